@@ -30,20 +30,80 @@ VXMLMgr* GetCommandXMLManager(CommandCallBlock& ioBlock)
 	return context ? context->GetXMLManager() : nullptr;
 }
 
-StXmlNodeParam::StXmlNodeParam(CommandCallBlock& ioBlock, int32_t inNumber, bool inDocumentToRoot)
+XMLDomNode GetNodeParam(CommandCallBlock& ioBlock, int32_t inNumber, bool inDocumentToRoot, XMLQzDoc*& outDocument)
 {
+	outDocument = nullptr;
 	VString text;
 	if (inNumber > ioBlock.count || !GetParamString(ioBlock, inNumber, text))
-		return;
-	ResolveNodeReference(text, fDocument, fNode, inDocumentToRoot, GetCommandXMLManager(ioBlock));
-	if (fDocument)
-		fDocument->BindContext(GetCommandContext(ioBlock));
+		return nullptr;
+	XMLDomNode node;
+	ResolveNodeReference(text, outDocument, node, inDocumentToRoot, GetCommandXMLManager(ioBlock));
+	if (outDocument)
+		outDocument->BindContext(GetCommandContext(ioBlock));
+	return node;
+}
+
+void UnbindDocumentContext(XMLQzDoc* inDocument)
+{
+	if (inDocument)
+		inDocument->BindContext(nullptr);
+}
+
+void SetNodeReferenceResult(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XMLDomNode inNode)
+{
+	SetResultString(ioBlock, MakeNodeReference(inDocument, inNode));
+}
+
+bool SetReferenceArrayParam(CommandCallBlock& ioBlock, int32_t inNumber, XMLQzDoc* inDocument, const std::vector<XMLDomNode>& inNodes)
+{
+	std::vector<VString> references;
+	references.reserve(inNodes.size());
+	for (XMLDomNode node : inNodes)
+		references.push_back(MakeNodeReference(inDocument, node));
+	return SetParamTextArray(ioBlock, inNumber, references);
+}
+
+void SetNodeNameParam(CommandCallBlock& ioBlock, IXMLDomDocument* inDom, XMLDomNode inNode, int32_t inNumber)
+{
+	SetParamString(ioBlock, inNumber, inDom->GetNodeName(inNode));
+}
+
+bool InsertXmlFragment(CommandCallBlock&, const VString& inText, XMLQzDoc* inDocument, XMLDomNode inParent, XMLDomNode inBefore)
+{
+	// The fragment's parser resolves nothing external, whatever the manager allows.
+	return !inText.IsEmpty() && inDocument->GetDomDocument()->InsertFragment(inParent, inBefore, inText);
+}
+
+void CollectAttributes(IXMLDomDocument* inDom, XMLDomNode inElement, std::vector<VString>& outNames, std::vector<VString>& outValues)
+{
+	outNames.clear();
+	outValues.clear();
+	int32_t count = inDom->CountAttributes(inElement);
+	for (int32_t i = 0; i < count; ++i) {
+		XMLDomNode attribute = inDom->GetAttributeNode(inElement, i);
+		VString text;
+		CollectNodeText(inDom, attribute, text, nullptr);
+		outNames.push_back(inDom->GetNodeName(attribute));
+		outValues.push_back(text);
+	}
+}
+
+bool SetArrayParamsFromLists(CommandCallBlock& ioBlock, const std::vector<VString>& inNames, const std::vector<VString>& inValues, int32_t inFirst)
+{
+	bool done = (ioBlock.count < inFirst || SetParamTextArray(ioBlock, inFirst, inNames)) && (ioBlock.count < inFirst + 1 || SetParamTextArray(ioBlock, inFirst + 1, inValues));
+	if (!done)
+		RaiseXmlCommandError(ioBlock, -9917);
+	return done;
+}
+
+StXmlNodeParam::StXmlNodeParam(CommandCallBlock& ioBlock, int32_t inNumber, bool inDocumentToRoot)
+{
+	fNode = GetNodeParam(ioBlock, inNumber, inDocumentToRoot, fDocument);
 }
 
 StXmlNodeParam::~StXmlNodeParam()
 {
-	if (fDocument)
-		fDocument->BindContext(nullptr);
+	UnbindDocumentContext(fDocument);
 }
 
 void RaiseXmlCommandError(CommandCallBlock& ioBlock, int32_t inCode, int32_t inDescriptionIndex)
@@ -125,11 +185,6 @@ bool CollectNodeText(IXMLDomDocument* inDom, XMLDomNode inNode, VString& outText
 
 namespace {
 
-void SetReferenceResult(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XMLDomNode inNode)
-{
-	SetResultString(ioBlock, MakeNodeReference(inDocument, inNode));
-}
-
 // --- Documents
 
 void CreateXmlRoot(CommandCallBlock& ioBlock)
@@ -160,7 +215,7 @@ void CreateXmlRoot(CommandCallBlock& ioBlock)
 	document->BindContext(context);
 	bool done = SetAttributesFromParams(ioBlock, document, root, 3);
 	document->BindContext(nullptr);
-	SetReferenceResult(ioBlock, document, root);
+	SetNodeReferenceResult(ioBlock, document, root);
 	SetSuccessFlag(ioBlock, done);
 }
 
@@ -189,7 +244,7 @@ void GetXmlRoot(CommandCallBlock& ioBlock)
 		FailXmlCommand(ioBlock, true);
 		return;
 	}
-	SetReferenceResult(ioBlock, param.GetDocument(), param.GetDocument()->GetRootNode());
+	SetNodeReferenceResult(ioBlock, param.GetDocument(), param.GetDocument()->GetRootNode());
 	SetSuccessFlag(ioBlock, true);
 }
 
@@ -200,7 +255,7 @@ void GetXmlDocumentNode(CommandCallBlock& ioBlock)
 		FailXmlCommand(ioBlock, true);
 		return;
 	}
-	SetReferenceResult(ioBlock, param.GetDocument(), param.Dom()->GetDocumentNode());
+	SetNodeReferenceResult(ioBlock, param.GetDocument(), param.Dom()->GetDocumentNode());
 	SetSuccessFlag(ioBlock, true);
 }
 
@@ -316,7 +371,7 @@ void ExportXmlToVariable(CommandCallBlock& ioBlock)
 
 // --- Parsing
 
-VString LowerExtension(const VString& inPath)
+VString XmlGrammarExtension(const VString& inPath)
 {
 	std::string path = inPath.ToUTF8();
 	std::string extension = std::filesystem::path(path).extension().string();
@@ -327,7 +382,7 @@ VString LowerExtension(const VString& inPath)
 	return result;
 }
 
-void Parse(CommandCallBlock& ioBlock, bool inFromSource)
+void ParseXmlCommand(CommandCallBlock& ioBlock, bool inFromSource)
 {
 	SetResultString(ioBlock, VString(kNoXmlNodeReference));
 	SetSuccessFlag(ioBlock, false);
@@ -350,7 +405,7 @@ void Parse(CommandCallBlock& ioBlock, bool inFromSource)
 		if (!inFromSource && grammar.Find(VString("<?xml")) > 0)
 			dtdMode = schemaMode = false;
 		else {
-			VString extension = LowerExtension(grammar);
+			VString extension = XmlGrammarExtension(grammar);
 			dtdMode = extension == VString(".dtd");
 			schemaMode = extension == VString(".xsd");
 			if (!dtdMode && !schemaMode)
@@ -402,18 +457,19 @@ void Parse(CommandCallBlock& ioBlock, bool inFromSource)
 	VString redirect = validate ? grammar : VString();
 	if (validate) {
 		request.fValidate = true;
+		// A DTD named takes the place of the one the DOCTYPE names.
 		if (dtdMode)
 			request.fLoadExternalDTD = true;
 		if (schemaMode) {
 			request.fSchema = true;
-			if (inFromSource || !dtdMode) {
-				request.fValidateIfSchema = true;
-				request.fUseCachedGrammar = true;
-			}
 			request.fLoadExternalDTD = dtdMode;
 			request.fSkipDTDValidation = !dtdMode;
-			if (schemaMode && !dtdMode && !grammar.IsEmpty())
+			request.fUseCachedGrammar = true;
+			if (!dtdMode && !grammar.IsEmpty())
 				request.fSchemaToLoad = grammar.ToUTF8();
+			else
+				// Without a schema named, only a document that names one is validated by it.
+				request.fValidateIfSchema = true;
 		}
 	}
 	DOMRedirectHandlers resolver(ioBlock, redirect, manager->GetResolveExternalEntities(), documentFolder);
@@ -421,6 +477,7 @@ void Parse(CommandCallBlock& ioBlock, bool inFromSource)
 	request.fResolveExternalEntities = manager->GetResolveExternalEntities();
 	request.fResolver = &resolver;
 	request.fProblems = handler.get();
+	resolver.SetProblems(handler.get());
 	std::unique_ptr<IXMLDomDocument> document(dom->Parse(request));
 	XMLDomNode root = document ? document->GetDocumentElement() : nullptr;
 	if (!root || handler->GetSeverityLevel() >= 3) {
@@ -432,18 +489,18 @@ void Parse(CommandCallBlock& ioBlock, bool inFromSource)
 	XMLQzDoc* registered = manager->RegisterDocument(document.release(), root, handler.release());
 	if (!registered)
 		return;
-	SetReferenceResult(ioBlock, registered, root);
+	SetNodeReferenceResult(ioBlock, registered, root);
 	SetSuccessFlag(ioBlock, true);
 }
 
 void ParseXmlSource(CommandCallBlock& ioBlock)
 {
-	Parse(ioBlock, true);
+	ParseXmlCommand(ioBlock, true);
 }
 
 void ParseXmlVariable(CommandCallBlock& ioBlock)
 {
-	Parse(ioBlock, false);
+	ParseXmlCommand(ioBlock, false);
 }
 
 void GetXmlParseError(CommandCallBlock& ioBlock)
@@ -473,13 +530,13 @@ void GetXmlParseError(CommandCallBlock& ioBlock)
 
 // --- Navigation
 
-enum class Move { kFirstChild, kLastChild, kNext, kPrevious };
+enum class XmlMove { kFirstChild, kLastChild, kNext, kPrevious };
 
 // The name into parameter inName and the text into parameter inValue, when given.
 bool StoreNameAndValue(CommandCallBlock& ioBlock, IXMLDomDocument* inDom, XMLDomNode inNode, int32_t inName, int32_t inValue)
 {
 	if (inName > 0 && ioBlock.count >= inName)
-		SetParamString(ioBlock, inName, inDom->GetNodeName(inNode));
+		SetNodeNameParam(ioBlock, inDom, inNode, inName);
 	if (inValue > 0 && ioBlock.count >= inValue) {
 		VString text;
 		if (!CollectNodeText(inDom, inNode, text, nullptr))
@@ -489,7 +546,7 @@ bool StoreNameAndValue(CommandCallBlock& ioBlock, IXMLDomDocument* inDom, XMLDom
 	return true;
 }
 
-void MoveToElement(CommandCallBlock& ioBlock, Move inMove)
+void MoveToElement(CommandCallBlock& ioBlock, XmlMove inMove)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
 	if (!param.GetNode()) {
@@ -500,10 +557,10 @@ void MoveToElement(CommandCallBlock& ioBlock, Move inMove)
 	XMLDomNode node = param.GetNode();
 	auto step = [&](XMLDomNode inFrom, bool inFirst) {
 		switch (inMove) {
-		case Move::kFirstChild: return inFirst ? dom->GetFirstChild(inFrom) : dom->GetNextSibling(inFrom);
-		case Move::kLastChild: return inFirst ? dom->GetLastChild(inFrom) : dom->GetPreviousSibling(inFrom);
-		case Move::kNext: return dom->GetNextSibling(inFrom);
-		case Move::kPrevious: return dom->GetPreviousSibling(inFrom);
+		case XmlMove::kFirstChild: return inFirst ? dom->GetFirstChild(inFrom) : dom->GetNextSibling(inFrom);
+		case XmlMove::kLastChild: return inFirst ? dom->GetLastChild(inFrom) : dom->GetPreviousSibling(inFrom);
+		case XmlMove::kNext: return dom->GetNextSibling(inFrom);
+		case XmlMove::kPrevious: return dom->GetPreviousSibling(inFrom);
 		}
 		return XMLDomNode(nullptr);
 	};
@@ -511,14 +568,14 @@ void MoveToElement(CommandCallBlock& ioBlock, Move inMove)
 	while (found && dom->GetNodeType(found) != kXMLElementNode)
 		found = step(found, false);
 	bool success = found && StoreNameAndValue(ioBlock, dom, found, 2, 3);
-	SetReferenceResult(ioBlock, param.GetDocument(), found);
+	SetNodeReferenceResult(ioBlock, param.GetDocument(), found);
 	SetSuccessFlag(ioBlock, success);
 }
 
-void GetFirstXmlChild(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, Move::kFirstChild); }
-void GetLastXmlChild(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, Move::kLastChild); }
-void GetNextXmlSibling(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, Move::kNext); }
-void GetPreviousXmlSibling(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, Move::kPrevious); }
+void GetFirstXmlChild(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, XmlMove::kFirstChild); }
+void GetLastXmlChild(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, XmlMove::kLastChild); }
+void GetNextXmlSibling(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, XmlMove::kNext); }
+void GetPreviousXmlSibling(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, XmlMove::kPrevious); }
 
 void GetXmlParent(CommandCallBlock& ioBlock)
 {
@@ -566,15 +623,10 @@ void GetXmlElement(CommandCallBlock& ioBlock)
 	bool success = StoreNameAndValue(ioBlock, dom, found, 0, 4);
 	if (success && ioBlock.count >= 5) {
 		std::vector<VString> names, values;
-		int32_t count = dom->CountAttributes(found);
-		for (int32_t i = 0; i < count; ++i) {
-			XMLDomNode attribute = dom->GetAttributeNode(found, i);
-			names.push_back(dom->GetNodeName(attribute));
-			values.push_back(dom->GetNodeValue(attribute));
-		}
-		success = SetParamTextArray(ioBlock, 5, names) && (ioBlock.count < 6 || SetParamTextArray(ioBlock, 6, values));
+		CollectAttributes(dom, found, names, values);
+		success = SetArrayParamsFromLists(ioBlock, names, values, 5);
 	}
-	SetReferenceResult(ioBlock, param.GetDocument(), found);
+	SetNodeReferenceResult(ioBlock, param.GetDocument(), found);
 	SetSuccessFlag(ioBlock, success);
 }
 
@@ -664,7 +716,7 @@ void GetXmlElementName(CommandCallBlock& ioBlock)
 		FailXmlCommand(ioBlock, false);
 		return;
 	}
-	SetParamString(ioBlock, 2, param.Dom()->GetNodeName(param.GetNode()));
+	SetNodeNameParam(ioBlock, param.Dom(), param.GetNode(), 2);
 	SetSuccessFlag(ioBlock, true);
 }
 
@@ -707,14 +759,10 @@ void FindXmlElement(CommandCallBlock& ioBlock)
 	else {
 		std::vector<XMLDomNode> all;
 		found = prefs.FindElementsByPath(param.GetNode(), path, all, true);
-		if (!all.empty()) {
-			std::vector<VString> references;
-			for (XMLDomNode node : all)
-				references.push_back(MakeNodeReference(document, node));
-			SetParamTextArray(ioBlock, 3, references);
-		}
+		if (!all.empty())
+			SetReferenceArrayParam(ioBlock, 3, document, all);
 	}
-	SetReferenceResult(ioBlock, document, found);
+	SetNodeReferenceResult(ioBlock, document, found);
 	SetSuccessFlag(ioBlock, found != nullptr);
 }
 
@@ -728,7 +776,7 @@ void FindXmlElementByID(CommandCallBlock& ioBlock)
 	VString id;
 	GetParamString(ioBlock, 2, id);
 	XMLDomNode found = param.GetDocument()->FindElementById(id);
-	SetReferenceResult(ioBlock, param.GetDocument(), found);
+	SetNodeReferenceResult(ioBlock, param.GetDocument(), found);
 	SetSuccessFlag(ioBlock, found != nullptr);
 }
 

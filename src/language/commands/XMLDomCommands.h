@@ -13,6 +13,25 @@ class VXMLMgr;
 
 VXMLMgr* GetCommandXMLManager(CommandCallBlock& ioBlock);
 
+// Parameter N as a node reference of the process's manager; a document found is bound to the
+// command's context until UnbindDocumentContext.
+ulmo::XMLDomNode GetNodeParam(CommandCallBlock& ioBlock, int32_t inNumber, bool inDocumentToRoot, XMLQzDoc*& outDocument);
+void UnbindDocumentContext(XMLQzDoc* inDocument);
+// The node's reference as the text result.
+void SetNodeReferenceResult(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, ulmo::XMLDomNode inNode);
+// The nodes' references into the text array of parameter N.
+bool SetReferenceArrayParam(CommandCallBlock& ioBlock, int32_t inNumber, XMLQzDoc* inDocument, const std::vector<ulmo::XMLDomNode>& inNodes);
+// The node's name into the text variable of parameter N.
+void SetNodeNameParam(CommandCallBlock& ioBlock, ulmo::IXMLDomDocument* inDom, ulmo::XMLDomNode inNode, int32_t inNumber);
+// Parses the text as a fragment and inserts its nodes into inParent before inBefore (none: at
+// the end); false when it is empty or does not parse.
+bool InsertXmlFragment(CommandCallBlock& ioBlock, const ulmo::VString& inText, XMLQzDoc* inDocument, ulmo::XMLDomNode inParent, ulmo::XMLDomNode inBefore);
+// The element's attribute names and texts in map order.
+void CollectAttributes(ulmo::IXMLDomDocument* inDom, ulmo::XMLDomNode inElement, std::vector<ulmo::VString>& outNames, std::vector<ulmo::VString>& outValues);
+// The names into the text array of parameter inFirst and the values into the next one, when
+// the command has them; false (error -9917) when an array cannot be written.
+bool SetArrayParamsFromLists(CommandCallBlock& ioBlock, const std::vector<ulmo::VString>& inNames, const std::vector<ulmo::VString>& inValues, int32_t inFirst);
+
 // Holds the document of a node parameter bound to the command's context until the command
 // ends.
 class StXmlNodeParam {

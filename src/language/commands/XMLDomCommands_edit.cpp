@@ -4,11 +4,17 @@
 
 #include "language/commands/XMLDomCommands.h"
 
+#include "language/context/VDBLanguageContext.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "language/values/LanguageArray.h"
+#include "language/values/LanguageValue.h"
 #include "xml/dom/VXMLMgr.h"
+#include "platform/base/VMemoryBuffer.h"
 #include "xml/dom/XMLValueConversion.h"
+
+#include <vector>
 
 using namespace ulmo;
 
@@ -47,6 +53,79 @@ void CreateXmlElement(CommandCallBlock& ioBlock)
 		}
 	}
 	bool success = element && (ioBlock.count < 3 || SetAttributesFromParams(ioBlock, document, element, 3));
+	SetReferenceResultOrNone(ioBlock, document, element, success);
+}
+
+// Attribute names and values from pairs of arrays, parameter inFirst on.
+bool SetAttributesFromArrays(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XMLDomNode inElement, int32_t inFirst)
+{
+	for (int32_t k = inFirst; k <= ioBlock.count; k += 2) {
+		uint8_t namesKind = GetParamKind(ioBlock, k);
+		bool withValues = k + 1 <= ioBlock.count;
+		uint8_t valuesKind = withValues ? GetParamKind(ioBlock, k + 1) : uint8_t(lkUndefined);
+		bool valuesFit = !withValues || (IsArrayKind(valuesKind) && (ArrayAcceptsValueKind(valuesKind, lkTextHandle) || ArrayAcceptsValueKind(valuesKind, lkReal) || ArrayAcceptsValueKind(valuesKind, lkBoolean) || ArrayAcceptsValueKind(valuesKind, lkDate) || ArrayAcceptsValueKind(valuesKind, lkTime) || ArrayAcceptsValueKind(valuesKind, lkPicture) || ArrayAcceptsValueKind(valuesKind, lkBlob)));
+		if (!IsArrayKind(namesKind) || !valuesFit) {
+			RaiseCommandError(52, ioBlock);
+			return false;
+		}
+		if (namesKind != lkTextArray && namesKind != lkUnicodeTextArray && namesKind != lkFixedTextArray) {
+			RaiseCommandError(52, ioBlock);
+			return false;
+		}
+		StParamValue names(ioBlock, k);
+		StParamValue values(ioBlock, withValues ? k + 1 : k);
+		int32_t count = GetLanguageArraySize(names.Get());
+		IXMLDomDocument* dom = inDocument->GetDomDocument();
+		for (int32_t i = 1; i <= count; ++i) {
+			VString name, value;
+			GetTextArrayElement(names.Get(), i, name);
+			if (withValues && !ArrayElementToXmlText(values.Get(), i, value, inDocument->GetSettings())) {
+				RaiseXmlCommandError(ioBlock, -9922);
+				return false;
+			}
+			if (name.IsEmpty()) {
+				RaiseXmlCommandError(ioBlock, -9923);
+				return false;
+			}
+			XMLDomNode current = inElement;
+			VIndex slash = name.FindUniChar('/', name.GetLength(), true);
+			if (slash > 1) {
+				VString path = name.GetSubString(1, slash - 1);
+				bool isPath;
+				XMLDomNode target = ValidateElementPath(path, isPath) ? inDocument->GetXmlPrefs().FindElementByPath(current, path, false, true) : nullptr;
+				if (target) {
+					current = target;
+					name = name.GetSubString(slash + 1, name.GetLength() - slash);
+				}
+			}
+			bool identifierChanged = false;
+			if (!dom->SetAttribute(current, name, value, identifierChanged))
+				return false;
+			if (identifierChanged)
+				inDocument->SetIdsDirty();
+		}
+	}
+	return true;
+}
+
+void CreateXmlElementArrays(CommandCallBlock& ioBlock)
+{
+	StXmlNodeParam param(ioBlock, 1, true);
+	if (!param.IsElement()) {
+		FailXmlCommand(ioBlock, true);
+		return;
+	}
+	VString path;
+	GetParamString(ioBlock, 2, path);
+	bool isPath;
+	if (!ValidateElementPath(path, isPath) || (!isPath && !IsValidXmlName(path))) {
+		FailXmlCommand(ioBlock, true, -9918);
+		return;
+	}
+	XMLQzDoc* document = param.GetDocument();
+	// A plain name is a new child; a path is followed, making what is missing.
+	XMLDomNode element = document->GetXmlPrefs().FindElementByPath(param.GetNode(), path, true, !isPath);
+	bool success = element && (ioBlock.count < 3 || SetAttributesFromArrays(ioBlock, document, element, 3));
 	SetReferenceResultOrNone(ioBlock, document, element, success);
 }
 
@@ -163,7 +242,7 @@ void SetXmlElementValue(CommandCallBlock& ioBlock)
 		}
 	}
 	if (raw) {
-		if (dom->InsertFragment(element, nullptr, value)) {
+		if (InsertXmlFragment(ioBlock, value, document, element, nullptr)) {
 			SetSuccessFlag(ioBlock, true);
 			return;
 		}
@@ -188,12 +267,12 @@ void SetXmlElementValue(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, success);
 }
 
-bool IsNameChar(UniChar c)
+bool IsXmlNodeNameChar(UniChar c)
 {
 	return c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c > 127;
 }
 
-bool IsBlank(UniChar c)
+bool IsXmlBlank(UniChar c)
 {
 	return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
@@ -202,13 +281,13 @@ bool IsBlank(UniChar c)
 bool SplitInstruction(const VString& inValue, VString& outTarget, VString& outData)
 {
 	VIndex i = 0, n = inValue.GetLength();
-	while (i < n && IsBlank(inValue[i]))
+	while (i < n && IsXmlBlank(inValue[i]))
 		++i;
 	VIndex start = i;
-	while (i < n && IsNameChar(inValue[i]))
+	while (i < n && IsXmlNodeNameChar(inValue[i]))
 		++i;
 	outTarget = inValue.GetSubString(start + 1, i - start);
-	while (i < n && IsBlank(inValue[i]))
+	while (i < n && IsXmlBlank(inValue[i]))
 		++i;
 	outData = inValue.GetSubString(i + 1, n - i);
 	return !outTarget.IsEmpty() && !outData.IsEmpty();
@@ -219,7 +298,7 @@ bool SplitDocumentType(const VString& inValue, VString& outName, VString& outPub
 {
 	VIndex i = 0, n = inValue.GetLength();
 	auto blanks = [&] {
-		while (i < n && IsBlank(inValue[i]))
+		while (i < n && IsXmlBlank(inValue[i]))
 			++i;
 	};
 	auto quoted = [&](VString& outText) {
@@ -236,14 +315,14 @@ bool SplitDocumentType(const VString& inValue, VString& outName, VString& outPub
 	};
 	blanks();
 	VIndex start = i;
-	while (i < n && IsNameChar(inValue[i]))
+	while (i < n && IsXmlNodeNameChar(inValue[i]))
 		++i;
 	outName = inValue.GetSubString(start + 1, i - start);
 	if (outName.IsEmpty())
 		return false;
 	blanks();
 	start = i;
-	while (i < n && !IsBlank(inValue[i]) && inValue[i] != '"')
+	while (i < n && !IsXmlBlank(inValue[i]) && inValue[i] != '"')
 		++i;
 	VString keyword = inValue.GetSubString(start + 1, i - start);
 	if (keyword.EqualToString(VString("PUBLIC"))) {
@@ -259,7 +338,8 @@ bool SplitDocumentType(const VString& inValue, VString& outName, VString& outPub
 
 void AppendXmlChildNode(CommandCallBlock& ioBlock)
 {
-	StXmlNodeParam param(ioBlock, 1, true);
+	// Taken as is: a document node's reference appends to the document, not to its root.
+	StXmlNodeParam param(ioBlock, 1, false);
 	int32_t parentType = param.GetType();
 	XMLQzDoc* document = param.GetDocument();
 	if (parentType != kXMLElementNode && parentType != kXMLDocumentNode) {
@@ -327,7 +407,7 @@ void AppendXmlChildNode(CommandCallBlock& ioBlock)
 		case 11:
 			if (!onElement)
 				break;
-			if (value.FindUniChar('<') > 0 && value.FindUniChar('>') > 0 && dom->InsertFragment(parent, nullptr, value)) {
+			if (value.FindUniChar('<') > 0 && value.FindUniChar('>') > 0 && InsertXmlFragment(ioBlock, value, document, parent, nullptr)) {
 				result = dom->GetLastChild(parent);
 				done = true;
 				break;
@@ -406,6 +486,59 @@ void PlaceElement(CommandCallBlock& ioBlock, bool inInsert)
 void AppendXmlElement(CommandCallBlock& ioBlock) { PlaceElement(ioBlock, false); }
 void InsertXmlElement(CommandCallBlock& ioBlock) { PlaceElement(ioBlock, true); }
 
+// 895 and 896: a BLOB coded in place, or the base64 text between a BLOB and a text.
+void ConvertBlobBase64(CommandCallBlock& ioBlock, bool inEncode)
+{
+	uint8_t first = GetParamKind(ioBlock, 1);
+	uint8_t second = ioBlock.count >= 2 ? GetParamKind(ioBlock, 2) : uint8_t(lkUndefined);
+	bool fits = ioBlock.count == 1 ? first == lkBlob
+		: inEncode ? (first == lkBlob || first == lkPicture) && IsTextKind(second)
+				   : IsTextKind(first) && (second == lkBlob || second == lkPicture);
+	if (!fits) {
+		RaiseCommandError(54, ioBlock);
+		SetSuccessFlag(ioBlock, false);
+		return;
+	}
+	if (ioBlock.count == 1) {
+		VMemoryBuffer<> bytes;
+		if (!GetParamBlobToBuffer(ioBlock, 1, bytes)) {
+			SetSuccessFlag(ioBlock, false);
+			return;
+		}
+		VString text;
+		std::vector<uBYTE> decoded;
+		bool done;
+		if (inEncode) {
+			text.EncodeBase64(bytes.GetDataPtr(), bytes.GetDataSize());
+			std::string ascii = text.ToUTF8();
+			done = SetParamBlobBytes(ioBlock, 1, ascii.data(), int32_t(ascii.size()));
+		} else {
+			text.FromUTF8(static_cast<const char*>(bytes.GetDataPtr()), bytes.GetDataSize());
+			done = (bytes.GetDataSize() == 0 || text.DecodeBase64(decoded)) && SetParamBlobBytes(ioBlock, 1, decoded.data(), int32_t(decoded.size()));
+		}
+		SetSuccessFlag(ioBlock, done);
+		return;
+	}
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	VXMLSettings defaults;
+	const VXMLSettings& settings = context ? *context->GetXMLSettings() : defaults;
+	VString text;
+	if (inEncode) {
+		bool done = ParamToXmlText(ioBlock, 1, text, false, settings, false);
+		if (done)
+			SetParamString(ioBlock, 2, text);
+		SetSuccessFlag(ioBlock, done);
+		return;
+	}
+	bool read = GetParamString(ioBlock, 1, text);
+	if (read)
+		XmlTextToParam(text, ioBlock, 2);
+	SetSuccessFlag(ioBlock, read);
+}
+
+void EncodeBlobBase64(CommandCallBlock& ioBlock) { ConvertBlobBase64(ioBlock, true); }
+void DecodeBlobBase64(CommandCallBlock& ioBlock) { ConvertBlobBase64(ioBlock, false); }
+
 void DecodeXmlValue(CommandCallBlock& ioBlock)
 {
 	VString text;
@@ -421,6 +554,7 @@ void RegisterXMLDomEditCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
 		{ 865, &CreateXmlElement, 0 },
+		{ 1097, &CreateXmlElementArrays, 0 },
 		{ 1080, &AppendXmlChildNode, 0 },
 		{ 1082, &AppendXmlElement, 0 },
 		{ 1083, &InsertXmlElement, 0 },
@@ -430,6 +564,8 @@ void RegisterXMLDomEditCommands(VLegacyLanguage& ioCatalog)
 		{ 867, &SetXmlElementName, 0 },
 		{ 868, &SetXmlElementValue, 0 },
 		{ 1091, &DecodeXmlValue, 0 },
+		{ 895, &EncodeBlobBase64, 0 },
+		{ 896, &DecodeBlobBase64, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 }

@@ -93,6 +93,8 @@ void MakeStringInput(const VString& inText, VXMLInput& outInput)
 void ResolveEntityURL(CommandCallBlock& ioCommand, const VString& inBase, const VString& inSystemId, const std::vector<int32_t>& inSearchFolders, VString& outURL)
 {
 	outURL.Clear();
+	if (inSystemId.IsEmpty())
+		return;
 	if (IsAbsoluteURL(inSystemId)) {
 		outURL = inSystemId;
 		return;
@@ -113,7 +115,7 @@ void ResolveEntityURL(CommandCallBlock& ioCommand, const VString& inBase, const 
 	// The base's last component goes; the identifier is appended to what is left.
 	VIndex slash = base.FindUniChar('/', base.GetLength(), true);
 	VString url = slash > 0 ? base.GetSubString(1, slash) : base;
-	if (inSystemId[0] == '/' && HasScheme(url, "file:"))
+	if (!inSystemId.IsEmpty() && inSystemId[0] == '/' && HasScheme(url, "file:"))
 		url = VString("file://") + inSystemId;
 	else {
 		if (!url.IsEmpty() && url[url.GetLength() - 1] != '/')
@@ -219,6 +221,9 @@ void DOMRedirectHandlers::ResolveSystemId(const VString& inSystemId, const VStri
 		} else
 			fLastResolvedURL = url;
 	}
+	// An identifier of an unknown scheme resolves to no URL: an error of the parse.
+	if (url.IsEmpty() && !inSystemId.IsEmpty() && fProblems)
+		fProblems->HandleProblem(3, VString("the resource cannot be read: ") + inSystemId, 0, 0);
 	MakeInputSource(url, outInput);
 }
 
@@ -233,7 +238,12 @@ void DOMRedirectHandlers::MakeInputSource(const VString& inURL, VXMLInput& outIn
 			return;
 		}
 	}
-	// Network resources are not fetched, and a text of no known scheme is no resource: the
-	// parser gets an empty one.
+	// The parser gets an empty resource in every other case: a local file it may not read,
+	// and a network resource without the permission to resolve external entities, silently;
+	// a network resource with it (no client fetches it here) and a text of no known scheme
+	// as an error of the parse.
 	outInput.fKind = VXMLInput::kNone;
+	bool network = HasScheme(inURL, "http:") || HasScheme(inURL, "https:");
+	if (fProblems && !inURL.IsEmpty() && !HasScheme(inURL, "file:") && (!network || fResolveExternal))
+		fProblems->HandleProblem(3, VString("the resource cannot be read: ") + inURL, 0, 0);
 }

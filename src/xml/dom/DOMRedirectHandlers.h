@@ -18,11 +18,14 @@ public:
 	void ResolveResource(bool inSchema, const ulmo::VString& inPublicId, const ulmo::VString& inSystemId, const ulmo::VString& inBaseURI, ulmo::VXMLInput& outInput) override;
 	void ResolveSystemId(const ulmo::VString& inSystemId, const ulmo::VString& inBaseURI, ulmo::VXMLInput& outInput);
 	void MakeInputSource(const ulmo::VString& inURL, ulmo::VXMLInput& outInput);
+	// Where a resource that cannot be had is reported as an error of the parse.
+	void SetProblems(ulmo::IXMLParseProblems* inProblems) { fProblems = inProblems; }
 
 private:
 	bool MayReadFile(const std::string& inPath) const;
 
 	CommandCallBlock& fCommand;
+	ulmo::IXMLParseProblems* fProblems = nullptr;
 	ulmo::VString fRedirect;
 	ulmo::VString fLastResolvedURL;
 	std::vector<int32_t> fSearchFolders;

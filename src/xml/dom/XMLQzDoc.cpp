@@ -3,6 +3,8 @@
 #include "xml/dom/DOMQzImplErrorHandler.h"
 #include "xml/dom/VXMLMgr.h"
 
+#include "platform/base/VValueBag.h"
+
 using namespace ulmo;
 
 const char kNoXmlNodeReference[] = "0000000000000000";
@@ -81,6 +83,10 @@ XMLDomNode XMLQzDoc::FindNode(uint32_t inNumber) const
 
 void XMLQzDoc::ForgetOne(XMLDomNode inNode)
 {
+	// A document whose root element leaves it has no root any more (it can no longer be
+	// closed by reference).
+	if (inNode == fRootNode)
+		fRootNode = nullptr;
 	auto found = fNumbers.find(inNode);
 	if (found != fNumbers.end()) {
 		fNodes.erase(found->second);
@@ -96,7 +102,7 @@ void XMLQzDoc::ForgetOne(XMLDomNode inNode)
 
 void XMLQzDoc::ForgetSubtree(XMLDomNode inNode, bool inWithDescendants)
 {
-	if (!inNode)
+	if (!inNode || !fDomDocument)
 		return;
 	if (inWithDescendants) {
 		// Depth first, without recursion: deep documents do not exhaust the stack.
@@ -159,9 +165,20 @@ void XMLQzDoc::RefreshIdAttributes()
 
 XMLDomNode XMLQzDoc::FindElementById(const VString& inId)
 {
+	if (!fDomDocument)
+		return nullptr;
 	RefreshIdAttributes();
 	XMLDomNode found = fDomDocument->GetElementById(inId);
 	return found && fDomDocument->GetParent(found) ? found : nullptr;
+}
+
+IXMLDomDocument* XMLQzDoc::DetachDocument()
+{
+	fXmlPrefs.SetDocument(nullptr);
+	fNodes.clear();
+	fNumbers.clear();
+	fRootNode = nullptr;
+	return fDomDocument.release();
 }
 
 // --- References
@@ -301,4 +318,59 @@ XMLQzDoc* CreateXmlDocument(const VString& inRootName, const VString& inNamespac
 		registered->RegisterNode(root);
 	}
 	return registered;
+}
+
+VValueBag* ReadBagFromReference(const VString& inText, VXMLMgr* inManager)
+{
+	XMLQzDoc* document;
+	XMLDomNode node;
+	ResolveNodeReference(inText, document, node, true, inManager);
+	if (!node || document->GetDomDocument()->GetNodeType(node) != kXMLElementNode)
+		return nullptr;
+	VString xml;
+	VString encoding("UTF-16");
+	if (!document->GetXmlPrefs().Serialize(false, node, &xml, &encoding, nullptr))
+		return nullptr;
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	if (bag->LoadFromXML(xml) != VE_OK)
+		return nullptr;
+	return bag.Forget();
+}
+
+bool WriteBagToReference(const VString& inText, const VValueBag* inBag, VXMLMgr* inManager)
+{
+	XMLQzDoc* document;
+	XMLDomNode element;
+	ResolveNodeReference(inText, document, element, true, inManager);
+	if (!element)
+		return false;
+	IXMLDomDocument* dom = document->GetDomDocument();
+	while (XMLDomNode child = dom->GetFirstChild(element)) {
+		document->ForgetSubtree(child, true);
+		if (!dom->RemoveChild(element, child))
+			return true;
+		dom->ReleaseNode(child);
+	}
+	document->SetIdsDirty();
+	if (!inBag)
+		return true;
+	// The bag as an element of the same name, parsed, then its attributes and children moved
+	// into the element.
+	VString xml;
+	inBag->DumpXML(xml, dom->GetNodeName(element), false);
+	if (!dom->InsertFragment(element, nullptr, xml))
+		return true;
+	XMLDomNode made = dom->GetFirstChild(element);
+	int32_t count = dom->CountAttributes(made);
+	for (int32_t i = 0; i < count; ++i) {
+		XMLDomNode attribute = dom->GetAttributeNode(made, i);
+		bool identifier = false;
+		dom->SetAttribute(element, dom->GetNodeName(attribute), dom->GetNodeValue(attribute), identifier);
+	}
+	while (XMLDomNode child = dom->GetFirstChild(made))
+		if (!dom->InsertBefore(element, child, nullptr))
+			break;
+	if (dom->RemoveChild(element, made))
+		dom->ReleaseNode(made);
+	return true;
 }

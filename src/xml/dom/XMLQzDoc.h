@@ -18,6 +18,10 @@ class VDBLanguageContext;
 class VXMLMgr;
 class DOMQzImplErrorHandler;
 
+namespace ulmo {
+class VValueBag;
+}
+
 // The reference of no node.
 extern const char kNoXmlNodeReference[];
 
@@ -60,6 +64,9 @@ public:
 	void SetIdsDirty() { fIdsDirty = true; }
 	void RefreshIdAttributes();
 	ulmo::XMLDomNode FindElementById(const ulmo::VString& inId);
+	// Hands the DOM document (with its parser) to the caller, who owns it from now on; the
+	// document object keeps no root and no handed-out node.
+	ulmo::IXMLDomDocument* DetachDocument();
 
 private:
 	void ForgetOne(ulmo::XMLDomNode inNode);
@@ -93,6 +100,12 @@ bool IsValidNodeReference(const ulmo::VString& inText, VXMLMgr* inManager);
 // A plain name (no "/", no "[") is valid with outIsPath false; else every segment must be an
 // XML name with an optional "[n]", n at least 1.
 bool ValidateElementPath(const ulmo::VString& inPath, bool& outIsPath);
+
+// For other subsystems: the element of a reference as a new bag (one reference; none when the
+// reference does not resolve), and a bag written as the element's content (its children
+// replaced); false when the reference does not resolve.
+ulmo::VValueBag* ReadBagFromReference(const ulmo::VString& inText, VXMLMgr* inManager);
+bool WriteBagToReference(const ulmo::VString& inText, const ulmo::VValueBag* inBag, VXMLMgr* inManager);
 
 // For other subsystems: a new document (registered in inManager when inRegister and it has
 // an element; the manager owns it then); none for an invalid root name.

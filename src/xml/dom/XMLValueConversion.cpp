@@ -3,6 +3,7 @@
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/registry/ParameterGetters.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "runtime/formats/DateTimeText.h"
@@ -156,7 +157,47 @@ bool ReadDate(const VString& inText, DateFields& outDate)
 	return true;
 }
 
+VString RealText(double inValue)
+{
+	if (std::isnan(inValue))
+		return VString("NaN");
+	if (std::isinf(inValue))
+		return VString(inValue > 0 ? "INF" : "-INF");
+	char text[40];
+	std::snprintf(text, sizeof text, "%.15g", inValue);
+	return VString(text);
+}
+
 } // namespace
+
+bool ArrayElementToXmlText(const LanguageValue& inArray, int32_t inIndex, VString& outText, const VXMLSettings& inSettings)
+{
+	if (inIndex < 1 || inIndex > GetLanguageArraySize(inArray))
+		return false;
+	switch (inArray.fKind) {
+	case lkTextArray:
+	case lkUnicodeTextArray:
+	case lkFixedTextArray:
+		return GetTextArrayElement(inArray, inIndex, outText) == kLvOK;
+	case lkRealArray:
+	case lkIntegerArray:
+	case lkLongArray:
+	case lkInt64Array:
+		outText = RealText(GetNumericArrayElementAsReal(inArray, inIndex));
+		return true;
+	case lkBooleanArray:
+		outText = GetBooleanArrayElement(inArray, inIndex) ? "true" : "false";
+		return true;
+	case lkDateArray: {
+		DateFields date;
+		GetDateArrayElement(inArray, inIndex, &date.fDay, &date.fMonth, &date.fYear);
+		outText = DateText(date, inSettings.GetDateEncoding());
+		return true;
+	}
+	default:
+		return false;
+	}
+}
 
 bool ParamToXmlText(CommandCallBlock& ioBlock, int32_t inNumber, VString& outText, bool inWithPrefix, const VXMLSettings& inSettings, bool inBlobAsText)
 {
@@ -169,19 +210,9 @@ bool ParamToXmlText(CommandCallBlock& ioBlock, int32_t inNumber, VString& outTex
 	case lkFixedPascalText:
 	case lkUnicodeText:
 		return GetParamString(ioBlock, inNumber, outText);
-	case lkReal: {
-		double value = GetParamReal(ioBlock, inNumber);
-		if (std::isnan(value))
-			outText = "NaN";
-		else if (std::isinf(value))
-			outText = value > 0 ? "INF" : "-INF";
-		else {
-			char text[40];
-			std::snprintf(text, sizeof text, "%.15g", value);
-			outText = text;
-		}
+	case lkReal:
+		outText = RealText(GetParamReal(ioBlock, inNumber));
 		return true;
-	}
 	case lkInteger:
 	case lkLongInteger:
 		outText = VString::Printf("%d", GetParamLong(ioBlock, inNumber));

@@ -7,12 +7,16 @@
 #include "platform/base/VString.h"
 
 class VDataSource;
+struct LanguageValue;
 class VXMLSettings;
 
 // Parameter N written as XML text; false when it is missing, unreadable or of a kind that
 // has no XML form. BLOB bytes are base64 (with the settings' data URI prefix when
 // inWithPrefix) unless inBlobAsText reads them as UTF-8.
 bool ParamToXmlText(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VString& outText, bool inWithPrefix, const VXMLSettings& inSettings, bool inBlobAsText);
+// Element N (from 1) of an array value as XML text; false for a kind without XML form here.
+bool ArrayElementToXmlText(const LanguageValue& inArray, int32_t inIndex, ulmo::VString& outText, const VXMLSettings& inSettings);
+
 // The text stored by the data source's kind.
 void XmlTextToDataSource(const ulmo::VString& inText, VDataSource* ioSource);
 // The same into the variable of parameter N; nothing without one.

@@ -31,7 +31,28 @@ TEST(XMLDomCommands, ReferencesAndNavigation)
 		{ "an unclosed tag raises -9935 with its line", "$x:=xml_parse_variable(\"<a>\n<b></b>\")", { "<>err=-9935" } },
 		{ "the root's parent is the document node", (std::string(parse) + "$p:=xml_parent($r)\nxml_child_nodes_get($p;$k;$vals)\n$n:=array_size($k)").c_str(), { "$n=1" } },
 		{ "a child's reference does not close the document", (std::string(parse) + "$b:=xml_first_child($r)\nxml_document_close($b)\n$e:=<>err\n<>err:=0\nxml_document_close($r)\n$ok:=<>err\nxml_document_close($r)").c_str(), { "$e=-9926", "$ok=0", "<>err=-9926" } },
+		{ "a removed root leaves a document that cannot be closed", "$r:=xml_root_create(\"d\")\n$d:=xml_document_node_get($r)\nxml_element_remove($r)\nxml_document_close($d)\n$e:=<>err\n<>err:=0\n$k:=xml_child_node_append($d;2;\"left\")\nxml_child_nodes_get($d;$kinds;$v)", { "$e=-9926", "$kinds=[2]" } },
 		{ "a removed element's reference fails", "$r:=xml_root_create(\"d\")\n$c:=xml_element_create($r;\"c\")\n$g:=xml_element_create($c;\"g\")\nxml_element_remove($c)\nxml_element_name_get($g;$n)", { "<>err=-9926" } },
+	});
+}
+
+TEST(XMLDomCommands, DocumentNodesAndTextExport)
+{
+	const char* parse = "$r:=xml_parse_variable(\"<?xml version=\\\"1.0\\\" encoding=\\\"ISO-8859-1\\\"?><!DOCTYPE a SYSTEM \\\"a.dtd\\\"><!--c--><?pi data?><a><u>UTF-16</u></a>\")\n";
+	qztest::RunMethodCases({
+		{ "the document node lists its children in order", (std::string(parse) + "$p:=xml_parent($r)\nxml_child_nodes_get($p;$k;$v)").c_str(),
+			{ "$k=[10;2;3;11]", "$v=[a SYSTEM \"a.dtd\";c;pi data;0000000100000001]" } },
+		{ "a text export names the document's encoding, content unchanged", (std::string(parse) + "xml_export_to_variable($r;$out)\n$u:=xml_first_child($r)\nxml_export_to_variable($u;$part)").c_str(),
+			{ "$out=<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\" ?>", "  <u>UTF-16</u>", "<u>UTF-16</u>" } },
+		{ "the DOCTYPE's system identifier", (std::string(parse) + "$s:=xml_information_get($r;2)\n$n:=xml_information_get($r;3)").c_str(), { "$s=a.dtd", "$n=a" } },
+		{ "an instruction without data fails with -9760", "$s:=xml_root_create(\"s\")\n$x:=xml_child_node_append($s;3;\"target\")", { "<>err=-9760" } },
+		{ "an appended DOCTYPE is the document's", "$s:=xml_root_create(\"s\")\n$x:=xml_child_node_append($s;10;\"s SYSTEM \\\"f.dtd\\\"\")\n$i:=xml_information_get($s;2)", { "$i=f.dtd" } },
+		{ "an attribute path names the element that takes it", "$s:=xml_root_create(\"s\")\n$a:=xml_element_create($s;\"s/a/b\")\nxml_attributes_set($s;\"s/a/b/id\";\"7\";\"k\";\"v\")\n$n:=xml_attribute_count($a)\n$z:=xml_attribute_count($s)", { "$n=2", "$z=0" } },
+		{ "a name without value raises -9922 after the first pair", "$s:=xml_root_create(\"s\")\nxml_attributes_set($s;\"a\";\"1\";\"b\")\n$n:=xml_attribute_count($s)", { "<>err=-9922", "$n=1" } },
+		{ "insert with an index past the end goes before the first", "$s:=xml_root_create(\"s\")\n$a:=xml_element_create($s;\"a\")\n$b:=xml_element_create($s;\"b\")\n$c:=xml_root_create(\"c\")\n$x:=xml_element_insert($s;$c;5)\n$f:=xml_first_child($s;$name)", { "$name=c" } },
+		{ "attributes from a names and a values array", "$s:=xml_root_create(\"s\")\narray_declare_text($n;2)\narray_declare_real($v;2)\n$n{1}:=\"a\"\n$n{2}:=\"b\"\n$v{1}:=1.5\n$v{2}:=-2\n$e:=xml_element_create_with_arrays($s;\"s/list/x\";$n;$v)\nxml_attribute_by_name_get($e;\"a\";$a)\nxml_attribute_by_index_get($e;2;$bn;$bv)\n$z:=xml_element_create_with_arrays($s;\"x\";$v;$n)",
+			{ "$a=1.5", "$bn=b", "$bv=-2", "<>err=52" } },
+		{ "the identifier attribute finds its element", "$s:=xml_root_create(\"s\")\n$a:=xml_element_create($s;\"a\";\"id\";\"k1\")\n$f:=xml_element_find_by_id($s;\"k1\")\nxml_element_name_get($f;$n)", { "$n=a" } },
 	});
 }
 
@@ -43,6 +64,9 @@ TEST(XMLDomCommands, ValuesReadByKind)
 		{ "a minus inside reads as a real", "$d:=0.5\nxml_value_decode(\"4-2\";$d)", { "$d=4" } },
 		{ "30 digits read as a real, not a wrapped integer", "$d:=0.5\nxml_value_decode(\"123456789012345678901234567890\";$d)", { "$d=1.234567890123e+29" } },
 		{ "a duration reads as seconds", "$t:=?00:00:01?\nxml_value_decode(\"PT1H30M\";$t)", { "$t=01:30:00" } },
+		{ "a date's time-zone suffix is cut", "$d:=!2000-01-01!\nxml_value_decode(\"2019-11-20-05:00\";$d)\n$e:=!2000-01-01!\nxml_value_decode(\"2019-11-20\";$e)", { "$d=2019-11-20", "$e=2019-11-20" } },
+		{ "a date attribute reads back", "$s:=xml_root_create(\"s\";\"\";\"d\";!2019-11-20!)\n$d:=!2000-01-01!\nxml_attribute_by_name_get($s;\"d\";$d)\nxml_attribute_by_name_get($s;\"d\";$t)", { "$d=2019-11-20", "$t=2019-11-20" } },
+		{ "'TRUE' is true and 'yes' false", "$a:=boolean_false\nxml_value_decode(\"TRUE\";$a)\n$b:=boolean_true\nxml_value_decode(\"yes\";$b)", { "$a=True", "$b=False" } },
 	});
 }
 
@@ -68,6 +92,7 @@ TEST(XMLDomCommands, BuiltDocumentExportsAsXmllintReadsIt)
 	std::ifstream in(file, std::ios::binary);
 	std::string bytes((std::istreambuf_iterator<char>(in)), {});
 	EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF<?xml", 0), 0u) << bytes;
+	EXPECT_EQ(bytes.find("\n\n"), std::string::npos) << "indented without blank lines: " << bytes;
 	EXPECT_EQ(qztest::RunCommand("xmllint --noout " + qztest::Quote(file) + " 2>&1").fStatus, 0);
 	EXPECT_EQ(qztest::RunCommand("xmllint --xpath 'count(/doc/list/entry)' " + qztest::Quote(file)).fOutput, "2\n");
 	EXPECT_EQ(qztest::RunCommand("xmllint --xpath 'string(/doc/item)' " + qztest::Quote(file)).fOutput, "hello\n");
@@ -75,4 +100,19 @@ TEST(XMLDomCommands, BuiltDocumentExportsAsXmllintReadsIt)
 	std::ifstream partIn(part, std::ios::binary);
 	std::string partBytes((std::istreambuf_iterator<char>(partIn)), {});
 	EXPECT_EQ(partBytes.find("<?xml"), std::string::npos) << partBytes;
+}
+
+TEST(XMLDomCommands, Base64OfBlobs)
+{
+	// The same bytes as the method's BLOB, through the system's base64.
+	std::string expected = qztest::RunCommand("printf 'hello, w\\232rld' | base64 -w0").fOutput;
+	ASSERT_FALSE(expected.empty());
+	qztest::RunMethodCases({
+		{ "encoded into a text, then decoded back", "blob_write_text(\"hello, w\u00f6rld\";$b;3)\n$t:=\"\"\nblob_base64_encode($b;$t)\n$e:=$b\nblob_size_set($e;0)\nblob_base64_decode($t;$e)",
+			{ "$t=" + expected, "$e=blob(12):68656c6c6f2c20779a726c64" } },
+		{ "coded in place both ways", "blob_write_text(\"hello, w\u00f6rld\";$b;3)\n$c:=$b\nblob_base64_encode($c)\n$d:=$c\nblob_base64_decode($d)",
+			{ "$c=blob(16):614756736247387349486561636d786b", "$d=blob(12):68656c6c6f2c20779a726c64" } },
+		{ "a text where a BLOB is wanted raises 54", "$t:=\"x\"\nblob_base64_encode($t)", { "<>err=54" } },
+		{ "a text that is not base64 becomes its bytes and a zero", "$e:=$b\nblob_size_set($e;1)\nblob_base64_decode(\"**\";$e)", { "$e=blob(3):2a2a00" } },
+	});
 }

@@ -491,6 +491,8 @@ bool XercesDomDocument::Serialize(XMLDomNode inNode, const VString& inEncoding, 
 		std::unique_ptr<DOMLSOutput, void (*)(DOMLSOutput*)> outputHolder(output, [](DOMLSOutput* o) { o->release(); });
 		DOMConfiguration* config = serializer->getDomConfig();
 		SetIfAccepted(config, XMLUni::fgDOMWRTFormatPrettyPrint, inPrettyPrint);
+		// The library's own variant puts blank lines between the elements.
+		SetIfAccepted(config, XMLUni::fgDOMWRTXercesPrettyPrint, false);
 		SetIfAccepted(config, XMLUni::fgDOMWRTBOM, inMark);
 		static const XMLCh kLineFeed[] = { chLF, chNull };
 		serializer->setNewLine(kLineFeed);
@@ -538,21 +540,27 @@ public:
 			ConfigureSafely(config, inRequest.fResolveExternalEntities, &resolver, security.get());
 			config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(&problems));
 			config->setParameter(XMLUni::fgXercesValidationErrorAsFatal, true);
-			config->setParameter(XMLUni::fgDOMValidate, inRequest.fValidate && !inRequest.fValidateIfSchema);
-			config->setParameter(XMLUni::fgDOMValidateIfSchema, inRequest.fValidate && inRequest.fValidateIfSchema);
+			// Each of the two switches sets the one validation scheme (false: never).
+			if (inRequest.fValidate && inRequest.fValidateIfSchema)
+				config->setParameter(XMLUni::fgDOMValidateIfSchema, true);
+			else
+				config->setParameter(XMLUni::fgDOMValidate, inRequest.fValidate);
 			config->setParameter(XMLUni::fgXercesSchema, inRequest.fSchema);
 			config->setParameter(XMLUni::fgXercesLoadExternalDTD, inRequest.fLoadExternalDTD);
 			config->setParameter(XMLUni::fgXercesUseCachedGrammarInParse, inRequest.fUseCachedGrammar);
 			SetIfAccepted(config, XMLUni::fgXercesSkipDTDValidation, inRequest.fSkipDTDValidation);
 			DOMDocument* document = nullptr;
 			try {
-				if (!inRequest.fSchemaToLoad.empty()) {
-					config->setParameter(XMLUni::fgXercesCacheGrammarFromParse, false);
-					if (!parser->loadGrammar(inRequest.fSchemaToLoad.c_str(), Grammar::SchemaGrammarType, true))
-						problems.fFailed = true;
-				}
+				if (!inRequest.fSchemaToLoad.empty() && !parser->loadGrammar(inRequest.fSchemaToLoad.c_str(), Grammar::SchemaGrammarType, true))
+					problems.fFailed = true;
 				if (!problems.fFailed) {
-					if (inRequest.fSource == VXMLParseRequest::kURI)
+					if (inRequest.fSource == VXMLParseRequest::kURI && !inRequest.fURI.empty() && inRequest.fURI[0] == '/') {
+						// A path is a file, whatever characters a URL would read otherwise.
+						VString path;
+						path.FromUTF8(inRequest.fURI);
+						Wrapper4InputSource input(new LocalFileInputSource(X(path)), true);
+						document = parser->parse(&input);
+					} else if (inRequest.fSource == VXMLParseRequest::kURI)
 						document = parser->parseURI(inRequest.fURI.c_str());
 					else {
 						InputSource* source = inRequest.fSource == VXMLParseRequest::kBytes
