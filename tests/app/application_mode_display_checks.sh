@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# qz running an application on a display: its own Xvfb, the SDL backend; the application
-# window found with xdotool and measured with xwininfo, the Quit item's shortcut typed with
-# xdotool, and a second start from the same installation refused while the first runs.
+# qz running an application on a display: its own Xvfb, the SDL backend; the frame window
+# (MDI mode, placed from "MDI.json") found with xdotool and measured with xwininfo, the Quit
+# item's shortcut typed with xdotool, and a second start from the same installation refused
+# while the first runs.
 # usage: application_mode_display_checks.sh QZ QZAPP EXAMPLES_DIR
 set -euo pipefail
 QZ="$(realpath "$1")"
@@ -28,6 +29,9 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 export XDG_CONFIG_HOME="$PWD/config" XDG_STATE_HOME="$PWD/state" XDG_DATA_HOME="$PWD/data" XDG_RUNTIME_DIR="$PWD/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+BOUNDS="$XDG_CONFIG_HOME/qz/Qz Window Bounds v17"
+mkdir -p "$BOUNDS"
+printf '{"bounds":{"left":10,"top":20,"width":800,"height":600}}\n' >"$BOUNDS/MDI.json"
 # The display's own libraries keep memory past the end under the sanitizers.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
@@ -36,7 +40,13 @@ start() {
   QZ_DISPLAY=sdl "$QZ" "$APP" >"out$1.txt" 2>"err$1.txt" &
   PID=$!
   W=""
-  for _ in $(seq 200); do W="$(xdotool search --name '^Shop$' 2>/dev/null | head -1)"; [ -n "$W" ] && break; kill -0 $PID 2>/dev/null || break; sleep 0.05; done
+  # The window is found once it is shown at its place (the display may make it first and
+  # place it after).
+  for _ in $(seq 200); do
+    W="$(xdotool search --onlyvisible --name '^Shop$' 2>/dev/null | tail -1)"
+    [ -n "$W" ] && xwininfo -id "$W" 2>/dev/null | grep -qF "Absolute upper-left X:  10" && break
+    W=""; kill -0 $PID 2>/dev/null || break; sleep 0.05
+  done
   [ -n "$W" ] || fail "run $1: xdotool finds no window named Shop: $(cat "err$1.txt")"
 }
 # Waits (bounded) for qz to end; sets STATUS (137 when it had to be killed).
@@ -51,9 +61,7 @@ finish() {
 start 1
 if [ -n "$W" ]; then
   info="$(xwininfo -id "$W")"
-  # A first start places the 600 x 450 application window 40 from the screen's left and top;
-  # its title bar lies above the content.
-  for want in "Width: 600" "Height: 450" "Absolute upper-left X:  40"; do
+  for want in "Width: 800" "Height: 600" "Absolute upper-left X:  10" "Absolute upper-left Y:  20"; do
     grep -qF "$want" <<<"$info" || fail "xwininfo lacks '$want': $info"
   done
   # A second display start from the same installation hands over and ends at once.

@@ -5,10 +5,13 @@
 #include "app/application/VQzApplication.h"
 
 #include "app/scheduler/VQzScheduler.h"
+#include "app/win32/MainFrameWindow.h"
+#include "app/win32/ShellSettings.h"
 #include "app/windows/ApplicationMode.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/values/LanguageValue.h"
+#include "platform/base/VFolder.h"
 #include "platform/panes/VWindow.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VTask.h"
@@ -80,9 +83,20 @@ void RunDatabaseMethod(VQzDatabase* inDatabase, VQzTask* inProcess, sLONG inNumb
 
 } // namespace
 
+VFolder* VQzApplication::RetainMDIBoundsFolder() const
+{
+	VRefPtr<VFile> preferences(RetainPreferencesFile(), false);
+	VRefPtr<VFolder> parent(preferences ? preferences->RetainParentFolder() : nullptr, false);
+	return parent ? RetainWindowBoundsFolder(*parent) : nullptr;
+}
+
 sLONG VQzApplication::RunAndQuit()
 {
 	DoRun();
+	{
+		VRefPtr<VFolder> bounds(RetainMDIBoundsFolder(), false);
+		CloseMainFrame(bounds.Get());
+	}
 	// The toolkit's loop ends at once and runs the shutdown.
 	QuitAsynchronously();
 	return Run();
@@ -161,6 +175,11 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 	if (fOpened && !IsQuitRequested() && VWindowMgr::Get().GetBackend().GetName() != "headless") {
 		VString name;
 		GetOpenDatabase()->GetName(name);
+		// In MDI mode (the default) the frame holds the run's windows.
+		if (GetKeptDebugSettings().IsMDI()) {
+			VRefPtr<VFolder> bounds(RetainMDIBoundsFolder(), false);
+			CreateMainFrameWindow(name, bounds.Get());
+		}
 		OpenApplicationWindow(name);
 		RunApplicationMode(false, true);
 	}

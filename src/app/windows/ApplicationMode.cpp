@@ -25,6 +25,8 @@ VWindow* sApplicationWindow = nullptr;
 
 // How long a wait for the next event lasts, in ticks.
 constexpr double kEventWaitTicks = 10;
+// The height of the application window's title bar.
+constexpr double kTitleBarHeight = 22;
 // The first menu ID of the application bar's menus.
 constexpr int16_t kFirstApplicationMenuID = 1;
 
@@ -204,8 +206,13 @@ VWindow* OpenApplicationWindow(const VString& inTitle)
 		server.ShowWindow(sApplicationWindow, true);
 		return sApplicationWindow;
 	}
-	const VRect content = VRect::FromSize(0, 0, 600, 450);
-	VWindow* window = server.NewWindow({ content.fLeft, content.fTop - 22, content.fRight, content.fBottom }, content, kDocumentWindowLayer);
+	// In MDI mode the window lies inside the frame, below its bar; placing moves it from there.
+	VWindow* frame = GetMainFrameWindow();
+	VPoint origin;
+	if (frame)
+		origin = { frame->GetContentRect().fLeft, frame->GetContentRect().fTop + kMenuBarHeight };
+	const VRect content = VRect::FromSize(origin.fX, origin.fY + kTitleBarHeight, 600, 450);
+	VWindow* window = server.NewWindow({ content.fLeft, content.fTop - kTitleBarHeight, content.fRight, content.fBottom }, content, kDocumentWindowLayer, frame);
 	if (!window)
 		return nullptr;
 	window->SetTitle(inTitle.IsEmpty() ? VString("Application") : inTitle);
