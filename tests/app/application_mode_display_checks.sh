@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # qz running an application on a display: its own Xvfb, the SDL backend; the frame window
 # (MDI mode, placed from "MDI.json") found with xdotool and measured with xwininfo, the Quit
-# item's shortcut typed with xdotool, and a second start from the same installation refused
+# item chosen with its shortcut and with clicks on the bar, and a second start from the same installation refused
 # while the first runs.
 # usage: application_mode_display_checks.sh QZ QZAPP EXAMPLES_DIR
 set -euo pipefail
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 EXAMPLES="$(realpath "$3")"
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null; then
-  echo "skipped: xvfb-run, xdotool or xwininfo is missing"; exit 0
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null || ! command -v import >/dev/null; then
+  echo "skipped: xvfb-run, xdotool, xwininfo or ImageMagick's import is missing"; exit 0
 fi
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -47,7 +47,13 @@ start() {
     [ -n "$W" ] && xwininfo -id "$W" 2>/dev/null | grep -qF "Absolute upper-left X:  10" && break
     W=""; kill -0 $PID 2>/dev/null || break; sleep 0.05
   done
-  [ -n "$W" ] || fail "run $1: xdotool finds no window named Shop: $(cat "err$1.txt")"
+  [ -n "$W" ] || { fail "run $1: xdotool finds no window named Shop: $(cat "err$1.txt")"; return; }
+  # Application mode has begun once the frame's strip shows the bar.
+  for _ in $(seq 200); do
+    import -window "$W" -crop 1x1+2+2 txt:- 2>/dev/null | grep -qi 'F0F0F0' && return
+    sleep 0.05
+  done
+  fail "run $1: the frame shows no menu bar"
 }
 # Waits (bounded) for qz to end; sets STATUS (137 when it had to be killed).
 finish() {
@@ -86,6 +92,18 @@ if [ -n "$W" ]; then
 fi
 finish
 [ "$STATUS" -eq 0 ] || fail "second run: qz ended with $STATUS: $(cat err2.txt)"
+
+# The frame's bar: a click on "File" pulls its menu down, one on "Quit" chooses the item.
+start 3
+if [ -n "$W" ]; then
+  xdotool mousemove --window "$W" 15 10 click 1
+  sleep 0.3
+  kill -0 $PID 2>/dev/null || fail "the click on File ended the run"
+  xdotool mousemove --window "$W" 20 30 click 1
+fi
+finish
+[ "$STATUS" -eq 0 ] || fail "File, Quit: qz ended with $STATUS: $(cat err3.txt)"
+[ "$(cat out3.txt)" = "$(printf 'started\nonExit ran')" ] || fail "File, Quit: qz printed $(cat out3.txt)"
 exit $failures
 INNER
 

@@ -2,9 +2,11 @@
 
 #include "app/application/VQzCommand.h"
 #include "app/application/VQzCoreApplication.h"
+#include "app/menus/MenuBarView.h"
 #include "app/menus/TaskMenuStandIns.h"
 #include "app/menus/VQzMenuBar.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "app/windows/VServerWindowRef.h"
 #include "app/windows/WindowPlacement.h"
 #include "platform/paint/VColor.h"
 #include "platform/paint/VGraphicContext.h"
@@ -21,7 +23,7 @@ using namespace ulmo;
 namespace {
 
 std::atomic<bool> sLeave{ false };
-VWindow* sApplicationWindow = nullptr;
+VServerWindowRef sApplicationWindow;
 
 // How long a wait for the next event lasts, in ticks.
 constexpr double kEventWaitTicks = 10;
@@ -64,16 +66,33 @@ bool PostMenuShortcut(VQzScheduler& ioScheduler, sLONG inDefaultProcess, const V
 	sLONG choice = MenuShortcut(uint16_t(inEvent.fInput.fKey), true, (modifiers & kShiftKey) != 0, (modifiers & kAltKey) != 0);
 	if (choice == 0)
 		return false;
+	PostMenuChoice(ioScheduler, inDefaultProcess, choice);
+	return true;
+}
+
+bool TrackMenuBarClick(VQzScheduler& ioScheduler, sLONG inDefaultProcess, const VSystemEvent& inEvent)
+{
+	if (!inEvent.IsMouseDown())
+		return false;
+	sLONG choice = 0;
+	if (!VMenuBarView::HandleMouseDown(inEvent.fInput.fWhere, choice))
+		return false;
+	if (choice != 0)
+		PostMenuChoice(ioScheduler, inDefaultProcess, choice);
+	return true;
+}
+
+void PostMenuChoice(VQzScheduler& ioScheduler, sLONG inDefaultProcess, sLONG inChoice)
+{
 	sLONG process = ioScheduler.GetFrontProcess(false);
 	if (!ioScheduler.HasProcessRecord(process) || process == 0)
 		process = inDefaultProcess;
 	VSystemEvent command;
 	command.fKind = sLONG(kCommandEventKind);
 	command.fCommand = kMenuCommandCode;
-	command.fMessage = choice;
+	command.fMessage = inChoice;
 	command.fProcess = process;
 	ioScheduler.PostEventToProcess(process, command);
-	return true;
 }
 
 void SetLeaveApplicationMode(bool inLeave) { sLeave.store(inLeave); }
@@ -165,8 +184,17 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	// The menus' shortcuts are taken in the main task, as the key comes: whichever window has
 	// the keyboard, the shown bar's process gets the choice.
 	if (scheduler)
-		scheduler->SetEventFilter([scheduler, process](const VSystemEvent& inEvent) { return PostMenuShortcut(*scheduler, process, inEvent); });
+		scheduler->SetEventFilter([scheduler, process](const VSystemEvent& inEvent) {
+			return PostMenuShortcut(*scheduler, process, inEvent) || TrackMenuBarClick(*scheduler, process, inEvent);
+		});
+	// In MDI mode the frame's top strip shows the bar.
+	VMenuBarView::SetBarWindow(GetMainFrameWindow());
+	int64_t drawn = EmuGetMenuBarDrawCount();
 	while (scheduler && !IsLeavingApplicationMode() && !task->IsDying() && !VQzCoreApplication::IsQuitRequested()) {
+		if (EmuGetMenuBarDrawCount() != drawn) {
+			drawn = EmuGetMenuBarDrawCount();
+			VMenuBarView::Draw();
+		}
 		VSystemEvent event;
 		if (!scheduler->GetNextProcessEvent(kEventWaitTicks, event)) {
 			task->ExecuteMessages(false);
@@ -194,6 +222,7 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	}
 	if (scheduler)
 		scheduler->SetEventFilter(nullptr);
+	VMenuBarView::SetBarWindow(nullptr);
 	ClearProcessMenuBar();
 	selection.SelectMenuBar(0);
 	(void)inTest;
@@ -202,9 +231,9 @@ void RunApplicationMode(bool inTest, bool inSplash)
 VWindow* OpenApplicationWindow(const VString& inTitle)
 {
 	VWindowMgr& server = VWindowMgr::Get();
-	if (sApplicationWindow && server.IsWindow(sApplicationWindow)) {
-		server.ShowWindow(sApplicationWindow, true);
-		return sApplicationWindow;
+	if (VWindow* existing = sApplicationWindow.Get()) {
+		server.ShowWindow(existing, true);
+		return existing;
 	}
 	// In MDI mode the window lies inside the frame, below its bar; placing moves it from there.
 	VWindow* frame = GetMainFrameWindow();
@@ -220,23 +249,18 @@ VWindow* OpenApplicationWindow(const VString& inTitle)
 	SetWindowKindCode(window, kSplashKindCode);
 	PlaceWindowOnScreen(window, 0, 0, 40, 40);
 	server.ShowWindow(window, true);
-	sApplicationWindow = window;
+	sApplicationWindow.Set(window);
 	return window;
 }
 
-void SetApplicationWindow(VWindow* inWindow) { sApplicationWindow = inWindow; }
+void SetApplicationWindow(VWindow* inWindow) { sApplicationWindow.Set(inWindow); }
 
-VWindow* GetApplicationWindow()
-{
-	if (sApplicationWindow && !VWindowMgr::Get().IsWindow(sApplicationWindow))
-		sApplicationWindow = nullptr;
-	return sApplicationWindow;
-}
+VWindow* GetApplicationWindow() { return sApplicationWindow.Get(); }
 
 void ClearApplicationWindow()
 {
 	VWindow* window = GetApplicationWindow();
-	sApplicationWindow = nullptr;
+	sApplicationWindow.Set(nullptr);
 	if (!window)
 		return;
 	ForgetWindow(window);

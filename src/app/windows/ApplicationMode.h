@@ -37,6 +37,12 @@ bool IsCurrentUserInGroup(ulmo::sLONG inGroup);
 // shown menu item has as its shortcut becomes a "MENU" command of that item, posted to the
 // front process (inDefaultProcess when none), and the key goes no further.
 bool PostMenuShortcut(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, const VSystemEvent& inEvent);
+// Its other half: a mouse down on the shown bar pulls a menu down or takes it away, one on an
+// enabled item of the open menu posts the item's "MENU" command; the bar's clicks go no
+// further.
+bool TrackMenuBarClick(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, const VSystemEvent& inEvent);
+// Posts the "MENU" command of a choice to the front process (inDefaultProcess when none).
+void PostMenuChoice(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, ulmo::sLONG inChoice);
 
 // Application mode's leave flag.
 void SetLeaveApplicationMode(bool inLeave);

@@ -1,5 +1,6 @@
 #include "app/windows/WindowPlacement.h"
 
+#include "app/windows/VServerWindowRef.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/WindowGeometry.h"
 
@@ -12,10 +13,10 @@ namespace {
 constexpr double kSideMargin = 50; // a window must show this much of itself inside an area
 constexpr double kTiny = 0.000001;
 
-VWindow* sMainFrameWindow = nullptr;
+VServerWindowRef sMainFrameWindow;
 
 // The frame while the server has it.
-VWindow* Frame() { return sMainFrameWindow && VWindowMgr::Get().IsWindow(sMainFrameWindow) ? sMainFrameWindow : nullptr; }
+VWindow* Frame() { return sMainFrameWindow.Get(); }
 
 bool IsFramed(const VWindow* inWindow)
 {
@@ -70,7 +71,7 @@ void ApplyFrameChange(VWindow* inWindow, double inDX, double inDY, double inDWid
 
 } // namespace
 
-void SetMainFrameWindow(VWindow* inFrame) { sMainFrameWindow = inFrame; }
+void SetMainFrameWindow(VWindow* inFrame) { sMainFrameWindow.Set(inFrame); }
 
 VWindow* GetMainFrameWindow() { return Frame(); }
 
