@@ -5,6 +5,7 @@
 #include "app/application/VQzApplication.h"
 
 #include "app/scheduler/VQzScheduler.h"
+#include "app/win32/ControlChannel.h"
 #include "app/win32/MainFrameWindow.h"
 #include "app/win32/ShellSettings.h"
 #include "app/windows/ApplicationMode.h"
@@ -170,9 +171,11 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 			}
 		}
 	}
-	// On a display the opened application runs in application mode until it quits;
-	// headless there is no one to choose a menu, so the run ends once the start is over.
-	if (fOpened && !IsQuitRequested() && VWindowMgr::Get().GetBackend().GetName() != "headless") {
+	// On a display, or driven through a control channel, the opened application runs in
+	// application mode until it quits; headless without a channel there is no one to choose
+	// a menu, so the run ends once the start is over.
+	bool someoneThere = VWindowMgr::Get().GetBackend().GetName() != "headless" || VControlChannel::IsAnyOpen();
+	if (fOpened && !IsQuitRequested() && someoneThere) {
 		VString name;
 		GetOpenDatabase()->GetName(name);
 		// In MDI mode (the default) the frame holds the run's windows.
