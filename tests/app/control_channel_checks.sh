@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # qz driven through its control channel, headless: a Python client lists the windows, reads
-# the menu bar, captures the screen (checked with pngcheck), chooses a menu item with a click,
+# the menu bar, captures the screen (checked with pngcheck), chooses a menu item with clicks
+# and with its shortcut, clicks in the application window (seen by the event-call method),
 # and closes the frame, which ends the run through the quit sequence.
 # usage: control_channel_checks.sh QZ QZAPP EXAMPLES_DIR
 set -euo pipefail
@@ -15,7 +16,9 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 cp -r "$EXAMPLES/shop" src
 rm -f src/expected.txt
-printf 'event_log_write(1;"started")\n' >src/database/onStartup.qzm
+# Its event-call method writes what each event was.
+printf 'event_log_write(1;"started")\nevent_call_method_set("OnEvent")\n' >src/database/onStartup.qzm
+printf 'event_log_write(1;value_to_text(Mousedown)+" "+value_to_text(Mousex)+" "+value_to_text(Mousey)+" "+value_to_text(Mouseproc))\n' >src/methods/OnEvent.qzm
 printf 'event_log_write(1;"onExit ran")\n' >src/database/onExit.qzm
 "$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
 export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" XDG_DATA_HOME="$WORK/data"
@@ -89,12 +92,34 @@ windows()
 bar = ask(do="menubar")["menus"]
 r = bar[0]["rect"]
 assert ask(do="click", x=r["left"] + 5, y=r["top"] + 5)["ok"]
-item = ask(do="menubar")["menus"][0]["items"][0]
+# The click is routed in the main task after its answer: the menu is down soon after.
+for _ in range(400):
+    item = ask(do="menubar")["menus"][0]["items"][0]
+    if "rect" in item:
+        break
+    time.sleep(0.05)
 assert "rect" in item, item
 assert ask(do="click", x=item["rect"]["left"] + 5, y=item["rect"]["top"] + 5)["ok"]
 '
 [ "$STATUS" -eq 0 ] || fail "File, Quit: qz ended with $STATUS: $(cat menus.err)"
 [ "$(cat menus.out)" = "$(printf 'started\nonExit ran')" ] || fail "File, Quit: qz printed $(cat menus.out)"
+
+# Clicks in the application window reach the event-call method in the window's local
+# coordinates, from process 1; clicks on the bar went no further (the run above wrote none).
+drive clicks '
+app = [w for w in windows() if w["kind_code"] == "CUST"][0]
+box = app["frame"]
+for i in range(5):
+    assert ask(do="click", x=box["left"] + 10 + i, y=box["top"] + 22 + 20 + 2 * i)["ok"]
+for _ in range(400):
+    if open(work + "/clicks.out").read().count("\n") >= 6:
+        break
+    time.sleep(0.05)
+assert ask(do="quit")["ok"]
+'
+[ "$STATUS" -eq 0 ] || fail "clicks: qz ended with $STATUS: $(cat clicks.err)"
+expected="$(printf 'started\n1 10 20 1\n1 11 22 1\n1 12 24 1\n1 13 26 1\n1 14 28 1\nonExit ran')"
+[ "$(cat clicks.out)" = "$expected" ] || fail "clicks: qz printed $(cat clicks.out)"
 
 drive keys '
 windows()
