@@ -8,7 +8,7 @@ set -euo pipefail
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 EXAMPLES="$(realpath "$3")"
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null || ! command -v import >/dev/null; then
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null || ! command -v import >/dev/null || ! command -v compare >/dev/null; then
   echo "skipped: xvfb-run, xdotool, xwininfo or ImageMagick's import is missing"; exit 0
 fi
 WORK="$(mktemp -d)"
@@ -37,7 +37,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 # Starts qz on the display and waits for its application window; sets PID and W.
 start() {
-  QZ_DISPLAY=sdl "$QZ" "$APP" >"out$1.txt" 2>"err$1.txt" &
+  QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c$1.sock" "$QZ" "$APP" >"out$1.txt" 2>"err$1.txt" &
   PID=$!
   W=""
   # The window is found once it is shown at its place (the display may make it first and
@@ -74,6 +74,19 @@ if [ -n "$W" ]; then
   QZ_DISPLAY=sdl "$QZ" "$APP" >second.txt 2>&1; second=$?
   [ "$second" -eq 1 ] || fail "the second start ended with $second: $(cat second.txt)"
   kill -0 $PID 2>/dev/null || fail "the first run ended with the second start"
+  # What the display shows of the frame is what the run's own capture of it holds.
+  /usr/bin/python3 - "$PWD/c1.sock" "$PWD/frame.png" <<'PYEOF' || fail "the channel's capture failed"
+import json, socket, sys
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); f = s.makefile("rw")
+def ask(**command):
+    f.write(json.dumps(command) + "\n"); f.flush()
+    return json.loads(f.readline())
+frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
+assert ask(do="capture", handle=frame["handle"], path=sys.argv[2])["ok"]
+PYEOF
+  import -window "$W" shown.png
+  diff="$(compare -metric AE shown.png frame.png null: 2>&1 || true)"
+  [ "$diff" = "0" ] || fail "the frame on the display differs from the run's capture by $diff pixels"
   xdotool mousemove --window "$W" 30 40 click 1
   xdotool key --window "$W" ctrl+q
 fi
