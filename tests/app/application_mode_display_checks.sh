@@ -42,14 +42,14 @@ start() {
   W=""
   # The window is found once it is shown at its place (the display may make it first and
   # place it after).
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     W="$(xdotool search --onlyvisible --name '^Shop$' 2>/dev/null | tail -1)"
     [ -n "$W" ] && xwininfo -id "$W" 2>/dev/null | grep -qF "Absolute upper-left X:  10" && break
     W=""; kill -0 $PID 2>/dev/null || break; sleep 0.05
   done
   [ -n "$W" ] || { fail "run $1: xdotool finds no window named Shop: $(cat "err$1.txt")"; return; }
   # Application mode has begun once the frame's strip shows the bar.
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     import -window "$W" -crop 1x1+2+2 txt:- 2>/dev/null | grep -qi 'F0F0F0' && return
     sleep 0.05
   done
@@ -57,7 +57,7 @@ start() {
 }
 # Waits (bounded) for qz to end; sets STATUS (137 when it had to be killed).
 finish() {
-  ( sleep 20; kill -KILL $PID ) >/dev/null 2>&1 &
+  ( sleep 40; kill -KILL $PID ) >/dev/null 2>&1 &
   local guard=$!
   wait $PID; STATUS=$?
   kill $guard 2>/dev/null

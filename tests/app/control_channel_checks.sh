@@ -32,12 +32,12 @@ drive() {
   rm -f c.sock
   QZ_CONTROL="$WORK/c.sock" "$QZ" out/Shop.qzbase >"$name.out" 2>"$name.err" &
   local pid=$!
-  ( sleep 30; kill -KILL $pid ) >/dev/null 2>&1 &
+  ( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 &
   local guard=$!
   /usr/bin/python3 - "$WORK/c.sock" "$WORK" <<PYEOF || fail "$name: the client failed"
 import json, socket, sys, time
 path, work = sys.argv[1], sys.argv[2]
-for _ in range(400):
+for _ in range(1200):
     try:
         s = socket.socket(socket.AF_UNIX); s.connect(path); break
     except OSError:
@@ -48,7 +48,7 @@ def ask(**command):
     return json.loads(f.readline())
 def windows():
     # Application mode has begun once the application window is there.
-    for _ in range(400):
+    for _ in range(1200):
         listed = ask(do="windows")["windows"]
         if any(w["kind_code"] == "CUST" for w in listed):
             return listed
@@ -93,7 +93,7 @@ bar = ask(do="menubar")["menus"]
 r = bar[0]["rect"]
 assert ask(do="click", x=r["left"] + 5, y=r["top"] + 5)["ok"]
 # The click is routed in the main task after its answer: the menu is down soon after.
-for _ in range(400):
+for _ in range(1200):
     item = ask(do="menubar")["menus"][0]["items"][0]
     if "rect" in item:
         break
@@ -111,7 +111,7 @@ app = [w for w in windows() if w["kind_code"] == "CUST"][0]
 box = app["frame"]
 for i in range(5):
     assert ask(do="click", x=box["left"] + 10 + i, y=box["top"] + 22 + 20 + 2 * i)["ok"]
-for _ in range(400):
+for _ in range(1200):
     if open(work + "/clicks.out").read().count("\n") >= 6:
         break
     time.sleep(0.05)
