@@ -127,6 +127,14 @@ assert ask(do="key", key=ord("q"), modifiers=["control"])["ok"]
 '
 [ "$STATUS" -eq 0 ] || fail "ctrl+q: qz ended with $STATUS: $(cat keys.err)"
 
+# The application window's close box leaves application mode: the run ends.
+drive closebox '
+app = [w for w in windows() if w["kind_code"] == "CUST"][0]
+assert ask(do="close", window=app["reference"])["ok"]
+'
+[ "$STATUS" -eq 0 ] || fail "the close box: qz ended with $STATUS: $(cat closebox.err)"
+[ "$(cat closebox.out)" = "$(printf 'started\nonExit ran')" ] || fail "the close box: qz printed $(cat closebox.out)"
+
 # A path taken by another file is refused: the run does not start.
 echo keep >taken.txt
 QZ_CONTROL="$WORK/taken.txt" "$QZ" out/Shop.qzbase >taken.out 2>taken.err && fail "a channel over a file started"

@@ -70,6 +70,16 @@ bool PostMenuShortcut(VQzScheduler& ioScheduler, sLONG inDefaultProcess, const V
 	return true;
 }
 
+bool TakeFrameCloseRequest(const VSystemEvent& inEvent)
+{
+	VWindow* frame = GetMainFrameWindow();
+	if (inEvent.fInput.fType != kCloseRequestEvent || !frame || inEvent.fInput.fWindow != frame->GetNativeHandle())
+		return false;
+	if (VQzCoreApplication* application = VQzCoreApplication::Get())
+		application->RequestQuit();
+	return true;
+}
+
 bool TrackMenuBarClick(VQzScheduler& ioScheduler, sLONG inDefaultProcess, const VSystemEvent& inEvent)
 {
 	if (!inEvent.IsMouseDown())
@@ -185,7 +195,7 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	// the keyboard, the shown bar's process gets the choice.
 	if (scheduler)
 		scheduler->SetEventFilter([scheduler, process](const VSystemEvent& inEvent) {
-			return PostMenuShortcut(*scheduler, process, inEvent) || TrackMenuBarClick(*scheduler, process, inEvent);
+			return PostMenuShortcut(*scheduler, process, inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent);
 		});
 	// In MDI mode the frame's top strip shows the bar.
 	VMenuBarView::SetBarWindow(GetMainFrameWindow());
@@ -205,6 +215,9 @@ void RunApplicationMode(bool inTest, bool inSplash)
 				SetLeaveApplicationMode(true);
 			} else if (event.fCommand == kMenuCommandCode) {
 				ExecuteMenuCommand(event.fMessage, false, nullptr);
+			} else if (event.fCommand == kCloseWindowCommand && GetApplicationWindow() && GetWindowByReference(event.fWindowRef) == GetApplicationWindow()) {
+				// The splash screen's close box leaves application mode.
+				SetLeaveApplicationMode(true);
 			} else if (event.fCommand == kQuitCommandCode) {
 				if (VQzCoreApplication* application = VQzCoreApplication::Get())
 					application->RequestQuit();
@@ -215,8 +228,7 @@ void RunApplicationMode(bool inTest, bool inSplash)
 				command.fWindowReference = event.fWindowRef;
 				application->ExecuteCommand(command);
 			}
-		} else if (event.fCode == kWindowCloseCode && GetWindowByReference(event.fMessage) == GetApplicationWindow() && GetApplicationWindow()) {
-			// The splash screen's close box leaves application mode.
+		} else if (event.fCode == kWindowCloseCode && GetApplicationWindow() && event.fInput.fWindow == GetApplicationWindow()->GetNativeHandle()) {
 			SetLeaveApplicationMode(true);
 		}
 	}

@@ -41,6 +41,8 @@ bool PostMenuShortcut(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, c
 // enabled item of the open menu posts the item's "MENU" command; the bar's clicks go no
 // further.
 bool TrackMenuBarClick(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, const VSystemEvent& inEvent);
+// A close request of the frame's close box ends the run, through the quit sequence.
+bool TakeFrameCloseRequest(const VSystemEvent& inEvent);
 // Posts the "MENU" command of a choice to the front process (inDefaultProcess when none).
 void PostMenuChoice(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, ulmo::sLONG inChoice);
 
