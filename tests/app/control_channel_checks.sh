@@ -135,6 +135,54 @@ assert ask(do="close", window=app["reference"])["ok"]
 [ "$STATUS" -eq 0 ] || fail "the close box: qz ended with $STATUS: $(cat closebox.err)"
 [ "$(cat closebox.out)" = "$(printf 'started\nonExit ran')" ] || fail "the close box: qz printed $(cat closebox.out)"
 
+# Single-window mode ("MDI" 0 in the "QzDEBUG.INI" beside the executable): no frame; the
+# application window shows its own bar on F10 only, and Escape takes it away again.
+mkdir sdi
+cp "$QZ" sdi/qz
+printf '[TESTING]\nMDI=0\n' >sdi/QzDEBUG.INI
+QZ_SAVED="$QZ"; QZ="$WORK/sdi/qz"
+drive single '
+listed = windows()
+assert not any(w["frame_window"] for w in listed), listed
+app = [w for w in listed if w["kind_code"] == "CUST"][0]
+def capture(name):
+    assert ask(do="capture", window=app["reference"], path=work + "/" + name)["ok"]
+capture("sdi-before.png")
+assert ask(do="key", key=0x10000 + 9)["ok"]
+for _ in range(1200):
+    if ask(do="menubar")["menus"][0]["rect"]["top"] == app["frame"]["top"] + 22:
+        break
+    time.sleep(0.05)
+capture("sdi-bar.png")
+assert ask(do="key", key=27)["ok"]
+for _ in range(1200):
+    capture("sdi-after.png")
+    if open(work + "/sdi-after.png", "rb").read() == open(work + "/sdi-before.png", "rb").read():
+        break
+    time.sleep(0.05)
+assert ask(do="key", key=0x10000 + 9)["ok"]
+for _ in range(1200):
+    bar = ask(do="menubar")["menus"]
+    if bar[0]["rect"]["top"] == app["frame"]["top"] + 22:
+        break
+    time.sleep(0.05)
+r = bar[0]["rect"]
+assert ask(do="click", x=r["left"] + 5, y=r["top"] + 5)["ok"]
+for _ in range(1200):
+    item = ask(do="menubar")["menus"][0]["items"][0]
+    if "rect" in item:
+        break
+    time.sleep(0.05)
+assert ask(do="click", x=item["rect"]["left"] + 5, y=item["rect"]["top"] + 5)["ok"]
+'
+QZ="$QZ_SAVED"
+[ "$STATUS" -eq 0 ] || fail "single window: qz ended with $STATUS: $(cat single.err)"
+[ "$(cat single.out)" = "$(printf 'started\nonExit ran')" ] || fail "single window: qz printed $(cat single.out)"
+pixel() { convert "$1" -crop 1x1+5+25 txt:- | grep -o '#[0-9A-F]\{6\}'; }
+[ "$(pixel sdi-before.png)" = "#ECECEC" ] || fail "before F10 the window shows $(pixel sdi-before.png)"
+[ "$(pixel sdi-bar.png)" = "#F0F0F0" ] || fail "after F10 the window shows $(pixel sdi-bar.png), no bar"
+[ "$(pixel sdi-after.png)" = "#ECECEC" ] || fail "after Escape the window shows $(pixel sdi-after.png)"
+
 # A path taken by another file is refused: the run does not start.
 echo keep >taken.txt
 QZ_CONTROL="$WORK/taken.txt" "$QZ" out/Shop.qzbase >taken.out 2>taken.err && fail "a channel over a file started"

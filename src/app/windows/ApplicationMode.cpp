@@ -27,6 +27,7 @@ VServerWindowRef sApplicationWindow;
 
 // How long a wait for the next event lasts, in ticks.
 constexpr double kEventWaitTicks = 10;
+constexpr uint32_t kEscapeKey = 27;
 // The height of the application window's title bar.
 constexpr double kTitleBarHeight = 22;
 // The first menu ID of the application bar's menus.
@@ -68,6 +69,26 @@ bool PostMenuShortcut(VQzScheduler& ioScheduler, sLONG inDefaultProcess, const V
 		return false;
 	PostMenuChoice(ioScheduler, inDefaultProcess, choice);
 	return true;
+}
+
+bool ToggleWindowMenuBar(const VSystemEvent& inEvent)
+{
+	if (GetMainFrameWindow() || !inEvent.IsKey() || inEvent.fInput.fType != kKeyDownEvent || (inEvent.fInput.fModifiers & ~kCapsLockKey) != 0)
+		return false;
+	VWindow* window = GetApplicationWindow();
+	if (!window)
+		return false;
+	bool shown = VMenuBarView::GetBarWindow() == window;
+	if (inEvent.fInput.fKey == kFirstFunctionKey + 9 && !shown) {
+		VMenuBarView::SetBarWindow(window);
+		return true;
+	}
+	if (inEvent.fInput.fKey == kEscapeKey && shown) {
+		VMenuBarView::SetBarWindow(nullptr);
+		DrawSplash(window);
+		return true;
+	}
+	return false;
 }
 
 bool TakeFrameCloseRequest(const VSystemEvent& inEvent)
@@ -195,9 +216,10 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	// the keyboard, the shown bar's process gets the choice.
 	if (scheduler)
 		scheduler->SetEventFilter([scheduler, process](const VSystemEvent& inEvent) {
-			return PostMenuShortcut(*scheduler, process, inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent);
+			return PostMenuShortcut(*scheduler, process, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent);
 		});
-	// In MDI mode the frame's top strip shows the bar.
+	// In MDI mode the frame's top strip shows the bar; in single-window mode the window's own
+	// bar shows on F10 only.
 	VMenuBarView::SetBarWindow(GetMainFrameWindow());
 	int64_t drawn = EmuGetMenuBarDrawCount();
 	while (scheduler && !IsLeavingApplicationMode() && !task->IsDying() && !VQzCoreApplication::IsQuitRequested()) {

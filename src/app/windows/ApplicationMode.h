@@ -41,6 +41,9 @@ bool PostMenuShortcut(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, c
 // enabled item of the open menu posts the item's "MENU" command; the bar's clicks go no
 // further.
 bool TrackMenuBarClick(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, const VSystemEvent& inEvent);
+// In single-window mode the application window's own bar: F10 shows it in the window's top
+// strip, Escape takes it away again.
+bool ToggleWindowMenuBar(const VSystemEvent& inEvent);
 // A close request of the frame's close box ends the run, through the quit sequence.
 bool TakeFrameCloseRequest(const VSystemEvent& inEvent);
 // Posts the "MENU" command of a choice to the front process (inDefaultProcess when none).
