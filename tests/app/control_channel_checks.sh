@@ -56,7 +56,7 @@ def windows():
     raise AssertionError("no application window")
 $steps
 PYEOF
-  wait $pid; STATUS=$?
+  STATUS=0; wait $pid || STATUS=$?
   kill $guard 2>/dev/null || true
 }
 
