@@ -18,8 +18,10 @@ cd "$WORK"
 # The shop example whose start and exit methods say that they ran.
 cp -r "$EXAMPLES/shop" src
 rm -f src/expected.txt
-printf 'event_log_write(1;"started")\n' >src/database/onStartup.qzm
 printf 'event_log_write(1;"onExit ran")\n' >src/database/onExit.qzm
+# Its event-call method writes the clicks that reach the application window's process.
+printf 'event_log_write(1;"started")\nevent_call_method_set("OnEvent")\n' >src/database/onStartup.qzm
+printf 'If ((Mousedown=1) & (Mouseproc=1))\nevent_log_write(1;value_to_text(Mousex)+" "+value_to_text(Mousey)+" "+value_to_text(Mouseproc))\nEnd if\n' >src/methods/OnEvent.qzm
 "$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
 
 cat >display.sh <<'INNER'
@@ -117,6 +119,18 @@ fi
 finish
 [ "$STATUS" -eq 0 ] || fail "File, Quit: qz ended with $STATUS: $(cat err3.txt)"
 [ "$(cat out3.txt)" = "$(printf 'started\nonExit ran')" ] || fail "File, Quit: qz printed $(cat out3.txt)"
+# Five clicks in the application window (its content 40 from the frame's left and 82 from
+# its top) reach the event-call method in the window's local coordinates, from process 1.
+start 4
+if [ -n "$W" ]; then
+  for i in 0 1 2 3 4; do xdotool mousemove --window "$W" $((100 + i)) $((100 + 2 * i)) click 1; done
+  for _ in $(seq 600); do [ "$(wc -l <out4.txt)" -ge 6 ] && break; sleep 0.05; done
+  xdotool key --window "$W" ctrl+q
+fi
+finish
+[ "$STATUS" -eq 0 ] || fail "clicks: qz ended with $STATUS: $(cat err4.txt)"
+want="$(printf 'started\n60 18 1\n61 20 1\n62 22 1\n63 24 1\n64 26 1\nonExit ran')"
+[ "$(cat out4.txt)" = "$want" ] || fail "clicks: qz printed $(cat out4.txt)"
 exit $failures
 INNER
 
