@@ -2,6 +2,7 @@
 
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
+#include "app/win32/ControlChannel.h"
 #include "app/win32/CrashReport.h"
 #include "app/win32/InstanceHandOver.h"
 #include "app/win32/QuitSignals.h"
@@ -220,6 +221,14 @@ int ReadDebugIniAndStart(int argc, char** argv)
 		return kQzExitFailure;
 	}
 	neighbours.fWidgets->SetDrawingContextChecks(false);
+
+	// $QZ_CONTROL: the run takes its input, captures and quit on a socket.
+	VControlChannel control;
+	if (const char* controlPath = std::getenv("QZ_CONTROL"); controlPath && *controlPath && !control.Open(controlPath)) {
+		std::fprintf(stderr, "qz: the control channel cannot listen on %s\n", controlPath);
+		UninstallCrashHandler();
+		return kQzExitFailure;
+	}
 
 	int status = kQzExitFailure;
 	{

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# qz running an application on a display: its own Xvfb, the SDL backend; the application
-# window found with xdotool and measured with xwininfo, the Quit item's shortcut typed with
-# xdotool, and a second start from the same installation refused while the first runs.
+# qz running an application on a display: its own Xvfb, the SDL backend; the frame window
+# (MDI mode, placed from "MDI.json") found with xdotool and measured with xwininfo, the Quit
+# item chosen with its shortcut and with clicks on the bar, and a second start from the same installation refused
+# while the first runs.
 # usage: application_mode_display_checks.sh QZ QZAPP EXAMPLES_DIR
 set -euo pipefail
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 EXAMPLES="$(realpath "$3")"
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null; then
-  echo "skipped: xvfb-run, xdotool or xwininfo is missing"; exit 0
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null || ! command -v import >/dev/null || ! command -v compare >/dev/null; then
+  echo "skipped: xvfb-run, xdotool, xwininfo or ImageMagick's import is missing"; exit 0
 fi
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -17,8 +18,10 @@ cd "$WORK"
 # The shop example whose start and exit methods say that they ran.
 cp -r "$EXAMPLES/shop" src
 rm -f src/expected.txt
-printf 'event_log_write(1;"started")\n' >src/database/onStartup.qzm
 printf 'event_log_write(1;"onExit ran")\n' >src/database/onExit.qzm
+# Its event-call method writes the clicks that reach the application window's process.
+printf 'event_log_write(1;"started")\nevent_call_method_set("OnEvent")\n' >src/database/onStartup.qzm
+printf 'If ((Mousedown=1) & (Mouseproc=1))\nevent_log_write(1;value_to_text(Mousex)+" "+value_to_text(Mousey)+" "+value_to_text(Mouseproc))\nEnd if\n' >src/methods/OnEvent.qzm
 "$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
 
 cat >display.sh <<'INNER'
@@ -28,20 +31,35 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 export XDG_CONFIG_HOME="$PWD/config" XDG_STATE_HOME="$PWD/state" XDG_DATA_HOME="$PWD/data" XDG_RUNTIME_DIR="$PWD/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+BOUNDS="$XDG_CONFIG_HOME/qz/Qz Window Bounds v17"
+mkdir -p "$BOUNDS"
+printf '{"bounds":{"left":10,"top":20,"width":800,"height":600}}\n' >"$BOUNDS/MDI.json"
 # The display's own libraries keep memory past the end under the sanitizers.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 # Starts qz on the display and waits for its application window; sets PID and W.
 start() {
-  QZ_DISPLAY=sdl "$QZ" "$APP" >"out$1.txt" 2>"err$1.txt" &
+  QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c$1.sock" "$QZ" "$APP" >"out$1.txt" 2>"err$1.txt" &
   PID=$!
   W=""
-  for _ in $(seq 200); do W="$(xdotool search --name '^Shop$' 2>/dev/null | head -1)"; [ -n "$W" ] && break; kill -0 $PID 2>/dev/null || break; sleep 0.05; done
-  [ -n "$W" ] || fail "run $1: xdotool finds no window named Shop: $(cat "err$1.txt")"
+  # The window is found once it is shown at its place (the display may make it first and
+  # place it after).
+  for _ in $(seq 600); do
+    W="$(xdotool search --onlyvisible --name '^Shop$' 2>/dev/null | tail -1)"
+    [ -n "$W" ] && xwininfo -id "$W" 2>/dev/null | grep -qF "Absolute upper-left X:  10" && break
+    W=""; kill -0 $PID 2>/dev/null || break; sleep 0.05
+  done
+  [ -n "$W" ] || { fail "run $1: xdotool finds no window named Shop: $(cat "err$1.txt")"; return; }
+  # Application mode has begun once the frame's strip shows the bar.
+  for _ in $(seq 600); do
+    import -window "$W" -crop 1x1+2+2 txt:- 2>/dev/null | grep -qi 'F0F0F0' && return
+    sleep 0.05
+  done
+  fail "run $1: the frame shows no menu bar"
 }
 # Waits (bounded) for qz to end; sets STATUS (137 when it had to be killed).
 finish() {
-  ( sleep 20; kill -KILL $PID ) >/dev/null 2>&1 &
+  ( sleep 40; kill -KILL $PID ) >/dev/null 2>&1 &
   local guard=$!
   wait $PID; STATUS=$?
   kill $guard 2>/dev/null
@@ -51,15 +69,26 @@ finish() {
 start 1
 if [ -n "$W" ]; then
   info="$(xwininfo -id "$W")"
-  # A first start places the 600 x 450 application window 40 from the screen's left and top;
-  # its title bar lies above the content.
-  for want in "Width: 600" "Height: 450" "Absolute upper-left X:  40"; do
+  for want in "Width: 800" "Height: 600" "Absolute upper-left X:  10" "Absolute upper-left Y:  20"; do
     grep -qF "$want" <<<"$info" || fail "xwininfo lacks '$want': $info"
   done
   # A second display start from the same installation hands over and ends at once.
   QZ_DISPLAY=sdl "$QZ" "$APP" >second.txt 2>&1; second=$?
   [ "$second" -eq 1 ] || fail "the second start ended with $second: $(cat second.txt)"
   kill -0 $PID 2>/dev/null || fail "the first run ended with the second start"
+  # What the display shows of the frame is what the run's own capture of it holds.
+  /usr/bin/python3 - "$PWD/c1.sock" "$PWD/frame.png" <<'PYEOF' || fail "the channel's capture failed"
+import json, socket, sys
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); f = s.makefile("rw")
+def ask(**command):
+    f.write(json.dumps(command) + "\n"); f.flush()
+    return json.loads(f.readline())
+frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
+assert ask(do="capture", handle=frame["handle"], path=sys.argv[2])["ok"]
+PYEOF
+  import -window "$W" shown.png
+  diff="$(compare -metric AE shown.png frame.png null: 2>&1 || true)"
+  [ "$diff" = "0" ] || fail "the frame on the display differs from the run's capture by $diff pixels"
   xdotool mousemove --window "$W" 30 40 click 1
   xdotool key --window "$W" ctrl+q
 fi
@@ -78,6 +107,30 @@ if [ -n "$W" ]; then
 fi
 finish
 [ "$STATUS" -eq 0 ] || fail "second run: qz ended with $STATUS: $(cat err2.txt)"
+
+# The frame's bar: a click on "File" pulls its menu down, one on "Quit" chooses the item.
+start 3
+if [ -n "$W" ]; then
+  xdotool mousemove --window "$W" 15 10 click 1
+  sleep 0.3
+  kill -0 $PID 2>/dev/null || fail "the click on File ended the run"
+  xdotool mousemove --window "$W" 20 30 click 1
+fi
+finish
+[ "$STATUS" -eq 0 ] || fail "File, Quit: qz ended with $STATUS: $(cat err3.txt)"
+[ "$(cat out3.txt)" = "$(printf 'started\nonExit ran')" ] || fail "File, Quit: qz printed $(cat out3.txt)"
+# Five clicks in the application window (its content 40 from the frame's left and 82 from
+# its top) reach the event-call method in the window's local coordinates, from process 1.
+start 4
+if [ -n "$W" ]; then
+  for i in 0 1 2 3 4; do xdotool mousemove --window "$W" $((100 + i)) $((100 + 2 * i)) click 1; done
+  for _ in $(seq 600); do [ "$(wc -l <out4.txt)" -ge 6 ] && break; sleep 0.05; done
+  xdotool key --window "$W" ctrl+q
+fi
+finish
+[ "$STATUS" -eq 0 ] || fail "clicks: qz ended with $STATUS: $(cat err4.txt)"
+want="$(printf 'started\n60 18 1\n61 20 1\n62 22 1\n63 24 1\n64 26 1\nonExit ran')"
+[ "$(cat out4.txt)" = "$want" ] || fail "clicks: qz printed $(cat out4.txt)"
 exit $failures
 INNER
 

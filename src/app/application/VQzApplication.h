@@ -107,6 +107,9 @@ public:
 	ulmo::VFile* RetainPreferencesFile() const;
 	ulmo::VString GetShortcutsFileName() const override { return ulmo::VString(kShortcutsFileName); }
 	ulmo::VFolder* RetainWindowBoundsFolder(const ulmo::VFolder& inParent) const override;
+	// The window bounds folder of the preferences folder, which "MDI.json" is in; null
+	// without a preferences folder.
+	ulmo::VFolder* RetainMDIBoundsFolder() const;
 	// The dialect "KeyboardMapping.xml" of the resources (or of the extensions folder) forces:
 	// its first element "ForceDialect" (any case) holding a decimal number; -2 when there is none.
 	ulmo::DialectCode ReadKeyboardMappingDialect() const;

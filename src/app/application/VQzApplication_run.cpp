@@ -5,10 +5,14 @@
 #include "app/application/VQzApplication.h"
 
 #include "app/scheduler/VQzScheduler.h"
+#include "app/win32/ControlChannel.h"
+#include "app/win32/MainFrameWindow.h"
+#include "app/win32/ShellSettings.h"
 #include "app/windows/ApplicationMode.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/values/LanguageValue.h"
+#include "platform/base/VFolder.h"
 #include "platform/panes/VWindow.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VTask.h"
@@ -84,9 +88,20 @@ void RunDatabaseMethod(VQzDatabase* inDatabase, VQzTask* inProcess, sLONG inNumb
 
 } // namespace
 
+VFolder* VQzApplication::RetainMDIBoundsFolder() const
+{
+	VRefPtr<VFile> preferences(RetainPreferencesFile(), false);
+	VRefPtr<VFolder> parent(preferences ? preferences->RetainParentFolder() : nullptr, false);
+	return parent ? RetainWindowBoundsFolder(*parent) : nullptr;
+}
+
 sLONG VQzApplication::RunAndQuit()
 {
 	DoRun();
+	{
+		VRefPtr<VFolder> bounds(RetainMDIBoundsFolder(), false);
+		CloseMainFrame(bounds.Get());
+	}
 	// The toolkit's loop ends at once and runs the shutdown.
 	QuitAsynchronously();
 	return Run();
@@ -161,16 +176,24 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 			}
 		}
 	}
-	// On a display the opened application runs in application mode until it quits.
-	if (fOpened && !IsQuitRequested() && VWindowMgr::Get().GetBackend().GetName() != "headless") {
+	// On a display, or driven through a control channel, the opened application runs in
+	// application mode until it quits; headless without a channel there is no one to choose
+	// a menu, so the run ends once the start is over.
+	bool someoneThere = VWindowMgr::Get().GetBackend().GetName() != "headless" || VControlChannel::IsAnyOpen();
+	if (fOpened && !IsQuitRequested() && someoneThere) {
 		VString name;
 		GetOpenDatabase()->GetName(name);
+		// In MDI mode (the default) the frame holds the run's windows.
+		if (GetKeptDebugSettings().IsMDI()) {
+			VRefPtr<VFolder> bounds(RetainMDIBoundsFolder(), false);
+			CreateMainFrameWindow(name, bounds.Get());
+		}
 		OpenApplicationWindow(name);
 		RunApplicationMode(false, true);
 	}
 	ClearApplicationWindow();
-	// Headless there is no one to choose a menu: the run ends once the start is over, or,
-	// while the web server runs, once it stops or a quit is asked for.
+	// Otherwise the run ends here, or, while the web server runs, once it stops or a quit is
+	// asked for.
 	if (!IsQuitRequested() && !GetWebServerState())
 		RequestQuit();
 	// Serving until the run ends: the quit sequence's requests are answered meanwhile.

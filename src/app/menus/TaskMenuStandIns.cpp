@@ -55,8 +55,10 @@ void TaskMenuSelection::ResetDefaultBar()
 	fDefaultBar.clear();
 	for (const Menu& menu : menus) {
 		VRefPtr<VTreeMenu> tree(new VTreeMenu(VString(menu.fTitle)), false);
-		for (const Item& item : menu.fItems)
-			tree->AddItem(new VTreeMenuItem(VString(item.fTitle), VString(item.fAction), VString(item.fKey)));
+		for (const Item& item : menu.fItems) {
+			VRefPtr<VTreeMenuItem> entry(new VTreeMenuItem(VString(item.fTitle), VString(item.fAction), VString(item.fKey)), false);
+			tree->AddItem(entry.Get());
+		}
 		fDefaultBar.push_back(tree);
 	}
 }

@@ -58,6 +58,7 @@ public:
 		: fTitle(inTitle)
 	{}
 	const ulmo::VString& GetTitle() const { return fTitle; }
+	// The menu holds a reference of its own.
 	void AddItem(VTreeMenuItem* inItem) { fItems.emplace_back(inItem); }
 	// With inShownOnly, only the enabled items count.
 	ulmo::sLONG CountItems(bool inShownOnly = false) const;

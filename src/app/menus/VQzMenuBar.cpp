@@ -93,7 +93,7 @@ VQzMenuBar::~VQzMenuBar()
 		return;
 	}
 	if (IsInstalled()) {
-		EmuReleaseCurrentMenuList(fMenuList);
+		EmuReleaseCurrentMenuList(fMenuList, fOwnedMenus);
 		return;
 	}
 	for (sLONG position = 1;; ++position) {
@@ -122,6 +122,8 @@ void VQzMenuBar::Install()
 	} else {
 		::SetMenuList(fMenuList);
 	}
+	// A list left on screen by a bar that went is not shown any more.
+	EmuFreeReleasedMenuLists();
 }
 
 void VQzMenuBar::Clear()

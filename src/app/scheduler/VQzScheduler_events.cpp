@@ -373,6 +373,7 @@ VWindow* VQzScheduler::GetEventWindow(const VSystemEvent& inEvent, sLONG& outPar
 	}
 	switch (inEvent.fCode) {
 		case kUpdateEventCode: return FindWindowByHandle(uintptr_t(uint32_t(inEvent.fMessage)));
+		case kWindowCloseCode: return inEvent.fInput.fWindow != 0 ? FindWindowByHandle(inEvent.fInput.fWindow) : nullptr;
 		case kWindowEventCode: {
 			VQzWindowManager* manager = Manager();
 			return manager ? manager->GetWindowOfReference(inEvent.fMessage) : nullptr;

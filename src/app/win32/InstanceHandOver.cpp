@@ -53,7 +53,9 @@ bool FillAddress(const std::string& inPath, sockaddr_un& outAddress)
 	return true;
 }
 
-bool PeerIsThisUser(int inSocket)
+} // namespace
+
+bool IsPeerOfThisUser(int inSocket)
 {
 	ucred credentials {};
 	socklen_t length = sizeof(credentials);
@@ -61,6 +63,8 @@ bool PeerIsThisUser(int inSocket)
 		return false;
 	return credentials.uid == getuid();
 }
+
+namespace {
 
 // Connects to the socket at the path; -1 when no one listens there.
 int ConnectTo(const std::string& inPath)
@@ -153,7 +157,7 @@ int ActivateRunningInstance(const std::string& inInstallationFolder, const std::
 	int fd = ConnectTo(path);
 	if (fd < 0)
 		return 0;
-	if (!PeerIsThisUser(fd)) {
+	if (!IsPeerOfThisUser(fd)) {
 		close(fd);
 		return 0;
 	}
@@ -291,7 +295,7 @@ void VInstanceHandOverListener::Listen()
 		if (connection < 0)
 			continue;
 		// Another user's connection is closed before a byte of it is read.
-		if (PeerIsThisUser(connection))
+		if (IsPeerOfThisUser(connection))
 			Serve(connection);
 		close(connection);
 	}

@@ -20,6 +20,9 @@ constexpr uint32_t kHandOverCommandLine = 1; // the bytes are a command line of 
 constexpr size_t kHandOverHeaderSize = 8;
 constexpr size_t kHandOverMaxMessage = 32 * 1024;
 
+// Whether the other end of a connected Unix socket runs as this process's user.
+bool IsPeerOfThisUser(int inSocket);
+
 // The folder of the running executable; empty when it cannot be read.
 std::string GetInstallationFolder();
 // The socket path of an installation: "<runtime folder>/qz-<hash of the folder>.sock". The

@@ -2,9 +2,11 @@
 
 #include "app/application/VQzCommand.h"
 #include "app/application/VQzCoreApplication.h"
+#include "app/menus/MenuBarView.h"
 #include "app/menus/TaskMenuStandIns.h"
 #include "app/menus/VQzMenuBar.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "app/windows/VServerWindowRef.h"
 #include "app/windows/WindowPlacement.h"
 #include "platform/paint/VColor.h"
 #include "platform/paint/VGraphicContext.h"
@@ -21,10 +23,13 @@ using namespace ulmo;
 namespace {
 
 std::atomic<bool> sLeave{ false };
-VWindow* sApplicationWindow = nullptr;
+VServerWindowRef sApplicationWindow;
 
 // How long a wait for the next event lasts, in ticks.
 constexpr double kEventWaitTicks = 10;
+constexpr uint32_t kEscapeKey = 27;
+// The height of the application window's title bar.
+constexpr double kTitleBarHeight = 22;
 // The first menu ID of the application bar's menus.
 constexpr int16_t kFirstApplicationMenuID = 1;
 
@@ -62,16 +67,63 @@ bool PostMenuShortcut(VQzScheduler& ioScheduler, sLONG inDefaultProcess, const V
 	sLONG choice = MenuShortcut(uint16_t(inEvent.fInput.fKey), true, (modifiers & kShiftKey) != 0, (modifiers & kAltKey) != 0);
 	if (choice == 0)
 		return false;
+	PostMenuChoice(ioScheduler, inDefaultProcess, choice);
+	return true;
+}
+
+bool ToggleWindowMenuBar(const VSystemEvent& inEvent)
+{
+	if (GetMainFrameWindow() || !inEvent.IsKey() || inEvent.fInput.fType != kKeyDownEvent || (inEvent.fInput.fModifiers & ~kCapsLockKey) != 0)
+		return false;
+	VWindow* window = GetApplicationWindow();
+	if (!window)
+		return false;
+	bool shown = VMenuBarView::GetBarWindow() == window;
+	if (inEvent.fInput.fKey == kFirstFunctionKey + 9 && !shown) {
+		VMenuBarView::SetBarWindow(window);
+		return true;
+	}
+	if (inEvent.fInput.fKey == kEscapeKey && shown) {
+		VMenuBarView::SetBarWindow(nullptr);
+		DrawSplash(window);
+		return true;
+	}
+	return false;
+}
+
+bool TakeFrameCloseRequest(const VSystemEvent& inEvent)
+{
+	VWindow* frame = GetMainFrameWindow();
+	if (inEvent.fInput.fType != kCloseRequestEvent || !frame || inEvent.fInput.fWindow != frame->GetNativeHandle())
+		return false;
+	if (VQzCoreApplication* application = VQzCoreApplication::Get())
+		application->RequestQuit();
+	return true;
+}
+
+bool TrackMenuBarClick(VQzScheduler& ioScheduler, sLONG inDefaultProcess, const VSystemEvent& inEvent)
+{
+	if (!inEvent.IsMouseDown())
+		return false;
+	sLONG choice = 0;
+	if (!VMenuBarView::HandleMouseDown(inEvent.fInput.fWhere, choice))
+		return false;
+	if (choice != 0)
+		PostMenuChoice(ioScheduler, inDefaultProcess, choice);
+	return true;
+}
+
+void PostMenuChoice(VQzScheduler& ioScheduler, sLONG inDefaultProcess, sLONG inChoice)
+{
 	sLONG process = ioScheduler.GetFrontProcess(false);
 	if (!ioScheduler.HasProcessRecord(process) || process == 0)
 		process = inDefaultProcess;
 	VSystemEvent command;
 	command.fKind = sLONG(kCommandEventKind);
 	command.fCommand = kMenuCommandCode;
-	command.fMessage = choice;
+	command.fMessage = inChoice;
 	command.fProcess = process;
 	ioScheduler.PostEventToProcess(process, command);
-	return true;
 }
 
 void SetLeaveApplicationMode(bool inLeave) { sLeave.store(inLeave); }
@@ -163,8 +215,18 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	// The menus' shortcuts are taken in the main task, as the key comes: whichever window has
 	// the keyboard, the shown bar's process gets the choice.
 	if (scheduler)
-		scheduler->SetEventFilter([scheduler, process](const VSystemEvent& inEvent) { return PostMenuShortcut(*scheduler, process, inEvent); });
+		scheduler->SetEventFilter([scheduler, process](const VSystemEvent& inEvent) {
+			return PostMenuShortcut(*scheduler, process, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent);
+		});
+	// In MDI mode the frame's top strip shows the bar; in single-window mode the window's own
+	// bar shows on F10 only.
+	VMenuBarView::SetBarWindow(GetMainFrameWindow());
+	int64_t drawn = EmuGetMenuBarDrawCount();
 	while (scheduler && !IsLeavingApplicationMode() && !task->IsDying() && !VQzCoreApplication::IsQuitRequested()) {
+		if (EmuGetMenuBarDrawCount() != drawn) {
+			drawn = EmuGetMenuBarDrawCount();
+			VMenuBarView::Draw();
+		}
 		VSystemEvent event;
 		if (!scheduler->GetNextProcessEvent(kEventWaitTicks, event)) {
 			task->ExecuteMessages(false);
@@ -175,6 +237,9 @@ void RunApplicationMode(bool inTest, bool inSplash)
 				SetLeaveApplicationMode(true);
 			} else if (event.fCommand == kMenuCommandCode) {
 				ExecuteMenuCommand(event.fMessage, false, nullptr);
+			} else if (event.fCommand == kCloseWindowCommand && GetApplicationWindow() && GetWindowByReference(event.fWindowRef) == GetApplicationWindow()) {
+				// The splash screen's close box leaves application mode.
+				SetLeaveApplicationMode(true);
 			} else if (event.fCommand == kQuitCommandCode) {
 				if (VQzCoreApplication* application = VQzCoreApplication::Get())
 					application->RequestQuit();
@@ -185,13 +250,13 @@ void RunApplicationMode(bool inTest, bool inSplash)
 				command.fWindowReference = event.fWindowRef;
 				application->ExecuteCommand(command);
 			}
-		} else if (event.fCode == kWindowCloseCode && GetWindowByReference(event.fMessage) == GetApplicationWindow() && GetApplicationWindow()) {
-			// The splash screen's close box leaves application mode.
+		} else if (event.fCode == kWindowCloseCode && GetApplicationWindow() && event.fInput.fWindow == GetApplicationWindow()->GetNativeHandle()) {
 			SetLeaveApplicationMode(true);
 		}
 	}
 	if (scheduler)
 		scheduler->SetEventFilter(nullptr);
+	VMenuBarView::SetBarWindow(nullptr);
 	ClearProcessMenuBar();
 	selection.SelectMenuBar(0);
 	(void)inTest;
@@ -200,12 +265,17 @@ void RunApplicationMode(bool inTest, bool inSplash)
 VWindow* OpenApplicationWindow(const VString& inTitle)
 {
 	VWindowMgr& server = VWindowMgr::Get();
-	if (sApplicationWindow && server.IsWindow(sApplicationWindow)) {
-		server.ShowWindow(sApplicationWindow, true);
-		return sApplicationWindow;
+	if (VWindow* existing = sApplicationWindow.Get()) {
+		server.ShowWindow(existing, true);
+		return existing;
 	}
-	const VRect content = VRect::FromSize(0, 0, 600, 450);
-	VWindow* window = server.NewWindow({ content.fLeft, content.fTop - 22, content.fRight, content.fBottom }, content, kDocumentWindowLayer);
+	// In MDI mode the window lies inside the frame, below its bar; placing moves it from there.
+	VWindow* frame = GetMainFrameWindow();
+	VPoint origin;
+	if (frame)
+		origin = { frame->GetContentRect().fLeft, frame->GetContentRect().fTop + kMenuBarHeight };
+	const VRect content = VRect::FromSize(origin.fX, origin.fY + kTitleBarHeight, 600, 450);
+	VWindow* window = server.NewWindow({ content.fLeft, content.fTop - kTitleBarHeight, content.fRight, content.fBottom }, content, kDocumentWindowLayer, frame);
 	if (!window)
 		return nullptr;
 	window->SetTitle(inTitle.IsEmpty() ? VString("Application") : inTitle);
@@ -213,23 +283,18 @@ VWindow* OpenApplicationWindow(const VString& inTitle)
 	SetWindowKindCode(window, kSplashKindCode);
 	PlaceWindowOnScreen(window, 0, 0, 40, 40);
 	server.ShowWindow(window, true);
-	sApplicationWindow = window;
+	sApplicationWindow.Set(window);
 	return window;
 }
 
-void SetApplicationWindow(VWindow* inWindow) { sApplicationWindow = inWindow; }
+void SetApplicationWindow(VWindow* inWindow) { sApplicationWindow.Set(inWindow); }
 
-VWindow* GetApplicationWindow()
-{
-	if (sApplicationWindow && !VWindowMgr::Get().IsWindow(sApplicationWindow))
-		sApplicationWindow = nullptr;
-	return sApplicationWindow;
-}
+VWindow* GetApplicationWindow() { return sApplicationWindow.Get(); }
 
 void ClearApplicationWindow()
 {
 	VWindow* window = GetApplicationWindow();
-	sApplicationWindow = nullptr;
+	sApplicationWindow.Set(nullptr);
 	if (!window)
 		return;
 	ForgetWindow(window);

@@ -37,6 +37,17 @@ bool IsCurrentUserInGroup(ulmo::sLONG inGroup);
 // shown menu item has as its shortcut becomes a "MENU" command of that item, posted to the
 // front process (inDefaultProcess when none), and the key goes no further.
 bool PostMenuShortcut(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, const VSystemEvent& inEvent);
+// Its other half: a mouse down on the shown bar pulls a menu down or takes it away, one on an
+// enabled item of the open menu posts the item's "MENU" command; the bar's clicks go no
+// further.
+bool TrackMenuBarClick(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, const VSystemEvent& inEvent);
+// In single-window mode the application window's own bar: F10 shows it in the window's top
+// strip, Escape takes it away again.
+bool ToggleWindowMenuBar(const VSystemEvent& inEvent);
+// A close request of the frame's close box ends the run, through the quit sequence.
+bool TakeFrameCloseRequest(const VSystemEvent& inEvent);
+// Posts the "MENU" command of a choice to the front process (inDefaultProcess when none).
+void PostMenuChoice(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, ulmo::sLONG inChoice);
 
 // Application mode's leave flag.
 void SetLeaveApplicationMode(bool inLeave);

@@ -1,5 +1,6 @@
 #include "app/windows/WindowPlacement.h"
 
+#include "app/windows/VServerWindowRef.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/WindowGeometry.h"
 
@@ -12,9 +13,16 @@ namespace {
 constexpr double kSideMargin = 50; // a window must show this much of itself inside an area
 constexpr double kTiny = 0.000001;
 
-VWindow* sMainFrame = nullptr;
+VServerWindowRef sMainFrameWindow;
 
-bool IsFramed(const VWindow* inWindow) { return sMainFrame && inWindow != sMainFrame && inWindow->IsDescendantOf(sMainFrame); }
+// The frame while the server has it.
+VWindow* Frame() { return sMainFrameWindow.Get(); }
+
+bool IsFramed(const VWindow* inWindow)
+{
+	VWindow* frame = Frame();
+	return frame && inWindow != frame && inWindow->IsDescendantOf(frame);
+}
 
 VRect RestoredContent(const VWindow* inWindow)
 {
@@ -39,7 +47,7 @@ std::vector<VRect> WorkingAreas()
 	VRect area;
 	for (size_t screen = 0; GetWorkingAreaRect(screen, area); ++screen) {
 		areas.push_back(area);
-		if (sMainFrame)
+		if (Frame())
 			break; // one area in MDI: the frame's
 	}
 	return areas;
@@ -63,9 +71,9 @@ void ApplyFrameChange(VWindow* inWindow, double inDX, double inDY, double inDWid
 
 } // namespace
 
-void SetMainFrameWindow(VWindow* inFrame) { sMainFrame = inFrame; }
+void SetMainFrameWindow(VWindow* inFrame) { sMainFrameWindow.Set(inFrame); }
 
-VWindow* GetMainFrameWindow() { return sMainFrame; }
+VWindow* GetMainFrameWindow() { return Frame(); }
 
 VRect GetWindowContentRectGlobal(const VWindow* inWindow)
 {
@@ -73,8 +81,8 @@ VRect GetWindowContentRectGlobal(const VWindow* inWindow)
 		return {};
 	VRect content = RestoredContent(inWindow);
 	if (IsFramed(inWindow)) {
-		const VRect& client = RestoredContent(sMainFrame);
-		content = content.Offset(-client.fLeft, -client.fTop + kMenuBarHeight);
+		const VRect& client = RestoredContent(Frame());
+		content = content.Offset(-client.fLeft, -client.fTop);
 	}
 	return content;
 }
@@ -89,10 +97,11 @@ VRect GetWindowContentRectLocal(const VWindow* inWindow)
 
 VRect MainFrameRectToGlobal(const VRect& inRect)
 {
-	if (!sMainFrame)
+	VWindow* frame = Frame();
+	if (!frame)
 		return inRect;
-	const VRect& client = RestoredContent(sMainFrame);
-	return inRect.Offset(client.fLeft, client.fTop - kMenuBarHeight);
+	const VRect& client = RestoredContent(frame);
+	return inRect.Offset(client.fLeft, client.fTop);
 }
 
 bool GetWindowFrameRectGlobal(const VWindow* inWindow, VRect& outRect)
@@ -104,9 +113,9 @@ bool GetWindowFrameRectGlobal(const VWindow* inWindow, VRect& outRect)
 
 bool GetWorkingAreaRect(size_t inScreen, VRect& outRect)
 {
-	if (sMainFrame) {
-		VRect client = RestoredContent(sMainFrame);
-		outRect = { 0, kMenuBarHeight, client.GetWidth(), client.GetHeight() + kMenuBarHeight };
+	if (VWindow* frame = Frame()) {
+		VRect client = RestoredContent(frame);
+		outRect = { 0, kMenuBarHeight, client.GetWidth(), client.GetHeight() };
 		return true;
 	}
 	const std::vector<VRect>& screens = VWindowMgr::Get().GetScreens();
@@ -181,7 +190,7 @@ void FitRectToWorkingAreas(VRect& ioRect, const std::vector<VRect>& inAreas, boo
 
 void FitRectToScreens(VRect& ioRect, double* outDX, double* outDY, double* outDWidth, double* outDHeight)
 {
-	FitRectToWorkingAreas(ioRect, WorkingAreas(), sMainFrame == nullptr, outDX, outDY, outDWidth, outDHeight);
+	FitRectToWorkingAreas(ioRect, WorkingAreas(), Frame() == nullptr, outDX, outDY, outDWidth, outDHeight);
 }
 
 void FitWindowToScreen(VWindow* inWindow, bool inMove, bool inResize)

@@ -3,8 +3,9 @@
 // The geometry rules windows share: content rectangles between the main frame and global
 // coordinates, the working area windows may lie in, pulling a window back onto a screen and
 // placing one by placement codes. Without a main frame window (single-window mode) the
-// working areas are the server's screens; with one (MDI), the frame's content grown by the
-// menu bar, whose top is the menu bar's height.
+// working areas are the server's screens. With one (MDI), windows inside it have their
+// rectangles in the coordinates of the frame's content, whose top strip is the menu bar: the
+// working area is that content below the bar.
 
 #include "app/windows/VQzWindowPlacement.h"
 #include "platform/panes/VGeometry.h"
@@ -23,13 +24,13 @@ constexpr double kMenuBarHeight = 20;
 void SetMainFrameWindow(ulmo::VWindow* inFrame);
 ulmo::VWindow* GetMainFrameWindow();
 
-// The content rectangle, global; a collapsed window's restored one. With a frame, in the
-// frame's content coordinates moved down by the menu bar. Empty for the null window.
+// The content rectangle, global; a collapsed window's restored one. With a frame, a window
+// inside it has it in the frame's content coordinates. Empty for the null window.
 ulmo::VRect GetWindowContentRectGlobal(const ulmo::VWindow* inWindow);
 // In the window's own coordinates (at 0, 0).
 ulmo::VRect GetWindowContentRectLocal(const ulmo::VWindow* inWindow);
-// The inverse of the frame step: up by the menu bar and into global coordinates; unchanged
-// without a frame.
+// The inverse of the frame step: from the frame's content coordinates to global ones;
+// unchanged without a frame.
 ulmo::VRect MainFrameRectToGlobal(const ulmo::VRect& inRect);
 // The frame around the global content rectangle; false for the null window.
 bool GetWindowFrameRectGlobal(const ulmo::VWindow* inWindow, ulmo::VRect& outRect);

@@ -38,7 +38,8 @@ std::unordered_set<MenuInfo*>& LiveMenus()
 }
 
 Handle sCurrentList = nullptr;
-Handle sReleasedList = nullptr; // the current list, freed when replaced
+// Lists whose holders went while they were current, with the menus the holders owned.
+std::vector<std::pair<Handle, std::vector<MenuHandle>>> sReleasedLists;
 int16_t sHilitedMenu = 0;
 int64_t sDrawCount = 0;
 
@@ -368,18 +369,35 @@ Handle GetMenuList() { return sCurrentList; }
 
 void SetMenuList(Handle inList)
 {
-	if (sReleasedList && sReleasedList != inList) {
-		DisposeHandle(sReleasedList);
-		sReleasedList = nullptr;
-	}
 	sCurrentList = inList;
 	sHilitedMenu = 0;
 }
 
-void EmuReleaseCurrentMenuList(Handle inList)
+void EmuReleaseCurrentMenuList(Handle inList, const std::vector<MenuHandle>& inOwnedMenus)
 {
-	if (inList && inList == sCurrentList)
-		sReleasedList = inList;
+	if (!inList || inList != sCurrentList)
+		return;
+	for (auto& [list, menus] : sReleasedLists) {
+		if (list == inList) {
+			menus.insert(menus.end(), inOwnedMenus.begin(), inOwnedMenus.end());
+			return;
+		}
+	}
+	sReleasedLists.emplace_back(inList, inOwnedMenus);
+}
+
+void EmuFreeReleasedMenuLists()
+{
+	// A released list may be current again for a moment (a call made with another list
+	// current puts it back): only the ones not current go.
+	std::erase_if(sReleasedLists, [](const auto& inReleased) {
+		if (inReleased.first == sCurrentList)
+			return false;
+		for (MenuHandle menu : inReleased.second)
+			DisposeMenu(menu);
+		DisposeHandle(inReleased.first);
+		return true;
+	});
 }
 
 Handle GetMenuBar()
@@ -496,9 +514,9 @@ void EmuResetMenus()
 	for (MenuInfo* menu : LiveMenus())
 		delete menu;
 	LiveMenus().clear();
-	if (sReleasedList)
-		DisposeHandle(sReleasedList);
-	sReleasedList = nullptr;
+	for (const auto& released : sReleasedLists)
+		DisposeHandle(released.first);
+	sReleasedLists.clear();
 	sCurrentList = nullptr;
 	sHilitedMenu = 0;
 }

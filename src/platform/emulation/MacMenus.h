@@ -90,9 +90,11 @@ Handle NewMenuList();
 // The current list (null until one is set); setting null shows no bar.
 Handle GetMenuList();
 void SetMenuList(Handle inList);
-// Hands over the current list, whose holder goes: the list stays on screen as it is and is
-// freed once another list becomes current (or at EmuResetMenus).
-void EmuReleaseCurrentMenuList(Handle inList);
+// Hands over the current list, whose holder goes, with the menus the holder owned: the list
+// stays on screen as it is, and EmuFreeReleasedMenuLists frees it and disposes of the menus
+// once another list is shown (EmuResetMenus in any case).
+void EmuReleaseCurrentMenuList(Handle inList, const std::vector<MenuHandle>& inOwnedMenus = {});
+void EmuFreeReleasedMenuLists();
 // A copy of the current list's handle (its own handle, the same menus).
 Handle GetMenuBar();
 // Removes every menu from the current list, which keeps its handle (518 zero bytes).

@@ -16,6 +16,8 @@ constexpr OsType kKeyUpEvent = MakeOsType("kUpE");
 constexpr OsType kWheelEvent = MakeOsType("whlE");
 // Part of a window waits to be drawn: fWindow names it, fWhere is 0.
 constexpr OsType kUpdateEvent = MakeOsType("updE");
+// The user asked to close a window (its close box on the display): fWindow names it.
+constexpr OsType kCloseRequestEvent = MakeOsType("clsE");
 
 // Modifier keys held during an event.
 enum : uint32_t {
@@ -56,7 +58,7 @@ struct VPaneEvent {
 	bool fAutoRepeat = false;
 	double fWheelDelta = 0;
 	sLONG8 fTime = 0; // milliseconds of the server's clock
-	uintptr_t fWindow = 0; // the native handle of an update's window
+	uintptr_t fWindow = 0; // the native handle of an update's or a close request's window
 };
 
 // Where the server hands the events it makes (the application's system event source).

@@ -332,6 +332,15 @@ void VWindowMgr::InjectMouseDown(const VPoint& inWhere, VMouseButton inButton, u
 	Post(event);
 }
 
+void VWindowMgr::InjectCloseRequest(const VWindow* inWindow)
+{
+	if (!IsWindow(inWindow))
+		return;
+	VPaneEvent event{ kCloseRequestEvent, fMouse, 0 };
+	event.fWindow = inWindow->GetNativeHandle();
+	Post(event);
+}
+
 void VWindowMgr::InjectMouseUp(const VPoint& inWhere, VMouseButton inButton, uint32_t inModifiers)
 {
 	fMouse = inWhere;

@@ -169,6 +169,8 @@ public:
 	void InjectKey(uint32_t inKey, uint32_t inModifiers = 0, bool inDown = true, bool inAutoRepeat = false);
 	void InjectWheel(const VPoint& inWhere, double inDelta, uint32_t inModifiers = 0);
 	void InjectMouseMoved(const VPoint& inWhere, uint32_t inModifiers = 0);
+	// The window's close box was clicked (the window stays: its owner decides).
+	void InjectCloseRequest(const VWindow* inWindow);
 	bool IsButtonDown(VMouseButton inButton) const;
 	// Milliseconds of the server's clock, as events carry them.
 	static sLONG8 GetTime();

@@ -30,6 +30,9 @@ VQzEvent MakeInputEvent(const VPaneEvent& inInput)
 		case kWheelEvent:
 			event.fKind = sLONG(kWheelEventKind);
 			break;
+		case kCloseRequestEvent:
+			event.fCode = kWindowCloseCode;
+			break;
 		default:
 			event.fRouteByWindow = false;
 			break;

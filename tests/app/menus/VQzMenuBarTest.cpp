@@ -249,3 +249,31 @@ TEST_F(MenuBars, ATaskWithoutAProcessHasNoBar)
 }
 
 } // namespace
+
+namespace {
+
+// A shown bar that goes leaves its list on screen, even across calls that make other lists
+// current for a moment; the list is freed once another bar is shown.
+TEST_F(MenuBars, TheListOfAShownBarThatWentStaysUntilAnotherIsShown)
+{
+	int64_t handles = EmuLiveHandleCount();
+	VRefPtr<VQzMenuBar> gone(new VQzMenuBar(0), false);
+	FillBar(*gone);
+	gone->Install();
+	Handle shown = gone->GetMenuList();
+	VRefPtr<VQzMenuBar> other(new VQzMenuBar(0), false);
+	gone = nullptr;
+	ASSERT_EQ(GetMenuList(), shown);
+	// Another bar's work makes its own list current and puts the shown one back.
+	other->InsertMenu(NewMenuWithTitle(5, VString("Other")), 0, true);
+	EXPECT_EQ(GetMenuList(), shown);
+	EXPECT_EQ(GetMenuID(GetNthMenu(1)), 1);
+	other = nullptr; // destroyed while the released list is current
+	EXPECT_EQ(GetMenuID(GetNthMenu(2)), 2);
+	GetCurrentProcessMenuBar()->Install();
+	EXPECT_EQ(GetMenuList(), GetCurrentProcessMenuBar()->GetMenuList());
+	EXPECT_EQ(EmuLiveHandleCount(), handles) << "the released list is freed";
+	EXPECT_EQ(EmuLiveMenuCount(), 0) << "with the menus its bar owned";
+}
+
+} // namespace

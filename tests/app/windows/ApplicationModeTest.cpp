@@ -5,6 +5,7 @@
 #include "app/menus/TaskMenuStandIns.h"
 #include "app/menus/VQzMenuBar.h"
 #include "app/windows/ApplicationMode.h"
+#include "app/windows/WindowPlacement.h"
 #include "platform/emulation/MacMenus.h"
 #include "runtime/ProcessNumbers.h"
 #include "support/WindowEventsFixture.h"
@@ -171,6 +172,42 @@ TEST_F(ApplicationModeMenus, TheApplicationWindow)
 	EXPECT_EQ(GetApplicationWindow(), nullptr);
 	EXPECT_FALSE(VWindowMgr::Get().IsWindow(window));
 	ClearApplicationWindow();
+	VWindowMgr::Get().SetScreens({});
+}
+
+} // namespace
+
+namespace {
+
+// The server's close request of a window becomes a close event of that window; the frame's
+// is taken by application mode (to end the run), any other window's is not.
+TEST_F(ApplicationModeMenus, CloseRequestsOfTheFrame)
+{
+	VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1920, 1080) });
+	const VRect bounds = VRect::FromSize(10, 20, 800, 600);
+	VWindow* frame = VWindowMgr::Get().NewWindow(bounds, bounds, kDocumentWindowLayer);
+	SetMainFrameWindow(frame);
+	VWindow* other = NewWindow(0, { 100, 100, 300, 300 });
+	struct Sink : IPaneEventSink {
+		void PostPaneEvent(const VPaneEvent& inEvent) override { fEvents.push_back(inEvent); }
+		std::vector<VPaneEvent> fEvents;
+	} sink;
+	VWindowMgr::Get().SetEventSink(&sink);
+	VWindowMgr::Get().InjectCloseRequest(frame);
+	VWindowMgr::Get().InjectCloseRequest(other);
+	VWindowMgr::Get().InjectCloseRequest(nullptr);
+	VWindowMgr::Get().SetEventSink(fEvents.Get());
+	ASSERT_EQ(sink.fEvents.size(), 2u);
+	VSystemEvent forFrame = MakeInputEvent(sink.fEvents[0]);
+	VSystemEvent forOther = MakeInputEvent(sink.fEvents[1]);
+	EXPECT_EQ(forFrame.fCode, kWindowCloseCode);
+	EXPECT_EQ(forFrame.fInput.fWindow, frame->GetNativeHandle());
+	EXPECT_TRUE(TakeFrameCloseRequest(forFrame));
+	EXPECT_FALSE(TakeFrameCloseRequest(forOther));
+	EXPECT_FALSE(TakeFrameCloseRequest(Key('q', kControlKey)));
+	EXPECT_TRUE(VWindowMgr::Get().IsWindow(frame)) << "the request closes nothing by itself";
+	SetMainFrameWindow(nullptr);
+	EXPECT_FALSE(TakeFrameCloseRequest(forFrame));
 	VWindowMgr::Get().SetScreens({});
 }
 

@@ -127,23 +127,23 @@ TEST_F(PlacedWindows, MainFrameCoordinates)
 	VWindow* loose = NewWindow(XYWH(500, 500, 100, 120));
 	EXPECT_EQ(GetWindowContentRectGlobal(child), XYWH(110, 160, 300, 200)) << "single-window mode";
 	SetMainFrameWindow(frame);
-	const VRect inFrame = XYWH(100, 120 + kMenuBarHeight, 300, 200);
+	const VRect inFrame = XYWH(100, 120, 300, 200);
 	EXPECT_EQ(GetWindowContentRectGlobal(child), inFrame);
 	EXPECT_EQ(MainFrameRectToGlobal(inFrame), child->GetContentRect());
 	EXPECT_EQ(GetWindowContentRectGlobal(loose), loose->GetContentRect()) << "not in the frame";
 	EXPECT_EQ(GetWindowContentRectLocal(child), XYWH(0, 0, 300, 200));
 	VRect area;
 	ASSERT_TRUE(GetWorkingAreaRect(0, area));
-	EXPECT_EQ(area, XYWH(0, kMenuBarHeight, 800, 600));
+	EXPECT_EQ(area, XYWH(0, kMenuBarHeight, 800, 600 - kMenuBarHeight)) << "below the frame's bar";
 	EXPECT_TRUE(GetWorkingAreaRect(5, area)) << "the frame is every screen's area";
 
 	// Fitting in the frame: the child's frame lies in frame coordinates.
 	child->SetFrame(XYWH(10 + 900, 40 + 100, 300, 220));
 	FitWindowToScreen(child, true, true);
-	EXPECT_EQ(GetWindowContentRectGlobal(child), XYWH(500, 100 + kMenuBarHeight + 20, 300, 200));
+	EXPECT_EQ(GetWindowContentRectGlobal(child), XYWH(500, 100 + 20, 300, 200));
 
 	EXPECT_TRUE(GetWindowContentRectGlobal(nullptr).IsEmpty());
-	EXPECT_TRUE(MainFrameRectToGlobal(XYWH(0, 0, 1, 1)) == XYWH(10, 40 - kMenuBarHeight, 1, 1));
+	EXPECT_TRUE(MainFrameRectToGlobal(XYWH(0, 0, 1, 1)) == XYWH(10, 40, 1, 1));
 }
 
 TEST(VQzWindowPlacement, DefaultsAndOptionalValues)

@@ -306,6 +306,17 @@ private:
 				return true;
 			}
 			case SDL_WINDOWEVENT:
+				if (inEvent.window.event == SDL_WINDOWEVENT_CLOSE) {
+					for (auto& [handle, shown] : fShown) {
+						if (SDL_GetWindowID(shown) != inEvent.window.windowID)
+							continue;
+						for (VWindow* window : server.GetWindows())
+							if (window->GetNativeHandle() == handle)
+								server.InjectCloseRequest(window);
+						return true;
+					}
+					return false;
+				}
 				if (inEvent.window.event == SDL_WINDOWEVENT_EXPOSED) {
 					for (auto& [handle, shown] : fShown) {
 						if (SDL_GetWindowID(shown) == inEvent.window.windowID) {

@@ -1,0 +1,46 @@
+#pragma once
+
+// The shown menu bar on screen: the current menu list's titles drawn in the top strip of a
+// window's content (the frame's in MDI mode), and a menu pulled down from its title on a
+// click as a window of the server under the strip. A click on an enabled item chooses it; a
+// click elsewhere takes the menu away. Main task only.
+
+#include "platform/base/VString.h"
+#include "platform/base/VTypes.h"
+#include "platform/emulation/MacMenus.h"
+#include "platform/panes/VGeometry.h"
+
+#include <vector>
+
+namespace ulmo {
+class VWindow;
+}
+
+struct VMenuTitleBox {
+	MenuHandle fMenu = nullptr;
+	ulmo::VRect fRect; // in the bar window's content coordinates
+};
+
+// The titles of the current list's bar menus, laid out from the left of the strip.
+std::vector<VMenuTitleBox> LayoutMenuBar();
+// The text shown for an item's shortcut ("Ctrl+Q"); empty for none.
+ulmo::VString GetShortcutDisplayText(MenuHandle inMenu, int16_t inItem);
+
+class VMenuBarView {
+public:
+	// The window whose top strip shows the bar (null: none).
+	static void SetBarWindow(ulmo::VWindow* inWindow);
+	static ulmo::VWindow* GetBarWindow();
+	// Draws the strip again from the current list.
+	static void Draw();
+	// The menu pulled down (null: none) and its window.
+	static MenuHandle GetOpenMenu();
+	static ulmo::VWindow* GetOpenMenuWindow();
+	// The rectangle (global) of an item of the open menu; empty when none is open.
+	static ulmo::VRect GetOpenItemRect(int16_t inItem);
+	// A mouse down at a global point: answers true when the bar took it, and the menu command
+	// chosen (0 for none) in outChoice.
+	static bool HandleMouseDown(const ulmo::VPoint& inWhere, ulmo::sLONG& outChoice);
+	// Takes the open menu away.
+	static void CloseMenu();
+};

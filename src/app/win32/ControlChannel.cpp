@@ -1,0 +1,376 @@
+#include "app/win32/ControlChannel.h"
+
+#include "app/application/VQzCoreApplication.h"
+#include "app/menus/MenuBarView.h"
+#include "app/win32/InstanceHandOver.h"
+#include "app/windows/WindowPlacement.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+#include "platform/base/VJSONWriter.h"
+#include "platform/base/VMessage.h"
+#include "platform/base/VTask.h"
+#include "platform/panes/VWindow.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr size_t kMaxLine = 32 * 1024;
+std::atomic<int> sOpenChannels{ 0 };
+
+VString Str(const char* inText) { return VString(inText); }
+
+std::string Stringify(VJSONObject* inObject)
+{
+	VString text;
+	VJSONWriter writer;
+	if (writer.StringifyObject(inObject, text) != VE_OK)
+		return "{\"ok\":false,\"error\":\"the answer cannot be written\"}";
+	return text.ToUTF8();
+}
+
+std::string Failure(const char* inWhy)
+{
+	VRefPtr<VJSONObject> answer(new VJSONObject, false);
+	answer->SetPropertyAsBool(Str("ok"), false);
+	answer->SetPropertyAsString(Str("error"), Str(inWhy));
+	return Stringify(answer.Get());
+}
+
+VJSONValue RectValue(const VRect& inRect)
+{
+	VRefPtr<VJSONObject> rect(new VJSONObject, false);
+	rect->SetProperty(Str("left"), VJSONValue(Real(inRect.fLeft)));
+	rect->SetProperty(Str("top"), VJSONValue(Real(inRect.fTop)));
+	rect->SetProperty(Str("width"), VJSONValue(Real(inRect.GetWidth())));
+	rect->SetProperty(Str("height"), VJSONValue(Real(inRect.GetHeight())));
+	return VJSONValue(rect.Get());
+}
+
+std::string KindCodeText(OsType inCode)
+{
+	std::string text;
+	for (int shift = 24; shift >= 0; shift -= 8) {
+		char c = char((inCode >> shift) & 0xFF);
+		if (c != 0)
+			text.push_back(c);
+	}
+	return text;
+}
+
+uint32_t Modifiers(const VJSONObject& inCommand)
+{
+	uint32_t modifiers = 0;
+	VJSONValue list = inCommand.GetProperty(Str("modifiers"));
+	if (VJSONArray* array = list.GetArray()) {
+		for (VSize i = 0; i < array->GetCount(); ++i) {
+			std::string name = array->GetNth(i).GetString().ToUTF8();
+			if (name == "shift")
+				modifiers |= kShiftKey;
+			else if (name == "control")
+				modifiers |= kControlKey;
+			else if (name == "alt")
+				modifiers |= kAltKey;
+			else if (name == "command")
+				modifiers |= kCommandKey;
+		}
+	}
+	return modifiers;
+}
+
+bool Point(const VJSONObject& inCommand, VPoint& outPoint)
+{
+	Real x = 0, y = 0;
+	if (!inCommand.GetPropertyAsReal(Str("x"), x) || !inCommand.GetPropertyAsReal(Str("y"), y))
+		return false;
+	outPoint = { x, y };
+	return true;
+}
+
+// The window a command names: "window", the window layer's reference, or "handle", the
+// server's handle (windows the layer does not manage, the frame among them).
+VWindow* FindCommandWindow(const VJSONObject& inCommand)
+{
+	sLONG reference = 0;
+	if (inCommand.GetPropertyAsLong(Str("window"), reference))
+		return reference != 0 ? GetWindowByReference(reference) : nullptr;
+	Real handle = 0;
+	if (!inCommand.GetPropertyAsReal(Str("handle"), handle))
+		return nullptr;
+	for (VWindow* window : VWindowMgr::Get().GetWindows())
+		if (double(window->GetNativeHandle()) == handle)
+			return window;
+	return nullptr;
+}
+
+std::string Windows()
+{
+	VRefPtr<VJSONArray> list(new VJSONArray, false);
+	for (VWindow* window : VWindowMgr::Get().GetWindows()) {
+		VRefPtr<VJSONObject> entry(new VJSONObject, false);
+		entry->SetPropertyAsLong(Str("reference"), GetWindowReference(window));
+		entry->SetProperty(Str("handle"), VJSONValue(Real(window->GetNativeHandle())));
+		entry->SetPropertyAsBool(Str("frame_window"), window == GetMainFrameWindow());
+		entry->SetPropertyAsString(Str("title"), window->GetTitle());
+		entry->SetPropertyAsLong(Str("kind"), GetWindowKind(window));
+		entry->SetPropertyAsString(Str("kind_code"), VString(KindCodeText(GetWindowKindCode(window))));
+		entry->SetProperty(Str("frame"), RectValue(window->GetFrame()));
+		entry->SetPropertyAsBool(Str("visible"), window->IsVisible());
+		entry->SetPropertyAsBool(Str("active"), IsWindowActive(window));
+		entry->SetPropertyAsLong(Str("process"), GetWindowProcess(window));
+		list->Push(VJSONValue(entry.Get()));
+	}
+	VRefPtr<VJSONObject> answer(new VJSONObject, false);
+	answer->SetPropertyAsBool(Str("ok"), true);
+	answer->SetProperty(Str("windows"), VJSONValue(list.Get()));
+	return Stringify(answer.Get());
+}
+
+std::string MenuBar()
+{
+	VWindow* bar = VMenuBarView::GetBarWindow();
+	VPoint origin = bar ? VPoint{ bar->GetContentRect().fLeft, bar->GetContentRect().fTop } : VPoint{};
+	VRefPtr<VJSONArray> menus(new VJSONArray, false);
+	for (const VMenuTitleBox& box : LayoutMenuBar()) {
+		VRefPtr<VJSONObject> menu(new VJSONObject, false);
+		menu->SetPropertyAsString(Str("text"), GetMenuTitle(box.fMenu));
+		menu->SetProperty(Str("rect"), RectValue(box.fRect.Offset(origin.fX, origin.fY)));
+		menu->SetPropertyAsBool(Str("enabled"), MacIsMenuItemEnabled(box.fMenu, 0));
+		VRefPtr<VJSONArray> items(new VJSONArray, false);
+		bool open = VMenuBarView::GetOpenMenu() == box.fMenu;
+		for (int16_t i = 1; i <= CountMenuItems(box.fMenu); ++i) {
+			VRefPtr<VJSONObject> item(new VJSONObject, false);
+			item->SetPropertyAsString(Str("text"), GetMenuItemText(box.fMenu, i));
+			if (open)
+				item->SetProperty(Str("rect"), RectValue(VMenuBarView::GetOpenItemRect(i)));
+			item->SetPropertyAsBool(Str("enabled"), MacIsMenuItemEnabled(box.fMenu, i) && !IsMenuItemSeparator(box.fMenu, i));
+			item->SetPropertyAsBool(Str("checked"), GetItemMark(box.fMenu, i) == kCheckMark);
+			item->SetPropertyAsString(Str("key"), GetShortcutDisplayText(box.fMenu, i));
+			item->SetPropertyAsLong(Str("submenu"), GetMenuItemHierarchicalID(box.fMenu, i));
+			items->Push(VJSONValue(item.Get()));
+		}
+		menu->SetProperty(Str("items"), VJSONValue(items.Get()));
+		menus->Push(VJSONValue(menu.Get()));
+	}
+	VRefPtr<VJSONObject> answer(new VJSONObject, false);
+	answer->SetPropertyAsBool(Str("ok"), true);
+	answer->SetProperty(Str("menus"), VJSONValue(menus.Get()));
+	return Stringify(answer.Get());
+}
+
+} // namespace
+
+std::string ExecuteControlCommand(const std::string& inLine)
+{
+	VJSONValue parsed;
+	if (VJSONImporter::ParseUTF8(inLine, parsed) != VE_OK || !parsed.GetObject())
+		return Failure("not a JSON object");
+	const VJSONObject& command = *parsed.GetObject();
+	VString verbText;
+	command.GetPropertyAsString(Str("do"), verbText);
+	const std::string verb = verbText.ToUTF8();
+	VWindowMgr& server = VWindowMgr::Get();
+	VPoint where;
+	if (verb == "click" || verb == "down" || verb == "up") {
+		if (!Point(command, where))
+			return Failure("x and y are needed");
+		server.InjectMouseMoved(where, Modifiers(command));
+		if (verb != "up")
+			server.InjectMouseDown(where, VMouseButton::kLeft, Modifiers(command));
+		if (verb != "down")
+			server.InjectMouseUp(where, VMouseButton::kLeft, Modifiers(command));
+	} else if (verb == "key") {
+		Real key = 0;
+		if (!command.GetPropertyAsReal(Str("key"), key) || key <= 0 || key > 0x10FFFF + 0x10000)
+			return Failure("a key code is needed");
+		server.InjectKey(uint32_t(key), Modifiers(command), true);
+		server.InjectKey(uint32_t(key), Modifiers(command), false);
+	} else if (verb == "text") {
+		VString text;
+		if (!command.GetPropertyAsString(Str("text"), text))
+			return Failure("a text is needed");
+		for (VIndex i = 1; i <= text.GetLength(); ++i) {
+			server.InjectKey(text.GetUniChar(i), 0, true);
+			server.InjectKey(text.GetUniChar(i), 0, false);
+		}
+	} else if (verb == "wheel") {
+		Real delta = 0;
+		if (!Point(command, where) || !command.GetPropertyAsReal(Str("delta"), delta))
+			return Failure("x, y and delta are needed");
+		server.InjectWheel(where, delta, Modifiers(command));
+	} else if (verb == "close") {
+		VWindow* window = FindCommandWindow(command);
+		if (!window)
+			return Failure("no such window");
+		// Closing the frame ends the run, through the quit sequence.
+		if (window == GetMainFrameWindow()) {
+			if (VQzCoreApplication* application = VQzCoreApplication::Get())
+				application->RequestQuit();
+		} else {
+			PostCloseToWindow(window);
+		}
+	} else if (verb == "capture") {
+		VString path;
+		if (!command.GetPropertyAsString(Str("path"), path) || path.IsEmpty())
+			return Failure("a path is needed");
+		VError error = VE_OK;
+		if (command.GetProperty(Str("window")).IsNumber() || command.GetProperty(Str("handle")).IsNumber()) {
+			VWindow* window = FindCommandWindow(command);
+			if (!window)
+				return Failure("no such window");
+			error = server.WriteWindowPNG(window, path);
+		} else {
+			error = server.WriteScreenPNG(0, path);
+		}
+		if (error != VE_OK)
+			return Failure("the capture cannot be written");
+	} else if (verb == "windows") {
+		return Windows();
+	} else if (verb == "menubar") {
+		return MenuBar();
+	} else if (verb == "quit") {
+		if (VQzCoreApplication* application = VQzCoreApplication::Get())
+			application->RequestQuit();
+	} else {
+		return Failure("unknown command");
+	}
+	return "{\"ok\":true}";
+}
+
+bool VControlChannel::IsAnyOpen() { return sOpenChannels.load() > 0; }
+
+bool VControlChannel::Open(const std::string& inPath)
+{
+	Close();
+	sockaddr_un address {};
+	address.sun_family = AF_UNIX;
+	if (inPath.empty() || inPath.size() >= sizeof(address.sun_path))
+		return false;
+	std::memcpy(address.sun_path, inPath.data(), inPath.size());
+	struct stat info {};
+	if (lstat(inPath.c_str(), &info) == 0) {
+		// Only a socket left by an earlier run is replaced, never another file.
+		if (!S_ISSOCK(info.st_mode) || info.st_uid != getuid())
+			return false;
+		unlink(inPath.c_str());
+	}
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (fd < 0)
+		return false;
+	mode_t previous = umask(0177);
+	int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+	umask(previous);
+	if (bound != 0 || listen(fd, 4) != 0 || pipe2(fStopPipe, O_CLOEXEC) != 0) {
+		close(fd);
+		if (bound == 0)
+			unlink(inPath.c_str());
+		fStopPipe[0] = fStopPipe[1] = -1;
+		return false;
+	}
+	fSocket = fd;
+	fPath = inPath;
+	++sOpenChannels;
+	fThread = std::thread([this] { Listen(); });
+	return true;
+}
+
+void VControlChannel::Close()
+{
+	if (fSocket < 0)
+		return;
+	char stop = 0;
+	ssize_t ignored = write(fStopPipe[1], &stop, 1);
+	(void)ignored;
+	fThread.join();
+	close(fSocket);
+	close(fStopPipe[0]);
+	close(fStopPipe[1]);
+	fSocket = -1;
+	fStopPipe[0] = fStopPipe[1] = -1;
+	unlink(fPath.c_str());
+	fPath.clear();
+	--sOpenChannels;
+}
+
+void VControlChannel::Listen()
+{
+	for (;;) {
+		pollfd waits[2] = { { fSocket, POLLIN, 0 }, { fStopPipe[0], POLLIN, 0 } };
+		if (poll(waits, 2, -1) < 0) {
+			if (errno == EINTR)
+				continue;
+			return;
+		}
+		if (waits[1].revents != 0)
+			return;
+		if ((waits[0].revents & POLLIN) == 0)
+			continue;
+		int connection = accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC);
+		if (connection < 0)
+			continue;
+		if (IsPeerOfThisUser(connection))
+			Serve(connection);
+		close(connection);
+	}
+}
+
+void VControlChannel::Serve(int inConnection)
+{
+	std::string pending;
+	char buffer[4096];
+	for (;;) {
+		size_t newline;
+		while ((newline = pending.find('\n')) != std::string::npos) {
+			std::string line = pending.substr(0, newline);
+			pending.erase(0, newline + 1);
+			// The command runs in the main task; the answer comes back here.
+			auto answer = std::make_shared<std::promise<std::string>>();
+			std::future<std::string> future = answer->get_future();
+			auto run = [answer, line] { answer->set_value(ExecuteControlCommand(line)); };
+			VRefPtr<VMessage> message(new VFunctionMessage<decltype(run)>(run), false);
+			if (message->PostTo(VTask::GetMain()) != VE_OK)
+				return;
+			for (;;) {
+				if (future.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready)
+					break;
+				pollfd stop = { fStopPipe[0], POLLIN, 0 };
+				if (poll(&stop, 1, 0) > 0)
+					return;
+			}
+			std::string reply = future.get() + "\n";
+			if (send(inConnection, reply.data(), reply.size(), MSG_NOSIGNAL) != ssize_t(reply.size()))
+				return;
+		}
+		if (pending.size() > kMaxLine)
+			return; // a line beyond the bound ends the connection
+		pollfd waits[2] = { { inConnection, POLLIN, 0 }, { fStopPipe[0], POLLIN, 0 } };
+		if (poll(waits, 2, -1) < 0) {
+			if (errno == EINTR)
+				continue;
+			return;
+		}
+		if (waits[1].revents != 0)
+			return;
+		ssize_t count = recv(inConnection, buffer, sizeof(buffer), 0);
+		if (count < 0 && errno == EINTR)
+			continue;
+		if (count <= 0)
+			return;
+		pending.append(buffer, size_t(count));
+	}
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The control channel ($QZ_CONTROL=PATH): a Unix socket (0600) on which a program of the same
+// user drives a run as a user would, one JSON object a line, each answered by one line:
+//   {"do":"click"|"down"|"up","x":X,"y":Y}   mouse buttons at a global point
+//   {"do":"key","key":K,"modifiers":["control","shift","alt","command"]}   a key down and up
+//   {"do":"text","text":"..."}                 characters typed
+//   {"do":"wheel","x":X,"y":Y,"delta":D}       the wheel (120 a notch)
+//   {"do":"close","window":REF}               a window's close box (the frame's ends the run)
+//   {"do":"capture","path":P[,"window":REF]}  a window (or the screen) written as PNG
+//   {"do":"windows"}                           the windows: reference, handle, title, kind,
+//                                               kind code, frame, visible, active, process
+// A window is named by the window layer's reference ("window") or by the server's handle
+// ("handle", for the windows the layer does not manage: the frame, open menus).
+//   {"do":"menubar"}                           the shown bar's menus and items (text,
+//                                               rectangle, enabled, checked, key, submenu)
+//   {"do":"quit"}
+// Answers are {"ok":true,...} or {"ok":false,"error":"..."}. Lines are 32 KiB at most; a
+// connection of another user is closed before a byte of it is read. The commands run in the
+// main task; the socket is served by a thread of its own.
+
+#include <string>
+#include <thread>
+
+class VControlChannel {
+public:
+	VControlChannel() = default;
+	~VControlChannel() { Close(); }
+	VControlChannel(const VControlChannel&) = delete;
+	VControlChannel& operator=(const VControlChannel&) = delete;
+
+	// False when the path is taken by anything but a stale socket, or cannot be bound.
+	bool Open(const std::string& inPath);
+	void Close();
+	bool IsOpen() const { return fSocket >= 0; }
+	// Whether a channel is open in this process (a run then waits for its commands).
+	static bool IsAnyOpen();
+
+private:
+	void Listen();
+	void Serve(int inConnection);
+
+	std::string fPath;
+	int fSocket = -1;
+	int fStopPipe[2] = { -1, -1 };
+	std::thread fThread;
+};
+
+// One command line's answer line, on the main task (the channel's work, also for tests).
+std::string ExecuteControlCommand(const std::string& inLine);

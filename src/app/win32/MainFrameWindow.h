@@ -1,0 +1,20 @@
+#pragma once
+
+// The main frame window of MDI mode: one server window named after the application, whose
+// content's top strip is the process's menu bar and which holds the other windows of the
+// run as its children. Its bounds come from "MDI.json" (VQzFrameBounds) when it is made and
+// go back there when it closes. Main task only.
+
+#include "platform/base/VString.h"
+
+namespace ulmo {
+class VFolder;
+class VWindow;
+}
+
+// Makes and shows the frame, placed from the bounds folder's "MDI.json" (null folder: the
+// screen's work area), and makes it the windows' main frame. The frame that exists already
+// is answered as it is.
+ulmo::VWindow* CreateMainFrameWindow(const ulmo::VString& inTitle, const ulmo::VFolder* inBoundsFolder);
+// Writes the frame's bounds into the folder's "MDI.json" (when given) and closes it.
+void CloseMainFrame(const ulmo::VFolder* inBoundsFolder);

@@ -1,0 +1,73 @@
+// The main frame window: placed from "MDI.json", the windows' frame while it lives, and its
+// bounds written back when it closes.
+
+#include "app/win32/MainFrameWindow.h"
+#include "app/windows/WindowPlacement.h"
+#include "platform/base/VFolder.h"
+#include "platform/panes/VWindow.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace ulmo;
+
+namespace {
+
+class MainFrame : public ::testing::Test {
+protected:
+	void SetUp() override { VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1920, 1080) }); }
+	void TearDown() override
+	{
+		CloseMainFrame(nullptr);
+		VWindowMgr::Get().Reset();
+		VWindowMgr::Get().SetScreens({});
+	}
+	VRefPtr<VFolder> Bounds() { return VRefPtr<VFolder>(new VFolder(VFilePath(VString((fTemp.GetPath().string() + "/").c_str()))), false); }
+
+	qztest::TempFolder fTemp{ "qz-frame" };
+};
+
+TEST_F(MainFrame, PlacedFromTheBoundsFileAndWrittenBack)
+{
+	std::ofstream(fTemp.Path("MDI.json")) << R"({"bounds":{"left":10,"top":20,"width":800,"height":600}})";
+	VWindow* frame = CreateMainFrameWindow(VString("Shop"), Bounds().Get());
+	ASSERT_NE(frame, nullptr);
+	EXPECT_EQ(frame->GetFrame(), VRect::FromSize(10, 20, 800, 600));
+	EXPECT_EQ(frame->GetContentRect(), frame->GetFrame()) << "no title bar of its own";
+	EXPECT_TRUE(frame->IsVisible());
+	EXPECT_EQ(frame->GetTitle().ToUTF8(), "Shop");
+	EXPECT_EQ(GetMainFrameWindow(), frame);
+	EXPECT_EQ(CreateMainFrameWindow(VString("Other"), Bounds().Get()), frame) << "one frame";
+
+	frame->SetFrame(VRect::FromSize(30, 40, 700, 500));
+	CloseMainFrame(Bounds().Get());
+	EXPECT_EQ(GetMainFrameWindow(), nullptr);
+	EXPECT_FALSE(VWindowMgr::Get().IsWindow(frame));
+	std::ifstream written(fTemp.Path("MDI.json"));
+	std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+	for (const char* member : { "\"left\":30", "\"top\":40", "\"width\":700", "\"height\":500" })
+		EXPECT_NE(text.find(member), std::string::npos) << text;
+}
+
+TEST_F(MainFrame, UnreachableOrMissingBoundsFallBackToTheScreen)
+{
+	for (const char* content : { "", R"({"bounds":{"left":5000,"top":20,"width":800,"height":600}})" }) {
+		if (*content)
+			std::ofstream(fTemp.Path("MDI.json")) << content;
+		VWindow* frame = CreateMainFrameWindow(VString("Shop"), Bounds().Get());
+		ASSERT_NE(frame, nullptr);
+		EXPECT_EQ(frame->GetFrame(), VRect::FromSize(0, 0, 1920, 1080)) << content;
+		CloseMainFrame(nullptr);
+	}
+	// A frame the server closed on its own is no frame any more.
+	VWindow* frame = CreateMainFrameWindow(VString("Shop"), nullptr);
+	VWindowMgr::Get().CloseWindow(frame);
+	EXPECT_EQ(GetMainFrameWindow(), nullptr);
+	VRect area;
+	ASSERT_TRUE(GetWorkingAreaRect(0, area));
+	EXPECT_EQ(area, VRect::FromSize(0, 0, 1920, 1080));
+}
+
+} // namespace
