@@ -73,6 +73,12 @@ size_t WriteCallback(char* inData, size_t inSize, size_t inCount, void* inJob)
 	auto* job = static_cast<CurlJob*>(inJob);
 	size_t length = inSize * inCount;
 	std::string& body = job->fResult->fBody;
+	// Room for the announced length at once, within the limit, rather than growing by steps.
+	if (body.empty()) {
+		curl_off_t announced = -1;
+		if (curl_easy_getinfo(job->fEasy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0 && uint64_t(announced) <= job->fRequest->fMaxBodySize)
+			body.reserve(size_t(announced));
+	}
 	if (uint64_t(body.size()) + length > job->fRequest->fMaxBodySize) {
 		job->fBodyTooLarge = true;
 		return 0;
