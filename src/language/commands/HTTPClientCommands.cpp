@@ -133,7 +133,7 @@ void CopyResponseHeaders(CommandCallBlock& ioBlock, const VHTTPClient& inClient,
 	}
 }
 
-std::string EncodeText(const VString& inText, CharSet inCharSet)
+std::string EncodeBodyText(const VString& inText, CharSet inCharSet)
 {
 	if (inText.IsEmpty())
 		return {};
@@ -237,7 +237,7 @@ bool SetHTTPRequestBodyFromParam(CommandCallBlock& ioBlock, VHTTPClient& ioClien
 			if (charSet == VTC_UNKNOWN)
 				charSet = VTC_UTF_8;
 		}
-		std::string bytes = EncodeText(text, charSet);
+		std::string bytes = EncodeBodyText(text, charSet);
 		ioClient.SetRequestBody(bytes.data(), bytes.size());
 		if (!hasType) {
 			VString name;
@@ -273,7 +273,7 @@ bool SetHTTPRequestBodyFromParam(CommandCallBlock& ioBlock, VHTTPClient& ioClien
 		VString text;
 		if (writer.StringifyValue(value.Get(), text) != VE_OK)
 			text.Clear();
-		std::string bytes = EncodeText(text, declared != VTC_UNKNOWN ? declared : VTC_UTF_8);
+		std::string bytes = EncodeBodyText(text, declared != VTC_UNKNOWN ? declared : VTC_UTF_8);
 		ioClient.SetRequestBody(bytes.data(), bytes.size());
 		if (!hasType)
 			ioClient.SetContentType(VString("application/json"));

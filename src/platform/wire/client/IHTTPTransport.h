@@ -75,15 +75,21 @@ struct VHTTPTransferResult {
 	}
 };
 
+// One request in flight: shared by the waiting task and the transfer thread, so that neither
+// the request nor the result goes away under the thread when the waiter's stack unwinds.
+struct VHTTPTransferJob {
+	VHTTPTransferRequest fRequest;
+	VHTTPTransferResult fResult;
+	VSyncEvent fDone; // signalled once fResult is complete
+};
+
 // One client's transfers, one at a time; it keeps what the next transfer of the same client
 // reuses (its connection).
 class IHTTPTransfer {
 public:
 	virtual ~IHTTPTransfer() = default;
-	// Starts the request; ioResult is filled and inDone signalled when it ends. The request and
-	// the result must live until then; the event is shared, as the transfer thread still holds
-	// it while the waiter may already be gone.
-	virtual void Start(const VHTTPTransferRequest& inRequest, VHTTPTransferResult& ioResult, std::shared_ptr<VSyncEvent> inDone) = 0;
+	// Starts the job's request; its result is filled and its event signalled when it ends.
+	virtual void Start(std::shared_ptr<VHTTPTransferJob> inJob) = 0;
 	// Closes the kept connection.
 	virtual void CloseConnection() = 0;
 };

@@ -254,26 +254,28 @@ void VHTTPClient::FillTransferRequest(VHTTPTransferRequest& outRequest, const st
 	outRequest.fMaxBodySize = fMaxResponseBodySize;
 }
 
-sLONG VHTTPClient::RunTransfer(const VHTTPTransferRequest& inRequest, VHTTPTransferResult& ioResult)
+sLONG VHTTPClient::RunTransfer(const std::shared_ptr<VHTTPTransferJob>& inJob)
 {
+	VHTTPTransferResult& result = inJob->fResult;
 	if (!fTransfer) {
 		VString why;
 		IHTTPTransport* transport = GetHTTPTransport(&why);
 		if (!transport) {
-			ioResult.fError = kHTTPClientErrorNoTransport;
-			ioResult.fErrorText = why.ToUTF8();
-			return ioResult.fError;
+			result.Reset();
+			result.fError = kHTTPClientErrorNoTransport;
+			result.fErrorText = why.ToUTF8();
+			return result.fError;
 		}
 		fTransfer.reset(transport->NewTransfer());
 	}
-	auto done = std::make_shared<VSyncEvent>();
-	fTransfer->Start(inRequest, ioResult, done);
+	inJob->fDone.Reset();
+	fTransfer->Start(inJob);
 	// The wait yields to the other fibers; the callback runs here, in the caller's task.
-	while (!done->Lock(kProgressIntervalMs)) {
+	while (!inJob->fDone.Lock(kProgressIntervalMs)) {
 		if (fProgressCallBack)
-			fProgressCallBack(fProgressData, ioResult.fBytesReceived.load(), ioResult.fBytesExpected.load());
+			fProgressCallBack(fProgressData, result.fBytesReceived.load(), result.fBytesExpected.load());
 	}
-	return ioResult.fError;
+	return result.fError;
 }
 
 sLONG VHTTPClient::Send(sLONG inMethod)
@@ -292,18 +294,18 @@ sLONG VHTTPClient::Send(sLONG inMethod)
 		fErrorText = "no request method";
 		return kHTTPClientErrorFailed;
 	}
-	VHTTPTransferRequest request;
+	auto job = std::make_shared<VHTTPTransferJob>();
+	VHTTPTransferRequest& request = job->fRequest;
+	VHTTPTransferResult& result = job->fResult;
 	FillTransferRequest(request, method);
-	VHTTPTransferResult result;
-	sLONG error = RunTransfer(request, result);
+	sLONG error = RunTransfer(job);
 	// Basic offered first over https to a server that asks for another scheme: answer its
 	// challenge instead.
 	if (error == 0 && result.fStatus == 401 && request.fServerAuth == kHTTPAuthBasicFirst && fServerInfos.GetAuthenticationMethod() == VAuthInfos::kAuthAny) {
 		const std::string* challenge = FindHeader(result.fHeaders, "WWW-Authenticate");
 		if (challenge && !BeginsWithNoCase(TrimSpaces(*challenge), "Basic")) {
 			request.fServerAuth = kHTTPAuthAnyOnChallenge;
-			result.Reset();
-			error = RunTransfer(request, result);
+			error = RunTransfer(job);
 		}
 	}
 	// Asked for credentials the client has none of (or refused): the dialog may give some.
@@ -313,8 +315,7 @@ sLONG VHTTPClient::Send(sLONG inMethod)
 			fServerInfos = infos;
 			FillTransferRequest(request, method);
 			request.fServerAuth = ServerAuthMode(fServerInfos, false, false);
-			result.Reset();
-			error = RunTransfer(request, result);
+			error = RunTransfer(job);
 		}
 	}
 	fStatus = result.fStatus;

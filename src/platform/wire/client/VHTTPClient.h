@@ -21,8 +21,8 @@
 namespace ulmo {
 
 class IHTTPTransfer;
+struct VHTTPTransferJob;
 struct VHTTPTransferRequest;
-struct VHTTPTransferResult;
 
 // The method numbers of Send.
 enum EHTTPMethod : sLONG {
@@ -132,7 +132,8 @@ public:
 
 private:
 	void FillTransferRequest(VHTTPTransferRequest& outRequest, const std::string& inMethod) const;
-	sLONG RunTransfer(const VHTTPTransferRequest& inRequest, VHTTPTransferResult& ioResult);
+	// Runs the job and waits for it; 0 or its error.
+	sLONG RunTransfer(const std::shared_ptr<VHTTPTransferJob>& inJob);
 
 	std::string fURL;
 	std::string fProxy;

@@ -20,12 +20,25 @@ namespace ulmo {
 
 namespace {
 
+// An easy handle, freed by whoever lets it go last: the client, or the transfer thread when the
+// client went away while its request was in flight.
+struct CurlEasy {
+	CURL* fHandle = curl_easy_init();
+	~CurlEasy()
+	{
+		if (fHandle)
+			curl_easy_cleanup(fHandle);
+	}
+};
+
+// One request on the transfer thread, deleted there when it ends.
 struct CurlJob {
+	std::shared_ptr<CurlEasy> fEasyHolder;
 	CURL* fEasy = nullptr;
 	curl_slist* fHeaders = nullptr;
+	std::shared_ptr<VHTTPTransferJob> fShared;
 	const VHTTPTransferRequest* fRequest = nullptr;
 	VHTTPTransferResult* fResult = nullptr;
-	std::shared_ptr<VSyncEvent> fDone;
 	bool fBodyTooLarge = false;
 	char fErrorBuffer[CURL_ERROR_SIZE] = {};
 };
@@ -73,6 +86,12 @@ size_t WriteCallback(char* inData, size_t inSize, size_t inCount, void* inJob)
 	auto* job = static_cast<CurlJob*>(inJob);
 	size_t length = inSize * inCount;
 	std::string& body = job->fResult->fBody;
+	// Room for the announced length at once, within the limit, rather than growing by steps.
+	if (body.empty()) {
+		curl_off_t announced = -1;
+		if (curl_easy_getinfo(job->fEasy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0 && uint64_t(announced) <= job->fRequest->fMaxBodySize)
+			body.reserve(size_t(announced));
+	}
 	if (uint64_t(body.size()) + length > job->fRequest->fMaxBodySize) {
 		job->fBodyTooLarge = true;
 		return 0;
@@ -256,23 +275,25 @@ void SetupEasy(CurlJob& ioJob)
 	curl_easy_setopt(easy, CURLOPT_PRIVATE, &ioJob);
 }
 
-void FinishJob(CurlJob& ioJob, CURLcode inCode)
+// Fills the result, signals the waiter and deletes the job.
+void FinishJob(CurlJob* inJob, CURLcode inCode)
 {
-	VHTTPTransferResult& result = *ioJob.fResult;
+	VHTTPTransferResult& result = *inJob->fResult;
 	long status = 0;
-	curl_easy_getinfo(ioJob.fEasy, CURLINFO_RESPONSE_CODE, &status);
+	if (inJob->fEasy)
+		curl_easy_getinfo(inJob->fEasy, CURLINFO_RESPONSE_CODE, &status);
 	result.fStatus = sLONG(status);
-	result.fError = ClientError(inCode, ioJob.fBodyTooLarge);
-	if (ioJob.fBodyTooLarge)
+	result.fError = ClientError(inCode, inJob->fBodyTooLarge);
+	if (inJob->fBodyTooLarge)
 		result.fErrorText = "the response body is larger than the client accepts";
 	else if (inCode != CURLE_OK)
-		result.fErrorText = ioJob.fErrorBuffer[0] ? ioJob.fErrorBuffer : curl_easy_strerror(inCode);
+		result.fErrorText = inJob->fErrorBuffer[0] ? inJob->fErrorBuffer : curl_easy_strerror(inCode);
 	if (result.fError != 0)
 		result.fBody.clear();
-	curl_slist_free_all(ioJob.fHeaders);
-	ioJob.fHeaders = nullptr;
-	std::shared_ptr<VSyncEvent> done = std::move(ioJob.fDone);
-	done->Unlock();
+	curl_slist_free_all(inJob->fHeaders);
+	std::shared_ptr<VHTTPTransferJob> shared = std::move(inJob->fShared);
+	delete inJob;
+	shared->fDone.Unlock();
 }
 
 class CurlWire {
@@ -306,7 +327,7 @@ private:
 			}
 			for (CurlJob* job : added) {
 				if (curl_multi_add_handle(fMulti, job->fEasy) != CURLM_OK)
-					FinishJob(*job, CURLE_FAILED_INIT);
+					FinishJob(job, CURLE_FAILED_INIT);
 			}
 			int running = 0;
 			curl_multi_perform(fMulti, &running);
@@ -320,7 +341,7 @@ private:
 				curl_easy_getinfo(easy, CURLINFO_PRIVATE, &job);
 				curl_multi_remove_handle(fMulti, easy);
 				if (job)
-					FinishJob(*job, code);
+					FinishJob(job, code);
 			}
 			curl_multi_poll(fMulti, nullptr, 0, 1000, nullptr);
 		}
@@ -336,29 +357,24 @@ class CurlTransfer : public IHTTPTransfer {
 public:
 	explicit CurlTransfer(CurlWire& inWire)
 		: fWire(inWire)
-	{
-		fJob.fEasy = curl_easy_init();
-	}
-	~CurlTransfer() override
-	{
-		if (fJob.fEasy)
-			curl_easy_cleanup(fJob.fEasy);
-	}
+		, fEasy(std::make_shared<CurlEasy>())
+	{}
 
-	void Start(const VHTTPTransferRequest& inRequest, VHTTPTransferResult& ioResult, std::shared_ptr<VSyncEvent> inDone) override
+	void Start(std::shared_ptr<VHTTPTransferJob> inJob) override
 	{
-		ioResult.Reset();
-		fJob.fRequest = &inRequest;
-		fJob.fResult = &ioResult;
-		fJob.fDone = std::move(inDone);
-		fJob.fBodyTooLarge = false;
-		fJob.fErrorBuffer[0] = 0;
-		if (!fJob.fEasy) {
-			FinishJob(fJob, CURLE_FAILED_INIT);
+		inJob->fResult.Reset();
+		auto* job = new CurlJob;
+		job->fEasyHolder = fEasy;
+		job->fEasy = fEasy->fHandle;
+		job->fRequest = &inJob->fRequest;
+		job->fResult = &inJob->fResult;
+		job->fShared = std::move(inJob);
+		if (!job->fEasy) {
+			FinishJob(job, CURLE_FAILED_INIT);
 			return;
 		}
-		SetupEasy(fJob);
-		fWire.Post(&fJob);
+		SetupEasy(*job);
+		fWire.Post(job);
 	}
 
 	// A request without keep-alive closes its connection when it ends, and the client asks
@@ -368,7 +384,7 @@ public:
 
 private:
 	CurlWire& fWire;
-	CurlJob fJob;
+	std::shared_ptr<CurlEasy> fEasy;
 };
 
 class CurlTransport : public IHTTPTransport {
