@@ -280,24 +280,6 @@ void BM_ArrayWords(benchmark::State& ioState)
 	RunWork(ioState, work);
 }
 
-// For each over an array of 1,000,000 numbers filled by a For loop, and over 200,000 words.
-void BM_ForEachArray(benchmark::State& ioState)
-{
-	static const Work work{ "foreacharray",
-		"array_declare_long($l;1000000)\nFor ($i;1;1000000)\n  $l{$i}:=$i%1000\nEnd for\n$n:=0\nFor each ($v;$l)\n  $n:=$n+$v\nEnd for each\n"
-		"array_declare_text($w;200000)\nFor ($i;1;200000)\n  $w{$i}:=\"w\"+value_to_text($i%97)\nEnd for\n$m:=0\nFor each ($t;$w)\n  $m:=$m+text_length($t)\nEnd for each\n"
-		"array_declare_long($l;0)\narray_declare_text($w;0)\n",
-		"",
-		"def run():\n    l = [0] * 1000000\n    for i in range(1, 1000001):\n        l[i - 1] = i % 1000\n    n = 0\n    for v in l:\n        n = n + v\n"
-		"    w = [''] * 200000\n    for i in range(1, 200001):\n        w[i - 1] = 'w' + str(i % 97)\n    m = 0\n    for t in w:\n        m = m + len(t)\n    return n, m\n"
-		"n, m = run()\nprint('$n=' + str(n))\nprint('$m=' + str(m))\n",
-		"local function run()\n  local l = {}\n  for i = 1, 1000000 do l[i] = i % 1000 end\n  local n = 0\n  for _, v in ipairs(l) do n = n + v end\n"
-		"  local w = {}\n  for i = 1, 200000 do w[i] = 'w' .. (i % 97) end\n  local m = 0\n  for _, t in ipairs(w) do m = m + #t end\n  return n, m\nend\n"
-		"local n, m = run()\nprint('$n=' .. n)\nprint('$m=' .. m)\n",
-		true };
-	RunWork(ioState, work);
-}
-
 // 1,000,000 calls of a method with three parameters returning a text, a built-in command on
 // the caller's line.
 void BM_MethodWithCommand(benchmark::State& ioState)
@@ -363,5 +345,4 @@ BENCHMARK(BM_TwentyLocals)->Iterations(5)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_ForEach)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLines)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayWords)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ForEachArray)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MethodWithCommand)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -2,8 +2,6 @@
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/interpreter/Evaluate.h"
-#include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
@@ -93,29 +91,16 @@ struct LoopRecord {
 
 } // namespace
 
-// An open For each: its variable, the iterator and the While or Until clause. An array is
-// iterated as it was when the loop began (the header's value, kept in fArray), a collection
-// or an object live through its iterator.
+// An open For each: its variable, the iterator and the While or Until clause.
 struct ForEachLoop {
 	uBYTE fScope = 0;
 	uBYTE fName[256] = { 0 };
 	VJSONValue fIterator; // an object wrapping the iterator; undefined when the header failed
 	VJSONIter* fIter = nullptr; // the iterator fIterator holds
-	LanguageValue fArray { lkUndefined, 0, {} }; // an array loop's array, owned
-	int32_t fArrayNext = 0; // an array loop's next position (0-based: element 1 is position 0)
-	int32_t fArrayEnd = 0; // past its last position
-	int32_t fArraySteps = 0;
 	MemHandle fCondition = nullptr; // the clause's tokens, owned
 	bool fWhileClause = true;
 
-	bool IsOpen() const { return fIter != nullptr || fArray.fKind != lkUndefined; }
-	bool IsAtStart() const { return fIter ? fIter->IsAtStart() : fArraySteps == 0; }
-
-	~ForEachLoop()
-	{
-		ClearLanguageValue(fArray);
-		DisposeHandleAndClear(&fCondition);
-	}
+	~ForEachLoop() { DisposeHandleAndClear(&fCondition); }
 };
 
 void ForEachLoopDeleter::operator()(ForEachLoop* inLoop) const
@@ -125,37 +110,9 @@ void ForEachLoopDeleter::operator()(ForEachLoop* inLoop) const
 
 namespace {
 
-// Arrays For each steps through element by element; a two-dimensional array's rows read as
-// numbers, so it is not one of them.
-bool IsIterableArrayKind(uBYTE inKind)
-{
-	return IsArrayKind(inKind) && inKind != lkTwoDimArray;
-}
-
 bool RunHasError(const MethodExecState& inRun)
 {
 	return GetEffectiveLanguageContext(inRun.fContext)->PeekLanguageErrorCode() != 0;
-}
-
-// A variable alone before ";" or ")" that holds an array: a copy of the array into outArray,
-// the variable read. False, nothing read, otherwise.
-bool ReadLoneArrayVariable(MethodExecState& ioRun, LanguageValue& outArray)
-{
-	int16_t offset = int16_t(ioRun.fReadOffset);
-	const uBYTE* variable = NextTokenInPlace(ioRun.fTokens, offset);
-	if (variable[0] != TokenLocalVariable && variable[0] != TokenProcessVariable && variable[0] != TokenInterprocessVariable)
-		return false;
-	int16_t after = offset;
-	const uBYTE next = NextTokenInPlace(ioRun.fTokens, after)[0];
-	if (next != TokenSemicolon && next != TokenCloseParen)
-		return false;
-	StLanguageValue value;
-	if (ioRun.fContext->CopyVariableValue(GetVariableScope(variable[0]), variable + 2, 0, value.Get()) != 0 || !IsIterableArrayKind(value->fKind))
-		return false;
-	CopyLanguageValue(value.Get(), outArray);
-	value->fKind = lkUndefined; // moved
-	ioRun.fReadOffset = uint16_t(offset);
-	return true;
 }
 
 const uBYTE* NextRunToken(MethodExecState& ioRun)
@@ -208,23 +165,16 @@ bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
 		return raise(kErrorNotAssignable);
 	VRefPtr<VJSONObject> object;
 	VRefPtr<VJSONArray> array;
-	StLanguageValue arrayHolder;
-	LanguageValue& array1D = arrayHolder.Get();
 	{
 		StLanguageValue iterated;
-		// A lone array variable is the array; evaluated, it would be its current element.
-		if (!ReadLoneArrayVariable(ioRun, iterated.Get()))
-			EvaluateArgumentTokens(iterated.Get(), ioRun);
+		EvaluateArgumentTokens(iterated.Get(), ioRun);
 		if (RunHasError(ioRun))
 			return false;
 		if (iterated->fKind == lkCollection && GetCellReference(iterated.Get()))
 			array = VRefPtr<VJSONArray>(static_cast<VJSONArray*>(GetCellReference(iterated.Get())));
 		else if (iterated->fKind == lkObject && GetCellReference(iterated.Get()))
 			object = VRefPtr<VJSONObject>(static_cast<VJSONObject*>(GetCellReference(iterated.Get())));
-		else if (IsIterableArrayKind(iterated->fKind)) {
-			CopyLanguageValue(iterated.Get(), array1D);
-			iterated->fKind = lkUndefined; // moved
-		} else
+		else
 			return raise(kErrorNotIterable);
 	}
 	int32_t bounds[2] = { 0, kForEachToEnd };
@@ -247,14 +197,6 @@ bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
 		}
 	}
 	bool toEnd = bounds[1] == kForEachToEnd;
-	if (array1D.fKind != lkUndefined) {
-		const int32_t count = GetArrayCount(array1D);
-		ioLoop.fArrayNext = std::max(bounds[0], 0);
-		ioLoop.fArrayEnd = toEnd ? count : std::min(count, bounds[1]);
-		CopyLanguageValue(array1D, ioLoop.fArray);
-		array1D.fKind = lkUndefined; // moved
-		return true;
-	}
 	VJSONIter* iterator = array ? new VJSONIter(array.Get(), bounds[0], bounds[1], toEnd) : new VJSONIter(object.Get(), bounds[0], bounds[1], toEnd);
 	VRefPtr<VJSONObject> holder(new VJSONObject(iterator), false);
 	iterator->Release();
@@ -265,36 +207,26 @@ bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
 
 bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign)
 {
-	if (!ioLoop || !ioLoop->IsOpen())
+	VJSONIter* iterator = ioLoop ? ioLoop->fIter : nullptr;
+	if (!iterator)
 		return false;
 	auto raise = [&](int16_t inError) {
 		if (!RunHasError(ioRun))
 			RaiseLineError(inError, ioRun.fTokens, &ioRun);
 		return false;
 	};
-	if (ioLoop->fCondition && !ioLoop->fWhileClause && !ioLoop->IsAtStart()) {
+	if (ioLoop->fCondition && !ioLoop->fWhileClause && !iterator->IsAtStart()) {
 		int value = RunCondition(ioRun, ioLoop->fCondition);
 		if (value != 0)
 			return value == 1 ? false : raise(kErrorBooleanExpected);
 	}
+	VJSONValue next;
+	if (!iterator->NextValue(next))
+		return false;
 	VDBLanguageContext* context = ioRun.fContext;
 	StLanguageValue cell;
 	bool owned = false;
-	if (ioLoop->fIter) {
-		VJSONValue next;
-		if (!ioLoop->fIter->NextValue(next))
-			return false;
-		SetLanguageValueFromJSON(next, cell.Get(), context->GetCodeModeFlags(), &owned);
-	} else {
-		if (ioLoop->fArrayNext >= ioLoop->fArrayEnd)
-			return false;
-		// Read as the expression $array{n} reads it.
-		if (!GetArrayElementValue(ioLoop->fArray, ioLoop->fArrayNext + 1, -1, cell.Get(), ioRun.fFrame))
-			return false;
-		++ioLoop->fArrayNext;
-		++ioLoop->fArraySteps;
-		owned = true;
-	}
+	SetLanguageValueFromJSON(next, cell.Get(), context->GetCodeModeFlags(), &owned);
 	int32_t result = inAssign ? inAssign(*ioLoop, cell.Get()) : context->ExecuteTokens(ioLoop->fScope, ioLoop->fName, 0, cell.Get(), kForEachFlags);
 	if (!owned)
 		cell->fKind = lkUndefined; // a view of the JSON value's storage
