@@ -7,6 +7,7 @@
 #include "app/win32/InstanceHandOver.h"
 #include "app/win32/QuitSignals.h"
 #include "app/win32/ShellSettings.h"
+#include "app/windows/WindowPlacement.h"
 #include "database/access/VDBQzDataSourceArray.h"
 #include "database/application/VApplicationDatabases.h"
 #include "database/application/VProcessContexts.h"
@@ -15,6 +16,7 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
 #include "platform/link/VComponentManager.h"
+#include "platform/panes/VWindow.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/windows/VQzEvent.h"
@@ -49,8 +51,12 @@ void HandleApplicationCommand(const VQzEvent& inEvent)
 // The running instance's side of the hand-over, on the main task.
 class VApplicationHandOverTarget : public IHandOverTarget {
 public:
-	// No frame to raise yet: the display shows every window of the run as it is.
-	void ActivateFrame() override {}
+	// The frame comes to the front (without one, the windows stay as they are).
+	void ActivateFrame() override
+	{
+		if (ulmo::VWindow* frame = GetMainFrameWindow())
+			ulmo::VWindowMgr::Get().BringToFront(frame);
+	}
 	bool HasOpenDatabase() override
 	{
 		VQzApplication* application = GetApplication();
