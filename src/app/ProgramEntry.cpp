@@ -20,6 +20,7 @@
 #include "runtime/tasks/ProcessNotices.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/windows/WindowSeams.h"
+#include "app/windows/WindowPlacement.h"
 #include "database/access/VDBQzDataSourceArray.h"
 #include "database/application/VApplicationDatabases.h"
 #include "database/application/VProcessContexts.h"
@@ -28,6 +29,7 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
 #include "platform/link/VComponentManager.h"
+#include "platform/panes/VWindow.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/windows/VQzEvent.h"
@@ -87,8 +89,12 @@ void NameServiceStandIns()
 // The running instance's side of the hand-over, on the main task.
 class VApplicationHandOverTarget : public IHandOverTarget {
 public:
-	// No frame to raise yet: the display shows every window of the run as it is.
-	void ActivateFrame() override {}
+	// The frame comes to the front (without one, the windows stay as they are).
+	void ActivateFrame() override
+	{
+		if (ulmo::VWindow* frame = GetMainFrameWindow())
+			ulmo::VWindowMgr::Get().BringToFront(frame);
+	}
 	bool HasOpenDatabase() override
 	{
 		VQzApplication* application = GetApplication();
