@@ -56,6 +56,7 @@ void RegisterImportExportCommands(VLegacyLanguage& ioCatalog);
 void RegisterWebRequestCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodCommands(VLegacyLanguage& ioCatalog);
 void RegisterJSONPointerCommands(VLegacyLanguage& ioCatalog);
+void RegisterResourceCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

@@ -48,6 +48,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterWebRequestCommands(ioCatalog);
 	RegisterMethodCommands(ioCatalog);
 	RegisterJSONPointerCommands(ioCatalog);
+	RegisterResourceCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)
