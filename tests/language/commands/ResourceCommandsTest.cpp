@@ -169,6 +169,8 @@ TEST(ResourceCommands, Errors)
 		{ "opening a file that is no resource file raises its error", "blob_write_text(\"not resources\";$b;3)\nblob_write_document(\"{dir}/plain.txt\";$b)\n$f:=resource_file_open(\"{dir}/plain.txt\")\n$ok:=OK",
 			{ "<>err=-199", "$ok=0" } },
 		{ "an empty name asks no dialog here: 0, success false", "$f:=resource_file_create(\"\")\n$ok:=OK", { "$ok=0", "$f=00:00:00" }, { "<>err=-38" } },
+		{ "a list of 40000 strings keeps the first 32000", "$f:=resource_file_create(\"{dir}/e4.rsrc\")\narray_declare_text($a;40000)\n$a{32000}:=\"last\"\nstring_list_from_array($a;1;$f)\narray_declare_text($a;0)\nstring_list_to_array(1;$b;$f)\n$n:=array_size($b)\n$last:=$b{32000}\narray_declare_text($b;0)\nresource_file_close($f)",
+			{ "$n=32000", "$last=last" } },
 		{ "writing with no file open fails with -193", "resource_string_set(1;\"x\")\n$ok:=OK", { "<>err=-193", "$ok=0" } },
 		{ "string lists without a file come from the localization", "$t:=string_list_item_get(32000;1)\n$ok:=OK", { "$t=", "$ok=0" } },
 	};
