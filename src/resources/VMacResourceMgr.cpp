@@ -48,5 +48,7 @@ int16_t VMacResourceMgr::CountResources(ResType inType) const { return ::CountRe
 int16_t VMacResourceMgr::UniqueID(ResType inType) const { return ::UniqueID(inType); }
 void VMacResourceMgr::GetResInfo(Handle inResource, int16_t* outID, ResType* outType, StringPtr outName) const { ::GetResInfo(inResource, outID, outType, outName); }
 int16_t VMacResourceMgr::GetResAttrs(Handle inResource) const { return ::GetResAttrs(inResource); }
+void VMacResourceMgr::SetResAttrs(Handle inResource, int16_t inAttributes) const { ::SetResAttrs(inResource, inAttributes); }
+void VMacResourceMgr::SetResInfo(Handle inResource, int16_t inID, ConstStr255Param inName) const { ::SetResInfo(inResource, inID, inName); }
 void VMacResourceMgr::SetResLoad(bool inLoad) const { ::SetResLoad(inLoad); }
 OSErr VMacResourceMgr::ResError() const { return ::ResError(); }

@@ -38,6 +38,8 @@ public:
 	int16_t UniqueID(ResType inType) const;
 	void GetResInfo(Handle inResource, int16_t* outID, ResType* outType, StringPtr outName) const;
 	int16_t GetResAttrs(Handle inResource) const;
+	void SetResAttrs(Handle inResource, int16_t inAttributes) const;
+	void SetResInfo(Handle inResource, int16_t inID, ConstStr255Param inName) const;
 	// false turns the loading of resource data off, true on.
 	void SetResLoad(bool inLoad) const;
 	OSErr ResError() const;

@@ -150,6 +150,9 @@ COMPUTED = {
 	("src/runtime/dialogs/Alerts.cpp", "ResolveReference", "inText"): lambda: [],
 	# A pass-through: its callers name their own lists, walked where they call it.
 	("src/database/application/VQzDatabase_lookups.cpp", "GetListString", "inList"): lambda: [],
+	# The method's own list numbers.
+	("src/language/commands/ResourceCommands.cpp", "GetListString", "id"): lambda: [],
+	("src/language/commands/ResourceCommands.cpp", "GetListStrings", "id"): lambda: [],
 	("src/forms/layout/VLayoutObjectFontSpec.cpp", "LocalizeXliffKeyC", "kKeys[inTheme - 1]"):
 		lambda: [("key", k) for k in ("PL_automatic", "PL_automatic_main", "PL_automatic_additional")],
 	# A JSON reference of a form description, not a text reference.

@@ -60,6 +60,7 @@ void RegisterJSONPointerCommands(VLegacyLanguage& ioCatalog);
 void RegisterXMLDomCommands(VLegacyLanguage& ioCatalog);
 void RegisterXMLDomEditCommands(VLegacyLanguage& ioCatalog);
 void RegisterHTTPClientCommands(VLegacyLanguage& ioCatalog);
+void RegisterResourceCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

@@ -52,6 +52,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterXMLDomCommands(ioCatalog);
 	RegisterXMLDomEditCommands(ioCatalog);
 	RegisterHTTPClientCommands(ioCatalog);
+	RegisterResourceCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

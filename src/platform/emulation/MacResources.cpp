@@ -787,6 +787,18 @@ int16_t GetResAttrs(Handle inResource)
 	return slot ? slot->fRecord.fAttributes : 0;
 }
 
+void SetResAttrs(Handle inResource, int16_t inAttributes)
+{
+	Lock lock(sLock);
+	ResourceSlot* slot = EditableSlot(inResource, resNotFound);
+	if (!slot)
+		return;
+	uint8_t& attributes = slot->fRecord.fAttributes;
+	attributes = uint8_t((uint8_t(inAttributes) & ~resChanged) | (attributes & resChanged));
+	slot->fFile->fMapChanged = true;
+	SetError(noErr);
+}
+
 void ChangedResource(Handle inResource)
 {
 	Lock lock(sLock);

@@ -93,6 +93,9 @@ void AddResource(Handle inData, ResType inType, int16_t inID, ConstStr255Param i
 void SetResInfo(Handle inResource, int16_t inID, ConstStr255Param inName);
 void GetResInfo(Handle inResource, int16_t* outID, ResType* outType, StringPtr outName);
 int16_t GetResAttrs(Handle inResource);
+// Sets the attribute bits but resChanged, which keeps its state; ChangedResource and
+// WriteResource make them last.
+void SetResAttrs(Handle inResource, int16_t inAttributes);
 void ChangedResource(Handle inResource);
 // Writes the resource to its file when it was changed.
 void WriteResource(Handle inResource);
