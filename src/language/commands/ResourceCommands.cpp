@@ -8,6 +8,8 @@
 
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_application.h"
+#include "platform/paint/VPictureProxyCache.h"
+#include "resources/VQzPictureManager.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
 #include "language/interpreter/calcblock.h"
@@ -138,6 +140,26 @@ Handle ReadResource(CommandCallBlock& ioBlock, ResFileRefNum inFile, ResType inT
 	return resource;
 }
 
+// The database's picture manager forgets its copy of a "PICT" or "cicn" resource that changed
+// (every cached resource picture when inType is 0: a file came or went).
+void DropCachedResourcePictures(const CommandCallBlock& inBlock, ResType inType, sLONG inID)
+{
+	VQzDatabase* database = GetResourceCommandDatabase(inBlock);
+	VQzPictureManager* pictures = database ? database->GetPictureManager() : nullptr;
+	if (!pictures)
+		return;
+	if (inType == 0) {
+		pictures->TouchResourcePictureCaches();
+		return;
+	}
+	VRefPtr<VPictureProxyCache> cache(pictures->RetainResourcePictureCache(OsType(inType)), false);
+	if (cache) {
+		VPictureCacheKey key;
+		key.fNumber = inID;
+		cache->RemoveEntry(key);
+	}
+}
+
 // Writes the bytes as the resource of that file (-1: the file added last), replacing its
 // bytes when it exists; an error is raised with message 112.
 bool WriteResourceBytes(CommandCallBlock& ioBlock, ResFileRefNum inFile, ResType inType, sLONG inID, const void* inBytes, Size inSize)
@@ -181,6 +203,7 @@ bool WriteResourceBytes(CommandCallBlock& ioBlock, ResFileRefNum inFile, ResType
 		ThrowLanguageError(GetCommandContext(ioBlock), kResMessageWrite, err);
 		return false;
 	}
+	DropCachedResourcePictures(ioBlock, inType, inID);
 	SetSuccessFlag(ioBlock, 1);
 	return true;
 }
@@ -284,6 +307,7 @@ void CreateOrOpenResourceFile(CommandCallBlock& ioBlock)
 		return;
 	}
 	GetCommandResourceChain(ioBlock)->AddResFile(reference, !alreadyOpen);
+	DropCachedResourcePictures(ioBlock, 0, 0);
 	SetSuccessFlag(ioBlock, 1);
 	manager->UseResFile(current);
 	SetResultDocumentRef(ioBlock, reference);
@@ -296,6 +320,7 @@ void CloseResourceFile(CommandCallBlock& ioBlock)
 	if (!GetResFileParam(ioBlock, 1, file) || file == -1 || file == 0)
 		return;
 	GetCommandResourceChain(ioBlock)->RemoveResFile(file);
+	DropCachedResourcePictures(ioBlock, 0, 0);
 }
 
 // Text array (out); file. 499.
@@ -370,6 +395,7 @@ void DeleteResource(CommandCallBlock& ioBlock)
 		ThrowLanguageError(GetCommandContext(ioBlock), kResMessageDelete, err);
 		return;
 	}
+	DropCachedResourcePictures(ioBlock, type, id);
 	SetSuccessFlag(ioBlock, 1);
 }
 
