@@ -20,6 +20,8 @@ METHOD = "\n".join([
 	'p:=pointer_from_name("o")',
 	'k:=3',
 	'sc:=shared_collection_create(1;2)',
+	'variable_declare_pointer(np)',
+	'$0:=object_create("r";2)',
 ])
 
 
@@ -58,6 +60,9 @@ READS = [
 	("p->", {"status": 0, "value": {"a": 5, "f": True, "n": 7, "in": {"x": 1}}}),
 	("p->.a", {"status": 0, "value": 5}),
 	("k+1", {"status": 0, "value": 4}),
+	("np->", {"status": -1, "kind": 5}),
+	("$0.r", {"status": 0, "value": 2}),
+	("(k+1).a", {"status": 0, "kind": 5}),
 ]
 for expression, expected in READS:
 	answer = probe(expression)
@@ -107,12 +112,19 @@ answer = probe("sc.__LockerID")
 check("sc.__LockerID status", answer.get("status"), 0)
 check("sc.__LockerID is an id", answer.get("value") not in (None, 0), True)
 
-# An expression that cannot be evaluated reads nothing.
+# An expression that cannot be evaluated reads as undefined.
 answer = probe("o.")
-check("o. status", answer.get("status"), -1)
+check("o. status", answer.get("status"), 0)
 check("o. has no value", "value" in answer, False)
+
+# A pointer that designates nothing refuses writes; a pointer's formula ends with "->".
+answer = probe("np->", "1")
+check("np-> := 1 write", answer.get("write"), -6)
+check("p->.a formula kinds", (probe("p->.a").get("formula") or {}).get("kinds"), [9, 28, 41])
+# Before a property, what is neither a reference nor a call makes the whole an expression.
+check("(k+1).a formula kinds", (probe("(k+1).a").get("formula") or {}).get("kinds"), [4, 9, 0, 2, 5, 41])
 
 if failures:
 	print("\n".join(failures))
 	sys.exit(1)
-print(f"{len(READS) + len(WRITES) + 5} source checks passed")
+print(f"{len(READS) + len(WRITES) + 8} source checks passed")

@@ -109,12 +109,17 @@ int Probe(const std::string& inMethod, const std::string& inExpression, const st
 			database.SetLanguageRoot(nullptr);
 			return 1;
 		}
-		LanguageValue resultCell;
-		resultCell.fKind = lkUndefined;
-		resultCell.fMode = 0;
-		LanguageValue* cells = &resultCell;
-		LanguageValue** parameters = &cells;
-		calcblock frame(context.Get(), nullptr, 0, parameters);
+		// A handle of cells holding $0, the method's result, alone.
+		MemHandle parameters = NewMemHandle(int32_t(sizeof(LanguageValue)));
+		if (!parameters) {
+			std::fprintf(stderr, "qzform: out of memory\n");
+			database.SetLanguageRoot(nullptr);
+			return 1;
+		}
+		auto resultCell = [&]() -> LanguageValue& { return *reinterpret_cast<LanguageValue*>(*parameters); };
+		resultCell().fKind = lkUndefined;
+		resultCell().fMode = 0;
+		calcblock frame(context.Get(), nullptr, 0, reinterpret_cast<LanguageValue**>(parameters));
 		VRefPtr<VCodeDescriptor> descriptor(new VProjectMethodDesc(&database, VString("source")), false);
 		VRefPtr<VQzVariables> locals(new VQzVariables(true), false);
 		calcblock* previous = context->SwapCurrentFrame(&frame);
@@ -153,7 +158,8 @@ int Probe(const std::string& inMethod, const std::string& inExpression, const st
 		}
 		context->SwapCurrentFrame(previous);
 		context->FlushDeferredErrors();
-		ClearLanguageValue(resultCell);
+		ClearLanguageValue(resultCell());
+		DisposeMemHandle(parameters);
 		outStream << out.dump() << "\n";
 	}
 	database.SetLanguageRoot(nullptr);

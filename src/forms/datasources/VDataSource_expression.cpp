@@ -3,15 +3,13 @@
 #include "forms/datasources/VDataSource_ds.h"
 #include "forms/datasources/VDataSource_field.h"
 #include "forms/datasources/VDataSource_parameter.h"
+#include "forms/datasources/VDataSource_pointer.h"
 #include "forms/datasources/VDataSource_variable.h"
 
 #include "database/access/StructureAccess.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
-#include "language/objects/VQzPointer.h"
-#include "language/registry/CommandCallBlock.h"
-#include "language/registry/ParameterGetters.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageConversions.h"
@@ -39,17 +37,24 @@ VDataSource_expression::~VDataSource_expression()
 int32_t VDataSource_expression::GetValue(LanguageValue& outCell)
 {
 	outCell.fKind = lkUndefined;
-	// The previous result is released by the evaluation, which empties the cell first.
-	VDBQzTableProxy* table = fFrame ? fFrame->GetDefaultTable() : nullptr;
-	if (EvaluateFormulaQuietly(fContext, fFrame, table, nullptr, fTokens, &fCell) != 0 || !fContext || !fTokens) {
-		ClearLanguageValue(fCell);
-		fCell.fKind = lkUndefined;
-		return kDsNoValue;
+	// Evaluated once until told of a change; a failed evaluation reads as undefined.
+	if (!fEvaluated) {
+		fEvaluated = true;
+		VDBQzTableProxy* table = fFrame ? fFrame->GetDefaultTable() : nullptr;
+		if (EvaluateFormulaQuietly(fContext, fFrame, table, nullptr, fTokens, &fCell) != 0) {
+			ClearLanguageValue(fCell);
+			fCell.fKind = lkUndefined;
+		}
 	}
 	if (!AssignLanguageValue(fCell, outCell))
 		return kDsNoMemory;
 	outCell.fMode = 0;
 	return kDsOK;
+}
+
+void VDataSource_expression::NotifyChanged()
+{
+	fEvaluated = false;
 }
 
 uBYTE VDataSource_expression::GetKind(int16_t* outLength)
@@ -89,37 +94,69 @@ struct ExpressionWalk {
 
 	static bool IsVariableToken(uBYTE inKind) { return inKind == TokenLocalVariable || inKind == TokenProcessVariable || inKind == TokenInterprocessVariable; }
 
-	VDataSource* Build(size_t inFirst, size_t inEnd) const
+	static bool IsCallToken(uBYTE inKind) { return inKind == TokenCommand || inKind == TokenMethodCall || inKind == TokenPluginCommand; }
+
+	// Nested (the part before a property name or a dereference): only references and calls
+	// give a source; anything else gives null, and the whole expression is evaluated.
+	VDataSource* Build(size_t inFirst, size_t inEnd, bool inNested) const
 	{
 		if (inFirst >= inEnd)
 			return nullptr;
 		const TokenRecord& last = fTokens[inEnd - 1];
 		bool alone = inEnd - inFirst == 1;
+		VDataSource* source = nullptr;
 		switch (last.Kind()) {
 			case TokenMember: {
-				VRefPtr<VDataSource> parent(Build(inFirst, inEnd - 1), false);
-				if (!parent)
-					return nullptr;
-				VString name;
-				ConvertFromPascalUTF8(last.PascalAt(2), name);
-				return new VDataSource_ds(parent.Get(), name, fFlags);
+				VRefPtr<VDataSource> parent(Build(inFirst, inEnd - 1, true), false);
+				if (parent) {
+					VString name;
+					ConvertFromPascalUTF8(last.PascalAt(2), name);
+					source = new VDataSource_ds(parent.Get(), name, fFlags);
+				}
+				break;
 			}
-			case TokenDereference:
-				return Dereference(inFirst, inEnd - 1);
+			case TokenDereference: {
+				VRefPtr<VDataSource> holder(Build(inFirst, inEnd - 1, true), false);
+				if (holder)
+					source = new VDataSource_pointer(holder.Get(), fFrame, fFlags | fContext->GetDataSourceModeFlags());
+				break;
+			}
 			case TokenFieldRef:
 				if (alone)
-					return Field(last);
+					source = Field(last);
 				break;
 			case TokenParameter:
 				if (alone)
-					return Parameter(last);
+					source = Parameter(last);
+				break;
+			case TokenCloseParen:
+				// A call with its parameters.
+				if (inNested && MatchingOpenParen(inFirst, inEnd - 1) == inFirst + 1 && IsCallToken(fTokens[inFirst].Kind()))
+					return Evaluated(inFirst, inEnd);
 				break;
 			default:
 				if (alone && IsVariableToken(last.Kind()))
-					return new VDataSource_variable(fContext, last.Kind() == TokenLocalVariable ? 0 : last.Kind() == TokenInterprocessVariable ? 2 : 1, last.PascalAt(2), fFlags);
+					source = new VDataSource_variable(fContext, last.Kind() == TokenLocalVariable ? 0 : last.Kind() == TokenInterprocessVariable ? 2 : 1, last.PascalAt(2), fFlags);
+				else if (alone && IsCallToken(last.Kind()))
+					return Evaluated(inFirst, inEnd);
 				break;
 		}
+		if (source || inNested)
+			return source;
 		return Evaluated(inFirst, inEnd);
+	}
+
+	// The index of the "(" that the ")" at inClose closes; inClose when there is none.
+	size_t MatchingOpenParen(size_t inFirst, size_t inClose) const
+	{
+		int depth = 0;
+		for (size_t i = inClose + 1; i-- > inFirst;) {
+			if (fTokens[i].Kind() == TokenCloseParen)
+				++depth;
+			else if (fTokens[i].Kind() == TokenOpenParen && --depth == 0)
+				return i;
+		}
+		return inClose;
 	}
 
 	VDataSource* Field(const TokenRecord& inToken) const
@@ -140,22 +177,6 @@ struct ExpressionWalk {
 		if (!fFrame || number < 0 || number > fFrame->GetParameterCount())
 			return nullptr;
 		return new VDataSource_parameter(fFrame, number, fFlags);
-	}
-
-	// The pointer that the tokens before "->" give, resolved to a variable or a field.
-	VDataSource* Dereference(size_t inFirst, size_t inEnd) const
-	{
-		VRefPtr<VDataSource> operand(Build(inFirst, inEnd), false);
-		if (!operand || !fFrame)
-			return nullptr;
-		VQzPointer* pointer = nullptr;
-		if (operand->GetPointerValue(pointer) != kDsOK || !pointer)
-			return nullptr;
-		CommandCallBlock block;
-		block.frame = fFrame;
-		VDataSource* source = MakeDataSourceFromPointer(block, pointer);
-		pointer->Release();
-		return source;
 	}
 
 	VDataSource* Evaluated(size_t inFirst, size_t inEnd) const
@@ -185,5 +206,5 @@ VDataSource* BuildExpressionDataSource(VDBLanguageContext* inContext, MemHandle 
 	if (end > tokens.size() || size_t(inFirst) >= end)
 		return nullptr;
 	ExpressionWalk walk{ inContext, inFrame ? inFrame : inContext->GetCurrentFrame(), inFlags, tokens };
-	return walk.Build(size_t(inFirst), end);
+	return walk.Build(size_t(inFirst), end, false);
 }
