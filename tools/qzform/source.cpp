@@ -39,7 +39,7 @@ namespace qzform {
 
 namespace {
 
-nlohmann::ordered_json CellToJSON(const LanguageValue& inCell, VDBLanguageContext* inContext)
+nlohmann::ordered_json SourceCellToJSON(const LanguageValue& inCell, VDBLanguageContext* inContext)
 {
 	VJSONValue json;
 	if (LanguageValueToJSON(inCell, json, inContext->GetCodeModeFlags()) != 0 || json.IsUndefined())
@@ -50,7 +50,7 @@ nlohmann::ordered_json CellToJSON(const LanguageValue& inCell, VDBLanguageContex
 	return nlohmann::ordered_json::parse(text.ToUTF8(), nullptr, false);
 }
 
-nlohmann::ordered_json Formula(VDataSource& inSource, VDBLanguageContext* inContext)
+nlohmann::ordered_json FormulaOfSource(VDataSource& inSource, VDBLanguageContext* inContext)
 {
 	MemHandle formula = inSource.MakeFormula();
 	if (!formula)
@@ -73,13 +73,13 @@ nlohmann::ordered_json ProcessVariables(VQzVariables* inTable, VDBLanguageContex
 	nlohmann::ordered_json out = nlohmann::ordered_json::object();
 	for (size_t i = 0; inTable && i < inTable->GetCount(); ++i) {
 		const VQzVariable* variable = inTable->GetVariableAt(i);
-		out[variable->GetName().ToUTF8()] = CellToJSON(variable->GetCell(), inContext);
+		out[variable->GetName().ToUTF8()] = SourceCellToJSON(variable->GetCell(), inContext);
 	}
 	return out;
 }
 
 // Runs the method, then probes the expression while the method's frame is current.
-int Probe(const std::string& inMethod, const std::string& inExpression, const std::string* inWrite, const uint32_t* inFlags, std::ostream& outStream)
+int ProbeExpressionSource(const std::string& inMethod, const std::string& inExpression, const std::string* inWrite, const uint32_t* inFlags, std::ostream& outStream)
 {
 	int32_t result = 0;
 	VRefPtr<VQzTokens> code(TokenizeText(MethodTextFromBytes(inMethod), 0, &result), false);
@@ -150,8 +150,8 @@ int Probe(const std::string& inMethod, const std::string& inExpression, const st
 				out["status"] = source->GetValue(read.Get());
 				out["kind"] = int(read->fKind);
 				if (read->fKind != lkUndefined)
-					out["value"] = CellToJSON(read.Get(), context.Get());
-				out["formula"] = Formula(*source, context.Get());
+					out["value"] = SourceCellToJSON(read.Get(), context.Get());
+				out["formula"] = FormulaOfSource(*source, context.Get());
 			} else {
 				status = 1;
 			}
@@ -177,7 +177,7 @@ int Source(const std::string& inMethod, const std::string& inExpression, const s
 		return 1;
 	}
 	SetHostCodeDatabase(&code);
-	int status = Probe(inMethod, inExpression, inWrite, inFlags, outStream);
+	int status = ProbeExpressionSource(inMethod, inExpression, inWrite, inFlags, outStream);
 	SetHostCodeDatabase(nullptr);
 	return status;
 }

@@ -17,7 +17,7 @@ using namespace ulmo;
 namespace {
 
 // Kind and, for named tokens, the name of every token of a formula (which is disposed).
-std::vector<std::string> Describe(MemHandle inFormula)
+std::vector<std::string> DescribeFormulaTokens(MemHandle inFormula)
 {
 	std::vector<std::string> out;
 	EXPECT_TRUE(VisitFormulaTokens(inFormula, [&](const TokenRecord& inToken) {
@@ -31,7 +31,7 @@ std::vector<std::string> Describe(MemHandle inFormula)
 	return out;
 }
 
-const uBYTE kName[] = { 1, 'o' };
+const uBYTE kPointedName[] = { 1, 'o' };
 
 } // namespace
 
@@ -49,9 +49,9 @@ TEST(ExpressionDataSources, FormulasNameTheWholePath)
 		{ 1, 3, { "9 o", "24", "2", "25", "41 in", "41 x" } },
 	};
 	for (const Case& c : cases) {
-		VRefPtr<VDataSource> variable(new VDataSource_variable(nullptr, c.fScope, kName, VDataSource::kConvert, c.fElement), false);
+		VRefPtr<VDataSource> variable(new VDataSource_variable(nullptr, c.fScope, kPointedName, VDataSource::kConvert, c.fElement), false);
 		VRefPtr<VDataSource> inner(new VDataSource_ds(variable.Get(), "in", VDataSource::kConvert), false);
 		VRefPtr<VDataSource> outer(new VDataSource_ds(inner.Get(), "x", VDataSource::kConvert), false);
-		EXPECT_EQ(Describe(outer->MakeFormula()), c.fTokens) << int(c.fScope) << " " << c.fElement;
+		EXPECT_EQ(DescribeFormulaTokens(outer->MakeFormula()), c.fTokens) << int(c.fScope) << " " << c.fElement;
 	}
 }
