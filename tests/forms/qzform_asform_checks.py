@@ -24,6 +24,9 @@ OBJECTS = {
 	"hid": {"type": "oval", "visibility": "hidden"},
 	"txt": {"type": "text", "text": "Hi", "fontWeight": "bold", "events": ["onClick"]},
 	"sub": {"type": "subform", "listForm": "L"},
+	"dash": {"type": "line", "strokeDashArray": "2 6"},
+	"dashnums": {"type": "rectangle", "strokeDashArray": [1, 1]},
+	"solid": {"type": "line"},
 	"lb": {"type": "listbox"}, "web": {"type": "webArea"}, "q": {"type": "quillon"}, "tu": {"type": "tabu"},
 }
 
@@ -55,6 +58,9 @@ CHECKS = [
 	("sub", "listForm", "L"),
 	("tu", "type", "tabu"),
 	("q", "type", "quillon"),
+	("dash", "strokeDashArray", "2 6"),
+	("dashnums", "strokeDashArray", "1 1"),
+	("solid", "strokeDashArray", None),
 ]
 
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,10 @@ int Convert(const std::string& inTable, const std::string& inValue, std::ostream
 int ListTables(std::ostream& outStream);
 // The classic painter's contact sheet as a PNG, a PDF page and/or its calls as JSON lines.
 int Sheet(const std::string& inPNG, const std::string& inPDF, bool inCalls, std::ostream& outStream);
+
+// Runs a method text and reads (or writes, then reads) the data source of an expression;
+// inWrite and inFlags are optional.
+int Source(const std::string& inMethod, const std::string& inExpression, const std::string* inWrite, const uint32_t* inFlags, std::ostream& outStream);
 
 // The header's records written back as a form description (page order, chain order).
 nlohmann::ordered_json HeaderToForm(char** inHeader);

@@ -94,6 +94,7 @@ VRefPtr<VJSONObject> RecordToFormObject(MemHandle inRecord)
 	if (parts.fDrawingSpec && (variable || kind != kRecordKindStaticPicture)) {
 		WriteFillColor(*parts.fDrawingSpec, *json, nullptr);
 		WriteStrokeColor(*parts.fDrawingSpec, *json, nullptr);
+		WriteDashArray(*parts.fDrawingSpec, *json);
 	}
 	if (parts.fFontSpec)
 		WriteFontSpec(*parts.fFontSpec, false, *json);

@@ -4,6 +4,8 @@
 //   qzform dump FORM.json --bags            the list boxes' description bags as one XML document
 //   qzform dump FORM.json --as-form         the records written back as a form description
 //   qzform convert TABLE VALUE              one conversion of the property vocabulary
+//   qzform source METHOD EXPR [--write JSON] [--flags N]   the data source of an expression
+//                                           after a method's run, read (and written) as JSON
 //   qzform sheet [OUT.png] [--pdf OUT.pdf] [--calls]   every widget drawn in the classic look
 // VALUE is JSON text: a property's value for the tables named after a property, an object
 // of properties for the others ("qzform convert list" lists them). Exit status: 0 done,
@@ -13,6 +15,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -37,6 +40,31 @@ int main(int argc, char** argv)
 			return qzform::ListTables(std::cout);
 		if (args.size() == 3 && args[0] == "convert")
 			return qzform::Convert(args[1], args[2], std::cout);
+		if (args.size() >= 3 && args[0] == "source") {
+			std::string write;
+			uint32_t flags = 0;
+			bool hasWrite = false, hasFlags = false;
+			for (size_t i = 3; i < args.size(); ++i) {
+				if (args[i] == "--write" && i + 1 < args.size()) {
+					write = args[++i];
+					hasWrite = true;
+				} else if (args[i] == "--flags" && i + 1 < args.size()) {
+					size_t used = 0;
+					const std::string& text = args[++i];
+					try {
+						flags = uint32_t(std::stoul(text, &used, 0));
+					} catch (const std::exception&) {
+						used = 0;
+					}
+					if (used == 0 || used != text.size())
+						throw qzform::UsageError("--flags wants a number");
+					hasFlags = true;
+				} else {
+					throw qzform::UsageError("unknown option " + args[i]);
+				}
+			}
+			return qzform::Source(args[1], args[2], hasWrite ? &write : nullptr, hasFlags ? &flags : nullptr, std::cout);
+		}
 		if (!args.empty() && args[0] == "sheet") {
 			std::string png, pdf;
 			bool calls = false;
@@ -54,7 +82,7 @@ int main(int argc, char** argv)
 				throw qzform::UsageError("usage: qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
 			return qzform::Sheet(png, pdf, calls, std::cout);
 		}
-		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
+		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
 	} catch (const qzform::UsageError& e) {
 		std::fprintf(stderr, "qzform: %s\n", e.what());
 		return 2;

@@ -1,5 +1,7 @@
 #include "forms/datasources/VDataSource_variable.h"
 
+#include "language/tokens/VQzFormulaBuilder.h"
+
 #include "language/context/VDBLanguageContext.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
@@ -150,4 +152,14 @@ bool GetVariableDescriptor(const LanguageValue& inCell, VariableDescriptor& outD
 	outDescriptor.fScope = bytes[kVariableScopeOffset];
 	CopyName(bytes + kVariableNameOffset, outDescriptor.fName);
 	return true;
+}
+
+MemHandle VDataSource_variable::MakeFormula()
+{
+	if (fOwnerID != 0)
+		return nullptr;
+	VQzFormulaBuilder builder;
+	if (!builder.AppendVariableReference(fScope, fName, fElement, fElement >= 0 ? fColumn : -1))
+		return nullptr;
+	return builder.MakeFormulaHandle();
 }

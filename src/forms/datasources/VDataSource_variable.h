@@ -38,6 +38,9 @@ public:
 	// write whether its kind is fixed.
 	bool CanChangeKind() override { return fContext != nullptr && !IsElement(); }
 	VDBLanguageContext* GetLanguageContext() override { return fContext; }
+	// The variable's token (and the element's indexes); null for a variable of another
+	// context's, which no formula names.
+	MemHandle MakeFormula() override;
 
 	uint8_t GetScope() const { return fScope; }
 	const uBYTE* GetName() const { return fName; }

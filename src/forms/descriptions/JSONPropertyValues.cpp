@@ -1,5 +1,7 @@
 #include "forms/descriptions/JSONPropertyValues.h"
 
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
+
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -8,6 +10,7 @@
 #include "widgets/painters/VQzColor.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 using namespace ulmo;
@@ -261,6 +264,23 @@ bool ReadDragDrop(const VJSONObject& inObject, const VString& inProperty, bool& 
 }
 
 int16_t FindDashIndex(const VString& inPattern) { return int16_t(LookUpOr(kDashPatterns, inPattern, 0)); }
+
+bool GetDashArray(const VLayoutObjectDrawingSpec& inSpec, std::vector<double>& outNumbers)
+{
+	outNumbers.clear();
+	for (const NameCode& entry : kDashPatterns) {
+		if (entry.fCode != inSpec.GetDashIndex())
+			continue;
+		char* next = nullptr;
+		for (const char* p = entry.fName; *p; p = next) {
+			outNumbers.push_back(std::strtod(p, &next));
+			if (next == p)
+				return false;
+		}
+		return true;
+	}
+	return false;
+}
 
 bool ReadDashArrayText(const VJSONObject& inObject, VString& outPattern)
 {

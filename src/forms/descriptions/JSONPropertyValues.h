@@ -5,11 +5,14 @@
 
 #include "platform/base/VString.h"
 
+#include <vector>
+
 namespace ulmo {
 class VJSONObject;
 class VJSONValue;
 } // namespace ulmo
 class VDocClassStyle;
+class VLayoutObjectDrawingSpec;
 class VQzColor;
 
 // Value kinds as form records keep them.
@@ -89,6 +92,8 @@ bool ReadDragDrop(const ulmo::VJSONObject& inObject, const ulmo::VString& inProp
 
 // The dash index of a pattern ("1 7" 1 ... "1 2" 8); 0 for another pattern.
 int16_t FindDashIndex(const ulmo::VString& inPattern);
+// The numbers of the dash pattern of a drawing's dash index; false for an index without one.
+bool GetDashArray(const VLayoutObjectDrawingSpec& inSpec, std::vector<double>& outNumbers);
 // "strokeDashArray" as its pattern text (an array's numbers truncated, joined by spaces);
 // false when absent.
 bool ReadDashArrayText(const ulmo::VJSONObject& inObject, ulmo::VString& outPattern);

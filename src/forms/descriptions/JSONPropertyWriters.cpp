@@ -2,6 +2,7 @@
 
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/descriptions/VGridFont.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace ulmo;
@@ -157,6 +159,60 @@ void WriteFillColor(const VLayoutObjectDrawingSpec& inSpec, VJSONObject& ioJSON,
 void WriteStrokeColor(const VLayoutObjectDrawingSpec& inSpec, VJSONObject& ioJSON, const char* inSymbolicName)
 {
 	WriteColor(inSpec.GetLineColor(), inSpec.GetEffectiveLineMode() == 0, ioJSON, "stroke", inSymbolicName);
+}
+
+void WriteDashArray(const VLayoutObjectDrawingSpec& inSpec, VJSONObject& ioJSON)
+{
+	std::vector<double> numbers;
+	if (inSpec.GetEffectiveLineMode() != 3 || !GetDashArray(inSpec, numbers) || numbers.empty())
+		return;
+	std::string text;
+	for (double number : numbers) {
+		char piece[32];
+		std::snprintf(piece, sizeof(piece), "%.15g", number);
+		if (!text.empty())
+			text += ' ';
+		text += piece;
+	}
+	if (text == "1 1 1 1 1 1")
+		text = "1 1";
+	ioJSON.SetPropertyAsString("strokeDashArray", VString(text.c_str()));
+}
+
+void WriteGridColor(VJSONObject& ioJSON, const char* inProperty, const VQzColor& inColor, bool inTransparent)
+{
+	if (inTransparent)
+		SetTextProperty(ioJSON, inProperty, "transparent");
+	else if (inColor.GetCode() != kColorCodePlain)
+		SetTextProperty(ioJSON, inProperty, "automatic");
+	else
+		ioJSON.SetPropertyAsString(inProperty, VString(HexRGB(inColor.GetRGBA())));
+}
+
+void WriteGridFont(VJSONObject& ioJSON, const VGridFont& inFont)
+{
+	static const char* const kHorizontal[] = { "left", "center", "right", "justify" };
+	static const char* const kVertical[] = { "top", "middle", "bottom" };
+	int32_t horizontal = inFont.fHorizontalAlignment;
+	if (horizontal >= 0 && horizontal < 4)
+		SetTextProperty(ioJSON, "textAlign", kHorizontal[horizontal]);
+	else if (horizontal == VGridFont::kAutomaticAlignment)
+		SetTextProperty(ioJSON, "textAlign", "automatic");
+	int32_t vertical = inFont.fVerticalAlignment;
+	if (vertical >= 0 && vertical < 3)
+		SetTextProperty(ioJSON, "verticalAlign", kVertical[vertical]);
+	else if (vertical == VGridFont::kAutomaticAlignment)
+		SetTextProperty(ioJSON, "verticalAlign", "automatic");
+	if (!inFont.fAutomatic) {
+		ioJSON.SetPropertyAsString("fontFamily", inFont.fName);
+		SetNumberProperty(ioJSON, "fontSize", inFont.fSize);
+	}
+	if (inFont.fBold)
+		SetTextProperty(ioJSON, "fontWeight", "bold");
+	if (inFont.fItalic)
+		SetTextProperty(ioJSON, "fontStyle", "italic");
+	if (inFont.fUnderline)
+		SetTextProperty(ioJSON, "textDecoration", "underline");
 }
 
 void WriteFontSpec(const VLayoutObjectFontSpec& inSpec, bool inAllProperties, VJSONObject& ioJSON)

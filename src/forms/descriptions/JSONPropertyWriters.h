@@ -12,8 +12,10 @@ namespace ulmo {
 class VJSONObject;
 class VJSONValue;
 } // namespace ulmo
+class VGridFont;
 class VLayoutObjectDrawingSpec;
 class VLayoutObjectFontSpec;
+class VQzColor;
 struct EventSet;
 struct EntryLimit;
 struct FormatField;
@@ -24,6 +26,13 @@ void WriteBorderStyle(int32_t inCode, ulmo::VJSONObject& ioJSON);
 void WriteDataSource(const ulmo::VString& inSource, int32_t inKind, ulmo::VJSONObject& ioJSON);
 void WriteFillColor(const VLayoutObjectDrawingSpec& inSpec, ulmo::VJSONObject& ioJSON, const char* inSymbolicName);
 void WriteStrokeColor(const VLayoutObjectDrawingSpec& inSpec, ulmo::VJSONObject& ioJSON, const char* inSymbolicName);
+// "strokeDashArray" of a dashed line whose dash array can be read.
+void WriteDashArray(const VLayoutObjectDrawingSpec& inSpec, ulmo::VJSONObject& ioJSON);
+// A list box colour: "transparent" when inTransparent, "automatic", or hexadecimal RGB.
+void WriteGridColor(ulmo::VJSONObject& ioJSON, const char* inProperty, const VQzColor& inColor, bool inTransparent);
+// "textAlign", "verticalAlign", the family and size of a font that is not automatic, and
+// the face properties that are set.
+void WriteGridFont(ulmo::VJSONObject& ioJSON, const VGridFont& inFont);
 void WriteFontSpec(const VLayoutObjectFontSpec& inSpec, bool inAllProperties, ulmo::VJSONObject& ioJSON);
 // The name and text of an object's format property; false when there is none to write.
 bool GetFormatProperty(int32_t inKind, const FormatField& inFormat, ulmo::VString& outProperty, ulmo::VString& outText);

@@ -2,7 +2,10 @@
 
 #include "JSONFormTestSupport.h"
 
+#include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/descriptions/JSONPropertyWriters.h"
+#include "forms/descriptions/VGridFont.h"
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
 #include <string>
@@ -91,3 +94,74 @@ TEST(JSONPropertyWriters, LimitsSizesAndNames)
 }
 
 } // namespace
+
+TEST(JSONPropertyWriters, DashArraysAreThePatternsTheReaderKnows)
+{
+	for (const char* pattern : { "1 7", "1 3", "2 6", "2 2", "6 2", "3 5", "1 1", "1 2" }) {
+		VLayoutObjectDrawingSpec spec;
+		spec.SetLineMode(3);
+		spec.SetDashIndex(FindDashIndex(VString(pattern)));
+		VRefPtr<VJSONObject> json(new VJSONObject, false);
+		WriteDashArray(spec, *json);
+		EXPECT_EQ(Text(*json), std::string(R"({"strokeDashArray":")") + pattern + "\"}") << pattern;
+	}
+	// Solid lines, lines not drawn and indexes without a pattern write nothing.
+	VLayoutObjectDrawingSpec solid;
+	VLayoutObjectDrawingSpec hidden;
+	hidden.SetLineMode(3);
+	hidden.SetLineColor(VQzColor(kColorCodeTransparent, kRGBABlack));
+	VLayoutObjectDrawingSpec unknown;
+	unknown.SetLineMode(3);
+	unknown.SetDashIndex(40);
+	for (const VLayoutObjectDrawingSpec* spec : { &solid, &hidden, &unknown }) {
+		VRefPtr<VJSONObject> json(new VJSONObject, false);
+		WriteDashArray(*spec, *json);
+		EXPECT_EQ(Text(*json), "{}");
+	}
+}
+
+TEST(JSONPropertyWriters, ListBoxColoursAndFonts)
+{
+	struct ColorCase {
+		VQzColor fColor;
+		bool fTransparent;
+		const char* fJSON;
+	};
+	const ColorCase colors[] = {
+		{ VQzColor(kColorCodePlain, 0x102030FF), false, R"({"fill":"#102030"})" },
+		{ VQzColor(kColorCodePlain, 0x102030FF), true, R"({"fill":"transparent"})" },
+		{ VQzColor(kColorCodeAutomaticBackground, kRGBAWhite), false, R"({"fill":"automatic"})" },
+	};
+	for (const ColorCase& c : colors) {
+		VRefPtr<VJSONObject> json(new VJSONObject, false);
+		WriteGridColor(*json, "fill", c.fColor, c.fTransparent);
+		EXPECT_EQ(Text(*json), c.fJSON);
+	}
+
+	struct FontCase {
+		VGridFont fFont;
+		const char* fJSON;
+	};
+	VGridFont automatic;
+	VGridFont named;
+	named.fAutomatic = false;
+	named.fName = "Serif";
+	named.fSize = 13;
+	named.fHorizontalAlignment = 3;
+	named.fVerticalAlignment = 1;
+	named.fBold = named.fUnderline = true;
+	VGridFont unknownAlignments;
+	unknownAlignments.fHorizontalAlignment = 5;
+	unknownAlignments.fVerticalAlignment = 3;
+	unknownAlignments.fItalic = true;
+	const FontCase fonts[] = {
+		{ automatic, R"({"textAlign":"automatic","verticalAlign":"automatic"})" },
+		{ named, R"({"textAlign":"justify","verticalAlign":"middle","fontFamily":"Serif","fontSize":13,"fontWeight":"bold","textDecoration":"underline"})" },
+		{ unknownAlignments, R"({"fontStyle":"italic"})" },
+	};
+	for (const FontCase& c : fonts) {
+		VRefPtr<VJSONObject> json(new VJSONObject, false);
+		WriteGridFont(*json, c.fFont);
+		EXPECT_EQ(Text(*json), c.fJSON);
+	}
+}

@@ -1,0 +1,57 @@
+// The formulas that variable and property sources give: the tokens an expression source is
+// built from again.
+
+#include "forms/datasources/VDataSource_ds.h"
+#include "forms/datasources/VDataSource_variable.h"
+
+#include "language/context/FormulaEntryPoints.h"
+#include "language/tokens/TokenFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// Kind and, for named tokens, the name of every token of a formula (which is disposed).
+std::vector<std::string> DescribeFormulaTokens(MemHandle inFormula)
+{
+	std::vector<std::string> out;
+	EXPECT_TRUE(VisitFormulaTokens(inFormula, [&](const TokenRecord& inToken) {
+		std::string text = std::to_string(inToken.Kind());
+		if (GetTokenTextOffset(inToken.Kind()) == 2)
+			text += " " + std::string(reinterpret_cast<const char*>(inToken.PascalAt(2) + 1), inToken.Byte(2));
+		out.push_back(text);
+		return true;
+	}));
+	DisposeMemHandleAndClear(&inFormula);
+	return out;
+}
+
+const uBYTE kPointedName[] = { 1, 'o' };
+
+} // namespace
+
+TEST(ExpressionDataSources, FormulasNameTheWholePath)
+{
+	struct Case {
+		uint8_t fScope;
+		int32_t fElement;
+		std::vector<std::string> fTokens;
+	};
+	const Case cases[] = {
+		{ 0, -1, { "26 o", "41 in", "41 x" } },
+		{ 1, -1, { "9 o", "41 in", "41 x" } },
+		{ 2, -1, { "35 o", "41 in", "41 x" } },
+		{ 1, 3, { "9 o", "24", "2", "25", "41 in", "41 x" } },
+	};
+	for (const Case& c : cases) {
+		VRefPtr<VDataSource> variable(new VDataSource_variable(nullptr, c.fScope, kPointedName, VDataSource::kConvert, c.fElement), false);
+		VRefPtr<VDataSource> inner(new VDataSource_ds(variable.Get(), "in", VDataSource::kConvert), false);
+		VRefPtr<VDataSource> outer(new VDataSource_ds(inner.Get(), "x", VDataSource::kConvert), false);
+		EXPECT_EQ(DescribeFormulaTokens(outer->MakeFormula()), c.fTokens) << int(c.fScope) << " " << c.fElement;
+	}
+}
