@@ -99,6 +99,7 @@ void VQzWebProcess::TouchExpiry()
 void VQzWebProcess::SetTimeout(sLONG inSeconds)
 {
 	fTimeout.store(inSeconds < 0 ? 1 : inSeconds);
+	fCutShort.store(true);
 	TouchExpiry();
 }
 
@@ -209,8 +210,10 @@ void VQzWebProcess::RunLoop(VDBLanguageContext* inContext)
 			TouchExpiry();
 			served = true;
 		}
-		// Until its first message a process waits; afterwards it ends once idle past its expiry.
-		if (served && fTimeout.load() != -1 && GetWebProcessClock() > fExpiry.load() && !task->IsAnyMessagePending())
+		// Until its first message a process waits, unless its time was cut short (the pool
+		// stopped, or it was expired or evicted): a process never sent a message ends too.
+		// Afterwards it ends once idle past its expiry.
+		if ((served || fCutShort.load()) && fTimeout.load() != -1 && GetWebProcessClock() > fExpiry.load() && !task->IsAnyMessagePending())
 			break;
 	}
 	OnTaskEnded(inContext);

@@ -98,6 +98,7 @@ private:
 	ulmo::VSyncEvent fStarted;
 	std::atomic<ulmo::sLONG> fTimeout;
 	std::atomic<ulmo::sLONG8> fExpiry{ 0 };
+	std::atomic<bool> fCutShort{ false }; // SetTimeout was called
 	ulmo::VString fIdentifier;
 	const ulmo::VUUID fContextUUID;
 	ulmo::VCriticalSection fUseLock;

@@ -1,0 +1,152 @@
+// The web process pool as its callers on request workers use it: a process acquired runs the
+// messages sent to it in its own task, goes back to the pool when it has time left, is found
+// by its identifier and ends once expired. The main task runs the scheduler meanwhile.
+
+#include "app/scheduler/VQzScheduler.h"
+#include "app/scheduler/VSystemEventSource.h"
+#include "platform/base/VMessage.h"
+#include "platform/wire/http/HTTPErrors.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
+#include "web/processes/VQzWebSessionManager.h"
+#include "web/server/VWebSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace ulmo;
+
+namespace {
+
+class WebProcessPool : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fEvents.Adopt(new VHeadlessEventSource);
+		ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(fEvents.Get()));
+		VQzTaskManager::Set(&fManager);
+		VWebSettings::Get().ResetAll();
+		VQzWebSessionManager::Get().Start();
+	}
+	void TearDown() override
+	{
+		VQzWebSessionManager::Get().Stop();
+		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+		VQzScheduler::RemoveMainTaskScheduler();
+		VQzTaskManager::Set(nullptr);
+		VWebSettings::Get().ResetAll();
+	}
+	// Runs the body on a thread of its own, as a request worker, while the main task schedules.
+	void OnRequestWorker(std::function<void()> inBody)
+	{
+		std::atomic<bool> done{ false };
+		std::thread worker([&] {
+			(void)VTask::GetCurrent();
+			inBody();
+			done.store(true);
+		});
+		VQzScheduler::Get()->RunWhile([&] { return !done.load(); });
+		worker.join();
+	}
+	// The process number of the task the message ran in.
+	static sLONG RunIn(VQzWebProcess* inProcess)
+	{
+		std::atomic<sLONG> number{ 0 };
+		VRefPtr<VMessage> message(new VFunctionMessage([&] {
+			VQzTask* process = GetCurrentProcessContext();
+			number.store(process ? process->GetNumber() : -1);
+		}),
+			false);
+		EXPECT_EQ(inProcess->Execute(message.Get()), VE_OK);
+		return number.load();
+	}
+
+	VRefPtr<VHeadlessEventSource> fEvents;
+	VQzTaskManager fManager;
+};
+
+TEST_F(WebProcessPool, ProcessesWithTimeLeftAreTakenAgainAndOthersEnd)
+{
+	OnRequestWorker([&] {
+		VQzWebProcess* first = VQzWebSessionManager::Get().AcquireWebProcess(60, VString(), VUUID(true), true);
+		ASSERT_TRUE(first);
+		EXPECT_TRUE(first->IsInUse());
+		const sLONG number = RunIn(first);
+		EXPECT_GT(number, 0);
+		EXPECT_EQ(first->GetProcessNumber(), number);
+		const VString identifier = first->GetIdentifier();
+		EXPECT_EQ(GetProcessType(number), kWebProcessType);
+		VQzWebSessionManager::Get().ReleaseWebProcess(first);
+		EXPECT_EQ(GetProcessType(number), kPooledWebProcessType);
+
+		std::vector<VTaskID> tasks;
+		std::vector<VString> identifiers;
+		std::vector<sLONG8> expiries;
+		VQzWebSessionManager::Get().ListPooledProcesses(tasks, identifiers, expiries);
+		ASSERT_EQ(identifiers.size(), 1u);
+		EXPECT_EQ(identifiers[0], identifier);
+
+		// The pooled process serves the next acquisition; one of time-out 0 is always new.
+		VQzWebProcess* again = VQzWebSessionManager::Get().AcquireWebProcess(60, VString(), VUUID(true), true);
+		ASSERT_TRUE(again);
+		EXPECT_EQ(again->GetIdentifier(), identifier);
+		VQzWebProcess* once = VQzWebSessionManager::Get().AcquireWebProcess(0, VString(), VUUID(true), true);
+		ASSERT_TRUE(once);
+		EXPECT_NE(once->GetIdentifier(), identifier);
+		const sLONG onceNumber = RunIn(once);
+		EXPECT_NE(onceNumber, number);
+		VQzWebSessionManager::Get().ReleaseWebProcess(once);
+		VQzWebSessionManager::Get().ReleaseWebProcess(again);
+
+		// Identifiers compare exactly; an expired process ends within about a second.
+		EXPECT_EQ(VQzWebSessionManager::Get().CountProcessesByID(identifier), 1);
+		std::string lower = identifier.ToUTF8();
+		for (char& c : lower)
+			c = char(std::tolower(uint8_t(c)));
+		EXPECT_EQ(VQzWebSessionManager::Get().CountProcessesByID(VString(lower.c_str())), 0);
+		VQzWebSessionManager::Get().ExpireProcessesByID(identifier);
+		auto running = [](sLONG inNumber) { return bool(VRefPtr<VQzTask>(FindProcessByNumber(inNumber), false)); };
+		for (int i = 0; i < 100 && (running(number) || running(onceNumber)); ++i)
+			VTask::Sleep(50);
+		EXPECT_FALSE(running(number));
+		EXPECT_FALSE(running(onceNumber)) << "a process of time-out 0 serves one request";
+		EXPECT_EQ(VQzWebSessionManager::Get().CountLiveTasks(), 0);
+		EXPECT_EQ(VQzWebSessionManager::Get().CountProcessesByID(identifier), 0);
+	});
+}
+
+TEST_F(WebProcessPool, NoMoreThanTheMostProcessesAndNoTaskNoMessage)
+{
+	VWebSettings::Get().SetMaxConcurrentProcesses(10);
+	OnRequestWorker([&] {
+		std::vector<VQzWebProcess*> held;
+		for (int i = 0; i < 10; ++i) {
+			VQzWebProcess* process = VQzWebSessionManager::Get().AcquireWebProcess(60, VString(), VUUID(true), true);
+			ASSERT_TRUE(process) << i;
+			held.push_back(process);
+		}
+		EXPECT_EQ(VQzWebSessionManager::Get().AcquireWebProcess(60, VString(), VUUID(true), true), nullptr) << "answered at once, without waiting";
+		for (VQzWebProcess* process : held)
+			VQzWebSessionManager::Get().ReleaseWebProcess(process);
+		VQzWebProcess* pooled = VQzWebSessionManager::Get().AcquireWebProcess(60, VString(), VUUID(true), true);
+		EXPECT_TRUE(pooled) << "a released process serves again";
+		VQzWebSessionManager::Get().ReleaseWebProcess(pooled);
+		VQzWebSessionManager::Get().ReleaseWebProcess(nullptr);
+		// Stopping the pool ends them all, though none was ever sent a message.
+		VQzWebSessionManager::Get().Stop();
+		for (int i = 0; i < 100 && VQzWebSessionManager::Get().CountLiveTasks() > 0; ++i)
+			VTask::Sleep(50);
+		EXPECT_EQ(VQzWebSessionManager::Get().CountLiveTasks(), 0);
+	});
+	// A process whose task never started answers 500 and runs nothing.
+	VRefPtr<VQzWebProcess> orphan(new VQzWebProcess(10, VString(), VUUID(), VUUID(), VUUID(), true), false);
+	bool ran = false;
+	VRefPtr<VMessage> message(new VFunctionMessage([&] { ran = true; }), false);
+	EXPECT_EQ(orphan->Execute(message.Get()), VE_HTTP_INTERNAL_ERROR);
+	EXPECT_FALSE(ran);
+	VTask::GetCurrent()->FlushErrors();
+}
+
+} // namespace
