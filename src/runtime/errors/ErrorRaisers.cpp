@@ -3,6 +3,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VScopeGuard.h"
 #include "platform/base/VValueBag.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/errors/ErrorMessages.h"
@@ -92,9 +93,12 @@ VError ThrowSyntaxError(VDBLanguageContext* inContext, sLONG inNumber, sLONG inN
 	auto* error = new (std::nothrow) VSyntaxErrorQz(MakeLanguageError(inNumber), inNameReference);
 	if (!error)
 		return VE_OK;
+	// The formula's text may not be made while memory runs out: the error goes with it.
+	StScopeGuard releaseUnpushed([error] { error->Release(); });
 	VString formula;
 	if (inContext && GetRuntimeLanguage().GetCurrentFormulaText(inContext, formula))
 		error->SetFormula(formula, -1, -1);
+	releaseUnpushed.Dismiss();
 	return PushRuntimeError(inContext, error, false);
 }
 
