@@ -33,12 +33,12 @@ LEVEL_NAMES = ["platform", "runtime", "subsystems", "application"]
 # The subsystems from the bottom up: storage and leaf services, the database, the language that
 # runs in its contexts, the forms over both, then what serves the outside.
 SUBSYSTEM_ORDER = {
-	**{area: 1 for area in ("widgets", "resources", "backup", "printing", "pictures", "spellcheck", "security", "xml")},
+	**{area: 1 for area in ("widgets", "resources", "backup", "printing", "pictures", "spellcheck", "security")},
 	"database": 2,
 	"sql": 3,
 	"language": 3,
 	"forms": 4,
-	**{area: 5 for area in ("importexport", "web", "network", "monitor", "document", "oldtoolkit", "plugins")},
+	**{area: 5 for area in ("importexport", "web", "xml", "network", "monitor", "document", "oldtoolkit", "plugins")},
 }
 
 # (area, included area): (why, the files that may include it).
@@ -116,6 +116,7 @@ BACK_EDGES = {
 			"language/commands/ErrorCommands.cpp",
 			"language/commands/ExternalProcessCommands.cpp",
 			"language/commands/FolderCommands.cpp",
+			"language/commands/HTTPClientCommands.cpp",
 			"language/commands/LanguageCommands.cpp",
 			"language/commands/MethodExecutionCommands.cpp",
 			"language/commands/ObjectCommands.cpp",
@@ -125,6 +126,7 @@ BACK_EDGES = {
 			"language/commands/ProcessCommands.cpp",
 			"language/commands/QueryCommands.cpp",
 			"language/commands/QuerySettingCommands.cpp",
+			"language/commands/ResourceCommands.cpp",
 			"language/commands/SelectionCommands.cpp",
 			"language/commands/SetCommands.cpp",
 			"language/commands/SortCommands.cpp",
@@ -134,6 +136,7 @@ BACK_EDGES = {
 			"language/commands/TextMatchCommands.cpp",
 			"language/commands/VariableCommands.cpp",
 			"language/commands/WebRequestCommands.cpp",
+			"language/commands/XMLDomCommands.cpp",
 			"language/context/VDBLanguageContext.cpp",
 			"language/context/VDBLanguageContext_sysvars.cpp",
 			"language/interpreter/CommandCalls.cpp",
@@ -151,9 +154,26 @@ BACK_EDGES = {
 		},
 	),
 	("language", "web"): (
-		"the web commands read the web server's settings and content-type classes",
+		"the web and HTTP client commands read the web server's settings, sessions and content-type classes",
 		{
+			"language/commands/HTTPClientCommands.cpp",
 			"language/commands/WebRequestCommands.cpp",
+			"language/commands/WebServerCommands.cpp",
+		},
+	),
+	("language", "xml"): (
+		"the XML DOM commands call the DOM layer, and each process's language context holds its XML settings and the documents it opened",
+		{
+			"language/commands/XMLDomCommands.cpp",
+			"language/commands/XMLDomCommands.h",
+			"language/commands/XMLDomCommands_edit.cpp",
+			"language/context/LanguageServices.h",
+		},
+	),
+	("database", "web"): (
+		"the application's opening applies the web settings and starts the server when they say so",
+		{
+			"database/opening/VApplicationStartUp.cpp",
 		},
 	),
 }
