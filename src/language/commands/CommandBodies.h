@@ -58,6 +58,7 @@ void RegisterMethodCommands(VLegacyLanguage& ioCatalog);
 void RegisterJSONPointerCommands(VLegacyLanguage& ioCatalog);
 void RegisterXMLDomCommands(VLegacyLanguage& ioCatalog);
 void RegisterXMLDomEditCommands(VLegacyLanguage& ioCatalog);
+void RegisterHTTPClientCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

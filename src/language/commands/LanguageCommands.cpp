@@ -50,6 +50,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterJSONPointerCommands(ioCatalog);
 	RegisterXMLDomCommands(ioCatalog);
 	RegisterXMLDomEditCommands(ioCatalog);
+	RegisterHTTPClientCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

@@ -12,6 +12,8 @@
 #include "platform/base/VString.h"
 #include "platform/base/VValueBag.h"
 #include "platform/link/VEnvironmentVariables.h"
+#include "platform/wire/client/VAuthInfos.h"
+#include "platform/wire/client/VHTTPClient.h"
 #include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/memory/MemHandles.h"
 #include "xml/dom/VXMLMgr.h"
@@ -71,20 +73,9 @@ private:
 	bool fBottomMayClose;
 };
 
-// Credentials for an HTTP server or proxy.
-class VAuthInfos {
-public:
-	ulmo::VString fUser;
-	ulmo::VString fPassword;
-	int32_t fMethod = 0;
-};
-
-// The HTTP client of a process (its connection settings so far).
-class VHTTPClient {
-public:
-	ulmo::VString fURL;
-	int32_t fTimeout = 0;
-};
+// The HTTP client of a process and its server and proxy credentials.
+using ulmo::VAuthInfos;
+using ulmo::VHTTPClient;
 
 // Quick-report controllers by area id.
 class VQRControllerFactory : public ulmo::IRefCountable {
