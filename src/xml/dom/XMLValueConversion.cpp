@@ -188,14 +188,15 @@ bool BytesToXmlText(const void* inBytes, VSize inCount, VString& outText, bool i
 }
 
 // The picture's bytes: PNG when the settings ask for it or when it is composed, else its
-// data's own bytes. False when the encoder fails.
+// data's own bytes (none for data no codec reads). False when the encoder fails.
 bool PictureBytes(const VPicture& inPicture, const VXMLSettings& inSettings, std::vector<uBYTE>& outBytes)
 {
 	outBytes.clear();
 	if (inPicture.IsEmpty())
 		return true;
 	if (!inSettings.GetPicturesAsPNG() && inPicture.GetComposition() == PC_NONE) {
-		if (inPicture.GetData())
+		// Data no codec reads has no bytes to give.
+		if (inPicture.GetData() && inPicture.GetData()->GetCodec())
 			outBytes = inPicture.GetData()->GetBytes();
 		return true;
 	}
