@@ -15,11 +15,13 @@
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageValueJSON.h"
 #include "language/values/VDataSource_array_link.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTextConverters.h"
 #include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
 #include "platform/wire/client/VHTTPClient.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -170,6 +172,50 @@ bool ListHasType(const std::string& inList, std::string_view inType)
 	return false;
 }
 
+// The accepted types in their order.
+std::vector<std::string> TypeListItems(const std::string& inList)
+{
+	std::vector<std::string> items;
+	size_t start = 0;
+	while (start <= inList.size()) {
+		size_t end = inList.find_first_of(";,", start);
+		std::string_view item = TrimSpaces(std::string_view(inList).substr(start, end == std::string::npos ? std::string::npos : end - start));
+		if (!item.empty())
+			items.emplace_back(item);
+		if (end == std::string::npos)
+			break;
+		start = end + 1;
+	}
+	return items;
+}
+
+// The best accepted type for the picture: its own when accepted (its bytes unchanged), else
+// the first accepted type a codec writes. False when no accepted type can be produced.
+bool EncodePictureForTypes(const VPicture& inPicture, const std::string& inAccepted, std::vector<uBYTE>& outBytes, std::string& outType)
+{
+	const std::vector<uBYTE> none;
+	const std::vector<uBYTE>& own = inPicture.GetComposition() == PC_NONE && inPicture.GetData() ? inPicture.GetData()->GetBytes() : none;
+	std::string ownType = PictureMediaType(own);
+	if (!ownType.empty() && ListHasType(inAccepted, ownType)) {
+		outBytes = own;
+		outType = ownType;
+		return true;
+	}
+	for (const std::string& type : TypeListItems(inAccepted)) {
+		const VPictureCodec* codec = EqualsNoCase(type, "image/png") ? &VPictureCodec::GetPNGCodec()
+			: EqualsNoCase(type, "image/jpeg") ? &VPictureCodec::GetJPEGCodec()
+											   : nullptr;
+		if (!codec)
+			continue;
+		StErrorContextInstaller quiet(false);
+		if (inPicture.EncodeWith(*codec, outBytes) != VE_OK || outBytes.empty())
+			return false;
+		outType = std::string(codec->GetMIMEType());
+		return true;
+	}
+	return false;
+}
+
 } // namespace
 
 // --- Shared by the two request commands
@@ -254,17 +300,19 @@ bool SetHTTPRequestBodyFromParam(CommandCallBlock& ioBlock, VHTTPClient& ioClien
 			return !HasPendingLanguageError(ioBlock);
 		if (picture.IsEmpty())
 			return true;
-		const std::vector<uBYTE>& bytes = picture.GetData() ? picture.GetData()->GetBytes() : std::vector<uBYTE>();
-		std::string accepted = hasType ? mediaType.ToUTF8() : std::string(kAcceptedPictureTypes);
-		std::string own = PictureMediaType(bytes);
-		// Sent as its own bytes; another type needs the picture codecs' conversion.
-		if (own.empty() || !ListHasType(accepted, own)) {
+		// The request's Content-Type is the list of the types it accepts.
+		std::string accepted;
+		if (!hasType || !ioClient.GetRequestHTTPHeaders().GetHeaderValue("Content-Type", accepted))
+			accepted = kAcceptedPictureTypes;
+		std::vector<uBYTE> bytes;
+		std::string chosen;
+		if (!EncodePictureForTypes(picture, accepted, bytes, chosen)) {
 			RaiseCommandError(kErrorWrongKind, ioBlock);
 			return false;
 		}
 		ioClient.SetRequestBody(bytes.data(), bytes.size());
-		if (accepted != own)
-			ioClient.SetContentType(VString(own.c_str()));
+		if (accepted != chosen)
+			ioClient.SetContentType(VString(chosen.c_str()));
 		return true;
 	}
 	if (kind == lkObject || kind == lkCollection) {

@@ -16,6 +16,7 @@
 #include "platform/base/VMemoryBuffer.h"
 #include "xml/dom/DOMQzImplErrorHandler.h"
 #include "xml/dom/DOMRedirectHandlers.h"
+#include "xml/dom/XMLResourceFetch.h"
 #include "xml/dom/VXMLMgr.h"
 #include "xml/dom/XMLValueConversion.h"
 
@@ -419,18 +420,29 @@ void ParseXmlCommand(CommandCallBlock& ioBlock, bool inFromSource)
 	}
 
 	VXMLParseRequest request;
-	VString documentFolder;
+	VString documentFolder, documentURL;
+	std::string fetched;
 	VMemoryBuffer<> bytes;
 	if (inFromSource) {
 		VString source;
 		GetParamString(ioBlock, 1, source);
-		if (source.BeginsWith(VString("http://")) || source.BeginsWith(VString("https://")) || source.BeginsWith(VString("ftp://"))) {
-			// Documents are read from files only: nothing here fetches from the network.
-			RaiseXmlError(context, 1, -9935, VString("the document cannot be fetched: ") + source);
-			return;
+		bool network = source.BeginsWith(VString("http://")) || source.BeginsWith(VString("https://"));
+		if (network || source.BeginsWith(VString("ftp://"))) {
+			// Over the network only with the permission to resolve external entities.
+			VString problem("the document cannot be fetched: ");
+			problem += source;
+			if (!network || !manager->GetResolveExternalEntities() || !FetchXmlResource(source, fetched, problem)) {
+				RaiseXmlError(context, 1, -9935, problem);
+				return;
+			}
+			documentURL = source;
+			request.fSource = VXMLParseRequest::kBytes;
+			request.fBytes = fetched.data();
+			request.fLength = fetched.size();
 		}
 		std::string path;
-		if (!source.IsEmpty() && source[0] == '/')
+		if (!documentURL.IsEmpty()) {
+		} else if (!source.IsEmpty() && source[0] == '/')
 			path = source.ToUTF8();
 		else {
 			VRefPtr<VFile> file;
@@ -438,11 +450,14 @@ void ParseXmlCommand(CommandCallBlock& ioBlock, bool inFromSource)
 				return;
 			path = file->GetPath().GetNativePath();
 		}
-		if (path.empty())
+		if (!documentURL.IsEmpty()) {
+		} else if (path.empty())
 			return;
-		request.fSource = VXMLParseRequest::kURI;
-		request.fURI = path;
-		documentFolder.FromUTF8(std::filesystem::path(path).parent_path().string());
+		else {
+			request.fSource = VXMLParseRequest::kURI;
+			request.fURI = path;
+			documentFolder.FromUTF8(std::filesystem::path(path).parent_path().string());
+		}
 	} else if (GetParamKind(ioBlock, 1) == lkBlob) {
 		if (!GetParamBlobToBuffer(ioBlock, 1, bytes))
 			return;
@@ -478,6 +493,8 @@ void ParseXmlCommand(CommandCallBlock& ioBlock, bool inFromSource)
 	request.fResolver = &resolver;
 	request.fProblems = handler.get();
 	resolver.SetProblems(handler.get());
+	if (!documentURL.IsEmpty())
+		resolver.SetDocumentURL(documentURL);
 	std::unique_ptr<IXMLDomDocument> document(dom->Parse(request));
 	XMLDomNode root = document ? document->GetDocumentElement() : nullptr;
 	if (!root || handler->GetSeverityLevel() >= 3) {

@@ -70,39 +70,6 @@ bool VGraphicContext::GetClip(VRegion& outClip) const
 	return fState.fClipped;
 }
 
-namespace {
-
-// A picture's natural size: its image's, or its parts' put together.
-bool PictureSize(const VPicture& inPicture, double& outWidth, double& outHeight)
-{
-	if (inPicture.GetComposition() == PC_NONE) {
-		VRefPtr<VImage> image;
-		if (inPicture.GetImage(image) != VE_OK)
-			return false;
-		outWidth = image->GetWidth();
-		outHeight = image->GetHeight();
-		return true;
-	}
-	const auto& parts = inPicture.GetParts();
-	double w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-	if (parts.size() != 2 || !PictureSize(parts[0], w1, h1) || !PictureSize(parts[1], w2, h2))
-		return false;
-	switch (inPicture.GetComposition()) {
-		case PC_HORIZONTAL:
-			outWidth = w1 + w2, outHeight = std::max(h1, h2);
-			break;
-		case PC_VERTICAL:
-			outWidth = std::max(w1, w2), outHeight = h1 + h2;
-			break;
-		default:
-			outWidth = std::max(w1, w2), outHeight = std::max(h1, h2);
-			break;
-	}
-	return true;
-}
-
-} // namespace
-
 bool VGraphicContext::DrawPicture(const VPicture& inPicture, const VRect& inDestination)
 {
 	if (inPicture.IsEmpty() || inDestination.IsEmpty())
@@ -115,15 +82,15 @@ bool VGraphicContext::DrawPicture(const VPicture& inPicture, const VRect& inDest
 		return true;
 	}
 	double width = 0, height = 0;
-	if (!PictureSize(inPicture, width, height))
+	if (!inPicture.GetNaturalSize(width, height))
 		return false;
 	if (width <= 0 || height <= 0)
 		return true;
 	// The parts in the picture's own coordinates, scaled as a whole into the destination.
 	const auto& parts = inPicture.GetParts();
 	double w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-	(void)PictureSize(parts[0], w1, h1);
-	(void)PictureSize(parts[1], w2, h2);
+	(void)parts[0].GetNaturalSize(w1, h1);
+	(void)parts[1].GetNaturalSize(w2, h2);
 	double sx = inDestination.GetWidth() / width, sy = inDestination.GetHeight() / height;
 	VRect first = VRect::FromSize(inDestination.fLeft, inDestination.fTop, w1 * sx, h1 * sy);
 	VRect second = VRect::FromSize(inDestination.fLeft, inDestination.fTop, w2 * sx, h2 * sy);

@@ -1,9 +1,12 @@
 #include "platform/paint/VPicture.h"
 
 #include "platform/base/VErrorContext.h"
+#include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPictureCodec.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace ulmo {
@@ -48,6 +51,62 @@ VError VPicture::GetImage(VRefPtr<VImage>& outImage) const
 	if (!fData)
 		return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
 	return fData->GetImage(outImage);
+}
+
+bool VPicture::GetNaturalSize(double& outWidth, double& outHeight) const
+{
+	if (fComposition == PC_NONE) {
+		VRefPtr<VImage> image;
+		if (GetImage(image) != VE_OK)
+			return false;
+		outWidth = image->GetWidth();
+		outHeight = image->GetHeight();
+		return true;
+	}
+	double w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+	if (fParts.size() != 2 || !fParts[0].GetNaturalSize(w1, h1) || !fParts[1].GetNaturalSize(w2, h2))
+		return false;
+	switch (fComposition) {
+		case PC_HORIZONTAL:
+			outWidth = w1 + w2, outHeight = std::max(h1, h2);
+			break;
+		case PC_VERTICAL:
+			outWidth = std::max(w1, w2), outHeight = h1 + h2;
+			break;
+		default:
+			outWidth = std::max(w1, w2), outHeight = std::max(h1, h2);
+			break;
+	}
+	return true;
+}
+
+VError VPicture::EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& outBytes) const
+{
+	outBytes.clear();
+	if (IsEmpty())
+		return VE_OK;
+	if (fComposition == PC_NONE) {
+		if (fData->GetCodec() == &inCodec) {
+			outBytes = fData->GetBytes();
+			return VE_OK;
+		}
+		VRefPtr<VImage> image;
+		if (VError error = GetImage(image); error != VE_OK)
+			return error;
+		return inCodec.Encode(*image, outBytes);
+	}
+	double width = 0, height = 0;
+	if (!GetNaturalSize(width, height))
+		return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
+	VRefPtr<VImage> canvas = VImage::Create(sLONG(std::ceil(width)), sLONG(std::ceil(height)));
+	if (!canvas)
+		return VE_PICTURE_TOO_LARGE;
+	{
+		VImageGraphicContext context(*canvas);
+		if (!context.DrawPicture(*this, VRect::FromSize(0, 0, width, height)))
+			return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
+	}
+	return inCodec.Encode(*canvas, outBytes);
 }
 
 void VPicture::EncapsulateBlob(const void* inBytes, VSize inCount)

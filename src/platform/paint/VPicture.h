@@ -72,6 +72,14 @@ public:
 	// for data no codec reads, or the codec's error.
 	[[nodiscard]] VError GetImage(VRefPtr<VImage>& outImage) const;
 
+	// The bytes in the codec's format: the data's own when it is of that format, else the
+	// picture (composed ones drawn at their natural size) encoded by the codec. Empty for an
+	// empty picture; the decoding or encoding error otherwise.
+	[[nodiscard]] VError EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& outBytes) const;
+	// The natural size: the image's, or the parts' put together; false when a part's data
+	// cannot be decoded.
+	bool GetNaturalSize(double& outWidth, double& outHeight) const;
+
 	bool IsEmpty() const { return (!fData || fData->GetBytes().empty()) && fParts.empty(); }
 	VSize GetDataSize() const { return fData ? fData->GetBytes().size() : 0; }
 	const VPictureData* GetData() const { return fData.Get(); }

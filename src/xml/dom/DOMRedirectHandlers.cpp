@@ -5,6 +5,7 @@
 #include "language/registry/FileParameters.h"
 #include "platform/base/VFolder.h"
 #include "resources/SpecialFolders.h"
+#include "xml/dom/XMLResourceFetch.h"
 
 #include <filesystem>
 
@@ -238,12 +239,22 @@ void DOMRedirectHandlers::MakeInputSource(const VString& inURL, VXMLInput& outIn
 			return;
 		}
 	}
+	bool network = HasScheme(inURL, "http:") || HasScheme(inURL, "https:");
+	if (network && fResolveExternal) {
+		VString problem;
+		if (FetchXmlResource(inURL, outInput.fBytes, problem)) {
+			outInput.fKind = VXMLInput::kBytes;
+			return;
+		}
+		outInput.fKind = VXMLInput::kNone;
+		if (fProblems)
+			fProblems->HandleProblem(3, problem, 0, 0);
+		return;
+	}
 	// The parser gets an empty resource in every other case: a local file it may not read,
 	// and a network resource without the permission to resolve external entities, silently;
-	// a network resource with it (no client fetches it here) and a text of no known scheme
-	// as an error of the parse.
+	// a text of no known scheme as an error of the parse.
 	outInput.fKind = VXMLInput::kNone;
-	bool network = HasScheme(inURL, "http:") || HasScheme(inURL, "https:");
-	if (fProblems && !inURL.IsEmpty() && !HasScheme(inURL, "file:") && (!network || fResolveExternal))
+	if (fProblems && !inURL.IsEmpty() && !HasScheme(inURL, "file:") && !network)
 		fProblems->HandleProblem(3, VString("the resource cannot be read: ") + inURL, 0, 0);
 }

@@ -3,7 +3,8 @@
 // Where the resources a parse asks for come from. Without the manager's permission to
 // resolve external entities (option 7) nothing is fetched from the network and a local file
 // is read only from the document's own folder, the "Resources" folders or the path the
-// command named; any other resource is empty.
+// command named; any other resource is empty. With it, http and https resources are fetched
+// by the HTTP client.
 
 #include "language/registry/CommandCallBlock.h"
 #include "platform/markup/IXMLDomWrapper.h"
@@ -20,6 +21,8 @@ public:
 	void MakeInputSource(const ulmo::VString& inURL, ulmo::VXMLInput& outInput);
 	// Where a resource that cannot be had is reported as an error of the parse.
 	void SetProblems(ulmo::IXMLParseProblems* inProblems) { fProblems = inProblems; }
+	// The URL a document given as bytes came from: its relative references resolve against it.
+	void SetDocumentURL(const ulmo::VString& inURL) { fLastResolvedURL = inURL; }
 
 private:
 	bool MayReadFile(const std::string& inPath) const;

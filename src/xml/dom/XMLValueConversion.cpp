@@ -5,7 +5,10 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageValue.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VMemoryBuffer.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
 #include "runtime/formats/DateTimeText.h"
 #include "xml/dom/VXMLSettings.h"
 
@@ -168,6 +171,39 @@ VString RealText(double inValue)
 	return VString(text);
 }
 
+// BLOB or picture bytes as XML text: UTF-8 read, or base64 with the optional data URI prefix.
+bool BytesToXmlText(const void* inBytes, VSize inCount, VString& outText, bool inWithPrefix, const VXMLSettings& inSettings, bool inBlobAsText)
+{
+	outText.Clear();
+	if (inCount == 0)
+		return true;
+	if (inBlobAsText) {
+		outText.FromUTF8(static_cast<const char*>(inBytes), inCount);
+		return true;
+	}
+	outText.EncodeBase64(inBytes, inCount);
+	if (inWithPrefix && inSettings.GetDataURIPrefix())
+		outText = VString("data:;base64,") + outText;
+	return true;
+}
+
+// The picture's bytes: PNG when the settings ask for it or when it is composed, else its
+// data's own bytes (none for data no codec reads). False when the encoder fails.
+bool PictureBytes(const VPicture& inPicture, const VXMLSettings& inSettings, std::vector<uBYTE>& outBytes)
+{
+	outBytes.clear();
+	if (inPicture.IsEmpty())
+		return true;
+	if (!inSettings.GetPicturesAsPNG() && inPicture.GetComposition() == PC_NONE) {
+		// Data no codec reads has no bytes to give.
+		if (inPicture.GetData() && inPicture.GetData()->GetCodec())
+			outBytes = inPicture.GetData()->GetBytes();
+		return true;
+	}
+	StErrorContextInstaller quiet(false);
+	return inPicture.EncodeWith(VPictureCodec::GetPNGCodec(), outBytes) == VE_OK;
+}
+
 } // namespace
 
 bool ArrayElementToXmlText(const LanguageValue& inArray, int32_t inIndex, VString& outText, const VXMLSettings& inSettings)
@@ -238,17 +274,14 @@ bool ParamToXmlText(CommandCallBlock& ioBlock, int32_t inNumber, VString& outTex
 		VMemoryBuffer<> bytes;
 		if (!GetParamBlobToBuffer(ioBlock, inNumber, bytes))
 			return false;
-		outText.Clear();
-		if (bytes.GetDataSize() == 0)
-			return true;
-		if (inBlobAsText) {
-			outText.FromUTF8(static_cast<const char*>(bytes.GetDataPtr()), bytes.GetDataSize());
-			return true;
-		}
-		outText.EncodeBase64(bytes.GetDataPtr(), bytes.GetDataSize());
-		if (inWithPrefix && inSettings.GetDataURIPrefix())
-			outText = VString("data:;base64,") + outText;
-		return true;
+		return BytesToXmlText(bytes.GetDataPtr(), bytes.GetDataSize(), outText, inWithPrefix, inSettings, inBlobAsText);
+	}
+	case lkPicture: {
+		VPicture picture;
+		std::vector<uBYTE> bytes;
+		if (!GetParamPicture(ioBlock, inNumber, picture) || !PictureBytes(picture, inSettings, bytes))
+			return false;
+		return BytesToXmlText(bytes.data(), bytes.size(), outText, inWithPrefix, inSettings, inBlobAsText);
 	}
 	default:
 		return false;
@@ -339,6 +372,19 @@ void XmlTextToDataSource(const VString& inText, VDataSource* ioSource)
 		std::string utf8 = inText.ToUTF8();
 		utf8.push_back('\0');
 		ioSource->SetBlobBytes(utf8.data(), int32_t(utf8.size()));
+		return;
+	}
+	case lkPicture: {
+		// Base64 after an optional data URI header; what does not decode clears the picture.
+		VPicture picture;
+		VString data = inText;
+		VIndex comma = data.FindUniChar(',');
+		if (comma > 0)
+			data.Remove(1, comma);
+		std::vector<uBYTE> bytes;
+		if (!inText.IsEmpty() && data.DecodeBase64(bytes))
+			picture.EncapsulateBlob(bytes.data(), bytes.size());
+		ioSource->SetPicture(picture);
 		return;
 	}
 	case lkTime: {

@@ -3,10 +3,13 @@
 
 #include "language/commands/MethodRun.h"
 #include "support/HTTPTestServers.h"
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,51 @@ TEST_F(HTTPClientCommandsTest, DecodesBodiesByTheirType)
 	EXPECT_EQ(requests[6]["body"], "café");
 	EXPECT_EQ(Header(requests[6], "X-Full"), "1");
 	EXPECT_EQ(requests[6]["headers"].dump().find("X-Empty"), std::string::npos);
+}
+
+// The bytes of a body the echo server logged as Latin-1 text.
+std::string LoggedBytes(const nlohmann::json& inRequest)
+{
+	std::string text = inRequest["body"].get<std::string>(), bytes;
+	for (size_t i = 0; i < text.size(); ++i) {
+		unsigned char c = static_cast<unsigned char>(text[i]);
+		if (c >= 0xC0 && i + 1 < text.size())
+			bytes.push_back(char(((c & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F)));
+		else
+			bytes.push_back(char(c));
+	}
+	return bytes;
+}
+
+TEST_F(HTTPClientCommandsTest, PicturesGoOutInAnAcceptedType)
+{
+	// A 2 x 2 PNG; the request names the types it accepts in its Content-Type (the header
+	// arrays come back holding the response's headers, so they are set again).
+	std::string output = Run(
+		"variable_declare_picture($p)\n"
+		"blob_base64_decode(\"iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8AAQv8ZYAwAQ84H+VjtZqAAAAAASUVORK5CYII=\";$p)\n"
+		"variable_declare_blob($back)\n"
+		"array_declare_text($n;1)\narray_declare_text($v;1)\n$n{1}:=\"Content-Type\"\n"
+		"$v{1}:=\"image/gif;image/jpeg\"\n$s1:=http_request_send(\"POST\";$1+\"/echo\";$p;$back;$n;$v)\n"
+		"array_declare_text($n;1)\narray_declare_text($v;1)\n$n{1}:=\"Content-Type\"\n"
+		"$v{1}:=\"image/gif\"\n$s2:=http_request_send(\"POST\";$1+\"/echo\";$p;$back;$n;$v)\n$e2:=<>err\n<>err:=0\n"
+		"$c:=$p/$p\n$s3:=http_request_send(\"POST\";$1+\"/echo\";$c;$back)\n");
+	for (const char* line : { "$s1=200", "$e2=54", "$s3=200" })
+		EXPECT_TRUE(HasLine(output, line)) << line << "\n" << output;
+	auto requests = Requests(fServer);
+	ASSERT_EQ(requests.size(), 2u) << "a type no codec writes sends nothing";
+	EXPECT_EQ(Header(requests[0], "Content-Type"), "image/jpeg");
+	EXPECT_EQ(Header(requests[1], "Content-Type"), "image/png");
+	qztest::TempFolder folder("qz-http-picture");
+	const std::pair<const char*, const char*> kChecks[] = { { "a.jpg", "JPEG 2x2" }, { "b.png", "PNG 2x4" } };
+	for (size_t i = 0; i < 2; ++i) {
+		std::string file = folder.Path(kChecks[i].first);
+		{
+			std::ofstream out(file, std::ios::binary);
+			out << LoggedBytes(requests[i]);
+		}
+		EXPECT_EQ(qztest::RunCommand("identify -format '%m %wx%h' " + qztest::Quote(file)).fOutput, kChecks[i].second);
+	}
 }
 
 TEST_F(HTTPClientCommandsTest, OptionsCredentialsAndTheRootFolder)

@@ -116,3 +116,51 @@ TEST(XMLDomCommands, Base64OfBlobs)
 		{ "a text that is not base64 becomes its bytes and a zero", "$e:=$b\nblob_size_set($e;1)\nblob_base64_decode(\"**\";$e)", { "$e=blob(3):2a2a00" } },
 	});
 }
+
+TEST(XMLDomCommands, PicturesAsBase64)
+{
+	// A 2 x 2 PNG: a red column and a blue one.
+	const std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8AAQv8ZYAwAQ84H+VjtZqAAAAAASUVORK5CYII=";
+	const std::string decode = "variable_declare_picture($p)\nblob_base64_decode(\"" + png + "\";$p)\n";
+	qztest::RunMethodCases({
+		{ "a picture in an element reads back as the same bytes",
+			(decode + "$r:=xml_root_create(\"d\")\nxml_element_value_set($r;$p)\nxml_element_value_get($r;$t)\nvariable_declare_picture($q)\nxml_element_value_get($r;$q)\n$u:=\"\"\nblob_base64_encode($q;$u)").c_str(),
+			{ "$t=" + png, "$u=" + png } },
+		{ "a picture attribute reads back as the same bytes",
+			(decode + "$r:=xml_root_create(\"d\";\"\";\"pic\";$p)\nvariable_declare_picture($q)\nxml_attribute_by_name_get($r;\"pic\";$q)\n$u:=\"\"\nblob_base64_encode($q;$u)").c_str(),
+			{ "$u=" + png } },
+		{ "text that is not base64 clears the picture", (decode + "blob_base64_decode(\"**\";$p)\n$u:=\"x\"\nblob_base64_encode($p;$u)").c_str(), { "$u=" } },
+	});
+
+	// A composed picture has no bytes of its own: it is drawn and written as PNG.
+	std::string output = qztest::RunMethod(decode + "$c:=$p+$p\n$w:=\"\"\n$ok:=blob_base64_encode($c;$w)\n");
+	size_t at = output.find("\n$w=");
+	ASSERT_NE(at, std::string::npos) << output;
+	std::string base64 = output.substr(at + 4, output.find('\n', at + 4) - at - 4);
+	qztest::TempFolder folder("qz-xml-picture");
+	std::string file = folder.Path("c.png");
+	ASSERT_EQ(qztest::RunCommand("printf %s " + qztest::Quote(base64) + " | base64 -d > " + qztest::Quote(file)).fStatus, 0);
+	EXPECT_EQ(qztest::RunCommand("pngcheck -q " + qztest::Quote(file)).fStatus, 0) << base64;
+	// Width and height from IHDR, and the rightmost column blue as the second part draws it.
+	const char* check =
+		"import sys,zlib,struct\n"
+		"d=open(sys.argv[1],'rb').read()\n"
+		"w,h,bits,kind=struct.unpack('>IIBB',d[16:26])\n"
+		"p=8;idat=b''\n"
+		"while p<len(d):\n"
+		" n=struct.unpack('>I',d[p:p+4])[0];t=d[p+4:p+8]\n"
+		" if t==b'IDAT': idat+=d[p+8:p+8+n]\n"
+		" p+=12+n\n"
+		"raw=zlib.decompress(idat);bpp=4 if kind==6 else 3\n"
+		"f=raw[0];row=bytearray(raw[1:1+w*bpp])\n"
+		"for i in range(len(row)):\n"
+		" a=row[i-bpp] if i>=bpp else 0\n"
+		" row[i]=(row[i]+(a if f in (1,4) else a//2 if f==3 else 0))&255\n"
+		"print(w,h,tuple(row[:3]),tuple(row[(w-1)*bpp:(w-1)*bpp+3]))\n";
+	std::string script = folder.Path("check.py");
+	{
+		std::ofstream out(script);
+		out << check;
+	}
+	EXPECT_EQ(qztest::RunCommand("python3 " + qztest::Quote(script) + " " + qztest::Quote(file)).fOutput, "4 2 (255, 0, 0) (0, 0, 255)\n") << base64;
+}

@@ -4,6 +4,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
+#include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
 
 #include <gtest/gtest.h>
@@ -172,3 +173,39 @@ TEST(PictureCodecTest, APNGFileIsWrittenWholeOrNotAtAll)
 }
 
 } // namespace
+
+TEST(PictureCodecTest, PicturesEncodeIntoTheAskedFormat)
+{
+	const VPictureCodec& png = VPictureCodec::GetPNGCodec();
+	const VPictureCodec& jpeg = VPictureCodec::GetJPEGCodec();
+	std::vector<uBYTE> pngBytes = Encoded(png, *Sample(8, 4));
+	VPicture picture;
+	picture.EncapsulateBlob(pngBytes.data(), pngBytes.size());
+	std::vector<uBYTE> bytes;
+	// Its own format: the bytes as they are.
+	ASSERT_EQ(picture.EncodeWith(png, bytes), VE_OK);
+	EXPECT_EQ(bytes, pngBytes);
+	// Another: decoded and encoded again, the same size.
+	ASSERT_EQ(picture.EncodeWith(jpeg, bytes), VE_OK);
+	sLONG width = 0, height = 0;
+	ASSERT_TRUE(jpeg.HasSignature(bytes.data(), bytes.size()));
+	ASSERT_EQ(jpeg.ReadDimensions(bytes.data(), bytes.size(), width, height), VE_OK);
+	EXPECT_EQ(width, 8);
+	EXPECT_EQ(height, 4);
+	// Composed: drawn at the parts' size put together, each part in its place.
+	VPicture composed;
+	composed.BuildComposed(PC_VERTICAL, picture, picture);
+	ASSERT_EQ(composed.EncodeWith(png, bytes), VE_OK);
+	VRefPtr<VImage> image;
+	ASSERT_EQ(png.Decode(bytes.data(), bytes.size(), image), VE_OK);
+	EXPECT_EQ(image->GetWidth(), 8);
+	EXPECT_EQ(image->GetHeight(), 8);
+	EXPECT_EQ(image->GetPixel(1, 6), VColor::FromRGB(0xFF0000));
+	// Empty gives no bytes; data no codec reads is an error.
+	ASSERT_EQ(VPicture().EncodeWith(png, bytes), VE_OK);
+	EXPECT_TRUE(bytes.empty());
+	StErrorContextInstaller errors(false);
+	VPicture unknown;
+	unknown.EncapsulateBlob("not a picture", 13);
+	EXPECT_NE(unknown.EncodeWith(png, bytes), VE_OK);
+}
