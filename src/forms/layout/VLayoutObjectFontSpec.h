@@ -44,9 +44,9 @@ public:
 	// The face as the toolkit's font face flags.
 	uint16_t GetToolkitFace() const;
 
-	// Name, size and face from the style sheet the spec names (through the manager), else from
-	// its font theme's font; the face found replaces the spec's when inReplaceFace, else is ORed
-	// into it. Nothing changes for a spec with neither, or whose style sheet or theme has none.
+	// Name, size and face from the style sheet this font names (through the manager), else from
+	// its font theme's font; the face found replaces this one's when inReplaceFace, else is ORed
+	// into it. Nothing changes for a font with neither, or whose style sheet or theme has none.
 	void ResolveFont(VFormContext* inContext, const VStyleSheetManager* inManager, bool inReplaceFace);
 	void LoadFromBag(const ulmo::VValueBag* inBag);
 	void SaveToBag(ulmo::VValueBag& ioBag, ulmo::VString& outKind) const;
