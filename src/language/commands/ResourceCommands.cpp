@@ -208,6 +208,17 @@ bool WriteResourceBytes(CommandCallBlock& ioBlock, ResFileRefNum inFile, ResType
 	return true;
 }
 
+// Clears the success flag and reads the file (parameter inFileParam) and the 16-bit id
+// (parameter inIDParam); false when either is refused.
+bool BeginResourceIDCommand(CommandCallBlock& ioBlock, int32_t inFileParam, int32_t inIDParam, ResFileRefNum& outFile, int16_t& outID)
+{
+	SetSuccessFlag(ioBlock, 0);
+	if (!GetResFileParam(ioBlock, inFileParam, outFile))
+		return false;
+	outID = GetParamInteger(ioBlock, inIDParam);
+	return !HasPendingLanguageError(ioBlock);
+}
+
 // Writes the elements as a long array parameter.
 bool SetParamLongArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<sLONG>& inValues)
 {
@@ -404,12 +415,9 @@ void DeleteResource(CommandCallBlock& ioBlock)
 // Id; picture (out); file. 502: a "QPCT", else a "PICT" resource.
 void GetPictureResource(CommandCallBlock& ioBlock)
 {
-	SetSuccessFlag(ioBlock, 0);
 	ResFileRefNum file = -1;
-	if (!GetResFileParam(ioBlock, 3, file))
-		return;
-	int16_t id = GetParamInteger(ioBlock, 1);
-	if (HasPendingLanguageError(ioBlock))
+	int16_t id = 0;
+	if (!BeginResourceIDCommand(ioBlock, 3, 1, file, id))
 		return;
 	for (ResType type : { kResLibraryPicture, kResPicture }) {
 		if (Handle resource = ReadResource(ioBlock, file, type, id)) {
@@ -439,12 +447,9 @@ void SetPictureResource(CommandCallBlock& ioBlock)
 // Id; picture (out); file. 517: a "qpct" resource.
 void GetIconResource(CommandCallBlock& ioBlock)
 {
-	SetSuccessFlag(ioBlock, 0);
 	ResFileRefNum file = -1;
-	if (!GetResFileParam(ioBlock, 3, file))
-		return;
-	int16_t id = GetParamInteger(ioBlock, 1);
-	if (HasPendingLanguageError(ioBlock))
+	int16_t id = 0;
+	if (!BeginResourceIDCommand(ioBlock, 3, 1, file, id))
 		return;
 	if (Handle resource = ReadResource(ioBlock, file, kResIconPicture, id)) {
 		SetParamMacPicture(ioBlock, 2, resource);
@@ -604,12 +609,9 @@ void GetIndexedString(CommandCallBlock& ioBlock)
 // List id; text array (out); file. 511.
 void StringListToArray(CommandCallBlock& ioBlock)
 {
-	SetSuccessFlag(ioBlock, 0);
 	ResFileRefNum file = -1;
-	if (!GetResFileParam(ioBlock, 3, file))
-		return;
-	int16_t id = GetParamInteger(ioBlock, 1);
-	if (HasPendingLanguageError(ioBlock))
+	int16_t id = 0;
+	if (!BeginResourceIDCommand(ioBlock, 3, 1, file, id))
 		return;
 	std::vector<VString> strings;
 	if (file == -1) {
@@ -630,12 +632,9 @@ void StringListToArray(CommandCallBlock& ioBlock)
 // Text array; list id; file. 512: at most 32000 strings.
 void ArrayToStringList(CommandCallBlock& ioBlock)
 {
-	SetSuccessFlag(ioBlock, 0);
 	ResFileRefNum file = -1;
-	if (!GetResFileParam(ioBlock, 3, file))
-		return;
-	int16_t id = GetParamInteger(ioBlock, 2);
-	if (HasPendingLanguageError(ioBlock))
+	int16_t id = 0;
+	if (!BeginResourceIDCommand(ioBlock, 3, 2, file, id))
 		return;
 	StParamValue array(ioBlock, 1);
 	const uBYTE kind = array.Get().fKind;
