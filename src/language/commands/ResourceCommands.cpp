@@ -406,6 +406,8 @@ void DeleteResource(CommandCallBlock& ioBlock)
 		ThrowLanguageError(GetCommandContext(ioBlock), kResMessageDelete, err);
 		return;
 	}
+	// Removed from its file, the handle is no longer the resource's: it is ours to free.
+	DisposeHandle(resource);
 	DropCachedResourcePictures(ioBlock, type, id);
 	SetSuccessFlag(ioBlock, 1);
 }
