@@ -230,6 +230,18 @@ bool ArrayElementToXmlText(const LanguageValue& inArray, int32_t inIndex, VStrin
 		outText = DateText(date, inSettings.GetDateEncoding());
 		return true;
 	}
+	case lkPictureArray: {
+		LanguageValue element;
+		bool owned = false;
+		if (GetLanguageArrayElement(inArray, inIndex, -1, element, &owned, false) != kLvOK)
+			return false;
+		const auto* picture = element.fKind == lkPicture ? static_cast<const VPicture*>(GetCellPointer(element)) : nullptr;
+		std::vector<uBYTE> bytes;
+		bool done = !picture || PictureBytes(*picture, inSettings, bytes);
+		if (owned)
+			ClearLanguageValue(element);
+		return done && BytesToXmlText(bytes.data(), bytes.size(), outText, true, inSettings, false);
+	}
 	default:
 		return false;
 	}

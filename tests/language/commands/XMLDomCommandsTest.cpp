@@ -129,6 +129,9 @@ TEST(XMLDomCommands, PicturesAsBase64)
 		{ "a picture attribute reads back as the same bytes",
 			(decode + "$r:=xml_root_create(\"d\";\"\";\"pic\";$p)\nvariable_declare_picture($q)\nxml_attribute_by_name_get($r;\"pic\";$q)\n$u:=\"\"\nblob_base64_encode($q;$u)").c_str(),
 			{ "$u=" + png } },
+		{ "a picture array's element as an attribute reads back",
+			(decode + "array_declare_text($n;1)\n$n{1}:=\"pic\"\narray_declare_picture($a;1)\n$a{1}:=$p\n$r:=xml_root_create(\"d\")\n$e:=xml_element_create_with_arrays($r;\"x\";$n;$a)\nxml_attribute_by_name_get($e;\"pic\";$t)").c_str(),
+			{ "$t=" + png } },
 		{ "text that is not base64 clears the picture", (decode + "blob_base64_decode(\"**\";$p)\n$u:=\"x\"\nblob_base64_encode($p;$u)").c_str(), { "$u=" } },
 	});
 
