@@ -171,9 +171,10 @@ BACK_EDGES = {
 		},
 	),
 	("database", "web"): (
-		"the application's opening applies the web settings and starts the server when they say so",
+		"the application's opening applies the web settings and starts the server when they say so, and converts those of older structures",
 		{
 			"database/opening/VApplicationStartUp.cpp",
+			"database/opening/VStructureManagers.cpp",
 		},
 	),
 }

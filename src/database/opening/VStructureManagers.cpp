@@ -10,6 +10,7 @@
 #include "database/opening/VApplicationOpening.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "database/opening/VSettingsLevels.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
@@ -20,6 +21,7 @@
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VTime.h"
+#include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/MacResourceFiles.h"
@@ -28,6 +30,7 @@
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "web/server/WebSettingsConversion.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +47,7 @@ constexpr OsType kVersionRangeType = MakeOsType("VEQz");
 constexpr sLONG kVersionRangeID = 128;
 constexpr OsType kCompiledCodeType = MakeOsType("IX86");
 constexpr sLONG kCurrentStructureFormat = 24;
+constexpr size_t kSecondaryVersionOffset = 8;
 constexpr size_t kTriggerOffset = 16;
 constexpr size_t kFormListOffset = 20;
 constexpr size_t kTableCountOffset = 2;
@@ -319,6 +323,16 @@ bool InitPictureManager(VQzDatabase_application_impl& ioDatabase)
 	return true;
 }
 
+bool ConvertOldWebSettingsOfStructure(VSettingsLevels& ioLevels, CPseudoResContainer* inResources, sLONG inFormatVersion, sLONG inSecondaryVersion)
+{
+	VRefPtr<VValueBag> structure(ioLevels.RetainLevel(VSettingsLevels::kStructure), false);
+	if (!structure)
+		return false;
+	ConvertOldWebLogSettings(inResources, inFormatVersion, inSecondaryVersion, structure.Get());
+	ConvertOldWebSettings(inResources, inFormatVersion, inSecondaryVersion, structure.Get());
+	return true;
+}
+
 bool CheckStructureVersion(VQzDatabase_application_impl& ioDatabase)
 {
 	if (ioDatabase.IsApplicationRemote())
@@ -337,10 +351,15 @@ bool CheckStructureVersion(VQzDatabase_application_impl& ioDatabase)
 			return false;
 		}
 	}
-	if (ioDatabase.GetStructureFormatVersion() != kCurrentStructureFormat) {
-		// Converting the settings of an older format is not built: the structure is taken
-		// as it is and said so.
-		ioDatabase.AddOpeningNote("structure: format " + std::to_string(ioDatabase.GetStructureFormatVersion()) + ", settings not converted");
+	const sLONG format = ioDatabase.GetStructureFormatVersion();
+	if (format != kCurrentStructureFormat) {
+		// Of the settings an older format kept elsewhere, the web ones are converted into the
+		// structure's settings for this open; the others are taken as they are and said so.
+		const std::vector<uBYTE>& header = ioDatabase.GetStructureResource();
+		const sLONG secondary = header.size() >= kSecondaryVersionOffset + sizeof(sLONG) ? ReadLong(header, kSecondaryVersionOffset) : format;
+		if (ConvertOldWebSettingsOfStructure(ioDatabase.GetSettingsLevels(), ioDatabase.GetResourceContainer(), format, secondary))
+			ioDatabase.RefreshCurrentSettings();
+		ioDatabase.AddOpeningNote("structure: format " + std::to_string(format) + ", web settings converted, other settings not converted");
 	}
 	return true;
 }

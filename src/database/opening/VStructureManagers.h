@@ -11,7 +11,9 @@
 
 #include <functional>
 
+class CPseudoResContainer;
 class ISpecialFolderDatabase;
+class VSettingsLevels;
 class VQzDatabase;
 class VQzDatabase_application_impl;
 class VQzLocalizationManager;
@@ -24,6 +26,11 @@ bool InitLocalizationManager(VQzDatabase_application_impl& ioDatabase);
 // ISO 639-1 code + ".xlf", or else "Common" + the RFC 3066bis code ("en-US") + ".xlf".
 void LoadCommonLocalization(const ISpecialFolderDatabase& inDatabase, VQzLocalizationManager& ioManager, ulmo::uLONG inLanguage); // a DialectCode
 bool InitPictureManager(VQzDatabase_application_impl& ioDatabase);
+// The web settings an older structure format kept as resources or under older keys, written
+// into the structure's level of the settings (format and secondary version of the header);
+// false when there is no such level.
+bool ConvertOldWebSettingsOfStructure(VSettingsLevels& ioLevels, CPseudoResContainer* inResources, ulmo::sLONG inFormatVersion, ulmo::sLONG inSecondaryVersion);
+// A structure of another format than the current one has its web settings converted.
 bool CheckStructureVersion(VQzDatabase_application_impl& ioDatabase);
 bool LogInFirstUser(VQzDatabase_application_impl& ioDatabase);
 bool InitTableProxies(VQzDatabase_application_impl& ioDatabase);

@@ -63,7 +63,28 @@ VError SendToSession(IHTTPResponse* inResponse, VWebMessage* inMessage)
 	return err != VE_OK ? err : inMessage->GetError();
 }
 
+// A cooperative action in a web process made for this request.
+VError SendCooperativeAction(IHTTPResponse* inResponse, sLONG inKind)
+{
+	if (!inResponse)
+		return VE_INDEX_OUT_OF_RANGE;
+	if (VWebSettings::Get().GetPreemptive())
+		return VE_HTTP_NOT_FOUND;
+	VQzWebSessionManager& manager = VQzWebSessionManager::Get();
+	VQzWebProcess* process = manager.AcquireWebProcess(0, VString(), inResponse->GetRequest().GetClientUUID(), false);
+	if (!process)
+		return VE_HTTP_SERVICE_UNAVAILABLE;
+	VRefPtr<VWebMessage_CallCooperativeAction> message(new VWebMessage_CallCooperativeAction(inResponse, inKind), false);
+	VError err = process->Execute(message.Get());
+	manager.ReleaseWebProcess(process);
+	return err != VE_OK ? err : message->GetError();
+}
+
 } // namespace
+
+VError VQzURLHTTPRequestHandler::HandleSyncURL(IHTTPResponse* inResponse) { return SendCooperativeAction(inResponse, 1); }
+
+VError VQzURLHTTPRequestHandler::HandleSQLAuthURL(IHTTPResponse* inResponse) { return SendCooperativeAction(inResponse, 0); }
 
 VError VQzURLHTTPRequestHandler::GetPatterns(std::vector<VString>* outPatterns) const
 {
@@ -92,6 +113,10 @@ VError VQzURLHTTPRequestHandler::HandleRequest(IHTTPResponse* inResponse)
 		return HandleWebTestURL(inResponse);
 	if (EqualsNoCase(url, "/qzblank"))
 		return HandleBlankURL(inResponse);
+	if (BeginsWithNoCase(url, "/qzsync/") && AreSyncURLsAllowed())
+		return HandleSyncURL(inResponse);
+	if (BeginsWithNoCase(url, "/qzsqlauth/"))
+		return HandleSQLAuthURL(inResponse);
 	if (EqualsNoCase(url, "/qzstats") || EqualsNoCase(url, "/qzhtmlstats") || EqualsNoCase(url, "/qzcacheclear"))
 		return HandleStatisticsURL(inResponse, EqualsNoCase(url, "/qzcacheclear"), EqualsNoCase(url, "/qzhtmlstats"));
 	if (BeginsWithNoCase(url, "/qzcgi/"))

@@ -23,6 +23,10 @@ public:
 	[[nodiscard]] ulmo::VError HandleBlankURL(ulmo::IHTTPResponse* inResponse);
 	[[nodiscard]] ulmo::VError HandleStatisticsURL(ulmo::IHTTPResponse* inResponse, bool inClearCache, bool inHTMLOnly);
 	[[nodiscard]] ulmo::VError HandleCGIURL(ulmo::IHTTPResponse* inResponse);
+	// /qzsync/ and /qzsqlauth/: a web process made for the one request (404 with preemptive
+	// web processes, 503 when none can be had).
+	[[nodiscard]] ulmo::VError HandleSyncURL(ulmo::IHTTPResponse* inResponse);
+	[[nodiscard]] ulmo::VError HandleSQLAuthURL(ulmo::IHTTPResponse* inResponse);
 	// 404 'HTTP' for an empty name or one holding "@", without taking a process.
 	[[nodiscard]] ulmo::VError SendMethodCall(ulmo::IHTTPResponse* inResponse, const ulmo::VString& inMethodName, const ulmo::VString& inParameter);
 	[[nodiscard]] static ulmo::VError SendWebMessage(VWebMessage* inMessage, VQzWebProcess* inProcess);

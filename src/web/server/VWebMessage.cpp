@@ -13,6 +13,7 @@
 #include "web/processes/VQzWebSessionManager.h"
 #include "web/processes/VSecurityManager.h"
 #include "web/server/VWebSettings.h"
+#include "web/server/WebSQLServices.h"
 
 #include <functional>
 
@@ -229,6 +230,26 @@ VWebMessage_CallQzDBMethod::VWebMessage_CallQzDBMethod(IHTTPResponse* inResponse
 {}
 
 void VWebMessage_CallQzDBMethod::Run(VDBLanguageContext* inContext) { fError = CallWebDatabaseMethod(fResponse.Get(), inContext, fMethodNumber); }
+
+VWebMessage_CallCooperativeAction::VWebMessage_CallCooperativeAction(IHTTPResponse* inResponse, sLONG inKind)
+	: VWebMessage(inResponse)
+	, fKind(inKind)
+{}
+
+void VWebMessage_CallCooperativeAction::Run(VDBLanguageContext* inContext)
+{
+	sLONG result = 1;
+	if (fKind == 0) {
+		result = HandleSQLAuthentication(inContext);
+	} else if (fKind == 1) {
+		fError = CallWebDatabaseMethod(fResponse.Get(), inContext, kOnWebAuthenticationMethod);
+		if (fError != VE_OK)
+			return;
+		result = HandleReplicationRequest(inContext);
+	}
+	if (result != 0)
+		fError = VE_HTTP_INTERNAL_ERROR;
+}
 
 VWebMessage_CallQzMethod::VWebMessage_CallQzMethod(IHTTPResponse* inResponse, const VString& inMethodName, const VString& inParameter)
 	: VWebMessage(inResponse)

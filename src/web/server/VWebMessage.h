@@ -75,6 +75,19 @@ private:
 	ulmo::IRefCountable* fMethod = nullptr; // retained
 };
 
+// /qzsqlauth/ (kind 0) and /qzsync/ (kind 1) URLs; the replication passes
+// "onWebAuthentication" first.
+class VWebMessage_CallCooperativeAction : public VWebMessage {
+public:
+	VWebMessage_CallCooperativeAction(ulmo::IHTTPResponse* inResponse, ulmo::sLONG inKind);
+
+protected:
+	void Run(VDBLanguageContext* inContext) override;
+
+private:
+	const ulmo::sLONG fKind;
+};
+
 // The six texts the web database methods receive ($1 to $6).
 struct VWebParameters {
 	ulmo::VString fURL, fHeaderAndBody, fClientIP, fServerIP, fUserName, fPassword;

@@ -226,6 +226,53 @@ TEST_F(WebServer, UnansweredURLsFallToTheConnectionMethod)
 	EXPECT_EQ(Get("/QZSTATS", "-u bob:pw").fStatus, 401);
 }
 
+// The SQL authentication page answers OK or ERROR in its body; without the user header the
+// request fails. Replication URLs are off unless the settings allow them.
+TEST_F(WebServer, SQLAuthenticationAndReplicationPagesNeedAnAcceptedUser)
+{
+	EXPECT_EQ(Get("/qzsqlauth/", "-H 'SQLQz-UserName: bob'").fStatus, 401);
+	EXPECT_EQ(Get("/qzsqlauth/", "-u bob:pw -H 'SQLQz-UserName: bob'").fStatus, 401);
+	EXPECT_EQ(Get("/qzsqlauth/x", "-u admin:secret").fStatus, 500) << "no user name header";
+	// The program knows no user yet: the password check refuses bob.
+	Answer refused = Get("/QZSQLAUTH/x", "-u admin:secret -H 'SQLQz-UserName: bob' -H 'SQLQz-UserPassword: pw'");
+	EXPECT_EQ(refused.fStatus, 200);
+	EXPECT_EQ(refused.fBody, "ERROR - Failed to authenticate.\r\n");
+	EXPECT_TRUE(refused.Has("Content-Type: text/html; charset=UTF-8")) << refused.fHead;
+	EXPECT_TRUE(refused.Has("Cache-Control: no-cache")) << refused.fHead;
+	Answer off = Get("/qzsync/$catalog", "-u admin:secret");
+	EXPECT_EQ(off.fStatus, 404) << "allow_qzsync_urls is off";
+	EXPECT_EQ(off.fBody, "");
+}
+
+TEST(WebServerSync, ReplicationURLsCheckTheTableAndFieldsTheyName)
+{
+	ServedSite site("<preferences><com.qz><web><standalone_server><options><web_passwords kind=\"1\"/><filters allow_qzsync_urls=\"true\"/></options>"
+					"</standalone_server></web></com.qz></preferences>");
+	ASSERT_TRUE(site.IsServing());
+	EXPECT_EQ(Parse(site.Curl("-i " + qztest::Quote(site.URL("/qzsync/$catalog")))).fStatus, 401);
+	EXPECT_EQ(Parse(site.Curl("-i -u bob:pw " + qztest::Quote(site.URL("/qzsync/T/F")))).fStatus, 401);
+	struct Case {
+		const char* fPath;
+		const char* fText;
+	};
+	const Case cases[] = {
+		{ "/qzsync/$catalog", "SQL Server is not available." },
+		{ "/qzsync/Nope/F", "Table does not exist." },
+		{ "/qzsync/T@/F", "Table does not exist." }, // a name is compared, never matched as a pattern
+		{ "/qzsync/T", "Field list is missing." },
+		{ "/qzsync/T/F,G", "Field does not exist." },
+		{ "/qzsync/T/F?$stamp=10&$format=json", "SQL Server is not available." },
+	};
+	for (const Case& c : cases) {
+		Answer answer = Parse(site.Curl("-i -u admin:secret " + qztest::Quote(site.URL(c.fPath))));
+		EXPECT_EQ(answer.fStatus, 409) << c.fPath;
+		EXPECT_EQ(answer.fBody, c.fText) << c.fPath;
+		EXPECT_TRUE(answer.Has("Cache-Control: no-cache")) << c.fPath << "\n"
+														   << answer.fHead;
+	}
+	EXPECT_EQ(site.Stop(), 0);
+}
+
 TEST_F(WebServer, FilesComeOnlyFromTheWebFolder)
 {
 	Answer index = Get("/");
@@ -571,8 +618,7 @@ TEST(WebServerLaunch, QzServesFromItsStartUntilTerminated)
 	fs::copy(fs::path(QZ_FIXTURES_DIR) / "web" / "site", folder.Path("site"), fs::copy_options::recursive);
 	const int port = FreeLoopbackPort();
 	ASSERT_GT(port, 0);
-	qztest::WriteFile(folder.Path("site/settings.QzSettings"), "<preferences><com.qz><web><standalone_server><configuration publish_at_startup=\"true\" port_number=\"" + std::to_string(port) +
-			"\" listening_address=\"127.0.0.1\"/><options><web_passwords kind=\"1\"/></options></standalone_server></web></com.qz></preferences>");
+	qztest::WriteFile(folder.Path("site/settings.QzSettings"), "<preferences><com.qz><web><standalone_server><configuration publish_at_startup=\"true\" port_number=\"" + std::to_string(port) + "\" listening_address=\"127.0.0.1\"/><options><web_passwords kind=\"1\"/></options></standalone_server></web></com.qz></preferences>");
 	qztest::WriteFile(folder.Path("site/database/onStartup.qzm"), "table_record_create([T])\n[T]F:=\"startup\"\nrecord_save([T])\n");
 	qztest::WriteFile(folder.Path("site/database/onExit.qzm"), "table_record_create([T])\n[T]F:=\"exit\"\nrecord_save([T])\n");
 	qztest::ToolRun build = qztest::RunTool(QZ_QZAPP_PATH, "build " + qztest::Quote(folder.Path("site")) + " " + qztest::Quote(folder.Path("out")));
