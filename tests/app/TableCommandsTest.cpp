@@ -314,6 +314,31 @@ protected:
 			"array_declare_text($names;0)\n"
 			"selection_range_copy_to_arrays(1;3;[Customers]Name;$names)\n"
 			"event_log_write(1;\"empty \"+value_to_text(array_size($names)))\n");
+		qztest::WriteFile(source / "methods" / "Case_JsonFields.qzm",
+			"Seed(4)\n"
+			"selection_all_records([Customers])\n"
+			"event_log_write(1;selection_as_json_text([Customers];[Customers]Name;[Customers]Age))\n"
+			"event_log_write(1;selection_as_json_text([Customers];[Customers]City))\n");
+		qztest::WriteFile(source / "methods" / "Case_TableSets.qzm",
+			"error_method_set(\"Catch_print\")\n"
+			"Seed(10)\n"
+			"query_run([Customers];[Customers]City;=;\"1\")\n"
+			"set_create([Customers];\"a\")\n"
+			"selection_all_records([Customers])\n"
+			"table_set_load([Customers];\"a\")\n"
+			"event_log_write(1;\"load \"+value_to_text(OK))\n"
+			"table_set_save_as([Customers];\"b\")\n"
+			"event_log_write(1;\"saved \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n"
+			"set_use(\"b\")\n"
+			"Print_selection(\"highlighted\")\n"
+			"set_create_empty([Customers];\"none\")\n"
+			"table_set_load(\"none\";*)\n"
+			"table_set_save_as([Customers])\n"
+			"event_log_write(1;\"emptied \"+value_to_text(OK)+\" \"+value_to_text(set_record_count(\"UserSet\"))+\" \"+value_to_text(set_record_count(\"a\")))\n"
+			"table_set_load([Invoices];\"a\")\n"
+			"event_log_write(1;\"other table \"+value_to_text(OK))\n"
+			"table_set_load([Customers];\"missing\")\n"
+			"event_log_write(1;\"missing \"+value_to_text(OK))\n");
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((sFolder->GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
@@ -461,6 +486,21 @@ TEST_F(TableCommands, SelectionsTravelAsJSONAndAttributePathsFindArrayElements)
 	EXPECT_EQ(SQL(rows), inFile);
 }
 
+TEST_F(TableCommands, SelectionsAsJSONTakeTheFieldsNamed)
+{
+	std::string said = Run("Case_JsonFields");
+	std::string expected = SQL("SELECT json_group_array(json_object('Name', f2, 'Age', f4)) FROM (SELECT f2, f4 FROM t1 ORDER BY rowid);")
+		+ SQL("SELECT json_group_array(json_object('City', f3)) FROM (SELECT f3 FROM t1 ORDER BY rowid);");
+	// Both sides as python3 reads them, keys sorted.
+	qztest::TempFolder scratch("qz-selection-json-fields");
+	auto normal = [&scratch](const std::string& inLines) {
+		qztest::WriteFile(scratch.GetPath() / "lines.json", inLines);
+		return qztest::RunCommand("python3 -c 'import json,sys\nfor l in open(sys.argv[1]): print(json.dumps(json.loads(l), sort_keys=True))' " + Quote((scratch.GetPath() / "lines.json").string())).fOutput;
+	};
+	ASSERT_NE(said.find("C1"), std::string::npos) << said;
+	EXPECT_EQ(normal(said), normal(expected)) << said;
+}
+
 TEST_F(TableCommands, DistinctValuesCountWhatSQLiteGroups)
 {
 	std::string all;
@@ -483,6 +523,18 @@ TEST_F(TableCommands, SortsFollowOrderByAndIndexOrder)
 	std::string byIndex = SQL("SELECT f2 FROM t1 ORDER BY f2 DESC LIMIT 1;");
 	// Without criteria the sort editor would open: it declines without a screen.
 	EXPECT_EQ(said, order + byFormula + "3 " + byIndex + "no criteria 0 1\n");
+}
+
+TEST_F(TableCommands, TableSetsTakeAndGiveTheHighlightedRecords)
+{
+	std::string said;
+	Run("Case_TableSets", "", &said);
+	std::string city = SQL("SELECT 'highlighted' || ' ' || group_concat(rec, ' ') FROM (SELECT rec FROM t1 WHERE f3 = '1' ORDER BY rec);");
+	std::string count = SQL("SELECT count(*) FROM t1 WHERE f3 = '1';");
+	// The table's own set holds what was loaded into it and leaves the selection alone; a set
+	// of another table and a missing set are refused.
+	std::string expected = "load 1\nsaved 1 10\n" + city + "emptied 1 0 " + count + "error 35\nother table 0\nerror 39\nmissing 0\n";
+	EXPECT_EQ(said.substr(0, expected.size()), expected) << said;
 }
 
 TEST_F(TableCommands, SetEdgesFollowTheirRules)

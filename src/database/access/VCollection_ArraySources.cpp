@@ -8,6 +8,7 @@
 
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VNumbers.h"
+#include "platform/base/VTime.h"
 #include "platform/base/VUUID.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/DBQzRawValue.h"
@@ -23,10 +24,34 @@ bool IsTextValue(const VValueSingle& inValue)
 	return inValue.GetValueKind() == VK_STRING || inValue.GetValueKind() == VK_TEXT;
 }
 
+// For a date element: the text as a JSON date-time, reduced to its local or UTC day (a
+// time at midnight UTC of that day, as dates are kept). False for another element kind or
+// a text that is no date-time.
+bool ReadDateFromText(VDataSource_array& ioArray, sLONG inRow, const VValueSingle& inText, bool inLocal, VTime& outDay)
+{
+	LanguageValue element;
+	if (ioArray.GetElementValue(inRow, element) != kLvOK)
+		return false;
+	bool isDate = element.fKind == lkDate;
+	ClearLanguageValue(element);
+	VString text;
+	inText.GetString(text);
+	VTime time;
+	if (!isDate || !time.FromJSONString(text) || time.IsNull())
+		return false;
+	sWORD year, month, day, hour, minute, second, millisecond;
+	if (inLocal)
+		time.GetLocalTime(year, month, day, hour, minute, second, millisecond);
+	else
+		time.GetUTCTime(year, month, day, hour, minute, second, millisecond);
+	return outDay.FromUTCTime(year, month, day);
+}
+
 } // namespace
 
-VCollection_ArraySources::VCollection_ArraySources(const std::vector<VArraySourceColumn>& inColumns)
+VCollection_ArraySources::VCollection_ArraySources(const std::vector<VArraySourceColumn>& inColumns, sLONG inWriteMode)
 	: fColumns(inColumns)
+	, fWriteMode(inWriteMode)
 {
 	for (const VArraySourceColumn& column : fColumns) {
 		if (!column.fName.IsEmpty())
@@ -92,6 +117,9 @@ VError VCollection_ArraySources::SetCollectionData(sLONG inRow, sLONG inColumn, 
 	VDataSource_array* array = Array(inColumn);
 	if (!array)
 		return vThrowError(VE_INVALID_PARAMETER);
+	VTime day;
+	if ((fWriteMode & 0xC0) && IsTextValue(inValue) && ReadDateFromText(*array, inRow, inValue, (fWriteMode & 0x40) != 0, day))
+		return MapArrayErrorToEngine(array->SetElementVValue(inRow, day), inColumn);
 	return MapArrayErrorToEngine(array->SetElementVValue(inRow, inValue), inColumn);
 }
 

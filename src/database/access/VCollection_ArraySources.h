@@ -22,10 +22,16 @@ struct VArraySourceColumn {
 
 constexpr ulmo::OsType kArraySourcesCollectionSignature = ulmo::MakeOsType("calo");
 
+// Write modes: values as they come; or, besides, a text into a date element read as a
+// JSON date-time whose local (0x40) or UTC (0x80) day is taken.
+constexpr ulmo::sLONG kArrayWriteModePlain = 20;
+constexpr ulmo::sLONG kArrayWriteModeLocalDates = 84;
+constexpr ulmo::sLONG kArrayWriteModeUTCDates = 148;
+
 class VCollection_ArraySources : public DBQzCollectionManager {
 public:
 	// The columns are the caller's and must outlive the collection.
-	explicit VCollection_ArraySources(const std::vector<VArraySourceColumn>& inColumns);
+	explicit VCollection_ArraySources(const std::vector<VArraySourceColumn>& inColumns, ulmo::sLONG inWriteMode = kArrayWriteModePlain);
 	~VCollection_ArraySources() override;
 
 	[[nodiscard]] ulmo::VError SetCollectionSize(ulmo::sLONG inSize, bool inClear) override;
@@ -50,4 +56,5 @@ private:
 
 	const std::vector<VArraySourceColumn>& fColumns;
 	std::vector<CDBQzField*> fReferences; // retained
+	ulmo::sLONG fWriteMode;
 };

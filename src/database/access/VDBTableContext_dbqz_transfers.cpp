@@ -1,6 +1,7 @@
 #include "database/access/VDBTableContext_dbqz.h"
 
 #include "database/access/ArrayTransfers.h"
+#include "database/access/EngineQueryBuilding.h"
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VCollection_ArraySources.h"
@@ -160,10 +161,29 @@ bool VDBTableContext_dbqz_Table::SelectionToArray(sWORD inField, VDataSource* in
 	return true;
 }
 
-bool VDBTableContext_dbqz_Table::SelectionToArrays(VDBLanguageContext* inContext, sWORD inField, VDataSource* inArray, VDataSource* inSecondArray, sLONG)
+bool VDBTableContext_dbqz_Table::SelectionToArrays(VDBLanguageContext* inContext, sWORD inField, VDataSource* inArray, VDataSource* inSecondArray, sLONG inOption)
 {
+	if (inOption != 0) {
+		// The array keeps its kind: texts of JSON date-times fill a date array with their
+		// days, local ones when the context keeps dates local.
+		if (!fSelection || !fEngineTable)
+			return true;
+		if (!inArray)
+			return false;
+		sLONG mode = inContext && inContext->GetDateConversionMode() == kDateStorageLocal ? kArrayWriteModeLocalDates : kArrayWriteModeUTCDates;
+		VDataSource_array array(inArray);
+		const std::vector<VArraySourceColumn> columns{ VArraySourceColumn{ &array, GetTableProxy(), inField, VString() } };
+		VCollection_ArraySources collection(columns, mode);
+		VError err = fSelection->FillCollection(GetEngineContext(), collection, 1, fSelection->GetCount());
+		if (err != VE_OK) {
+			vThrowError(err);
+			return false;
+		}
+		if (!inSecondArray)
+			return true;
+	}
 	VSelectionToArraySettings settings;
-	if (settings.AddPair(inArray, GetTableProxy(), inField) != 0)
+	if (inOption == 0 && settings.AddPair(inArray, GetTableProxy(), inField) != 0)
 		return false;
 	if (inSecondArray && settings.AddPair(inSecondArray, GetTableProxy(), 0) != 0)
 		return false;

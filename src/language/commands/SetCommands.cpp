@@ -6,6 +6,7 @@
 #include "database/access/NamedSets.h"
 #include "database/access/SetFiles.h"
 #include "database/access/StructureAccess.h"
+#include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
 #include "database/access/VDBTableContext_dbqz.h"
 #include "database/access/VNamedSelection.h"
@@ -151,6 +152,57 @@ void UseSet(CommandCallBlock& ioBlock)
 	sWORD table = 0;
 	sLONG position = 0;
 	RaiseSetCode(ioBlock, UseNamedSet(GetCommandContext(ioBlock), name, true, &table, &position));
+}
+
+// The table's own sets of 902 and 656 are one and the same: its user set, the records
+// highlighted in its list, which the table context owns (none for a subtable). 902 copies it
+// to a named set; 656 copies a named set into it.
+void SaveTableSetAs(CommandCallBlock& ioBlock)
+{
+	StCommandSuccess success(ioBlock);
+	int32_t next = 1;
+	VDBTableContext* table = GetTableAndNext(ioBlock, &next);
+	VString name = GetNameParam(ioBlock, next, kUserSet);
+	if (!table || HasPendingLanguageError(ioBlock))
+		return;
+	VDBTableContext_dbqz_Table* engineTable = GetEngineTableContext(table);
+	VUserSet* userSet = engineTable ? engineTable->GetUserSet() : nullptr;
+	if (userSet)
+		success.Set(CopyNamedSetToName(GetCommandContext(ioBlock), userSet, name) == 0);
+}
+
+void LoadTableSet(CommandCallBlock& ioBlock)
+{
+	StCommandSuccess success(ioBlock);
+	bool tableGiven = IsParamTableRef(ioBlock, 1);
+	int32_t next = tableGiven ? 2 : 1;
+	bool keepMark = IsParamStar(ioBlock, ioBlock.count);
+	VString name = kUserSet;
+	if (next <= ioBlock.count && !IsParamStar(ioBlock, next))
+		GetParamString(ioBlock, next, name);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VRefPtr<VNamedSet> set(GetNamedSet(GetCommandContext(ioBlock), name), false);
+	if (!set) {
+		RaiseCommandError(kErrorNoSuchSet, ioBlock);
+		return;
+	}
+	VDBTableContext* table = nullptr;
+	if (tableGiven) {
+		table = GetCommandTableContext(ioBlock);
+		if (table && table->GetTableNumber() != set->GetTableNumber()) {
+			RaiseCommandError(kErrorSetOfAnotherTable, ioBlock);
+			return;
+		}
+	} else if (VDBBaseContext* database = GetCommandDatabaseContext(ioBlock)) {
+		table = database->GetTableContextByNumber(set->GetTableNumber(), true);
+	}
+	VDBTableContext_dbqz_Table* engineTable = GetEngineTableContext(table);
+	VUserSet* userSet = engineTable ? engineTable->GetUserSet() : nullptr;
+	if (!userSet || !userSet->CopyContentFrom(set.Get()))
+		return;
+	userSet->SetFlag(keepMark ? 0 : 1);
+	success.Set(true);
 }
 
 // Adds the record numbers of a long or real array (element 0 left out) to the set: 0, or
@@ -408,6 +460,8 @@ void RegisterSetCommands(VLegacyLanguage& ioCatalog)
 		{ 332, &UseNamedSelectionCommand, kCommandPreemptive },
 		{ 333, &ClearNamedSelectionCommand, kCommandPreemptive },
 		{ 351, &SetTableSelectionCount, kCommandPreemptive },
+		{ 902, &SaveTableSetAs, 0 },
+		{ 656, &LoadTableSet, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 }

@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace ulmo;
@@ -266,3 +268,65 @@ TEST(ArrayCollection, LongElementsReadAsDurations)
 }
 
 } // namespace
+
+namespace {
+
+VRefPtr<VCollection_ArraySources> CollectionWithMode(const Columns& inColumns, sLONG inMode)
+{
+	return VRefPtr<VCollection_ArraySources>(new VCollection_ArraySources(inColumns.Entries(), inMode), false);
+}
+
+// The day a date element holds, as yyyy-mm-dd.
+std::string DayOf(VDataSource_array& ioArray, int32_t inRow)
+{
+	VValueSingle* value = nullptr;
+	if (ioArray.GetElementVValue(inRow, &value, false) != kLvOK || !value)
+		return "none";
+	std::unique_ptr<VValueSingle> owned(value);
+	auto* time = dynamic_cast<VTime*>(value);
+	if (!time)
+		return "no date";
+	sWORD year, month, day, hour, minute, second, millisecond;
+	time->GetUTCTime(year, month, day, hour, minute, second, millisecond);
+	char text[32];
+	std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+	return text;
+}
+
+} // namespace
+
+TEST(ArrayCollection, DateModesReadJSONDateTimesIntoDateElements)
+{
+	const char* late = "2024-03-05T23:30:00-02:00"; // 6 March in UTC
+	VTime parsed;
+	ASSERT_TRUE(parsed.FromJSONString(VString(late)));
+	sWORD year, month, day, hour, minute, second, millisecond;
+	parsed.GetLocalTime(year, month, day, hour, minute, second, millisecond);
+	char local[32];
+	std::snprintf(local, sizeof local, "%04d-%02d-%02d", year, month, day);
+
+	struct Row {
+		sLONG fMode;
+		const char* fText;
+		std::string fDay;
+	};
+	const Row rows[] = {
+		{ kArrayWriteModeUTCDates, "2024-03-05T10:00:00Z", "2024-03-05" },
+		{ kArrayWriteModeUTCDates, late, "2024-03-06" },
+		{ kArrayWriteModeLocalDates, late, local },
+	};
+	for (const Row& row : rows) {
+		Columns columns;
+		columns.Add(lkDateArray);
+		columns.Add(lkUnicodeTextArray);
+		auto collection = CollectionWithMode(columns, row.fMode);
+		ASSERT_EQ(collection->SetCollectionSize(1, false), VE_OK);
+		EXPECT_EQ(collection->SetCollectionData(1, 1, VString(row.fText)), VE_OK) << row.fText;
+		EXPECT_EQ(DayOf(columns.Array(1), 1), row.fDay) << row.fText << " mode " << row.fMode;
+		// A text element takes the text as it is.
+		EXPECT_EQ(collection->SetCollectionData(1, 2, VString(row.fText)), VE_OK);
+		VString text;
+		EXPECT_EQ(columns.Array(2).GetElementString(1, text), kLvOK);
+		EXPECT_EQ(text.ToUTF8(), row.fText);
+	}
+}

@@ -12,11 +12,15 @@
 #include "language/values/LanguageArray.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VNumbers.h"
+#include "platform/base/VTime.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace ulmo;
 using namespace recordtest;
@@ -360,6 +364,48 @@ TEST_F(ArrayTransfers, SelectionToArraysGivesValuesAndTheirRecordNumbers)
 	ASSERT_TRUE(Invoices()->SelectionToArrays(fLanguage, kInvoiceCustomer, names.fSource.Get(), nullptr, 1));
 	EXPECT_EQ(names.Texts(), (std::vector<VString>{ VString("Ann"), VString("Ann"), VString("Bob") }));
 	EXPECT_FALSE(Invoices()->SelectionToArrays(fLanguage, kInvoiceCustomer, nullptr, nullptr, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ArrayTransfers, TheDateOptionFillsADateArrayFromDateTimeTexts)
+{
+	CDBQzBaseContext* engine = fA->GetEngineContext();
+	const char* texts[] = { "2024-03-05T23:30:00-02:00", "2024-01-31T00:00:00Z", "2023-12-31T23:59:00Z" };
+	for (sLONG n = 0; n < 3; ++n) {
+		VError err = VE_OK;
+		VRefPtr<CDBQzRecord> record(fHost.Table(kInvoices)->LoadRecord(engine, n, true, &err), false);
+		record->GetFieldValue(kInvoiceCustomer)->FromString(VString(texts[n]));
+		record->TouchField(kInvoiceCustomer);
+		ASSERT_EQ(record->Save(), VE_OK);
+	}
+	Select({ 2, 0 });
+	auto days = [](const ArrayVariable& inArray) {
+		std::vector<VString> out;
+		VDataSource_array array(inArray.fSource.Get());
+		for (int32_t i = 1; i <= array.GetArraySize(); ++i) {
+			VValueSingle* value = nullptr;
+			EXPECT_EQ(array.GetElementVValue(i, &value, false), 0);
+			std::unique_ptr<VValueSingle> owned(value);
+			auto* time = dynamic_cast<VTime*>(value);
+			sWORD y = 0, m = 0, d = 0, h, mi, s, ms;
+			if (time)
+				time->GetUTCTime(y, m, d, h, mi, s, ms);
+			out.push_back(VString(std::to_string(y * 10000 + m * 100 + d).c_str()));
+		}
+		return out;
+	};
+	// UTC days unless the context keeps dates local; the records keep the selection's order.
+	fLanguage->SetDateConversionMode(0);
+	ArrayVariable dates(lkDateArray);
+	ASSERT_TRUE(Invoices()->SelectionToArrays(fLanguage, kInvoiceCustomer, dates.fSource.Get(), nullptr, 1));
+	EXPECT_EQ(days(dates), (std::vector<VString>{ VString("20231231"), VString("20240306") }));
+	// Without the option the array takes the field's kind: the texts as they are.
+	ArrayVariable plain(lkDateArray);
+	ASSERT_TRUE(Invoices()->SelectionToArrays(fLanguage, kInvoiceCustomer, plain.fSource.Get(), nullptr, 0));
+	EXPECT_EQ(plain.Texts(), (std::vector<VString>{ VString(texts[2]), VString(texts[0]) }));
 }
 
 } // namespace
