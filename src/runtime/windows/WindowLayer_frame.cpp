@@ -22,7 +22,7 @@ uintptr_t sMDIClientHandle = 0;
 double sMDIClientTopInset = 0;
 
 // The picture scaled into a square image of the size; null when none can be made.
-VRefPtr<VImage> ScaledIcon(const VImage& inPicture, sLONG inSize)
+VRefPtr<VImage> ScaledWindowIcon(const VImage& inPicture, sLONG inSize)
 {
 	VRefPtr<VImage> icon = VImage::Create(inSize, inSize);
 	if (!icon)
@@ -32,7 +32,7 @@ VRefPtr<VImage> ScaledIcon(const VImage& inPicture, sLONG inSize)
 	return icon;
 }
 
-bool IsDisabled(const VWindow* inWindow)
+bool IsMDIChildDisabled(const VWindow* inWindow)
 {
 	const VQzWindowState* state = windowlayer::StateOf(inWindow);
 	return state && state->GetDisableCount() != 0;
@@ -55,8 +55,8 @@ void SetWindowIcons(VWindow* inWindow, int16_t inIconResource)
 	HUnlock(resource);
 	if (!decoded)
 		return;
-	VRefPtr<VImage> small = ScaledIcon(*picture, 16);
-	VRefPtr<VImage> big = ScaledIcon(*picture, 32);
+	VRefPtr<VImage> small = ScaledWindowIcon(*picture, 16);
+	VRefPtr<VImage> big = ScaledWindowIcon(*picture, 32);
 	if (!small || !big)
 		return;
 	inWindow->SetIcons(small.Get(), big.Get());
@@ -85,7 +85,7 @@ void CascadeMDIWindows()
 	const auto& order = VWindowMgr::Get().GetWindows();
 	for (auto it = order.rbegin(); it != order.rend(); ++it) {
 		VWindow* window = *it;
-		if (window->GetParent() == client && window->IsVisible() && !window->IsCollapsed() && !IsDisabled(window))
+		if (window->GetParent() == client && window->IsVisible() && !window->IsCollapsed() && !IsMDIChildDisabled(window))
 			children.push_back(window);
 	}
 	size_t step = 0;
