@@ -177,7 +177,9 @@ int RunApplication(int argc, char** argv, const VQzDebugSettings& inSettings)
 	application.SetProductName(ulmo::VString(kQzProductName));
 	application.SetProductFolderName(ulmo::VString("qz"));
 	// "Qz.INI" lives in the product's folder, known once the application object names it.
-	KeepShellSettings(inSettings, ReadShellIniSettings(GetShellSettingsPath()));
+	VQzShellIniSettings shell = ReadShellIniSettings(GetShellSettingsPath());
+	KeepShellSettings(inSettings, shell);
+	ApplyShellIniSettings(shell);
 	if (!application.Init(inSettings.GetStartupFlags()))
 		return application.GetExitStatus();
 	int status = application.RunAndQuit();

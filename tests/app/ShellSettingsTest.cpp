@@ -2,6 +2,8 @@
 // defaults when a file or a key is missing.
 
 #include "app/win32/ShellSettings.h"
+#include "platform/emulation/MacPorts.h"
+#include "platform/emulation/MacResources.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,20 @@ TEST(ShellSettings, DrawingSwitchesApplyInOrder)
 	EXPECT_FALSE(set.fClipPrintLayout);
 	EXPECT_FALSE(set.fPrintEPS);
 	EXPECT_EQ(set.fPostScriptDontErase, 3);
+
+	// Applied: the picture depth bits replaced, EPS printing only added, the erase option set.
+	const uint32_t before = EmuGetDrawingFlags();
+	const int32_t option = EmuGetOption(kEmuOptionPostScriptDontErase);
+	EmuSetDrawingFlags(~0u, kEmuDrawPicture8Bit);
+	ApplyShellIniSettings(set);
+	EXPECT_EQ(EmuGetDrawingFlags(), kEmuDrawPicture16Bit);
+	EXPECT_EQ(EmuGetOption(kEmuOptionPostScriptDontErase), 3);
+	std::ofstream(path) << "[All]\nDIB=1\n";
+	ApplyShellIniSettings(ReadShellIniSettings(path));
+	EXPECT_EQ(EmuGetDrawingFlags(), kEmuDrawPicture8Bit | kEmuDrawPicture16Bit | kEmuDrawPrintEPS);
+	EXPECT_EQ(EmuGetOption(kEmuOptionPostScriptDontErase), 0);
+	EmuSetDrawingFlags(~0u, before);
+	EmuSetOption(kEmuOptionPostScriptDontErase, option);
 }
 
 } // namespace

@@ -29,6 +29,8 @@ info="$(xwininfo -id "$W")"
 for want in "Absolute upper-left X:  41" "Absolute upper-left Y:  82" "Width: 318" "Height: 217"; do
   grep -qF "$want" <<<"$info" || fail "xwininfo lacks '$want'"
 done
+# The scene's icon reaches the display as the window's 32 x 32 icon.
+xprop -id "$W" _NET_WM_ICON 2>/dev/null | grep -q "Icon (32 x 32)" || fail "the window shows no 32 x 32 icon: $(xprop -id "$W" _NET_WM_ICON 2>&1 | head -c 200)"
 import -window "$W" shown.png
 diff="$(compare -metric AE shown.png cap-a.png null: 2>&1 || true)"
 [ "$diff" = "0" ] || fail "the window on the display differs from the tool's capture by $diff pixels"

@@ -4,6 +4,8 @@
 #include "QzPanes.h"
 
 #include "platform/base/VErrorContext.h"
+#include "platform/emulation/MacMemory.h"
+#include "platform/emulation/MacResources.h"
 #include "platform/emulation/MacWindows.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VWindow.h"
@@ -14,6 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <map>
 
 using namespace ulmo;
@@ -100,6 +105,47 @@ struct SceneWindow {
 	VWindow* fWindow = nullptr;
 };
 
+// The window's icon from a picture file, through an icon resource of a scratch resource file
+// as the application's own resources give it.
+bool SetIconFromFile(VWindow* inWindow, const std::filesystem::path& inPicture, std::string& outWhy)
+{
+	std::ifstream in(inPicture, std::ios::binary);
+	std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	if (!in.good() && !in.eof()) {
+		outWhy = "cannot read " + inPicture.string();
+		return false;
+	}
+	std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("qzpanes-icons-" + std::to_string(getpid()) + ".rsrc");
+	std::string path = scratch.string();
+	if (path.size() > 255) {
+		outWhy = "the temporary folder's path is too long";
+		return false;
+	}
+	unsigned char name[256];
+	name[0] = uint8_t(path.size());
+	std::memcpy(name + 1, path.data(), path.size());
+	std::filesystem::remove(scratch);
+	CreateResFile(name);
+	ResFileRefNum file = OpenResFile(name);
+	if (file == -1) {
+		outWhy = "cannot make a scratch resource file";
+		return false;
+	}
+	constexpr int16_t kSceneIcon = 128;
+	Handle data = NewHandle(Size(bytes.size()));
+	if (!bytes.empty())
+		std::memcpy(*data, bytes.data(), bytes.size());
+	AddResource(data, kIconPictureResourceType, kSceneIcon, nullptr);
+	SetWindowIcons(inWindow, kSceneIcon);
+	CloseResFile(file);
+	std::filesystem::remove(scratch);
+	if (!inWindow->GetBigIcon()) {
+		outWhy = inPicture.string() + " holds no picture for an icon";
+		return false;
+	}
+	return true;
+}
+
 bool OpenWindows(const json& inScene, const std::filesystem::path& inFolder, std::vector<SceneWindow>& outWindows, std::string& outWhy)
 {
 	const json windows = inScene.value("windows", json::array());
@@ -130,6 +176,8 @@ bool OpenWindows(const json& inScene, const std::filesystem::path& inFolder, std
 		}
 		window->ValidateAll();
 		window->Present();
+		if (spec.contains("icon") && !SetIconFromFile(window, inFolder / spec.value("icon", std::string()), outWhy))
+			return false;
 		if (spec.value("visible", true))
 			ShowAndSelectWindow(window);
 		outWindows.push_back({ spec.value("id", std::to_string(outWindows.size())), window });

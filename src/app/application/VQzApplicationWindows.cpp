@@ -17,8 +17,10 @@ VQzApplicationWindows::~VQzApplicationWindows()
 
 bool VQzApplicationWindows::ExecuteWindowCommand(OsType inCode)
 {
-	if (inCode == kCascadeWindowsCommand)
+	if (inCode == kCascadeWindowsCommand) {
+		CascadeMDIWindows(); // nothing without a main frame
 		return true;
+	}
 	if (inCode == kExpandAllWindowsCommand || inCode == kCollapseAllWindowsCommand) {
 		CollapseAllWindows(inCode == kCollapseAllWindowsCommand);
 		return true;

@@ -20,8 +20,8 @@ public:
 	~VQzApplicationWindows() override;
 
 	ulmo::sLONG CountVisibleWindows() const override { return fManager.CountVisibleWindows(); }
-	// Cascading asks for an MDI frame, which runs on this platform have none of: handled, no
-	// window moves. Unknown codes are not handled.
+	// Cascading arranges the main frame's windows (none move in single-window mode). Unknown
+	// codes are not handled.
 	bool ExecuteWindowCommand(ulmo::OsType inCode) override;
 	VQzWindowManager& GetManager() { return fManager; }
 

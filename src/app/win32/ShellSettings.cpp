@@ -2,6 +2,8 @@
 
 #include "platform/base/VFolder.h"
 #include "platform/base/VProcess.h"
+#include "platform/emulation/MacPorts.h"
+#include "platform/emulation/MacResources.h"
 #include "platform/win/WinProfile.h"
 
 using namespace ulmo;
@@ -64,6 +66,15 @@ VQzShellIniSettings ReadShellIniSettings(const std::string& inPath)
 	settings.fPrintEPS = GetPrivateProfileInt("All", "PrintEPS", 1, inPath) != 0;
 	settings.fPostScriptDontErase = GetPrivateProfileInt("All", "PostScriptDontErase", 0, inPath);
 	return settings;
+}
+
+void ApplyShellIniSettings(const VQzShellIniSettings& inSettings)
+{
+	EmuSetDrawingFlags(kEmuDrawPicture16Bit, kEmuDrawPicture16Bit);
+	EmuSetDrawingFlags(kEmuDrawPicture8Bit | kEmuDrawPicture16Bit, inSettings.fDrawingMode);
+	if (inSettings.fPrintEPS)
+		EmuSetDrawingFlags(kEmuDrawPrintEPS, kEmuDrawPrintEPS);
+	EmuSetOption(kEmuOptionPostScriptDontErase, inSettings.fPostScriptDontErase);
 }
 
 sLONG ReadShellIniInt(const char* inKey, sLONG inDefault)

@@ -45,6 +45,9 @@ std::string GetShellSettingsPath();
 VQzDebugSettings ReadDebugSettings(const std::string& inPath);
 // The "All" section.
 VQzShellIniSettings ReadShellIniSettings(const std::string& inPath);
+// Hands the picture drawing settings to the emulation: the drawing mode's picture depth bits,
+// EPS printing when on, and the PostScript erase option.
+void ApplyShellIniSettings(const VQzShellIniSettings& inSettings);
 // A key of the "Qz" section of "Qz.INI" (the scheduler's timings).
 ulmo::sLONG ReadShellIniInt(const char* inKey, ulmo::sLONG inDefault);
 

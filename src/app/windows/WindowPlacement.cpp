@@ -3,6 +3,7 @@
 #include "app/windows/VServerWindowRef.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/WindowGeometry.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include <cmath>
 
@@ -71,7 +72,12 @@ void ApplyFrameChange(VWindow* inWindow, double inDX, double inDY, double inDWid
 
 } // namespace
 
-void SetMainFrameWindow(VWindow* inFrame) { sMainFrameWindow.Set(inFrame); }
+void SetMainFrameWindow(VWindow* inFrame)
+{
+	sMainFrameWindow.Set(inFrame);
+	// The frame's content below its menu bar holds the MDI children.
+	SetMDIClientWindow(inFrame, kMenuBarHeight);
+}
 
 VWindow* GetMainFrameWindow() { return Frame(); }
 

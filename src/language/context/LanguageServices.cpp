@@ -37,22 +37,6 @@ ISQLConnectionManager* GetSQLConnectionManager()
 	return sSQLConnectionManager.load();
 }
 
-// --- Window stack
-
-VWindowStack::~VWindowStack() = default;
-
-void VWindowStack::CloseWindowsDownTo(size_t inLevel, bool inLetFormFinish)
-{
-	bool front = true;
-	while (fEntries.size() > inLevel) {
-		Entry entry = std::move(fEntries.back());
-		fEntries.pop_back();
-		if (entry.fClose)
-			entry.fClose(front && inLetFormFinish);
-		front = false;
-	}
-}
-
 // --- Small per-process objects
 
 void VQRControllerFactory::SetController(int32_t inAreaID, IRefCountable* inController)

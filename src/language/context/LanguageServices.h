@@ -16,6 +16,7 @@
 #include "platform/wire/client/VHTTPClient.h"
 #include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/memory/MemHandles.h"
+#include "runtime/windows/VWindowStack.h"
 #include "xml/dom/VXMLMgr.h"
 #include "xml/dom/VXMLSettings.h"
 
@@ -42,36 +43,6 @@ class VFolder;
 using ulmo::VEnvironmentVariables;
 
 // --- Per-process objects
-
-// The windows a process opened, bottom first.
-class VWindowStack : public ulmo::IRefCountable {
-public:
-	// A window of the stack; closing it is its owner's business.
-	struct Entry {
-		void* fWindow = nullptr;
-		ulmo::VString fCloseMethod;
-		std::function<void(bool inLetFormFinish)> fClose;
-	};
-
-	explicit VWindowStack(bool inBottomMayClose)
-		: fBottomMayClose(inBottomMayClose)
-	{}
-
-	void Push(Entry inEntry) { fEntries.push_back(std::move(inEntry)); }
-	size_t Count() const { return fEntries.size(); }
-	void* GetFrontWindow() const { return fEntries.empty() ? nullptr : fEntries.back().fWindow; }
-	bool GetBottomMayClose() const { return fBottomMayClose; }
-	// Closes windows from the top until inLevel remain; the frontmost one first lets its form
-	// finish its work when asked.
-	void CloseWindowsDownTo(size_t inLevel, bool inLetFormFinish);
-
-protected:
-	~VWindowStack() override;
-
-private:
-	std::vector<Entry> fEntries;
-	bool fBottomMayClose;
-};
 
 // The HTTP client of a process and its server and proxy credentials.
 using ulmo::VAuthInfos;

@@ -6,6 +6,7 @@
 // process finds the port it set when it is resumed.
 
 #include <atomic>
+#include <cstdint>
 
 struct GrafPort;
 using GrafPtr = GrafPort*;
@@ -20,3 +21,14 @@ inline void GetPort(GrafPtr* outPort)
 		*outPort = EmuCurrentPort.load(std::memory_order_relaxed);
 }
 inline void SetPort(GrafPtr inPort) { EmuCurrentPort.store(inPort, std::memory_order_relaxed); }
+
+// The picture drawing flags of the emulation, one process-wide word: bit 0x400 draws device
+// pictures at 8 bits, 0x1000 at 16 (both: 24), 16 prints pictures as EPS. The bits of inMask
+// take those of inValue; the previous word is answered. 0 until set.
+inline constexpr uint32_t kEmuDrawPicture8Bit = 0x400;
+inline constexpr uint32_t kEmuDrawPicture16Bit = 0x1000;
+inline constexpr uint32_t kEmuDrawPrintEPS = 16;
+uint32_t EmuSetDrawingFlags(uint32_t inMask, uint32_t inValue);
+uint32_t EmuGetDrawingFlags();
+// The option (EmuSetOption) that keeps PostScript pictures from erasing their area first.
+inline constexpr int32_t kEmuOptionPostScriptDontErase = 157;

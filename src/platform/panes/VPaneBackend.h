@@ -31,6 +31,9 @@ public:
 	virtual void WindowRaised(VWindow* inWindow) = 0;
 	virtual void WindowTitleChanged(VWindow* inWindow) = 0;
 	virtual void WindowPresented(VWindow* inWindow) = 0;
+	// The window's icons changed (VWindow::SetIcons); the server's cursor changed.
+	virtual void WindowIconChanged(VWindow*) {}
+	virtual void CursorChanged(sLONG) {}
 	// Main task: brings the display up to date.
 	virtual void Flush() = 0;
 	// Main task: flushes, then waits up to inMilliseconds (0 only looks) for the display's

@@ -117,6 +117,29 @@ bool VWindow::RemoveRectProperty(std::string_view inName)
 	return std::erase_if(fRectProperties, [&](const auto& held) { return held.first == inName; }) != 0;
 }
 
+void VWindow::SetIcons(VImage* inSmall, VImage* inBig)
+{
+	fSmallIcon = VRefPtr<VImage>(inSmall);
+	fBigIcon = VRefPtr<VImage>(inBig);
+	if (fHandle)
+		VWindowMgr::Get().GetBackend().WindowIconChanged(this);
+}
+
+void VWindow::SetWindowProperty(std::string_view inName, const VWindow* inWindow)
+{
+	std::erase_if(fWindowProperties, [&](const auto& held) { return held.first == inName; });
+	if (inWindow && inWindow->HasNativeHandle())
+		fWindowProperties.emplace_back(std::string(inName), inWindow->GetNativeHandle());
+}
+
+VWindow* VWindow::GetWindowProperty(std::string_view inName) const
+{
+	for (const auto& [name, handle] : fWindowProperties)
+		if (name == inName)
+			return VWindowMgr::Get().GetWindowByHandle(handle);
+	return nullptr;
+}
+
 void VWindow::Present()
 {
 	if (fHandle)
@@ -194,6 +217,22 @@ size_t VWindowMgr::IndexOf(const VWindow* inWindow) const
 bool VWindowMgr::IsWindow(const VWindow* inWindow) const
 {
 	return inWindow && IndexOf(inWindow) < fOrder.size();
+}
+
+void VWindowMgr::SetCursor(sLONG inCursor)
+{
+	if (inCursor == fCursor)
+		return;
+	fCursor = inCursor;
+	fBackend->CursorChanged(inCursor);
+}
+
+VWindow* VWindowMgr::GetWindowByHandle(uintptr_t inHandle) const
+{
+	for (VWindow* window : fOrder)
+		if (window->GetNativeHandle() == inHandle)
+			return window;
+	return nullptr;
 }
 
 void VWindowMgr::InsertInFront(VWindow* inWindow)
@@ -380,7 +419,7 @@ void VWindowMgr::Reset()
 	fMouse = {};
 	fButtons = 0;
 	fInBackground = false;
-	fCursor = 0;
+	SetCursor(0);
 }
 
 } // namespace ulmo

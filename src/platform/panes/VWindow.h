@@ -79,11 +79,21 @@ public:
 	// The part of the frame that shows.
 	VRect GetShownFrame() const;
 
+	// --- Icons: the small (16 x 16) and big (32 x 32) one; null when none is set (a display
+	// then shows its own default).
+	void SetIcons(VImage* inSmall, VImage* inBig);
+	VImage* GetSmallIcon() const { return fSmallIcon.Get(); }
+	VImage* GetBigIcon() const { return fBigIcon.Get(); }
+
 	// --- Rectangles kept by name for the window's users; a name is set once at most.
 	void SetRectProperty(std::string_view inName, const VRect& inRect);
 	bool GetRectProperty(std::string_view inName, VRect& outRect) const;
 	// False when the window had none.
 	bool RemoveRectProperty(std::string_view inName);
+	// Windows kept by name (by native handle: a closed window is no longer answered). Null
+	// removes the property.
+	void SetWindowProperty(std::string_view inName, const VWindow* inWindow);
+	VWindow* GetWindowProperty(std::string_view inName) const;
 
 private:
 	friend class VWindowMgr;
@@ -101,9 +111,12 @@ private:
 	uint32_t fStyle = 0;
 	VString fTitle;
 	VRefPtr<VImage> fBackBuffer;
+	VRefPtr<VImage> fSmallIcon;
+	VRefPtr<VImage> fBigIcon;
 	VRegion fInvalid; // local
 	bool fCollapsed = false;
 	std::vector<std::pair<std::string, VRect>> fRectProperties;
+	std::vector<std::pair<std::string, uintptr_t>> fWindowProperties;
 };
 
 // Walks the windows from front to back, starting at a window (the front one by default).
@@ -147,6 +160,8 @@ public:
 	// Every window, front to back.
 	const std::vector<VWindow*>& GetWindows() const { return fOrder; }
 	bool IsWindow(const VWindow* inWindow) const;
+	// The window of a native handle; null when no window has it.
+	VWindow* GetWindowByHandle(uintptr_t inHandle) const;
 
 	// The front-most visible window; null when none.
 	VWindow* GetFrontWindow() const;
@@ -159,7 +174,9 @@ public:
 	bool IsInBackground() const { return fInBackground; }
 	// The cursor shown over the windows, by number (0 the arrow).
 	sLONG GetCursor() const { return fCursor; }
-	void SetCursor(sLONG inCursor) { fCursor = inCursor; }
+	// Cursor numbers: 0 arrow, 1 I-beam, 2 cross, 3 plus, 4 watch; a display shows any other
+	// as the arrow.
+	void SetCursor(sLONG inCursor);
 	void SetInBackground(bool inBackground) { fInBackground = inBackground; }
 
 	// --- Input. Each event goes to the sink (none: dropped).

@@ -160,9 +160,19 @@ sLONG GetFrontWindowKind(VWindow** outWindow)
 bool GetFocusedManagedWindow(VWindow*& outWindow)
 {
 	outWindow = nullptr;
-	if (VQzWindowManager* manager = Manager())
-		manager->GetFocusWindow(outWindow);
-	return VWindowMgr::Get().GetFocusWindow() != nullptr;
+	VWindow* focused = VWindowMgr::Get().GetFocusWindow();
+	// A pop-up's owner is named by its parent property when set (lists shown over a form
+	// are top-level windows of their own).
+	size_t steps = VWindowMgr::Get().GetWindows().size();
+	for (VWindow* window = focused; window && steps-- > 0;) {
+		if (GetMacWindowOfWindow(window) || windowlayer::StateOf(window)) {
+			outWindow = window;
+			break;
+		}
+		VWindow* owner = (window->GetStyle() & kWindowPopupStyle) ? window->GetWindowProperty(kPopupParentProperty) : nullptr;
+		window = owner ? owner : window->GetParent();
+	}
+	return focused != nullptr;
 }
 
 VWindow* GetFocusedManagedWindow()

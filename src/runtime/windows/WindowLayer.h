@@ -109,7 +109,10 @@ ulmo::VWindow* GetFrontDocumentWindow();
 ulmo::VWindow* GetFrontDocumentLikeWindow();
 // The kind of the front document-like window, 1 without one.
 ulmo::sLONG GetFrontWindowKind(ulmo::VWindow** outWindow = nullptr);
-// From the window holding the keyboard focus up through its parents, the first with a state.
+// The window property naming a pop-up's owner.
+inline constexpr const char* kPopupParentProperty = "ULMW_PROP_HWND_PARENT";
+// From the window holding the keyboard focus up through its parents (a pop-up's owner
+// property before its parent), the first the emulation or the manager knows.
 ulmo::VWindow* GetFocusedManagedWindow();
 bool GetFocusedManagedWindow(ulmo::VWindow*& outWindow);
 // The exclusive window when set, else the first active, activatable and visible one.
@@ -151,6 +154,22 @@ void SendWindowBehind(ulmo::VWindow* inWindow, ulmo::VWindow* inOther);
 // The content's top left to a global point.
 void MoveWindow(ulmo::VWindow* inWindow, double inX, double inY, bool inBringToFront);
 void ResizeWindow(ulmo::VWindow* inWindow, double inWidth, double inHeight, bool inUpdate);
+
+// --- Icons and the MDI frame
+// The picture resource (PNG or JPEG data) an icon resource number names.
+constexpr ulmo::OsType kIconPictureResourceType = ulmo::MakeOsType("qpct");
+// Sets the window's small (16 x 16) and big (32 x 32) icons, scaled from the icon resource of
+// the open resource files (the current one, then those opened before it: the application's
+// among them). Nothing when the resource is missing or no picture, or the window has no
+// native handle: the window keeps what it showed (a display's default icon at first).
+void SetWindowIcons(ulmo::VWindow* inWindow, int16_t inIconResource);
+// The window whose content holds the MDI children (the main frame; null in single-window
+// mode), its top inset being what shows above the children's area (the frame's menu bar).
+void SetMDIClientWindow(ulmo::VWindow* inClient, double inTopInset);
+ulmo::VWindow* GetMDIClientWindow();
+// Cascades the MDI client's visible children that are not disabled, the back one at the
+// area's top left and each next one a title bar further down and right, cut to the area.
+void CascadeMDIWindows();
 
 // --- Per-process and all-window operations
 void BringProcessWindowsToFront(ulmo::sLONG inProcess);

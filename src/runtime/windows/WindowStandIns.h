@@ -39,6 +39,12 @@ public:
 	bool fUpdateRequested = false; // asked to redraw its window
 	ulmo::sLONG fEndTrackingCount = 0; // mouse tracking ended in it
 
+	// Ends the data entry (what the entry's finishing does: its records are validated).
+	void FinishEntry()
+	{
+		fInEntry = false;
+		++fFinishEntryCount;
+	}
 	// Draws the region: counts it and notes the process that runs the drawing.
 	void DrawRegion(const ulmo::VRegion& inRegion);
 	// Makes the form follow its window's size.
@@ -51,6 +57,7 @@ public:
 	// The delegate's step when no event came.
 	void StepDialog() { ++fDialogStepCount; }
 
+	ulmo::sLONG fFinishEntryCount = 0;
 	ulmo::sLONG fDrawCount = 0;
 	ulmo::sLONG fGrowCount = 0;
 	ulmo::sLONG fWindowEventCount = 0;

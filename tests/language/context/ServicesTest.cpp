@@ -12,6 +12,11 @@
 #include "platform/wire/http/VHTTPResponse.h"
 #include "support/TempFolder.h"
 #include "platform/base/VTask.h"
+#include "platform/panes/VWindow.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -452,17 +457,50 @@ TEST_F(ServicesTest, DroppedStatementContextIsReported)
 	EXPECT_EQ(manager.fDroppedContexts, 2) << "the context's end drops the last one";
 }
 
+// Records, when released, which level of a window stack it was attached to.
+class LevelMark : public IRefCountable {
+public:
+	LevelMark(std::vector<int>& ioReleased, int inLevel)
+		: fReleased(ioReleased)
+		, fLevel(inLevel)
+	{}
+
+protected:
+	~LevelMark() override { fReleased.push_back(fLevel); }
+
+private:
+	std::vector<int>& fReleased;
+	const int fLevel;
+};
+
 TEST_F(ServicesTest, TopLevelEndAndResetCloseWindowsAndDropObjects)
 {
+	VQzWindowManager manager;
+	VQzWindowManager::SetApplicationManager(&manager);
 	Process process(fHarness.NewProcess());
 	VDBLanguageContext* component = process->GetAttachedContext(1);
-	std::vector<std::pair<int, bool>> closed;
 	VWindowStack* windows = component->GetWindowStack();
-	for (int i = 1; i <= 3; ++i)
-		windows->Push({ nullptr, VString(), [&closed, i](bool inFinish) { closed.emplace_back(i, inFinish); } });
+	std::vector<int> released;
+	std::vector<VWindow*> opened;
+	VQzFormRecord front(0, nullptr);
+	front.fInEntry = true;
+	for (int i = 1; i <= 3; ++i) {
+		VWindow* window = VWindowMgr::Get().NewWindow({ 0, 0, 100, 100 }, { 0, 20, 100, 100 }, 0);
+		CreateWindowState(window, 0, kDocumentWindowKind);
+		ShowWindow(window);
+		opened.push_back(window);
+		windows->Push(window, VString(), false, nullptr);
+		VRefPtr<LevelMark> mark(new LevelMark(released, i), false);
+		windows->AppendToTopEntry(window, mark.Get());
+	}
+	SetWindowFormRecord(&front, opened[2]);
 	process->EndTopLevelExecution(1);
-	EXPECT_EQ(windows->Count(), 1u);
-	EXPECT_EQ(closed, (std::vector<std::pair<int, bool>>{ { 3, true }, { 2, false } })) << "top first; the front one finishes";
+	EXPECT_EQ(windows->GetCount(), 1u);
+	EXPECT_EQ(released, (std::vector<int>{ 3, 2 })) << "top first";
+	EXPECT_EQ(front.fFinishEntryCount, 1) << "the front one finishes its entry, then closes";
+	EXPECT_FALSE(VWindowMgr::Get().IsWindow(opened[2]));
+	EXPECT_FALSE(VWindowMgr::Get().IsWindow(opened[1]));
+	EXPECT_TRUE(opened[0]->IsVisible());
 
 	process->GetNamedSetList(true);
 	process->GetXMLSettings()->SetEncoding(VString("ISO-8859-1"));
@@ -473,14 +511,17 @@ TEST_F(ServicesTest, TopLevelEndAndResetCloseWindowsAndDropObjects)
 	process->SetHTTPClient(new VHTTPClient);
 	process->SetSettingsBuffer(0, "ab", 2);
 	process->ResetProcess();
-	EXPECT_EQ(closed.size(), 3u) << "every window closes at a reset";
+	EXPECT_EQ(released.size(), 3u) << "every window closes at a reset";
+	EXPECT_FALSE(VWindowMgr::Get().IsWindow(opened[0]));
 	EXPECT_EQ(process->GetNamedSetList(false), nullptr);
 	EXPECT_EQ(process->GetXMLSettings()->GetEncoding().ToUTF8(), "UTF-8") << "made again with the defaults";
 	EXPECT_EQ(process->GetEnvironmentVariables()->Count(), 0u);
 	EXPECT_EQ(client->GetRefCount(), 1);
 	EXPECT_EQ(process->GetHTTPClient(), nullptr);
 	EXPECT_EQ(process->GetSettingsBuffer(0), nullptr);
-	EXPECT_EQ(process->GetWindowStack()->Count(), 0u);
+	EXPECT_EQ(process->GetWindowStack()->GetCount(), 0u);
+	VWindowMgr::Get().Reset();
+	VQzWindowManager::SetApplicationManager(nullptr);
 }
 
 TEST(FileManager, NumbersAreTheSmallestFreeAndFilesCloseWithTheManager)

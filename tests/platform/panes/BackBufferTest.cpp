@@ -37,10 +37,13 @@ public:
 	void WindowRaised(VWindow*) override { ++fRaised; }
 	void WindowTitleChanged(VWindow*) override { ++fRetitled; }
 	void WindowPresented(VWindow*) override { ++fPresented; }
+	void WindowIconChanged(VWindow*) override { ++fIcons; }
+	void CursorChanged(sLONG inCursor) override { fCursors.push_back(inCursor); }
 	void Flush() override {}
 	bool WaitForInput(sLONG) override { return false; }
 	void Wake() override {}
-	int fCreated = 0, fClosed = 0, fMoved = 0, fRaised = 0, fRetitled = 0, fPresented = 0;
+	int fCreated = 0, fClosed = 0, fMoved = 0, fRaised = 0, fRetitled = 0, fPresented = 0, fIcons = 0;
+	std::vector<sLONG> fCursors;
 	std::vector<bool> fShown;
 };
 
@@ -177,8 +180,15 @@ TEST_F(BackBufferTest, TheBackendHearsOfEveryChange)
 	window->SetTitle(VString("B"));
 	fServer.BringToFront(window);
 	window->Present();
+	VRefPtr<VImage> icon = VImage::Create(32, 32);
+	window->SetIcons(nullptr, icon.Get());
+	fServer.SetCursor(4);
+	fServer.SetCursor(4); // no change: not told again
 	fServer.ShowWindow(window, false);
 	fServer.CloseWindow(window);
+	fServer.Reset();
+	EXPECT_EQ(backend->fIcons, 1);
+	EXPECT_EQ(backend->fCursors, (std::vector<sLONG>{ 4, 0 })) << "a reset shows the arrow again";
 	EXPECT_EQ(backend->fCreated, 1);
 	EXPECT_EQ(backend->fShown, (std::vector<bool>{ true, false }));
 	EXPECT_EQ(backend->fMoved, 1);

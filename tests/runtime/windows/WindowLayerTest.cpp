@@ -394,6 +394,34 @@ TEST_F(WindowLayerTest, InvalidRegionsAreTakenFlushedAndValidated)
 	InvalidateWindowContent(nullptr); // the null window: nothing
 }
 
+TEST_F(WindowLayerTest, FocusedManagedWindowOfAPopupIsItsOwnerProperty)
+{
+	VWindow* form = Open(3);
+	VWindow* list = VWindowMgr::Get().NewWindow({ 120, 150, 200, 250 }, { 120, 150, 200, 250 }, 0);
+	list->SetStyle(kWindowPopupStyle | kWindowDropDownListStyle);
+	VWindowMgr::Get().ShowWindow(list, true);
+	VWindow* found = form;
+	EXPECT_FALSE(GetFocusedManagedWindow(found)) << "no focus";
+	EXPECT_EQ(found, nullptr);
+
+	VWindowMgr::Get().SetFocusWindow(list);
+	EXPECT_TRUE(GetFocusedManagedWindow(found));
+	EXPECT_EQ(found, nullptr) << "no owner named, no parent";
+	list->SetWindowProperty(kPopupParentProperty, form);
+	EXPECT_EQ(GetFocusedManagedWindow(), form);
+
+	// A window that is no pop-up goes up through its parent only.
+	VWindow* child = VWindowMgr::Get().NewWindow({ 0, 0, 10, 10 }, { 0, 0, 10, 10 }, 0, list);
+	child->SetWindowProperty(kPopupParentProperty, Open(3));
+	VWindowMgr::Get().ShowWindow(child, true);
+	VWindowMgr::Get().SetFocusWindow(child);
+	EXPECT_EQ(GetFocusedManagedWindow(), form);
+
+	CloseWindow(form);
+	VWindowMgr::Get().SetFocusWindow(list);
+	EXPECT_EQ(GetFocusedManagedWindow(), nullptr) << "a closed owner is not answered";
+}
+
 TEST_F(WindowLayerTest, DumpListsBothWindowListsInTheirForm)
 {
 	CurrentProcessNumber.store(0);

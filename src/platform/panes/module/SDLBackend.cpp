@@ -117,6 +117,8 @@ public:
 	{
 		for (auto& [window, shown] : fShown)
 			SDL_DestroyWindow(shown);
+		for (auto& [number, cursor] : fCursors)
+			SDL_FreeCursor(cursor);
 		SDL_Quit();
 	}
 
@@ -136,6 +138,12 @@ public:
 	}
 	void WindowTitleChanged(VWindow* inWindow) override { MarkDirty(inWindow); }
 	void WindowPresented(VWindow* inWindow) override { MarkDirty(inWindow); }
+	void WindowIconChanged(VWindow* inWindow) override
+	{
+		fNewIcons.insert(inWindow->GetNativeHandle());
+		MarkDirty(inWindow);
+	}
+	void CursorChanged(sLONG inCursor) override { fCursor = inCursor; }
 
 	void Flush() override
 	{
@@ -145,6 +153,7 @@ public:
 				SDL_DestroyWindow(found->second);
 				fShown.erase(found);
 			}
+			fNewIcons.erase(handle);
 		}
 		fClosed.clear();
 		for (VWindow* window : fDirty) {
@@ -157,6 +166,8 @@ public:
 				SDL_RaiseWindow(found->second);
 		}
 		fRaised.clear();
+		if (fCursor != fShownCursor)
+			ShowCursor(fCursor);
 	}
 
 	bool WaitForInput(sLONG inMilliseconds) override
@@ -215,6 +226,7 @@ private:
 				return;
 			fShown[handle] = shown;
 			fWindowsByID[SDL_GetWindowID(shown)] = handle;
+			fNewIcons.insert(handle);
 		} else {
 			shown = found->second;
 			SDL_SetWindowTitle(shown, title.c_str());
@@ -227,7 +239,41 @@ private:
 				SDL_SetWindowPosition(shown, x, y);
 			SDL_ShowWindow(shown);
 		}
+		if (fNewIcons.erase(handle))
+			ShowIcon(inWindow, shown);
 		Upload(inWindow, shown);
+	}
+
+	// The big icon, else the small one; none leaves the display's default.
+	void ShowIcon(VWindow* inWindow, SDL_Window* inShown)
+	{
+		VImage* icon = inWindow->GetBigIcon() ? inWindow->GetBigIcon() : inWindow->GetSmallIcon();
+		if (!icon)
+			return;
+		SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon->GetData(), icon->GetWidth(), icon->GetHeight(), 32, icon->GetStride(), SDL_PIXELFORMAT_ARGB8888);
+		if (surface) {
+			SDL_SetWindowIcon(inShown, surface);
+			SDL_FreeSurface(surface);
+		}
+	}
+
+	// The server's cursor numbers as SDL's system cursors.
+	void ShowCursor(sLONG inCursor)
+	{
+		SDL_SystemCursor kind = SDL_SYSTEM_CURSOR_ARROW;
+		switch (inCursor) {
+			case 1: kind = SDL_SYSTEM_CURSOR_IBEAM; break;
+			case 2: kind = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+			case 3: kind = SDL_SYSTEM_CURSOR_SIZEALL; break;
+			case 4: kind = SDL_SYSTEM_CURSOR_WAIT; break;
+			default: break;
+		}
+		SDL_Cursor*& cursor = fCursors[kind];
+		if (!cursor)
+			cursor = SDL_CreateSystemCursor(kind);
+		if (cursor)
+			SDL_SetCursor(cursor);
+		fShownCursor = inCursor;
 	}
 
 	void Upload(VWindow* inWindow, SDL_Window* inShown)
@@ -339,6 +385,10 @@ private:
 	std::set<VWindow*> fDirty;
 	std::set<uintptr_t> fClosed;
 	std::vector<uintptr_t> fRaised;
+	std::set<uintptr_t> fNewIcons; // windows whose icons are still to be shown
+	std::map<int, SDL_Cursor*> fCursors; // by SDL's system cursor kind
+	sLONG fCursor = 0;
+	sLONG fShownCursor = 0;
 };
 
 } // namespace
