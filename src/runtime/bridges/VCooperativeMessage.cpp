@@ -7,11 +7,10 @@
 
 using namespace ulmo;
 
-VCooperativeMessage::VCooperativeMessage(const VString& inUserName, const VString& inPassword, uint8_t inOption, sLONG* outUserNumber)
+VCooperativeMessage::VCooperativeMessage(const VString& inUserName, const VString& inPassword, uint8_t inOption)
 	: fUserName(inUserName)
 	, fPassword(inPassword)
 	, fOption(inOption)
-	, fUserNumber(outUserNumber)
 {
 }
 
@@ -20,15 +19,17 @@ void VCooperativeMessage::DoExecute()
 	VRefPtr<VQzSecurityToken> token(BridgeUsersSlot().Get().OpenTokenForUserName(fUserName, fPassword, fOption), false);
 	if (!token)
 		return;
-	if (fUserNumber)
-		*fUserNumber = token->GetUserID();
-	fResult = true;
+	fUserNumber.store(token->GetUserID());
+	fResult.store(true);
 }
 
 VError ValidateUserOnMainTask(const VString& inUserName, const VString& inPassword, void* /*inUnused*/, sLONG* outUserNumber)
 {
-	VRefPtr<VCooperativeMessage> message(new VCooperativeMessage(inUserName, inPassword, 0, outUserNumber), false);
-	// A send that times out leaves the result false.
-	(void)RunOnMainTask(message.Get());
-	return message->GetResult() ? VE_OK : kBridgeBadUser;
+	VRefPtr<VCooperativeMessage> message(new VCooperativeMessage(inUserName, inPassword, 0), false);
+	// A send that timed out counts as a refusal, whatever the message does later.
+	if (RunOnMainTask(message.Get()) != VE_OK || !message->GetResult())
+		return kBridgeBadUser;
+	if (outUserNumber)
+		*outUserNumber = message->GetUserNumber();
+	return VE_OK;
 }

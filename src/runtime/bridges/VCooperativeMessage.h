@@ -6,25 +6,30 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VString.h"
 
+#include <atomic>
+
 class VCooperativeMessage : public ulmo::VMessage {
 public:
-	// outUserNumber may be null; it is written only when a token opens.
-	VCooperativeMessage(const ulmo::VString& inUserName, const ulmo::VString& inPassword, uint8_t inOption, ulmo::sLONG* outUserNumber);
+	VCooperativeMessage(const ulmo::VString& inUserName, const ulmo::VString& inPassword, uint8_t inOption);
 
-	// True once a token opened for the user; false before execution and after a time-out.
-	bool GetResult() const { return fResult; }
+	// True once a token opened for the user; false before execution.
+	bool GetResult() const { return fResult.load(); }
+	// The user of the token; -1 until one opened. Kept in the message, not written through
+	// the caller's pointer: a message that timed out may still run after its sender returned.
+	ulmo::sLONG GetUserNumber() const { return fUserNumber.load(); }
 
 protected:
 	void DoExecute() override;
 
 private:
-	bool fResult = false;
+	std::atomic<bool> fResult{ false };
 	const ulmo::VString fUserName;
 	const ulmo::VString fPassword;
 	const uint8_t fOption;
-	ulmo::sLONG* const fUserNumber;
+	std::atomic<ulmo::sLONG> fUserNumber{ -1 };
 };
 
 // Checks the user's name and password on the main task: 0 with the user's number in
-// outUserNumber (when given), else kBridgeBadUser. inUnused is not read.
+// outUserNumber (when given), else kBridgeBadUser, also when the main task did not answer
+// in time. inUnused is not read.
 [[nodiscard]] ulmo::VError ValidateUserOnMainTask(const ulmo::VString& inUserName, const ulmo::VString& inPassword, void* inUnused, ulmo::sLONG* outUserNumber);
