@@ -45,13 +45,15 @@ VError VBQzTriggerManager::CallTrigger(DBQzTriggerEvent inEvent, CDBQzRecord* in
 	// The code running in this task, or the process the task is; the trigger runs here only
 	// when that process owns the engine context.
 	VDBLanguageContext* language = GetTaskLanguageContext();
-	if (!OwnsEngineContext(language, inContext)) {
-		VQzTask* task = GetCurrentProcessContext();
-		language = task ? task->GetLanguageContext() : nullptr;
-	}
-	if (!OwnsEngineContext(language, inContext))
-		return Refuse();
-	return ExecuteTriggerInContext(language, inEvent, inRecord, inContext);
+	if (OwnsEngineContext(language, inContext))
+		return ExecuteTriggerInContext(language, inEvent, inRecord, inContext);
+	return ExecuteTriggerInCurrentProcess(nullptr, inEvent, inRecord, inContext);
+}
+
+VError VBQzTriggerManager::ExecuteTriggerInCurrentProcess(VQzWebProcess* /*inWebProcess*/, DBQzTriggerEvent inEvent, CDBQzRecord* inRecord, CDBQzBaseContext* inContext)
+{
+	VQzTask* task = GetCurrentProcessContext();
+	return ExecuteTriggerInContext(task ? task->GetLanguageContext() : nullptr, inEvent, inRecord, inContext);
 }
 
 VError VBQzTriggerManager::ExecuteTriggerInContext(VDBLanguageContext* inLanguage, DBQzTriggerEvent inEvent, CDBQzRecord* inRecord, CDBQzBaseContext* inContext)

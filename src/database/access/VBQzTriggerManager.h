@@ -11,6 +11,7 @@ class CDBQzBaseContext;
 class CDBQzRecord;
 class VDBLanguageContext;
 class VQzDatabase;
+class VQzWebProcess;
 
 class VBQzTriggerManager : public DBQzTriggerManager {
 public:
@@ -27,6 +28,10 @@ public:
 	// ('QzRT', n) for a refusal n, pushed on the task. VE_DBQZ_NO_TRIGGER_RUNNER (raised)
 	// for a context of another process.
 	[[nodiscard]] static ulmo::VError ExecuteTriggerInContext(VDBLanguageContext* inLanguage, DBQzTriggerEvent inEvent, CDBQzRecord* inRecord, CDBQzBaseContext* inContext);
+
+	// The same in the language context of the current task's process; the web process the
+	// trigger was handed to is not read.
+	[[nodiscard]] static ulmo::VError ExecuteTriggerInCurrentProcess(VQzWebProcess* inWebProcess, DBQzTriggerEvent inEvent, CDBQzRecord* inRecord, CDBQzBaseContext* inContext);
 
 private:
 	VQzDatabase* fDatabase;

@@ -10,6 +10,7 @@
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/CPseudoResDBQz.h"
 #include "resources/MacResourceFiles.h"
 #include "resources/VResourceChain.h"
 #include "runtime/locks/VQzUserLockManager.h"
@@ -768,6 +769,23 @@ bool VMethodList_resource::RepairEmptyCode(sLONG inIndex)
 		return false;
 	VRefPtr<VQzTokens> repaired(TokenizeText(VString("// automatically repaired method"), 0), false);
 	return repaired && fDatabase->StoreMethodTokens(entry.GetCodeID(), repaired.Get()) == 0;
+}
+
+sLONG VMethodList_resource::GetCodeResourceInfo(sLONG inIndex, VResourceInfo& outInfo) const
+{
+	auto* store = fDatabase ? dynamic_cast<CPseudoResDBQz*>(fDatabase->GetResourceContainer()) : nullptr;
+	if (!store)
+		return -1;
+	MethodListEntry entry;
+	if (!GetEntry(inIndex, entry))
+		return kPseudoResNotFound;
+	VString name;
+	if (store->GetResourceName(kMethodCodeResType, entry.GetCodeID(), name) != kPseudoResOK)
+		return kPseudoResNotFound;
+	VTime date;
+	(void)store->GetResourceDate(kMethodCodeResType, entry.GetCodeID(), date);
+	outInfo = VResourceInfo(name, date);
+	return 0;
 }
 
 std::vector<uBYTE> ConvertOldMethodList(const uBYTE* inBytes, size_t inSize, sLONG inVersion)

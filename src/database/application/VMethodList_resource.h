@@ -14,6 +14,7 @@ namespace ulmo {
 class VFolder;
 }
 class VResourceChain;
+class VResourceInfo;
 
 #include <atomic>
 #include <functional>
@@ -75,6 +76,10 @@ public:
 	// own: a comment that says it was repaired. Under the list's design lock, the list read
 	// again first. True when repaired.
 	bool RepairEmptyCode(ulmo::sLONG inIndex);
+	// The name and date of entry inIndex's code resource, asked of the database's own
+	// container: 0 with outInfo set; -1 when that container is not a database store (or there
+	// is none), -5 when the entry is out of range or the store does not hold the resource.
+	ulmo::sLONG GetCodeResourceInfo(ulmo::sLONG inIndex, VResourceInfo& outInfo) const;
 
 	// Writes a new resource file inFileName in the folder holding, for each entry neither
 	// invisible nor named "unused..." (any case) whose code resource exists, that code as a

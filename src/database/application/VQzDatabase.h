@@ -254,6 +254,12 @@ public:
 	ulmo::sLONG FindDatabaseMethodIndex(ulmo::sLONG inValue) const;
 	// The entries of the method list; 0 without one.
 	ulmo::sLONG CountProjectMethods() const;
+	// The code id kept in the method list's entry of that name; 0 when no entry has it, -1
+	// without a method list.
+	ulmo::sLONG GetMethodHandleByName(const ulmo::VString& inName) const;
+	// The name of the project method of code id inMethodID into outValue; false (outValue
+	// emptied) when no entry has the id or there is no method list.
+	bool GetMethodSourceValue(ulmo::sLONG inMethodID, ulmo::VString& outValue) const;
 	// String inIndex of list inList from the database's localization; false (outString
 	// emptied) when it has none.
 	bool GetLocalizedString(ulmo::sLONG inList, ulmo::sLONG inIndex, ulmo::VString& outString) const;

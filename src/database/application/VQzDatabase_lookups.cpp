@@ -49,6 +49,20 @@ sLONG VQzDatabase::CountProjectMethods() const
 	return fMethodList ? fMethodList->CountMethods() : 0;
 }
 
+sLONG VQzDatabase::GetMethodHandleByName(const VString& inName) const
+{
+	return fMethodList ? fMethodList->GetCodeIdByName(inName) : -1;
+}
+
+bool VQzDatabase::GetMethodSourceValue(sLONG inMethodID, VString& outValue) const
+{
+	if (!fMethodList) {
+		outValue.Clear();
+		return false;
+	}
+	return fMethodList->GetNameById(inMethodID, outValue);
+}
+
 bool VQzDatabase::GetLocalizedString(sLONG inList, sLONG inIndex, VString& outString) const
 {
 	outString.Clear();

@@ -4,6 +4,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VTaskMgr.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/windows/WindowLayer.h"
 #include "runtime/tasks/VQzWorker.h"
 
 #include <algorithm>
@@ -134,6 +135,14 @@ void ShowProcess(sLONG inNumber)
 		return;
 	process->SetHidden(false);
 	ProcessShellSlot().Get().SetProcessWindowsVisible(process.Get(), true);
+}
+
+void BringProcessToFront(sLONG inNumber, VQzDatabase* /*inDatabase*/)
+{
+	VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
+	if (!process || process->IsHidden())
+		return;
+	BringProcessWindowsToFront(inNumber);
 }
 
 void WaitForProcessEnd(sLONG inNumber, sLONG inUniqueID)

@@ -12,6 +12,7 @@
 namespace ulmo {
 class VJSONArray;
 }
+class VQzDatabase;
 
 // User states pushed while a process waits.
 enum : ulmo::sLONG {
@@ -28,6 +29,10 @@ void DelayProcess(ulmo::sLONG inNumber, ulmo::sLONG inAmount);
 // Numbers below 2 are ignored. Answers 0.
 ulmo::sLONG HideProcess(ulmo::sLONG inNumber);
 void ShowProcess(ulmo::sLONG inNumber);
+// The windows of a process that is not hidden come to the front, one after the other in the
+// window layer's order. The window layer finds them by process number: the database, whose
+// language context holds the process's window stack, is not read.
+void BringProcessToFront(ulmo::sLONG inNumber, VQzDatabase* inDatabase);
 // Waits, letting others run, until the process of that number and unique ID has ended.
 void WaitForProcessEnd(ulmo::sLONG inNumber, ulmo::sLONG inUniqueID);
 

@@ -131,6 +131,16 @@ public:
 	// The language context for code of the calling task; null for a preemptive process,
 	// and for a preemptive caller other than the main task.
 	VDBLanguageContext* GetLanguageContext() const;
+	// The same context, retained (the caller releases it). A template so that only callers
+	// that see the context's class instantiate it.
+	template<class Context = VDBLanguageContext>
+	Context* RetainLanguageContext() const
+	{
+		Context* context = GetLanguageContext();
+		if (context)
+			context->Retain();
+		return context;
+	}
 	VDBLanguageContext* GetOwnLanguageContext() const { return fLanguageContext; }
 	void SetLanguageContext(VDBLanguageContext* inContext) { fLanguageContext = inContext; }
 	VDBBaseContext* GetBaseContext() const { return fBaseContext; }

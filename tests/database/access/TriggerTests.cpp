@@ -14,9 +14,12 @@
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzErrors.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <tuple>
 
@@ -204,6 +207,49 @@ TEST_F(Triggers, WithNoProcessToRunTheTriggerTheWriteIsRefused)
 	fDatabase->SetTriggersEnabled(false);
 	EXPECT_TRUE(invoices->SaveCurrentRecord(0));
 	EXPECT_EQ(Count("t2"), "1\n");
+}
+
+TEST_F(Triggers, ALanguageProcessRunsTheTriggerInItsOwnContext)
+{
+	// No code runs in the task: the trigger finds the process's context.
+	VQzTaskManager manager;
+	VQzTaskManager::Set(&manager);
+	struct Save {
+		double fTotal;
+		bool fSaved = false;
+		VError fError = VE_UNKNOWN_ERROR;
+	} saves[] = { { 1000 }, { -5 } };
+	std::atomic<bool> done{ false };
+	sLONG number = NewLanguageProcess(
+		[&](VQzTask* inProcess, IRefCountable*) {
+			inProcess->SetLanguageContext(fA.fLanguage.Get());
+			VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
+			for (Save& save : saves) {
+				StErrorContextInstaller errors;
+				if (!invoices->CreateRecord(0))
+					break;
+				SetTotal(invoices->GetCurrentEngineRecord(), save.fTotal);
+				save.fSaved = invoices->SaveCurrentRecord(0);
+				save.fError = errors.GetLastError();
+			}
+			inProcess->SetLanguageContext(nullptr);
+			done = true;
+		},
+		0, VString("Saver"), kNewProcessType, kProcessWaitForStart, nullptr);
+	ASSERT_GT(number, 0);
+	while (!done.load())
+		VTask::Sleep(5);
+	EXPECT_TRUE(saves[0].fSaved);
+	EXPECT_EQ(saves[0].fError, VE_OK);
+	EXPECT_FALSE(saves[1].fSaved) << "the trigger's refusal";
+	EXPECT_EQ(saves[1].fError, MakeLanguageError(-1));
+	EXPECT_EQ(SQL("SELECT f2 FROM t2;"), "checked\n");
+	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+	if (process) {
+		EXPECT_TRUE(process->GetTask()->WaitForDeath(5000));
+	}
+	process = nullptr;
+	VQzTaskManager::Set(nullptr);
 }
 
 TEST_F(Triggers, APreemptiveProcessRunsItsTriggerInItsOwnThread)

@@ -161,3 +161,32 @@ TEST(BagReaders, TimesAndUUIDsAreReadOrCleared)
 	EXPECT_FALSE(ReadBagUUID("other", bag.Get(), readID));
 	EXPECT_TRUE(readID == VUUID());
 }
+
+TEST_F(DatabaseLookupsTest, ProjectMethodsAreFoundByNameAndTheirNamesById)
+{
+	VString value("left over");
+	EXPECT_EQ(fDatabase->GetMethodHandleByName(VString("Any")), -1) << "no method list";
+	EXPECT_FALSE(fDatabase->GetMethodSourceValue(501, value));
+	EXPECT_TRUE(value.IsEmpty());
+
+	ASSERT_TRUE(fDatabase->InitMethodList());
+	const struct {
+		sLONG fCodeID;
+		const char* fName;
+	} methods[] = { { 501, "Compute_Totals" }, { 777, "Show" } };
+	for (const auto& method : methods) {
+		MethodListEntry entry;
+		ASSERT_TRUE(entry.SetName(VString(method.fName)));
+		ASSERT_EQ(fDatabase->GetMethodList()->AddMethod(method.fCodeID, entry), kMethodListChanged);
+	}
+	for (const auto& method : methods) {
+		EXPECT_EQ(fDatabase->GetMethodHandleByName(VString(method.fName)), method.fCodeID) << method.fName;
+		ASSERT_TRUE(fDatabase->GetMethodSourceValue(method.fCodeID, value));
+		EXPECT_EQ(value.ToUTF8(), method.fName);
+	}
+	EXPECT_EQ(fDatabase->GetMethodHandleByName(VString("Missing")), 0);
+	EXPECT_EQ(fDatabase->GetMethodHandleByName(VString()), 0);
+	value = VString("left over");
+	EXPECT_FALSE(fDatabase->GetMethodSourceValue(502, value));
+	EXPECT_TRUE(value.IsEmpty());
+}

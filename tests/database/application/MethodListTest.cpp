@@ -616,3 +616,32 @@ TEST_F(MethodListTest, AnEmptyCodeResourceIsRepairedWithACommentAndReadBack)
 	EXPECT_FALSE(none);
 	EXPECT_NE(err, 0);
 }
+
+TEST_F(MethodListTest, TheCodeResourceInfoComesFromTheDatabasesOwnStore)
+{
+	ASSERT_EQ(fList->AddMethod(61, Entry("Stored")), kMethodListChanged);
+	ASSERT_EQ(fList->AddMethod(62, Entry("Missing")), kMethodListChanged);
+	VTime date;
+	ASSERT_TRUE(date.FromUTCTime(2024, 3, 9, 10, 30));
+	const VResourceInfo given(VString("Stored code"), date);
+	const char code[] = "tokens";
+	sLONG stamp = 0;
+	ASSERT_EQ(fStore->AddResourceData(code, sLONG(sizeof(code)), kMethodCodeResType, 61, &given, &stamp, false), 0);
+
+	VResourceInfo info;
+	ASSERT_EQ(fList->GetCodeResourceInfo(1, info), 0);
+	EXPECT_EQ(info.GetName().ToUTF8(), "Stored code");
+	EXPECT_EQ(info.GetDate().GetStamp(), date.GetStamp());
+	const sLONG absent[] = { 2, 0, 3, -1 }; // no code resource; out of range
+	for (sLONG index : absent)
+		EXPECT_EQ(fList->GetCodeResourceInfo(index, info), -5) << index;
+	EXPECT_EQ(info.GetName().ToUTF8(), "Stored code") << "left as it was";
+
+	// A database whose container is no database store.
+	CPseudoResContainer plain(nullptr, true, nullptr);
+	fDatabase->SetResourceContainer(&plain);
+	EXPECT_EQ(fList->GetCodeResourceInfo(1, info), -1);
+	fDatabase->SetResourceContainer(nullptr);
+	EXPECT_EQ(fList->GetCodeResourceInfo(1, info), -1);
+	fDatabase->SetResourceContainer(fStore);
+}

@@ -7,6 +7,10 @@
 #include "platform/base/VJSONObject.h"
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "platform/emulation/MacWindows.h"
+#include "platform/panes/VWindow.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +191,76 @@ TEST_F(ProcessControlTest, TheProcessListDescribesEveryTask)
 	EXPECT_TRUE(listed->GetProperty(VString("visible")).GetBool());
 	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
 	EXPECT_EQ(listed->GetProperty(VString("ID")).GetNumber(), process->GetUniqueID());
+}
+
+// Processes with windows of the window layer.
+class ProcessWindowsTest : public ProcessControlTest {
+protected:
+	void SetUp() override
+	{
+		ProcessControlTest::SetUp();
+		VQzWindowManager::SetApplicationManager(&fWindows);
+	}
+	void TearDown() override
+	{
+		for (VWindow* window : std::vector<VWindow*>(VWindowMgr::Get().GetWindows())) {
+			if (WindowRecord* record = GetMacWindowOfWindow(window))
+				MacDisposeWindow(record);
+		}
+		VWindowMgr::Get().Reset();
+		VQzWindowManager::SetApplicationManager(nullptr);
+		ProcessControlTest::TearDown();
+	}
+	VWindow* Open(sLONG inProcess, const char* inTitle)
+	{
+		WindowRecord* record = NewCWindow({ 100, 100, 300, 250 }, VString(inTitle), false, kDocumentProc, kInFrontOfAllWindows, true, 0);
+		VWindow* window = MakeWindowFromMacWindow(record);
+		CreateWindowState(window, inProcess, GetKindOfMacWindow(record));
+		ShowWindow(window);
+		return window;
+	}
+	// The titles of the windows, front to back.
+	static std::string Order()
+	{
+		std::string order;
+		for (VWindowListIterator iterator(VWindowListIterator::kVisibleOnly); VWindow* window = iterator.Current(); iterator.Next()) {
+			VString title;
+			window->GetTitle(title);
+			order += title.ToUTF8();
+		}
+		return order;
+	}
+
+	VQzWindowManager fWindows;
+};
+
+TEST_F(ProcessWindowsTest, BringingAProcessForwardRaisesAllItsWindowsUnlessItIsHidden)
+{
+	sLONG first = StartCounter("First");
+	sLONG second = StartCounter("Second");
+	ASSERT_EQ(second, 2);
+	Open(first, "a");
+	Open(second, "B");
+	Open(second, "C");
+	Open(first, "d");
+	ASSERT_EQ(Order(), "dCBa");
+
+	const sLONG nobody[] = { 0, -1, 9 };
+	for (sLONG number : nobody) {
+		BringProcessToFront(number, nullptr);
+		EXPECT_EQ(Order(), "dCBa") << number;
+	}
+	BringProcessToFront(second, nullptr);
+	std::string order = Order();
+	EXPECT_EQ(order.substr(2), "da") << order;
+	EXPECT_EQ(GetWindowProcess(GetFrontManagedWindow(false)), second);
+
+	// A hidden process brings nothing forward.
+	BringProcessToFront(first, nullptr);
+	EXPECT_EQ(GetWindowProcess(GetFrontManagedWindow(false)), first);
+	HideProcess(second);
+	BringProcessToFront(second, nullptr);
+	EXPECT_EQ(GetWindowProcess(GetFrontManagedWindow(false)), first);
 }
 
 TEST(ProcessStates, MapAndTypeTables)
