@@ -43,8 +43,9 @@ public:
 	// Scroll bars: 3 and 4 the arrows, 7 the thumb, 5 and 6 the areas before and after it.
 	ulmo::sLONG HitTestPart(VIObj& inObject, const ulmo::VPoint& inPoint, ulmo::VRect* outRect = nullptr) override;
 	void DrawTabControl(VIObj& ioObject) override;
-	// Places the visible tabs of the object's tab block and its page and strip rectangles.
-	void LayoutTabs(VIObj& ioObject);
+	void LayoutTabs(VIObj& ioObject) override;
+	// 1 step for chasing arrows, else 5, every 100 milliseconds.
+	bool NextAnimationStep(VI_ThermoRulerInfoBlock& ioBlock, ulmo::sLONG& outInterval) override;
 	void LayoutBevel(VIObj& ioObject) override;
 	void DrawBevelFrame(VIObj& ioObject) override;
 	void DrawBevelArrow(VIObj& ioObject, const ulmo::VRect& inRect) override;

@@ -26,6 +26,10 @@ void GCVI_Handler_WindowsClassic::LayoutBevel(VIObj& ioObject)
 	VI_BevelInfoBlock& block = *ioObject.fBevelInfo;
 	const sLONG style = block.fBevelStyle;
 	const VRect rect = ioObject.fRect;
+	if (style == 7) {
+		GCVI_Handler::LayoutBevel(ioObject);
+		return;
+	}
 	block.fArrowRect = {};
 	if (block.fPopUpArrowMode != 0) {
 		if (BevelStyleIn(style, { 3, 1969 })) {
@@ -101,6 +105,8 @@ void GCVI_Handler_WindowsClassic::DrawBevelFrame(VIObj& ioObject)
 			FillPixelRect(ioObject, { rect.fRight - 12, rect.fTop, rect.fRight - 11, rect.fBottom - 2 }, swap ? GetHighlightColor() : GetShadowColor());
 			FillPixelRect(ioObject, { rect.fRight - 11, rect.fTop, rect.fRight - 10, rect.fBottom - 2 }, swap ? GetShadowColor() : GetHighlightColor());
 		}
+	} else if (style == 7) {
+		GCVI_Handler::DrawBevelFrame(ioObject);
 	} else if (style == 6) {
 		const VRect square = VRect::FromSize(rect.fLeft + std::floor((rect.GetWidth() - 19) / 2), rect.fTop + std::floor((rect.GetHeight() - 19) / 2), 19, 19);
 		VWinClassicKit::DrawFrameControl(context, square, DFC_SCROLL, (ioObject.fValue == 0 ? DFCS_SCROLLDOWN : DFCS_SCROLLUP) | (pressed ? DFCS_PUSHED : 0));

@@ -9,6 +9,8 @@ using namespace ulmo;
 namespace {
 
 VI_Manager* sWidgetManager = nullptr;
+bool sHDCChecksOn = false;
+bool sHDCChecksHandedOver = false;
 
 } // namespace
 
@@ -78,4 +80,30 @@ bool RetainThemeFont(VFormContext*, sLONG inTheme, VFont& outFont)
 		return false;
 	outFont = painter->RetainFont(kVIPlainArea, 0, 0, 2);
 	return true;
+}
+
+void EnableHDCChecks(bool inOn)
+{
+	sHDCChecksOn = inOn;
+	sHDCChecksHandedOver = inOn;
+}
+
+void SuspendHDCChecks()
+{
+	sHDCChecksHandedOver = false;
+}
+
+void ResumeHDCChecks()
+{
+	sHDCChecksHandedOver = sHDCChecksOn;
+}
+
+bool AreHDCChecksEnabled()
+{
+	return sHDCChecksOn;
+}
+
+bool AreHDCChecksHandedOver()
+{
+	return sHDCChecksHandedOver;
 }

@@ -46,3 +46,13 @@ GCVI_Handler* GetWidgetPainter(ulmo::sWORD inLookCode);
 bool RetainThemeFont(VFormContext* inContext, ulmo::sLONG inTheme, ulmo::VFont& outFont);
 // The marker standing for "no particular painter".
 inline GCVI_Handler* const kVIPainterMarker = reinterpret_cast<GCVI_Handler*>(intptr_t(-1));
+
+// Device-context checks. Painters draw on graphic contexts, never on borrowed device contexts,
+// so nothing here is checked: the switches keep their state (the remembered flag, and whether
+// the check is handed to the emulation layer) for the callers that turn them.
+void EnableHDCChecks(bool inOn);
+// Withdraws the check from the emulation layer; Resume hands it back only when it is enabled.
+void SuspendHDCChecks();
+void ResumeHDCChecks();
+bool AreHDCChecksEnabled();
+bool AreHDCChecksHandedOver();
