@@ -5,6 +5,7 @@
 // drawing calls do nothing, so painters keep their classic look.
 
 #include "platform/base/VTypes.h"
+#include "platform/paint/VColor.h"
 #include "platform/paint/VRect.h"
 
 namespace ulmo {
@@ -16,8 +17,14 @@ public:
 	virtual ~XWinUxTheme() = default;
 
 	virtual bool IsAppThemed() const { return false; }
+	// Whether backgrounds can be drawn with options (the content left out).
+	virtual bool CanUseBackgroundEx() const { return false; }
+	// The id of the running visual style; 0 for none.
+	virtual sLONG GetThemeNameID() const { return 0; }
 	// Draws a part of a control class in a state; false when nothing could be drawn.
 	virtual bool DrawThemeBackground(VGraphicContext&, const char* /*inClass*/, sLONG /*inPart*/, sLONG /*inState*/, const VRect& /*inRect*/) { return false; }
+	// A classic edge (VWinClassicKit's edge and side flags) in the part's colours.
+	virtual bool DrawThemeEdge(VGraphicContext&, const char* /*inClass*/, sLONG /*inPart*/, sLONG /*inState*/, const VRect& /*inRect*/, uLONG /*inEdge*/, uLONG /*inFlags*/) { return false; }
 	// The part's natural size; false when the theme has none.
 	virtual bool GetThemePartSize(const char* /*inClass*/, sLONG /*inPart*/, sLONG /*inState*/, VRect& /*outSize*/) { return false; }
 
@@ -27,6 +34,12 @@ public:
 		outContent = inRect;
 		return false;
 	}
+	// A colour property of the part (text 3803, border 3801 ...); false when it has none.
+	virtual bool GetThemeColor(const char* /*inClass*/, sLONG /*inPart*/, sLONG /*inState*/, sLONG /*inProperty*/, VColor& /*outColor*/) { return false; }
+	// An integer property (chunk size 2411, space size 2412 ...).
+	virtual bool GetThemeInt(const char* /*inClass*/, sLONG /*inPart*/, sLONG /*inState*/, sLONG /*inProperty*/, sLONG& /*outValue*/) { return false; }
+	// Margins (content margins 3602): left, right, top, bottom.
+	virtual bool GetThemeMargins(const char* /*inClass*/, sLONG /*inPart*/, sLONG /*inState*/, sLONG /*inProperty*/, sLONG (&/*outMargins*/)[4]) { return false; }
 
 	// The theme of the process: the system's unless a test installed another.
 	static XWinUxTheme& Get();

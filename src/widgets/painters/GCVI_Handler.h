@@ -50,6 +50,10 @@ public:
 	virtual ulmo::VFont RetainFont(ulmo::sWORD inAppearance, ulmo::sBYTE inWidgetKind, double inScale, ulmo::sLONG inFontKind);
 	ulmo::VFont RetainObjectFont(const VIObj& inObject, double inScale) { return RetainFont(inObject.fAppearance, inObject.fWidgetKind, inScale, inObject.fFontKind); }
 	virtual bool NeedsBackgroundBehind(const VIObj&) { return false; }
+	// Buttons of every kind: push, radio, check, 3D, highlight, radio and picture buttons.
+	virtual bool IsButtonLike(const VIObj& inObject);
+	// Whether the painter answered a content rectangle of its own (themed painters).
+	virtual bool GetThemedContentRect(VIObj&, ulmo::VRect&) { return false; }
 	virtual void GetListTextRect(VIObj& inObject, ulmo::VRect& outRect);
 	// The part of a composite widget under the point (0 for none), with its rectangle when asked.
 	virtual ulmo::sLONG HitTestPart(VIObj&, const ulmo::VPoint&, ulmo::VRect* = nullptr) { return 0; }

@@ -68,6 +68,14 @@ public:
 	const ulmo::VColor& GetDarkShadowColor() const { return fDarkShadow; }
 
 protected:
+	// What a tab adds to its label and picture, and the strip's depth over the tab height.
+	struct TabMetrics {
+		double fLengthExtra = 8;
+		double fHeightExtra = 0; // added to the larger of line and picture height
+		double fLabelExtra = 5; // label height over the tab height
+		double fStripExtra = 7; // strip depth over the tab height
+	};
+	void LayoutTabsWith(VIObj& ioObject, const TabMetrics& inMetrics);
 	// The border style with the system style resolved the classic way.
 	static ulmo::sWORD ClassicBorderStyle(const VIObj& inObject);
 	// Alignment code to horizontal index: 8 left 0, 11 centre 1, 9 right 2, else 7.

@@ -33,6 +33,11 @@ constexpr double kTabArrowReserve = 37;
 
 void GCVI_Handler_WindowsClassic::LayoutTabs(VIObj& ioObject)
 {
+	LayoutTabsWith(ioObject, TabMetrics());
+}
+
+void GCVI_Handler_WindowsClassic::LayoutTabsWith(VIObj& ioObject, const TabMetrics& inMetrics)
+{
 	VI_TabInfoBlock* block = ioObject.fTabInfo;
 	if (block == nullptr)
 		return;
@@ -40,10 +45,10 @@ void GCVI_Handler_WindowsClassic::LayoutTabs(VIObj& ioObject)
 	const double lineHeight = std::ceil(context.GetFont().GetLineHeight());
 	const ETabSide side = TabSideOf(ioObject.fBorderStyle);
 	const bool across = side == eTabsTop || side == eTabsBottom;
-	const double tabHeight = std::max(lineHeight, block->fPictureSize > 0 ? block->fPictureSize + 2 : 0.0);
+	const double tabHeight = std::max(lineHeight, block->fPictureSize > 0 ? block->fPictureSize + 2 : 0.0) + inMetrics.fHeightExtra;
 	block->fLineHeight = lineHeight;
-	block->fLabelHeight = tabHeight + 5;
-	block->fStripDepth = tabHeight + 7;
+	block->fLabelHeight = tabHeight + inMetrics.fLabelExtra;
+	block->fStripDepth = tabHeight + inMetrics.fStripExtra;
 	block->fTabPosition = ioObject.fBorderStyle;
 	const VRect content = ioObject.GetContentRect();
 	VRect page = content, strip = content;
@@ -77,7 +82,7 @@ void GCVI_Handler_WindowsClassic::LayoutTabs(VIObj& ioObject)
 			MeasureText(ioObject, inTab.fLabel, label, height, 16);
 		label = std::ceil(label);
 		const double picture = inTab.fHasPicture ? block->fPictureSize : 0;
-		return label + picture + (label > 0 && picture > 0 ? 4 : 0) + 8;
+		return label + picture + (label > 0 && picture > 0 ? 4 : 0) + inMetrics.fLengthExtra;
 	};
 	auto total = [&](bool inLabels) {
 		double sum = 0;

@@ -3,6 +3,7 @@
 #include "platform/base/VSystem.h"
 #include "widgets/painters/GCVI_Handler_Printer.h"
 #include "widgets/painters/GCVI_Handler_WindowsClassic.h"
+#include "widgets/painters/GCVI_Handler_WindowsTheme.h"
 
 using namespace ulmo;
 
@@ -16,8 +17,12 @@ bool sHDCChecksHandedOver = false;
 
 VI_Manager::VI_Manager()
 {
-	// Linux has no visual styles (VSystem::IsXP), so the classic painter draws the screen.
-	fScreen = std::make_unique<GCVI_Handler_WindowsClassic>();
+	// Linux has no visual styles (VSystem::IsXP answers false): the classic painter draws the
+	// screen.
+	if (VSystem::IsXP())
+		fScreen = std::make_unique<GCVI_Handler_WindowsTheme>();
+	else
+		fScreen = std::make_unique<GCVI_Handler_WindowsClassic>();
 	fPrinter = std::make_unique<GCVI_Handler_Printer>();
 	fScreen->Init();
 	fPrinter->Init();
@@ -106,4 +111,12 @@ bool AreHDCChecksEnabled()
 bool AreHDCChecksHandedOver()
 {
 	return sHDCChecksHandedOver;
+}
+
+bool IsThemedDrawing()
+{
+	if (!VSystem::IsXP() || sWidgetManager == nullptr)
+		return false;
+	const auto* themed = dynamic_cast<const GCVI_Handler_WindowsTheme*>(&sWidgetManager->GetScreenPainter());
+	return themed != nullptr && themed->IsThemed();
 }

@@ -44,6 +44,8 @@ GCVI_Handler* GetWidgetPainter(ulmo::sWORD inLookCode);
 // it for a form; form contexts carry no painter of their own yet, so every form shares the
 // manager's. False (the font untouched) for another theme or without a manager.
 bool RetainThemeFont(VFormContext* inContext, ulmo::sLONG inTheme, ulmo::VFont& outFont);
+// Whether the screen draws with visual styles now: never on Linux (VSystem::IsXP is false).
+bool IsThemedDrawing();
 // The marker standing for "no particular painter".
 inline GCVI_Handler* const kVIPainterMarker = reinterpret_cast<GCVI_Handler*>(intptr_t(-1));
 
