@@ -76,6 +76,8 @@ protected:
 		double fStripExtra = 7; // strip depth over the tab height
 	};
 	void LayoutTabsWith(VIObj& ioObject, const TabMetrics& inMetrics);
+	// The torn edge of an overflowing strip's last visible tab, where it reaches the arrows.
+	void DrawTornTabEdge(VIObj& ioObject, ulmo::sLONG inSide);
 	// The border style with the system style resolved the classic way.
 	static ulmo::sWORD ClassicBorderStyle(const VIObj& inObject);
 	// Alignment code to horizontal index: 8 left 0, 11 centre 1, 9 right 2, else 7.

@@ -129,6 +129,16 @@ void GCVI_Handler_WindowsClassic::DrawBevelFrame(VIObj& ioObject)
 	} else if (style == 2002 || style == 2011) {
 		VWinClassicKit::DrawEdge(context, rect, EDGE_RAISED, BF_BOTTOM | BF_LEFT | BF_RIGHT);
 	}
+	// A group header of a 3D check box or radio button: its expand square, raised while tracked.
+	const bool toggle = ioObject.fWidgetKind == 19 || ioObject.fWidgetKind == 20;
+	if ((style == 2001 || style == 2010) && toggle && ioObject.fMouseState >= 1 && ioObject.fMouseState <= 3) {
+		const double middle = rect.fTop + std::floor(rect.GetHeight() / 2);
+		const VRect square = VRect::FromSize(rect.fRight - 6 - 17, middle - 8, 17, 17);
+		FillPixelRect(ioObject, { square.fLeft, square.fTop, square.fRight, square.fTop + 1 }, kWhiteColor);
+		FillPixelRect(ioObject, { square.fLeft, square.fTop, square.fLeft + 1, square.fBottom }, kWhiteColor);
+		FillPixelRect(ioObject, { square.fLeft, square.fBottom - 1, square.fRight, square.fBottom }, GetShadowColor());
+		FillPixelRect(ioObject, { square.fRight - 1, square.fTop, square.fRight, square.fBottom }, GetShadowColor());
+	}
 }
 
 void GCVI_Handler_WindowsClassic::DrawBevelArrow(VIObj& ioObject, const VRect& inRect)

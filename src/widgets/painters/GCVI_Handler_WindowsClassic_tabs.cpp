@@ -162,6 +162,36 @@ void GCVI_Handler_WindowsClassic::LayoutTabsWith(VIObj& ioObject, const TabMetri
 	}
 }
 
+void GCVI_Handler_WindowsClassic::DrawTornTabEdge(VIObj& ioObject, sLONG inSide)
+{
+	VI_TabInfoBlock& block = *ioObject.fTabInfo;
+	const VI_TabInfo* last = block.GetTab(block.fLastVisible);
+	if (last == nullptr)
+		return;
+	const bool across = inSide == eTabsTop || inSide == eTabsBottom;
+	const VRect& strip = block.fStripRect;
+	const double arrows = (across ? strip.fRight : strip.fBottom) - block.fArrowReserve;
+	const VRect& tab = last->fRect;
+	if ((across ? tab.fRight : tab.fBottom) < arrows - 5)
+		return;
+	// Three-pixel dashes wandering by -1, 0, 1, 0 along the tab, one line in each shade.
+	static constexpr double kTornOffsets[4] = { -1, 0, 1, 0 };
+	const double from = across ? tab.fTop : tab.fLeft;
+	const double to = across ? tab.fBottom : tab.fRight;
+	const struct {
+		double fAt;
+		VColor fColor;
+	} lines[] = { { arrows - 6, GetDarkShadowColor() }, { arrows - 7, GetShadowColor() } };
+	for (const auto& line : lines) {
+		int dash = 0;
+		for (double start = from; start < to; start += 3, ++dash) {
+			const double at = line.fAt + kTornOffsets[dash % 4];
+			const double end = std::min(start + 3, to);
+			FillPixelRect(ioObject, across ? VRect{ at, start, at + 1, end } : VRect{ start, at, end, at + 1 }, line.fColor);
+		}
+	}
+}
+
 void GCVI_Handler_WindowsClassic::DrawTabControl(VIObj& ioObject)
 {
 	VI_TabInfoBlock* block = ioObject.fTabInfo;
@@ -219,6 +249,8 @@ void GCVI_Handler_WindowsClassic::DrawTabControl(VIObj& ioObject)
 		ioObject.fFlags = flags;
 		ioObject.fResolvedTextColor = saved;
 	}
+	if (block->fOverflow)
+		DrawTornTabEdge(ioObject, side);
 	if (block->fOverflow) {
 		VWinClassicKit::DrawFrameControl(context, block->fLeftArrow, DFC_SCROLL, DFCS_SCROLLLEFT);
 		VWinClassicKit::DrawFrameControl(context, block->fRightArrow, DFC_SCROLL, DFCS_SCROLLRIGHT);
