@@ -7,6 +7,7 @@
 #include "platform/paint/VColor.h"
 #include "platform/paint/VFont.h"
 #include "platform/paint/VRect.h"
+#include "platform/paint/VRegion.h"
 #include "widgets/painters/VIObj.h"
 
 namespace ulmo {
@@ -123,6 +124,9 @@ public:
 	// anything else answers -1.
 	// The object needs no context: the tabs are laid out with a measuring one.
 	ulmo::sLONG ClickTab(VIObj& ioObject, const ulmo::VPoint& inPoint);
+	// The clip of the laid-out tabs: the visible tabs' rectangles, cut 5 pixels before the
+	// arrows of a strip that overflows (where its last tab is torn).
+	static ulmo::VRegion GetTabRegion(const VIObj& inObject);
 
 	// Whether the code was known; the base knows -16 (white at alpha 0).
 	virtual bool GetSymbolicColor(ulmo::sWORD inCode, ulmo::VColor& outColor, ulmo::sLONG inFontKind);

@@ -215,6 +215,8 @@ void GCVI_Handler_WindowsClassic::DrawTabControl(VIObj& ioObject)
 	context.RestoreState();
 
 	const VColor dark = GetDarkShadowColor();
+	context.SaveState();
+	context.ClipRegion(GetTabRegion(ioObject));
 	for (sLONG index = block->fFirstVisible; index >= 0 && index <= block->fLastVisible; ++index) {
 		const VI_TabInfo* tab = block->GetTab(index);
 		if (tab == nullptr)
@@ -249,6 +251,7 @@ void GCVI_Handler_WindowsClassic::DrawTabControl(VIObj& ioObject)
 		ioObject.fFlags = flags;
 		ioObject.fResolvedTextColor = saved;
 	}
+	context.RestoreState();
 	if (block->fOverflow)
 		DrawTornTabEdge(ioObject, side);
 	if (block->fOverflow) {

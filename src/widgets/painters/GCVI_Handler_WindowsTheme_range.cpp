@@ -298,7 +298,7 @@ void GCVI_Handler_WindowsTheme::DrawTabControl(VIObj& ioObject)
 	double left = 0, right = 0, top = 0, bottom = 0;
 	GetTabMargins(left, right, top, bottom);
 	context.SaveState();
-	context.ClipRect(block->fStripRect.Inset(-2, -2));
+	context.ClipRegion(GetTabRegion(ioObject));
 	for (sLONG index = block->fFirstVisible; index >= 0 && index <= block->fLastVisible; ++index) {
 		const VI_TabInfo* tab = block->GetTab(index);
 		if (tab == nullptr)

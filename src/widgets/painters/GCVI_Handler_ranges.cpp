@@ -138,12 +138,10 @@ sLONG GCVI_Handler::ClickTab(VIObj& ioObject, const VPoint& inPoint)
 			}
 			return -1;
 		}
-		// The arrows' reserve is no tab.
-		const VRect& strip = block->fStripRect;
-		const bool across = strip.GetWidth() >= strip.GetHeight();
-		if ((across ? inPoint.fX : inPoint.fY) >= (across ? strip.fRight : strip.fBottom) - block->fArrowReserve)
-			return -1;
 	}
+	// What the tab region leaves out (the tear and the arrows' reserve) is no tab.
+	if (!GetTabRegion(ioObject).Contains(inPoint))
+		return -1;
 	// The selected tab stands over its neighbours: it is asked first.
 	sLONG hit = -1;
 	if (const VI_TabInfo* selected = block->GetTab(block->fSelected); selected != nullptr && block->fSelected >= block->fFirstVisible && block->fSelected <= block->fLastVisible && selected->fRect.Contains(inPoint))
@@ -163,4 +161,24 @@ sLONG GCVI_Handler::ClickTab(VIObj& ioObject, const VPoint& inPoint)
 	for (sLONG index = 0; index < count; ++index)
 		block->fTabs[size_t(index)].fSelected = index == hit;
 	return hit;
+}
+
+VRegion GCVI_Handler::GetTabRegion(const VIObj& inObject)
+{
+	VRegion region;
+	VI_TabInfoBlock* block = inObject.fTabInfo;
+	if (block == nullptr)
+		return region;
+	for (sLONG index = block->fFirstVisible; index >= 0 && index <= block->fLastVisible; ++index) {
+		if (const VI_TabInfo* tab = block->GetTab(index); tab != nullptr && !tab->fRect.IsEmpty())
+			region.Add(tab->fRect);
+	}
+	if (block->fOverflow) {
+		const bool across = block->fTabPosition == 0 || block->fTabPosition == 9;
+		const VRect& strip = block->fStripRect;
+		const VRect bounds = inObject.fRect.Inset(-8, -8);
+		const double cut = (across ? strip.fRight : strip.fBottom) - block->fArrowReserve - 5;
+		region.Subtract(across ? VRect{ cut, bounds.fTop, bounds.fRight, bounds.fBottom } : VRect{ bounds.fLeft, cut, bounds.fRight, bounds.fBottom });
+	}
+	return region;
 }

@@ -128,6 +128,13 @@ TEST_F(ClassicTabsTest, OverflowTearsTheLastVisibleTabBeforeTheArrows)
 		EXPECT_EQ(image->GetPixel(x, y), dark) << "dash " << dash;
 		EXPECT_EQ(image->GetPixel(x - 1, y), shadow) << "dash " << dash;
 	}
+	// Nothing of the tabs shows past the tear, and a click there names no tab.
+	const VRegion region = GCVI_Handler::GetTabRegion(fObject);
+	EXPECT_TRUE(region.Contains({ 257, last.fTop + 2 }));
+	EXPECT_FALSE(region.Contains({ 258, last.fTop + 2 }));
+	EXPECT_EQ(image->GetPixel(262, sLONG(last.fTop) + 2), VColor::FromRGB(0xD4D0C8));
+	EXPECT_EQ(fPainter.ClickTab(fObject, { 260, last.fTop + 2 }), -1);
+	EXPECT_EQ(fPainter.ClickTab(fObject, { last.fLeft + 3, last.fTop + 2 }), fBlock.fLastVisible);
 	// Tabs that fit are not torn.
 	fBlock = {};
 	AddTabs(2, false);
