@@ -4,6 +4,7 @@
 // control parts. On Linux there are no visual styles: IsAppThemed answers false and the
 // drawing calls do nothing, so painters keep their classic look.
 
+#include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "platform/paint/VColor.h"
 #include "platform/paint/VRect.h"
@@ -11,6 +12,15 @@
 namespace ulmo {
 
 class VGraphicContext;
+
+// A theme font as the desktop describes it: the height in device pixels (negative for the
+// character height), the weight (400 normal, 700 bold) and the slant.
+struct XWinThemeFont {
+	VString fFace;
+	sLONG fHeight = 0;
+	sLONG fWeight = 400;
+	bool fItalic = false;
+};
 
 class XWinUxTheme {
 public:
@@ -40,6 +50,11 @@ public:
 	virtual bool GetThemeInt(const char* /*inClass*/, sLONG /*inPart*/, sLONG /*inState*/, sLONG /*inProperty*/, sLONG& /*outValue*/) { return false; }
 	// Margins (content margins 3602): left, right, top, bottom.
 	virtual bool GetThemeMargins(const char* /*inClass*/, sLONG /*inPart*/, sLONG /*inState*/, sLONG /*inProperty*/, sLONG (&/*outMargins*/)[4]) { return false; }
+
+	// A font property of the part (font 210); false when it has none.
+	virtual bool GetThemeFont(const char* /*inClass*/, sLONG /*inPart*/, sLONG /*inState*/, sLONG /*inProperty*/, XWinThemeFont& /*outFont*/) { return false; }
+	// A system font (the message-box font 805).
+	virtual bool GetSysFont(sLONG /*inProperty*/, XWinThemeFont& /*outFont*/) { return false; }
 
 	// The theme of the process: the system's unless a test installed another.
 	static XWinUxTheme& Get();

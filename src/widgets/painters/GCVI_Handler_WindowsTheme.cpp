@@ -108,6 +108,22 @@ bool GCVI_Handler_WindowsTheme::GetSymbolicColor(sWORD inCode, VColor& outColor,
 	return GCVI_Handler_WindowsClassic::GetSymbolicColor(inCode, outColor, inFontKind);
 }
 
+VFont GCVI_Handler_WindowsTheme::RetainFont(sWORD inAppearance, sBYTE inWidgetKind, double inScale, sLONG inFontKind)
+{
+	if (IsThemed()) {
+		const sLONG part = inFontKind == 2 ? 1 : inFontKind == 3 ? 5 : 4;
+		XWinThemeFont font;
+		if ((Theme().GetThemeFont(kTextStyle, part, 0, kFontProperty, font) || Theme().GetSysFont(kMessageBoxFontProperty, font)) && !font.fFace.IsEmpty() && font.fHeight != 0) {
+			double size = std::abs(double(font.fHeight)) * 72 / kScreenPixelsPerInch;
+			if (inScale != 0)
+				size *= inScale;
+			const uint32_t style = (font.fWeight > 500 ? uint32_t(kFontBold) : 0u) | (font.fItalic ? uint32_t(kFontItalic) : 0u);
+			return VFont(font.fFace, size, style);
+		}
+	}
+	return GCVI_Handler_WindowsClassic::RetainFont(inAppearance, inWidgetKind, inScale, inFontKind);
+}
+
 bool GCVI_Handler_WindowsTheme::IsButtonLike(const VIObj& inObject)
 {
 	return inObject.fAppearance == kVIRuler || inObject.fAppearance == kVIStepper || GCVI_Handler_WindowsClassic::IsButtonLike(inObject);

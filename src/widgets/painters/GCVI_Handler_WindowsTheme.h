@@ -29,6 +29,8 @@ public:
 	void GetColors(VIObj& inObject, ulmo::VColor& outText, ulmo::VColor& outBack) override;
 	bool IsButtonLike(const VIObj& inObject) override;
 	bool GetBestSize(VIObj& ioObject, ulmo::VRect& outSize, ulmo::sWORD inMaxWidth) override;
+	// Themed: the TEXTSTYLE font of the font kind, else the message-box font, else classic.
+	ulmo::VFont RetainFont(ulmo::sWORD inAppearance, ulmo::sBYTE inWidgetKind, double inScale, ulmo::sLONG inFontKind) override;
 	bool NeedsBackgroundBehind(const VIObj& inObject) override;
 	bool GetThemedContentRect(VIObj& inObject, ulmo::VRect& outRect) override;
 	void GetListTextRect(VIObj& inObject, ulmo::VRect& outRect) override;
@@ -74,6 +76,9 @@ private:
 	// disabled, else in its own; never embossed.
 	void DrawThemedTitle(VIObj& inObject, const ulmo::VColor& inThemeColor, const ulmo::VString& inText, const ulmo::VRect& inRect, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, ulmo::uLONG inFlags);
 	void GetTabMargins(double& outLeft, double& outRight, double& outTop, double& outBottom) const;
+
+	// The screen's pixels per inch that theme font heights are given in.
+	static constexpr double kScreenPixelsPerInch = 72;
 
 	Versions fVersions;
 	bool fCanUseBackgroundEx = false;

@@ -28,5 +28,7 @@ inline constexpr ulmo::sLONG kBorderColorProperty = 3801;
 inline constexpr ulmo::sLONG kContentMarginsProperty = 3602;
 inline constexpr ulmo::sLONG kChunkSizeProperty = 2411;
 inline constexpr ulmo::sLONG kSpaceSizeProperty = 2412;
+inline constexpr ulmo::sLONG kFontProperty = 210;
+inline constexpr ulmo::sLONG kMessageBoxFontProperty = 805;
 
 } // namespace ThemeClasses

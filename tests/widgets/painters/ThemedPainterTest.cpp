@@ -89,6 +89,20 @@ public:
 		outMargins[0] = outMargins[1] = outMargins[2] = outMargins[3] = 0;
 		return true;
 	}
+	bool GetThemeFont(const char* inClass, sLONG inPart, sLONG, sLONG inProperty, XWinThemeFont& outFont) override
+	{
+		if (inClass != std::string("TEXTSTYLE") || inPart != 1 || inProperty != 210)
+			return false;
+		outFont = { VString("DejaVu Serif"), -15, 700, false };
+		return true;
+	}
+	bool GetSysFont(sLONG inProperty, XWinThemeFont& outFont) override
+	{
+		if (inProperty != 805 || !fMessageFont)
+			return false;
+		outFont = { VString("DejaVu Sans Mono"), 11, 400, true };
+		return true;
+	}
 	std::vector<Part> Drawn(const std::string& inClass) const
 	{
 		std::vector<Part> parts;
@@ -102,6 +116,7 @@ public:
 	static constexpr VColor kInstructionColour = VColor::FromRGB(0x003399);
 	bool fThemed = true;
 	bool fBackgroundEx = false;
+	bool fMessageFont = true;
 	std::vector<Part> fParts;
 };
 
@@ -486,6 +501,24 @@ TEST_F(ThemedPainterTest, SymbolicTextColourOfAFontKind)
 	ruler.fAppearance = kVIRuler;
 	EXPECT_TRUE(fThemed.IsButtonLike(ruler));
 	EXPECT_FALSE(fClassic.IsButtonLike(ruler));
+}
+
+TEST_F(ThemedPainterTest, FontsOfTheFontKinds)
+{
+	// Kind 2: the main instruction's font, bold above weight 500, its height in points at 72 dpi.
+	VFont font = fThemed.RetainFont(kVIPlainArea, 0, 0, 2);
+	EXPECT_EQ(font.GetFamily(), VString("DejaVu Serif"));
+	EXPECT_EQ(font.GetSize(), 15);
+	EXPECT_EQ(font.GetStyle(), kFontBold);
+	EXPECT_EQ(fThemed.RetainFont(kVIPlainArea, 0, 2, 2).GetSize(), 30);
+	// No TEXTSTYLE font for the body text: the message-box font, then the classic one.
+	font = fThemed.RetainFont(kVIPlainArea, 0, 0, 1);
+	EXPECT_EQ(font.GetFamily(), VString("DejaVu Sans Mono"));
+	EXPECT_EQ(font.GetStyle(), kFontItalic);
+	fTheme.fMessageFont = false;
+	EXPECT_EQ(fThemed.RetainFont(kVIPlainArea, 0, 0, 1).GetFamily(), fClassic.RetainFont(kVIPlainArea, 0, 0, 1).GetFamily());
+	fTheme.fThemed = false;
+	EXPECT_EQ(fThemed.RetainFont(kVIPlainArea, 0, 0, 2).GetFamily(), VString("DejaVu Sans"));
 }
 
 // With the theme off, every class draws the classic calls.
