@@ -6,6 +6,7 @@
 // IsButtonLike do not depend on it. Shapes, button grids, the 3D frame, splitters and the
 // office bevel stay classic.
 
+#include "platform/paint/VImage.h"
 #include "widgets/painters/GCVI_Handler_WindowsClassic.h"
 
 namespace ulmo {
@@ -66,6 +67,8 @@ public:
 	// The part's text colour, else BUTTON part 1's in the state, else the button text colour.
 	ulmo::VColor GetThemeTextColor(const char* inClass, ulmo::sLONG inPart, ulmo::sLONG inState, ulmo::sLONG inProperty) const;
 	bool DrawThemeBackground(VIObj& inObject, const char* inClass, ulmo::sLONG inPart, ulmo::sLONG inState, const ulmo::VRect& inRect);
+	// The picture that moves along horizontal indeterminate indicators; none by default.
+	void SetMarqueePicture(ulmo::VImage* inPicture) { fMarquee = ulmo::VRefPtr<ulmo::VImage>(inPicture); }
 
 private:
 	static ulmo::XWinUxTheme& Theme();
@@ -81,6 +84,7 @@ private:
 	static constexpr double kScreenPixelsPerInch = 72;
 
 	Versions fVersions;
+	ulmo::VRefPtr<ulmo::VImage> fMarquee;
 	bool fCanUseBackgroundEx = false;
 	ulmo::sLONG fIndeterminateStep = 2;
 	ulmo::sLONG fIndeterminateInterval = 10;

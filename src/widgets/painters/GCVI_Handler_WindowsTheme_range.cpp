@@ -91,7 +91,16 @@ void GCVI_Handler_WindowsTheme::DrawProgressIndicator(VIObj& ioObject)
 	} else {
 		const sLONG position = block->fIndeterminatePosition;
 		VRect overlay;
-		if (!vertical && fVersions.fSeven && Theme().GetThemePartSize(kProgress, 8, 0, overlay) && overlay.GetWidth() > 0) {
+		if (!vertical && fMarquee && fMarquee->GetWidth() > 0) {
+			// Whole picture widths along the track, the transparent bar over it.
+			const double width = fMarquee->GetWidth();
+			const double left = content.fLeft + std::floor(std::floor(content.GetWidth() / width) * double(position - 1) / 100) * width;
+			context.SaveState();
+			context.ClipRect(content);
+			context.DrawImage(*fMarquee, { left, content.fTop, left + width, content.fBottom });
+			context.RestoreState();
+			DrawThemeBackground(ioObject, kProgress, 11, 0, track);
+		} else if (!vertical && fVersions.fSeven && Theme().GetThemePartSize(kProgress, 8, 0, overlay) && overlay.GetWidth() > 0) {
 			const double width = overlay.GetWidth();
 			const double left = ioObject.fEditorFlag ? content.fLeft + std::floor(content.GetWidth() / 2 - width / 2)
 													 : content.fLeft + double(position - 1) * std::floor((content.GetWidth() + 2 * width) / 100) - width;

@@ -24,6 +24,8 @@ VColor OfficeTint(const VColor& inColor, double inShare)
 
 void GCVI_Handler::LayoutBevel(VIObj& ioObject)
 {
+	if (ioObject.fBevelInfo == nullptr)
+		return;
 	VI_BevelInfoBlock& block = *ioObject.fBevelInfo;
 	const VRect rect = ioObject.fRect;
 	block.fArrowRect = {};
@@ -36,6 +38,8 @@ void GCVI_Handler::LayoutBevel(VIObj& ioObject)
 
 void GCVI_Handler::DrawBevelFrame(VIObj& ioObject)
 {
+	if (ioObject.fBevelInfo == nullptr)
+		return;
 	VGraphicContext& context = ioObject.GetContext();
 	const VI_BevelInfoBlock& block = *ioObject.fBevelInfo;
 	const VRect rect = ioObject.fRect;

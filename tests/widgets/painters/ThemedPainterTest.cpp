@@ -1,6 +1,7 @@
 // The themed painter over a recording theme, and its fall-back to the classic look.
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
 #include "platform/panes/XWinUxTheme.h"
 #include "widgets/painters/GCVI_Handler_WindowsTheme.h"
 
@@ -438,6 +439,31 @@ TEST_F(ThemedPainterTest, ProgressChunksAndChasingArrows)
 	ASSERT_EQ(calls.size(), 1u);
 	EXPECT_EQ(calls[0].fArguments[4], 16);
 	fThemed.Release();
+
+	// Indeterminate on Windows 7: the moving overlay of its own width, clipped to the content.
+	block.fAsynchronous = false;
+	block.fIndeterminatePosition = 51;
+	bar.SetFrameFromRect({ 0, 0, 106, 20 });
+	fTheme.fParts.clear();
+	Draw(fThemed, bar);
+	std::vector<RecordingTheme::Part> moving = fTheme.Drawn("PROGRESS");
+	ASSERT_EQ(moving.size(), 2u);
+	EXPECT_EQ(moving[0].fPart, 11); // the transparent bar
+	EXPECT_EQ(moving[1].fPart, 8);
+	EXPECT_EQ(moving[1].fRect, VRect::FromSize(3 + 50 * 1 - 30, 3, 30, 14)); // (100 + 60) / 100 = 1 a step
+	// With a marquee picture: the picture at whole widths, then the transparent bar.
+	VRefPtr<VImage> marquee = VImage::Create(20, 14);
+	ASSERT_TRUE(marquee);
+	fThemed.SetMarqueePicture(marquee.Get());
+	fTheme.fParts.clear();
+	const std::vector<VDrawCall> withPicture = Draw(fThemed, bar);
+	const auto image = std::find_if(withPicture.begin(), withPicture.end(), [](const VDrawCall& inCall) { return inCall.fOperation == "DrawImage"; });
+	ASSERT_NE(image, withPicture.end());
+	EXPECT_EQ(image->fArguments[0], 3 + 2 * 20); // 5 widths fit, half-way: 2
+	moving = fTheme.Drawn("PROGRESS");
+	ASSERT_EQ(moving.size(), 2u);
+	EXPECT_EQ(moving[1].fPart, 11);
+	fThemed.SetMarqueePicture(nullptr);
 
 	sLONG interval = 0;
 	block.fIndeterminatePosition = 0;
