@@ -15,6 +15,20 @@
 using namespace ulmo;
 using namespace ThemeClasses;
 
+namespace {
+
+// The TEXTSTYLE part of a system font kind: main instruction, secondary text, else body text.
+sLONG TextStylePart(sLONG inFontKind)
+{
+	switch (inFontKind) {
+		case 2: return 1;
+		case 3: return 5;
+		default: return 4;
+	}
+}
+
+} // namespace
+
 XWinUxTheme& GCVI_Handler_WindowsTheme::Theme()
 {
 	return XWinUxTheme::Get();
@@ -101,8 +115,7 @@ void GCVI_Handler_WindowsTheme::GetColors(VIObj& inObject, VColor& outText, VCol
 bool GCVI_Handler_WindowsTheme::GetSymbolicColor(sWORD inCode, VColor& outColor, sLONG inFontKind)
 {
 	if (IsThemed() && inCode == kColorCodeAutomaticForeground && inFontKind != 0) {
-		const sLONG part = inFontKind == 2 ? 1 : inFontKind == 3 ? 5 : 4;
-		outColor = GetThemeTextColor(kTextStyle, part, 0, kTextColorProperty);
+		outColor = GetThemeTextColor(kTextStyle, TextStylePart(inFontKind), 0, kTextColorProperty);
 		return true;
 	}
 	return GCVI_Handler_WindowsClassic::GetSymbolicColor(inCode, outColor, inFontKind);
@@ -111,9 +124,8 @@ bool GCVI_Handler_WindowsTheme::GetSymbolicColor(sWORD inCode, VColor& outColor,
 VFont GCVI_Handler_WindowsTheme::RetainFont(sWORD inAppearance, sBYTE inWidgetKind, double inScale, sLONG inFontKind)
 {
 	if (IsThemed()) {
-		const sLONG part = inFontKind == 2 ? 1 : inFontKind == 3 ? 5 : 4;
 		XWinThemeFont font;
-		if ((Theme().GetThemeFont(kTextStyle, part, 0, kFontProperty, font) || Theme().GetSysFont(kMessageBoxFontProperty, font)) && !font.fFace.IsEmpty() && font.fHeight != 0) {
+		if ((Theme().GetThemeFont(kTextStyle, TextStylePart(inFontKind), 0, kFontProperty, font) || Theme().GetSysFont(kMessageBoxFontProperty, font)) && !font.fFace.IsEmpty() && font.fHeight != 0) {
 			double size = std::abs(double(font.fHeight)) * 72 / kScreenPixelsPerInch;
 			if (inScale != 0)
 				size *= inScale;
@@ -281,16 +293,13 @@ sLONG GCVI_Handler_WindowsTheme::CheckOrRadioState(const VIObj& inObject)
 			return checked ? 6 : 2;
 		return checked ? (enabled ? 5 : 8) : (enabled ? 1 : 4);
 	}
-	const sLONG value = inObject.fValue;
+	// Unchecked, checked (value 1) and mixed (value 2) states, four apart.
+	const sLONG offset = inObject.fValue == 1 ? 4 : (inObject.fValue == 2 ? 8 : 0);
 	if (mouse == 1)
-		return value == 1 ? 7 : value == 2 ? 11 : 3;
+		return 3 + offset;
 	if (mouse == 3)
-		return value == 1 ? 6 : value == 2 ? 10 : 2;
-	if (value == 1)
-		return enabled ? 5 : 8;
-	if (value == 2)
-		return enabled ? 9 : 12;
-	return enabled ? 1 : 4;
+		return 2 + offset;
+	return (enabled ? 1 : 4) + offset;
 }
 
 sLONG GCVI_Handler_WindowsTheme::ComboState(const VIObj& inObject)
@@ -386,7 +395,11 @@ sWORD GCVI_Handler_WindowsTheme::GetEffectiveBorderStyle(const VIObj& inObject)
 		if (!fCanUseBackgroundEx) {
 			frameInBorderColour(rect);
 		} else if (fVersions.fVista) {
-			const sLONG state = (inObject.fFlags & kVIObjCurrent) ? 3 : inObject.fMouseState == 3 ? 2 : 1;
+			sLONG state = 1;
+			if (inObject.fFlags & kVIObjCurrent)
+				state = 3;
+			else if (inObject.fMouseState == 3)
+				state = 2;
 			around(6, state, rect);
 		} else {
 			around(1, 1, rect);

@@ -22,7 +22,9 @@ public:
 		bool fEight = false;
 	};
 	GCVI_Handler_WindowsTheme() = default;
-	explicit GCVI_Handler_WindowsTheme(const Versions& inVersions) : fVersions(inVersions) {}
+	explicit GCVI_Handler_WindowsTheme(const Versions& inVersions)
+		: fVersions(inVersions)
+	{}
 
 	bool IsThemed() const override;
 	void Init() override;

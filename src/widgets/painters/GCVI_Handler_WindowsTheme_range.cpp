@@ -63,7 +63,9 @@ void GCVI_Handler_WindowsTheme::DrawProgressIndicator(VIObj& ioObject)
 	GetIndicatorContentRect(ioObject, block->fTrackRect, 20);
 	const VRect track = block->fTrackRect;
 	const bool vertical = block->fVertical;
-	const sLONG barPart = block->fIndeterminate && fVersions.fSeven ? 11 : vertical ? 2 : 1;
+	sLONG barPart = vertical ? 2 : 1;
+	if (block->fIndeterminate && fVersions.fSeven)
+		barPart = 11; // the transparent bar
 	DrawThemeBackground(ioObject, kProgress, barPart, 0, track);
 	VRect content;
 	Theme().GetThemeBackgroundContentRect(kProgress, barPart, 0, track, content);
@@ -313,7 +315,9 @@ void GCVI_Handler_WindowsTheme::DrawTabControl(VIObj& ioObject)
 		if (tab == nullptr)
 			break;
 		const sLONG part = index == 0 && tab->fSelected ? 2 : 1;
-		const sLONG state = !tab->fEnabled || !enabled ? 4 : tab->fSelected ? 3 : 1;
+		sLONG state = tab->fSelected ? 3 : 1;
+		if (!tab->fEnabled || !enabled)
+			state = 4;
 		DrawThemeBackground(ioObject, kTab, part, state, tab->fRect);
 		if (block->fNoLabels)
 			continue;
@@ -350,9 +354,13 @@ void GCVI_Handler_WindowsTheme::LayoutBevel(VIObj& ioObject)
 	if (block.fPopUpArrowMode != 0) {
 		if (style == 0) {
 			const double height = rect.GetHeight();
-			const double side = height >= 48 ? 9 : height >= 32 ? 7
-				: height >= 15                                  ? 5
-																: 3;
+			double side = 3;
+			if (height >= 48)
+				side = 9;
+			else if (height >= 32)
+				side = 7;
+			else if (height >= 15)
+				side = 5;
 			const double depth = std::floor(side / 2) + 1;
 			block.fArrowRect = { rect.fRight - 2 - side, rect.fBottom - 2 - depth, rect.fRight - 2, rect.fBottom - 2 };
 		} else if (ThemeStyleIn(style, { 2, 8, 9, 12, 13 })) {
@@ -445,8 +453,12 @@ void GCVI_Handler_WindowsTheme::DrawBevelFrame(VIObj& ioObject)
 		return;
 	}
 	if (style == 6) {
-		const sLONG pressed = ioObject.fEditorFlag ? 0 : ioObject.fMouseState == 1 ? 2 : ioObject.fMouseState == 3 ? 1 : 0;
-		const sLONG state = (set ? 4 : 1) + pressed;
+		// Normal, hot, pressed: collapsed 1 to 3, expanded 4 to 6; always normal in the editor.
+		sLONG state = set ? 4 : 1;
+		if (!ioObject.fEditorFlag && ioObject.fMouseState == 1)
+			state += 2;
+		else if (!ioObject.fEditorFlag && ioObject.fMouseState == 3)
+			state += 1;
 		VRect size = VRect::FromSize(0, 0, 19, 19);
 		GetPartSize(kTaskDialog, 13, state, size);
 		const VRect square = VRect::FromSize(rect.fLeft + std::floor((rect.GetWidth() - size.GetWidth()) / 2), rect.fTop + std::floor((rect.GetHeight() - size.GetHeight()) / 2), size.GetWidth(), size.GetHeight());
@@ -465,9 +477,15 @@ void GCVI_Handler_WindowsTheme::DrawBevelFrame(VIObj& ioObject)
 	} else if (style == 1971) {
 		DrawThemeBackground(ioObject, kButton, 4, enabled ? 1 : 2, rect);
 	} else if (style >= 2000 && style <= 2011) {
-		const sLONG part = style == 2000 ? 1 : style == 2001 ? 8 : style == 2002 ? 5 : style == 2010 ? 12 : style == 2011 ? 9 : 0;
-		if (part == 0)
-			return;
+		sLONG part = 0;
+		switch (style) {
+			case 2000: part = 1; break; // header background
+			case 2001: part = 8; break; // normal group head
+			case 2002: part = 5; break; // normal group background
+			case 2010: part = 12; break; // special group head
+			case 2011: part = 9; break; // special group background
+			default: return;
+		}
 		DrawThemeBackground(ioObject, kExplorerBar, part, 1, rect);
 		if ((style == 2001 || style == 2010) && threeDToggle) {
 			const sLONG glyphPart = style == 2001 ? (set ? 7 : 6) : (set ? 11 : 10);

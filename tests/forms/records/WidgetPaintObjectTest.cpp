@@ -13,7 +13,9 @@ using namespace ulmo;
 namespace {
 
 struct RecordHolder {
-	explicit RecordHolder(uint8_t inKind) : fHandle(NewObjectDescriptionRecord(inKind)) {}
+	explicit RecordHolder(uint8_t inKind)
+		: fHandle(NewObjectDescriptionRecord(inKind))
+	{}
 	~RecordHolder() { DisposeDescriptionRecord(fHandle); }
 	ObjectDescriptionRecord& Get() const { return *GetObjectRecord(fHandle); }
 	MemHandle fHandle;

@@ -292,7 +292,9 @@ TEST(OfficeBevelTest, FlatAtRestFramedWhenHotPressedOrSet)
 // A painter that counts what it was asked to draw.
 class CountingPainter : public GCVI_Handler {
 public:
-	explicit CountingPainter(sLONG inLook) : fLook(inLook) {}
+	explicit CountingPainter(sLONG inLook)
+		: fLook(inLook)
+	{}
 	sLONG GetLookCode() const override { return fLook; }
 	void DrawPushButton(VIObj&) override { ++fDrawn; }
 	sLONG fLook;
@@ -334,11 +336,30 @@ TEST(VIObjDrawTest, WidgetKindsToAppearanceClasses)
 		sBYTE fKind;
 		sWORD fAppearance;
 	} cases[] = {
-		{ 2, kVIPushButton }, { 28, kVIPushButton }, { 3, kVIRadioButton }, { 4, kVICheckBox }, { 5, kVIPopUpMenu },
-		{ 8, kVIHighlightButton }, { 9, kVIRadioPicture }, { 12, kVIProgressIndicator }, { 13, kVIRuler }, { 14, kVIDial },
-		{ 16, kVITabControl }, { 19, kVIBevelButton }, { 21, kVIPopUpDropDown }, { 24, kVIPopUpDropDown },
-		{ 22, kVIButtonGrid }, { 25, kVIComboBox }, { 26, kVIComboBox }, { 27, kVIPictureButton }, { 29, kVISplitter },
-		{ 32, kVIScrollBar }, { 0, kVIFieldFrame }, { 17, kVIFieldFrame }, { 39, kVIFieldFrame }, { -1, kVIFieldFrame },
+		{ 2, kVIPushButton },
+		{ 28, kVIPushButton },
+		{ 3, kVIRadioButton },
+		{ 4, kVICheckBox },
+		{ 5, kVIPopUpMenu },
+		{ 8, kVIHighlightButton },
+		{ 9, kVIRadioPicture },
+		{ 12, kVIProgressIndicator },
+		{ 13, kVIRuler },
+		{ 14, kVIDial },
+		{ 16, kVITabControl },
+		{ 19, kVIBevelButton },
+		{ 21, kVIPopUpDropDown },
+		{ 24, kVIPopUpDropDown },
+		{ 22, kVIButtonGrid },
+		{ 25, kVIComboBox },
+		{ 26, kVIComboBox },
+		{ 27, kVIPictureButton },
+		{ 29, kVISplitter },
+		{ 32, kVIScrollBar },
+		{ 0, kVIFieldFrame },
+		{ 17, kVIFieldFrame },
+		{ 39, kVIFieldFrame },
+		{ -1, kVIFieldFrame },
 	};
 	for (const auto& test : cases) {
 		VIObj object;

@@ -47,8 +47,14 @@ public:
 			sLONG fPart;
 			double fWidth, fHeight;
 		} kSizes[] = {
-			{ "BUTTON", 3, 15, 15 }, { "BUTTON", 2, 14, 14 }, { "COMBOBOX", 6, 17, 20 }, { "COMBOBOX", 1, 18, 20 },
-			{ "TRACKBAR", 3, 11, 19 }, { "TRACKBAR", 1, 100, 4 }, { "TOOLBAR", 4, 12, 22 }, { "PROGRESS", 8, 30, 16 },
+			{ "BUTTON", 3, 15, 15 },
+			{ "BUTTON", 2, 14, 14 },
+			{ "COMBOBOX", 6, 17, 20 },
+			{ "COMBOBOX", 1, 18, 20 },
+			{ "TRACKBAR", 3, 11, 19 },
+			{ "TRACKBAR", 1, 100, 4 },
+			{ "TOOLBAR", 4, 12, 22 },
+			{ "PROGRESS", 8, 30, 16 },
 		};
 		for (const auto& size : kSizes) {
 			if (inClass == std::string(size.fClass) && inPart == size.fPart) {
@@ -203,7 +209,6 @@ TEST_F(ThemedPainterTest, ThemeOffDrawsTheClassicCallsButTheTabContent)
 	EXPECT_EQ(classicContent, (VRect{ 10, 10, 200, 100 }));
 }
 
-
 TEST_F(ThemedPainterTest, CheckBoxAndRadioStatesBoxAndTitle)
 {
 	struct Case {
@@ -212,14 +217,27 @@ TEST_F(ThemedPainterTest, CheckBoxAndRadioStatesBoxAndTitle)
 		bool fEnabled;
 		sLONG fState;
 	} cases[] = {
-		{ kVICheckBox, 0, 0, true, 1 }, { kVICheckBox, 0, 1, true, 5 }, { kVICheckBox, 0, 2, true, 9 },
-		{ kVICheckBox, 0, 1, false, 8 }, { kVICheckBox, 2, 2, false, 12 }, { kVICheckBox, 0, 0, false, 4 },
-		{ kVICheckBox, 1, 0, true, 3 }, { kVICheckBox, 1, 1, true, 7 }, { kVICheckBox, 1, 2, true, 11 },
-		{ kVICheckBox, 3, 0, true, 2 }, { kVICheckBox, 3, 1, true, 6 }, { kVICheckBox, 3, 2, true, 10 },
+		{ kVICheckBox, 0, 0, true, 1 },
+		{ kVICheckBox, 0, 1, true, 5 },
+		{ kVICheckBox, 0, 2, true, 9 },
+		{ kVICheckBox, 0, 1, false, 8 },
+		{ kVICheckBox, 2, 2, false, 12 },
+		{ kVICheckBox, 0, 0, false, 4 },
+		{ kVICheckBox, 1, 0, true, 3 },
+		{ kVICheckBox, 1, 1, true, 7 },
+		{ kVICheckBox, 1, 2, true, 11 },
+		{ kVICheckBox, 3, 0, true, 2 },
+		{ kVICheckBox, 3, 1, true, 6 },
+		{ kVICheckBox, 3, 2, true, 10 },
 		{ kVICheckBox, 9, 1, true, 5 }, // an unlisted mouse state is drawn as at rest
-		{ kVIRadioButton, 0, 1, true, 5 }, { kVIRadioButton, 0, 1, false, 8 }, { kVIRadioButton, 0, 0, true, 1 },
-		{ kVIRadioButton, 0, 0, false, 4 }, { kVIRadioButton, 1, 3, true, 7 }, { kVIRadioButton, 1, 0, true, 3 },
-		{ kVIRadioButton, 3, 1, true, 6 }, { kVIRadioButton, 3, 0, true, 2 },
+		{ kVIRadioButton, 0, 1, true, 5 },
+		{ kVIRadioButton, 0, 1, false, 8 },
+		{ kVIRadioButton, 0, 0, true, 1 },
+		{ kVIRadioButton, 0, 0, false, 4 },
+		{ kVIRadioButton, 1, 3, true, 7 },
+		{ kVIRadioButton, 1, 0, true, 3 },
+		{ kVIRadioButton, 3, 1, true, 6 },
+		{ kVIRadioButton, 3, 0, true, 2 },
 	};
 	for (const Case& test : cases) {
 		fTheme.fParts.clear();
@@ -282,9 +300,12 @@ TEST_F(ThemedPainterTest, StepperHalvesByMouseState)
 		uBYTE fFlags;
 		sLONG fUp, fDown;
 	} cases[] = {
-		{ 0, kVIObjEnabled | kVIObjEnterable, 1, 1 }, { 9, kVIObjEnabled | kVIObjEnterable, 1, 1 },
-		{ 5, kVIObjEnabled | kVIObjEnterable, 3, 1 }, { 7, kVIObjEnabled | kVIObjEnterable, 2, 1 },
-		{ 8, kVIObjEnabled | kVIObjEnterable, 1, 3 }, { 10, kVIObjEnabled | kVIObjEnterable, 1, 2 },
+		{ 0, kVIObjEnabled | kVIObjEnterable, 1, 1 },
+		{ 9, kVIObjEnabled | kVIObjEnterable, 1, 1 },
+		{ 5, kVIObjEnabled | kVIObjEnterable, 3, 1 },
+		{ 7, kVIObjEnabled | kVIObjEnterable, 2, 1 },
+		{ 8, kVIObjEnabled | kVIObjEnterable, 1, 3 },
+		{ 10, kVIObjEnabled | kVIObjEnterable, 1, 2 },
 		{ 5, kVIObjEnabled, 4, 4 }, // not enterable
 		{ 0, kVIObjEnterable, 4, 4 },
 	};
