@@ -145,6 +145,34 @@ TEST_F(BaseServicesTest, RulerTicksFollowTheThumbCentreAndTheLabelsSide)
 	EXPECT_EQ(TickColumns(calls), (std::vector<double>{ 6, 56, 106 })); // above the track
 }
 
+// The same ruler in an image: ticks are whole black pixels, the labels above them.
+TEST_F(BaseServicesTest, GraduationPixels)
+{
+	fThermo.fGraduation = true;
+	fThermo.fLabels = true;
+	fThermo.fLabelsOnOtherSide = true;
+	fThermo.fGraduationCount = 3;
+	VRefPtr<VImage> image = VImage::Create(112, 40);
+	ASSERT_TRUE(image);
+	const VColor background = VColor::FromRGB(0xD4D0C8);
+	image->Fill(background);
+	VImageGraphicContext context(*image);
+	VIObj ruler = Indicator(kVIRuler, { 0, 0, 112, 40 });
+	GCVI_Handler::DrawObject(fPainter, context, ruler, 0);
+	for (sLONG x : { 6, 56, 106 }) {
+		for (sLONG y = 16; y < 20; ++y)
+			EXPECT_EQ(image->GetPixel(x, y), kBlackColor) << x << "," << y;
+		EXPECT_EQ(image->GetPixel(x + 1, 17), background);
+	}
+	// Some ink of the labels in the allowance above the ticks.
+	int ink = 0;
+	for (sLONG y = 0; y < 15; ++y) {
+		for (sLONG x = 0; x < 112; ++x)
+			ink += image->GetPixel(x, y) != background;
+	}
+	EXPECT_GT(ink, 20);
+}
+
 TEST_F(BaseServicesTest, NextAnimationStep)
 {
 	VI_ThermoRulerInfoBlock block;
