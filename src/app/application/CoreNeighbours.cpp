@@ -19,7 +19,7 @@ public:
 	void HideFontAndColorPanels() override {}
 	void RegisterTextStyleMenuNames() override {}
 	void ClearTextStyleNameLists() override {}
-	void SetDrawingContextChecks(bool) override {}
+	void SetDrawingContextChecks(bool inOn) override { EnableHDCChecks(inOn); }
 	void CreatePainterManager() override
 	{
 		VI_Manager::Create();

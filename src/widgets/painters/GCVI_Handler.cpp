@@ -110,6 +110,20 @@ VFont GCVI_Handler::RetainFont(sWORD, sBYTE, double inScale, sLONG)
 	return font;
 }
 
+bool GCVI_Handler::IsButtonLike(const VIObj& inObject)
+{
+	switch (inObject.fAppearance) {
+		case kVIPushButton:
+		case kVIRadioButton:
+		case kVICheckBox:
+		case kVIBevelButton:
+		case kVIHighlightButton:
+		case kVIRadioPicture:
+		case kVIPictureButton: return true;
+		default: return false;
+	}
+}
+
 void GCVI_Handler::GetListTextRect(VIObj& inObject, VRect& outRect)
 {
 	outRect = inObject.fRect.Inset(2, 2);

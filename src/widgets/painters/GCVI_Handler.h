@@ -7,6 +7,7 @@
 #include "platform/paint/VColor.h"
 #include "platform/paint/VFont.h"
 #include "platform/paint/VRect.h"
+#include "platform/paint/VRegion.h"
 #include "widgets/painters/VIObj.h"
 
 namespace ulmo {
@@ -50,6 +51,10 @@ public:
 	virtual ulmo::VFont RetainFont(ulmo::sWORD inAppearance, ulmo::sBYTE inWidgetKind, double inScale, ulmo::sLONG inFontKind);
 	ulmo::VFont RetainObjectFont(const VIObj& inObject, double inScale) { return RetainFont(inObject.fAppearance, inObject.fWidgetKind, inScale, inObject.fFontKind); }
 	virtual bool NeedsBackgroundBehind(const VIObj&) { return false; }
+	// Buttons of every kind: push, radio, check, 3D, highlight, radio and picture buttons.
+	virtual bool IsButtonLike(const VIObj& inObject);
+	// Whether the painter answered a content rectangle of its own (themed painters).
+	virtual bool GetThemedContentRect(VIObj&, ulmo::VRect&) { return false; }
 	virtual void GetListTextRect(VIObj& inObject, ulmo::VRect& outRect);
 	// The part of a composite widget under the point (0 for none), with its rectangle when asked.
 	virtual ulmo::sLONG HitTestPart(VIObj&, const ulmo::VPoint&, ulmo::VRect* = nullptr) { return 0; }
@@ -84,8 +89,12 @@ public:
 	void DrawRadioPicture(VIObj& ioObject);
 	// 3D buttons: the bevel laid out, its frame, its arrow and its title (the plainest drawing).
 	void DrawBevelButton(VIObj& ioObject);
-	virtual void LayoutBevel(VIObj&) {}
-	virtual void DrawBevelFrame(VIObj&) {}
+	// The office look (bevel style 7), the plainest drawing: the content inset by 2 and, with a
+	// pop-up arrow, the rightmost 11 pixels for it (a separate part in mode 2).
+	virtual void LayoutBevel(VIObj& ioObject);
+	// The office look: flat at rest; a highlight-coloured frame when hot, pressed or set, over
+	// a light tint of it when pressed or set; its own arrow in the arrow rectangle.
+	virtual void DrawBevelFrame(VIObj& ioObject);
 	virtual void DrawBevelArrow(VIObj&, const ulmo::VRect&) {}
 	// Whether it set the title colour of the bevel.
 	virtual bool SetBevelTextColor(VIObj&) { return false; }
@@ -93,6 +102,31 @@ public:
 	static void DrawTriangle(ulmo::VGraphicContext& inContext, const ulmo::VRect& inRect, double inWidth, bool inPointsUp);
 	// A dotted black frame 3 pixels outside the object when it wants a focus ring.
 	void DrawFocusRing(VIObj& inObject);
+
+	// Progress indicators and rulers: the object rectangle less the allowance on the side of
+	// the labels (top or left with the label-side flag, else bottom or right) when the block
+	// shows graduations or labels.
+	void GetIndicatorContentRect(VIObj& inObject, ulmo::VRect& outRect, double inAllowance);
+	// Graduations and labels in the allowance beside the block's track: 4-pixel ticks in the
+	// text colour, then the values; inInset keeps the first and last tick off the track's ends.
+	// The plainest drawing: count ticks (or one per step, or none), labels at each tick.
+	void DrawGraduations(VIObj& inObject, const VI_ThermoRulerInfoBlock& inBlock, double inInset);
+	// Moves an indeterminate indicator on; false when the painter does not animate.
+	virtual bool NextAnimationStep(VI_ThermoRulerInfoBlock&, ulmo::sLONG& outInterval)
+	{
+		outInterval = 0;
+		return false;
+	}
+	// Places the visible tabs of the object's tab block and its page and strip rectangles.
+	virtual void LayoutTabs(VIObj&) {}
+	// A click on a tab control: an arrow scrolls the strip by one tab while it still overflows
+	// (answers -1); an enabled visible tab becomes the clicked and selected one (answered);
+	// anything else answers -1.
+	// The object needs no context: the tabs are laid out with a measuring one.
+	ulmo::sLONG ClickTab(VIObj& ioObject, const ulmo::VPoint& inPoint);
+	// The clip of the laid-out tabs: the visible tabs' rectangles, cut 5 pixels before the
+	// arrows of a strip that overflows (where its last tab is torn).
+	static ulmo::VRegion GetTabRegion(const VIObj& inObject);
 
 	// Whether the code was known; the base knows -16 (white at alpha 0).
 	virtual bool GetSymbolicColor(ulmo::sWORD inCode, ulmo::VColor& outColor, ulmo::sLONG inFontKind);

@@ -410,12 +410,12 @@ void GCVI_Handler_WindowsClassic::DrawComboBox(VIObj& inObject)
 	FillPixelRect(inObject, text, inObject.IsEnabled() ? kWhiteColor : VWinClassicKit::GetSysColor(COLOR_BTNFACE));
 	text = text.Inset(1, 1);
 	const VColor saved = inObject.fResolvedTextColor;
-	if (inObject.IsEnabled() && (inObject.fFlags & kVIObjCurrent) && inObject.fDrawingMode == 1) {
+	// The highlight text colour goes with the highlight fill of a drop-down list: over the
+	// white field of a combo box it would not show.
+	if (inObject.IsEnabled() && (inObject.fFlags & kVIObjCurrent) && inObject.fDrawingMode == 1 && inObject.fWidgetKind == 26) {
 		inObject.fResolvedTextColor = VWinClassicKit::GetSysColor(COLOR_HIGHLIGHTTEXT);
-		if (inObject.fWidgetKind == 26) {
-			FillPixelRect(inObject, text, VWinClassicKit::GetSysColor(COLOR_HIGHLIGHT));
-			DrawFocusRect(context, text);
-		}
+		FillPixelRect(inObject, text, VWinClassicKit::GetSysColor(COLOR_HIGHLIGHT));
+		DrawFocusRect(context, text);
 	}
 	if (!inObject.fFormObjectDrawsText)
 		DrawClassicTitle(inObject, inObject.fTitle, text, HorizontalIndex(inObject.fTextAlign), 1, kVITextSingleLineCut);

@@ -43,8 +43,9 @@ public:
 	// Scroll bars: 3 and 4 the arrows, 7 the thumb, 5 and 6 the areas before and after it.
 	ulmo::sLONG HitTestPart(VIObj& inObject, const ulmo::VPoint& inPoint, ulmo::VRect* outRect = nullptr) override;
 	void DrawTabControl(VIObj& ioObject) override;
-	// Places the visible tabs of the object's tab block and its page and strip rectangles.
-	void LayoutTabs(VIObj& ioObject);
+	void LayoutTabs(VIObj& ioObject) override;
+	// 1 step for chasing arrows, else 5, every 100 milliseconds.
+	bool NextAnimationStep(VI_ThermoRulerInfoBlock& ioBlock, ulmo::sLONG& outInterval) override;
 	void LayoutBevel(VIObj& ioObject) override;
 	void DrawBevelFrame(VIObj& ioObject) override;
 	void DrawBevelArrow(VIObj& ioObject, const ulmo::VRect& inRect) override;
@@ -67,6 +68,16 @@ public:
 	const ulmo::VColor& GetDarkShadowColor() const { return fDarkShadow; }
 
 protected:
+	// What a tab adds to its label and picture, and the strip's depth over the tab height.
+	struct TabMetrics {
+		double fLengthExtra = 8;
+		double fHeightExtra = 0; // added to the larger of line and picture height
+		double fLabelExtra = 5; // label height over the tab height
+		double fStripExtra = 7; // strip depth over the tab height
+	};
+	void LayoutTabsWith(VIObj& ioObject, const TabMetrics& inMetrics);
+	// The torn edge of an overflowing strip's last visible tab, where it reaches the arrows.
+	void DrawTornTabEdge(VIObj& ioObject, ulmo::sLONG inSide);
 	// The border style with the system style resolved the classic way.
 	static ulmo::sWORD ClassicBorderStyle(const VIObj& inObject);
 	// Alignment code to horizontal index: 8 left 0, 11 centre 1, 9 right 2, else 7.

@@ -26,6 +26,10 @@ void GCVI_Handler_WindowsClassic::LayoutBevel(VIObj& ioObject)
 	VI_BevelInfoBlock& block = *ioObject.fBevelInfo;
 	const sLONG style = block.fBevelStyle;
 	const VRect rect = ioObject.fRect;
+	if (style == 7) {
+		GCVI_Handler::LayoutBevel(ioObject);
+		return;
+	}
 	block.fArrowRect = {};
 	if (block.fPopUpArrowMode != 0) {
 		if (BevelStyleIn(style, { 3, 1969 })) {
@@ -101,6 +105,8 @@ void GCVI_Handler_WindowsClassic::DrawBevelFrame(VIObj& ioObject)
 			FillPixelRect(ioObject, { rect.fRight - 12, rect.fTop, rect.fRight - 11, rect.fBottom - 2 }, swap ? GetHighlightColor() : GetShadowColor());
 			FillPixelRect(ioObject, { rect.fRight - 11, rect.fTop, rect.fRight - 10, rect.fBottom - 2 }, swap ? GetShadowColor() : GetHighlightColor());
 		}
+	} else if (style == 7) {
+		GCVI_Handler::DrawBevelFrame(ioObject);
 	} else if (style == 6) {
 		const VRect square = VRect::FromSize(rect.fLeft + std::floor((rect.GetWidth() - 19) / 2), rect.fTop + std::floor((rect.GetHeight() - 19) / 2), 19, 19);
 		VWinClassicKit::DrawFrameControl(context, square, DFC_SCROLL, (ioObject.fValue == 0 ? DFCS_SCROLLDOWN : DFCS_SCROLLUP) | (pressed ? DFCS_PUSHED : 0));
@@ -122,6 +128,16 @@ void GCVI_Handler_WindowsClassic::DrawBevelFrame(VIObj& ioObject)
 		VWinClassicKit::DrawEdge(context, rect, EDGE_RAISED, BF_TOP | BF_LEFT | BF_RIGHT);
 	} else if (style == 2002 || style == 2011) {
 		VWinClassicKit::DrawEdge(context, rect, EDGE_RAISED, BF_BOTTOM | BF_LEFT | BF_RIGHT);
+	}
+	// A group header of a 3D check box or radio button: its expand square, raised while tracked.
+	const bool toggle = ioObject.fWidgetKind == 19 || ioObject.fWidgetKind == 20;
+	if ((style == 2001 || style == 2010) && toggle && ioObject.fMouseState >= 1 && ioObject.fMouseState <= 3) {
+		const double middle = rect.fTop + std::floor(rect.GetHeight() / 2);
+		const VRect square = VRect::FromSize(rect.fRight - 6 - 17, middle - 8, 17, 17);
+		FillPixelRect(ioObject, { square.fLeft, square.fTop, square.fRight, square.fTop + 1 }, kWhiteColor);
+		FillPixelRect(ioObject, { square.fLeft, square.fTop, square.fLeft + 1, square.fBottom }, kWhiteColor);
+		FillPixelRect(ioObject, { square.fLeft, square.fBottom - 1, square.fRight, square.fBottom }, GetShadowColor());
+		FillPixelRect(ioObject, { square.fRight - 1, square.fTop, square.fRight, square.fBottom }, GetShadowColor());
 	}
 }
 

@@ -12,6 +12,7 @@ using namespace ulmo;
 namespace {
 
 constexpr sLONG kRangeHiddenDisplay = 63;
+constexpr double kIndicatorLabelAllowance = 20;
 
 // The value's share of the range, clamped to it; 0 when the range is empty.
 double RangeShare(const VI_ThermoRulerInfoBlock& inBlock)
@@ -41,7 +42,7 @@ void GCVI_Handler_WindowsClassic::DrawProgressIndicator(VIObj& ioObject)
 			animator->DrawFrame(context, block->fIndeterminatePosition, ioObject.fRect);
 		return;
 	}
-	block->fTrackRect = ioObject.fRect;
+	GetIndicatorContentRect(ioObject, block->fTrackRect, kIndicatorLabelAllowance);
 	const VRect track = block->fTrackRect;
 	FillPixelRect(ioObject, track, VWinClassicKit::GetSysColor(COLOR_BTNFACE));
 	VWinClassicKit::DrawEdge(context, track, EDGE_SUNKEN, BF_RECT);
@@ -68,11 +69,19 @@ void GCVI_Handler_WindowsClassic::DrawProgressIndicator(VIObj& ioObject)
 		}
 		if (ioObject.fValue > 0 && lead - 36 > inner)
 			block->fIndeterminatePosition = 0;
-		return;
+	} else {
+		const sLONG count = sLONG(std::floor(RangeShare(*block) * (length + 2) / 9));
+		for (sLONG index = 0; index < count; ++index)
+			drawBlock(9.0 * index, length - 2 - 3);
 	}
-	const sLONG count = sLONG(std::floor(RangeShare(*block) * (length + 2) / 9));
-	for (sLONG index = 0; index < count; ++index)
-		drawBlock(9.0 * index, length - 2 - 3);
+	DrawGraduations(ioObject, *block, 3);
+}
+
+bool GCVI_Handler_WindowsClassic::NextAnimationStep(VI_ThermoRulerInfoBlock& ioBlock, sLONG& outInterval)
+{
+	ioBlock.fIndeterminatePosition += ioBlock.fAsynchronous ? 1 : 5;
+	outInterval = 100;
+	return true;
 }
 
 void GCVI_Handler_WindowsClassic::DrawRuler(VIObj& ioObject)
@@ -81,7 +90,7 @@ void GCVI_Handler_WindowsClassic::DrawRuler(VIObj& ioObject)
 	if (block == nullptr || block->fDisplayKind == kRangeHiddenDisplay)
 		return;
 	VGraphicContext& context = ioObject.GetContext();
-	block->fTrackRect = ioObject.fRect;
+	GetIndicatorContentRect(ioObject, block->fTrackRect, kIndicatorLabelAllowance);
 	const VRect track = block->fTrackRect;
 	const bool vertical = block->fVertical;
 	const VRect channel = vertical ? VRect{ track.fLeft + 3, track.fTop + 6, track.fLeft + 10, track.fBottom - 1 }
@@ -94,6 +103,7 @@ void GCVI_Handler_WindowsClassic::DrawRuler(VIObj& ioObject)
 	const VRect thumb = vertical ? VRect::FromSize(track.fLeft, track.fBottom - offset - thumbLength, 14, thumbLength) : VRect::FromSize(track.fLeft + offset, track.fTop, thumbLength, 14);
 	block->fThumbRect = thumb;
 	block->fThumbSize = thumbLength;
+	DrawGraduations(ioObject, *block, thumbLength / 2);
 	if (block->fGraduation || block->fLabels) {
 		const uLONG arrow = vertical ? (block->fLabelsOnOtherSide ? DFCS_SCROLLLEFT : DFCS_SCROLLRIGHT) : (block->fLabelsOnOtherSide ? DFCS_SCROLLUP : DFCS_SCROLLDOWN);
 		VWinClassicKit::DrawFrameControl(context, thumb, DFC_SCROLL, arrow);

@@ -33,6 +33,11 @@ constexpr double kTabArrowReserve = 37;
 
 void GCVI_Handler_WindowsClassic::LayoutTabs(VIObj& ioObject)
 {
+	LayoutTabsWith(ioObject, TabMetrics());
+}
+
+void GCVI_Handler_WindowsClassic::LayoutTabsWith(VIObj& ioObject, const TabMetrics& inMetrics)
+{
 	VI_TabInfoBlock* block = ioObject.fTabInfo;
 	if (block == nullptr)
 		return;
@@ -40,10 +45,10 @@ void GCVI_Handler_WindowsClassic::LayoutTabs(VIObj& ioObject)
 	const double lineHeight = std::ceil(context.GetFont().GetLineHeight());
 	const ETabSide side = TabSideOf(ioObject.fBorderStyle);
 	const bool across = side == eTabsTop || side == eTabsBottom;
-	const double tabHeight = std::max(lineHeight, block->fPictureSize > 0 ? block->fPictureSize + 2 : 0.0);
+	const double tabHeight = std::max(lineHeight, block->fPictureSize > 0 ? block->fPictureSize + 2 : 0.0) + inMetrics.fHeightExtra;
 	block->fLineHeight = lineHeight;
-	block->fLabelHeight = tabHeight + 5;
-	block->fStripDepth = tabHeight + 7;
+	block->fLabelHeight = tabHeight + inMetrics.fLabelExtra;
+	block->fStripDepth = tabHeight + inMetrics.fStripExtra;
 	block->fTabPosition = ioObject.fBorderStyle;
 	const VRect content = ioObject.GetContentRect();
 	VRect page = content, strip = content;
@@ -77,7 +82,7 @@ void GCVI_Handler_WindowsClassic::LayoutTabs(VIObj& ioObject)
 			MeasureText(ioObject, inTab.fLabel, label, height, 16);
 		label = std::ceil(label);
 		const double picture = inTab.fHasPicture ? block->fPictureSize : 0;
-		return label + picture + (label > 0 && picture > 0 ? 4 : 0) + 8;
+		return label + picture + (label > 0 && picture > 0 ? 4 : 0) + inMetrics.fLengthExtra;
 	};
 	auto total = [&](bool inLabels) {
 		double sum = 0;
@@ -157,6 +162,36 @@ void GCVI_Handler_WindowsClassic::LayoutTabs(VIObj& ioObject)
 	}
 }
 
+void GCVI_Handler_WindowsClassic::DrawTornTabEdge(VIObj& ioObject, sLONG inSide)
+{
+	VI_TabInfoBlock& block = *ioObject.fTabInfo;
+	const VI_TabInfo* last = block.GetTab(block.fLastVisible);
+	if (last == nullptr)
+		return;
+	const bool across = inSide == eTabsTop || inSide == eTabsBottom;
+	const VRect& strip = block.fStripRect;
+	const double arrows = (across ? strip.fRight : strip.fBottom) - block.fArrowReserve;
+	const VRect& tab = last->fRect;
+	if ((across ? tab.fRight : tab.fBottom) < arrows - 5)
+		return;
+	// Three-pixel dashes wandering by -1, 0, 1, 0 along the tab, one line in each shade.
+	static constexpr double kTornOffsets[4] = { -1, 0, 1, 0 };
+	const double from = across ? tab.fTop : tab.fLeft;
+	const double to = across ? tab.fBottom : tab.fRight;
+	const struct {
+		double fAt;
+		VColor fColor;
+	} lines[] = { { arrows - 6, GetDarkShadowColor() }, { arrows - 7, GetShadowColor() } };
+	for (const auto& line : lines) {
+		int dash = 0;
+		for (double start = from; start < to; start += 3, ++dash) {
+			const double at = line.fAt + kTornOffsets[dash % 4];
+			const double end = std::min(start + 3, to);
+			FillPixelRect(ioObject, across ? VRect{ at, start, at + 1, end } : VRect{ start, at, end, at + 1 }, line.fColor);
+		}
+	}
+}
+
 void GCVI_Handler_WindowsClassic::DrawTabControl(VIObj& ioObject)
 {
 	VI_TabInfoBlock* block = ioObject.fTabInfo;
@@ -180,6 +215,8 @@ void GCVI_Handler_WindowsClassic::DrawTabControl(VIObj& ioObject)
 	context.RestoreState();
 
 	const VColor dark = GetDarkShadowColor();
+	context.SaveState();
+	context.ClipRegion(GetTabRegion(ioObject));
 	for (sLONG index = block->fFirstVisible; index >= 0 && index <= block->fLastVisible; ++index) {
 		const VI_TabInfo* tab = block->GetTab(index);
 		if (tab == nullptr)
@@ -214,6 +251,9 @@ void GCVI_Handler_WindowsClassic::DrawTabControl(VIObj& ioObject)
 		ioObject.fFlags = flags;
 		ioObject.fResolvedTextColor = saved;
 	}
+	context.RestoreState();
+	if (block->fOverflow)
+		DrawTornTabEdge(ioObject, side);
 	if (block->fOverflow) {
 		VWinClassicKit::DrawFrameControl(context, block->fLeftArrow, DFC_SCROLL, DFCS_SCROLLLEFT);
 		VWinClassicKit::DrawFrameControl(context, block->fRightArrow, DFC_SCROLL, DFCS_SCROLLRIGHT);

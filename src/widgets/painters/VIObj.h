@@ -13,6 +13,7 @@
 namespace ulmo {
 class VGraphicContext;
 }
+class GCVI_Handler;
 
 // Flags byte of a paint object.
 enum : ulmo::uBYTE {
@@ -74,6 +75,14 @@ public:
 		outRows = fGridRows;
 	}
 
+	// The widget kind (an active-object type) and, when asked, the appearance class it is drawn
+	// as: types without a class of their own are framed fields.
+	void SetWidgetKind(ulmo::sBYTE inKind, bool inWithAppearance);
+	static ulmo::sWORD AppearanceOfWidgetKind(ulmo::sBYTE inKind);
+	// Draws through the object's painter, else the given one, else the manager's (its printer
+	// painter when the object prints); false when there is none.
+	bool Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags, GCVI_Handler* inPainter);
+
 	bool IsEnabled() const { return fFlags & kVIObjEnabled; }
 	bool IsPrinting() const { return fPrinting; }
 	ulmo::VGraphicContext& GetContext() const { return *fContext; }
@@ -115,6 +124,8 @@ public:
 	VI_ThermoRulerInfoBlock* fThermoInfo = nullptr;
 	VI_ScrollBarInfoBlock* fScrollInfo = nullptr;
 	VI_BevelInfoBlock* fBevelInfo = nullptr;
+
+	GCVI_Handler* fPainter = nullptr; // the painter the object is drawn with; null for the caller's
 
 	// The graphic context part: set while the object is drawn.
 	ulmo::VGraphicContext* fContext = nullptr;

@@ -50,6 +50,8 @@ struct VI_TabInfoBlock {
 	ulmo::sLONG fLastVisible = -1;
 	ulmo::sLONG fSelected = 0;
 	ulmo::sLONG fClicked = -1;
+	ulmo::sLONG fClickCount = 0;
+	bool fChanged = false; // the last click selected another tab
 	ulmo::sLONG fTabPosition = 0;
 	double fLabelHeight = 0;
 	double fStripDepth = 0;

@@ -3,19 +3,26 @@
 #include "platform/base/VSystem.h"
 #include "widgets/painters/GCVI_Handler_Printer.h"
 #include "widgets/painters/GCVI_Handler_WindowsClassic.h"
+#include "widgets/painters/GCVI_Handler_WindowsTheme.h"
 
 using namespace ulmo;
 
 namespace {
 
 VI_Manager* sWidgetManager = nullptr;
+bool sHDCChecksOn = false;
+bool sHDCChecksHandedOver = false;
 
 } // namespace
 
 VI_Manager::VI_Manager()
 {
-	// Linux has no visual styles (VSystem::IsXP), so the classic painter draws the screen.
-	fScreen = std::make_unique<GCVI_Handler_WindowsClassic>();
+	// Linux has no visual styles (VSystem::IsXP answers false): the classic painter draws the
+	// screen.
+	if (VSystem::IsXP())
+		fScreen = std::make_unique<GCVI_Handler_WindowsTheme>();
+	else
+		fScreen = std::make_unique<GCVI_Handler_WindowsClassic>();
 	fPrinter = std::make_unique<GCVI_Handler_Printer>();
 	fScreen->Init();
 	fPrinter->Init();
@@ -78,4 +85,38 @@ bool RetainThemeFont(VFormContext*, sLONG inTheme, VFont& outFont)
 		return false;
 	outFont = painter->RetainFont(kVIPlainArea, 0, 0, 2);
 	return true;
+}
+
+void EnableHDCChecks(bool inOn)
+{
+	sHDCChecksOn = inOn;
+	sHDCChecksHandedOver = inOn;
+}
+
+void SuspendHDCChecks()
+{
+	sHDCChecksHandedOver = false;
+}
+
+void ResumeHDCChecks()
+{
+	sHDCChecksHandedOver = sHDCChecksOn;
+}
+
+bool AreHDCChecksEnabled()
+{
+	return sHDCChecksOn;
+}
+
+bool AreHDCChecksHandedOver()
+{
+	return sHDCChecksHandedOver;
+}
+
+bool IsThemedDrawing()
+{
+	if (!VSystem::IsXP() || sWidgetManager == nullptr)
+		return false;
+	const auto* themed = dynamic_cast<const GCVI_Handler_WindowsTheme*>(&sWidgetManager->GetScreenPainter());
+	return themed != nullptr && themed->IsThemed();
 }

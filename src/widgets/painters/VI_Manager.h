@@ -44,5 +44,17 @@ GCVI_Handler* GetWidgetPainter(ulmo::sWORD inLookCode);
 // it for a form; form contexts carry no painter of their own yet, so every form shares the
 // manager's. False (the font untouched) for another theme or without a manager.
 bool RetainThemeFont(VFormContext* inContext, ulmo::sLONG inTheme, ulmo::VFont& outFont);
+// Whether the screen draws with visual styles now: never on Linux (VSystem::IsXP is false).
+bool IsThemedDrawing();
 // The marker standing for "no particular painter".
 inline GCVI_Handler* const kVIPainterMarker = reinterpret_cast<GCVI_Handler*>(intptr_t(-1));
+
+// Device-context checks. Painters draw on graphic contexts, never on borrowed device contexts,
+// so nothing here is checked: the switches keep their state (the remembered flag, and whether
+// the check is handed to the emulation layer) for the callers that turn them.
+void EnableHDCChecks(bool inOn);
+// Withdraws the check from the emulation layer; Resume hands it back only when it is enabled.
+void SuspendHDCChecks();
+void ResumeHDCChecks();
+bool AreHDCChecksEnabled();
+bool AreHDCChecksHandedOver();

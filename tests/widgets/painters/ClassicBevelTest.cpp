@@ -96,4 +96,28 @@ TEST_F(ClassicBevelTest, PopUpArrowSquareGrowsWithTheButton)
 	}
 }
 
+TEST_F(ClassicBevelTest, GroupHeaderOfAToggleShowsItsSquareWhileTracked)
+{
+	for (sLONG mouse : { 0, 1, 2, 3, 4 }) {
+		for (sBYTE kind : { sBYTE(18), sBYTE(19), sBYTE(20) }) {
+			VIObj bevel;
+			bevel.fAppearance = kVIBevelButton;
+			bevel.fWidgetKind = kind;
+			bevel.fMouseState = mouse;
+			bevel.SetFrameFromRect({ 0, 0, 120, 30 });
+			VI_BevelInfoBlock block;
+			block.fBevelStyle = 2001;
+			bevel.fBevelInfo = &block;
+			VRecordingGraphicContext context;
+			GCVI_Handler::DrawObject(fPainter, context, bevel, 0);
+			const std::vector<VDrawCall> fills = Only(context.GetCalls(), "FillRect");
+			// The square 6 pixels from the right edge, its top at the middle less 8: white top edge.
+			const bool square = std::any_of(fills.begin(), fills.end(), [](const VDrawCall& inCall) {
+				return inCall.fColor == kWhiteColor && inCall.fArguments == std::vector<double>{ 97, 7, 114, 8 };
+			});
+			EXPECT_EQ(square, kind != 18 && mouse >= 1 && mouse <= 3) << int(kind) << " in " << mouse;
+		}
+	}
+}
+
 } // namespace

@@ -148,6 +148,29 @@ TEST_F(ClassicPainterTest, ComboBoxButtonIsTheRightmostSixteenPixels)
 	EXPECT_LT(texts[0].fArguments[0], 102);
 }
 
+// Mended: the highlight text colour only goes with the highlight fill, so a current combo box's
+// title stays readable on its white field.
+TEST_F(ClassicPainterTest, CurrentComboBoxTitleShowsOnItsField)
+{
+	const VColor highlight = VWinClassicKit::GetSysColor(COLOR_HIGHLIGHT);
+	const VColor highlightText = VWinClassicKit::GetSysColor(COLOR_HIGHLIGHTTEXT);
+	VIObj combo = MakeObject(kVIComboBox, 25, { 0, 0, 120, 22 }, "Paris");
+	combo.fFlags |= kVIObjCurrent;
+	std::vector<VDrawCall> calls = Draw(combo);
+	std::vector<VDrawCall> texts = Texts(calls);
+	ASSERT_EQ(texts.size(), 1u);
+	EXPECT_EQ(texts[0].fColor, kBlackColor);
+	EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [&](const VDrawCall& inCall) { return inCall.fColor == highlight; }));
+	// A drop-down list: white on the highlight, with the focus rectangle.
+	VIObj list = MakeObject(kVIComboBox, 26, { 0, 0, 120, 22 }, "Paris");
+	list.fFlags |= kVIObjCurrent;
+	calls = Draw(list);
+	texts = Texts(calls);
+	ASSERT_EQ(texts.size(), 1u);
+	EXPECT_EQ(texts[0].fColor, highlightText);
+	EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const VDrawCall& inCall) { return inCall.fColor == highlight; }));
+}
+
 TEST_F(ClassicPainterTest, GroupBoxTitleIsCutToTheBoxOrHidden)
 {
 	VIObj wide = MakeObject(kVIGroupBox, 0, { 0, 0, 200, 80 }, "Options");

@@ -1,6 +1,7 @@
 // The classic painter's tab controls: which tabs show, with labels or not, and their arrows.
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
 #include "widgets/painters/GCVI_Handler_WindowsClassic.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,45 @@ TEST_F(ClassicTabsTest, IndexesOutsideTheListNameNoTab)
 	Draw(400);
 	EXPECT_EQ(fBlock.fLastVisible, -1);
 	EXPECT_EQ(Labels(), 0u);
+}
+
+TEST_F(ClassicTabsTest, OverflowTearsTheLastVisibleTabBeforeTheArrows)
+{
+	AddTabs(8, false);
+	VRefPtr<VImage> image = VImage::Create(300, 120);
+	ASSERT_TRUE(image);
+	image->Fill(VColor::FromRGB(0xD4D0C8));
+	VImageGraphicContext context(*image);
+	fObject.fAppearance = kVITabControl;
+	fObject.fWidgetKind = 16;
+	fObject.SetFrameFromRect({ 0, 0, 300, 120 });
+	fObject.fTabInfo = &fBlock;
+	GCVI_Handler::DrawObject(fPainter, context, fObject, 0);
+	ASSERT_TRUE(fBlock.fOverflow);
+	const VRect last = fBlock.fTabs[size_t(fBlock.fLastVisible)].fRect;
+	ASSERT_GE(last.fRight, 300 - 37 - 5);
+	// Dashes 3 high at 263 - 6 (dark shadow) and 263 - 7 (shadow), offset -1, 0, 1, 0 in turn.
+	const VColor dark = fPainter.GetDarkShadowColor(), shadow = fPainter.GetShadowColor();
+	const sLONG top = sLONG(last.fTop);
+	const double offsets[4] = { -1, 0, 1, 0 };
+	for (int dash = 0; dash < 4; ++dash) {
+		const sLONG y = top + 3 * dash + 1;
+		const sLONG x = sLONG(257 + offsets[dash]);
+		EXPECT_EQ(image->GetPixel(x, y), dark) << "dash " << dash;
+		EXPECT_EQ(image->GetPixel(x - 1, y), shadow) << "dash " << dash;
+	}
+	// Nothing of the tabs shows past the tear, and a click there names no tab.
+	const VRegion region = GCVI_Handler::GetTabRegion(fObject);
+	EXPECT_TRUE(region.Contains({ 257, last.fTop + 2 }));
+	EXPECT_FALSE(region.Contains({ 258, last.fTop + 2 }));
+	EXPECT_EQ(image->GetPixel(262, sLONG(last.fTop) + 2), VColor::FromRGB(0xD4D0C8));
+	EXPECT_EQ(fPainter.ClickTab(fObject, { 260, last.fTop + 2 }), -1);
+	EXPECT_EQ(fPainter.ClickTab(fObject, { last.fLeft + 3, last.fTop + 2 }), fBlock.fLastVisible);
+	// Tabs that fit are not torn.
+	fBlock = {};
+	AddTabs(2, false);
+	const std::vector<VDrawCall>& calls = Draw(300);
+	EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [&](const VDrawCall& inCall) { return inCall.fOperation == "FillRect" && inCall.fArguments[0] >= 250 && inCall.fArguments[0] < 260; }));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/paint/VGraphicContext.h"
 #include "widgets/painters/GCVI_Handler_Printer.h"
+#include "widgets/painters/GCVI_Handler_WindowsTheme.h"
 #include "widgets/painters/StTextRotate.h"
 #include "widgets/painters/VPictureData_Animator.h"
 #include "widgets/painters/VI_Manager.h"
@@ -29,6 +30,9 @@ TEST(PainterManagerTest, LookCodesChooseThePainter)
 	EXPECT_EQ(manager->GetLookCode(nullptr), 3);
 	EXPECT_EQ(manager->GetLookCode(&manager->GetPrinterPainter()), 7);
 	EXPECT_EQ(manager->GetLookCode(kVIPainterMarker), 6);
+	// Linux has no visual styles: the screen painter is the classic one, never themed.
+	EXPECT_EQ(dynamic_cast<GCVI_Handler_WindowsTheme*>(&manager->GetScreenPainter()), nullptr);
+	EXPECT_FALSE(IsThemedDrawing());
 
 	// The printer paints automatic backgrounds white; the screen the button face.
 	VIObj field;
