@@ -65,7 +65,10 @@ VError VStaticRequestHandler::HandleRequest(IHTTPResponse* inResponse)
 	bool compressible = false;
 	component->GetMIMETypeFromExtension(VString(fs::path(path).extension().string().c_str()), mediaType, &compressible);
 
-	auto* cache = dynamic_cast<VHTTPCacheManager*>(component->GetCacheManager());
+	// Pages with tags are dynamic: their source never goes into the page cache.
+	const std::string extension = fs::path(path).extension().string();
+	const bool tagPage = EqualsNoCase(extension, ".shtml") || EqualsNoCase(extension, ".shtm");
+	auto* cache = tagPage ? nullptr : dynamic_cast<VHTTPCacheManager*>(component->GetCacheManager());
 	const VString& url = request.GetURLPath();
 	std::string bytes;
 	VString cachedType;
