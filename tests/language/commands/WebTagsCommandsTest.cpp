@@ -47,6 +47,9 @@ TEST(WebTagsCommands, ConditionsAndLoops)
 			{ "$o=[p][q][r]" } },
 		{ "a loop over a boolean", "vI:=0\nweb_tags_process(\"<!--#QzLOOP (vI<3)--><!--#QzEVAL vI:=vI+1--><!--#QzVAR vI--><!--#QzENDLOOP-->\";$o)", { "$o=123" } },
 		{ "a condition around a loop", "vI:=0\nweb_tags_process(\"<!--#QzIF (1=2)-->n<!--#QzELSE--><!--#QzLOOP (vI<2)-->y<!--#QzEVAL vI:=vI+1--><!--#QzENDLOOP--><!--#QzENDIF-->.\";$o)", { "$o=yy." } },
+		// Blocks nest at most 256 deep: deeper fails the run instead of the process's stack.
+		{ "blocks nested too deep", "$t:=\"\"\nFor ($i;1;300)\n$t:=\"<!--#QzIF (1=1)-->\"+$t+\"<!--#QzENDIF-->\"\nEnd for\n$o:=\"kept\"\nweb_tags_process($t+\"x\";$o)\n$ok:=OK", { "$o=kept", "$ok=0" } },
+		{ "blocks nested within the bound", "$t:=\"\"\nFor ($i;1;100)\n$t:=\"<!--#QzIF (1=1)-->\"+$t+\"<!--#QzENDIF-->\"\nEnd for\nweb_tags_process($t+\"x\";$o)\n$ok:=OK", { "$o=x", "$ok=1" } },
 		{ "an unclosed loop", "web_tags_process(\"a<!--#QzLOOP x-->b<!--#QzVAR 1-->\";$o)", { "$o=a&lt;!--QzLOOP x--&gt; : A block is not closed: QzENDLOOP is missing.b1" } },
 	};
 	RunMethodCases(cases);
