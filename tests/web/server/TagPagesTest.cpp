@@ -121,3 +121,12 @@ TEST_F(TagPages, FailedRunAnswers500)
 	EXPECT_EQ(answer.find("SOURCE"), std::string::npos) << answer;
 	EXPECT_EQ(answer.find("QzCODE"), std::string::npos) << answer;
 }
+
+// Answers of the web commands whose type is HTML go through the tag parser too.
+TEST_F(TagPages, CommandAnswers)
+{
+	ASSERT_TRUE(sSite->IsServing());
+	EXPECT_EQ(sSite->Curl(qztest::Quote(sSite->URL("/qzaction/SendText"))), "<p>42</p>");
+	std::string page = sSite->Curl(qztest::Quote(sSite->URL("/qzaction/SendPage")));
+	EXPECT_NE(page.find("PART 2</body>"), std::string::npos) << page;
+}
