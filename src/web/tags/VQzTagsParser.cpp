@@ -19,7 +19,11 @@
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/formats/NumberText.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "platform/base/VUUID.h"
+#include "platform/paint/VPicture.h"
+#include "platform/wire/http/IHTTPServerComponent.h"
 #include "web/server/ExecuteURLMethod.h"
+#include "web/server/PagePictures.h"
 #include "web/server/VWebSettings.h"
 #include "web/tags/TagScanning.h"
 
@@ -346,10 +350,25 @@ void VQzTagsParser::RunCodeTag(const VString& inCode)
 	AddError(code);
 }
 
-void VQzTagsParser::WriteTagPicture(const LanguageValue&, VString&)
+void VQzTagsParser::WriteTagPicture(const LanguageValue& inPicture, VString& ioOutput)
 {
-	// Pictures are written only for web requests, from the page cache; until the picture
-	// codecs serve pages, a picture value writes nothing.
+	// Served from the page cache for the request's host: without a request, nowhere to.
+	const auto* picture = static_cast<const VPicture*>(GetCellPointer(inPicture));
+	IHTTPResponse* request = fRunContext.fContext ? fRunContext.fContext->RetainWebRequest() : nullptr;
+	if (!request)
+		return;
+	if (IVirtualHost* host = request->GetVirtualHost(); host && picture) {
+		VString id;
+		VUUID::Generate().GetString(id);
+		VString url(kPagePictureURLPrefix);
+		url.AppendString(id);
+		ioOutput.AppendCString("<img src=\"");
+		ioOutput.AppendString(url);
+		ioOutput.AppendCString("\" alt=\"Image\" >");
+		// A picture that cannot be encoded is not cached: the page keeps its URL.
+		(void)CachePictureForURL(url, host->GetHostID(), picture);
+	}
+	request->Release();
 }
 
 void VQzTagsParser::EscapeForHTML(const UniChar* inChars, int32_t inCount, VString& ioOutput, bool inMarkerIsPlain) const

@@ -39,6 +39,18 @@ VError VStaticRequestHandler::HandleRequest(IHTTPResponse* inResponse)
 	IVirtualHost* host = inResponse->GetVirtualHost();
 	if (!host)
 		return VE_HTTP_NOT_FOUND;
+	// Pictures of pages with tags live in the page cache only.
+	if (request.GetURLPath().BeginsWith(VString("/QzImg/"))) {
+		auto* cache = dynamic_cast<VHTTPCacheManager*>(GetHTTPServerComponent()->GetCacheManager());
+		std::string bytes;
+		VString cachedType;
+		if (!cache || !cache->Lookup(request.GetURLPath(), host->GetHostID(), 0, bytes, cachedType))
+			return VE_HTTP_NOT_FOUND;
+		inResponse->SetResponseBody(bytes.data(), bytes.size());
+		inResponse->SetResponseStatus(200);
+		inResponse->SetContentTypeHeader(cachedType, CharSet(0));
+		return VE_OK;
+	}
 	std::string path;
 	if (!host->ResolveURLPath(request.GetURLPath(), path))
 		return VE_HTTP_NOT_FOUND;
