@@ -66,3 +66,18 @@ TEST(WebTagsCommands, PassesKeepWhatTagsWrote)
 	};
 	RunMethodCases(cases);
 }
+
+// The legacy conversions: texts kept as they are in Unicode mode; Mac bytes through the
+// 'ISO ' tables when the web character set is ISO-8859-1.
+TEST(WebTagsCommands, LegacyWebCharSetConversions)
+{
+	const std::string method = "$e:=text_from_character_code(233)\n$u:=text_mac_to_web_charset($e)\nweb_option_set(17;\"ISO-8859-1\")\n$a:=text_mac_to_web_charset($e)\n$b:=text_web_charset_to_mac($a)\n$same:=($b=$e)";
+	std::string unicode = "\n" + qztest::RunMethod(method);
+	EXPECT_NE(unicode.find("\n$a=\xC3\xA9\n"), std::string::npos) << unicode;
+	// In Mac mode code 233 is the Mac byte E9, "È": kept while the web set is UTF-8; through
+	// the table the ISO byte C8 of "È", which read as Mac Roman is "»"; and back.
+	std::string mac = "\n" + qztest::RunMethod(method, {}, "--mac");
+	EXPECT_NE(mac.find("\n$u=\xC3\x88\n"), std::string::npos) << mac;
+	EXPECT_NE(mac.find("\n$a=\xC2\xBB\n"), std::string::npos) << mac;
+	EXPECT_NE(mac.find("\n$same=True\n"), std::string::npos) << mac;
+}
