@@ -10,6 +10,7 @@
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_array.h"
 #include "forms/datasources/VDataSource_expression.h"
+#include "forms/datasources/VDataSource_variable.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/StLanguageContextErrorDisabler.h"
 #include "language/context/VDBLanguageContext.h"
@@ -93,7 +94,22 @@ VError VQzTagsParser::RunLoop(const VString& inArgument, const UniChar* inBody, 
 		StLanguageContextErrorDisabler quiet(context);
 		read = source->GetValue(first.Get());
 	}
-	if (read == 0 && IsArrayKind(first->fKind)) {
+	auto* variable = dynamic_cast<VDataSource_variable*>(source);
+	if (read == 0 && IsArrayKind(first->fKind) && variable && !variable->IsElement()) {
+		// An array variable: its size read in place and its current element selected by
+		// writing the number, without copying the array at each iteration.
+		for (int32_t i = 1; result == VE_OK; ++i) {
+			const LanguageValue* cell = context->GetVariableCell(variable->GetScope(), variable->GetName(), 0);
+			if (!cell || !IsArrayKind(cell->fKind)) {
+				outState = 3;
+				break;
+			}
+			if (i > GetArrayCount(*cell))
+				break;
+			(void)source->SetLong(i);
+			result = iteration();
+		}
+	} else if (read == 0 && IsArrayKind(first->fKind)) {
 		for (int32_t i = 1; result == VE_OK; ++i) {
 			VDataSource_array array(source);
 			if (i > array.GetArraySize())

@@ -45,6 +45,9 @@ TEST(WebTagsCommands, ConditionsAndLoops)
 		{ "nested conditions", "web_tags_process(\"<!--#QzIF (1=1)--><!--#QzIF (1=2)-->x<!--#QzELSE-->y<!--#QzENDIF-->z<!--#QzENDIF-->\";$o)", { "$o=yz" } },
 		{ "a loop over an array", "array_declare_text(aT;3)\naT{1}:=\"p\"\naT{2}:=\"q\"\naT{3}:=\"r\"\nweb_tags_process(\"<!--#QzLOOP aT-->[<!--#QzVAR aT{aT}-->]<!--#QzENDLOOP-->\";$o)",
 			{ "$o=[p][q][r]" } },
+		{ "an array loop whose body removes elements", "array_declare_text(aT;4)\nweb_tags_process(\"<!--#QzLOOP aT-->[<!--#QzVAR aT--><!--#QzCODE array_elements_delete(aT;1)-->]<!--#QzENDLOOP-->\";$o)",
+			{ "$o=[1][2]" } },
+		{ "a loop over a local array of the page", "web_tags_process(\"<!--#QzCODE array_declare_long($a;3)--><!--#QzLOOP $a--><!--#QzVAR $a--><!--#QzENDLOOP-->\";$o)", { "$o=123" } },
 		{ "a loop over a boolean", "vI:=0\nweb_tags_process(\"<!--#QzLOOP (vI<3)--><!--#QzEVAL vI:=vI+1--><!--#QzVAR vI--><!--#QzENDLOOP-->\";$o)", { "$o=123" } },
 		{ "a condition around a loop", "vI:=0\nweb_tags_process(\"<!--#QzIF (1=2)-->n<!--#QzELSE--><!--#QzLOOP (vI<2)-->y<!--#QzEVAL vI:=vI+1--><!--#QzENDLOOP--><!--#QzENDIF-->.\";$o)", { "$o=yy." } },
 		// Blocks nest at most 256 deep: deeper fails the run instead of the process's stack.
