@@ -2,7 +2,11 @@
 
 #include "database/application/VQzDatabase.h"
 #include "database/access/VDBBaseContext.h"
+#include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_expression.h"
+#include "forms/datasources/VDataSource_variable.h"
 #include "language/context/FormulaEntryPoints.h"
+#include "language/tokens/TokenFormat.h"
 #include "language/context/StLanguageContextErrorDisabler.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
@@ -261,6 +265,8 @@ void VQzTagsParser::WriteTagValue(const VString& inArgument, int32_t inTagCode, 
 		WriteTagError(prefix, inArgument, GetTagMessage(50, 9), ioOutput);
 		return;
 	}
+	if (base != 10 && WriteArrayVariableElement(formula, ioOutput))
+		return;
 	StLanguageValue cell;
 	int16_t code;
 	{
@@ -297,6 +303,29 @@ void VQzTagsParser::WriteTagValue(const VString& inArgument, int32_t inTagCode, 
 		EscapeForHTML(text.GetCPointer(), text.GetLength(), ioOutput, true);
 	else
 		ioOutput.AppendString(text);
+}
+
+bool VQzTagsParser::WriteArrayVariableElement(MemHandle inFormula, VString& ioOutput)
+{
+	// An array variable's value is the number of its current element: read in place, where
+	// evaluating it would copy the whole array for one number.
+	int32_t count = 0;
+	bool variable = false;
+	(void)VisitFormulaTokens(inFormula, [&](const TokenRecord& inToken) {
+		variable = ++count == 1 && (inToken.Kind() == TokenProcessVariable || inToken.Kind() == TokenLocalVariable || inToken.Kind() == TokenInterprocessVariable);
+		return variable;
+	});
+	if (!variable || count != 1)
+		return false;
+	VDataSource* source = BuildExpressionDataSource(fRunContext.fContext, inFormula, 0, -1, 0, fFrame);
+	auto* named = dynamic_cast<VDataSource_variable*>(source);
+	const LanguageValue* cell = named && !named->IsElement() ? fRunContext.fContext->GetVariableCell(named->GetScope(), named->GetName(), 0) : nullptr;
+	const bool array = cell && IsArrayKind(cell->fKind);
+	if (array)
+		ioOutput.AppendLong(GetArrayCurrent(*cell));
+	if (source)
+		source->Release();
+	return array;
 }
 
 bool VQzTagsParser::RunActionTag(const VString& inTagText, VString& ioOutput)

@@ -142,6 +142,8 @@ public:
 
 private:
 	[[nodiscard]] int16_t EvaluateInRun(MemHandle inTokens, LanguageValue* outResult);
+	// A formula that is an array variable alone: its current element's number written.
+	bool WriteArrayVariableElement(MemHandle inFormula, ulmo::VString& ioOutput);
 	void WriteTagError(const char* inPrefix, const ulmo::VString& inArgument, const ulmo::VString& inMessage, ulmo::VString& ioOutput) const;
 
 	VQzTagsParserContext fRunContext;

@@ -96,17 +96,17 @@ VError VQzTagsParser::RunLoop(const VString& inArgument, const UniChar* inBody, 
 	}
 	auto* variable = dynamic_cast<VDataSource_variable*>(source);
 	if (read == 0 && IsArrayKind(first->fKind) && variable && !variable->IsElement()) {
-		// An array variable: its size read in place and its current element selected by
-		// writing the number, without copying the array at each iteration.
+		// An array variable: its size read and its current element set in place, without
+		// copying the array at each iteration.
 		for (int32_t i = 1; result == VE_OK; ++i) {
-			const LanguageValue* cell = context->GetVariableCell(variable->GetScope(), variable->GetName(), 0);
+			LanguageValue* cell = context->GetVariableCell(variable->GetScope(), variable->GetName(), 0);
 			if (!cell || !IsArrayKind(cell->fKind)) {
 				outState = 3;
 				break;
 			}
-			if (i > GetArrayCount(*cell))
+			if (i > GetArrayCount(*cell) || i > INT16_MAX)
 				break;
-			(void)source->SetLong(i);
+			SetArrayCurrent(*cell, int16_t(i));
 			result = iteration();
 		}
 	} else if (read == 0 && IsArrayKind(first->fKind)) {
