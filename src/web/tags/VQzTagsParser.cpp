@@ -42,11 +42,6 @@ constexpr int16_t kErrorMethodMissing = kErrorFileNotFound;
 
 std::u16string KeyOf(const VString& inText) { return std::u16string(reinterpret_cast<const char16_t*>(inText.GetCPointer()), size_t(inText.GetLength())); }
 
-// The cells of a call: the result in cell 0, then the parameters.
-struct StLoopCells {
-	VLanguageParameterList fCells{ 2, lkBoolean };
-};
-
 } // namespace
 
 VString GetTagMessage(int32_t inList, int32_t inItem)

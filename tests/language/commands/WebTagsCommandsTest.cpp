@@ -29,6 +29,10 @@ TEST(WebTagsCommands, ValuesAndEscaping)
 		{ "QzCODE runs in the page's frame", "web_tags_process(\"<!--#QzCODE $n:=3\"+text_from_character_code(13)+\"$n:=$n+1--><!--#QzVAR $n-->\";$o)", { "$o=4" } },
 		{ "parameters after the output", "web_tags_process(\"<!--#QzVAR $1+$2-->\";$o;40;2)", { "$o=42" } },
 		{ "a tag without its end", "web_tags_process(\"ab<!--#QzVAR x\";$o)", { "$o=&lt;!--#QzVAR  ... : A tag is not closed: --&gt; is missing.ab<!--#QzVAR x" } },
+		// The tag's text in the error comment is escaped: it cannot end the comment or write markup.
+		{ "a script tag naming no published method", "web_tags_process(\"<!--#QzSCRIPT/Nowhere/<b>-->\";$o)",
+			{ "$o=&lt;!--#QzSCRIPT/Nowhere/&lt;b&gt;--&gt; : The database method was not found." } },
+		{ "an include without a structure folder", "web_tags_process(\"<!--#QzINCLUDE a.html-->\";$o)", { "$o=&lt;!--QzINCLUDE a.html--&gt; : The document could not be opened." } },
 		{ "an empty template", "$o:=\"kept\"\nOK:=1\nweb_tags_process(\"\";$o)\n$ok:=OK", { "$o=kept", "$ok=0" } },
 		{ "dollar forms are not read by the command", "web_tags_process(\"$QzTEXT(1)\";$o)", { "$o=$QzTEXT(1)" } },
 	};
