@@ -99,6 +99,9 @@ TEST_F(TagPages, Includes)
 	EXPECT_NE(body.find("[&lt;!--QzINCLUDE page.shtml" + refused + "]"), std::string::npos) << body;
 	EXPECT_NE(body.find("[one two &lt;!--QzINCLUDE loop1.html" + refused + "]"), std::string::npos) << body;
 	EXPECT_EQ(body.find("outside"), std::string::npos) << body;
+	// A base folder below the page's, then the web folder.
+	std::string based = sSite->Curl(qztest::Quote(sSite->URL("/a/base.shtml")));
+	EXPECT_NE(based.find("[INC][PART 2]"), std::string::npos) << based;
 }
 
 // A page that names ISO-8859-1 is read and answered in it, with numeric references for its
