@@ -25,6 +25,14 @@ VString TrimWhite(const VString& inText)
 	return text;
 }
 
+// "webfolder", the letters in either case.
+bool IsWebFolderKeyword(const VString& inText)
+{
+	VString lower = inText;
+	lower.ToLowerCase();
+	return lower.EqualToUSASCIICString("webfolder");
+}
+
 // The canonical form of an existing path, empty when it cannot be made.
 fs::path Canonical(const fs::path& inPath)
 {
@@ -152,7 +160,7 @@ bool VQzTagsParser::SetBaseFolder(const VString& inArgument)
 	if (text.IsEmpty()) {
 		if (!fBaseFolder.empty() && !fPagePath.empty())
 			fBaseFolder = fPagePath.parent_path();
-	} else if (VString lower = text; (lower.ToLowerCase(), lower.EqualToUSASCIICString("webfolder"))) {
+	} else if (IsWebFolderKeyword(text)) {
 		if (!fBaseFolder.empty())
 			(void)GetRootFolder(fBaseFolder, true);
 	} else {

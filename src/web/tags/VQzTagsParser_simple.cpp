@@ -96,19 +96,20 @@ VError VQzTagsParser::ExecuteSimpleTags(const UniChar* inText, int32_t inCount, 
 		int32_t argumentStart = 0;
 		VString argument;
 		bool failed = false;
-		SimpleTag dollarTag{ nullptr, kTagValue, 0 };
+		// The dollar forms and QzCODE, whose prefixes are matched apart.
+		SimpleTag matched{ nullptr, kTagValue, 0 };
 		if (c == '$') {
 			if (!dollars || left < 4 || at[1] != 'Q' || at[2] != 'z')
 				continue;
 			if (MatchesTagPrefix(at, left, "$QzTEXT("))
-				dollarTag = { "$QzTEXT(", kTagValue, 4 };
+				matched = { "$QzTEXT(", kTagValue, 4 };
 			else if (MatchesTagPrefix(at, left, "$QzHTML("))
-				dollarTag = { "$QzHTML(", kTagValue, 3 };
+				matched = { "$QzHTML(", kTagValue, 3 };
 			else if (MatchesTagPrefix(at, left, "$QzEVAL("))
-				dollarTag = { "$QzEVAL(", kTagValue, 10 };
+				matched = { "$QzEVAL(", kTagValue, 10 };
 			else
 				continue;
-			tag = &dollarTag;
+			tag = &matched;
 			int32_t end = FindDollarArgumentEnd(inText, inCount, p + 8);
 			if (end < 0) {
 				ioOutput.AppendCString("ERROR: ");
@@ -128,7 +129,7 @@ VError VQzTagsParser::ExecuteSimpleTags(const UniChar* inText, int32_t inCount, 
 						break;
 					}
 				if (!tag && left > 11 && MatchesTagPrefix(at, left, "<!--#QzCODE") && (at[11] == ' ' || at[11] == '\n' || at[11] == '\r'))
-					tag = &(dollarTag = { "<!--#QzCODE ", kTagCode, 0 });
+					tag = &(matched = { "<!--#QzCODE ", kTagCode, 0 });
 			} else if (at[4] == 'Q' || at[4] == 'q') {
 				for (const SimpleTag& candidate : kPlainTags)
 					if (MatchesTagPrefix(at, left, candidate.fPrefix)) {
