@@ -154,11 +154,12 @@ BACK_EDGES = {
 		},
 	),
 	("language", "web"): (
-		"the web and HTTP client commands read the web server's settings, sessions and content-type classes",
+		"the web and HTTP client commands read the web server's settings, sessions and content-type classes; the tags command runs the tag parser",
 		{
 			"language/commands/HTTPClientCommands.cpp",
 			"language/commands/WebRequestCommands.cpp",
 			"language/commands/WebServerCommands.cpp",
+			"language/commands/WebTagsCommands.cpp",
 		},
 	),
 	("language", "xml"): (

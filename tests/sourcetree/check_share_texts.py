@@ -28,6 +28,7 @@ XLIFF = "{urn:oasis:names:tc:xliff:document:1.2}"
 SHAPES = {
 	"GetListStringOrId": ("list", 0, 1),
 	"GetListString": ("list", 0, 1),
+	"GetTagMessage": ("list", 0, 1),
 	"LookupListString": ("list", 0, 1),
 	"ShowAlertFromList": ("list", 1, 2),
 	"ShowOpeningAlert": ("list", 0, 1),
@@ -167,6 +168,12 @@ COMPUTED = {
 	("src/language/registry/FileParameters.cpp", "ThrowLanguageErrorWithText", "inMessage"): ("wrapper", "RaiseFileErrorForText"),
 	("src/language/registry/FileParameters.cpp", "ThrowFileError", "inMessage"): ("wrapper", "RaiseToolkitFileError"),
 	("src/language/registry/CommandCallBlock.cpp", "ThrowLanguageError", "textIndex"): lambda: [("list", 91, 110)],
+	# The tag language's messages: the loop error states, and a script's language error.
+	("src/web/tags/VQzTagsParser.cpp", "GetListStringOrId", "inList"): ("wrapper", "GetTagMessage"),
+	("src/web/tags/VQzTagsParser_blocks.cpp", "GetTagMessage", "kMessages[state - 1][0]"):
+		lambda: [("list", 29, 59), ("list", 29, 36), ("list", 29, 52), ("list", 29, 21), ("list", 90, 31), ("list", 90, 48)],
+	("src/web/server/ExecuteURLMethod.cpp", "GetTagMessage", "contextError"):
+		lambda: [("list", 29, n) for n in shown_error_numbers() if 0 < n < 1000],
 }
 
 

@@ -11,9 +11,12 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "app/usermode/NewStructureResources.h"
+#include "database/access/StructureCodeNames.h"
+#include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "language/parser/VListCodeDatabase.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VProcess.h"
 #include "platform/wire/http/IHTTPServerComponent.h"
@@ -59,9 +62,35 @@ bool SplitListen(const std::string& inText, std::string& outAddress, sLONG& outP
 }
 
 // Serves until a stop is asked for: process 1's routine once the application is open.
+// The formulas and code of pages with tags name the application's tables, fields and methods.
+class StServedCodeNames {
+public:
+	explicit StServedCodeNames(VQzDatabase& inDatabase)
+	{
+		AddStructureCodeNames(&inDatabase, fNames);
+		VMethodList_resource* list = inDatabase.GetMethodList();
+		for (sLONG n = 1, count = list ? list->CountMethods() : 0; n <= count; ++n) {
+			MethodListEntry entry;
+			VString name;
+			if (list->GetEntry(n, entry)) {
+				entry.GetName(name);
+				fNames.AddMethod(name);
+			}
+		}
+		SetHostCodeDatabase(&fNames);
+	}
+	~StServedCodeNames() { SetHostCodeDatabase(nullptr); }
+	StServedCodeNames(const StServedCodeNames&) = delete;
+	StServedCodeNames& operator=(const StServedCodeNames&) = delete;
+
+private:
+	VListCodeDatabase fNames;
+};
+
 int Serve(VQzDatabase_application_impl& ioDatabase, const std::string& inAddress, sLONG inPort, bool inOverride)
 {
 	(void)ApplyWebSettingsAtOpen(ioDatabase);
+	StServedCodeNames names(ioDatabase);
 	VWebServer& server = VWebServer::Get();
 	server.SetListenOverride(inOverride ? inAddress : std::string(), inPort);
 	if (!server.Start(false)) {

@@ -55,6 +55,7 @@ void RegisterEngineCommands(VLegacyLanguage& ioCatalog);
 void RegisterImportExportCommands(VLegacyLanguage& ioCatalog);
 void RegisterWebRequestCommands(VLegacyLanguage& ioCatalog);
 void RegisterWebServerCommands(VLegacyLanguage& ioCatalog);
+void RegisterWebTagsCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodCommands(VLegacyLanguage& ioCatalog);
 void RegisterJSONPointerCommands(VLegacyLanguage& ioCatalog);
 void RegisterXMLDomCommands(VLegacyLanguage& ioCatalog);

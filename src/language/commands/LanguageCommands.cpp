@@ -47,6 +47,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterImportExportCommands(ioCatalog);
 	RegisterWebRequestCommands(ioCatalog);
 	RegisterWebServerCommands(ioCatalog);
+	RegisterWebTagsCommands(ioCatalog);
 	RegisterMethodCommands(ioCatalog);
 	RegisterJSONPointerCommands(ioCatalog);
 	RegisterXMLDomCommands(ioCatalog);

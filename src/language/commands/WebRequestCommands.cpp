@@ -20,7 +20,9 @@
 #include "platform/wire/http/VHTTPHeader.h"
 #include "platform/wire/http/VMIMEMessage.h"
 #include "web/auth/ContentTypeClasses.h"
+#include "web/server/ProcessPageTags.h"
 #include "web/server/VWebSettings.h"
+#include "web/tags/VQzTagsParser.h"
 
 #include <filesystem>
 #include <memory>
@@ -287,6 +289,9 @@ void SendWebFile(CommandCallBlock& ioBlock)
 		request->SetContentTypeHeader(type, VTC_UNKNOWN);
 		std::error_code ec;
 		err = std::filesystem::is_regular_file(file, ec) ? request->SendFile(file) : VE_HTTP_NOT_FOUND;
+		// A page of a tag-processed type is sent through the tag parser.
+		if (err == VE_OK && tagProcessed && ProcessPageTags(GetCommandContext(ioBlock), request.Get(), VString(file.c_str()), true, 0) != VE_OK)
+			err = VE_HTTP_INTERNAL_ERROR;
 	}
 	if (err == VE_OK)
 		request->SetResponseStatus(200);
@@ -374,7 +379,7 @@ void RaiseObsoleteCommandError(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void SendWebResponseContent(VDBLanguageContext*, IHTTPResponse* inResponse, const void* inBytes, VSize inLength, const VString& inType, CharSet inCharSet, bool)
+void SendWebResponseContent(VDBLanguageContext* inContext, IHTTPResponse* inResponse, const void* inBytes, VSize inLength, const VString& inType, CharSet inCharSet, bool inProcessTags)
 {
 	if (!inResponse)
 		return;
@@ -402,8 +407,27 @@ void SendWebResponseContent(VDBLanguageContext*, IHTTPResponse* inResponse, cons
 		}
 	}
 	bool compressible = component->IsMIMETypeCompressible(mediaType);
-	// No type is tag-processed by this server: the bytes are the body as they are.
-	inResponse->SetResponseBody(inBytes, inLength);
+	if (inContext && inProcessTags && component->IsMIMETypeTagProcessed(mediaType)) {
+		if (charSet == VTC_UNKNOWN)
+			charSet = WebCharSet();
+		VString input, output;
+		(void)VTextConverters::ConvertToString(inBytes, inLength, charSet, input);
+		VQzTagsParser parser(inContext, {}, false, nullptr);
+		if (parser.ProcessTagsInText(input, output) != VE_OK) {
+			// A failed run sends none of the text, its code included.
+			inResponse->GetResponseBody().clear();
+			inResponse->ReplyWithStatusCode(500);
+			return;
+		}
+		if (input.IsEmpty() || !output.IsEmpty()) {
+			std::string bytes = EncodeText(output, charSet);
+			inResponse->SetResponseBody(bytes.data(), bytes.size());
+		} else {
+			inResponse->SetResponseBody(inBytes, inLength);
+		}
+	} else {
+		inResponse->SetResponseBody(inBytes, inLength);
+	}
 	inResponse->SetResponseStatus(200);
 	if (!inResponse->IsResponseHeaderSet("Expires"))
 		inResponse->SetExpiresNow();

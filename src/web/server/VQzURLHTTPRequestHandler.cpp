@@ -97,6 +97,7 @@ VError VQzURLHTTPRequestHandler::GetPatterns(std::vector<VString>* outPatterns) 
 		second += "|sync|sqlauth";
 	second += "|cgi|script)/.*";
 	outPatterns->push_back(VString(second.c_str()));
+	outPatterns->push_back(VString("(?i).*.shtm(|l)$"));
 	return VE_OK;
 }
 
@@ -121,6 +122,8 @@ VError VQzURLHTTPRequestHandler::HandleRequest(IHTTPResponse* inResponse)
 		return HandleStatisticsURL(inResponse, EqualsNoCase(url, "/qzcacheclear"), EqualsNoCase(url, "/qzhtmlstats"));
 	if (BeginsWithNoCase(url, "/qzcgi/"))
 		return HandleCGIURL(inResponse);
+	if (FindNoCase(url, ".shtm") != std::string::npos)
+		return HandleTagPageURL(inResponse);
 	return VE_HTTP_NOT_FOUND;
 }
 

@@ -75,6 +75,16 @@ private:
 	ulmo::IRefCountable* fMethod = nullptr; // retained
 };
 
+// .shtm and .shtml pages: "onWebAuthentication", then the tags of the body the default
+// handler read. VWebMessage_tags.cpp.
+class VWebMessage_CallQzTagsParser : public VWebMessage {
+public:
+	using VWebMessage::VWebMessage;
+
+protected:
+	void Run(VDBLanguageContext* inContext) override;
+};
+
 // /qzsqlauth/ (kind 0) and /qzsync/ (kind 1) URLs; the replication passes
 // "onWebAuthentication" first.
 class VWebMessage_CallCooperativeAction : public VWebMessage {

@@ -96,6 +96,8 @@ void VHTTPServerComponent::GetMIMETypeFromExtension(const VString& inExtension, 
 			outMediaType = VString(row.fType);
 			if (outCompressible)
 				*outCompressible = row.fCompressible;
+			if (outTagProcessed)
+				*outTagProcessed = IsMIMETypeTagProcessed(outMediaType);
 			return;
 		}
 	}
@@ -110,7 +112,14 @@ bool VHTTPServerComponent::IsMIMETypeCompressible(const VString& inMediaType) co
 	return false;
 }
 
-// The page tag language is not processed by this server: no type is marked.
-bool VHTTPServerComponent::IsMIMETypeTagProcessed(const VString&) const { return false; }
+// HTML is the one type whose bodies carry page tags.
+bool VHTTPServerComponent::IsMIMETypeTagProcessed(const VString& inMediaType) const
+{
+	std::string type = inMediaType.ToUTF8();
+	type = type.substr(0, type.find(';'));
+	while (!type.empty() && type.back() == ' ')
+		type.pop_back();
+	return EqualsNoCase(type, "text/html");
+}
 
 } // namespace ulmo

@@ -39,6 +39,18 @@ VError VStaticRequestHandler::HandleRequest(IHTTPResponse* inResponse)
 	IVirtualHost* host = inResponse->GetVirtualHost();
 	if (!host)
 		return VE_HTTP_NOT_FOUND;
+	// Pictures of pages with tags live in the page cache only.
+	if (request.GetURLPath().BeginsWith(VString("/QzImg/"))) {
+		auto* cache = dynamic_cast<VHTTPCacheManager*>(GetHTTPServerComponent()->GetCacheManager());
+		std::string bytes;
+		VString cachedType;
+		if (!cache || !cache->Lookup(request.GetURLPath(), host->GetHostID(), 0, bytes, cachedType))
+			return VE_HTTP_NOT_FOUND;
+		inResponse->SetResponseBody(bytes.data(), bytes.size());
+		inResponse->SetResponseStatus(200);
+		inResponse->SetContentTypeHeader(cachedType, CharSet(0));
+		return VE_OK;
+	}
 	std::string path;
 	if (!host->ResolveURLPath(request.GetURLPath(), path))
 		return VE_HTTP_NOT_FOUND;
@@ -65,7 +77,10 @@ VError VStaticRequestHandler::HandleRequest(IHTTPResponse* inResponse)
 	bool compressible = false;
 	component->GetMIMETypeFromExtension(VString(fs::path(path).extension().string().c_str()), mediaType, &compressible);
 
-	auto* cache = dynamic_cast<VHTTPCacheManager*>(component->GetCacheManager());
+	// Pages with tags are dynamic: their source never goes into the page cache.
+	const std::string extension = fs::path(path).extension().string();
+	const bool tagPage = EqualsNoCase(extension, ".shtml") || EqualsNoCase(extension, ".shtm");
+	auto* cache = tagPage ? nullptr : dynamic_cast<VHTTPCacheManager*>(component->GetCacheManager());
 	const VString& url = request.GetURLPath();
 	std::string bytes;
 	VString cachedType;

@@ -1,0 +1,59 @@
+// Pages with tags: the road from the request handler to the session's process.
+
+#include "web/server/VQzURLHTTPRequestHandler.h"
+#include "web/server/VWebMessage.h"
+
+#include "platform/base/VErrorContext.h"
+#include "platform/wire/http/HTTPErrors.h"
+#include "platform/wire/http/IHTTPRequestHandler.h"
+#include "platform/wire/http/IHTTPResponse.h"
+#include "platform/wire/http/IHTTPServerComponent.h"
+#include "platform/wire/http/VHTTPResponse.h"
+#include "web/processes/VQzWebSessionManager.h"
+#include "web/server/ProcessPageTags.h"
+
+#include <ctime>
+
+using namespace ulmo;
+
+void VWebMessage_CallQzTagsParser::Run(VDBLanguageContext* inContext)
+{
+	fError = CallWebDatabaseMethod(fResponse.Get(), inContext, kOnWebAuthenticationMethod);
+	if (fError == VE_OK)
+		fError = ProcessPageTags(inContext, fResponse.Get(), VString(), false, 1);
+}
+
+VError VQzURLHTTPRequestHandler::HandleTagPageURL(IHTTPResponse* inResponse)
+{
+	if (!inResponse)
+		return VE_INDEX_OUT_OF_RANGE;
+	IVirtualHost* host = inResponse->GetVirtualHost();
+	IHTTPServerProject* project = host ? host->GetProject() : nullptr;
+	IHTTPRequestHandler* reader = project ? project->GetDefaultRequestHandler() : nullptr;
+	if (!reader)
+		return vThrowUserGeneratedError(VE_HTTP_INTERNAL_ERROR, VString("No Default Request Handler"));
+	VError err = reader->HandleRequest(inResponse);
+	const std::string date = FormatHTTPDate(std::time(nullptr));
+	inResponse->SetCacheable(false);
+	if (!inResponse->IsResponseHeaderSet("Expires"))
+		(void)inResponse->GetResponseHeaders().SetHeaderValue("Expires", date, true);
+	(void)inResponse->GetResponseHeaders().SetHeaderValue("Last-Modified", date, true);
+	if (err != VE_OK)
+		return err;
+	VQzWebSession* session = nullptr;
+	err = VQzWebSessionManager::Get().GetWebSession(inResponse, &session);
+	if (err != VE_OK)
+		return err;
+	VRefPtr<VWebMessage_CallQzTagsParser> message(new VWebMessage_CallQzTagsParser(inResponse), false);
+	(void)inResponse->GetRequest().GetFormParts();
+	err = SendWebMessage(message.Get(), session);
+	VQzWebSessionManager::Get().EndSessionRequest(session);
+	if (err == VE_OK)
+		err = message->GetError();
+	if (err != VE_OK && err != VE_HTTP_UNAUTHORIZED) {
+		// A failed run answers 500 without the page's source.
+		inResponse->GetResponseBody().clear();
+		err = VE_HTTP_INTERNAL_ERROR;
+	}
+	return err;
+}

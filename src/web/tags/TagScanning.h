@@ -1,0 +1,156 @@
+#pragma once
+
+// Helpers shared by the tag scanners, the includes and the character-set sniffing: searches
+// in which the ASCII letters compare without case, prefix tests and substrings.
+
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VString.h"
+#include "platform/wire/http/HTTPErrors.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace qztags {
+
+using ulmo::CharSet;
+using ulmo::UniChar;
+using ulmo::VIndex;
+
+inline uint32_t FoldASCII(uint32_t inChar) { return (inChar >= 'a' && inChar <= 'z') ? inChar - 32 : inChar; }
+
+// Knuth-Morris-Pratt over characters or bytes; the index of the first occurrence, or -1
+// (also for an empty pattern or one longer than the text).
+template <typename Char>
+int32_t FindNoCaseIn(const Char* inText, int32_t inCount, const char* inPattern, int32_t inPatternLength)
+{
+	if (inPatternLength <= 0 || inPatternLength > inCount)
+		return -1;
+	int32_t stackTable[256];
+	std::vector<int32_t> heapTable;
+	int32_t* table = stackTable;
+	if (inPatternLength + 3 > 256) {
+		heapTable.resize(size_t(inPatternLength) + 3);
+		table = heapTable.data();
+	}
+	table[0] = 0;
+	for (int32_t i = 1, k = 0; i < inPatternLength; ++i) {
+		while (k > 0 && FoldASCII(uint8_t(inPattern[i])) != FoldASCII(uint8_t(inPattern[k])))
+			k = table[k - 1];
+		if (FoldASCII(uint8_t(inPattern[i])) == FoldASCII(uint8_t(inPattern[k])))
+			++k;
+		table[i] = k;
+	}
+	for (int32_t i = 0, k = 0; i < inCount; ++i) {
+		uint32_t c = FoldASCII(uint32_t(inText[i]));
+		while (k > 0 && c != FoldASCII(uint8_t(inPattern[k])))
+			k = table[k - 1];
+		if (c == FoldASCII(uint8_t(inPattern[k])))
+			++k;
+		if (k == inPatternLength)
+			return i - inPatternLength + 1;
+	}
+	return -1;
+}
+
+inline int32_t FindNoCase(const UniChar* inText, int32_t inCount, const char* inPattern)
+{
+	return FindNoCaseIn(inText, inCount, inPattern, int32_t(std::strlen(inPattern)));
+}
+
+inline int32_t FindBytesNoCase(const char* inBytes, int32_t inCount, const char* inPattern, int32_t inPatternLength)
+{
+	return FindNoCaseIn(reinterpret_cast<const unsigned char*>(inBytes), inCount, inPattern, inPatternLength);
+}
+
+// The text begins with the pattern, ASCII letters without case.
+inline bool MatchesTagPrefix(const UniChar* inText, int32_t inCount, const char* inPattern)
+{
+	int32_t length = int32_t(std::strlen(inPattern));
+	if (inCount < length)
+		return false;
+	for (int32_t i = 0; i < length; ++i)
+		if (FoldASCII(inText[i]) != FoldASCII(uint8_t(inPattern[i])))
+			return false;
+	return true;
+}
+
+// Characters inFirst to inLast, both included; empty for a range outside the text.
+inline void CopySubstring(const UniChar* inText, int32_t inCount, int32_t inFirst, int32_t inLast, ulmo::VString& outText)
+{
+	outText.Clear();
+	if (inFirst < 0 || inLast >= inCount || inLast < inFirst)
+		return;
+	outText.AppendUniChars(inText + inFirst, inLast - inFirst + 1);
+}
+
+// Characters [inFirst, inEnd) with the trailing spaces (U+0020) removed.
+inline ulmo::VString TrimmedArgument(const UniChar* inText, int32_t inFirst, int32_t inEnd)
+{
+	while (inEnd > inFirst && inText[inEnd - 1] == ' ')
+		--inEnd;
+	ulmo::VString text;
+	if (inEnd > inFirst)
+		text.AppendUniChars(inText + inFirst, inEnd - inFirst);
+	return text;
+}
+
+inline void AppendRun(ulmo::VString& ioOutput, const UniChar* inText, int32_t inFirst, int32_t inEnd)
+{
+	if (inEnd > inFirst)
+		ioOutput.AppendUniChars(inText + inFirst, inEnd - inFirst);
+}
+
+// Marks around what a tag wrote: later passes do not scan it (removed from the final text).
+constexpr UniChar kFinalStart = 0xFDD0;
+constexpr UniChar kFinalEnd = 0xFDD1;
+
+// The next "<!--" from inFrom that lies outside the parts tags wrote; -1 for none.
+inline int32_t FindTagOpen(const UniChar* inText, int32_t inCount, int32_t inFrom)
+{
+	for (int32_t i = inFrom; i + 3 < inCount; ++i) {
+		if (inText[i] == kFinalStart) {
+			int32_t level = 1;
+			while (level > 0 && ++i < inCount)
+				level += inText[i] == kFinalStart ? 1 : inText[i] == kFinalEnd ? -1 : 0;
+			continue;
+		}
+		if (inText[i] == '<' && inText[i + 1] == '!' && inText[i + 2] == '-' && inText[i + 3] == '-')
+			return i;
+	}
+	return -1;
+}
+
+// The first "-->" at or after inFrom; -1 for none.
+inline int32_t FindTagClose(const UniChar* inText, int32_t inCount, int32_t inFrom)
+{
+	if (inFrom >= inCount)
+		return -1;
+	int32_t k = FindNoCase(inText + inFrom, inCount - inFrom, "-->");
+	return k < 0 ? -1 : inFrom + k;
+}
+
+// Removes the marks from a text.
+inline void RemoveFinalMarks(ulmo::VString& ioText, ulmo::VIndex inFrom = 0)
+{
+	const UniChar* chars = ioText.GetCPointer();
+	ulmo::VIndex length = ioText.GetLength();
+	ulmo::VIndex i = inFrom;
+	while (i < length && chars[i] != kFinalStart && chars[i] != kFinalEnd)
+		++i;
+	if (i == length)
+		return;
+	ulmo::VString kept;
+	kept.AppendUniChars(chars, i);
+	for (; i < length; ++i)
+		if (chars[i] != kFinalStart && chars[i] != kFinalEnd)
+			kept.AppendUniChar(chars[i]);
+	ioText = kept;
+}
+
+// HTML escaping with the run's character set: the seven replaced characters, and from
+// U+007E up numeric references for ISO 8859 output when send-extended is off.
+void EscapeCharsForHTML(const UniChar* inChars, int32_t inCount, ulmo::VString& ioOutput, ulmo::CharSet inCharSet, bool inSendExtended);
+
+} // namespace qztags

@@ -1,0 +1,508 @@
+#include "web/tags/VQzTagsParser.h"
+
+#include "database/application/VQzDatabase.h"
+#include "database/access/VDBBaseContext.h"
+#include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_expression.h"
+#include "forms/datasources/VDataSource_variable.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "language/tokens/TokenFormat.h"
+#include "language/context/StLanguageContextErrorDisabler.h"
+#include "language/context/VCodeDescriptor.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
+#include "language/interpreter/calcblock.h"
+#include "language/objects/VQzVariables.h"
+#include "language/tokens/VQzTokens.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValue.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/wire/http/IHTTPResponse.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/formats/DateTimeText.h"
+#include "runtime/formats/NumberText.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "platform/base/VUUID.h"
+#include "platform/paint/VPicture.h"
+#include "platform/wire/http/IHTTPServerComponent.h"
+#include "web/server/ExecuteURLMethod.h"
+#include "web/server/PagePictures.h"
+#include "web/server/VWebSettings.h"
+#include "web/tags/TagScanning.h"
+
+#include <cmath>
+
+using namespace ulmo;
+
+namespace {
+
+// A method missing, not published or not allowed answers -43, the not-found number.
+constexpr int16_t kErrorMethodMissing = kErrorFileNotFound;
+
+std::u16string KeyOf(const VString& inText) { return std::u16string(reinterpret_cast<const char16_t*>(inText.GetCPointer()), size_t(inText.GetLength())); }
+
+} // namespace
+
+VString GetTagMessage(int32_t inList, int32_t inItem)
+{
+	VString text;
+	(void)GetListStringOrId(inList, inItem, text);
+	return text;
+}
+
+// --- Context
+
+VQzTagsParserContext::VQzTagsParserContext(VDBLanguageContext* inContext, void* inTaskData)
+	: fTaskData(inTaskData)
+	, fContext(inContext)
+{
+	if (fContext)
+		fContext->Retain();
+	if (!fContext)
+		return;
+	if (IHTTPResponse* request = fContext->RetainWebRequest()) {
+		fWebRequest = true;
+		fUserName = request->GetRequest().GetAuthenticationInfos().GetUserName();
+		fPassword = request->GetRequest().GetAuthenticationInfos().GetPassword();
+		request->Release();
+	}
+	VQzDatabase* database = fContext->GetDatabase();
+	if (fWebRequest && database && !database->IsComponent()) {
+		fCharSet = VWebSettings::Get().GetCharacterSet();
+		fSendExtended = VWebSettings::Get().GetSendExtended() ? 1 : 0;
+	}
+}
+
+VQzTagsParserContext::~VQzTagsParserContext()
+{
+	if (fContext)
+		fContext->Release();
+}
+
+// --- Parser
+
+VQzTagsParser::VQzTagsParser(VDBLanguageContext* inContext, const std::filesystem::path& inPagePath, bool inIncludesOff, void* inTaskData)
+	: fRunContext(inContext, inTaskData)
+	, fParameters(1, lkUndefined)
+	, fPagePath(inPagePath)
+	, fIncludesOff(inIncludesOff)
+{
+	fFormulas.reserve(10);
+	fCode.reserve(10);
+}
+
+VQzTagsParser::~VQzTagsParser()
+{
+	for (auto& [text, handle] : fFormulas)
+		DisposeMemHandle(handle);
+}
+
+VError VQzTagsParser::GetTagError() const
+{
+	VError err = vGetLastError();
+	if (err != VE_OK)
+		return err;
+	VDBLanguageContext* effective = GetEffectiveLanguageContext(fRunContext.fContext);
+	if (effective && effective->PeekLanguageErrorCode() != 0)
+		return VE_UNKNOWN_ERROR;
+	return VE_OK;
+}
+
+VError VQzTagsParser::ProcessTagsInText(const VString& inInput, VString& outOutput)
+{
+	outOutput.Clear();
+	VDBLanguageContext* context = fRunContext.fContext;
+	auto* run = context ? dynamic_cast<VDBLanguageContext_interpreted*>(context->GetInterpretedContext()) : nullptr;
+	if (!run)
+		return VE_INVALID_PARAMETER;
+	VQzDatabase* database = context->GetDatabase();
+	VString text = inInput;
+	qztags::RemoveFinalMarks(text);
+	VString result;
+	fPassCounter = 0;
+
+	// One frame with the page's own locals and parameters, pushed for the whole run, so that
+	// every formula and QzCODE of the run, included files too, sees the same variables.
+	calcblock frame(context, nullptr, fParameters.GetCount() - 1, reinterpret_cast<LanguageValue**>(fParameters.GetCells()));
+	VRefPtr<VTagParserDesc> descriptor(new VTagParserDesc(database), false);
+	VRefPtr<VQzVariables> locals(new VQzVariables(database ? database->IsUnicodeMode() : true), false);
+	LockMemHandle(fParameters.GetCells());
+	MethodExecState state;
+	state.InitFromFrame(frame);
+	state.fContext = run;
+	state.fLocals = locals.Get();
+	state.fInterpreted = run;
+	AStackEntry entry;
+	entry.fState = &state;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = locals.Get();
+	entry.fDescriptor = descriptor.Get();
+	VRefPtr<AStack> stack(run->GetExecutionStack());
+	stack->Push(entry);
+	calcblock* previous = context->SwapCurrentFrame(&frame);
+	fFrame = &frame;
+	fLocals = locals.Get();
+
+	VError code = VE_OK;
+	do {
+		++fPassCounter;
+		fReprocess = false;
+		code = ProcessTagBlocks(text.GetCPointer(), text.GetLength(), result, 0);
+		if (code == VE_OK && (fReprocess || !result.IsEmpty())) {
+			text = result;
+			result.Clear();
+		}
+	} while (fReprocess && fPassCounter < kMaxTagPasses && code == VE_OK);
+
+	fFrame = nullptr;
+	fLocals = nullptr;
+	context->SwapCurrentFrame(previous);
+	stack->Pop();
+	UnlockMemHandle(fParameters.GetCells());
+	if (code == VE_OK) {
+		qztags::RemoveFinalMarks(text);
+		outOutput = text;
+	}
+	return code;
+}
+
+int16_t VQzTagsParser::EvaluateInRun(MemHandle inTokens, LanguageValue* outResult)
+{
+	if (!fFrame)
+		return kErrorMethodMissing;
+	return fRunContext.fContext->EvaluateFormula(*fFrame, inTokens, outResult);
+}
+
+MemHandle VQzTagsParser::GetTokenizedFormula(const VString& inText)
+{
+	std::u16string key = KeyOf(inText);
+	auto found = fFormulas.find(key);
+	if (found != fFormulas.end())
+		return found->second;
+	VDBLanguageContext* context = fRunContext.fContext;
+	MemHandle tokens = ParseFormulaText(nullptr, inText, context ? context->GetDatabase() : nullptr, false, 0);
+	if (tokens)
+		fFormulas.emplace(std::move(key), tokens);
+	return tokens;
+}
+
+bool VQzTagsParser::EvaluateTagCondition(const VString& inText, bool& outFailed)
+{
+	outFailed = true;
+	MemHandle formula = GetTokenizedFormula(inText);
+	if (!formula)
+		return false;
+	StLanguageValue cell;
+	int16_t code;
+	{
+		StLanguageContextErrorDisabler quiet(fRunContext.fContext);
+		code = EvaluateInRun(formula, &cell.Get());
+	}
+	if (code != 0) {
+		AddError(code);
+		return false;
+	}
+	if (cell->fKind != lkBoolean)
+		return false;
+	outFailed = false;
+	return cell->fPayload[0] != 0;
+}
+
+bool VQzTagsParser::CallLoopMethod(const VString& inName, int32_t inCounter, int32_t& outState)
+{
+	outState = 0;
+	VDBLanguageContext* context = fRunContext.fContext;
+	if (inCounter == 0 && fRunContext.fWebRequest) {
+		if (!RunWebAuthenticationForCall(context, inName, fRunContext.fUserName, fRunContext.fPassword)) {
+			MarkTaskRefusedByWebAuthentication(fRunContext.fTaskData);
+			outState = 5;
+			return false;
+		}
+	}
+	VLanguageParameterList cells(2, lkBoolean);
+	cells.SetBoolean(0, false);
+	cells.SetLong(1, inCounter);
+	MemHandle handle = cells.GetCells();
+	LockMemHandle(handle);
+	int16_t code = context->ExecuteMethodByName(inName, 1, reinterpret_cast<LanguageValue**>(handle), nullptr, nullptr, 0, 0);
+	UnlockMemHandle(handle);
+	if (code == 0)
+		code = context->PeekLanguageErrorCode();
+	AddError(code);
+	if (code != 0)
+		SetLanguageErrorCode(context, 0);
+	const uint16_t number = uint16_t(code);
+	outState = number == 55028 ? 4 : number == 55545 ? 5 : code != 0 ? 6 : 0;
+	if (inCounter == 0 && fRunContext.fWebRequest)
+		ClearCurrentProcessWebUser();
+	return code == 0 && cells.GetBoolean(0);
+}
+
+void VQzTagsParser::WriteTagError(const char* inPrefix, const VString& inArgument, const VString& inMessage, VString& ioOutput) const
+{
+	ioOutput.AppendCString(inPrefix);
+	// The argument is the page's own text: escaped, so that the comment cannot end early.
+	EscapeForHTML(inArgument.GetCPointer(), inArgument.GetLength(), ioOutput, true);
+	ioOutput.AppendCString("--&gt; : ");
+	ioOutput.AppendString(inMessage);
+}
+
+void VQzTagsParser::WriteTagValue(const VString& inArgument, int32_t inTagCode, VString& ioOutput)
+{
+	if (inArgument.IsEmpty())
+		return;
+	const int32_t base = inTagCode % 10 == 0 || inTagCode == 11 ? 10 : inTagCode % 10;
+	const char* prefix = base == 2 ? "&lt;!--#QzVAR " : base == 3 ? "&lt;!--#QzHTML " : base == 4 ? "&lt;!--#QzTEXT " : base == 5 ? "&lt;!--#QzHTMLVAR " : "&lt;!--#QzEVAL ";
+	VDBLanguageContext* context = fRunContext.fContext;
+	MemHandle formula = GetTokenizedFormula(inArgument);
+	if (!formula) {
+		WriteTagError(prefix, inArgument, GetTagMessage(50, 9), ioOutput);
+		return;
+	}
+	if (base != 10 && WriteArrayVariableElement(formula, ioOutput))
+		return;
+	StLanguageValue cell;
+	int16_t code;
+	{
+		StLanguageContextErrorDisabler quiet(context);
+		bool assignment = base == 10 && GetFormulaCheckMessageIndex(formula, true) == 9;
+		code = EvaluateInRun(formula, assignment ? nullptr : &cell.Get());
+		if (assignment && code == 0)
+			return;
+	}
+	if (code != 0) {
+		AddError(code);
+		VString message = GetTagMessage(852, 2);
+		message.AppendLong(code);
+		WriteTagError(prefix, inArgument, message, ioOutput);
+		return;
+	}
+	if (cell->fKind == lkUndefined) {
+		if (base != 10)
+			WriteTagError(prefix, inArgument, GetTagMessage(50, 9), ioOutput);
+		return;
+	}
+	if (cell->fKind == lkPicture) {
+		// Pictures are served from the page cache under an URL the page names; without a
+		// web request there is nowhere to serve them from.
+		if (base != 10)
+			WriteTagPicture(cell.Get(), ioOutput);
+		return;
+	}
+	VString text;
+	AppendValueAsText(cell.Get(), text);
+	if (base == 2)
+		EscapeForHTML(text.GetCPointer(), text.GetLength(), ioOutput, false);
+	else if (base == 4)
+		EscapeForHTML(text.GetCPointer(), text.GetLength(), ioOutput, true);
+	else
+		ioOutput.AppendString(text);
+}
+
+bool VQzTagsParser::WriteArrayVariableElement(MemHandle inFormula, VString& ioOutput)
+{
+	// An array variable's value is the number of its current element: read in place, where
+	// evaluating it would copy the whole array for one number.
+	int32_t count = 0;
+	bool variable = false;
+	(void)VisitFormulaTokens(inFormula, [&](const TokenRecord& inToken) {
+		variable = ++count == 1 && (inToken.Kind() == TokenProcessVariable || inToken.Kind() == TokenLocalVariable || inToken.Kind() == TokenInterprocessVariable);
+		return variable;
+	});
+	if (!variable || count != 1)
+		return false;
+	VDataSource* source = BuildExpressionDataSource(fRunContext.fContext, inFormula, 0, -1, 0, fFrame);
+	auto* named = dynamic_cast<VDataSource_variable*>(source);
+	const LanguageValue* cell = named && !named->IsElement() ? fRunContext.fContext->GetVariableCell(named->GetScope(), named->GetName(), 0) : nullptr;
+	const bool array = cell && IsArrayKind(cell->fKind);
+	if (array)
+		ioOutput.AppendLong(GetArrayCurrent(*cell));
+	if (source)
+		source->Release();
+	return array;
+}
+
+bool VQzTagsParser::RunActionTag(const VString& inTagText, VString& ioOutput)
+{
+	if (inTagText.IsEmpty())
+		return false;
+	VString result;
+	ExecuteURLMethodCall call;
+	call.fContext = fRunContext.fContext;
+	call.fURL = inTagText;
+	call.fTextResult = &result;
+	call.fTaskData = fRunContext.fTaskData;
+	(void)ExecuteURLMethod(call);
+	if (call.fErrorComment) {
+		// Already escaped: written as every tag error is.
+		ioOutput.AppendString(result);
+	} else if (!result.IsEmpty()) {
+		EscapeForHTML(result.GetCPointer(), result.GetLength(), ioOutput, false);
+	}
+	return true;
+}
+
+void VQzTagsParser::RunCodeTag(const VString& inCode)
+{
+	if (!fFrame)
+		return;
+	std::u16string key = KeyOf(inCode);
+	VRefPtr<VQzTokens> tokens;
+	auto found = fCode.find(key);
+	if (found != fCode.end()) {
+		tokens = found->second;
+	} else {
+		VString text;
+		const UniChar* chars = inCode.GetCPointer();
+		for (VIndex i = 0; i < inCode.GetLength(); ++i) {
+			if (chars[i] == '\r' && i + 1 < inCode.GetLength() && chars[i + 1] == '\n')
+				continue;
+			text.AppendUniChar(chars[i] == '\n' ? UniChar('\r') : chars[i]);
+		}
+		int32_t result = 0;
+		tokens = VRefPtr<VQzTokens>(TokenizeText(text, 0, &result), false);
+		if (!tokens)
+			return;
+		fCode.emplace(std::move(key), tokens);
+	}
+	auto* run = dynamic_cast<VDBLanguageContext_interpreted*>(fRunContext.fContext->GetInterpretedContext());
+	AStackEntry* top = run ? run->GetExecutionStack()->Top() : nullptr;
+	if (!run || !top)
+		return;
+	int16_t code = run->ExecuteMethodTokens(*fFrame, tokens.Get(), top->fDescriptor, 0, static_cast<VQzVariables*>(fLocals));
+	AddError(code);
+}
+
+void VQzTagsParser::WriteTagPicture(const LanguageValue& inPicture, VString& ioOutput)
+{
+	// Served from the page cache for the request's host: without a request, nowhere to.
+	const auto* picture = static_cast<const VPicture*>(GetCellPointer(inPicture));
+	IHTTPResponse* request = fRunContext.fContext ? fRunContext.fContext->RetainWebRequest() : nullptr;
+	if (!request)
+		return;
+	if (IVirtualHost* host = request->GetVirtualHost(); host && picture) {
+		VString id;
+		VUUID::Generate().GetString(id);
+		VString url(kPagePictureURLPrefix);
+		url.AppendString(id);
+		ioOutput.AppendCString("<img src=\"");
+		ioOutput.AppendString(url);
+		ioOutput.AppendCString("\" alt=\"Image\" >");
+		// A picture that cannot be encoded is not cached: the page keeps its URL.
+		(void)CachePictureForURL(url, host->GetHostID(), picture);
+	}
+	request->Release();
+}
+
+void VQzTagsParser::EscapeForHTML(const UniChar* inChars, int32_t inCount, VString& ioOutput, bool inMarkerIsPlain) const
+{
+	if (!inMarkerIsPlain && inCount > 0 && inChars[0] == 1) {
+		// The raw mark would let stored or posted data write markup: dropped, the rest
+		// escaped like any value.
+		++inChars;
+		--inCount;
+	}
+	qztags::EscapeCharsForHTML(inChars, inCount, ioOutput, fRunContext.fCharSet, fRunContext.fSendExtended != 0);
+}
+
+void VQzTagsParser::AppendValueAsText(const LanguageValue& inValue, VString& ioOutput)
+{
+	switch (inValue.fKind) {
+		case lkPascalText:
+		case lkTextHandle:
+		case lkFixedPascalText:
+		case lkUnicodeText: {
+			VString text;
+			(void)LanguageValueToString(inValue, text);
+			ioOutput.AppendString(text);
+			break;
+		}
+		case lkReal: {
+			double value = CellGet<double>(&inValue, kValueOffset);
+			if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+				ioOutput.AppendLong8(sLONG8(value));
+			else
+				ioOutput.AppendString(FormatRealText(value, UniChar('.')));
+			break;
+		}
+		case lkDate: {
+			DateFields date;
+			date.fDay = CellGet<int16_t>(&inValue, kDateDayOffset);
+			date.fMonth = CellGet<int16_t>(&inValue, kDateMonthOffset);
+			date.fYear = CellGet<int16_t>(&inValue, kDateYearOffset);
+			VString text;
+			FormatDateWithTime(date, 0, 1, text);
+			ioOutput.AppendString(text);
+			break;
+		}
+		case lkBoolean:
+			ioOutput.AppendUniChar(inValue.fPayload[0] != 0 ? '1' : '0');
+			break;
+		case lkInteger:
+			ioOutput.AppendLong(CellGet<int16_t>(&inValue, kValueOffset));
+			break;
+		case lkLongInteger:
+			ioOutput.AppendLong(CellGet<int32_t>(&inValue, kValueOffset));
+			break;
+		case lkInt64:
+			ioOutput.AppendLong8(CellGet<int64_t>(&inValue, kValueOffset));
+			break;
+		case lkTime: {
+			VString text;
+			FormatDurationText(sLONG8(CellGet<int32_t>(&inValue, kValueOffset)) * 1000, 1, text);
+			ioOutput.AppendString(text);
+			break;
+		}
+		case lkBlob: {
+			VString text;
+			if (LanguageValueToString(inValue, text))
+				ioOutput.AppendString(text);
+			break;
+		}
+		default:
+			if (IsArrayKind(inValue.fKind))
+				ioOutput.AppendLong(GetArrayCurrent(inValue));
+			break;
+	}
+}
+
+void qztags::EscapeCharsForHTML(const UniChar* inChars, int32_t inCount, VString& ioOutput, CharSet inCharSet, bool inSendExtended)
+{
+	if (inCharSet == 0)
+		inCharSet = VTC_UTF_8;
+	const bool references = !inSendExtended && inCharSet >= 1005 && inCharSet <= 1019;
+	int32_t run = 0;
+	for (int32_t i = 0; i < inCount; ++i) {
+		UniChar c = inChars[i];
+		const char* entity = nullptr;
+		switch (c) {
+			case '"': entity = "&quot;"; break;
+			case '%': entity = "&#37;"; break;
+			case '&': entity = "&amp;"; break;
+			case '\'': entity = "&#39;"; break;
+			case '<': entity = "&lt;"; break;
+			case '=': entity = "&#61;"; break;
+			case '>': entity = "&gt;"; break;
+			default: break;
+		}
+		if (!entity && !(references && c >= 0x7E))
+			continue;
+		AppendRun(ioOutput, inChars, run, i);
+		run = i + 1;
+		if (entity) {
+			ioOutput.AppendCString(entity);
+			continue;
+		}
+		// A surrogate pair is one character: one reference for its code point.
+		uint32_t code = c;
+		if (c >= 0xD800 && c <= 0xDBFF && i + 1 < inCount && inChars[i + 1] >= 0xDC00 && inChars[i + 1] <= 0xDFFF) {
+			code = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(inChars[i + 1]) - 0xDC00);
+			run = ++i + 1;
+		}
+		ioOutput.AppendCString("&#");
+		ioOutput.AppendLong8(sLONG8(code));
+		ioOutput.AppendUniChar(';');
+	}
+	AppendRun(ioOutput, inChars, run, inCount);
+}

@@ -1,0 +1,135 @@
+// Pages with tags as a user meets them: the fixture application tests/fixtures/web/tags
+// served with qzapp serve and asked with curl.
+
+#include "support/ServedApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSite = fs::path(QZ_FIXTURES_DIR) / "web" / "tags";
+
+// A file outside the web folder and a link inside it that leads out.
+void PrepareIncludes(const fs::path& inPackage)
+{
+	qztest::WriteFile(inPackage / "x.html", "<body>outside</body>");
+	fs::create_symlink("/etc/hostname", inPackage / "WebFolder" / "a" / "link.html");
+}
+
+// The value of a header field in curl -i output ("" when absent).
+std::string HeaderValue(const std::string& inHead, const std::string& inName)
+{
+	size_t at = inHead.find("\n" + inName + ": ");
+	if (at == std::string::npos)
+		return {};
+	size_t start = at + inName.size() + 3;
+	return inHead.substr(start, inHead.find('\r', start) - start);
+}
+
+class TagPages : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { sSite = new qztest::ServedApplication(kSite, "Tags", PrepareIncludes); }
+	static void TearDownTestSuite()
+	{
+		delete sSite;
+		sSite = nullptr;
+	}
+	static qztest::ServedApplication* sSite;
+};
+
+qztest::ServedApplication* TagPages::sSite = nullptr;
+
+} // namespace
+
+// Values, escaping, a loop over a selection, conditions, scripts and dollar forms; the page
+// is dynamic: dated now and never answered from the page cache.
+TEST_F(TagPages, IndexPage)
+{
+	ASSERT_TRUE(sSite->IsServing());
+	// Each answer runs the page: its counter of runs goes up.
+	std::string first = sSite->Curl("-i " + qztest::Quote(sSite->URL("/index.shtml")));
+	std::string second = sSite->Curl("-i " + qztest::Quote(sSite->URL("/index.shtml")));
+	size_t split = first.find("\r\n\r\n");
+	ASSERT_NE(split, std::string::npos) << first;
+	std::string head = first.substr(0, split + 2);
+	std::string body = first.substr(split + 4);
+	size_t hit = body.find("<p>hit ");
+	ASSERT_NE(hit, std::string::npos) << body;
+	int runs = std::atoi(body.c_str() + hit + 7);
+	EXPECT_NE(second.find("<p>hit " + std::to_string(runs + 1) + "</p>"), std::string::npos) << second;
+	std::string expected = qztest::ReadFile(kSite / "expected" / "index.html");
+	size_t mark = expected.find("hit 1");
+	ASSERT_NE(mark, std::string::npos);
+	expected.replace(mark, 5, "hit " + std::to_string(runs));
+	EXPECT_EQ(body, expected);
+	EXPECT_NE(head.find("Content-Type: text/html; charset=UTF-8"), std::string::npos) << head;
+	EXPECT_FALSE(HeaderValue(head, "Expires").empty()) << head;
+	EXPECT_EQ(HeaderValue(head, "Expires"), HeaderValue(head, "Last-Modified")) << head;
+	// The stored page code of the third customer reached the page and never ran.
+	for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sSite->GetPackage()))
+		EXPECT_NE(entry.path().filename(), "tagrun.txt");
+	EXPECT_FALSE(fs::exists("tagrun.txt"));
+}
+
+TEST_F(TagPages, MSIEClientsGetAnETag)
+{
+	ASSERT_TRUE(sSite->IsServing());
+	std::string head = sSite->Curl("-D - -o /dev/null -A 'Mozilla/4.0 (compatible; MSIE 6.0)' " + qztest::Quote(sSite->URL("/index.shtml")));
+	std::string etag = HeaderValue(head, "ETag");
+	EXPECT_EQ(etag.size(), 32u) << head;
+	std::string plain = sSite->Curl("-D - -o /dev/null " + qztest::Quote(sSite->URL("/index.shtml")));
+	EXPECT_TRUE(HeaderValue(plain, "ETag").empty()) << plain;
+}
+
+// Included files confined to the web folder by their canonical paths; loops refused.
+TEST_F(TagPages, Includes)
+{
+	ASSERT_TRUE(sSite->IsServing());
+	std::string body = sSite->Curl(qztest::Quote(sSite->URL("/a/page.shtml")));
+	const std::string refused = "--&gt; : The document could not be opened.";
+	EXPECT_NE(body.find("<p>[PART 2]</p>"), std::string::npos) << body;
+	EXPECT_NE(body.find("[&lt;!--QzINCLUDE ../../x.html" + refused + "]"), std::string::npos) << body;
+	EXPECT_NE(body.find("[&lt;!--QzINCLUDE link.html" + refused + "]"), std::string::npos) << body;
+	EXPECT_NE(body.find("[&lt;!--QzINCLUDE page.shtml" + refused + "]"), std::string::npos) << body;
+	EXPECT_NE(body.find("[one two &lt;!--QzINCLUDE loop1.html" + refused + "]"), std::string::npos) << body;
+	EXPECT_EQ(body.find("outside"), std::string::npos) << body;
+	// A base folder below the page's, then the web folder.
+	std::string based = sSite->Curl(qztest::Quote(sSite->URL("/a/base.shtml")));
+	EXPECT_NE(based.find("[INC][PART 2]"), std::string::npos) << based;
+}
+
+// A page that names ISO-8859-1 is read and answered in it, with numeric references for its
+// values while extended characters are not sent.
+TEST_F(TagPages, PageCharacterSet)
+{
+	ASSERT_TRUE(sSite->IsServing());
+	std::string head = sSite->Curl("-D - -o /dev/null " + qztest::Quote(sSite->URL("/latin1.shtml")));
+	EXPECT_NE(head.find("Content-Type: text/html; charset=ISO-8859-1"), std::string::npos) << head;
+	std::string body = sSite->Curl(qztest::Quote(sSite->URL("/latin1.shtml")));
+	EXPECT_NE(body.find("<p>caf\xe9 &#233;t&#233;</p>"), std::string::npos) << body;
+}
+
+// A run that fails never sends the page's source.
+TEST_F(TagPages, FailedRunAnswers500)
+{
+	ASSERT_TRUE(sSite->IsServing());
+	std::string answer = sSite->Curl("-i " + qztest::Quote(sSite->URL("/fail.shtml")));
+	EXPECT_EQ(answer.rfind("HTTP/1.1 500", 0), 0u) << answer;
+	EXPECT_EQ(answer.find("SOURCE"), std::string::npos) << answer;
+	EXPECT_EQ(answer.find("QzCODE"), std::string::npos) << answer;
+}
+
+// Answers of the web commands whose type is HTML go through the tag parser too.
+TEST_F(TagPages, CommandAnswers)
+{
+	ASSERT_TRUE(sSite->IsServing());
+	EXPECT_EQ(sSite->Curl(qztest::Quote(sSite->URL("/qzaction/SendText"))), "<p>42</p>");
+	std::string page = sSite->Curl(qztest::Quote(sSite->URL("/qzaction/SendPage")));
+	EXPECT_NE(page.find("PART 2</body>"), std::string::npos) << page;
+}
