@@ -4,7 +4,8 @@
 #   - a 4 KiB static file over kept connections: target at least 0.5 times nginx's requests per
 #     second, and a 99th-percentile latency at most 3 times nginx's;
 #   - "/qzaction/Hello" answering 12 bytes through web_text_send, against an echo of 12 bytes
-#     by PHP through nginx and php-fpm: target at least 0.3 times its requests per second;
+#     by PHP through nginx and php-fpm, 16 connections each keeping its session's cookie: target
+#     at least 0.3 times its requests per second;
 #   - "/qzaction/Counter", a session's counter, 16 connections each keeping the cookie of its
 #     own session (bench/web_session.lua, -t16 -c16), against a PHP session counter through
 #     nginx and php-fpm: target at least 0.5 times its requests per second, p99 at most 3 times;
@@ -103,14 +104,15 @@ measure() {
   p99="$(awk '$1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 } else if (v ~ /ms$/) { sub(/ms$/, "", v) } else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } print v }' "$WORK/wrk.out")"
   local errors
   errors="$(awk '/Non-2xx|Socket errors/ { print }' "$WORK/wrk.out")"
-  [ -z "$errors" ] || echo "  ($1: $errors)" >&2
+  [ -z "$errors" ] || echo "  ($url: $errors)" >&2
   echo "$rps $p99"
 }
 
 read -r nginx_rps nginx_p99 <<< "$(measure "http://127.0.0.1:$NGINX_PORT/file4k.txt")"
 read -r qz_rps qz_p99 <<< "$(measure "http://127.0.0.1:$QZ_PORT/file4k.txt")"
-read -r php_rps php_p99 <<< "$(measure "http://127.0.0.1:$NGINX_PORT/echo.php")"
-read -r action_rps action_p99 <<< "$(measure "http://127.0.0.1:$QZ_PORT/qzaction/Hello")"
+# Methods run in the session of their client: each connection keeps its own.
+read -r php_rps php_p99 <<< "$(measure "http://127.0.0.1:$NGINX_PORT/echo.php" -t16 -c16 -s "$ROOT/bench/web_session.lua")"
+read -r action_rps action_p99 <<< "$(measure "http://127.0.0.1:$QZ_PORT/qzaction/Hello" -t16 -c16 -s "$ROOT/bench/web_session.lua")"
 read -r phpcount_rps phpcount_p99 <<< "$(measure "http://127.0.0.1:$NGINX_PORT/counter.php" -t16 -c16 -s "$ROOT/bench/web_session.lua")"
 read -r counter_rps counter_p99 <<< "$(measure "http://127.0.0.1:$QZ_PORT/qzaction/Counter" -t16 -c16 -s "$ROOT/bench/web_session.lua")"
 
@@ -126,7 +128,7 @@ qz_tls="$(handshakes "$QZ_TLS_PORT")"
 printf '%-44s %12s %10s\n' "" "requests/s" "p99 ms"
 printf '%-44s %12s %10s\n' "nginx, 4 KiB file" "$nginx_rps" "$nginx_p99" \
   "qzapp serve, 4 KiB file" "$qz_rps" "$qz_p99" \
-  "nginx + php-fpm, echo of 12 bytes" "$php_rps" "$php_p99" \
+  "nginx + php-fpm, echo of 12 bytes (16 conn.)" "$php_rps" "$php_p99" \
   "qzapp serve, /qzaction/Hello (12 bytes)" "$action_rps" "$action_p99" \
   "nginx + php-fpm, session counter (16 sessions)" "$phpcount_rps" "$phpcount_p99" \
   "qzapp serve, /qzaction/Counter (16 sessions)" "$counter_rps" "$counter_p99"
