@@ -1,8 +1,11 @@
 #include "web/server/WebServerState.h"
 
 #include "database/application/VQzDatabase.h"
+#include "platform/link/VShellServices.h"
 #include "platform/wire/http/IHTTPServerComponent.h"
+#include "platform/wire/http/VHTTPServerProjectSettings.h"
 #include "web/processes/VQzWebSessionManager.h"
+#include "web/server/VWebServer.h"
 #include "web/server/WebSettingsKeys.h"
 
 #include <algorithm>
@@ -121,6 +124,26 @@ sLONG GetWebCacheEntryCount()
 	std::vector<sLONG> hits;
 	(void)cache->GetPageList(urls, hits);
 	return sLONG(urls.size());
+}
+
+std::string MakeLocalWebServerURL(sLONG inPort)
+{
+	std::string url = "http://127.0.0.1";
+	if (inPort != 80)
+		url += ":" + std::to_string(inPort);
+	return url + "/";
+}
+
+void OpenLocalWebServerURL()
+{
+	VRefPtr<IHTTPServerProject> project(VWebServer::Get().RetainServerProject(), false);
+	if (!project)
+		return;
+	// The port the system chose when the settings asked for any.
+	sLONG port = project->GetSettings().Get().fPort;
+	if (port == 0 && project->IsProcessing())
+		port = project->GetListeningPort();
+	(void)OpenURLWithShell(MakeLocalWebServerURL(port), false);
 }
 
 sLONG CountWebProcesses() { return VQzWebSessionManager::Get().CountLiveTasks(); }

@@ -6,6 +6,8 @@
 
 #include "platform/base/VString.h"
 
+#include <string>
+
 namespace ulmo {
 class VValueBag;
 }
@@ -30,6 +32,11 @@ ulmo::VString GetWebServiceWizardMethodPrefix();
 // The page cache: the bytes it keeps and its number of pages (0 without one).
 ulmo::sLONG GetWebCacheSize();
 ulmo::sLONG GetWebCacheEntryCount();
+
+// "http://127.0.0.1:PORT/", without the port for 80.
+std::string MakeLocalWebServerURL(ulmo::sLONG inPort);
+// Opens the local web server's root page in the desktop's browser; nothing without a project.
+void OpenLocalWebServerURL();
 
 // The web processes alive (in use or pooled).
 ulmo::sLONG CountWebProcesses();

@@ -29,6 +29,12 @@ TEST(WebServerState, BannerAndServerInformationCarryTheVersionInHexadecimal)
 	EXPECT_EQ(server.ToUTF8(), bare.ToUTF8());
 }
 
+TEST(WebServerState, LocalURLNamesThePortUnless80)
+{
+	EXPECT_EQ(MakeLocalWebServerURL(80), "http://127.0.0.1/");
+	EXPECT_EQ(MakeLocalWebServerURL(8080), "http://127.0.0.1:8080/");
+}
+
 TEST(WebServerState, CacheFiguresAndProcessCounts)
 {
 	IHTTPCacheManager* cache = GetHTTPServerComponent()->GetCacheManager();
