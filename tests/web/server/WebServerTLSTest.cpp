@@ -32,8 +32,10 @@ public:
 		fs::copy(fs::path(QZ_FIXTURES_DIR) / "web" / "site", fFolder.Path("site"), fs::copy_options::recursive);
 		qztest::WriteFile(fFolder.Path("site/settings.QzSettings"), "<preferences><com.qz><web><standalone_server><configuration allow_ssl=\"true\"/><options><web_passwords kind=\"1\"/></options></standalone_server></web></com.qz></preferences>");
 		qztest::WriteFile(fFolder.Path("site/methods/Hsts.qzm"), "// Published: HSTS on for a year\nweb_option_set(87;31536000)\nweb_option_set(86;1)\n$on:=0\nweb_option_get(86;$on)\nweb_text_send(value_to_text($on))\n");
+		// The session's last use: within the last minute.
+		qztest::WriteFile(fFolder.Path("site/methods/LastUse.qzm"), "// Published: whether the session was last used now (a use before midnight counts too)\n$d:=!00-00-00!\n$t:=?00:00:00?\nweb_context_last_use_get(web_context_id;$d;$t)\n$now:=(($d=date_today) & ($t<=time_current) & ($t>=(time_current-60))) | ($d=(date_today-1))\nweb_text_send(value_to_text($now))\n");
 		std::string structure = qztest::ReadFile(fFolder.Path("site/structure.xml"));
-		structure.replace(structure.find("</base>"), 7, "  <method name=\"Hsts\" published_web=\"true\"/>\n</base>");
+		structure.replace(structure.find("</base>"), 7, "  <method name=\"Hsts\" published_web=\"true\"/>\n  <method name=\"LastUse\" published_web=\"true\"/>\n</base>");
 		qztest::WriteFile(fFolder.Path("site/structure.xml"), structure);
 		qztest::ToolRun build = qztest::RunTool(QZ_QZAPP_PATH, "build " + qztest::Quote(fFolder.Path("site")) + " " + qztest::Quote(fFolder.Path("out")));
 		if (build.fStatus != 0) {
@@ -151,6 +153,7 @@ TEST(WebServerTLS, ServesHTTPSWithItsStatusSessionsAndHSTS)
 	EXPECT_NE(first.find("; Secure"), std::string::npos) << first;
 	EXPECT_NE(first.find("HttpOnly"), std::string::npos) << first;
 	EXPECT_EQ(site.Curl("-b " + qztest::Quote(jar) + " " + qztest::Quote(site.SecureURL("/qzaction/Counter"))), "2");
+	EXPECT_EQ(site.Curl("-b " + qztest::Quote(jar) + " " + qztest::Quote(site.SecureURL("/qzaction/LastUse"))), "True");
 
 	// HSTS set by a method reaches the next answers over TLS, never plain ones.
 	EXPECT_EQ(site.Curl(qztest::Quote(site.SecureURL("/qzaction/Hsts"))), "1");
