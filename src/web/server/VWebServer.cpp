@@ -140,13 +140,13 @@ TLSFiles CertificateFiles()
 	return { path / "cert.pem", path / "key.pem", path / "dhparams.pem" };
 }
 
-bool IsFile(const std::filesystem::path& inPath)
+bool IsTLSFile(const std::filesystem::path& inPath)
 {
 	std::error_code ec;
 	return !inPath.empty() && std::filesystem::is_regular_file(inPath, ec);
 }
 
-std::string ReadTextFile(const std::filesystem::path& inPath)
+std::string ReadTLSFile(const std::filesystem::path& inPath)
 {
 	std::ifstream in(inPath, std::ios::binary);
 	std::ostringstream out;
@@ -156,7 +156,7 @@ std::string ReadTextFile(const std::filesystem::path& inPath)
 
 // Writes the parameters beside the file, then moves them over it: a reader never sees half
 // a file, and a failure leaves the old one.
-bool ReplaceFile(const std::filesystem::path& inPath, const std::string& inText)
+bool ReplaceTLSFile(const std::filesystem::path& inPath, const std::string& inText)
 {
 	const std::filesystem::path temporary = inPath.string() + ".new";
 	{
@@ -246,7 +246,7 @@ void VWebServer::CreateDHParamsIfNeeded()
 	if (!VWebSettings::Get().GetHTTPSEnabled())
 		return;
 	const TLSFiles files = CertificateFiles();
-	if (!IsFile(files.fCert) || !IsFile(files.fKey) || IsFile(files.fDHParams))
+	if (!IsTLSFile(files.fCert) || !IsTLSFile(files.fKey) || IsTLSFile(files.fDHParams))
 		return;
 	// One search at a time.
 	if (fDHParamsTask && fDHParamsTask->GetState() != TS_DEAD)
@@ -257,7 +257,7 @@ void VWebServer::CreateDHParamsIfNeeded()
 			return 0;
 		std::string parameters;
 		if (SslFramework::GenerateDHparams(kDHParamsBits, 2, parameters, [inTask] { return !inTask->IsDying(); }) == VE_OK && SslFramework::CheckDHparams(parameters) && SslFramework::SetDefaultDHparams(parameters) == VE_OK)
-			(void)ReplaceFile(target, parameters);
+			(void)ReplaceTLSFile(target, parameters);
 		return 0;
 	}));
 	fDHParamsTask->SetName(VString("DHparam creation task"));
@@ -515,7 +515,7 @@ VJSONObject* VWebServer::GetStatus(const VJSONObject* inOptions)
 	bool forwardSecrecy = false;
 	if (httpsEnabled) {
 		const TLSFiles files = CertificateFiles();
-		forwardSecrecy = IsFile(files.fCert) && IsFile(files.fKey) && IsFile(files.fDHParams) && SslFramework::CheckDHparams(ReadTextFile(files.fDHParams)) && SslFramework::SupportsForwardSecrecy(tls.GetEffectiveCipherList());
+		forwardSecrecy = IsTLSFile(files.fCert) && IsTLSFile(files.fKey) && IsTLSFile(files.fDHParams) && SslFramework::CheckDHparams(ReadTLSFile(files.fDHParams)) && SslFramework::SupportsForwardSecrecy(tls.GetEffectiveCipherList());
 	}
 	security->SetPropertyAsBool(VString("perfectForwardSecrecy"), forwardSecrecy);
 	security->SetPropertyAsBool(VString("HSTSEnabled"), settings.GetHSTSEnabled());

@@ -351,7 +351,7 @@ void LogServerWarning(const std::string& inText)
 	}
 }
 
-std::string ReadSmallFile(const std::filesystem::path& inPath)
+std::string ReadDHParamsFile(const std::filesystem::path& inPath)
 {
 	std::ifstream in(inPath, std::ios::binary);
 	std::ostringstream out;
@@ -388,7 +388,7 @@ VError MakeTLSContext(const VHTTPServerProjectSettings::Values& inSettings, std:
 		return VE_HTTP_TLS_ERROR;
 	std::string parameters;
 	if (fs::is_regular_file(dh, ec))
-		parameters = ReadSmallFile(dh);
+		parameters = ReadDHParamsFile(dh);
 	if (!SslFramework::CheckDHparams(parameters))
 		parameters = SslFramework::GetDefaultDHparams();
 	bool dhSet = false;
