@@ -4,6 +4,7 @@
 #include "platform/base/VProcess.h"
 #include "platform/base/VRegexMatcher.h"
 #include "platform/base/VTask.h"
+#include "platform/win/EventLog.h"
 #include "platform/wire/SslFramework.h"
 #include "platform/wire/http/HTTPCompression.h"
 #include "platform/wire/http/HTTPErrors.h"
@@ -340,6 +341,10 @@ private:
 using VPlainConnection = VHTTPConnectionOn<beast::tcp_stream>;
 using VSecureConnection = VHTTPConnectionOn<TLSStream>;
 
+// The event log's warning of the HTTP server (the two top bits 10).
+constexpr uint32_t kHTTPServerWarningEvent = 0x80000000u | 1010;
+
+// To the process's logger when it takes warnings, else to the application event log.
 void LogServerWarning(const std::string& inText)
 {
 	VProcess* process = VProcess::Get();
@@ -348,7 +353,9 @@ void LogServerWarning(const std::string& inText)
 		VString text;
 		text.FromUTF8(inText);
 		logger->LogMessage(EML_Warning, text, kCOMPONENT_HTTP);
+		return;
 	}
+	LogEventEx(eEventLogWarning, kHTTPServerWarningEvent, 0, nullptr, { inText });
 }
 
 std::string ReadDHParamsFile(const std::filesystem::path& inPath)

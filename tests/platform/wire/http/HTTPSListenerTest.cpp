@@ -5,6 +5,7 @@
 
 #include "platform/base/ILogger.h"
 #include "platform/base/VProcess.h"
+#include "platform/win/EventLog.h"
 #include "platform/wire/SslFramework.h"
 #include "platform/wire/http/HTTPErrors.h"
 #include "platform/wire/http/IHTTPRequestHandler.h"
@@ -61,6 +62,12 @@ public:
 private:
 	std::mutex fLock;
 	std::string fMessages;
+};
+
+class EventWarnings : public IEventLogSink {
+public:
+	void WriteEntry(EEventLogType inType, uint32_t, const std::string& inText) override { fEntries.emplace_back(inType, inText); }
+	std::vector<std::pair<EEventLogType, std::string>> fEntries;
 };
 
 class HTTPSListener : public ::testing::Test {
@@ -189,6 +196,19 @@ TEST_F(HTTPSListener, MissingFilesAndAnOpenKey)
 	EXPECT_EQ(logged.find("PRIVATE KEY"), std::string::npos) << logged;
 	fProject->StopProcessing();
 	fProject->WaitForStop();
+
+	// Without a logger the warning goes to the application event log.
+	process->SetLogger(nullptr);
+	EventWarnings events;
+	SetEventLogSink(&events);
+	ASSERT_EQ(Start(true, true), VE_OK);
+	SetEventLogSink(nullptr);
+	ASSERT_EQ(events.fEntries.size(), 1u);
+	EXPECT_EQ(events.fEntries[0].first, eEventLogWarning);
+	EXPECT_NE(events.fEntries[0].second.find("key.pem"), std::string::npos) << events.fEntries[0].second;
+	fProject->StopProcessing();
+	fProject->WaitForStop();
+	process->SetLogger(warnings.Get());
 
 	// Without a key: HTTPS alone cannot start; beside HTTP, HTTP is served alone.
 	std::filesystem::remove(fFolder.Path("key.pem"));
