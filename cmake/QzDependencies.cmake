@@ -23,7 +23,7 @@ target_link_libraries(qz_deps INTERFACE
   Threads::Threads ICU::uc ICU::i18n ICU::data SQLite::SQLite3
   Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB PkgConfig::QZ_PAINT PNG::PNG JPEG::JPEG
   crypt ${CMAKE_DL_LIBS})
-# OpenSSL's headers only: the runtime opens its crypto library at the first digest
-# (platform/base/VChecksum.cpp), so that no program maps it at start; a program that calls
-# OpenSSL itself links it.
+# OpenSSL's headers for every object library; the runtime library itself links libssl for the
+# HTTPS listener (src/CMakeLists.txt), and the digests still open libcrypto by name
+# (platform/base/VChecksum.cpp), which then finds the one already mapped.
 target_include_directories(qz_deps INTERFACE ${OPENSSL_INCLUDE_DIR})

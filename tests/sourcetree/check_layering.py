@@ -136,6 +136,7 @@ BACK_EDGES = {
 			"language/commands/TextMatchCommands.cpp",
 			"language/commands/VariableCommands.cpp",
 			"language/commands/WebRequestCommands.cpp",
+			"language/commands/WebServerCommands.cpp",
 			"language/commands/XMLDomCommands.cpp",
 			"language/context/VDBLanguageContext.cpp",
 			"language/context/VDBLanguageContext_sysvars.cpp",

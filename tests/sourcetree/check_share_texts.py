@@ -135,6 +135,9 @@ COMPUTED = {
 		lambda: [("key", f"Month{m}") for m in range(1, 13)] + [("key", f"MonthAbbreviated{m}") for m in range(1, 13)],
 	("src/runtime/formats/DateTimeText.cpp", "LookupListString", "inIndex"): lambda: [("list", 149, i) for i in (1, 2, 3, 4, 5, 6, 8, 9, 10)],
 	("src/runtime/formats/DateTimeText.cpp", "GetXliffString", "VString(inKey)"): ("wrapper", "LocalizedKey"),
+	# The web server's start errors: ERR_ with the component and the number of each code it reports.
+	("src/web/server/VWebServer.cpp", "GetXliffString", "VString(key)"):
+		lambda: [("key", "ERR_HTTP_1029"), ("key", "ERR_HTTP_1030"), ("key", "ERR_HTTP_1012")],
 	("src/language/registry/LanguageCatalog.cpp", "GetListString", "k"): lambda: [("list", 34, k) for k in range(1, 17)],
 	("src/language/commands/SystemInfoCommands.cpp", "ResolveReference", "reference"): lambda: [],  # the method's own key
 	("src/language/objects/ConstantThemes.cpp", "GetXliffString", "inResName"): lambda: [],  # the theme files' own keys

@@ -79,7 +79,7 @@ int Usage()
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
 			   "       qzapp verify APP.QzB\n"
-			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT]\n",
+			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n",
 		stderr);
 	return 2;
 }

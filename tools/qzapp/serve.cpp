@@ -1,8 +1,9 @@
-// qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT]: opens the application in process 1 as
-// the program does, loads its web settings from its settings, and serves HTTP until SIGTERM
-// or SIGINT: the web folder's files, the built-in pages, /qzaction/ and /qzcgi/ through the
+// qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]: opens the
+// application in process 1 as the program does, loads its web settings from its settings, and
+// serves HTTP (and HTTPS with "cert.pem" and "key.pem" beside the structure) until SIGTERM or
+// SIGINT: the web folder's files, the built-in pages, /qzaction/ and /qzcgi/ through the
 // application's methods. Prints "listening on ADDRESS:PORT" once it listens (port 0 lets the
-// system choose). Exit status 0 after a clean stop, 1 when the application did not open or
+// system choose), then "listening (https) on ADDRESS:PORT" when it serves HTTPS too. Exit status 0 after a clean stop, 1 when the application did not open or
 // the server could not listen, 2 a wrong command line.
 
 #include "QzAppBuild.h"
@@ -87,12 +88,12 @@ private:
 	VListCodeDatabase fNames;
 };
 
-int Serve(VQzDatabase_application_impl& ioDatabase, const std::string& inAddress, sLONG inPort, bool inOverride)
+int Serve(VQzDatabase_application_impl& ioDatabase, const std::string& inAddress, sLONG inPort, sLONG inSecurePort, bool inOverride)
 {
 	(void)ApplyWebSettingsAtOpen(ioDatabase);
 	StServedCodeNames names(ioDatabase);
 	VWebServer& server = VWebServer::Get();
-	server.SetListenOverride(inOverride ? inAddress : std::string(), inPort);
+	server.SetListenOverride(inOverride ? inAddress : std::string(), inPort, inSecurePort);
 	if (!server.Start(false)) {
 		VString text;
 		if (VErrorBase* error = VTask::GetCurrent()->GetErrorContext()->GetContext()->GetLast())
@@ -101,7 +102,10 @@ int Serve(VQzDatabase_application_impl& ioDatabase, const std::string& inAddress
 		return 1;
 	}
 	VRefPtr<IHTTPServerProject> project(server.RetainServerProject(), false);
-	std::cout << "listening on " << project->GetSettings().Get().fListeningAddress << ":" << project->GetListeningPort() << std::endl;
+	const std::string listened = project->GetSettings().Get().fListeningAddress;
+	std::cout << "listening on " << listened << ":" << project->GetListeningPort() << std::endl;
+	if (project->IsHTTPSEnabled())
+		std::cout << "listening (https) on " << listened << ":" << project->GetListeningSecurePort() << std::endl;
 	while (!sStopRequested.load() && server.IsProcessing())
 		VTask::Sleep(100);
 	// The pool stops first, then the server; requests being answered finish and the web
@@ -120,6 +124,7 @@ int CommandServe(const std::vector<std::string>& inArgs)
 	std::vector<std::string> files;
 	std::string address;
 	sLONG port = 0;
+	sLONG securePort = -1;
 	bool listen = false;
 	for (size_t i = 0; i < inArgs.size(); ++i) {
 		if (inArgs[i] == "--listen" && i + 1 < inArgs.size()) {
@@ -128,6 +133,14 @@ int CommandServe(const std::vector<std::string>& inArgs)
 				return 2;
 			}
 			listen = true;
+		} else if (inArgs[i] == "--https-port" && i + 1 < inArgs.size()) {
+			char* end = nullptr;
+			long value = std::strtol(inArgs[++i].c_str(), &end, 10);
+			if (*end || value < 0 || value > 65535) {
+				std::cerr << "qzapp: --https-port takes a port number\n";
+				return 2;
+			}
+			securePort = sLONG(value);
 		} else if (inArgs[i].rfind("--", 0) == 0) {
 			std::cerr << "qzapp: unknown option " << inArgs[i] << "\n";
 			return 2;
@@ -136,7 +149,7 @@ int CommandServe(const std::vector<std::string>& inArgs)
 		}
 	}
 	if (files.empty() || files.size() > 2) {
-		std::cerr << "usage: qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT]\n";
+		std::cerr << "usage: qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n";
 		return 2;
 	}
 
@@ -177,7 +190,7 @@ int CommandServe(const std::vector<std::string>& inArgs)
 			[&](VQzTask* inProcess, IRefCountable*) {
 				std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
 				if (database)
-					status = Serve(*database, address, port, listen);
+					status = Serve(*database, address, port, securePort, listen);
 				else
 					std::cerr << "qzapp: cannot open " << files[0] << "\n";
 				ProcessContextsSlot().Get().CloseContexts(inProcess);

@@ -26,6 +26,7 @@
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "web/server/VWebServer.h"
+#include "web/server/WebServerState.h"
 
 #include <atomic>
 #include <cstring>
@@ -102,6 +103,7 @@ void StartRuntimeServices(VQzDatabase_application_impl& ioDatabase)
 	// connection layer is applied and kept for it; the web settings are applied (the server
 	// starts later, in the database-opened sequence, when they say so).
 	(void)ApplyWebSettingsAtOpen(ioDatabase);
+	LoadWebServicesSettings(ioDatabase.GetSettings());
 	sLONG refused = 0;
 	ioDatabase.SetAccessRules(ApplyAllowDenyTable(ioDatabase.GetSettings(), &refused));
 	if (refused > 0)

@@ -1,7 +1,15 @@
 // The commands with which a method looks at and ends the web server's processes and sessions,
-// and checks the Digest credentials of the request it serves.
+// checks the Digest credentials of the request it serves, drives the server and its settings,
+// and makes and checks TLS Diffie-Hellman parameters.
 
 #include "language/commands/CommandBodies.h"
+
+#include "forms/datasources/VDataSource.h"
+#include "language/commands/BlobParameters.h"
+#include "language/values/LanguageArray.h"
+#include "platform/base/VTime.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/wire/SslFramework.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/LanguageCatalog.h"
@@ -305,6 +313,123 @@ void SetWebHomePage(CommandCallBlock& ioBlock)
 	ApplyRootAndHomePageToProject();
 }
 
+// Replaces the array of a parameter with inCount new elements; false (the error reported) when
+// the parameter holds no array of that kind.
+template <class Fill>
+bool FillWebArrayParameter(CommandCallBlock& ioBlock, int32_t inNumber, bool inTexts, int32_t inCount, Fill inFill)
+{
+	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
+	if (!source) {
+		ReportDataSourceError(ioBlock.frame, kDsNotWritable, inTexts ? lkTextArray : lkLongArray);
+		return false;
+	}
+	StLanguageValue current;
+	int32_t err = source->GetValue(current.Get());
+	const uBYTE kind = current->fKind;
+	const bool fits = inTexts ? (kind == lkTextArray || kind == lkUnicodeTextArray) : kind == lkLongArray;
+	if (err == kDsOK && !fits)
+		err = kDsWrongKind;
+	if (err == kDsOK) {
+		StLanguageValue array;
+		err = MakeLanguageArrayValue(array.Get(), kind, 0, inCount);
+		for (int32_t i = 1; err == kLvOK && i <= inCount; ++i)
+			err = inFill(array.Get(), i);
+		if (err == kLvOK)
+			err = source->SetValue(array.Get(), int32_t(VDataSource::kNotify | VDataSource::kHandOver));
+	}
+	source->Release();
+	return ReportDataSourceError(ioBlock.frame, err, inTexts ? lkTextArray : lkLongArray);
+}
+
+// 658: the page cache's URLs and their hits; parameter 3 the bytes the cache keeps.
+void ListWebCachePages(CommandCallBlock& ioBlock)
+{
+	std::vector<VString> urls;
+	std::vector<sLONG> hits;
+	sLONG8 total = 0;
+	IHTTPServerComponent* component = GetHTTPServerComponent();
+	if (IHTTPCacheManager* cache = component ? component->GetCacheManager() : nullptr)
+		total = cache->GetPageList(urls, hits);
+	SetParamLong(ioBlock, 3, int32_t(std::min<sLONG8>(total, 0x7FFFFFFF)));
+	const int32_t count = int32_t(urls.size());
+	if (!FillWebArrayParameter(ioBlock, 1, true, count, [&](LanguageValue& ioArray, int32_t i) { return SetTextArrayElement(ioArray, i, urls[size_t(i - 1)]); }))
+		return;
+	(void)FillWebArrayParameter(ioBlock, 2, false, count, [&](LanguageValue& ioArray, int32_t i) {
+		SetNumericArrayElementFromLong(ioArray, i, hits[size_t(i - 1)]);
+		return int32_t(kLvOK);
+	});
+}
+
+// 1207: the last use of a web process or of a session, as a local date and a time of day;
+// both left as they are for an identifier of neither.
+void GetWebContextLastUse(CommandCallBlock& ioBlock)
+{
+	VString identifier;
+	GetParamString(ioBlock, 1, identifier);
+	VQzWebSessionManager& manager = VQzWebSessionManager::Get();
+	sLONG8 lastUse = 0;
+	if (VRefPtr<VQzWebProcess> process(manager.FindProcessByID(identifier), false); process)
+		lastUse = process->GetLastUse();
+	else if (VRefPtr<VQzWebSession> session(manager.FindSessionByID(identifier), false); session)
+		lastUse = session->GetLastUse();
+	if (lastUse <= 0)
+		return;
+	VTime when;
+	when.FromMillisecondsSince1970(lastUse);
+	sWORD year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+	when.GetLocalTime(year, month, day, hour, minute, second, millisecond);
+	SetParamDateFromTime(ioBlock, 2, when);
+	SetParamTime(ioBlock, 3, int32_t(hour) * 3600 + int32_t(minute) * 60 + int32_t(second));
+}
+
+// 1396: every live web process: its task's number, its identifier and its expiry (RFC 822).
+void ListWebProcesses(CommandCallBlock& ioBlock)
+{
+	std::vector<VTaskID> tasks;
+	std::vector<VString> identifiers;
+	std::vector<sLONG8> expiries;
+	VQzWebSessionManager::Get().ListWebProcesses(tasks, identifiers, expiries);
+	const int32_t count = int32_t(tasks.size());
+	if (!FillWebArrayParameter(ioBlock, 1, false, count, [&](LanguageValue& ioArray, int32_t i) {
+			SetNumericArrayElementFromLong(ioArray, i, tasks[size_t(i - 1)]);
+			return int32_t(kLvOK);
+		}))
+		return;
+	if (!FillWebArrayParameter(ioBlock, 2, true, count, [&](LanguageValue& ioArray, int32_t i) { return SetTextArrayElement(ioArray, i, identifiers[size_t(i - 1)]); }))
+		return;
+	(void)FillWebArrayParameter(ioBlock, 3, true, count, [&](LanguageValue& ioArray, int32_t i) {
+		VTime expiry;
+		expiry.FromMillisecondsSince1970(expiries[size_t(i - 1)]);
+		VString text;
+		expiry.GetRfc822String(text);
+		return SetTextArrayElement(ioArray, i, text);
+	});
+}
+
+// 1555: parameter 2 the size (2048), parameter 3 the generator (2), passed on unchecked.
+void GenerateDHParams(CommandCallBlock& ioBlock)
+{
+	const sLONG bits = IsParamGiven(ioBlock, 2) ? GetParamLong(ioBlock, 2) : 2048;
+	const sLONG generator = IsParamGiven(ioBlock, 3) ? GetParamLong(ioBlock, 3) : 2;
+	std::string parameters;
+	const VError error = SslFramework::GenerateDHparams(bits, generator, parameters);
+	if (error != VE_OK) {
+		(void)vThrowError(error);
+		SetResultBoolean(ioBlock, false);
+		return;
+	}
+	SetResultBoolean(ioBlock, SetParamBlobBytes(ioBlock, 1, parameters.data(), int32_t(parameters.size())));
+}
+
+void VerifyDHParams(CommandCallBlock& ioBlock)
+{
+	VMemoryBuffer<> buffer;
+	bool valid = false;
+	if (GetParamBlobToBuffer(ioBlock, 1, buffer) && buffer.GetDataSize() > 0)
+		valid = SslFramework::CheckDHparams(std::string(static_cast<const char*>(buffer.GetDataPtr()), buffer.GetDataSize()));
+	SetResultBoolean(ioBlock, valid);
+}
+
 } // namespace
 
 void RegisterWebServerCommands(VLegacyLanguage& ioCatalog)
@@ -322,6 +447,11 @@ void RegisterWebServerCommands(VLegacyLanguage& ioCatalog)
 		{ 1162, &GetWebContextID, kCommandPreemptive },
 		{ 1208, &ExpireWebContext, kCommandPreemptive },
 		{ 1350, &CountWebContexts, kCommandPreemptive },
+		{ 658, &ListWebCachePages, kCommandPreemptive },
+		{ 1207, &GetWebContextLastUse, kCommandPreemptive },
+		{ 1396, &ListWebProcesses, 0 },
+		{ 1555, &GenerateDHParams, 0 },
+		{ 1556, &VerifyDHParams, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 }

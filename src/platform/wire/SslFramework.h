@@ -4,7 +4,10 @@
 // cipher list, the minimum protocol version and an extra certificate. An empty list and a
 // minimum of 0 mean the secure defaults: the TLS library's own cipher list and TLS 1.2.
 
+#include "platform/base/VTypes.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ulmo {
@@ -40,6 +43,23 @@ public:
 
 	// Back to the secure defaults, as a closing application leaves them for the next.
 	static void ResetToSecureDefaults();
+
+	// Diffie-Hellman parameters of inBits bits with generator inGenerator, as PEM text
+	// ("BEGIN DH PARAMETERS"). VE_HTTP_TLS_ERROR for sizes or generators the library refuses,
+	// or when inKeepGoing, asked now and then during the search, answered false.
+	[[nodiscard]] static VError GenerateDHparams(sLONG inBits, sLONG inGenerator, std::string& outPEM, const std::function<bool()>& inKeepGoing = {});
+	// Parses as DH parameters whose prime and generator pass the library's check.
+	static bool CheckDHparams(const std::string& inPEM);
+	// The parameters servers take when their own file has none (PEM, empty for the library's
+	// built-in groups).
+	[[nodiscard]] static VError SetDefaultDHparams(const std::string& inPEM);
+	static std::string GetDefaultDHparams();
+
+	// "OpenSSL 3.0.x ..." of the library in use.
+	static std::string GetVersionText();
+	// Whether the cipher list offers at least one suite with ephemeral key exchange (TLS 1.3
+	// suites always do).
+	static bool SupportsForwardSecrecy(const std::string& inCipherList);
 };
 
 } // namespace ulmo

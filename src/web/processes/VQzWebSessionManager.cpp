@@ -144,6 +144,7 @@ void VQzWebProcess::BeginUse()
 {
 	fUseLock.Lock();
 	fInUse.store(true);
+	fLastUse.store(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 	TouchExpiry();
 }
 
@@ -412,6 +413,20 @@ bool VQzWebSessionManager::AbortProcessByNumber(sLONG inNumber)
 		if (expire(process.Get()))
 			return true;
 	return false;
+}
+
+void VQzWebSessionManager::ListWebProcesses(std::vector<VTaskID>& outTaskIDs, std::vector<VString>& outIdentifiers, std::vector<sLONG8>& outExpiries)
+{
+	const sLONG8 wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+	const sLONG8 now = GetWebProcessClock();
+	std::lock_guard<std::mutex> lock(fLiveTasksLock);
+	for (auto& [task, process] : fLiveTasks) {
+		if (!task || task->GetState() == TS_DEAD || task->IsDying())
+			continue;
+		outTaskIDs.push_back(task->GetID());
+		outIdentifiers.push_back(process ? process->GetIdentifier() : VString());
+		outExpiries.push_back(process ? wall + (process->GetExpiry() - now) : wall);
+	}
 }
 
 void VQzWebSessionManager::ListPooledProcesses(std::vector<VTaskID>& outTaskIDs, std::vector<VString>& outIdentifiers, std::vector<sLONG8>& outExpiries)

@@ -59,6 +59,8 @@ public:
 	bool HasPendingMessage() const;
 	// Milliseconds of GetWebProcessClock.
 	ulmo::sLONG8 GetExpiry() const { return fExpiry.load(); }
+	// When a request last began to use it (milliseconds since 1970); 0 before.
+	ulmo::sLONG8 GetLastUse() const { return fLastUse.load(); }
 
 	const ulmo::VString& GetName() const { return fName; }
 	const ulmo::VString& GetIdentifier() const { return fIdentifier; }
@@ -98,6 +100,7 @@ private:
 	ulmo::VSyncEvent fStarted;
 	std::atomic<ulmo::sLONG> fTimeout;
 	std::atomic<ulmo::sLONG8> fExpiry{ 0 };
+	std::atomic<ulmo::sLONG8> fLastUse{ 0 };
 	std::atomic<bool> fCutShort{ false }; // SetTimeout was called
 	ulmo::VString fIdentifier;
 	const ulmo::VUUID fContextUUID;
@@ -194,6 +197,9 @@ public:
 	void ExpireProcessesByID(const ulmo::VString& inIdentifier);
 	bool AbortProcessByNumber(ulmo::sLONG inNumber);
 	// Idle pooled processes: their task IDs, identifiers and expiries (milliseconds since 1970).
+	// Every web process whose task is alive: task, identifier and expiry (milliseconds since
+	// 1970), in the order they started.
+	void ListWebProcesses(std::vector<ulmo::VTaskID>& outTaskIDs, std::vector<ulmo::VString>& outIdentifiers, std::vector<ulmo::sLONG8>& outExpiries);
 	void ListPooledProcesses(std::vector<ulmo::VTaskID>& outTaskIDs, std::vector<ulmo::VString>& outIdentifiers, std::vector<ulmo::sLONG8>& outExpiries);
 	void RemoveProcess(VQzWebProcess* inProcess);
 	// The session or web process that the task runs (retained), null for another task.

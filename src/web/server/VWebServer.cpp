@@ -5,6 +5,8 @@
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VTask.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VIntlMgr.h"
 #include "platform/base/VTextConverters.h"
 #include "platform/win/EventLog.h"
 #include "platform/wire/SslFramework.h"
@@ -15,18 +17,20 @@
 #include "resources/CPseudoResContainer.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTask.h"
 #include "web/auth/VDigestAuthentification.h"
 #include "web/auth/VQzAuthenticationManager.h"
 #include "web/processes/VQzWebSessionManager.h"
 #include "web/server/VQzURLHTTPRequestHandler.h"
 #include "web/server/VWebSettings.h"
-
-#include <openssl/opensslv.h>
+#include "web/server/WebServerState.h"
 
 #include <arpa/inet.h>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
@@ -109,25 +113,201 @@ void VWebServer::Init()
 	VWebSettings::Get().ResetAll();
 }
 
-void VWebServer::SetListenOverride(const std::string& inAddress, sLONG inPort)
+void VWebServer::SetListenOverride(const std::string& inAddress, sLONG inPort, sLONG inSecurePort)
 {
 	StLocker<VCriticalSection> lock(fLock);
 	fOverrideAddress = inAddress;
 	fOverridePort = inAddress.empty() ? -1 : inPort;
+	fOverrideSecurePort = inAddress.empty() ? -1 : inSecurePort;
+}
+
+namespace {
+
+constexpr sLONG kDHParamsBits = 2048;
+
+// The certificates folder's three files.
+struct TLSFiles {
+	std::filesystem::path fCert, fKey, fDHParams;
+};
+
+// Empty paths without a certificates folder (no database).
+TLSFiles CertificateFiles()
+{
+	const std::string folder = VWebSettings::Get().GetCertificatesFolderPath().ToUTF8();
+	if (folder.empty())
+		return {};
+	const std::filesystem::path path(folder);
+	return { path / "cert.pem", path / "key.pem", path / "dhparams.pem" };
+}
+
+bool IsTLSFile(const std::filesystem::path& inPath)
+{
+	std::error_code ec;
+	return !inPath.empty() && std::filesystem::is_regular_file(inPath, ec);
+}
+
+std::string ReadTLSFile(const std::filesystem::path& inPath)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	std::ostringstream out;
+	out << in.rdbuf();
+	return in ? out.str() : std::string();
+}
+
+// Writes the parameters beside the file, then moves them over it: a reader never sees half
+// a file, and a failure leaves the old one.
+bool ReplaceTLSFile(const std::filesystem::path& inPath, const std::string& inText)
+{
+	const std::filesystem::path temporary = inPath.string() + ".new";
+	{
+		std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+		out << inText;
+		if (!out.flush())
+			return false;
+	}
+	std::error_code ec;
+	std::filesystem::rename(temporary, inPath, ec);
+	if (ec)
+		std::filesystem::remove(temporary, ec);
+	return !ec;
+}
+
+} // namespace
+
+// The project's own state reaches the started flag through the main task: a stop the library
+// makes by itself shows in the status as one asked for.
+void VWebServer::ConnectStateSignals()
+{
+	if (!fProject)
+		return;
+	// The flag follows the project's state as it is when the main task gets to it, and only
+	// while the project is still this server's (a message may come after a restart).
+	VRefPtr<IHTTPServerProject> project = fProject;
+	auto follow = [this, project] {
+		if (project->GetProcessingStartedSignal().CountConnections() == 0)
+			return;
+		const bool processing = project->IsProcessing();
+		if (fStarted.load() != processing)
+			fStarted.store(processing);
+	};
+	fProject->GetProcessingStartedSignal().Connect(this, VTask::GetMain(), follow);
+	fProject->GetProcessingStoppedSignal().Connect(this, VTask::GetMain(), follow);
+}
+
+void VWebServer::DisconnectStateSignals()
+{
+	if (!fProject)
+		return;
+	fProject->GetProcessingStartedSignal().Disconnect(this);
+	fProject->GetProcessingStoppedSignal().Disconnect(this);
+}
+
+void VWebServer::CreateDefaultIndexPage(const std::string& inWebFolder, const VString& inIndexPageName)
+{
+	namespace fs = std::filesystem;
+	if (inWebFolder.empty() || inIndexPageName.IsEmpty())
+		return;
+	const std::string name = inIndexPageName.ToUTF8();
+	// The page's name is a file of the folder, never a way out of it.
+	if (name.find('/') != std::string::npos || name == "." || name == "..")
+		return;
+	std::error_code ec;
+	const fs::path folder(inWebFolder);
+	// A folder that exists is the application's own, even empty.
+	if (fs::exists(folder, ec))
+		return;
+	if (!fs::create_directories(folder, ec) && !fs::is_directory(folder, ec))
+		return;
+	const fs::path page = folder / name;
+	if (fs::exists(page, ec))
+		return;
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VQzLocalizationManager* localization = database && database->GetLocalizationManager() ? database->GetLocalizationManager() : GetApplicationLocalizationManager();
+	if (!localization)
+		return;
+	VString code;
+	if (!VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(localization->GetDialectCode(), code))
+		code = VString("en-US");
+	VString fileName("WebFolderDefaultIndex");
+	fileName += code;
+	fileName += VString(".html");
+	VRefPtr<VFile> file(localization->RetainLocalizedFile(fileName), false);
+	if (!file)
+		file.Adopt(localization->RetainLocalizedFile(VString("WebFolderDefaultIndexen-US.html")));
+	if (!file)
+		return;
+	VString source;
+	file->GetPath(source);
+	fs::copy_file(fs::path(source.ToUTF8()), page, ec);
+}
+
+void VWebServer::CreateDHParamsIfNeeded()
+{
+	if (!VWebSettings::Get().GetHTTPSEnabled())
+		return;
+	const TLSFiles files = CertificateFiles();
+	if (!IsTLSFile(files.fCert) || !IsTLSFile(files.fKey) || IsTLSFile(files.fDHParams))
+		return;
+	// One search at a time.
+	if (fDHParamsTask && fDHParamsTask->GetState() != TS_DEAD)
+		return;
+	const std::filesystem::path target = files.fDHParams;
+	fDHParamsTask.Adopt(new VTask(0, eTaskStylePreemptive, [target](VTask* inTask) -> sLONG {
+		if (inTask->IsDying())
+			return 0;
+		std::string parameters;
+		if (SslFramework::GenerateDHparams(kDHParamsBits, 2, parameters, [inTask] { return !inTask->IsDying(); }) == VE_OK && SslFramework::CheckDHparams(parameters) && SslFramework::SetDefaultDHparams(parameters) == VE_OK)
+			(void)ReplaceTLSFile(target, parameters);
+		return 0;
+	}));
+	fDHParamsTask->SetName(VString("DHparam creation task"));
+	if (!fDHParamsTask->Run())
+		fDHParamsTask = nullptr;
+}
+
+void VWebServer::StopDHParamsCreation(sLONG inMilliseconds)
+{
+	VRefPtr<VTask> task = fDHParamsTask;
+	if (!task)
+		return;
+	task->Kill();
+	(void)task->WaitForDeath(inMilliseconds);
+}
+
+// The localized message of an error code: "ERR_" with the component's four characters, "_"
+// and the number (ERR_HTTP_1029); empty when the localization has none.
+static VString StartErrorMessage(VError inError)
+{
+	const uLONG component = uLONG(ERRCODE_FROM_VERROR(inError));
+	char key[32];
+	std::snprintf(key, sizeof(key), "ERR_%c%c%c%c_%d", char(component >> 24), char(component >> 16), char(component >> 8), char(component), int(NATIVE_ERRCODE_FROM_VERROR(inError)));
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VQzLocalizationManager* localization = database && database->GetLocalizationManager() ? database->GetLocalizationManager() : GetApplicationLocalizationManager();
+	VString message;
+	if (!localization || !localization->GetXliffString(VString(key), message))
+		message.Clear();
+	return message;
 }
 
 void VWebServer::ReportWebServerStartError(VError inError, const VString& inApplicationName, const VString& inAddress, sLONG inHTTPPort, sLONG inHTTPSPort)
 {
+	VString message = StartErrorMessage(inError);
 	VErrorBase* error = nullptr;
-	if (inError == VE_HTTP_ADDRESS_NOT_LOCAL)
-		error = new VErrorQz_Web(inError, VString("The web server cannot listen on ^0: it is not an address of this machine."), inAddress);
-	else if (inError == VE_HTTP_PORT_IN_USE)
-		error = new VErrorQz_Web(inError, VString("The web server cannot listen: the HTTP port ^0 or the HTTPS port ^1 is in use."), VString::Printf("%d", int(inHTTPPort)), VString::Printf("%d", int(inHTTPSPort)));
-	else {
+	if (inError == VE_HTTP_ADDRESS_NOT_LOCAL) {
+		if (message.IsEmpty())
+			message = VString("The web server cannot listen on ^0: it is not an address of this machine.");
+		error = new VErrorQz_Web(inError, message, inAddress);
+	} else if (inError == VE_HTTP_PORT_IN_USE) {
+		if (message.IsEmpty())
+			message = VString("The web server cannot listen: the HTTP port ^0 or the HTTPS port ^1 is in use.");
+		error = new VErrorQz_Web(inError, message, VString::Printf("%d", int(inHTTPPort)), VString::Printf("%d", int(inHTTPSPort)));
+	} else {
 		VString path;
 		if (VQzDatabase* database = VQzDatabase::GetHostDatabase())
 			path = database->GetStructureFilePath();
-		error = new VErrorQz_Web(inError, VString("The web server of ^0 (^1) could not start."), inApplicationName, path);
+		if (message.IsEmpty())
+			message = VString("The web server of ^0 (^1) could not start.");
+		error = new VErrorQz_Web(inError, message, inApplicationName, path);
 	}
 	VQzTask* process = GetCurrentProcessContext();
 	VDBLanguageContext* context = process ? process->GetLanguageContext() : nullptr;
@@ -155,19 +335,23 @@ bool VWebServer::Start(bool inAutomatic)
 		settings.SetPreemptive(false);
 	const std::string address = fOverridePort >= 0 ? fOverrideAddress : settings.GetIPAddressToListen().ToUTF8();
 	const sLONG port = fOverridePort >= 0 ? fOverridePort : settings.GetPortID(false);
-	const sLONG securePort = settings.GetHTTPSPortID();
+	const sLONG securePort = fOverrideSecurePort >= 0 ? fOverrideSecurePort : settings.GetHTTPSPortID();
 
-	if (settings.GetHTTPEnabled()) {
+	if (settings.GetHTTPEnabled() || settings.GetHTTPSEnabled()) {
 		if (fProject) {
+			DisconnectStateSignals();
 			fProject->StopProcessing();
 			fProject->WaitForStop();
 		}
 		fProject.Adopt(GetHTTPServerComponent()->NewHTTPServerProject());
+		ConnectStateSignals();
+		CreateDHParamsIfNeeded();
 		settings.ApplyToProject(fProject.Get());
 		if (fOverridePort >= 0)
 			fProject->GetSettings().Change([&](VHTTPServerProjectSettings::Values& ioValues) {
 				ioValues.fListeningAddress = address;
 				ioValues.fPort = port;
+				ioValues.fHTTPSPort = securePort;
 			});
 		settings.SetProject(fProject.Get());
 		VRefPtr<VQzURLHTTPRequestHandler> handler(new VQzURLHTTPRequestHandler, false);
@@ -180,13 +364,17 @@ bool VWebServer::Start(bool inAutomatic)
 		VQzWebSessionManager::Get().Start();
 
 		VError result = VE_OK;
-		if (!IsServableListeningAddress(address))
+		if (!IsServableListeningAddress(address)) {
 			result = VE_HTTP_ADDRESS_NOT_LOCAL;
-		else if (fProject->StartProcessing() != VE_OK)
-			result = VE_HTTP_PORT_IN_USE;
+		} else {
+			result = fProject->StartProcessing();
+			if (result == VE_HTTP_CANNOT_LISTEN)
+				result = VE_HTTP_PORT_IN_USE;
+		}
 		if (result != VE_OK) {
 			VQzWebSessionManager::Get().Stop();
 			settings.SetProject(nullptr);
+			DisconnectStateSignals();
 			fProject = nullptr;
 			ReportWebServerStartError(result, name, Text(address), port, securePort);
 			fStarted.store(false);
@@ -194,11 +382,13 @@ bool VWebServer::Start(bool inAutomatic)
 			fStartTime = std::chrono::steady_clock::now();
 			fStarted.store(fProject->IsProcessing());
 			fApplicationName = name.ToUTF8();
-			if (fStarted.load())
+			if (fStarted.load()) {
 				LogEvent(kWebServerStartedEvent, fApplicationName);
+				const VHTTPServerProjectSettings::Values values = fProject->GetSettings().Get();
+				CreateDefaultIndexPage(values.fWebFolder, values.fDefaultIndexPage);
+			}
 		}
 	}
-	// HTTPS alone is not served: nothing starts and nothing is reported.
 	const bool started = fStarted.load();
 	fLock.Unlock();
 	return started;
@@ -219,6 +409,7 @@ bool VWebServer::Stop(bool inDetach)
 		project = fProject;
 		if (inDetach) {
 			VWebSettings::Get().SetProject(nullptr);
+			DisconnectStateSignals();
 			fProject = nullptr;
 		}
 	}
@@ -230,8 +421,10 @@ bool VWebServer::Stop(bool inDetach)
 			VTask::Sleep(20);
 		project->WaitForStop();
 	}
-	if (inDetach)
+	if (inDetach) {
 		SetDigestNonceSource(nullptr);
+		StopDHParamsCreation(5000);
+	}
 	return fStarted.load();
 }
 
@@ -303,15 +496,28 @@ VJSONObject* VWebServer::GetStatus(const VJSONObject* inOptions)
 	}
 
 	VRefPtr<VJSONObject> security(new VJSONObject, false);
-	security->SetPropertyAsBool(VString("HTTPEnabled"), settings.GetHTTPEnabled());
-	security->SetPropertyAsBool(VString("HTTPSEnabled"), false); // no TLS listener is served
-	security->SetPropertyAsString(VString("openSSLVersion"), VString(OPENSSL_VERSION_TEXT));
+	bool httpEnabled = settings.GetHTTPEnabled(), httpsEnabled = settings.GetHTTPSEnabled();
+	{
+		VRefPtr<IHTTPServerProject> project(RetainServerProject(), false);
+		if (project && project->IsProcessing()) {
+			httpEnabled = project->IsHTTPEnabled();
+			httpsEnabled = project->IsHTTPSEnabled();
+		}
+	}
+	security->SetPropertyAsBool(VString("HTTPEnabled"), httpEnabled);
+	security->SetPropertyAsBool(VString("HTTPSEnabled"), httpsEnabled);
+	security->SetPropertyAsString(VString("openSSLVersion"), Text(SslFramework::GetVersionText()));
 	const VTLSSettings tls = SslFramework::GetSettings();
 	security->SetPropertyAsString(VString("cipherSuite"), Text(tls.GetEffectiveCipherList()));
 	// The minimum is never below TLS 1.2, whatever was asked for.
 	const sLONG minimum = tls.GetMinProtocolVersion();
 	security->SetPropertyAsString(VString("minTLSVersion"), VString(minimum <= 0x0303 ? "1.2" : minimum == 0x0304 ? "1.3" : "unknown"));
-	security->SetPropertyAsBool(VString("perfectForwardSecrecy"), false);
+	bool forwardSecrecy = false;
+	if (httpsEnabled) {
+		const TLSFiles files = CertificateFiles();
+		forwardSecrecy = IsTLSFile(files.fCert) && IsTLSFile(files.fKey) && IsTLSFile(files.fDHParams) && SslFramework::CheckDHparams(ReadTLSFile(files.fDHParams)) && SslFramework::SupportsForwardSecrecy(tls.GetEffectiveCipherList());
+	}
+	security->SetPropertyAsBool(VString("perfectForwardSecrecy"), forwardSecrecy);
 	security->SetPropertyAsBool(VString("HSTSEnabled"), settings.GetHSTSEnabled());
 	security->SetPropertyAsLong(VString("HSTSMaxAge"), settings.GetHSTSMaxAge());
 	status->SetProperty(VString("security"), VJSONValue(security.Get()));
@@ -351,6 +557,7 @@ VError ApplyWebSettingsAtOpen(VQzDatabase& inDatabase)
 		settings.LoadListeningAddress(bag);
 	}
 	settings.LoadFromDatabaseSettings(bag, nullptr, ReadMaxRequestResource(inDatabase));
+	SetHTTPServerInformation();
 	const std::string folder = std::filesystem::path(inDatabase.GetStructureFilePath().ToUTF8()).parent_path().string() + "/";
 	settings.LoadRootAndHomePage(bag, nullptr, Text(folder));
 	return VE_OK;

@@ -15,6 +15,7 @@
 
 namespace ulmo {
 class IHTTPServerProject;
+class VTask;
 class VJSONArray;
 class VJSONObject;
 }
@@ -45,13 +46,25 @@ public:
 	ulmo::sLONG GetUpTimeSeconds();
 
 	// A listening address and port that replace the settings' (the serving tool's --listen;
-	// port 0 lets the system choose). Cleared with an empty address.
-	void SetListenOverride(const std::string& inAddress, ulmo::sLONG inPort);
+	// port 0 lets the system choose), and the HTTPS port when not negative. Cleared with an
+	// empty address.
+	void SetListenOverride(const std::string& inAddress, ulmo::sLONG inPort, ulmo::sLONG inSecurePort = -1);
+
+	// With HTTPS on, "cert.pem" and "key.pem" in the certificates folder and no "dhparams.pem":
+	// a task of its own makes 2048-bit parameters and writes the file; the start does not wait.
+	void CreateDHParamsIfNeeded();
+	// Ends a parameter task still searching (the quit), waiting at most inMilliseconds.
+	void StopDHParamsCreation(ulmo::sLONG inMilliseconds);
 
 	static void ReportWebServerStartError(ulmo::VError inError, const ulmo::VString& inApplicationName, const ulmo::VString& inAddress, ulmo::sLONG inHTTPPort, ulmo::sLONG inHTTPSPort);
 
+	// Creates the web folder with the localized default index page when the folder is missing.
+	static void CreateDefaultIndexPage(const std::string& inWebFolder, const ulmo::VString& inIndexPageName);
+
 private:
 	VWebServer() = default;
+	void ConnectStateSignals();
+	void DisconnectStateSignals();
 
 	ulmo::VCriticalSection fLock;
 	ulmo::VRefPtr<ulmo::IHTTPServerProject> fProject;
@@ -61,6 +74,8 @@ private:
 	std::string fOverrideAddress;
 	std::string fApplicationName;
 	ulmo::sLONG fOverridePort = -1;
+	ulmo::sLONG fOverrideSecurePort = -1;
+	ulmo::VRefPtr<ulmo::VTask> fDHParamsTask;
 };
 
 // The address is empty, the any address or one of this machine's interfaces (getifaddrs).

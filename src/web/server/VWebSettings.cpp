@@ -62,12 +62,19 @@ void VWebSettings::ApplyToProject(IHTTPServerProject* inProject) const
 	const std::string logFile = GetLogFileName().ToUTF8();
 	const sLONG backupMode = fLogBackup->GetMode();
 	const sLONG backupSize = fLogBackup->GetSizeLimit();
+	const sLONG backupEvery = fLogBackup->GetEvery();
+	const sLONG backupAt = fLogBackup->GetAt();
+	const std::map<sLONG, sLONG> backupDays = fLogBackup->GetDays();
+	const std::string certificates = GetCertificatesFolderPath().ToUTF8();
 	inProject->GetSettings().Change([&](VHTTPServerProjectSettings::Values& ioValues) {
 		ioValues.fLogFolder = logFolder;
 		ioValues.fLogFileName = logFile;
 		ioValues.fListeningAddress = fIPAddressToListen.IsEmpty() ? "0.0.0.0" : fIPAddressToListen.ToUTF8();
 		ioValues.fPort = IsRemote() ? fRemotePortID : fPortID;
 		ioValues.fHTTPEnabled = fHTTPEnabled;
+		ioValues.fHTTPSEnabled = fHTTPSEnabled;
+		ioValues.fHTTPSPort = fHTTPSPortID;
+		ioValues.fCertificatesFolder = certificates;
 		ioValues.fKeepAlive = fKeepAlive;
 		ioValues.fKeepAliveMaxRequests = fKeepAliveMaxRequests;
 		ioValues.fKeepAliveTimeout = fKeepAliveTimeout;
@@ -84,6 +91,9 @@ void VWebSettings::ApplyToProject(IHTTPServerProject* inProject) const
 		ioValues.fLogTokens = fLogTokens;
 		ioValues.fLogBackupMode = backupMode;
 		ioValues.fLogBackupSize = backupSize;
+		ioValues.fLogBackupEvery = backupEvery;
+		ioValues.fLogBackupAt = backupAt;
+		ioValues.fLogBackupDays = backupDays;
 		ioValues.fMaxLogFilesToKeep = fMaxLogFilesToKeep;
 		ioValues.fHSTSEnabled = fHSTSEnabled;
 		ioValues.fHSTSMaxAge = fHSTSMaxAge;

@@ -441,11 +441,11 @@ void StandInBody(CommandCallBlock&)
 
 std::vector<bool> gStandInsTaken;
 
-// 1207 has a record and no body; 311 has its body; 45 is no command.
+// 81 (channel_variables_receive) has a record and no body; 311 has its body; 45 is no command.
 void RegisterStandIns(VLegacyLanguage& ioCatalog)
 {
 	gStandInsTaken.clear();
-	for (int32_t number : { 1207, 311, 45 })
+	for (int32_t number : { 81, 311, 45 })
 		gStandInsTaken.push_back(ioCatalog.SetMissingCommandBody(number, &StandInBody, 0));
 }
 
@@ -466,10 +466,10 @@ TEST(LanguageStart, InstallsTheCatalogueForParserInterpreterAndDispatch)
 
 	LanguageCommandTable table = GetLanguageCommandTable(false);
 	ASSERT_EQ(table.fCount, catalogue.GetRecordCount());
-	EXPECT_EQ(table.fHandlers[1207 - 1], &StandInBody);
+	EXPECT_EQ(table.fHandlers[81 - 1], &StandInBody);
 	EXPECT_EQ(table.fHandlers[311 - 1], &EmptyCommandBody);
 	EXPECT_EQ(table.fHandlers[5 - 1], &UndefinedCommandBody);
-	EXPECT_EQ(GetLanguageCommandTable(true).fHandlers[1207 - 1], &StandInBody) << "1207 may run preemptively";
+	EXPECT_EQ(GetLanguageCommandTable(true).fHandlers[81 - 1], &StandInBody) << "81 may run preemptively";
 
 	// The interpreter's syntax look-up: the record's syntax, a number without command known but
 	// unavailable, a number beyond the grammar unknown.

@@ -1,5 +1,9 @@
 #include "platform/wire/SslFramework.h"
 
+#include "platform/wire/http/HTTPErrors.h"
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <openssl/ssl.h>
@@ -74,4 +78,43 @@ TEST_F(SslFrameworkTest, ResetGivesBackSecureDefaultsTheLibraryAccepts)
 		return list;
 	};
 	EXPECT_EQ(names(context.get()), names(library.get()));
+}
+
+// Parameters made here are accepted by the library and by openssl's own check; what is not a
+// set of DH parameters, or a size the library refuses, or a search asked to stop, fails.
+TEST_F(SslFrameworkTest, DHParametersAreMadeCheckedAndRefused)
+{
+	std::string pem;
+	ASSERT_EQ(SslFramework::GenerateDHparams(512, 2, pem), VE_OK);
+	EXPECT_EQ(pem.rfind("-----BEGIN DH PARAMETERS-----", 0), 0u) << pem;
+	EXPECT_TRUE(SslFramework::CheckDHparams(pem));
+	qztest::TempFolder folder{ "qz-dhparams" };
+	qztest::WriteFile(folder.Path("dh.pem"), pem);
+	EXPECT_EQ(qztest::RunCommand("openssl dhparam -check -noout -in " + qztest::Quote(folder.Path("dh.pem")) + " 2>&1").fStatus, 0);
+
+	std::string broken = pem;
+	broken[broken.size() / 2] = broken[broken.size() / 2] == 'A' ? 'B' : 'A';
+	for (const std::string& text : { std::string(), std::string("not parameters"), broken })
+		EXPECT_FALSE(SslFramework::CheckDHparams(text)) << text;
+
+	std::string refused = "left";
+	EXPECT_EQ(SslFramework::GenerateDHparams(64, 2, refused), VE_HTTP_TLS_ERROR);
+	EXPECT_TRUE(refused.empty());
+	EXPECT_EQ(SslFramework::GenerateDHparams(512, 1, refused), VE_HTTP_TLS_ERROR);
+	EXPECT_EQ(SslFramework::GenerateDHparams(2048, 2, refused, [] { return false; }), VE_HTTP_TLS_ERROR);
+
+	EXPECT_EQ(SslFramework::SetDefaultDHparams("not parameters"), VE_HTTP_TLS_ERROR);
+	EXPECT_TRUE(SslFramework::GetDefaultDHparams().empty());
+	ASSERT_EQ(SslFramework::SetDefaultDHparams(pem), VE_OK);
+	EXPECT_EQ(SslFramework::GetDefaultDHparams(), pem);
+}
+
+TEST_F(SslFrameworkTest, VersionTextAndForwardSecrecyOfCipherLists)
+{
+	EXPECT_EQ(SslFramework::GetVersionText().rfind("OpenSSL ", 0), 0u);
+	EXPECT_TRUE(SslFramework::SupportsForwardSecrecy(""));
+	EXPECT_TRUE(SslFramework::SupportsForwardSecrecy("ECDHE-RSA-AES128-GCM-SHA256"));
+	// TLS 1.3's suites are always on and always ephemeral.
+	EXPECT_TRUE(SslFramework::SupportsForwardSecrecy("AES128-GCM-SHA256"));
+	EXPECT_FALSE(SslFramework::SupportsForwardSecrecy("no-such-cipher"));
 }

@@ -10,10 +10,12 @@
 #include "runtime/tasks/VQzTaskManager.h"
 #include "web/processes/VQzWebSessionManager.h"
 #include "web/server/VWebSettings.h"
+#include "web/server/WebServerState.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace ulmo;
@@ -114,6 +116,52 @@ TEST_F(WebProcessPool, ProcessesWithTimeLeftAreTakenAgainAndOthersEnd)
 		EXPECT_FALSE(running(onceNumber)) << "a process of time-out 0 serves one request";
 		EXPECT_EQ(VQzWebSessionManager::Get().CountLiveTasks(), 0);
 		EXPECT_EQ(VQzWebSessionManager::Get().CountProcessesByID(identifier), 0);
+	});
+}
+
+// Every live process is listed, in use or pooled, with its last use; the counts keep the
+// highest number seen once fewer run.
+TEST_F(WebProcessPool, LiveProcessesAreListedAndCounted)
+{
+	OnRequestWorker([&] {
+		VQzWebSessionManager& manager = VQzWebSessionManager::Get();
+		std::vector<VQzWebProcess*> processes;
+		for (int i = 0; i < 3; ++i) {
+			VQzWebProcess* process = manager.AcquireWebProcess(60, VString(), VUUID(true), true);
+			ASSERT_TRUE(process);
+			EXPECT_GT(RunIn(process), 0);
+			processes.push_back(process);
+		}
+		const sLONG8 before = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+		for (VQzWebProcess* process : processes) {
+			process->BeginUse();
+			process->EndUse();
+			EXPECT_GE(process->GetLastUse(), before);
+		}
+		sLONG current = 0, highest = 0;
+		EXPECT_EQ(GetWebProcessCounts(&current, &highest), 3);
+		EXPECT_EQ(highest, 3);
+		manager.ReleaseWebProcess(processes[0]);
+
+		std::vector<VTaskID> tasks;
+		std::vector<VString> identifiers;
+		std::vector<sLONG8> expiries;
+		manager.ListWebProcesses(tasks, identifiers, expiries);
+		ASSERT_EQ(tasks.size(), 3u) << "pooled and in use alike";
+		for (size_t i = 0; i < 3; ++i) {
+			EXPECT_EQ(identifiers[i], processes[i]->GetIdentifier());
+			EXPECT_GT(expiries[i], before + 50 * 1000) << "a minute left";
+		}
+
+		for (VQzWebProcess* process : processes)
+			process->SetTimeout(-1);
+		manager.ReleaseWebProcess(processes[1]);
+		manager.ReleaseWebProcess(processes[2]);
+		for (int i = 0; i < 100 && manager.CountLiveTasks() > 0; ++i)
+			VTask::Sleep(50);
+		EXPECT_EQ(GetWebProcessCounts(&current, &highest), 0);
+		EXPECT_EQ(current, 0);
+		EXPECT_EQ(highest, 3);
 	});
 }
 

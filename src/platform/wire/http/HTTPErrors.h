@@ -26,6 +26,10 @@ constexpr VError VE_HTTP_NO_PATTERN_LIST = MakeHTTPError(1004);
 constexpr VError VE_HTTP_NO_SECURITY_MANAGER = MakeHTTPError(1002);
 // The server could not listen on its address and port.
 constexpr VError VE_HTTP_CANNOT_LISTEN = MakeHTTPError(1010);
+// TLS: the library refused parameters, a certificate or a key.
+constexpr VError VE_HTTP_TLS_ERROR = MakeHTTPError(1011);
+// HTTPS alone was asked for and "cert.pem" or "key.pem" is missing or unreadable.
+constexpr VError VE_HTTP_TLS_FILES_MISSING = MakeHTTPError(1012);
 // The web server's start: a listening address not of this machine; a port already held.
 constexpr VError VE_HTTP_ADDRESS_NOT_LOCAL = MakeHTTPError(1029);
 constexpr VError VE_HTTP_PORT_IN_USE = MakeHTTPError(1030);

@@ -6,6 +6,7 @@
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "platform/link/VSignal.h"
 
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ public:
 	// The statistics as an XML document; inContentTypeFilter keeps only entries of that type.
 	virtual void GetStatisticsXML(VString& outXML, const VString& inContentTypeFilter) const = 0;
 	virtual void GetStatisticsJSON(std::string& outJSON) const = 0;
+	// The pages kept, in URL order: each URL with its hit count; answers the bytes kept.
+	virtual sLONG8 GetPageList(std::vector<VString>& outURLs, std::vector<sLONG>& outHits) const = 0;
 	virtual bool Contains(const VString& inURL, const VString& inHostID) const = 0;
 	// Adds the file's bytes under the URL for the host; false when it cannot be read or is
 	// larger than the cache takes.
@@ -60,8 +63,16 @@ public:
 	virtual sLONG8 GetRequestCount() const = 0;
 	// The port listened on (the one the system chose for port 0); 0 when not processing.
 	virtual sLONG GetListeningPort() const = 0;
+	// The HTTPS port listened on; 0 when HTTPS is not served.
+	virtual sLONG GetListeningSecurePort() const = 0;
+	// What is served now: HTTP, HTTPS (false when not processing).
+	virtual bool IsHTTPEnabled() const = 0;
+	virtual bool IsHTTPSEnabled() const = 0;
 	virtual IHTTPRequestHandler* GetDefaultRequestHandler() const = 0;
 	virtual IVirtualHost* GetVirtualHost() const = 0;
+	// Triggered once the project listens, and once it stopped listening.
+	virtual VSignalT_0& GetProcessingStartedSignal() = 0;
+	virtual VSignalT_0& GetProcessingStoppedSignal() = 0;
 };
 
 class IHTTPServerComponent : public IRefCountable {

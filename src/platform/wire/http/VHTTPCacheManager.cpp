@@ -100,6 +100,20 @@ void VHTTPCacheManager::GetStatisticsJSON(std::string& outJSON) const
 	outJSON = stats.dump();
 }
 
+sLONG8 VHTTPCacheManager::GetPageList(std::vector<VString>& outURLs, std::vector<sLONG>& outHits) const
+{
+	outURLs.clear();
+	outHits.clear();
+	std::lock_guard<std::mutex> lock(fLock);
+	for (const auto& [key, entry] : fEntries) {
+		VString url;
+		url.FromUTF8(key.second);
+		outURLs.push_back(url);
+		outHits.push_back(sLONG(std::min<sLONG8>(entry.fHits, 0x7FFFFFFF)));
+	}
+	return fCurrentSize;
+}
+
 bool VHTTPCacheManager::Contains(const VString& inURL, const VString& inHostID) const
 {
 	std::lock_guard<std::mutex> lock(fLock);

@@ -19,6 +19,7 @@ public:
 	void Clear() override;
 	void GetStatisticsXML(VString& outXML, const VString& inContentTypeFilter) const override;
 	void GetStatisticsJSON(std::string& outJSON) const override;
+	sLONG8 GetPageList(std::vector<VString>& outURLs, std::vector<sLONG>& outHits) const override;
 	bool Contains(const VString& inURL, const VString& inHostID) const override;
 	bool AddFile(const VString& inURL, const VString& inHostID, const std::string& inNativePath, const VString& inMediaType) override;
 	bool AddData(const VString& inURL, const VString& inHostID, const std::string& inData, const VString& inMediaType) override;

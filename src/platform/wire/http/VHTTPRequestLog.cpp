@@ -1,5 +1,7 @@
 #include "platform/wire/http/VHTTPRequestLog.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -125,7 +127,54 @@ std::string VHTTPRequestLog::FormatLine(int inFormat, const std::vector<sLONG>& 
 	return line;
 }
 
-void VHTTPRequestLog::BackUp(const std::string& inFolder, const std::string& inFileName, const VHTTPLogBackup& inBackup)
+std::time_t VHTTPRequestLog::NextScheduledBackup(const VHTTPLogBackup& inBackup, std::time_t inAfter)
+{
+	if (inBackup.fMode < 2 || inBackup.fMode > 5 || inBackup.fEvery <= 0)
+		return 0;
+	if ((inBackup.fMode == 4 || inBackup.fMode == 5) && inBackup.fDays.empty())
+		return 0;
+	std::tm local{};
+	localtime_r(&inAfter, &local);
+	local.tm_min = 0;
+	local.tm_sec = 0;
+	// Days, weeks and months counted from a fixed local origin, so that "every n" keeps its
+	// rhythm across restarts: 1970-01-04 was a Sunday.
+	auto dayNumber = [](const std::tm& inTime) {
+		std::tm noon = inTime;
+		noon.tm_hour = 12;
+		noon.tm_isdst = -1;
+		return long((timegm(&noon) - 3 * 86400) / 86400);
+	};
+	for (int step = 1; step <= 2 * 366 * 24; ++step) {
+		std::tm candidate = local;
+		candidate.tm_hour += step;
+		candidate.tm_isdst = -1;
+		const std::time_t when = std::mktime(&candidate); // normalizes the fields
+		if (when <= inAfter)
+			continue;
+		const int hour = candidate.tm_hour;
+		bool due = false;
+		switch (inBackup.fMode) {
+			case 2: due = hour >= inBackup.fAt && (hour - inBackup.fAt) % inBackup.fEvery == 0; break;
+			case 3: due = hour == inBackup.fAt && dayNumber(candidate) % inBackup.fEvery == 0; break;
+			case 4: {
+				auto day = inBackup.fDays.find(candidate.tm_wday);
+				due = day != inBackup.fDays.end() && day->second == hour && (dayNumber(candidate) / 7) % inBackup.fEvery == 0;
+				break;
+			}
+			case 5: {
+				auto day = inBackup.fDays.find(candidate.tm_mday);
+				due = day != inBackup.fDays.end() && day->second == hour && ((candidate.tm_year + 1900) * 12 + candidate.tm_mon) % inBackup.fEvery == 0;
+				break;
+			}
+		}
+		if (due)
+			return when;
+	}
+	return 0;
+}
+
+void VHTTPRequestLog::BackUp(const std::string& inFolder, const std::string& inFileName, const VHTTPLogBackup& inBackup, std::time_t inNow)
 {
 	namespace fs = std::filesystem;
 	if (fFile) {
@@ -135,9 +184,8 @@ void VHTTPRequestLog::BackUp(const std::string& inFolder, const std::string& inF
 	const fs::path file(inFileName);
 	const std::string stem = file.stem().string() + "_";
 	const std::string extension = file.extension().string();
-	std::time_t now = std::time(nullptr);
 	std::tm local{};
-	localtime_r(&now, &local);
+	localtime_r(&inNow, &local);
 	char stamp[32];
 	std::strftime(stamp, sizeof(stamp), "%Y%m%d_%H%M%S", &local);
 	std::error_code ec;
@@ -174,7 +222,31 @@ bool VHTTPRequestLog::Write(const std::string& inFolder, const std::string& inFi
 		std::error_code ec;
 		const auto size = fs::file_size(path, ec);
 		if (!ec && size >= std::uintmax_t(inBackup.fSizeLimit))
-			BackUp(inFolder, inFileName, inBackup);
+			BackUp(inFolder, inFileName, inBackup, inEntry.fTime);
+	} else if (inBackup.fMode >= 2 && inBackup.fMode <= 5) {
+		std::error_code ec;
+		const bool exists = fs::exists(path, ec) && fs::file_size(path, ec) > 0;
+		if (path != fSchedulePath || inBackup.fMode != fScheduleMode || inBackup.fEvery != fScheduleEvery || inBackup.fAt != fScheduleAt || inBackup.fDays != fScheduleDays) {
+			// The schedule runs from the file's last write: an instant passed while the server
+			// was stopped still backs the file up at the first request.
+			std::time_t since = inEntry.fTime;
+			if (exists) {
+				struct stat info {};
+				if (::stat(path.c_str(), &info) == 0 && info.st_mtime < since)
+					since = info.st_mtime;
+			}
+			fSchedulePath = path;
+			fScheduleMode = inBackup.fMode;
+			fScheduleEvery = inBackup.fEvery;
+			fScheduleAt = inBackup.fAt;
+			fScheduleDays = inBackup.fDays;
+			fNextBackup = NextScheduledBackup(inBackup, since);
+		}
+		if (fNextBackup != 0 && inEntry.fTime >= fNextBackup) {
+			if (exists)
+				BackUp(inFolder, inFileName, inBackup, inEntry.fTime);
+			fNextBackup = NextScheduledBackup(inBackup, inEntry.fTime);
+		}
 	}
 	if (fFile && (path != fPath || inFormat != fFormat || inTokens != fTokens)) {
 		std::fclose(fFile);

@@ -93,7 +93,7 @@ public:
 	bool AddCookie(const VString& inName, const VString& inValue, const VString& inComment, const VString& inDomain, const VString& inPath, bool inSecure, bool inHTTPOnly, sLONG inMaxAge, bool inBrowserFlag) override;
 	bool HasCookie(const VString& inName) const override;
 	IVirtualHost* GetVirtualHost() const override { return fHost.Get(); }
-	bool IsSecure() const override { return false; }
+	bool IsSecure() const override { return fSecure; }
 
 	// --- The server's side
 	bool IsCompressionAllowed() const { return fCompressionAllowed; }
@@ -105,6 +105,8 @@ public:
 	sLONG GetHTTPVersion() const { return fVersion; }
 	// The error's answer: its status, and nothing of the body made so far.
 	void ReplyWithError(VError inError);
+	// The exchange came over TLS.
+	void SetSecure(bool inSecure) { fSecure = inSecure; }
 
 protected:
 	~VHTTPResponse() override = default;
@@ -122,6 +124,7 @@ private:
 	bool fClose = false;
 	bool fFinal = false;
 	bool fStreaming = false;
+	bool fSecure = false;
 	sLONG fVersion = 0;
 };
 

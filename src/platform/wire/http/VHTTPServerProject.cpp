@@ -1,7 +1,11 @@
 #include "platform/wire/http/VHTTPServerProject.h"
 
+#include "platform/base/ILogger.h"
+#include "platform/base/VProcess.h"
 #include "platform/base/VRegexMatcher.h"
 #include "platform/base/VTask.h"
+#include "platform/win/EventLog.h"
+#include "platform/wire/SslFramework.h"
 #include "platform/wire/http/HTTPCompression.h"
 #include "platform/wire/http/HTTPErrors.h"
 #include "platform/wire/http/IHTTPRequestHandler.h"
@@ -13,8 +17,15 @@
 #include "platform/wire/http/VVirtualHost.h"
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <chrono>
@@ -22,8 +33,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
+#include <type_traits>
 
 namespace ulmo {
 
@@ -42,6 +57,7 @@ constexpr int kLingerTimeout = 5;
 
 using BeastRequest = http::request<http::string_body>;
 using BeastResponse = http::response<http::string_body>;
+using TLSStream = beast::ssl_stream<beast::tcp_stream>;
 
 VString ConnectionText(std::string_view inUTF8)
 {
@@ -132,6 +148,7 @@ struct VHTTPServerProject::Impl {
 	{}
 
 	void Accept();
+	void AcceptSecure();
 	void Enqueue(std::shared_ptr<VHTTPConnection> inConnection, BeastRequest&& inRequest);
 	void WorkerLoop();
 	void Process(VHTTPJob& ioJob);
@@ -149,9 +166,12 @@ struct VHTTPServerProject::Impl {
 
 	std::unique_ptr<asio::io_context> fIO;
 	std::unique_ptr<tcp::acceptor> fAcceptor;
+	std::unique_ptr<asio::ssl::context> fTLSContext;
+	std::unique_ptr<tcp::acceptor> fSecureAcceptor;
 	std::vector<std::thread> fIOThreads;
 	std::atomic<bool> fProcessing{ false };
 	std::atomic<sLONG> fPort{ 0 };
+	std::atomic<sLONG> fSecurePort{ 0 };
 
 	std::mutex fQueueLock;
 	std::condition_variable fQueueWake;
@@ -165,24 +185,72 @@ struct VHTTPServerProject::Impl {
 
 namespace {
 
+// What the server's side asks of a connection, plain or over TLS.
 class VHTTPConnection : public std::enable_shared_from_this<VHTTPConnection> {
 public:
-	VHTTPConnection(tcp::socket&& inSocket, VHTTPServerProject::Impl* inServer)
-		: fStream(std::move(inSocket))
-		, fServer(inServer)
+	virtual ~VHTTPConnection() = default;
+	// From any thread: writes on the connection's strand, then reads the next request or closes.
+	virtual void Write(std::shared_ptr<BeastResponse> inResponse, bool inKeepAlive) = 0;
+	virtual bool IsSecure() const = 0;
+
+	sLONG CountRequests() const { return fRequests; }
+	const VString& GetLocalIP() const { return fLocalIP; }
+	const VString& GetPeerIP() const { return fPeerIP; }
+	const VUUID& GetClientUUID() const { return fClientUUID; }
+
+protected:
+	explicit VHTTPConnection(VHTTPServerProject::Impl* inServer)
+		: fServer(inServer)
 		, fClientUUID(true)
 	{}
+
+	VHTTPServerProject::Impl* fServer;
+	const VUUID fClientUUID;
+	VString fLocalIP;
+	VString fPeerIP;
+	sLONG fRequests = 0;
+};
+
+template <class Stream>
+class VHTTPConnectionOn final : public VHTTPConnection {
+public:
+	static constexpr bool kSecure = !std::is_same_v<Stream, beast::tcp_stream>;
+
+	VHTTPConnectionOn(tcp::socket&& inSocket, VHTTPServerProject::Impl* inServer)
+		requires(!kSecure)
+		: VHTTPConnection(inServer)
+		, fStream(std::move(inSocket))
+	{}
+	VHTTPConnectionOn(tcp::socket&& inSocket, asio::ssl::context& inContext, VHTTPServerProject::Impl* inServer)
+		requires(kSecure)
+		: VHTTPConnection(inServer)
+		, fStream(std::move(inSocket), inContext)
+	{}
+
+	bool IsSecure() const override { return kSecure; }
 
 	void Start()
 	{
 		beast::error_code ec;
-		auto local = fStream.socket().local_endpoint(ec);
+		auto local = Socket().local_endpoint(ec);
 		if (!ec)
 			fLocalIP = ConnectionText(local.address().to_string());
-		auto peer = fStream.socket().remote_endpoint(ec);
+		auto peer = Socket().remote_endpoint(ec);
 		if (!ec)
 			fPeerIP = ConnectionText(peer.address().to_string());
-		Read();
+		if constexpr (kSecure) {
+			Lowest().expires_after(std::chrono::seconds(kFirstRequestTimeout));
+			fStream.async_handshake(asio::ssl::stream_base::server, [self = Self()](beast::error_code inError) {
+				if (inError) {
+					beast::error_code ignored;
+					self->Socket().close(ignored);
+					return;
+				}
+				self->Read();
+			});
+		} else {
+			Read();
+		}
 	}
 
 	void Read()
@@ -192,8 +260,8 @@ public:
 		fParser->header_limit(kHeaderLimit);
 		fParser->body_limit(settings.fMaxRequestSize > 0 ? std::uint64_t(settings.fMaxRequestSize) : std::uint64_t(0));
 		int timeout = fRequests == 0 ? kFirstRequestTimeout : std::max<int>(1, int(settings.fKeepAliveTimeout));
-		fStream.expires_after(std::chrono::seconds(timeout));
-		http::async_read(fStream, fBuffer, *fParser, beast::bind_front_handler(&VHTTPConnection::OnRead, shared_from_this()));
+		Lowest().expires_after(std::chrono::seconds(timeout));
+		http::async_read(fStream, fBuffer, *fParser, beast::bind_front_handler(&VHTTPConnectionOn::OnRead, Self()));
 	}
 
 	void OnRead(beast::error_code inError, std::size_t)
@@ -210,15 +278,14 @@ public:
 			return;
 		}
 		++fRequests;
-		fStream.expires_never();
+		Lowest().expires_never();
 		fServer->Enqueue(shared_from_this(), fParser->release());
 	}
 
-	// From any thread: writes on the connection's strand, then reads the next request or closes.
-	void Write(std::shared_ptr<BeastResponse> inResponse, bool inKeepAlive)
+	void Write(std::shared_ptr<BeastResponse> inResponse, bool inKeepAlive) override
 	{
-		asio::post(fStream.get_executor(), [self = shared_from_this(), inResponse, inKeepAlive] {
-			self->fStream.expires_after(std::chrono::seconds(kFirstRequestTimeout));
+		asio::post(fStream.get_executor(), [self = Self(), inResponse, inKeepAlive] {
+			self->Lowest().expires_after(std::chrono::seconds(kFirstRequestTimeout));
 			http::async_write(self->fStream, *inResponse, [self, inResponse, inKeepAlive](beast::error_code inError, std::size_t) {
 				if (inError || !inKeepAlive)
 					self->Close();
@@ -228,45 +295,143 @@ public:
 		});
 	}
 
+private:
+	std::shared_ptr<VHTTPConnectionOn> Self() { return std::static_pointer_cast<VHTTPConnectionOn>(shared_from_this()); }
+	beast::tcp_stream& Lowest() { return beast::get_lowest_layer(fStream); }
+	tcp::socket& Socket() { return Lowest().socket(); }
+
 	// The answer is sent: the sending side closes, and what the client still sends is read and
 	// dropped for a while, so that the client reads the answer instead of a reset (a body
-	// refused as too large is still on its way).
+	// refused as too large is still on its way). Over TLS the close is announced first.
 	void Close()
 	{
-		beast::error_code ec;
-		fStream.socket().shutdown(tcp::socket::shutdown_send, ec);
-		fStream.expires_after(std::chrono::seconds(kLingerTimeout));
-		Drain();
+		if constexpr (kSecure) {
+			Lowest().expires_after(std::chrono::seconds(kLingerTimeout));
+			fStream.async_shutdown([self = Self()](beast::error_code) {
+				beast::error_code ec;
+				self->Socket().shutdown(tcp::socket::shutdown_both, ec);
+				self->Socket().close(ec);
+			});
+		} else {
+			beast::error_code ec;
+			Socket().shutdown(tcp::socket::shutdown_send, ec);
+			Lowest().expires_after(std::chrono::seconds(kLingerTimeout));
+			Drain();
+		}
 	}
 
 	void Drain()
 	{
-		fStream.async_read_some(asio::buffer(fDiscard), [self = shared_from_this()](beast::error_code inError, std::size_t) {
+		Lowest().async_read_some(asio::buffer(fDiscard), [self = Self()](beast::error_code inError, std::size_t) {
 			if (inError) {
 				beast::error_code ec;
-				self->fStream.socket().close(ec);
+				self->Socket().close(ec);
 				return;
 			}
 			self->Drain();
 		});
 	}
 
-	sLONG CountRequests() const { return fRequests; }
-	const VString& GetLocalIP() const { return fLocalIP; }
-	const VString& GetPeerIP() const { return fPeerIP; }
-	const VUUID& GetClientUUID() const { return fClientUUID; }
-
-private:
-	beast::tcp_stream fStream;
+	Stream fStream;
 	beast::flat_buffer fBuffer;
 	std::optional<http::request_parser<http::string_body>> fParser;
-	VHTTPServerProject::Impl* fServer;
-	const VUUID fClientUUID;
-	VString fLocalIP;
-	VString fPeerIP;
-	sLONG fRequests = 0;
 	std::array<char, 4096> fDiscard;
 };
+
+using VPlainConnection = VHTTPConnectionOn<beast::tcp_stream>;
+using VSecureConnection = VHTTPConnectionOn<TLSStream>;
+
+// The event log's warning of the HTTP server (the two top bits 10).
+constexpr uint32_t kHTTPServerWarningEvent = 0x80000000u | 1010;
+
+// To the process's logger when it takes warnings, else to the application event log.
+void LogServerWarning(const std::string& inText)
+{
+	VProcess* process = VProcess::Get();
+	VRefPtr<ILogger> logger = process ? process->GetLogger() : VRefPtr<ILogger>();
+	if (logger && logger->ShouldLog(EML_Warning)) {
+		VString text;
+		text.FromUTF8(inText);
+		logger->LogMessage(EML_Warning, text, kCOMPONENT_HTTP);
+		return;
+	}
+	LogEventEx(eEventLogWarning, kHTTPServerWarningEvent, 0, nullptr, { inText });
+}
+
+std::string ReadDHParamsFile(const std::filesystem::path& inPath)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	std::ostringstream out;
+	out << in.rdbuf();
+	return in ? out.str() : std::string();
+}
+
+// The server's TLS context from the certificates folder: "cert.pem" (the chain), "key.pem",
+// and the DH parameters of "dhparams.pem" when valid, else the framework's default ones,
+// else the library's built-in groups. The key's text never leaves the library.
+VError MakeTLSContext(const VHTTPServerProjectSettings::Values& inSettings, std::unique_ptr<asio::ssl::context>& outContext)
+{
+	namespace fs = std::filesystem;
+	const fs::path folder(inSettings.fCertificatesFolder);
+	const fs::path cert = folder / "cert.pem", key = folder / "key.pem", dh = folder / "dhparams.pem";
+	std::error_code ec;
+	if (inSettings.fCertificatesFolder.empty() || !fs::is_regular_file(cert, ec) || !fs::is_regular_file(key, ec))
+		return VE_HTTP_TLS_FILES_MISSING;
+	struct stat info {};
+	if (::stat(key.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+		LogServerWarning("the private key " + key.string() + " can be read by others than its owner (chmod 600)");
+
+	auto context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+	SSL_CTX* native = context->native_handle();
+	const VTLSSettings tls = SslFramework::GetSettings();
+	// Never below TLS 1.2, whatever the settings ask for.
+	const int minimum = std::max<int>(TLS1_2_VERSION, tls.GetMinProtocolVersion());
+	if (SSL_CTX_set_min_proto_version(native, minimum) != 1)
+		return VE_HTTP_TLS_ERROR;
+	SSL_CTX_set_options(native, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+	if (SSL_CTX_set_cipher_list(native, tls.GetEffectiveCipherList().c_str()) != 1)
+		return VE_HTTP_TLS_ERROR;
+	if (SSL_CTX_use_certificate_chain_file(native, cert.c_str()) != 1 || SSL_CTX_use_PrivateKey_file(native, key.c_str(), SSL_FILETYPE_PEM) != 1 || SSL_CTX_check_private_key(native) != 1)
+		return VE_HTTP_TLS_ERROR;
+	std::string parameters;
+	if (fs::is_regular_file(dh, ec))
+		parameters = ReadDHParamsFile(dh);
+	if (!SslFramework::CheckDHparams(parameters))
+		parameters = SslFramework::GetDefaultDHparams();
+	bool dhSet = false;
+	if (!parameters.empty()) {
+		BIO* bio = BIO_new_mem_buf(parameters.data(), int(parameters.size()));
+		EVP_PKEY* pkey = bio ? PEM_read_bio_Parameters(bio, nullptr) : nullptr;
+		BIO_free(bio);
+		// The context takes the parameters; ones below its security level are refused.
+		dhSet = pkey && SSL_CTX_set0_tmp_dh_pkey(native, pkey) == 1;
+		if (!dhSet)
+			EVP_PKEY_free(pkey);
+	}
+	if (!dhSet)
+		SSL_CTX_set_dh_auto(native, 1);
+	ERR_clear_error();
+	outContext = std::move(context);
+	return VE_OK;
+}
+
+bool OpenAcceptor(asio::io_context& ioIO, const asio::ip::address& inAddress, sLONG inPort, std::unique_ptr<tcp::acceptor>& outAcceptor)
+{
+	beast::error_code ec;
+	auto acceptor = std::make_unique<tcp::acceptor>(ioIO);
+	tcp::endpoint endpoint(inAddress, uint16_t(inPort));
+	acceptor->open(endpoint.protocol(), ec);
+	if (!ec)
+		acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+	if (!ec)
+		acceptor->bind(endpoint, ec);
+	if (!ec)
+		acceptor->listen(asio::socket_base::max_listen_connections, ec);
+	if (ec)
+		return false;
+	outAcceptor = std::move(acceptor);
+	return true;
+}
 
 } // namespace
 
@@ -275,8 +440,18 @@ void VHTTPServerProject::Impl::Accept()
 	fAcceptor->async_accept(asio::make_strand(*fIO), [this](beast::error_code inError, tcp::socket inSocket) {
 		if (inError)
 			return; // closed: the project stops
-		std::make_shared<VHTTPConnection>(std::move(inSocket), this)->Start();
+		std::make_shared<VPlainConnection>(std::move(inSocket), this)->Start();
 		Accept();
+	});
+}
+
+void VHTTPServerProject::Impl::AcceptSecure()
+{
+	fSecureAcceptor->async_accept(asio::make_strand(*fIO), [this](beast::error_code inError, tcp::socket inSocket) {
+		if (inError)
+			return;
+		std::make_shared<VSecureConnection>(std::move(inSocket), *fTLSContext, this)->Start();
+		AcceptSecure();
 	});
 }
 
@@ -340,6 +515,7 @@ void VHTTPServerProject::Impl::Process(VHTTPJob& ioJob)
 	auto request = std::make_unique<VHTTPRequest>(std::string(in.method_string()), std::string(in.target()), sLONG(in.version()), std::move(headers), std::move(in.body()));
 	request->SetEndPoints(ioJob.fConnection->GetLocalIP(), ioJob.fConnection->GetPeerIP(), ioJob.fConnection->GetClientUUID());
 	VRefPtr<VHTTPResponse> response(new VHTTPResponse(std::move(request), fHost.Get()), false);
+	response->SetSecure(ioJob.fConnection->IsSecure());
 	const IHTTPRequest& req = response->GetRequest();
 
 	VError err = VE_OK;
@@ -386,6 +562,10 @@ void VHTTPServerProject::Impl::Process(VHTTPJob& ioJob)
 		}
 	}
 
+	// Browsers keep to HTTPS for the time given; the field means nothing over plain HTTP.
+	if (response->IsSecure() && settings.fHSTSEnabled && !response->IsResponseHeaderSet("Strict-Transport-Security"))
+		(void)response->GetResponseHeaders().SetHeaderValue("Strict-Transport-Security", "max-age=" + std::to_string(settings.fHSTSMaxAge), true);
+
 	VString date, server;
 	fComponent->GetDateText(date);
 	fComponent->GetServerText(server);
@@ -429,6 +609,9 @@ void VHTTPServerProject::Impl::Process(VHTTPJob& ioJob)
 		VHTTPLogBackup backup;
 		backup.fMode = settings.fLogBackupMode;
 		backup.fSizeLimit = settings.fLogBackupSize;
+		backup.fEvery = settings.fLogBackupEvery;
+		backup.fAt = settings.fLogBackupAt;
+		backup.fDays = settings.fLogBackupDays;
 		backup.fFilesToKeep = settings.fMaxLogFilesToKeep;
 		(void)fLog.Write(settings.fLogFolder, settings.fLogFileName, int(settings.fLogFormat), settings.fLogTokens, backup, entry);
 	}
@@ -487,7 +670,7 @@ VError VHTTPServerProject::StartProcessing()
 	if (fImpl->fProcessing.load())
 		return VE_OK;
 	VHTTPServerProjectSettings::Values settings = fSettings.Get();
-	if (!settings.fHTTPEnabled)
+	if (!settings.fHTTPEnabled && !settings.fHTTPSEnabled)
 		return VE_HTTP_CANNOT_LISTEN;
 	auto* cache = dynamic_cast<VHTTPCacheManager*>(fImpl->fComponent->GetCacheManager());
 	if (cache) {
@@ -497,34 +680,49 @@ VError VHTTPServerProject::StartProcessing()
 	beast::error_code ec;
 	std::string addressText = settings.fListeningAddress.empty() ? "0.0.0.0" : settings.fListeningAddress;
 	auto address = asio::ip::make_address(addressText, ec);
-	if (ec || settings.fPort < 0 || settings.fPort > 65535)
+	if (ec || settings.fPort < 0 || settings.fPort > 65535 || settings.fHTTPSPort < 0 || settings.fHTTPSPort > 65535)
 		return VE_HTTP_CANNOT_LISTEN;
+	std::unique_ptr<asio::ssl::context> tls;
+	if (settings.fHTTPSEnabled) {
+		VError error = MakeTLSContext(settings, tls);
+		if (error != VE_OK) {
+			// HTTPS is on by default: without its files HTTP is served alone.
+			if (!settings.fHTTPEnabled)
+				return error;
+			if (error != VE_HTTP_TLS_FILES_MISSING)
+				LogServerWarning("HTTPS is not served: the certificate or key of " + settings.fCertificatesFolder + " was refused");
+			tls.reset();
+		}
+	}
 	fImpl->fIO = std::make_unique<asio::io_context>(2);
-	fImpl->fAcceptor = std::make_unique<tcp::acceptor>(*fImpl->fIO);
-	tcp::endpoint endpoint(address, uint16_t(settings.fPort));
-	fImpl->fAcceptor->open(endpoint.protocol(), ec);
-	if (!ec)
-		fImpl->fAcceptor->set_option(asio::socket_base::reuse_address(true), ec);
-	if (!ec)
-		fImpl->fAcceptor->bind(endpoint, ec);
-	if (!ec)
-		fImpl->fAcceptor->listen(asio::socket_base::max_listen_connections, ec);
-	if (ec) {
+	bool listening = true;
+	if (settings.fHTTPEnabled)
+		listening = OpenAcceptor(*fImpl->fIO, address, settings.fPort, fImpl->fAcceptor);
+	if (listening && tls)
+		listening = OpenAcceptor(*fImpl->fIO, address, settings.fHTTPSPort, fImpl->fSecureAcceptor);
+	if (!listening) {
 		fImpl->fAcceptor.reset();
+		fImpl->fSecureAcceptor.reset();
 		fImpl->fIO.reset();
 		return VE_HTTP_CANNOT_LISTEN;
 	}
-	fImpl->fPort.store(sLONG(fImpl->fAcceptor->local_endpoint(ec).port()));
+	fImpl->fTLSContext = std::move(tls);
+	fImpl->fPort.store(fImpl->fAcceptor ? sLONG(fImpl->fAcceptor->local_endpoint(ec).port()) : 0);
+	fImpl->fSecurePort.store(fImpl->fSecureAcceptor ? sLONG(fImpl->fSecureAcceptor->local_endpoint(ec).port()) : 0);
 	{
 		std::lock_guard<std::mutex> lock(fImpl->fQueueLock);
 		fImpl->fStopping = false;
 	}
 	for (sLONG i = 0; i < std::max<sLONG>(1, settings.fRequestWorkers); ++i)
 		fImpl->fWorkers.emplace_back([impl = fImpl.get()] { impl->WorkerLoop(); });
-	fImpl->Accept();
+	if (fImpl->fAcceptor)
+		fImpl->Accept();
+	if (fImpl->fSecureAcceptor)
+		fImpl->AcceptSecure();
 	for (int i = 0; i < 2; ++i)
 		fImpl->fIOThreads.emplace_back([io = fImpl->fIO.get()] { io->run(); });
 	fImpl->fProcessing.store(true);
+	fStartedSignal.Trigger();
 	return VE_OK;
 }
 
@@ -540,10 +738,15 @@ void VHTTPServerProject::StopProcessing()
 	fImpl->fQueueWake.notify_all();
 	asio::post(*fImpl->fIO, [impl = fImpl.get()] {
 		beast::error_code ec;
-		impl->fAcceptor->close(ec);
+		if (impl->fAcceptor)
+			impl->fAcceptor->close(ec);
+		if (impl->fSecureAcceptor)
+			impl->fSecureAcceptor->close(ec);
 	});
 	fImpl->fIO->stop();
 	fImpl->fPort.store(0);
+	fImpl->fSecurePort.store(0);
+	fStoppedSignal.Trigger();
 }
 
 void VHTTPServerProject::WaitForStop()
@@ -557,13 +760,19 @@ void VHTTPServerProject::WaitForStop()
 			thread.join();
 	fImpl->fWorkers.clear();
 	fImpl->fAcceptor.reset();
+	fImpl->fSecureAcceptor.reset();
+	// Connections still held by the context go with it, before the TLS context they use.
 	fImpl->fIO.reset();
+	fImpl->fTLSContext.reset();
 }
 
 bool VHTTPServerProject::IsProcessing() const { return fImpl->fProcessing.load(); }
 sLONG VHTTPServerProject::CountBusyRequests() const { return fImpl->fBusy.load(); }
 sLONG8 VHTTPServerProject::GetRequestCount() const { return fImpl->fRequestCount.load(); }
 sLONG VHTTPServerProject::GetListeningPort() const { return fImpl->fPort.load(); }
+sLONG VHTTPServerProject::GetListeningSecurePort() const { return fImpl->fSecurePort.load(); }
+bool VHTTPServerProject::IsHTTPEnabled() const { return fImpl->fProcessing.load() && fImpl->fPort.load() > 0; }
+bool VHTTPServerProject::IsHTTPSEnabled() const { return fImpl->fProcessing.load() && fImpl->fSecurePort.load() > 0; }
 IHTTPRequestHandler* VHTTPServerProject::GetDefaultRequestHandler() const { return fImpl->fDefaultHandler.Get(); }
 IVirtualHost* VHTTPServerProject::GetVirtualHost() const { return fImpl->fHost.Get(); }
 

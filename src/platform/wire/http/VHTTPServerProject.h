@@ -1,8 +1,9 @@
 #pragma once
 
 // A project of the HTTP server over Boost.Asio and Boost.Beast: two I/O threads accept, read
-// and write; a bounded pool of request workers (toolkit tasks) runs the authentication
-// manager and the handlers, which may block until a web process answers.
+// and write, on the HTTP port and, with a certificate and key, on the HTTPS port over Asio's
+// TLS stream (TLS 1.2 at least); a bounded pool of request workers (toolkit tasks) runs the
+// authentication manager and the handlers, which may block until a web process answers.
 
 #include "platform/wire/http/IHTTPServerComponent.h"
 #include "platform/wire/http/VHTTPServerProjectSettings.h"
@@ -28,8 +29,13 @@ public:
 	sLONG CountBusyRequests() const override;
 	sLONG8 GetRequestCount() const override;
 	sLONG GetListeningPort() const override;
+	sLONG GetListeningSecurePort() const override;
+	bool IsHTTPEnabled() const override;
+	bool IsHTTPSEnabled() const override;
 	IHTTPRequestHandler* GetDefaultRequestHandler() const override;
 	IVirtualHost* GetVirtualHost() const override;
+	VSignalT_0& GetProcessingStartedSignal() override { return fStartedSignal; }
+	VSignalT_0& GetProcessingStoppedSignal() override { return fStoppedSignal; }
 
 	struct Impl;
 
@@ -38,6 +44,8 @@ protected:
 
 private:
 	VHTTPServerProjectSettings fSettings;
+	VSignalT_0 fStartedSignal;
+	VSignalT_0 fStoppedSignal;
 	std::unique_ptr<Impl> fImpl;
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/VString.h"
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ public:
 		std::string fListeningAddress = "0.0.0.0";
 		sLONG fPort = 80;
 		bool fHTTPEnabled = true;
+		// HTTPS: served only when the certificates folder holds "cert.pem" and "key.pem"
+		// ("dhparams.pem" beside them when present).
+		bool fHTTPSEnabled = false;
+		sLONG fHTTPSPort = 443;
+		std::string fCertificatesFolder; // native path
 		// Keep-alive: requests a connection may make and seconds it may stay idle.
 		bool fKeepAlive = true;
 		sLONG fKeepAliveMaxRequests = 100;
@@ -39,9 +45,13 @@ public:
 		std::string fLogFolder; // native path
 		std::string fLogFileName;
 		std::vector<sLONG> fLogTokens;
-		// Backup: mode 1 by size (bytes), the backups kept (0 all).
+		// Backup: mode 1 by size (bytes), 2 to 5 on a schedule (VHTTPLogBackup), the backups
+		// kept (0 all).
 		sLONG fLogBackupMode = 0;
 		sLONG fLogBackupSize = 1048576;
+		sLONG fLogBackupEvery = 0;
+		sLONG fLogBackupAt = 0;
+		std::map<sLONG, sLONG> fLogBackupDays;
 		sLONG fMaxLogFilesToKeep = 0;
 		bool fHSTSEnabled = false;
 		sLONG fHSTSMaxAge = 63072000;

@@ -12,6 +12,9 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <regex>
 
 using namespace ulmo;
@@ -250,6 +253,69 @@ TEST(HTTPRequestLog, BacksUpAtItsSizeAndKeepsTheNewestBackups)
 	plain.Close();
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path("Plain")), std::filesystem::directory_iterator()), 1);
 	EXPECT_FALSE(plain.Write(folder.Path("Plain"), "logweb.txt", 5, {}, VHTTPLogBackup(), entry)) << "no such format";
+}
+
+// The schedules on local time, read here in UTC: each mode's next instant after Tuesday
+// 2023-11-14 22:13:20, and a backup at the first request past it.
+TEST(HTTPRequestLog, ScheduledBackupsComeAtTheFirstRequestAfterTheirTime)
+{
+	const char* savedZone = std::getenv("TZ");
+	const std::string saved = savedZone ? savedZone : "";
+	setenv("TZ", "UTC", 1);
+	tzset();
+	const std::time_t after = 1700000000;
+	auto schedule = [](sLONG inMode, sLONG inEvery, sLONG inAt, std::map<sLONG, sLONG> inDays = {}) {
+		VHTTPLogBackup backup;
+		backup.fMode = inMode;
+		backup.fEvery = inEvery;
+		backup.fAt = inAt;
+		backup.fDays = std::move(inDays);
+		return backup;
+	};
+	const std::pair<VHTTPLogBackup, std::time_t> cases[] = {
+		{ schedule(2, 12, 0), 1700006400 }, // 00:00 of the 15th
+		{ schedule(2, 5, 3), 1700002800 }, // 3, 8, 13, 18, 23 h: 23:00
+		{ schedule(3, 1, 6), 1700028000 }, // 06:00 of the 15th
+		{ schedule(3, 2, 6), 1700114400 }, // every other day: the 16th
+		{ schedule(4, 1, 0, { { 1, 8 } }), 1700467200 }, // Monday the 20th at 8
+		{ schedule(5, 1, 0, { { 1, 0 } }), 1701388800 }, // 1 December
+		{ schedule(4, 1, 0), 0 }, // no day: no backup
+		{ schedule(2, 0, 0), 0 },
+		{ schedule(1, 1, 0), 0 },
+	};
+	for (const auto& [backup, expected] : cases)
+		EXPECT_EQ(VHTTPRequestLog::NextScheduledBackup(backup, after), expected) << backup.fMode << " every " << backup.fEvery;
+
+	qztest::TempFolder folder{ "qz-http-log-schedule" };
+	VHTTPRequestLog log;
+	VHTTPRequestLogEntry entry;
+	entry.fPath = "/p";
+	entry.fStatus = 200;
+	const VHTTPLogBackup hourly = schedule(2, 1, 0);
+	const std::vector<sLONG> tokens = { 0, 1, 17 };
+	for (std::time_t when : { after, after + 1000, after + 3600, after + 3700, after + 7300 }) {
+		entry.fTime = when;
+		ASSERT_TRUE(log.Write(folder.Path("Logs"), "logweb.txt", 3, tokens, hourly, entry));
+	}
+	log.Close();
+	// 23:00 and 00:00 passed: two backups, each of the requests before its hour.
+	std::vector<std::string> backups;
+	for (const auto& item : std::filesystem::directory_iterator(folder.Path("Logs")))
+		if (item.path().filename() != "logweb.txt")
+			backups.push_back(item.path().filename().string());
+	std::sort(backups.begin(), backups.end());
+	ASSERT_EQ(backups.size(), 2u);
+	EXPECT_EQ(backups[0], "logweb_20231114_231320.txt");
+	EXPECT_EQ(backups[1], "logweb_20231115_001500.txt");
+	const std::string current = qztest::ReadFile(folder.Path("Logs/logweb.txt"));
+	EXPECT_NE(current.find("2023-11-15 00:15:00"), std::string::npos) << current;
+	EXPECT_EQ(current.find("2023-11-14"), std::string::npos) << current;
+
+	if (savedZone)
+		setenv("TZ", saved.c_str(), 1);
+	else
+		unsetenv("TZ");
+	tzset();
 }
 
 } // namespace
