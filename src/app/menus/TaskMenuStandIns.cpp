@@ -1,6 +1,6 @@
 #include "app/menus/TaskMenuStandIns.h"
 
-#include "app/application/VQzCoreApplication.h"
+#include "forms/actions/VQzActionManager.h"
 
 using namespace ulmo;
 
@@ -98,6 +98,6 @@ VTreeMenuItem* TaskMenuSelection::GetItem(sLONG inMenu, sLONG inItem, bool inEna
 
 bool RouteStandardAction(const VString& inActionName)
 {
-	VQzCoreApplication* application = VQzCoreApplication::Get();
-	return application && application->HandleAction(inActionName);
+	VQzActionManager* manager = VQzActionManager::Get();
+	return manager && manager->RouteStandardAction(inActionName, nullptr);
 }

@@ -247,6 +247,7 @@ void RunApplicationMode(bool inTest, bool inSplash)
 				VQzCommand command;
 				command.fCode = event.fCommand;
 				command.fLongParameter = event.fMessage;
+				command.fText = event.fText;
 				command.fWindowReference = event.fWindowRef;
 				application->ExecuteCommand(command);
 			}
