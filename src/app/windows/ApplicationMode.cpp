@@ -11,7 +11,10 @@
 #include "platform/paint/VColor.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VWindow.h"
+#include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
+#include "runtime/errors/TaskErrors.h"
+#include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -36,9 +39,11 @@ constexpr int16_t kFirstApplicationMenuID = 1;
 // The item behind a menu command, retained; null when the current bar has none there.
 VRefPtr<VTreeMenuItem> FindItem(sLONG inCommand, bool inEnabledOnly)
 {
-	TaskMenuSelection& selection = TaskMenuSelection::Get();
-	sLONG menu = MenuCommandID(inCommand) - kFirstApplicationMenuID + 1;
-	return VRefPtr<VTreeMenuItem>(selection.GetItem(menu, MenuCommandItem(inCommand), inEnabledOnly), false);
+	VTreeMenu* bar = TaskMenuSelection::Get().GetMenuBar();
+	VRefPtr<VTreeMenuItem> item(bar ? bar->FindItemOfMenuCommand(inCommand) : nullptr, false);
+	if (item && inEnabledOnly && !item->IsEnabled())
+		return nullptr;
+	return item;
 }
 
 // The splash screen's least form: the window filled.
@@ -140,26 +145,21 @@ bool IsCurrentUserInGroup(sLONG inGroup)
 
 void InstallApplicationMenuBar(bool inDefaultBar)
 {
-	TaskMenuSelection& selection = TaskMenuSelection::Get();
-	if (selection.GetCurrentMenuBarNumber() == 0)
+	VTreeMenu* working = TaskMenuSelection::Get().GetMenuBar();
+	if (!working)
 		return;
 	VQzMenuBar* bar = GetCurrentProcessMenuBar();
 	if (!bar)
 		return;
 	ClearProcessMenuBar();
-	for (sLONG number = 1; number <= selection.CountMenus(); ++number) {
-		VTreeMenu* tree = selection.GetMenu(number);
-		MenuHandle menu = NewMenuWithTitle(kFirstApplicationMenuID + number - 1, tree->GetTitle());
-		for (sLONG position = 1; position <= tree->CountItems(); ++position) {
-			VRefPtr<VTreeMenuItem> item(tree->GetItem(position), false);
-			AppendMenuItemText(menu, item->GetTitle());
-			if (!item->GetEnable())
-				DisableMenuItem(menu, int16_t(position));
-			if (!item->GetKeyString().IsEmpty())
-				SetMenuItemShortcut(menu, position, (item->GetModifiers() & 2) != 0, (item->GetModifiers() & 8) != 0, true, item->GetKeyString());
-		}
+	// One emulated menu per top-level item of the working copy, built in the bar's own list.
+	std::vector<MenuHandle> made;
+	Handle saved = ::GetMenuList();
+	::SetMenuList(bar->GetMenuList());
+	working->InstallAllInMenuBar(kFirstApplicationMenuID, &made);
+	::SetMenuList(saved);
+	for (MenuHandle menu : made)
 		bar->InsertMenu(menu, 0, true);
-	}
 	bar->Install();
 	DrawProcessMenuBar();
 	(void)inDefaultBar;
@@ -179,11 +179,17 @@ sLONG ExecuteMenuCommand(sLONG inCommand, bool inSkip, bool* inForced)
 	// action is no more anyone's than its method.
 	if (!IsCurrentUserInGroup(item->GetAccessGroup()))
 		return 0;
+	if (item->IsSeparator())
+		return 0;
+	// An item with a method runs it; only an item without one routes its action.
 	VString method;
 	item->GetMethodName(method);
 	if (!method.IsEmpty()) {
-		// Menu items that name methods come with the menus area; the stand-in list has none.
-		std::fprintf(stderr, "qz: the menu item's method \"%s\" is not run: menu methods are not built\n", method.ToUTF8().c_str());
+		VQzTask* process = GetCurrentProcessContext();
+		VDBLanguageContext* context = process ? process->GetLanguageContext() : nullptr;
+		if (context)
+			(void)context->ExecuteMethodByName(method, 0, nullptr, nullptr, nullptr, 0, 0);
+		(void)ReportTaskErrors();
 		return 0;
 	}
 	VString action;
