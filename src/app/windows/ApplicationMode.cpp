@@ -8,6 +8,7 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "app/windows/VServerWindowRef.h"
 #include "app/windows/WindowPlacement.h"
+#include "widgets/menus/ShortcutKeys.h"
 #include "platform/paint/VColor.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VWindow.h"
@@ -66,10 +67,10 @@ bool IsMenuShortcut(const VSystemEvent& inEvent)
 
 bool PostMenuShortcut(VQzScheduler& ioScheduler, sLONG inDefaultProcess, const VSystemEvent& inEvent)
 {
-	if (!IsMenuShortcut(inEvent) || inEvent.fInput.fKey >= 0x100)
+	if (!IsMenuShortcut(inEvent))
 		return false;
-	uint32_t modifiers = inEvent.fInput.fModifiers;
-	sLONG choice = MenuShortcut(uint16_t(inEvent.fInput.fKey), true, (modifiers & kShiftKey) != 0, (modifiers & kAltKey) != 0);
+	// Through the Mac character set: a character it does not hold is no item's key.
+	sLONG choice = KeyEventToEmulationKey(inEvent.fInput);
 	if (choice == 0)
 		return false;
 	PostMenuChoice(ioScheduler, inDefaultProcess, choice);
@@ -188,7 +189,7 @@ sLONG ExecuteMenuCommand(sLONG inCommand, bool inSkip, bool* inForced)
 		VQzTask* process = GetCurrentProcessContext();
 		VDBLanguageContext* context = process ? process->GetLanguageContext() : nullptr;
 		if (context)
-			(void)context->ExecuteMethodByName(method, 0, nullptr, nullptr, nullptr, 0, 0);
+			(void)context->ExecuteMethodByName(method, -1, nullptr, nullptr, nullptr, 0, 0);
 		(void)ReportTaskErrors();
 		return 0;
 	}

@@ -23,8 +23,9 @@ void SetItemShortcut(MenuHandle inMenu, int16_t inItem, const VString& inKey, sL
 		UniChar c = inKey[0];
 		if (c >= 'a' && c <= 'z')
 			c = UniChar(c - 'a' + 'A');
-		if (c < 0x100)
-			command = uint8_t(c);
+		int16_t key = 0;
+		if (CharacterToEmulationKey(c, key))
+			command = uint8_t(key);
 	} else {
 		command = uint8_t(ShortcutNameToEmulationKey(inKey, false));
 	}

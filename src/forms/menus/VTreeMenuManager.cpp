@@ -57,6 +57,10 @@ void VTaskTreeMenuBar::SetName(const VString& inName)
 
 // --- Registry
 
+VTreeMenuManager::VTreeMenuManager(int64_t inMadeReferences)
+	: fCounter(inMadeReferences)
+{}
+
 VTreeMenuManager::~VTreeMenuManager()
 {
 	// The menus held here may die now: they must not find this manager on their way out.

@@ -50,7 +50,8 @@ struct VProcessMenuBars {
 
 class VTreeMenuManager {
 public:
-	VTreeMenuManager() = default;
+	// inMadeReferences: how many references were made before (0 for the program's manager).
+	explicit VTreeMenuManager(int64_t inMadeReferences = 0);
 	VTreeMenuManager(const VTreeMenuManager&) = delete;
 	VTreeMenuManager& operator=(const VTreeMenuManager&) = delete;
 	~VTreeMenuManager();

@@ -1,5 +1,7 @@
 #include "widgets/menus/ShortcutKeys.h"
 
+#include "platform/emulation/MacMenus.h"
+
 using namespace ulmo;
 
 namespace {
@@ -95,4 +97,58 @@ bool CharacterToEmulationKey(UniChar inCharacter, int16_t& outKey)
 		return false;
 	outKey = int16_t(int8_t(byte));
 	return true;
+}
+
+namespace {
+
+// The virtual key of a key the server names without a character; 0 for a character.
+int32_t VirtualKeyOfPaneKey(uint32_t inKey)
+{
+	if (inKey >= kFirstFunctionKey && inKey < kFirstFunctionKey + 15)
+		return int32_t(0x70 + (inKey - kFirstFunctionKey));
+	switch (inKey) {
+		case kKeyLeftArrow:
+			return 0x25;
+		case kKeyRightArrow:
+			return 0x27;
+		case kKeyUpArrow:
+			return 0x26;
+		case kKeyDownArrow:
+			return 0x28;
+		case kKeyHome:
+			return 0x24;
+		case kKeyEnd:
+			return 0x23;
+		case kKeyPageUp:
+			return 0x21;
+		case kKeyPageDown:
+			return 0x22;
+		case kKeyHelp:
+			return 0x2F;
+		default:
+			return 0;
+	}
+}
+
+} // namespace
+
+int32_t KeyEventToEmulationKey(const VPaneEvent& inEvent)
+{
+	if (inEvent.fType != kKeyDownEvent)
+		return 0;
+	VString name;
+	if (const int32_t virtualKey = VirtualKeyOfPaneKey(inEvent.fKey); virtualKey != 0)
+		VirtualKeyToShortcutName(virtualKey, name);
+	const bool named = IsNamedShortcutKey(name);
+	const bool shortcutKey = (inEvent.fModifiers & (kControlKey | kCommandKey)) != 0;
+	if (!shortcutKey && !named)
+		return 0;
+	int16_t key = 0;
+	if (named)
+		key = ShortcutNameToEmulationKey(name, (inEvent.fModifiers & kControlKey) != 0);
+	else if (inEvent.fKey > 0xFFFF || !CharacterToEmulationKey(UniChar(inEvent.fKey), key))
+		return 0;
+	if (key == 0)
+		return 0;
+	return MenuShortcut(uint16_t(uint8_t(key)), shortcutKey, (inEvent.fModifiers & kShiftKey) != 0, (inEvent.fModifiers & kAltKey) != 0);
 }

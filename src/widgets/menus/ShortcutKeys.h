@@ -3,6 +3,7 @@
 // Names of the special keys of menu and object shortcuts ("[F1]", "[Return]" ...).
 
 #include "platform/base/VString.h"
+#include "platform/panes/VPaneEvent.h"
 
 // The Windows virtual-key code of a named special key; 0 for any other text.
 int32_t ShortcutKeyCodeFromName(const ulmo::VString& inText);
@@ -22,3 +23,7 @@ int16_t ShortcutNameToEmulationKey(const ulmo::VString& inName, bool inControl);
 // The emulation's key of a character: its Mac character set byte as a signed 8-bit value;
 // false for a character the set does not hold.
 bool CharacterToEmulationKey(ulmo::UniChar inCharacter, int16_t& outKey);
+// The menu choice (menu << 16 | item) of the current menu list that a key down makes, through
+// the emulation's shortcut lookup: a named key, or a character held with the control or
+// command key; 0 when none, and for a character the Mac character set does not hold.
+int32_t KeyEventToEmulationKey(const ulmo::VPaneEvent& inEvent);
