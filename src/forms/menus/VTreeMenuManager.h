@@ -8,6 +8,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -16,6 +17,9 @@ class VMenuList;
 class VQzDatabase;
 class VTreeMenu;
 class VTreeMenuItem;
+namespace ulmo {
+class VValueSingle;
+}
 
 // One menu-bar slot of a process: the menu its name designates, a number, the name.
 class VTaskTreeMenuBar {
@@ -102,7 +106,57 @@ public:
 	bool IsMenuBarShown() const { return fMenuBarShown; }
 	void SetMenuBarShown(bool inShown) { fMenuBarShown = inShown; }
 
+	// --- Item operations: false when the menu designates nothing; true otherwise, also for an
+	// item number outside 1..count (which changes nothing). -1 is the last inserted item.
+	bool CountMenuItems(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inProcess, ulmo::sLONG& outCount);
+	bool DeleteMenuItem(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess);
+	bool GetMenuItemTitle(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::VString& outTitle);
+	// 0 for a named key or none, else the first character's code.
+	bool GetMenuItemKey(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG& outKey);
+	// Adds 512 shift, 2048 alt, 256 the accelerator of a named key.
+	bool GetMenuItemModifiers(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG& ioMask);
+	bool GetMenuItemMark(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG& outState, ulmo::VString& outMark);
+	bool GetMenuItemMethod(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::VString& outMethod);
+	bool GetMenuItemParameter(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::VString& outParameter);
+	bool GetMenuItemStyle(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG& outStyle);
+	bool GetMenuItemProperty(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, ulmo::VValueSingle& ioValue);
+	bool SetMenuItemTitle(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inTitle, bool inInterpret);
+	// Kind 0 none, 1 checked, 2 mixed; nothing for a separator. The mark text is not stored.
+	bool SetMenuItemMark(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG inKind, const ulmo::VString& inMark);
+	bool SetMenuItemStyle(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG inStyle);
+	bool SetMenuItemMethod(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inMethod);
+	bool SetMenuItemParameter(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inParameter);
+	bool SetMenuItemProperty(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, const ulmo::VValueSingle& inValue);
+	// Item 0: every item. With inTextFlag the key text and the language's modifier mask (512
+	// shift, 2048 alt, 256 accelerator, 4096 control), else the character of inCharacter.
+	bool SetMenuItemShortcut(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG inCharacter, const ulmo::VString& inKey, ulmo::sLONG inMask, bool inTextFlag);
+	// Item 0: every item. Enabling reaches every item below; disabling every leaf below, the
+	// items that open submenus staying enabled.
+	bool EnableMenuItem(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess);
+	bool DisableMenuItem(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess);
+	static void EnableItemTree(VTreeMenuItem& ioItem);
+	static void DisableItemTree(VTreeMenuItem& ioItem);
+
+	// --- Menu operations
+	// The items of a ";"-split text (or one item) after a position; the first gets the
+	// registered submenu of inSubMenu.
+	bool InsertMenuItems(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, const ulmo::VString& inItems, ulmo::sLONG inAfter, const ulmo::VString& inSubMenu, ulmo::sLONG inProcess, bool inSplit, bool inInterpret);
+	bool AppendMenuItems(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, const ulmo::VString& inItems, const ulmo::VString& inSubMenu, ulmo::sLONG inProcess, bool inInterpret);
+	bool GetMenuTitle(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inProcess, ulmo::VString& outTitle);
+	bool CountProcessMenus(ulmo::sLONG inProcess, ulmo::sLONG& outCount);
+	void GetProcessMenuBarReference(ulmo::sLONG inProcess, ulmo::VString& ioReference);
+	// Position - 1 to the item's title (its submenu's name when it has none) and to its
+	// submenu's reference (empty when none).
+	void ListMenuItems(const ulmo::VString& inMenu, std::map<ulmo::sLONG, ulmo::VString>& outReferences, std::map<ulmo::sLONG, ulmo::VString>& outTitles);
+	// A new held menu: empty, a copy of the database's menu bar of that name, or a copy of the
+	// registered menu of that reference; its reference.
+	ulmo::VString CreateMenu(const ulmo::VString& inSource, VQzDatabase* inDatabase, bool inShareItems, bool inDeep);
+	void ReleaseMenu(const ulmo::VString& inReference);
+
 private:
+	// The designated menu and the item number resolved; false when no menu.
+	bool WithItem(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const std::function<void(VTreeMenu&, VTreeMenuItem&)>& inCall);
+
 	// 64-bit: a 32-bit count would overflow past 2^31 - 1 into negative texts.
 	int64_t fCounter = 0;
 	ulmo::VString fLastReference;
