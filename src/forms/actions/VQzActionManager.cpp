@@ -11,7 +11,7 @@ using namespace StandardActions;
 
 namespace {
 
-VQzActionManager* sManager = nullptr;
+VQzActionManager* sActionManager = nullptr;
 
 } // namespace
 
@@ -28,16 +28,16 @@ IQzActionHandler* GetEntryActionHandler(IQzDataEntryContext* inContext)
 VQzActionManager::VQzActionManager(IQzApplicationActions* inApplication)
 	: fApplication(inApplication)
 {
-	sManager = this;
+	sActionManager = this;
 }
 
 VQzActionManager::~VQzActionManager()
 {
-	if (sManager == this)
-		sManager = nullptr;
+	if (sActionManager == this)
+		sActionManager = nullptr;
 }
 
-VQzActionManager* VQzActionManager::Get() { return sManager; }
+VQzActionManager* VQzActionManager::Get() { return sActionManager; }
 
 bool VQzActionManager::HandleActionAlongChain(const VString& inAction, IQzActionHandler* inFirst)
 {

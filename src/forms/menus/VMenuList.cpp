@@ -115,6 +115,15 @@ sLONG VIdMenuManger::AllocateFreeNumber(std::vector<sLONG>& ioNumbers, sLONG inS
 	return candidate;
 }
 
+void VIdMenuManger::NoteLoaded(const std::vector<sLONG>& inMenuBarNumbers, const std::vector<sLONG>& inMenuNumbers)
+{
+	if (fBuilt)
+		return;
+	fBuilt = true;
+	fMenuBarNumbers = inMenuBarNumbers;
+	fMenuNumbers = inMenuNumbers;
+}
+
 void VIdMenuManger::Rebuild(bool inForce)
 {
 	if (fBuilt && !inForce)
@@ -322,6 +331,8 @@ bool VMenuList::Load(bool inReadOnly)
 		if (listed && damaged)
 			ClearStoredMenuBars();
 	}
+	std::vector<sLONG> barIDs;
+	std::vector<sLONG> menuIDs;
 	if (container && listed && !damaged) {
 		for (sLONG number : numbers) {
 			std::vector<uBYTE> bytes;
@@ -332,6 +343,7 @@ bool VMenuList::Load(bool inReadOnly)
 			VString name;
 			(void)container->GetResourceName(kMenuBarBagResType, number, name);
 			bar->SetDistantName(name);
+			barIDs.push_back(bar->GetID());
 			AddMenuBar(bar.Get(), number);
 		}
 	}
@@ -341,11 +353,13 @@ bool VMenuList::Load(bool inReadOnly)
 			std::vector<uBYTE> bytes;
 			if (!ReadResourceBytes(container, kMenuBagResType, id, bytes) || bytes.empty())
 				continue;
-			if (VRefPtr<VTreeMenu> menu = LoadMenuFromStoredBytes(bytes.data(), bytes.size(), fDatabase))
+			if (VRefPtr<VTreeMenu> menu = LoadMenuFromStoredBytes(bytes.data(), bytes.size(), fDatabase)) {
+				menuIDs.push_back(menu->GetDistantID());
 				AddMenu(menu.Get());
+			}
 		}
 	}
-	fNumbers->Rebuild(false);
+	fNumbers->NoteLoaded(barIDs, menuIDs);
 	fReadOnly = inReadOnly;
 	return !damaged;
 }

@@ -35,6 +35,9 @@ public:
 	{}
 	// The numbers in use, read again from the stored menus (nothing when built, unless forced).
 	void Rebuild(bool inForce);
+	// The numbers in use as a load just read them (the same as Rebuild would find, without
+	// reading the resources again); nothing when built.
+	void NoteLoaded(const std::vector<ulmo::sLONG>& inMenuBarNumbers, const std::vector<ulmo::sLONG>& inMenuNumbers);
 	ulmo::sLONG NewMenuBarNumber() { return AllocateFreeNumber(fMenuBarNumbers, 1); }
 	ulmo::sLONG NewMenuNumber() { return AllocateFreeNumber(fMenuNumbers, 32000); }
 	// The smallest number at or above the start that is not in use, taken at once.

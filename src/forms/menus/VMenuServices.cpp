@@ -9,7 +9,7 @@ using namespace ulmo;
 
 namespace {
 
-VString Text(const std::string& inUTF8)
+VString MenuText(const std::string& inUTF8)
 {
 	VString text;
 	text.FromUTF8(inUTF8);
@@ -92,16 +92,16 @@ void VStructureMenuList::AddMenu(const VMenuRecord& inMenu)
 {
 	VRefPtr<VTreeMenu> menu = NewTreeMenu(&fDatabase);
 	menu->SetDistantID(inMenu.fID);
-	menu->SetDistantName(Text(inMenu.fTitle));
+	menu->SetDistantName(MenuText(inMenu.fTitle));
 	for (const VMenuItemRecord& record : inMenu.fItems) {
 		const bool separator = record.fTitle == "(-";
-		VRefPtr<VTreeMenuItem> item(menu->InsertNewItem(separator ? VString() : Text(record.fTitle), 0, false), false);
+		VRefPtr<VTreeMenuItem> item(menu->InsertNewItem(separator ? VString() : MenuText(record.fTitle), 0, false), false);
 		if (separator)
 			item->SetSeparator(true);
 		if (!record.fAction.empty())
-			item->SetStandardActionName(Text(record.fAction));
+			item->SetStandardActionName(MenuText(record.fAction));
 		if (!record.fShortcut.empty()) {
-			item->SetShortcutKey(Text(record.fShortcut));
+			item->SetShortcutKey(MenuText(record.fShortcut));
 			item->SetModifiers(kMenuModifierAccelerator);
 		}
 		item->SetEnabled(record.fEnabled && !separator);
@@ -116,7 +116,7 @@ void VStructureMenuList::AddMenuBar(const VMenuBarRecord& inBar)
 	VRefPtr<VTreeMenu> bar = NewTreeMenu(&fDatabase);
 	bar->SetID(inBar.fID);
 	bar->SetResourceID(inBar.fID);
-	bar->SetDistantName(Text(inBar.fName));
+	bar->SetDistantName(MenuText(inBar.fName));
 	for (sLONG number : inBar.fMenus) {
 		VRefPtr<VTreeMenuItem> item(bar->InsertEmptyItem(0), false);
 		item->SetDistantChildrenID(number);

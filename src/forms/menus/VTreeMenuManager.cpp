@@ -12,7 +12,7 @@ using namespace ulmo;
 
 namespace {
 
-VTreeMenuManager* sManager = nullptr;
+VTreeMenuManager* sTreeMenuManager = nullptr;
 constexpr VIndex kReferenceLength = 16;
 constexpr sLONG kFormMenuBarBase = 2048;
 
@@ -20,17 +20,17 @@ constexpr sLONG kFormMenuBarBase = 2048;
 
 VTreeMenuManager* GetTreeMenuManager()
 {
-	if (!sManager)
-		sManager = new (std::nothrow) VTreeMenuManager;
-	return sManager;
+	if (!sTreeMenuManager)
+		sTreeMenuManager = new (std::nothrow) VTreeMenuManager;
+	return sTreeMenuManager;
 }
 
-VTreeMenuManager* PeekTreeMenuManager() { return sManager; }
+VTreeMenuManager* PeekTreeMenuManager() { return sTreeMenuManager; }
 
 void DeleteTreeMenuManager()
 {
-	VTreeMenuManager* manager = sManager;
-	sManager = nullptr;
+	VTreeMenuManager* manager = sTreeMenuManager;
+	sTreeMenuManager = nullptr;
 	delete manager;
 }
 
@@ -64,8 +64,8 @@ VTreeMenuManager::VTreeMenuManager(int64_t inMadeReferences)
 VTreeMenuManager::~VTreeMenuManager()
 {
 	// The menus held here may die now: they must not find this manager on their way out.
-	if (sManager == this)
-		sManager = nullptr;
+	if (sTreeMenuManager == this)
+		sTreeMenuManager = nullptr;
 	fProcesses.clear();
 	fWorkingLists.clear();
 	fHeld.clear();
