@@ -127,15 +127,17 @@ export XDG_RUNTIME_DIR="$PWD/runtime" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_lea
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 (cd "$APP" && QZ_DISPLAY=sdl QZ_CONTROL="$PWD/../../d.sock" exec "$QZ" "$APP") >display.out 2>display.err &
 PID=$!
+for _ in $(seq 600); do grep -q started display.out && break; kill -0 $PID 2>/dev/null || break; sleep 0.05; done
+# The frame is found once the same window stays shown (the display may make one and replace
+# it while placing it).
 W=""
 for _ in $(seq 600); do
-  W="$(xdotool search --onlyvisible --name '^MenuShop$' 2>/dev/null | tail -1)"
-  [ -n "$W" ] && break
-  kill -0 $PID 2>/dev/null || break; sleep 0.05
+  found="$(xdotool search --onlyvisible --name '^MenuShop$' 2>/dev/null | tail -1)"
+  if [ -n "$found" ] && [ "$found" = "$W" ] && xwininfo -id "$W" >/dev/null 2>&1; then break; fi
+  W="$found"
+  kill -0 $PID 2>/dev/null || break; sleep 0.1
 done
 [ -n "$W" ] || { echo "no window: $(cat display.err)"; exit 1; }
-for _ in $(seq 600); do grep -q started display.out && break; sleep 0.05; done
-sleep 0.5
 xdotool mousemove --window "$W" 300 300 click 1
 xdotool key --window "$W" ctrl+r
 for _ in $(seq 600); do [ -s "$APP/report.txt" ] && break; sleep 0.05; done
