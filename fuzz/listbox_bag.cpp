@@ -5,7 +5,7 @@
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
-#include "widgets/lists/VTree.h"
+#include "widgets/hierlist/VTree.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+#include "forms/menus/VMenuServices.h"
 #include "app/ProgramEntry.h"
 
 #include "app/application/VQzApplication.h"
@@ -78,7 +79,6 @@ void NameServiceStandIns()
 	ShellTrapsSlot().InstallStandIn("no emulated windows");
 	SchedulerServerSlot().InstallStandIn("a local program without clients");
 	FormServicesSlot().InstallStandIn("form lists from their resources, no layouts");
-	MenuServicesSlot().InstallStandIn("menu bars kept in memory, no picture library");
 	DatabaseSwitchSlot().InstallStandIn("no switch until the application opens its database");
 	BridgeUsersSlot().InstallStandIn("no users: no token for any name");
 	GroupMembershipSlot().InstallStandIn("no users and groups: the user is in no group, every group is known");
@@ -153,6 +153,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VSteadyTickClock sSteadyClock;
 	if (!BackgroundTickClockSlot().IsInstalled())
 		BackgroundTickClockSlot().Install(&sSteadyClock);
+	static VMenuServices sMenuServices;
+	if (!MenuServicesSlot().IsInstalled())
+		MenuServicesSlot().Install(&sMenuServices);
 	NameServiceStandIns();
 	RegisterArrayOfValuesReaders();
 	if (!StartLanguage(inUseLocalizedLanguage, inStandIns))

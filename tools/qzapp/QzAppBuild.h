@@ -18,6 +18,8 @@ int CommandOpen(const std::vector<std::string>& inArgs);
 int CommandOpenFull(const std::vector<std::string>& inArgs);
 int CommandVerify(const std::vector<std::string>& inArgs);
 int CommandServe(const std::vector<std::string>& inArgs);
+// qzapp menus APP.QzB: every menu bar and menu of the structure as JSON (menus.cpp).
+int CommandMenus(const std::vector<std::string>& inArgs);
 
 class CDBQzDatabase;
 class CPseudoResContainer;
@@ -25,7 +27,15 @@ class VMethodList_resource;
 class VQzDatabase;
 class VQzTokens;
 
+#include <filesystem>
+
 namespace qzapp {
+
+// The menus of a source folder's menus.xml stored in a structure: given numbers kept, missing
+// ones new, links renumbered; and the structure's menus written back as menus.xml (nothing
+// when it has none).
+void StoreMenus(const std::filesystem::path& inStructure, const std::filesystem::path& inMenusXML);
+void WriteMenus(const std::filesystem::path& inStructure, const std::filesystem::path& inFolder);
 
 // Why a build or an extraction stops.
 struct Refusal {

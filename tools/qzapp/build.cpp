@@ -368,6 +368,8 @@ void Build(const fs::path& inSource, const fs::path& inOut, bool inKeepGoing)
 		if (keepData)
 			AdoptDataFile(structure, oldData, data);
 		CompleteStructure(structure, CountDefinedTables(*checked), methods, inKeepGoing);
+		if (fs::path menus = source / "menus.xml"; fs::exists(menus))
+			qzapp::StoreMenus(structure, menus);
 		if (fs::is_directory(resources)) {
 			fs::copy(resources, temporary / "Resources", fs::copy_options::recursive, ec);
 			if (ec)

@@ -177,6 +177,7 @@ void Extract(const fs::path& inStructure, const fs::path& inFolder)
 	try {
 		WriteDefinition(inStructure, inStructure.stem().string(), inFolder);
 		WriteResources(inStructure, inFolder);
+		qzapp::WriteMenus(inStructure, inFolder);
 		fs::path resources = inStructure.parent_path() / "Resources";
 		if (fs::is_directory(resources)) {
 			fs::copy(resources, inFolder / "Resources", fs::copy_options::recursive, ec);

@@ -76,6 +76,7 @@ int Usage()
 			   "       qzapp dbmethod set FILE.QzB SLOT TEXTFILE\n"
 			   "       qzapp build [--keep-going] SOURCE_FOLDER OUTPUT_FOLDER\n"
 			   "       qzapp extract FILE.QzB FOLDER\n"
+			   "       qzapp menus FILE.QzB\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
 			   "       qzapp verify APP.QzB\n"
@@ -478,6 +479,7 @@ const Command kCommands[] = {
 	{ "dbmethod", "set", CommandDatabaseMethodSet },
 	{ nullptr, "build", CommandBuild },
 	{ nullptr, "extract", CommandExtract },
+	{ nullptr, "menus", CommandMenus },
 	{ "open", "--full", CommandOpenFull },
 	{ nullptr, "open", CommandOpen },
 	{ nullptr, "verify", CommandVerify },

@@ -13,7 +13,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
 #include "platform/scribe/VDocClassStyle.h"
-#include "widgets/lists/VTree.h"
+#include "widgets/hierlist/VTree.h"
 #include "widgets/painters/VQzColor.h"
 
 #include <cstdio>
@@ -40,13 +40,13 @@ Json TreeToJSON(const VTree& inTree)
 {
 	Json items = Json::array();
 	for (int32_t i = 1; i <= inTree.GetCount(); ++i) {
-		const VTree::Item* item = inTree.GetItem(i);
-		Json entry = { { "text", item->fText.ToUTF8() }, { "ref", item->fReference }, { "editable", item->fEditable } };
-		if (item->fSubList)
-			entry["subTree"] = TreeToJSON(*item->fSubList);
+		const VTreeItem* item = inTree.PeekItem(i);
+		Json entry = { { "text", item->GetTextRef().ToUTF8() }, { "ref", item->GetReference() }, { "editable", item->IsEditable() } };
+		if (item->PeekSublist())
+			entry["subTree"] = TreeToJSON(*item->PeekSublist());
 		items.push_back(entry);
 	}
-	return { { "lineHeight", inTree.GetLineHeight() }, { "editable", inTree.IsEditableDefined() ? Json(inTree.IsEditable()) : Json() }, { "customDataInteger", inTree.GetCustomDataValue() }, { "items", items } };
+	return { { "lineHeight", inTree.IsLineHeightDefined() ? inTree.GetLineHeight() : 0 }, { "editable", inTree.IsEditableDefined() ? Json(inTree.IsEditable()) : Json() }, { "customDataInteger", inTree.GetCustomDataValue() }, { "items", items } };
 }
 
 Json FormatToJSON(const FormatField& inField)

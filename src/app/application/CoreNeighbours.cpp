@@ -1,6 +1,7 @@
 #include "app/application/CoreNeighbours.h"
 
 #include "app/application/VQzApplicationWindows.h"
+#include "forms/menus/VTreeMenuManager.h"
 #include "widgets/painters/VI_Manager.h"
 
 namespace {
@@ -35,7 +36,7 @@ public:
 	// No resource is converted yet: no template is needed.
 	ulmo::VError LoadByteSwapTemplates() override { return ulmo::VE_OK; }
 	void CreatePseudoResManager() override {}
-	void DeleteTreeMenuManager() override {}
+	void DeleteTreeMenuManager() override { ::DeleteTreeMenuManager(); }
 	void DeleteFloatingToolbar() override {}
 	void InitPictureLibrary() override {}
 	void StartSpellChecking() override {}

@@ -1,5 +1,8 @@
 #include "app/application/VQzCoreApplication.h"
 
+#include "forms/actions/StandardActions.h"
+#include "forms/actions/VQzUIState.h"
+
 #include "platform/panes/VWindow.h"
 
 #include "app/ProgramEntry.h"
@@ -253,6 +256,14 @@ bool VQzCoreApplication::HandleAction(const VString& inActionName)
 		return true;
 	}
 	return false;
+}
+
+void VQzCoreApplication::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
+{
+	ioCollection.ResetActionUIState(StandardActions::kActionQuit);
+	auto clipboard = ioCollection.Find(StandardActions::kActionShowClipboard);
+	if (clipboard != ioCollection.end())
+		clipboard->second.SetEnabled(true);
 }
 
 VQzDatabase* VQzCoreApplication::FindDatabaseByName(const VString& inName) const

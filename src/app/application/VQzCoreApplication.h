@@ -6,6 +6,7 @@
 // running. One instance per process, reached through Get().
 
 #include "app/application/CoreNeighbours.h"
+#include "forms/actions/VQzActionManager.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VProcess.h"
 #include "platform/base/VRefCountable.h"
@@ -26,7 +27,7 @@ class VUniToMacConverter;
 struct VQzCommand;
 struct MenuInfo;
 
-class VQzCoreApplication : public ulmo::VProcess {
+class VQzCoreApplication : public ulmo::VProcess, public IQzApplicationActions {
 public:
 	// Graphics modes: the back-end asked for and the one in use. No accelerated back-end
 	// exists here, so the effective mode of 0 to 5 is always 0.
@@ -59,8 +60,17 @@ public:
 
 	// True when the command was handled.
 	bool ExecuteCommand(const VQzCommand& inCommand);
-	// Standard actions "quit" and "showClipboard"; false for other names.
-	bool HandleAction(const ulmo::VString& inActionName);
+	// The application's action handler: no parent, in no chain. It executes "quit" (once
+	// confirmed) and "showClipboard"; false for other names.
+	void CollectActions(VQzActionUIStateCollection&) override {}
+	bool ApplyActionStates(const VQzActionUIStateCollection&) override { return false; }
+	bool HandleAction(const ulmo::VString& inActionName) override;
+	// "quit" becomes undetermined again (added when missing), "showClipboard" enabled.
+	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
+	IQzActionHandler* GetParentActionHandler() override { return nullptr; }
+	// The core knows no classic menu item's command.
+	ulmo::OsType GetMenuItemCommand(ulmo::sLONG) override { return 0; }
+	VQzActionManager& GetActionManager() { return fActionManager; }
 	// The menu and item of a menu command (ID << 16 | item) in the current menu list; null,
 	// item 0, when it names none.
 	virtual MenuInfo* ResolveMenuItem(ulmo::sLONG inCommand, ulmo::sLONG& outItem);
@@ -164,6 +174,8 @@ protected:
 	const VQzNeighbours& fNeighbours;
 
 private:
+	// Made before the application becomes current, destroyed with it.
+	VQzActionManager fActionManager{ this };
 	std::string fStartupFailure;
 	VResourceChain* fResourceChain = nullptr;
 	ulmo::VRefPtr<VQzLocalizationManager> fLocalization;

@@ -1,32 +1,15 @@
 #include "app/menus/TaskMenuStandIns.h"
 
-#include "app/application/VQzCoreApplication.h"
+#include "database/access/VDBBaseContext.h"
+#include "forms/actions/VQzActionManager.h"
+#include "forms/menus/VMenuList.h"
+#include "forms/menus/VMenuServices.h"
+#include "forms/menus/VTreeMenuManager.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/ProcessSeams.h"
 
 using namespace ulmo;
-
-sLONG VTreeMenu::CountItems(bool inShownOnly) const
-{
-	if (!inShownOnly)
-		return sLONG(fItems.size());
-	sLONG count = 0;
-	for (const auto& item : fItems)
-		count += item->GetEnable() ? 1 : 0;
-	return count;
-}
-
-VTreeMenuItem* VTreeMenu::GetItem(sLONG inPosition, bool inShownOnly) const
-{
-	sLONG position = 0;
-	for (const auto& item : fItems) {
-		if (inShownOnly && !item->GetEnable())
-			continue;
-		if (++position == inPosition) {
-			item->Retain();
-			return item.Get();
-		}
-	}
-	return nullptr;
-}
 
 TaskMenuSelection& TaskMenuSelection::Get()
 {
@@ -44,43 +27,104 @@ void TaskMenuSelection::ResetDefaultBar()
 		const char* fKey;
 	};
 	struct Menu {
+		sLONG fID;
 		const char* fTitle;
 		std::vector<Item> fItems;
 	};
 	const Menu menus[] = {
-		{ "File", { { "Quit", "quit", "Q" } } },
-		{ "Edit", { { "Undo", "undo", "Z" }, { "Cut", "cut", "X" }, { "Copy", "copy", "C" }, { "Paste", "paste", "V" }, { "Clear", "clear", "" }, { "Select All", "selectAll", "A" }, { "Show Clipboard", "showClipboard", "" } } },
-		{ "Mode", { { "Design", "design", "" } } },
+		{ 32001, "File", { { "Quit", "quit", "Q" } } },
+		{ 32002, "Edit", { { "Undo", "undo", "Z" }, { "Cut", "cut", "X" }, { "Copy", "copy", "C" }, { "Paste", "paste", "V" }, { "Clear", "clear", "" }, { "Select All", "selectAll", "A" }, { "Show Clipboard", "showClipboard", "" } } },
+		{ 32003, "Mode", { { "Design", "design", "" } } },
 	};
-	fDefaultBar.clear();
+	const bool selected = fNumber != 0;
+	SelectMenuBar(0);
+	fOwnList = std::make_unique<VMenuList>(nullptr);
+	VRefPtr<VTreeMenu> bar = NewTreeMenu(nullptr);
+	bar->SetID(1);
+	bar->SetDistantName(VString("Menu Bar #1"));
 	for (const Menu& menu : menus) {
-		VRefPtr<VTreeMenu> tree(new VTreeMenu(VString(menu.fTitle)), false);
+		VRefPtr<VTreeMenu> tree = NewTreeMenu(nullptr);
+		tree->SetDistantID(menu.fID);
+		tree->SetDistantName(VString(menu.fTitle));
 		for (const Item& item : menu.fItems) {
-			VRefPtr<VTreeMenuItem> entry(new VTreeMenuItem(VString(item.fTitle), VString(item.fAction), VString(item.fKey)), false);
-			tree->AddItem(entry.Get());
+			VRefPtr<VTreeMenuItem> entry(tree->InsertNewItem(VString(item.fTitle), 0, false), false);
+			entry->SetStandardActionName(VString(item.fAction));
+			if (*item.fKey)
+				entry->SetShortcutKey(VString(item.fKey));
 		}
-		fDefaultBar.push_back(tree);
+		fOwnList->AddMenu(tree.Get());
+		VRefPtr<VTreeMenuItem> link(bar->InsertEmptyItem(0), false);
+		link->SetDistantChildrenID(menu.fID);
 	}
+	fOwnList->AddMenuBar(bar.Get(), 1);
+	// The links of the bar's items are resolved in this list, whatever else is registered.
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		manager->SetStructureList(nullptr, fOwnList.get());
+	if (selected)
+		SelectMenuBar(1);
+}
+
+VMenuList* TaskMenuSelection::GetSourceList() const
+{
+	VQzTask* process = GetCurrentProcessContext();
+	VDBBaseContext* base = process ? process->GetBaseContext() : nullptr;
+	if (VMenuList* list = base ? FindStructureMenuList(base->GetDatabase()) : nullptr) {
+		if (list->CountMenuBars() > 0)
+			return list;
+	}
+	return fOwnList.get();
 }
 
 void TaskMenuSelection::SelectMenuBar(sLONG inNumber)
 {
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	if (!manager)
+		return;
+	VProcessMenuBars& slots = manager->GetProcessMenuBars(-1);
 	if (inNumber == 0) {
 		fNumber = 0;
 		fName.Clear();
-	} else if (inNumber == 1) {
-		fNumber = 1;
-		fName = VString("Menu Bar #1");
+		fSubMenus.clear();
+		slots.fProcessSource.SetNumber(0);
+		slots.fProcessSource.SetName(VString());
+		slots.fProcessWorking.SetNumber(0);
+		slots.fProcessWorking.SetName(VString());
+		return;
+	}
+	VMenuList* list = GetSourceList();
+	const VString reference = list ? list->GetMenuBarNameByNumber(inNumber) : VString();
+	VTreeMenu* source = manager->FindMenuBar(reference);
+	if (!source)
+		return;
+	fNumber = inNumber;
+	fName = source->GetDistantName();
+	slots.fProcessSource.SetNumber(inNumber);
+	slots.fProcessSource.SetName(reference);
+	// The working copy: its items' links become copies of the linked menus.
+	VRefPtr<VTreeMenu> working = NewTreeMenuCopy(source, false, true, true, source->GetHost());
+	slots.fProcessWorking.SetNumber(inNumber);
+	slots.fProcessWorking.SetName(working->GetReference());
+	slots.fProcessBarStamp = source->GetNewestStamp();
+	fSubMenus.clear();
+	for (sLONG position = 1; position <= working->CountItems(); ++position) {
+		VRefPtr<VTreeMenuItem> item(working->GetItem(position), false);
+		fSubMenus.emplace_back(item ? item->GetSubMenu() : nullptr, false);
 	}
 }
 
-sLONG TaskMenuSelection::CountMenus() const { return fNumber == 1 ? sLONG(fDefaultBar.size()) : 0; }
+VTreeMenu* TaskMenuSelection::GetMenuBar() const
+{
+	VTreeMenuManager* manager = PeekTreeMenuManager();
+	return manager && fNumber != 0 ? manager->GetProcessMenuBars(-1).fProcessWorking.GetMenu() : nullptr;
+}
+
+sLONG TaskMenuSelection::CountMenus() const { return fNumber != 0 ? sLONG(fSubMenus.size()) : 0; }
 
 VTreeMenu* TaskMenuSelection::GetMenu(sLONG inMenu) const
 {
 	if (inMenu < 1 || inMenu > CountMenus())
 		return nullptr;
-	return fDefaultBar[size_t(inMenu - 1)].Get();
+	return fSubMenus[size_t(inMenu - 1)].Get();
 }
 
 VTreeMenuItem* TaskMenuSelection::GetItem(sLONG inMenu, sLONG inItem, bool inEnabledOnly) const
@@ -89,7 +133,7 @@ VTreeMenuItem* TaskMenuSelection::GetItem(sLONG inMenu, sLONG inItem, bool inEna
 	if (!menu)
 		return nullptr;
 	VTreeMenuItem* item = menu->GetItem(inItem);
-	if (item && inEnabledOnly && !item->GetEnable()) {
+	if (item && inEnabledOnly && !item->IsEnabled()) {
 		item->Release();
 		return nullptr;
 	}
@@ -98,6 +142,6 @@ VTreeMenuItem* TaskMenuSelection::GetItem(sLONG inMenu, sLONG inItem, bool inEna
 
 bool RouteStandardAction(const VString& inActionName)
 {
-	VQzCoreApplication* application = VQzCoreApplication::Get();
-	return application && application->HandleAction(inActionName);
+	VQzActionManager* manager = VQzActionManager::Get();
+	return manager && manager->RouteStandardAction(inActionName, nullptr);
 }

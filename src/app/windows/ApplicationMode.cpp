@@ -8,10 +8,14 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "app/windows/VServerWindowRef.h"
 #include "app/windows/WindowPlacement.h"
+#include "widgets/menus/ShortcutKeys.h"
 #include "platform/paint/VColor.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VWindow.h"
+#include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
+#include "runtime/errors/TaskErrors.h"
+#include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -36,9 +40,11 @@ constexpr int16_t kFirstApplicationMenuID = 1;
 // The item behind a menu command, retained; null when the current bar has none there.
 VRefPtr<VTreeMenuItem> FindItem(sLONG inCommand, bool inEnabledOnly)
 {
-	TaskMenuSelection& selection = TaskMenuSelection::Get();
-	sLONG menu = MenuCommandID(inCommand) - kFirstApplicationMenuID + 1;
-	return VRefPtr<VTreeMenuItem>(selection.GetItem(menu, MenuCommandItem(inCommand), inEnabledOnly), false);
+	VTreeMenu* bar = TaskMenuSelection::Get().GetMenuBar();
+	VRefPtr<VTreeMenuItem> item(bar ? bar->FindItemOfMenuCommand(inCommand) : nullptr, false);
+	if (item && inEnabledOnly && !item->IsEnabled())
+		return nullptr;
+	return item;
 }
 
 // The splash screen's least form: the window filled.
@@ -61,10 +67,10 @@ bool IsMenuShortcut(const VSystemEvent& inEvent)
 
 bool PostMenuShortcut(VQzScheduler& ioScheduler, sLONG inDefaultProcess, const VSystemEvent& inEvent)
 {
-	if (!IsMenuShortcut(inEvent) || inEvent.fInput.fKey >= 0x100)
+	if (!IsMenuShortcut(inEvent))
 		return false;
-	uint32_t modifiers = inEvent.fInput.fModifiers;
-	sLONG choice = MenuShortcut(uint16_t(inEvent.fInput.fKey), true, (modifiers & kShiftKey) != 0, (modifiers & kAltKey) != 0);
+	// Through the Mac character set: a character it does not hold is no item's key.
+	sLONG choice = KeyEventToEmulationKey(inEvent.fInput);
 	if (choice == 0)
 		return false;
 	PostMenuChoice(ioScheduler, inDefaultProcess, choice);
@@ -140,26 +146,21 @@ bool IsCurrentUserInGroup(sLONG inGroup)
 
 void InstallApplicationMenuBar(bool inDefaultBar)
 {
-	TaskMenuSelection& selection = TaskMenuSelection::Get();
-	if (selection.GetCurrentMenuBarNumber() == 0)
+	VTreeMenu* working = TaskMenuSelection::Get().GetMenuBar();
+	if (!working)
 		return;
 	VQzMenuBar* bar = GetCurrentProcessMenuBar();
 	if (!bar)
 		return;
 	ClearProcessMenuBar();
-	for (sLONG number = 1; number <= selection.CountMenus(); ++number) {
-		VTreeMenu* tree = selection.GetMenu(number);
-		MenuHandle menu = NewMenuWithTitle(kFirstApplicationMenuID + number - 1, tree->GetTitle());
-		for (sLONG position = 1; position <= tree->CountItems(); ++position) {
-			VRefPtr<VTreeMenuItem> item(tree->GetItem(position), false);
-			AppendMenuItemText(menu, item->GetTitle());
-			if (!item->GetEnable())
-				DisableMenuItem(menu, int16_t(position));
-			if (!item->GetKeyString().IsEmpty())
-				SetMenuItemShortcut(menu, position, (item->GetModifiers() & 2) != 0, (item->GetModifiers() & 8) != 0, true, item->GetKeyString());
-		}
+	// One emulated menu per top-level item of the working copy, built in the bar's own list.
+	std::vector<MenuHandle> made;
+	Handle saved = ::GetMenuList();
+	::SetMenuList(bar->GetMenuList());
+	working->InstallAllInMenuBar(kFirstApplicationMenuID, &made);
+	::SetMenuList(saved);
+	for (MenuHandle menu : made)
 		bar->InsertMenu(menu, 0, true);
-	}
 	bar->Install();
 	DrawProcessMenuBar();
 	(void)inDefaultBar;
@@ -179,11 +180,17 @@ sLONG ExecuteMenuCommand(sLONG inCommand, bool inSkip, bool* inForced)
 	// action is no more anyone's than its method.
 	if (!IsCurrentUserInGroup(item->GetAccessGroup()))
 		return 0;
+	if (item->IsSeparator())
+		return 0;
+	// An item with a method runs it; only an item without one routes its action.
 	VString method;
 	item->GetMethodName(method);
 	if (!method.IsEmpty()) {
-		// Menu items that name methods come with the menus area; the stand-in list has none.
-		std::fprintf(stderr, "qz: the menu item's method \"%s\" is not run: menu methods are not built\n", method.ToUTF8().c_str());
+		VQzTask* process = GetCurrentProcessContext();
+		VDBLanguageContext* context = process ? process->GetLanguageContext() : nullptr;
+		if (context)
+			(void)context->ExecuteMethodByName(method, -1, nullptr, nullptr, nullptr, 0, 0);
+		(void)ReportTaskErrors();
 		return 0;
 	}
 	VString action;
@@ -247,6 +254,7 @@ void RunApplicationMode(bool inTest, bool inSplash)
 				VQzCommand command;
 				command.fCode = event.fCommand;
 				command.fLongParameter = event.fMessage;
+				command.fText = event.fText;
 				command.fWindowReference = event.fWindowRef;
 				application->ExecuteCommand(command);
 			}

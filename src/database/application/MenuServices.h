@@ -58,6 +58,9 @@ public:
 	virtual void EndEdit() = 0;
 	// The bar's icon becomes the picture and the bar is marked changed; false without the bar.
 	virtual bool SetMenuBarIcon(ulmo::sLONG inBarID, ulmo::sLONG inPicture) = 0;
+	// Adds the menus and the bar (named inName, its menus linked by id) and stores them in the
+	// database's resources; false when the bar could not be stored.
+	virtual bool AddStoredMenuBar(const VMenuBarRecord& inBar, const std::vector<VMenuRecord>& inMenus) = 0;
 };
 
 // The picture library of a database.

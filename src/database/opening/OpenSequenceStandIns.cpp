@@ -2,6 +2,8 @@
 
 #include "database/application/VQzDatabase.h"
 #include "platform/base/VBlob.h"
+#include "platform/base/VPtrStream.h"
+#include "platform/base/VTime.h"
 #include "resources/CPseudoResContainer.h"
 
 #include <algorithm>
@@ -24,6 +26,24 @@ bool VMenuListStandIn::LoadMenuBars()
 		fBars.push_back(VMenuBarRecord{ id, name.ToUTF8(), {}, 0, false });
 	}
 	return true;
+}
+
+bool VMenuListStandIn::AddStoredMenuBar(const VMenuBarRecord& inBar, const std::vector<VMenuRecord>& inMenus)
+{
+	bool written = false;
+	if (CPseudoResContainer* container = fDatabase.GetResourceContainer()) {
+		VRefPtr<VValueBag> bag(NewMenuBarBag(inBar, inBar.fID), false);
+		VPtrStream stream;
+		VString name;
+		name.FromUTF8(inBar.fName);
+		VResourceInfo info(name, VTime::Now());
+		written = stream.OpenWriting() == VE_OK && bag->WriteToStream(&stream) == VE_OK && stream.CloseWriting() == VE_OK
+			&& container->AddResourceData(stream.GetDataPtr(), sLONG(stream.GetDataSize()), kMenuBarResType, inBar.fID, &info, nullptr, false) == kPseudoResOK;
+	}
+	for (const VMenuRecord& menu : inMenus)
+		AddMenu(menu);
+	AddMenuBar(inBar);
+	return written;
 }
 
 bool VMenuListStandIn::SetMenuBarIcon(sLONG inBarID, sLONG inPicture)

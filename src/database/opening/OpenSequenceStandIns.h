@@ -33,6 +33,8 @@ public:
 	bool BeginEdit(ulmo::sLONG) override { return true; }
 	void EndEdit() override {}
 	bool SetMenuBarIcon(ulmo::sLONG inBarID, ulmo::sLONG inPicture) override;
+	// Stores the bar in the list's own bag form ("item" elements naming the menus).
+	bool AddStoredMenuBar(const VMenuBarRecord& inBar, const std::vector<VMenuRecord>& inMenus) override;
 
 private:
 	VQzDatabase& fDatabase;

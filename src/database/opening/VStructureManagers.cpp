@@ -147,7 +147,7 @@ void ConvertMenuBarIcons(VQzDatabase_application_impl& ioDatabase, IMenuList& io
 
 // The bar a structure without bars gets: File, Edit and Mode, stored as "BAQz" 1 under the
 // localized new-bar name followed by "1".
-void AddDefaultMenuBar(VQzDatabase_application_impl& ioDatabase, IMenuList& ioMenus, CPseudoResContainer& ioContainer)
+void AddDefaultMenuBar(VQzDatabase_application_impl& ioDatabase, IMenuList& ioMenus)
 {
 	auto item = [](const char* inTitle, const char* inAction, const char* inKey) {
 		VMenuItemRecord made;
@@ -168,16 +168,8 @@ void AddDefaultMenuBar(VQzDatabase_application_impl& ioDatabase, IMenuList& ioMe
 		(void)LocalizeXliffKeyC(kNewMenuBarKey, name);
 	name += VString("1");
 	VMenuBarRecord bar{ kDefaultMenuBarID, name.ToUTF8(), { 32001, 32002, 32003 }, 0, false };
-
-	VRefPtr<VValueBag> bag(NewMenuBarBag(bar, kDefaultMenuBarID), false);
-	VPtrStream stream;
-	bool written = stream.OpenWriting() == VE_OK && bag->WriteToStream(&stream) == VE_OK && stream.CloseWriting() == VE_OK;
-	VResourceInfo info(name, VTime::Now());
-	if (!written || ioContainer.AddResourceData(stream.GetDataPtr(), sLONG(stream.GetDataSize()), kMenuBarResType, kDefaultMenuBarID, &info, nullptr, false) != kPseudoResOK)
+	if (!ioMenus.AddStoredMenuBar(bar, { file, edit, mode }))
 		ioDatabase.AddOpeningNote("menus: the default menu bar is not stored");
-	for (const VMenuRecord& menu : { file, edit, mode })
-		ioMenus.AddMenu(menu);
-	ioMenus.AddMenuBar(bar);
 }
 
 } // namespace
@@ -576,7 +568,7 @@ bool InitMenus(VQzDatabase_application_impl& ioDatabase)
 	if (ioDatabase.IsOpenedForConversion())
 		ConvertMenuBarIcons(ioDatabase, menus, *container);
 	if (menus.CountMenuBars() == 0)
-		AddDefaultMenuBar(ioDatabase, menus, *container);
+		AddDefaultMenuBar(ioDatabase, menus);
 	return true;
 }
 

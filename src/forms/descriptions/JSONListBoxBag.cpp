@@ -10,7 +10,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VRegexMatcher.h"
 #include "platform/base/VValueBag.h"
-#include "widgets/lists/VTree.h"
+#include "widgets/hierlist/VTree.h"
 #include "widgets/painters/VQzColor.h"
 
 #include <charconv>

@@ -8,7 +8,7 @@
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/VTipRef.h"
 #include "platform/base/VJSONObject.h"
-#include "widgets/lists/VTree.h"
+#include "widgets/hierlist/VTree.h"
 
 #include <mutex>
 

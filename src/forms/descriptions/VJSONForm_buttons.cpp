@@ -5,7 +5,7 @@
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/records/VTipRef.h"
 #include "platform/base/VJSONObject.h"
-#include "widgets/lists/VTree.h"
+#include "widgets/hierlist/VTree.h"
 
 using namespace ulmo;
 
@@ -41,8 +41,8 @@ bool HasSubList(const VTree* inList)
 	if (!inList)
 		return false;
 	for (int32_t i = 1; i <= inList->GetCount(); ++i) {
-		const VTree::Item* item = inList->GetItem(i);
-		if (item && item->fSubList)
+		const VTreeItem* item = inList->PeekItem(i);
+		if (item && item->HasSublist())
 			return true;
 	}
 	return false;

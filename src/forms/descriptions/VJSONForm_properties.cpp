@@ -15,7 +15,7 @@
 #include "platform/paint/VPictureProxyCache.h"
 #include "resources/PictureFormats.h"
 #include "resources/VQzPictureProxy.h"
-#include "widgets/lists/VTree.h"
+#include "widgets/hierlist/VTree.h"
 #include "widgets/menus/ShortcutKeys.h"
 
 #include <charconv>
@@ -162,7 +162,11 @@ VTree* VJSONForm::ReadChoiceList(const VJSONObject& inObject, const VString& inP
 	if (value.IsUndefined())
 		return nullptr;
 	VTree* list = new VTree;
-	list->FillFromJSON(value);
+	if (!list->ReadFromJSON(value)) {
+		// Nested too deep: no list, as for a value that is none.
+		list->Release();
+		return nullptr;
+	}
 	return list;
 }
 

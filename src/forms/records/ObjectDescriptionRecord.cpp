@@ -7,7 +7,7 @@
 #include "platform/base/VValueBag.h"
 #include "platform/scribe/VDocClassStyle.h"
 #include "resources/VQzPictureProxy.h"
-#include "widgets/lists/VTree.h"
+#include "widgets/hierlist/VTree.h"
 
 #include <cstring>
 #include <new>

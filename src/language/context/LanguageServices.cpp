@@ -160,34 +160,6 @@ VFolder* VQzFileManager::RetainFolder(int32_t inNumber) const
 	return new VFolder(found->second);
 }
 
-// --- Hierarchical lists
-
-int32_t VTreeCommands::GetListReference(IRefCountable* inList)
-{
-	if (!inList)
-		return 0;
-	StLocker<VCriticalSection> lock(fLock);
-	for (auto& [reference, list] : fLists)
-		if (list.Get() == inList)
-			return reference;
-	int32_t reference = ++fLastReference;
-	fLists[reference] = VRefPtr<IRefCountable>(inList);
-	return reference;
-}
-
-IRefCountable* VTreeCommands::FindList(int32_t inReference) const
-{
-	StLocker<VCriticalSection> lock(fLock);
-	auto found = fLists.find(inReference);
-	return found == fLists.end() ? nullptr : found->second.Get();
-}
-
-void VTreeCommands::RemoveList(int32_t inReference)
-{
-	StLocker<VCriticalSection> lock(fLock);
-	fLists.erase(inReference);
-}
-
 // --- Formula cache
 
 void VQzFormulaCache::SetDefaultParser(Parser inParser)

@@ -17,6 +17,7 @@
 #include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/windows/VWindowStack.h"
+#include "widgets/hierlist/VTreeCommands.h"
 #include "xml/dom/VXMLMgr.h"
 #include "xml/dom/VXMLSettings.h"
 
@@ -203,20 +204,6 @@ protected:
 private:
 	std::map<int32_t, ulmo::VFilePath> fFolders;
 	std::map<int32_t, ulmo::VFileDesc*> fFiles;
-};
-
-// Hierarchical lists of the language by reference number.
-class VTreeCommands : public ulmo::IRefCountable {
-public:
-	// The list's number; 0 for null. A list gets one number and keeps it.
-	int32_t GetListReference(ulmo::IRefCountable* inList);
-	ulmo::IRefCountable* FindList(int32_t inReference) const;
-	void RemoveList(int32_t inReference);
-
-private:
-	std::map<int32_t, ulmo::VRefPtr<ulmo::IRefCountable>> fLists;
-	int32_t fLastReference = 0;
-	mutable ulmo::VCriticalSection fLock;
 };
 
 // --- Formula cache

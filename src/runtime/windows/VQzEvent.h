@@ -4,6 +4,7 @@
 // a process holds copies. Input events carry the window server's event; the event code is
 // that of the emulated event records the language's commands know.
 
+#include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "platform/panes/VPaneEvent.h"
 
@@ -47,6 +48,7 @@ struct VQzEvent {
 	ulmo::VPaneEvent fInput; // mouse, key and wheel events
 	ulmo::sLONG fWindowRef = 0; // update events; the target of command events
 	ulmo::OsType fCommand = 0; // command events
+	ulmo::VString fText; // a command's text (the action string of 'StdA')
 
 	bool IsMouse() const { return fKind == ulmo::sLONG(kMouseEventKind); }
 	bool IsKey() const { return fKind == ulmo::sLONG(kKeyEventKind); }

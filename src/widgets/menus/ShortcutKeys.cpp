@@ -1,5 +1,7 @@
 #include "widgets/menus/ShortcutKeys.h"
 
+#include "platform/emulation/MacMenus.h"
+
 using namespace ulmo;
 
 namespace {
@@ -37,4 +39,116 @@ VString ShortcutKeyName(int32_t inKeyCode)
 			return VString(key.fName);
 	}
 	return VString();
+}
+
+bool IsNamedShortcutKey(const VString& inText) { return ShortcutKeyCodeFromName(inText) != 0; }
+
+void VirtualKeyToShortcutName(int32_t inKeyCode, VString& ioText)
+{
+	VString name = ShortcutKeyName(inKeyCode);
+	if (!name.IsEmpty())
+		ioText = name;
+}
+
+bool IsNamedShortcutKeyCode(int32_t inKeyCode)
+{
+	VString name;
+	VirtualKeyToShortcutName(inKeyCode, name);
+	return IsNamedShortcutKey(name);
+}
+
+int32_t ShortcutNameToVirtualKey(const VString& inName) { return ShortcutKeyCodeFromName(inName); }
+
+int16_t ShortcutNameToEmulationKey(const VString& inName, bool inControl)
+{
+	(void)inControl;
+	VString name(inName);
+	if (name.GetLength() >= 2 && name[0] == '[' && name[name.GetLength() - 1] == ']')
+		name = name.GetSubString(2, name.GetLength() - 2);
+	struct EmulationKey {
+		const char* fName;
+		int16_t fKey;
+	};
+	static const EmulationKey sKeys[] = {
+		{ "up arrow", 1 }, { "down arrow", 2 }, { "left arrow", 3 }, { "right arrow", 4 }, { "tab", 29 },
+		{ "F1", 17 }, { "F2", 18 }, { "F3", 19 }, { "F4", 20 }, { "F5", 21 }, { "F6", 22 }, { "F7", 23 },
+		{ "F8", 24 }, { "F9", 25 }, { "F10", 26 }, { "F11", 27 }, { "F12", 28 }, { "Enter", 5 },
+		{ "Backspace", 6 }, { "Return", 7 }, { "Esc", 8 }, { "Del", 9 }, { "Home", 10 }, { "End", 11 },
+		{ "Page up", 12 }, { "Page down", 13 },
+	};
+	for (const EmulationKey& key : sKeys) {
+		if (name == VString(key.fName))
+			return key.fKey;
+	}
+	return 0;
+}
+
+bool CharacterToEmulationKey(UniChar inCharacter, int16_t& outKey)
+{
+	// Through the Mac character set and back: a character the set does not hold does not
+	// come back, and must never match the key of its low byte.
+	VString text;
+	text.AppendUniChar(inCharacter);
+	uBYTE byte = 0;
+	if (text.ToBlock(&byte, 1, VTC_MacOSAnsi) != 1)
+		return false;
+	VString back;
+	if (!back.FromBlock(&byte, 1, VTC_MacOSAnsi) || back != text)
+		return false;
+	outKey = int16_t(int8_t(byte));
+	return true;
+}
+
+namespace {
+
+// The virtual key of a key the server names without a character; 0 for a character.
+int32_t VirtualKeyOfPaneKey(uint32_t inKey)
+{
+	if (inKey >= kFirstFunctionKey && inKey < kFirstFunctionKey + 15)
+		return int32_t(0x70 + (inKey - kFirstFunctionKey));
+	switch (inKey) {
+		case kKeyLeftArrow:
+			return 0x25;
+		case kKeyRightArrow:
+			return 0x27;
+		case kKeyUpArrow:
+			return 0x26;
+		case kKeyDownArrow:
+			return 0x28;
+		case kKeyHome:
+			return 0x24;
+		case kKeyEnd:
+			return 0x23;
+		case kKeyPageUp:
+			return 0x21;
+		case kKeyPageDown:
+			return 0x22;
+		case kKeyHelp:
+			return 0x2F;
+		default:
+			return 0;
+	}
+}
+
+} // namespace
+
+int32_t KeyEventToEmulationKey(const VPaneEvent& inEvent)
+{
+	if (inEvent.fType != kKeyDownEvent)
+		return 0;
+	VString name;
+	if (const int32_t virtualKey = VirtualKeyOfPaneKey(inEvent.fKey); virtualKey != 0)
+		VirtualKeyToShortcutName(virtualKey, name);
+	const bool named = IsNamedShortcutKey(name);
+	const bool shortcutKey = (inEvent.fModifiers & (kControlKey | kCommandKey)) != 0;
+	if (!shortcutKey && !named)
+		return 0;
+	int16_t key = 0;
+	if (named)
+		key = ShortcutNameToEmulationKey(name, (inEvent.fModifiers & kControlKey) != 0);
+	else if (inEvent.fKey > 0xFFFF || !CharacterToEmulationKey(UniChar(inEvent.fKey), key))
+		return 0;
+	if (key == 0)
+		return 0;
+	return MenuShortcut(uint16_t(uint8_t(key)), shortcutKey, (inEvent.fModifiers & kShiftKey) != 0, (inEvent.fModifiers & kAltKey) != 0);
 }

@@ -1,6 +1,6 @@
-// Application mode's menus: the stand-in menu list's default bar, its installation as the
-// process's emulated menus, the shortcuts turned into menu commands in the main task, and
-// the menu items that do nothing.
+// Application mode's menus: the default bar's trees, their installation as the process's
+// emulated menus, the shortcuts turned into menu commands in the main task, and the menu
+// items that do nothing.
 
 #include "app/menus/TaskMenuStandIns.h"
 #include "app/menus/VQzMenuBar.h"
@@ -29,21 +29,24 @@ TEST(TaskMenuSelection, TheDefaultBarAndItsItems)
 	ASSERT_EQ(selection.CountMenus(), 3);
 	const char* titles[] = { "File", "Edit", "Mode" };
 	for (sLONG i = 1; i <= 3; ++i)
-		EXPECT_EQ(selection.GetMenu(i)->GetTitle().ToUTF8(), titles[i - 1]);
+		EXPECT_EQ(selection.GetMenu(i)->GetDistantName().ToUTF8(), titles[i - 1]);
 	VRefPtr<VTreeMenuItem> quit(selection.GetItem(1, 1, true), false);
 	ASSERT_TRUE(quit);
 	VString action;
 	quit->GetStandardActionName(action);
 	EXPECT_EQ(action.ToUTF8(), "quit");
-	EXPECT_EQ(quit->GetKeyString().ToUTF8(), "Q");
+	VString key;
+	quit->GetShortcutKey(key);
+	EXPECT_EQ(key.ToUTF8(), "Q");
 
-	// A disabled item is not found when only enabled ones are asked for, nor counted as shown.
+	// A disabled item is not found when only enabled ones are asked for; a hidden one is not
+	// counted among the shown.
 	VTreeMenu* edit = selection.GetMenu(2);
 	VRefPtr<VTreeMenuItem> cut(edit->GetItem(2), false);
-	cut->SetEnable(false);
+	cut->SetEnabled(false);
 	EXPECT_EQ(VRefPtr<VTreeMenuItem>(selection.GetItem(2, 2, true), false), nullptr);
 	EXPECT_TRUE(VRefPtr<VTreeMenuItem>(selection.GetItem(2, 2, false), false));
-	EXPECT_EQ(edit->CountItems(true), edit->CountItems() - 1);
+	cut->SetVisible(0);
 	VRefPtr<VTreeMenuItem> shownSecond(edit->GetItem(2, true), false);
 	EXPECT_EQ(shownSecond->GetTitle().ToUTF8(), "Copy");
 	EXPECT_EQ(VRefPtr<VTreeMenuItem>(selection.GetItem(9, 1, false), false), nullptr);
@@ -85,7 +88,7 @@ TEST_F(ApplicationModeMenus, TheBarBecomesTheProcessesEmulatedMenus)
 {
 	// A disabled item comes disabled, and its shortcut answers nothing.
 	VRefPtr<VTreeMenuItem> copy(TaskMenuSelection::Get().GetItem(2, 3, false), false);
-	copy->SetEnable(false);
+	copy->SetEnabled(false);
 	InstallApplicationMenuBar(true);
 	ASSERT_TRUE(IsProcessMenuBarShown());
 	ASSERT_EQ(CountMenus(GetMenuList()), 3);
@@ -143,7 +146,7 @@ TEST_F(ApplicationModeMenus, ItemsThatRunNothing)
 	VRefPtr<VTreeMenuItem> undo(TaskMenuSelection::Get().GetItem(2, 1, false), false);
 	undo->SetMethodName(VString("M_Undo"));
 	VRefPtr<VTreeMenuItem> cut(TaskMenuSelection::Get().GetItem(2, 2, false), false);
-	cut->SetEnable(false);
+	cut->SetEnabled(false);
 	bool forced = true;
 	for (sLONG command : { MakeMenuCommand(1, 1), MakeMenuCommand(0, 1), MakeMenuCommand(9, 1), MakeMenuCommand(2, 40), MakeMenuCommand(2, 2), MakeMenuCommand(2, 1) })
 		EXPECT_EQ(ExecuteMenuCommand(command, command == MakeMenuCommand(1, 1), nullptr), 0);

@@ -1,5 +1,5 @@
 #include "runtime/memory/MemHandles.h"
-#include "widgets/lists/VTree.h"
+#include "widgets/hierlist/VTree.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +198,7 @@ TEST(EntryControlRecords, DuplicateCopiesListsInsteadOfSharingThem)
 	ASSERT_NE(copied, nullptr);
 	EXPECT_NE(copied, choices);
 	EXPECT_EQ(copied->GetCount(), 2);
-	EXPECT_EQ(copied->GetItem(2)->fText, ulmo::VString("blue"));
+	EXPECT_EQ(copied->GetItem(2)->GetTextRef(), ulmo::VString("blue"));
 	EXPECT_EQ(GetEntryControlList(copy, kEntryControlRequiredListOffset), nullptr);
 	// Each record frees its own list; the sanitizer build reports a double free or a leak.
 	DisposeEntryControlHandle(&h);

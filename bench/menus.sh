@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The menus of a generated structure (50 bars, 400 menus, 12,000 items), each against the
+# outside program doing the same job on the same bytes:
+#   qzapp menus (VMenuList::Load of every 'LIBA', 'BAQz' and 'MENQ' resource, then the JSON
+#   written) against sqlite3 reading the same 451 resource rows' bytes (target within 5x);
+#   qzapp build of the menus.xml against xmllint --noout of it (within 4x; the build also
+#   makes the structure: its time without menus.xml is taken off).
+#   bench/menus.sh      (qzapp from build/tools, or $BUILD_DIR/tools)
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${BUILD_DIR:-$ROOT/build}"
+QZAPP="$BUILD/tools/qzapp"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+ms() { # command...: wall milliseconds of one run
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $(( (end - start) / 1000000 ))
+}
+best() { # runs command...: the best of RUNS runs
+  local runs="$1" low=999999999 t; shift
+  for _ in $(seq "$runs"); do t=$(ms "$@"); [ "$t" -lt "$low" ] && low=$t; done
+  echo "$low"
+}
+mkdir -p plain/methods menus/methods
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<base name="Bench"><table name="T" id="1"><field name="ID" id="1" kind="long"/></table></base>\n' | tee plain/structure.xml >menus/structure.xml
+/usr/bin/python3 - menus/menus.xml <<'PYEOF'
+import sys
+out = ['<?xml version="1.0" encoding="UTF-8"?>', "<menus>"]
+for bar in range(50):
+    out.append('<MenuBar><CustomData Qz_id="%d" Qz_resource_id="%d" DistantName="Bar %d"/>' % (bar + 1, bar + 1, bar + 1))
+    for m in range(8):
+        out.append('<MenuItem String="Menu %d"><CustomData DistantChildrenID="%d"/></MenuItem>' % (m + 1, 32000 + bar * 8 + m))
+    out.append("</MenuBar>")
+for menu in range(400):
+    out.append('<Menu><CustomData DistantID="%d" DistantName="Menu %d"/>' % (32000 + menu, menu))
+    for i in range(30):
+        out.append('<MenuItem String="Item %d"><CustomData Qz_proc_name="M_%d" Qz_key_string="%s" Qz_modifiers="4"/></MenuItem>' % (i, i, chr(65 + i % 26)))
+    out.append("</Menu>")
+out.append("</menus>")
+open(sys.argv[1], "w").write("\n".join(out) + "\n")
+PYEOF
+RUNS="${RUNS:-3}"
+build_plain=$(best "$RUNS" "$QZAPP" build plain out-plain)
+build_menus=$(best "$RUNS" "$QZAPP" build menus out-menus)
+lint=$(best "$RUNS" xmllint --noout menus/menus.xml)
+STRUCTURE=out-menus/Bench.qzbase/Bench.QzB
+rows=$(sqlite3 "$STRUCTURE" "select count(*) from t2 where f1 in (1111576954, 1296387665, 1279869505)")
+load=$(best "$RUNS" "$QZAPP" menus "$STRUCTURE")
+read=$(best "$RUNS" sqlite3 "$STRUCTURE" "select f3 from t2 where f1 in (1111576954, 1296387665, 1279869505)")
+menus_build=$(( build_menus > build_plain ? build_menus - build_plain : 1 ))
+echo "resource rows: $rows"
+echo "qzapp menus (load + JSON): ${load} ms; sqlite3 reading the rows: ${read} ms; ratio $(awk "BEGIN{printf \"%.1f\", $load / ($read > 0 ? $read : 1)}") (target 5)"
+echo "qzapp build of menus.xml: ${menus_build} ms (${build_menus} - ${build_plain}); xmllint --noout: ${lint} ms; ratio $(awk "BEGIN{printf \"%.1f\", $menus_build / ($lint > 0 ? $lint : 1)}") (target 4)"

@@ -1,0 +1,56 @@
+#pragma once
+
+// The action manager: where standard actions go. Editing actions and actions with a target
+// path or parameters go to the active window's chain; the others to the calling form's chain
+// and then the application; a busy form, or no form, gets them as a 'StdA' command posted to
+// the process owning the window. One instance, a member of the core application.
+
+#include "forms/actions/IQzActionHandler.h"
+#include "platform/base/VString.h"
+
+// The application's answers the manager needs besides its handler.
+class IQzApplicationActions : public IQzActionHandler {
+public:
+	// The four-character command of a classic menu item (menu << 16 | item), 0 for none.
+	virtual ulmo::OsType GetMenuItemCommand(ulmo::sLONG inMenuItem) = 0;
+};
+
+// The command code that carries an action string to a window's process.
+constexpr ulmo::OsType kStandardActionCommand = ulmo::MakeOsType("StdA");
+
+class VQzActionManager {
+public:
+	explicit VQzActionManager(IQzApplicationActions* inApplication);
+	~VQzActionManager();
+	VQzActionManager(const VQzActionManager&) = delete;
+	VQzActionManager& operator=(const VQzActionManager&) = delete;
+
+	// The current application's manager; null without one.
+	static VQzActionManager* Get();
+
+	IQzApplicationActions* GetApplicationHandler() const { return fApplication; }
+
+	// True when a handler executed the action during the call; false when none did, when it
+	// was posted as a 'StdA' command, or when an active-window action found no active window.
+	bool RouteStandardAction(const ulmo::VString& inAction, IQzDataEntryContext* inContext);
+	// True when a handler of the chain from inFirst executed the action.
+	bool HandleActionAlongChain(const ulmo::VString& inAction, IQzActionHandler* inFirst);
+	// A 'StdA' command that reached a process: along the target window's context chain when it
+	// has one, else the application's HandleAction.
+	bool ExecuteStandardActionCommand(const ulmo::VString& inAction, IQzDataEntryContext* inTargetContext);
+	// Appends the names offered for an object kind (-1: every button action) to both lists.
+	void ListStandardActionsForKind(ulmo::VectorOfVString& ioFirst, ulmo::VectorOfVString& ioSecond, ulmo::sLONG inKind) const;
+
+private:
+	IQzApplicationActions* fApplication;
+};
+
+// Whether the action goes to the active window: the editing actions, and any other but
+// "gotoPage" that holds "/" or "?".
+bool IsActiveWindowAction(const ulmo::VString& inAction);
+// The action of a classic menu item's editing command; false and the empty action otherwise.
+bool MenuCommandToActionName(ulmo::sLONG inMenuItem, ulmo::VString& outName);
+// The action of an editing command's name (case-sensitive); false and the empty action else.
+bool CommandNameToActionName(const ulmo::VString& inCommandName, ulmo::VString& outName);
+// Posts a 'StdA' command with the action to the process owning the window.
+void PostStandardActionToWindow(const ulmo::VString& inAction, const ulmo::VWindow* inWindow);

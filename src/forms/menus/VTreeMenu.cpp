@@ -1,0 +1,265 @@
+#include "forms/menus/VTreeMenu.h"
+
+#include "forms/menus/VTreeMenuItem.h"
+#include "forms/menus/VTreeMenuManager.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeItem.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+using namespace MenuKeys;
+
+namespace {
+
+// The list of a menu: marked as a menu tree, which the list commands do not take as theirs.
+class VMenuTreeList : public VTree {
+public:
+	explicit VMenuTreeList(VQzDatabase* inHost)
+		: VTree(inHost)
+	{
+		SetMenuTree(true);
+	}
+	explicit VMenuTreeList(const VTree& inSource)
+		: VTree(inSource)
+	{
+		SetMenuTree(true);
+	}
+};
+
+} // namespace
+
+VTreeMenu::VTreeMenu(VQzDatabase* inHost)
+	: fList(new VMenuTreeList(inHost), false)
+{
+	InitState();
+}
+
+VTreeMenu::VTreeMenu(const VTreeMenu& inSource, bool inShareItems, bool inDeep, bool inCopySubMenus, VQzDatabase* inHost)
+	: IRefCountable()
+	, fSourceReference(inSource.fReference)
+	, fList(new VMenuTreeList(inHost), false)
+{
+	fList->SetCustomDataValue(inSource.fList->GetCustomDataValue());
+	fList->SetBag(inSource.fList->GetBag());
+	for (sLONG position = 1; position <= inSource.CountItems(); ++position) {
+		VRefPtr<VTreeMenuItem> source(inSource.GetItem(position), false);
+		if (!source)
+			continue;
+		VRefPtr<VTreeMenuItem> item = inShareItems ? source : VRefPtr<VTreeMenuItem>(VTreeMenuItem::NewCopy(*source, inDeep, inCopySubMenus, inHost), false);
+		if (item->GetListItem())
+			InsertMapped(item.Get(), position);
+	}
+	InitState();
+}
+
+VTreeMenu::VTreeMenu(const VTree& inList, bool inResolveLinks, VQzDatabase* inHost)
+	: fList(new VMenuTreeList(inList), false)
+{
+	(void)inHost;
+	for (sLONG position = 1; position <= fList->GetCount(); ++position) {
+		VTreeItem* listItem = fList->PeekItem(position);
+		VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewFromListItem(listItem, inResolveLinks, fList->GetDatabase()), false);
+		// The item wraps the copy's own list item, not a copy of it.
+		item->SetListItem(listItem);
+		fItems[listItem] = item;
+	}
+	InitState();
+}
+
+VTreeMenu::~VTreeMenu()
+{
+	if (VTreeMenuManager* manager = PeekTreeMenuManager())
+		manager->ForgetMenu(this);
+	fItems.clear();
+	fLastInserted = nullptr;
+}
+
+void VTreeMenu::InitState()
+{
+	fLastInserted = nullptr;
+	fModified = true;
+	fStamp = 0;
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		fReference = manager->RegisterMenu(this);
+}
+
+VQzDatabase* VTreeMenu::GetHost() const { return fList->GetDatabase(); }
+
+// --- Items
+
+sLONG VTreeMenu::CountItems() const { return fList->GetCount(); }
+
+VTreeMenuItem* VTreeMenu::FindItemOf(const VTreeItem* inListItem) const
+{
+	auto found = fItems.find(inListItem);
+	return found == fItems.end() ? nullptr : found->second.Get();
+}
+
+VTreeMenuItem* VTreeMenu::GetItem(sLONG inPosition, bool inVisibleOnly) const
+{
+	VTreeMenuItem* item = nullptr;
+	if (!inVisibleOnly) {
+		item = FindItemOf(fList->PeekItem(inPosition));
+	} else {
+		sLONG shown = 0;
+		for (sLONG position = 1; position <= fList->GetCount() && !item; ++position) {
+			VTreeMenuItem* candidate = FindItemOf(fList->PeekItem(position));
+			if (candidate && candidate->IsVisible() && ++shown == inPosition)
+				item = candidate;
+		}
+	}
+	if (item)
+		item->Retain();
+	return item;
+}
+
+void VTreeMenu::InsertMapped(VTreeMenuItem* inItem, sLONG inPosition)
+{
+	VTreeItem* listItem = inItem->GetListItem();
+	fItems[listItem] = VRefPtr<VTreeMenuItem>(inItem);
+	fList->InsertItem(listItem, inPosition);
+	fModified = true;
+	fStamp = NextChangeStamp();
+}
+
+VTreeMenuItem* VTreeMenu::InsertNewItem(const VString& inTitle, sLONG inPosition, bool inParseMetacharacters)
+{
+	VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewEmpty(GetHost()), false);
+	item->SetTitle(inTitle, inParseMetacharacters);
+	InsertMapped(item.Get(), inPosition);
+	item->Retain();
+	return item.Get();
+}
+
+VTreeMenuItem* VTreeMenu::InsertEmptyItem(sLONG inPosition)
+{
+	VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewEmpty(GetHost()), false);
+	InsertMapped(item.Get(), inPosition);
+	item->Retain();
+	return item.Get();
+}
+
+void VTreeMenu::InsertItem(VTreeMenuItem* inItem, sLONG inPosition)
+{
+	if (inItem && inItem->GetListItem())
+		InsertMapped(inItem, inPosition);
+}
+
+VTreeMenuItem* VTreeMenu::NewItem() const { return VTreeMenuItem::NewEmpty(GetHost()); }
+
+void VTreeMenu::DeleteItem(sLONG inPosition)
+{
+	if (VTreeItem* listItem = fList->PeekItem(inPosition)) {
+		VRefPtr<VTreeItem> kept(listItem);
+		fItems.erase(listItem);
+		(void)fList->RemoveItemAt(inPosition, true);
+	}
+	fModified = true;
+	fStamp = NextChangeStamp();
+}
+
+sLONG VTreeMenu::GetItemPosition(const VTreeMenuItem* inItem) const
+{
+	return inItem && inItem->GetListItem() ? fList->GetItemPosition(inItem->GetListItem()) : 0;
+}
+
+VTreeMenuItem* VTreeMenu::GetLastInsertedItem() const
+{
+	if (fLastInserted)
+		fLastInserted->Retain();
+	return fLastInserted.Get();
+}
+
+void VTreeMenu::SetLastInsertedItem(VTreeMenuItem* inItem) { fLastInserted = VRefPtr<VTreeMenuItem>(inItem); }
+
+// --- Attributes
+
+const VValueBag* VTreeMenu::Bag() const { return fList->GetBag(); }
+
+VValueBag& VTreeMenu::WritableBag() { return fList->RetainedBag(); }
+
+namespace {
+
+sLONG ReadBagLong(const VValueBag* inBag, const char* inKey)
+{
+	sLONG value = 0;
+	if (!inBag || !inBag->GetLong(inKey, value))
+		value = 0;
+	return value;
+}
+
+VString ReadBagString(const VValueBag* inBag, const char* inKey)
+{
+	VString value;
+	if (inBag)
+		(void)inBag->GetString(inKey, value);
+	return value;
+}
+
+} // namespace
+
+sLONG VTreeMenu::GetID() const { return ReadBagLong(Bag(), kID); }
+void VTreeMenu::SetID(sLONG inID) { WritableBag().SetLong(kID, inID); }
+sLONG VTreeMenu::GetResourceID() const { return ReadBagLong(Bag(), kResourceID); }
+void VTreeMenu::SetResourceID(sLONG inID) { WritableBag().SetLong(kResourceID, inID); }
+sLONG VTreeMenu::GetDistantID() const { return ReadBagLong(Bag(), kDistantID); }
+void VTreeMenu::SetDistantID(sLONG inID) { WritableBag().SetLong(kDistantID, inID); }
+VString VTreeMenu::GetDistantName() const { return ReadBagString(Bag(), kDistantName); }
+void VTreeMenu::SetDistantName(const VString& inName) { WritableBag().SetString(kDistantName, inName); }
+sLONG VTreeMenu::GetCustomDataLong() const { return fList->GetCustomDataValue(); }
+void VTreeMenu::SetCustomDataLong(sLONG inValue) { fList->SetCustomDataValue(inValue); }
+VString VTreeMenu::GetMenuBarPictureReference() const { return ReadBagString(Bag(), kMenuBarPicture); }
+sLONG VTreeMenu::GetListReference() const { return fList->GetListReference(); }
+
+// --- Change tracking
+
+bool VTreeMenu::IsModified() const
+{
+	if (fModified)
+		return true;
+	for (const auto& [listItem, item] : fItems) {
+		if (item->IsModified())
+			return true;
+	}
+	return false;
+}
+
+void VTreeMenu::SetModified(bool inModified)
+{
+	fModified = inModified;
+	for (const auto& [listItem, item] : fItems) {
+		if (item->HasSubMenu()) {
+			VRefPtr<VTreeMenu> sub(item->GetSubMenu(), false);
+			if (sub)
+				sub->SetModified(inModified);
+		}
+		item->SetModifiedFlag(inModified);
+	}
+}
+
+int32_t VTreeMenu::GetNewestStamp() const
+{
+	int32_t newest = fStamp;
+	for (const auto& [listItem, item] : fItems)
+		newest = std::max(newest, item->GetNewestStamp());
+	return newest;
+}
+
+// --- Reference holders
+
+VRefPtr<VTreeMenu> NewTreeMenu(VQzDatabase* inHost) { return VRefPtr<VTreeMenu>(new VTreeMenu(inHost), false); }
+
+VRefPtr<VTreeMenu> NewTreeMenuCopy(const VTreeMenu* inSource, bool inShareItems, bool inDeep, bool inCopySubMenus, VQzDatabase* inHost)
+{
+	if (!inSource)
+		return NewTreeMenu(inHost);
+	return VRefPtr<VTreeMenu>(new VTreeMenu(*inSource, inShareItems, inDeep, inCopySubMenus, inHost), false);
+}
+
+VRefPtr<VTreeMenu> NewTreeMenuFromList(const VTree* inList, bool inResolveLinks, VQzDatabase* inHost)
+{
+	if (!inList)
+		return NewTreeMenu(inHost);
+	return VRefPtr<VTreeMenu>(new VTreeMenu(*inList, inResolveLinks, inHost), false);
+}

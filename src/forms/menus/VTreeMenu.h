@@ -1,0 +1,121 @@
+#pragma once
+
+// A menu: a reference-counted tree of items over a hierarchical list. Each top-level list item
+// is one item of the menu; the list's bag holds the menu's attributes ("Qz_id", "DistantID",
+// "DistantName" ...). Every menu is registered with the menu manager under a reference of its
+// own from its construction to its destruction.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/base/VValueBag.h"
+#include "platform/emulation/MacMenus.h"
+
+#include <map>
+#include <vector>
+
+class VQzDatabase;
+class VTree;
+class VTreeItem;
+class VTreeMenuItem;
+namespace ulmo {
+class VJSONValue;
+}
+
+namespace MenuKeys {
+inline constexpr const char* kID = "Qz_id";
+inline constexpr const char* kResourceID = "Qz_resource_id";
+inline constexpr const char* kMenuBarPicture = "Qz_menu_bar_picture";
+inline constexpr const char* kDistantID = "DistantID";
+inline constexpr const char* kDistantName = "DistantName";
+} // namespace MenuKeys
+
+class VTreeMenu : public ulmo::IRefCountable {
+public:
+	explicit VTreeMenu(VQzDatabase* inHost);
+	VTreeMenu(const VTreeMenu& inSource, bool inShareItems, bool inDeep, bool inCopySubMenus, VQzDatabase* inHost);
+	// Over a copy of the list (which keeps its own host).
+	VTreeMenu(const VTree& inList, bool inResolveLinks, VQzDatabase* inHost);
+	VTreeMenu& operator=(const VTreeMenu&) = delete;
+
+	const ulmo::VString& GetReference() const { return fReference; }
+	const ulmo::VString& GetSourceReference() const { return fSourceReference; }
+	VTree* GetList() const { return fList.Get(); }
+	VQzDatabase* GetHost() const;
+
+	// --- Items (positions from 1)
+	ulmo::sLONG CountItems() const;
+	// Retained; with inVisibleOnly the position counts the shown items only.
+	VTreeMenuItem* GetItem(ulmo::sLONG inPosition, bool inVisibleOnly = false) const;
+	// Inserted at the position (0 or beyond the end: appended); retained for the caller.
+	VTreeMenuItem* InsertNewItem(const ulmo::VString& inTitle, ulmo::sLONG inPosition, bool inParseMetacharacters);
+	VTreeMenuItem* InsertEmptyItem(ulmo::sLONG inPosition);
+	void InsertItem(VTreeMenuItem* inItem, ulmo::sLONG inPosition);
+	VTreeMenuItem* NewItem() const;
+	void DeleteItem(ulmo::sLONG inPosition);
+	// 0 when the list does not hold it.
+	ulmo::sLONG GetItemPosition(const VTreeMenuItem* inItem) const;
+	VTreeMenuItem* GetLastInsertedItem() const;
+	void SetLastInsertedItem(VTreeMenuItem* inItem);
+
+	// --- Attributes (untracked)
+	ulmo::sLONG GetID() const;
+	void SetID(ulmo::sLONG inID);
+	ulmo::sLONG GetResourceID() const;
+	void SetResourceID(ulmo::sLONG inID);
+	ulmo::sLONG GetDistantID() const;
+	void SetDistantID(ulmo::sLONG inID);
+	ulmo::VString GetDistantName() const;
+	void SetDistantName(const ulmo::VString& inName);
+	ulmo::sLONG GetCustomDataLong() const;
+	void SetCustomDataLong(ulmo::sLONG inValue);
+	ulmo::VString GetMenuBarPictureReference() const;
+	ulmo::sLONG GetListReference() const;
+
+	// --- Change tracking
+	bool IsModified() const;
+	void SetModified(bool inModified);
+	int32_t GetStamp() const { return fStamp; }
+	int32_t GetNewestStamp() const;
+
+	// --- Bag and JSON forms
+	void SaveToBag(ulmo::VValueBag& ioBag) const;
+	void LoadFromBag(const ulmo::VValueBag& inBag, bool inWithSubMenus);
+	void SaveToJSON(ulmo::VJSONValue& outValue) const;
+	void LoadFromJSON(const ulmo::VJSONValue& inValue, bool inWithSubMenus);
+
+	// --- The emulation's menus
+	// Installs the menu's items into an emulated menu, from item 1.
+	void FillMacMenu(MenuHandle inMenu, ulmo::sLONG& ioNextMenuID);
+	// Each top-level item becomes a menu of the current menu list, from ID inFirstMenuID; the
+	// menus made are appended to ioMade (their owner disposes of them).
+	void InstallAllInMenuBar(ulmo::sLONG inFirstMenuID, std::vector<MenuHandle>* ioMade = nullptr);
+	// The first ID at or above inStart the current list does not use.
+	static ulmo::sLONG NextFreeMenuID(ulmo::sLONG inStart);
+	// The item behind a menu command (menu ID << 16 | item) of a bar installed from this menu;
+	// retained, null when none.
+	VTreeMenuItem* FindItemOfMenuCommand(ulmo::sLONG inCommand) const;
+
+protected:
+	~VTreeMenu() override;
+
+private:
+	void InitState();
+	void InsertMapped(VTreeMenuItem* inItem, ulmo::sLONG inPosition);
+	const ulmo::VValueBag* Bag() const;
+	ulmo::VValueBag& WritableBag();
+	VTreeMenuItem* FindItemOf(const VTreeItem* inListItem) const;
+	static void CollectMacMenus(VTreeMenuItem& inItem, std::vector<MenuHandle>& ioMade);
+
+	ulmo::VString fReference;
+	ulmo::VString fSourceReference;
+	bool fModified = true;
+	int32_t fStamp = 0;
+	ulmo::VRefPtr<VTree> fList;
+	std::map<const VTreeItem*, ulmo::VRefPtr<VTreeMenuItem>> fItems;
+	ulmo::VRefPtr<VTreeMenuItem> fLastInserted;
+};
+
+// Reference holders of new menus.
+ulmo::VRefPtr<VTreeMenu> NewTreeMenu(VQzDatabase* inHost);
+ulmo::VRefPtr<VTreeMenu> NewTreeMenuCopy(const VTreeMenu* inSource, bool inShareItems, bool inDeep, bool inCopySubMenus, VQzDatabase* inHost);
+ulmo::VRefPtr<VTreeMenu> NewTreeMenuFromList(const VTree* inList, bool inResolveLinks, VQzDatabase* inHost);

@@ -1,0 +1,194 @@
+#pragma once
+
+// A menu item: a reference-counted wrapper over one item of its menu's hierarchical list. The
+// list item keeps the title, the font, the sublist (the submenu) and a bag of attributes under
+// fixed keys ("Qz_enable", "Qz_proc_name", "Qz_standard_action_name" ...). Every tracked change
+// sets the modified flag and takes a stamp of the menus' shared change counter.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/base/VValueBag.h"
+#include "platform/emulation/MacMenus.h"
+
+class VQzDatabase;
+class VTree;
+class VTreeItem;
+class VTreeMenu;
+namespace ulmo {
+class VJSONValue;
+class VValueSingle;
+}
+
+// Item attribute keys.
+namespace MenuItemKeys {
+inline constexpr const char* kSeparator = "Qz_separator";
+inline constexpr const char* kEnable = "Qz_enable";
+inline constexpr const char* kCheckable = "Qz_checkable";
+inline constexpr const char* kChecked = "Qz_checked";
+inline constexpr const char* kCheckedString = "Qz_checkedStr";
+inline constexpr const char* kStyle = "Qz_style";
+inline constexpr const char* kFont = "Qz_font";
+inline constexpr const char* kSystemFont = "Qz_system_font";
+inline constexpr const char* kSystemFontDefault = "Qz_system_font_default";
+inline constexpr const char* kKeyString = "Qz_key_string";
+inline constexpr const char* kKey = "Qz_key";
+inline constexpr const char* kModifiers = "Qz_modifiers";
+inline constexpr const char* kMethodName = "Qz_proc_name";
+inline constexpr const char* kStartNewProcess = "Qz_start_new_process";
+inline constexpr const char* kExecuteWithoutValidating = "Qz_execute_without_validating";
+inline constexpr const char* kAccessGroup = "Qz_access_group";
+inline constexpr const char* kOwner = "Qz_owner";
+inline constexpr const char* kParameter = "Qz_item_ref";
+inline constexpr const char* kCustomDataLong = "Qz_custom_data_long";
+inline constexpr const char* kUniform = "Qz_uniform";
+inline constexpr const char* kVisible = "Qz_visible";
+inline constexpr const char* kToolbarIconID = "Qz_ToolbarIconID";
+inline constexpr const char* kItemIcon = "Qz_ItemIcon";
+inline constexpr const char* kActionName = "Qz_standard_action_name";
+inline constexpr const char* kActionCode = "Qz_standard_action";
+inline constexpr const char* kDistantChildrenID = "DistantChildrenID";
+} // namespace MenuItemKeys
+
+// "Qz_modifiers" bits.
+enum : ulmo::sLONG {
+	kMenuModifierShift = 1,
+	kMenuModifierAlt = 2,
+	kMenuModifierAccelerator = 4,
+	kMenuModifierControl = 8
+};
+
+// The menus' process-wide change counter: the next, larger stamp.
+int32_t NextChangeStamp();
+
+class VTreeMenuItem : public ulmo::IRefCountable {
+public:
+	VTreeMenuItem(const ulmo::VString& inTitle, VQzDatabase* inHost);
+
+	// --- Creation (each with one reference, the caller's)
+	static VTreeMenuItem* NewEmpty(VQzDatabase* inHost);
+	static VTreeMenuItem* NewFromListItem(VTreeItem* inListItem, bool inResolveLinks, VQzDatabase* inHost);
+	static VTreeMenuItem* NewCopy(const VTreeMenuItem& inSource, bool inDeep, bool inCopySubMenus, VQzDatabase* inHost);
+
+	VTreeItem* GetListItem() const { return fListItem.Get(); }
+	// Rebinds the wrapper (retained) and drops the cached submenu.
+	void SetListItem(VTreeItem* inListItem);
+	VQzDatabase* GetHost() const;
+
+	void GetTitle(ulmo::VString& outTitle) const;
+	ulmo::VString GetTitle() const;
+	// With inParse, the title's metacharacters ("<B", "(-", "(", "!x", "/K") become attributes.
+	void SetTitle(const ulmo::VString& inTitle, bool inParseMetacharacters);
+	// The title resolved through the host's localization; false when not resolved.
+	bool GetLocalizedTitle(ulmo::VString& outTitle) const;
+
+	bool IsSeparator() const;
+	void SetSeparator(bool inOn);
+	bool IsEnabled() const;
+	void SetEnabled(bool inOn);
+	bool IsCheckable() const;
+	void SetCheckable(bool inOn);
+	// 0 none, 1 checked, 2 mixed.
+	ulmo::sLONG GetChecked() const;
+	void SetChecked(ulmo::sLONG inState);
+	void GetMarkString(ulmo::VString& ioMark) const;
+	void SetMarkString(const ulmo::VString& inMark);
+	ulmo::sLONG GetStyle() const;
+	void SetStyle(ulmo::sLONG inStyle);
+	void GetFontName(ulmo::VString& ioName) const;
+	void SetFontName(const ulmo::VString& inName);
+	bool IsSystemFontItem() const;
+	void SetSystemFontItem(bool inOn);
+	void GetSystemFontDefault(ulmo::VString& ioName) const;
+	void SetSystemFontDefault(const ulmo::VString& inName);
+	// "Qz_key_string", else the character of "Qz_key"; ioKey untouched when neither.
+	void GetShortcutKey(ulmo::VString& ioKey) const;
+	void SetShortcutKey(const ulmo::VString& inKey);
+	ulmo::sLONG GetModifiers() const;
+	void SetModifiers(ulmo::sLONG inModifiers);
+	void GetMethodName(ulmo::VString& ioName) const;
+	void SetMethodName(const ulmo::VString& inName);
+	ulmo::sLONG GetStartNewProcess() const;
+	void SetStartNewProcess(ulmo::sLONG inValue);
+	ulmo::sLONG GetExecuteWithoutValidating() const;
+	void SetExecuteWithoutValidating(ulmo::sLONG inValue);
+	ulmo::sLONG GetAccessGroup() const;
+	void SetAccessGroup(ulmo::sLONG inGroup);
+	ulmo::sLONG GetOwner() const;
+	void SetOwner(ulmo::sLONG inOwner);
+	void GetParameter(ulmo::VString& ioParameter) const;
+	void SetParameter(const ulmo::VString& inParameter);
+	ulmo::sLONG GetCustomDataLong() const;
+	void SetCustomDataLong(ulmo::sLONG inValue);
+	bool IsUniform() const;
+	void SetUniform(ulmo::sLONG inValue);
+	bool IsVisible() const;
+	void SetVisible(ulmo::sLONG inValue);
+	ulmo::sLONG GetToolbarIconID() const { return fToolbarIconID; }
+	void SetToolbarIconID(ulmo::sLONG inID);
+	void GetStandardActionName(ulmo::VString& ioName) const;
+	void SetStandardActionName(const ulmo::VString& inName);
+	ulmo::sLONG GetStandardActionCode() const;
+	void SetStandardActionCode(ulmo::sLONG inCode);
+	ulmo::sLONG GetDistantChildrenID() const;
+	void SetDistantChildrenID(ulmo::sLONG inID);
+
+	// By the value's kind (boolean, long, real, string); untracked.
+	void GetAttribute(const ulmo::VString& inName, ulmo::VValueSingle& ioValue) const;
+	void SetAttribute(const ulmo::VString& inName, const ulmo::VValueSingle& inValue);
+
+	bool HasSubMenu() const;
+	// Retained, null when none.
+	VTreeMenu* GetSubMenu();
+	void SetSubMenu(VTreeMenu* inMenu);
+
+	bool IsModified() const;
+	void SetModifiedFlag(bool inModified) { fModified = inModified; }
+	int32_t GetStamp() const { return fStamp; }
+	int32_t GetNewestStamp() const;
+
+	// --- Bag and JSON forms
+	void SaveToBag(ulmo::VValueBag& ioBag);
+	void LoadFromBag(const ulmo::VValueBag& inBag, bool inWithSubMenus);
+	void SaveToJSON(ulmo::VJSONValue& outValue);
+	void LoadFromJSON(const ulmo::VJSONValue& inValue, bool inWithSubMenus);
+
+	// --- The emulation's menus
+	// Adds the item as item inItemNumber of an emulated menu.
+	void FillMacMenuItem(MenuHandle inMenu, ulmo::sLONG inItemNumber);
+	// An item opening a submenu (or a top-level item, inParentMenu null) becomes an emulated
+	// menu of the current menu list with an ID from ioNextMenuID; the others are filled into
+	// inParentMenu. The caller makes the process's bar current around the call.
+	void InstallInMacMenu(MenuHandle inParentMenu, ulmo::sLONG inItemNumber, ulmo::sLONG& ioNextMenuID);
+	MenuHandle GetMacSubMenu() const { return fMacSubMenu; }
+	ulmo::sLONG GetMacSubMenuID() const { return fMacSubMenuID; }
+
+protected:
+	~VTreeMenuItem() override;
+
+private:
+	VTreeMenuItem(VTreeItem* inListItem, VQzDatabase* inHost, bool inFresh);
+	void InitDefaults();
+	void Touch() { fModified = true; }
+	void Track()
+	{
+		fModified = true;
+		fStamp = NextChangeStamp();
+	}
+	const ulmo::VValueBag* Bag() const;
+	ulmo::VValueBag& WritableBag();
+	ulmo::sLONG ReadLong(const char* inKey, ulmo::sLONG inDefault) const;
+	bool ReadString(const char* inKey, ulmo::VString& ioText) const;
+	// Writes a long, tracked always / on change.
+	void WriteLongAlways(const char* inKey, ulmo::sLONG inValue);
+	void WriteLongOnChange(const char* inKey, ulmo::sLONG inValue, ulmo::sLONG inMissing);
+	// Links to another menu by "DistantChildrenID": a copy (inCopy) or the menu itself.
+	bool ResolveLinkedMenu(ulmo::sLONG inNumber, bool inCopySubMenus);
+
+	bool fModified = true;
+	int32_t fStamp = 0;
+	ulmo::VRefPtr<VTreeItem> fListItem;
+	ulmo::VRefPtr<VTreeMenu> fSubMenu;
+	ulmo::sLONG fToolbarIconID = 0;
+	MenuHandle fMacSubMenu = nullptr;
+	ulmo::sLONG fMacSubMenuID = 0;
+};

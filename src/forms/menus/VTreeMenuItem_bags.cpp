@@ -1,0 +1,205 @@
+// The bag and JSON forms of a menu item: the bag carries everything (the list item's font and
+// icons as keys, the attribute bag as "CustomData", the submenu as "Menu"); the JSON form a
+// chosen set of properties, of which reading restores only part.
+
+#include "forms/menus/VTreeMenuItem.h"
+
+#include "forms/actions/ActionCodes.h"
+#include "forms/menus/VTreeMenu.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+#include "widgets/hierlist/VTreeItem.h"
+#include "widgets/menus/ShortcutKeys.h"
+
+#include <cmath>
+
+using namespace ulmo;
+using namespace MenuItemKeys;
+
+namespace {
+
+constexpr sLONG kAccessGroupOffset = 15000;
+
+} // namespace
+
+void VTreeMenuItem::SaveToBag(VValueBag& ioBag)
+{
+	ioBag.SetString("String", GetTitle());
+	ioBag.SetString("FontName", fListItem->GetFontName());
+	ioBag.SetLong("FontSize", fListItem->GetFontSize());
+	ioBag.SetLong("FontStyle", fListItem->GetStyle());
+	ioBag.SetLong("ToolbarIconID", fToolbarIconID);
+	ioBag.SetLong("SelectedIconID", fListItem->GetSelectedIconReference());
+	VString action;
+	if (ReadString(kActionName, action)) {
+		uBYTE code = 0;
+		if (ActionNameToActionCode(action, code) && code != 0)
+			WritableBag().SetLong(kActionCode, code);
+	}
+	if (const VValueBag* attributes = Bag()) {
+		VRefPtr<VValueBag> copy(attributes->Clone(), false);
+		ioBag.AddElement("CustomData", copy.Get());
+	}
+	if (HasSubMenu() && (GetDistantChildrenID() <= 0 || fListItem->PeekSublist())) {
+		VRefPtr<VTreeMenu> sub(GetSubMenu(), false);
+		if (sub) {
+			VRefPtr<VValueBag> menu(new VValueBag, false);
+			sub->SaveToBag(*menu);
+			ioBag.AddElement("Menu", menu.Get());
+		}
+	}
+}
+
+void VTreeMenuItem::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
+{
+	const VString title = inBag.GetStringOrDefault("String", VString());
+	SetTitle(title, false);
+	fListItem->SetFontName(inBag.GetStringOrDefault("FontName", VString()));
+	fListItem->SetFontSize(inBag.GetLongOrDefault("FontSize", 0));
+	fListItem->SetStyle(inBag.GetLongOrDefault("FontStyle", 0));
+	const sLONG toolbarIcon = inBag.GetLongOrDefault("ToolbarIconID", 0);
+	const sLONG icon = inBag.GetLongOrDefault("IconID", 0);
+	const sLONG selectedIcon = inBag.GetLongOrDefault("SelectedIconID", 0);
+
+	VValueBag* attributes = inBag.GetNthElement("CustomData", 1);
+	if (!attributes) {
+		fListItem->SetBag(nullptr);
+	} else {
+		VRefPtr<VValueBag> copy(attributes->Clone(), false);
+		sLONG group = 0;
+		if (copy->GetLong(kAccessGroup, group) && group != 0 && std::abs(group) <= kAccessGroupOffset)
+			copy->SetLong(kAccessGroup, group > 0 ? group + kAccessGroupOffset : group - kAccessGroupOffset);
+		sLONG code = 0;
+		if (copy->GetLong(kActionCode, code) && !copy->AttributeExists(kActionName)) {
+			VString name;
+			if (code >= 0 && code <= 255 && ActionCodeToActionName(uBYTE(code), name))
+				copy->SetString(kActionName, name);
+		}
+		fListItem->SetBag(copy.Get());
+	}
+	if (inWithSubMenus) {
+		if (VValueBag* menu = inBag.GetNthElement("Menu", 1)) {
+			VRefPtr<VTreeMenu> sub(GetSubMenu(), false);
+			if (sub)
+				sub->LoadFromBag(*menu, true);
+		}
+	}
+	SetToolbarIconID(toolbarIcon != 0 ? toolbarIcon : icon);
+	fListItem->SetSelectedIconReference(selectedIcon);
+}
+
+void VTreeMenuItem::SaveToJSON(VJSONValue& outValue)
+{
+	VRefPtr<VJSONObject> object(new VJSONObject, false);
+	auto put = [&object](const char* inName, VJSONValue inValue) { (void)object->SetProperty(VString(inName), std::move(inValue)); };
+	const VString title = GetTitle();
+	if (!title.IsEmpty())
+		put("title", VJSONValue(title));
+	const sLONG style = GetStyle();
+	if (style & 2)
+		put("fontStyle", VJSONValue("italic"));
+	if (style & 1)
+		put("fontWeight", VJSONValue("bold"));
+	if (style & 4)
+		put("textDecoration", VJSONValue("underline"));
+	if (IsSeparator())
+		put("isSeparator", VJSONValue(true));
+	if (!IsEnabled())
+		put("enabled", VJSONValue(false));
+	if (!IsVisible())
+		put("visible", VJSONValue(false));
+	const sLONG checked = GetChecked();
+	if (checked == 1 || checked == 2)
+		put("state", VJSONValue(checked == 1 ? "checked" : "mixed"));
+	VString text;
+	GetMarkString(text);
+	if (!text.IsEmpty())
+		put("mark", VJSONValue(text));
+	text.Clear();
+	GetMethodName(text);
+	if (!text.IsEmpty())
+		put("method", VJSONValue(text));
+	VString key;
+	GetShortcutKey(key);
+	if (!key.IsEmpty()) {
+		const sLONG modifiers = GetModifiers();
+		if (modifiers & kMenuModifierShift)
+			put("shortcutShift", VJSONValue(true));
+		if (modifiers & kMenuModifierAlt)
+			put("shortcutAlt", VJSONValue(true));
+		if ((modifiers & kMenuModifierAccelerator) || key.GetLength() == 1)
+			put("shortcutAccel", VJSONValue(true));
+		if (modifiers & kMenuModifierControl)
+			put("shortcutControl", VJSONValue(true));
+		put("shortcutKey", VJSONValue(key));
+	}
+	if (GetStartNewProcess() != 0)
+		put("startNewProcess", VJSONValue(true));
+	if (GetExecuteWithoutValidating() != 0)
+		put("executeWithoutValidating", VJSONValue(true));
+	text.Clear();
+	GetParameter(text);
+	if (!text.IsEmpty())
+		put("parameter", VJSONValue(text));
+	text.Clear();
+	GetStandardActionName(text);
+	if (!text.IsEmpty())
+		put("action", VJSONValue(text));
+	const sLONG link = GetDistantChildrenID();
+	if (link != 0)
+		put("link", VJSONValue(link));
+	if (HasSubMenu() && (link <= 0 || fListItem->PeekSublist())) {
+		VRefPtr<VTreeMenu> sub(GetSubMenu(), false);
+		if (sub) {
+			VJSONValue menu;
+			sub->SaveToJSON(menu);
+			put("subMenu", std::move(menu));
+		}
+	}
+	outValue.SetObject(object.Get());
+}
+
+void VTreeMenuItem::LoadFromJSON(const VJSONValue& inValue, bool inWithSubMenus)
+{
+	VJSONObject* object = inValue.GetObject();
+	if (!object)
+		return;
+	auto get = [object](const char* inName) { return object->GetProperty(VString(inName)); };
+	VJSONValue value = get("title");
+	if (value.IsString())
+		SetTitle(value.GetString(), false);
+	sLONG style = 0;
+	if (get("fontStyle").EqualsString(VString("italic")))
+		style |= 2;
+	if (get("fontWeight").EqualsString(VString("bold")))
+		style |= 1;
+	if (get("textDecoration").EqualsString(VString("underline")))
+		style |= 4;
+	if (style != 0) {
+		SetStyle(style);
+		fListItem->SetStyle(style);
+	}
+	// "icon" names a picture file of the database's folder; without picture proxies no icon is
+	// made from it.
+	if ((value = get("isSeparator")).IsBool())
+		SetSeparator(value.GetBool());
+	if ((value = get("enabled")).IsBool())
+		SetEnabled(value.GetBool());
+	if ((value = get("visible")).IsBool())
+		SetVisible(value.GetBool() ? 1 : 0);
+	if ((value = get("state")).IsString())
+		SetChecked(value.EqualsString(VString("checked")) ? 1 : value.EqualsString(VString("mixed")) ? 2 : 0);
+	if ((value = get("mark")).IsString())
+		SetMarkString(value.GetString());
+	if ((value = get("method")).IsString())
+		SetMethodName(value.GetString());
+	if ((value = get("action")).IsString() && !value.GetString().IsEmpty())
+		SetStandardActionName(value.GetString());
+	if ((value = get("link")).IsNumber())
+		SetDistantChildrenID(sLONG(std::trunc(value.GetNumber())));
+	if (inWithSubMenus && (value = get("subMenu")).IsObject()) {
+		VRefPtr<VTreeMenu> sub(GetSubMenu(), false);
+		if (sub)
+			sub->LoadFromJSON(value, true);
+	}
+}

@@ -1,0 +1,193 @@
+// Menu trees installed into the emulation's menus: each item that opens a submenu becomes an
+// emulated menu of its own (hierarchical below a parent item), the others items of their
+// parent's menu.
+
+#include "forms/menus/VTreeMenu.h"
+#include "forms/menus/VTreeMenuItem.h"
+#include "forms/menus/VTreeMenuManager.h"
+#include "widgets/menus/ShortcutKeys.h"
+
+using namespace ulmo;
+
+namespace {
+
+// The emulation's texts hold 255 characters.
+VString EmulationText(const VString& inText) { return inText.GetLength() > 255 ? inText.GetSubString(1, 255) : inText; }
+
+void SetItemShortcut(MenuHandle inMenu, int16_t inItem, const VString& inKey, sLONG inModifiers)
+{
+	if (inKey.IsEmpty())
+		return;
+	uint8_t command = 0;
+	if (inKey.GetLength() == 1) {
+		UniChar c = inKey[0];
+		if (c >= 'a' && c <= 'z')
+			c = UniChar(c - 'a' + 'A');
+		int16_t key = 0;
+		if (CharacterToEmulationKey(c, key))
+			command = uint8_t(key);
+	} else {
+		command = uint8_t(ShortcutNameToEmulationKey(inKey, false));
+	}
+	SetItemCmd(inMenu, inItem, command);
+	uint8_t modifiers = 0;
+	if (inModifiers & kMenuModifierShift)
+		modifiers |= kMenuShiftModifier;
+	if (inModifiers & kMenuModifierAlt)
+		modifiers |= kMenuOptionModifier;
+	if (inKey.GetLength() != 1 && !(inModifiers & kMenuModifierAccelerator))
+		modifiers |= kMenuNoCommandModifier;
+	SetMenuItemModifiers(inMenu, inItem, modifiers);
+}
+
+} // namespace
+
+void VTreeMenuItem::FillMacMenuItem(MenuHandle inMenu, sLONG inItemNumber)
+{
+	const int16_t item = int16_t(inItemNumber);
+	if (IsSeparator()) {
+		MacInsertMenuItemText(inMenu, VString("(-"), int16_t(item - 1));
+		DisableMenuItem(inMenu, item);
+	} else {
+		const sLONG link = GetDistantChildrenID();
+		if (link > 0) {
+			VRefPtr<VTreeMenu> linked;
+			if (VTreeMenuManager* manager = GetTreeMenuManager())
+				manager->FindMenuBarByID(linked, link);
+			if (linked) {
+				SetSubMenu(linked.Get());
+				if (GetTitle().IsEmpty())
+					SetTitle(linked->GetDistantName(), false);
+			}
+		}
+		VString title;
+		(void)GetLocalizedTitle(title);
+		MacAppendMenuItemText(inMenu, VString("a"));
+		SetMenuItemText(inMenu, CountMenuItems(inMenu), EmulationText(title));
+	}
+	switch (GetChecked()) {
+		case 0:
+			CheckMenuItem(inMenu, item, false);
+			break;
+		case 1:
+			CheckMenuItem(inMenu, item, true);
+			break;
+		case 2:
+			SetItemMark(inMenu, item, 12);
+			break;
+		default:
+			break;
+	}
+	SetItemStyle(inMenu, item, uint8_t(GetStyle()));
+	if (IsEnabled() && !IsSeparator())
+		EnableMenuItem(inMenu, item);
+	else
+		DisableMenuItem(inMenu, item);
+	VString key;
+	GetShortcutKey(key);
+	SetItemShortcut(inMenu, item, key, GetModifiers());
+}
+
+void VTreeMenuItem::InstallInMacMenu(MenuHandle inParentMenu, sLONG inItemNumber, sLONG& ioNextMenuID)
+{
+	if (!HasSubMenu() && inParentMenu) {
+		FillMacMenuItem(inParentMenu, inItemNumber);
+		fModified = false;
+		return;
+	}
+	VRefPtr<VTreeMenu> sub(GetSubMenu(), false);
+	const sLONG menuID = VTreeMenu::NextFreeMenuID(ioNextMenuID);
+	ioNextMenuID = menuID + 1;
+	fMacSubMenuID = menuID;
+	VString title;
+	(void)GetLocalizedTitle(title);
+	if (title.IsEmpty() && sub) {
+		VTreeMenuItem probe(sub->GetDistantName(), GetHost());
+		(void)probe.GetLocalizedTitle(title);
+	}
+	fMacSubMenu = NewMenu(int16_t(menuID), EmulationText(title));
+	InsertMenu(fMacSubMenu, inParentMenu ? kInsertHierarchicalMenu : 0);
+	if (inParentMenu) {
+		MacInsertMenuItemText(inParentMenu, VString("a"), int16_t(inItemNumber - 1));
+		SetMenuItemText(inParentMenu, int16_t(inItemNumber), EmulationText(title));
+		SetMenuItemHierarchicalID(inParentMenu, int16_t(inItemNumber), int16_t(menuID));
+		if (!IsEnabled())
+			DisableMenuItem(inParentMenu, int16_t(inItemNumber));
+	}
+	if (sub)
+		sub->FillMacMenu(fMacSubMenu, ioNextMenuID);
+	if (!IsEnabled())
+		DisableMenuItem(fMacSubMenu, 0);
+	fModified = false;
+}
+
+void VTreeMenu::FillMacMenu(MenuHandle inMenu, sLONG& ioNextMenuID)
+{
+	sLONG shown = 0;
+	for (sLONG position = 1; position <= CountItems(); ++position) {
+		VRefPtr<VTreeMenuItem> item(GetItem(position), false);
+		if (!item || !item->IsVisible())
+			continue;
+		item->InstallInMacMenu(inMenu, ++shown, ioNextMenuID);
+	}
+	fModified = false;
+}
+
+void VTreeMenu::InstallAllInMenuBar(sLONG inFirstMenuID, std::vector<MenuHandle>* ioMade)
+{
+	sLONG next = inFirstMenuID;
+	for (sLONG position = 1; position <= CountItems(); ++position) {
+		VRefPtr<VTreeMenuItem> item(GetItem(position), false);
+		if (!item || !item->IsVisible())
+			continue;
+		item->InstallInMacMenu(nullptr, position, next);
+		if (ioMade)
+			CollectMacMenus(*item, *ioMade);
+	}
+	fModified = false;
+}
+
+void VTreeMenu::CollectMacMenus(VTreeMenuItem& inItem, std::vector<MenuHandle>& ioMade)
+{
+	if (inItem.GetMacSubMenu())
+		ioMade.push_back(inItem.GetMacSubMenu());
+	VRefPtr<VTreeMenu> sub(inItem.HasSubMenu() ? inItem.GetSubMenu() : nullptr, false);
+	if (!sub)
+		return;
+	for (sLONG position = 1; position <= sub->CountItems(); ++position) {
+		VRefPtr<VTreeMenuItem> child(sub->GetItem(position), false);
+		if (child && child->HasSubMenu())
+			CollectMacMenus(*child, ioMade);
+	}
+}
+
+sLONG VTreeMenu::NextFreeMenuID(sLONG inStart)
+{
+	sLONG id = inStart;
+	while (GetMenuHandle(int16_t(id)))
+		++id;
+	return id;
+}
+
+VTreeMenuItem* VTreeMenu::FindItemOfMenuCommand(sLONG inCommand) const
+{
+	const sLONG menuID = MenuCommandID(inCommand);
+	const sLONG itemNumber = MenuCommandItem(inCommand);
+	for (sLONG position = 1; position <= CountItems(); ++position) {
+		VRefPtr<VTreeMenuItem> item(GetItem(position), false);
+		if (!item || (!item->HasSubMenu() && !item->GetMacSubMenu()))
+			continue;
+		VRefPtr<VTreeMenu> sub(item->GetSubMenu(), false);
+		if (item->GetMacSubMenuID() == menuID && item->GetMacSubMenu()) {
+			if (!sub)
+				return nullptr;
+			// The emulated menu shows the visible items only.
+			return sub->GetItem(itemNumber, true);
+		}
+		if (sub) {
+			if (VTreeMenuItem* found = sub->FindItemOfMenuCommand(inCommand))
+				return found;
+		}
+	}
+	return nullptr;
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+// The menu manager: the one registry of every living menu under its reference ("|MR|" and
+// twelve digits, in creation order), the menus held for the application's code, the working
+// menu lists of the databases, and the menu-bar slots of each process. Made on first use,
+// destroyed by the core application's shutdown. Main task only.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class VMenuList;
+class VQzDatabase;
+class VTreeMenu;
+class VTreeMenuItem;
+namespace ulmo {
+class VValueSingle;
+}
+
+// One menu-bar slot of a process: the menu its name designates, a number, the name.
+class VTaskTreeMenuBar {
+public:
+	virtual ~VTaskTreeMenuBar() = default;
+	ulmo::sLONG GetNumber() const { return fNumber; }
+	const ulmo::VString& GetName() const { return fName; }
+	VTreeMenu* GetMenu() const { return fMenu.Get(); }
+	// Empties the name (the held menu stays).
+	void SetNumber(ulmo::sLONG inNumber);
+	// Holds the registry's menu of the name (null when not registered).
+	void SetName(const ulmo::VString& inName);
+	virtual void NumberChanged() {}
+	virtual void NameChanged() {}
+
+private:
+	ulmo::VRefPtr<VTreeMenu> fMenu;
+	ulmo::sLONG fNumber = 0;
+	ulmo::VString fName;
+};
+
+// The four slots of a process: A the process bar's source, B its working copy, C the form bar's
+// source, D its working copy; and the stamps of A and C when B and D were built.
+struct VProcessMenuBars {
+	VTaskTreeMenuBar fProcessSource;
+	VTaskTreeMenuBar fProcessWorking;
+	VTaskTreeMenuBar fFormSource;
+	VTaskTreeMenuBar fFormWorking;
+	int32_t fProcessBarStamp = 0;
+	int32_t fFormBarStamp = 0;
+};
+
+class VTreeMenuManager {
+public:
+	// inMadeReferences: how many references were made before (0 for the program's manager).
+	explicit VTreeMenuManager(int64_t inMadeReferences = 0);
+	VTreeMenuManager(const VTreeMenuManager&) = delete;
+	VTreeMenuManager& operator=(const VTreeMenuManager&) = delete;
+	~VTreeMenuManager();
+
+	// "|MR|" and the counter on twelve digits (more digits past 10^12).
+	ulmo::VString NewMenuReference();
+	const ulmo::VString& GetLastReference() const { return fLastReference; }
+	// A new reference under which the menu is registered; empty for null.
+	ulmo::VString RegisterMenu(VTreeMenu* inMenu);
+	void ForgetMenu(VTreeMenu* inMenu);
+	// Not retained; null when not registered.
+	VTreeMenu* FindMenuBar(const ulmo::VString& inReference) const;
+	bool IsMenuRegistered(const ulmo::VString& inReference) const;
+	// The oldest registered menu of the "DistantID", retained into outMenu.
+	void FindMenuBarByID(ulmo::VRefPtr<VTreeMenu>& outMenu, ulmo::sLONG inNumber) const;
+	size_t CountRegisteredMenus() const { return fRegistry.size(); }
+
+	// The menu a menu command designates: by reference, else by number in the process's bars
+	// (-1 the process bar itself, 1..n its menus, then the form bar's, or from 2049).
+	void ResolveMenu(ulmo::VRefPtr<VTreeMenu>& outMenu, const ulmo::VString& inReference, ulmo::sLONG inMenuNumber, ulmo::sLONG inProcess, ulmo::VRefPtr<VTreeMenuItem>* outItem = nullptr);
+	// -1: the position of the menu's last inserted item (0 when none).
+	static ulmo::sLONG ResolveItemNumber(const VTreeMenu* inMenu, ulmo::sLONG inItemNumber);
+
+	void HoldMenu(VTreeMenu* inMenu);
+	void DropMenu(VTreeMenu* inMenu);
+	bool IsMenuHeld(const VTreeMenu* inMenu) const;
+
+	// The database's working list, made on first use.
+	VMenuList& GetWorkingList(VQzDatabase* inDatabase);
+	void DeleteWorkingList(VQzDatabase* inDatabase);
+	void DeleteAllWorkingLists();
+	// The working list and the held menus of the database go.
+	void ForgetDatabase(VQzDatabase* inDatabase);
+
+	// The structure's own list of a database (its open sequence's), not owned; null when none.
+	void SetStructureList(VQzDatabase* inDatabase, VMenuList* inList);
+	VMenuList* FindStructureList(VQzDatabase* inDatabase) const;
+
+	// The slots of a process (-1: the current one), made on first use.
+	VProcessMenuBars& GetProcessMenuBars(ulmo::sLONG inProcess);
+	void ForgetProcess(ulmo::sLONG inProcess);
+	void GetProcessMenuBarName(ulmo::VString& outName, ulmo::sLONG inProcess);
+	void GetProcessFormMenuBarNames(ulmo::VString& outName, ulmo::sLONG inProcess, ulmo::VString* outCopyName);
+
+	void SuspendProcess(ulmo::sLONG inProcess);
+	void ResumeProcess(ulmo::sLONG inProcess);
+	bool IsRefreshSuspended(ulmo::sLONG inProcess) const;
+	bool IsMenuBarShown() const { return fMenuBarShown; }
+	void SetMenuBarShown(bool inShown) { fMenuBarShown = inShown; }
+
+	// --- Item operations: false when the menu designates nothing; true otherwise, also for an
+	// item number outside 1..count (which changes nothing). -1 is the last inserted item.
+	bool CountMenuItems(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inProcess, ulmo::sLONG& outCount);
+	bool DeleteMenuItem(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess);
+	bool GetMenuItemTitle(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::VString& outTitle);
+	// 0 for a named key or none, else the first character's code.
+	bool GetMenuItemKey(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG& outKey);
+	// Adds 512 shift, 2048 alt, 256 the accelerator of a named key.
+	bool GetMenuItemModifiers(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG& ioMask);
+	bool GetMenuItemMark(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG& outState, ulmo::VString& outMark);
+	bool GetMenuItemMethod(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::VString& outMethod);
+	bool GetMenuItemParameter(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::VString& outParameter);
+	bool GetMenuItemStyle(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG& outStyle);
+	bool GetMenuItemProperty(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, ulmo::VValueSingle& ioValue);
+	bool SetMenuItemTitle(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inTitle, bool inInterpret);
+	// Kind 0 none, 1 checked, 2 mixed; nothing for a separator. The mark text is not stored.
+	bool SetMenuItemMark(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG inKind, const ulmo::VString& inMark);
+	bool SetMenuItemStyle(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG inStyle);
+	bool SetMenuItemMethod(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inMethod);
+	bool SetMenuItemParameter(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inParameter);
+	bool SetMenuItemProperty(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, const ulmo::VValueSingle& inValue);
+	// Item 0: every item. With inTextFlag the key text and the language's modifier mask (512
+	// shift, 2048 alt, 256 accelerator, 4096 control), else the character of inCharacter.
+	bool SetMenuItemShortcut(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG inCharacter, const ulmo::VString& inKey, ulmo::sLONG inMask, bool inTextFlag);
+	// Item 0: every item. Enabling reaches every item below; disabling every leaf below, the
+	// items that open submenus staying enabled.
+	bool EnableMenuItem(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess);
+	bool DisableMenuItem(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess);
+	static void EnableItemTree(VTreeMenuItem& ioItem);
+	static void DisableItemTree(VTreeMenuItem& ioItem);
+
+	// --- Menu operations
+	// The items of a ";"-split text (or one item) after a position; the first gets the
+	// registered submenu of inSubMenu.
+	bool InsertMenuItems(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, const ulmo::VString& inItems, ulmo::sLONG inAfter, const ulmo::VString& inSubMenu, ulmo::sLONG inProcess, bool inSplit, bool inInterpret);
+	bool AppendMenuItems(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, const ulmo::VString& inItems, const ulmo::VString& inSubMenu, ulmo::sLONG inProcess, bool inInterpret);
+	bool GetMenuTitle(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inProcess, ulmo::VString& outTitle);
+	bool CountProcessMenus(ulmo::sLONG inProcess, ulmo::sLONG& outCount);
+	void GetProcessMenuBarReference(ulmo::sLONG inProcess, ulmo::VString& ioReference);
+	// Position - 1 to the item's title (its submenu's name when it has none) and to its
+	// submenu's reference (empty when none).
+	void ListMenuItems(const ulmo::VString& inMenu, std::map<ulmo::sLONG, ulmo::VString>& outReferences, std::map<ulmo::sLONG, ulmo::VString>& outTitles);
+	// A new held menu: empty, a copy of the database's menu bar of that name, or a copy of the
+	// registered menu of that reference; its reference.
+	ulmo::VString CreateMenu(const ulmo::VString& inSource, VQzDatabase* inDatabase, bool inShareItems, bool inDeep);
+	void ReleaseMenu(const ulmo::VString& inReference);
+
+private:
+	// The designated menu and the item number resolved; false when no menu.
+	bool WithItem(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const std::function<void(VTreeMenu&, VTreeMenuItem&)>& inCall);
+
+	// 64-bit: a 32-bit count would overflow past 2^31 - 1 into negative texts.
+	int64_t fCounter = 0;
+	ulmo::VString fLastReference;
+	std::map<ulmo::VString, VTreeMenu*> fRegistry; // not owned
+	std::map<const VTreeMenu*, ulmo::VRefPtr<VTreeMenu>> fHeld;
+	std::map<VQzDatabase*, VMenuList*> fStructureLists;
+	std::map<VQzDatabase*, std::unique_ptr<VMenuList>> fWorkingLists;
+	std::map<ulmo::sLONG, std::unique_ptr<VProcessMenuBars>> fProcesses;
+	std::vector<ulmo::sLONG> fSuspended;
+	bool fUpdatingActionStates = false;
+	bool fMenuBarShown = true;
+};
+
+// The one manager, made on first use.
+VTreeMenuManager* GetTreeMenuManager();
+// The manager, when one was made; null otherwise (nothing is made).
+VTreeMenuManager* PeekTreeMenuManager();
+// The core application's shutdown.
+void DeleteTreeMenuManager();

@@ -1,0 +1,101 @@
+// The bag and JSON forms of a menu: its custom number and attribute bag, then one element (or
+// array entry) per item, each written by the item.
+
+#include "forms/menus/VTreeMenu.h"
+
+#include "forms/menus/VTreeMenuItem.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeItem.h"
+
+#include <cmath>
+
+using namespace ulmo;
+using namespace MenuKeys;
+
+void VTreeMenu::SaveToBag(VValueBag& ioBag) const
+{
+	ioBag.SetLong("CustomDataLong", fList->GetCustomDataValue());
+	if (const VValueBag* attributes = Bag()) {
+		VRefPtr<VValueBag> copy(attributes->Clone(), false);
+		ioBag.AddElement("CustomData", copy.Get());
+	}
+	for (sLONG position = 1; position <= CountItems(); ++position) {
+		VRefPtr<VTreeMenuItem> item(GetItem(position), false);
+		if (!item)
+			continue;
+		VRefPtr<VValueBag> element(new VValueBag, false);
+		item->SaveToBag(*element);
+		ioBag.AddElement("MenuItem", element.Get());
+	}
+}
+
+void VTreeMenu::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
+{
+	fList->SetCustomDataValue(inBag.GetLongOrDefault("CustomDataLong", 0));
+	fList->SetBag(inBag.GetNthElement("CustomData", 1));
+	const VIndex count = inBag.GetElementsCount("MenuItem");
+	for (VIndex i = 1; i <= count; ++i) {
+		VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewEmpty(GetHost()), false);
+		InsertMapped(item.Get(), 0);
+		const int32_t reference = item->GetListItem()->GetReference();
+		item->LoadFromBag(*inBag.GetNthElement("MenuItem", i), inWithSubMenus);
+		if (reference != 0)
+			item->GetListItem()->SetReference(reference);
+	}
+}
+
+void VTreeMenu::SaveToJSON(VJSONValue& outValue) const
+{
+	VRefPtr<VJSONObject> object(new VJSONObject, false);
+	if (GetID() != 0)
+		(void)object->SetProperty(VString("id"), VJSONValue(GetID()));
+	if (GetDistantID() != 0)
+		(void)object->SetProperty(VString("link"), VJSONValue(GetDistantID()));
+	const VString title = GetDistantName();
+	if (!title.IsEmpty())
+		(void)object->SetProperty(VString("title"), VJSONValue(title));
+	// No picture reference converts to a form path without picture proxies: written as it is.
+	const VString picture = GetMenuBarPictureReference();
+	if (!picture.IsEmpty())
+		(void)object->SetProperty(VString("pictureURL"), VJSONValue(picture));
+	VRefPtr<VJSONArray> items(new VJSONArray, false);
+	for (sLONG position = 1; position <= CountItems(); ++position) {
+		VRefPtr<VTreeMenuItem> item(GetItem(position), false);
+		if (!item)
+			continue;
+		VJSONValue entry;
+		item->SaveToJSON(entry);
+		(void)items->Push(std::move(entry));
+	}
+	(void)object->SetProperty(VString("items"), VJSONValue(items.Get()));
+	outValue.SetObject(object.Get());
+}
+
+void VTreeMenu::LoadFromJSON(const VJSONValue& inValue, bool inWithSubMenus)
+{
+	VJSONObject* object = inValue.GetObject();
+	if (!object)
+		return;
+	VJSONValue value = object->GetProperty(VString("id"));
+	if (value.IsNumber())
+		SetID(sLONG(std::trunc(value.GetNumber())));
+	if ((value = object->GetProperty(VString("link"))).IsNumber())
+		SetDistantID(sLONG(std::trunc(value.GetNumber())));
+	if ((value = object->GetProperty(VString("title"))).IsString())
+		SetDistantName(value.GetString());
+	if (VJSONArray* items = object->GetProperty(VString("items")).GetArray()) {
+		for (VSize i = 0; i < items->GetCount(); ++i) {
+			VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewEmpty(GetHost()), false);
+			InsertMapped(item.Get(), 0);
+			const int32_t reference = item->GetListItem()->GetReference();
+			item->LoadFromJSON(items->GetNth(i), inWithSubMenus);
+			if (reference != 0)
+				item->GetListItem()->SetReference(reference);
+		}
+	}
+	// "picture" names a picture file of the database's folder; without picture proxies no
+	// menu bar picture is made from it.
+}

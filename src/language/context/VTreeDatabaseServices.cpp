@@ -1,0 +1,35 @@
+// What the hierarchical lists ask of their database, installed when the library loads: the
+// lists sit below the database and the language and reach them only through this seam.
+
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "widgets/hierlist/ITreeDatabaseServices.h"
+
+namespace {
+
+class VTreeDatabaseServices final : public ITreeDatabaseServices {
+public:
+	VTreeCommands* GetTreeCommands(VQzDatabase* inDatabase) override
+	{
+		VDBLanguageRoot* root = inDatabase ? inDatabase->GetLanguageRoot() : nullptr;
+		return root ? root->GetTreeCommands() : nullptr;
+	}
+
+	bool ResolveLocalizedText(VQzDatabase* inDatabase, const ulmo::VString& inText, ulmo::VString& outText) override
+	{
+		VQzLocalizationManager* manager = inDatabase ? inDatabase->GetLocalizationManager() : nullptr;
+		return manager && manager->ResolveReference(inText, nullptr, nullptr, outText);
+	}
+
+	const ISpecialFolderDatabase* GetPictureDatabase(VQzDatabase* inDatabase) override { return inDatabase; }
+};
+
+VTreeDatabaseServices sTreeDatabaseServices;
+
+[[maybe_unused]] const bool sTreeDatabaseServicesInstalled = [] {
+	InstallTreeDatabaseServices(&sTreeDatabaseServices);
+	return true;
+}();
+
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+// What the lists ask of their database, which sits above them: the registry of its outermost
+// language root, the localisation of item texts and the owner of its pictures. Installed at
+// start-up by the language area; without it lists of a database get no number.
+
+#include "platform/base/VString.h"
+
+class ISpecialFolderDatabase;
+class VQzDatabase;
+class VTreeCommands;
+
+class ITreeDatabaseServices {
+public:
+	virtual ~ITreeDatabaseServices() = default;
+	// Null when the database has no language root.
+	virtual VTreeCommands* GetTreeCommands(VQzDatabase* inDatabase) = 0;
+	// False when the database has no localisation or the reference resolves to nothing.
+	virtual bool ResolveLocalizedText(VQzDatabase* inDatabase, const ulmo::VString& inText, ulmo::VString& outText) = 0;
+	virtual const ISpecialFolderDatabase* GetPictureDatabase(VQzDatabase* inDatabase) = 0;
+};
+
+// Not owned; null uninstalls.
+void InstallTreeDatabaseServices(ITreeDatabaseServices* inServices);
+ITreeDatabaseServices* GetTreeDatabaseServices();

@@ -1,0 +1,71 @@
+#include "widgets/hierlist/VTreeCommands.h"
+
+#include "widgets/hierlist/ITreeDatabaseServices.h"
+#include "widgets/hierlist/VTree.h"
+
+using ulmo::VRefPtr;
+
+int32_t VTreeCommands::GetListReference(VTree* inList)
+{
+	if (!inList)
+		return 0;
+	auto found = fReferences.find(inList);
+	if (found != fReferences.end() && found->second != 0)
+		return found->second;
+	int32_t reference = ++fLastReference;
+	fLists[reference] = inList;
+	fReferences[inList] = reference;
+	return reference;
+}
+
+int32_t VTreeCommands::FindListReference(const VTree* inList) const
+{
+	auto found = fReferences.find(inList);
+	return found == fReferences.end() ? 0 : found->second;
+}
+
+void VTreeCommands::UnregisterList(int32_t inReference)
+{
+	auto found = fLists.find(inReference);
+	if (found == fLists.end())
+		return;
+	fReferences.erase(found->second);
+	fLists.erase(found);
+}
+
+VTree* VTreeCommands::FindList(int32_t inReference) const
+{
+	auto found = fLists.find(inReference);
+	return found == fLists.end() ? nullptr : found->second;
+}
+
+bool VTreeCommands::IsList(int32_t inReference, VQzDatabase* inCallingDatabase) const
+{
+	VTree* list = inReference != 0 ? FindList(inReference) : nullptr;
+	if (!list)
+		return false;
+	if (!inCallingDatabase)
+		return true;
+	return !list->IsMenuTree();
+}
+
+int32_t VTreeCommands::NewList(VQzDatabase* inDatabase)
+{
+	// The creation reference becomes the language's hold.
+	VTree* list = new VTree(inDatabase);
+	list->SetLanguageHeld(true);
+	int32_t reference = list->GetListReference();
+	return reference != 0 ? reference : GetListReference(list);
+}
+
+VRefPtr<VTree> GetTreeFromRegistry(VTreeCommands* inRegistry, int32_t inReference)
+{
+	return VRefPtr<VTree>(inRegistry ? inRegistry->FindList(inReference) : nullptr);
+}
+
+VRefPtr<VTree> GetTreeByListReference(int32_t inReference, VQzDatabase* inDatabase)
+{
+	ITreeDatabaseServices* services = GetTreeDatabaseServices();
+	VTreeCommands* registry = (services && inDatabase) ? services->GetTreeCommands(inDatabase) : nullptr;
+	return GetTreeFromRegistry(registry, inReference);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// The registry of hierarchical lists by list reference number: one per outermost language
+// root, so the host database and its components share one numbering. It does not retain the
+// lists: a list registers at construction and leaves at destruction. Numbers are never handed
+// out twice. Main task only.
+
+#include "platform/base/VRefCountable.h"
+
+#include <cstdint>
+#include <map>
+
+class VQzDatabase;
+class VTree;
+
+class VTreeCommands : public ulmo::IRefCountable {
+public:
+	VTreeCommands() = default;
+	VTreeCommands(const VTreeCommands&) = delete;
+	VTreeCommands& operator=(const VTreeCommands&) = delete;
+
+	// The list's number, handed out on first request; 0 for null.
+	int32_t GetListReference(VTree* inList);
+	// The number a list already has; 0 when none (nothing handed out).
+	int32_t FindListReference(const VTree* inList) const;
+	void UnregisterList(int32_t inReference);
+	// Borrowed; null when unknown.
+	VTree* FindList(int32_t inReference) const;
+	// Whether the number names a list; with a calling database, menu trees are no lists.
+	bool IsList(int32_t inReference, VQzDatabase* inCallingDatabase) const;
+	size_t CountLists() const { return fLists.size(); }
+	int32_t GetLastReference() const { return fLastReference; }
+
+	// A new empty list of the database, held for the language; its number.
+	int32_t NewList(VQzDatabase* inDatabase);
+
+protected:
+	~VTreeCommands() override = default;
+
+private:
+	std::map<int32_t, VTree*> fLists;
+	std::map<const VTree*, int32_t> fReferences;
+	int32_t fLastReference = 0;
+};
+
+// Retained; null when unknown.
+ulmo::VRefPtr<VTree> GetTreeFromRegistry(VTreeCommands* inRegistry, int32_t inReference);
+// Through the registry of the database's outermost language root.
+ulmo::VRefPtr<VTree> GetTreeByListReference(int32_t inReference, VQzDatabase* inDatabase);

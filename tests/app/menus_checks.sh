@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The menus of a built application, from outside: qzapp builds the fixture's menus.xml into
+# 'LIBA', 'BAQz' and 'MENQ' resources, extracts them back and prints them as JSON (the same
+# after a round trip); a run headless on its control channel shows the bar "Main" and runs
+# the Report item's method from clicks, Copy with no window changes nothing, the older action
+# code 27 quits; on a display under Xvfb the shortcuts run Report and Quit.
+# usage: menus_checks.sh QZ QZAPP FIXTURE_DIR
+set -euo pipefail
+QZ="$(realpath "$1")"
+QZAPP="$(realpath "$2")"
+FIXTURE="$(realpath "$3")"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+"$QZAPP" build "$FIXTURE" out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
+APP="$WORK/out/MenuShop.qzbase"
+STRUCTURE="$APP/MenuShop.QzB"
+"$QZAPP" res list "$STRUCTURE" >res.txt
+grep -qP '^LIBA\t0\t8\t' res.txt || fail "no 8-byte LIBA: $(cat res.txt)"
+grep -qP '^BAQz\t1\t.*\tMain$' res.txt || fail "no BAQz 1 named Main: $(cat res.txt)"
+[ "$(grep -c '^MENQ' res.txt)" -eq 2 ] || fail "not one MENQ per menu: $(cat res.txt)"
+[ "$("$QZAPP" res get "$STRUCTURE" LIBA 0 | wc -c)" -eq 8 ] || fail "LIBA is not 8 bytes"
+
+"$QZAPP" menus "$STRUCTURE" >first.json
+"$QZAPP" extract "$STRUCTURE" extracted >extract.txt 2>&1 || fail "qzapp extract: $(cat extract.txt)"
+xmllint --noout extracted/menus.xml || fail "xmllint refuses the extracted menus.xml"
+"$QZAPP" build extracted again >rebuild.txt 2>&1 || fail "qzapp build of the extraction: $(cat rebuild.txt)"
+"$QZAPP" menus again/MenuShop.qzbase/MenuShop.QzB >second.json
+diff first.json second.json >/dev/null || fail "the round trip changed the menus: $(diff first.json second.json)"
+/usr/bin/python3 - first.json <<'PYEOF' || fail "the menus' JSON is not as built"
+import json, sys
+menus = json.load(open(sys.argv[1]))
+bar = menus["menuBars"][0]
+assert bar["id"] == 1 and bar["title"] == "Main", bar
+by_link = {m["link"]: m for m in menus["menus"]}
+assert [by_link[i["link"]]["title"] for i in bar["items"]] == ["File", "Tools"], bar
+tools = by_link[bar["items"][1]["link"]]["items"]
+report = tools[0]
+assert report["method"] == "Shop_report" and report["shortcutKey"] == "R" and report["shortcutAccel"] is True, report
+assert tools[1]["isSeparator"] is True, tools[1]
+assert tools[2]["action"] == "copy", tools[2]
+assert tools[3]["title"] == "Leave" and tools[3]["action"] == "quit", tools[3]
+PYEOF
+
+export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" XDG_DATA_HOME="$WORK/data"
+
+# Runs qz on the channel with the client's steps; sets STATUS.
+drive() {
+  local name="$1" steps="$2"
+  rm -f c.sock
+  (cd "$APP" && QZ_CONTROL="$WORK/c.sock" exec "$QZ" "$APP") >"$name.out" 2>"$name.err" &
+  local pid=$!
+  ( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 &
+  local guard=$!
+  /usr/bin/python3 - "$WORK/c.sock" "$APP" <<PYEOF || fail "$name: the client failed"
+import json, os, socket, sys, time
+path, app = sys.argv[1], sys.argv[2]
+for _ in range(1200):
+    try:
+        s = socket.socket(socket.AF_UNIX); s.connect(path); break
+    except OSError:
+        time.sleep(0.05)
+f = s.makefile("rw")
+def ask(**command):
+    f.write(json.dumps(command) + "\n"); f.flush()
+    return json.loads(f.readline())
+for _ in range(1200):
+    if any(w["kind_code"] == "CUST" for w in ask(do="windows")["windows"]):
+        break
+    time.sleep(0.05)
+def choose(menu, item):
+    r = ask(do="menubar")["menus"][menu]["rect"]
+    assert ask(do="click", x=r["left"] + 5, y=r["top"] + 5)["ok"]
+    for _ in range(1200):
+        shown = ask(do="menubar")["menus"][menu]["items"][item]
+        if "rect" in shown:
+            break
+        time.sleep(0.05)
+    assert ask(do="click", x=shown["rect"]["left"] + 5, y=shown["rect"]["top"] + 5)["ok"]
+$steps
+PYEOF
+  STATUS=0; wait $pid || STATUS=$?
+  kill $guard 2>/dev/null || true
+}
+
+drive clicks '
+bar = ask(do="menubar")["menus"]
+assert [m["text"] for m in bar][-2:] == ["File", "Tools"], bar
+assert [i["text"] for i in bar[1]["items"]] == ["Report", "(-", "Copy", "Leave"], bar[1]
+choose(1, 0)
+report = os.path.join(app, "report.txt")
+for _ in range(1200):
+    if os.path.exists(report) and open(report).read():
+        break
+    time.sleep(0.05)
+assert open(report, encoding="utf-8-sig").read() == "process_current 1", open(report).read()
+choose(1, 2)
+time.sleep(0.3)
+assert ask(do="windows")["ok"]
+assert ask(do="quit")["ok"]
+'
+[ "$STATUS" -eq 0 ] || fail "Report and Copy: qz ended with $STATUS: $(cat clicks.err)"
+[ "$(cat clicks.out)" = "$(printf 'started\nreport by process 1')" ] || fail "Report and Copy: qz printed $(cat clicks.out)"
+
+drive older '
+choose(1, 3)
+# The quit action ends the run: the channel closes with it.
+try:
+    for _ in range(400):
+        ask(do="windows")
+        time.sleep(0.05)
+    raise AssertionError("the run goes on")
+except (OSError, ValueError):
+    pass
+'
+[ "$STATUS" -eq 0 ] || fail "Leave (older code 27): qz ended with $STATUS: $(cat older.err)"
+
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+  rm -f "$APP/report.txt"
+  cat >display.sh <<'INNER'
+set -uo pipefail
+QZ="$1"; APP="$2"
+export XDG_RUNTIME_DIR="$PWD/runtime" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+(cd "$APP" && QZ_DISPLAY=sdl QZ_CONTROL="$PWD/../../d.sock" exec "$QZ" "$APP") >display.out 2>display.err &
+PID=$!
+for _ in $(seq 600); do grep -q started display.out && break; kill -0 $PID 2>/dev/null || break; sleep 0.05; done
+# The frame is found once the same window stays shown (the display may make one and replace
+# it while placing it).
+W=""
+for _ in $(seq 600); do
+  found="$(xdotool search --onlyvisible --name '^MenuShop$' 2>/dev/null | tail -1)"
+  if [ -n "$found" ] && [ "$found" = "$W" ] && xwininfo -id "$W" >/dev/null 2>&1; then break; fi
+  W="$found"
+  kill -0 $PID 2>/dev/null || break; sleep 0.1
+done
+[ -n "$W" ] || { echo "no window: $(cat display.err)"; exit 1; }
+xdotool mousemove --window "$W" 300 300 click 1
+xdotool key --window "$W" ctrl+r
+for _ in $(seq 600); do [ -s "$APP/report.txt" ] && break; sleep 0.05; done
+[ -s "$APP/report.txt" ] || { echo "ctrl+r wrote no report: $(cat display.out display.err)"; kill $PID; exit 1; }
+xdotool key --window "$W" ctrl+q
+( sleep 40; kill -KILL $PID ) >/dev/null 2>&1 &
+wait $PID; STATUS=$?
+[ "$STATUS" -eq 0 ] || { echo "ctrl+q: qz ended with $STATUS: $(cat display.err)"; exit 1; }
+exit 0
+INNER
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$APP" || fail "on the display: the shortcuts"
+fi
+[ "$failures" -eq 0 ] && echo "menus checks passed" || echo "$failures menus checks failed"
+exit "$failures"

@@ -1,0 +1,166 @@
+// Action states: the flag word and its notifications up to the collection, which counts the
+// answers that leave an entry determined.
+
+#include "forms/actions/VQzUIState.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+
+namespace {
+
+// Records every notification that reaches it.
+class Recorder : public IDirtyFlagObserver {
+public:
+	void DirtyFlagChanged(IDirtyFlagObserver* inSource) override
+	{
+		(void)inSource;
+		++fNotified;
+	}
+	int fNotified = 0;
+};
+
+VQzActionUIState& Entry(VQzActionUIStateCollection& ioCollection, const char* inAction)
+{
+	auto found = ioCollection.Find(VString(inAction));
+	EXPECT_NE(found, ioCollection.end());
+	return found->second;
+}
+
+} // namespace
+
+TEST(VQzUIState, FlagsAndNotifications)
+{
+	Recorder owner;
+	VQzUIState state;
+	state.SetParentObserver(&owner);
+	EXPECT_EQ(state.GetFlags(), 33u);
+	EXPECT_TRUE(state.IsVisible());
+	EXPECT_FALSE(state.IsEnabled());
+	EXPECT_TRUE(state.IsUndetermined());
+
+	state.SetEnabled(true);
+	EXPECT_EQ(state.GetFlags(), 5u);
+	EXPECT_EQ(owner.fNotified, 1);
+	EXPECT_TRUE(state.IsDirty());
+	EXPECT_TRUE(owner.IsDirty());
+	state.SetEnabled(true);
+	EXPECT_EQ(owner.fNotified, 1) << "the same answer again changes nothing";
+
+	VQzUIState fresh;
+	fresh.SetEnabled(false);
+	EXPECT_EQ(fresh.GetFlags(), 1u) << "the undetermined bit went away";
+
+	state.SetChecked(true);
+	state.SetEnabled(true);
+	EXPECT_EQ(state.GetFlags(), 13u);
+	state.Reset();
+	EXPECT_EQ(state.GetFlags(), 33u);
+	EXPECT_FALSE(state.IsDirty());
+	EXPECT_FALSE(owner.IsDirty()) << "a reset clears the flags up the chain";
+
+	VQzUIState copy(state);
+	EXPECT_EQ(copy, state);
+	EXPECT_EQ(copy.GetParentObserver(), nullptr);
+}
+
+TEST(VQzActionUIState, NamesTitlesAndValues)
+{
+	VQzActionUIState state(VString("fontSize?value=12pt"));
+	EXPECT_EQ(state.GetName().ToUTF8(), "fontSize");
+	EXPECT_TRUE(state.HasParameters());
+	EXPECT_EQ(state.GetParameterText().ToUTF8(), "12pt");
+	EXPECT_EQ(state.GetParameterLong(), 12);
+	EXPECT_TRUE(state.IsActionString(VString("FONTSIZE?VALUE=12PT")));
+	EXPECT_TRUE(state.IsNamePrefixOf(VString("fontSize?value=14pt")));
+	EXPECT_FALSE(VQzActionUIState(VString("copy")).HasParameters());
+	EXPECT_EQ(VQzActionUIState(VString("copy")).GetParameterText().ToUTF8(), "");
+
+	Recorder owner;
+	state.SetParentObserver(&owner);
+	state.SetTitle(VString("Size"));
+	EXPECT_EQ(owner.fNotified, 1);
+	owner.SetDirty(false);
+	state.SetDirty(false);
+	const int before = owner.fNotified;
+	state.SetTitle(VString("Size"));
+	state.SetValue(VString("?value=14pt"));
+	EXPECT_EQ(owner.fNotified, before) << "the same title and any value notify nobody";
+	EXPECT_EQ(state.GetValue().ToUTF8(), "?value=14pt");
+}
+
+TEST(VQzActionUIStateCollection, EntriesAndAnswers)
+{
+	VQzActionUIStateCollection collection;
+	EXPECT_TRUE(collection.IsComplete()) << "an empty collection is complete";
+	EXPECT_TRUE(collection.AddAction(VString("copy")));
+	EXPECT_FALSE(collection.AddAction(VString("copy")));
+	EXPECT_TRUE(collection.AddAction(VString("fontSize?value=12pt")));
+	EXPECT_TRUE(collection.AddAction(VString("fontSize?value=14pt")));
+	EXPECT_EQ(collection.GetCount(), 3u);
+	EXPECT_EQ(collection.GetActionUIState(VString("paste")).GetFlags(), 33u);
+	EXPECT_FALSE(collection.IsComplete());
+	EXPECT_FALSE(collection.RemoveAction(VString("paste")));
+
+	collection.SetActionEnabled(VString("copy"), true);
+	EXPECT_EQ(collection.GetAnswerCount(), 1u);
+	collection.SetActionEnabled(VString("copy"), false);
+	EXPECT_EQ(collection.GetAnswerCount(), 1u) << "the dirty flags on the way were all set";
+	Entry(collection, "fontSize?value=12pt").GetUIState().SetChecked(true);
+	Entry(collection, "fontSize?value=14pt").GetUIState().SetEnabled(false);
+	EXPECT_TRUE(collection.IsComplete());
+	EXPECT_EQ(collection.GetActionUIState(VString("fontSize?value=12pt")).GetFlags(), 9u);
+
+	// A reset clears the collection's dirty flag: the next answer counts again, and the
+	// counter then stays past the number of entries until the collection is cleared.
+	collection.ResetActionUIState(VString("copy"));
+	EXPECT_EQ(collection.GetActionUIState(VString("copy")).GetFlags(), 33u);
+	collection.SetActionEnabled(VString("copy"), true);
+	EXPECT_EQ(collection.GetAnswerCount(), 4u);
+	EXPECT_FALSE(collection.IsComplete());
+	collection.Clear();
+	EXPECT_TRUE(collection.IsComplete());
+
+	// A state that arrives determined counts at once; a missing one is added by its setter.
+	VQzUIState enabled;
+	enabled.SetEnabled(true);
+	EXPECT_TRUE(collection.AddAction(VString("quit"), enabled));
+	EXPECT_EQ(collection.GetAnswerCount(), 1u);
+	collection.ResetActionUIState(VString("undo"));
+	EXPECT_EQ(collection.GetCount(), 2u);
+	collection.SetActionTitle(VString("quit"), VString("Leave"));
+	VString title;
+	collection.GetActionTitle(VString("quit"), title);
+	EXPECT_EQ(title.ToUTF8(), "Leave");
+	collection.GetActionTitle(VString("missing"), title);
+	EXPECT_TRUE(title.IsEmpty());
+}
+
+TEST(VQzActionUIStateCollection, MergeAndMatchingStates)
+{
+	VQzActionUIStateCollection target;
+	target.AddAction(VString("copy"));
+	target.AddAction(VString("fontBold"));
+	EXPECT_EQ(target.Merge(target.begin(), target.end()), 0u) << "a collection into itself";
+
+	VQzActionUIStateCollection answers;
+	answers.AddAction(VString("copy"));
+	answers.AddAction(VString("spell/enabled"));
+	answers.SetActionEnabled(VString("copy"), true);
+	answers.SetActionTitle(VString("copy"), VString("Copy it"));
+	Entry(answers, "copy").SetValue(VString("?value=1"));
+	EXPECT_EQ(target.Merge(answers.begin(), answers.end()), 2u);
+	EXPECT_EQ(target.GetCount(), 3u);
+	EXPECT_EQ(target.GetActionUIState(VString("copy")).GetFlags(), 5u);
+	EXPECT_EQ(Entry(target, "copy").GetTitle().ToUTF8(), "Copy it");
+	EXPECT_EQ(Entry(target, "copy").GetValue().ToUTF8(), "?value=1");
+
+	VQzActionUIStateCollection matching;
+	target.AddAction(VString("fontSize?value=12pt"));
+	target.CopyMatchingStates(VString("fontSize?value=12pt"), matching);
+	ASSERT_EQ(matching.GetCount(), 1u);
+	VQzActionUIState& copied = Entry(matching, "fontSize?value=12pt");
+	EXPECT_EQ(copied.GetParentObserver(), nullptr);
+	copied.SetEnabled(true);
+	EXPECT_EQ(matching.GetAnswerCount(), 0u) << "the copied entry no longer reaches its collection";
+}

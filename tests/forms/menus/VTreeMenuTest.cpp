@@ -1,0 +1,317 @@
+// Menu trees and items over the hierarchical list: attributes and their defaults, change
+// stamps, title metacharacters, the bag and JSON forms with the older forms brought up to
+// date, and the registry's references.
+
+#include "forms/menus/VTreeMenu.h"
+#include "forms/menus/VTreeMenuItem.h"
+#include "forms/menus/VTreeMenuManager.h"
+
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+#include "platform/base/VJSONWriter.h"
+#include "widgets/hierlist/VTreeItem.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+
+namespace {
+
+VRefPtr<VTreeMenuItem> Item(VTreeMenu& ioMenu, sLONG inPosition, bool inVisibleOnly = false)
+{
+	return VRefPtr<VTreeMenuItem>(ioMenu.GetItem(inPosition, inVisibleOnly), false);
+}
+
+VRefPtr<VTreeMenuItem> Insert(VTreeMenu& ioMenu, const char* inTitle, sLONG inPosition = 0, bool inParse = false)
+{
+	return VRefPtr<VTreeMenuItem>(ioMenu.InsertNewItem(VString(inTitle), inPosition, inParse), false);
+}
+
+VJSONValue ParseJSON(const char* inText)
+{
+	VJSONValue value;
+	EXPECT_EQ(VJSONImporter::ParseUTF8(inText, value), VE_OK);
+	return value;
+}
+
+std::string Stringify(const VJSONValue& inValue)
+{
+	VString text;
+	EXPECT_EQ(inValue.Stringify(text), VE_OK);
+	return text.ToUTF8();
+}
+
+} // namespace
+
+TEST(VTreeMenuItem, DefaultsAndAttributes)
+{
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenuItem> item = Insert(*menu, "Open");
+	EXPECT_TRUE(item->IsEnabled());
+	EXPECT_TRUE(item->IsCheckable());
+	EXPECT_EQ(item->GetChecked(), 0);
+	EXPECT_FALSE(item->IsSeparator());
+	EXPECT_TRUE(item->IsVisible());
+	EXPECT_TRUE(item->IsUniform());
+	EXPECT_EQ(item->GetStyle(), 0);
+	EXPECT_NE(item->GetStamp(), 0) << "a new item's defaults take stamps";
+
+	// Missing keys read as enabled, visible and uniform; 2 in any of them reads as false.
+	item->GetListItem()->SetBag(nullptr);
+	EXPECT_TRUE(item->IsEnabled() && item->IsVisible() && item->IsUniform());
+	VValueBag& bag = item->GetListItem()->RetainedBag();
+	bag.SetLong("Qz_enable", 2);
+	bag.SetLong("Qz_visible", 2);
+	bag.SetLong("Qz_uniform", 2);
+	EXPECT_FALSE(item->IsEnabled() || item->IsVisible() || item->IsUniform());
+
+	item->SetShortcutKey(VString("K"));
+	VString key;
+	item->GetShortcutKey(key);
+	EXPECT_EQ(key.ToUTF8(), "K");
+	sLONG older = -1;
+	EXPECT_TRUE(item->GetListItem()->GetBag()->GetLong("Qz_key", older));
+	EXPECT_EQ(older, 0);
+	VRefPtr<VTreeMenuItem> keyed = Insert(*menu, "Keyed");
+	keyed->GetListItem()->RetainedBag().SetLong("Qz_key", 75);
+	key.Clear();
+	keyed->GetShortcutKey(key);
+	EXPECT_EQ(key.ToUTF8(), "K");
+
+	// "Qz_visible" of an item without a submenu is not tracked.
+	const int32_t stamp = item->GetStamp();
+	item->SetModifiedFlag(false);
+	item->SetVisible(0);
+	EXPECT_FALSE(item->IsVisible());
+	EXPECT_FALSE(item->IsModified());
+	EXPECT_EQ(item->GetStamp(), stamp);
+}
+
+TEST(VTreeMenuItem, TitleMetacharacters)
+{
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenuItem> shortcut = Insert(*menu, "<BSave/S", 0, true);
+	EXPECT_EQ(shortcut->GetTitle().ToUTF8(), "Save");
+	EXPECT_EQ(shortcut->GetStyle(), 1);
+	VString key;
+	shortcut->GetShortcutKey(key);
+	EXPECT_EQ(key.ToUTF8(), "S");
+	EXPECT_EQ(shortcut->GetModifiers(), kMenuModifierAccelerator);
+
+	VRefPtr<VTreeMenuItem> separator = Insert(*menu, "(-", 0, true);
+	EXPECT_TRUE(separator->GetTitle().IsEmpty());
+	EXPECT_TRUE(separator->IsSeparator());
+
+	VRefPtr<VTreeMenuItem> marked = Insert(*menu, "(!xDone", 0, true);
+	EXPECT_EQ(marked->GetTitle().ToUTF8(), "Done");
+	EXPECT_FALSE(marked->IsEnabled());
+	EXPECT_EQ(marked->GetChecked(), 1);
+
+	VString raw;
+	raw.AppendUniChar(1);
+	raw += VString("(-<B/K");
+	VRefPtr<VTreeMenuItem> literal = Insert(*menu, "", 0, false);
+	literal->SetTitle(raw, true);
+	EXPECT_EQ(literal->GetTitle().ToUTF8(), "(-<B/K") << "a leading code 1 keeps the rest as it is";
+	EXPECT_FALSE(literal->IsSeparator());
+}
+
+TEST(VTreeMenu, ItemsPositionsAndChanges)
+{
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	Insert(*menu, "A");
+	Insert(*menu, "B", 9);
+	Insert(*menu, "C", 0);
+	Insert(*menu, "Z", 1);
+	ASSERT_EQ(menu->CountItems(), 4);
+	const char* order[] = { "Z", "A", "B", "C" };
+	for (sLONG i = 1; i <= 4; ++i)
+		EXPECT_EQ(Item(*menu, i)->GetTitle().ToUTF8(), order[i - 1]);
+	EXPECT_EQ(menu->GetItemPosition(Item(*menu, 3).Get()), 3);
+
+	// Hidden items are skipped when only the shown ones count.
+	Item(*menu, 2)->SetVisible(0);
+	EXPECT_EQ(Item(*menu, 2, true)->GetTitle().ToUTF8(), "B");
+	EXPECT_EQ(Item(*menu, 4, true), nullptr);
+
+	// Attribute setters leave the change state alone; a delete of nothing still counts.
+	menu->SetModified(false);
+	const int32_t stamp = menu->GetNewestStamp();
+	menu->SetID(7);
+	menu->SetDistantID(32001);
+	EXPECT_FALSE(menu->IsModified());
+	menu->DeleteItem(5);
+	EXPECT_EQ(menu->CountItems(), 4);
+	EXPECT_TRUE(menu->IsModified());
+	EXPECT_GT(menu->GetNewestStamp(), stamp);
+	menu->DeleteItem(1);
+	EXPECT_EQ(Item(*menu, 1)->GetTitle().ToUTF8(), "A");
+	EXPECT_EQ(VTreeMenuManager::ResolveItemNumber(menu.Get(), -1), 0) << "nothing was inserted through the manager";
+	EXPECT_EQ(VTreeMenuManager::ResolveItemNumber(menu.Get(), 2), 2);
+}
+
+TEST(VTreeMenu, CopiesShareOrCopyTheirItems)
+{
+	VRefPtr<VTreeMenu> source = NewTreeMenu(nullptr);
+	Insert(*source, "One");
+	source->SetDistantName(VString("Source"));
+	VRefPtr<VTreeMenu> shared = NewTreeMenuCopy(source.Get(), true, false, false, nullptr);
+	VRefPtr<VTreeMenu> copied = NewTreeMenuCopy(source.Get(), false, true, true, nullptr);
+	EXPECT_EQ(Item(*shared, 1).Get(), Item(*source, 1).Get());
+	EXPECT_NE(Item(*copied, 1).Get(), Item(*source, 1).Get());
+	Item(*copied, 1)->SetTitle(VString("Changed"), false);
+	EXPECT_EQ(Item(*source, 1)->GetTitle().ToUTF8(), "One");
+	EXPECT_EQ(copied->GetDistantName().ToUTF8(), "Source");
+	EXPECT_EQ(copied->GetSourceReference(), source->GetReference());
+	EXPECT_NE(copied->GetReference(), source->GetReference());
+}
+
+TEST(VTreeMenu, BagFormRoundTripAndOlderForms)
+{
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	menu->SetDistantID(32002);
+	menu->SetDistantName(VString("Tools"));
+	menu->SetCustomDataLong(9);
+	VRefPtr<VTreeMenuItem> report = Insert(*menu, "Report");
+	report->SetMethodName(VString("Shop_report"));
+	report->SetShortcutKey(VString("R"));
+	VRefPtr<VTreeMenuItem> quit = Insert(*menu, "Quit");
+	quit->SetStandardActionName(VString("quit"));
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	menu->SaveToBag(*bag);
+
+	VRefPtr<VTreeMenu> loaded = NewTreeMenu(nullptr);
+	Insert(*loaded, "Kept");
+	loaded->LoadFromBag(*bag, true);
+	ASSERT_EQ(loaded->CountItems(), 3) << "loaded items come after those there";
+	EXPECT_EQ(loaded->GetDistantID(), 32002);
+	EXPECT_EQ(loaded->GetDistantName().ToUTF8(), "Tools");
+	EXPECT_EQ(loaded->GetCustomDataLong(), 9);
+	VString text;
+	Item(*loaded, 2)->GetMethodName(text);
+	EXPECT_EQ(text.ToUTF8(), "Shop_report");
+	EXPECT_NE(Item(*loaded, 2)->GetListItem()->GetReference(), report->GetListItem()->GetReference());
+	// The saved bag carries the older code of an action that has one.
+	EXPECT_EQ(Item(*loaded, 3)->GetStandardActionCode(), 27);
+
+	// Older items: a code without a name gets the name, a name present stays; small access
+	// groups move 15000 away from zero.
+	struct Older {
+		sLONG fCode;
+		const char* fName;
+		sLONG fGroup;
+		const char* fWantName;
+		sLONG fWantGroup;
+	};
+	const Older cases[] = { { 27, nullptr, 5, "quit", 15005 }, { 19, "paste", -5, "paste", -15005 }, { 0, nullptr, 15001, "", 15001 }, { 99, nullptr, 0, "", 0 } };
+	for (const Older& c : cases) {
+		VRefPtr<VValueBag> itemBag(new VValueBag, false);
+		itemBag->SetString("String", VString("Old"));
+		VValueBag* attributes = itemBag->AddNewElement("CustomData");
+		if (c.fCode)
+			attributes->SetLong("Qz_standard_action", c.fCode);
+		if (c.fName)
+			attributes->SetString("Qz_standard_action_name", VString(c.fName));
+		attributes->SetLong("Qz_access_group", c.fGroup);
+		itemBag->SetLong("IconID", 12);
+		VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewEmpty(nullptr), false);
+		item->LoadFromBag(*itemBag, false);
+		VString name;
+		item->GetStandardActionName(name);
+		EXPECT_EQ(name.ToUTF8(), c.fWantName) << c.fCode;
+		EXPECT_EQ(item->GetAccessGroup(), c.fWantGroup) << c.fGroup;
+		EXPECT_EQ(item->GetToolbarIconID(), 12);
+	}
+}
+
+TEST(VTreeMenu, JSONForm)
+{
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	menu->LoadFromJSON(ParseJSON(R"({"id":3.9,"link":-2.5,"title":"Edit","items":[
+		{"title":"Mixed","state":"mixed","link":4.9,"shortcutKey":"K","parameter":"p"},
+		{"title":"Case","state":"Checked","fontWeight":"bold","fontStyle":"italic"},
+		{"isSeparator":true,"enabled":false}]})"),
+		true);
+	EXPECT_EQ(menu->GetID(), 3);
+	EXPECT_EQ(menu->GetDistantID(), -2);
+	ASSERT_EQ(menu->CountItems(), 3);
+	VRefPtr<VTreeMenuItem> mixed = Item(*menu, 1);
+	EXPECT_EQ(mixed->GetChecked(), 2);
+	EXPECT_EQ(mixed->GetDistantChildrenID(), 4);
+	VString key;
+	mixed->GetShortcutKey(key);
+	EXPECT_TRUE(key.IsEmpty()) << "shortcuts are not read back";
+	EXPECT_EQ(Item(*menu, 2)->GetChecked(), 0) << "state compares exactly";
+	EXPECT_EQ(Item(*menu, 2)->GetStyle(), 3);
+
+	menu->LoadFromJSON(ParseJSON(R"({"id":"7"})"), true);
+	EXPECT_EQ(menu->GetID(), 3) << "an id given as text is ignored";
+	VJSONValue written;
+	Item(*menu, 2)->SaveToJSON(written);
+	EXPECT_EQ(Stringify(written), R"({"title":"Case","fontStyle":"italic","fontWeight":"bold"})");
+	Item(*menu, 3)->SaveToJSON(written);
+	EXPECT_EQ(Stringify(written), R"({"isSeparator":true,"enabled":false})");
+	VRefPtr<VTreeMenu> empty = NewTreeMenu(nullptr);
+	empty->SaveToJSON(written);
+	EXPECT_EQ(Stringify(written), R"({"items":[]})");
+}
+
+TEST(VTreeMenuManager, ReferencesInCreationOrder)
+{
+	VTreeMenuManager manager;
+	EXPECT_EQ(manager.NewMenuReference().ToUTF8(), "|MR|000000000001");
+	for (int i = 2; i < 12; ++i)
+		(void)manager.NewMenuReference();
+	EXPECT_EQ(manager.NewMenuReference().ToUTF8(), "|MR|000000000012");
+	// Past 2^31 - 1 the counter goes on growing, with no negative texts.
+	VTreeMenuManager late(int64_t(2147483647));
+	EXPECT_EQ(late.NewMenuReference().ToUTF8(), "|MR|002147483648");
+	VTreeMenuManager last(int64_t(999999999999));
+	EXPECT_EQ(last.NewMenuReference().ToUTF8(), "|MR|1000000000000");
+}
+
+TEST(VTreeMenuManager, RegistryAndSlots)
+{
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	ASSERT_NE(manager, nullptr);
+	VString reference;
+	{
+		VRefPtr<VTreeMenu> a = NewTreeMenu(nullptr);
+		VRefPtr<VTreeMenu> b = NewTreeMenuCopy(a.Get(), false, false, false, nullptr);
+		a->SetDistantID(41);
+		b->SetDistantID(41);
+		reference = a->GetReference();
+		EXPECT_EQ(reference.GetLength(), 16);
+		EXPECT_EQ(manager->FindMenuBar(reference), a.Get());
+		EXPECT_LT(a->GetReference(), b->GetReference());
+		VRefPtr<VTreeMenu> found;
+		manager->FindMenuBarByID(found, 41);
+		EXPECT_EQ(found.Get(), a.Get()) << "the oldest of the number";
+
+		VTaskTreeMenuBar slot;
+		slot.SetName(reference);
+		EXPECT_EQ(slot.GetMenu(), a.Get());
+		slot.SetNumber(0);
+		EXPECT_TRUE(slot.GetName().IsEmpty()) << "the number empties the name";
+		EXPECT_EQ(slot.GetMenu(), a.Get()) << "the menu stays";
+
+		// By number in the process's bars: -1 the bar, 1..n its menus.
+		VRefPtr<VTreeMenuItem> holder(a->InsertEmptyItem(0), false);
+		VRefPtr<VTreeMenu> sub = NewTreeMenu(nullptr);
+		holder->SetSubMenu(sub.Get());
+		VProcessMenuBars& bars = manager->GetProcessMenuBars(777);
+		bars.fProcessSource.SetName(reference);
+		VRefPtr<VTreeMenu> resolved;
+		manager->ResolveMenu(resolved, VString(), -1, 777);
+		EXPECT_EQ(resolved.Get(), a.Get());
+		manager->ResolveMenu(resolved, VString(), 1, 777);
+		EXPECT_EQ(resolved.Get(), sub.Get());
+		manager->ResolveMenu(resolved, VString(), 0, 777);
+		EXPECT_EQ(resolved.Get(), nullptr);
+		manager->ResolveMenu(resolved, b->GetReference(), -1, 777);
+		EXPECT_EQ(resolved.Get(), b.Get()) << "a reference wins over the number";
+		manager->ForgetProcess(777);
+	}
+	EXPECT_EQ(manager->FindMenuBar(reference), nullptr) << "a destroyed menu leaves the registry";
+}
