@@ -148,6 +148,8 @@ COMPUTED = {
 	("src/runtime/dialogs/Alerts.cpp", "GetListStringOrId", "inRecord.fList"): ("wrapper", "ShowAlertFromList"),
 	# A plain alert's text: the ":xliff:" literals given to it are walked where they are written.
 	("src/runtime/dialogs/Alerts.cpp", "ResolveReference", "inText"): lambda: [],
+	# The texts of list items, resolved when they are references.
+	("src/language/context/VTreeDatabaseServices.cpp", "ResolveReference", "inText"): lambda: [],
 	# A pass-through: its callers name their own lists, walked where they call it.
 	("src/database/application/VQzDatabase_lookups.cpp", "GetListString", "inList"): lambda: [],
 	# The method's own list numbers.
