@@ -9,6 +9,7 @@
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TextCommands.h"
 
+#include "database/application/VEnumManager.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
@@ -493,8 +494,14 @@ void ListToArray(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VTree> list;
 	VString name;
-	if (!GetParamStringIfText(ioBlock, 1, name))
+	if (GetParamStringIfText(ioBlock, 1, name)) {
+		list = VRefPtr<VTree>(VTreeCommands::GetChoiceListByName(name, GetListDatabase(ioBlock)), false);
+		// A list read for the arrays only: the language keeps no hold on it.
+		if (list)
+			list->SetLanguageHeld(false);
+	} else {
 		list = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
+	}
 	std::unique_ptr<VDataSource_array_link> texts = OpenArrayParam(ioBlock, 2, lkUnicodeTextArray);
 	if (!texts)
 		return;
@@ -515,13 +522,24 @@ void ListToArray(CommandCallBlock& ioBlock)
 		(void)FlushArray(ioBlock, *references, lkLongArray);
 }
 
-// 287: a list by reference is cleared and filled.
+// 287: a list by reference is cleared and filled; a choice list by name is filled and stored
+// back.
 void ArrayToList(CommandCallBlock& ioBlock)
 {
+	if (!CheckCommandAllowedInComponent(ioBlock))
+		return;
 	VString name;
-	if (GetParamStringIfText(ioBlock, 2, name))
-		return; // choice lists by name need the database's list store
-	VRefPtr<VTree> list = FindListParam(ioBlock, GetParamLong(ioBlock, 2));
+	bool byName = GetParamStringIfText(ioBlock, 2, name);
+	VQzDatabase* database = GetListDatabase(ioBlock);
+	VRefPtr<VTree> list;
+	if (byName) {
+		list = VRefPtr<VTree>(VTreeCommands::GetChoiceListByName(name, database), false);
+		if (!list)
+			list = VRefPtr<VTree>(new VTree(database), false);
+		list->SetLanguageHeld(false);
+	} else {
+		list = FindListParam(ioBlock, GetParamLong(ioBlock, 2));
+	}
 	if (!list)
 		return;
 	VRefPtr<VDataSource> source(GetParamDataSource(ioBlock, 1, true), false);
@@ -538,6 +556,50 @@ void ArrayToList(CommandCallBlock& ioBlock)
 		int32_t reference = (withReferences && size_t(i) <= references.size()) ? references[size_t(i - 1)] : i;
 		list->InsertNewItem(text, reference)->SetEditable(true);
 	}
+	if (byName && !VTreeCommands::SaveListByName(*list, name, database))
+		RaiseCommandError(-1, ioBlock);
+}
+
+// --- Choice lists
+
+// 383: 0 for a name the store does not hold.
+void LoadChoiceList(CommandCallBlock& ioBlock)
+{
+	VString name;
+	(void)GetParamString(ioBlock, 1, name);
+	SetResultLong(ioBlock, VTreeCommands::GetChoiceListReferenceByName(name, GetListDatabase(ioBlock)));
+}
+
+// 384
+void SaveChoiceList(CommandCallBlock& ioBlock)
+{
+	if (!CheckCommandAllowedInComponent(ioBlock))
+		return;
+	VRefPtr<VTree> list = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
+	VString name;
+	(void)GetParamString(ioBlock, 2, name);
+	if (list && !VTreeCommands::SaveListByName(*list, name, GetListDatabase(ioBlock)))
+		RaiseCommandError(-1, ioBlock);
+}
+
+// 957: numbers and names in ID order; the success flag says whether every append worked.
+void ListChoiceLists(CommandCallBlock& ioBlock)
+{
+	std::unique_ptr<VDataSource_array_link> numbers = OpenArrayParam(ioBlock, 1, lkLongArray);
+	std::unique_ptr<VDataSource_array_link> names = numbers ? OpenArrayParam(ioBlock, 2, lkUnicodeTextArray) : nullptr;
+	if (!numbers || !names) {
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	bool ok = true;
+	for (VEnumIterator it(GetListDatabase(ioBlock)); ok && !it.AtEnd(); it.Next()) {
+		VRefPtr<VEnumInfo> info = it.Current();
+		if (!info)
+			continue;
+		ok = numbers->AppendNumber(info->GetID()) == 0 && names->AppendString(info->GetNameRef()) == 0;
+	}
+	ok = FlushArray(ioBlock, *numbers, lkLongArray) && FlushArray(ioBlock, *names, lkUnicodeTextArray) && ok;
+	SetSuccessFlag(ioBlock, ok ? 1 : 0);
 }
 
 // --- Selection recorded in the list
@@ -900,6 +962,8 @@ void RegisterListCommands(VLegacyLanguage& ioCatalog)
 		{ 380, &CountListItems, 0 },
 		{ 381, &SelectListItemsByPosition, 0 },
 		{ 382, &AcceptListReference, 0 },
+		{ 383, &LoadChoiceList, 0 },
+		{ 384, &SaveChoiceList, 0 },
 		{ 385, &SetListItem, 0 },
 		{ 386, &SetListItemProperties, 0 },
 		{ 387, &SetListProperties, 0 },
@@ -918,6 +982,7 @@ void RegisterListCommands(VLegacyLanguage& ioCatalog)
 		{ 952, &FindInList, 0 },
 		{ 953, &SetListItemFont, 0 },
 		{ 954, &GetListItemFont, 0 },
+		{ 957, &ListChoiceLists, 0 },
 		{ 985, &GetListItemParameter, 0 },
 		{ 986, &SetListItemParameter, 0 },
 		{ 1195, &GetListItemParameterArrays, 0 },

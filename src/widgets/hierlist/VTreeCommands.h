@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <map>
 
+namespace ulmo {
+class VString;
+}
+
 class VQzDatabase;
 class VTree;
 
@@ -34,6 +38,16 @@ public:
 	// A new empty list of the database, held for the language; its number.
 	int32_t NewList(VQzDatabase* inDatabase);
 
+	// --- Choice lists of the database (VTreeCommands_choicelists.cpp, in the language area).
+	// Each request builds a new list held for the language. Number 0 or -1 gives 0.
+	static int32_t GetChoiceListReference(int32_t inNumber, VQzDatabase* inDatabase);
+	// Null for an unknown name; an empty list when the store builds none.
+	static VTree* GetChoiceListByName(const ulmo::VString& inName, VQzDatabase* inDatabase);
+	static int32_t GetChoiceListReferenceByName(const ulmo::VString& inName, VQzDatabase* inDatabase);
+	// False when the store refused the list.
+	static bool SaveListAsChoiceList(const VTree& inList, int32_t inNumber, VQzDatabase* inDatabase);
+	static bool SaveListByName(const VTree& inList, const ulmo::VString& inName, VQzDatabase* inDatabase);
+
 protected:
 	~VTreeCommands() override = default;
 
@@ -42,6 +56,10 @@ private:
 	std::map<const VTree*, int32_t> fReferences;
 	int32_t fLastReference = 0;
 };
+
+// The database's choice list of the number (an empty list when the store builds none), held
+// for the language; null for 0 or -1.
+VTree* GetChoiceListTree(int32_t inNumber, VQzDatabase* inDatabase);
 
 // Retained; null when unknown.
 ulmo::VRefPtr<VTree> GetTreeFromRegistry(VTreeCommands* inRegistry, int32_t inReference);
