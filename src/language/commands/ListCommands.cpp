@@ -1,6 +1,6 @@
 // Hierarchical lists from methods: create, fill, read, change, select, sort, search, copy,
 // clear and keep them in BLOBs, addressed by list reference numbers of the language root's
-// registry. Items are found by reference depth first, or by their position among the items
+// registry; and the database's choice lists, loaded, saved and listed by name. Items are found by reference depth first, or by their position among the items
 // as displayed (an expanded item's sublist follows it). No form object shows a list yet, so
 // the object-name form ("*; name") finds no list and the current item ("*") is the last entry
 // of the selection the list records itself.
