@@ -35,10 +35,11 @@ using namespace ulmo;
 
 namespace {
 
-// The toolkit's error 3 ("ulmo"): the list is missing or the change did not happen.
+// The toolkit's error 3 ("ulmo", named for its index use): the list is missing or the change
+// did not happen.
 void ThrowListFailure(CommandCallBlock& ioBlock)
 {
-	PushRuntimeError(GetCommandContext(ioBlock), new VErrorBase(MakeVError(kCOMPONENT_ULMO, 3)), false);
+	PushRuntimeError(GetCommandContext(ioBlock), new VErrorBase(VE_INDEX_OUT_OF_RANGE), false);
 }
 
 VTreeCommands* GetRegistry(CommandCallBlock& ioBlock)
