@@ -910,10 +910,10 @@ void GetListItemParameterArrays(CommandCallBlock& ioBlock)
 // 556: 'TREE', 1, n and the list's older bag description; an unknown list writes no bytes.
 void SaveListToBlob(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VTree> list = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
+	int32_t reference = GetParamLong(ioBlock, 1);
 	std::vector<uint8_t> image;
-	if (list && MakeListImage(*list, image) != VE_OK)
-		image.clear();
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		(void)registry->AppendListToBlob(image, reference);
 	if (image.size() > 0x7FFFFFFF)
 		image.clear();
 	WriteBytesToBlobParam(ioBlock, image.data(), int32_t(image.size()));
@@ -926,21 +926,12 @@ void LoadListFromBlob(CommandCallBlock& ioBlock)
 	{
 		VDataSource_blob_link link(ioBlock, 1);
 		MemHandle blob = CheckBlobParam(link, false) ? link.GetBlobChecked() : nullptr;
-		int32_t size = GetMemHandleSize(blob);
 		int32_t offset = IsParamGiven(ioBlock, 2) ? GetParamLong(ioBlock, 2) : 0;
-		if (blob && offset >= 0 && int64_t(offset) <= int64_t(size) + 10) {
-			size_t end = 0;
-			VTree* list = ReadListImage(*blob, size_t(size), size_t(offset), GetListDatabase(ioBlock), &end);
-			if (list) {
-				// The creation reference is the language's hold.
-				list->SetLanguageHeld(true);
-				reference = list->GetListReference();
-				if (reference == 0)
-					if (VTreeCommands* registry = GetRegistry(ioBlock))
-						reference = registry->GetListReference(list);
-				if (IsParamGiven(ioBlock, 2))
-					SetParamLong(ioBlock, 2, int32_t(end));
-			}
+		VTreeCommands* registry = GetRegistry(ioBlock);
+		if (blob && registry) {
+			registry->LoadListFromBlob(*blob, size_t(GetMemHandleSize(blob)), reference, offset, GetListDatabase(ioBlock));
+			if (reference != 0 && IsParamGiven(ioBlock, 2))
+				SetParamLong(ioBlock, 2, offset);
 		}
 	}
 	SetResultLong(ioBlock, reference);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace ulmo {
 class VString;
@@ -37,6 +38,15 @@ public:
 
 	// A new empty list of the database, held for the language; its number.
 	int32_t NewList(VQzDatabase* inDatabase);
+
+	// --- List BLOBs
+	// Appends 'TREE', 1 and the list's image to the bytes; an unknown reference appends
+	// nothing. Always true.
+	bool AppendListToBlob(std::vector<uint8_t>& ioBlob, int32_t inReference);
+	// The list at the offset (refused below 0 or past the size plus 10): the tagged form or
+	// the oldest one. A list read is held for the language, its number in outReference and
+	// ioOffset moved past it; otherwise outReference is 0 and the offset stays.
+	void LoadListFromBlob(const void* inBlob, size_t inSize, int32_t& outReference, int32_t& ioOffset, VQzDatabase* inDatabase);
 
 	// --- Choice lists of the database (VTreeCommands_choicelists.cpp, in the language area).
 	// Each request builds a new list held for the language. Number 0 or -1 gives 0.
