@@ -79,7 +79,8 @@ VTree::~VTree()
 			item->Release();
 		}
 	}
-	if (VTreeCommands* registry = GetRegistry())
+	ITreeDatabaseServices* services = GetTreeDatabaseServices();
+	if (VTreeCommands* registry = (fDatabase && services) ? services->FindTreeCommands(fDatabase) : nullptr)
 		if (int32_t reference = registry->FindListReference(this))
 			registry->UnregisterList(reference);
 	ulmo::ReleaseRefCountable(&fCurrentItem);

@@ -6,6 +6,22 @@
 
 using ulmo::VRefPtr;
 
+VTreeCommands::~VTreeCommands()
+{
+	// The held lists are taken before any is released: a release may destroy lists that are
+	// not held (sublists), never one that still is.
+	std::vector<VTree*> held;
+	for (const auto& entry : fLists)
+		if (entry.second->IsLanguageHeld())
+			held.push_back(entry.second);
+	fLists.clear();
+	fReferences.clear();
+	for (VTree* list : held) {
+		list->SetLanguageHeld(false);
+		list->Release();
+	}
+}
+
 int32_t VTreeCommands::GetListReference(VTree* inList)
 {
 	if (!inList)

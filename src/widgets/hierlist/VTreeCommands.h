@@ -59,7 +59,9 @@ public:
 	static bool SaveListByName(const VTree& inList, const ulmo::VString& inName, VQzDatabase* inDatabase);
 
 protected:
-	~VTreeCommands() override = default;
+	// Gives up the language's hold on the lists it numbers: with their root gone no method can
+	// reach them again.
+	~VTreeCommands() override;
 
 private:
 	std::map<int32_t, VTree*> fLists;
