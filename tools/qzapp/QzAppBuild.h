@@ -7,6 +7,8 @@
 
 #include "platform/base/VString.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +23,9 @@ int CommandServe(const std::vector<std::string>& inArgs);
 // qzapp menus APP.QzB: every menu bar and menu of the structure as JSON (menus.cpp).
 int CommandMenus(const std::vector<std::string>& inArgs);
 
+namespace ulmo {
+class VValueBag;
+}
 class CDBQzDatabase;
 class CPseudoResContainer;
 class VMethodList_resource;
@@ -63,5 +68,18 @@ VQzTokens* TokenizeMethodText(const ulmo::VString& inText, VMethodList_resource*
 bool AcceptsDotSyntax(VQzDatabase& ioDatabase, CPseudoResContainer* inStore);
 // The same with the names UseMethodNames installed last: a build installs them once for all its texts.
 VQzTokens* TokenizeWithNamesInUse(const ulmo::VString& inText, std::string& outError);
+
+// The choice lists of structure.xml's "choice_list" elements (name, id), each read from
+// lists/NAME.json as a list's JSON description (lists.cpp).
+struct ChoiceListSource {
+	std::string fName;
+	ulmo::sLONG fID = 0;
+	std::vector<uint8_t> fImage; // the list BLOB form
+};
+std::vector<ChoiceListSource> ReadChoiceLists(const ulmo::VValueBag& inDefinition, const std::filesystem::path& inSource);
+// As 'List' ID and the index 'LEQz' 0; false with the reason.
+bool StoreChoiceLists(CPseudoResContainer* inStore, const std::vector<ChoiceListSource>& inLists, std::string& outMessage);
+// lists/NAME.json for each stored list, and its "choice_list" element in the definition.
+void ExtractChoiceLists(CPseudoResContainer* inStore, ulmo::VValueBag& ioDefinition, const std::filesystem::path& inFolder);
 
 } // namespace qzapp

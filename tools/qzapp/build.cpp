@@ -244,7 +244,7 @@ bool WriteResource(CPseudoResDBQz* inStore, ResType inType, sLONG inID, const st
 
 // What the first open of the structure would leave: the structure resource with an entry per
 // table slot (and its previous version), the database-method table, the methods.
-void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const std::vector<MethodSource>& inMethods, bool inKeepGoing)
+void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const std::vector<MethodSource>& inMethods, const std::vector<qzapp::ChoiceListSource>& inChoiceLists, bool inKeepGoing)
 {
 	CPseudoResManager manager;
 	VRefPtr<VFile> file(new VFile(Text(inStructure.string())), false);
@@ -273,6 +273,8 @@ void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const st
 	}
 	if (ok)
 		ok = StoreMethods(store, inMethods, inKeepGoing, message);
+	if (ok)
+		ok = qzapp::StoreChoiceLists(store, inChoiceLists, message);
 	if (changes.End() != kPseudoResOK && ok) {
 		ok = false;
 		message = "cannot write the resources of the new structure";
@@ -343,6 +345,7 @@ void Build(const fs::path& inSource, const fs::path& inOut, bool inKeepGoing)
 	fs::path resources = InsideSource(source, definition->GetStringOrDefault("resources", Text("Resources")).ToUTF8(), "the resources folder");
 	std::vector<MethodSource> methods = ReadMethods(source);
 	ApplyMethodElements(*definition, methods);
+	std::vector<qzapp::ChoiceListSource> choiceLists = qzapp::ReadChoiceLists(*definition, source);
 	for (const MethodSource& method : methods)
 		if (method.fDatabaseMethod && FindDatabaseMethodNumber(Text(method.fName)) == 0)
 			throw Refusal{ "database/" + method.fName + ".qzm: no database method is named " + method.fName };
@@ -367,7 +370,7 @@ void Build(const fs::path& inSource, const fs::path& inOut, bool inKeepGoing)
 			throw Refusal{ message.ToUTF8() };
 		if (keepData)
 			AdoptDataFile(structure, oldData, data);
-		CompleteStructure(structure, CountDefinedTables(*checked), methods, inKeepGoing);
+		CompleteStructure(structure, CountDefinedTables(*checked), methods, choiceLists, inKeepGoing);
 		if (fs::path menus = source / "menus.xml"; fs::exists(menus))
 			qzapp::StoreMenus(structure, menus);
 		if (fs::is_directory(resources)) {

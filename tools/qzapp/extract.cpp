@@ -1,6 +1,7 @@
 // qzapp extract APP.QzB DIR: the source folder of a built application: structure.xml from
 // the catalog, settings.QzSettings from 'DBSt', the methods rendered from their code
-// (methods/NAME.qzm, database/SLOT.qzm), and the Resources folder beside the structure.
+// (methods/NAME.qzm, database/SLOT.qzm), the choice lists (lists/NAME.json) and the Resources
+// folder beside the structure.
 // DIR must be missing or empty; the structure is opened read-only.
 
 #include "QzAppBuild.h"
@@ -89,6 +90,18 @@ void WriteDefinition(const fs::path& inStructure, const std::string& inName, con
 		element->SetBool("published_web", true);
 		definition->AddElement("method", element.Get());
 	}
+	CPseudoResManager resources;
+	VRefPtr<VFile> file(new VFile(Text(inStructure.string())), false);
+	CPseudoResDBQz* store = resources.OpenDBQz(file.Get(), nullptr, true);
+	if (!store)
+		throw Refusal{ "cannot open the resources of " + inStructure.string() };
+	try {
+		qzapp::ExtractChoiceLists(store, *definition, inFolder);
+	} catch (...) {
+		store->CloseAndDelete(false);
+		throw;
+	}
+	store->CloseAndDelete(false);
 	WriteXML(*definition, "base", inFolder / "structure.xml");
 }
 

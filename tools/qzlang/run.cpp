@@ -23,6 +23,7 @@
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VProcessContexts.h"
 #include "database/application/VQzDatabase.h"
+#include "database/opening/VStructureManagers.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VMethodInfo_resource.h"
@@ -425,6 +426,10 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 	}
 	if (store && !(database.InitMethodList() && database.LoadDatabaseMethodTable() && (!engine || database.BuildTableProxies()))) {
 		std::fprintf(stderr, "qzlang: the methods of %s are damaged\n", sStructure.c_str());
+		return 1;
+	}
+	if (!CreateChoiceLists(database)) {
+		std::fprintf(stderr, "qzlang: the choice lists of %s are damaged\n", sStructure.c_str());
 		return 1;
 	}
 	// Field and table references of the code reach the tables of the host database.

@@ -1,5 +1,6 @@
 #include "database/application/VQzDatabase.h"
 #include "database/application/ProjectMethodsStamp.h"
+#include "database/application/VEnumManager.h"
 
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VVirtualStructure.h"

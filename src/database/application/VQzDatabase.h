@@ -32,6 +32,7 @@ class CDBQzField;
 struct CommandCallBlock;
 class CPseudoResContainer;
 class VMethodList_resource;
+class VEnumManager;
 class VQzUserLockManager;
 class VDBBaseContext;
 class VDBLanguageContext;
@@ -119,6 +120,10 @@ public:
 	// Removes "CCQz" and "CCHE" of the id: true when the code is gone (absent counts), true
 	// at once for id 0.
 	bool DeleteMethodResources(ulmo::sLONG inMethodID);
+
+	// The choice lists (borrowed; made by the open sequence, null before).
+	VEnumManager* GetChoiceListManager() const { return fChoiceLists.Get(); }
+	void SetChoiceListManager(VEnumManager* inManager);
 
 	// The manager of the design locks of this database (borrowed; made with the database).
 	VQzUserLockManager* GetUserLockManager() const { return fUserLocks.Get(); }
@@ -337,6 +342,7 @@ private:
 	std::vector<ulmo::sLONG> fDatabaseMethods; // slot n at n - 1
 	std::vector<ulmo::uBYTE> fStructureResource;
 	ulmo::VRefPtr<VQzUserLockManager> fUserLocks;
+	ulmo::VRefPtr<VEnumManager> fChoiceLists;
 
 public:
 	// --- Trigger methods: a table's trigger is the method the database holds under the

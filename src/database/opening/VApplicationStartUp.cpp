@@ -134,7 +134,7 @@ bool StartApplication(VQzDatabase_application_impl& ioDatabase)
 		ioDatabase.GetName(title, true);
 	ioDatabase.SetWindowTitle(title);
 
-	if (!InitMenus(ioDatabase) || !VOpenSequenceStandIns::CreateChoiceLists(ioDatabase) || !LoadPlugins(ioDatabase) || !InitComponents(ioDatabase))
+	if (!InitMenus(ioDatabase) || !CreateChoiceLists(ioDatabase) || !LoadPlugins(ioDatabase) || !InitComponents(ioDatabase))
 		return false;
 	if (VQzTask* process = GetCurrentProcessContext()) {
 		if (!ProcessContextsSlot().Get().AttachToMainProcess(&ioDatabase, process))
@@ -283,7 +283,7 @@ bool OpenForMaintenance(VQzDatabase_application_impl& ioDatabase, VMaintenanceLo
 			 return InitLanguageRuntime(ioDatabase, false);
 		 } },
 		{ "Init_Menus", [&] { return InitMenus(ioDatabase); } },
-		{ "Init_Lists", [&] { return VOpenSequenceStandIns::CreateChoiceLists(ioDatabase); } },
+		{ "Init_Lists", [&] { return CreateChoiceLists(ioDatabase); } },
 	};
 	for (const Step& step : steps) {
 		if (!step.fRun()) {

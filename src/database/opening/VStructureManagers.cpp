@@ -2,6 +2,7 @@
 
 #include "database/application/FormServices.h"
 #include "database/application/MenuServices.h"
+#include "database/application/VEnumManager.h"
 #include "database/application/MethodListEntry.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase_application.h"
@@ -589,5 +590,14 @@ bool InitComponents(VQzDatabase_application_impl& ioDatabase)
 		if (!ioDatabase.GetLoadedComponent(i)->GetLanguageRoot())
 			return false;
 	}
+	return true;
+}
+
+bool CreateChoiceLists(VQzDatabase& ioDatabase)
+{
+	ulmo::VRefPtr<VEnumManager> manager(NewChoiceListManager(&ioDatabase), false);
+	if (!manager)
+		return false;
+	ioDatabase.SetChoiceListManager(manager.Get());
 	return true;
 }

@@ -46,6 +46,8 @@ bool InitLanguageRuntime(VQzDatabase_application_impl& ioDatabase, bool inCompil
 // Loads the menu bars; a conversion moves the older bar icons ("MEPI") into the picture
 // library; a structure without bars gets the default one, stored as "BAQz" 1. Always true.
 bool InitMenus(VQzDatabase_application_impl& ioDatabase);
+// The database's choice-list manager with its index read; false when the index cannot be read.
+bool CreateChoiceLists(VQzDatabase& ioDatabase);
 bool LoadPlugins(VQzDatabase_application_impl& ioDatabase);
 bool InitComponents(VQzDatabase_application_impl& ioDatabase);
 

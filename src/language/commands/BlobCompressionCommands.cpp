@@ -1,6 +1,5 @@
-// BLOB compression (534 to 536), values stored whole in BLOBs (532, 533) and hierarchical
-// lists in BLOBs (556, 557). Kinds: 1 and 2 the container's two methods, -1 and -2 gzip at
-// best and fastest compression, 0 none.
+// BLOB compression (534 to 536) and values stored whole in BLOBs (532, 533). Kinds: 1 and 2
+// the container's two methods, -1 and -2 gzip at best and fastest compression, 0 none.
 
 #include "language/commands/BlobParameters.h"
 
@@ -262,25 +261,6 @@ void ReadVariableFromBlob(CommandCallBlock& ioBlock)
 		SetParamLong(ioBlock, 3, int32_t(offset + consumed));
 }
 
-// No list exists yet: every reference is unknown and writes the empty image.
-void SaveListToBlob(CommandCallBlock& ioBlock)
-{
-	(void)GetParamLong(ioBlock, 1);
-	WriteBytesToBlobParam(ioBlock, nullptr, 0);
-}
-
-// No list can be built yet; an offset past the BLOB is refused like any unreadable image.
-void LoadListFromBlob(CommandCallBlock& ioBlock)
-{
-	{
-		VDataSource_blob_link link(ioBlock, 1);
-		if (CheckBlobParam(link, false) && IsParamGiven(ioBlock, 2))
-			(void)GetParamLong(ioBlock, 2);
-	}
-	SetResultLong(ioBlock, 0);
-	SetSuccessFlag(ioBlock, 0);
-}
-
 } // namespace
 
 void RegisterBlobCompressionCommands(VLegacyLanguage& ioCatalog)
@@ -291,8 +271,6 @@ void RegisterBlobCompressionCommands(VLegacyLanguage& ioCatalog)
 		{ 534, &CompressBlobParam, 0 },
 		{ 535, &ExpandBlobParam, 0 },
 		{ 536, &GetBlobProperties, 0 },
-		{ 556, &SaveListToBlob, 0 },
-		{ 557, &LoadListFromBlob, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 }

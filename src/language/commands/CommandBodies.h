@@ -62,6 +62,7 @@ void RegisterXMLDomCommands(VLegacyLanguage& ioCatalog);
 void RegisterXMLDomEditCommands(VLegacyLanguage& ioCatalog);
 void RegisterHTTPClientCommands(VLegacyLanguage& ioCatalog);
 void RegisterResourceCommands(VLegacyLanguage& ioCatalog);
+void RegisterListCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

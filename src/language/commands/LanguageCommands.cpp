@@ -32,6 +32,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterObjectSyntaxCommands(ioCatalog);
 	RegisterBlobCommands(ioCatalog);
 	RegisterBlobCompressionCommands(ioCatalog);
+	RegisterListCommands(ioCatalog);
 	RegisterProcessCommands(ioCatalog);
 	RegisterRecordCommands(ioCatalog);
 	RegisterRelationCommands(ioCatalog);

@@ -222,6 +222,11 @@ VTreeCommands* VDBLanguageRoot::GetTreeCommands()
 	return PublishOnce(GetOutermostRoot(this)->fTreeCommands, [] { return new VTreeCommands; });
 }
 
+VTreeCommands* VDBLanguageRoot::FindTreeCommands()
+{
+	return GetOutermostRoot(this)->fTreeCommands.load(std::memory_order_acquire);
+}
+
 void VDBLanguageRoot::SetTreeCommands(VTreeCommands* inCommands)
 {
 	if (inCommands)

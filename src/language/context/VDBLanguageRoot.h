@@ -75,6 +75,8 @@ public:
 	VQzFileManager* GetFileManager();
 	VXMLMgr* GetXMLManager();
 	VTreeCommands* GetTreeCommands();
+	// The registry when it was made; null otherwise (and once the outermost root lets it go).
+	VTreeCommands* FindTreeCommands();
 	// On the root given; the opening code hands every database the host database's object.
 	void SetTreeCommands(VTreeCommands* inCommands);
 	// Made by the execution-mode roots at construction; inner roots use their wrapper's.

@@ -16,6 +16,12 @@ public:
 		return root ? root->GetTreeCommands() : nullptr;
 	}
 
+	VTreeCommands* FindTreeCommands(VQzDatabase* inDatabase) override
+	{
+		VDBLanguageRoot* root = inDatabase ? inDatabase->GetLanguageRoot() : nullptr;
+		return root ? root->FindTreeCommands() : nullptr;
+	}
+
 	bool ResolveLocalizedText(VQzDatabase* inDatabase, const ulmo::VString& inText, ulmo::VString& outText) override
 	{
 		VQzLocalizationManager* manager = inDatabase ? inDatabase->GetLocalizationManager() : nullptr;

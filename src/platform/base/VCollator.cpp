@@ -430,6 +430,20 @@ CompareResult VCollator::CompareString(std::u16string_view inText1, std::u16stri
 	return FromUCol(r);
 }
 
+void VCollator::GetSortKey(std::u16string_view inText, std::string& outKey) const
+{
+	icu::UnicodeString text(false, inText.data(), int32_t(inText.size()));
+	int32_t size = fImpl->tertiary->getSortKey(text, nullptr, 0);
+	outKey.assign(size_t(std::max(size, 0)), '\0');
+	if (size > 0)
+		fImpl->tertiary->getSortKey(text, reinterpret_cast<uint8_t*>(outKey.data()), size);
+	// The key ends with its 0 terminator: texts equal under collation follow by their units.
+	for (char16_t unit : inText) {
+		outKey.push_back(char(unit >> 8));
+		outKey.push_back(char(unit & 0xFF));
+	}
+}
+
 bool VCollator::GetSimplePrimaryKey(std::u16string_view inText, std::u16string& outKey) const
 {
 	// The ranks FastCompare compares: equal keys are what it answers as equal.

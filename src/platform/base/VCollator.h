@@ -60,6 +60,9 @@ public:
 	CompareResult CompareString(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const;
 	CompareResult CompareString(const UniChar* inText1, VIndex inSize1, const UniChar* inText2, VIndex inSize2, bool inWithDiacritics) const;
 	bool EqualString(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const;
+	// A byte key whose order is CompareString's with diacritics: the collation key, then the
+	// code units. Sorting many texts by keys costs one collation each instead of one a comparison.
+	void GetSortKey(std::u16string_view inText, std::string& outKey) const;
 	// A key of the text without diacritics, for hashing: when each character weighs one
 	// primary weight and takes part in no contraction (most Latin, Greek and Cyrillic text),
 	// two such texts compare equal without diacritics exactly when their keys are equal.

@@ -15,6 +15,8 @@ public:
 	virtual ~ITreeDatabaseServices() = default;
 	// Null when the database has no language root.
 	virtual VTreeCommands* GetTreeCommands(VQzDatabase* inDatabase) = 0;
+	// The same without making one: a list that dies after its registry leaves nothing to do.
+	virtual VTreeCommands* FindTreeCommands(VQzDatabase* inDatabase) = 0;
 	// False when the database has no localisation or the reference resolves to nothing.
 	virtual bool ResolveLocalizedText(VQzDatabase* inDatabase, const ulmo::VString& inText, ulmo::VString& outText) = 0;
 	virtual const ISpecialFolderDatabase* GetPictureDatabase(VQzDatabase* inDatabase) = 0;

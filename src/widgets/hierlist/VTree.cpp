@@ -6,6 +6,8 @@
 #include "widgets/hierlist/VTreeCommands.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 using ulmo::VRefPtr;
 using ulmo::VString;
@@ -77,7 +79,8 @@ VTree::~VTree()
 			item->Release();
 		}
 	}
-	if (VTreeCommands* registry = GetRegistry())
+	ITreeDatabaseServices* services = GetTreeDatabaseServices();
+	if (VTreeCommands* registry = (fDatabase && services) ? services->FindTreeCommands(fDatabase) : nullptr)
 		if (int32_t reference = registry->FindListReference(this))
 			registry->UnregisterList(reference);
 	ulmo::ReleaseRefCountable(&fCurrentItem);
@@ -359,14 +362,23 @@ void VTree::SortQueue(bool inAscending, const ulmo::VCollator* inCollator, const
 	if (!collator && !inCompare)
 		if (ulmo::VIntlMgr* manager = ulmo::VIntlMgr::GetDefaultMgr())
 			collator = manager->GetCollator();
-	ulmo::CompareResult before = inAscending ? ulmo::CR_SMALLER : ulmo::CR_BIGGER;
-	std::sort(fItems->begin(), fItems->end(), [&](const VTreeItem* a, const VTreeItem* b) {
-		if (inCompare)
-			return inCompare(*a, *b, inAscending);
-		if (!collator)
-			return inAscending ? a->fText.View() < b->fText.View() : b->fText.View() < a->fText.View();
-		return collator->CompareString(a->fText.View(), b->fText.View(), true) == before;
-	});
+	if (inCompare) {
+		std::sort(fItems->begin(), fItems->end(), [&](const VTreeItem* a, const VTreeItem* b) { return inCompare(*a, *b, inAscending); });
+		return;
+	}
+	if (!collator) {
+		std::sort(fItems->begin(), fItems->end(), [&](const VTreeItem* a, const VTreeItem* b) { return inAscending ? a->fText.View() < b->fText.View() : b->fText.View() < a->fText.View(); });
+		return;
+	}
+	// One collation key an item (in the collator's order with diacritics), then a byte sort.
+	std::vector<std::pair<std::string, VTreeItem*>> keyed(fItems->size());
+	for (size_t i = 0; i < keyed.size(); ++i) {
+		collator->GetSortKey((*fItems)[i]->fText.View(), keyed[i].first);
+		keyed[i].second = (*fItems)[i];
+	}
+	std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) { return inAscending ? a.first < b.first : b.first < a.first; });
+	for (size_t i = 0; i < keyed.size(); ++i)
+		(*fItems)[i] = keyed[i].second;
 }
 
 void VTree::SortItems(bool inAscending, const ulmo::VCollator* inCollator, const CompareItems& inCompare)

@@ -2,8 +2,25 @@
 
 #include "widgets/hierlist/ITreeDatabaseServices.h"
 #include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeDescriptions.h"
 
 using ulmo::VRefPtr;
+
+VTreeCommands::~VTreeCommands()
+{
+	// The held lists are taken before any is released: a release may destroy lists that are
+	// not held (sublists), never one that still is.
+	std::vector<VTree*> held;
+	for (const auto& entry : fLists)
+		if (entry.second->IsLanguageHeld())
+			held.push_back(entry.second);
+	fLists.clear();
+	fReferences.clear();
+	for (VTree* list : held) {
+		list->SetLanguageHeld(false);
+		list->Release();
+	}
+}
 
 int32_t VTreeCommands::GetListReference(VTree* inList)
 {
@@ -56,6 +73,32 @@ int32_t VTreeCommands::NewList(VQzDatabase* inDatabase)
 	list->SetLanguageHeld(true);
 	int32_t reference = list->GetListReference();
 	return reference != 0 ? reference : GetListReference(list);
+}
+
+bool VTreeCommands::AppendListToBlob(std::vector<uint8_t>& ioBlob, int32_t inReference)
+{
+	VTree* list = FindList(inReference);
+	std::vector<uint8_t> image;
+	if (list && MakeListImage(*list, image) == ulmo::VE_OK)
+		ioBlob.insert(ioBlob.end(), image.begin(), image.end());
+	return true;
+}
+
+void VTreeCommands::LoadListFromBlob(const void* inBlob, size_t inSize, int32_t& outReference, int32_t& ioOffset, VQzDatabase* inDatabase)
+{
+	outReference = 0;
+	if (!inBlob || ioOffset < 0 || int64_t(ioOffset) > int64_t(inSize) + 10)
+		return;
+	size_t end = 0;
+	VTree* list = ReadListImage(inBlob, inSize, size_t(ioOffset), inDatabase, &end);
+	if (!list)
+		return;
+	// The creation reference is the language's hold.
+	list->SetLanguageHeld(true);
+	outReference = list->GetListReference();
+	if (outReference == 0)
+		outReference = GetListReference(list);
+	ioOffset = int32_t(end);
 }
 
 VRefPtr<VTree> GetTreeFromRegistry(VTreeCommands* inRegistry, int32_t inReference)

@@ -9,6 +9,11 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
+
+namespace ulmo {
+class VString;
+}
 
 class VQzDatabase;
 class VTree;
@@ -34,14 +39,39 @@ public:
 	// A new empty list of the database, held for the language; its number.
 	int32_t NewList(VQzDatabase* inDatabase);
 
+	// --- List BLOBs
+	// Appends 'TREE', 1 and the list's image to the bytes; an unknown reference appends
+	// nothing. Always true.
+	bool AppendListToBlob(std::vector<uint8_t>& ioBlob, int32_t inReference);
+	// The list at the offset (refused below 0 or past the size plus 10): the tagged form or
+	// the oldest one. A list read is held for the language, its number in outReference and
+	// ioOffset moved past it; otherwise outReference is 0 and the offset stays.
+	void LoadListFromBlob(const void* inBlob, size_t inSize, int32_t& outReference, int32_t& ioOffset, VQzDatabase* inDatabase);
+
+	// --- Choice lists of the database (VTreeCommands_choicelists.cpp, in the language area).
+	// Each request builds a new list held for the language. Number 0 or -1 gives 0.
+	static int32_t GetChoiceListReference(int32_t inNumber, VQzDatabase* inDatabase);
+	// Null for an unknown name; an empty list when the store builds none.
+	static VTree* GetChoiceListByName(const ulmo::VString& inName, VQzDatabase* inDatabase);
+	static int32_t GetChoiceListReferenceByName(const ulmo::VString& inName, VQzDatabase* inDatabase);
+	// False when the store refused the list.
+	static bool SaveListAsChoiceList(const VTree& inList, int32_t inNumber, VQzDatabase* inDatabase);
+	static bool SaveListByName(const VTree& inList, const ulmo::VString& inName, VQzDatabase* inDatabase);
+
 protected:
-	~VTreeCommands() override = default;
+	// Gives up the language's hold on the lists it numbers: with their root gone no method can
+	// reach them again.
+	~VTreeCommands() override;
 
 private:
 	std::map<int32_t, VTree*> fLists;
 	std::map<const VTree*, int32_t> fReferences;
 	int32_t fLastReference = 0;
 };
+
+// The database's choice list of the number (an empty list when the store builds none), held
+// for the language; null for 0 or -1.
+VTree* GetChoiceListTree(int32_t inNumber, VQzDatabase* inDatabase);
 
 // Retained; null when unknown.
 ulmo::VRefPtr<VTree> GetTreeFromRegistry(VTreeCommands* inRegistry, int32_t inReference);

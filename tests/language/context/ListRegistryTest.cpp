@@ -43,3 +43,23 @@ TEST(ListRegistry, ListsOfTheHostAndItsComponentsShareOneNumbering)
 	list->RemoveAllItems(true, true, true, true, true);
 	EXPECT_FALSE(registry->IsList(held, nullptr));
 }
+
+// A registry that goes (with its root) gives up the language's holds: lists only the language
+// held are freed, others keep living without a number.
+TEST(ListRegistry, TheLanguageHoldEndsWithTheRegistry)
+{
+	ContextHarness harness;
+	VTreeCommands* registry = harness.fHostRoot->GetTreeCommands();
+	int32_t kept = registry->NewList(&harness.fHost);
+	int32_t dropped = registry->NewList(&harness.fHost);
+	VRefPtr<VTree> other(registry->FindList(kept));
+	ASSERT_TRUE(other);
+	// The dropped list holds the kept one as a sublist too.
+	ASSERT_TRUE(registry->FindList(dropped)->InsertNewItem("a", 1)->SetSublist(other.Get()));
+	EXPECT_EQ(other->GetRefCount(), 3);
+	harness.fHostRoot->SetTreeCommands(nullptr);
+	EXPECT_FALSE(other->IsLanguageHeld());
+	EXPECT_EQ(other->GetRefCount(), 1);
+	EXPECT_EQ(other->CountParentItems(), 0);
+	EXPECT_FALSE(other->IsRegistered());
+}

@@ -60,6 +60,21 @@ TEST(VCollator, OrdersTextsAsRootCollation)
 	EXPECT_EQ(Root().CompareString(u"10", u"2", false), CR_SMALLER);
 }
 
+TEST(VCollator, SortKeysOrderAsTheComparisonWithDiacritics)
+{
+	// Texts equal under collation ("a" + combining acute, precomposed "á") still order by units.
+	const std::u16string texts[] = { u"", u"a", u"A", u"\u00E1", u"a\u0301", u"ab", u"c\u00F4te", u"cot\u00E9", u"R\u00E9sum\u00E9", u"resume", u"\u0430", u"z", u"10", u"2" };
+	for (const std::u16string& a : texts) {
+		for (const std::u16string& b : texts) {
+			std::string keyA, keyB;
+			Root().GetSortKey(a, keyA);
+			Root().GetSortKey(b, keyB);
+			CompareResult byKeys = keyA < keyB ? CR_SMALLER : (keyB < keyA ? CR_BIGGER : CR_EQUAL);
+			EXPECT_EQ(byKeys, Root().CompareString(a, b, true));
+		}
+	}
+}
+
 TEST(VCollator, EqualityUnderEachOption)
 {
 	struct Case {
