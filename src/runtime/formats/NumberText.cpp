@@ -225,6 +225,12 @@ VString FormatRealText(Real inValue, UniChar inSeparator)
 		text.AppendCString(digits.c_str());
 		return text;
 	}
+	if (a >= 1 && a < 1e13 && inValue == std::trunc(inValue)) {
+		// An integer of at most 13 digits: its digits, as "%.13g" gives them.
+		VString text;
+		text.AppendLong8(sLONG8(inValue));
+		return text;
+	}
 	char buffer[64];
 	std::snprintf(buffer, sizeof(buffer), "%.*g", 13, inValue);
 	VString text(buffer);
