@@ -202,6 +202,9 @@ struct CompiledLine {
 	// (after its Else, or past End case); a Case branch: past End case.
 	int32_t fJump = 0;
 	std::vector<int32_t> fBranches; // Case of: the lines of its branches, in order
+	// For: the header is read by the walk's reader (its bounds do not compile), the steps are
+	// the run's.
+	bool fHeaderWalked = false;
 	// "$x:=$x+y" on the same slot: a text may be extended in place.
 	bool fAppendsToTarget = false;
 	// "$x:=$x+n" (or -, *) with a number literal n: a number is updated in one step, by the

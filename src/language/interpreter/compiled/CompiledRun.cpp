@@ -1177,6 +1177,27 @@ void CompiledRun::DoFor(const CompiledLine& inLine)
 	record.fOpen = TokenFor;
 	record.fFor = true;
 	record.fSlot = inLine.fSlot;
+	if (inLine.fHeaderWalked) {
+		BindLine();
+		fPrecisionKnown = false; // the header may run commands
+		ForHeader header;
+		if (!OpenForLoop(fRun, header)) {
+			// A refused header opens no loop: an error method goes on after its End for.
+			fNext = inLine.fJump + 1;
+			return;
+		}
+		record.fEnd = header.fEnd;
+		record.fStep = header.fStep;
+		fLoops.push_back(std::move(record));
+		if (!std::isfinite(header.fEnd) || !std::isfinite(header.fStep) || header.fStep == 0) {
+			// The walk steps such a loop, from its End for.
+			fRun.fLine = inLine.fJump;
+			HandOver();
+			return;
+		}
+		fNext = inLine.fJump;
+		return;
+	}
 	bool numbers = Evaluate(inLine.fEnd) && NumberOf(fRegisters[0], record.fEnd);
 	if (numbers && !inLine.fStep.IsEmpty())
 		numbers = Evaluate(inLine.fStep) && NumberOf(fRegisters[0], record.fStep) && record.fStep != 0;

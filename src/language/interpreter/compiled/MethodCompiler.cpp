@@ -754,6 +754,17 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				if (ok && (ReadsSlotLike(*method, line.fEnd, name) || ReadsSlotLike(*method, line.fStep, name)))
 					ok = false;
 				if (!ok) {
+					// A local's loop whose header the walk's reader reads, once per loop.
+					if (tokens.size() > 2 && tokens[1][0] == TokenOpenParen && tokens[2][0] == TokenLocalVariable) {
+						compiler.StartExpression(false);
+						line.fValue = {};
+						line.fEnd = {};
+						line.fStep = {};
+						line.fSlot = compiler.Slot(tokens[2] + 2);
+						line.fHeaderWalked = true;
+						result.fLineReasons.push_back(std::to_string(n) + ": For header" + (compiler.fReason.empty() ? "" : ": " + compiler.fReason));
+						break;
+					}
 					result.fReason = "For header on line " + std::to_string(n) + (compiler.fReason.empty() ? "" : ": " + compiler.fReason);
 					return result;
 				}
