@@ -208,8 +208,14 @@ VString FormatRealText(Real inValue, UniChar inSeparator)
 		return VString();
 	if (std::isinf(inValue))
 		return VString(inValue > 0 ? "INF" : "-INF");
-	UniChar sep = inSeparator ? inSeparator : GetSystemDecimalPoint();
 	Real a = std::fabs(inValue);
+	if (a >= 1 && a < 1e13 && inValue == std::trunc(inValue)) {
+		// An integer of at most 13 digits: its digits, as "%.13g" gives them.
+		VString text;
+		text.AppendLong8(sLONG8(inValue));
+		return text;
+	}
+	UniChar sep = inSeparator ? inSeparator : GetSystemDecimalPoint();
 	if (a >= 1e-16 && a < 1) {
 		int e = 13 + int(std::fabs(std::log10(a)));
 		sLONG8 mantissa = sLONG8(std::llround(a * std::pow(10.0, e)));
@@ -223,12 +229,6 @@ VString FormatRealText(Real inValue, UniChar inSeparator)
 		text.AppendUniChar(sep);
 		text.AppendUniCharRepeat('0', z);
 		text.AppendCString(digits.c_str());
-		return text;
-	}
-	if (a >= 1 && a < 1e13 && inValue == std::trunc(inValue)) {
-		// An integer of at most 13 digits: its digits, as "%.13g" gives them.
-		VString text;
-		text.AppendLong8(sLONG8(inValue));
 		return text;
 	}
 	char buffer[64];
