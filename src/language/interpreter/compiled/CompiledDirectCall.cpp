@@ -39,11 +39,23 @@ void CompiledRun::MaterializeChain()
 {
 	// The runs not made, outermost first, without recursion: a deep chain may be made near
 	// the end of the task's stack (the outermost run is always made).
-	std::vector<CompiledRun*> chain;
-	for (CompiledRun* run = this; !run->fMade; run = run->fCaller)
-		chain.push_back(run);
-	for (auto run = chain.rbegin(); run != chain.rend(); ++run)
-		(*run)->MakeFrame();
+	// The usual chain is short: its runs are listed without allocating.
+	constexpr size_t kListed = 16;
+	CompiledRun* listed[kListed];
+	size_t count = 0;
+	CompiledRun* run = this;
+	for (; !run->fMade && count < kListed; run = run->fCaller)
+		listed[count++] = run;
+	if (!run->fMade) {
+		std::vector<CompiledRun*> chain(listed, listed + count);
+		for (; !run->fMade; run = run->fCaller)
+			chain.push_back(run);
+		for (auto made = chain.rbegin(); made != chain.rend(); ++made)
+			(*made)->MakeFrame();
+		return;
+	}
+	while (count > 0)
+		listed[--count]->MakeFrame();
 }
 
 void CompiledRun::MakeFrame()
