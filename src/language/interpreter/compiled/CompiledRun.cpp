@@ -1276,8 +1276,16 @@ void CompiledRun::DoForEach(const CompiledLine& inLine)
 
 int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue)
 {
-	if (VQzVariable* variable = Bind(inSlot))
+	if (VQzVariable* variable = Bind(inSlot)) {
+		const uBYTE kind = ioValue.fKind;
+		if ((kind == lkReal || kind == lkLongInteger || kind == lkBoolean) && variable->GetCell().fKind == kind) {
+			// A number over one of its kind: what the typed assignment does, counted when the
+			// value changes.
+			variable->Assign(&ioValue, false, std::nullopt, std::nullopt);
+			return kVariableOK;
+		}
 		return TableOf(inSlot)->SetFoundVariable(*variable, ioValue, kForEachFlags);
+	}
 	// Made by its first value, as the walk makes it.
 	uBYTE scope = 0;
 	const uBYTE* name = ForEachLoopName(inLoop, &scope);
