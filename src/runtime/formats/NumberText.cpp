@@ -231,8 +231,9 @@ VString FormatRealText(Real inValue, UniChar inSeparator)
 		text.AppendCString(digits.c_str());
 		return text;
 	}
+	// What "%.13g" writes, without the C library's printing.
 	char buffer[64];
-	std::snprintf(buffer, sizeof(buffer), "%.*g", 13, inValue);
+	*std::to_chars(buffer, buffer + sizeof(buffer) - 1, inValue, std::chars_format::general, 13).ptr = 0;
 	VString text(buffer);
 	VIndex point = text.FindUniChar('.');
 	if (point > 0)
