@@ -170,6 +170,8 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 		if (fAppendTarget && VInlineString::AppendPastSharer(CellBytes(ioAccumulated) + kInlineStringOffset, CellBytes(*fAppendTarget) + kInlineStringOffset, VInlineString::View(CellBytes(inOperand) + kInlineStringOffset)))
 			return true;
 		// The value so far is this run's own: extended in place when its buffer is not shared.
+		if (VInlineString::AppendInPlace(CellBytes(ioAccumulated) + kInlineStringOffset, VInlineString::View(CellBytes(inOperand) + kInlineStringOffset)))
+			return true;
 		VString text;
 		VInlineString::GetString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
 		VInlineString::Release(CellBytes(ioAccumulated) + kInlineStringOffset);
