@@ -3,7 +3,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
-using namespace compiled;
+using namespace ulmo;
 
 namespace {
 
@@ -112,10 +112,10 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 	VDBLanguageRoot* root = ioRun.fContext->GetRoot();
 	if (!interpreted || !root || !root->IsUnicodeMode() || !ioRun.fLocals->IsUnicodeMode() || ioRun.fCode->GetCount() != ioRun.fLineCount)
 		return false;
-	const CompiledMethod* method = CompiledFormOf(*ioRun.fCode).get();
-	if (!method || !ScopesBindHere(*method, ioRun.fContext, interpreted))
+	const CompiledMethod* method = compiled::CompiledFormOf(*ioRun.fCode).get();
+	if (!method || !compiled::ScopesBindHere(*method, ioRun.fContext, interpreted))
 		return false;
-	CompiledRun run(ioRun, *method, *interpreted);
+	compiled::CompiledRun run(ioRun, *method, *interpreted);
 	run.Run();
 	return true;
 }

@@ -2,7 +2,9 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
-using namespace compiled;
+using namespace ulmo;
+
+namespace compiled {
 
 namespace {
 
@@ -898,14 +900,16 @@ CompileResult CompileCode(const VQzTokens& inCode)
 
 } // namespace
 
+} // namespace compiled
+
 std::shared_ptr<const CompiledMethod> CompiledMethod::Compile(const VQzTokens& inCode)
 {
-	return CompileCode(inCode).fMethod;
+	return compiled::CompileCode(inCode).fMethod;
 }
 
 std::vector<std::string> DescribeTokenWalkLines(const VQzTokens& inCode)
 {
-	CompileResult result = CompileCode(inCode);
+	compiled::CompileResult result = compiled::CompileCode(inCode);
 	if (!result.fMethod)
 		return { "method: " + result.fReason };
 	return result.fLineReasons;
@@ -913,6 +917,6 @@ std::vector<std::string> DescribeTokenWalkLines(const VQzTokens& inCode)
 
 bool IsPureMethod(const VQzTokens& inCode)
 {
-	CompileResult result = CompileCode(inCode);
+	compiled::CompileResult result = compiled::CompileCode(inCode);
 	return result.fMethod && result.fMethod->fPure;
 }
