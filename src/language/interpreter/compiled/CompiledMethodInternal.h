@@ -526,12 +526,12 @@ private:
 	}
 	bool StoreLocal(const CompiledLine& inLine);
 	bool StoreElement(const CompiledLine& inLine);
-	bool AppendToLocal(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline bool AppendToLocal(const CompiledLine& inLine);
 	// The variable an assignment's value is for while it is evaluated: a text the value began
 	// as may grow in its buffer past the variable's characters (see AppendPastSharer).
 	const LanguageValue* fAppendTarget = nullptr;
 	void EndAppendTarget(uint16_t inSlot);
-	bool UpdateNumber(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine);
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const
 	{
@@ -627,9 +627,12 @@ private:
 		CheckStopAfterStatement(fRun);
 		fPrecisionKnown = false; // the debugger may have run commands
 	}
-	void Execute(const CompiledLine& inLine, int32_t inCurrent); // inCurrent: fRun.fLine
+	// Inline, as the lines' own steps: Run is their one caller.
+	[[gnu::always_inline]] inline void Execute(const CompiledLine& inLine, int32_t inCurrent); // inCurrent: fRun.fLine
 	void DoFor(const CompiledLine& inLine);
-	void DoEndFor();
+	// A For whose header the walk's reader reads.
+	[[gnu::noinline]] void DoWalkedFor(const CompiledLine& inLine, RunLoop& ioRecord);
+	[[gnu::always_inline]] inline void DoEndFor();
 	void DoForEach(const CompiledLine& inLine);
 	void DoEndForEach();
 	// The For each step's assignment of a value to a bound loop variable, as ExecuteTokens

@@ -1169,6 +1169,28 @@ bool NumberOf(const LanguageValue& inValue, double& outNumber)
 	return std::isfinite(outNumber);
 }
 
+void CompiledRun::DoWalkedFor(const CompiledLine& inLine, RunLoop& ioRecord)
+{
+	BindLine();
+	fPrecisionKnown = false; // the header may run commands
+	ForHeader header;
+	if (!OpenForLoop(fRun, header)) {
+		// A refused header opens no loop: an error method goes on after its End for.
+		fNext = inLine.fJump + 1;
+		return;
+	}
+	ioRecord.fEnd = header.fEnd;
+	ioRecord.fStep = header.fStep;
+	fLoops.push_back(std::move(ioRecord));
+	if (!std::isfinite(header.fEnd) || !std::isfinite(header.fStep) || header.fStep == 0) {
+		// The walk steps such a loop, from its End for.
+		fRun.fLine = inLine.fJump;
+		HandOver();
+		return;
+	}
+	fNext = inLine.fJump;
+}
+
 void CompiledRun::DoFor(const CompiledLine& inLine)
 {
 	// The bounds are read before the start is assigned: the compiler made sure they do not
@@ -1180,24 +1202,7 @@ void CompiledRun::DoFor(const CompiledLine& inLine)
 	record.fFor = true;
 	record.fSlot = inLine.fSlot;
 	if (inLine.fHeaderWalked) {
-		BindLine();
-		fPrecisionKnown = false; // the header may run commands
-		ForHeader header;
-		if (!OpenForLoop(fRun, header)) {
-			// A refused header opens no loop: an error method goes on after its End for.
-			fNext = inLine.fJump + 1;
-			return;
-		}
-		record.fEnd = header.fEnd;
-		record.fStep = header.fStep;
-		fLoops.push_back(std::move(record));
-		if (!std::isfinite(header.fEnd) || !std::isfinite(header.fStep) || header.fStep == 0) {
-			// The walk steps such a loop, from its End for.
-			fRun.fLine = inLine.fJump;
-			HandOver();
-			return;
-		}
-		fNext = inLine.fJump;
+		DoWalkedFor(inLine, record);
 		return;
 	}
 	bool numbers = Evaluate(inLine.fEnd) && NumberOf(fRegisters[0], record.fEnd);
