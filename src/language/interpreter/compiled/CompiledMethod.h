@@ -11,8 +11,9 @@
 // the token walk, which gives the errors with their numbers and offsets. Lines the compiler
 // does not take (commands, calls inside expressions, fields, arrays, object paths ...) run
 // through the token walk every time; a method with blocks it does not take (Use, SQL, or
-// blocks that do not pair up) runs through the token walk entirely. A For each header is read
-// by the walk's reader once per loop; its steps and body are the run's.
+// blocks that do not pair up) runs through the token walk entirely. A For each header, and a
+// For header whose bounds do not compile, is read by the walk's reader once per loop; its steps
+// and body are the run's.
 //
 // Method calls run as operations in assignments, in the conditions of If, While and Until
 // and as lines of their own, when nothing but constants and parameters is read before them
