@@ -293,6 +293,55 @@ void BM_MethodWithCommand(benchmark::State& ioState)
 	RunWork(ioState, work);
 }
 
+// Text appends, a replace and a find loop over a text of 100,000 lines (1.5 million
+// characters).
+void BM_TextFindReplace(benchmark::State& ioState)
+{
+	static const Work work{ "textfind",
+		"$t:=\"\"\n"
+		"For ($i;1;100000)\n"
+		"  $t:=$t+\"line \"+value_to_text($i)+\" value \"+value_to_text($i%97)+\"\\r\"\n"
+		"End for\n"
+		"$t:=text_replace($t;\"value\";\"v\")\n"
+		"$count:=0\n"
+		"$pos:=text_find(\"v 1\";$t)\n"
+		"While ($pos>0)\n"
+		"  $count:=$count+1\n"
+		"  $pos:=text_find(\"v 1\";$t;$pos+1)\n"
+		"End while\n"
+		"$n:=text_length($t)\n"
+		"$t:=\"\"\n",
+		"",
+		"def run():\n"
+		"    t = ''\n"
+		"    for i in range(1, 100001):\n"
+		"        t += 'line ' + str(i) + ' value ' + str(i % 97) + '\\r'\n"
+		"    t = t.replace('value', 'v')\n"
+		"    count = 0\n"
+		"    pos = t.find('v 1')\n"
+		"    while pos >= 0:\n"
+		"        count += 1\n"
+		"        pos = t.find('v 1', pos + 1)\n"
+		"    return count, len(t)\n"
+		"count, n = run()\n"
+		"print('$count=' + str(count))\n"
+		"print('$n=' + str(n))\n",
+		"local function run()\n"
+		"  local out = {}\n"
+		"  for i = 1, 100000 do out[#out + 1] = 'line ' .. i .. ' value ' .. (i % 97) .. '\\r' end\n"
+		"  local t = (table.concat(out):gsub('value', 'v'))\n"
+		"  local count = 0\n"
+		"  local pos = t:find('v 1', 1, true)\n"
+		"  while pos do count = count + 1; pos = t:find('v 1', pos + 1, true) end\n"
+		"  return count, #t\n"
+		"end\n"
+		"local count, n = run()\n"
+		"print('$count=' .. count)\n"
+		"print('$n=' .. n)\n",
+		true };
+	RunWork(ioState, work);
+}
+
 std::string ToolPath(const char* inTool)
 {
 	return (std::filesystem::path(QzlangPath()).parent_path() / inTool).string();
@@ -346,3 +395,4 @@ BENCHMARK(BM_ForEach)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisec
 BENCHMARK(BM_TextLines)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayWords)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MethodWithCommand)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextFindReplace)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -24,6 +24,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@
 using namespace ulmo;
 
 namespace {
+
+// Texts at least this long keep their collator search from one text_find to the next.
+constexpr VIndex kHeldSearchLength = 4096;
 
 constexpr uint8_t kStarMarker = 3;
 constexpr int32_t kLargestLong = std::numeric_limits<int32_t>::max();
@@ -228,7 +232,7 @@ void TextFind(CommandCallBlock& ioBlock)
 		length = position ? pattern.GetLength() : 0;
 	} else {
 		sLONG matched = 0;
-		sLONG at = GetCommandCollator(ioBlock)->FindString(text.View(), pattern.View(), start - 1, false, &matched);
+		sLONG at = GetCommandCollator(ioBlock)->FindString(text.View(), text.GetLength() >= kHeldSearchLength ? std::make_shared<const VString>(text) : nullptr, pattern.View(), start - 1, false, &matched);
 		position = at < 0 ? 0 : at + 1;
 		length = at < 0 ? 0 : matched;
 	}

@@ -146,6 +146,57 @@ ForEachLoopPtr NewForEachLoop()
 	return ForEachLoopPtr(new ForEachLoop);
 }
 
+bool OpenForLoop(MethodExecState& ioRun, ForHeader& outHeader)
+{
+	// "(" variable ";" start ";" end [";" step] ")": a header without its bounds, or bounds
+	// that are no numbers, would leave a loop that never steps.
+	auto refuse = [&](int16_t inError) {
+		if (inError != 0 && !RunHasError(ioRun))
+			RaiseLineError(inError, ioRun.fTokens, &ioRun);
+		return false;
+	};
+	// A bound: the argument's value, which must be a number.
+	auto readBound = [&](LanguageValue& outValue) {
+		EvaluateArgumentTokens(outValue, ioRun);
+		if (!RunHasError(ioRun) && !IsLoopNumber(outValue.fKind))
+			RaiseLineError(kErrorNumberExpected, ioRun.fTokens, &ioRun);
+		return !RunHasError(ioRun);
+	};
+	if (NextRunToken(ioRun)[0] != TokenOpenParen)
+		return refuse(kErrorNotAssignable);
+	const uBYTE* variable = NextRunToken(ioRun);
+	if (variable[0] != TokenProcessVariable && variable[0] != TokenLocalVariable && variable[0] != TokenInterprocessVariable)
+		return refuse(kErrorNotAssignable);
+	outHeader.fScope = variable[0] == TokenLocalVariable ? 0
+		: variable[0] == TokenProcessVariable           ? 1
+														: 2;
+	std::memcpy(outHeader.fName, variable + 2, size_t(variable[2]) + 1);
+	if (NextRunToken(ioRun)[0] != TokenSemicolon)
+		return refuse(kErrorNotAssignable);
+	StLanguageValue start;
+	if (!readBound(start.Get()))
+		return refuse(0);
+	if (NextRunToken(ioRun)[0] != TokenSemicolon)
+		return refuse(kErrorNotAssignable);
+	double* bounds[2] = { &outHeader.fEnd, &outHeader.fStep };
+	for (double* bound : bounds) {
+		StLanguageValue value;
+		if (!readBound(value.Get()))
+			return refuse(0);
+		LanguageValueToReal(value.Get(), bound, false);
+		uBYTE after = NextRunToken(ioRun)[0];
+		if (after == TokenCloseParen)
+			break;
+		if (after != TokenSemicolon || bound == &outHeader.fStep)
+			return refuse(kErrorNotAssignable);
+	}
+	uBYTE rest = PeekRunToken(ioRun);
+	if (rest != TokenEnd && rest != TokenComment)
+		return refuse(kErrorNotAssignable);
+	ioRun.fContext->ExecuteTokens(outHeader.fScope, outHeader.fName, 0, start.Get(), kForStartFlags);
+	return !RunHasError(ioRun);
+}
+
 bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
 {
 	auto raise = [&](int16_t inError) {
@@ -353,11 +404,6 @@ private:
 		int16_t offset = int16_t(fRun.fReadOffset);
 		return NextTokenInPlace(fRun.fTokens, offset);
 	}
-	static bool IsVariableToken(uBYTE inKind) { return inKind == TokenProcessVariable || inKind == TokenLocalVariable || inKind == TokenInterprocessVariable; }
-	static uBYTE ScopeOf(uBYTE inKind) { return inKind == TokenLocalVariable ? 0
-			: inKind == TokenProcessVariable                                 ? 1
-																			 : 2; }
-	bool ReadLoopVariable(LoopRecord& ioRecord);
 
 	MethodExecState& fRun;
 	VDBLanguageContext* fContext;
@@ -617,68 +663,21 @@ void StatementLoop::DoUntil()
 	PopLoop();
 }
 
-bool StatementLoop::ReadLoopVariable(LoopRecord& ioRecord)
-{
-	if (NextRaw()[0] != TokenOpenParen) {
-		RaiseError(kErrorNotAssignable);
-		return false;
-	}
-	const uBYTE* variable = NextRaw();
-	if (!IsVariableToken(variable[0])) {
-		RaiseError(kErrorNotAssignable);
-		return false;
-	}
-	ioRecord.fScope = ScopeOf(variable[0]);
-	std::memcpy(ioRecord.fName, variable + 2, size_t(variable[2]) + 1);
-	return true;
-}
-
 void StatementLoop::DoFor()
 {
 	const int32_t current = fRun.fLine;
-	LoopRecord& record = PushLoop(TokenFor, current + 1);
-	// "(" variable ";" start ";" end [";" step] ")": a header without its bounds, or bounds
-	// that are no numbers, would leave a loop that never steps. A refused header opens no
-	// loop: an error method goes on after its End for.
-	auto refuse = [&](int16_t inError) {
-		if (!HasError())
-			RaiseError(inError);
-		PopLoop();
+	ForHeader header;
+	if (!OpenForLoop(fRun, header)) {
+		// A refused header opens no loop: an error method goes on after its End for.
 		int32_t end = ScanForEnd(current + 1, TokenFor, TokenEndFor);
 		fNext = end ? end + 1 : 0;
-	};
-	// A bound: the argument's value, which must be a number.
-	auto readBound = [&](LanguageValue& outValue) {
-		EvaluateArgumentTokens(outValue, fRun);
-		if (!HasError() && !IsLoopNumber(outValue.fKind))
-			RaiseError(kErrorNumberExpected);
-		return !HasError();
-	};
-	if (!ReadLoopVariable(record) || NextRaw()[0] != TokenSemicolon)
-		return refuse(kErrorNotAssignable);
-	StLanguageValue start;
-	if (!readBound(start.Get()))
-		return refuse(0);
-	if (NextRaw()[0] != TokenSemicolon)
-		return refuse(kErrorNotAssignable);
-	double* bounds[2] = { &record.fEnd, &record.fStep };
-	for (double* bound : bounds) {
-		StLanguageValue value;
-		if (!readBound(value.Get()))
-			return refuse(0);
-		LanguageValueToReal(value.Get(), bound, false);
-		uBYTE after = NextRaw()[0];
-		if (after == TokenCloseParen)
-			break;
-		if (after != TokenSemicolon || bound == &record.fStep)
-			return refuse(kErrorNotAssignable);
+		return;
 	}
-	uBYTE rest = PeekRaw()[0];
-	if (rest != TokenEnd && rest != TokenComment)
-		return refuse(kErrorNotAssignable);
-	fContext->ExecuteTokens(record.fScope, record.fName, 0, start.Get(), kForStartFlags);
-	if (HasError())
-		return refuse(0);
+	LoopRecord& record = PushLoop(TokenFor, current + 1);
+	record.fScope = header.fScope;
+	std::memcpy(record.fName, header.fName, sizeof(record.fName));
+	record.fEnd = header.fEnd;
+	record.fStep = header.fStep;
 	GoToLoopEnd(current, TokenFor, TokenEndFor, kErrorNoEndFor);
 }
 

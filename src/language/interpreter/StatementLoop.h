@@ -22,6 +22,19 @@ struct MethodExecState;
 // Runs the lines of the run from line 1; the effective context's error code at the end.
 [[nodiscard]] int16_t ExecuteMethodLines(MethodExecState& ioRun);
 
+// A For header's variable (its Pascal name and scope: 0 local, 1 process, 2 interprocess)
+// and bounds, as the walk and compiled runs read it.
+struct ForHeader {
+	uBYTE fScope = 0;
+	uBYTE fName[256] = { 0 };
+	double fEnd = 0;
+	double fStep = 1;
+};
+// Reads a For header from the run's read offset (past the keyword) and assigns the start to
+// its variable: the start, end and step evaluated in that order. False when it fails (the
+// error raised): no loop is open then.
+[[nodiscard]] bool OpenForLoop(MethodExecState& ioRun, ForHeader& outHeader);
+
 // An open For each (its variable, iterator and While or Until clause), shared by the walk
 // and compiled runs.
 struct ForEachLoop;

@@ -139,6 +139,19 @@ struct VCollator::Impl {
 	// ICU string searches are costly to make and not thread-safe: a pool of them is reused.
 	std::mutex searchMutex;
 	std::vector<std::unique_ptr<icu::StringSearch>> searches;
+	// The search of the last long text searched through a string, with the string (see
+	// FindString); under searchMutex, taken out while it is used.
+	struct HeldSearch {
+		std::shared_ptr<const void> fHolder; // of the characters of fText
+		std::u16string_view fText;
+		std::u16string fPattern;
+		std::unique_ptr<icu::StringSearch> fSearch;
+	};
+	std::unique_ptr<HeldSearch> held;
+	static constexpr size_t kHeldTextLength = 4096; // shorter texts are read again, as cheap
+	// The first match at or after inStart in the string's text by its held search, as Search
+	// finds it in the text from inStart; false when the held search does not serve.
+	bool SearchHeld(std::u16string_view inText, std::shared_ptr<const void> inHolder, std::u16string_view inPattern, int32_t inStart, int32_t& outPos, int32_t& outLength);
 
 	// The tables, or null while the collator has been used too little for them to pay: until
 	// then ICU answers (a short-lived program that compares a few names never makes them).
@@ -371,6 +384,61 @@ int32_t VCollator::Impl::Search(std::u16string_view inText, std::u16string_view 
 	return pos;
 }
 
+bool VCollator::Impl::SearchHeld(std::u16string_view inText, std::shared_ptr<const void> inHolder, std::u16string_view inPattern, int32_t inStart, int32_t& outPos, int32_t& outLength)
+{
+	const std::u16string_view text = inText;
+	if (text.size() < kHeldTextLength || text.size() > size_t(INT32_MAX) || inStart < 0 || size_t(inStart) >= text.size() || inPattern.empty())
+		return false;
+	std::unique_ptr<HeldSearch> search;
+	{
+		std::lock_guard<std::mutex> lock(searchMutex);
+		search = std::move(held);
+	}
+	const bool same = search && search->fText.data() == text.data() && search->fText.size() == text.size() && search->fPattern == inPattern;
+	auto giveBack = [&] {
+		std::lock_guard<std::mutex> lock(searchMutex);
+		if (!held)
+			held = std::move(search);
+	};
+	// The search goes on in the whole text: the same as a search of the text from inStart when
+	// no character near the cut takes part in a sequence (a contraction, a combining mark, a
+	// surrogate pair, CR LF) that the cut would split. A text searched again pays for the tables.
+	if (inStart > 0) {
+		const RankTables* tables = Ranks(same);
+		bool free = tables != nullptr && !(text[size_t(inStart) - 1] == '\r' && text[size_t(inStart)] == '\n');
+		for (int32_t at = std::max(0, inStart - 3); free && at < std::min<int32_t>(int32_t(text.size()), inStart + 3); ++at)
+			free = IsSimple(*tables, text[size_t(at)]) || text[size_t(at)] < 0x20; // controls take part in no contraction
+		if (!free) {
+			giveBack();
+			return false;
+		}
+	}
+	UErrorCode status = U_ZERO_ERROR;
+	if (!same) {
+		if (!search)
+			search = std::make_unique<HeldSearch>();
+		search->fHolder = std::move(inHolder);
+		search->fText = text;
+		search->fPattern.assign(inPattern);
+		const icu::UnicodeString pattern = Alias(inPattern);
+		const icu::UnicodeString whole = Alias(text);
+		if (search->fSearch) {
+			search->fSearch->setPattern(pattern, status);
+			search->fSearch->setText(whole, status);
+		} else {
+			search->fSearch = std::make_unique<icu::StringSearch>(pattern, whole, primary.get(), nullptr, status);
+		}
+	}
+	outPos = U_SUCCESS(status) ? search->fSearch->following(inStart, status) : USEARCH_DONE;
+	outLength = 0;
+	if (U_FAILURE(status))
+		return false; // dropped: the next call makes it again
+	if (outPos != USEARCH_DONE)
+		outLength = search->fSearch->getMatchedLength();
+	giveBack();
+	return true;
+}
+
 void VCollator::Impl::SearchAll(std::u16string_view inText, std::u16string_view inPattern, sLONG inMaxCount, std::vector<std::pair<sLONG, sLONG>>& outMatches)
 {
 	if (inText.empty() || inPattern.empty() || inText.size() > size_t(INT32_MAX))
@@ -473,6 +541,11 @@ bool VCollator::EqualString(std::u16string_view inText1, std::u16string_view inT
 
 sLONG VCollator::FindString(std::u16string_view inText, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG* outMatchLength) const
 {
+	return FindString(inText, nullptr, inPattern, inStart, inWithDiacritics, outMatchLength);
+}
+
+sLONG VCollator::FindString(std::u16string_view inText, std::shared_ptr<const void> inHolder, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG* outMatchLength) const
+{
 	if (outMatchLength)
 		*outMatchLength = 0;
 	if (inStart < 0 || size_t(inStart) > inText.size())
@@ -491,19 +564,42 @@ sLONG VCollator::FindString(std::u16string_view inText, std::u16string_view inPa
 	if (rest.empty())
 		return -1;
 	const RankTables* ranks = fImpl->Ranks();
-	if (ranks && Impl::AllSimple(*ranks, inPattern) && Impl::AllSimple(*ranks, rest)) {
-		UniChar first = inPattern[0];
-		for (size_t i = 0; i + inPattern.size() <= rest.size(); ++i) {
+	if (ranks && Impl::AllSimple(*ranks, inPattern)) {
+		// The shortcut over the simple characters from the start, as far as they go: a match
+		// there, followed by a simple character or the end, is the one ICU finds.
+		const size_t count = inPattern.size();
+		const UniChar first = inPattern[0];
+		size_t simple = 0; // rest[0, simple) is simple
+		size_t i = 0;
+		for (; i + count <= rest.size(); ++i) {
+			const size_t needed = std::min(rest.size(), i + count + 1);
+			while (simple < needed && Impl::IsSimple(*ranks, rest[simple]))
+				++simple;
+			if (simple < needed)
+				break;
 			if (ranks->primaryRank[rest[i]] == ranks->primaryRank[first] && Impl::FastEqualAt(*ranks, rest, i, inPattern)) {
 				if (outMatchLength)
-					*outMatchLength = sLONG(inPattern.size());
+					*outMatchLength = sLONG(count);
 				return inStart + sLONG(i);
 			}
 		}
-		return -1;
+		if (i + count > rest.size()) {
+			while (simple < rest.size() && Impl::IsSimple(*ranks, rest[simple]))
+				++simple;
+			if (simple == rest.size())
+				return -1;
+		}
 	}
 	int32_t length = 0;
-	int32_t pos = fImpl->Search(rest, inPattern, false, &length);
+	int32_t pos = USEARCH_DONE;
+	if (inHolder && fImpl->SearchHeld(inText, std::move(inHolder), inPattern, int32_t(inStart), pos, length)) {
+		if (pos == USEARCH_DONE)
+			return -1;
+		if (outMatchLength)
+			*outMatchLength = length;
+		return sLONG(pos);
+	}
+	pos = fImpl->Search(rest, inPattern, false, &length);
 	if (pos == USEARCH_DONE)
 		return -1;
 	if (outMatchLength)

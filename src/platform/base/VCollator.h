@@ -88,6 +88,11 @@ public:
 	// outMatchLength gets the length of the text that matched, which may differ from the
 	// pattern's without diacritics ("e" matches "e" followed by a combining accent).
 	sLONG FindString(std::u16string_view inText, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG* outMatchLength = nullptr) const;
+	// The same, inHolder keeping inText's characters as they are while it is held (a string
+	// sharing their buffer, so that nothing changes them in place): a long text's search is
+	// kept with it for the next call on the same characters, which goes on from inStart
+	// instead of reading the whole text again. Null: as the call above.
+	sLONG FindString(std::u16string_view inText, std::shared_ptr<const void> inHolder, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG* outMatchLength = nullptr) const;
 	// The matches of inPattern in inText, left to right and not overlapping, at most inMaxCount
 	// of them, as (position, length) pairs; one pass over the text.
 	std::vector<std::pair<sLONG, sLONG>> FindStrings(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics, sLONG inMaxCount) const;

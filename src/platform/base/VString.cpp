@@ -434,10 +434,16 @@ VString& VString::AppendLong(sLONG inValue)
 
 VString& VString::AppendLong8(sLONG8 inValue)
 {
-	char buf[32];
-	auto r = std::to_chars(buf, buf + sizeof(buf), inValue);
-	*r.ptr = 0;
-	return AppendCString(buf);
+	char digits[32];
+	auto r = std::to_chars(digits, digits + sizeof(digits), inValue);
+	UniChar chars[32];
+	const VIndex count = VIndex(r.ptr - digits);
+	for (VIndex i = 0; i < count; ++i)
+		chars[i] = UniChar(digits[i]);
+	// An empty string takes a buffer of the digits' size, as AppendString gives it.
+	if (fLength == 0 && !fIsNull)
+		return AppendString(VString(chars, count));
+	return AppendUniChars(chars, count);
 }
 
 VString& VString::AppendReal(Real inValue)

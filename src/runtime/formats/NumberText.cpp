@@ -208,8 +208,14 @@ VString FormatRealText(Real inValue, UniChar inSeparator)
 		return VString();
 	if (std::isinf(inValue))
 		return VString(inValue > 0 ? "INF" : "-INF");
-	UniChar sep = inSeparator ? inSeparator : GetSystemDecimalPoint();
 	Real a = std::fabs(inValue);
+	if (a >= 1 && a < 1e13 && inValue == std::trunc(inValue)) {
+		// An integer of at most 13 digits: its digits, as "%.13g" gives them.
+		VString text;
+		text.AppendLong8(sLONG8(inValue));
+		return text;
+	}
+	UniChar sep = inSeparator ? inSeparator : GetSystemDecimalPoint();
 	if (a >= 1e-16 && a < 1) {
 		int e = 13 + int(std::fabs(std::log10(a)));
 		sLONG8 mantissa = sLONG8(std::llround(a * std::pow(10.0, e)));
@@ -225,8 +231,9 @@ VString FormatRealText(Real inValue, UniChar inSeparator)
 		text.AppendCString(digits.c_str());
 		return text;
 	}
+	// What "%.13g" writes, without the C library's printing.
 	char buffer[64];
-	std::snprintf(buffer, sizeof(buffer), "%.*g", 13, inValue);
+	*std::to_chars(buffer, buffer + sizeof(buffer) - 1, inValue, std::chars_format::general, 13).ptr = 0;
 	VString text(buffer);
 	VIndex point = text.FindUniChar('.');
 	if (point > 0)

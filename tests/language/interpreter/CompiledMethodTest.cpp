@@ -860,7 +860,7 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "Use ($o)\nEnd use", { "method: Use block" } },
 		{ "Repeat\n$a:=1\nEnd for", { "method: EndFor does not close its block" } },
 		{ "For ($i;1;2)\n$a:=1", { "method: block without its end" } },
-		{ "For ($i)\nEnd for", { "method: For header on line 1" } },
+		{ "For ($i)\nEnd for", { "1: For header" } },
 		{ "For (<>i;1;2)\nEnd for", { "method: For header on line 1" } },
 		{ "$x:=1+\n$y:=*2\n$z:=$a $b", { "1: missing operand", "2: operand Operator", "3: after operand LocalVariable" } },
 	};
@@ -874,6 +874,48 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		ASSERT_TRUE(tokens);
 		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
 	}
+}
+
+// A For header whose bounds do not compile is read by the walk's reader, once per loop; the
+// rest of the method stays compiled.
+TEST_F(CompiledMethodTest, ForHeadersTheCompilerLeavesToTheWalk)
+{
+	AddMethod("bound", "<>order:=<>order+value_to_text($1)\n$0:=$1");
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+	};
+	const Case cases[] = {
+		{ "$s:=\"abcde\"\n$n:=0\nFor ($i;1;text_length(value_to_text(12345)))\n$n:=$n+text_length(text_substring($s;$i))\nEnd for", { "3: For header: operand Command", "4: operand Command" } },
+		// Start, end and step evaluated once each, in that order.
+		{ "<>order:=\"\"\n$n:=0\nFor ($i;bound(1);bound(7);bound(2))\n$n:=$n+$i\nEnd for\n$o:=<>order", { "3: For header: operand MethodCall" } },
+		// Bounds that read the loop variable read it before the start is assigned.
+		{ "$i:=3\nFor ($i;1;$i+2)\n$n:=$n+$i\nEnd for", { "2: For header" } },
+		// Nested, the inner loop's header left to the walk each time the outer one steps.
+		{ "For ($i;1;3)\nFor ($j;1;bound(4-$i))\n$s:=$s+value_to_text($i*10+$j)\nEnd for\nEnd for", { "2: For header: operand MethodCall" } },
+		// A bound that is no number, a header left open: the walk's errors, past the End for.
+		{ "For ($i;1;\"x\"+value_to_text(bound(2)))\n$n:=1\nEnd for\n$after:=1", { "1: For header: operand Command" } },
+		{ "For ($i)\n$n:=1\nEnd for\n$after:=1", { "1: For header" } },
+		{ "For ($i;1;bound(3);3;4)\n$n:=1\nEnd for\n$after:=1", { "1: For header: operand MethodCall" } },
+		// A step of 0 leaves the stepping to the walk; the body moves the variable.
+		{ "For ($i;1;bound(4);0)\n$n:=$n+1\n$i:=$i+1\nEnd for", { "1: For header: operand MethodCall" } },
+		// The body makes the variable a text: the End for refuses it.
+		{ "For ($i;1;bound(4))\n$i:=\"x\"\nEnd for\n$after:=1", { "1: For header: operand MethodCall" } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		ExpectSameBothWays(c.fText);
+		if (HasFatalFailure())
+			return;
+	}
+	Run(cases[1].fText);
+	EXPECT_EQ(Local("o"), "172");
+	EXPECT_EQ(Local("n"), "16");
 }
 
 TEST_F(CompiledMethodTest, ParenthesesNestDeepOrLeftOpen)

@@ -311,6 +311,58 @@ TEST(VCollator, ShortcutAgreesWithICU)
 	}
 }
 
+TEST(VCollator, SearchesKeptWithALongTextFindWhatICUFindsFromEachStart)
+{
+	// A find loop over a long text (each search from past the last match) and searches from
+	// other starts, the text held: each must find what ICU finds in the text from the start.
+	struct Dialect {
+		DialectCode code;
+		const char* locale;
+	} dialects[] = { { DC_ENGLISH_US, "en_US" }, { 0x0406, "da_DK" }, { 0x0405, "cs_CZ" } };
+	const std::u16string alphabet = u"aAbcChHv 1\r\n\r-\u00E9e\u0301\u00E5\u00DF";
+	const std::u16string patterns[] = { u"v 1", u"ch", u"a", u"e", u"\r\n" };
+	for (const Dialect& d : dialects) {
+		VCollator collator(d.code);
+		UErrorCode status = U_ZERO_ERROR;
+		std::unique_ptr<icu::Collator> primary(icu::Collator::createInstance(icu::Locale(d.locale), status));
+		ASSERT_TRUE(U_SUCCESS(status)) << d.locale;
+		primary->setStrength(icu::Collator::PRIMARY);
+		std::mt19937 random(7);
+		std::u16string text;
+		while (text.size() < 6000)
+			text.push_back(alphabet[random() % alphabet.size()]);
+		auto holder = std::make_shared<const std::u16string>(text);
+		const std::u16string_view held(*holder);
+		for (const std::u16string& pattern : patterns) {
+			auto expected = [&](sLONG inStart, sLONG& outLength) {
+				std::u16string_view rest = held.substr(size_t(inStart));
+				icu::UnicodeString p(false, pattern.data(), int32_t(pattern.size()));
+				icu::UnicodeString r(false, rest.data(), int32_t(rest.size()));
+				UErrorCode st = U_ZERO_ERROR;
+				icu::StringSearch search(p, r, static_cast<icu::RuleBasedCollator*>(primary.get()), nullptr, st);
+				int32_t at = U_SUCCESS(st) ? search.first(st) : USEARCH_DONE;
+				outLength = at == USEARCH_DONE ? 0 : search.getMatchedLength();
+				return at == USEARCH_DONE ? sLONG(-1) : inStart + at;
+			};
+			std::vector<sLONG> starts;
+			for (int n = 0; n < 40; ++n)
+				starts.push_back(sLONG(random() % held.size()));
+			for (sLONG start = 0, n = 0; start >= 0 && n < 60; ++n) {
+				sLONG length = 0, expectedLength = 0;
+				const sLONG found = collator.FindString(held, holder, pattern, start, false, &length);
+				ASSERT_EQ(found, expected(start, expectedLength)) << d.locale << " from " << start;
+				ASSERT_EQ(length, expectedLength) << d.locale << " from " << start;
+				start = found < 0 ? -1 : found + 1;
+				if (n < sLONG(starts.size())) {
+					const sLONG other = starts[size_t(n)];
+					ASSERT_EQ(collator.FindString(held, holder, pattern, other, false, &length), expected(other, expectedLength)) << d.locale << " from " << other;
+					ASSERT_EQ(length, expectedLength) << d.locale << " from " << other;
+				}
+			}
+		}
+	}
+}
+
 // The catalog check compares names of printable ASCII by folding their case when the collator
 // says it may: the root's weights must make that rule true, and a tailoring must turn it off.
 TEST(VCollator, PrintableASCIIFoldsByCaseOnlyUnderTheRootCollation)

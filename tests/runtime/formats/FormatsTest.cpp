@@ -7,7 +7,9 @@
 #include "../RuntimeTestSupport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace ulmo;
 
@@ -296,6 +298,12 @@ TEST_F(FormatsTest, WritingReals)
 		{ 1e20, "1e+20" },
 		{ 123.456, "123.456" },
 		{ 0, "0" },
+		{ -0.0, "-0" },
+		{ 2000000, "2000000" },
+		{ -123456789012, "-123456789012" },
+		{ 9999999999999, "9999999999999" },
+		{ 1e13, "1e+13" },
+		{ 12345678901234567.0, "1.234567890123e+16" },
 		{ NAN, "" },
 		{ INFINITY, "INF" },
 		{ -INFINITY, "-INF" },
@@ -304,6 +312,24 @@ TEST_F(FormatsTest, WritingReals)
 		EXPECT_EQ(FormatRealText(c.value, '.'), VString(c.expected)) << c.value;
 	EXPECT_EQ(FormatRealText(0.5, ','), VString("0,5"));
 	EXPECT_EQ(FormatRealText(2.5, ','), VString("2,5"));
+	// Past the fractions below 1, the text is what "%.13g" prints.
+	uint64_t bits = 0x9E3779B97F4A7C15ull;
+	std::vector<Real> values = { 1.5, -2.25, 123456.789, 1e13 + 0.5, 1e15, 1.2345678901234e100, 1e-20, -3.3e-300, 4.35, 0.1 + 0.2 + 1, 1e300 * 1e8 / 1e8, 5e-324 };
+	for (int n = 0; n < 2000; ++n) {
+		bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+		Real value;
+		std::memcpy(&value, &bits, sizeof value);
+		if (std::isfinite(value))
+			values.push_back(value);
+		values.push_back(Real(int64_t(bits >> 20)) / 1000.0);
+	}
+	for (Real value : values) {
+		if (std::fabs(value) >= 1e-16 && std::fabs(value) < 1)
+			continue;
+		char expected[64];
+		std::snprintf(expected, sizeof expected, "%.13g", value);
+		EXPECT_EQ(FormatRealText(value, '.'), VString(expected)) << expected;
+	}
 	VString text;
 	FormatRealToString(42, text, true);
 	EXPECT_EQ(text, VString("42"));

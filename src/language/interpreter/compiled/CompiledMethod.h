@@ -11,8 +11,9 @@
 // the token walk, which gives the errors with their numbers and offsets. Lines the compiler
 // does not take (commands, calls inside expressions, fields, arrays, object paths ...) run
 // through the token walk every time; a method with blocks it does not take (Use, SQL, or
-// blocks that do not pair up) runs through the token walk entirely. A For each header is read
-// by the walk's reader once per loop; its steps and body are the run's.
+// blocks that do not pair up) runs through the token walk entirely. A For each header, and a
+// For header whose bounds do not compile, is read by the walk's reader once per loop; its steps
+// and body are the run's.
 //
 // Method calls run as operations in assignments, in the conditions of If, While and Until
 // and as lines of their own, when nothing but constants and parameters is read before them
@@ -202,6 +203,9 @@ struct CompiledLine {
 	// (after its Else, or past End case); a Case branch: past End case.
 	int32_t fJump = 0;
 	std::vector<int32_t> fBranches; // Case of: the lines of its branches, in order
+	// For: the header is read by the walk's reader (its bounds do not compile), the steps are
+	// the run's.
+	bool fHeaderWalked = false;
 	// "$x:=$x+y" on the same slot: a text may be extended in place.
 	bool fAppendsToTarget = false;
 	// "$x:=$x+n" (or -, *) with a number literal n: a number is updated in one step, by the

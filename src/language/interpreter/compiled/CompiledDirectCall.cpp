@@ -1,0 +1,350 @@
+// Direct calls between compiled runs: the callee's working state, its run, and the frames
+// made when something looks at them.
+
+#include "language/interpreter/compiled/CompiledMethodInternal.h"
+
+namespace compiled {
+
+// What ExecuteMethodTokens sets up for a run whose state holds its code, parameters and
+// locals, called from a made caller (inFrom, in inCallerFrame, from the line inCallerTokens):
+// the frame, the state's frame fields from the caller's, the stack entry and the running
+// frame; what it swaps out is kept in ioMade for the call's return.
+calcblock& MakeCalledFrame(DirectFrame& ioMade, MethodExecState& ioState, const MethodExecState& inFrom, calcblock& inCallerFrame, MemHandle inCallerTokens, VDBLanguageContext_interpreted& inInterpreted, const OutermostRun& inOuter, VCodeDescriptor* inDescriptor)
+{
+	const int16_t table = inFrom.fTableNumber < 0 ? int16_t(inFrom.fTableNumber == INT16_MIN ? INT16_MAX : -inFrom.fTableNumber) : inFrom.fTableNumber;
+	calcblock& frame = ioMade.fFrame.emplace(&inInterpreted, inCallerFrame.GetHostData());
+	ioMade.fHeldCode = VRefPtr<const VQzTokens>(ioState.fCode);
+	frame.SetDefaultTable(inFrom.fTableContext, table);
+	frame.SetCallerValue(inFrom.fCallerValue);
+	frame.SetParameters(ioState.fParameterCount, ioState.fParameters);
+	ioState.fFrame = &frame;
+	ioState.fTableContext = inFrom.fTableContext;
+	ioState.fTableNumber = table;
+	ioState.fCallerValue = inFrom.fCallerValue;
+	VDBLanguageContext* const effective = inOuter.fEffective;
+	AStackEntry& entry = inOuter.fStack->PushEntry(); // filled before anything else pushes
+	entry.fState = &ioState;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = ioState.fLocals;
+	entry.fDescriptor = inDescriptor;
+	entry.fFormObject = effective->GetOwnCurrentFormObject();
+	// The line is the frame's current one while the method runs, as when the walk calls it.
+	ioMade.fCallerTokens = inCallerFrame.SwapCurrentTokens(inCallerTokens);
+	// The caller's frame is current and its process's context the task's: only the frame moves.
+	ioMade.fPreviousFrame = effective->SwapOwnRunningFrame(&frame);
+	return frame;
+}
+
+void CompiledRun::MaterializeChain()
+{
+	// The runs not made, outermost first, without recursion: a deep chain may be made near
+	// the end of the task's stack (the outermost run is always made).
+	// The usual chain is short: its runs are listed without allocating.
+	constexpr size_t kListed = 16;
+	CompiledRun* listed[kListed];
+	size_t count = 0;
+	CompiledRun* run = this;
+	for (; !run->fMade && count < kListed; run = run->fCaller)
+		listed[count++] = run;
+	if (!run->fMade) {
+		std::vector<CompiledRun*> chain(listed, listed + count);
+		for (; !run->fMade; run = run->fCaller)
+			chain.push_back(run);
+		for (auto made = chain.rbegin(); made != chain.rend(); ++made)
+			(*made)->MakeFrame();
+		return;
+	}
+	while (count > 0)
+		listed[--count]->MakeFrame();
+}
+
+void CompiledRun::MakeFrame()
+{
+	// The caller is made: its line bound as a call's line is.
+	CompiledRun& caller = *fCaller;
+	if (caller.fBindPending)
+		caller.BindCurrentLine();
+	calcblock& frame = MakeCalledFrame(fDirectFrame, fRun, caller.fRun, *caller.fFrame, caller.fRun.fTokens, fInterpreted, *fOuter, fDescriptor);
+	fFrame = &frame;
+	fStopFrame = &frame;
+	fMade = true;
+}
+
+CompiledRunScratch* CompiledRun::PrepareCallee(const CompiledOperation& inOperation, const std::shared_ptr<const CompiledMethod>& inForm, const VQzTokens& inCode, std::unique_ptr<CompiledRunScratch>& outTaken)
+{
+	const CompiledMethod* callee = inForm.get();
+	const std::shared_ptr<const CompiledMethod>& form = inForm;
+	const int32_t lines = inCode.GetCount();
+	if (!fScratch->fCallCells) {
+		fScratch->fCallCells = NewMemHandle(kDirectCallCells * int32_t(sizeof(LanguageValue)));
+		if (!fScratch->fCallCells)
+			return nullptr;
+		auto* cell = reinterpret_cast<LanguageValue*>(*fScratch->fCallCells);
+		for (int32_t i = 0; i < kDirectCallCells; ++i) {
+			cell[i].fKind = lkUndefined;
+			cell[i].fMode = 0;
+		}
+	}
+	// The callee's working state: the one kept from this run's last call of it, if any, which
+	// stays there while the call runs (only this run takes it); else one of the method's.
+	CompiledRunScratch::KeptCallee* kept = nullptr;
+	if (fDepth < kMaxKeptDepth) {
+		// The call's slot as last found, while it is still its callee's; else a search.
+		std::vector<CompiledRunScratch::KeptCallee>& keptCallees = fScratch->fKeptCallees;
+		uint8_t& at = fScratch->fKeptAt[inOperation.fOperand.fIndex];
+		if (at != 0 && keptCallees[at - 1u].fMethod == callee && !keptCallees[at - 1u].fAlive.expired()) {
+			kept = &keptCallees[at - 1u];
+		} else {
+			CompiledRunScratch::KeptCallee* gone = nullptr;
+			for (CompiledRunScratch::KeptCallee& each : keptCallees) {
+				if (each.fAlive.expired())
+					gone = &each;
+				else if (each.fMethod == callee)
+					kept = &each;
+			}
+			if (!kept && gone) {
+				kept = gone;
+				kept->fScratch.reset();
+			} else if (!kept && keptCallees.size() < kMaxKeptCallees) {
+				kept = &keptCallees.emplace_back();
+			}
+			if (kept && kept->fMethod != callee) {
+				kept->fMethod = callee;
+				kept->fAlive = form;
+			}
+			at = kept ? uint8_t(kept - keptCallees.data() + 1) : 0;
+		}
+	}
+	std::unique_ptr<CompiledRunScratch>& owner = kept ? kept->fScratch : outTaken;
+	if (!owner)
+		owner = callee->TakeScratch();
+	CompiledRunScratch* const scratch = owner.get();
+	auto giveBack = [&] {
+		if (outTaken)
+			callee->GiveBackScratch(std::move(outTaken));
+	};
+	// The table is filled once: while the code's compiled form is the callee, its lines are
+	// those the form was made from (replacing one drops the form, and the state is its form's).
+	const int32_t tableSize = lines * int32_t(sizeof(MemHandle));
+	if (scratch->fLineTableSize < tableSize) {
+		DisposeMemHandle(scratch->fLineTable);
+		scratch->fLineTableSize = 0;
+		scratch->fLineTable = NewMemHandle(tableSize);
+		if (!scratch->fLineTable) {
+			giveBack();
+			return nullptr;
+		}
+		scratch->fLineTableSize = tableSize;
+		std::memcpy(*scratch->fLineTable, inCode.GetBuffers(), size_t(tableSize));
+	}
+	if (!scratch->fLocals) {
+		scratch->fLocals = new (std::nothrow) VQzVariables(true);
+		if (!scratch->fLocals) {
+			giveBack();
+			return nullptr;
+		}
+	}
+	return scratch;
+}
+
+bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
+{
+	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
+	// The task's stack is measured once per outermost run: a run stays on its task's stack.
+	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
+	OutermostRun& outer = *fOuter;
+	if (!outer.fStackBottom)
+		outer.fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
+	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, stackTop - outer.fStackBottom))
+		return false;
+	// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
+	VCodeDescriptor* descriptor = target.fDescriptor.Get();
+	VQzDatabase* database = descriptor->GetDatabase();
+	const int32_t methodRef = descriptor->GetCodeResourceID();
+	// The code the call site ran last while the database still answers it (and holds it),
+	// else a reference of the call's own.
+	VRefPtr<const VQzTokens> held;
+	const VQzTokens*& last = fScratch->fLastCode[inOperation.fOperand.fIndex];
+	const VQzTokens* code = last;
+	if (!code || !database || !database->IsMethodCodeCurrent(methodRef, code)) [[unlikely]] {
+		// Reading code may drop what the database held for the runs not made above (a cache
+		// entry another thread changed): they hold their own once made.
+		EnsureBound();
+		Materialize();
+		sWORD error = 0;
+		held = VRefPtr<const VQzTokens>(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
+		code = held.Get();
+		last = code;
+		if (!code)
+			return false;
+	}
+	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
+	const CompiledMethod* callee = form.get();
+	const int32_t lines = code->GetCount();
+	if (!callee || lines < 1 || ((callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) && !ScopesBindHere(*callee, fContext, &fInterpreted)))
+		return false;
+	// Read at the outermost run's first direct call, together: the stack last.
+	if (!outer.fStack) [[unlikely]] {
+		if (!outer.fEffective)
+			outer.fEffective = fInterpreted.GetEffectiveContext();
+		if (!outer.fTaskErrors)
+			outer.fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
+		// A component's context shares the host's stack: the outermost run keeps it alive.
+		outer.fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
+		outer.fStack = outer.fHeldStack.Get();
+	}
+	struct PureBackOn {
+		OutermostRun* fOuter = nullptr;
+		~PureBackOn()
+		{
+			if (fOuter)
+				fOuter->fPureOff = false;
+		}
+	} pureBackOn;
+	if (fMethod.fPure || callee->fPure) [[unlikely]] {
+		if (fMethod.fPure)
+			NotePureCallSite(inOperation, target, *code, *callee);
+		bool stackShort = false;
+		if (callee->fPure && !outer.fPureOff && RunPure(inCall, inOperation, *callee, *code, descriptor, methodRef, inReals, outCode, stackShort))
+			return true;
+		if (stackShort) {
+			outer.fPureOff = true;
+			pureBackOn.fOuter = &outer;
+		}
+	}
+	// The callee's working state, with its cells, line table and locals: the one kept from
+	// this run's last call of it when it is still there, else the slow way.
+	std::unique_ptr<CompiledRunScratch> taken;
+	CompiledRunScratch* scratch = nullptr;
+	const uint8_t at = fScratch->fKeptAt[inOperation.fOperand.fIndex];
+	if (at != 0 && fDepth < kMaxKeptDepth && fScratch->fCallCells) {
+		CompiledRunScratch::KeptCallee& kept = fScratch->fKeptCallees[at - 1u];
+		if (kept.fMethod == callee && kept.fScratch && !kept.fAlive.expired() && kept.fScratch->fLineTableSize >= lines * int32_t(sizeof(MemHandle)) && kept.fScratch->fLocals)
+			scratch = kept.fScratch.get();
+	}
+	if (!scratch) {
+		scratch = PrepareCallee(inOperation, form, *code, taken);
+		if (!scratch)
+			return false;
+	}
+	auto giveBack = [&] {
+		if (taken)
+			callee->GiveBackScratch(std::move(taken));
+	};
+	// The arguments move into the cells, as CallProjectMethodWithValues moves them.
+	MemHandle cells = fScratch->fCallCells;
+	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
+	const int32_t count = inOperation.fOperator;
+	if (inReals) {
+		for (int32_t i = 0; i < count; ++i) {
+			cell[i + 1].fKind = lkReal;
+			cell[i + 1].fMode = 0;
+			CellSet<double>(&cell[i + 1], kValueOffset, inReals[i]);
+		}
+	} else {
+		for (int32_t i = 0; i < count; ++i) {
+			LanguageValue& argument = fRegisters[size_t(inOperation.fTarget + i)];
+			CopyCellBytes(cell[i + 1], argument);
+			cell[i + 1].fMode = 0;
+			argument.fKind = lkUndefined;
+		}
+	}
+	LanguageValue& result = fCallResults[inCall.fOrdinal];
+	if (result.fKind != lkUndefined)
+		ClearLanguageValue(result);
+	// The state is the working state's, left as a new one by its last run; its frame, table
+	// and caller value are set when the run is made.
+	MethodExecState& state = scratch->fState;
+	state.fLines = scratch->fLineTable;
+	state.fLineCount = lines;
+	state.fMethodReference = methodRef;
+	state.fCode = code;
+	VQzVariables* locals = scratch->fLocals;
+	state.fContext = &fInterpreted;
+	state.fParameters = reinterpret_cast<LanguageValue**>(cells);
+	state.fParameterCount = int16_t(count);
+	state.fLocals = locals;
+	state.fInterpreted = &fInterpreted;
+	VDBLanguageContext* const effective = outer.fEffective;
+	// The caller's line loop only goes on with no error: the callee starts from none, as
+	// ExecuteMethodLines starts.
+	effective->SetOwnErrorCode(0);
+	CompiledRun* run = scratch->fDirectRun;
+	if (!run || !run->Rearm(fInterpreted, *this, descriptor)) {
+		delete run;
+		scratch->fDirectRun = nullptr;
+		run = new CompiledRun(state, *callee, fInterpreted, *scratch, this, descriptor);
+		scratch->fDirectRun = run;
+	}
+	run->Run();
+	// Flushed in the callee's frame, as the general chain flushes them.
+	if (effective->HasOwnDeferredErrors())
+		run->Materialize();
+	const bool wasMade = run->IsMade();
+	// A run the walk finished may have set it since.
+	fPrecisionKnown = run->fPrecisionKnown && !run->fHandedOver;
+	fPrecision = run->fPrecision;
+	run->Finish();
+	outCode = effective->PeekOwnErrorCode();
+	if (wasMade) {
+		// The code is held until the call ends: the callee may have replaced it.
+		if (!held)
+			held = std::move(run->fDirectFrame.fHeldCode);
+		run->fDirectFrame.fHeldCode = nullptr;
+		// What the call made goes, in the order the general chain unwinds.
+		effective->SwapOwnRunningFrame(run->fDirectFrame.fPreviousFrame);
+		outer.fStack->Pop();
+		if (effective->HasOwnDeferredErrors()) {
+			fInterpreted.FlushDeferredErrors();
+			fPrecisionKnown = false;
+		}
+		fFrame->SwapCurrentTokens(run->fDirectFrame.fCallerTokens);
+		state.fFrame = nullptr;
+		state.fTokens = nullptr;
+		state.fReadOffset = 0;
+		state.fCurrentToken = nullptr;
+		state.fDecodedLine = nullptr;
+		state.fMadeCalls = nullptr;
+		state.fMadeCallCount = 0;
+	}
+	// The run's locals serve the next call when nothing else holds them and they are empty; a
+	// run not made that binds no local did not touch them.
+	if ((wasMade || callee->UsesScope(kLocalScope)) && (locals->GetRefCount() != 1 || locals->GetCount() != 0)) {
+		locals->Release();
+		scratch->fLocals = nullptr;
+	}
+	if (!IsPlainKind(state.fResult.fKind))
+		ClearLanguageValue(state.fResult);
+	state.fResult.fKind = lkUndefined;
+	state.fResult.fMode = 0;
+	state.fLine = 0;
+	giveBack();
+	// With no error the task's errors to report, the check would change nothing.
+	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) {
+		EnsureBound();
+		Materialize();
+		outCode = fContext->CheckErrorsAfterCommand(false); // may run the error method
+		fPrecisionKnown = false;
+	}
+	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
+	// Read again: the walk may have resized them.
+	cell = reinterpret_cast<LanguageValue*>(*cells);
+	CopyCellBytes(result, cell[0]);
+	cell[0].fKind = lkUndefined;
+	cell[0].fMode = 0;
+	for (int32_t i = 1; i <= count; ++i) {
+		if (IsPlainKind(cell[i].fKind))
+			cell[i].fKind = lkUndefined;
+		else
+			ClearLanguageValue(cell[i]);
+		cell[i].fMode = 0;
+	}
+	// Only the walk resizes them: a run not made took them as they are.
+	if (wasMade && GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
+		DisposeMemHandle(cells);
+		fScratch->fCallCells = nullptr;
+	}
+	return true;
+}
+
+} // namespace compiled

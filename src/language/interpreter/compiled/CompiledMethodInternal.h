@@ -1,0 +1,752 @@
+#pragma once
+
+// What the sources of compiled methods share: the compiler (MethodCompiler.cpp), the runner
+// (CompiledRun.cpp), direct calls (CompiledDirectCall.cpp), pure frames (PureRun.cpp) and the
+// method's own parts (CompiledMethod.cpp).
+
+#include "language/interpreter/compiled/CompiledMethod.h"
+
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VCodeDescriptor.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VQzDatabase.h"
+#include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/Evaluate.h"
+#include "language/interpreter/EvaluateSupport.h"
+#include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/OperatorKernels.h"
+#include "language/interpreter/Operators.h"
+#include "language/interpreter/OperatorsInternal.h"
+#include "language/interpreter/StatementLoop.h"
+#include "language/interpreter/Statements.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
+#include "language/interpreter/calcblock.h"
+#include "language/interpreter/calculLink.h"
+#include "language/objects/VQzTokenStringMap.h"
+#include "language/objects/VQzVariables.h"
+#include "language/tokens/TokenFormat.h"
+#include "language/tokens/VQzTokens.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValue.h"
+#include "language/values/ValueHelpers.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VInlineString.h"
+#include "platform/base/VString.h"
+#include "platform/base/VTask.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+// A literal decoded once: numbers as their cell, texts as their Pascal bytes (each run takes
+// the string its context keeps for them, as the token walk does).
+struct CompiledConstant {
+	LanguageValue fValue{ lkUndefined, 0, {} };
+	uBYTE fKind = lkUndefined; // numbers: their kind and value again, for the number path
+	double fReal = 0;
+	int32_t fLong = 0;
+	int32_t fNearest = 0; // reals: the long a modulo takes
+	std::vector<uBYTE> fPascal; // texts only
+	bool IsText() const { return !fPascal.empty(); }
+};
+
+// A method call: the method's name, converted once, and the call's place in its line.
+struct CompiledCall {
+	ulmo::VString fName; // a method's
+	uint16_t fOrdinal = 0;
+	int16_t fCommand = 0; // a built-in command's number (CommandTakesValuesOnly), else 0
+};
+
+// The callee of a call of a pure method as the usual way of calling last found it: its target,
+// its code (not held: only compared with what the database holds) and compiled form.
+struct PureCallSite {
+	VDBLanguageContext_interpreted::DirectCallTarget fTarget;
+	const VQzTokens* fCode = nullptr;
+	const void* fFormKey = nullptr; // the code's compiled form when it was found
+	const CompiledMethod* fForm = nullptr;
+	// The pure frames' stretch in which they last found all of it still holds (see
+	// PureRun::fStretch), and what they read of it then.
+	uint64_t fCheckedIn = 0;
+	VCodeDescriptor* fDescriptor = nullptr;
+	int32_t fMethodReference = 0;
+};
+
+struct PureCallSites {
+	std::vector<PureCallSite> fSites; // by the calls' index
+};
+
+namespace compiled {
+
+using namespace ulmo;
+
+constexpr int32_t kForStartFlags = 6; // as the token walk hands For's start value over
+constexpr int32_t kForEachFlags = kSetVariableConvert; // as the token walk assigns For each's values
+constexpr double kForEndTolerance = 0.000001;
+
+inline bool IsControlKeyword(uBYTE inKind)
+{
+	return (inKind >= TokenWhile && inKind <= TokenEndCase) || (inKind >= TokenFor && inKind <= TokenUntil) || inKind == TokenForEach || inKind == TokenEndForEach;
+}
+
+inline void AppendView(VString& ioText, const void* inRecord)
+{
+	std::u16string_view view = VInlineString::View(inRecord);
+	ioText.AppendUniChars(reinterpret_cast<const UniChar*>(view.data()), VIndex(view.size()));
+}
+
+constexpr uint16_t kMaxRegisters = 32;
+constexpr size_t kMaxCallArguments = 16; // within the call cells a call takes without growing
+constexpr int32_t kMaxLineCalls = 8;
+constexpr int32_t kDirectCallCells = int32_t(kMaxCallArguments) + 1; // $0 first
+// Direct calls keep their callees' working states with their own up to this depth; deeper
+// ones take them from the methods.
+constexpr int32_t kMaxKeptDepth = 256;
+constexpr size_t kMaxKeptCallees = 4;
+
+// The first bytes of a cell of a plain kind (IsPlainKind): all its value.
+constexpr size_t kPlainBytes = 16;
+
+// Moves a cell's bytes: the plain kinds' first bytes, or the whole cell.
+inline void CopyCellBytes(LanguageValue& outCell, const LanguageValue& inCell)
+{
+	if (IsPlainKind(inCell.fKind))
+		std::memcpy(&outCell, &inCell, kPlainBytes);
+	else
+		std::memcpy(&outCell, &inCell, sizeof(LanguageValue));
+}
+
+inline bool IsBinaryOperator(uBYTE inCode)
+{
+	return inCode <= kLastOperatorCode;
+}
+
+// A number or boolean of the number path.
+struct NumberValue {
+	uBYTE fKind = lkUndefined; // lkReal, lkLongInteger, lkBoolean or lkUndefined
+	bool fBoolean = false;
+	int32_t fLong = 0;
+	double fReal = 0;
+};
+
+[[gnu::always_inline]] inline bool CombineReals(double& a, double b, const CompiledOperation& inOperation, const CompiledMethod& inMethod)
+{
+	// The constant's long is looked up for a modulo only.
+	if (inOperation.fOperator == OpModulo && inOperation.fOperand.fSource == CompiledSource::kConstant)
+		return operators::CombineReals(a, b, OpModulo, &inMethod.GetConstant(inOperation.fOperand.fIndex).fNearest);
+	return operators::CombineReals(a, b, inOperation.fOperator, nullptr);
+}
+
+struct RunLoop {
+	int32_t fReturnLine = 0;
+	uBYTE fOpen = 0; // the token kind that opened it, for the walk to close it as one
+	bool fFor = false;
+	uint16_t fSlot = 0; // For, For each (kNoSlot: its variable is not bound)
+	bool fStarted = false;
+	double fStep = 1;
+	double fEnd = 0;
+	ForEachLoopPtr fForEach;
+};
+
+// What the runs a run calls directly share with it, read once (most at its first direct call)
+// and kept in the outermost run's working state.
+struct OutermostRun {
+	const VCollator* fCollator = nullptr;
+	// The task's innermost error context: contexts installed inside a call are gone when it
+	// returns, so it holds for every call.
+	VErrorContext* fTaskErrors = nullptr;
+	// The execution stack direct calls push on, held by the outermost run: a context's stack is
+	// only ever replaced for a formula evaluated inside a line, and put back before the line
+	// goes on.
+	AStack* fStack = nullptr;
+	VRefPtr<AStack> fHeldStack;
+	const char* fStackBottom = nullptr; // the task's
+	// The context that holds the process's state for the run's interpreted context: contexts
+	// keep their wrapper and host while code runs.
+	VDBLanguageContext* fEffective = nullptr;
+	bool fErrorsHere = false; // the effective context is the one the runs' error state reads
+	// Set while a call that pure frames gave up on for want of stack is made the usual way:
+	// the calls under it would give up just as deep down.
+	bool fPureOff = false;
+};
+
+class CompiledRun;
+
+} // namespace compiled
+
+// What a run of a compiled method needs besides the method: kept with the method and reused
+// by its next runs (one per run in progress), so that a call allocates nothing and the lines
+// the walk runs keep their decoded reads from call to call.
+struct CompiledRunScratch {
+	std::vector<VQzVariable*> fSlots;
+	std::vector<LanguageValue> fTexts; // text constants of the run, taken on first use
+	std::vector<LanguageValue> fRegisters;
+	std::vector<DecodedTokens> fDecoded; // for the lines the walk runs
+	std::vector<compiled::RunLoop> fLoops;
+	std::vector<LanguageValue> fCallResults; // of the current line's calls, by their place
+	// The number path's registers: each expression writes a register before it reads it.
+	compiled::NumberValue fNumbers[compiled::kMaxRegisters];
+	// Direct calls: each call's callee as last found, and the cells (undefined between calls)
+	// its parameters are passed in.
+	std::vector<VDBLanguageContext_interpreted::DirectCallTarget> fCallees;
+	std::vector<uint8_t> fKeptAt; // each call's place in fKeptCallees as last found, + 1 (0: none)
+	// Each call's code as last read (not held: only compared with what the database holds).
+	std::vector<const VQzTokens*> fLastCode;
+	MemHandle fCallCells = nullptr;
+	// A run called directly: its line table, its state (reset for each call) and the locals
+	// table its last call left empty and unshared.
+	MemHandle fLineTable = nullptr;
+	int32_t fLineTableSize = 0; // made by the run's caller, not resized by the run
+	MethodExecState fState;
+	VQzVariables* fLocals = nullptr;
+	// The working states of the methods this run called directly, kept for its next calls.
+	// The method is watched, not held (a recursive method's states would hold it for ever):
+	// a state is only taken while its method lives, so never by another at its address.
+	struct KeptCallee {
+		const CompiledMethod* fMethod = nullptr;
+		std::weak_ptr<const CompiledMethod> fAlive;
+		std::unique_ptr<CompiledRunScratch> fScratch;
+	};
+	std::vector<KeptCallee> fKeptCallees;
+	compiled::OutermostRun fOuter; // when the run is an outermost one
+	// The run of a direct call, made at the first and set again for each of the next ones.
+	compiled::CompiledRun* fDirectRun = nullptr;
+
+	explicit CompiledRunScratch(const CompiledMethod& inMethod)
+		: fSlots(inMethod.GetSlotCount(), nullptr)
+		, fTexts(inMethod.GetConstantCount())
+		, fRegisters(inMethod.GetRegisterCount())
+		, fDecoded(size_t(inMethod.GetLineCount()))
+		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(compiled::kMaxLineCalls))
+		, fCallees(inMethod.fCalls.size())
+		, fKeptAt(inMethod.fCalls.size(), 0)
+		, fLastCode(inMethod.fCalls.size(), nullptr)
+	{
+		for (auto* cells : { &fRegisters, &fTexts, &fCallResults })
+			for (LanguageValue& cell : *cells) {
+				cell.fKind = lkUndefined;
+				cell.fMode = 0;
+			}
+	}
+	~CompiledRunScratch(); // after compiled::CompiledRun
+	CompiledRunScratch(const CompiledRunScratch&) = delete;
+	CompiledRunScratch& operator=(const CompiledRunScratch&) = delete;
+};
+
+namespace compiled {
+
+void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell);
+
+// What a run called directly makes once it is made (see CompiledRun::Materialize): its frame,
+// and what it swapped out, put back when the call returns.
+struct DirectFrame {
+	std::optional<calcblock> fFrame;
+	// The run's code, held from then on: a run not made may run code the database holds
+	// without a reference of its own (nothing it runs can change the method's code).
+	VRefPtr<const VQzTokens> fHeldCode;
+	MemHandle fCallerTokens = nullptr;
+	calcblock* fPreviousFrame = nullptr;
+};
+
+// What ExecuteMethodTokens sets up for a run whose state holds its code, parameters and
+// locals, called from a made caller (inFrom, in inCallerFrame, from the line inCallerTokens):
+// the frame, the state's frame fields from the caller's, the stack entry and the running
+// frame; what it swaps out is kept in ioMade for the call's return.
+calcblock& MakeCalledFrame(DirectFrame& ioMade, MethodExecState& ioState, const MethodExecState& inFrom, calcblock& inCallerFrame, MemHandle inCallerTokens, VDBLanguageContext_interpreted& inInterpreted, const OutermostRun& inOuter, VCodeDescriptor* inDescriptor);
+
+class CompiledRun {
+public:
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
+		: CompiledRun(ioRun, inMethod, inInterpreted, *inMethod.TakeScratch().release(), nullptr, true)
+	{}
+	// With inCaller, a run that compiled run (in the same context) calls directly, in
+	// ioScratch, which the caller keeps.
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, VCodeDescriptor* inDescriptor)
+		: CompiledRun(ioRun, inMethod, inInterpreted, ioScratch, inCaller, false)
+	{
+		fDescriptor = inDescriptor;
+	}
+	CompiledRun(const CompiledRun&) = delete;
+	CompiledRun& operator=(const CompiledRun&) = delete;
+
+	[[gnu::always_inline]] ~CompiledRun()
+	{
+		Finish();
+		if (fOwnedScratch) {
+			fOuter->fHeldStack = nullptr;
+			fMethod.GiveBackScratch(std::move(fOwnedScratch));
+		}
+	}
+
+	void Run();
+	// What a run leaves for the next one in its working state: registers, texts, loops and
+	// calls cleared.
+	[[gnu::always_inline]] void Finish()
+	{
+		if (fRegistersUsed) {
+			ClearRegisters();
+			fRegistersUsed = false;
+		}
+		// Texts are the context's: another run may be in another context.
+		if (fTextsTaken) {
+			for (LanguageValue& text : fTexts)
+				if (text.fKind != lkUndefined)
+					ClearLanguageValue(text);
+			fTextsTaken = false;
+		}
+		fLoops.clear();
+		EndCalls();
+		fRun.fDecodedLine = nullptr;
+	}
+	// The run of a direct call in this context, finished by its last call, set for the next:
+	// what the constructor sets that changes from call to call. False, with nothing done, for a
+	// run made in another context.
+	[[gnu::always_inline]] bool Rearm(VDBLanguageContext_interpreted& inInterpreted, CompiledRun& ioCaller, VCodeDescriptor* inDescriptor)
+	{
+		if (&inInterpreted != &fInterpreted)
+			return false;
+		fFrame = nullptr;
+		fStopFrame = ioCaller.fStopFrame;
+		fCaller = &ioCaller;
+		fMade = false;
+		fBindPending = false;
+		fDescriptor = inDescriptor;
+		fErrorState = ioCaller.fErrorState;
+		fOuter = ioCaller.fOuter;
+		fYieldPacer = ioCaller.fYieldPacer;
+		fHandedOver = false;
+		fFailedLine = 0;
+		fResumeBranch = 0;
+		if (!fSlots.empty())
+			std::fill(fSlots.begin(), fSlots.end(), nullptr);
+		BindTables();
+		fDepth = ioCaller.fDepth + 1;
+		fPrecisionKnown = ioCaller.fPrecisionKnown;
+		fPrecision = ioCaller.fPrecision;
+		fParameterHandle = fRun.fParameters;
+		fLastParameter = fRun.fParameterCount; // the cells hold every argument
+		return true;
+	}
+
+private:
+	// The tables the slots bind in, and their generations.
+	[[gnu::always_inline]] void BindTables()
+	{
+		fTables[kLocalScope] = fRun.fLocals;
+		if (fMethod.UsesScope(kLocalScope))
+			fGenerations[kLocalScope] = fRun.fLocals->GetGeneration();
+		if (fMethod.fScopesUsed & ~(1u << kLocalScope))
+			for (uBYTE scope : { kProcessScope, kInterprocessScope })
+				if (fMethod.UsesScope(scope)) {
+					fTables[scope] = fInterpreted.GetScopeVariables(scope, 0);
+					fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
+				}
+	}
+	// inOwned: the run gives ioScratch back to the method when it ends. Inline: a direct call
+	// then sets up only what its run needs.
+	[[gnu::always_inline]] CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, bool inOwned)
+		: fRun(ioRun)
+		, fFrame(ioRun.fFrame)
+		, fStopFrame(inCaller ? inCaller->fStopFrame : ioRun.fFrame)
+		, fCaller(inCaller)
+		, fMade(!inCaller)
+		, fMethod(inMethod)
+		, fContext(ioRun.fContext)
+		, fErrorState(inCaller ? inCaller->fErrorState : GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder())
+		, fInterpreted(inInterpreted)
+		, fOuter(inCaller ? inCaller->fOuter : &ioScratch.fOuter)
+		, fOwnedScratch(inOwned ? &ioScratch : nullptr)
+		, fScratch(&ioScratch)
+		, fSlots(fScratch->fSlots)
+		, fSlotCells(fSlots.data())
+		, fSlotScopes(inMethod.fSlotScopes.data())
+		, fTexts(fScratch->fTexts)
+		, fRegisters(fScratch->fRegisters)
+		, fDecoded(fScratch->fDecoded)
+		, fLoops(fScratch->fLoops)
+		, fNumbers(fScratch->fNumbers)
+		, fCallResults(fScratch->fCallResults.data())
+		, fYieldPacer(inCaller ? inCaller->fYieldPacer : &inInterpreted.GetYieldPacer())
+	{
+		// Slots bind to this run's tables; registers and texts were left undefined.
+		std::fill(fSlots.begin(), fSlots.end(), nullptr);
+		BindTables();
+		if (inCaller) {
+			// Its cells are the caller's, of a known size.
+			fParameterCells = kDirectCallCells;
+			fDirectCallsHere = true;
+			fDepth = inCaller->fDepth + 1;
+			// Nothing ran since the caller read it: the callee starts from its reading.
+			fPrecisionKnown = inCaller->fPrecisionKnown;
+			fPrecision = inCaller->fPrecision;
+		} else {
+			// The caller's cells are not resized while the method runs: their size is read once.
+			if (ioRun.fParameters && *ioRun.fParameters)
+				fParameterCells = GetMemHandleSize(reinterpret_cast<MemHandle>(ioRun.fParameters)) / int32_t(sizeof(LanguageValue));
+			// Calls skip the general chain when it would come back to this context's runner.
+			VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
+			fDirectCallsHere = ioRun.fInterpreted == &inInterpreted && callee == &inInterpreted && ioRun.fFrame && GetProjectMethodRunner() == &RunProjectMethod;
+			*fOuter = OutermostRun();
+			fOuter->fCollator = ioRun.fContext->GetCollator();
+			fOuter->fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
+		}
+		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
+		fParameterHandle = ioRun.fParameters;
+		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
+	}
+
+	bool HasError() const { return fErrorState->PeekOwnErrorCode() != 0; }
+	void RaiseError(int16_t inNumber)
+	{
+		BindLine();
+		RaiseLineError(inNumber, fRun.fTokens, &fRun);
+	}
+	// The current line's tokens into the run, for what reads them: the walk, errors, calls,
+	// yields and the error method. The operations' own paths read none and do not bind.
+	[[gnu::noinline]] void BindLine() { BindCurrentLine(); }
+	// BindLine inline, for the paths that bind every time they run.
+	[[gnu::always_inline]] void BindCurrentLine()
+	{
+		Materialize();
+		fBindPending = false;
+		const int32_t current = fRun.fLine;
+		fRun.fTokens = fLineHandles[current - 1];
+		fRun.fDecodedLine = &fDecoded[size_t(current - 1)];
+		fRun.fReadOffset = fMethod.GetLine(current).fReadOffset;
+	}
+
+	// The variable of a slot, null while it does not exist. A record stays valid while its
+	// table's generation is the same (a declaration, deletion or clearing moves it on).
+	VQzVariable* Bind(uint16_t inSlot)
+	{
+		const uBYTE scope = fSlotScopes[inSlot];
+		VQzVariables* table = fTables[scope];
+		if (fGenerations[scope] != table->GetGeneration()) [[unlikely]] {
+			for (size_t slot = 0; slot < fSlots.size(); ++slot)
+				if (fMethod.GetSlotScope(slot) == scope)
+					fSlots[slot] = nullptr;
+			fGenerations[scope] = table->GetGeneration();
+		}
+		VQzVariable*& slot = fSlotCells[inSlot];
+		if (!slot) [[unlikely]]
+			slot = table->FindVariable(fOuter->fCollator, fMethod.GetSlotName(inSlot));
+		return slot;
+	}
+	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
+	// A view of an operand; null when it must be read by the walk.
+	const LanguageValue* View(const CompiledOperand& inOperand);
+	bool ReadElement(const CompiledOperation& inOperation);
+	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	// Numbers and booleans only, in registers of their own; false when anything else is met
+	// (the cell path then evaluates the expression again: it has no side effects).
+	bool EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue);
+	bool NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue);
+	bool CombineNumbers(NumberValue& ioTarget, const NumberValue& inOperand, uBYTE inOperator, bool inMinus);
+	// The number path over the operations; with kCalls, calls are made with number arguments
+	// (false after a call: fCallFailed when it left an error, else the walk goes on).
+	template <bool kCalls>
+	bool RunNumbers(const CompiledExpression& inExpression);
+	// The same for an expression that fReals, on reals alone: false, with nothing written,
+	// when an operand is anything else (before a call; after one, fMadeCalls tells).
+	template <bool kCalls>
+	bool RunReals(const CompiledExpression& inExpression, NumberValue& outValue);
+	bool RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue);
+	// RunReals<false>, without the operation loop for the expressions of a shape.
+	bool RunRealsAlone(const CompiledExpression& inExpression, NumberValue& outValue)
+	{
+		return inExpression.fShape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : RunRealShape(inExpression, outValue);
+	}
+	bool RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue);
+	// A comparison of two reals within the comparison precision.
+	bool CompareReals(double inLeft, double inRight, uBYTE inOperator);
+	bool CallWithNumbers(const CompiledOperation& inOperation);
+	// A number into the line's variable or parameter as the walk stores it; false when the
+	// walk must.
+	bool StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber);
+	// A defined number into a parameter's cell as StoreNumber stores it.
+	bool StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber);
+	double Precision()
+	{
+		if (!fPrecisionKnown) {
+			fPrecision = GetOperatorComparisonPrecision(fContext);
+			fPrecisionKnown = true;
+		}
+		return fPrecision;
+	}
+	// False when the line must run through the walk instead.
+	bool Evaluate(const CompiledExpression& inExpression);
+	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
+	int Condition(const CompiledLine& inLine)
+	{
+		// Reals alone, inline: the usual loop and If conditions.
+		LanguageValue& result = fRun.fResult;
+		NumberValue number;
+		const CompiledExpression::Shape shape = inLine.fValue.fShape;
+		if (shape == CompiledExpression::Shape::kGeneral ? IsPlainKind(result.fKind) && RunReals<false>(inLine.fValue, number)
+														 : shape != CompiledExpression::Shape::kNone && IsPlainKind(result.fKind) && RunRealShape(inLine.fValue, number)) {
+			SetNumberCell(number, result);
+			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
+		}
+		BindLine();
+		return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
+	}
+	// A kIfParameter line whose parameter is a real, compared as Condition does it: true when
+	// its If goes on to the next line, false when the line must run as an If.
+	bool CompareParameter(const CompiledLine& inLine)
+	{
+		const CompiledOperation* operations = inLine.fValue.fOperations.data();
+		const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);
+		LanguageValue& result = fRun.fResult;
+		if (!cell || cell->fKind != lkReal || !IsPlainKind(result.fKind))
+			return false;
+		const bool answer = CompareReals(CellGet<double>(cell, kValueOffset), fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+		result.fKind = lkBoolean;
+		result.fMode = 0;
+		result.fPayload[0] = answer ? 1 : 0;
+		CheckStop();
+		if (!answer)
+			fNext = inLine.fJump;
+		return true;
+	}
+	// The same for a line other than the current one (a Case branch, tested from its Case of);
+	// inRealsTried: the reals alone were tried and did not take it.
+	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false);
+	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
+	// failed branch and where the tests resume after the error method.
+	void TestBranches(const CompiledLine& inCase, size_t inFrom);
+	void ClearRegisters()
+	{
+		for (LanguageValue& cell : fRegisters)
+			if (cell.fKind != lkUndefined)
+				ClearLanguageValue(cell);
+	}
+	bool StoreLocal(const CompiledLine& inLine);
+	bool StoreElement(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline bool AppendToLocal(const CompiledLine& inLine);
+	// The variable an assignment's value is for while it is evaluated: a text the value began
+	// as may grow in its buffer past the variable's characters (see AppendPastSharer).
+	const LanguageValue* fAppendTarget = nullptr;
+	void EndAppendTarget(uint16_t inSlot);
+	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine);
+	// The cell of parameter N when the run has it; null otherwise.
+	LanguageValue* ParameterCell(int32_t inNumber) const
+	{
+		if (inNumber > fLastParameter)
+			return nullptr; // the handle may be null then
+		LanguageValue* const cells = *fParameterHandle;
+		return cells ? cells + inNumber : nullptr;
+	}
+	bool StoreParameter(const CompiledLine& inLine);
+	// Moves ioValue into parameter N as the walk would; false when the walk must.
+	bool StoreParameterValue(int32_t inNumber, LanguageValue& ioValue);
+	// The kCall operation: false when it stops the evaluation, with fCallFailed set when the
+	// call was made and left an error (the line then ends there, as in the walk).
+	// inNumbers: the number paths made the arguments numbers, no kind to check. inReals: the
+	// arguments as reals, not yet in the registers (a direct call takes them as they are).
+	bool MakeCall(const CompiledOperation& inOperation, bool inNumbers = false, const double* inReals = nullptr);
+	// The call run directly when the callee's compiled form runs here; false, with nothing
+	// done, when it takes the general way. The arguments are inReals when given, else the
+	// registers'.
+	// The precision stays known when the callee left it as it read it and nothing ran since.
+	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
+	// What the pure frames of this run's method find for the call: the callee the usual way
+	// found. Cooperative processes only (the sites are the method's).
+	void NotePureCallSite(const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee)
+	{
+		if (fInterpreted.IsPreemptive())
+			return;
+		PureCallSite& site = fMethod.GetPureCallSites().fSites[inOperation.fOperand.fIndex];
+		if (site.fCode != &inCode || site.fFormKey != inCode.GetCompiledForm() || site.fForm != &inCallee || site.fTarget.fStamp != inTarget.fStamp || site.fTarget.fDatabase != inTarget.fDatabase || site.fTarget.fDescriptor != inTarget.fDescriptor || site.fTarget.fMethod != inTarget.fMethod) {
+			site.fTarget = inTarget;
+			site.fCode = &inCode;
+			site.fFormKey = inCode.GetCompiledForm();
+			site.fForm = &inCallee;
+			site.fCheckedIn = 0;
+		}
+	}
+	// A pure callee's call on pure frames: true when it was made there (outCode set), false
+	// when it must be made the usual way.
+	[[gnu::noinline]] bool RunPure(const CompiledCall& inCall, const CompiledOperation& inOperation, const CompiledMethod& inCallee, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodReference, const double* inReals, int16_t& outCode, bool& outGaveUpForStack);
+	// The working state of a direct call's callee as DirectCall finds it, the slow way: the
+	// call's cells made, the kept state searched for (or one taken from the method, into
+	// outTaken), its line table and locals made. Null, with nothing kept, when one is missing.
+	[[gnu::noinline]] CompiledRunScratch* PrepareCallee(const CompiledOperation& inOperation, const std::shared_ptr<const CompiledMethod>& inForm, const VQzTokens& inCode, std::unique_ptr<CompiledRunScratch>& outTaken);
+	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
+	[[gnu::always_inline]] void ExecuteWithCalls(const CompiledLine& inLine);
+	// The rest of it, when the reals alone did not take the line (fMadeCalls tells whether
+	// they made calls).
+	[[gnu::noinline]] void ExecuteWithCallsOtherwise(const CompiledLine& inLine);
+	// The token walk over a line, taking the results of the calls already made.
+	void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult)
+	{
+		fRun.fMadeCalls = fMadeCalls > 0 ? fCallResults : nullptr;
+		fRun.fMadeCallCount = fMadeCalls;
+		fPrecisionKnown = false;
+		EvaluateCondition(fRun, inTokens, outResult == nullptr, outResult);
+		fRun.fMadeCalls = nullptr;
+		fRun.fMadeCallCount = 0;
+		EndCalls();
+	}
+	// Forgets the line's calls and their results.
+	void EndCalls()
+	{
+		for (int32_t i = 0; i < fMadeCalls; ++i)
+			if (IsPlainKind(fCallResults[i].fKind))
+				fCallResults[i].fKind = lkUndefined;
+			else
+				ClearLanguageValue(fCallResults[i]);
+		fMadeCalls = 0;
+		fCallFailed = false;
+	}
+	void WalkLine()
+	{
+		BindLine();
+		fPrecisionKnown = false; // the line may run a command that sets it
+		EvaluateCondition(fRun, fRun.fTokens, true, nullptr);
+	}
+	// A line of a call whose binding was put off (fBindPending) bound now, for what reads it.
+	void EnsureBound()
+	{
+		if (fBindPending)
+			BindLine();
+	}
+	// What CheckStopAfterStatement does, inline. A run not made honours the abort flag and the
+	// nearest made frame's request.
+	void CheckStop()
+	{
+		if (fErrorState->PeekOwnAborting() || (fStopFrame && fStopFrame->IsStopRequested())) [[unlikely]]
+			Stop();
+	}
+	[[gnu::noinline, gnu::cold]] void Stop()
+	{
+		Materialize();
+		CheckStopAfterStatement(fRun);
+		fPrecisionKnown = false; // the debugger may have run commands
+	}
+	// Inline, as the lines' own steps: Run is their one caller.
+	[[gnu::always_inline]] inline void Execute(const CompiledLine& inLine, int32_t inCurrent); // inCurrent: fRun.fLine
+	void DoFor(const CompiledLine& inLine);
+	// A For whose header the walk's reader reads.
+	[[gnu::noinline]] void DoWalkedFor(const CompiledLine& inLine, RunLoop& ioRecord);
+	[[gnu::always_inline]] inline void DoEndFor();
+	void DoForEach(const CompiledLine& inLine);
+	void DoEndForEach();
+	// The For each step's assignment of a value to a bound loop variable, as ExecuteTokens
+	// with the For each flags does it; the walk's assignment for what it does not take.
+	int32_t AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue);
+	// Hands the rest of the run over to the token walk from the current line.
+	void HandOver();
+	bool PopLoop()
+	{
+		if (fLoops.empty()) {
+			fNext = 0;
+			return false;
+		}
+		return true;
+	}
+
+public:
+	// Frames made only when looked at. A direct call runs its callee "lean": without the frame,
+	// the state's frame fields, the stack entry, the caller frame's current tokens and the
+	// running frame that the general chain makes. Whatever looks at them (the walk, errors, the
+	// error method, calls the general way, yields, stops, the after-call checks) first calls
+	// Materialize(), which makes them for the chain of runs not yet made, outermost first,
+	// exactly as the call would have. That equals what the call would have recorded because,
+	// between a call and its materialization, only compiled operations of the lean kinds ran
+	// and they change nothing a frame or entry records (form object, table, caller value, the
+	// caller's line, the running frame): each path that could goes through Materialize().
+	// Entry serials are drawn at materialization, so they still increase along the chain.
+	void Materialize()
+	{
+		if (!fMade) [[unlikely]]
+			MaterializeChain();
+	}
+	bool IsMade() const { return fMade; }
+
+private:
+	[[gnu::noinline, gnu::cold]] void MaterializeChain();
+	friend class PureRun;
+	// MaterializeChain's step for one run whose caller is made.
+	void MakeFrame();
+
+	MethodExecState& fRun;
+	calcblock* fFrame; // the run's state's once it is made (null before)
+	calcblock* fStopFrame; // the nearest made frame: the run's own once it is made
+	CompiledRun* fCaller; // the run that called this one directly (null: none)
+	bool fMade; // whether the run's frame, entry and state are made
+	// The current line's binding put off by a line of calls until something reads it.
+	bool fBindPending = false;
+	DirectFrame fDirectFrame; // what a run called directly makes, kept for its next call
+	VCodeDescriptor* fDescriptor = nullptr; // for its stack entry
+	const CompiledMethod& fMethod;
+	VDBLanguageContext* fContext;
+	// Where the process's error code and abort flag are read (PeekLanguageErrorCode's context).
+	const VDBLanguageContext* fErrorState;
+	VDBLanguageContext_interpreted& fInterpreted;
+	OutermostRun* fOuter; // the outermost run's (this run's when it is that one)
+	// The local, process and interprocess tables (RunCompiledMethod makes sure the scopes the
+	// method's slots use have one) and their generations when the slots were bound.
+	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
+	uint32_t fGenerations[3] = { 0, 0, 0 };
+	std::unique_ptr<CompiledRunScratch> fOwnedScratch; // the outermost run's, taken from the method
+	CompiledRunScratch* fScratch;
+	std::vector<VQzVariable*>& fSlots;
+	VQzVariable** fSlotCells; // fSlots' (not resized while the run lasts)
+	const uBYTE* fSlotScopes; // the method's
+	std::vector<LanguageValue>& fTexts;
+	bool fTextsTaken = false; // whether fTexts holds any to clear
+	std::vector<LanguageValue>& fRegisters;
+	// Whether the cell paths wrote registers (Evaluate, CallWithNumbers, the general call):
+	// the run's end clears them only then, the number paths keeping theirs apart.
+	bool fRegistersUsed = false;
+	std::vector<DecodedTokens>& fDecoded;
+	std::vector<RunLoop>& fLoops;
+	const MemHandle* fLineHandles = nullptr; // the run's line buffers, fixed while it runs
+	int32_t fNext = 0;
+	int32_t fFailedLine = 0; // a Case branch that failed: the line the error method is shown
+	size_t fResumeBranch = 0; // 1 + the index of the branch its tests resume at; 0: none
+	bool fHandedOver = false;
+	bool fPrecisionKnown = false;
+	double fPrecision = 0;
+	NumberValue* fNumbers; // the scratch's
+	LanguageValue* fCallResults; // the scratch's
+	int32_t fParameterCells = 0; // in the run's parameter handle, $0 included
+	// The run's parameters (fixed while it runs) and the last one it has a cell for (-1: none).
+	LanguageValue** fParameterHandle = nullptr;
+	int32_t fLastParameter = -1;
+	int32_t fMadeCalls = 0; // the calls of the current line made so far
+	bool fCallFailed = false;
+	// Whether calls may run directly in this run's context, and whether this method's do.
+	bool fDirectCallsHere = false;
+	bool fDirectCalls = false;
+	int32_t fDepth = 0; // of direct calls from the run that was not called directly
+	VYieldPacer* fYieldPacer; // the process's: calls do not yield at their first line
+};
+
+// What a code's compiled form holds: the method, or nothing when it runs through the walk.
+struct CompiledForm {
+	std::shared_ptr<const CompiledMethod> fMethod;
+};
+
+const CompiledForm* MakeCompiledForm(const VQzTokens& inCode);
+
+// Process and interprocess variables are bound in this context's tables only when the walk
+// would find them there too.
+bool ScopesBindHere(const CompiledMethod& inMethod, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted);
+
+// The code's compiled method, made on its first run; null when it runs through the walk. The
+// form stays valid while the run holds the code, even if an edit replaces it. Inline: every
+// direct call asks.
+[[gnu::always_inline]] inline const std::shared_ptr<const CompiledMethod>& CompiledFormOf(const VQzTokens& inCode)
+{
+	const auto* kept = static_cast<const CompiledForm*>(inCode.GetCompiledForm());
+	if (!kept) [[unlikely]]
+		kept = MakeCompiledForm(inCode);
+	return kept->fMethod;
+}
+
+} // namespace compiled

@@ -1,0 +1,1319 @@
+// The runner of compiled methods: expressions on their cell, number and real paths, the
+// stores, the lines and the loops.
+
+#include "language/interpreter/compiled/CompiledMethodInternal.h"
+
+namespace compiled {
+
+// "$a{index}:=value" as the walk writes it, in the array's own cell; false, nothing changed
+// nor raised, for what the walk refuses or converts (then the walk runs the line): another
+// kind of value than the array holds, an index out of range or not a number, no array.
+bool CompiledRun::StoreElement(const CompiledLine& inLine)
+{
+	// A command that failed ends the line with its error, as in the walk.
+	auto failedCall = [&] {
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	};
+	int32_t position = -1;
+	const bool evaluated = Evaluate(inLine.fEnd);
+	if (!evaluated)
+		return failedCall();
+	const bool indexed = IsNumericValueKind(fRegisters[0].fKind) && LanguageValueToLong(fRegisters[0], &position, false);
+	ClearRegisters();
+	if (!indexed || position < 0)
+		return false;
+	VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	if (!Evaluate(inLine.fValue))
+		return failedCall();
+	LanguageValue& array = variable->GetRecord().fCell;
+	const uBYTE valueKind = fRegisters[0].fKind;
+	bool fits;
+	switch (array.fKind) {
+		case lkRealArray:
+		case lkLongArray:
+		case lkIntegerArray: fits = valueKind == lkReal || valueKind == lkLongInteger; break;
+		case lkUnicodeTextArray:
+		case lkTextArray: fits = valueKind == lkUnicodeText || valueKind == lkTextHandle; break;
+		case lkBooleanArray: fits = valueKind == lkBoolean; break;
+		case lkDateArray: fits = valueKind == lkDate; break;
+		default: fits = false; break;
+	}
+	if (!fits || position > GetArrayCount(array)) {
+		ClearRegisters();
+		return false;
+	}
+	const bool set = SetArrayElementValue(array, position, -1, fRegisters[0], fRun.fFrame);
+	ClearRegisters();
+	EndCalls();
+	return set || HasError();
+}
+
+// The element an index register designates, read as the walk reads $a{i}; false, nothing
+// raised, for what the walk refuses (no array, an index out of range or not a number) or
+// reads otherwise (blobs, rows of two-dimensional arrays): the walk then reads the line.
+bool CompiledRun::ReadElement(const CompiledOperation& inOperation)
+{
+	LanguageValue& index = fRegisters[inOperation.fTarget];
+	int32_t position = -1;
+	if (!IsNumericValueKind(index.fKind) || !LanguageValueToLong(index, &position, false) || position < 0)
+		return false;
+	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	const LanguageValue* array = variable ? &variable->GetCell() : nullptr;
+	if (!array || !IsArrayKind(array->fKind) || array->fKind == lkTwoDimArray || position > GetArrayCount(*array))
+		return false;
+	ClearLanguageValue(index);
+	return GetArrayElementValue(*array, position, -1, index, nullptr);
+}
+
+const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
+{
+	const LanguageValue* value = nullptr;
+	switch (inOperand.fSource) {
+		case CompiledSource::kRegister:
+			return &fRegisters[inOperand.fIndex];
+		case CompiledSource::kVariable: {
+			static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
+			VQzVariable* variable = Bind(inOperand.fIndex);
+			value = variable ? &variable->GetCell() : &kUndefinedCell;
+			break;
+		}
+		case CompiledSource::kConstant: {
+			const CompiledConstant& constant = fMethod.GetConstant(inOperand.fIndex);
+			if (!constant.IsText())
+				return &constant.fValue;
+			LanguageValue& text = fTexts[inOperand.fIndex];
+			if (text.fKind == lkUndefined) {
+				const VString& shared = fInterpreted.GetTokenStrings().GetString(constant.fPascal.data());
+				if (shared.IsEmpty() && constant.fPascal[0] != 0)
+					return nullptr;
+				text.fMode = 0;
+				SetLanguageValueFromString(shared, text);
+				fTextsTaken = true;
+			}
+			return &text;
+		}
+		case CompiledSource::kParameter: {
+			static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
+			value = ParameterCell(inOperand.fIndex);
+			if (!value)
+				return &kUndefinedCell;
+			break;
+		}
+		case CompiledSource::kCallResult:
+			value = &fCallResults[inOperand.fIndex];
+			break;
+	}
+	switch (value->fKind) {
+		case lkReal:
+		case lkLongInteger:
+		case lkBoolean:
+		case lkUnicodeText:
+		case lkUndefined:
+		case lkDate:
+		case lkTime:
+			return value;
+		default:
+			return nullptr;
+	}
+}
+
+// The token walk's combination of an operand into the value so far.
+bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
+{
+	uBYTE left = ioAccumulated.fKind;
+	uBYTE right = inOperand.fKind;
+	if (left == lkUndefined && inOperator == OpMultiply && !inMinus) {
+		// The first operand: the walk moves its own copy over.
+		if (right == lkUnicodeText) {
+			ioAccumulated.fKind = lkUnicodeText;
+			ioAccumulated.fMode = 0;
+			VInlineString::InitCopy(CellBytes(ioAccumulated) + kInlineStringOffset, CellBytes(inOperand) + kInlineStringOffset);
+		} else {
+			std::memcpy(&ioAccumulated, &inOperand, 16);
+			ioAccumulated.fMode = 0;
+		}
+		return true;
+	}
+	if ((left == lkReal || left == lkLongInteger) && (right == lkReal || right == lkLongInteger) && !(left == lkLongInteger && right == lkLongInteger)) {
+		double a = left == lkReal ? CellGet<double>(&ioAccumulated, kValueOffset) : double(CellGet<int32_t>(&ioAccumulated, kValueOffset));
+		double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
+		if (inMinus)
+			b = right == lkReal ? -b : double(int32_t(0u - uint32_t(CellGet<int32_t>(&inOperand, kValueOffset))));
+		if (operators::CombineReals(a, b, inOperator)) {
+			operators::SetReal(ioAccumulated, a);
+			return true;
+		}
+		if (operators::IsComparisonOperator(inOperator)) {
+			operators::SetBoolean(ioAccumulated, operators::CompareReals(a, b, inOperator, Precision()));
+			return true;
+		}
+	} else if (left == lkLongInteger && right == lkLongInteger) {
+		int32_t a = CellGet<int32_t>(&ioAccumulated, kValueOffset);
+		int32_t b = CellGet<int32_t>(&inOperand, kValueOffset);
+		if (inMinus)
+			b = int32_t(0u - uint32_t(b));
+		if (operators::CombineLongs(a, b, inOperator)) {
+			operators::SetLong(ioAccumulated, a);
+			return true;
+		}
+		if (operators::IsComparisonOperator(inOperator)) {
+			operators::SetBoolean(ioAccumulated, operators::CompareOrdered(a, b, inOperator));
+			return true;
+		}
+	} else if (left == lkUnicodeText && right == lkUnicodeText && inOperator == OpPlus && !inMinus) {
+		if (fAppendTarget && VInlineString::AppendPastSharer(CellBytes(ioAccumulated) + kInlineStringOffset, CellBytes(*fAppendTarget) + kInlineStringOffset, VInlineString::View(CellBytes(inOperand) + kInlineStringOffset)))
+			return true;
+		// The value so far is this run's own: extended in place when its buffer is not shared.
+		if (VInlineString::AppendInPlace(CellBytes(ioAccumulated) + kInlineStringOffset, VInlineString::View(CellBytes(inOperand) + kInlineStringOffset)))
+			return true;
+		VString text;
+		VInlineString::GetString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
+		VInlineString::Release(CellBytes(ioAccumulated) + kInlineStringOffset);
+		try {
+			AppendView(text, CellBytes(inOperand) + kInlineStringOffset);
+		} catch (const std::bad_alloc&) {
+			ioAccumulated.fKind = lkUndefined;
+			return false;
+		}
+		VInlineString::InitFromString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
+		return true;
+	}
+	// Every other pair: the general operator on a copy of the operand (it may change it).
+	LanguageValue right2{ lkUndefined, 0, {} };
+	if (!AssignLanguageValue(inOperand, right2)) {
+		ClearLanguageValue(right2);
+		return false;
+	}
+	LanguageValue result{ lkUndefined, 0, {} };
+	int16_t error = ApplyOperator(ioAccumulated, right2, inOperator, result, inMinus, fContext);
+	ClearLanguageValue(right2);
+	if (error != 0) {
+		ClearLanguageValue(result);
+		return false;
+	}
+	ClearLanguageValue(ioAccumulated);
+	CopyLanguageValue(result, ioAccumulated);
+	return true;
+}
+
+void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
+{
+	outCell.fKind = inValue.fKind;
+	outCell.fMode = 0;
+	switch (inValue.fKind) {
+		case lkReal: CellSet<double>(&outCell, kValueOffset, inValue.fReal); break;
+		case lkLongInteger: CellSet<int32_t>(&outCell, kValueOffset, inValue.fLong); break;
+		case lkBoolean: outCell.fPayload[0] = inValue.fBoolean ? 1 : 0; break;
+		default: break;
+	}
+}
+
+// A cell's number or boolean (or nothing); false for any other kind.
+[[gnu::always_inline]] inline bool NumberOfCell(const LanguageValue& inCell, NumberValue& outValue)
+{
+	outValue.fKind = inCell.fKind;
+	switch (inCell.fKind) {
+		case lkReal: outValue.fReal = CellGet<double>(&inCell, kValueOffset); return true;
+		case lkLongInteger: outValue.fLong = CellGet<int32_t>(&inCell, kValueOffset); return true;
+		case lkBoolean: outValue.fBoolean = inCell.fPayload[0] != 0; return true;
+		case lkUndefined: return true;
+		default: return false;
+	}
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue)
+{
+	switch (inOperand.fSource) {
+		case CompiledSource::kRegister:
+			outValue = fNumbers[inOperand.fIndex];
+			return true;
+		case CompiledSource::kConstant: {
+			const CompiledConstant& constant = fMethod.GetConstant(inOperand.fIndex);
+			outValue.fKind = constant.fKind;
+			outValue.fReal = constant.fReal;
+			outValue.fLong = constant.fLong;
+			return constant.fKind != lkUndefined;
+		}
+		case CompiledSource::kVariable: {
+			VQzVariable* variable = Bind(inOperand.fIndex);
+			if (!variable) {
+				outValue.fKind = lkUndefined;
+				return true;
+			}
+			return NumberOfCell(variable->GetCell(), outValue);
+		}
+		case CompiledSource::kParameter: {
+			const LanguageValue* cell = ParameterCell(inOperand.fIndex);
+			if (!cell) {
+				outValue.fKind = lkUndefined;
+				return true;
+			}
+			return NumberOfCell(*cell, outValue);
+		}
+		case CompiledSource::kCallResult:
+			return NumberOfCell(fCallResults[inOperand.fIndex], outValue);
+	}
+	return false;
+}
+
+// The operator on two numbers or booleans, as the general operator gives it; false for what
+// it does not take.
+[[gnu::always_inline]] inline bool CompiledRun::CombineNumbers(NumberValue& target, const NumberValue& operand, uBYTE inOperator, bool inMinus)
+{
+	const uBYTE op = inOperator;
+	const bool minus = inMinus;
+	if (target.fKind == lkUndefined && op == OpMultiply && !minus) {
+		target = operand;
+		return true;
+	}
+	if (operand.fKind == lkUndefined)
+		return false;
+	if (target.fKind == lkLongInteger && operand.fKind == lkLongInteger) {
+		int32_t a = target.fLong;
+		int32_t b = minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong;
+		if (operators::CombineLongs(a, b, op)) {
+			target.fLong = a;
+			return true;
+		}
+		if (op == OpDivide) {
+			target.fKind = lkReal;
+			target.fReal = double(a) / double(b);
+			return true;
+		}
+		if (!operators::IsComparisonOperator(op))
+			return false;
+		target.fKind = lkBoolean;
+		target.fBoolean = operators::CompareOrdered(a, b, op);
+		return true;
+	}
+	if ((target.fKind == lkReal || target.fKind == lkLongInteger) && (operand.fKind == lkReal || operand.fKind == lkLongInteger)) {
+		double a = target.fKind == lkReal ? target.fReal : double(target.fLong);
+		double b;
+		if (operand.fKind == lkReal)
+			b = minus ? -operand.fReal : operand.fReal;
+		else
+			b = double(minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong);
+		if (operators::CombineReals(a, b, op)) {
+			target.fKind = lkReal;
+			target.fReal = a;
+			return true;
+		}
+		if (!operators::IsComparisonOperator(op))
+			return false;
+		target.fKind = lkBoolean;
+		target.fBoolean = operators::CompareReals(a, b, op, Precision());
+		return true;
+	}
+	if (target.fKind == lkBoolean && operand.fKind == lkBoolean && !minus) {
+		bool a = target.fBoolean;
+		bool b = operand.fBoolean;
+		switch (op) {
+			case OpEqual: target.fBoolean = a == b; return true;
+			case OpNotEqual: target.fBoolean = a != b; return true;
+			case OpAnd: target.fBoolean = a && b; return true;
+			case OpOr: target.fBoolean = a || b; return true;
+			default: return false;
+		}
+	}
+	return false;
+}
+
+template <bool kCalls>
+bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
+{
+	for (const CompiledOperation& operation : inExpression.fOperations) {
+		NumberValue& target = fNumbers[operation.fTarget];
+		switch (operation.fCode) {
+			case CompiledOpCode::kClear:
+				target.fKind = lkUndefined;
+				break;
+			case CompiledOpCode::kLoad:
+				if (!NumberOperand(operation.fOperand, target))
+					return false;
+				break;
+			case CompiledOpCode::kCombine: {
+				NumberValue operand;
+				if (!NumberOperand(operation.fOperand, operand) || !CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
+					return false;
+				break;
+			}
+			case CompiledOpCode::kCall:
+				if (!kCalls || !CallWithNumbers(operation))
+					return false;
+				break;
+			case CompiledOpCode::kElement:
+				return false; // read in cells
+		}
+	}
+	return true;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue)
+{
+	const LanguageValue* cell;
+	switch (inOperand.fSource) {
+		case CompiledSource::kRegister:
+			outValue = inRegisters[inOperand.fIndex];
+			return true;
+		case CompiledSource::kConstant:
+			outValue = fMethod.GetConstant(inOperand.fIndex).fReal;
+			return true;
+		case CompiledSource::kVariable: {
+			VQzVariable* variable = Bind(inOperand.fIndex);
+			if (!variable)
+				return false;
+			cell = &variable->GetCell();
+			break;
+		}
+		case CompiledSource::kParameter:
+			cell = ParameterCell(inOperand.fIndex);
+			if (!cell)
+				return false;
+			break;
+		case CompiledSource::kCallResult:
+			cell = &fCallResults[inOperand.fIndex];
+			break;
+		default:
+			return false;
+	}
+	if (cell->fKind != lkReal)
+		return false;
+	outValue = CellGet<double>(cell, kValueOffset);
+	return true;
+}
+
+static_assert(uint8_t(CompiledRealStep::kLoadCallResult) == uint8_t(CompiledSource::kCallResult) && uint8_t(CompiledRealStep::kCombineCallResult) == uint8_t(CompiledRealStep::kCombineRegister) + uint8_t(CompiledSource::kCallResult), "a real step is its source past its code's first step");
+
+template <bool kCalls>
+bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	double registers[kMaxRegisters];
+	// A cell read as a real (null: not there, or not a real).
+	auto real = [](const LanguageValue* inCell, double& outReal) {
+		if (!inCell || inCell->fKind != lkReal)
+			return false;
+		outReal = CellGet<double>(inCell, kValueOffset);
+		return true;
+	};
+	for (const CompiledOperation& operation : inExpression.fOperations) {
+		double b;
+		const uint16_t index = operation.fOperand.fIndex;
+		switch (operation.fRealStep) {
+			case CompiledRealStep::kCall:
+				if (!kCalls || !MakeCall(operation, true, registers + operation.fTarget))
+					return false;
+				continue;
+			case CompiledRealStep::kLoadRegister:
+				registers[operation.fTarget] = registers[index];
+				continue;
+			case CompiledRealStep::kLoadConstant:
+				registers[operation.fTarget] = fMethod.GetConstant(index).fReal;
+				continue;
+			case CompiledRealStep::kLoadParameter:
+				if (!real(ParameterCell(index), registers[operation.fTarget]))
+					return false;
+				continue;
+			case CompiledRealStep::kLoadCallResult:
+				if (!real(&fCallResults[index], registers[operation.fTarget]))
+					return false;
+				continue;
+			case CompiledRealStep::kLoadVariable: {
+				VQzVariable* variable = Bind(index);
+				if (!real(variable ? &variable->GetCell() : nullptr, registers[operation.fTarget]))
+					return false;
+				continue;
+			}
+			case CompiledRealStep::kCombineRegister:
+				b = registers[index];
+				break;
+			case CompiledRealStep::kCombineConstant:
+				b = fMethod.GetConstant(index).fReal;
+				break;
+			case CompiledRealStep::kCombineParameter:
+				if (!real(ParameterCell(index), b))
+					return false;
+				break;
+			case CompiledRealStep::kCombineCallResult:
+				if (!real(&fCallResults[index], b))
+					return false;
+				break;
+			case CompiledRealStep::kCombineVariable: {
+				VQzVariable* variable = Bind(index);
+				if (!real(variable ? &variable->GetCell() : nullptr, b))
+					return false;
+				break;
+			}
+			default:
+				__builtin_unreachable(); // every operation of an fReals expression has its step
+		}
+		double& a = registers[operation.fTarget];
+		if (CombineReals(a, b, operation, fMethod))
+			continue;
+		// A comparison, the expression's last operation.
+		outValue.fKind = lkBoolean;
+		outValue.fBoolean = CompareReals(a, b, operation.fOperator);
+		return true;
+	}
+	outValue.fKind = lkReal;
+	outValue.fReal = registers[0];
+	return true;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::CompareReals(double a, double b, uBYTE inOperator)
+{
+	return operators::CompareReals(a, b, inOperator, Precision());
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	const CompiledOperation* operations = inExpression.fOperations.data();
+	double a;
+	if (!RealOperand(operations[0].fOperand, nullptr, a))
+		return false;
+	if (inExpression.fShape == CompiledExpression::Shape::kOperand) {
+		outValue.fKind = lkReal;
+		outValue.fReal = a;
+		return true;
+	}
+	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant) {
+		outValue.fKind = lkBoolean;
+		outValue.fBoolean = CompareReals(a, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+		return true;
+	}
+	// What RunReals does with constant operands (a comparison comes last).
+	const CompiledOperation* const end = operations + inExpression.fOperations.size();
+	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
+		const CompiledConstant& constant = fMethod.GetConstant(operation->fOperand.fIndex);
+		if (operators::CombineReals(a, constant.fReal, operation->fOperator, &constant.fNearest))
+			continue;
+		outValue.fKind = lkBoolean;
+		outValue.fBoolean = CompareReals(a, constant.fReal, operation->fOperator);
+		return true;
+	}
+	outValue.fKind = lkReal;
+	outValue.fReal = a;
+	return true;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	const CompiledExpression::Shape shape = inExpression.fShape;
+	if (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : shape != CompiledExpression::Shape::kNone && RunRealShape(inExpression, outValue))
+		return true;
+	if (inExpression.fHasCalls || !RunNumbers<false>(inExpression))
+		return false;
+	outValue = fNumbers[0];
+	return true;
+}
+
+bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
+{
+	// The arguments become cells in the registers the call moves them from.
+	const size_t count = inOperation.fOperator;
+	fRegistersUsed = true;
+	for (size_t i = 0; i < count; ++i) {
+		const NumberValue& argument = fNumbers[inOperation.fTarget + i];
+		if (argument.fKind != lkReal && argument.fKind != lkLongInteger && argument.fKind != lkBoolean)
+			return false;
+		SetNumberCell(argument, fRegisters[inOperation.fTarget + i]);
+	}
+	return MakeCall(inOperation, true);
+}
+
+bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
+{
+	fRegistersUsed = true;
+	for (const CompiledOperation& operation : inExpression.fOperations) {
+		if (operation.fCode == CompiledOpCode::kCall) {
+			if (MakeCall(operation))
+				continue;
+			if (!fCallFailed)
+				ClearRegisters();
+			return false;
+		}
+		LanguageValue& target = fRegisters[operation.fTarget];
+		if (operation.fCode == CompiledOpCode::kClear) {
+			if (target.fKind != lkUndefined)
+				ClearLanguageValue(target);
+			continue;
+		}
+		if (operation.fCode == CompiledOpCode::kElement) {
+			if (!ReadElement(operation)) {
+				ClearRegisters();
+				return false;
+			}
+			continue;
+		}
+		if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		const LanguageValue* operand = View(operation.fOperand);
+		if (!operand || !Combine(target, *operand, operation.fOperator, operation.fMinus)) {
+			ClearRegisters();
+			return false;
+		}
+	}
+	return true;
+}
+
+int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried)
+{
+	LanguageValue& result = fRun.fResult;
+	NumberValue number;
+	if (!inRealsTried && inLine.fValue.fShape != CompiledExpression::Shape::kNone && IsPlainKind(result.fKind) && RunRealsAlone(inLine.fValue, number)) {
+		SetNumberCell(number, result);
+		return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
+	}
+	if (inLine.fValue.fHasCalls) {
+		// A call that failed ends the condition with the value so far, as in the walk.
+		if (Evaluate(inLine.fValue) || fCallFailed) {
+			ClearLanguageValue(result);
+			CopyLanguageValue(fRegisters[0], result);
+			fRegisters[0].fKind = lkUndefined;
+			ClearRegisters();
+			EndCalls();
+		} else {
+			WalkWithCalls(inTokens, &result);
+		}
+	} else if (!inLine.fValue.IsEmpty() && EvaluateNumbers(inLine.fValue, number)) {
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		SetNumberCell(number, result);
+	} else if (!inLine.fValue.IsEmpty() && Evaluate(inLine.fValue)) {
+		ClearLanguageValue(result);
+		if (IsPlainKind(fRegisters[0].fKind))
+			std::memcpy(&result, &fRegisters[0], kPlainBytes);
+		else
+			CopyLanguageValue(fRegisters[0], result);
+		fRegisters[0].fKind = lkUndefined;
+	} else {
+		EvaluateCondition(fRun, inTokens, false, &result);
+		fPrecisionKnown = false; // the condition may call a method that sets it
+	}
+	if (result.fKind == lkBoolean)
+		return result.fPayload[0] != 0 ? 1 : 0;
+	return result.fKind == lkUndefined ? -2 : -1;
+}
+
+// The assignment of an undeclared local (or a declared one of the value's kind), as the
+// walk's assignment does it; false when the walk must do it.
+bool CompiledRun::StoreLocal(const CompiledLine& inLine)
+{
+	LanguageValue& value = fRegisters[0];
+	VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	const LanguageValue& current = variable->GetCell();
+	uBYTE kind = value.fKind;
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
+		return false;
+	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
+		return false;
+	if (variable->IsDeclared() && (current.fKind != kind || kind == lkUnicodeText))
+		return false;
+	if (kind == lkUnicodeText && !TableOf(inLine.fSlot)->IsUnicodeMode())
+		return false;
+	VariableRecord& record = variable->GetRecord();
+	if (kind != lkUnicodeText && IsPlainKind(current.fKind)) {
+		// Numbers over numbers: what Assign does (counted, forced), on the cell's plain bytes.
+		++record.fCounter;
+		std::memcpy(&record.fCell, &value, kPlainBytes);
+		record.fCell.fMode = 0;
+		value.fKind = lkUndefined;
+		return true;
+	}
+	LanguageValue old;
+	std::memcpy(&old, &record.fCell, sizeof(LanguageValue));
+	variable->Assign(&value, true, std::nullopt, std::nullopt);
+	value.fKind = lkUndefined;
+	if (!LanguageValuesShareStorage(old, record.fCell))
+		FreeLanguageValueContents(old);
+	return true;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber)
+{
+	const uBYTE typed = ioCell.fMode;
+	if (typed != 0 && ioCell.fKind != inNumber.fKind)
+		return false;
+	if (!IsPlainKind(ioCell.fKind))
+		ClearLanguageValue(ioCell);
+	SetNumberCell(inNumber, ioCell);
+	ioCell.fMode = typed;
+	return true;
+}
+
+// "$n:=value" as the walk writes a parameter when the value is a number, boolean or text that
+// the cell takes as it is (an untyped cell, or a typed one of the value's kind); false when the
+// walk must do it (conversions, errors, a parameter the run does not have).
+bool CompiledRun::StoreParameter(const CompiledLine& inLine)
+{
+	LanguageValue* cell = ParameterCell(inLine.fSlot);
+	if (!cell)
+		return false;
+	// Numbers read no cell the walk resizes: the parameter's stays where it is.
+	NumberValue number;
+	if (EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)
+		return StoreNumberInParameter(*cell, number);
+	if (!Evaluate(inLine.fValue))
+		return false;
+	if (!StoreParameterValue(inLine.fSlot, fRegisters[0])) {
+		ClearRegisters();
+		return false;
+	}
+	return true;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber)
+{
+	if (inNumber.fKind == lkUndefined)
+		return false;
+	if (inLine.fKind == CompiledLineKind::kAssignParameter) {
+		LanguageValue* cell = ParameterCell(inLine.fSlot);
+		return cell && StoreNumberInParameter(*cell, inNumber);
+	}
+	VQzVariable* variable = Bind(inLine.fSlot);
+	const LanguageValue* current = variable ? &variable->GetCell() : nullptr;
+	if (!current || !IsPlainKind(current->fKind) || (variable->IsDeclared() && current->fKind != inNumber.fKind))
+		return false;
+	// What the walk's assignment does for a number over a number.
+	VariableRecord& record = variable->GetRecord();
+	++record.fCounter;
+	SetNumberCell(inNumber, record.fCell);
+	return true;
+}
+
+bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
+{
+	LanguageValue* cell = ParameterCell(inNumber);
+	uBYTE kind = ioValue.fKind;
+	if (!cell || (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText))
+		return false;
+	const uBYTE typed = cell->fMode;
+	if (typed != 0 && cell->fKind != kind)
+		return false;
+	ClearLanguageValue(*cell);
+	CopyLanguageValue(ioValue, *cell);
+	cell->fMode = typed;
+	ioValue.fKind = lkUndefined;
+	return true;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals)
+{
+	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
+	const size_t count = inOperation.fOperator;
+	for (size_t i = 0; i < count && !inNumbers; ++i) {
+		uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
+		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
+			return false;
+	}
+	// The argument registers follow each other: the call moves their values into its cells.
+	int16_t code = 0;
+	if (call.fCommand != 0) {
+		EnsureBound();
+		Materialize();
+		fRegistersUsed = true;
+		if (inReals)
+			for (size_t i = 0; i < count; ++i)
+				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
+		// Arguments that do not match as they stand: the walk takes the line and matches them.
+		if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
+			return false;
+		fPrecisionKnown = false;
+	} else if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
+		// The general way takes the arguments from the registers, and the frames.
+		EnsureBound();
+		Materialize();
+		fRegistersUsed = true;
+		if (inReals)
+			for (size_t i = 0; i < count; ++i)
+				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
+		if (!CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
+			return false;
+		fPrecisionKnown = false; // the method may have set it
+	}
+	fMadeCalls = call.fOrdinal + 1;
+	if (code != 0)
+		SetLanguageErrorCode(fContext, code);
+	if (code != 0 || HasError()) {
+		fCallFailed = true;
+		return false;
+	}
+	return true;
+}
+
+inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
+{
+	// Reals first: a call's arguments and result as reals, without cells in between.
+	if (inLine.fKind != CompiledLineKind::kCall && inLine.fValue.fReals) {
+		NumberValue real;
+		if (RunReals<true>(inLine.fValue, real) && StoreNumber(inLine, real)) {
+			// Every call's result was read as a real.
+			for (int32_t i = 0; i < fMadeCalls; ++i)
+				fCallResults[i].fKind = lkUndefined;
+			fMadeCalls = 0;
+			fCallFailed = false;
+			return;
+		}
+	}
+	ExecuteWithCallsOtherwise(inLine);
+}
+
+void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
+{
+	if (inLine.fKind != CompiledLineKind::kCall) {
+		// Past a call made on reals, the number path would call again: it is left out.
+		const bool numbers = fMadeCalls == 0 && !fCallFailed && RunNumbers<true>(inLine.fValue);
+		if (fCallFailed) {
+			ClearRegisters();
+			EndCalls();
+			return;
+		}
+		if (numbers && StoreNumber(inLine, fNumbers[0])) {
+			EndCalls();
+			return;
+		}
+		ClearRegisters();
+		// Past a call, the walk takes the line over with the results made so far.
+		if (fMadeCalls > 0) {
+			EnsureBound();
+			WalkWithCalls(fRun.fTokens, nullptr);
+			return;
+		}
+	}
+	bool evaluated = Evaluate(inLine.fValue);
+	if (!evaluated && fCallFailed) {
+		ClearRegisters();
+		EndCalls();
+		return;
+	}
+	bool done = evaluated;
+	if (evaluated && inLine.fKind == CompiledLineKind::kAssignVariable)
+		done = StoreLocal(inLine);
+	else if (evaluated && inLine.fKind == CompiledLineKind::kAssignParameter)
+		done = StoreParameterValue(inLine.fSlot, fRegisters[0]);
+	ClearRegisters();
+	if (done) {
+		EndCalls();
+	} else {
+		EnsureBound();
+		WalkWithCalls(fRun.fTokens, nullptr);
+	}
+}
+
+// A line that fUpdatesNumber, with a number in the variable: what EvaluateNumbers and the
+// store of a number over a number do, in one step; false, with nothing done, otherwise.
+bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
+{
+	const uBYTE op = inLine.fUpdateOperator;
+	const CompiledConstant& constant = *inLine.fUpdateConstant;
+	VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	VariableRecord& record = variable->GetRecord();
+	if (constant.fKind == lkReal && record.fCell.fKind == lkReal) {
+		// A real by a real literal, the usual case: the kind stays.
+		double result = CellGet<double>(&record.fCell, kValueOffset);
+		++record.fCounter;
+		operators::CombineReals(result, constant.fReal, op);
+		CellSet<double>(&record.fCell, kValueOffset, result);
+		record.fCell.fMode = 0;
+		return true;
+	}
+	const uBYTE kind = record.fCell.fKind;
+	if (kind != lkReal && kind != lkLongInteger)
+		return false;
+	NumberValue result;
+	if (kind == lkLongInteger && constant.fKind == lkLongInteger) {
+		result.fKind = lkLongInteger;
+		result.fLong = CellGet<int32_t>(&record.fCell, kValueOffset);
+		operators::CombineLongs(result.fLong, constant.fLong, op);
+	} else {
+		result.fKind = lkReal;
+		result.fReal = kind == lkReal ? CellGet<double>(&record.fCell, kValueOffset) : double(CellGet<int32_t>(&record.fCell, kValueOffset));
+		operators::CombineReals(result.fReal, constant.fKind == lkReal ? constant.fReal : double(constant.fLong), op);
+	}
+	if (variable->IsDeclared() && kind != result.fKind)
+		return false;
+	++record.fCounter;
+	SetNumberCell(result, record.fCell);
+	return true;
+}
+
+// A text cell extended by another through a string, which grows its buffer; false when no
+// memory could be had (the cell then holds what it held).
+[[gnu::noinline]] bool AppendGrowing(LanguageValue& ioCell, const LanguageValue& inText)
+{
+	VString text;
+	VInlineString::GetString(CellBytes(ioCell) + kInlineStringOffset, text);
+	VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
+	bool appended = true;
+	try {
+		AppendView(text, CellBytes(inText) + kInlineStringOffset);
+	} catch (const std::bad_alloc&) {
+		appended = false;
+	}
+	VInlineString::InitFromString(CellBytes(ioCell) + kInlineStringOffset, text);
+	return appended;
+}
+
+// "$s:=$s+x" with an undeclared text: the variable's text extended in place.
+bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
+{
+	VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable || variable->IsDeclared() || variable->GetCell().fKind != lkUnicodeText || !TableOf(inLine.fSlot)->IsUnicodeMode())
+		return false;
+	const LanguageValue* operand = View(inLine.fValue.fOperations[1].fOperand);
+	if (!operand || operand->fKind != lkUnicodeText)
+		return false;
+	LanguageValue& cell = variable->GetRecord().fCell;
+	// In the text's own buffer while it has the room; else a string that grows it.
+	if (!VInlineString::AppendInPlace(CellBytes(cell) + kInlineStringOffset, VInlineString::View(CellBytes(*operand) + kInlineStringOffset)) && !AppendGrowing(cell, *operand))
+		return false;
+	variable->Assign(&cell, true, std::nullopt, std::nullopt);
+	return true;
+}
+
+// The assignment's variable terminated again in its buffer, where the value may have gone on.
+void CompiledRun::EndAppendTarget(uint16_t inSlot)
+{
+	fAppendTarget = nullptr;
+	if (VQzVariable* variable = Bind(inSlot); variable && variable->GetCell().fKind == lkUnicodeText)
+		VInlineString::TerminateInBuffer(CellBytes(variable->GetRecord().fCell) + kInlineStringOffset);
+}
+
+void CompiledRun::HandOver()
+{
+	std::vector<OpenLoop> loops;
+	loops.reserve(fLoops.size());
+	for (RunLoop& loop : fLoops) {
+		OpenLoop& open = loops.emplace_back();
+		open.fReturnLine = loop.fReturnLine;
+		open.fOpen = loop.fOpen;
+		open.fForEach = std::move(loop.fForEach);
+		if (loop.fFor) {
+			open.fName = fMethod.GetSlotName(loop.fSlot);
+			open.fStarted = loop.fStarted;
+			open.fStep = loop.fStep;
+			open.fEnd = loop.fEnd;
+		}
+	}
+	ClearRegisters();
+	BindLine();
+	fRun.fDecodedLine = nullptr;
+	fHandedOver = true;
+	fNext = 0;
+	ContinueMethodLines(fRun, fRun.fLine, loops.data(), loops.size());
+}
+
+void CompiledRun::Run()
+{
+	const int32_t count = fMethod.GetLineCount();
+	// A direct call sized the table it gives.
+	if (!fRun.fLines || (fDepth == 0 && GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle))))
+		return;
+	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
+	fRun.fLine = 1;
+	const CompiledLine* const lines = fMethod.fLines.data();
+	int32_t current = 1; // fRun.fLine, kept at hand
+	// Read once: the lines' calls cannot move them.
+	VYieldPacer& pacer = *fYieldPacer;
+	const VDBLanguageContext* const errorState = fErrorState;
+	while (true) {
+		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
+		bool yielded = false;
+		if (pacer.Due()) [[unlikely]] {
+			// The frames are made only when something else may run and look at them.
+			fContext->YieldPoint([](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); }, this);
+			fPrecisionKnown = false;
+			yielded = true;
+			current = fRun.fLine;
+		}
+		if (fFrame)
+			fFrame->SetStopRequested(false);
+		const CompiledLine& line = lines[current - 1];
+		fNext = current + 1;
+		if (!yielded || !HasError())
+			Execute(line, current);
+		int16_t code = errorState->PeekOwnErrorCode();
+		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).
+		if (code == 0 && uint32_t(fNext - 1) < uint32_t(count)) [[likely]] {
+			current = fNext;
+			fRun.fLine = current;
+			continue;
+		}
+		if (fHandedOver)
+			return;
+		if (code != 0) {
+			BindLine();
+			while (code != 0) {
+				// As in the walk, a Case of whose branch failed then tests its next branches.
+				bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : current, code);
+				fPrecisionKnown = false; // the error method may have set it
+				code = fErrorState->PeekOwnErrorCode();
+				if (code != 0 || !handled || fResumeBranch == 0)
+					break;
+				size_t from = fResumeBranch - 1;
+				fFailedLine = 0;
+				fResumeBranch = 0;
+				fRun.fTokens = fLineHandles[current - 1];
+				TestBranches(line, from);
+				code = fErrorState->PeekOwnErrorCode();
+			}
+			// A failed Case branch is only ever noted with an error: none after it.
+			fFailedLine = 0;
+			fResumeBranch = 0;
+		}
+		current = fNext;
+		fRun.fLine = current;
+		if (current <= 0 || current > count || (code != 0 && HasError()))
+			break;
+	}
+	fLoops.clear();
+}
+
+void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
+{
+	const int32_t current = inCurrent;
+	switch (inLine.fKind) {
+		case CompiledLineKind::kNothing:
+			break;
+		case CompiledLineKind::kTokenWalk:
+			WalkLine();
+			CheckStop();
+			break;
+		case CompiledLineKind::kAssignVariable: {
+			if (inLine.fUpdatesNumber && UpdateNumber(inLine)) {
+				CheckStop();
+				break;
+			}
+			if (inLine.fValue.fHasCalls) {
+				fBindPending = true;
+				// "$s:=$s+...": only commands are called after the variable is read (see
+				// CallOperand), and the text grows in place as on the lines without calls.
+				const CompiledOperation& first = inLine.fValue.fOperations[0];
+				if (first.fCode == CompiledOpCode::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == inLine.fSlot) {
+					BindCurrentLine();
+					if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
+						fAppendTarget = &variable->GetCell();
+				}
+				ExecuteWithCalls(inLine);
+				if (fAppendTarget)
+					EndAppendTarget(inLine.fSlot);
+				CheckStop();
+				break;
+			}
+			bool done = false;
+			if (inLine.fAppendsToTarget) {
+				BindCurrentLine();
+				done = AppendToLocal(inLine);
+			}
+			NumberValue number;
+			if (!done && EvaluateNumbers(inLine.fValue, number))
+				done = StoreNumber(inLine, number);
+			if (!done) {
+				BindLine();
+				// Not an interprocess variable: other processes may read it meanwhile.
+				if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
+					fAppendTarget = &variable->GetCell();
+				done = Evaluate(inLine.fValue) && StoreLocal(inLine);
+				ClearRegisters();
+			}
+			if (!done)
+				WalkLine();
+			if (fAppendTarget)
+				EndAppendTarget(inLine.fSlot);
+			CheckStop();
+			break;
+		}
+		case CompiledLineKind::kAssignParameter:
+			if (inLine.fValue.fHasCalls) {
+				fBindPending = true;
+				ExecuteWithCalls(inLine);
+			} else if (!StoreParameter(inLine))
+				WalkLine();
+			CheckStop();
+			break;
+		case CompiledLineKind::kAssignElement:
+			BindLine();
+			if (!StoreElement(inLine)) {
+				// Past a call, the walk takes the line over with the results made so far.
+				if (fMadeCalls > 0)
+					WalkWithCalls(fRun.fTokens, nullptr);
+				else
+					WalkLine();
+			}
+			CheckStop();
+			break;
+		case CompiledLineKind::kCall:
+			fBindPending = true;
+			ExecuteWithCalls(inLine);
+			CheckStop();
+			break;
+		case CompiledLineKind::kIfParameter:
+			if (CompareParameter(inLine))
+				break;
+			[[fallthrough]];
+		case CompiledLineKind::kIf: {
+			int value = Condition(inLine);
+			CheckStop();
+			if (value == 1)
+				break;
+			if (value == -1 && !HasError())
+				RaiseError(kErrorBooleanExpected);
+			fNext = inLine.fJump;
+			break;
+		}
+		case CompiledLineKind::kElse:
+			fNext = inLine.fJump;
+			break;
+		case CompiledLineKind::kWhile: {
+			int value = Condition(inLine);
+			CheckStop();
+			if (value == 1) {
+				fLoops.push_back({ current, TokenWhile });
+				break;
+			}
+			if (value != 0 && !HasError())
+				RaiseError(kErrorBooleanExpected);
+			fNext = inLine.fJump;
+			break;
+		}
+		case CompiledLineKind::kEndWhile:
+			if (PopLoop()) {
+				fNext = fLoops.back().fReturnLine;
+				fLoops.pop_back();
+			}
+			break;
+		case CompiledLineKind::kRepeat:
+			fLoops.push_back({ current, TokenRepeat });
+			break;
+		case CompiledLineKind::kUntil: {
+			if (!PopLoop())
+				break;
+			int value = Condition(inLine);
+			CheckStop();
+			if (value == 0) {
+				fNext = fLoops.back().fReturnLine + 1;
+				break;
+			}
+			if (value != 1 && !HasError())
+				RaiseError(kErrorBooleanExpected);
+			fLoops.pop_back();
+			break;
+		}
+		case CompiledLineKind::kFor:
+			BindLine();
+			DoFor(inLine);
+			break;
+		case CompiledLineKind::kCaseOf:
+			BindLine();
+			TestBranches(inLine, 0);
+			break;
+		case CompiledLineKind::kCaseBranch:
+			fNext = inLine.fJump;
+			break;
+		case CompiledLineKind::kEndFor:
+			DoEndFor();
+			break;
+		case CompiledLineKind::kForEach:
+			BindLine();
+			DoForEach(inLine);
+			break;
+		case CompiledLineKind::kEndForEach:
+			DoEndForEach();
+			break;
+		default:
+			__builtin_unreachable(); // the compiler makes no other kind
+	}
+}
+
+void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
+{
+	for (size_t i = inFrom; i < inCase.fBranches.size(); ++i) {
+		int32_t at = inCase.fBranches[i];
+		MemHandle tokens = fLineHandles[at - 1];
+		int value = Condition(fMethod.GetLine(at), tokens);
+		CheckStop();
+		if (value == 1) {
+			fNext = at + 1;
+			return;
+		}
+		if (value == -1 && !HasError())
+			RaiseLineError(kErrorBooleanExpected, tokens, &fRun);
+		if (HasError()) {
+			// The branch's body does not run; the run ends unless an error method goes on.
+			fFailedLine = at;
+			fResumeBranch = i + 2;
+			fNext = 0;
+			return;
+		}
+	}
+	fNext = inCase.fJump;
+}
+
+bool NumberOf(const LanguageValue& inValue, double& outNumber)
+{
+	if (inValue.fKind == lkReal)
+		outNumber = CellGet<double>(&inValue, kValueOffset);
+	else if (inValue.fKind == lkLongInteger)
+		outNumber = CellGet<int32_t>(&inValue, kValueOffset);
+	else
+		return false;
+	return std::isfinite(outNumber);
+}
+
+void CompiledRun::DoWalkedFor(const CompiledLine& inLine, RunLoop& ioRecord)
+{
+	BindLine();
+	fPrecisionKnown = false; // the header may run commands
+	ForHeader header;
+	if (!OpenForLoop(fRun, header)) {
+		// A refused header opens no loop: an error method goes on after its End for.
+		fNext = inLine.fJump + 1;
+		return;
+	}
+	ioRecord.fEnd = header.fEnd;
+	ioRecord.fStep = header.fStep;
+	fLoops.push_back(std::move(ioRecord));
+	if (!std::isfinite(header.fEnd) || !std::isfinite(header.fStep) || header.fStep == 0) {
+		// The walk steps such a loop, from its End for.
+		fRun.fLine = inLine.fJump;
+		HandOver();
+		return;
+	}
+	fNext = inLine.fJump;
+}
+
+void CompiledRun::DoFor(const CompiledLine& inLine)
+{
+	// The bounds are read before the start is assigned: the compiler made sure they do not
+	// read the loop variable. Anything but finite numbers and a step other than 0 is the
+	// walk's to handle, from this line.
+	RunLoop record;
+	record.fReturnLine = fRun.fLine + 1;
+	record.fOpen = TokenFor;
+	record.fFor = true;
+	record.fSlot = inLine.fSlot;
+	if (inLine.fHeaderWalked) {
+		DoWalkedFor(inLine, record);
+		return;
+	}
+	bool numbers = Evaluate(inLine.fEnd) && NumberOf(fRegisters[0], record.fEnd);
+	if (numbers && !inLine.fStep.IsEmpty())
+		numbers = Evaluate(inLine.fStep) && NumberOf(fRegisters[0], record.fStep) && record.fStep != 0;
+	double start = 0;
+	numbers = numbers && Evaluate(inLine.fValue) && NumberOf(fRegisters[0], start);
+	if (!numbers) {
+		HandOver();
+		return;
+	}
+	fContext->ExecuteTokens(0, fMethod.GetSlotName(inLine.fSlot), 0, fRegisters[0], kForStartFlags);
+	ClearRegisters();
+	fLoops.push_back(std::move(record));
+	if (HasError())
+		return;
+	fNext = inLine.fJump;
+}
+
+void CompiledRun::DoEndFor()
+{
+	if (!PopLoop())
+		return;
+	RunLoop& record = fLoops.back();
+	VQzVariable* variable = Bind(record.fSlot);
+	uBYTE kind = variable ? variable->GetCell().fKind : uBYTE(lkUndefined);
+	if (!record.fFor || (kind != lkReal && kind != lkLongInteger)) {
+		HandOver();
+		return;
+	}
+	LanguageValue& cell = variable->GetRecord().fCell;
+	if (record.fStarted) {
+		// The walk's step, written back as its typed assignment does: counted when it changes.
+		if (kind == lkReal) {
+			double before = CellGet<double>(&cell, kValueOffset);
+			double after = before + record.fStep;
+			CellSet<double>(&cell, kValueOffset, after);
+			if (!(before == after))
+				++variable->GetRecord().fCounter;
+		} else {
+			double step = std::clamp(record.fStep, -2147483647.0, 2147483647.0);
+			int32_t before = CellGet<int32_t>(&cell, kValueOffset);
+			int64_t next = int64_t(before) + int64_t(std::round(step));
+			if (next > 2147483647 || next < -2147483647 - 1) {
+				// A value the long cannot hold is past any end: the variable stays, as in the walk.
+				fLoops.pop_back();
+				return;
+			}
+			int32_t after = int32_t(next);
+			CellSet<int32_t>(&cell, kValueOffset, after);
+			if (before != after)
+				++variable->GetRecord().fCounter;
+		}
+		cell.fMode = 0;
+	} else {
+		record.fStarted = true;
+	}
+	double value = kind == lkReal ? CellGet<double>(&cell, kValueOffset) : double(CellGet<int32_t>(&cell, kValueOffset));
+	bool body = record.fStep >= 0 ? value <= record.fEnd + kForEndTolerance : value >= record.fEnd - kForEndTolerance;
+	if (body) {
+		fNext = record.fReturnLine;
+		return;
+	}
+	fLoops.pop_back();
+}
+
+void CompiledRun::DoForEach(const CompiledLine& inLine)
+{
+	fPrecisionKnown = false; // the header may run commands
+	fLoops.push_back({ fRun.fLine + 1, TokenForEach });
+	RunLoop& record = fLoops.back();
+	record.fSlot = inLine.fSlot;
+	record.fForEach = NewForEachLoop();
+	// A header that fails leaves the loop open with nothing to iterate, as in the walk.
+	if (OpenForEachLoop(fRun, *record.fForEach))
+		fNext = inLine.fJump;
+}
+
+int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue)
+{
+	if (VQzVariable* variable = Bind(inSlot)) {
+		const uBYTE kind = ioValue.fKind;
+		if ((kind == lkReal || kind == lkLongInteger || kind == lkBoolean) && variable->GetCell().fKind == kind) {
+			// A number over one of its kind: what the typed assignment does, counted when the
+			// value changes.
+			variable->Assign(&ioValue, false, std::nullopt, std::nullopt);
+			return kVariableOK;
+		}
+		return TableOf(inSlot)->SetFoundVariable(*variable, ioValue, kForEachFlags);
+	}
+	// Made by its first value, as the walk makes it.
+	uBYTE scope = 0;
+	const uBYTE* name = ForEachLoopName(inLoop, &scope);
+	return fContext->ExecuteTokens(scope, name, 0, ioValue, kForEachFlags);
+}
+
+void CompiledRun::DoEndForEach()
+{
+	BindCurrentLine();
+	if (!PopLoop())
+		return;
+	RunLoop& record = fLoops.back();
+	fPrecisionKnown = false; // a clause may run commands
+	const uint16_t slot = record.fSlot;
+	bool again = slot == kNoSlot ? StepForEachLoop(fRun, record.fForEach.get(), nullptr)
+								 : StepForEachLoop(fRun, record.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); });
+	if (again) {
+		fNext = record.fReturnLine;
+		return;
+	}
+	fLoops.pop_back();
+}
+
+} // namespace compiled

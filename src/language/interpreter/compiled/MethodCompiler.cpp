@@ -1,0 +1,922 @@
+// The compiler: a method's lines into operations, once per code.
+
+#include "language/interpreter/compiled/CompiledMethodInternal.h"
+
+using namespace ulmo;
+
+namespace compiled {
+
+namespace {
+
+// The tokens of one line, decoded once at compile time.
+struct LineTokens {
+	std::vector<const uBYTE*> fTokens; // without the end token
+	uint16_t fFirstEnd = 0;
+	bool fMalformed = false;
+};
+
+LineTokens ReadLine(MemHandle inLine)
+{
+	LineTokens line;
+	if (!inLine || GetCheckedTokensLength(inLine) < 0) {
+		line.fMalformed = true;
+		return line;
+	}
+	int16_t offset = 0;
+	bool first = true;
+	while (true) {
+		int16_t error = 0;
+		const uBYTE* token = NextTokenInPlace(inLine, offset, &error);
+		if (error != 0) {
+			line.fMalformed = true;
+			break;
+		}
+		if (first)
+			line.fFirstEnd = uint16_t(offset);
+		first = false;
+		if (token[0] == TokenEnd)
+			break;
+		line.fTokens.push_back(token);
+	}
+	return line;
+}
+
+} // namespace
+
+class MethodCompiler {
+public:
+	explicit MethodCompiler(CompiledMethod& ioMethod)
+		: fMethod(ioMethod)
+	{}
+
+	// Compiles tokens [ioAt, end) into an expression ending at a stop token (left at ioAt).
+	bool Expression(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, bool inArgument);
+	// Compiles tokens [ioAt, end) as one operand.
+	bool Operand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
+	uint16_t Slot(const uBYTE* inName, uBYTE inScope = kLocalScope);
+	// Each line starts afresh: no calls yet, none allowed until the line's kind allows them.
+	void BeginLine()
+	{
+		fLineStartCalls = fMethod.fCalls.size();
+		StartExpression(false);
+	}
+	// Another try at the line's expression: the calls of the tries before are dropped.
+	void StartExpression(bool inCallsAllowed)
+	{
+		fMethod.fCalls.resize(fLineStartCalls);
+		fCallsAllowed = inCallsAllowed;
+		fLineCalls = 0;
+		fVariableRead = false;
+	}
+	std::string fReason;
+
+private:
+	uint16_t Constant(const uBYTE* inToken);
+	bool CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
+
+	CompiledMethod& fMethod;
+	size_t fLineStartCalls = 0;
+	bool fCallsAllowed = false;
+	int32_t fLineCalls = 0;
+	int32_t fCallArguments = 0; // inside the arguments of a call
+	// A variable read outside call arguments: a later call could change it before the walk,
+	// taking over the line, reads it again.
+	bool fVariableRead = false;
+};
+
+uint16_t MethodCompiler::Slot(const uBYTE* inName, uBYTE inScope)
+{
+	for (size_t i = 0; i < fMethod.fSlotNames.size(); ++i) {
+		const std::vector<uBYTE>& name = fMethod.fSlotNames[i];
+		if (fMethod.fSlotScopes[i] == inScope && name[0] == inName[0] && std::memcmp(name.data() + 1, inName + 1, inName[0]) == 0)
+			return uint16_t(i);
+	}
+	fMethod.fSlotNames.emplace_back(inName, inName + inName[0] + 1);
+	fMethod.fSlotScopes.push_back(inScope);
+	return uint16_t(fMethod.fSlotNames.size() - 1);
+}
+
+namespace {
+
+// The scope of a variable token the compiler binds; kNoScope for any other token.
+constexpr uBYTE kNoScope = 0xFF;
+uBYTE BoundScopeOf(uBYTE inKind)
+{
+	switch (inKind) {
+		case TokenLocalVariable: return kLocalScope;
+		case TokenProcessVariable: return kProcessScope;
+		case TokenInterprocessVariable: return kInterprocessScope;
+		default: return kNoScope;
+	}
+}
+
+} // namespace
+
+uint16_t MethodCompiler::Constant(const uBYTE* inToken)
+{
+	auto constant = std::make_unique<CompiledConstant>();
+	if (inToken[2] == kLiteralText) {
+		const uBYTE* pascal = inToken + 4;
+		constant->fPascal.assign(pascal, pascal + pascal[0] + 1);
+	} else if (inToken[2] == kLiteralReal) {
+		constant->fReal = ConvertExtended80ToDouble(inToken + 4);
+		constant->fKind = lkReal;
+		operators::SetReal(constant->fValue, constant->fReal);
+		constant->fNearest = RoundToLong(constant->fReal);
+	} else {
+		constant->fValue.fKind = lkLongInteger;
+		std::memcpy(CellBytes(constant->fValue) + 2, inToken + 4, 4);
+		constant->fKind = lkLongInteger;
+		constant->fLong = CellGet<int32_t>(&constant->fValue, kValueOffset);
+	}
+	fMethod.fConstants.push_back(std::move(constant));
+	return uint16_t(fMethod.fConstants.size() - 1);
+}
+
+namespace {
+
+// The ")" matching the "(" at inOpen, or inTokens.size() when the line does not close it.
+size_t MatchingCloseParen(const std::vector<const uBYTE*>& inTokens, size_t inOpen)
+{
+	size_t depth = 0;
+	for (size_t at = inOpen; at < inTokens.size(); ++at) {
+		if (inTokens[at][0] == TokenOpenParen)
+			++depth;
+		else if (inTokens[at][0] == TokenCloseParen && --depth == 0)
+			return at;
+	}
+	return inTokens.size();
+}
+
+} // namespace
+
+bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
+{
+	if (ioAt >= inTokens.size()) {
+		fReason = "missing operand";
+		return false;
+	}
+	const uBYTE* token = inTokens[ioAt++];
+	switch (token[0]) {
+		case TokenLocalVariable:
+		case TokenProcessVariable:
+		case TokenInterprocessVariable:
+			outOperand = { CompiledSource::kVariable, Slot(token + 2, BoundScopeOf(token[0])) };
+			if (fCallArguments == 0)
+				fVariableRead = true;
+			if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenBrace) {
+				// "$a{i}": the index into the next register, then the element in its place.
+				const uint16_t inner = uint16_t(inRegister + 1);
+				++ioAt;
+				if (!Expression(inTokens, ioAt, ioExpression, inner, false))
+					return false;
+				if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseBrace) {
+					fReason = "element index";
+					return false;
+				}
+				++ioAt;
+				ioExpression.fOperations.push_back({ CompiledOpCode::kElement, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
+				outOperand = { CompiledSource::kRegister, inner };
+			}
+			break;
+		case TokenMethodCall:
+		case TokenCommand:
+			if (!CallOperand(token, inTokens, ioAt, ioExpression, inRegister, outOperand))
+				return false;
+			break;
+		case TokenLiteral:
+			if (token[2] != kLiteralReal && token[2] != kLiteralLong && token[2] != kLiteralText) {
+				fReason = "literal kind";
+				return false;
+			}
+			outOperand = { CompiledSource::kConstant, Constant(token) };
+			break;
+		case TokenParameter: {
+			int16_t number = CellGet<int16_t>(token, 2);
+			if (number < 0) {
+				fReason = "indirect parameter";
+				return false;
+			}
+			outOperand = { CompiledSource::kParameter, uint16_t(number) };
+			break;
+		}
+		case TokenOpenParen: {
+			uint16_t inner = uint16_t(inRegister + 1);
+			if (!Expression(inTokens, ioAt, ioExpression, inner, false))
+				return false;
+			if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseParen) {
+				fReason = "parenthesis";
+				return false;
+			}
+			++ioAt;
+			outOperand = { CompiledSource::kRegister, inner };
+			break;
+		}
+		default:
+			fReason = std::string("operand ") + GetTokenKindName(token[0]);
+			return false;
+	}
+	// Indexes, pointers, members and character indexes after an operand stay with the walk.
+	if (ioAt < inTokens.size()) {
+		uBYTE next = inTokens[ioAt][0];
+		if (next != TokenOperator && next != TokenCloseParen && next != TokenSemicolon && next != TokenCloseBrace) {
+			fReason = std::string("after operand ") + GetTokenKindName(next);
+			return false;
+		}
+	}
+	return true;
+}
+
+bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, bool inArgument)
+{
+	if (inRegister >= kMaxRegisters) {
+		fReason = "nesting";
+		return false;
+	}
+	ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inRegister + 1));
+	auto stops = [&](size_t inAt) {
+		return inAt >= inTokens.size() || inTokens[inAt][0] == TokenCloseParen || inTokens[inAt][0] == TokenCloseBrace || (inArgument && inTokens[inAt][0] == TokenSemicolon);
+	};
+	// "(x)" alone is x: the walk moves the inner value over as it is. Only tried when the
+	// matching ")" ends the expression, and never tried twice: a retry at every level of
+	// nesting doubles the work per parenthesis.
+	if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen) {
+		const size_t close = MatchingCloseParen(inTokens, ioAt);
+		if (close == inTokens.size()) {
+			fReason = "parenthesis";
+			return false;
+		}
+		if (stops(close + 1)) {
+			size_t at = ioAt + 1;
+			if (!Expression(inTokens, at, ioExpression, inRegister, false) || at != close)
+				return false;
+			ioAt = at + 1;
+			return true;
+		}
+	}
+	uBYTE code = OpMultiply;
+	bool minus = false;
+	if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOperator && inTokens[ioAt][2] == OpMinus) {
+		minus = true;
+		++ioAt;
+	}
+	bool first = true;
+	while (true) {
+		CompiledOperand operand;
+		if (!Operand(inTokens, ioAt, ioExpression, inRegister, operand))
+			return false;
+		if (first && !minus) {
+			ioExpression.fOperations.push_back({ CompiledOpCode::kLoad, OpMultiply, false, CompiledRealStep::kCall, inRegister, operand });
+		} else {
+			if (first)
+				ioExpression.fOperations.push_back({ CompiledOpCode::kClear, OpMultiply, false, CompiledRealStep::kCall, inRegister, {} });
+			ioExpression.fOperations.push_back({ CompiledOpCode::kCombine, code, minus, CompiledRealStep::kCall, inRegister, operand });
+		}
+		first = false;
+		if (stops(ioAt))
+			return true;
+		const uBYTE* token = inTokens[ioAt];
+		if (token[0] != TokenOperator || !IsBinaryOperator(token[2])) {
+			fReason = "operator";
+			return false;
+		}
+		code = token[2];
+		minus = false;
+		++ioAt;
+	}
+}
+
+// "Method" or "Method(a;b...)": the arguments into the registers after inRegister, then the
+// call. A built-in command is called the same way when it changes nothing and takes values
+// alone (CommandTakesValuesOnly): a variable read before it is not read again by the walk.
+bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
+{
+	const bool command = inName[0] == TokenCommand;
+	if (!fCallsAllowed || fCallArguments > 0 || (command && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
+		fReason = command ? "operand Command" : "operand MethodCall";
+		return false;
+	}
+	if (fVariableRead && !command) {
+		fReason = "variable before a call";
+		return false;
+	}
+	if (fLineCalls == kMaxLineCalls) {
+		fReason = "calls";
+		return false;
+	}
+	auto call = std::make_shared<CompiledCall>();
+	if (command)
+		call->fCommand = CellGet<int16_t>(inName, 2);
+	else
+		ConvertFromPascalUTF8(inName + 2, call->fName);
+	call->fOrdinal = uint16_t(fLineCalls);
+	const uint16_t first = uint16_t(inRegister + 1);
+	size_t count = 0;
+	if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen) {
+		// "Method()" passes one argument that is no value: left to the walk.
+		if (ioAt + 1 >= inTokens.size() || inTokens[ioAt + 1][0] == TokenCloseParen) {
+			fReason = "call arguments";
+			return false;
+		}
+		++ioAt;
+		while (true) {
+			if (count == kMaxCallArguments) {
+				fReason = "call arguments";
+				return false;
+			}
+			++fCallArguments;
+			bool compiled = Expression(inTokens, ioAt, ioExpression, uint16_t(first + count), true);
+			--fCallArguments;
+			if (!compiled)
+				return false;
+			++count;
+			uBYTE stop = ioAt < inTokens.size() ? inTokens[ioAt++][0] : uBYTE(TokenEnd);
+			if (stop == TokenCloseParen)
+				break;
+			if (stop != TokenSemicolon) {
+				fReason = "call arguments";
+				return false;
+			}
+		}
+	}
+	++fLineCalls;
+	fMethod.fCalls.push_back(call);
+	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
+	ioExpression.fHasCalls = true;
+	outOperand = { CompiledSource::kCallResult, call->fOrdinal };
+	return true;
+}
+
+namespace {
+
+// The first kinds pair up: If [Else] End if, While/End while, Repeat/Until, For/End for.
+bool BlocksPairUp(const std::vector<uBYTE>& inKinds, std::string& outReason)
+{
+	struct Open {
+		uBYTE fKind;
+		bool fElse;
+	};
+	std::vector<Open> open;
+	for (uBYTE kind : inKinds) {
+		switch (kind) {
+			case TokenIf:
+			case TokenWhile:
+			case TokenRepeat:
+			case TokenFor:
+			case TokenForEach:
+			case TokenCaseOf:
+				open.push_back({ kind, false });
+				break;
+			case TokenElse:
+				if (open.empty() || (open.back().fKind != TokenIf && open.back().fKind != TokenCaseOf) || open.back().fElse) {
+					outReason = "Else without If";
+					return false;
+				}
+				open.back().fElse = true;
+				break;
+			case TokenCaseBranch:
+				// A branch of the innermost block only: the walk's scan for branches does not
+				// count loops.
+				if (open.empty() || open.back().fKind != TokenCaseOf || open.back().fElse) {
+					outReason = "CaseBranch outside its Case of";
+					return false;
+				}
+				break;
+			case TokenEndIf:
+			case TokenEndWhile:
+			case TokenUntil:
+			case TokenEndFor:
+			case TokenEndForEach:
+			case TokenEndCase: {
+				uBYTE opener = kind == TokenEndIf ? TokenIf
+					: kind == TokenEndWhile       ? TokenWhile
+					: kind == TokenUntil          ? TokenRepeat
+					: kind == TokenEndFor         ? TokenFor
+					: kind == TokenEndForEach     ? TokenForEach
+												  : TokenCaseOf;
+				if (open.empty() || open.back().fKind != opener) {
+					outReason = std::string(GetTokenKindName(kind)) + " does not close its block";
+					return false;
+				}
+				open.pop_back();
+				break;
+			}
+			case TokenUse:
+			case TokenEndUse:
+			case TokenSqlBegin:
+			case TokenSqlEnd:
+			case TokenSqlText:
+				outReason = std::string(GetTokenKindName(kind)) + " block";
+				return false;
+			default:
+				break;
+		}
+	}
+	if (!open.empty()) {
+		outReason = "block without its end";
+		return false;
+	}
+	return true;
+}
+
+bool NamesMayMeetOneVariable(const uBYTE* inA, const uBYTE* inB)
+{
+	// Names are compared under the collator at run time: any two that agree in ASCII case
+	// insensitively, or that hold other characters, may designate one variable.
+	if (inA[0] != inB[0])
+		return !IsPascalTextASCII(inA) || !IsPascalTextASCII(inB);
+	for (int i = 1; i <= inA[0]; ++i) {
+		if (inA[i] >= 0x80 || inB[i] >= 0x80)
+			return true;
+		if (std::tolower(inA[i]) != std::tolower(inB[i]))
+			return false;
+	}
+	return true;
+}
+
+bool ReadsSlotLike(const CompiledMethod& inMethod, const CompiledExpression& inExpression, const uBYTE* inName)
+{
+	for (const CompiledOperation& operation : inExpression.fOperations)
+		if (operation.fCode != CompiledOpCode::kClear && operation.fOperand.fSource == CompiledSource::kVariable && inMethod.GetSlotScope(operation.fOperand.fIndex) == kLocalScope && NamesMayMeetOneVariable(inMethod.GetSlotName(operation.fOperand.fIndex), inName))
+			return true;
+	return false;
+}
+
+bool IsComparison(uBYTE inOperator)
+{
+	switch (inOperator) {
+		case OpLess:
+		case OpGreater:
+		case OpEqual:
+		case OpNotEqual:
+		case OpLessOrEqual:
+		case OpGreaterOrEqual: return true;
+		default: return false;
+	}
+}
+
+// See CompiledExpression::fReals.
+bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	if (operations.empty())
+		return false;
+	for (size_t i = 0; i < operations.size(); ++i) {
+		const CompiledOperation& operation = operations[i];
+		if (operation.fMinus || (operation.fCode != CompiledOpCode::kLoad && operation.fCode != CompiledOpCode::kCombine && operation.fCode != CompiledOpCode::kCall))
+			return false;
+		if (operation.fCode == CompiledOpCode::kCall)
+			continue;
+		if (operation.fOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(operation.fOperand.fIndex).fKind != lkReal)
+			return false;
+		if (operation.fCode == CompiledOpCode::kLoad)
+			continue;
+		const uBYTE op = operation.fOperator;
+		if (IsComparison(op)) {
+			if (i + 1 != operations.size() || operation.fTarget != 0)
+				return false;
+		} else if (op != OpPlus && op != OpMinus && op != OpMultiply && op != OpDivide && op != OpModulo) {
+			return false;
+		}
+	}
+	return true;
+}
+
+CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	if (!inExpression.fReals || inExpression.fHasCalls)
+		return CompiledExpression::Shape::kNone;
+	const CompiledOperation& load = operations[0];
+	if (load.fCode != CompiledOpCode::kLoad || load.fTarget != 0 || load.fOperand.fSource == CompiledSource::kRegister)
+		return CompiledExpression::Shape::kGeneral;
+	if (operations.size() == 1)
+		return CompiledExpression::Shape::kOperand;
+	for (size_t i = 1; i < operations.size(); ++i)
+		if (operations[i].fCode != CompiledOpCode::kCombine || operations[i].fTarget != 0 || operations[i].fOperand.fSource != CompiledSource::kConstant)
+			return CompiledExpression::Shape::kGeneral;
+	return operations.size() == 2 && IsComparison(operations[1].fOperator) ? CompiledExpression::Shape::kCompareConstant : CompiledExpression::Shape::kConstants;
+}
+
+// See CompiledMethod::fPure.
+bool IsPure(const CompiledMethod& inMethod)
+{
+	if (inMethod.GetSlotCount() != 0 || inMethod.GetLineCount() > 0x7FFF)
+		return false;
+	for (size_t i = 0; i < inMethod.GetConstantCount(); ++i)
+		if (inMethod.GetConstant(i).fKind != lkReal)
+			return false;
+	auto comparesLast = [](const CompiledExpression& inExpression) {
+		const CompiledOperation& last = inExpression.fOperations.back();
+		return last.fCode == CompiledOpCode::kCombine && IsComparison(last.fOperator);
+	};
+	for (const auto& call : inMethod.fCalls)
+		if (call->fCommand != 0)
+			return false; // pure frames call methods only
+	for (int32_t n = 1; n <= inMethod.GetLineCount(); ++n) {
+		const CompiledLine& line = inMethod.GetLine(n);
+		for (const CompiledOperation& operation : line.fValue.fOperations)
+			if (operation.fCode != CompiledOpCode::kCall && operation.fOperand.fSource == CompiledSource::kParameter && operation.fOperand.fIndex >= kDirectCallCells)
+				return false; // past the cells a direct call has
+		switch (line.fKind) {
+			case CompiledLineKind::kNothing:
+			case CompiledLineKind::kElse:
+				break;
+			case CompiledLineKind::kIf:
+			case CompiledLineKind::kIfParameter:
+				if (!line.fValue.fReals || line.fValue.fHasCalls || !comparesLast(line.fValue))
+					return false;
+				break;
+			case CompiledLineKind::kAssignParameter:
+				if (!line.fValue.fReals || comparesLast(line.fValue) || line.fSlot >= kMaxCallArguments + 1)
+					return false;
+				break;
+			default:
+				return false;
+		}
+	}
+	return true;
+}
+
+// A pure method's expression as its frames run it.
+std::vector<PureOperation> PureOperationsOf(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
+{
+	std::vector<PureOperation> steps;
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	for (size_t i = 0; i < operations.size(); ++i) {
+		const CompiledOperation& operation = operations[i];
+		PureOperation step;
+		step.fOperator = operation.fOperator;
+		step.fTarget = uint8_t(operation.fTarget);
+		const uint16_t index = operation.fOperand.fIndex;
+		if (operation.fCode == CompiledOpCode::kCall) {
+			step.fStep = PureStep::kCall;
+			step.fIndex = index;
+			step.fResult = inMethod.fCalls[index]->fOrdinal;
+			step.fSite = &inMethod.fPureCallSites->fSites[index];
+			// "Method($n op constant)": the argument's two steps and the call as one.
+			if (step.fOperator == 1 && !steps.empty() && steps.back().fStep == PureStep::kParameterWithConstant && steps.back().fTarget == step.fTarget) {
+				PureOperation& fused = steps.back();
+				fused.fStep = PureStep::kCallParameterWithConstant;
+				fused.fIndex = step.fIndex;
+				fused.fResult = step.fResult;
+				fused.fSite = step.fSite;
+				continue;
+			}
+			steps.push_back(step);
+			continue;
+		}
+		const bool combine = operation.fCode == CompiledOpCode::kCombine;
+		switch (operation.fOperand.fSource) {
+			case CompiledSource::kParameter:
+				step.fStep = combine ? PureStep::kCombineParameter : PureStep::kLoadParameter;
+				step.fParameter = uint8_t(index);
+				break;
+			case CompiledSource::kConstant: {
+				const CompiledConstant& constant = inMethod.GetConstant(index);
+				step.fStep = combine ? PureStep::kCombineConstant : PureStep::kLoadConstant;
+				step.fConstant = constant.fReal;
+				step.fNearest = constant.fNearest;
+				// "$n op constant" into one register: one step.
+				if (combine && !IsComparison(step.fOperator) && !steps.empty() && steps.back().fStep == PureStep::kLoadParameter && steps.back().fTarget == step.fTarget) {
+					PureOperation& fused = steps.back();
+					fused.fStep = PureStep::kParameterWithConstant;
+					fused.fOperator = step.fOperator;
+					fused.fConstant = step.fConstant;
+					fused.fNearest = step.fNearest;
+					continue;
+				}
+				break;
+			}
+			case CompiledSource::kRegister:
+				step.fStep = combine ? PureStep::kCombineRegister : PureStep::kLoadRegister;
+				step.fIndex = index;
+				break;
+			case CompiledSource::kCallResult: {
+				step.fStep = combine ? PureStep::kCombineResult : PureStep::kLoadResult;
+				step.fIndex = index;
+				// Read right after its call (as calls are compiled): the call does it.
+				PureOperation* call = steps.empty() ? nullptr : &steps.back();
+				if (call && (call->fStep == PureStep::kCall || call->fStep == PureStep::kCallParameterWithConstant) && call->fResult == index && call->fThen == PureOperation::Then::kKeep && !IsComparison(step.fOperator)) {
+					call->fThen = combine ? PureOperation::Then::kCombine : PureOperation::Then::kLoad;
+					call->fThenTarget = step.fTarget;
+					call->fThenOperator = step.fOperator;
+					continue;
+				}
+				break;
+			}
+			case CompiledSource::kVariable:
+				return {}; // not in a pure method
+		}
+		steps.push_back(step);
+	}
+	return steps;
+}
+
+struct CompileResult {
+	std::shared_ptr<CompiledMethod> fMethod;
+	std::string fReason; // the whole method's, when it is not compiled
+	std::vector<std::string> fLineReasons;
+};
+
+CompileResult CompileCode(const VQzTokens& inCode)
+{
+	CompileResult result;
+	auto method = std::make_shared<CompiledMethod>();
+	MethodCompiler compiler(*method);
+	const int32_t count = inCode.GetCount();
+	std::vector<uBYTE> kinds(static_cast<size_t>(count), uBYTE(TokenEnd));
+	std::vector<LineTokens> lines(static_cast<size_t>(count));
+	for (int32_t n = 1; n <= count; ++n) {
+		LineTokens& line = lines[size_t(n - 1)];
+		line = ReadLine(inCode.GetBuffer(n));
+		if (line.fMalformed) {
+			result.fReason = "malformed tokens on line " + std::to_string(n);
+			return result;
+		}
+		kinds[size_t(n - 1)] = line.fTokens.empty() ? uBYTE(TokenEnd) : line.fTokens[0][0];
+	}
+	if (!BlocksPairUp(kinds, result.fReason))
+		return result;
+	method->fLines.resize(size_t(count));
+	for (int32_t n = 1; n <= count; ++n) {
+		const std::vector<const uBYTE*>& tokens = lines[size_t(n - 1)].fTokens;
+		CompiledLine& line = method->fLines[size_t(n - 1)];
+		line.fReadOffset = lines[size_t(n - 1)].fFirstEnd;
+		uBYTE kind = kinds[size_t(n - 1)];
+		compiler.fReason.clear();
+		compiler.BeginLine();
+		// The condition after a keyword, up to the line's end; left to the walk otherwise.
+		auto condition = [&](bool inCallsAllowed) {
+			size_t at = 1;
+			CompiledExpression expression;
+			compiler.StartExpression(inCallsAllowed);
+			if (tokens.size() > 1 && compiler.Expression(tokens, at, expression, 0, false) && at == tokens.size()) {
+				line.fValue = std::move(expression);
+			} else {
+				compiler.StartExpression(false);
+				result.fLineReasons.push_back(std::to_string(n) + ": condition: " + (compiler.fReason.empty() ? "trailing tokens" : compiler.fReason));
+			}
+		};
+		switch (kind) {
+			case TokenEnd:
+			case TokenComment:
+			case TokenEndIf:
+			case TokenEndCase:
+				line.fKind = CompiledLineKind::kNothing;
+				break;
+			case TokenCaseOf: {
+				// Its branches at its own depth, then its Else or its End case.
+				line.fKind = CompiledLineKind::kCaseOf;
+				int32_t depth = 0;
+				for (int32_t at = n + 1; at <= count && line.fJump == 0; ++at) {
+					uBYTE inner = kinds[size_t(at - 1)];
+					if (inner == TokenIf || inner == TokenCaseOf)
+						++depth;
+					else if (inner == TokenEndIf)
+						--depth;
+					else if (inner == TokenEndCase && depth-- == 0)
+						line.fJump = at + 1;
+					else if (depth == 0 && inner == TokenCaseBranch)
+						line.fBranches.push_back(at);
+					else if (depth == 0 && inner == TokenElse)
+						line.fJump = at + 1;
+				}
+				break;
+			}
+			case TokenCaseBranch: {
+				line.fKind = CompiledLineKind::kCaseBranch;
+				int32_t end = ScanBlockEnd(kinds, n + 1, TokenCaseOf, TokenEndCase);
+				line.fJump = end ? end + 1 : 0;
+				// Branches are tested from their Case of: their calls stay with the walk.
+				condition(false);
+				break;
+			}
+			case TokenIf:
+				line.fKind = CompiledLineKind::kIf;
+				line.fJump = ScanIfFalse(kinds, n + 1);
+				condition(true);
+				break;
+			case TokenElse:
+				line.fKind = CompiledLineKind::kElse;
+				line.fJump = ScanElse(kinds, n + 1);
+				break;
+			case TokenWhile: {
+				line.fKind = CompiledLineKind::kWhile;
+				int32_t end = ScanBlockEnd(kinds, n + 1, TokenWhile, TokenEndWhile);
+				line.fJump = end ? end + 1 : 0;
+				condition(true);
+				break;
+			}
+			case TokenEndWhile:
+				line.fKind = CompiledLineKind::kEndWhile;
+				break;
+			case TokenRepeat:
+				line.fKind = CompiledLineKind::kRepeat;
+				break;
+			case TokenUntil:
+				line.fKind = CompiledLineKind::kUntil;
+				condition(true);
+				break;
+			case TokenEndFor:
+				line.fKind = CompiledLineKind::kEndFor;
+				break;
+			case TokenForEach:
+				// The header is read by the walk's reader once per loop; each step is the run's.
+				line.fKind = CompiledLineKind::kForEach;
+				line.fJump = ScanBlockEnd(kinds, n + 1, TokenForEach, TokenEndForEach);
+				if (tokens.size() > 2 && tokens[1][0] == TokenOpenParen && BoundScopeOf(tokens[2][0]) != kNoScope)
+					line.fSlot = compiler.Slot(tokens[2] + 2, BoundScopeOf(tokens[2][0]));
+				else
+					line.fSlot = kNoSlot;
+				break;
+			case TokenEndForEach:
+				line.fKind = CompiledLineKind::kEndForEach;
+				break;
+			case TokenFor: {
+				// For ($local;start;end[;step]) and nothing after.
+				line.fKind = CompiledLineKind::kFor;
+				line.fJump = ScanBlockEnd(kinds, n + 1, TokenFor, TokenEndFor);
+				size_t at = 1;
+				bool ok = tokens.size() > 4 && tokens[1][0] == TokenOpenParen && tokens[2][0] == TokenLocalVariable && tokens[3][0] == TokenSemicolon;
+				if (ok) {
+					line.fSlot = compiler.Slot(tokens[2] + 2);
+					at = 4;
+					ok = compiler.Expression(tokens, at, line.fValue, 0, true) && at < tokens.size() && tokens[at][0] == TokenSemicolon;
+					++at;
+					ok = ok && compiler.Expression(tokens, at, line.fEnd, 0, true) && at < tokens.size();
+					if (ok && tokens[at][0] == TokenSemicolon) {
+						++at;
+						ok = compiler.Expression(tokens, at, line.fStep, 0, true) && at < tokens.size();
+					}
+					ok = ok && tokens[at][0] == TokenCloseParen && at + 1 == tokens.size();
+				}
+				// Bounds that read the loop variable see it assigned first: left to the walk.
+				const uBYTE* name = ok ? tokens[2] + 2 : nullptr;
+				if (ok && (ReadsSlotLike(*method, line.fEnd, name) || ReadsSlotLike(*method, line.fStep, name)))
+					ok = false;
+				if (!ok) {
+					// A local's loop whose header the walk's reader reads, once per loop.
+					if (tokens.size() > 2 && tokens[1][0] == TokenOpenParen && tokens[2][0] == TokenLocalVariable) {
+						compiler.StartExpression(false);
+						line.fValue = {};
+						line.fEnd = {};
+						line.fStep = {};
+						line.fSlot = compiler.Slot(tokens[2] + 2);
+						line.fHeaderWalked = true;
+						result.fLineReasons.push_back(std::to_string(n) + ": For header" + (compiler.fReason.empty() ? "" : ": " + compiler.fReason));
+						break;
+					}
+					result.fReason = "For header on line " + std::to_string(n) + (compiler.fReason.empty() ? "" : ": " + compiler.fReason);
+					return result;
+				}
+				break;
+			}
+			default: {
+				// $local, <>process or <>>interprocess := expression; $n := expression; a call alone
+				size_t at = 2;
+				CompiledOperand operand;
+				if (!tokens.empty() && tokens[0][0] == TokenMethodCall) {
+					at = 0;
+					compiler.StartExpression(true);
+					if (compiler.Operand(tokens, at, line.fValue, 0, operand) && at == tokens.size())
+						line.fKind = CompiledLineKind::kCall;
+					else if (compiler.fReason.empty())
+						compiler.fReason = "after call";
+				} else if (tokens.size() > 4 && tokens[0][0] == TokenLocalVariable && tokens[1][0] == TokenOpenBrace) {
+					// "$a{index}:=value", the index first as in the walk; the calls commands only.
+					const size_t callsBefore = method->fCalls.size();
+					compiler.StartExpression(true);
+					if (compiler.Expression(tokens, at, line.fEnd, 0, false) && at + 1 < tokens.size() && tokens[at][0] == TokenCloseBrace && tokens[at + 1][0] == TokenAssign) {
+						at += 2;
+						if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+							const bool commandsOnly = std::all_of(method->fCalls.begin() + std::ptrdiff_t(callsBefore), method->fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+							if (commandsOnly) {
+								line.fKind = CompiledLineKind::kAssignElement;
+								line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
+							} else {
+								compiler.fReason = "method call in an element assignment";
+							}
+						}
+					} else if (compiler.fReason.empty()) {
+						compiler.fReason = "element target";
+					}
+				} else if (tokens.size() > 2 && tokens[1][0] == TokenAssign && ((tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0) || BoundScopeOf(tokens[0][0]) != kNoScope)) {
+					compiler.StartExpression(true);
+					if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size())
+						line.fKind = tokens[0][0] == TokenParameter ? CompiledLineKind::kAssignParameter : CompiledLineKind::kAssignVariable;
+				}
+				if (line.fKind == CompiledLineKind::kAssignParameter) {
+					line.fSlot = uint16_t(CellGet<int16_t>(tokens[0], 2));
+				} else if (line.fKind == CompiledLineKind::kAssignVariable) {
+					line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
+					const std::vector<CompiledOperation>& operations = line.fValue.fOperations;
+					line.fAppendsToTarget = operations.size() == 2 && operations[0].fCode == CompiledOpCode::kLoad && operations[0].fOperand.fSource == CompiledSource::kVariable && operations[0].fOperand.fIndex == line.fSlot
+						&& operations[1].fOperator == OpPlus && !operations[1].fMinus && operations[1].fOperand.fSource != CompiledSource::kRegister
+						&& !(operations[1].fOperand.fSource == CompiledSource::kVariable && operations[1].fOperand.fIndex == line.fSlot);
+					if (operations.size() == 2) {
+						const CompiledOperation& load = operations[0];
+						const CompiledOperation& combine = operations[1];
+						const uBYTE op = combine.fOperator;
+						line.fUpdatesNumber = load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
+							&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && combine.fOperand.fSource == CompiledSource::kConstant
+							&& !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply) && !method->GetConstant(combine.fOperand.fIndex).IsText();
+						if (line.fUpdatesNumber) {
+							line.fUpdateOperator = op;
+							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
+						}
+					}
+				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement) {
+					line.fKind = CompiledLineKind::kTokenWalk;
+					line.fValue = CompiledExpression();
+					compiler.StartExpression(false);
+					std::string reason = compiler.fReason;
+					if (reason.empty())
+						reason = tokens.empty()              ? "empty"
+							: IsControlKeyword(tokens[0][0]) ? "keyword"
+															 : std::string("statement ") + GetTokenKindName(tokens[0][0]);
+					result.fLineReasons.push_back(std::to_string(n) + ": " + reason);
+				}
+				break;
+			}
+		}
+		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep }) {
+			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
+			expression->fReals = TakesRealsAlone(*method, *expression);
+			if (expression->fReals)
+				for (CompiledOperation& operation : expression->fOperations)
+					if (operation.fCode != CompiledOpCode::kCall)
+						operation.fRealStep = CompiledRealStep(uint8_t(operation.fOperand.fSource) + (operation.fCode == CompiledOpCode::kCombine ? uint8_t(CompiledRealStep::kCombineRegister) : 0));
+			expression->fShape = ShapeOf(*expression);
+		}
+		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
+			line.fKind = CompiledLineKind::kIfParameter;
+	}
+	for (uBYTE scope : method->fSlotScopes)
+		method->fScopesUsed |= 1u << scope;
+	method->fPure = IsPure(*method);
+	if (method->fPure) {
+		// The sites stay where they are made: the steps point to them.
+		method->fPureCallSites = std::make_unique<PureCallSites>();
+		method->fPureCallSites->fSites.resize(method->fCalls.size());
+		const int32_t count = method->GetLineCount();
+		auto follow = [&](int32_t inLine, uint16_t& outSkipped) {
+			int32_t at = inLine;
+			outSkipped = 0;
+			while (at >= 1 && at <= count && outSkipped < 0xFFFF) {
+				const CompiledLine& passed = method->GetLine(at);
+				if (passed.fKind == CompiledLineKind::kNothing)
+					++at;
+				else if (passed.fKind == CompiledLineKind::kElse)
+					at = passed.fJump;
+				else
+					break;
+				++outSkipped;
+			}
+			return at;
+		};
+		method->fPureLineCount = uint32_t(count);
+		for (CompiledLine& line : method->fLines) {
+			const int32_t n = int32_t(method->fPureLines.size()) + 1;
+			PureLine& pure = method->fPureLines.emplace_back();
+			pure.fKind = line.fKind;
+			pure.fNext = follow(n + 1, pure.fNextSkipped);
+			pure.fJumpTarget = follow(line.fJump, pure.fJumpSkipped);
+			pure.fSteps = PureOperationsOf(*method, line.fValue);
+			if (line.fKind == CompiledLineKind::kIfParameter) {
+				pure.fParameter = uint8_t(line.fValue.fOperations[0].fOperand.fIndex);
+				pure.fOperator = line.fValue.fOperations[1].fOperator;
+				pure.fConstant = method->GetConstant(line.fValue.fOperations[1].fOperand.fIndex).fReal;
+			} else if (line.fKind == CompiledLineKind::kAssignParameter) {
+				pure.fParameter = uint8_t(line.fSlot);
+				const std::vector<PureOperation>& steps = pure.fSteps;
+				pure.fOneStep = steps.size() == 1 && steps[0].fTarget == 0 && (steps[0].fStep == PureStep::kLoadParameter || steps[0].fStep == PureStep::kLoadConstant || steps[0].fStep == PureStep::kParameterWithConstant);
+			}
+		}
+	}
+	result.fMethod = std::move(method);
+	return result;
+}
+
+} // namespace
+
+} // namespace compiled
+
+std::shared_ptr<const CompiledMethod> CompiledMethod::Compile(const VQzTokens& inCode)
+{
+	return compiled::CompileCode(inCode).fMethod;
+}
+
+std::vector<std::string> DescribeTokenWalkLines(const VQzTokens& inCode)
+{
+	compiled::CompileResult result = compiled::CompileCode(inCode);
+	if (!result.fMethod)
+		return { "method: " + result.fReason };
+	return result.fLineReasons;
+}
+
+bool IsPureMethod(const VQzTokens& inCode)
+{
+	compiled::CompileResult result = compiled::CompileCode(inCode);
+	return result.fMethod && result.fMethod->fPure;
+}

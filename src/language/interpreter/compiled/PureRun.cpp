@@ -1,0 +1,519 @@
+#include "language/interpreter/compiled/CompiledMethodInternal.h"
+
+namespace compiled {
+
+// --- Pure frames
+//
+// Direct calls of pure methods (CompiledMethod::fPure) run on small frames of their own: the
+// parameters as reals, the current line, and the callee's code, descriptor and form as the
+// usual way last found them for the call. Such a method changes nothing but its parameters,
+// so a run on pure frames that meets what it does not take (a callee that is not pure, a
+// value that is not a real, a callee the usual way has not found yet or that changed, too
+// little stack, an abort) gives up, and the outermost call is made again the usual way,
+// which does everything the frames would have done. Yields are taken as the usual way takes
+// them; when something else may look at the process, the frames are made as the usual way
+// makes a chain of direct calls (MaterializeChain): a frame, state, stack entry and
+// parameter cells each, kept until the call returns.
+
+// What a pure frame makes once something looks at it.
+struct PureMade {
+	MethodExecState fState;
+	DirectFrame fDirect; // its frame, held code, and what it swapped out
+	MemHandle fCells = nullptr; // its parameter cells
+	MemHandle fLines = nullptr; // its line table
+	VQzVariables* fLocals = nullptr; // empty: the method has none
+	calcblock* fCallerFrame = nullptr;
+	VRefPtr<VCodeDescriptor> fHeldDescriptor;
+
+	~PureMade()
+	{
+		DisposeMemHandle(fCells);
+		DisposeMemHandle(fLines);
+		if (fLocals)
+			fLocals->Release();
+	}
+};
+
+struct PureFrame {
+	const CompiledMethod* fMethod = nullptr;
+	const VQzTokens* fCode = nullptr; // held by the database, or by fMade
+	VCodeDescriptor* fDescriptor = nullptr;
+	int32_t fMethodReference = 0;
+	PureFrame* fCaller = nullptr; // null: called by the usual run
+	int32_t fLine = 0;
+	int32_t fCount = 0; // arguments
+	uint32_t fDefined = 0; // bit n: $n holds a real
+	const calcblock* fStopFrame = nullptr; // the nearest made frame's
+	PureMade* fMade = nullptr; // owned, from Make to Unmake
+	double fCells[kDirectCallCells]; // $0 first
+};
+
+class PureRun {
+public:
+	PureRun(CompiledRun& ioCaller, double inPrecision)
+		: fCaller(ioCaller)
+		, fOuter(*ioCaller.fOuter)
+		, fPacer(*ioCaller.fYieldPacer)
+		, fErrorState(ioCaller.fErrorState)
+		, fPrecision(inPrecision)
+	{}
+
+	// Runs the callee on a pure frame; false when the run gave up (fRefuse: for good).
+	bool RunOutermost(const CompiledMethod& inCallee, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodReference, const double* inArguments, int32_t inCount, double& outResult)
+	{
+		PureFrame frame;
+		frame.fMethod = &inCallee;
+		frame.fCode = &inCode;
+		frame.fDescriptor = inDescriptor;
+		frame.fMethodReference = inMethodReference;
+		frame.fStopFrame = fCaller.fStopFrame;
+		return RunCall(frame, inArguments, inCount, outResult);
+	}
+
+	bool fRefuse = false;
+	bool fStackShort = false; // the stack ran short: the calls under the usual way's go on so
+	bool fYielded = false; // the precision may have changed
+
+private:
+	// Inline: a call runs in the expression that makes it, one function a call.
+	[[gnu::always_inline]] inline bool RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inCount, double& outResult);
+	[[gnu::always_inline]] inline bool RunLines(PureFrame& ioFrame);
+	// A line's expression into a real, or its comparison into a boolean.
+	bool Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inSteps, double& outReal, bool& outBoolean);
+	[[gnu::always_inline]] inline bool Call(PureFrame& ioCaller, const PureOperation& inStep, const double* inArguments, int32_t inCount, double& outResult);
+	// What a call step does with its result.
+	static void Then(const PureOperation& inStep, double inResult, double* ioRegisters, double* ioResults)
+	{
+		switch (inStep.fThen) {
+			case PureOperation::Then::kKeep: ioResults[inStep.fResult] = inResult; return;
+			case PureOperation::Then::kLoad: ioRegisters[inStep.fThenTarget] = inResult; return;
+			case PureOperation::Then::kCombine: operators::CombineReals(ioRegisters[inStep.fThenTarget], inResult, inStep.fThenOperator, nullptr); return;
+		}
+	}
+	bool Yield(PureFrame& ioFrame);
+	// What CheckStop looks at, inline: true to give up (the usual way then stops).
+	bool StopDue(const PureFrame& inFrame) const
+	{
+		return fErrorState->PeekOwnAborting() || (inFrame.fStopFrame && inFrame.fStopFrame->IsStopRequested());
+	}
+	static void MakeChain(void* inRun) { static_cast<PureRun*>(inRun)->MakeChain(); }
+	[[gnu::noinline, gnu::cold]] void MakeChain();
+	void Make(PureFrame& ioFrame);
+	[[gnu::noinline, gnu::cold]] void Unmake(PureFrame& ioFrame);
+
+	// Between two yields, nothing runs in the process but the frames: a call site found to
+	// hold once holds for the rest of the stretch (another thread's change of a method is
+	// seen from the next stretch on). Stretches are numbered anew for each run and yield.
+	static uint64_t NewStretch()
+	{
+		static uint64_t sStretches = 0; // main thread only
+		return ++sStretches;
+	}
+	// Whether what the usual way found for the call still holds.
+	bool CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSite& ioSite, ptrdiff_t inFreeStack);
+	// The site given the method's code as it is now, the callers' frames made (holding their
+	// code); false when there is none.
+	[[gnu::noinline, gnu::cold]] bool TakeNewCode(const PureFrame& inCaller, VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite);
+
+	CompiledRun& fCaller;
+	OutermostRun& fOuter;
+	VYieldPacer& fPacer;
+	const VDBLanguageContext* fErrorState;
+	double fPrecision;
+	PureFrame* fDeepest = nullptr; // the frame at a yield
+	uint64_t fStretch = NewStretch();
+};
+
+inline bool PureRun::RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inCount, double& outResult)
+{
+	ioFrame.fCount = inCount;
+	ioFrame.fDefined = ((2u << inCount) - 1) & ~1u;
+	for (int32_t i = 0; i < inCount; ++i)
+		ioFrame.fCells[i + 1] = inArguments[i];
+	bool done = RunLines(ioFrame);
+	// Errors put off by what ran at a yield are flushed in the callee's frame: the usual way.
+	if (fYielded && done && fOuter.fEffective->HasOwnDeferredErrors()) [[unlikely]]
+		done = false;
+	if (ioFrame.fMade) [[unlikely]]
+		Unmake(ioFrame);
+	if (done && !(ioFrame.fDefined & 1u)) {
+		fRefuse = true; // $0 left undefined
+		done = false;
+	}
+	outResult = ioFrame.fCells[0];
+	return done;
+}
+
+inline bool PureRun::RunLines(PureFrame& ioFrame)
+{
+	const CompiledMethod& method = *ioFrame.fMethod;
+	const PureLine* const lines = method.fPureLines.data();
+	const uint32_t count = method.fPureLineCount;
+	int32_t current = 1;
+	sLONG steps = 1; // the line's and those passed on the way to it
+	// fLine is the frame's line for what makes it: set at a yield and before a line's calls.
+	// A pure line is short: its yield needs no clock.
+	while (uint32_t(current - 1) < count) {
+		if (fPacer.DueByCount(steps)) [[unlikely]] {
+			ioFrame.fLine = current;
+			if (!Yield(ioFrame))
+				return false;
+		}
+		if (ioFrame.fMade) [[unlikely]]
+			ioFrame.fMade->fDirect.fFrame->SetStopRequested(false);
+		const PureLine& line = lines[current - 1];
+		double real;
+		bool answer;
+		switch (line.fKind) {
+			case CompiledLineKind::kNothing:
+				steps = 1 + line.fNextSkipped;
+				current = line.fNext;
+				continue;
+			case CompiledLineKind::kElse:
+				steps = 1 + line.fJumpSkipped;
+				current = line.fJumpTarget;
+				continue;
+			case CompiledLineKind::kIfParameter:
+				// A parameter compared with a constant, without the operation loop.
+				if (!(ioFrame.fDefined & (1u << line.fParameter))) [[unlikely]] {
+					fRefuse = true; // not a real
+					return false;
+				}
+				answer = operators::CompareReals(ioFrame.fCells[line.fParameter], line.fConstant, line.fOperator, fPrecision);
+				if (StopDue(ioFrame))
+					return false;
+				steps = 1 + (answer ? line.fNextSkipped : line.fJumpSkipped);
+				current = answer ? line.fNext : line.fJumpTarget;
+				continue;
+			case CompiledLineKind::kIf:
+				ioFrame.fLine = current;
+				if (!Evaluate(ioFrame, line.fSteps, real, answer) || StopDue(ioFrame))
+					return false;
+				steps = 1 + (answer ? line.fNextSkipped : line.fJumpSkipped);
+				current = answer ? line.fNext : line.fJumpTarget;
+				continue;
+			case CompiledLineKind::kAssignParameter:
+				if (line.fOneStep) {
+					const PureOperation& step = line.fSteps[0];
+					if (step.fStep == PureStep::kLoadConstant) {
+						real = step.fConstant;
+					} else {
+						if (!(ioFrame.fDefined & (1u << step.fParameter))) [[unlikely]] {
+							fRefuse = true; // not a real
+							return false;
+						}
+						real = ioFrame.fCells[step.fParameter];
+						if (step.fStep == PureStep::kParameterWithConstant)
+							operators::CombineReals(real, step.fConstant, step.fOperator, &step.fNearest);
+					}
+				} else {
+					ioFrame.fLine = current;
+					if (!Evaluate(ioFrame, line.fSteps, real, answer))
+						return false;
+				}
+				if (line.fParameter > ioFrame.fCount) [[unlikely]] {
+					fRefuse = true; // a parameter the call has no cell for
+					return false;
+				}
+				ioFrame.fCells[line.fParameter] = real;
+				ioFrame.fDefined |= 1u << line.fParameter;
+				if (StopDue(ioFrame))
+					return false;
+				steps = 1 + line.fNextSkipped;
+				current = line.fNext;
+				continue;
+			default:
+				__builtin_unreachable(); // a pure method has no other kind
+		}
+	}
+	// The lines passed at the end count toward the next yield.
+	if (steps > 1)
+		fPacer.Count(steps - 1);
+	return true;
+}
+
+bool PureRun::Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inSteps, double& outReal, bool& outBoolean)
+{
+	double registers[kMaxRegisters];
+	double results[kMaxLineCalls];
+	// A parameter's number is within the cells (IsPure).
+	auto parameter = [&](uint8_t inNumber, double& outValue) {
+		if (!(ioFrame.fDefined & (1u << inNumber))) [[unlikely]] {
+			fRefuse = true; // not a real
+			return false;
+		}
+		outValue = ioFrame.fCells[inNumber];
+		return true;
+	};
+	for (const PureOperation& step : inSteps) {
+		double b;
+		const int32_t* nearest = nullptr;
+		switch (step.fStep) {
+			case PureStep::kCallParameterWithConstant: {
+				double argument;
+				if (!parameter(step.fParameter, argument))
+					return false;
+				operators::CombineReals(argument, step.fConstant, step.fOperator, &step.fNearest);
+				double result;
+				if (!Call(ioFrame, step, &argument, 1, result))
+					return false;
+				Then(step, result, registers, results);
+				continue;
+			}
+			case PureStep::kCall: {
+				double result;
+				if (!Call(ioFrame, step, registers + step.fTarget, step.fOperator, result))
+					return false;
+				Then(step, result, registers, results);
+				continue;
+			}
+			case PureStep::kParameterWithConstant: {
+				double& a = registers[step.fTarget];
+				if (!parameter(step.fParameter, a))
+					return false;
+				operators::CombineReals(a, step.fConstant, step.fOperator, &step.fNearest);
+				continue;
+			}
+			case PureStep::kLoadParameter:
+				if (!parameter(step.fParameter, registers[step.fTarget]))
+					return false;
+				continue;
+			case PureStep::kLoadConstant:
+				registers[step.fTarget] = step.fConstant;
+				continue;
+			case PureStep::kLoadRegister:
+				registers[step.fTarget] = registers[step.fIndex];
+				continue;
+			case PureStep::kLoadResult:
+				registers[step.fTarget] = results[step.fIndex];
+				continue;
+			case PureStep::kCombineParameter:
+				if (!parameter(step.fParameter, b))
+					return false;
+				break;
+			case PureStep::kCombineConstant:
+				b = step.fConstant;
+				nearest = &step.fNearest;
+				break;
+			case PureStep::kCombineRegister:
+				b = registers[step.fIndex];
+				break;
+			case PureStep::kCombineResult:
+				b = results[step.fIndex];
+				break;
+			default:
+				__builtin_unreachable();
+		}
+		double& a = registers[step.fTarget];
+		if (operators::CombineReals(a, b, step.fOperator, nearest))
+			continue;
+		outBoolean = operators::CompareReals(a, b, step.fOperator, fPrecision);
+		return true;
+	}
+	outReal = registers[0];
+	return true;
+}
+
+inline bool PureRun::Call(PureFrame& ioCaller, const PureOperation& inStep, const double* inArguments, int32_t inCount, double& outResult)
+{
+	const uint16_t index = inStep.fIndex;
+	PureCallSite& site = *inStep.fSite;
+	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
+	if (stackTop - fOuter.fStackBottom < kMinimumStackForMethod) {
+		fStackShort = true;
+		return false;
+	}
+	if (site.fCheckedIn != fStretch && !CheckSite(ioCaller, index, site, stackTop - fOuter.fStackBottom))
+		return false;
+	PureFrame frame;
+	frame.fMethod = site.fForm;
+	frame.fCode = site.fCode;
+	frame.fDescriptor = site.fDescriptor;
+	frame.fMethodReference = site.fMethodReference;
+	frame.fCaller = &ioCaller;
+	frame.fStopFrame = ioCaller.fStopFrame;
+	return RunCall(frame, inArguments, inCount, outResult);
+}
+
+bool PureRun::CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSite& ioSite, ptrdiff_t inFreeStack)
+{
+	if (!ioSite.fForm || !fCaller.fInterpreted.FindDirectCallTarget(inCaller.fMethod->fCalls[inIndex]->fName, ioSite.fTarget, inFreeStack))
+		return false; // the usual way finds it, or raises what it must
+	VCodeDescriptor* descriptor = ioSite.fTarget.fDescriptor.Get();
+	VQzDatabase* database = descriptor->GetDatabase();
+	const int32_t methodReference = descriptor->GetCodeResourceID();
+	if (!database)
+		return false;
+	// Code replaced at a yield: the frames running go on with their own, as the walk's do,
+	// and the call takes the new code (before any yield, giving up changes nothing).
+	if ((!database->IsMethodCodeCurrent(methodReference, ioSite.fCode) || ioSite.fCode->GetCompiledForm() != ioSite.fFormKey) && !(fYielded && TakeNewCode(inCaller, *database, methodReference, ioSite)))
+		return false;
+	if (!ioSite.fForm->fPure || ioSite.fForm->fPureRefused) {
+		fRefuse = true;
+		return false;
+	}
+	ioSite.fDescriptor = descriptor;
+	ioSite.fMethodReference = methodReference;
+	ioSite.fCheckedIn = fStretch;
+	return true;
+}
+
+bool PureRun::TakeNewCode(const PureFrame& inCaller, VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite)
+{
+	// Reading code may drop what the database held: the frames hold their own first.
+	fDeepest = const_cast<PureFrame*>(&inCaller);
+	MakeChain();
+	sWORD error = 0;
+	VRefPtr<const VQzTokens> code(inDatabase.RetainMethodCode(inMethodReference, &error), false);
+	if (!code || !inDatabase.IsMethodCodeCurrent(inMethodReference, code.Get()))
+		return false;
+	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
+	if (!form)
+		return false;
+	// Held by the database while it is current, as the site's code always is.
+	ioSite.fCode = code.Get();
+	ioSite.fFormKey = code->GetCompiledForm();
+	ioSite.fForm = form.get();
+	return true;
+}
+
+bool PureRun::Yield(PureFrame& ioFrame)
+{
+	fDeepest = &ioFrame;
+	fCaller.fContext->YieldPoint(&PureRun::MakeChain, this);
+	fYielded = true;
+	fStretch = NewStretch();
+	fPrecision = GetOperatorComparisonPrecision(fCaller.fContext); // what ran may have set it
+	return fErrorState->PeekOwnErrorCode() == 0 && !fErrorState->PeekOwnAborting();
+}
+
+void PureRun::MakeChain()
+{
+	// The usual runs first, with the line of the call bound.
+	fCaller.EnsureBound();
+	fCaller.Materialize();
+	std::vector<PureFrame*> chain;
+	for (PureFrame* frame = fDeepest; frame; frame = frame->fCaller)
+		chain.push_back(frame);
+	for (auto frame = chain.rbegin(); frame != chain.rend(); ++frame) {
+		PureFrame& each = **frame;
+		if (!each.fMade) {
+			Make(each);
+		} else {
+			// Made at an earlier yield: its state shows the line it is at now.
+			MethodExecState& state = each.fMade->fState;
+			state.fLine = each.fLine;
+			state.fTokens = each.fCode->GetBuffer(each.fLine);
+			state.fReadOffset = each.fMethod->GetLine(each.fLine).fReadOffset;
+		}
+	}
+}
+
+// What MakeFrame makes for a run called directly, for a pure frame whose caller is made.
+void PureRun::Make(PureFrame& ioFrame)
+{
+	auto made = std::make_unique<PureMade>();
+	PureMade& m = *made;
+	const VQzTokens& code = *ioFrame.fCode;
+	const int32_t lines = code.GetCount();
+	m.fHeldDescriptor = VRefPtr<VCodeDescriptor>(ioFrame.fDescriptor);
+	m.fCells = NewMemHandle(kDirectCallCells * int32_t(sizeof(LanguageValue)));
+	m.fLines = NewMemHandle(lines * int32_t(sizeof(MemHandle)));
+	m.fLocals = new VQzVariables(true);
+	if (!m.fCells || !m.fLines)
+		throw std::bad_alloc();
+	std::memcpy(*m.fLines, code.GetBuffers(), size_t(lines) * sizeof(MemHandle));
+	auto* cells = reinterpret_cast<LanguageValue*>(*m.fCells);
+	for (int32_t i = 0; i < kDirectCallCells; ++i) {
+		cells[i].fKind = lkUndefined;
+		cells[i].fMode = 0;
+		if (i <= ioFrame.fCount && (ioFrame.fDefined & (1u << i)))
+			operators::SetReal(cells[i], ioFrame.fCells[i]);
+	}
+	MethodExecState& state = m.fState;
+	state.fContext = &fCaller.fInterpreted;
+	state.fInterpreted = &fCaller.fInterpreted;
+	state.fLines = m.fLines;
+	state.fLineCount = lines;
+	state.fLine = ioFrame.fLine;
+	state.fTokens = code.GetBuffer(ioFrame.fLine);
+	state.fReadOffset = ioFrame.fMethod->GetLine(ioFrame.fLine).fReadOffset;
+	state.fMethodReference = ioFrame.fMethodReference;
+	state.fCode = &code;
+	state.fParameters = reinterpret_cast<LanguageValue**>(m.fCells);
+	state.fParameterCount = int16_t(ioFrame.fCount);
+	state.fLocals = m.fLocals;
+	// Called from the caller's frame and state, from the line it calls on.
+	const MethodExecState* from = &fCaller.fRun;
+	MemHandle callerTokens = fCaller.fRun.fTokens;
+	m.fCallerFrame = fCaller.fFrame;
+	if (PureFrame* caller = ioFrame.fCaller) {
+		m.fCallerFrame = &*caller->fMade->fDirect.fFrame;
+		from = &caller->fMade->fState;
+		callerTokens = caller->fCode->GetBuffer(caller->fLine);
+	}
+	calcblock& frame = MakeCalledFrame(m.fDirect, state, *from, *m.fCallerFrame, callerTokens, fCaller.fInterpreted, fOuter, ioFrame.fDescriptor);
+	ioFrame.fStopFrame = &frame;
+	ioFrame.fMade = made.release();
+}
+
+// What a direct call undoes when its run was made.
+void PureRun::Unmake(PureFrame& ioFrame)
+{
+	PureMade& m = *ioFrame.fMade;
+	VDBLanguageContext* const effective = fOuter.fEffective;
+	effective->SwapOwnRunningFrame(m.fDirect.fPreviousFrame);
+	fOuter.fStack->Pop();
+	m.fCallerFrame->SwapCurrentTokens(m.fDirect.fCallerTokens);
+	delete ioFrame.fMade;
+	ioFrame.fMade = nullptr;
+}
+
+bool CompiledRun::RunPure(const CompiledCall& inCall, const CompiledOperation& inOperation, const CompiledMethod& inCallee, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodReference, const double* inReals, int16_t& outCode, bool& outGaveUpForStack)
+{
+	OutermostRun& outer = *fOuter;
+	VDBLanguageContext* const effective = outer.fEffective;
+	// Nothing pending that the usual way would handle after a call, in a cooperative process.
+	if (fInterpreted.IsPreemptive() || inCallee.fPureRefused || !outer.fErrorsHere || !outer.fTaskErrors->IsEmpty() || fErrorState->PeekOwnErrorCode() != 0 || effective->HasOwnDeferredErrors())
+		return false;
+	const int32_t count = inOperation.fOperator;
+	double arguments[kMaxCallArguments];
+	for (int32_t i = 0; i < count; ++i) {
+		if (inReals) {
+			arguments[i] = inReals[i];
+			continue;
+		}
+		const LanguageValue& argument = fRegisters[size_t(inOperation.fTarget + i)];
+		if (argument.fKind != lkReal)
+			return false;
+		arguments[i] = CellGet<double>(&argument, kValueOffset);
+	}
+	PureRun pure(*this, Precision());
+	double value = 0;
+	const bool done = pure.RunOutermost(inCallee, inCode, inDescriptor, inMethodReference, arguments, count, value);
+	if (pure.fYielded)
+		fPrecisionKnown = false;
+	if (!done) {
+		if (pure.fRefuse)
+			inCallee.fPureRefused = true;
+		outGaveUpForStack = pure.fStackShort;
+		return false;
+	}
+	if (!inReals)
+		for (int32_t i = 0; i < count; ++i)
+			fRegisters[size_t(inOperation.fTarget + i)].fKind = lkUndefined;
+	LanguageValue& result = fCallResults[inCall.fOrdinal];
+	if (result.fKind != lkUndefined)
+		ClearLanguageValue(result);
+	operators::SetReal(result, value);
+	outCode = 0;
+	// What ran at a yield may have left errors for the task to report.
+	if (pure.fYielded && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) {
+		EnsureBound();
+		Materialize();
+		outCode = fContext->CheckErrorsAfterCommand(false);
+	}
+	return true;
+}
+
+} // namespace compiled
