@@ -274,6 +274,7 @@ VError CDBQzDatabase::PreProcessDefinition(VValueBag& ioDefinition, VString& out
 			outTables->push_back(Text(tableName));
 
 		std::set<sLONG> fieldNumbers;
+		std::set<std::string> fieldNames; // subtable fields' too
 		sLONG highestField = 0;
 		for (VIndex f = 1; f <= table->GetElementsCount("field"); ++f) {
 			VValueBag* field = table->GetNthElement("field", f);
@@ -281,7 +282,7 @@ VError CDBQzDatabase::PreProcessDefinition(VValueBag& ioDefinition, VString& out
 			std::string fieldWhere = where + ", field " + std::to_string(f) + " (\"" + fieldName + "\")";
 			if (CheckFieldNameSyntax(Text(fieldName)) != VE_OK)
 				return fail(VE_DBQZ_INVALID_FIELD_NAME, fieldWhere + ": not a field name");
-			if (fields.second.count(fieldName))
+			if (fields.second.count(fieldName) || !fieldNames.insert(fieldName).second)
 				return fail(VE_DBQZ_DUPLICATE_FIELD_NAME, fieldWhere + ": a second field of that name");
 			sLONG fieldNumber = 0;
 			if (VError err = TakeNumber(field, fieldNumbers, highestField, fieldNumber); err != VE_OK)

@@ -237,6 +237,7 @@ TEST_F(EngineDefinition, RefusesWhatItCannotMakeNamingTheElement)
 		{ R"(<base><table name="A"><field name="F" kind="subtable" table="S"><field name="G" kind="subtable" table="T"><field name="H"/></field></field></table></base>)", VE_DBQZ_INVALID_FIELD_KIND, "subfield 1 (\"G\")" },
 		{ R"(<base><table name="A"><field name="F" kind="subtable" table="S"><field name="G"/><field name="G"/></field></table></base>)", VE_DBQZ_INVALID_FIELD_KIND, "subfield 2" },
 		{ R"(<base><table name="A"><field name="F" kind="subtable" table="A"><field name="G"/></field></table></base>)", VE_DBQZ_DUPLICATE_TABLE_NAME, "storage table" },
+		{ R"(<base><table name="A"><field name="F" kind="subtable" table="S"><field name="G"/></field><field name="F"/></table></base>)", VE_DBQZ_DUPLICATE_FIELD_NAME, "field 2" },
 		{ R"(<base><table name="A"><field name="F" kind="subtable" table="S"><field name="G"/></field></table><index name="I" table="A"><field name="F"/></index></base>)", VE_DBQZ_FIELD_DELETED, "A.F" },
 		{ R"(<base><table name="A"><field name="F" kind="alpha" limiting_length="300"/></table></base>)", VE_DBQZ_INVALID_FIELD_KIND, "field 1" },
 		{ R"(<base><table name="A"><field name="F"/><field name="F"/></table></base>)", VE_DBQZ_DUPLICATE_FIELD_NAME, "field 2" },
