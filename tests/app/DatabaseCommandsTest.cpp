@@ -63,7 +63,11 @@ const std::map<std::string, std::string> kDBMethods = {
 		// Saves go into the journal: at once, or when their transaction commits.
 		"Add_customer(\"J1\";boolean_true)\nAdd_customer(\"J2\";boolean_true)\n"
 		"transaction_start\nAdd_customer(\"J3\";boolean_true)\ntransaction_cancel\n"
-		"transaction_start\nAdd_customer(\"J4\";boolean_true)\ntransaction_validate\n" },
+		"transaction_start\nAdd_customer(\"J4\";boolean_true)\ntransaction_validate\n"
+		// Deletions too, none of a cancelled level.
+		"query_run([Customers];[Customers]Name;=;\"J1\")\nselection_delete([Customers])\n"
+		"query_run([Customers];[Customers]Name;=;\"J2\")\nselection_delete([Customers])\n"
+		"transaction_start\nquery_run([Customers];[Customers]Name;=;\"J4\")\nselection_delete([Customers])\ntransaction_cancel\n" },
 	{ "Journal_stopped", "journal_file_select(*)\nSay(value_to_text(OK))\n$path:=journal_file_path\nSay(\"[\"+$path+\"] \"+value_to_text(OK))\n" },
 	{ "Engine_values",
 		"table_engine_value_set([Customers];42)\ntable_engine_extra_value_set([Customers];7)\nfield_engine_value_set([Customers]Name;9)\n"
@@ -181,14 +185,18 @@ TEST_F(DatabaseCommands, TheJournalStartsOnTheFileAndStops)
 	std::string journal = (sShop->GetPackage() / "x.journal").string();
 	EXPECT_EQ(run.fSaid, (Lines{ sShop->GetData(), "1 " + sShop->GetData(), "1 " + journal })) << run.fOutput;
 	ASSERT_TRUE(fs::exists(journal));
-	// Three saves were kept: the cancelled one is not in the journal. The data file names the
-	// last operation it holds, so that the next opening takes the journal as it is.
+	// Three saves and two deletions were kept: the cancelled ones are not in the journal. The
+	// data file names the last operation it holds, so that the next opening takes the journal
+	// as it is.
 	std::string text = qztest::ReadFile(journal);
-	size_t operations = 0;
-	for (size_t at = text.find("\nop "); at != std::string::npos; at = text.find("\nop ", at + 1))
-		++operations;
-	EXPECT_EQ(operations, 3u) << text;
-	EXPECT_EQ(sShop->SQL("SELECT value FROM qz_info WHERE key = 'journal_operation';"), "3\n");
+	std::string kinds;
+	for (size_t at = text.find("\nop "); at != std::string::npos; at = text.find("\nop ", at + 1)) {
+		size_t kind = text.find(' ', at + 4) + 1;
+		kinds += text.substr(kind, text.find(' ', kind) - kind);
+	}
+	EXPECT_EQ(kinds, "11122") << text;
+	EXPECT_EQ(sShop->SQL("SELECT value FROM qz_info WHERE key = 'journal_operation';"), "5\n");
+	EXPECT_EQ(sShop->SQL("SELECT group_concat(f2) FROM t1 WHERE f2 LIKE 'J%';"), "J4\n");
 	MethodRun stopped = sShop->Run("Journal_stopped");
 	EXPECT_EQ(stopped.fSaid, (Lines{ "1", "[] 0" })) << stopped.fOutput;
 }

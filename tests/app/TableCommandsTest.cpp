@@ -339,6 +339,22 @@ protected:
 			"event_log_write(1;\"other table \"+value_to_text(OK))\n"
 			"table_set_load([Customers];\"missing\")\n"
 			"event_log_write(1;\"missing \"+value_to_text(OK))\n");
+		qztest::WriteFile(source / "methods" / "Case_Subrecords.qzm",
+			"error_method_set(\"Catch_print\")\n"
+			"selection_all_records([Invoices])\n"
+			"selection_first([Invoices])\n"
+			"subrecords_order_descending([Invoices]Lines)\n"
+			"event_log_write(1;\"order \"+value_to_text(OK))\n"
+			"subrecords_order_ascending([Invoices])\n"
+			"event_log_write(1;\"reset \"+value_to_text(OK))\n"
+			"subrecord_find([Invoices]Lines)\n"
+			"event_log_write(1;\"none current \"+value_to_text(OK))\n"
+			"subrecord_save([Invoices]Lines)\n"
+			"event_log_write(1;\"nothing to keep \"+value_to_text(OK))\n"
+			"subrecord_save([Invoices]Total)\n"
+			"subrecords_order_ascending([Invoices]Lines;[Customers]Name)\n"
+			"subrecords_order_ascending\n"
+			"event_log_write(1;\"no table \"+value_to_text(OK))\n");
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((sFolder->GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
@@ -565,6 +581,23 @@ TEST_F(TableCommands, EveryCommandHasABody)
 	std::string said = Run("Every_command", (sFolder->GetPath() / "").string());
 	EXPECT_EQ(said.find("no body"), std::string::npos) << said;
 	EXPECT_NE(said.find("done\n"), std::string::npos) << said;
+}
+
+TEST_F(TableCommands, SubrecordCommandsOrderTheSubtableOfTheCurrentRecord)
+{
+	// The subtable's rows are written by sqlite3 (no command makes a subrecord): three for the
+	// first invoice, stored beside the table as the structure names them.
+	Run("Case_Records");
+	EXPECT_EQ(SQL("SELECT name FROM sqlite_schema WHERE name = 't3';"), "t3\n");
+	std::string first = SQL("SELECT min(rec) FROM t2;");
+	ASSERT_FALSE(first.empty());
+	first.pop_back();
+	SQL("DELETE FROM t3; INSERT INTO t3(rec, f1, f2, f3) VALUES (0, " + first + ", 5, 'a'), (1, " + first + ", 9, 'b'), (2, " + first + ", 7, 'c');");
+	// A subtable field orders its subrecords, a table resets them; a field of no subtable gives
+	// 16, a sort field of another table 36, no table at all 5.
+	std::string said = Run("Case_Subrecords");
+	EXPECT_EQ(said.substr(0, said.find("Error=")), "order 1\nreset 1\nnone current 0\nnothing to keep 0\nerror 16\nerror 36\nerror 5\nno table 0\n");
+	EXPECT_EQ(SQL("SELECT count(*) FROM t3;"), "3\n");
 }
 
 TEST_F(TableCommands, QueryEdgesRefuseWhatDoesNotFit)

@@ -6,5 +6,6 @@
 class VListCodeDatabase;
 class VQzDatabase;
 
-// Adds each main table with its fields (subtables and their storage left out).
+// Adds each main table with its fields; a subtable field with its subfields under the
+// storage table's number (the storage table itself is not listed).
 void AddStructureCodeNames(VQzDatabase* inDatabase, VListCodeDatabase& ioNames);

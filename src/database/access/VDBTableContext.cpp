@@ -37,6 +37,15 @@ void VDBTableContext::ReleaseDependencies()
 
 // --- Answers of the base class that take some work
 
+VDBTableContext* VDBTableContext::GetSubtableContext(sWORD inField)
+{
+	VDBBaseContext* database = GetDatabaseContext();
+	if (!database || !IsSubtableField(fTable, inField))
+		return nullptr;
+	VDBQzTableProxy* subtable = GetSubtableProxy(fTable, inField);
+	return subtable && subtable != fTable ? database->GetTableContext(subtable, true) : nullptr;
+}
+
 bool VDBTableContext::IsAfterLastRecord() const
 {
 	sLONG count = CountRecordsInSelection();

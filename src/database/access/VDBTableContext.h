@@ -70,6 +70,9 @@ public:
 	virtual bool AddRecordToSelection(ulmo::sLONG /*inRecordNumber*/) { return false; }
 	virtual bool SelectCurrentRecordOnly() { return false; }
 	virtual bool IsSubTable() const { return false; }
+	// The subtable contexts of the current record go back to all their subrecords in stored
+	// order; false for a table that has none to order.
+	virtual bool ResetSubrecordOrder() { return false; }
 	virtual bool IsReadOnly() const { return true; }
 	virtual void SetReadOnly(bool /*inOn*/) {}
 	virtual ulmo::sLONG GetPositionOfRecord(ulmo::sLONG /*inRecordNumber*/) const { return 0; }
@@ -141,6 +144,9 @@ public:
 	bool IsRemote() const;
 
 	VDBQzTableProxy* GetTableProxy() const { return fTable; }
+	// The process's context of the subtable behind a subtable field of this table (borrowed,
+	// made on first use); null for any other field.
+	VDBTableContext* GetSubtableContext(ulmo::sWORD inField);
 	// A subtable's context answers its root table's number.
 	ulmo::sWORD GetTableNumber() const { return fTableNumber; }
 	// The current record (borrowed); never null until ReleaseDependencies.

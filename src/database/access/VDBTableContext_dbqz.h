@@ -230,6 +230,7 @@ public:
 	// current record changes (borrowed); null without a current record.
 	CDBQzSubTableValue* GetSubTableValue(ulmo::sWORD inField);
 	void ForgetSubTableContext(VDBTableContext_dbqz_SubTable* inContext);
+	bool ResetSubrecordOrder() override;
 
 protected:
 	~VDBTableContext_dbqz_Table() override;

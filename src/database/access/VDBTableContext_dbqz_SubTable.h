@@ -67,6 +67,20 @@ public:
 	// entry must be of this subtable, else false and nothing stored.
 	bool SelectionRangeToArrays(std::vector<VArrayTransferElement>& ioArrays, ulmo::sLONG inFirst, ulmo::sLONG inLast);
 
+	// Orders the subselection by a subfield (0: the first subfield a sort takes); false,
+	// nothing moved, for a field the subtable cannot be ordered by.
+	bool OrderSubrecords(ulmo::sWORD inField, bool inAscending);
+	// The subrecord of that number (0-based among all) becomes current when the subselection
+	// holds it; otherwise no subrecord is current and the answer is false.
+	bool FindSubrecord(ulmo::sLONG inRecordNumber);
+	// The number (0-based among all) of the current subrecord; -1 when none is current.
+	ulmo::sLONG GetCurrentSubrecordNumber() const;
+	// No subrecord is current; the position goes before the first.
+	void ResetCurrentSubrecord();
+	// A subrecord's values live in the parent's subtable value, which the parent's save
+	// writes: saving it keeps them there. False without a current subrecord.
+	bool SaveCurrentRecord(ulmo::sLONG inFlags) override;
+
 	// Called by the parent after each change of its current record: the context stands before
 	// its first subrecord, none loaded.
 	void Refresh();

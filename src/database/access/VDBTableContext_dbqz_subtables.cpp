@@ -12,6 +12,7 @@
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSubTableValue.h"
 #include "platform/engine/CDBQzTable.h"
@@ -59,6 +60,16 @@ void VDBTableContext_dbqz_Table::RefreshSubTables()
 	fSubTableValues.clear();
 	for (VDBTableContext_dbqz_SubTable* context : fSubTableContexts)
 		context->Refresh();
+}
+
+bool VDBTableContext_dbqz_Table::ResetSubrecordOrder()
+{
+	if (fSubTableContexts.empty())
+		return false;
+	// Each context selects all its subrecords again: stored order, before the first.
+	for (VDBTableContext_dbqz_SubTable* context : fSubTableContexts)
+		context->SelectAllRecords(0x10);
+	return true;
 }
 
 bool VDBTableContext_dbqz_Table::HasModifiedSubRecords(CDBQzRecord* inRecord) const
@@ -412,4 +423,57 @@ bool VDBTableContext_dbqz_SubTable::ComputeStatistic(sWORD inField, sLONG inKind
 	ioResult.fKind = lkReal;
 	CellSet<double>(&ioResult, kValueOffset, result);
 	return true;
+}
+
+bool VDBTableContext_dbqz_SubTable::OrderSubrecords(sWORD inField, bool inAscending)
+{
+	VDBQzTableProxy* proxy = GetTableProxy();
+	if (inField == 0) {
+		std::vector<sWORD> fields;
+		proxy->GetFieldNumbers(fields);
+		CDBQzTable* storage = proxy->GetEngineTable();
+		for (sWORD field : fields) {
+			VRefPtr<CDBQzField> engineField(storage ? storage->RetainField(field) : nullptr, false);
+			uBYTE kind = GetFieldTypeAndLength(proxy, field, nullptr, false);
+			if (engineField && engineField->GetKind() != DBK_SUBTABLE_KEY && kind != LFT_PICTURE && kind != LFT_SUBTABLE && kind != LFT_BLOB && kind != LFT_UNDEFINED) {
+				inField = field;
+				break;
+			}
+		}
+	}
+	VSortLines lines;
+	if (inField == 0 || !lines.AddField(proxy, inField, inAscending, 1))
+		return false;
+	return SortSelection(lines);
+}
+
+bool VDBTableContext_dbqz_SubTable::FindSubrecord(sLONG inRecordNumber)
+{
+	CDBQzSubTableValue* value = GetValue();
+	sLONG count = value ? value->CountSubRecords(true) : 0;
+	for (sLONG entry = 1; entry <= count; ++entry) {
+		if (value->GetIndexOfSelected(entry) == inRecordNumber)
+			return GoToSelectedRecord(entry - 1, 0);
+	}
+	ResetCurrentSubrecord();
+	return false;
+}
+
+sLONG VDBTableContext_dbqz_SubTable::GetCurrentSubrecordNumber() const
+{
+	CDBQzSubTableValue* value = GetValue();
+	if (!value || fPosition < 1 || !GetCurrentRecord() || !GetCurrentRecord()->GetEngineRecord())
+		return -1;
+	return value->GetIndexOfSelected(sLONG(fPosition));
+}
+
+void VDBTableContext_dbqz_SubTable::ResetCurrentSubrecord()
+{
+	CDBQzSubTableValue* value = GetValue();
+	SetCurrentAt(value && value->CountSubRecords(true) > 0 ? 1 : 0, nullptr);
+}
+
+bool VDBTableContext_dbqz_SubTable::SaveCurrentRecord(sLONG /*inFlags*/)
+{
+	return GetCurrentRecord() && GetCurrentRecord()->GetEngineRecord();
 }

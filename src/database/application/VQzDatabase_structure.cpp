@@ -239,6 +239,14 @@ bool VQzDatabase::ExportStructureDescription(VValueBag& ioBag, uLONG inFlags) co
 	VRefPtr<VValueBag> structure(fEngineDatabase->RetainDefinition(message), false);
 	if (!structure)
 		return false;
+	// The description's form has no place for a subtable (a definition has): refused whole.
+	for (VIndex t = 1; t <= structure->GetElementsCount("table"); ++t) {
+		const VValueBag* table = structure->GetNthElement("table", t);
+		for (VIndex f = 1; f <= table->GetElementsCount("field"); ++f) {
+			if (table->GetNthElement("field", f)->GetStringOrDefault("kind", VString()).ToUTF8() == "subtable")
+				return false;
+		}
+	}
 	WriteIndexFieldRefs(*structure);
 	CompleteStructureIndexRefs(*fEngineDatabase, *structure);
 	ioBag.AddElement("base", structure.Get());

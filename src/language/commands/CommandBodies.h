@@ -48,6 +48,7 @@ void RegisterTriggerCommands(VLegacyLanguage& ioCatalog);
 void RegisterQueryCommands(VLegacyLanguage& ioCatalog);
 void RegisterSortCommands(VLegacyLanguage& ioCatalog);
 void RegisterSelectionCommands(VLegacyLanguage& ioCatalog);
+void RegisterSubrecordCommands(VLegacyLanguage& ioCatalog);
 void RegisterSetCommands(VLegacyLanguage& ioCatalog);
 void RegisterDatabaseCommands(VLegacyLanguage& ioCatalog);
 void RegisterStructureCommands(VLegacyLanguage& ioCatalog);

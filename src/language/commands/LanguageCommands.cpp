@@ -42,6 +42,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterSortCommands(ioCatalog);
 	RegisterSetCommands(ioCatalog);
 	RegisterSelectionCommands(ioCatalog);
+	RegisterSubrecordCommands(ioCatalog);
 	RegisterDatabaseCommands(ioCatalog);
 	RegisterStructureCommands(ioCatalog);
 	RegisterEngineCommands(ioCatalog);

@@ -26,6 +26,7 @@ class VDataSource_variable;
 class VDBBaseContext;
 class VDBLanguageRoot;
 class VDBQzTableProxy;
+struct CommandCallBlock;
 class VQzDatabase;
 class VMethodInfo_resource;
 class VQzPointer;
@@ -168,8 +169,12 @@ public:
 	// the parameter cells (inParameterCount of them). inDescriptor: the method's, when the
 	// caller keeps one from call to call (else one is made for the run).
 	[[nodiscard]] int16_t ExecuteMethodByRef(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, VCodeDescriptor* inDescriptor = nullptr);
-	// Looks the name up in the database's methods, then its components'.
+	// Looks the name up in the database's methods, then its components', then its named
+	// internal commands.
 	[[nodiscard]] int16_t ExecuteMethodByName(const ulmo::VString& inName, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue);
+	// Runs a named internal command with the cells of a method call (the result, then the
+	// parameters) in a frame of this context; the error it raised, 0 without.
+	[[nodiscard]] int16_t RunInternalCommand(void (*inHandler)(CommandCallBlock&), int32_t inParameterCount, LanguageValue** inParameters, void* inHostData);
 	// Runs a method of a remote application on the server; the result and parameters come
 	// back into the caller's cells. The request's error code.
 	[[nodiscard]] int16_t RunMethodOnServer(int32_t inMethodID, int32_t inParameterCount, LanguageValue** inParameters);

@@ -6,6 +6,8 @@
 #include "language/context/VDBLanguageRoot.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "language/interpreter/calcblock.h"
+#include "language/registry/CommandCallBlock.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/VLanguageParameterList.h"
 #include "runtime/errors/ErrorRaisers.h"
@@ -163,12 +165,43 @@ int16_t VDBLanguageContext::ExecuteMethodByName(const VString& inName, int32_t i
 {
 	VQzDatabase* database = GetDatabase();
 	VRefPtr<VMethodInfo_resource> method(database ? database->FindMethodByName(inName) : nullptr, false);
+	if (!method && database) {
+		// A name no project method has may be one of the database's internal commands
+		// ("$GENERATE STRUCTURE FROM DATA", "C_LOGIN"): it runs with the parameters as given.
+		if (VQzDatabase::InternalCommandHandler handler = database->FindInternalCommand(inName))
+			return RunInternalCommand(handler, inParameterCount, inParameters, inHostData);
+	}
 	if (!method) {
 		// The error names the method no one can find.
 		ThrowLanguageErrorWithText(this, kMessageMethodNotRun, kErrorNoMethod, inName);
 		return kErrorNoMethod;
 	}
 	return ExecuteMethodByRef(method.Get(), inParameterCount, inParameters, inDefaultTable, inHostData, inTableNumber, inCallerValue);
+}
+
+int16_t VDBLanguageContext::RunInternalCommand(void (*inHandler)(CommandCallBlock&), int32_t inParameterCount, LanguageValue** inParameters, void* inHostData)
+{
+	// The cells' handle holds the result first, then the parameters.
+	LanguageValue* cells = inParameters ? reinterpret_cast<LanguageValue*>(*inParameters) : nullptr;
+	int32_t count = cells ? std::max(inParameterCount, 0) : 0;
+	std::vector<LanguageValue*> params;
+	for (int32_t n = 1; n <= count; ++n)
+		params.push_back(&cells[n]);
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	calcblock frame(this, inHostData);
+	calcblock* previous = SwapCurrentFrame(&frame);
+	CommandCallBlock block;
+	block.result = cells ? &cells[0] : &result;
+	block.frame = &frame;
+	block.params = params.empty() ? nullptr : params.data();
+	block.count = count;
+	inHandler(block);
+	SwapCurrentFrame(previous);
+	ClearLanguageValue(result);
+	int16_t code = GetLanguageErrorCode();
+	return code != 0 ? code : CheckErrorsAfterCommand(false);
 }
 
 int16_t VDBLanguageContext::RunMethodOnServer(int32_t inMethodID, int32_t inParameterCount, LanguageValue** inParameters)

@@ -30,6 +30,10 @@ class DBQzStatement;
 class DBQzWalkCursor;
 struct DBQzLockHolder;
 
+// The kinds of the journal's record operations.
+constexpr ulmo::uLONG kDBQzJournalSave = 1;
+constexpr ulmo::uLONG kDBQzJournalDelete = 2;
+
 class CDBQzBaseContext : public ulmo::IRefCountable {
 public:
 	// The context this one works for (borrowed), which names the user and the task.

@@ -284,6 +284,9 @@ private:
 	// Makes tables built in memory (with their fields, numbers checked) in one edit: all of
 	// them or none.
 	[[nodiscard]] ulmo::VError CommitNewTables(const std::vector<ulmo::VRefPtr<CDBQzTable>>& inTables);
+	// Makes a definition's subtable field in the table's slot, its storage table and the
+	// subfields the bag lists (checked before).
+	[[nodiscard]] ulmo::VError CreateSubtableOfDefinition(CDBQzContext* inContext, CDBQzTable* inTable, ulmo::sWORD inNumber, const ulmo::VValueBag& inField);
 	[[nodiscard]] ulmo::VError StoreCatalogColumn(CDBQzTable* inTable, CDBQzField* inField, const char* inColumn, const std::function<void(DBQzStatement&, int)>& inBind, const std::function<void()>& inApply);
 
 	[[nodiscard]] ulmo::VError CreateCatalog();

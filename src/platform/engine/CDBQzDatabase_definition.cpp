@@ -7,6 +7,7 @@
 
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzField.h"
+#include "platform/engine/CDBQzRelation.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzBagCoding.h"
 #include "platform/engine/DBQzConnection.h"
@@ -156,6 +157,69 @@ bool ReadFieldDefinition(const VValueBag* inField, DBQzFieldDefinition& outDefin
 	return true;
 }
 
+// A subtable field: kind "subtable", its storage table's name in "table" and its own fields
+// (of the plain kinds) as "field" children.
+bool IsSubtableFieldBag(const VValueBag* inField)
+{
+	return inField->GetStringOrDefault("kind", VString()).ToUTF8() == "subtable";
+}
+
+// The subtable's checks of a definition: a storage name and at least one subfield, each of a
+// plain kind, no two of one name; the empty text when it is sound, else what is wrong.
+std::string CheckSubtableFieldBag(const VValueBag* inField)
+{
+	VString storage = inField->GetStringOrDefault("table", VString());
+	if (storage.IsEmpty() || CDBQzDatabase::CheckTableNameSyntax(storage) != VE_OK)
+		return "a subtable needs the name of its storage table";
+	if (inField->GetElementsCount("field") == 0)
+		return "a subtable needs fields";
+	std::set<std::string> names;
+	for (VIndex f = 1; f <= inField->GetElementsCount("field"); ++f) {
+		const VValueBag* sub = inField->GetNthElement("field", f);
+		std::string name = sub->GetStringOrDefault("name", VString()).ToUTF8();
+		DBQzFieldDefinition definition;
+		if (CDBQzDatabase::CheckFieldNameSyntax(Text(name)) != VE_OK || !names.insert(name).second)
+			return "subfield " + std::to_string(f) + " has no name of its own";
+		if (IsSubtableFieldBag(sub) || !ReadFieldDefinition(sub, definition))
+			return "subfield " + std::to_string(f) + " (\"" + name + "\") has an unknown kind";
+	}
+	return std::string();
+}
+
+// A subtable field's element: its storage table's name and its fields (the owner left out).
+bool WriteSubtableDefinition(const CDBQzField* inField, VValueBag* ioBag)
+{
+	VRefPtr<CDBQzRelation> relation(inField->RetainSubtableRelation(), false);
+	CDBQzField* owner = relation ? relation->GetStartField() : nullptr;
+	CDBQzTable* storage = owner ? owner->GetTable() : nullptr;
+	if (!storage)
+		return false;
+	ioBag->SetString("name", inField->GetName());
+	ioBag->SetLong("id", inField->GetNumber());
+	WriteUUID(ioBag, inField->GetUUID());
+	ioBag->SetString("kind", Text("subtable"));
+	ioBag->SetString("table", storage->GetName());
+	for (sLONG f = 1; f <= storage->CountFieldSlots(); ++f) {
+		VRefPtr<CDBQzField> sub(storage->RetainField(f), false);
+		if (!sub || sub.Get() == owner)
+			continue;
+		const char* kind = NameOfKind(sub->GetKind());
+		if (!kind)
+			return false;
+		VValueBag* subBag = ioBag->AddNewElement("field");
+		subBag->SetString("name", sub->GetName());
+		subBag->SetLong("id", sub->GetNumber());
+		WriteUUID(subBag, sub->GetUUID());
+		subBag->SetString("kind", Text(kind));
+		if (sub->GetKind() == DBK_STRING)
+			subBag->SetLong("limiting_length", sub->GetLimitingLength());
+		for (const OptionName& option : kOptionNames)
+			if (sub->GetOptions() & option.fOption)
+				subBag->SetBool(option.fName, true);
+	}
+	return true;
+}
+
 struct Catalog {
 	std::map<std::string, std::pair<sLONG, std::map<std::string, sLONG>>> fTables; // name: number, fields
 
@@ -210,6 +274,7 @@ VError CDBQzDatabase::PreProcessDefinition(VValueBag& ioDefinition, VString& out
 			outTables->push_back(Text(tableName));
 
 		std::set<sLONG> fieldNumbers;
+		std::set<std::string> fieldNames; // subtable fields' too
 		sLONG highestField = 0;
 		for (VIndex f = 1; f <= table->GetElementsCount("field"); ++f) {
 			VValueBag* field = table->GetNthElement("field", f);
@@ -217,7 +282,7 @@ VError CDBQzDatabase::PreProcessDefinition(VValueBag& ioDefinition, VString& out
 			std::string fieldWhere = where + ", field " + std::to_string(f) + " (\"" + fieldName + "\")";
 			if (CheckFieldNameSyntax(Text(fieldName)) != VE_OK)
 				return fail(VE_DBQZ_INVALID_FIELD_NAME, fieldWhere + ": not a field name");
-			if (fields.second.count(fieldName))
+			if (fields.second.count(fieldName) || !fieldNames.insert(fieldName).second)
 				return fail(VE_DBQZ_DUPLICATE_FIELD_NAME, fieldWhere + ": a second field of that name");
 			sLONG fieldNumber = 0;
 			if (VError err = TakeNumber(field, fieldNumbers, highestField, fieldNumber); err != VE_OK)
@@ -225,6 +290,17 @@ VError CDBQzDatabase::PreProcessDefinition(VValueBag& ioDefinition, VString& out
 			if (!ReadUUID(field, uuids, uuid))
 				return fail(VE_DBQZ_INVALID_ARGUMENT, fieldWhere + ": its uuid is not a UUID of its own");
 			DBQzFieldDefinition definition;
+			if (IsSubtableFieldBag(field)) {
+				// Its fields are no table's for indexes and relations: it is not listed.
+				if (std::string why = CheckSubtableFieldBag(field); !why.empty())
+					return fail(VE_DBQZ_INVALID_FIELD_KIND, fieldWhere + ": " + why);
+				std::string storage = field->GetStringOrDefault("table", VString()).ToUTF8();
+				if (catalog.fTables.count(storage) || !catalog.fTables.emplace(storage, std::make_pair(sLONG(0), std::map<std::string, sLONG>())).second)
+					return fail(VE_DBQZ_DUPLICATE_TABLE_NAME, fieldWhere + ": its storage table's name is taken");
+				if (outFields)
+					outFields->push_back(Text(tableName + "." + fieldName));
+				continue;
+			}
 			if (!ReadFieldDefinition(field, definition))
 				return fail(VE_DBQZ_INVALID_FIELD_KIND, fieldWhere + ": unknown kind or bad limiting_length");
 			fields.second[fieldName] = fieldNumber;
@@ -327,6 +403,13 @@ VError CDBQzDatabase::CreateElements(CDBQzContext* inContext, const VValueBag& i
 	if (VError err = CheckWritable(); err != VE_OK)
 		return fail(err, "the structure cannot be changed");
 	std::vector<VRefPtr<CDBQzTable>> tables;
+	struct PendingSubtable {
+		sLONG fTable;
+		sLONG fField;
+		const VValueBag* fBag;
+	};
+	std::vector<PendingSubtable> subtables;
+	std::map<sLONG, std::set<sLONG>> reserved; // subtable field numbers, per table
 	std::set<sLONG> tableNumbers;
 	sLONG highestTable = sLONG(fTables.size());
 	for (VIndex t = 1; t <= inDefinition.GetElementsCount("table"); ++t) {
@@ -366,6 +449,19 @@ VError CDBQzDatabase::CreateElements(CDBQzContext* inContext, const VValueBag& i
 			std::string fieldName = NameOf(fieldBag);
 			std::string fieldWhere = "field \"" + tableName + "." + fieldName + "\"";
 			DBQzFieldDefinition definition;
+			if (IsSubtableFieldBag(fieldBag)) {
+				// Made once the tables are stored, with its storage table; its number is kept.
+				if (std::string why = CheckSubtableFieldBag(fieldBag); !why.empty())
+					return fail(VE_DBQZ_INVALID_FIELD_KIND, fieldWhere + ": " + why);
+				sLONG fieldNumber = fieldBag->GetLongOrDefault("id", 0);
+				if (fieldNumber == 0)
+					fieldNumber = highestField + 1;
+				if (fieldNumber < 1 || fieldNumber > kMaxObjectNumber || !reserved[number].insert(fieldNumber).second)
+					return fail(VE_DBQZ_INVALID_NUMBER, fieldWhere + " cannot be made");
+				highestField = std::max(highestField, fieldNumber);
+				subtables.push_back({ number, fieldNumber, fieldBag });
+				continue;
+			}
 			if (!ReadFieldDefinition(fieldBag, definition))
 				return fail(VE_DBQZ_INVALID_FIELD_KIND, fieldWhere + ": unknown kind");
 			err = CheckFieldNameSyntax(Text(fieldName));
@@ -376,7 +472,7 @@ VError CDBQzDatabase::CreateElements(CDBQzContext* inContext, const VValueBag& i
 				fieldNumber = highestField + 1;
 			if (err == VE_OK && (fieldNumber < 1 || fieldNumber > kMaxObjectNumber))
 				err = VE_DBQZ_INVALID_NUMBER;
-			if (err == VE_OK && size_t(fieldNumber) <= table->fFields.size() && table->fFields[size_t(fieldNumber - 1)])
+			if (err == VE_OK && ((size_t(fieldNumber) <= table->fFields.size() && table->fFields[size_t(fieldNumber - 1)]) || reserved[number].count(fieldNumber)))
 				err = VE_DBQZ_NUMBER_IN_USE;
 			if (err != VE_OK)
 				return fail(err, fieldWhere + " cannot be made");
@@ -408,6 +504,12 @@ VError CDBQzDatabase::CreateElements(CDBQzContext* inContext, const VValueBag& i
 				if (field)
 					field->fTable = nullptr;
 		return fail(err, "the tables cannot be made");
+	}
+	for (const PendingSubtable& pending : subtables) {
+		CDBQzTable* table = GetTable(pending.fTable);
+		std::string fieldWhere = "field \"" + (table ? table->GetName().ToUTF8() : std::string()) + "." + NameOf(pending.fBag) + "\"";
+		if (VError err = CreateSubtableOfDefinition(inContext, table, sWORD(pending.fField), *pending.fBag); err != VE_OK)
+			return fail(err, fieldWhere + " cannot be made");
 	}
 
 	for (VIndex i = 1; i <= inDefinition.GetElementsCount("index"); ++i) {
@@ -493,6 +595,41 @@ VError CDBQzDatabase::CommitNewTables(const std::vector<VRefPtr<CDBQzTable>>& in
 	return RunEdit(steps);
 }
 
+VError CDBQzDatabase::CreateSubtableOfDefinition(CDBQzContext* inContext, CDBQzTable* inTable, sWORD inNumber, const VValueBag& inField)
+{
+	if (!inTable)
+		return VE_DBQZ_TABLE_DELETED;
+	std::set<VUUID> unused;
+	VUUID uuid;
+	(void)ReadUUID(&inField, unused, uuid);
+	DBQzFieldDefinition definition;
+	definition.fKind = DBK_SUBTABLE;
+	VString storageName = inField.GetStringOrDefault("table", VString());
+	VError err = VE_OK;
+	VRefPtr<CDBQzField> field(inTable->CreateField(inContext, Text(NameOf(&inField)), definition, inNumber, &err, &storageName, &uuid), false);
+	if (!field)
+		return err;
+	VRefPtr<CDBQzRelation> relation(field->RetainSubtableRelation(), false);
+	CDBQzField* owner = relation ? relation->GetStartField() : nullptr;
+	CDBQzTable* storage = owner ? owner->GetTable() : nullptr;
+	if (!storage)
+		return VE_DBQZ_TABLE_DELETED;
+	for (VIndex f = 1; f <= inField.GetElementsCount("field"); ++f) {
+		const VValueBag* sub = inField.GetNthElement("field", f);
+		DBQzFieldDefinition subDefinition;
+		if (!ReadFieldDefinition(sub, subDefinition))
+			return VE_DBQZ_INVALID_FIELD_KIND;
+		VUUID subUUID;
+		(void)ReadUUID(sub, unused, subUUID);
+		// Slot 1 is the owner's: subfields follow it.
+		sLONG id = sub->GetLongOrDefault("id", 0);
+		VRefPtr<CDBQzField> made(storage->CreateField(inContext, Text(NameOf(sub)), subDefinition, sWORD(id > 0 ? id : 0), &err, nullptr, &subUUID), false);
+		if (!made)
+			return err;
+	}
+	return VE_OK;
+}
+
 VValueBag* CDBQzDatabase::RetainDefinition(VString& outMessage) const
 {
 	outMessage.Clear();
@@ -510,6 +647,13 @@ VValueBag* CDBQzDatabase::RetainDefinition(VString& outMessage) const
 			VRefPtr<CDBQzField> field(table->RetainField(f), false);
 			if (!field)
 				continue;
+			if (field->GetKind() == DBK_SUBTABLE) {
+				if (!WriteSubtableDefinition(field.Get(), tableBag->AddNewElement("field"))) {
+					outMessage = Text("field \"" + table->GetName().ToUTF8() + "." + field->GetName().ToUTF8() + "\": its subtable has no place in a definition");
+					return nullptr;
+				}
+				continue;
+			}
 			const char* kind = NameOfKind(field->GetKind());
 			if (!kind) {
 				outMessage = Text("field \"" + table->GetName().ToUTF8() + "." + field->GetName().ToUTF8() + "\": its kind has no place in a definition");

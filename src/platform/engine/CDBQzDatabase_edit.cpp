@@ -509,12 +509,12 @@ CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable
 	if (subtable) {
 		storage.Adopt(new CDBQzTable);
 		storage->fNumber = sWORD(fTables.size() + 1);
-		storage->fUUID = VUUID::Generate();
+		storage->fUUID = CompanionUUID(inUUID, 1);
 		storage->fName = *inStorageName;
 		storage->fSpecialKind = DBT_SUBTABLE_STORAGE;
 		owner.Adopt(new CDBQzField);
 		owner->fNumber = 1;
-		owner->fUUID = VUUID::Generate();
+		owner->fUUID = CompanionUUID(inUUID, 2);
 		owner->fName = VString("owner");
 		owner->fDefinition.fKind = DBK_SUBTABLE_KEY;
 		owner->fTable = storage.Get();
@@ -524,7 +524,7 @@ CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable
 		storage->fFields.push_back(owner);
 		relation.Adopt(new CDBQzRelation);
 		relation->fNumber = fNextRelationNumber;
-		relation->fUUID = VUUID::Generate();
+		relation->fUUID = CompanionUUID(inUUID, 3);
 		relation->fName = *inStorageName;
 		relation->fKind = DBR_SUBTABLE;
 		relation->fStart = owner;

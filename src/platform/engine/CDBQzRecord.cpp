@@ -971,7 +971,7 @@ namespace {
 	fContext->NoteSavedRecord(this, isNew, lockTaken);
 	// The journal follows the data file: the structure's own records are not in it.
 	if (database->IsJournalOn() && fTable->GetSpecialKind() == DBT_REGULAR) [[unlikely]]
-		fContext->NoteJournalOperation(1, fTable->GetNumber(), fNumber);
+		fContext->NoteJournalOperation(kDBQzJournalSave, fTable->GetNumber(), fNumber);
 	return VE_OK;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/base/VValue.h"
 
 #include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzTable.h"
@@ -232,6 +233,7 @@ VError CDBQzSelection::DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLo
 	if ((err = connection->BeginWriteStep("qz_delete_selection", nested)) != VE_OK)
 		return err;
 	std::vector<sLONG> kept;
+	std::vector<sLONG> deleted;
 	sLONG8 done = 0;
 	for (sLONG number : fNumbers) {
 		if (inProgress && !inProgress->Progress(done++)) {
@@ -253,12 +255,17 @@ VError CDBQzSelection::DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLo
 			}
 		}
 		if (err == VE_OK)
-			err = fTable->DeleteRecord(record.Get());
+			err = fTable->DeleteRecord(record.Get(), false);
 		if (err != VE_OK)
 			break;
+		deleted.push_back(number);
 	}
 	if ((err = connection->EndWriteStep("qz_delete_selection", nested, err)) != VE_OK)
 		return err;
+	// Journaled once the step holds: a step undone leaves no deletion in the journal.
+	if (fTable->GetDatabase()->IsJournalOn() && fTable->GetSpecialKind() == DBT_REGULAR) [[unlikely]]
+		for (sLONG number : deleted)
+			inContext->NoteJournalOperation(kDBQzJournalDelete, fTable->GetNumber(), number);
 	SetRecordNumbers(std::move(kept));
 	return VE_OK;
 }

@@ -81,7 +81,9 @@ public:
 	// it draws the next sequence number and BecomeNew. False with the error, unchanged.
 	[[nodiscard]] bool RenewRecord(CDBQzRecord& ioRecord, ulmo::VError* outError);
 	// Deletes a record its context holds, with its subrecords, in one transaction.
-	[[nodiscard]] ulmo::VError DeleteRecord(CDBQzRecord* inRecord);
+	[[nodiscard]] ulmo::VError DeleteRecord(CDBQzRecord* inRecord) { return DeleteRecord(inRecord, true); }
+	// inJournal false: the caller notes the deletion in the journal once its own step holds.
+	[[nodiscard]] ulmo::VError DeleteRecord(CDBQzRecord* inRecord, bool inJournal);
 	[[nodiscard]] ulmo::VError CountRecords(CDBQzBaseContext* inContext, ulmo::sLONG8* outCount);
 	// False when no context holds the record.
 	bool GetLockHolder(ulmo::sLONG inNumber, DBQzLockHolder& outHolder) const;

@@ -179,7 +179,7 @@ CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError
 	return record.Forget();
 }
 
-VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord)
+VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord, bool inJournal)
 {
 	if (!inRecord || inRecord->GetTableDefinition() != this)
 		return VE_DBQZ_INVALID_ARGUMENT;
@@ -216,6 +216,9 @@ VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord)
 		return err;
 	}
 	inRecord->Forget();
+	// The journal follows the data file, deletions as saves (at once, or at the commit).
+	if (inJournal && GetDatabase()->IsJournalOn() && fSpecialKind == DBT_REGULAR) [[unlikely]]
+		context->NoteJournalOperation(kDBQzJournalDelete, fNumber, number);
 	return VE_OK;
 }
 

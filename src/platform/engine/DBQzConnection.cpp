@@ -345,6 +345,19 @@ Real DBQzColumn::GetReal() const
 
 void DBQzColumn::GetString(VString& outValue) const
 {
+	// An ASCII text (most names and codes) is widened straight into the string: SQLite's own
+	// conversion to UTF-16 allocates and transcodes every value.
+	if (sqlite3_value_type(fValue) == SQLITE_TEXT) {
+		const unsigned char* text = sqlite3_value_text(fValue);
+		int count = sqlite3_value_bytes(fValue);
+		int i = 0;
+		while (text && i < count && text[i] < 0x80)
+			++i;
+		if (text && i == count) {
+			outValue.FromUTF8(reinterpret_cast<const char*>(text), VSize(count));
+			return;
+		}
+	}
 	const void* chars = sqlite3_value_text16(fValue);
 	int bytes = sqlite3_value_bytes16(fValue);
 	if (!chars)

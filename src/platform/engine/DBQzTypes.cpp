@@ -2,6 +2,16 @@
 
 using namespace ulmo;
 
+VUUID CompanionUUID(const VUUID* inUUID, uBYTE inSalt)
+{
+	if (!inUUID || inUUID->IsNullUUID())
+		return VUUID::Generate();
+	VUUID::Bytes bytes = inUUID->GetBytes();
+	bytes[15] = uBYTE(bytes[15] ^ inSalt);
+	bytes[14] = uBYTE(bytes[14] ^ 0x5A);
+	return VUUID(bytes);
+}
+
 VUUID GivenOrNewUUID(const VUUID* inUUID)
 {
 	return inUUID && !inUUID->IsNullUUID() ? *inUUID : VUUID::Generate();

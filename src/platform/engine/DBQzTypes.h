@@ -34,6 +34,10 @@ bool IsValidFieldKind(ulmo::sLONG inKind);
 // The UUID a caller chose for a new catalog object, or a new one when it chose none (null
 // pointer or null UUID).
 ulmo::VUUID GivenOrNewUUID(const ulmo::VUUID* inUUID);
+// A UUID of an object the engine makes beside another (a subtable's storage beside its field):
+// derived from the given one when there is one, so that the same definition makes the same
+// catalog; a new one otherwise.
+ulmo::VUUID CompanionUUID(const ulmo::VUUID* inUUID, ulmo::uBYTE inSalt);
 // Declared SQLite type of a kind's column (the type gives the column its affinity).
 const char* GetSQLTypeOfFieldKind(ulmo::sLONG inKind);
 

@@ -395,3 +395,48 @@ TEST_F(Subtables, MovingToASubrecordLoadsItsOneRecords)
 }
 
 } // namespace
+
+TEST_F(Subtables, SubrecordsAreOrderedFoundAgainAndPutBackInStoredOrder)
+{
+	AddInvoice(1, { 30, 10, NAN, 20 }, { "c", "d", "a", "b" });
+	// The table's context gives the subtable context of its subtable field only.
+	EXPECT_EQ(Invoices()->GetSubtableContext(kInvoiceLines), Lines());
+	EXPECT_EQ(Invoices()->GetSubtableContext(kInvoiceNumber), nullptr);
+	VDBTableContext_dbqz_SubTable* lines = Lines();
+	auto order = [&] {
+		std::string labels;
+		for (sLONG i = 0; i < lines->CountRecordsInSelection(); ++i) {
+			EXPECT_TRUE(lines->GoToSelectedRecord(i, 0));
+			VString label;
+			lines->GetCurrentRecord()->GetEngineRecord()->GetFieldValue(kLineLabel)->GetString(label);
+			labels += label.ToUTF8();
+		}
+		return labels;
+	};
+	ASSERT_TRUE(lines->OrderSubrecords(kLineAmount, false));
+	EXPECT_EQ(order(), "cbda"); // descending, no value last
+	// Field 0: the first subfield a sort takes (the amount).
+	ASSERT_TRUE(lines->OrderSubrecords(0, true));
+	EXPECT_EQ(order(), "adbc");
+	ASSERT_TRUE(lines->OrderSubrecords(kLineLabel, true));
+	EXPECT_EQ(order(), "abcd");
+
+	// Found again by its number among all (1: "d") wherever the order put it; a number the
+	// subselection does not hold leaves no subrecord current.
+	ASSERT_TRUE(lines->GoToSelectedRecord(3, 0));
+	EXPECT_EQ(lines->GetCurrentSubrecordNumber(), 1);
+	ASSERT_TRUE(lines->FindSubrecord(2));
+	EXPECT_EQ(lines->GetPositionInSelection(), 0);
+	EXPECT_EQ(lines->GetCurrentSubrecordNumber(), 2);
+	EXPECT_TRUE(lines->SaveCurrentRecord(0));
+	EXPECT_FALSE(lines->FindSubrecord(9));
+	EXPECT_EQ(lines->GetCurrentSubrecordNumber(), -1);
+	EXPECT_FALSE(lines->SaveCurrentRecord(0)); // nothing current to keep
+
+	// The parent's reset: stored order, nothing current.
+	ASSERT_TRUE(Invoices()->ResetSubrecordOrder());
+	EXPECT_EQ(lines->GetCurrentSubrecordNumber(), -1);
+	EXPECT_EQ(order(), "cdab");
+	// A table whose subtables no process has walked has nothing to reset.
+	EXPECT_FALSE(Table(fA.Get(), kCustomers)->ResetSubrecordOrder());
+}

@@ -5,6 +5,8 @@
 #include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
 #include "language/values/LanguageConversions.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
 #include "language/values/VLanguageParameterList.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
@@ -418,3 +420,52 @@ TEST(CodeDescriptors, ProjectMethodsByNameAndById)
 	VRefPtr<VMethodInfo_resource> info(byID->GetMethodInfo(), false);
 	EXPECT_EQ(info.Get(), method.Get());
 }
+
+namespace {
+
+// An internal command that answers the count and joined texts of its parameters.
+std::string sInternalSaw;
+void JoinTexts(CommandCallBlock& ioBlock)
+{
+	sInternalSaw = std::to_string(ioBlock.count);
+	for (int32_t n = 1; n <= ioBlock.count; ++n) {
+		VString text;
+		GetParamString(ioBlock, n, text);
+		sInternalSaw += " " + text.ToUTF8();
+	}
+	SetResultLong(ioBlock, ioBlock.count * 10);
+}
+void RaiseFileError(CommandCallBlock&)
+{
+	vThrowError(VE_FILE_NOT_FOUND);
+}
+
+TEST_F(MethodsTest, ByNameRunsTheDatabasesInternalCommandWhenNoMethodHasTheName)
+{
+	Process process(fHarness.NewProcess());
+	fHarness.fHost.RegisterInternalCommand(VString("$JOIN TEXTS"), &JoinTexts);
+	fHarness.fHost.RegisterInternalCommand(VString("$FAILING"), &RaiseFileError);
+	fHarness.fHost.RegisterInternalCommand(VString("hostMethod"), &JoinTexts);
+	CellHandle cells(3);
+	SetLanguageValueFromString(VString("a"), cells[1]);
+	SetLanguageValueFromString(VString("b c"), cells[2]);
+	cells[1].fMode = cells[2].fMode = kPassLiteral;
+	sInternalSaw.clear();
+	EXPECT_EQ(process->ExecuteMethodByName(VString("$JOIN TEXTS"), 2, cells.Parameters(), nullptr, nullptr, 0, 0), 0);
+	EXPECT_EQ(sInternalSaw, "2 a b c");
+	EXPECT_EQ(GetLanguageValueAsLong(cells[0]), 20);
+	// No parameters at all; a command's error is the call's; a method of the name wins.
+	EXPECT_EQ(process->ExecuteMethodByName(VString("$JOIN TEXTS"), -1, nullptr, nullptr, nullptr, 0, 0), 0);
+	EXPECT_EQ(sInternalSaw, "0");
+	EXPECT_NE(process->ExecuteMethodByName(VString("$FAILING"), -1, nullptr, nullptr, nullptr, 0, 0), 0);
+	VErrorTaskContext::GetCurrent()->FlushErrors();
+	sInternalSaw.clear();
+	EXPECT_EQ(process->ExecuteMethodByName(VString("hostMethod"), -1, nullptr, nullptr, nullptr, 0, 0), 0);
+	EXPECT_EQ(sInternalSaw, "");
+	EXPECT_NE(AsTest(process->GetAttachedContext(0))->fLastDescriptor.Get(), nullptr);
+	fHarness.fHost.RegisterInternalCommand(VString("$JOIN TEXTS"), nullptr);
+	EXPECT_EQ(process->ExecuteMethodByName(VString("$JOIN TEXTS"), -1, nullptr, nullptr, nullptr, 0, 0), kErrorNoMethod);
+	VErrorTaskContext::GetCurrent()->FlushErrors();
+}
+
+} // namespace

@@ -133,6 +133,55 @@ TEST_F(EngineDefinition, MakesTheCatalogItNamesAndDescribesItAsTheSameBag)
 	EXPECT_NE(description.find("uuid=\"22222222222242228222222222222222\""), std::string::npos);
 }
 
+TEST_F(EngineDefinition, ASubtableComesWithItsStorageTableAndDescribesItselfTheSame)
+{
+	VRefPtr<VValueBag> definition = ReadDefinition(R"(<base uuid="0A1B2C3D4E5F40718293A4B5C6D7E8F0">
+  <table name="Invoices" id="1">
+    <field name="Number" kind="long"/>
+    <field name="Lines" id="3" uuid="33333333333343338333333333333333" kind="subtable" table="Invoice_Lines">
+      <field name="Amount" kind="real"/>
+      <field name="Label" kind="alpha" limiting_length="20"/>
+    </field>
+    <field name="Total" kind="real"/>
+  </table>
+  <table name="Customers" id="2">
+    <field name="Name" kind="alpha" limiting_length="40"/>
+  </table>
+</base>)");
+	VRefPtr<CDBQzDatabase> first = Make(*definition, "1");
+	ASSERT_TRUE(first);
+	// The subtable field keeps its slot; the storage table comes after the tables, its owner
+	// field first.
+	CDBQzTable* invoices = first->GetTable(1);
+	ASSERT_TRUE(invoices);
+	VRefPtr<CDBQzField> lines(invoices->RetainField(3), false);
+	VRefPtr<CDBQzField> total(invoices->RetainField(4), false);
+	ASSERT_TRUE(lines && total);
+	EXPECT_EQ(lines->GetKind(), DBK_SUBTABLE);
+	EXPECT_EQ(Hex(lines->GetUUID()), "33333333333343338333333333333333");
+	ASSERT_EQ(first->CountTables(), 3);
+	CDBQzTable* storage = first->GetTable(3);
+	ASSERT_TRUE(storage);
+	EXPECT_EQ(storage->GetName().ToUTF8(), "Invoice_Lines");
+	EXPECT_EQ(storage->GetSpecialKind(), DBT_SUBTABLE_STORAGE);
+	VRefPtr<CDBQzField> amount(storage->RetainField(2), false);
+	VRefPtr<CDBQzField> label(storage->RetainField(3), false);
+	ASSERT_TRUE(amount && label);
+	EXPECT_EQ(amount->GetKind(), DBK_REAL);
+	EXPECT_EQ(label->GetLimitingLength(), 20);
+	EXPECT_EQ(RunSQLite3(fFolder.Path("d1"), "SELECT group_concat(name, ' ') FROM pragma_table_info('t3')"), "rec f1 f2 f3\n");
+
+	// Described, it makes the same catalog (the storage's UUIDs follow the field's), and
+	// describes itself the same way.
+	std::string description = Describe(first.Get());
+	EXPECT_NE(description.find("table=\"Invoice_Lines\""), std::string::npos) << description;
+	VRefPtr<VValueBag> again = ReadDefinition(description);
+	VRefPtr<CDBQzDatabase> second = Make(*again, "2");
+	ASSERT_TRUE(second);
+	EXPECT_EQ(DumpCatalog(second.Get()), DumpCatalog(first.Get()));
+	EXPECT_EQ(Describe(second.Get()), description);
+}
+
 TEST_F(EngineDefinition, FixedUUIDsLetTheDataFileOfAnotherBuildOpen)
 {
 	VRefPtr<VValueBag> definition = ReadDefinition(kDefinition);
@@ -184,6 +233,12 @@ TEST_F(EngineDefinition, RefusesWhatItCannotMakeNamingTheElement)
 		{ R"(<base><table name="A" id="40000"/></base>)", VE_DBQZ_INVALID_NUMBER, "table 1" },
 		{ R"(<base><table name="A"><field name="F" kind="tensor"/></table></base>)", VE_DBQZ_INVALID_FIELD_KIND, "field 1 (\"F\")" },
 		{ R"(<base><table name="A"><field name="F" kind="subtable"/></table></base>)", VE_DBQZ_INVALID_FIELD_KIND, "field 1" },
+		{ R"(<base><table name="A"><field name="F" kind="subtable" table="S"/></table></base>)", VE_DBQZ_INVALID_FIELD_KIND, "needs fields" },
+		{ R"(<base><table name="A"><field name="F" kind="subtable" table="S"><field name="G" kind="subtable" table="T"><field name="H"/></field></field></table></base>)", VE_DBQZ_INVALID_FIELD_KIND, "subfield 1 (\"G\")" },
+		{ R"(<base><table name="A"><field name="F" kind="subtable" table="S"><field name="G"/><field name="G"/></field></table></base>)", VE_DBQZ_INVALID_FIELD_KIND, "subfield 2" },
+		{ R"(<base><table name="A"><field name="F" kind="subtable" table="A"><field name="G"/></field></table></base>)", VE_DBQZ_DUPLICATE_TABLE_NAME, "storage table" },
+		{ R"(<base><table name="A"><field name="F" kind="subtable" table="S"><field name="G"/></field><field name="F"/></table></base>)", VE_DBQZ_DUPLICATE_FIELD_NAME, "field 2" },
+		{ R"(<base><table name="A"><field name="F" kind="subtable" table="S"><field name="G"/></field></table><index name="I" table="A"><field name="F"/></index></base>)", VE_DBQZ_FIELD_DELETED, "A.F" },
 		{ R"(<base><table name="A"><field name="F" kind="alpha" limiting_length="300"/></table></base>)", VE_DBQZ_INVALID_FIELD_KIND, "field 1" },
 		{ R"(<base><table name="A"><field name="F"/><field name="F"/></table></base>)", VE_DBQZ_DUPLICATE_FIELD_NAME, "field 2" },
 		{ R"(<base><table name="A" uuid="11111111111141118111111111111111"><field name="F" uuid="11111111111141118111111111111111"/></table></base>)", VE_DBQZ_INVALID_ARGUMENT, "field 1" },
