@@ -42,6 +42,7 @@ public:
 	virtual bool AcceptsDotSyntax() const = 0;
 };
 
-// The host database: used by parsers and renderers made without one. Not owned.
+// The host database: used by parsers and renderers made without one. Not owned. While none
+// is set, the names of the open host database (VDatabaseCodeNames.h).
 ICodeDatabase* GetHostCodeDatabase();
 void SetHostCodeDatabase(ICodeDatabase* inDatabase);

@@ -1,5 +1,6 @@
 #include "language/parser/VListCodeDatabase.h"
 
+#include "language/parser/VDatabaseCodeNames.h"
 #include "language/parser/VListLanguageCatalog.h"
 
 #include <fstream>
@@ -25,7 +26,7 @@ ulmo::VString RestOfLine(std::istringstream& ioIn)
 
 ICodeDatabase* GetHostCodeDatabase()
 {
-	return sHostDatabase;
+	return sHostDatabase ? sHostDatabase : GetStructureCodeDatabase();
 }
 
 void SetHostCodeDatabase(ICodeDatabase* inDatabase)

@@ -325,6 +325,28 @@ TEST_F(QzAppBuildTest, MethodsAreTokenizedAsTheStructureSettingsSay)
 	}
 }
 
+// Formulas made from text while the application runs name its tables, fields and methods:
+// the parser reads them from the open structure.
+TEST_F(QzAppBuildTest, FormulasOfARunningApplicationNameItsStructure)
+{
+	fs::path source = Path("names");
+	qztest::WriteFile(source / "structure.xml",
+		"<base name=\"Names\"><table name=\"Pets\" id=\"1\"><field name=\"Name\" id=\"1\" kind=\"alpha\" limiting_length=\"20\"/></table></base>\n");
+	qztest::WriteFile(source / "methods" / "Twice.qzm", "$0:=$1*2\n");
+	qztest::WriteFile(source / "database" / "onStartup.qzm",
+		"record_create([Pets])\n"
+		"[Pets]Name:=\"Rex\"\n"
+		"record_save([Pets])\n"
+		"vSeen:=\"\"\n"
+		"formula_execute(\"vSeen:=[Pets]Name+value_to_text(Twice(21))\")\n"
+		"event_log_write(1;\"[\"+vSeen+\"]\")\n");
+	fs::path out = Path("out-names");
+	Build(source, out);
+	qztest::CommandResult run = qztest::RunCommand("XDG_CONFIG_HOME=" + Quote(Path("config").string()) + " XDG_STATE_HOME=" + Quote(Path("state").string()) + " " +
+		Quote(QZ_QZ_PATH) + " " + Quote((out / "Names.qzbase").string()) + " 2>&1");
+	EXPECT_NE(run.fOutput.find("[Rex42]\n"), std::string::npos) << run.fOutput;
+}
+
 TEST_F(QzAppBuildTest, ShopMethodsWriteTheExpectedLines)
 {
 	// The report onStartup ends with, with every project method of the example known to the
