@@ -12,6 +12,7 @@
 #include "database/application/MenuServices.h"
 #include "database/opening/DatabaseSwitch.h"
 #include "forms/datasources/VDataSource_field.h"
+#include "forms/lists/VFormServices_resource.h"
 #include "language/context/ServerRequests.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "runtime/bridges/BridgeSeams.h"
@@ -77,7 +78,6 @@ void NameServiceStandIns()
 	ProcessEventsSlot().InstallStandIn("the waiting process gets its turn at once until the scheduler posts events");
 	ShellTrapsSlot().InstallStandIn("no emulated windows");
 	SchedulerServerSlot().InstallStandIn("a local program without clients");
-	FormServicesSlot().InstallStandIn("form lists from their resources, no layouts");
 	MenuServicesSlot().InstallStandIn("menu bars kept in memory, no picture library");
 	DatabaseSwitchSlot().InstallStandIn("no switch until the application opens its database");
 	BridgeUsersSlot().InstallStandIn("no users: no token for any name");
@@ -153,6 +153,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VSteadyTickClock sSteadyClock;
 	if (!BackgroundTickClockSlot().IsInstalled())
 		BackgroundTickClockSlot().Install(&sSteadyClock);
+	static VFormServices_resource sFormServices;
+	if (!FormServicesSlot().IsInstalled())
+		FormServicesSlot().Install(&sFormServices);
 	NameServiceStandIns();
 	RegisterArrayOfValuesReaders();
 	if (!StartLanguage(inUseLocalizedLanguage, inStandIns))

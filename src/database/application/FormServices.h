@@ -57,6 +57,11 @@ struct VFormInfo : public ulmo::IRefCountable {
 	IFormList* fFormList = nullptr;
 	VDBQzTableProxy* fTable = nullptr;
 	FormInfoRecord fRecord{};
+	// The design and access groups as the form's information shows them (1 to 15000 in
+	// magnitude moved 15000 further from zero), and whether it is listed to users.
+	ulmo::sLONG fDesignGroup = 0;
+	ulmo::sLONG fAccessGroup = 0;
+	bool fListed = true;
 
 private:
 	VJSONForm* fJSONForm = nullptr; // retained
@@ -105,6 +110,9 @@ public:
 	virtual std::unique_ptr<IFormList> NewFormList(VQzDatabase& inDatabase, bool inProjectList) = 0;
 	// The layout of the form (table 0 for a project form), not loaded yet; null without one.
 	virtual std::unique_ptr<IFormLayoutDocument> OpenLayoutDocument(VQzDatabase& inDatabase, ulmo::sWORD inTable, ulmo::sLONG inFormID) = 0;
+	// A project form described in a file, named by its path from the project folder
+	// ("Forms/Entry.json"); false when there is none.
+	virtual bool LoadProjectForm(VQzDatabase& inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inPath, VFormInfo& outForm) = 0;
 };
 
 VServiceSlot<IFormServices>& FormServicesSlot();

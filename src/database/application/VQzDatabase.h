@@ -474,6 +474,9 @@ public:
 	// The form of that id among the project forms, then each table's; *outTable is 0 for a
 	// project form. outTable may be null.
 	bool GetFormInfoByID(ulmo::sLONG inFormID, VFormInfo& outForm, ulmo::sWORD* outTable) const;
+	// A form by name: in the table's form list (a table form), then the project's list, then a
+	// project form described in a file under that path; false when none is found.
+	bool FindFormInfo(VDBQzTableProxy* inTable, const ulmo::VString& inName, VFormInfo& outForm);
 	// Deletes a form (table 0: a project form) with its stored parts, under the locks of the
 	// form, its comment, its list, its form method and comment and its object methods. False
 	// when there is no such form, a lock is refused (the form stays untouched) or the list

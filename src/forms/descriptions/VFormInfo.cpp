@@ -31,6 +31,9 @@ VFormInfo::VFormInfo(const VFormInfo& inOther)
 	, fFormList(inOther.fFormList)
 	, fTable(inOther.fTable)
 	, fRecord(inOther.fRecord)
+	, fDesignGroup(inOther.fDesignGroup)
+	, fAccessGroup(inOther.fAccessGroup)
+	, fListed(inOther.fListed)
 	, fJSONForm(inOther.fJSONForm)
 {
 	if (fJSONForm)
@@ -51,6 +54,9 @@ VFormInfo& VFormInfo::operator=(const VFormInfo& inOther)
 		fFormList = inOther.fFormList;
 		fTable = inOther.fTable;
 		fRecord = inOther.fRecord;
+		fDesignGroup = inOther.fDesignGroup;
+		fAccessGroup = inOther.fAccessGroup;
+		fListed = inOther.fListed;
 	}
 	return *this;
 }
