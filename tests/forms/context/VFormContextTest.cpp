@@ -1,0 +1,143 @@
+// A form loaded into a form context: one object per description, page 0's objects on every
+// page, lookups by name, point and shortcut, the tab order, the extent by the form's size
+// settings, the timer and the context serials.
+
+#include "../descriptions/JSONFormTestSupport.h"
+
+#include "forms/context/FormPageObjects.h"
+#include "forms/context/VFormContext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// Page 0: a button; page 1: two overlapping inputs and a text; page 2: empty.
+const char* const kEntryForm = R"({
+	"windowTitle": "Customer entry", "width": 420, "windowSizingX": "fixed",
+	"events": ["onLoad", "onTimer"],
+	"pages": [
+		{"objects": {"bOK": {"type": "button", "left": 10, "top": 300, "width": 80, "height": 20, "shortcutKey": "K", "shortcutAccel": true}}},
+		{"objects": {
+			"Name": {"type": "input", "left": 10, "top": 10, "width": 200, "height": 20},
+			"vName": {"type": "input", "left": 100, "top": 15, "width": 200, "height": 20},
+			"Label": {"type": "text", "text": "Name", "left": 10, "top": 50, "width": 60, "height": 16}}},
+		{"objects": {}}
+	]})";
+
+std::vector<std::string> Names(const std::vector<VFormObject*>& inObjects)
+{
+	std::vector<std::string> names;
+	for (VFormObject* object : inObjects)
+		names.push_back(object->GetName().ToUTF8());
+	return names;
+}
+
+class FormContextTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Entry", nullptr, ParseObject(kEntryForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, true, 0));
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+};
+
+} // namespace
+
+TEST_F(FormContextTest, OneObjectPerDescriptionAndPageZeroOnEveryPage)
+{
+	EXPECT_EQ(fContext.GetPageCount(), 2);
+	EXPECT_EQ(fContext.GetCurrentPage(), 1);
+	EXPECT_EQ(Names(fContext.GetAllObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+	fContext.SetCurrentPage(2);
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK" }));
+	// Page 0 alone: its chain ends with its own last object again.
+	fContext.SetCurrentPage(0);
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK" }));
+	EXPECT_EQ(Names(fContext.GetAllObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+	// A second load keeps the form and refreshes the current list.
+	fContext.SetCurrentPage(1);
+	EXPECT_TRUE(fContext.LoadForm(*fInfo, VString(), true, true, 0));
+	EXPECT_EQ(fContext.GetAllObjects().size(), 4u);
+	EXPECT_EQ(GetPageObjects(fContext.GetFormRecord(), 3), nullptr);
+}
+
+TEST_F(FormContextTest, LookupsByNamePointShortcutAndTabOrder)
+{
+	ASSERT_TRUE(fContext.FindReferencedFormObject("vN@"));
+	EXPECT_EQ(fContext.FindReferencedFormObject("vN@")->GetName(), VString("vName"));
+	EXPECT_EQ(fContext.FindReferencedFormObject("nothing"), nullptr);
+	// Two objects hold the point: the later one, drawn last, is hit.
+	VFormObject* hit = fContext.TopmostObjectAt(150, 20, false);
+	ASSERT_TRUE(hit);
+	EXPECT_EQ(hit->GetName(), VString("vName"));
+	EXPECT_EQ(fContext.TopmostObjectAt(15, 12, false)->GetName(), VString("Name"));
+	EXPECT_EQ(fContext.TopmostObjectAt(500, 500, false), nullptr);
+	// Page 0's button is on page 2 too; the inputs are not.
+	fContext.SetCurrentPage(2);
+	EXPECT_EQ(fContext.TopmostObjectAt(150, 20, false), nullptr);
+	ASSERT_TRUE(fContext.TopmostObjectAt(20, 305, false));
+	fContext.SetCurrentPage(1);
+	VFormObject* button = fContext.FindObjectByShortcut("k", fContext.FindReferencedFormObject("bOK") ? GetObjectRecord(fContext.FindReferencedFormObject("bOK")->GetDescription())->fShortcutModifiers : 0);
+	ASSERT_TRUE(button);
+	EXPECT_EQ(button->GetName(), VString("bOK"));
+	EXPECT_EQ(fContext.FindObjectByShortcut("x", 0), nullptr);
+	std::vector<VFormObject*> order = fContext.GetTabOrder();
+	EXPECT_EQ(Names(order), (std::vector<std::string>{ "bOK", "Name", "vName" }));
+	EXPECT_EQ(fContext.NextTabObject(order[1]), order[2]);
+	EXPECT_EQ(fContext.NextTabObject(order[2]), nullptr);
+	EXPECT_EQ(fContext.PreviousTabObject(nullptr), order[2]);
+}
+
+TEST_F(FormContextTest, ExtentTimerAndSerials)
+{
+	int32_t width = 0;
+	int32_t height = 0;
+	fContext.GetContentExtent(width, height);
+	// The width is set; the height is the objects' extent (320) plus the margin the -1 gives.
+	EXPECT_EQ(width, 420);
+	EXPECT_EQ(height, 321);
+	EXPECT_TRUE(fContext.IsExtentOutdated());
+	fContext.UpdateExtent(false);
+	EXPECT_FALSE(fContext.IsExtentOutdated());
+	EXPECT_EQ(fContext.GetContentWidth(), 420);
+	fContext.SetWindowSize(400, 300);
+	EXPECT_EQ(fContext.GetMaxScrollX(), 20);
+	EXPECT_FALSE(fContext.ScrollHorizontallyTo(-5));
+	EXPECT_TRUE(fContext.ScrollHorizontallyTo(100));
+	EXPECT_EQ(fContext.GetScrollX(), 20);
+
+	fContext.SetTimerPeriod(0);
+	EXPECT_FALSE(fContext.PeekTimerDue(1000));
+	fContext.SetTimerPeriod(-1);
+	EXPECT_TRUE(fContext.PeekTimerDue(0));
+	fContext.SetTimerPeriod(60);
+	fContext.SetLastTimerTick(100);
+	EXPECT_FALSE(fContext.PeekTimerDue(160));
+	EXPECT_TRUE(fContext.PeekTimerDue(161));
+	EXPECT_TRUE(fContext.PeekTimerDue(39)); // a counter that wrapped below counts the distance
+	EXPECT_TRUE(fContext.IsTimerDue(200));
+	EXPECT_FALSE(fContext.IsTimerDue(201));
+
+	VFormContext next(nullptr, nullptr, nullptr, true);
+	EXPECT_EQ(next.GetSerial(), fContext.GetSerial() + 1);
+	EXPECT_FALSE(next.HasForm());
+	EXPECT_EQ(next.GetPageCount(), 0);
+	EXPECT_EQ(next.CallFormEventMethods(1), 0);
+	int32_t w = 0;
+	int32_t h = 0;
+	ComputeFormSizeFromProperties(nullptr, nullptr, w, h);
+	EXPECT_EQ(w, 5);
+	EXPECT_EQ(h, 5);
+}
