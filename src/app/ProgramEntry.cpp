@@ -13,6 +13,7 @@
 #include "database/opening/DatabaseSwitch.h"
 #include "forms/datasources/VDataSource_field.h"
 #include "forms/lists/VFormServices_resource.h"
+#include "app/windows/FormWindows.h"
 #include "language/context/ServerRequests.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "runtime/bridges/BridgeSeams.h"
@@ -156,6 +157,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VFormServices_resource sFormServices;
 	if (!FormServicesSlot().IsInstalled())
 		FormServicesSlot().Install(&sFormServices);
+	static VFormWindowOpener sFormWindows;
+	if (!FormWindowOpenerSlot().IsInstalled())
+		FormWindowOpenerSlot().Install(&sFormWindows);
 	NameServiceStandIns();
 	RegisterArrayOfValuesReaders();
 	if (!StartLanguage(inUseLocalizedLanguage, inStandIns))
