@@ -50,6 +50,11 @@ struct VFormInfo : public ulmo::IRefCountable {
 	// A new form header record (the caller disposes of it with DisposeFormHeaderRecord);
 	// null without a JSON form or without a page.
 	MemHandle BuildFormHeader() const;
+	// Whether the current process's user may use (access group) or edit (design group) the
+	// form: granted for no group, else the users and groups layer's answer, which refuses
+	// until that layer is built.
+	bool CheckAccess() const;
+	bool CheckDesignAccess() const;
 
 	ulmo::VString fName;
 	ulmo::sLONG fID = 0;

@@ -129,3 +129,16 @@ TEST(FormLists, GroupMove)
 	for (auto [stored, shown] : { std::pair{ 0, 0 }, std::pair{ 3, 15003 }, std::pair{ -7, -15007 }, std::pair{ 15000, 30000 }, std::pair{ 15001, 15001 }, std::pair{ -15001, -15001 } })
 		EXPECT_EQ(MoveAccessGroup(stored), shown) << stored;
 }
+
+TEST(FormLists, AccessNeedsTheGroupOrNone)
+{
+	VFormList_resource list(nullptr, nullptr, nullptr, MakeBlock({ { "Open", 1, 0 }, { "Guarded", 2, 3 } }, 0, 0), 0);
+	VFormInfo open;
+	VFormInfo guarded;
+	ASSERT_TRUE(list.GetFormInfoByID(1, open));
+	ASSERT_TRUE(list.GetFormInfoByID(2, guarded));
+	// Without a users and groups layer the user is in no group.
+	EXPECT_TRUE(open.CheckAccess());
+	EXPECT_TRUE(open.CheckDesignAccess());
+	EXPECT_FALSE(guarded.CheckAccess());
+}
