@@ -342,3 +342,71 @@ bool VFormList_resource::UpdateListedFlags()
 	(void)SaveAndUnlock(lock);
 	return false;
 }
+
+bool VFormList_resource::SetFormIDAt(int32_t inPosition, sLONG inFormID)
+{
+	if (inPosition < 2 || inPosition > fShape.fCount)
+		return false;
+	VQzUserLock* lock = LockForEdit();
+	if (!lock)
+		return false;
+	SetFormRecordLong(Record(inPosition), kFormRecordIDOffset, inFormID);
+	return SaveAndUnlock(lock);
+}
+
+bool VFormList_resource::RenameForm(VFormInfo& ioForm, const VString& inName)
+{
+	if (!RenameFormByID(ioForm.fID, inName))
+		return false;
+	(void)GetFormInfoByID(ioForm.fID, ioForm);
+	return true;
+}
+
+bool VFormList_resource::SetMethodID(VFormInfo& ioForm, sLONG inMethodID)
+{
+	int32_t n = FindRecordByID(ioForm.fID);
+	if (n < 0)
+		return false;
+	VQzUserLock* lock = LockForEdit();
+	if (!lock)
+		return false;
+	SetFormRecordLong(Record(n), kFormRecordMethodOffset, inMethodID);
+	(void)SaveAndUnlock(lock);
+	(void)GetFormInfoByID(ioForm.fID, ioForm);
+	return true;
+}
+
+bool VFormList_resource::SetAccessGroup(VFormInfo& ioForm, int16_t inGroup, bool inDesign)
+{
+	int32_t n = FindRecordByID(ioForm.fID);
+	if (n < 0)
+		return false;
+	VQzUserLock* lock = LockForEdit();
+	if (!lock)
+		return false;
+	SetFormRecordLong(Record(n), inDesign ? kFormRecordDesignGroupOffset : kFormRecordAccessGroupOffset, int32_t(inGroup));
+	(void)SaveAndUnlock(lock);
+	(void)GetFormInfoByID(ioForm.fID, ioForm);
+	return true;
+}
+
+// --- The walk
+
+VFormInfoIterator::VFormInfoIterator(const VFormList_resource* inList)
+	: fList(inList)
+{
+	Load();
+}
+
+void VFormInfoIterator::Load()
+{
+	fHasCurrent = fList && fList->GetFormInfoAt(fPosition, fCurrent);
+}
+
+void VFormInfoIterator::Next()
+{
+	if (!fHasCurrent)
+		return;
+	++fPosition;
+	Load();
+}

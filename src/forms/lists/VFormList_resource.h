@@ -56,6 +56,13 @@ public:
 	bool RenameFormByID(ulmo::sLONG inFormID, const ulmo::VString& inName);
 	bool SetNameAt(int32_t inPosition, const ulmo::VString& inName);
 	bool SetMethodIDAt(int32_t inPosition, ulmo::sLONG inMethodID);
+	bool SetFormIDAt(int32_t inPosition, ulmo::sLONG inFormID);
+	// Each changes the form of the information and replaces the caller's information by a
+	// fresh one.
+	bool RenameForm(VFormInfo& ioForm, const ulmo::VString& inName);
+	bool SetMethodID(VFormInfo& ioForm, ulmo::sLONG inMethodID);
+	// The design group (inDesign) or the access group, sign-extended from 16 bits.
+	bool SetAccessGroup(VFormInfo& ioForm, int16_t inGroup, bool inDesign);
 	// Null leaves that position; an absent identifier clears it (-1).
 	bool SetDefaultForms(const ulmo::sLONG* inOutputFormID, const ulmo::sLONG* inInputFormID);
 	// Names beginning with "(" are not listed; answers false.
@@ -82,6 +89,25 @@ private:
 	ulmo::sLONG fID;
 	FormListShape fShape;
 	int16_t fLastError = 0;
+};
+
+// The forms of a list in stored order: the current form's information, null past the end.
+class VFormInfoIterator {
+public:
+	explicit VFormInfoIterator(const VFormList_resource* inList);
+	VFormInfoIterator(const VFormInfoIterator&) = delete;
+	VFormInfoIterator& operator=(const VFormInfoIterator&) = delete;
+
+	const VFormInfo* Current() const { return fHasCurrent ? &fCurrent : nullptr; }
+	void Next();
+
+private:
+	void Load();
+
+	const VFormList_resource* fList;
+	int32_t fPosition = 1;
+	VFormInfo fCurrent;
+	bool fHasCurrent = false;
 };
 
 // The form list stored under the id in the database's container (swapped to native order);

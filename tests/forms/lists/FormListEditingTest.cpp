@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -111,4 +113,31 @@ TEST_F(FormListEditingTest, UpdateKeepsNameMethodAndStoredGroups)
 	EXPECT_FALSE(renamed.fListed);
 	EXPECT_FALSE(list->SetNameAt(1, "First"));
 	EXPECT_FALSE(list->UpdateFormRecord(8, edited));
+}
+
+TEST_F(FormListEditingTest, InformationEditsAndTheWalk)
+{
+	std::unique_ptr<VFormList_resource> list = Reopen();
+	uBYTE record[kFormRecordSize];
+	MakeRecord(record, "One", 0);
+	ASSERT_TRUE(list->AddForm(5, record));
+	MakeRecord(record, "Two", 0);
+	ASSERT_TRUE(list->AddForm(6, record));
+	VFormInfo info;
+	ASSERT_TRUE(list->GetFormInfoByID(6, info));
+	ASSERT_TRUE(list->RenameForm(info, "Second"));
+	EXPECT_EQ(info.fName, VString("Second"));
+	ASSERT_TRUE(list->SetMethodID(info, 12));
+	EXPECT_EQ(info.fMethodID, 12);
+	ASSERT_TRUE(list->SetAccessGroup(info, int16_t(-7), false));
+	EXPECT_EQ(info.fAccessGroup, -15007);
+	EXPECT_EQ(GetFormRecordLong(list->GetRecordAt(2), kFormRecordAccessGroupOffset), -7);
+	EXPECT_FALSE(list->SetFormIDAt(1, 9));
+	ASSERT_TRUE(list->SetFormIDAt(2, 9));
+	std::vector<std::string> walked;
+	for (VFormInfoIterator it(list.get()); it.Current(); it.Next())
+		walked.push_back(it.Current()->fName.ToUTF8() + "/" + std::to_string(it.Current()->fID));
+	EXPECT_EQ(walked, (std::vector<std::string>{ "One/5", "Second/9" }));
+	VFormInfoIterator none(nullptr);
+	EXPECT_EQ(none.Current(), nullptr);
 }
