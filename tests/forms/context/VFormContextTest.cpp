@@ -141,3 +141,20 @@ TEST_F(FormContextTest, ExtentTimerAndSerials)
 	EXPECT_EQ(w, 5);
 	EXPECT_EQ(h, 5);
 }
+
+TEST(FormContextObjects, EveryDescriptionCarriesItsObject)
+{
+	// A list box whose source is neither an array nor a selection still gets an object, inert.
+	VRefPtr<VJSONForm> form(new VJSONForm(nullptr, nullptr, "Lists", nullptr, ParseObject(R"({"pages": [{"objects": {}}, {"objects": {
+		"odd": {"type": "listbox", "listboxType": "nonsense", "left": 0, "top": 0, "width": 50, "height": 50},
+		"t": {"type": "text", "text": "x", "left": 0, "top": 60, "width": 10, "height": 10}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(form->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	std::vector<VFormObject*> objects = context.GetCurrentObjects();
+	ASSERT_EQ(Names(objects), (std::vector<std::string>{ "odd", "t" }));
+	EXPECT_EQ(objects[0]->GetDataSource(), nullptr);
+	EXPECT_EQ(objects[0]->ExecuteObjectMethod(1), 0);
+	EXPECT_EQ(context.TopmostObjectAt(5, 5, false), objects[0]);
+}
