@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 
 using namespace ulmo;
 
@@ -264,6 +265,81 @@ bool VFormContext::ScrollVerticallyTo(int32_t inY)
 	if (fScroller)
 		fScroller->SetPositions(fScrollX, fScrollY);
 	return true;
+}
+
+MacRect VFormContext::GetFormFrameRect() const
+{
+	MacRect frame;
+	frame.fLeft = fOriginX;
+	frame.fTop = fOriginY;
+	frame.fRight = int16_t(std::min<int32_t>(int32_t(fOriginX) + fWindowWidth, 32767));
+	frame.fBottom = int16_t(std::min<int32_t>(int32_t(fOriginY) + fWindowHeight, 32767));
+	return frame;
+}
+
+void VFormContext::SetOrigin(int16_t inX, int16_t inY)
+{
+	fOriginX = inX;
+	fOriginY = inY;
+}
+
+MacRect VFormContext::ConvertRectToWindow(const MacRect& inRect) const
+{
+	MacRect frame = GetFormFrameRect();
+	int32_t dx = int32_t(frame.fLeft) - fScrollX;
+	int32_t dy = int32_t(frame.fTop) - fScrollY;
+	return { int16_t(inRect.fTop + dy), int16_t(inRect.fLeft + dx), int16_t(inRect.fBottom + dy), int16_t(inRect.fRight + dx) };
+}
+
+void VFormContext::ConvertPointFromWindow(int16_t& ioX, int16_t& ioY) const
+{
+	MacRect frame = GetFormFrameRect();
+	ioX = int16_t(ioX + fScrollX - frame.fLeft);
+	ioY = int16_t(ioY + fScrollY - frame.fTop);
+}
+
+namespace {
+
+// The new scroll position that shows [inLow, inHigh] in the frame [inFrameLow, inFrameHigh];
+// none for no scroll. The vertical axis also stays when a target as large as the frame
+// covers it.
+std::optional<int32_t> ScrollFor(int32_t inPosition, int32_t inLow, int32_t inHigh, int32_t inFrameLow, int32_t inFrameHigh, bool inVertical)
+{
+	int32_t margin = (inHigh - inLow) < (inFrameHigh - inFrameLow) ? 10 : 0;
+	bool inside = inLow >= inFrameLow && inHigh <= inFrameHigh;
+	if (inside)
+		return std::nullopt;
+	if (margin == 0) {
+		if (!inVertical && inLow >= inFrameLow && inLow <= inFrameHigh)
+			return std::nullopt;
+		if (inVertical && inLow <= inFrameLow && inHigh >= inFrameHigh)
+			return std::nullopt;
+	}
+	if (inLow < inFrameLow)
+		return inPosition + inLow - inFrameLow - margin;
+	if (inHigh <= inFrameHigh)
+		return std::nullopt;
+	int32_t step = inHigh + margin - inFrameHigh;
+	if (inLow - step < inFrameLow)
+		step = inLow < inFrameHigh ? 0 : inLow + margin - inFrameLow;
+	if (step < 1)
+		return std::nullopt;
+	return inPosition + step;
+}
+
+} // namespace
+
+bool VFormContext::ScrollToShow(const MacRect& inRect)
+{
+	MacRect target = ConvertRectToWindow(inRect);
+	MacRect frame = GetFormFrameRect();
+	bool horizontal = false;
+	bool vertical = false;
+	if (std::optional<int32_t> x = ScrollFor(fScrollX, target.fLeft, target.fRight, frame.fLeft, frame.fRight, false))
+		horizontal = ScrollHorizontallyTo(*x);
+	if (std::optional<int32_t> y = ScrollFor(fScrollY, target.fTop, target.fBottom, frame.fTop, frame.fBottom, true))
+		vertical = ScrollVerticallyTo(*y);
+	return horizontal || vertical;
 }
 
 void VFormContext::SetScroller(VFormScroller* inScroller)

@@ -101,6 +101,15 @@ public:
 	bool ScrollVerticallyTo(int32_t inY);
 	int32_t GetScrollX() const { return fScrollX; }
 	int32_t GetScrollY() const { return fScrollY; }
+	// The form area in its window: at the origin, of the window size (no enclosing objects yet).
+	MacRect GetFormFrameRect() const;
+	void SetOrigin(int16_t inX, int16_t inY);
+	// Form coordinates to window coordinates and back, by the frame and the scroll position.
+	MacRect ConvertRectToWindow(const MacRect& inRect) const;
+	void ConvertPointFromWindow(int16_t& ioX, int16_t& ioY) const;
+	// Scrolls the least that shows the rectangle (form coordinates), with a margin of 10
+	// pixels on an axis where it is smaller than the frame; whether anything scrolled.
+	bool ScrollToShow(const MacRect& inRect);
 	void SetScroller(VFormScroller* inScroller);
 	VFormScroller* GetScroller() const { return fScroller.Get(); }
 
@@ -138,6 +147,8 @@ private:
 	int32_t fCurrentPage = 0;
 	MemHandle fPageObjects = nullptr;
 	std::map<MemHandle, std::unique_ptr<VFormObject>> fObjects;
+	int16_t fOriginX = 0;
+	int16_t fOriginY = 0;
 	int16_t fWindowWidth = 32767;
 	int16_t fWindowHeight = 32767;
 	int32_t fScrollX = 0;

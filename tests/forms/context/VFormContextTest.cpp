@@ -158,3 +158,29 @@ TEST(FormContextObjects, EveryDescriptionCarriesItsObject)
 	EXPECT_EQ(objects[0]->ExecuteObjectMethod(1), 0);
 	EXPECT_EQ(context.TopmostObjectAt(5, 5, false), objects[0]);
 }
+
+TEST_F(FormContextTest, ScrollToShowAndConversions)
+{
+	// Content 420 wide and 321 high in a 100 by 100 area at (5, 5).
+	fContext.UpdateExtent(true);
+	fContext.SetWindowSize(100, 100);
+	fContext.SetOrigin(5, 5);
+	// A rectangle right of the area, narrower than it: its right edge ends 10 pixels inside.
+	EXPECT_TRUE(fContext.ScrollToShow({ 10, 150, 20, 170 }));
+	EXPECT_EQ(fContext.GetScrollX(), 80);
+	EXPECT_EQ(fContext.GetScrollY(), 0);
+	MacRect shown = fContext.ConvertRectToWindow({ 10, 150, 20, 170 });
+	EXPECT_EQ(shown.fRight, 95);
+	int16_t x = shown.fLeft;
+	int16_t y = shown.fTop;
+	fContext.ConvertPointFromWindow(x, y);
+	EXPECT_EQ(x, 150);
+	EXPECT_EQ(y, 10);
+	// Back left of the area: 10 pixels inside its left edge.
+	EXPECT_TRUE(fContext.ScrollToShow({ 0, 40, 10, 50 }));
+	EXPECT_EQ(fContext.GetScrollX(), 30);
+	// A rectangle wider than the area that starts inside it does not scroll horizontally.
+	EXPECT_FALSE(fContext.ScrollToShow({ 0, 40, 10, 300 }));
+	// Already shown: nothing moves.
+	EXPECT_FALSE(fContext.ScrollToShow({ 0, 50, 10, 60 }));
+}
