@@ -67,7 +67,9 @@ nlohmann::ordered_json Describe(VFormContext& ioContext, const qzform::ContextOp
 	out["pages"] = ioContext.GetPageCount();
 	ioContext.SetCurrentPage(inOptions.fPage);
 	ioContext.InitObjects();
+	ioContext.UpdateObjects();
 	out["page"] = ioContext.GetCurrentPage();
+	out["recordState"] = ioContext.GetTableRecordState();
 	out["current"] = Names(ioContext.GetCurrentObjects());
 	nlohmann::ordered_json objects = nlohmann::ordered_json::array();
 	for (VFormObject* object : ioContext.GetAllObjects()) {

@@ -1,6 +1,7 @@
 #include "forms/context/VFormContext.h"
 
 #include "forms/context/FormPageObjects.h"
+#include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_expression.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/records/FormRecords.h"
@@ -149,6 +150,22 @@ void VFormContext::InitObjects()
 	int32_t state = GetTableRecordState();
 	for (VFormObject* object : GetAllObjects())
 		object->SetRecordState(state);
+}
+
+void VFormContext::UpdateObjects()
+{
+	if (fUpdating)
+		return;
+	++fUpdating;
+	int32_t state = GetTableRecordState();
+	for (VFormObject* object : GetAllObjects()) {
+		if (VDataSource* source = object->GetDataSource())
+			source->NotifyChanged(); // the next read evaluates again, for the current record
+		object->SetRecordState(state);
+	}
+	if (IsExtentOutdated())
+		(void)UpdateExtent(false);
+	--fUpdating;
 }
 
 // --- Geometry

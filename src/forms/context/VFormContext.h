@@ -47,6 +47,9 @@ public:
 	void SetCurrentPage(int32_t inPage);
 	// Every object is given the table's record state.
 	void InitObjects();
+	// Once at a time: every object's data source lets its frame go and the object takes the
+	// record state again; then the extent when it is outdated.
+	void UpdateObjects();
 	int32_t GetTableRecordState() const;
 
 	// --- Objects
@@ -162,6 +165,7 @@ private:
 	int32_t fTimerPeriod = 0;
 	uint32_t fLastTimerTick = 0;
 	std::vector<FormMethodRun> fMethodRuns;
+	uint8_t fUpdating = 0;
 };
 
 // The form size its settings give for an object list (10.177): a width or height above 0 as

@@ -109,6 +109,10 @@ TEST_F(FormContextTest, ExtentTimerAndSerials)
 	EXPECT_EQ(width, 420);
 	EXPECT_EQ(height, 321);
 	EXPECT_TRUE(fContext.IsExtentOutdated());
+	fContext.UpdateObjects();
+	EXPECT_FALSE(fContext.IsExtentOutdated());
+	fContext.MarkExtentChanged();
+	EXPECT_TRUE(fContext.IsExtentOutdated());
 	fContext.UpdateExtent(false);
 	EXPECT_FALSE(fContext.IsExtentOutdated());
 	EXPECT_EQ(fContext.GetContentWidth(), 420);
