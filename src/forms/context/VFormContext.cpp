@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 using namespace ulmo;
@@ -76,10 +77,16 @@ bool VFormContext::LoadForm(const VFormInfo& inForm, const VString&, bool, bool 
 		if (fForm && inWithMethod)
 			fFormMethod = fFormInfo.fMethodID;
 	}
+	if (fIsList && fHasFormInfo) {
+		fListLevels[0] = fFormInfo.fRecord.fBreakCount;
+		fListLevels[1] = fFormInfo.fRecord.fHeaderCount;
+		std::memcpy(fListMarkers, fFormInfo.fRecord.fMarkers, sizeof(fListMarkers));
+	}
 	if (fForm) {
 		if (fCurrentPage == 0)
 			fCurrentPage = 1;
 		fPageObjects = GetPageObjects(fForm, fCurrentPage);
+		AdjustListSettings(fListMarkers);
 	}
 	return fPageObjects != nullptr;
 }
@@ -166,6 +173,50 @@ void VFormContext::UpdateObjects()
 	if (IsExtentOutdated())
 		(void)UpdateExtent(false);
 	--fUpdating;
+}
+
+void AdjustListSettings(int16_t* ioBlock)
+{
+	if (ioBlock[1] < 0)
+		ioBlock[1] = 0;
+	if (ioBlock[2] < ioBlock[1])
+		ioBlock[2] = int16_t(ioBlock[1] + 1);
+	if (ioBlock[3] < ioBlock[2])
+		ioBlock[3] = ioBlock[2];
+	if (ioBlock[0] < ioBlock[3])
+		ioBlock[0] = ioBlock[3];
+}
+
+VString VFormContext::MakeUniqueObjectName(const VString& inBase) const
+{
+	if (inBase.IsEmpty())
+		return VString();
+	VIndex stem = inBase.GetLength();
+	while (stem > 0 && inBase.GetUniChar(stem) >= '0' && inBase.GetUniChar(stem) <= '9')
+		--stem;
+	VString prefix = inBase.GetSubString(1, stem);
+	int64_t number = 0;
+	for (VIndex i = stem + 1; i <= inBase.GetLength() && number < 1000000000; ++i)
+		number = number * 10 + (inBase.GetUniChar(i) - '0');
+	std::vector<VFormObject*> objects = GetAllObjects();
+	for (;;) {
+		++number;
+		VString name(prefix);
+		name.AppendLong8(number);
+		bool taken = std::any_of(objects.begin(), objects.end(), [&](VFormObject* inObject) { return inObject->GetName() == name; });
+		if (!taken)
+			return name;
+	}
+}
+
+int32_t VFormContext::GetNextNameSuffix(const VString& inBase)
+{
+	auto found = fNameSuffixes.find(inBase);
+	if (found == fNameSuffixes.end()) {
+		fNameSuffixes[inBase] = 1;
+		return 1;
+	}
+	return found->second + 1;
 }
 
 // --- Geometry

@@ -72,6 +72,17 @@ public:
 	// The context of that serial: this one, or none (no subform contexts yet).
 	VFormContext* FindContextBySerial(int32_t inSerial) { return inSerial == fSerial ? this : nullptr; }
 
+	// base with its trailing digits taken as the start n: base n+1, n+2, ... the first that no
+	// object has; empty for an empty base.
+	ulmo::VString MakeUniqueObjectName(const ulmo::VString& inBase) const;
+	// The number stored for the base plus 1 (1 for a new base, stored); the caller stores the
+	// number it uses.
+	int32_t GetNextNameSuffix(const ulmo::VString& inBase);
+	void SetNameSuffix(const ulmo::VString& inBase, int32_t inNumber) { fNameSuffixes[inBase] = inNumber; }
+	// The list settings of a list form (break and header levels, the marker block), copied from
+	// the form's information at load when the context is a list; the first four markers ordered.
+	const int16_t* GetListMarkers() const { return fListMarkers; }
+
 	// --- Events
 	// The form method for the event; 0 without one or while methods are suspended.
 	int32_t ExecuteFormMethod(int32_t inEvent);
@@ -166,7 +177,15 @@ private:
 	uint32_t fLastTimerTick = 0;
 	std::vector<FormMethodRun> fMethodRuns;
 	uint8_t fUpdating = 0;
+	std::map<ulmo::VString, int32_t> fNameSuffixes;
+	int16_t fListLevels[2] = { 0, 0 };
+	int16_t fListMarkers[23] = {};
 };
+
+// Orders the first four values of a list-settings block: the second is at least 0, the third
+// at least the second plus 1 when below it, the fourth at least the third, the first at least
+// the fourth.
+void AdjustListSettings(int16_t* ioBlock);
 
 // The form size its settings give for an object list (10.177): a width or height above 0 as
 // it is; 0 or below the objects' extent plus its magnitude; with a size-anchor object, that

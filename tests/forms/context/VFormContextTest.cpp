@@ -188,3 +188,19 @@ TEST_F(FormContextTest, ScrollToShowAndConversions)
 	// Already shown: nothing moves.
 	EXPECT_FALSE(fContext.ScrollToShow({ 0, 50, 10, 60 }));
 }
+
+TEST_F(FormContextTest, NamesAndListSettings)
+{
+	EXPECT_EQ(fContext.MakeUniqueObjectName("vName9"), VString("vName10"));
+	EXPECT_EQ(fContext.MakeUniqueObjectName("Name"), VString("Name1"));
+	EXPECT_EQ(fContext.MakeUniqueObjectName(""), VString());
+	EXPECT_EQ(fContext.GetNextNameSuffix("b"), 1);
+	fContext.SetNameSuffix("b", 4);
+	EXPECT_EQ(fContext.GetNextNameSuffix("b"), 5);
+	int16_t first[4] = { 5, -3, -8, 2 };
+	AdjustListSettings(first);
+	EXPECT_EQ(std::vector<int16_t>(first, first + 4), (std::vector<int16_t>{ 5, 0, 1, 2 }));
+	int16_t second[4] = { 0, 4, 9, 9 };
+	AdjustListSettings(second);
+	EXPECT_EQ(std::vector<int16_t>(second, second + 4), (std::vector<int16_t>{ 9, 4, 9, 9 }));
+}
