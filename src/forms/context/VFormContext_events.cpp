@@ -8,9 +8,6 @@
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/VLanguageParameterList.h"
 
 #include <vector>
 
@@ -43,21 +40,16 @@ int32_t VFormContext::RunMethod(sLONG inMethodID, int32_t inEvent, const VString
 {
 	if (!fDatabase || !fLanguageContext || inMethodID == 0)
 		return 0;
-	VRefPtr<VMethodInfo_resource> method(fDatabase->GetMethodInfo(inMethodID), false);
-	if (!method)
-		return 0;
-	VLanguageParameterList cells(1, lkUndefined);
-	if (cells.GetCount() != 1)
-		return 0;
-	int32_t result = 0;
+	sLONG result = 0;
+	sWORD error;
 	{
 		StFormEventScope scope(fLanguageContext, inEvent);
-		int16_t error = fLanguageContext->ExecuteMethodByRef(method.Get(), 0, reinterpret_cast<LanguageValue**>(cells.GetCells()), fTable, nullptr, 0, 0);
-		if (error == 0)
-			(void)LanguageValueToLong(*cells.GetCell(0), &result, true);
+		error = fDatabase->ExecuteFormMethod(fLanguageContext, inMethodID, fTable, &result);
 	}
-	fMethodRuns.push_back({ inObjectName, inEvent, result });
-	return result;
+	if (error == -1)
+		return 0; // no such method: nothing ran
+	fMethodRuns.push_back({ inObjectName, inEvent, int32_t(result) });
+	return int32_t(result);
 }
 
 int32_t VFormContext::ExecuteFormMethod(int32_t inEvent)
