@@ -9,12 +9,12 @@ using namespace ulmo;
 
 namespace {
 
-uint16_t Swap16(uint16_t inValue)
+uint16_t SwapShortBytes(uint16_t inValue)
 {
 	return uint16_t((inValue << 8) | (inValue >> 8));
 }
 
-uint32_t Swap32(uint32_t inValue)
+uint32_t SwapLongBytes(uint32_t inValue)
 {
 	return (inValue << 24) | ((inValue << 8) & 0x00FF0000u) | ((inValue >> 8) & 0x0000FF00u) | (inValue >> 24);
 }
@@ -23,7 +23,7 @@ uint32_t Swap32(uint32_t inValue)
 
 int16_t ByteSwapShortInPlace(int16_t* ioValue)
 {
-	*ioValue = int16_t(Swap16(uint16_t(*ioValue)));
+	*ioValue = int16_t(SwapShortBytes(uint16_t(*ioValue)));
 	return *ioValue;
 }
 
@@ -61,7 +61,7 @@ int16_t* ByteSwapShortSpan(int16_t* ioFirst, int16_t* inEnd)
 
 void ByteSwapLong(int32_t* ioValue)
 {
-	*ioValue = int32_t(Swap32(uint32_t(*ioValue)));
+	*ioValue = int32_t(SwapLongBytes(uint32_t(*ioValue)));
 }
 
 int32_t* ByteSwapLongRange(int32_t* ioFirst, int32_t* inEnd)
@@ -80,14 +80,14 @@ int16_t ReadSwappedShort(const void* inValue)
 {
 	uint16_t value;
 	std::memcpy(&value, inValue, sizeof(value));
-	return int16_t(Swap16(value));
+	return int16_t(SwapShortBytes(value));
 }
 
 int32_t ReadSwappedLong(const void* inValue)
 {
 	uint32_t value;
 	std::memcpy(&value, inValue, sizeof(value));
-	return int32_t(Swap32(value));
+	return int32_t(SwapLongBytes(value));
 }
 
 void AddFileKindsFromTypeList(VFileDialogFilter& ioFilter, const VString& inTypes)

@@ -26,7 +26,7 @@ struct VSharedString::Buffer {
 
 namespace {
 
-std::atomic<bool> sFailNext{ false };
+std::atomic<bool> sFailNextSharedBuffer{ false };
 
 // The one empty buffer: never freed, never written.
 struct EmptyBuffer {
@@ -35,14 +35,14 @@ struct EmptyBuffer {
 	int32_t fCapacity = 0;
 	UniChar fChars[1] = { 0 };
 };
-EmptyBuffer sEmpty;
+EmptyBuffer sEmptySharedBuffer;
 
-bool IsSpace(UniChar inChar)
+bool IsTrimmedSpace(UniChar inChar)
 {
 	return inChar == ' ' || (inChar >= 9 && inChar <= 13);
 }
 
-int32_t Length(const UniChar* inChars)
+int32_t CountChars(const UniChar* inChars)
 {
 	int32_t length = 0;
 	while (inChars && inChars[length])
@@ -54,17 +54,17 @@ int32_t Length(const UniChar* inChars)
 
 void VSharedString::FailNextAllocation()
 {
-	sFailNext.store(true);
+	sFailNextSharedBuffer.store(true);
 }
 
 VSharedString::Buffer* VSharedString::Empty()
 {
-	return reinterpret_cast<Buffer*>(&sEmpty);
+	return reinterpret_cast<Buffer*>(&sEmptySharedBuffer);
 }
 
 VSharedString::Buffer* VSharedString::NewBuffer(int32_t inCapacity)
 {
-	if (sFailNext.exchange(false) || inCapacity < 0)
+	if (sFailNextSharedBuffer.exchange(false) || inCapacity < 0)
 		return nullptr;
 	size_t size = offsetof(VSharedString::Buffer, fChars) + (size_t(inCapacity) + 1) * sizeof(UniChar);
 	auto* buffer = static_cast<VSharedString::Buffer*>(std::malloc(size));
@@ -210,11 +210,11 @@ int32_t VSharedString::ReplaceWith(int32_t, const UniChar* inNew, int32_t inNewL
 
 int32_t VSharedString::Replace(const UniChar* inOld, const UniChar* inNew)
 {
-	int32_t oldLength = Length(inOld);
+	int32_t oldLength = CountChars(inOld);
 	if (oldLength == 0)
 		return 0;
 	std::u16string_view old(reinterpret_cast<const char16_t*>(inOld), size_t(oldLength));
-	return ReplaceWith(oldLength, inNew, Length(inNew), [&](std::u16string_view inSegment, int32_t inFrom, int32_t& outMatched) {
+	return ReplaceWith(oldLength, inNew, CountChars(inNew), [&](std::u16string_view inSegment, int32_t inFrom, int32_t& outMatched) {
 		size_t at = inSegment.find(old, size_t(inFrom));
 		outMatched = oldLength;
 		return at == std::u16string_view::npos ? -1 : int32_t(at);
@@ -251,7 +251,7 @@ void VSharedString::Right(VSharedString& outString, int32_t inCount) const
 void VSharedString::TrimLeft()
 {
 	int32_t skip = 0;
-	while (skip < GetLength() && IsSpace(GetChars()[skip]))
+	while (skip < GetLength() && IsTrimmedSpace(GetChars()[skip]))
 		++skip;
 	if (skip == 0 || !MakeOwn(fBuffer->fLength))
 		return;
@@ -263,7 +263,7 @@ void VSharedString::TrimLeft()
 void VSharedString::TrimRight()
 {
 	int32_t end = GetLength();
-	while (end > 0 && IsSpace(GetChars()[end - 1]))
+	while (end > 0 && IsTrimmedSpace(GetChars()[end - 1]))
 		--end;
 	if (end == GetLength() || !MakeOwn(fBuffer->fLength))
 		return;
