@@ -26,7 +26,7 @@ PACKAGES=(
   libxml2-utils xsltproc python3 python3-fonttools python3-icu lua5.4 bison gzip lhasa strace curl
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libsdl2-dev fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick poppler-utils pngcheck python3-pil qpdf goaccess
-  libcurl4-openssl-dev ca-certificates tinyproxy
+  libcurl4-openssl-dev ca-certificates tinyproxy jq hyperfine
 )
 
 # ccache keys on paths relative to the base directory, so a clone elsewhere hits the cache.

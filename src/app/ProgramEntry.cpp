@@ -13,6 +13,8 @@
 #include "database/application/MenuServices.h"
 #include "database/opening/DatabaseSwitch.h"
 #include "forms/datasources/VDataSource_field.h"
+#include "forms/lists/VFormServices_resource.h"
+#include "app/windows/FormWindows.h"
 #include "language/context/ServerRequests.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "runtime/bridges/BridgeSeams.h"
@@ -78,7 +80,6 @@ void NameServiceStandIns()
 	ProcessEventsSlot().InstallStandIn("the waiting process gets its turn at once until the scheduler posts events");
 	ShellTrapsSlot().InstallStandIn("no emulated windows");
 	SchedulerServerSlot().InstallStandIn("a local program without clients");
-	FormServicesSlot().InstallStandIn("form lists from their resources, no layouts");
 	DatabaseSwitchSlot().InstallStandIn("no switch until the application opens its database");
 	BridgeUsersSlot().InstallStandIn("no users: no token for any name");
 	GroupMembershipSlot().InstallStandIn("no users and groups: the user is in no group, every group is known");
@@ -156,6 +157,12 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VMenuServices sMenuServices;
 	if (!MenuServicesSlot().IsInstalled())
 		MenuServicesSlot().Install(&sMenuServices);
+	static VFormServices_resource sFormServices;
+	if (!FormServicesSlot().IsInstalled())
+		FormServicesSlot().Install(&sFormServices);
+	static VFormWindowOpener sFormWindows;
+	if (!FormWindowOpenerSlot().IsInstalled())
+		FormWindowOpenerSlot().Install(&sFormWindows);
 	NameServiceStandIns();
 	RegisterArrayOfValuesReaders();
 	if (!StartLanguage(inUseLocalizedLanguage, inStandIns))

@@ -116,6 +116,7 @@ BACK_EDGES = {
 			"language/commands/ErrorCommands.cpp",
 			"language/commands/ExternalProcessCommands.cpp",
 			"language/commands/FolderCommands.cpp",
+			"language/commands/FormCommands.cpp",
 			"language/commands/HTTPClientCommands.cpp",
 			"language/commands/LanguageCommands.cpp",
 			"language/commands/MethodExecutionCommands.cpp",

@@ -52,6 +52,7 @@ SHAPES = {
 	"GetDatabaseListString": ("list", 1, 2),
 	"RefuseAlert": ("list", 0, 1),
 	"ListText": ("list", 0, 1),
+	"AssignListString": ("list", 0, 1),
 	"GetObjectSyntaxMessage": ("list", "519", 0),
 	"CheckMessage": ("list", 0, 1),
 	"GetOrderedStringsOfGroup": ("named", 0),
@@ -142,6 +143,7 @@ COMPUTED = {
 	("src/language/commands/SystemInfoCommands.cpp", "ResolveReference", "reference"): lambda: [],  # the method's own key
 	("src/language/objects/ConstantThemes.cpp", "GetXliffString", "inResName"): lambda: [],  # the theme files' own keys
 	("src/language/context/VCodeDescriptor.cpp", "GetListStringOrId", "inList"): ("wrapper", "ListText"),
+	("src/runtime/text/VSharedString.cpp", "GetListStringOrId", "inList"): ("wrapper", "AssignListString"),
 	("src/language/context/FormulaEntryPoints.cpp", "GetListStringOrId", "index"): lambda: [("list", 872, i) for i in formula_check_items()],
 	("src/language/objectsyntax/VQzParser.cpp", "GetListStringOrId", "inCode"): ("wrapper", "GetObjectSyntaxMessage"),
 	("src/language/objectsyntax/VQzParser.cpp", "GetObjectSyntaxMessage", "error.fCode"): lambda: [("list", 519, i) for i in object_syntax_codes()],

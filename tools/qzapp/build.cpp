@@ -1,5 +1,5 @@
 // qzapp build [--keep-going] SRC OUT: the application of a source folder as OUT/NAME.qzbase/
-// (NAME.QzB, its data file NAME.QzD and the Resources folder). Methods that would fail when
+// (NAME.QzB, its data file NAME.QzD, the Resources folder and the Forms folder). Methods that would fail when
 // run (their lines as the interpreter reads them) stop the build unless --keep-going is given. The package is made in a temporary folder
 // beside it and renamed into place; a data file already there is kept when it belongs to the
 // structure (the same base UUID) and the build is refused when it belongs to another.
@@ -63,6 +63,34 @@ fs::path InsideSource(const fs::path& inSource, const std::string& inRelative, c
 	if (sourceEnd != inSource.end())
 		throw Refusal{ inWhat + " \"" + inRelative + "\" leads outside the source folder" };
 	return resolved;
+}
+
+// The forms described in files (SRC/Forms) copied beside the structure, where the application
+// finds them by path ("Forms/Entry.json"). Every entry is confined to the source folder as
+// every read is: a link that leads outside is refused.
+void CopyFormsFolder(const fs::path& inSource, const fs::path& inPackage)
+{
+	if (!fs::is_directory(inSource / "Forms"))
+		return;
+	fs::path forms = InsideSource(inSource, "Forms", "the forms folder");
+	std::error_code ec;
+	fs::create_directory(inPackage / "Forms", ec);
+	for (auto it = fs::recursive_directory_iterator(forms, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+		fs::path relative = fs::relative(it->path(), inSource);
+		fs::path resolved = InsideSource(inSource, relative.string(), "the form file");
+		fs::path target = inPackage / relative;
+		if (fs::is_directory(resolved)) {
+			if (it->is_symlink())
+				it.disable_recursion_pending(); // its entries are reached through its own path
+			fs::create_directories(target, ec);
+		} else if (fs::is_regular_file(resolved)) {
+			fs::copy_file(resolved, target, fs::copy_options::overwrite_existing, ec);
+		}
+		if (ec)
+			throw Refusal{ "cannot copy " + relative.string() };
+	}
+	if (ec)
+		throw Refusal{ "cannot read the forms folder" };
 }
 
 // A method's name from its file name: 1 to 31 characters of the Mac character set.
@@ -378,6 +406,7 @@ void Build(const fs::path& inSource, const fs::path& inOut, bool inKeepGoing)
 			if (ec)
 				throw Refusal{ "cannot copy the resources folder" };
 		}
+		CopyFormsFolder(source, temporary);
 		fs::path previous = inOut / ("." + name + ".qzbase.old-" + std::to_string(getpid()));
 		if (fs::exists(package)) {
 			fs::rename(package, previous, ec);

@@ -1,7 +1,7 @@
 // qzapp extract APP.QzB DIR: the source folder of a built application: structure.xml from
 // the catalog, settings.QzSettings from 'DBSt', the methods rendered from their code
-// (methods/NAME.qzm, database/SLOT.qzm), the choice lists (lists/NAME.json) and the Resources
-// folder beside the structure.
+// (methods/NAME.qzm, database/SLOT.qzm), the choice lists (lists/NAME.json), and the Resources
+// and Forms folders beside the structure.
 // DIR must be missing or empty; the structure is opened read-only.
 
 #include "QzAppBuild.h"
@@ -196,6 +196,13 @@ void Extract(const fs::path& inStructure, const fs::path& inFolder)
 			fs::copy(resources, inFolder / "Resources", fs::copy_options::recursive, ec);
 			if (ec)
 				throw Refusal{ "cannot copy " + resources.string() };
+		}
+		// The forms described in files, as the build found them.
+		fs::path forms = inStructure.parent_path() / "Forms";
+		if (fs::is_directory(forms) && !fs::is_symlink(forms)) {
+			fs::copy(forms, inFolder / "Forms", fs::copy_options::recursive, ec);
+			if (ec)
+				throw Refusal{ "cannot copy " + forms.string() };
 		}
 	} catch (...) {
 		if (made)

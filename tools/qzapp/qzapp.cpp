@@ -17,6 +17,8 @@
 //   qzapp method rm FILE.QzB NAME                removes the method and its code
 //   qzapp dbmethod set FILE.QzB SLOT TEXTFILE    stores a database method (SLOT: onStartup,
 //                                                onExit, ... onRESTAuthentication)
+//   qzapp forms FILE.QzB [--list ID]             each form list and its forms (groups as read and
+//                                                as stored); "damaged" when its count passes it
 //   qzapp build [--keep-going] SRC OUT           the application of a source folder as
 //                                                OUT/NAME.qzbase (build.cpp)
 //   qzapp extract FILE.QzB DIR                   the source folder back (extract.cpp)
@@ -34,12 +36,14 @@
 #include "database/access/StructureCodeNames.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/lists/VFormList_resource.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/parser/ILanguageCatalog.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/tokens/MethodTextFile.h"
 #include "language/tokens/VQzTokens.h"
+#include "platform/base/VBlob.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VProcess.h"
 #include "platform/base/VValueBag.h"
@@ -74,6 +78,7 @@ int Usage()
 			   "       qzapp method get|rm FILE.QzB NAME\n"
 			   "       qzapp method list FILE.QzB\n"
 			   "       qzapp dbmethod set FILE.QzB SLOT TEXTFILE\n"
+			   "       qzapp forms FILE.QzB [--list ID]\n"
 			   "       qzapp build [--keep-going] SOURCE_FOLDER OUTPUT_FOLDER\n"
 			   "       qzapp extract FILE.QzB FOLDER\n"
 			   "       qzapp menus FILE.QzB\n"
@@ -457,6 +462,51 @@ int CommandDatabaseMethodSet(const std::vector<std::string>& inArgs)
 	return 0;
 }
 
+// Each form list ('TFQz'), or the one of --list ID: its count, current input and output forms,
+// then each record in stored order with its access and design groups as a form's information
+// reads them and as they are stored. A count that passes the block marks the list "damaged";
+// only its whole records are read.
+int CommandForms(const std::vector<std::string>& inArgs)
+{
+	sLONG only = 0;
+	if (inArgs.size() == 3 && inArgs[1] == "--list") {
+		if (!ParseID(inArgs[2], &only))
+			return Usage();
+	} else if (inArgs.size() != 1) {
+		return Usage();
+	}
+	OpenStore store;
+	if (!Open(inArgs[0].c_str(), true, store))
+		return Fail(CannotOpenText(inArgs[0], store));
+	std::vector<sLONG> ids;
+	if (only != 0) {
+		ids.push_back(only);
+	} else if (std::unique_ptr<std::vector<sLONG>> listed(store.fStore->NewResourceIDList(kFormListResType)); listed) {
+		ids = *listed;
+	}
+	for (sLONG id : ids) {
+		VBlobWithPtr blob;
+		bool swap = false;
+		if (store.fStore->GetResourceIntoValue(kFormListResType, id, 0, blob, &swap) != kPseudoResOK)
+			return Fail("no form list " + std::to_string(id));
+		const uBYTE* bytes = static_cast<const uBYTE*>(blob.GetDataPtr());
+		std::vector<uBYTE> block(bytes, bytes + blob.GetSize());
+		if (swap)
+			ByteSwapFormList(block.data(), block.size(), true);
+		VFormList_resource list(nullptr, nullptr, nullptr, std::move(block), id);
+		std::printf("list %d\tforms %d\tinput %d\toutput %d%s\n", int(id), int(list.GetStoredCount()), int(list.GetInputFormID()), int(list.GetOutputFormID()), list.IsDamaged() ? "\tdamaged" : "");
+		for (int32_t n = 1; n <= list.CountForms(); ++n) {
+			VFormInfo form;
+			if (!list.GetFormInfoAt(n, form))
+				continue;
+			const uBYTE* record = list.GetRecordAt(n);
+			std::printf("%d\t%s\tid %d\tmethod %d\taccess %d stored %d\tdesign %d stored %d\n", int(n), form.fName.ToUTF8().c_str(), int(form.fID), int(form.fMethodID),
+				int(form.fAccessGroup), int(GetFormRecordLong(record, kFormRecordAccessGroupOffset)), int(form.fDesignGroup), int(GetFormRecordLong(record, kFormRecordDesignGroupOffset)));
+		}
+	}
+	return 0;
+}
+
 struct Command {
 	const char* fGroup; // null for a command of its own
 	const char* fName;
@@ -477,6 +527,7 @@ const Command kCommands[] = {
 	{ "method", "list", CommandMethodList },
 	{ "method", "rm", CommandMethodRemove },
 	{ "dbmethod", "set", CommandDatabaseMethodSet },
+	{ nullptr, "forms", CommandForms },
 	{ nullptr, "build", CommandBuild },
 	{ nullptr, "extract", CommandExtract },
 	{ nullptr, "menus", CommandMenus },

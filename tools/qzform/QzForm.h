@@ -28,6 +28,20 @@ int Sheet(const std::string& inPNG, const std::string& inPDF, bool inCalls, std:
 // inWrite and inFlags are optional.
 int Source(const std::string& inMethod, const std::string& inExpression, const std::string* inWrite, const uint32_t* inFlags, std::ostream& outStream);
 
+// qzform context: the application opened as the program opens it, the table's records
+// selected (the first current), the form loaded into a form context of process 1.
+struct ContextOptions {
+	std::string fApplication;
+	std::string fTable;
+	std::string fForm;
+	int32_t fPage = 1;
+	int32_t fEvent = 0;
+	bool fHasPoint = false;
+	int32_t fX = 0;
+	int32_t fY = 0;
+};
+int Context(const ContextOptions& inOptions, std::ostream& outStream);
+
 // The header's records written back as a form description (page order, chain order).
 nlohmann::ordered_json HeaderToForm(char** inHeader);
 

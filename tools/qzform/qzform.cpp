@@ -6,6 +6,8 @@
 //   qzform convert TABLE VALUE              one conversion of the property vocabulary
 //   qzform source METHOD EXPR [--write JSON] [--flags N]   the data source of an expression
 //                                           after a method's run, read (and written) as JSON
+//   qzform context --app APP.QzB [--table T] FORM [--page N] [--event CODE] [--at X,Y]
+//                                           the form loaded into a form context, as JSON
 //   qzform sheet [OUT.png] [--pdf OUT.pdf] [--calls]   every widget drawn in the classic look
 // VALUE is JSON text: a property's value for the tables named after a property, an object
 // of properties for the others ("qzform convert list" lists them). Exit status: 0 done,
@@ -35,6 +37,46 @@ int main(int argc, char** argv)
 					throw qzform::UsageError("unknown option " + args[i]);
 			}
 			return qzform::Dump(args[1], project, std::cout, mode);
+		}
+		if (args.size() >= 2 && args[0] == "context") {
+			qzform::ContextOptions options;
+			for (size_t i = 1; i < args.size(); ++i) {
+				auto number = [&](const std::string& inText) {
+					size_t used = 0;
+					int value = 0;
+					try {
+						value = std::stoi(inText, &used);
+					} catch (const std::exception&) {
+						used = 0;
+					}
+					if (used == 0 || used != inText.size())
+						throw qzform::UsageError("a number is wanted, not " + inText);
+					return value;
+				};
+				if (args[i] == "--app" && i + 1 < args.size())
+					options.fApplication = args[++i];
+				else if (args[i] == "--table" && i + 1 < args.size())
+					options.fTable = args[++i];
+				else if (args[i] == "--page" && i + 1 < args.size())
+					options.fPage = number(args[++i]);
+				else if (args[i] == "--event" && i + 1 < args.size())
+					options.fEvent = number(args[++i]);
+				else if (args[i] == "--at" && i + 1 < args.size()) {
+					std::string point = args[++i];
+					size_t comma = point.find(',');
+					if (comma == std::string::npos)
+						throw qzform::UsageError("--at wants X,Y");
+					options.fX = number(point.substr(0, comma));
+					options.fY = number(point.substr(comma + 1));
+					options.fHasPoint = true;
+				} else if (args[i].rfind("--", 0) != 0 && options.fForm.empty())
+					options.fForm = args[i];
+				else
+					throw qzform::UsageError("unknown option " + args[i]);
+			}
+			if (options.fApplication.empty() || options.fForm.empty())
+				throw qzform::UsageError("context wants --app APP.QzB and a form");
+			return qzform::Context(options, std::cout);
 		}
 		if (args.size() == 2 && args[0] == "convert" && args[1] == "list")
 			return qzform::ListTables(std::cout);

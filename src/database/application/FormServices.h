@@ -50,6 +50,11 @@ struct VFormInfo : public ulmo::IRefCountable {
 	// A new form header record (the caller disposes of it with DisposeFormHeaderRecord);
 	// null without a JSON form or without a page.
 	MemHandle BuildFormHeader() const;
+	// Whether the current process's user may use (access group) or edit (design group) the
+	// form: granted for no group, else the users and groups layer's answer, which refuses
+	// until that layer is built.
+	bool CheckAccess() const;
+	bool CheckDesignAccess() const;
 
 	ulmo::VString fName;
 	ulmo::sLONG fID = 0;
@@ -57,6 +62,11 @@ struct VFormInfo : public ulmo::IRefCountable {
 	IFormList* fFormList = nullptr;
 	VDBQzTableProxy* fTable = nullptr;
 	FormInfoRecord fRecord{};
+	// The design and access groups as the form's information shows them (1 to 15000 in
+	// magnitude moved 15000 further from zero), and whether it is listed to users.
+	ulmo::sLONG fDesignGroup = 0;
+	ulmo::sLONG fAccessGroup = 0;
+	bool fListed = true;
 
 private:
 	VJSONForm* fJSONForm = nullptr; // retained
@@ -105,6 +115,9 @@ public:
 	virtual std::unique_ptr<IFormList> NewFormList(VQzDatabase& inDatabase, bool inProjectList) = 0;
 	// The layout of the form (table 0 for a project form), not loaded yet; null without one.
 	virtual std::unique_ptr<IFormLayoutDocument> OpenLayoutDocument(VQzDatabase& inDatabase, ulmo::sWORD inTable, ulmo::sLONG inFormID) = 0;
+	// A project form described in a file, named by its path from the project folder
+	// ("Forms/Entry.json"); false when there is none.
+	virtual bool LoadProjectForm(VQzDatabase& inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inPath, VFormInfo& outForm) = 0;
 };
 
 VServiceSlot<IFormServices>& FormServicesSlot();

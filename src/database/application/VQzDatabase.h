@@ -100,6 +100,10 @@ public:
 	// the result first) in the context's process: the context's error word in the high 16
 	// bits, the run's result in the low 16; 0 when the slot is out of range or empty.
 	ulmo::sLONG ExecuteDatabaseMethod(VDBLanguageContext* inContext, ulmo::sLONG inNumber, ulmo::sLONG inCount, LanguageValue** inCells);
+	// Runs the form or object method of that id in the context's process, with the form's
+	// table as default table; its result as a long in *outResult (0 when it gives none). The
+	// run's error code; -1 when the method is not one of this database's.
+	ulmo::sWORD ExecuteFormMethod(VDBLanguageContext* inContext, ulmo::sLONG inMethodID, VDBQzTableProxy* inTable, ulmo::sLONG* outResult);
 	// Runs a project method of this database or of a component in the context's process.
 	virtual ulmo::sWORD ExecuteProjectMethodByName(VDBLanguageContext* inContext, const ulmo::VString& inName);
 	// The tokenized code of a project method by method id (one reference); null, and the
@@ -480,6 +484,9 @@ public:
 	// The form of that id among the project forms, then each table's; *outTable is 0 for a
 	// project form. outTable may be null.
 	bool GetFormInfoByID(ulmo::sLONG inFormID, VFormInfo& outForm, ulmo::sWORD* outTable) const;
+	// A form by name: in the table's form list (a table form), then the project's list, then a
+	// project form described in a file under that path; false when none is found.
+	bool FindFormInfo(VDBQzTableProxy* inTable, const ulmo::VString& inName, VFormInfo& outForm);
 	// Deletes a form (table 0: a project form) with its stored parts, under the locks of the
 	// form, its comment, its list, its form method and comment and its object methods. False
 	// when there is no such form, a lock is refused (the form stays untouched) or the list

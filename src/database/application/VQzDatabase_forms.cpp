@@ -75,6 +75,20 @@ bool VQzDatabase::GetFormInfoByID(sLONG inFormID, VFormInfo& outForm, sWORD* out
 	return false;
 }
 
+bool VQzDatabase::FindFormInfo(VDBQzTableProxy* inTable, const VString& inName, VFormInfo& outForm)
+{
+	if (inName.IsEmpty())
+		return false;
+	if (inTable) {
+		IFormList* list = GetTableFormList(GetTableNumber(inTable));
+		if (sLONG id = list ? list->GetFormIDByName(inName) : 0; id != 0 && list->GetFormInfoByID(id, outForm))
+			return true;
+	}
+	if (sLONG id = fProjectForms ? fProjectForms->GetFormIDByName(inName) : 0; id != 0 && fProjectForms->GetFormInfoByID(id, outForm))
+		return true;
+	return FormServicesSlot().Get().LoadProjectForm(*this, inTable, inName, outForm);
+}
+
 bool VQzDatabase::DeleteForm(sWORD inTable, sLONG inFormID)
 {
 	IFormList* list = inTable > 0 ? GetTableFormList(inTable) : fProjectForms.get();

@@ -9,6 +9,8 @@
 #include "platform/base/VErrorContext.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
+#include "language/values/VLanguageParameterList.h"
+#include "language/context/VMethodInfo_resource.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <cstring>
@@ -71,6 +73,22 @@ void SetProcessText(VDBLanguageContext* inContext, const char* inName, const VSt
 }
 
 } // namespace
+
+sWORD VQzDatabase::ExecuteFormMethod(VDBLanguageContext* inContext, sLONG inMethodID, VDBQzTableProxy* inTable, sLONG* outResult)
+{
+	*outResult = 0;
+	VRefPtr<VMethodInfo_resource> method(inMethodID != 0 ? GetMethodInfo(inMethodID) : nullptr, false);
+	if (!inContext || !method)
+		return -1;
+	VLanguageParameterList cells(1, lkUndefined);
+	if (cells.GetCount() != 1)
+		return kErrorMemoryFull;
+	sWORD error = inContext->ExecuteMethodByRef(method.Get(), 0, reinterpret_cast<LanguageValue**>(cells.GetCells()), inTable, nullptr, 0, 0);
+	int32_t result = 0;
+	if (error == 0 && LanguageValueToLong(*cells.GetCell(0), &result, true))
+		*outResult = result;
+	return error;
+}
 
 sLONG VQzDatabase::ExecuteDatabaseMethod(VDBLanguageContext* inContext, sLONG inNumber, sLONG inCount, LanguageValue** inCells)
 {

@@ -87,6 +87,7 @@ public:
 	std::unique_ptr<IFormList> BuildFormList(VQzDatabase& inDatabase, const std::vector<ulmo::uBYTE>& inBlock) override;
 	std::unique_ptr<IFormList> NewFormList(VQzDatabase& inDatabase, bool inProjectList) override;
 	std::unique_ptr<IFormLayoutDocument> OpenLayoutDocument(VQzDatabase&, ulmo::sWORD, ulmo::sLONG) override { return nullptr; }
+	bool LoadProjectForm(VQzDatabase&, VDBQzTableProxy*, const ulmo::VString&, VFormInfo&) override { return false; }
 };
 
 // The database's plug-in list. Replaced by the plug-in loader (issue of the plug-ins): no

@@ -22,6 +22,7 @@ class VTime;
 }
 class VDBLanguageContext;
 class VQzPointer;
+class calcblock;
 
 // Result codes of data-source operations.
 constexpr int32_t kDsOK = 0;
@@ -74,6 +75,10 @@ public:
 	virtual MemHandle MakeFormula() { return nullptr; }
 	// Tells the source that its value changed; the kinds without observers ignore it.
 	virtual void NotifyChanged() {}
+	// A counter that moves when the value changes; 0 for the kinds that keep none.
+	virtual uint32_t GetStamp() { return 0; }
+	// Rebinds the source to the frame code runs in; the kinds bound to no frame ignore it.
+	virtual void SetExecutionFrame(calcblock*) {}
 
 	uint32_t GetOptionFlags() const { return fFlags; }
 	bool IsLenient() const { return (fFlags & kLenient) != 0; }

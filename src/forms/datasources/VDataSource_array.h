@@ -1,12 +1,13 @@
 #pragma once
 
-// An accessor over one array value: the value is read from its data source on first use,
-// worked on in place, and written back when the accessor ends, only if something changed.
+// An accessor over one array value (VDataSource_proxy): the value is read from its data
+// source on first use, worked on in place, and written back when the accessor is flushed or
+// ends, only if something changed.
 // Elements count from 1; element 0 exists in every array. Result codes are those of
 // value cells: -2 the value is not an array that takes the operation, -5 a negative
 // count, -7 an element number out of range.
 
-#include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_proxy.h"
 
 #include "platform/base/VString.h"
 
@@ -14,12 +15,26 @@ namespace ulmo {
 class VValueSingle;
 }
 
-class VDataSource_array {
+class VDataSource_array : public VDataSource_proxy {
 public:
-	explicit VDataSource_array(VDataSource* inSource);
-	virtual ~VDataSource_array();
-	VDataSource_array(const VDataSource_array&) = delete;
+	explicit VDataSource_array(VDataSource* inSource)
+		: VDataSource_proxy(inSource)
+	{}
+	VDataSource_array(uBYTE inKind, int16_t inLength)
+		: VDataSource_proxy(inKind, inLength)
+	{}
+	VDataSource_array(const VDataSource_array& inModel)
+		: VDataSource_proxy(inModel)
+	{}
 	VDataSource_array& operator=(const VDataSource_array&) = delete;
+	~VDataSource_array() override = default;
+
+	// A new accessor on the same data source (the caller deletes it).
+	virtual VDataSource_array* Clone() const { return new VDataSource_array(*this); }
+	// The value loads and is an array.
+	virtual bool IsArray();
+	bool IsLoadedArray() const { return IsLoaded() && IsArrayKind(Cache().fKind); }
+	bool IsValidIndex(int32_t inIndex);
 
 	int32_t GetArraySize();
 	int32_t GetElementString(int32_t inIndex, ulmo::VString& outText);
@@ -54,18 +69,6 @@ public:
 	// Resets element inIndex to its kind's empty value.
 	int32_t ClearElement(int32_t inIndex);
 
-	bool IsModified() const { return fModified; }
-	// Writes a changed value back now.
-	int32_t Flush();
-
 protected:
-	LanguageValue* Load();
-	int32_t Changed(int32_t inResult);
 	int32_t CheckIndex(int32_t inIndex);
-
-private:
-	VDataSource* fSource;
-	LanguageValue fCell;
-	bool fLoaded = false;
-	bool fModified = false;
 };

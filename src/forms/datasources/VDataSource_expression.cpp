@@ -13,10 +13,19 @@
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageConversions.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include <vector>
 
 using namespace ulmo;
+
+namespace {
+
+// "Error " before the number of a failed evaluation shown as text.
+constexpr sLONG kExpressionErrorList = 852;
+constexpr sLONG kExpressionErrorIndex = 2;
+
+} // namespace
 
 VDataSource_expression::VDataSource_expression(VDBLanguageContext* inContext, calcblock* inFrame, MemHandle inTokens, uint32_t inFlags)
 	: VDataSource(inFlags)
@@ -37,23 +46,57 @@ VDataSource_expression::~VDataSource_expression()
 int32_t VDataSource_expression::GetValue(LanguageValue& outCell)
 {
 	outCell.fKind = lkUndefined;
-	// Evaluated once until told of a change; a failed evaluation reads as undefined.
-	if (!fEvaluated) {
-		fEvaluated = true;
-		VDBQzTableProxy* table = fFrame ? fFrame->GetDefaultTable() : nullptr;
-		if (EvaluateFormulaQuietly(fContext, fFrame, table, nullptr, fTokens, &fCell) != 0) {
-			ClearLanguageValue(fCell);
-			fCell.fKind = lkUndefined;
-		}
-	}
+	// Evaluated once until told of a change.
+	if (!fEvaluated)
+		Evaluate();
 	if (!AssignLanguageValue(fCell, outCell))
 		return kDsNoMemory;
 	outCell.fMode = 0;
 	return kDsOK;
 }
 
+void VDataSource_expression::Evaluate()
+{
+	ClearLanguageValue(fCell);
+	fCell.fKind = lkUndefined;
+	VDBQzTableProxy* table = fFrame ? fFrame->GetDefaultTable() : nullptr;
+	fLastError = EvaluateFormulaQuietly(fContext, fFrame, table, nullptr, fTokens, &fCell);
+	if (fLastError != 0) {
+		// A failed evaluation reads as undefined, or as the error's text.
+		ClearLanguageValue(fCell);
+		fCell.fKind = lkUndefined;
+		if (fErrorAsText) {
+			VString text;
+			(void)GetErrorText(&text);
+			SetLanguageValueFromString(text, fCell);
+		}
+	}
+	++fEvaluationCount;
+	fEvaluated = true;
+}
+
+int16_t VDataSource_expression::GetErrorText(VString* outText) const
+{
+	if (outText) {
+		outText->Clear();
+		if (fLastError != 0) {
+			GetListStringOrId(kExpressionErrorList, kExpressionErrorIndex, *outText);
+			outText->AppendLong(fLastError);
+		}
+	}
+	return fLastError;
+}
+
 void VDataSource_expression::NotifyChanged()
 {
+	fEvaluated = false;
+}
+
+void VDataSource_expression::SetExecutionFrame(calcblock* inFrame)
+{
+	if (!inFrame)
+		return;
+	fFrame = inFrame;
 	fEvaluated = false;
 }
 
@@ -73,7 +116,9 @@ VDataSource* VDataSource_expression::Clone() const
 	MemHandle tokens = nullptr;
 	if (fTokens && !CopyMemHandle(fTokens, &tokens))
 		return nullptr;
-	return new VDataSource_expression(fContext, fFrame, tokens, GetOptionFlags());
+	auto* copy = new VDataSource_expression(fContext, fFrame, tokens, GetOptionFlags());
+	copy->fErrorAsText = fErrorAsText;
+	return copy;
 }
 
 MemHandle VDataSource_expression::MakeFormula()

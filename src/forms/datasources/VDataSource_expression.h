@@ -23,12 +23,24 @@ public:
 	int32_t GetValue(LanguageValue& outCell) override;
 	// The next read evaluates again.
 	void NotifyChanged() override;
+	// The number of evaluations so far.
+	uint32_t GetStamp() override { return uint32_t(fEvaluationCount); }
+	// Binds the evaluation to the frame; the next read evaluates again.
+	void SetExecutionFrame(calcblock* inFrame) override;
 	uBYTE GetKind(int16_t* outLength) override;
 	bool IsWritable() override { return false; }
 	VDBLanguageContext* GetLanguageContext() override { return fContext; }
 	VDataSource* Clone() const override;
 	// A copy of the tokens.
 	MemHandle MakeFormula() override;
+
+	// Evaluates now, keeping the result and its error code.
+	void Evaluate();
+	// A failed evaluation then reads as the error's text ("Error " and the number).
+	void SetErrorAsText(bool inErrorAsText) { fErrorAsText = inErrorAsText; }
+	// The last evaluation's error code; with outText its text (empty without error).
+	int16_t GetErrorText(ulmo::VString* outText) const;
+	int32_t GetEvaluationCount() const { return fEvaluationCount; }
 
 protected:
 	~VDataSource_expression() override;
@@ -39,6 +51,9 @@ private:
 	MemHandle fTokens;
 	LanguageValue fCell; // the last evaluation's result
 	bool fEvaluated = false;
+	bool fErrorAsText = false;
+	int16_t fLastError = 0;
+	int32_t fEvaluationCount = 0;
 };
 
 // The data source that the tokens [inFirst, inEnd) of a formula designate (inEnd -1: to the

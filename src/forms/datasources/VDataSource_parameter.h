@@ -22,6 +22,11 @@ public:
 	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override;
 	bool CanChangeKind() override;
 	VDBLanguageContext* GetLanguageContext() override;
+	VDataSource* Clone() const override { return new VDataSource_parameter(fFrame, fNumber, GetOptionFlags()); }
+	// A parameter reference to N.
+	MemHandle MakeFormula() override;
+	// Gives the parameter a fixed kind: -5 for an array kind, -1 without the cell, else 0.
+	int32_t DeclareKind(uBYTE inKind, int16_t inLength);
 
 private:
 	LanguageValue* GetCell() const;
@@ -29,3 +34,9 @@ private:
 	calcblock* fFrame;
 	int32_t fNumber;
 };
+
+// Cell N of a frame's parameters, null when the frame has none or fewer.
+LanguageValue* GetFrameParameterCell(calcblock* inFrame, int32_t inNumber);
+// The value converted to the kind (the kind's empty value when it does not convert), then the
+// fixed-kind mark set: -5 for an array kind, -1 without cell, -3 when memory runs out, else 0.
+int32_t DeclareParameterCellKind(LanguageValue* ioCell, uBYTE inKind, int16_t inLength);

@@ -1,5 +1,7 @@
 #include "forms/datasources/VDataSource_pointer.h"
 
+#include "forms/datasources/VDataSource_null.h"
+
 #include "language/objects/VQzPointer.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/ParameterGetters.h"
@@ -42,6 +44,9 @@ VDataSource* VDataSource_pointer::Target()
 		}
 		if (pointer)
 			pointer->Release();
+		// A pointer that designates nothing reads and writes as the null source.
+		if (!fTarget)
+			fTarget = new VDataSource_null(GetOptionFlags());
 	}
 	return fTarget;
 }
@@ -102,4 +107,19 @@ void VDataSource_pointer::NotifyChanged()
 {
 	if (VDataSource* target = Target())
 		target->NotifyChanged();
+}
+
+uint32_t VDataSource_pointer::GetStamp()
+{
+	VDataSource* target = Target();
+	return target ? target->GetStamp() : 0;
+}
+
+void VDataSource_pointer::SetExecutionFrame(calcblock* inFrame)
+{
+	fHolder->SetExecutionFrame(inFrame);
+	if (inFrame)
+		fFrame = inFrame;
+	ReleaseRefCountable(&fTarget);
+	fResolved = false;
 }

@@ -25,6 +25,9 @@ public:
 	// The holder's formula followed by the dereference token.
 	MemHandle MakeFormula() override;
 	void NotifyChanged() override;
+	uint32_t GetStamp() override;
+	// Passed to the holder; the target is resolved again at the next access.
+	void SetExecutionFrame(calcblock* inFrame) override;
 
 protected:
 	~VDataSource_pointer() override;

@@ -50,7 +50,32 @@ VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, uint8_
 	, fElement(inElement)
 	, fColumn(inColumn)
 {
+	if (inElement == -2) {
+		fCurrentElement = true;
+		fElement = -1;
+		fColumn = -1;
+	}
 	std::memcpy(fName, inPascalName, size_t(inPascalName[0]) + 1);
+}
+
+int32_t VDataSource_variable::ElementNumber(const LanguageValue& inArray) const
+{
+	return fCurrentElement ? GetArrayCurrentElement(inArray) : fElement;
+}
+
+int32_t GetElementNumberOfValue(const LanguageValue& inValue)
+{
+	switch (inValue.fKind) {
+		case lkInteger:
+			return CellGet<int16_t>(&inValue, kValueOffset);
+		case lkReservedReal: {
+			LanguageValue real = inValue;
+			real.fKind = lkReal;
+			return GetLanguageValueAsLong(real);
+		}
+		default:
+			return GetLanguageValueAsLong(inValue);
+	}
 }
 
 int32_t VDataSource_variable::ReadWhole(LanguageValue& outCell)
@@ -83,7 +108,7 @@ int32_t VDataSource_variable::GetValue(LanguageValue& outCell)
 		return result;
 	StLanguageValue element;
 	bool owned = false;
-	int32_t result = GetLanguageArrayElement(array.Get(), fElement, fColumn, element.Get(), &owned, true);
+	int32_t result = GetLanguageArrayElement(array.Get(), ElementNumber(array.Get()), fColumn, element.Get(), &owned, true);
 	if (result != kLvOK) {
 		if (!owned)
 			element->fKind = lkUndefined;
@@ -119,13 +144,13 @@ int32_t VDataSource_variable::SetValue(LanguageValue& ioCell, int32_t inMode)
 	if (IsElement()) {
 		if (int32_t result = ReadWhole(current.Get()))
 			return result;
-		int32_t result = SetLanguageArrayElement(current.Get(), fElement, fColumn, value.Get(), kSetElementMove | (mode & kSetElementConvert));
+		int32_t result = SetLanguageArrayElement(current.Get(), ElementNumber(current.Get()), fColumn, value.Get(), kSetElementMove | (mode & kSetElementConvert));
 		if (result != kLvOK)
 			return result;
 		return WriteWhole(current.Get(), 0);
 	}
 	if (IsNumericKind(value->fKind) && ReadWhole(current.Get()) == kDsOK && IsArrayKind(current->fKind)) {
-		SetArrayCurrent(current.Get(), int16_t(GetLanguageValueAsLong(value.Get())));
+		SetArrayCurrent(current.Get(), int16_t(GetElementNumberOfValue(value.Get())));
 		return WriteWhole(current.Get(), mode);
 	}
 	return WriteWhole(value.Get(), mode);

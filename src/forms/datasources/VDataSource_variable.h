@@ -24,7 +24,7 @@ public:
 	// The variable that a reference cell designates.
 	VDataSource_variable(VDBLanguageContext* inContext, const LanguageValue& inReferenceCell, uint32_t inFlags);
 	// An element of an array variable when inElement is 0 or more (and a column of a
-	// two-dimensional one when inColumn is).
+	// two-dimensional one when inColumn is); -2 designates the array's current element.
 	VDataSource_variable(VDBLanguageContext* inContext, uint8_t inScope, const uBYTE* inPascalName, uint32_t inFlags, int32_t inElement = -1, int32_t inColumn = -1);
 
 	// 0, or -1 when the variable or the context is missing; for an element -7 out of range
@@ -44,19 +44,26 @@ public:
 
 	uint8_t GetScope() const { return fScope; }
 	const uBYTE* GetName() const { return fName; }
-	bool IsElement() const { return fElement >= 0; }
+	bool IsElement() const { return fElement >= 0 || fCurrentElement; }
 
 private:
 	int32_t ReadWhole(LanguageValue& outCell);
 	int32_t WriteWhole(const LanguageValue& inCell, int32_t inMode);
+	// The element designated in the array: its current one, or the element index.
+	int32_t ElementNumber(const LanguageValue& inArray) const;
 
 	VDBLanguageContext* fContext;
 	uint8_t fScope = 1;
 	uint32_t fOwnerID = 0;
 	int32_t fElement = -1;
 	int32_t fColumn = -1;
+	bool fCurrentElement = false;
 	uBYTE fName[256] = {};
 };
+
+// The element number a value written to a whole array variable selects: reals (of both
+// kinds) rounded to nearest with halves away from zero, the integer kinds as they are.
+int32_t GetElementNumberOfValue(const LanguageValue& inValue);
 
 // A variable designation: element index and second index (-1: none), scope and name.
 struct VariableDescriptor {

@@ -3,6 +3,7 @@
 #include "database/application/FormServices.h"
 
 #include "forms/descriptions/VJSONForm.h"
+#include "language/context/VMethodInfo_resource.h"
 #include "runtime/text/MacText.h"
 
 #include <utility>
@@ -31,6 +32,9 @@ VFormInfo::VFormInfo(const VFormInfo& inOther)
 	, fFormList(inOther.fFormList)
 	, fTable(inOther.fTable)
 	, fRecord(inOther.fRecord)
+	, fDesignGroup(inOther.fDesignGroup)
+	, fAccessGroup(inOther.fAccessGroup)
+	, fListed(inOther.fListed)
 	, fJSONForm(inOther.fJSONForm)
 {
 	if (fJSONForm)
@@ -51,6 +55,9 @@ VFormInfo& VFormInfo::operator=(const VFormInfo& inOther)
 		fFormList = inOther.fFormList;
 		fTable = inOther.fTable;
 		fRecord = inOther.fRecord;
+		fDesignGroup = inOther.fDesignGroup;
+		fAccessGroup = inOther.fAccessGroup;
+		fListed = inOther.fListed;
 	}
 	return *this;
 }
@@ -64,6 +71,26 @@ VFormInfo::~VFormInfo()
 VJSONForm* VFormInfo::GetJSONForm() const
 {
 	return fJSONForm;
+}
+
+namespace {
+
+bool UserMayUse(sLONG inGroup)
+{
+	// No token grants nothing by itself: only a form without a group is open to everyone.
+	return inGroup == 0 || GroupMembershipSlot().Get().UserInGroup(inGroup);
+}
+
+} // namespace
+
+bool VFormInfo::CheckAccess() const
+{
+	return UserMayUse(fAccessGroup);
+}
+
+bool VFormInfo::CheckDesignAccess() const
+{
+	return UserMayUse(fDesignGroup);
 }
 
 MemHandle VFormInfo::BuildFormHeader() const

@@ -355,10 +355,10 @@ void CopyBlobBytes(CommandCallBlock& ioBlock)
 			SetSuccessFlag(ioBlock, 0);
 			return;
 		}
-		(void)source.Get()->ReadBytes(values[0], bytes.data(), values[2]);
+		(void)source.Get()->Read(values[0], bytes.data(), values[2]);
 	}
 	VDataSource_blob_link destination(ioBlock, 2);
-	bool done = CheckBlobParam(destination, true) && ReportBlobResult(ioBlock, destination.Get()->WriteBytes(values[1], bytes.data(), values[2])) && destination.Commit();
+	bool done = CheckBlobParam(destination, true) && ReportBlobResult(ioBlock, destination.Get()->Write(values[1], bytes.data(), values[2])) && destination.Commit();
 	SetSuccessFlag(ioBlock, done ? 1 : 0);
 }
 
@@ -372,9 +372,9 @@ void InsertBlobBytes(CommandCallBlock& ioBlock)
 		return;
 	}
 	GetOptionalParamInteger(ioBlock, 4, filler);
-	int32_t result = link.Get()->InsertBytes(values[0], values[1]);
+	int32_t result = link.Get()->Insert(values[0], values[1]);
 	if (result == kDsOK)
-		result = link.Get()->FillBytes(values[0], uBYTE(filler), values[1]);
+		result = link.Get()->Fill(values[0], uBYTE(filler), values[1]);
 	bool done = ReportBlobResult(ioBlock, result) && link.Commit();
 	SetSuccessFlag(ioBlock, done ? 1 : 0);
 }
@@ -392,7 +392,7 @@ void DeleteBlobBytes(CommandCallBlock& ioBlock)
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
-	bool done = ReportBlobResult(ioBlock, link.Get()->DeleteBytes(values[0], values[1])) && link.Commit();
+	bool done = ReportBlobResult(ioBlock, link.Get()->Delete(values[0], values[1])) && link.Commit();
 	SetSuccessFlag(ioBlock, done ? 1 : 0);
 }
 

@@ -201,9 +201,9 @@ void WriteVariableToBlob(CommandCallBlock& ioBlock)
 		else if (withOffset)
 			offset = GetParamLong(ioBlock, 3);
 		else
-			result = blob->SetEmpty();
+			result = blob->Clear();
 		if (result == kDsOK)
-			result = blob->WriteBytes(offset, stream.GetDataPtr(), size);
+			result = blob->Write(offset, stream.GetDataPtr(), size);
 	}
 	bool done = ReportBlobResult(ioBlock, result) && link.Commit();
 	if (done && withOffset)

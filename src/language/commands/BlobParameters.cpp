@@ -42,7 +42,7 @@ VDataSource_blob_link::~VDataSource_blob_link()
 void VDataSource_blob_link::ReleaseSource()
 {
 	if (fSource)
-		fSource->Release();
+		delete fSource;
 	fSource = nullptr;
 	if (fCopied)
 		ClearLanguageValue(fCopy);
@@ -118,7 +118,7 @@ bool VDataSource_blob_link::Commit()
 		return true;
 	// The copy goes back whole: its handle is handed to the parameter.
 	MemHandle handle = fSource->DetachHandle();
-	fSource->Release();
+	delete fSource;
 	fSource = new VDataSource_blob(*fTarget);
 	return SetParamBlobHandle(fBlock, fNumber, handle);
 }
@@ -159,23 +159,23 @@ bool WriteBytesToBlobParam(CommandCallBlock& ioBlock, const void* inBytes, int32
 	VDataSource_blob* blob = link.Get();
 	int32_t result;
 	if (IsStarParam(ioBlock, 3) || IsStarParam(ioBlock, 4)) {
-		result = blob->AppendBytes(inBytes, inCount);
+		result = blob->Append(inBytes, inCount);
 	} else if (IsParamGiven(ioBlock, 4)) {
 		int32_t offset = GetParamLong(ioBlock, 4);
 		int32_t end = 0;
 		if (offset < 0) {
 			RaiseCommandError(kErrorOutOfRange, ioBlock);
-			result = blob->WriteBytes(0, inBytes, inCount);
+			result = blob->Write(0, inBytes, inCount);
 		} else if (!AddBlobSizes(offset, inCount, end)) {
 			result = kDsOutOfRange;
 		} else {
 			SetParamLong(ioBlock, 4, end);
-			result = blob->WriteBytes(offset, inBytes, inCount);
+			result = blob->Write(offset, inBytes, inCount);
 		}
 	} else {
-		result = blob->SetEmpty();
+		result = blob->Clear();
 		if (result == kDsOK)
-			result = blob->WriteBytes(0, inBytes, inCount);
+			result = blob->Write(0, inBytes, inCount);
 	}
 	bool done = ReportBlobResult(ioBlock, result) && link.Commit();
 	SetSuccessFlag(ioBlock, done ? 1 : 0);
@@ -197,7 +197,7 @@ bool ReadBytesFromBlobParam(CommandCallBlock& ioBlock, void* outBytes, int32_t i
 		SetSuccessFlag(ioBlock, 0);
 		return false;
 	}
-	bool done = link.Get()->ReadBytes(offset, outBytes, inCount) == kDsOK;
+	bool done = link.Get()->Read(offset, outBytes, inCount) == kDsOK;
 	SetSuccessFlag(ioBlock, done ? 1 : 0);
 	if (done && hasOffset)
 		SetParamLong(ioBlock, 3, end);

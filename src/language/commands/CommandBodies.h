@@ -38,6 +38,7 @@ void RegisterDocumentCommands(VLegacyLanguage& ioCatalog);
 void RegisterFolderCommands(VLegacyLanguage& ioCatalog);
 void RegisterPathCommands(VLegacyLanguage& ioCatalog);
 void RegisterObjectSyntaxCommands(VLegacyLanguage& ioCatalog);
+void RegisterFormCommands(VLegacyLanguage& ioCatalog);
 void RegisterBlobCommands(VLegacyLanguage& ioCatalog);
 void RegisterBlobCompressionCommands(VLegacyLanguage& ioCatalog);
 void RegisterProcessCommands(VLegacyLanguage& ioCatalog);

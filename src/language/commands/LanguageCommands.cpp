@@ -30,6 +30,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterFolderCommands(ioCatalog);
 	RegisterPathCommands(ioCatalog);
 	RegisterObjectSyntaxCommands(ioCatalog);
+	RegisterFormCommands(ioCatalog);
 	RegisterBlobCommands(ioCatalog);
 	RegisterBlobCompressionCommands(ioCatalog);
 	RegisterListCommands(ioCatalog);

@@ -99,6 +99,11 @@ bool VFileKindManager::FindFirstFileKindMatchingWithExtension(const VString& inE
 		outKind);
 }
 
+bool VFileKindManager::FindFileKindWithIdentifier(const VString& inIdentifier, VFileKind& outKind)
+{
+	return !inIdentifier.IsEmpty() && FindKind([&](const VFileKind& inKind) { return inKind.fIdentifier == inIdentifier; }, outKind);
+}
+
 void VFileKindManager::RegisterPrivateFileKind(const VFileKind& inKind)
 {
 	KindTable& table = GetTable();

@@ -25,6 +25,8 @@ public:
 	// False when no kind has the type (or the extension); the first kind that has it otherwise.
 	static bool FindFirstFileKindMatchingWithOsKind(const VString& inOsKind, VFileKind& outKind);
 	static bool FindFirstFileKindMatchingWithExtension(const VString& inExtension, VFileKind& outKind);
+	// The kind of that identifier (compared exactly).
+	static bool FindFileKindWithIdentifier(const VString& inIdentifier, VFileKind& outKind);
 	// Adds a kind that later searches find after the built-in ones; an identifier already
 	// registered is replaced.
 	static void RegisterPrivateFileKind(const VFileKind& inKind);

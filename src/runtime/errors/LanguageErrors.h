@@ -47,6 +47,7 @@ constexpr int16_t kErrorArraySizesDiffer = 74;
 constexpr int16_t kErrorNoUsableArray = 76;
 constexpr int16_t kErrorMalformedReference = 77; // a brace left open, a pointer text that names no variable
 constexpr int16_t kErrorBadSortCriterion = 78;
+constexpr int16_t kErrorFormNotFound = 81; // no form of that name (or description) for the table or the project
 constexpr int16_t kErrorNoValue = 84;
 constexpr int16_t kErrorNullPointer = 85;
 constexpr int16_t kErrorUnknownCharSet = 129; // a character set no converter knows

@@ -1,0 +1,439 @@
+#include "forms/context/VFormContext.h"
+
+#include "forms/context/FormPageObjects.h"
+#include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_expression.h"
+#include "forms/descriptions/FormEvents.h"
+#include "forms/records/FormRecords.h"
+
+#include "database/access/VDBBaseContext.h"
+#include "database/access/VDBTableContext.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "language/context/VDBLanguageContext.h"
+
+#include "platform/base/VCollator.h"
+#include "platform/base/VIntlMgr.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+using namespace ulmo;
+
+namespace {
+
+// One counter for the whole application: every context takes the next serial.
+std::atomic<int32_t> sContextSerials{ 0 };
+
+constexpr int32_t kOnTimerEvent = 27;
+
+} // namespace
+
+VFormContext::VFormContext(VQzDatabase* inDatabase, VDBLanguageContext* inLanguageContext, VDBQzTableProxy* inTable, bool inIsList)
+	: fDatabase(inDatabase)
+	, fLanguageContext(inLanguageContext)
+	, fTable(inTable)
+	, fIsList(inIsList)
+	, fSerial(++sContextSerials)
+{
+	VDBBaseContext* base = fLanguageContext ? fLanguageContext->GetBaseContext() : nullptr;
+	if (base && fTable)
+		fTableContext = base->RetainTableContext(fTable);
+}
+
+VFormContext::~VFormContext()
+{
+	fObjects.clear();
+	if (fForm) {
+		// Page 0's chain ends with its own last description again before the chains go.
+		(void)GetPageObjects(fForm, 0);
+		DisposeFormHeaderRecord(fForm);
+	}
+	ReleaseRefCountable(&fTableContext);
+}
+
+int32_t VFormContext::GetPageCount() const
+{
+	FormHeaderRecord* form = GetFormHeader(fForm);
+	return form ? form->fPageCount : 0;
+}
+
+bool VFormContext::LoadForm(const VFormInfo& inForm, const VString&, bool, bool inWithMethod, int32_t inObjectFlag)
+{
+	if (!fForm) {
+		fFormInfo = inForm;
+		fHasFormInfo = true;
+		// Stored layouts are not read yet: a form described in a file builds its record.
+		MemHandle record = fFormInfo.BuildFormHeader();
+		FormHeaderRecord* header = GetFormHeader(record);
+		if (header && header->fHeader.fKind == kRecordKindFormHeader) {
+			fForm = record;
+			CreateFormObjects(inObjectFlag);
+		} else if (record) {
+			DisposeFormHeaderRecord(record);
+		}
+		if (fForm && inWithMethod)
+			fFormMethod = fFormInfo.fMethodID;
+	}
+	if (fIsList && fHasFormInfo) {
+		fListLevels[0] = fFormInfo.fRecord.fBreakCount;
+		fListLevels[1] = fFormInfo.fRecord.fHeaderCount;
+		std::memcpy(fListMarkers, fFormInfo.fRecord.fMarkers, sizeof(fListMarkers));
+	}
+	if (fForm) {
+		if (fCurrentPage == 0)
+			fCurrentPage = 1;
+		fPageObjects = GetPageObjects(fForm, fCurrentPage);
+		AdjustListSettings(fListMarkers);
+	}
+	return fPageObjects != nullptr;
+}
+
+void VFormContext::SetCurrentPage(int32_t inPage)
+{
+	if (inPage == fCurrentPage)
+		return;
+	fCurrentPage = inPage;
+	if (fForm)
+		fPageObjects = GetPageObjects(fForm, inPage);
+}
+
+void VFormContext::ForEachDescription(int32_t inPage, const std::function<void(MemHandle)>& inVisit) const
+{
+	PageEntry* page = GetFormPage(fForm, inPage);
+	if (!page || !page->fFirst)
+		return;
+	// A page's own slice, from its first to its last description: page 0's chain may be
+	// linked on into the current page.
+	for (MemHandle description = page->fFirst; description; description = GetRecordHeader(description)->fNext) {
+		inVisit(description);
+		if (description == page->fLast)
+			break;
+	}
+}
+
+void VFormContext::CreateFormObjects(int32_t inObjectFlag)
+{
+	for (int32_t page = 0, count = GetPageCount(); page <= count; ++page)
+		ForEachDescription(page, [&](MemHandle inDescription) { CreateFormObject(inDescription, page, inObjectFlag); });
+}
+
+VDataSource* VFormContext::MakeDataSource(MemHandle inDescription)
+{
+	ObjectDescriptionRecord* record = GetObjectRecord(inDescription);
+	if (!record || !record->fParts || record->fParts->fVariableName.IsEmpty() || !fLanguageContext)
+		return nullptr;
+	MemHandle tokens = ParseFormulaText(fTable, record->fParts->fVariableName, fDatabase, false, 0);
+	if (!tokens)
+		return nullptr;
+	uint32_t flags = fLanguageContext->GetDataSourceModeFlags() | VDataSource::kConvert;
+	VDataSource* source = BuildExpressionDataSource(fLanguageContext, tokens, 0, -1, flags, nullptr);
+	if (source) {
+		DisposeMemHandle(tokens);
+		return source;
+	}
+	// What designates no storage the source reaches (a field without record access) is read
+	// by evaluating it.
+	return new VDataSource_expression(fLanguageContext, nullptr, tokens, flags);
+}
+
+void VFormContext::CreateFormObject(MemHandle inDescription, int32_t inPage, int32_t)
+{
+	// Every description carries its object: a list box of an unknown source gets one too, inert.
+	fObjects[inDescription] = std::make_unique<VFormObject>(this, inDescription, inPage, MakeDataSource(inDescription));
+}
+
+int32_t VFormContext::GetTableRecordState() const
+{
+	if (!fTableContext || fIsList)
+		return 0;
+	return fTableContext->GetCurrentRecordNumber();
+}
+
+void VFormContext::InitObjects()
+{
+	int32_t state = GetTableRecordState();
+	for (VFormObject* object : GetAllObjects())
+		object->SetRecordState(state);
+}
+
+void VFormContext::UpdateObjects()
+{
+	if (fUpdating)
+		return;
+	++fUpdating;
+	int32_t state = GetTableRecordState();
+	for (VFormObject* object : GetAllObjects()) {
+		if (VDataSource* source = object->GetDataSource())
+			source->NotifyChanged(); // the next read evaluates again, for the current record
+		object->SetRecordState(state);
+	}
+	if (IsExtentOutdated())
+		(void)UpdateExtent(false);
+	--fUpdating;
+}
+
+void AdjustListSettings(int16_t* ioBlock)
+{
+	if (ioBlock[1] < 0)
+		ioBlock[1] = 0;
+	if (ioBlock[2] < ioBlock[1])
+		ioBlock[2] = int16_t(ioBlock[1] + 1);
+	if (ioBlock[3] < ioBlock[2])
+		ioBlock[3] = ioBlock[2];
+	if (ioBlock[0] < ioBlock[3])
+		ioBlock[0] = ioBlock[3];
+}
+
+VString VFormContext::MakeUniqueObjectName(const VString& inBase) const
+{
+	if (inBase.IsEmpty())
+		return VString();
+	VIndex stem = inBase.GetLength();
+	while (stem > 0 && inBase.GetUniChar(stem) >= '0' && inBase.GetUniChar(stem) <= '9')
+		--stem;
+	VString prefix = inBase.GetSubString(1, stem);
+	int64_t number = 0;
+	for (VIndex i = stem + 1; i <= inBase.GetLength() && number < 1000000000; ++i)
+		number = number * 10 + (inBase.GetUniChar(i) - '0');
+	std::vector<VFormObject*> objects = GetAllObjects();
+	for (;;) {
+		++number;
+		VString name(prefix);
+		name.AppendLong8(number);
+		bool taken = std::any_of(objects.begin(), objects.end(), [&](VFormObject* inObject) { return inObject->GetName() == name; });
+		if (!taken)
+			return name;
+	}
+}
+
+int32_t VFormContext::GetNextNameSuffix(const VString& inBase)
+{
+	auto found = fNameSuffixes.find(inBase);
+	if (found == fNameSuffixes.end()) {
+		fNameSuffixes[inBase] = 1;
+		return 1;
+	}
+	return found->second + 1;
+}
+
+// --- Geometry
+
+void ComputeFormSizeFromProperties(MemHandle inFormRecord, MemHandle inObjectList, int32_t& outWidth, int32_t& outHeight)
+{
+	FormHeaderRecord* form = GetFormHeader(inFormRecord);
+	if (!form || form->fHeader.fKind != kRecordKindFormHeader) {
+		outWidth = outHeight = 5;
+		return;
+	}
+	// The objects' extent, and the anchor object's edges.
+	int32_t right = 0;
+	int32_t bottom = 0;
+	const ObjectDescriptionRecord* anchor = nullptr;
+	VCollator* collator = VIntlMgr::GetDefaultMgr()->GetCollator();
+	const VString& anchorName = form->fSizeAnchor ? *form->fSizeAnchor : VString();
+	for (MemHandle description = inObjectList; description; description = GetRecordHeader(description)->fNext) {
+		ObjectDescriptionRecord* record = GetObjectRecord(description);
+		if (!record)
+			continue;
+		right = std::max<int32_t>(right, record->fRect.fRight);
+		bottom = std::max<int32_t>(bottom, record->fRect.fBottom);
+		if (!anchor && !anchorName.IsEmpty() && collator && collator->EqualString_Like(record->fHeader.fName->View(), anchorName.View(), false))
+			anchor = record;
+	}
+	auto axis = [&](int16_t inSetting, int32_t inExtent, int32_t inAnchorEdge, bool inFixed, int16_t inMin, int16_t inMax) {
+		int32_t size;
+		if (anchorName.IsEmpty())
+			size = inSetting > 0 ? inSetting : inExtent - inSetting;
+		else
+			size = anchor ? inAnchorEdge + std::abs(int32_t(inSetting)) : inExtent + 5;
+		if (!inFixed)
+			size = std::min<int32_t>(std::max<int32_t>(size, inMin), inMax);
+		return size;
+	};
+	outWidth = axis(form->fFormWidth, right, anchor ? anchor->fRect.fRight : 0, form->fFixedWidth != 0, form->fMinWidth, form->fMaxWidth);
+	outHeight = axis(form->fFormHeight, bottom, anchor ? anchor->fRect.fBottom : 0, form->fFixedHeight != 0, form->fMinHeight, form->fMaxHeight);
+}
+
+void VFormContext::ComputeListSize(MemHandle inFirst, int32_t& outWidth, int32_t& outHeight) const
+{
+	ComputeFormSizeFromProperties(fForm, inFirst, outWidth, outHeight);
+}
+
+void VFormContext::GetContentExtent(int32_t& outWidth, int32_t& outHeight)
+{
+	outWidth = outHeight = 0;
+	if (!fForm)
+		return;
+	int32_t current = fCurrentPage;
+	for (int32_t page = GetPageCount(); page >= 1; --page) {
+		int32_t width = 0;
+		int32_t height = 0;
+		ComputeListSize(GetPageObjects(fForm, page), width, height);
+		outWidth = std::max(outWidth, width);
+		outHeight = std::max(outHeight, height);
+	}
+	fPageObjects = GetPageObjects(fForm, current);
+	if (fScroller && fScroller->HasVerticalBar())
+		outWidth -= GetScrollBarWidth();
+	if (fScroller && fScroller->HasHorizontalBar())
+		outHeight -= GetScrollBarWidth();
+}
+
+int32_t VFormContext::UpdateExtent(bool inForce)
+{
+	if (inForce || IsExtentOutdated()) {
+		int32_t width = 0;
+		int32_t height = 0;
+		GetContentExtent(width, height);
+		fContentWidth = std::max(width, 0);
+		fContentHeight = std::max(height, 0);
+		if (fScroller)
+			fScroller->SetBarsVisible(fContentWidth > fWindowWidth, fContentHeight > fWindowHeight);
+		fExtentStamp = fExtentWanted;
+	}
+	return fExtentWanted;
+}
+
+void VFormContext::SetWindowSize(int16_t inWidth, int16_t inHeight)
+{
+	fWindowWidth = inWidth;
+	fWindowHeight = inHeight;
+}
+
+int32_t VFormContext::GetMaxScrollX() const
+{
+	return std::max(0, fContentWidth - fWindowWidth);
+}
+
+int32_t VFormContext::GetMaxScrollY() const
+{
+	return std::max(0, fContentHeight - fWindowHeight);
+}
+
+bool VFormContext::ScrollHorizontallyTo(int32_t inX)
+{
+	int32_t x = std::clamp(inX, 0, GetMaxScrollX());
+	if (x == fScrollX)
+		return false;
+	fScrollX = x;
+	if (fScroller)
+		fScroller->SetPositions(fScrollX, fScrollY);
+	return true;
+}
+
+bool VFormContext::ScrollVerticallyTo(int32_t inY)
+{
+	int32_t y = std::clamp(inY, 0, GetMaxScrollY());
+	if (y == fScrollY)
+		return false;
+	fScrollY = y;
+	if (fScroller)
+		fScroller->SetPositions(fScrollX, fScrollY);
+	return true;
+}
+
+MacRect VFormContext::GetFormFrameRect() const
+{
+	MacRect frame;
+	frame.fLeft = fOriginX;
+	frame.fTop = fOriginY;
+	frame.fRight = int16_t(std::min<int32_t>(int32_t(fOriginX) + fWindowWidth, 32767));
+	frame.fBottom = int16_t(std::min<int32_t>(int32_t(fOriginY) + fWindowHeight, 32767));
+	return frame;
+}
+
+void VFormContext::SetOrigin(int16_t inX, int16_t inY)
+{
+	fOriginX = inX;
+	fOriginY = inY;
+}
+
+MacRect VFormContext::ConvertRectToWindow(const MacRect& inRect) const
+{
+	MacRect frame = GetFormFrameRect();
+	int32_t dx = int32_t(frame.fLeft) - fScrollX;
+	int32_t dy = int32_t(frame.fTop) - fScrollY;
+	return { int16_t(inRect.fTop + dy), int16_t(inRect.fLeft + dx), int16_t(inRect.fBottom + dy), int16_t(inRect.fRight + dx) };
+}
+
+void VFormContext::ConvertPointFromWindow(int16_t& ioX, int16_t& ioY) const
+{
+	MacRect frame = GetFormFrameRect();
+	ioX = int16_t(ioX + fScrollX - frame.fLeft);
+	ioY = int16_t(ioY + fScrollY - frame.fTop);
+}
+
+namespace {
+
+// The new scroll position that shows [inLow, inHigh] in the frame [inFrameLow, inFrameHigh];
+// none for no scroll. The vertical axis also stays when a target as large as the frame
+// covers it.
+std::optional<int32_t> ScrollFor(int32_t inPosition, int32_t inLow, int32_t inHigh, int32_t inFrameLow, int32_t inFrameHigh, bool inVertical)
+{
+	int32_t margin = (inHigh - inLow) < (inFrameHigh - inFrameLow) ? 10 : 0;
+	bool inside = inLow >= inFrameLow && inHigh <= inFrameHigh;
+	if (inside)
+		return std::nullopt;
+	if (margin == 0) {
+		if (!inVertical && inLow >= inFrameLow && inLow <= inFrameHigh)
+			return std::nullopt;
+		if (inVertical && inLow <= inFrameLow && inHigh >= inFrameHigh)
+			return std::nullopt;
+	}
+	if (inLow < inFrameLow)
+		return inPosition + inLow - inFrameLow - margin;
+	if (inHigh <= inFrameHigh)
+		return std::nullopt;
+	int32_t step = inHigh + margin - inFrameHigh;
+	if (inLow - step < inFrameLow)
+		step = inLow < inFrameHigh ? 0 : inLow + margin - inFrameLow;
+	if (step < 1)
+		return std::nullopt;
+	return inPosition + step;
+}
+
+} // namespace
+
+bool VFormContext::ScrollToShow(const MacRect& inRect)
+{
+	MacRect target = ConvertRectToWindow(inRect);
+	MacRect frame = GetFormFrameRect();
+	bool horizontal = false;
+	bool vertical = false;
+	if (std::optional<int32_t> x = ScrollFor(fScrollX, target.fLeft, target.fRight, frame.fLeft, frame.fRight, false))
+		horizontal = ScrollHorizontallyTo(*x);
+	if (std::optional<int32_t> y = ScrollFor(fScrollY, target.fTop, target.fBottom, frame.fTop, frame.fBottom, true))
+		vertical = ScrollVerticallyTo(*y);
+	return horizontal || vertical;
+}
+
+void VFormContext::SetScroller(VFormScroller* inScroller)
+{
+	fScroller = VRefPtr<VFormScroller>(inScroller);
+}
+
+// --- Timer
+
+bool VFormContext::PeekTimerDue(uint32_t inTick) const
+{
+	if (fTimerPeriod == 0)
+		return false;
+	if (fTimerPeriod != -1) {
+		uint32_t elapsed = inTick >= fLastTimerTick ? inTick - fLastTimerTick : fLastTimerTick - inTick;
+		if (elapsed <= uint32_t(fTimerPeriod))
+			return false;
+	}
+	FormHeaderRecord* form = GetFormHeader(fForm);
+	return form && IsEventInSet(form->fEvents, kOnTimerEvent);
+}
+
+bool VFormContext::IsTimerDue(uint32_t inTick)
+{
+	if (!PeekTimerDue(inTick))
+		return false;
+	fLastTimerTick = inTick;
+	return true;
+}

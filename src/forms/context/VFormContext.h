@@ -1,0 +1,197 @@
+#pragma once
+
+// A running form: the form record loaded from a form's information, one runtime object per
+// object description of every page, the current page and its object list (page 0's objects
+// followed by the page's own), the form method, the table's record state, the scroll extent
+// and the timer. Form events reach the objects' and the form's methods in a fixed order.
+// A context belongs to its language process and runs its methods in its language context.
+
+#include "database/application/FormServices.h"
+#include "forms/context/VFormObject.h"
+#include "forms/context/VFormScroller.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class VDBLanguageContext;
+class VDBTableContext;
+class VQzDatabase;
+
+// One method a context ran: the object's name (empty for the form method), the event and
+// the method's result.
+struct FormMethodRun {
+	ulmo::VString fObject;
+	int32_t fEvent = 0;
+	int32_t fResult = 0;
+};
+
+class VFormContext {
+public:
+	VFormContext(VQzDatabase* inDatabase, VDBLanguageContext* inLanguageContext, VDBQzTableProxy* inTable, bool inIsList);
+	virtual ~VFormContext();
+	VFormContext(const VFormContext&) = delete;
+	VFormContext& operator=(const VFormContext&) = delete;
+
+	// --- Loading
+	// Loads the form once (later calls only refresh the current list): its record, one
+	// object per description, the method when asked. Whether there is a current list.
+	bool LoadForm(const VFormInfo& inForm, const ulmo::VString& inVariantName, bool inResolveInheritance, bool inWithMethod, int32_t inObjectFlag);
+	bool HasForm() const { return fForm != nullptr; }
+	MemHandle GetFormRecord() const { return fForm; }
+	const VFormInfo& GetFormInfo() const { return fFormInfo; }
+	int32_t GetPageCount() const;
+	int32_t GetCurrentPage() const { return fCurrentPage; }
+	// Nothing when already current; else the page's object list becomes current.
+	void SetCurrentPage(int32_t inPage);
+	// Every object is given the table's record state.
+	void InitObjects();
+	// Once at a time: every object's data source lets its frame go and the object takes the
+	// record state again; then the extent when it is outdated.
+	void UpdateObjects();
+	int32_t GetTableRecordState() const;
+
+	// --- Objects
+	// Every object of the form, page by page from page 0, in chain order.
+	std::vector<VFormObject*> GetAllObjects() const;
+	// The current list: page 0's objects, then the current page's.
+	std::vector<VFormObject*> GetCurrentObjects() const;
+	VFormObject* GetObjectOf(MemHandle inDescription) const;
+	// The first object (all pages) whose name matches ("@" any run).
+	VFormObject* FindReferencedFormObject(const ulmo::VString& inName) const;
+	// The last object of the current list that is shown and holds the point (and takes the
+	// focus when asked): the one drawn last.
+	VFormObject* TopmostObjectAt(int16_t inX, int16_t inY, bool inEnterableOnly) const;
+	// The first shown active object of the current list whose shortcut is the key.
+	VFormObject* FindObjectByShortcut(const ulmo::VString& inKey, uint16_t inModifiers) const;
+	// The tab order of the current page: the enterable objects of the current list in order.
+	std::vector<VFormObject*> GetTabOrder() const;
+	VFormObject* NextTabObject(VFormObject* inObject) const;
+	VFormObject* PreviousTabObject(VFormObject* inObject) const;
+	// The context of that serial: this one, or none (no subform contexts yet).
+	VFormContext* FindContextBySerial(int32_t inSerial) { return inSerial == fSerial ? this : nullptr; }
+
+	// base with its trailing digits taken as the start n: base n+1, n+2, ... the first that no
+	// object has; empty for an empty base.
+	ulmo::VString MakeUniqueObjectName(const ulmo::VString& inBase) const;
+	// The number stored for the base plus 1 (1 for a new base, stored); the caller stores the
+	// number it uses.
+	int32_t GetNextNameSuffix(const ulmo::VString& inBase);
+	void SetNameSuffix(const ulmo::VString& inBase, int32_t inNumber) { fNameSuffixes[inBase] = inNumber; }
+	// The list settings of a list form (break and header levels, the marker block), copied from
+	// the form's information at load when the context is a list; the first four markers ordered.
+	const int16_t* GetListMarkers() const { return fListMarkers; }
+
+	// --- Events
+	// The form method for the event; 0 without one or while methods are suspended.
+	int32_t ExecuteFormMethod(int32_t inEvent);
+	// Over the current list, each object's method for the event, up to the first non-zero
+	// result.
+	int32_t CallObjectMethods(int32_t inEvent);
+	// Every object of every page while the result is 0, then the form method while it is
+	// still 0; nothing when the form's event mask lacks the event.
+	int32_t CallFormEventMethods(int32_t inEvent);
+	void SetMethodsSuspended(bool inSuspended) { fMethodsSuspended = inSuspended; }
+	bool AreMethodsAllowed() const { return !fMethodsSuspended; }
+	// Runs a method by id for the event in the context's language context (the event is the
+	// one the method reads as the current form event); its result.
+	int32_t RunMethod(ulmo::sLONG inMethodID, int32_t inEvent, const ulmo::VString& inObjectName);
+	const std::vector<FormMethodRun>& GetMethodRuns() const { return fMethodRuns; }
+
+	// --- Geometry
+	// The form's size by its size settings, the largest over its pages (each measured with
+	// page 0's objects), less the bars' thickness of an outermost form.
+	void GetContentExtent(int32_t& outWidth, int32_t& outHeight);
+	int32_t UpdateExtent(bool inForce);
+	void MarkExtentChanged() { ++fExtentWanted; }
+	bool IsExtentOutdated() const { return fExtentStamp != fExtentWanted; }
+	int32_t GetContentWidth() const { return fContentWidth; }
+	int32_t GetContentHeight() const { return fContentHeight; }
+	void SetWindowSize(int16_t inWidth, int16_t inHeight);
+	int32_t GetMaxScrollX() const;
+	int32_t GetMaxScrollY() const;
+	bool ScrollHorizontallyTo(int32_t inX);
+	bool ScrollVerticallyTo(int32_t inY);
+	int32_t GetScrollX() const { return fScrollX; }
+	int32_t GetScrollY() const { return fScrollY; }
+	// The form area in its window: at the origin, of the window size (no enclosing objects yet).
+	MacRect GetFormFrameRect() const;
+	void SetOrigin(int16_t inX, int16_t inY);
+	// Form coordinates to window coordinates and back, by the frame and the scroll position.
+	MacRect ConvertRectToWindow(const MacRect& inRect) const;
+	void ConvertPointFromWindow(int16_t& ioX, int16_t& ioY) const;
+	// Scrolls the least that shows the rectangle (form coordinates), with a margin of 10
+	// pixels on an axis where it is smaller than the frame; whether anything scrolled.
+	bool ScrollToShow(const MacRect& inRect);
+	void SetScroller(VFormScroller* inScroller);
+	VFormScroller* GetScroller() const { return fScroller.Get(); }
+
+	// --- Timer (ticks of 1/60 s; 0 none, -1 due at every check)
+	void SetTimerPeriod(int32_t inTicks) { fTimerPeriod = inTicks; }
+	bool PeekTimerDue(uint32_t inTick) const;
+	bool IsTimerDue(uint32_t inTick);
+	void SetLastTimerTick(uint32_t inTick) { fLastTimerTick = inTick; }
+
+	int32_t GetSerial() const { return fSerial; }
+	bool IsList() const { return fIsList; }
+	VQzDatabase* GetDatabase() const { return fDatabase; }
+	VDBLanguageContext* GetLanguageContext() const { return fLanguageContext; }
+	VDBQzTableProxy* GetTable() const { return fTable; }
+	VDBTableContext* GetTableContext() const { return fTableContext; }
+
+private:
+	void CreateFormObjects(int32_t inObjectFlag);
+	void CreateFormObject(MemHandle inDescription, int32_t inPage, int32_t inObjectFlag);
+	VDataSource* MakeDataSource(MemHandle inDescription);
+	void ForEachDescription(int32_t inPage, const std::function<void(MemHandle)>& inVisit) const;
+	// The form size the settings give for an object list.
+	void ComputeListSize(MemHandle inFirst, int32_t& outWidth, int32_t& outHeight) const;
+
+	VQzDatabase* fDatabase;
+	VDBLanguageContext* fLanguageContext;
+	VDBQzTableProxy* fTable;
+	VDBTableContext* fTableContext = nullptr; // retained
+	bool fIsList;
+	int32_t fSerial;
+	MemHandle fForm = nullptr; // owned
+	VFormInfo fFormInfo;
+	bool fHasFormInfo = false;
+	ulmo::sLONG fFormMethod = 0;
+	int32_t fCurrentPage = 0;
+	MemHandle fPageObjects = nullptr;
+	std::map<MemHandle, std::unique_ptr<VFormObject>> fObjects;
+	int16_t fOriginX = 0;
+	int16_t fOriginY = 0;
+	int16_t fWindowWidth = 32767;
+	int16_t fWindowHeight = 32767;
+	int32_t fScrollX = 0;
+	int32_t fScrollY = 0;
+	int32_t fContentWidth = 0;
+	int32_t fContentHeight = 0;
+	int32_t fExtentStamp = 0;
+	int32_t fExtentWanted = -1;
+	ulmo::VRefPtr<VFormScroller> fScroller;
+	bool fMethodsSuspended = false;
+	int32_t fTimerPeriod = 0;
+	uint32_t fLastTimerTick = 0;
+	std::vector<FormMethodRun> fMethodRuns;
+	uint8_t fUpdating = 0;
+	std::map<ulmo::VString, int32_t> fNameSuffixes;
+	int16_t fListLevels[2] = { 0, 0 };
+	int16_t fListMarkers[23] = {};
+};
+
+// Orders the first four values of a list-settings block: the second is at least 0, the third
+// at least the second plus 1 when below it, the fourth at least the third, the first at least
+// the fourth.
+void AdjustListSettings(int16_t* ioBlock);
+
+// The form size its settings give for an object list (10.177): a width or height above 0 as
+// it is; 0 or below the objects' extent plus its magnitude; with a size-anchor object, that
+// object's right or bottom edge plus the margin (the extent plus 5 when no object matches);
+// then the limits on an axis that is not fixed. Both 5 for a record of another kind.
+void ComputeFormSizeFromProperties(MemHandle inFormRecord, MemHandle inObjectList, int32_t& outWidth, int32_t& outHeight);
+
+// The form event the innermost method run of the language context reads (0 outside one).
+int32_t GetCurrentFormEvent(VDBLanguageContext* inContext);

@@ -1,0 +1,90 @@
+// The objects of a form context: the walk of all pages and of the current list, lookups by
+// name, point and shortcut, and the tab order.
+
+#include "forms/context/VFormContext.h"
+
+#include "forms/records/FormRecords.h"
+
+using namespace ulmo;
+
+VFormObject* VFormContext::GetObjectOf(MemHandle inDescription) const
+{
+	auto found = fObjects.find(inDescription);
+	return found == fObjects.end() ? nullptr : found->second.get();
+}
+
+std::vector<VFormObject*> VFormContext::GetAllObjects() const
+{
+	std::vector<VFormObject*> objects;
+	for (int32_t page = 0, count = GetPageCount(); fForm && page <= count; ++page)
+		ForEachDescription(page, [&](MemHandle inDescription) {
+			if (VFormObject* object = GetObjectOf(inDescription))
+				objects.push_back(object);
+		});
+	return objects;
+}
+
+std::vector<VFormObject*> VFormContext::GetCurrentObjects() const
+{
+	std::vector<VFormObject*> objects;
+	for (MemHandle description = fPageObjects; description; description = GetRecordHeader(description)->fNext)
+		if (VFormObject* object = GetObjectOf(description))
+			objects.push_back(object);
+	return objects;
+}
+
+VFormObject* VFormContext::FindReferencedFormObject(const VString& inName) const
+{
+	for (VFormObject* object : GetAllObjects())
+		if (object->MatchesName(inName))
+			return object;
+	return nullptr;
+}
+
+VFormObject* VFormContext::TopmostObjectAt(int16_t inX, int16_t inY, bool inEnterableOnly) const
+{
+	VFormObject* topmost = nullptr;
+	for (VFormObject* object : GetCurrentObjects())
+		if (object->IsShown() && object->ContainsPoint(inX, inY) && (!inEnterableOnly || object->IsEnterable()))
+			topmost = object;
+	return topmost;
+}
+
+VFormObject* VFormContext::FindObjectByShortcut(const VString& inKey, uint16_t inModifiers) const
+{
+	for (VFormObject* object : GetCurrentObjects())
+		if (object->IsShown() && object->MatchesShortcut(inKey, inModifiers))
+			return object;
+	return nullptr;
+}
+
+std::vector<VFormObject*> VFormContext::GetTabOrder() const
+{
+	std::vector<VFormObject*> order;
+	for (VFormObject* object : GetCurrentObjects())
+		if (object->IsEnterable())
+			order.push_back(object);
+	return order;
+}
+
+VFormObject* VFormContext::NextTabObject(VFormObject* inObject) const
+{
+	std::vector<VFormObject*> order = GetTabOrder();
+	if (order.empty())
+		return nullptr;
+	if (!inObject)
+		return order.front();
+	auto at = std::find(order.begin(), order.end(), inObject);
+	return (at == order.end() || at + 1 == order.end()) ? nullptr : *(at + 1);
+}
+
+VFormObject* VFormContext::PreviousTabObject(VFormObject* inObject) const
+{
+	std::vector<VFormObject*> order = GetTabOrder();
+	if (order.empty())
+		return nullptr;
+	if (!inObject)
+		return order.back();
+	auto at = std::find(order.begin(), order.end(), inObject);
+	return (at == order.end() || at == order.begin()) ? nullptr : *(at - 1);
+}

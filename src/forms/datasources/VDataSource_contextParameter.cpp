@@ -1,0 +1,66 @@
+#include "forms/datasources/VDataSource_contextParameter.h"
+
+#include "forms/datasources/VDataSource_parameter.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/calcblock.h"
+#include "language/tokens/VQzFormulaBuilder.h"
+#include "language/values/LanguageConversions.h"
+
+LanguageValue* VDataSource_contextParameter::GetParameterCell() const
+{
+	if (!fContext || !fFrame)
+		return nullptr;
+	// Frames are known to the process only while they run: the frame must be the one its
+	// interpreted context runs now, and belong to that context.
+	VDBLanguageContext* interpreted = fContext->GetInterpretedContext();
+	if (!interpreted && !fContext->GetCompiledContext())
+		interpreted = fContext;
+	if (!interpreted || interpreted->GetCurrentFrame() != fFrame)
+		return nullptr;
+	return GetFrameParameterCell(fFrame, fNumber);
+}
+
+int32_t VDataSource_contextParameter::GetValue(LanguageValue& outCell)
+{
+	outCell.fKind = lkUndefined;
+	LanguageValue* cell = GetParameterCell();
+	if (!cell)
+		return kDsNoValue;
+	if (!AssignLanguageValue(*cell, outCell))
+		return kDsNoMemory;
+	outCell.fMode = 0;
+	return kDsOK;
+}
+
+int32_t VDataSource_contextParameter::SetValue(LanguageValue& ioCell, int32_t inMode)
+{
+	LanguageValue* cell = GetParameterCell();
+	if (!cell) {
+		if (inMode & kHandOver)
+			ClearLanguageValue(ioCell);
+		return kDsNoValue;
+	}
+	uBYTE mark = cell->fMode;
+	int32_t result = StoreLanguageValue(*cell, ioCell, mark == 0, inMode);
+	cell->fMode = mark;
+	return result;
+}
+
+bool VDataSource_contextParameter::CanChangeKind()
+{
+	LanguageValue* cell = GetParameterCell();
+	return cell && cell->fMode == 0;
+}
+
+int32_t VDataSource_contextParameter::DeclareKind(uBYTE inKind, int16_t inLength)
+{
+	return DeclareParameterCellKind(GetParameterCell(), inKind, inLength);
+}
+
+MemHandle VDataSource_contextParameter::MakeFormula()
+{
+	VQzFormulaBuilder builder;
+	if (!builder.AppendParameterToken(int16_t(fNumber)))
+		return nullptr;
+	return builder.MakeFormulaHandle();
+}

@@ -1,0 +1,47 @@
+#include "forms/lists/VFormServices_resource.h"
+
+#include "database/application/VQzDatabase.h"
+#include "forms/descriptions/VJSONFormLoader.h"
+#include "forms/lists/VFormList_resource.h"
+#include "resources/CPseudoResContainer.h"
+
+using namespace ulmo;
+
+std::unique_ptr<IFormList> VFormServices_resource::LoadFormList(VQzDatabase& inDatabase, sLONG inID)
+{
+	std::unique_ptr<VFormList_resource> list = OpenFormList(inDatabase, nullptr, inID);
+	return list;
+}
+
+std::unique_ptr<IFormList> VFormServices_resource::BuildFormList(VQzDatabase& inDatabase, const std::vector<uBYTE>& inBlock)
+{
+	FormListShape shape = ReadFormListShape(inBlock.data(), inBlock.size());
+	if (shape.fDamaged)
+		return nullptr;
+	return std::make_unique<VFormList_resource>(&inDatabase, nullptr, nullptr, inBlock, 0);
+}
+
+std::unique_ptr<IFormList> VFormServices_resource::NewFormList(VQzDatabase& inDatabase, bool)
+{
+	std::vector<uBYTE> block(kNewFormListSize, 0);
+	CPseudoResContainer* container = inDatabase.GetResourceContainer();
+	if (!container || container->IsReadOnly())
+		return std::make_unique<VFormList_resource>(&inDatabase, nullptr, nullptr, std::move(block), 0);
+	int16_t err = kPseudoResOK;
+	sLONG id = container->GetUniqueID1(kFormListResType, &err);
+	if (err != kPseudoResOK || id <= 0)
+		return nullptr;
+	if (container->AddResourceData(block.data(), sLONG(block.size()), kFormListResType, id, nullptr, nullptr, false) != kPseudoResOK)
+		return nullptr;
+	return std::make_unique<VFormList_resource>(&inDatabase, container, nullptr, std::move(block), id);
+}
+
+bool VFormServices_resource::LoadProjectForm(VQzDatabase& inDatabase, VDBQzTableProxy* inTable, const VString& inPath, VFormInfo& outForm)
+{
+	VFormInfo* form = LoadProjectFormByPath(&inDatabase, inTable, nullptr, inPath);
+	if (!form)
+		return false;
+	outForm = *form;
+	form->Release();
+	return true;
+}

@@ -1,0 +1,152 @@
+// The form commands: a table's input and output forms (54, 55), a form's properties (674)
+// and its window (675).
+
+#include "language/commands/FormCommands.h"
+
+#include "database/application/VQzDatabase.h"
+#include "database/access/VDBTableContext.h"
+#include "forms/context/FormWindows.h"
+#include "forms/descriptions/VJSONFormLoader.h"
+#include "language/commands/CommandBodies.h"
+#include "language/commands/TableCommandParams.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "runtime/errors/LanguageErrors.h"
+
+#include "platform/base/VJSONObject.h"
+
+using namespace ulmo;
+
+namespace {
+
+// The language's default window type and positions of a form window.
+constexpr sLONG kDefaultFormWindowType = 8;
+constexpr sLONG kDefaultHorizontalPosition = 0x10000;
+constexpr sLONG kDefaultVerticalPosition = 0x40000;
+
+bool IsGiven(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
+}
+
+} // namespace
+
+bool GetParamFormReference(CommandCallBlock& ioBlock, VDBQzTableProxy*& outTable, VFormInfo& outForm, int32_t* outNext)
+{
+	bool taken = false;
+	outTable = GetLeadingTableParam(ioBlock, &taken);
+	int32_t number = taken ? 2 : 1;
+	if (outNext)
+		*outNext = number + 1;
+	if (!taken)
+		outTable = nullptr; // a form named without a table is a project form
+	VQzDatabase* database = GetCommandApplicationDatabase(ioBlock);
+	bool found = false;
+	if (database && IsGiven(ioBlock, number)) {
+		if (GetParamKind(ioBlock, number) == lkObject) {
+			VRefPtr<VJSONObject> description(GetParamObject(ioBlock, number, true), false);
+			VFormInfo* form = LoadFormFromJSONObject(database, outTable, nullptr, description.Get());
+			if (form) {
+				outForm = *form;
+				form->Release();
+				found = true;
+			}
+		} else {
+			VString name;
+			found = GetParamString(ioBlock, number, name) && database->FindFormInfo(outTable, name, outForm);
+		}
+	}
+	if (!found)
+		RaiseCommandError(kErrorFormNotFound, ioBlock);
+	return found;
+}
+
+namespace {
+
+// 54, 55: the table's input or output form; a form found nowhere leaves it.
+void SetTableForm(CommandCallBlock& ioBlock, bool inOutput)
+{
+	VDBQzTableProxy* table = nullptr;
+	VFormInfo form;
+	if (!GetParamFormReference(ioBlock, table, form, nullptr))
+		return;
+	if (!table)
+		table = GetLeadingTableParam(ioBlock);
+	VDBTableContext* context = GetCommandTableContextOfProxy(ioBlock, table);
+	if (!context)
+		return;
+	if (inOutput)
+		context->SetOutputFormID(form.fID);
+	else
+		context->SetInputFormID(form.fID);
+}
+
+void SetInputForm(CommandCallBlock& ioBlock)
+{
+	SetTableForm(ioBlock, false);
+}
+
+void SetOutputForm(CommandCallBlock& ioBlock)
+{
+	SetTableForm(ioBlock, true);
+}
+
+// 674: the form's size, then, while parameters follow, its page count, whether its window is
+// fixed in width and in height, and its title. Nothing when the form does not load.
+void GetFormProperties(CommandCallBlock& ioBlock)
+{
+	VDBQzTableProxy* table = nullptr;
+	VFormInfo form;
+	int32_t next = 0;
+	if (!GetParamFormReference(ioBlock, table, form, &next))
+		return;
+	int32_t width = 0;
+	int32_t height = 0;
+	int32_t pages = 0;
+	bool fixedWidth = false;
+	bool fixedHeight = false;
+	VString title;
+	if (!ComputeFormWindowSettings(GetCommandContext(ioBlock), table, form, width, height, &pages, &fixedWidth, &fixedHeight, &title))
+		return;
+	SetParamLong(ioBlock, next, width);
+	SetParamLong(ioBlock, next + 1, height);
+	if (IsGiven(ioBlock, next + 2))
+		SetParamLong(ioBlock, next + 2, pages);
+	if (IsGiven(ioBlock, next + 3))
+		SetParamBoolean(ioBlock, next + 3, fixedWidth);
+	if (IsGiven(ioBlock, next + 4))
+		SetParamBoolean(ioBlock, next + 4, fixedHeight);
+	if (IsGiven(ioBlock, next + 5))
+		SetParamString(ioBlock, next + 5, title);
+}
+
+// 675: a window for the form; its reference (0 when none opens).
+void OpenFormWindowCommand(CommandCallBlock& ioBlock)
+{
+	SetResultLong(ioBlock, 0);
+	VDBQzTableProxy* table = nullptr;
+	VFormInfo form;
+	int32_t next = 0;
+	if (!GetParamFormReference(ioBlock, table, form, &next))
+		return;
+	sLONG type = IsGiven(ioBlock, next) ? GetParamLong(ioBlock, next) : kDefaultFormWindowType;
+	sLONG horizontal = IsGiven(ioBlock, next + 1) ? GetParamLong(ioBlock, next + 1) : kDefaultHorizontalPosition;
+	sLONG vertical = IsGiven(ioBlock, next + 2) ? GetParamLong(ioBlock, next + 2) : kDefaultVerticalPosition;
+	bool restore = IsGiven(ioBlock, next + 3);
+	sLONG window = FormWindowOpenerSlot().Get().OpenFormWindow(GetCommandContext(ioBlock), table, form, type, horizontal, vertical, restore);
+	SetResultLong(ioBlock, window);
+}
+
+} // namespace
+
+void RegisterFormCommands(VLegacyLanguage& ioCatalog)
+{
+	static const CommandBodyRow kRows[] = {
+		{ 54, &SetInputForm, 0 },
+		{ 55, &SetOutputForm, 0 },
+		{ 674, &GetFormProperties, 0 },
+		{ 675, &OpenFormWindowCommand, 0 },
+	};
+	RegisterCommandBodies(ioCatalog, kRows);
+}

@@ -1,0 +1,206 @@
+// A form loaded into a form context: one object per description, page 0's objects on every
+// page, lookups by name, point and shortcut, the tab order, the extent by the form's size
+// settings, the timer and the context serials.
+
+#include "../descriptions/JSONFormTestSupport.h"
+
+#include "forms/context/FormPageObjects.h"
+#include "forms/context/VFormContext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// Page 0: a button; page 1: two overlapping inputs and a text; page 2: empty.
+const char* const kEntryForm = R"({
+	"windowTitle": "Customer entry", "width": 420, "windowSizingX": "fixed",
+	"events": ["onLoad", "onTimer"],
+	"pages": [
+		{"objects": {"bOK": {"type": "button", "left": 10, "top": 300, "width": 80, "height": 20, "shortcutKey": "K", "shortcutAccel": true}}},
+		{"objects": {
+			"Name": {"type": "input", "left": 10, "top": 10, "width": 200, "height": 20},
+			"vName": {"type": "input", "left": 100, "top": 15, "width": 200, "height": 20},
+			"Label": {"type": "text", "text": "Name", "left": 10, "top": 50, "width": 60, "height": 16}}},
+		{"objects": {}}
+	]})";
+
+std::vector<std::string> Names(const std::vector<VFormObject*>& inObjects)
+{
+	std::vector<std::string> names;
+	for (VFormObject* object : inObjects)
+		names.push_back(object->GetName().ToUTF8());
+	return names;
+}
+
+class FormContextTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Entry", nullptr, ParseObject(kEntryForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, true, 0));
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+};
+
+} // namespace
+
+TEST_F(FormContextTest, OneObjectPerDescriptionAndPageZeroOnEveryPage)
+{
+	EXPECT_EQ(fContext.GetPageCount(), 2);
+	EXPECT_EQ(fContext.GetCurrentPage(), 1);
+	EXPECT_EQ(Names(fContext.GetAllObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+	fContext.SetCurrentPage(2);
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK" }));
+	// Page 0 alone: its chain ends with its own last object again.
+	fContext.SetCurrentPage(0);
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK" }));
+	EXPECT_EQ(Names(fContext.GetAllObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+	// A second load keeps the form and refreshes the current list.
+	fContext.SetCurrentPage(1);
+	EXPECT_TRUE(fContext.LoadForm(*fInfo, VString(), true, true, 0));
+	EXPECT_EQ(fContext.GetAllObjects().size(), 4u);
+	EXPECT_EQ(GetPageObjects(fContext.GetFormRecord(), 3), nullptr);
+}
+
+TEST_F(FormContextTest, LookupsByNamePointShortcutAndTabOrder)
+{
+	ASSERT_TRUE(fContext.FindReferencedFormObject("vN@"));
+	EXPECT_EQ(fContext.FindReferencedFormObject("vN@")->GetName(), VString("vName"));
+	EXPECT_EQ(fContext.FindReferencedFormObject("nothing"), nullptr);
+	// Two objects hold the point: the later one, drawn last, is hit.
+	VFormObject* hit = fContext.TopmostObjectAt(150, 20, false);
+	ASSERT_TRUE(hit);
+	EXPECT_EQ(hit->GetName(), VString("vName"));
+	EXPECT_EQ(fContext.TopmostObjectAt(15, 12, false)->GetName(), VString("Name"));
+	EXPECT_EQ(fContext.TopmostObjectAt(500, 500, false), nullptr);
+	// Page 0's button is on page 2 too; the inputs are not.
+	fContext.SetCurrentPage(2);
+	EXPECT_EQ(fContext.TopmostObjectAt(150, 20, false), nullptr);
+	ASSERT_TRUE(fContext.TopmostObjectAt(20, 305, false));
+	fContext.SetCurrentPage(1);
+	VFormObject* button = fContext.FindObjectByShortcut("k", fContext.FindReferencedFormObject("bOK") ? GetObjectRecord(fContext.FindReferencedFormObject("bOK")->GetDescription())->fShortcutModifiers : 0);
+	ASSERT_TRUE(button);
+	EXPECT_EQ(button->GetName(), VString("bOK"));
+	EXPECT_EQ(fContext.FindObjectByShortcut("x", 0), nullptr);
+	std::vector<VFormObject*> order = fContext.GetTabOrder();
+	EXPECT_EQ(Names(order), (std::vector<std::string>{ "bOK", "Name", "vName" }));
+	EXPECT_EQ(fContext.NextTabObject(order[1]), order[2]);
+	EXPECT_EQ(fContext.NextTabObject(order[2]), nullptr);
+	EXPECT_EQ(fContext.PreviousTabObject(nullptr), order[2]);
+}
+
+TEST_F(FormContextTest, ExtentTimerAndSerials)
+{
+	int32_t width = 0;
+	int32_t height = 0;
+	fContext.GetContentExtent(width, height);
+	// The width is set; the height is the objects' extent (320) plus the margin the -1 gives.
+	EXPECT_EQ(width, 420);
+	EXPECT_EQ(height, 321);
+	EXPECT_TRUE(fContext.IsExtentOutdated());
+	fContext.UpdateObjects();
+	EXPECT_FALSE(fContext.IsExtentOutdated());
+	fContext.MarkExtentChanged();
+	EXPECT_TRUE(fContext.IsExtentOutdated());
+	fContext.UpdateExtent(false);
+	EXPECT_FALSE(fContext.IsExtentOutdated());
+	EXPECT_EQ(fContext.GetContentWidth(), 420);
+	fContext.SetWindowSize(400, 300);
+	EXPECT_EQ(fContext.GetMaxScrollX(), 20);
+	EXPECT_FALSE(fContext.ScrollHorizontallyTo(-5));
+	EXPECT_TRUE(fContext.ScrollHorizontallyTo(100));
+	EXPECT_EQ(fContext.GetScrollX(), 20);
+
+	fContext.SetTimerPeriod(0);
+	EXPECT_FALSE(fContext.PeekTimerDue(1000));
+	fContext.SetTimerPeriod(-1);
+	EXPECT_TRUE(fContext.PeekTimerDue(0));
+	fContext.SetTimerPeriod(60);
+	fContext.SetLastTimerTick(100);
+	EXPECT_FALSE(fContext.PeekTimerDue(160));
+	EXPECT_TRUE(fContext.PeekTimerDue(161));
+	EXPECT_TRUE(fContext.PeekTimerDue(39)); // a counter that wrapped below counts the distance
+	EXPECT_TRUE(fContext.IsTimerDue(200));
+	EXPECT_FALSE(fContext.IsTimerDue(201));
+
+	VFormContext next(nullptr, nullptr, nullptr, true);
+	EXPECT_EQ(next.GetSerial(), fContext.GetSerial() + 1);
+	EXPECT_FALSE(next.HasForm());
+	EXPECT_EQ(next.GetPageCount(), 0);
+	EXPECT_EQ(next.CallFormEventMethods(1), 0);
+	int32_t w = 0;
+	int32_t h = 0;
+	ComputeFormSizeFromProperties(nullptr, nullptr, w, h);
+	EXPECT_EQ(w, 5);
+	EXPECT_EQ(h, 5);
+}
+
+TEST(FormContextObjects, EveryDescriptionCarriesItsObject)
+{
+	// A list box whose source is neither an array nor a selection still gets an object, inert.
+	VRefPtr<VJSONForm> form(new VJSONForm(nullptr, nullptr, "Lists", nullptr, ParseObject(R"({"pages": [{"objects": {}}, {"objects": {
+		"odd": {"type": "listbox", "listboxType": "nonsense", "left": 0, "top": 0, "width": 50, "height": 50},
+		"t": {"type": "text", "text": "x", "left": 0, "top": 60, "width": 10, "height": 10}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(form->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	std::vector<VFormObject*> objects = context.GetCurrentObjects();
+	ASSERT_EQ(Names(objects), (std::vector<std::string>{ "odd", "t" }));
+	EXPECT_EQ(objects[0]->GetDataSource(), nullptr);
+	EXPECT_EQ(objects[0]->ExecuteObjectMethod(1), 0);
+	EXPECT_EQ(context.TopmostObjectAt(5, 5, false), objects[0]);
+}
+
+TEST_F(FormContextTest, ScrollToShowAndConversions)
+{
+	// Content 420 wide and 321 high in a 100 by 100 area at (5, 5).
+	fContext.UpdateExtent(true);
+	fContext.SetWindowSize(100, 100);
+	fContext.SetOrigin(5, 5);
+	// A rectangle right of the area, narrower than it: its right edge ends 10 pixels inside.
+	EXPECT_TRUE(fContext.ScrollToShow({ 10, 150, 20, 170 }));
+	EXPECT_EQ(fContext.GetScrollX(), 80);
+	EXPECT_EQ(fContext.GetScrollY(), 0);
+	MacRect shown = fContext.ConvertRectToWindow({ 10, 150, 20, 170 });
+	EXPECT_EQ(shown.fRight, 95);
+	int16_t x = shown.fLeft;
+	int16_t y = shown.fTop;
+	fContext.ConvertPointFromWindow(x, y);
+	EXPECT_EQ(x, 150);
+	EXPECT_EQ(y, 10);
+	// Back left of the area: 10 pixels inside its left edge.
+	EXPECT_TRUE(fContext.ScrollToShow({ 0, 40, 10, 50 }));
+	EXPECT_EQ(fContext.GetScrollX(), 30);
+	// A rectangle wider than the area that starts inside it does not scroll horizontally.
+	EXPECT_FALSE(fContext.ScrollToShow({ 0, 40, 10, 300 }));
+	// Already shown: nothing moves.
+	EXPECT_FALSE(fContext.ScrollToShow({ 0, 50, 10, 60 }));
+}
+
+TEST_F(FormContextTest, NamesAndListSettings)
+{
+	EXPECT_EQ(fContext.MakeUniqueObjectName("vName9"), VString("vName10"));
+	EXPECT_EQ(fContext.MakeUniqueObjectName("Name"), VString("Name1"));
+	EXPECT_EQ(fContext.MakeUniqueObjectName(""), VString());
+	EXPECT_EQ(fContext.GetNextNameSuffix("b"), 1);
+	fContext.SetNameSuffix("b", 4);
+	EXPECT_EQ(fContext.GetNextNameSuffix("b"), 5);
+	int16_t first[4] = { 5, -3, -8, 2 };
+	AdjustListSettings(first);
+	EXPECT_EQ(std::vector<int16_t>(first, first + 4), (std::vector<int16_t>{ 5, 0, 1, 2 }));
+	int16_t second[4] = { 0, 4, 9, 9 };
+	AdjustListSettings(second);
+	EXPECT_EQ(std::vector<int16_t>(second, second + 4), (std::vector<int16_t>{ 9, 4, 9, 9 }));
+}

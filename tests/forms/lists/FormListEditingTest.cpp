@@ -1,0 +1,143 @@
+// Form lists edited under their lock and written back to their resource: adding, removing
+// (the current forms follow their identifiers), updating a record without writing the groups
+// in the form its information shows them, renaming, and the listed flags.
+
+#include "../../database/application/DatabaseObjectFixture.h"
+
+#include "forms/lists/VFormList_resource.h"
+#include "forms/lists/VFormServices_resource.h"
+#include "runtime/dialogs/Alerts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+class FormListEditingTest : public dbotest::StructureFixture {
+protected:
+	void SetUp() override
+	{
+		dbotest::StructureFixture::SetUp();
+		fPreviousSink = SetAlertSink([](const AlertRecord&) {});
+		std::unique_ptr<IFormList> made = fServices.NewFormList(*fDatabase, true);
+		ASSERT_TRUE(made);
+		fID = made->GetID();
+		ASSERT_GT(fID, 0);
+	}
+	void TearDown() override
+	{
+		SetAlertSink(fPreviousSink);
+		dbotest::StructureFixture::TearDown();
+	}
+	std::unique_ptr<VFormList_resource> Reopen() { return OpenFormList(*fDatabase, nullptr, fID); }
+	static void MakeRecord(uBYTE* outRecord, const char* inName, int32_t inGroup)
+	{
+		std::memset(outRecord, 0, kFormRecordSize);
+		outRecord[0] = uBYTE(std::strlen(inName));
+		std::memcpy(outRecord + 1, inName, std::strlen(inName));
+		SetFormRecordLong(outRecord, kFormRecordAccessGroupOffset, inGroup);
+	}
+
+	VFormServices_resource fServices;
+	sLONG fID = 0;
+	AlertSink fPreviousSink;
+};
+
+} // namespace
+
+TEST_F(FormListEditingTest, AddRemoveAndTheCurrentForms)
+{
+	std::unique_ptr<VFormList_resource> list = Reopen();
+	ASSERT_TRUE(list);
+	uBYTE record[kFormRecordSize];
+	for (auto [name, id] : { std::pair{ "Entry", 5 }, std::pair{ "List", 6 }, std::pair{ "Old", 7 } }) {
+		MakeRecord(record, name, 3);
+		ASSERT_TRUE(list->AddForm(id, record));
+	}
+	sLONG input = 6;
+	sLONG output = 7;
+	ASSERT_TRUE(list->SetDefaultForms(&output, &input));
+	EXPECT_EQ(list->GetInputFormID(), 6);
+	// Removing another form keeps the input form current at its new place.
+	ASSERT_TRUE(list->RemoveForm(5, nullptr));
+	EXPECT_EQ(list->GetInputFormID(), 6);
+	EXPECT_EQ(list->GetInputPosition(), 1);
+	// Removing the input form leaves none.
+	ASSERT_TRUE(list->RemoveForm(6, nullptr));
+	EXPECT_EQ(list->GetInputPosition(), -1);
+	EXPECT_EQ(list->GetInputFormID(), 0);
+	EXPECT_EQ(list->GetOutputFormID(), 7);
+	EXPECT_FALSE(list->RemoveForm(6, nullptr));
+	// What was written is what a new reader sees; one spare record's room stays.
+	std::unique_ptr<VFormList_resource> again = Reopen();
+	ASSERT_TRUE(again);
+	EXPECT_EQ(again->CountForms(), 1);
+	EXPECT_EQ(again->GetOutputFormID(), 7);
+	EXPECT_EQ(again->GetBlock().size(), kFormListHeaderSize + 2 * kFormRecordSize);
+}
+
+TEST_F(FormListEditingTest, UpdateKeepsNameMethodAndStoredGroups)
+{
+	std::unique_ptr<VFormList_resource> list = Reopen();
+	uBYTE record[kFormRecordSize];
+	MakeRecord(record, "Entry", 3);
+	SetFormRecordLong(record, kFormRecordMethodOffset, 40);
+	ASSERT_TRUE(list->AddForm(5, record));
+	VFormInfo info;
+	ASSERT_TRUE(list->GetFormInfoByID(5, info));
+	ASSERT_EQ(info.fAccessGroup, 15003);
+	// A record carrying the group as the information shows it writes the stored group back.
+	uBYTE edited[kFormRecordSize];
+	MakeRecord(edited, "Changed", info.fAccessGroup);
+	SetFormRecordLong(edited, kFormRecordMethodOffset, 99);
+	SetFormRecordLong(edited, kFormRecordDesignGroupOffset, 4);
+	ASSERT_TRUE(list->UpdateFormRecord(5, edited));
+	EXPECT_EQ(edited[0], 5); // the stored name comes back
+	std::unique_ptr<VFormList_resource> reread = Reopen();
+	const uBYTE* stored = reread->GetRecordAt(1);
+	EXPECT_EQ(GetFormRecordLong(stored, kFormRecordAccessGroupOffset), 3);
+	EXPECT_EQ(GetFormRecordLong(stored, kFormRecordDesignGroupOffset), 4);
+	EXPECT_EQ(GetFormRecordLong(stored, kFormRecordMethodOffset), 40);
+	EXPECT_EQ(std::memcmp(stored, "\5Entry", 6), 0);
+	// Names are cut to 31 characters; names in parentheses are not listed.
+	ASSERT_TRUE(list->RenameFormByID(5, "(A name of forty characters, much longer)"));
+	EXPECT_FALSE(list->UpdateListedFlags());
+	VFormInfo renamed;
+	ASSERT_TRUE(Reopen()->GetFormInfoByID(5, renamed));
+	EXPECT_EQ(renamed.fName.GetLength(), 31);
+	EXPECT_FALSE(renamed.fListed);
+	EXPECT_FALSE(list->SetNameAt(1, "First"));
+	EXPECT_FALSE(list->UpdateFormRecord(8, edited));
+}
+
+TEST_F(FormListEditingTest, InformationEditsAndTheWalk)
+{
+	std::unique_ptr<VFormList_resource> list = Reopen();
+	uBYTE record[kFormRecordSize];
+	MakeRecord(record, "One", 0);
+	ASSERT_TRUE(list->AddForm(5, record));
+	MakeRecord(record, "Two", 0);
+	ASSERT_TRUE(list->AddForm(6, record));
+	VFormInfo info;
+	ASSERT_TRUE(list->GetFormInfoByID(6, info));
+	ASSERT_TRUE(list->RenameForm(info, "Second"));
+	EXPECT_EQ(info.fName, VString("Second"));
+	ASSERT_TRUE(list->SetMethodID(info, 12));
+	EXPECT_EQ(info.fMethodID, 12);
+	ASSERT_TRUE(list->SetAccessGroup(info, int16_t(-7), false));
+	EXPECT_EQ(info.fAccessGroup, -15007);
+	EXPECT_EQ(GetFormRecordLong(list->GetRecordAt(2), kFormRecordAccessGroupOffset), -7);
+	EXPECT_FALSE(list->SetFormIDAt(1, 9));
+	ASSERT_TRUE(list->SetFormIDAt(2, 9));
+	std::vector<std::string> walked;
+	for (VFormInfoIterator it(list.get()); it.Current(); it.Next())
+		walked.push_back(it.Current()->fName.ToUTF8() + "/" + std::to_string(it.Current()->fID));
+	EXPECT_EQ(walked, (std::vector<std::string>{ "One/5", "Second/9" }));
+	VFormInfoIterator none(nullptr);
+	EXPECT_EQ(none.Current(), nullptr);
+}
