@@ -118,6 +118,7 @@ BACK_EDGES = {
 			"language/commands/FolderCommands.cpp",
 			"language/commands/HTTPClientCommands.cpp",
 			"language/commands/LanguageCommands.cpp",
+			"language/commands/MethodCommands_attributes.cpp",
 			"language/commands/MethodExecutionCommands.cpp",
 			"language/commands/ObjectCommands.cpp",
 			"language/commands/ObjectCommands_arrays.cpp",
