@@ -119,6 +119,7 @@ BACK_EDGES = {
 			"language/commands/FormCommands.cpp",
 			"language/commands/HTTPClientCommands.cpp",
 			"language/commands/LanguageCommands.cpp",
+			"language/commands/MethodCommands_attributes.cpp",
 			"language/commands/MethodExecutionCommands.cpp",
 			"language/commands/ObjectCommands.cpp",
 			"language/commands/ObjectCommands_arrays.cpp",

@@ -10,6 +10,7 @@
 #include "database/application/MethodListEntry.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
+#include "language/commands/MethodText.h"
 #include "language/tokens/VQzTokens.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VPtrStream.h"
@@ -112,9 +113,14 @@ std::string WriteMethod(VQzDatabase& inDatabase, sLONG inCodeID, const fs::path&
 	VRefPtr<VQzTokens> tokens(inDatabase.RetainMethodTokens(inCodeID, &err), false);
 	if (!tokens)
 		return "cannot read the code of " + inPath.filename().string() + " (" + std::to_string(err) + ")";
-	std::string out = qzapp::RenderMethodText(tokens.Get());
-	if (!out.empty() && out.back() != '\n')
-		out += '\n';
+	std::vector<VString> lines;
+	RenderMethodCodeLines(tokens.Get(), 0, false, lines);
+	std::string out;
+	for (const VString& line : lines)
+		out += line.ToUTF8() + '\n';
+	for (char& c : out)
+		if (c == '\r')
+			c = '\n'; // continued lines
 	std::error_code ec;
 	fs::create_directories(inPath.parent_path(), ec);
 	std::ofstream file(inPath, std::ios::binary);

@@ -10,7 +10,8 @@
 // walk, none compiled. With --structure the method NAME of the structure's
 // method list runs, in a database object over the structure, and calls the structure's other
 // methods; an unknown NAME ends with error -10508. When the structure's data file (NAME.QzD
-// beside FILE.QzB) exists, the methods read and write its records. qzlang run --each [--method ...] FILE...
+// beside FILE.QzB) exists, the methods read and write its records; with --writable the
+// structure's resources open for writing, so that code and attributes may change. qzlang run --each [--method ...] FILE...
 // [-- ARG ...] runs each FILE as a run of its own with the same ARGs, its listing followed by
 // "=== exit N" (each.h): tables of many small methods start the language once.
 
@@ -177,6 +178,7 @@ std::string FormatValue(VDBLanguageContext* inContext, const LanguageValue& inVa
 
 bool sTransform = false;
 std::string sStructure; // --structure: the structure file whose methods run
+bool sStructureWritable = false; // --writable: its resources (code, method list) may change
 
 // The rewrite keeps each statement on its source line, several statements of a line joined by
 // empty unparsed lines, and a block's keyword after the end of its last statement; the
@@ -291,7 +293,7 @@ std::map<std::string, uint32_t> Counters(VQzVariables* inTable)
 
 static int RunUsage()
 {
-	std::fprintf(stderr, "usage: qzlang run [--walk] [--method NAME=FILE ...] FILE [ARG ...]\n       qzlang run --each [--method NAME=FILE ...] FILE ... [-- ARG ...]\n       qzlang run --structure FILE.QzB NAME [ARG ...]\n");
+	std::fprintf(stderr, "usage: qzlang run [--walk] [--method NAME=FILE ...] FILE [ARG ...]\n       qzlang run --each [--method NAME=FILE ...] FILE ... [-- ARG ...]\n       qzlang run [--writable] --structure FILE.QzB NAME [ARG ...]\n");
 	return 2;
 }
 
@@ -324,6 +326,8 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, b
 			SetMethodCompilationEnabled(false);
 		} else if (option == "--structure" && i + 1 < argc) {
 			sStructure = argv[++i];
+		} else if (option == "--writable") {
+			sStructureWritable = true;
 		} else {
 			return RunUsage();
 		}
@@ -402,7 +406,7 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 		CDBQzDatabase* opened = nullptr;
 		if (withData && CDBQzDatabase::OpenStructure(sStructure, 0, true, &opened) == VE_OK)
 			engine.Adopt(opened);
-		store = file->Exists() ? resources.OpenDBQz(file.Get(), engine.Get(), true) : nullptr;
+		store = file->Exists() ? resources.OpenDBQz(file.Get(), engine.Get(), !sStructureWritable) : nullptr;
 		if (!store) {
 			if (DBQzFileLock::IsInUse(sStructure, true))
 				std::fprintf(stderr, "qzlang: cannot open the structure %s: the file is in use by another process (engine error 1508)\n", sStructure.c_str());

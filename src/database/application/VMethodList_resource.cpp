@@ -664,6 +664,11 @@ sLONG VMethodList_resource::ReplaceMethodInfo(sLONG inCodeID, const MethodListEn
 	return mobileChanged ? kMethodListMobileChanged : kMethodListChanged;
 }
 
+bool VMethodList_resource::UpdateMethodInfo(const MethodListEntry& inRecord, VQzUserLock* inHeldLock)
+{
+	return ReplaceMethodInfo(inRecord.GetCodeID(), inRecord, inHeldLock) != 0;
+}
+
 bool VMethodList_resource::SetAttributeByName(sLONG inAttribute, uBYTE inValue, const VString& inPattern, std::vector<sLONG>& outChangedIDs, VQzUserLock* inHeldLock)
 {
 	StChange change(*this, inHeldLock);

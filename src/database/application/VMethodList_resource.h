@@ -115,6 +115,9 @@ public:
 	ulmo::sLONG RenameMethod(ulmo::sLONG inCodeID, const ulmo::VString& inName, VQzUserLock* inHeldLock = nullptr);
 	// Every field but the name and the code id.
 	ulmo::sLONG ReplaceMethodInfo(ulmo::sLONG inCodeID, const MethodListEntry& inEntry, VQzUserLock* inHeldLock = nullptr);
+	// The attributes of the record (every field but the name and the code id) stored for the
+	// method of the record's code id; false when refused or no entry has that id.
+	bool UpdateMethodInfo(const MethodListEntry& inRecord, VQzUserLock* inHeldLock = nullptr);
 	// Sets the flag of the attribute to the value in every entry whose name matches the
 	// pattern (the collator's wildcard); the code ids of the entries changed go to
 	// outChangedIDs, each once.

@@ -38,19 +38,6 @@ sWORD GetTableReferenceParam(CommandCallBlock& ioBlock, int32_t inNumber)
 	return 0;
 }
 
-// The table of the name, compared exactly; null when none.
-VDBQzTableProxy* FindTableByName(VQzDatabase* inDatabase, const VString& inName)
-{
-	for (sWORD n = GetFirstTableNumber(inDatabase); n > 0; n = GetNextTableNumber(inDatabase, n)) {
-		VDBQzTableProxy* table = GetTableProxyOfDatabase(inDatabase, n);
-		VString name;
-		GetTableName(table, name);
-		if (table && name.EqualToString(inName, true))
-			return table;
-	}
-	return nullptr;
-}
-
 // Kind; then the method name, the database method name, the form and optional object, the
 // table, or the table, form and optional object; a last "*" reads tables of the host.
 void MethodPathBuild(CommandCallBlock& ioBlock)
@@ -90,7 +77,7 @@ void MethodPathBuild(CommandCallBlock& ioBlock)
 		const sWORD number = GetTableReferenceParam(ioBlock, 2);
 		if (number == 0)
 			return;
-		VQzDatabase* database = SelectMethodCommandDatabase(ioBlock, host);
+		VQzDatabase* database = SelectCommandDatabase(ioBlock, host);
 		VDBQzTableProxy* table = database && !database->IsComponent() ? GetTableProxyOfDatabase(database, number) : nullptr;
 		if (!table) {
 			ThrowSyntaxError(GetCommandContext(ioBlock), kErrorNoTable, 0);
@@ -129,7 +116,7 @@ void MethodPathParse(CommandCallBlock& ioBlock)
 	GetParamString(ioBlock, 1, text);
 	if (HasPendingLanguageError(ioBlock))
 		return;
-	VQzDatabase* database = SelectMethodCommandDatabase(ioBlock, ioBlock.count >= 6 && IsStarParam(ioBlock, 6));
+	VQzDatabase* database = SelectCommandDatabase(ioBlock, ioBlock.count >= 6 && IsStarParam(ioBlock, 6));
 	VMethodPath path(text);
 	VDBQzTableProxy* table = nullptr;
 	VString name, object;
@@ -160,14 +147,6 @@ void MethodPathParse(CommandCallBlock& ioBlock)
 
 } // namespace
 
-VQzDatabase* SelectMethodCommandDatabase(CommandCallBlock& ioBlock, bool inStar)
-{
-	VQzDatabase* database = ioBlock.frame ? ioBlock.frame->GetDatabase() : VQzDatabase::GetHostDatabase();
-	if (inStar && database && database->IsComponent())
-		database = GetCommandApplicationDatabase(ioBlock);
-	return database;
-}
-
 void RegisterMethodCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
@@ -176,4 +155,7 @@ void RegisterMethodCommands(VLegacyLanguage& ioCatalog)
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 	RegisterMethodListCommands(ioCatalog);
+	RegisterMethodAttributeCommands(ioCatalog);
+	RegisterMethodCodeCommands(ioCatalog);
+	RegisterMethodCommentCommands(ioCatalog);
 }

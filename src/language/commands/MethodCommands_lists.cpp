@@ -74,7 +74,7 @@ void MethodNamesGet(CommandCallBlock& ioBlock)
 {
 	VString pattern;
 	const bool filtered = ioBlock.count >= 2 && GetParamStringIfText(ioBlock, 2, pattern);
-	VQzDatabase* database = SelectMethodCommandDatabase(ioBlock, ioBlock.count >= 2 && IsStarParam(ioBlock, ioBlock.count));
+	VQzDatabase* database = SelectCommandDatabase(ioBlock, ioBlock.count >= 2 && IsStarParam(ioBlock, ioBlock.count));
 	std::unique_ptr<VDataSource_array_link> array(OpenResultArray(ioBlock, 1));
 	if (!array || !database)
 		return;
@@ -135,7 +135,7 @@ void MethodPathsGet(CommandCallBlock& ioBlock)
 		return;
 	}
 	const bool star = IsStarParam(ioBlock, ioBlock.count);
-	VQzDatabase* database = SelectMethodCommandDatabase(ioBlock, star);
+	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
 	const int32_t stampParam = first + 2;
 	sLONG stamp = 0;
 	const bool stamped = ioBlock.count >= stampParam && !(star && ioBlock.count == stampParam) && GetOptionalParamLong(ioBlock, stampParam, stamp);

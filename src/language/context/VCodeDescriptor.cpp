@@ -347,8 +347,8 @@ bool VDatabaseMethodDesc::IsSameAs(VCodeDescriptor* inOther)
 
 // --- Triggers
 
-VTriggerMethodDesc::VTriggerMethodDesc(VDBQzTableProxy* inTable)
-	: VCodeDescriptor(kTrigger, inTable ? inTable->GetDatabase() : nullptr, 0)
+VTriggerMethodDesc::VTriggerMethodDesc(VDBQzTableProxy* inTable, int32_t inCodeID)
+	: VCodeDescriptor(kTrigger, inTable ? inTable->GetDatabase() : nullptr, inCodeID)
 	, fTable(inTable)
 {
 }

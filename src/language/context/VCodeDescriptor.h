@@ -145,7 +145,8 @@ public:
 	VTriggerMethodDesc()
 		: VCodeDescriptor(kTrigger, nullptr, 0)
 	{}
-	explicit VTriggerMethodDesc(VDBQzTableProxy* inTable);
+	// inCodeID: the code resource of the table's trigger method, when known.
+	explicit VTriggerMethodDesc(VDBQzTableProxy* inTable, int32_t inCodeID = 0);
 
 	void GetName(ulmo::VString& outName, bool inFull) const override;
 	void GetDisplayPath(ulmo::VString& outPath) override;
@@ -167,6 +168,7 @@ public:
 	VDBQzTableProxy* GetTable() const override { return fTable; }
 	bool IsOfForm(int32_t inFormID) const override { return fFormID == inFormID; }
 	bool IsValid() override { return fDatabase && fResolved; }
+	int32_t GetFormID() const { return fFormID; }
 
 protected:
 	VFormCodeDesc(int16_t inKind, VQzDatabase* inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inFormName, int32_t inFormID, int32_t inCodeResourceID, bool inResolved)

@@ -146,6 +146,10 @@ public:
 	// pattern); the setter retains the new one and releases the old one.
 	ulmo::VRegexMatcher* GetRegexMatcher();
 	void SetRegexMatcher(ulmo::VRegexMatcher* inMatcher);
+	// How the method commands take design locks: 0 fail at once, 1 wait, 2 ask (effective
+	// context; the caller asks the effective context).
+	int32_t GetMethodLockMode() const { return fMethodLockMode; }
+	void SetMethodLockMode(int32_t inMode) { fMethodLockMode = inMode; }
 
 	// --- Running code
 	int16_t CallCommand(CommandCallBlock& ioBlock);
@@ -443,6 +447,7 @@ private:
 	ulmo::VTask* fTask = nullptr;
 	int32_t fDateConversionMode = 1;
 	bool fJSONLocalDates = false;
+	int32_t fMethodLockMode = 0;
 	bool fJSONMillisecondTimes = false;
 	int32_t fFormVariableCounter = 0;
 	ulmo::VString fWebSessionID;

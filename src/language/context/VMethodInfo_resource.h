@@ -46,6 +46,9 @@ public:
 
 	// The list entry the method came from (zero for a method made by name).
 	const MethodListEntry& GetEntry() const { return fEntry; }
+	// A copy of every attribute the list entry carries (name and code id included), which
+	// VMethodList_resource::UpdateMethodInfo writes back.
+	void GetAttributes(MethodListEntry& outRecord) const { outRecord = fEntry; }
 	bool IsInvisible() const { return fEntry.Flag(kEntryInvisible); }
 	bool IsShared() const { return fEntry.Flag(kEntryShared); }
 	bool HasParenthesisedName() const { return fEntry.Flag(kEntryParenthesised); }

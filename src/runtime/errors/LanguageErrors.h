@@ -73,6 +73,21 @@ constexpr int16_t kErrorFieldHasNoRelation = -9951;
 constexpr int16_t kErrorNoSuchDatabaseMethod = 21;
 constexpr int16_t kErrorBadMethodPathKind = -9761;
 constexpr int16_t kErrorNotMethodPath = -9768; // "path" the text
+// Method commands: -9762 to -9767 carry nothing, the others "path".
+constexpr int16_t kErrorComponentDesign = -9763; // a component changes no code without the star
+constexpr int16_t kErrorCommentNotEditable = -9764;
+constexpr int16_t kErrorCommentsNotEditable = -9765;
+constexpr int16_t kErrorMethodCodeLocked = -9766;
+constexpr int16_t kErrorMethodLockRefused = -9767;
+constexpr int16_t kErrorBadMethodAttribute = -9769;
+constexpr int16_t kErrorMethodNoInfo = -9770;
+constexpr int16_t kErrorMethodListRefused = -9771;
+constexpr int16_t kErrorNoMethodComment = -9772;
+constexpr int16_t kErrorMethodCodeUnreadable = -9774;
+constexpr int16_t kErrorMethodTextRefused = -9775;
+constexpr int16_t kErrorMethodNotCreated = -9776;
+constexpr int16_t kErrorMethodTextLanguage = -9777;
+constexpr int16_t kErrorMethodEditorUnavailable = -9801;
 // Sets and named selections.
 constexpr int16_t kErrorSetOfAnotherTable = 35;
 constexpr int16_t kErrorNoSuchSet = 39;
