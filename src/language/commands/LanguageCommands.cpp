@@ -51,6 +51,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterJSONPointerCommands(ioCatalog);
 	RegisterXMLDomCommands(ioCatalog);
 	RegisterXMLDomEditCommands(ioCatalog);
+	RegisterXMLDomOptionCommands(ioCatalog);
 	RegisterHTTPClientCommands(ioCatalog);
 	RegisterResourceCommands(ioCatalog);
 }
