@@ -171,6 +171,7 @@ BACK_EDGES = {
 			"language/commands/XMLDomCommands.cpp",
 			"language/commands/XMLDomCommands.h",
 			"language/commands/XMLDomCommands_edit.cpp",
+			"language/commands/XMLDomCommands_options.cpp",
 			"language/context/LanguageServices.h",
 		},
 	),

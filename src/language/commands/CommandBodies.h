@@ -62,6 +62,7 @@ void RegisterMethodCommands(VLegacyLanguage& ioCatalog);
 void RegisterJSONPointerCommands(VLegacyLanguage& ioCatalog);
 void RegisterXMLDomCommands(VLegacyLanguage& ioCatalog);
 void RegisterXMLDomEditCommands(VLegacyLanguage& ioCatalog);
+void RegisterXMLDomOptionCommands(VLegacyLanguage& ioCatalog);
 void RegisterHTTPClientCommands(VLegacyLanguage& ioCatalog);
 void RegisterResourceCommands(VLegacyLanguage& ioCatalog);
 void RegisterListCommands(VLegacyLanguage& ioCatalog);

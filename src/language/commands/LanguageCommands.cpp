@@ -55,6 +55,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterJSONPointerCommands(ioCatalog);
 	RegisterXMLDomCommands(ioCatalog);
 	RegisterXMLDomEditCommands(ioCatalog);
+	RegisterXMLDomOptionCommands(ioCatalog);
 	RegisterHTTPClientCommands(ioCatalog);
 	RegisterResourceCommands(ioCatalog);
 }

@@ -56,6 +56,9 @@ public:
 	virtual void ResolveResource(bool inSchema, const VString& inPublicId, const VString& inSystemId, const VString& inBaseURI, VXMLInput& outInput) = 0;
 };
 
+// The most ancestors an element of a parsed document may have.
+constexpr int32_t kMaxXmlParseDepth = 256;
+
 struct VXMLParseRequest {
 	enum Source { kURI, kBytes, kText };
 	Source fSource = kText;
@@ -73,6 +76,9 @@ struct VXMLParseRequest {
 	bool fResolveExternalEntities = false; // the library's own resolution of external entities
 	IXMLResourceResolver* fResolver = nullptr; // always asked first; null: none
 	IXMLParseProblems* fProblems = nullptr;
+	// An element with more ancestors stops the parse with a fatal problem (xmllint's default
+	// limit); 0: no limit.
+	int32_t fMaxDepth = kMaxXmlParseDepth;
 };
 
 // One DOM document with the parser that built it, if any; destroying it frees both.

@@ -1,9 +1,11 @@
 #include "xml/dom/XMLValueConversion.h"
 
 #include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_value.h"
 #include "language/commands/CommandBodies.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/values/LanguageArray.h"
+#include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VMemoryBuffer.h"
@@ -136,12 +138,10 @@ bool ReadDate(const VString& inText, DateFields& outDate)
 {
 	VString text = inText;
 	if (text.FindUniChar('/') > 0) {
-		int a = 0, b = 0, c = 0;
-		if (std::sscanf(text.ToUTF8().c_str(), "%d/%d/%d", &a, &b, &c) != 3)
-			return false;
-		outDate.fMonth = sWORD(a);
-		outDate.fDay = sWORD(b);
-		outDate.fYear = sWORD(c);
+		// The older reader: the system's date order and the century rule, 255 characters at most.
+		if (text.GetLength() > 255)
+			text.Truncate(255);
+		ParseDateText(text, outDate);
 		return true;
 	}
 	VIndex plus = text.FindUniChar('+');
@@ -206,98 +206,103 @@ bool PictureBytes(const VPicture& inPicture, const VXMLSettings& inSettings, std
 
 } // namespace
 
-bool ArrayElementToXmlText(const LanguageValue& inArray, int32_t inIndex, VString& outText, const VXMLSettings& inSettings)
+bool ValueToXmlText(const LanguageValue& inValue, VString& outText, bool inWithPrefix, const VXMLSettings& inSettings, bool inBlobAsText)
 {
-	if (inIndex < 1 || inIndex > GetLanguageArraySize(inArray))
-		return false;
-	switch (inArray.fKind) {
-	case lkTextArray:
-	case lkUnicodeTextArray:
-	case lkFixedTextArray:
-		return GetTextArrayElement(inArray, inIndex, outText) == kLvOK;
-	case lkRealArray:
-	case lkIntegerArray:
-	case lkLongArray:
-	case lkInt64Array:
-		outText = RealText(GetNumericArrayElementAsReal(inArray, inIndex));
-		return true;
-	case lkBooleanArray:
-		outText = GetBooleanArrayElement(inArray, inIndex) ? "true" : "false";
-		return true;
-	case lkDateArray: {
-		DateFields date;
-		GetDateArrayElement(inArray, inIndex, &date.fDay, &date.fMonth, &date.fYear);
-		outText = DateText(date, inSettings.GetDateEncoding());
-		return true;
-	}
-	case lkPictureArray: {
-		LanguageValue element;
-		bool owned = false;
-		if (GetLanguageArrayElement(inArray, inIndex, -1, element, &owned, false) != kLvOK)
-			return false;
-		const auto* picture = element.fKind == lkPicture ? static_cast<const VPicture*>(GetCellPointer(element)) : nullptr;
-		std::vector<uBYTE> bytes;
-		bool done = !picture || PictureBytes(*picture, inSettings, bytes);
-		if (owned)
-			ClearLanguageValue(element);
-		return done && BytesToXmlText(bytes.data(), bytes.size(), outText, true, inSettings, false);
-	}
-	default:
-		return false;
-	}
-}
-
-bool ParamToXmlText(CommandCallBlock& ioBlock, int32_t inNumber, VString& outText, bool inWithPrefix, const VXMLSettings& inSettings, bool inBlobAsText)
-{
-	if (inNumber > ioBlock.count)
-		return false;
-	uint8_t kind = GetParamKind(ioBlock, inNumber);
-	switch (kind) {
+	// The cell's typed reads.
+	VDataSource_const_value cell(inValue, VDataSource::kConvert);
+	switch (inValue.fKind) {
 	case lkPascalText:
 	case lkTextHandle:
 	case lkFixedPascalText:
 	case lkUnicodeText:
-		return GetParamString(ioBlock, inNumber, outText);
-	case lkReal:
-		outText = RealText(GetParamReal(ioBlock, inNumber));
-		return true;
-	case lkInteger:
-	case lkLongInteger:
-		outText = VString::Printf("%d", GetParamLong(ioBlock, inNumber));
-		return true;
-	case lkInt64: {
-		StParamValue value(ioBlock, inNumber);
-		outText = VString::Printf("%lld", (long long)CellGet<int64_t>(&value.Get(), kValueOffset));
+		return LanguageValueToString(inValue, outText);
+	case lkReal: {
+		double value = 0;
+		cell.GetReal(value);
+		outText = RealText(value);
 		return true;
 	}
-	case lkBoolean:
-		outText = GetParamBoolean(ioBlock, inNumber) ? "true" : "false";
+	case lkInteger:
+	case lkLongInteger: {
+		int32_t value = 0;
+		cell.GetLong(value);
+		outText = VString::Printf("%d", value);
 		return true;
+	}
+	case lkInt64:
+		outText = VString::Printf("%lld", (long long)CellGet<int64_t>(&inValue, kValueOffset));
+		return true;
+	case lkBoolean: {
+		bool value = false;
+		cell.GetBoolean(value);
+		outText = value ? "true" : "false";
+		return true;
+	}
 	case lkDate: {
 		DateFields date;
-		GetParamDate(ioBlock, inNumber, date);
+		cell.GetDateFields(date);
 		outText = DateText(date, inSettings.GetDateEncoding());
 		return true;
 	}
-	case lkTime:
-		outText = TimeText(GetParamTime(ioBlock, inNumber), inSettings.GetTimeEncoding());
+	case lkTime: {
+		int32_t seconds = 0;
+		cell.GetTime(seconds);
+		outText = TimeText(seconds, inSettings.GetTimeEncoding());
 		return true;
+	}
 	case lkBlob: {
 		VMemoryBuffer<> bytes;
-		if (!GetParamBlobToBuffer(ioBlock, inNumber, bytes))
-			return false;
+		cell.GetBlobBytes(bytes);
 		return BytesToXmlText(bytes.GetDataPtr(), bytes.GetDataSize(), outText, inWithPrefix, inSettings, inBlobAsText);
 	}
 	case lkPicture: {
 		VPicture picture;
+		cell.GetPicture(picture);
 		std::vector<uBYTE> bytes;
-		if (!GetParamPicture(ioBlock, inNumber, picture) || !PictureBytes(picture, inSettings, bytes))
+		if (!PictureBytes(picture, inSettings, bytes))
 			return false;
 		return BytesToXmlText(bytes.data(), bytes.size(), outText, inWithPrefix, inSettings, inBlobAsText);
 	}
 	default:
 		return false;
 	}
+}
+
+bool DataSourceToXmlText(VDataSource* inSource, VString& outText, bool inWithPrefix, const VXMLSettings& inSettings, bool inBlobAsText)
+{
+	if (!inSource)
+		return false;
+	LanguageValue cell;
+	cell.fKind = lkUndefined;
+	bool done = inSource->GetValue(cell) == kDsOK && ValueToXmlText(cell, outText, inWithPrefix, inSettings, inBlobAsText);
+	ClearLanguageValue(cell);
+	return done;
+}
+
+bool ArrayElementToXmlText(const LanguageValue& inArray, int32_t inIndex, VString& outText, const VXMLSettings& inSettings)
+{
+	if (inIndex < 1 || inIndex > GetLanguageArraySize(inArray))
+		return false;
+	LanguageValue element;
+	element.fKind = lkUndefined;
+	bool owned = false;
+	if (GetLanguageArrayElement(inArray, inIndex, -1, element, &owned, false) != kLvOK)
+		return false;
+	bool done = ValueToXmlText(element, outText, true, inSettings, false);
+	if (owned)
+		ClearLanguageValue(element);
+	return done;
+}
+
+bool ParamToXmlText(CommandCallBlock& ioBlock, int32_t inNumber, VString& outText, bool inWithPrefix, const VXMLSettings& inSettings, bool inBlobAsText)
+{
+	if (inNumber > ioBlock.count)
+		return false;
+	VDataSource* source = GetParamDataSource(ioBlock, inNumber, true);
+	bool done = DataSourceToXmlText(source, outText, inWithPrefix, inSettings, inBlobAsText);
+	if (source)
+		source->Release();
+	return done;
 }
 
 void XmlTextToDataSource(const VString& inText, VDataSource* ioSource)
@@ -423,4 +428,10 @@ void XmlTextToParam(const VString& inText, CommandCallBlock& ioBlock, int32_t in
 		return;
 	XmlTextToDataSource(inText, source);
 	source->Release();
+}
+
+void XmlTextToValueCell(const VString& inText, LanguageValue& ioCell)
+{
+	VDataSource_value source(ioCell, false, VDataSource::kConvert);
+	XmlTextToDataSource(inText, &source);
 }

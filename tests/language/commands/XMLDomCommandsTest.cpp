@@ -52,6 +52,8 @@ TEST(XMLDomCommands, DocumentNodesAndTextExport)
 		{ "insert with an index past the end goes before the first", "$s:=xml_root_create(\"s\")\n$a:=xml_element_create($s;\"a\")\n$b:=xml_element_create($s;\"b\")\n$c:=xml_root_create(\"c\")\n$x:=xml_element_insert($s;$c;5)\n$f:=xml_first_child($s;$name)", { "$name=c" } },
 		{ "attributes from a names and a values array", "$s:=xml_root_create(\"s\")\narray_declare_text($n;2)\narray_declare_real($v;2)\n$n{1}:=\"a\"\n$n{2}:=\"b\"\n$v{1}:=1.5\n$v{2}:=-2\n$e:=xml_element_create_with_arrays($s;\"s/list/x\";$n;$v)\nxml_attribute_by_name_get($e;\"a\";$a)\nxml_attribute_by_index_get($e;2;$bn;$bv)\n$z:=xml_element_create_with_arrays($s;\"x\";$v;$n)",
 			{ "$a=1.5", "$bn=b", "$bv=-2", "<>err=52" } },
+		{ "attributes from time and BLOB arrays", "$s:=xml_root_create(\"s\")\narray_declare_text($n;2)\n$n{1}:=\"a\"\n$n{2}:=\"b\"\narray_declare_time($t;2)\n$t{1}:=?01:30:00?\n$t{2}:=?00:00:05?\narray_declare_blob($b;2)\nblob_write_text(\"hi\";$b{1};3)\n$e:=xml_element_create_with_arrays($s;\"x\";$n;$t)\n$f:=xml_element_create_with_arrays($s;\"y\";$n;$b)\nxml_attribute_by_index_get($e;1;$an;$av)\n$tv:=?00:00:00?\nxml_attribute_by_name_get($e;\"a\";$tv)\nxml_attribute_by_name_get($f;\"a\";$bv)\nxml_attribute_by_name_get($f;\"b\";$bw)",
+			{ "$an=a", "$av=01:30:00", "$tv=01:30:00", "$bv=aGk=", "$bw=" }, { "<>err=-9922" } },
 		{ "the identifier attribute finds its element", "$s:=xml_root_create(\"s\")\n$a:=xml_element_create($s;\"a\";\"id\";\"k1\")\n$f:=xml_element_find_by_id($s;\"k1\")\nxml_element_name_get($f;$n)", { "$n=a" } },
 	});
 }
@@ -66,6 +68,7 @@ TEST(XMLDomCommands, ValuesReadByKind)
 		{ "a duration reads as seconds", "$t:=?00:00:01?\nxml_value_decode(\"PT1H30M\";$t)", { "$t=01:30:00" } },
 		{ "a date's time-zone suffix is cut", "$d:=!2000-01-01!\nxml_value_decode(\"2019-11-20-05:00\";$d)\n$e:=!2000-01-01!\nxml_value_decode(\"2019-11-20\";$e)", { "$d=2019-11-20", "$e=2019-11-20" } },
 		{ "a date attribute reads back", "$s:=xml_root_create(\"s\";\"\";\"d\";!2019-11-20!)\n$d:=!2000-01-01!\nxml_attribute_by_name_get($s;\"d\";$d)\nxml_attribute_by_name_get($s;\"d\";$t)", { "$d=2019-11-20", "$t=2019-11-20" } },
+		{ "a date with slashes in the system's order, the year by the century rule", "$d:=!2000-01-01!\nxml_value_decode(\"12/25/24\";$d)\n$e:=!2000-01-01!\nxml_value_decode(\"1/2/1999\";$e)", { "$d=2024-12-25", "$e=1999-01-02" } },
 		{ "'TRUE' is true and 'yes' false", "$a:=boolean_false\nxml_value_decode(\"TRUE\";$a)\n$b:=boolean_true\nxml_value_decode(\"yes\";$b)", { "$a=True", "$b=False" } },
 	});
 }

@@ -156,3 +156,26 @@ TEST(XMLParseCommands, NamedResourcesAreNotFetched)
 	EXPECT_NE(found.find("$n=1"), std::string::npos) << found;
 	EXPECT_EQ(found.find("<>err="), std::string::npos) << found;
 }
+
+TEST(XMLParseCommands, NestingBoundedAsXmllint)
+{
+	// Trees deeper than the bound would be serialized, cloned and released by recursion.
+	qztest::TempFolder folder("qz-xml-depth");
+	for (int depth : { 257, 258, 100000 }) {
+		std::string name = "d" + std::to_string(depth) + ".xml";
+		std::string text;
+		for (int i = 0; i < depth; ++i)
+			text += "<a>";
+		for (int i = 0; i < depth; ++i)
+			text += "</a>";
+		qztest::WriteFile(folder.GetPath() / name, text);
+		bool accepted = qztest::RunCommand("xmllint --noout " + Quote(folder.Path(name)) + " 2>/dev/null").fStatus == 0;
+		EXPECT_EQ(accepted, depth == 257) << depth;
+		std::string output = RunIn(folder, "<>err:=0\n$r:=xml_parse_source(\"" + name + "\")\n$e:=<>err\n<>err:=0\n$t:=\"\"\nxml_export_to_variable($r;$t)\n$s:=xml_parse_variable($t)\nxml_element_find($s;\"a/a/a/a/a/a/a/a\")\n$k:=<>err\n");
+		EXPECT_NE(output.find(accepted ? "$e=0\n" : "$e=-9935\n"), std::string::npos) << output.substr(0, 400);
+		// An accepted tree is exported whole and parses again.
+		if (accepted) {
+			EXPECT_NE(output.find("$k=0\n"), std::string::npos) << output.substr(0, 400);
+		}
+	}
+}

@@ -510,6 +510,42 @@ bool XercesDomDocument::Serialize(XMLDomNode inNode, const VString& inEncoding, 
 	}
 }
 
+// Stops the parse at an element with more ancestors than the limit: the library serializes, clones
+// and releases trees recursively, so a deeper tree could exhaust a fiber's stack.
+class DepthLimitFilter final : public DOMLSParserFilter {
+public:
+	DepthLimitFilter(int32_t inMaxDepth, IXMLParseProblems* inProblems, bool& ioFailed)
+		: fMaxDepth(inMaxDepth)
+		, fProblems(inProblems)
+		, fFailed(ioFailed)
+	{}
+
+	FilterAction startElement(DOMElement*) override
+	{
+		// fDepth counts the element's ancestors.
+		if (fDepth++ <= fMaxDepth)
+			return DOMLSParserFilter::FILTER_ACCEPT;
+		fFailed = true;
+		if (fProblems)
+			fProblems->HandleProblem(3, VString::Printf("Excessive depth in document: an element has more than %d ancestors", fMaxDepth), 0, 0);
+		return DOMLSParserFilter::FILTER_INTERRUPT;
+	}
+
+	FilterAction acceptNode(DOMNode*) override
+	{
+		--fDepth;
+		return DOMLSParserFilter::FILTER_ACCEPT;
+	}
+
+	DOMNodeFilter::ShowType getWhatToShow() const override { return DOMNodeFilter::SHOW_ELEMENT; }
+
+private:
+	int32_t fMaxDepth;
+	int32_t fDepth = 0;
+	IXMLParseProblems* fProblems;
+	bool& fFailed;
+};
+
 class XercesDomWrapper final : public IXMLDomWrapper {
 public:
 	IXMLDomDocument* CreateDocument(const VString& inRootName, const VString& inNamespaceURI) override
@@ -536,6 +572,9 @@ public:
 			auto security = std::make_unique<SecurityManager>();
 			ResolverAdapter resolver(inRequest.fResolver);
 			ProblemsAdapter problems(inRequest.fProblems);
+			DepthLimitFilter depthLimit(inRequest.fMaxDepth, inRequest.fProblems, problems.fFailed);
+			if (inRequest.fMaxDepth > 0)
+				parser->setFilter(&depthLimit);
 			DOMConfiguration* config = parser->getDomConfig();
 			ConfigureSafely(config, inRequest.fResolveExternalEntities, &resolver, security.get());
 			config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(&problems));
@@ -579,6 +618,7 @@ public:
 			}
 			config->setParameter(XMLUni::fgDOMResourceResolver, static_cast<const void*>(nullptr));
 			config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<const void*>(nullptr));
+			parser->setFilter(nullptr);
 			if (!document) {
 				parser->release();
 				return nullptr;

@@ -1,0 +1,164 @@
+// The XML option commands: the output options of a DOM document (by one of its node
+// references) or of a SAX writer (by its document reference), and the process's permission
+// to resolve external entities.
+
+#include "language/commands/XMLDomCommands.h"
+
+#include "language/registry/LanguageCatalog.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "language/values/LanguageValue.h"
+#include "xml/dom/VXMLMgr.h"
+
+#include <array>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kXmlOptionCount = 8;
+constexpr int32_t kXmlOptionRefused = -9919;
+constexpr int32_t kXmlOptionNoDocument = -9915;
+
+// Per selector (index 1 to 8): the value or the variable's parameter number; 0 when the
+// selector was not named.
+using XmlOptionSlots = std::array<int32_t, kXmlOptionCount + 1>;
+
+bool IsXmlOptionValueInRange(int32_t inSelector, int32_t inValue)
+{
+	if (inSelector == 2 || inSelector == 3)
+		return inValue >= 1 && inValue <= 5;
+	return inValue == 1 || inValue == 2;
+}
+
+bool IsXmlOptionSelector(int32_t inSelector, bool inAllowStrictNames)
+{
+	return inSelector >= 1 && inSelector <= kXmlOptionCount && (inSelector != 8 || inAllowStrictNames);
+}
+
+int32_t CollectOptionValues(CommandCallBlock& ioBlock, bool inAllowStrictNames, XmlOptionSlots& outValues)
+{
+	outValues.fill(0);
+	for (int32_t i = 2; i + 1 <= ioBlock.count; i += 2) {
+		int32_t selector = GetParamLong(ioBlock, i);
+		int32_t value = GetParamLong(ioBlock, i + 1);
+		if (!IsXmlOptionSelector(selector, inAllowStrictNames) || !IsXmlOptionValueInRange(selector, value))
+			return kXmlOptionRefused;
+		outValues[size_t(selector)] = value;
+	}
+	return 0;
+}
+
+int32_t CollectOptionVariables(CommandCallBlock& ioBlock, bool inAllowStrictNames, XmlOptionSlots& outVariables)
+{
+	outVariables.fill(0);
+	for (int32_t i = 2; i + 1 <= ioBlock.count; i += 2) {
+		int32_t selector = GetParamLong(ioBlock, i);
+		if (!IsXmlOptionSelector(selector, inAllowStrictNames))
+			return kXmlOptionRefused;
+		outVariables[size_t(selector)] = i + 1;
+	}
+	return 0;
+}
+
+bool AnyXmlOptionNamed(const XmlOptionSlots& inSlots)
+{
+	for (int32_t selector = 1; selector <= kXmlOptionCount; ++selector)
+		if (inSlots[size_t(selector)] != 0)
+			return true;
+	return false;
+}
+
+// The stored value of a selector as 1096 gives it back.
+int32_t GetXmlOptionValue(const VXMLSettings& inSettings, const VXMLMgr* inManager, int32_t inSelector)
+{
+	switch (inSelector) {
+	case 1: return inSettings.GetStringEncoding();
+	case 2: return inSettings.GetDateEncoding();
+	case 3: return inSettings.GetTimeEncoding();
+	case 4: return inSettings.GetIndent() ? 1 : 2;
+	case 5: return inSettings.GetDataURIPrefix() ? 2 : 1;
+	case 6: return inSettings.GetPicturesAsPNG() ? 1 : 2;
+	case 7: return inManager && inManager->GetResolveExternalEntities() ? 1 : 2;
+	default: return inSettings.GetStrictNameCompare() ? 1 : 2;
+	}
+}
+
+// The command's target: a DOM document by node reference. A document reference (a time
+// value) names a SAX writer; the SAX writer commands are not part of this runtime, so no
+// such document is ever open.
+struct XmlOptionTarget {
+	bool fSaxTarget = false;
+	XMLQzDoc* fDocument = nullptr;
+};
+
+XmlOptionTarget ResolveXmlOptionTarget(CommandCallBlock& ioBlock)
+{
+	XmlOptionTarget target;
+	if (GetParamKind(ioBlock, 1) == lkTime) {
+		target.fSaxTarget = true;
+		return target;
+	}
+	GetNodeParam(ioBlock, 1, true, target.fDocument);
+	return target;
+}
+
+void FinishXmlOptionCommand(CommandCallBlock& ioBlock, const XmlOptionTarget& inTarget, int32_t inStatus)
+{
+	if (inStatus != 0)
+		RaiseXmlCommandError(ioBlock, inStatus);
+	SetSuccessFlag(ioBlock, inStatus == 0);
+	UnbindDocumentContext(inTarget.fDocument);
+}
+
+void SetXmlDocumentOptions(CommandCallBlock& ioBlock)
+{
+	XmlOptionTarget target = ResolveXmlOptionTarget(ioBlock);
+	if (target.fSaxTarget) {
+		FinishXmlOptionCommand(ioBlock, target, kXmlOptionNoDocument);
+		return;
+	}
+	XmlOptionSlots values;
+	int32_t status = CollectOptionValues(ioBlock, true, values);
+	if (status == 0 && !target.fDocument && AnyXmlOptionNamed(values))
+		status = kXmlOptionNoDocument;
+	if (status == 0 && target.fDocument) {
+		VXMLMgr* manager = GetCommandXMLManager(ioBlock);
+		VXMLSettings& settings = target.fDocument->GetSettings();
+		for (int32_t selector = 1; selector <= kXmlOptionCount && status == 0; ++selector)
+			if (values[size_t(selector)] != 0)
+				status = settings.SetOption(selector, values[size_t(selector)], manager, true);
+	}
+	FinishXmlOptionCommand(ioBlock, target, status);
+}
+
+void GetXmlDocumentOptions(CommandCallBlock& ioBlock)
+{
+	XmlOptionTarget target = ResolveXmlOptionTarget(ioBlock);
+	if (target.fSaxTarget) {
+		FinishXmlOptionCommand(ioBlock, target, kXmlOptionNoDocument);
+		return;
+	}
+	XmlOptionSlots variables;
+	int32_t status = CollectOptionVariables(ioBlock, true, variables);
+	if (status == 0 && !target.fDocument && AnyXmlOptionNamed(variables))
+		status = kXmlOptionNoDocument;
+	if (status == 0 && target.fDocument) {
+		const VXMLMgr* manager = GetCommandXMLManager(ioBlock);
+		for (int32_t selector = 1; selector <= kXmlOptionCount; ++selector)
+			if (variables[size_t(selector)] != 0)
+				SetParamLong(ioBlock, variables[size_t(selector)], GetXmlOptionValue(target.fDocument->GetSettings(), manager, selector));
+	}
+	FinishXmlOptionCommand(ioBlock, target, status);
+}
+
+} // namespace
+
+void RegisterXMLDomOptionCommands(VLegacyLanguage& ioCatalog)
+{
+	static const CommandBodyRow kRows[] = {
+		{ 1090, &SetXmlDocumentOptions, 0 },
+		{ 1096, &GetXmlDocumentOptions, 0 },
+	};
+	RegisterCommandBodies(ioCatalog, kRows);
+}
