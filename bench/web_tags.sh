@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Pages with tags under load, with wrk (-t2 -c16 -d10s --latency), on loopback ports:
+# Pages with tags run in a session: each of the 16 connections keeps its session's cookie
+# (bench/web_session.lua, -t16 -c16), as a browser does.
 #   - 100 table rows written by a QzLOOP over an array of 100 texts with two QzVAR a row,
 #     against the same page in PHP (foreach and htmlspecialchars) under nginx with php-fpm:
 #     target at least 0.5 times its requests per second;
@@ -92,20 +94,25 @@ wait_for "http://127.0.0.1:$NGINX_PORT/rows.php"
 [ "$(curl -s "http://127.0.0.1:$NGINX_PORT/rows.php" | grep -c '<tr>')" = 100 ] || { echo "web_tags.sh: rows.php does not write 100 rows"; exit 1; }
 
 # Requests per second and the 99th percentile in milliseconds of one wrk run.
+# measure URL [wrk options] (default -t2 -c16)
 measure() {
-  wrk -t2 -c16 -d"$DURATION" --latency "$1" > "$WORK/wrk.out"
+  local url="$1"; shift
+  local options=("$@")
+  [ ${#options[@]} -gt 0 ] || options=(-t2 -c16)
+  wrk "${options[@]}" -d"$DURATION" --latency "$url" > "$WORK/wrk.out"
   local rps p99 errors
   rps="$(awk '/^Requests\/sec:/ { print $2 }' "$WORK/wrk.out")"
   p99="$(awk '$1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 } else if (v ~ /ms$/) { sub(/ms$/, "", v) } else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } print v }' "$WORK/wrk.out")"
   errors="$(awk '/Non-2xx|Socket errors/ { print }' "$WORK/wrk.out")"
-  [ -z "$errors" ] || echo "  ($1: $errors)" >&2
+  [ -z "$errors" ] || echo "  ($url: $errors)" >&2
   echo "$rps $p99"
 }
 
 read -r php_rps php_p99 <<< "$(measure "http://127.0.0.1:$NGINX_PORT/rows.php")"
-read -r rows_rps rows_p99 <<< "$(measure "http://127.0.0.1:$QZ_PORT/rows.shtml")"
-read -r html_rps html_p99 <<< "$(measure "http://127.0.0.1:$QZ_PORT/plain.html")"
-read -r shtml_rps shtml_p99 <<< "$(measure "http://127.0.0.1:$QZ_PORT/plain.shtml")"
+SESSION=(-t16 -c16 -s "$ROOT/bench/web_session.lua")
+read -r rows_rps rows_p99 <<< "$(measure "http://127.0.0.1:$QZ_PORT/rows.shtml" "${SESSION[@]}")"
+read -r html_rps html_p99 <<< "$(measure "http://127.0.0.1:$QZ_PORT/plain.html" "${SESSION[@]}")"
+read -r shtml_rps shtml_p99 <<< "$(measure "http://127.0.0.1:$QZ_PORT/plain.shtml" "${SESSION[@]}")"
 
 printf '%-48s %12s %10s\n' "" "requests/s" "p99 ms"
 printf '%-48s %12s %10s\n' "nginx + php-fpm, 100 rows" "$php_rps" "$php_p99" \

@@ -18,6 +18,7 @@ public:
 
 	ulmo::VError CheckRequestAuthentication(ulmo::IHTTPResponse* inResponse) override;
 	ulmo::VError AddAuthenticationChallenge(ulmo::IHTTPResponse* inResponse) override;
+	bool ChecksURLPath(const ulmo::VString& inURLPath) override { return IsGuardedURL(inURLPath); }
 	// Answers 0.
 	ulmo::VError ValidateAuthentication(ulmo::IHTTPResponse*) { return ulmo::VE_OK; }
 	// Whether the URL path is one of the guarded ones.

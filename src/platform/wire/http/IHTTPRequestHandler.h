@@ -19,6 +19,10 @@ public:
 	[[nodiscard]] virtual VError GetPatterns(std::vector<VString>* outPatterns) const = 0;
 	// Answers the exchange: 0, or an error whose 'HTTP' number becomes the status.
 	[[nodiscard]] virtual VError HandleRequest(IHTTPResponse* inResponse) = 0;
+	// Called on the connection's I/O thread first: answers there when the answer is at hand
+	// (nothing blocks, no language runs) and gives true with its code in outError; false
+	// leaves the exchange untouched, and a worker calls HandleRequest.
+	virtual bool HandleRequestAtOnce(IHTTPResponse*, VError& /*outError*/) { return false; }
 	virtual bool IsEnabled() const { return true; }
 	virtual void SetEnabled(bool) {}
 };
@@ -28,6 +32,9 @@ public:
 	// 0 lets the request go on; 401 'HTTP' asks for a challenge; any other code is an error.
 	[[nodiscard]] virtual VError CheckRequestAuthentication(IHTTPResponse* inResponse) = 0;
 	[[nodiscard]] virtual VError AddAuthenticationChallenge(IHTTPResponse* inResponse) = 0;
+	// False when CheckRequestAuthentication lets every request for the path go on untouched:
+	// such requests may be answered without it, on the I/O thread.
+	virtual bool ChecksURLPath(const VString& /*inURLPath*/) { return true; }
 };
 
 class IErrorProcessingHandler : public IRefCountable {

@@ -140,10 +140,12 @@ bool VHTTPCacheManager::AddEntry(const VString& inURL, const VString& inHostID, 
 
 bool VHTTPCacheManager::AddFile(const VString& inURL, const VString& inHostID, const std::string& inNativePath, const VString& inMediaType)
 {
-	std::error_code ec;
-	auto size = std::filesystem::file_size(inNativePath, ec);
-	if (ec)
+	// The time is read before the bytes: a change while they are read leaves a newer time
+	// on the file than on the entry.
+	struct stat info {};
+	if (::stat(inNativePath.c_str(), &info) != 0)
 		return false;
+	const auto size = info.st_size;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		if (!fEnabled || sLONG8(size) > fObjectMaxSize)
@@ -153,9 +155,9 @@ bool VHTTPCacheManager::AddFile(const VString& inURL, const VString& inHostID, c
 	if (!file)
 		return false;
 	std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-	struct stat info {};
-	std::time_t modified = ::stat(inNativePath.c_str(), &info) == 0 ? info.st_mtime : 0; // as the static handler reads it
-	return AddEntry(inURL, inHostID, std::move(bytes), inMediaType, modified);
+	if (sLONG8(bytes.size()) != sLONG8(size))
+		return false; // changing while read
+	return AddEntry(inURL, inHostID, std::move(bytes), inMediaType, info.st_mtime);
 }
 
 bool VHTTPCacheManager::AddData(const VString& inURL, const VString& inHostID, const std::string& inData, const VString& inMediaType)
@@ -163,13 +165,13 @@ bool VHTTPCacheManager::AddData(const VString& inURL, const VString& inHostID, c
 	return AddEntry(inURL, inHostID, inData, inMediaType, 0);
 }
 
-bool VHTTPCacheManager::Lookup(const VString& inURL, const VString& inHostID, std::time_t inModified, std::string& outData, VString& outMediaType)
+bool VHTTPCacheManager::Lookup(const VString& inURL, const VString& inHostID, std::time_t inModified, std::string& outData, VString& outMediaType, sLONG8 inSize)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	if (!fEnabled)
 		return false;
 	auto found = fEntries.find({ inHostID.ToUTF8(), inURL.ToUTF8() });
-	if (found == fEntries.end() || (inModified != 0 && found->second.fModified != inModified)) {
+	if (found == fEntries.end() || (inModified != 0 && found->second.fModified != inModified) || (inSize >= 0 && sLONG8(found->second.fData.size()) != inSize)) {
 		++fMisses;
 		return false;
 	}

@@ -23,9 +23,10 @@ public:
 	bool Contains(const VString& inURL, const VString& inHostID) const override;
 	bool AddFile(const VString& inURL, const VString& inHostID, const std::string& inNativePath, const VString& inMediaType) override;
 	bool AddData(const VString& inURL, const VString& inHostID, const std::string& inData, const VString& inMediaType) override;
-	// The bytes kept under the URL when they are as recent as inModified (0: any); counts a hit
+	// The bytes kept under the URL when they are as recent as inModified (0: any) and, when
+	// inSize is not negative, of that size (a file rewritten within the second); counts a hit
 	// or a miss.
-	bool Lookup(const VString& inURL, const VString& inHostID, std::time_t inModified, std::string& outData, VString& outMediaType);
+	bool Lookup(const VString& inURL, const VString& inHostID, std::time_t inModified, std::string& outData, VString& outMediaType, sLONG8 inSize = -1);
 
 private:
 	struct Entry {

@@ -79,6 +79,9 @@ VString NewHostID()
 struct VHTTPJob {
 	std::shared_ptr<VHTTPConnection> fConnection;
 	BeastRequest fRequest;
+	// Made on the I/O thread, which tried to answer at once first.
+	VRefPtr<VHTTPResponse> fResponse;
+	std::chrono::steady_clock::time_point fBegan;
 };
 
 // A pattern with the literal text any match must begin with, so that most paths are told
@@ -86,8 +89,25 @@ struct VHTTPJob {
 struct VHandlerPattern {
 	VRefPtr<VRegexMatcher> fMatcher;
 	std::string fPrefix;
+	// Literal text a match must hold somewhere (a pattern "(?i).*.shtm(|l)$" holds "shtm").
+	std::string fContains;
 	bool fPrefixIgnoresCase = false;
 };
+
+bool HasLiteral(std::string_view inPath, const VHandlerPattern& inPattern)
+{
+	if (!inPattern.fPrefix.empty() && !(inPattern.fPrefixIgnoresCase ? BeginsWithNoCase(inPath, inPattern.fPrefix) : inPath.substr(0, inPattern.fPrefix.size()) == inPattern.fPrefix))
+		return false;
+	if (inPattern.fContains.empty())
+		return true;
+	if (!inPattern.fPrefixIgnoresCase)
+		return inPath.find(inPattern.fContains) != std::string_view::npos;
+	const std::string_view needle = inPattern.fContains;
+	for (size_t at = 0; at + needle.size() <= inPath.size(); ++at)
+		if (BeginsWithNoCase(inPath.substr(at), needle))
+			return true;
+	return false;
+}
 
 struct VHandlerEntry {
 	VRefPtr<IHTTPRequestHandler> fHandler;
@@ -104,7 +124,9 @@ void FindLiteralPrefix(const std::string& inPattern, VHandlerPattern& ioPattern)
 	ioPattern.fPrefixIgnoresCase = inPattern.rfind("(?i)", 0) == 0;
 	if (ioPattern.fPrefixIgnoresCase)
 		at = 4;
-	if (inPattern.compare(at, 1, "^") != 0)
+	const bool anchored = inPattern.compare(at, 1, "^") == 0;
+	const bool anyStart = inPattern.compare(at, 2, ".*") == 0;
+	if (!anchored && !anyStart)
 		return;
 	int depth = 0;
 	bool inClass = false;
@@ -124,17 +146,20 @@ void FindLiteralPrefix(const std::string& inPattern, VHandlerPattern& ioPattern)
 			return;
 		}
 	}
-	std::string prefix;
-	size_t i = at + 1;
+	std::string literal;
+	// After ".*" an any-character "." may come before the literal text.
+	size_t i = anchored ? at + 1 : at + 2;
+	if (anyStart && i < inPattern.size() && inPattern[i] == '.')
+		++i;
 	for (; i < inPattern.size(); ++i) {
 		char c = inPattern[i];
 		if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '_' || c == '-'))
 			break;
-		prefix += c;
+		literal += c;
 	}
-	if (i < inPattern.size() && !prefix.empty() && (inPattern[i] == '?' || inPattern[i] == '*' || inPattern[i] == '{'))
-		prefix.pop_back();
-	ioPattern.fPrefix = prefix;
+	if (i < inPattern.size() && !literal.empty() && (inPattern[i] == '?' || inPattern[i] == '*' || inPattern[i] == '{'))
+		literal.pop_back();
+	(anchored ? ioPattern.fPrefix : ioPattern.fContains) = literal;
 }
 
 } // namespace
@@ -149,9 +174,14 @@ struct VHTTPServerProject::Impl {
 
 	void Accept();
 	void AcceptSecure();
-	void Enqueue(std::shared_ptr<VHTTPConnection> inConnection, BeastRequest&& inRequest);
+	// On the connection's I/O thread: answers there what needs no worker, queues the rest.
+	void Dispatch(std::shared_ptr<VHTTPConnection> inConnection, BeastRequest&& inRequest);
+	void Enqueue(VHTTPJob&& ioJob);
 	void WorkerLoop();
+	void MakeResponse(VHTTPJob& ioJob);
+	bool AnswerAtOnce(VHTTPJob& ioJob);
 	void Process(VHTTPJob& ioJob);
+	void Send(VHTTPJob& ioJob, VError inError);
 	IHTTPRequestHandler* FindHandler(const VString& inPath);
 
 	VHTTPServerProject* fOwner;
@@ -255,11 +285,11 @@ public:
 
 	void Read()
 	{
-		VHTTPServerProjectSettings::Values settings = fServer->fOwner->GetSettings().Get();
+		std::shared_ptr<const VHTTPServerProjectSettings::Values> settings = fServer->fOwner->GetSettings().GetShared();
 		fParser.emplace();
 		fParser->header_limit(kHeaderLimit);
-		fParser->body_limit(settings.fMaxRequestSize > 0 ? std::uint64_t(settings.fMaxRequestSize) : std::uint64_t(0));
-		int timeout = fRequests == 0 ? kFirstRequestTimeout : std::max<int>(1, int(settings.fKeepAliveTimeout));
+		fParser->body_limit(settings->fMaxRequestSize > 0 ? std::uint64_t(settings->fMaxRequestSize) : std::uint64_t(0));
+		int timeout = fRequests == 0 ? kFirstRequestTimeout : std::max<int>(1, int(settings->fKeepAliveTimeout));
 		Lowest().expires_after(std::chrono::seconds(timeout));
 		http::async_read(fStream, fBuffer, *fParser, beast::bind_front_handler(&VHTTPConnectionOn::OnRead, Self()));
 	}
@@ -279,12 +309,13 @@ public:
 		}
 		++fRequests;
 		Lowest().expires_never();
-		fServer->Enqueue(shared_from_this(), fParser->release());
+		fServer->Dispatch(shared_from_this(), fParser->release());
 	}
 
 	void Write(std::shared_ptr<BeastResponse> inResponse, bool inKeepAlive) override
 	{
-		asio::post(fStream.get_executor(), [self = Self(), inResponse, inKeepAlive] {
+		// At once on the connection's own thread (an answer made there), else posted to it.
+		asio::dispatch(fStream.get_executor(), [self = Self(), inResponse, inKeepAlive] {
 			self->Lowest().expires_after(std::chrono::seconds(kFirstRequestTimeout));
 			http::async_write(self->fStream, *inResponse, [self, inResponse, inKeepAlive](beast::error_code inError, std::size_t) {
 				if (inError || !inKeepAlive)
@@ -455,13 +486,21 @@ void VHTTPServerProject::Impl::AcceptSecure()
 	});
 }
 
-void VHTTPServerProject::Impl::Enqueue(std::shared_ptr<VHTTPConnection> inConnection, BeastRequest&& inRequest)
+void VHTTPServerProject::Impl::Dispatch(std::shared_ptr<VHTTPConnection> inConnection, BeastRequest&& inRequest)
+{
+	VHTTPJob job{ std::move(inConnection), std::move(inRequest), VRefPtr<VHTTPResponse>(), std::chrono::steady_clock::now() };
+	++fRequestCount;
+	if (!AnswerAtOnce(job))
+		Enqueue(std::move(job));
+}
+
+void VHTTPServerProject::Impl::Enqueue(VHTTPJob&& ioJob)
 {
 	{
 		std::lock_guard<std::mutex> lock(fQueueLock);
 		if (fStopping)
 			return;
-		fQueue.push_back(VHTTPJob{ std::move(inConnection), std::move(inRequest) });
+		fQueue.push_back(std::move(ioJob));
 	}
 	fQueueWake.notify_one();
 }
@@ -495,7 +534,7 @@ IHTTPRequestHandler* VHTTPServerProject::Impl::FindHandler(const VString& inPath
 		if (!entry.fHandler->IsEnabled())
 			continue;
 		for (VHandlerPattern& pattern : entry.fPatterns) {
-			if (!pattern.fPrefix.empty() && !(pattern.fPrefixIgnoresCase ? BeginsWithNoCase(path, pattern.fPrefix) : path.rfind(pattern.fPrefix, 0) == 0))
+			if (!HasLiteral(path, pattern))
 				continue;
 			if (pattern.fMatcher->Match(inPath, 1, VRegexMatcher::Anchor::kAnywhere, groups))
 				return entry.fHandler.Get();
@@ -504,19 +543,47 @@ IHTTPRequestHandler* VHTTPServerProject::Impl::FindHandler(const VString& inPath
 	return fDefaultHandler.Get();
 }
 
-void VHTTPServerProject::Impl::Process(VHTTPJob& ioJob)
+void VHTTPServerProject::Impl::MakeResponse(VHTTPJob& ioJob)
 {
-	++fRequestCount;
-	const auto began = std::chrono::steady_clock::now();
 	BeastRequest& in = ioJob.fRequest;
 	VHTTPHeader headers;
 	for (const auto& field : in)
 		(void)headers.SetHeaderValue(std::string_view(field.name_string().data(), field.name_string().size()), std::string_view(field.value().data(), field.value().size()), false);
 	auto request = std::make_unique<VHTTPRequest>(std::string(in.method_string()), std::string(in.target()), sLONG(in.version()), std::move(headers), std::move(in.body()));
 	request->SetEndPoints(ioJob.fConnection->GetLocalIP(), ioJob.fConnection->GetPeerIP(), ioJob.fConnection->GetClientUUID());
-	VRefPtr<VHTTPResponse> response(new VHTTPResponse(std::move(request), fHost.Get()), false);
-	response->SetSecure(ioJob.fConnection->IsSecure());
-	const IHTTPRequest& req = response->GetRequest();
+	ioJob.fResponse.Adopt(new VHTTPResponse(std::move(request), fHost.Get()));
+	ioJob.fResponse->SetSecure(ioJob.fConnection->IsSecure());
+}
+
+// A request no authentication looks at, whose handler has its answer at hand (a page of the
+// page cache): answered on the I/O thread, without a worker's round trip. The job keeps its
+// response for the worker otherwise.
+bool VHTTPServerProject::Impl::AnswerAtOnce(VHTTPJob& ioJob)
+{
+	MakeResponse(ioJob);
+	VHTTPResponse* response = ioJob.fResponse.Get();
+	const VString& path = response->GetRequest().GetURLPath();
+	VRefPtr<IAuthenticationManager> authentication;
+	{
+		std::lock_guard<std::mutex> lock(fHandlersLock);
+		authentication = fAuthentication;
+	}
+	if (authentication && authentication->ChecksURLPath(path))
+		return false;
+	VRefPtr<IHTTPRequestHandler> handler(FindHandler(path));
+	VError err = VE_OK;
+	if (!handler->HandleRequestAtOnce(response, err))
+		return false;
+	Send(ioJob, err);
+	VTask::GetCurrent()->FlushErrors();
+	return true;
+}
+
+void VHTTPServerProject::Impl::Process(VHTTPJob& ioJob)
+{
+	if (!ioJob.fResponse)
+		MakeResponse(ioJob);
+	VHTTPResponse* response = ioJob.fResponse.Get();
 
 	VError err = VE_OK;
 	VRefPtr<IAuthenticationManager> authentication;
@@ -527,20 +594,30 @@ void VHTTPServerProject::Impl::Process(VHTTPJob& ioJob)
 		errorHandler = fErrorHandler;
 	}
 	if (authentication) {
-		err = authentication->CheckRequestAuthentication(response.Get());
+		err = authentication->CheckRequestAuthentication(response);
 		if (err == VE_HTTP_UNAUTHORIZED)
-			(void)authentication->AddAuthenticationChallenge(response.Get());
+			(void)authentication->AddAuthenticationChallenge(response);
 	}
 	if (err == VE_OK) {
-		VRefPtr<IHTTPRequestHandler> handler(FindHandler(req.GetURLPath()));
-		err = handler->HandleRequest(response.Get());
+		VRefPtr<IHTTPRequestHandler> handler(FindHandler(response->GetRequest().GetURLPath()));
+		err = handler->HandleRequest(response);
 		if (err != VE_OK && errorHandler)
-			err = errorHandler->HandleHTTPError(err, response.Get());
+			err = errorHandler->HandleHTTPError(err, response);
 	}
-	if (err != VE_OK)
-		response->ReplyWithError(err);
+	Send(ioJob, err);
+}
 
-	VHTTPServerProjectSettings::Values settings = fOwner->GetSettings().Get();
+// The answer of the exchange, an error's when inError is not 0, framed, logged and written.
+void VHTTPServerProject::Impl::Send(VHTTPJob& ioJob, VError inError)
+{
+	BeastRequest& in = ioJob.fRequest;
+	VHTTPResponse* response = ioJob.fResponse.Get();
+	const IHTTPRequest& req = response->GetRequest();
+	if (inError != VE_OK)
+		response->ReplyWithError(inError);
+
+	std::shared_ptr<const VHTTPServerProjectSettings::Values> shared = fOwner->GetSettings().GetShared();
+	const VHTTPServerProjectSettings::Values& settings = *shared;
 	sLONG status = response->GetResponseStatus() == 0 ? 200 : response->GetResponseStatus();
 	sLONG version = response->GetHTTPVersion() == 1 ? 10 : response->GetHTTPVersion() == 2 ? 11 : sLONG(in.version());
 	auto out = std::make_shared<BeastResponse>();
@@ -587,7 +664,7 @@ void VHTTPServerProject::Impl::Process(VHTTPJob& ioJob)
 	if (settings.fLogFormat >= 1 && settings.fLogFormat <= 4) {
 		VHTTPRequestLogEntry entry;
 		entry.fTime = std::time(nullptr);
-		entry.fMilliseconds = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
+		entry.fMilliseconds = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ioJob.fBegan).count());
 		entry.fClientIP = req.GetPeerIP().ToUTF8();
 		entry.fServerIP = req.GetLocalIP().ToUTF8();
 		entry.fMethod = req.GetRequestMethodName().ToUTF8();
@@ -720,7 +797,10 @@ VError VHTTPServerProject::StartProcessing()
 	if (fImpl->fSecureAcceptor)
 		fImpl->AcceptSecure();
 	for (int i = 0; i < 2; ++i)
-		fImpl->fIOThreads.emplace_back([io = fImpl->fIO.get()] { io->run(); });
+		fImpl->fIOThreads.emplace_back([io = fImpl->fIO.get()] {
+			(void)VTask::GetCurrent(); // answers made at once report errors as a task's
+			io->run();
+		});
 	fImpl->fProcessing.store(true);
 	fStartedSignal.Trigger();
 	return VE_OK;

@@ -1,11 +1,13 @@
 #pragma once
 
 // What a project of the HTTP server runs with. Read by the server's threads, changed by the
-// program: every access holds the settings' lock.
+// program: every access holds the settings' lock. The request path reads a shared snapshot,
+// made again at each change, instead of copying the values.
 
 #include "platform/base/VString.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -62,16 +64,26 @@ public:
 		std::lock_guard<std::mutex> lock(fLock);
 		return fValues;
 	}
+	// The values as they are now; a later change leaves this snapshot as it is.
+	std::shared_ptr<const Values> GetShared() const
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (!fSnapshot)
+			fSnapshot = std::make_shared<const Values>(fValues);
+		return fSnapshot;
+	}
 	template <class F>
 	void Change(F inChange)
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		inChange(fValues);
+		fSnapshot.reset();
 	}
 
 private:
 	mutable std::mutex fLock;
 	Values fValues;
+	mutable std::shared_ptr<const Values> fSnapshot;
 };
 
 } // namespace ulmo

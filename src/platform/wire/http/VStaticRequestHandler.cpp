@@ -26,13 +26,92 @@ VError VStaticRequestHandler::GetPatterns(std::vector<VString>* outPatterns) con
 	return VE_OK;
 }
 
+namespace {
+
+bool IsReadMethod(const IHTTPRequest& inRequest)
+{
+	const VString& method = inRequest.GetRequestMethodName();
+	return method.EqualToStringRaw(VString("GET")) || method.EqualToStringRaw(VString("HEAD"));
+}
+
+bool IsPicturePath(const VString& inURLPath) { return inURLPath.BeginsWith(VString("/QzImg/")); }
+
+bool IsTagPageFile(const std::string& inExtension) { return EqualsNoCase(inExtension, ".shtml") || EqualsNoCase(inExtension, ".shtm"); }
+
+// The file a URL path names, a folder standing for its default page.
+bool FindWebFile(IVirtualHost* inHost, const VString& inURLPath, std::string& outPath, struct stat& outInfo)
+{
+	if (!inHost->ResolveURLPath(inURLPath, outPath))
+		return false;
+	// One stat for the kind and the time (the canonical path has no link left to follow).
+	if (::stat(outPath.c_str(), &outInfo) != 0)
+		return false;
+	if (S_ISDIR(outInfo.st_mode)) {
+		std::shared_ptr<const VHTTPServerProjectSettings::Values> settings = inHost->GetProject()->GetSettings().GetShared();
+		std::string page = settings->fDefaultIndexPage.ToUTF8();
+		std::string canonical;
+		if (page.empty() || page.find('/') != std::string::npos || !VVirtualHost::IsInsideFolder(inHost->GetWebFolderPath(), outPath + "/" + page, canonical))
+			return false;
+		outPath = canonical;
+		if (::stat(outPath.c_str(), &outInfo) != 0)
+			return false;
+	}
+	return S_ISREG(outInfo.st_mode);
+}
+
+// The fields of a file's answer, its body set.
+void AnswerWebFile(IHTTPResponse* inResponse, const VString& inMediaType, bool inCompressible, std::time_t inModified)
+{
+	inResponse->SetResponseStatus(200);
+	inResponse->SetContentTypeHeader(inMediaType, CharSet(0));
+	(void)inResponse->GetResponseHeaders().SetHeaderValue("Last-Modified", FormatHTTPDate(inModified), true);
+	inResponse->AllowCompression(inCompressible);
+}
+
+} // namespace
+
+bool VStaticRequestHandler::HandleRequestAtOnce(IHTTPResponse* inResponse, VError& outError)
+{
+	if (!inResponse || !IsReadMethod(inResponse->GetRequest()))
+		return false;
+	IVirtualHost* host = inResponse->GetVirtualHost();
+	auto* cache = dynamic_cast<VHTTPCacheManager*>(GetHTTPServerComponent()->GetCacheManager());
+	if (!host || !cache)
+		return false;
+	const VString& url = inResponse->GetRequest().GetURLPath();
+	std::string bytes;
+	VString cachedType;
+	if (IsPicturePath(url)) {
+		if (!cache->Lookup(url, host->GetHostID(), 0, bytes, cachedType))
+			return false;
+		inResponse->GetResponseBody() = std::move(bytes);
+		inResponse->SetResponseStatus(200);
+		inResponse->SetContentTypeHeader(cachedType, CharSet(0));
+		outError = VE_OK;
+		return true;
+	}
+	std::string path;
+	struct stat info {};
+	if (!FindWebFile(host, url, path, info))
+		return false;
+	const std::string extension = fs::path(path).extension().string();
+	if (IsTagPageFile(extension) || !cache->Lookup(url, host->GetHostID(), info.st_mtime, bytes, cachedType, sLONG8(info.st_size)))
+		return false;
+	VString mediaType;
+	bool compressible = false;
+	GetHTTPServerComponent()->GetMIMETypeFromExtension(VString(extension.c_str()), mediaType, &compressible);
+	inResponse->GetResponseBody() = std::move(bytes);
+	AnswerWebFile(inResponse, mediaType, compressible, info.st_mtime);
+	outError = VE_OK;
+	return true;
+}
+
 VError VStaticRequestHandler::HandleRequest(IHTTPResponse* inResponse)
 {
 	if (!inResponse)
 		return VE_INDEX_OUT_OF_RANGE;
 	const IHTTPRequest& request = inResponse->GetRequest();
-	const std::string method = request.GetRequestMethodName().ToUTF8();
-	if (method != "GET" && method != "HEAD") {
+	if (!IsReadMethod(request)) {
 		(void)inResponse->GetResponseHeaders().SetHeaderValue("Allow", "GET, HEAD", true);
 		return VE_HTTP_METHOD_NOT_ALLOWED;
 	}
@@ -40,62 +119,43 @@ VError VStaticRequestHandler::HandleRequest(IHTTPResponse* inResponse)
 	if (!host)
 		return VE_HTTP_NOT_FOUND;
 	// Pictures of pages with tags live in the page cache only.
-	if (request.GetURLPath().BeginsWith(VString("/QzImg/"))) {
+	if (IsPicturePath(request.GetURLPath())) {
 		auto* cache = dynamic_cast<VHTTPCacheManager*>(GetHTTPServerComponent()->GetCacheManager());
 		std::string bytes;
 		VString cachedType;
 		if (!cache || !cache->Lookup(request.GetURLPath(), host->GetHostID(), 0, bytes, cachedType))
 			return VE_HTTP_NOT_FOUND;
-		inResponse->SetResponseBody(bytes.data(), bytes.size());
+		inResponse->GetResponseBody() = std::move(bytes);
 		inResponse->SetResponseStatus(200);
 		inResponse->SetContentTypeHeader(cachedType, CharSet(0));
 		return VE_OK;
 	}
 	std::string path;
-	if (!host->ResolveURLPath(request.GetURLPath(), path))
-		return VE_HTTP_NOT_FOUND;
-	// One stat for the kind and the time (the canonical path has no link left to follow).
 	struct stat info {};
-	if (::stat(path.c_str(), &info) != 0)
-		return VE_HTTP_NOT_FOUND;
-	if (S_ISDIR(info.st_mode)) {
-		VHTTPServerProjectSettings::Values settings = host->GetProject()->GetSettings().Get();
-		std::string page = settings.fDefaultIndexPage.ToUTF8();
-		std::string canonical;
-		if (page.empty() || page.find('/') != std::string::npos || !VVirtualHost::IsInsideFolder(host->GetWebFolderPath(), path + "/" + page, canonical))
-			return VE_HTTP_NOT_FOUND;
-		path = canonical;
-		if (::stat(path.c_str(), &info) != 0)
-			return VE_HTTP_NOT_FOUND;
-	}
-	if (!S_ISREG(info.st_mode))
+	if (!FindWebFile(host, request.GetURLPath(), path, info))
 		return VE_HTTP_NOT_FOUND;
 	const std::time_t modified = info.st_mtime;
 
 	IHTTPServerComponent* component = GetHTTPServerComponent();
+	const std::string extension = fs::path(path).extension().string();
 	VString mediaType;
 	bool compressible = false;
-	component->GetMIMETypeFromExtension(VString(fs::path(path).extension().string().c_str()), mediaType, &compressible);
+	component->GetMIMETypeFromExtension(VString(extension.c_str()), mediaType, &compressible);
 
 	// Pages with tags are dynamic: their source never goes into the page cache.
-	const std::string extension = fs::path(path).extension().string();
-	const bool tagPage = EqualsNoCase(extension, ".shtml") || EqualsNoCase(extension, ".shtm");
-	auto* cache = tagPage ? nullptr : dynamic_cast<VHTTPCacheManager*>(component->GetCacheManager());
+	auto* cache = IsTagPageFile(extension) ? nullptr : dynamic_cast<VHTTPCacheManager*>(component->GetCacheManager());
 	const VString& url = request.GetURLPath();
 	std::string bytes;
 	VString cachedType;
-	if (cache && cache->Lookup(url, host->GetHostID(), modified, bytes, cachedType)) {
-		inResponse->SetResponseBody(bytes.data(), bytes.size());
-		inResponse->SetResponseStatus(200);
+	if (cache && cache->Lookup(url, host->GetHostID(), modified, bytes, cachedType, sLONG8(info.st_size))) {
+		inResponse->GetResponseBody() = std::move(bytes);
 	} else {
 		if (VError err = inResponse->SendFile(path); err != VE_OK)
 			return err;
 		if (cache)
 			(void)cache->AddFile(url, host->GetHostID(), path, mediaType);
 	}
-	inResponse->SetContentTypeHeader(mediaType, CharSet(0));
-	(void)inResponse->GetResponseHeaders().SetHeaderValue("Last-Modified", FormatHTTPDate(modified), true);
-	inResponse->AllowCompression(compressible);
+	AnswerWebFile(inResponse, mediaType, compressible, modified);
 	return VE_OK;
 }
 

@@ -11,6 +11,8 @@ class VStaticRequestHandler : public IHTTPRequestHandler {
 public:
 	VError GetPatterns(std::vector<VString>* outPatterns) const override;
 	VError HandleRequest(IHTTPResponse* inResponse) override;
+	// A page the page cache holds, still as its file is: everything else goes to a worker.
+	bool HandleRequestAtOnce(IHTTPResponse* inResponse, VError& outError) override;
 };
 
 } // namespace ulmo

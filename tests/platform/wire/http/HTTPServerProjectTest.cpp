@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace ulmo;
 
 namespace {
@@ -21,7 +23,7 @@ class EchoHandler : public IHTTPRequestHandler {
 public:
 	VError GetPatterns(std::vector<VString>* outPatterns) const override
 	{
-		*outPatterns = { VString("(?i)^/api/.*"), VString("^/a$|^/b$") };
+		*outPatterns = { VString("(?i)^/api/.*"), VString("^/a$|^/b$"), VString("(?i).*.tagged$") };
 		return VE_OK;
 	}
 	VError HandleRequest(IHTTPResponse* inResponse) override
@@ -56,6 +58,8 @@ public:
 		inResponse->AddAuthenticationChallenge(IHTTPAuthenticationInfos::kAuthBasic, VString("Test \"realm\""));
 		return VE_OK;
 	}
+	// Files of the page cache are answered on the I/O thread for every other path.
+	bool ChecksURLPath(const VString& inURLPath) override { return inURLPath.ToUTF8().rfind("/secret", 0) == 0; }
 };
 
 class ReplaceNotFound : public IErrorProcessingHandler {
@@ -114,6 +118,8 @@ TEST_F(HTTPServerProject, PatternsChooseTheHandlerAndTheRestGoesToFiles)
 		{ "/API/Y", "handler /API/Y" }, // the pattern ignores case, and so does its literal start
 		{ "/b", "handler /b" }, // an alternative at the top level is never skipped
 		{ "/a", "handler /a" },
+		{ "/p.TAGGED", "handler /p.TAGGED" }, // the text any match holds, case ignored
+		{ "/tagged", "handler /tagged" },
 		{ "/index.html", "index" },
 		{ "/", "index" },
 		{ "/replaced", "replaced" },
@@ -121,8 +127,9 @@ TEST_F(HTTPServerProject, PatternsChooseTheHandlerAndTheRestGoesToFiles)
 	for (const auto& [path, body] : cases)
 		EXPECT_EQ(Curl(qztest::Quote(URL(path))), body) << path;
 	EXPECT_EQ(Curl("-o /dev/null -w '%{http_code}' " + qztest::Quote(URL("/ab"))), "404");
+	EXPECT_EQ(Curl("-o /dev/null -w '%{http_code}' " + qztest::Quote(URL("/tagged.txt"))), "404");
 	EXPECT_EQ(fProject->CountBusyRequests(), 0);
-	EXPECT_GE(fProject->GetRequestCount(), 8);
+	EXPECT_GE(fProject->GetRequestCount(), 11);
 }
 
 TEST_F(HTTPServerProject, ErrorsAnswerWithTheirStatusAndNothingPrepared)
@@ -156,6 +163,53 @@ TEST_F(HTTPServerProject, FramingKeepAliveQuotaHeadAndCompression)
 	std::string plain = Curl("-D - -o /dev/null " + qztest::Quote(URL("/api/big")));
 	EXPECT_EQ(plain.find("Content-Encoding"), std::string::npos) << plain;
 	EXPECT_NE(plain.find("Content-Length: 20000"), std::string::npos) << plain;
+}
+
+// Every answer of the page cache is checked against its file: a new time or a new size
+// (a rewrite within the same second) sends the new bytes.
+TEST_F(HTTPServerProject, CachedFilesFollowTheirFile)
+{
+	namespace fs = std::filesystem;
+	const std::string file = fFolder.Path("web/page.txt");
+	qztest::WriteFile(file, "one");
+	EXPECT_EQ(Curl(qztest::Quote(URL("/page.txt"))), "one");
+	EXPECT_EQ(Curl(qztest::Quote(URL("/page.txt"))), "one"); // from the cache
+	const auto first = fs::last_write_time(file);
+	qztest::WriteFile(file, "two");
+	fs::last_write_time(file, first + std::chrono::seconds(5));
+	EXPECT_EQ(Curl(qztest::Quote(URL("/page.txt"))), "two");
+	qztest::WriteFile(file, "three");
+	fs::last_write_time(file, first + std::chrono::seconds(5));
+	EXPECT_EQ(Curl(qztest::Quote(URL("/page.txt"))), "three");
+	EXPECT_EQ(Curl(qztest::Quote(URL("/page.txt"))), "three");
+	fs::remove(file);
+	EXPECT_EQ(Curl("-o /dev/null -w '%{http_code}' " + qztest::Quote(URL("/page.txt"))), "404");
+}
+
+// Requests sent at once on one connection are answered in their order, whichever thread
+// answers them, and the connection's quota of two requests holds for answers of the cache.
+TEST_F(HTTPServerProject, PipelinedRequestsKeepTheirOrderAndTheQuota)
+{
+	qztest::WriteFile(fFolder.Path("web/page.txt"), "cached");
+	EXPECT_EQ(Curl(qztest::Quote(URL("/page.txt"))), "cached");
+	const std::string script = "import socket,sys\n"
+	                           "s=socket.create_connection(('127.0.0.1'," + std::to_string(fProject->GetListeningPort()) + "),timeout=10)\n"
+	                           "s.sendall(b''.join(b'GET '+p+b' HTTP/1.1\\r\\nHost: x\\r\\n\\r\\n' for p in (b'/page.txt',b'/api/x',b'/page.txt')))\n"
+	                           "d=b''\n"
+	                           "while True:\n"
+	                           " c=s.recv(65536)\n"
+	                           " if not c: break\n"
+	                           " d+=c\n"
+	                           "sys.stdout.write(d.decode())\n";
+	qztest::WriteFile(fFolder.Path("pipeline.py"), script);
+	const std::string out = qztest::RunCommand("python3 " + qztest::Quote(fFolder.Path("pipeline.py")) + " 2>&1").fOutput;
+	const size_t first = out.find("\r\n\r\ncached");
+	const size_t second = out.find("\r\n\r\nhandler /api/x");
+	ASSERT_NE(first, std::string::npos) << out;
+	ASSERT_NE(second, std::string::npos) << out;
+	EXPECT_LT(first, second) << out;
+	EXPECT_EQ(out.find("cached", first + 10), std::string::npos) << "the third request is past the quota\n" << out;
+	EXPECT_NE(out.find("Connection: close", first), std::string::npos) << out;
 }
 
 } // namespace

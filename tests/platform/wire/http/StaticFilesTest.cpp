@@ -115,6 +115,48 @@ TEST_F(StaticFiles, AWebFolderThatIsGoneServesNothing)
 	EXPECT_EQ(Get("/../secret.txt").first, VE_HTTP_NOT_FOUND);
 }
 
+// Only what the page cache holds, still as its file is, is answered at once; anything else
+// leaves the exchange untouched for a worker.
+TEST_F(StaticFiles, AnswersAtOnceOnlyFromTheCache)
+{
+	auto* cache = dynamic_cast<VHTTPCacheManager*>(GetHTTPServerComponent()->GetCacheManager());
+	ASSERT_NE(cache, nullptr);
+	cache->SetEnabled(true);
+	cache->SetSizes(524288, 4096);
+	qztest::WriteFile(fFolder.Path("web/tags.shtml"), "tags");
+	auto atOnce = [&](const std::string& inTarget, const std::string& inMethod, std::string& outBody) {
+		auto request = std::make_unique<VHTTPRequest>(inMethod, inTarget, 11, VHTTPHeader(), std::string());
+		VRefPtr<VHTTPResponse> response(new VHTTPResponse(std::move(request), fProject->GetVirtualHost()), false);
+		VError err = VE_UNKNOWN_ERROR;
+		bool answered = fProject->GetDefaultRequestHandler()->HandleRequestAtOnce(response.Get(), err);
+		outBody = response->GetResponseBody();
+		EXPECT_EQ(answered, response->GetResponseStatus() == 200) << inTarget;
+		EXPECT_EQ(answered, err == VE_OK) << inTarget;
+		return answered;
+	};
+	std::string body;
+	EXPECT_FALSE(atOnce("/sub/page.txt", "GET", body)) << "not read yet";
+	EXPECT_EQ(body, "");
+	EXPECT_EQ(Get("/sub/page.txt").second, "page");
+	EXPECT_TRUE(atOnce("/sub/page.txt", "GET", body));
+	EXPECT_EQ(body, "page");
+	EXPECT_TRUE(atOnce("/sub/page.txt", "HEAD", body));
+	EXPECT_FALSE(atOnce("/sub/page.txt", "POST", body)) << "a worker answers 405";
+	EXPECT_EQ(Get("/").second, "home");
+	EXPECT_TRUE(atOnce("/", "GET", body)) << "the folder's default page";
+	EXPECT_EQ(body, "home");
+	EXPECT_EQ(Get("/tags.shtml").second, "tags");
+	EXPECT_FALSE(atOnce("/tags.shtml", "GET", body)) << "pages with tags run the language";
+	EXPECT_FALSE(atOnce("/missing.txt", "GET", body)) << "a worker answers 404 (the error handler may run)";
+	EXPECT_FALSE(atOnce("/../secret.txt", "GET", body));
+	qztest::WriteFile(fFolder.Path("web/sub/page.txt"), "changed");
+	EXPECT_FALSE(atOnce("/sub/page.txt", "GET", body)) << "a new size";
+	cache->SetEnabled(false);
+	EXPECT_EQ(Get("/index.html").second, "home");
+	EXPECT_FALSE(atOnce("/index.html", "GET", body)) << "no cache";
+	cache->SetEnabled(true);
+}
+
 TEST(HTTPCacheManager, KeepsWhatItsLimitsAllowAndCountsHits)
 {
 	VRefPtr<VHTTPCacheManager> cache(new VHTTPCacheManager, false);
