@@ -80,7 +80,7 @@ VTree::~VTree()
 		}
 	}
 	ITreeDatabaseServices* services = GetTreeDatabaseServices();
-	if (VTreeCommands* registry = (fDatabase && services) ? services->FindTreeCommands(fDatabase) : nullptr)
+	if (VTreeCommands* registry = (fInListRegistry && fDatabase && services) ? services->FindTreeCommands(fDatabase) : nullptr)
 		if (int32_t reference = registry->FindListReference(this))
 			registry->UnregisterList(reference);
 	ulmo::ReleaseRefCountable(&fCurrentItem);

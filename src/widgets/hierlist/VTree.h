@@ -82,6 +82,11 @@ public:
 	// The language's hold: the list keeps its creation reference for the language.
 	bool IsLanguageHeld() const { return fLanguageHeld; }
 	void SetLanguageHeld(bool inHeld) { fLanguageHeld = inHeld; }
+	// Kept by the list registry: whether it numbers this list. A list it does not number never
+	// asks its database for the registry when it dies, so it may outlive the database (menu
+	// trees held by the application's menu manager do).
+	bool IsInListRegistry() const { return fInListRegistry; }
+	void SetInListRegistry(bool inIn) { fInListRegistry = inIn; }
 	// Menu trees are no lists for the language's is-a-list check.
 	bool IsMenuTree() const { return fMenuTree; }
 
@@ -151,6 +156,7 @@ private:
 
 	ulmo::VRefPtr<ulmo::VValueBag> fBag;
 	bool fLanguageHeld = false;
+	bool fInListRegistry = false;
 	bool fMenuTree = false;
 	std::vector<VTreeItem*> fParentItems; // not retained
 	std::unique_ptr<std::deque<VTreeItem*>> fItems; // each retained

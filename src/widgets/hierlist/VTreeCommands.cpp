@@ -11,9 +11,11 @@ VTreeCommands::~VTreeCommands()
 	// The held lists are taken before any is released: a release may destroy lists that are
 	// not held (sublists), never one that still is.
 	std::vector<VTree*> held;
-	for (const auto& entry : fLists)
+	for (const auto& entry : fLists) {
+		entry.second->SetInListRegistry(false);
 		if (entry.second->IsLanguageHeld())
 			held.push_back(entry.second);
+	}
 	fLists.clear();
 	fReferences.clear();
 	for (VTree* list : held) {
@@ -32,6 +34,7 @@ int32_t VTreeCommands::GetListReference(VTree* inList)
 	int32_t reference = ++fLastReference;
 	fLists[reference] = inList;
 	fReferences[inList] = reference;
+	inList->SetInListRegistry(true);
 	return reference;
 }
 
@@ -46,6 +49,7 @@ void VTreeCommands::UnregisterList(int32_t inReference)
 	auto found = fLists.find(inReference);
 	if (found == fLists.end())
 		return;
+	found->second->SetInListRegistry(false);
 	fReferences.erase(found->second);
 	fLists.erase(found);
 }
