@@ -38,6 +38,12 @@ public:
 	// A 'StdA' command that reached a process: along the target window's context chain when it
 	// has one, else the application's HandleAction.
 	bool ExecuteStandardActionCommand(const ulmo::VString& inAction, IQzDataEntryContext* inTargetContext);
+	// Adds the actions the current process's menu bar (a menu-tree bar), its active form
+	// windows and the application show.
+	void CollectShownActions(VQzActionUIStateCollection& ioCollection);
+	// Asks the menu-tree bar, the visible form windows of the current process and the
+	// application to apply the states (every one is asked); true when any changed something.
+	bool ApplyActionUIStates(const VQzActionUIStateCollection& inCollection);
 	// Fills in the states of the collection's entries from the handlers in charge of them (the
 	// context's chain, the application, or the process owning the active or front window) and
 	// merges the answers back, marking changed entries dirty. inContext may be null.
@@ -58,6 +64,10 @@ namespace ulmo {
 class VCriticalSection;
 }
 class VQzActionUIState;
+
+// Whether the current process shows a menu-tree bar: its bar's source, else its form bar's,
+// is registered with the tree menu manager.
+bool UsesTreeMenuBar();
 
 // The nine actions consumers never disable for lack of an answer.
 bool IsAlwaysEnabledAction(const ulmo::VString& inName);

@@ -5,7 +5,12 @@
 #include "forms/actions/VActionStateMessage.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/actions/VQzUIState.h"
+#include "forms/menus/VTreeMenuManager.h"
+#include "platform/panes/VWindow.h"
+#include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/WindowLayer.h"
+
+#include <vector>
 
 using namespace ulmo;
 using namespace StandardActions;
@@ -22,6 +27,55 @@ bool IsAlwaysEnabledAction(const VString& inName)
 bool IsAlwaysEnabledActionEntry(const VQzActionUIState& inEntry)
 {
 	return IsAlwaysEnabledAction(inEntry.GetName());
+}
+
+bool UsesTreeMenuBar()
+{
+	VTreeMenuManager* manager = PeekTreeMenuManager();
+	if (!GetCurrentProcessContext() || !manager)
+		return false;
+	VString processBar, formBar;
+	manager->GetProcessMenuBarName(processBar, -1);
+	if (!processBar.IsEmpty() && manager->FindMenuBar(processBar))
+		return true;
+	manager->GetProcessFormMenuBarNames(formBar, -1, nullptr);
+	return !formBar.IsEmpty() && manager->FindMenuBar(formBar);
+}
+
+void VQzActionManager::CollectShownActions(VQzActionUIStateCollection& ioCollection)
+{
+	if (UsesTreeMenuBar())
+		if (IQzActionHandler* menus = GetTreeMenuActionHandler())
+			menus->CollectActions(ioCollection);
+	std::vector<VWindow*> windows;
+	CollectProcessWindows(windows);
+	for (VWindow* window : windows) {
+		IQzDataEntryContext* context = FindWindowEntryContext(window);
+		IQzActionHandler* handler = context ? context->GetContextActionHandler() : nullptr;
+		if (handler && IsWindowActive(window))
+			handler->CollectActions(ioCollection);
+	}
+	if (fApplication)
+		fApplication->CollectActions(ioCollection);
+}
+
+bool VQzActionManager::ApplyActionUIStates(const VQzActionUIStateCollection& inCollection)
+{
+	bool changed = false;
+	if (UsesTreeMenuBar())
+		if (IQzActionHandler* menus = GetTreeMenuActionHandler())
+			changed = menus->ApplyActionStates(inCollection);
+	std::vector<VWindow*> windows;
+	CollectProcessWindows(windows);
+	for (VWindow* window : windows) {
+		IQzDataEntryContext* context = FindWindowEntryContext(window);
+		IQzActionHandler* handler = context ? context->GetContextActionHandler() : nullptr;
+		if (handler && window->IsVisible() && handler->ApplyActionStates(inCollection))
+			changed = true;
+	}
+	if (fApplication && fApplication->ApplyActionStates(inCollection))
+		changed = true;
+	return changed;
 }
 
 bool VQzActionManager::UpdateStatesAlongChain(VQzActionUIStateCollection& ioCollection, IQzActionHandler* inFirst)

@@ -184,6 +184,10 @@ private:
 
 // The one manager, made on first use.
 VTreeMenuManager* GetTreeMenuManager();
+// The manager as a handler of standard actions over the current process's bar and form bar
+// (it collects and applies their states, executes nothing); null when there is no manager.
+class IQzActionHandler;
+IQzActionHandler* GetTreeMenuActionHandler();
 // The manager, when one was made; null otherwise (nothing is made).
 VTreeMenuManager* PeekTreeMenuManager();
 // The core application's shutdown.

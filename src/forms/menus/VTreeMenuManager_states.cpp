@@ -1,6 +1,7 @@
 // Action states of menu trees: the actions a menu shows, and the refreshed states written
 // back into its items.
 
+#include "forms/actions/IQzActionHandler.h"
 #include "forms/actions/StandardActions.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/actions/VQzUIState.h"
@@ -8,7 +9,58 @@
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
 
+#include <vector>
+
 using namespace ulmo;
+
+namespace {
+
+// The menus of the current process: its bar, then its form's bar, each when registered.
+std::vector<VTreeMenu*> CurrentProcessTreeMenus(VTreeMenuManager& ioManager)
+{
+	std::vector<VTreeMenu*> menus;
+	VString processBar, formBar;
+	ioManager.GetProcessMenuBarName(processBar, -1);
+	ioManager.GetProcessFormMenuBarNames(formBar, -1, nullptr);
+	for (const VString* name : { &processBar, &formBar })
+		if (!name->IsEmpty())
+			if (VTreeMenu* menu = ioManager.FindMenuBar(*name))
+				menus.push_back(menu);
+	return menus;
+}
+
+class VTreeMenuActionHandler final : public IQzActionHandler {
+public:
+	void CollectActions(VQzActionUIStateCollection& ioCollection) override
+	{
+		if (VTreeMenuManager* manager = PeekTreeMenuManager())
+			for (VTreeMenu* menu : CurrentProcessTreeMenus(*manager))
+				manager->CollectMenuActions(ioCollection, menu);
+	}
+	bool ApplyActionStates(const VQzActionUIStateCollection& inCollection) override
+	{
+		bool changed = false;
+		if (VTreeMenuManager* manager = PeekTreeMenuManager())
+			for (VTreeMenu* menu : CurrentProcessTreeMenus(*manager)) {
+				bool shows = false;
+				if (manager->ApplyActionStatesToMenu(menu, inCollection, shows))
+					changed = true;
+			}
+		return changed;
+	}
+	// Menu items run through ExecuteMenuItem, never here.
+	bool HandleAction(const VString&) override { return false; }
+	void UpdateActionStates(VQzActionUIStateCollection&) override {}
+	IQzActionHandler* GetParentActionHandler() override { return nullptr; }
+};
+
+} // namespace
+
+IQzActionHandler* GetTreeMenuActionHandler()
+{
+	static VTreeMenuActionHandler sHandler;
+	return PeekTreeMenuManager() ? &sHandler : nullptr;
+}
 
 void VTreeMenuManager::CollectMenuActions(VQzActionUIStateCollection& ioCollection, VTreeMenu* inMenu)
 {

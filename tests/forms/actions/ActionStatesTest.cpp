@@ -7,6 +7,7 @@
 #include "forms/actions/VQzUIState.h"
 
 #include "platform/panes/VWindow.h"
+#include "runtime/ProcessNumbers.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -63,7 +64,10 @@ public:
 };
 
 StateContext* sFoundContext = nullptr;
-IQzDataEntryContext* FindTestContext(const VWindow*) { return sFoundContext; }
+IQzDataEntryContext* FindTestContext(const VWindow* inWindow)
+{
+	return sFoundContext && sFoundContext->fWindow == inWindow ? sFoundContext : nullptr;
+}
 
 class ActionStates : public ::testing::Test {
 protected:
@@ -100,6 +104,23 @@ protected:
 	StateHandler fText{ fLog, "text", { "fontSize?value=12pt" }, &fForm };
 	VQzActionManager fManager{ &fApplication };
 	VQzWindowManager fWindows;
+};
+
+// Shows one action and records whether it was asked to apply states; reports a change.
+class ShowingHandler : public StateHandler {
+public:
+	ShowingHandler(std::vector<std::string>& ioLog, const char* inShows)
+		: StateHandler(ioLog, inShows, {})
+		, fShows(inShows)
+	{}
+	void CollectActions(VQzActionUIStateCollection& ioCollection) override { ioCollection.AddAction(VString(fShows)); }
+	bool ApplyActionStates(const VQzActionUIStateCollection&) override
+	{
+		++fApplied;
+		return true;
+	}
+	const char* fShows;
+	int fApplied = 0;
 };
 
 constexpr uLONG kAnswered = VQzUIState::kVisible | VQzUIState::kEnabled;
@@ -207,4 +228,44 @@ TEST_F(ActionStates, TheMessageAnswersIntoItsOwnCopy)
 	EXPECT_EQ(Flags(second->GetCollection(), "copy"), kAnswered);
 	EXPECT_EQ(Flags(second->GetCollection(), "userMode"), kUnanswered);
 	EXPECT_TRUE(states.IsEmpty());
+}
+
+TEST_F(ActionStates, ShownActionsOfWindowsAndTheApplication)
+{
+	ShowingHandler application(fLog, "quit");
+	ShowingHandler activeForm(fLog, "copy");
+	VQzActionManager manager(&application);
+	StateContext context;
+	context.fOwn = &activeForm;
+	context.fWindow = OpenActiveWindow();
+	sFoundContext = &context;
+	SetWindowEntryContextFinder(&FindTestContext);
+	const sLONG savedProcess = CurrentProcessNumber.load();
+	CurrentProcessNumber.store(4);
+
+	VQzActionUIStateCollection states;
+	manager.CollectShownActions(states);
+	std::vector<std::string> keys;
+	for (const auto& entry : states)
+		keys.push_back(entry.first.ToUTF8());
+	EXPECT_EQ(keys, (std::vector<std::string>{ "copy", "quit" }));
+	EXPECT_TRUE(manager.ApplyActionUIStates(states));
+	EXPECT_EQ(activeForm.fApplied, 1);
+	EXPECT_EQ(application.fApplied, 1);
+
+	// An inactive window shows nothing but still applies while visible; another process's
+	// windows are not asked.
+	OpenActiveWindow();
+	ASSERT_NE(GetActiveManagedWindow(), context.fWindow);
+	VQzActionUIStateCollection second;
+	manager.CollectShownActions(second);
+	EXPECT_EQ(second.GetCount(), 1u);
+	EXPECT_TRUE(manager.ApplyActionUIStates(second));
+	EXPECT_EQ(activeForm.fApplied, 2);
+	CurrentProcessNumber.store(5);
+	EXPECT_TRUE(manager.ApplyActionUIStates(second));
+	EXPECT_EQ(activeForm.fApplied, 2);
+	EXPECT_EQ(application.fApplied, 3);
+	EXPECT_FALSE(UsesTreeMenuBar()) << "no language process here";
+	CurrentProcessNumber.store(savedProcess);
 }

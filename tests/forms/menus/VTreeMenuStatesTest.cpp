@@ -1,10 +1,12 @@
 // Action states of menu trees: the actions collected from a menu and the refreshed states
 // applied to its items, separators and submenus.
 
+#include "forms/actions/IQzActionHandler.h"
 #include "forms/actions/VQzUIState.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
+#include "runtime/ProcessNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -115,4 +117,41 @@ TEST(VTreeMenuStates, ItemsTakeTheirStatesAndSeparatorsHide)
 	manager.SetUpdatingActionStates(false);
 	bool again = false;
 	EXPECT_FALSE(manager.ApplyActionStatesToMenu(edit.Get(), states, again)) << "nothing left to change";
+}
+
+TEST(VTreeMenuStates, TheManagersHandlerServesTheProcessBars)
+{
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	ASSERT_NE(GetTreeMenuActionHandler(), nullptr);
+	IQzActionHandler* handler = GetTreeMenuActionHandler();
+	VRefPtr<VTreeMenu> bar = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenuItem> copy = StateItem(*bar, "Copy", "copy");
+	VRefPtr<VTreeMenu> formBar = NewTreeMenu(nullptr);
+	StateItem(*formBar, "Next", "nextRecord");
+	const VString barName = manager->RegisterMenu(bar.Get());
+	const VString formBarName = manager->RegisterMenu(formBar.Get());
+	VProcessMenuBars& slots = manager->GetProcessMenuBars(-1);
+	slots.fProcessSource.SetName(barName);
+	slots.fFormSource.SetName(formBarName);
+
+	VQzActionUIStateCollection states;
+	handler->CollectActions(states);
+	EXPECT_EQ(states.GetCount(), 2u);
+	EXPECT_NE(states.Find(VString("copy")), states.end());
+	EXPECT_NE(states.Find(VString("nextRecord")), states.end());
+	EXPECT_TRUE(handler->ApplyActionStates(states)); // unanswered: both items disable
+	EXPECT_FALSE(copy->IsEnabled());
+	EXPECT_FALSE(handler->ApplyActionStates(states));
+	EXPECT_FALSE(handler->HandleAction(VString("copy")));
+	EXPECT_EQ(handler->GetParentActionHandler(), nullptr);
+
+	// An unregistered name serves nothing.
+	slots.fProcessSource.SetName(VString("|MR|nothing"));
+	slots.fFormSource.SetName(VString());
+	VQzActionUIStateCollection none;
+	handler->CollectActions(none);
+	EXPECT_TRUE(none.IsEmpty());
+	manager->ForgetProcess(CurrentProcessNumber.load());
+	manager->ForgetMenu(bar.Get());
+	manager->ForgetMenu(formBar.Get());
 }
