@@ -3,9 +3,12 @@
 
 #include "forms/actions/IQzActionHandler.h"
 #include "forms/actions/VQzUIState.h"
+#include "forms/menus/MenuToJSON.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
 #include "runtime/ProcessNumbers.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +30,14 @@ VRefPtr<VTreeMenuItem> MenuSeparatorItem(VTreeMenu& ioMenu)
 	VRefPtr<VTreeMenuItem> item = StateItem(ioMenu, "-");
 	item->SetSeparator(true);
 	return item;
+}
+
+std::string StringifyMenu(VTreeMenu* inMenu)
+{
+	VRefPtr<VJSONObject> object = MenuToJSON(inMenu);
+	VString text;
+	EXPECT_EQ(VJSONValue(object.Get()).Stringify(text), VE_OK);
+	return text.ToUTF8();
 }
 
 } // namespace
@@ -154,4 +165,34 @@ TEST(VTreeMenuStates, TheManagersHandlerServesTheProcessBars)
 	manager->ForgetProcess(CurrentProcessNumber.load());
 	manager->ForgetMenu(bar.Get());
 	manager->ForgetMenu(formBar.Get());
+}
+
+TEST(VTreeMenuStates, MenusWithTheirStatesAsJSON)
+{
+	EXPECT_EQ(StringifyMenu(nullptr), R"({"type":"menu","nbitems":0,"items":[]})");
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenuItem> separator = MenuSeparatorItem(*menu);
+	separator->SetVisible(0);
+	VRefPtr<VTreeMenuItem> bold = StateItem(*menu, "<BBold", "fontBold");
+	bold->SetChecked(1);
+	bold->SetUniform(0);
+	VRefPtr<VTreeMenuItem> marked = StateItem(*menu, "Marked");
+	marked->SetChecked(1);
+	marked->SetEnabled(false);
+	VRefPtr<VTreeMenuItem> half = StateItem(*menu, "Half");
+	half->SetChecked(2); // mixed only through "Qz_uniform"
+	VRefPtr<VTreeMenu> sub = NewTreeMenu(nullptr);
+	StateItem(*sub, "A");
+	StateItem(*sub, "B", "copy");
+	StateItem(*menu, "More")->SetSubMenu(sub.Get());
+	EXPECT_EQ(StringifyMenu(menu.Get()),
+		R"({"type":"menu","nbitems":5,"items":[)"
+		R"({"type":"menuitem","title":"-","enabled":true,"status":"unchecked","visible":false,"action":""},)"
+		R"({"type":"menuitem","title":"<BBold","enabled":true,"status":"mixed","visible":true,"action":"fontBold"},)"
+		R"({"type":"menuitem","title":"Marked","enabled":false,"status":"checked","visible":true,"action":""},)"
+		R"({"type":"menuitem","title":"Half","enabled":true,"status":"unchecked","visible":true,"action":""},)"
+		R"({"type":"menuitem","title":"More","enabled":true,"status":"unchecked","visible":true,"action":"",)"
+		R"("submenu":{"type":"submenu","nbitems":2,"items":[)"
+		R"({"type":"menuitem","title":"A","enabled":true,"status":"unchecked","visible":true,"action":""},)"
+		R"({"type":"menuitem","title":"B","enabled":true,"status":"unchecked","visible":true,"action":"copy"}]}}]})");
 }
