@@ -3,7 +3,7 @@
 # 'LIBA', 'BAQz' and 'MENQ' resources, extracts them back and prints them as JSON (the same
 # after a round trip); a run headless on its control channel shows the bar "Main" and runs
 # the Report item's method from clicks, Report apart in a new process, the Format item titled
-# by its action, Copy with no window changes nothing, the older action
+# by its action, the bar's states as the "menus" command writes them, Copy with no window changes nothing, the older action
 # code 27 quits; on a display under Xvfb the shortcuts run Report and Quit.
 # usage: menus_checks.sh QZ QZAPP FIXTURE_DIR
 set -euo pipefail
@@ -112,6 +112,21 @@ assert text.startswith("process_current ") and int(text.split()[1]) > 1, text
 choose(1, 2)
 time.sleep(0.3)
 assert ask(do="windows")["ok"]
+# The bar with its states: nobody answers Copy (disabled, shown); Leave keeps its own flag.
+menu = ask(do="menus")["menu"]
+def counted(m):
+    assert m["nbitems"] == len(m["items"]), m
+    for i in m["items"]:
+        if "submenu" in i:
+            assert i["submenu"]["type"] == "submenu", i
+            counted(i["submenu"])
+counted(menu)
+tools = menu["items"][1]["submenu"]["items"]
+assert [i["title"] for i in tools] == ["Report", "", "Copy", "Leave", "Report apart"], tools
+assert tools[2]["enabled"] is False and tools[2]["visible"] is True, tools[2]
+assert tools[3]["enabled"] is True and tools[3]["action"] == "quit", tools[3]
+assert tools[1]["visible"] is True, tools[1]
+assert menu["items"][2]["submenu"]["items"][0]["title"] == "Size", menu["items"][2]
 assert ask(do="quit")["ok"]
 '
 [ "$STATUS" -eq 0 ] || fail "Report and Copy: qz ended with $STATUS: $(cat clicks.err)"
