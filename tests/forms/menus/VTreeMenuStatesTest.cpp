@@ -139,8 +139,10 @@ TEST(VTreeMenuStates, TheManagersHandlerServesTheProcessBars)
 	VRefPtr<VTreeMenuItem> copy = StateItem(*bar, "Copy", "copy");
 	VRefPtr<VTreeMenu> formBar = NewTreeMenu(nullptr);
 	StateItem(*formBar, "Next", "nextRecord");
-	const VString barName = manager->RegisterMenu(bar.Get());
-	const VString formBarName = manager->RegisterMenu(formBar.Get());
+	// Menus register themselves under their own references.
+	const VString barName = bar->GetReference();
+	const VString formBarName = formBar->GetReference();
+	ASSERT_EQ(manager->FindMenuBar(barName), bar.Get());
 	VProcessMenuBars& slots = manager->GetProcessMenuBars(-1);
 	slots.fProcessSource.SetName(barName);
 	slots.fFormSource.SetName(formBarName);
@@ -163,8 +165,6 @@ TEST(VTreeMenuStates, TheManagersHandlerServesTheProcessBars)
 	handler->CollectActions(none);
 	EXPECT_TRUE(none.IsEmpty());
 	manager->ForgetProcess(CurrentProcessNumber.load());
-	manager->ForgetMenu(bar.Get());
-	manager->ForgetMenu(formBar.Get());
 }
 
 TEST(VTreeMenuStates, MenusWithTheirStatesAsJSON)
