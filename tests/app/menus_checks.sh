@@ -2,7 +2,8 @@
 # The menus of a built application, from outside: qzapp builds the fixture's menus.xml into
 # 'LIBA', 'BAQz' and 'MENQ' resources, extracts them back and prints them as JSON (the same
 # after a round trip); a run headless on its control channel shows the bar "Main" and runs
-# the Report item's method from clicks, Copy with no window changes nothing, the older action
+# the Report item's method from clicks, Report apart in a new process, the Format item titled
+# by its action, the bar's states as the "menus" command writes them, Copy with no window changes nothing, the older action
 # code 27 quits; on a display under Xvfb the shortcuts run Report and Quit.
 # usage: menus_checks.sh QZ QZAPP FIXTURE_DIR
 set -euo pipefail
@@ -21,7 +22,7 @@ STRUCTURE="$APP/MenuShop.QzB"
 "$QZAPP" res list "$STRUCTURE" >res.txt
 grep -qP '^LIBA\t0\t8\t' res.txt || fail "no 8-byte LIBA: $(cat res.txt)"
 grep -qP '^BAQz\t1\t.*\tMain$' res.txt || fail "no BAQz 1 named Main: $(cat res.txt)"
-[ "$(grep -c '^MENQ' res.txt)" -eq 2 ] || fail "not one MENQ per menu: $(cat res.txt)"
+[ "$(grep -c '^MENQ' res.txt)" -eq 3 ] || fail "not one MENQ per menu: $(cat res.txt)"
 [ "$("$QZAPP" res get "$STRUCTURE" LIBA 0 | wc -c)" -eq 8 ] || fail "LIBA is not 8 bytes"
 
 "$QZAPP" menus "$STRUCTURE" >first.json
@@ -36,13 +37,14 @@ menus = json.load(open(sys.argv[1]))
 bar = menus["menuBars"][0]
 assert bar["id"] == 1 and bar["title"] == "Main", bar
 by_link = {m["link"]: m for m in menus["menus"]}
-assert [by_link[i["link"]]["title"] for i in bar["items"]] == ["File", "Tools"], bar
+assert [by_link[i["link"]]["title"] for i in bar["items"]] == ["File", "Tools", "Format"], bar
 tools = by_link[bar["items"][1]["link"]]["items"]
 report = tools[0]
 assert report["method"] == "Shop_report" and report["shortcutKey"] == "R" and report["shortcutAccel"] is True, report
 assert tools[1]["isSeparator"] is True, tools[1]
 assert tools[2]["action"] == "copy", tools[2]
 assert tools[3]["title"] == "Leave" and tools[3]["action"] == "quit", tools[3]
+assert tools[4]["method"] == "Shop_report_apart", tools[4]
 PYEOF
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" XDG_DATA_HOME="$WORK/data"
@@ -88,8 +90,9 @@ PYEOF
 
 drive clicks '
 bar = ask(do="menubar")["menus"]
-assert [m["text"] for m in bar][-2:] == ["File", "Tools"], bar
-assert [i["text"] for i in bar[1]["items"]] == ["Report", "(-", "Copy", "Leave"], bar[1]
+assert [m["text"] for m in bar][-3:] == ["File", "Tools", "Format"], bar
+assert [i["text"] for i in bar[1]["items"]] == ["Report", "(-", "Copy", "Leave", "Report apart"], bar[1]
+assert [i["text"] for i in bar[2]["items"]] == ["Size"], bar[2]  # titled by its action
 choose(1, 0)
 report = os.path.join(app, "report.txt")
 for _ in range(1200):
@@ -97,9 +100,33 @@ for _ in range(1200):
         break
     time.sleep(0.05)
 assert open(report, encoding="utf-8-sig").read() == "process_current 1", open(report).read()
+# In a process of its own: a number above the first.
+choose(1, 4)
+apart = os.path.join(app, "report_apart.txt")
+for _ in range(1200):
+    if os.path.exists(apart) and open(apart).read():
+        break
+    time.sleep(0.05)
+text = open(apart, encoding="utf-8-sig").read()
+assert text.startswith("process_current ") and int(text.split()[1]) > 1, text
 choose(1, 2)
 time.sleep(0.3)
 assert ask(do="windows")["ok"]
+# The bar with its states: nobody answers Copy (disabled, shown); Leave keeps its own flag.
+menu = ask(do="menus")["menu"]
+def counted(m):
+    assert m["nbitems"] == len(m["items"]), m
+    for i in m["items"]:
+        if "submenu" in i:
+            assert i["submenu"]["type"] == "submenu", i
+            counted(i["submenu"])
+counted(menu)
+tools = menu["items"][1]["submenu"]["items"]
+assert [i["title"] for i in tools] == ["Report", "", "Copy", "Leave", "Report apart"], tools
+assert tools[2]["enabled"] is False and tools[2]["visible"] is True, tools[2]
+assert tools[3]["enabled"] is True and tools[3]["action"] == "quit", tools[3]
+assert tools[1]["visible"] is True, tools[1]
+assert menu["items"][2]["submenu"]["items"][0]["title"] == "Size", menu["items"][2]
 assert ask(do="quit")["ok"]
 '
 [ "$STATUS" -eq 0 ] || fail "Report and Copy: qz ended with $STATUS: $(cat clicks.err)"

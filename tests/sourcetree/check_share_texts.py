@@ -74,6 +74,7 @@ DEFINING_FILES = {
 	"src/runtime/dialogs/Alerts.h",
 	"src/resources/VResourceChain.h",
 	"src/resources/VResourceChain.cpp",
+	"src/forms/actions/StyledTextServices.cpp",
 }
 # Files of raisers (shapes of SHAPES) whose bodies pass their own parameters (inList, inMessage
 # ...) on to each other: such an argument is covered by the raiser's callers.
@@ -104,10 +105,19 @@ def progress_titles():
 	return [("list", int(a), int(b)) for a, b in re.findall(r"\{\s*\d+\s*,\s*(\d+)\s*,\s*(\d+)\s*\}", text)]
 
 
+def action_title_keys():
+	text = (ROOT / "src/forms/actions/VQzActionManager_titles.cpp").read_text(encoding="utf-8")
+	keys = set(re.findall(r'\{\s*&?[\w":/-]+\s*,\s*"([A-Za-z_]+)"\s*\}', text)) | {"TE_ClearImage", "TE_ColorDialog"}
+	return [("key", k) for k in sorted(keys)]
+
+
 # Computed references: (file, call name, argument text as written) -> the references it makes,
 # or ("wrapper", NAME) for the body of a function NAME that passes its own arguments on: NAME
 # must then be a shape itself, so that its callers are walked.
 COMPUTED = {
+	# The title keys of the action title tables.
+	("src/forms/actions/VQzActionManager_titles.cpp", "LocalizeXliffKeyC", "entry.fKey"): action_title_keys,
+	("src/forms/actions/VQzActionManager_titles.cpp", "LocalizeXliffKey", "key"): action_title_keys,
 	# XML command errors: 1 parse problems, 2 every other.
 	("src/xml/dom/VXMLMgr.cpp", "ThrowLocalizedError", "inDescriptionIndex"):
 		lambda: [("list", 93, 1), ("list", 93, 2)],

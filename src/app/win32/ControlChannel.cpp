@@ -2,8 +2,13 @@
 
 #include "app/application/VQzCoreApplication.h"
 #include "app/menus/MenuBarView.h"
+#include "app/scheduler/VQzScheduler.h"
 #include "app/win32/InstanceHandOver.h"
 #include "app/windows/WindowPlacement.h"
+#include "forms/actions/VQzActionManager.h"
+#include "forms/actions/VQzUIState.h"
+#include "forms/menus/MenuToJSON.h"
+#include "forms/menus/VTreeMenuManager.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
@@ -141,6 +146,31 @@ std::string Windows()
 	return Stringify(answer.Get());
 }
 
+// The current process's menu bar with its actions' states refreshed (no form asking) and
+// applied, disabled items kept shown.
+std::string Menus()
+{
+	// The working copy of the bar the front process shows.
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	const sLONG front = scheduler ? scheduler->GetFrontProcess(false) : -1;
+	VTreeMenu* bar = front > 0 ? manager->GetProcessMenuBars(front).fProcessWorking.GetMenu() : nullptr;
+	VQzActionUIStateCollection states;
+	manager->CollectMenuActions(states, bar);
+	if (VQzActionManager* actions = VQzActionManager::Get(); actions && !states.IsEmpty())
+		actions->RefreshActionUIStates(states, nullptr);
+	const bool updating = manager->IsUpdatingActionStates();
+	manager->SetUpdatingActionStates(false);
+	bool shows = false;
+	(void)manager->ApplyActionStatesToMenu(bar, states, shows);
+	manager->SetUpdatingActionStates(updating);
+	VRefPtr<VJSONObject> menu = MenuToJSON(bar);
+	VRefPtr<VJSONObject> answer(new VJSONObject, false);
+	answer->SetPropertyAsBool(Str("ok"), true);
+	answer->SetProperty(Str("menu"), VJSONValue(menu.Get()));
+	return Stringify(answer.Get());
+}
+
 std::string MenuBar()
 {
 	VWindow* bar = VMenuBarView::GetBarWindow();
@@ -243,6 +273,8 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		return Windows();
 	} else if (verb == "menubar") {
 		return MenuBar();
+	} else if (verb == "menus") {
+		return Menus();
 	} else if (verb == "quit") {
 		if (VQzCoreApplication* application = VQzCoreApplication::Get())
 			application->RequestQuit();

@@ -8,6 +8,7 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "app/windows/VServerWindowRef.h"
 #include "app/windows/WindowPlacement.h"
+#include "forms/menus/MenuItemExecution.h"
 #include "widgets/menus/ShortcutKeys.h"
 #include "platform/paint/VColor.h"
 #include "platform/paint/VGraphicContext.h"
@@ -182,21 +183,10 @@ sLONG ExecuteMenuCommand(sLONG inCommand, bool inSkip, bool* inForced)
 		return 0;
 	if (item->IsSeparator())
 		return 0;
-	// An item with a method runs it; only an item without one routes its action.
-	VString method;
-	item->GetMethodName(method);
-	if (!method.IsEmpty()) {
-		VQzTask* process = GetCurrentProcessContext();
-		VDBLanguageContext* context = process ? process->GetLanguageContext() : nullptr;
-		if (context)
-			(void)context->ExecuteMethodByName(method, -1, nullptr, nullptr, nullptr, 0, 0);
-		(void)ReportTaskErrors();
-		return 0;
-	}
-	VString action;
-	item->GetStandardActionName(action);
-	if (!action.IsEmpty())
-		(void)RouteStandardAction(action);
+	// An item with a method runs it (here or in a new process); only an item without one
+	// routes its action.
+	ExecuteMenuItem(item.Get());
+	(void)ReportTaskErrors();
 	return 0;
 }
 
@@ -209,6 +199,7 @@ void RunApplicationMode(bool inTest, bool inSplash)
 		defaultBar = true;
 	}
 	InstallApplicationMenuBar(defaultBar);
+	ResetMenuProcessCounter();
 	SetLeaveApplicationMode(false);
 	if (inSplash) {
 		if (VWindow* window = OpenApplicationWindow(VString()))

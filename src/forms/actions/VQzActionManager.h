@@ -38,12 +38,43 @@ public:
 	// A 'StdA' command that reached a process: along the target window's context chain when it
 	// has one, else the application's HandleAction.
 	bool ExecuteStandardActionCommand(const ulmo::VString& inAction, IQzDataEntryContext* inTargetContext);
+	// Adds the actions the current process's menu bar (a menu-tree bar), its active form
+	// windows and the application show.
+	void CollectShownActions(VQzActionUIStateCollection& ioCollection);
+	// Asks the menu-tree bar, the visible form windows of the current process and the
+	// application to apply the states (every one is asked); true when any changed something.
+	bool ApplyActionUIStates(const VQzActionUIStateCollection& inCollection);
+	// Fills in the states of the collection's entries from the handlers in charge of them (the
+	// context's chain, the application, or the process owning the active or front window) and
+	// merges the answers back, marking changed entries dirty. inContext may be null.
+	void RefreshActionUIStates(VQzActionUIStateCollection& ioCollection, IQzDataEntryContext* inContext);
+	// Asks the chain from inFirst (may be null) until the collection is complete; false.
+	bool UpdateStatesAlongChain(VQzActionUIStateCollection& ioCollection, IQzActionHandler* inFirst);
+	// The default title of an action: the localised text of its title key, or a readable form
+	// of its value ("12 pt"). False, and the empty title, when nothing matched.
+	static bool GetStandardActionTitle(const ulmo::VString& inAction, ulmo::VString& outTitle);
 	// Appends the names offered for an object kind (-1: every button action) to both lists.
 	void ListStandardActionsForKind(ulmo::VectorOfVString& ioFirst, ulmo::VectorOfVString& ioSecond, ulmo::sLONG inKind) const;
 
 private:
 	IQzApplicationActions* fApplication;
 };
+
+namespace ulmo {
+class VCriticalSection;
+}
+class VQzActionUIState;
+
+// Whether the current process shows a menu-tree bar: its bar's source, else its form bar's,
+// is registered with the tree menu manager.
+bool UsesTreeMenuBar();
+
+// The nine actions consumers never disable for lack of an answer.
+bool IsAlwaysEnabledAction(const ulmo::VString& inName);
+// The same of the entry's name, whatever its parameters.
+bool IsAlwaysEnabledActionEntry(const VQzActionUIState& inEntry);
+// The lock of the action title and value tables, held for a whole lookup.
+ulmo::VCriticalSection& GetStandardActionsLock();
 
 // Whether the action goes to the active window: the editing actions, and any other but
 // "gotoPage" that holds "/" or "?".

@@ -3,6 +3,8 @@
 #include "database/application/VQzDatabase.h"
 
 #include <algorithm>
+#include "forms/actions/StandardActions.h"
+#include "forms/actions/VQzActionManager.h"
 #include "forms/menus/VMenuList.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuManager.h"
@@ -178,6 +180,18 @@ bool VTreeMenuItem::GetLocalizedTitle(VString& outTitle) const
 		return false;
 	outTitle = resolved;
 	return true;
+}
+
+void VTreeMenuItem::GetDisplayTitle(VString& outTitle) const
+{
+	VString action;
+	GetStandardActionName(action);
+	if (GetTitle() == StandardActions::kActionTitlePlaceholder && action != StandardActions::kEmptyAction) {
+		if (!VQzActionManager::GetStandardActionTitle(action, outTitle))
+			outTitle = action;
+		return;
+	}
+	(void)GetLocalizedTitle(outTitle);
 }
 
 bool VTreeMenuItem::IsSeparator() const { return ReadLong(kSeparator, 0) == 1; }

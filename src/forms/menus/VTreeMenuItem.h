@@ -80,6 +80,9 @@ public:
 	void SetTitle(const ulmo::VString& inTitle, bool inParseMetacharacters);
 	// The title resolved through the host's localization; false when not resolved.
 	bool GetLocalizedTitle(ulmo::VString& outTitle) const;
+	// The title shown: for the placeholder "Qz_action_title" with an action, the action's
+	// default title (the action string when it has none); else the localized title.
+	void GetDisplayTitle(ulmo::VString& outTitle) const;
 
 	bool IsSeparator() const;
 	void SetSeparator(bool inOn);

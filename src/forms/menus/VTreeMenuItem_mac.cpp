@@ -61,7 +61,7 @@ void VTreeMenuItem::FillMacMenuItem(MenuHandle inMenu, sLONG inItemNumber)
 			}
 		}
 		VString title;
-		(void)GetLocalizedTitle(title);
+		GetDisplayTitle(title);
 		MacAppendMenuItemText(inMenu, VString("a"));
 		SetMenuItemText(inMenu, CountMenuItems(inMenu), EmulationText(title));
 	}
@@ -100,7 +100,7 @@ void VTreeMenuItem::InstallInMacMenu(MenuHandle inParentMenu, sLONG inItemNumber
 	ioNextMenuID = menuID + 1;
 	fMacSubMenuID = menuID;
 	VString title;
-	(void)GetLocalizedTitle(title);
+	GetDisplayTitle(title);
 	if (title.IsEmpty() && sub) {
 		VTreeMenuItem probe(sub->GetDistantName(), GetHost());
 		(void)probe.GetLocalizedTitle(title);

@@ -20,6 +20,7 @@ class VTreeMenuItem;
 namespace ulmo {
 class VValueSingle;
 }
+class VQzActionUIStateCollection;
 
 // One menu-bar slot of a process: the menu its name designates, a number, the name.
 class VTaskTreeMenuBar {
@@ -103,6 +104,9 @@ public:
 	void SuspendProcess(ulmo::sLONG inProcess);
 	void ResumeProcess(ulmo::sLONG inProcess);
 	bool IsRefreshSuspended(ulmo::sLONG inProcess) const;
+	// While set, applying action states hides disabled items (pop-up menus, a form's JSON).
+	bool IsUpdatingActionStates() const { return fUpdatingActionStates; }
+	void SetUpdatingActionStates(bool inUpdating) { fUpdatingActionStates = inUpdating; }
 	bool IsMenuBarShown() const { return fMenuBarShown; }
 	void SetMenuBarShown(bool inShown) { fMenuBarShown = inShown; }
 
@@ -136,6 +140,14 @@ public:
 	bool DisableMenuItem(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess);
 	static void EnableItemTree(VTreeMenuItem& ioItem);
 	static void DisableItemTree(VTreeMenuItem& ioItem);
+
+	// --- Action states
+	// Adds the action strings of the menu's items, depth first (hidden items included).
+	void CollectMenuActions(VQzActionUIStateCollection& ioCollection, VTreeMenu* inMenu);
+	// Writes the refreshed states into the items (enabled, checked, shown, uniform, title),
+	// shows an item opening a submenu when the submenu shows something, hides separators with
+	// nothing shown between them. True when an item changed; outShowsItems: an item is shown.
+	bool ApplyActionStatesToMenu(VTreeMenu* inMenu, const VQzActionUIStateCollection& inCollection, bool& outShowsItems);
 
 	// --- Menu operations
 	// The items of a ";"-split text (or one item) after a position; the first gets the
@@ -172,6 +184,10 @@ private:
 
 // The one manager, made on first use.
 VTreeMenuManager* GetTreeMenuManager();
+// The manager as a handler of standard actions over the current process's bar and form bar
+// (it collects and applies their states, executes nothing); null when there is no manager.
+class IQzActionHandler;
+IQzActionHandler* GetTreeMenuActionHandler();
 // The manager, when one was made; null otherwise (nothing is made).
 VTreeMenuManager* PeekTreeMenuManager();
 // The core application's shutdown.

@@ -1,0 +1,61 @@
+#include "forms/actions/VActionStateMessage.h"
+
+#include "forms/actions/VQzActionManager.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include <atomic>
+
+using namespace ulmo;
+
+namespace {
+
+std::atomic<WindowEntryContextFinder> sWindowEntryContextFinder{ nullptr };
+
+constexpr sLONG kActionStateTimeout = 200;
+
+} // namespace
+
+void SetWindowEntryContextFinder(WindowEntryContextFinder inFinder)
+{
+	sWindowEntryContextFinder.store(inFinder);
+}
+
+IQzDataEntryContext* FindWindowEntryContext(const VWindow* inWindow)
+{
+	const WindowEntryContextFinder finder = sWindowEntryContextFinder.load();
+	return finder && inWindow ? finder(inWindow) : nullptr;
+}
+
+VActionStateMessage::VActionStateMessage(const VQzActionUIStateCollection& inCollection)
+{
+	for (const auto& entry : inCollection)
+		(void)fCollection.AddActionState(entry.second);
+}
+
+void VActionStateMessage::DoExecute()
+{
+	if (!fWindow)
+		return;
+	IQzDataEntryContext* context = FindWindowEntryContext(fWindow);
+	VQzActionManager* manager = VQzActionManager::Get();
+	if (context && manager)
+		manager->RefreshActionUIStates(fCollection, context);
+}
+
+void PostActionStatesToWindowProcess(VWindow* inWindow, VQzActionUIStateCollection& ioCollection)
+{
+	const sLONG number = inWindow ? GetWindowProcess(inWindow) : -1;
+	VRefPtr<VQzTask> process(number > 0 ? FindProcessByNumber(number) : nullptr, false);
+	VTask* task = process ? process->GetTask() : nullptr;
+	if (!task || !task->IsResponding())
+		return;
+	VRefPtr<VActionStateMessage> message(new VActionStateMessage(ioCollection), false);
+	message->SetWindow(inWindow);
+	if (message->PostToAndWaitExecutingMessages(task, kActionStateTimeout) != VE_OK || !message->IsExecuted()) {
+		ioCollection.Clear();
+		return;
+	}
+	// The answered copy is complete now: nobody writes into it any more.
+	ioCollection.Merge(message->GetCollection().begin(), message->GetCollection().end());
+}

@@ -1,0 +1,56 @@
+#include "forms/menus/MenuItemExecution.h"
+
+#include "database/application/VBridgeMethods.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/actions/VQzActionManager.h"
+#include "forms/menus/VTreeMenuItem.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VMethodInfo_resource.h"
+#include "language/values/LanguageValue.h"
+#include "language/values/VLanguageParameterList.h"
+#include "runtime/tasks/VQzTask.h"
+
+#include <atomic>
+
+using namespace ulmo;
+
+namespace {
+
+std::atomic<sLONG> sMenuProcessCounter{ 0 };
+
+constexpr sLONG kMenuProcessOptions = kProcessEngineContextOption | kProcessOwnWindow | kProcessDatabaseContext | kProcessLanguageContext;
+
+} // namespace
+
+sLONG IncrementMenuProcessCounter() { return ++sMenuProcessCounter; }
+void ResetMenuProcessCounter() { sMenuProcessCounter.store(0); }
+
+void ExecuteMenuItem(VTreeMenuItem* inItem)
+{
+	VQzDatabase* host = inItem ? inItem->GetHost() : nullptr;
+	if (!host)
+		return;
+	VString methodName;
+	inItem->GetMethodName(methodName);
+	if (!methodName.IsEmpty()) {
+		VRefPtr<VMethodInfo_resource> method(host->FindMethodByName(methodName), false);
+		if (!method || !method->UserMayAccess())
+			return;
+		if (inItem->GetStartNewProcess() != 0) {
+			const VString name = VString::Printf("ML_%d", int(IncrementMenuProcessCounter()));
+			VLanguageParameterList parameters(1, lkUndefined);
+			(void)NewMethodProcess(method.Get(), 0, name, kNewProcessType, kMenuProcessOptions, parameters, nullptr);
+			return;
+		}
+		VQzTask* process = GetCurrentProcessContext();
+		VDBLanguageContext* context = process ? process->GetLanguageContext() : nullptr;
+		if (context)
+			(void)context->ExecuteMethodByRef(method.Get(), -1, nullptr, nullptr, nullptr, 0, 0, nullptr);
+		return;
+	}
+	VString action;
+	inItem->GetStandardActionName(action);
+	VQzActionManager* manager = VQzActionManager::Get();
+	if (!action.IsEmpty() && manager)
+		(void)manager->RouteStandardAction(action, nullptr);
+}
