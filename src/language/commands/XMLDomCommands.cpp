@@ -138,6 +138,16 @@ void FailXmlCommand(CommandCallBlock& ioBlock, bool inReferenceResult, int32_t i
 	SetSuccessFlag(ioBlock, false);
 }
 
+bool GetElementPathParam(CommandCallBlock& ioBlock, int32_t inNumber, VString& outPath, bool& outIsPath)
+{
+	GetParamString(ioBlock, inNumber, outPath);
+	if (!ValidateElementPath(outPath, outIsPath) || (!outIsPath && !IsValidXmlName(outPath))) {
+		FailXmlCommand(ioBlock, true, -9918);
+		return false;
+	}
+	return true;
+}
+
 bool SetAttributesFromParams(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XMLDomNode inElement, int32_t inFirst)
 {
 	XMLDomNode current = inElement;
@@ -760,12 +770,9 @@ void FindXmlElement(CommandCallBlock& ioBlock)
 	if (!param.RequireElement(true))
 		return;
 	VString path;
-	GetParamString(ioBlock, 2, path);
 	bool isPath;
-	if (!ValidateElementPath(path, isPath) || (!isPath && !IsValidXmlName(path))) {
-		FailXmlCommand(ioBlock, true, -9918);
+	if (!GetElementPathParam(ioBlock, 2, path, isPath))
 		return;
-	}
 	XMLQzDoc* document = param.GetDocument();
 	VXmlPrefs& prefs = document->GetXmlPrefs();
 	XMLDomNode found;

@@ -66,6 +66,10 @@ private:
 void FailXmlCommand(CommandCallBlock& ioBlock, bool inReferenceResult, int32_t inCode = -9926);
 void RaiseXmlCommandError(CommandCallBlock& ioBlock, int32_t inCode, int32_t inDescriptionIndex = 2);
 
+// The element name or path of parameter N; false, the command failed (-9918, the no-node text
+// result), when it is neither.
+bool GetElementPathParam(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VString& outPath, bool& outIsPath);
+
 // Attribute name and value pairs from parameter inFirst on; a name with "/" names the
 // element (below the current one) that takes this attribute and the following ones.
 bool SetAttributesFromParams(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, ulmo::XMLDomNode inElement, int32_t inFirst);

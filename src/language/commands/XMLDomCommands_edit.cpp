@@ -32,12 +32,9 @@ void CreateXmlElement(CommandCallBlock& ioBlock)
 	if (!param.RequireElement(true))
 		return;
 	VString name;
-	GetParamString(ioBlock, 2, name);
 	bool isPath;
-	if (!ValidateElementPath(name, isPath) || (!isPath && !IsValidXmlName(name))) {
-		FailXmlCommand(ioBlock, true, -9918);
+	if (!GetElementPathParam(ioBlock, 2, name, isPath))
 		return;
-	}
 	XMLQzDoc* document = param.GetDocument();
 	IXMLDomDocument* dom = param.Dom();
 	XMLDomNode element;
@@ -98,12 +95,9 @@ void CreateXmlElementArrays(CommandCallBlock& ioBlock)
 	if (!param.RequireElement(true))
 		return;
 	VString path;
-	GetParamString(ioBlock, 2, path);
 	bool isPath;
-	if (!ValidateElementPath(path, isPath) || (!isPath && !IsValidXmlName(path))) {
-		FailXmlCommand(ioBlock, true, -9918);
+	if (!GetElementPathParam(ioBlock, 2, path, isPath))
 		return;
-	}
 	XMLQzDoc* document = param.GetDocument();
 	// A plain name is a new child; a path is followed, making what is missing.
 	XMLDomNode element = document->GetXmlPrefs().FindElementByPath(param.GetNode(), path, true, !isPath);
