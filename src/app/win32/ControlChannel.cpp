@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
-#include <poll.h>
 #include <sys/socket.h>
 
 using namespace ulmo;
@@ -293,13 +292,7 @@ void VControlChannel::Serve(int inConnection)
 		}
 		if (pending.size() > kMaxLine)
 			return; // a line beyond the bound ends the connection
-		pollfd waits[2] = { { inConnection, POLLIN, 0 }, { fSocket.GetStopDescriptor(), POLLIN, 0 } };
-		if (poll(waits, 2, -1) < 0) {
-			if (errno == EINTR)
-				continue;
-			return;
-		}
-		if (waits[1].revents != 0)
+		if (fSocket.WaitForInput(inConnection, -1) < 0)
 			return;
 		ssize_t count = recv(inConnection, buffer, sizeof(buffer), 0);
 		if (count < 0 && errno == EINTR)

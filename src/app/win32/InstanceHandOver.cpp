@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -232,11 +231,7 @@ void VInstanceHandOverListener::Serve(int inConnection)
 	std::string message;
 	char buffer[4096];
 	for (;;) {
-		pollfd waits[2] = { { inConnection, POLLIN, 0 }, { fSocket.GetStopDescriptor(), POLLIN, 0 } };
-		int ready = poll(waits, 2, kHandOverReadMilliseconds);
-		if (ready < 0 && errno == EINTR)
-			continue;
-		if (ready <= 0 || waits[1].revents != 0)
+		if (fSocket.WaitForInput(inConnection, kHandOverReadMilliseconds) <= 0)
 			return;
 		ssize_t count = recv(inConnection, buffer, sizeof(buffer), 0);
 		if (count < 0 && (errno == EINTR || errno == EAGAIN))

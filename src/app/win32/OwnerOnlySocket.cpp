@@ -79,18 +79,26 @@ bool VOwnerOnlySocket::IsStopping() const
 	return poll(&stop, 1, 0) > 0;
 }
 
+int VOwnerOnlySocket::WaitForInput(int inDescriptor, int inMilliseconds) const
+{
+	for (;;) {
+		pollfd waits[2] = { { inDescriptor, POLLIN, 0 }, { fStopPipe[0], POLLIN, 0 } };
+		int ready = poll(waits, 2, inMilliseconds);
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready < 0 || waits[1].revents != 0)
+			return -1;
+		return ready == 0 ? 0 : waits[0].revents;
+	}
+}
+
 void VOwnerOnlySocket::Listen()
 {
 	for (;;) {
-		pollfd waits[2] = { { fSocket, POLLIN, 0 }, { fStopPipe[0], POLLIN, 0 } };
-		if (poll(waits, 2, -1) < 0) {
-			if (errno == EINTR)
-				continue;
+		int events = WaitForInput(fSocket, -1);
+		if (events < 0)
 			return;
-		}
-		if (waits[1].revents != 0)
-			return;
-		if ((waits[0].revents & POLLIN) == 0)
+		if ((events & POLLIN) == 0)
 			continue;
 		int connection = accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC | fAcceptFlags);
 		if (connection < 0)

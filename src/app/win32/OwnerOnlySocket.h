@@ -30,10 +30,11 @@ public:
 	void Close();
 	bool IsOpen() const { return fSocket >= 0; }
 
-	// Readable once Close began: servers poll it to leave a connection early.
-	int GetStopDescriptor() const { return fStopPipe[0]; }
 	// Whether Close began, without waiting.
 	bool IsStopping() const;
+	// Waits for the descriptor (interruptions retried): its poll events, 0 when inMilliseconds
+	// passed (-1: no limit), -1 once Close began or when the wait fails.
+	int WaitForInput(int inDescriptor, int inMilliseconds) const;
 
 private:
 	void Listen();
