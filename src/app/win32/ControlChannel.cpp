@@ -22,14 +22,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <fcntl.h>
 #include <future>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace ulmo;
 
@@ -289,76 +283,18 @@ bool VControlChannel::IsAnyOpen() { return sOpenChannels.load() > 0; }
 bool VControlChannel::Open(const std::string& inPath)
 {
 	Close();
-	sockaddr_un address {};
-	address.sun_family = AF_UNIX;
-	if (inPath.empty() || inPath.size() >= sizeof(address.sun_path))
+	if (!fSocket.Open(inPath, 4, 0, true, [this](int inConnection) { Serve(inConnection); }))
 		return false;
-	std::memcpy(address.sun_path, inPath.data(), inPath.size());
-	struct stat info {};
-	if (lstat(inPath.c_str(), &info) == 0) {
-		// Only a socket left by an earlier run is replaced, never another file.
-		if (!S_ISSOCK(info.st_mode) || info.st_uid != getuid())
-			return false;
-		unlink(inPath.c_str());
-	}
-	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (fd < 0)
-		return false;
-	mode_t previous = umask(0177);
-	int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-	umask(previous);
-	if (bound != 0 || listen(fd, 4) != 0 || pipe2(fStopPipe, O_CLOEXEC) != 0) {
-		close(fd);
-		if (bound == 0)
-			unlink(inPath.c_str());
-		fStopPipe[0] = fStopPipe[1] = -1;
-		return false;
-	}
-	fSocket = fd;
-	fPath = inPath;
 	++sOpenChannels;
-	fThread = std::thread([this] { Listen(); });
 	return true;
 }
 
 void VControlChannel::Close()
 {
-	if (fSocket < 0)
+	if (!fSocket.IsOpen())
 		return;
-	char stop = 0;
-	ssize_t ignored = write(fStopPipe[1], &stop, 1);
-	(void)ignored;
-	fThread.join();
-	close(fSocket);
-	close(fStopPipe[0]);
-	close(fStopPipe[1]);
-	fSocket = -1;
-	fStopPipe[0] = fStopPipe[1] = -1;
-	unlink(fPath.c_str());
-	fPath.clear();
+	fSocket.Close();
 	--sOpenChannels;
-}
-
-void VControlChannel::Listen()
-{
-	for (;;) {
-		pollfd waits[2] = { { fSocket, POLLIN, 0 }, { fStopPipe[0], POLLIN, 0 } };
-		if (poll(waits, 2, -1) < 0) {
-			if (errno == EINTR)
-				continue;
-			return;
-		}
-		if (waits[1].revents != 0)
-			return;
-		if ((waits[0].revents & POLLIN) == 0)
-			continue;
-		int connection = accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC);
-		if (connection < 0)
-			continue;
-		if (IsPeerOfThisUser(connection))
-			Serve(connection);
-		close(connection);
-	}
 }
 
 void VControlChannel::Serve(int inConnection)
@@ -380,8 +316,7 @@ void VControlChannel::Serve(int inConnection)
 			for (;;) {
 				if (future.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready)
 					break;
-				pollfd stop = { fStopPipe[0], POLLIN, 0 };
-				if (poll(&stop, 1, 0) > 0)
+				if (fSocket.IsStopping())
 					return;
 			}
 			std::string reply = future.get() + "\n";
@@ -390,13 +325,7 @@ void VControlChannel::Serve(int inConnection)
 		}
 		if (pending.size() > kMaxLine)
 			return; // a line beyond the bound ends the connection
-		pollfd waits[2] = { { inConnection, POLLIN, 0 }, { fStopPipe[0], POLLIN, 0 } };
-		if (poll(waits, 2, -1) < 0) {
-			if (errno == EINTR)
-				continue;
-			return;
-		}
-		if (waits[1].revents != 0)
+		if (fSocket.WaitForInput(inConnection, -1) < 0)
 			return;
 		ssize_t count = recv(inConnection, buffer, sizeof(buffer), 0);
 		if (count < 0 && errno == EINTR)

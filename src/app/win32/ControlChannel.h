@@ -19,8 +19,9 @@
 // connection of another user is closed before a byte of it is read. The commands run in the
 // main task; the socket is served by a thread of its own.
 
+#include "app/win32/OwnerOnlySocket.h"
+
 #include <string>
-#include <thread>
 
 class VControlChannel {
 public:
@@ -32,18 +33,14 @@ public:
 	// False when the path is taken by anything but a stale socket, or cannot be bound.
 	bool Open(const std::string& inPath);
 	void Close();
-	bool IsOpen() const { return fSocket >= 0; }
+	bool IsOpen() const { return fSocket.IsOpen(); }
 	// Whether a channel is open in this process (a run then waits for its commands).
 	static bool IsAnyOpen();
 
 private:
-	void Listen();
 	void Serve(int inConnection);
 
-	std::string fPath;
-	int fSocket = -1;
-	int fStopPipe[2] = { -1, -1 };
-	std::thread fThread;
+	VOwnerOnlySocket fSocket;
 };
 
 // One command line's answer line, on the main task (the channel's work, also for tests).

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -52,19 +50,6 @@ bool FillAddress(const std::string& inPath, sockaddr_un& outAddress)
 	std::memcpy(outAddress.sun_path, inPath.data(), inPath.size());
 	return true;
 }
-
-} // namespace
-
-bool IsPeerOfThisUser(int inSocket)
-{
-	ucred credentials {};
-	socklen_t length = sizeof(credentials);
-	if (getsockopt(inSocket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof(credentials))
-		return false;
-	return credentials.uid == getuid();
-}
-
-namespace {
 
 // Connects to the socket at the path; -1 when no one listens there.
 int ConnectTo(const std::string& inPath)
@@ -222,9 +207,6 @@ bool ParseHandOverMessage(const std::string& inMessage, uint32_t& outKind, std::
 bool VInstanceHandOverListener::Open(const std::string& inSocketPath, Receiver inReceiver)
 {
 	Close();
-	sockaddr_un address;
-	if (!FillAddress(inSocketPath, address))
-		return false;
 	size_t slash = inSocketPath.rfind('/');
 	if (slash == std::string::npos || !IsPrivateFolder(inSocketPath.substr(0, slash)))
 		return false;
@@ -234,83 +216,22 @@ bool VInstanceHandOverListener::Open(const std::string& inSocketPath, Receiver i
 		close(probe);
 		return false;
 	}
-	struct stat info {};
-	if (lstat(inSocketPath.c_str(), &info) == 0) {
-		if (!S_ISSOCK(info.st_mode))
-			return false;
-		unlink(inSocketPath.c_str());
-	}
-	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (fd < 0)
-		return false;
-	// The folder is private already; the mask keeps the socket itself 0600 from its birth.
-	mode_t previous = umask(0177);
-	int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-	umask(previous);
-	if (bound != 0 || listen(fd, 8) != 0 || pipe2(fStopPipe, O_CLOEXEC) != 0) {
-		close(fd);
-		if (bound == 0)
-			unlink(inSocketPath.c_str());
-		fStopPipe[0] = fStopPipe[1] = -1;
-		return false;
-	}
-	fSocket = fd;
-	fPath = inSocketPath;
 	fReceiver = std::move(inReceiver);
-	fThread = std::thread([this] { Listen(); });
+	if (!fSocket.Open(inSocketPath, 8, SOCK_NONBLOCK, false, [this](int inConnection) { Serve(inConnection); })) {
+		fReceiver = nullptr;
+		return false;
+	}
 	return true;
 }
 
-void VInstanceHandOverListener::Close()
-{
-	if (fSocket < 0)
-		return;
-	char stop = 0;
-	ssize_t ignored = write(fStopPipe[1], &stop, 1);
-	(void)ignored;
-	fThread.join();
-	close(fSocket);
-	close(fStopPipe[0]);
-	close(fStopPipe[1]);
-	fSocket = -1;
-	fStopPipe[0] = fStopPipe[1] = -1;
-	unlink(fPath.c_str());
-	fPath.clear();
-}
-
-void VInstanceHandOverListener::Listen()
-{
-	for (;;) {
-		pollfd waits[2] = { { fSocket, POLLIN, 0 }, { fStopPipe[0], POLLIN, 0 } };
-		if (poll(waits, 2, -1) < 0) {
-			if (errno == EINTR)
-				continue;
-			return;
-		}
-		if (waits[1].revents != 0)
-			return;
-		if ((waits[0].revents & POLLIN) == 0)
-			continue;
-		int connection = accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-		if (connection < 0)
-			continue;
-		// Another user's connection is closed before a byte of it is read.
-		if (IsPeerOfThisUser(connection))
-			Serve(connection);
-		close(connection);
-	}
-}
+void VInstanceHandOverListener::Close() { fSocket.Close(); }
 
 void VInstanceHandOverListener::Serve(int inConnection)
 {
 	std::string message;
 	char buffer[4096];
 	for (;;) {
-		pollfd waits[2] = { { inConnection, POLLIN, 0 }, { fStopPipe[0], POLLIN, 0 } };
-		int ready = poll(waits, 2, kHandOverReadMilliseconds);
-		if (ready < 0 && errno == EINTR)
-			continue;
-		if (ready <= 0 || waits[1].revents != 0)
+		if (fSocket.WaitForInput(inConnection, kHandOverReadMilliseconds) <= 0)
 			return;
 		ssize_t count = recv(inConnection, buffer, sizeof(buffer), 0);
 		if (count < 0 && (errno == EINTR || errno == EAGAIN))

@@ -7,10 +7,11 @@
 // A message is a 4-byte data kind, a 4-byte length and that many bytes of command line,
 // 32 KiB at most in all.
 
+#include "app/win32/OwnerOnlySocket.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Data kinds of a hand-over message.
@@ -19,9 +20,6 @@ constexpr uint32_t kHandOverCommandLine = 1; // the bytes are a command line of 
 
 constexpr size_t kHandOverHeaderSize = 8;
 constexpr size_t kHandOverMaxMessage = 32 * 1024;
-
-// Whether the other end of a connected Unix socket runs as this process's user.
-bool IsPeerOfThisUser(int inSocket);
 
 // The folder of the running executable; empty when it cannot be read.
 std::string GetInstallationFolder();
@@ -63,17 +61,13 @@ public:
 	bool Open(const std::string& inSocketPath, Receiver inReceiver);
 	// Stops the thread and removes the socket.
 	void Close();
-	bool IsOpen() const { return fSocket >= 0; }
+	bool IsOpen() const { return fSocket.IsOpen(); }
 
 private:
-	void Listen();
 	void Serve(int inConnection);
 
-	std::string fPath;
 	Receiver fReceiver;
-	int fSocket = -1;
-	int fStopPipe[2] = { -1, -1 };
-	std::thread fThread;
+	VOwnerOnlySocket fSocket;
 };
 
 class VApplicationOpenRequest;

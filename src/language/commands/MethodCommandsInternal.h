@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace ulmo {
@@ -17,6 +18,7 @@ class VJSONObject;
 }
 class IFormList;
 class VCodeDescriptor;
+class VDataSource_array_link;
 class VDBQzTableProxy;
 class VLayoutDocument;
 class VLayoutObject;
@@ -36,6 +38,12 @@ constexpr int64_t kMethodStatusRefused = (int64_t(ulmo::MakeOsType("ulmo")) << 3
 
 // The database of the calling code; with the star, the host when that is a component.
 VQzDatabase* SelectCommandDatabase(CommandCallBlock& ioBlock, bool inStar);
+// A component (without the star) or compiled code refuses changes; false then, the error
+// thrown.
+bool MethodCodeMayChange(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, bool inStar);
+// The text array of parameter N (null, the error reported, for anything else); an output
+// array becomes a text array.
+std::unique_ptr<VDataSource_array_link> OpenMethodTextArray(CommandCallBlock& ioBlock, int32_t inNumber, bool inForReading);
 
 // --- Resolving method paths
 

@@ -252,23 +252,6 @@ bool IsValidAttributeNumber(sLONG inNumber, bool inFolderToo)
 	return (inNumber >= 1 && inNumber <= 8 && inNumber != 6) || (inFolderToo && inNumber == kFolderAttribute);
 }
 
-// A component (without the star) or compiled code refuses changes; false then.
-bool DatabaseAcceptsChanges(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, bool inStar)
-{
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	if (!inDatabase)
-		return false;
-	if (inDatabase->IsComponent() && !inStar) {
-		ThrowGenericError(context, kErrorComponentDesign);
-		return false;
-	}
-	if (inDatabase->IsCompiled()) {
-		ThrowGenericError(context, kErrorStructureLocked);
-		return false;
-	}
-	return true;
-}
-
 // Path; attribute number; optional star.
 void MethodAttributeGet(CommandCallBlock& ioBlock)
 {
@@ -336,7 +319,7 @@ void MethodAttributeSet(CommandCallBlock& ioBlock)
 		return;
 	}
 	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
-	if (!DatabaseAcceptsChanges(ioBlock, database, star))
+	if (!MethodCodeMayChange(ioBlock, database, star))
 		return;
 	VCodeDescriptorSearchContext search(database, VMethodPath::kProjectMethod, true, true);
 	VRefPtr<VCodeDescriptor> descriptor(ResolveMethodPath(&ioBlock, VMethodPath(text), search), false);
@@ -427,7 +410,7 @@ void MethodAttributesSet(CommandCallBlock& ioBlock)
 		return;
 	const bool star = IsStarParam(ioBlock, ioBlock.count);
 	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
-	if (!DatabaseAcceptsChanges(ioBlock, database, star))
+	if (!MethodCodeMayChange(ioBlock, database, star))
 		return;
 	VMethodResourcesUserLock holder(database, GetMethodLockFlags(ioBlock));
 	if (!holder.LockProjectMethodList()) {

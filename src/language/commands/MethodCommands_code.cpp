@@ -291,10 +291,8 @@ int64_t StoreMethodText(CommandCallBlock* inBlock, const VMethodPath& inPath, VC
 	return 0;
 }
 
-namespace {
-
 // A component (without the star) or compiled code refuses changes; false then.
-bool CodeMayChange(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, bool inStar)
+bool MethodCodeMayChange(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, bool inStar)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	if (!inDatabase)
@@ -310,23 +308,18 @@ bool CodeMayChange(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, bool inSt
 	return true;
 }
 
-// False, with the error reported, when parameter 1 is not a text.
-bool IsSingleForm(CommandCallBlock& ioBlock)
-{
-	if (IsTextKind(GetParamKind(ioBlock, 1)))
-		return true;
-	// The array forms of these commands are not built: a text is asked for.
-	ReportDataSourceError(ioBlock.frame, -1, lkUnicodeText);
-	return false;
-}
+namespace {
 
 bool IsTextArrayKind(uint8_t inKind)
 {
 	return inKind == lkUnicodeTextArray || inKind == lkTextArray || inKind == lkFixedTextArray;
 }
 
-// The text array of parameter N (null, the error reported, for anything else).
-std::unique_ptr<VDataSource_array_link> OpenTextArray(CommandCallBlock& ioBlock, int32_t inNumber, bool inForReading)
+} // namespace
+
+// The text array of parameter N (null, the error reported, for anything else); an output
+// array becomes a text array.
+std::unique_ptr<VDataSource_array_link> OpenMethodTextArray(CommandCallBlock& ioBlock, int32_t inNumber, bool inForReading)
 {
 	VRefPtr<VDataSource> source(inForReading && !IsTextArrayKind(GetParamKind(ioBlock, inNumber)) ? nullptr : GetParamDataSource(ioBlock, inNumber, false), false);
 	if (!source) {
@@ -344,6 +337,18 @@ std::unique_ptr<VDataSource_array_link> OpenTextArray(CommandCallBlock& ioBlock,
 	return array;
 }
 
+namespace {
+
+// False, with the error reported, when parameter 1 is not a text.
+bool IsSingleForm(CommandCallBlock& ioBlock)
+{
+	if (IsTextKind(GetParamKind(ioBlock, 1)))
+		return true;
+	// The array forms of these commands are not built: a text is asked for.
+	ReportDataSourceError(ioBlock.frame, -1, lkUnicodeText);
+	return false;
+}
+
 // Text array of paths, text array (out); optional options; optional star.
 void MethodCodeGetArrays(CommandCallBlock& ioBlock)
 {
@@ -351,8 +356,8 @@ void MethodCodeGetArrays(CommandCallBlock& ioBlock)
 	int32_t options = 0;
 	if (ioBlock.count >= 3 && !(star && ioBlock.count == 3))
 		(void)GetOptionalParamLong(ioBlock, 3, options);
-	std::unique_ptr<VDataSource_array_link> paths(OpenTextArray(ioBlock, 1, true));
-	std::unique_ptr<VDataSource_array_link> texts(paths ? OpenTextArray(ioBlock, 2, false) : nullptr);
+	std::unique_ptr<VDataSource_array_link> paths(OpenMethodTextArray(ioBlock, 1, true));
+	std::unique_ptr<VDataSource_array_link> texts(paths ? OpenMethodTextArray(ioBlock, 2, false) : nullptr);
 	if (!texts)
 		return;
 	const int32_t count = paths->GetArraySize();
@@ -389,8 +394,8 @@ void MethodCodeGetArrays(CommandCallBlock& ioBlock)
 void MethodCodeSetArrays(CommandCallBlock& ioBlock)
 {
 	const bool star = IsStarParam(ioBlock, ioBlock.count);
-	std::unique_ptr<VDataSource_array_link> paths(OpenTextArray(ioBlock, 1, true));
-	std::unique_ptr<VDataSource_array_link> codes(paths ? OpenTextArray(ioBlock, 2, true) : nullptr);
+	std::unique_ptr<VDataSource_array_link> paths(OpenMethodTextArray(ioBlock, 1, true));
+	std::unique_ptr<VDataSource_array_link> codes(paths ? OpenMethodTextArray(ioBlock, 2, true) : nullptr);
 	if (!codes)
 		return;
 	const int32_t count = paths->GetArraySize();
@@ -399,7 +404,7 @@ void MethodCodeSetArrays(CommandCallBlock& ioBlock)
 		return;
 	}
 	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
-	if (!CodeMayChange(ioBlock, database, star))
+	if (!MethodCodeMayChange(ioBlock, database, star))
 		return;
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	VCodeDescriptorSearchContext search(database, 31, true, false);
@@ -488,7 +493,7 @@ void MethodCodeSet(CommandCallBlock& ioBlock)
 		return;
 	const bool star = IsStarParam(ioBlock, ioBlock.count);
 	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
-	if (!CodeMayChange(ioBlock, database, star))
+	if (!MethodCodeMayChange(ioBlock, database, star))
 		return;
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	VMethodPath path(pathText);
@@ -564,7 +569,7 @@ void MethodEditorOpen(CommandCallBlock& ioBlock)
 		return;
 	const bool star = IsStarParam(ioBlock, ioBlock.count);
 	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
-	if (!CodeMayChange(ioBlock, database, star))
+	if (!MethodCodeMayChange(ioBlock, database, star))
 		return;
 	VCodeDescriptorSearchContext search(database, 31, true, true);
 	VRefPtr<VCodeDescriptor> descriptor(ResolveMethodPath(&ioBlock, VMethodPath(path), search), false);

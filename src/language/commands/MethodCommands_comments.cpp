@@ -79,28 +79,6 @@ bool ReadComment(CommandCallBlock& ioBlock, const VString& inPathText, VCodeDesc
 	return true;
 }
 
-bool IsTextArrayKind(uint8_t inKind)
-{
-	return inKind == lkUnicodeTextArray || inKind == lkTextArray || inKind == lkFixedTextArray;
-}
-
-// The text array of parameter N (null, the error reported, for anything else); an output
-// array becomes a text array.
-std::unique_ptr<VDataSource_array_link> OpenCommentArray(CommandCallBlock& ioBlock, int32_t inNumber, bool inForReading)
-{
-	VRefPtr<VDataSource> source(inForReading && !IsTextArrayKind(GetParamKind(ioBlock, inNumber)) ? nullptr : GetParamDataSource(ioBlock, inNumber, false), false);
-	if (!source) {
-		ReportDataSourceError(ioBlock.frame, -1, lkUnicodeTextArray);
-		return nullptr;
-	}
-	auto array = std::make_unique<VDataSource_array_link>(source.Get());
-	if (int32_t code = inForReading || IsTextArrayKind(GetParamKind(ioBlock, inNumber)) ? 0 : array->EnsureArrayKind(lkUnicodeTextArray); code != 0) {
-		ReportDataSourceError(ioBlock.frame, code, lkUnicodeTextArray);
-		return nullptr;
-	}
-	return array;
-}
-
 // Path, text variable; or text arrays of paths and comments (out); optional star.
 void MethodCommentGet(CommandCallBlock& ioBlock)
 {
@@ -114,8 +92,8 @@ void MethodCommentGet(CommandCallBlock& ioBlock)
 		SetParamString(ioBlock, 2, text);
 		return;
 	}
-	std::unique_ptr<VDataSource_array_link> paths(OpenCommentArray(ioBlock, 1, true));
-	std::unique_ptr<VDataSource_array_link> texts(paths ? OpenCommentArray(ioBlock, 2, false) : nullptr);
+	std::unique_ptr<VDataSource_array_link> paths(OpenMethodTextArray(ioBlock, 1, true));
+	std::unique_ptr<VDataSource_array_link> texts(paths ? OpenMethodTextArray(ioBlock, 2, false) : nullptr);
 	if (!texts)
 		return;
 	const int32_t count = paths->GetArraySize();
@@ -179,8 +157,8 @@ void MethodCommentSet(CommandCallBlock& ioBlock)
 		if (HasPendingLanguageError(ioBlock))
 			return;
 	} else {
-		paths = OpenCommentArray(ioBlock, 1, true);
-		texts = paths ? OpenCommentArray(ioBlock, 2, true) : nullptr;
+		paths = OpenMethodTextArray(ioBlock, 1, true);
+		texts = paths ? OpenMethodTextArray(ioBlock, 2, true) : nullptr;
 		if (!texts)
 			return;
 		if (texts->GetArraySize() != paths->GetArraySize()) {

@@ -98,6 +98,7 @@ bool SetArrayParamsFromLists(CommandCallBlock& ioBlock, const std::vector<VStrin
 }
 
 StXmlNodeParam::StXmlNodeParam(CommandCallBlock& ioBlock, int32_t inNumber, bool inDocumentToRoot)
+	: fBlock(ioBlock)
 {
 	fNode = GetNodeParam(ioBlock, inNumber, inDocumentToRoot, fDocument);
 }
@@ -105,6 +106,23 @@ StXmlNodeParam::StXmlNodeParam(CommandCallBlock& ioBlock, int32_t inNumber, bool
 StXmlNodeParam::~StXmlNodeParam()
 {
 	UnbindDocumentContext(fDocument);
+}
+
+bool StXmlNodeParam::Require(bool inFits, bool inReferenceResult) const
+{
+	if (!inFits)
+		FailXmlCommand(fBlock, inReferenceResult);
+	return inFits;
+}
+
+bool StXmlNodeParam::RequireNode(bool inReferenceResult) const { return Require(fNode != nullptr, inReferenceResult); }
+
+bool StXmlNodeParam::RequireElement(bool inReferenceResult) const { return Require(IsElement(), inReferenceResult); }
+
+bool StXmlNodeParam::RequireParent(bool inReferenceResult) const
+{
+	int32_t type = GetType();
+	return Require(type == kXMLElementNode || type == kXMLDocumentNode, inReferenceResult);
 }
 
 void RaiseXmlCommandError(CommandCallBlock& ioBlock, int32_t inCode, int32_t inDescriptionIndex)
@@ -120,9 +138,18 @@ void FailXmlCommand(CommandCallBlock& ioBlock, bool inReferenceResult, int32_t i
 	SetSuccessFlag(ioBlock, false);
 }
 
+bool GetElementPathParam(CommandCallBlock& ioBlock, int32_t inNumber, VString& outPath, bool& outIsPath)
+{
+	GetParamString(ioBlock, inNumber, outPath);
+	if (!ValidateElementPath(outPath, outIsPath) || (!outIsPath && !IsValidXmlName(outPath))) {
+		FailXmlCommand(ioBlock, true, -9918);
+		return false;
+	}
+	return true;
+}
+
 bool SetAttributesFromParams(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XMLDomNode inElement, int32_t inFirst)
 {
-	IXMLDomDocument* dom = inDocument->GetDomDocument();
 	XMLDomNode current = inElement;
 	for (int32_t k = inFirst; k <= ioBlock.count; k += 2) {
 		if (k + 1 > ioBlock.count) {
@@ -134,22 +161,29 @@ bool SetAttributesFromParams(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XM
 			RaiseXmlCommandError(ioBlock, -9923);
 			return false;
 		}
-		VIndex slash = name.FindUniChar('/', name.GetLength(), true);
-		if (slash > 1) {
-			VString path = name.GetSubString(1, slash - 1);
-			bool isPath;
-			XMLDomNode target = ValidateElementPath(path, isPath) ? inDocument->GetXmlPrefs().FindElementByPath(current, path, false, true) : nullptr;
-			if (target) {
-				current = target;
-				name = name.GetSubString(slash + 1, name.GetLength() - slash);
-			}
-		}
-		bool identifierChanged = false;
-		if (!dom->SetAttribute(current, name, value, identifierChanged))
+		if (!SetAttributeByPath(inDocument, current, name, value))
 			return false;
-		if (identifierChanged)
-			inDocument->SetIdsDirty();
 	}
+	return true;
+}
+
+bool SetAttributeByPath(XMLQzDoc* inDocument, XMLDomNode& ioElement, VString inName, const VString& inValue)
+{
+	VIndex slash = inName.FindUniChar('/', inName.GetLength(), true);
+	if (slash > 1) {
+		VString path = inName.GetSubString(1, slash - 1);
+		bool isPath;
+		XMLDomNode target = ValidateElementPath(path, isPath) ? inDocument->GetXmlPrefs().FindElementByPath(ioElement, path, false, true) : nullptr;
+		if (target) {
+			ioElement = target;
+			inName = inName.GetSubString(slash + 1, inName.GetLength() - slash);
+		}
+	}
+	bool identifierChanged = false;
+	if (!inDocument->GetDomDocument()->SetAttribute(ioElement, inName, inValue, identifierChanged))
+		return false;
+	if (identifierChanged)
+		inDocument->SetIdsDirty();
 	return true;
 }
 
@@ -241,10 +275,8 @@ void CloseXmlDocument(CommandCallBlock& ioBlock)
 void GetXmlRoot(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.GetNode()) {
-		FailXmlCommand(ioBlock, true);
+	if (!param.RequireNode(true))
 		return;
-	}
 	SetNodeReferenceResult(ioBlock, param.GetDocument(), param.GetDocument()->GetRootNode());
 	SetSuccessFlag(ioBlock, true);
 }
@@ -252,10 +284,8 @@ void GetXmlRoot(CommandCallBlock& ioBlock)
 void GetXmlDocumentNode(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.GetNode()) {
-		FailXmlCommand(ioBlock, true);
+	if (!param.RequireNode(true))
 		return;
-	}
 	SetNodeReferenceResult(ioBlock, param.GetDocument(), param.Dom()->GetDocumentNode());
 	SetSuccessFlag(ioBlock, true);
 }
@@ -307,10 +337,8 @@ bool SerializeBytes(XMLQzDoc* inDocument, XMLDomNode inNode, std::string& outByt
 void ExportXmlToFile(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.GetNode()) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireNode(false))
 		return;
-	}
 	VString text;
 	GetParamString(ioBlock, 2, text);
 	VFilePath path;
@@ -341,10 +369,8 @@ void ExportXmlToFile(CommandCallBlock& ioBlock)
 void ExportXmlToVariable(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.GetNode()) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireNode(false))
 		return;
-	}
 	XMLQzDoc* document = param.GetDocument();
 	if (GetParamKind(ioBlock, 2) == lkBlob) {
 		std::string bytes;
@@ -566,10 +592,8 @@ bool StoreNameAndValue(CommandCallBlock& ioBlock, IXMLDomDocument* inDom, XMLDom
 void MoveToElement(CommandCallBlock& ioBlock, XmlMove inMove)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.GetNode()) {
-		FailXmlCommand(ioBlock, true);
+	if (!param.RequireNode(true))
 		return;
-	}
 	IXMLDomDocument* dom = param.Dom();
 	XMLDomNode node = param.GetNode();
 	auto step = [&](XMLDomNode inFrom, bool inFirst) {
@@ -597,10 +621,8 @@ void GetPreviousXmlSibling(CommandCallBlock& ioBlock) { MoveToElement(ioBlock, X
 void GetXmlParent(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, false);
-	if (!param.GetNode()) {
-		FailXmlCommand(ioBlock, true);
+	if (!param.RequireNode(true))
 		return;
-	}
 	XMLDomNode parent = param.Dom()->GetParent(param.GetNode());
 	bool success = parent && StoreNameAndValue(ioBlock, param.Dom(), parent, 2, 3);
 	SetResultString(ioBlock, success ? MakeNodeReference(param.GetDocument(), parent) : VString(kNoXmlNodeReference));
@@ -615,10 +637,8 @@ bool NamesMatch(XMLQzDoc* inDocument, const VString& inName, const VString& inWa
 void GetXmlElement(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.IsElement()) {
-		FailXmlCommand(ioBlock, true);
+	if (!param.RequireElement(true))
 		return;
-	}
 	VString name;
 	GetParamString(ioBlock, 2, name);
 	int32_t index = GetParamLong(ioBlock, 3);
@@ -650,8 +670,7 @@ void GetXmlElement(CommandCallBlock& ioBlock)
 void CountXmlElements(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.IsElement()) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireElement(false)) {
 		SetResultLong(ioBlock, 0);
 		return;
 	}
@@ -669,8 +688,7 @@ void CountXmlElements(CommandCallBlock& ioBlock)
 void CountXmlAttributes(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.GetNode()) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireNode(false)) {
 		SetResultLong(ioBlock, 0);
 		return;
 	}
@@ -682,10 +700,8 @@ void CountXmlAttributes(CommandCallBlock& ioBlock)
 void GetXmlAttributeByName(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.GetNode()) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireNode(false))
 		return;
-	}
 	if (param.Dom()->CountAttributes(param.GetNode()) < 0) {
 		SetSuccessFlag(ioBlock, false);
 		return;
@@ -705,10 +721,8 @@ void GetXmlAttributeByName(CommandCallBlock& ioBlock)
 void GetXmlAttributeByIndex(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.GetNode()) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireNode(false))
 		return;
-	}
 	if (param.Dom()->CountAttributes(param.GetNode()) < 0) {
 		SetSuccessFlag(ioBlock, false);
 		return;
@@ -729,10 +743,8 @@ void GetXmlAttributeByIndex(CommandCallBlock& ioBlock)
 void GetXmlElementName(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.GetNode()) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireNode(false))
 		return;
-	}
 	SetNodeNameParam(ioBlock, param.Dom(), param.GetNode(), 2);
 	SetSuccessFlag(ioBlock, true);
 }
@@ -740,10 +752,8 @@ void GetXmlElementName(CommandCallBlock& ioBlock)
 void GetXmlElementValue(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.GetNode()) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireNode(false))
 		return;
-	}
 	VString text, cdata;
 	bool success = CollectNodeText(param.Dom(), param.GetNode(), text, ioBlock.count >= 3 ? &cdata : nullptr);
 	if (success) {
@@ -757,17 +767,12 @@ void GetXmlElementValue(CommandCallBlock& ioBlock)
 void FindXmlElement(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.IsElement()) {
-		FailXmlCommand(ioBlock, true);
+	if (!param.RequireElement(true))
 		return;
-	}
 	VString path;
-	GetParamString(ioBlock, 2, path);
 	bool isPath;
-	if (!ValidateElementPath(path, isPath) || (!isPath && !IsValidXmlName(path))) {
-		FailXmlCommand(ioBlock, true, -9918);
+	if (!GetElementPathParam(ioBlock, 2, path, isPath))
 		return;
-	}
 	XMLQzDoc* document = param.GetDocument();
 	VXmlPrefs& prefs = document->GetXmlPrefs();
 	XMLDomNode found;
@@ -786,10 +791,8 @@ void FindXmlElement(CommandCallBlock& ioBlock)
 void FindXmlElementByID(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.IsElement()) {
-		FailXmlCommand(ioBlock, true);
+	if (!param.RequireElement(true))
 		return;
-	}
 	VString id;
 	GetParamString(ioBlock, 2, id);
 	XMLDomNode found = param.GetDocument()->FindElementById(id);
@@ -816,11 +819,8 @@ bool WriteLongArrayParam(CommandCallBlock& ioBlock, int32_t inNumber, const std:
 void GetXmlChildNodes(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, false);
-	int32_t type = param.GetType();
-	if (type != kXMLElementNode && type != kXMLDocumentNode) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireParent(false))
 		return;
-	}
 	IXMLDomDocument* dom = param.Dom();
 	std::vector<int32_t> kinds;
 	std::vector<VString> values;

@@ -33,7 +33,8 @@ void CollectAttributes(ulmo::IXMLDomDocument* inDom, ulmo::XMLDomNode inElement,
 bool SetArrayParamsFromLists(CommandCallBlock& ioBlock, const std::vector<ulmo::VString>& inNames, const std::vector<ulmo::VString>& inValues, int32_t inFirst);
 
 // Holds the document of a node parameter bound to the command's context until the command
-// ends.
+// ends. The Require checks fail the command (FailXmlCommand, the no-node text result when
+// inReferenceResult) when the node is not of the kind it needs.
 class StXmlNodeParam {
 public:
 	StXmlNodeParam(CommandCallBlock& ioBlock, int32_t inNumber, bool inDocumentToRoot);
@@ -47,7 +48,16 @@ public:
 	int32_t GetType() const { return fNode ? Dom()->GetNodeType(fNode) : 0; }
 	bool IsElement() const { return GetType() == ulmo::kXMLElementNode; }
 
+	// Any node.
+	bool RequireNode(bool inReferenceResult) const;
+	bool RequireElement(bool inReferenceResult) const;
+	// An element or a document node: a node that takes children.
+	bool RequireParent(bool inReferenceResult) const;
+
 private:
+	bool Require(bool inFits, bool inReferenceResult) const;
+
+	CommandCallBlock& fBlock;
 	XMLQzDoc* fDocument = nullptr;
 	ulmo::XMLDomNode fNode = nullptr;
 };
@@ -56,9 +66,16 @@ private:
 void FailXmlCommand(CommandCallBlock& ioBlock, bool inReferenceResult, int32_t inCode = -9926);
 void RaiseXmlCommandError(CommandCallBlock& ioBlock, int32_t inCode, int32_t inDescriptionIndex = 2);
 
+// The element name or path of parameter N; false, the command failed (-9918, the no-node text
+// result), when it is neither.
+bool GetElementPathParam(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VString& outPath, bool& outIsPath);
+
 // Attribute name and value pairs from parameter inFirst on; a name with "/" names the
 // element (below the current one) that takes this attribute and the following ones.
 bool SetAttributesFromParams(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, ulmo::XMLDomNode inElement, int32_t inFirst);
+// Sets one attribute of ioElement; a name "path/name" first moves ioElement to the element at
+// the path below it, when there is one. False when the attribute cannot be set.
+bool SetAttributeByPath(XMLQzDoc* inDocument, ulmo::XMLDomNode& ioElement, ulmo::VString inName, const ulmo::VString& inValue);
 
 // The node's character data and, when outCData, its CDATA sections'.
 bool CollectNodeText(ulmo::IXMLDomDocument* inDom, ulmo::XMLDomNode inNode, ulmo::VString& outText, ulmo::VString* outCData);

@@ -29,17 +29,12 @@ void SetReferenceResultOrNone(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, X
 void CreateXmlElement(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.IsElement()) {
-		FailXmlCommand(ioBlock, true);
+	if (!param.RequireElement(true))
 		return;
-	}
 	VString name;
-	GetParamString(ioBlock, 2, name);
 	bool isPath;
-	if (!ValidateElementPath(name, isPath) || (!isPath && !IsValidXmlName(name))) {
-		FailXmlCommand(ioBlock, true, -9918);
+	if (!GetElementPathParam(ioBlock, 2, name, isPath))
 		return;
-	}
 	XMLQzDoc* document = param.GetDocument();
 	IXMLDomDocument* dom = param.Dom();
 	XMLDomNode element;
@@ -75,7 +70,6 @@ bool SetAttributesFromArrays(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XM
 		StParamValue names(ioBlock, k);
 		StParamValue values(ioBlock, withValues ? k + 1 : k);
 		int32_t count = GetLanguageArraySize(names.Get());
-		IXMLDomDocument* dom = inDocument->GetDomDocument();
 		for (int32_t i = 1; i <= count; ++i) {
 			VString name, value;
 			GetTextArrayElement(names.Get(), i, name);
@@ -88,21 +82,8 @@ bool SetAttributesFromArrays(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XM
 				return false;
 			}
 			XMLDomNode current = inElement;
-			VIndex slash = name.FindUniChar('/', name.GetLength(), true);
-			if (slash > 1) {
-				VString path = name.GetSubString(1, slash - 1);
-				bool isPath;
-				XMLDomNode target = ValidateElementPath(path, isPath) ? inDocument->GetXmlPrefs().FindElementByPath(current, path, false, true) : nullptr;
-				if (target) {
-					current = target;
-					name = name.GetSubString(slash + 1, name.GetLength() - slash);
-				}
-			}
-			bool identifierChanged = false;
-			if (!dom->SetAttribute(current, name, value, identifierChanged))
+			if (!SetAttributeByPath(inDocument, current, name, value))
 				return false;
-			if (identifierChanged)
-				inDocument->SetIdsDirty();
 		}
 	}
 	return true;
@@ -111,17 +92,12 @@ bool SetAttributesFromArrays(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XM
 void CreateXmlElementArrays(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.IsElement()) {
-		FailXmlCommand(ioBlock, true);
+	if (!param.RequireElement(true))
 		return;
-	}
 	VString path;
-	GetParamString(ioBlock, 2, path);
 	bool isPath;
-	if (!ValidateElementPath(path, isPath) || (!isPath && !IsValidXmlName(path))) {
-		FailXmlCommand(ioBlock, true, -9918);
+	if (!GetElementPathParam(ioBlock, 2, path, isPath))
 		return;
-	}
 	XMLQzDoc* document = param.GetDocument();
 	// A plain name is a new child; a path is followed, making what is missing.
 	XMLDomNode element = document->GetXmlPrefs().FindElementByPath(param.GetNode(), path, true, !isPath);
@@ -132,20 +108,16 @@ void CreateXmlElementArrays(CommandCallBlock& ioBlock)
 void SetXmlAttributes(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.IsElement()) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireElement(false))
 		return;
-	}
 	SetSuccessFlag(ioBlock, SetAttributesFromParams(ioBlock, param.GetDocument(), param.GetNode(), 2));
 }
 
 void RemoveXmlAttribute(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.IsElement()) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireElement(false))
 		return;
-	}
 	VString name;
 	if (!ParamToXmlText(ioBlock, 2, name, false, param.GetDocument()->GetSettings(), false) || !param.Dom()->FindAttributeNode(param.GetNode(), name) || !param.Dom()->RemoveAttribute(param.GetNode(), name))
 		RaiseXmlCommandError(ioBlock, -9930);
@@ -157,10 +129,8 @@ void RemoveXmlAttribute(CommandCallBlock& ioBlock)
 void SetXmlElementName(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.GetNode()) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireNode(false))
 		return;
-	}
 	VString name;
 	GetParamString(ioBlock, 2, name);
 	XMLDomNode renamed = param.Dom()->RenameNode(param.GetNode(), name);
@@ -172,10 +142,8 @@ void SetXmlElementName(CommandCallBlock& ioBlock)
 void RemoveXmlElement(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.GetNode()) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireNode(false))
 		return;
-	}
 	IXMLDomDocument* dom = param.Dom();
 	XMLDomNode node = param.GetNode();
 	XMLDomNode parent = dom->GetParent(node);
@@ -205,10 +173,8 @@ VString WithLineFeeds(const VString& inText)
 void SetXmlElementValue(CommandCallBlock& ioBlock)
 {
 	StXmlNodeParam param(ioBlock, 1, true);
-	if (!param.IsElement()) {
-		FailXmlCommand(ioBlock, false);
+	if (!param.RequireElement(false))
 		return;
-	}
 	uint8_t marker = 0;
 	bool star = GetParamMarker(ioBlock, ioBlock.count, &marker) && marker == 3;
 	int32_t count = star ? ioBlock.count - 1 : ioBlock.count;
@@ -340,12 +306,10 @@ void AppendXmlChildNode(CommandCallBlock& ioBlock)
 {
 	// Taken as is: a document node's reference appends to the document, not to its root.
 	StXmlNodeParam param(ioBlock, 1, false);
+	if (!param.RequireParent(true))
+		return;
 	int32_t parentType = param.GetType();
 	XMLQzDoc* document = param.GetDocument();
-	if (parentType != kXMLElementNode && parentType != kXMLDocumentNode) {
-		FailXmlCommand(ioBlock, true);
-		return;
-	}
 	int32_t kind = GetParamLong(ioBlock, 2);
 	VString value;
 	bool converted = ParamToXmlText(ioBlock, 3, value, true, document->GetSettings(), kind != 7);
