@@ -73,6 +73,37 @@ const char kAttributes[] =
 	"event_log_write(1;$c+\"|\"+$e+\"|\"+$f+\"|\")\n"
 	"event_log_write(1;\"end\")\n";
 
+// The array forms: paths in a text array, codes and comments in another. Stores the codes
+// of two methods and their comments; a codes array of another size stores nothing.
+const char kStoreArrays[] =
+	"error_method_set(\"Catch\")\n"
+	"<>err:=0\n"
+	"array_declare_text($paths;2)\n$paths{1}:=\"Fibonacci\"\n$paths{2}:=\"Money\"\n"
+	"array_declare_text($codes;2)\n$codes{1}:=\"$0:=11\"\n$codes{2}:=\"$0:=12\"\n"
+	"array_declare_text($short;1)\n$short{1}:=\"$0:=13\"\n"
+	"method_code_set($paths;$short)\n"
+	"event_log_write(1;value_to_text(<>err))\n"
+	"<>err:=0\n"
+	"method_code_set($paths;$codes)\n"
+	"array_declare_text($comments;2)\n$comments{1}:=\"Counts rabbits\"\n$comments{2}:=\"Formats money\"\n"
+	"method_comment_set($paths;$comments)\n"
+	"event_log_write(1;value_to_text(<>err))\n"
+	"event_log_write(1;\"end\")\n";
+
+// Reads the codes and comments back with the array forms, beside the single forms.
+const char kReadArrays[] =
+	"error_method_set(\"Catch\")\n"
+	"<>err:=0\n"
+	"array_declare_text($paths;3)\n$paths{1}:=\"Fibonacci\"\n$paths{2}:=\"Money\"\n$paths{3}:=\"Line_total\"\n"
+	"method_code_get($paths;$codes)\n"
+	"method_code_get(\"Money\";$money)\n"
+	"event_log_write(1;value_to_text(array_size($codes))+\" \"+value_to_text($codes{2}=$money)+\" \"+value_to_text(text_find(\"$0:=11\";$codes{1})>0))\n"
+	"method_comment_get($paths;$comments)\n"
+	"event_log_write(1;value_to_text(array_size($comments))+\" \"+$comments{1}+\"|\"+$comments{2}+\"|\"+$comments{3}+\"|\")\n"
+	"event_log_write(1;value_to_text(Fibonacci(5))+\" \"+value_to_text(Money))\n"
+	"event_log_write(1;value_to_text(<>err))\n"
+	"event_log_write(1;\"end\")\n";
+
 // The log writes line ends and tabs as escapes.
 std::string Escaped(const std::string& inText)
 {
@@ -101,6 +132,8 @@ protected:
 		qztest::WriteFile(source / "methods" / "Store_french.qzm", kStoreFrench);
 		qztest::WriteFile(source / "methods" / "Run_fibonacci.qzm", kRunFibonacci);
 		qztest::WriteFile(source / "methods" / "Attributes.qzm", kAttributes);
+		qztest::WriteFile(source / "methods" / "Store_arrays.qzm", kStoreArrays);
+		qztest::WriteFile(source / "methods" / "Read_arrays.qzm", kReadArrays);
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((fFolder.GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
@@ -182,6 +215,13 @@ TEST_F(MethodCodeCommands, AttributesReadBackWhatWasSet)
 		"-9776\n"
 		"True True\n"
 		"Counts rabbits|||\n");
+}
+
+// Text arrays are variables: the array forms take them and match the single forms.
+TEST_F(MethodCodeCommands, ArrayFormsStoreAndReadEveryPath)
+{
+	EXPECT_EQ(Run("Store_arrays"), "74\n0\n");
+	EXPECT_EQ(Run("Read_arrays"), "3 True True\n3 Counts rabbits|Formats money||\n11 12\n0\n");
 }
 
 } // namespace

@@ -355,6 +355,22 @@ protected:
 			"subrecords_order_ascending([Invoices]Lines;[Customers]Name)\n"
 			"subrecords_order_ascending\n"
 			"event_log_write(1;\"no table \"+value_to_text(OK))\n");
+		qztest::WriteFile(source / "methods" / "Case_Subfields.qzm",
+			"error_method_set(\"Catch_print\")\n"
+			"selection_all_records([Invoices])\n"
+			"selection_first([Invoices])\n"
+			"subrecords_order_ascending([Invoices]Lines;[Invoices]Lines'Amount)\n"
+			"event_log_write(1;\"ascending \"+value_to_text(OK))\n"
+			"selection_copy_to_arrays([Invoices]Lines'Label;$labels)\n"
+			"event_log_write(1;$labels{1}+$labels{2}+$labels{3})\n"
+			"subrecords_order_descending([Invoices]Lines;[Invoices]Lines'Amount)\n"
+			"event_log_write(1;\"descending \"+value_to_text(OK))\n"
+			"selection_copy_to_arrays([Invoices]Lines'Label;$labels)\n"
+			"event_log_write(1;$labels{1}+$labels{2}+$labels{3})\n"
+			"subrecords_order_descending([Invoices]Lines;[Invoices]Lines'Label)\n"
+			"selection_copy_to_arrays([Invoices]Lines'Amount;$amounts)\n"
+			"event_log_write(1;value_to_text($amounts{1})+value_to_text($amounts{2})+value_to_text($amounts{3}))\n"
+			"subrecords_order_ascending([Invoices]Lines;[Invoices]Total)\n");
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((sFolder->GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
@@ -598,6 +614,19 @@ TEST_F(TableCommands, SubrecordCommandsOrderTheSubtableOfTheCurrentRecord)
 	std::string said = Run("Case_Subrecords");
 	EXPECT_EQ(said.substr(0, said.find("Error=")), "order 1\nreset 1\nnone current 0\nnothing to keep 0\nerror 16\nerror 36\nerror 5\nno table 0\n");
 	EXPECT_EQ(SQL("SELECT count(*) FROM t3;"), "3\n");
+}
+
+// A subfield names the field of the subtable to order by; a field of the parent table gives 36.
+TEST_F(TableCommands, SubrecordCommandsOrderByASubfield)
+{
+	Run("Case_Records");
+	std::string first = SQL("SELECT min(rec) FROM t2;");
+	ASSERT_FALSE(first.empty());
+	first.pop_back();
+	SQL("DELETE FROM t3; INSERT INTO t3(rec, f1, f2, f3) VALUES (0, " + first + ", 5, 'a'), (1, " + first + ", 9, 'b'), (2, " + first + ", 7, 'c');");
+	std::string said = Run("Case_Subfields");
+	EXPECT_EQ(said.substr(0, said.find("Error=")), "ascending 1\nacb\ndescending 1\nbca\n795\nerror 36\n");
+	EXPECT_EQ(SQL("SELECT group_concat(f3, '') FROM (SELECT f3 FROM t3 ORDER BY rec);"), "abc\n");
 }
 
 TEST_F(TableCommands, QueryEdgesRefuseWhatDoesNotFit)

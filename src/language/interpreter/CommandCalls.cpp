@@ -386,20 +386,39 @@ bool IsValueOnlyItem(uBYTE inItem)
 }
 
 // A reference argument: a variable, a field, a $n or a pointer expression followed by "->".
+// An argument already evaluated for a value item of an alternative ("a | v" given an array
+// variable) is read again from its start when it starts with a variable, field or $n (so no
+// call in it runs twice); taken as a reference, its value is dropped.
 bool MatchReference(uBYTE inItem, CallState& ioState)
 {
-	if (ioState.fPending || ioState.ArgumentsEnded())
+	if (ioState.ArgumentsEnded())
 		return false;
 	calculLink& cursor = ioState.fCursor;
-	uint16_t start = cursor.GetReadOffset();
+	const uint16_t resume = cursor.GetReadOffset();
+	if (ioState.fPending) {
+		cursor.SetReadOffset(ioState.fPendingStart);
+		uBYTE first = cursor.PeekToken()[0];
+		if (first != TokenFieldRef && first != TokenParameter && !IsVariableToken(first)) {
+			cursor.SetReadOffset(resume);
+			return false;
+		}
+	}
+	const uint16_t start = cursor.GetReadOffset();
+	auto taken = [&ioState]() -> LanguageValue& {
+		if (ioState.fPending) {
+			GiveBackCell(ioState.fPending);
+			ioState.fPending = nullptr;
+		}
+		return ioState.AddReference();
+	};
 	uBYTE kind = cursor.PeekToken()[0];
 	if (inItem == 19) {
 		int32_t number = 0;
 		if (kind != TokenParameter || !ReadParameterReference(ioState.fCommand, cursor, number) || !ioState.EndOfArgument()) {
-			cursor.SetReadOffset(start);
+			cursor.SetReadOffset(resume);
 			return false;
 		}
-		MakeParameterReferenceCell(ioState.AddReference(), ParameterNumber(number));
+		MakeParameterReferenceCell(taken(), ParameterNumber(number));
 		return true;
 	}
 	auto reference = std::make_unique<LanguageReference>();
@@ -427,9 +446,9 @@ bool MatchReference(uBYTE inItem, CallState& ioState)
 		}
 	}
 	if (fits && ioState.EndOfArgument()) {
-		LanguageValue& cell = ioState.AddReference();
+		LanguageValue& cell = taken();
 		if (reference->fKind == 3)
-			MakeFieldReferenceCell(cell, reference->fTable, reference->fField);
+			MakeFieldReferenceCell(cell, reference->fTable, reference->fField, reference->fStepCount, reference->fSteps);
 		else
 			MakeVariableReferenceCell(cell, reference->fScope, reference->fOwnerID, reference->fName, element, element2);
 		return true;
@@ -441,12 +460,12 @@ bool MatchReference(uBYTE inItem, CallState& ioState)
 		if (ReadParameterReference(ioState.fCommand, cursor, number)) {
 			uBYTE next = cursor.PeekToken()[0];
 			if ((next == TokenSemicolon || next == TokenCloseParen) && ioState.EndOfArgument()) {
-				MakeParameterReferenceCell(ioState.AddReference(), ParameterNumber(number));
+				MakeParameterReferenceCell(taken(), ParameterNumber(number));
 				return true;
 			}
 		}
-		cursor.SetReadOffset(start);
 	}
+	cursor.SetReadOffset(resume);
 	return false;
 }
 

@@ -147,6 +147,14 @@ bool ReadFieldReference(LanguageReference& outReference, calculLink& ioCursor, i
 	outReference.fKind = 3;
 	outReference.fField = CellGet<int16_t>(token, 2);
 	outReference.fTable = CellGet<int16_t>(token, 4);
+	int16_t steps = CellGet<int16_t>(token, 6);
+	if (steps < 0 || steps > kMaxReferenceSteps) {
+		RaiseEvalError(kErrorInvalidExpression, &ioCursor);
+		return false;
+	}
+	outReference.fStepCount = steps;
+	for (int16_t i = 0; i < steps; ++i)
+		outReference.fSteps[i] = CellGet<int16_t>(token, 8 + 2 * i);
 	if (PeekKind(ioCursor, TokenOpenBrace) && !ReadIndexExpression(TokenOpenBrace, outFieldElement, ioCursor))
 		return false;
 	return true;
@@ -321,6 +329,7 @@ bool StartsWithObjectPath(calculLink& ioCursor)
 bool ReadReference(LanguageReference& outReference, calculLink& ioCursor, int32_t& outElement, int32_t& outElement2, int32_t& outFieldElement)
 {
 	outReference.fKind = 22;
+	outReference.fStepCount = 0;
 	outElement = outElement2 = outFieldElement = -1;
 	uint16_t start = ioCursor.GetReadOffset();
 	uBYTE kind = ioCursor.PeekToken()[0];

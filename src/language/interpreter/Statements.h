@@ -16,6 +16,9 @@ class calcblock;
 class calculLink;
 struct LanguageValue;
 
+// The deepest subtable path a field token carries.
+constexpr int16_t kMaxReferenceSteps = 5;
+
 // What ReadReference found: a variable (kind 9, scope and Pascal name), a field or table
 // (kind 3) or nothing (kind 22). A command receives it in place of a value cell for a
 // reference argument; its second byte (1) tells it from a value cell (whose second byte is 0).
@@ -33,6 +36,9 @@ struct LanguageReference {
 	uBYTE fName[256] = { 0 }; // Pascal, UTF-8
 	int16_t fTable = 0;
 	int16_t fField = 0;
+	// A subtable field's path: the field of each subtable in turn, below fField.
+	int16_t fStepCount = 0;
+	int16_t fSteps[kMaxReferenceSteps] = { 0 };
 	uint32_t fOwnerID = 0; // 0: the calling context
 };
 
