@@ -41,6 +41,7 @@
 #include "language/parser/ILanguageCatalog.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
+#include "language/registry/InternalCommands.h"
 #include "language/tokens/MethodTextFile.h"
 #include "language/tokens/VQzTokens.h"
 #include "platform/base/VBlob.h"
@@ -549,6 +550,8 @@ bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, 
 		outError = "cannot read the grammar file " + grammar.string();
 		return false;
 	}
+	// Methods call the internal commands by name, as the runtime's catalogue knows them.
+	RegisterInternalCommands(catalog);
 	for (sLONG n = 1, count = inList ? inList->CountMethods() : 0; n <= count; ++n) {
 		MethodListEntry entry;
 		VString name;

@@ -453,6 +453,15 @@ TEST_F(WebServer, AnExpiredSessionEndsWithItsSuspendMethod)
 	EXPECT_EQ(Get("/qzaction/Context", "-b QzSID=" + id).fBody.find(id), std::string::npos);
 }
 
+TEST_F(WebServer, MethodsListTheLiveWebProcessesByTheInternalCommand)
+{
+	const std::string jar = "-b " + qztest::Quote(sSite->Path("procs.txt")) + " -c " + qztest::Quote(sSite->Path("procs.txt"));
+	ASSERT_EQ(Get("/qzaction/Counter", jar).fStatus, 200);
+	std::string answer = Get("/qzaction/Processes", jar).fBody;
+	// Arrays of one size, the caller's session with a task, its expiry as an RFC 822 date.
+	EXPECT_TRUE(std::regex_match(answer, std::regex(R"(True\|True\|[A-Z][a-z]{2}, \d{2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2} GMT)"))) << answer;
+}
+
 TEST_F(WebServer, MethodsReadTheServersStatus)
 {
 	std::string answer = Get("/qzaction/Info").fBody;
