@@ -424,7 +424,25 @@ VString& VString::AppendUniCharRepeat(UniChar inChar, VIndex inCount)
 
 VString& VString::AppendCString(const char* inUTF8)
 {
-	return AppendString(VString(inUTF8));
+	if (!inUTF8)
+		return AppendString(VString());
+	// ASCII goes straight into the buffer, one character a byte; other texts are decoded.
+	size_t length = 0;
+	while (inUTF8[length] != 0 && uBYTE(inUTF8[length]) < 0x80)
+		++length;
+	if (inUTF8[length] != 0)
+		return AppendString(VString(inUTF8));
+	if (length == 0)
+		return *this;
+	if (sLONG8(fLength) + sLONG8(length) > std::numeric_limits<VIndex>::max() - 1)
+		throw std::bad_alloc();
+	if (!MakeWritable(GrowCapacity(fCapacity, fLength + VIndex(length))))
+		throw std::bad_alloc();
+	for (size_t i = 0; i < length; ++i)
+		fChars[fLength + VIndex(i)] = UniChar(uBYTE(inUTF8[i]));
+	fLength += VIndex(length);
+	fChars[fLength] = 0;
+	return *this;
 }
 
 VString& VString::AppendLong(sLONG inValue)

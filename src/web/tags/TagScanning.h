@@ -141,11 +141,19 @@ inline void RemoveFinalMarks(ulmo::VString& ioText, ulmo::VIndex inFrom = 0)
 		++i;
 	if (i == length)
 		return;
+	// The runs between marks are copied whole.
 	ulmo::VString kept;
-	kept.AppendUniChars(chars, i);
-	for (; i < length; ++i)
+	kept.EnsureSize(length);
+	ulmo::VIndex run = 0;
+	for (; i < length; ++i) {
 		if (chars[i] != kFinalStart && chars[i] != kFinalEnd)
-			kept.AppendUniChar(chars[i]);
+			continue;
+		if (i > run)
+			kept.AppendUniChars(chars + run, i - run);
+		run = i + 1;
+	}
+	if (length > run)
+		kept.AppendUniChars(chars + run, length - run);
 	ioText = kept;
 }
 

@@ -11,6 +11,10 @@ bool VQzTagsParser::TrackIfTag(const UniChar* inText, int32_t inCount, int32_t i
 	const UniChar* at = inText + inPos;
 	int32_t left = inCount - inPos;
 	const int32_t hash = left > 4 && at[4] == '#' ? 1 : 0;
+	// Every tag of a block starts "QzI" or "QzE" after the "<!--" (and the "#"): other tags and
+	// comments are refused at once.
+	if (left < 7 + hash || FoldASCII(at[4 + hash]) != 'Q' || FoldASCII(at[5 + hash]) != 'Z' || (FoldASCII(at[6 + hash]) != 'I' && FoldASCII(at[6 + hash]) != 'E'))
+		return false;
 	auto matches = [&](const char* inPlain, const char* inHash) { return MatchesTagPrefix(at, left, hash ? inHash : inPlain); };
 	if (inWithSpace ? matches("<!--QzIF ", "<!--#QzIF ") : matches("<!--QzIF", "<!--#QzIF")) {
 		if (ioBlock.fDepth == 0) {

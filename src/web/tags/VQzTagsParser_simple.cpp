@@ -122,9 +122,15 @@ VError VQzTagsParser::ExecuteSimpleTags(const UniChar* inText, int32_t inCount, 
 		} else {
 			if (left < 6 || at[1] != '!' || at[2] != '-' || at[3] != '-')
 				continue;
+			// Every simple tag starts "Qz" after the "<!--" (and the "#"); the letter after it
+			// picks the candidates worth comparing.
+			const int32_t name = at[4] == '#' ? 5 : 4;
+			if (left < name + 3 || FoldASCII(at[name]) != 'Q' || FoldASCII(at[name + 1]) != 'Z')
+				continue;
+			const uint32_t letter = FoldASCII(at[name + 2]);
 			if (at[4] == '#') {
 				for (const SimpleTag& candidate : kHashTags)
-					if (MatchesTagPrefix(at, left, candidate.fPrefix)) {
+					if (uint32_t(uint8_t(candidate.fPrefix[name + 2])) == letter && MatchesTagPrefix(at, left, candidate.fPrefix)) {
 						tag = &candidate;
 						break;
 					}
@@ -132,7 +138,7 @@ VError VQzTagsParser::ExecuteSimpleTags(const UniChar* inText, int32_t inCount, 
 					tag = &(matched = { "<!--#QzCODE ", kTagCode, 0 });
 			} else if (at[4] == 'Q' || at[4] == 'q') {
 				for (const SimpleTag& candidate : kPlainTags)
-					if (MatchesTagPrefix(at, left, candidate.fPrefix)) {
+					if (uint32_t(uint8_t(candidate.fPrefix[name + 2])) == letter && MatchesTagPrefix(at, left, candidate.fPrefix)) {
 						tag = &candidate;
 						break;
 					}

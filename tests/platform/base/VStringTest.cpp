@@ -75,6 +75,12 @@ TEST(VString, CopiesShareTheBufferUntilWritten)
 	c.AppendCString("!");
 	EXPECT_EQ(a, "shared text");
 	EXPECT_EQ(c, "shared text!");
+	// ASCII is copied a byte a character, other UTF-8 decoded.
+	VString mixed(c);
+	mixed.AppendCString(" caf\xC3\xA9");
+	mixed.AppendCString("");
+	EXPECT_EQ(std::u16string_view(mixed.GetCPointer(), size_t(mixed.GetLength())), u"shared text! caf\u00E9");
+	EXPECT_EQ(c, "shared text!");
 
 	// Appending a string to itself, or its own characters, reads them before they move.
 	VString self("ab");
