@@ -104,6 +104,27 @@ const char kReadArrays[] =
 	"event_log_write(1;value_to_text(<>err))\n"
 	"event_log_write(1;\"end\")\n";
 
+// Attributes and stamps by arrays of paths: an objects array of another size applies nothing;
+// attributes applied to two methods read back with a third path naming none, which gets an
+// empty object and no date or time.
+const char kAttributeArrays[] =
+	"error_method_set(\"Catch\")\n"
+	"<>err:=0\n"
+	"array_declare_text($paths;2)\n$paths{1}:=\"Fibonacci\"\n$paths{2}:=\"Money\"\n"
+	"array_declare_object($set;1)\n$set{1}:=json_text_to_value(\"{\\\"shared\\\":true}\")\n"
+	"method_attributes_set($paths;$set)\n"
+	"event_log_write(1;value_to_text(<>err)+\" \"+value_to_text(method_attribute_get(\"Fibonacci\";5)))\n"
+	"<>err:=0\n"
+	"array_declare_object($set;2)\n$set{1}:=json_text_to_value(\"{\\\"shared\\\":true}\")\n$set{2}:=json_text_to_value(\"{\\\"invisible\\\":true}\")\n"
+	"method_attributes_set($paths;$set)\n"
+	"array_declare_text($more;3)\n$more{1}:=\"Fibonacci\"\n$more{2}:=\"Money\"\n$more{3}:=\"Nothing_here\"\n"
+	"method_attributes_get($more;$got)\n"
+	"event_log_write(1;value_to_text(<>err)+\" \"+value_to_text(array_size($got))+\" \"+value_to_text(text_find(\"\\\"shared\\\":true\";json_text_from_value($got{1}))>0)+\" \"+value_to_text(text_find(\"\\\"invisible\\\":true\";json_text_from_value($got{2}))>0)+\" \"+json_text_from_value($got{3}))\n"
+	"<>err:=0\n"
+	"method_modification_stamp_get($more;$dates;$times)\n"
+	"event_log_write(1;value_to_text(<>err)+\" \"+value_to_text(array_size($dates))+\" \"+value_to_text(array_size($times))+\" \"+value_to_text(date_year($dates{1})>2000)+\" \"+value_to_text(($times{2}>=?00:00:00?) & ($times{2}<?24:00:00?))+\" \"+value_to_text(date_year($dates{3})))\n"
+	"event_log_write(1;\"end\")\n";
+
 // The log writes line ends and tabs as escapes.
 std::string Escaped(const std::string& inText)
 {
@@ -134,6 +155,7 @@ protected:
 		qztest::WriteFile(source / "methods" / "Attributes.qzm", kAttributes);
 		qztest::WriteFile(source / "methods" / "Store_arrays.qzm", kStoreArrays);
 		qztest::WriteFile(source / "methods" / "Read_arrays.qzm", kReadArrays);
+		qztest::WriteFile(source / "methods" / "Attribute_arrays.qzm", kAttributeArrays);
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((fFolder.GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
@@ -222,6 +244,7 @@ TEST_F(MethodCodeCommands, ArrayFormsStoreAndReadEveryPath)
 {
 	EXPECT_EQ(Run("Store_arrays"), "74\n0\n");
 	EXPECT_EQ(Run("Read_arrays"), "3 True True\n3 Counts rabbits|Formats money||\n11 12\n0\n");
+	EXPECT_EQ(Run("Attribute_arrays"), "74 False\n-9768 3 True True {}\n-9768 3 3 True True 0\n");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VTime.h"
 
 using namespace ulmo;
@@ -60,6 +61,35 @@ int32_t VDataSource_array::GetElementBoolean(int32_t inIndex, uBYTE* outValue)
 int32_t VDataSource_array::GetElementValue(int32_t inIndex, LanguageValue& outValue)
 {
 	return GetLanguageArrayElement(*Loaded(), inIndex, -1, outValue, nullptr, false);
+}
+
+int32_t VDataSource_array::GetElementObject(int32_t inIndex, VJSONObject*& outObject)
+{
+	outObject = nullptr;
+	LanguageValue* cell = Loaded();
+	if (cell->fKind != lkObjectArray)
+		return kLvWrongKind;
+	LanguageValue element;
+	bool owned = false;
+	if (int32_t err = GetLanguageArrayElement(*cell, inIndex, -1, element, &owned, false); err != kLvOK)
+		return err;
+	// The element came retained: the caller takes that reference.
+	outObject = static_cast<VJSONObject*>(GetCellReference(element));
+	return kLvOK;
+}
+
+int32_t VDataSource_array::SetElementObject(int32_t inIndex, VJSONObject* inObject)
+{
+	LanguageValue value;
+	value.fKind = lkObject;
+	SetCellReference(value, inObject);
+	return Modified(SetLanguageArrayElement(*Loaded(), inIndex, -1, value, 0));
+}
+
+int32_t VDataSource_array::SetElementValue(int32_t inIndex, const LanguageValue& inValue)
+{
+	LanguageValue value = inValue;
+	return Modified(SetLanguageArrayElement(*Loaded(), inIndex, -1, value, kSetElementConvert));
 }
 
 int32_t VDataSource_array::SetElementString(int32_t inIndex, const VString& inText)

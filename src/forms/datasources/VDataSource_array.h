@@ -12,6 +12,7 @@
 #include "platform/base/VString.h"
 
 namespace ulmo {
+class VJSONObject;
 class VValueSingle;
 }
 
@@ -42,12 +43,18 @@ public:
 	int32_t GetElementBoolean(int32_t inIndex, uBYTE* outValue);
 	// An independent value of the element's kind (the caller clears it).
 	int32_t GetElementValue(int32_t inIndex, LanguageValue& outValue);
+	// Element inIndex of an object array, retained for the caller (null for an empty one).
+	int32_t GetElementObject(int32_t inIndex, ulmo::VJSONObject*& outObject);
 
 	int32_t SetElementString(int32_t inIndex, const ulmo::VString& inText);
 	int32_t SetElementLong(int32_t inIndex, int32_t inValue);
 	int32_t SetElementReal(int32_t inIndex, double inValue);
 	int32_t SetElementBoolean(int32_t inIndex, bool inValue);
 	int32_t SetElementVValue(int32_t inIndex, const ulmo::VValueSingle& inValue);
+	// The array holds its own reference to the object.
+	int32_t SetElementObject(int32_t inIndex, ulmo::VJSONObject* inObject);
+	// A value of the element's kind, or one converted to it.
+	int32_t SetElementValue(int32_t inIndex, const LanguageValue& inValue);
 
 	int32_t AppendString(const ulmo::VString& inText);
 	int32_t AppendNumber(int32_t inValue);

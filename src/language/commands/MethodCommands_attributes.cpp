@@ -23,12 +23,14 @@
 #include "language/registry/ResultSetters.h"
 #include "language/registry/VMethodPath.h"
 #include "language/values/LanguageValue.h"
+#include "language/values/VDataSource_array_link.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -357,13 +359,81 @@ void MethodAttributeSet(CommandCallBlock& ioBlock)
 }
 
 // Path and object variable; optional star. The keys join what the object holds.
-void MethodAttributesGet(CommandCallBlock& ioBlock)
+// Text array of paths, object array (out); optional star. A path that fails leaves its
+// element empty.
+void MethodAttributesGetArrays(CommandCallBlock& ioBlock)
 {
-	if (!IsTextKind(GetParamKind(ioBlock, 1))) {
-		// The array form needs object arrays, which array parameters don't carry yet.
-		ReportDataSourceError(ioBlock.frame, -1, lkUnicodeText);
+	std::unique_ptr<VDataSource_array_link> paths(OpenMethodTextArray(ioBlock, 1, true));
+	std::unique_ptr<VDataSource_array_link> objects(paths ? OpenMethodArrayOfKind(ioBlock, 2, lkObjectArray, false) : nullptr);
+	if (!objects)
+		return;
+	const int32_t count = paths->GetArraySize();
+	if (int32_t code = objects->Resize(count); code != 0) {
+		ReportDataSourceError(ioBlock.frame, code, lkObjectArray);
 		return;
 	}
+	VCodeDescriptorSearchContext search(SelectCommandDatabase(ioBlock, IsStarParam(ioBlock, ioBlock.count)), VMethodPath::kProjectMethod, true, true);
+	for (int32_t n = 1; n <= count; ++n) {
+		VString path;
+		if (int32_t code = paths->GetElementString(n, path); code != 0) {
+			ReportDataSourceError(ioBlock.frame, code, lkUndefined);
+			return;
+		}
+		VRefPtr<VJSONObject> object(new VJSONObject, false);
+		if (GetMethodAttributesByPath(&ioBlock, path, search, object.Get(), false, false) != 0)
+			continue;
+		if (int32_t code = objects->SetElementObject(n, object.Get()); code != 0) {
+			ReportDataSourceError(ioBlock.frame, code, lkUndefined);
+			return;
+		}
+	}
+}
+
+// Text array of paths, object array; optional star. The methods are told of the change once.
+void MethodAttributesSetArrays(CommandCallBlock& ioBlock)
+{
+	std::unique_ptr<VDataSource_array_link> paths(OpenMethodTextArray(ioBlock, 1, true));
+	std::unique_ptr<VDataSource_array_link> objects(paths ? OpenMethodArrayOfKind(ioBlock, 2, lkObjectArray, true) : nullptr);
+	if (!objects)
+		return;
+	const int32_t count = paths->GetArraySize();
+	if (objects->GetArraySize() != count) {
+		RaiseCommandError(74, ioBlock);
+		return;
+	}
+	const bool star = IsStarParam(ioBlock, ioBlock.count);
+	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
+	if (!MethodCodeMayChange(ioBlock, database, star))
+		return;
+	VMethodResourcesUserLock holder(database, GetMethodLockFlags(ioBlock));
+	if (!holder.LockProjectMethodList()) {
+		ThrowGenericError(GetCommandContext(ioBlock), kErrorMethodLockRefused);
+		return;
+	}
+	VCodeDescriptorSearchContext search(database, VMethodPath::kProjectMethod, true, true);
+	int32_t changed = 0;
+	for (int32_t n = 1; n <= count; ++n) {
+		VString path;
+		VJSONObject* held = nullptr;
+		int32_t code = paths->GetElementString(n, path);
+		if (code == 0)
+			code = objects->GetElementObject(n, held);
+		VRefPtr<VJSONObject> object(held, false);
+		if (code != 0) {
+			ReportDataSourceError(ioBlock.frame, code, lkUndefined);
+			break;
+		}
+		if (object && SetMethodAttributesByPath(&ioBlock, path, search, holder, object.Get(), false) == 0)
+			++changed;
+	}
+	if (changed > 0)
+		NotifyMethodsChanged(0, 0, 0, 1);
+}
+
+void MethodAttributesGet(CommandCallBlock& ioBlock)
+{
+	if (!IsTextKind(GetParamKind(ioBlock, 1)))
+		return MethodAttributesGetArrays(ioBlock);
 	VString text;
 	GetParamString(ioBlock, 1, text);
 	if (HasPendingLanguageError(ioBlock))
@@ -397,10 +467,8 @@ void MethodAttributesGet(CommandCallBlock& ioBlock)
 // Path and object; optional star.
 void MethodAttributesSet(CommandCallBlock& ioBlock)
 {
-	if (!IsTextKind(GetParamKind(ioBlock, 1))) {
-		ReportDataSourceError(ioBlock.frame, -1, lkUnicodeText);
-		return;
-	}
+	if (!IsTextKind(GetParamKind(ioBlock, 1)))
+		return MethodAttributesSetArrays(ioBlock);
 	VString text;
 	GetParamString(ioBlock, 1, text);
 	if (HasPendingLanguageError(ioBlock))

@@ -337,17 +337,25 @@ std::unique_ptr<VDataSource_array_link> OpenMethodTextArray(CommandCallBlock& io
 	return array;
 }
 
-namespace {
-
-// False, with the error reported, when parameter 1 is not a text.
-bool IsSingleForm(CommandCallBlock& ioBlock)
+std::unique_ptr<VDataSource_array_link> OpenMethodArrayOfKind(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inArrayKind, bool inForReading)
 {
-	if (IsTextKind(GetParamKind(ioBlock, 1)))
-		return true;
-	// The array forms of these commands are not built: a text is asked for.
-	ReportDataSourceError(ioBlock.frame, -1, lkUnicodeText);
-	return false;
+	const bool ofKind = GetParamKind(ioBlock, inNumber) == inArrayKind;
+	VRefPtr<VDataSource> source(inForReading && !ofKind ? nullptr : GetParamDataSource(ioBlock, inNumber, false), false);
+	if (!source) {
+		ReportDataSourceError(ioBlock.frame, -1, inArrayKind);
+		return nullptr;
+	}
+	auto array = std::make_unique<VDataSource_array_link>(source.Get());
+	if (!ofKind) {
+		if (int32_t code = array->EnsureArrayKind(inArrayKind); code != 0) {
+			ReportDataSourceError(ioBlock.frame, code, inArrayKind);
+			return nullptr;
+		}
+	}
+	return array;
 }
+
+namespace {
 
 // Text array of paths, text array (out); optional options; optional star.
 void MethodCodeGetArrays(CommandCallBlock& ioBlock)
@@ -521,11 +529,73 @@ void MethodCodeSet(CommandCallBlock& ioBlock)
 	}
 }
 
+// The local date and the time of day in seconds of the last change of a method's code; false
+// when its container keeps no date for it.
+bool GetMethodModificationStamp(VCodeDescriptor* inDescriptor, DateFields& outDate, int32_t& outSeconds)
+{
+	CPseudoResContainer* resources = inDescriptor->GetDatabase() ? inDescriptor->GetDatabase()->GetResourceContainer() : nullptr;
+	VTime date;
+	if (!resources || !resources->GetResourceDate(kMethodCodeResType, inDescriptor->GetCodeResourceID(), date))
+		return false;
+	sWORD year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+	date.GetLocalTime(year, month, day, hour, minute, second, millisecond);
+	outDate.fYear = year;
+	outDate.fMonth = month;
+	outDate.fDay = day;
+	outSeconds = hour * 3600 + minute * 60 + second;
+	return true;
+}
+
+// Text array of paths, date array (out), time array (out); optional star.
+void MethodModificationStampGetArrays(CommandCallBlock& ioBlock)
+{
+	std::unique_ptr<VDataSource_array_link> paths(OpenMethodTextArray(ioBlock, 1, true));
+	std::unique_ptr<VDataSource_array_link> dates(paths ? OpenMethodArrayOfKind(ioBlock, 2, lkDateArray, false) : nullptr);
+	std::unique_ptr<VDataSource_array_link> times(dates ? OpenMethodArrayOfKind(ioBlock, 3, lkTimeArray, false) : nullptr);
+	if (!times)
+		return;
+	const int32_t count = paths->GetArraySize();
+	for (VDataSource_array_link* out : { dates.get(), times.get() })
+		if (int32_t code = out->Resize(count); code != 0) {
+			ReportDataSourceError(ioBlock.frame, code, lkUndefined);
+			return;
+		}
+	VQzDatabase* database = SelectCommandDatabase(ioBlock, IsStarParam(ioBlock, ioBlock.count));
+	VCodeDescriptorSearchContext search(database, 31, true, true);
+	for (int32_t n = 1; n <= count; ++n) {
+		VString path;
+		if (int32_t code = paths->GetElementString(n, path); code != 0) {
+			ReportDataSourceError(ioBlock.frame, code, lkUndefined);
+			return;
+		}
+		VRefPtr<VCodeDescriptor> descriptor(ResolveMethodPath(&ioBlock, VMethodPath(path), search), false);
+		DateFields fields;
+		int32_t seconds = 0;
+		if (!descriptor || !GetMethodModificationStamp(descriptor.Get(), fields, seconds))
+			continue;
+		LanguageValue date{};
+		date.fKind = lkDate;
+		CellSet<int16_t>(&date, kDateDayOffset, fields.fDay);
+		CellSet<int16_t>(&date, kDateMonthOffset, fields.fMonth);
+		CellSet<int16_t>(&date, kDateYearOffset, fields.fYear);
+		LanguageValue time{};
+		time.fKind = lkTime;
+		CellSet<int32_t>(&time, kValueOffset, seconds);
+		int32_t code = dates->SetElementValue(n, date);
+		if (code == 0)
+			code = times->SetElementValue(n, time);
+		if (code != 0) {
+			ReportDataSourceError(ioBlock.frame, code, lkUndefined);
+			return;
+		}
+	}
+}
+
 // Path, date variable, time variable; optional star.
 void MethodModificationStampGet(CommandCallBlock& ioBlock)
 {
-	if (!IsSingleForm(ioBlock))
-		return;
+	if (!IsTextKind(GetParamKind(ioBlock, 1)))
+		return MethodModificationStampGetArrays(ioBlock);
 	VString path;
 	GetParamString(ioBlock, 1, path);
 	if (HasPendingLanguageError(ioBlock))
@@ -533,20 +603,12 @@ void MethodModificationStampGet(CommandCallBlock& ioBlock)
 	VQzDatabase* database = SelectCommandDatabase(ioBlock, IsStarParam(ioBlock, ioBlock.count));
 	VCodeDescriptorSearchContext search(database, 31, true, true);
 	VRefPtr<VCodeDescriptor> descriptor(ResolveMethodPath(&ioBlock, VMethodPath(path), search), false);
-	if (!descriptor)
-		return;
-	CPseudoResContainer* resources = descriptor->GetDatabase() ? descriptor->GetDatabase()->GetResourceContainer() : nullptr;
-	VTime date;
-	if (!resources || !resources->GetResourceDate(kMethodCodeResType, descriptor->GetCodeResourceID(), date))
-		return;
-	sWORD year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
-	date.GetLocalTime(year, month, day, hour, minute, second, millisecond);
 	DateFields fields;
-	fields.fYear = year;
-	fields.fMonth = month;
-	fields.fDay = day;
+	int32_t seconds = 0;
+	if (!descriptor || !GetMethodModificationStamp(descriptor.Get(), fields, seconds))
+		return;
 	SetParamDate(ioBlock, 2, fields);
-	SetParamTime(ioBlock, 3, hour * 3600 + minute * 60 + second);
+	SetParamTime(ioBlock, 3, seconds);
 }
 
 // Mode 0, 1 or 2; any other value is ignored.
