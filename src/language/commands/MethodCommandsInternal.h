@@ -46,7 +46,7 @@ bool MethodCodeMayChange(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, boo
 std::unique_ptr<VDataSource_array_link> OpenMethodTextArray(CommandCallBlock& ioBlock, int32_t inNumber, bool inForReading);
 // The array of parameter N of one kind (null, the error reported, for another kind when read);
 // an output array becomes an empty array of the kind unless it is one already.
-std::unique_ptr<VDataSource_array_link> OpenMethodArrayOfKind(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inArrayKind, bool inForReading);
+std::unique_ptr<VDataSource_array_link> OpenMethodArrayOfKind(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inArrayKind, bool inForReading);
 
 // --- Resolving method paths
 

@@ -337,7 +337,7 @@ std::unique_ptr<VDataSource_array_link> OpenMethodTextArray(CommandCallBlock& io
 	return array;
 }
 
-std::unique_ptr<VDataSource_array_link> OpenMethodArrayOfKind(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inArrayKind, bool inForReading)
+std::unique_ptr<VDataSource_array_link> OpenMethodArrayOfKind(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inArrayKind, bool inForReading)
 {
 	const bool ofKind = GetParamKind(ioBlock, inNumber) == inArrayKind;
 	VRefPtr<VDataSource> source(inForReading && !ofKind ? nullptr : GetParamDataSource(ioBlock, inNumber, false), false);
