@@ -1,0 +1,46 @@
+#include "forms/objects/VFormObject_Shape.h"
+
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
+
+#include "platform/paint/VGraphicContext.h"
+
+using namespace ulmo;
+
+void VFormObject_Shape::Draw(VGraphicContext& inContext, sLONG inFlags)
+{
+	VIObj object = MakeWidgetPaintObject();
+	(void)object.Draw(inContext, inFlags, nullptr);
+	if (object.fNotDrawn != 1)
+		return;
+	ObjectDescriptionRecord* record = GetRecord();
+	const VLayoutObjectDrawingSpec* spec = record && record->fParts ? record->fParts->fDrawingSpec.get() : nullptr;
+	const VRect rect = object.GetRect();
+	const double width = spec ? std::max<double>(spec->GetLineWidth(), 0) : 1;
+	const bool fill = spec && spec->GetEffectiveFillMode() != 0 && GetKind() != kRecordKindLine;
+	const bool stroke = !spec || (spec->GetEffectiveLineMode() != 0 && width > 0);
+	inContext.SaveState();
+	inContext.SetFillColor(spec ? spec->GetFillColor().GetColor() : kWhiteColor);
+	inContext.SetLineColor(spec ? spec->GetLineColor().GetColor() : kBlackColor);
+	inContext.SetLineWidth(width);
+	// The stroke lies inside the rectangle, as the painter's own styles do.
+	const VRect inner = rect.Inset(width / 2, width / 2);
+	switch (GetKind()) {
+		case kRecordKindOval:
+			if (fill)
+				inContext.FillOval(rect);
+			if (stroke)
+				inContext.FrameOval(inner);
+			break;
+		case kRecordKindLine:
+			if (stroke)
+				inContext.DrawLine({ rect.fLeft, rect.fTop }, { rect.fRight, rect.fBottom });
+			break;
+		default:
+			if (fill)
+				inContext.FillRect(rect);
+			if (stroke)
+				inContext.FrameRect(inner);
+			break;
+	}
+	inContext.RestoreState();
+}
