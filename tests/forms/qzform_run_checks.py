@@ -59,9 +59,9 @@ with tempfile.TemporaryDirectory() as work:
 
 	# Entry into n (a real variable with a maximum of 10), then a password that Copy refuses.
 	report = run(work, "entry.json", [{"click": "n"}, {"text": "12.5"}, {"key": "Tab"}])
-	check(report["focus"] == "n" and report["values"].get("n") == "12.5" and events(report) == [], f"above the maximum: {report}")
+	check(report["focus"] == "n" and report["values"].get("n") != 12.5 and events(report) == [], f"above the maximum: {report}")
 	report = run(work, "entry.json", [{"click": "n"}, {"text": "7.5"}, {"key": "Tab"}])
-	check(events(report).count("n onDataChange") == 1 and report["values"].get("n") == "7.5", f"entry of 7.5: {report}")
+	check(events(report).count("n onDataChange") == 1 and report["values"].get("n") == 7.5, f"entry of 7.5: {report}")
 	report = run(work, "entry.json", [{"click": "pw"}, {"text": "secret"}, {"copy": "pw"}, {"cut": "pw"}])
 	check(report["clipboard"] == "" and "pw" not in report["values"], f"the password leaked: {report}")
 

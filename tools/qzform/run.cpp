@@ -1,5 +1,6 @@
 // qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]
 // qzform run FORM.json SCRIPT.json [--png OUT.png]
+// qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
 // The form's running objects in a headless window of the window server, in a language context
 // of a bare database (objects bound to variables read and write process variables). "render"
 // draws the page (after the values are written) into a PNG, and with --calls prints its draw
@@ -12,8 +13,11 @@
 //   {"copy": "NAME"}, {"cut": ...}, {"paste": ...}   the edit command on the focused object
 //   {"setOrder": [NAMES]}, {"dumpOrder": true}  the current page's tab order
 // and prints one JSON object: "events" (object and event name, in order), "actions", "values"
-// (every control's value; passwords left out), "focus", "orders" (each dumpOrder's names) and
-// "clipboard".
+// (every control's value: a bound input's variable, another input's text; passwords left
+// out), "focus", "orders" (each dumpOrder's names) and
+// "clipboard". "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
+// {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
+// and the final values and focus when N events came, the time is over or the window closed.
 
 #include "QzForm.h"
 
@@ -46,7 +50,9 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VWindow.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -155,7 +161,8 @@ struct RunningForm {
 	std::unique_ptr<VFormWindowHost> fHost;
 	VWindow* fWindow = nullptr;
 
-	bool Open(const std::string& inPath, FormSession& inSession, int32_t inPage, const json* inValues)
+	// Framed: a document window whose content is at (41, 82) on the screen, titled by the form.
+	bool Open(const std::string& inPath, FormSession& inSession, int32_t inPage, const json* inValues, bool inFramed = false)
 	{
 		json form = ReadJSONFile(inPath);
 		VJSONValue value;
@@ -175,12 +182,22 @@ struct RunningForm {
 		fEntry = std::make_unique<saisierec>(fContext.get());
 		int32_t width = 0, height = 0;
 		fContext->GetContentExtent(width, height);
-		const VRect frame = { 0, 0, double(std::max(width, 1)), double(std::max(height, 1)) };
-		fWindow = VWindowMgr::Get().NewWindow(frame, frame, 0);
+		VRect content = { 0, 0, double(std::max(width, 1)), double(std::max(height, 1)) };
+		VRect frame = content;
+		if (inFramed) {
+			content = VRect::FromSize(41, 82, content.GetWidth(), content.GetHeight());
+			frame = { content.fLeft - 1, content.fTop - 22, content.fRight + 1, content.fBottom + 1 };
+		}
+		fWindow = VWindowMgr::Get().NewWindow(frame, content, 0);
 		if (!fWindow)
 			return false;
+		if (inFramed) {
+			const std::string title = form.value("windowTitle", std::string("Form"));
+			fWindow->SetTitle(VString(title.c_str()));
+		}
 		VWindowMgr::Get().ShowWindow(fWindow, true);
-		fContext->SetWindowSize(int16_t(frame.GetWidth()), int16_t(frame.GetHeight()));
+		VWindowMgr::Get().SetFocusWindow(fWindow);
+		fContext->SetWindowSize(int16_t(content.GetWidth()), int16_t(content.GetHeight()));
 		fHost = std::make_unique<VFormWindowHost>(*fEntry, fWindow);
 		VWindowMgr::Get().SetEventSink(fHost.get());
 		for (VFormObject* object : fContext->GetAllObjects())
@@ -232,6 +249,14 @@ uint32_t KeyOf(const std::string& inName, uint32_t& outModifiers)
 
 json ObjectValue(VFormObject& inObject)
 {
+	// A bound input reports what its variable or field holds; a password never.
+	auto* control = dynamic_cast<VFormObject_Control*>(&inObject);
+	if (control && control->IsInput() && control->GetDataSource() && !control->IsPassword()) {
+		VJSONValue held;
+		VString text;
+		if (control->GetDataSource()->GetJSONValue(held) == 0 && !held.IsUndefined() && held.Stringify(text) == VE_OK)
+			return json::parse(text.ToUTF8(), nullptr, false);
+	}
 	VRefPtr<VJSONObject> description(new VJSONObject, false);
 	inObject.GetDescriptionJSONBase(*description);
 	VJSONValue value = description->GetProperty(VString("value"));
@@ -375,6 +400,59 @@ int Render(const std::string& inForm, const std::string& inPNG, int32_t inPage, 
 			outStream << call.ToJSON() << '\n';
 	}
 	return 0;
+}
+
+int Show(const std::string& inForm, const std::string& inValues, const std::string& inCapture, long inEvents, long inWaitMs, std::ostream& outStream)
+{
+	json values = inValues.empty() ? json::object() : ReadJSONFile(inValues);
+	RunScope scope;
+	if (!scope.fStarted) {
+		std::fprintf(stderr, "qzform: cannot start the language\n");
+		return 1;
+	}
+	VWindowMgr& server = VWindowMgr::Get();
+	VString why;
+	server.StartBackend(&why);
+	const char* display = std::getenv("QZ_DISPLAY");
+	if (display && std::string_view(display) == "sdl" && server.GetBackend().GetName() != "sdl") {
+		std::fprintf(stderr, "qzform: no display: %s\n", why.ToUTF8().c_str());
+		return 1;
+	}
+	int status = 0;
+	{
+		FormSession session;
+		RunningForm form;
+		if (!session.IsValid() || !form.Open(inForm, session, 1, &values, true)) {
+			std::fprintf(stderr, "qzform: the form %s does not open\n", inForm.c_str());
+			return 1;
+		}
+		// Each event as it comes, with the object's value after a change.
+		long printed = 0;
+		bool closed = false;
+		form.fEntry->SetEventListener([&](const FormEventLogEntry& inEntry) {
+			json line = { { "object", inEntry.fObject.ToUTF8() }, { "event", EventName(inEntry.fEvent) } };
+			if (inEntry.fEvent == kFormEventDataChange)
+				if (VFormObject* object = form.fContext->FindReferencedFormObject(inEntry.fObject))
+					line["value"] = ObjectValue(*object);
+			outStream << line.dump() << std::endl;
+			++printed;
+		});
+		server.WaitForInput(0);
+		if (!inCapture.empty() && !WritePNG(form, inCapture))
+			status = 1;
+		outStream << json({ { "ready", true }, { "backend", std::string(server.GetBackend().GetName()) } }).dump() << std::endl;
+		const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(inWaitMs);
+		while (!closed && (inEvents <= 0 || printed < inEvents) && std::chrono::steady_clock::now() < until) {
+			server.WaitForInput(50);
+			if (!server.IsWindow(form.fWindow))
+				closed = true;
+		}
+		form.fEntry->SetEventListener(nullptr);
+		json orders = json::array();
+		outStream << Report(form, orders).dump() << std::endl;
+	}
+	server.SetBackend(nullptr);
+	return status;
 }
 
 int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, std::ostream& outStream)
