@@ -200,10 +200,7 @@ struct RunningForm {
 		fContext->SetWindowSize(int16_t(content.GetWidth()), int16_t(content.GetHeight()));
 		fHost = std::make_unique<VFormWindowHost>(*fEntry, fWindow);
 		VWindowMgr::Get().SetEventSink(fHost.get());
-		for (VFormObject* object : fContext->GetAllObjects())
-			object->Activate();
-		for (VFormObject* object : fContext->GetCurrentObjects())
-			object->SignalEvent(kFormEventLoad);
+		fEntry->StartEntry();
 		fHost->Redraw(true);
 		return true;
 	}

@@ -1,6 +1,7 @@
 #include "forms/standins/saisierec.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VTabOrderManager.h"
 
 #include "platform/panes/VPaneEvent.h"
@@ -18,6 +19,17 @@ saisierec::~saisierec()
 {
 	if (fContext && fContext->GetSaisierec() == this)
 		fContext->SetSaisierec(nullptr);
+}
+
+void saisierec::StartEntry()
+{
+	if (!fContext)
+		return;
+	for (VFormObject* object : fContext->GetAllObjects())
+		object->Activate();
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		object->SignalEvent(kFormEventLoad);
+	fNeedsRedraw = true;
 }
 
 bool saisierec::GotoObject(VFormObject* inObject)
@@ -115,6 +127,28 @@ void saisierec::MouseMoved(int16_t inX, int16_t inY)
 
 void saisierec::KeyDown(uint32_t inKey, uint32_t inModifiers)
 {
+	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
+	if (fContext && (command || (inModifiers & kAltKey)) && inKey > 0x20 && inKey < 0x10000) {
+		// The description's shortcut modifiers: 0x10 Control (Command), 0x02 Shift, 0x08 Alt.
+		const uint16_t modifiers = uint16_t((command ? 0x10 : 0) | ((inModifiers & kShiftKey) ? 0x02 : 0) | ((inModifiers & kAltKey) ? 0x08 : 0));
+		VFormObject* target = fContext->FindObjectByShortcut(VString(UniChar(inKey)), modifiers);
+		if (auto* control = dynamic_cast<VFormObject_Control*>(target); control && !control->IsInactive()) {
+			control->TriggerAction();
+			fNeedsRedraw = true;
+			return;
+		}
+		if (command && fCurrent) {
+			static constexpr std::pair<uint32_t, EFormEditCommand> kEditKeys[] = { { 'c', EFormEditCommand::kCopy }, { 'x', EFormEditCommand::kCut },
+				{ 'v', EFormEditCommand::kPaste }, { 'a', EFormEditCommand::kSelectAll }, { 'z', EFormEditCommand::kUndo } };
+			const uint32_t lower = inKey >= 'A' && inKey <= 'Z' ? inKey + ('a' - 'A') : inKey;
+			for (const auto& [key, edit] : kEditKeys)
+				if (lower == key) {
+					(void)fCurrent->DoEditCommand(edit);
+					fNeedsRedraw = true;
+					return;
+				}
+		}
+	}
 	int32_t answer = kKeyNotHandled;
 	if (fCurrent)
 		answer = fCurrent->KeyDown(inKey, inModifiers);

@@ -35,6 +35,9 @@ public:
 
 	VFormContext* GetFormContext() const { return fContext; }
 
+	// The form is shown: every object reads its value, the current list raises onLoad.
+	void StartEntry();
+
 	// --- Focus
 	VFormObject* GetCurrentObject() const { return fCurrent; }
 	VFormObject* GetPreviousObject() const { return fPrevious; }
@@ -51,7 +54,9 @@ public:
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers);
 	void MouseMoved(int16_t inX, int16_t inY);
-	// Keys go to the current object; Tab (Shift+Tab) moves the focus when the object lets it.
+	// A key with Control (Command) or Alt first triggers the shown, active object whose
+	// shortcut it is; else it goes to the current object, Control with C, X, V, A or Z being
+	// its edit commands; Tab (Shift+Tab) moves the focus when the object lets it.
 	void KeyDown(uint32_t inKey, uint32_t inModifiers);
 
 	// --- Events

@@ -319,3 +319,47 @@ TEST_F(FormObjectsTest, KindsDrawThroughTheirPainter)
 	const VImage& buffer = fHost->GetWindow()->GetBackBuffer();
 	EXPECT_GT(buffer.GetWidth(), 0);
 }
+
+TEST_F(FormObjectsTest, MouseEventsShortcutsAndEditKeys)
+{
+	Load(R"({"pages": [{"objects": {}}, {"objects": {
+		"e": {"type": "input", "left": 10, "top": 10, "width": 100, "height": 20,
+			"events": ["onLoad", "onMouseEnter", "onMouseLeave", "onMouseMove", "onDoubleClick", "onAfterEdit"]},
+		"sb": {"type": "button", "text": "Save", "shortcutKey": "k", "shortcutAccel": true, "left": 10, "top": 50, "width": 80, "height": 24, "events": ["onClick"]},
+		"t": {"type": "text", "text": "A label", "left": 10, "top": 90, "width": 10, "height": 10}}}]})");
+	fEntry.StartEntry();
+	Show();
+	VWindowMgr& server = VWindowMgr::Get();
+	server.InjectMouseMoved({ 120, 115 });
+	server.InjectMouseMoved({ 121, 115 });
+	server.InjectMouseMoved({ 300, 300 });
+	EXPECT_EQ(Log(fEntry), (std::vector<std::string>{ "e 1", "e 35", "e 37", "e 37", "e 36" }));
+	Click(20, 15);
+	Click(20, 15);
+	EXPECT_EQ(Log(fEntry).back(), "e 13");
+	EXPECT_EQ(fEntry.GetCurrentObject(), Object("e"));
+	Type("ab");
+	EXPECT_EQ(Log(fEntry).back(), "e 45");
+	// Control+A and Control+C copy the text; Control+K is the button's shortcut.
+	server.InjectKey('a', kControlKey);
+	server.InjectKey('c', kControlKey);
+	EXPECT_EQ(VFormClipboard::GetText(), VString("ab"));
+	server.InjectKey('k', kControlKey);
+	EXPECT_EQ(Log(fEntry).back(), "sb 4");
+	EXPECT_EQ(fEntry.GetCurrentObject(), Object("e"));
+	// Return commits what was typed (the input keeps its own text without a source).
+	server.InjectKey(13);
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	EXPECT_EQ(Control("e")->GetDisplayText(), VString("ab"));
+	VRefPtr<VJSONObject> json(new VJSONObject, false);
+	Object("e")->GetDescriptionJSONBase(*json);
+	VString text;
+	EXPECT_TRUE(json->GetPropertyAsString(VString("value"), text));
+	EXPECT_EQ(text, VString("ab"));
+	EXPECT_TRUE(json->GetPropertyAsString(VString("class"), text));
+	EXPECT_EQ(text, VString("VFormObject_Control"));
+	int16_t width = 0, height = 0;
+	ASSERT_TRUE(Object("t")->ComputeBestSize(width, height));
+	EXPECT_GT(width, 30);
+	EXPECT_GT(height, 8);
+}
