@@ -1,6 +1,7 @@
 // The kind of running object each description gets.
 
 #include "forms/objects/VFormObject.h"
+#include "forms/datasources/VDataSource.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VFormObject_GroupBox.h"
 #include "forms/objects/VFormObject_Plugin.h"
@@ -20,6 +21,24 @@ public:
 	const char* GetClassName() const override { return "VFormObject"; }
 	bool HitTest(int16_t, int16_t) const override { return false; }
 	bool CanTakeFocus(int32_t, int32_t, const void*, bool) const override { return false; }
+	// Indicators show their value on the default range; the other kinds their plain widget.
+	VIObj MakeWidgetPaintObject() const override
+	{
+		VIObj object = VFormObject::MakeWidgetPaintObject();
+		if (object.fAppearance == kVIProgressIndicator || object.fAppearance == kVIRuler || object.fAppearance == kVIDial) {
+			int32_t value = 0;
+			if (fSource && fSource->GetLong(value) != 0)
+				value = 0;
+			fThermo.fValue = value;
+			object.fThermoInfo = &fThermo;
+		}
+		object.fScrollInfo = &fScroll;
+		return object;
+	}
+
+private:
+	mutable VI_ThermoRulerInfoBlock fThermo;
+	mutable VI_ScrollBarInfoBlock fScroll{ 0, 100, 10, 0 };
 };
 
 } // namespace

@@ -10,7 +10,8 @@ void VFormObject_Shape::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
 	VIObj object = MakeWidgetPaintObject();
 	(void)object.Draw(inContext, inFlags, nullptr);
-	if (object.fNotDrawn != 1)
+	// A line without a line style is left by the painter too.
+	if (object.fNotDrawn != 1 && !(GetKind() == kRecordKindLine && object.fBorderStyle == 0))
 		return;
 	ObjectDescriptionRecord* record = GetRecord();
 	const VLayoutObjectDrawingSpec* spec = record && record->fParts ? record->fParts->fDrawingSpec.get() : nullptr;

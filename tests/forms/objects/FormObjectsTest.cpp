@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -362,4 +363,59 @@ TEST_F(FormObjectsTest, MouseEventsShortcutsAndEditKeys)
 	ASSERT_TRUE(Object("t")->ComputeBestSize(width, height));
 	EXPECT_GT(width, 30);
 	EXPECT_GT(height, 8);
+}
+
+TEST_F(FormObjectsTest, StaticKindsFormatsAndTextChoices)
+{
+	Load(R"({"pages": [{"objects": {}}, {"objects": {
+		"ln": {"type": "line", "left": 10, "top": 10, "width": 100, "height": 0, "stroke": "#FF0000"},
+		"gb": {"type": "groupBox", "text": "Group", "left": 10, "top": 20, "width": 100, "height": 60},
+		"sub": {"type": "subform", "detailForm": "Detail", "left": 120, "top": 20, "width": 100, "height": 60},
+		"pic": {"type": "picture", "picture": "/nowhere/missing.png", "left": 230, "top": 20, "width": 40, "height": 40},
+		"prog": {"type": "progress", "left": 10, "top": 90, "width": 100, "height": 20},
+		"price": {"type": "input", "dataSourceTypeHint": "number", "numberFormat": "###,##0.00", "left": 10, "top": 120, "width": 100, "height": 20},
+		"dt": {"type": "dropdown", "choiceList": ["red", "green"], "left": 10, "top": 150, "width": 100, "height": 22}}}]})");
+	auto calls = [&](const char* inName) {
+		VRecordingGraphicContext recording;
+		Object(inName)->Draw(recording, 0);
+		std::vector<std::string> ops;
+		for (const VDrawCall& call : recording.GetCalls())
+			ops.push_back(call.fOperation + (call.fText.empty() ? "" : " " + call.fText));
+		return ops;
+	};
+	// A line without a line style is drawn with its plain pen.
+	EXPECT_EQ(calls("ln"), (std::vector<std::string>{ "DrawLine" }));
+	const std::vector<std::string> group = calls("gb");
+	EXPECT_NE(std::find(group.begin(), group.end(), "DrawText Group"), group.end());
+	EXPECT_EQ(calls("sub"), (std::vector<std::string>{ "FrameRect", "DrawText Detail" }));
+	// A picture that cannot be read leaves its frame; an indicator its track and bar.
+	EXPECT_EQ(calls("pic"), (std::vector<std::string>{ "FrameRect" }));
+	EXPECT_FALSE(calls("prog").empty());
+	EXPECT_FALSE(Object("prog")->CanTakeFocus(2, -1, nullptr, true));
+
+	// A number through its display format, edited as its plain text.
+	StLanguageValue number;
+	VRefPtr<VDataSource> source(new VDataSource_value(number.Get(), true, VDataSource::kConvert), false);
+	ASSERT_EQ(source->SetReal(1234.5), 0);
+	source->Retain();
+	VFormObject_Control price(&fContext, Ref("price"), 1, source.Get());
+	EXPECT_EQ(price.GetDisplayText(), VString("1,234.50"));
+	ASSERT_TRUE(fEntry.GotoObject(&price));
+	EXPECT_EQ(price.GetDisplayText(), VString("1234.5"));
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+
+	// A text-bound drop-down stores the chosen text.
+	StLanguageValue text;
+	VRefPtr<VDataSource> textSource(new VDataSource_value(text.Get(), true, VDataSource::kConvert), false);
+	ASSERT_EQ(textSource->SetString(VString("")), 0);
+	textSource->Retain();
+	VFormObject_PopUpMenu choice(&fContext, Ref("dt"), 1, textSource.Get());
+	EXPECT_EQ(choice.GetSelectedPosition(), 0);
+	choice.ChoosePosition(2);
+	VString chosen;
+	EXPECT_EQ(textSource->GetString(chosen), 0);
+	EXPECT_EQ(chosen, VString("green"));
+	EXPECT_EQ(choice.GetSelectedPosition(), 2);
+	choice.ChoosePosition(3); // no such row
+	EXPECT_EQ(choice.GetSelectedPosition(), 2);
 }
