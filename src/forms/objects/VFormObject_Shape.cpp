@@ -14,14 +14,14 @@ void VFormObject_Shape::Draw(VGraphicContext& inContext, sLONG inFlags)
 	if (object.fNotDrawn != 1 && !(GetKind() == kRecordKindLine && object.fBorderStyle == 0))
 		return;
 	ObjectDescriptionRecord* record = GetRecord();
-	const VLayoutObjectDrawingSpec* spec = record && record->fParts ? record->fParts->fDrawingSpec.get() : nullptr;
+	const VLayoutObjectDrawingSpec* drawing = record && record->fParts ? record->fParts->fDrawingSpec.get() : nullptr;
 	const VRect rect = object.GetRect();
-	const double width = spec ? std::max<double>(spec->GetLineWidth(), 0) : 1;
-	const bool fill = spec && spec->GetEffectiveFillMode() != 0 && GetKind() != kRecordKindLine;
-	const bool stroke = !spec || (spec->GetEffectiveLineMode() != 0 && width > 0);
+	const double width = drawing ? std::max<double>(drawing->GetLineWidth(), 0) : 1;
+	const bool fill = drawing && drawing->GetEffectiveFillMode() != 0 && GetKind() != kRecordKindLine;
+	const bool stroke = !drawing || (drawing->GetEffectiveLineMode() != 0 && width > 0);
 	inContext.SaveState();
-	inContext.SetFillColor(spec ? spec->GetFillColor().GetColor() : kWhiteColor);
-	inContext.SetLineColor(spec ? spec->GetLineColor().GetColor() : kBlackColor);
+	inContext.SetFillColor(drawing ? drawing->GetFillColor().GetColor() : kWhiteColor);
+	inContext.SetLineColor(drawing ? drawing->GetLineColor().GetColor() : kBlackColor);
 	inContext.SetLineWidth(width);
 	// The stroke lies inside the rectangle, as the painter's own styles do.
 	const VRect inner = rect.Inset(width / 2, width / 2);

@@ -15,9 +15,9 @@ namespace {
 VFont StaticTextFont(const VFormObject& inObject, const VIObj& inPaint)
 {
 	ObjectDescriptionRecord* record = inObject.GetRecord();
-	const VLayoutObjectFontSpec* spec = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
-	if (spec && spec->UsesOwnFont() && !spec->GetFontName().IsEmpty())
-		return VFont(spec->GetFontName(), spec->fSize, spec->GetToolkitFace());
+	const VLayoutObjectFontSpec* ownFont = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
+	if (ownFont && ownFont->UsesOwnFont() && !ownFont->GetFontName().IsEmpty())
+		return VFont(ownFont->GetFontName(), ownFont->fSize, ownFont->GetToolkitFace());
 	GCVI_Handler* painter = inPaint.fPainter ? inPaint.fPainter : GetWidgetPainter(0);
 	return painter ? painter->RetainObjectFont(inPaint, 1) : RetainStdFont(2);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-// Stand-in for the data-entry context of a running form (Part 10.132's routing, 10.112's
-// method runs): it keeps the current object, the previous one and the object tracking the
-// mouse, moves the focus with validation (clicks, Tab and Shift+Tab through the form
-// context's tab order manager), hands mouse and keys to the objects and logs the events the
-// objects raise; their methods run through the objects themselves. Standard actions are
-// recorded (subsystem 17's handler is not wired here), and the clipboard is the process's
-// text clipboard below.
+// Stand-in for the data-entry context of a running form (its own event routing and method
+// runs come with the form contexts): it keeps the current object, the previous one and the
+// object tracking the mouse, moves the focus with validation (clicks, Tab and Shift+Tab
+// through the form context's tab order manager), hands mouse and keys to the objects and
+// logs the events the objects raise; their methods run through the objects themselves.
+// Standard actions are recorded (the action handler is not wired here), and the clipboard
+// is the process's text clipboard below.
 
 #include "platform/base/VString.h"
 
