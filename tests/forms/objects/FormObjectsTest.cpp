@@ -6,6 +6,7 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource_value.h"
+#include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormWindowHost.h"
@@ -78,7 +79,12 @@ protected:
 		ASSERT_TRUE(fInfo);
 		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
 	}
-	void SetUp() override { VI_Manager::Create(); }
+	void SetUp() override
+	{
+		// The readers as the library installs them (a test elsewhere may have replaced one).
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+	}
 	void TearDown() override
 	{
 		fHost.reset();
@@ -360,6 +366,7 @@ TEST_F(FormObjectsTest, MouseEventsShortcutsAndEditKeys)
 	EXPECT_TRUE(json->GetPropertyAsString(VString("class"), text));
 	EXPECT_EQ(text, VString("VFormObject_Control"));
 	int16_t width = 0, height = 0;
+	ASSERT_TRUE(Object("t"));
 	ASSERT_TRUE(Object("t")->ComputeBestSize(width, height));
 	EXPECT_GT(width, 30);
 	EXPECT_GT(height, 8);
