@@ -101,6 +101,12 @@ bool VFormObject::ContainsPoint(int16_t inX, int16_t inY) const
 
 bool VFormObject::HitTest(int16_t inX, int16_t inY) const { return IsShown() && ContainsPoint(inX, inY); }
 
+bool VFormObject::IsClickTarget() const
+{
+	const uint8_t kind = GetKind();
+	return kind == 1 || kind == kRecordKindVariable || kind == kRecordKindSubform || kind >= kRecordKindListBox;
+}
+
 bool VFormObject::ComputeBestSize(int16_t& outWidth, int16_t& outHeight)
 {
 	VIObj object = MakeWidgetPaintObject();

@@ -105,6 +105,9 @@ public:
 	MacRect GetWindowQDRect() const;
 	// Shown, not marked as taking no click, and holding the point.
 	virtual bool HitTest(int16_t inX, int16_t inY) const;
+	// Clicks go to active objects, subforms and the area kinds; shapes, texts, pictures and
+	// group boxes are passed over.
+	bool IsClickTarget() const;
 	bool ContainsPoint(int16_t inX, int16_t inY) const;
 	// The painter's best size for the object (width and height); false when it has none.
 	virtual bool ComputeBestSize(int16_t& outWidth, int16_t& outHeight);

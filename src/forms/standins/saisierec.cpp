@@ -79,7 +79,7 @@ VFormObject* saisierec::ObjectAt(int16_t inX, int16_t inY) const
 	VFormObject* hit = nullptr;
 	if (fContext)
 		for (VFormObject* object : fContext->GetCurrentObjects())
-			if (object->HitTest(inX, inY))
+			if (object->IsClickTarget() && object->HitTest(inX, inY))
 				hit = object;
 	return hit;
 }

@@ -9,6 +9,7 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
+#include "forms/objects/VFormObjectIterator.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/standins/saisierec.h"
@@ -425,4 +426,34 @@ TEST_F(FormObjectsTest, StaticKindsFormatsAndTextChoices)
 	EXPECT_EQ(choice.GetSelectedPosition(), 2);
 	choice.ChoosePosition(3); // no such row
 	EXPECT_EQ(choice.GetSelectedPosition(), 2);
+}
+
+TEST_F(FormObjectsTest, IteratorWalksEveryPageOnce)
+{
+	Load(kFocusForm);
+	auto walk = [&](VFormObjectRef* inFilter) {
+		std::vector<std::string> names;
+		for (VFormObjectIterator it(&fContext, inFilter); it.Current(); it.NextFormObject())
+			names.push_back(it.CurrentObject()->GetName().ToUTF8());
+		return names;
+	};
+	// Page 0 first, each page once, whatever the current page.
+	fContext.SetCurrentPage(1);
+	EXPECT_EQ(walk(nullptr), (std::vector<std::string>{ "z", "a", "b", "c", "d" }));
+	VRefPtr<VFormObjectRef> some(new VFormObjectRef(VString("@c"), false), false);
+	EXPECT_EQ(walk(some.Get()), (std::vector<std::string>{ "c" }));
+	VRefPtr<VFormObjectRef> none(new VFormObjectRef(VString("q@"), false), false);
+	EXPECT_TRUE(walk(none.Get()).empty());
+	EXPECT_EQ(VFormObjectIterator(nullptr, nullptr).Current(), nullptr);
+}
+
+TEST_F(FormObjectsTest, ClicksPassOverStatics)
+{
+	// A text drawn over a button leaves the click to the button.
+	Load(R"({"pages": [{"objects": {}}, {"objects": {
+		"b": {"type": "button", "text": "Go", "left": 10, "top": 10, "width": 80, "height": 24, "events": ["onClick"]},
+		"t": {"type": "text", "text": "over", "left": 10, "top": 10, "width": 80, "height": 24}}}]})");
+	Show();
+	Click(20, 20);
+	EXPECT_EQ(Log(fEntry), (std::vector<std::string>{ "b 4" }));
 }
