@@ -5,6 +5,7 @@
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/JSONPropertyWriters.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/records/VTipRef.h"
 #include "forms/records/WidgetPaintObject.h"
 #include "forms/standins/saisierec.h"
 
@@ -169,6 +170,12 @@ const VString& VFormObject::GetAction() const
 {
 	ObjectDescriptionRecord* record = GetRecord();
 	return record && record->fParts ? record->fParts->fAction : kNoName;
+}
+
+VString VFormObject::GetTip() const
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	return record && record->fParts && record->fParts->fTip ? record->fParts->fTip->GetTipText() : VString();
 }
 
 VString VFormObject::GetFontName() const
@@ -340,4 +347,6 @@ void VFormObject::GetDescriptionJSONBase(VJSONObject& ioJSON) const
 	}
 	if (!fTitle.IsEmpty())
 		ioJSON.SetPropertyAsString(VString("text"), fTitle);
+	if (VString tip = GetTip(); !tip.IsEmpty())
+		ioJSON.SetPropertyAsString(VString("tooltip"), tip);
 }

@@ -129,6 +129,8 @@ public:
 	const ulmo::VString& GetTitle() const { return fTitle; }
 	void SetTitle(const ulmo::VString& inTitle);
 	const ulmo::VString& GetAction() const;
+	// The help tip's literal text; empty when the description has none.
+	ulmo::VString GetTip() const;
 	// The font family of the description; empty when it names none.
 	ulmo::VString GetFontName() const;
 	bool HasEvent(int32_t inEvent) const;

@@ -333,7 +333,7 @@ TEST_F(FormObjectsTest, MouseEventsShortcutsAndEditKeys)
 	Load(R"({"pages": [{"objects": {}}, {"objects": {
 		"e": {"type": "input", "left": 10, "top": 10, "width": 100, "height": 20,
 			"events": ["onLoad", "onMouseEnter", "onMouseLeave", "onMouseMove", "onDoubleClick", "onAfterEdit"]},
-		"sb": {"type": "button", "text": "Save", "shortcutKey": "k", "shortcutAccel": true, "left": 10, "top": 50, "width": 80, "height": 24, "events": ["onClick"]},
+		"sb": {"type": "button", "text": "Save", "tooltip": "Saves the record", "shortcutKey": "k", "shortcutAccel": true, "left": 10, "top": 50, "width": 80, "height": 24, "events": ["onClick"]},
 		"t": {"type": "text", "text": "A label", "left": 10, "top": 90, "width": 10, "height": 10}}}]})");
 	fEntry.StartEntry();
 	Show();
@@ -366,6 +366,8 @@ TEST_F(FormObjectsTest, MouseEventsShortcutsAndEditKeys)
 	EXPECT_EQ(text, VString("ab"));
 	EXPECT_TRUE(json->GetPropertyAsString(VString("class"), text));
 	EXPECT_EQ(text, VString("VFormObject_Control"));
+	EXPECT_EQ(Object("sb")->GetTip(), VString("Saves the record"));
+	EXPECT_EQ(Object("e")->GetTip(), VString());
 	int16_t width = 0, height = 0;
 	ASSERT_TRUE(Object("t"));
 	ASSERT_TRUE(Object("t")->ComputeBestSize(width, height));
