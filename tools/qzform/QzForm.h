@@ -42,6 +42,13 @@ struct ContextOptions {
 };
 int Context(const ContextOptions& inOptions, std::ostream& outStream);
 
+// The form's running objects drawn into a PNG (values written first), with the draw calls
+// as JSON lines when asked; a script of clicks, keys and text played on them.
+int Render(const std::string& inForm, const std::string& inPNG, int32_t inPage, const std::string& inValues, bool inCalls, std::ostream& outStream);
+int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, std::ostream& outStream);
+// The form in a window on the display, its events printed live.
+int Show(const std::string& inForm, const std::string& inValues, const std::string& inCapture, long inEvents, long inWaitMs, std::ostream& outStream);
+
 // The header's records written back as a form description (page order, chain order).
 nlohmann::ordered_json HeaderToForm(char** inHeader);
 

@@ -9,6 +9,11 @@
 //   qzform context --app APP.QzB [--table T] FORM [--page N] [--event CODE] [--at X,Y]
 //                                           the form loaded into a form context, as JSON
 //   qzform sheet [OUT.png] [--pdf OUT.pdf] [--calls]   every widget drawn in the classic look
+//   qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]   the running form
+//   qzform run FORM.json SCRIPT.json [--png OUT.png]   a script of clicks, keys and text played
+//                                           on the running form (run.cpp lists the steps)
+//   qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
+//                                           the form on the display, its events printed live
 // VALUE is JSON text: a property's value for the tables named after a property, an object
 // of properties for the others ("qzform convert list" lists them). Exit status: 0 done,
 // 1 no form or no conversion, 2 a command-line error.
@@ -106,6 +111,68 @@ int main(int argc, char** argv)
 				}
 			}
 			return qzform::Source(args[1], args[2], hasWrite ? &write : nullptr, hasFlags ? &flags : nullptr, std::cout);
+		}
+		if (args.size() >= 3 && args[0] == "render") {
+			std::string values;
+			int32_t page = 1;
+			bool calls = false;
+			for (size_t i = 3; i < args.size(); ++i) {
+				if (args[i] == "--calls")
+					calls = true;
+				else if (args[i] == "--values" && i + 1 < args.size())
+					values = args[++i];
+				else if (args[i] == "--page" && i + 1 < args.size()) {
+					size_t used = 0;
+					try {
+						page = std::stoi(args[++i], &used);
+					} catch (const std::exception&) {
+						used = 0;
+					}
+					if (used == 0 || used != args[i].size())
+						throw qzform::UsageError("--page wants a number");
+				} else
+					throw qzform::UsageError("unknown option " + args[i]);
+			}
+			return qzform::Render(args[1], args[2], page, values, calls, std::cout);
+		}
+		if (args.size() >= 3 && args[0] == "run") {
+			std::string png;
+			for (size_t i = 3; i < args.size(); ++i) {
+				if (args[i] == "--png" && i + 1 < args.size())
+					png = args[++i];
+				else
+					throw qzform::UsageError("unknown option " + args[i]);
+			}
+			return qzform::Run(args[1], args[2], png, std::cout);
+		}
+		if (args.size() >= 2 && args[0] == "show") {
+			std::string values, capture;
+			long events = 0, waitMs = 60000;
+			auto count = [&](const std::string& inText) {
+				size_t used = 0;
+				long value = 0;
+				try {
+					value = std::stol(inText, &used);
+				} catch (const std::exception&) {
+					used = 0;
+				}
+				if (used == 0 || used != inText.size())
+					throw qzform::UsageError("a number is wanted, not " + inText);
+				return value;
+			};
+			for (size_t i = 2; i < args.size(); ++i) {
+				if (args[i] == "--values" && i + 1 < args.size())
+					values = args[++i];
+				else if (args[i] == "--capture" && i + 1 < args.size())
+					capture = args[++i];
+				else if (args[i] == "--events" && i + 1 < args.size())
+					events = count(args[++i]);
+				else if (args[i] == "--wait-ms" && i + 1 < args.size())
+					waitMs = count(args[++i]);
+				else
+					throw qzform::UsageError("unknown option " + args[i]);
+			}
+			return qzform::Show(args[1], values, capture, events, waitMs, std::cout);
 		}
 		if (!args.empty() && args[0] == "sheet") {
 			std::string png, pdf;

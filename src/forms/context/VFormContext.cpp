@@ -3,6 +3,7 @@
 #include "forms/context/FormPageObjects.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_expression.h"
+#include "forms/objects/VTabOrderManager.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/records/FormRecords.h"
 
@@ -37,6 +38,7 @@ VFormContext::VFormContext(VQzDatabase* inDatabase, VDBLanguageContext* inLangua
 	, fTable(inTable)
 	, fIsList(inIsList)
 	, fSerial(++sContextSerials)
+	, fTabOrder(std::make_unique<VTabOrderManager>(this))
 {
 	VDBBaseContext* base = fLanguageContext ? fLanguageContext->GetBaseContext() : nullptr;
 	if (base && fTable)
@@ -45,6 +47,7 @@ VFormContext::VFormContext(VQzDatabase* inDatabase, VDBLanguageContext* inLangua
 
 VFormContext::~VFormContext()
 {
+	fTabOrder.reset();
 	fObjects.clear();
 	if (fForm) {
 		// Page 0's chain ends with its own last description again before the chains go.
@@ -142,7 +145,7 @@ VDataSource* VFormContext::MakeDataSource(MemHandle inDescription)
 void VFormContext::CreateFormObject(MemHandle inDescription, int32_t inPage, int32_t)
 {
 	// Every description carries its object: a list box of an unknown source gets one too, inert.
-	fObjects[inDescription] = std::make_unique<VFormObject>(this, inDescription, inPage, MakeDataSource(inDescription));
+	fObjects[inDescription] = MakeFormObject(this, inDescription, inPage, MakeDataSource(inDescription));
 }
 
 int32_t VFormContext::GetTableRecordState() const

@@ -7,7 +7,7 @@
 // A context belongs to its language process and runs its methods in its language context.
 
 #include "database/application/FormServices.h"
-#include "forms/context/VFormObject.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/context/VFormScroller.h"
 
 #include <functional>
@@ -18,6 +18,8 @@
 class VDBLanguageContext;
 class VDBTableContext;
 class VQzDatabase;
+class VTabOrderManager;
+class saisierec;
 
 // One method a context ran: the object's name (empty for the form method), the event and
 // the method's result.
@@ -69,6 +71,11 @@ public:
 	std::vector<VFormObject*> GetTabOrder() const;
 	VFormObject* NextTabObject(VFormObject* inObject) const;
 	VFormObject* PreviousTabObject(VFormObject* inObject) const;
+	// The tab order of every page, made with the context.
+	VTabOrderManager& GetTabOrderManager() const { return *fTabOrder; }
+	// The data-entry context running the form; null when none.
+	saisierec* GetSaisierec() const { return fSaisierec; }
+	void SetSaisierec(saisierec* inEntry) { fSaisierec = inEntry; }
 	// The context of that serial: this one, or none (no subform contexts yet).
 	VFormContext* FindContextBySerial(int32_t inSerial) { return inSerial == fSerial ? this : nullptr; }
 
@@ -161,6 +168,8 @@ private:
 	int32_t fCurrentPage = 0;
 	MemHandle fPageObjects = nullptr;
 	std::map<MemHandle, std::unique_ptr<VFormObject>> fObjects;
+	std::unique_ptr<VTabOrderManager> fTabOrder;
+	saisierec* fSaisierec = nullptr;
 	int16_t fOriginX = 0;
 	int16_t fOriginY = 0;
 	int16_t fWindowWidth = 32767;

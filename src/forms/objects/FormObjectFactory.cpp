@@ -1,0 +1,89 @@
+// The kind of running object each description gets.
+
+#include "forms/objects/VFormObject.h"
+#include "forms/datasources/VDataSource.h"
+#include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/VFormObject_GroupBox.h"
+#include "forms/objects/VFormObject_Plugin.h"
+#include "forms/objects/VFormObject_PopUpMenu.h"
+#include "forms/objects/VFormObject_Shape.h"
+#include "forms/objects/VFormObject_StaticText.h"
+#include "forms/objects/VFormObject_Subform_page.h"
+#include "forms/objects/VFromObject_StaticPicture.h"
+
+namespace {
+
+// Kinds whose behaviour comes with their own Parts: drawn by the painter of their class,
+// no click and no focus.
+class VFormObject_Generic final : public VFormObject {
+public:
+	using VFormObject::VFormObject;
+	const char* GetClassName() const override { return "VFormObject"; }
+	bool HitTest(int16_t, int16_t) const override { return false; }
+	bool CanTakeFocus(int32_t, int32_t, const void*, bool) const override { return false; }
+	// Indicators show their value on the default range; the other kinds their plain widget.
+	VIObj MakeWidgetPaintObject() const override
+	{
+		VIObj object = VFormObject::MakeWidgetPaintObject();
+		if (object.fAppearance == kVIProgressIndicator || object.fAppearance == kVIRuler || object.fAppearance == kVIDial) {
+			int32_t value = 0;
+			if (fSource && fSource->GetLong(value) != 0)
+				value = 0;
+			fThermo.fValue = value;
+			object.fThermoInfo = &fThermo;
+		}
+		object.fScrollInfo = &fScroll;
+		return object;
+	}
+
+private:
+	mutable VI_ThermoRulerInfoBlock fThermo;
+	mutable VI_ScrollBarInfoBlock fScroll{ 0, 100, 10, 0 };
+};
+
+} // namespace
+
+std::unique_ptr<VFormObject> MakeGenericObject(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+{
+	return std::make_unique<VFormObject_Generic>(inContext, inDescription, inPage, inSource);
+}
+
+std::unique_ptr<VFormObject> MakeFormObject(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+{
+	RecordHeader* header = GetRecordHeader(inDescription);
+	ObjectDescriptionRecord* record = GetObjectRecord(inDescription);
+	switch (header ? header->fKind : 0) {
+		case kRecordKindShape:
+		case kRecordKindRoundRect:
+		case kRecordKindOval:
+		case kRecordKindLine: return std::make_unique<VFormObject_Shape>(inContext, inDescription, inPage, inSource);
+		case kRecordKindStaticText: return std::make_unique<VFormObject_StaticText>(inContext, inDescription, inPage, inSource);
+		case kRecordKindStaticPicture: return std::make_unique<VFromObject_StaticPicture>(inContext, inDescription, inPage, inSource);
+		case kRecordKindGroupBox: return std::make_unique<VFormObject_GroupBox>(inContext, inDescription, inPage, inSource);
+		case kRecordKindSubform:
+			// A subform with a list form is a list subform, built with list contexts.
+			if (record && record->fParts && record->fParts->fListForm.IsEmpty())
+				return std::make_unique<VFormObject_Subform_page>(inContext, inDescription, inPage, inSource);
+			break;
+		case kRecordKindVariable:
+			switch (record ? record->fObjectType : 255) {
+				case 0:
+				case 1:
+				case 2:
+				case 3:
+				case 4:
+				case 18:
+				case 19:
+				case 20:
+				case 28: return std::make_unique<VFormObject_Control>(inContext, inDescription, inPage, inSource);
+				case 21:
+				case 24:
+				case 26: return std::make_unique<VFormObject_PopUpMenu>(inContext, inDescription, inPage, inSource);
+				case 11: return std::make_unique<VFormObject_Plugin>(inContext, inDescription, inPage, inSource);
+				default: break;
+			}
+			break;
+		default: break;
+	}
+	return MakeGenericObject(inContext, inDescription, inPage, inSource);
+}

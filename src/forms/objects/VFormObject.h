@@ -1,0 +1,214 @@
+#pragma once
+
+// A running form object: made by the form context for one object description, it keeps its
+// page, its data source and what its description says, and answers the form's data-entry
+// context (saisierec): identity, geometry, state, value, drawing through its widget painter,
+// focus, mouse and keys, and the events it raises. The kinds (controls, drop-downs, shapes,
+// texts, pictures, group boxes, page subforms, plug-in areas) derive from it; kinds whose
+// behaviour comes later are plain objects that draw through their painter and take no input.
+
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "resources/MacGeometry.h"
+#include "widgets/painters/VIObj.h"
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+
+#include <memory>
+
+namespace ulmo {
+class VGraphicContext;
+class VJSONObject;
+} // namespace ulmo
+class VDataSource;
+class VFormContext;
+class VQzDatabase;
+class saisierec;
+
+// A designation of form objects: by name (wildcards "@") or by the variable they show.
+class VFormObjectRef : public ulmo::IRefCountable {
+public:
+	VFormObjectRef(const ulmo::VString& inName, bool inByVariable)
+		: fName(inName)
+		, fByVariable(inByVariable)
+	{}
+	const ulmo::VString& GetName() const { return fName; }
+	bool IsByVariable() const { return fByVariable; }
+	void SetNameAndVariable(const ulmo::VString& inName, bool inByVariable)
+	{
+		fName = inName;
+		fByVariable = inByVariable;
+	}
+
+private:
+	ulmo::VString fName;
+	bool fByVariable;
+};
+
+// Key-down answers: move the focus forward, backward, or let the key go on; any other value
+// means the object handled the key.
+enum : int32_t {
+	kKeyHandled = 0,
+	kKeyGotoNext = 110,
+	kKeyGotoPrevious = 111,
+	kKeyNotHandled = 112
+};
+
+// The form events the objects raise.
+enum : int32_t {
+	kFormEventLoad = 1,
+	kFormEventClick = 4,
+	kFormEventDoubleClick = 13,
+	kFormEventLosingFocus = 14,
+	kFormEventGettingFocus = 15,
+	kFormEventDataChange = 20,
+	kFormEventMouseEnter = 35,
+	kFormEventMouseLeave = 36,
+	kFormEventMouseMove = 37,
+	kFormEventAfterEdit = 45
+};
+
+// The edit commands an object may answer.
+enum class EFormEditCommand { kUndo, kCut, kCopy, kPaste, kClear, kSelectAll };
+
+class VFormObject {
+public:
+	// Takes a reference to the data source (may be null).
+	VFormObject(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
+	virtual ~VFormObject();
+	VFormObject(const VFormObject&) = delete;
+	VFormObject& operator=(const VFormObject&) = delete;
+
+	// --- Identity
+	VFormContext* GetContext() const { return fContext; }
+	MemHandle GetDescription() const { return fDescription; }
+	ObjectDescriptionRecord* GetRecord() const { return GetObjectRecord(fDescription); }
+	int32_t GetPage() const { return fPage; }
+	const ulmo::VString& GetName() const;
+	// The record kind (kRecordKind...).
+	uint8_t GetKind() const;
+	// The active-object type of a variable's record (0 input, 2 button, 3 radio, 4 check ...);
+	// -1 for the other kinds.
+	int32_t GetObjectType() const;
+	// The class name of the kind, for diagnostics.
+	virtual const char* GetClassName() const { return "VFormObject"; }
+	// Whether the name matches the pattern ("@" any run of characters).
+	bool MatchesName(const ulmo::VString& inPattern) const;
+	// By name: the pattern; by variable: the expression the object shows names it.
+	virtual bool MatchesRef(const VFormObjectRef& inRef) const;
+	saisierec* GetSaisierec() const;
+	VQzDatabase* GetDatabase() const;
+
+	// --- Geometry (form coordinates)
+	MacRect GetRect() const { return fRect; }
+	void SetQDRect(const MacRect& inRect);
+	MacRect GetWindowQDRect() const;
+	// Shown, not marked as taking no click, and holding the point.
+	virtual bool HitTest(int16_t inX, int16_t inY) const;
+	// Clicks go to active objects, subforms and the area kinds; shapes, texts, pictures and
+	// group boxes are passed over.
+	bool IsClickTarget() const;
+	bool ContainsPoint(int16_t inX, int16_t inY) const;
+	// The painter's best size for the object (width and height); false when it has none.
+	virtual bool ComputeBestSize(int16_t& outWidth, int16_t& outHeight);
+	// Sizing flags of the description: bit 0 move x, 1 grow x, 2 move y, 3 grow y.
+	uint8_t GetSizing() const;
+
+	// --- State
+	bool IsHidden() const { return fHidden; }
+	bool IsShown() const { return !fHidden; }
+	void SetHidden(bool inHidden);
+	bool IsEnabled() const { return fEnabled; }
+	void SetEnabled(bool inEnabled);
+	// Hidden or disabled: the object takes no click and no focus.
+	bool IsInactive() const { return fHidden || !fEnabled; }
+	// An active object that takes the keyboard focus by its description.
+	bool IsEnterable() const;
+	// The form is shown: the object reads its value.
+	virtual void Activate();
+	const ulmo::VString& GetTitle() const { return fTitle; }
+	void SetTitle(const ulmo::VString& inTitle);
+	const ulmo::VString& GetAction() const;
+	// The help tip's literal text; empty when the description has none.
+	ulmo::VString GetTip() const;
+	// The font family of the description; empty when it names none.
+	ulmo::VString GetFontName() const;
+	bool HasEvent(int32_t inEvent) const;
+	// The next draw rebuilds what the object keeps from its value.
+	virtual void InvalidateCache();
+	int32_t GetRecordState() const { return fRecordState; }
+	void SetRecordState(int32_t inState) { fRecordState = inState; }
+
+	// --- Value
+	VDataSource* GetDataSource() const { return fSource.Get(); }
+	// The source's value changed (elsewhere): read it again.
+	virtual void DataSourceChanged();
+
+	// --- Drawing
+	// The paint object of the description with the object's state (enabled, focus, value).
+	virtual VIObj MakeWidgetPaintObject() const;
+	// Draws through the object's painter, then what the painter leaves (the shapes' plain
+	// pen, texts, values) and the focus ring.
+	virtual void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags);
+	virtual bool IsDrawable() const { return !fHidden; }
+
+	// --- Focus
+	bool HasFocus() const;
+	// Whether the object may take the focus now: enterable, shown, enabled and (with the page
+	// check) on page 0 or the current page.
+	virtual bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const;
+	// Through the data-entry context (validation of the object losing it first).
+	bool TakeFocus();
+	bool ReleaseFocus();
+	// The focus leaves: commits what was typed; false (the focus stays) when it is refused.
+	virtual bool OnFocusLost();
+	virtual void OnFocusGained() {}
+
+	// --- Mouse and keys (form coordinates)
+	virtual void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);
+	virtual void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers);
+	virtual void MouseMove(int16_t inX, int16_t inY);
+	virtual void MouseEnter();
+	virtual void MouseLeave();
+	// kKeyHandled, kKeyGotoNext, kKeyGotoPrevious or kKeyNotHandled.
+	virtual int32_t KeyDown(uint32_t inKey, uint32_t inModifiers);
+	virtual void EndMouseTracking() { fTracking = false; }
+	bool IsTracking() const { return fTracking; }
+	// The shortcut the description gives: its key text (lower-case letter) and modifiers.
+	bool MatchesShortcut(const ulmo::VString& inKey, uint16_t inModifiers) const;
+	// Whether the command was done.
+	virtual bool DoEditCommand(EFormEditCommand inCommand);
+
+	// --- Events
+	// Raises the event when the object's event set holds it: the data-entry context logs it
+	// and the object method runs. The method's result (0 when nothing ran).
+	int32_t SignalEvent(int32_t inEvent);
+	// The user changed the value: onDataChange.
+	void NotifyEdited();
+	ulmo::sLONG GetMethodID() const;
+	int32_t ExecuteObjectMethod(int32_t inEvent);
+
+	// --- Description: name, type, rectangle and state as JSON through the writers.
+	virtual void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const;
+
+protected:
+	// Redraw wanted.
+	void Invalidate();
+
+	VFormContext* fContext;
+	MemHandle fDescription; // owned by the form record
+	int32_t fPage;
+	ulmo::VRefPtr<VDataSource> fSource;
+	MacRect fRect;
+	ulmo::VString fTitle;
+	bool fHidden = false;
+	bool fEnabled = true;
+	bool fTracking = false;
+	int32_t fRecordState = 0;
+};
+
+// The object of the kind its description asks for.
+std::unique_ptr<VFormObject> MakeFormObject(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
+// Kinds whose behaviour comes later (list boxes, areas, tabs, indicators ...): drawn by their
+// painter, no input.
+std::unique_ptr<VFormObject> MakeGenericObject(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);

@@ -1,0 +1,555 @@
+#include "forms/objects/VFormObject_Control.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/datasources/VDataSource.h"
+#include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/standins/saisierec.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValue.h"
+#include "runtime/memory/IEntryControlList.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeItem.h"
+#include "widgets/painters/GCVI_Handler.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/base/VJSONObject.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VPaneEvent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr UniChar kPasswordBullet = 0x2022;
+constexpr uint32_t kKeyBackspace = 8;
+constexpr uint32_t kKeyTab = 9;
+constexpr uint32_t kKeyReturn = 13;
+constexpr uint32_t kKeyEnter = 3;
+constexpr uint32_t kKeyDelete = 127;
+
+bool IsNumberCellKind(uBYTE inKind)
+{
+	return inKind == lkReal || inKind == lkInteger || inKind == lkLongInteger || inKind == lkInt64;
+}
+
+std::string ShortestNumber(double inValue)
+{
+	char text[40];
+	for (int digits = 1; digits <= 17; ++digits) {
+		std::snprintf(text, sizeof(text), "%.*g", digits, inValue);
+		if (std::strtod(text, nullptr) == inValue)
+			break;
+	}
+	return text;
+}
+
+// A number through a numeric display format: its decimals are the digits after the point,
+// "," groups thousands; the rest of the format is left to the format's own Part.
+std::string FormatNumber(double inValue, const VString& inFormat)
+{
+	std::string format = inFormat.ToUTF8();
+	size_t point = format.find('.');
+	int decimals = 0;
+	if (point != std::string::npos)
+		for (size_t i = point + 1; i < format.size() && (format[i] == '0' || format[i] == '#'); ++i)
+			++decimals;
+	char text[64];
+	std::snprintf(text, sizeof(text), "%.*f", decimals, inValue);
+	std::string out = text;
+	if (format.find(',') != std::string::npos) {
+		const size_t start = out[0] == '-' ? 1 : 0;
+		const size_t end = std::min(out.find('.'), out.size());
+		std::string grouped = out.substr(0, start);
+		for (size_t at = start; at < end; ++at) {
+			if (at > start && (end - at) % 3 == 0)
+				grouped.push_back(',');
+			grouped.push_back(out[at]);
+		}
+		out = grouped + out.substr(end);
+	}
+	return out;
+}
+
+bool ParseNumber(const VString& inText, double& outValue)
+{
+	std::string text = inText.ToUTF8();
+	size_t first = text.find_first_not_of(' ');
+	if (first == std::string::npos)
+		return false;
+	const char* begin = text.c_str() + first;
+	char* end = nullptr;
+	outValue = std::strtod(begin, &end);
+	while (end && *end == ' ')
+		++end;
+	return end != begin && end && *end == 0 && std::isfinite(outValue);
+}
+
+bool ListHolds(const VTree* inList, const VString& inText)
+{
+	for (int32_t i = 1; inList && i <= inList->GetCount(); ++i)
+		if (const VTreeItem* item = inList->PeekItem(i); item && item->GetTextRef() == inText)
+			return true;
+	return false;
+}
+
+} // namespace
+
+VString FormatValueAsPlainText(const LanguageValue& inCell)
+{
+	switch (inCell.fKind) {
+		case lkUndefined: return VString();
+		case lkBoolean: {
+			bool value = false;
+			(void)LanguageValueToBoolean(inCell, &value, false);
+			return VString(value ? "True" : "False");
+		}
+		case lkReal: {
+			double value = 0;
+			(void)LanguageValueToReal(inCell, &value, false);
+			return VString(ShortestNumber(value).c_str());
+		}
+		case lkInteger:
+		case lkLongInteger:
+		case lkInt64: {
+			int64_t value = 0;
+			(void)LanguageValueToInt64(inCell, &value, false);
+			return VString(std::to_string(value).c_str());
+		}
+		default: {
+			VString text;
+			(void)LanguageValueToString(inCell, text);
+			return text;
+		}
+	}
+}
+
+VFormObject_Control::VFormObject_Control(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+	: VFormObject(inContext, inDescription, inPage, inSource)
+{}
+
+VFormObject_Control::~VFormObject_Control() = default;
+
+bool VFormObject_Control::IsPassword() const { return IsInput() && GetFontName() == "%password"; }
+
+// --- Value
+
+bool VFormObject_Control::LoadValueCell(LanguageValue& outCell) const
+{
+	return fSource && fSource->GetValue(outCell) == 0;
+}
+
+int32_t VFormObject_Control::GetLongValue() const
+{
+	if (!fSource)
+		return fLocalValue;
+	StLanguageValue cell;
+	if (!LoadValueCell(cell.Get()))
+		return 0;
+	int32_t value = 0;
+	return LanguageValueToLong(cell.Get(), &value, true) ? value : 0;
+}
+
+void VFormObject_Control::SetLongValue(int32_t inValue)
+{
+	if (fSource)
+		(void)fSource->SetLong(inValue);
+	else
+		fLocalValue = inValue;
+	Invalidate();
+}
+
+VString VFormObject_Control::GetPlainText() const
+{
+	if (!fSource)
+		return fLocalText;
+	StLanguageValue cell;
+	return LoadValueCell(cell.Get()) ? FormatValueAsPlainText(cell.Get()) : VString();
+}
+
+VString VFormObject_Control::GetDisplayText() const
+{
+	if (fEditing)
+		return fBuffer;
+	if (!fSource)
+		return fLocalText;
+	StLanguageValue cell;
+	if (!LoadValueCell(cell.Get()))
+		return VString();
+	ObjectDescriptionRecord* record = GetRecord();
+	const FormatField* format = record && record->fParts ? record->fParts->fFormat.get() : nullptr;
+	if (format && !format->fText.IsEmpty() && IsNumberCellKind(cell->fKind)) {
+		double value = 0;
+		(void)LanguageValueToReal(cell.Get(), &value, false);
+		return VString(FormatNumber(value, format->fText).c_str());
+	}
+	return FormatValueAsPlainText(cell.Get());
+}
+
+bool VFormObject_Control::IsNumericTarget() const
+{
+	if (!fSource)
+		return false;
+	StLanguageValue cell;
+	if (LoadValueCell(cell.Get()) && cell->fKind != lkUndefined)
+		return IsNumberCellKind(cell->fKind);
+	ObjectDescriptionRecord* record = GetRecord();
+	return record && (record->fValueKind == kValueKindReal || record->fValueKind == kValueKindLong);
+}
+
+bool VFormObject_Control::ValidateEntry(const VString& inText, VString* outWhy) const
+{
+	auto refuse = [&](const char* inWhy) {
+		if (outWhy)
+			*outWhy = VString(inWhy);
+		return false;
+	};
+	ObjectDescriptionRecord* record = GetRecord();
+	EntryControlFields fields = GetEntryControlFields(record ? record->fEntryControl : nullptr);
+	if (IsNumericTarget()) {
+		double value = 0;
+		if (!inText.IsEmpty() && !ParseNumber(inText, value))
+			return refuse("not a number");
+		if (fields.fMinimum.fKind == 1 && value < fields.fMinimum.fNumber)
+			return refuse("below the minimum");
+		if (fields.fMaximum.fKind == 1 && value > fields.fMaximum.fNumber)
+			return refuse("above the maximum");
+	}
+	if (record && record->fEntryControl) {
+		const auto* required = static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlRequiredListOffset));
+		if (required && required->GetCount() > 0 && !ListHolds(required, inText))
+			return refuse("not in the required list");
+		const auto* excluded = static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlExcludedListOffset));
+		if (ListHolds(excluded, inText))
+			return refuse("in the excluded list");
+	}
+	return true;
+}
+
+bool VFormObject_Control::CommitEntry()
+{
+	if (!fEditing || fBuffer == fBufferAtStart)
+		return true;
+	if (!ValidateEntry(fBuffer))
+		return false;
+	int32_t result = 0;
+	if (!fSource) {
+		fLocalText = fBuffer;
+	} else if (IsNumericTarget()) {
+		double value = 0;
+		(void)ParseNumber(fBuffer, value);
+		result = fSource->SetReal(value);
+	} else {
+		result = fSource->SetString(fBuffer);
+	}
+	if (result != 0)
+		return false;
+	fBufferAtStart = fBuffer;
+	NotifyEdited();
+	Invalidate();
+	return true;
+}
+
+void VFormObject_Control::DataSourceChanged()
+{
+	if (fEditing && fBuffer == fBufferAtStart) {
+		fBuffer = fBufferAtStart = GetPlainText();
+		fCaret = fBuffer.GetLength();
+	}
+	VFormObject::DataSourceChanged();
+}
+
+void VFormObject_Control::TriggerAction()
+{
+	if (IsCheckBox()) {
+		ObjectDescriptionRecord* record = GetRecord();
+		const bool threeState = record && (record->fOptions & kObjectOptionThreeState) != 0;
+		const int32_t value = GetLongValue();
+		SetLongValue(threeState ? (value + 1) % 3 : (value == 0 ? 1 : 0));
+	} else if (IsRadioButton()) {
+		SetLongValue(1);
+		ObjectDescriptionRecord* record = GetRecord();
+		const VString group = record && record->fParts ? record->fParts->fRadioGroup : VString();
+		if (!group.IsEmpty() && fContext)
+			for (VFormObject* other : fContext->GetAllObjects()) {
+				auto* radio = dynamic_cast<VFormObject_Control*>(other);
+				ObjectDescriptionRecord* otherRecord = other->GetRecord();
+				if (radio && radio != this && radio->IsRadioButton() && otherRecord && otherRecord->fParts && otherRecord->fParts->fRadioGroup == group)
+					radio->SetLongValue(0);
+			}
+	}
+	SignalEvent(kFormEventClick);
+	if (!IsInput() && (IsCheckBox() || IsRadioButton()))
+		NotifyEdited();
+	if (saisierec* entry = GetSaisierec())
+		entry->RunAction(this, GetAction());
+}
+
+// --- Drawing
+
+VIObj VFormObject_Control::MakeWidgetPaintObject() const
+{
+	VIObj object = VFormObject::MakeWidgetPaintObject();
+	if (!IsInput()) {
+		object.fValue = GetLongValue();
+		if (fPressed && fInside)
+			object.fMouseState = 1;
+	}
+	return object;
+}
+
+void VFormObject_Control::Draw(VGraphicContext& inContext, sLONG inFlags)
+{
+	VIObj object = MakeWidgetPaintObject();
+	if (!IsInput()) {
+		(void)object.Draw(inContext, inFlags, nullptr);
+		return;
+	}
+	GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
+	if (!painter)
+		return;
+	// The frame and its background, then the text inside.
+	const VRect rect = object.GetRect();
+	inContext.SaveState();
+	if (object.fUseDefaultBack)
+		inContext.EraseRect(rect, kWhiteColor);
+	inContext.RestoreState();
+	GCVI_Handler::DrawObject(*painter, inContext, object, inFlags);
+	VString text = GetDisplayText();
+	const bool placeholder = text.IsEmpty() && !fEditing && GetRecord() && GetRecord()->fParts && !GetRecord()->fParts->fPlaceholder.IsEmpty();
+	if (IsPassword()) {
+		VString bullets;
+		bullets.AppendUniCharRepeat(kPasswordBullet, text.GetLength());
+		text = bullets;
+	}
+	if (placeholder)
+		text = GetRecord()->fParts->fPlaceholder;
+	VFont font = painter->RetainObjectFont(object, 1);
+	inContext.SaveState();
+	inContext.ClipRect(rect);
+	inContext.SetFont(font);
+	inContext.SetTextColor(placeholder ? VColor::FromRGB(0x808080) : (fEnabled ? kBlackColor : VColor::FromRGB(0x808080)));
+	const double ascent = font.GetAscent();
+	const double baseline = std::floor(rect.fTop + (rect.GetHeight() - font.GetLineHeight()) / 2 + ascent);
+	double left = rect.fLeft + 3;
+	if (object.fTextAlign == 9)
+		left = rect.fRight - 3 - font.GetTextWidth(text);
+	else if (object.fTextAlign == 11)
+		left = std::floor(rect.fLeft + (rect.GetWidth() - font.GetTextWidth(text)) / 2);
+	if (!text.IsEmpty())
+		inContext.DrawText(text, { left, baseline });
+	if (fEditing && HasFocus()) {
+		VString before = text.GetSubString(1, fCaret);
+		const double x = std::floor(left + font.GetTextWidth(before)) + 0.5;
+		inContext.SetLineColor(kBlackColor);
+		inContext.SetLineWidth(1);
+		inContext.DrawLine({ x, baseline - ascent }, { x, baseline + 2 });
+	}
+	inContext.RestoreState();
+	if (object.fFlags & kVIObjFocusRing) {
+		object.fContext = &inContext;
+		painter->DrawFocusRing(object);
+		object.fContext = nullptr;
+	}
+}
+
+// --- Focus
+
+void VFormObject_Control::OnFocusGained()
+{
+	if (!IsInput() || GetObjectType() == 1)
+		return;
+	fEditing = true;
+	fBuffer = fBufferAtStart = GetPlainText();
+	fCaret = fBuffer.GetLength();
+	fAllSelected = true;
+	Invalidate();
+}
+
+bool VFormObject_Control::OnFocusLost()
+{
+	if (!fEditing)
+		return true;
+	if (!CommitEntry())
+		return false;
+	fEditing = false;
+	Invalidate();
+	return true;
+}
+
+// --- Mouse and keys
+
+void VFormObject_Control::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	VFormObject::MouseDown(inX, inY, inModifiers, inClickCount);
+	fPressed = !IsInput();
+	fInside = true;
+	if (IsInput()) {
+		if (inClickCount == 1)
+			SignalEvent(kFormEventClick);
+		// The caret goes to the character nearest to the click.
+		if (fEditing) {
+			VIObj object = MakeWidgetPaintObject();
+			GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
+			if (painter) {
+				VFont font = painter->RetainObjectFont(object, 1);
+				const double offset = inX - (fRect.fLeft + 3);
+				int32_t caret = 0;
+				while (caret < fBuffer.GetLength() && font.GetTextWidth(fBuffer.GetSubString(1, caret + 1)) <= offset)
+					++caret;
+				fCaret = caret;
+			}
+		}
+	}
+	Invalidate();
+}
+
+void VFormObject_Control::MouseMove(int16_t inX, int16_t inY)
+{
+	if (fPressed) {
+		const bool inside = ContainsPoint(inX, inY);
+		if (inside != fInside) {
+			fInside = inside;
+			Invalidate();
+		}
+	}
+	VFormObject::MouseMove(inX, inY);
+}
+
+void VFormObject_Control::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
+{
+	const bool click = fPressed && ContainsPoint(inX, inY) && !IsInactive();
+	fPressed = false;
+	VFormObject::MouseUp(inX, inY, inModifiers);
+	if (click)
+		TriggerAction();
+	Invalidate();
+}
+
+void VFormObject_Control::InsertText(const VString& inText)
+{
+	if (fAllSelected) {
+		fBuffer.Clear();
+		fCaret = 0;
+		fAllSelected = false;
+	}
+	fBuffer.Insert(inText, fCaret + 1);
+	fCaret += inText.GetLength();
+	SignalEvent(kFormEventAfterEdit);
+}
+
+int32_t VFormObject_Control::KeyDown(uint32_t inKey, uint32_t inModifiers)
+{
+	if (!IsInput()) {
+		// Space presses a focused button.
+		if (inKey == ' ') {
+			TriggerAction();
+			return kKeyHandled;
+		}
+		return kKeyNotHandled;
+	}
+	if (inKey == kKeyTab) {
+		if (!CommitEntry())
+			return kKeyHandled; // the entry stays with its text and the focus
+		return (inModifiers & kShiftKey) ? kKeyGotoPrevious : kKeyGotoNext;
+	}
+	if (!fEditing)
+		return kKeyNotHandled;
+	Invalidate();
+	// Backspace and Delete take the whole text while it is selected; the other keys keep it.
+	if (fAllSelected && (inKey == kKeyBackspace || inKey == kKeyDelete)) {
+		fBuffer.Clear();
+		fCaret = 0;
+		fAllSelected = false;
+		SignalEvent(kFormEventAfterEdit);
+		return kKeyHandled;
+	}
+	if (inKey < 0x20 || inKey >= 0x10000)
+		fAllSelected = false;
+	switch (inKey) {
+		case kKeyReturn:
+		case kKeyEnter: (void)CommitEntry(); return kKeyHandled;
+		case kKeyBackspace:
+			if (fCaret > 0) {
+				fBuffer.Remove(fCaret, 1);
+				--fCaret;
+				SignalEvent(kFormEventAfterEdit);
+			}
+			return kKeyHandled;
+		case kKeyDelete:
+			if (fCaret < fBuffer.GetLength()) {
+				fBuffer.Remove(fCaret + 1, 1);
+				SignalEvent(kFormEventAfterEdit);
+			}
+			return kKeyHandled;
+		case kKeyLeftArrow:
+			if (fCaret > 0)
+				--fCaret;
+			return kKeyHandled;
+		case kKeyRightArrow:
+			if (fCaret < fBuffer.GetLength())
+				++fCaret;
+			return kKeyHandled;
+		case kKeyHome: fCaret = 0; return kKeyHandled;
+		case kKeyEnd: fCaret = fBuffer.GetLength(); return kKeyHandled;
+		default: break;
+	}
+	if (inKey >= 0x20 && inKey < 0x10000 && inKey != kKeyDelete && (inModifiers & (kControlKey | kCommandKey)) == 0) {
+		InsertText(VString(UniChar(inKey)));
+		return kKeyHandled;
+	}
+	return kKeyNotHandled;
+}
+
+bool VFormObject_Control::DoEditCommand(EFormEditCommand inCommand)
+{
+	if (!IsInput() || !fEditing)
+		return false;
+	switch (inCommand) {
+		case EFormEditCommand::kCut:
+		case EFormEditCommand::kCopy:
+			// A password's text never reaches the clipboard.
+			if (IsPassword())
+				return false;
+			VFormClipboard::SetText(fBuffer);
+			if (inCommand == EFormEditCommand::kCut) {
+				fBuffer.Clear();
+				fCaret = 0;
+				SignalEvent(kFormEventAfterEdit);
+			}
+			break;
+		case EFormEditCommand::kPaste: InsertText(VFormClipboard::GetText()); break;
+		case EFormEditCommand::kClear:
+			fBuffer.Clear();
+			fCaret = 0;
+			SignalEvent(kFormEventAfterEdit);
+			break;
+		case EFormEditCommand::kSelectAll:
+			fCaret = fBuffer.GetLength();
+			fAllSelected = true;
+			break;
+		case EFormEditCommand::kUndo:
+			fBuffer = fBufferAtStart;
+			fCaret = fBuffer.GetLength();
+			break;
+	}
+	Invalidate();
+	return true;
+}
+
+void VFormObject_Control::GetDescriptionJSONBase(VJSONObject& ioJSON) const
+{
+	VFormObject::GetDescriptionJSONBase(ioJSON);
+	if (IsInput()) {
+		// A password's text stays out of every description.
+		if (!IsPassword())
+			ioJSON.SetPropertyAsString(VString("value"), GetDisplayText());
+	} else {
+		ioJSON.SetProperty(VString("value"), VJSONValue(sLONG(GetLongValue())));
+	}
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// Controls: inputs (type 0, or 1 when not enterable), buttons (2, 28 and the bevel kinds 18
+// to 20), radio buttons (3) and check boxes (4). A control reads and writes its value through
+// its data source (its own value when it has none). An input edits in a one-line entry buffer
+// (caret, Backspace, Delete, arrows, Home, End) and commits on Tab, Return or focus loss
+// after ValidateEntry (kind, limits, required and excluded lists); it shows its value through
+// its display format. A "%password" input draws one bullet per character and refuses Cut and
+// Copy. Buttons raise onClick and run their action; a check box toggles 0 and 1 (and 2 with
+// three states); a radio button sets 1 and clears the others of its "radioGroup".
+
+#include "forms/objects/VFormObject.h"
+
+struct LanguageValue;
+
+// The plain text of a value: numbers in their shortest form, texts as they are, booleans as
+// "True" and "False"; empty for an undefined value.
+ulmo::VString FormatValueAsPlainText(const LanguageValue& inCell);
+
+class VFormObject_Control : public VFormObject {
+public:
+	VFormObject_Control(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
+	~VFormObject_Control() override;
+	const char* GetClassName() const override { return "VFormObject_Control"; }
+
+	bool IsInput() const { return GetObjectType() == 0 || GetObjectType() == 1; }
+	bool IsCheckBox() const { return GetObjectType() == 4; }
+	bool IsRadioButton() const { return GetObjectType() == 3; }
+	bool IsPassword() const;
+
+	// --- Value
+	// The value as a 32-bit integer (0 when it is none).
+	int32_t GetLongValue() const;
+	void SetLongValue(int32_t inValue);
+	// The text shown: the entry buffer while editing, else the value through its format.
+	ulmo::VString GetDisplayText() const;
+	// The value read into the cell; false when there is none.
+	bool LoadValueCell(LanguageValue& outCell) const;
+	// Whether the text may be stored: it converts to the value's kind, lies within the limits
+	// and passes the required and excluded lists. The reason in outWhy when not.
+	bool ValidateEntry(const ulmo::VString& inText, ulmo::VString* outWhy = nullptr) const;
+	// Writes the entry buffer when it changed and validates; false (the buffer kept) when it
+	// does not validate.
+	bool CommitEntry();
+	bool IsEditing() const { return fEditing; }
+	const ulmo::VString& GetEntryText() const { return fBuffer; }
+	int32_t GetCaret() const { return fCaret; }
+	// Buttons: onClick, then the action; check boxes and radio buttons change their value.
+	void TriggerAction();
+
+	void DataSourceChanged() override;
+	VIObj MakeWidgetPaintObject() const override;
+	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
+	void OnFocusGained() override;
+	bool OnFocusLost() override;
+	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
+	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
+	void MouseMove(int16_t inX, int16_t inY) override;
+	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
+	bool DoEditCommand(EFormEditCommand inCommand) override;
+	void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const override;
+
+private:
+	// The value's text as entered (no display format).
+	ulmo::VString GetPlainText() const;
+	bool IsNumericTarget() const;
+	void InsertText(const ulmo::VString& inText);
+
+	int32_t fLocalValue = 0; // without a data source
+	ulmo::VString fLocalText;
+	bool fEditing = false;
+	ulmo::VString fBuffer;
+	ulmo::VString fBufferAtStart;
+	int32_t fCaret = 0; // characters before the caret
+	bool fAllSelected = false; // the text as the focus came: typing replaces it
+	bool fPressed = false;
+	bool fInside = false;
+};

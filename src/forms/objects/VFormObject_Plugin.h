@@ -1,0 +1,13 @@
+#pragma once
+
+// A plug-in area: plug-ins are not hosted, so the area is an empty frame that takes no input.
+
+#include "forms/objects/VFormObject.h"
+
+class VFormObject_Plugin : public VFormObject {
+public:
+	using VFormObject::VFormObject;
+	const char* GetClassName() const override { return "VFormObject_Plugin"; }
+	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
+	bool CanTakeFocus(int32_t, int32_t, const void*, bool) const override { return false; }
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+// A static text: its title in its font, colour and alignment, cut to its rectangle.
+
+#include "forms/objects/VFormObject.h"
+
+class VFormObject_StaticText : public VFormObject {
+public:
+	using VFormObject::VFormObject;
+	const char* GetClassName() const override { return "VFormObject_StaticText"; }
+	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
+	bool ComputeBestSize(int16_t& outWidth, int16_t& outHeight) override;
+};

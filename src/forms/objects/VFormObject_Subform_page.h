@@ -1,0 +1,17 @@
+#pragma once
+
+// A page subform: the area that shows a detail form inside this one. Until subform contexts
+// are built it draws its frame (its border style through the painter, else a plain line) and
+// the name of the form it shows; it takes no input.
+
+#include "forms/objects/VFormObject.h"
+
+class VFormObject_Subform_page : public VFormObject {
+public:
+	using VFormObject::VFormObject;
+	const char* GetClassName() const override { return "VFormObject_Subform_page"; }
+	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
+	bool HitTest(int16_t, int16_t) const override { return false; }
+	// The detail form's name; empty when it names none.
+	ulmo::VString GetDetailFormName() const;
+};

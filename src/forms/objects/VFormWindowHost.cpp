@@ -1,0 +1,95 @@
+#include "forms/objects/VFormWindowHost.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/objects/VFormObject_PopUpMenu.h"
+#include "forms/standins/saisierec.h"
+
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VWindow.h"
+
+#include <cmath>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sLONG8 kDoubleClickMilliseconds = 500;
+constexpr double kDoubleClickDistance = 4;
+
+} // namespace
+
+VFormWindowHost::VFormWindowHost(saisierec& inEntry, VWindow* inWindow)
+	: fEntry(inEntry)
+	, fWindow(inWindow)
+{
+	fEntry.SetWindow(inWindow);
+}
+
+VFormWindowHost::~VFormWindowHost()
+{
+	if (fEntry.GetWindow() == fWindow)
+		fEntry.SetWindow(nullptr);
+}
+
+void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
+{
+	VFormContext* context = fEntry.GetFormContext();
+	if (!fWindow || !context)
+		return;
+	const VPoint local = fWindow->GlobalToLocal(inEvent.fWhere);
+	int16_t x = int16_t(std::floor(local.fX));
+	int16_t y = int16_t(std::floor(local.fY));
+	context->ConvertPointFromWindow(x, y);
+	auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(fEntry.GetOpenPopUp());
+	switch (inEvent.fType) {
+		case kMouseDownEvent:
+			if (inEvent.fButton != VMouseButton::kLeft)
+				break;
+			if (popUp) {
+				popUp->PopUpClick(inEvent.fWhere);
+				fClickCount = 0;
+				break;
+			}
+			if (inEvent.fTime - fLastClickTime <= kDoubleClickMilliseconds && std::fabs(inEvent.fWhere.fX - fLastClickAt.fX) <= kDoubleClickDistance
+				&& std::fabs(inEvent.fWhere.fY - fLastClickAt.fY) <= kDoubleClickDistance)
+				++fClickCount;
+			else
+				fClickCount = 1;
+			fLastClickTime = inEvent.fTime;
+			fLastClickAt = inEvent.fWhere;
+			if (fWindow->GetContentRect().Contains(inEvent.fWhere))
+				fEntry.MouseDown(x, y, inEvent.fModifiers, fClickCount);
+			break;
+		case kMouseUpEvent:
+			if (inEvent.fButton == VMouseButton::kLeft && !popUp)
+				fEntry.MouseUp(x, y, inEvent.fModifiers);
+			break;
+		case kMouseMovedEvent:
+			if (!popUp)
+				fEntry.MouseMoved(x, y);
+			break;
+		case kKeyDownEvent:
+			if (popUp && inEvent.fKey == 27)
+				popUp->ClosePopUp();
+			else
+				fEntry.KeyDown(inEvent.fKey, inEvent.fModifiers);
+			break;
+		case kUpdateEvent: Redraw(true); return;
+		default: break;
+	}
+	Redraw();
+}
+
+void VFormWindowHost::Redraw(bool inForce)
+{
+	if (!fWindow || (!inForce && !fEntry.NeedsRedraw()))
+		return;
+	{
+		std::unique_ptr<VImageGraphicContext> context = fWindow->NewContentContext();
+		const VRect bounds = { 0, 0, fWindow->GetContentRect().GetWidth(), fWindow->GetContentRect().GetHeight() };
+		context->EraseRect(bounds, VColor::FromRGB(0xD4D0C8));
+		fEntry.DrawObjects(*context);
+	}
+	fWindow->ValidateAll();
+	fWindow->Present();
+}

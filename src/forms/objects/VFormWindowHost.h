@@ -1,0 +1,34 @@
+#pragma once
+
+// Shows a running form in a window of the window server and hands the window's input to its
+// data-entry context: mouse and keys at global points become form coordinates (a click while
+// a drop-down's list is open goes to the list), two clicks close in time and place are a
+// double click, and the form is drawn into the window's back buffer when it changed.
+
+#include "platform/panes/VPaneEvent.h"
+
+namespace ulmo {
+class VWindow;
+}
+class saisierec;
+
+class VFormWindowHost final : public ulmo::IPaneEventSink {
+public:
+	// The window is the entry context's (SetWindow); neither is owned.
+	VFormWindowHost(saisierec& inEntry, ulmo::VWindow* inWindow);
+	~VFormWindowHost() override;
+	VFormWindowHost(const VFormWindowHost&) = delete;
+	VFormWindowHost& operator=(const VFormWindowHost&) = delete;
+
+	void PostPaneEvent(const ulmo::VPaneEvent& inEvent) override;
+	// Draws the form when it changed (or when forced) and shows it.
+	void Redraw(bool inForce = false);
+	ulmo::VWindow* GetWindow() const { return fWindow; }
+
+private:
+	saisierec& fEntry;
+	ulmo::VWindow* fWindow;
+	ulmo::sLONG8 fLastClickTime = -1000000;
+	ulmo::VPoint fLastClickAt;
+	int32_t fClickCount = 0;
+};

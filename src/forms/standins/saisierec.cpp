@@ -1,0 +1,202 @@
+#include "forms/standins/saisierec.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/VTabOrderManager.h"
+
+#include "platform/panes/VPaneEvent.h"
+
+using namespace ulmo;
+
+saisierec::saisierec(VFormContext* inContext)
+	: fContext(inContext)
+{
+	if (fContext)
+		fContext->SetSaisierec(this);
+}
+
+saisierec::~saisierec()
+{
+	if (fContext && fContext->GetSaisierec() == this)
+		fContext->SetSaisierec(nullptr);
+}
+
+void saisierec::StartEntry()
+{
+	if (!fContext)
+		return;
+	for (VFormObject* object : fContext->GetAllObjects())
+		object->Activate();
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		object->SignalEvent(kFormEventLoad);
+	fNeedsRedraw = true;
+}
+
+bool saisierec::GotoObject(VFormObject* inObject)
+{
+	if (inObject == fCurrent)
+		return true;
+	if (fCurrent) {
+		VFormObject* leaving = fCurrent;
+		if (!leaving->OnFocusLost())
+			return false;
+		fPrevious = leaving;
+		fCurrent = nullptr;
+		leaving->SignalEvent(kFormEventLosingFocus);
+	}
+	fCurrent = inObject;
+	if (inObject) {
+		inObject->OnFocusGained();
+		inObject->SignalEvent(kFormEventGettingFocus);
+	}
+	fNeedsRedraw = true;
+	return true;
+}
+
+bool saisierec::GotoNextObject(bool inForward, int32_t)
+{
+	if (!fContext)
+		return false;
+	VTabOrderManager& order = fContext->GetTabOrderManager();
+	const int32_t page = fContext->GetCurrentPage();
+	MemHandle next = nullptr;
+	if (fCurrent)
+		next = order.GetAdjacentObject(fCurrent->GetDescription(), page, inForward, true);
+	else
+		next = inForward ? order.GetFirstObject(page) : order.GetLastObject(page);
+	VFormObject* object = next ? fContext->GetObjectOf(next) : nullptr;
+	if (!object) {
+		// Alone in the ring: the current object commits what was typed and keeps the focus.
+		if (fCurrent)
+			(void)fCurrent->OnFocusLost();
+		return false;
+	}
+	return GotoObject(object);
+}
+
+VFormObject* saisierec::ObjectAt(int16_t inX, int16_t inY) const
+{
+	VFormObject* hit = nullptr;
+	if (fContext)
+		for (VFormObject* object : fContext->GetCurrentObjects())
+			if (object->IsClickTarget() && object->HitTest(inX, inY))
+				hit = object;
+	return hit;
+}
+
+void saisierec::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	VFormObject* object = ObjectAt(inX, inY);
+	if (!object || object->IsInactive())
+		return;
+	if (object->CanTakeFocus(1, -1, nullptr, true) && !GotoObject(object))
+		return; // the current object refused to let the focus go
+	fTracked = object;
+	object->MouseDown(inX, inY, inModifiers, inClickCount);
+	fNeedsRedraw = true;
+}
+
+void saisierec::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
+{
+	VFormObject* object = fTracked;
+	fTracked = nullptr;
+	if (!object)
+		return;
+	object->MouseUp(inX, inY, inModifiers);
+	object->EndMouseTracking();
+	fNeedsRedraw = true;
+}
+
+void saisierec::MouseMoved(int16_t inX, int16_t inY)
+{
+	VFormObject* object = ObjectAt(inX, inY);
+	if (object && object->IsInactive())
+		object = nullptr;
+	if (object != fHovered) {
+		if (fHovered)
+			fHovered->MouseLeave();
+		fHovered = object;
+		if (object)
+			object->MouseEnter();
+	}
+	if (fTracked)
+		fTracked->MouseMove(inX, inY);
+	else if (object)
+		object->MouseMove(inX, inY);
+}
+
+void saisierec::KeyDown(uint32_t inKey, uint32_t inModifiers)
+{
+	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
+	if (fContext && (command || (inModifiers & kAltKey)) && inKey > 0x20 && inKey < 0x10000) {
+		// The description's shortcut modifiers: 0x10 Control (Command), 0x02 Shift, 0x08 Alt.
+		const uint16_t modifiers = uint16_t((command ? 0x10 : 0) | ((inModifiers & kShiftKey) ? 0x02 : 0) | ((inModifiers & kAltKey) ? 0x08 : 0));
+		VFormObject* target = fContext->FindObjectByShortcut(VString(UniChar(inKey)), modifiers);
+		if (auto* control = dynamic_cast<VFormObject_Control*>(target); control && !control->IsInactive()) {
+			control->TriggerAction();
+			fNeedsRedraw = true;
+			return;
+		}
+		if (command && fCurrent) {
+			static constexpr std::pair<uint32_t, EFormEditCommand> kEditKeys[] = { { 'c', EFormEditCommand::kCopy }, { 'x', EFormEditCommand::kCut },
+				{ 'v', EFormEditCommand::kPaste }, { 'a', EFormEditCommand::kSelectAll }, { 'z', EFormEditCommand::kUndo } };
+			const uint32_t lower = inKey >= 'A' && inKey <= 'Z' ? inKey + ('a' - 'A') : inKey;
+			for (const auto& [key, edit] : kEditKeys)
+				if (lower == key) {
+					(void)fCurrent->DoEditCommand(edit);
+					fNeedsRedraw = true;
+					return;
+				}
+		}
+	}
+	int32_t answer = kKeyNotHandled;
+	if (fCurrent)
+		answer = fCurrent->KeyDown(inKey, inModifiers);
+	if (answer == kKeyNotHandled && inKey == '\t')
+		answer = (inModifiers & kShiftKey) ? kKeyGotoPrevious : kKeyGotoNext;
+	if (answer == kKeyGotoNext)
+		(void)GotoNextObject(true, 2);
+	else if (answer == kKeyGotoPrevious)
+		(void)GotoNextObject(false, 2);
+	fNeedsRedraw = true;
+}
+
+void saisierec::ObjectEventRaised(VFormObject* inObject, int32_t inEvent)
+{
+	FormEventLogEntry entry{ inObject ? inObject->GetName() : VString(), inEvent };
+	fLog.push_back(entry);
+	if (fListener)
+		fListener(entry);
+}
+
+void saisierec::RunAction(VFormObject* inObject, const VString& inAction)
+{
+	if (inAction.IsEmpty())
+		return;
+	VString record = inObject ? inObject->GetName() : VString();
+	record.AppendString(VString(":"));
+	record.AppendString(inAction);
+	fActions.push_back(record);
+}
+
+void saisierec::DrawObjects(VGraphicContext& inContext)
+{
+	if (!fContext)
+		return;
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		if (object->IsDrawable())
+			object->Draw(inContext, 0);
+	fNeedsRedraw = false;
+}
+
+namespace {
+VString& ClipboardText()
+{
+	static VString sText;
+	return sText;
+}
+} // namespace
+
+const VString& VFormClipboard::GetText() { return ClipboardText(); }
+
+void VFormClipboard::SetText(const VString& inText) { ClipboardText() = inText; }

@@ -1,0 +1,480 @@
+// qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]
+// qzform run FORM.json SCRIPT.json [--png OUT.png]
+// qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
+// The form's running objects in a headless window of the window server, in a language context
+// of a bare database (objects bound to variables read and write process variables). "render"
+// draws the page (after the values are written) into a PNG, and with --calls prints its draw
+// calls as JSON lines. "run" plays the script, a JSON array of steps:
+//   {"click": "NAME"} or {"click": [X, Y]}     a click at the object's centre or a form point
+//   {"doubleClick": ...}, {"move": ...}         likewise
+//   {"choose": N}                               a click on row N of the open drop-down list
+//   {"key": "Tab"|"Shift+Tab"|"Return"|"Backspace"|"Delete"|"Left"|"Right"|"Home"|"End"|"Escape"}
+//   {"text": "TEXT"}                            each character typed
+//   {"copy": "NAME"}, {"cut": ...}, {"paste": ...}   the edit command on the focused object
+//   {"setOrder": [NAMES]}, {"dumpOrder": true}  the current page's tab order
+// and prints one JSON object: "events" (object and event name, in order), "actions", "values"
+// (every control's value: a bound input's variable, another input's text; passwords left
+// out), "focus", "orders" (each dumpOrder's names) and
+// "clipboard". "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
+// {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
+// and the final values and focus when N events came, the time is over or the window closed.
+
+#include "QzForm.h"
+
+#include "app/ProgramEntry.h"
+#include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/context/VFormContext.h"
+#include "forms/datasources/VDataSource.h"
+#include "forms/descriptions/FormEvents.h"
+#include "forms/descriptions/VJSONForm.h"
+#include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/VFormObject_PopUpMenu.h"
+#include "forms/objects/VFormWindowHost.h"
+#include "forms/objects/VTabOrderManager.h"
+#include "forms/standins/saisierec.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "language/context/VDBLanguageContext.h"
+#include "forms/datasources/VDataSource_expression.h"
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
+#include "language/interpreter/VDBLanguageRoot_interpreted.h"
+#include "language/interpreter/calcblock.h"
+#include "language/parser/VListCodeDatabase.h"
+#include "language/values/LanguageValue.h"
+#include "language/values/LanguageValueJSON.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VWindow.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+using namespace ulmo;
+
+namespace qzform {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json ReadJSONFile(const std::string& inPath)
+{
+	std::ifstream file(inPath, std::ios::binary);
+	if (!file)
+		throw UsageError("cannot read " + inPath);
+	json value = json::parse(file, nullptr, false);
+	if (value.is_discarded())
+		throw UsageError(inPath + " is not JSON");
+	return value;
+}
+
+std::string EventName(int32_t inEvent)
+{
+	VString name;
+	return GetEventName(inEvent, name) ? name.ToUTF8() : std::to_string(inEvent);
+}
+
+// The bare database, its language context and the frame the form's sources read in.
+class FormSession {
+public:
+	FormSession()
+		: fDatabase(nullptr)
+	{
+		fDatabase.SetUnicodeMode(true);
+		fDatabase.SetAcceptsDotSyntax(true);
+		fRoot.Adopt(NewInterpretedModeRoot(NewInterpretedRoot(&fDatabase, nullptr)));
+		if (!fRoot)
+			return;
+		fDatabase.SetLanguageRoot(fRoot.Get());
+		fBase.Adopt(new VDBBaseContext);
+		fContext.Adopt(fDatabase.CreateLanguageContext(fBase.Get(), nullptr));
+		if (!fContext)
+			return;
+		fParameters = NewMemHandle(int32_t(sizeof(LanguageValue)));
+		if (!fParameters)
+			return;
+		reinterpret_cast<LanguageValue*>(*fParameters)->fKind = lkUndefined;
+		reinterpret_cast<LanguageValue*>(*fParameters)->fMode = 0;
+		fFrame = std::make_unique<calcblock>(fContext.Get(), nullptr, 0, reinterpret_cast<LanguageValue**>(fParameters));
+		fPrevious = fContext->SwapCurrentFrame(fFrame.get());
+	}
+	~FormSession()
+	{
+		if (fFrame) {
+			fContext->SwapCurrentFrame(fPrevious);
+			fContext->FlushDeferredErrors();
+			fFrame.reset();
+		}
+		if (fParameters) {
+			ClearLanguageValue(*reinterpret_cast<LanguageValue*>(*fParameters));
+			DisposeMemHandle(fParameters);
+		}
+		fContext = nullptr;
+		fBase = nullptr;
+		fDatabase.SetLanguageRoot(nullptr);
+	}
+	bool IsValid() const { return fFrame != nullptr; }
+	VQzDatabase* GetDatabase() { return &fDatabase; }
+	VDBLanguageContext* GetContext() const { return fContext.Get(); }
+	// Writes a JSON value through the data source of the expression (a variable name).
+	bool Write(const std::string& inExpression, const json& inValue)
+	{
+		MemHandle tokens = ParseFormulaText(nullptr, VString(inExpression.c_str()), &fDatabase, false, 0);
+		uint32_t flags = fContext->GetDataSourceModeFlags() | VDataSource::kConvert;
+		VRefPtr<VDataSource> source(tokens ? BuildExpressionDataSource(fContext.Get(), tokens, 0, -1, flags, fFrame.get()) : nullptr, false);
+		DisposeMemHandleAndClear(&tokens);
+		VJSONValue value;
+		if (!source || VJSONImporter::ParseUTF8(inValue.dump(), value) != VE_OK)
+			return false;
+		LanguageValue cell;
+		cell.fKind = lkUndefined;
+		cell.fMode = 0;
+		bool owned = false;
+		if (SetLanguageValueFromJSON(value, cell, 0, &owned) != 0)
+			return false;
+		return source->SetValue(cell, int32_t(flags | VDataSource::kHandOver)) == 0;
+	}
+
+private:
+	VQzDatabase fDatabase;
+	VRefPtr<VDBLanguageRoot> fRoot;
+	VRefPtr<VDBBaseContext> fBase;
+	VRefPtr<VDBLanguageContext> fContext;
+	MemHandle fParameters = nullptr;
+	std::unique_ptr<calcblock> fFrame;
+	calcblock* fPrevious = nullptr;
+};
+
+// The form loaded and shown in a headless window with its content at the origin.
+struct RunningForm {
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	std::unique_ptr<VFormContext> fContext;
+	std::unique_ptr<saisierec> fEntry;
+	std::unique_ptr<VFormWindowHost> fHost;
+	VWindow* fWindow = nullptr;
+
+	// Framed: a document window whose content is at (41, 82) on the screen, titled by the form.
+	bool Open(const std::string& inPath, FormSession& inSession, int32_t inPage, const json* inValues, bool inFramed = false)
+	{
+		json form = ReadJSONFile(inPath);
+		VJSONValue value;
+		if (VJSONImporter::ParseUTF8(form.dump(), value) != VE_OK || !value.IsObject())
+			throw UsageError(inPath + " is not a form");
+		// Values first: the sources find their variables with their kinds.
+		if (inValues)
+			for (const auto& [name, item] : inValues->items())
+				if (!inSession.Write(name, item))
+					std::fprintf(stderr, "qzform: cannot write %s\n", name.c_str());
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, value.GetObject()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		fContext = std::make_unique<VFormContext>(inSession.GetDatabase(), inSession.GetContext(), nullptr, false);
+		if (!fInfo || !fContext->LoadForm(*fInfo, VString(), true, false, 0))
+			return false;
+		fContext->SetCurrentPage(inPage);
+		fEntry = std::make_unique<saisierec>(fContext.get());
+		int32_t width = 0, height = 0;
+		fContext->GetContentExtent(width, height);
+		VRect content = { 0, 0, double(std::max(width, 1)), double(std::max(height, 1)) };
+		VRect frame = content;
+		if (inFramed) {
+			content = VRect::FromSize(41, 82, content.GetWidth(), content.GetHeight());
+			frame = { content.fLeft - 1, content.fTop - 22, content.fRight + 1, content.fBottom + 1 };
+		}
+		fWindow = VWindowMgr::Get().NewWindow(frame, content, 0);
+		if (!fWindow)
+			return false;
+		if (inFramed) {
+			const std::string title = form.value("windowTitle", std::string("Form"));
+			fWindow->SetTitle(VString(title.c_str()));
+		}
+		VWindowMgr::Get().ShowWindow(fWindow, true);
+		VWindowMgr::Get().SetFocusWindow(fWindow);
+		fContext->SetWindowSize(int16_t(content.GetWidth()), int16_t(content.GetHeight()));
+		fHost = std::make_unique<VFormWindowHost>(*fEntry, fWindow);
+		VWindowMgr::Get().SetEventSink(fHost.get());
+		fEntry->StartEntry();
+		fHost->Redraw(true);
+		return true;
+	}
+	~RunningForm()
+	{
+		VWindowMgr::Get().SetEventSink(nullptr);
+		fHost.reset();
+		fEntry.reset();
+		fContext.reset();
+		VWindowMgr::Get().Reset();
+	}
+};
+
+VPoint PointOf(RunningForm& ioForm, const json& inTarget)
+{
+	if (inTarget.is_string()) {
+		VFormObject* object = ioForm.fContext->FindReferencedFormObject(VString(inTarget.get<std::string>().c_str()));
+		if (!object)
+			throw UsageError("no object " + inTarget.get<std::string>());
+		const MacRect rect = object->GetWindowQDRect();
+		return { (rect.fLeft + rect.fRight) / 2.0, (rect.fTop + rect.fBottom) / 2.0 };
+	}
+	if (inTarget.is_array() && inTarget.size() == 2 && inTarget[0].is_number() && inTarget[1].is_number())
+		return { inTarget[0].get<double>(), inTarget[1].get<double>() };
+	throw UsageError("a step wants an object name or [X, Y]");
+}
+
+uint32_t KeyOf(const std::string& inName, uint32_t& outModifiers)
+{
+	outModifiers = 0;
+	std::string name = inName;
+	if (name.rfind("Shift+", 0) == 0) {
+		outModifiers = kShiftKey;
+		name = name.substr(6);
+	}
+	static const std::pair<const char*, uint32_t> kKeys[] = { { "Tab", 9 }, { "Return", 13 }, { "Enter", 3 }, { "Backspace", 8 }, { "Delete", 127 }, { "Escape", 27 },
+		{ "Left", kKeyLeftArrow }, { "Right", kKeyRightArrow }, { "Up", kKeyUpArrow }, { "Down", kKeyDownArrow }, { "Home", kKeyHome }, { "End", kKeyEnd }, { "space", ' ' } };
+	for (const auto& [keyName, code] : kKeys)
+		if (name == keyName)
+			return code;
+	throw UsageError("unknown key " + inName);
+}
+
+json ObjectValue(VFormObject& inObject)
+{
+	// A bound input reports what its variable or field holds; a password never.
+	auto* control = dynamic_cast<VFormObject_Control*>(&inObject);
+	if (control && control->IsInput() && control->GetDataSource() && !control->IsPassword()) {
+		VJSONValue held;
+		VString text;
+		if (control->GetDataSource()->GetJSONValue(held) == 0 && !held.IsUndefined() && held.Stringify(text) == VE_OK)
+			return json::parse(text.ToUTF8(), nullptr, false);
+	}
+	VRefPtr<VJSONObject> description(new VJSONObject, false);
+	inObject.GetDescriptionJSONBase(*description);
+	VJSONValue value = description->GetProperty(VString("value"));
+	if (value.IsUndefined())
+		return nullptr;
+	VString text;
+	if (value.Stringify(text) != VE_OK)
+		return nullptr;
+	return json::parse(text.ToUTF8(), nullptr, false);
+}
+
+json Report(RunningForm& ioForm, const json& inOrders)
+{
+	json out;
+	json events = json::array();
+	for (const FormEventLogEntry& entry : ioForm.fEntry->GetEventLog())
+		events.push_back({ { "object", entry.fObject.ToUTF8() }, { "event", EventName(entry.fEvent) } });
+	out["events"] = events;
+	json actions = json::array();
+	for (const VString& action : ioForm.fEntry->GetActionsRun())
+		actions.push_back(action.ToUTF8());
+	out["actions"] = actions;
+	json values = json::object();
+	for (VFormObject* object : ioForm.fContext->GetAllObjects())
+		if (dynamic_cast<VFormObject_Control*>(object)) {
+			json value = ObjectValue(*object);
+			if (!value.is_null())
+				values[object->GetName().ToUTF8()] = value;
+		}
+	out["values"] = values;
+	VFormObject* focus = ioForm.fEntry->GetCurrentObject();
+	out["focus"] = focus ? json(focus->GetName().ToUTF8()) : json(nullptr);
+	out["orders"] = inOrders;
+	out["clipboard"] = VFormClipboard::GetText().ToUTF8();
+	return out;
+}
+
+void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
+{
+	if (!inStep.is_object() || inStep.size() != 1)
+		throw UsageError("a step is an object of one member");
+	const std::string verb = inStep.begin().key();
+	const json& argument = inStep.begin().value();
+	VWindowMgr& server = VWindowMgr::Get();
+	VFormObject* current = ioForm.fEntry->GetCurrentObject();
+	if (verb == "click" || verb == "doubleClick") {
+		const VPoint where = PointOf(ioForm, argument);
+		for (int i = 0; i < (verb == "click" ? 1 : 2); ++i) {
+			server.InjectMouseDown(where);
+			server.InjectMouseUp(where);
+		}
+	} else if (verb == "move") {
+		server.InjectMouseMoved(PointOf(ioForm, argument));
+	} else if (verb == "choose") {
+		auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(ioForm.fEntry->GetOpenPopUp());
+		if (!popUp || !argument.is_number_integer())
+			throw UsageError("choose wants an open drop-down and a row number");
+		const VRect list = popUp->GetPopUpWindow()->GetContentRect();
+		const VPoint where = { list.fLeft + 10, list.fTop + 1 + (argument.get<double>() - 0.5) * VFormObject_PopUpMenu::kPopUpRowHeight };
+		server.InjectMouseDown(where);
+		server.InjectMouseUp(where);
+	} else if (verb == "key") {
+		uint32_t modifiers = 0;
+		const uint32_t key = KeyOf(argument.get<std::string>(), modifiers);
+		server.InjectKey(key, modifiers);
+	} else if (verb == "text") {
+		VString text(argument.get<std::string>().c_str());
+		for (VIndex i = 1; i <= text.GetLength(); ++i)
+			server.InjectKey(text.GetUniChar(i));
+	} else if (verb == "copy" || verb == "cut" || verb == "paste") {
+		if (current)
+			(void)current->DoEditCommand(verb == "copy" ? EFormEditCommand::kCopy : verb == "cut" ? EFormEditCommand::kCut : EFormEditCommand::kPaste);
+	} else if (verb == "setOrder") {
+		std::vector<VString> names;
+		for (const json& name : argument)
+			names.push_back(VString(name.get<std::string>().c_str()));
+		ioForm.fContext->GetTabOrderManager().SetOrder(names, ioForm.fContext->GetCurrentPage());
+	} else if (verb == "dumpOrder") {
+		std::vector<VString> names;
+		ioForm.fContext->GetTabOrderManager().GetEnterableNames(names, ioForm.fContext->GetCurrentPage());
+		json list = json::array();
+		for (const VString& name : names)
+			list.push_back(name.ToUTF8());
+		ioOrders.push_back(list);
+	} else {
+		throw UsageError("unknown step " + verb);
+	}
+	ioForm.fHost->Redraw();
+}
+
+bool WritePNG(RunningForm& ioForm, const std::string& inPath)
+{
+	ioForm.fHost->Redraw(true);
+	if (VWindowMgr::Get().WriteWindowPNG(ioForm.fWindow, VString(inPath.c_str()), false) != VE_OK) {
+		std::fprintf(stderr, "qzform: cannot write %s\n", inPath.c_str());
+		return false;
+	}
+	return true;
+}
+
+// The runtime, the painters and the host names, for the time of a command.
+struct RunScope {
+	VListCodeDatabase fCode;
+	bool fStarted = false;
+	RunScope()
+	{
+		fCode.SetAcceptsDotSyntax(true);
+		fStarted = StartRuntime();
+		SetHostCodeDatabase(&fCode);
+		VI_Manager::Create();
+	}
+	~RunScope()
+	{
+		VI_Manager::Destroy();
+		SetHostCodeDatabase(nullptr);
+	}
+};
+
+} // namespace
+
+int Render(const std::string& inForm, const std::string& inPNG, int32_t inPage, const std::string& inValues, bool inCalls, std::ostream& outStream)
+{
+	json values = inValues.empty() ? json::object() : ReadJSONFile(inValues);
+	RunScope scope;
+	if (!scope.fStarted) {
+		std::fprintf(stderr, "qzform: cannot start the language\n");
+		return 1;
+	}
+	FormSession session;
+	RunningForm form;
+	if (!session.IsValid() || !form.Open(inForm, session, inPage, &values)) {
+		std::fprintf(stderr, "qzform: the form %s does not open\n", inForm.c_str());
+		return 1;
+	}
+	if (!inPNG.empty() && !WritePNG(form, inPNG))
+		return 1;
+	if (inCalls) {
+		VRecordingGraphicContext context;
+		form.fEntry->DrawObjects(context);
+		for (const VDrawCall& call : context.GetCalls())
+			outStream << call.ToJSON() << '\n';
+	}
+	return 0;
+}
+
+int Show(const std::string& inForm, const std::string& inValues, const std::string& inCapture, long inEvents, long inWaitMs, std::ostream& outStream)
+{
+	json values = inValues.empty() ? json::object() : ReadJSONFile(inValues);
+	RunScope scope;
+	if (!scope.fStarted) {
+		std::fprintf(stderr, "qzform: cannot start the language\n");
+		return 1;
+	}
+	VWindowMgr& server = VWindowMgr::Get();
+	VString why;
+	server.StartBackend(&why);
+	const char* display = std::getenv("QZ_DISPLAY");
+	if (display && std::string_view(display) == "sdl" && server.GetBackend().GetName() != "sdl") {
+		std::fprintf(stderr, "qzform: no display: %s\n", why.ToUTF8().c_str());
+		return 1;
+	}
+	int status = 0;
+	{
+		FormSession session;
+		RunningForm form;
+		if (!session.IsValid() || !form.Open(inForm, session, 1, &values, true)) {
+			std::fprintf(stderr, "qzform: the form %s does not open\n", inForm.c_str());
+			return 1;
+		}
+		// Each event as it comes, with the object's value after a change.
+		long printed = 0;
+		bool closed = false;
+		form.fEntry->SetEventListener([&](const FormEventLogEntry& inEntry) {
+			json line = { { "object", inEntry.fObject.ToUTF8() }, { "event", EventName(inEntry.fEvent) } };
+			if (inEntry.fEvent == kFormEventDataChange)
+				if (VFormObject* object = form.fContext->FindReferencedFormObject(inEntry.fObject))
+					line["value"] = ObjectValue(*object);
+			outStream << line.dump() << std::endl;
+			++printed;
+		});
+		server.WaitForInput(0);
+		if (!inCapture.empty() && !WritePNG(form, inCapture))
+			status = 1;
+		outStream << json({ { "ready", true }, { "backend", std::string(server.GetBackend().GetName()) } }).dump() << std::endl;
+		const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(inWaitMs);
+		while (!closed && (inEvents <= 0 || printed < inEvents) && std::chrono::steady_clock::now() < until) {
+			server.WaitForInput(50);
+			if (!server.IsWindow(form.fWindow))
+				closed = true;
+		}
+		form.fEntry->SetEventListener(nullptr);
+		json orders = json::array();
+		outStream << Report(form, orders).dump() << std::endl;
+	}
+	server.SetBackend(nullptr);
+	return status;
+}
+
+int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, std::ostream& outStream)
+{
+	json script = ReadJSONFile(inScript);
+	if (!script.is_array())
+		throw UsageError("the script is a JSON array of steps");
+	RunScope scope;
+	if (!scope.fStarted) {
+		std::fprintf(stderr, "qzform: cannot start the language\n");
+		return 1;
+	}
+	FormSession session;
+	RunningForm form;
+	if (!session.IsValid() || !form.Open(inForm, session, 1, nullptr)) {
+		std::fprintf(stderr, "qzform: the form %s does not open\n", inForm.c_str());
+		return 1;
+	}
+	json orders = json::array();
+	for (const json& step : script)
+		PlayStep(form, step, orders);
+	if (!inPNG.empty() && !WritePNG(form, inPNG))
+		return 1;
+	outStream << Report(form, orders).dump() << "\n";
+	return 0;
+}
+
+} // namespace qzform
