@@ -42,6 +42,14 @@ struct ContextOptions {
 };
 int Context(const ContextOptions& inOptions, std::ostream& outStream);
 
+// A form header and its records as qzform dump prints them ("header", "records").
+nlohmann::ordered_json FormRecordToJSON(char** inHeader);
+
+// Stored forms ("FOQz" resources of an application's structure, FORM the resource number):
+// compiled and printed as dump prints them, or written back as FORM "LAYO" into a file.
+int CompileStored(const std::string& inApplication, const std::string& inForm, std::ostream& outStream);
+int CopyStored(const std::string& inApplication, const std::string& inForm, const std::string& inOut);
+
 // The header's records written back as a form description (page order, chain order).
 nlohmann::ordered_json HeaderToForm(char** inHeader);
 

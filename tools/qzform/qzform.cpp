@@ -9,6 +9,9 @@
 //   qzform context --app APP.QzB [--table T] FORM [--page N] [--event CODE] [--at X,Y]
 //                                           the form loaded into a form context, as JSON
 //   qzform sheet [OUT.png] [--pdf OUT.pdf] [--calls]   every widget drawn in the classic look
+//   qzform compile APP.QzB FORM             a stored form (FORM: its FOQz number) compiled,
+//                                           printed as dump prints a form
+//   qzform copy APP.QzB FORM OUT            the stored form read and written back as FORM "LAYO"
 // VALUE is JSON text: a property's value for the tables named after a property, an object
 // of properties for the others ("qzform convert list" lists them). Exit status: 0 done,
 // 1 no form or no conversion, 2 a command-line error.
@@ -107,6 +110,10 @@ int main(int argc, char** argv)
 			}
 			return qzform::Source(args[1], args[2], hasWrite ? &write : nullptr, hasFlags ? &flags : nullptr, std::cout);
 		}
+		if (args.size() == 3 && args[0] == "compile")
+			return qzform::CompileStored(args[1], args[2], std::cout);
+		if (args.size() == 4 && args[0] == "copy")
+			return qzform::CopyStored(args[1], args[2], args[3]);
 		if (!args.empty() && args[0] == "sheet") {
 			std::string png, pdf;
 			bool calls = false;
@@ -124,7 +131,7 @@ int main(int argc, char** argv)
 				throw qzform::UsageError("usage: qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
 			return qzform::Sheet(png, pdf, calls, std::cout);
 		}
-		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
+		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls] | qzform compile APP.QzB FORM | qzform copy APP.QzB FORM OUT");
 	} catch (const qzform::UsageError& e) {
 		std::fprintf(stderr, "qzform: %s\n", e.what());
 		return 2;

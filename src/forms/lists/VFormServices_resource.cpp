@@ -2,6 +2,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/descriptions/VJSONFormLoader.h"
+#include "forms/layout/VLayoutDocument.h"
 #include "forms/lists/VFormList_resource.h"
 #include "resources/CPseudoResContainer.h"
 
@@ -44,4 +45,12 @@ bool VFormServices_resource::LoadProjectForm(VQzDatabase& inDatabase, VDBQzTable
 	outForm = *form;
 	form->Release();
 	return true;
+}
+
+std::unique_ptr<IFormLayoutDocument> VFormServices_resource::OpenLayoutDocument(VQzDatabase& inDatabase, ulmo::sWORD, ulmo::sLONG inFormID)
+{
+	CPseudoResContainer* container = inDatabase.GetResourceContainer();
+	if (!container || inFormID == 0 || container->GetResourceSize(kFormLayoutResType, inFormID) <= 0)
+		return nullptr;
+	return std::make_unique<VLayoutDocument>(container, inFormID);
 }

@@ -1,0 +1,100 @@
+// qzform compile and copy: stored forms read from an application's "FOQz" resources.
+
+#include "QzForm.h"
+
+#include "database/application/FormServices.h"
+#include "forms/layout/VLayoutDocument.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VProcess.h"
+#include "resources/CPseudoResDBQz.h"
+#include "resources/CPseudoResManager.h"
+
+#include <cstdio>
+#include <fstream>
+
+using namespace ulmo;
+
+namespace {
+
+struct StoredForm {
+	CPseudoResManager fManager;
+	CPseudoResDBQz* fStore = nullptr;
+	MemHandle fData = nullptr;
+	sLONG fNumber = 0;
+	~StoredForm()
+	{
+		if (fStore)
+			fStore->CloseAndDelete(false);
+	}
+};
+
+bool OpenStored(const std::string& inApplication, const std::string& inForm, StoredForm& outForm)
+{
+	size_t used = 0;
+	try {
+		outForm.fNumber = sLONG(std::stol(inForm, &used));
+	} catch (const std::exception&) {
+		used = 0;
+	}
+	if (used == 0 || used != inForm.size())
+		throw qzform::UsageError("FORM is the number of the form's FOQz resource, not " + inForm);
+	VRefPtr<VFile> file(new VFile(VString(inApplication.c_str())), false);
+	if (!file->Exists() || !(outForm.fStore = outForm.fManager.OpenDBQz(file.Get(), nullptr, true))) {
+		std::fprintf(stderr, "qzform: cannot open the resources of %s\n", inApplication.c_str());
+		return false;
+	}
+	int16_t err = 0;
+	outForm.fData = outForm.fStore->GetResource(kFormLayoutResType, outForm.fNumber, &err);
+	if (!outForm.fData) {
+		std::fprintf(stderr, "qzform: no stored form %s (%d)\n", inForm.c_str(), int(err));
+		return false;
+	}
+	return true;
+}
+
+} // namespace
+
+int qzform::CompileStored(const std::string& inApplication, const std::string& inForm, std::ostream& outStream)
+{
+	VProcess program;
+	StoredForm form;
+	if (!OpenStored(inApplication, inForm, form))
+		return 1;
+	VLayoutDocument document(form.fStore, form.fNumber);
+	MemHandle record = nullptr;
+	if (!document.BuildRuntimeFormRecord(form.fData, record)) {
+		std::fprintf(stderr, "qzform: the stored form %s does not compile (%d)\n", inForm.c_str(), int(document.GetLastError()));
+		return 1;
+	}
+	outStream << FormRecordToJSON(record).dump(1, '\t') << "\n";
+	DisposeFormHeaderRecord(record);
+	return 0;
+}
+
+int qzform::CopyStored(const std::string& inApplication, const std::string& inForm, const std::string& inOut)
+{
+	VProcess program;
+	StoredForm form;
+	if (!OpenStored(inApplication, inForm, form))
+		return 1;
+	VLayoutDocument document(form.fStore, form.fNumber);
+	if (!document.ReadFormData(form.fData, -1)) {
+		std::fprintf(stderr, "qzform: the stored form %s does not read (%d)\n", inForm.c_str(), int(document.GetLastError()));
+		return 1;
+	}
+	MemHandle out = NewMemHandle(0);
+	bool written = out && document.WriteLayoutIFF(out, true);
+	if (!written) {
+		std::fprintf(stderr, "qzform: the stored form %s cannot be written back (%d)\n", inForm.c_str(), int(document.GetLastError()));
+		DisposeMemHandle(out);
+		return 1;
+	}
+	std::ofstream file(inOut, std::ios::binary);
+	file.write(*out, GetMemHandleSize(out));
+	DisposeMemHandle(out);
+	if (!file) {
+		std::fprintf(stderr, "qzform: cannot write %s\n", inOut.c_str());
+		return 1;
+	}
+	return 0;
+}
