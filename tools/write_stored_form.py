@@ -17,6 +17,10 @@ The cases make the shapes the readers must take or refuse:
   past-end           a chunk whose size runs past the data
   nested             --depth N nested "OBJG" groups (10000 by default)
   span               objects from x 100 to 5100 (an automatic-size form)
+  selection          page 1: Rectangle1 (10,10,30,40), Oval1 (50,60,70,80), Text1 far off
+  fixed              width 300, height -20
+  only-page-0        no page besides page 0
+  empty              an automatic-size form without objects
 """
 
 import argparse
@@ -125,6 +129,17 @@ def make(case, big, depth):
     if case == "span":
         return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 0, 0)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)),
                        w.obj("RECT", (10, 100, 50, 300)), w.obj("OVAL", (20, 4000, 60, 5100)), w.chunk("PAGE", w.word(1))])
+    automatic = dict(sizes=(0, 32767, 0, 32767, 0, 0))
+    if case == "selection":
+        return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.obj("RECT", (10, 10, 30, 40)),
+                       w.obj("OVAL", (50, 60, 70, 80)), w.obj("TEXT", (200, 200, 300, 300)), w.chunk("PAGE", w.word(1))])
+    if case == "fixed":
+        return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 300, -20)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)),
+                       w.obj("RECT", (10, 10, 30, 40)), w.chunk("PAGE", w.word(1))])
+    if case == "only-page-0":
+        return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(0)), w.obj("RECT", (10, 10, 30, 40)), w.chunk("PAGE", w.word(0))])
+    if case == "empty":
+        return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.chunk("PAGE", w.word(1))])
     raise SystemExit("unknown case " + case)
 
 

@@ -89,6 +89,26 @@ def main():
             if case == "vers5":
                 check("Caf\u00e9".encode() in result.stdout, "version 5 reads Pascal strings")
 
+        # Pictures, measured by ImageMagick's identify.
+        def measure(number, case, *options):
+            path = os.path.join(folder, case + ".bin")
+            write(path, "--case", case)
+            run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+            png = os.path.join(folder, case + ".png")
+            drawn = run(QZFORM, "render", app, str(number), png, "--picture", *options)
+            if drawn.returncode != 0:
+                return "render failed: " + drawn.stderr.decode()
+            return run("identify", "-format", "%w %h", png).stdout.decode()
+
+        check(measure(30, "span").startswith("4100 "), "an automatic size spanning 100 to 5100 is 4100 wide")
+        check(measure(31, "selection", "--selection", "Rectangle1,Oval1", "--margin", "-5") == "80 70", "the selection with margin -5 is 80 by 70")
+        check(measure(32, "fixed") == "300 20", "width 300 and height -20 measure 300 by 20")
+        check(measure(33, "empty") == "640 480", "an empty automatic-size form is 640 by 480")
+        only = os.path.join(folder, "only-page-0.png")
+        check(measure(34, "only-page-0", "--page", "0") == "40 30", "only page 0: the bounds of its objects")
+        stats = run("identify", "-format", "%[fx:maxima.a]", only).stdout.decode()
+        check(stats.strip() in ("0", "0.0"), "a form with only page 0 draws nothing: %s" % stats)
+
         # Listed in the project's form list (list 300, named by the structure resource), the
         # stored form opens in a form context with its objects as placeholders.
         scratch = os.path.join(folder, "scratch.bin")

@@ -12,6 +12,8 @@
 //   qzform compile APP.QzB FORM             a stored form (FORM: its FOQz number) compiled,
 //                                           printed as dump prints a form
 //   qzform copy APP.QzB FORM OUT            the stored form read and written back as FORM "LAYO"
+//   qzform render APP.QzB FORM OUT.png --picture [--selection A,B] [--margin N] [--page N]
+//                                           a picture of the stored form's page or selection
 // VALUE is JSON text: a property's value for the tables named after a property, an object
 // of properties for the others ("qzform convert list" lists them). Exit status: 0 done,
 // 1 no form or no conversion, 2 a command-line error.
@@ -114,6 +116,49 @@ int main(int argc, char** argv)
 			return qzform::CompileStored(args[1], args[2], std::cout);
 		if (args.size() == 4 && args[0] == "copy")
 			return qzform::CopyStored(args[1], args[2], args[3]);
+		if (args.size() >= 4 && args[0] == "render") {
+			qzform::RenderOptions options;
+			options.fApplication = args[1];
+			options.fForm = args[2];
+			options.fOut = args[3];
+			bool picture = false;
+			auto number = [&](const std::string& inText) {
+				size_t used = 0;
+				int value = 0;
+				try {
+					value = std::stoi(inText, &used);
+				} catch (const std::exception&) {
+					used = 0;
+				}
+				if (used == 0 || used != inText.size())
+					throw qzform::UsageError("a number is wanted, not " + inText);
+				return value;
+			};
+			for (size_t i = 4; i < args.size(); ++i) {
+				if (args[i] == "--picture")
+					picture = true;
+				else if (args[i] == "--margin" && i + 1 < args.size())
+					options.fMargin = number(args[++i]);
+				else if (args[i] == "--page" && i + 1 < args.size())
+					options.fPage = number(args[++i]);
+				else if (args[i] == "--selection" && i + 1 < args.size()) {
+					std::string list = args[++i];
+					for (size_t start = 0; start <= list.size();) {
+						size_t comma = list.find(',', start);
+						if (comma == std::string::npos)
+							comma = list.size();
+						if (comma > start)
+							options.fSelection.push_back(list.substr(start, comma - start));
+						start = comma + 1;
+					}
+				} else
+					throw qzform::UsageError("unknown option " + args[i]);
+			}
+			// Drawing through the running form objects is the form objects' own.
+			if (!picture)
+				throw qzform::UsageError("render draws the layout document's picture: --picture");
+			return qzform::RenderStored(options);
+		}
 		if (!args.empty() && args[0] == "sheet") {
 			std::string png, pdf;
 			bool calls = false;

@@ -5,7 +5,9 @@
 #include "database/application/FormServices.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "platform/base/VFile.h"
+#include "forms/layout/LayoutObjectIterator.h"
 #include "platform/base/VProcess.h"
+#include "platform/paint/VImage.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 
@@ -94,6 +96,46 @@ int qzform::CopyStored(const std::string& inApplication, const std::string& inFo
 	DisposeMemHandle(out);
 	if (!file) {
 		std::fprintf(stderr, "qzform: cannot write %s\n", inOut.c_str());
+		return 1;
+	}
+	return 0;
+}
+
+int qzform::RenderStored(const RenderOptions& inOptions)
+{
+	VProcess program;
+	StoredForm form;
+	if (!OpenStored(inOptions.fApplication, inOptions.fForm, form))
+		return 1;
+	VLayoutDocument document(form.fStore, form.fNumber);
+	if (!document.ReadFormData(form.fData, -1)) {
+		std::fprintf(stderr, "qzform: the stored form %s does not read (%d)\n", inOptions.fForm.c_str(), int(document.GetLastError()));
+		return 1;
+	}
+	bool selectedOnly = !inOptions.fSelection.empty();
+	for (const std::string& name : inOptions.fSelection) {
+		bool found = false;
+		for (int32_t page = 0; page < document.GetPageList()->CountPages(); ++page) {
+			const LayoutObjectChain& chain = document.GetPageList()->GetPage(page);
+			for (LayoutObjectIterator it(chain.empty() ? nullptr : chain.front().get(), false, true, false); it.GetCurrent(); it.Next()) {
+				if (it.GetCurrent()->GetName().ToUTF8() == name) {
+					it.GetCurrent()->SetSelected(true);
+					found = true;
+				}
+			}
+		}
+		if (!found) {
+			std::fprintf(stderr, "qzform: no object %s\n", name.c_str());
+			return 1;
+		}
+	}
+	VRefPtr<VImage> picture = document.RenderPicture(selectedOnly, inOptions.fPage, true, true, nullptr, int16_t(inOptions.fMargin));
+	if (!picture) {
+		std::fprintf(stderr, "qzform: the picture is empty\n");
+		return 1;
+	}
+	if (picture->WritePNGFile(VString(inOptions.fOut.c_str())) != VE_OK) {
+		std::fprintf(stderr, "qzform: cannot write %s\n", inOptions.fOut.c_str());
 		return 1;
 	}
 	return 0;

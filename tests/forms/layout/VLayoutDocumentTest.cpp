@@ -3,6 +3,7 @@
 
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/paint/VImage.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,70 @@ TEST(LayoutDocumentNames, UniqueNames)
 
 	EXPECT_EQ(AppendNumberToName(VString(std::string(255, 'a').c_str()), 1).ToUTF8(), std::string(254, 'a') + "1");
 	EXPECT_EQ(AppendNumberToName(VString(std::string(254, 'a').c_str()), 1).ToUTF8(), std::string(254, 'a') + "1");
+}
+
+} // namespace
+
+namespace {
+
+// A document of the given pages (page 0 first), each a list of rectangles.
+std::unique_ptr<VLayoutDocument> DocumentOf(const std::vector<std::vector<MacRect>>& inPages)
+{
+	auto document = std::make_unique<VLayoutDocument>(nullptr, 0);
+	auto pages = std::make_unique<VLayoutPageList>(int32_t(inPages.size()));
+	for (size_t page = 0; page < inPages.size(); ++page) {
+		for (const MacRect& rect : inPages[page]) {
+			pages->GetPage(int32_t(page)).push_back(NewLayoutObjectForChunk(MakeIFFID("RECT")));
+			pages->GetPage(int32_t(page)).back()->SetRect(rect);
+		}
+		LinkLayoutChain(pages->GetPage(int32_t(page)));
+	}
+	document->SetPageList(std::move(pages));
+	return document;
+}
+
+TEST(LayoutDocumentPictures, SizesOfPagesAndSelections)
+{
+	// Objects from x 100 to 5,100 on an automatic-size form: the width is held to 4,000
+	// past the left bound.
+	auto wide = DocumentOf({ {}, { MacRect{ 10, 100, 50, 300 }, MacRect{ 20, 4000, 60, 5100 } } });
+	VRefPtr<VImage> picture = wide->RenderPicture(false, 1, true, true, nullptr, 0);
+	ASSERT_TRUE(picture);
+	EXPECT_EQ(picture->GetWidth(), 4100);
+	EXPECT_EQ(picture->GetHeight(), 60);
+
+	// A selection with margin -5: its bounds grow by 5 on each side, and move to 0,0.
+	auto selection = DocumentOf({ {}, { MacRect{ 10, 10, 30, 40 }, MacRect{ 50, 60, 70, 80 }, MacRect{ 200, 200, 300, 300 } } });
+	selection->GetPageList()->GetPage(1)[0]->SetSelected(true);
+	selection->GetPageList()->GetPage(1)[1]->SetSelected(true);
+	picture = selection->RenderPicture(true, 1, true, false, nullptr, -5);
+	ASSERT_TRUE(picture);
+	EXPECT_EQ(picture->GetWidth(), 80);
+	EXPECT_EQ(picture->GetHeight(), 70);
+	// The first object's frame starts at 5,5.
+	EXPECT_EQ(picture->GetPixel(5, 5).fAlpha, 255);
+	EXPECT_EQ(picture->GetPixel(4, 4).fAlpha, 0);
+
+	// A fixed size: 300 by the absolute height.
+	auto fixed = DocumentOf({ {}, { MacRect{ 10, 10, 30, 40 } } });
+	fixed->GetProperties().fWidth = 300;
+	fixed->GetProperties().fHeight = -20;
+	picture = fixed->RenderPicture(false, 1, true, true, nullptr, 0);
+	ASSERT_TRUE(picture);
+	EXPECT_EQ(picture->GetWidth(), 300);
+	EXPECT_EQ(picture->GetHeight(), 20);
+
+	// An empty automatic-size form measures 640 by 480.
+	auto empty = DocumentOf({ {}, {} });
+	EXPECT_EQ(empty->ComputeFormBounds(1, true, false), (MacRect{ 0, 0, 480, 640 }));
+
+	// A form with only page 0 draws nothing.
+	auto only0 = DocumentOf({ { MacRect{ 10, 10, 30, 40 } } });
+	picture = only0->RenderPicture(false, 0, true, true, nullptr, 0);
+	ASSERT_TRUE(picture);
+	for (int32_t y = 0; y < picture->GetHeight(); y += 7)
+		for (int32_t x = 0; x < picture->GetWidth(); x += 7)
+			ASSERT_EQ(picture->GetPixel(x, y).fAlpha, 0);
 }
 
 } // namespace
