@@ -21,6 +21,7 @@ The cases make the shapes the readers must take or refuse:
   fixed              width 300, height -20
   only-page-0        no page besides page 0
   empty              an automatic-size form without objects
+  big                --depth N objects on page 1 (1000 by default for this case)
 """
 
 import argparse
@@ -138,6 +139,10 @@ def make(case, big, depth):
                        w.obj("RECT", (10, 10, 30, 40)), w.chunk("PAGE", w.word(1))])
     if case == "only-page-0":
         return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(0)), w.obj("RECT", (10, 10, 30, 40)), w.chunk("PAGE", w.word(0))])
+    if case == "big":
+        kinds = ["RECT", "TEXT", "VAR ", "FILD", "OVAL"]
+        objects = [w.obj(kinds[i % 5], ((i // 20) * 22, (i % 20) * 30, (i // 20) * 22 + 20, (i % 20) * 30 + 28), b"\x11" * 40) for i in range(depth)]
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + objects + [w.chunk("PAGE", w.word(1))])
     if case == "empty":
         return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.chunk("PAGE", w.word(1))])
     raise SystemExit("unknown case " + case)
@@ -148,11 +153,12 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--big", action="store_true")
     parser.add_argument("--case", default="basic")
-    parser.add_argument("--depth", type=int, default=10000)
+    parser.add_argument("--depth", type=int, default=None)
     args = parser.parse_args()
     sys.setrecursionlimit(100000)
     with open(args.out, "wb") as out:
-        out.write(make(args.case, args.big, args.depth))
+        depth = args.depth if args.depth is not None else (1000 if args.case == "big" else 10000)
+        out.write(make(args.case, args.big, depth))
 
 
 if __name__ == "__main__":

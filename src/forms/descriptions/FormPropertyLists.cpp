@@ -7,7 +7,6 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "resources/SpecialFolders.h"
-#include "runtime/localization/VQzLocalizationManager.h"
 
 #include <array>
 #include <cmath>
@@ -35,14 +34,6 @@ PropertyListTables& Tables()
 {
 	static PropertyListTables tables;
 	return tables;
-}
-
-VString Localize(const VQzLocalizationManager* inLocalization, const VString& inKey)
-{
-	VString text;
-	if (inLocalization && inLocalization->GetXliffString(inKey, text))
-		return text;
-	return inKey;
 }
 
 // Null for an empty list, else a set of the limit's size.
@@ -115,7 +106,7 @@ int32_t GetHighestPropertyID(const VJSONArray* inFormObjects, const VString& inK
 	return highest;
 }
 
-void InitPropertyLists(const VQzLocalizationManager* inLocalization)
+void InitPropertyLists()
 {
 	PropertyListTables& tables = Tables();
 	if (tables.fLoaded)
@@ -139,7 +130,8 @@ void InitPropertyLists(const VQzLocalizationManager* inLocalization)
 			VJSONValue name = inObject.GetProperty(VString("resName"));
 			if (!name.IsString())
 				return false;
-			outName = Localize(inLocalization, name.GetString());
+			// The shipped names are English texts; no localized kind names exist yet.
+			outName = name.GetString();
 			VJSONValue ids = inObject.GetProperty(VString("propertyIDs"));
 			if (ioSet && ids.GetArray())
 				*ioSet = MakePropertySet(*ids.GetArray(), limit);

@@ -14,7 +14,6 @@ class VJSONArray;
 class VJSONValue;
 class VFile;
 } // namespace ulmo
-class VQzLocalizationManager;
 
 // The highest property number the program knows.
 constexpr int32_t OP_Last = 626;
@@ -23,9 +22,8 @@ constexpr int32_t OP_Last = 626;
 bool LoadPropertyListFile();
 // The same from another file (tests, the check command); replaces a value not yet used.
 bool LoadPropertyListFileFrom(const ulmo::VFile& inFile);
-// Builds the tables unless they are loaded; names are looked up in the localization when
-// one is given (the keys stand for themselves otherwise).
-void InitPropertyLists(const VQzLocalizationManager* inLocalization = nullptr);
+// Builds the tables unless they are loaded; the kinds' names are the file's "resName" texts.
+void InitPropertyLists();
 void ReleasePropertyLists();
 bool ArePropertyListsLoaded();
 

@@ -15,6 +15,7 @@
 #include "platform/base/VString.h"
 #include "runtime/memory/MemHandles.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -86,13 +87,27 @@ struct LayoutFormProperties {
 	void ResetFlags(bool inForCompilation);
 };
 
-// The pages of a document: page 0 (shown under every other page) to the last.
+// The pages of a document: page 0 (shown under every other page) to the last, each the
+// chain of its objects (owned here).
 class VLayoutPageList {
 public:
-	explicit VLayoutPageList(int32_t inPageCount) : fPages(size_t(inPageCount > 0 ? inPageCount : 0)) {}
+	// Pages 0 to inPageCount - 1 (the page count answered is one less).
+	explicit VLayoutPageList(int32_t inEntries) : fPages(size_t(inEntries > 0 ? inEntries : 0)) {}
 	int32_t CountPages() const { return int32_t(fPages.size()); }
+	int32_t GetPageCount() const { return CountPages() - 1; }
 	LayoutObjectChain& GetPage(int32_t inIndex) { return fPages[size_t(inIndex)]; }
 	const LayoutObjectChain& GetPage(int32_t inIndex) const { return fPages[size_t(inIndex)]; }
+	void AppendPage() { fPages.emplace_back(); }
+	// An empty page before page n (at the end for n past it).
+	void InsertPage(int32_t inIndex) { fPages.emplace(fPages.begin() + std::clamp<ptrdiff_t>(inIndex, 0, ptrdiff_t(fPages.size()))); }
+	// Page n and its objects; the following pages move down.
+	void RemovePage(int32_t inIndex)
+	{
+		if (inIndex >= 0 && size_t(inIndex) < fPages.size())
+			fPages.erase(fPages.begin() + inIndex);
+	}
+	// Pages 0 to n: empty pages added, or the last ones dropped.
+	void SetPageCount(int32_t inCount) { fPages.resize(size_t(inCount >= 0 ? inCount + 1 : 0)); }
 
 private:
 	std::vector<LayoutObjectChain> fPages;

@@ -374,3 +374,25 @@ TEST(LayoutDocumentPictures, SizesOfPagesAndSelections)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LayoutPageList, PagesAddedInsertedAndRemoved)
+{
+	VLayoutPageList pages(2);
+	EXPECT_EQ(pages.GetPageCount(), 1);
+	pages.GetPage(1).push_back(NewLayoutObjectForChunk(MakeIFFID("RECT")));
+	pages.InsertPage(1);
+	EXPECT_EQ(pages.GetPageCount(), 2);
+	EXPECT_TRUE(pages.GetPage(1).empty());
+	EXPECT_EQ(pages.GetPage(2).size(), 1u);
+	pages.RemovePage(1);
+	EXPECT_EQ(pages.GetPage(1).size(), 1u);
+	pages.AppendPage();
+	pages.SetPageCount(5);
+	EXPECT_EQ(pages.GetPageCount(), 5);
+	pages.SetPageCount(0);
+	EXPECT_EQ(pages.CountPages(), 1);
+}
+
+} // namespace
