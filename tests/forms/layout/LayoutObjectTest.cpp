@@ -152,3 +152,38 @@ TEST(FormPropertyLists, HighestPropertyID)
 }
 
 } // namespace
+
+#include "database/application/FormServices.h"
+#include "forms/layout/VCurrentForm.h"
+
+namespace {
+
+TEST(CurrentForm, DesignationAndStamp)
+{
+	VCurrentForm form(static_cast<VQzDatabase*>(nullptr));
+	EXPECT_FALSE(form.IsDefined());
+	EXPECT_EQ(form.GetFormInfo(), nullptr); // no database
+	sLONG id = 12;
+	VString name("Entry");
+	form.SetForm(&id, &name);
+	EXPECT_TRUE(form.IsDefined());
+	EXPECT_EQ(form.GetFormName().ToUTF8(), "Entry");
+	EXPECT_EQ(form.GetStamp(), 1u);
+	VRefPtr<VFormInfo> info(new VFormInfo, false);
+	info->fID = 40;
+	form.SetFromFormInfo(info.Get());
+	EXPECT_EQ(form.GetFormID(), 40);
+	EXPECT_TRUE(form.GetFormName().IsEmpty());
+	VCurrentForm copy(form);
+	EXPECT_EQ(copy.GetStamp(), 0u);
+	EXPECT_EQ(copy.GetFormID(), 40);
+	VCurrentForm other(static_cast<VQzDatabase*>(nullptr));
+	other.AssignIfSameTable(form);
+	EXPECT_EQ(other.GetFormID(), 40);
+	EXPECT_EQ(other.GetStamp(), 1u);
+	form.SetForm(nullptr, &name);
+	EXPECT_FALSE(form.IsDefined());
+	EXPECT_TRUE(form.GetFormName().IsEmpty());
+}
+
+} // namespace
