@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a stored form ("FOQz" data: FORM "LAYO") in either byte order, for tests.
 
-  write_stored_form.py OUT [--big] [--case NAME] [--depth N]
+  write_stored_form.py OUT [--big] [--case NAME] [--depth N] [--inherited NAME] [--left N]
 
 The program writes its own byte order (little-endian, the file begins "MROF"); --big writes
 the other one ("FORM"), where every word and long is swapped and bytes are kept as they are.
@@ -22,6 +22,8 @@ The cases make the shapes the readers must take or refuse:
   only-page-0        no page besides page 0
   empty              an automatic-size form without objects
   big                --depth N objects on page 1 (1000 by default for this case)
+  inheriting         an automatic-size form inheriting the project form --inherited NAME, one
+                     rectangle on page 1 at x --left N
 """
 
 import argparse
@@ -101,7 +103,7 @@ def basic(w, flag_chunk=None, first=None):
     return w.group("LAYO", chunks)
 
 
-def make(case, big, depth):
+def make(case, big, depth, inherited="", left=10):
     w = Writer(big)
     if case == "basic":
         return basic(w)
@@ -143,6 +145,9 @@ def make(case, big, depth):
         kinds = ["RECT", "TEXT", "VAR ", "FILD", "OVAL"]
         objects = [w.obj(kinds[i % 5], ((i // 20) * 22, (i % 20) * 30, (i // 20) * 22 + 20, (i % 20) * 30 + 28), b"\x11" * 40) for i in range(depth)]
         return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + objects + [w.chunk("PAGE", w.word(1))])
+    if case == "inheriting":
+        chunks = header(w, sizes=(0, 32767, 0, 32767, 0, 0), inherited=inherited)
+        return w.group("LAYO", chunks + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.obj("RECT", (10, left, 20, left + 10)), w.chunk("PAGE", w.word(1))])
     if case == "empty":
         return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.chunk("PAGE", w.word(1))])
     raise SystemExit("unknown case " + case)
@@ -154,11 +159,13 @@ def main():
     parser.add_argument("--big", action="store_true")
     parser.add_argument("--case", default="basic")
     parser.add_argument("--depth", type=int, default=None)
+    parser.add_argument("--inherited", default="")
+    parser.add_argument("--left", type=int, default=10)
     args = parser.parse_args()
     sys.setrecursionlimit(100000)
     with open(args.out, "wb") as out:
         depth = args.depth if args.depth is not None else (1000 if args.case == "big" else 10000)
-        out.write(make(args.case, args.big, depth))
+        out.write(make(args.case, args.big, depth, args.inherited, args.left))
 
 
 if __name__ == "__main__":

@@ -23,12 +23,15 @@ def write(path, *options):
     subprocess.run([sys.executable, WRITER, path, *options], check=True)
 
 
-def form_list(name, form_id):
-    raw = bytearray(282)
-    raw[0] = len(name)
-    raw[1 : 1 + len(name)] = name.encode("mac_roman")
-    struct.pack_into("<i", raw, 32, form_id)
-    return struct.pack("<iii", 1, 1, 1) + bytes(raw)
+def form_list(*forms):
+    records = b""
+    for name, form_id in forms:
+        raw = bytearray(282)
+        raw[0] = len(name)
+        raw[1 : 1 + len(name)] = name.encode("mac_roman")
+        struct.pack_into("<i", raw, 32, form_id)
+        records += bytes(raw)
+    return struct.pack("<iii", len(forms), 1, 1) + records
 
 
 def main():
@@ -119,7 +122,7 @@ def main():
                 f.write(structure)
             check(run(QZAPP, "res", "put", app, "PRQz", number, scratch).returncode == 0, "PRQz " + number)
         with open(scratch, "wb") as f:
-            f.write(form_list("Stored", 1))
+            f.write(form_list(("Stored", 1), ("A", 40), ("B", 41)))
         check(run(QZAPP, "res", "put", app, "TFQz", "300", scratch).returncode == 0, "TFQz 300")
         context = run(QZFORM, "context", "--app", app, "Stored")
         described = json.loads(context.stdout or b"{}")
@@ -127,6 +130,19 @@ def main():
         check(context.returncode == 0 and names == ["Rectangle1", "Text1", "Group1", "Oval1", "Line1", "Variable1"],
               "the stored form runs: %s %s" % (context.stdout[:300], context.stderr.decode()))
         check(described.get("extent") == {"width": 400, "height": 300}, "its size: %s" % described.get("extent"))
+
+        # A inherits B, which inherits A: the picture joins B once and ends.
+        for number, inherited, left in ((40, "B", 10), (41, "A", 500)):
+            path = os.path.join(folder, "inherit%d.bin" % number)
+            write(path, "--case", "inheriting", "--inherited", inherited, "--left", str(left))
+            run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+        png = os.path.join(folder, "inherit.png")
+        try:
+            drawn = subprocess.run([QZFORM, "render", app, "40", png, "--picture"], capture_output=True, timeout=60)
+            check(drawn.returncode == 0, "the inheriting form renders: %s" % drawn.stderr.decode())
+            check(run("identify", "-format", "%w %h", png).stdout.decode() == "510 20", "the inherited form's objects joined once")
+        except subprocess.TimeoutExpired:
+            check(False, "forms inheriting each other render without end")
 
     for failure in failures:
         print("FAIL:", failure)

@@ -6,6 +6,8 @@
 #include "forms/layout/VLayoutDocument.h"
 #include "platform/base/VFile.h"
 #include "forms/layout/LayoutObjectIterator.h"
+#include "forms/lists/FormListBlock.h"
+#include "runtime/text/MacText.h"
 #include "platform/base/VProcess.h"
 #include "platform/paint/VImage.h"
 #include "resources/CPseudoResDBQz.h"
@@ -52,6 +54,35 @@ bool OpenStored(const std::string& inApplication, const std::string& inForm, Sto
 		return false;
 	}
 	return true;
+}
+
+// Inherited project forms by name, through the project form list the structure resource
+// names ("PRQz" 0, its 32-bit value at offset 16).
+void LocateInheritedForms(StoredForm& ioForm, VLayoutDocument& ioDocument)
+{
+	CPseudoResDBQz* store = ioForm.fStore;
+	ioDocument.SetInheritedFormLocator([store](int16_t inTable, const VString& inName) -> int32_t {
+		if (inTable != 0)
+			return 0;
+		int16_t err = 0;
+		MemHandle structure = store->GetResource(MakeOsType("PRQz"), 0, &err);
+		if (!structure || GetMemHandleSize(structure) < int32_t(kProjectFormListOffset + 4))
+			return 0;
+		int32_t listID = GetFormRecordLong(reinterpret_cast<const uBYTE*>(*structure), kProjectFormListOffset);
+		MemHandle list = listID ? store->GetResource(kFormListResType, listID, &err) : nullptr;
+		if (!list)
+			return 0;
+		const uBYTE* block = reinterpret_cast<const uBYTE*>(*list);
+		FormListShape shape = ReadFormListShape(block, size_t(GetMemHandleSize(list)));
+		for (int32_t i = 0; i < shape.fCount; ++i) {
+			const uBYTE* record = block + kFormListHeaderSize + size_t(i) * kFormRecordSize;
+			VString name;
+			CopyMacTextToString(record + 1, std::min<int32_t>(record[0], int32_t(kFormNameLength)), name);
+			if (name == inName)
+				return GetFormRecordLong(record, kFormRecordIDOffset);
+		}
+		return 0;
+	});
 }
 
 } // namespace
@@ -108,6 +139,7 @@ int qzform::RenderStored(const RenderOptions& inOptions)
 	if (!OpenStored(inOptions.fApplication, inOptions.fForm, form))
 		return 1;
 	VLayoutDocument document(form.fStore, form.fNumber);
+	LocateInheritedForms(form, document);
 	if (!document.ReadFormData(form.fData, -1)) {
 		std::fprintf(stderr, "qzform: the stored form %s does not read (%d)\n", inOptions.fForm.c_str(), int(document.GetLastError()));
 		return 1;

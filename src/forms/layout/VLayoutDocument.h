@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -131,6 +132,17 @@ public:
 	// Fetches and reads the form's resource; false when it is missing or damaged (the
 	// document then keeps the pages it had).
 	bool ReadForm(int32_t inMode);
+
+	// --- The inherited form. The locator answers the resource number of a form by table
+	// (0: a project form) and name, 0 for none; the source, when set, gives a stored form's
+	// data by number in place of the container (a handle the document does not own).
+	using InheritedFormLocator = std::function<int32_t(int16_t inTable, const ulmo::VString& inName)>;
+	using FormDataSource = std::function<MemHandle(int32_t inNumber)>;
+	void SetInheritedFormLocator(InheritedFormLocator inLocator) { fLocator = std::move(inLocator); }
+	void SetFormDataSource(FormDataSource inSource) { fSource = std::move(inSource); }
+	// The inherited form's document, loaded on demand; null without one, for the form itself,
+	// or for a form already in the chain of inheritance being followed.
+	VLayoutDocument* LoadInheritedForm(std::vector<int32_t>* ioChain = nullptr);
 	// Reads stored data; false on damaged data (-9 for data this program never writes).
 	bool ReadFormData(MemHandle inData, int32_t inMode);
 	int32_t GetLastError() const { return fLastError; }
@@ -148,13 +160,15 @@ public:
 	// --- Drawing and pictures (VLayoutDocument_view.cpp).
 	// The bounds a page is drawn in: a fixed size, else the objects' union (page 0 too when
 	// asked; only the selected ones when asked), at most 4000 wide.
-	MacRect ComputeFormBounds(int32_t inPage, bool inWithPage0, bool inSelectedOnly) const;
+	MacRect ComputeFormBounds(int32_t inPage, bool inWithPage0, bool inSelectedOnly);
 	// Draws the page (a negative page: the current one) and, when asked, page 0 first; a form
 	// with no page besides page 0 draws nothing.
-	void Draw(ulmo::VGraphicContext& ioContext, bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const MacRect& inRect, int16_t inOffsetH, int16_t inOffsetV, const ulmo::VColor* inFill) const;
+	void Draw(ulmo::VGraphicContext& ioContext, bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const MacRect& inRect, int16_t inOffsetH, int16_t inOffsetV, const ulmo::VColor* inFill);
+	// The inherited form's pages 1 and 0, without background.
+	void DrawInheritedForm(ulmo::VGraphicContext& ioContext, const MacRect& inRect, int16_t inOffsetH, int16_t inOffsetV);
 	// A picture of the page or of the selection (its bounds inset by the margin); null for
 	// an empty rectangle.
-	ulmo::VRefPtr<ulmo::VImage> RenderPicture(bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const ulmo::VColor* inFill, int16_t inMargin) const;
+	ulmo::VRefPtr<ulmo::VImage> RenderPicture(bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const ulmo::VColor* inFill, int16_t inMargin);
 
 	LayoutFormProperties& GetProperties() { return fProperties; }
 	const LayoutFormProperties& GetProperties() const { return fProperties; }
@@ -185,6 +199,12 @@ public:
 
 private:
 	friend struct LayoutReadingContext;
+	// The union of the objects' bounds of the page (and page 0) and, when asked, of the
+	// inherited forms along the chain; false when there is no object.
+	bool JoinObjectBounds(int32_t inPage, bool inWithPage0, bool inSelectedOnly, bool inInherited, std::vector<int32_t>& ioChain, MacRect& ioBounds);
+	void DrawPages(ulmo::VGraphicContext& ioContext, bool inSelectedOnly, int32_t inPage, bool inWithPage0, int16_t inOffsetH, int16_t inOffsetV, std::vector<int32_t>& ioChain);
+	MemHandle FetchFormData(int32_t inNumber, int32_t& outError) const;
+
 	CPseudoResContainer* fContainer;
 	int32_t fResourceNumber;
 	int32_t fReadMode = -1;
@@ -200,6 +220,10 @@ private:
 	std::array<int32_t, kDefaultNameCounters> fStoredNameCounters{};
 	VLayoutObjectDrawingSpec fDefaultDrawing;
 	VLayoutObjectFontSpec fDefaultFont;
+	InheritedFormLocator fLocator;
+	FormDataSource fSource;
+	std::unique_ptr<VLayoutDocument> fInherited;
+	bool fInheritedLoaded = false;
 };
 
 // The name with its trailing digits replaced by the number (cut so that both fit in 255).

@@ -50,17 +50,8 @@ bool VLayoutDocument::BuildRuntimeFormRecord(MemHandle inData, MemHandle& outRec
 bool VLayoutDocument::CompileForm(MemHandle& outRecord)
 {
 	outRecord = nullptr;
-	if (fResourceNumber == 0 || !fContainer) {
-		fLastError = -192;
-		return false;
-	}
-	int16_t err = 0;
-	MemHandle data = fContainer->GetResource(kFormLayoutResType, fResourceNumber, &err);
-	if (!data) {
-		fLastError = err != 0 ? err : -192;
-		return false;
-	}
-	return BuildRuntimeFormRecord(data, outRecord);
+	MemHandle data = FetchFormData(fResourceNumber, fLastError);
+	return data && BuildRuntimeFormRecord(data, outRecord);
 }
 
 MemHandle CompileFormResource(CPseudoResContainer* inContainer, int32_t inResourceNumber, MemHandle inData)

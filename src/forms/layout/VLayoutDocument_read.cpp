@@ -7,6 +7,7 @@
 #include "runtime/text/MacText.h"
 #include "database/application/FormServices.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace ulmo;
@@ -455,19 +456,55 @@ int32_t ReadLayoutStream(LayoutReadingContext& ioContext, MemHandle inData)
 	return err != 0 ? err : closed;
 }
 
-bool VLayoutDocument::ReadForm(int32_t inMode)
+MemHandle VLayoutDocument::FetchFormData(int32_t inNumber, int32_t& outError) const
 {
-	if (fResourceNumber == 0 || !fContainer) {
-		fLastError = -192;
-		return false;
+	outError = 0;
+	if (inNumber == 0 || (!fContainer && !fSource)) {
+		outError = -192;
+		return nullptr;
+	}
+	if (fSource) {
+		MemHandle data = fSource(inNumber);
+		if (!data)
+			outError = -192;
+		return data;
 	}
 	int16_t err = 0;
-	MemHandle data = fContainer->GetResource(kFormLayoutResType, fResourceNumber, &err);
-	if (!data) {
-		fLastError = err != 0 ? err : -192;
-		return false;
+	MemHandle data = fContainer->GetResource(kFormLayoutResType, inNumber, &err);
+	if (!data)
+		outError = err != 0 ? err : -192;
+	return data;
+}
+
+bool VLayoutDocument::ReadForm(int32_t inMode)
+{
+	MemHandle data = FetchFormData(fResourceNumber, fLastError);
+	return data && ReadFormData(data, inMode);
+}
+
+VLayoutDocument* VLayoutDocument::LoadInheritedForm(std::vector<int32_t>* ioChain)
+{
+	if (!fInheritedLoaded) {
+		fInheritedLoaded = true;
+		const VString& name = fProperties.fInheritedName;
+		int32_t number = name.IsEmpty() || !fLocator ? 0 : fLocator(fProperties.fInheritedTable, name);
+		// A form inheriting itself gets no inherited document.
+		if (number != 0 && number != fResourceNumber) {
+			auto inherited = std::make_unique<VLayoutDocument>(fContainer, number);
+			inherited->fLocator = fLocator;
+			inherited->fSource = fSource;
+			if (inherited->ReadForm(-1))
+				fInherited = std::move(inherited);
+		}
 	}
-	return ReadFormData(data, inMode);
+	if (!fInherited)
+		return nullptr;
+	// A form already met along the chain would make drawing and bounds recurse without end.
+	if (ioChain) {
+		if (std::find(ioChain->begin(), ioChain->end(), fInherited->fResourceNumber) != ioChain->end())
+			return nullptr;
+	}
+	return fInherited.get();
 }
 
 bool VLayoutDocument::ReadFormData(MemHandle inData, int32_t inMode)

@@ -49,7 +49,24 @@ void GetChainBounds(const LayoutObject* inFirst, bool inAll, MacRect& outBounds)
 	}
 }
 
-MacRect VLayoutDocument::ComputeFormBounds(int32_t inPage, bool inWithPage0, bool inSelectedOnly) const
+bool VLayoutDocument::JoinObjectBounds(int32_t inPage, bool inWithPage0, bool inSelectedOnly, bool inInherited, std::vector<int32_t>& ioChain, MacRect& ioBounds)
+{
+	bool any = false;
+	if (fPages) {
+		if (inPage >= 0 && inPage < fPages->CountPages())
+			JoinChain(fPages->GetPage(inPage), inSelectedOnly, ioBounds, any);
+		if (inWithPage0 && inPage != 0 && fPages->CountPages() > 0)
+			JoinChain(fPages->GetPage(0), inSelectedOnly, ioBounds, any);
+	}
+	if (inInherited) {
+		ioChain.push_back(fResourceNumber);
+		if (VLayoutDocument* inherited = LoadInheritedForm(&ioChain))
+			any = inherited->JoinObjectBounds(1, true, false, true, ioChain, ioBounds) || any;
+	}
+	return any;
+}
+
+MacRect VLayoutDocument::ComputeFormBounds(int32_t inPage, bool inWithPage0, bool inSelectedOnly)
 {
 	const LayoutFormProperties& props = fProperties;
 	int16_t marginH = int16_t(std::abs(props.fWidth));
@@ -73,11 +90,9 @@ MacRect VLayoutDocument::ComputeFormBounds(int32_t inPage, bool inWithPage0, boo
 					}
 				}
 			}
-		} else if (fPages) {
-			if (page >= 0 && page < fPages->CountPages())
-				JoinChain(fPages->GetPage(page), inSelectedOnly, found, any);
-			if (inWithPage0 && page != 0)
-				JoinChain(fPages->GetPage(0), inSelectedOnly, found, any);
+		} else {
+			std::vector<int32_t> chain;
+			any = JoinObjectBounds(page, inWithPage0, inSelectedOnly, inWithPage0 && !inSelectedOnly, chain, found);
 		}
 		if (!any)
 			return inSelectedOnly ? MacRect{} : MacRect{ 0, 0, 480, 640 };
@@ -92,7 +107,35 @@ MacRect VLayoutDocument::ComputeFormBounds(int32_t inPage, bool inWithPage0, boo
 	return bounds;
 }
 
-void VLayoutDocument::Draw(VGraphicContext& ioContext, bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const MacRect& inRect, int16_t inOffsetH, int16_t inOffsetV, const VColor* inFill) const
+void VLayoutDocument::DrawPages(VGraphicContext& ioContext, bool inSelectedOnly, int32_t inPage, bool inWithPage0, int16_t inOffsetH, int16_t inOffsetV, std::vector<int32_t>& ioChain)
+{
+	if (!fPages || inPage >= fPages->CountPages())
+		return;
+	auto drawChain = [&](const LayoutObjectChain& inChain) {
+		for (const auto& object : inChain) {
+			if (!inSelectedOnly || object->IsSelected())
+				object->Draw(ioContext, inOffsetH, inOffsetV);
+			else if (object->IsGroup()) {
+				// Selected members of a group not selected itself.
+				for (LayoutObjectIterator it(object->GetFirstSubObject(), true, true, false); it.GetCurrent(); it.Next())
+					it.GetCurrent()->Draw(ioContext, inOffsetH, inOffsetV);
+			}
+		}
+	};
+	bool withPage0 = inWithPage0 && !inSelectedOnly && inPage != 0;
+	if (inWithPage0 && !inSelectedOnly) {
+		// The inherited form first: its page 1 and its page 0, followed along its own chain.
+		ioChain.push_back(fResourceNumber);
+		if (VLayoutDocument* inherited = LoadInheritedForm(&ioChain))
+			inherited->DrawPages(ioContext, false, 1, true, inOffsetH, inOffsetV, ioChain);
+	}
+	if (withPage0)
+		drawChain(fPages->GetPage(0));
+	if (inPage >= 0)
+		drawChain(fPages->GetPage(inPage));
+}
+
+void VLayoutDocument::Draw(VGraphicContext& ioContext, bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const MacRect& inRect, int16_t inOffsetH, int16_t inOffsetV, const VColor* inFill)
 {
 	int32_t page = inPage < 0 ? fCurrentPage : inPage;
 	if (!fPages || fPages->CountPages() < 2 || page >= fPages->CountPages())
@@ -106,24 +149,19 @@ void VLayoutDocument::Draw(VGraphicContext& ioContext, bool inSelectedOnly, int3
 		ioContext.SetFillColor(kWhiteColor);
 		ioContext.FillRect(rect);
 	}
-	auto drawChain = [&](const LayoutObjectChain& inChain) {
-		for (const auto& object : inChain) {
-			if (!inSelectedOnly || object->IsSelected())
-				object->Draw(ioContext, inOffsetH, inOffsetV);
-			else if (object->IsGroup()) {
-				// Selected members of a group not selected itself.
-				for (LayoutObjectIterator it(object->GetFirstSubObject(), true, true, false); it.GetCurrent(); it.Next())
-					it.GetCurrent()->Draw(ioContext, inOffsetH, inOffsetV);
-			}
-		}
-	};
-	if (inWithPage0 && !inSelectedOnly && page != 0)
-		drawChain(fPages->GetPage(0));
-	drawChain(fPages->GetPage(page));
+	std::vector<int32_t> chain;
+	DrawPages(ioContext, inSelectedOnly, page, inWithPage0, inOffsetH, inOffsetV, chain);
 	ioContext.RestoreState();
 }
 
-VRefPtr<VImage> VLayoutDocument::RenderPicture(bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const VColor* inFill, int16_t inMargin) const
+void VLayoutDocument::DrawInheritedForm(VGraphicContext& ioContext, const MacRect&, int16_t inOffsetH, int16_t inOffsetV)
+{
+	std::vector<int32_t> chain{ fResourceNumber };
+	if (VLayoutDocument* inherited = LoadInheritedForm(&chain))
+		inherited->DrawPages(ioContext, false, 1, true, inOffsetH, inOffsetV, chain);
+}
+
+VRefPtr<VImage> VLayoutDocument::RenderPicture(bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const VColor* inFill, int16_t inMargin)
 {
 	MacRect bounds = ComputeFormBounds(inPage, inWithPage0, inSelectedOnly);
 	int16_t shiftH = 0, shiftV = 0;

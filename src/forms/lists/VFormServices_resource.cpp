@@ -52,5 +52,11 @@ std::unique_ptr<IFormLayoutDocument> VFormServices_resource::OpenLayoutDocument(
 	CPseudoResContainer* container = inDatabase.GetResourceContainer();
 	if (!container || inFormID == 0 || container->GetResourceSize(kFormLayoutResType, inFormID) <= 0)
 		return nullptr;
-	return std::make_unique<VLayoutDocument>(container, inFormID);
+	auto document = std::make_unique<VLayoutDocument>(container, inFormID);
+	VQzDatabase* database = &inDatabase;
+	document->SetInheritedFormLocator([database](ulmo::sWORD inTable, const ulmo::VString& inName) -> int32_t {
+		IFormList* list = inTable == 0 ? database->GetProjectFormList() : database->GetTableFormList(inTable);
+		return list ? list->GetFormIDByName(inName) : 0;
+	});
+	return document;
 }

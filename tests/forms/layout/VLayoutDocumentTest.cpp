@@ -396,3 +396,43 @@ TEST(LayoutPageList, PagesAddedInsertedAndRemoved)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LayoutDocumentInheritance, ChainsStopAtFormsAlreadyInThem)
+{
+	FormBytes b(false);
+	auto form = [&](const char* inInherited, int16_t inLeft) {
+		// An automatic size (width 0) so that the bounds come from the objects.
+		std::string flag = b.Flag("T", false, 8, inInherited);
+		std::string sizes = b.Word(10) + b.Word(2000) + b.Word(20) + b.Word(1500) + b.Word(400) + b.Word(300);
+		flag.replace(flag.find(sizes), sizes.size(), b.Word(0) + b.Word(32767) + b.Word(0) + b.Word(32767) + b.Word(0) + b.Word(0));
+		return b.Group("LAYO", { b.Vers(6, 15), flag, b.Chunk("PAG#", b.Word(1)), b.Chunk("PAGE", b.Word(0)), b.Object("RECT", 10, inLeft, 20, int16_t(inLeft + 10)), b.Chunk("PAGE", b.Word(1)) });
+	};
+	Data a(form("B", 10)), bForm(form("A", 500)), self(form("S", 10));
+	auto source = [&](int32_t inNumber) -> MemHandle { return inNumber == 1 ? a.fHandle : inNumber == 2 ? bForm.fHandle : inNumber == 3 ? self.fHandle : nullptr; };
+	auto locate = [](int16_t, const VString& inName) { return inName == VString("A") ? 1 : inName == VString("B") ? 2 : inName == VString("S") ? 3 : 0; };
+
+	VLayoutDocument document(nullptr, 1);
+	document.SetFormDataSource(source);
+	document.SetInheritedFormLocator(locate);
+	ASSERT_TRUE(document.ReadForm(-1)) << document.GetLastError();
+	// A inherits B, which inherits A again: B's objects join once, and the walk ends.
+	EXPECT_EQ(document.ComputeFormBounds(1, true, false), (MacRect{ 10, 10, 20, 510 }));
+	EXPECT_EQ(document.ComputeFormBounds(1, false, false), (MacRect{ 10, 10, 20, 20 }));
+	VRefPtr<VImage> picture = document.RenderPicture(false, 1, true, true, nullptr, 0);
+	ASSERT_TRUE(picture);
+	EXPECT_EQ(picture->GetPixel(505, 15).fAlpha, 255); // B's object drawn
+	ASSERT_NE(document.LoadInheritedForm(), nullptr);
+	std::vector<int32_t> chain{ 2 };
+	EXPECT_EQ(document.LoadInheritedForm(&chain), nullptr);
+
+	// A form inheriting itself gets no inherited document.
+	VLayoutDocument itself(nullptr, 3);
+	itself.SetFormDataSource(source);
+	itself.SetInheritedFormLocator(locate);
+	ASSERT_TRUE(itself.ReadForm(-1));
+	EXPECT_EQ(itself.LoadInheritedForm(), nullptr);
+}
+
+} // namespace
