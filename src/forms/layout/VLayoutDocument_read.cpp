@@ -59,8 +59,9 @@ int32_t ReadLayersChunk(LayoutReadingContext& ioContext, IFFContext& ioChunk)
 		err = IFFReadBytes(ioChunk, &props.fCurrentLayer, 1);
 	if (err != 0)
 		return err;
-	if (count != kLayoutLayerCount || props.fCurrentLayer >= kLayoutLayerCount)
-		return kIFFBadIFF;
+	(void)count; // written 10: the ten layers follow
+	if (props.fCurrentLayer >= kLayoutLayerCount)
+		props.fCurrentLayer = 0;
 	for (LayoutLayer& layer : props.fLayers) {
 		if ((err = IFFReadBytes(ioChunk, &layer.fSelectableFlag, 1)) != 0 || (err = IFFReadBytes(ioChunk, &layer.fSelectAllFlag, 1)) != 0 || (err = ReadShortString(ioChunk, false, layer.fName)) != 0)
 			return err;

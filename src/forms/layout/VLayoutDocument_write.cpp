@@ -2,6 +2,8 @@
 
 #include "forms/layout/VLayoutDocumentInternal.h"
 
+#include "forms/layout/NewObjectSettings.h"
+
 #include "database/application/FormServices.h"
 #include "platform/base/VTime.h"
 #include "resources/CPseudoResContainer.h"
@@ -182,7 +184,9 @@ bool VLayoutDocument::WriteLayoutIFF(MemHandle ioHandle, bool)
 		fLastError = kIFFClientError;
 		return false;
 	}
-	fLastError = WriteLayoutForm(ioHandle, *fPages, fProperties, fStoredNameCounters.data(), fDefaultDrawing, fDefaultFont);
+	// The specifications new objects receive are the ones stored with the form.
+	const NewObjectSettings& settings = GetNewObjectSettings();
+	fLastError = WriteLayoutForm(ioHandle, *fPages, fProperties, fStoredNameCounters.data(), settings.fDrawing, settings.fFont);
 	return fLastError == 0;
 }
 
