@@ -65,7 +65,18 @@ class Writer:
         return b"".join(self.word(v) for v in (top, left, bottom, right))
 
     def obj(self, code, rect, tail=b"\x01\x02\x03\x04"):
+        if code in ("FILD", "VAR "):
+            return self.editable(code, rect, tail=tail)
         return self.chunk(code, self.rect(*rect) + tail)
+
+    def editable(self, code, rect, method=0, display_format=b"", tail=b"\x01\x02\x03\x04"):
+        # Fields and variables: flags A and B (bytes), a kept word, the tip and method numbers,
+        # the display format padded to an even length, then the kind's own bytes.
+        data = self.rect(*rect) + bytes([0, 1]) + self.word(0) + self.word(0) + self.word(method)
+        data += bytes([len(display_format)]) + display_format
+        if len(data) & 1:
+            data += b"\0"
+        return self.chunk(code, data + tail)
 
 
 def vers(w, version=6, marker=0, flags=15, short=False):

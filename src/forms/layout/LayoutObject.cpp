@@ -1,5 +1,7 @@
 #include "forms/layout/LayoutObject.h"
 
+#include "forms/layout/EditableObject.h"
+
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VGraphicContext.h"
@@ -103,7 +105,7 @@ int32_t LayoutObject::ReadIFF(IFFContext& ioContext)
 	return 0;
 }
 
-int32_t LayoutObject::WriteIFF(IFFContext& ioContext) const
+std::vector<uint8_t> LayoutObject::MakeChunkBytes() const
 {
 	std::vector<uint8_t> data = fChunkData;
 	if (data.size() < 8)
@@ -113,8 +115,20 @@ int32_t LayoutObject::WriteIFF(IFFContext& ioContext) const
 	PutWord16(data.data() + 2, fRect.fLeft);
 	PutWord16(data.data() + 4, fRect.fBottom);
 	PutWord16(data.data() + 6, fRect.fRight);
+	return data;
+}
+
+int32_t LayoutObject::WriteIFF(IFFContext& ioContext) const
+{
+	std::vector<uint8_t> data = MakeChunkBytes();
 	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
-	if (err == 0 && IsGroup()) {
+	return err != 0 ? err : WriteTrailingChunks(ioContext);
+}
+
+int32_t LayoutObject::WriteTrailingChunks(IFFContext& ioContext) const
+{
+	int32_t err = 0;
+	if (IsGroup()) {
 		IFFContext group;
 		err = StartWriteGroup(ioContext, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJG"), group);
 		for (size_t i = 0; err == 0 && i < fMembers.size(); ++i)
@@ -241,7 +255,13 @@ void LinkLayoutChain(LayoutObjectChain& ioChain)
 std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID)
 {
 	const LayoutObjectKind* kind = FindLayoutObjectKind(inChunkID);
-	return kind ? std::make_unique<LayoutObject>(*kind) : nullptr;
+	if (!kind)
+		return nullptr;
+	// Fields, variables and the areas are editable objects.
+	static const int32_t kEditable[] = { MakeIFFID("FILD"), MakeIFFID("VAR "), MakeIFFID("GDTL"), MakeIFFID("WEBV"), MakeIFFID("QUIL"), MakeIFFID("TABU") };
+	if (std::find(std::begin(kEditable), std::end(kEditable), inChunkID) != std::end(kEditable))
+		return std::make_unique<EditableObject>(*kind);
+	return std::make_unique<LayoutObject>(*kind);
 }
 
 std::unique_ptr<LayoutObject> NewLayoutObjectForRecordType(uint8_t inType)

@@ -108,6 +108,10 @@ public:
 	// object methods) kept to be written back after it.
 	void KeepChunk(KeptChunk&& inChunk) { fKeptChunks.push_back(std::move(inChunk)); }
 	const std::vector<KeptChunk>& GetKeptChunks() const { return fKeptChunks; }
+	// The stored form's string flags ("Vers"), given before the object reads its chunk.
+	void SetStringFlags(uint16_t inFlags) { fStringFlags = inFlags; }
+	uint16_t GetStringFlags() const { return fStringFlags; }
+	virtual bool IsEditable() const { return false; }
 	// Whether the kept bytes were read in the foreign byte order (they cannot be written
 	// back without knowing their layout).
 	bool IsForeignOrder() const { return fForeignOrder; }
@@ -146,8 +150,16 @@ public:
 	const std::vector<std::unique_ptr<LayoutObject>>& GetMembers() const { return fMembers; }
 	void AdoptMembers(std::vector<std::unique_ptr<LayoutObject>>&& inMembers);
 
-private:
+protected:
 	void TouchDocument() const;
+	std::vector<uint8_t>& ChunkBytes() { return fChunkData; }
+	const std::vector<uint8_t>& ChunkBytes() const { return fChunkData; }
+	// The chunk's bytes as they are written: the kept ones with the current rectangle.
+	std::vector<uint8_t> MakeChunkBytes() const;
+	// Writes what follows the object's own chunk: a group's members, the kept chunks, themes.
+	[[nodiscard]] int32_t WriteTrailingChunks(IFFContext& ioContext) const;
+
+private:
 
 	const LayoutObjectKind* fKindInfo;
 	VLayoutDocument* fDocument = nullptr;
@@ -162,6 +174,7 @@ private:
 	std::vector<int32_t> fThemes;
 	ulmo::VString fName;
 	int16_t fVersion = 0;
+	uint16_t fStringFlags = 0;
 	bool fForeignOrder = false;
 	std::vector<uint8_t> fChunkData;
 	std::vector<KeptChunk> fKeptChunks;

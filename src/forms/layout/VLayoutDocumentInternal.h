@@ -31,6 +31,8 @@ struct LayoutReadingContext {
 	LayoutObjectChain fChain;
 	LayoutObject* fLastObject = nullptr;
 	int32_t fLastChunkID = 0; // the chunk of the object read last (0 after a page)
+	// A "SATT" chunk held until the next editable object takes it.
+	KeptChunk fPendingEntryControl;
 
 	// Compiling: the runtime form record (after "PAG#") and the page's chain of records.
 	MemHandle fRecord = nullptr;

@@ -2,6 +2,7 @@
 
 #include "forms/layout/VLayoutDocumentInternal.h"
 
+#include "forms/layout/EditableObject.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/text/MacText.h"
@@ -258,9 +259,18 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup)
 		return -36;
 	object->SetDocument(&ioContext.fDocument);
 	object->SetLayer(ioContext.fProperties.fCurrentLayer);
+	object->SetStringFlags(ioContext.fProperties.fStringFlags);
 	int32_t err = object->ReadIFF(ioGroup);
 	if (err != 0)
 		return err;
+	if (object->IsEditable()) {
+		auto& editable = static_cast<EditableObject&>(*object);
+		editable.GetFontSpec() = ioContext.fSpecs.fFont;
+		if (ioContext.fPendingEntryControl.fID != 0) {
+			editable.TakeEntryControlChunk(std::move(ioContext.fPendingEntryControl));
+			ioContext.fPendingEntryControl = KeptChunk();
+		}
+	}
 	object->SetVersion(ioContext.fProperties.fVersion);
 	ioContext.fLastChunkID = object->GetChunkID();
 	if (object->GetName().IsEmpty())
@@ -388,9 +398,17 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 			if (ioContext.fLastChunkID != kIFF_GDTL)
 				return kIFFBadIFF;
 			err = KeepChunkOn(ioContext.fLastObject, ioGroup);
-		} else if (id == MakeIFFID("Calc") || id == MakeIFFID("DfPr") || id == MakeIFFID("DfSt") || id == MakeIFFID("SATT") || id == MakeIFFID("CCQz") || id == MakeIFFID("CCOM")) {
+		} else if (id == MakeIFFID("Calc") || id == MakeIFFID("DfPr") || id == MakeIFFID("DfSt") || id == MakeIFFID("CCQz") || id == MakeIFFID("CCOM")) {
 			if (!ioContext.fCompiling)
 				err = KeepChunkOn(ioContext.fLastObject, ioGroup);
+		} else if (id == MakeIFFID("SATT")) {
+			// Held for the next editable object.
+			KeptChunk chunk;
+			chunk.fID = id;
+			chunk.fData.resize(size_t(IFFChunkBytesLeft(ioGroup)));
+			err = IFFReadBytes(ioGroup, chunk.fData.data(), int32_t(chunk.fData.size()));
+			if (err == 0 && !ioContext.fCompiling)
+				ioContext.fPendingEntryControl = std::move(chunk);
 		} else if (id == MakeIFFID("Thm#")) {
 			if (!ioContext.fCompiling && ioContext.fLastObject)
 				err = ioContext.fLastObject->ReadThemesIFF(ioGroup);

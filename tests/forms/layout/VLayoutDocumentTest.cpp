@@ -1,6 +1,7 @@
 // Stored forms: reading both byte orders, writing back, compiling, refusing damaged data,
 // and the document's names.
 
+#include "forms/layout/EditableObject.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VImage.h"
@@ -44,6 +45,15 @@ public:
 	{
 		return Chunk(inCode, Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight) + std::string("\x01\x02\x03\x04", 4));
 	}
+	// Fields and variables: the rectangle, flags A and B, a kept word, the tip and method
+	// numbers, the display format (padded to an even length), then the kind's own bytes.
+	std::string Editable(const char* inCode, int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight, int16_t inMethod, const std::string& inFormat) const
+	{
+		std::string data = Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(inMethod) + Short(inFormat);
+		if (data.size() & 1)
+			data.push_back('\0');
+		return Chunk(inCode, data + std::string("\x01\x02\x03\x04", 4));
+	}
 	static std::string Short(const std::string& inText) { return std::string(1, char(inText.size())) + inText; }
 	std::string Vers(int16_t inVersion, uint16_t inFlags) const
 	{
@@ -67,7 +77,7 @@ public:
 	{
 		return Group("LAYO", { inVers.empty() ? Vers(6, 15) : inVers, inFlag, Chunk("PAG#", Word(1)), Object("RECT", 10, 10, 30, 40), Chunk("PAGE", Word(0)),
 								 Object("TEXT", 50, 60, 70, 80), Object("GRUP", 80, 20, 120, 200), Group("OBJG", { Object("OVAL", 80, 20, 100, 100), Object("LINE", 100, 120, 120, 200) }),
-								 Object("VAR ", 130, 20, 150, 220), Chunk("PAGE", Word(1)) });
+								 Editable("VAR ", 130, 20, 150, 220, 7, "###"), Chunk("PAGE", Word(1)) });
 	}
 
 private:
@@ -125,6 +135,11 @@ TEST_P(StoredFormOrders, ReadPagesGroupsAndProperties)
 	EXPECT_EQ(props.fEvents.fWords[1], 0x100u);
 	EXPECT_TRUE(props.fMemorizeGeometry);
 	EXPECT_EQ(props.fStamp, 7u);
+	const auto* variable = dynamic_cast<const EditableObject*>(document.GetPageList()->GetPage(1)[2].get());
+	ASSERT_NE(variable, nullptr);
+	EXPECT_EQ(variable->GetDisplayFormatText().ToUTF8(), "###");
+	EXPECT_EQ(variable->GetMethodNumber(), 7);
+	EXPECT_EQ(variable->GetEntryFlagB(), 1);
 }
 
 TEST_P(StoredFormOrders, CompileToTheSameRecords)
@@ -149,6 +164,7 @@ TEST_P(StoredFormOrders, CompileToTheSameRecords)
 	ASSERT_NE(variable, nullptr);
 	EXPECT_EQ(variable->fHeader.fName->ToUTF8(), "Variable1");
 	EXPECT_EQ(variable->fRect, (MacRect{ 130, 20, 150, 220 }));
+	EXPECT_EQ(variable->fMethodReference, 7);
 	// Page 0's chain runs in front of page 1's.
 	MemHandle first = GetRecordPageChain(record, 1);
 	EXPECT_EQ(first, GetFormPage(record, 0)->fFirst);
@@ -433,6 +449,56 @@ TEST(LayoutDocumentInheritance, ChainsStopAtFormsAlreadyInThem)
 	itself.SetInheritedFormLocator(locate);
 	ASSERT_TRUE(itself.ReadForm(-1));
 	EXPECT_EQ(itself.LoadInheritedForm(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EditableObjects, FormatsEntryControlAndProperties)
+{
+	FormBytes b(false);
+	// A "SATT" chunk before a field belongs to it; the format is written back in the stored
+	// form's encoding (here Pascal strings: string flags without 8).
+	Data data(b.Group("LAYO", { b.Vers(6, 7), b.Chunk("PAG#", b.Word(1)), b.Chunk("PAGE", b.Word(0)), b.Chunk("SATT", std::string(36, '\x05')),
+								b.Editable("FILD", 0, 0, 20, 100, 3, "Caf\x8E"), b.Chunk("PAGE", b.Word(1)) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	auto* field = dynamic_cast<EditableObject*>(document.GetPageList()->GetPage(1)[0].get());
+	ASSERT_NE(field, nullptr);
+	EXPECT_EQ(field->GetDisplayFormatText().ToUTF8(), "Caf\xC3\xA9");
+	EXPECT_TRUE(field->HasEntryControlChunk());
+	VLayoutPropertyValue value;
+	field->GetProperty(170, value);
+	EXPECT_EQ(value.fString.ToUTF8(), "Caf\xC3\xA9");
+	field->GetProperty(260, value);
+	EXPECT_EQ(value.fLong, 0); // flag B 1, read inverted
+
+	Data written("");
+	ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+	EXPECT_NE(written.Bytes().find(std::string("TTAS", 4)), std::string::npos);
+	EXPECT_NE(written.Bytes().find(std::string("Caf\x8E", 4)), std::string::npos);
+	EXPECT_LT(written.Bytes().find(std::string("TTAS", 4)), written.Bytes().find(std::string("DLIF", 4)));
+
+	bool relayout = false, refresh = false;
+	VLayoutPropertyValue format;
+	format.fKind = VLayoutPropertyValue::kString;
+	format.fString = VString("0.00");
+	EXPECT_TRUE(field->SetProperty(170, format, relayout, refresh));
+	Data again("");
+	ASSERT_TRUE(document.WriteLayoutIFF(again.fHandle, true));
+	VLayoutDocument reread(nullptr, 0);
+	ASSERT_TRUE(reread.ReadFormData(again.fHandle, -1));
+	auto* copy = dynamic_cast<EditableObject*>(reread.GetPageList()->GetPage(1)[0].get());
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(copy->GetDisplayFormatText().ToUTF8(), "0.00");
+	EXPECT_EQ(copy->GetMethodNumber(), 3);
+
+	// A field chunk too short for the common part is refused.
+	Data shortField(b.Group("LAYO", { b.Vers(6, 15), b.Chunk("PAG#", b.Word(1)), b.Object("FILD", 0, 0, 9, 9), b.Chunk("PAGE", b.Word(0)) }));
+	VLayoutDocument refused(nullptr, 0);
+	EXPECT_FALSE(refused.ReadFormData(shortField.fHandle, -1));
+	EXPECT_EQ(refused.GetLastError(), kIFFChunkTooShort);
 }
 
 } // namespace
