@@ -23,6 +23,7 @@
 #include <vector>
 
 class CPseudoResContainer;
+class VFormList_resource;
 namespace ulmo {
 class VGraphicContext;
 class VImage;
@@ -133,6 +134,13 @@ public:
 	// document then keeps the pages it had).
 	bool ReadForm(int32_t inMode);
 
+	// The form list that holds the form's information (borrowed): reading converts an older
+	// property block, stored back unless the structure is read-only.
+	void SetFormList(VFormList_resource* inList) { fFormList = inList; }
+	// The form's 282-byte property block as read (and converted); null before a reading
+	// with a form list.
+	const uint8_t* GetInfoBlock() const { return fHasInfoBlock ? fInfoBlock.data() : nullptr; }
+
 	// --- The inherited form. The locator answers the resource number of a form by table
 	// (0: a project form) and name, 0 for none; the source, when set, gives a stored form's
 	// data by number in place of the container (a handle the document does not own).
@@ -220,6 +228,11 @@ private:
 	std::array<int32_t, kDefaultNameCounters> fStoredNameCounters{};
 	VLayoutObjectDrawingSpec fDefaultDrawing;
 	VLayoutObjectFontSpec fDefaultFont;
+	void ConvertInfoBlock();
+
+	VFormList_resource* fFormList = nullptr;
+	std::array<uint8_t, 282> fInfoBlock{};
+	bool fHasInfoBlock = false;
 	InheritedFormLocator fLocator;
 	FormDataSource fSource;
 	std::unique_ptr<VLayoutDocument> fInherited;

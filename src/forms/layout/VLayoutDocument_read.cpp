@@ -7,6 +7,8 @@
 #include "resources/CPseudoResContainer.h"
 #include "runtime/text/MacText.h"
 #include "database/application/FormServices.h"
+#include "forms/lists/FormListBlock.h"
+#include "forms/lists/VFormList_resource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -495,8 +497,35 @@ MemHandle VLayoutDocument::FetchFormData(int32_t inNumber, int32_t& outError) co
 	return data;
 }
 
+void VLayoutDocument::ConvertInfoBlock()
+{
+	fHasInfoBlock = false;
+	int32_t position = fFormList ? fFormList->FindRecordByID(fResourceNumber) : -1;
+	const uBYTE* record = position >= 0 ? fFormList->GetRecordAt(position) : nullptr;
+	if (!record)
+		return;
+	std::memcpy(fInfoBlock.data(), record, kFormRecordSize);
+	fHasInfoBlock = true;
+	// An older block: its level counts and markers become the defaults.
+	if (GetFormRecordLong(fInfoBlock.data(), kFormRecordBreakLevelsOffset) <= 23)
+		return;
+	SetFormRecordLong(fInfoBlock.data(), kFormRecordBreakLevelsOffset, 1);
+	SetFormRecordLong(fInfoBlock.data(), kFormRecordHeaderLevelsOffset, 1);
+	SetFormRecordLong(fInfoBlock.data(), 52, 0);
+	SetFormRecordLong(fInfoBlock.data(), 60, 100);
+	SetFormRecordLong(fInfoBlock.data(), kFormRecordMarkersOffset, 0x000F00F0);
+	SetFormRecordLong(fInfoBlock.data(), kFormRecordMarkersOffset + 4, 0x00DC00C8);
+	// On a read-only structure, or a list held in memory only, the conversion stays here.
+	CPseudoResContainer* container = fFormList->GetContainer();
+	if (container && !container->IsReadOnly() && fFormList->GetID() != 0) {
+		std::array<uint8_t, 282> copy = fInfoBlock;
+		(void)fFormList->UpdateFormRecord(fResourceNumber, copy.data());
+	}
+}
+
 bool VLayoutDocument::ReadForm(int32_t inMode)
 {
+	ConvertInfoBlock();
 	MemHandle data = FetchFormData(fResourceNumber, fLastError);
 	return data && ReadFormData(data, inMode);
 }

@@ -47,12 +47,13 @@ bool VFormServices_resource::LoadProjectForm(VQzDatabase& inDatabase, VDBQzTable
 	return true;
 }
 
-std::unique_ptr<IFormLayoutDocument> VFormServices_resource::OpenLayoutDocument(VQzDatabase& inDatabase, ulmo::sWORD, ulmo::sLONG inFormID)
+std::unique_ptr<IFormLayoutDocument> VFormServices_resource::OpenLayoutDocument(VQzDatabase& inDatabase, ulmo::sWORD inTable, ulmo::sLONG inFormID)
 {
 	CPseudoResContainer* container = inDatabase.GetResourceContainer();
 	if (!container || inFormID == 0 || container->GetResourceSize(kFormLayoutResType, inFormID) <= 0)
 		return nullptr;
 	auto document = std::make_unique<VLayoutDocument>(container, inFormID);
+	document->SetFormList(dynamic_cast<VFormList_resource*>(inTable == 0 ? inDatabase.GetProjectFormList() : inDatabase.GetTableFormList(inTable)));
 	VQzDatabase* database = &inDatabase;
 	document->SetInheritedFormLocator([database](ulmo::sWORD inTable, const ulmo::VString& inName) -> int32_t {
 		IFormList* list = inTable == 0 ? database->GetProjectFormList() : database->GetTableFormList(inTable);

@@ -3,6 +3,8 @@
 
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/lists/FormListBlock.h"
+#include "forms/lists/VFormList_resource.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VImage.h"
 
@@ -499,6 +501,35 @@ TEST(EditableObjects, FormatsEntryControlAndProperties)
 	VLayoutDocument refused(nullptr, 0);
 	EXPECT_FALSE(refused.ReadFormData(shortField.fHandle, -1));
 	EXPECT_EQ(refused.GetLastError(), kIFFChunkTooShort);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LayoutDocumentInfoBlock, OlderBlockConvertedInMemoryOnAListNotStored)
+{
+	std::vector<uBYTE> block(kFormListHeaderSize + kFormRecordSize, 0);
+	SetFormRecordLong(block.data(), 0, 1); // one form
+	uBYTE* record = block.data() + kFormListHeaderSize;
+	record[0] = 1;
+	record[1] = 'F';
+	SetFormRecordLong(record, kFormRecordIDOffset, 5);
+	SetFormRecordLong(record, kFormRecordBreakLevelsOffset, 30);
+	VFormList_resource list(nullptr, nullptr, nullptr, block, 0);
+
+	FormBytes b(false);
+	Data data(b.Basic(b.Flag("T", false)));
+	VLayoutDocument document(nullptr, 5);
+	document.SetFormList(&list);
+	document.SetFormDataSource([&](int32_t) { return data.fHandle; });
+	ASSERT_TRUE(document.ReadForm(-1));
+	ASSERT_NE(document.GetInfoBlock(), nullptr);
+	EXPECT_EQ(GetFormRecordLong(document.GetInfoBlock(), kFormRecordBreakLevelsOffset), 1);
+	EXPECT_EQ(GetFormRecordLong(document.GetInfoBlock(), 60), 100);
+	EXPECT_EQ(GetFormRecordLong(document.GetInfoBlock(), kFormRecordMarkersOffset), 0x000F00F0);
+	// The list, which cannot be stored, keeps its block as it was.
+	EXPECT_EQ(GetFormRecordLong(list.GetRecordAt(1), kFormRecordBreakLevelsOffset), 30);
 }
 
 } // namespace
