@@ -1,5 +1,8 @@
 #include "forms/layout/VLayoutDocument.h"
 
+#include "forms/layout/EditableObject.h"
+#include "forms/layout/LayoutObjectIterator.h"
+
 using namespace ulmo;
 
 namespace {
@@ -130,4 +133,17 @@ void VLayoutDocument::AssignDefaultName(LayoutObject& ioObject)
 	VString name(DefaultNameBase(kind));
 	name.AppendLong(count);
 	ioObject.SetName(name);
+}
+
+void VLayoutDocument::GetObjectMethodIDs(sLONG inPage, std::vector<sLONG>& ioIDs) const
+{
+	if (!fPages || inPage < 0 || inPage >= fPages->CountPages() || fPages->GetPage(inPage).empty())
+		return;
+	for (LayoutObjectIterator it(fPages->GetPage(inPage).front().get(), false, true, true); it.GetCurrent(); it.Next()) {
+		if (it.GetCurrent()->IsEditable()) {
+			int32_t method = static_cast<const EditableObject*>(it.GetCurrent())->GetMethodNumber();
+			if (method != 0)
+				ioIDs.push_back(method);
+		}
+	}
 }

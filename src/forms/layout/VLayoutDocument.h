@@ -126,8 +126,10 @@ public:
 	bool Load() override { return ReadForm(-1); }
 	bool SaveInCurrentFormat() override;
 	ulmo::sLONG CountPages() const override { return fPages ? fPages->CountPages() - 1 : 0; }
-	// Object methods stay in the objects' kept chunks until the kinds read them: none.
-	void GetObjectMethodIDs(ulmo::sLONG, std::vector<ulmo::sLONG>&) const override {}
+	// The method numbers of the page's editable objects (groups entered).
+	void GetObjectMethodIDs(ulmo::sLONG inPage, std::vector<ulmo::sLONG>& ioIDs) const override;
+	// A form with a marker is not changeable unless the document is restricted.
+	bool IsChangeable() const { return fProperties.fMarker == 0 || fRestricted; }
 	void ReleasePageObjects(ulmo::sLONG inPage) override;
 
 	// Fetches and reads the form's resource; false when it is missing or damaged (the
@@ -255,6 +257,8 @@ void GetChainBounds(const LayoutObject* inFirst, bool inAll, MacRect& outBounds)
 
 // Only the "Vers" chunk of stored data: its marker, 0 when absent.
 int32_t ReadLayoutVersion(MemHandle inData);
+// The same of the container's "FOQz" resource of that number.
+int32_t ReadFormResourceVersion(CPseudoResContainer* inContainer, int32_t inNumber);
 
 // A temporary document compiles the stored data; the runtime form record or null.
 MemHandle CompileFormResource(CPseudoResContainer* inContainer, int32_t inResourceNumber, MemHandle inData);

@@ -673,3 +673,10 @@ int32_t ReadLayoutVersion(MemHandle inData)
 	(void)CloseIFF(root);
 	return marker;
 }
+
+int32_t ReadFormResourceVersion(CPseudoResContainer* inContainer, int32_t inNumber)
+{
+	int16_t err = 0;
+	MemHandle data = inContainer && inNumber != 0 ? inContainer->GetResource(kFormLayoutResType, inNumber, &err) : nullptr;
+	return data ? ReadLayoutVersion(data) : 0;
+}

@@ -192,7 +192,7 @@ bool VLayoutDocument::WriteLayoutIFF(MemHandle ioHandle, bool)
 
 bool VLayoutDocument::SaveInCurrentFormat()
 {
-	if (!fContainer || fResourceNumber == 0 || fContainer->IsReadOnly()) {
+	if (!fContainer || fResourceNumber == 0 || fContainer->IsReadOnly() || !IsChangeable()) {
 		fLastError = kPseudoResReadOnly;
 		return false;
 	}

@@ -142,6 +142,11 @@ TEST_P(StoredFormOrders, ReadPagesGroupsAndProperties)
 	EXPECT_EQ(variable->GetDisplayFormatText().ToUTF8(), "###");
 	EXPECT_EQ(variable->GetMethodNumber(), 7);
 	EXPECT_EQ(variable->GetEntryFlagB(), 1);
+	std::vector<sLONG> methods;
+	document.GetObjectMethodIDs(1, methods);
+	EXPECT_EQ(methods, (std::vector<sLONG>{ 7 }));
+	EXPECT_EQ(ReadLayoutVersion(data.fHandle), 0);
+	EXPECT_TRUE(document.IsChangeable());
 }
 
 TEST_P(StoredFormOrders, CompileToTheSameRecords)
@@ -167,6 +172,10 @@ TEST_P(StoredFormOrders, CompileToTheSameRecords)
 	EXPECT_EQ(variable->fHeader.fName->ToUTF8(), "Variable1");
 	EXPECT_EQ(variable->fRect, (MacRect{ 130, 20, 150, 220 }));
 	EXPECT_EQ(variable->fMethodReference, 7);
+	// The variable's method is the page's object method.
+	std::vector<sLONG> methods;
+	document.GetObjectMethodIDs(1, methods);
+	EXPECT_TRUE(methods.empty()); // a compilation keeps no objects
 	// Page 0's chain runs in front of page 1's.
 	MemHandle first = GetRecordPageChain(record, 1);
 	EXPECT_EQ(first, GetFormPage(record, 0)->fFirst);
@@ -530,6 +539,24 @@ TEST(LayoutDocumentInfoBlock, OlderBlockConvertedInMemoryOnAListNotStored)
 	EXPECT_EQ(GetFormRecordLong(document.GetInfoBlock(), kFormRecordMarkersOffset), 0x000F00F0);
 	// The list, which cannot be stored, keeps its block as it was.
 	EXPECT_EQ(GetFormRecordLong(list.GetRecordAt(1), kFormRecordBreakLevelsOffset), 30);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StoredFormMarker, AMarkedFormIsNotChangeable)
+{
+	FormBytes b(true);
+	uint16_t flags = 15;
+	std::string vers = b.Chunk("Vers", b.Word(6) + b.Long(9) + std::string(reinterpret_cast<const char*>(&flags), 2));
+	Data data(b.Basic(b.Flag("T", false), vers));
+	EXPECT_EQ(ReadLayoutVersion(data.fHandle), 9);
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1));
+	EXPECT_FALSE(document.IsChangeable());
+	document.SetRestricted(true);
+	EXPECT_TRUE(document.IsChangeable());
 }
 
 } // namespace
