@@ -40,7 +40,7 @@ bool NameInChain(const LayoutObjectChain& inChain, const VString& inName, const 
 
 } // namespace
 
-void LayoutFormProperties::ResetFlags(bool inForCompilation)
+void FormProperties::ResetFlags(bool inForCompilation)
 {
 	int16_t margin = inForCompilation ? -5 : 0;
 	fEvents.Clear();

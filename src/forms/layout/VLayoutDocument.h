@@ -49,7 +49,7 @@ struct LayoutLayer {
 
 // The form properties a stored form keeps (the "Vers", "KhPr", "Layr", "Rfor" and "FLAG"
 // chunks).
-struct LayoutFormProperties {
+struct FormProperties {
 	int16_t fVersion = kLayoutFormatVersion;
 	int32_t fMarker = 0;
 	uint16_t fStringFlags = 15;
@@ -87,6 +87,14 @@ struct LayoutFormProperties {
 
 	// The "FLAG" reset before its fields are read; for a compilation the sizes are margins.
 	void ResetFlags(bool inForCompilation);
+	// The "Layr" chunk: a count (written 10), the current layer (above 9 reads as 0), then
+	// each layer's second flag, first flag and Pascal name.
+	[[nodiscard]] int32_t ReadLayers(IFFContext& ioGroup);
+	[[nodiscard]] int32_t WriteLayers(IFFContext& ioGroup) const;
+	// The "Rfor" chunk: long 2, long n, n bytes of the bag; written only when there are
+	// extended properties.
+	[[nodiscard]] int32_t ReadExtended(IFFContext& ioGroup);
+	[[nodiscard]] int32_t WriteExtended(IFFContext& ioGroup) const;
 };
 
 // The pages of a document: page 0 (shown under every other page) to the last, each the
@@ -180,8 +188,8 @@ public:
 	// an empty rectangle.
 	ulmo::VRefPtr<ulmo::VImage> RenderPicture(bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const ulmo::VColor* inFill, int16_t inMargin);
 
-	LayoutFormProperties& GetProperties() { return fProperties; }
-	const LayoutFormProperties& GetProperties() const { return fProperties; }
+	FormProperties& GetProperties() { return fProperties; }
+	const FormProperties& GetProperties() const { return fProperties; }
 	VLayoutPageList* GetPageList() const { return fPages.get(); }
 	void SetPageList(std::unique_ptr<VLayoutPageList> inPages) { fPages = std::move(inPages); }
 	int32_t GetCurrentPage() const { return fCurrentPage; }
@@ -222,7 +230,7 @@ private:
 	int32_t fCurrentPage = 1;
 	int32_t fLinkCounter = 0;
 	bool fRestricted = false;
-	LayoutFormProperties fProperties;
+	FormProperties fProperties;
 	std::unique_ptr<VLayoutPageList> fPages;
 	std::array<int32_t, kDefaultNameCounters> fNameCounters{};
 	// The counters as stored: objects that keep their chunk bytes keep no name of their own,
@@ -245,7 +253,7 @@ private:
 ulmo::VString AppendNumberToName(const ulmo::VString& inName, int16_t inNumber);
 
 // The writer itself: FORM "LAYO" of the pages and properties into the handle.
-[[nodiscard]] int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, const LayoutFormProperties& inProperties, const int32_t* inNameCounters, const VLayoutObjectDrawingSpec& inDrawing, const VLayoutObjectFontSpec& inFont);
+[[nodiscard]] int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, const FormProperties& inProperties, const int32_t* inNameCounters, const VLayoutObjectDrawingSpec& inDrawing, const VLayoutObjectFontSpec& inFont);
 
 // One chain of older object records; the data advances, and the remaining count becomes -1
 // when a record cannot be read.

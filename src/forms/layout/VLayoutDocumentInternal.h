@@ -22,7 +22,7 @@ struct LayoutReadingContext {
 
 	VLayoutDocument& fDocument;
 	const bool fCompiling;
-	LayoutFormProperties fProperties;
+	FormProperties fProperties;
 	LayoutSpecReader fSpecs;
 	int32_t fPageIndex = 0;
 

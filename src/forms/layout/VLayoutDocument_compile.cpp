@@ -25,7 +25,7 @@ bool VLayoutDocument::BuildRuntimeFormRecord(MemHandle inData, MemHandle& outRec
 		fLastError = err;
 		return false;
 	}
-	const LayoutFormProperties& props = context.fProperties;
+	const FormProperties& props = context.fProperties;
 	FormHeaderRecord& form = *GetFormHeader(context.fRecord);
 	form.fFixedWidth = props.fFixedWidth;
 	form.fFixedHeight = props.fFixedHeight;

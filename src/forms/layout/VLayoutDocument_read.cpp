@@ -36,7 +36,7 @@ int32_t ReadShortString(IFFContext& ioContext, bool inUTF8, VString& outText)
 
 int32_t ReadVersChunk(LayoutReadingContext& ioContext, IFFContext& ioChunk)
 {
-	LayoutFormProperties& props = ioContext.fProperties;
+	FormProperties& props = ioContext.fProperties;
 	int16_t version = 0;
 	int32_t err = IFFReadWords(ioChunk, &version, 2);
 	if (err != 0)
@@ -53,41 +53,10 @@ int32_t ReadVersChunk(LayoutReadingContext& ioContext, IFFContext& ioChunk)
 	return err;
 }
 
-int32_t ReadLayersChunk(LayoutReadingContext& ioContext, IFFContext& ioChunk)
-{
-	LayoutFormProperties& props = ioContext.fProperties;
-	int16_t count = 0;
-	int32_t err = IFFReadWords(ioChunk, &count, 2);
-	if (err == 0)
-		err = IFFReadBytes(ioChunk, &props.fCurrentLayer, 1);
-	if (err != 0)
-		return err;
-	(void)count; // written 10: the ten layers follow
-	if (props.fCurrentLayer >= kLayoutLayerCount)
-		props.fCurrentLayer = 0;
-	for (LayoutLayer& layer : props.fLayers) {
-		if ((err = IFFReadBytes(ioChunk, &layer.fSelectableFlag, 1)) != 0 || (err = IFFReadBytes(ioChunk, &layer.fSelectAllFlag, 1)) != 0 || (err = ReadShortString(ioChunk, false, layer.fName)) != 0)
-			return err;
-	}
-	return 0;
-}
-
-int32_t ReadExtendedChunk(LayoutReadingContext& ioContext, IFFContext& ioChunk)
-{
-	int32_t header[2] = {};
-	int32_t err = IFFReadLongs(ioChunk, header, 8);
-	if (err != 0)
-		return err;
-	if (header[0] != 2 || header[1] < 0 || header[1] > IFFChunkBytesLeft(ioChunk))
-		return kIFFBadIFF;
-	ioContext.fProperties.fExtended.resize(size_t(header[1]));
-	return IFFReadBytes(ioChunk, ioContext.fProperties.fExtended.data(), header[1]);
-}
-
 // The "FLAG" fields; the chunk may end at the points the format allows.
 int32_t ReadFlagChunk(LayoutReadingContext& ioContext, IFFContext& ioChunk)
 {
-	LayoutFormProperties& props = ioContext.fProperties;
+	FormProperties& props = ioContext.fProperties;
 	props.ResetFlags(ioContext.fCompiling);
 	auto ended = [&] { return IFFChunkBytesLeft(ioChunk) == 0; };
 	int32_t err = IFFReadBytes(ioChunk, &props.fCustomEntryOrder, 1);
@@ -314,7 +283,7 @@ int32_t ReadPageCount(LayoutReadingContext& ioContext, IFFContext& ioGroup)
 	if (!ioContext.fRecord)
 		return -108;
 	FormHeaderRecord& form = *GetFormHeader(ioContext.fRecord);
-	const LayoutFormProperties& props = ioContext.fProperties;
+	const FormProperties& props = ioContext.fProperties;
 	form.fEvents = props.fEvents;
 	form.fMemorizeGeometry = props.fMemorizeGeometry ? 1 : 0;
 	form.fGeometryStamp = props.fStamp;
@@ -353,7 +322,7 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 		if (id < 0)
 			return id;
 		int32_t err = 0;
-		LayoutFormProperties& props = ioContext.fProperties;
+		FormProperties& props = ioContext.fProperties;
 		if (id == kIFF_FORM) {
 			err = ReadMemberGroup(ioContext, ioGroup, inDepth);
 		} else if (id == kIFF_LIST || id == kIFF_CAT || id == kIFF_PROP) {
@@ -371,9 +340,9 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 				std::memcpy(props.fKhPr + 2, words + 2, 8);
 			}
 		} else if (id == kIFF_Layr) {
-			err = ReadLayersChunk(ioContext, ioGroup);
+			err = props.ReadLayers(ioGroup);
 		} else if (id == kIFF_Rfor) {
-			err = ReadExtendedChunk(ioContext, ioGroup);
+			err = props.ReadExtended(ioGroup);
 		} else if (id == kIFF_NamN) {
 			int32_t size = std::min<int32_t>(IFFChunkBytesLeft(ioGroup), kDefaultNameCounters * 4) & ~3;
 			err = IFFReadLongs(ioGroup, ioContext.fDocument.GetDefaultNameCounters(), size);
@@ -448,6 +417,37 @@ int32_t ReadTopLevel(LayoutReadingContext& ioContext, IFFContext& ioParent, int3
 }
 
 } // namespace
+
+int32_t FormProperties::ReadLayers(IFFContext& ioChunk)
+{
+	FormProperties& props = *this;
+	int16_t count = 0;
+	int32_t err = IFFReadWords(ioChunk, &count, 2);
+	if (err == 0)
+		err = IFFReadBytes(ioChunk, &props.fCurrentLayer, 1);
+	if (err != 0)
+		return err;
+	(void)count; // written 10: the ten layers follow
+	if (props.fCurrentLayer >= kLayoutLayerCount)
+		props.fCurrentLayer = 0;
+	for (LayoutLayer& layer : props.fLayers) {
+		if ((err = IFFReadBytes(ioChunk, &layer.fSelectableFlag, 1)) != 0 || (err = IFFReadBytes(ioChunk, &layer.fSelectAllFlag, 1)) != 0 || (err = ReadShortString(ioChunk, false, layer.fName)) != 0)
+			return err;
+	}
+	return 0;
+}
+
+int32_t FormProperties::ReadExtended(IFFContext& ioChunk)
+{
+	int32_t header[2] = {};
+	int32_t err = IFFReadLongs(ioChunk, header, 8);
+	if (err != 0)
+		return err;
+	if (header[0] != 2 || header[1] < 0 || header[1] > IFFChunkBytesLeft(ioChunk))
+		return kIFFBadIFF;
+	fExtended.resize(size_t(header[1]));
+	return IFFReadBytes(ioChunk, fExtended.data(), header[1]);
+}
 
 LayoutReadingContext::LayoutReadingContext(VLayoutDocument& inDocument, bool inCompiling)
 : fDocument(inDocument)

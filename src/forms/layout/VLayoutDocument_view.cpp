@@ -68,7 +68,7 @@ bool VLayoutDocument::JoinObjectBounds(int32_t inPage, bool inWithPage0, bool in
 
 MacRect VLayoutDocument::ComputeFormBounds(int32_t inPage, bool inWithPage0, bool inSelectedOnly)
 {
-	const LayoutFormProperties& props = fProperties;
+	const FormProperties& props = fProperties;
 	int16_t marginH = int16_t(std::abs(props.fWidth));
 	int16_t marginV = int16_t(std::abs(props.fHeight));
 	MacRect bounds;

@@ -53,7 +53,7 @@ struct ChunkBytes {
 	[[nodiscard]] int32_t Write(IFFContext& ioContext, int32_t inID) const { return WriteChunk(ioContext, inID, int32_t(fData.size()), fData.data()); }
 };
 
-ChunkBytes FlagChunk(const LayoutFormProperties& inProps, uint16_t inStringFlags)
+ChunkBytes FlagChunk(const FormProperties& inProps, uint16_t inStringFlags)
 {
 	ChunkBytes flag;
 	flag.Byte(inProps.fCustomEntryOrder);
@@ -93,7 +93,31 @@ bool PagesHoldForeignBytes(const VLayoutPageList& inPages)
 
 } // namespace
 
-int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, const LayoutFormProperties& inProperties, const int32_t* inNameCounters, const VLayoutObjectDrawingSpec& inDrawing, const VLayoutObjectFontSpec& inFont)
+int32_t FormProperties::WriteLayers(IFFContext& ioGroup) const
+{
+	ChunkBytes layers;
+	layers.Word(kLayoutLayerCount);
+	layers.Byte(fCurrentLayer);
+	for (const LayoutLayer& layer : fLayers) {
+		layers.Byte(layer.fSelectableFlag);
+		layers.Byte(layer.fSelectAllFlag);
+		layers.String(layer.fName, false);
+	}
+	return layers.Write(ioGroup, kIFF_Layr);
+}
+
+int32_t FormProperties::WriteExtended(IFFContext& ioGroup) const
+{
+	if (fExtended.empty())
+		return 0;
+	ChunkBytes extended;
+	extended.Long(2);
+	extended.Long(uint32_t(fExtended.size()));
+	extended.Bytes(fExtended.data(), fExtended.size());
+	return extended.Write(ioGroup, kIFF_Rfor);
+}
+
+int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, const FormProperties& inProperties, const int32_t* inNameCounters, const VLayoutObjectDrawingSpec& inDrawing, const VLayoutObjectFontSpec& inFont)
 {
 	if (!ioHandle || SetMemHandleSize(ioHandle, 0) != 0)
 		return kIFFBadIFF;
@@ -119,24 +143,10 @@ int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, cons
 			khpr.Word(inProperties.fKhPr[i]);
 		err = khpr.Write(form, kIFF_KhPr);
 	}
-	if (err == 0) {
-		ChunkBytes layers;
-		layers.Word(kLayoutLayerCount);
-		layers.Byte(inProperties.fCurrentLayer);
-		for (const LayoutLayer& layer : inProperties.fLayers) {
-			layers.Byte(layer.fSelectableFlag);
-			layers.Byte(layer.fSelectAllFlag);
-			layers.String(layer.fName, false);
-		}
-		err = layers.Write(form, kIFF_Layr);
-	}
-	if (err == 0 && !inProperties.fExtended.empty()) {
-		ChunkBytes extended;
-		extended.Long(2);
-		extended.Long(uint32_t(inProperties.fExtended.size()));
-		extended.Bytes(inProperties.fExtended.data(), inProperties.fExtended.size());
-		err = extended.Write(form, kIFF_Rfor);
-	}
+	if (err == 0)
+		err = inProperties.WriteLayers(form);
+	if (err == 0)
+		err = inProperties.WriteExtended(form);
 	if (err == 0) {
 		ChunkBytes names;
 		for (int32_t i = 0; i < kDefaultNameCounters; ++i)

@@ -129,7 +129,7 @@ TEST_P(StoredFormOrders, ReadPagesGroupsAndProperties)
 	EXPECT_EQ(group.GetMembers()[1]->GetName().ToUTF8(), "Line1");
 	EXPECT_EQ(group.GetMembers()[1]->GetParent(), &group);
 	EXPECT_EQ(document.GetPageList()->GetPage(0)[0]->GetRect(), (MacRect{ 10, 10, 30, 40 }));
-	const LayoutFormProperties& props = document.GetProperties();
+	const FormProperties& props = document.GetProperties();
 	// The string flags are bytes: 15 in either order, so the title is UTF-8.
 	EXPECT_EQ(props.fStringFlags, 15);
 	EXPECT_EQ(props.fWindowTitle.ToUTF8(), "Caf\xC3\xA9");
@@ -211,7 +211,7 @@ TEST(StoredFormFlags, ShortFlagAndOlderVersion)
 
 TEST(StoredFormFlags, ResetSizesOfACompilation)
 {
-	LayoutFormProperties props;
+	FormProperties props;
 	props.ResetFlags(true);
 	EXPECT_EQ(props.fMinWidth, -5);
 	EXPECT_EQ(props.fMaxWidth, 32767);
@@ -557,6 +557,39 @@ TEST(StoredFormMarker, AMarkedFormIsNotChangeable)
 	EXPECT_FALSE(document.IsChangeable());
 	document.SetRestricted(true);
 	EXPECT_TRUE(document.IsChangeable());
+}
+
+} // namespace
+
+namespace {
+
+TEST(StoredFormProperties, LayersAndExtendedPropertiesRoundTrip)
+{
+	FormBytes b(true);
+	std::string layers = b.Word(10) + std::string(1, char(12)); // a current layer above 9
+	for (int i = 0; i < 10; ++i)
+		layers += std::string("\x00\x01", 2) + FormBytes::Short("L" + std::to_string(i));
+	std::string bag = "BAG-BYTES";
+	Data data(b.Group("LAYO", { b.Vers(6, 15), b.Chunk("Layr", layers), b.Chunk("Rfor", b.Long(2) + b.Long(uint32_t(bag.size())) + bag), b.Chunk("PAG#", b.Word(0)), b.Chunk("PAGE", b.Word(0)) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	const FormProperties& props = document.GetProperties();
+	EXPECT_EQ(props.fCurrentLayer, 0);
+	EXPECT_EQ(props.fLayers[3].fName.ToUTF8(), "L3");
+	EXPECT_EQ(props.fLayers[3].fSelectableFlag, 0);
+	EXPECT_EQ(props.fLayers[3].fSelectAllFlag, 1);
+	EXPECT_EQ(std::string(props.fExtended.begin(), props.fExtended.end()), bag);
+	// No object keeps foreign bytes: the form is written in the program's order.
+	Data written("");
+	ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+	VLayoutDocument again(nullptr, 0);
+	ASSERT_TRUE(again.ReadFormData(written.fHandle, -1));
+	EXPECT_EQ(again.GetProperties().fLayers[9].fName.ToUTF8(), "L9");
+	EXPECT_EQ(again.GetProperties().fExtended, props.fExtended);
+	// An "Rfor" whose length passes its chunk is refused.
+	Data bad(b.Group("LAYO", { b.Vers(6, 15), b.Chunk("Rfor", b.Long(2) + b.Long(400) + bag), b.Chunk("PAG#", b.Word(0)) }));
+	VLayoutDocument refused(nullptr, 0);
+	EXPECT_FALSE(refused.ReadFormData(bad.fHandle, -1));
 }
 
 } // namespace
