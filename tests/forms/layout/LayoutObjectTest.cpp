@@ -187,3 +187,55 @@ TEST(CurrentForm, DesignationAndStamp)
 }
 
 } // namespace
+
+#include "forms/layout/VUndoLayout.h"
+
+namespace {
+
+// Moves a counter, so that the history's order shows.
+class CounterCommand : public VLayoutCommand {
+public:
+	CounterCommand(std::string& ioLog, int inValue) : fLog(ioLog), fValue(inValue) {}
+	void Undo(VLayoutDocument&) override { fLog += "u" + std::to_string(fValue); }
+	void Redo(VLayoutDocument&) override { fLog += "r" + std::to_string(fValue); }
+
+private:
+	std::string& fLog;
+	int fValue;
+};
+
+TEST(UndoLayout, GroupsUndoneAndRedoneInOrder)
+{
+	VLayoutDocument document(nullptr, 0);
+	VUndoLayout undo;
+	std::string log;
+	EXPECT_EQ(undo.AddCommand(std::make_unique<CounterCommand>(log, 0)), nullptr); // no group
+	undo.BeginGroup(12);
+	undo.SetGroupName(VString("Move"));
+	undo.AddCommand(std::make_unique<CounterCommand>(log, 1));
+	EXPECT_NE(undo.AddCommand(std::make_unique<CounterCommand>(log, 2)), nullptr);
+	undo.MarkSaved();
+	undo.BeginGroup(13);
+	undo.AddCommand(std::make_unique<CounterCommand>(log, 3));
+	EXPECT_EQ(undo.GetTopActionCode(), 13);
+	ASSERT_TRUE(undo.Undo(document));
+	ASSERT_TRUE(undo.Undo(document));
+	EXPECT_EQ(log, "u3u2u1");
+	ASSERT_TRUE(undo.Redo(document));
+	EXPECT_EQ(log, "u3u2u1r1r2");
+	EXPECT_EQ(undo.GetTopGroupName()->ToUTF8(), "Move");
+	// A new group drops the redo history.
+	undo.BeginGroup(14);
+	EXPECT_EQ(undo.CountRedoGroups(), 0u);
+	undo.AddCommand(std::make_unique<CounterCommand>(log, 4));
+	log.clear();
+	undo.RevertToSavedMark(document);
+	EXPECT_EQ(log, "u4");
+	EXPECT_EQ(undo.CountUndoGroups(), 1u);
+	undo.Undo(document);
+	log.clear();
+	undo.RevertToSavedMark(document);
+	EXPECT_EQ(log, "r1r2");
+}
+
+} // namespace
