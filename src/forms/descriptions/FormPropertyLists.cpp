@@ -30,7 +30,7 @@ struct PropertyListTables {
 	std::vector<std::vector<VString>> fKindGroups;
 };
 
-PropertyListTables& Tables()
+PropertyListTables& PropertyListState()
 {
 	static PropertyListTables tables;
 	return tables;
@@ -58,7 +58,7 @@ std::vector<bool> MakePropertySet(const VJSONArray& inIDs, int32_t inLimit)
 
 bool LoadPropertyListFile()
 {
-	PropertyListTables& tables = Tables();
+	PropertyListTables& tables = PropertyListState();
 	if (tables.fLoaded || tables.fValue)
 		return tables.fValue != nullptr;
 	VRefPtr<VFolder> folder(RetainSpecialFolder(34, false, nullptr), false);
@@ -70,7 +70,7 @@ bool LoadPropertyListFile()
 
 bool LoadPropertyListFileFrom(const VFile& inFile)
 {
-	PropertyListTables& tables = Tables();
+	PropertyListTables& tables = PropertyListState();
 	if (tables.fLoaded)
 		return tables.fValue != nullptr;
 	auto value = std::make_unique<VJSONValue>();
@@ -108,7 +108,7 @@ int32_t GetHighestPropertyID(const VJSONArray* inFormObjects, const VString& inK
 
 void InitPropertyLists()
 {
-	PropertyListTables& tables = Tables();
+	PropertyListTables& tables = PropertyListState();
 	if (tables.fLoaded)
 		return;
 	(void)LoadPropertyListFile();
@@ -164,7 +164,7 @@ void InitPropertyLists()
 
 void ReleasePropertyLists()
 {
-	PropertyListTables& tables = Tables();
+	PropertyListTables& tables = PropertyListState();
 	if (!tables.fLoaded)
 		return;
 	tables = PropertyListTables();
@@ -172,12 +172,12 @@ void ReleasePropertyLists()
 
 bool ArePropertyListsLoaded()
 {
-	return Tables().fLoaded;
+	return PropertyListState().fLoaded;
 }
 
 bool KindHasPropertyInList(int32_t inType, int32_t inNumber)
 {
-	const PropertyListTables& tables = Tables();
+	const PropertyListTables& tables = PropertyListState();
 	const std::vector<bool>* set = nullptr;
 	if (inType >= 0 && inType < kKindTables)
 		set = &tables.fKindSets[size_t(inType)];
@@ -188,7 +188,7 @@ bool KindHasPropertyInList(int32_t inType, int32_t inNumber)
 
 VString GetKindName(int32_t inType)
 {
-	const std::vector<VString>& names = Tables().fKindNames;
+	const std::vector<VString>& names = PropertyListState().fKindNames;
 	int32_t index = inType < 100 ? inType : inType - 56;
 	return index > 0 && size_t(index) < names.size() ? names[size_t(index)] : VString();
 }
@@ -203,5 +203,5 @@ std::vector<VString> MakeKindNameList(const int32_t* inIDs)
 
 const std::vector<std::vector<VString>>& GetKindGroupNames()
 {
-	return Tables().fKindGroups;
+	return PropertyListState().fKindGroups;
 }

@@ -3,7 +3,8 @@
 // The objects of a layout document. Each kind is named by the ID of its chunk in a stored
 // form; until the kinds read their own bodies, an object keeps the bytes of its chunk (and
 // of the chunks that belong to it) to write them back unchanged, knows its rectangle (the
-// first 8 bytes of every object chunk) and compiles into an empty framed area.
+// first 8 bytes of every object chunk), draws as its framed rectangle and compiles into an
+// empty framed area. Editable objects (EditableObject.h) also read their chunk's common part.
 
 #include "printing/iff/IFFChunkStream.h"
 #include "platform/base/VString.h"

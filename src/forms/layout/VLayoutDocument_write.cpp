@@ -16,7 +16,7 @@ using namespace ulmo;
 namespace {
 
 // Little-endian values into a chunk's data.
-struct ChunkBytes {
+struct LayoutChunkBytes {
 	std::vector<uint8_t> fData;
 	void Byte(uint8_t inValue) { fData.push_back(inValue); }
 	void Word(int16_t inValue)
@@ -53,9 +53,9 @@ struct ChunkBytes {
 	[[nodiscard]] int32_t Write(IFFContext& ioContext, int32_t inID) const { return WriteChunk(ioContext, inID, int32_t(fData.size()), fData.data()); }
 };
 
-ChunkBytes FlagChunk(const FormProperties& inProps, uint16_t inStringFlags)
+LayoutChunkBytes FlagChunk(const FormProperties& inProps, uint16_t inStringFlags)
 {
-	ChunkBytes flag;
+	LayoutChunkBytes flag;
 	flag.Byte(inProps.fCustomEntryOrder);
 	flag.Long(inProps.fEvents.fWords[0]);
 	for (int16_t size : { inProps.fMinWidth, inProps.fMaxWidth, inProps.fMinHeight, inProps.fMaxHeight, inProps.fWidth, inProps.fHeight })
@@ -95,7 +95,7 @@ bool PagesHoldForeignBytes(const VLayoutPageList& inPages)
 
 int32_t FormProperties::WriteLayers(IFFContext& ioGroup) const
 {
-	ChunkBytes layers;
+	LayoutChunkBytes layers;
 	layers.Word(kLayoutLayerCount);
 	layers.Byte(fCurrentLayer);
 	for (const LayoutLayer& layer : fLayers) {
@@ -110,7 +110,7 @@ int32_t FormProperties::WriteExtended(IFFContext& ioGroup) const
 {
 	if (fExtended.empty())
 		return 0;
-	ChunkBytes extended;
+	LayoutChunkBytes extended;
 	extended.Long(2);
 	extended.Long(uint32_t(fExtended.size()));
 	extended.Bytes(fExtended.data(), fExtended.size());
@@ -129,14 +129,14 @@ int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, cons
 	if (err == 0)
 		err = StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, kIFF_LAYO, form);
 	if (err == 0) {
-		ChunkBytes vers;
+		LayoutChunkBytes vers;
 		vers.Word(kLayoutFormatVersion);
 		vers.Long(uint32_t(inProperties.fMarker));
 		vers.Bytes(&stringFlags, 2);
 		err = vers.Write(form, kIFF_Vers);
 	}
 	if (err == 0) {
-		ChunkBytes khpr;
+		LayoutChunkBytes khpr;
 		khpr.Word(inProperties.fKhPr[1]);
 		khpr.Word(inProperties.fKhPr[0]);
 		for (int i = 2; i < 6; ++i)
@@ -148,7 +148,7 @@ int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, cons
 	if (err == 0)
 		err = inProperties.WriteExtended(form);
 	if (err == 0) {
-		ChunkBytes names;
+		LayoutChunkBytes names;
 		for (int32_t i = 0; i < kDefaultNameCounters; ++i)
 			names.Long(uint32_t(inNameCounters[i]));
 		err = names.Write(form, kIFF_NamN);
@@ -162,7 +162,7 @@ int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, cons
 		err = FlagChunk(inProperties, stringFlags).Write(form, kIFF_FLAG);
 	int16_t lastPage = int16_t(inPages.CountPages() - 1);
 	if (err == 0) {
-		ChunkBytes count;
+		LayoutChunkBytes count;
 		count.Word(lastPage);
 		err = count.Write(form, kIFF_PAGN);
 	}
@@ -172,7 +172,7 @@ int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, cons
 				break;
 		}
 		if (err == 0) {
-			ChunkBytes number;
+			LayoutChunkBytes number;
 			number.Word(page);
 			err = number.Write(form, kIFF_PAGE);
 		}
