@@ -6,6 +6,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace ulmo {
 class VValueBag;
@@ -48,6 +49,24 @@ int Render(const std::string& inForm, const std::string& inPNG, int32_t inPage, 
 int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, std::ostream& outStream);
 // The form in a window on the display, its events printed live.
 int Show(const std::string& inForm, const std::string& inValues, const std::string& inCapture, long inEvents, long inWaitMs, std::ostream& outStream);
+// A form header and its records as qzform dump prints them ("header", "records").
+nlohmann::ordered_json FormRecordToJSON(char** inHeader);
+
+// Stored forms ("FOQz" resources of an application's structure, FORM the resource number):
+// compiled and printed as dump prints them, or written back as FORM "LAYO" into a file.
+int CompileStored(const std::string& inApplication, const std::string& inForm, std::ostream& outStream);
+int CopyStored(const std::string& inApplication, const std::string& inForm, const std::string& inOut);
+// A picture of a page of a stored form (VLayoutDocument::RenderPicture), or of the objects
+// named (with the margin), as a PNG.
+struct RenderOptions {
+	std::string fApplication;
+	std::string fForm;
+	std::string fOut;
+	std::vector<std::string> fSelection;
+	int32_t fMargin = 0;
+	int32_t fPage = 1;
+};
+int RenderStored(const RenderOptions& inOptions);
 
 // The header's records written back as a form description (page order, chain order).
 nlohmann::ordered_json HeaderToForm(char** inHeader);

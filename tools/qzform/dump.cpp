@@ -172,6 +172,21 @@ nlohmann::ordered_json RecordToJSON(MemHandle inRecord)
 
 } // namespace
 
+nlohmann::ordered_json FormRecordToJSON(MemHandle inHeader)
+{
+	nlohmann::ordered_json out;
+	out["header"] = HeaderToJSON(inHeader);
+	nlohmann::ordered_json records = nlohmann::ordered_json::array();
+	for (int32_t page = 0; page <= GetFormHeader(inHeader)->fPageCount; ++page) {
+		nlohmann::ordered_json list = nlohmann::ordered_json::array();
+		for (MemHandle record = GetFormPage(inHeader, page)->fFirst; record; record = GetRecordHeader(record)->fNext)
+			list.push_back(RecordToJSON(record));
+		records.push_back(list);
+	}
+	out["records"] = records;
+	return out;
+}
+
 int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std::ostream& outStream, DumpMode inMode)
 {
 	std::error_code ec;

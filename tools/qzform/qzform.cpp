@@ -14,12 +14,18 @@
 //                                           on the running form (run.cpp lists the steps)
 //   qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
 //                                           the form on the display, its events printed live
+//   qzform compile APP.QzB FORM             a stored form (FORM: its FOQz number) compiled,
+//                                           printed as dump prints a form
+//   qzform copy APP.QzB FORM OUT            the stored form read and written back as FORM "LAYO"
+//   qzform render APP.QzB FORM OUT.png --picture [--selection A,B] [--margin N] [--page N]
+//                                           a picture of the stored form's page or selection
 // VALUE is JSON text: a property's value for the tables named after a property, an object
 // of properties for the others ("qzform convert list" lists them). Exit status: 0 done,
 // 1 no form or no conversion, 2 a command-line error.
 
 #include "QzForm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -112,6 +118,49 @@ int main(int argc, char** argv)
 			}
 			return qzform::Source(args[1], args[2], hasWrite ? &write : nullptr, hasFlags ? &flags : nullptr, std::cout);
 		}
+		if (args.size() == 3 && args[0] == "compile")
+			return qzform::CompileStored(args[1], args[2], std::cout);
+		if (args.size() == 4 && args[0] == "copy")
+			return qzform::CopyStored(args[1], args[2], args[3]);
+		if (args.size() >= 4 && args[0] == "render" && std::find(args.begin(), args.end(), "--picture") != args.end()) {
+			qzform::RenderOptions options;
+			options.fApplication = args[1];
+			options.fForm = args[2];
+			options.fOut = args[3];
+			auto number = [&](const std::string& inText) {
+				size_t used = 0;
+				int value = 0;
+				try {
+					value = std::stoi(inText, &used);
+				} catch (const std::exception&) {
+					used = 0;
+				}
+				if (used == 0 || used != inText.size())
+					throw qzform::UsageError("a number is wanted, not " + inText);
+				return value;
+			};
+			for (size_t i = 4; i < args.size(); ++i) {
+				if (args[i] == "--picture")
+					continue;
+				if (args[i] == "--margin" && i + 1 < args.size())
+					options.fMargin = number(args[++i]);
+				else if (args[i] == "--page" && i + 1 < args.size())
+					options.fPage = number(args[++i]);
+				else if (args[i] == "--selection" && i + 1 < args.size()) {
+					std::string list = args[++i];
+					for (size_t start = 0; start <= list.size();) {
+						size_t comma = list.find(',', start);
+						if (comma == std::string::npos)
+							comma = list.size();
+						if (comma > start)
+							options.fSelection.push_back(list.substr(start, comma - start));
+						start = comma + 1;
+					}
+				} else
+					throw qzform::UsageError("unknown option " + args[i]);
+			}
+			return qzform::RenderStored(options);
+		}
 		if (args.size() >= 3 && args[0] == "render") {
 			std::string values;
 			int32_t page = 1;
@@ -191,7 +240,7 @@ int main(int argc, char** argv)
 				throw qzform::UsageError("usage: qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
 			return qzform::Sheet(png, pdf, calls, std::cout);
 		}
-		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
+		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls] | qzform compile APP.QzB FORM | qzform copy APP.QzB FORM OUT");
 	} catch (const qzform::UsageError& e) {
 		std::fprintf(stderr, "qzform: %s\n", e.what());
 		return 2;

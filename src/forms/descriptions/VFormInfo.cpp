@@ -3,6 +3,8 @@
 #include "database/application/FormServices.h"
 
 #include "forms/descriptions/VJSONForm.h"
+#include "forms/layout/VLayoutDocument.h"
+#include "forms/lists/VFormList_resource.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "runtime/text/MacText.h"
 
@@ -95,5 +97,11 @@ bool VFormInfo::CheckDesignAccess() const
 
 MemHandle VFormInfo::BuildFormHeader() const
 {
-	return fJSONForm ? fJSONForm->BuildFormHeader() : nullptr;
+	if (fJSONForm)
+		return fJSONForm->BuildFormHeader();
+	// A stored form compiles from its "FOQz" resource.
+	const auto* list = dynamic_cast<const VFormList_resource*>(fFormList);
+	if (!list || !list->GetContainer() || fID == 0)
+		return nullptr;
+	return CompileFormResource(list->GetContainer(), fID, nullptr);
 }

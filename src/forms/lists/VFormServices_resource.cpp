@@ -2,6 +2,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/descriptions/VJSONFormLoader.h"
+#include "forms/layout/VLayoutDocument.h"
 #include "forms/lists/VFormList_resource.h"
 #include "resources/CPseudoResContainer.h"
 
@@ -44,4 +45,19 @@ bool VFormServices_resource::LoadProjectForm(VQzDatabase& inDatabase, VDBQzTable
 	outForm = *form;
 	form->Release();
 	return true;
+}
+
+std::unique_ptr<IFormLayoutDocument> VFormServices_resource::OpenLayoutDocument(VQzDatabase& inDatabase, ulmo::sWORD inTable, ulmo::sLONG inFormID)
+{
+	CPseudoResContainer* container = inDatabase.GetResourceContainer();
+	if (!container || inFormID == 0 || container->GetResourceSize(kFormLayoutResType, inFormID) <= 0)
+		return nullptr;
+	auto document = std::make_unique<VLayoutDocument>(container, inFormID);
+	document->SetFormList(dynamic_cast<VFormList_resource*>(inTable == 0 ? inDatabase.GetProjectFormList() : inDatabase.GetTableFormList(inTable)));
+	VQzDatabase* database = &inDatabase;
+	document->SetInheritedFormLocator([database](ulmo::sWORD inTable, const ulmo::VString& inName) -> int32_t {
+		IFormList* list = inTable == 0 ? database->GetProjectFormList() : database->GetTableFormList(inTable);
+		return list ? list->GetFormIDByName(inName) : 0;
+	});
+	return document;
 }

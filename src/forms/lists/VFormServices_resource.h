@@ -1,8 +1,8 @@
 #pragma once
 
 // The forms area's side of the database's form services: form lists read from and written to
-// their 'TFQz' resources (VFormList_resource), and project forms described in files. Stored
-// layouts ('FOQz') are not read yet: no layout document is opened.
+// their 'TFQz' resources (VFormList_resource), project forms described in files, and the
+// layout documents of stored forms ('FOQz').
 
 #include "database/application/FormServices.h"
 
@@ -11,6 +11,6 @@ public:
 	std::unique_ptr<IFormList> LoadFormList(VQzDatabase& inDatabase, ulmo::sLONG inID) override;
 	std::unique_ptr<IFormList> BuildFormList(VQzDatabase& inDatabase, const std::vector<ulmo::uBYTE>& inBlock) override;
 	std::unique_ptr<IFormList> NewFormList(VQzDatabase& inDatabase, bool inProjectList) override;
-	std::unique_ptr<IFormLayoutDocument> OpenLayoutDocument(VQzDatabase&, ulmo::sWORD, ulmo::sLONG) override { return nullptr; }
+	std::unique_ptr<IFormLayoutDocument> OpenLayoutDocument(VQzDatabase& inDatabase, ulmo::sWORD inTable, ulmo::sLONG inFormID) override;
 	bool LoadProjectForm(VQzDatabase& inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inPath, VFormInfo& outForm) override;
 };

@@ -1,0 +1,165 @@
+// Stored forms: CompileFormResource of a 1,000-object FORM "LAYO" against sqlite3 reading the
+// bytes of the same row (target within 5x), and VLayoutDocument::RenderPicture of a
+// 300-object page against plain Cairo drawing the same rectangles (target within 2x).
+
+#include "forms/layout/VLayoutDocument.h"
+#include "platform/paint/VImage.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Little-endian chunk writing, as the program writes its forms.
+struct Bytes {
+	std::string fData;
+	void Long(uint32_t inValue)
+	{
+		for (int shift = 0; shift < 32; shift += 8)
+			fData.push_back(char(inValue >> shift));
+	}
+	void Word(int16_t inValue)
+	{
+		fData.push_back(char(uint16_t(inValue) & 0xFF));
+		fData.push_back(char(uint16_t(inValue) >> 8));
+	}
+	void Chunk(int32_t inID, const std::string& inBody)
+	{
+		Long(uint32_t(inID));
+		Long(uint32_t(inBody.size()));
+		fData += inBody;
+		if (inBody.size() & 1)
+			fData.push_back('\0');
+	}
+};
+
+std::string Rect(int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight)
+{
+	Bytes b;
+	for (int16_t v : { inTop, inLeft, inBottom, inRight })
+		b.Word(v);
+	return b.fData + std::string(40, '\x11'); // a body of the size kinds have
+}
+
+std::string MakeForm(int inObjects)
+{
+	Bytes body;
+	body.Long(uint32_t(MakeIFFID("LAYO")));
+	Bytes count;
+	count.Word(1);
+	body.Chunk(MakeIFFID("PAG#"), count.fData);
+	Bytes page0;
+	page0.Word(0);
+	body.Chunk(MakeIFFID("PAGE"), page0.fData);
+	static const char* const kChunks[] = { "RECT", "TEXT", "VAR ", "FILD", "OVAL" };
+	for (int i = 0; i < inObjects; ++i) {
+		int16_t top = int16_t((i / 20) * 22), left = int16_t((i % 20) * 30);
+		body.Chunk(MakeIFFID(*reinterpret_cast<const char(*)[5]>(kChunks[i % 5])), Rect(top, left, int16_t(top + 20), int16_t(left + 28)));
+	}
+	Bytes page1;
+	page1.Word(1);
+	body.Chunk(MakeIFFID("PAGE"), page1.fData);
+	Bytes form;
+	form.Chunk(kIFF_FORM, body.fData);
+	return form.fData;
+}
+
+MemHandle HandleOf(const std::string& inBytes)
+{
+	MemHandle h = NewMemHandle(int32_t(inBytes.size()));
+	std::memcpy(*h, inBytes.data(), inBytes.size());
+	return h;
+}
+
+void BM_CompileFormResource(benchmark::State& state)
+{
+	MemHandle data = HandleOf(MakeForm(1000));
+	for (auto _ : state) {
+		MemHandle record = CompileFormResource(nullptr, 0, data);
+		if (!record)
+			state.SkipWithError("the form does not compile");
+		DisposeFormHeaderRecord(record);
+	}
+	DisposeMemHandle(data);
+}
+BENCHMARK(BM_CompileFormResource)->Unit(benchmark::kMicrosecond);
+
+// The floor: the same bytes read from a resource row by sqlite3.
+void BM_SqliteReadsTheRow(benchmark::State& state)
+{
+	std::string path = (std::filesystem::temp_directory_path() / ("qz-bench-stored-" + std::to_string(getpid()) + ".db")).string();
+	std::string bytes = MakeForm(1000);
+	sqlite3* db = nullptr;
+	sqlite3_open(path.c_str(), &db);
+	sqlite3_exec(db, "create table t2 (f1 integer, f2 integer, f3 blob)", nullptr, nullptr, nullptr);
+	sqlite3_stmt* insert = nullptr;
+	sqlite3_prepare_v2(db, "insert into t2 values (1179603322, 1, ?)", -1, &insert, nullptr);
+	sqlite3_bind_blob(insert, 1, bytes.data(), int(bytes.size()), SQLITE_STATIC);
+	sqlite3_step(insert);
+	sqlite3_finalize(insert);
+	sqlite3_stmt* select = nullptr;
+	sqlite3_prepare_v2(db, "select f3 from t2 where f1 = 1179603322 and f2 = 1", -1, &select, nullptr);
+	for (auto _ : state) {
+		sqlite3_reset(select);
+		if (sqlite3_step(select) == SQLITE_ROW) {
+			std::vector<char> copy(static_cast<const char*>(sqlite3_column_blob(select, 0)), static_cast<const char*>(sqlite3_column_blob(select, 0)) + sqlite3_column_bytes(select, 0));
+			benchmark::DoNotOptimize(copy.data());
+		}
+	}
+	sqlite3_finalize(select);
+	sqlite3_close(db);
+	std::filesystem::remove(path);
+}
+BENCHMARK(BM_SqliteReadsTheRow)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderPicture(benchmark::State& state)
+{
+	MemHandle data = HandleOf(MakeForm(300));
+	VLayoutDocument document(nullptr, 0);
+	if (!document.ReadFormData(data, -1))
+		state.SkipWithError("the form does not read");
+	for (auto _ : state) {
+		ulmo::VRefPtr<ulmo::VImage> picture = document.RenderPicture(false, 1, true, true, nullptr, 0);
+		benchmark::DoNotOptimize(picture.Get());
+	}
+	DisposeMemHandle(data);
+}
+BENCHMARK(BM_RenderPicture)->Unit(benchmark::kMicrosecond);
+
+// The floor: the calls the picture records, replayed on a Cairo surface of the same size.
+void BM_CairoReplaysTheCalls(benchmark::State& state)
+{
+	for (auto _ : state) {
+		cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 330);
+		cairo_t* cr = cairo_create(surface);
+		cairo_set_source_rgb(cr, 1, 1, 1);
+		cairo_rectangle(cr, 0, 0, 600, 330);
+		cairo_fill(cr);
+		cairo_set_line_width(cr, 1);
+		for (int i = 0; i < 300; ++i) {
+			double top = (i / 20) * 22, left = (i % 20) * 30;
+			cairo_save(cr);
+			cairo_set_source_rgb(cr, 1, 1, 1);
+			cairo_rectangle(cr, left, top, 28, 20);
+			cairo_fill(cr);
+			cairo_set_source_rgb(cr, 0, 0, 0);
+			cairo_rectangle(cr, left + 0.5, top + 0.5, 27, 19);
+			cairo_stroke(cr);
+			cairo_restore(cr);
+		}
+		cairo_destroy(cr);
+		cairo_surface_flush(surface);
+		benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+		cairo_surface_destroy(surface);
+	}
+}
+BENCHMARK(BM_CairoReplaysTheCalls)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+// The layout objects that show or enter a value: fields, variables and the areas. Their chunk
+// begins with what every editable object stores (the rectangle, two entry flags, a kept word,
+// the tip and method numbers, then the display format); what follows is the kind's own and is
+// kept as read until the kinds are built. A "SATT" chunk before the object holds its
+// entry control record (kept as read, written back before the object's chunk).
+
+#include "forms/layout/LayoutObject.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
+
+#include <string>
+
+class EditableObject : public LayoutObject {
+public:
+	using LayoutObject::LayoutObject;
+
+	bool IsEditable() const override { return true; }
+	// The common part of the chunk: -8 for a chunk too short to hold it.
+	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
+	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext) const override;
+	MemHandle BuildRuntimeRecord() const override;
+
+	// --- Properties (EditableObject_properties.cpp); the base answers the others.
+	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
+	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
+
+	// The display format: a coded format (4 bytes, the first 0) or UTF-8 text.
+	bool HasCodedDisplayFormat() const { return fDisplayFormat.size() == 4 && fDisplayFormat[0] == 0; }
+	ulmo::VString GetDisplayFormatText() const;
+	// The text as UTF-8, cut to 255 bytes (on a character boundary).
+	void SetDisplayFormatText(const ulmo::VString& inText);
+	int32_t GetMethodNumber() const { return fMethodNumber; }
+	void SetMethodNumber(int32_t inNumber) { fMethodNumber = inNumber; }
+	int16_t GetTipNumber() const { return fTipNumber; }
+	uint8_t GetEntryFlagA() const { return fEntryFlagA; }
+	uint8_t GetEntryFlagB() const { return fEntryFlagB; }
+	// The font the reading context gave (its current font specification).
+	VLayoutObjectFontSpec& GetFontSpec() { return fFont; }
+	// The "SATT" chunk the reading context held for this object.
+	void TakeEntryControlChunk(KeptChunk&& inChunk) { fEntryControlChunk = std::move(inChunk); }
+	bool HasEntryControlChunk() const { return fEntryControlChunk.fID != 0; }
+
+private:
+	uint8_t fEntryFlagA = 0;
+	uint8_t fEntryFlagB = 1;
+	int16_t fChunkWord = 0;
+	int16_t fTipNumber = 0;
+	int32_t fMethodNumber = 0;
+	std::string fDisplayFormat; // UTF-8, or the 4 bytes of a coded format
+	size_t fCommonLength = 0; // bytes of the chunk the common part took
+	VLayoutObjectFontSpec fFont;
+	KeptChunk fEntryControlChunk;
+};

@@ -1,0 +1,271 @@
+#include "forms/layout/LayoutObject.h"
+
+#include "forms/layout/EditableObject.h"
+
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/paint/VGraphicContext.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+const std::vector<LayoutObjectKind> kLayoutObjectKinds = {
+	{ MakeIFFID("FILD"), "FieldObject", 1, 12 },
+	{ MakeIFFID("RECT"), "RectObject", 2, 1 },
+	{ MakeIFFID("RRCT"), "RoundRectObject", 3, 2 },
+	{ MakeIFFID("OVAL"), "OvalObject", 4, 3 },
+	{ MakeIFFID("TEXT"), "TextObject", 5, 7 },
+	{ MakeIFFID("LINE"), "LineObject", 6, 4 },
+	{ MakeIFFID("VAR "), "VarObject", 9, 0 },
+	{ MakeIFFID("PICT"), "ImageObject", 10, 5 },
+	{ MakeIFFID("SPIC"), "LibraryImageObject", 10, 6 },
+	{ MakeIFFID("MULT"), "SubFormObject", 11, 11 },
+	{ MakeIFFID("GRUP"), "GroupObject", 18, 10 },
+	{ MakeIFFID("GRID"), "MatrixObject", 19, 9 },
+	{ MakeIFFID("GRPB"), "GroupBoxObj", 20, 8 },
+	{ MakeIFFID("GDTL"), "VLayoutGrid", 22, 37 },
+	{ MakeIFFID("WEBV"), "VLayoutWebView", 23, 41 },
+	{ MakeIFFID("QUIL"), "VLayoutQuillon", 25, 42 },
+	{ MakeIFFID("TABU"), "VLayoutTabulon", 26, 43 },
+};
+
+// The chunk IDs of the older record types.
+int32_t ChunkIDOfRecordType(uint8_t inType)
+{
+	switch (inType) {
+	case 1: return MakeIFFID("FILD");
+	case 2: return MakeIFFID("RECT");
+	case 3: return MakeIFFID("RRCT");
+	case 4: return MakeIFFID("OVAL");
+	case 5: return MakeIFFID("TEXT");
+	case 6: return MakeIFFID("LINE");
+	case 9: return MakeIFFID("VAR ");
+	case 10: return MakeIFFID("PICT");
+	case 11: return MakeIFFID("MULT");
+	case 18: return MakeIFFID("GRUP");
+	case 19: return MakeIFFID("GRID");
+	case 20: return MakeIFFID("GRPB");
+	default: return 0;
+	}
+}
+
+int16_t Word16(const uint8_t* inBytes, bool inSwap)
+{
+	return inSwap ? int16_t((inBytes[0] << 8) | inBytes[1]) : int16_t(inBytes[0] | (inBytes[1] << 8));
+}
+
+void PutWord16(uint8_t* outBytes, int16_t inValue)
+{
+	outBytes[0] = uint8_t(uint16_t(inValue) & 0xFF);
+	outBytes[1] = uint8_t(uint16_t(inValue) >> 8);
+}
+
+} // namespace
+
+const std::vector<LayoutObjectKind>& GetLayoutObjectKinds()
+{
+	return kLayoutObjectKinds;
+}
+
+const LayoutObjectKind* FindLayoutObjectKind(int32_t inChunkID)
+{
+	for (const LayoutObjectKind& kind : kLayoutObjectKinds) {
+		if (kind.fChunkID == inChunkID)
+			return &kind;
+	}
+	return nullptr;
+}
+
+LayoutObject::LayoutObject(const LayoutObjectKind& inKind)
+: fKindInfo(&inKind)
+{
+}
+
+LayoutObject::~LayoutObject() = default;
+
+int32_t LayoutObject::ReadIFF(IFFContext& ioContext)
+{
+	int32_t size = IFFChunkBytesLeft(ioContext);
+	if (size < 8)
+		return kIFFChunkTooShort;
+	fChunkData.resize(size_t(size));
+	int32_t err = IFFReadBytes(ioContext, fChunkData.data(), size);
+	if (err != 0)
+		return err;
+	fForeignOrder = ioContext.fSwap;
+	const uint8_t* p = fChunkData.data();
+	fRect.fTop = Word16(p, fForeignOrder);
+	fRect.fLeft = Word16(p + 2, fForeignOrder);
+	fRect.fBottom = Word16(p + 4, fForeignOrder);
+	fRect.fRight = Word16(p + 6, fForeignOrder);
+	return 0;
+}
+
+std::vector<uint8_t> LayoutObject::MakeChunkBytes() const
+{
+	std::vector<uint8_t> data = fChunkData;
+	if (data.size() < 8)
+		data.resize(8);
+	// The rectangle as it is now, in the written (little-endian) order.
+	PutWord16(data.data(), fRect.fTop);
+	PutWord16(data.data() + 2, fRect.fLeft);
+	PutWord16(data.data() + 4, fRect.fBottom);
+	PutWord16(data.data() + 6, fRect.fRight);
+	return data;
+}
+
+int32_t LayoutObject::WriteIFF(IFFContext& ioContext) const
+{
+	std::vector<uint8_t> data = MakeChunkBytes();
+	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	return err != 0 ? err : WriteTrailingChunks(ioContext);
+}
+
+int32_t LayoutObject::WriteTrailingChunks(IFFContext& ioContext) const
+{
+	int32_t err = 0;
+	if (IsGroup()) {
+		IFFContext group;
+		err = StartWriteGroup(ioContext, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJG"), group);
+		for (size_t i = 0; err == 0 && i < fMembers.size(); ++i)
+			err = fMembers[i]->WriteIFF(group);
+		if (err == 0)
+			err = EndWriteGroup(group);
+	}
+	for (size_t i = 0; err == 0 && i < fKeptChunks.size(); ++i)
+		err = WriteChunk(ioContext, fKeptChunks[i].fID, int32_t(fKeptChunks[i].fData.size()), fKeptChunks[i].fData.data());
+	if (err == 0 && !fThemes.empty()) {
+		std::vector<uint8_t> themes;
+		auto put = [&](uint32_t inValue) {
+			for (int shift = 0; shift < 32; shift += 8)
+				themes.push_back(uint8_t(inValue >> shift));
+		};
+		put(uint32_t(fThemes.size()));
+		for (int32_t number : fThemes)
+			put(uint32_t(number));
+		err = WriteChunk(ioContext, MakeIFFID("Thm#"), int32_t(themes.size()), themes.data());
+	}
+	return err;
+}
+
+int32_t LayoutObject::ReadLegacyRecord(const uint8_t*, int32_t)
+{
+	// The length of an older record is known to its kind only.
+	return -1;
+}
+
+void LayoutObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
+{
+	if (IsGroup()) {
+		for (const auto& member : fMembers)
+			member->Draw(ioContext, inOffsetH, inOffsetV);
+		return;
+	}
+	VRect rect{ double(fRect.fLeft + inOffsetH), double(fRect.fTop + inOffsetV), double(fRect.fRight + inOffsetH), double(fRect.fBottom + inOffsetV) };
+	if (rect.IsEmpty())
+		return;
+	ioContext.SaveState();
+	ioContext.SetFillColor(kWhiteColor);
+	ioContext.SetLineColor(kBlackColor);
+	ioContext.SetLineWidth(1);
+	ioContext.FillRect(rect);
+	ioContext.FrameRect(rect);
+	ioContext.RestoreState();
+}
+
+MemHandle LayoutObject::BuildRuntimeRecord() const
+{
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
+	if (!h)
+		return nullptr;
+	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	*record.fHeader.fName = fName;
+	record.fRect = fRect;
+	record.fParts->fDrawingSpec = std::make_unique<VLayoutObjectDrawingSpec>();
+	record.fParts->fDrawingSpec->SetFillColor(VQzColor::White());
+	record.fParts->fDrawingSpec->SetLineColor(VQzColor::Black());
+	record.fParts->fDrawingSpec->SetLineWidth(1);
+	return h;
+}
+
+void LayoutObject::ScaleBy(int16_t inPercent)
+{
+	auto scale = [&](int16_t& ioValue) { ioValue = int16_t(int16_t(ioValue * inPercent) / 100); };
+	scale(fRect.fTop);
+	scale(fRect.fLeft);
+	scale(fRect.fBottom);
+	scale(fRect.fRight);
+}
+
+bool LayoutObject::IsThemeFlagSet(int32_t inNumber) const
+{
+	return std::find(fThemes.begin(), fThemes.end(), inNumber) != fThemes.end();
+}
+
+void LayoutObject::SetThemeFlag(int32_t inNumber, bool inSet)
+{
+	auto found = std::find(fThemes.begin(), fThemes.end(), inNumber);
+	if (inSet && found == fThemes.end())
+		fThemes.push_back(inNumber);
+	else if (!inSet && found != fThemes.end())
+		fThemes.erase(found);
+}
+
+int32_t LayoutObject::ReadThemesIFF(IFFContext& ioContext)
+{
+	int32_t count = 0;
+	int32_t err = IFFReadLongs(ioContext, &count, 4);
+	if (err != 0 || count <= 0)
+		return err;
+	if (count > IFFChunkBytesLeft(ioContext) / 4)
+		return kIFFChunkTooShort;
+	fThemes.resize(size_t(count));
+	return IFFReadLongs(ioContext, fThemes.data(), count * 4);
+}
+
+bool LayoutObject::HoldsForeignBytes() const
+{
+	if (fForeignOrder && !fChunkData.empty())
+		return true;
+	for (const auto& member : fMembers) {
+		if (member->HoldsForeignBytes())
+			return true;
+	}
+	return false;
+}
+
+void LayoutObject::AdoptMembers(std::vector<std::unique_ptr<LayoutObject>>&& inMembers)
+{
+	fMembers = std::move(inMembers);
+	for (auto& member : fMembers)
+		member->fParent = this;
+	LinkLayoutChain(fMembers);
+}
+
+void LinkLayoutChain(LayoutObjectChain& ioChain)
+{
+	for (size_t i = 0; i < ioChain.size(); ++i)
+		ioChain[i]->fNext = i + 1 < ioChain.size() ? ioChain[i + 1].get() : nullptr;
+}
+
+std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID)
+{
+	const LayoutObjectKind* kind = FindLayoutObjectKind(inChunkID);
+	if (!kind)
+		return nullptr;
+	// Fields, variables and the areas are editable objects.
+	static const int32_t kEditable[] = { MakeIFFID("FILD"), MakeIFFID("VAR "), MakeIFFID("GDTL"), MakeIFFID("WEBV"), MakeIFFID("QUIL"), MakeIFFID("TABU") };
+	if (std::find(std::begin(kEditable), std::end(kEditable), inChunkID) != std::end(kEditable))
+		return std::make_unique<EditableObject>(*kind);
+	return std::make_unique<LayoutObject>(*kind);
+}
+
+std::unique_ptr<LayoutObject> NewLayoutObjectForRecordType(uint8_t inType)
+{
+	int32_t id = ChunkIDOfRecordType(inType);
+	return id ? NewLayoutObjectForChunk(id) : nullptr;
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+// The objects of a layout document. Each kind is named by the ID of its chunk in a stored
+// form; until the kinds read their own bodies, an object keeps the bytes of its chunk (and
+// of the chunks that belong to it) to write them back unchanged, knows its rectangle (the
+// first 8 bytes of every object chunk), draws as its framed rectangle and compiles into an
+// empty framed area. Editable objects (EditableObject.h) also read their chunk's common part.
+
+#include "printing/iff/IFFChunkStream.h"
+#include "platform/base/VString.h"
+#include "resources/MacGeometry.h"
+#include "runtime/memory/MemHandles.h"
+
+namespace ulmo {
+class VGraphicContext;
+}
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One row of the table of object kinds: the chunk ID, the class's name, the kind under which
+// its default name is counted (the record type of the older format).
+struct LayoutObjectKind {
+	int32_t fChunkID;
+	const char* fClassName;
+	int16_t fKind;
+	int16_t fTypeCode; // what GetObjectType answers; variables: by their variable kind
+};
+
+class VLayoutDocument;
+
+// A value the form editor reads or writes by property number.
+struct VLayoutPropertyValue {
+	enum Kind : uint8_t { kUndefined, kLong, kChoice, kString, kBoolean };
+	Kind fKind = kUndefined;
+	int32_t fLong = 0; // a long, or a choice (a list position from 1)
+	ulmo::VString fString;
+	bool fBoolean = false;
+	static VLayoutPropertyValue Long(int32_t inValue) { return { kLong, inValue, {}, false }; }
+	static VLayoutPropertyValue Choice(int32_t inValue) { return { kChoice, inValue, {}, false }; }
+	static VLayoutPropertyValue Boolean(bool inValue) { return { kBoolean, 0, {}, inValue }; }
+};
+
+// Resizing options: bit 0 move horizontally, 1 grow horizontally, 2 move vertically, 3 grow
+// vertically.
+enum : uint8_t { kResizeMoveH = 1, kResizeGrowH = 2, kResizeMoveV = 4, kResizeGrowV = 8 };
+
+// The kind of a chunk ID; null for a chunk that is no object.
+const LayoutObjectKind* FindLayoutObjectKind(int32_t inChunkID);
+const std::vector<LayoutObjectKind>& GetLayoutObjectKinds();
+
+constexpr int32_t kIFF_GRUP = MakeIFFID("GRUP");
+constexpr int32_t kIFF_GDTL = MakeIFFID("GDTL");
+
+// A chunk kept as read: its ID and data, in the byte order of the stored form.
+struct KeptChunk {
+	int32_t fID = 0;
+	std::vector<uint8_t> fData;
+};
+
+class LayoutObject {
+public:
+	explicit LayoutObject(const LayoutObjectKind& inKind);
+	virtual ~LayoutObject();
+	LayoutObject(const LayoutObject&) = delete;
+	LayoutObject& operator=(const LayoutObject&) = delete;
+
+	const LayoutObjectKind& GetKindInfo() const { return *fKindInfo; }
+	int16_t GetKind() const { return fKindInfo->fKind; }
+	int32_t GetChunkID() const { return fKindInfo->fChunkID; }
+	bool IsGroup() const { return fKindInfo->fChunkID == kIFF_GRUP; }
+	bool IsListBox() const { return fKindInfo->fChunkID == kIFF_GDTL; }
+
+	const MacRect& GetRect() const { return fRect; }
+	void SetRect(const MacRect& inRect) { fRect = inRect; }
+	const ulmo::VString& GetName() const { return fName; }
+	void SetName(const ulmo::VString& inName) { fName = inName; }
+	int16_t GetObjectType() const { return fKindInfo->fTypeCode; }
+	VLayoutDocument* GetDocument() const { return fDocument; }
+	void SetDocument(VLayoutDocument* inDocument) { fDocument = inDocument; }
+	int16_t GetVersion() const { return fVersion; }
+	void SetVersion(int16_t inVersion) { fVersion = inVersion; }
+	LayoutObject* GetParent() const { return fParent; }
+	// The next object of the object's chain (LinkLayoutChain keeps the links).
+	LayoutObject* GetNext() const { return fNext; }
+	LayoutObject* GetFirstSubObject() const { return fMembers.empty() ? nullptr : fMembers.front().get(); }
+	// Containers other than groups (list boxes) whose sub-objects the walk may enter.
+	virtual bool HasOwnSubObjects() const { return false; }
+	bool IsSelected() const { return fSelected; }
+	void SetSelected(bool inSelected) { fSelected = inSelected; }
+
+	// Reads the current chunk of the context (this object's chunk): its rectangle and its
+	// bytes. -8 for a chunk shorter than the rectangle.
+	[[nodiscard]] virtual int32_t ReadIFF(IFFContext& ioContext);
+	// Writes the object's chunk, then the chunks that belong to it; a group then writes its
+	// members' FORM "OBJG".
+	[[nodiscard]] virtual int32_t WriteIFF(IFFContext& ioContext) const;
+	// An older record at inData (inRemaining bytes): the length read, negative when the
+	// object cannot read one.
+	virtual int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining);
+	// Draws the object shifted by the offsets (a placeholder: its framed rectangle); a group
+	// draws its members.
+	virtual void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const;
+	// A new runtime object record (the caller owns it); null when memory runs out.
+	virtual MemHandle BuildRuntimeRecord() const;
+
+	// A chunk that follows the object's own ("Calc", "DfPr", "DfSt", "SATT", "GCOL", "Thm#",
+	// object methods) kept to be written back after it.
+	void KeepChunk(KeptChunk&& inChunk) { fKeptChunks.push_back(std::move(inChunk)); }
+	const std::vector<KeptChunk>& GetKeptChunks() const { return fKeptChunks; }
+	// The stored form's string flags ("Vers"), given before the object reads its chunk.
+	void SetStringFlags(uint16_t inFlags) { fStringFlags = inFlags; }
+	uint16_t GetStringFlags() const { return fStringFlags; }
+	virtual bool IsEditable() const { return false; }
+	// Whether the kept bytes were read in the foreign byte order (they cannot be written
+	// back without knowing their layout).
+	bool IsForeignOrder() const { return fForeignOrder; }
+	// True when this object or one of its members keeps bytes of the foreign order.
+	bool HoldsForeignBytes() const;
+
+	// --- Attributes every object has.
+	uint8_t GetLayer() const { return fLayer; }
+	// Layers 0 to 9; other values are ignored.
+	void SetLayer(uint8_t inLayer)
+	{
+		if (inLayer <= 9)
+			fLayer = inLayer;
+	}
+	uint8_t GetResizingOptions() const { return fResizing; }
+	void SetResizingOptions(uint8_t inOptions) { fResizing = inOptions; }
+	int16_t GetLookCode() const { return fLookCode; }
+	void SetLookCode(int16_t inCode) { fLookCode = inCode; }
+	int32_t GetBorderStyle() const { return fBorderStyle; }
+	// Each coordinate times the percentage divided by 100, in 16-bit arithmetic.
+	void ScaleBy(int16_t inPercent);
+	// The theme set: property numbers 470 to 483 the object takes from its theme ("Thm#").
+	const std::vector<int32_t>& GetThemeSet() const { return fThemes; }
+	bool IsThemeFlagSet(int32_t inNumber) const;
+	void SetThemeFlag(int32_t inNumber, bool inSet);
+	[[nodiscard]] int32_t ReadThemesIFF(IFFContext& ioContext);
+
+	// --- Properties by number (LayoutObject_properties.cpp).
+	// 1 when the object has the property, 0 when not, -1 for 466 in forms of kind 1, 3 and 5.
+	virtual int32_t HasProperty(int32_t inNumber) const;
+	virtual void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const;
+	// True when the value is taken; the flags tell what the editor redoes.
+	virtual bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh);
+
+	// --- Group members (FORM "OBJG"), owned by the group.
+	const std::vector<std::unique_ptr<LayoutObject>>& GetMembers() const { return fMembers; }
+	void AdoptMembers(std::vector<std::unique_ptr<LayoutObject>>&& inMembers);
+
+protected:
+	void TouchDocument() const;
+	std::vector<uint8_t>& ChunkBytes() { return fChunkData; }
+	const std::vector<uint8_t>& ChunkBytes() const { return fChunkData; }
+	// The chunk's bytes as they are written: the kept ones with the current rectangle.
+	std::vector<uint8_t> MakeChunkBytes() const;
+	// Writes what follows the object's own chunk: a group's members, the kept chunks, themes.
+	[[nodiscard]] int32_t WriteTrailingChunks(IFFContext& ioContext) const;
+
+private:
+
+	const LayoutObjectKind* fKindInfo;
+	VLayoutDocument* fDocument = nullptr;
+	MacRect fRect;
+	uint8_t fLayer = 0;
+	uint8_t fResizing = 0;
+	int16_t fLookCode = 0;
+	int32_t fBorderStyle = 0;
+	uint8_t fFlag180 = 0;
+	uint8_t fFlag590 = 0;
+	int32_t fChoice466 = 0;
+	std::vector<int32_t> fThemes;
+	ulmo::VString fName;
+	int16_t fVersion = 0;
+	uint16_t fStringFlags = 0;
+	bool fForeignOrder = false;
+	std::vector<uint8_t> fChunkData;
+	std::vector<KeptChunk> fKeptChunks;
+	LayoutObject* fParent = nullptr;
+	LayoutObject* fNext = nullptr;
+	bool fSelected = false;
+	friend void LinkLayoutChain(std::vector<std::unique_ptr<LayoutObject>>& ioChain);
+	std::vector<std::unique_ptr<LayoutObject>> fMembers;
+};
+
+using LayoutObjectChain = std::vector<std::unique_ptr<LayoutObject>>;
+
+// Links each object of the chain to the one after it (after the chain changed).
+void LinkLayoutChain(LayoutObjectChain& ioChain);
+
+// A new object of the kind of a chunk ID; null for a chunk that is no object.
+std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID);
+// A new object of an older record type; null for a type that ends a chain.
+std::unique_ptr<LayoutObject> NewLayoutObjectForRecordType(uint8_t inType);

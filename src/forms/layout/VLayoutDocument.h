@@ -1,0 +1,275 @@
+#pragma once
+
+// A form as a layout document: its properties, and its pages, each a chain of layout objects.
+// It reads the stored form ("FOQz": FORM "LAYO" in either byte order, or the older record
+// formats), writes it back as FORM "LAYO" in the program's byte order, and compiles it into
+// the form header and object records the form runtime runs (VLayoutDocument_read.cpp,
+// _write.cpp, _compile.cpp).
+
+#include "database/application/FormServices.h"
+#include "forms/layout/LayoutObject.h"
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/records/FormRecords.h"
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "runtime/memory/MemHandles.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CPseudoResContainer;
+class VFormList_resource;
+namespace ulmo {
+class VGraphicContext;
+class VImage;
+struct VColor;
+} // namespace ulmo
+
+constexpr int32_t kIFF_LAYO = MakeIFFID("LAYO");
+constexpr int32_t kIFF_OBJS = MakeIFFID("OBJS");
+constexpr int32_t kIFF_OBJG = MakeIFFID("OBJG");
+
+constexpr int32_t kDefaultNameCounters = 27;
+constexpr int32_t kLayoutLayerCount = 10;
+// Groups nest at most this deep in stored forms.
+constexpr int32_t kMaxLayoutGroupDepth = 64;
+// The format version written.
+constexpr int16_t kLayoutFormatVersion = 6;
+
+struct LayoutLayer {
+	uint8_t fSelectAllFlag = 1; // its objects take part in select all
+	uint8_t fSelectableFlag = 1; // the layer can be selected as a whole
+	ulmo::VString fName;
+};
+
+// The form properties a stored form keeps (the "Vers", "KhPr", "Layr", "Rfor" and "FLAG"
+// chunks).
+struct FormProperties {
+	int16_t fVersion = kLayoutFormatVersion;
+	int32_t fMarker = 0;
+	uint16_t fStringFlags = 15;
+	int16_t fKhPr[6] = {};
+	uint8_t fCurrentLayer = 0;
+	LayoutLayer fLayers[kLayoutLayerCount];
+	// The "Rfor" bag's bytes, as stored (little-endian); empty: no extended properties.
+	std::vector<uint8_t> fExtended;
+
+	uint8_t fCustomEntryOrder = 0;
+	EventSet fEvents;
+	int16_t fMinWidth = 0;
+	int16_t fMaxWidth = 32767;
+	int16_t fMinHeight = 0;
+	int16_t fMaxHeight = 32767;
+	int16_t fWidth = 0;
+	int16_t fHeight = 0;
+	bool fSizing = false;
+	bool fSecondSizing = false;
+	uint8_t fFixedWidth = 0;
+	uint8_t fFixedHeight = 0;
+	ulmo::VString fSizeAnchor;
+	ulmo::VString fWindowTitle;
+	int16_t fLook = 0;
+	int16_t fInheritedTable = 0;
+	ulmo::VString fInheritedName; // at most 31 characters
+	uint8_t fOptionB = 0;
+	bool fOptionE = false;
+	bool fOptionF = false;
+	bool fOptionG = false;
+	bool fMemorizeGeometry = false;
+	uint32_t fStamp = 0;
+	// The form's kind (from its information; 1, 3 and 5 have no choice 466).
+	int16_t fFormKind = 0;
+
+	// The "FLAG" reset before its fields are read; for a compilation the sizes are margins.
+	void ResetFlags(bool inForCompilation);
+	// The "Layr" chunk: a count (written 10), the current layer (above 9 reads as 0), then
+	// each layer's second flag, first flag and Pascal name.
+	[[nodiscard]] int32_t ReadLayers(IFFContext& ioGroup);
+	[[nodiscard]] int32_t WriteLayers(IFFContext& ioGroup) const;
+	// The "Rfor" chunk: long 2, long n, n bytes of the bag; written only when there are
+	// extended properties.
+	[[nodiscard]] int32_t ReadExtended(IFFContext& ioGroup);
+	[[nodiscard]] int32_t WriteExtended(IFFContext& ioGroup) const;
+};
+
+// The pages of a document: page 0 (shown under every other page) to the last, each the
+// chain of its objects (owned here).
+class VLayoutPageList {
+public:
+	// Pages 0 to inPageCount - 1 (the page count answered is one less).
+	explicit VLayoutPageList(int32_t inEntries) : fPages(size_t(inEntries > 0 ? inEntries : 0)) {}
+	int32_t CountPages() const { return int32_t(fPages.size()); }
+	int32_t GetPageCount() const { return CountPages() - 1; }
+	LayoutObjectChain& GetPage(int32_t inIndex) { return fPages[size_t(inIndex)]; }
+	const LayoutObjectChain& GetPage(int32_t inIndex) const { return fPages[size_t(inIndex)]; }
+	void AppendPage() { fPages.emplace_back(); }
+	// An empty page before page n (at the end for n past it).
+	void InsertPage(int32_t inIndex) { fPages.emplace(fPages.begin() + std::clamp<ptrdiff_t>(inIndex, 0, ptrdiff_t(fPages.size()))); }
+	// Page n and its objects; the following pages move down.
+	void RemovePage(int32_t inIndex)
+	{
+		if (inIndex >= 0 && size_t(inIndex) < fPages.size())
+			fPages.erase(fPages.begin() + inIndex);
+	}
+	// Pages 0 to n: empty pages added, or the last ones dropped.
+	void SetPageCount(int32_t inCount) { fPages.resize(size_t(inCount >= 0 ? inCount + 1 : 0)); }
+
+private:
+	std::vector<LayoutObjectChain> fPages;
+};
+
+class VLayoutDocument : public IFormLayoutDocument {
+public:
+	// The form's resource ("FOQz" inResourceNumber) is read from the container when it is
+	// given; a read-only container keeps every conversion in memory.
+	VLayoutDocument(CPseudoResContainer* inContainer, int32_t inResourceNumber);
+	~VLayoutDocument() override;
+
+	// --- IFormLayoutDocument: the form's resource read (all options on) and written back.
+	bool Load() override { return ReadForm(-1); }
+	bool SaveInCurrentFormat() override;
+	ulmo::sLONG CountPages() const override { return fPages ? fPages->CountPages() - 1 : 0; }
+	// The method numbers of the page's editable objects (groups entered).
+	void GetObjectMethodIDs(ulmo::sLONG inPage, std::vector<ulmo::sLONG>& ioIDs) const override;
+	// A form with a marker is not changeable unless the document is restricted.
+	bool IsChangeable() const { return fProperties.fMarker == 0 || fRestricted; }
+	void ReleasePageObjects(ulmo::sLONG inPage) override;
+
+	// Fetches and reads the form's resource; false when it is missing or damaged (the
+	// document then keeps the pages it had).
+	bool ReadForm(int32_t inMode);
+
+	// The form list that holds the form's information (borrowed): reading converts an older
+	// property block, stored back unless the structure is read-only.
+	void SetFormList(VFormList_resource* inList) { fFormList = inList; }
+	// The form's 282-byte property block as read (and converted); null before a reading
+	// with a form list.
+	const uint8_t* GetInfoBlock() const { return fHasInfoBlock ? fInfoBlock.data() : nullptr; }
+
+	// --- The inherited form. The locator answers the resource number of a form by table
+	// (0: a project form) and name, 0 for none; the source, when set, gives a stored form's
+	// data by number in place of the container (a handle the document does not own).
+	using InheritedFormLocator = std::function<int32_t(int16_t inTable, const ulmo::VString& inName)>;
+	using FormDataSource = std::function<MemHandle(int32_t inNumber)>;
+	void SetInheritedFormLocator(InheritedFormLocator inLocator) { fLocator = std::move(inLocator); }
+	void SetFormDataSource(FormDataSource inSource) { fSource = std::move(inSource); }
+	// The inherited form's document, loaded on demand; null without one, for the form itself,
+	// or for a form already in the chain of inheritance being followed.
+	VLayoutDocument* LoadInheritedForm(std::vector<int32_t>* ioChain = nullptr);
+	// Reads stored data; false on damaged data (-9 for data this program never writes).
+	bool ReadFormData(MemHandle inData, int32_t inMode);
+	int32_t GetLastError() const { return fLastError; }
+	// A reading option (bits 0 to 3 of the mode).
+	bool GetReadOption(int32_t inBit) const { return (fReadMode >> inBit) & 1; }
+
+	// Writes FORM "LAYO" into the handle (emptied first). False, the handle unchanged, when a
+	// page holds kept bytes read in the foreign byte order.
+	bool WriteLayoutIFF(MemHandle ioHandle, bool inPrepare);
+
+	// The compilation of stored data into a runtime form record.
+	bool BuildRuntimeFormRecord(MemHandle inData, MemHandle& outRecord);
+	bool CompileForm(MemHandle& outRecord);
+
+	// --- Drawing and pictures (VLayoutDocument_view.cpp).
+	// The bounds a page is drawn in: a fixed size, else the objects' union (page 0 too when
+	// asked; only the selected ones when asked), at most 4000 wide.
+	MacRect ComputeFormBounds(int32_t inPage, bool inWithPage0, bool inSelectedOnly);
+	// Draws the page (a negative page: the current one) and, when asked, page 0 first; a form
+	// with no page besides page 0 draws nothing.
+	void Draw(ulmo::VGraphicContext& ioContext, bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const MacRect& inRect, int16_t inOffsetH, int16_t inOffsetV, const ulmo::VColor* inFill);
+	// The inherited form's pages 1 and 0, without background.
+	void DrawInheritedForm(ulmo::VGraphicContext& ioContext, const MacRect& inRect, int16_t inOffsetH, int16_t inOffsetV);
+	// A picture of the page or of the selection (its bounds inset by the margin); null for
+	// an empty rectangle.
+	ulmo::VRefPtr<ulmo::VImage> RenderPicture(bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const ulmo::VColor* inFill, int16_t inMargin);
+
+	FormProperties& GetProperties() { return fProperties; }
+	const FormProperties& GetProperties() const { return fProperties; }
+	VLayoutPageList* GetPageList() const { return fPages.get(); }
+	void SetPageList(std::unique_ptr<VLayoutPageList> inPages) { fPages = std::move(inPages); }
+	int32_t GetCurrentPage() const { return fCurrentPage; }
+	int32_t* GetDefaultNameCounters() { return fNameCounters.data(); }
+	// The counters just read from "Nam#" are what is written back.
+	void KeepStoredNameCounters() { fStoredNameCounters = fNameCounters; }
+	bool IsRestricted() const { return fRestricted; }
+	void SetRestricted(bool inRestricted) { fRestricted = inRestricted; }
+	int32_t NextLinkNumber() { return ++fLinkCounter; }
+
+	// --- Names.
+	// The wanted name without control characters, numbered until no other object of any
+	// page (groups entered) nor any reserved name has it. Only while a page list exists.
+	ulmo::VString MakeObjectNameUnique(const ulmo::VString& inName, const LayoutObject* inObject, const std::vector<ulmo::VString>* inReserved) const;
+	// The object's kind's counter incremented and its base name with the counter.
+	void AssignDefaultName(LayoutObject& ioObject);
+
+	const VLayoutObjectDrawingSpec& GetDefaultDrawingSpec() const { return fDefaultDrawing; }
+	const VLayoutObjectFontSpec& GetDefaultFontSpec() const { return fDefaultFont; }
+	void SetDefaultSpecs(const VLayoutObjectDrawingSpec& inDrawing, const VLayoutObjectFontSpec& inFont)
+	{
+		fDefaultDrawing = inDrawing;
+		fDefaultFont = inFont;
+	}
+
+private:
+	friend struct LayoutReadingContext;
+	// The union of the objects' bounds of the page (and page 0) and, when asked, of the
+	// inherited forms along the chain; false when there is no object.
+	bool JoinObjectBounds(int32_t inPage, bool inWithPage0, bool inSelectedOnly, bool inInherited, std::vector<int32_t>& ioChain, MacRect& ioBounds);
+	void DrawPages(ulmo::VGraphicContext& ioContext, bool inSelectedOnly, int32_t inPage, bool inWithPage0, int16_t inOffsetH, int16_t inOffsetV, std::vector<int32_t>& ioChain);
+	MemHandle FetchFormData(int32_t inNumber, int32_t& outError) const;
+
+	CPseudoResContainer* fContainer;
+	int32_t fResourceNumber;
+	int32_t fReadMode = -1;
+	int32_t fLastError = 0;
+	int32_t fCurrentPage = 1;
+	int32_t fLinkCounter = 0;
+	bool fRestricted = false;
+	FormProperties fProperties;
+	std::unique_ptr<VLayoutPageList> fPages;
+	std::array<int32_t, kDefaultNameCounters> fNameCounters{};
+	// The counters as stored: objects that keep their chunk bytes keep no name of their own,
+	// so their default names are not counted into what is written back.
+	std::array<int32_t, kDefaultNameCounters> fStoredNameCounters{};
+	VLayoutObjectDrawingSpec fDefaultDrawing;
+	VLayoutObjectFontSpec fDefaultFont;
+	void ConvertInfoBlock();
+
+	VFormList_resource* fFormList = nullptr;
+	std::array<uint8_t, 282> fInfoBlock{};
+	bool fHasInfoBlock = false;
+	InheritedFormLocator fLocator;
+	FormDataSource fSource;
+	std::unique_ptr<VLayoutDocument> fInherited;
+	bool fInheritedLoaded = false;
+};
+
+// The name with its trailing digits replaced by the number (cut so that both fit in 255).
+ulmo::VString AppendNumberToName(const ulmo::VString& inName, int16_t inNumber);
+
+// The writer itself: FORM "LAYO" of the pages and properties into the handle.
+[[nodiscard]] int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, const FormProperties& inProperties, const int32_t* inNameCounters, const VLayoutObjectDrawingSpec& inDrawing, const VLayoutObjectFontSpec& inFont);
+
+// One chain of older object records; the data advances, and the remaining count becomes -1
+// when a record cannot be read.
+LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemaining, VLayoutDocument& ioDocument, LayoutObject*& outLast);
+
+// The union of the visible bounds of a chain's objects (groups entered), all or only the
+// selected ones; from (32767, 32767, 0, 0) for none.
+void GetChainBounds(const LayoutObject* inFirst, bool inAll, MacRect& outBounds);
+
+// Only the "Vers" chunk of stored data: its marker, 0 when absent.
+int32_t ReadLayoutVersion(MemHandle inData);
+// The same of the container's "FOQz" resource of that number.
+int32_t ReadFormResourceVersion(CPseudoResContainer* inContainer, int32_t inNumber);
+
+// A temporary document compiles the stored data; the runtime form record or null.
+MemHandle CompileFormResource(CPseudoResContainer* inContainer, int32_t inResourceNumber, MemHandle inData);
+
+// The first record to run for page n of a compiled record: page 0's chain joined in front.
+MemHandle GetRecordPageChain(MemHandle inFormRecord, int32_t inPage);

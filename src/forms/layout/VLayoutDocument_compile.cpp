@@ -1,0 +1,83 @@
+// Compiling stored forms into the runtime form record: each layout object is read, makes its
+// record and is destroyed.
+
+#include "forms/layout/VLayoutDocumentInternal.h"
+
+#include "database/application/FormServices.h"
+#include "resources/CPseudoResContainer.h"
+#include "runtime/text/MacText.h"
+
+using namespace ulmo;
+
+bool VLayoutDocument::BuildRuntimeFormRecord(MemHandle inData, MemHandle& outRecord)
+{
+	outRecord = nullptr;
+	fLastError = 0;
+	if (!inData) {
+		fLastError = kIFFNotIFF;
+		return false;
+	}
+	LayoutReadingContext context(*this, true);
+	int32_t err = ReadLayoutStream(context, inData);
+	if (err == 0 && !context.fRecord)
+		err = kIFFBadIFF; // no page list
+	if (err != 0) {
+		fLastError = err;
+		return false;
+	}
+	const FormProperties& props = context.fProperties;
+	FormHeaderRecord& form = *GetFormHeader(context.fRecord);
+	form.fFixedWidth = props.fFixedWidth;
+	form.fFixedHeight = props.fFixedHeight;
+	form.fInheritedTable = props.fInheritedTable;
+	CopyStringToPascal(props.fInheritedName, form.fInheritedName, kInheritedFormNameSize);
+	*form.fHeader.fName = props.fWindowTitle;
+	form.fMinWidth = props.fMinWidth;
+	form.fMinHeight = props.fMinHeight;
+	form.fMaxWidth = std::max(props.fMaxWidth, props.fMinWidth);
+	form.fMaxHeight = std::max(props.fMaxHeight, props.fMinHeight);
+	form.fFormWidth = props.fWidth;
+	form.fFormHeight = props.fHeight;
+	*form.fSizeAnchor = props.fSizeAnchor;
+	form.fRuntimeFlags[0] = form.fRuntimeFlags[1] = 1;
+	if (props.fVersion < 5)
+		form.fEvents.fWords[1] &= ~0x08000000u;
+	outRecord = context.fRecord;
+	context.fRecord = nullptr;
+	return true;
+}
+
+bool VLayoutDocument::CompileForm(MemHandle& outRecord)
+{
+	outRecord = nullptr;
+	MemHandle data = FetchFormData(fResourceNumber, fLastError);
+	return data && BuildRuntimeFormRecord(data, outRecord);
+}
+
+MemHandle CompileFormResource(CPseudoResContainer* inContainer, int32_t inResourceNumber, MemHandle inData)
+{
+	VLayoutDocument document(inContainer, inResourceNumber);
+	MemHandle record = nullptr;
+	if (inData ? document.BuildRuntimeFormRecord(inData, record) : document.CompileForm(record))
+		return record;
+	return nullptr;
+}
+
+MemHandle GetRecordPageChain(MemHandle inFormRecord, int32_t inPage)
+{
+	const RecordHeader* header = GetRecordHeader(inFormRecord);
+	if (!header || header->fKind != kRecordKindFormHeader)
+		return inFormRecord;
+	PageEntry* zero = GetFormPage(inFormRecord, 0);
+	if (inPage == 0) {
+		if (zero->fLast)
+			GetRecordHeader(zero->fLast)->fNext = nullptr;
+		return zero->fFirst;
+	}
+	PageEntry* page = GetFormPage(inFormRecord, inPage);
+	MemHandle first = page ? page->fFirst : nullptr;
+	if (!zero->fFirst)
+		return first;
+	GetRecordHeader(zero->fLast)->fNext = first;
+	return zero->fFirst;
+}

@@ -1,0 +1,682 @@
+// Reading stored forms: FORM "LAYO" in either byte order, and the older record formats.
+
+#include "forms/layout/VLayoutDocumentInternal.h"
+
+#include "forms/layout/EditableObject.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "resources/CPseudoResContainer.h"
+#include "runtime/text/MacText.h"
+#include "database/application/FormServices.h"
+#include "forms/lists/FormListBlock.h"
+#include "forms/lists/VFormList_resource.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+// A Pascal string (legacy characters) or a short UTF-8 string.
+int32_t ReadShortString(IFFContext& ioContext, bool inUTF8, VString& outText)
+{
+	uint8_t length = 0;
+	int32_t err = IFFReadBytes(ioContext, &length, 1);
+	uint8_t bytes[255];
+	if (err == 0)
+		err = IFFReadBytes(ioContext, bytes, length);
+	if (err != 0)
+		return err;
+	if (inUTF8)
+		outText.FromUTF8(reinterpret_cast<const char*>(bytes), length);
+	else
+		CopyMacTextToString(bytes, length, outText);
+	return 0;
+}
+
+int32_t ReadVersChunk(LayoutReadingContext& ioContext, IFFContext& ioChunk)
+{
+	FormProperties& props = ioContext.fProperties;
+	int16_t version = 0;
+	int32_t err = IFFReadWords(ioChunk, &version, 2);
+	if (err != 0)
+		return err;
+	props.fVersion = version;
+	props.fStringFlags = version == 5 ? 1 : 0;
+	if (IFFChunkBytesLeft(ioChunk) >= 4) {
+		err = IFFReadLongs(ioChunk, &props.fMarker, 4);
+		// The string flags are stored as bytes: never swapped.
+		uint16_t flags = 0;
+		if (err == 0 && IFFChunkBytesLeft(ioChunk) >= 2 && (err = IFFReadBytes(ioChunk, &flags, 2)) == 0)
+			props.fStringFlags = flags;
+	}
+	return err;
+}
+
+// The "FLAG" fields; the chunk may end at the points the format allows.
+int32_t ReadFlagChunk(LayoutReadingContext& ioContext, IFFContext& ioChunk)
+{
+	FormProperties& props = ioContext.fProperties;
+	props.ResetFlags(ioContext.fCompiling);
+	auto ended = [&] { return IFFChunkBytesLeft(ioChunk) == 0; };
+	int32_t err = IFFReadBytes(ioChunk, &props.fCustomEntryOrder, 1);
+	if (err == 0)
+		err = IFFReadLongs(ioChunk, &props.fEvents.fWords[0], 4);
+	int16_t sizes[6];
+	if (err == 0)
+		err = IFFReadWords(ioChunk, sizes, 12);
+	uint8_t bytes[3];
+	if (err == 0)
+		err = IFFReadBytes(ioChunk, bytes, 3);
+	if (err != 0)
+		return kIFFBadIFF;
+	props.fMinWidth = sizes[0];
+	props.fMaxWidth = sizes[1];
+	props.fMinHeight = sizes[2];
+	props.fMaxHeight = sizes[3];
+	props.fWidth = sizes[4];
+	props.fHeight = sizes[5];
+	props.fFixedWidth = bytes[1];
+	props.fFixedHeight = bytes[2];
+	switch (bytes[0]) {
+	case 0:
+		props.fSizing = false;
+		props.fFixedWidth = props.fFixedHeight = 1;
+		break;
+	case 1:
+		props.fSizing = true;
+		props.fSecondSizing = false;
+		break;
+	default:
+		props.fSizing = props.fSecondSizing = true;
+		break;
+	}
+	if ((err = ReadShortString(ioChunk, (props.fStringFlags & 4) != 0, props.fSizeAnchor)) != 0)
+		return kIFFBadIFF;
+	if (ended())
+		return 0;
+	if ((err = ReadShortString(ioChunk, (props.fStringFlags & 2) != 0, props.fWindowTitle)) != 0)
+		return kIFFBadIFF;
+	if (ended())
+		return 0;
+	int32_t look = 0;
+	if (IFFReadLongs(ioChunk, &look, 4) != 0)
+		return kIFFBadIFF;
+	props.fLook = int16_t(look & 0xFFFF);
+	if (ended())
+		return 0;
+	uint8_t nameLength = 0;
+	uint8_t name[255];
+	if (IFFReadWords(ioChunk, &props.fInheritedTable, 2) != 0 || IFFReadBytes(ioChunk, &nameLength, 1) != 0)
+		return kIFFBadIFF;
+	// A longer inherited name is data this program never writes.
+	if (nameLength > 31 || IFFReadBytes(ioChunk, name, nameLength) != 0)
+		return kIFFBadIFF;
+	CopyMacTextToString(name, nameLength, props.fInheritedName);
+	if (ended())
+		return 0;
+	int32_t count = 0;
+	if (IFFReadLongs(ioChunk, &count, 4) != 0 || count != 8 || IFFReadLongs(ioChunk, props.fEvents.fWords, 8) != 0)
+		return kIFFBadIFF;
+	if (ended())
+		return 0;
+	if (IFFReadBytes(ioChunk, &props.fOptionB, 1) != 0)
+		return kIFFBadIFF;
+	if (ended()) {
+		if (props.fInheritedTable == 0)
+			props.fInheritedName.Clear();
+		return 0;
+	}
+	uint8_t option = 0;
+	if (IFFReadBytes(ioChunk, &option, 1) != 0)
+		return kIFFBadIFF;
+	props.fOptionE = option != 0;
+	if (ended())
+		return 0;
+	if (IFFReadBytes(ioChunk, &option, 1) != 0)
+		return kIFFBadIFF;
+	props.fOptionF = false;
+	if (ended())
+		return 0;
+	if (IFFReadBytes(ioChunk, &option, 1) != 0)
+		return kIFFBadIFF;
+	props.fOptionG = option != 0;
+	if (ended())
+		return 0;
+	if (IFFReadBytes(ioChunk, &option, 1) != 0)
+		return kIFFBadIFF;
+	props.fMemorizeGeometry = option != 0;
+	if (ended())
+		return 0;
+	return IFFReadLongs(ioChunk, &props.fStamp, 4) == 0 ? 0 : kIFFBadIFF;
+}
+
+// Keeps a chunk that belongs to the object read before it.
+int32_t KeepChunkOn(LayoutObject* inObject, IFFContext& ioChunk)
+{
+	if (!inObject)
+		return 0;
+	KeptChunk chunk;
+	chunk.fID = ioChunk.fChunkID;
+	chunk.fData.resize(size_t(IFFChunkBytesLeft(ioChunk)));
+	int32_t err = IFFReadBytes(ioChunk, chunk.fData.data(), int32_t(chunk.fData.size()));
+	if (err == 0)
+		inObject->KeepChunk(std::move(chunk));
+	return err;
+}
+
+// Appends a compiled object's record to the page's chain of records.
+void AppendRecord(LayoutReadingContext& ioContext, MemHandle inRecord)
+{
+	if (ioContext.fLastRecord)
+		GetRecordHeader(ioContext.fLastRecord)->fNext = inRecord;
+	else
+		ioContext.fFirstRecord = inRecord;
+	ioContext.fLastRecord = inRecord;
+}
+
+int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int32_t inDepth);
+
+// A FORM inside a "LAYO" or "OBJG" group: the members of the group object just read.
+int32_t ReadMemberGroup(LayoutReadingContext& ioContext, IFFContext& ioParent, int32_t inDepth)
+{
+	if (ioParent.fGroupType != kIFF_OBJG)
+		return 0; // other kinds of groups are skipped
+	LayoutObject* group = ioContext.fLastObject;
+	if (!group || !group->IsGroup() || ioContext.fChain.empty() || ioContext.fChain.back().get() != group)
+		return kIFFBadIFF;
+	if (inDepth >= kMaxLayoutGroupDepth)
+		return kIFFBadIFF;
+	IFFContext child;
+	int32_t err = OpenReadGroup(ioParent, child);
+	if (err != 0)
+		return err;
+	std::unique_ptr<LayoutObject> owned;
+	LayoutObjectChain outer;
+	if (!ioContext.fCompiling) {
+		owned = std::move(ioContext.fChain.back());
+		ioContext.fChain.pop_back();
+		outer = std::move(ioContext.fChain);
+		ioContext.fChain.clear();
+	}
+	err = ReadFormGroup(ioContext, child, inDepth + 1);
+	CloseReadGroup(child);
+	if (ioContext.fCompiling) {
+		ioContext.fChain.clear();
+		ioContext.fLastObject = nullptr;
+		if (err == 0)
+			(void)ioContext.fDocument.NextLinkNumber();
+		return err;
+	}
+	LayoutObjectChain members = std::move(ioContext.fChain);
+	ioContext.fChain = std::move(outer);
+	if (err != 0)
+		return err;
+	// A group without members is dropped.
+	if (!members.empty()) {
+		owned->AdoptMembers(std::move(members));
+		ioContext.fChain.push_back(std::move(owned));
+		ioContext.fLastObject = ioContext.fChain.back().get();
+	} else {
+		ioContext.fLastObject = nullptr;
+	}
+	return 0;
+}
+
+int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup)
+{
+	std::unique_ptr<LayoutObject> object = NewLayoutObjectForChunk(ioGroup.fChunkID);
+	if (!object)
+		return -36;
+	object->SetDocument(&ioContext.fDocument);
+	object->SetLayer(ioContext.fProperties.fCurrentLayer);
+	object->SetStringFlags(ioContext.fProperties.fStringFlags);
+	int32_t err = object->ReadIFF(ioGroup);
+	if (err != 0)
+		return err;
+	if (object->IsEditable()) {
+		auto& editable = static_cast<EditableObject&>(*object);
+		editable.GetFontSpec() = ioContext.fSpecs.fFont;
+		if (ioContext.fPendingEntryControl.fID != 0) {
+			editable.TakeEntryControlChunk(std::move(ioContext.fPendingEntryControl));
+			ioContext.fPendingEntryControl = KeptChunk();
+		}
+	}
+	object->SetVersion(ioContext.fProperties.fVersion);
+	ioContext.fLastChunkID = object->GetChunkID();
+	if (object->GetName().IsEmpty())
+		ioContext.fDocument.AssignDefaultName(*object);
+	if (ioContext.fCompiling) {
+		MemHandle record = object->BuildRuntimeRecord();
+		if (!record)
+			return -36;
+		AppendRecord(ioContext, record);
+		// The group object is kept until its "OBJG" follows.
+		ioContext.fLastObject = nullptr;
+		if (object->IsGroup()) {
+			ioContext.fChain.clear();
+			ioContext.fChain.push_back(std::move(object));
+			ioContext.fLastObject = ioContext.fChain.back().get();
+		}
+		return 0;
+	}
+	ioContext.fChain.push_back(std::move(object));
+	ioContext.fLastObject = ioContext.fChain.back().get();
+	return 0;
+}
+
+int32_t ReadPageCount(LayoutReadingContext& ioContext, IFFContext& ioGroup)
+{
+	int16_t last = 0;
+	int32_t err = IFFReadWords(ioGroup, &last, 2);
+	if (err != 0)
+		return err;
+	// One page list a form; N+1 entries.
+	if (last < 0 || last == 32767 || ioContext.fPages || ioContext.fRecord)
+		return kIFFBadIFF;
+	ioContext.fPageIndex = 0;
+	if (!ioContext.fCompiling) {
+		ioContext.fPages = std::make_unique<VLayoutPageList>(last + 1);
+		return 0;
+	}
+	ioContext.fRecord = NewRuntimeFormRecord(last);
+	if (!ioContext.fRecord)
+		return -108;
+	FormHeaderRecord& form = *GetFormHeader(ioContext.fRecord);
+	const FormProperties& props = ioContext.fProperties;
+	form.fEvents = props.fEvents;
+	form.fMemorizeGeometry = props.fMemorizeGeometry ? 1 : 0;
+	form.fGeometryStamp = props.fStamp;
+	return 0;
+}
+
+int32_t ReadPageChunk(LayoutReadingContext& ioContext)
+{
+	if (ioContext.fCompiling) {
+		if (!ioContext.fRecord || ioContext.fPageIndex > GetFormHeader(ioContext.fRecord)->fPageCount)
+			return kIFFBadIFF;
+		PageEntry* entry = GetFormPage(ioContext.fRecord, ioContext.fPageIndex);
+		entry->fFirst = ioContext.fFirstRecord;
+		entry->fLast = ioContext.fLastRecord;
+		ioContext.fFirstRecord = ioContext.fLastRecord = nullptr;
+	} else {
+		// A page before "PAG#" or past the last page is data this program never writes.
+		if (!ioContext.fPages || ioContext.fPageIndex >= ioContext.fPages->CountPages())
+			return kIFFBadIFF;
+		ioContext.fPages->GetPage(ioContext.fPageIndex) = std::move(ioContext.fChain);
+		ioContext.fChain.clear();
+		LinkLayoutChain(ioContext.fPages->GetPage(ioContext.fPageIndex));
+	}
+	ioContext.fLastObject = nullptr;
+	ioContext.fLastChunkID = 0;
+	++ioContext.fPageIndex;
+	return 0;
+}
+
+int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int32_t inDepth)
+{
+	for (;;) {
+		int32_t id = IFFNextChunk(ioGroup);
+		if (id == kIFFEndOfContext)
+			return 0;
+		if (id < 0)
+			return id;
+		int32_t err = 0;
+		FormProperties& props = ioContext.fProperties;
+		if (id == kIFF_FORM) {
+			err = ReadMemberGroup(ioContext, ioGroup, inDepth);
+		} else if (id == kIFF_LIST || id == kIFF_CAT || id == kIFF_PROP) {
+			// skipped
+		} else if (FindLayoutObjectKind(id)) {
+			err = ReadObjectChunk(ioContext, ioGroup);
+		} else if (id == kIFF_Vers) {
+			err = ReadVersChunk(ioContext, ioGroup);
+		} else if (id == kIFF_KhPr) {
+			int16_t words[6];
+			if ((err = IFFReadWords(ioGroup, words, 12)) == 0) {
+				// The first word of the chunk is the group's second value.
+				props.fKhPr[0] = words[1];
+				props.fKhPr[1] = words[0];
+				std::memcpy(props.fKhPr + 2, words + 2, 8);
+			}
+		} else if (id == kIFF_Layr) {
+			err = props.ReadLayers(ioGroup);
+		} else if (id == kIFF_Rfor) {
+			err = props.ReadExtended(ioGroup);
+		} else if (id == kIFF_NamN) {
+			int32_t size = std::min<int32_t>(IFFChunkBytesLeft(ioGroup), kDefaultNameCounters * 4) & ~3;
+			err = IFFReadLongs(ioGroup, ioContext.fDocument.GetDefaultNameCounters(), size);
+			if (err == 0 && !ioContext.fCompiling)
+				ioContext.fDocument.KeepStoredNameCounters();
+		} else if (id == kIFF_draw) {
+			err = ReadDrawingSpecChunk(ioContext.fSpecs, ioGroup);
+		} else if (id == kIFF_font) {
+			err = ReadFontSpecChunk(ioContext.fSpecs, ioGroup);
+		} else if (id == kIFF_DRAW) {
+			err = ReadLegacyDrawingChunk(ioContext.fSpecs, ioGroup);
+		} else if (id == kIFF_FONT) {
+			err = ReadLegacyFontChunk(ioContext.fSpecs, ioGroup, nullptr);
+		} else if (id == kIFF_FONTable) {
+			err = ioContext.fSpecs.fFonts.Read(ioGroup);
+		} else if (id == kIFF_FLAG) {
+			err = ReadFlagChunk(ioContext, ioGroup);
+		} else if (id == kIFF_PAGN) {
+			err = ReadPageCount(ioContext, ioGroup);
+		} else if (id == kIFF_PAGE) {
+			err = ReadPageChunk(ioContext);
+		} else if (id == kIFF_GCOL) {
+			// A column follows its list box, nothing else.
+			if (ioContext.fLastChunkID != kIFF_GDTL)
+				return kIFFBadIFF;
+			err = KeepChunkOn(ioContext.fLastObject, ioGroup);
+		} else if (id == MakeIFFID("Calc") || id == MakeIFFID("DfPr") || id == MakeIFFID("DfSt") || id == MakeIFFID("CCQz") || id == MakeIFFID("CCOM")) {
+			if (!ioContext.fCompiling)
+				err = KeepChunkOn(ioContext.fLastObject, ioGroup);
+		} else if (id == MakeIFFID("SATT")) {
+			// Held for the next editable object.
+			KeptChunk chunk;
+			chunk.fID = id;
+			chunk.fData.resize(size_t(IFFChunkBytesLeft(ioGroup)));
+			err = IFFReadBytes(ioGroup, chunk.fData.data(), int32_t(chunk.fData.size()));
+			if (err == 0 && !ioContext.fCompiling)
+				ioContext.fPendingEntryControl = std::move(chunk);
+		} else if (id == MakeIFFID("Thm#")) {
+			if (!ioContext.fCompiling && ioContext.fLastObject)
+				err = ioContext.fLastObject->ReadThemesIFF(ioGroup);
+		}
+		// Unknown chunks are skipped.
+		if (err != 0)
+			return err;
+	}
+}
+
+int32_t ReadTopLevel(LayoutReadingContext& ioContext, IFFContext& ioParent, int32_t inDepth)
+{
+	for (;;) {
+		int32_t id = IFFNextChunk(ioParent);
+		if (id == kIFFEndOfContext)
+			return 0;
+		if (id < 0)
+			return id;
+		if (id != kIFF_FORM && id != kIFF_LIST)
+			continue;
+		if (inDepth >= kMaxLayoutGroupDepth)
+			return kIFFBadIFF;
+		IFFContext child;
+		int32_t err = OpenReadGroup(ioParent, child);
+		if (err == 0) {
+			if (id == kIFF_LIST)
+				err = ReadTopLevel(ioContext, child, inDepth + 1);
+			else if (ioParent.fGroupType == kIFF_LAYO || ioParent.fGroupType == kIFF_OBJS)
+				err = ReadFormGroup(ioContext, child, 0);
+		}
+		CloseReadGroup(child);
+		if (err != 0)
+			return err;
+	}
+}
+
+} // namespace
+
+int32_t FormProperties::ReadLayers(IFFContext& ioChunk)
+{
+	FormProperties& props = *this;
+	int16_t count = 0;
+	int32_t err = IFFReadWords(ioChunk, &count, 2);
+	if (err == 0)
+		err = IFFReadBytes(ioChunk, &props.fCurrentLayer, 1);
+	if (err != 0)
+		return err;
+	(void)count; // written 10: the ten layers follow
+	if (props.fCurrentLayer >= kLayoutLayerCount)
+		props.fCurrentLayer = 0;
+	for (LayoutLayer& layer : props.fLayers) {
+		if ((err = IFFReadBytes(ioChunk, &layer.fSelectableFlag, 1)) != 0 || (err = IFFReadBytes(ioChunk, &layer.fSelectAllFlag, 1)) != 0 || (err = ReadShortString(ioChunk, false, layer.fName)) != 0)
+			return err;
+	}
+	return 0;
+}
+
+int32_t FormProperties::ReadExtended(IFFContext& ioChunk)
+{
+	int32_t header[2] = {};
+	int32_t err = IFFReadLongs(ioChunk, header, 8);
+	if (err != 0)
+		return err;
+	if (header[0] != 2 || header[1] < 0 || header[1] > IFFChunkBytesLeft(ioChunk))
+		return kIFFBadIFF;
+	fExtended.resize(size_t(header[1]));
+	return IFFReadBytes(ioChunk, fExtended.data(), header[1]);
+}
+
+LayoutReadingContext::LayoutReadingContext(VLayoutDocument& inDocument, bool inCompiling)
+: fDocument(inDocument)
+, fCompiling(inCompiling)
+, fProperties(inDocument.GetProperties())
+{
+	fProperties.fVersion = 0;
+	fProperties.fStringFlags = 0;
+}
+
+LayoutReadingContext::~LayoutReadingContext()
+{
+	DisposeRecordChain(fFirstRecord);
+	DisposeFormHeaderRecord(fRecord);
+}
+
+int32_t ReadLayoutStream(LayoutReadingContext& ioContext, MemHandle inData)
+{
+	IFFContext root;
+	int32_t err = OpenIFFOnHandle(inData, 0, false, root);
+	if (err != 0)
+		return err;
+	err = ReadTopLevel(ioContext, root, 0);
+	if (err == -2)
+		err = 0;
+	int32_t closed = CloseIFF(root);
+	return err != 0 ? err : closed;
+}
+
+MemHandle VLayoutDocument::FetchFormData(int32_t inNumber, int32_t& outError) const
+{
+	outError = 0;
+	if (inNumber == 0 || (!fContainer && !fSource)) {
+		outError = -192;
+		return nullptr;
+	}
+	if (fSource) {
+		MemHandle data = fSource(inNumber);
+		if (!data)
+			outError = -192;
+		return data;
+	}
+	int16_t err = 0;
+	MemHandle data = fContainer->GetResource(kFormLayoutResType, inNumber, &err);
+	if (!data)
+		outError = err != 0 ? err : -192;
+	return data;
+}
+
+void VLayoutDocument::ConvertInfoBlock()
+{
+	fHasInfoBlock = false;
+	int32_t position = fFormList ? fFormList->FindRecordByID(fResourceNumber) : -1;
+	const uBYTE* record = position >= 0 ? fFormList->GetRecordAt(position) : nullptr;
+	if (!record)
+		return;
+	std::memcpy(fInfoBlock.data(), record, kFormRecordSize);
+	fHasInfoBlock = true;
+	// An older block: its level counts and markers become the defaults.
+	if (GetFormRecordLong(fInfoBlock.data(), kFormRecordBreakLevelsOffset) <= 23)
+		return;
+	SetFormRecordLong(fInfoBlock.data(), kFormRecordBreakLevelsOffset, 1);
+	SetFormRecordLong(fInfoBlock.data(), kFormRecordHeaderLevelsOffset, 1);
+	SetFormRecordLong(fInfoBlock.data(), 52, 0);
+	SetFormRecordLong(fInfoBlock.data(), 60, 100);
+	SetFormRecordLong(fInfoBlock.data(), kFormRecordMarkersOffset, 0x000F00F0);
+	SetFormRecordLong(fInfoBlock.data(), kFormRecordMarkersOffset + 4, 0x00DC00C8);
+	// On a read-only structure, or a list held in memory only, the conversion stays here.
+	CPseudoResContainer* container = fFormList->GetContainer();
+	if (container && !container->IsReadOnly() && fFormList->GetID() != 0) {
+		std::array<uint8_t, 282> copy = fInfoBlock;
+		(void)fFormList->UpdateFormRecord(fResourceNumber, copy.data());
+	}
+}
+
+bool VLayoutDocument::ReadForm(int32_t inMode)
+{
+	ConvertInfoBlock();
+	MemHandle data = FetchFormData(fResourceNumber, fLastError);
+	return data && ReadFormData(data, inMode);
+}
+
+VLayoutDocument* VLayoutDocument::LoadInheritedForm(std::vector<int32_t>* ioChain)
+{
+	if (!fInheritedLoaded) {
+		fInheritedLoaded = true;
+		const VString& name = fProperties.fInheritedName;
+		int32_t number = name.IsEmpty() || !fLocator ? 0 : fLocator(fProperties.fInheritedTable, name);
+		// A form inheriting itself gets no inherited document.
+		if (number != 0 && number != fResourceNumber) {
+			auto inherited = std::make_unique<VLayoutDocument>(fContainer, number);
+			inherited->fLocator = fLocator;
+			inherited->fSource = fSource;
+			if (inherited->ReadForm(-1))
+				fInherited = std::move(inherited);
+		}
+	}
+	if (!fInherited)
+		return nullptr;
+	// A form already met along the chain would make drawing and bounds recurse without end.
+	if (ioChain) {
+		if (std::find(ioChain->begin(), ioChain->end(), fInherited->fResourceNumber) != ioChain->end())
+			return nullptr;
+	}
+	return fInherited.get();
+}
+
+bool VLayoutDocument::ReadFormData(MemHandle inData, int32_t inMode)
+{
+	fReadMode = inMode;
+	fNameCounters.fill(0);
+	fStoredNameCounters.fill(0);
+	fLastError = 0;
+	int32_t size = GetMemHandleSize(inData);
+	if (!inData || size <= 0) {
+		fLastError = kIFFNotIFF;
+		return false;
+	}
+	const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*inData);
+	bool iff = size >= 4 && (std::memcmp(bytes, "FORM", 4) == 0 || std::memcmp(bytes, "MROF", 4) == 0);
+	if (iff) {
+		LayoutReadingContext context(*this, false);
+		int32_t err = ReadLayoutStream(context, inData);
+		if (err == 0 && !context.fPages)
+			err = kIFFBadIFF; // no page list
+		if (err != 0) {
+			fLastError = err;
+			return false;
+		}
+		fProperties = context.fProperties;
+		if (fRestricted) {
+			for (LayoutLayer& layer : fProperties.fLayers)
+				layer.fSelectAllFlag = layer.fSelectableFlag = 1;
+		}
+		if (fProperties.fVersion < 5)
+			fProperties.fEvents.fWords[1] &= ~0x08000000u;
+		fDefaultDrawing = context.fSpecs.fDrawing;
+		fDefaultFont = context.fSpecs.fFont;
+		fPages = std::move(context.fPages);
+	} else {
+		// The older formats: their objects' records are read by the kinds.
+		bool recordFormat = bytes[0] == 13;
+		int32_t offset = 0;
+		int32_t pageCount = 1;
+		if (recordFormat) {
+			if (size < 4) {
+				fLastError = kIFFBadIFF;
+				return false;
+			}
+			fProperties.fEvents.fWords[0] = kFormHeaderDefaultOptions;
+			fProperties.fEvents.fWords[1] = 0;
+			fProperties.fSizing = fProperties.fSecondSizing = false;
+			// The page count, in the program's byte order.
+			pageCount = int16_t(bytes[2] | (bytes[3] << 8));
+			if (pageCount < 0)
+				pageCount = 0;
+			offset = 4;
+		}
+		auto pages = std::make_unique<VLayoutPageList>(pageCount + 1);
+		int32_t remaining = size - offset;
+		for (int32_t page = 1; page <= pageCount && remaining > 0; ++page) {
+			LayoutObject* last = nullptr;
+			int32_t before = remaining;
+			pages->GetPage(page) = ReadLegacyObjectChain(bytes + offset, remaining, *this, last);
+			LinkLayoutChain(pages->GetPage(page));
+			if (remaining >= 0)
+				offset += before - remaining;
+		}
+		if (remaining < 0)
+			pages = std::make_unique<VLayoutPageList>(2);
+		fPages = std::move(pages);
+	}
+	fCurrentPage = 1;
+	return true;
+}
+
+LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemaining, VLayoutDocument& ioDocument, LayoutObject*& outLast)
+{
+	LayoutObjectChain chain;
+	outLast = nullptr;
+	while (ioRemaining >= 2) {
+		std::unique_ptr<LayoutObject> object = NewLayoutObjectForRecordType(inData[0]);
+		if (!object) {
+			// Another type ends the chain; its header is consumed.
+			ioRemaining -= 2;
+			break;
+		}
+		int32_t length = object->ReadLegacyRecord(inData + 2, ioRemaining - 2);
+		if (length < 0 || length > ioRemaining - 2) {
+			ioRemaining = -1;
+			break;
+		}
+		ioDocument.AssignDefaultName(*object);
+		inData += 2 + length;
+		ioRemaining -= 2 + length;
+		chain.push_back(std::move(object));
+		outLast = chain.back().get();
+	}
+	return chain;
+}
+
+int32_t ReadLayoutVersion(MemHandle inData)
+{
+	VLayoutDocument document(nullptr, 0);
+	IFFContext root;
+	if (OpenIFFOnHandle(inData, 0, false, root) != 0)
+		return 0;
+	int32_t marker = 0;
+	if (IFFNextChunk(root) == kIFF_FORM && root.fGroupType == kIFF_LAYO) {
+		IFFContext child;
+		if (OpenReadGroup(root, child) == 0) {
+			for (int32_t id = IFFNextChunk(child); id > 0; id = IFFNextChunk(child)) {
+				if (id == kIFF_Vers) {
+					LayoutReadingContext context(document, false);
+					if (ReadVersChunk(context, child) == 0)
+						marker = context.fProperties.fMarker;
+					break;
+				}
+			}
+			CloseReadGroup(child);
+		}
+	}
+	(void)CloseIFF(root);
+	return marker;
+}
+
+int32_t ReadFormResourceVersion(CPseudoResContainer* inContainer, int32_t inNumber)
+{
+	int16_t err = 0;
+	MemHandle data = inContainer && inNumber != 0 ? inContainer->GetResource(kFormLayoutResType, inNumber, &err) : nullptr;
+	return data ? ReadLayoutVersion(data) : 0;
+}

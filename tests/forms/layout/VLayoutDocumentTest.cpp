@@ -1,0 +1,595 @@
+// Stored forms: reading both byte orders, writing back, compiling, refusing damaged data,
+// and the document's names.
+
+#include "forms/layout/EditableObject.h"
+#include "forms/layout/VLayoutDocument.h"
+#include "forms/lists/FormListBlock.h"
+#include "forms/lists/VFormList_resource.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/paint/VImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// Builds stored-form bytes in either byte order, as the fixture writer does.
+class FormBytes {
+public:
+	explicit FormBytes(bool inBig) : fBig(inBig) {}
+	std::string Word(int16_t inValue) const { return Number(uint16_t(inValue), 2); }
+	std::string Long(uint32_t inValue) const { return Number(inValue, 4); }
+	std::string ID(const char* inCode) const
+	{
+		std::string id(inCode, 4);
+		return fBig ? id : std::string(id.rbegin(), id.rend());
+	}
+	std::string Chunk(const char* inCode, const std::string& inData) const
+	{
+		std::string out = ID(inCode) + Long(uint32_t(inData.size())) + inData;
+		if (inData.size() & 1)
+			out.push_back('\0');
+		return out;
+	}
+	std::string Group(const char* inType, const std::vector<std::string>& inChunks) const
+	{
+		std::string data = ID(inType);
+		for (const std::string& chunk : inChunks)
+			data += chunk;
+		return Chunk("FORM", data);
+	}
+	std::string Object(const char* inCode, int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight) const
+	{
+		return Chunk(inCode, Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight) + std::string("\x01\x02\x03\x04", 4));
+	}
+	// Fields and variables: the rectangle, flags A and B, a kept word, the tip and method
+	// numbers, the display format (padded to an even length), then the kind's own bytes.
+	std::string Editable(const char* inCode, int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight, int16_t inMethod, const std::string& inFormat) const
+	{
+		std::string data = Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(inMethod) + Short(inFormat);
+		if (data.size() & 1)
+			data.push_back('\0');
+		return Chunk(inCode, data + std::string("\x01\x02\x03\x04", 4));
+	}
+	static std::string Short(const std::string& inText) { return std::string(1, char(inText.size())) + inText; }
+	std::string Vers(int16_t inVersion, uint16_t inFlags) const
+	{
+		std::string flags(reinterpret_cast<const char*>(&inFlags), 2); // bytes: never swapped
+		return Chunk("Vers", Word(inVersion) + Long(0) + flags);
+	}
+	// "FLAG" up to the strings, then (unless inStringsOnly) the rest with the byte count.
+	std::string Flag(const std::string& inTitle, bool inStringsOnly, uint32_t inCount = 8, const std::string& inInherited = "") const
+	{
+		std::string data(1, '\0');
+		data += Long(3);
+		for (int16_t size : { 10, 2000, 20, 1500, 400, 300 })
+			data += Word(size);
+		data += std::string("\x01\x00\x00", 3) + Short("") + Short(inTitle);
+		if (inStringsOnly)
+			return Chunk("FLAG", data);
+		data += Long(0) + Word(0) + Short(inInherited) + Long(inCount) + Long(3) + Long(0x100) + std::string(4, '\0') + std::string(1, '\1') + Long(7);
+		return Chunk("FLAG", data);
+	}
+	std::string Basic(const std::string& inFlag, const std::string& inVers = {}) const
+	{
+		return Group("LAYO", { inVers.empty() ? Vers(6, 15) : inVers, inFlag, Chunk("PAG#", Word(1)), Object("RECT", 10, 10, 30, 40), Chunk("PAGE", Word(0)),
+								 Object("TEXT", 50, 60, 70, 80), Object("GRUP", 80, 20, 120, 200), Group("OBJG", { Object("OVAL", 80, 20, 100, 100), Object("LINE", 100, 120, 120, 200) }),
+								 Editable("VAR ", 130, 20, 150, 220, 7, "###"), Chunk("PAGE", Word(1)) });
+	}
+
+private:
+	std::string Number(uint32_t inValue, int inSize) const
+	{
+		std::string out;
+		for (int i = 0; i < inSize; ++i) {
+			int shift = fBig ? 8 * (inSize - 1 - i) : 8 * i;
+			out.push_back(char((inValue >> shift) & 0xFF));
+		}
+		return out;
+	}
+	bool fBig;
+};
+
+struct Data {
+	explicit Data(const std::string& inBytes) : fHandle(NewMemHandle(int32_t(inBytes.size())))
+	{
+		std::memcpy(*fHandle, inBytes.data(), inBytes.size());
+	}
+	~Data() { DisposeMemHandle(fHandle); }
+	std::string Bytes() const { return std::string(*fHandle, size_t(GetMemHandleSize(fHandle))); }
+	MemHandle fHandle;
+};
+
+std::vector<std::string> PageNames(const VLayoutDocument& inDocument, int32_t inPage)
+{
+	std::vector<std::string> names;
+	for (const auto& object : inDocument.GetPageList()->GetPage(inPage))
+		names.push_back(object->GetName().ToUTF8());
+	return names;
+}
+
+class StoredFormOrders : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StoredFormOrders, ReadPagesGroupsAndProperties)
+{
+	FormBytes bytes(GetParam());
+	Data data(bytes.Basic(bytes.Flag("Caf\xC3\xA9", false)));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	ASSERT_EQ(document.GetPageList()->CountPages(), 2);
+	EXPECT_EQ(PageNames(document, 0), (std::vector<std::string>{ "Rectangle1" }));
+	EXPECT_EQ(PageNames(document, 1), (std::vector<std::string>{ "Text1", "Group1", "Variable1" }));
+	const LayoutObject& group = *document.GetPageList()->GetPage(1)[1];
+	ASSERT_EQ(group.GetMembers().size(), 2u);
+	EXPECT_EQ(group.GetMembers()[1]->GetName().ToUTF8(), "Line1");
+	EXPECT_EQ(group.GetMembers()[1]->GetParent(), &group);
+	EXPECT_EQ(document.GetPageList()->GetPage(0)[0]->GetRect(), (MacRect{ 10, 10, 30, 40 }));
+	const FormProperties& props = document.GetProperties();
+	// The string flags are bytes: 15 in either order, so the title is UTF-8.
+	EXPECT_EQ(props.fStringFlags, 15);
+	EXPECT_EQ(props.fWindowTitle.ToUTF8(), "Caf\xC3\xA9");
+	EXPECT_EQ(props.fMaxWidth, 2000);
+	EXPECT_EQ(props.fEvents.fWords[1], 0x100u);
+	EXPECT_TRUE(props.fMemorizeGeometry);
+	EXPECT_EQ(props.fStamp, 7u);
+	const auto* variable = dynamic_cast<const EditableObject*>(document.GetPageList()->GetPage(1)[2].get());
+	ASSERT_NE(variable, nullptr);
+	EXPECT_EQ(variable->GetDisplayFormatText().ToUTF8(), "###");
+	EXPECT_EQ(variable->GetMethodNumber(), 7);
+	EXPECT_EQ(variable->GetEntryFlagB(), 1);
+	std::vector<sLONG> methods;
+	document.GetObjectMethodIDs(1, methods);
+	EXPECT_EQ(methods, (std::vector<sLONG>{ 7 }));
+	EXPECT_EQ(ReadLayoutVersion(data.fHandle), 0);
+	EXPECT_TRUE(document.IsChangeable());
+}
+
+TEST_P(StoredFormOrders, CompileToTheSameRecords)
+{
+	FormBytes bytes(GetParam());
+	Data data(bytes.Basic(bytes.Flag("Stored", false)));
+	VLayoutDocument document(nullptr, 0);
+	MemHandle record = nullptr;
+	ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, record)) << document.GetLastError();
+	const FormHeaderRecord& form = *GetFormHeader(record);
+	EXPECT_EQ(form.fPageCount, 1);
+	EXPECT_EQ(form.fHeader.fName->ToUTF8(), "Stored");
+	EXPECT_EQ(form.fMinWidth, 10);
+	EXPECT_EQ(form.fMaxHeight, 1500);
+	EXPECT_EQ(form.fFormWidth, 400);
+	EXPECT_EQ(form.fGeometryStamp, 7u);
+	EXPECT_EQ(form.fMemorizeGeometry, 1);
+	EXPECT_EQ(CountRecordChain(GetFormPage(record, 0)->fFirst), 1);
+	// Page 1: the text, the group, its two members, the variable.
+	EXPECT_EQ(CountRecordChain(GetFormPage(record, 1)->fFirst), 5);
+	const ObjectDescriptionRecord* variable = GetObjectRecord(GetFormPage(record, 1)->fLast);
+	ASSERT_NE(variable, nullptr);
+	EXPECT_EQ(variable->fHeader.fName->ToUTF8(), "Variable1");
+	EXPECT_EQ(variable->fRect, (MacRect{ 130, 20, 150, 220 }));
+	EXPECT_EQ(variable->fMethodReference, 7);
+	// The variable's method is the page's object method.
+	std::vector<sLONG> methods;
+	document.GetObjectMethodIDs(1, methods);
+	EXPECT_TRUE(methods.empty()); // a compilation keeps no objects
+	// Page 0's chain runs in front of page 1's.
+	MemHandle first = GetRecordPageChain(record, 1);
+	EXPECT_EQ(first, GetFormPage(record, 0)->fFirst);
+	EXPECT_EQ(CountRecordChain(first), 6);
+	EXPECT_EQ(CountRecordChain(GetRecordPageChain(record, 0)), 1);
+	DisposeFormHeaderRecord(record);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, StoredFormOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
+
+TEST(StoredFormFlags, ShortFlagAndOlderVersion)
+{
+	FormBytes bytes(false);
+	// A "FLAG" that ends after its strings compiles with margins of 5.
+	Data strings(bytes.Basic(bytes.Flag("Short", true)));
+	VLayoutDocument document(nullptr, 0);
+	MemHandle record = nullptr;
+	ASSERT_TRUE(document.BuildRuntimeFormRecord(strings.fHandle, record));
+	const FormHeaderRecord& form = *GetFormHeader(record);
+	EXPECT_EQ(form.fHeader.fName->ToUTF8(), "Short");
+	// The sizes were read before the strings; the reset applies to what the chunk lacks.
+	EXPECT_EQ(form.fMaxWidth, 2000);
+	EXPECT_EQ(form.fGeometryStamp, 0u);
+	DisposeFormHeaderRecord(record);
+
+	// A "Vers" holding only version 5: Pascal strings, and flag bit 0.
+	Data older(bytes.Basic(bytes.Flag("Caf\x8E", false), bytes.Chunk("Vers", bytes.Word(5))));
+	VLayoutDocument reader(nullptr, 0);
+	ASSERT_TRUE(reader.ReadFormData(older.fHandle, -1));
+	EXPECT_EQ(reader.GetProperties().fStringFlags, 1);
+	EXPECT_EQ(reader.GetProperties().fWindowTitle.ToUTF8(), "Caf\xC3\xA9");
+}
+
+TEST(StoredFormFlags, ResetSizesOfACompilation)
+{
+	FormProperties props;
+	props.ResetFlags(true);
+	EXPECT_EQ(props.fMinWidth, -5);
+	EXPECT_EQ(props.fMaxWidth, 32767);
+	EXPECT_EQ(props.fMinHeight, -5);
+	EXPECT_EQ(props.fMaxHeight, 32767);
+	EXPECT_EQ(props.fWidth, -5);
+	EXPECT_EQ(props.fHeight, -5);
+	props.ResetFlags(false);
+	EXPECT_EQ(props.fWidth, 0);
+}
+
+TEST(StoredFormWriting, RoundTripInTheProgramsOrder)
+{
+	FormBytes bytes(false);
+	Data data(bytes.Basic(bytes.Flag("Stored", false)));
+	VLayoutDocument first(nullptr, 0);
+	ASSERT_TRUE(first.ReadFormData(data.fHandle, -1));
+	Data written("");
+	ASSERT_TRUE(first.WriteLayoutIFF(written.fHandle, true)) << first.GetLastError();
+	ASSERT_EQ(written.Bytes().substr(0, 4), "MROF");
+	VLayoutDocument second(nullptr, 0);
+	ASSERT_TRUE(second.ReadFormData(written.fHandle, -1)) << second.GetLastError();
+	EXPECT_EQ(PageNames(second, 1), (std::vector<std::string>{ "Text1", "Group1", "Variable1" }));
+	EXPECT_EQ(second.GetPageList()->GetPage(1)[1]->GetMembers().size(), 2u);
+	EXPECT_EQ(second.GetProperties().fWindowTitle.ToUTF8(), "Stored");
+	Data again("");
+	ASSERT_TRUE(second.WriteLayoutIFF(again.fHandle, true));
+	EXPECT_EQ(again.Bytes(), written.Bytes());
+}
+
+TEST(StoredFormWriting, ForeignStandInsAreNotWritten)
+{
+	FormBytes bytes(true);
+	Data data(bytes.Basic(bytes.Flag("Stored", false)));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1));
+	Data target("keep");
+	EXPECT_FALSE(document.WriteLayoutIFF(target.fHandle, true));
+	EXPECT_EQ(target.Bytes(), "keep");
+}
+
+TEST(StoredFormHostileData, RefusedWithBadData)
+{
+	FormBytes b(false);
+	std::string head = b.Vers(6, 15) + b.Flag("T", false);
+	auto form = [&](const std::vector<std::string>& inChunks) {
+		std::vector<std::string> chunks{ b.Vers(6, 15), b.Flag("T", false) };
+		chunks.insert(chunks.end(), inChunks.begin(), inChunks.end());
+		return b.Group("LAYO", chunks);
+	};
+	std::string nested = b.Object("RECT", 0, 0, 5, 5);
+	for (int i = 0; i < 100; ++i)
+		nested = b.Object("GRUP", 0, 0, 10, 10) + b.Group("OBJG", { nested });
+	std::string basic = b.Basic(b.Flag("T", false));
+	const struct {
+		const char* fName;
+		std::string fData;
+	} kCases[] = {
+		{ "page before its count", form({ b.Chunk("PAGE", b.Word(0)), b.Chunk("PAG#", b.Word(1)) }) },
+		{ "page past the last", form({ b.Chunk("PAG#", b.Word(0)), b.Chunk("PAGE", b.Word(0)), b.Chunk("PAGE", b.Word(1)) }) },
+		{ "flag count not 8", b.Basic(b.Flag("T", false, 12)) },
+		{ "long inherited name", b.Basic(b.Flag("T", false, 8, std::string(40, 'I'))) },
+		{ "column after no list box", form({ b.Chunk("PAG#", b.Word(1)), b.Object("RECT", 0, 0, 9, 9), b.Chunk("GCOL", std::string(8, '\0')) }) },
+		{ "chunk past the end", basic.substr(0, basic.size() - 10) + b.ID("RECT") + b.Long(4000) + std::string(2, '\0') },
+		{ "groups past 64 levels", form({ b.Chunk("PAG#", b.Word(1)), nested, b.Chunk("PAGE", b.Word(0)) }) },
+		{ "members after no group", form({ b.Chunk("PAG#", b.Word(1)), b.Object("RECT", 0, 0, 9, 9), b.Group("OBJG", { b.Object("OVAL", 0, 0, 9, 9) }) }) },
+	};
+	for (const auto& test : kCases) {
+		Data data(test.fData);
+		VLayoutDocument document(nullptr, 0);
+		EXPECT_FALSE(document.ReadFormData(data.fHandle, -1)) << test.fName;
+		EXPECT_EQ(document.GetLastError(), kIFFBadIFF) << test.fName;
+		EXPECT_EQ(document.GetPageList(), nullptr) << test.fName;
+		MemHandle record = nullptr;
+		EXPECT_FALSE(document.BuildRuntimeFormRecord(data.fHandle, record)) << test.fName;
+		EXPECT_EQ(record, nullptr) << test.fName;
+	}
+}
+
+TEST(StoredFormReading, EmptyGroupIsDroppedAndOlderRecordsGiveOneEmptyPage)
+{
+	FormBytes b(false);
+	Data data(b.Group("LAYO", { b.Vers(6, 15), b.Chunk("PAG#", b.Word(1)), b.Chunk("PAGE", b.Word(0)), b.Object("RECT", 0, 0, 9, 9), b.Object("GRUP", 0, 0, 9, 9), b.Group("OBJG", {}), b.Chunk("PAGE", b.Word(1)) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1));
+	EXPECT_EQ(PageNames(document, 1), (std::vector<std::string>{ "Rectangle1" }));
+
+	// The older record format: the kinds cannot read their records yet.
+	Data older(std::string("\x0D\x00\x01\x00\x02\x00", 6) + std::string(20, '\0'));
+	VLayoutDocument legacy(nullptr, 0);
+	ASSERT_TRUE(legacy.ReadFormData(older.fHandle, -1));
+	EXPECT_EQ(legacy.CountPages(), 1);
+	EXPECT_TRUE(legacy.GetPageList()->GetPage(1).empty());
+}
+
+TEST(LayoutDocumentNames, UniqueNames)
+{
+	FormBytes b(false);
+	Data data(b.Group("LAYO", { b.Vers(6, 15), b.Chunk("PAG#", b.Word(1)), b.Chunk("PAGE", b.Word(0)), b.Object("RECT", 0, 0, 9, 9), b.Chunk("PAGE", b.Word(1)) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1));
+	document.GetPageList()->GetPage(1)[0]->SetName(VString("Button"));
+	const struct {
+		const char* fWanted;
+		const char* fGiven;
+	} kCases[] = {
+		{ "Button", "Button1" },
+		{ "Button7", "Button7" },
+		{ "Rectangle1", "Rectangle1" },
+		{ "Tab\tName", "TabName" },
+	};
+	for (const auto& test : kCases)
+		EXPECT_EQ(document.MakeObjectNameUnique(VString(test.fWanted), nullptr, nullptr).ToUTF8(), test.fGiven) << test.fWanted;
+	document.GetPageList()->GetPage(1)[0]->SetName(VString("Button7"));
+	EXPECT_EQ(document.MakeObjectNameUnique(VString("Button7"), nullptr, nullptr).ToUTF8(), "Button1");
+	// The object itself does not clash with its own name.
+	EXPECT_EQ(document.MakeObjectNameUnique(VString("Button7"), document.GetPageList()->GetPage(1)[0].get(), nullptr).ToUTF8(), "Button7");
+	std::vector<VString> reserved{ VString("Button1") };
+	EXPECT_EQ(document.MakeObjectNameUnique(VString("Button7"), nullptr, &reserved).ToUTF8(), "Button2");
+
+	EXPECT_EQ(AppendNumberToName(VString(std::string(255, 'a').c_str()), 1).ToUTF8(), std::string(254, 'a') + "1");
+	EXPECT_EQ(AppendNumberToName(VString(std::string(254, 'a').c_str()), 1).ToUTF8(), std::string(254, 'a') + "1");
+}
+
+} // namespace
+
+namespace {
+
+// A document of the given pages (page 0 first), each a list of rectangles.
+std::unique_ptr<VLayoutDocument> DocumentOf(const std::vector<std::vector<MacRect>>& inPages)
+{
+	auto document = std::make_unique<VLayoutDocument>(nullptr, 0);
+	auto pages = std::make_unique<VLayoutPageList>(int32_t(inPages.size()));
+	for (size_t page = 0; page < inPages.size(); ++page) {
+		for (const MacRect& rect : inPages[page]) {
+			pages->GetPage(int32_t(page)).push_back(NewLayoutObjectForChunk(MakeIFFID("RECT")));
+			pages->GetPage(int32_t(page)).back()->SetRect(rect);
+		}
+		LinkLayoutChain(pages->GetPage(int32_t(page)));
+	}
+	document->SetPageList(std::move(pages));
+	return document;
+}
+
+TEST(LayoutDocumentPictures, SizesOfPagesAndSelections)
+{
+	// Objects from x 100 to 5,100 on an automatic-size form: the width is held to 4,000
+	// past the left bound.
+	auto wide = DocumentOf({ {}, { MacRect{ 10, 100, 50, 300 }, MacRect{ 20, 4000, 60, 5100 } } });
+	VRefPtr<VImage> picture = wide->RenderPicture(false, 1, true, true, nullptr, 0);
+	ASSERT_TRUE(picture);
+	EXPECT_EQ(picture->GetWidth(), 4100);
+	EXPECT_EQ(picture->GetHeight(), 60);
+
+	// A selection with margin -5: its bounds grow by 5 on each side, and move to 0,0.
+	auto selection = DocumentOf({ {}, { MacRect{ 10, 10, 30, 40 }, MacRect{ 50, 60, 70, 80 }, MacRect{ 200, 200, 300, 300 } } });
+	selection->GetPageList()->GetPage(1)[0]->SetSelected(true);
+	selection->GetPageList()->GetPage(1)[1]->SetSelected(true);
+	picture = selection->RenderPicture(true, 1, true, false, nullptr, -5);
+	ASSERT_TRUE(picture);
+	EXPECT_EQ(picture->GetWidth(), 80);
+	EXPECT_EQ(picture->GetHeight(), 70);
+	// The first object's frame starts at 5,5.
+	EXPECT_EQ(picture->GetPixel(5, 5).fAlpha, 255);
+	EXPECT_EQ(picture->GetPixel(4, 4).fAlpha, 0);
+
+	// A fixed size: 300 by the absolute height.
+	auto fixed = DocumentOf({ {}, { MacRect{ 10, 10, 30, 40 } } });
+	fixed->GetProperties().fWidth = 300;
+	fixed->GetProperties().fHeight = -20;
+	picture = fixed->RenderPicture(false, 1, true, true, nullptr, 0);
+	ASSERT_TRUE(picture);
+	EXPECT_EQ(picture->GetWidth(), 300);
+	EXPECT_EQ(picture->GetHeight(), 20);
+
+	// An empty automatic-size form measures 640 by 480.
+	auto empty = DocumentOf({ {}, {} });
+	EXPECT_EQ(empty->ComputeFormBounds(1, true, false), (MacRect{ 0, 0, 480, 640 }));
+
+	// A form with only page 0 draws nothing.
+	auto only0 = DocumentOf({ { MacRect{ 10, 10, 30, 40 } } });
+	picture = only0->RenderPicture(false, 0, true, true, nullptr, 0);
+	ASSERT_TRUE(picture);
+	for (int32_t y = 0; y < picture->GetHeight(); y += 7)
+		for (int32_t x = 0; x < picture->GetWidth(); x += 7)
+			ASSERT_EQ(picture->GetPixel(x, y).fAlpha, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LayoutPageList, PagesAddedInsertedAndRemoved)
+{
+	VLayoutPageList pages(2);
+	EXPECT_EQ(pages.GetPageCount(), 1);
+	pages.GetPage(1).push_back(NewLayoutObjectForChunk(MakeIFFID("RECT")));
+	pages.InsertPage(1);
+	EXPECT_EQ(pages.GetPageCount(), 2);
+	EXPECT_TRUE(pages.GetPage(1).empty());
+	EXPECT_EQ(pages.GetPage(2).size(), 1u);
+	pages.RemovePage(1);
+	EXPECT_EQ(pages.GetPage(1).size(), 1u);
+	pages.AppendPage();
+	pages.SetPageCount(5);
+	EXPECT_EQ(pages.GetPageCount(), 5);
+	pages.SetPageCount(0);
+	EXPECT_EQ(pages.CountPages(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LayoutDocumentInheritance, ChainsStopAtFormsAlreadyInThem)
+{
+	FormBytes b(false);
+	auto form = [&](const char* inInherited, int16_t inLeft) {
+		// An automatic size (width 0) so that the bounds come from the objects.
+		std::string flag = b.Flag("T", false, 8, inInherited);
+		std::string sizes = b.Word(10) + b.Word(2000) + b.Word(20) + b.Word(1500) + b.Word(400) + b.Word(300);
+		flag.replace(flag.find(sizes), sizes.size(), b.Word(0) + b.Word(32767) + b.Word(0) + b.Word(32767) + b.Word(0) + b.Word(0));
+		return b.Group("LAYO", { b.Vers(6, 15), flag, b.Chunk("PAG#", b.Word(1)), b.Chunk("PAGE", b.Word(0)), b.Object("RECT", 10, inLeft, 20, int16_t(inLeft + 10)), b.Chunk("PAGE", b.Word(1)) });
+	};
+	Data a(form("B", 10)), bForm(form("A", 500)), self(form("S", 10));
+	auto source = [&](int32_t inNumber) -> MemHandle { return inNumber == 1 ? a.fHandle : inNumber == 2 ? bForm.fHandle : inNumber == 3 ? self.fHandle : nullptr; };
+	auto locate = [](int16_t, const VString& inName) { return inName == VString("A") ? 1 : inName == VString("B") ? 2 : inName == VString("S") ? 3 : 0; };
+
+	VLayoutDocument document(nullptr, 1);
+	document.SetFormDataSource(source);
+	document.SetInheritedFormLocator(locate);
+	ASSERT_TRUE(document.ReadForm(-1)) << document.GetLastError();
+	// A inherits B, which inherits A again: B's objects join once, and the walk ends.
+	EXPECT_EQ(document.ComputeFormBounds(1, true, false), (MacRect{ 10, 10, 20, 510 }));
+	EXPECT_EQ(document.ComputeFormBounds(1, false, false), (MacRect{ 10, 10, 20, 20 }));
+	VRefPtr<VImage> picture = document.RenderPicture(false, 1, true, true, nullptr, 0);
+	ASSERT_TRUE(picture);
+	EXPECT_EQ(picture->GetPixel(505, 15).fAlpha, 255); // B's object drawn
+	ASSERT_NE(document.LoadInheritedForm(), nullptr);
+	std::vector<int32_t> chain{ 2 };
+	EXPECT_EQ(document.LoadInheritedForm(&chain), nullptr);
+
+	// A form inheriting itself gets no inherited document.
+	VLayoutDocument itself(nullptr, 3);
+	itself.SetFormDataSource(source);
+	itself.SetInheritedFormLocator(locate);
+	ASSERT_TRUE(itself.ReadForm(-1));
+	EXPECT_EQ(itself.LoadInheritedForm(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EditableObjects, FormatsEntryControlAndProperties)
+{
+	FormBytes b(false);
+	// A "SATT" chunk before a field belongs to it; the format is written back in the stored
+	// form's encoding (here Pascal strings: string flags without 8).
+	Data data(b.Group("LAYO", { b.Vers(6, 7), b.Chunk("PAG#", b.Word(1)), b.Chunk("PAGE", b.Word(0)), b.Chunk("SATT", std::string(36, '\x05')),
+								b.Editable("FILD", 0, 0, 20, 100, 3, "Caf\x8E"), b.Chunk("PAGE", b.Word(1)) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	auto* field = dynamic_cast<EditableObject*>(document.GetPageList()->GetPage(1)[0].get());
+	ASSERT_NE(field, nullptr);
+	EXPECT_EQ(field->GetDisplayFormatText().ToUTF8(), "Caf\xC3\xA9");
+	EXPECT_TRUE(field->HasEntryControlChunk());
+	VLayoutPropertyValue value;
+	field->GetProperty(170, value);
+	EXPECT_EQ(value.fString.ToUTF8(), "Caf\xC3\xA9");
+	field->GetProperty(260, value);
+	EXPECT_EQ(value.fLong, 0); // flag B 1, read inverted
+
+	Data written("");
+	ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+	EXPECT_NE(written.Bytes().find(std::string("TTAS", 4)), std::string::npos);
+	EXPECT_NE(written.Bytes().find(std::string("Caf\x8E", 4)), std::string::npos);
+	EXPECT_LT(written.Bytes().find(std::string("TTAS", 4)), written.Bytes().find(std::string("DLIF", 4)));
+
+	bool relayout = false, refresh = false;
+	VLayoutPropertyValue format;
+	format.fKind = VLayoutPropertyValue::kString;
+	format.fString = VString("0.00");
+	EXPECT_TRUE(field->SetProperty(170, format, relayout, refresh));
+	Data again("");
+	ASSERT_TRUE(document.WriteLayoutIFF(again.fHandle, true));
+	VLayoutDocument reread(nullptr, 0);
+	ASSERT_TRUE(reread.ReadFormData(again.fHandle, -1));
+	auto* copy = dynamic_cast<EditableObject*>(reread.GetPageList()->GetPage(1)[0].get());
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(copy->GetDisplayFormatText().ToUTF8(), "0.00");
+	EXPECT_EQ(copy->GetMethodNumber(), 3);
+
+	// A field chunk too short for the common part is refused.
+	Data shortField(b.Group("LAYO", { b.Vers(6, 15), b.Chunk("PAG#", b.Word(1)), b.Object("FILD", 0, 0, 9, 9), b.Chunk("PAGE", b.Word(0)) }));
+	VLayoutDocument refused(nullptr, 0);
+	EXPECT_FALSE(refused.ReadFormData(shortField.fHandle, -1));
+	EXPECT_EQ(refused.GetLastError(), kIFFChunkTooShort);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LayoutDocumentInfoBlock, OlderBlockConvertedInMemoryOnAListNotStored)
+{
+	std::vector<uBYTE> block(kFormListHeaderSize + kFormRecordSize, 0);
+	SetFormRecordLong(block.data(), 0, 1); // one form
+	uBYTE* record = block.data() + kFormListHeaderSize;
+	record[0] = 1;
+	record[1] = 'F';
+	SetFormRecordLong(record, kFormRecordIDOffset, 5);
+	SetFormRecordLong(record, kFormRecordBreakLevelsOffset, 30);
+	VFormList_resource list(nullptr, nullptr, nullptr, block, 0);
+
+	FormBytes b(false);
+	Data data(b.Basic(b.Flag("T", false)));
+	VLayoutDocument document(nullptr, 5);
+	document.SetFormList(&list);
+	document.SetFormDataSource([&](int32_t) { return data.fHandle; });
+	ASSERT_TRUE(document.ReadForm(-1));
+	ASSERT_NE(document.GetInfoBlock(), nullptr);
+	EXPECT_EQ(GetFormRecordLong(document.GetInfoBlock(), kFormRecordBreakLevelsOffset), 1);
+	EXPECT_EQ(GetFormRecordLong(document.GetInfoBlock(), 60), 100);
+	EXPECT_EQ(GetFormRecordLong(document.GetInfoBlock(), kFormRecordMarkersOffset), 0x000F00F0);
+	// The list, which cannot be stored, keeps its block as it was.
+	EXPECT_EQ(GetFormRecordLong(list.GetRecordAt(1), kFormRecordBreakLevelsOffset), 30);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StoredFormMarker, AMarkedFormIsNotChangeable)
+{
+	FormBytes b(true);
+	uint16_t flags = 15;
+	std::string vers = b.Chunk("Vers", b.Word(6) + b.Long(9) + std::string(reinterpret_cast<const char*>(&flags), 2));
+	Data data(b.Basic(b.Flag("T", false), vers));
+	EXPECT_EQ(ReadLayoutVersion(data.fHandle), 9);
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1));
+	EXPECT_FALSE(document.IsChangeable());
+	document.SetRestricted(true);
+	EXPECT_TRUE(document.IsChangeable());
+}
+
+} // namespace
+
+namespace {
+
+TEST(StoredFormProperties, LayersAndExtendedPropertiesRoundTrip)
+{
+	FormBytes b(true);
+	std::string layers = b.Word(10) + std::string(1, char(12)); // a current layer above 9
+	for (int i = 0; i < 10; ++i)
+		layers += std::string("\x00\x01", 2) + FormBytes::Short("L" + std::to_string(i));
+	std::string bag = "BAG-BYTES";
+	Data data(b.Group("LAYO", { b.Vers(6, 15), b.Chunk("Layr", layers), b.Chunk("Rfor", b.Long(2) + b.Long(uint32_t(bag.size())) + bag), b.Chunk("PAG#", b.Word(0)), b.Chunk("PAGE", b.Word(0)) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	const FormProperties& props = document.GetProperties();
+	EXPECT_EQ(props.fCurrentLayer, 0);
+	EXPECT_EQ(props.fLayers[3].fName.ToUTF8(), "L3");
+	EXPECT_EQ(props.fLayers[3].fSelectableFlag, 0);
+	EXPECT_EQ(props.fLayers[3].fSelectAllFlag, 1);
+	EXPECT_EQ(std::string(props.fExtended.begin(), props.fExtended.end()), bag);
+	// No object keeps foreign bytes: the form is written in the program's order.
+	Data written("");
+	ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+	VLayoutDocument again(nullptr, 0);
+	ASSERT_TRUE(again.ReadFormData(written.fHandle, -1));
+	EXPECT_EQ(again.GetProperties().fLayers[9].fName.ToUTF8(), "L9");
+	EXPECT_EQ(again.GetProperties().fExtended, props.fExtended);
+	// An "Rfor" whose length passes its chunk is refused.
+	Data bad(b.Group("LAYO", { b.Vers(6, 15), b.Chunk("Rfor", b.Long(2) + b.Long(400) + bag), b.Chunk("PAG#", b.Word(0)) }));
+	VLayoutDocument refused(nullptr, 0);
+	EXPECT_FALSE(refused.ReadFormData(bad.fHandle, -1));
+}
+
+} // namespace

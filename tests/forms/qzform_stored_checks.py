@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Stored forms as a user handles them: the fixture writer makes one form in each byte order,
+qzapp res put stores both as "FOQz"; qzform compile prints the same text for both; qzform copy
+writes a form that, stored and copied again, gives the same bytes beginning "MROF"; damaged
+data makes qzform compile exit 1 (never a crash); a stored form listed in the project's form
+list opens in a form context."""
+
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+QZAPP, QZFORM, WRITER, FIXTURE = sys.argv[1:5]
+
+
+def run(*args):
+    return subprocess.run(list(args), capture_output=True)
+
+
+def write(path, *options):
+    subprocess.run([sys.executable, WRITER, path, *options], check=True)
+
+
+def form_list(*forms):
+    records = b""
+    for name, form_id in forms:
+        raw = bytearray(282)
+        raw[0] = len(name)
+        raw[1 : 1 + len(name)] = name.encode("mac_roman")
+        struct.pack_into("<i", raw, 32, form_id)
+        records += bytes(raw)
+    return struct.pack("<iii", len(forms), 1, 1) + records
+
+
+def main():
+    failures = []
+
+    def check(condition, text):
+        if not condition:
+            failures.append(text)
+
+    with tempfile.TemporaryDirectory() as folder:
+        built = run(QZAPP, "build", FIXTURE, folder)
+        if built.returncode != 0:
+            print(built.stderr.decode())
+            return 1
+        app = os.path.join(folder, "Stored.qzbase", "Stored.QzB")
+        little, big = os.path.join(folder, "little.bin"), os.path.join(folder, "big.bin")
+        write(little)
+        write(big, "--big")
+        with open(little, "rb") as f:
+            check(f.read(4) == b"MROF", "the program's order begins MROF")
+        with open(big, "rb") as f:
+            check(f.read(4) == b"FORM", "the other order begins FORM")
+        for number, path in ((1, little), (2, big)):
+            put = run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+            check(put.returncode == 0, "res put %d: %s" % (number, put.stderr.decode()))
+        one, two = run(QZFORM, "compile", app, "1"), run(QZFORM, "compile", app, "2")
+        check(one.returncode == 0 and two.returncode == 0, "compile: %s %s" % (one.stderr.decode(), two.stderr.decode()))
+        check(one.stdout == two.stdout and b'"windowTitle": "Stored form"' in one.stdout, "both orders compile to the same text")
+
+        # Round trip: copy, store again, copy again.
+        first, second = os.path.join(folder, "first.bin"), os.path.join(folder, "second.bin")
+        check(run(QZFORM, "copy", app, "1", first).returncode == 0, "copy 1")
+        check(run(QZAPP, "res", "put", app, "FOQz", "3", first).returncode == 0, "res put 3")
+        check(run(QZFORM, "copy", app, "3", second).returncode == 0, "copy 3")
+        with open(first, "rb") as a, open(second, "rb") as b:
+            bytes_a, bytes_b = a.read(), b.read()
+        check(bytes_a == bytes_b and bytes_a[:4] == b"MROF", "the copies are the same bytes, beginning MROF")
+        # Kept bytes of the other order are not written back.
+        refused = run(QZFORM, "copy", app, "2", os.path.join(folder, "refused.bin"))
+        check(refused.returncode == 1 and not os.path.exists(os.path.join(folder, "refused.bin")), "a foreign form is not copied")
+
+        # Damaged data: exit 1, never a signal.
+        cases = ["page-before-count", "page-past-last", "flag-count", "long-inherited", "orphan-column", "past-end", "nested"]
+        for number, case in enumerate(cases, start=10):
+            path = os.path.join(folder, case + ".bin")
+            write(path, "--case", case)
+            check(run(QZAPP, "res", "put", app, "FOQz", str(number), path).returncode == 0, "res put " + case)
+            result = run(QZFORM, "compile", app, str(number))
+            check(result.returncode == 1, "%s: compile exits %d" % (case, result.returncode))
+
+        # A "FLAG" ending after its strings, and a "Vers" of version 5 alone, compile.
+        for number, case in ((20, "flag-strings"), (21, "vers5")):
+            path = os.path.join(folder, case + ".bin")
+            write(path, "--case", case)
+            run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+            result = run(QZFORM, "compile", app, str(number))
+            check(result.returncode == 0, "%s compiles: %s" % (case, result.stderr.decode()))
+            if case == "vers5":
+                check("Caf\u00e9".encode() in result.stdout, "version 5 reads Pascal strings")
+
+        # Pictures, measured by ImageMagick's identify.
+        def measure(number, case, *options):
+            path = os.path.join(folder, case + ".bin")
+            write(path, "--case", case)
+            run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+            png = os.path.join(folder, case + ".png")
+            drawn = run(QZFORM, "render", app, str(number), png, "--picture", *options)
+            if drawn.returncode != 0:
+                return "render failed: " + drawn.stderr.decode()
+            return run("identify", "-format", "%w %h", png).stdout.decode()
+
+        check(measure(30, "span").startswith("4100 "), "an automatic size spanning 100 to 5100 is 4100 wide")
+        check(measure(31, "selection", "--selection", "Rectangle1,Oval1", "--margin", "-5") == "80 70", "the selection with margin -5 is 80 by 70")
+        check(measure(32, "fixed") == "300 20", "width 300 and height -20 measure 300 by 20")
+        check(measure(33, "empty") == "640 480", "an empty automatic-size form is 640 by 480")
+        only = os.path.join(folder, "only-page-0.png")
+        check(measure(34, "only-page-0", "--page", "0") == "40 30", "only page 0: the bounds of its objects")
+        stats = run("identify", "-format", "%[fx:maxima.a]", only).stdout.decode()
+        check(stats.strip() in ("0", "0.0"), "a form with only page 0 draws nothing: %s" % stats)
+
+        # Listed in the project's form list (list 300, named by the structure resource), the
+        # stored form opens in a form context with its objects as placeholders.
+        scratch = os.path.join(folder, "scratch.bin")
+        for number in ("0", "1"):
+            structure = bytearray(run(QZAPP, "res", "get", app, "PRQz", number).stdout)
+            struct.pack_into("<i", structure, 16, 300)
+            with open(scratch, "wb") as f:
+                f.write(structure)
+            check(run(QZAPP, "res", "put", app, "PRQz", number, scratch).returncode == 0, "PRQz " + number)
+        with open(scratch, "wb") as f:
+            f.write(form_list(("Stored", 1), ("A", 40), ("B", 41)))
+        check(run(QZAPP, "res", "put", app, "TFQz", "300", scratch).returncode == 0, "TFQz 300")
+        context = run(QZFORM, "context", "--app", app, "Stored")
+        described = json.loads(context.stdout or b"{}")
+        names = [entry["name"] for entry in described.get("objects", [])]
+        check(context.returncode == 0 and names == ["Rectangle1", "Text1", "Group1", "Oval1", "Line1", "Variable1"],
+              "the stored form runs: %s %s" % (context.stdout[:300], context.stderr.decode()))
+        check(described.get("extent") == {"width": 400, "height": 300}, "its size: %s" % described.get("extent"))
+
+        # A inherits B, which inherits A: the picture joins B once and ends.
+        for number, inherited, left in ((40, "B", 10), (41, "A", 500)):
+            path = os.path.join(folder, "inherit%d.bin" % number)
+            write(path, "--case", "inheriting", "--inherited", inherited, "--left", str(left))
+            run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+        png = os.path.join(folder, "inherit.png")
+        try:
+            drawn = subprocess.run([QZFORM, "render", app, "40", png, "--picture"], capture_output=True, timeout=60)
+            check(drawn.returncode == 0, "the inheriting form renders: %s" % drawn.stderr.decode())
+            check(run("identify", "-format", "%w %h", png).stdout.decode() == "510 20", "the inherited form's objects joined once")
+        except subprocess.TimeoutExpired:
+            check(False, "forms inheriting each other render without end")
+
+    for failure in failures:
+        print("FAIL:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,174 @@
+// qzform compile and copy: stored forms read from an application's "FOQz" resources.
+
+#include "QzForm.h"
+
+#include "database/application/FormServices.h"
+#include "forms/layout/VLayoutDocument.h"
+#include "platform/base/VFile.h"
+#include "forms/layout/LayoutObjectIterator.h"
+#include "forms/lists/FormListBlock.h"
+#include "runtime/text/MacText.h"
+#include "platform/base/VProcess.h"
+#include "platform/paint/VImage.h"
+#include "resources/CPseudoResDBQz.h"
+#include "resources/CPseudoResManager.h"
+
+#include <cstdio>
+#include <fstream>
+
+using namespace ulmo;
+
+namespace {
+
+struct StoredForm {
+	CPseudoResManager fManager;
+	CPseudoResDBQz* fStore = nullptr;
+	MemHandle fData = nullptr;
+	sLONG fNumber = 0;
+	~StoredForm()
+	{
+		if (fStore)
+			fStore->CloseAndDelete(false);
+	}
+};
+
+bool OpenStored(const std::string& inApplication, const std::string& inForm, StoredForm& outForm)
+{
+	size_t used = 0;
+	try {
+		outForm.fNumber = sLONG(std::stol(inForm, &used));
+	} catch (const std::exception&) {
+		used = 0;
+	}
+	if (used == 0 || used != inForm.size())
+		throw qzform::UsageError("FORM is the number of the form's FOQz resource, not " + inForm);
+	VRefPtr<VFile> file(new VFile(VString(inApplication.c_str())), false);
+	if (!file->Exists() || !(outForm.fStore = outForm.fManager.OpenDBQz(file.Get(), nullptr, true))) {
+		std::fprintf(stderr, "qzform: cannot open the resources of %s\n", inApplication.c_str());
+		return false;
+	}
+	int16_t err = 0;
+	outForm.fData = outForm.fStore->GetResource(kFormLayoutResType, outForm.fNumber, &err);
+	if (!outForm.fData) {
+		std::fprintf(stderr, "qzform: no stored form %s (%d)\n", inForm.c_str(), int(err));
+		return false;
+	}
+	return true;
+}
+
+// Inherited project forms by name, through the project form list the structure resource
+// names ("PRQz" 0, its 32-bit value at offset 16).
+void LocateInheritedForms(StoredForm& ioForm, VLayoutDocument& ioDocument)
+{
+	CPseudoResDBQz* store = ioForm.fStore;
+	ioDocument.SetInheritedFormLocator([store](int16_t inTable, const VString& inName) -> int32_t {
+		if (inTable != 0)
+			return 0;
+		int16_t err = 0;
+		MemHandle structure = store->GetResource(MakeOsType("PRQz"), 0, &err);
+		if (!structure || GetMemHandleSize(structure) < int32_t(kProjectFormListOffset + 4))
+			return 0;
+		int32_t listID = GetFormRecordLong(reinterpret_cast<const uBYTE*>(*structure), kProjectFormListOffset);
+		MemHandle list = listID ? store->GetResource(kFormListResType, listID, &err) : nullptr;
+		if (!list)
+			return 0;
+		const uBYTE* block = reinterpret_cast<const uBYTE*>(*list);
+		FormListShape shape = ReadFormListShape(block, size_t(GetMemHandleSize(list)));
+		for (int32_t i = 0; i < shape.fCount; ++i) {
+			const uBYTE* record = block + kFormListHeaderSize + size_t(i) * kFormRecordSize;
+			VString name;
+			CopyMacTextToString(record + 1, std::min<int32_t>(record[0], int32_t(kFormNameLength)), name);
+			if (name == inName)
+				return GetFormRecordLong(record, kFormRecordIDOffset);
+		}
+		return 0;
+	});
+}
+
+} // namespace
+
+int qzform::CompileStored(const std::string& inApplication, const std::string& inForm, std::ostream& outStream)
+{
+	VProcess program;
+	StoredForm form;
+	if (!OpenStored(inApplication, inForm, form))
+		return 1;
+	VLayoutDocument document(form.fStore, form.fNumber);
+	MemHandle record = nullptr;
+	if (!document.BuildRuntimeFormRecord(form.fData, record)) {
+		std::fprintf(stderr, "qzform: the stored form %s does not compile (%d)\n", inForm.c_str(), int(document.GetLastError()));
+		return 1;
+	}
+	outStream << FormRecordToJSON(record).dump(1, '\t') << "\n";
+	DisposeFormHeaderRecord(record);
+	return 0;
+}
+
+int qzform::CopyStored(const std::string& inApplication, const std::string& inForm, const std::string& inOut)
+{
+	VProcess program;
+	StoredForm form;
+	if (!OpenStored(inApplication, inForm, form))
+		return 1;
+	VLayoutDocument document(form.fStore, form.fNumber);
+	if (!document.ReadFormData(form.fData, -1)) {
+		std::fprintf(stderr, "qzform: the stored form %s does not read (%d)\n", inForm.c_str(), int(document.GetLastError()));
+		return 1;
+	}
+	MemHandle out = NewMemHandle(0);
+	bool written = out && document.WriteLayoutIFF(out, true);
+	if (!written) {
+		std::fprintf(stderr, "qzform: the stored form %s cannot be written back (%d)\n", inForm.c_str(), int(document.GetLastError()));
+		DisposeMemHandle(out);
+		return 1;
+	}
+	std::ofstream file(inOut, std::ios::binary);
+	file.write(*out, GetMemHandleSize(out));
+	DisposeMemHandle(out);
+	if (!file) {
+		std::fprintf(stderr, "qzform: cannot write %s\n", inOut.c_str());
+		return 1;
+	}
+	return 0;
+}
+
+int qzform::RenderStored(const RenderOptions& inOptions)
+{
+	VProcess program;
+	StoredForm form;
+	if (!OpenStored(inOptions.fApplication, inOptions.fForm, form))
+		return 1;
+	VLayoutDocument document(form.fStore, form.fNumber);
+	LocateInheritedForms(form, document);
+	if (!document.ReadFormData(form.fData, -1)) {
+		std::fprintf(stderr, "qzform: the stored form %s does not read (%d)\n", inOptions.fForm.c_str(), int(document.GetLastError()));
+		return 1;
+	}
+	bool selectedOnly = !inOptions.fSelection.empty();
+	for (const std::string& name : inOptions.fSelection) {
+		bool found = false;
+		for (int32_t page = 0; page < document.GetPageList()->CountPages(); ++page) {
+			const LayoutObjectChain& chain = document.GetPageList()->GetPage(page);
+			for (LayoutObjectIterator it(chain.empty() ? nullptr : chain.front().get(), false, true, false); it.GetCurrent(); it.Next()) {
+				if (it.GetCurrent()->GetName().ToUTF8() == name) {
+					it.GetCurrent()->SetSelected(true);
+					found = true;
+				}
+			}
+		}
+		if (!found) {
+			std::fprintf(stderr, "qzform: no object %s\n", name.c_str());
+			return 1;
+		}
+	}
+	VRefPtr<VImage> picture = document.RenderPicture(selectedOnly, inOptions.fPage, true, true, nullptr, int16_t(inOptions.fMargin));
+	if (!picture) {
+		std::fprintf(stderr, "qzform: the picture is empty\n");
+		return 1;
+	}
+	if (picture->WritePNGFile(VString(inOptions.fOut.c_str())) != VE_OK) {
+		std::fprintf(stderr, "qzform: cannot write %s\n", inOptions.fOut.c_str());
+		return 1;
+	}
+	return 0;
+}

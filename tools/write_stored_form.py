@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Writes a stored form ("FOQz" data: FORM "LAYO") in either byte order, for tests.
+
+  write_stored_form.py OUT [--big] [--case NAME] [--depth N] [--inherited NAME] [--left N]
+
+The program writes its own byte order (little-endian, the file begins "MROF"); --big writes
+the other one ("FORM"), where every word and long is swapped and bytes are kept as they are.
+The cases make the shapes the readers must take or refuse:
+  basic              two pages (0 and 1), a group of two members, a title and an anchor
+  flag-strings       a "FLAG" that ends after its strings
+  vers5              a "Vers" holding only version 5 (the "FLAG" strings are Pascal strings)
+  page-before-count  a "PAGE" before "PAG#"
+  page-past-last     a "PAGE" past the last page
+  flag-count         a "FLAG" whose byte count is not 8
+  long-inherited     an inherited form name of 40 characters
+  orphan-column      a "GCOL" after no list box
+  past-end           a chunk whose size runs past the data
+  nested             --depth N nested "OBJG" groups (10000 by default)
+  span               objects from x 100 to 5100 (an automatic-size form)
+  selection          page 1: Rectangle1 (10,10,30,40), Oval1 (50,60,70,80), Text1 far off
+  fixed              width 300, height -20
+  only-page-0        no page besides page 0
+  empty              an automatic-size form without objects
+  big                --depth N objects on page 1 (1000 by default for this case)
+  inheriting         an automatic-size form inheriting the project form --inherited NAME, one
+                     rectangle on page 1 at x --left N
+"""
+
+import argparse
+import struct
+import sys
+
+
+class Writer:
+    def __init__(self, big):
+        self.order = ">" if big else "<"
+
+    def word(self, value):
+        return struct.pack(self.order + "h", value)
+
+    def long(self, value):
+        return struct.pack(self.order + "I", value & 0xFFFFFFFF)
+
+    def ident(self, code):
+        # IDs are 32-bit values: little-endian files hold their bytes reversed.
+        raw = code.encode("ascii")
+        return raw if self.order == ">" else raw[::-1]
+
+    def chunk(self, code, data, size=None):
+        body = self.ident(code) + self.long(len(data) if size is None else size) + data
+        return body + (b"\0" if len(data) & 1 else b"")
+
+    def group(self, kind, chunks):
+        return self.chunk("FORM", self.ident(kind) + b"".join(chunks))
+
+    def pascal(self, text):
+        raw = text.encode("mac_roman")
+        return bytes([len(raw)]) + raw
+
+    def utf8(self, text):
+        raw = text.encode("utf-8")
+        return bytes([len(raw)]) + raw
+
+    def rect(self, top, left, bottom, right):
+        return b"".join(self.word(v) for v in (top, left, bottom, right))
+
+    def obj(self, code, rect, tail=b"\x01\x02\x03\x04"):
+        if code in ("FILD", "VAR "):
+            return self.editable(code, rect, tail=tail)
+        return self.chunk(code, self.rect(*rect) + tail)
+
+    def editable(self, code, rect, method=0, display_format=b"", tail=b"\x01\x02\x03\x04"):
+        # Fields and variables: flags A and B (bytes), a kept word, the tip and method numbers,
+        # the display format padded to an even length, then the kind's own bytes.
+        data = self.rect(*rect) + bytes([0, 1]) + self.word(0) + self.word(0) + self.word(method)
+        data += bytes([len(display_format)]) + display_format
+        if len(data) & 1:
+            data += b"\0"
+        return self.chunk(code, data + tail)
+
+
+def vers(w, version=6, marker=0, flags=15, short=False):
+    if short:
+        return w.chunk("Vers", w.word(version))
+    return w.chunk("Vers", w.word(version) + w.long(marker) + struct.pack("<H", flags))
+
+
+def flag(w, utf8=True, title="Stored form", anchor="", sizes=(10, 2000, 20, 1500, 400, 300),
+         end=None, inherited="", count=8, memorize=0, stamp=0):
+    string = w.utf8 if utf8 else w.pascal
+    data = bytes([0]) + w.long(0x00000003) + b"".join(w.word(v) for v in sizes) + bytes([1, 0, 0])
+    data += string(anchor) + string(title)
+    if end == "strings":
+        return w.chunk("FLAG", data)
+    data += w.long(0) + w.word(0) + bytes([len(inherited)]) + inherited.encode("mac_roman")
+    data += w.long(count) + w.long(0x00000003) + w.long(0x00000100) + bytes([0, 0, 0, 0, memorize]) + w.long(stamp)
+    return w.chunk("FLAG", data)
+
+
+def header(w, **kw):
+    layers = w.word(10) + bytes([0]) + b"".join(bytes([1, 1]) + w.pascal("Layer %d" % i) for i in range(10))
+    names = b"".join(w.long(0) for _ in range(27))
+    return [vers(w), w.chunk("KhPr", b"".join(w.word(v) for v in (1, 2, 3, 4, 5, 6))), w.chunk("Layr", layers),
+            w.chunk("Nam#", names), flag(w, **kw)]
+
+
+def basic(w, flag_chunk=None, first=None):
+    chunks = [first or vers(w)] + header(w)[1:4] + [flag_chunk or flag(w)]
+    chunks += [w.chunk("PAG#", w.word(1))]
+    chunks += [w.obj("RECT", (10, 10, 30, 40)), w.chunk("PAGE", w.word(0))]
+    chunks += [w.obj("TEXT", (50, 60, 70, 80)), w.obj("GRUP", (80, 20, 120, 200)),
+               w.group("OBJG", [w.obj("OVAL", (80, 20, 100, 100)), w.obj("LINE", (100, 120, 120, 200))]),
+               w.obj("VAR ", (130, 20, 150, 220)), w.chunk("PAGE", w.word(1))]
+    return w.group("LAYO", chunks)
+
+
+def make(case, big, depth, inherited="", left=10):
+    w = Writer(big)
+    if case == "basic":
+        return basic(w)
+    if case == "flag-strings":
+        return basic(w, flag_chunk=flag(w, end="strings"))
+    if case == "vers5":
+        return basic(w, first=vers(w, version=5, short=True), flag_chunk=flag(w, utf8=False, title="Caf\u00e9"))
+    if case == "flag-count":
+        return basic(w, flag_chunk=flag(w, count=12))
+    if case == "long-inherited":
+        return basic(w, flag_chunk=flag(w, inherited="I" * 40))
+    if case == "page-before-count":
+        return w.group("LAYO", header(w) + [w.chunk("PAGE", w.word(0)), w.chunk("PAG#", w.word(1))])
+    if case == "page-past-last":
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(0)), w.chunk("PAGE", w.word(0)), w.chunk("PAGE", w.word(1))])
+    if case == "orphan-column":
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.obj("RECT", (0, 0, 10, 10)), w.chunk("GCOL", b"\0" * 8)])
+    if case == "past-end":
+        data = basic(w)
+        return data[:-10] + w.ident("RECT") + w.long(4000) + b"\0" * 2
+    if case == "nested":
+        inner = b""
+        for _ in range(depth):
+            inner = w.obj("GRUP", (0, 0, 10, 10)) + w.group("OBJG", [inner] if inner else [w.obj("RECT", (0, 0, 5, 5))])
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), inner, w.chunk("PAGE", w.word(0))])
+    if case == "span":
+        return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 0, 0)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)),
+                       w.obj("RECT", (10, 100, 50, 300)), w.obj("OVAL", (20, 4000, 60, 5100)), w.chunk("PAGE", w.word(1))])
+    automatic = dict(sizes=(0, 32767, 0, 32767, 0, 0))
+    if case == "selection":
+        return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.obj("RECT", (10, 10, 30, 40)),
+                       w.obj("OVAL", (50, 60, 70, 80)), w.obj("TEXT", (200, 200, 300, 300)), w.chunk("PAGE", w.word(1))])
+    if case == "fixed":
+        return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 300, -20)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)),
+                       w.obj("RECT", (10, 10, 30, 40)), w.chunk("PAGE", w.word(1))])
+    if case == "only-page-0":
+        return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(0)), w.obj("RECT", (10, 10, 30, 40)), w.chunk("PAGE", w.word(0))])
+    if case == "big":
+        kinds = ["RECT", "TEXT", "VAR ", "FILD", "OVAL"]
+        objects = [w.obj(kinds[i % 5], ((i // 20) * 22, (i % 20) * 30, (i // 20) * 22 + 20, (i % 20) * 30 + 28), b"\x11" * 40) for i in range(depth)]
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + objects + [w.chunk("PAGE", w.word(1))])
+    if case == "inheriting":
+        chunks = header(w, sizes=(0, 32767, 0, 32767, 0, 0), inherited=inherited)
+        return w.group("LAYO", chunks + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.obj("RECT", (10, left, 20, left + 10)), w.chunk("PAGE", w.word(1))])
+    if case == "empty":
+        return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.chunk("PAGE", w.word(1))])
+    raise SystemExit("unknown case " + case)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("out")
+    parser.add_argument("--big", action="store_true")
+    parser.add_argument("--case", default="basic")
+    parser.add_argument("--depth", type=int, default=None)
+    parser.add_argument("--inherited", default="")
+    parser.add_argument("--left", type=int, default=10)
+    args = parser.parse_args()
+    sys.setrecursionlimit(100000)
+    with open(args.out, "wb") as out:
+        depth = args.depth if args.depth is not None else (1000 if args.case == "big" else 10000)
+        out.write(make(args.case, args.big, depth, args.inherited, args.left))
+
+
+if __name__ == "__main__":
+    main()
