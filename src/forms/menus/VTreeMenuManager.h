@@ -173,6 +173,8 @@ private:
 	int64_t fCounter = 0;
 	ulmo::VString fLastReference;
 	std::map<ulmo::VString, VTreeMenu*> fRegistry; // not owned
+	// References a menu got besides its own (RegisterMenu called again): they leave with it.
+	std::multimap<const VTreeMenu*, ulmo::VString> fExtraReferences;
 	std::map<const VTreeMenu*, ulmo::VRefPtr<VTreeMenu>> fHeld;
 	std::map<VQzDatabase*, VMenuList*> fStructureLists;
 	std::map<VQzDatabase*, std::unique_ptr<VMenuList>> fWorkingLists;
