@@ -41,6 +41,8 @@ public:
 	virtual ulmo::VWindow* GetWindow() const = 0;
 	// 0 when the form has none.
 	virtual ulmo::sLONG GetMenuBarNumber() const = 0;
+	// The page count of the context's form; 0 without a form.
+	virtual ulmo::sLONG GetPageCount() const = 0;
 };
 
 // The context's current object, or null.

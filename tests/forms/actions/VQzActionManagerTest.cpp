@@ -55,6 +55,7 @@ public:
 	sLONG GetActionNestingDepth() const override { return fDepth; }
 	VWindow* GetWindow() const override { return fWindow; }
 	sLONG GetMenuBarNumber() const override { return 0; }
+	sLONG GetPageCount() const override { return 0; }
 
 	IQzActionHandler* fOwn = nullptr;
 	IQzActionHandler* fCurrent = nullptr;
