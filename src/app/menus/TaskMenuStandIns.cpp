@@ -108,6 +108,9 @@ void TaskMenuSelection::SelectMenuBar(sLONG inNumber)
 	fSubMenus.clear();
 	for (sLONG position = 1; position <= working->CountItems(); ++position) {
 		VRefPtr<VTreeMenuItem> item(working->GetItem(position), false);
+		// Actions that take values open their values, in the working copy only.
+		if (item)
+			(void)working->ExpandActionValueSubMenus(item.Get());
 		fSubMenus.emplace_back(item ? item->GetSubMenu() : nullptr, false);
 	}
 }
