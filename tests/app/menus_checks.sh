@@ -3,8 +3,10 @@
 # 'LIBA', 'BAQz' and 'MENQ' resources, extracts them back and prints them as JSON (the same
 # after a round trip); a run headless on its control channel shows the bar "Main" and runs
 # the Report item's method from clicks, Report apart in a new process, the Format item titled
-# by its action, the bar's states as the "menus" command writes them, Copy with no window changes nothing, the older action
-# code 27 quits; on a display under Xvfb the shortcuts run Report and Quit.
+# by its action and opening the 18 font sizes (in the working copy), the bar's states as the "menus" command writes
+# them (Edit's separators, Quit disabled as stored), Copy with no window changes nothing, the
+# older action code 27 quits, Mode/Design ends the run after the exit method; on a display
+# under Xvfb the shortcut runs Report.
 # usage: menus_checks.sh QZ QZAPP FIXTURE_DIR
 set -euo pipefail
 QZ="$(realpath "$1")"
@@ -22,7 +24,7 @@ STRUCTURE="$APP/MenuShop.QzB"
 "$QZAPP" res list "$STRUCTURE" >res.txt
 grep -qP '^LIBA\t0\t8\t' res.txt || fail "no 8-byte LIBA: $(cat res.txt)"
 grep -qP '^BAQz\t1\t.*\tMain$' res.txt || fail "no BAQz 1 named Main: $(cat res.txt)"
-[ "$(grep -c '^MENQ' res.txt)" -eq 3 ] || fail "not one MENQ per menu: $(cat res.txt)"
+[ "$(grep -c '^MENQ' res.txt)" -eq 5 ] || fail "not one MENQ per menu: $(cat res.txt)"
 [ "$("$QZAPP" res get "$STRUCTURE" LIBA 0 | wc -c)" -eq 8 ] || fail "LIBA is not 8 bytes"
 
 "$QZAPP" menus "$STRUCTURE" >first.json
@@ -37,7 +39,7 @@ menus = json.load(open(sys.argv[1]))
 bar = menus["menuBars"][0]
 assert bar["id"] == 1 and bar["title"] == "Main", bar
 by_link = {m["link"]: m for m in menus["menus"]}
-assert [by_link[i["link"]]["title"] for i in bar["items"]] == ["File", "Tools", "Format"], bar
+assert [by_link[i["link"]]["title"] for i in bar["items"]] == ["File", "Tools", "Format", "Edit", "Mode"], bar
 tools = by_link[bar["items"][1]["link"]]["items"]
 report = tools[0]
 assert report["method"] == "Shop_report" and report["shortcutKey"] == "R" and report["shortcutAccel"] is True, report
@@ -90,7 +92,7 @@ PYEOF
 
 drive clicks '
 bar = ask(do="menubar")["menus"]
-assert [m["text"] for m in bar][-3:] == ["File", "Tools", "Format"], bar
+assert [m["text"] for m in bar][-5:] == ["File", "Tools", "Format", "Edit", "Mode"], bar
 assert [i["text"] for i in bar[1]["items"]] == ["Report", "(-", "Copy", "Leave", "Report apart"], bar[1]
 assert [i["text"] for i in bar[2]["items"]] == ["Size"], bar[2]  # titled by its action
 choose(1, 0)
@@ -127,6 +129,15 @@ assert tools[2]["enabled"] is False and tools[2]["visible"] is True, tools[2]
 assert tools[3]["enabled"] is True and tools[3]["action"] == "quit", tools[3]
 assert tools[1]["visible"] is True, tools[1]
 assert menu["items"][2]["submenu"]["items"][0]["title"] == "Size", menu["items"][2]
+sizes = menu["items"][2]["submenu"]["items"][0]["submenu"]["items"]
+assert [i["title"] for i in sizes] == ["8", "9", "10", "11", "12", "13", "14", "16", "18", "20", "22", "24", "26", "28", "32", "36", "48", "72"], sizes
+assert sizes[0]["action"] == "fontSize?value=8pt", sizes[0]
+quit_item = menu["items"][0]["submenu"]["items"][0]
+assert quit_item["action"] == "quit" and quit_item["enabled"] is False, quit_item
+edit = menu["items"][3]["submenu"]["items"]
+assert [i["visible"] for i in edit] == [False, True, True, False, True, False], edit
+assert edit[1]["enabled"] is False and edit[4]["enabled"] is False, edit
+assert edit[4]["title"] == "Paste", edit[4]
 assert ask(do="quit")["ok"]
 '
 [ "$STATUS" -eq 0 ] || fail "Report and Copy: qz ended with $STATUS: $(cat clicks.err)"
@@ -144,6 +155,21 @@ except (OSError, ValueError):
     pass
 '
 [ "$STATUS" -eq 0 ] || fail "Leave (older code 27): qz ended with $STATUS: $(cat older.err)"
+
+rm -f "$APP/exit.txt"
+drive design '
+choose(4, 0)
+# No design environment: the run ends, the exit method first.
+try:
+    for _ in range(400):
+        ask(do="windows")
+        time.sleep(0.05)
+    raise AssertionError("the run goes on")
+except (OSError, ValueError):
+    pass
+'
+[ "$STATUS" -eq 0 ] || fail "Mode/Design: qz ended with $STATUS: $(cat design.err)"
+[ "$(cat "$APP/exit.txt" 2>/dev/null | tr -d '\357\273\277')" = "exit ran" ] || fail "Mode/Design: the exit method did not run"
 
 if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
   rm -f "$APP/report.txt"
@@ -169,13 +195,14 @@ xdotool mousemove --window "$W" 300 300 click 1
 xdotool key --window "$W" ctrl+r
 for _ in $(seq 600); do [ -s "$APP/report.txt" ] && break; sleep 0.05; done
 [ -s "$APP/report.txt" ] || { echo "ctrl+r wrote no report: $(cat display.out display.err)"; kill $PID; exit 1; }
-xdotool key --window "$W" ctrl+q
+# Quit is stored disabled: its shortcut does nothing, the channel ends the run.
+/usr/bin/python3 -c 'import json, socket, sys; s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); f = s.makefile("rw"); f.write(json.dumps({"do": "quit"}) + "\n"); f.flush(); f.readline()' "$APP/../../d.sock"
 ( sleep 40; kill -KILL $PID ) >/dev/null 2>&1 &
 wait $PID; STATUS=$?
-[ "$STATUS" -eq 0 ] || { echo "ctrl+q: qz ended with $STATUS: $(cat display.err)"; exit 1; }
+[ "$STATUS" -eq 0 ] || { echo "quit: qz ended with $STATUS: $(cat display.err)"; exit 1; }
 exit 0
 INNER
-  xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$APP" || fail "on the display: the shortcuts"
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$APP" || fail "on the display: the shortcut"
 fi
 [ "$failures" -eq 0 ] && echo "menus checks passed" || echo "$failures menus checks failed"
 exit "$failures"
