@@ -21,6 +21,10 @@ namespace ulmo {
 class VValueSingle;
 }
 class VQzActionUIStateCollection;
+class IQzDataEntryContext;
+namespace ulmo {
+class VJSONObject;
+}
 
 // One menu-bar slot of a process: the menu its name designates, a number, the name.
 class VTaskTreeMenuBar {
@@ -149,6 +153,13 @@ public:
 	// nothing shown between them. True when an item changed; outShowsItems: an item is shown.
 	bool ApplyActionStatesToMenu(VTreeMenu* inMenu, const VQzActionUIStateCollection& inCollection, bool& outShowsItems);
 
+	// The menu's states as the form context's handlers answer them, applied with the
+	// updating-action-states flag set, as JSON; the focus first goes to the named object.
+	// Null without a context.
+	ulmo::VRefPtr<ulmo::VJSONObject> GetMenuStatesAsJSON(IQzDataEntryContext* inContext, const ulmo::VString& inObjectName, const ulmo::VString& inReference);
+	// Whether a process shows the menu-bar number as its bar's or its form bar's.
+	bool IsMenuBarNumberInUse(ulmo::sLONG inNumber) const;
+
 	// --- Menu operations
 	// The items of a ";"-split text (or one item) after a position; the first gets the
 	// registered submenu of inSubMenu.
@@ -190,6 +201,10 @@ VTreeMenuManager* GetTreeMenuManager();
 // (it collects and applies their states, executes nothing); null when there is no manager.
 class IQzActionHandler;
 IQzActionHandler* GetTreeMenuActionHandler();
+// A chosen emulated menu and item of the current process: the menu position (1..n in the
+// process bar, 2049.. in the form bar, 0 when deeper or none), the item's parameter and the
+// chosen menu's source reference (its own when it has none).
+ulmo::sLONG ResolveChosenMenu(ulmo::sLONG inMacMenuID, ulmo::sLONG inItemNumber, ulmo::VString& outParameter, ulmo::VString& outReference, bool inVisibleOnly);
 // The manager, when one was made; null otherwise (nothing is made).
 VTreeMenuManager* PeekTreeMenuManager();
 // The core application's shutdown.

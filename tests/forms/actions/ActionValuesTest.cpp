@@ -29,6 +29,8 @@ public:
 	VWindow* GetWindow() const override { return nullptr; }
 	sLONG GetMenuBarNumber() const override { return 0; }
 	sLONG GetPageCount() const override { return fPages; }
+	IQzActionHandler* FindReferencedFormObject(const VString&) override { return nullptr; }
+	void GotoFormObject(IQzActionHandler*, sLONG, bool) override {}
 
 private:
 	sLONG fPages;

@@ -6,6 +6,7 @@
 #include "forms/menus/VTreeMenuManager.h"
 #include "platform/emulation/MacMemory.h"
 #include "platform/emulation/MacMenus.h"
+#include "runtime/ProcessNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -82,4 +83,52 @@ TEST(VTreeMenuSearch, SubMenusAlreadyInTheProcessBar)
 	EXPECT_FALSE(shown(4)) << "an item without sub-menu";
 	VRefPtr<VTreeMenuItem> first(formBar->GetItem(1), false);
 	EXPECT_FALSE(VTreeMenu::HasSubMenuInMenuBar(first.Get(), VString("|MR|no such menu")));
+}
+
+TEST(VTreeMenuSearch, ChosenMenusOfTheProcessBars)
+{
+	EmuResetMenus();
+	Handle list = NewMenuList();
+	SetMenuList(list);
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	const sLONG saved = CurrentProcessNumber.load();
+	CurrentProcessNumber.store(43);
+	VRefPtr<VTreeMenu> source = NewTreeMenu(nullptr);
+	(void)AddSubMenu(*source, "File", 0);
+	VRefPtr<VTreeMenu> edit = AddSubMenu(*source, "Edit", 0);
+	(void)AddSubMenu(*edit, "More", 0);
+	VRefPtr<VTreeMenu> working = NewTreeMenuCopy(source.Get(), false, true, true, nullptr);
+	std::vector<MenuHandle> made;
+	working->InstallAllInMenuBar(2048, &made);
+	VProcessMenuBars& bars = manager->GetProcessMenuBars(43);
+	bars.fProcessSource.SetName(source->GetReference());
+	bars.fProcessWorking.SetName(working->GetReference());
+
+	VRefPtr<VTreeMenuItem> workingEdit(working->GetItem(2), false);
+	VRefPtr<VTreeMenu> workingEditMenu(workingEdit->GetSubMenu(), false);
+	VRefPtr<VTreeMenuItem> leaf(workingEditMenu->GetItem(1), false);
+	leaf->SetParameter(VString("edit-leaf"));
+	VString parameter, reference;
+	EXPECT_EQ(ResolveChosenMenu(workingEdit->GetMacSubMenuID(), 1, parameter, reference, false), 2);
+	EXPECT_EQ(parameter, VString("edit-leaf"));
+	EXPECT_FALSE(reference.IsEmpty());
+
+	// A menu deeper than the bar's own: found, but at no top-level position.
+	VRefPtr<VTreeMenuItem> more(workingEditMenu->GetItem(2), false);
+	parameter.Clear();
+	reference.Clear();
+	EXPECT_EQ(ResolveChosenMenu(more->GetMacSubMenuID(), 1, parameter, reference, false), 0);
+	EXPECT_FALSE(reference.IsEmpty()) << "the deeper menu is still the chosen one";
+	reference.Clear();
+	EXPECT_EQ(ResolveChosenMenu(9999, 1, parameter, reference, false), 0);
+	EXPECT_TRUE(reference.IsEmpty());
+
+	EXPECT_FALSE(manager->IsMenuBarNumberInUse(5));
+	bars.fProcessSource.SetNumber(5);
+	EXPECT_TRUE(manager->IsMenuBarNumberInUse(5));
+	manager->ForgetProcess(43);
+	CurrentProcessNumber.store(saved);
+	SetMenuList(nullptr);
+	EmuResetMenus();
+	DisposeHandle(list);
 }
