@@ -160,6 +160,17 @@ public:
 	// Whether a process shows the menu-bar number as its bar's or its form bar's.
 	bool IsMenuBarNumberInUse(ulmo::sLONG inNumber) const;
 
+	// --- Menu bars of the processes
+	// The database's working list: made from its own list on first use (the top-level items of
+	// all its bars shared by "DistantChildrenID"); later, unless inKeep, the bar of the number
+	// copied afresh from the own list.
+	void PrepareWorkingMenus(VQzDatabase* inDatabase, ulmo::sLONG inMenuBarNumber, bool inKeep);
+	// Expands the value actions of the top-level items of the slot's menu.
+	void PrepareMenuBarItems(const VTaskTreeMenuBar* inSlot);
+	// Hands the changed bar of the number on to the other processes (below 1: the current one
+	// is left out): those showing the number take it, the others its menus they show.
+	void PropagateMenuBar(VTreeMenu* inMenuBar, ulmo::sLONG inNumber, ulmo::sLONG inExceptProcess);
+
 	// --- Menu operations
 	// The items of a ";"-split text (or one item) after a position; the first gets the
 	// registered submenu of inSubMenu.
