@@ -165,6 +165,11 @@ public:
 	// all its bars shared by "DistantChildrenID"); later, unless inKeep, the bar of the number
 	// copied afresh from the own list.
 	void PrepareWorkingMenus(VQzDatabase* inDatabase, ulmo::sLONG inMenuBarNumber, bool inKeep);
+	// Gives the process (-1: the current one) its bar: by number (0 with inText: the number of
+	// the stored bar of that name) from the database's working list, or the menu registered
+	// under inText; slots A and B set, the form bar's slot cleared, the native bar shown. True
+	// for a process that does not exist (nothing done); false when no bar was found.
+	bool SetMenuBar(const ulmo::VString& inText, ulmo::sLONG inNumber, ulmo::sLONG inProcess, bool inKeepSeparate, VQzDatabase* inDatabase);
 	// Expands the value actions of the top-level items of the slot's menu.
 	void PrepareMenuBarItems(const VTaskTreeMenuBar* inSlot);
 	// Hands the changed bar of the number on to the other processes (below 1: the current one

@@ -1,6 +1,7 @@
 // The working menus of a database, menu bars prepared for display and a changed menu bar
 // handed on to other processes.
 
+#include "forms/menus/IQzMenuBarHost.h"
 #include "forms/menus/VMenuList.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
@@ -37,6 +38,8 @@ protected:
 		file->SetDistantID(32001);
 		file->SetDistantName(VString("File"));
 		VRefPtr<VTreeMenuItem> quit(file->InsertNewItem(VString("Quit"), 0, false), false);
+		VRefPtr<VTreeMenuItem> size(file->InsertNewItem(VString("Qz_action_title"), 0, false), false);
+		size->SetStandardActionName(VString("fontSize"));
 		fOwn.AddMenu(file.Get());
 		fOwn.AddMenuBar(LinkedBar(1).Get(), 1);
 		fOwn.AddMenuBar(LinkedBar(2).Get(), 2);
@@ -71,7 +74,7 @@ TEST_F(WorkingMenus, BarsShareTheirLinkedItemsUntilOneIsCopiedAfresh)
 	EXPECT_EQ(mark.GetLong(), 32001);
 	VRefPtr<VTreeMenu> sub(first->GetSubMenu(), false);
 	ASSERT_TRUE(sub);
-	EXPECT_EQ(sub->CountItems(), 1) << "the linked menu's copy";
+	EXPECT_EQ(sub->CountItems(), 2) << "the linked menu's copy";
 	VRefPtr<VTreeMenu> source;
 	fManager->FindMenuBarByID(source, 1);
 	EXPECT_NE(bars[0].Get(), source.Get()) << "copies, not the own list's bars";
@@ -137,4 +140,61 @@ TEST(ProcessMenuBars, PreparedItemsAndHandedOnBars)
 	EXPECT_EQ(ItemAt(other.Get(), 1).Get(), edit.Get()) << "the menu it shows is replaced";
 	for (sLONG process : { 61, 62, 63 })
 		manager->ForgetProcess(process);
+}
+
+namespace {
+
+class RecordingHost : public IQzMenuBarHost {
+public:
+	bool ProcessExists(sLONG inProcess) override { return inProcess == 71; }
+	void ShowProcessMenuBar(sLONG inProcess, VTreeMenu* inWorking) override
+	{
+		fShownProcess = inProcess;
+		fShown = inWorking;
+	}
+	sLONG fShownProcess = 0;
+	VTreeMenu* fShown = nullptr;
+};
+
+} // namespace
+
+TEST_F(WorkingMenus, SetMenuBarFillsTheSlotsAndShowsTheWorkingCopy)
+{
+	RecordingHost host;
+	SetMenuBarHost(&host);
+	EXPECT_TRUE(fManager->SetMenuBar(VString(), 1, 99, false, nullptr)) << "no such process: nothing done";
+	EXPECT_EQ(host.fShown, nullptr);
+
+	VProcessMenuBars& bars = fManager->GetProcessMenuBars(71);
+	bars.fFormSource.SetNumber(9);
+	ASSERT_TRUE(fManager->SetMenuBar(VString(), 1, 71, false, nullptr));
+	EXPECT_EQ(bars.fProcessSource.GetNumber(), 1);
+	VTreeMenu* source = bars.fProcessSource.GetMenu();
+	VTreeMenu* working = bars.fProcessWorking.GetMenu();
+	ASSERT_TRUE(source && working);
+	EXPECT_NE(source, working);
+	EXPECT_EQ(host.fShownProcess, 71);
+	EXPECT_EQ(host.fShown, working);
+	EXPECT_EQ(bars.fFormSource.GetNumber(), 0) << "the form bar's slot is cleared";
+	EXPECT_FALSE(source->IsModified());
+	EXPECT_EQ(bars.fProcessBarStamp, source->GetNewestStamp());
+	// The working copy's value action opens its values.
+	VRefPtr<VTreeMenuItem> file = ItemAt(working, 1);
+	VRefPtr<VTreeMenu> fileMenu(file->GetSubMenu(), false);
+	ASSERT_TRUE(fileMenu);
+	VRefPtr<VTreeMenuItem> size = ItemAt(fileMenu.Get(), 2);
+	EXPECT_TRUE(size->HasSubMenu());
+	EXPECT_EQ(size->GetTitle(), VString(":xliff:CommonSize")) << "no texts loaded here";
+
+	// By a menu's reference, number 0; a text that names nothing finds no bar.
+	VRefPtr<VTreeMenu> made = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenuItem> only(made->InsertNewItem(VString("Only"), 0, false), false);
+	ASSERT_TRUE(fManager->SetMenuBar(made->GetReference(), 0, 71, false, nullptr));
+	EXPECT_EQ(bars.fProcessSource.GetMenu(), made.Get());
+	EXPECT_EQ(bars.fProcessWorking.GetMenu()->CountItems(), 1);
+	EXPECT_FALSE(fManager->SetMenuBar(VString("|MR|nothing"), 0, 71, false, nullptr));
+	EXPECT_FALSE(fManager->SetMenuBar(VString(), 7, 71, false, nullptr)) << "no bar of that number";
+
+	fManager->ForgetProcess(71);
+	SetMenuBarHost(nullptr);
 }
