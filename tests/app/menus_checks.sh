@@ -6,7 +6,7 @@
 # by its action and opening the 18 font sizes (in the working copy), the bar's states as the "menus" command writes
 # them (Edit's separators, Quit disabled as stored), Copy with no window changes nothing, the
 # older action code 27 quits, Mode/Design ends the run after the exit method; on a display
-# under Xvfb the shortcut runs Report.
+# under Xvfb the shortcut runs Report and clicks open the sizes' sub-menu, shown as captured.
 # usage: menus_checks.sh QZ QZAPP FIXTURE_DIR
 set -euo pipefail
 QZ="$(realpath "$1")"
@@ -95,6 +95,8 @@ bar = ask(do="menubar")["menus"]
 assert [m["text"] for m in bar][-5:] == ["File", "Tools", "Format", "Edit", "Mode"], bar
 assert [i["text"] for i in bar[1]["items"]] == ["Report", "(-", "Copy", "Leave", "Report apart"], bar[1]
 assert [i["text"] for i in bar[2]["items"]] == ["Size"], bar[2]  # titled by its action
+sizes = ["8", "9", "10", "11", "12", "13", "14", "16", "18", "20", "22", "24", "26", "28", "32", "36", "48", "72"]
+assert [i["text"] for i in bar[2]["items"][0]["subitems"]] == sizes, bar[2]
 choose(1, 0)
 report = os.path.join(app, "report.txt")
 for _ in range(1200):
@@ -114,6 +116,19 @@ assert text.startswith("process_current ") and int(text.split()[1]) > 1, text
 choose(1, 2)
 time.sleep(0.3)
 assert ask(do="windows")["ok"]
+# Format, then Size: the sub-menu of the 18 sizes opens beside it; 12 routes its action.
+choose(2, 0)
+for _ in range(1200):
+    size = ask(do="menubar")["menus"][2]["items"][0]
+    if "rect" in size["subitems"][0]:
+        break
+    time.sleep(0.05)
+assert [i["text"] for i in size["subitems"]] == sizes, size
+twelve = size["subitems"][4]["rect"]
+assert twelve["left"] >= size["rect"]["left"] + size["rect"]["width"] - 1, (twelve, size["rect"])
+assert ask(do="click", x=twelve["left"] + 5, y=twelve["top"] + 5)["ok"]
+time.sleep(0.2)
+assert "rect" not in ask(do="menubar")["menus"][2]["items"][0]["subitems"][0], "the menus close on the choice"
 # The bar with its states: nobody answers Copy (disabled, shown); Leave keeps its own flag.
 menu = ask(do="menus")["menu"]
 def counted(m):
@@ -195,6 +210,45 @@ xdotool mousemove --window "$W" 300 300 click 1
 xdotool key --window "$W" ctrl+r
 for _ in $(seq 600); do [ -s "$APP/report.txt" ] && break; sleep 0.05; done
 [ -s "$APP/report.txt" ] || { echo "ctrl+r wrote no report: $(cat display.out display.err)"; kill $PID; exit 1; }
+# Format, then Size, clicked on the display: the sizes' sub-menu shows beside Size, and what
+# the display shows of the frame there is what the run's own capture of it holds.
+cat >ask.py <<'PYEOF'
+import json, socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); f = s.makefile("rw")
+def ask(**command):
+    f.write(json.dumps(command) + "\n"); f.flush()
+    return json.loads(f.readline())
+def point(r):
+    return "%d %d" % (r["left"] + 5, r["top"] + 5)
+step = sys.argv[2]
+for _ in range(200):
+    format_menu = ask(do="menubar")["menus"][2]
+    size = format_menu["items"][0]
+    if step == "title":
+        print(point(format_menu["rect"])); break
+    if step == "size" and "rect" in size:
+        print(point(size["rect"])); break
+    if step == "capture" and "rect" in size["subitems"][0]:
+        frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
+        assert ask(do="capture", handle=frame["handle"], path=sys.argv[3])["ok"]
+        first, last = size["subitems"][0]["rect"], size["subitems"][-1]["rect"]
+        print("%dx%d+%d+%d" % (first["width"], last["top"] + last["height"] - first["top"], first["left"], first["top"])); break
+    time.sleep(0.05)
+else:
+    sys.exit("the menus did not open (%s)" % step)
+PYEOF
+SOCK="$APP/../../d.sock"
+xdotool mousemove --window "$W" $(/usr/bin/python3 ask.py "$SOCK" title) click 1
+xdotool mousemove --window "$W" $(/usr/bin/python3 ask.py "$SOCK" size) click 1
+AREA="$(/usr/bin/python3 ask.py "$SOCK" capture "$PWD/frame.png")" || { echo "the size sub-menu did not show"; kill $PID; exit 1; }
+import -window "$W" shown.png
+convert shown.png -crop "$AREA" +repage shown-menu.png
+convert frame.png -crop "$AREA" +repage frame-menu.png
+diff="$(compare -metric AE shown-menu.png frame-menu.png null: 2>&1 || true)"
+[ "$diff" = "0" ] || { echo "the sub-menu on the display differs from the run's capture by $diff pixels"; kill $PID; exit 1; }
+# The sizes' texts are drawn there: its darkest pixels are the text's.
+convert shown-menu.png -format '%[fx:minima]' info: >darkest.txt
+awk '{ exit !($1 < 0.3) }' darkest.txt || { echo "the display shows no menu there (darkest $(cat darkest.txt))"; kill $PID; exit 1; }
 # Quit is stored disabled: its shortcut does nothing, the channel ends the run.
 /usr/bin/python3 -c 'import json, socket, sys; s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); f = s.makefile("rw"); f.write(json.dumps({"do": "quit"}) + "\n"); f.flush(); f.readline()' "$APP/../../d.sock"
 ( sleep 40; kill -KILL $PID ) >/dev/null 2>&1 &
@@ -202,7 +256,7 @@ wait $PID; STATUS=$?
 [ "$STATUS" -eq 0 ] || { echo "quit: qz ended with $STATUS: $(cat display.err)"; exit 1; }
 exit 0
 INNER
-  xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$APP" || fail "on the display: the shortcut"
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$APP" || fail "on the display: the shortcut and the sizes' sub-menu"
 fi
 [ "$failures" -eq 0 ] && echo "menus checks passed" || echo "$failures menus checks failed"
 exit "$failures"
