@@ -1,8 +1,12 @@
 // The menus' JSON and value sub-menus: MenuToJSON of a 12,000-item bar (400 menus of 30
 // items, 3 of them actions) written as text, against `jq -c .` reading and writing the same
 // document (target: no slower); the "fontSize" value sub-menu expanded, its 18 states
-// collected, refreshed by the application and applied (the menu side of a pull-down).
+// collected, refreshed by the application and applied (the menu side of a pull-down); a
+// refresh of 30 states by an idle fiber that serves its messages (the action state message,
+// its copy and the context's answers), against an empty message's round trip with the same
+// PostToAndWaitExecutingMessages to the same fiber (target: within 3x).
 
+#include "forms/actions/VActionStateMessage.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/actions/VQzUIState.h"
 #include "forms/menus/MenuToJSON.h"
@@ -11,6 +15,8 @@
 #include "forms/menus/VTreeMenuManager.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONWriter.h"
+#include "platform/base/VMessage.h"
+#include "platform/base/VTask.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,5 +138,86 @@ void BM_FontSizeSubMenu(benchmark::State& ioState)
 	}
 }
 BENCHMARK(BM_FontSizeSubMenu)->Unit(benchmark::kMicrosecond);
+
+// The receiving side: a data-entry context whose handler answers every state, and a fiber
+// that serves its messages.
+class AnsweringContext : public IQzDataEntryContext {
+public:
+	IQzActionHandler* GetContextActionHandler() override { return &fHandler; }
+	IQzActionHandler* GetCurrentObjectHandler() override { return nullptr; }
+	sLONG GetActionNestingDepth() const override { return 0; }
+	VWindow* GetWindow() const override { return nullptr; }
+	sLONG GetMenuBarNumber() const override { return 0; }
+	sLONG GetPageCount() const override { return 0; }
+	IQzActionHandler* FindReferencedFormObject(const VString&) override { return nullptr; }
+	void GotoFormObject(IQzActionHandler*, sLONG, bool) override {}
+	SizeApplication fHandler;
+};
+
+AnsweringContext sAnsweringContext;
+
+IQzDataEntryContext* FindAnsweringContext(const VWindow*) { return &sAnsweringContext; }
+
+class EmptyMessage : public VMessage {
+protected:
+	void DoExecute() override {}
+};
+
+VRefPtr<VTask> StartServingFiber()
+{
+	VRefPtr<VTask> task(new VTask(0, eTaskStyleFiber, [](VTask* inSelf) {
+		while (!inSelf->IsDying())
+			inSelf->WaitAndExecuteMessages(-1);
+		return sLONG(0);
+	}), false);
+	task->Run();
+	return task;
+}
+
+void StopServingFiber(VTask* inTask)
+{
+	inTask->Kill();
+	inTask->WaitForDeath(-1);
+}
+
+void BM_EmptyRoundTrip(benchmark::State& ioState)
+{
+	VRefPtr<VTask> receiver = StartServingFiber();
+	for (auto _ : ioState) {
+		VRefPtr<EmptyMessage> message(new EmptyMessage, false);
+		(void)message->PostToAndWaitExecutingMessages(receiver.Get(), 200);
+	}
+	StopServingFiber(receiver.Get());
+}
+BENCHMARK(BM_EmptyRoundTrip)->Unit(benchmark::kMicrosecond);
+
+void BM_ActionStateRoundTrip30(benchmark::State& ioState)
+{
+	SizeApplication application;
+	VQzActionManager actions(&application);
+	SetWindowEntryContextFinder(&FindAnsweringContext);
+	// Thirty actions a bar shows: form actions, styles, the editing ones and value entries.
+	static constexpr const char* kShown[] = {
+		"cancel", "accept", "nextRecord", "previousRecord", "firstRecord", "lastRecord", "deleteRecord",
+		"nextPage", "previousPage", "firstPage", "lastPage", "fontBold", "fontItalic", "fontUnderline",
+		"fontLinethrough", "undo", "redo", "cut", "copy", "paste", "clear", "selectAll", "showClipboard",
+		"quit", "msc", "design", "fontSize?value=9pt", "fontSize?value=12pt", "textAlign?value=center", "zoom?value=150%",
+	};
+	VQzActionUIStateCollection group;
+	for (const char* action : kShown)
+		group.AddAction(VString(action));
+	// Any window: the finder answers the same context for all.
+	VWindow* window = reinterpret_cast<VWindow*>(&sAnsweringContext);
+	VRefPtr<VTask> receiver = StartServingFiber();
+	for (auto _ : ioState) {
+		VRefPtr<VActionStateMessage> message(new VActionStateMessage(group), false);
+		message->SetWindow(window);
+		if (message->PostToAndWaitExecutingMessages(receiver.Get(), 200) == VE_OK && message->IsExecuted())
+			group.Merge(message->GetCollection().begin(), message->GetCollection().end());
+	}
+	StopServingFiber(receiver.Get());
+	SetWindowEntryContextFinder(nullptr);
+}
+BENCHMARK(BM_ActionStateRoundTrip30)->Unit(benchmark::kMicrosecond);
 
 } // namespace
