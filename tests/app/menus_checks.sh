@@ -3,8 +3,10 @@
 # 'LIBA', 'BAQz' and 'MENQ' resources, extracts them back and prints them as JSON (the same
 # after a round trip); a run headless on its control channel shows the bar "Main" and runs
 # the Report item's method from clicks, Report apart in a new process, the Format item titled
-# by its action, the bar's states as the "menus" command writes them, Copy with no window changes nothing, the older action
-# code 27 quits; on a display under Xvfb the shortcuts run Report and Quit.
+# by its action and opening the 18 font sizes (in the working copy), the bar's states as the "menus" command writes
+# them (Edit's separators, Quit disabled as stored), Copy with no window changes nothing, the
+# older action code 27 quits, Mode/Design ends the run after the exit method; on a display
+# under Xvfb the shortcut runs Report and clicks open the sizes' sub-menu, shown as captured.
 # usage: menus_checks.sh QZ QZAPP FIXTURE_DIR
 set -euo pipefail
 QZ="$(realpath "$1")"
@@ -22,7 +24,7 @@ STRUCTURE="$APP/MenuShop.QzB"
 "$QZAPP" res list "$STRUCTURE" >res.txt
 grep -qP '^LIBA\t0\t8\t' res.txt || fail "no 8-byte LIBA: $(cat res.txt)"
 grep -qP '^BAQz\t1\t.*\tMain$' res.txt || fail "no BAQz 1 named Main: $(cat res.txt)"
-[ "$(grep -c '^MENQ' res.txt)" -eq 3 ] || fail "not one MENQ per menu: $(cat res.txt)"
+[ "$(grep -c '^MENQ' res.txt)" -eq 5 ] || fail "not one MENQ per menu: $(cat res.txt)"
 [ "$("$QZAPP" res get "$STRUCTURE" LIBA 0 | wc -c)" -eq 8 ] || fail "LIBA is not 8 bytes"
 
 "$QZAPP" menus "$STRUCTURE" >first.json
@@ -37,7 +39,7 @@ menus = json.load(open(sys.argv[1]))
 bar = menus["menuBars"][0]
 assert bar["id"] == 1 and bar["title"] == "Main", bar
 by_link = {m["link"]: m for m in menus["menus"]}
-assert [by_link[i["link"]]["title"] for i in bar["items"]] == ["File", "Tools", "Format"], bar
+assert [by_link[i["link"]]["title"] for i in bar["items"]] == ["File", "Tools", "Format", "Edit", "Mode"], bar
 tools = by_link[bar["items"][1]["link"]]["items"]
 report = tools[0]
 assert report["method"] == "Shop_report" and report["shortcutKey"] == "R" and report["shortcutAccel"] is True, report
@@ -90,9 +92,11 @@ PYEOF
 
 drive clicks '
 bar = ask(do="menubar")["menus"]
-assert [m["text"] for m in bar][-3:] == ["File", "Tools", "Format"], bar
+assert [m["text"] for m in bar][-5:] == ["File", "Tools", "Format", "Edit", "Mode"], bar
 assert [i["text"] for i in bar[1]["items"]] == ["Report", "(-", "Copy", "Leave", "Report apart"], bar[1]
 assert [i["text"] for i in bar[2]["items"]] == ["Size"], bar[2]  # titled by its action
+sizes = ["8", "9", "10", "11", "12", "13", "14", "16", "18", "20", "22", "24", "26", "28", "32", "36", "48", "72"]
+assert [i["text"] for i in bar[2]["items"][0]["subitems"]] == sizes, bar[2]
 choose(1, 0)
 report = os.path.join(app, "report.txt")
 for _ in range(1200):
@@ -112,6 +116,19 @@ assert text.startswith("process_current ") and int(text.split()[1]) > 1, text
 choose(1, 2)
 time.sleep(0.3)
 assert ask(do="windows")["ok"]
+# Format, then Size: the sub-menu of the 18 sizes opens beside it; 12 routes its action.
+choose(2, 0)
+for _ in range(1200):
+    size = ask(do="menubar")["menus"][2]["items"][0]
+    if "rect" in size["subitems"][0]:
+        break
+    time.sleep(0.05)
+assert [i["text"] for i in size["subitems"]] == sizes, size
+twelve = size["subitems"][4]["rect"]
+assert twelve["left"] >= size["rect"]["left"] + size["rect"]["width"] - 1, (twelve, size["rect"])
+assert ask(do="click", x=twelve["left"] + 5, y=twelve["top"] + 5)["ok"]
+time.sleep(0.2)
+assert "rect" not in ask(do="menubar")["menus"][2]["items"][0]["subitems"][0], "the menus close on the choice"
 # The bar with its states: nobody answers Copy (disabled, shown); Leave keeps its own flag.
 menu = ask(do="menus")["menu"]
 def counted(m):
@@ -127,6 +144,15 @@ assert tools[2]["enabled"] is False and tools[2]["visible"] is True, tools[2]
 assert tools[3]["enabled"] is True and tools[3]["action"] == "quit", tools[3]
 assert tools[1]["visible"] is True, tools[1]
 assert menu["items"][2]["submenu"]["items"][0]["title"] == "Size", menu["items"][2]
+sizes = menu["items"][2]["submenu"]["items"][0]["submenu"]["items"]
+assert [i["title"] for i in sizes] == ["8", "9", "10", "11", "12", "13", "14", "16", "18", "20", "22", "24", "26", "28", "32", "36", "48", "72"], sizes
+assert sizes[0]["action"] == "fontSize?value=8pt", sizes[0]
+quit_item = menu["items"][0]["submenu"]["items"][0]
+assert quit_item["action"] == "quit" and quit_item["enabled"] is False, quit_item
+edit = menu["items"][3]["submenu"]["items"]
+assert [i["visible"] for i in edit] == [False, True, True, False, True, False], edit
+assert edit[1]["enabled"] is False and edit[4]["enabled"] is False, edit
+assert edit[4]["title"] == "Paste", edit[4]
 assert ask(do="quit")["ok"]
 '
 [ "$STATUS" -eq 0 ] || fail "Report and Copy: qz ended with $STATUS: $(cat clicks.err)"
@@ -144,6 +170,21 @@ except (OSError, ValueError):
     pass
 '
 [ "$STATUS" -eq 0 ] || fail "Leave (older code 27): qz ended with $STATUS: $(cat older.err)"
+
+rm -f "$APP/exit.txt"
+drive design '
+choose(4, 0)
+# No design environment: the run ends, the exit method first.
+try:
+    for _ in range(400):
+        ask(do="windows")
+        time.sleep(0.05)
+    raise AssertionError("the run goes on")
+except (OSError, ValueError):
+    pass
+'
+[ "$STATUS" -eq 0 ] || fail "Mode/Design: qz ended with $STATUS: $(cat design.err)"
+[ "$(cat "$APP/exit.txt" 2>/dev/null | tr -d '\357\273\277')" = "exit ran" ] || fail "Mode/Design: the exit method did not run"
 
 if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
   rm -f "$APP/report.txt"
@@ -169,13 +210,53 @@ xdotool mousemove --window "$W" 300 300 click 1
 xdotool key --window "$W" ctrl+r
 for _ in $(seq 600); do [ -s "$APP/report.txt" ] && break; sleep 0.05; done
 [ -s "$APP/report.txt" ] || { echo "ctrl+r wrote no report: $(cat display.out display.err)"; kill $PID; exit 1; }
-xdotool key --window "$W" ctrl+q
+# Format, then Size, clicked on the display: the sizes' sub-menu shows beside Size, and what
+# the display shows of the frame there is what the run's own capture of it holds.
+cat >ask.py <<'PYEOF'
+import json, socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); f = s.makefile("rw")
+def ask(**command):
+    f.write(json.dumps(command) + "\n"); f.flush()
+    return json.loads(f.readline())
+def point(r):
+    return "%d %d" % (r["left"] + 5, r["top"] + 5)
+step = sys.argv[2]
+for _ in range(200):
+    format_menu = ask(do="menubar")["menus"][2]
+    size = format_menu["items"][0]
+    if step == "title":
+        print(point(format_menu["rect"])); break
+    if step == "size" and "rect" in size:
+        print(point(size["rect"])); break
+    if step == "capture" and "rect" in size["subitems"][0]:
+        frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
+        assert ask(do="capture", handle=frame["handle"], path=sys.argv[3])["ok"]
+        first, last = size["subitems"][0]["rect"], size["subitems"][-1]["rect"]
+        print("%dx%d+%d+%d" % (first["width"], last["top"] + last["height"] - first["top"], first["left"], first["top"])); break
+    time.sleep(0.05)
+else:
+    sys.exit("the menus did not open (%s)" % step)
+PYEOF
+SOCK="$APP/../../d.sock"
+xdotool mousemove --window "$W" $(/usr/bin/python3 ask.py "$SOCK" title) click 1
+xdotool mousemove --window "$W" $(/usr/bin/python3 ask.py "$SOCK" size) click 1
+AREA="$(/usr/bin/python3 ask.py "$SOCK" capture "$PWD/frame.png")" || { echo "the size sub-menu did not show"; kill $PID; exit 1; }
+import -window "$W" shown.png
+convert shown.png -crop "$AREA" +repage shown-menu.png
+convert frame.png -crop "$AREA" +repage frame-menu.png
+diff="$(compare -metric AE shown-menu.png frame-menu.png null: 2>&1 || true)"
+[ "$diff" = "0" ] || { echo "the sub-menu on the display differs from the run's capture by $diff pixels"; kill $PID; exit 1; }
+# The sizes' texts are drawn there: its darkest pixels are the text's.
+convert shown-menu.png -format '%[fx:minima]' info: >darkest.txt
+awk '{ exit !($1 < 0.3) }' darkest.txt || { echo "the display shows no menu there (darkest $(cat darkest.txt))"; kill $PID; exit 1; }
+# Quit is stored disabled: its shortcut does nothing, the channel ends the run.
+/usr/bin/python3 -c 'import json, socket, sys; s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); f = s.makefile("rw"); f.write(json.dumps({"do": "quit"}) + "\n"); f.flush(); f.readline()' "$APP/../../d.sock"
 ( sleep 40; kill -KILL $PID ) >/dev/null 2>&1 &
 wait $PID; STATUS=$?
-[ "$STATUS" -eq 0 ] || { echo "ctrl+q: qz ended with $STATUS: $(cat display.err)"; exit 1; }
+[ "$STATUS" -eq 0 ] || { echo "quit: qz ended with $STATUS: $(cat display.err)"; exit 1; }
 exit 0
 INNER
-  xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$APP" || fail "on the display: the shortcuts"
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$APP" || fail "on the display: the shortcut and the sizes' sub-menu"
 fi
 [ "$failures" -eq 0 ] && echo "menus checks passed" || echo "$failures menus checks failed"
 exit "$failures"

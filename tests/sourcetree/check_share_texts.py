@@ -111,6 +111,12 @@ def action_title_keys():
 	return [("key", k) for k in sorted(keys)]
 
 
+def action_value_keys():
+	text = (ROOT / "src/forms/actions/VQzActionManager_values.cpp").read_text(encoding="utf-8")
+	keys = set(re.findall(r'\{\s*"[^"]*"\s*,\s*"([A-Za-z][A-Za-z_0-9]*)"\s*\}', text)) | set(re.findall(r'AppText\("([A-Za-z_0-9]+)"\)', text))
+	return [("key", k) for k in sorted(keys)]
+
+
 # Computed references: (file, call name, argument text as written) -> the references it makes,
 # or ("wrapper", NAME) for the body of a function NAME that passes its own arguments on: NAME
 # must then be a shape itself, so that its callers are walked.
@@ -118,6 +124,9 @@ COMPUTED = {
 	# The title keys of the action title tables.
 	("src/forms/actions/VQzActionManager_titles.cpp", "LocalizeXliffKeyC", "entry.fKey"): action_title_keys,
 	("src/forms/actions/VQzActionManager_titles.cpp", "LocalizeXliffKey", "key"): action_title_keys,
+	# The title keys of the value lists and colour lists.
+	("src/forms/actions/VQzActionManager_values.cpp", "LocalizeXliffKeyC", "inEntries[index].fKey"): action_value_keys,
+	("src/forms/actions/VQzActionManager_values.cpp", "LocalizeXliffKeyC", "inKey"): action_value_keys,
 	# XML command errors: 1 parse problems, 2 every other.
 	("src/xml/dom/VXMLMgr.cpp", "ThrowLocalizedError", "inDescriptionIndex"):
 		lambda: [("list", 93, 1), ("list", 93, 2)],

@@ -8,6 +8,7 @@
 // the processes and closes the database. A turn that leaves start-up parameters pending
 // (SwitchDatabase) is followed by another over them.
 
+#include "app/application/VMenuBarStates.h"
 #include "app/application/VQuitSequence.h"
 #include "app/application/VQzCoreApplication.h"
 #include "database/opening/LastDataPath.h"
@@ -114,6 +115,19 @@ public:
 	// its first element "ForceDialect" (any case) holding a decimal number; -2 when there is none.
 	ulmo::DialectCode ReadKeyboardMappingDialect() const;
 
+	// --- Actions and menu-bar states (VQzApplication_actions.cpp)
+	// "design" and "userMode": without a design environment the run ends (when returning to
+	// design is allowed); other names go to the core application.
+	bool HandleAction(const ulmo::VString& inActionName) override;
+	// "design" and "userMode" available, then the core application's states.
+	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
+	// The first byte of the flags set: the state disables the menus while it lasts.
+	void PushMenuBarState(ulmo::uLONG inFlags);
+	// An empty stack stays as it is.
+	void PopMenuBarState();
+	bool IsAnyMenuBarStateLocked() const { return fMenuBarStates.IsAnyMenuBarStateLocked(); }
+	const VMenuBarStates& GetMenuBarStates() const { return fMenuBarStates; }
+
 protected:
 	// Carries the preference, shortcut and favorite files forward from older versions, then
 	// reads the preferences over the program's defaults.
@@ -170,6 +184,7 @@ private:
 	ulmo::VRefPtr<VApplicationOpenRequest> fPending;
 	std::unique_ptr<IOpenedApplication> fOpened;
 	VQuitLimits fLimits;
+	VMenuBarStates fMenuBarStates;
 	std::atomic<bool> fRunEnded{ false };
 	bool fExitMethodRunning = false;
 	bool fQuitDone = false; // the processes were stopped

@@ -27,6 +27,9 @@ constexpr VColor kDisabledColor = VColor::FromRGB(0x9A9A9A);
 VServerWindowRef sBarWindow;
 VServerWindowRef sMenuWindow;
 MenuHandle sOpenMenu = nullptr;
+// The sub-menu opened from an item of the open menu.
+VServerWindowRef sSubMenuWindow;
+MenuHandle sOpenSubMenu = nullptr;
 
 VFont MenuFont() { return VFont(VString("DejaVu Sans"), 12); }
 
@@ -37,30 +40,31 @@ void DrawTextIn(VImageGraphicContext& ioContext, const VFont& inFont, const VStr
 	ioContext.DrawText(inText, { inX, std::floor(inLine.fTop + (inLine.GetHeight() - metrics.fHeight) / 2 + metrics.fAscent) });
 }
 
-void DrawOpenMenu()
+void DrawMenuWindow(VWindow* inWindow, MenuHandle inMenu)
 {
-	VWindow* window = sMenuWindow.Get();
-	if (!window || !EmuIsLiveMenu(sOpenMenu))
+	if (!inWindow || !EmuIsLiveMenu(inMenu))
 		return;
-	auto context = window->NewContentContext();
-	const VRect& content = window->GetContentRect();
+	auto context = inWindow->NewContentContext();
+	const VRect& content = inWindow->GetContentRect();
 	VFont font = MenuFont();
 	context->SetFont(font);
 	context->SetFillColor(kWhiteColor);
 	context->FillRect({ 0, 0, content.GetWidth(), content.GetHeight() });
-	for (int16_t item = 1; item <= CountMenuItems(sOpenMenu); ++item) {
+	for (int16_t item = 1; item <= CountMenuItems(inMenu); ++item) {
 		VRect line = VRect::FromSize(0, (item - 1) * kItemHeight, content.GetWidth(), kItemHeight);
-		if (IsMenuItemSeparator(sOpenMenu, item)) {
+		if (IsMenuItemSeparator(inMenu, item)) {
 			context->SetFillColor(kDisabledColor);
 			context->FillRect({ 4, line.fTop + kItemHeight / 2, line.fRight - 4, line.fTop + kItemHeight / 2 + 1 });
 			continue;
 		}
-		const VColor& color = IsMenuItemChoosable(sOpenMenu, item) ? kBlackColor : kDisabledColor;
-		VString text = GetMenuItemText(sOpenMenu, item);
-		if (GetItemMark(sOpenMenu, item) == kCheckMark)
+		const VColor& color = IsMenuItemChoosable(inMenu, item) ? kBlackColor : kDisabledColor;
+		VString text = GetMenuItemText(inMenu, item);
+		if (GetItemMark(inMenu, item) == kCheckMark && GetMenuItemHierarchicalID(inMenu, item) == 0)
 			text = VString("✓ " + text.ToUTF8());
 		DrawTextIn(*context, font, text, kItemPadding, line, color);
-		VString shortcut = GetShortcutDisplayText(sOpenMenu, item);
+		VString shortcut = GetShortcutDisplayText(inMenu, item);
+		if (GetMenuItemHierarchicalID(inMenu, item) != 0)
+			shortcut = VString("▸");
 		if (!shortcut.IsEmpty())
 			DrawTextIn(*context, font, shortcut, content.GetWidth() - kItemPadding - font.GetTextWidth(shortcut), line, color);
 	}
@@ -68,38 +72,84 @@ void DrawOpenMenu()
 	context->SetLineWidth(1);
 	context->FrameRect({ 0.5, 0.5, content.GetWidth() - 0.5, content.GetHeight() - 0.5 });
 	context.reset();
-	window->ValidateAll();
-	window->Present();
+	inWindow->ValidateAll();
+	inWindow->Present();
+}
+
+// A pulled-down menu's window at a global point, drawn and shown; null when none can be made.
+VWindow* ShowMenuWindow(MenuHandle inMenu, const VPoint& inTopLeft, VWindow* inOwner)
+{
+	VFont font = MenuFont();
+	double width = 0;
+	for (int16_t item = 1; item <= CountMenuItems(inMenu); ++item) {
+		double itemWidth = font.GetTextWidth(GetMenuItemText(inMenu, item)) + 2 * kItemPadding + 16;
+		VString shortcut = GetShortcutDisplayText(inMenu, item);
+		if (!shortcut.IsEmpty())
+			itemWidth += kShortcutGap + font.GetTextWidth(shortcut);
+		width = std::max(width, std::ceil(itemWidth));
+	}
+	double height = std::max<double>(1, CountMenuItems(inMenu)) * kItemHeight;
+	VRect rect = VRect::FromSize(inTopLeft.fX, inTopLeft.fY, std::max(width, 60.0), height);
+	VWindow* window = VWindowMgr::Get().NewWindow(rect, rect, kModalWindowLayer, inOwner);
+	if (!window)
+		return nullptr;
+	window->SetStyle(window->GetStyle() | kWindowPopupStyle);
+	DrawMenuWindow(window, inMenu);
+	VWindowMgr::Get().ShowWindow(window, true);
+	return window;
+}
+
+void CloseSubMenu()
+{
+	VWindow* window = sSubMenuWindow.Get();
+	sSubMenuWindow.Set(nullptr);
+	sOpenSubMenu = nullptr;
+	if (window)
+		VWindowMgr::Get().CloseWindow(window);
 }
 
 void OpenMenu(const VMenuTitleBox& inBox)
 {
 	VMenuBarView::CloseMenu();
-	VFont font = MenuFont();
-	double width = 0;
-	for (int16_t item = 1; item <= CountMenuItems(inBox.fMenu); ++item) {
-		double itemWidth = font.GetTextWidth(GetMenuItemText(inBox.fMenu, item)) + 2 * kItemPadding + 16;
-		VString shortcut = GetShortcutDisplayText(inBox.fMenu, item);
-		if (!shortcut.IsEmpty())
-			itemWidth += kShortcutGap + font.GetTextWidth(shortcut);
-		width = std::max(width, std::ceil(itemWidth));
-	}
-	double height = std::max<double>(1, CountMenuItems(inBox.fMenu)) * kItemHeight;
 	VWindow* barWindow = sBarWindow.Get();
 	if (!barWindow)
 		return;
 	const VRect& bar = barWindow->GetContentRect();
-	VRect rect = VRect::FromSize(bar.fLeft + inBox.fRect.fLeft, bar.fTop + kMenuBarHeight, std::max(width, 60.0), height);
-	VWindow* window = VWindowMgr::Get().NewWindow(rect, rect, kModalWindowLayer, barWindow);
+	VWindow* window = ShowMenuWindow(inBox.fMenu, { bar.fLeft + inBox.fRect.fLeft, bar.fTop + kMenuBarHeight }, barWindow);
 	if (!window)
 		return;
-	window->SetStyle(window->GetStyle() | kWindowPopupStyle);
 	sMenuWindow.Set(window);
 	sOpenMenu = inBox.fMenu;
 	HiliteMenu(GetMenuID(inBox.fMenu));
-	DrawOpenMenu();
-	VWindowMgr::Get().ShowWindow(window, true);
 	VMenuBarView::Draw();
+}
+
+// The sub-menu of an item of the open menu, beside the item.
+void OpenSubMenu(MenuHandle inSubMenu, int16_t inItem)
+{
+	CloseSubMenu();
+	VWindow* parent = sMenuWindow.Get();
+	if (!parent)
+		return;
+	const VRect& content = parent->GetContentRect();
+	// Owned by the bar's window, as the menu it opens from: both show over the bar's content.
+	VWindow* window = ShowMenuWindow(inSubMenu, { content.fRight, content.fTop + (inItem - 1) * kItemHeight }, sBarWindow.Get());
+	if (!window)
+		return;
+	sSubMenuWindow.Set(window);
+	sOpenSubMenu = inSubMenu;
+}
+
+// The item of a menu window under a global point, 0 when outside.
+int16_t ItemAt(VWindow* inWindow, MenuHandle inMenu, const VPoint& inWhere)
+{
+	if (!inWindow || !inMenu)
+		return 0;
+	const VRect& content = inWindow->GetContentRect();
+	if (!content.Contains(inWhere))
+		return 0;
+	const int16_t item = int16_t(std::floor((inWhere.fY - content.fTop) / kItemHeight)) + 1;
+	return item >= 1 && item <= CountMenuItems(inMenu) ? item : 0;
 }
 
 } // namespace
@@ -190,13 +240,28 @@ VRect VMenuBarView::GetOpenItemRect(int16_t inItem)
 bool VMenuBarView::HandleMouseDown(const VPoint& inWhere, sLONG& outChoice)
 {
 	outChoice = 0;
-	if (MenuHandle menu = GetOpenMenu()) {
-		const VRect& content = sMenuWindow.Get()->GetContentRect();
-		if (content.Contains(inWhere)) {
-			int16_t item = int16_t(std::floor((inWhere.fY - content.fTop) / kItemHeight)) + 1;
-			if (IsMenuItemChoosable(menu, item) && !IsMenuItemSeparator(menu, item)) {
-				outChoice = MakeMenuCommand(GetMenuID(menu), item);
+	if (MenuHandle sub = GetOpenSubMenu()) {
+		if (sSubMenuWindow.Get()->GetContentRect().Contains(inWhere)) {
+			const int16_t item = ItemAt(sSubMenuWindow.Get(), sub, inWhere);
+			if (item != 0 && IsMenuItemChoosable(sub, item) && !IsMenuItemSeparator(sub, item)) {
+				outChoice = MakeMenuCommand(GetMenuID(sub), item);
 				CloseMenu();
+			}
+			return true;
+		}
+	}
+	if (MenuHandle menu = GetOpenMenu()) {
+		if (sMenuWindow.Get()->GetContentRect().Contains(inWhere)) {
+			const int16_t item = ItemAt(sMenuWindow.Get(), menu, inWhere);
+			if (item != 0 && IsMenuItemChoosable(menu, item) && !IsMenuItemSeparator(menu, item)) {
+				// An item that opens a sub-menu shows it; the others are chosen.
+				const int16_t subID = GetMenuItemHierarchicalID(menu, item);
+				if (MenuHandle sub = subID != 0 ? ::GetMenuHandle(subID) : nullptr) {
+					OpenSubMenu(sub, item);
+				} else {
+					outChoice = MakeMenuCommand(GetMenuID(menu), item);
+					CloseMenu();
+				}
 			}
 			return true;
 		}
@@ -227,8 +292,20 @@ bool VMenuBarView::HandleMouseDown(const VPoint& inWhere, sLONG& outChoice)
 	return false;
 }
 
+MenuHandle VMenuBarView::GetOpenSubMenu() { return sSubMenuWindow.Get() && EmuIsLiveMenu(sOpenSubMenu) ? sOpenSubMenu : nullptr; }
+
+VRect VMenuBarView::GetOpenSubItemRect(int16_t inItem)
+{
+	MenuHandle menu = GetOpenSubMenu();
+	if (!menu || inItem < 1 || inItem > CountMenuItems(menu))
+		return {};
+	const VRect& content = sSubMenuWindow.Get()->GetContentRect();
+	return VRect::FromSize(content.fLeft, content.fTop + (inItem - 1) * kItemHeight, content.GetWidth(), kItemHeight);
+}
+
 void VMenuBarView::CloseMenu()
 {
+	CloseSubMenu();
 	VWindow* window = sMenuWindow.Get();
 	sMenuWindow.Set(nullptr);
 	sOpenMenu = nullptr;

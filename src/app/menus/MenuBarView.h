@@ -2,8 +2,8 @@
 
 // The shown menu bar on screen: the current menu list's titles drawn in the top strip of a
 // window's content (the frame's in MDI mode), and a menu pulled down from its title on a
-// click as a window of the server under the strip. A click on an enabled item chooses it; a
-// click elsewhere takes the menu away. Main task only.
+// click as a window of the server under the strip. A click on an enabled item chooses it, or
+// opens its sub-menu beside it; a click elsewhere takes the menus away. Main task only.
 
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
@@ -38,6 +38,10 @@ public:
 	static ulmo::VWindow* GetOpenMenuWindow();
 	// The rectangle (global) of an item of the open menu; empty when none is open.
 	static ulmo::VRect GetOpenItemRect(int16_t inItem);
+	// The sub-menu opened from an item of the open menu (null: none), and the rectangle
+	// (global) of one of its items.
+	static MenuHandle GetOpenSubMenu();
+	static ulmo::VRect GetOpenSubItemRect(int16_t inItem);
 	// A mouse down at a global point: answers true when the bar took it, and the menu command
 	// chosen (0 for none) in outChoice.
 	static bool HandleMouseDown(const ulmo::VPoint& inWhere, ulmo::sLONG& outChoice);

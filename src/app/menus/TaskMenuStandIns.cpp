@@ -1,5 +1,10 @@
 #include "app/menus/TaskMenuStandIns.h"
 
+#include "app/menus/VQzMenuBar.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "app/windows/ApplicationMode.h"
+#include "forms/menus/IQzMenuBarHost.h"
+
 #include "database/access/VDBBaseContext.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/menus/VMenuList.h"
@@ -17,7 +22,34 @@ TaskMenuSelection& TaskMenuSelection::Get()
 	return sSelection;
 }
 
-TaskMenuSelection::TaskMenuSelection() { ResetDefaultBar(); }
+namespace {
+
+// The shell's side of a process's menu bar: the current process's native bar, built from the
+// working copy as application mode shows it.
+class VShellMenuBarHost : public IQzMenuBarHost {
+public:
+	bool ProcessExists(sLONG inProcess) override
+	{
+		VQzScheduler* scheduler = VQzScheduler::Get();
+		return scheduler && scheduler->HasProcessRecord(inProcess);
+	}
+	void ShowProcessMenuBar(sLONG inProcess, VTreeMenu*) override
+	{
+		// Only the current process's bar can be built here; another's is built when it runs.
+		if (inProcess == CurrentProcessNumber.load() && GetCurrentProcessMenuBar())
+			InstallApplicationMenuBar(false);
+	}
+};
+
+VShellMenuBarHost sShellMenuBarHost;
+
+} // namespace
+
+TaskMenuSelection::TaskMenuSelection()
+{
+	SetMenuBarHost(&sShellMenuBarHost);
+	ResetDefaultBar();
+}
 
 void TaskMenuSelection::ResetDefaultBar()
 {
@@ -92,19 +124,19 @@ void TaskMenuSelection::SelectMenuBar(sLONG inNumber)
 		return;
 	}
 	VMenuList* list = GetSourceList();
-	const VString reference = list ? list->GetMenuBarNameByNumber(inNumber) : VString();
-	VTreeMenu* source = manager->FindMenuBar(reference);
+	VTreeMenu* source = list ? manager->FindMenuBar(list->GetMenuBarNameByNumber(inNumber)) : nullptr;
 	if (!source)
 		return;
+	// The bar's working copy, its value actions expanded, comes from the menu manager (which
+	// shows it: the selection is set first).
+	const sLONG previous = fNumber;
 	fNumber = inNumber;
+	VTreeMenu* working = manager->SetMenuBar(VString(), source->GetID(), -1, false, list->GetDatabase()) ? slots.fProcessWorking.GetMenu() : nullptr;
+	if (!working) {
+		fNumber = previous;
+		return;
+	}
 	fName = source->GetDistantName();
-	slots.fProcessSource.SetNumber(inNumber);
-	slots.fProcessSource.SetName(reference);
-	// The working copy: its items' links become copies of the linked menus.
-	VRefPtr<VTreeMenu> working = NewTreeMenuCopy(source, false, true, true, source->GetHost());
-	slots.fProcessWorking.SetNumber(inNumber);
-	slots.fProcessWorking.SetName(working->GetReference());
-	slots.fProcessBarStamp = source->GetNewestStamp();
 	fSubMenus.clear();
 	for (sLONG position = 1; position <= working->CountItems(); ++position) {
 		VRefPtr<VTreeMenuItem> item(working->GetItem(position), false);

@@ -185,7 +185,21 @@ std::string MenuBar()
 			item->SetPropertyAsBool(Str("enabled"), MacIsMenuItemEnabled(box.fMenu, i) && !IsMenuItemSeparator(box.fMenu, i));
 			item->SetPropertyAsBool(Str("checked"), GetItemMark(box.fMenu, i) == kCheckMark);
 			item->SetPropertyAsString(Str("key"), GetShortcutDisplayText(box.fMenu, i));
-			item->SetPropertyAsLong(Str("submenu"), GetMenuItemHierarchicalID(box.fMenu, i));
+			const int16_t subID = GetMenuItemHierarchicalID(box.fMenu, i);
+			item->SetPropertyAsLong(Str("submenu"), subID);
+			// The items of the sub-menu it opens, with their rectangles while it is open.
+			if (MenuHandle sub = subID != 0 ? GetMenuHandle(subID) : nullptr) {
+				const bool subOpen = VMenuBarView::GetOpenSubMenu() == sub;
+				VRefPtr<VJSONArray> subItems(new VJSONArray, false);
+				for (int16_t j = 1; j <= CountMenuItems(sub); ++j) {
+					VRefPtr<VJSONObject> subItem(new VJSONObject, false);
+					subItem->SetPropertyAsString(Str("text"), GetMenuItemText(sub, j));
+					if (subOpen)
+						subItem->SetProperty(Str("rect"), RectValue(VMenuBarView::GetOpenSubItemRect(j)));
+					subItems->Push(VJSONValue(subItem.Get()));
+				}
+				item->SetProperty(Str("subitems"), VJSONValue(subItems.Get()));
+			}
 			items->Push(VJSONValue(item.Get()));
 		}
 		menu->SetProperty(Str("items"), VJSONValue(items.Get()));

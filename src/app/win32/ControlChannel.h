@@ -13,7 +13,8 @@
 // A window is named by the window layer's reference ("window") or by the server's handle
 // ("handle", for the windows the layer does not manage: the frame, open menus).
 //   {"do":"menubar"}                           the shown bar's menus and items (text,
-//                                               rectangle, enabled, checked, key, submenu)
+//                                               rectangle, enabled, checked, key, submenu,
+//                                               "subitems": the sub-menu's items)
 //   {"do":"quit"}
 // Answers are {"ok":true,...} or {"ok":false,"error":"..."}. Lines are 32 KiB at most; a
 // connection of another user is closed before a byte of it is read. The commands run in the

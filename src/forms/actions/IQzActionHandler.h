@@ -41,6 +41,12 @@ public:
 	virtual ulmo::VWindow* GetWindow() const = 0;
 	// 0 when the form has none.
 	virtual ulmo::sLONG GetMenuBarNumber() const = 0;
+	// The page count of the context's form; 0 without a form.
+	virtual ulmo::sLONG GetPageCount() const = 0;
+	// The form object of the name, null when the form has none.
+	virtual IQzActionHandler* FindReferencedFormObject(const ulmo::VString& inName) = 0;
+	// Moves the form's focus to the object (mode 3: as code asks; inFlag: run its events).
+	virtual void GotoFormObject(IQzActionHandler* inObject, ulmo::sLONG inMode, bool inFlag) = 0;
 };
 
 // The context's current object, or null.

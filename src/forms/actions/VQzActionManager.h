@@ -6,6 +6,7 @@
 // the process owning the window. One instance, a member of the core application.
 
 #include "forms/actions/IQzActionHandler.h"
+#include "forms/actions/VTEActionItem.h"
 #include "platform/base/VString.h"
 
 // The application's answers the manager needs besides its handler.
@@ -53,6 +54,17 @@ public:
 	// The default title of an action: the localised text of its title key, or a readable form
 	// of its value ("12 pt"). False, and the empty title, when nothing matched.
 	static bool GetStandardActionTitle(const ulmo::VString& inAction, ulmo::VString& outTitle);
+	// Sets the list title and appends the 18 background colours of the action ("?value=transparent"
+	// ... and "/showDialog").
+	static void BuildBackgroundColorItems(const ulmo::VString& inAction, ulmo::VString& outTitle, VectorOfTEActionItem& ioItems);
+	// Sets the list title and appends the text colours (one more, "none", for "textShadowColor").
+	static void BuildTextColorItems(const ulmo::VString& inAction, ulmo::VString& outTitle, VectorOfTEActionItem& ioItems);
+	// Whether the value list of the action (a bare name) is made from the current document.
+	static bool IsContentDependentValueAction(const ulmo::VString& inName);
+	// The value list of a bare action name: true with the entries appended and the title set;
+	// false, and both untouched, when the name has none. inContext serves "gotoPage" only;
+	// inMenu is set when a menu is built (cascading lists).
+	static bool BuildActionValueMenus(const ulmo::VString& inAction, ulmo::VString& ioTitle, VectorOfTEActionItem& ioItems, IQzDataEntryContext* inContext, bool inMenu);
 	// Appends the names offered for an object kind (-1: every button action) to both lists.
 	void ListStandardActionsForKind(ulmo::VectorOfVString& ioFirst, ulmo::VectorOfVString& ioSecond, ulmo::sLONG inKind) const;
 
@@ -64,6 +76,10 @@ namespace ulmo {
 class VCriticalSection;
 }
 class VQzActionUIState;
+
+// Whether a list entry's action string and the current one denote the same value: colours
+// compared as colours, lengths as lengths, anything else as whole strings, case ignored.
+bool ActionStringsMatch(const ulmo::VString& inEntry, const ulmo::VString& inCurrent);
 
 // Whether the current process shows a menu-tree bar: its bar's source, else its form bar's,
 // is registered with the tree menu manager.

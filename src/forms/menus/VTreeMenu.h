@@ -95,6 +95,19 @@ public:
 	// retained, null when none.
 	VTreeMenuItem* FindItemOfMenuCommand(ulmo::sLONG inCommand) const;
 
+	// The first sub-menu at any depth whose holding item's emulated menu ID is the ID (16 bits),
+	// retained; outHolder gets this menu's item it was found under. Null when none.
+	VTreeMenu* FindSubMenuByMacID(ulmo::sLONG inMacMenuID, ulmo::VRefPtr<VTreeMenuItem>* outHolder = nullptr) const;
+	// Whether the item opens a sub-menu that the registered menu of the name already holds
+	// (same "DistantID", 0 when missing).
+	static bool HasSubMenuInMenuBar(VTreeMenuItem* inItem, const ulmo::VString& inMenuBarName);
+
+	// --- Standard actions that take values
+	// The item (of this menu) whose action has a value list gets a sub-menu of its entries,
+	// nested lists included; an item with a sub-menu has its items expanded. True when
+	// anything was expanded.
+	bool ExpandActionValueSubMenus(VTreeMenuItem* inItem);
+
 protected:
 	~VTreeMenu() override;
 

@@ -91,6 +91,8 @@ VString VTreeMenuManager::RegisterMenu(VTreeMenu* inMenu)
 		return VString();
 	VString reference = NewMenuReference();
 	fRegistry[reference] = inMenu;
+	if (FindMenuBar(inMenu->GetReference()) == inMenu)
+		fExtraReferences.emplace(inMenu, reference);
 	return reference;
 }
 
@@ -98,7 +100,13 @@ void VTreeMenuManager::ForgetMenu(VTreeMenu* inMenu)
 {
 	if (!inMenu)
 		return;
-	fRegistry.erase(inMenu->GetReference());
+	auto own = fRegistry.find(inMenu->GetReference());
+	if (own != fRegistry.end() && own->second == inMenu)
+		fRegistry.erase(own);
+	auto [first, last] = fExtraReferences.equal_range(inMenu);
+	for (auto extra = first; extra != last; ++extra)
+		fRegistry.erase(extra->second);
+	fExtraReferences.erase(first, last);
 }
 
 VTreeMenu* VTreeMenuManager::FindMenuBar(const VString& inReference) const

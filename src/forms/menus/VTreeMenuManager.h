@@ -21,6 +21,10 @@ namespace ulmo {
 class VValueSingle;
 }
 class VQzActionUIStateCollection;
+class IQzDataEntryContext;
+namespace ulmo {
+class VJSONObject;
+}
 
 // One menu-bar slot of a process: the menu its name designates, a number, the name.
 class VTaskTreeMenuBar {
@@ -149,6 +153,29 @@ public:
 	// nothing shown between them. True when an item changed; outShowsItems: an item is shown.
 	bool ApplyActionStatesToMenu(VTreeMenu* inMenu, const VQzActionUIStateCollection& inCollection, bool& outShowsItems);
 
+	// The menu's states as the form context's handlers answer them, applied with the
+	// updating-action-states flag set, as JSON; the focus first goes to the named object.
+	// Null without a context.
+	ulmo::VRefPtr<ulmo::VJSONObject> GetMenuStatesAsJSON(IQzDataEntryContext* inContext, const ulmo::VString& inObjectName, const ulmo::VString& inReference);
+	// Whether a process shows the menu-bar number as its bar's or its form bar's.
+	bool IsMenuBarNumberInUse(ulmo::sLONG inNumber) const;
+
+	// --- Menu bars of the processes
+	// The database's working list: made from its own list on first use (the top-level items of
+	// all its bars shared by "DistantChildrenID"); later, unless inKeep, the bar of the number
+	// copied afresh from the own list.
+	void PrepareWorkingMenus(VQzDatabase* inDatabase, ulmo::sLONG inMenuBarNumber, bool inKeep);
+	// Gives the process (-1: the current one) its bar: by number (0 with inText: the number of
+	// the stored bar of that name) from the database's working list, or the menu registered
+	// under inText; slots A and B set, the form bar's slot cleared, the native bar shown. True
+	// for a process that does not exist (nothing done); false when no bar was found.
+	bool SetMenuBar(const ulmo::VString& inText, ulmo::sLONG inNumber, ulmo::sLONG inProcess, bool inKeepSeparate, VQzDatabase* inDatabase);
+	// Expands the value actions of the top-level items of the slot's menu.
+	void PrepareMenuBarItems(const VTaskTreeMenuBar* inSlot);
+	// Hands the changed bar of the number on to the other processes (below 1: the current one
+	// is left out): those showing the number take it, the others its menus they show.
+	void PropagateMenuBar(VTreeMenu* inMenuBar, ulmo::sLONG inNumber, ulmo::sLONG inExceptProcess);
+
 	// --- Menu operations
 	// The items of a ";"-split text (or one item) after a position; the first gets the
 	// registered submenu of inSubMenu.
@@ -173,6 +200,8 @@ private:
 	int64_t fCounter = 0;
 	ulmo::VString fLastReference;
 	std::map<ulmo::VString, VTreeMenu*> fRegistry; // not owned
+	// References a menu got besides its own (RegisterMenu called again): they leave with it.
+	std::multimap<const VTreeMenu*, ulmo::VString> fExtraReferences;
 	std::map<const VTreeMenu*, ulmo::VRefPtr<VTreeMenu>> fHeld;
 	std::map<VQzDatabase*, VMenuList*> fStructureLists;
 	std::map<VQzDatabase*, std::unique_ptr<VMenuList>> fWorkingLists;
@@ -188,6 +217,10 @@ VTreeMenuManager* GetTreeMenuManager();
 // (it collects and applies their states, executes nothing); null when there is no manager.
 class IQzActionHandler;
 IQzActionHandler* GetTreeMenuActionHandler();
+// A chosen emulated menu and item of the current process: the menu position (1..n in the
+// process bar, 2049.. in the form bar, 0 when deeper or none), the item's parameter and the
+// chosen menu's source reference (its own when it has none).
+ulmo::sLONG ResolveChosenMenu(ulmo::sLONG inMacMenuID, ulmo::sLONG inItemNumber, ulmo::VString& outParameter, ulmo::VString& outReference, bool inVisibleOnly);
 // The manager, when one was made; null otherwise (nothing is made).
 VTreeMenuManager* PeekTreeMenuManager();
 // The core application's shutdown.

@@ -121,3 +121,9 @@ double VDimensionCSS::ToPixels(sLONG inDPI) const
 	}
 	return 0;
 }
+
+sLONG VDimensionCSS::GetNumberTWIPS(sLONG inDPI) const
+{
+	const double dpi = double(inDPI > 0 ? inDPI : 96);
+	return sLONG(std::lround(ToPixels(inDPI) * 1440.0 / dpi));
+}

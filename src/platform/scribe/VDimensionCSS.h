@@ -31,6 +31,9 @@ public:
 	void ToStringCSS(ulmo::sLONG inDPI, ulmo::VString& outText) const;
 	// The length in device pixels at the resolution (em and ex at 16 px; percent: none, 0).
 	double ToPixels(ulmo::sLONG inDPI) const;
+	// The length in twips (1/1440 inch), rounded; pixels are taken at the resolution, em and ex
+	// as ToPixels does. A percentage has no length of its own: 0.
+	ulmo::sLONG GetNumberTWIPS(ulmo::sLONG inDPI = 96) const;
 
 	bool operator==(const VDimensionCSS& inOther) const { return fValue == inOther.fValue && fUnit == inOther.fUnit; }
 

@@ -146,4 +146,39 @@ TEST_F(MenuBarViewTest, TheStripIsDrawnFromTheCurrentList)
 	EXPECT_FALSE(differs({ 0, kMenuBarHeight, 200, 100 }));
 }
 
+TEST_F(MenuBarViewTest, ItemsOpenTheirSubMenusBesideThem)
+{
+	MenuHandle sizes = NewMenu(9, VString("Sizes"));
+	AppendMenu(sizes, VString("8;12;(72"));
+	InsertMenu(sizes, kInsertHierarchicalMenu);
+	SetMenuItemHierarchicalID(fFile, 1, 9);
+	std::vector<VMenuTitleBox> boxes = LayoutMenuBar();
+	ASSERT_EQ(boxes.size(), 2u) << "a sub-menu is no title of the bar";
+	Click(At(boxes[0].fRect.fLeft + 5, 10));
+	ASSERT_EQ(VMenuBarView::GetOpenMenu(), fFile);
+	const VRect holder = VMenuBarView::GetOpenItemRect(1);
+	EXPECT_EQ(Click({ holder.fLeft + 5, holder.fTop + 5 }), 0) << "the holder is not chosen";
+	ASSERT_EQ(VMenuBarView::GetOpenSubMenu(), sizes);
+	const VRect twelve = VMenuBarView::GetOpenSubItemRect(2);
+	EXPECT_EQ(twelve.fLeft, holder.fRight);
+	EXPECT_EQ(twelve.fTop, holder.fTop + holder.GetHeight());
+	const VRect disabled = VMenuBarView::GetOpenSubItemRect(3);
+	EXPECT_EQ(Click({ disabled.fLeft + 5, disabled.fTop + 5 }), 0);
+	EXPECT_EQ(VMenuBarView::GetOpenSubMenu(), sizes) << "a disabled item keeps the menus open";
+	EXPECT_EQ(Click({ twelve.fLeft + 5, twelve.fTop + 5 }), MakeMenuCommand(9, 2));
+	EXPECT_EQ(VMenuBarView::GetOpenMenu(), nullptr);
+	EXPECT_EQ(VMenuBarView::GetOpenSubMenu(), nullptr) << "both close on the choice";
+
+	// A click elsewhere takes both away.
+	Click(At(boxes[0].fRect.fLeft + 5, 10));
+	const VRect again = VMenuBarView::GetOpenItemRect(1);
+	Click({ again.fLeft + 5, again.fTop + 5 });
+	ASSERT_EQ(VMenuBarView::GetOpenSubMenu(), sizes);
+	bool taken = false;
+	EXPECT_EQ(Click(At(700, 500), &taken), 0);
+	EXPECT_TRUE(taken);
+	EXPECT_EQ(VMenuBarView::GetOpenSubMenu(), nullptr);
+	EXPECT_EQ(VMenuBarView::GetOpenMenu(), nullptr);
+}
+
 } // namespace

@@ -5,6 +5,11 @@
 #include "forms/actions/VActionStateMessage.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/actions/VQzUIState.h"
+#include "forms/menus/VTreeMenu.h"
+#include "forms/menus/VTreeMenuItem.h"
+#include "forms/menus/VTreeMenuManager.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
 
 #include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"
@@ -57,8 +62,17 @@ public:
 	sLONG GetActionNestingDepth() const override { return 0; }
 	VWindow* GetWindow() const override { return fWindow; }
 	sLONG GetMenuBarNumber() const override { return 0; }
+	sLONG GetPageCount() const override { return 0; }
+	IQzActionHandler* FindReferencedFormObject(const VString& inName) override { return inName == VString("text") ? fNamed : nullptr; }
+	void GotoFormObject(IQzActionHandler* inObject, sLONG inMode, bool) override
+	{
+		fCurrent = inObject;
+		fGotoMode = inMode;
+	}
 
 	IQzActionHandler* fOwn = nullptr;
+	IQzActionHandler* fNamed = nullptr;
+	sLONG fGotoMode = 0;
 	IQzActionHandler* fCurrent = nullptr;
 	VWindow* fWindow = nullptr;
 };
@@ -268,4 +282,34 @@ TEST_F(ActionStates, ShownActionsOfWindowsAndTheApplication)
 	EXPECT_EQ(application.fApplied, 3);
 	EXPECT_FALSE(UsesTreeMenuBar()) << "no language process here";
 	CurrentProcessNumber.store(savedProcess);
+}
+
+TEST_F(ActionStates, MenuStatesAsJSONAfterTheNamedObjectTakesTheFocus)
+{
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenuItem> size(menu->InsertNewItem(VString("12"), 0, false), false);
+	size->SetStandardActionName(VString("fontSize?value=12pt"));
+	VRefPtr<VTreeMenuItem> copy(menu->InsertNewItem(VString("Copy"), 0, false), false);
+	copy->SetStandardActionName(VString("copy"));
+	StateContext context;
+	context.fOwn = &fForm;
+	context.fNamed = &fText;
+	// The context's own window is the active one: its chain answers the editing actions too.
+	context.fWindow = OpenActiveWindow();
+	EXPECT_FALSE(manager->GetMenuStatesAsJSON(nullptr, VString(), menu->GetReference())) << "no form context";
+
+	VRefPtr<VJSONObject> json = manager->GetMenuStatesAsJSON(&context, VString("text"), menu->GetReference());
+	ASSERT_TRUE(json);
+	EXPECT_EQ(context.fCurrent, &fText);
+	EXPECT_EQ(context.fGotoMode, 3);
+	EXPECT_FALSE(manager->IsUpdatingActionStates()) << "the flag is cleared after";
+	VJSONArray* items = json->GetProperty(VString("items")).GetArray();
+	ASSERT_NE(items, nullptr);
+	ASSERT_EQ(items->GetCount(), 2u);
+	VJSONObject* first = items->GetNth(0).GetObject();
+	VJSONObject* second = items->GetNth(1).GetObject();
+	ASSERT_TRUE(first && second);
+	EXPECT_TRUE(first->GetProperty(VString("enabled")).GetBool()) << "answered by the focused object";
+	EXPECT_TRUE(second->GetProperty(VString("enabled")).GetBool()) << "answered by its parent, the form";
 }

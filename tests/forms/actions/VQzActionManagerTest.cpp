@@ -55,6 +55,9 @@ public:
 	sLONG GetActionNestingDepth() const override { return fDepth; }
 	VWindow* GetWindow() const override { return fWindow; }
 	sLONG GetMenuBarNumber() const override { return 0; }
+	sLONG GetPageCount() const override { return 0; }
+	IQzActionHandler* FindReferencedFormObject(const VString&) override { return nullptr; }
+	void GotoFormObject(IQzActionHandler*, sLONG, bool) override {}
 
 	IQzActionHandler* fOwn = nullptr;
 	IQzActionHandler* fCurrent = nullptr;

@@ -315,3 +315,23 @@ TEST(VTreeMenuManager, RegistryAndSlots)
 	}
 	EXPECT_EQ(manager->FindMenuBar(reference), nullptr) << "a destroyed menu leaves the registry";
 }
+
+TEST(VTreeMenuManager, SecondRegistrationLeavesWithTheMenu)
+{
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	ASSERT_NE(manager, nullptr);
+	const size_t before = manager->CountRegisteredMenus();
+	VString own, second;
+	{
+		VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+		own = menu->GetReference();
+		second = manager->RegisterMenu(menu.Get());
+		EXPECT_NE(second, own) << "every registration gives a new reference";
+		EXPECT_EQ(manager->FindMenuBar(second), menu.Get());
+		EXPECT_EQ(manager->FindMenuBar(own), menu.Get());
+		EXPECT_EQ(manager->CountRegisteredMenus(), before + 2);
+	}
+	EXPECT_EQ(manager->FindMenuBar(own), nullptr);
+	EXPECT_EQ(manager->FindMenuBar(second), nullptr) << "no entry outlives the menu";
+	EXPECT_EQ(manager->CountRegisteredMenus(), before);
+}

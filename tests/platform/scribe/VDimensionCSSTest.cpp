@@ -59,3 +59,20 @@ TEST(VDimensionCSSTest, BareNumbersAndPixels)
 	ASSERT_TRUE(VDimensionCSS::FromStringCSS(VString("2.54cm"), 96, false, 240, 2, dimension));
 	EXPECT_DOUBLE_EQ(dimension.ToPixels(72), 72.0);
 }
+
+TEST(VDimensionCSSTest, LengthsInTwips)
+{
+	struct TwipsCase {
+		double fValue;
+		VDimensionCSS::EUnit fUnit;
+		sLONG fTwips;
+	};
+	const TwipsCase cases[] = {
+		{ 12, VDimensionCSS::eUnitPoint, 240 }, { 16, VDimensionCSS::eUnitPixel, 240 },
+		{ 1, VDimensionCSS::eUnitInch, 1440 }, { 2.54, VDimensionCSS::eUnitCentimeter, 1440 },
+		{ 1, VDimensionCSS::eUnitPica, 240 }, { 1, VDimensionCSS::eUnitEm, 240 },
+		{ 50, VDimensionCSS::eUnitPercent, 0 },
+	};
+	for (const TwipsCase& c : cases)
+		EXPECT_EQ(VDimensionCSS(c.fValue, c.fUnit).GetNumberTWIPS(96), c.fTwips) << c.fValue << " " << c.fUnit;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// The saved menu-bar states of the language processes: each process has a stack of states,
+// pushed while something modal runs and popped after it. A state records the process's form
+// menu bar when it was made.
+
+#include "platform/base/VString.h"
+#include "platform/base/VTypes.h"
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class VMenuBarState {
+public:
+	// inDisableMenus: whether the state stands for menus disabled while it lasts.
+	explicit VMenuBarState(bool inDisableMenus);
+	virtual ~VMenuBarState() = default;
+	VMenuBarState(const VMenuBarState&) = delete;
+	VMenuBarState& operator=(const VMenuBarState&) = delete;
+
+	ulmo::sLONG GetFormMenuBarNumber() const { return fFormMenuBarNumber; }
+	const ulmo::VString& GetFormMenuBarName() const { return fFormMenuBarName; }
+	bool GetDisableMenus() const { return fDisableMenus; }
+	ulmo::sLONG GetProcessNumber() const { return fProcessNumber; }
+	const std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>>& GetDisabledItems() const { return fDisabledItems; }
+	bool IsLocked() const { return fLocked; }
+	void SetLocked(bool inLocked) { fLocked = inLocked; }
+
+private:
+	ulmo::sLONG fFormMenuBarNumber = 0;
+	ulmo::VString fFormMenuBarName;
+	bool fDisableMenus = false;
+	// (menu position, item number) of what the state disabled.
+	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>> fDisabledItems;
+	ulmo::sLONG fProcessNumber = 0;
+	bool fLocked = false;
+};
+
+class VMenuBarStates {
+public:
+	// Pushes a new state on the current process's stack (made when missing).
+	void PushMenuBarState(bool inDisableMenus);
+	// Deletes the top state of the current process's stack; an empty stack stays as it is.
+	void PopMenuBarState();
+	// Whether any state of any process is locked (the periodic menu update then waits).
+	bool IsAnyMenuBarStateLocked() const;
+	// The top state of a process, null when its stack is empty.
+	VMenuBarState* GetTopState(ulmo::sLONG inProcess) const;
+	size_t CountStates(ulmo::sLONG inProcess) const;
+
+private:
+	std::map<ulmo::sLONG, std::vector<std::unique_ptr<VMenuBarState>>> fStacks;
+};

@@ -1,0 +1,51 @@
+// The application's own actions and its stacks of menu-bar states.
+
+#include "app/application/ApplicationActions.h"
+#include "app/application/VQzApplication.h"
+#include "forms/actions/StandardActions.h"
+#include "forms/actions/VQzUIState.h"
+
+#include <atomic>
+
+using namespace ulmo;
+
+namespace {
+
+std::atomic<bool> sReturnToDesignAllowed{ true };
+
+} // namespace
+
+bool IsDesignEnvironmentPresent() { return false; }
+
+bool IsReturnToDesignAllowed() { return sReturnToDesignAllowed.load(); }
+
+void SetReturnToDesignAllowed(bool inAllowed) { sReturnToDesignAllowed.store(inAllowed); }
+
+bool VQzApplication::HandleAction(const VString& inActionName)
+{
+	if (inActionName == StandardActions::kActionDesign || inActionName == StandardActions::kActionUserMode) {
+		// This edition has no design environment to go back to: the run ends instead.
+		if (IsReturnToDesignAllowed() && !IsDesignEnvironmentPresent())
+			RequestQuit();
+		return true;
+	}
+	return VQzCoreApplication::HandleAction(inActionName);
+}
+
+void VQzApplication::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
+{
+	for (const VString* name : { &StandardActions::kActionDesign, &StandardActions::kActionUserMode }) {
+		auto entry = ioCollection.Find(*name);
+		if (entry != ioCollection.end())
+			entry->second.SetEnabled(true);
+	}
+	VQzCoreApplication::UpdateActionStates(ioCollection);
+}
+
+void VQzApplication::PushMenuBarState(uLONG inFlags)
+{
+	// The design menu bars that a design process would prepare first do not exist here.
+	fMenuBarStates.PushMenuBarState((inFlags & 0xFF) != 0);
+}
+
+void VQzApplication::PopMenuBarState() { fMenuBarStates.PopMenuBarState(); }

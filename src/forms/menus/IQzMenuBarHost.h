@@ -1,0 +1,22 @@
+#pragma once
+
+// What the menu manager asks of the application shell when it gives a process its menu bar:
+// whether the process exists, and the native bar built from a working copy made the
+// process's own and drawn. The shell installs its host at start-up.
+
+#include "platform/base/VTypes.h"
+
+class VTreeMenu;
+
+class IQzMenuBarHost {
+public:
+	virtual ~IQzMenuBarHost() = default;
+	virtual bool ProcessExists(ulmo::sLONG inProcess) = 0;
+	// The native bar built from the working copy (its menus from ID 2048) becomes the
+	// process's bar and is redrawn when shown.
+	virtual void ShowProcessMenuBar(ulmo::sLONG inProcess, VTreeMenu* inWorking) = 0;
+};
+
+// Null until the shell installs one (and after it removes it).
+IQzMenuBarHost* GetMenuBarHost();
+void SetMenuBarHost(IQzMenuBarHost* inHost);

@@ -1,0 +1,200 @@
+// The working menus of a database, menu bars prepared for display and a changed menu bar
+// handed on to other processes.
+
+#include "forms/menus/IQzMenuBarHost.h"
+#include "forms/menus/VMenuList.h"
+#include "forms/menus/VTreeMenu.h"
+#include "forms/menus/VTreeMenuItem.h"
+#include "forms/menus/VTreeMenuManager.h"
+#include "platform/base/VNumbers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+VRefPtr<VTreeMenuItem> ItemAt(VTreeMenu* inMenu, sLONG inPosition) { return VRefPtr<VTreeMenuItem>(inMenu->GetItem(inPosition), false); }
+
+// A bar of the number whose first item links to menu 32001.
+VRefPtr<VTreeMenu> LinkedBar(sLONG inNumber)
+{
+	VRefPtr<VTreeMenu> bar = NewTreeMenu(nullptr);
+	bar->SetID(inNumber);
+	bar->SetResourceID(inNumber);
+	VRefPtr<VTreeMenuItem> file(bar->InsertEmptyItem(0), false);
+	file->SetDistantChildrenID(32001);
+	return bar;
+}
+
+class WorkingMenus : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fManager = GetTreeMenuManager();
+		VRefPtr<VTreeMenu> file = NewTreeMenu(nullptr);
+		file->SetDistantID(32001);
+		file->SetDistantName(VString("File"));
+		VRefPtr<VTreeMenuItem> quit(file->InsertNewItem(VString("Quit"), 0, false), false);
+		VRefPtr<VTreeMenuItem> size(file->InsertNewItem(VString("Qz_action_title"), 0, false), false);
+		size->SetStandardActionName(VString("fontSize"));
+		fOwn.AddMenu(file.Get());
+		fOwn.AddMenuBar(LinkedBar(1).Get(), 1);
+		fOwn.AddMenuBar(LinkedBar(2).Get(), 2);
+		fManager->SetStructureList(nullptr, &fOwn);
+	}
+	void TearDown() override
+	{
+		fManager->DeleteWorkingList(nullptr);
+		fManager->SetStructureList(nullptr, nullptr);
+	}
+	std::vector<VRefPtr<VTreeMenu>> WorkingBars()
+	{
+		std::vector<VRefPtr<VTreeMenu>> bars;
+		fManager->GetWorkingList(nullptr).GetMenuBars(bars);
+		return bars;
+	}
+	VTreeMenuManager* fManager = nullptr;
+	VMenuList fOwn{ nullptr };
+};
+
+} // namespace
+
+TEST_F(WorkingMenus, BarsShareTheirLinkedItemsUntilOneIsCopiedAfresh)
+{
+	fManager->PrepareWorkingMenus(nullptr, 1, false);
+	std::vector<VRefPtr<VTreeMenu>> bars = WorkingBars();
+	ASSERT_EQ(bars.size(), 2u);
+	VRefPtr<VTreeMenuItem> first = ItemAt(bars[0].Get(), 1), second = ItemAt(bars[1].Get(), 1);
+	EXPECT_EQ(first.Get(), second.Get()) << "one shared item per linked menu";
+	VLong mark(0);
+	first->GetAttribute(VString("qz_tempdistantid"), mark);
+	EXPECT_EQ(mark.GetLong(), 32001);
+	VRefPtr<VTreeMenu> sub(first->GetSubMenu(), false);
+	ASSERT_TRUE(sub);
+	EXPECT_EQ(sub->CountItems(), 2) << "the linked menu's copy";
+	VRefPtr<VTreeMenu> source;
+	fManager->FindMenuBarByID(source, 1);
+	EXPECT_NE(bars[0].Get(), source.Get()) << "copies, not the own list's bars";
+
+	fManager->PrepareWorkingMenus(nullptr, 1, true);
+	bars = WorkingBars();
+	EXPECT_EQ(ItemAt(bars[0].Get(), 1).Get(), ItemAt(bars[1].Get(), 1).Get()) << "kept as it was";
+
+	fManager->PrepareWorkingMenus(nullptr, 1, false);
+	bars = WorkingBars();
+	ASSERT_EQ(bars.size(), 2u);
+	VRefPtr<VTreeMenu> renewed(fManager->FindMenuBar(fManager->GetWorkingList(nullptr).GetMenuBarNameByNumber(1)));
+	VRefPtr<VTreeMenu> other(fManager->FindMenuBar(fManager->GetWorkingList(nullptr).GetMenuBarNameByNumber(2)));
+	ASSERT_TRUE(renewed && other);
+	EXPECT_NE(ItemAt(renewed.Get(), 1).Get(), ItemAt(other.Get(), 1).Get()) << "bar 1 has items of its own";
+	VLong none(0);
+	ItemAt(renewed.Get(), 1)->GetAttribute(VString("qz_tempdistantid"), none);
+	EXPECT_EQ(none.GetLong(), 0);
+}
+
+TEST(ProcessMenuBars, PreparedItemsAndHandedOnBars)
+{
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	VRefPtr<VTreeMenu> bar = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenuItem> size(bar->InsertNewItem(VString("Size"), 0, false), false);
+	size->SetStandardActionName(VString("fontSize"));
+	VTaskTreeMenuBar slot;
+	manager->PrepareMenuBarItems(nullptr);
+	manager->PrepareMenuBarItems(&slot);
+	slot.SetName(bar->GetReference());
+	manager->PrepareMenuBarItems(&slot);
+	EXPECT_TRUE(size->HasSubMenu()) << "the value action opens its values";
+
+	// The changed bar 3: its Edit menu (32002) and the processes that show bar 3 or Edit.
+	VRefPtr<VTreeMenu> changed = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenuItem> edit(changed->InsertNewItem(VString("Edit"), 0, false), false);
+	VRefPtr<VTreeMenu> editMenu = NewTreeMenu(nullptr);
+	editMenu->SetDistantID(32002);
+	VRefPtr<VTreeMenuItem> copy(editMenu->InsertNewItem(VString("Copy"), 0, false), false);
+	edit->SetSubMenu(editMenu.Get());
+	VRefPtr<VTreeMenu> other = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenuItem> oldEdit(other->InsertNewItem(VString("Old Edit"), 0, false), false);
+	VRefPtr<VTreeMenu> oldEditMenu = NewTreeMenu(nullptr);
+	oldEditMenu->SetDistantID(32002);
+	VRefPtr<VTreeMenuItem> oldCopy(oldEditMenu->InsertNewItem(VString("Copy"), 0, false), false);
+	oldEdit->SetSubMenu(oldEditMenu.Get());
+	VRefPtr<VTreeMenu> previous = NewTreeMenu(nullptr);
+
+	VProcessMenuBars& same = manager->GetProcessMenuBars(61);
+	same.fProcessSource.SetNumber(3);
+	same.fProcessSource.SetName(previous->GetReference());
+	VProcessMenuBars& showsEdit = manager->GetProcessMenuBars(62);
+	showsEdit.fProcessSource.SetNumber(4);
+	showsEdit.fProcessSource.SetName(other->GetReference());
+	VProcessMenuBars& self = manager->GetProcessMenuBars(63);
+	self.fProcessSource.SetNumber(3);
+	self.fProcessSource.SetName(previous->GetReference());
+
+	manager->PropagateMenuBar(changed.Get(), 3, 63);
+	EXPECT_EQ(manager->GetProcessMenuBars(61).fProcessSource.GetMenu(), changed.Get());
+	EXPECT_EQ(manager->GetProcessMenuBars(63).fProcessSource.GetMenu(), previous.Get()) << "the process left out";
+	ASSERT_EQ(other->CountItems(), 1);
+	EXPECT_EQ(ItemAt(other.Get(), 1).Get(), edit.Get()) << "the menu it shows is replaced";
+	for (sLONG process : { 61, 62, 63 })
+		manager->ForgetProcess(process);
+}
+
+namespace {
+
+class RecordingHost : public IQzMenuBarHost {
+public:
+	bool ProcessExists(sLONG inProcess) override { return inProcess == 71; }
+	void ShowProcessMenuBar(sLONG inProcess, VTreeMenu* inWorking) override
+	{
+		fShownProcess = inProcess;
+		fShown = inWorking;
+	}
+	sLONG fShownProcess = 0;
+	VTreeMenu* fShown = nullptr;
+};
+
+} // namespace
+
+TEST_F(WorkingMenus, SetMenuBarFillsTheSlotsAndShowsTheWorkingCopy)
+{
+	RecordingHost host;
+	SetMenuBarHost(&host);
+	EXPECT_TRUE(fManager->SetMenuBar(VString(), 1, 99, false, nullptr)) << "no such process: nothing done";
+	EXPECT_EQ(host.fShown, nullptr);
+
+	VProcessMenuBars& bars = fManager->GetProcessMenuBars(71);
+	bars.fFormSource.SetNumber(9);
+	ASSERT_TRUE(fManager->SetMenuBar(VString(), 1, 71, false, nullptr));
+	EXPECT_EQ(bars.fProcessSource.GetNumber(), 1);
+	VTreeMenu* source = bars.fProcessSource.GetMenu();
+	VTreeMenu* working = bars.fProcessWorking.GetMenu();
+	ASSERT_TRUE(source && working);
+	EXPECT_NE(source, working);
+	EXPECT_EQ(host.fShownProcess, 71);
+	EXPECT_EQ(host.fShown, working);
+	EXPECT_EQ(bars.fFormSource.GetNumber(), 0) << "the form bar's slot is cleared";
+	EXPECT_FALSE(source->IsModified());
+	EXPECT_EQ(bars.fProcessBarStamp, source->GetNewestStamp());
+	// The working copy's value action opens its values.
+	VRefPtr<VTreeMenuItem> file = ItemAt(working, 1);
+	VRefPtr<VTreeMenu> fileMenu(file->GetSubMenu(), false);
+	ASSERT_TRUE(fileMenu);
+	VRefPtr<VTreeMenuItem> size = ItemAt(fileMenu.Get(), 2);
+	EXPECT_TRUE(size->HasSubMenu());
+	EXPECT_EQ(size->GetTitle(), VString(":xliff:CommonSize")) << "no texts loaded here";
+
+	// By a menu's reference, number 0; a text that names nothing finds no bar.
+	VRefPtr<VTreeMenu> made = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenuItem> only(made->InsertNewItem(VString("Only"), 0, false), false);
+	ASSERT_TRUE(fManager->SetMenuBar(made->GetReference(), 0, 71, false, nullptr));
+	EXPECT_EQ(bars.fProcessSource.GetMenu(), made.Get());
+	EXPECT_EQ(bars.fProcessWorking.GetMenu()->CountItems(), 1);
+	EXPECT_FALSE(fManager->SetMenuBar(VString("|MR|nothing"), 0, 71, false, nullptr));
+	EXPECT_FALSE(fManager->SetMenuBar(VString(), 7, 71, false, nullptr)) << "no bar of that number";
+
+	fManager->ForgetProcess(71);
+	SetMenuBarHost(nullptr);
+}
