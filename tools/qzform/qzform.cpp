@@ -30,6 +30,25 @@
 #include <iostream>
 #include <string>
 
+namespace {
+
+// A whole command-line argument as a number in inBase (0: C's prefixes), else a usage error.
+long NumberArgument(const std::string& inText, int inBase = 10)
+{
+	size_t used = 0;
+	long value = 0;
+	try {
+		value = std::stol(inText, &used, inBase);
+	} catch (const std::exception&) {
+		used = 0;
+	}
+	if (used == 0 || used != inText.size())
+		throw qzform::UsageError("a number is wanted, not " + inText);
+	return value;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
 	std::vector<std::string> args(argv + 1, argv + argc);
@@ -52,33 +71,21 @@ int main(int argc, char** argv)
 		if (args.size() >= 2 && args[0] == "context") {
 			qzform::ContextOptions options;
 			for (size_t i = 1; i < args.size(); ++i) {
-				auto number = [&](const std::string& inText) {
-					size_t used = 0;
-					int value = 0;
-					try {
-						value = std::stoi(inText, &used);
-					} catch (const std::exception&) {
-						used = 0;
-					}
-					if (used == 0 || used != inText.size())
-						throw qzform::UsageError("a number is wanted, not " + inText);
-					return value;
-				};
 				if (args[i] == "--app" && i + 1 < args.size())
 					options.fApplication = args[++i];
 				else if (args[i] == "--table" && i + 1 < args.size())
 					options.fTable = args[++i];
 				else if (args[i] == "--page" && i + 1 < args.size())
-					options.fPage = number(args[++i]);
+					options.fPage = int32_t(NumberArgument(args[++i]));
 				else if (args[i] == "--event" && i + 1 < args.size())
-					options.fEvent = number(args[++i]);
+					options.fEvent = int32_t(NumberArgument(args[++i]));
 				else if (args[i] == "--at" && i + 1 < args.size()) {
 					std::string point = args[++i];
 					size_t comma = point.find(',');
 					if (comma == std::string::npos)
 						throw qzform::UsageError("--at wants X,Y");
-					options.fX = number(point.substr(0, comma));
-					options.fY = number(point.substr(comma + 1));
+					options.fX = int32_t(NumberArgument(point.substr(0, comma)));
+					options.fY = int32_t(NumberArgument(point.substr(comma + 1)));
 					options.fHasPoint = true;
 				} else if (args[i].rfind("--", 0) != 0 && options.fForm.empty())
 					options.fForm = args[i];
@@ -102,15 +109,7 @@ int main(int argc, char** argv)
 					write = args[++i];
 					hasWrite = true;
 				} else if (args[i] == "--flags" && i + 1 < args.size()) {
-					size_t used = 0;
-					const std::string& text = args[++i];
-					try {
-						flags = uint32_t(std::stoul(text, &used, 0));
-					} catch (const std::exception&) {
-						used = 0;
-					}
-					if (used == 0 || used != text.size())
-						throw qzform::UsageError("--flags wants a number");
+					flags = uint32_t(NumberArgument(args[++i], 0));
 					hasFlags = true;
 				} else {
 					throw qzform::UsageError("unknown option " + args[i]);
@@ -127,25 +126,13 @@ int main(int argc, char** argv)
 			options.fApplication = args[1];
 			options.fForm = args[2];
 			options.fOut = args[3];
-			auto number = [&](const std::string& inText) {
-				size_t used = 0;
-				int value = 0;
-				try {
-					value = std::stoi(inText, &used);
-				} catch (const std::exception&) {
-					used = 0;
-				}
-				if (used == 0 || used != inText.size())
-					throw qzform::UsageError("a number is wanted, not " + inText);
-				return value;
-			};
 			for (size_t i = 4; i < args.size(); ++i) {
 				if (args[i] == "--picture")
 					continue;
 				if (args[i] == "--margin" && i + 1 < args.size())
-					options.fMargin = number(args[++i]);
+					options.fMargin = int32_t(NumberArgument(args[++i]));
 				else if (args[i] == "--page" && i + 1 < args.size())
-					options.fPage = number(args[++i]);
+					options.fPage = int32_t(NumberArgument(args[++i]));
 				else if (args[i] == "--selection" && i + 1 < args.size()) {
 					std::string list = args[++i];
 					for (size_t start = 0; start <= list.size();) {
@@ -170,16 +157,9 @@ int main(int argc, char** argv)
 					calls = true;
 				else if (args[i] == "--values" && i + 1 < args.size())
 					values = args[++i];
-				else if (args[i] == "--page" && i + 1 < args.size()) {
-					size_t used = 0;
-					try {
-						page = std::stoi(args[++i], &used);
-					} catch (const std::exception&) {
-						used = 0;
-					}
-					if (used == 0 || used != args[i].size())
-						throw qzform::UsageError("--page wants a number");
-				} else
+				else if (args[i] == "--page" && i + 1 < args.size())
+					page = int32_t(NumberArgument(args[++i]));
+				else
 					throw qzform::UsageError("unknown option " + args[i]);
 			}
 			return qzform::Render(args[1], args[2], page, values, calls, std::cout);
@@ -197,27 +177,15 @@ int main(int argc, char** argv)
 		if (args.size() >= 2 && args[0] == "show") {
 			std::string values, capture;
 			long events = 0, waitMs = 60000;
-			auto count = [&](const std::string& inText) {
-				size_t used = 0;
-				long value = 0;
-				try {
-					value = std::stol(inText, &used);
-				} catch (const std::exception&) {
-					used = 0;
-				}
-				if (used == 0 || used != inText.size())
-					throw qzform::UsageError("a number is wanted, not " + inText);
-				return value;
-			};
 			for (size_t i = 2; i < args.size(); ++i) {
 				if (args[i] == "--values" && i + 1 < args.size())
 					values = args[++i];
 				else if (args[i] == "--capture" && i + 1 < args.size())
 					capture = args[++i];
 				else if (args[i] == "--events" && i + 1 < args.size())
-					events = count(args[++i]);
+					events = NumberArgument(args[++i]);
 				else if (args[i] == "--wait-ms" && i + 1 < args.size())
-					waitMs = count(args[++i]);
+					waitMs = NumberArgument(args[++i]);
 				else
 					throw qzform::UsageError("unknown option " + args[i]);
 			}
