@@ -359,6 +359,24 @@ void MethodAttributeSet(CommandCallBlock& ioBlock)
 }
 
 // Path and object variable; optional star. The keys join what the object holds.
+// With the database's checks passed and its project method list locked, runs inWork with the
+// lock holder and a search context over the project methods.
+template <typename Work>
+void WithProjectMethodListLocked(CommandCallBlock& ioBlock, Work&& inWork)
+{
+	const bool star = IsStarParam(ioBlock, ioBlock.count);
+	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
+	if (!MethodCodeMayChange(ioBlock, database, star))
+		return;
+	VMethodResourcesUserLock holder(database, GetMethodLockFlags(ioBlock));
+	if (!holder.LockProjectMethodList()) {
+		ThrowGenericError(GetCommandContext(ioBlock), kErrorMethodLockRefused);
+		return;
+	}
+	VCodeDescriptorSearchContext search(database, VMethodPath::kProjectMethod, true, true);
+	inWork(holder, search);
+}
+
 // Text array of paths, object array (out); optional star. A path that fails leaves its
 // element empty.
 void MethodAttributesGetArrays(CommandCallBlock& ioBlock)
@@ -401,33 +419,25 @@ void MethodAttributesSetArrays(CommandCallBlock& ioBlock)
 		RaiseCommandError(74, ioBlock);
 		return;
 	}
-	const bool star = IsStarParam(ioBlock, ioBlock.count);
-	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
-	if (!MethodCodeMayChange(ioBlock, database, star))
-		return;
-	VMethodResourcesUserLock holder(database, GetMethodLockFlags(ioBlock));
-	if (!holder.LockProjectMethodList()) {
-		ThrowGenericError(GetCommandContext(ioBlock), kErrorMethodLockRefused);
-		return;
-	}
-	VCodeDescriptorSearchContext search(database, VMethodPath::kProjectMethod, true, true);
-	int32_t changed = 0;
-	for (int32_t n = 1; n <= count; ++n) {
-		VString path;
-		VJSONObject* held = nullptr;
-		int32_t code = paths->GetElementString(n, path);
-		if (code == 0)
-			code = objects->GetElementObject(n, held);
-		VRefPtr<VJSONObject> object(held, false);
-		if (code != 0) {
-			ReportDataSourceError(ioBlock.frame, code, lkUndefined);
-			break;
+	WithProjectMethodListLocked(ioBlock, [&](VMethodResourcesUserLock& holder, VCodeDescriptorSearchContext& search) {
+		int32_t changed = 0;
+		for (int32_t n = 1; n <= count; ++n) {
+			VString path;
+			VJSONObject* held = nullptr;
+			int32_t code = paths->GetElementString(n, path);
+			if (code == 0)
+				code = objects->GetElementObject(n, held);
+			VRefPtr<VJSONObject> object(held, false);
+			if (code != 0) {
+				ReportDataSourceError(ioBlock.frame, code, lkUndefined);
+				break;
+			}
+			if (object && SetMethodAttributesByPath(&ioBlock, path, search, holder, object.Get(), false) == 0)
+				++changed;
 		}
-		if (object && SetMethodAttributesByPath(&ioBlock, path, search, holder, object.Get(), false) == 0)
-			++changed;
-	}
-	if (changed > 0)
-		NotifyMethodsChanged(0, 0, 0, 1);
+		if (changed > 0)
+			NotifyMethodsChanged(0, 0, 0, 1);
+	});
 }
 
 void MethodAttributesGet(CommandCallBlock& ioBlock)
@@ -476,17 +486,9 @@ void MethodAttributesSet(CommandCallBlock& ioBlock)
 	VRefPtr<VJSONObject> object(GetParamObject(ioBlock, 2, false), false);
 	if (!object)
 		return;
-	const bool star = IsStarParam(ioBlock, ioBlock.count);
-	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
-	if (!MethodCodeMayChange(ioBlock, database, star))
-		return;
-	VMethodResourcesUserLock holder(database, GetMethodLockFlags(ioBlock));
-	if (!holder.LockProjectMethodList()) {
-		ThrowGenericError(GetCommandContext(ioBlock), kErrorMethodLockRefused);
-		return;
-	}
-	VCodeDescriptorSearchContext search(database, VMethodPath::kProjectMethod, true, true);
-	(void)SetMethodAttributesByPath(&ioBlock, text, search, holder, object.Get(), true);
+	WithProjectMethodListLocked(ioBlock, [&](VMethodResourcesUserLock& holder, VCodeDescriptorSearchContext& search) {
+		(void)SetMethodAttributesByPath(&ioBlock, text, search, holder, object.Get(), true);
+	});
 }
 
 } // namespace
