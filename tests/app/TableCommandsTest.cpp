@@ -371,6 +371,22 @@ protected:
 			"selection_copy_to_arrays([Invoices]Lines'Amount;$amounts)\n"
 			"event_log_write(1;value_to_text($amounts{1})+value_to_text($amounts{2})+value_to_text($amounts{3}))\n"
 			"subrecords_order_ascending([Invoices]Lines;[Invoices]Total)\n");
+		qztest::WriteFile(source / "methods" / "Case_SubfieldValues.qzm",
+			"error_method_set(\"Catch_print\")\n"
+			"selection_all_records([Invoices])\n"
+			"selection_first([Invoices])\n"
+			"event_log_write(1;\"first \"+value_to_text([Invoices]Lines'Amount)+[Invoices]Lines'Label)\n"
+			"subrecords_order_descending([Invoices]Lines;[Invoices]Lines'Amount)\n"
+			"subrecord_find([Invoices]Lines)\n"
+			"event_log_write(1;\"highest \"+value_to_text([Invoices]Lines'Amount*2)+[Invoices]Lines'Label)\n"
+			"[Invoices]Lines'Amount:=[Invoices]Lines'Amount+3\n"
+			"[Invoices]Lines'Label:=\"z\"+[Invoices]Lines'Label\n"
+			"event_log_write(1;\"changed \"+value_to_text([Invoices]Lines'Amount)+[Invoices]Lines'Label)\n"
+			"record_save([Invoices])\n"
+			"selection_last([Invoices])\n"
+			"event_log_write(1;\"none [\"+value_to_text([Invoices]Lines'Amount)+[Invoices]Lines'Label+\"]\")\n"
+			"[Invoices]Lines'Label:=\"lost\"\n"
+			"record_save([Invoices])\n");
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((sFolder->GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
@@ -627,6 +643,22 @@ TEST_F(TableCommands, SubrecordCommandsOrderByASubfield)
 	std::string said = Run("Case_Subfields");
 	EXPECT_EQ(said.substr(0, said.find("Error=")), "ascending 1\nacb\ndescending 1\nbca\n795\nerror 36\n");
 	EXPECT_EQ(SQL("SELECT group_concat(f3, '') FROM (SELECT f3 FROM t3 ORDER BY rec);"), "abc\n");
+}
+
+// A subfield in an expression and on the left of ":=" is the current subrecord's; the parent's
+// save writes the change; without a subrecord it reads as no value and takes nothing.
+TEST_F(TableCommands, SubfieldsReadAndWriteTheCurrentSubrecord)
+{
+	Run("Case_Records");
+	std::string first = SQL("SELECT min(rec) FROM t2;");
+	ASSERT_FALSE(first.empty());
+	first.pop_back();
+	ASSERT_NE(SQL("SELECT count(*) FROM t2;"), "1\n");
+	SQL("DELETE FROM t3; INSERT INTO t3(rec, f1, f2, f3) VALUES (0, " + first + ", 5, 'a'), (1, " + first + ", 9, 'b'), (2, " + first + ", 7, 'c');");
+	std::string said = Run("Case_SubfieldValues");
+	EXPECT_EQ(said.substr(0, said.find("Error=")), "first 5a\nhighest 18b\nchanged 12zb\nnone [0]\n");
+	EXPECT_EQ(SQL("SELECT group_concat(f2 || f3, ' ') FROM (SELECT f2, f3 FROM t3 ORDER BY rec);"), "5.0a 12.0zb 7.0c\n");
+	EXPECT_EQ(SQL("SELECT count(*) FROM t3;"), "3\n");
 }
 
 TEST_F(TableCommands, QueryEdgesRefuseWhatDoesNotFit)

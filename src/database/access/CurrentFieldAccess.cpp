@@ -4,6 +4,7 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
+#include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/values/LanguageConversions.h"
@@ -27,40 +28,98 @@ VDBQzTableProxy* ProxyOf(VDBLanguageContext* inContext, int16_t inTable)
 	return database ? GetTableProxyOfDatabase(database, inTable) : GetTableProxy(inTable);
 }
 
-int16_t ReadField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, LanguageValue& outValue)
+// The record a subfield path reaches from the table's current record: the current subrecord
+// of each subtable field in turn; ioField becomes the path's last field. Without a current
+// subrecord at the last step, the subtable's null record (its fields read as the empty values
+// of their kinds); null when an earlier step has none. outFound false for a step that is no
+// subtable field.
+VDBRecord* SubrecordOfPath(VDBQzTableProxy* inTable, sWORD& ioField, const FieldPath& inPath, VDBLanguageContext* inContext, bool& outFound)
+{
+	outFound = true;
+	VDBBaseContext* base = inTable && inContext ? inContext->GetBaseContext() : nullptr;
+	VDBTableContext* context = base ? base->GetTableContext(inTable, true) : nullptr;
+	for (int16_t i = 0; context && i < inPath.fCount; ++i) {
+		auto* subtable = dynamic_cast<VDBTableContext_dbqz_SubTable*>(context->GetSubtableContext(ioField));
+		if (!subtable) {
+			outFound = false;
+			return nullptr;
+		}
+		ioField = inPath.fSteps[i];
+		VDBRecord* record = subtable->LoadCurrentSubrecord();
+		if (i + 1 == inPath.fCount)
+			return record ? record : subtable->GetCurrentRecord();
+		if (!record)
+			return nullptr;
+		context = subtable;
+	}
+	return nullptr;
+}
+
+int16_t ReadField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, LanguageValue& outValue)
 {
 	outValue.fKind = lkUndefined;
-	sLONG err = GetCurrentFieldValue(ProxyOf(inContext, inTable), inField, outValue, inContext, false);
+	VDBQzTableProxy* proxy = ProxyOf(inContext, inTable);
+	if (inPath.fCount == 0) {
+		sLONG err = GetCurrentFieldValue(proxy, inField, outValue, inContext, false);
+		return err == kRecordBlobFailed ? kErrorMemoryFull : 0;
+	}
+	bool found = true;
+	sWORD field = inField;
+	VDBRecord* record = SubrecordOfPath(proxy, field, inPath, inContext, found);
+	if (!found)
+		return kErrorInvalidExpression;
+	// Without a current subrecord the subfield reads as no value, as a field without a record.
+	sLONG err = record ? GetRecordFieldValue(record, field, outValue, inContext, false) : kRecordNoValue;
 	return err == kRecordBlobFailed ? kErrorMemoryFull : 0;
 }
 
-int16_t WriteField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, int32_t inElement, const LanguageValue& inValue)
+int16_t WriteField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, int32_t inElement, const LanguageValue& inValue)
 {
 	VDBQzTableProxy* proxy = ProxyOf(inContext, inTable);
-	if (inElement < 0) {
+	if (inPath.fCount == 0 && inElement < 0) {
 		StLanguageValue copy;
 		if (!AssignLanguageValue(inValue, *copy))
 			return kErrorMemoryFull;
 		return int16_t(SetCurrentFieldValue(proxy, inField, *copy, inContext));
 	}
-	// A character of a text field or a byte of a BLOB field.
-	VDBRecord* record = inField != 0 ? CurrentRecordOf(proxy, inContext) : nullptr;
-	if (!record)
+	sWORD field = inField;
+	VDBRecord* record = nullptr;
+	if (inPath.fCount == 0) {
+		record = inField != 0 ? CurrentRecordOf(proxy, inContext) : nullptr;
+	} else {
+		bool found = true;
+		record = SubrecordOfPath(proxy, field, inPath, inContext, found);
+		if (!found)
+			return kErrorInvalidExpression;
+	}
+	// Without a current (sub)record nothing is written.
+	if (!record || !record->GetEngineRecord() || field == 0)
 		return 0;
-	return int16_t(record->SetFieldCharOrByte(inField, inElement, inValue, IsContextUnicode(inContext)));
+	if (inElement < 0) {
+		StLanguageValue copy;
+		if (!AssignLanguageValue(inValue, *copy))
+			return kErrorMemoryFull;
+		return int16_t(record->SetFieldValue(field, *copy, 4));
+	}
+	// A character of a text field or a byte of a BLOB field.
+	return int16_t(record->SetFieldCharOrByte(field, inElement, inValue, IsContextUnicode(inContext)));
 }
 
 } // namespace
 
 sLONG GetCurrentFieldValue(VDBQzTableProxy* inTable, sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext, bool inKeepKind)
 {
-	VDBRecord* record = CurrentRecordOf(inTable, inContext);
+	return GetRecordFieldValue(CurrentRecordOf(inTable, inContext), inField, ioValue, inContext, inKeepKind);
+}
+
+sLONG GetRecordFieldValue(VDBRecord* inRecord, sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext, bool inKeepKind)
+{
 	uBYTE wanted = ioValue.fKind;
 	ClearLanguageValue(ioValue);
-	if (!record)
+	if (!inRecord)
 		return kRecordNoValue;
 	StLanguageValue value;
-	sLONG err = record->GetFieldValue(inField, 0, *value);
+	sLONG err = inRecord->GetFieldValue(inField, 0, *value);
 	if (err != kRecordOK) {
 		if (err == kRecordBlobFailed)
 			SetLanguageErrorCode(inContext, kErrorMemoryFull);

@@ -8,6 +8,7 @@
 
 class VDBLanguageContext;
 class VDBQzTableProxy;
+class VDBRecord;
 struct LanguageValue;
 
 // Reads the field of the proxy's current record in the context's database context (the table
@@ -16,6 +17,8 @@ struct LanguageValue;
 // 5 and 12) when it can be. A read that fails leaves kind 5; one that failed for memory also
 // sets the context's error to -108. Answers the record's result (-4 without a database context).
 ulmo::sLONG GetCurrentFieldValue(VDBQzTableProxy* inTable, ulmo::sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext, bool inKeepKind);
+// The same read from a given record (null: no value, kind 5).
+ulmo::sLONG GetRecordFieldValue(VDBRecord* inRecord, ulmo::sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext, bool inKeepKind);
 // Stores the cell into the field of the current record: the record's result (0, or a
 // negative record result); field 0 changes nothing.
 ulmo::sLONG SetCurrentFieldValue(VDBQzTableProxy* inTable, ulmo::sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext);

@@ -545,6 +545,7 @@ bool VDBTableContext_dbqz_Table::GoToSelectedRecord(sLONG inIndex, sLONG inFlags
 		wrapper->ClearWasNew();
 		++fRecordStamp;
 		fPosition = inIndex + 1;
+		RefreshSubTables(); // the subrecords are the newly read record's
 		if (fDatabaseContext)
 			fDatabaseContext->NoteActivity();
 		if ((inFlags & 0x03) != 0)

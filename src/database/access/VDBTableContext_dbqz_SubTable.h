@@ -75,6 +75,9 @@ public:
 	bool FindSubrecord(ulmo::sLONG inRecordNumber);
 	// The number (0-based among all) of the current subrecord; -1 when none is current.
 	ulmo::sLONG GetCurrentSubrecordNumber() const;
+	// The current subrecord (borrowed), loaded when the context stands at one not loaded yet
+	// (as after the parent's record changed); null when the position is at no subrecord.
+	VDBRecord* LoadCurrentSubrecord();
 	// No subrecord is current; the position goes before the first.
 	void ResetCurrentSubrecord();
 	// A subrecord's values live in the parent's subtable value, which the parent's save

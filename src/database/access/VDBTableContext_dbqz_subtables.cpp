@@ -467,6 +467,19 @@ sLONG VDBTableContext_dbqz_SubTable::GetCurrentSubrecordNumber() const
 	return value->GetIndexOfSelected(sLONG(fPosition));
 }
 
+VDBRecord* VDBTableContext_dbqz_SubTable::LoadCurrentSubrecord()
+{
+	VDBRecord* current = GetCurrentRecord();
+	if (current && current->GetEngineRecord())
+		return current;
+	CDBQzSubTableValue* value = GetValue();
+	if (!value || fPosition < 1 || fPosition > value->CountSubRecords(true))
+		return nullptr;
+	SetCurrentAt(fPosition, value->GetSubRecord(sLONG(fPosition), true));
+	current = GetCurrentRecord();
+	return current && current->GetEngineRecord() ? current : nullptr;
+}
+
 void VDBTableContext_dbqz_SubTable::ResetCurrentSubrecord()
 {
 	CDBQzSubTableValue* value = GetValue();

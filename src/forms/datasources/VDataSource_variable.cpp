@@ -147,13 +147,15 @@ int32_t VDataSource_variable::SetValue(LanguageValue& ioCell, int32_t inMode)
 		int32_t result = SetLanguageArrayElement(current.Get(), ElementNumber(current.Get()), fColumn, value.Get(), kSetElementMove | (mode & kSetElementConvert));
 		if (result != kLvOK)
 			return result;
-		return WriteWhole(current.Get(), 0);
+		return WriteWhole(current.Get(), int32_t(kHandOver));
 	}
 	if (IsNumericKind(value->fKind) && ReadWhole(current.Get()) == kDsOK && IsArrayKind(current->fKind)) {
 		SetArrayCurrent(current.Get(), int16_t(GetElementNumberOfValue(value.Get())));
-		return WriteWhole(current.Get(), mode);
+		return WriteWhole(current.Get(), mode | int32_t(kHandOver));
 	}
-	return WriteWhole(value.Get(), mode);
+	// The cell is this source's own: the variable takes it over, no copy of a whole array
+	// (a context that does not take it copies, and the cell is freed here).
+	return WriteWhole(value.Get(), mode | int32_t(kHandOver));
 }
 
 uBYTE VDataSource_variable::GetKind(int16_t* outLength)

@@ -144,7 +144,19 @@ void PointerNameToPascal(const VQzPointer& inPointer, uBYTE* outPascal)
 	ConvertToPascalUTF8(inPointer.GetName(), outPascal, 256);
 }
 
-bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, LanguageValue& outValue)
+bool ReadFieldTokenPath(const uBYTE* inToken, FieldPath& outPath)
+{
+	outPath.fCount = 0;
+	int16_t count = CellGet<int16_t>(inToken, 6);
+	if (count < 0 || count > FieldPath::kMaxSteps)
+		return false;
+	for (int16_t i = 0; i < count; ++i)
+		outPath.fSteps[i] = CellGet<int16_t>(inToken, 8 + 2 * i);
+	outPath.fCount = count;
+	return true;
+}
+
+bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, LanguageValue& outValue, const FieldPath& inPath)
 {
 	outValue.fKind = lkUndefined;
 	const FieldAccessHandlers& handlers = GetFieldAccessHandlers();
@@ -153,7 +165,7 @@ bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, Lang
 		RaiseEvalError(kErrorUnavailable, &ioCursor);
 		return false;
 	}
-	int16_t error = handlers.fRead(ioCursor.GetContext(), table, inField, outValue);
+	int16_t error = handlers.fRead(ioCursor.GetContext(), table, inField, inPath, outValue);
 	if (error != 0) {
 		RaiseEvalError(error, &ioCursor);
 		return false;
@@ -816,12 +828,16 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 					LiteralTokenToValue(token, operand, context);
 				ApplyCharacterIndex(operand, ioCursor);
 				break;
-			case TokenFieldRef:
-				if (ReadFieldValue(ioCursor, CellGet<int16_t>(token, 4), CellGet<int16_t>(token, 2), operand)) {
+			case TokenFieldRef: {
+				FieldPath path;
+				if (!ReadFieldTokenPath(token, path))
+					RaiseEvalError(kErrorInvalidExpression, &ioCursor);
+				else if (ReadFieldValue(ioCursor, CellGet<int16_t>(token, 4), CellGet<int16_t>(token, 2), operand, path)) {
 					ApplyMembers(operand, ioCursor);
 					ApplyCharacterIndex(operand, ioCursor);
 				}
 				break;
+			}
 			case TokenOpenParen:
 				EvaluateExpression(operand, ioCursor, false);
 				if (!failed() && ApplyDereference(operand, ioCursor))

@@ -82,12 +82,23 @@ bool ReadPointerTarget(const VQzPointer& inPointer, int32_t inIndex, int32_t inI
 
 // Field values come from the database layer, which installs these; until it does, a field
 // read or write raises kErrorUnavailable.
+// A subfield's path below a subtable field: the field of each subtable in turn, the last
+// one the subfield; no steps for a field of the table itself.
+struct FieldPath {
+	static constexpr int16_t kMaxSteps = 5;
+	int16_t fCount = 0;
+	int16_t fSteps[kMaxSteps] = { 0 };
+};
+// The path of a field reference token (the parser writes at most kMaxSteps); false for more.
+bool ReadFieldTokenPath(const uBYTE* inToken, FieldPath& outPath);
+
 struct FieldAccessHandlers {
 	// 0 or a language error number; inTable is never 0 (the cursor's table is filled in).
-	int16_t (*fRead)(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, LanguageValue& outValue) = nullptr;
+	// With steps, inField is the subtable field and the value is the current subrecord's.
+	int16_t (*fRead)(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, LanguageValue& outValue) = nullptr;
 	// inElement -1: the whole field; else the element (or character) index, 1-based.
-	int16_t (*fWrite)(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, int32_t inElement, const LanguageValue& inValue) = nullptr;
+	int16_t (*fWrite)(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, int32_t inElement, const LanguageValue& inValue) = nullptr;
 };
 const FieldAccessHandlers& GetFieldAccessHandlers();
 void SetFieldAccessHandlers(const FieldAccessHandlers& inHandlers);
-bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, LanguageValue& outValue);
+bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, LanguageValue& outValue, const FieldPath& inPath = FieldPath());

@@ -14,6 +14,7 @@
 #include "language/values/LanguageValue.h"
 #include "platform/base/VInlineString.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -201,7 +202,10 @@ void WriteField(const Target& inTarget, LanguageValue& ioValue, calculLink& ioCu
 	int32_t element = inTarget.fCharacter >= 0 ? inTarget.fCharacter
 		: inTarget.fFieldElement >= 0          ? inTarget.fFieldElement + 1
 											   : -1;
-	int16_t result = handlers.fWrite(ioCursor.GetContext(), table, inTarget.fReference.fField, element, ioValue);
+	FieldPath path;
+	path.fCount = std::min<int16_t>(inTarget.fReference.fStepCount, FieldPath::kMaxSteps);
+	std::copy_n(inTarget.fReference.fSteps, path.fCount, path.fSteps);
+	int16_t result = handlers.fWrite(ioCursor.GetContext(), table, inTarget.fReference.fField, path, element, ioValue);
 	if (result == -2)
 		RaiseEvalError(kErrorFieldRefused, &ioCursor);
 	else if (result == -7)

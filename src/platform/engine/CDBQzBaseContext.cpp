@@ -87,6 +87,15 @@ void CDBQzBaseContext::Close()
 	fFirstLocking = nullptr;
 	if (CDBQzDatabase* database = GetDatabase())
 		database->GetRecordLocks().ReleaseAll(this);
+	// A transaction still open goes with the connection; what it drew and numbered stays
+	// drawn, as a cancel keeps it.
+	if (fConnection && (!fInsertedFloors.empty() || !fKeptSequences.empty() || !fKeptRecordFloors.empty())) {
+		fConnection->Rollback();
+		for (const InsertedFloor& floor : fInsertedFloors)
+			KeepRecordFloor(floor.fTable, floor.fNext);
+		if (WriteKeptSequences() == VE_OK)
+			(void)WriteKeptRecordFloors();
+	}
 	fKeptSequences.clear();
 	fKeptRecordFloors.clear();
 	fInsertedFloors.clear();

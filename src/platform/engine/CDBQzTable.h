@@ -122,10 +122,12 @@ public:
 	// The next sequence number has been used: written by the save that uses it.
 	static std::string SequenceKey(ulmo::sLONG inTable);
 	// The key in qz_info of the lowest number a new record of the table may take: past the
-	// numbers of records saved by cancelled transactions.
+	// numbers of records saved by cancelled transactions and of the last records deleted.
 	static std::string RecordFloorKey(ulmo::sLONG inTable);
 
 private:
+	// Raises the floor past a deleted number that was the table's last.
+	[[nodiscard]] ulmo::VError KeepFloorPastDeleted(CDBQzBaseContext* inContext, ulmo::sLONG inNumber) const;
 	friend class CDBQzDatabase;
 	friend class CDBQzField;
 	[[nodiscard]] ulmo::VError DrawSequenceNumber(CDBQzBaseContext* inContext, ulmo::sLONG8* outNumber)

@@ -57,6 +57,23 @@ VError DeleteOwnedRecords(CDBQzBaseContext* inContext, const CDBQzTable* inTable
 
 } // namespace
 
+VError CDBQzTable::KeepFloorPastDeleted(CDBQzBaseContext* inContext, sLONG inNumber) const
+{
+	// A record number is never given twice: deleting the last records keeps the number after
+	// them as the table's floor, in the same write as the deletion.
+	const std::string table = "main." + DBQzSQL::TableName(fNumber);
+	VError err = VE_OK;
+	DBQzStatement* floor = inContext->GetStatement("INSERT INTO main.qz_info(key, value) SELECT ?1, ?2 WHERE ?2 > ifnull((SELECT max(rowid) FROM " + table + "), -1) + 1"
+												   " ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)",
+		&err);
+	if (err != VE_OK)
+		return err;
+	StatementUse use{ floor };
+	floor->BindUTF8(1, RecordFloorKey(fNumber));
+	floor->BindLong8(2, sLONG8(inNumber) + 1);
+	return floor->Run();
+}
+
 VError CDBQzTable::CheckRecordAccess(CDBQzBaseContext* inContext) const
 {
 	if (!inContext)
@@ -209,6 +226,8 @@ VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord, bool inJournal)
 		err = RunWithNumber(context, "DELETE FROM main." + DBQzSQL::TableName(fNumber) + " WHERE rowid = ?1", number);
 	if (err == VE_OK && connection->CountChanges() == 0)
 		err = VE_DBQZ_RECORD_NOT_FOUND;
+	if (err == VE_OK)
+		err = KeepFloorPastDeleted(context, number);
 	if (err == VE_OK && triggers)
 		err = triggers->CallTrigger(kDBQzTriggerDelete, inRecord, context);
 	if ((err = triggers ? context->EndTriggerStep(err) : connection->EndWriteStep("qz_delete", nested, err)) != VE_OK) {

@@ -312,7 +312,7 @@ TEST_F(EngineTables, NestedTransactionsValidateAndCancelInEveryOrder)
 	VDBTableContext_dbqz_Table* invoices = Invoices();
 	for (const Case& c : cases) {
 		SCOPED_TRACE(::testing::Message() << c.inner << c.outer);
-		ASSERT_TRUE(invoices->DeleteAllRecords());
+		EmptyInvoices();
 		ASSERT_TRUE(fA->StartTransaction());
 		ASSERT_TRUE(invoices->CreateAndSaveRecord());
 		ASSERT_TRUE(fA->StartTransaction());
@@ -384,7 +384,7 @@ TEST_F(EngineTables, SuspendedTransactionIsSetAside)
 	// The transaction ends by a validation or a cancel once resumed.
 	for (bool validate : { true, false }) {
 		SCOPED_TRACE(validate);
-		ASSERT_TRUE(invoices->DeleteAllRecords());
+		EmptyInvoices();
 		MakeInvoices(1);
 		ASSERT_TRUE(fA->StartTransaction());
 		ASSERT_TRUE(invoices->GoToRecord(0, 0));
@@ -488,7 +488,7 @@ TEST_F(EngineTables, RecordsATransactionMadeAreHeldOnceItEnds)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
-		ASSERT_TRUE(invoices->DeleteAllRecords());
+		EmptyInvoices();
 		MakeInvoices(2); // records 0 and 1: the next one made is 2
 		if (c.staleHolder) {
 			MakeInvoices(1);
@@ -563,7 +563,7 @@ TEST_F(EngineTables, WalkSeesWhatEveryCommitOfTheProcessWrote)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
-		ASSERT_TRUE(invoices->DeleteAllRecords());
+		EmptyInvoices();
 		MakeInvoices(4);
 		invoices->SelectAllRecords(0x04);
 		ASSERT_TRUE(invoices->GoToSelectedRecord(1, 0x04));
@@ -882,7 +882,7 @@ TEST_F(EngineTables, WalkStepsSeeWhatTheirOwnProcessChanged)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
-		ASSERT_TRUE(invoices->DeleteAllRecords());
+		EmptyInvoices();
 		MakeInvoices(4);
 		invoices->SelectAllRecords(0x04 | 0x10);
 		ASSERT_TRUE(invoices->GoToSelectedRecord(0, 0x04));

@@ -82,6 +82,13 @@ protected:
 	VDBTableContext_dbqz_Table* Invoices() { return Table(fA.Get(), recordtest::kInvoices); }
 	// Saves invoices numbered 1..inCount (records 0..inCount-1) through process A.
 	void MakeInvoices(int inCount);
+	// Deletes every invoice, then starts their record numbers again from 0 behind the engine
+	// (deleting keeps the number after the last as the table's floor), as in a new file.
+	void EmptyInvoices()
+	{
+		ASSERT_TRUE(Invoices()->DeleteAllRecords());
+		ASSERT_EQ(SQL("DELETE FROM qz_info WHERE key = 'records." + std::to_string(recordtest::kInvoices) + "';"), "");
+	}
 	// The long value of a field of the current record; -1 without a record.
 	static int32_t CurrentLong(VDBTableContext* inTable, ulmo::sWORD inField);
 	static void SetCurrentReal(VDBTableContext* inTable, ulmo::sWORD inField, double inValue);

@@ -22,7 +22,7 @@ namespace {
 
 std::map<std::pair<int16_t, int16_t>, std::string> sFields;
 
-int16_t ReadTestField(VDBLanguageContext*, int16_t inTable, int16_t inField, LanguageValue& outValue)
+int16_t ReadTestField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, LanguageValue& outValue)
 {
 	auto found = sFields.find({ inTable, inField });
 	if (found == sFields.end())
@@ -31,7 +31,7 @@ int16_t ReadTestField(VDBLanguageContext*, int16_t inTable, int16_t inField, Lan
 	return 0;
 }
 
-int16_t WriteTestField(VDBLanguageContext*, int16_t inTable, int16_t inField, int32_t inElement, const LanguageValue& inValue)
+int16_t WriteTestField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, int32_t inElement, const LanguageValue& inValue)
 {
 	if (inField == 2 && !IsNumericValueKind(inValue.fKind))
 		return -2;

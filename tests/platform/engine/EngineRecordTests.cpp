@@ -295,8 +295,9 @@ TEST_F(EngineRecords, NumbersAndRefusedLoads)
 	EXPECT_EQ(count, 5);
 }
 
-// A new record takes the number after the last one, so a number freed at the end is taken
-// again, and the first record of a table is 0, whichever way the save runs.
+// A new record takes the number after the last one the table ever gave, so a number freed at
+// the end is not taken again, not even once the table is empty; the first record of a table
+// is 0, whichever way the save runs.
 TEST_F(EngineRecords, NewRecordsTakeTheNumberAfterTheLast)
 {
 	auto context = NewBaseContext("P1");
@@ -312,7 +313,7 @@ TEST_F(EngineRecords, NewRecordsTakeTheNumberAfterTheLast)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
-		ASSERT_EQ(SQL("DELETE FROM t1;"), "");
+		ASSERT_EQ(SQL("DELETE FROM t1; DELETE FROM qz_info WHERE key = 'records.1';"), "");
 		if (c.inTransaction) {
 			ASSERT_EQ(context->StartTransaction(), VE_OK);
 		}
@@ -324,23 +325,32 @@ TEST_F(EngineRecords, NewRecordsTakeTheNumberAfterTheLast)
 		numbers.push_back(SaveCustomer(customers, context.Get(), 2, "b"));
 		numbers.push_back(SaveCustomer(customers, context.Get(), 3, "c"));
 		ASSERT_EQ(customers->DeleteRecordByNumber(context.Get(), 2), VE_OK);
-		numbers.push_back(SaveCustomer(customers, context.Get(), 4, "d")); // the freed last number
-		for (sLONG number : { 0, 1, 2 })
+		numbers.push_back(SaveCustomer(customers, context.Get(), 4, "d")); // past the freed last number
+		ASSERT_EQ(customers->DeleteRecordByNumber(context.Get(), 1), VE_OK); // not the last: no floor
+		ASSERT_EQ(SQL("SELECT value FROM qz_info WHERE key = 'records.1';"), c.inTransaction ? "" : "3\n");
+		for (sLONG number : { 0, 3 })
 			ASSERT_EQ(customers->DeleteRecordByNumber(context.Get(), number), VE_OK);
 		numbers.push_back(SaveCustomer(customers, context.Get(), 5, "e")); // empty again
 		numbers.push_back(SaveCustomer(customers, context.Get(), 6, "f"));
-		EXPECT_EQ(numbers, (std::vector<sLONG>{ 0, 1, 2, 2, 0, 1 }));
+		EXPECT_EQ(numbers, (std::vector<sLONG>{ 0, 1, 2, 3, 4, 5 }));
 		if (c.nested) {
 			ASSERT_EQ(context->ValidateTransaction(), VE_OK);
 		}
 		if (c.inTransaction) {
 			ASSERT_EQ(context->ValidateTransaction(), VE_OK);
 		}
-		EXPECT_EQ(SQL("SELECT group_concat(rowid || ':' || f1) FROM (SELECT rowid, f1 FROM t1 ORDER BY rowid);"), "0:5,1:6\n");
+		EXPECT_EQ(SQL("SELECT group_concat(rowid || ':' || f1) FROM (SELECT rowid, f1 FROM t1 ORDER BY rowid);"), "4:5,5:6\n");
 	}
+	// The floor is the data file's: the next process to open it gives no freed number either.
+	ASSERT_EQ(customers->DeleteRecordByNumber(context.Get(), 5), VE_OK);
+	context = nullptr;
+	Reopen();
+	customers = fDB->GetTable(kCustomers);
+	context = NewBaseContext("P2");
+	EXPECT_EQ(SaveCustomer(customers, context.Get(), 7, "g"), 6);
 	// A record made in a cancelled level does not keep the number 0 it was given, and no
 	// record takes that number again: saved again, it is the next.
-	ASSERT_EQ(SQL("DELETE FROM t1;"), "");
+	ASSERT_EQ(SQL("DELETE FROM t1; DELETE FROM qz_info WHERE key = 'records.1';"), "");
 	ASSERT_EQ(context->StartTransaction(), VE_OK);
 	auto record = New(customers, context.Get());
 	SetNumber(record.Get(), 1, 7);
@@ -1245,6 +1255,61 @@ TEST_F(EngineRecords, FullDiskDuringASaveInsideATransaction)
 		EXPECT_EQ(SQL("SELECT count(*) FROM t2 WHERE f10 = 'after'"), committed && afterErr == VE_OK ? "1\n" : "0\n");
 		EXPECT_EQ(SQL("PRAGMA integrity_check"), "ok\n");
 		EXPECT_EQ(SQL("DELETE FROM t2; SELECT count(*) FROM t2"), "0\n");
+	}
+}
+
+// The numbers a transaction gave stay given however it ends: cancelled after a full disk made
+// SQLite give it up, left open when its process closes, or cancelled after a failed commit.
+// The next record, in this process or after reopening, takes a later number.
+TEST_F(EngineRecords, NumbersOfATransactionEndedByAFailureAreNotGivenAgain)
+{
+	CDBQzTable* invoices = fDB->GetTable(kInvoices);
+	std::vector<uBYTE> bytes(1 << 20, 0x5A);
+	enum class End { kCancelAfterFullDisk, kClosedOpen, kCancelAfterFailedCommit };
+	for (End end : { End::kCancelAfterFullDisk, End::kClosedOpen, End::kCancelAfterFailedCommit }) {
+		SCOPED_TRACE(int(end));
+		ASSERT_EQ(SQL("DELETE FROM t2; DELETE FROM qz_info WHERE key = 'records.2';"), "");
+		auto context = NewBaseContext("P1");
+		ASSERT_EQ(context->StartTransaction(), VE_OK);
+		auto first = New(invoices, context.Get());
+		SetText(first.Get(), 10, "first");
+		ASSERT_EQ(first->Save(), VE_OK);
+		const sLONG given = first->GetRecordNumber();
+		if (end == End::kCancelAfterFullDisk) {
+			auto large = New(invoices, context.Get());
+			auto& blob = static_cast<VBlob&>(*large->GetFieldValue(14));
+			ASSERT_EQ(blob.PutData(bytes.data(), bytes.size(), 0), VE_OK);
+			blob.SetNull(false);
+			large->TouchField(14);
+			DBQzFaults::Arm(DBQzFaults::Kind::kDiskFull, 1);
+			EXPECT_NE(large->Save(), VE_OK);
+			DBQzFaults::Disarm();
+			(void)context->CancelTransaction();
+		} else if (end == End::kCancelAfterFailedCommit) {
+			DBQzFaults::Arm(DBQzFaults::Kind::kDiskFull, 1, true);
+			EXPECT_NE(context->ValidateTransaction(), VE_OK);
+			DBQzFaults::Disarm();
+			while (context->GetTransactionLevel() > 0 && context->CancelTransaction() == VE_OK) {
+			}
+		}
+		first = nullptr;
+		context->Close(); // a transaction still open is rolled back as the process closes
+		context = nullptr;
+		auto next = NewBaseContext("P2");
+		auto later = New(invoices, next.Get());
+		SetText(later.Get(), 10, "later");
+		ASSERT_EQ(later->Save(), VE_OK);
+		EXPECT_GT(later->GetRecordNumber(), given);
+		next = nullptr;
+		later = nullptr;
+		Reopen();
+		invoices = fDB->GetTable(kInvoices);
+		auto reopened = NewBaseContext("P3");
+		ASSERT_EQ(SQL("DELETE FROM t2;"), "");
+		auto last = New(invoices, reopened.Get());
+		ASSERT_EQ(last->Save(), VE_OK);
+		EXPECT_GT(last->GetRecordNumber(), given);
+		EXPECT_EQ(SQL("PRAGMA integrity_check"), "ok\n");
 	}
 }
 
