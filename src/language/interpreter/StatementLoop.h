@@ -37,6 +37,10 @@ struct ForHeader {
 
 // An open For each (its variable, iterator and While or Until clause), shared by the walk
 // and compiled runs.
+// A For step as an integer of the loop variable's width: rounded for longs and times, cut for
+// 64-bit integers; steps beyond the width (inLimit) are clamped, a step that is no number is 0.
+int64_t IntegerStep(double inStep, double inLimit, bool inRound);
+
 struct ForEachLoop;
 struct ForEachLoopDeleter {
 	void operator()(ForEachLoop* inLoop) const;

@@ -1243,9 +1243,8 @@ void CompiledRun::DoEndFor()
 			if (!(before == after))
 				++variable->GetRecord().fCounter;
 		} else {
-			double step = std::clamp(record.fStep, -2147483647.0, 2147483647.0);
 			int32_t before = CellGet<int32_t>(&cell, kValueOffset);
-			int64_t next = int64_t(before) + int64_t(std::round(step));
+			int64_t next = int64_t(before) + IntegerStep(record.fStep, 2147483647.0, true);
 			if (next > 2147483647 || next < -2147483647 - 1) {
 				// A value the long cannot hold is past any end: the variable stays, as in the walk.
 				fLoops.pop_back();
