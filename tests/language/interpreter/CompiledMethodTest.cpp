@@ -542,6 +542,10 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 		{ "$n:=1+text_length(\"ab\")+\"x\"\n$after:=1", {}, "n", "<none>", 1 },
 		// An error inside the command.
 		{ "$n:=1+text_length(\"!\")\n$after:=1", {}, "n", "<none>", 1 },
+		// One call site meeting arguments of other kinds than it matched last: matched again,
+		// converted again, refused.
+		{ "$s:=\"\"\nFor ($i;1;4)\nIf ($i%2=0)\n$p:=?00:00:02?\nElse\n$p:=$i\nEnd if\n$s:=$s+text_substring(\"hello\";$p;2)\nEnd for", { "4: literal kind" }, "s", "heelllel", 4 },
+		{ "$n:=0\nFor ($i;1;4)\nIf ($i%2=1)\n$v:=\"abc\"\nElse\n$v:=5\nEnd if\n$n:=$n+text_length($v)\nEnd for\n$after:=1", {}, "n", "6", 2 },
 		// Left to the walk: a command inside arguments, one that changes things, a command line.
 		{ "$n:=text_length(value_to_text(12))", { "1: operand Command" }, "n", "2", 2 },
 		{ "$o:=object_new(\"a\";1)\nalert_show(\"x\")", { "1: operand Command", "2: statement Command" }, "o", "{\"a\":1}", 0 },

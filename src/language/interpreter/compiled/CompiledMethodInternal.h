@@ -60,6 +60,7 @@ struct CompiledCall {
 	ulmo::VString fName; // a method's
 	uint16_t fOrdinal = 0;
 	int16_t fCommand = 0; // a built-in command's number (CommandTakesValuesOnly), else 0
+	mutable CommandMatchMemo fMatch; // a command's last match of its arguments
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,

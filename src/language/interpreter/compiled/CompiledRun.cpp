@@ -723,7 +723,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 			for (size_t i = 0; i < count; ++i)
 				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
 		// Arguments that do not match as they stand: the walk takes the line and matches them.
-		if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
+		if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch))
 			return false;
 		fPrecisionKnown = false;
 	} else if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
