@@ -155,8 +155,10 @@ struct VCollator::Impl {
 
 	// The tables, or null while the collator has been used too little for them to pay: until
 	// then ICU answers (a short-lived program that compares a few names never makes them).
-	// inNow makes them at once. A search counts a use per character searched: one search of a
-	// long text pays for them as many comparisons do.
+	// inNow makes them at once. A search counts a use per kCharactersPerUse characters searched
+	// (about what a comparison costs ICU): one search of a long text pays for them as many
+	// comparisons do.
+	static constexpr size_t kCharactersPerUse = 4;
 	const RankTables* Ranks(bool inNow = false, size_t inUses = 1) const
 	{
 		if (const RankTables* made = ranks.load(std::memory_order_acquire))
@@ -565,7 +567,7 @@ sLONG VCollator::FindString(std::u16string_view inText, std::shared_ptr<const vo
 	std::u16string_view rest = inText.substr(size_t(inStart));
 	if (rest.empty())
 		return -1;
-	const RankTables* ranks = fImpl->Ranks(false, rest.size());
+	const RankTables* ranks = fImpl->Ranks(false, rest.size() / Impl::kCharactersPerUse);
 	if (ranks && Impl::AllSimple(*ranks, inPattern)) {
 		// The shortcut over the simple characters from the start, as far as they go: a match
 		// there, followed by a simple character or the end, is the one ICU finds.
@@ -621,7 +623,7 @@ std::vector<std::pair<sLONG, sLONG>> VCollator::FindStrings(std::u16string_view 
 		return matches;
 	}
 	// The text is checked once, not at each match.
-	const RankTables* ranks = fImpl->Ranks(false, inText.size());
+	const RankTables* ranks = fImpl->Ranks(false, inText.size() / Impl::kCharactersPerUse);
 	if (ranks && Impl::AllSimple(*ranks, inPattern) && Impl::AllSimple(*ranks, inText)) {
 		const auto first = ranks->primaryRank[inPattern[0]];
 		for (size_t i = 0; i + inPattern.size() <= inText.size() && sLONG(matches.size()) < inMaxCount;) {

@@ -456,9 +456,9 @@ TEST(VCollator, AnswersAreTheSameBeforeAndAfterTheShortcutIsMade)
 	EXPECT_TRUE(fresh.EqualString(u"Caf\u00E9", u"CAFE", false));
 }
 
-// A search through a text longer than the uses before the shortcut makes the tables at once:
-// a fresh collator (Italian, unused elsewhere here) finds in a long text what ICU finds in its
-// lines, and the answers of short texts stay ICU's afterwards.
+// A search through a text of more characters than four times the uses before the shortcut
+// makes the tables at once: a fresh collator (Italian, unused elsewhere here) finds in a long
+// text what ICU finds in its lines, and the answers of short texts stay ICU's afterwards.
 TEST(VCollator, ALongSearchMakesTheShortcutWithTheSameAnswers)
 {
 	const std::u16string line = u"line 12 V\u00E1lue 7 value\r";
@@ -468,7 +468,7 @@ TEST(VCollator, ALongSearchMakesTheShortcutWithTheSameAnswers)
 	const sLONG shortFind = icu.FindString(line, u"VALUE", 9, false);
 	std::u16string text;
 	std::vector<std::pair<sLONG, sLONG>> expected;
-	while (text.size() <= VCollator::GetUsesBeforeShortcut()) {
+	while (text.size() <= 4 * VCollator::GetUsesBeforeShortcut()) {
 		for (const auto& match : inLine)
 			expected.emplace_back(sLONG(text.size()) + match.first, match.second);
 		text += line;
