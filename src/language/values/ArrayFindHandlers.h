@@ -6,6 +6,7 @@
 
 #include "language/values/LanguageArray.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -101,8 +102,14 @@ private:
 		std::vector<int64_t> fIntegers;
 		std::vector<double> fReals;
 		std::vector<std::u16string_view> fTexts;
+		// Texts of a long sort: their simple sort keys (VCollator::AppendSimpleSortKey) in
+		// fKeys, by element where and how long (kNoKey: the element compares by the collator).
+		static constexpr uint32_t kNoKey = 0xFFFFFFFF;
+		std::u16string fKeys;
+		std::vector<std::pair<uint32_t, uint32_t>> fKeySpans;
 	};
 	int CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t inB) const;
+	static void MakeSortKeys(const ulmo::VCollator& inCollator, KeyColumn& ioColumn);
 
 	MultiArraySortRequest& fRequest;
 	std::vector<KeyColumn> fColumns;

@@ -65,7 +65,28 @@ int64_t IntegerKey(const LanguageValue& inArray, int32_t inIndex)
 	}
 }
 
+// From this many elements a text sort compares keys made once per element: making them (and
+// the collator's tables) costs less than the comparisons through the collator they spare.
+constexpr int32_t kKeyedSortCount = 4096;
+
 } // namespace
+
+void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioColumn)
+{
+	ioColumn.fKeySpans.assign(ioColumn.fTexts.size(), { 0, KeyColumn::kNoKey });
+	for (size_t i = 0; i < ioColumn.fTexts.size(); ++i) {
+		const size_t start = ioColumn.fKeys.size();
+		if (!inCollator.AppendSimpleSortKey(ioColumn.fTexts[i], ioColumn.fKeys))
+			continue;
+		if (ioColumn.fKeys.size() >= KeyColumn::kNoKey) {
+			// Too long to be placed: every element compares by the collator.
+			ioColumn.fKeySpans.clear();
+			ioColumn.fKeys.clear();
+			return;
+		}
+		ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ioColumn.fKeys.size() - start) };
+	}
+}
 
 QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
 	: fRequest(ioRequest)
@@ -105,6 +126,8 @@ QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
 				column.fTexts.resize(size_t(n) + 1);
 				for (int32_t i = 0; i <= n; ++i)
 					column.fTexts[size_t(i)] = VInlineString::View(GetArrayElementAddress(array, i));
+				if (n >= kKeyedSortCount)
+					MakeSortKeys(*fRequest.fCollator, column);
 				break;
 			case lkTextArray: column.fForm = KeyColumn::kMacText; break;
 			case lkFixedTextArray: column.fForm = KeyColumn::kFixedText; break;
@@ -124,6 +147,15 @@ int QSortMultiArray::CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t 
 		case KeyColumn::kReal:
 			return Order(inColumn.fReals[size_t(inA)], inColumn.fReals[size_t(inB)]);
 		case KeyColumn::kUnicode: {
+			if (!inColumn.fKeySpans.empty()) {
+				const auto& a = inColumn.fKeySpans[size_t(inA)];
+				const auto& b = inColumn.fKeySpans[size_t(inB)];
+				if (a.second != KeyColumn::kNoKey && b.second != KeyColumn::kNoKey) {
+					const std::u16string_view keys = inColumn.fKeys;
+					const int c = keys.substr(a.first, a.second).compare(keys.substr(b.first, b.second));
+					return c < 0 ? -1 : (c > 0 ? 1 : 0);
+				}
+			}
 			CompareResult c = fRequest.fCollator->CompareString(inColumn.fTexts[size_t(inA)], inColumn.fTexts[size_t(inB)], true);
 			return c == CR_SMALLER ? -1 : (c == CR_BIGGER ? 1 : 0);
 		}

@@ -531,6 +531,26 @@ bool VCollator::GetSimplePrimaryKey(std::u16string_view inText, std::u16string& 
 	return true;
 }
 
+bool VCollator::AppendSimpleSortKey(std::u16string_view inText, std::u16string& ioKeys) const
+{
+	// What FastCompare compares with diacritics, in its order: the primary ranks (none is 0,
+	// so that the 0 after them puts a shorter text first), the tertiary ranks, the units.
+	const RankTables& ranks = *fImpl->Ranks(true);
+	for (UniChar c : inText)
+		if (!Impl::IsSimpleWithCase(ranks, c))
+			return false;
+	const size_t start = ioKeys.size();
+	ioKeys.resize(start + 2 * inText.size() + 1);
+	char16_t* key = ioKeys.data() + start;
+	for (UniChar c : inText)
+		*key++ = char16_t(ranks.primaryRank[c]);
+	*key++ = 0;
+	for (UniChar c : inText)
+		*key++ = char16_t(ranks.tertiaryRank[c]);
+	ioKeys.append(inText);
+	return true;
+}
+
 CompareResult VCollator::CompareString(const UniChar* inText1, VIndex inSize1, const UniChar* inText2, VIndex inSize2, bool inWithDiacritics) const
 {
 	return CompareString(std::u16string_view(inText1, size_t(std::max<VIndex>(inSize1, 0))), std::u16string_view(inText2, size_t(std::max<VIndex>(inSize2, 0))), inWithDiacritics);
