@@ -441,8 +441,10 @@ VString& VString::AppendLong8(sLONG8 inValue)
 	for (VIndex i = 0; i < count; ++i)
 		chars[i] = UniChar(digits[i]);
 	// An empty string takes a buffer of the digits' size, as AppendString gives it.
-	if (fLength == 0 && !fIsNull)
-		return AppendString(VString(chars, count));
+	if (fLength == 0 && !fIsNull) {
+		AssignChars(chars, count);
+		return *this;
+	}
 	return AppendUniChars(chars, count);
 }
 
