@@ -81,14 +81,6 @@ struct LoopRecord {
 
 } // namespace
 
-int64_t IntegerStep(double inStep, double inLimit, bool inRound)
-{
-	if (std::isnan(inStep))
-		return 0;
-	double clamped = std::clamp(inStep, -inLimit, inLimit);
-	return int64_t(inRound ? std::round(clamped) : std::trunc(clamped));
-}
-
 // An open For each: its variable, the iterator and the While or Until clause.
 struct ForEachLoop {
 	uBYTE fScope = 0;

@@ -9,6 +9,8 @@
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,7 +41,13 @@ struct ForHeader {
 // and compiled runs.
 // A For step as an integer of the loop variable's width: rounded for longs and times, cut for
 // 64-bit integers; steps beyond the width (inLimit) are clamped, a step that is no number is 0.
-int64_t IntegerStep(double inStep, double inLimit, bool inRound);
+inline int64_t IntegerStep(double inStep, double inLimit, bool inRound)
+{
+	if (std::isnan(inStep))
+		return 0;
+	const double clamped = std::clamp(inStep, -inLimit, inLimit);
+	return int64_t(inRound ? std::round(clamped) : std::trunc(clamped));
+}
 
 struct ForEachLoop;
 struct ForEachLoopDeleter {
