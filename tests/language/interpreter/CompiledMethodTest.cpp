@@ -788,11 +788,11 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		"$n:=0\nFor ($i;1;10)\n$i:=$i+1\n$n:=$n+1\nEnd for",
 		"$n:=0\nFor ($i;1;3)\n$i:=$i+0.5\n$n:=$n+1\nEnd for\n$after:=1",
 		"For ($i;1;3)\nFor ($j;$i;3)\n$n:=$n+$j\nEnd for\nEnd for",
-		// Steps a long rounds to 0 or that are no number (the square root of -1): the body
-		// moves the variable, as in the walk.
-		"$n:=0\nFor ($i;1;3;0.4)\n$n:=$n+1\nIf ($n>=4)\n$i:=10\nEnd if\nEnd for\n$after:=$i",
-		"$s:=math_square_root(-1)\n$n:=0\nFor ($i;3;1;$s)\n$n:=$n+1\nIf ($n>=4)\n$i:=0\nEnd if\nEnd for\n$after:=$i",
-		"$n:=0\nFor ($i;1;8;2.5)\n$n:=$n+$i\nEnd for\nFor ($j;8;1;-1.5)\n$n:=$n+$j\nEnd for",
+		// Fractional steps of a long loop variable, one it rounds to 0 (the body moves the
+		// variable), and a step that is no number (infinity less infinity), as in the walk.
+		"$i:=0x0\n$j:=0x0\n$n:=0\nFor ($i;1;8;2.5)\n$n:=$n+$i\nEnd for\nFor ($j;8;1;-1.5)\n$n:=$n+$j\nEnd for",
+		"$i:=0x0\n$n:=0\nFor ($i;1;3;0.4)\n$n:=$n+1\nIf ($n>=4)\n$i:=0xA\nEnd if\nEnd for\n$after:=$i",
+		"$x:=1e308*10\n$s:=$x-$x\n$i:=0x0\n$n:=0\nFor ($i;3;1;$s)\n$n:=$n+1\nIf ($n>=4)\n$i:=0x0\nEnd if\nEnd for\n$after:=$i",
 		// Bounds that read the loop variable after its start is assigned.
 		"$i:=10\nFor ($i;1;$i+2)\n$n:=$n+1\nEnd for",
 		// Pointers to locals read and written around compiled lines.
