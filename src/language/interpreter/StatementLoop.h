@@ -40,13 +40,16 @@ struct ForHeader {
 // An open For each (its variable, iterator and While or Until clause), shared by the walk
 // and compiled runs.
 // A For step as an integer of the loop variable's width: rounded for longs and times, cut for
-// 64-bit integers; steps beyond the width (inLimit) are clamped, a step that is no number is 0.
-inline int64_t IntegerStep(double inStep, double inLimit, bool inRound)
+// 64-bit integers; steps beyond the width (inLimit) are clamped. FiniteIntegerStep takes a
+// finite step (the compiled loops read no other); IntegerStep makes one that is no number 0.
+inline int64_t FiniteIntegerStep(double inStep, double inLimit, bool inRound)
 {
-	if (std::isnan(inStep))
-		return 0;
 	const double clamped = std::clamp(inStep, -inLimit, inLimit);
 	return int64_t(inRound ? std::round(clamped) : std::trunc(clamped));
+}
+inline int64_t IntegerStep(double inStep, double inLimit, bool inRound)
+{
+	return std::isnan(inStep) ? 0 : FiniteIntegerStep(inStep, inLimit, inRound);
 }
 
 struct ForEachLoop;

@@ -1244,7 +1244,8 @@ void CompiledRun::DoEndFor()
 				++variable->GetRecord().fCounter;
 		} else {
 			int32_t before = CellGet<int32_t>(&cell, kValueOffset);
-			int64_t next = int64_t(before) + IntegerStep(record.fStep, 2147483647.0, true);
+			// The walk's rounding; NumberOf and DoWalkedFor keep the steps run here finite.
+			int64_t next = int64_t(before) + FiniteIntegerStep(record.fStep, 2147483647.0, true);
 			if (next > 2147483647 || next < -2147483647 - 1) {
 				// A value the long cannot hold is past any end: the variable stays, as in the walk.
 				fLoops.pop_back();
