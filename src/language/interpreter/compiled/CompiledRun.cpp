@@ -172,18 +172,29 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 		// The value so far is this run's own: extended in place when its buffer is not shared.
 		if (VInlineString::AppendInPlace(CellBytes(ioAccumulated) + kInlineStringOffset, VInlineString::View(CellBytes(inOperand) + kInlineStringOffset)))
 			return true;
-		VString text;
-		VInlineString::GetString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
-		VInlineString::Release(CellBytes(ioAccumulated) + kInlineStringOffset);
-		try {
-			AppendView(text, CellBytes(inOperand) + kInlineStringOffset);
-		} catch (const std::bad_alloc&) {
-			ioAccumulated.fKind = lkUndefined;
-			return false;
-		}
-		VInlineString::InitFromString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
-		return true;
+		return AppendToSharedText(ioAccumulated, inOperand);
 	}
+	return CombineGenerally(ioAccumulated, inOperand, inOperator, inMinus);
+}
+
+// The cold ends of Combine, apart so that its own paths stay light.
+bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand)
+{
+	VString text;
+	VInlineString::GetString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
+	VInlineString::Release(CellBytes(ioAccumulated) + kInlineStringOffset);
+	try {
+		AppendView(text, CellBytes(inOperand) + kInlineStringOffset);
+	} catch (const std::bad_alloc&) {
+		ioAccumulated.fKind = lkUndefined;
+		return false;
+	}
+	VInlineString::InitFromString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
+	return true;
+}
+
+bool CompiledRun::CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
+{
 	// Every other pair: the general operator on a copy of the operand (it may change it).
 	LanguageValue right2{ lkUndefined, 0, {} };
 	if (!AssignLanguageValue(inOperand, right2)) {
