@@ -779,7 +779,11 @@ bool VString::EqualToUSASCIICString(const char* inASCII) const
 
 bool VString::operator==(const char* inUTF8) const
 {
-	return EqualToStringRaw(VString(inUTF8));
+	// Plain ASCII, the common case, is compared in place: its UTF-16 units are its bytes.
+	for (const char* at = inUTF8; at && *at; ++at)
+		if (uBYTE(*at) >= 0x80)
+			return EqualToStringRaw(VString(inUTF8));
+	return inUTF8 ? EqualToUSASCIICString(inUTF8) : EqualToStringRaw(VString(inUTF8));
 }
 
 bool VString::EqualToString_Like(const VString& inPattern, bool inDiacritical) const
