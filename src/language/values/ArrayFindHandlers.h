@@ -110,6 +110,9 @@ private:
 	};
 	int CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t inB) const;
 	static void MakeSortKeys(const ulmo::VCollator& inCollator, KeyColumn& ioColumn);
+	// A sort on one text key whose elements all have keys, by the keys alone.
+	static bool AllKeyed(const KeyColumn& inColumn);
+	static void SortByKeys(const KeyColumn& inColumn, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t));
 
 	MultiArraySortRequest& fRequest;
 	std::vector<KeyColumn> fColumns;

@@ -7,6 +7,7 @@
 #include "platform/base/VTask.h"
 #include "runtime/text/MacText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <limits>
@@ -83,6 +84,11 @@ void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioCol
 			ioColumn.fKeySpans.clear();
 			ioColumn.fKeys.clear();
 			return;
+		}
+		// SortByKeys packs units of 12 bits: a key with a larger one compares by the collator.
+		if (std::any_of(ioColumn.fKeys.begin() + std::ptrdiff_t(start), ioColumn.fKeys.end(), [](char16_t inUnit) { return inUnit >= 0x1000; })) {
+			ioColumn.fKeys.resize(start);
+			continue;
 		}
 		ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ioColumn.fKeys.size() - start) };
 	}
@@ -217,6 +223,57 @@ int16_t QSortMultiArray::ApplyOrder()
 	return 0;
 }
 
+bool QSortMultiArray::AllKeyed(const KeyColumn& inColumn)
+{
+	if (inColumn.fKeySpans.empty())
+		return false;
+	for (size_t i = 1; i < inColumn.fKeySpans.size(); ++i)
+		if (inColumn.fKeySpans[i].second == KeyColumn::kNoKey)
+			return false;
+	return true;
+}
+
+void QSortMultiArray::SortByKeys(const KeyColumn& inColumn, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t))
+{
+	// Each element's key travels with its first ten units packed in two numbers, which decide
+	// most comparisons without reading the keys: every unit of a simple sort key (a rank, or a
+	// character below 128) takes 12 bits, and units past the key's end count as 0, below any.
+	struct Keyed {
+		uint64_t fHigh;
+		uint64_t fLow;
+		uint32_t fStart;
+		uint32_t fLength;
+		int32_t fItem;
+	};
+	constexpr uint32_t kPacked = 5; // units per number
+	const std::u16string_view keys = inColumn.fKeys;
+	std::vector<Keyed> keyed(static_cast<size_t>(inCount));
+	for (int32_t i = 0; i < inCount; ++i) {
+		const auto& span = inColumn.fKeySpans[size_t(i) + 1];
+		auto pack = [&](uint32_t inFrom) {
+			uint64_t packed = 0;
+			for (uint32_t k = inFrom; k < inFrom + kPacked; ++k)
+				packed = packed << 12 | (k < span.second ? uint64_t(keys[span.first + k] & 0xFFF) : 0);
+			return packed;
+		};
+		keyed[size_t(i)] = { pack(0), pack(kPacked), span.first, span.second, i + 1 };
+	}
+	const bool ascending = inColumn.fAscending;
+	StableMergeSort(
+		keyed.data(), keyed.size(),
+		[keys, ascending](const Keyed& a, const Keyed& b) {
+			int c = a.fHigh != b.fHigh ? (a.fHigh < b.fHigh ? -1 : 1) : a.fLow != b.fLow ? (a.fLow < b.fLow ? -1 : 1) : 0;
+			if (c == 0 && (a.fLength > 2 * kPacked || b.fLength > 2 * kPacked)) {
+				const int full = keys.substr(a.fStart, a.fLength).compare(keys.substr(b.fStart, b.fLength));
+				c = full < 0 ? -1 : (full > 0 ? 1 : 0);
+			}
+			return ascending ? c : -c;
+		},
+		inAfterMerge);
+	for (int32_t i = 0; i < inCount; ++i)
+		ioItems[i] = keyed[size_t(i)].fItem;
+}
+
 int16_t QSortMultiArray::Run()
 {
 	const int32_t n = fRequest.fElementCount;
@@ -255,6 +312,8 @@ int16_t QSortMultiArray::Run()
 				pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(b.first, a.first); }, afterMerge);
 		for (int32_t i = 0; i < n; ++i)
 			items[i] = pairs[size_t(i)].second;
+	} else if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kUnicode && AllKeyed(fColumns[0])) {
+		SortByKeys(fColumns[0], items, n, afterMerge);
 	} else
 		StableMergeSort(
 			items, size_t(n), [this](int32_t a, int32_t b) { return CompareElements(a, b); }, afterMerge);

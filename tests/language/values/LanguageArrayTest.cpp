@@ -637,22 +637,24 @@ TEST(MultiArraySort, EveryKindBothDirections)
 }
 
 // A sort of many texts compares keys made once per element where the characters allow it and
-// the collator elsewhere: every neighbour pair is in the collator's order with diacritics
-// (case, accents, prefixes, empty texts, characters outside ASCII), ties in element order.
+// the collator elsewhere (or keys alone when every text has one): every neighbour pair is in
+// the collator's order with diacritics (case, accents, prefixes, empty texts, characters
+// outside ASCII), ties in element order.
 TEST(MultiArraySort, ALongTextSortKeepsTheCollatorsOrder)
 {
 	const char16_t alphabet[] = u"aAbB-z 9\u00E9\u00C9\u0301\u0142\u4E00";
 	std::mt19937 random(5);
 	const VCollator& collator = *VIntlMgr::GetDefaultMgr()->GetCollator();
-	for (bool ascending : { true, false }) {
+	for (bool ascending : { true, false })
+	for (bool mixed : { true, false }) { // with texts that need the collator, or all by keys
 		const int32_t n = 6000;
 		LanguageValue texts, tags;
 		MakeLanguageArrayValue(texts, lkUnicodeTextArray, 0, n);
 		MakeLanguageArrayValue(tags, lkLongArray, 0, n);
 		for (int32_t i = 1; i <= n; ++i) {
 			std::u16string text;
-			const bool plain = random() % 4 != 0;
-			for (size_t length = random() % 5; length > 0; --length)
+			const bool plain = !mixed || random() % 4 != 0;
+			for (size_t length = random() % 8; length > 0; --length)
 				text.push_back(alphabet[random() % (plain ? 8 : std::size(alphabet) - 1)]);
 			SetTextArrayElement(texts, i, VString(text));
 			SetNumericArrayElementFromLong(tags, i, i);
