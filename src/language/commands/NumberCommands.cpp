@@ -237,11 +237,11 @@ void ValueToText(CommandCallBlock& ioBlock)
 			if (format == "&xml") {
 				VReal::RealToXMLString(real, text);
 			} else {
-				text = FormatRealText(real, GetSystemDecimalPoint());
+				text = FormatRealText(real); // the system's separator, read only when the text has one
 				FormatWithDisplayFormat(GetCommandContext(ioBlock), text, format, &real);
 			}
 		} else {
-			text = FormatRealText(real, GetSystemDecimalPoint());
+			text = FormatRealText(real);
 		}
 	} else if (kind == lkInteger || kind == lkLongInteger || kind == lkInt64) {
 		int64_t number = kind == lkInteger ? CellGet<int16_t>(&value.Get(), kValueOffset)

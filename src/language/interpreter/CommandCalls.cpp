@@ -901,6 +901,18 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 	return next == inCount;
 }
 
+// The kinds of the arguments, their count and the text kind of the context as one key; 0 when
+// there are too many for a memo.
+uint64_t MatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool inUnicode)
+{
+	if (inCount > CommandMatchMemo::kMemoArguments)
+		return 0;
+	uint64_t key = (uint64_t(inCount) << 1 | (inUnicode ? 1u : 0u)) << 56 | uint64_t(1) << 60;
+	for (int32_t i = 0; i < inCount; ++i)
+		key |= uint64_t(inArguments[i].fKind) << (8 * i);
+	return key;
+}
+
 // Runs the call in its cells ($0 first, then the arguments) and gives back the cells; $0 goes
 // to outResult as it is.
 // A compiled run's call (inDirect) to the interpreted context that runs it skips the runner.
@@ -1017,7 +1029,8 @@ bool CommandTakesValuesOnly(int16_t inCommand)
 	return true;
 }
 
-bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
+bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
+	CommandMatchMemo* ioMemo)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
@@ -1027,8 +1040,18 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 	bool available = true;
 	if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
 		return false;
-	if (!MatchCommandValues(syntax, count, ioArguments, inCount, IsContextUnicode(context)))
-		return false;
+	const bool unicode = IsContextUnicode(context);
+	const uint64_t key = ioMemo ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
+	if (key == 0 || ioMemo->fKey.load(std::memory_order_acquire) != key || ioMemo->fSyntax.load(std::memory_order_relaxed) != syntax) {
+		if (!MatchCommandValues(syntax, count, ioArguments, inCount, unicode))
+			return false;
+		// Kept when nothing was converted: the same kinds match the same way again.
+		if (key != 0 && MatchMemoKey(ioArguments, inCount, unicode) == key) {
+			ioMemo->fKey.store(0, std::memory_order_relaxed);
+			ioMemo->fSyntax.store(syntax, std::memory_order_relaxed);
+			ioMemo->fKey.store(key, std::memory_order_release);
+		}
+	}
 	LanguageValue* pointers[kMaxCommandArguments];
 	for (int32_t i = 0; i < inCount; ++i) {
 		ioArguments[i].fMode = kPassLiteral;

@@ -9,6 +9,7 @@
 #include "runtime/memory/MemHandles.h"
 #include "runtime/ServiceSlot.h"
 
+#include <atomic>
 #include <cstdint>
 
 using ulmo::uBYTE;
@@ -52,11 +53,24 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 // it is available: its calls may take their arguments evaluated.
 bool CommandTakesValuesOnly(int16_t inCommand);
 
+// What a call site's last match of its arguments found: the syntax buffer and the kinds of
+// the arguments (at most kMemoArguments) that matched it as they stood, without conversion.
+// A call whose arguments have those kinds against that syntax matches without the walk over
+// the syntax. Shared by the runs of one code in any thread: the key is cleared while the
+// syntax beside it changes.
+struct CommandMatchMemo {
+	static constexpr int32_t kMemoArguments = 7;
+	std::atomic<uint64_t> fKey{ 0 }; // 0: nothing matched yet
+	std::atomic<const uBYTE*> fSyntax{ nullptr };
+};
+
 // Calls such a command with arguments already evaluated (matched against its syntax as the
 // token walk matches them, converted in place, then cleared); outResult takes its result and
 // ioCode the context's error code after it. False, and nothing done, when the arguments do
 // not match as they stand: the token walk then makes the call and raises what it raises.
-[[nodiscard]] bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode);
+// ioMemo, the call site's, spares the match of arguments of the kinds last matched.
+[[nodiscard]] bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
+	CommandMatchMemo* ioMemo = nullptr);
 
 // True when the tokens at the cursor are a $n reference a command may take as a reference
 // argument; outNumber is the parameter number (negative for the indirect form).

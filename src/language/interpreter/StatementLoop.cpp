@@ -45,16 +45,6 @@ bool IsLoopNumber(uBYTE inKind)
 	return inKind == lkReal || inKind == lkLongInteger || inKind == lkTime || inKind == lkInt64 || inKind == lkInteger;
 }
 
-// The step as an integer of the loop variable's width: rounded for longs and times, cut for
-// 64-bit integers; steps beyond the width are clamped rather than overflowing.
-int64_t IntegerStep(double inStep, double inLimit, bool inRound)
-{
-	if (std::isnan(inStep))
-		return 0;
-	double clamped = std::clamp(inStep, -inLimit, inLimit);
-	return int64_t(inRound ? std::round(clamped) : std::trunc(clamped));
-}
-
 // One open While, Repeat, For, For each or Use.
 struct LoopRecord {
 	uBYTE fOpen = 0; // the token kind of the statement that opened it

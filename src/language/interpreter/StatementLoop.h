@@ -9,6 +9,8 @@
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +36,19 @@ struct ForHeader {
 // its variable: the start, end and step evaluated in that order. False when it fails (the
 // error raised): no loop is open then.
 [[nodiscard]] bool OpenForLoop(MethodExecState& ioRun, ForHeader& outHeader);
+
+// A For step as an integer of the loop variable's width: rounded for longs and times, cut for
+// 64-bit integers; steps beyond the width (inLimit) are clamped. FiniteIntegerStep takes a
+// finite step (the compiled loops read no other); IntegerStep makes one that is no number 0.
+inline int64_t FiniteIntegerStep(double inStep, double inLimit, bool inRound)
+{
+	const double clamped = std::clamp(inStep, -inLimit, inLimit);
+	return inRound ? int64_t(std::round(clamped)) : int64_t(std::trunc(clamped));
+}
+inline int64_t IntegerStep(double inStep, double inLimit, bool inRound)
+{
+	return std::isnan(inStep) ? 0 : FiniteIntegerStep(inStep, inLimit, inRound);
+}
 
 // An open For each (its variable, iterator and While or Until clause), shared by the walk
 // and compiled runs.

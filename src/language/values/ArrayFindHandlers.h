@@ -6,6 +6,7 @@
 
 #include "language/values/LanguageArray.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -101,8 +102,17 @@ private:
 		std::vector<int64_t> fIntegers;
 		std::vector<double> fReals;
 		std::vector<std::u16string_view> fTexts;
+		// Texts of a long sort: their simple sort keys (VCollator::AppendSimpleSortKey) in
+		// fKeys, by element where and how long (kNoKey: the element compares by the collator).
+		static constexpr uint32_t kNoKey = 0xFFFFFFFF;
+		std::u16string fKeys;
+		std::vector<std::pair<uint32_t, uint32_t>> fKeySpans;
 	};
 	int CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t inB) const;
+	static void MakeSortKeys(const ulmo::VCollator& inCollator, KeyColumn& ioColumn);
+	// A sort on one text key whose elements all have keys, by the keys alone.
+	static bool AllKeyed(const KeyColumn& inColumn);
+	static void SortByKeys(const KeyColumn& inColumn, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t));
 
 	MultiArraySortRequest& fRequest;
 	std::vector<KeyColumn> fColumns;

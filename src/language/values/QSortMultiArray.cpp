@@ -7,6 +7,7 @@
 #include "platform/base/VTask.h"
 #include "runtime/text/MacText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <limits>
@@ -65,7 +66,33 @@ int64_t IntegerKey(const LanguageValue& inArray, int32_t inIndex)
 	}
 }
 
+// From this many elements a text sort compares keys made once per element: making them (and
+// the collator's tables) costs less than the comparisons through the collator they spare.
+constexpr int32_t kKeyedSortCount = 4096;
+
 } // namespace
+
+void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioColumn)
+{
+	ioColumn.fKeySpans.assign(ioColumn.fTexts.size(), { 0, KeyColumn::kNoKey });
+	for (size_t i = 0; i < ioColumn.fTexts.size(); ++i) {
+		const size_t start = ioColumn.fKeys.size();
+		if (!inCollator.AppendSimpleSortKey(ioColumn.fTexts[i], ioColumn.fKeys))
+			continue;
+		if (ioColumn.fKeys.size() >= KeyColumn::kNoKey) {
+			// Too long to be placed: every element compares by the collator.
+			ioColumn.fKeySpans.clear();
+			ioColumn.fKeys.clear();
+			return;
+		}
+		// SortByKeys packs units of 12 bits: a key with a larger one compares by the collator.
+		if (std::any_of(ioColumn.fKeys.begin() + std::ptrdiff_t(start), ioColumn.fKeys.end(), [](char16_t inUnit) { return inUnit >= 0x1000; })) {
+			ioColumn.fKeys.resize(start);
+			continue;
+		}
+		ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ioColumn.fKeys.size() - start) };
+	}
+}
 
 QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
 	: fRequest(ioRequest)
@@ -105,6 +132,8 @@ QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
 				column.fTexts.resize(size_t(n) + 1);
 				for (int32_t i = 0; i <= n; ++i)
 					column.fTexts[size_t(i)] = VInlineString::View(GetArrayElementAddress(array, i));
+				if (n >= kKeyedSortCount)
+					MakeSortKeys(*fRequest.fCollator, column);
 				break;
 			case lkTextArray: column.fForm = KeyColumn::kMacText; break;
 			case lkFixedTextArray: column.fForm = KeyColumn::kFixedText; break;
@@ -124,6 +153,15 @@ int QSortMultiArray::CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t 
 		case KeyColumn::kReal:
 			return Order(inColumn.fReals[size_t(inA)], inColumn.fReals[size_t(inB)]);
 		case KeyColumn::kUnicode: {
+			if (!inColumn.fKeySpans.empty()) {
+				const auto& a = inColumn.fKeySpans[size_t(inA)];
+				const auto& b = inColumn.fKeySpans[size_t(inB)];
+				if (a.second != KeyColumn::kNoKey && b.second != KeyColumn::kNoKey) {
+					const std::u16string_view keys = inColumn.fKeys;
+					const int c = keys.substr(a.first, a.second).compare(keys.substr(b.first, b.second));
+					return c < 0 ? -1 : (c > 0 ? 1 : 0);
+				}
+			}
 			CompareResult c = fRequest.fCollator->CompareString(inColumn.fTexts[size_t(inA)], inColumn.fTexts[size_t(inB)], true);
 			return c == CR_SMALLER ? -1 : (c == CR_BIGGER ? 1 : 0);
 		}
@@ -185,6 +223,57 @@ int16_t QSortMultiArray::ApplyOrder()
 	return 0;
 }
 
+bool QSortMultiArray::AllKeyed(const KeyColumn& inColumn)
+{
+	if (inColumn.fKeySpans.empty())
+		return false;
+	for (size_t i = 1; i < inColumn.fKeySpans.size(); ++i)
+		if (inColumn.fKeySpans[i].second == KeyColumn::kNoKey)
+			return false;
+	return true;
+}
+
+void QSortMultiArray::SortByKeys(const KeyColumn& inColumn, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t))
+{
+	// Each element's key travels with its first ten units packed in two numbers, which decide
+	// most comparisons without reading the keys: every unit of a simple sort key (a rank, or a
+	// character below 128) takes 12 bits, and units past the key's end count as 0, below any.
+	struct Keyed {
+		uint64_t fHigh;
+		uint64_t fLow;
+		uint32_t fStart;
+		uint32_t fLength;
+		int32_t fItem;
+	};
+	constexpr uint32_t kPacked = 5; // units per number
+	const std::u16string_view keys = inColumn.fKeys;
+	std::vector<Keyed> keyed(static_cast<size_t>(inCount));
+	for (int32_t i = 0; i < inCount; ++i) {
+		const auto& span = inColumn.fKeySpans[size_t(i) + 1];
+		auto pack = [&](uint32_t inFrom) {
+			uint64_t packed = 0;
+			for (uint32_t k = inFrom; k < inFrom + kPacked; ++k)
+				packed = packed << 12 | (k < span.second ? uint64_t(keys[span.first + k] & 0xFFF) : 0);
+			return packed;
+		};
+		keyed[size_t(i)] = { pack(0), pack(kPacked), span.first, span.second, i + 1 };
+	}
+	const bool ascending = inColumn.fAscending;
+	StableMergeSort(
+		keyed.data(), keyed.size(),
+		[keys, ascending](const Keyed& a, const Keyed& b) {
+			int c = a.fHigh != b.fHigh ? (a.fHigh < b.fHigh ? -1 : 1) : a.fLow != b.fLow ? (a.fLow < b.fLow ? -1 : 1) : 0;
+			if (c == 0 && (a.fLength > 2 * kPacked || b.fLength > 2 * kPacked)) {
+				const int full = keys.substr(a.fStart, a.fLength).compare(keys.substr(b.fStart, b.fLength));
+				c = full < 0 ? -1 : (full > 0 ? 1 : 0);
+			}
+			return ascending ? c : -c;
+		},
+		inAfterMerge);
+	for (int32_t i = 0; i < inCount; ++i)
+		ioItems[i] = keyed[size_t(i)].fItem;
+}
+
 int16_t QSortMultiArray::Run()
 {
 	const int32_t n = fRequest.fElementCount;
@@ -223,6 +312,8 @@ int16_t QSortMultiArray::Run()
 				pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(b.first, a.first); }, afterMerge);
 		for (int32_t i = 0; i < n; ++i)
 			items[i] = pairs[size_t(i)].second;
+	} else if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kUnicode && AllKeyed(fColumns[0])) {
+		SortByKeys(fColumns[0], items, n, afterMerge);
 	} else
 		StableMergeSort(
 			items, size_t(n), [this](int32_t a, int32_t b) { return CompareElements(a, b); }, afterMerge);

@@ -155,14 +155,18 @@ struct VCollator::Impl {
 
 	// The tables, or null while the collator has been used too little for them to pay: until
 	// then ICU answers (a short-lived program that compares a few names never makes them).
-	// inNow makes them at once.
-	const RankTables* Ranks(bool inNow = false) const
+	// inNow makes them at once. A search counts a use per kCharactersPerUse characters searched
+	// (about what a comparison costs ICU): one search of a long text pays for them as many
+	// comparisons do.
+	static constexpr size_t kCharactersPerUse = 4;
+	const RankTables* Ranks(bool inNow = false, size_t inUses = 1) const
 	{
 		if (const RankTables* made = ranks.load(std::memory_order_acquire))
 			return made;
 		const RankTables* made = prototype->madeRanks.load(std::memory_order_acquire);
 		if (!made) {
-			if (!inNow && uses.fetch_add(1, std::memory_order_relaxed) < kUsesBeforeShortcut)
+			const uint32_t count = uint32_t(std::clamp<size_t>(inUses, 1, kUsesBeforeShortcut));
+			if (!inNow && uses.fetch_add(count, std::memory_order_relaxed) + count <= kUsesBeforeShortcut)
 				return nullptr;
 			made = prototype->GetRanks();
 		}
@@ -527,6 +531,26 @@ bool VCollator::GetSimplePrimaryKey(std::u16string_view inText, std::u16string& 
 	return true;
 }
 
+bool VCollator::AppendSimpleSortKey(std::u16string_view inText, std::u16string& ioKeys) const
+{
+	// What FastCompare compares with diacritics, in its order: the primary ranks (none is 0,
+	// so that the 0 after them puts a shorter text first), the tertiary ranks, the units.
+	const RankTables& ranks = *fImpl->Ranks(true);
+	for (UniChar c : inText)
+		if (!Impl::IsSimpleWithCase(ranks, c))
+			return false;
+	const size_t start = ioKeys.size();
+	ioKeys.resize(start + 2 * inText.size() + 1);
+	char16_t* key = ioKeys.data() + start;
+	for (UniChar c : inText)
+		*key++ = char16_t(ranks.primaryRank[c]);
+	*key++ = 0;
+	for (UniChar c : inText)
+		*key++ = char16_t(ranks.tertiaryRank[c]);
+	ioKeys.append(inText);
+	return true;
+}
+
 CompareResult VCollator::CompareString(const UniChar* inText1, VIndex inSize1, const UniChar* inText2, VIndex inSize2, bool inWithDiacritics) const
 {
 	return CompareString(std::u16string_view(inText1, size_t(std::max<VIndex>(inSize1, 0))), std::u16string_view(inText2, size_t(std::max<VIndex>(inSize2, 0))), inWithDiacritics);
@@ -563,7 +587,7 @@ sLONG VCollator::FindString(std::u16string_view inText, std::shared_ptr<const vo
 	std::u16string_view rest = inText.substr(size_t(inStart));
 	if (rest.empty())
 		return -1;
-	const RankTables* ranks = fImpl->Ranks();
+	const RankTables* ranks = fImpl->Ranks(false, rest.size() / Impl::kCharactersPerUse);
 	if (ranks && Impl::AllSimple(*ranks, inPattern)) {
 		// The shortcut over the simple characters from the start, as far as they go: a match
 		// there, followed by a simple character or the end, is the one ICU finds.
@@ -619,7 +643,7 @@ std::vector<std::pair<sLONG, sLONG>> VCollator::FindStrings(std::u16string_view 
 		return matches;
 	}
 	// The text is checked once, not at each match.
-	const RankTables* ranks = fImpl->Ranks();
+	const RankTables* ranks = fImpl->Ranks(false, inText.size() / Impl::kCharactersPerUse);
 	if (ranks && Impl::AllSimple(*ranks, inPattern) && Impl::AllSimple(*ranks, inText)) {
 		const auto first = ranks->primaryRank[inPattern[0]];
 		for (size_t i = 0; i + inPattern.size() <= inText.size() && sLONG(matches.size()) < inMaxCount;) {

@@ -68,6 +68,11 @@ public:
 	// two such texts compare equal without diacritics exactly when their keys are equal.
 	// False (the key emptied) for a text that needs the full comparison.
 	bool GetSimplePrimaryKey(std::u16string_view inText, std::u16string& outKey) const;
+	// A key of the text with diacritics, for sorting, appended to ioKeys: when each character
+	// is one the shortcut compares with diacritics (printable ASCII under most collations), the
+	// keys of two such texts in code-unit order are in the order CompareString(..., true) gives.
+	// False (ioKeys as it was) for a text that needs the full comparison. Makes the tables.
+	bool AppendSimpleSortKey(std::u16string_view inText, std::u16string& ioKeys) const;
 	// Whether two texts of printable ASCII (32 to 126) compare equal without diacritics exactly
 	// when they are equal once their letters are folded to one case. True for ICU's root
 	// collation with its default attributes: there each of these characters weighs one primary

@@ -459,8 +459,10 @@ VString& VString::AppendLong8(sLONG8 inValue)
 	for (VIndex i = 0; i < count; ++i)
 		chars[i] = UniChar(digits[i]);
 	// An empty string takes a buffer of the digits' size, as AppendString gives it.
-	if (fLength == 0 && !fIsNull)
-		return AppendString(VString(chars, count));
+	if (fLength == 0 && !fIsNull) {
+		AssignChars(chars, count);
+		return *this;
+	}
 	return AppendUniChars(chars, count);
 }
 
@@ -795,7 +797,11 @@ bool VString::EqualToUSASCIICString(const char* inASCII) const
 
 bool VString::operator==(const char* inUTF8) const
 {
-	return EqualToStringRaw(VString(inUTF8));
+	// Plain ASCII, the common case, is compared in place: its UTF-16 units are its bytes.
+	for (const char* at = inUTF8; at && *at; ++at)
+		if (uBYTE(*at) >= 0x80)
+			return EqualToStringRaw(VString(inUTF8));
+	return inUTF8 ? EqualToUSASCIICString(inUTF8) : EqualToStringRaw(VString(inUTF8));
 }
 
 bool VString::EqualToString_Like(const VString& inPattern, bool inDiacritical) const

@@ -133,10 +133,10 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 	}
 
 	const UniChar point = GetFormatDecimalPoint();
-	std::u16string intPart = value, fracPart;
+	std::u16string_view intPart = value, fracPart;
 	if (size_t p = value.find(point); p != std::u16string::npos) {
-		intPart = value.substr(0, p);
-		fracPart = value.substr(p + 1);
+		intPart = intPart.substr(0, p);
+		fracPart = std::u16string_view(value).substr(p + 1);
 	}
 	std::u16string result = format;
 	size_t dp = result.find(point);
@@ -145,7 +145,6 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 	// Fraction digits, left to right, without rounding.
 	bool fractionAllZero = true;
 	if (dp != std::u16string::npos) {
-		std::u16string before = result;
 		size_t next = 0;
 		for (size_t k = dp + 1; k < result.size() && next < fracPart.size(); ++k) {
 			if (!chars.IsPlaceholder(result[k]))
@@ -155,7 +154,7 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 			result[k] = fracPart[next++];
 		}
 		if (fractionAllZero)
-			result = before;
+			result = format; // what it was before the fraction
 	}
 
 	// Integer characters, right to left; a zero is held back until a non-zero digit comes.
@@ -221,7 +220,7 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 		size_t a = result.find(fill);
 		if (a == std::u16string::npos || a >= digit)
 			continue;
-		bool hadMinus = result.substr(a, digit - a).find(minus) != std::u16string::npos;
+		bool hadMinus = std::u16string_view(result).substr(a, digit - a).find(minus) != std::u16string::npos;
 		FillSpan(result, a, digit - 1, fill == chars.fStarFill ? chars.fStarFill : chars.fFillSpace);
 		if (hadMinus && !sections)
 			result[digit - 1] = minus;
@@ -230,7 +229,7 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 		size_t digit = firstDigit();
 		size_t a = result.find(chars.fDigit);
 		if (a != std::u16string::npos && a < digit) {
-			bool hadMinus = result.substr(a, digit - a).find(minus) != std::u16string::npos;
+			bool hadMinus = std::u16string_view(result).substr(a, digit - a).find(minus) != std::u16string::npos;
 			result.erase(a, digit - a);
 			if (hadMinus && !sections)
 				result.insert(a, 1, minus);

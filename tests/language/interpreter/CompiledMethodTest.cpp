@@ -542,6 +542,10 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 		{ "$n:=1+text_length(\"ab\")+\"x\"\n$after:=1", {}, "n", "<none>", 1 },
 		// An error inside the command.
 		{ "$n:=1+text_length(\"!\")\n$after:=1", {}, "n", "<none>", 1 },
+		// One call site meeting arguments of other kinds than it matched last: matched again,
+		// converted again, refused.
+		{ "$s:=\"\"\nFor ($i;1;4)\nIf ($i%2=0)\n$p:=?00:00:02?\nElse\n$p:=$i\nEnd if\n$s:=$s+text_substring(\"hello\";$p;2)\nEnd for", { "4: literal kind" }, "s", "heelllel", 4 },
+		{ "$n:=0\nFor ($i;1;4)\nIf ($i%2=1)\n$v:=\"abc\"\nElse\n$v:=5\nEnd if\n$n:=$n+text_length($v)\nEnd for\n$after:=1", {}, "n", "6", 2 },
 		// Left to the walk: a command inside arguments, one that changes things, a command line.
 		{ "$n:=text_length(value_to_text(12))", { "1: operand Command" }, "n", "2", 2 },
 		{ "$o:=object_new(\"a\";1)\nalert_show(\"x\")", { "1: operand Command", "2: statement Command" }, "o", "{\"a\":1}", 0 },
@@ -784,6 +788,11 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		"$n:=0\nFor ($i;1;10)\n$i:=$i+1\n$n:=$n+1\nEnd for",
 		"$n:=0\nFor ($i;1;3)\n$i:=$i+0.5\n$n:=$n+1\nEnd for\n$after:=1",
 		"For ($i;1;3)\nFor ($j;$i;3)\n$n:=$n+$j\nEnd for\nEnd for",
+		// Fractional steps of a long loop variable, one it rounds to 0 (the body moves the
+		// variable), and a step that is no number (infinity less infinity), as in the walk.
+		"$i:=0x0\n$j:=0x0\n$n:=0\nFor ($i;1;8;2.5)\n$n:=$n+$i\nEnd for\nFor ($j;8;1;-1.5)\n$n:=$n+$j\nEnd for",
+		"$i:=0x0\n$n:=0\nFor ($i;1;3;0.4)\n$n:=$n+1\nIf ($n>=4)\n$i:=0xA\nEnd if\nEnd for\n$after:=$i",
+		"$x:=1e308*10\n$s:=$x-$x\n$i:=0x0\n$n:=0\nFor ($i;3;1;$s)\n$n:=$n+1\nIf ($n>=4)\n$i:=0x0\nEnd if\nEnd for\n$after:=$i",
 		// Bounds that read the loop variable after its start is assigned.
 		"$i:=10\nFor ($i;1;$i+2)\n$n:=$n+1\nEnd for",
 		// Pointers to locals read and written around compiled lines.

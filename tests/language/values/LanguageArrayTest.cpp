@@ -2,6 +2,7 @@
 
 #include "language/values/ArrayFindHandlers.h"
 #include "language/values/StableMergeSort.h"
+#include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
 
 #include <algorithm>
@@ -632,6 +633,48 @@ TEST(MultiArraySort, EveryKindBothDirections)
 			ClearLanguageValue(array);
 			ClearLanguageValue(tags);
 		}
+	}
+}
+
+// A sort of many texts compares keys made once per element where the characters allow it and
+// the collator elsewhere (or keys alone when every text has one): every neighbour pair is in
+// the collator's order with diacritics (case, accents, prefixes, empty texts, characters
+// outside ASCII), ties in element order.
+TEST(MultiArraySort, ALongTextSortKeepsTheCollatorsOrder)
+{
+	const char16_t alphabet[] = u"aAbB-z 9\u00E9\u00C9\u0301\u0142\u4E00";
+	std::mt19937 random(5);
+	const VCollator& collator = *VIntlMgr::GetDefaultMgr()->GetCollator();
+	for (bool ascending : { true, false })
+	for (bool mixed : { true, false }) { // with texts that need the collator, or all by keys
+		const int32_t n = 6000;
+		LanguageValue texts, tags;
+		MakeLanguageArrayValue(texts, lkUnicodeTextArray, 0, n);
+		MakeLanguageArrayValue(tags, lkLongArray, 0, n);
+		for (int32_t i = 1; i <= n; ++i) {
+			std::u16string text;
+			const bool plain = !mixed || random() % 4 != 0;
+			for (size_t length = random() % 8; length > 0; --length)
+				text.push_back(alphabet[random() % (plain ? 8 : std::size(alphabet) - 1)]);
+			SetTextArrayElement(texts, i, VString(text));
+			SetNumericArrayElementFromLong(tags, i, i);
+		}
+		MultiArraySortRequest request;
+		request.fArrays = { texts, tags };
+		request.fKeys = { { 0, ascending } };
+		ASSERT_EQ(SortLanguageArrays(request), 0);
+		for (int32_t i = 2; i <= n; ++i) {
+			VString a, b;
+			GetTextArrayElement(texts, i - 1, a);
+			GetTextArrayElement(texts, i, b);
+			const CompareResult order = collator.CompareString(a.View(), b.View(), true);
+			ASSERT_NE(order, ascending ? CR_BIGGER : CR_SMALLER) << i;
+			if (order == CR_EQUAL) {
+				ASSERT_LT(GetNumericArrayElementAsLong(tags, i - 1), GetNumericArrayElementAsLong(tags, i)) << i;
+			}
+		}
+		ClearLanguageValue(texts);
+		ClearLanguageValue(tags);
 	}
 }
 

@@ -456,6 +456,29 @@ TEST(VCollator, AnswersAreTheSameBeforeAndAfterTheShortcutIsMade)
 	EXPECT_TRUE(fresh.EqualString(u"Caf\u00E9", u"CAFE", false));
 }
 
+// A search through a text of more characters than four times the uses before the shortcut
+// makes the tables at once: a fresh collator (Italian, unused elsewhere here) finds in a long
+// text what ICU finds in its lines, and the answers of short texts stay ICU's afterwards.
+TEST(VCollator, ALongSearchMakesTheShortcutWithTheSameAnswers)
+{
+	const std::u16string line = u"line 12 V\u00E1lue 7 value\r";
+	VCollator icu(0x0410);
+	const std::vector<std::pair<sLONG, sLONG>> inLine = icu.FindStrings(line, u"value", false, 10);
+	ASSERT_EQ(inLine.size(), 2u);
+	const sLONG shortFind = icu.FindString(line, u"VALUE", 9, false);
+	std::u16string text;
+	std::vector<std::pair<sLONG, sLONG>> expected;
+	while (text.size() <= 4 * VCollator::GetUsesBeforeShortcut()) {
+		for (const auto& match : inLine)
+			expected.emplace_back(sLONG(text.size()) + match.first, match.second);
+		text += line;
+	}
+	VCollator fresh(0x0410);
+	EXPECT_EQ(fresh.FindStrings(text, u"value", false, sLONG(expected.size()) + 1), expected);
+	EXPECT_EQ(fresh.FindString(text, u"VALUE", 9, false), expected[1].first);
+	EXPECT_EQ(fresh.FindString(line, u"VALUE", 9, false), shortFind);
+}
+
 TEST(VCollator, DialectsFollowTheirTailoring)
 {
 	VCollator swedish(DC_SWEDISH);

@@ -370,6 +370,29 @@ TEST(VString, CaseAndSpaces)
 	EXPECT_TRUE(blank.IsEmpty());
 }
 
+// Equality with a C string compares units exactly, ASCII in place and other UTF-8 decoded.
+TEST(VString, EqualToACString)
+{
+	struct Case {
+		std::u16string fText;
+		const char* fOther;
+		bool fEqual;
+	};
+	const Case cases[] = {
+		{ u"&xml", "&xml", true },
+		{ u"&XML", "&xml", false },
+		{ u"&xm", "&xml", false },
+		{ u"&xmll", "&xml", false },
+		{ u"", "", true },
+		{ u"a", "", false },
+		{ u"caf\u00E9", "caf\xC3\xA9", true },
+		{ u"cafe", "caf\xC3\xA9", false },
+		{ u"\u00E9", "\xE9", false }, // a lone Latin-1 byte is no UTF-8 for it
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(VString(c.fText) == c.fOther, c.fEqual) << c.fOther;
+}
+
 TEST(VString, CollatedComparisonAndSearch)
 {
 	// Cases whose answer is the same under every dialect's collation.

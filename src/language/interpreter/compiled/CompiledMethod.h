@@ -22,8 +22,9 @@
 // made instead of calling again, and reads nothing a call could have changed before them.
 // Built-in commands that change nothing and take values alone (CommandTakesValuesOnly) are
 // called the same way inside expressions, variables read before them or not; their
-// arguments are matched against the command's syntax from their values, and arguments that
-// do not match as they stand leave the call to the walk.
+// arguments are matched against the command's syntax from their values (once per call site
+// for the argument kinds it met last, see CommandMatchMemo), and arguments that do not match
+// as they stand leave the call to the walk.
 // A call of a method whose compiled form runs in the same context skips the general chain:
 // the callee's run gets locals of its own, and parameter cells and a working state (with its
 // run, set again per call) the caller's keeps; its frame and stack entry are made only when

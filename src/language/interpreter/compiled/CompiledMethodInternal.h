@@ -60,6 +60,7 @@ struct CompiledCall {
 	ulmo::VString fName; // a method's
 	uint16_t fOrdinal = 0;
 	int16_t fCommand = 0; // a built-in command's number (CommandTakesValuesOnly), else 0
+	mutable CommandMatchMemo fMatch; // a command's last match of its arguments
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -441,6 +442,8 @@ private:
 	const LanguageValue* View(const CompiledOperand& inOperand);
 	bool ReadElement(const CompiledOperation& inOperation);
 	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
+	[[gnu::noinline]] bool CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
 	bool EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue);

@@ -172,18 +172,29 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 		// The value so far is this run's own: extended in place when its buffer is not shared.
 		if (VInlineString::AppendInPlace(CellBytes(ioAccumulated) + kInlineStringOffset, VInlineString::View(CellBytes(inOperand) + kInlineStringOffset)))
 			return true;
-		VString text;
-		VInlineString::GetString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
-		VInlineString::Release(CellBytes(ioAccumulated) + kInlineStringOffset);
-		try {
-			AppendView(text, CellBytes(inOperand) + kInlineStringOffset);
-		} catch (const std::bad_alloc&) {
-			ioAccumulated.fKind = lkUndefined;
-			return false;
-		}
-		VInlineString::InitFromString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
-		return true;
+		return AppendToSharedText(ioAccumulated, inOperand);
 	}
+	return CombineGenerally(ioAccumulated, inOperand, inOperator, inMinus);
+}
+
+// The cold ends of Combine, apart so that its own paths stay light.
+bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand)
+{
+	VString text;
+	VInlineString::GetString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
+	VInlineString::Release(CellBytes(ioAccumulated) + kInlineStringOffset);
+	try {
+		AppendView(text, CellBytes(inOperand) + kInlineStringOffset);
+	} catch (const std::bad_alloc&) {
+		ioAccumulated.fKind = lkUndefined;
+		return false;
+	}
+	VInlineString::InitFromString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
+	return true;
+}
+
+bool CompiledRun::CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
+{
 	// Every other pair: the general operator on a copy of the operand (it may change it).
 	LanguageValue right2{ lkUndefined, 0, {} };
 	if (!AssignLanguageValue(inOperand, right2)) {
@@ -723,7 +734,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 			for (size_t i = 0; i < count; ++i)
 				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
 		// Arguments that do not match as they stand: the walk takes the line and matches them.
-		if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
+		if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch))
 			return false;
 		fPrecisionKnown = false;
 	} else if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
@@ -1243,9 +1254,9 @@ void CompiledRun::DoEndFor()
 			if (!(before == after))
 				++variable->GetRecord().fCounter;
 		} else {
-			double step = std::clamp(record.fStep, -2147483647.0, 2147483647.0);
 			int32_t before = CellGet<int32_t>(&cell, kValueOffset);
-			int64_t next = int64_t(before) + int64_t(std::round(step));
+			// The walk's rounding; NumberOf and DoWalkedFor keep the steps run here finite.
+			int64_t next = int64_t(before) + FiniteIntegerStep(record.fStep, 2147483647.0, true);
 			if (next > 2147483647 || next < -2147483647 - 1) {
 				// A value the long cannot hold is past any end: the variable stays, as in the walk.
 				fLoops.pop_back();
