@@ -132,6 +132,13 @@ void VTreeView::DoDraw()
 {
 	if (fScrollPending) {
 		fScrollPending = false;
+		// The rows' height and the virtual size the scroll is measured in come first.
+		fArea->UpdateRowHeightFromFont(GetPaintContext());
+		if (fArea->IsLayoutStale()) {
+			fArea->Layout();
+			fArea->ClearLayoutStale();
+			fArea->MarkRowsStale();
+		}
 		VScrollView::Scroll(fPendingUnit, fPendingHorizontal, fPendingVertical, false);
 	}
 	if (!fTransparent) {
@@ -246,7 +253,7 @@ void VTreeViewArea::ExpandAncestors(VTreeItem* inItem)
 	// Each list's parent items are revealed, one level at a time up to the linked list.
 	for (int32_t depth = 0; list && list != linked && depth < kMaxTreeNesting; ++depth) {
 		VTree* above = nullptr;
-		for (int32_t i = 0; i < list->CountParentItems(); ++i) {
+		for (int32_t i = 1; i <= list->CountParentItems(); ++i) {
 			VRefPtr<VTreeItem> parent = list->GetParentItem(i);
 			if (!parent)
 				continue;
