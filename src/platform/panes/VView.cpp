@@ -54,28 +54,41 @@ void VView::DrawLine(const VPoint& inFrom, const VPoint& inTo)
 	}
 }
 
+void VView::SetFont(const VFont& inFont)
+{
+	if (inFont == fFont)
+		return;
+	fFont = inFont;
+	fLineHeight = -1;
+}
+
 void VView::DrawTextBox(const VString& inText, sLONG inHorizontal, sLONG inVertical, const VRect& inRect, uLONG)
 {
 	VGraphicContext* context = GetPaintContext();
 	if (!context || inText.IsEmpty() || inRect.IsEmpty())
 		return;
 	VRect box = FrameToHwnd(inRect);
-	VTextMetrics metrics = fFont.MeasureText(inText);
+	if (fLineHeight < 0) {
+		VTextMetrics line = fFont.MeasureText(VString());
+		fLineHeight = line.fHeight;
+		fAscent = line.fAscent;
+	}
+	// One line: its height is the font's; only other alignments than left need its width.
 	double x = box.fLeft;
 	if (inHorizontal == kAlignRight)
-		x = box.fRight - metrics.fWidth;
+		x = box.fRight - fFont.GetTextWidth(inText);
 	else if (inHorizontal == kAlignCenter)
-		x = box.fLeft + (box.GetWidth() - metrics.fWidth) / 2;
+		x = box.fLeft + (box.GetWidth() - fFont.GetTextWidth(inText)) / 2;
 	double top = box.fTop;
 	if (inVertical == 1)
-		top = box.fTop + (box.GetHeight() - metrics.fHeight) / 2;
+		top = box.fTop + (box.GetHeight() - fLineHeight) / 2;
 	else if (inVertical == 2)
-		top = box.fBottom - metrics.fHeight;
+		top = box.fBottom - fLineHeight;
 	context->SaveState();
 	context->ClipRect(box);
 	context->SetFont(fFont);
 	context->SetTextColor(fText);
-	context->DrawText(inText, { std::round(x), std::round(top) + metrics.fAscent });
+	context->DrawText(inText, { std::round(x), std::round(top) + fAscent });
 	context->RestoreState();
 }
 

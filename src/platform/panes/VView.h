@@ -22,7 +22,7 @@ public:
 	void SetFillColor(const VColor& inColor) { fFill = inColor; }
 	void SetLineColor(const VColor& inColor) { fLine = inColor; }
 	void SetTextColor(const VColor& inColor) { fText = inColor; }
-	void SetFont(const VFont& inFont) { fFont = inFont; }
+	void SetFont(const VFont& inFont);
 	const VFont& GetFont() const { return fFont; }
 	void FillRect(const VRect& inRect);
 	// Filled, then framed.
@@ -40,6 +40,9 @@ private:
 	VColor fLine = kBlackColor;
 	VColor fText = kBlackColor;
 	VFont fFont;
+	// The font's line, measured once per font.
+	double fLineHeight = -1;
+	double fAscent = 0;
 	sLONG fContextUses = 0;
 	bool fUseTextLegacy = false;
 };

@@ -15,6 +15,9 @@
 #include "widgets/treeview/VTreeViewSelection.h"
 #include "widgets/treeview/VTreeViewStateManager.h"
 
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ulmo {
@@ -121,6 +124,7 @@ public:
 	bool GetTipAtPoint(const ulmo::VPoint& inPoint, ulmo::VRect& outRect, ulmo::VString& outText);
 	void MeasureItemText(VTreeItem* inItem, int32_t& outWidth, int32_t& outHeight, int32_t* outAdditionalWidth);
 	ulmo::VFont RetainItemFont(const VTreeItem* inItem, double inScale) const;
+	ulmo::VTextMetrics MeasureTextInFont(const ulmo::VFont& inFont, const ulmo::VString& inText) const;
 	// A font from a name, style and size as rows give them (empty, -1 and 0: the view's).
 	ulmo::VFont RetainFont(const ulmo::VString& inName, int32_t inStyle, int32_t inSize) const;
 	void DrawRow(VTreeViewRow& ioRow);
@@ -164,7 +168,8 @@ protected:
 	void DoVirtualPosChanged() override;
 
 private:
-	void PaintRows(const VTree* inTree, int32_t inLevel, int32_t& ioRow, int32_t inDepth);
+	// False once past the visible part.
+	bool PaintRows(const VTree* inTree, int32_t inLevel, int32_t& ioRow, int32_t inDepth);
 	bool GetItemAtYFrom(const VTree* inTree, int32_t inLevel, int32_t& ioRow, double inY, ulmo::VRefPtr<VTreeItem>& outItem, int32_t& outLevel, int32_t inDepth) const;
 	bool GetItemAtRowFrom(const VTree* inTree, int32_t& ioRow, int32_t inTarget, ulmo::VRefPtr<VTreeItem>& outItem, int32_t inDepth) const;
 	bool GetRowOfItemFrom(const VTree* inTree, int32_t inLevel, int32_t& ioRow, const VTreeItem* inItem, int32_t* outLevel, int32_t inDepth) const;
@@ -196,6 +201,13 @@ private:
 	int32_t fRowHeight = 0;
 	ulmo::VRefPtr<VTreeItem> fHoverItem;
 	int32_t fHoverPart = 0;
+	// Sizes of texts measured in a font (MeasureTextInFont), emptied when full.
+	static constexpr size_t kMaxMeasuredTexts = 4096;
+	mutable std::unordered_map<std::u16string, ulmo::VTextMetrics> fTextSizes;
+	mutable std::unique_ptr<ulmo::VFont> fLastFont;
+	mutable ulmo::VString fLastFontName;
+	mutable int32_t fLastFontStyle = 0;
+	mutable int32_t fLastFontSize = 0;
 };
 
 // The area of the tree view among the list's display links shown under the object name (by

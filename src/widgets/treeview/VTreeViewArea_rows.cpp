@@ -51,12 +51,19 @@ uint32_t FontStyleOf(int32_t inStyle)
 
 VFont VTreeViewArea::RetainFont(const VString& inName, int32_t inStyle, int32_t inSize) const
 {
-	VString name = inName.IsEmpty() ? fFontName : inName;
+	const VString& name = inName.IsEmpty() ? fFontName : inName;
 	int32_t style = inStyle < 0 ? fFontStyle : inStyle;
 	int32_t size = inSize == 0 ? fFontSize : inSize;
 	if (size == 0)
 		size = 12;
-	return name.IsEmpty() ? VFont(VFont().GetFamily(), size, FontStyleOf(style)) : VFont(name, size, FontStyleOf(style));
+	// Rows ask for the same font again and again: the last one is kept.
+	if (!fLastFont || fLastFontStyle != style || fLastFontSize != size || !fLastFontName.EqualToStringRaw(name)) {
+		fLastFont = std::make_unique<VFont>(name.IsEmpty() ? VFont().GetFamily() : name, size, FontStyleOf(style));
+		fLastFontName = name;
+		fLastFontStyle = style;
+		fLastFontSize = size;
+	}
+	return *fLastFont;
 }
 
 VFont VTreeViewArea::RetainItemFont(const VTreeItem* inItem, double inScale) const
@@ -66,8 +73,10 @@ VFont VTreeViewArea::RetainItemFont(const VTreeItem* inItem, double inScale) con
 	int32_t size = (inItem && (inItem->GetFlags() & kTreeItemOwnFontSize)) ? inItem->GetFontSize() : fFontSize;
 	if (size == 0)
 		size = 12;
+	if (inScale == 1.0)
+		return RetainFont(name, style, size);
 	VFont font = RetainFont(name, style, size);
-	return inScale == 1.0 ? font : VFont(font.GetFamily(), font.GetSize() * inScale, font.GetStyle());
+	return VFont(font.GetFamily(), font.GetSize() * inScale, font.GetStyle());
 }
 
 void VTreeViewArea::UpdateRowHeightFromFont(ulmo::VGraphicContext*)
@@ -169,15 +178,34 @@ int32_t VTreeViewArea::ComputeWidestRow(const VTree* inTree, int32_t inLevel, in
 	return inWidth;
 }
 
+ulmo::VTextMetrics VTreeViewArea::MeasureTextInFont(const VFont& inFont, const VString& inText) const
+{
+	// A text's size depends on its font and characters only: full paints after scrolling or a
+	// change measure mostly the texts measured before.
+	std::u16string key(reinterpret_cast<const char16_t*>(inFont.GetFamily().GetCPointer()), size_t(inFont.GetFamily().GetLength()));
+	key += char16_t(1);
+	key += char16_t(uint16_t(std::lround(inFont.GetSize() * 16)));
+	key += char16_t(uint16_t(inFont.GetStyle()));
+	key.append(reinterpret_cast<const char16_t*>(inText.GetCPointer()), size_t(inText.GetLength()));
+	auto found = fTextSizes.find(key);
+	if (found != fTextSizes.end())
+		return found->second;
+	if (fTextSizes.size() >= kMaxMeasuredTexts)
+		fTextSizes.clear();
+	ulmo::VTextMetrics metrics = inFont.MeasureText(inText);
+	fTextSizes.emplace(std::move(key), metrics);
+	return metrics;
+}
+
 void VTreeViewArea::MeasureItemText(VTreeItem* inItem, int32_t& outWidth, int32_t& outHeight, int32_t* outAdditionalWidth)
 {
 	VFont font = RetainItemFont(inItem, 1.0);
-	ulmo::VTextMetrics metrics = font.MeasureText(inItem ? inItem->GetDisplayText() : VString());
+	ulmo::VTextMetrics metrics = MeasureTextInFont(font, inItem ? inItem->GetDisplayText() : VString());
 	outWidth = int32_t(std::ceil(metrics.fWidth));
-	outHeight = int32_t(std::ceil(metrics.fHeight > 0 ? metrics.fHeight : font.GetLineHeight()));
+	outHeight = int32_t(std::ceil(metrics.fHeight));
 	if (outAdditionalWidth) {
 		VString additional;
-		*outAdditionalWidth = (inItem && inItem->GetAdditionalText(additional) && !additional.IsEmpty()) ? int32_t(std::ceil(font.GetTextWidth(additional))) : 0;
+		*outAdditionalWidth = (inItem && inItem->GetAdditionalText(additional) && !additional.IsEmpty()) ? int32_t(std::ceil(MeasureTextInFont(font, additional).fWidth)) : 0;
 	}
 }
 
@@ -270,18 +298,21 @@ void VTreeViewArea::DoDraw()
 	EndUsingContext();
 }
 
-void VTreeViewArea::PaintRows(const VTree* inTree, int32_t inLevel, int32_t& ioRow, int32_t inDepth)
+bool VTreeViewArea::PaintRows(const VTree* inTree, int32_t inLevel, int32_t& ioRow, int32_t inDepth)
 {
 	if (!inTree || inDepth > kMaxRowWalkDepth)
-		return;
+		return true;
 	int32_t height = fRowHeight;
 	int32_t top = int32_t(GetVirtualY());
 	int32_t bottom = top + int32_t(GetHeight());
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
+		// The rows below the visible part are neither laid out nor drawn: the walk ends there.
+		if (ioRow * height > bottom)
+			return false;
 		bool collapsed = fExpansionState.IsCollapsed(item);
 		++ioRow;
-		if (ioRow * height >= top && (ioRow - 1) * height <= bottom) {
+		if (ioRow * height >= top) {
 			VTreeViewRow row;
 			LayoutRow(item, inLevel, ioRow, row);
 			row.fCollapsed = collapsed;
@@ -289,9 +320,10 @@ void VTreeViewArea::PaintRows(const VTree* inTree, int32_t inLevel, int32_t& ioR
 				fRows.push_back(row);
 			DrawRow(row);
 		}
-		if (!collapsed && item->HasChildren())
-			PaintRows(item->PeekSublist(), inLevel + 1, ioRow, inDepth + 1);
+		if (!collapsed && item->HasChildren() && !PaintRows(item->PeekSublist(), inLevel + 1, ioRow, inDepth + 1))
+			return false;
 	}
+	return true;
 }
 
 void VTreeViewArea::DrawRow(VTreeViewRow& ioRow)

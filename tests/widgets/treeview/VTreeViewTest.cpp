@@ -12,10 +12,6 @@
 #include <string>
 #include <vector>
 
-// GCC follows a list's last release into a guessed delete through the wrong base and warns of
-// a delete at an offset; the release is the list's own virtual one.
-#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
-
 using ulmo::VKeyEvent;
 using ulmo::VMouseButton;
 using ulmo::VMouseEvent;
