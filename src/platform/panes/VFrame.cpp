@@ -86,6 +86,15 @@ VRect VFrame::FrameToHwnd(const VRect& inRect) const
 	return VRect::FromSize(topLeft.fX, topLeft.fY, inRect.GetWidth(), inRect.GetHeight());
 }
 
+VPoint VFrame::GlobalToFrame(const VPoint& inGlobal) const
+{
+	VPoint local = inGlobal;
+	if (VWindow* window = GetWindow())
+		local = window->GlobalToLocal(inGlobal);
+	VPoint origin = FrameToHwnd(VPoint{ 0, 0 });
+	return { local.fX - origin.fX, local.fY - origin.fY };
+}
+
 VRect VFrame::GetVisibleWindowRect() const
 {
 	VRect inParent{ fX, fY, fX + fWidth, fY + fHeight };

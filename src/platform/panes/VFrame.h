@@ -25,6 +25,9 @@ struct VMouseEvent {
 	uint32_t fModifiers = 0;
 	// 2 for the second click of a double click.
 	sLONG fClickCount = 1;
+	// The same point in global (screen) coordinates, for events that cross frames (drags).
+	VPoint fGlobal;
+	const VPoint& GetGlobalPos() const { return fGlobal; }
 };
 
 // Key codes of the frames' key events.
@@ -96,6 +99,8 @@ public:
 	// A point or rectangle of this frame in the window's content coordinates.
 	virtual VPoint FrameToHwnd(const VPoint& inPoint) const;
 	VRect FrameToHwnd(const VRect& inRect) const;
+	// A global point in this frame's coordinates (through its window's content).
+	VPoint GlobalToFrame(const VPoint& inGlobal) const;
 	// A point of the parent in this frame's coordinates.
 	virtual VPoint ParentToFrame(const VPoint& inPoint) const { return { inPoint.fX - fX, inPoint.fY - fY }; }
 	// The part of the window this frame shows (clipped by its ancestors), content coordinates.

@@ -163,6 +163,8 @@ VTreeViewArea::VTreeViewArea(VQzDatabase* inDatabase, VTreeView* inScrollView)
 VTreeViewArea::~VTreeViewArea()
 {
 	fHoverItem = nullptr;
+	fDropItem = nullptr;
+	fDragOverItem = nullptr;
 	fTipItem = nullptr;
 	fKeyboardItem = nullptr;
 	fRows.clear();

@@ -128,6 +128,8 @@ public:
 	// A font from a name, style and size as rows give them (empty, -1 and 0: the view's).
 	ulmo::VFont RetainFont(const ulmo::VString& inName, int32_t inStyle, int32_t inSize) const;
 	void DrawRow(VTreeViewRow& ioRow);
+	// The text and the additional text of a row (unless edited: the additional text only).
+	void DrawRowTexts(VTreeViewRow& ioRow, bool inEdited);
 	// The row cache is on and not stale.
 	bool IsRowCacheUsable() const { return fRowCacheEnabled && !fRowsStale; }
 
@@ -148,6 +150,22 @@ public:
 	using TickSource = uint32_t (*)();
 	static void SetTickSource(TickSource inSource);
 	static uint32_t GetTicks();
+
+	// --- Drops (VTreeViewArea_drag.cpp), called by the owner on the drop calls it receives.
+	// The drag-over and drop items become null.
+	void ClearDragItems(const ulmo::VMouseEvent& inEvent);
+	// The drag-over item becomes the item under the event; outside the view the effect is 0.
+	void TrackDragOver(const ulmo::VMouseEvent& inEvent, int32_t& ioEffect);
+	void EndDragOver(const ulmo::VMouseEvent& inEvent);
+	// The drop item becomes the item dropped on (null below the last row or outside the view,
+	// where the effect becomes 0).
+	void AcceptDrop(const ulmo::VMouseEvent& inEvent, int32_t& ioEffect);
+	// The row of the drag-over item, else of the drop item, else -1; the column is -1.
+	void GetDropRow(int32_t& outRow, int32_t& outColumn) const;
+	// Whether the event's global point is inside the scroll view; the item of its row.
+	bool HitTestDrag(const ulmo::VMouseEvent& inEvent, ulmo::VRefPtr<VTreeItem>& ioItem) const;
+	ulmo::VRefPtr<VTreeItem> GetDragOverItem() const { return fDragOverItem; }
+	ulmo::VRefPtr<VTreeItem> GetDropItem() const { return fDropItem; }
 
 	// --- Selection and expansion
 	void ExpandAncestors(VTreeItem* inItem);
@@ -199,6 +217,8 @@ private:
 	uint32_t fLastClickTime = 0;
 	int32_t fReturnKeyMode = 0;
 	int32_t fRowHeight = 0;
+	ulmo::VRefPtr<VTreeItem> fDragOverItem;
+	ulmo::VRefPtr<VTreeItem> fDropItem;
 	ulmo::VRefPtr<VTreeItem> fHoverItem;
 	int32_t fHoverPart = 0;
 	// Sizes of texts measured in a font (MeasureTextInFont), emptied when full.

@@ -364,13 +364,22 @@ void VTreeViewArea::DrawRow(VTreeViewRow& ioRow)
 
 	if (tree->GetRowDrawProc()) {
 		tree->GetRowDrawProc()(&ioRow, item, ioRow.fRowNumber);
-		return;
-	}
-	if (separator) {
+	} else if (separator) {
 		SetLineColor(ulmo::kBlackColor);
 		DrawLine({ ioRow.fTextArea.fLeft, ioRow.fMiddle.fY }, { ioRow.fTextArea.fRight, ioRow.fMiddle.fY });
-		return;
+	} else {
+		DrawRowTexts(ioRow, edited);
 	}
+	if (fDragOverItem.Get() == item) {
+		SetLineColor(VColor{ 0, 0, 128, 255 });
+		FrameRect(ioRow.fTextRect);
+	}
+}
+
+void VTreeViewArea::DrawRowTexts(VTreeViewRow& ioRow, bool inEdited)
+{
+	VTreeItem* item = ioRow.fItem.Get();
+	bool edited = inEdited;
 	VString text = FirstLine(item->GetDisplayText());
 	VColor colour = item->GetColor() == 0 ? fTextColor : item->GetColor() == -1 ? ulmo::kBlackColor : VColor::FromRGB(uint32_t(item->GetColor()));
 	VString name = (item->GetFlags() & kTreeItemOwnFontName) ? item->GetFontName() : VString();

@@ -459,3 +459,67 @@ TEST_F(TreeViewTest, RevealingAnItemExpandsOnlyThisView)
 	EXPECT_EQ(GetItemAtDepthFirstPosition(fTree, 3, true)->GetText().ToUTF8(), "gamma");
 	EXPECT_EQ(FindTreeViewOfList(fTree, VString("list1"), false), &Area());
 }
+
+TEST_F(TreeViewTest, DropsTrackTheItemUnderTheMouse)
+{
+	// The view's window content starts at the global point (0, 0) without a window.
+	int32_t h = Area().GetRowHeight();
+	VMouseEvent over;
+	over.fGlobal = { 40, 2.5 * h }; // row 3
+	int32_t effect = 2;
+	Area().ClearDragItems(over);
+	Area().TrackDragOver(over, effect);
+	EXPECT_EQ(effect, 2);
+	ASSERT_TRUE(Area().GetDragOverItem());
+	EXPECT_EQ(Area().GetDragOverItem()->GetText().ToUTF8(), "gamma");
+	int32_t row = 0, column = 0;
+	Area().GetDropRow(row, column);
+	EXPECT_EQ(row, 3);
+	EXPECT_EQ(column, -1);
+	// The drag-over item's text is framed in dark blue.
+	Paint();
+	bool framed = false;
+	for (const ulmo::VDrawCall& call : fRecording.GetCalls())
+		framed = framed || (call.fOperation == "FrameRect" && call.fColor == ulmo::VColor{ 0, 0, 128, 255 });
+	EXPECT_TRUE(framed);
+	Area().AcceptDrop(over, effect);
+	EXPECT_FALSE(Area().GetDragOverItem());
+	Area().GetDropRow(row, column);
+	EXPECT_EQ(row, 3);
+
+	// Below the last row: no drop item, row -1; outside the view: effect 0.
+	VMouseEvent below;
+	below.fGlobal = { 40, 290 };
+	Area().AcceptDrop(below, effect);
+	EXPECT_FALSE(Area().GetDropItem());
+	Area().GetDropRow(row, column);
+	EXPECT_EQ(row, -1);
+	EXPECT_EQ(effect, 2);
+	VMouseEvent outside;
+	outside.fGlobal = { 250, 20 };
+	Area().AcceptDrop(outside, effect);
+	EXPECT_EQ(effect, 0);
+}
+
+TEST_F(TreeViewTest, PageKeysAndSelectAll)
+{
+	int32_t h = Area().GetRowHeight();
+	fView->SetCoordsBy(0, 0, 200, 3 * h);
+	Click(2, true); // ten rows now
+	Click(1);
+	fOwner.fEvents.clear();
+	Key(ulmo::kFrameKeyPageDown);
+	EXPECT_EQ(Area().GetVirtualY(), 3 * h);
+	EXPECT_EQ(fOwner.fEvents, (Events{ "onSelectionChange" }));
+	EXPECT_EQ(SelectedRows(), (std::vector<int32_t>{ 6 })); // the row at the new bottom edge
+	Key(ulmo::kFrameKeyPageUp);
+	EXPECT_EQ(Area().GetVirtualY(), 0);
+	EXPECT_EQ(SelectedRows(), (std::vector<int32_t>{ 1 }));
+
+	Area().SelectAllItems(fTree);
+	EXPECT_EQ(SelectedRows(), (std::vector<int32_t>{ 10 })); // one item without multiple selection
+	Area().GetSelection().SetMultiple(true);
+	Area().SelectAllItems(fTree);
+	EXPECT_EQ(Area().GetSelection().GetCount(), 10);
+	EXPECT_EQ(SelectedRows().front(), 1);
+}
