@@ -418,9 +418,11 @@ void VTreeViewRow::DrawText(const VRect& inRect, const VString& inText, const VC
 {
 	if (!fView)
 		return;
-	fView->SetTextColor(inHighlight ? ulmo::VLookHelper::GetItemTextColor(inActive ? ulmo::kPaintStatusActive : ulmo::kPaintStatusNormal) : inColor);
-	fView->SetFont(fView->RetainFont(inFontName, inStyle, inSize));
-	fView->DrawTextBox(inText, inLeftAligned ? ulmo::VView::kAlignLeft : ulmo::VView::kAlignRight, 1, inRect, 1025);
+	// The view's drawing colour, not the tree view's text colour setting of the same name.
+	ulmo::VView& view = *fView;
+	view.SetTextColor(inHighlight ? ulmo::VLookHelper::GetItemTextColor(inActive ? ulmo::kPaintStatusActive : ulmo::kPaintStatusNormal) : inColor);
+	view.SetFont(fView->RetainFont(inFontName, inStyle, inSize));
+	view.DrawTextBox(inText, inLeftAligned ? ulmo::VView::kAlignLeft : ulmo::VView::kAlignRight, 1, inRect, 1025);
 }
 
 void VTreeViewRow::MeasureText(int32_t& ioWidth, int32_t& ioHeight, const VString& inText, const VString& inFontName, int32_t inStyle, int32_t inSize) const

@@ -222,6 +222,24 @@ TEST_F(TreeViewTest, PaintDrawsTheVisibleRowsAndCutsTextsAtACarriageReturn)
 	EXPECT_EQ(DrawnTexts().size(), 6u);
 }
 
+TEST_F(TreeViewTest, SelectedTextsInTheSelectionsColourOthersInTheViews)
+{
+	fView->SetOnDuty(true);
+	Area().SetTextColor(ulmo::VColor::FromRGB(0x102030));
+	fTree->PeekItem(4)->SetColor(0x00AA00);
+	Click(3);
+	std::vector<std::pair<std::string, ulmo::VColor>> drawn;
+	for (const ulmo::VDrawCall& call : fRecording.GetCalls()) {
+		if (call.fOperation == "DrawText")
+			drawn.emplace_back(call.fText, call.fColor);
+	}
+	ASSERT_EQ(drawn.size(), 7u);
+	EXPECT_EQ(drawn[1].second, ulmo::VColor::FromRGB(0x102030));
+	EXPECT_EQ(drawn[2].second, ulmo::kWhiteColor); // gamma, selected in an active view
+	EXPECT_EQ(drawn[3].second, ulmo::VColor::FromRGB(0x00AA00)); // its own colour
+	EXPECT_EQ(drawn[4].second, ulmo::VColor::FromRGB(0x102030));
+}
+
 TEST_F(TreeViewTest, FlatListsHaveNoBoxesUntilAnItemHasChildren)
 {
 	VRefPtr<VTree> flat(new VTree, false);
