@@ -40,7 +40,7 @@ uint32_t TestTicks()
 }
 
 // alpha, beta (beta one, beta two, beta three), gamma, delta, bob, bee, beech
-VRefPtr<VTree> SampleTree()
+VRefPtr<VTree> SampleViewTree()
 {
 	VRefPtr<VTree> tree(new VTree, false);
 	tree->InsertNewItem("alpha", 1);
@@ -64,7 +64,7 @@ protected:
 		fView->SetOwner(&fOwner);
 		fView->SetCoordsBy(0, 0, 200, 300);
 		Area().SetFontSize(12);
-		fTree = SampleTree().Forget();
+		fTree = SampleViewTree().Forget();
 		Area().SetTree(fTree);
 		fView->UpdateLayout();
 		Paint();
@@ -139,7 +139,7 @@ protected:
 
 TEST(TreeViewSelection, SelectingFollowsTheMultipleByte)
 {
-	VRefPtr<VTree> tree = SampleTree();
+	VRefPtr<VTree> tree = SampleViewTree();
 	VTreeItem* a = tree->PeekItem(1);
 	VTreeItem* b = tree->PeekItem(2);
 	VTreeViewSelection selection;
@@ -175,7 +175,7 @@ TEST(TreeViewSelection, SelectingFollowsTheMultipleByte)
 
 TEST(TreeViewExpansionState, EntriesOnlyWhereTheViewDiffers)
 {
-	VRefPtr<VTree> tree = SampleTree();
+	VRefPtr<VTree> tree = SampleViewTree();
 	VTreeItem* beta = tree->PeekItem(2);
 	ASSERT_TRUE(beta->IsCollapsed()); // items start collapsed
 	VTreeViewStateManager state;
@@ -434,7 +434,7 @@ TEST_F(TreeViewTest, LookupsAndScrolling)
 TEST(TreeViewScrolling, RequestsBeforeTheLayoutWaitForThePaint)
 {
 	VTreeView view(nullptr, nullptr, false, true);
-	VRefPtr<VTree> tree = SampleTree();
+	VRefPtr<VTree> tree = SampleViewTree();
 	view.SetCoordsBy(0, 0, 200, 40);
 	view.GetArea()->SetTree(tree.Get());
 	EXPECT_FALSE(view.Scroll(1, 0, 1, true));
