@@ -17,6 +17,7 @@ fail() { echo "FAIL: $*" >&2; status=$((status + 1)); }
 "$QZPANES" tree "$FIXTURES/list.json" --steps "$FIXTURES/shift-range.json" >single.jsonl || fail "single range run"
 "$QZPANES" tree "$FIXTURES/list.json" --steps "$FIXTURES/type-ahead.json" >typed.jsonl || fail "type-ahead run"
 "$QZPANES" tree "$FIXTURES/tall.json" >tall.jsonl || fail "tall run"
+"$QZPANES" tree "$FIXTURES/narrow.json" --steps "$FIXTURES/tips.json" --size 160x120 >tips.jsonl || fail "tips run"
 "$QZPANES" measure "DejaVu Sans" 12 x >font.json || fail "measure"
 /usr/bin/python3 - <<'PYEOF' || fail "headless runs: $(cat box.jsonl range.jsonl typed.jsonl tall.jsonl)"
 import json, math
@@ -37,6 +38,9 @@ assert typed == [["gamma"], ["bob"], ["bee"], ["bee"], ["beech"]], typed
 height = json.load(open("font.json"))["height"]
 assert lines("box.jsonl")[0]["row_height"] == max(18, math.ceil(height) + 5), (lines("box.jsonl")[0], height)
 assert lines("tall.jsonl")[0]["row_height"] == 30, lines("tall.jsonl")[0]
+# Resting over a text cut by the view's edge shows it whole; over a text that fits, no tip.
+tips = [l.get("tip") for l in lines("tips.jsonl") if "after" in l]
+assert tips == ["a much longer item text that does not fit", None, "a much longer item text that does not fit"], tips
 PYEOF
 # The capture shows the selected row in the selection's colour.
 [ "$(identify -format '%wx%h' box.png)" = "240x320" ] || fail "the capture is not 240 x 320"

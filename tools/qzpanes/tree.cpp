@@ -10,6 +10,7 @@
 #include "platform/base/VJSONValue.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneBackend.h"
+#include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/VWindow.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/treeview/VTreeView.h"
@@ -80,6 +81,9 @@ void PrintState(VTreeViewArea& inArea, const std::string& inCause)
 	}
 	CollectExpanded(inArea, inArea.GetLinkedTree(), expanded, 0);
 	json line = { { "after", inCause }, { "selection", selection }, { "selection_rows", rows }, { "expanded", expanded }, { "scroll_y", inArea.GetVirtualY() } };
+	VToolTipsManager& tips = VToolTipsManager::Get();
+	if (tips.IsTipShown())
+		line["tip"] = tips.GetTipText().ToUTF8();
 	std::printf("%s\n", line.dump().c_str());
 	std::fflush(stdout);
 }
@@ -215,10 +219,11 @@ bool RunTreeSteps(const json& inSteps, VWindow* inWindow, VTreeView& inView, Tre
 			return false;
 		}
 		uint32_t modifiers = ModifiersOf(step);
-		if (step.contains("click") || step.contains("move")) {
+		if (step.contains("click") || step.contains("move") || step.contains("rest")) {
 			bool click = step.contains("click");
+			const char* key = click ? "click" : step.contains("move") ? "move" : "rest";
 			VPoint where;
-			if (!PointOfRow(inWindow, area, step.value(click ? "click" : "move", 0), step.value("part", std::string("text")), where, outWhy))
+			if (!PointOfRow(inWindow, area, step.value(key, 0), step.value("part", std::string("text")), where, outWhy))
 				return false;
 			if (click) {
 				VMouseButton button = step.value("button", std::string()) == "right" ? VMouseButton::kRight : VMouseButton::kLeft;
@@ -229,7 +234,10 @@ bool RunTreeSteps(const json& inSteps, VWindow* inWindow, VTreeView& inView, Tre
 				cause = "click";
 			} else {
 				server.InjectMouseMoved(where, modifiers);
-				cause = "move";
+				cause = key;
+				// Resting: the tips manager asks the view for its tip there.
+				if (cause == "rest")
+					VToolTipsManager::Get().MouseRested(&area, where);
 			}
 		} else if (step.contains("key")) {
 			uint32_t key = 0;
@@ -372,6 +380,7 @@ int Tree(int argc, char** argv)
 		}
 	}
 	server.SetEventSink(nullptr);
+	VToolTipsManager::Get().CloseTip(0);
 	area.SetTree(nullptr);
 	view.reset();
 	server.CloseWindow(window);

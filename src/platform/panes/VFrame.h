@@ -127,6 +127,9 @@ public:
 	virtual void DoMouseLeave() {}
 	// Messages of the frame library; true when handled.
 	virtual bool DoFrameMessage(sLONG) { return false; }
+	// The tip at a point of the frame as it shows (its top left corner at 0, 0): its text and
+	// the rectangle it covers in the frame's coordinates. None by default.
+	virtual bool GetTipAtPoint(const VPoint&, VRect&, VString&) { return false; }
 
 protected:
 	virtual void DoDraw() {}

@@ -121,7 +121,8 @@ public:
 	bool FindStoredRow(const VTreeItem* inItem, VTreeViewRow& outRow) const;
 	void StoreRow(const VTreeItem* inItem, const VTreeViewRow& inRow);
 	void ScrollToRow(int32_t inRow, bool inToTop);
-	bool GetTipAtPoint(const ulmo::VPoint& inPoint, ulmo::VRect& outRect, ulmo::VString& outText);
+	// The point as the area shows it (the virtual position is added).
+	bool GetTipAtPoint(const ulmo::VPoint& inPoint, ulmo::VRect& outRect, ulmo::VString& outText) override;
 	void MeasureItemText(VTreeItem* inItem, int32_t& outWidth, int32_t& outHeight, int32_t* outAdditionalWidth);
 	ulmo::VFont RetainItemFont(const VTreeItem* inItem, double inScale) const;
 	ulmo::VTextMetrics MeasureTextInFont(const ulmo::VFont& inFont, const ulmo::VString& inText) const;

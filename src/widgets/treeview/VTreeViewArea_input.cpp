@@ -5,6 +5,7 @@
 #include "widgets/treeview/VTreeView.h"
 
 #include "platform/base/VSystem.h"
+#include "platform/panes/VToolTipsManager.h"
 #include "widgets/hierlist/VTree.h"
 
 #include <algorithm>
@@ -236,8 +237,10 @@ void VTreeViewArea::DoMouseMoved(const VMouseEvent&, const VPoint& inPoint)
 			break;
 		}
 	}
-	if (part != kTreeRowText || item != fTipItem)
-		fTipItem = nullptr; // tips are not shown yet: the tip item only is dropped
+	if (part != kTreeRowEditor && (part != kTreeRowText || item != fTipItem)) {
+		ulmo::VToolTipsManager::Get().CloseTip(0);
+		fTipItem = nullptr;
+	}
 	if (item != fHoverItem || part != fHoverPart) {
 		fHoverItem = item;
 		fHoverPart = part;

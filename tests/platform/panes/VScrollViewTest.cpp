@@ -1,6 +1,7 @@
 #include "platform/panes/VScrollView.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +75,52 @@ TEST(FrameLibrary, FramesDrawClippedToWhatTheyShow)
 	EXPECT_EQ(percent.fKeyCode, 0u); // a character is never taken for Left (37)
 	EXPECT_EQ(percent.fText.ToUTF8(), "%");
 	EXPECT_EQ(VKeyEvent::FromPaneKey(127, 0).fKeyCode, uint32_t(kFrameKeyDelete));
+}
+
+namespace {
+
+// A tip over its left half, at the points it is asked for.
+class TipFrame : public VView {
+public:
+	bool GetTipAtPoint(const VPoint& inPoint, VRect& outRect, VString& outText) override
+	{
+		fAsked = inPoint;
+		if (inPoint.fX >= GetWidth() / 2)
+			return false;
+		outRect = VRect::FromSize(0, 0, GetWidth() / 2, 20);
+		outText = "half";
+		return true;
+	}
+	VPoint fAsked{ -1, -1 };
+};
+
+} // namespace
+
+TEST(FrameLibrary, TipsShowOverTheirFrameInAWindowOfTheirOwn)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	VRect content = VRect::FromSize(100, 50, 200, 100);
+	VWindow* window = server.NewWindow(content, content, 2);
+	auto* frame = new TipFrame;
+	VView top;
+	top.SetWindow(window);
+	top.SetCoordsBy(0, 0, 200, 100);
+	top.AddChild(frame);
+	frame->SetCoordsBy(10, 20, 100, 40);
+
+	VToolTipsManager& tips = VToolTipsManager::Get();
+	tips.MouseRested(frame, { 100 + 10 + 5, 50 + 20 + 6 });
+	EXPECT_EQ(frame->fAsked, (VPoint{ 5, 6 }));
+	ASSERT_TRUE(tips.IsTipShown());
+	EXPECT_EQ(tips.GetTipText().ToUTF8(), "half");
+	VWindow* tip = tips.GetTipWindow();
+	EXPECT_EQ(tip->GetWindowLayer(), VToolTipsManager::kTipWindowLayer);
+	EXPECT_EQ(tip->GetParent(), window);
+	EXPECT_TRUE(tip->IsVisible());
+	EXPECT_NEAR(tip->GetFrame().fLeft, 100 + 10 - 3, 1);
+	// Resting where there is no tip closes it.
+	tips.MouseRested(frame, { 100 + 10 + 80, 50 + 20 + 6 });
+	EXPECT_FALSE(tips.IsTipShown());
+	EXPECT_FALSE(server.IsWindow(tip));
+	server.Reset();
 }
