@@ -114,6 +114,9 @@ public:
 			Handled("mouse_down");
 		} else if (inEvent.fType == kMouseMovedEvent) {
 			fView->MouseMoved(VMouseEvent{ local, VMouseButton::kNone, inEvent.fModifiers, 0 });
+			fLastMove = inEvent.fWhere;
+			fLastMoveTime = inEvent.fTime;
+			fRested = false;
 		} else if (inEvent.fType == kKeyDownEvent) {
 			fView->DoKeyDown(VKeyEvent::FromPaneKey(inEvent.fKey, inEvent.fModifiers));
 			Handled("key_down");
@@ -131,6 +134,15 @@ public:
 			PrintState(*fView->GetArea(), inCause);
 	}
 
+	// On a display: a mouse that stays half a second where it moved last rests there.
+	void CheckRest()
+	{
+		if (fRested || fLastMoveTime == 0 || VWindowMgr::GetTime() - fLastMoveTime < 500)
+			return;
+		fRested = true;
+		VToolTipsManager::Get().MouseRested(fView->GetArea(), fLastMove);
+	}
+
 	VWindow* fWindow;
 	VTreeView* fView;
 	bool fDetectDoubleClicks;
@@ -141,6 +153,9 @@ public:
 private:
 	VPoint fLastDown{ -100, -100 };
 	sLONG8 fLastDownTime = -100000;
+	VPoint fLastMove;
+	sLONG8 fLastMoveTime = 0;
+	bool fRested = true;
 };
 
 void Paint(VWindow* inWindow, VTreeView& inView)
@@ -372,11 +387,12 @@ int Tree(int argc, char** argv)
 		sink.fPrintInputs = true;
 		auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
 		while (status == 0 && sink.fInputs < events && std::chrono::steady_clock::now() < until) {
-			if (server.WaitForInput(50) && owner.fDirty) {
+			server.WaitForInput(50);
+			sink.CheckRest();
+			if (owner.fDirty || !window->GetInvalidRegion().IsEmpty()) {
 				owner.fDirty = false;
 				Paint(window, *view);
 			}
-			Paint(window, *view);
 		}
 	}
 	server.SetEventSink(nullptr);
