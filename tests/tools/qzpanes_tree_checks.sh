@@ -50,7 +50,7 @@ sel="$(convert box.png -format '%[pixel:p{150,28}]' info:)"
 # On a display.
 cat >display.sh <<'INNER'
 set -uo pipefail
-QZPANES="$1"; LIST="$2"
+QZPANES="$1"; LIST="$2"; NARROW="$3"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$LIST" --capture cap.png --events 3 --wait-ms 20000 >out.jsonl 2>err.txt &
@@ -82,8 +82,23 @@ assert [s["after"] for s in states] == ["mouse_down", "key_down", "key_down"], s
 assert states[0]["expanded"] == ["beta"] and states[1]["expanded"] == [], states
 assert states[2]["selection"] == ["gamma"] and states[2]["selection_rows"] == [3], states[2]
 PYEOF
+# A mouse resting over a text cut by the view's edge shows its tip (real pointer moves: the
+# display reports them as motion).
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$NARROW" --size 160x120 --events 1 --wait-ms 20000 >tip.jsonl 2>tiperr.txt &
+tool=$!
+for _ in $(seq 200); do grep -q '"ready"' tip.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+T=""
+for _ in $(seq 100); do T="$(xdotool search --name '^tree$' 2>/dev/null | head -1)"; [ -n "$T" ] && break; sleep 0.05; done
+eval "$(xdotool getwindowgeometry --shell "$T")"
+xdotool mousemove $((X + 50)) $((Y + 27))
+sleep 0.2
+xdotool mousemove $((X + 60)) $((Y + 28))
+sleep 1.2
+xdotool key Down 2>/dev/null || true
+wait $tool || fail "the tips run failed: $(cat tiperr.txt)"
+grep -q '"tip":"a much longer item text that does not fit"' tip.jsonl || fail "no tip after resting: $(cat tip.jsonl)"
 exit $failures
 INNER
-xvfb-run -a -s "-screen 0 1024x768x24" bash display.sh "$QZPANES" "$FIXTURES/list.json" || status=$((status + $?))
+xvfb-run -a -s "-screen 0 1024x768x24" bash display.sh "$QZPANES" "$FIXTURES/list.json" "$FIXTURES/narrow.json" || status=$((status + $?))
 [ "$status" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, $status failed"
 exit "$status"
