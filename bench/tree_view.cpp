@@ -2,7 +2,8 @@
 // image: a full paint (the rows laid out again) and a repaint from the row cache, against a
 // plain Cairo and Pango program drawing the same visible rows (background, the selected row's
 // band, the expand marks and the texts). Targets: the full paint within 1.5x, the repaint
-// within 1.2x of the plain version.
+// within 1.2x of the plain version. A full paint of the same rows again finds their texts
+// measured; paging down measures new texts each time.
 
 #include "platform/base/VProcess.h"
 #include "platform/paint/VGraphicContext.h"
@@ -87,6 +88,23 @@ void BM_TreeView_FullPaint(benchmark::State& state)
 	benchmark::DoNotOptimize(page->GetData());
 }
 BENCHMARK(BM_TreeView_FullPaint)->Unit(benchmark::kMillisecond);
+
+// Each paint a page further down: rows of texts not measured before, and the walk counts the
+// rows above.
+void BM_TreeView_PagingPaint(benchmark::State& state)
+{
+	VRefPtr<VImage> page = VImage::Create(kWidth, kHeight);
+	VTreeView& view = *Shown().fView;
+	for (auto _ : state) {
+		VImageGraphicContext context(*page);
+		if (!view.Scroll(3, 0, 1, true))
+			view.GetArea()->SetVirtualPos(0, 0);
+		view.Draw(context);
+	}
+	view.GetArea()->SetVirtualPos(0, 0);
+	benchmark::DoNotOptimize(page->GetData());
+}
+BENCHMARK(BM_TreeView_PagingPaint)->Unit(benchmark::kMillisecond);
 
 void BM_TreeView_CachedRepaint(benchmark::State& state)
 {
