@@ -18,6 +18,7 @@ fail() { echo "FAIL: $*" >&2; status=$((status + 1)); }
 "$QZPANES" tree "$FIXTURES/list.json" --steps "$FIXTURES/type-ahead.json" >typed.jsonl || fail "type-ahead run"
 "$QZPANES" tree "$FIXTURES/tall.json" >tall.jsonl || fail "tall run"
 "$QZPANES" tree "$FIXTURES/narrow.json" --steps "$FIXTURES/tips.json" --size 160x120 >tips.jsonl || fail "tips run"
+"$QZPANES" tree "$FIXTURES/list.json" --steps "$FIXTURES/drops.json" >drops.jsonl || fail "drops run"
 "$QZPANES" measure "DejaVu Sans" 12 x >font.json || fail "measure"
 /usr/bin/python3 - <<'PYEOF' || fail "headless runs: $(cat box.jsonl range.jsonl typed.jsonl tall.jsonl)"
 import json, math
@@ -41,6 +42,9 @@ assert lines("tall.jsonl")[0]["row_height"] == 30, lines("tall.jsonl")[0]
 # Resting over a text cut by the view's edge shows it whole; over a text that fits, no tip.
 tips = [l.get("tip") for l in lines("tips.jsonl") if "after" in l]
 assert tips == ["a much longer item text that does not fit", None, "a much longer item text that does not fit"], tips
+# A drag over row 3 and its drop there answer row 3; a drop below the rows, -1.
+drops = [l["drop_row"] for l in lines("drops.jsonl") if "drop_row" in l]
+assert drops == [3, 3, -1], drops
 PYEOF
 # The capture shows the selected row in the selection's colour.
 [ "$(identify -format '%wx%h' box.png)" = "240x320" ] || fail "the capture is not 240 x 320"

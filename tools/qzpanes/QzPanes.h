@@ -24,7 +24,9 @@
 // `tree LIST.json` shows a list (its JSON description) in a tree view and plays --steps, a
 // list of {"click": ROW, "part": "box"|"text"|"row", "shift", "control", "alt", "double",
 // "button": "right"}, {"move": ROW, "part"}, {"rest": ROW, "part"} (a move, then the tip there
-// shows), {"key": NAME or a character}, {"wait_ticks": N}
+// shows), {"drag_over": ROW} and {"drop": ROW} (a drag passing over, and its drop: the drop
+// row is printed; a row past the last drops below the rows), {"key": NAME or a character},
+// {"wait_ticks": N}
 // and {"scroll": ROWS}; it prints each form event and, after each step, the selection (texts
 // and rows) and the expanded items as JSON lines; --capture writes the view as a PNG.
 

@@ -254,6 +254,24 @@ bool RunTreeSteps(const json& inSteps, VWindow* inWindow, VTreeView& inView, Tre
 				if (cause == "rest")
 					VToolTipsManager::Get().MouseRested(&area, where);
 			}
+		} else if (step.contains("drag_over") || step.contains("drop")) {
+			// What the list form object passes on from a drag over the view and its drop.
+			bool drop = step.contains("drop");
+			VPoint where;
+			if (!PointOfRow(inWindow, area, step.value(drop ? "drop" : "drag_over", 0), step.value("part", std::string("text")), where, outWhy))
+				return false;
+			VMouseEvent event{ inWindow->GlobalToLocal(where), VMouseButton::kLeft, modifiers, 1 };
+			event.fGlobal = where;
+			int32_t effect = 2;
+			if (drop) {
+				area.AcceptDrop(event, effect);
+			} else {
+				area.TrackDragOver(event, effect);
+			}
+			int32_t row = 0, column = 0;
+			area.GetDropRow(row, column);
+			std::printf("%s\n", json({ { "drop_row", row }, { "effect", effect } }).dump().c_str());
+			cause = drop ? "drop" : "drag_over";
 		} else if (step.contains("key")) {
 			uint32_t key = 0;
 			if (!KeyOf(step.value("key", std::string()), key)) {
@@ -270,7 +288,7 @@ bool RunTreeSteps(const json& inSteps, VWindow* inWindow, VTreeView& inView, Tre
 			inView.Scroll(1, 0, step.value("scroll", 0), true);
 			cause = "scroll";
 		} else {
-			outWhy = "step " + std::to_string(index) + ": no click, move, key, wait_ticks or scroll";
+			outWhy = "step " + std::to_string(index) + ": no click, move, rest, drag_over, drop, key, wait_ticks or scroll";
 			return false;
 		}
 		// Each step is a tick later than the one before.
