@@ -176,6 +176,7 @@ COMPUTED = {
 	("src/forms/menus/VTreeMenuItem.cpp", "ResolveReference", "outTitle"): lambda: [],  # the menu item's own title
 	("src/forms/menus/VTreeMenuManager_items.cpp", "ResolveReference", "inText"): lambda: [],  # a menu's or item's own title
 	("src/language/context/VTreeDatabaseServices.cpp", "ResolveReference", "inText"): lambda: [],  # a list item's own text
+	("src/widgets/treeview/TreeListMenus.cpp", "ResolveReference", "text"): lambda: [],  # a list item's own text
 	# A pass-through: its callers name their own lists, walked where they call it.
 	("src/database/application/VQzDatabase_lookups.cpp", "GetListString", "inList"): lambda: [],
 	# The method's own list numbers.

@@ -21,6 +21,14 @@
 // content beside it as PATH-stem "-" id ".png"), prints --dump (the window lists), prints
 // {"ready": true, ...}, then prints each mouse-down, mouse-up, key-down and wheel event as a
 // JSON line (window reference, local point) until --events N were printed or --wait-ms ran out.
+// `tree LIST.json` shows a list (its JSON description) in a tree view and plays --steps, a
+// list of {"click": ROW, "part": "box"|"text"|"row", "shift", "control", "alt", "double",
+// "button": "right"}, {"move": ROW, "part"}, {"rest": ROW, "part"} (a move, then the tip there
+// shows), {"drag_over": ROW} and {"drop": ROW} (a drag passing over, and its drop: the drop
+// row is printed; a row past the last drops below the rows), {"key": NAME or a character},
+// {"wait_ticks": N}
+// and {"scroll": ROWS}; it prints each form event and, after each step, the selection (texts
+// and rows) and the expanded items as JSON lines; --capture writes the view as a PNG.
 
 #include "platform/paint/VGraphicContext.h"
 
@@ -44,5 +52,6 @@ int Render(int argc, char** argv);
 int Record(int argc, char** argv);
 int Measure(int argc, char** argv);
 int Show(int argc, char** argv);
+int Tree(int argc, char** argv);
 
 } // namespace qzpanes

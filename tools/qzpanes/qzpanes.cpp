@@ -12,7 +12,9 @@ void Usage()
 	std::fputs("usage: qzpanes render SCENE.json OUT.png|OUT.pdf\n"
 			   "       qzpanes record SCENE.json\n"
 			   "       qzpanes measure FONT SIZE TEXT\n"
-			   "       qzpanes show SCENE.json [--capture PATH] [--dump] [--events N] [--wait-ms MS]\n",
+			   "       qzpanes show SCENE.json [--capture PATH] [--dump] [--events N] [--wait-ms MS]\n"
+			   "       qzpanes tree LIST.json [--steps STEPS.json] [--capture OUT.png] [--multiple] [--font-size N]\n"
+			   "                 [--size WxH] [--events N] [--wait-ms MS]\n",
 		stderr);
 }
 
@@ -33,6 +35,8 @@ int main(int argc, char** argv)
 		return qzpanes::Measure(argc - 2, argv + 2);
 	if (std::strcmp(command, "show") == 0)
 		return qzpanes::Show(argc - 2, argv + 2);
+	if (std::strcmp(command, "tree") == 0)
+		return qzpanes::Tree(argc - 2, argv + 2);
 	Usage();
 	return 2;
 }

@@ -40,9 +40,9 @@ VTree::VTree(const VTree& inSource)
 {}
 
 VTree::VTree(const VTree& inSource, bool inCopyItems)
-	: VTreeDisplayLinkManager()
+	: IEntryControlList()
+	, VTreeDisplayLinkManager()
 	, VTreeSynchronizableData()
-	, IEntryControlList()
 	, fMenuTree(inSource.fMenuTree)
 	, fDatabase(inSource.fDatabase)
 	, fRowDrawProc(inSource.fRowDrawProc)

@@ -25,7 +25,8 @@ class VCollator;
 class VJSONValue;
 }
 
-class VTree : public VTreeDisplayLinkManager, public VTreeSynchronizableData, public IEntryControlList {
+// The counted base first: a list is deleted through it.
+class VTree : public IEntryControlList, public VTreeDisplayLinkManager, public VTreeSynchronizableData {
 public:
 	explicit VTree(VQzDatabase* inDatabase = nullptr);
 	// A deep copy, registered like a new list; no language hold, remembered selection,

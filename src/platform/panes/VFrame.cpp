@@ -1,0 +1,197 @@
+#include "platform/panes/VFrame.h"
+
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VWindow.h"
+
+namespace ulmo {
+
+namespace {
+
+VGraphicContext* sPaintContext = nullptr;
+uint32_t sEventModifiers = 0;
+
+} // namespace
+
+VKeyEvent VKeyEvent::FromPaneKey(uint32_t inKey, uint32_t inModifiers)
+{
+	VKeyEvent key;
+	key.fModifiers = inModifiers;
+	switch (inKey) {
+	case kKeyLeftArrow: key.fKeyCode = kFrameKeyLeft; break;
+	case kKeyRightArrow: key.fKeyCode = kFrameKeyRight; break;
+	case kKeyUpArrow: key.fKeyCode = kFrameKeyUp; break;
+	case kKeyDownArrow: key.fKeyCode = kFrameKeyDown; break;
+	case kKeyHome: key.fKeyCode = kFrameKeyHome; break;
+	case kKeyEnd: key.fKeyCode = kFrameKeyEnd; break;
+	case kKeyPageUp: key.fKeyCode = kFrameKeyPageUp; break;
+	case kKeyPageDown: key.fKeyCode = kFrameKeyPageDown; break;
+	case 8: key.fKeyCode = kFrameKeyBackspace; break;
+	case 127: key.fKeyCode = kFrameKeyDelete; break;
+	case 9: key.fKeyCode = kFrameKeyTab; break;
+	case 13: key.fKeyCode = kFrameKeyReturn; break;
+	case 27: key.fKeyCode = kFrameKeyEscape; break;
+	default:
+		// A character: no code of its own, so that "%" is never taken for Left.
+		if (inKey >= 32 && inKey < 0x10000 && !(inKey >= 0xD800 && inKey < 0xE000))
+			key.fText.AppendUniChar(UniChar(inKey));
+		break;
+	}
+	return key;
+}
+
+void IFocusable::SetOnDuty(bool inOnDuty)
+{
+	bool had = fOnDuty;
+	fOnDuty = inOnDuty;
+	if (had && !inOnDuty)
+		DoLooseFocus();
+}
+
+VFrame::VFrame() = default;
+VFrame::~VFrame() = default;
+
+void VFrame::AddChild(VFrame* inChild)
+{
+	if (!inChild)
+		return;
+	inChild->fParent = this;
+	fChildren.emplace_back(inChild);
+}
+
+VWindow* VFrame::GetWindow() const
+{
+	const VFrame* top = this;
+	while (top->fParent)
+		top = top->fParent;
+	return top->fWindow;
+}
+
+void VFrame::SetCoordsBy(double inX, double inY, double inWidth, double inHeight)
+{
+	fX = inX;
+	fY = inY;
+	fWidth = inWidth < 0 ? 0 : inWidth;
+	fHeight = inHeight < 0 ? 0 : inHeight;
+}
+
+VPoint VFrame::FrameToHwnd(const VPoint& inPoint) const
+{
+	VPoint inParent{ inPoint.fX + fX, inPoint.fY + fY };
+	return fParent ? fParent->FrameToHwnd(inParent) : inParent;
+}
+
+VRect VFrame::FrameToHwnd(const VRect& inRect) const
+{
+	VPoint topLeft = FrameToHwnd(VPoint{ inRect.fLeft, inRect.fTop });
+	return VRect::FromSize(topLeft.fX, topLeft.fY, inRect.GetWidth(), inRect.GetHeight());
+}
+
+VPoint VFrame::GlobalToFrame(const VPoint& inGlobal) const
+{
+	VPoint local = inGlobal;
+	if (VWindow* window = GetWindow())
+		local = window->GlobalToLocal(inGlobal);
+	VPoint origin = FrameToHwnd(VPoint{ 0, 0 });
+	return { local.fX - origin.fX, local.fY - origin.fY };
+}
+
+VRect VFrame::GetVisibleWindowRect() const
+{
+	VRect inParent{ fX, fY, fX + fWidth, fY + fHeight };
+	if (!fParent)
+		return inParent;
+	return fParent->FrameToHwnd(inParent).Intersection(fParent->GetVisibleWindowRect());
+}
+
+bool VFrame::IsActive() const
+{
+	if (!fActive)
+		return false;
+	VWindow* window = GetWindow();
+	VWindow* focus = VWindowMgr::Get().GetFocusWindow();
+	return !window || !focus || focus == window;
+}
+
+void VFrame::Redraw()
+{
+	if (VWindow* window = GetWindow())
+		window->Invalidate(VRegion(GetVisibleWindowRect()));
+}
+
+void VFrame::Draw(VGraphicContext& inContext)
+{
+	VRect visible = GetVisibleWindowRect();
+	if (visible.IsEmpty())
+		return;
+	VGraphicContext* previous = sPaintContext;
+	sPaintContext = &inContext;
+	inContext.SaveState();
+	inContext.ClipRect(visible);
+	DoDraw();
+	inContext.RestoreState();
+	for (const std::unique_ptr<VFrame>& child : fChildren)
+		child->Draw(inContext);
+	sPaintContext = previous;
+}
+
+VGraphicContext* VFrame::GetPaintContext()
+{
+	return sPaintContext;
+}
+
+void VFrame::MouseDown(const VMouseEvent& inEvent)
+{
+	for (auto child = fChildren.rbegin(); child != fChildren.rend(); ++child) {
+		VFrame& frame = **child;
+		VRect bounds = VRect::FromSize(frame.fX, frame.fY, frame.fWidth, frame.fHeight);
+		if (bounds.Contains(inEvent.fWhere)) {
+			VMouseEvent inChild = inEvent;
+			inChild.fWhere = frame.ParentToFrame(inEvent.fWhere);
+			frame.MouseDown(inChild);
+			return;
+		}
+	}
+	DoMouseDown(inEvent, inEvent.fWhere);
+}
+
+void VFrame::MouseMoved(const VMouseEvent& inEvent)
+{
+	for (auto child = fChildren.rbegin(); child != fChildren.rend(); ++child) {
+		VFrame& frame = **child;
+		VRect bounds = VRect::FromSize(frame.fX, frame.fY, frame.fWidth, frame.fHeight);
+		if (bounds.Contains(inEvent.fWhere)) {
+			VMouseEvent inChild = inEvent;
+			inChild.fWhere = frame.ParentToFrame(inEvent.fWhere);
+			frame.MouseMoved(inChild);
+			return;
+		}
+	}
+	DoMouseMoved(inEvent, inEvent.fWhere);
+}
+
+bool VEventMgr::IsShiftKeyDown()
+{
+	return (sEventModifiers & kShiftKey) != 0;
+}
+
+bool VEventMgr::IsShortcutKeyDown()
+{
+	return (sEventModifiers & kControlKey) != 0;
+}
+
+bool VEventMgr::IsAlternateKeyDown()
+{
+	return (sEventModifiers & kAltKey) != 0;
+}
+
+void VEventMgr::SetModifiers(uint32_t inModifiers)
+{
+	sEventModifiers = inModifiers;
+}
+
+uint32_t VEventMgr::GetModifiers()
+{
+	return sEventModifiers;
+}
+
+} // namespace ulmo

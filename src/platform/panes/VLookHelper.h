@@ -1,0 +1,33 @@
+#pragma once
+
+// The system look of items: backgrounds of selected and hovered items, expand marks and the
+// text colour over a selection. States: 0 normal (selected, not active; a collapsed mark),
+// 5 hovered (a collapsed mark under the mouse), 6 active selection (an expanded mark), 10 an
+// expanded mark under the mouse. Rectangles are in the context's coordinates.
+
+#include "platform/paint/VColor.h"
+#include "platform/base/VTypes.h"
+#include "platform/panes/VGeometry.h"
+
+namespace ulmo {
+
+class VGraphicContext;
+
+enum EPaintStatus : sLONG {
+	kPaintStatusNormal = 0,
+	kPaintStatusHover = 5,
+	kPaintStatusActive = 6,
+	kPaintStatusHoverActive = 10
+};
+
+class VLookHelper {
+public:
+	static void DrawItemBackground(VGraphicContext& inContext, sLONG inState, const VRect& inRect);
+	// A triangle pointing right (collapsed) or down (expanded), centred in the rectangle.
+	static void DrawCollapseExpand(VGraphicContext& inContext, sLONG inState, const VRect& inRect, bool inSelected, bool inActive);
+	static VColor GetItemTextColor(sLONG inState);
+	// The look's colours by number; 54 is the background of lists.
+	static VColor GetLookColor(sLONG inNumber);
+};
+
+} // namespace ulmo

@@ -1,0 +1,83 @@
+#pragma once
+
+// A view that shows one user frame through its bounds and scrolls it. Scrolling moves the
+// user frame's virtual position by whole steps (unit 1), by pages (unit 3) or by pixels
+// (unit 0). Its scroll bars (along the right and bottom edges) show the visible part of the
+// user frame's content; a click on a bar's track beside the thumb scrolls a page.
+
+#include "platform/panes/VUserFrame.h"
+
+namespace ulmo {
+
+// Something that scrolls while a drag passes over it.
+class IScrollable {
+public:
+	virtual ~IScrollable() = default;
+	virtual double IScrollable_GetStep(sLONG inIndex) const = 0;
+	// The visible part, in the window's content coordinates.
+	virtual void IScrollable_GetBounds(VRect& outRect) const = 0;
+	virtual void IScrollable_DoScroll(const VMouseEvent* inEvent, double inDX, double inDY) = 0;
+};
+
+class VScrollView;
+
+class VScrollBar : public VView {
+public:
+	static constexpr double kThickness = 15;
+	VScrollBar(VScrollView* inView, bool inVertical)
+		: fView(inView)
+		, fVertical(inVertical)
+	{}
+	bool IsVertical() const { return fVertical; }
+	// The thumb in the bar's coordinates; empty when everything shows.
+	VRect GetThumbRect() const;
+	void DoMouseDown(const VMouseEvent& inEvent, const VPoint& inPoint) override;
+
+protected:
+	void DoDraw() override;
+
+private:
+	VScrollView* fView;
+	bool fVertical;
+};
+
+class VScrollView : public VView, public IScrollable {
+public:
+	VScrollView(bool inHorizontalBar, bool inVerticalBar);
+
+	// Takes the frame (owned); it fills the view.
+	void SetUserFrame(VUserFrame* inFrame);
+	VUserFrame* GetUserFrame() const { return fUserFrame; }
+	void SetCoordsBy(double inX, double inY, double inWidth, double inHeight) override;
+	void SetVerticalScrollStep(double inStep) { fVerticalStep = inStep; }
+	double GetVerticalScrollStep() const { return fVerticalStep; }
+	void SetHorizontalScrollStep(double inStep) { fHorizontalStep = inStep; }
+	bool IsHScrollBarVisible() const { return fHorizontalBar; }
+	bool IsVScrollBarVisible() const { return fVerticalBar; }
+	// Moves the user frame; true when it moved.
+	virtual bool Scroll(sLONG inUnit, sLONG inHorizontal, sLONG inVertical, bool inFlag);
+	void AdjustScrollbarsState(bool inRedraw);
+	sLONG GetScrollbarsAdjustments() const { return fAdjustments; }
+
+	// While a drag passes: steps of the vertical scroll step, over the user frame's visible
+	// part, scrolling by pixels.
+	double IScrollable_GetStep(sLONG inIndex) const override { return inIndex > 0 ? fVerticalStep : 0; }
+	void IScrollable_GetBounds(VRect& outRect) const override;
+	void IScrollable_DoScroll(const VMouseEvent* inEvent, double inDX, double inDY) override;
+
+	VScrollBar* GetScrollBar(bool inVertical) const { return inVertical ? fVerticalScrollBar : fHorizontalScrollBar; }
+
+private:
+	void PlaceChildren();
+
+	VUserFrame* fUserFrame = nullptr; // a child
+	VScrollBar* fHorizontalScrollBar = nullptr; // a child, with the flag
+	VScrollBar* fVerticalScrollBar = nullptr; // a child, with the flag
+	bool fHorizontalBar;
+	bool fVerticalBar;
+	double fVerticalStep = 1;
+	double fHorizontalStep = 1;
+	sLONG fAdjustments = 0;
+};
+
+} // namespace ulmo

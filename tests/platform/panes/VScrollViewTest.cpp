@@ -1,0 +1,126 @@
+#include "platform/panes/VScrollView.h"
+
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VToolTipsManager.h"
+#include "platform/panes/VWindow.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+
+namespace {
+
+// Records where its mouse-downs land, in its own (content) coordinates.
+class ContentFrame : public VUserFrame {
+public:
+	void DoMouseDown(const VMouseEvent&, const VPoint& inPoint) override { fLast = inPoint; }
+	VPoint fLast{ -1, -1 };
+};
+
+} // namespace
+
+TEST(FrameLibrary, ScrollViewPlacesItsFrameAndBarsAndScrollsByPages)
+{
+	VScrollView view(false, true);
+	auto* content = new ContentFrame;
+	view.SetUserFrame(content);
+	view.SetCoordsBy(10, 20, 115, 100);
+	EXPECT_EQ(content->GetWidth(), 100); // the vertical bar takes its 15 pixels
+	content->SetVirtualSize(100, 1000);
+	VScrollBar* bar = view.GetScrollBar(true);
+	ASSERT_TRUE(bar);
+	EXPECT_FALSE(view.GetScrollBar(false));
+	EXPECT_EQ(bar->GetThumbRect(), VRect::FromSize(2, 0, 11, 20)); // 10% of the track, 20 at least
+
+	// A click below the thumb scrolls a page: the content's visible height.
+	bar->MouseDown(VMouseEvent{ { 7, 50 }, VMouseButton::kLeft, 0, 1 });
+	EXPECT_EQ(content->GetVirtualY(), 100);
+	EXPECT_EQ(bar->GetThumbRect().fTop, 80.0 * 100 / 900);
+	// Steps, and the position kept inside the content.
+	view.SetVerticalScrollStep(30);
+	EXPECT_TRUE(view.Scroll(1, 0, 2, true));
+	EXPECT_EQ(content->GetVirtualY(), 160);
+	EXPECT_TRUE(view.Scroll(1, 0, 100, true));
+	EXPECT_EQ(content->GetVirtualY(), 900);
+	EXPECT_FALSE(view.Scroll(1, 0, 1, true));
+
+	// A point of the view reaches the content with the scroll added; back in the window the
+	// view's own place is added.
+	view.MouseDown(VMouseEvent{ { 30, 40 }, VMouseButton::kLeft, 0, 1 });
+	EXPECT_EQ(content->fLast, (VPoint{ 30, 940 }));
+	EXPECT_EQ(content->FrameToHwnd(VPoint{ 30, 940 }), (VPoint{ 40, 60 }));
+	EXPECT_EQ(content->GlobalToFrame(VPoint{ 40, 60 }), (VPoint{ 30, 940 }));
+	// Everything shown: no thumb, clicks on the bar do nothing.
+	content->SetVirtualSize(100, 50);
+	EXPECT_EQ(content->GetVirtualY(), 0);
+	EXPECT_TRUE(bar->GetThumbRect().IsEmpty());
+}
+
+TEST(FrameLibrary, FramesDrawClippedToWhatTheyShow)
+{
+	VScrollView view(false, false);
+	view.SetCoordsBy(5, 5, 50, 40);
+	auto* content = new VUserFrame;
+	view.SetUserFrame(content);
+	content->SetVirtualSize(50, 400);
+	content->SetVirtualPosBy(0, 100);
+	EXPECT_EQ(content->GetVisibleWindowRect(), VRect::FromSize(5, 5, 50, 40));
+	VRecordingGraphicContext context;
+	view.Draw(context);
+	EXPECT_EQ(VFrame::GetPaintContext(), nullptr); // only during a paint
+	VKeyEvent left = VKeyEvent::FromPaneKey(kKeyLeftArrow, kShiftKey);
+	EXPECT_EQ(left.fKeyCode, uint32_t(kFrameKeyLeft));
+	EXPECT_EQ(left.fModifiers, uint32_t(kShiftKey));
+	VKeyEvent percent = VKeyEvent::FromPaneKey('%', 0);
+	EXPECT_EQ(percent.fKeyCode, 0u); // a character is never taken for Left (37)
+	EXPECT_EQ(percent.fText.ToUTF8(), "%");
+	EXPECT_EQ(VKeyEvent::FromPaneKey(127, 0).fKeyCode, uint32_t(kFrameKeyDelete));
+}
+
+namespace {
+
+// A tip over its left half, at the points it is asked for.
+class TipFrame : public VView {
+public:
+	bool GetTipAtPoint(const VPoint& inPoint, VRect& outRect, VString& outText) override
+	{
+		fAsked = inPoint;
+		if (inPoint.fX >= GetWidth() / 2)
+			return false;
+		outRect = VRect::FromSize(0, 0, GetWidth() / 2, 20);
+		outText = "half";
+		return true;
+	}
+	VPoint fAsked{ -1, -1 };
+};
+
+} // namespace
+
+TEST(FrameLibrary, TipsShowOverTheirFrameInAWindowOfTheirOwn)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	VRect content = VRect::FromSize(100, 50, 200, 100);
+	VWindow* window = server.NewWindow(content, content, 2);
+	auto* frame = new TipFrame;
+	VView top;
+	top.SetWindow(window);
+	top.SetCoordsBy(0, 0, 200, 100);
+	top.AddChild(frame);
+	frame->SetCoordsBy(10, 20, 100, 40);
+
+	VToolTipsManager& tips = VToolTipsManager::Get();
+	tips.MouseRested(frame, { 100 + 10 + 5, 50 + 20 + 6 });
+	EXPECT_EQ(frame->fAsked, (VPoint{ 5, 6 }));
+	ASSERT_TRUE(tips.IsTipShown());
+	EXPECT_EQ(tips.GetTipText().ToUTF8(), "half");
+	VWindow* tip = tips.GetTipWindow();
+	EXPECT_EQ(tip->GetWindowLayer(), VToolTipsManager::kTipWindowLayer);
+	EXPECT_EQ(tip->GetParent(), window);
+	EXPECT_TRUE(tip->IsVisible());
+	EXPECT_NEAR(tip->GetFrame().fLeft, 100 + 10 - 3, 1);
+	// Resting where there is no tip closes it.
+	tips.MouseRested(frame, { 100 + 10 + 80, 50 + 20 + 6 });
+	EXPECT_FALSE(tips.IsTipShown());
+	EXPECT_FALSE(server.IsWindow(tip));
+	server.Reset();
+}
