@@ -27,6 +27,8 @@ OBJECTS = {
 	"dash": {"type": "line", "strokeDashArray": "2 6"},
 	"dashnums": {"type": "rectangle", "strokeDashArray": [1, 1]},
 	"solid": {"type": "line"},
+	"expr": {"type": "input", "dataSource": "  $o.name.first"},
+	"broken": {"type": "input", "dataSource": "$v+"},
 	"lb": {"type": "listbox"}, "web": {"type": "webArea"}, "q": {"type": "quillon"}, "tu": {"type": "tabu"},
 }
 
@@ -61,6 +63,9 @@ CHECKS = [
 	("dash", "strokeDashArray", "2 6"),
 	("dashnums", "strokeDashArray", "1 1"),
 	("solid", "strokeDashArray", None),
+	# Data sources come back as normalised formulas; what does not tokenize, as written.
+	("expr", "dataSource", "$o.name.first"),
+	("broken", "dataSource", "$v+"),
 ]
 
 

@@ -62,7 +62,7 @@ int32_t WriterValueKind(uint8_t inKind) { return inKind == kValueKindPicture ? 3
 void SetNumberProperty(VJSONObject& ioJSON, const char* inName, double inValue) { ioJSON.SetProperty(inName, VJSONValue(Real(inValue))); }
 
 // One record as a form object; null for a record without a type.
-VRefPtr<VJSONObject> RecordToFormObject(MemHandle inRecord)
+VRefPtr<VJSONObject> RecordToFormObject(VQzDatabase* inDatabase, MemHandle inRecord)
 {
 	const ObjectDescriptionRecord* record = GetObjectRecord(inRecord);
 	if (!record)
@@ -86,7 +86,7 @@ VRefPtr<VJSONObject> RecordToFormObject(MemHandle inRecord)
 	if (record->fHeader.fFlags & kRecordFlagHidden)
 		json->SetPropertyAsString("visibility", VString("hidden"));
 	if (variable || kind == kRecordKindSubform)
-		WriteDataSource(parts.fVariableName, WriterValueKind(record->fValueKind), *json);
+		WriteDataSource(inDatabase, parts.fVariableName, WriterValueKind(record->fValueKind), *json);
 	else if (!parts.fVariableName.IsEmpty())
 		json->SetPropertyAsString("dataSource", parts.fVariableName);
 	WriteEvents(record->fEvents, *json);
@@ -161,14 +161,14 @@ VRefPtr<VJSONObject> RecordToFormObject(MemHandle inRecord)
 
 } // namespace
 
-nlohmann::ordered_json HeaderToForm(MemHandle inHeader)
+nlohmann::ordered_json HeaderToForm(VQzDatabase* inDatabase, MemHandle inHeader)
 {
 	VRefPtr<VJSONObject> form(new VJSONObject, false);
 	VRefPtr<VJSONArray> pages(new VJSONArray, false);
 	for (int32_t page = 0; page <= GetFormHeader(inHeader)->fPageCount; ++page) {
 		VRefPtr<VJSONObject> objects(new VJSONObject, false);
 		for (MemHandle record = GetFormPage(inHeader, page)->fFirst; record; record = GetRecordHeader(record)->fNext) {
-			if (VRefPtr<VJSONObject> object = RecordToFormObject(record))
+			if (VRefPtr<VJSONObject> object = RecordToFormObject(inDatabase, record))
 				objects->SetProperty(*GetRecordHeader(record)->fName, VJSONValue(object.Get()));
 		}
 		VRefPtr<VJSONObject> entry(new VJSONObject, false);

@@ -6,8 +6,13 @@
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "language/parser/CTokens2Text.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "widgets/hierlist/ITreeDatabaseServices.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeCommands.h"
 #include "widgets/menus/ShortcutKeys.h"
 
 #include <cmath>
@@ -125,10 +130,44 @@ void WriteBorderStyle(int32_t inCode, VJSONObject& ioJSON)
 		SetTextProperty(ioJSON, "borderStyle", name);
 }
 
-void WriteDataSource(const VString& inSource, int32_t inKind, VJSONObject& ioJSON)
+void WriteFormula(VQzDatabase* inDatabase, const VString& inSource, VJSONObject& ioJSON, const char* inProperty)
+{
+	VString text;
+	if (!inSource.IsEmpty()) {
+		MemHandle tokens = ParseFormulaText(nullptr, inSource, inDatabase, false, 0);
+		if (tokens) {
+			CTokens2Text renderer(tokens, 0, false, false);
+			renderer.GetText(text);
+			if (renderer.GetError() != 0)
+				text.Clear();
+			DisposeMemHandleAndClear(&tokens);
+		}
+		// What the parser refuses is kept as it was written rather than lost.
+		if (text.IsEmpty())
+			text = inSource;
+	}
+	ioJSON.SetPropertyAsString(inProperty, text);
+}
+
+void WriteChoiceList(VQzDatabase* inDatabase, int32_t inListReference, VJSONObject& ioJSON, const char* inProperty)
+{
+	if (inListReference == 0)
+		return;
+	ITreeDatabaseServices* services = GetTreeDatabaseServices();
+	VTreeCommands* registry = services && inDatabase ? services->GetTreeCommands(inDatabase) : nullptr;
+	const VTree* list = registry ? registry->FindList(inListReference) : nullptr;
+	if (!list)
+		return;
+	VJSONValue value;
+	list->WriteToJSON(value);
+	if (!value.IsUndefined())
+		ioJSON.SetProperty(inProperty, value);
+}
+
+void WriteDataSource(VQzDatabase* inDatabase, const VString& inSource, int32_t inKind, VJSONObject& ioJSON)
 {
 	if (!inSource.IsEmpty())
-		ioJSON.SetPropertyAsString("dataSource", inSource);
+		WriteFormula(inDatabase, inSource, ioJSON, "dataSource");
 	const char* hint = nullptr;
 	switch (inKind) {
 	case 0: case 33: hint = "text"; break;

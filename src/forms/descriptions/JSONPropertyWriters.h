@@ -13,6 +13,7 @@ class VJSONObject;
 class VJSONValue;
 } // namespace ulmo
 class VGridFont;
+class VQzDatabase;
 class VLayoutObjectDrawingSpec;
 class VLayoutObjectFontSpec;
 class VQzColor;
@@ -22,8 +23,15 @@ struct FormatField;
 
 void WriteButtonFormat(const ulmo::VString& inFormat, ulmo::VJSONObject& ioJSON);
 void WriteBorderStyle(int32_t inCode, ulmo::VJSONObject& ioJSON);
-// "dataSource" as the source text, "dataSourceTypeHint" from the kind.
-void WriteDataSource(const ulmo::VString& inSource, int32_t inKind, ulmo::VJSONObject& ioJSON);
+// "dataSource" through WriteFormula when there is a source, "dataSourceTypeHint" from the kind.
+void WriteDataSource(VQzDatabase* inDatabase, const ulmo::VString& inSource, int32_t inKind, ulmo::VJSONObject& ioJSON);
+// An expression property as normalised text: the source tokenized for the database and
+// rendered back. An empty source writes the empty text; a source that does not tokenize is
+// written as it stands.
+void WriteFormula(VQzDatabase* inDatabase, const ulmo::VString& inSource, ulmo::VJSONObject& ioJSON, const char* inProperty);
+// The database's hierarchical list of the reference as its JSON description; a reference of
+// 0, or one that designates no list, writes nothing.
+void WriteChoiceList(VQzDatabase* inDatabase, int32_t inListReference, ulmo::VJSONObject& ioJSON, const char* inProperty);
 void WriteFillColor(const VLayoutObjectDrawingSpec& inSpec, ulmo::VJSONObject& ioJSON, const char* inSymbolicName);
 void WriteStrokeColor(const VLayoutObjectDrawingSpec& inSpec, ulmo::VJSONObject& ioJSON, const char* inSymbolicName);
 // "strokeDashArray" of a dashed line whose dash array can be read.
