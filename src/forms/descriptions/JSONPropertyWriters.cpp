@@ -8,6 +8,7 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/parser/CTokens2Text.h"
+#include "resources/PictureFormats.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "widgets/hierlist/ITreeDatabaseServices.h"
@@ -73,30 +74,48 @@ void WriteColor(const VQzColor& inColor, bool inNotDrawn, VJSONObject& ioJSON, c
 
 } // namespace
 
-bool ConvertReferenceToPath(const VString& inReference, VString& outPath)
+bool ConvertReferenceToPath(const VString& inReference, VString& outPath, const PicturePathMap* inPictureMap)
 {
-	std::string text = inReference.ToUTF8();
-	if (text.empty())
+	outPath.Clear();
+	int32_t prefixLength = 0;
+	const int32_t kind = FindPictureReferencePrefix(inReference, prefixLength);
+	const std::string text = inReference.ToUTF8();
+	const std::string rest = VString(inReference).GetSubString(prefixLength + 1, inReference.GetLength() - prefixLength).ToUTF8();
+	switch (kind) {
+	case kPictureReferenceFile:
+		outPath = VString(("/RESOURCES/" + (rest.rfind('/', 0) == 0 ? rest.substr(1) : rest)).c_str());
+		return true;
+	case kPictureReferencePath:
+		outPath = VString(text.substr(text.rfind("path:/FORM/", 0) == 0 ? 11 : text.rfind("path:", 0) == 0 ? 5 : size_t(prefixLength)).c_str());
+		return true;
+	case kPictureReferenceVariable:
+		outPath = VString(("var:" + rest).c_str());
+		return true;
+	case kPictureReferenceLibrary: {
+		char* end = nullptr;
+		const long number = std::strtol(rest.c_str(), &end, 10);
+		if (!inPictureMap || rest.empty() || *end != 0)
+			return false;
+		auto found = inPictureMap->find(int32_t(number));
+		if (found == inPictureMap->end())
+			return false;
+		std::string path = found->second.ToUTF8();
+		outPath = VString((path.rfind("/FORM/", 0) == 0 ? path.substr(6) : path).c_str());
+		return true;
+	}
+	default:
 		return false;
-	if (text.rfind("path:/FORM/", 0) == 0)
-		outPath = VString(text.substr(11));
-	else if (text.rfind("path:", 0) == 0)
-		outPath = VString(text.substr(5));
-	else if (text.rfind("var:", 0) == 0)
-		outPath = inReference;
-	else
-		return false;
-	return true;
+	}
 }
 
-void WriteButtonFormat(const VString& inFormat, VJSONObject& ioJSON)
+void WriteButtonFormat(const VString& inFormat, VJSONObject& ioJSON, const PicturePathMap* inPictureMap)
 {
 	PackedFormat format(inFormat);
 	if (format.Integer(4) != 0)
 		ioJSON.SetPropertyAsString("text", VString(format.Text(0)));
 	if (format.Integer(5) != 0) {
 		VString path;
-		if (ConvertReferenceToPath(VString(format.Text(1)), path))
+		if (ConvertReferenceToPath(VString(format.Text(1)), path, inPictureMap))
 			ioJSON.SetPropertyAsString("icon", path);
 		int32_t frames = format.Integer(12);
 		SetNumberProperty(ioJSON, "iconFrames", frames == 0 ? 4 : frames);
@@ -115,7 +134,7 @@ void WriteButtonFormat(const VString& inFormat, VJSONObject& ioJSON)
 		SetTextProperty(ioJSON, "style", name);
 	if (style == 4) {
 		VString path;
-		if (ConvertReferenceToPath(VString(format.Text(2)), path))
+		if (ConvertReferenceToPath(VString(format.Text(2)), path, inPictureMap))
 			ioJSON.SetPropertyAsString("customBackgroundPicture", path);
 		SetNumberProperty(ioJSON, "customBorderX", format.Integer(7));
 		SetNumberProperty(ioJSON, "customBorderY", format.Integer(8));
@@ -373,13 +392,13 @@ void WriteMultiline(int32_t inMultiline, int32_t inWordwrap, VJSONObject& ioJSON
 		SetTextProperty(ioJSON, "wordwrap", inWordwrap == 1 ? "normal" : inWordwrap == 2 ? "none" : "automatic");
 }
 
-void WritePictureButtonFormat(int32_t inObjectType, const VString& inFormat, VJSONObject& ioJSON)
+void WritePictureButtonFormat(int32_t inObjectType, const VString& inFormat, VJSONObject& ioJSON, const PicturePathMap* inPictureMap)
 {
 	PackedFormat format(inFormat);
 	SetNumberProperty(ioJSON, "columnCount", format.Number(0));
 	SetNumberProperty(ioJSON, "rowCount", format.Number(1));
 	VString path;
-	if (ConvertReferenceToPath(VString(format.Text(2)), path))
+	if (ConvertReferenceToPath(VString(format.Text(2)), path, inPictureMap))
 		ioJSON.SetPropertyAsString("picture", path);
 	if (inObjectType != 27)
 		return;

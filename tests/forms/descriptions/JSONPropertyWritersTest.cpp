@@ -92,12 +92,43 @@ TEST(JSONPropertyWriters, LimitsSizesAndNames)
 	EXPECT_EQ(DateFormatName(9, true), VString(""));
 	EXPECT_EQ(TimeFormatName(4, false), VString("HH_MM"));
 	EXPECT_EQ(PictureFormatName(4), VString("truncatedTopLeft"));
-	VString path;
-	EXPECT_TRUE(ConvertReferenceToPath("path:/FORM/a/b.png", path));
-	EXPECT_EQ(path, VString("a/b.png"));
-	EXPECT_TRUE(ConvertReferenceToPath("path:/RESOURCES/x.png", path));
-	EXPECT_EQ(path, VString("/RESOURCES/x.png"));
-	EXPECT_FALSE(ConvertReferenceToPath("", path));
+}
+
+TEST(JSONPropertyWriters, PictureReferencesOfEveryKind)
+{
+	const PicturePathMap map = { { 5, VString("/FORM/pics/five.png") }, { 6, VString("/RESOURCES/six.png") } };
+	struct Case {
+		const char* fReference;
+		bool fWithMap;
+		const char* fPath; // null: no conversion
+	};
+	const Case cases[] = {
+		{ "path:/FORM/a/b.png", false, "a/b.png" },
+		{ "path:/RESOURCES/x.png", false, "/RESOURCES/x.png" },
+		{ "file:/img/a.png", false, "/RESOURCES/img/a.png" },
+		{ "#a.png", false, "/RESOURCES/a.png" },
+		{ "var:p", false, "var:p" },
+		{ "!p", false, "var:p" },
+		{ "pictlib:5", true, "pics/five.png" },
+		{ "?6", true, "/RESOURCES/six.png" },
+		// A number the map lacks, no map, a number that is none, kinds without a path.
+		{ "pictlib:7", true, nullptr },
+		{ "pictlib:5", false, nullptr },
+		{ "pictlib:5x", true, nullptr },
+		{ "PICT:3", true, nullptr },
+		{ "plain.png", true, nullptr },
+		{ "", true, nullptr },
+	};
+	for (const Case& c : cases) {
+		VString path("left over");
+		bool converted = ConvertReferenceToPath(VString(c.fReference), path, c.fWithMap ? &map : nullptr);
+		EXPECT_EQ(converted, c.fPath != nullptr) << c.fReference;
+		EXPECT_EQ(path.ToUTF8(), c.fPath ? c.fPath : "") << c.fReference;
+	}
+	// The button formats take the map for their pictures.
+	VRefPtr<VJSONObject> json(new VJSONObject, false);
+	WritePictureButtonFormat(17, VString("1;1;?5"), *json, &map);
+	EXPECT_EQ(Text(*json), R"({"columnCount":1,"rowCount":1,"picture":"pics/five.png"})");
 }
 
 } // namespace
