@@ -2,6 +2,7 @@
 
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/descriptions/VGridDynamicColor.h"
 #include "forms/descriptions/VGridFont.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
@@ -245,6 +246,11 @@ void WriteGridColor(VJSONObject& ioJSON, const char* inProperty, const VQzColor&
 		SetTextProperty(ioJSON, inProperty, "automatic");
 	else
 		ioJSON.SetPropertyAsString(inProperty, VString(HexRGB(inColor.GetRGBA())));
+}
+
+void WriteGridColor(VJSONObject& ioJSON, const char* inProperty, const VGridDynamicColor& inColor, bool inTransparent)
+{
+	WriteGridColor(ioJSON, inProperty, VQzColor(inColor.GetCode() == 0 ? kColorCodePlain : kColorCodeAutomaticForeground, inColor.GetColor()), inTransparent);
 }
 
 void WriteGridFont(VJSONObject& ioJSON, const VGridFont& inFont)

@@ -13,6 +13,7 @@ namespace ulmo {
 class VJSONObject;
 class VJSONValue;
 } // namespace ulmo
+class VGridDynamicColor;
 class VGridFont;
 class VQzDatabase;
 class VLayoutObjectDrawingSpec;
@@ -42,6 +43,8 @@ void WriteStrokeColor(const VLayoutObjectDrawingSpec& inSpec, ulmo::VJSONObject&
 void WriteDashArray(const VLayoutObjectDrawingSpec& inSpec, ulmo::VJSONObject& ioJSON);
 // A list box colour: "transparent" when inTransparent, "automatic", or hexadecimal RGB.
 void WriteGridColor(ulmo::VJSONObject& ioJSON, const char* inProperty, const VQzColor& inColor, bool inTransparent);
+// The same of a list box bag's colour: symbolic and unset colours are "automatic".
+void WriteGridColor(ulmo::VJSONObject& ioJSON, const char* inProperty, const VGridDynamicColor& inColor, bool inTransparent);
 // "textAlign", "verticalAlign", the family and size of a font that is not automatic, and
 // the face properties that are set.
 void WriteGridFont(ulmo::VJSONObject& ioJSON, const VGridFont& inFont);
