@@ -29,7 +29,10 @@ OBJECTS = {
 	"solid": {"type": "line"},
 	"expr": {"type": "input", "dataSource": "  $o.name.first"},
 	"broken": {"type": "input", "dataSource": "$v+"},
-	"lb": {"type": "listbox"}, "web": {"type": "webArea"}, "q": {"type": "quillon"}, "tu": {"type": "tabu"},
+	"lb": {"type": "listbox"},
+	"lbs": {"type": "listbox", "fill": "#102030", "alternateFill": "#405060", "stroke": "#ff0000", "fontFamily": "Arial",
+		"fontSize": 14, "fontWeight": "bold", "textAlign": "right", "verticalAlign": "middle"},
+	"lbt": {"type": "listbox", "fill": "transparent"}, "web": {"type": "webArea"}, "q": {"type": "quillon"}, "tu": {"type": "tabu"},
 }
 
 # object, property, the value it must have (None: the property must be absent)
@@ -66,6 +69,19 @@ CHECKS = [
 	# Data sources come back as normalised formulas; what does not tokenize, as written.
 	("expr", "dataSource", "$o.name.first"),
 	("broken", "dataSource", "$v+"),
+	# List box colours and fonts through their bags.
+	("lbs", "fill", "#102030"),
+	("lbs", "alternateFill", "#405060"),
+	("lbs", "stroke", "#ff0000"),
+	("lbs", "fontFamily", "Arial"),
+	("lbs", "fontSize", 14),
+	("lbs", "fontWeight", "bold"),
+	("lbs", "textAlign", "right"),
+	("lbs", "verticalAlign", "middle"),
+	("lbt", "fill", "transparent"),
+	("lbt", "alternateFill", None),
+	("lbt", "fontFamily", None),
+	("lb", "fill", None),
 ]
 
 

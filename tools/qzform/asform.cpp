@@ -5,12 +5,15 @@
 
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/descriptions/JSONPropertyWriters.h"
+#include "forms/descriptions/VGridDynamicColor.h"
+#include "forms/descriptions/VGridFont.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "resources/VQzPictureProxy.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VValueBag.h"
 
 using namespace ulmo;
 
@@ -60,6 +63,54 @@ const char* KindTypeName(uint8_t inKind)
 int32_t WriterValueKind(uint8_t inKind) { return inKind == kValueKindPicture ? 3 : inKind == kValueKindUndefined ? 12 : inKind; }
 
 void SetNumberProperty(VJSONObject& ioJSON, const char* inName, double inValue) { ioJSON.SetProperty(inName, VJSONValue(Real(inValue))); }
+
+// A font bag of a list box as the writers' cell font.
+VGridFont GridFontOfBag(const VValueBag& inBag)
+{
+	VGridFont font;
+	font.fAutomatic = inBag.GetBoolOrDefault("font_automatic", false);
+	inBag.GetString("name", font.fName);
+	sLONG number = 0;
+	if (inBag.GetLong("size", number))
+		font.fSize = number;
+	const sLONG face = inBag.GetLong("face", number) ? number : 0;
+	font.fItalic = (face & 1) != 0;
+	font.fBold = (face & 2) != 0;
+	font.fUnderline = (face & 4) != 0;
+	font.fHorizontalAlignment = inBag.GetLong("horizontal_alignment", number) ? number : VGridFont::kAutomaticAlignment;
+	font.fVerticalAlignment = inBag.GetLong("vertical_alignment", number) ? number : VGridFont::kAutomaticAlignment;
+	return font;
+}
+
+VGridDynamicColor GridColorOfBag(const VValueBag* inBag)
+{
+	VGridDynamicColor color;
+	if (inBag)
+		color.LoadFromBag(*inBag);
+	return color;
+}
+
+// The list box's own colours and font, from its description bag: plain colours and
+// transparency (symbolic ones are the defaults the reader gives again).
+void WriteListBoxStyles(const VValueBag& inBag, VJSONObject& ioJSON)
+{
+	const VValueBag* view = inBag.GetUniqueElement("view");
+	if (!view)
+		return;
+	const VValueBag* backColor = view->GetUniqueElement("back_color");
+	const VGridDynamicColor even = GridColorOfBag(backColor ? backColor->GetUniqueElement("even_ulmo") : nullptr);
+	const VGridDynamicColor odd = GridColorOfBag(backColor ? backColor->GetUniqueElement("odd_ulmo") : nullptr);
+	if (view->GetBoolOrDefault("transparent", false) || even.GetCode() == 0)
+		WriteGridColor(ioJSON, "fill", even, view->GetBoolOrDefault("transparent", false));
+	if (odd.GetCode() == 0 && !(odd == even))
+		WriteGridColor(ioJSON, "alternateFill", odd, false);
+	if (const VValueBag* font = view->GetUniqueElement("font")) {
+		WriteGridFont(ioJSON, GridFontOfBag(*font));
+		const VGridDynamicColor stroke = GridColorOfBag(font->GetUniqueElement("dynColor"));
+		if (stroke.GetCode() == 0)
+			WriteGridColor(ioJSON, "stroke", stroke, false);
+	}
+}
 
 // One record as a form object; null for a record without a type.
 VRefPtr<VJSONObject> RecordToFormObject(VQzDatabase* inDatabase, MemHandle inRecord)
@@ -150,6 +201,8 @@ VRefPtr<VJSONObject> RecordToFormObject(VQzDatabase* inDatabase, MemHandle inRec
 		if (parts.fPicture)
 			json->SetPropertyAsString("picture", parts.fPicture->GetPictureProxyName());
 	}
+	if (kind == kRecordKindListBox && parts.fBag)
+		WriteListBoxStyles(*parts.fBag, *json);
 	if (kind == kRecordKindSubform) {
 		if (!parts.fListForm.IsEmpty())
 			json->SetPropertyAsString("listForm", parts.fListForm);
