@@ -14,6 +14,9 @@
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
+#include "runtime/memory/IEntryControlList.h"
+#include "runtime/memory/MemHandles.h"
+#include "widgets/hierlist/VTree.h"
 
 using namespace ulmo;
 
@@ -200,6 +203,15 @@ VRefPtr<VJSONObject> RecordToFormObject(VQzDatabase* inDatabase, MemHandle inRec
 		WriteStaticPictureFormat(record->fPictureFormat, *json);
 		if (parts.fPicture)
 			json->SetPropertyAsString("picture", parts.fPicture->GetPictureProxyName());
+	}
+	// The entry control's list, under the property its reader took it from.
+	if (const char* listProperty = !variable ? nullptr : type == 23 ? "list" : type == 16 ? "labels" : (type <= 1 || (type >= 24 && type <= 26)) ? "choiceList" : nullptr) {
+		if (auto* list = record->fEntryControl ? dynamic_cast<VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlChoiceListOffset)) : nullptr) {
+			VJSONValue value;
+			list->WriteToJSON(value);
+			if (!value.IsUndefined())
+				json->SetProperty(listProperty, value);
+		}
 	}
 	if (kind == kRecordKindListBox && parts.fBag)
 		WriteListBoxStyles(*parts.fBag, *json);
