@@ -27,7 +27,14 @@ OBJECTS = {
 	"dash": {"type": "line", "strokeDashArray": "2 6"},
 	"dashnums": {"type": "rectangle", "strokeDashArray": [1, 1]},
 	"solid": {"type": "line"},
-	"lb": {"type": "listbox"}, "web": {"type": "webArea"}, "q": {"type": "quillon"}, "tu": {"type": "tabu"},
+	"expr": {"type": "input", "dataSource": "  $o.name.first"},
+	"broken": {"type": "input", "dataSource": "$v+"},
+	"choices": {"type": "input", "choiceList": {"items": [{"text": "a", "ref": 1}, {"text": "b", "ref": 2, "subTree": {"items": [{"text": "c", "ref": 3}]}}]}},
+	"tabs": {"type": "tab", "labels": {"items": [{"text": "one", "ref": 1}]}},
+	"lb": {"type": "listbox"},
+	"lbs": {"type": "listbox", "fill": "#102030", "alternateFill": "#405060", "stroke": "#ff0000", "fontFamily": "Arial",
+		"fontSize": 14, "fontWeight": "bold", "textAlign": "right", "verticalAlign": "middle"},
+	"lbt": {"type": "listbox", "fill": "transparent"}, "web": {"type": "webArea"}, "q": {"type": "quillon"}, "tu": {"type": "tabu"},
 }
 
 # object, property, the value it must have (None: the property must be absent)
@@ -61,7 +68,36 @@ CHECKS = [
 	("dash", "strokeDashArray", "2 6"),
 	("dashnums", "strokeDashArray", "1 1"),
 	("solid", "strokeDashArray", None),
+	# Data sources come back as normalised formulas; what does not tokenize, as written.
+	("expr", "dataSource", "$o.name.first"),
+	("broken", "dataSource", "$v+"),
+	# Lists of entry controls come back as list descriptions.
+	("choices", "choiceList", "ITEMS:a,b,c"),
+	("tabs", "labels", "ITEMS:one"),
+	# List box colours and fonts through their bags.
+	("lbs", "fill", "#102030"),
+	("lbs", "alternateFill", "#405060"),
+	("lbs", "stroke", "#ff0000"),
+	("lbs", "fontFamily", "Arial"),
+	("lbs", "fontSize", 14),
+	("lbs", "fontWeight", "bold"),
+	("lbs", "textAlign", "right"),
+	("lbs", "verticalAlign", "middle"),
+	("lbt", "fill", "transparent"),
+	("lbt", "alternateFill", None),
+	("lbt", "fontFamily", None),
+	("lb", "fill", None),
 ]
+
+
+def item_texts(tree):
+	"""The texts of a list description's items, depth first."""
+	texts = []
+	for item in tree.get("items", []):
+		texts.append(item.get("text"))
+		if isinstance(item.get("subTree"), dict):
+			texts.extend(item_texts(item["subTree"]))
+	return texts
 
 
 def as_form(path):
@@ -98,6 +134,8 @@ def main():
 		checks += 1
 		for name, prop, expected in CHECKS:
 			got = objects.get(name, {}).get(prop)
+			if isinstance(expected, str) and expected.startswith("ITEMS:"):
+				got = "ITEMS:" + ",".join(item_texts(got)) if isinstance(got, dict) else got
 			if got != expected:
 				print(f"FAIL {name}.{prop}: {got!r}, expected {expected!r}")
 				failures += 1

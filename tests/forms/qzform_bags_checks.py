@@ -44,7 +44,8 @@ CHECKS = [
 	('string(//listbox[@object_name="arr"]/view/@columns)', "2"),
 	('count(//listbox[@object_name="arr"]/view/column[2]/@*|//listbox[@object_name="arr"]/view/column[2]/*)', "0"),
 	# Without "alternateFill" odd rows are the even rows' bag; with the list box's, they take it.
-	('string(//listbox[@object_name="sel"]/view/column/display/back_color/odd_ulmo/@code)', "-2"),
+	('string(//listbox[@object_name="sel"]/view/column/display/back_color/odd_ulmo/@isqzcolor)', "true"),
+	('string(//listbox[@object_name="sel"]/view/column/display/back_color/odd_ulmo/@color)', "4294967294"),
 	('string(//listbox[@object_name="plain"]/view/column/display/back_color/odd_ulmo/@color)',
 		None),
 	('string(//listbox[@object_name="sel"]/@data_kind)', "1"),

@@ -11,6 +11,7 @@
 namespace ulmo {
 class VValueBag;
 }
+class VQzDatabase;
 
 namespace qzform {
 
@@ -69,7 +70,8 @@ struct RenderOptions {
 int RenderStored(const RenderOptions& inOptions);
 
 // The header's records written back as a form description (page order, chain order).
-nlohmann::ordered_json HeaderToForm(char** inHeader);
+// Data sources are written as normalised formulas: the language runtime must be started.
+nlohmann::ordered_json HeaderToForm(VQzDatabase* inDatabase, char** inHeader);
 
 // Attributes as members, elements as arrays of objects under their names.
 nlohmann::ordered_json BagToJSON(const ulmo::VValueBag& inBag);

@@ -5,12 +5,18 @@
 
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/descriptions/JSONPropertyWriters.h"
+#include "forms/descriptions/VGridDynamicColor.h"
+#include "forms/descriptions/VGridFont.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "resources/VQzPictureProxy.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VValueBag.h"
+#include "runtime/memory/IEntryControlList.h"
+#include "runtime/memory/MemHandles.h"
+#include "widgets/hierlist/VTree.h"
 
 using namespace ulmo;
 
@@ -61,8 +67,56 @@ int32_t WriterValueKind(uint8_t inKind) { return inKind == kValueKindPicture ? 3
 
 void SetNumberProperty(VJSONObject& ioJSON, const char* inName, double inValue) { ioJSON.SetProperty(inName, VJSONValue(Real(inValue))); }
 
+// A font bag of a list box as the writers' cell font.
+VGridFont GridFontOfBag(const VValueBag& inBag)
+{
+	VGridFont font;
+	font.fAutomatic = inBag.GetBoolOrDefault("font_automatic", false);
+	inBag.GetString("name", font.fName);
+	sLONG number = 0;
+	if (inBag.GetLong("size", number))
+		font.fSize = number;
+	const sLONG face = inBag.GetLong("face", number) ? number : 0;
+	font.fItalic = (face & 1) != 0;
+	font.fBold = (face & 2) != 0;
+	font.fUnderline = (face & 4) != 0;
+	font.fHorizontalAlignment = inBag.GetLong("horizontal_alignment", number) ? number : VGridFont::kAutomaticAlignment;
+	font.fVerticalAlignment = inBag.GetLong("vertical_alignment", number) ? number : VGridFont::kAutomaticAlignment;
+	return font;
+}
+
+VGridDynamicColor GridColorOfBag(const VValueBag* inBag)
+{
+	VGridDynamicColor color;
+	if (inBag)
+		color.LoadFromBag(*inBag);
+	return color;
+}
+
+// The list box's own colours and font, from its description bag: plain colours and
+// transparency (symbolic ones are the defaults the reader gives again).
+void WriteListBoxStyles(const VValueBag& inBag, VJSONObject& ioJSON)
+{
+	const VValueBag* view = inBag.GetUniqueElement("view");
+	if (!view)
+		return;
+	const VValueBag* backColor = view->GetUniqueElement("back_color");
+	const VGridDynamicColor even = GridColorOfBag(backColor ? backColor->GetUniqueElement("even_ulmo") : nullptr);
+	const VGridDynamicColor odd = GridColorOfBag(backColor ? backColor->GetUniqueElement("odd_ulmo") : nullptr);
+	if (view->GetBoolOrDefault("transparent", false) || even.GetCode() == 0)
+		WriteGridColor(ioJSON, "fill", even, view->GetBoolOrDefault("transparent", false));
+	if (odd.GetCode() == 0 && !(odd == even))
+		WriteGridColor(ioJSON, "alternateFill", odd, false);
+	if (const VValueBag* font = view->GetUniqueElement("font")) {
+		WriteGridFont(ioJSON, GridFontOfBag(*font));
+		const VGridDynamicColor stroke = GridColorOfBag(font->GetUniqueElement("dynColor"));
+		if (stroke.GetCode() == 0)
+			WriteGridColor(ioJSON, "stroke", stroke, false);
+	}
+}
+
 // One record as a form object; null for a record without a type.
-VRefPtr<VJSONObject> RecordToFormObject(MemHandle inRecord)
+VRefPtr<VJSONObject> RecordToFormObject(VQzDatabase* inDatabase, MemHandle inRecord)
 {
 	const ObjectDescriptionRecord* record = GetObjectRecord(inRecord);
 	if (!record)
@@ -86,7 +140,7 @@ VRefPtr<VJSONObject> RecordToFormObject(MemHandle inRecord)
 	if (record->fHeader.fFlags & kRecordFlagHidden)
 		json->SetPropertyAsString("visibility", VString("hidden"));
 	if (variable || kind == kRecordKindSubform)
-		WriteDataSource(parts.fVariableName, WriterValueKind(record->fValueKind), *json);
+		WriteDataSource(inDatabase, parts.fVariableName, WriterValueKind(record->fValueKind), *json);
 	else if (!parts.fVariableName.IsEmpty())
 		json->SetPropertyAsString("dataSource", parts.fVariableName);
 	WriteEvents(record->fEvents, *json);
@@ -150,6 +204,17 @@ VRefPtr<VJSONObject> RecordToFormObject(MemHandle inRecord)
 		if (parts.fPicture)
 			json->SetPropertyAsString("picture", parts.fPicture->GetPictureProxyName());
 	}
+	// The entry control's list, under the property its reader took it from.
+	if (const char* listProperty = !variable ? nullptr : type == 23 ? "list" : type == 16 ? "labels" : (type <= 1 || (type >= 24 && type <= 26)) ? "choiceList" : nullptr) {
+		if (auto* list = record->fEntryControl ? dynamic_cast<VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlChoiceListOffset)) : nullptr) {
+			VJSONValue value;
+			list->WriteToJSON(value);
+			if (!value.IsUndefined())
+				json->SetProperty(listProperty, value);
+		}
+	}
+	if (kind == kRecordKindListBox && parts.fBag)
+		WriteListBoxStyles(*parts.fBag, *json);
 	if (kind == kRecordKindSubform) {
 		if (!parts.fListForm.IsEmpty())
 			json->SetPropertyAsString("listForm", parts.fListForm);
@@ -161,14 +226,14 @@ VRefPtr<VJSONObject> RecordToFormObject(MemHandle inRecord)
 
 } // namespace
 
-nlohmann::ordered_json HeaderToForm(MemHandle inHeader)
+nlohmann::ordered_json HeaderToForm(VQzDatabase* inDatabase, MemHandle inHeader)
 {
 	VRefPtr<VJSONObject> form(new VJSONObject, false);
 	VRefPtr<VJSONArray> pages(new VJSONArray, false);
 	for (int32_t page = 0; page <= GetFormHeader(inHeader)->fPageCount; ++page) {
 		VRefPtr<VJSONObject> objects(new VJSONObject, false);
 		for (MemHandle record = GetFormPage(inHeader, page)->fFirst; record; record = GetRecordHeader(record)->fNext) {
-			if (VRefPtr<VJSONObject> object = RecordToFormObject(record))
+			if (VRefPtr<VJSONObject> object = RecordToFormObject(inDatabase, record))
 				objects->SetProperty(*GetRecordHeader(record)->fName, VJSONValue(object.Get()));
 		}
 		VRefPtr<VJSONObject> entry(new VJSONObject, false);

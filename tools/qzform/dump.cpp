@@ -1,6 +1,8 @@
 #include "QzForm.h"
 
+#include "app/ProgramEntry.h"
 #include "database/application/VQzDatabase.h"
+#include "language/parser/VListCodeDatabase.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
@@ -223,7 +225,17 @@ int Dump(const std::string& inFormPath, const std::string& inProjectFolder, std:
 			std::fprintf(stderr, "qzform: %s gives no form header\n", inFormPath.c_str());
 			return 1;
 		}
-		outStream << HeaderToForm(header).dump(1, '\t') << "\n";
+		if (!StartRuntime()) {
+			std::fprintf(stderr, "qzform: cannot start the language (grammar file or texts missing)\n");
+			DisposeFormHeaderRecord(header);
+			return 1;
+		}
+		VListCodeDatabase code;
+		code.SetAcceptsDotSyntax(true);
+		ICodeDatabase* previous = GetHostCodeDatabase();
+		SetHostCodeDatabase(&code);
+		outStream << HeaderToForm(&database, header).dump(1, '\t') << "\n";
+		SetHostCodeDatabase(previous);
 		DisposeFormHeaderRecord(header);
 		return 0;
 	}

@@ -1,4 +1,8 @@
 #include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_ds.h"
+#include "forms/datasources/VDataSource_element.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/registry/ParameterGetters.h"
 
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
@@ -12,6 +16,7 @@
 
 #include "language/objects/VQzPointer.h"
 
+#include <algorithm>
 #include <new>
 
 using namespace ulmo;
@@ -534,4 +539,66 @@ int32_t VDataSource_cell::SetValue(LanguageValue& ioCell, int32_t inMode)
 		return kLvOK;
 	}
 	return AssignLanguageValue(ioCell, fCell) ? kLvOK : kLvNoMemory;
+}
+
+void VDataSource::ListPropertySources(int32_t inMaxIndex, bool inWithCurrent, std::vector<VRefPtr<VDataSource>>& outSources)
+{
+	StLanguageValue cell;
+	if (GetValue(cell.Get()) != kDsOK)
+		return;
+	const uint32_t flags = GetOptionFlags();
+	auto addElement = [&](int32_t inMode, int32_t inIndex, bool inCollection) {
+		outSources.emplace_back(new VDataSource_element(this, inMode, inIndex, nullptr, inCollection, flags), false);
+	};
+	auto addProperty = [&](const VString& inName) { outSources.emplace_back(new VDataSource_ds(this, inName, flags), false); };
+	const uBYTE kind = cell->fKind;
+	if (IsArrayKind(kind) || kind == lkBlob) {
+		int32_t last;
+		if (kind == lkBlob) {
+			last = GetCellHandle(cell.Get(), kBlobHandleOffset) ? CellGet<int32_t>(&cell.Get(), kBlobSizeOffset) - 1 : -1;
+		} else {
+			int32_t count = 0;
+			int32_t current = 0;
+			GetArrayCountAndCurrent(cell.Get(), &count, &current);
+			last = count;
+			if (inWithCurrent)
+				addElement(VDataSource_element::kModeCurrentNumber, 0, false);
+		}
+		last = std::min(inMaxIndex, last);
+		for (int32_t i = 0; i <= last; ++i)
+			addElement(VDataSource_element::kModeIndex, i, false);
+	} else if (kind == lkPointerRecord || kind == lkPointer) {
+		VQzPointer* pointer = nullptr;
+		VDBLanguageContext* context = GetLanguageContext();
+		if (context && GetPointerValue(pointer) == kDsOK && pointer) {
+			CommandCallBlock block;
+			block.frame = context->GetCurrentFrame();
+			if (VDataSource* target = MakeDataSourceFromPointer(block, pointer))
+				outSources.emplace_back(target, false);
+		}
+		if (pointer)
+			pointer->Release();
+	} else if (kind == lkObject) {
+		auto* object = static_cast<VJSONObject*>(GetCellReference(cell.Get()));
+		if (!object)
+			return;
+		std::vector<VString> names;
+		for (VJSONPropertyConstIterator it(object); it.IsValid(); it.Next())
+			names.push_back(it.GetName());
+		std::sort(names.begin(), names.end());
+		if (object->IsShared())
+			addProperty(VString("__LockerID"));
+		for (const VString& name : names)
+			addProperty(name);
+	} else if (kind == lkCollection) {
+		auto* collection = static_cast<VJSONArray*>(GetCellReference(cell.Get()));
+		if (!collection)
+			return;
+		if (collection->IsShared())
+			addProperty(VString("__LockerID"));
+		addProperty(VString("length"));
+		const int32_t end = std::min(inMaxIndex, int32_t(collection->GetCount()));
+		for (int32_t i = 0; i < end; ++i)
+			addElement(VDataSource_element::kModeIndex, i, true);
+	}
 }

@@ -13,6 +13,8 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
+#include <vector>
+
 namespace ulmo {
 class VJSONArray;
 class VJSONObject;
@@ -77,6 +79,15 @@ public:
 	virtual void NotifyChanged() {}
 	// A counter that moves when the value changes; 0 for the kinds that keep none.
 	virtual uint32_t GetStamp() { return 0; }
+	// What tells a caller that the designated value changed (the change counter unless a
+	// kind keeps another one).
+	virtual uint32_t GetVariableInfo() { return GetStamp(); }
+	// The sources of the value's parts, for watch trees: elements of arrays (from 0 to the
+	// smaller of inMaxIndex and the count, preceded with inWithCurrent by the current element
+	// number) and BLOBs, a pointer's target, an object's properties in name order and a
+	// collection's "length" and elements, "__LockerID" first for a shared object or
+	// collection. Nothing when the value cannot be read.
+	virtual void ListPropertySources(int32_t inMaxIndex, bool inWithCurrent, std::vector<ulmo::VRefPtr<VDataSource>>& outSources);
 	// Rebinds the source to the frame code runs in; the kinds bound to no frame ignore it.
 	virtual void SetExecutionFrame(calcblock*) {}
 

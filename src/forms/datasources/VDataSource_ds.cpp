@@ -149,8 +149,23 @@ MemHandle VDataSource_ds::MakeFormula()
 	return builder.MakeFormulaHandle();
 }
 
+uint32_t VDataSource_ds::GetVariableInfo()
+{
+	VJSONObject* object = nullptr;
+	if (fParent->GetObjectValue(object) != kDsOK || !object)
+		return 0;
+	uint32_t stamp = object->GetPropertyStamp(fName);
+	object->Release();
+	return stamp;
+}
+
 void VDataSource_ds::NotifyChanged()
 {
+	VJSONObject* object = nullptr;
+	if (fParent->GetObjectValue(object) == kDsOK && object) {
+		object->TouchPropertyStamp(fName);
+		object->Release();
+	}
 	if (GetOptionFlags() & kNotifyContainer)
 		fParent->NotifyChanged();
 }

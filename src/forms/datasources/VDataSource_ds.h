@@ -26,8 +26,12 @@ public:
 	// The parent's formula followed by an attribute token for the name; null when memory
 	// runs out or the formula passes the tokens' size limit.
 	MemHandle MakeFormula() override;
-	// With kNotifyContainer, the parent is told too.
+	// Advances the property's stamp in the parent's object; with kNotifyContainer the parent
+	// is told too.
 	void NotifyChanged() override;
+	// The property's stamp in the parent's object; 0 when the parent holds no object.
+	uint32_t GetVariableInfo() override;
+	uint32_t GetStamp() override { return GetVariableInfo(); }
 	const ulmo::VString& GetPropertyName() const { return fName; }
 
 protected:

@@ -1,6 +1,7 @@
 // The list box description bag: the list box object, its columns, headers and footers in
 // the bag the list box runtime reads.
 
+#include "forms/descriptions/VGridDynamicColor.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/descriptions/JSONPropertyReaders.h"
@@ -182,7 +183,7 @@ VValueBag* VJSONForm::ReadDynamicColorBag(const VJSONObject& inObject, const VSt
 	if (source)
 		ReadColor(*source, inProperty, true, color);
 	VValueBag* bag = new VValueBag;
-	color.SaveToBag(*bag);
+	VGridDynamicColor(color).SaveToBag(*bag);
 	return bag;
 }
 

@@ -2,12 +2,19 @@
 
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/descriptions/VGridDynamicColor.h"
 #include "forms/descriptions/VGridFont.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "language/parser/CTokens2Text.h"
+#include "resources/PictureFormats.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "widgets/hierlist/ITreeDatabaseServices.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeCommands.h"
 #include "widgets/menus/ShortcutKeys.h"
 
 #include <cmath>
@@ -68,30 +75,48 @@ void WriteColor(const VQzColor& inColor, bool inNotDrawn, VJSONObject& ioJSON, c
 
 } // namespace
 
-bool ConvertReferenceToPath(const VString& inReference, VString& outPath)
+bool ConvertReferenceToPath(const VString& inReference, VString& outPath, const PicturePathMap* inPictureMap)
 {
-	std::string text = inReference.ToUTF8();
-	if (text.empty())
+	outPath.Clear();
+	int32_t prefixLength = 0;
+	const int32_t kind = FindPictureReferencePrefix(inReference, prefixLength);
+	const std::string text = inReference.ToUTF8();
+	const std::string rest = VString(inReference).GetSubString(prefixLength + 1, inReference.GetLength() - prefixLength).ToUTF8();
+	switch (kind) {
+	case kPictureReferenceFile:
+		outPath = VString(("/RESOURCES/" + (rest.rfind('/', 0) == 0 ? rest.substr(1) : rest)).c_str());
+		return true;
+	case kPictureReferencePath:
+		outPath = VString(text.substr(text.rfind("path:/FORM/", 0) == 0 ? 11 : text.rfind("path:", 0) == 0 ? 5 : size_t(prefixLength)).c_str());
+		return true;
+	case kPictureReferenceVariable:
+		outPath = VString(("var:" + rest).c_str());
+		return true;
+	case kPictureReferenceLibrary: {
+		char* end = nullptr;
+		const long number = std::strtol(rest.c_str(), &end, 10);
+		if (!inPictureMap || rest.empty() || *end != 0)
+			return false;
+		auto found = inPictureMap->find(int32_t(number));
+		if (found == inPictureMap->end())
+			return false;
+		std::string path = found->second.ToUTF8();
+		outPath = VString((path.rfind("/FORM/", 0) == 0 ? path.substr(6) : path).c_str());
+		return true;
+	}
+	default:
 		return false;
-	if (text.rfind("path:/FORM/", 0) == 0)
-		outPath = VString(text.substr(11));
-	else if (text.rfind("path:", 0) == 0)
-		outPath = VString(text.substr(5));
-	else if (text.rfind("var:", 0) == 0)
-		outPath = inReference;
-	else
-		return false;
-	return true;
+	}
 }
 
-void WriteButtonFormat(const VString& inFormat, VJSONObject& ioJSON)
+void WriteButtonFormat(const VString& inFormat, VJSONObject& ioJSON, const PicturePathMap* inPictureMap)
 {
 	PackedFormat format(inFormat);
 	if (format.Integer(4) != 0)
 		ioJSON.SetPropertyAsString("text", VString(format.Text(0)));
 	if (format.Integer(5) != 0) {
 		VString path;
-		if (ConvertReferenceToPath(VString(format.Text(1)), path))
+		if (ConvertReferenceToPath(VString(format.Text(1)), path, inPictureMap))
 			ioJSON.SetPropertyAsString("icon", path);
 		int32_t frames = format.Integer(12);
 		SetNumberProperty(ioJSON, "iconFrames", frames == 0 ? 4 : frames);
@@ -110,7 +135,7 @@ void WriteButtonFormat(const VString& inFormat, VJSONObject& ioJSON)
 		SetTextProperty(ioJSON, "style", name);
 	if (style == 4) {
 		VString path;
-		if (ConvertReferenceToPath(VString(format.Text(2)), path))
+		if (ConvertReferenceToPath(VString(format.Text(2)), path, inPictureMap))
 			ioJSON.SetPropertyAsString("customBackgroundPicture", path);
 		SetNumberProperty(ioJSON, "customBorderX", format.Integer(7));
 		SetNumberProperty(ioJSON, "customBorderY", format.Integer(8));
@@ -125,10 +150,44 @@ void WriteBorderStyle(int32_t inCode, VJSONObject& ioJSON)
 		SetTextProperty(ioJSON, "borderStyle", name);
 }
 
-void WriteDataSource(const VString& inSource, int32_t inKind, VJSONObject& ioJSON)
+void WriteFormula(VQzDatabase* inDatabase, const VString& inSource, VJSONObject& ioJSON, const char* inProperty)
+{
+	VString text;
+	if (!inSource.IsEmpty()) {
+		MemHandle tokens = ParseFormulaText(nullptr, inSource, inDatabase, false, 0);
+		if (tokens) {
+			CTokens2Text renderer(tokens, 0, false, false);
+			renderer.GetText(text);
+			if (renderer.GetError() != 0)
+				text.Clear();
+			DisposeMemHandleAndClear(&tokens);
+		}
+		// What the parser refuses is kept as it was written rather than lost.
+		if (text.IsEmpty())
+			text = inSource;
+	}
+	ioJSON.SetPropertyAsString(inProperty, text);
+}
+
+void WriteChoiceList(VQzDatabase* inDatabase, int32_t inListReference, VJSONObject& ioJSON, const char* inProperty)
+{
+	if (inListReference == 0)
+		return;
+	ITreeDatabaseServices* services = GetTreeDatabaseServices();
+	VTreeCommands* registry = services && inDatabase ? services->GetTreeCommands(inDatabase) : nullptr;
+	const VTree* list = registry ? registry->FindList(inListReference) : nullptr;
+	if (!list)
+		return;
+	VJSONValue value;
+	list->WriteToJSON(value);
+	if (!value.IsUndefined())
+		ioJSON.SetProperty(inProperty, value);
+}
+
+void WriteDataSource(VQzDatabase* inDatabase, const VString& inSource, int32_t inKind, VJSONObject& ioJSON)
 {
 	if (!inSource.IsEmpty())
-		ioJSON.SetPropertyAsString("dataSource", inSource);
+		WriteFormula(inDatabase, inSource, ioJSON, "dataSource");
 	const char* hint = nullptr;
 	switch (inKind) {
 	case 0: case 33: hint = "text"; break;
@@ -187,6 +246,11 @@ void WriteGridColor(VJSONObject& ioJSON, const char* inProperty, const VQzColor&
 		SetTextProperty(ioJSON, inProperty, "automatic");
 	else
 		ioJSON.SetPropertyAsString(inProperty, VString(HexRGB(inColor.GetRGBA())));
+}
+
+void WriteGridColor(VJSONObject& ioJSON, const char* inProperty, const VGridDynamicColor& inColor, bool inTransparent)
+{
+	WriteGridColor(ioJSON, inProperty, VQzColor(inColor.GetCode() == 0 ? kColorCodePlain : kColorCodeAutomaticForeground, inColor.GetColor()), inTransparent);
 }
 
 void WriteGridFont(VJSONObject& ioJSON, const VGridFont& inFont)
@@ -334,13 +398,13 @@ void WriteMultiline(int32_t inMultiline, int32_t inWordwrap, VJSONObject& ioJSON
 		SetTextProperty(ioJSON, "wordwrap", inWordwrap == 1 ? "normal" : inWordwrap == 2 ? "none" : "automatic");
 }
 
-void WritePictureButtonFormat(int32_t inObjectType, const VString& inFormat, VJSONObject& ioJSON)
+void WritePictureButtonFormat(int32_t inObjectType, const VString& inFormat, VJSONObject& ioJSON, const PicturePathMap* inPictureMap)
 {
 	PackedFormat format(inFormat);
 	SetNumberProperty(ioJSON, "columnCount", format.Number(0));
 	SetNumberProperty(ioJSON, "rowCount", format.Number(1));
 	VString path;
-	if (ConvertReferenceToPath(VString(format.Text(2)), path))
+	if (ConvertReferenceToPath(VString(format.Text(2)), path, inPictureMap))
 		ioJSON.SetPropertyAsString("picture", path);
 	if (inObjectType != 27)
 		return;

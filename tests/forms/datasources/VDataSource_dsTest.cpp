@@ -1,16 +1,20 @@
 // Object properties read and written through a ds source over a variable.
 
 #include "forms/datasources/VDataSource_ds.h"
+#include "forms/datasources/VDataSource_element.h"
 
 #include "language/tokens/VQzFormulaBuilder.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VStorageLocker.h"
+#include "language/values/LanguageArray.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -225,3 +229,135 @@ TEST(DataSourceDs, FormulaOfNestedSourcesEndsWithBothAttributes)
 }
 
 } // namespace
+
+namespace {
+
+// Each listed source as "name" (ds), "#n" (an element) or "current" (the current element
+// number), with what it reads as JSON text.
+std::vector<std::string> DescribeSources(const std::vector<VRefPtr<VDataSource>>& inSources)
+{
+	std::vector<std::string> out;
+	for (const VRefPtr<VDataSource>& source : inSources) {
+		std::string text;
+		if (auto* property = dynamic_cast<VDataSource_ds*>(source.Get())) {
+			text = property->GetPropertyName().ToUTF8();
+		} else if (auto* element = dynamic_cast<VDataSource_element*>(source.Get())) {
+			VString name;
+			bool hasName = false;
+			text = element->GetMode() == VDataSource_element::kModeCurrentNumber ? std::string("current") : "#" + std::to_string(element->GetIndexOrName(name, hasName));
+		} else {
+			text = "?";
+		}
+		VJSONValue value;
+		VString json;
+		if (source->GetJSONValue(value) == kDsOK && value.Stringify(json) == VE_OK)
+			text += "=" + json.ToUTF8();
+		out.push_back(text);
+	}
+	return out;
+}
+
+} // namespace
+
+TEST(DataSourceDs, PropertySourcesOfObjectsAndCollections)
+{
+	struct Case {
+		const char* fJSON;
+		bool fCollection;
+		bool fShared;
+		int32_t fMaxIndex;
+		std::vector<std::string> fSources;
+	};
+	const Case cases[] = {
+		{ R"({"b": 1, "a": "x", "c": {"d": 2}})", false, false, 100, { "a=\"x\"", "b=1", "c={\"d\":2}" } },
+		{ R"({"b": 1})", false, true, 100, { "__LockerID", "b=1" } },
+		{ "null", false, false, 100, {} },
+		{ "[5, 6, 7]", true, false, 100, { "length=3", "#0=5", "#1=6", "#2=7" } },
+		{ "[5, 6, 7]", true, false, 2, { "length=3", "#0=5", "#1=6" } },
+		{ "[5]", true, true, 100, { "__LockerID", "length=1", "#0=5" } },
+	};
+	for (const Case& c : cases) {
+		Variable v;
+		if (c.fCollection)
+			v.HoldCollection(c.fJSON);
+		else
+			v.HoldObject(c.fJSON);
+		VRefPtr<VStorageLocker> locker(new VStorageLocker, false);
+		if (c.fShared) {
+			LanguageValue& cell = v.fCell;
+			if (c.fCollection)
+				static_cast<VJSONArray*>(GetCellReference(cell))->SetStorage(locker.Get());
+			else
+				static_cast<VJSONObject*>(GetCellReference(cell))->SetStorage(locker.Get());
+		}
+		std::vector<VRefPtr<VDataSource>> sources;
+		v.fSource->ListPropertySources(c.fMaxIndex, true, sources);
+		std::vector<std::string> described = DescribeSources(sources);
+		// The locker's number is its own: only its place is checked.
+		for (std::string& text : described)
+			if (text.rfind("__LockerID", 0) == 0)
+				text = "__LockerID";
+		EXPECT_EQ(described, c.fSources) << c.fJSON << " " << c.fMaxIndex;
+		if (c.fShared) {
+			if (c.fCollection)
+				static_cast<VJSONArray*>(GetCellReference(v.fCell))->SetStorage(nullptr);
+			else
+				static_cast<VJSONObject*>(GetCellReference(v.fCell))->SetStorage(nullptr);
+		}
+	}
+}
+
+TEST(DataSourceDs, PropertySourcesOfArraysAndOtherValues)
+{
+	Variable v;
+	ASSERT_EQ(MakeLanguageArrayValue(v.fCell, lkLongArray, 0, 3), 0);
+	std::vector<VRefPtr<VDataSource>> sources;
+	v.fSource->ListPropertySources(10, true, sources);
+	// The current element number, then elements 0 to 3 (element 0 included).
+	ASSERT_EQ(sources.size(), 5u);
+	std::vector<std::string> described = DescribeSources(sources);
+	EXPECT_EQ(described.front().rfind("current", 0), 0u);
+	EXPECT_EQ(described[1].rfind("#0", 0), 0u);
+	EXPECT_EQ(described[4].rfind("#3", 0), 0u);
+	sources.clear();
+	v.fSource->ListPropertySources(1, false, sources);
+	EXPECT_EQ(sources.size(), 2u);
+
+	// Numbers and unreadable values have no parts.
+	Variable number;
+	ASSERT_EQ(number.fSource->SetLong(4), kDsOK);
+	sources.clear();
+	number.fSource->ListPropertySources(10, true, sources);
+	EXPECT_TRUE(sources.empty());
+	VRefPtr<VDataSource> base(new VDataSource, false);
+	base->ListPropertySources(10, true, sources);
+	EXPECT_TRUE(sources.empty());
+}
+
+TEST(DataSourceDs, VariableInfoIsThePropertysStamp)
+{
+	Variable v;
+	v.HoldObject(R"({"p": 1, "q": 2})");
+	VRefPtr<VDataSource_ds> p = v.Property("p");
+	VRefPtr<VDataSource_ds> q = v.Property("q");
+	const uint32_t before = p->GetVariableInfo();
+	const uint32_t other = q->GetVariableInfo();
+	EXPECT_NE(before, 0u);
+	p->NotifyChanged();
+	const uint32_t touched = p->GetVariableInfo();
+	EXPECT_GT(touched, before);
+	EXPECT_EQ(p->GetStamp(), touched);
+	EXPECT_EQ(q->GetVariableInfo(), other);
+	// A write moves it too.
+	EXPECT_EQ(p->SetLong(3), kDsOK);
+	EXPECT_GT(p->GetVariableInfo(), touched);
+	// A property not there yet, a null object, a parent that holds no object: 0.
+	EXPECT_EQ(v.Property("none")->GetVariableInfo(), 0u);
+	Variable empty;
+	empty.HoldObject("null");
+	EXPECT_EQ(empty.Property("p")->GetVariableInfo(), 0u);
+	empty.Property("p")->NotifyChanged();
+	Variable number;
+	ASSERT_EQ(number.fSource->SetLong(4), kDsOK);
+	EXPECT_EQ(number.Property("p")->GetVariableInfo(), 0u);
+}

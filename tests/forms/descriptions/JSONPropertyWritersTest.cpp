@@ -8,6 +8,13 @@
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
+#include "app/ProgramEntry.h"
+#include "database/application/VQzDatabase.h"
+#include "language/parser/VListCodeDatabase.h"
+#include "widgets/hierlist/ITreeDatabaseServices.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeCommands.h"
+
 #include <string>
 
 using namespace ulmo;
@@ -85,12 +92,43 @@ TEST(JSONPropertyWriters, LimitsSizesAndNames)
 	EXPECT_EQ(DateFormatName(9, true), VString(""));
 	EXPECT_EQ(TimeFormatName(4, false), VString("HH_MM"));
 	EXPECT_EQ(PictureFormatName(4), VString("truncatedTopLeft"));
-	VString path;
-	EXPECT_TRUE(ConvertReferenceToPath("path:/FORM/a/b.png", path));
-	EXPECT_EQ(path, VString("a/b.png"));
-	EXPECT_TRUE(ConvertReferenceToPath("path:/RESOURCES/x.png", path));
-	EXPECT_EQ(path, VString("/RESOURCES/x.png"));
-	EXPECT_FALSE(ConvertReferenceToPath("", path));
+}
+
+TEST(JSONPropertyWriters, PictureReferencesOfEveryKind)
+{
+	const PicturePathMap map = { { 5, VString("/FORM/pics/five.png") }, { 6, VString("/RESOURCES/six.png") } };
+	struct Case {
+		const char* fReference;
+		bool fWithMap;
+		const char* fPath; // null: no conversion
+	};
+	const Case cases[] = {
+		{ "path:/FORM/a/b.png", false, "a/b.png" },
+		{ "path:/RESOURCES/x.png", false, "/RESOURCES/x.png" },
+		{ "file:/img/a.png", false, "/RESOURCES/img/a.png" },
+		{ "#a.png", false, "/RESOURCES/a.png" },
+		{ "var:p", false, "var:p" },
+		{ "!p", false, "var:p" },
+		{ "pictlib:5", true, "pics/five.png" },
+		{ "?6", true, "/RESOURCES/six.png" },
+		// A number the map lacks, no map, a number that is none, kinds without a path.
+		{ "pictlib:7", true, nullptr },
+		{ "pictlib:5", false, nullptr },
+		{ "pictlib:5x", true, nullptr },
+		{ "PICT:3", true, nullptr },
+		{ "plain.png", true, nullptr },
+		{ "", true, nullptr },
+	};
+	for (const Case& c : cases) {
+		VString path("left over");
+		bool converted = ConvertReferenceToPath(VString(c.fReference), path, c.fWithMap ? &map : nullptr);
+		EXPECT_EQ(converted, c.fPath != nullptr) << c.fReference;
+		EXPECT_EQ(path.ToUTF8(), c.fPath ? c.fPath : "") << c.fReference;
+	}
+	// The button formats take the map for their pictures.
+	VRefPtr<VJSONObject> json(new VJSONObject, false);
+	WritePictureButtonFormat(17, VString("1;1;?5"), *json, &map);
+	EXPECT_EQ(Text(*json), R"({"columnCount":1,"rowCount":1,"picture":"pics/five.png"})");
 }
 
 } // namespace
@@ -164,4 +202,111 @@ TEST(JSONPropertyWriters, ListBoxColoursAndFonts)
 		WriteGridFont(*json, c.fFont);
 		EXPECT_EQ(Text(*json), c.fJSON);
 	}
+}
+
+namespace {
+
+// Lists of one registry for every database, in place of the language area's services.
+class SingleRegistryServices : public ITreeDatabaseServices {
+public:
+	SingleRegistryServices()
+		: fRegistry(new VTreeCommands, false)
+	{}
+	VTreeCommands* GetTreeCommands(VQzDatabase*) override { return fRegistry.Get(); }
+	VTreeCommands* FindTreeCommands(VQzDatabase*) override { return fRegistry.Get(); }
+	bool ResolveLocalizedText(VQzDatabase*, const VString&, VString&) override { return false; }
+	const ISpecialFolderDatabase* GetPictureDatabase(VQzDatabase*) override { return nullptr; }
+	VRefPtr<VTreeCommands> fRegistry;
+};
+
+class JSONFormulaWriters : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { ASSERT_TRUE(StartRuntime()); }
+	void SetUp() override
+	{
+		fCode.SetAcceptsDotSyntax(true);
+		fPreviousCode = GetHostCodeDatabase();
+		SetHostCodeDatabase(&fCode);
+	}
+	void TearDown() override { SetHostCodeDatabase(fPreviousCode); }
+
+	std::string Formula(const char* inSource)
+	{
+		VRefPtr<VJSONObject> json(new VJSONObject, false);
+		WriteFormula(&fDatabase, VString(inSource), *json, "f");
+		VString text;
+		EXPECT_TRUE(json->GetPropertyAsString("f", text)) << inSource;
+		return text.ToUTF8();
+	}
+
+	VListCodeDatabase fCode;
+	ICodeDatabase* fPreviousCode = nullptr;
+	VQzDatabase fDatabase{ nullptr };
+};
+
+} // namespace
+
+// Formulas come back as the renderer spells them, and a second pass changes nothing.
+TEST_F(JSONFormulaWriters, FormulasAreWrittenNormalised)
+{
+	struct Case {
+		const char* fSource;
+		const char* fText;
+	};
+	const Case cases[] = {
+		{ "", "" },
+		{ "$v", "$v" },
+		{ "  $v+1", "$v+1" },
+		{ "$o.name.first", "$o.name.first" },
+		{ "$t{2}", "$t{2}" },
+		// What does not tokenize is kept as written.
+		{ "$v+", "$v+" },
+		{ "(((", "(((" },
+	};
+	for (const Case& c : cases) {
+		std::string text = Formula(c.fSource);
+		EXPECT_EQ(text, c.fText) << c.fSource;
+		EXPECT_EQ(Formula(text.c_str()), text) << c.fSource;
+	}
+}
+
+TEST_F(JSONFormulaWriters, DataSourcesGoThroughTheFormulaWriter)
+{
+	VRefPtr<VJSONObject> json(new VJSONObject, false);
+	WriteDataSource(&fDatabase, VString("  $v+1"), 12, *json);
+	EXPECT_EQ(Text(*json), R"({"dataSource":"$v+1","dataSourceTypeHint":"undefined"})");
+	VRefPtr<VJSONObject> none(new VJSONObject, false);
+	WriteDataSource(&fDatabase, VString(), 7, *none);
+	EXPECT_EQ(Text(*none), "{}");
+}
+
+TEST(JSONPropertyWriters, ChoiceListsByReference)
+{
+	SingleRegistryServices services;
+	ITreeDatabaseServices* previous = GetTreeDatabaseServices();
+	InstallTreeDatabaseServices(&services);
+	VQzDatabase database(nullptr);
+	int32_t reference = services.fRegistry->NewList(&database);
+	VTree* list = services.fRegistry->FindList(reference);
+	ASSERT_NE(list, nullptr);
+	list->InsertNewItem(VString("a"), 1);
+	list->InsertNewItem(VString("b"), 2);
+	VJSONValue expected;
+	list->WriteToJSON(expected);
+	VString expectedText;
+	ASSERT_EQ(expected.Stringify(expectedText), VE_OK);
+
+	VRefPtr<VJSONObject> json(new VJSONObject, false);
+	WriteChoiceList(&database, reference, *json, "choiceList");
+	VString written;
+	ASSERT_EQ(json->GetProperty("choiceList").Stringify(written), VE_OK);
+	EXPECT_EQ(written.ToUTF8(), expectedText.ToUTF8());
+	EXPECT_NE(written.ToUTF8().find("\"a\""), std::string::npos);
+
+	// Reference 0 and a number that names no list write nothing.
+	VRefPtr<VJSONObject> none(new VJSONObject, false);
+	WriteChoiceList(&database, 0, *none, "choiceList");
+	WriteChoiceList(&database, reference + 100, *none, "choiceList");
+	EXPECT_EQ(Text(*none), "{}");
+	InstallTreeDatabaseServices(previous);
 }
