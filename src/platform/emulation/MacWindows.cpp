@@ -18,6 +18,7 @@ constexpr sLONG kModalLayer = 4;
 
 struct EmulatedWindows {
 	std::map<uintptr_t, WindowPtr> fByHandle;
+	VRefPtr<VWindow> fNextParent;
 };
 
 EmulatedWindows& Windows()
@@ -31,7 +32,7 @@ bool IsFloatingCode(int16_t inCode) { return inCode / 16 == 124 || inCode / 16 =
 // Frame insets of a definition code: left, top (title bar), right, bottom.
 VRect FrameInsets(int16_t inCode, bool inFloating)
 {
-	if (inCode == kPlainWindowProc || inCode == kPlainDialogBoxProc)
+	if (inCode == kPlainWindowProc || inCode == kPlainDialogBoxProc || inCode == kToolbarWindowProc)
 		return {};
 	if (inFloating || IsFloatingCode(inCode))
 		return { 1, 16, 1, 1 };
@@ -82,15 +83,19 @@ WindowPtr EmuGetFirstWindow()
 	return first;
 }
 
+void EmuSetNextWindowParent(VWindow* inParent) { Windows().fNextParent = VRefPtr<VWindow>(inParent); }
+
 WindowPtr NewCWindow(const VRect& inBounds, const VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon)
 {
+	VRefPtr<VWindow> parent = std::move(Windows().fNextParent);
+	Windows().fNextParent = VRefPtr<VWindow>();
 	if (inBounds.IsEmpty())
 		return nullptr;
 	bool floating = EmuGetOption(kEmuOptionFloatingWindows) != 0;
 	VRect insets = FrameInsets(inDefinitionCode, floating);
 	VRect frame{ inBounds.fLeft - insets.fLeft, inBounds.fTop - insets.fTop, inBounds.fRight + insets.fRight, inBounds.fBottom + insets.fBottom };
 	VWindowMgr& server = VWindowMgr::Get();
-	VWindow* window = server.NewWindow(frame, inBounds, LayerOf(inDefinitionCode, floating));
+	VWindow* window = server.NewWindow(frame, inBounds, LayerOf(inDefinitionCode, floating), parent.Get());
 	if (!window)
 		return nullptr;
 	window->SetTitle(inTitle);

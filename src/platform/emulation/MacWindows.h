@@ -32,6 +32,7 @@ enum : int16_t {
 	kMovableDialogBoxProc = 5, // modal, with a title bar
 	kFloatingProc = 1984, // 124 * 16: a floating palette
 	kFloatingSideProc = 720, // 45 * 16
+	kToolbarWindowProc = 35, // the form toolbar's strip: no frame
 	kPlainWindowProc = 255 // no frame at all
 };
 
@@ -60,6 +61,10 @@ WindowPtr EmuGetWindowOfNativeHandle(uintptr_t inHandle);
 uintptr_t EmuGetNativeHandleOfWindow(WindowPtr inWindow);
 // The front record, the list relinked front to back; null when there is none.
 WindowPtr EmuGetFirstWindow();
+
+// The server window the next new window is made inside (an MDI client or an owner), taken
+// and cleared by the next NewCWindow; null: a top-level window.
+void EmuSetNextWindowParent(ulmo::VWindow* inParent);
 
 // A new window of content inBounds (global) with a title (plain text), its frame from the
 // definition code. inBehind: the record to go behind, kInFrontOfAllWindows or null (also in
