@@ -1,5 +1,6 @@
 #include "app/windows/FormWindows.h"
 
+#include "app/win32/ShellTraps.h"
 #include "app/windows/WindowPlacement.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/emulation/MacResources.h"
@@ -94,29 +95,19 @@ bool IsFloatingWindowCreation() { return EmuGetOption(kEmuOptionFloatingWindows)
 
 WindowRecord* CreateEmulatedWindow(const MacRect& inRect, const VString& inTitle, int16_t inDefinitionCode, sLONG inKind, WindowRecord* inParent, uint32_t inFlags, int32_t inRefCon)
 {
-	// What the new-window trap does with a plain window: definition 3, never active.
-	int16_t definition = inDefinitionCode;
-	sLONG kind = inKind;
-	if (definition == 32) {
-		definition = kAltDialogBoxProc;
-		kind = kNeverActiveWindowKind;
-	}
 	// Titles are length-prefixed in the emulation.
 	VString title = inTitle;
 	if (title.GetLength() > 255)
 		title.Truncate(255);
 	VWindow* parent = MakeWindowFromMacWindow(inParent);
 	EmuSetNextWindowParent(parent ? parent : GetMDIClientWindow());
-	const sLONG level = ComputeWindowKind(definition, kind);
-	WindowRecord* record = NewCWindow(MacRectToContent(inRect), title, false, definition, kInFrontOfAllWindows, (inFlags & kWindowCloseBoxFlag) != 0, inRefCon);
-	if (!record)
-		return nullptr;
-	VWindow* window = MakeWindowFromMacWindow(record);
-	CreateWindowState(window, CurrentProcessNumber.load(), level);
-	if (inFlags & kCreateWindowVisibleFlag)
-		ShowWindow(window);
-	if ((inFlags & kFitWindowToScreenFlag) && inRect.fBottom > kOffScreenBottom)
-		FitWindowToScreen(window, true, false);
+	// The new-window trap reads both: the state's kind, and no move below the toolbar.
+	SetNextWindowKind(inKind);
+	SetPlacedWindowMark();
+	WindowRecord* record = NewCWindow(MacRectToContent(inRect), title, (inFlags & kCreateWindowVisibleFlag) != 0, inDefinitionCode, kInFrontOfAllWindows, (inFlags & kWindowCloseBoxFlag) != 0, inRefCon);
+	SetNextWindowKind(0);
+	if (record && (inFlags & kFitWindowToScreenFlag) && inRect.fBottom > kOffScreenBottom)
+		FitWindowToScreen(MakeWindowFromMacWindow(record), true, false);
 	return record;
 }
 

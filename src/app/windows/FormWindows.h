@@ -11,6 +11,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "resources/MacGeometry.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include <cstdint>
 
@@ -50,8 +51,6 @@ constexpr int32_t kPlainFormWindowRefCon = -1111;
 constexpr int32_t kFormWindowRefCon = 8;
 // A window type opened as the form toolbar window.
 constexpr ulmo::sLONG kToolbarFormWindowType = 35; // also its definition code
-// The error raised for a second form toolbar window.
-constexpr ulmo::sLONG kErrorSecondToolbarWindow = -10613;
 
 // The placement code of a position: 0 left or top, 1 centred, 2 right or bottom, 8 a
 // coordinate (kept).
@@ -79,9 +78,10 @@ void SetFloatingWindowCreation(bool inFloating);
 bool IsFloatingWindowCreation();
 
 // A window of the Mac rectangle's content, in front of all others, inside the parent's
-// window (else, in MDI mode, inside the main frame), its state made for the current process
-// with the kind (0: from the definition code). Definition code 32 makes a window of
-// definition 3 that never activates (kind 8). Null when the emulation makes none.
+// window (else, in MDI mode, inside the main frame); the new-window trap makes its state for
+// the current process with the kind (0: from the definition code), and makes definition
+// code 32 a window of definition 3 that never activates (kind 8). Null when the emulation
+// makes none.
 WindowRecord* CreateEmulatedWindow(const MacRect& inRect, const ulmo::VString& inTitle, int16_t inDefinitionCode, ulmo::sLONG inKind, WindowRecord* inParent, uint32_t inFlags, int32_t inRefCon);
 // The same with the parent's emulated window, answered as a window (null when none).
 ulmo::VWindow* NewFormWindow(ulmo::VWindow*& outWindow, const MacRect& inRect, const ulmo::VString& inTitle, int16_t inDefinitionCode, ulmo::sLONG inKind, ulmo::VWindow* inParent, uint32_t inFlags, int32_t inRefCon);

@@ -57,6 +57,13 @@ bool IsLive(WindowPtr inWindow)
 
 } // namespace
 
+// The emulation's own routines, which the traps run unless replaced.
+static WindowPtr OwnNewCWindow(const VRect& inBounds, const VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon);
+static void OwnMacShowWindow(WindowPtr inWindow);
+static void OwnMacHideWindow(WindowPtr inWindow);
+static void OwnMacSelectWindow(WindowPtr inWindow);
+static void OwnMacDisposeWindow(WindowPtr inWindow);
+
 WindowPtr EmuGetWindowOfNativeHandle(uintptr_t inHandle)
 {
 	auto& byHandle = Windows().fByHandle;
@@ -85,7 +92,7 @@ WindowPtr EmuGetFirstWindow()
 
 void EmuSetNextWindowParent(VWindow* inParent) { Windows().fNextParent = VRefPtr<VWindow>(inParent); }
 
-WindowPtr NewCWindow(const VRect& inBounds, const VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon)
+static WindowPtr OwnNewCWindow(const VRect& inBounds, const VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon)
 {
 	VRefPtr<VWindow> parent = std::move(Windows().fNextParent);
 	Windows().fNextParent = VRefPtr<VWindow>();
@@ -113,11 +120,11 @@ WindowPtr NewCWindow(const VRect& inBounds, const VString& inTitle, bool inVisib
 	if (IsLive(inBehind))
 		MacSendBehind(record, inBehind);
 	if (inVisible)
-		MacShowWindow(record);
+		OwnMacShowWindow(record);
 	return record;
 }
 
-void MacShowWindow(WindowPtr inWindow)
+static void OwnMacShowWindow(WindowPtr inWindow)
 {
 	if (!IsLive(inWindow))
 		return;
@@ -125,7 +132,7 @@ void MacShowWindow(WindowPtr inWindow)
 	inWindow->fVisible = 1;
 }
 
-void MacHideWindow(WindowPtr inWindow)
+static void OwnMacHideWindow(WindowPtr inWindow)
 {
 	if (!IsLive(inWindow))
 		return;
@@ -134,7 +141,7 @@ void MacHideWindow(WindowPtr inWindow)
 	inWindow->fHilited = 0;
 }
 
-void MacSelectWindow(WindowPtr inWindow)
+static void OwnMacSelectWindow(WindowPtr inWindow)
 {
 	if (!IsLive(inWindow))
 		return;
@@ -197,7 +204,7 @@ std::map<WindowPtr, VRegion>& UpdatesInProgress()
 
 } // namespace
 
-void MacDisposeWindow(WindowPtr inWindow)
+static void OwnMacDisposeWindow(WindowPtr inWindow)
 {
 	if (!inWindow || inWindow == kInFrontOfAllWindows)
 		return;
@@ -243,3 +250,83 @@ void MacInvalidateRegion(WindowPtr inWindow, const VRegion& inRegion)
 	if (IsLive(inWindow))
 		inWindow->fWindow->Invalidate(inRegion);
 }
+
+namespace {
+
+WindowPtr OwnMacFrontWindow()
+{
+	for (WindowPtr record = EmuGetFirstWindow(); record; record = record->fNextWindow) {
+		if (record->fVisible)
+			return record;
+	}
+	return nullptr;
+}
+
+void OwnMacSetCursor(int32_t inCursor) { VWindowMgr::Get().SetCursor(inCursor); }
+
+struct TrapEntry {
+	int16_t fTrap;
+	void* fOwn;
+	void* fRoutine;
+};
+
+TrapEntry* FindTrap(int16_t inTrap, int16_t inKind)
+{
+	static TrapEntry sTraps[] = {
+		{ kNewWindowTrapNumber, reinterpret_cast<void*>(&OwnNewCWindow), nullptr },
+		{ kNewCWindowTrapNumber, reinterpret_cast<void*>(&OwnNewCWindow), nullptr },
+		{ kCloseWindowTrapNumber, reinterpret_cast<void*>(&OwnMacDisposeWindow), nullptr },
+		{ kShowWindowTrapNumber, reinterpret_cast<void*>(&OwnMacShowWindow), nullptr },
+		{ kHideWindowTrapNumber, reinterpret_cast<void*>(&OwnMacHideWindow), nullptr },
+		{ kSelectWindowTrapNumber, reinterpret_cast<void*>(&OwnMacSelectWindow), nullptr },
+		{ kFrontWindowTrapNumber, reinterpret_cast<void*>(&OwnMacFrontWindow), nullptr },
+		{ kSetCursorTrapNumber, reinterpret_cast<void*>(&OwnMacSetCursor), nullptr },
+	};
+	if (inKind != kToolTrapKind)
+		return nullptr;
+	for (TrapEntry& entry : sTraps) {
+		if (entry.fTrap == inTrap)
+			return &entry;
+	}
+	return nullptr;
+}
+
+template <typename Routine>
+Routine TrapRoutine(int16_t inTrap)
+{
+	return reinterpret_cast<Routine>(EmuGetTrapAddress(inTrap, kToolTrapKind));
+}
+
+} // namespace
+
+void* EmuGetTrapAddress(int16_t inTrap, int16_t inKind)
+{
+	TrapEntry* entry = FindTrap(inTrap, inKind);
+	return entry ? (entry->fRoutine ? entry->fRoutine : entry->fOwn) : nullptr;
+}
+
+bool EmuSetTrapAddress(void* inRoutine, int16_t inTrap, int16_t inKind)
+{
+	TrapEntry* entry = FindTrap(inTrap, inKind);
+	if (!entry)
+		return false;
+	entry->fRoutine = inRoutine == entry->fOwn ? nullptr : inRoutine;
+	return true;
+}
+
+WindowPtr NewWindow(const VRect& inBounds, const VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon)
+{
+	return TrapRoutine<NewWindowRoutine>(kNewWindowTrapNumber)(inBounds, inTitle, inVisible, inDefinitionCode, inBehind, inGoAwayFlag, inRefCon);
+}
+
+WindowPtr NewCWindow(const VRect& inBounds, const VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon)
+{
+	return TrapRoutine<NewWindowRoutine>(kNewCWindowTrapNumber)(inBounds, inTitle, inVisible, inDefinitionCode, inBehind, inGoAwayFlag, inRefCon);
+}
+
+void MacDisposeWindow(WindowPtr inWindow) { TrapRoutine<WindowRoutine>(kCloseWindowTrapNumber)(inWindow); }
+void MacShowWindow(WindowPtr inWindow) { TrapRoutine<WindowRoutine>(kShowWindowTrapNumber)(inWindow); }
+void MacHideWindow(WindowPtr inWindow) { TrapRoutine<WindowRoutine>(kHideWindowTrapNumber)(inWindow); }
+void MacSelectWindow(WindowPtr inWindow) { TrapRoutine<WindowRoutine>(kSelectWindowTrapNumber)(inWindow); }
+WindowPtr MacFrontWindow() { return TrapRoutine<FrontWindowRoutine>(kFrontWindowTrapNumber)(); }
+void MacSetCursor(int32_t inCursor) { TrapRoutine<SetCursorRoutine>(kSetCursorTrapNumber)(inCursor); }

@@ -1,6 +1,7 @@
 // Form windows: window types and positions decoded, emulated windows made with their kinds,
 // close boxes, owners and fitting, and the refused second toolbar window.
 
+#include "app/win32/ShellTraps.h"
 #include "app/windows/FormWindows.h"
 #include "app/windows/WindowPlacement.h"
 #include "platform/base/VErrorContext.h"
@@ -84,6 +85,7 @@ protected:
 	{
 		VWindowMgr::Get().SetScreens({ XYWH(0, 0, 1000, 800) });
 		VQzWindowManager::SetApplicationManager(&fManager);
+		InstallShellTraps();
 	}
 	void TearDown() override
 	{
@@ -91,6 +93,7 @@ protected:
 		SetFloatingWindowCreation(false);
 		for (VWindow* window : std::vector<VWindow*>(VWindowMgr::Get().GetWindows()))
 			CloseWindow(window);
+		RemoveShellTraps();
 		VQzWindowManager::SetApplicationManager(nullptr);
 		VWindowMgr::Get().Reset();
 		VWindowMgr::Get().SetScreens({});
