@@ -7,6 +7,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/emulation/MacWindows.h"
 #include "platform/panes/VWindow.h"
+#include "runtime/RuntimeHooks.h"
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
@@ -78,6 +79,13 @@ TEST(GetFormWindowPlacementCode, ConstantsAndCoordinates)
 	EXPECT_EQ(GetFormWindowPlacementCode(100, true), 8);
 	EXPECT_EQ(GetFormWindowPlacementCode(-5, false), 8);
 }
+
+// Keeps the errors a context-free raise hands over, in place of the runtime's handling.
+class ErrorKeepingLanguage : public VNoLanguageContexts {
+public:
+	void HandleTaskErrors(VDBLanguageContext*) override { fHandled.push_back(VErrorTaskContext::GetCurrent()->GetLastError()); }
+	std::vector<VError> fHandled;
+};
 
 class FormWindows : public ::testing::Test {
 protected:
@@ -191,11 +199,13 @@ TEST_F(FormWindows, OneToolbarWindowInItsStrip)
 	EXPECT_DOUBLE_EQ(area.fTop, kMenuBarHeight + 40) << "windows go below the toolbar";
 
 	// A second one is refused with -10613 and the first stays.
-	VErrorTaskContext::GetCurrent()->FlushErrors();
+	ErrorKeepingLanguage language;
+	IRuntimeLanguage* previous = RuntimeLanguageSlot().Install(&language);
 	VWindow* second = reinterpret_cast<VWindow*>(1);
 	EXPECT_EQ(CreateFormWindow(second, nullptr, rect, kToolbarFormWindowType, kToolbarWindowKind, false, VString("More"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag), nullptr);
+	RuntimeLanguageSlot().Install(previous);
 	EXPECT_EQ(second, nullptr);
-	EXPECT_EQ(VErrorTaskContext::GetCurrent()->GetLastError(), MakeLanguageError(kErrorSecondToolbarWindow));
+	EXPECT_EQ(language.fHandled, std::vector<VError>{ MakeLanguageError(kErrorSecondToolbarWindow) });
 	EXPECT_EQ(FindFormToolbarWindow(), toolbar);
 	EXPECT_TRUE(VWindowMgr::Get().IsWindow(toolbar));
 
