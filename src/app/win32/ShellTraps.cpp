@@ -1,5 +1,6 @@
 #include "app/win32/ShellTraps.h"
 
+#include "app/scheduler/VQzScheduler.h"
 #include "app/windows/WindowPlacement.h"
 #include "platform/emulation/MacResources.h"
 #include "platform/emulation/MacWindows.h"
@@ -143,6 +144,7 @@ WindowPtr CreateWindowThroughTrap(const VRect& inBounds, const VString& inTitle,
 			record->fWindowKind = kFloatingRecordKind;
 	}
 	EmuSetOption(kEmuOptionFloatingWindows, 0);
+	CheckFrontWindowNow();
 	held.fCreating = false;
 	if (record && inVisible && mayShow && inBehind == kInFrontOfAllWindows && held.fNextKind != kNeverActiveWindowKind)
 		ActivateWindow(MakeWindowFromMacWindow(record), false);
@@ -254,8 +256,10 @@ void ShowWindowTrap(WindowPtr inWindow)
 	const sLONG process = GetMacWindowProcess(inWindow);
 	const double left = GetWindowContentRectGlobal(window).fLeft;
 	SetWindowHiddenMark(window, false);
-	if (!IsProcessEndingNow(process) && left >= kParkedLeft)
+	if (!IsProcessEndingNow(process) && left >= kParkedLeft) {
 		OwnShow(inWindow);
+		CheckFrontWindowNow();
+	}
 }
 
 void HideWindowTrap(WindowPtr inWindow)
@@ -313,6 +317,7 @@ void SelectWindowTrap(WindowPtr inWindow)
 	}
 	if (level != kFloatingWindowKind)
 		ActivateWindow(window, false);
+	CheckFrontWindowNow();
 }
 
 WindowPtr FrontWindowTrap()
