@@ -6,6 +6,7 @@
 #include "app/win32/ControlChannel.h"
 #include "app/win32/CrashReport.h"
 #include "app/win32/InstanceHandOver.h"
+#include "app/win32/ShellTraps.h"
 #include "app/win32/QuitSignals.h"
 #include "app/win32/ShellSettings.h"
 #include "app/scheduler/SchedulerSeams.h"
@@ -78,7 +79,7 @@ void NameServiceStandIns()
 	ProcessWebSettingsSlot().InstallStandIn("no web server");
 	ProgressDialogsSlot().InstallStandIn("no internal dialogs: no progress dialog shows");
 	ProcessEventsSlot().InstallStandIn("the waiting process gets its turn at once until the scheduler posts events");
-	ShellTrapsSlot().InstallStandIn("no emulated windows");
+	ShellTrapsSlot().InstallStandIn("no emulated windows outside the application's run");
 	SchedulerServerSlot().InstallStandIn("a local program without clients");
 	DatabaseSwitchSlot().InstallStandIn("no switch until the application opens its database");
 	BridgeUsersSlot().InstallStandIn("no users: no token for any name");
@@ -184,6 +185,10 @@ namespace {
 int RunApplication(int argc, char** argv, const VQzDebugSettings& inSettings)
 {
 	VQzApplication application(argc, argv);
+	// The scheduler that the application's start installs routes the window traps.
+	static VShellTraps sShellTraps;
+	if (!ShellTrapsSlot().IsInstalled())
+		ShellTrapsSlot().Install(&sShellTraps);
 	application.SetProductName(ulmo::VString(kQzProductName));
 	application.SetProductFolderName(ulmo::VString("qz"));
 	// "Qz.INI" lives in the product's folder, known once the application object names it.

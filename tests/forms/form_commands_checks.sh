@@ -62,7 +62,7 @@ else:
     raise AssertionError("no window titled Customer entry: %r" % listed)
 window = forms[0]
 assert window["visible"] and window["reference"] != 0 and window["process"] == 1, window
-print(json.dumps(window["frame"]), file=open("frame.json", "w"))
+print(json.dumps(window["content"]), file=open("frame.json", "w"))
 frame = [w for w in listed if w["frame_window"]][0]
 ask(do="close", handle=frame["handle"])
 PYEOF
@@ -80,8 +80,8 @@ if [ -f frame.json ]; then
 	python3 - "$w" "$h" frame.json <<'PYEOF' || fail "the window's size is not the form's: $(cat frame.json) for $w x $h"
 import json, sys
 width, height, frame = int(sys.argv[1]), int(sys.argv[2]), json.load(open(sys.argv[3]))
-# The frame holds the content and the title bar above it.
-assert frame["width"] == width and frame["height"] - height in (0, 22), frame
+# The window's content is the form's size.
+assert frame["width"] == width and frame["height"] == height, frame
 PYEOF
 fi
 [ "$failures" -eq 0 ] || exit 1

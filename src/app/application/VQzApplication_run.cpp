@@ -151,6 +151,13 @@ void VQzApplication::DoRun()
 	} while (fPending);
 }
 
+namespace {
+
+// A display, or a control channel: someone may choose from the menus.
+bool IsSomeoneThere() { return VWindowMgr::Get().GetBackend().GetName() != "headless" || VControlChannel::IsAnyOpen(); }
+
+} // namespace
+
 void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 {
 	// Process 1 serves its own worker: messages sent to it run between its other work.
@@ -172,6 +179,14 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 				if (fBuiltApplication && fLookupMode != kDataFileInStructure)
 					RecordLastDataPath(GetLastDataPathFile(), GetExecutablePath().GetPath(), ChooseDataFile(*request).GetPath(), VTime::Now());
 				(void)StartWebServerAtLaunch(fOpened->GetDatabase());
+				// In MDI mode (the default) the frame holds the run's windows, those the
+				// start-up method opens among them.
+				if (IsSomeoneThere() && GetKeptDebugSettings().IsMDI()) {
+					VString name;
+					GetOpenDatabase()->GetName(name);
+					VRefPtr<VFolder> bounds(RetainMDIBoundsFolder(), false);
+					CreateMainFrameWindow(name, bounds.Get());
+				}
 				RunOnStartup(inProcess);
 			}
 		}
@@ -179,15 +194,9 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 	// On a display, or driven through a control channel, the opened application runs in
 	// application mode until it quits; headless without a channel there is no one to choose
 	// a menu, so the run ends once the start is over.
-	bool someoneThere = VWindowMgr::Get().GetBackend().GetName() != "headless" || VControlChannel::IsAnyOpen();
-	if (fOpened && !IsQuitRequested() && someoneThere) {
+	if (fOpened && !IsQuitRequested() && IsSomeoneThere()) {
 		VString name;
 		GetOpenDatabase()->GetName(name);
-		// In MDI mode (the default) the frame holds the run's windows.
-		if (GetKeptDebugSettings().IsMDI()) {
-			VRefPtr<VFolder> bounds(RetainMDIBoundsFolder(), false);
-			CreateMainFrameWindow(name, bounds.Get());
-		}
 		OpenApplicationWindow(name);
 		RunApplicationMode(false, true);
 	}

@@ -402,3 +402,6 @@ private:
 	ulmo::sLONG8 fShownTotals[kAccountingCategories] = {};
 	ulmo::sLONG fShownCounts[kAccountingCategories] = {};
 };
+
+// CheckFrontWindow of the main task's scheduler, when there is one.
+void CheckFrontWindowNow();

@@ -673,3 +673,9 @@ void VQzScheduler::DropCurrentProcessPendingMessage()
 	record->fMessageWaiting = false;
 	message->AnswerIt();
 }
+
+void CheckFrontWindowNow()
+{
+	if (VQzScheduler* scheduler = VQzScheduler::Get())
+		scheduler->CheckFrontWindow();
+}

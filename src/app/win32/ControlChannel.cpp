@@ -129,6 +129,7 @@ std::string Windows()
 		entry->SetPropertyAsLong(Str("kind"), GetWindowKind(window));
 		entry->SetPropertyAsString(Str("kind_code"), VString(KindCodeText(GetWindowKindCode(window))));
 		entry->SetProperty(Str("frame"), RectValue(window->GetFrame()));
+		entry->SetProperty(Str("content"), RectValue(window->GetContentRect()));
 		entry->SetPropertyAsBool(Str("visible"), window->IsVisible());
 		entry->SetPropertyAsBool(Str("active"), IsWindowActive(window));
 		entry->SetPropertyAsLong(Str("process"), GetWindowProcess(window));

@@ -1,39 +1,208 @@
 #include "app/windows/FormWindows.h"
 
+#include "app/win32/ShellTraps.h"
 #include "app/windows/WindowPlacement.h"
+#include "language/context/VDBLanguageContext.h"
+#include "platform/emulation/MacResources.h"
+#include "platform/emulation/MacWindows.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"
-#include "runtime/windows/VQzWindowManager.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 
 using namespace ulmo;
 
 namespace {
 
-// The height of a form window's title bar.
-constexpr double kFormTitleBarHeight = 22;
+// Type bits that never take part in choosing the window.
+constexpr sLONG kIgnoredTypeBits = 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x800 | 0x10000 | 0x40000;
+// A rectangle this far down is off the screen on purpose.
+constexpr int16_t kOffScreenBottom = -1000;
+
+VRect MacRectToContent(const MacRect& inRect) { return MainFrameRectToGlobal(VRect{ double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }); }
 
 } // namespace
 
-sLONG VFormWindowOpener::OpenFormWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, sLONG, sLONG, sLONG, bool)
+int GetFormWindowPlacementCode(sLONG inPosition, bool inHorizontal)
 {
+	if (inHorizontal) {
+		switch (inPosition) {
+			case kFormWindowHorizontallyCentred: return 1;
+			case kFormWindowOnLeft: return 0;
+			case kFormWindowOnRight: return 2;
+			default: return 8;
+		}
+	}
+	switch (inPosition) {
+		case kFormWindowVerticallyCentred: return 1;
+		case kFormWindowOnTop: return 0;
+		case kFormWindowAtBottom: return 2;
+		default: return 8;
+	}
+}
+
+VFormWindowType DecodeFormWindowType(sLONG inType, bool inResizable)
+{
+	VFormWindowType window;
+	const sLONG type = inType == std::numeric_limits<sLONG>::min() ? 0 : std::abs(inType);
+	window.fMaximized = (type & kFormWindowMaximizedModifier) != 0;
+	window.fExtraStyle = (type & kFormWindowExtraStyleModifier) != 0;
+	switch (type & ~kIgnoredTypeBits) {
+		case 1:
+			window.fDefinitionCode = 1;
+			break;
+		case 5:
+			window.fDefinitionCode = inResizable ? 8 : 5;
+			window.fKind = inResizable ? kModalWindowKind : 0;
+			break;
+		case 32:
+			window.fDefinitionCode = 32;
+			window.fKind = kNeverActiveWindowKind;
+			window.fCloseBox = false;
+			window.fRefCon = kPlainFormWindowRefCon;
+			break;
+		case 33:
+		case 34:
+			window.fDefinitionCode = inResizable ? 0 : 1;
+			window.fKind = kModalWindowKind;
+			window.fChildOfFormWindow = true;
+			break;
+		case kToolbarFormWindowType:
+			window.fDefinitionCode = kToolbarFormWindowType;
+			window.fKind = kToolbarWindowKind;
+			window.fToolbar = true;
+			break;
+		case 720:
+		case 1984:
+			window.fDefinitionCode = inResizable ? 1990 : 1984;
+			window.fFloating = true;
+			break;
+		default:
+			window.fDefinitionCode = inResizable ? 8 : 4;
+			break;
+	}
+	return window;
+}
+
+void SetFloatingWindowCreation(bool inFloating) { EmuSetOption(kEmuOptionFloatingWindows, inFloating ? 1 : 0); }
+
+bool IsFloatingWindowCreation() { return EmuGetOption(kEmuOptionFloatingWindows) != 0; }
+
+WindowRecord* CreateEmulatedWindow(const MacRect& inRect, const VString& inTitle, int16_t inDefinitionCode, sLONG inKind, WindowRecord* inParent, uint32_t inFlags, int32_t inRefCon)
+{
+	// Titles are length-prefixed in the emulation.
+	VString title = inTitle;
+	if (title.GetLength() > 255)
+		title.Truncate(255);
+	VWindow* parent = MakeWindowFromMacWindow(inParent);
+	EmuSetNextWindowParent(parent ? parent : GetMDIClientWindow());
+	// The new-window trap reads both: the state's kind, and no move below the toolbar.
+	SetNextWindowKind(inKind);
+	SetPlacedWindowMark();
+	WindowRecord* record = NewCWindow(MacRectToContent(inRect), title, (inFlags & kCreateWindowVisibleFlag) != 0, inDefinitionCode, kInFrontOfAllWindows, (inFlags & kWindowCloseBoxFlag) != 0, inRefCon);
+	SetNextWindowKind(0);
+	if (record && (inFlags & kFitWindowToScreenFlag) && inRect.fBottom > kOffScreenBottom)
+		FitWindowToScreen(MakeWindowFromMacWindow(record), true, false);
+	return record;
+}
+
+VWindow* NewFormWindow(VWindow*& outWindow, const MacRect& inRect, const VString& inTitle, int16_t inDefinitionCode, sLONG inKind, VWindow* inParent, uint32_t inFlags, int32_t inRefCon)
+{
+	WindowRecord* record = CreateEmulatedWindow(inRect, inTitle, inDefinitionCode, inKind, GetMacWindowOfWindow(inParent), inFlags, inRefCon);
+	outWindow = MakeWindowFromMacWindow(record);
+	return outWindow;
+}
+
+VWindow* CreateFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, const MacRect& inRect, int16_t inDefinitionCode, sLONG inKind, bool inFloating, const VString& inTitle, const VString& inCloseBoxMethod, bool inCloseBox, bool inRestore, IRefCountable* inGeometry, VWindow* inParent, uint32_t inFlags)
+{
+	outWindow = nullptr;
+	VWindowStack* stack = inContext ? inContext->GetWindowStack() : nullptr;
+	bool floating = inFloating;
+	if (inDefinitionCode == kToolbarFormWindowType) {
+		if (FindFormToolbarWindow()) {
+			ThrowGenericError(inContext, kErrorSecondToolbarWindow);
+			return nullptr;
+		}
+		floating = true;
+	}
+	uint32_t flags = inFlags;
+	if (!inCloseBoxMethod.IsEmpty() || inCloseBox)
+		flags |= kWindowCloseBoxFlag;
+	if (stack && stack->GetCount() > 0)
+		stack->SaveTopActivatable();
+	if (floating)
+		SetFloatingWindowCreation(true);
+	VWindow* window = nullptr;
+	NewFormWindow(window, inRect, inTitle, inDefinitionCode, inKind, inParent, flags, inDefinitionCode == 32 ? kPlainFormWindowRefCon : kFormWindowRefCon);
+	SetFloatingWindowCreation(false);
+	if (!window)
+		return nullptr;
+	SetWindowIcons(window, kFormWindowIconResource);
+	IRefCountable* geometry = inGeometry;
+	const VRect content = GetWindowContentRectLocal(window);
+	if (std::lround(content.GetWidth()) != inRect.fRight - inRect.fLeft || std::lround(content.GetHeight()) != inRect.fBottom - inRect.fTop)
+		geometry = nullptr;
+	if (stack)
+		stack->Push(window, inCloseBoxMethod, inRestore, geometry);
+	outWindow = window;
+	return window;
+}
+
+VWindow* OpenFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, sLONG inType, sLONG inHorizontal, sLONG inVertical, bool inRestore)
+{
+	outWindow = nullptr;
 	int32_t width = 0;
 	int32_t height = 0;
+	bool fixedWidth = false;
+	bool fixedHeight = false;
 	VString title;
-	if (!ComputeFormWindowSettings(inContext, inTable, inForm, width, height, nullptr, nullptr, nullptr, &title))
-		return 0;
-	VWindowMgr& server = VWindowMgr::Get();
-	VWindow* frame = GetMainFrameWindow();
-	VPoint origin;
-	if (frame)
-		origin = { frame->GetContentRect().fLeft, frame->GetContentRect().fTop + kMenuBarHeight };
-	const VRect content = VRect::FromSize(origin.fX, origin.fY + kFormTitleBarHeight, width > 0 ? width : 1, height > 0 ? height : 1);
-	VWindow* window = server.NewWindow({ content.fLeft, content.fTop - kFormTitleBarHeight, content.fRight, content.fBottom }, content, kDocumentWindowLayer, frame);
+	if (!ComputeFormWindowSettings(inContext, inTable, inForm, width, height, nullptr, &fixedWidth, &fixedHeight, &title))
+		return nullptr;
+	const VFormWindowType type = DecodeFormWindowType(inType, !(fixedWidth && fixedHeight));
+	VWindow* parent = nullptr;
+	if (type.fChildOfFormWindow && inContext) {
+		VWindow* front = inContext->GetWindowStack()->GetFrontWindow();
+		if (front && GetWindowKind(front) == kDocumentWindowKind)
+			parent = front;
+	}
+	uint32_t flags = type.fExtraStyle ? uint32_t(kWindowExtraStyleFlag) : 0u;
+	VWindow* window = nullptr;
+	if (type.fToolbar) {
+		const VRect strip = GetToolbarStripRect(height);
+		const MacRect rect = ConvertVRectToMacRect(strip.fLeft, strip.fTop, strip.GetWidth(), strip.GetHeight());
+		CreateFormWindow(window, inContext, rect, type.fDefinitionCode, type.fKind, type.fFloating, title, VString(), type.fCloseBox, inRestore, nullptr, nullptr, flags | kCreateWindowVisibleFlag);
+		if (window) {
+			SetWindowKindCode(window, kFormKindCode);
+			FitMDIClientBelowToolbar();
+		}
+		outWindow = window;
+		return window;
+	}
+	const int horizontal = GetFormWindowPlacementCode(inHorizontal, true);
+	const int vertical = GetFormWindowPlacementCode(inVertical, false);
+	const double left = horizontal == 8 ? inHorizontal : 0;
+	const double top = vertical == 8 ? inVertical : 0;
+	const MacRect rect = ConvertVRectToMacRect(left, top, width > 0 ? width : 1, height > 0 ? height : 1);
+	CreateFormWindow(window, inContext, rect, type.fDefinitionCode, type.fKind, type.fFloating, title, VString(), type.fCloseBox, inRestore, nullptr, parent, flags);
 	if (!window)
-		return 0;
-	window->SetTitle(title);
-	CreateWindowState(window, CurrentProcessNumber.load(), kDocumentWindowKind);
+		return nullptr;
+	if (horizontal != 8 || vertical != 8)
+		PlaceWindowOnScreen(window, horizontal, vertical, 0, 0);
+	if (!parent)
+		ShowAndSelectWindow(window);
 	SetWindowKindCode(window, kFormKindCode);
-	server.ShowWindow(window, true);
+	outWindow = window;
+	return window;
+}
+
+sLONG VFormWindowOpener::OpenFormWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, sLONG inType, sLONG inHorizontal, sLONG inVertical, bool inRestore)
+{
+	VWindow* window = nullptr;
+	::OpenFormWindow(window, inContext, inTable, inForm, inType, inHorizontal, inVertical, inRestore);
 	return GetWindowReference(window);
 }

@@ -5,6 +5,7 @@
 #include "runtime/windows/WindowGeometry.h"
 #include "runtime/windows/WindowLayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ulmo;
@@ -121,7 +122,7 @@ bool GetWorkingAreaRect(size_t inScreen, VRect& outRect)
 {
 	if (VWindow* frame = Frame()) {
 		VRect client = RestoredContent(frame);
-		outRect = { 0, kMenuBarHeight, client.GetWidth(), client.GetHeight() };
+		outRect = { 0, kMenuBarHeight + GetToolbarWindowHeight(), client.GetWidth(), client.GetHeight() };
 		return true;
 	}
 	const std::vector<VRect>& screens = VWindowMgr::Get().GetScreens();
@@ -129,6 +130,64 @@ bool GetWorkingAreaRect(size_t inScreen, VRect& outRect)
 		return false;
 	outRect = screens[inScreen];
 	return true;
+}
+
+VWindow* GetToolbarWindow()
+{
+	for (VWindow* window : VWindowMgr::Get().GetWindows()) {
+		if (window->IsVisible() && GetWindowKind(window) == kToolbarWindowKind)
+			return window;
+	}
+	return nullptr;
+}
+
+VWindow* FindFormToolbarWindow()
+{
+	for (VWindow* window : VWindowMgr::Get().GetWindows()) {
+		if (GetWindowKind(window) == kToolbarWindowKind)
+			return window;
+	}
+	return nullptr;
+}
+
+double GetToolbarWindowHeight()
+{
+	VWindow* toolbar = GetToolbarWindow();
+	return toolbar ? RestoredContent(toolbar).GetHeight() : 0;
+}
+
+VRect GetToolbarStripRect(double inHeight)
+{
+	double width = 0;
+	if (VWindow* frame = Frame()) {
+		width = RestoredContent(frame).GetWidth();
+	} else {
+		for (const VRect& screen : VWindowMgr::Get().GetScreens())
+			width = std::max(width, screen.GetWidth());
+	}
+	return VRect::FromSize(0, kMenuBarHeight, width, inHeight);
+}
+
+void PlaceToolbarWindow(VWindow* inWindow)
+{
+	if (!inWindow || !inWindow->IsVisible())
+		return;
+	const VRect content = GetWindowContentRectGlobal(inWindow);
+	const VRect strip = GetToolbarStripRect(content.GetHeight());
+	if (std::fabs(content.GetWidth() - strip.GetWidth()) > kTiny || std::fabs(content.GetHeight() - strip.GetHeight()) > kTiny)
+		ResizeWindow(inWindow, strip.GetWidth(), strip.GetHeight(), false);
+	if (std::fabs(content.fLeft - strip.fLeft) > kTiny || std::fabs(content.fTop - strip.fTop) > kTiny) {
+		const VRect global = MainFrameRectToGlobal(strip);
+		MoveWindow(inWindow, global.fLeft, global.fTop, false);
+	}
+}
+
+void PlaceFormToolbarWindow() { PlaceToolbarWindow(FindFormToolbarWindow()); }
+
+void FitMDIClientBelowToolbar()
+{
+	if (VWindow* client = GetMDIClientWindow())
+		SetMDIClientWindow(client, kMenuBarHeight + GetToolbarWindowHeight());
 }
 
 void FitRectToWorkingAreas(VRect& ioRect, const std::vector<VRect>& inAreas, bool inAllScreens, double* outDX, double* outDY, double* outDWidth, double* outDHeight)

@@ -37,6 +37,21 @@ bool GetWindowFrameRectGlobal(const ulmo::VWindow* inWindow, ulmo::VRect& outRec
 // The working area of a screen; false for a screen that does not exist (single-window mode).
 bool GetWorkingAreaRect(size_t inScreen, ulmo::VRect& outRect);
 
+// The first visible toolbar window (kind 3); null when none.
+ulmo::VWindow* GetToolbarWindow();
+// The first toolbar window of a form, shown or not; null when none.
+ulmo::VWindow* FindFormToolbarWindow();
+// The height of GetToolbarWindow's content; 0 without one.
+double GetToolbarWindowHeight();
+// The strip a toolbar window of that height takes: at the left edge below the menu bar, as
+// wide as the widest working area.
+ulmo::VRect GetToolbarStripRect(double inHeight);
+// Fits a visible window to the strip for its own height (no redraw, order kept).
+void PlaceToolbarWindow(ulmo::VWindow* inWindow);
+void PlaceFormToolbarWindow();
+// The MDI children's area starts below the menu bar and the toolbar window.
+void FitMDIClientBelowToolbar();
+
 // Pulls a frame rectangle onto a screen: one that overlaps no working area (less 50 at the
 // sides and the bottom) is brought into the primary one; it is moved down below the area's
 // top and cut to the area's size. The outs (may be null) receive the changes.

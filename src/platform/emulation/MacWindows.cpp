@@ -18,6 +18,7 @@ constexpr sLONG kModalLayer = 4;
 
 struct EmulatedWindows {
 	std::map<uintptr_t, WindowPtr> fByHandle;
+	VRefPtr<VWindow> fNextParent;
 };
 
 EmulatedWindows& Windows()
@@ -31,7 +32,7 @@ bool IsFloatingCode(int16_t inCode) { return inCode / 16 == 124 || inCode / 16 =
 // Frame insets of a definition code: left, top (title bar), right, bottom.
 VRect FrameInsets(int16_t inCode, bool inFloating)
 {
-	if (inCode == kPlainWindowProc || inCode == kPlainDialogBoxProc)
+	if (inCode == kPlainWindowProc || inCode == kPlainDialogBoxProc || inCode == kToolbarWindowProc)
 		return {};
 	if (inFloating || IsFloatingCode(inCode))
 		return { 1, 16, 1, 1 };
@@ -55,6 +56,13 @@ bool IsLive(WindowPtr inWindow)
 }
 
 } // namespace
+
+// The emulation's own routines, which the traps run unless replaced.
+static WindowPtr OwnNewCWindow(const VRect& inBounds, const VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon);
+static void OwnMacShowWindow(WindowPtr inWindow);
+static void OwnMacHideWindow(WindowPtr inWindow);
+static void OwnMacSelectWindow(WindowPtr inWindow);
+static void OwnMacDisposeWindow(WindowPtr inWindow);
 
 WindowPtr EmuGetWindowOfNativeHandle(uintptr_t inHandle)
 {
@@ -82,15 +90,19 @@ WindowPtr EmuGetFirstWindow()
 	return first;
 }
 
-WindowPtr NewCWindow(const VRect& inBounds, const VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon)
+void EmuSetNextWindowParent(VWindow* inParent) { Windows().fNextParent = VRefPtr<VWindow>(inParent); }
+
+static WindowPtr OwnNewCWindow(const VRect& inBounds, const VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon)
 {
+	VRefPtr<VWindow> parent = std::move(Windows().fNextParent);
+	Windows().fNextParent = VRefPtr<VWindow>();
 	if (inBounds.IsEmpty())
 		return nullptr;
 	bool floating = EmuGetOption(kEmuOptionFloatingWindows) != 0;
 	VRect insets = FrameInsets(inDefinitionCode, floating);
 	VRect frame{ inBounds.fLeft - insets.fLeft, inBounds.fTop - insets.fTop, inBounds.fRight + insets.fRight, inBounds.fBottom + insets.fBottom };
 	VWindowMgr& server = VWindowMgr::Get();
-	VWindow* window = server.NewWindow(frame, inBounds, LayerOf(inDefinitionCode, floating));
+	VWindow* window = server.NewWindow(frame, inBounds, LayerOf(inDefinitionCode, floating), parent.Get());
 	if (!window)
 		return nullptr;
 	window->SetTitle(inTitle);
@@ -108,11 +120,11 @@ WindowPtr NewCWindow(const VRect& inBounds, const VString& inTitle, bool inVisib
 	if (IsLive(inBehind))
 		MacSendBehind(record, inBehind);
 	if (inVisible)
-		MacShowWindow(record);
+		OwnMacShowWindow(record);
 	return record;
 }
 
-void MacShowWindow(WindowPtr inWindow)
+static void OwnMacShowWindow(WindowPtr inWindow)
 {
 	if (!IsLive(inWindow))
 		return;
@@ -120,7 +132,7 @@ void MacShowWindow(WindowPtr inWindow)
 	inWindow->fVisible = 1;
 }
 
-void MacHideWindow(WindowPtr inWindow)
+static void OwnMacHideWindow(WindowPtr inWindow)
 {
 	if (!IsLive(inWindow))
 		return;
@@ -129,7 +141,7 @@ void MacHideWindow(WindowPtr inWindow)
 	inWindow->fHilited = 0;
 }
 
-void MacSelectWindow(WindowPtr inWindow)
+static void OwnMacSelectWindow(WindowPtr inWindow)
 {
 	if (!IsLive(inWindow))
 		return;
@@ -192,7 +204,7 @@ std::map<WindowPtr, VRegion>& UpdatesInProgress()
 
 } // namespace
 
-void MacDisposeWindow(WindowPtr inWindow)
+static void OwnMacDisposeWindow(WindowPtr inWindow)
 {
 	if (!inWindow || inWindow == kInFrontOfAllWindows)
 		return;
@@ -238,3 +250,83 @@ void MacInvalidateRegion(WindowPtr inWindow, const VRegion& inRegion)
 	if (IsLive(inWindow))
 		inWindow->fWindow->Invalidate(inRegion);
 }
+
+namespace {
+
+WindowPtr OwnMacFrontWindow()
+{
+	for (WindowPtr record = EmuGetFirstWindow(); record; record = record->fNextWindow) {
+		if (record->fVisible)
+			return record;
+	}
+	return nullptr;
+}
+
+void OwnMacSetCursor(int32_t inCursor) { VWindowMgr::Get().SetCursor(inCursor); }
+
+struct TrapEntry {
+	int16_t fTrap;
+	void* fOwn;
+	void* fRoutine;
+};
+
+TrapEntry* FindTrap(int16_t inTrap, int16_t inKind)
+{
+	static TrapEntry sTraps[] = {
+		{ kNewWindowTrapNumber, reinterpret_cast<void*>(&OwnNewCWindow), nullptr },
+		{ kNewCWindowTrapNumber, reinterpret_cast<void*>(&OwnNewCWindow), nullptr },
+		{ kCloseWindowTrapNumber, reinterpret_cast<void*>(&OwnMacDisposeWindow), nullptr },
+		{ kShowWindowTrapNumber, reinterpret_cast<void*>(&OwnMacShowWindow), nullptr },
+		{ kHideWindowTrapNumber, reinterpret_cast<void*>(&OwnMacHideWindow), nullptr },
+		{ kSelectWindowTrapNumber, reinterpret_cast<void*>(&OwnMacSelectWindow), nullptr },
+		{ kFrontWindowTrapNumber, reinterpret_cast<void*>(&OwnMacFrontWindow), nullptr },
+		{ kSetCursorTrapNumber, reinterpret_cast<void*>(&OwnMacSetCursor), nullptr },
+	};
+	if (inKind != kToolTrapKind)
+		return nullptr;
+	for (TrapEntry& entry : sTraps) {
+		if (entry.fTrap == inTrap)
+			return &entry;
+	}
+	return nullptr;
+}
+
+template <typename Routine>
+Routine TrapRoutine(int16_t inTrap)
+{
+	return reinterpret_cast<Routine>(EmuGetTrapAddress(inTrap, kToolTrapKind));
+}
+
+} // namespace
+
+void* EmuGetTrapAddress(int16_t inTrap, int16_t inKind)
+{
+	TrapEntry* entry = FindTrap(inTrap, inKind);
+	return entry ? (entry->fRoutine ? entry->fRoutine : entry->fOwn) : nullptr;
+}
+
+bool EmuSetTrapAddress(void* inRoutine, int16_t inTrap, int16_t inKind)
+{
+	TrapEntry* entry = FindTrap(inTrap, inKind);
+	if (!entry)
+		return false;
+	entry->fRoutine = inRoutine == entry->fOwn ? nullptr : inRoutine;
+	return true;
+}
+
+WindowPtr NewWindow(const VRect& inBounds, const VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon)
+{
+	return TrapRoutine<NewWindowRoutine>(kNewWindowTrapNumber)(inBounds, inTitle, inVisible, inDefinitionCode, inBehind, inGoAwayFlag, inRefCon);
+}
+
+WindowPtr NewCWindow(const VRect& inBounds, const VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon)
+{
+	return TrapRoutine<NewWindowRoutine>(kNewCWindowTrapNumber)(inBounds, inTitle, inVisible, inDefinitionCode, inBehind, inGoAwayFlag, inRefCon);
+}
+
+void MacDisposeWindow(WindowPtr inWindow) { TrapRoutine<WindowRoutine>(kCloseWindowTrapNumber)(inWindow); }
+void MacShowWindow(WindowPtr inWindow) { TrapRoutine<WindowRoutine>(kShowWindowTrapNumber)(inWindow); }
+void MacHideWindow(WindowPtr inWindow) { TrapRoutine<WindowRoutine>(kHideWindowTrapNumber)(inWindow); }
+void MacSelectWindow(WindowPtr inWindow) { TrapRoutine<WindowRoutine>(kSelectWindowTrapNumber)(inWindow); }
+WindowPtr MacFrontWindow() { return TrapRoutine<FrontWindowRoutine>(kFrontWindowTrapNumber)(); }
+void MacSetCursor(int32_t inCursor) { TrapRoutine<SetCursorRoutine>(kSetCursorTrapNumber)(inCursor); }

@@ -32,6 +32,7 @@ enum : int16_t {
 	kMovableDialogBoxProc = 5, // modal, with a title bar
 	kFloatingProc = 1984, // 124 * 16: a floating palette
 	kFloatingSideProc = 720, // 45 * 16
+	kToolbarWindowProc = 35, // the form toolbar's strip: no frame
 	kPlainWindowProc = 255 // no frame at all
 };
 
@@ -54,6 +55,30 @@ inline WindowPtr const kInFrontOfAllWindows = reinterpret_cast<WindowPtr>(intptr
 // The option (EmuSetOption) that, while non-zero, makes new windows floating palettes.
 constexpr int32_t kEmuOptionFloatingWindows = 108;
 
+// Trap numbers of the window routines a program may route through its own versions (tool
+// traps, kind 1), and the routines' types. A replacement gets the routine's own arguments.
+enum : int16_t {
+	kNewWindowTrapNumber = int16_t(0xA913),
+	kNewCWindowTrapNumber = int16_t(0xAA45),
+	kCloseWindowTrapNumber = int16_t(0xA92D),
+	kShowWindowTrapNumber = int16_t(0xA915),
+	kHideWindowTrapNumber = int16_t(0xA916),
+	kSelectWindowTrapNumber = int16_t(0xA91F),
+	kFrontWindowTrapNumber = int16_t(0xA924),
+	kSetCursorTrapNumber = int16_t(0xA851)
+};
+constexpr int16_t kToolTrapKind = 1;
+using NewWindowRoutine = WindowPtr (*)(const ulmo::VRect& inBounds, const ulmo::VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon);
+using WindowRoutine = void (*)(WindowPtr inWindow);
+using FrontWindowRoutine = WindowPtr (*)();
+using SetCursorRoutine = void (*)(int32_t inCursor);
+// The routine a trap runs now (the emulation's own until replaced); null for a trap number
+// or kind the table does not hold.
+void* EmuGetTrapAddress(int16_t inTrap, int16_t inKind);
+// Routes the trap to the routine (null: back to the emulation's own); false for a trap the
+// table does not hold.
+bool EmuSetTrapAddress(void* inRoutine, int16_t inTrap, int16_t inKind);
+
 // The record of a server window's native handle; null when the emulation made none.
 WindowPtr EmuGetWindowOfNativeHandle(uintptr_t inHandle);
 // The native handle of a record's window; 0 for null or a disposed record.
@@ -61,10 +86,22 @@ uintptr_t EmuGetNativeHandleOfWindow(WindowPtr inWindow);
 // The front record, the list relinked front to back; null when there is none.
 WindowPtr EmuGetFirstWindow();
 
+// The server window the next new window is made inside (an MDI client or an owner), taken
+// and cleared by the next NewCWindow; null: a top-level window.
+void EmuSetNextWindowParent(ulmo::VWindow* inParent);
+
 // A new window of content inBounds (global) with a title (plain text), its frame from the
 // definition code. inBehind: the record to go behind, kInFrontOfAllWindows or null (also in
 // front). Null when the server could not make it.
 WindowPtr NewCWindow(const ulmo::VRect& inBounds, const ulmo::VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon);
+// The black-and-white variant, made the same way here.
+WindowPtr NewWindow(const ulmo::VRect& inBounds, const ulmo::VString& inTitle, bool inVisible, int16_t inDefinitionCode, WindowPtr inBehind, bool inGoAwayFlag, int32_t inRefCon);
+// The front visible record; null when none.
+WindowPtr MacFrontWindow();
+// The server's cursor by number (see VWindowMgr::SetCursor).
+void MacSetCursor(int32_t inCursor);
+// NewWindow, NewCWindow, MacDisposeWindow, MacShowWindow, MacHideWindow, MacSelectWindow,
+// MacFrontWindow and MacSetCursor run their trap's routine.
 void MacShowWindow(WindowPtr inWindow);
 void MacHideWindow(WindowPtr inWindow);
 // Brings to the front and highlights it, unhighlighting the others.

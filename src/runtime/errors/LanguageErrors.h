@@ -129,6 +129,7 @@ constexpr int16_t kErrorNotInComponent = -10511;
 constexpr int16_t kErrorCharSetRefused = -10512; // the detail of 129
 constexpr int16_t kErrorNotOnRemote = -10513;
 constexpr int16_t kErrorBlobCannotExpand = -10600; // a damaged container or data no expander reads
+constexpr int16_t kErrorSecondToolbarWindow = -10613; // a form toolbar window exists already
 constexpr int16_t kErrorNotPreemptiveCapable = -10529;
 constexpr int16_t kErrorCommandNotPreemptive = -10530; // 55006 as an unsigned 16-bit number
 constexpr int16_t kErrorErrorMethodFailed = -10532;

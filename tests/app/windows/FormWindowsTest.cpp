@@ -1,0 +1,218 @@
+// Form windows: window types and positions decoded, emulated windows made with their kinds,
+// close boxes, owners and fitting, and the refused second toolbar window.
+
+#include "app/win32/ShellTraps.h"
+#include "app/windows/FormWindows.h"
+#include "app/windows/WindowPlacement.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/emulation/MacWindows.h"
+#include "platform/panes/VWindow.h"
+#include "runtime/RuntimeHooks.h"
+#include "runtime/errors/VErrorQz.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+
+namespace {
+
+VRect XYWH(double inX, double inY, double inW, double inH) { return VRect::FromSize(inX, inY, inW, inH); }
+MacRect TLBR(int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight) { return { inTop, inLeft, inBottom, inRight }; }
+
+TEST(DecodeFormWindowType, TypesModifiersAndResizing)
+{
+	struct Case {
+		sLONG type;
+		bool resizable;
+		int16_t code;
+		sLONG kind;
+		bool floating, closeBox, toolbar, child;
+		int32_t refCon;
+	};
+	const Case cases[] = {
+		{ 1, true, 1, 0, false, true, false, false, 8 },
+		{ 5, false, 5, 0, false, true, false, false, 8 },
+		{ 5, true, 8, kModalWindowKind, false, true, false, false, 8 },
+		{ 32, true, 32, kNeverActiveWindowKind, false, false, false, false, -1111 },
+		{ 33, false, 1, kModalWindowKind, false, true, false, true, 8 },
+		{ 34, true, 0, kModalWindowKind, false, true, false, true, 8 },
+		{ 35, true, 35, kToolbarWindowKind, false, true, true, false, 8 },
+		{ 720, false, 1984, 0, true, true, false, false, 8 },
+		{ 1984, true, 1990, 0, true, true, false, false, 8 },
+		{ 8, false, 4, 0, false, true, false, false, 8 }, // both dimensions fixed
+		{ 8, true, 8, 0, false, true, false, false, 8 },
+		{ -8, true, 8, 0, false, true, false, false, 8 },
+		{ 8 | 0x1000 | 0x8000 | 0x800 | 0x10000 | 0x40000, true, 8, 0, false, true, false, false, 8 },
+		{ -(1 | 0x8000), false, 1, 0, false, true, false, false, 8 },
+	};
+	for (const Case& c : cases) {
+		const VFormWindowType type = DecodeFormWindowType(c.type, c.resizable);
+		EXPECT_EQ(type.fDefinitionCode, c.code) << c.type;
+		EXPECT_EQ(type.fKind, c.kind) << c.type;
+		EXPECT_EQ(type.fFloating, c.floating) << c.type;
+		EXPECT_EQ(type.fCloseBox, c.closeBox) << c.type;
+		EXPECT_EQ(type.fToolbar, c.toolbar) << c.type;
+		EXPECT_EQ(type.fChildOfFormWindow, c.child) << c.type;
+		EXPECT_EQ(type.fRefCon, c.refCon) << c.type;
+		EXPECT_FALSE(type.fMaximized || type.fExtraStyle) << c.type;
+	}
+	const VFormWindowType both = DecodeFormWindowType(-(8 | 0x2000 | 0x4000), true);
+	EXPECT_TRUE(both.fMaximized);
+	EXPECT_TRUE(both.fExtraStyle);
+	EXPECT_EQ(both.fDefinitionCode, 8);
+	EXPECT_EQ(DecodeFormWindowType(std::numeric_limits<sLONG>::min(), true).fDefinitionCode, 8);
+}
+
+TEST(GetFormWindowPlacementCode, ConstantsAndCoordinates)
+{
+	EXPECT_EQ(GetFormWindowPlacementCode(0x10000, true), 1);
+	EXPECT_EQ(GetFormWindowPlacementCode(0x20000, true), 0);
+	EXPECT_EQ(GetFormWindowPlacementCode(0x30000, true), 2);
+	EXPECT_EQ(GetFormWindowPlacementCode(0x40000, false), 1);
+	EXPECT_EQ(GetFormWindowPlacementCode(0x50000, false), 0);
+	EXPECT_EQ(GetFormWindowPlacementCode(0x60000, false), 2);
+	// A constant of the other direction, or any other value, is a coordinate.
+	EXPECT_EQ(GetFormWindowPlacementCode(0x40000, true), 8);
+	EXPECT_EQ(GetFormWindowPlacementCode(0x10000, false), 8);
+	EXPECT_EQ(GetFormWindowPlacementCode(100, true), 8);
+	EXPECT_EQ(GetFormWindowPlacementCode(-5, false), 8);
+}
+
+// Keeps the errors a context-free raise hands over, in place of the runtime's handling.
+class ErrorKeepingLanguage : public VNoLanguageContexts {
+public:
+	void HandleTaskErrors(VDBLanguageContext*) override { fHandled.push_back(VErrorTaskContext::GetCurrent()->GetLastError()); }
+	std::vector<VError> fHandled;
+};
+
+class FormWindows : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		VWindowMgr::Get().SetScreens({ XYWH(0, 0, 1000, 800) });
+		VQzWindowManager::SetApplicationManager(&fManager);
+		InstallShellTraps();
+	}
+	void TearDown() override
+	{
+		SetMainFrameWindow(nullptr);
+		SetFloatingWindowCreation(false);
+		for (VWindow* window : std::vector<VWindow*>(VWindowMgr::Get().GetWindows()))
+			CloseWindow(window);
+		RemoveShellTraps();
+		VQzWindowManager::SetApplicationManager(nullptr);
+		VWindowMgr::Get().Reset();
+		VWindowMgr::Get().SetScreens({});
+		VErrorTaskContext::GetCurrent()->FlushErrors();
+	}
+	VQzWindowManager fManager;
+};
+
+TEST_F(FormWindows, EmulatedWindowsTakeTheirKindsVisibilityAndCloseBox)
+{
+	WindowRecord* document = CreateEmulatedWindow(TLBR(100, 50, 300, 450), VString("Doc"), 8, 0, nullptr, kWindowCloseBoxFlag, 8);
+	ASSERT_TRUE(document);
+	VWindow* window = MakeWindowFromMacWindow(document);
+	EXPECT_EQ(window->GetContentRect(), XYWH(50, 100, 400, 200));
+	EXPECT_FALSE(window->IsVisible()) << "visible only with flag 0x2";
+	EXPECT_EQ(GetWindowKind(window), kDocumentWindowKind);
+	EXPECT_EQ(document->fGoAwayFlag, 1);
+	EXPECT_EQ(document->fRefCon, 8);
+
+	// Definition code 32: a window of definition 3 that never activates.
+	WindowRecord* plain = CreateEmulatedWindow(TLBR(10, 10, 50, 50), VString("Plain"), 32, 0, nullptr, kCreateWindowVisibleFlag, -1111);
+	ASSERT_TRUE(plain);
+	EXPECT_EQ(plain->fDefinitionCode, kAltDialogBoxProc);
+	EXPECT_EQ(GetWindowKind(MakeWindowFromMacWindow(plain)), kNeverActiveWindowKind);
+	EXPECT_TRUE(MakeWindowFromMacWindow(plain)->IsVisible());
+	EXPECT_EQ(plain->fGoAwayFlag, 0);
+
+	// An owner's window holds the new one; the title is cut to what the emulation keeps.
+	VString longTitle;
+	for (int i = 0; i < 300; ++i)
+		longTitle.AppendUniChar('x');
+	WindowRecord* sheet = CreateEmulatedWindow(TLBR(120, 60, 200, 300), longTitle, 1, 0, document, 0, 8);
+	ASSERT_TRUE(sheet);
+	EXPECT_EQ(MakeWindowFromMacWindow(sheet)->GetParent(), window);
+	EXPECT_EQ(GetWindowKind(MakeWindowFromMacWindow(sheet)), kModalWindowKind);
+	EXPECT_EQ(MakeWindowFromMacWindow(sheet)->GetTitle().GetLength(), 255);
+
+	EXPECT_EQ(CreateEmulatedWindow(TLBR(10, 10, 10, 50), VString("Empty"), 8, 0, nullptr, 0, 8), nullptr);
+}
+
+TEST_F(FormWindows, FittingPullsOnScreenUnlessParkedFarBelow)
+{
+	VWindow* lost = nullptr;
+	NewFormWindow(lost, TLBR(-500, 3000, -300, 3300), VString("Lost"), 8, 0, nullptr, kFitWindowToScreenFlag, 8);
+	ASSERT_TRUE(lost);
+	VRect frame;
+	ASSERT_TRUE(GetWindowFrameRectGlobal(lost, frame));
+	EXPECT_EQ(frame.fRight, 1000) << "moved back onto the screen";
+	EXPECT_GE(frame.fTop, 0);
+	EXPECT_EQ(lost->GetContentRect().GetWidth(), 300) << "moved, not resized";
+
+	VWindow* parked = nullptr;
+	NewFormWindow(parked, TLBR(-1200, 3000, -1000, 3300), VString("Parked"), 8, 0, nullptr, kFitWindowToScreenFlag, 8);
+	ASSERT_TRUE(parked);
+	EXPECT_EQ(parked->GetContentRect(), XYWH(3000, -1200, 300, 200));
+}
+
+TEST_F(FormWindows, FloatingWindowsAndTheCreationFlag)
+{
+	VWindow* palette = nullptr;
+	CreateFormWindow(palette, nullptr, TLBR(10, 10, 110, 210), 1984, 0, true, VString("Palette"), VString(), true, false, nullptr, nullptr, 0);
+	ASSERT_TRUE(palette);
+	EXPECT_EQ(GetWindowKind(palette), kFloatingWindowKind);
+	EXPECT_FALSE(IsFloatingWindowCreation()) << "cleared after each creation";
+	EXPECT_EQ(GetMacWindowOfWindow(palette)->fGoAwayFlag, 1);
+
+	VWindow* document = nullptr;
+	CreateFormWindow(document, nullptr, TLBR(10, 10, 110, 210), 4, 0, false, VString("Doc"), VString(), false, false, nullptr, nullptr, 0);
+	ASSERT_TRUE(document);
+	EXPECT_EQ(GetWindowKind(document), kDocumentWindowKind);
+	EXPECT_EQ(GetMacWindowOfWindow(document)->fGoAwayFlag, 0) << "no close box flag, no method";
+	VWindow* withMethod = nullptr;
+	CreateFormWindow(withMethod, nullptr, TLBR(10, 10, 110, 210), 4, 0, false, VString("Doc"), VString("Close_it"), false, false, nullptr, nullptr, 0);
+	EXPECT_EQ(GetMacWindowOfWindow(withMethod)->fGoAwayFlag, 1) << "a close-box method gives a close box";
+}
+
+TEST_F(FormWindows, OneToolbarWindowInItsStrip)
+{
+	VWindow* frame = VWindowMgr::Get().NewWindow(XYWH(10, 20, 800, 620), XYWH(10, 40, 800, 600), 2);
+	SetMainFrameWindow(frame);
+	const VRect strip = GetToolbarStripRect(40);
+	EXPECT_EQ(strip, XYWH(0, kMenuBarHeight, 800, 40));
+	VWindow* toolbar = nullptr;
+	const MacRect rect = ConvertVRectToMacRect(strip.fLeft, strip.fTop, strip.GetWidth(), strip.GetHeight());
+	CreateFormWindow(toolbar, nullptr, rect, kToolbarFormWindowType, kToolbarWindowKind, false, VString("Tools"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag);
+	ASSERT_TRUE(toolbar);
+	EXPECT_EQ(toolbar->GetParent(), frame) << "inside the MDI frame";
+	EXPECT_EQ(GetWindowContentRectGlobal(toolbar), strip);
+	EXPECT_EQ(toolbar->GetFrame(), toolbar->GetContentRect()) << "a strip without a frame over the bar";
+	EXPECT_EQ(GetToolbarWindow(), toolbar);
+	EXPECT_EQ(FindFormToolbarWindow(), toolbar);
+	EXPECT_DOUBLE_EQ(GetToolbarWindowHeight(), 40);
+	VRect area;
+	ASSERT_TRUE(GetWorkingAreaRect(0, area));
+	EXPECT_DOUBLE_EQ(area.fTop, kMenuBarHeight + 40) << "windows go below the toolbar";
+
+	// A second one is refused with -10613 and the first stays.
+	ErrorKeepingLanguage language;
+	IRuntimeLanguage* previous = RuntimeLanguageSlot().Install(&language);
+	VWindow* second = reinterpret_cast<VWindow*>(1);
+	EXPECT_EQ(CreateFormWindow(second, nullptr, rect, kToolbarFormWindowType, kToolbarWindowKind, false, VString("More"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag), nullptr);
+	RuntimeLanguageSlot().Install(previous);
+	EXPECT_EQ(second, nullptr);
+	EXPECT_EQ(language.fHandled, std::vector<VError>{ MakeLanguageError(kErrorSecondToolbarWindow) });
+	EXPECT_EQ(FindFormToolbarWindow(), toolbar);
+	EXPECT_TRUE(VWindowMgr::Get().IsWindow(toolbar));
+
+	// Moved away, placing brings it back to the strip.
+	MoveWindow(toolbar, 300, 300, false);
+	PlaceFormToolbarWindow();
+	EXPECT_EQ(GetWindowContentRectGlobal(toolbar), strip);
+}
+
+} // namespace
