@@ -519,12 +519,15 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	const VFormInfo& inForm, std::ostream& outStream)
 {
 	RunningForm form;
+	const bool dialog = inOptions.fMode == "dialog";
 	form.fContext = std::make_unique<VFormContext>(inDatabase, inLanguage, inTable, false);
+	form.fEntry = std::make_unique<saisierec>(form.fContext.get());
+	saisierec& entry = *form.fEntry;
+	if (!dialog && !entry.BeginRecordInput(inOptions.fMode == "add"))
+		throw UsageError("no record to enter in " + inOptions.fTable);
 	if (!form.fContext->LoadForm(inForm, VString(), true, true, 0))
 		throw UsageError("the form " + inOptions.fForm + " does not load");
 	form.fContext->SetCurrentPage(1);
-	form.fEntry = std::make_unique<saisierec>(form.fContext.get());
-	saisierec& entry = *form.fEntry;
 	json alerts = json::array();
 	std::deque<bool> answers;
 	entry.SetAlertHandler([&](const VString& inText) {
@@ -557,14 +560,7 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	form.fHost = std::make_unique<VFormWindowHost>(entry, form.fWindow);
 	VWindowMgr::Get().SetEventSink(form.fHost.get());
 
-	const bool dialog = inOptions.fMode == "dialog";
-	bool started = true;
-	if (dialog)
-		entry.StartEntry();
-	else
-		started = entry.BeginRecordInput(inOptions.fMode == "add");
-	if (!started)
-		throw UsageError("no record to enter in " + inOptions.fTable);
+	entry.StartEntry();
 	form.fHost->Redraw(true);
 	json orders = json::array();
 	for (const json& step : inScript) {

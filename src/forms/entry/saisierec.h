@@ -137,8 +137,9 @@ public:
 	// The closing of an accepted run: the current object commits (cause 1), onValidate goes
 	// to the objects and the form. Whether the record may be saved.
 	bool ValidateForAccept();
-	// --- Record input of the form's table: a new record (or the current one), the form's
-	// display started. False without a table context or when no record could be made.
+	// --- Record input of the form's table: a new record made (or the current one kept)
+	// before the form loads, so that its field objects reach the record. False without a
+	// table context, when no record could be made or there is no current one.
 	bool BeginRecordInput(bool inNew);
 	// Takes events until the run ends; an event source that has no more (the process ends)
 	// ends the run as a cancel. Whether it ended accepted.

@@ -36,10 +36,9 @@ bool saisierec::BeginRecordInput(bool inNew)
 	if (!table)
 		return false;
 	fNewRecord = inNew;
-	if (inNew && !table->CreateRecord(0))
-		return false;
-	StartEntry();
-	return true;
+	if (inNew)
+		return table->CreateRecord(0);
+	return table->HasCurrentRecord();
 }
 
 bool saisierec::RunUntilEnd(const std::function<bool()>& inNextEvent)
