@@ -3,7 +3,8 @@
 of a new customer (typed, Tab, OK) dispatches the form events in order and saves the row
 (checked with sqlite3); Cancel saves nothing; a page request waits for the end of the method
 and onPageChange comes once; "gotoPage?0" and a previous page from page 1 change nothing; a
-form timer of 30 ticks gives 8 to 10 onTimer runs in 300 ticks, each more than 30 apart.
+method's entry_form_accept ends
+the entry accepted, the event tests telling the phases apart; a form timer of 30 ticks gives 8 to 10 onTimer runs in 300 ticks, each more than 30 apart.
 
   qzform_entry_checks.py QZAPP QZFORM FIXTURE
 """
@@ -67,6 +68,11 @@ with tempfile.TemporaryDirectory() as work:
 	events, end = run(work, app, "dialog", "Forms/Pages.json", [{"click": "Go"}, {"click": "Zero"}])
 	check(end.get("values", {}).get("Log") == "loaded 1;current 1;changed 3;", f"pages log {end.get('values')}")
 	check(names(events).count("form onPageChange") == 1, f"page events {names(events)}")
+
+	# A method accepts the entry; the event tests tell onLoad, onClick and onValidate apart.
+	events, end = run(work, app, "dialog", "Forms/Accept.json", [{"click": "Done"}])
+	check(end.get("endFlags") == 1 and end.get("endingAction") == "accept", f"accepted by a method: {end}")
+	check(end.get("values", {}).get("Log") == "before;during;after;", f"event phases {end.get('values')}")
 
 	events, end = run(work, app, "dialog", "Forms/Timer.json", [{"wait": 300}])
 	ticks = [int(t) for t in end.get("values", {}).get("Log", "").split(";") if t]

@@ -575,7 +575,8 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	}
 	const uint16_t endFlags = entry.GetEndFlags();
 	const std::string ending = entry.GetEndingAction().ToUTF8();
-	json report = Report(form, orders);
+	VFormObject* focused = entry.GetCurrentObject();
+	const json focus = focused ? json(focused->GetName().ToUTF8()) : json(nullptr);
 	bool saved = false;
 	if (dialog) {
 		if (endFlags == kEndFlagsAccepted)
@@ -585,13 +586,15 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 		saved = entry.FinishRecordInput();
 	}
 	entry.SetEventListener(nullptr);
+	// The values as the closing steps left them.
+	json report = Report(form, orders);
 	json out;
 	out["endFlags"] = endFlags;
 	out["endingAction"] = ending;
 	out["saved"] = saved;
 	out["alerts"] = alerts;
 	out["values"] = report["values"];
-	out["focus"] = report["focus"];
+	out["focus"] = focus;
 	return out;
 }
 

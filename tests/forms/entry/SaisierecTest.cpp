@@ -229,3 +229,24 @@ TEST_F(SaisierecTest, DialogControllerGetsTheEventsOfItsTable)
 	EXPECT_FALSE(plain.OnMenuSelect(nullptr, 1, 2));
 	EXPECT_FALSE(plain.CreatePluginArea(nullptr, VString("area"), nullptr));
 }
+
+TEST_F(SaisierecTest, RunUntilEndTakesEventsAndEndsAsCancelWhenTheyStop)
+{
+	fEntry.StartEntry();
+	// Events until Enter accepts: the run ends accepted after the third.
+	int given = 0;
+	EXPECT_TRUE(fEntry.RunUntilEnd([&] {
+		static const uint32_t kKeys[] = { 'a', 'b', 3 };
+		fEntry.KeyDown(kKeys[given++], 0);
+		return true;
+	}));
+	EXPECT_EQ(given, 3);
+	EXPECT_EQ(fEntry.GetEndFlags(), kEndFlagsAccepted);
+	// An event source that has no more (the process ends) ends the run as a cancel.
+	fEntry.ClearEnd();
+	given = 0;
+	EXPECT_FALSE(fEntry.RunUntilEnd([&] { return ++given < 2; }));
+	EXPECT_EQ(given, 2);
+	EXPECT_EQ(fEntry.GetEndFlags(), kEndFlagsCancelled);
+	EXPECT_EQ(fEntry.GetEndingAction().ToUTF8(), "cancel");
+}
