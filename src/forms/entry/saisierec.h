@@ -163,6 +163,14 @@ public:
 	void GotoPage(int32_t inPage);
 	void RunPendingPageChange();
 
+	// --- Idle periods (ticks): how long the process may wait before the next idle pass.
+	// 1 while an object tracks the mouse, 0 while a focus request waits, else the form's timer
+	// merged into 6 ticks.
+	int32_t GetIdlePeriod() const;
+	// The period merged with the form's timer when the form handles onTimer (nothing while
+	// input is refused).
+	int32_t CommonTimerPeriod(int32_t inPeriod) const;
+
 	// --- Focus requests: carried out when the outermost action ends.
 	void RequestFocus(VFormObject* inObject);
 
@@ -224,6 +232,18 @@ private:
 	std::function<bool(const ulmo::VString&)> fQuestion;
 	bool fNewRecord = false;
 };
+
+// Euclid's greatest common divisor.
+int32_t GreatestCommonDivisor(int32_t inA, int32_t inB);
+// Merges a period into the accumulator: -1 makes it 0 (no wait), a positive period makes a
+// non-zero accumulator the greatest common divisor of the period and accumulator mod period,
+// 0 changes nothing.
+void AccumulateTickPeriod(int32_t& ioAccumulator, int32_t inPeriod);
+// Over every data-entry context: the first period of 0 gives 0, else the greatest common
+// divisor of their periods; 6 without any.
+int32_t GetIdlePeriod();
+// Every data-entry context joins the list at construction and leaves it at destruction.
+void RegisterLiveEntry(const saisierec* inEntry, bool inLive);
 
 // Stand-in for the toolkit clipboard: the process's plain text.
 class VFormClipboard {

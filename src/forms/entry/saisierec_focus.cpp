@@ -16,10 +16,12 @@ saisierec::saisierec(VFormContext* inContext)
 {
 	if (fContext)
 		fContext->SetSaisierec(this);
+	RegisterLiveEntry(this, true);
 }
 
 saisierec::~saisierec()
 {
+	RegisterLiveEntry(this, false);
 	if (fContext && fContext->GetSaisierec() == this)
 		fContext->SetSaisierec(nullptr);
 }

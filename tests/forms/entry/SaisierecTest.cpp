@@ -250,3 +250,35 @@ TEST_F(SaisierecTest, RunUntilEndTakesEventsAndEndsAsCancelWhenTheyStop)
 	EXPECT_EQ(fEntry.GetEndFlags(), kEndFlagsCancelled);
 	EXPECT_EQ(fEntry.GetEndingAction().ToUTF8(), "cancel");
 }
+
+TEST(SaisierecIdleTest, TickPeriodsMergeByTheirCommonDivisor)
+{
+	EXPECT_EQ(GreatestCommonDivisor(12, 18), 6);
+	EXPECT_EQ(GreatestCommonDivisor(7, 0), 7);
+	const struct {
+		int32_t fStart;
+		int32_t fPeriod;
+		int32_t fWanted;
+	} kCases[] = { { 6, 30, 6 }, { 6, 4, 2 }, { 6, -1, 0 }, { 6, 0, 6 }, { 0, 30, 0 }, { 6, 6, 6 } };
+	for (const auto& item : kCases) {
+		int32_t accumulator = item.fStart;
+		AccumulateTickPeriod(accumulator, item.fPeriod);
+		EXPECT_EQ(accumulator, item.fWanted) << item.fStart << " with " << item.fPeriod;
+	}
+}
+
+TEST_F(SaisierecTest, IdlePeriodFollowsTimerFocusRequestsAndTracking)
+{
+	fEntry.StartEntry();
+	// This form does not handle onTimer: its timer is left out.
+	fContext.SetTimerPeriod(4);
+	EXPECT_EQ(fEntry.GetIdlePeriod(), 6);
+	EXPECT_EQ(GetIdlePeriod(), 6);
+	fEntry.BeginAction(false);
+	fEntry.RequestFocus(Object("n"));
+	EXPECT_EQ(fEntry.GetIdlePeriod(), 0); // the request waits for the end of the action
+	EXPECT_EQ(GetIdlePeriod(), 0);
+	fEntry.EndAction(true);
+	EXPECT_EQ(fEntry.GetCurrentObject(), Object("n"));
+	EXPECT_EQ(fEntry.GetIdlePeriod(), 6);
+}
