@@ -1,5 +1,6 @@
 // qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]
 // qzform run FORM.json SCRIPT.json [--png OUT.png]
+// qzform run --app APP.QzB --table T (--add | --modify | --dialog) FORM SCRIPT
 // qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
 // The form's running objects in a headless window of the window server, in a language context
 // of a bare database (objects bound to variables read and write process variables). "render"
