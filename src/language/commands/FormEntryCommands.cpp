@@ -20,7 +20,7 @@ int32_t CurrentEvent(CommandCallBlock& ioBlock) { return GetCurrentFormEvent(Get
 
 saisierec* RunningEntry(CommandCallBlock& ioBlock) { return saisierec::GetRunningEntry(GetCommandContext(ioBlock)); }
 
-VFormContext* RunningForm(CommandCallBlock& ioBlock)
+VFormContext* RunningEntryForm(CommandCallBlock& ioBlock)
 {
 	saisierec* entry = RunningEntry(ioBlock);
 	return entry ? entry->GetFormContext() : nullptr;
@@ -97,7 +97,7 @@ void PageLast(CommandCallBlock& ioBlock)
 
 void PageCurrent(CommandCallBlock& ioBlock)
 {
-	VFormContext* form = RunningForm(ioBlock);
+	VFormContext* form = RunningEntryForm(ioBlock);
 	SetResultLong(ioBlock, form ? form->GetCurrentPage() : 0);
 }
 
@@ -118,7 +118,7 @@ void EntryCancel(CommandCallBlock& ioBlock)
 void TimerSet(CommandCallBlock& ioBlock)
 {
 	const int32_t ticks = GetParamLong(ioBlock, 1);
-	if (VFormContext* form = RunningForm(ioBlock)) {
+	if (VFormContext* form = RunningEntryForm(ioBlock)) {
 		form->SetTimerPeriod(ticks);
 		form->SetLastTimerTick(VSystem::GetCurrentTicks());
 	}
