@@ -49,7 +49,6 @@ bool saisierec::RunUntilEnd(const std::function<bool()>& inNextEvent)
 			fEndingAction = VString("cancel");
 			fEndRequested = true;
 			fEndIsCancel = true;
-			fContext->SetMethodsSuspended(false);
 			break;
 		}
 	}
