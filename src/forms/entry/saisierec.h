@@ -111,6 +111,8 @@ public:
 	// Whether the user may act on the form now (no method of it running). With remember, the
 	// answer is kept as the input state.
 	bool MayTakeInput(bool inBringForward, bool inRemember);
+	// The current task dies or the application quits.
+	static bool IsQuittingNow();
 	bool IsInputAllowed() const { return fInputAllowed; }
 
 	// --- Standard actions: an object's action is recorded (its name and the action) and run.
@@ -201,6 +203,8 @@ private:
 	// The key the context takes before the object: Escape cancels, Enter accepts.
 	bool HandleWindowKey(uint32_t inKey, uint32_t inModifiers);
 	void KeyDownInAction(uint32_t inKey, uint32_t inModifiers);
+	// At the end of the outermost action: quitting ends the run as a cancel.
+	void CheckQuitting();
 	VFormObject* FirstEnterableObject() const;
 
 	VFormContext* fContext;
@@ -231,6 +235,7 @@ private:
 	std::function<void(const ulmo::VString&)> fAlert;
 	std::function<bool(const ulmo::VString&)> fQuestion;
 	bool fNewRecord = false;
+	bool fStartedWhileQuitting = false;
 };
 
 // Euclid's greatest common divisor.

@@ -5,6 +5,9 @@
 
 #include "forms/context/VFormContext.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/tasks/EventProcessSeams.h"
+
+#include "platform/base/VTask.h"
 
 #include <cstdlib>
 
@@ -22,6 +25,12 @@ void SplitAction(const VString& inAction, VString& outName, VString& outParamete
 }
 
 } // namespace
+
+bool saisierec::IsQuittingNow()
+{
+	VTask* task = VTask::GetCurrent();
+	return (task && task->IsDying()) || EventProcessHostSlot().Get().IsApplicationQuitting();
+}
 
 bool saisierec::MayTakeInput(bool, bool inRemember)
 {
@@ -42,6 +51,19 @@ void saisierec::EndAction(bool inRunAfterAction)
 		return;
 	if (inRunAfterAction && MayTakeInput(false, true))
 		AfterAction();
+	CheckQuitting();
+}
+
+void saisierec::CheckQuitting()
+{
+	// The task dies or the application quits: the run ends by a cancel and no method runs
+	// any more (not for a dialog, nor for a run that began while quitting).
+	if (fStartedWhileQuitting || fDelegate || !IsQuittingNow())
+		return;
+	fEndRequested = true;
+	fEndIsCancel = true;
+	if (fContext)
+		fContext->SetMethodsSuspended(true);
 }
 
 void saisierec::AfterAction()

@@ -30,6 +30,7 @@ void saisierec::StartEntry()
 {
 	if (!fContext)
 		return;
+	fStartedWhileQuitting = IsQuittingNow();
 	for (VFormObject* object : fContext->GetAllObjects())
 		object->Activate();
 	BeginAction(false);

@@ -13,6 +13,8 @@
 #include "language/values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "runtime/tasks/EventProcessSeams.h"
+
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VWindow.h"
 
@@ -281,4 +283,41 @@ TEST_F(SaisierecTest, IdlePeriodFollowsTimerFocusRequestsAndTracking)
 	fEntry.EndAction(true);
 	EXPECT_EQ(fEntry.GetCurrentObject(), Object("n"));
 	EXPECT_EQ(fEntry.GetIdlePeriod(), 6);
+}
+
+namespace {
+
+struct QuittingHost : VNoEventProcessHost {
+	bool fQuitting = false;
+	bool IsApplicationQuitting() override { return fQuitting; }
+};
+
+} // namespace
+
+TEST_F(SaisierecTest, QuittingEndsTheRunAsACancelOnceItsActionEnds)
+{
+	QuittingHost host;
+	IEventProcessHost* previous = EventProcessHostSlot().Install(&host);
+	fEntry.StartEntry();
+	fEntry.BeginAction(true);
+	host.fQuitting = true;
+	EXPECT_EQ(fEntry.GetEndFlags(), 0); // not while the action runs
+	fEntry.EndAction(true);
+	EXPECT_EQ(fEntry.GetEndFlags(), kEndFlagsCancelled);
+	EXPECT_FALSE(fContext.AreMethodsAllowed());
+
+	// A run that began while quitting, and a dialog's, go on.
+	saisierec late(&fContext);
+	late.StartEntry();
+	late.KeyDown('\t', 0);
+	EXPECT_EQ(late.GetEndFlags(), 0);
+	host.fQuitting = false;
+	saisierec dialog(&fContext);
+	struct Plain : IQzDialogDelegate {} controller;
+	dialog.SetDialogDelegate(&controller, nullptr);
+	dialog.StartEntry();
+	host.fQuitting = true;
+	dialog.KeyDown('\t', 0);
+	EXPECT_EQ(dialog.GetEndFlags(), 0);
+	EventProcessHostSlot().Install(previous);
 }
