@@ -5,7 +5,7 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/VJSONForm.h"
-#include "forms/standins/saisierec.h"
+#include "forms/entry/saisierec.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "CairoReplay.h"

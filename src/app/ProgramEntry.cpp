@@ -14,6 +14,7 @@
 #include "database/application/MenuServices.h"
 #include "database/opening/DatabaseSwitch.h"
 #include "forms/datasources/VDataSource_field.h"
+#include "forms/entry/VTableContextFieldAccess.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "app/windows/FormWindows.h"
 #include "language/context/ServerRequests.h"
@@ -85,7 +86,6 @@ void NameServiceStandIns()
 	BridgeUsersSlot().InstallStandIn("no users: no token for any name");
 	GroupMembershipSlot().InstallStandIn("no users and groups: the user is in no group, every group is known");
 	ServerRequestsSlot().InstallStandIn("a local program: no server connection");
-	FieldRecordAccessProviderSlot().InstallStandIn("no record access for field data sources");
 }
 
 // The running instance's side of the hand-over, on the main task.
@@ -164,6 +164,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VFormWindowOpener sFormWindows;
 	if (!FormWindowOpenerSlot().IsInstalled())
 		FormWindowOpenerSlot().Install(&sFormWindows);
+	static VTableContextFieldAccessProvider sFieldRecords;
+	if (!FieldRecordAccessProviderSlot().IsInstalled())
+		FieldRecordAccessProviderSlot().Install(&sFieldRecords);
 	NameServiceStandIns();
 	RegisterArrayOfValuesReaders();
 	if (!StartLanguage(inUseLocalizedLanguage, inStandIns))

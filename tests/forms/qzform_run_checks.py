@@ -42,7 +42,8 @@ with tempfile.TemporaryDirectory() as work:
 	# Check box, radio group, drop-down and a button with its action.
 	after = os.path.join(work, "after.png")
 	report = run(work, "all-kinds.json", [{"click": "cb"}, {"click": "cb"}, {"click": "r2"}, {"click": "dd"}, {"choose": 3}, {"click": "ok"}], "--png", after)
-	check(events(report) == ["cb onClick", "cb onClick", "r2 onClick", "dd onClick", "dd onDataChange", "ok onClick"], f"clicks logged {events(report)}")
+	# The form's own onLoad comes first (after its objects', none of which asks for it here).
+	check(events(report) == [" onLoad", "cb onClick", "cb onClick", "r2 onClick", "dd onClick", "dd onDataChange", "ok onClick"], f"clicks logged {events(report)}")
 	check(report["values"].get("cb") == 0 and report["values"].get("r2") == 1 and report["values"].get("r1") == 0, f"values {report['values']}")
 	check(report["values"].get("dd") == 3, f"the drop-down holds {report['values'].get('dd')}")
 	check(report["actions"] == ["ok:accept"], f"actions {report['actions']}")
@@ -51,15 +52,16 @@ with tempfile.TemporaryDirectory() as work:
 	# The first check-box click alone leaves it 1.
 	check(run(work, "all-kinds.json", [{"click": "cb"}])["values"].get("cb") == 1, "one click does not set cb")
 
-	# Focus: a first (the page's own), c, z; Shift+Tab back; hidden b and button d passed.
-	report = run(work, "focus.json", [{"key": "Tab"}, {"key": "Tab"}, {"key": "Tab"}, {"key": "Shift+Tab"}, {"dumpOrder": True}, {"setOrder": ["c", "nope", "a", "c"]}, {"dumpOrder": True}])
-	check(events(report) == ["a onGettingFocus", "a onLosingFocus", "c onGettingFocus", "c onLosingFocus", "z onGettingFocus", "z onLosingFocus", "c onGettingFocus"], f"focus events {events(report)}")
+	# Focus: a first (the page's own, focused as the form shows), c, z; Shift+Tab back; hidden
+	# b and button d passed.
+	report = run(work, "focus.json", [{"key": "Tab"}, {"key": "Tab"}, {"key": "Shift+Tab"}, {"dumpOrder": True}, {"setOrder": ["c", "nope", "a", "c"]}, {"dumpOrder": True}])
+	check(events(report) == [" onLoad", "a onGettingFocus", "a onLosingFocus", "c onGettingFocus", "c onLosingFocus", "z onGettingFocus", "z onLosingFocus", "c onGettingFocus"], f"focus events {events(report)}")
 	check(report["focus"] == "c", f"focus on {report['focus']}")
 	check(report["orders"] == [["a", "c", "z"], ["c", "a"]], f"orders {report['orders']}")
 
 	# Entry into n (a real variable with a maximum of 10), then a password that Copy refuses.
 	report = run(work, "entry.json", [{"click": "n"}, {"text": "12.5"}, {"key": "Tab"}])
-	check(report["focus"] == "n" and report["values"].get("n") != 12.5 and events(report) == [], f"above the maximum: {report}")
+	check(report["focus"] == "n" and report["values"].get("n") != 12.5 and events(report) == [" onLoad"], f"above the maximum: {report}")
 	report = run(work, "entry.json", [{"click": "n"}, {"text": "7.5"}, {"key": "Tab"}])
 	check(events(report).count("n onDataChange") == 1 and report["values"].get("n") == 7.5, f"entry of 7.5: {report}")
 	report = run(work, "entry.json", [{"click": "pw"}, {"text": "secret"}, {"copy": "pw"}, {"cut": "pw"}])

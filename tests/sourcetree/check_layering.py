@@ -117,6 +117,7 @@ BACK_EDGES = {
 			"language/commands/ExternalProcessCommands.cpp",
 			"language/commands/FolderCommands.cpp",
 			"language/commands/FormCommands.cpp",
+			"language/commands/FormEntryCommands.cpp",
 			"language/commands/HTTPClientCommands.cpp",
 			"language/commands/LanguageCommands.cpp",
 			"language/commands/MethodCommands_attributes.cpp",

@@ -48,6 +48,18 @@ int Context(const ContextOptions& inOptions, std::ostream& outStream);
 // as JSON lines when asked; a script of clicks, keys and text played on them.
 int Render(const std::string& inForm, const std::string& inPNG, int32_t inPage, const std::string& inValues, bool inCalls, std::ostream& outStream);
 int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, std::ostream& outStream);
+// qzform run --app APP --table T (--add | --modify | --dialog): the form runs as record input
+// of a new (or the current) record of the table, or as a dialog, in process 1 of the
+// application; the script feeds it and each form event dispatched is printed as a JSON line
+// before the end flags, the ending action and the values.
+struct RunEntryOptions {
+	std::string fApplication;
+	std::string fTable;
+	std::string fForm;
+	std::string fScript;
+	std::string fMode = "add"; // "add", "modify" or "dialog"
+};
+int RunEntry(const RunEntryOptions& inOptions, std::ostream& outStream);
 // The form in a window on the display, its events printed live.
 int Show(const std::string& inForm, const std::string& inValues, const std::string& inCapture, long inEvents, long inWaitMs, std::ostream& outStream);
 // A form header and its records as qzform dump prints them ("header", "records").

@@ -12,6 +12,8 @@
 //   qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]   the running form
 //   qzform run FORM.json SCRIPT.json [--png OUT.png]   a script of clicks, keys and text played
 //                                           on the running form (run.cpp lists the steps)
+//   qzform run --app APP.QzB --table T [--add|--modify|--dialog] FORM SCRIPT   the same as
+//                                           record input (or a dialog) in the application
 //   qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
 //                                           the form on the display, its events printed live
 //   qzform compile APP.QzB FORM             a stored form (FORM: its FOQz number) compiled,
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -166,13 +169,30 @@ int main(int argc, char** argv)
 		}
 		if (args.size() >= 3 && args[0] == "run") {
 			std::string png;
-			for (size_t i = 3; i < args.size(); ++i) {
+			qzform::RunEntryOptions entry;
+			std::vector<std::string> files;
+			for (size_t i = 1; i < args.size(); ++i) {
 				if (args[i] == "--png" && i + 1 < args.size())
 					png = args[++i];
+				else if (args[i] == "--app" && i + 1 < args.size())
+					entry.fApplication = args[++i];
+				else if (args[i] == "--table" && i + 1 < args.size())
+					entry.fTable = args[++i];
+				else if (args[i] == "--add" || args[i] == "--modify" || args[i] == "--dialog")
+					entry.fMode = args[i].substr(2);
+				else if (args[i].rfind("--", 0) != 0)
+					files.push_back(args[i]);
 				else
 					throw qzform::UsageError("unknown option " + args[i]);
 			}
-			return qzform::Run(args[1], args[2], png, std::cout);
+			if (files.size() != 2)
+				throw qzform::UsageError("run wants FORM and SCRIPT");
+			if (!entry.fApplication.empty()) {
+				entry.fForm = files[0];
+				entry.fScript = files[1];
+				return qzform::RunEntry(entry, std::cout);
+			}
+			return qzform::Run(files[0], files[1], png, std::cout);
 		}
 		if (args.size() >= 2 && args[0] == "show") {
 			std::string values, capture;

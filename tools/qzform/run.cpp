@@ -1,5 +1,6 @@
 // qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]
 // qzform run FORM.json SCRIPT.json [--png OUT.png]
+// qzform run --app APP.QzB --table T (--add | --modify | --dialog) FORM SCRIPT
 // qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
 // The form's running objects in a headless window of the window server, in a language context
 // of a bare database (objects bound to variables read and write process variables). "render"
@@ -12,6 +13,8 @@
 //   {"text": "TEXT"}                            each character typed
 //   {"copy": "NAME"}, {"cut": ...}, {"paste": ...}   the edit command on the focused object
 //   {"setOrder": [NAMES]}, {"dumpOrder": true}  the current page's tab order
+//   {"wait": TICKS}                             idle passes (the form's timer) for that long
+//   {"answer": true|false}                      the answer to the next question asked
 // and prints one JSON object: "events" (object and event name, in order), "actions", "values"
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "focus", "orders" (each dumpOrder's names) and
@@ -22,6 +25,22 @@
 #include "QzForm.h"
 
 #include "app/ProgramEntry.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "app/scheduler/VSystemEventSource.h"
+#include "app/usermode/NewStructureResources.h"
+#include "database/access/StructureAccess.h"
+#include "database/access/StructureCodeNames.h"
+#include "database/access/VDBTableContext.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/VApplicationStartUp.h"
+#include "database/opening/VDatabaseStartupParameters.h"
+#include "language/values/VLanguageParameterList.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VProcess.h"
+#include "platform/base/VSystem.h"
+#include "runtime/tasks/ProcessSeams.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
@@ -32,7 +51,7 @@
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "forms/objects/VTabOrderManager.h"
-#include "forms/standins/saisierec.h"
+#include "forms/entry/saisierec.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "forms/datasources/VDataSource_expression.h"
@@ -40,6 +59,7 @@
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/interpreter/calcblock.h"
+#include "language/parser/ICodeDatabase.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/LanguageValueJSON.h"
@@ -52,6 +72,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -475,6 +497,184 @@ int Run(const std::string& inForm, const std::string& inScript, const std::strin
 		return 1;
 	outStream << Report(form, orders).dump() << "\n";
 	return 0;
+}
+
+
+namespace {
+
+// Idle passes for a number of ticks: the form's timer gets its onTimer when due.
+void WaitTicks(saisierec& ioEntry, VFormContext& ioContext, uint32_t inTicks)
+{
+	const uint32_t start = VSystem::GetCurrentTicks();
+	while (VSystem::GetCurrentTicks() - start < inTicks && !ioEntry.IsEndRequested()) {
+		if (ioContext.IsTimerDue(VSystem::GetCurrentTicks())) {
+			ioEntry.BeginAction(true);
+			(void)ioEntry.DispatchFormEvent({ 27, nullptr, true, false });
+			ioEntry.EndAction(true);
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+}
+
+json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, VQzDatabase* inDatabase, VDBLanguageContext* inLanguage, VDBQzTableProxy* inTable,
+	const VFormInfo& inForm, std::ostream& outStream)
+{
+	RunningForm form;
+	const bool dialog = inOptions.fMode == "dialog";
+	form.fContext = std::make_unique<VFormContext>(inDatabase, inLanguage, inTable, false);
+	form.fEntry = std::make_unique<saisierec>(form.fContext.get());
+	saisierec& entry = *form.fEntry;
+	if (!dialog && !entry.BeginRecordInput(inOptions.fMode == "add"))
+		throw UsageError("no record to enter in " + inOptions.fTable);
+	if (!form.fContext->LoadForm(inForm, VString(), true, true, 0))
+		throw UsageError("the form " + inOptions.fForm + " does not load");
+	form.fContext->SetCurrentPage(1);
+	json alerts = json::array();
+	std::deque<bool> answers;
+	entry.SetAlertHandler([&](const VString& inText) {
+		alerts.push_back(inText.ToUTF8());
+		std::fprintf(stderr, "%s\n", inText.ToUTF8().c_str());
+	});
+	entry.SetQuestionHandler([&](const VString& inText) {
+		std::fprintf(stderr, "%s\n", inText.ToUTF8().c_str());
+		if (answers.empty())
+			return false;
+		const bool answer = answers.front();
+		answers.pop_front();
+		return answer;
+	});
+	entry.SetEventListener([&](const FormEventLogEntry& inEntry) {
+		outStream << json({ { "serial", inEntry.fSerial }, { "object", inEntry.fObject.IsEmpty() ? json(nullptr) : json(inEntry.fObject.ToUTF8()) },
+							   { "code", inEntry.fEvent }, { "event", EventName(inEntry.fEvent) }, { "method", inEntry.fMethodRan }, { "result", inEntry.fResult } })
+						 .dump()
+				  << std::endl;
+	});
+	int32_t width = 0, height = 0;
+	form.fContext->GetContentExtent(width, height);
+	const VRect content = { 0, 0, double(std::max(width, 1)), double(std::max(height, 1)) };
+	form.fWindow = VWindowMgr::Get().NewWindow(content, content, 0);
+	if (!form.fWindow)
+		throw UsageError("no window for the form");
+	VWindowMgr::Get().ShowWindow(form.fWindow, true);
+	VWindowMgr::Get().SetFocusWindow(form.fWindow);
+	form.fContext->SetWindowSize(int16_t(content.GetWidth()), int16_t(content.GetHeight()));
+	form.fHost = std::make_unique<VFormWindowHost>(entry, form.fWindow);
+	VWindowMgr::Get().SetEventSink(form.fHost.get());
+
+	entry.StartEntry();
+	form.fHost->Redraw(true);
+	json orders = json::array();
+	for (const json& step : inScript) {
+		if (entry.IsEndRequested())
+			break;
+		if (step.is_object() && step.size() == 1 && step.contains("wait"))
+			WaitTicks(entry, *form.fContext, step["wait"].get<uint32_t>());
+		else if (step.is_object() && step.size() == 1 && step.contains("answer"))
+			answers.push_back(step["answer"].get<bool>());
+		else
+			PlayStep(form, step, orders);
+	}
+	const uint16_t endFlags = entry.GetEndFlags();
+	const std::string ending = entry.GetEndingAction().ToUTF8();
+	VFormObject* focused = entry.GetCurrentObject();
+	const json focus = focused ? json(focused->GetName().ToUTF8()) : json(nullptr);
+	bool saved = false;
+	if (dialog) {
+		if (endFlags == kEndFlagsAccepted)
+			(void)entry.ValidateForAccept();
+		entry.CloseForm();
+	} else {
+		saved = entry.FinishRecordInput();
+	}
+	entry.SetEventListener(nullptr);
+	// The values as the closing steps left them.
+	json report = Report(form, orders);
+	json out;
+	out["endFlags"] = endFlags;
+	out["endingAction"] = ending;
+	out["saved"] = saved;
+	out["alerts"] = alerts;
+	out["values"] = report["values"];
+	out["focus"] = focus;
+	return out;
+}
+
+} // namespace
+
+int RunEntry(const RunEntryOptions& inOptions, std::ostream& outStream)
+{
+	json script = ReadJSONFile(inOptions.fScript);
+	if (!script.is_array())
+		throw UsageError("the script is a JSON array of steps");
+	if (inOptions.fMode != "dialog" && inOptions.fTable.empty())
+		throw UsageError("record input wants --table");
+	VProcess program;
+	program.SetProductName(VString("Qz"));
+	program.SetProductFolderName(VString("qz"));
+	if (!StartRuntime()) {
+		std::fprintf(stderr, "qzform: cannot start the language\n");
+		return 1;
+	}
+	VI_Manager::Create();
+	VNewStructureResources::Install();
+	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+	VRefPtr<VFile> structure(new VFile(VString(inOptions.fApplication.c_str())), false);
+	parameters->SetStructureFile(structure.Get(), false);
+	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
+	VQzTaskManager manager;
+	VQzTaskManager::Set(&manager);
+	VQzScheduler::InstallMainTaskScheduler(events.Get());
+	int status = 1;
+	sLONG process = NewLanguageProcess(
+		[&](VQzTask* inProcess, IRefCountable*) {
+			std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
+			VDBLanguageContext* language = inProcess->GetOwnLanguageContext();
+			if (!database || !language) {
+				std::fprintf(stderr, "qzform: cannot open %s\n", inOptions.fApplication.c_str());
+			} else {
+				if (sLONG slot = FindDatabaseMethodNumber(VString("onStartup")); slot != 0) {
+					VLanguageParameterList cells(1, lkUndefined);
+					(void)database->ExecuteDatabaseMethod(language, slot, 0, reinterpret_cast<LanguageValue**>(cells.GetCells()));
+				}
+				static VListCodeDatabase names;
+				AddStructureCodeNames(database.get(), names);
+				names.SetAcceptsDotSyntax(true);
+				ICodeDatabase* previousNames = GetHostCodeDatabase();
+				SetHostCodeDatabase(&names);
+				VDBQzTableProxy* table = nullptr;
+				if (!inOptions.fTable.empty()) {
+					sWORD number = FindTableNumberByName(VString(inOptions.fTable.c_str()));
+					table = number > 0 ? database->GetTableProxy(number) : nullptr;
+				}
+				VFormInfo form;
+				if (!inOptions.fTable.empty() && !table) {
+					std::fprintf(stderr, "qzform: no table %s\n", inOptions.fTable.c_str());
+				} else if (!database->FindFormInfo(table, VString(inOptions.fForm.c_str()), form)) {
+					std::fprintf(stderr, "qzform: no form %s\n", inOptions.fForm.c_str());
+				} else {
+					try {
+						json out = RunEntryInProcess(inOptions, script, database.get(), language, table, form, outStream);
+						outStream << out.dump() << std::endl;
+						status = 0;
+					} catch (const UsageError& error) {
+						std::fprintf(stderr, "qzform: %s\n", error.what());
+					}
+					VWindowMgr::Get().SetEventSink(nullptr);
+					VWindowMgr::Get().Reset();
+				}
+				SetHostCodeDatabase(previousNames);
+			}
+			ProcessContextsSlot().Get().CloseContexts(inProcess);
+		},
+		8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
+	if (process == 1)
+		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+	else
+		std::fprintf(stderr, "qzform: cannot start process 1\n");
+	VQzScheduler::RemoveMainTaskScheduler();
+	VQzTaskManager::Set(nullptr);
+	VI_Manager::Destroy();
+	return status;
 }
 
 } // namespace qzform

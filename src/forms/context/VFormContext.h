@@ -136,6 +136,7 @@ public:
 
 	// --- Timer (ticks of 1/60 s; 0 none, -1 due at every check)
 	void SetTimerPeriod(int32_t inTicks) { fTimerPeriod = inTicks; }
+	int32_t GetTimerPeriod() const { return fTimerPeriod; }
 	bool PeekTimerDue(uint32_t inTick) const;
 	bool IsTimerDue(uint32_t inTick);
 	void SetLastTimerTick(uint32_t inTick) { fLastTimerTick = inTick; }

@@ -7,7 +7,7 @@
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/VTipRef.h"
 #include "forms/records/WidgetPaintObject.h"
-#include "forms/standins/saisierec.h"
+#include "forms/entry/saisierec.h"
 
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
@@ -301,11 +301,10 @@ bool VFormObject::DoEditCommand(EFormEditCommand) { return false; }
 
 int32_t VFormObject::SignalEvent(int32_t inEvent)
 {
-	if (!HasEvent(inEvent))
-		return 0;
+	// Through the data-entry context: the object's method, else the form's.
 	if (saisierec* entry = GetSaisierec())
-		entry->ObjectEventRaised(this, inEvent);
-	return ExecuteObjectMethod(inEvent);
+		return entry->ObjectEventRaised(this, inEvent);
+	return HasEvent(inEvent) ? ExecuteObjectMethod(inEvent) : 0;
 }
 
 void VFormObject::NotifyEdited() { SignalEvent(kFormEventDataChange); }

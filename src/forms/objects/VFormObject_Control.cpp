@@ -3,7 +3,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/descriptions/JSONPropertyValues.h"
-#include "forms/standins/saisierec.h"
+#include "forms/entry/saisierec.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "runtime/memory/IEntryControlList.h"

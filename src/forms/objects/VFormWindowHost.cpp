@@ -2,7 +2,7 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
-#include "forms/standins/saisierec.h"
+#include "forms/entry/saisierec.h"
 
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VWindow.h"

@@ -66,6 +66,7 @@ void RegisterXMLDomOptionCommands(VLegacyLanguage& ioCatalog);
 void RegisterHTTPClientCommands(VLegacyLanguage& ioCatalog);
 void RegisterResourceCommands(VLegacyLanguage& ioCatalog);
 void RegisterListCommands(VLegacyLanguage& ioCatalog);
+void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

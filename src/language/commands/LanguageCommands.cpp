@@ -34,6 +34,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterBlobCommands(ioCatalog);
 	RegisterBlobCompressionCommands(ioCatalog);
 	RegisterListCommands(ioCatalog);
+	RegisterFormEntryCommands(ioCatalog);
 	RegisterProcessCommands(ioCatalog);
 	RegisterRecordCommands(ioCatalog);
 	RegisterRelationCommands(ioCatalog);

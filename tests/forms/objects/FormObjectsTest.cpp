@@ -12,7 +12,7 @@
 #include "forms/objects/VFormObjectIterator.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "forms/objects/VTabOrderManager.h"
-#include "forms/standins/saisierec.h"
+#include "forms/entry/saisierec.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
@@ -341,7 +341,7 @@ TEST_F(FormObjectsTest, MouseEventsShortcutsAndEditKeys)
 	server.InjectMouseMoved({ 120, 115 });
 	server.InjectMouseMoved({ 121, 115 });
 	server.InjectMouseMoved({ 300, 300 });
-	EXPECT_EQ(Log(fEntry), (std::vector<std::string>{ "e 1", "e 35", "e 37", "e 37", "e 36" }));
+	EXPECT_EQ(Log(fEntry), (std::vector<std::string>{ "e 1", " 1", "e 35", "e 37", "e 37", "e 36" }));
 	Click(20, 15);
 	Click(20, 15);
 	EXPECT_EQ(Log(fEntry).back(), "e 13");

@@ -1,4 +1,7 @@
-#include "forms/standins/saisierec.h"
+// Focus, keyboard and mouse: the focus moves with validation, keys reach the focused object
+// after shortcuts, accept and cancel keys, clicks reach the object under the mouse.
+
+#include "forms/entry/saisierec.h"
 
 #include "forms/context/VFormContext.h"
 #include "forms/objects/VFormObject_Control.h"
@@ -13,10 +16,12 @@ saisierec::saisierec(VFormContext* inContext)
 {
 	if (fContext)
 		fContext->SetSaisierec(this);
+	RegisterLiveEntry(this, true);
 }
 
 saisierec::~saisierec()
 {
+	RegisterLiveEntry(this, false);
 	if (fContext && fContext->GetSaisierec() == this)
 		fContext->SetSaisierec(nullptr);
 }
@@ -25,11 +30,23 @@ void saisierec::StartEntry()
 {
 	if (!fContext)
 		return;
+	fStartedWhileQuitting = IsQuittingNow();
 	for (VFormObject* object : fContext->GetAllObjects())
 		object->Activate();
-	for (VFormObject* object : fContext->GetCurrentObjects())
-		object->SignalEvent(kFormEventLoad);
+	BeginAction(false);
+	SendEventToObjectsAndForm(kFormEventLoad);
+	if (!fHasPendingFocus && !fCurrent)
+		RequestFocus(FirstEnterableObject());
+	EndAction(true);
 	fNeedsRedraw = true;
+}
+
+VFormObject* saisierec::FirstEnterableObject() const
+{
+	if (!fContext)
+		return nullptr;
+	MemHandle first = fContext->GetTabOrderManager().GetFirstObject(fContext->GetCurrentPage());
+	return first ? fContext->GetObjectOf(first) : nullptr;
 }
 
 bool saisierec::GotoObject(VFormObject* inObject)
@@ -86,13 +103,17 @@ VFormObject* saisierec::ObjectAt(int16_t inX, int16_t inY) const
 
 void saisierec::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
 {
+	if (!MayTakeInput(true, true))
+		return;
 	VFormObject* object = ObjectAt(inX, inY);
 	if (!object || object->IsInactive())
 		return;
-	if (object->CanTakeFocus(1, -1, nullptr, true) && !GotoObject(object))
-		return; // the current object refused to let the focus go
-	fTracked = object;
-	object->MouseDown(inX, inY, inModifiers, inClickCount);
+	BeginAction(true);
+	if (!object->CanTakeFocus(1, -1, nullptr, true) || GotoObject(object)) {
+		fTracked = object;
+		object->MouseDown(inX, inY, inModifiers, inClickCount);
+	} // else the current object refused to let the focus go
+	EndAction(true);
 	fNeedsRedraw = true;
 }
 
@@ -102,8 +123,10 @@ void saisierec::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
 	fTracked = nullptr;
 	if (!object)
 		return;
+	BeginAction(true);
 	object->MouseUp(inX, inY, inModifiers);
 	object->EndMouseTracking();
+	EndAction(true);
 	fNeedsRedraw = true;
 }
 
@@ -125,8 +148,35 @@ void saisierec::MouseMoved(int16_t inX, int16_t inY)
 		object->MouseMove(inX, inY);
 }
 
+bool saisierec::HandleWindowKey(uint32_t inKey, uint32_t inModifiers)
+{
+	if (inModifiers & (kControlKey | kCommandKey | kAltKey))
+		return false;
+	if (inKey == 27) {
+		(void)HandleAction(VString("cancel"));
+		return true;
+	}
+	if (inKey == 3) {
+		(void)HandleAction(VString("accept"));
+		return true;
+	}
+	return false;
+}
+
 void saisierec::KeyDown(uint32_t inKey, uint32_t inModifiers)
 {
+	if (!MayTakeInput(true, true))
+		return;
+	BeginAction(true);
+	KeyDownInAction(inKey, inModifiers);
+	EndAction(true);
+	fNeedsRedraw = true;
+}
+
+void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
+{
+	if (HandleWindowKey(inKey, inModifiers))
+		return;
 	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
 	if (fContext && (command || (inModifiers & kAltKey)) && inKey > 0x20 && inKey < 0x10000) {
 		// The description's shortcut modifiers: 0x10 Control (Command), 0x02 Shift, 0x08 Alt.
@@ -159,24 +209,6 @@ void saisierec::KeyDown(uint32_t inKey, uint32_t inModifiers)
 	else if (answer == kKeyGotoPrevious)
 		(void)GotoNextObject(false, 2);
 	fNeedsRedraw = true;
-}
-
-void saisierec::ObjectEventRaised(VFormObject* inObject, int32_t inEvent)
-{
-	FormEventLogEntry entry{ inObject ? inObject->GetName() : VString(), inEvent };
-	fLog.push_back(entry);
-	if (fListener)
-		fListener(entry);
-}
-
-void saisierec::RunAction(VFormObject* inObject, const VString& inAction)
-{
-	if (inAction.IsEmpty())
-		return;
-	VString record = inObject ? inObject->GetName() : VString();
-	record.AppendString(VString(":"));
-	record.AppendString(inAction);
-	fActions.push_back(record);
 }
 
 void saisierec::DrawObjects(VGraphicContext& inContext)

@@ -1,0 +1,58 @@
+#include "forms/entry/VTableContextFieldAccess.h"
+
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBBaseContext.h"
+#include "database/access/VDBRecord.h"
+#include "database/access/VDBTableContext.h"
+#include "language/values/LanguageValue.h"
+
+using namespace ulmo;
+
+namespace {
+constexpr int32_t kNoCurrentRecord = -4;
+}
+
+VTableContextFieldAccess::VTableContextFieldAccess(VDBTableContext* inTableContext, VDBQzTableProxy* inTable)
+	: fTableContext(RetainRefCountable(inTableContext))
+	, fTable(inTable)
+{}
+
+VTableContextFieldAccess::~VTableContextFieldAccess() { ReleaseRefCountable(&fTableContext); }
+
+int32_t VTableContextFieldAccess::GetFieldValue(int16_t inField, LanguageValue& outCell)
+{
+	VDBRecord* record = fTableContext ? fTableContext->GetCurrentRecord() : nullptr;
+	if (!record || !fTableContext->HasCurrentRecord())
+		return kNoCurrentRecord;
+	return int32_t(record->GetFieldValue(inField, 0, outCell));
+}
+
+int32_t VTableContextFieldAccess::SetFieldValue(int16_t inField, LanguageValue& ioCell, int32_t)
+{
+	VDBRecord* record = fTableContext ? fTableContext->GetCurrentRecord() : nullptr;
+	if (!record || !fTableContext->HasCurrentRecord())
+		return kNoCurrentRecord;
+	// The record copies the value; the caller frees its cell.
+	return int32_t(record->SetFieldValue(inField, ioCell, 0));
+}
+
+uBYTE VTableContextFieldAccess::GetFieldKind(int16_t inField, int16_t* outLength)
+{
+	sWORD length = 0;
+	const uBYTE kind = fTable ? GetFieldTypeAndLength(fTable, inField, &length, true) : uBYTE(lkUndefined);
+	if (outLength)
+		*outLength = length;
+	return kind;
+}
+
+VFieldRecordAccess* VTableContextFieldAccessProvider::RetainFieldRecordAccess(VDBBaseContext* inBaseContext, VDBQzTableProxy* inTable)
+{
+	if (!inBaseContext || !inTable)
+		return nullptr;
+	VDBTableContext* table = inBaseContext->RetainTableContext(inTable);
+	if (!table)
+		return nullptr;
+	VFieldRecordAccess* access = new VTableContextFieldAccess(table, inTable);
+	ReleaseRefCountable(&table);
+	return access;
+}

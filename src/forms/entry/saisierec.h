@@ -1,0 +1,258 @@
+#pragma once
+
+// The data-entry context of a running form: it keeps the current object, the previous one
+// and the object tracking the mouse, moves the focus with validation (clicks, Tab and
+// Shift+Tab through the form context's tab order manager), hands mouse and keys to the
+// objects, routes every form event to the object's and the form's methods (and to a dialog
+// controller), brackets every action so that the work asked meanwhile (page changes, focus
+// requests) runs once at the end, and ends by accept or cancel with its end flags and ending
+// action. The clipboard is the process's text clipboard below.
+
+#include "platform/base/VString.h"
+
+#include <functional>
+#include <vector>
+
+class IQzDialogDelegate;
+class VDBLanguageContext;
+class VQzDialog;
+
+namespace ulmo {
+class VGraphicContext;
+class VWindow;
+} // namespace ulmo
+class VFormContext;
+class VFormObject;
+
+struct FormEventLogEntry {
+	ulmo::VString fObject;
+	int32_t fEvent = 0;
+	int32_t fSerial = 0;      // the form context's serial
+	bool fMethodRan = false;  // an object's or the form's method ran for it
+	int32_t fResult = 0;      // the last method's result
+};
+
+// One form event to route: the object (null for the form's own), whether the form method may
+// get it and whether the user caused it.
+struct FormEventRequest {
+	int32_t fEvent = 0;
+	VFormObject* fObject = nullptr;
+	bool fToForm = true;
+	bool fUserEvent = true;
+};
+
+// End flags of a run: 1 accepted, 257 cancelled, 0 running.
+constexpr uint16_t kEndFlagsAccepted = 0x0001;
+constexpr uint16_t kEndFlagsCancelled = 0x0101;
+
+constexpr int32_t kFormEventValidate = 3;
+constexpr int32_t kFormEventUnload = 24;
+constexpr int32_t kFormEventPageChange = 56;
+
+class saisierec {
+public:
+	// Registers itself with the context.
+	explicit saisierec(VFormContext* inContext);
+	~saisierec();
+	saisierec(const saisierec&) = delete;
+	saisierec& operator=(const saisierec&) = delete;
+
+	VFormContext* GetFormContext() const { return fContext; }
+
+	// The form is shown: every object reads its value, onLoad goes to the objects of the
+	// current list and then to the form, the focus to the first enterable object.
+	void StartEntry();
+
+	// --- Focus
+	VFormObject* GetCurrentObject() const { return fCurrent; }
+	VFormObject* GetPreviousObject() const { return fPrevious; }
+	VFormObject* GetTrackedObject() const { return fTracked; }
+	// The current object loses the focus (it may refuse: false, nothing changes), then the
+	// object takes it; null leaves no object focused.
+	bool GotoObject(VFormObject* inObject);
+	// The next (or previous) object of the tab order of the current page, wrapping; with no
+	// current object the page's first (or last).
+	bool GotoNextObject(bool inForward, int32_t inMode);
+
+	// --- Input, in form coordinates. A click goes to the last object of the current list that
+	// takes it (drawn last); it takes the focus when it may.
+	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);
+	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers);
+	void MouseMoved(int16_t inX, int16_t inY);
+	// A key with Control (Command) or Alt first triggers the shown, active object whose
+	// shortcut it is; else it goes to the current object, Control with C, X, V, A or Z being
+	// its edit commands; Tab (Shift+Tab) moves the focus when the object lets it.
+	void KeyDown(uint32_t inKey, uint32_t inModifiers);
+
+	// --- Events
+	// Routes one event: the object's method when it has one for the code, else the form
+	// method when the form enables the code and the request allows it; then the dialog
+	// controller. The last method's result, 0 when none ran.
+	uint16_t DispatchFormEvent(const FormEventRequest& inRequest);
+	// An object's event (its own method first, then the form's).
+	int32_t ObjectEventRaised(VFormObject* inObject, int32_t inEvent);
+	// The form's event: to every object of the current list that has it, then to the form.
+	void SendEventToObjectsAndForm(int32_t inEvent);
+	int32_t GetEventDepth() const { return fEventDepth; }
+	// The data-entry context whose method runs in the language context (the innermost run);
+	// null when none.
+	static saisierec* GetRunningEntry(VDBLanguageContext* inContext);
+	int32_t GetCurrentEvent() const { return fCurrentEvent; }
+	const std::vector<FormEventLogEntry>& GetEventLog() const { return fLog; }
+	void SetEventListener(std::function<void(const FormEventLogEntry&)> inListener) { fListener = std::move(inListener); }
+
+	// --- Action bracket. Every user action and every entry point that may run methods runs
+	// between BeginAction and EndAction; AfterAction's deferred work (the pending page
+	// change, then the pending focus request) runs once when the outermost action ends.
+	void BeginAction(bool inRefreshStates);
+	void EndAction(bool inRunAfterAction);
+	void AfterAction();
+	int32_t GetActionDepth() const { return fActionDepth; }
+	// Whether the user may act on the form now (no method of it running). With remember, the
+	// answer is kept as the input state.
+	bool MayTakeInput(bool inBringForward, bool inRemember);
+	// The current task dies or the application quits.
+	static bool IsQuittingNow();
+	bool IsInputAllowed() const { return fInputAllowed; }
+
+	// --- Standard actions: an object's action is recorded (its name and the action) and run.
+	void RunAction(VFormObject* inObject, const ulmo::VString& inAction);
+	const std::vector<ulmo::VString>& GetActionsRun() const { return fActions; }
+	// The window-level actions: "accept", "cancel", "deleteRecord", the record navigation
+	// (they end the run) and the page actions ("gotoPage?N" its page); false for another name.
+	bool HandleAction(const ulmo::VString& inAction);
+
+	// --- Ending
+	uint16_t GetEndFlags() const { return uint16_t((fEndRequested ? 0x0001 : 0) | (fEndIsCancel ? 0x0100 : 0)); }
+	bool IsEndRequested() const { return fEndRequested; }
+	bool IsEndCancel() const { return fEndIsCancel; }
+	const ulmo::VString& GetEndingAction() const { return fEndingAction; }
+	// The run goes on (a refused accept).
+	void ClearEnd();
+	// "accept" is refused: the focused object does not commit or a mandatory field of the
+	// record is empty (its alert shown); false when record checks are skipped.
+	bool IsAcceptRefused();
+	void SetSkipRecordChecks(bool inSkip) { fSkipRecordChecks = inSkip; }
+	// The alert of a refused accept; the question asked before a deletion (without one: no).
+	void SetAlertHandler(std::function<void(const ulmo::VString&)> inHandler) { fAlert = std::move(inHandler); }
+	void SetQuestionHandler(std::function<bool(const ulmo::VString&)> inHandler) { fQuestion = std::move(inHandler); }
+	// The closing of an accepted run: the current object commits (cause 1), onValidate goes
+	// to the objects and the form. Whether the record may be saved.
+	bool ValidateForAccept();
+	// --- Record input of the form's table: a new record made (or the current one kept)
+	// before the form loads, so that its field objects reach the record. False without a
+	// table context, when no record could be made or there is no current one.
+	bool BeginRecordInput(bool inNew);
+	// Takes events until the run ends; an event source that has no more (the process ends)
+	// ends the run as a cancel. Whether it ended accepted.
+	bool RunUntilEnd(const std::function<bool()>& inNextEvent);
+	// An accepted run validates and saves the record; the form closes; a new record not saved
+	// is let go. Whether the record was saved.
+	bool FinishRecordInput();
+	// The first mandatory field of the table that the current record leaves empty: its alert
+	// (the field and the table named); whether there was one.
+	bool FindMandatoryViolationInRecord();
+
+	// The form closes: onUnload to the objects and the form; no event reaches it afterwards.
+	void CloseForm();
+	bool IsClosed() const { return fClosed; }
+
+	// --- Pages (1-based)
+	// Shown at once when no method runs, else when the outermost action ends. The objects
+	// commit first; then onPageChange.
+	void RequestPage(int32_t inPage);
+	int32_t GetPendingPage() const { return fPendingPage; }
+	void GotoPage(int32_t inPage);
+	void RunPendingPageChange();
+
+	// --- Idle periods (ticks): how long the process may wait before the next idle pass.
+	// 1 while an object tracks the mouse, 0 while a focus request waits, else the form's timer
+	// merged into 6 ticks.
+	int32_t GetIdlePeriod() const;
+	// The period merged with the form's timer when the form handles onTimer (nothing while
+	// input is refused).
+	int32_t CommonTimerPeriod(int32_t inPeriod) const;
+
+	// --- Focus requests: carried out when the outermost action ends.
+	void RequestFocus(VFormObject* inObject);
+
+	// --- The controller of a dialog run in this context; null when none.
+	void SetDialogDelegate(IQzDialogDelegate* inDelegate, VQzDialog* inDialog)
+	{
+		fDelegate = inDelegate;
+		fDialog = inDialog;
+	}
+	IQzDialogDelegate* GetDialogDelegate() const { return fDelegate; }
+
+	// --- Drawing: the current list back to front.
+	void DrawObjects(ulmo::VGraphicContext& inContext);
+	void Invalidate() { fNeedsRedraw = true; }
+	bool NeedsRedraw() const { return fNeedsRedraw; }
+	void ClearRedraw() { fNeedsRedraw = false; }
+
+	// --- The object whose pop-up list is open (it takes the next click); null when none.
+	void SetOpenPopUp(VFormObject* inObject) { fOpenPopUp = inObject; }
+	VFormObject* GetOpenPopUp() const { return fOpenPopUp; }
+
+	// --- The window the form shows in (pop-ups open beside it); may be null.
+	void SetWindow(ulmo::VWindow* inWindow) { fWindow = inWindow; }
+	ulmo::VWindow* GetWindow() const { return fWindow; }
+
+private:
+	VFormObject* ObjectAt(int16_t inX, int16_t inY) const;
+	// The key the context takes before the object: Escape cancels, Enter accepts.
+	bool HandleWindowKey(uint32_t inKey, uint32_t inModifiers);
+	void KeyDownInAction(uint32_t inKey, uint32_t inModifiers);
+	// At the end of the outermost action: quitting ends the run as a cancel.
+	void CheckQuitting();
+	VFormObject* FirstEnterableObject() const;
+
+	VFormContext* fContext;
+	VFormObject* fCurrent = nullptr;
+	VFormObject* fPrevious = nullptr;
+	VFormObject* fTracked = nullptr; // the mouse went down in it
+	VFormObject* fHovered = nullptr;
+	std::vector<FormEventLogEntry> fLog;
+	std::function<void(const FormEventLogEntry&)> fListener;
+	std::vector<ulmo::VString> fActions;
+	bool fNeedsRedraw = true;
+	ulmo::VWindow* fWindow = nullptr;
+	VFormObject* fOpenPopUp = nullptr;
+	int32_t fActionDepth = 0;
+	int32_t fEventDepth = 0;
+	int32_t fCurrentEvent = 0;
+	bool fInputAllowed = true;
+	bool fEndRequested = false;
+	bool fEndIsCancel = false;
+	bool fSkipRecordChecks = false;
+	bool fClosed = false;
+	ulmo::VString fEndingAction;
+	int32_t fPendingPage = -1;
+	VFormObject* fPendingFocus = nullptr;
+	bool fHasPendingFocus = false;
+	IQzDialogDelegate* fDelegate = nullptr;
+	VQzDialog* fDialog = nullptr;
+	std::function<void(const ulmo::VString&)> fAlert;
+	std::function<bool(const ulmo::VString&)> fQuestion;
+	bool fNewRecord = false;
+	bool fStartedWhileQuitting = false;
+};
+
+// Euclid's greatest common divisor.
+int32_t GreatestCommonDivisor(int32_t inA, int32_t inB);
+// Merges a period into the accumulator: -1 makes it 0 (no wait), a positive period makes a
+// non-zero accumulator the greatest common divisor of the period and accumulator mod period,
+// 0 changes nothing.
+void AccumulateTickPeriod(int32_t& ioAccumulator, int32_t inPeriod);
+// Over every data-entry context: the first period of 0 gives 0, else the greatest common
+// divisor of their periods; 6 without any.
+int32_t GetIdlePeriod();
+// Every data-entry context joins the list at construction and leaves it at destruction.
+void RegisterLiveEntry(const saisierec* inEntry, bool inLive);
+
+// Stand-in for the toolkit clipboard: the process's plain text.
+class VFormClipboard {
+public:
+	static const ulmo::VString& GetText();
+	static void SetText(const ulmo::VString& inText);
+};

@@ -1,0 +1,246 @@
+// The input test, the action bracket with its deferred work, the window-level standard
+// actions, pages and the ending of a run.
+
+#include "forms/entry/saisierec.h"
+
+#include "forms/context/VFormContext.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/tasks/EventProcessSeams.h"
+
+#include "platform/base/VTask.h"
+
+#include <cstdlib>
+
+using namespace ulmo;
+
+namespace {
+
+// "name?param": the name and its first parameter.
+void SplitAction(const VString& inAction, VString& outName, VString& outParameter)
+{
+	const std::string text = inAction.ToUTF8();
+	const size_t mark = text.find('?');
+	outName = VString(text.substr(0, mark).c_str());
+	outParameter = mark == std::string::npos ? VString() : VString(text.substr(mark + 1).c_str());
+}
+
+} // namespace
+
+bool saisierec::IsQuittingNow()
+{
+	VTask* task = VTask::GetCurrent();
+	return (task && task->IsDying()) || EventProcessHostSlot().Get().IsApplicationQuitting();
+}
+
+bool saisierec::MayTakeInput(bool, bool inRemember)
+{
+	// While a method of this form runs, only what the method itself does may act.
+	const bool allowed = fEventDepth == 0 || !inRemember;
+	if (inRemember)
+		fInputAllowed = allowed && !fClosed;
+	return allowed && !fClosed;
+}
+
+void saisierec::BeginAction(bool) { ++fActionDepth; }
+
+void saisierec::EndAction(bool inRunAfterAction)
+{
+	if (fActionDepth > 0)
+		--fActionDepth;
+	if (fActionDepth != 0)
+		return;
+	if (inRunAfterAction && MayTakeInput(false, true))
+		AfterAction();
+	CheckQuitting();
+}
+
+void saisierec::CheckQuitting()
+{
+	// The task dies or the application quits: the run ends by a cancel and no method runs
+	// any more (not for a dialog, nor for a run that began while quitting).
+	if (fStartedWhileQuitting || fDelegate || !IsQuittingNow())
+		return;
+	fEndRequested = true;
+	fEndIsCancel = true;
+	if (fContext)
+		fContext->SetMethodsSuspended(true);
+}
+
+void saisierec::AfterAction()
+{
+	if (fActionDepth > 0 || fEventDepth > 0 || fClosed)
+		return;
+	RunPendingPageChange();
+	if (fHasPendingFocus) {
+		fHasPendingFocus = false;
+		VFormObject* target = fPendingFocus;
+		fPendingFocus = nullptr;
+		if (target && target->CanTakeFocus(3, -1, nullptr, true))
+			(void)GotoObject(target);
+	}
+}
+
+void saisierec::RequestFocus(VFormObject* inObject)
+{
+	fPendingFocus = inObject;
+	fHasPendingFocus = true;
+	if (fActionDepth == 0 && fEventDepth == 0)
+		AfterAction();
+}
+
+void saisierec::RunAction(VFormObject* inObject, const VString& inAction)
+{
+	if (inAction.IsEmpty())
+		return;
+	VString record = inObject ? inObject->GetName() : VString();
+	record.AppendString(VString(":"));
+	record.AppendString(inAction);
+	fActions.push_back(record);
+	BeginAction(false);
+	(void)HandleAction(inAction);
+	EndAction(true);
+}
+
+bool saisierec::HandleAction(const VString& inAction)
+{
+	VString name, parameter;
+	SplitAction(inAction, name, parameter);
+	const std::string action = name.ToUTF8();
+	if (action == "accept" || action == "cancel" || action == "deleteRecord" || action == "nextRecord" || action == "previousRecord" || action == "firstRecord"
+		|| action == "lastRecord") {
+		fEndingAction = name;
+		if (action == "cancel") {
+			fEndRequested = true;
+			fEndIsCancel = true;
+		} else if (action == "deleteRecord") {
+			// String list 27 item 11 with its "%d" given the one record.
+			VString question;
+			(void)GetListStringOrId(27, 11, question);
+			const std::string text = question.ToUTF8();
+			const size_t mark = text.find("%d");
+			if (mark != std::string::npos)
+				question = VString((text.substr(0, mark) + "1" + text.substr(mark + 2)).c_str());
+			const bool confirmed = fQuestion && fQuestion(question);
+			if (confirmed) {
+				fEndRequested = true;
+				fEndIsCancel = true;
+			} else {
+				fEndingAction.Clear();
+			}
+		} else if (!IsAcceptRefused()) {
+			fEndRequested = true;
+		}
+		return true;
+	}
+	fEndingAction.Clear();
+	if (!fContext)
+		return false;
+	const int32_t page = fContext->GetCurrentPage();
+	const int32_t count = fContext->GetPageCount(); // page 0 is on every page
+	auto commit = [this]() { return !fCurrent || fCurrent->OnFocusLost(); };
+	if (action == "previousPage") {
+		if (commit() && page > 1)
+			RequestPage(page - 1);
+	} else if (action == "nextPage") {
+		if (commit() && page < count)
+			RequestPage(page + 1);
+	} else if (action == "firstPage") {
+		if (commit())
+			RequestPage(1);
+	} else if (action == "lastPage") {
+		if (commit() && count > 0)
+			RequestPage(count);
+	} else if (action == "gotoPage") {
+		int32_t wanted = parameter.IsEmpty() ? 0 : int32_t(std::strtol(parameter.ToUTF8().c_str(), nullptr, 10));
+		if (wanted > 0) {
+			wanted = std::min(wanted, count);
+			if (wanted != page && commit())
+				RequestPage(wanted);
+		}
+	} else {
+		return false;
+	}
+	return true;
+}
+
+void saisierec::ClearEnd()
+{
+	fEndRequested = false;
+	fEndIsCancel = false;
+	fEndingAction.Clear();
+}
+
+bool saisierec::IsAcceptRefused()
+{
+	if (fSkipRecordChecks || !fContext)
+		return false;
+	// The focused entry commits first: its text is what is checked.
+	if (fCurrent && !fCurrent->OnFocusLost())
+		return true;
+	++fEventDepth;
+	const bool refused = FindMandatoryViolationInRecord();
+	--fEventDepth;
+	return refused;
+}
+
+bool saisierec::ValidateForAccept()
+{
+	if (fCurrent && !fCurrent->OnFocusLost())
+		return false;
+	BeginAction(false);
+	SendEventToObjectsAndForm(kFormEventValidate);
+	EndAction(false);
+	return true;
+}
+
+void saisierec::CloseForm()
+{
+	if (fClosed)
+		return;
+	++fActionDepth;
+	SendEventToObjectsAndForm(kFormEventUnload);
+	--fActionDepth;
+	fClosed = true;
+	fCurrent = nullptr;
+	fTracked = nullptr;
+	fHovered = nullptr;
+}
+
+void saisierec::RequestPage(int32_t inPage)
+{
+	fPendingPage = inPage;
+	if (fActionDepth == 0 && fEventDepth == 0)
+		RunPendingPageChange();
+}
+
+void saisierec::RunPendingPageChange()
+{
+	const int32_t page = fPendingPage;
+	fPendingPage = -1;
+	if (page <= 0 || !fContext || page > fContext->GetPageCount() || page == fContext->GetCurrentPage())
+		return;
+	if (fCurrent && !fCurrent->OnFocusLost())
+		return;
+	GotoPage(page);
+}
+
+void saisierec::GotoPage(int32_t inPage)
+{
+	if (!fContext)
+		return;
+	// An object of the page being left gives the focus up.
+	if (fCurrent && fCurrent->GetPage() != 0) {
+		fPrevious = fCurrent;
+		fCurrent = nullptr;
+	}
+	fContext->SetCurrentPage(inPage);
+	(void)fContext->ScrollHorizontallyTo(0);
+	(void)fContext->ScrollVerticallyTo(0);
+	(void)fContext->UpdateExtent(true);
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		if (object->GetPage() == inPage)
+			object->Activate();
+	fEventDepth = 0;
+	(void)DispatchFormEvent({ kFormEventPageChange, nullptr, true, false });
+	fNeedsRedraw = true;
+}

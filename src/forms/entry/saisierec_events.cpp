@@ -1,0 +1,92 @@
+// Form event routing: an event goes to the object's method, else to the form's, then to the
+// dialog controller; a form event goes to the objects first, then to the form.
+
+#include "forms/entry/saisierec.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/FormEvents.h"
+#include "forms/dialogs/IQzDialogDelegate.h"
+#include "forms/records/FormRecords.h"
+
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// The contexts whose methods run, innermost last, with their language context.
+thread_local std::vector<std::pair<VDBLanguageContext*, saisierec*>> sRunningEntries;
+
+struct StRunningEntry {
+	StRunningEntry(VDBLanguageContext* inContext, saisierec* inEntry) { sRunningEntries.emplace_back(inContext, inEntry); }
+	~StRunningEntry() { sRunningEntries.pop_back(); }
+	StRunningEntry(const StRunningEntry&) = delete;
+	StRunningEntry& operator=(const StRunningEntry&) = delete;
+};
+
+} // namespace
+
+saisierec* saisierec::GetRunningEntry(VDBLanguageContext* inContext)
+{
+	for (auto it = sRunningEntries.rbegin(); it != sRunningEntries.rend(); ++it)
+		if (it->first == inContext)
+			return it->second;
+	return nullptr;
+}
+
+uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
+{
+	if (!fContext || fClosed)
+		return 0;
+	const int32_t code = inRequest.fEvent;
+	fCurrentEvent = code;
+	FormHeaderRecord* form = GetFormHeader(fContext->GetFormRecord());
+	const bool formEnabled = inRequest.fToForm && form && IsEventInSet(form->fEvents, code);
+	const bool objectEnabled = inRequest.fObject && inRequest.fObject->HasEvent(code);
+	FormEventLogEntry entry{ inRequest.fObject ? inRequest.fObject->GetName() : VString(), code, fContext->GetSerial(), false, 0 };
+	int32_t result = 0;
+	if (formEnabled || objectEnabled) {
+		++fEventDepth;
+		StRunningEntry running(fContext->GetLanguageContext(), this);
+		const size_t runsBefore = fContext->GetMethodRuns().size();
+		if (objectEnabled)
+			result = inRequest.fObject->ExecuteObjectMethod(code);
+		bool ran = fContext->GetMethodRuns().size() != runsBefore;
+		if (formEnabled && !ran) {
+			result = fContext->ExecuteFormMethod(code);
+			ran = fContext->GetMethodRuns().size() != runsBefore;
+		}
+		--fEventDepth;
+		entry.fMethodRan = ran;
+		entry.fResult = result;
+		// Logged: what the object enables, the form's own events, and any run of a method.
+		if (objectEnabled || !inRequest.fObject || ran) {
+			fLog.push_back(entry);
+			if (fListener)
+				fListener(fLog.back());
+		}
+		if (ran && fEventDepth == 0)
+			fContext->UpdateObjects();
+	}
+	if (fDelegate) {
+		++fEventDepth;
+		(void)SendEventToDialogDelegate(*fDelegate, fDialog, code, inRequest.fObject, nullptr);
+		--fEventDepth;
+	}
+	return uint16_t(result);
+}
+
+int32_t saisierec::ObjectEventRaised(VFormObject* inObject, int32_t inEvent)
+{
+	return DispatchFormEvent({ inEvent, inObject, true, true });
+}
+
+void saisierec::SendEventToObjectsAndForm(int32_t inEvent)
+{
+	if (!fContext)
+		return;
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		if (object->HasEvent(inEvent))
+			(void)DispatchFormEvent({ inEvent, object, false, false });
+	(void)DispatchFormEvent({ inEvent, nullptr, true, false });
+}

@@ -1,0 +1,87 @@
+// Idle periods: how long a process running forms may wait before its next idle pass.
+
+#include "forms/entry/saisierec.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/FormEvents.h"
+#include "forms/records/FormRecords.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kDefaultIdlePeriod = 6;
+
+std::vector<const saisierec*>& LiveEntries()
+{
+	static std::vector<const saisierec*> sEntries;
+	return sEntries;
+}
+
+} // namespace
+
+void RegisterLiveEntry(const saisierec* inEntry, bool inLive)
+{
+	std::vector<const saisierec*>& entries = LiveEntries();
+	if (inLive)
+		entries.push_back(inEntry);
+	else
+		entries.erase(std::remove(entries.begin(), entries.end(), inEntry), entries.end());
+}
+
+int32_t GreatestCommonDivisor(int32_t inA, int32_t inB)
+{
+	while (inB != 0) {
+		const int32_t rest = inA % inB;
+		inA = inB;
+		inB = rest;
+	}
+	return inA;
+}
+
+void AccumulateTickPeriod(int32_t& ioAccumulator, int32_t inPeriod)
+{
+	if (inPeriod == -1)
+		ioAccumulator = 0;
+	else if (inPeriod > 0 && ioAccumulator != 0)
+		ioAccumulator = GreatestCommonDivisor(inPeriod, ioAccumulator % inPeriod);
+}
+
+int32_t saisierec::CommonTimerPeriod(int32_t inPeriod) const
+{
+	if (!fInputAllowed || !fContext)
+		return inPeriod;
+	FormHeaderRecord* form = GetFormHeader(fContext->GetFormRecord());
+	if (form && IsEventInSet(form->fEvents, 27))
+		AccumulateTickPeriod(inPeriod, fContext->GetTimerPeriod());
+	return inPeriod;
+}
+
+int32_t saisierec::GetIdlePeriod() const
+{
+	if (fTracked)
+		return 1;
+	if (fHasPendingFocus)
+		return 0;
+	return CommonTimerPeriod(kDefaultIdlePeriod);
+}
+
+int32_t GetIdlePeriod()
+{
+	const std::vector<const saisierec*>& entries = LiveEntries();
+	if (entries.empty())
+		return kDefaultIdlePeriod;
+	int32_t period = 0;
+	bool first = true;
+	for (const saisierec* entry : entries) {
+		const int32_t own = entry->GetIdlePeriod();
+		if (own == 0)
+			return 0;
+		period = first ? own : GreatestCommonDivisor(period, own);
+		first = false;
+	}
+	return period;
+}

@@ -1,0 +1,150 @@
+// The commands a form's methods drive the data-entry context with: the form event tests (29
+// to 31, 328, 346, 347) and code (388), the pages (247 to 251, 276), accepting and cancelling
+// the entry (269, 270) and the form timer (645).
+
+#include "forms/context/VFormContext.h"
+#include "forms/entry/saisierec.h"
+#include "language/commands/CommandBodies.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+
+#include "platform/base/VSystem.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+int32_t CurrentEvent(CommandCallBlock& ioBlock) { return GetCurrentFormEvent(GetCommandContext(ioBlock)); }
+
+saisierec* RunningEntry(CommandCallBlock& ioBlock) { return saisierec::GetRunningEntry(GetCommandContext(ioBlock)); }
+
+VFormContext* RunningEntryForm(CommandCallBlock& ioBlock)
+{
+	saisierec* entry = RunningEntry(ioBlock);
+	return entry ? entry->GetFormContext() : nullptr;
+}
+
+// --- Event tests
+void EventIsBefore(CommandCallBlock& ioBlock)
+{
+	const int32_t event = CurrentEvent(ioBlock);
+	SetResultBoolean(ioBlock, event == 1 || event == 8);
+}
+
+void EventIsDuring(CommandCallBlock& ioBlock)
+{
+	static constexpr int32_t kDuring[] = { 2, 4, 8, 13, 14, 15, 18, 19, 20, 22, 23, 25, 26 };
+	const int32_t event = CurrentEvent(ioBlock);
+	SetResultBoolean(ioBlock, std::find(std::begin(kDuring), std::end(kDuring), event) != std::end(kDuring));
+}
+
+void EventIsAfter(CommandCallBlock& ioBlock) { SetResultBoolean(ioBlock, CurrentEvent(ioBlock) == 3); }
+void EventIsOutsideCall(CommandCallBlock& ioBlock) { SetResultBoolean(ioBlock, CurrentEvent(ioBlock) == 10); }
+void EventIsActivated(CommandCallBlock& ioBlock) { SetResultBoolean(ioBlock, CurrentEvent(ioBlock) == 11); }
+void EventIsDeactivated(CommandCallBlock& ioBlock) { SetResultBoolean(ioBlock, CurrentEvent(ioBlock) == 12); }
+void CurrentEventCode(CommandCallBlock& ioBlock) { SetResultLong(ioBlock, CurrentEvent(ioBlock)); }
+
+// --- Pages: the request waits for the end of the running action.
+int32_t RequestedOrCurrentPage(saisierec& inEntry)
+{
+	return inEntry.GetPendingPage() > 0 ? inEntry.GetPendingPage() : inEntry.GetFormContext()->GetCurrentPage();
+}
+
+void PageGoto(CommandCallBlock& ioBlock)
+{
+	int32_t page = GetParamLong(ioBlock, 1);
+	saisierec* entry = RunningEntry(ioBlock);
+	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
+	if (!form)
+		return;
+	page = std::max(std::min(page, form->GetPageCount()), 1);
+	if (page == form->GetCurrentPage() && entry->GetPendingPage() <= 0)
+		return;
+	entry->RequestPage(page);
+}
+
+void PageNext(CommandCallBlock& ioBlock)
+{
+	if (saisierec* entry = RunningEntry(ioBlock); entry && entry->GetFormContext()) {
+		const int32_t page = RequestedOrCurrentPage(*entry);
+		if (page < entry->GetFormContext()->GetPageCount())
+			entry->RequestPage(page + 1);
+	}
+}
+
+void PagePrevious(CommandCallBlock& ioBlock)
+{
+	if (saisierec* entry = RunningEntry(ioBlock); entry && entry->GetFormContext()) {
+		const int32_t page = RequestedOrCurrentPage(*entry);
+		if (page > 1)
+			entry->RequestPage(page - 1);
+	}
+}
+
+void PageFirst(CommandCallBlock& ioBlock)
+{
+	if (saisierec* entry = RunningEntry(ioBlock); entry && entry->GetFormContext())
+		entry->RequestPage(1);
+}
+
+void PageLast(CommandCallBlock& ioBlock)
+{
+	if (saisierec* entry = RunningEntry(ioBlock); entry && entry->GetFormContext() && entry->GetFormContext()->GetPageCount() > 0)
+		entry->RequestPage(entry->GetFormContext()->GetPageCount());
+}
+
+void PageCurrent(CommandCallBlock& ioBlock)
+{
+	VFormContext* form = RunningEntryForm(ioBlock);
+	SetResultLong(ioBlock, form ? form->GetCurrentPage() : 0);
+}
+
+// --- The entry's end
+void EntryAccept(CommandCallBlock& ioBlock)
+{
+	if (saisierec* entry = RunningEntry(ioBlock))
+		(void)entry->HandleAction(VString("accept"));
+}
+
+void EntryCancel(CommandCallBlock& ioBlock)
+{
+	if (saisierec* entry = RunningEntry(ioBlock))
+		(void)entry->HandleAction(VString("cancel"));
+}
+
+// 645: the form's timer in ticks (0 stops it); the period counts from now.
+void TimerSet(CommandCallBlock& ioBlock)
+{
+	const int32_t ticks = GetParamLong(ioBlock, 1);
+	if (VFormContext* form = RunningEntryForm(ioBlock)) {
+		form->SetTimerPeriod(ticks);
+		form->SetLastTimerTick(VSystem::GetCurrentTicks());
+	}
+}
+
+} // namespace
+
+void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog)
+{
+	static const CommandBodyRow kRows[] = {
+		{ 29, &EventIsBefore, 0 },
+		{ 30, &EventIsDuring, 0 },
+		{ 31, &EventIsAfter, 0 },
+		{ 247, &PageGoto, 0 },
+		{ 248, &PageNext, 0 },
+		{ 249, &PagePrevious, 0 },
+		{ 250, &PageFirst, 0 },
+		{ 251, &PageLast, 0 },
+		{ 269, &EntryAccept, 0 },
+		{ 270, &EntryCancel, 0 },
+		{ 276, &PageCurrent, 0 },
+		{ 328, &EventIsOutsideCall, 0 },
+		{ 346, &EventIsActivated, 0 },
+		{ 347, &EventIsDeactivated, 0 },
+		{ 388, &CurrentEventCode, 0 },
+		{ 645, &TimerSet, 0 },
+	};
+	RegisterCommandBodies(ioCatalog, kRows);
+}

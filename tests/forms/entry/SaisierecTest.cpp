@@ -1,0 +1,323 @@
+// The data-entry context: the order of form events at display start, the action bracket and
+// its deferred page change, the window-level actions with their end flags, closing, and the
+// dialog controller's share of the events.
+
+#include "../descriptions/JSONFormTestSupport.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/datasources/VDataSource_value.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/dialogs/IQzDialogDelegate.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject_Control.h"
+#include "language/values/LanguageValue.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "runtime/tasks/EventProcessSeams.h"
+
+#include "platform/panes/VPaneEvent.h"
+#include "platform/panes/VWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// Three pages; page 0 holds the OK and Cancel buttons and a number input at most 10.
+const char* const kPagedForm = R"({"events": ["onLoad", "onPageChange", "onValidate", "onUnload", "onClick"], "pages": [
+	{"objects": {
+		"ok": {"type": "button", "text": "OK", "action": "accept", "left": 10, "top": 300, "width": 60, "height": 20, "events": ["onClick", "onLoad", "onValidate", "onUnload"]},
+		"cancel": {"type": "button", "text": "Cancel", "action": "cancel", "left": 80, "top": 300, "width": 60, "height": 20},
+		"n": {"type": "input", "dataSourceTypeHint": "number", "max": 10, "left": 10, "top": 270, "width": 80, "height": 20, "events": ["onLoad", "onGettingFocus", "onLosingFocus", "onDataChange"]}}},
+	{"objects": {"p1": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20, "events": ["onGettingFocus", "onLoad"]}}},
+	{"objects": {"p2": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20}}},
+	{"objects": {"p3": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20}}}]})";
+
+std::vector<std::string> Log(const saisierec& inEntry)
+{
+	std::vector<std::string> out;
+	for (const FormEventLogEntry& entry : inEntry.GetEventLog())
+		out.push_back((entry.fObject.IsEmpty() ? std::string("form") : entry.fObject.ToUTF8()) + " " + std::to_string(entry.fEvent));
+	return out;
+}
+
+class SaisierecTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kPagedForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fContext.SetCurrentPage(1);
+	}
+	void TearDown() override
+	{
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+	}
+	VFormObject* Object(const char* inName) { return fContext.FindReferencedFormObject(VString(inName)); }
+	void Type(const std::string& inText)
+	{
+		for (char c : inText)
+			fEntry.KeyDown(uint32_t(c), 0);
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	saisierec fEntry{ &fContext };
+};
+
+} // namespace
+
+TEST_F(SaisierecTest, DisplayStartSendsOnLoadToObjectsThenFormThenFocuses)
+{
+	fEntry.StartEntry();
+	// The current list is page 0's objects then page 1's; the focus goes to the page's first.
+	EXPECT_EQ(Log(fEntry), (std::vector<std::string>{ "ok 1", "n 1", "p1 1", "form 1", "p1 15" }));
+	EXPECT_EQ(fEntry.GetCurrentObject(), Object("p1"));
+	EXPECT_EQ(fEntry.GetEventLog().front().fSerial, fContext.GetSerial());
+	EXPECT_EQ(fEntry.GetActionDepth(), 0);
+	EXPECT_EQ(fEntry.GetEndFlags(), 0);
+}
+
+TEST_F(SaisierecTest, PageRequestsWaitForTheOutermostAction)
+{
+	fEntry.StartEntry();
+	const size_t before = fEntry.GetEventLog().size();
+	fEntry.BeginAction(true);
+	fEntry.BeginAction(true);
+	EXPECT_TRUE(fEntry.HandleAction(VString("gotoPage?3")));
+	EXPECT_EQ(fContext.GetCurrentPage(), 1); // pending
+	EXPECT_EQ(fEntry.GetPendingPage(), 3);
+	fEntry.EndAction(true);
+	EXPECT_EQ(fContext.GetCurrentPage(), 1);
+	fEntry.EndAction(true);
+	EXPECT_EQ(fContext.GetCurrentPage(), 3);
+	EXPECT_EQ(fEntry.GetPendingPage(), -1);
+	// onPageChange once, after the page shows; the focused object of the old page let go.
+	ASSERT_EQ(fEntry.GetEventLog().size(), before + 1);
+	EXPECT_EQ(Log(fEntry).back(), "form 56");
+	EXPECT_EQ(fEntry.GetCurrentObject(), nullptr);
+
+	// Page 0 and a page already shown change nothing; a number past the last page is cut.
+	const struct {
+		const char* fAction;
+		int32_t fFrom;
+		int32_t fTo;
+	} kCases[] = { { "gotoPage?0", 3, 3 }, { "gotoPage?3", 3, 3 }, { "gotoPage?9", 1, 3 }, { "previousPage", 1, 1 }, { "nextPage", 3, 3 },
+		{ "previousPage", 3, 2 }, { "firstPage", 2, 1 }, { "lastPage", 1, 3 } };
+	for (const auto& item : kCases) {
+		fEntry.GotoPage(item.fFrom);
+		EXPECT_TRUE(fEntry.HandleAction(VString(item.fAction))) << item.fAction;
+		EXPECT_EQ(fContext.GetCurrentPage(), item.fTo) << item.fAction << " from " << item.fFrom;
+		EXPECT_EQ(fEntry.GetEndFlags(), 0) << item.fAction;
+	}
+	EXPECT_FALSE(fEntry.HandleAction(VString("noSuchAction")));
+}
+
+TEST_F(SaisierecTest, AcceptAndCancelSetTheEndFlags)
+{
+	fEntry.StartEntry();
+	// A value the input refuses keeps the form open: the accept is refused. (n over a real
+	// value of its own, at most 10.)
+	StLanguageValue cell;
+	cell->fKind = lkReal;
+	VRefPtr<VDataSource> source(new VDataSource_value(cell.Get(), false, VDataSource::kConvert), false);
+	ASSERT_EQ(source->SetReal(0), 0);
+	source->Retain();
+	VFormObject_Control number(&fContext, Object("n")->GetDescription(), 0, source.Get());
+	ASSERT_TRUE(fEntry.GotoObject(&number));
+	Type("50");
+	EXPECT_TRUE(fEntry.HandleAction(VString("accept")));
+	EXPECT_EQ(fEntry.GetEndFlags(), 0);
+	EXPECT_TRUE(fEntry.GetEndingAction().IsEmpty() || fEntry.GetEndingAction() == VString("accept"));
+	EXPECT_EQ(fEntry.GetCurrentObject(), &number);
+	fEntry.KeyDown(8, 0);
+	// Enter accepts.
+	fEntry.KeyDown(3, 0);
+	EXPECT_EQ(fEntry.GetEndFlags(), kEndFlagsAccepted);
+	EXPECT_EQ(fEntry.GetEndingAction().ToUTF8(), "accept");
+	fEntry.ClearEnd();
+	// Escape, and a button whose action is "cancel", cancel.
+	fEntry.KeyDown(27, 0);
+	EXPECT_EQ(fEntry.GetEndFlags(), kEndFlagsCancelled);
+	EXPECT_EQ(fEntry.GetEndingAction().ToUTF8(), "cancel");
+	fEntry.ClearEnd();
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	dynamic_cast<VFormObject_Control*>(Object("cancel"))->TriggerAction();
+	EXPECT_EQ(fEntry.GetEndFlags(), 257);
+}
+
+TEST_F(SaisierecTest, DeleteRecordAsksWithTheCountInPlace)
+{
+	std::vector<std::string> asked;
+	bool answer = false;
+	fEntry.SetQuestionHandler([&](const VString& inText) {
+		asked.push_back(inText.ToUTF8());
+		return answer;
+	});
+	EXPECT_TRUE(fEntry.HandleAction(VString("deleteRecord")));
+	EXPECT_EQ(fEntry.GetEndFlags(), 0);
+	EXPECT_TRUE(fEntry.GetEndingAction().IsEmpty());
+	answer = true;
+	EXPECT_TRUE(fEntry.HandleAction(VString("deleteRecord")));
+	EXPECT_EQ(fEntry.GetEndFlags(), kEndFlagsCancelled);
+	EXPECT_EQ(fEntry.GetEndingAction().ToUTF8(), "deleteRecord");
+	ASSERT_EQ(asked.size(), 2u);
+	EXPECT_EQ(asked[0].find("%d"), std::string::npos);
+	EXPECT_NE(asked[0].find('1'), std::string::npos);
+}
+
+TEST_F(SaisierecTest, ValidateThenUnloadAndNothingAfter)
+{
+	fEntry.StartEntry();
+	const size_t start = fEntry.GetEventLog().size();
+	EXPECT_TRUE(fEntry.ValidateForAccept());
+	fEntry.CloseForm();
+	const std::vector<std::string> log = Log(fEntry);
+	EXPECT_EQ(std::vector<std::string>(log.begin() + long(start), log.end()), (std::vector<std::string>{ "ok 3", "form 3", "ok 24", "form 24" }));
+	EXPECT_TRUE(fEntry.IsClosed());
+	EXPECT_EQ(fEntry.GetCurrentObject(), nullptr);
+	fEntry.KeyDown('\t', 0);
+	EXPECT_EQ(fEntry.DispatchFormEvent({ 4, Object("ok"), true, true }), 0);
+	EXPECT_EQ(fEntry.GetEventLog().size(), log.size());
+}
+
+namespace {
+
+struct RecordingDelegate : IQzDialogDelegate {
+	std::vector<std::string> fCalls;
+	void OnGettingFocus(VQzDialog*, VFormObject* inObject) override { fCalls.push_back("focus " + inObject->GetName().ToUTF8()); }
+	void OnObjectMouseEvent(VQzDialog*, VFormObject* inObject, const VPaneEvent& inEvent) override
+	{
+		fCalls.push_back("mouse " + inObject->GetName().ToUTF8() + " " + std::to_string(inEvent.fModifiers));
+	}
+	void OnTimer(VQzDialog*) override { fCalls.push_back("timer"); }
+	bool DoCopy(VQzDialog*, VFormObject*) override { return true; }
+};
+
+} // namespace
+
+TEST_F(SaisierecTest, DialogControllerGetsTheEventsOfItsTable)
+{
+	RecordingDelegate delegate;
+	fEntry.SetDialogDelegate(&delegate, nullptr);
+	fEntry.StartEntry();
+	dynamic_cast<VFormObject_Control*>(Object("ok"))->TriggerAction();
+	(void)fEntry.DispatchFormEvent({ 27, nullptr, true, false });
+	// onLoad has no operation; a move is handed without modifier keys.
+	VPaneEvent shifted;
+	shifted.fModifiers = kShiftKey;
+	EXPECT_TRUE(SendEventToDialogDelegate(delegate, nullptr, 37, Object("n"), &shifted));
+	EXPECT_FALSE(SendEventToDialogDelegate(delegate, nullptr, 1, nullptr, nullptr));
+	EXPECT_EQ(delegate.fCalls, (std::vector<std::string>{ "focus p1", "mouse ok 0", "timer", "mouse n 0" }));
+
+	// Edit commands by their codes; a controller that overrides nothing declines them all.
+	EXPECT_TRUE(SendEditCommandToDialogDelegate(delegate, nullptr, MakeOsType("COPY"), nullptr));
+	EXPECT_FALSE(SendEditCommandToDialogDelegate(delegate, nullptr, MakeOsType("PAST"), nullptr));
+	EXPECT_FALSE(SendEditCommandToDialogDelegate(delegate, nullptr, MakeOsType("QUIT"), nullptr));
+	struct Plain : IQzDialogDelegate {} plain;
+	EXPECT_TRUE(plain.CanAccept(nullptr));
+	EXPECT_TRUE(plain.CanCancel(nullptr));
+	EXPECT_FALSE(plain.WantsCloseBoxEvent(nullptr));
+	EXPECT_FALSE(plain.OnMenuSelect(nullptr, 1, 2));
+	EXPECT_FALSE(plain.CreatePluginArea(nullptr, VString("area"), nullptr));
+}
+
+TEST_F(SaisierecTest, RunUntilEndTakesEventsAndEndsAsCancelWhenTheyStop)
+{
+	fEntry.StartEntry();
+	// Events until Enter accepts: the run ends accepted after the third.
+	int given = 0;
+	EXPECT_TRUE(fEntry.RunUntilEnd([&] {
+		static const uint32_t kKeys[] = { 'a', 'b', 3 };
+		fEntry.KeyDown(kKeys[given++], 0);
+		return true;
+	}));
+	EXPECT_EQ(given, 3);
+	EXPECT_EQ(fEntry.GetEndFlags(), kEndFlagsAccepted);
+	// An event source that has no more (the process ends) ends the run as a cancel.
+	fEntry.ClearEnd();
+	given = 0;
+	EXPECT_FALSE(fEntry.RunUntilEnd([&] { return ++given < 2; }));
+	EXPECT_EQ(given, 2);
+	EXPECT_EQ(fEntry.GetEndFlags(), kEndFlagsCancelled);
+	EXPECT_EQ(fEntry.GetEndingAction().ToUTF8(), "cancel");
+}
+
+TEST(SaisierecIdleTest, TickPeriodsMergeByTheirCommonDivisor)
+{
+	EXPECT_EQ(GreatestCommonDivisor(12, 18), 6);
+	EXPECT_EQ(GreatestCommonDivisor(7, 0), 7);
+	const struct {
+		int32_t fStart;
+		int32_t fPeriod;
+		int32_t fWanted;
+	} kCases[] = { { 6, 30, 6 }, { 6, 4, 2 }, { 6, -1, 0 }, { 6, 0, 6 }, { 0, 30, 0 }, { 6, 6, 6 } };
+	for (const auto& item : kCases) {
+		int32_t accumulator = item.fStart;
+		AccumulateTickPeriod(accumulator, item.fPeriod);
+		EXPECT_EQ(accumulator, item.fWanted) << item.fStart << " with " << item.fPeriod;
+	}
+}
+
+TEST_F(SaisierecTest, IdlePeriodFollowsTimerFocusRequestsAndTracking)
+{
+	fEntry.StartEntry();
+	// This form does not handle onTimer: its timer is left out.
+	fContext.SetTimerPeriod(4);
+	EXPECT_EQ(fEntry.GetIdlePeriod(), 6);
+	EXPECT_EQ(GetIdlePeriod(), 6);
+	fEntry.BeginAction(false);
+	fEntry.RequestFocus(Object("n"));
+	EXPECT_EQ(fEntry.GetIdlePeriod(), 0); // the request waits for the end of the action
+	EXPECT_EQ(GetIdlePeriod(), 0);
+	fEntry.EndAction(true);
+	EXPECT_EQ(fEntry.GetCurrentObject(), Object("n"));
+	EXPECT_EQ(fEntry.GetIdlePeriod(), 6);
+}
+
+namespace {
+
+struct QuittingHost : VNoEventProcessHost {
+	bool fQuitting = false;
+	bool IsApplicationQuitting() override { return fQuitting; }
+};
+
+} // namespace
+
+TEST_F(SaisierecTest, QuittingEndsTheRunAsACancelOnceItsActionEnds)
+{
+	QuittingHost host;
+	IEventProcessHost* previous = EventProcessHostSlot().Install(&host);
+	fEntry.StartEntry();
+	fEntry.BeginAction(true);
+	host.fQuitting = true;
+	EXPECT_EQ(fEntry.GetEndFlags(), 0); // not while the action runs
+	fEntry.EndAction(true);
+	EXPECT_EQ(fEntry.GetEndFlags(), kEndFlagsCancelled);
+	EXPECT_FALSE(fContext.AreMethodsAllowed());
+
+	// A run that began while quitting, and a dialog's, go on.
+	saisierec late(&fContext);
+	late.StartEntry();
+	late.KeyDown('\t', 0);
+	EXPECT_EQ(late.GetEndFlags(), 0);
+	host.fQuitting = false;
+	saisierec dialog(&fContext);
+	struct Plain : IQzDialogDelegate {} controller;
+	dialog.SetDialogDelegate(&controller, nullptr);
+	dialog.StartEntry();
+	host.fQuitting = true;
+	dialog.KeyDown('\t', 0);
+	EXPECT_EQ(dialog.GetEndFlags(), 0);
+	EventProcessHostSlot().Install(previous);
+}

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""qzform run --app as a user runs it, on the fixture application built by qzapp: record input
+of a new customer (typed, Tab, OK) dispatches the form events in order and saves the row
+(checked with sqlite3); Cancel saves nothing; a page request waits for the end of the method
+and onPageChange comes once; "gotoPage?0" and a previous page from page 1 change nothing; a
+method's entry_form_accept ends
+the entry accepted, the event tests telling the phases apart; a form timer of 30 ticks gives 8 to 10 onTimer runs in 300 ticks, each more than 30 apart.
+
+  qzform_entry_checks.py QZAPP QZFORM FIXTURE
+"""
+import json
+import os
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+QZAPP, QZFORM, FIXTURE = sys.argv[1], sys.argv[2], sys.argv[3]
+failures = []
+
+
+def check(condition, message):
+	if not condition:
+		failures.append(message)
+
+
+def run(work, app, mode, form, steps, table="Customers"):
+	script = os.path.join(work, "script.json")
+	with open(script, "w") as out:
+		json.dump(steps, out)
+	args = [QZFORM, "run", "--app", app, f"--{mode}", form, script]
+	if mode != "dialog":
+		args[4:4] = ["--table", table]
+	result = subprocess.run(args, capture_output=True, text=True)
+	check(result.returncode == 0, f"run exited {result.returncode}: {result.stderr}")
+	lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
+	return [l for l in lines if "code" in l], (lines[-1] if lines else {})
+
+
+def names(events):
+	return [f"{e['object'] or 'form'} {e['event']}" for e in events]
+
+
+with tempfile.TemporaryDirectory() as work:
+	built = subprocess.run([QZAPP, "build", FIXTURE, work], capture_output=True, text=True)
+	if built.returncode != 0:
+		print(built.stderr)
+		sys.exit(1)
+	app = os.path.join(work, "Input.qzbase", "Input.QzB")
+	data = os.path.join(work, "Input.qzbase", "Input.QzD")
+
+	def rows():
+		with sqlite3.connect(data) as db:
+			return db.execute("select f2, f3 from t1 order by f1").fetchall()
+
+	events, end = run(work, app, "add", "Forms/Customer.json", [{"text": "Dupont"}, {"key": "Tab"}, {"text": "dupont@example.com"}, {"click": "OK"}])
+	check(names(events) == ["Name onLoad", "Email onLoad", "form onLoad", "Name onGettingFocus", "Name onDataChange", "Name onLosingFocus", "Email onGettingFocus",
+		"Email onDataChange", "Email onLosingFocus", "OK onClick", "Name onValidate", "form onValidate", "form onUnload"], f"events {names(events)}")
+	check(all(e["method"] and e["serial"] == 1 for e in events), f"methods did not run: {events}")
+	check(end.get("endFlags") == 1 and end.get("endingAction") == "accept" and end.get("saved"), f"end {end}")
+	check(rows() == [("Dupont", "dupont@example.com")], f"rows {rows()}")
+
+	events, end = run(work, app, "add", "Forms/Customer.json", [{"text": "Half"}, {"click": "Cancel"}])
+	check(end.get("endFlags") == 257 and end.get("endingAction") == "cancel" and not end.get("saved"), f"cancel {end}")
+	check(names(events)[-1] == "form onUnload", f"cancel events {names(events)}")
+	check(rows() == [("Dupont", "dupont@example.com")], f"rows after the cancel {rows()}")
+
+	events, end = run(work, app, "dialog", "Forms/Pages.json", [{"click": "Go"}, {"click": "Zero"}])
+	check(end.get("values", {}).get("Log") == "loaded 1;current 1;changed 3;", f"pages log {end.get('values')}")
+	check(names(events).count("form onPageChange") == 1, f"page events {names(events)}")
+
+	# A method accepts the entry; the event tests tell onLoad, onClick and onValidate apart.
+	events, end = run(work, app, "dialog", "Forms/Accept.json", [{"click": "Done"}])
+	check(end.get("endFlags") == 1 and end.get("endingAction") == "accept", f"accepted by a method: {end}")
+	check(end.get("values", {}).get("Log") == "before;during;after;", f"event phases {end.get('values')}")
+
+	events, end = run(work, app, "dialog", "Forms/Timer.json", [{"wait": 300}])
+	ticks = [int(t) for t in end.get("values", {}).get("Log", "").split(";") if t]
+	gaps = [b - a for a, b in zip(ticks, ticks[1:])]
+	check(8 <= len(ticks) <= 10 and all(g > 30 for g in gaps), f"timer ticks {ticks}")
+
+if failures:
+	print("\n".join(failures))
+	sys.exit(1)
+print("qzform entry checks passed")
