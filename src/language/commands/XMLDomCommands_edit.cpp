@@ -14,11 +14,68 @@
 #include "platform/base/VMemoryBuffer.h"
 #include "xml/dom/XMLValueConversion.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace ulmo;
 
 namespace {
+
+// Trees stay as deep as a parse accepts: the library recurses over a tree when it exports,
+// clones or imports it, and finds namespaces by walking up from the parent.
+int32_t CountElementAncestors(IXMLDomDocument* inDom, XMLDomNode inNode)
+{
+	int32_t count = 0;
+	for (XMLDomNode node = inDom->GetParent(inNode); node && inDom->GetNodeType(node) == kXMLElementNode && count <= kMaxXmlParseDepth; node = inDom->GetParent(node))
+		++count;
+	return count;
+}
+
+// The levels of elements below inNode (0 for none), counted up to just past inLimit.
+int32_t CountElementLevelsBelow(IXMLDomDocument* inDom, XMLDomNode inNode, int32_t inLimit)
+{
+	XMLDomNode node = inDom->GetFirstChild(inNode);
+	int32_t depth = 1, deepest = 0;
+	while (node) {
+		if (inDom->GetNodeType(node) == kXMLElementNode) {
+			deepest = std::max(deepest, depth);
+			if (deepest > inLimit)
+				return deepest;
+			if (XMLDomNode child = inDom->GetFirstChild(node)) {
+				node = child;
+				++depth;
+				continue;
+			}
+		}
+		while (true) {
+			if (XMLDomNode next = inDom->GetNextSibling(node)) {
+				node = next;
+				break;
+			}
+			node = inDom->GetParent(node);
+			if (--depth == 0)
+				return deepest;
+		}
+	}
+	return deepest;
+}
+
+// New elements inLevels deep below inParent would leave the bound.
+bool ExceedsXmlDepth(IXMLDomDocument* inDom, XMLDomNode inParent, int32_t inLevels)
+{
+	const int32_t parentAncestors = inDom->GetNodeType(inParent) == kXMLElementNode ? CountElementAncestors(inDom, inParent) : -1;
+	return sLONG8(parentAncestors) + inLevels > kMaxXmlParseDepth;
+}
+
+// The steps of an element path ("a/b[2]/c" has three).
+int32_t CountPathSteps(const VString& inPath)
+{
+	int32_t steps = 1;
+	const UniChar* chars = inPath.GetCPointer();
+	for (VIndex i = 0; i < inPath.GetLength(); ++i)
+		steps += chars[i] == '/' ? 1 : 0;
+	return steps;
+}
 
 void SetReferenceResultOrNone(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XMLDomNode inNode, bool inSuccess)
 {
@@ -37,6 +94,10 @@ void CreateXmlElement(CommandCallBlock& ioBlock)
 		return;
 	XMLQzDoc* document = param.GetDocument();
 	IXMLDomDocument* dom = param.Dom();
+	if (ExceedsXmlDepth(dom, param.GetNode(), isPath ? CountPathSteps(name) : 1)) {
+		FailXmlCommand(ioBlock, true, -9925);
+		return;
+	}
 	XMLDomNode element;
 	if (isPath)
 		element = document->GetXmlPrefs().FindElementByPath(param.GetNode(), name, true, false);
@@ -99,6 +160,10 @@ void CreateXmlElementArrays(CommandCallBlock& ioBlock)
 	if (!GetElementPathParam(ioBlock, 2, path, isPath))
 		return;
 	XMLQzDoc* document = param.GetDocument();
+	if (ExceedsXmlDepth(param.Dom(), param.GetNode(), isPath ? CountPathSteps(path) : 1)) {
+		FailXmlCommand(ioBlock, true, -9925);
+		return;
+	}
 	// A plain name is a new child; a path is followed, making what is missing.
 	XMLDomNode element = document->GetXmlPrefs().FindElementByPath(param.GetNode(), path, true, !isPath);
 	bool success = element && (ioBlock.count < 3 || SetAttributesFromArrays(ioBlock, document, element, 3));
@@ -421,6 +486,10 @@ void PlaceElement(CommandCallBlock& ioBlock, bool inInsert)
 				}
 			before = skipped == index - 1 ? at : firstElement;
 		}
+	}
+	if (ExceedsXmlDepth(dom, parent, 1 + CountElementLevelsBelow(source.Dom(), source.GetNode(), kMaxXmlParseDepth))) {
+		FailXmlCommand(ioBlock, true, -9760);
+		return;
 	}
 	XMLDomNode placed;
 	bool sameDocument = target.GetDocument() == source.GetDocument();

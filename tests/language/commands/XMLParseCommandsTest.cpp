@@ -179,3 +179,22 @@ TEST(XMLParseCommands, NestingBoundedAsXmllint)
 		}
 	}
 }
+
+TEST(XMLParseCommands, TreesBuiltByCommandsStayWithinTheBound)
+{
+	// The bound of a parse holds for elements made, appended and inserted by commands too.
+	qztest::TempFolder folder("qz-xml-built-depth");
+	std::string output = RunIn(folder,
+		"$r:=xml_root_create(\"a\")\n$e:=$r\n"
+		"For ($i;1;256)\n$e:=xml_element_create($e;\"b\")\nEnd for\n"
+		"<>err:=0\n$x:=xml_element_create($e;\"c\")\n$made:=<>err\n"
+		"<>err:=0\n$y:=xml_element_create_with_arrays($e;\"c\")\n$arrays:=<>err\n"
+		"<>err:=0\n$z:=xml_element_create($r;\"p/q/r\")\n$path:=<>err\n"
+		"$s:=xml_root_create(\"s\")\n$t:=xml_element_create($s;\"t\")\n$u:=xml_element_create($t;\"u\")\n"
+		"<>err:=0\n$w:=xml_element_append($e;$s)\n$append:=<>err\n"
+		"<>err:=0\n$v:=xml_element_insert($e;$s;1)\n$insert:=<>err\n"
+		"<>err:=0\n$u:=xml_element_append($r;$s)\n$fits:=<>err\n"
+		"xml_export_to_variable($r;$text)\n$again:=xml_parse_variable($text)\n$parsed:=<>err\n");
+	for (const char* expected : { "$made=-9925\n", "$arrays=-9925\n", "$path=0\n", "$append=-9760\n", "$insert=-9760\n", "$fits=0\n", "$parsed=0\n" })
+		EXPECT_NE(output.find(expected), std::string::npos) << expected << " in " << output.substr(0, 600);
+}
