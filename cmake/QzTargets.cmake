@@ -22,6 +22,16 @@ if(QZ_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-Wno-unused-private-field)
 endif()
 
+# The tests' own code is most of what a cold build compiles; it is compiled with less
+# optimisation than the code it tests, which keeps the build's flags: -O1 (about a third
+# cheaper than -O2 with gcc) and, under the sanitizers, -O0 (clang's instrumented -O1 costs
+# about half as much again). Empty leaves the build type's flags.
+if(QZ_SANITIZE)
+  set(QZ_TEST_OPTIMIZATION "-O0" CACHE STRING "Optimisation of the test programs' own code")
+else()
+  set(QZ_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation of the test programs' own code")
+endif()
+
 set(QZ_PCH_HEADERS
   <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
   <functional> <limits> <map> <memory> <mutex> <new> <string> <string_view> <unordered_map>
@@ -78,6 +88,46 @@ function(qz_add_area name dir)
   set(QZ_OBJECT_LIBRARIES ${QZ_OBJECT_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
+# What every test program compiles with. The programs share one precompiled header, made by a
+# program of its own that has only this (each test program adds definitions of its own, which
+# the header does not read).
+function(qz_test_program_options name)
+  target_link_libraries(${name} PRIVATE qzrt GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    QZ_COLLATION_EXTENSION="$<TARGET_FILE:qzcollation>"
+    QZ_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    QZ_SOURCE_SHARE_DIR="${PROJECT_SOURCE_DIR}/share")
+  if(QZ_TEST_OPTIMIZATION)
+    target_compile_options(${name} PRIVATE ${QZ_TEST_OPTIMIZATION})
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # gcc 12 at -O2 reports copies of std::string literals in test tables, and paths built
+    # from the fixture folder, as out of bounds or overflowing (false positives inside
+    # libstdc++ that come and go with the checkout's path), which warnings as errors would
+    # make fatal. The same goes for over-reads of char16_t literals, which appear or not with
+    # how the unity batches fall.
+    # At -O1 it also reports the arrays behind initializer lists of member initializers as maybe
+    # uninitialized (clang's flow-based checks of the sanitizer build still look at the tests).
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+    if(QZ_TEST_OPTIMIZATION)
+      target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
+    endif()
+  endif()
+  if(NOT QZ_PCH)
+    return()
+  endif()
+  if(NOT TARGET qz_tests_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qz_tests_pch.cpp CONTENT "// The test programs' precompiled header.\n")
+    add_executable(qz_tests_pch ${CMAKE_BINARY_DIR}/qz_tests_pch.cpp)
+    qz_test_program_options(qz_tests_pch)
+    target_precompile_headers(qz_tests_pch PRIVATE ${QZ_PCH_HEADERS} <fstream> <gtest/gtest.h>)
+  endif()
+  if(NOT name STREQUAL "qz_tests_pch")
+    target_precompile_headers(${name} REUSE_FROM qz_tests_pch)
+  endif()
+endfunction()
+
 # One GoogleTest executable per top-level test folder, one CTest test per suite of it: a
 # suite's cases run in one process, which saves a start of the program (a third of a second
 # under the sanitizers) for every case (QzTestSuites.cmake).
@@ -87,25 +137,9 @@ function(qz_add_test_folder name dir)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE qzrt GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # The sqlite3 shell of the tests loads the engine's collations.
   add_dependencies(${name} qzcollation)
-  target_compile_definitions(${name} PRIVATE
-    QZ_COLLATION_EXTENSION="$<TARGET_FILE:qzcollation>"
-    QZ_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    QZ_SOURCE_SHARE_DIR="${PROJECT_SOURCE_DIR}/share")
-  if(QZ_PCH)
-    target_precompile_headers(${name} PRIVATE ${QZ_PCH_HEADERS} <fstream> <gtest/gtest.h>)
-  endif()
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # gcc 12 at -O2 reports copies of std::string literals in test tables, and paths built
-    # from the fixture folder, as out of bounds or overflowing (false positives inside
-    # libstdc++ that come and go with the checkout's path), which warnings as errors would
-    # make fatal. The same goes for over-reads of char16_t literals, which appear or not with
-    # how the unity batches fall.
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
-  endif()
+  qz_test_program_options(${name})
   qz_unity_batches(${name} "${sources}")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT

@@ -25,6 +25,7 @@
 #endif
 
 #if defined(QZ_SANITIZE)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -187,6 +188,27 @@ inline void FinishSwitch(void* inFakeStack)
 	__sanitizer_finish_switch_fiber(inFakeStack, &bottom, &size);
 #endif
 }
+
+// Fiber stacks with a guard page below. Under the sanitizer a stack's shadow is cleared before
+// it is unmapped: the redzones of the frames it held would otherwise stay poisoned for whatever
+// is mapped there next (SQLite's shared-memory index, whose first memset was then reported).
+class FiberStackAllocator {
+public:
+	explicit FiberStackAllocator(VSize inSize)
+		: fStacks(inSize)
+	{}
+	ctx::stack_context allocate() { return fStacks.allocate(); }
+	void deallocate(ctx::stack_context& ioStack) noexcept
+	{
+#if defined(QZ_SANITIZE)
+		__asan_unpoison_memory_region(static_cast<char*>(ioStack.sp) - ioStack.size, ioStack.size);
+#endif
+		fStacks.deallocate(ioStack);
+	}
+
+private:
+	ctx::protected_fixedsize_stack fStacks;
+};
 
 VErrorTaskContext* CurrentTaskErrorContext() { return VTask::GetCurrent()->GetErrorContext(); }
 
@@ -509,7 +531,7 @@ void VTask::RecordThreadStack()
 bool VTask::StartFiber()
 {
 	try {
-		ctx::protected_fixedsize_stack allocator(fStackSize);
+		FiberStackAllocator allocator(fStackSize);
 		ctx::stack_context stack = allocator.allocate();
 		// The allocator puts one guard page below the stack.
 		VSize page = ctx::stack_traits::page_size();

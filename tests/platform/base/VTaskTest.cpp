@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+#if defined(QZ_SANITIZE)
+#include <sanitizer/asan_interface.h>
+#include <unistd.h>
+#endif
+
 using namespace ulmo;
 using namespace ulmo::test;
 
@@ -110,6 +115,40 @@ TEST(VTask, AnExceptionEndsOnlyItsTask)
 	auto task = StartTask(eTaskStylePreemptive, [](VTask*) -> sLONG { throw std::runtime_error("boom"); });
 	ASSERT_TRUE(task->WaitForDeath(kLongWait));
 	EXPECT_EQ(task->GetExitCode(), -1);
+}
+
+// A fiber's stack leaves no poisoned shadow behind when it goes: whatever is mapped at its
+// address next (SQLite's shared-memory index, say) would read as a stack overflow.
+TEST(VTask, AFiberLeavesNoPoisonedStackBehind)
+{
+#if defined(QZ_SANITIZE)
+	constexpr VSize kStack = 256 * 1024;
+	for (bool exits : { false, true }) {
+		const char* bottom = nullptr;
+		auto task = StartTask(
+			eTaskStyleFiber,
+			[&](VTask* self) {
+				volatile char buffer[64] = {};
+				// The stacks are whole pages: the bottom is the page below the free space. (The
+				// buffer may be on the sanitizer's fake stack; the frame is on the real one.)
+				const char* frame = static_cast<const char*>(__builtin_frame_address(0));
+				uintptr_t free = uintptr_t(frame - VTask::GetCurrentFreeStackSize());
+				bottom = reinterpret_cast<const char*>(free - free % uintptr_t(sysconf(_SC_PAGESIZE)));
+				VTask::YieldNow();
+				if (exits)
+					self->Exit();
+				return sLONG(buffer[0]);
+			},
+			kStack);
+		ASSERT_TRUE(task->WaitForDeath(kLongWait));
+		ASSERT_NE(bottom, nullptr);
+		// The top frames too, which never return.
+		const void* poisoned = __asan_region_is_poisoned(const_cast<char*>(bottom), kStack);
+		EXPECT_EQ(poisoned, nullptr) << "exits " << exits << ", " << (bottom + kStack - static_cast<const char*>(poisoned)) << " bytes below the top";
+	}
+#else
+	GTEST_SKIP() << "only the sanitizer build keeps a shadow of the stacks";
+#endif
 }
 
 TEST(VTask, DataKeysArePerTaskAndTheirDestructorRunsAtDeath)
