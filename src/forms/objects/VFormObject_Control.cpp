@@ -123,6 +123,19 @@ VString FormatValueAsPlainText(const LanguageValue& inCell)
 			(void)LanguageValueToInt64(inCell, &value, false);
 			return VString(std::to_string(value).c_str());
 		}
+		// Dates and times as they are typed: the system's date order with a full year, and
+		// hours, minutes and seconds.
+		case lkDate: {
+			DateFields date{ CellGet<sWORD>(&inCell, kDateDayOffset), CellGet<sWORD>(&inCell, kDateMonthOffset), CellGet<sWORD>(&inCell, kDateYearOffset) };
+			VString text;
+			FormatDateWithTime(date, 0, 7, text);
+			return text;
+		}
+		case lkTime: {
+			VString text;
+			FormatDurationText(sLONG8(CellGet<int32_t>(&inCell, kValueOffset)) * 1000, 1, text);
+			return text;
+		}
 		default: {
 			VString text;
 			(void)LanguageValueToString(inCell, text);
@@ -159,7 +172,10 @@ int32_t VFormObject_Control::GetLongValue() const
 
 void VFormObject_Control::SetLongValue(int32_t inValue)
 {
-	if (fSource)
+	int16_t length = 0;
+	if (fSource && fSource->GetKind(&length) == lkBoolean)
+		(void)fSource->SetBoolean(inValue != 0); // a check box on a boolean field or variable
+	else if (fSource)
 		(void)fSource->SetLong(inValue);
 	else
 		fLocalValue = inValue;

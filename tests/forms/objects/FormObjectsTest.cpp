@@ -477,7 +477,9 @@ TEST_F(FormObjectsTest, DisplayFormatsByValueKind)
 		"b": {"type": "input", "dataSourceTypeHint": "boolean", "booleanFormat": "Yes;No", "left": 10, "top": 160, "width": 150, "height": 20},
 		"tx": {"type": "input", "dataSourceTypeHint": "text", "textFormat": "(###) ###-####", "left": 10, "top": 190, "width": 150, "height": 20},
 		"neg": {"type": "input", "dataSourceTypeHint": "number", "numberFormat": "###,##0.00;(###,##0.00)", "left": 10, "top": 220, "width": 150, "height": 20},
-		"plain": {"type": "input", "dataSourceTypeHint": "number", "left": 10, "top": 250, "width": 150, "height": 20}}}]})json");
+		"plain": {"type": "input", "dataSourceTypeHint": "number", "left": 10, "top": 250, "width": 150, "height": 20},
+		"pd": {"type": "input", "dataSourceTypeHint": "date", "left": 10, "top": 280, "width": 150, "height": 20},
+		"pt": {"type": "input", "dataSourceTypeHint": "time", "left": 10, "top": 310, "width": 150, "height": 20}}}]})json");
 	struct Case {
 		const char* fObject;
 		std::function<int32_t(VDataSource&)> fSet;
@@ -496,6 +498,9 @@ TEST_F(FormObjectsTest, DisplayFormatsByValueKind)
 		{ "neg", [](VDataSource& s) { return s.SetReal(-1234.5); }, "(1,234.50)" },
 		{ "plain", [](VDataSource& s) { return s.SetReal(100); }, "100" },
 		{ "plain", [](VDataSource& s) { return s.SetReal(0.1); }, "0.1" },
+		// Without a format, dates and times show as they are typed.
+		{ "pd", [](VDataSource& s) { return s.SetDateFields(DateFields{ 5, 3, 2024 }); }, "03/05/2024" },
+		{ "pt", [](VDataSource& s) { return s.SetTime(3661); }, "01:01:01" },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fObject);
