@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """qzform run --app on inputs bound to fields of the table's current record: typed date, number
 and text are stored in the row (checked with sqlite3) and shown through their display formats,
-and a check box on a boolean field stores True.
+a check box on a boolean field stores True; a drop-down bound to an array the form method fills
+lists its elements and chooses the current element.
 
   qzform_fields_checks.py QZAPP QZFORM FIXTURE
 """
@@ -53,6 +54,17 @@ with tempfile.TemporaryDirectory() as work:
 		check(amount == -1234.5, f"stored amount {amount!r}")
 		check(shipped == 1, f"stored shipped {shipped!r}")
 		check(code == "AB123", f"stored code {code!r}")
+
+	# The drop-down on the array: a click opens the list, row 3 chooses "blue".
+	with open(script, "w") as out:
+		json.dump([{"click": "Colors"}, {"choose": 3}], out)
+	result = subprocess.run([QZFORM, "run", "--app", app, "--table", "Orders", "--add", "Forms/Order.json", script], capture_output=True, text=True)
+	check(result.returncode == 0, f"run exited {result.returncode}: {result.stderr}")
+	lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
+	end = lines[-1] if lines else {}
+	changes = [l["object"] for l in lines if l.get("event") == "onDataChange"]
+	check(changes == ["Colors"], f"drop-down changes {changes}")
+	check(end.get("values", {}).get("Colors") == 3, f"drop-down value {end.get('values')}")
 
 if failures:
 	print("\n".join(failures))
