@@ -17,8 +17,8 @@
 //   {"answer": true|false}                      the answer to the next question asked
 // and prints one JSON object: "events" (object and event name, in order), "actions", "values"
 // (every control's value: a bound input's variable, another input's text; passwords left
-// out), "focus", "orders" (each dumpOrder's names) and
-// "clipboard". "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
+// out), "texts" (what each input shows through its display format), "focus", "orders" (each
+// dumpOrder's names) and "clipboard". "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
 // and the final values and focus when N events came, the time is over or the window closed.
 
@@ -306,6 +306,12 @@ json Report(RunningForm& ioForm, const json& inOrders)
 				values[object->GetName().ToUTF8()] = value;
 		}
 	out["values"] = values;
+	// What each input shows: its value through its display format (passwords left out).
+	json texts = json::object();
+	for (VFormObject* object : ioForm.fContext->GetAllObjects())
+		if (auto* control = dynamic_cast<VFormObject_Control*>(object); control && control->IsInput() && !control->IsPassword())
+			texts[object->GetName().ToUTF8()] = control->GetDisplayText().ToUTF8();
+	out["texts"] = texts;
 	VFormObject* focus = ioForm.fEntry->GetCurrentObject();
 	out["focus"] = focus ? json(focus->GetName().ToUTF8()) : json(nullptr);
 	out["orders"] = inOrders;
@@ -595,6 +601,7 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	out["saved"] = saved;
 	out["alerts"] = alerts;
 	out["values"] = report["values"];
+	out["texts"] = report["texts"];
 	out["focus"] = focus;
 	return out;
 }

@@ -8,6 +8,8 @@
 #include "forms/records/VTipRef.h"
 #include "forms/records/WidgetPaintObject.h"
 #include "forms/entry/saisierec.h"
+#include "language/objects/VQzPointer.h"
+#include "language/values/LanguageConversions.h"
 
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
@@ -69,8 +71,61 @@ bool VFormObject::MatchesName(const VString& inPattern) const
 	return collator ? collator->EqualString_Like(name.View(), inPattern.View(), false) : name == inPattern;
 }
 
+VFormObjectRef::VFormObjectRef(VQzPointer* inPointer, const VString& inName, VDBLanguageContext* inContext)
+	: fName(inName)
+	, fByVariable(inPointer != nullptr)
+	, fPointer(RetainRefCountable(inPointer))
+	, fLanguageContext(inContext)
+{}
+
+VFormObjectRef::~VFormObjectRef() { ReleaseRefCountable(&fPointer); }
+
+void VFormObjectRef::SetNameAndPointer(const VString& inName, VQzPointer* inPointer)
+{
+	VQzPointer* old = fPointer;
+	fPointer = RetainRefCountable(inPointer);
+	ReleaseRefCountable(&old);
+	fName = inName;
+	fByVariable = fPointer != nullptr;
+}
+
+VString VFormObjectRef::GetPointedName() const
+{
+	VString name;
+	if (!fPointer)
+		return name;
+	if (fPointer->IsField()) {
+		fPointer->GetText(fLanguageContext, name, false);
+		return name;
+	}
+	uint8_t kind = 0;
+	int32_t index1 = -1, index2 = -1;
+	uint32_t owner = 0;
+	if (!fPointer->Resolve(fLanguageContext, &kind, name, &index1, &index2, &owner))
+		name.Clear();
+	// The indexes are left out: an element designates the objects of its array.
+	return name;
+}
+
+VFormObjectRef* MakeFormObjectRef(const LanguageValue* inPointerCell, const VString& inName, VDBLanguageContext* inContext)
+{
+	VQzPointer* pointer = nullptr;
+	if (inPointerCell && LanguageValueToPointer(*inPointerCell, &pointer) && pointer) {
+		auto* ref = new VFormObjectRef(pointer, inName, inContext);
+		pointer->Release();
+		return ref;
+	}
+	ReleaseRefCountable(&pointer);
+	return inName.IsEmpty() ? nullptr : new VFormObjectRef(inName, false);
+}
+
 bool VFormObject::MatchesRef(const VFormObjectRef& inRef) const
 {
+	if (inRef.IsByPointer()) {
+		ObjectDescriptionRecord* record = GetRecord();
+		const VString pointed = inRef.GetPointedName();
+		return record && record->fParts && !pointed.IsEmpty() && record->fParts->fVariableName == pointed;
+	}
 	if (!inRef.IsByVariable())
 		return MatchesName(inRef.GetName());
 	ObjectDescriptionRecord* record = GetRecord();

@@ -21,29 +21,50 @@ class VGraphicContext;
 class VJSONObject;
 } // namespace ulmo
 class VDataSource;
+class VDBLanguageContext;
+class VQzPointer;
+struct LanguageValue;
 class VFormContext;
 class VQzDatabase;
 class saisierec;
 
-// A designation of form objects: by name (wildcards "@") or by the variable they show.
+// A designation of form objects: by name (wildcards "@"), by the variable they show, or by
+// a language pointer to their variable or field (the pointer is retained).
 class VFormObjectRef : public ulmo::IRefCountable {
 public:
 	VFormObjectRef(const ulmo::VString& inName, bool inByVariable)
 		: fName(inName)
 		, fByVariable(inByVariable)
 	{}
+	// By pointer when inPointer is not null (the name is then kept for messages only).
+	VFormObjectRef(VQzPointer* inPointer, const ulmo::VString& inName, VDBLanguageContext* inContext);
+	~VFormObjectRef() override;
 	const ulmo::VString& GetName() const { return fName; }
 	bool IsByVariable() const { return fByVariable; }
+	bool IsByPointer() const { return fPointer != nullptr; }
+	VQzPointer* GetPointer() const { return fPointer; }
+	VDBLanguageContext* GetLanguageContext() const { return fLanguageContext; }
 	void SetNameAndVariable(const ulmo::VString& inName, bool inByVariable)
 	{
 		fName = inName;
 		fByVariable = inByVariable;
 	}
+	// Retains the new pointer, releases the old one.
+	void SetNameAndPointer(const ulmo::VString& inName, VQzPointer* inPointer);
+	// The text objects bound to the designated variable or field carry as their variable
+	// name; empty when the pointer designates nothing the context can name.
+	ulmo::VString GetPointedName() const;
 
 private:
 	ulmo::VString fName;
 	bool fByVariable;
+	VQzPointer* fPointer = nullptr;
+	VDBLanguageContext* fLanguageContext = nullptr;
 };
+
+// A new reference (retained by the caller): by the pointer in inPointerCell when that is a
+// pointer value, else by inName (wildcards allowed); null when neither designates anything.
+VFormObjectRef* MakeFormObjectRef(const LanguageValue* inPointerCell, const ulmo::VString& inName, VDBLanguageContext* inContext);
 
 // Key-down answers: move the focus forward, backward, or let the key go on; any other value
 // means the object handled the key.

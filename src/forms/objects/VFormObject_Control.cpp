@@ -6,6 +6,9 @@
 #include "forms/entry/saisierec.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
+#include "runtime/formats/DateTimeText.h"
+#include "runtime/formats/DisplayFormats.h"
+#include "runtime/formats/FormatCharacters.h"
 #include "runtime/memory/IEntryControlList.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeItem.h"
@@ -41,6 +44,11 @@ bool IsNumberCellKind(uBYTE inKind)
 std::string ShortestNumber(double inValue)
 {
 	char text[40];
+	// Whole numbers are written in full ("%g" alone gives 40 as "4e+01").
+	if (std::isfinite(inValue) && inValue == std::trunc(inValue) && std::fabs(inValue) < 1e15) {
+		std::snprintf(text, sizeof(text), "%.0f", inValue == 0 ? 0.0 : inValue);
+		return text;
+	}
 	for (int digits = 1; digits <= 17; ++digits) {
 		std::snprintf(text, sizeof(text), "%.*g", digits, inValue);
 		if (std::strtod(text, nullptr) == inValue)
@@ -49,31 +57,25 @@ std::string ShortestNumber(double inValue)
 	return text;
 }
 
-// A number through a numeric display format: its decimals are the digits after the point,
-// "," groups thousands; the rest of the format is left to the format's own Part.
-std::string FormatNumber(double inValue, const VString& inFormat)
+// A number through its display format: written with the format's decimal point, then
+// through the language's number formats (sections, placeholders, named and special formats).
+VString FormatNumberText(double inValue, const VString& inFormat)
 {
-	std::string format = inFormat.ToUTF8();
-	size_t point = format.find('.');
-	int decimals = 0;
-	if (point != std::string::npos)
-		for (size_t i = point + 1; i < format.size() && (format[i] == '0' || format[i] == '#'); ++i)
-			++decimals;
-	char text[64];
-	std::snprintf(text, sizeof(text), "%.*f", decimals, inValue);
-	std::string out = text;
-	if (format.find(',') != std::string::npos) {
-		const size_t start = out[0] == '-' ? 1 : 0;
-		const size_t end = std::min(out.find('.'), out.size());
-		std::string grouped = out.substr(0, start);
-		for (size_t at = start; at < end; ++at) {
-			if (at > start && (end - at) % 3 == 0)
-				grouped.push_back(',');
-			grouped.push_back(out[at]);
-		}
-		out = grouped + out.substr(end);
-	}
-	return out;
+	VString text(ShortestNumber(inValue).c_str());
+	const UniChar point = GetFormatDecimalPoint();
+	if (point != '.')
+		text.ExchangeAll(UniChar('.'), point);
+	FormatNumberInCurrentContext(text, inFormat, &inValue);
+	return text;
+}
+
+// "text for true;text for false"; a format without ";" is the text for true.
+VString FormatBooleanText(bool inValue, const VString& inFormat)
+{
+	const VIndex semicolon = inFormat.FindUniChar(';');
+	if (inValue)
+		return semicolon ? inFormat.GetSubString(1, semicolon - 1) : inFormat;
+	return semicolon ? inFormat.GetSubString(semicolon + 1, inFormat.GetLength() - semicolon) : VString();
 }
 
 bool ParseNumber(const VString& inText, double& outValue)
@@ -121,6 +123,19 @@ VString FormatValueAsPlainText(const LanguageValue& inCell)
 			(void)LanguageValueToInt64(inCell, &value, false);
 			return VString(std::to_string(value).c_str());
 		}
+		// Dates and times as they are typed: the system's date order with a full year, and
+		// hours, minutes and seconds.
+		case lkDate: {
+			DateFields date{ CellGet<sWORD>(&inCell, kDateDayOffset), CellGet<sWORD>(&inCell, kDateMonthOffset), CellGet<sWORD>(&inCell, kDateYearOffset) };
+			VString text;
+			FormatDateWithTime(date, 0, 7, text);
+			return text;
+		}
+		case lkTime: {
+			VString text;
+			FormatDurationText(sLONG8(CellGet<int32_t>(&inCell, kValueOffset)) * 1000, 1, text);
+			return text;
+		}
 		default: {
 			VString text;
 			(void)LanguageValueToString(inCell, text);
@@ -157,7 +172,10 @@ int32_t VFormObject_Control::GetLongValue() const
 
 void VFormObject_Control::SetLongValue(int32_t inValue)
 {
-	if (fSource)
+	int16_t length = 0;
+	if (fSource && fSource->GetKind(&length) == lkBoolean)
+		(void)fSource->SetBoolean(inValue != 0); // a check box on a boolean field or variable
+	else if (fSource)
 		(void)fSource->SetLong(inValue);
 	else
 		fLocalValue = inValue;
@@ -183,10 +201,46 @@ VString VFormObject_Control::GetDisplayText() const
 		return VString();
 	ObjectDescriptionRecord* record = GetRecord();
 	const FormatField* format = record && record->fParts ? record->fParts->fFormat.get() : nullptr;
-	if (format && !format->fText.IsEmpty() && IsNumberCellKind(cell->fKind)) {
-		double value = 0;
-		(void)LanguageValueToReal(cell.Get(), &value, false);
-		return VString(FormatNumber(value, format->fText).c_str());
+	if (!format)
+		return FormatValueAsPlainText(cell.Get());
+	const sLONG blank = format->fBlankIfNull ? 100 : 0;
+	switch (cell->fKind) {
+		case lkDate:
+			if (format->fIsRecord && format->fKind == kFormatKindDate) {
+				DateFields date{ CellGet<sWORD>(&cell.Get(), kDateDayOffset), CellGet<sWORD>(&cell.Get(), kDateMonthOffset), CellGet<sWORD>(&cell.Get(), kDateYearOffset) };
+				VString text;
+				FormatDateWithTime(date, 0, format->fCode + blank, text);
+				return text;
+			}
+			break;
+		case lkTime:
+			if (format->fIsRecord && format->fKind == kFormatKindTime) {
+				VString text;
+				FormatDurationText(sLONG8(CellGet<int32_t>(&cell.Get(), kValueOffset)) * 1000, format->fCode + blank, text);
+				return text;
+			}
+			break;
+		case lkBoolean:
+			if (!format->fIsRecord && !format->fText.IsEmpty()) {
+				bool value = false;
+				(void)LanguageValueToBoolean(cell.Get(), &value, false);
+				return FormatBooleanText(value, format->fText);
+			}
+			break;
+		default:
+			if (format->fIsRecord || format->fText.IsEmpty())
+				break;
+			if (IsNumberCellKind(cell->fKind)) {
+				double value = 0;
+				(void)LanguageValueToReal(cell.Get(), &value, false);
+				return FormatNumberText(value, format->fText);
+			}
+			if (cell->fKind == lkUnicodeText || cell->fKind == lkTextHandle || cell->fKind == lkPascalText || cell->fKind == lkFixedPascalText) {
+				VString text = FormatValueAsPlainText(cell.Get());
+				ApplyNumberMask(text, format->fText);
+				return text;
+			}
+			break;
 	}
 	return FormatValueAsPlainText(cell.Get());
 }
@@ -202,6 +256,19 @@ bool VFormObject_Control::IsNumericTarget() const
 	return record && (record->fValueKind == kValueKindReal || record->fValueKind == kValueKindLong);
 }
 
+uBYTE VFormObject_Control::GetDateTimeTargetKind() const
+{
+	if (!fSource)
+		return 0;
+	StLanguageValue cell;
+	if (LoadValueCell(cell.Get()) && cell->fKind != lkUndefined)
+		return cell->fKind == lkDate || cell->fKind == lkTime ? cell->fKind : 0;
+	ObjectDescriptionRecord* record = GetRecord();
+	if (!record)
+		return 0;
+	return record->fValueKind == kValueKindDate ? lkDate : record->fValueKind == kValueKindTime ? lkTime : 0;
+}
+
 bool VFormObject_Control::ValidateEntry(const VString& inText, VString* outWhy) const
 {
 	auto refuse = [&](const char* inWhy) {
@@ -211,7 +278,17 @@ bool VFormObject_Control::ValidateEntry(const VString& inText, VString* outWhy) 
 	};
 	ObjectDescriptionRecord* record = GetRecord();
 	EntryControlFields fields = GetEntryControlFields(record ? record->fEntryControl : nullptr);
-	if (IsNumericTarget()) {
+	const uBYTE dateTimeKind = GetDateTimeTargetKind();
+	if (dateTimeKind == lkDate && !inText.IsEmpty()) {
+		DateFields date;
+		ParseDateText(inText, date);
+		if (IsEmptyDate(date))
+			return refuse("not a date");
+	} else if (dateTimeKind == lkTime && !inText.IsEmpty()) {
+		sLONG seconds = 0;
+		if (!ParseTimeText(inText, seconds))
+			return refuse("not a time");
+	} else if (IsNumericTarget()) {
 		double value = 0;
 		if (!inText.IsEmpty() && !ParseNumber(inText, value))
 			return refuse("not a number");
@@ -238,8 +315,17 @@ bool VFormObject_Control::CommitEntry()
 	if (!ValidateEntry(fBuffer))
 		return false;
 	int32_t result = 0;
+	const uBYTE dateTimeKind = GetDateTimeTargetKind();
 	if (!fSource) {
 		fLocalText = fBuffer;
+	} else if (dateTimeKind == lkDate) {
+		DateFields date;
+		ParseDateText(fBuffer, date);
+		result = fSource->SetDateFields(date);
+	} else if (dateTimeKind == lkTime) {
+		sLONG seconds = 0;
+		(void)ParseTimeText(fBuffer, seconds);
+		result = fSource->SetTime(seconds);
 	} else if (IsNumericTarget()) {
 		double value = 0;
 		(void)ParseNumber(fBuffer, value);

@@ -64,6 +64,8 @@ private:
 	// The value's text as entered (no display format).
 	ulmo::VString GetPlainText() const;
 	bool IsNumericTarget() const;
+	// The target's kind when it is a date or a time (lkDate, lkTime); else 0.
+	ulmo::uBYTE GetDateTimeTargetKind() const;
 	void InsertText(const ulmo::VString& inText);
 
 	int32_t fLocalValue = 0; // without a data source

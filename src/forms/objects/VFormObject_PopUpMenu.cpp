@@ -4,6 +4,8 @@
 #include "forms/datasources/VDataSource.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/entry/saisierec.h"
+#include "language/values/LanguageArray.h"
+#include "language/values/LanguageValue.h"
 #include "runtime/memory/IEntryControlList.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeItem.h"
@@ -21,13 +23,39 @@ namespace {
 // Pop-up lists float above the form windows.
 constexpr sLONG kPopUpLayer = 100;
 
+// The source's value when it is an array of one dimension.
+bool LoadArrayCell(VDataSource* inSource, LanguageValue& outCell)
+{
+	int32_t count = 0, current = 0;
+	return inSource && inSource->GetValue(outCell) == 0 && outCell.fKind != lkTwoDimArray && GetArrayCountAndCurrent(outCell, &count, &current);
+}
+
 } // namespace
 
 VFormObject_PopUpMenu::~VFormObject_PopUpMenu() { ClosePopUp(); }
 
+bool VFormObject_PopUpMenu::IsArrayBound() const
+{
+	StLanguageValue cell;
+	return LoadArrayCell(fSource.Get(), cell.Get());
+}
+
 std::vector<VString> VFormObject_PopUpMenu::GetChoices() const
 {
 	std::vector<VString> choices;
+	if (StLanguageValue array; LoadArrayCell(fSource.Get(), array.Get())) {
+		const int32_t count = GetLanguageArraySize(array.Get());
+		for (int32_t i = 1; i <= count; ++i) {
+			StLanguageValue element;
+			bool owned = false;
+			if (GetLanguageArrayElement(array.Get(), i, 0, element.Get(), &owned, false) != 0)
+				break;
+			choices.push_back(FormatValueAsPlainText(element.Get()));
+			if (!owned)
+				element->fKind = lkUndefined; // shares the array's storage
+		}
+		return choices;
+	}
 	ObjectDescriptionRecord* record = GetRecord();
 	const auto* list = record && record->fEntryControl ? static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlChoiceListOffset)) : nullptr;
 	for (int32_t i = 1; list && i <= list->GetCount(); ++i)
@@ -51,6 +79,10 @@ bool VFormObject_PopUpMenu::IsReferenceBound() const
 int32_t VFormObject_PopUpMenu::GetSelectedPosition() const
 {
 	const std::vector<VString> choices = GetChoices();
+	if (StLanguageValue array; LoadArrayCell(fSource.Get(), array.Get())) {
+		const int32_t current = GetArrayCurrentElement(array.Get());
+		return current >= 1 && size_t(current) <= choices.size() ? current : 0;
+	}
 	if (IsPositionBound()) {
 		const int32_t position = GetLongValue();
 		return position >= 1 && size_t(position) <= choices.size() ? position : 0;
@@ -77,7 +109,11 @@ void VFormObject_PopUpMenu::ChoosePosition(int32_t inPosition)
 	if (inPosition < 1 || size_t(inPosition) > choices.size())
 		return;
 	const int32_t before = GetSelectedPosition();
-	if (IsPositionBound()) {
+	if (StLanguageValue array; LoadArrayCell(fSource.Get(), array.Get())) {
+		SetArrayCurrentElement(array.Get(), inPosition);
+		if (fSource->SetValue(array.Get(), int32_t(fSource->GetOptionFlags() | VDataSource::kHandOver | VDataSource::kNotify)) != 0)
+			return;
+	} else if (IsPositionBound()) {
 		SetLongValue(inPosition);
 	} else if (IsReferenceBound()) {
 		ObjectDescriptionRecord* record = GetRecord();

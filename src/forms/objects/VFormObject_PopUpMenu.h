@@ -2,7 +2,8 @@
 
 // Drop-downs (types 21, 24 and 26): the choices of the description's choice list; the value
 // stores the chosen position (a number-bound drop-down), its text, or its item reference
-// ("saveAs": "reference"). A click opens the list in a pop-up window below the object; a click
+// ("saveAs": "reference"). A drop-down bound to an array shows the array's elements and
+// chooses by setting the array's current element. A click opens the list in a pop-up window below the object; a click
 // on a row chooses it (onClick, then onDataChange when the value changed), a click elsewhere
 // closes the list.
 
@@ -22,6 +23,8 @@ public:
 	const char* GetClassName() const override { return "VFormObject_PopUpMenu"; }
 
 	std::vector<ulmo::VString> GetChoices() const;
+	// Whether the data source holds an array (its elements are then the choices).
+	bool IsArrayBound() const;
 	// 1-based; 0 when nothing is chosen.
 	int32_t GetSelectedPosition() const;
 	// Stores the choice at the position (1-based) as the value asks.

@@ -13,7 +13,10 @@
 #include "forms/objects/VFormWindowHost.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/entry/saisierec.h"
+#include "language/interpreter/EvaluateSupport.h"
+#include "language/objects/VQzPointer.h"
 #include "language/values/LanguageConversions.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -458,4 +462,179 @@ TEST_F(FormObjectsTest, ClicksPassOverStatics)
 	Show();
 	Click(20, 20);
 	EXPECT_EQ(Log(fEntry), (std::vector<std::string>{ "b 4" }));
+}
+
+// Each kind of value through its display format, as an input shows it when it has not the
+// focus; an entry in a date or a time input is read back into the value.
+TEST_F(FormObjectsTest, DisplayFormatsByValueKind)
+{
+	Load(R"json({"pages": [{"objects": {}}, {"objects": {
+		"d": {"type": "input", "dataSourceTypeHint": "date", "dateFormat": "iso8601", "left": 10, "top": 10, "width": 150, "height": 20},
+		"dl": {"type": "input", "dataSourceTypeHint": "date", "dateFormat": "short", "left": 10, "top": 40, "width": 150, "height": 20},
+		"db": {"type": "input", "dataSourceTypeHint": "date", "dateFormat": "iso8601 blankIfNull", "left": 10, "top": 70, "width": 150, "height": 20},
+		"t": {"type": "input", "dataSourceTypeHint": "time", "timeFormat": "hh_mm", "left": 10, "top": 100, "width": 150, "height": 20},
+		"tb": {"type": "input", "dataSourceTypeHint": "time", "timeFormat": "hh_mm_ss blankIfNull", "left": 10, "top": 130, "width": 150, "height": 20},
+		"b": {"type": "input", "dataSourceTypeHint": "boolean", "booleanFormat": "Yes;No", "left": 10, "top": 160, "width": 150, "height": 20},
+		"tx": {"type": "input", "dataSourceTypeHint": "text", "textFormat": "(###) ###-####", "left": 10, "top": 190, "width": 150, "height": 20},
+		"neg": {"type": "input", "dataSourceTypeHint": "number", "numberFormat": "###,##0.00;(###,##0.00)", "left": 10, "top": 220, "width": 150, "height": 20},
+		"plain": {"type": "input", "dataSourceTypeHint": "number", "left": 10, "top": 250, "width": 150, "height": 20},
+		"pd": {"type": "input", "dataSourceTypeHint": "date", "left": 10, "top": 280, "width": 150, "height": 20},
+		"pt": {"type": "input", "dataSourceTypeHint": "time", "left": 10, "top": 310, "width": 150, "height": 20}}}]})json");
+	struct Case {
+		const char* fObject;
+		std::function<int32_t(VDataSource&)> fSet;
+		const char* fShown;
+	};
+	const Case cases[] = {
+		{ "d", [](VDataSource& s) { return s.SetDateFields(DateFields{ 5, 3, 2024 }); }, "2024-03-05T00:00:00" },
+		{ "dl", [](VDataSource& s) { return s.SetDateFields(DateFields{ 5, 3, 2024 }); }, "03/05/2024" },
+		{ "db", [](VDataSource& s) { return s.SetDateFields(DateFields{}); }, "" },
+		{ "t", [](VDataSource& s) { return s.SetTime(3 * 3600 + 7 * 60 + 9); }, "03:07" },
+		{ "tb", [](VDataSource& s) { return s.SetTime(0); }, "" },
+		{ "tb", [](VDataSource& s) { return s.SetTime(3661); }, "01:01:01" },
+		{ "b", [](VDataSource& s) { return s.SetBoolean(true); }, "Yes" },
+		{ "b", [](VDataSource& s) { return s.SetBoolean(false); }, "No" },
+		{ "tx", [](VDataSource& s) { return s.SetString(VString("5551234567")); }, "(555) 123-4567" },
+		{ "neg", [](VDataSource& s) { return s.SetReal(-1234.5); }, "(1,234.50)" },
+		{ "plain", [](VDataSource& s) { return s.SetReal(100); }, "100" },
+		{ "plain", [](VDataSource& s) { return s.SetReal(0.1); }, "0.1" },
+		// Without a format, dates and times show as they are typed.
+		{ "pd", [](VDataSource& s) { return s.SetDateFields(DateFields{ 5, 3, 2024 }); }, "03/05/2024" },
+		{ "pt", [](VDataSource& s) { return s.SetTime(3661); }, "01:01:01" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fObject);
+		StLanguageValue cell;
+		VRefPtr<VDataSource> source(new VDataSource_value(cell.Get(), true, VDataSource::kConvert), false);
+		ASSERT_EQ(c.fSet(*source), 0);
+		source->Retain();
+		VFormObject_Control control(&fContext, Ref(c.fObject), 1, source.Get());
+		EXPECT_EQ(control.GetDisplayText().ToUTF8(), c.fShown);
+	}
+
+	// Typed dates and times are read into the value; text that is neither is refused.
+	StLanguageValue dateCell;
+	VRefPtr<VDataSource> dateSource(new VDataSource_value(dateCell.Get(), true, VDataSource::kConvert), false);
+	ASSERT_EQ(dateSource->SetDateFields(DateFields{ 1, 1, 2020 }), 0);
+	dateSource->Retain();
+	VFormObject_Control date(&fContext, Ref("d"), 1, dateSource.Get());
+	EXPECT_FALSE(date.ValidateEntry(VString("soon")));
+	ASSERT_TRUE(fEntry.GotoObject(&date));
+	fEntry.KeyDown(8, 0); // the text came selected: Backspace clears it
+	Type("2024-12-31T00:00:00");
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	DateFields stored;
+	ASSERT_EQ(dateSource->GetDateFields(stored), 0);
+	EXPECT_EQ(stored, (DateFields{ 31, 12, 2024 }));
+	EXPECT_EQ(date.GetDisplayText().ToUTF8(), "2024-12-31T00:00:00");
+
+	StLanguageValue timeCell;
+	VRefPtr<VDataSource> timeSource(new VDataSource_value(timeCell.Get(), true, VDataSource::kConvert), false);
+	ASSERT_EQ(timeSource->SetTime(0), 0);
+	timeSource->Retain();
+	VFormObject_Control time(&fContext, Ref("t"), 1, timeSource.Get());
+	EXPECT_FALSE(time.ValidateEntry(VString("10:75:00")));
+	ASSERT_TRUE(fEntry.GotoObject(&time));
+	fEntry.KeyDown(8, 0);
+	Type("10:30:15");
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	int32_t seconds = 0;
+	ASSERT_EQ(timeSource->GetTime(seconds), 0);
+	EXPECT_EQ(seconds, 10 * 3600 + 30 * 60 + 15);
+	EXPECT_EQ(time.GetDisplayText().ToUTF8(), "10:30");
+}
+
+// References by a language pointer designate the objects bound to the pointed variable.
+TEST_F(FormObjectsTest, ReferencesByPointerMatchTheBoundObjects)
+{
+	Load(R"({"pages": [{"objects": {}}, {"objects": {
+		"city": {"type": "input", "dataSource": "vCity", "left": 10, "top": 10, "width": 80, "height": 20},
+		"city2": {"type": "input", "dataSource": "vCity", "left": 10, "top": 40, "width": 80, "height": 20},
+		"items": {"type": "dropdown", "dataSource": "aItems", "left": 10, "top": 70, "width": 80, "height": 20},
+		"other": {"type": "input", "dataSource": "vOther", "left": 10, "top": 100, "width": 80, "height": 20}}}]})");
+	auto walk = [&](VFormObjectRef* inFilter) {
+		std::vector<std::string> names;
+		for (VFormObjectIterator it(&fContext, inFilter); it.Current(); it.NextFormObject())
+			names.push_back(it.CurrentObject()->GetName().ToUTF8());
+		return names;
+	};
+	auto byPointer = [&](VQzPointer* inPointer) {
+		StLanguageValue cell;
+		MakePointerValue(inPointer, cell.Get()); // the cell takes the reference
+		return VRefPtr<VFormObjectRef>(MakeFormObjectRef(&cell.Get(), VString(), nullptr), false);
+	};
+	VRefPtr<VFormObjectRef> city = byPointer(VQzPointer::MakeVariable(kPointerProcess, VString("vCity")));
+	ASSERT_TRUE(city && city->IsByPointer());
+	EXPECT_EQ(walk(city.Get()), (std::vector<std::string>{ "city", "city2" }));
+	// An element of an array designates the array's objects.
+	VRefPtr<VFormObjectRef> element = byPointer(VQzPointer::MakeVariable(kPointerProcess, VString("aItems"), 2));
+	EXPECT_EQ(walk(element.Get()), (std::vector<std::string>{ "items" }));
+	VRefPtr<VFormObjectRef> nobody = byPointer(VQzPointer::MakeVariable(kPointerProcess, VString("vNobody")));
+	EXPECT_TRUE(walk(nobody.Get()).empty());
+
+	// A cell that holds no pointer leaves the name (wildcards allowed); nothing at all, no reference.
+	StLanguageValue number;
+	number->fKind = lkReal;
+	VRefPtr<VFormObjectRef> named(MakeFormObjectRef(&number.Get(), VString("city@"), nullptr), false);
+	ASSERT_TRUE(named && !named->IsByPointer());
+	EXPECT_EQ(walk(named.Get()), (std::vector<std::string>{ "city", "city2" }));
+	EXPECT_EQ(MakeFormObjectRef(nullptr, VString(), nullptr), nullptr);
+
+	// SetNameAndPointer retains the new pointer and releases the old one.
+	VRefPtr<VQzPointer> first(VQzPointer::MakeVariable(kPointerProcess, VString("vOther")), false);
+	VRefPtr<VQzPointer> second(VQzPointer::MakeVariable(kPointerProcess, VString("vCity")), false);
+	VRefPtr<VFormObjectRef> moved(new VFormObjectRef(first.Get(), VString(), nullptr), false);
+	EXPECT_EQ(walk(moved.Get()), (std::vector<std::string>{ "other" }));
+	EXPECT_EQ(first->GetRefCount(), 2);
+	moved->SetNameAndPointer(VString(), second.Get());
+	EXPECT_EQ(first->GetRefCount(), 1);
+	EXPECT_EQ(second->GetRefCount(), 2);
+	EXPECT_EQ(walk(moved.Get()), (std::vector<std::string>{ "city", "city2" }));
+	moved->SetNameAndPointer(VString("items"), nullptr);
+	EXPECT_EQ(second->GetRefCount(), 1);
+	EXPECT_EQ(walk(moved.Get()), (std::vector<std::string>{ "items" }));
+}
+
+// A drop-down bound to an array shows the elements and chooses the array's current element.
+TEST_F(FormObjectsTest, ArrayBoundDropDownChoosesTheCurrentElement)
+{
+	Load(R"({"pages": [{"objects": {}}, {"objects": {
+		"dd": {"type": "dropdown", "dataSource": "aColors", "dataSourceTypeHint": "arrayText", "left": 10, "top": 10, "width": 100, "height": 22, "events": ["onClick", "onDataChange"]},
+		"nd": {"type": "dropdown", "dataSource": "aSizes", "dataSourceTypeHint": "arrayNumber", "left": 10, "top": 40, "width": 100, "height": 22}}}]})");
+	StLanguageValue colors;
+	ASSERT_EQ(InitStringArrayValue(colors.Get(), 3), 0);
+	const char* const names[] = { "red", "green", "blue" };
+	for (int32_t i = 1; i <= 3; ++i)
+		ASSERT_EQ(SetTextArrayElement(colors.Get(), i, VString(names[i - 1])), 0);
+	VRefPtr<VDataSource> source(new VDataSource_value(colors.Get(), true, VDataSource::kConvert), false);
+	source->Retain();
+	VFormObject_PopUpMenu dd(&fContext, Ref("dd"), 1, source.Get());
+	ASSERT_TRUE(dd.IsArrayBound());
+	EXPECT_EQ(Names(dd.GetChoices()), (std::vector<std::string>{ "red", "green", "blue" }));
+	EXPECT_EQ(dd.GetSelectedPosition(), 0);
+	dd.ChoosePosition(3);
+	EXPECT_EQ(GetArrayCurrentElement(colors.Get()), 3);
+	EXPECT_EQ(GetLanguageArraySize(colors.Get()), 3);
+	EXPECT_EQ(dd.GetSelectedPosition(), 3);
+	// The elements are kept; a position outside them changes nothing.
+	VString third;
+	ASSERT_EQ(GetTextArrayElement(colors.Get(), 3, third), 0);
+	EXPECT_EQ(third, VString("blue"));
+	dd.ChoosePosition(4);
+	EXPECT_EQ(GetArrayCurrentElement(colors.Get()), 3);
+	// Choosing the same element again is a click, not a change.
+	dd.ChoosePosition(3);
+	EXPECT_EQ(Log(fEntry), (std::vector<std::string>{ "dd 4", "dd 20", "dd 4" }));
+
+	// Number arrays show their elements as plain numbers.
+	StLanguageValue sizes;
+	ASSERT_EQ(MakeLanguageArrayValue(sizes.Get(), lkRealArray, 0, 2), 0);
+	SetNumericArrayElementFromReal(sizes.Get(), 1, 1.5);
+	SetNumericArrayElementFromReal(sizes.Get(), 2, 40);
+	SetArrayCurrentElement(sizes.Get(), 2);
+	VRefPtr<VDataSource> sizeSource(new VDataSource_value(sizes.Get(), true, VDataSource::kConvert), false);
+	sizeSource->Retain();
+	VFormObject_PopUpMenu nd(&fContext, Ref("nd"), 1, sizeSource.Get());
+	EXPECT_EQ(Names(nd.GetChoices()), (std::vector<std::string>{ "1.5", "40" }));
+	EXPECT_EQ(nd.GetSelectedPosition(), 2);
 }
