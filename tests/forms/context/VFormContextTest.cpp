@@ -6,6 +6,7 @@
 
 #include "forms/context/FormPageObjects.h"
 #include "forms/context/VFormContext.h"
+#include "forms/objects/VTabOrderManager.h"
 
 #include <gtest/gtest.h>
 
@@ -93,11 +94,22 @@ TEST_F(FormContextTest, LookupsByNamePointShortcutAndTabOrder)
 	ASSERT_TRUE(button);
 	EXPECT_EQ(button->GetName(), VString("bOK"));
 	EXPECT_EQ(fContext.FindObjectByShortcut("x", 0), nullptr);
+	// The tab order is the manager's ring: it starts on the page's own first object, page 0's
+	// button coming after the page's objects.
 	std::vector<VFormObject*> order = fContext.GetTabOrder();
-	EXPECT_EQ(Names(order), (std::vector<std::string>{ "bOK", "Name", "vName" }));
+	ASSERT_EQ(Names(order), (std::vector<std::string>{ "Name", "vName", "bOK" }));
+	EXPECT_EQ(fContext.NextTabObject(nullptr), order[0]);
 	EXPECT_EQ(fContext.NextTabObject(order[1]), order[2]);
 	EXPECT_EQ(fContext.NextTabObject(order[2]), nullptr);
+	EXPECT_EQ(fContext.NextTabObject(order[2], true), order[0]);
 	EXPECT_EQ(fContext.PreviousTabObject(nullptr), order[2]);
+	EXPECT_EQ(fContext.PreviousTabObject(order[0]), nullptr);
+	EXPECT_EQ(fContext.PreviousTabObject(order[0], true), order[2]);
+	EXPECT_EQ(fContext.NextInTabOrder(order[0]->GetDescription(), false), order[1]->GetDescription());
+	// An order set on the manager is the one the context walks.
+	fContext.GetTabOrderManager().SetOrder({ VString("bOK"), VString("vName"), VString("Name") }, 1);
+	EXPECT_EQ(Names(fContext.GetTabOrder()), (std::vector<std::string>{ "bOK", "vName", "Name" }));
+	EXPECT_EQ(fContext.NextTabObject(order[1])->GetName(), VString("Name"));
 }
 
 TEST_F(FormContextTest, ExtentTimerAndSerials)
