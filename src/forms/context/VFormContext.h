@@ -40,6 +40,10 @@ public:
 	// Loads the form once (later calls only refresh the current list): its record, one
 	// object per description, the method when asked. Whether there is a current list.
 	bool LoadForm(const VFormInfo& inForm, const ulmo::VString& inVariantName, bool inResolveInheritance, bool inWithMethod, int32_t inObjectFlag);
+	// Builds the form again from its information, with new objects (flag 0) and a new tab
+	// order; without a record the context is left without form. Whether there is a current
+	// list; false for a context that has no form.
+	bool ReloadForm();
 	bool HasForm() const { return fForm != nullptr; }
 	MemHandle GetFormRecord() const { return fForm; }
 	const VFormInfo& GetFormInfo() const { return fFormInfo; }

@@ -216,3 +216,25 @@ TEST_F(FormContextTest, NamesAndListSettings)
 	AdjustListSettings(second);
 	EXPECT_EQ(std::vector<int16_t>(second, second + 4), (std::vector<int16_t>{ 9, 4, 9, 9 }));
 }
+
+TEST_F(FormContextTest, ReloadFormRemakesObjectsAndTabOrder)
+{
+	fContext.SetCurrentPage(1);
+	VFormObject* before = fContext.FindReferencedFormObject("vName");
+	ASSERT_TRUE(before);
+	fContext.GetTabOrderManager().SetOrder({ VString("bOK"), VString("Name") }, 1);
+	ASSERT_TRUE(fContext.ReloadForm());
+	EXPECT_EQ(fContext.GetCurrentPage(), 1);
+	EXPECT_EQ(fContext.GetPageCount(), 2);
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+	VFormObject* after = fContext.FindReferencedFormObject("vName");
+	ASSERT_TRUE(after);
+	EXPECT_EQ(after->GetPage(), 1);
+	// The objects' descriptions are the new record's; the declared order went with the old one.
+	EXPECT_EQ(fContext.GetObjectOf(after->GetDescription()), after);
+	EXPECT_EQ(Names(fContext.GetTabOrder()), (std::vector<std::string>{ "Name", "vName", "bOK" }));
+
+	VFormContext empty{ nullptr, nullptr, nullptr, false };
+	EXPECT_FALSE(empty.ReloadForm());
+	EXPECT_EQ(empty.GetPageCount(), 0);
+}
