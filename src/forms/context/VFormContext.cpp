@@ -94,6 +94,27 @@ bool VFormContext::LoadForm(const VFormInfo& inForm, const VString&, bool, bool 
 	return fPageObjects != nullptr;
 }
 
+bool VFormContext::ReloadForm()
+{
+	if (!fForm)
+		return false;
+	fObjects.clear();
+	// Page 0's chain ends with its own last description again before the chains go.
+	(void)GetPageObjects(fForm, 0);
+	DisposeFormHeaderRecord(fForm);
+	fForm = nullptr;
+	fPageObjects = nullptr;
+	MemHandle record = fFormInfo.BuildFormHeader();
+	if (record) {
+		fForm = record;
+		CreateFormObjects(0);
+		fPageObjects = GetPageObjects(fForm, fCurrentPage);
+		AdjustListSettings(fListMarkers);
+	}
+	fTabOrder->Build(this);
+	return fPageObjects != nullptr;
+}
+
 void VFormContext::SetCurrentPage(int32_t inPage)
 {
 	if (inPage == fCurrentPage)

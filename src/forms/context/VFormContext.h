@@ -40,6 +40,10 @@ public:
 	// Loads the form once (later calls only refresh the current list): its record, one
 	// object per description, the method when asked. Whether there is a current list.
 	bool LoadForm(const VFormInfo& inForm, const ulmo::VString& inVariantName, bool inResolveInheritance, bool inWithMethod, int32_t inObjectFlag);
+	// Builds the form again from its information, with new objects (flag 0) and a new tab
+	// order; without a record the context is left without form. Whether there is a current
+	// list; false for a context that has no form.
+	bool ReloadForm();
 	bool HasForm() const { return fForm != nullptr; }
 	MemHandle GetFormRecord() const { return fForm; }
 	const VFormInfo& GetFormInfo() const { return fFormInfo; }
@@ -67,10 +71,16 @@ public:
 	VFormObject* TopmostObjectAt(int16_t inX, int16_t inY, bool inEnterableOnly) const;
 	// The first shown active object of the current list whose shortcut is the key.
 	VFormObject* FindObjectByShortcut(const ulmo::VString& inKey, uint16_t inModifiers) const;
-	// The tab order of the current page: the enterable objects of the current list in order.
+	// The tab order of the current page: the manager's entries that take the focus, from the
+	// first one round to the last.
 	std::vector<VFormObject*> GetTabOrder() const;
-	VFormObject* NextTabObject(VFormObject* inObject) const;
-	VFormObject* PreviousTabObject(VFormObject* inObject) const;
+	// The tab order manager's entry of the current page after (before) a description: the
+	// first (last) one without a description; inWrap goes round the ring. Null when none.
+	MemHandle NextInTabOrder(MemHandle inDescription, bool inWrap) const;
+	MemHandle PreviousInTabOrder(MemHandle inDescription, bool inWrap) const;
+	// The same for objects: the object of the entry found.
+	VFormObject* NextTabObject(VFormObject* inObject, bool inWrap = false) const;
+	VFormObject* PreviousTabObject(VFormObject* inObject, bool inWrap = false) const;
 	// The tab order of every page, made with the context.
 	VTabOrderManager& GetTabOrderManager() const { return *fTabOrder; }
 	// The data-entry context running the form; null when none.

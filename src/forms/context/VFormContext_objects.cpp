@@ -3,7 +3,10 @@
 
 #include "forms/context/VFormContext.h"
 
+#include "forms/objects/VTabOrderManager.h"
 #include "forms/records/FormRecords.h"
+
+#include <algorithm>
 
 using namespace ulmo;
 
@@ -61,30 +64,38 @@ VFormObject* VFormContext::FindObjectByShortcut(const VString& inKey, uint16_t i
 std::vector<VFormObject*> VFormContext::GetTabOrder() const
 {
 	std::vector<VFormObject*> order;
-	for (VFormObject* object : GetCurrentObjects())
-		if (object->IsEnterable())
-			order.push_back(object);
+	const size_t limit = GetCurrentObjects().size();
+	for (MemHandle entry = NextInTabOrder(nullptr, false); entry && order.size() < limit; entry = NextInTabOrder(entry, false)) {
+		VFormObject* object = GetObjectOf(entry);
+		if (!object || std::find(order.begin(), order.end(), object) != order.end())
+			break;
+		order.push_back(object);
+	}
 	return order;
 }
 
-VFormObject* VFormContext::NextTabObject(VFormObject* inObject) const
+MemHandle VFormContext::NextInTabOrder(MemHandle inDescription, bool inWrap) const
 {
-	std::vector<VFormObject*> order = GetTabOrder();
-	if (order.empty())
-		return nullptr;
-	if (!inObject)
-		return order.front();
-	auto at = std::find(order.begin(), order.end(), inObject);
-	return (at == order.end() || at + 1 == order.end()) ? nullptr : *(at + 1);
+	if (!inDescription)
+		return fTabOrder->GetFirstObject(GetCurrentPage());
+	return fTabOrder->GetAdjacentObject(inDescription, GetCurrentPage(), true, inWrap);
 }
 
-VFormObject* VFormContext::PreviousTabObject(VFormObject* inObject) const
+MemHandle VFormContext::PreviousInTabOrder(MemHandle inDescription, bool inWrap) const
 {
-	std::vector<VFormObject*> order = GetTabOrder();
-	if (order.empty())
-		return nullptr;
-	if (!inObject)
-		return order.back();
-	auto at = std::find(order.begin(), order.end(), inObject);
-	return (at == order.end() || at == order.begin()) ? nullptr : *(at - 1);
+	if (!inDescription)
+		return fTabOrder->GetLastObject(GetCurrentPage());
+	return fTabOrder->GetAdjacentObject(inDescription, GetCurrentPage(), false, inWrap);
+}
+
+VFormObject* VFormContext::NextTabObject(VFormObject* inObject, bool inWrap) const
+{
+	MemHandle found = NextInTabOrder(inObject ? inObject->GetDescription() : nullptr, inWrap);
+	return found ? GetObjectOf(found) : nullptr;
+}
+
+VFormObject* VFormContext::PreviousTabObject(VFormObject* inObject, bool inWrap) const
+{
+	MemHandle found = PreviousInTabOrder(inObject ? inObject->GetDescription() : nullptr, inWrap);
+	return found ? GetObjectOf(found) : nullptr;
 }

@@ -11,12 +11,14 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VTime.h"
+#include "platform/base/VValue.h"
 #include "platform/paint/VPicture.h"
 #include "runtime/text/MacText.h"
 
 #include "language/objects/VQzPointer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 using namespace ulmo;
@@ -104,6 +106,23 @@ int32_t VDataSource::GetLong(int32_t& outValue)
 	if (int32_t result = GetValue(cell.Get()))
 		return result;
 	return LanguageValueToLong(cell.Get(), &outValue, IsLenient()) ? kDsOK : kDsWrongKind;
+}
+
+int32_t VDataSource::GetLong8(int64_t& outValue)
+{
+	outValue = 0;
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	return LanguageValueToInt64(cell.Get(), &outValue, IsLenient()) ? kDsOK : kDsWrongKind;
+}
+
+int32_t VDataSource::GetWord(int16_t& outValue)
+{
+	int32_t value = 0;
+	int32_t result = GetLong(value);
+	outValue = int16_t(uint16_t(uint32_t(value) & 0xFFFFu));
+	return result;
 }
 
 int32_t VDataSource::GetReal(double& outValue)
@@ -224,6 +243,80 @@ int32_t VDataSource::GetJSONValue(VJSONValue& outValue)
 	return result;
 }
 
+int32_t VDataSource::GetVValue(VValueSingle*& outValue, bool& outOwned)
+{
+	outValue = nullptr;
+	outOwned = false;
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	int32_t result = MakeVValueFromLanguageValue(cell.Get(), &outValue);
+	if (result != kDsOK) {
+		delete outValue;
+		outValue = nullptr;
+		return result;
+	}
+	outOwned = true;
+	return kDsOK;
+}
+
+int32_t VDataSource::GetVValueCopy(VValueSingle*& outValue)
+{
+	bool owned = false;
+	int32_t result = GetVValue(outValue, owned);
+	if (result != kDsOK)
+		return result;
+	if (!outValue)
+		return kDsConversionFailed;
+	if (!owned) {
+		auto* copy = dynamic_cast<VValueSingle*>(outValue->Clone());
+		outValue = copy;
+		if (!copy)
+			return kDsNoMemory;
+	}
+	return kDsOK;
+}
+
+int32_t VDataSource::GetDataLength(int32_t& outLength, bool inCharacters)
+{
+	outLength = 0;
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	if (!IsTextKind(cell->fKind))
+		return kDsWrongKind;
+	int32_t length = 0;
+	int32_t result = GetTextLength(cell.Get(), &length, inCharacters);
+	if (result != kDsOK)
+		return result;
+	outLength = length;
+	return kDsOK;
+}
+
+int32_t VDataSource::Clear()
+{
+	int16_t length = 0;
+	uBYTE kind = GetKind(&length);
+	LanguageValue cell;
+	if (kind == lkTwoDimArray) {
+		StLanguageValue held;
+		if (int32_t result = GetValue(held.Get()))
+			return result;
+		if (held->fKind != lkTwoDimArray || GetLanguageArraySize(held.Get()) <= 0)
+			return kDsOK;
+		// The rows keep the kind (and text width) of row 0 of the array's storage.
+		LanguageValue row;
+		std::memcpy(&row, GetArrayElementAddress(held.Get(), 0), kArrayRowSize);
+		int32_t width = 0;
+		uBYTE rowKind = GetValueKindAndMaxLength(row, &width);
+		if (int32_t result = NewTwoDimArrayValue(cell, rowKind, rowKind == lkFixedTextArray ? width : 0))
+			return result;
+	} else if (int32_t result = InitLanguageValue(kind, length, cell)) {
+		return result;
+	}
+	return SetValue(cell, int32_t(kNotify | kHandOver));
+}
+
 int32_t VDataSource::GetBlobBytes(VMemoryBuffer<>& outBuffer)
 {
 	StLanguageValue cell;
@@ -309,6 +402,22 @@ int32_t VDataSource::SetLong(int32_t inValue)
 	LanguageValue cell;
 	SetNumberCell(cell, lkLongInteger);
 	CellSet<int32_t>(&cell, kValueOffset, inValue);
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::SetLong8(int64_t inValue)
+{
+	LanguageValue cell;
+	SetNumberCell(cell, lkInt64);
+	CellSet<int64_t>(&cell, kValueOffset, inValue);
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::SetWord(int16_t inValue)
+{
+	LanguageValue cell;
+	SetNumberCell(cell, lkInteger);
+	CellSet<int16_t>(&cell, kValueOffset, inValue);
 	return WriteOwnCell(cell);
 }
 

@@ -21,6 +21,7 @@ class VJSONObject;
 class VJSONValue;
 class VPicture;
 class VTime;
+class VValueSingle;
 }
 class VDBLanguageContext;
 class VQzPointer;
@@ -90,12 +91,22 @@ public:
 	virtual void ListPropertySources(int32_t inMaxIndex, bool inWithCurrent, std::vector<ulmo::VRefPtr<VDataSource>>& outSources);
 	// Rebinds the source to the frame code runs in; the kinds bound to no frame ignore it.
 	virtual void SetExecutionFrame(calcblock*) {}
+	// A new pointer (one reference) designating the source's value; null for the kinds that
+	// designate nothing a pointer can name.
+	virtual VQzPointer* MakePointer() { return nullptr; }
+	// Writes the empty value of the source's kind (notified, handed over); a two-dimensional
+	// array without rows is left alone.
+	virtual int32_t Clear();
 
 	uint32_t GetOptionFlags() const { return fFlags; }
 	bool IsLenient() const { return (fFlags & kLenient) != 0; }
 
 	// --- Typed reads. Each leaves a neutral output on failure (0, false, an empty date).
 	virtual int32_t GetLong(int32_t& outValue);
+	// Reals truncated toward zero; times and dates are refused.
+	virtual int32_t GetLong8(int64_t& outValue);
+	// The low 16 bits of GetLong's result.
+	virtual int32_t GetWord(int16_t& outValue);
 	virtual int32_t GetReal(double& outValue);
 	virtual int32_t GetBoolean(bool& outValue);
 	// Text kinds only; another kind clears the string (-2); a failed read leaves it.
@@ -109,6 +120,13 @@ public:
 	// Shares the picture into the caller's one (left alone when the cell holds none).
 	virtual int32_t GetPicture(ulmo::VPicture& outPicture);
 	virtual int32_t GetJSONValue(ulmo::VJSONValue& outValue);
+	// A new toolkit value made from the value; outOwned tells whether the caller deletes it.
+	virtual int32_t GetVValue(ulmo::VValueSingle*& outValue, bool& outOwned);
+	// GetVValue into a value the caller always owns (-4 when there is none).
+	int32_t GetVValueCopy(ulmo::VValueSingle*& outValue);
+	// Text kinds only: the length in characters, or in bytes of the Mac form; 0 and -2 for
+	// other kinds.
+	virtual int32_t GetDataLength(int32_t& outLength, bool inCharacters);
 	// The value's BLOB bytes replace the buffer's content (-2: not a BLOB, buffer emptied).
 	int32_t GetBlobBytes(ulmo::VMemoryBuffer<>& outBuffer);
 	// Retained for the caller; null and -2 for another kind.
@@ -123,6 +141,8 @@ public:
 
 	// --- Typed writes
 	virtual int32_t SetLong(int32_t inValue);
+	virtual int32_t SetLong8(int64_t inValue);
+	virtual int32_t SetWord(int16_t inValue);
 	virtual int32_t SetReal(double inValue);
 	virtual int32_t SetBoolean(bool inValue);
 	virtual int32_t SetString(const ulmo::VString& inText);

@@ -1,5 +1,6 @@
 #include "forms/datasources/VDataSource_element.h"
 
+#include "language/objects/VQzPointer.h"
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
@@ -321,4 +322,16 @@ MemHandle VDataSource_element::MakeFormula()
 	}
 	DisposeMemHandleAndClear(&container);
 	return builder.MakeFormulaHandle();
+}
+
+VQzPointer* VDataSource_element::MakePointer()
+{
+	if (fMode != kModeIndex || fCollectionMode || fIndexSource)
+		return nullptr;
+	VQzPointer* container = fContainer->MakePointer();
+	if (!container)
+		return nullptr;
+	VQzPointer* element = container->MakeElementPointer(fIndex);
+	container->Release();
+	return element;
 }

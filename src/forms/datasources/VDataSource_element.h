@@ -33,6 +33,9 @@ public:
 	void SetExecutionFrame(calcblock* inFrame) override;
 	// The container's formula with the element's index tokens.
 	MemHandle MakeFormula() override;
+	// With a fixed index (mode 0, not a collection): the container's pointer made into one
+	// to the element; null otherwise.
+	VQzPointer* MakePointer() override;
 
 	// With an index source: its number and no name, or its text as the name and 0; without:
 	// the fixed index and no name.

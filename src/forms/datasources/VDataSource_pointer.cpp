@@ -123,3 +123,14 @@ void VDataSource_pointer::SetExecutionFrame(calcblock* inFrame)
 	ReleaseRefCountable(&fTarget);
 	fResolved = false;
 }
+
+VQzPointer* VDataSource_pointer::MakePointer()
+{
+	VQzPointer* pointer = nullptr;
+	if (fHolder->GetPointerValue(pointer) != kDsOK) {
+		if (pointer)
+			pointer->Release();
+		return nullptr;
+	}
+	return pointer;
+}

@@ -24,6 +24,8 @@ public:
 	VDataSource* RetainParentSource() const override;
 	// The holder's formula followed by the dereference token.
 	MemHandle MakeFormula() override;
+	// The holder's pointer itself (a new reference).
+	VQzPointer* MakePointer() override;
 	void NotifyChanged() override;
 	uint32_t GetStamp() override;
 	// Passed to the holder; the target is resolved again at the next access.

@@ -3,6 +3,7 @@
 #include "language/tokens/VQzFormulaBuilder.h"
 
 #include "language/context/VDBLanguageContext.h"
+#include "language/objects/VQzPointer.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 
@@ -189,4 +190,24 @@ MemHandle VDataSource_variable::MakeFormula()
 	if (!builder.AppendVariableReference(fScope, fName, fElement, fElement >= 0 ? fColumn : -1))
 		return nullptr;
 	return builder.MakeFormulaHandle();
+}
+
+VQzPointer* VDataSource_variable::MakePointer()
+{
+	if (fName[0] == 0)
+		return nullptr;
+	int32_t index1 = fElement;
+	int32_t index2 = fElement >= 0 ? fColumn : -1;
+	if (fCurrentElement) {
+		StLanguageValue array;
+		if (ReadWhole(array.Get()) != kDsOK || !IsArrayValue(array.Get()))
+			return nullptr;
+		index1 = GetArrayCurrentElement(array.Get());
+		index2 = -1;
+	}
+	if (fOwnerID != 0)
+		return MakeBoundVariablePointer(fScope, fName, index1, index2, fOwnerID);
+	if (fContext)
+		return MakeVariablePointerInContext(fContext, fScope, fName, index1, index2);
+	return MakePointerFromDescription(fScope, fName, index1, index2, nullptr);
 }

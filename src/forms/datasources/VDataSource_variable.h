@@ -41,6 +41,9 @@ public:
 	// The variable's token (and the element's indexes); null for a variable of another
 	// context's, which no formula names.
 	MemHandle MakeFormula() override;
+	// A pointer to the variable (or its element: the array's current one read now); null
+	// without a name, or in current-element mode when the variable holds no array.
+	VQzPointer* MakePointer() override;
 
 	uint8_t GetScope() const { return fScope; }
 	const uBYTE* GetName() const { return fName; }

@@ -6,6 +6,7 @@
 
 #include "forms/context/FormPageObjects.h"
 #include "forms/context/VFormContext.h"
+#include "forms/objects/VTabOrderManager.h"
 
 #include <gtest/gtest.h>
 
@@ -93,11 +94,22 @@ TEST_F(FormContextTest, LookupsByNamePointShortcutAndTabOrder)
 	ASSERT_TRUE(button);
 	EXPECT_EQ(button->GetName(), VString("bOK"));
 	EXPECT_EQ(fContext.FindObjectByShortcut("x", 0), nullptr);
+	// The tab order is the manager's ring: it starts on the page's own first object, page 0's
+	// button coming after the page's objects.
 	std::vector<VFormObject*> order = fContext.GetTabOrder();
-	EXPECT_EQ(Names(order), (std::vector<std::string>{ "bOK", "Name", "vName" }));
+	ASSERT_EQ(Names(order), (std::vector<std::string>{ "Name", "vName", "bOK" }));
+	EXPECT_EQ(fContext.NextTabObject(nullptr), order[0]);
 	EXPECT_EQ(fContext.NextTabObject(order[1]), order[2]);
 	EXPECT_EQ(fContext.NextTabObject(order[2]), nullptr);
+	EXPECT_EQ(fContext.NextTabObject(order[2], true), order[0]);
 	EXPECT_EQ(fContext.PreviousTabObject(nullptr), order[2]);
+	EXPECT_EQ(fContext.PreviousTabObject(order[0]), nullptr);
+	EXPECT_EQ(fContext.PreviousTabObject(order[0], true), order[2]);
+	EXPECT_EQ(fContext.NextInTabOrder(order[0]->GetDescription(), false), order[1]->GetDescription());
+	// An order set on the manager is the one the context walks.
+	fContext.GetTabOrderManager().SetOrder({ VString("bOK"), VString("vName"), VString("Name") }, 1);
+	EXPECT_EQ(Names(fContext.GetTabOrder()), (std::vector<std::string>{ "bOK", "vName", "Name" }));
+	EXPECT_EQ(fContext.NextTabObject(order[1])->GetName(), VString("Name"));
 }
 
 TEST_F(FormContextTest, ExtentTimerAndSerials)
@@ -203,4 +215,26 @@ TEST_F(FormContextTest, NamesAndListSettings)
 	int16_t second[4] = { 0, 4, 9, 9 };
 	AdjustListSettings(second);
 	EXPECT_EQ(std::vector<int16_t>(second, second + 4), (std::vector<int16_t>{ 9, 4, 9, 9 }));
+}
+
+TEST_F(FormContextTest, ReloadFormRemakesObjectsAndTabOrder)
+{
+	fContext.SetCurrentPage(1);
+	VFormObject* before = fContext.FindReferencedFormObject("vName");
+	ASSERT_TRUE(before);
+	fContext.GetTabOrderManager().SetOrder({ VString("bOK"), VString("Name") }, 1);
+	ASSERT_TRUE(fContext.ReloadForm());
+	EXPECT_EQ(fContext.GetCurrentPage(), 1);
+	EXPECT_EQ(fContext.GetPageCount(), 2);
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+	VFormObject* after = fContext.FindReferencedFormObject("vName");
+	ASSERT_TRUE(after);
+	EXPECT_EQ(after->GetPage(), 1);
+	// The objects' descriptions are the new record's; the declared order went with the old one.
+	EXPECT_EQ(fContext.GetObjectOf(after->GetDescription()), after);
+	EXPECT_EQ(Names(fContext.GetTabOrder()), (std::vector<std::string>{ "Name", "vName", "bOK" }));
+
+	VFormContext empty{ nullptr, nullptr, nullptr, false };
+	EXPECT_FALSE(empty.ReloadForm());
+	EXPECT_EQ(empty.GetPageCount(), 0);
 }
