@@ -24,6 +24,8 @@
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/tasks/VQzWorker.h"
 #include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowLayer.h"
 #include "forms/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/values/LanguageConversions.h"
@@ -456,22 +458,24 @@ void ProcessShow(CommandCallBlock& ioBlock)
 		ShowProcess(number);
 }
 
-// The process's windows come to the front keeping their order among themselves.
+// The windows of the process's window stack come to the front bottom to top, then its other
+// windows, each group keeping its order.
 void ProcessBringToFront(CommandCallBlock& ioBlock)
 {
 	const sLONG number = GetParamLong(ioBlock, 1);
 	if (HasPendingLanguageError(ioBlock))
 		return;
 	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
-	VQzWindowManager* manager = VQzWindowManager::GetApplicationManager();
-	if (!process || process->IsHidden() || !manager)
+	if (!process || process->IsHidden() || !VQzWindowManager::GetApplicationManager())
 		return;
-	std::vector<VWindow*> windows;
-	for (VWindow* window : VWindowMgr::Get().GetWindows())
-		if (VQzWindowState* state = manager->GetWindowState(window); state && state->GetProcess() == number)
-			windows.push_back(window);
-	for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-		VWindowMgr::Get().BringToFront(*it);
+	std::vector<VWindow*> stacked;
+	if (VDBLanguageContext* context = process->GetOwnLanguageContext()) {
+		VWindowStack* stack = context->GetWindowStack();
+		for (size_t index = 0; stack && index < stack->GetCount(); ++index)
+			if (VWindow* window = stack->GetEntry(index)->fWindow.Get())
+				stacked.push_back(window);
+	}
+	BringProcessWindowsToFrontInStackOrder(number, stacked);
 }
 
 // --- Variables of another process

@@ -338,6 +338,22 @@ TEST_F(WindowLayerTest, ProcessWindowsAreShownHiddenAndClosedTogether)
 	EXPECT_EQ(GetWindowKind(startup), 0);
 }
 
+// The stacked windows come forward bottom to top, then the process's others keeping their
+// order; another process's windows fall behind.
+TEST_F(WindowLayerTest, ProcessWindowsComeForwardInTheirStacksOrder)
+{
+	VWindow* a = Open(5, kDocumentProc, "A");
+	VWindow* x = Open(5, kDocumentProc, "X");
+	VWindow* b = Open(5, kDocumentProc, "B");
+	VWindow* y = Open(5, kDocumentProc, "Y");
+	VWindow* other = Open(6, kDocumentProc, "other");
+	BringProcessWindowsToFrontInStackOrder(5, { a, b });
+	std::vector<VWindow*> order;
+	for (VWindowListIterator it(VWindowListIterator::kWithChildren); VWindow* window = it.Current(); it.Next())
+		order.push_back(window);
+	EXPECT_EQ(order, (std::vector<VWindow*>{ y, x, b, a, other }));
+}
+
 TEST_F(WindowLayerTest, BoundFloatingWindowsFollowTheFrontWindowsKindCode)
 {
 	CurrentProcessNumber.store(4);
