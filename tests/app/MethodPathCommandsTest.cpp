@@ -62,25 +62,6 @@ const char kLists[] =
 	"event_log_write(1;method_path_current)\n"
 	"event_log_write(1;\"end\")\n";
 
-// Explorer folders: none is kept, so the lists come back empty (a filled array emptied, with
-// a pattern and the star too) and the export is a null object; the import takes only an
-// object (the argument check refuses a text: 59).
-const char kFolders[] =
-	"error_method_set(\"Catch\")\n"
-	"array_declare_text($f;2)\n$f{1}:=\"x\"\n"
-	"explorer_folders_get($f)\n"
-	"event_log_write(1;value_to_text(array_size($f)))\n"
-	"array_declare_text($f;2)\n"
-	"explorer_folders_get($f;\"a@\";*)\n"
-	"event_log_write(1;value_to_text(array_size($f)))\n"
-	"$e:=_Qz Export explorer groups\n"
-	"event_log_write(1;value_to_text(object_is_defined($e)))\n"
-	"<>err:=0\n$t:=\"text\"\n_Qz IMPORT EXPLORER GROUPS($t)\n"
-	"event_log_write(1;value_to_text(<>err))\n"
-	"<>err:=0\n_Qz IMPORT EXPLORER GROUPS(json_text_to_value(\"{}\"))\n"
-	"event_log_write(1;value_to_text(<>err))\n"
-	"event_log_write(1;\"end\")\n";
-
 // Lists the paths changed after the stamp $1 (0: all), then says the current stamp.
 const char kStamps[] =
 	"$s:=value_to_number($1)\n"
@@ -171,11 +152,3 @@ TEST(MethodPathCommands, AStampListsOnlyCodeChangedAfterIt)
 }
 
 } // namespace
-
-TEST(MethodPathCommands, ExplorerFoldersAreListedEmptyAndTheImportTakesAnObject)
-{
-	qztest::TempFolder folder("qz-explorer-folders");
-	fs::create_directories(folder.GetPath() / "src" / "methods");
-	qztest::WriteFile(folder.GetPath() / "src" / "methods" / "Folders.qzm", kFolders);
-	EXPECT_EQ(RunInShop(folder, "Folders"), "0\n0\nFalse\n59\n0\n");
-}

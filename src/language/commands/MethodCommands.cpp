@@ -158,5 +158,4 @@ void RegisterMethodCommands(VLegacyLanguage& ioCatalog)
 	RegisterMethodAttributeCommands(ioCatalog);
 	RegisterMethodCodeCommands(ioCatalog);
 	RegisterMethodCommentCommands(ioCatalog);
-	RegisterExplorerFolderCommands(ioCatalog);
 }

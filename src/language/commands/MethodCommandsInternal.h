@@ -156,4 +156,3 @@ void RegisterMethodListCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodAttributeCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodCodeCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodCommentCommands(VLegacyLanguage& ioCatalog);
-void RegisterExplorerFolderCommands(VLegacyLanguage& ioCatalog);
