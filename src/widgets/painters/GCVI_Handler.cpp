@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -87,6 +88,18 @@ void GCVI_Handler::GetContentRect(VIObj& inObject, VRect& outRect)
 		}
 		outRect = outRect.Inset(-grow, -grow);
 	}
+}
+
+void GCVI_Handler::GetContentShortRect(VIObj& inObject, VI_ShortRect& outRect)
+{
+	VRect content;
+	GetContentRect(inObject, content);
+	auto edge = [](double inEdge) {
+		if (!(inEdge == inEdge))
+			return sWORD(0);
+		return sWORD(std::clamp(std::round(inEdge), double(std::numeric_limits<sWORD>::min()), double(std::numeric_limits<sWORD>::max())));
+	};
+	outRect = { edge(content.fLeft), edge(content.fTop), edge(content.fRight), edge(content.fBottom) };
 }
 
 void GCVI_Handler::GetColors(VIObj& inObject, VColor& outText, VColor& outBack)

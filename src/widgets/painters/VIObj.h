@@ -130,5 +130,6 @@ public:
 	// The graphic context part: set while the object is drawn.
 	ulmo::VGraphicContext* fContext = nullptr;
 	bool fPrinting = false;
-	double fPrinterScale = 1;
+	double fPrinterScale = 1; // the printing device's resolution over 72 dots per inch
+	bool fAlreadyScaled = false; // the context maps 72 dpi onto the device itself
 };
