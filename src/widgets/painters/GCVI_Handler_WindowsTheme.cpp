@@ -3,6 +3,7 @@
 
 #include "widgets/painters/GCVI_Handler_WindowsTheme.h"
 
+#include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VRegion.h"
 #include "platform/panes/XWinUxTheme.h"
@@ -34,6 +35,10 @@ XWinUxTheme& GCVI_Handler_WindowsTheme::Theme()
 {
 	return XWinUxTheme::Get();
 }
+
+GCVI_Handler_WindowsTheme::GCVI_Handler_WindowsTheme()
+	: fVersions{ VSystem::IsVista(), VSystem::IsSeven(), VSystem::IsEight() }
+{}
 
 bool GCVI_Handler_WindowsTheme::IsThemed() const
 {

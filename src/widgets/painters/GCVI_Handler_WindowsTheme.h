@@ -15,13 +15,14 @@ class XWinUxTheme;
 
 class GCVI_Handler_WindowsTheme : public GCVI_Handler_WindowsClassic {
 public:
-	// The desktop's versions, read once by whoever creates the painter.
+	// The desktop's releases; the defaults are the newest look the painter was drawn against.
 	struct Versions {
 		bool fVista = true;
 		bool fSeven = true;
 		bool fEight = false;
 	};
-	GCVI_Handler_WindowsTheme() = default;
+	// The releases read from the desktop (VSystem).
+	GCVI_Handler_WindowsTheme();
 	explicit GCVI_Handler_WindowsTheme(const Versions& inVersions)
 		: fVersions(inVersions)
 	{}

@@ -165,7 +165,7 @@ protected:
 	}
 
 	RecordingTheme fTheme;
-	GCVI_Handler_WindowsTheme fThemed;
+	GCVI_Handler_WindowsTheme fThemed{ GCVI_Handler_WindowsTheme::Versions{} };
 	GCVI_Handler_WindowsClassic fClassic;
 };
 
@@ -769,5 +769,27 @@ TEST(ScaleRectToDeviceTest, PrintingScalesFrom72DotsUnlessAlreadyScaled)
 		VRect rect = test.fIn;
 		GCVI_Handler_WindowsTheme::ScaleRectToDevice(object, rect);
 		EXPECT_EQ(rect, test.fOut) << test.fPrinting << test.fAlreadyScaled << " " << test.fIn.fLeft;
+	}
+}
+
+TEST_F(ThemedPainterTest, DesktopReleasesSetTheIndeterminatePace)
+{
+	// From the desktop: no release of visual styles on Linux, the slow pace; the newest one
+	// steps by 2 every 10 milliseconds.
+	GCVI_Handler_WindowsTheme desktop;
+	desktop.Init();
+	GCVI_Handler_WindowsTheme older(GCVI_Handler_WindowsTheme::Versions{ true, false, false });
+	older.Init();
+	const struct {
+		GCVI_Handler_WindowsTheme* fPainter;
+		sLONG fStep, fInterval;
+	} kCases[] = { { &desktop, 5, 100 }, { &older, 5, 100 }, { &fThemed, 2, 10 } };
+	for (const auto& test : kCases) {
+		VI_ThermoRulerInfoBlock block;
+		block.fIndeterminatePosition = 10;
+		sLONG interval = 0;
+		EXPECT_TRUE(test.fPainter->NextAnimationStep(block, interval));
+		EXPECT_EQ(block.fIndeterminatePosition, 10 + test.fStep);
+		EXPECT_EQ(interval, test.fInterval);
 	}
 }
