@@ -793,3 +793,15 @@ TEST_F(ThemedPainterTest, DesktopReleasesSetTheIndeterminatePace)
 		EXPECT_EQ(interval, test.fInterval);
 	}
 }
+
+TEST_F(ThemedPainterTest, TextRectFollowsTheThemedLayout)
+{
+	// Themed, a push button's title sits in BUTTON part 1's content; classic, in the frame.
+	VIObj button = Button(kVIObjEnabled, 0);
+	VRect text;
+	fThemed.GetTextRect(button, text);
+	EXPECT_EQ(text, (VRect{ 13, 13, 87, 31 }));
+	fTheme.fThemed = false;
+	fThemed.GetTextRect(button, text);
+	EXPECT_EQ(text, (VRect{ 10, 10, 90, 34 }));
+}
