@@ -96,7 +96,7 @@ void GCVI_Handler::GetContentShortRect(VIObj& inObject, VI_ShortRect& outRect)
 	VRect content;
 	GetContentRect(inObject, content);
 	auto edge = [](double inEdge) {
-		if (!(inEdge == inEdge))
+		if (std::isnan(inEdge))
 			return sWORD(0);
 		return sWORD(std::clamp(std::round(inEdge), double(std::numeric_limits<sWORD>::min()), double(std::numeric_limits<sWORD>::max())));
 	};
