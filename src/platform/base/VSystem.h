@@ -38,6 +38,10 @@ public:
 	static sLONG GetProcessID();
 	// Whether the desktop draws controls with visual styles: never on Linux.
 	static bool IsXP() { return false; }
+	// Whether the desktop is of those releases of visual styles or later: never on Linux.
+	static bool IsVista() { return false; }
+	static bool IsSeven() { return false; }
+	static bool IsEight() { return false; }
 
 	// Uniformly distributed in 0 .. 2^31-1, from a generator seeded once per process.
 	static sLONG Random();

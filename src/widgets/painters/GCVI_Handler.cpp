@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 
 using namespace ulmo;
@@ -87,6 +89,31 @@ void GCVI_Handler::GetContentRect(VIObj& inObject, VRect& outRect)
 		}
 		outRect = outRect.Inset(-grow, -grow);
 	}
+}
+
+void GCVI_Handler::GetContentShortRect(VIObj& inObject, VI_ShortRect& outRect)
+{
+	VRect content;
+	GetContentRect(inObject, content);
+	auto edge = [](double inEdge) {
+		if (std::isnan(inEdge))
+			return sWORD(0);
+		return sWORD(std::clamp(std::round(inEdge), double(std::numeric_limits<sWORD>::min()), double(std::numeric_limits<sWORD>::max())));
+	};
+	outRect = { edge(content.fLeft), edge(content.fTop), edge(content.fRight), edge(content.fBottom) };
+}
+
+void GCVI_Handler::GetTextRect(VIObj& inObject, VRect& outRect)
+{
+	VIObj layout = inObject;
+	std::optional<VRect> title;
+	layout.fTitleRectProbe = &title;
+	VRecordingGraphicContext context;
+	DrawObject(*this, context, layout, inObject.fDrawingMode);
+	if (title)
+		outRect = *title;
+	else
+		GetContentRect(inObject, outRect);
 }
 
 void GCVI_Handler::GetColors(VIObj& inObject, VColor& outText, VColor& outBack)
@@ -193,6 +220,8 @@ void GCVI_Handler::MeasureText(const VIObj& inObject, const VString& inText, dou
 
 void GCVI_Handler::DrawTitle(VIObj& inObject, const VString& inText, const VRect& inRect, sLONG inHorizontal, sLONG inVertical, uLONG inTextFlags)
 {
+	if (inObject.fTitleRectProbe != nullptr && &inText == &inObject.fTitle)
+		*inObject.fTitleRectProbe = inRect;
 	if (inText.IsEmpty() || inRect.IsEmpty())
 		return;
 	VGraphicContext& context = inObject.GetContext();

@@ -20,6 +20,12 @@ enum : ulmo::uLONG {
 	kVITextSingleLineCut = 274
 };
 
+// A rectangle in 16-bit edges.
+struct VI_ShortRect {
+	ulmo::sWORD fLeft = 0, fTop = 0, fRight = 0, fBottom = 0;
+	bool operator==(const VI_ShortRect&) const = default;
+};
+
 class GCVI_Handler {
 public:
 	virtual ~GCVI_Handler() = default;
@@ -45,6 +51,12 @@ public:
 	void PrepareColors(VIObj& ioObject);
 
 	virtual void GetContentRect(VIObj& inObject, ulmo::VRect& outRect);
+	// The content rectangle in 16-bit edges, rounded; edges past the 16-bit range stop at it.
+	virtual void GetContentShortRect(VIObj& inObject, VI_ShortRect& outRect);
+	// Where the painter puts the object's title (the last place it draws it), found by laying
+	// the object out on a recording context; the content rectangle when it draws no title.
+	// Info blocks are laid out as a drawing would.
+	void GetTextRect(VIObj& inObject, ulmo::VRect& outRect);
 	virtual void GetColors(VIObj& inObject, ulmo::VColor& outText, ulmo::VColor& outBack);
 	// Whether it answered; a positive inMaxWidth caps the width.
 	virtual bool GetBestSize(VIObj& ioObject, ulmo::VRect& outSize, ulmo::sWORD inMaxWidth);

@@ -3,9 +3,11 @@
 
 #include "widgets/painters/GCVI_Handler_WindowsTheme.h"
 
+#include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VRegion.h"
 #include "platform/panes/XWinUxTheme.h"
+#include "platform/win/HDC_MapModeSaverSetter.h"
 #include "platform/win/VWinClassicKit.h"
 #include "widgets/painters/GCVI_Handler_WindowsThemeInternal.h"
 
@@ -34,6 +36,10 @@ XWinUxTheme& GCVI_Handler_WindowsTheme::Theme()
 	return XWinUxTheme::Get();
 }
 
+GCVI_Handler_WindowsTheme::GCVI_Handler_WindowsTheme()
+	: fVersions{ VSystem::IsVista(), VSystem::IsSeven(), VSystem::IsEight() }
+{}
+
 bool GCVI_Handler_WindowsTheme::IsThemed() const
 {
 	return Theme().IsAppThemed();
@@ -45,10 +51,59 @@ void GCVI_Handler_WindowsTheme::Init()
 	fCanUseBackgroundEx = Theme().CanUseBackgroundEx();
 	fIndeterminateStep = fVersions.fSeven ? 2 : 5;
 	fIndeterminateInterval = fVersions.fSeven ? 10 : 100;
+	fQuestion24 = nullptr;
+	fQuestion16 = nullptr;
+	fMarquee = nullptr;
+}
+
+void GCVI_Handler_WindowsTheme::LoadPictures()
+{
+	GCVI_Handler_WindowsClassic::LoadPictures();
+	fQuestion24 = MakeQuestionIcon(24);
+	fQuestion16 = MakeQuestionIcon(16);
+}
+
+void GCVI_Handler_WindowsTheme::Release()
+{
+	fQuestion24 = nullptr;
+	fQuestion16 = nullptr;
+	GCVI_Handler_WindowsClassic::Release();
+}
+
+VRefPtr<VImage> GCVI_Handler_WindowsTheme::MakeQuestionIcon(sLONG inSize)
+{
+	VRefPtr<VImage> icon = VImage::Create(inSize, inSize);
+	if (!icon)
+		return icon;
+	VImageGraphicContext context(*icon);
+	const double side = inSize;
+	context.SetFillColor(VColor::FromRGB(0x1C5FB8));
+	context.FillOval({ 0, 0, side, side });
+	context.SetFillColor(VColor::FromRGB(0x4F8FE0));
+	context.FillOval({ 1, 1, side - 1, side - 1 });
+	const VFont font(VString("DejaVu Sans"), std::floor(side * 0.75), kFontBold);
+	const VString mark("?");
+	context.SetFont(font);
+	context.SetTextColor(kWhiteColor);
+	const double width = font.GetTextWidth(mark);
+	// The mark's ink sits about 0.73 of the size above the baseline: centre that height.
+	const double baseline = std::round((side + font.GetSize() * 0.73) / 2);
+	context.DrawText(mark, { std::round((side - width) / 2), baseline });
+	return icon;
+}
+
+void GCVI_Handler_WindowsTheme::ScaleRectToDevice(const VIObj& inObject, VRect& ioRect)
+{
+	if (!inObject.fPrinting || inObject.fAlreadyScaled)
+		return;
+	const double scale = inObject.fPrinterScale;
+	ioRect = { std::round(ioRect.fLeft * scale), std::round(ioRect.fTop * scale), std::round(ioRect.fRight * scale), std::round(ioRect.fBottom * scale) };
 }
 
 bool GCVI_Handler_WindowsTheme::DrawThemeBackground(VIObj& inObject, const char* inClass, sLONG inPart, sLONG inState, const VRect& inRect)
 {
+	// Whatever the theme changes in the context ends with the call.
+	HDC_MapModeSaverSetter mapping(inObject.GetContext(), MM_ANISOTROPIC);
 	return Theme().DrawThemeBackground(inObject.GetContext(), inClass, inPart, inState, inRect);
 }
 

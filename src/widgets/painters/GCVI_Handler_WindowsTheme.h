@@ -15,19 +15,23 @@ class XWinUxTheme;
 
 class GCVI_Handler_WindowsTheme : public GCVI_Handler_WindowsClassic {
 public:
-	// The desktop's versions, read once by whoever creates the painter.
+	// The desktop's releases; the defaults are the newest look the painter was drawn against.
 	struct Versions {
 		bool fVista = true;
 		bool fSeven = true;
 		bool fEight = false;
 	};
-	GCVI_Handler_WindowsTheme() = default;
+	// The releases read from the desktop (VSystem).
+	GCVI_Handler_WindowsTheme();
 	explicit GCVI_Handler_WindowsTheme(const Versions& inVersions)
 		: fVersions(inVersions)
 	{}
 
 	bool IsThemed() const override;
 	void Init() override;
+	// The classic pictures and the question-mark icons of help bevels, 24 and 16 pixels.
+	void LoadPictures() override;
+	void Release() override;
 	void GetContentRect(VIObj& inObject, ulmo::VRect& outRect) override;
 	void GetColors(VIObj& inObject, ulmo::VColor& outText, ulmo::VColor& outBack) override;
 	bool IsButtonLike(const VIObj& inObject) override;
@@ -68,9 +72,16 @@ public:
 	bool GetPartSize(const char* inClass, ulmo::sLONG inPart, ulmo::sLONG inState, ulmo::VRect& outSize) const;
 	// The part's text colour, else BUTTON part 1's in the state, else the button text colour.
 	ulmo::VColor GetThemeTextColor(const char* inClass, ulmo::sLONG inPart, ulmo::sLONG inState, ulmo::sLONG inProperty) const;
+	// Printing (unless the context scales already): from 72 dpi to the device's resolution,
+	// each edge rounded to the nearest pixel, halves away from zero.
+	static void ScaleRectToDevice(const VIObj& inObject, ulmo::VRect& ioRect);
 	bool DrawThemeBackground(VIObj& inObject, const char* inClass, ulmo::sLONG inPart, ulmo::sLONG inState, const ulmo::VRect& inRect);
 	// The picture that moves along horizontal indeterminate indicators; none by default.
 	void SetMarqueePicture(ulmo::VImage* inPicture) { fMarquee = ulmo::VRefPtr<ulmo::VImage>(inPicture); }
+	// The help icon of that side (24 or 16); null before LoadPictures.
+	const ulmo::VImage* GetQuestionIcon(ulmo::sLONG inSize) const { return inSize >= 24 ? fQuestion24.Get() : fQuestion16.Get(); }
+	// A question mark, white on a blue disc, drawn at the side given.
+	static ulmo::VRefPtr<ulmo::VImage> MakeQuestionIcon(ulmo::sLONG inSize);
 
 private:
 	static ulmo::XWinUxTheme& Theme();
@@ -87,6 +98,7 @@ private:
 
 	Versions fVersions;
 	ulmo::VRefPtr<ulmo::VImage> fMarquee;
+	ulmo::VRefPtr<ulmo::VImage> fQuestion24, fQuestion16;
 	bool fCanUseBackgroundEx = false;
 	ulmo::sLONG fIndeterminateStep = 2;
 	ulmo::sLONG fIndeterminateInterval = 10;

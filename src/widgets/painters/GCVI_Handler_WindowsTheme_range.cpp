@@ -208,7 +208,7 @@ void GCVI_Handler_WindowsTheme::DrawScrollBar(VIObj& ioObject)
 	}
 	const VRect bar = ioObject.GetContentRect();
 	DrawThemeBackground(ioObject, kScrollBar, 6, 1, bar);
-	const VI_ScrollBarInfoBlock* block = ioObject.fScrollInfo;
+	VI_ScrollBarInfoBlock* block = ioObject.fScrollInfo;
 	const bool horizontal = bar.GetHeight() < bar.GetWidth();
 	const double thickness = horizontal ? bar.GetHeight() : bar.GetWidth();
 	const sLONG minimum = block != nullptr ? block->fMinimum : 0, maximum = block != nullptr ? block->fMaximum : 0, page = block != nullptr ? block->fPageSize : 0;
@@ -247,6 +247,7 @@ void GCVI_Handler_WindowsTheme::DrawScrollBar(VIObj& ioObject)
 	const sLONG minimumThumb = VWinClassicKit::GetSystemMetrics(horizontal ? SM_CYVTHUMB : SM_CXHTHUMB);
 	sLONG thumbLength = page != 0 ? std::max(minimumThumb, sLONG(sLONG8(page) * trackLength / (end - minimum + page))) : minimumThumb;
 	thumbLength = std::min(thumbLength, trackLength);
+	block->fTrackRange = trackLength - thumbLength;
 	const sLONG thumbOffset = std::clamp<sLONG>(sLONG(sLONG8(block->fValue) * (trackLength - thumbLength) / (end - minimum)), 0, trackLength - thumbLength);
 	const double trackStart = start + thickness;
 	const double thumbStart = trackStart + thumbOffset;
@@ -470,8 +471,19 @@ void GCVI_Handler_WindowsTheme::DrawBevelFrame(VIObj& ioObject)
 		const VRect glyph = VRect::FromSize(rect.fLeft + std::floor((rect.GetWidth() - size.GetWidth()) / 2), rect.fTop + std::floor((rect.GetHeight() - size.GetHeight()) / 2), size.GetWidth(), size.GetHeight());
 		DrawThemeBackground(ioObject, kTreeView, 2, state, glyph);
 	} else if (style == 11 || style == 1973) {
-		// The question-mark icon is the system's: without icons the frame stands alone.
 		DrawThemeBackground(ioObject, kToolbar, 1, toolbarState(), rect);
+		VRect content;
+		if (!Theme().GetThemeBackgroundContentRect(kButton, 1, 1, rect, content))
+			content = rect;
+		const sLONG side = content.GetWidth() < 24 || content.GetHeight() < 24 ? 16 : 24;
+		if (const VImage* icon = GetQuestionIcon(side)) {
+			VGraphicContext& context = ioObject.GetContext();
+			const VRect place = VRect::FromSize(content.fLeft + std::floor((content.GetWidth() - side) / 2), content.fTop + std::floor((content.GetHeight() - side) / 2), side, side);
+			context.SaveState();
+			context.ClipRect(content);
+			context.DrawImage(*icon, place);
+			context.RestoreState();
+		}
 	} else if (style == 1970) {
 		DrawThemeBackground(ioObject, kHeader, 3, 1, rect);
 	} else if (style == 1971) {

@@ -10,6 +10,8 @@
 #include "widgets/painters/VIObjInfoBlocks.h"
 #include "widgets/painters/VQzColor.h"
 
+#include <optional>
+
 namespace ulmo {
 class VGraphicContext;
 }
@@ -130,5 +132,8 @@ public:
 	// The graphic context part: set while the object is drawn.
 	ulmo::VGraphicContext* fContext = nullptr;
 	bool fPrinting = false;
-	double fPrinterScale = 1;
+	double fPrinterScale = 1; // the printing device's resolution over 72 dots per inch
+	bool fAlreadyScaled = false; // the context maps 72 dpi onto the device itself
+	// Set while GCVI_Handler::GetTextRect lays the object out: where its title goes.
+	std::optional<ulmo::VRect>* fTitleRectProbe = nullptr;
 };

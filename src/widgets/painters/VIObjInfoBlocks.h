@@ -35,6 +35,8 @@ struct VI_ScrollBarInfoBlock {
 	ulmo::sLONG fMaximum = 0;
 	ulmo::sLONG fPageSize = 0;
 	ulmo::sLONG fValue = 0;
+	// Written by the themed drawing: the track length less the thumb length.
+	ulmo::sLONG fTrackRange = 0;
 };
 
 struct VI_TabInfo {

@@ -340,3 +340,42 @@ TEST_F(ClassicPainterTest, FocusRingIsDottedThreePixelsOutside)
 }
 
 } // namespace
+
+TEST_F(ClassicPainterTest, TextRectIsWhereThePainterPutsTheTitle)
+{
+	const struct {
+		sWORD fAppearance;
+		sBYTE fKind;
+		uBYTE fFlags;
+		VRect fFrame;
+		const char* fTitle;
+		VRect fText;
+	} kCases[] = {
+		{ kVIPushButton, 2, kVIObjEnabled, { 10, 10, 90, 34 }, "OK", { 10, 10, 90, 34 } },
+		{ kVIPushButton, 2, kVIObjEnabled | kVIObjDefault, { 10, 10, 90, 34 }, "OK", { 11, 11, 89, 33 } },
+		// Embossed: the title's own place, not its highlight at (+1, +1).
+		{ kVIPushButton, 2, 0, { 10, 10, 90, 34 }, "OK", { 10, 10, 90, 34 } },
+		{ kVIPushButton, 2, kVIObjEnabled | kVIObjCurrent, { 0, 0, 40, 20 }, "", { 1, 1, 39, 19 } },
+		// No title drawn: the content rectangle.
+		{ kVIRectangle, 0, kVIObjEnabled, { 5, 5, 50, 50 }, "", { 5, 5, 50, 50 } },
+	};
+	for (const auto& test : kCases) {
+		VIObj object = MakeObject(test.fAppearance, test.fKind, test.fFrame, test.fTitle);
+		object.fFlags = test.fFlags;
+		VRect text;
+		fPainter.GetTextRect(object, text);
+		EXPECT_EQ(text, test.fText) << test.fAppearance << " " << int(test.fFlags);
+		EXPECT_EQ(object.fContext, nullptr);
+	}
+	// A check box's title starts 16 pixels in, centred by its height, as drawn.
+	VIObj box = MakeObject(kVICheckBox, 3, { 0, 0, 100, 40 }, "Check");
+	VRect text;
+	fPainter.GetTextRect(box, text);
+	const std::vector<VDrawCall> texts = Texts(Draw(box));
+	ASSERT_EQ(texts.size(), 1u);
+	EXPECT_EQ(text.fLeft, 16);
+	EXPECT_EQ(text.fRight, 100);
+	EXPECT_GT(text.fTop, 0);
+	EXPECT_EQ(text.fTop, std::floor((40 - text.GetHeight()) / 2));
+	EXPECT_EQ(texts[0].fArguments[0], 16);
+}

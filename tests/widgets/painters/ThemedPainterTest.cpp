@@ -3,6 +3,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/panes/XWinUxTheme.h"
+#include "platform/win/HDC_MapModeSaverSetter.h"
 #include "widgets/painters/GCVI_Handler_WindowsTheme.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,16 @@ public:
 	};
 	bool IsAppThemed() const override { return fThemed; }
 	bool CanUseBackgroundEx() const override { return fBackgroundEx; }
-	bool DrawThemeBackground(VGraphicContext&, const char* inClass, sLONG inPart, sLONG inState, const VRect& inRect) override
+	bool DrawThemeBackground(VGraphicContext& ioContext, const char* inClass, sLONG inPart, sLONG inState, const VRect& inRect) override
 	{
 		fParts.push_back({ inClass, inPart, inState, inRect });
+		fSeenTransform = ioContext.GetTransform();
+		if (fUntidy) {
+			// A theme that leaves its state behind.
+			ioContext.Translate(50, 50);
+			ioContext.ClipRect({ 0, 0, 1, 1 });
+			ioContext.SetTextColor(VColor::FromRGB(0xFF0000));
+		}
 		return true;
 	}
 	bool DrawThemeEdge(VGraphicContext&, const char* inClass, sLONG inPart, sLONG inState, const VRect& inRect, uLONG, uLONG) override
@@ -124,6 +132,8 @@ public:
 	bool fThemed = true;
 	bool fBackgroundEx = false;
 	bool fMessageFont = true;
+	bool fUntidy = false;
+	VAffineTransform fSeenTransform;
 	std::vector<Part> fParts;
 };
 
@@ -155,7 +165,7 @@ protected:
 	}
 
 	RecordingTheme fTheme;
-	GCVI_Handler_WindowsTheme fThemed;
+	GCVI_Handler_WindowsTheme fThemed{ GCVI_Handler_WindowsTheme::Versions{} };
 	GCVI_Handler_WindowsClassic fClassic;
 };
 
@@ -207,6 +217,16 @@ TEST_F(ThemedPainterTest, ThemeOffDrawsTheClassicCallsButTheTabContent)
 	fClassic.GetContentRect(tabs, classicContent);
 	EXPECT_EQ(themedContent, (VRect{ 5, 5, 205, 105 }));
 	EXPECT_EQ(classicContent, (VRect{ 10, 10, 200, 100 }));
+	// The same rectangles in 16-bit edges, through each painter's own content rectangle.
+	VI_ShortRect themedShort, classicShort;
+	fThemed.GetContentShortRect(tabs, themedShort);
+	fClassic.GetContentShortRect(tabs, classicShort);
+	EXPECT_EQ(themedShort, (VI_ShortRect{ 5, 5, 205, 105 }));
+	EXPECT_EQ(classicShort, (VI_ShortRect{ 10, 10, 200, 100 }));
+	// Edges past the 16-bit range stop at it instead of wrapping round; halves round.
+	tabs.fRect = { -40000.4, 10.5, 40000, 99.4 };
+	fClassic.GetContentShortRect(tabs, classicShort);
+	EXPECT_EQ(classicShort, (VI_ShortRect{ -32768, 11, 32767, 99 }));
 }
 
 TEST_F(ThemedPainterTest, CheckBoxAndRadioStatesBoxAndTitle)
@@ -376,6 +396,9 @@ TEST_F(ThemedPainterTest, ScrollBarPartsAndAnEmptyRange)
 	EXPECT_EQ(fTheme.fParts[3].fRect.fRight, fTheme.fParts[5].fRect.fLeft);
 	EXPECT_EQ(fTheme.fParts[3].fRect.fLeft, 16);
 	EXPECT_EQ(fTheme.fParts[4].fRect.fRight, 184);
+	// The track less the thumb goes back into the block: 168 - 10 x 168 / 100.
+	EXPECT_EQ(block.fTrackRange, 168 - 16);
+	EXPECT_EQ(fTheme.fParts[5].fRect.GetWidth(), 16);
 }
 
 TEST_F(ThemedPainterTest, ComboBoxHitTestThemedOrNot)
@@ -621,3 +644,164 @@ TEST_F(ThemedPainterTest, ThemeOffEveryClassDrawsClassic)
 }
 
 } // namespace
+
+TEST_F(ThemedPainterTest, HelpBevelDrawsTheQuestionMarkCentredAndClipped)
+{
+	fThemed.LoadPictures();
+	VI_BevelInfoBlock block;
+	VIObj bevel;
+	bevel.fAppearance = kVIBevelButton;
+	bevel.fWidgetKind = 2;
+	bevel.fBevelInfo = &block;
+	const struct {
+		sLONG fStyle;
+		VRect fFrame;
+		double fSide;
+	} kCases[] = {
+		{ 11, { 10, 10, 50, 46 }, 24 }, // content 34 by 30
+		{ 1973, { 10, 10, 50, 36 }, 16 }, // content 20 high: the small icon
+		{ 11, { 0, 0, 20, 20 }, 16 }, // content 14 by 14: the icon is cut to it
+	};
+	for (const auto& test : kCases) {
+		block.fBevelStyle = test.fStyle;
+		bevel.SetFrameFromRect(test.fFrame);
+		fTheme.fParts.clear();
+		const std::vector<VDrawCall> calls = Draw(fThemed, bevel);
+		const auto image = std::find_if(calls.begin(), calls.end(), [](const VDrawCall& inCall) { return inCall.fOperation == "DrawImage"; });
+		ASSERT_NE(image, calls.end()) << test.fStyle;
+		const VRect content = test.fFrame.Inset(3, 3);
+		ASSERT_EQ(image->fArguments.size(), 6u);
+		EXPECT_EQ(image->fArguments[4], test.fSide);
+		EXPECT_EQ(image->fArguments[0], content.fLeft + std::floor((content.GetWidth() - test.fSide) / 2));
+		EXPECT_EQ(image->fArguments[1], content.fTop + std::floor((content.GetHeight() - test.fSide) / 2));
+		EXPECT_EQ(image->fArguments[2] - image->fArguments[0], test.fSide);
+		ASSERT_TRUE(image->fClipped);
+		ASSERT_EQ(image->fClip.size(), 1u);
+		EXPECT_EQ(image->fClip[0], content);
+		const std::vector<RecordingTheme::Part> toolbar = fTheme.Drawn("TOOLBAR");
+		ASSERT_EQ(toolbar.size(), 1u);
+		EXPECT_EQ(toolbar[0].fRect, test.fFrame);
+	}
+	// Themes off: the classic frame and no icon.
+	fTheme.fThemed = false;
+	block.fBevelStyle = 11;
+	const std::vector<VDrawCall> classic = Draw(fThemed, bevel);
+	EXPECT_TRUE(std::none_of(classic.begin(), classic.end(), [](const VDrawCall& inCall) { return inCall.fOperation == "DrawImage"; }));
+}
+
+TEST(QuestionIconTest, WhiteMarkOnABlueDiscAtBothSizes)
+{
+	for (sLONG side : { 24, 16 }) {
+		VRefPtr<VImage> icon = GCVI_Handler_WindowsTheme::MakeQuestionIcon(side);
+		ASSERT_TRUE(icon);
+		EXPECT_EQ(icon->GetWidth(), side);
+		EXPECT_EQ(icon->GetHeight(), side);
+		EXPECT_EQ(icon->GetPixel(0, 0).fAlpha, 0) << side;
+		EXPECT_EQ(icon->GetPixel(side - 1, side - 1).fAlpha, 0) << side;
+		const VColor rim = icon->GetPixel(side / 2, 1);
+		EXPECT_GT(rim.fBlue, rim.fRed + 60) << side;
+		// The mark: white pixels down the middle column, none at the disc's left edge.
+		sLONG white = 0;
+		for (sLONG y = 0; y < side; ++y) {
+			const VColor pixel = icon->GetPixel(side / 2, y);
+			white += pixel.fRed > 220 && pixel.fGreen > 220 && pixel.fBlue > 220;
+			const VColor left = icon->GetPixel(2, y);
+			EXPECT_FALSE(left.fRed > 220 && left.fGreen > 220) << side << " " << y;
+		}
+		EXPECT_GE(white, 3) << side;
+	}
+}
+
+TEST_F(ThemedPainterTest, ThemeBackgroundsLeaveTheContextAsTheyFoundIt)
+{
+	fTheme.fUntidy = true;
+	VRecordingGraphicContext context;
+	context.Translate(5, 7);
+	VIObj button = Button(kVIObjEnabled, 0);
+	GCVI_Handler::DrawObject(fThemed, context, button, 0);
+	ASSERT_FALSE(fTheme.Drawn("BUTTON").empty());
+	// The theme draws in the mapping in force.
+	EXPECT_EQ(fTheme.fSeenTransform, VAffineTransform().Translate(5, 7));
+	const std::vector<VDrawCall> calls = context.GetCalls();
+	const auto title = std::find_if(calls.begin(), calls.end(), [](const VDrawCall& inCall) { return inCall.fOperation == "DrawText"; });
+	ASSERT_NE(title, calls.end());
+	EXPECT_EQ(title->fTransform, VAffineTransform().Translate(5, 7));
+	for (const VRect& clip : title->fClip)
+		EXPECT_GT(clip.GetWidth(), 1);
+	EXPECT_NE(title->fColor, VColor::FromRGB(0xFF0000));
+}
+
+TEST(MapModeSaverSetterTest, TextModeDrawsInDevicePixelsThenTheMappingComesBack)
+{
+	VRecordingGraphicContext context;
+	context.Scale(2, 3);
+	{
+		HDC_MapModeSaverSetter text(context, MM_TEXT);
+		EXPECT_TRUE(context.GetTransform().IsIdentity());
+		context.SetFillColor(kWhiteColor);
+		context.FillRect({ 0, 0, 4, 4 });
+	}
+	EXPECT_EQ(context.GetTransform(), VAffineTransform().Scale(2, 3));
+	EXPECT_EQ(context.GetFillColor(), kBlackColor);
+	{
+		HDC_MapModeSaverSetter anisotropic(context, MM_ANISOTROPIC);
+		EXPECT_EQ(context.GetTransform(), VAffineTransform().Scale(2, 3));
+	}
+}
+
+TEST(ScaleRectToDeviceTest, PrintingScalesFrom72DotsUnlessAlreadyScaled)
+{
+	const struct {
+		bool fPrinting, fAlreadyScaled;
+		double fScale;
+		VRect fIn, fOut;
+	} kCases[] = {
+		{ false, false, 300.0 / 72, { 10, 20, 30, 40 }, { 10, 20, 30, 40 } },
+		{ true, false, 300.0 / 72, { 10, 20, 30, 40 }, { 42, 83, 125, 167 } },
+		{ true, true, 300.0 / 72, { 10, 20, 30, 40 }, { 10, 20, 30, 40 } },
+		{ true, false, 1.5, { -3, 1, 5, 7 }, { -5, 2, 8, 11 } }, // halves away from zero
+	};
+	for (const auto& test : kCases) {
+		VIObj object;
+		object.fPrinting = test.fPrinting;
+		object.fAlreadyScaled = test.fAlreadyScaled;
+		object.fPrinterScale = test.fScale;
+		VRect rect = test.fIn;
+		GCVI_Handler_WindowsTheme::ScaleRectToDevice(object, rect);
+		EXPECT_EQ(rect, test.fOut) << test.fPrinting << test.fAlreadyScaled << " " << test.fIn.fLeft;
+	}
+}
+
+TEST_F(ThemedPainterTest, DesktopReleasesSetTheIndeterminatePace)
+{
+	// From the desktop: no release of visual styles on Linux, the slow pace; the newest one
+	// steps by 2 every 10 milliseconds.
+	GCVI_Handler_WindowsTheme desktop;
+	desktop.Init();
+	GCVI_Handler_WindowsTheme older(GCVI_Handler_WindowsTheme::Versions{ true, false, false });
+	older.Init();
+	const struct {
+		GCVI_Handler_WindowsTheme* fPainter;
+		sLONG fStep, fInterval;
+	} kCases[] = { { &desktop, 5, 100 }, { &older, 5, 100 }, { &fThemed, 2, 10 } };
+	for (const auto& test : kCases) {
+		VI_ThermoRulerInfoBlock block;
+		block.fIndeterminatePosition = 10;
+		sLONG interval = 0;
+		EXPECT_TRUE(test.fPainter->NextAnimationStep(block, interval));
+		EXPECT_EQ(block.fIndeterminatePosition, 10 + test.fStep);
+		EXPECT_EQ(interval, test.fInterval);
+	}
+}
+
+TEST_F(ThemedPainterTest, TextRectFollowsTheThemedLayout)
+{
+	// Themed, a push button's title sits in BUTTON part 1's content; classic, in the frame.
+	VIObj button = Button(kVIObjEnabled, 0);
+	VRect text;
+	fThemed.GetTextRect(button, text);
+	EXPECT_EQ(text, (VRect{ 13, 13, 87, 31 }));
+	fTheme.fThemed = false;
+	fThemed.GetTextRect(button, text);
+	EXPECT_EQ(text, (VRect{ 10, 10, 90, 34 }));
+}
