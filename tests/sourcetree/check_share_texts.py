@@ -117,10 +117,19 @@ def action_value_keys():
 	return [("key", k) for k in sorted(keys)]
 
 
+def key_name_items():
+	text = (ROOT / "src/widgets/menus/ShortcutKeys.cpp").read_text(encoding="utf-8")
+	tables = re.findall(r'constexpr KeyDisplayIndex k\w+\[\] = \{(.*?)\};', text, re.S)
+	items = {int(n) for table in tables for n in re.findall(r'\{\s*(?:0x)?[0-9A-Fa-f]+\s*,\s*(\d+)\s*\}', table)}
+	return [("list", 9000, n) for n in sorted(items)]
+
+
 # Computed references: (file, call name, argument text as written) -> the references it makes,
 # or ("wrapper", NAME) for the body of a function NAME that passes its own arguments on: NAME
 # must then be a shape itself, so that its callers are walked.
 COMPUTED = {
+	# The display names of shortcut keys.
+	("src/widgets/menus/ShortcutKeys.cpp", "GetListStringOrId", "inIndex"): key_name_items,
 	# The title keys of the action title tables.
 	("src/forms/actions/VQzActionManager_titles.cpp", "LocalizeXliffKeyC", "entry.fKey"): action_title_keys,
 	("src/forms/actions/VQzActionManager_titles.cpp", "LocalizeXliffKey", "key"): action_title_keys,

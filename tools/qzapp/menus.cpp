@@ -16,6 +16,7 @@
 #include "platform/base/VValueBag.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
+#include "runtime/locks/VQzUserLockManager.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -43,7 +44,9 @@ void WithStructureMenus(const fs::path& inStructure, bool inReadOnly, F&& inCall
 		VQzDatabase database(store->GetResourceDatabase());
 		database.SetResourceContainer(store);
 		VMenuList list(&database);
-		if (!list.Load(inReadOnly))
+		VRefPtr<VQzUserLock> lock;
+		lock.Adopt(list.Load(inReadOnly));
+		if (list.IsDamaged() || (!inReadOnly && !lock))
 			problem = "the stored menu bar list is damaged";
 		else
 			problem = inCall(list, store);

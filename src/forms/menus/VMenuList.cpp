@@ -8,6 +8,7 @@
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VTime.h"
 #include "resources/CPseudoResContainer.h"
+#include "runtime/locks/VQzUserLockManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -320,17 +321,35 @@ void VMenuList::WriteStoredList(const std::vector<sLONG>& inNumbers)
 	}
 }
 
-bool VMenuList::Load(bool inReadOnly)
+namespace {
+
+VQzUserLock* LockStoredMenus(VQzDatabase* inDatabase, VQzUserLock* inExisting)
+{
+	VQzUserLockManager* locks = inDatabase ? inDatabase->GetUserLockManager() : nullptr;
+	return locks ? locks->LockMenus(kLockShowDialog, inExisting) : nullptr;
+}
+
+} // namespace
+
+VQzUserLock* VMenuList::Load(bool inReadOnly)
 {
 	CPseudoResContainer* container = GetResourceManager();
+	VRefPtr<VQzUserLock> lock;
 	std::vector<sLONG> numbers;
 	bool damaged = false;
-	const bool listed = ReadStoredList(numbers, damaged);
+	bool listed = ReadStoredList(numbers, damaged);
 	if (!inReadOnly) {
-		fReadOnly = false;
-		if (listed && damaged)
+		lock.Adopt(LockStoredMenus(fDatabase, nullptr));
+		if (lock && listed && damaged) {
+			fReadOnly = false;
 			ClearStoredMenuBars();
+			lock.Adopt(nullptr);
+			lock.Adopt(LockStoredMenus(fDatabase, nullptr));
+			numbers.clear();
+			listed = ReadStoredList(numbers, damaged);
+		}
 	}
+	fDamaged = damaged;
 	std::vector<sLONG> barIDs;
 	std::vector<sLONG> menuIDs;
 	if (container && listed && !damaged) {
@@ -360,17 +379,17 @@ bool VMenuList::Load(bool inReadOnly)
 		}
 	}
 	fNumbers->NoteLoaded(barIDs, menuIDs);
-	fReadOnly = inReadOnly;
-	return !damaged;
+	fReadOnly = !lock;
+	return lock.Forget();
 }
 
-bool VMenuList::Reload(sLONG inMode)
+VQzUserLock* VMenuList::Reload(sLONG inMode)
 {
 	Clear();
 	const bool readOnly = inMode == 1 ? true : inMode == 2 ? false : fReadOnly;
-	const bool loaded = Load(readOnly);
+	VQzUserLock* lock = Load(readOnly);
 	fNumbers->Rebuild(true);
-	return loaded;
+	return lock;
 }
 
 void VMenuList::Clear()
@@ -569,4 +588,59 @@ std::vector<sLONG> VMenuList::StoreListBag(const VValueBag& inBag)
 		barNumbers.push_back(number);
 	}
 	return barNumbers;
+}
+
+bool VMenuList::ImportMenuBar(const VValueBag& inBag, sLONG* outNumber, VQzUserLock* inLock)
+{
+	if (!fReadOnly)
+		return false;
+	VRefPtr<VQzUserLock> lock;
+	lock.Adopt(LockStoredMenus(fDatabase, inLock));
+	if (!lock)
+		return false;
+	CPseudoResContainer* container = GetResourceManager();
+	if (inBag.GetElementsCount("MenuBar") != 1 || !container)
+		return false;
+	fNumbers->Rebuild(false);
+	VRefPtr<VTreeMenu> bar = NewTreeMenu(fDatabase);
+	bar->LoadFromBag(*inBag.GetNthElement("MenuBar", 1), true);
+	// One mapping from old to new numbers, so that each link changes once.
+	std::map<sLONG, sLONG> renumbered;
+	std::vector<VRefPtr<VTreeMenu>> menus;
+	for (VIndex i = 1; i <= inBag.GetElementsCount("Menu"); ++i) {
+		VRefPtr<VTreeMenu> menu = NewTreeMenu(fDatabase);
+		menu->LoadFromBag(*inBag.GetNthElement("Menu", i), false);
+		const sLONG number = fNumbers->NewMenuNumber();
+		renumbered.emplace(menu->GetDistantID(), number);
+		menu->SetDistantID(number);
+		menus.push_back(menu);
+	}
+	auto relink = [&renumbered](VTreeMenu& ioMenu) {
+		for (sLONG position = 1; position <= ioMenu.CountItems(); ++position) {
+			VRefPtr<VTreeMenuItem> item(ioMenu.GetItem(position), false);
+			auto found = item ? renumbered.find(item->GetDistantChildrenID()) : renumbered.end();
+			if (found != renumbered.end())
+				item->SetDistantChildrenID(found->second);
+		}
+	};
+	relink(*bar);
+	for (const VRefPtr<VTreeMenu>& menu : menus) {
+		relink(*menu);
+		SaveMenuResource(menu.Get());
+	}
+	const sLONG number = fNumbers->NewMenuBarNumber();
+	if (outNumber)
+		*outNumber = number;
+	bar->SetID(number);
+	sLONG resourceID = number;
+	std::vector<sLONG> used;
+	if (container->GetResourceIDList(kMenuBarBagResType, used) == kPseudoResOK && std::find(used.begin(), used.end(), number) != used.end()) {
+		int16_t error = 0;
+		const sLONG free = container->GetUniqueID(kMenuBarBagResType, &error);
+		if (error == kPseudoResOK)
+			resourceID = free;
+	}
+	bar->SetResourceID(resourceID);
+	(void)SaveMenuBarResource(bar.Get(), 0);
+	return true;
 }

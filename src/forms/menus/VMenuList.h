@@ -15,6 +15,7 @@
 
 class CPseudoResContainer;
 class VQzDatabase;
+class VQzUserLock;
 class VTreeMenu;
 
 constexpr ulmo::OsType kMenuBarListResType = ulmo::MakeOsType("LIBA");
@@ -65,11 +66,15 @@ public:
 	// Writing the stored menus is allowed (the design lock's holder).
 	void SetReadOnly(bool inReadOnly) { fReadOnly = inReadOnly; }
 
-	// Reads the stored menus; inReadOnly false asks for the write permission (no lock exists
-	// between users here: the list becomes writable). A damaged 'LIBA' found by a writable
-	// load empties the stored menus.
-	bool Load(bool inReadOnly);
-	bool Reload(ulmo::sLONG inMode);
+	// Reads the stored menus; inReadOnly false asks for the menus' design lock, and the list
+	// is writable exactly while that lock was obtained. Returns the lock (one reference, the
+	// caller releases it when editing ends) or null. A damaged 'LIBA' found under the lock
+	// empties the stored menus.
+	VQzUserLock* Load(bool inReadOnly);
+	// The last load found the stored 'LIBA' damaged.
+	bool IsDamaged() const { return fDamaged; }
+	// Mode 1 read-only, 2 with the lock, another mode as the list is now.
+	VQzUserLock* Reload(ulmo::sLONG inMode);
 	void Clear();
 
 	// --- In memory
@@ -106,6 +111,10 @@ public:
 	// Stores every "MenuBar" and "Menu" of a list bag: given numbers kept, missing ones new,
 	// links to renumbered menus followed. The menu bars' numbers in order.
 	std::vector<ulmo::sLONG> StoreListBag(const ulmo::VValueBag& inBag);
+	// Stores a bag's single "MenuBar" with its "Menu" elements under new numbers (links
+	// renumbered), for a read-only list while the menus' design lock can be held (inLock: the
+	// caller's, or null). False when nothing was stored.
+	bool ImportMenuBar(const ulmo::VValueBag& inBag, ulmo::sLONG* outNumber, VQzUserLock* inLock);
 
 private:
 	bool ReadStoredList(std::vector<ulmo::sLONG>& outNumbers, bool& outDamaged) const;
@@ -113,6 +122,7 @@ private:
 
 	VQzDatabase* fDatabase;
 	bool fReadOnly = true;
+	bool fDamaged = false;
 	std::map<ulmo::sLONG, ulmo::VString> fBarsByNumber;
 	std::map<ulmo::VString, ulmo::sLONG> fBarsByReference;
 	std::map<ulmo::sLONG, ulmo::VString> fMenusByNumber;

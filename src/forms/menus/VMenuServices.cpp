@@ -4,6 +4,7 @@
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "resources/CPseudoResContainer.h"
+#include "runtime/locks/VQzUserLockManager.h"
 
 using namespace ulmo;
 
@@ -35,7 +36,9 @@ VStructureMenuList::~VStructureMenuList()
 bool VStructureMenuList::LoadMenuBars()
 {
 	fList.Clear();
-	return fList.Load(true);
+	VRefPtr<VQzUserLock> lock;
+	lock.Adopt(fList.Load(true));
+	return !fList.IsDamaged();
 }
 
 const std::vector<VMenuBarRecord>& VStructureMenuList::GetMenuBars() const

@@ -154,11 +154,15 @@ void VTreeMenuItem::WriteLongAlways(const char* inKey, sLONG inValue)
 
 void VTreeMenuItem::WriteLongOnChange(const char* inKey, sLONG inValue, sLONG inMissing)
 {
-	const sLONG before = ReadLong(inKey, inMissing);
-	const bool existed = Bag() && Bag()->AttributeExists(inKey);
-	WritableBag().SetLong(inKey, inValue);
+	// One lookup; a long of that value already there is left as it is.
+	(void)inMissing;
+	const VValueSingle* current = Bag() ? Bag()->GetAttribute(inKey) : nullptr;
+	const bool same = current && current->GetLong() == inValue;
 	fModified = true;
-	if (!existed || before != inValue)
+	if (same && current->GetValueKind() == VK_LONG)
+		return;
+	WritableBag().SetLong(inKey, inValue);
+	if (!same)
 		fStamp = NextChangeStamp();
 }
 

@@ -8,6 +8,7 @@
 #include "forms/menus/VTreeMenu.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
+#include "resources/MacFontNames.h"
 #include "widgets/hierlist/VTreeItem.h"
 #include "widgets/menus/ShortcutKeys.h"
 
@@ -25,7 +26,11 @@ constexpr sLONG kAccessGroupOffset = 15000;
 void VTreeMenuItem::SaveToBag(VValueBag& ioBag)
 {
 	ioBag.SetString("String", GetTitle());
-	ioBag.SetString("FontName", fListItem->GetFontName());
+	// The older readers' font number, for a font the Mac table knows.
+	const VString fontName = fListItem->GetFontName();
+	if (const int16_t font = GetMacFontNumber(fontName); font != 0 && GetMacFontName(font) == fontName)
+		ioBag.SetLong("Font", font);
+	ioBag.SetString("FontName", fontName);
 	ioBag.SetLong("FontSize", fListItem->GetFontSize());
 	ioBag.SetLong("FontStyle", fListItem->GetStyle());
 	ioBag.SetLong("ToolbarIconID", fToolbarIconID);
@@ -54,7 +59,12 @@ void VTreeMenuItem::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
 {
 	const VString title = inBag.GetStringOrDefault("String", VString());
 	SetTitle(title, false);
-	fListItem->SetFontName(inBag.GetStringOrDefault("FontName", VString()));
+	VString fontName;
+	if (!inBag.GetString("FontName", fontName)) {
+		if (const sLONG font = inBag.GetLongOrDefault("Font", 0); font != 0 && font >= INT16_MIN && font <= INT16_MAX)
+			fontName = GetMacFontName(int16_t(font));
+	}
+	fListItem->SetFontName(fontName);
 	fListItem->SetFontSize(inBag.GetLongOrDefault("FontSize", 0));
 	fListItem->SetStyle(inBag.GetLongOrDefault("FontStyle", 0));
 	const sLONG toolbarIcon = inBag.GetLongOrDefault("ToolbarIconID", 0);

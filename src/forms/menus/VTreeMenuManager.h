@@ -135,6 +135,11 @@ public:
 	bool SetMenuItemMethod(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inMethod);
 	bool SetMenuItemParameter(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inParameter);
 	bool SetMenuItemProperty(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, const ulmo::VValueSingle& inValue);
+	// Command 316's hook for a pair of texts: the menus never take it over, so the command does
+	// the work itself (false).
+	bool OverrideTextCommand(const ulmo::VString& inFirst, const ulmo::VString& inSecond, VQzDatabase* inDatabase);
+	// Items carry no value of their own: a value set on one is dropped.
+	void SetMenuItemValueStub(const ulmo::VString& inMenu, ulmo::sLONG inItem, const ulmo::VValueSingle& inValue, ulmo::sLONG inProcess, VQzDatabase* inDatabase);
 	// Item 0: every item. With inTextFlag the key text and the language's modifier mask (512
 	// shift, 2048 alt, 256 accelerator, 4096 control), else the character of inCharacter.
 	bool SetMenuItemShortcut(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG inCharacter, const ulmo::VString& inKey, ulmo::sLONG inMask, bool inTextFlag);

@@ -149,6 +149,23 @@ bool VTreeMenuManager::SetMenuItemMethod(const VString& inMenu, sLONG inMenuNumb
 	return WithItem(inMenu, inMenuNumber, inItem, inProcess, [&](VTreeMenu&, VTreeMenuItem& ioItem) { ioItem.SetMethodName(inMethod); });
 }
 
+bool VTreeMenuManager::OverrideTextCommand(const VString& inFirst, const VString& inSecond, VQzDatabase* inDatabase)
+{
+	(void)inFirst;
+	(void)inSecond;
+	(void)inDatabase;
+	return false;
+}
+
+void VTreeMenuManager::SetMenuItemValueStub(const VString& inMenu, sLONG inItem, const VValueSingle& inValue, sLONG inProcess, VQzDatabase* inDatabase)
+{
+	(void)inMenu;
+	(void)inItem;
+	(void)inValue;
+	(void)inProcess;
+	(void)inDatabase;
+}
+
 bool VTreeMenuManager::SetMenuItemParameter(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VString& inParameter)
 {
 	return WithItem(inMenu, inMenuNumber, inItem, inProcess, [&](VTreeMenu&, VTreeMenuItem& ioItem) { ioItem.SetParameter(inParameter); });

@@ -209,16 +209,16 @@ void VValueBag::RebuildIndex() const
 		fIndex.emplace(fAttributes[i].name, sLONG(i));
 }
 
-sLONG VValueBag::FindAttribute(const StKey& inName) const
+sLONG VValueBag::FindAttributeNamed(std::string_view inName) const
 {
 	if (fAttributes.size() > kIndexThreshold) {
 		if (fIndex.empty())
 			RebuildIndex();
-		auto it = fIndex.find(inName.GetKey());
+		auto it = fIndex.find(inName);
 		return it == fIndex.end() ? -1 : it->second;
 	}
 	for (size_t i = 0; i < fAttributes.size(); ++i)
-		if (fAttributes[i].name == inName.GetKey())
+		if (fAttributes[i].name == inName)
 			return sLONG(i);
 	return -1;
 }
@@ -264,9 +264,22 @@ void VValueBag::SetAndAdoptAttribute(const StKey& inName, VValueSingle* inValue)
 		fAttributes[size_t(i)].value.reset(inValue);
 		return;
 	}
-	fAttributes.push_back({ inName.GetKey(), std::unique_ptr<VValueSingle>(inValue) });
-	if (!fIndex.empty())
-		fIndex.emplace(inName.GetKey(), sLONG(fAttributes.size() - 1));
+	AdoptAttributeNamed(std::string(inName.GetKey()), inValue);
+}
+
+void VValueBag::AdoptAttributeNamed(std::string&& inName, VValueSingle* inValue)
+{
+	std::unique_ptr<VValueSingle> value(inValue);
+	if (const sLONG i = FindAttributeNamed(inName); i >= 0) {
+		fAttributes[size_t(i)].value = std::move(value);
+		return;
+	}
+	const bool moves = fAttributes.size() == fAttributes.capacity();
+	fAttributes.push_back({ std::move(inName), std::move(value) });
+	if (moves)
+		fIndex.clear(); // its keys viewed the old names
+	else if (!fIndex.empty())
+		fIndex.emplace(fAttributes.back().name, sLONG(fAttributes.size() - 1));
 }
 
 void VValueBag::SetAttribute(const StKey& inName, const VValueSingle& inValue)
@@ -757,6 +770,9 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 	// Each attribute takes at least a name length and a kind.
 	if (!CountFits(ioStream, count, 6))
 		return ioStream->SetError(VE_STREAM_BAD_DATA);
+	// Bounded: a stream of unknown length may claim any count.
+	fAttributes.reserve(fAttributes.size() + std::min<size_t>(size_t(count), 256));
+	fIndex.clear();
 	for (sLONG i = 0; i < count; ++i) {
 		std::string name;
 		sWORD kind = 0;
@@ -767,7 +783,7 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 			return ioStream->SetError(VE_STREAM_BAD_DATA);
 		if ((err = value->ReadFromStream(ioStream)) != VE_OK)
 			return ioStream->SetError(err);
-		SetAndAdoptAttribute(StKey(std::move(name)), value.release());
+		AdoptAttributeNamed(std::move(name), value.release());
 	}
 	if ((err = ioStream->GetLong(count)) != VE_OK)
 		return err;

@@ -231,7 +231,10 @@ private:
 
 	// Takes the other bag's attributes and elements, leaving it empty.
 	void TakeContent(VValueBag& ioOther);
-	sLONG FindAttribute(const StKey& inName) const;
+	sLONG FindAttribute(const StKey& inName) const { return FindAttributeNamed(inName.GetKey()); }
+	sLONG FindAttributeNamed(std::string_view inName) const;
+	// Sets the attribute, the name moved in rather than copied.
+	void AdoptAttributeNamed(std::string&& inName, VValueSingle* inValue);
 	sLONG FindElementList(const StKey& inName) const;
 	VBagArray* GetOrMakeElementList(const StKey& inName);
 	void EraseElementList(sLONG inIndex);
@@ -251,8 +254,10 @@ private:
 
 	std::vector<Attribute> fAttributes;
 	std::vector<ElementList> fElements;
-	// Name to position in fAttributes, once there are more than 5 attributes.
-	mutable std::unordered_map<std::string, sLONG> fIndex;
+	// Name to position in fAttributes, once there are more than 5 attributes. The keys view
+	// the attributes' own names: the index is dropped whenever fAttributes reallocates or
+	// loses an entry, and rebuilt on the next lookup.
+	mutable std::unordered_map<std::string_view, sLONG> fIndex;
 	// Name to position in fElements, once there are more than 5 element names.
 	mutable std::unordered_map<std::string, sLONG> fElementIndex;
 };

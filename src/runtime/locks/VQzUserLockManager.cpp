@@ -142,6 +142,11 @@ VQzUserLock* VQzUserLockManager::LockDatabaseSettings(sLONG inFlags, VQzUserLock
 	return LockObject("database_settings", 0, inExisting, "LOCKED_CS_DatabaseSettings", "LOCKED_CS_ExplainRetryLater", nullptr, inFlags);
 }
 
+VQzUserLock* VQzUserLockManager::LockMenus(sLONG inFlags, VQzUserLock* inExisting)
+{
+	return LockObject("menu", 0, inExisting, "LOCKED_CS_Menus", "LOCKED_CS_ExplainCantEdit", nullptr, inFlags);
+}
+
 // --- The local table
 
 bool VQzUserLockManager_local::LockOrTest(VValueBag* inRequest, VRefPtr<VValueBag>* outHolder, VUUID& outID, bool inLock)

@@ -63,6 +63,8 @@ public:
 	VQzUserLock* LockProjectMethodList(ulmo::sLONG inID, ulmo::sLONG inFlags, VQzUserLock* inExisting);
 	VQzUserLock* LockDatabaseMethodList(ulmo::sLONG inFlags, VQzUserLock* inExisting);
 	VQzUserLock* LockDatabaseSettings(ulmo::sLONG inFlags, VQzUserLock* inExisting);
+	// The design lock on every menu and menu bar.
+	VQzUserLock* LockMenus(ulmo::sLONG inFlags, VQzUserLock* inExisting);
 
 protected:
 	~VQzUserLockManager() override = default;

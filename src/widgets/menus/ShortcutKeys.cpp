@@ -1,6 +1,7 @@
 #include "widgets/menus/ShortcutKeys.h"
 
 #include "platform/emulation/MacMenus.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 using namespace ulmo;
 
@@ -81,6 +82,83 @@ int16_t ShortcutNameToEmulationKey(const VString& inName, bool inControl)
 			return key.fKey;
 	}
 	return 0;
+}
+
+namespace {
+
+constexpr sLONG kKeyNamesList = 9000;
+
+// Item of string list 9000, else its "STR# 9000,n" reference so that a missing text shows.
+void GetKeyNameText(sLONG inIndex, VString& outText)
+{
+	VString text;
+	GetListStringOrId(kKeyNamesList, inIndex, text);
+	outText = text;
+}
+
+struct KeyDisplayIndex {
+	int32_t fCode;
+	sLONG fIndex;
+};
+
+constexpr KeyDisplayIndex kVirtualKeyNames[] = {
+	{ 0x70, 5 }, { 0x71, 6 }, { 0x72, 7 }, { 0x73, 8 }, { 0x74, 9 }, { 0x75, 10 }, { 0x76, 11 },
+	{ 0x77, 12 }, { 0x78, 13 }, { 0x79, 14 }, { 0x7A, 15 }, { 0x7B, 16 }, { 13, 37 }, { 43, 34 },
+	{ 8, 33 }, { 9, 30 }, { 27, 35 }, { 46, 21 }, { 36, 22 }, { 35, 23 }, { 47, 20 }, { 33, 24 },
+	{ 34, 25 }, { 37, 26 }, { 39, 27 }, { 38, 28 }, { 40, 29 }, { 3, 18 }, { 19, 19 }, { 32, 31 },
+	{ 42, 17 },
+};
+
+constexpr KeyDisplayIndex kCharacterNames[] = {
+	{ 3, 34 }, { 8, 37 }, { 13, 37 }, { 9, 30 }, { 27, 35 }, { 28, 26 }, { 29, 27 }, { 30, 28 },
+	{ 31, 29 }, { 32, 31 },
+};
+
+} // namespace
+
+bool VirtualKeyToKeyName(int32_t inKeyCode, VString& ioText)
+{
+	for (const KeyDisplayIndex& key : kVirtualKeyNames) {
+		if (key.fCode == inKeyCode) {
+			GetKeyNameText(key.fIndex, ioText);
+			return true;
+		}
+	}
+	return false;
+}
+
+bool CharCodeToKeyName(UniChar inCharacter, VString& ioText)
+{
+	for (const KeyDisplayIndex& key : kCharacterNames) {
+		if (key.fCode == int32_t(inCharacter)) {
+			GetKeyNameText(key.fIndex, ioText);
+			return true;
+		}
+	}
+	return false;
+}
+
+void FormatShortcutKey(VString& ioText, const VString& inKeyText, int32_t inVirtualKey)
+{
+	if (inKeyText.IsEmpty() && inVirtualKey == 0) {
+		ioText.Clear();
+		return;
+	}
+	if (inVirtualKey != 0) {
+		VirtualKeyToKeyName(inVirtualKey, ioText);
+		return;
+	}
+	const UniChar ch = inKeyText[0];
+	if (CharCodeToKeyName(ch, ioText))
+		return;
+	if (ch < 32) {
+		ioText.AppendString(VString("\\"));
+		ioText.AppendString(VString::Printf("%d", int(ch)));
+		return;
+	}
+	ioText = inKeyText;
+	if (ch >= 'a' && ch <= 'z')
+		ioText.ToUpperCase();
 }
 
 bool CharacterToEmulationKey(UniChar inCharacter, int16_t& outKey)

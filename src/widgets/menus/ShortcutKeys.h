@@ -20,6 +20,14 @@ bool IsNamedShortcutKeyCode(int32_t inKeyCode);
 int32_t ShortcutNameToVirtualKey(const ulmo::VString& inName);
 // The emulation's special key number of a name, with or without brackets; 0 when none.
 int16_t ShortcutNameToEmulationKey(const ulmo::VString& inName, bool inControl);
+// The display name of a virtual key: item n of string list 9000 for the keys that have one
+// (function keys, editing and arrow keys, tab, space); false, ioText untouched, for another code.
+bool VirtualKeyToKeyName(int32_t inKeyCode, ulmo::VString& ioText);
+// The display name of a control character (3, 8, 9, 13, 27, 28 to 32) from string list 9000;
+// false, ioText untouched, for another code.
+bool CharCodeToKeyName(ulmo::UniChar inCharacter, ulmo::VString& ioText);
+// The display text of a shortcut given by its key text or virtual key.
+void FormatShortcutKey(ulmo::VString& ioText, const ulmo::VString& inKeyText, int32_t inVirtualKey);
 // The emulation's key of a character: its Mac character set byte as a signed 8-bit value;
 // false for a character the set does not hold.
 bool CharacterToEmulationKey(ulmo::UniChar inCharacter, int16_t& outKey);

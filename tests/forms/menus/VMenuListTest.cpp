@@ -1,8 +1,16 @@
 // The stored menu bar list and the numbers handed out.
 
+#include "../../database/application/DatabaseObjectFixture.h"
+
 #include "forms/menus/VMenuList.h"
+#include "forms/menus/VTreeMenu.h"
+#include "forms/menus/VTreeMenuItem.h"
+#include "forms/menus/VTreeMenuManager.h"
+#include "runtime/locks/VQzUserLockManager.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ulmo;
 
@@ -46,4 +54,113 @@ TEST(VMenuList, FreeNumbers)
 	EXPECT_EQ(first.NewMenuBarNumber(), 1);
 	EXPECT_EQ(second.NewMenuBarNumber(), 2);
 	EXPECT_EQ(second.NewMenuNumber(), 32000);
+}
+
+namespace {
+
+class StoredMenus : public dbotest::StructureFixture {
+protected:
+	// Bar 1 whose first item links to menu 32000, and that menu, stored.
+	void StoreBarAndMenu()
+	{
+		VMenuList list(fDatabase.get());
+		VRefPtr<VQzUserLock> lock;
+		lock.Adopt(list.Load(false));
+		ASSERT_TRUE(lock);
+		VValueBag source;
+		VRefPtr<VTreeMenu> file = NewTreeMenu(fDatabase.get());
+		file->SetDistantID(32000);
+		VRefPtr<VTreeMenuItem> quit(file->InsertNewItem(VString("Quit"), 0, false), false);
+		VRefPtr<VTreeMenu> bar = NewTreeMenu(fDatabase.get());
+		bar->SetID(1);
+		VRefPtr<VTreeMenuItem> title(bar->InsertNewItem(VString("File"), 0, false), false);
+		title->SetDistantChildrenID(32000);
+		VValueBag* barBag = new VValueBag;
+		bar->SaveToBag(*barBag);
+		source.AddElement("MenuBar", barBag);
+		barBag->Release();
+		VValueBag* menuBag = new VValueBag;
+		file->SaveToBag(*menuBag);
+		source.AddElement("Menu", menuBag);
+		menuBag->Release();
+		EXPECT_EQ(list.StoreListBag(source), (std::vector<sLONG>{ 1 }));
+		list.SaveMenuBarToBag(list.GetMenuBarNameByNumber(1), fExported);
+	}
+	VValueBag fExported;
+};
+
+} // namespace
+
+TEST_F(StoredMenus, WritableLoadsHoldTheDesignLock)
+{
+	VMenuList editor(fDatabase.get());
+	VRefPtr<VQzUserLock> lock;
+	lock.Adopt(editor.Load(false));
+	ASSERT_TRUE(lock);
+	EXPECT_FALSE(editor.IsReadOnly());
+	EXPECT_TRUE(lock->Covers("menu", 0));
+
+	VMenuList other(fDatabase.get());
+	VRefPtr<VQzUserLock> refused;
+	refused.Adopt(other.Load(false));
+	EXPECT_FALSE(refused) << "one editor of the menus at a time";
+	EXPECT_TRUE(other.IsReadOnly());
+
+	lock.Adopt(nullptr);
+	refused.Adopt(other.Reload(2));
+	EXPECT_TRUE(refused) << "free again once released";
+	EXPECT_FALSE(other.IsReadOnly());
+	VRefPtr<VQzUserLock> none;
+	none.Adopt(other.Reload(1));
+	EXPECT_FALSE(none);
+	EXPECT_TRUE(other.IsReadOnly());
+}
+
+TEST_F(StoredMenus, ImportedBarsAndMenusGetNewNumbers)
+{
+	StoreBarAndMenu();
+	ASSERT_EQ(fExported.GetElementsCount("MenuBar"), 1);
+	ASSERT_EQ(fExported.GetElementsCount("Menu"), 1);
+
+	VMenuList list(fDatabase.get());
+	VRefPtr<VQzUserLock> none;
+	none.Adopt(list.Load(true));
+	sLONG number = 0;
+	{
+		VMenuList editor(fDatabase.get());
+		VRefPtr<VQzUserLock> held;
+		held.Adopt(editor.Load(false));
+		ASSERT_TRUE(held);
+		EXPECT_FALSE(list.ImportMenuBar(fExported, &number, nullptr)) << "refused while another holds the lock";
+		EXPECT_FALSE(editor.ImportMenuBar(fExported, &number, held.Get())) << "only into a read-only list";
+	}
+	VValueBag twoBars;
+	VRefPtr<VValueBag> exportedBar(fExported.RetainUniqueElement("MenuBar"), false);
+	twoBars.AddElement("MenuBar", exportedBar.Get());
+	twoBars.AddElement("MenuBar", exportedBar.Get());
+	EXPECT_FALSE(list.ImportMenuBar(twoBars, &number, nullptr)) << "one menu bar only";
+
+	ASSERT_TRUE(list.ImportMenuBar(fExported, &number, nullptr));
+	EXPECT_EQ(number, 2);
+
+	VMenuList reread(fDatabase.get());
+	none.Adopt(reread.Load(true));
+	ASSERT_EQ(reread.CountMenuBars(), 2);
+	ASSERT_EQ(reread.CountMenus(), 2);
+	VRefPtr<VTreeMenu> imported(GetTreeMenuManager()->FindMenuBar(reread.GetMenuBarNameByNumber(2)));
+	ASSERT_TRUE(imported);
+	VRefPtr<VTreeMenuItem> link(imported->GetItem(1), false);
+	ASSERT_TRUE(link);
+	EXPECT_EQ(link->GetDistantChildrenID(), 32001) << "the link follows the renumbered menu";
+	std::vector<VRefPtr<VTreeMenu>> menus;
+	reread.GetMenus(menus);
+	std::vector<sLONG> ids;
+	for (const VRefPtr<VTreeMenu>& menu : menus)
+		ids.push_back(menu->GetDistantID());
+	std::sort(ids.begin(), ids.end());
+	EXPECT_EQ(ids, (std::vector<sLONG>{ 32000, 32001 }));
+	VRefPtr<VTreeMenu> original(GetTreeMenuManager()->FindMenuBar(reread.GetMenuBarNameByNumber(1)));
+	ASSERT_TRUE(original);
+	VRefPtr<VTreeMenuItem> kept(original->GetItem(1), false);
+	EXPECT_EQ(kept->GetDistantChildrenID(), 32000);
 }

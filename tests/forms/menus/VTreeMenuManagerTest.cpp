@@ -104,6 +104,13 @@ TEST_F(MenuOperations, ShortcutsMarksAndProperties)
 	VString method;
 	EXPECT_TRUE(fManager->GetMenuItemMethod(fReference, 0, 1, -1, method));
 	EXPECT_EQ(method.ToUTF8(), "M_Open");
+
+	// Command 316 does its own work, and items keep no value: nothing of the menu changes.
+	EXPECT_FALSE(fManager->OverrideTextCommand(VString("a"), VString("b"), nullptr));
+	fManager->SetMenuItemValueStub(fReference, 1, VString("value"), -1, nullptr);
+	EXPECT_EQ(Titles(), "a,b,");
+	EXPECT_TRUE(fManager->GetMenuItemMethod(fReference, 0, 1, -1, method));
+	EXPECT_EQ(method.ToUTF8(), "M_Open");
 }
 
 TEST_F(MenuOperations, EnablingWholeSubTrees)

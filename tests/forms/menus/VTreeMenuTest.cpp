@@ -223,6 +223,33 @@ TEST(VTreeMenu, BagFormRoundTripAndOlderForms)
 		EXPECT_EQ(item->GetAccessGroup(), c.fWantGroup) << c.fGroup;
 		EXPECT_EQ(item->GetToolbarIconID(), 12);
 	}
+
+	// "Font": the Mac number of a font the table knows, written beside the name; read only
+	// when the name is missing.
+	report->GetListItem()->SetFontName(VString("Geneva"));
+	quit->GetListItem()->SetFontName(VString("No Such Font"));
+	VValueBag reportBag, quitBag;
+	report->SaveToBag(reportBag);
+	quit->SaveToBag(quitBag);
+	EXPECT_EQ(reportBag.GetLongOrDefault("Font", 0), 3);
+	EXPECT_FALSE(quitBag.AttributeExists("Font")) << "a font the table does not know has no number";
+	struct FontCase {
+		const char* fName;
+		sLONG fNumber;
+		const char* fWant;
+	};
+	const FontCase fonts[] = { { nullptr, 22, "Courier" }, { "Monaco", 22, "Monaco" }, { nullptr, 0, "" } };
+	for (const FontCase& c : fonts) {
+		VValueBag itemBag;
+		itemBag.SetString("String", VString("Old"));
+		if (c.fName)
+			itemBag.SetString("FontName", VString(c.fName));
+		if (c.fNumber)
+			itemBag.SetLong("Font", c.fNumber);
+		VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewEmpty(nullptr), false);
+		item->LoadFromBag(itemBag, false);
+		EXPECT_EQ(item->GetListItem()->GetFontName().ToUTF8(), c.fWant) << c.fNumber;
+	}
 }
 
 TEST(VTreeMenu, JSONForm)

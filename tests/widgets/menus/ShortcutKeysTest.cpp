@@ -4,6 +4,7 @@
 #include "widgets/menus/ShortcutKeys.h"
 
 #include "platform/emulation/MacMenus.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,58 @@ TEST(ShortcutKeyNames, NamesCodesAndEmulationKeys)
 	key = 7;
 	EXPECT_FALSE(CharacterToEmulationKey(UniChar(0x0151), key)); // ő: not in the set
 	EXPECT_EQ(key, 7);
+}
+
+// Display names come from string list 9000 of the application's localization.
+TEST(ShortcutKeyNames, DisplayNamesAndShortcutTexts)
+{
+	if (!GetApplicationLocalizationManager()) {
+		ASSERT_TRUE(InitApplicationLocalization());
+	}
+	VString expected;
+	ASSERT_TRUE(GetApplicationLocalizationManager()->GetListString(9000, 31, expected));
+
+	VString text("kept");
+	EXPECT_FALSE(VirtualKeyToKeyName(124, text)); // F13 has no display name
+	EXPECT_EQ(text.ToUTF8(), "kept");
+	EXPECT_TRUE(VirtualKeyToKeyName(32, text));
+	EXPECT_EQ(text, expected);
+
+	struct Case {
+		const char* fKeyText;
+		int32_t fVirtualKey;
+		sLONG fIndex;	// item of list 9000, 0 when the text is fExpected
+		const char* fExpected;
+	};
+	const Case cases[] = {
+		{ "q", 0, 0, "Q" },
+		{ "7", 0, 0, "7" },
+		{ "", 0, 0, "" },
+		{ "q", 0x70, 5, nullptr },	// the virtual key wins over the key text
+		{ "", 40, 29, nullptr },
+		{ "\t", 0, 30, nullptr },
+		{ "\r", 0, 37, nullptr },
+		{ "\x03", 0, 34, nullptr },
+	};
+	for (const Case& c : cases) {
+		VString shown("old");
+		FormatShortcutKey(shown, VString(c.fKeyText), c.fVirtualKey);
+		if (c.fIndex != 0) {
+			VString name;
+			ASSERT_TRUE(GetApplicationLocalizationManager()->GetListString(9000, c.fIndex, name));
+			EXPECT_EQ(shown, name) << c.fKeyText << " " << c.fVirtualKey;
+		} else {
+			EXPECT_EQ(shown.ToUTF8(), c.fExpected) << c.fKeyText;
+		}
+	}
+	// A control character without a name is appended as "\" and its number.
+	VString shown("Ctrl+");
+	FormatShortcutKey(shown, VString("\x05"), 0);
+	EXPECT_EQ(shown.ToUTF8(), "Ctrl+\\5");
+	// A virtual key without a display name leaves the text as it was.
+	shown = VString("old");
+	FormatShortcutKey(shown, VString(), 124);
+	EXPECT_EQ(shown.ToUTF8(), "old");
 }
 
 TEST(ShortcutKeyNames, KeyEventsBecomeMenuChoices)
