@@ -1,8 +1,8 @@
 // The process commands as methods use them: processes started from a method take a
 // semaphore in turn, a worker sums the calls posted to it, a delay lets the other processes
 // run, another process's variables are written and read, and the process list is JSON that
-// python3 reads. Each case is a method of the shop structure, run by qzlang, which waits for
-// every process it started.
+// python3 reads. Each case is a method of the shop structure, run by qzlang; processes a
+// method leaves running end with the run.
 
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
@@ -50,6 +50,12 @@ const char kTicker[] =
 	"process_delay(process_current;6)\n"
 	"End for\n";
 
+// Never ends by itself.
+const char kLooper[] =
+	"While (1=1)\n"
+	"process_delay(process_current;1)\n"
+	"End while\n";
+
 // Waits for its variable to be written, then says it.
 const char kHolder[] =
 	"vValue:=0\n"
@@ -78,10 +84,13 @@ protected:
 			{ "Sleeper", kSleeper },
 			{ "Ticker", kTicker },
 			{ "Holder", kHolder },
+			{ "Looper", kLooper },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
 		for (const Case& c : Cases())
+			qztest::WriteFile(source / "methods" / (std::string("Case_") + c.fName + ".qzm"), c.fCode);
+		for (const Case& c : LeftRunningCases())
 			qztest::WriteFile(source / "methods" / (std::string("Case_") + c.fName + ".qzm"), c.fCode);
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((fFolder.GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
@@ -91,7 +100,8 @@ protected:
 	std::string Run(const std::string& inMethod)
 	{
 		fs::path structure = fFolder.GetPath() / "out" / "Shop.qzbase" / "Shop.QzB";
-		qztest::CommandResult run = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure.string()) + " " + inMethod + " 2>&1");
+		// Bounded: a run that never ends fails rather than hanging the suite.
+		qztest::CommandResult run = qztest::RunCommand("timeout 120 " + std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure.string()) + " " + inMethod + " 2>&1");
 		EXPECT_EQ(run.fStatus, 0) << run.fOutput;
 		return run.fOutput.substr(0, run.fOutput.find('$'));
 	}
@@ -172,6 +182,25 @@ protected:
 		};
 	}
 
+	// Methods that end with processes still running: the run's end kills them and waits for
+	// each before the database goes.
+	static std::vector<Case> LeftRunningCases()
+	{
+		const std::string sum = "<>sum:=0\nFor ($i;1;2000)\nworker_call(\"w\";\"Add\";$i)\nEnd for\n"
+								"While (<>sum<2001000)\nprocess_delay(process_current;1)\nEnd while\n"
+								"event_log_write(1;value_to_text(<>sum))\n";
+		static const std::string killed = sum + "worker_kill(\"w\")\n";
+		static const std::string left = sum;
+		return {
+			// The worker is killed and its process not waited for.
+			{ "KilledWorker", killed.c_str(), "2001000\n" },
+			// The worker is never killed.
+			{ "LeftWorker", left.c_str(), "2001000\n" },
+			// A process that never ends by itself.
+			{ "LeftProcess", "$p:=process_start(\"Looper\";0;\"looper\")\nprocess_delay(process_current;2)\nevent_log_write(1;value_to_text(process_state_get($p)>=0))\n", "True\n" },
+		};
+	}
+
 	qztest::TempFolder fFolder{ "qz-processes" };
 };
 
@@ -180,6 +209,14 @@ TEST_F(ProcessCommandsTest, MethodsStartAndCoordinateProcesses)
 	for (const Case& c : Cases()) {
 		if (std::string(c.fSaid).empty())
 			continue;
+		SCOPED_TRACE(c.fName);
+		EXPECT_EQ(Run(std::string("Case_") + c.fName), c.fSaid);
+	}
+}
+
+TEST_F(ProcessCommandsTest, ProcessesLeftRunningEndWithTheRun)
+{
+	for (const Case& c : LeftRunningCases()) {
 		SCOPED_TRACE(c.fName);
 		EXPECT_EQ(Run(std::string("Case_") + c.fName), c.fSaid);
 	}

@@ -2,7 +2,8 @@
 // qzlang run --structure FILE.QzB NAME [ARG ...]
 // Runs FILE as a project method in a fresh interpreted process of a bare database (no
 // tables), the ARGs as text parameters $1, $2 ..., then prints every variable the run left
-// set, one a line as name=value sorted by name, and $0 for the method's result. A run that
+// set, one a line as name=value sorted by name, and $0 for the method's result. The
+// processes and workers the method leaves running are killed and waited for at its end. A run that
 // ends with a language error prints "error N" last and exits with status 1. With --mac
 // (before run) the database keeps its texts in the Mac character set. With --transform the
 // methods run after object notation is rewritten into command calls; the variables the
@@ -560,6 +561,11 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 	VRefPtr<VQzVariables> locals(new VQzVariables(database.IsUnicodeMode()), false);
 	calcblock frame(context.Get(), nullptr, count, reinterpret_cast<LanguageValue**>(parameters));
 	VRefPtr<VCodeDescriptor> descriptor(store ? new VProjectMethodDesc(&database, mainID) : new VProjectMethodDesc(&database, VString(std::filesystem::path(argv[i]).stem().string().c_str())), false);
+	// The processes the method left running end here, the run's quit: a killed worker not
+	// waited for still closes its context, which its root and database must outlive.
+	struct EndOthers {
+		~EndOthers() { EndOtherProcesses(); }
+	} endOthers;
 	calcblock* previous = context->SwapCurrentFrame(&frame);
 	int16_t code = interpreted->ExecuteMethodTokens(frame, main.Get(), descriptor.Get(), mainID, locals.Get());
 	context->SwapCurrentFrame(previous);

@@ -361,6 +361,30 @@ void KillProcess(sLONG inNumber)
 		process->Abort();
 }
 
+void EndOtherProcesses()
+{
+	VQzTask* current = GetCurrentProcessContext();
+	for (;;) {
+		bool others = false;
+		// The iterator lists only the processes whose task has not ended.
+		for (VQzTaskIterator it; VQzTask* process = it.GetCurrentTask(); it.Next()) {
+			if (process == current)
+				continue;
+			others = true;
+			if (!process->GetTask()->IsDying())
+				process->Abort();
+		}
+		if (!others)
+			return;
+		// A dying caller's waits end at once: it only yields to the others.
+		VTask* task = VTask::GetCurrent();
+		if (task->IsDying())
+			VTask::YieldNow();
+		else
+			(void)task->WaitAndExecuteMessages(16);
+	}
+}
+
 // --- Creation
 
 sLONG NewProcessWithOptions(ProcessEntryRoutine inEntry, VSize inStackSize, const VString& inName, sLONG inType, VTaskStartupOptions* inOptions, VQzSecurityToken* inToken, IRefCountable* inParameters, sLONG* outUniqueID)

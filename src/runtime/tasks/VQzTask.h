@@ -269,6 +269,10 @@ ulmo::sLONG GetStackResourceIDForType(ulmo::sLONG inType);
 ulmo::VSize GetStackSizeForType(ulmo::sLONG inType);
 // Asks the process to end: its task is killed and a status wait ends with -10052.
 void KillProcess(ulmo::sLONG inNumber);
+// The end of a run: kills every process but the calling one and waits, letting them run,
+// until each has ended, so that nothing they hold outlives the databases and language roots
+// torn down next. Processes started meanwhile are killed too.
+void EndOtherProcesses();
 
 // The cooperative process the scheduler made current (null on the main task); the scheduler
 // swaps it at every switch, so both are inline.
