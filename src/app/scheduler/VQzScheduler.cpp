@@ -215,13 +215,16 @@ void VQzScheduler::RegisterPendingProcesses()
 
 void VQzScheduler::RemoveProcessRecord(sLONG inNumber)
 {
-	if (inNumber >= 1 && inNumber < sLONG(fTable.size()))
-		fTable[size_t(inNumber)].reset();
 	// A process that is gone neither owns the events nor shows the menu bar.
 	sLONG owner = inNumber;
 	EventOwnerProcess.compare_exchange_strong(owner, -1);
 	if (fFrontProcess == inNumber)
 		fFrontProcess = -1;
+	// Its windows go with it: the bottom one of its stack outlives its last top-level run.
+	if (inNumber >= 1)
+		CloseProcessWindows(inNumber);
+	if (inNumber >= 1 && inNumber < sLONG(fTable.size()))
+		fTable[size_t(inNumber)].reset();
 }
 
 // --- Running processes

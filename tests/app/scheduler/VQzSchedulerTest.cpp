@@ -3,6 +3,8 @@
 
 #include "app/ProgramEntry.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "app/win32/ShellTraps.h"
+#include "app/windows/FormWindows.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
@@ -12,7 +14,11 @@
 #include "platform/base/VTaskMgr.h"
 #include "platform/emulation/MacPorts.h"
 #include "platform/emulation/MacResources.h"
+#include "platform/emulation/MacWindows.h"
+#include "platform/panes/VWindow.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/WindowLayer.h"
 #include "support/PascalText.h"
 #include "support/TempFolder.h"
 
@@ -638,6 +644,59 @@ TEST_F(SchedulerTest, BusyCountsHoldBackTheSystemWait)
 	EXPECT_FALSE(fScheduler->MayWaitForSystemEvents());
 	fScheduler->EndHoldOff();
 	EXPECT_TRUE(fScheduler->MayWaitForSystemEvents());
+}
+
+class ProcessWindowsTest : public SchedulerTest {
+protected:
+	void SetUp() override
+	{
+		SchedulerTest::SetUp();
+		VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1000, 800) });
+		VQzWindowManager::SetApplicationManager(&fWindows);
+		InstallShellTraps();
+	}
+	void TearDown() override
+	{
+		SchedulerTest::TearDown();
+		for (VWindow* window : std::vector<VWindow*>(VWindowMgr::Get().GetWindows()))
+			CloseWindow(window);
+		RemoveShellTraps();
+		VQzWindowManager::SetApplicationManager(nullptr);
+		VWindowMgr::Get().Reset();
+		VWindowMgr::Get().SetScreens({});
+	}
+	VQzWindowManager fWindows;
+};
+
+// A process's windows, the bottom one its last run left open among them, are disposed of
+// when its record goes; a window of no process stays.
+TEST_F(ProcessWindowsTest, AnEndedProcessTakesItsWindowsWithIt)
+{
+	WindowRecord* kept = CreateEmulatedWindow({ 10, 10, 60, 110 }, VString("Kept"), 8, 0, nullptr, kCreateWindowVisibleFlag, 8);
+	ASSERT_TRUE(kept);
+	const uintptr_t keptHandle = EmuGetNativeHandleOfWindow(kept);
+	std::vector<uintptr_t> handles;
+	sLONG number = Start("Windows", [&handles] {
+		for (int16_t top : { 100, 200 }) {
+			WindowRecord* record = CreateEmulatedWindow({ top, 10, int16_t(top + 50), 110 }, VString("Form"), 8, 0, nullptr, kCreateWindowVisibleFlag, 8);
+			if (record)
+				handles.push_back(EmuGetNativeHandleOfWindow(record));
+		}
+		VTask::YieldNow();
+	});
+	ASSERT_GE(number, 1);
+	fScheduler->MainIdlePass(false, true);
+	ASSERT_EQ(handles.size(), 2u);
+	for (uintptr_t handle : handles) {
+		ASSERT_NE(EmuGetWindowOfNativeHandle(handle), nullptr);
+		EXPECT_EQ(GetMacWindowProcess(EmuGetWindowOfNativeHandle(handle)), number);
+	}
+	RunUntilAllEnded();
+	EXPECT_FALSE(fScheduler->HasProcessRecord(number));
+	for (uintptr_t handle : handles)
+		EXPECT_EQ(EmuGetWindowOfNativeHandle(handle), nullptr) << "the record is disposed of";
+	EXPECT_EQ(EmuGetWindowOfNativeHandle(keptHandle), kept);
+	EXPECT_EQ(VWindowMgr::Get().GetWindows().size(), 1u);
 }
 
 class LanguageProcessTest : public SchedulerTest {
