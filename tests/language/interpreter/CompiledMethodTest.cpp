@@ -62,6 +62,9 @@ protected:
 	void TearDown() override
 	{
 		SetMethodCompilationEnabled(true);
+		// What a run left on the task's errors without recording it (a method not found) is
+		// not the next test's.
+		ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
 		InterpretedTest::TearDown();
 	}
 
@@ -86,7 +89,12 @@ protected:
 		};
 		fContext->SetErrorMethodName(VString(inCatch ? "onError" : ""));
 		fContext->SetCatchErrors(inCatch ? 1 : 0);
-		fContext->GetLastErrors(); // start from an empty error stack
+		// Start from no errors: the last errors stay from run to run until new ones are
+		// recorded, and a run that ends on an error it does not record (a method not found)
+		// would show an earlier run's, naming that run's freed buffers.
+		ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
+		fContext->RecordLastErrors();
+		EXPECT_EQ(fContext->GetLastErrors(), nullptr);
 		std::string text = inText;
 		for (char& c : text)
 			if (c == '\n')
@@ -125,7 +133,9 @@ protected:
 		return outcome;
 	}
 
-	// The line whose buffer an error names; 0 for another buffer (a formula made on the way).
+	// The line whose buffer an error of this run names; 0 for another buffer (a callee's or a
+	// formula made on the way, which may be gone). The run's own buffers are alive from before
+	// the run until this is asked, so only the buffer the error names can match.
 	static int32_t LineOf(const VQzTokens& inCode, MemHandle inTokens)
 	{
 		for (int32_t n = 1; n <= inCode.GetCount(); ++n)
@@ -614,6 +624,14 @@ TEST_F(CompiledMethodTest, CallLinesAtTheirEdges)
 	AddMethod("walked", "For (<>i;1;2)\n$0:=$0+$1\nEnd for");
 	for (const char* text : texts)
 		ExpectSameBothWays(text);
+	// A method not found after a run that ended on an error in a callee: what is reported is
+	// this run's, never the place of the earlier error, whose buffers are gone.
+	BothWays([&](bool inCompiled) {
+		ASSERT_NE(RunOnce("$a:=sum(1;\"y\")", inCompiled, false).fCode, 0);
+		const RunOutcome unknown = RunOnce("$a:=nosuchmethod(1)\n$b:=2", inCompiled, false);
+		EXPECT_EQ(unknown.fCode, kErrorNoMethod);
+		EXPECT_EQ(unknown.fErrors, std::vector<std::string>{ "no error object" });
+	});
 }
 
 // Calls made by compiled code while another project method runner is installed reach it,
