@@ -35,7 +35,7 @@ public:
 	int16_t GetTipNumber() const { return fTipNumber; }
 	uint8_t GetEntryFlagA() const { return fEntryFlagA; }
 	uint8_t GetEntryFlagB() const { return fEntryFlagB; }
-	// The font the reading context gave (its current font specification).
+	// The font the reading context gave (its current font spec).
 	VLayoutObjectFontSpec& GetFontSpec() { return fFont; }
 	// The "SATT" chunk the reading context held for this object.
 	void TakeEntryControlChunk(KeptChunk&& inChunk) { fEntryControlChunk = std::move(inChunk); }

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the form editor gives the objects it is about to create, process-wide: the drawing and
-// font specifications (which stored forms and the scrap also write as their "draw" and "font"
+// font specs (which stored forms and the scrap also write as their "draw" and "font"
 // chunks), the justification and the style sheet.
 
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
@@ -15,5 +15,5 @@ struct NewObjectSettings {
 };
 
 NewObjectSettings& GetNewObjectSettings();
-// The font specification back to an empty name, size 12, no style sheet and font theme 1.
+// The font spec back to an empty name, size 12, no style sheet and font theme 1.
 void InitNewObjectFontDefaults();

@@ -194,7 +194,7 @@ bool VLayoutDocument::WriteLayoutIFF(MemHandle ioHandle, bool)
 		fLastError = kIFFClientError;
 		return false;
 	}
-	// The specifications new objects receive are the ones stored with the form.
+	// The drawing and font specs new objects receive are the ones stored with the form.
 	const NewObjectSettings& settings = GetNewObjectSettings();
 	fLastError = WriteLayoutForm(ioHandle, *fPages, fProperties, fStoredNameCounters.data(), settings.fDrawing, settings.fFont);
 	return fLastError == 0;
