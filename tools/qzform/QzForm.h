@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -11,7 +12,10 @@
 namespace ulmo {
 class VValueBag;
 }
+class VDBLanguageContext;
+class VDBQzTableProxy;
 class VQzDatabase;
+class VQzDatabase_application_impl;
 
 namespace qzform {
 
@@ -43,6 +47,13 @@ struct ContextOptions {
 	int32_t fY = 0;
 };
 int Context(const ContextOptions& inOptions, std::ostream& outStream);
+
+// Opens APP in the application process of a headless run, as the program does (its start-up
+// method run first, the structure's table and field names known to the parser), and calls
+// inWork with the database, the process's language context and the table named (null for none
+// or an unknown name). The work's status, or 1 when nothing opened.
+using ApplicationWork = std::function<int(VQzDatabase_application_impl* inDatabase, VDBLanguageContext* inLanguage, VDBQzTableProxy* inTable)>;
+int RunInApplication(const std::string& inApplication, const std::string& inTable, const ApplicationWork& inWork);
 
 // The form's running objects drawn into a PNG (values written first), with the draw calls
 // as JSON lines when asked; a script of clicks, keys and text played on them.

@@ -104,7 +104,7 @@ nlohmann::ordered_json Describe(VFormContext& ioContext, const qzform::ContextOp
 
 } // namespace
 
-int qzform::Context(const ContextOptions& inOptions, std::ostream& outStream)
+int qzform::RunInApplication(const std::string& inApplication, const std::string& inTable, const ApplicationWork& inWork)
 {
 	VProcess program;
 	program.SetProductName(VString("Qz"));
@@ -115,7 +115,7 @@ int qzform::Context(const ContextOptions& inOptions, std::ostream& outStream)
 	}
 	VNewStructureResources::Install();
 	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
-	VRefPtr<VFile> structure(new VFile(VString(inOptions.fApplication.c_str())), false);
+	VRefPtr<VFile> structure(new VFile(VString(inApplication.c_str())), false);
 	parameters->SetStructureFile(structure.Get(), false);
 	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
 	VQzTaskManager manager;
@@ -127,7 +127,7 @@ int qzform::Context(const ContextOptions& inOptions, std::ostream& outStream)
 			std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
 			VDBLanguageContext* language = inProcess->GetOwnLanguageContext();
 			if (!database || !language) {
-				std::fprintf(stderr, "qzform: cannot open %s\n", inOptions.fApplication.c_str());
+				std::fprintf(stderr, "qzform: cannot open %s\n", inApplication.c_str());
 			} else {
 				// The start-up method runs first, as it does when the program opens the application.
 				if (sLONG slot = FindDatabaseMethodNumber(VString("onStartup")); slot != 0) {
@@ -142,22 +142,11 @@ int qzform::Context(const ContextOptions& inOptions, std::ostream& outStream)
 				ICodeDatabase* previousNames = GetHostCodeDatabase();
 				SetHostCodeDatabase(&names);
 				VDBQzTableProxy* table = nullptr;
-				if (!inOptions.fTable.empty()) {
-					sWORD number = FindTableNumberByName(VString(inOptions.fTable.c_str()));
+				if (!inTable.empty()) {
+					sWORD number = FindTableNumberByName(VString(inTable.c_str()));
 					table = number > 0 ? database->GetTableProxy(number) : nullptr;
 				}
-				VFormInfo form;
-				if (!database->FindFormInfo(table, VString(inOptions.fForm.c_str()), form)) {
-					std::fprintf(stderr, "qzform: no form %s\n", inOptions.fForm.c_str());
-				} else {
-					VFormContext context(database.get(), language, table, false);
-					if (!context.LoadForm(form, VString(), true, true, 0)) {
-						std::fprintf(stderr, "qzform: the form %s does not load\n", inOptions.fForm.c_str());
-					} else {
-						outStream << Describe(context, inOptions).dump() << "\n";
-						status = 0;
-					}
-				}
+				status = inWork(database.get(), language, table);
 				SetHostCodeDatabase(previousNames);
 			}
 			ProcessContextsSlot().Get().CloseContexts(inProcess);
@@ -170,4 +159,22 @@ int qzform::Context(const ContextOptions& inOptions, std::ostream& outStream)
 	VQzScheduler::RemoveMainTaskScheduler();
 	VQzTaskManager::Set(nullptr);
 	return status;
+}
+
+int qzform::Context(const ContextOptions& inOptions, std::ostream& outStream)
+{
+	return RunInApplication(inOptions.fApplication, inOptions.fTable, [&](VQzDatabase_application_impl* inDatabase, VDBLanguageContext* inLanguage, VDBQzTableProxy* inTable) {
+		VFormInfo form;
+		if (!inDatabase->FindFormInfo(inTable, VString(inOptions.fForm.c_str()), form)) {
+			std::fprintf(stderr, "qzform: no form %s\n", inOptions.fForm.c_str());
+			return 1;
+		}
+		VFormContext context(inDatabase, inLanguage, inTable, false);
+		if (!context.LoadForm(form, VString(), true, true, 0)) {
+			std::fprintf(stderr, "qzform: the form %s does not load\n", inOptions.fForm.c_str());
+			return 1;
+		}
+		outStream << Describe(context, inOptions).dump() << "\n";
+		return 0;
+	});
 }

@@ -615,71 +615,29 @@ int RunEntry(const RunEntryOptions& inOptions, std::ostream& outStream)
 		throw UsageError("the script is a JSON array of steps");
 	if (inOptions.fMode != "dialog" && inOptions.fTable.empty())
 		throw UsageError("record input wants --table");
-	VProcess program;
-	program.SetProductName(VString("Qz"));
-	program.SetProductFolderName(VString("qz"));
-	if (!StartRuntime()) {
-		std::fprintf(stderr, "qzform: cannot start the language\n");
-		return 1;
-	}
 	VI_Manager::Create();
-	VNewStructureResources::Install();
-	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
-	VRefPtr<VFile> structure(new VFile(VString(inOptions.fApplication.c_str())), false);
-	parameters->SetStructureFile(structure.Get(), false);
-	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
-	VQzTaskManager manager;
-	VQzTaskManager::Set(&manager);
-	VQzScheduler::InstallMainTaskScheduler(events.Get());
-	int status = 1;
-	sLONG process = NewLanguageProcess(
-		[&](VQzTask* inProcess, IRefCountable*) {
-			std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
-			VDBLanguageContext* language = inProcess->GetOwnLanguageContext();
-			if (!database || !language) {
-				std::fprintf(stderr, "qzform: cannot open %s\n", inOptions.fApplication.c_str());
-			} else {
-				if (sLONG slot = FindDatabaseMethodNumber(VString("onStartup")); slot != 0) {
-					VLanguageParameterList cells(1, lkUndefined);
-					(void)database->ExecuteDatabaseMethod(language, slot, 0, reinterpret_cast<LanguageValue**>(cells.GetCells()));
-				}
-				static VListCodeDatabase names;
-				AddStructureCodeNames(database.get(), names);
-				names.SetAcceptsDotSyntax(true);
-				ICodeDatabase* previousNames = GetHostCodeDatabase();
-				SetHostCodeDatabase(&names);
-				VDBQzTableProxy* table = nullptr;
-				if (!inOptions.fTable.empty()) {
-					sWORD number = FindTableNumberByName(VString(inOptions.fTable.c_str()));
-					table = number > 0 ? database->GetTableProxy(number) : nullptr;
-				}
-				VFormInfo form;
-				if (!inOptions.fTable.empty() && !table) {
-					std::fprintf(stderr, "qzform: no table %s\n", inOptions.fTable.c_str());
-				} else if (!database->FindFormInfo(table, VString(inOptions.fForm.c_str()), form)) {
-					std::fprintf(stderr, "qzform: no form %s\n", inOptions.fForm.c_str());
-				} else {
-					try {
-						json out = RunEntryInProcess(inOptions, script, database.get(), language, table, form, outStream);
-						outStream << out.dump() << std::endl;
-						status = 0;
-					} catch (const UsageError& error) {
-						std::fprintf(stderr, "qzform: %s\n", error.what());
-					}
-					VWindowMgr::Get().SetEventSink(nullptr);
-					VWindowMgr::Get().Reset();
-				}
-				SetHostCodeDatabase(previousNames);
-			}
-			ProcessContextsSlot().Get().CloseContexts(inProcess);
-		},
-		8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
-	if (process == 1)
-		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
-	else
-		std::fprintf(stderr, "qzform: cannot start process 1\n");
-	VQzScheduler::RemoveMainTaskScheduler();
-	VQzTaskManager::Set(nullptr);
+	const int status = RunInApplication(inOptions.fApplication, inOptions.fTable, [&](VQzDatabase_application_impl* inDatabase, VDBLanguageContext* inLanguage, VDBQzTableProxy* inTable) {
+		VFormInfo form;
+		if (!inOptions.fTable.empty() && !inTable) {
+			std::fprintf(stderr, "qzform: no table %s\n", inOptions.fTable.c_str());
+			return 1;
+		}
+		if (!inDatabase->FindFormInfo(inTable, VString(inOptions.fForm.c_str()), form)) {
+			std::fprintf(stderr, "qzform: no form %s\n", inOptions.fForm.c_str());
+			return 1;
+		}
+		int result = 1;
+		try {
+			json out = RunEntryInProcess(inOptions, script, inDatabase, inLanguage, inTable, form, outStream);
+			outStream << out.dump() << std::endl;
+			result = 0;
+		} catch (const UsageError& error) {
+			std::fprintf(stderr, "qzform: %s\n", error.what());
+		}
+		VWindowMgr::Get().SetEventSink(nullptr);
+		VWindowMgr::Get().Reset();
+		return result;
+	});
 	VI_Manager::Destroy();
 	return status;
 }
