@@ -128,13 +128,13 @@ void DrawSheet(GCVI_Handler& inPainter, VGraphicContext& inContext, double inWid
 	inContext.EraseRect({ 0, 0, inWidth, inHeight }, VColor::FromRGB(0xD4D0C8));
 	static const char* const kStateNames[kSheetStates] = { "enabled", "disabled", "pressed", "focused", "default" };
 	inContext.SetTextColor(kBlackColor);
-	inContext.SetFont(RetainStdFont(2));
+	inContext.SetFont(VFont::RetainStdFont(2));
 	for (int state = 0; state < kSheetStates; ++state)
 		inContext.DrawText(VString(kStateNames[state]), { kSheetMargin + kSheetLabelWidth + state * kSheetCellWidth + 6, kSheetMargin + 14 });
 	for (int appearance = 0; appearance < kSheetClasses; ++appearance) {
 		const double top = kSheetMargin + 20 + appearance * kSheetCellHeight;
 		inContext.SetTextColor(kBlackColor);
-		inContext.SetFont(RetainStdFont(2));
+		inContext.SetFont(VFont::RetainStdFont(2));
 		inContext.DrawText(VString(kSheetClassNames[appearance]), { kSheetMargin, top + 21 });
 		for (int state = 0; state < kSheetStates; ++state) {
 			const VRect cell = VRect::FromSize(kSheetMargin + kSheetLabelWidth + state * kSheetCellWidth, top, kSheetCellWidth, kSheetCellHeight);

@@ -186,7 +186,7 @@ void VFormObject_PopUpMenu::DrawPopUp()
 	context->FrameRect(bounds);
 	VIObj object = MakeWidgetPaintObject();
 	GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
-	const VFont font = painter ? painter->RetainObjectFont(object, 1) : RetainStdFont(2);
+	const VFont font = painter ? painter->RetainObjectFont(object, 1) : VFont::RetainStdFont(2);
 	context->SetFont(font);
 	const std::vector<VString> choices = GetChoices();
 	for (size_t i = 0; i < choices.size(); ++i) {

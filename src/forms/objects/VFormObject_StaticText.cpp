@@ -19,7 +19,7 @@ VFont StaticTextFont(const VFormObject& inObject, const VIObj& inPaint)
 	if (ownFont && ownFont->UsesOwnFont() && !ownFont->GetFontName().IsEmpty())
 		return VFont(ownFont->GetFontName(), ownFont->fSize, ownFont->GetToolkitFace());
 	GCVI_Handler* painter = inPaint.fPainter ? inPaint.fPainter : GetWidgetPainter(0);
-	return painter ? painter->RetainObjectFont(inPaint, 1) : RetainStdFont(2);
+	return painter ? painter->RetainObjectFont(inPaint, 1) : VFont::RetainStdFont(2);
 }
 
 } // namespace

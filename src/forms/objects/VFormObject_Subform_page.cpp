@@ -30,7 +30,7 @@ void VFormObject_Subform_page::Draw(VGraphicContext& inContext, sLONG inFlags)
 	const VString name = GetDetailFormName();
 	if (name.IsEmpty())
 		return;
-	const VFont font = RetainStdFont(2);
+	const VFont font = VFont::RetainStdFont(2);
 	inContext.SaveState();
 	inContext.ClipRect(rect);
 	inContext.SetFont(font);

@@ -23,6 +23,8 @@ struct VAffineTransform {
 	VAffineTransform& Scale(double inX, double inY);
 	// Degrees, clockwise on the screen (y grows downwards).
 	VAffineTransform& Rotate(double inDegrees);
+	// A rotation about a point of user space.
+	VAffineTransform& RotateAt(double inDegrees, const VPoint& inCenter) { return Translate(inCenter.fX, inCenter.fY).Rotate(inDegrees).Translate(-inCenter.fX, -inCenter.fY); }
 	// This transform applied after inFirst's: (this * inFirst)(p) = this(inFirst(p)).
 	VAffineTransform Multiply(const VAffineTransform& inFirst) const;
 	VPoint TransformPoint(const VPoint& inPoint) const { return { fXX * inPoint.fX + fXY * inPoint.fY + fX0, fYX * inPoint.fX + fYY * inPoint.fY + fY0 }; }

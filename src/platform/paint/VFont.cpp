@@ -111,6 +111,11 @@ VFont::VFont()
 	: VFont(VString("DejaVu Sans"), 12)
 {}
 
+VFont VFont::RetainStdFont(sLONG inNumber)
+{
+	return VFont(VString("DejaVu Sans"), inNumber == 7 ? 10 : 12);
+}
+
 VFont::VFont(const VString& inFamily, double inSize, uint32_t inStyle)
 	: fFamily(inFamily)
 	, fSize(inSize)

@@ -29,6 +29,15 @@ public:
 	VFont& operator=(const VFont& inOther);
 	~VFont();
 
+	// The library's standard fonts: 7 the small one of framed areas, any other number (2 ...)
+	// the standard one.
+	static VFont RetainStdFont(sLONG inNumber);
+	// A font by name, face (kFontBold, kFontItalic) and size.
+	static VFont RetainFont(const VString& inName, uint32_t inFace, double inSize) { return VFont(inName, inSize, inFace); }
+	// This font at another size, or with another face.
+	VFont DeriveFontSize(double inSize) const { return VFont(fFamily, inSize, fStyle); }
+	VFont DeriveFontFace(uint32_t inFace) const { return VFont(fFamily, fSize, inFace); }
+
 	const VString& GetFamily() const { return fFamily; }
 	double GetSize() const { return fSize; }
 	uint32_t GetStyle() const { return fStyle; }

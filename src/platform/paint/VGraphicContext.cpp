@@ -2,11 +2,90 @@
 
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/VImage.h"
+#include "platform/paint/VPaintText.h"
 #include "platform/paint/VPicture.h"
+
+#include <pango/pango.h>
+
+#include <algorithm>
 
 namespace ulmo {
 
+namespace {
+
+struct StyledLine {
+	std::string fText;
+	double fBaseline; // from the box's top
+};
+
+struct StyledLayout {
+	std::vector<StyledLine> fLines;
+	double fWidth = 0;
+	double fHeight = 0;
+};
+
+// The text laid out as DrawText draws a line: the font's Pango layout, wrapped at the width
+// when it is positive; line ends become spaces on a single line.
+StyledLayout LayOutStyledText(const VFont& inFont, const VString& inText, double inWidth, uLONG inFlags)
+{
+	std::string text = inText.ToUTF8();
+	const bool single = (inFlags & VGraphicContext::kStyledTextSingleLine) != 0;
+	if (single)
+		std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+	else
+		std::replace(text.begin(), text.end(), '\r', '\n');
+	StyledLayout laid;
+	auto lock = LockPaintText();
+	PangoLayout* layout = pango_layout_new(GetMeasuringPangoContext());
+	SetLayoutText(layout, inFont, text);
+	if (!single && inWidth > 0) {
+		pango_layout_set_width(layout, int(inWidth * PANGO_SCALE));
+		pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+	}
+	PangoRectangle logical;
+	pango_layout_get_extents(layout, nullptr, &logical);
+	laid.fWidth = double(logical.width) / PANGO_SCALE;
+	laid.fHeight = double(logical.height) / PANGO_SCALE;
+	PangoLayoutIter* iter = pango_layout_get_iter(layout);
+	do {
+		PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+		std::string part = text.substr(size_t(line->start_index), size_t(line->length));
+		while (!part.empty() && (part.back() == '\n' || part.back() == ' '))
+			part.pop_back();
+		laid.fLines.push_back({ std::move(part), double(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE });
+	} while (pango_layout_iter_next_line(iter));
+	pango_layout_iter_free(iter);
+	g_object_unref(layout);
+	return laid;
+}
+
+} // namespace
+
 VGraphicContext::~VGraphicContext() = default;
+
+void VGraphicContext::SetLineStdPattern(sLONG inPattern)
+{
+	switch (inPattern) {
+		case 1003: fState.fDash = { 1, 1 }; break;
+		case 1004: fState.fDash = { 3, 3 }; break;
+		default: fState.fDash.clear(); break;
+	}
+}
+
+void VGraphicContext::GetStyledTextBoxBounds(const VString& inText, const VRect& inBox, uLONG inFlags, VRect& outBounds) const
+{
+	const StyledLayout laid = LayOutStyledText(GetFont(), inText, inBox.GetWidth(), inFlags);
+	outBounds = VRect::FromSize(inBox.fLeft, inBox.fTop, laid.fWidth, laid.fHeight);
+}
+
+void VGraphicContext::DrawStyledText(const VString& inText, const VRect& inBox, uLONG inFlags)
+{
+	const StyledLayout laid = LayOutStyledText(GetFont(), inText, inBox.GetWidth(), inFlags);
+	for (const StyledLine& line : laid.fLines) {
+		if (!line.fText.empty())
+			DrawText(VString(line.fText), { inBox.fLeft, inBox.fTop + line.fBaseline });
+	}
+}
 
 void VGraphicContext::SaveState() { fSaved.push_back(fState); }
 

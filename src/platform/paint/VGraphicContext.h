@@ -46,6 +46,21 @@ public:
 	const VColor& GetTextColor() const { return fState.fText; }
 	double GetLineWidth() const { return fState.fLineWidth; }
 	const VFont& GetFont() const { return fState.fFont; }
+	// Standard line patterns: 1000 solid, 1003 dotted (one on, one off), 1004 dashed (three on,
+	// three off); any other number draws solid.
+	void SetLineStdPattern(sLONG inPattern);
+	// On and off lengths in pixels (at line width 1; they grow with wider lines); empty draws
+	// solid. Frames start each side with an "on" at its corner.
+	void SetLineDashPattern(std::vector<double> inDash) { fState.fDash = std::move(inDash); }
+	const std::vector<double>& GetLineDashPattern() const { return fState.fDash; }
+	// Anti-aliasing of lines, shapes and images (text keeps its own rendering). On at first.
+	void SetAntiAliasing(bool inOn) { fState.fAntiAliasing = inOn; }
+	bool IsAntiAliasing() const { return fState.fAntiAliasing; }
+	// The text rendering mode's bits (0x10 legacy, 0x20 modern, the low bits the rendering
+	// kind). Text is laid out the same in every mode (72 dpi, no hinting) so that pixels stay
+	// the same on every machine; the mode is kept for whoever reads it back.
+	void SetTextRenderingMode(uLONG inMode) { fState.fTextRenderingMode = inMode; }
+	uLONG GetTextRenderingMode() const { return fState.fTextRenderingMode; }
 
 	// --- Transform (applied to what is drawn after; clips keep the transform they were set in).
 	const VAffineTransform& GetTransform() const { return fState.fTransform; }
@@ -81,12 +96,23 @@ public:
 	// when its data cannot be decoded.
 	bool DrawPicture(const VPicture& inPicture, const VRect& inDestination);
 
+	// --- Text in a box: lines broken at line ends and, without kStyledTextSingleLine, wrapped at
+	// the box's width, drawn from its top-left in the font and text colour.
+	enum : uLONG { kStyledTextSingleLine = 1, kStyledTextLayout = 4096 };
+	// The box's top-left with the laid-out text's width and height.
+	void GetStyledTextBoxBounds(const VString& inText, const VRect& inBox, uLONG inFlags, VRect& outBounds) const;
+	// Each line through DrawText; nothing outside the box's width is clipped unless a clip is set.
+	void DrawStyledText(const VString& inText, const VRect& inBox, uLONG inFlags);
+
 protected:
 	struct State {
 		VColor fFill = kBlackColor;
 		VColor fLine = kBlackColor;
 		VColor fText = kBlackColor;
 		double fLineWidth = 1;
+		std::vector<double> fDash;
+		bool fAntiAliasing = true;
+		uLONG fTextRenderingMode = 0;
 		VFont fFont;
 		VAffineTransform fTransform;
 		bool fClipped = false;
@@ -171,12 +197,32 @@ private:
 	bool fClosed = false;
 };
 
+// For its lifetime, the context's text rendering mode in the legacy setting (bit 0x20 cleared,
+// bit 0x10 set); the mode as it was afterwards.
+class StUseTextLegacy {
+public:
+	explicit StUseTextLegacy(VGraphicContext& inContext)
+		: fContext(inContext)
+		, fMode(inContext.GetTextRenderingMode())
+	{
+		inContext.SetTextRenderingMode((fMode & ~uLONG(0x20)) | 0x10);
+	}
+	~StUseTextLegacy() { fContext.SetTextRenderingMode(fMode); }
+	StUseTextLegacy(const StUseTextLegacy&) = delete;
+	StUseTextLegacy& operator=(const StUseTextLegacy&) = delete;
+
+private:
+	VGraphicContext& fContext;
+	uLONG fMode;
+};
+
 // One call as the recording context saw it.
 struct VDrawCall {
 	std::string fOperation; // the call's name: "FillRect", "DrawText" ...
 	std::vector<double> fArguments; // its numbers, in the order of its parameters
 	std::string fText; // DrawText's text (UTF-8)
 	VColor fColor; // the colour it draws with
+	std::vector<double> fDash; // the dash pattern of lines and frames, empty for solid
 	VAffineTransform fTransform;
 	bool fClipped = false;
 	std::vector<VRect> fClip; // device space, when clipped

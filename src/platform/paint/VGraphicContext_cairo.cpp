@@ -46,6 +46,7 @@ void VCairoGraphicContext::ApplyTransform()
 	const VAffineTransform& t = GetTransform();
 	cairo_matrix_t matrix{ t.fXX, t.fYX, t.fXY, t.fYY, t.fX0, t.fY0 };
 	cairo_set_matrix(fCairo, &matrix);
+	cairo_set_antialias(fCairo, IsAntiAliasing() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 
 void VCairoGraphicContext::SetSource(const VColor& inColor)
@@ -82,6 +83,15 @@ void VCairoGraphicContext::Stroke()
 		width = std::hypot(dx, dy);
 	}
 	cairo_set_line_width(fCairo, width);
+	const std::vector<double>& dash = GetLineDashPattern();
+	if (dash.empty()) {
+		cairo_set_dash(fCairo, nullptr, 0, 0);
+	} else {
+		std::vector<double> scaled(dash);
+		for (double& length : scaled)
+			length *= std::max(width, 1.0);
+		cairo_set_dash(fCairo, scaled.data(), int(scaled.size()), 0);
+	}
 	SetSource(GetLineColor());
 	cairo_stroke(fCairo);
 }
@@ -106,7 +116,31 @@ void VCairoGraphicContext::FrameRect(const VRect& inRect)
 	VRect path = inRect.Inset(inset, inset);
 	ApplyTransform();
 	cairo_new_path(fCairo);
-	cairo_rectangle(fCairo, path.fLeft, path.fTop, std::max(path.GetWidth(), 0.0), std::max(path.GetHeight(), 0.0));
+	const std::vector<double>& dash = GetLineDashPattern();
+	if (dash.empty()) {
+		cairo_rectangle(fCairo, path.fLeft, path.fTop, std::max(path.GetWidth(), 0.0), std::max(path.GetHeight(), 0.0));
+	} else {
+		// Each side starts its pattern at its corner: the top and bottom across the whole
+		// width, the sides between them from one period down.
+		const double width = std::max(GetLineWidth(), 1.0);
+		double period = 0;
+		for (double length : dash)
+			period += length * width;
+		cairo_move_to(fCairo, inRect.fLeft, path.fTop);
+		cairo_line_to(fCairo, inRect.fRight, path.fTop);
+		if (path.fBottom > path.fTop) {
+			cairo_move_to(fCairo, inRect.fLeft, path.fBottom);
+			cairo_line_to(fCairo, inRect.fRight, path.fBottom);
+		}
+		if (inRect.fTop + period < inRect.fBottom - width) {
+			cairo_move_to(fCairo, path.fLeft, inRect.fTop + period);
+			cairo_line_to(fCairo, path.fLeft, inRect.fBottom - width);
+			if (path.fRight > path.fLeft) {
+				cairo_move_to(fCairo, path.fRight, inRect.fTop + period);
+				cairo_line_to(fCairo, path.fRight, inRect.fBottom - width);
+			}
+		}
+	}
 	Stroke();
 }
 

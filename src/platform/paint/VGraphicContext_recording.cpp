@@ -19,6 +19,8 @@ std::string VDrawCall::ToJSON() const
 	if (!fText.empty())
 		call["text"] = fText;
 	call["color"] = fColor.ToText();
+	if (!fDash.empty())
+		call["dash"] = fDash;
 	call["matrix"] = { fTransform.fXX, fTransform.fYX, fTransform.fXY, fTransform.fYY, fTransform.fX0, fTransform.fY0 };
 	if (fClipped) {
 		nlohmann::json clip = nlohmann::json::array();
@@ -37,6 +39,7 @@ VDrawCall& VRecordingGraphicContext::Record(const char* inOperation, const VColo
 	call.fOperation = inOperation;
 	call.fArguments = std::move(inArguments);
 	call.fColor = inColor;
+	call.fDash = GetLineDashPattern();
 	call.fTransform = GetTransform();
 	VRegion clip;
 	call.fClipped = GetClip(clip);

@@ -9,42 +9,43 @@ namespace ulmo {
 
 namespace {
 
+// The classic scheme as GDI answers it: COLORREF values, 0x00BBGGRR.
 struct ClassicColorEntry {
 	sLONG fIndex;
-	uint32_t fRGB;
+	uint32_t fColorRef;
 };
 
 constexpr ClassicColorEntry kClassicColors[] = {
-	{ COLOR_SCROLLBAR, 0xD4D0C8 },
-	{ COLOR_BACKGROUND, 0x3A6EA5 },
-	{ COLOR_ACTIVECAPTION, 0x0A246A },
+	{ COLOR_SCROLLBAR, 0xC8D0D4 },
+	{ COLOR_BACKGROUND, 0xA56E3A },
+	{ COLOR_ACTIVECAPTION, 0x6A240A },
 	{ COLOR_INACTIVECAPTION, 0x808080 },
-	{ COLOR_MENU, 0xD4D0C8 },
+	{ COLOR_MENU, 0xC8D0D4 },
 	{ COLOR_WINDOW, 0xFFFFFF },
 	{ COLOR_WINDOWFRAME, 0x000000 },
 	{ COLOR_MENUTEXT, 0x000000 },
 	{ COLOR_WINDOWTEXT, 0x000000 },
 	{ COLOR_CAPTIONTEXT, 0xFFFFFF },
-	{ COLOR_ACTIVEBORDER, 0xD4D0C8 },
-	{ COLOR_INACTIVEBORDER, 0xD4D0C8 },
+	{ COLOR_ACTIVEBORDER, 0xC8D0D4 },
+	{ COLOR_INACTIVEBORDER, 0xC8D0D4 },
 	{ COLOR_APPWORKSPACE, 0x808080 },
-	{ COLOR_HIGHLIGHT, 0x0A246A },
+	{ COLOR_HIGHLIGHT, 0x6A240A },
 	{ COLOR_HIGHLIGHTTEXT, 0xFFFFFF },
-	{ COLOR_BTNFACE, 0xD4D0C8 },
+	{ COLOR_BTNFACE, 0xC8D0D4 },
 	{ COLOR_BTNSHADOW, 0x808080 },
 	{ COLOR_GRAYTEXT, 0x808080 },
 	{ COLOR_BTNTEXT, 0x000000 },
-	{ COLOR_INACTIVECAPTIONTEXT, 0xD4D0C8 },
+	{ COLOR_INACTIVECAPTIONTEXT, 0xC8D0D4 },
 	{ COLOR_BTNHIGHLIGHT, 0xFFFFFF },
 	{ COLOR_3DDKSHADOW, 0x404040 },
-	{ COLOR_3DLIGHT, 0xD4D0C8 },
+	{ COLOR_3DLIGHT, 0xC8D0D4 },
 	{ COLOR_INFOTEXT, 0x000000 },
-	{ COLOR_INFOBK, 0xFFFFE1 },
-	{ COLOR_HOTLIGHT, 0x000080 },
-	{ COLOR_GRADIENTACTIVECAPTION, 0xA6CAF0 },
+	{ COLOR_INFOBK, 0xE1FFFF },
+	{ COLOR_HOTLIGHT, 0x800000 },
+	{ COLOR_GRADIENTACTIVECAPTION, 0xF0CAA6 },
 	{ COLOR_GRADIENTINACTIVECAPTION, 0xC0C0C0 },
-	{ COLOR_MENUHILIGHT, 0x0A246A },
-	{ COLOR_MENUBAR, 0xD4D0C8 },
+	{ COLOR_MENUHILIGHT, 0x6A240A },
+	{ COLOR_MENUBAR, 0xC8D0D4 },
 };
 
 struct PixelRect {
@@ -253,7 +254,7 @@ VColor VWinClassicKit::GetSysColor(sLONG inIndex)
 {
 	for (const ClassicColorEntry& entry : kClassicColors) {
 		if (entry.fIndex == inIndex)
-			return VColor::FromRGB(entry.fRGB);
+			return VColor::WIN_FromCOLORREF(entry.fColorRef);
 	}
 	return kBlackColor;
 }
@@ -358,6 +359,24 @@ void VWinClassicKit::DrawFocusRect(VGraphicContext& inContext, const VRect& inRe
 		if (rect.fRight - 1 > rect.fLeft)
 			dot(rect.fRight - 1, y);
 	}
+}
+
+void VWinClassicKit::DrawTextA(VGraphicContext& inContext, const VString& inText, const VRect& inRect, uLONG inFormat)
+{
+	if (inText.IsEmpty())
+		return;
+	const VTextMetrics metrics = inContext.GetFont().MeasureText(inText);
+	double x = inRect.fLeft;
+	if (inFormat & DT_CENTER)
+		x = inRect.fLeft + (inRect.GetWidth() - metrics.fWidth) / 2;
+	else if (inFormat & DT_RIGHT)
+		x = inRect.fRight - metrics.fWidth;
+	double y = inRect.fTop;
+	if ((inFormat & DT_SINGLELINE) && (inFormat & DT_VCENTER))
+		y = inRect.fTop + (inRect.GetHeight() - metrics.fHeight) / 2;
+	else if ((inFormat & DT_SINGLELINE) && (inFormat & DT_BOTTOM))
+		y = inRect.fBottom - metrics.fHeight;
+	inContext.DrawText(inText, { std::round(x), std::round(y) + metrics.fAscent });
 }
 
 } // namespace ulmo

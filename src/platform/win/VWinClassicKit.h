@@ -5,6 +5,7 @@
 // under the context's clip and transform like any other drawing. System colours come from a
 // fixed table.
 
+#include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "platform/paint/VColor.h"
 #include "platform/paint/VRect.h"
@@ -99,6 +100,14 @@ inline constexpr sLONG SM_CYEDGE = 46;
 inline constexpr sLONG SM_CXFOCUSBORDER = 83;
 inline constexpr sLONG SM_CYFOCUSBORDER = 84;
 
+// DrawTextA formats.
+inline constexpr uLONG DT_LEFT = 0x0;
+inline constexpr uLONG DT_CENTER = 0x1;
+inline constexpr uLONG DT_RIGHT = 0x2;
+inline constexpr uLONG DT_VCENTER = 0x4;
+inline constexpr uLONG DT_BOTTOM = 0x8;
+inline constexpr uLONG DT_SINGLELINE = 0x20;
+
 class VWinClassicKit {
 public:
 	// The fixed table; an unknown index gives black.
@@ -116,6 +125,9 @@ public:
 	static void DrawFrameControl(VGraphicContext& inContext, const VRect& inRect, uLONG inType, uLONG inState);
 	// Dotted black frame inside the rectangle: one pixel on, one off, from its top-left pixel.
 	static void DrawFocusRect(VGraphicContext& inContext, const VRect& inRect);
+	// Text in the context's font and text colour placed in the rectangle by the format: left,
+	// centred or right; top, or (single line) centred or at the bottom. Whole-pixel positions.
+	static void DrawTextA(VGraphicContext& inContext, const VString& inText, const VRect& inRect, uLONG inFormat);
 };
 
 } // namespace ulmo

@@ -2,6 +2,7 @@
 
 #include "platform/paint/VGraphicContext.h"
 #include "widgets/painters/StTextRotate.h"
+#include "widgets/painters/VPictureData_Animator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +12,6 @@
 #include <string>
 
 using namespace ulmo;
-
-VFont RetainStdFont(sLONG inNumber)
-{
-	return VFont(VString("DejaVu Sans"), inNumber == 7 ? 10 : 12);
-}
 
 void GCVI_Handler::DrawObject(GCVI_Handler& inPainter, VGraphicContext& inContext, VIObj& ioObject, sLONG inFlags)
 {
@@ -27,6 +23,12 @@ void GCVI_Handler::DrawObject(GCVI_Handler& inPainter, VGraphicContext& inContex
 	inPainter.DrawWidget(ioObject);
 	inContext.RestoreState();
 	ioObject.fContext = nullptr;
+}
+
+void GCVI_Handler::DrawAnimatorFrame(VIObj& ioObject, const VPictureData_Animator& inAnimator)
+{
+	const sLONG position = ioObject.fThermoInfo != nullptr ? ioObject.fThermoInfo->fIndeterminatePosition : 0;
+	inAnimator.DrawFrame(ioObject.GetContext(), position, ioObject.fRect);
 }
 
 void GCVI_Handler::DrawWidget(VIObj& ioObject)
@@ -131,9 +133,9 @@ bool GCVI_Handler::GetBestSize(VIObj& ioObject, VRect& outSize, sWORD)
 
 VFont GCVI_Handler::RetainFont(sWORD, sBYTE, double inScale, sLONG)
 {
-	VFont font = RetainStdFont(2);
+	VFont font = VFont::RetainStdFont(2);
 	if (inScale != 0)
-		font = VFont(font.GetFamily(), font.GetSize() * inScale, font.GetStyle());
+		font = font.DeriveFontSize(font.GetSize() * inScale);
 	return font;
 }
 
@@ -241,7 +243,8 @@ void GCVI_Handler::DrawTitle(VIObj& inObject, const VString& inText, const VRect
 		y = box.fTop + (box.GetHeight() - metrics.fHeight) / 2;
 	else if (inVertical == 2)
 		y = box.fBottom - metrics.fHeight;
-	context.DrawText(inText, { std::round(x), std::round(y) + metrics.fAscent });
+	// Unwrapped (no width): the text's own line ends break it.
+	context.DrawStyledText(inText, VRect::FromSize(std::round(x), std::round(y), 0, metrics.fHeight), VGraphicContext::kStyledTextLayout);
 	rotate.End();
 	context.RestoreState();
 }

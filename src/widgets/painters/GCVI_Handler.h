@@ -26,6 +26,8 @@ struct VI_ShortRect {
 	bool operator==(const VI_ShortRect&) const = default;
 };
 
+class VPictureData_Animator;
+
 class GCVI_Handler {
 public:
 	virtual ~GCVI_Handler() = default;
@@ -112,6 +114,9 @@ public:
 	virtual bool SetBevelTextColor(VIObj&) { return false; }
 	// A filled triangle of the width centred in the rectangle, pointing down or up.
 	static void DrawTriangle(ulmo::VGraphicContext& inContext, const ulmo::VRect& inRect, double inWidth, bool inPointsUp);
+	// The animator's frame at the indicator block's position (modulo its frame count), scaled
+	// into the object's rectangle.
+	static void DrawAnimatorFrame(VIObj& ioObject, const VPictureData_Animator& inAnimator);
 	// A dotted black frame 3 pixels outside the object when it wants a focus ring.
 	void DrawFocusRing(VIObj& inObject);
 
@@ -165,5 +170,3 @@ protected:
 	GCVI_Handler() = default;
 };
 
-// The graphics library's standard fonts: 2 the system font, 7 the small system font.
-ulmo::VFont RetainStdFont(ulmo::sLONG inNumber);

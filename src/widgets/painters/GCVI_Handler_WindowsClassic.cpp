@@ -80,6 +80,19 @@ void GCVI_Handler_WindowsClassic::FillPixelRect(VIObj& inObject, const VRect& in
 	VWinClassicKit::FillRect(inObject.GetContext(), inRect, inColor);
 }
 
+void GCVI_Handler_WindowsClassic::MeasureStyledTitle(VIObj& inObject, const VRect& inBox, double& outWidth, double& outHeight)
+{
+	if (inObject.fContext == nullptr) {
+		MeasureText(inObject, inObject.fTitle, outWidth, outHeight, kVITextSingleLine);
+		return;
+	}
+	StUseTextLegacy legacy(*inObject.fContext);
+	VRect bounds;
+	inObject.fContext->GetStyledTextBoxBounds(inObject.fTitle, inBox, VGraphicContext::kStyledTextSingleLine | VGraphicContext::kStyledTextLayout, bounds);
+	outWidth = bounds.GetWidth();
+	outHeight = bounds.GetHeight();
+}
+
 void GCVI_Handler_WindowsClassic::DrawClassicTitle(VIObj& inObject, const VString& inText, const VRect& inRect, sLONG inHorizontal, sLONG inVertical, uLONG inTextFlags)
 {
 	VGraphicContext& context = inObject.GetContext();
@@ -191,7 +204,7 @@ bool GCVI_Handler_WindowsClassic::GetBestSize(VIObj& ioObject, VRect& outSize, s
 			if (ioObject.fTitle.IsEmpty()) {
 				width = height = 13;
 			} else {
-				MeasureText(ioObject, ioObject.fTitle, width, height, kVITextSingleLine);
+				MeasureStyledTitle(ioObject, ioObject.fRect, width, height);
 				if (inMaxWidth > 0)
 					width = std::min(width, std::max(0.0, double(inMaxWidth) - 16));
 				width += 16;
@@ -215,9 +228,9 @@ bool GCVI_Handler_WindowsClassic::GetBestSize(VIObj& ioObject, VRect& outSize, s
 VFont GCVI_Handler_WindowsClassic::RetainFont(sWORD inAppearance, sBYTE inWidgetKind, double inScale, sLONG)
 {
 	const bool small = inAppearance == kVIFieldFrame && (inWidgetKind == 23 || (inWidgetKind >= 34 && inWidgetKind <= 36));
-	VFont font = RetainStdFont(small ? 7 : 2);
+	VFont font = VFont::RetainStdFont(small ? 7 : 2);
 	if (inScale != 0)
-		font = VFont(font.GetFamily(), font.GetSize() * inScale, font.GetStyle());
+		font = font.DeriveFontSize(font.GetSize() * inScale);
 	return font;
 }
 
@@ -266,7 +279,7 @@ void GCVI_Handler_WindowsClassic::DrawCheckOrRadio(VIObj& inObject)
 	VRect textRect = inObject.fRect;
 	textRect.fLeft += 16;
 	double width = 0, height = 0;
-	MeasureText(inObject, inObject.fTitle, width, height, kVITextSingleLine);
+	MeasureStyledTitle(inObject, textRect, width, height);
 	width = std::min(width, textRect.GetWidth());
 	if (height < textRect.GetHeight()) {
 		const double top = textRect.fTop + std::floor((textRect.GetHeight() - height) / 2);
@@ -274,7 +287,10 @@ void GCVI_Handler_WindowsClassic::DrawCheckOrRadio(VIObj& inObject)
 	}
 	context.SaveState();
 	context.ClipRect(textRect);
-	DrawClassicTitle(inObject, inObject.fTitle, textRect, 0, 0, kVITextSingleLineCut);
+	{
+		StUseTextLegacy legacy(context);
+		DrawClassicTitle(inObject, inObject.fTitle, textRect, 0, 0, kVITextSingleLineCut);
+	}
 	context.RestoreState();
 	if (inObject.fFlags & kVIObjShowFocus)
 		DrawFocusRect(context, { textRect.fLeft, textRect.fTop, textRect.fLeft + std::ceil(width), textRect.fBottom });

@@ -83,10 +83,12 @@ protected:
 	// Alignment code to horizontal index: 8 left 0, 11 centre 1, 9 right 2, else 7.
 	static ulmo::sLONG HorizontalIndex(ulmo::sWORD inAlignment);
 	// The title in the object's resolved text colour, or embossed when it is disabled.
+	// A check box's or radio button's title measured as styled text in the box (single line).
+	void MeasureStyledTitle(VIObj& inObject, const ulmo::VRect& inBox, double& outWidth, double& outHeight);
 	void DrawClassicTitle(VIObj& inObject, const ulmo::VString& inText, const ulmo::VRect& inRect, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, ulmo::uLONG inTextFlags);
 	void FillPixelRect(VIObj& inObject, const ulmo::VRect& inRect, const ulmo::VColor& inColor);
 	// One pixel on, one off along the inside of the rectangle.
-	static void FrameDotted(ulmo::VGraphicContext& inContext, const ulmo::VRect& inRect, const ulmo::VColor& inColor);
+	static void FrameDotted(ulmo::VGraphicContext& inContext, const ulmo::VRect& inRect, const ulmo::VColor& inColor, double inWidth = 1);
 	static void FrameRoundRect(ulmo::VGraphicContext& inContext, const ulmo::VRect& inRect, double inDiameter, const ulmo::VColor& inColor, double inWidth);
 	static void Line(ulmo::VGraphicContext& inContext, double inX1, double inY1, double inX2, double inY2, const ulmo::VColor& inColor);
 

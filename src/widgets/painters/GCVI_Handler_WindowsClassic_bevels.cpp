@@ -76,15 +76,15 @@ void GCVI_Handler_WindowsClassic::DrawBevelFrame(VIObj& ioObject)
 		VWinClassicKit::DrawFrameControl(context, rect, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_INACTIVE | (pressed ? DFCS_PUSHED : 0));
 		if (style == 11) {
 			const VString mark("?");
-			VRect box = rect;
+			constexpr uLONG kFormat = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
 			if (!ioObject.IsEnabled()) {
-				context.SetTextColor(GetHighlightColor());
-				DrawTitle(ioObject, mark, box.Offset(1, 1), 1, 1, kVITextSingleLine);
-				context.SetTextColor(GetShadowColor());
+				context.SetTextColor(VWinClassicKit::GetSysColor(COLOR_BTNHIGHLIGHT));
+				VWinClassicKit::DrawTextA(context, mark, rect.Offset(1, 1), kFormat);
+				context.SetTextColor(VWinClassicKit::GetSysColor(COLOR_BTNSHADOW));
 			} else {
 				context.SetTextColor(ioObject.fResolvedTextColor);
 			}
-			DrawTitle(ioObject, mark, box, 1, 1, kVITextSingleLine);
+			VWinClassicKit::DrawTextA(context, mark, rect, kFormat);
 		}
 	} else if (BevelStyleIn(style, { 3, 8, 9, 1969 })) {
 		if ((style == 8 || style == 9) && ioObject.fValue == 0)

@@ -39,7 +39,7 @@ void GCVI_Handler_WindowsClassic::DrawProgressIndicator(VIObj& ioObject)
 		if (animator == nullptr)
 			animator = GetAnimator(!large);
 		if (animator != nullptr)
-			animator->DrawFrame(context, block->fIndeterminatePosition, ioObject.fRect);
+			DrawAnimatorFrame(ioObject, *animator);
 		return;
 	}
 	GetIndicatorContentRect(ioObject, block->fTrackRect, kIndicatorLabelAllowance);

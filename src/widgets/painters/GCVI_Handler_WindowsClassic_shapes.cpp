@@ -32,20 +32,15 @@ private:
 
 } // namespace
 
-void GCVI_Handler_WindowsClassic::FrameDotted(VGraphicContext& inContext, const VRect& inRect, const VColor& inColor)
+void GCVI_Handler_WindowsClassic::FrameDotted(VGraphicContext& inContext, const VRect& inRect, const VColor& inColor, double inWidth)
 {
 	inContext.SaveState();
-	inContext.SetFillColor(inColor);
-	for (double x = inRect.fLeft; x < inRect.fRight; x += 2) {
-		inContext.FillRect({ x, inRect.fTop, x + 1, inRect.fTop + 1 });
-		if (inRect.fBottom - 1 > inRect.fTop)
-			inContext.FillRect({ x, inRect.fBottom - 1, x + 1, inRect.fBottom });
-	}
-	for (double y = inRect.fTop + 2; y < inRect.fBottom - 1; y += 2) {
-		inContext.FillRect({ inRect.fLeft, y, inRect.fLeft + 1, y + 1 });
-		if (inRect.fRight - 1 > inRect.fLeft)
-			inContext.FillRect({ inRect.fRight - 1, y, inRect.fRight, y + 1 });
-	}
+	inContext.SetAntiAliasing(false);
+	inContext.SetLineColor(inColor);
+	inContext.SetLineWidth(inWidth);
+	inContext.SetLineStdPattern(1003);
+	inContext.FrameRect(inRect);
+	inContext.SetLineStdPattern(1000);
 	inContext.RestoreState();
 }
 
@@ -94,7 +89,7 @@ void GCVI_Handler_WindowsClassic::DrawRectangle(VIObj& ioObject)
 			context.FrameRect(rect);
 			break;
 		}
-		case 2: FrameDotted(context, rect, context.GetLineColor()); break;
+		case 2: FrameDotted(context, rect, context.GetLineColor(), ioObject.fLineWidth); break;
 		case 3:
 		case 4: {
 			const VColor& first = ioObject.fBorderStyle == 3 ? GetHighlightColor() : GetShadowColor();

@@ -36,6 +36,13 @@ XWinUxTheme& GCVI_Handler_WindowsTheme::Theme()
 	return XWinUxTheme::Get();
 }
 
+XWinUxTheme& GCVI_Handler_WindowsTheme::Theme(eUxThemeName inClass)
+{
+	XWinUxTheme& theme = XWinUxTheme::Get();
+	theme.Open(inClass);
+	return theme;
+}
+
 GCVI_Handler_WindowsTheme::GCVI_Handler_WindowsTheme()
 	: fVersions{ VSystem::IsVista(), VSystem::IsSeven(), VSystem::IsEight() }
 {}
@@ -100,16 +107,16 @@ void GCVI_Handler_WindowsTheme::ScaleRectToDevice(const VIObj& inObject, VRect& 
 	ioRect = { std::round(ioRect.fLeft * scale), std::round(ioRect.fTop * scale), std::round(ioRect.fRight * scale), std::round(ioRect.fBottom * scale) };
 }
 
-bool GCVI_Handler_WindowsTheme::DrawThemeBackground(VIObj& inObject, const char* inClass, sLONG inPart, sLONG inState, const VRect& inRect)
+bool GCVI_Handler_WindowsTheme::DrawThemeBackground(VIObj& inObject, eUxThemeName inClass, sLONG inPart, sLONG inState, const VRect& inRect)
 {
 	// Whatever the theme changes in the context ends with the call.
 	HDC_MapModeSaverSetter mapping(inObject.GetContext(), MM_ANISOTROPIC);
-	return Theme().DrawThemeBackground(inObject.GetContext(), inClass, inPart, inState, inRect);
+	return Theme(inClass).DrawBackground(inObject.GetContext(), inPart, inState, inRect);
 }
 
-bool GCVI_Handler_WindowsTheme::GetPartSize(const char* inClass, sLONG inPart, sLONG inState, VRect& outSize) const
+bool GCVI_Handler_WindowsTheme::GetPartSize(eUxThemeName inClass, sLONG inPart, sLONG inState, VRect& outSize) const
 {
-	if (!Theme().GetThemePartSize(inClass, inPart, inState, outSize))
+	if (!Theme(inClass).GetPartSize(inPart, inState, outSize))
 		return false;
 	if (!fVersions.fVista)
 		return true;
@@ -125,18 +132,18 @@ bool GCVI_Handler_WindowsTheme::GetPartSize(const char* inClass, sLONG inPart, s
 	return true;
 }
 
-double GCVI_Handler_WindowsTheme::PartWidth(const char* inClass, sLONG inPart, sLONG inState) const
+double GCVI_Handler_WindowsTheme::PartWidth(eUxThemeName inClass, sLONG inPart, sLONG inState) const
 {
 	VRect size;
 	return GetPartSize(inClass, inPart, inState, size) ? size.GetWidth() : 0;
 }
 
-VColor GCVI_Handler_WindowsTheme::GetThemeTextColor(const char* inClass, sLONG inPart, sLONG inState, sLONG inProperty) const
+VColor GCVI_Handler_WindowsTheme::GetThemeTextColor(eUxThemeName inClass, sLONG inPart, sLONG inState, sLONG inProperty) const
 {
 	VColor color;
-	if (Theme().GetThemeColor(inClass, inPart, inState, inProperty, color))
+	if (Theme(inClass).GetColor(inPart, inState, inProperty, color))
 		return color;
-	if (Theme().GetThemeColor(kButton, 1, inState, kTextColorProperty, color))
+	if (Theme(kButton).GetColor(1, inState, kTextColorProperty, color))
 		return color;
 	return VWinClassicKit::GetSysColor(COLOR_BTNTEXT);
 }
@@ -180,7 +187,7 @@ VFont GCVI_Handler_WindowsTheme::RetainFont(sWORD inAppearance, sBYTE inWidgetKi
 {
 	if (IsThemed()) {
 		XWinThemeFont font;
-		if ((Theme().GetThemeFont(kTextStyle, TextStylePart(inFontKind), 0, kFontProperty, font) || Theme().GetSysFont(kMessageBoxFontProperty, font)) && !font.fFace.IsEmpty() && font.fHeight != 0) {
+		if ((Theme(kTextStyle).GetFont(TextStylePart(inFontKind), 0, kFontProperty, font) || Theme().GetSysFont(kMessageBoxFontProperty, font)) && !font.fFace.IsEmpty() && font.fHeight != 0) {
 			double size = std::abs(double(font.fHeight)) * 72 / kScreenPixelsPerInch;
 			if (inScale != 0)
 				size *= inScale;
@@ -220,7 +227,7 @@ bool GCVI_Handler_WindowsTheme::NeedsBackgroundBehind(const VIObj& inObject)
 bool GCVI_Handler_WindowsTheme::GetThemedContentRect(VIObj& inObject, VRect& outRect)
 {
 	if (inObject.fAppearance == kVIPushButton) {
-		Theme().GetThemeBackgroundContentRect(kButton, 1, PushButtonState(inObject), inObject.GetContentRect(), outRect);
+		Theme(kButton).GetBackgroundContentRect(1, PushButtonState(inObject), inObject.GetContentRect(), outRect);
 		return true;
 	}
 	if (inObject.fAppearance == kVICheckBox || inObject.fAppearance == kVIRadioButton) {
@@ -243,7 +250,7 @@ bool GCVI_Handler_WindowsTheme::GetBestSize(VIObj& ioObject, VRect& outSize, sWO
 		case kVIPushButton: {
 			const VRect probe = VRect::FromSize(0, 0, 256, 256);
 			VRect content;
-			Theme().GetThemeBackgroundContentRect(kButton, 1, 1, probe, content);
+			Theme(kButton).GetBackgroundContentRect(1, 1, probe, content);
 			MeasureText(ioObject, ioObject.fTitle, width, height, kVITextSingleLine);
 			width += 256 - content.GetWidth();
 			height += 256 - content.GetHeight();
@@ -272,7 +279,7 @@ bool GCVI_Handler_WindowsTheme::GetBestSize(VIObj& ioObject, VRect& outSize, sWO
 		case kVIComboBox: {
 			const bool list = ioObject.fWidgetKind == 26 && fVersions.fVista;
 			sLONG margins[4] = { 0, 0, 0, 0 };
-			Theme().GetThemeMargins(kComboBox, list ? 5 : 4, 1, kContentMarginsProperty, margins);
+			Theme(kComboBox).GetMargins(list ? 5 : 4, 1, kContentMarginsProperty, margins);
 			MeasureText(ioObject, ioObject.fTitle, width, height, kVITextSingleLine);
 			width += 8 + margins[0] + margins[1] + PartWidth(kComboBox, fVersions.fVista ? 6 : 1, 1) + (list ? 0 : 4);
 			height += margins[2] + margins[3] + (list ? 0 : 4);
@@ -280,8 +287,8 @@ bool GCVI_Handler_WindowsTheme::GetBestSize(VIObj& ioObject, VRect& outSize, sWO
 		}
 		case kVIPopUpDropDown: {
 			sLONG margins[4] = { 0, 0, 0, 0 };
-			const char* themeClass = fVersions.fVista ? kComboBox : kToolbar;
-			Theme().GetThemeMargins(themeClass, fVersions.fVista ? 5 : 3, 1, kContentMarginsProperty, margins);
+			const eUxThemeName themeClass = fVersions.fVista ? kComboBox : kToolbar;
+			Theme(themeClass).GetMargins(fVersions.fVista ? 5 : 3, 1, kContentMarginsProperty, margins);
 			MeasureText(ioObject, ioObject.fTitle, width, height, kVITextSingleLine);
 			width += margins[0] + margins[1] + PartWidth(themeClass, fVersions.fVista ? 6 : 4, 1);
 			height += margins[2] + margins[3];
@@ -384,7 +391,7 @@ void GCVI_Handler_WindowsTheme::DrawPushButton(VIObj& inObject)
 	const sLONG state = PushButtonState(inObject);
 	DrawThemeBackground(inObject, kButton, 1, state, rect);
 	VRect content;
-	Theme().GetThemeBackgroundContentRect(kButton, 1, state, rect, content);
+	Theme(kButton).GetBackgroundContentRect(1, state, rect, content);
 	if (inObject.fFlags & kVIObjCurrent)
 		DrawFocusRect(context, content);
 	DrawThemedTitle(inObject, GetThemeTextColor(kButton, 1, state, kTextColorProperty), inObject.fTitle, content, 1, 1, kVITextSingleLineCut);
@@ -433,7 +440,7 @@ sWORD GCVI_Handler_WindowsTheme::GetEffectiveBorderStyle(const VIObj& inObject)
 	const VRect content = inObject.GetContentRect();
 	auto frameInBorderColour = [&](const VRect& inRect) {
 		VColor border = VWinClassicKit::GetSysColor(COLOR_WINDOWFRAME);
-		Theme().GetThemeColor(kEdit, 1, 1, kBorderColorProperty, border);
+		Theme(kEdit).GetColor(1, 1, kBorderColorProperty, border);
 		VWinClassicKit::FrameRect(context, inRect, border);
 	};
 	// The part around the content, the content itself left out.
@@ -442,7 +449,7 @@ sWORD GCVI_Handler_WindowsTheme::GetEffectiveBorderStyle(const VIObj& inObject)
 		VRegion clip(inRect);
 		clip.Subtract(content);
 		context.ClipRegion(clip);
-		Theme().DrawThemeBackground(context, kEdit, inPart, inState, inRect);
+		Theme(kEdit).DrawBackground(context, inPart, inState, inRect);
 		context.RestoreState();
 	};
 	if (kind == -1 || kind == 0 || kind == 39) {
@@ -481,9 +488,9 @@ void GCVI_Handler_WindowsTheme::DrawFieldFrame(VIObj& inObject)
 	const VRect content = inObject.GetContentRect();
 	if (style == 3 && (kind == -1 || kind == 0 || kind == 25 || kind == 39 || kind == 6 || kind == 22 || kind == 23)) {
 		const double grow = (kind == 6 || kind == 22 || kind == 23) ? 1 : 2;
-		Theme().DrawThemeEdge(context, kEdgeClass, 1, 1, content.Inset(-grow, -grow), EDGE_RAISED, BF_RECT);
+		Theme(kEdgeClass).DrawEdge(context, 1, 1, content.Inset(-grow, -grow), EDGE_RAISED, BF_RECT);
 	} else if (style == 4) {
-		Theme().DrawThemeEdge(context, kEdgeClass, 1, 1, content.Inset(-2, -2), EDGE_SUNKEN, BF_RECT);
+		Theme(kEdgeClass).DrawEdge(context, 1, 1, content.Inset(-2, -2), EDGE_SUNKEN, BF_RECT);
 		inObject.InsetRect(1, 1);
 	} else if (style != -1) {
 		// The classic frame of the resolved style (the focus ring follows from the dispatcher).
@@ -557,7 +564,7 @@ void GCVI_Handler_WindowsTheme::DrawPopUpMenu(VIObj& inObject)
 		DrawTriangle(context, button, 7, false);
 		context.RestoreState();
 		VRect content;
-		Theme().GetThemeBackgroundContentRect(kComboBox, 5, state, rect, content);
+		Theme(kComboBox).GetBackgroundContentRect(5, state, rect, content);
 		content.fRight = std::max(content.fLeft, button.fLeft);
 		DrawThemedTitle(inObject, GetThemeTextColor(kButton, 1, textState, kTextColorProperty), inObject.fTitle, content, 0, 1, kVITextSingleLineCut);
 		return;
@@ -569,7 +576,7 @@ void GCVI_Handler_WindowsTheme::DrawPopUpMenu(VIObj& inObject)
 	DrawThemeBackground(inObject, kToolbar, 4, state, arrow);
 	DrawThemeBackground(inObject, kToolbar, 3, state, body);
 	VRect content;
-	Theme().GetThemeBackgroundContentRect(kToolbar, 3, state, body, content);
+	Theme(kToolbar).GetBackgroundContentRect(3, state, body, content);
 	DrawThemedTitle(inObject, GetThemeTextColor(kButton, 1, textState, kTextColorProperty), inObject.fTitle, content.Offset(1, 0), 0, 1, kVITextSingleLineCut);
 }
 
@@ -589,10 +596,10 @@ void GCVI_Handler_WindowsTheme::DrawComboBox(VIObj& inObject)
 	if (fVersions.fVista) {
 		const sLONG state = ComboState(inObject);
 		DrawThemeBackground(inObject, kComboBox, list ? 5 : 4, state, rect);
-		Theme().GetThemeBackgroundContentRect(kComboBox, list ? 5 : 4, state, rect, field);
+		Theme(kComboBox).GetBackgroundContentRect(list ? 5 : 4, state, rect, field);
 	} else {
 		DrawThemeBackground(inObject, kEdit, 1, 1, rect);
-		Theme().GetThemeBackgroundContentRect(kEdit, 1, enabled ? 1 : 4, rect, field);
+		Theme(kEdit).GetBackgroundContentRect(1, enabled ? 1 : 4, rect, field);
 	}
 	sLONG buttonState = 1;
 	switch (inObject.fMouseState) {

@@ -7,11 +7,8 @@
 // office bevel stay classic.
 
 #include "platform/paint/VImage.h"
+#include "platform/panes/XWinUxTheme.h"
 #include "widgets/painters/GCVI_Handler_WindowsClassic.h"
-
-namespace ulmo {
-class XWinUxTheme;
-}
 
 class GCVI_Handler_WindowsTheme : public GCVI_Handler_WindowsClassic {
 public:
@@ -69,13 +66,13 @@ public:
 	// BUTTON part 3 (check box) or 2 (radio button) state by mouse state and value.
 	static ulmo::sLONG CheckOrRadioState(const VIObj& inObject);
 	// The part's size with the visual styles' corrections; false when the theme has none.
-	bool GetPartSize(const char* inClass, ulmo::sLONG inPart, ulmo::sLONG inState, ulmo::VRect& outSize) const;
+	bool GetPartSize(ulmo::eUxThemeName inClass, ulmo::sLONG inPart, ulmo::sLONG inState, ulmo::VRect& outSize) const;
 	// The part's text colour, else BUTTON part 1's in the state, else the button text colour.
-	ulmo::VColor GetThemeTextColor(const char* inClass, ulmo::sLONG inPart, ulmo::sLONG inState, ulmo::sLONG inProperty) const;
+	ulmo::VColor GetThemeTextColor(ulmo::eUxThemeName inClass, ulmo::sLONG inPart, ulmo::sLONG inState, ulmo::sLONG inProperty) const;
 	// Printing (unless the context scales already): from 72 dpi to the device's resolution,
 	// each edge rounded to the nearest pixel, halves away from zero.
 	static void ScaleRectToDevice(const VIObj& inObject, ulmo::VRect& ioRect);
-	bool DrawThemeBackground(VIObj& inObject, const char* inClass, ulmo::sLONG inPart, ulmo::sLONG inState, const ulmo::VRect& inRect);
+	bool DrawThemeBackground(VIObj& inObject, ulmo::eUxThemeName inClass, ulmo::sLONG inPart, ulmo::sLONG inState, const ulmo::VRect& inRect);
 	// The picture that moves along horizontal indeterminate indicators; none by default.
 	void SetMarqueePicture(ulmo::VImage* inPicture) { fMarquee = ulmo::VRefPtr<ulmo::VImage>(inPicture); }
 	// The help icon of that side (24 or 16); null before LoadPictures.
@@ -85,9 +82,11 @@ public:
 
 private:
 	static ulmo::XWinUxTheme& Theme();
+	// The theme with a class opened for the calls that follow.
+	static ulmo::XWinUxTheme& Theme(ulmo::eUxThemeName inClass);
 	// The pop-up's and combo box's state of COMBOBOX parts by mouse state.
 	static ulmo::sLONG ComboState(const VIObj& inObject);
-	double PartWidth(const char* inClass, ulmo::sLONG inPart, ulmo::sLONG inState) const;
+	double PartWidth(ulmo::eUxThemeName inClass, ulmo::sLONG inPart, ulmo::sLONG inState) const;
 	// The title in the themed text colour when the object's colour is automatic or it is
 	// disabled, else in its own; never embossed.
 	void DrawThemedTitle(VIObj& inObject, const ulmo::VColor& inThemeColor, const ulmo::VString& inText, const ulmo::VRect& inRect, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, ulmo::uLONG inFlags);

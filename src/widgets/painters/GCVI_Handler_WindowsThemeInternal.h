@@ -4,24 +4,25 @@
 // properties it reads.
 
 #include "platform/base/VTypes.h"
+#include "platform/panes/XWinUxTheme.h"
 
 namespace ThemeClasses {
 
-inline constexpr const char* kButton = "BUTTON";
-inline constexpr const char* kToolbar = "TOOLBAR";
-inline constexpr const char* kHeader = "HEADER"; // bevel style 1970
-inline constexpr const char* kTab = "TAB";
-inline constexpr const char* kScrollBar = "SCROLLBAR";
-inline constexpr const char* kTrackBar = "TRACKBAR";
-inline constexpr const char* kProgress = "PROGRESS"; // also the moving overlay (part 8)
-inline constexpr const char* kEdit = "EDIT";
-inline constexpr const char* kComboBox = "COMBOBOX";
-inline constexpr const char* kEdgeClass = "WINDOW"; // raised and sunken field borders
-inline constexpr const char* kTreeView = "TREEVIEW"; // its part 2 is the expand glyph
-inline constexpr const char* kExplorerBar = "EXPLORERBAR";
-inline constexpr const char* kSpin = "SPIN";
-inline constexpr const char* kTextStyle = "TEXTSTYLE";
-inline constexpr const char* kTaskDialog = "TASKDIALOG";
+inline constexpr ulmo::eUxThemeName kButton = ulmo::eUxThemeButton;
+inline constexpr ulmo::eUxThemeName kToolbar = ulmo::eUxThemeToolbar;
+inline constexpr ulmo::eUxThemeName kHeader = ulmo::eUxThemeHeader; // bevel style 1970
+inline constexpr ulmo::eUxThemeName kTab = ulmo::eUxThemeTab;
+inline constexpr ulmo::eUxThemeName kScrollBar = ulmo::eUxThemeScrollBar;
+inline constexpr ulmo::eUxThemeName kTrackBar = ulmo::eUxThemeTrackBar;
+inline constexpr ulmo::eUxThemeName kProgress = ulmo::eUxThemeProgress; // also the moving overlay (part 8)
+inline constexpr ulmo::eUxThemeName kEdit = ulmo::eUxThemeEdit;
+inline constexpr ulmo::eUxThemeName kComboBox = ulmo::eUxThemeComboBox;
+inline constexpr ulmo::eUxThemeName kEdgeClass = ulmo::eUxThemeWindow; // raised and sunken field borders
+inline constexpr ulmo::eUxThemeName kTreeView = ulmo::eUxThemeTreeView; // its part 2 is the expand glyph
+inline constexpr ulmo::eUxThemeName kExplorerBar = ulmo::eUxThemeExplorerBar;
+inline constexpr ulmo::eUxThemeName kSpin = ulmo::eUxThemeSpin;
+inline constexpr ulmo::eUxThemeName kTextStyle = ulmo::eUxThemeTextStyle;
+inline constexpr ulmo::eUxThemeName kTaskDialog = ulmo::eUxThemeTaskDialog;
 
 inline constexpr ulmo::sLONG kTextColorProperty = 3803;
 inline constexpr ulmo::sLONG kBorderColorProperty = 3801;

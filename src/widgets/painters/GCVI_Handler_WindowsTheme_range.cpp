@@ -57,7 +57,7 @@ void GCVI_Handler_WindowsTheme::DrawProgressIndicator(VIObj& ioObject)
 		if (animator == nullptr)
 			animator = GetAnimator(!large);
 		if (animator != nullptr)
-			animator->DrawFrame(context, block->fIndeterminatePosition, ioObject.fRect);
+			DrawAnimatorFrame(ioObject, *animator);
 		return;
 	}
 	GetIndicatorContentRect(ioObject, block->fTrackRect, 20);
@@ -68,10 +68,10 @@ void GCVI_Handler_WindowsTheme::DrawProgressIndicator(VIObj& ioObject)
 		barPart = 11; // the transparent bar
 	DrawThemeBackground(ioObject, kProgress, barPart, 0, track);
 	VRect content;
-	Theme().GetThemeBackgroundContentRect(kProgress, barPart, 0, track, content);
+	Theme(kProgress).GetBackgroundContentRect(barPart, 0, track, content);
 	sLONG chunk = 0, space = 0;
-	Theme().GetThemeInt(kProgress, vertical ? 4 : 3, 0, kChunkSizeProperty, chunk);
-	Theme().GetThemeInt(kProgress, vertical ? 4 : 3, 0, kSpaceSizeProperty, space);
+	Theme(kProgress).GetInt(vertical ? 4 : 3, 0, kChunkSizeProperty, chunk);
+	Theme(kProgress).GetInt(vertical ? 4 : 3, 0, kSpaceSizeProperty, space);
 	const double length = vertical ? content.GetHeight() : content.GetWidth();
 	// A chunk too thin to step by is drawn as one bar.
 	if (chunk <= 0)
@@ -102,7 +102,7 @@ void GCVI_Handler_WindowsTheme::DrawProgressIndicator(VIObj& ioObject)
 			context.DrawImage(*fMarquee, { left, content.fTop, left + width, content.fBottom });
 			context.RestoreState();
 			DrawThemeBackground(ioObject, kProgress, 11, 0, track);
-		} else if (!vertical && fVersions.fSeven && Theme().GetThemePartSize(kProgress, 8, 0, overlay) && overlay.GetWidth() > 0) {
+		} else if (!vertical && fVersions.fSeven && Theme(kProgress).GetPartSize(8, 0, overlay) && overlay.GetWidth() > 0) {
 			const double width = overlay.GetWidth();
 			const double left = ioObject.fEditorFlag ? content.fLeft + std::floor(content.GetWidth() / 2 - width / 2)
 													 : content.fLeft + double(position - 1) * std::floor((content.GetWidth() + 2 * width) / 100) - width;
@@ -263,7 +263,7 @@ void GCVI_Handler_WindowsTheme::DrawScrollBar(VIObj& ioObject)
 void GCVI_Handler_WindowsTheme::GetTabMargins(double& outLeft, double& outRight, double& outTop, double& outBottom) const
 {
 	sLONG margins[4] = { 0, 0, 0, 0 };
-	Theme().GetThemeMargins(kTab, 1, 1, kContentMarginsProperty, margins);
+	Theme(kTab).GetMargins(1, 1, kContentMarginsProperty, margins);
 	if (margins[0] == 0 && margins[1] == 0 && margins[2] == 0 && margins[3] == 0) {
 		margins[0] = 4;
 		margins[1] = 4;
@@ -347,7 +347,7 @@ void GCVI_Handler_WindowsTheme::LayoutBevel(VIObj& ioObject)
 	const VRect rect = ioObject.fRect;
 	auto buttonContent = [&] {
 		VRect content;
-		Theme().GetThemeBackgroundContentRect(kButton, 1, 1, rect, content);
+		Theme(kButton).GetBackgroundContentRect(1, 1, rect, content);
 		return content;
 	};
 	block.fArrowRect = {};
@@ -384,7 +384,7 @@ void GCVI_Handler_WindowsTheme::LayoutBevel(VIObj& ioObject)
 	} else if (style == 4) {
 		block.fButtonArea = { rect.fLeft + block.fBorderWidths[0], rect.fTop + block.fBorderWidths[1], rect.fRight - block.fBorderWidths[2], rect.fBottom - block.fBorderWidths[3] };
 	} else if (style == 1970) {
-		Theme().GetThemeBackgroundContentRect(kTreeView, 3, 1, rect, block.fButtonArea);
+		Theme(kTreeView).GetBackgroundContentRect(3, 1, rect, block.fButtonArea);
 	} else if (style == 2010) {
 		block.fButtonArea = rect.Inset(4, 1);
 	}
@@ -473,7 +473,7 @@ void GCVI_Handler_WindowsTheme::DrawBevelFrame(VIObj& ioObject)
 	} else if (style == 11 || style == 1973) {
 		DrawThemeBackground(ioObject, kToolbar, 1, toolbarState(), rect);
 		VRect content;
-		if (!Theme().GetThemeBackgroundContentRect(kButton, 1, 1, rect, content))
+		if (!Theme(kButton).GetBackgroundContentRect(1, 1, rect, content))
 			content = rect;
 		const sLONG side = content.GetWidth() < 24 || content.GetHeight() < 24 ? 16 : 24;
 		if (const VImage* icon = GetQuestionIcon(side)) {
@@ -503,7 +503,7 @@ void GCVI_Handler_WindowsTheme::DrawBevelFrame(VIObj& ioObject)
 			const sLONG glyphPart = style == 2001 ? (set ? 7 : 6) : (set ? 11 : 10);
 			const sLONG state = mouse == 3 ? 2 : 1;
 			VRect content;
-			Theme().GetThemeBackgroundContentRect(kExplorerBar, part, 1, rect, content);
+			Theme(kExplorerBar).GetBackgroundContentRect(part, 1, rect, content);
 			VRect size = VRect::FromSize(0, 0, 17, 17);
 			GetPartSize(kExplorerBar, glyphPart, state, size);
 			const VRect glyph = VRect::FromSize(content.fRight - size.GetWidth(), content.fTop + std::floor((content.GetHeight() - size.GetHeight()) / 2), size.GetWidth(), size.GetHeight());

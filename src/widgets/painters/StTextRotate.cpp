@@ -28,7 +28,7 @@ StTextRotate::StTextRotate(VGraphicContext& inContext, double inAngle, const VRe
 		fPoint = { inRect.fLeft + width / 2, inRect.fTop + height / 2 };
 	}
 	VAffineTransform rotation;
-	rotation.Translate(fPoint.fX, fPoint.fY).Rotate(double(float(fAngle))).Translate(-fPoint.fX, -fPoint.fY);
+	rotation.RotateAt(double(float(fAngle)), fPoint);
 	fContext.ConcatTransform(rotation);
 }
 

@@ -114,6 +114,98 @@ TEST_F(ImageContextTest, TextDrawsInsideItsMeasuredBoxAboveTheBaseline)
 	EXPECT_EQ(outside, 0); // capitals sit on the baseline: nothing below it
 }
 
+TEST_F(ImageContextTest, DottedFramesStartEachSideAtItsCornerAndSolidComesBack)
+{
+	fContext->SetLineColor(kBlue);
+	fContext->SetAntiAliasing(false);
+	fContext->SetLineStdPattern(1003);
+	const VRect frame{ 10, 10, 21, 18 }; // odd width, even height
+	fContext->FrameRect(frame);
+	for (sLONG x = 10; x < 21; ++x) {
+		const VColor expected = (x - 10) % 2 == 0 ? kBlue : kWhiteColor;
+		EXPECT_EQ(At(x, 10), expected) << x;
+		EXPECT_EQ(At(x, 17), expected) << x;
+	}
+	// The sides: from two below the top, every other pixel, above the bottom row.
+	for (sLONG y = 11; y < 17; ++y) {
+		const VColor expected = y >= 12 && (y - 12) % 2 == 0 ? kBlue : kWhiteColor;
+		EXPECT_EQ(At(10, y), expected) << y;
+		EXPECT_EQ(At(20, y), expected) << y;
+	}
+	EXPECT_EQ(At(15, 14), kWhiteColor);
+
+	fContext->SetLineStdPattern(1000);
+	EXPECT_TRUE(fContext->GetLineDashPattern().empty());
+	fContext->FrameRect({ 30, 10, 41, 18 });
+	for (sLONG x = 30; x < 41; ++x)
+		EXPECT_EQ(At(x, 10), kBlue) << x;
+}
+
+TEST_F(ImageContextTest, AntiAliasingOffLeavesNoPartlyCoveredPixel)
+{
+	fContext->SetLineColor(kBlackColor);
+	for (bool on : { true, false }) {
+		fImage->Fill(kWhiteColor);
+		fContext->SetAntiAliasing(on);
+		fContext->DrawLine({ 5, 5 }, { 90, 37 });
+		sLONG grey = 0;
+		for (sLONG y = 0; y < 80; ++y) {
+			for (sLONG x = 0; x < 100; ++x) {
+				const VColor c = At(x, y);
+				if (c != kWhiteColor && c != kBlackColor)
+					++grey;
+			}
+		}
+		if (on)
+			EXPECT_GT(grey, 0);
+		else
+			EXPECT_EQ(grey, 0);
+	}
+}
+
+TEST_F(ImageContextTest, StyledTextWrapsInItsBoxAndMeasuresWhatItDraws)
+{
+	VFont font(VString("DejaVu Sans"), 12);
+	fContext->SetFont(font);
+	const VString text("one two three four five six");
+	VRect single, wrapped;
+	fContext->GetStyledTextBoxBounds(text, { 5, 7, 65, 70 }, VGraphicContext::kStyledTextSingleLine, single);
+	fContext->GetStyledTextBoxBounds(text, { 5, 7, 65, 70 }, 0, wrapped);
+	EXPECT_EQ(single.fLeft, 5);
+	EXPECT_EQ(single.fTop, 7);
+	EXPECT_DOUBLE_EQ(single.GetWidth(), font.MeasureText(text).fWidth);
+	EXPECT_DOUBLE_EQ(single.GetHeight(), font.GetLineHeight());
+	EXPECT_LE(wrapped.GetWidth(), 60);
+	EXPECT_GE(wrapped.GetHeight(), 3 * font.GetLineHeight() - 1);
+
+	// Drawn, each line goes through DrawText, one line height apart, left at the box.
+	VRecordingGraphicContext recording;
+	recording.SetFont(font);
+	recording.DrawStyledText(VString("ab\rcd"), { 5, 7, 65, 70 }, 0);
+	const auto& calls = recording.GetCalls();
+	ASSERT_EQ(calls.size(), 2u);
+	EXPECT_EQ(calls[0].fText, "ab");
+	EXPECT_EQ(calls[1].fText, "cd");
+	EXPECT_EQ(calls[0].fArguments[0], 5);
+	EXPECT_DOUBLE_EQ(calls[0].fArguments[1], 7 + font.GetAscent());
+	EXPECT_DOUBLE_EQ(calls[1].fArguments[1] - calls[0].fArguments[1], font.GetLineHeight());
+	recording.ClearCalls();
+	recording.DrawStyledText(VString("ab\rcd"), { 5, 7, 65, 70 }, VGraphicContext::kStyledTextSingleLine);
+	ASSERT_EQ(recording.GetCalls().size(), 1u);
+	EXPECT_EQ(recording.GetCalls()[0].fText, "ab cd");
+}
+
+TEST(TextLegacyTest, SetsTheLegacyBitsForItsLifetime)
+{
+	VRecordingGraphicContext context;
+	context.SetTextRenderingMode(0x23);
+	{
+		StUseTextLegacy legacy(context);
+		EXPECT_EQ(context.GetTextRenderingMode(), 0x13u);
+	}
+	EXPECT_EQ(context.GetTextRenderingMode(), 0x23u);
+}
+
 TEST_F(ImageContextTest, PicturesDecodeAndDrawScaledAndComposed)
 {
 	VRefPtr<VImage> source = VImage::Create(2, 1);
@@ -174,6 +266,12 @@ TEST(RecordingContextTest, ListsCallsWithTheClipAndTransformInForce)
 	EXPECT_FALSE(calls[3].fClipped);
 	EXPECT_TRUE(calls[3].fTransform.IsIdentity());
 	EXPECT_EQ(calls[1].ToJSON(), R"({"args":[1.0,2.0,12.0],"clip":[[0.0,0.0,50.0,40.0]],"color":"#000000","matrix":[0.0,1.0,-1.0,0.0,100.0,0.0],"op":"DrawText","text":"Hi"})");
+	// A dash pattern shows on the calls drawn under it, and only there.
+	context.SetLineStdPattern(1003);
+	context.FrameRect({ 0, 0, 4, 4 });
+	EXPECT_EQ(context.GetCalls().back().fDash, (std::vector<double>{ 1, 1 }));
+	EXPECT_NE(context.GetCalls().back().ToJSON().find(R"("dash":[1.0,1.0])"), std::string::npos);
+	EXPECT_EQ(calls[0].ToJSON().find("dash"), std::string::npos);
 }
 
 TEST(PDFContextTest, WritesAPageAndReportsAnUnwritableFile)

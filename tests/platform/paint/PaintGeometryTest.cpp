@@ -33,6 +33,9 @@ TEST(PaintColorTest, ParsesTheTextFormsAndRefusesTheRest)
 	}
 	EXPECT_EQ(VColor::FromRGB(0x102030).ToText(), "#102030");
 	EXPECT_EQ(VColor::FromRGB(0x102030, 0x40).ToText(), "#10203040");
+	// A Windows colour keeps red in its low byte.
+	EXPECT_EQ(VColor::WIN_FromCOLORREF(0x0000FF), VColor::FromRGB(0xFF0000));
+	EXPECT_EQ(VColor::WIN_FromCOLORREF(0x302010), VColor::FromRGB(0x102030));
 }
 
 TEST(PaintTransformTest, StepsApplyInUserSpaceAndQuarterTurnsStayExact)
@@ -44,6 +47,11 @@ TEST(PaintTransformTest, StepsApplyInUserSpaceAndQuarterTurnsStayExact)
 	EXPECT_TRUE(VAffineTransform().Rotate(180).IsRectilinear());
 	EXPECT_FALSE(VAffineTransform().Rotate(30).IsRectilinear());
 	EXPECT_EQ(VAffineTransform().Rotate(-90).TransformPoint({ 0, 10 }), (VPoint{ 10, 0 }));
+	// About a point: the point stays, (60, 50) turns about (50, 50) to (50, 60).
+	VAffineTransform about;
+	about.RotateAt(90, { 50, 50 });
+	EXPECT_EQ(about.TransformPoint({ 50, 50 }), (VPoint{ 50, 50 }));
+	EXPECT_EQ(about.TransformPoint({ 60, 50 }), (VPoint{ 50, 60 }));
 
 	VAffineTransform scaled;
 	scaled.Scale(2, 3).Translate(5, 5);

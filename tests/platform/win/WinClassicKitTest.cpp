@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -145,3 +146,35 @@ TEST_F(ClassicKitTest, DrawsUnderTheTransformAndKeepsTheFillColour)
 }
 
 } // namespace
+
+TEST(ClassicKitTextTest, DrawTextPlacesTheTextByItsFormat)
+{
+	VRecordingGraphicContext context;
+	const VFont font(VString("DejaVu Sans"), 12);
+	context.SetFont(font);
+	const VTextMetrics metrics = font.MeasureText(VString("?"));
+	const VRect box{ 10, 20, 50, 60 };
+	struct Case {
+		uLONG fFormat;
+		double fX, fTop;
+	};
+	const Case cases[] = {
+		{ DT_LEFT, 10, 20 },
+		{ DT_RIGHT, std::round(50 - metrics.fWidth), 20 },
+		{ DT_SINGLELINE | DT_VCENTER | DT_CENTER, std::round(30 - metrics.fWidth / 2), std::round(40 - metrics.fHeight / 2) },
+		{ DT_SINGLELINE | DT_BOTTOM, 10, std::round(60 - metrics.fHeight) },
+		{ DT_VCENTER, 10, 20 }, // centring needs a single line
+	};
+	for (const Case& c : cases) {
+		context.ClearCalls();
+		VWinClassicKit::DrawTextA(context, VString("?"), box, c.fFormat);
+		ASSERT_EQ(context.GetCalls().size(), 1u) << c.fFormat;
+		const VDrawCall& call = context.GetCalls()[0];
+		EXPECT_EQ(call.fText, "?");
+		EXPECT_DOUBLE_EQ(call.fArguments[0], c.fX) << c.fFormat;
+		EXPECT_DOUBLE_EQ(call.fArguments[1], c.fTop + metrics.fAscent) << c.fFormat;
+	}
+	context.ClearCalls();
+	VWinClassicKit::DrawTextA(context, VString(), box, DT_LEFT);
+	EXPECT_TRUE(context.GetCalls().empty());
+}

@@ -25,10 +25,12 @@ public:
 		VRect fRect;
 	};
 	bool IsAppThemed() const override { return fThemed; }
+	// The open class's name; every call below answers for it.
+	std::string Class() const { return GetUxThemeClassName(GetOpenName()); }
 	bool CanUseBackgroundEx() const override { return fBackgroundEx; }
-	bool DrawThemeBackground(VGraphicContext& ioContext, const char* inClass, sLONG inPart, sLONG inState, const VRect& inRect) override
+	bool DrawBackground(VGraphicContext& ioContext, sLONG inPart, sLONG inState, const VRect& inRect) override
 	{
-		fParts.push_back({ inClass, inPart, inState, inRect });
+		fParts.push_back({ Class(), inPart, inState, inRect });
 		fSeenTransform = ioContext.GetTransform();
 		if (fUntidy) {
 			// A theme that leaves its state behind.
@@ -38,17 +40,17 @@ public:
 		}
 		return true;
 	}
-	bool DrawThemeEdge(VGraphicContext&, const char* inClass, sLONG inPart, sLONG inState, const VRect& inRect, uLONG, uLONG) override
+	bool DrawEdge(VGraphicContext&, sLONG inPart, sLONG inState, const VRect& inRect, uLONG, uLONG) override
 	{
-		fParts.push_back({ std::string("edge:") + inClass, inPart, inState, inRect });
+		fParts.push_back({ "edge:" + Class(), inPart, inState, inRect });
 		return true;
 	}
-	bool GetThemeBackgroundContentRect(const char*, sLONG, sLONG, const VRect& inRect, VRect& outContent) override
+	bool GetBackgroundContentRect(sLONG, sLONG, const VRect& inRect, VRect& outContent) override
 	{
 		outContent = inRect.Inset(3, 3);
 		return true;
 	}
-	bool GetThemePartSize(const char* inClass, sLONG inPart, sLONG, VRect& outSize) override
+	bool GetPartSize(sLONG inPart, sLONG, VRect& outSize) override
 	{
 		static const struct {
 			const char* fClass;
@@ -65,48 +67,48 @@ public:
 			{ "PROGRESS", 8, 30, 16 },
 		};
 		for (const auto& size : kSizes) {
-			if (inClass == std::string(size.fClass) && inPart == size.fPart) {
+			if (Class() == size.fClass && inPart == size.fPart) {
 				outSize = VRect::FromSize(0, 0, size.fWidth, size.fHeight);
 				return true;
 			}
 		}
 		return false;
 	}
-	bool GetThemeColor(const char* inClass, sLONG inPart, sLONG inState, sLONG inProperty, VColor& outColor) override
+	bool GetColor(sLONG inPart, sLONG inState, sLONG inProperty, VColor& outColor) override
 	{
-		if (inProperty == 3801 && inClass == std::string("EDIT")) {
+		if (inProperty == 3801 && Class() == std::string("EDIT")) {
 			outColor = kBorderColour;
 			return true;
 		}
 		if (inProperty != 3803)
 			return false;
-		if (inClass == std::string("TEXTSTYLE") && inPart == 1) {
+		if (Class() == std::string("TEXTSTYLE") && inPart == 1) {
 			outColor = kInstructionColour;
 			return true;
 		}
-		if (inClass == std::string("BUTTON")) {
+		if (Class() == std::string("BUTTON")) {
 			// Each state its own colour: the state shows in the text drawn.
 			outColor = VColor::FromRGB(uint32_t(0x100000 * inPart + inState));
 			return true;
 		}
 		return false;
 	}
-	bool GetThemeInt(const char* inClass, sLONG, sLONG, sLONG inProperty, sLONG& outValue) override
+	bool GetInt(sLONG, sLONG, sLONG inProperty, sLONG& outValue) override
 	{
-		if (inClass != std::string("PROGRESS"))
+		if (Class() != std::string("PROGRESS"))
 			return false;
 		outValue = inProperty == 2411 ? 6 : 2;
 		return true;
 	}
 	// All-zero tab margins: the painter's defaults (4, 4, 3, 1) apply.
-	bool GetThemeMargins(const char*, sLONG, sLONG, sLONG, sLONG (&outMargins)[4]) override
+	bool GetMargins(sLONG, sLONG, sLONG, sLONG (&outMargins)[4]) override
 	{
 		outMargins[0] = outMargins[1] = outMargins[2] = outMargins[3] = 0;
 		return true;
 	}
-	bool GetThemeFont(const char* inClass, sLONG inPart, sLONG, sLONG inProperty, XWinThemeFont& outFont) override
+	bool GetFont(sLONG inPart, sLONG, sLONG inProperty, XWinThemeFont& outFont) override
 	{
-		if (inClass != std::string("TEXTSTYLE") || inPart != 1 || inProperty != 210)
+		if (Class() != std::string("TEXTSTYLE") || inPart != 1 || inProperty != 210)
 			return false;
 		outFont = { VString("DejaVu Serif"), -15, 700, false };
 		return true;
