@@ -111,8 +111,14 @@ finish
 # The frame's bar: a click on "File" pulls its menu down, one on "Quit" chooses the item.
 start 3
 if [ -n "$W" ]; then
+  # The menu is pulled down once the area below "File" changes (bounded: a loaded machine
+  # can take a while to draw it).
+  before="$(import -window "$W" -crop 60x40+10+22 rgb:- 2>/dev/null | md5sum)"
   xdotool mousemove --window "$W" 15 10 click 1
-  sleep 0.3
+  for _ in $(seq 600); do
+    [ "$(import -window "$W" -crop 60x40+10+22 rgb:- 2>/dev/null | md5sum)" != "$before" ] && break
+    kill -0 $PID 2>/dev/null || break; sleep 0.05
+  done
   kill -0 $PID 2>/dev/null || fail "the click on File ended the run"
   xdotool mousemove --window "$W" 20 30 click 1
 fi
