@@ -180,6 +180,24 @@ TEST(XMLParseCommands, NestingBoundedAsXmllint)
 	}
 }
 
+TEST(XMLParseCommands, TheDepthProblemSaysWhereTheElementIs)
+{
+	// One element a line: the 258th start tag, on line 258, is the one refused.
+	qztest::TempFolder folder("qz-xml-depth-line");
+	std::string text;
+	for (int i = 0; i < 258; ++i)
+		text += "<a>\n";
+	for (int i = 0; i < 258; ++i)
+		text += "</a>";
+	qztest::WriteFile(folder.GetPath() / "deep.xml", text);
+	std::string output = RunIn(folder, "$r:=xml_parse_source(\"deep.xml\")\n$e:=<>err\narray_declare_long($codes;0)\narray_declare_text($parts;0)\narray_declare_text($texts;0)\nerror_stack_to_arrays($codes;$parts;$texts)\n");
+	EXPECT_NE(output.find("$e=-9935"), std::string::npos) << output;
+	const size_t at = output.find("Excessive depth");
+	ASSERT_NE(at, std::string::npos) << output;
+	EXPECT_NE(output.find("258", at), std::string::npos) << output.substr(at, 200);
+	EXPECT_NE(output.find(" 4.", at), std::string::npos) << output.substr(at, 200);
+}
+
 TEST(XMLParseCommands, TreesBuiltByCommandsStayWithinTheBound)
 {
 	// The bound of a parse holds for elements made, appended and inserted by commands too.

@@ -9,6 +9,9 @@
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/parsers/DOMLSParserImpl.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
@@ -510,12 +513,30 @@ bool XercesDomDocument::Serialize(XMLDomNode inNode, const VString& inEncoding, 
 	}
 }
 
+// The library's load-save parser, telling where its scanner is: a problem found outside the
+// scanner (the depth limit) keeps its line and column.
+class LocatingLSParser final : public DOMLSParserImpl {
+public:
+	LocatingLSParser()
+		: DOMLSParserImpl(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr)
+	{}
+
+	void GetPosition(XMLFileLoc& outLine, XMLFileLoc& outColumn) const
+	{
+		const XMLScanner* scanner = getScanner();
+		const Locator* locator = scanner ? scanner->getLocator() : nullptr;
+		outLine = locator ? locator->getLineNumber() : 0;
+		outColumn = locator ? locator->getColumnNumber() : 0;
+	}
+};
+
 // Stops the parse at an element with more ancestors than the limit: the library serializes, clones
 // and releases trees recursively, so a deeper tree could exhaust a fiber's stack.
 class DepthLimitFilter final : public DOMLSParserFilter {
 public:
-	DepthLimitFilter(int32_t inMaxDepth, IXMLParseProblems* inProblems, bool& ioFailed)
-		: fMaxDepth(inMaxDepth)
+	DepthLimitFilter(const LocatingLSParser& inParser, int32_t inMaxDepth, IXMLParseProblems* inProblems, bool& ioFailed)
+		: fParser(inParser)
+		, fMaxDepth(inMaxDepth)
 		, fProblems(inProblems)
 		, fFailed(ioFailed)
 	{}
@@ -526,8 +547,11 @@ public:
 		if (fDepth++ <= fMaxDepth)
 			return DOMLSParserFilter::FILTER_ACCEPT;
 		fFailed = true;
-		if (fProblems)
-			fProblems->HandleProblem(3, VString::Printf("Excessive depth in document: an element has more than %d ancestors", fMaxDepth), 0, 0);
+		if (fProblems) {
+			XMLFileLoc line = 0, column = 0;
+			fParser.GetPosition(line, column);
+			fProblems->HandleProblem(3, VString::Printf("Excessive depth in document: an element has more than %d ancestors", fMaxDepth), line, column);
+		}
 		return DOMLSParserFilter::FILTER_INTERRUPT;
 	}
 
@@ -540,6 +564,7 @@ public:
 	DOMNodeFilter::ShowType getWhatToShow() const override { return DOMNodeFilter::SHOW_ELEMENT; }
 
 private:
+	const LocatingLSParser& fParser;
 	int32_t fMaxDepth;
 	int32_t fDepth = 0;
 	IXMLParseProblems* fProblems;
@@ -566,13 +591,14 @@ public:
 
 	IXMLDomDocument* Parse(const VXMLParseRequest& inRequest) override
 	{
-		DOMLSParser* parser = nullptr;
+		LocatingLSParser* parser = nullptr;
 		try {
-			parser = static_cast<DOMImplementationLS*>(LSImplementation())->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
+			// What the implementation's createLSParser makes (synchronous, the default pool).
+			parser = new LocatingLSParser();
 			auto security = std::make_unique<SecurityManager>();
 			ResolverAdapter resolver(inRequest.fResolver);
 			ProblemsAdapter problems(inRequest.fProblems);
-			DepthLimitFilter depthLimit(inRequest.fMaxDepth, inRequest.fProblems, problems.fFailed);
+			DepthLimitFilter depthLimit(*parser, inRequest.fMaxDepth, inRequest.fProblems, problems.fFailed);
 			if (inRequest.fMaxDepth > 0)
 				parser->setFilter(&depthLimit);
 			DOMConfiguration* config = parser->getDomConfig();
