@@ -44,15 +44,30 @@ void GCVI_Handler::DrawWidget(VIObj& ioObject)
 		case kVIFieldFrame: DrawFieldFrame(ioObject); break;
 		case kVIOval: DrawOval(ioObject); break;
 		case kVIRoundRectangle: DrawRoundRectangle(ioObject); break;
-		case kVIProgressIndicator: DrawProgressIndicator(ioObject); break;
-		case kVIRuler: DrawRuler(ioObject); break;
+		case kVIProgressIndicator:
+		case kVIRuler: {
+			VI_InfoBlockRef<VI_ThermoRulerInfoBlock> block(ioObject.fThermoInfo);
+			if (ioObject.fAppearance == kVIProgressIndicator)
+				DrawProgressIndicator(ioObject);
+			else
+				DrawRuler(ioObject);
+			break;
+		}
 		case kVIPopUpDropDown:
 		case kVIPopUpMenu: DrawPopUpMenu(ioObject); break;
 		case kVIButtonGrid: DrawButtonGrid(ioObject); break;
 		case kVISplitter: DrawSplitter(ioObject); break;
-		case kVITabControl: DrawTabControl(ioObject); break;
+		case kVITabControl: {
+			VI_InfoBlockRef<VI_TabInfoBlock> block(ioObject.fTabInfo);
+			DrawTabControl(ioObject);
+			break;
+		}
 		case kVIComboBox: DrawComboBox(ioObject); break;
-		case kVIScrollBar: DrawScrollBar(ioObject); break;
+		case kVIScrollBar: {
+			VI_InfoBlockRef<VI_ScrollBarInfoBlock> block(ioObject.fScrollInfo);
+			DrawScrollBar(ioObject);
+			break;
+		}
 		case kVIStepper: DrawStepper(ioObject); break;
 		case kVIBevelButton: DrawBevelButton(ioObject); break;
 		case kVIBooleanField: DrawBooleanField(ioObject); break;

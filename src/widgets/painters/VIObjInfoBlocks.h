@@ -6,6 +6,7 @@
 #include "platform/base/VString.h"
 #include "platform/paint/VRect.h"
 
+#include <memory>
 #include <vector>
 
 struct VI_ThermoRulerInfoBlock {
@@ -79,4 +80,33 @@ struct VI_BevelInfoBlock {
 	ulmo::sLONG fBorderWidths[4] = { 0, 0, 0, 0 };
 	ulmo::VRect fButtonArea;
 	ulmo::VRect fArrowRect;
+};
+
+// Binds a block to a paint object for one drawing: the form object's block when the paint
+// object carries it, else a temporary one, deleted (and the pointer cleared) at the end.
+template <class Block>
+class VI_InfoBlockRef {
+public:
+	explicit VI_InfoBlockRef(Block*& ioSlot)
+		: fSlot(ioSlot)
+	{
+		if (fSlot == nullptr) {
+			fTemporary = std::make_unique<Block>();
+			fSlot = fTemporary.get();
+		}
+	}
+	~VI_InfoBlockRef()
+	{
+		if (fTemporary)
+			fSlot = nullptr;
+	}
+	VI_InfoBlockRef(const VI_InfoBlockRef&) = delete;
+	VI_InfoBlockRef& operator=(const VI_InfoBlockRef&) = delete;
+
+	Block* Get() const { return fSlot; }
+	bool IsTemporary() const { return fTemporary != nullptr; }
+
+private:
+	Block*& fSlot;
+	std::unique_ptr<Block> fTemporary;
 };

@@ -43,6 +43,32 @@ protected:
 	VI_ScrollBarInfoBlock fScroll;
 };
 
+TEST_F(ClassicRangeTest, WidgetsWithoutAFormObjectDrawOnATemporaryBlock)
+{
+	// A paint object carrying no block draws as one with a new block would (an empty track),
+	// without a crash, and keeps no pointer to the block afterwards.
+	VIObj bound = Widget(kVIProgressIndicator, { 0, 0, 92, 16 });
+	const std::vector<VDrawCall> withBlock = Draw(bound);
+	for (sWORD appearance : { kVIProgressIndicator, kVIRuler, kVIScrollBar, kVITabControl }) {
+		VIObj bare;
+		bare.fAppearance = appearance;
+		bare.SetFrameFromRect({ 0, 0, 92, 16 });
+		const bool drawn = !Draw(bare).empty();
+		// A classic scroll bar and a tab control without tabs draw nothing of their own.
+		EXPECT_EQ(drawn, appearance == kVIProgressIndicator || appearance == kVIRuler) << appearance;
+		EXPECT_EQ(bare.fThermoInfo, nullptr);
+		EXPECT_EQ(bare.fScrollInfo, nullptr);
+		EXPECT_EQ(bare.fTabInfo, nullptr);
+	}
+	VIObj bare;
+	bare.fAppearance = kVIProgressIndicator;
+	bare.SetFrameFromRect({ 0, 0, 92, 16 });
+	const std::vector<VDrawCall> without = Draw(bare);
+	ASSERT_EQ(without.size(), withBlock.size());
+	for (size_t i = 0; i < without.size(); ++i)
+		EXPECT_EQ(without[i].ToJSON(), withBlock[i].ToJSON()) << i;
+}
+
 TEST_F(ClassicRangeTest, DeterminateProgressDrawsWholeBlocksOnTheTrack)
 {
 	struct Case {
