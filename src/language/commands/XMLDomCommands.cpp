@@ -180,7 +180,7 @@ bool SetAttributeByPath(XMLQzDoc* inDocument, XMLDomNode& ioElement, VString inN
 		}
 	}
 	bool identifierChanged = false;
-	if (!inDocument->GetDomDocument()->SetAttribute(ioElement, inName, inValue, identifierChanged))
+	if (!inDocument->GetDomDocument()->SetNodeElementAttribute(ioElement, inName, inValue, identifierChanged))
 		return false;
 	if (identifierChanged)
 		inDocument->SetIdsDirty();

@@ -106,7 +106,7 @@ public:
 	virtual int32_t CountAttributes(XMLDomNode inNode) = 0;
 	virtual XMLDomNode GetAttributeNode(XMLDomNode inNode, int32_t inIndex) = 0;
 	virtual XMLDomNode FindAttributeNode(XMLDomNode inElement, const VString& inName) = 0;
-	virtual bool SetAttribute(XMLDomNode inElement, const VString& inName, const VString& inValue, bool& outIdentifierChanged) = 0;
+	virtual bool SetNodeElementAttribute(XMLDomNode inElement, const VString& inName, const VString& inValue, bool& outIdentifierChanged) = 0;
 	virtual bool RemoveAttribute(XMLDomNode inElement, const VString& inName) = 0;
 	virtual void DeclareIdAttribute(XMLDomNode inElement, const VString& inName) = 0;
 	virtual XMLDomNode GetElementById(const VString& inId) = 0;

@@ -1,5 +1,7 @@
 #include "platform/markup/VXmlPrefs.h"
 
+#include "platform/base/VValueBag.h"
+
 namespace ulmo {
 
 namespace {
@@ -194,6 +196,35 @@ bool VXmlPrefs::Serialize(bool inPrettyPrint, XMLDomNode inNode, VString* outTex
 			outBytes->insert(0, mark);
 	}
 	return true;
+}
+
+bool ReadBagFromDomXML(VXmlPrefs& inPrefs, XMLDomNode inElement, VValueBag& ioBag)
+{
+	VString xml;
+	VString encoding("UTF-16");
+	return inPrefs.Serialize(false, inElement, &xml, &encoding, nullptr) && ioBag.LoadFromXML(xml) == VE_OK;
+}
+
+void WriteBagToDomXML(IXMLDomDocument* inDom, XMLDomNode inElement, const VValueBag& inBag)
+{
+	// The bag as an element of the same name, parsed, then its attributes and children moved
+	// into the element.
+	VString xml;
+	inBag.DumpXML(xml, inDom->GetNodeName(inElement), false);
+	if (!inDom->InsertFragment(inElement, nullptr, xml))
+		return;
+	XMLDomNode made = inDom->GetFirstChild(inElement);
+	int32_t count = inDom->CountAttributes(made);
+	for (int32_t i = 0; i < count; ++i) {
+		XMLDomNode attribute = inDom->GetAttributeNode(made, i);
+		bool identifier = false;
+		inDom->SetNodeElementAttribute(inElement, inDom->GetNodeName(attribute), inDom->GetNodeValue(attribute), identifier);
+	}
+	while (XMLDomNode child = inDom->GetFirstChild(made))
+		if (!inDom->InsertBefore(inElement, child, nullptr))
+			break;
+	if (inDom->RemoveChild(inElement, made))
+		inDom->ReleaseNode(made);
 }
 
 } // namespace ulmo

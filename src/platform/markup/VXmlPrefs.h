@@ -41,4 +41,11 @@ private:
 	IXMLDomDocument* fDocument = nullptr;
 };
 
+// Value bags to and from DOM elements.
+class VValueBag;
+// An element's attributes and children into the bag (its serialized text read as a bag).
+bool ReadBagFromDomXML(VXmlPrefs& inPrefs, XMLDomNode inElement, VValueBag& ioBag);
+// The bag's attributes and elements into the element, which keeps its name.
+void WriteBagToDomXML(IXMLDomDocument* inDom, XMLDomNode inElement, const VValueBag& inBag);
+
 } // namespace ulmo

@@ -80,7 +80,7 @@ bool IsValidXmlName(const VString& inText)
 	return dom && dom->IsValidXmlName(inText);
 }
 
-bool IsSupportedXmlEncoding(const VString& inEncoding)
+bool XMLQzUtils::isSupportedEncoding(const VString& inEncoding)
 {
 	IXMLDomWrapper* dom = GetXMLDomWrapper();
 	return dom && dom->IsSupportedEncoding(inEncoding);

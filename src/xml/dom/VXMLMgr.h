@@ -50,5 +50,7 @@ void RaiseXmlError(VDBLanguageContext* inContext, int32_t inDescriptionIndex, in
 
 // The Name production of XML 1.0; false when the XML module cannot be loaded.
 bool IsValidXmlName(const ulmo::VString& inText);
-// Whether the XML library writes and reads the encoding.
-bool IsSupportedXmlEncoding(const ulmo::VString& inEncoding);
+struct XMLQzUtils {
+	// Whether the XML library writes and reads the encoding.
+	static bool isSupportedEncoding(const ulmo::VString& inEncoding);
+};

@@ -47,7 +47,7 @@ void XMLQzDoc::SetDoctype(const VString& inName, const VString& inPublicId, cons
 
 bool XMLQzDoc::SetEncoding(const VString& inEncoding)
 {
-	if (!IsSupportedXmlEncoding(inEncoding))
+	if (!XMLQzUtils::isSupportedEncoding(inEncoding))
 		return false;
 	fSettings.SetEncoding(inEncoding);
 	return true;
@@ -327,12 +327,8 @@ VValueBag* ReadBagFromReference(const VString& inText, VXMLMgr* inManager)
 	ResolveNodeReference(inText, document, node, true, inManager);
 	if (!node || document->GetDomDocument()->GetNodeType(node) != kXMLElementNode)
 		return nullptr;
-	VString xml;
-	VString encoding("UTF-16");
-	if (!document->GetXmlPrefs().Serialize(false, node, &xml, &encoding, nullptr))
-		return nullptr;
 	VRefPtr<VValueBag> bag(new VValueBag, false);
-	if (bag->LoadFromXML(xml) != VE_OK)
+	if (!ReadBagFromDomXML(document->GetXmlPrefs(), node, *bag))
 		return nullptr;
 	return bag.Forget();
 }
@@ -352,25 +348,7 @@ bool WriteBagToReference(const VString& inText, const VValueBag* inBag, VXMLMgr*
 		dom->ReleaseNode(child);
 	}
 	document->SetIdsDirty();
-	if (!inBag)
-		return true;
-	// The bag as an element of the same name, parsed, then its attributes and children moved
-	// into the element.
-	VString xml;
-	inBag->DumpXML(xml, dom->GetNodeName(element), false);
-	if (!dom->InsertFragment(element, nullptr, xml))
-		return true;
-	XMLDomNode made = dom->GetFirstChild(element);
-	int32_t count = dom->CountAttributes(made);
-	for (int32_t i = 0; i < count; ++i) {
-		XMLDomNode attribute = dom->GetAttributeNode(made, i);
-		bool identifier = false;
-		dom->SetAttribute(element, dom->GetNodeName(attribute), dom->GetNodeValue(attribute), identifier);
-	}
-	while (XMLDomNode child = dom->GetFirstChild(made))
-		if (!dom->InsertBefore(element, child, nullptr))
-			break;
-	if (dom->RemoveChild(element, made))
-		dom->ReleaseNode(made);
+	if (inBag)
+		WriteBagToDomXML(dom, element, *inBag);
 	return true;
 }

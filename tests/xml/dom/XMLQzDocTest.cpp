@@ -74,7 +74,7 @@ TEST_F(XMLQzDocTest, ForgottenSubtreesFailAndLoseTheirIdentifiers)
 	XMLDomNode c = Child(b, "c");
 	XMLDomNode keep = Child(root, "keep");
 	bool changed = false;
-	ASSERT_TRUE(fDom->SetAttribute(c, VString("id"), VString("k"), changed));
+	ASSERT_TRUE(fDom->SetNodeElementAttribute(c, VString("id"), VString("k"), changed));
 	EXPECT_TRUE(changed);
 	fDocument->SetIdsDirty();
 	EXPECT_EQ(fDocument->FindElementById(VString("k")), c);

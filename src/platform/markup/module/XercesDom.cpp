@@ -285,7 +285,7 @@ public:
 			return map ? H(map->getNamedItem(X(inName))) : nullptr;
 		});
 	}
-	bool SetAttribute(XMLDomNode inElement, const VString& inName, const VString& inValue, bool& outIdentifierChanged) override
+	bool SetNodeElementAttribute(XMLDomNode inElement, const VString& inName, const VString& inValue, bool& outIdentifierChanged) override
 	{
 		outIdentifierChanged = false;
 		return Guard<bool>(false, [&] {
