@@ -111,6 +111,9 @@ public:
 	// Property names in order: the implementation's first, then the object's own.
 	void GetPropertyNames(std::vector<VString>& outNames) const;
 	// The own property at a 0-based position, for iteration; no bounds check.
+	// The position of a property for GetNameAt and GetValueAt, -1 when it has none (its own
+	// properties only, whatever an implementation answers).
+	sLONG FindPropertyIndex(const VString& inName) const { return FindIndex(inName); }
 	const VString& GetNameAt(VIndex inIndex) const { return fProperties[size_t(inIndex)].fName; }
 	const VJSONValue& GetValueAt(VIndex inIndex) const { return fProperties[size_t(inIndex)].fValue; }
 

@@ -1007,6 +1007,16 @@ std::string VString::ToUTF8() const
 	std::string out;
 	if (fLength == 0)
 		return out;
+	// ASCII, the most common, narrows a character a byte without the converter's two passes.
+	VIndex ascii = 0;
+	while (ascii < fLength && fChars[ascii] < 0x80)
+		++ascii;
+	if (ascii == fLength) {
+		out.resize(size_t(fLength));
+		for (VIndex i = 0; i < fLength; ++i)
+			out[size_t(i)] = char(fChars[i]);
+		return out;
+	}
 	UErrorCode status = U_ZERO_ERROR;
 	int32_t needed = 0;
 	u_strToUTF8WithSub(nullptr, 0, &needed, fChars, fLength, 0xFFFD, nullptr, &status);

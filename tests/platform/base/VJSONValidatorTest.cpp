@@ -51,6 +51,34 @@ TEST(VJSONValidator, AcceptsAndRefusesByTheDraft4Keywords)
 	}
 }
 
+TEST(VJSONValidator, ValuesReadInPlaceJudgeAsTheirText)
+{
+	// A value of plain parts is read in place; one with a date goes through its text. Numbers
+	// and strings must be judged the same either way: a number is an integer when its text has
+	// neither a point nor an exponent.
+	const double numbers[] = { 1, -0.0, 2.5, 9007199254740992.0, 9007199254740994.0, 1e17, 1e21, 1e300, -9223372036854775808.0, 18446744073709551616.0, 123456789012345678.0 };
+	const char* schemas[] = { R"({"items":[{"type":"integer"}]})", R"({"items":[{"type":"number","maximum":1e18}]})", R"({"items":[{"multipleOf":2}]})" };
+	for (const char* schema : schemas) {
+		for (double number : numbers) {
+			SCOPED_TRACE(std::string(schema) + " " + std::to_string(number));
+			VRefPtr<VJSONArray> plain(new VJSONArray, false), dated(new VJSONArray, false);
+			plain->Push(VJSONValue(number));
+			dated->Push(VJSONValue(number));
+			VJSONValue date;
+			date.SetDate(0);
+			dated->Push(date);
+			const bool inPlace = VJSONValidator(VJSONValue(plain.Get()), Parse(schema)).Validate(nullptr);
+			const bool throughText = VJSONValidator(VJSONValue(dated.Get()), Parse(schema)).Validate(nullptr);
+			EXPECT_EQ(inPlace, throughText);
+		}
+	}
+	// Strings are judged by their characters, outside the basic plane included.
+	VRefPtr<VJSONArray> text(new VJSONArray, false);
+	text->Push(VJSONValue(VString(std::u16string_view(u"\U0001F600ab"))));
+	EXPECT_TRUE(VJSONValidator(VJSONValue(text.Get()), Parse(R"({"items":{"maxLength":3,"pattern":"b$"}})")).Validate(nullptr));
+	EXPECT_FALSE(VJSONValidator(VJSONValue(text.Get()), Parse(R"({"items":{"maxLength":2}})")).Validate(nullptr));
+}
+
 TEST(VJSONValidator, EachFailureNamesItsPath)
 {
 	VRefPtr<VJSONArray> errors(new VJSONArray, false);
