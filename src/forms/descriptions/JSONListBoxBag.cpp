@@ -12,6 +12,7 @@
 #include "platform/base/VRegexMatcher.h"
 #include "platform/base/VValueBag.h"
 #include "widgets/hierlist/VTree.h"
+#include "widgets/painters/VI_Manager.h"
 #include "widgets/painters/VQzColor.h"
 
 #include <charconv>
@@ -21,9 +22,17 @@ using namespace ulmo;
 
 namespace {
 
-// The list box's default font when "fontFamily" is absent.
-const char* const kListBoxDefaultFontName = "DejaVu Sans";
+// The size when neither "fontSize" nor a default font gives one.
 constexpr sLONG kListBoxDefaultFontSize = 12;
+
+// The list box's default font when "fontFamily" is absent: the screen painter's font of framed
+// areas of kind 23, font kind 1 (the library's standard font before painters exist).
+VFont ListBoxDefaultFont(bool& outFromPainter)
+{
+	VI_Manager* manager = VI_Manager::Get();
+	outFromPainter = manager != nullptr;
+	return manager ? manager->GetScreenPainter().RetainFont(kVIFieldFrame, 23, 0, 1) : VFont::RetainStdFont(2);
+}
 
 // A set-or-remove-default store: equal to the default leaves no attribute.
 void SetLongOrRemove(VValueBag& ioBag, const char* inName, sLONG inValue, sLONG inDefault)
@@ -193,13 +202,19 @@ VValueBag* VJSONForm::ReadFontBag(const VJSONObject& inObject, const VJSONObject
 	auto text = [&](const char* inName, VString& outValue) { return ReadStringWithFallback(inObject, inFallback, inName, outValue); };
 	VString word;
 	bool ownFont = text("fontFamily", word);
+	sLONG face = 0;
+	sLONG defaultSize = kListBoxDefaultFontSize;
 	if (ownFont) {
 		bag->SetString("name", word);
 	} else {
+		bool fromPainter = false;
+		const VFont font = ListBoxDefaultFont(fromPainter);
 		bag->SetBool("font_automatic", true);
-		bag->SetString("name", kListBoxDefaultFontName);
+		bag->SetString("name", font.GetFamily());
+		if (fromPainter && font.GetSize() >= 1)
+			defaultSize = sLONG(font.GetSize());
+		face = ((font.GetStyle() & kFontItalic) ? 1 : 0) | ((font.GetStyle() & kFontBold) ? 2 : 0);
 	}
-	sLONG face = 0;
 	if (text("fontStyle", word) && word == "italic")
 		face |= 1;
 	if (text("fontWeight", word) && word == "bold")
@@ -208,7 +223,7 @@ VValueBag* VJSONForm::ReadFontBag(const VJSONObject& inObject, const VJSONObject
 		face |= 4;
 	bag->SetLong("face", face);
 	double size = 0;
-	bag->SetLong("size", ReadNumberWithFallback(inObject, inFallback, "fontSize", size) && std::isfinite(size) && std::fabs(size) < 2147483647.0 ? sLONG(size) : kListBoxDefaultFontSize);
+	bag->SetLong("size", ReadNumberWithFallback(inObject, inFallback, "fontSize", size) && std::isfinite(size) && std::fabs(size) < 2147483647.0 ? sLONG(size) : defaultSize);
 	auto alignment = [&](const char* inName) {
 		VJSONValue value = inObject.GetProperty(inName);
 		if (value.IsUndefined() && inFallback)

@@ -13,6 +13,7 @@
 #include "platform/paint/VImage.h"
 #include "resources/VQzPictureProxy.h"
 #include "support/TempFolder.h"
+#include "widgets/painters/VI_Manager.h"
 
 #include <fstream>
 
@@ -343,6 +344,40 @@ TEST(JSONObjectReaders, InputEntryControlAndDragDrop)
 	EXPECT_EQ(listbox->fListBoxKind, 35);
 	ReadRecord arrayBox(R"({"type": "listbox"})");
 	EXPECT_EQ(arrayBox->fListBoxKind, 34);
+}
+
+TEST(JSONObjectReaders, AListBoxFontWithoutFamilyIsThePaintersDefault)
+{
+	auto read = [](const char* inJSON, VString& outName, sLONG& outSize, bool& outAutomatic) {
+		VRefPtr<VValueBag> bag(VJSONForm::ReadFontBag(*ParseObject(inJSON), nullptr), false);
+		outAutomatic = false;
+		bag->GetBool("font_automatic", outAutomatic);
+		bag->GetString("name", outName);
+		bag->GetLong("size", outSize);
+	};
+	VString name;
+	sLONG size = 0;
+	bool automatic = false;
+	// Before the painters exist: the standard font, 12.
+	const bool hadPainters = VI_Manager::Get() != nullptr;
+	VI_Manager::Destroy();
+	read("{}", name, size, automatic);
+	EXPECT_TRUE(automatic);
+	EXPECT_EQ(size, 12);
+	// With them: the screen painter's font of framed areas of kind 23, its size too.
+	VI_Manager::Create();
+	const VFont font = VI_Manager::Get()->GetScreenPainter().RetainFont(kVIFieldFrame, 23, 0, 1);
+	read("{}", name, size, automatic);
+	EXPECT_TRUE(automatic);
+	EXPECT_EQ(name, font.GetFamily());
+	EXPECT_EQ(size, sLONG(font.GetSize()));
+	EXPECT_NE(size, 12);
+	read(R"({"fontFamily": "DejaVu Serif", "fontSize": 15})", name, size, automatic);
+	EXPECT_FALSE(automatic);
+	EXPECT_EQ(name, VString("DejaVu Serif"));
+	EXPECT_EQ(size, 15);
+	if (!hadPainters)
+		VI_Manager::Destroy();
 }
 
 } // namespace
