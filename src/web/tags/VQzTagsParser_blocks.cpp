@@ -104,9 +104,9 @@ VError VQzTagsParser::RunLoop(const VString& inArgument, const UniChar* inBody, 
 				outState = 3;
 				break;
 			}
-			if (i > GetArrayCount(*cell) || i > INT16_MAX)
+			if (i > GetArrayCount(*cell))
 				break;
-			SetArrayCurrent(*cell, int16_t(i));
+			SetArrayCurrent(*cell, i);
 			result = iteration();
 		}
 	} else if (read == 0 && IsArrayKind(first->fKind)) {
