@@ -29,6 +29,9 @@
 #include "web/server/ExecuteURLMethod.h"
 #include "web/server/PagePictures.h"
 #include "web/server/VWebSettings.h"
+#include "web/server/WebSettingsKeys.h"
+#include "platform/base/VTextConverters.h"
+#include "platform/base/VValueBag.h"
 #include "web/tags/TagScanning.h"
 
 #include <cmath>
@@ -67,11 +70,30 @@ VQzTagsParserContext::VQzTagsParserContext(VDBLanguageContext* inContext, void* 
 		fPassword = request->GetRequest().GetAuthenticationInfos().GetPassword();
 		request->Release();
 	}
-	VQzDatabase* database = fContext->GetDatabase();
-	if (fWebRequest && database && !database->IsComponent()) {
+	ReadTextConversion(fContext->GetDatabase());
+}
+
+void VQzTagsParserContext::ReadTextConversion(const VQzDatabase* inDatabase)
+{
+	if (!fWebRequest || !inDatabase)
+		return;
+	if (!inDatabase->IsComponent() && !inDatabase->IsInternalDialogs()) {
 		fCharSet = VWebSettings::Get().GetCharacterSet();
 		fSendExtended = VWebSettings::Get().GetSendExtended() ? 1 : 0;
+		return;
 	}
+	const VValueBag* settings = inDatabase->GetSettings();
+	if (!settings)
+		return;
+	// The family the database was opened in: the remote one for a remote database.
+	const bool remote = inDatabase->IsApplicationRemote();
+	fSendExtended = websettings::ReadBool(settings, nullptr, remote, "options/text_conversion", "send_extended", false) ? 1 : 0;
+	VString name = websettings::ReadString(settings, nullptr, remote, "options/text_conversion", "standard_set", "");
+	if (name.IsEmpty())
+		return;
+	CharSet charSet = VTextConverters::GetCharSetFromName(name);
+	if (charSet != VTC_UNKNOWN)
+		fCharSet = charSet;
 }
 
 VQzTagsParserContext::~VQzTagsParserContext()

@@ -20,6 +20,7 @@
 #include <vector>
 
 class VDBLanguageContext;
+class VQzDatabase;
 class VQzTokens;
 class calcblock;
 struct LanguageValue;
@@ -37,6 +38,11 @@ public:
 	~VQzTagsParserContext();
 	VQzTagsParserContext(const VQzTagsParserContext&) = delete;
 	VQzTagsParserContext& operator=(const VQzTagsParserContext&) = delete;
+
+	// The output's character set and send-extended flag for a page of the database: the web
+	// settings for the host application, the database's own "text_conversion" settings for a
+	// component or internal-dialog database; the defaults without a web request.
+	void ReadTextConversion(const VQzDatabase* inDatabase);
 
 	void* fTaskData;
 	VDBLanguageContext* fContext; // retained
