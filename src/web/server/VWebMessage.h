@@ -7,6 +7,7 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VString.h"
 #include "platform/wire/http/IHTTPResponse.h"
+#include "web/server/ProcessPageTags.h"
 
 namespace ulmo {
 class VMIMEMessagePart;
@@ -80,9 +81,14 @@ private:
 class VWebMessage_CallQzTagsParser : public VWebMessage {
 public:
 	using VWebMessage::VWebMessage;
+	// Prepared by the sender before the message is sent; its output read after it ran.
+	PageTagsRun& GetPageRun() { return fPageRun; }
 
 protected:
 	void Run(VDBLanguageContext* inContext) override;
+
+private:
+	PageTagsRun fPageRun;
 };
 
 // /qzsqlauth/ (kind 0) and /qzsync/ (kind 1) URLs; the replication passes

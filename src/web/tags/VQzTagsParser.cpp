@@ -35,6 +35,7 @@
 #include "web/tags/TagScanning.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace ulmo;
 
@@ -325,23 +326,35 @@ void VQzTagsParser::WriteTagValue(const VString& inArgument, int32_t inTagCode, 
 bool VQzTagsParser::WriteArrayVariableElement(MemHandle inFormula, VString& ioOutput)
 {
 	// An array variable's value is the number of its current element: read in place, where
-	// evaluating it would copy the whole array for one number.
-	int32_t count = 0;
-	bool variable = false;
-	(void)VisitFormulaTokens(inFormula, [&](const TokenRecord& inToken) {
-		variable = ++count == 1 && (inToken.Kind() == TokenProcessVariable || inToken.Kind() == TokenLocalVariable || inToken.Kind() == TokenInterprocessVariable);
-		return variable;
-	});
-	if (!variable || count != 1)
+	// evaluating it would copy the whole array for one number. Whether the formula is a
+	// variable alone is found once per formula (loops write the same tags again and again).
+	auto found = fPlainVariables.find(inFormula);
+	if (found == fPlainVariables.end()) {
+		PlainVariable plain;
+		int32_t count = 0;
+		bool variable = false;
+		(void)VisitFormulaTokens(inFormula, [&](const TokenRecord& inToken) {
+			variable = ++count == 1 && (inToken.Kind() == TokenProcessVariable || inToken.Kind() == TokenLocalVariable || inToken.Kind() == TokenInterprocessVariable);
+			return variable;
+		});
+		if (variable && count == 1) {
+			VDataSource* source = BuildExpressionDataSource(fRunContext.fContext, inFormula, 0, -1, 0, fFrame);
+			if (auto* named = dynamic_cast<VDataSource_variable*>(source); named && !named->IsElement()) {
+				plain.fIsVariable = true;
+				plain.fScope = named->GetScope();
+				std::memcpy(plain.fName.data(), named->GetName(), plain.fName.size());
+			}
+			if (source)
+				source->Release();
+		}
+		found = fPlainVariables.emplace(inFormula, plain).first;
+	}
+	if (!found->second.fIsVariable)
 		return false;
-	VDataSource* source = BuildExpressionDataSource(fRunContext.fContext, inFormula, 0, -1, 0, fFrame);
-	auto* named = dynamic_cast<VDataSource_variable*>(source);
-	const LanguageValue* cell = named && !named->IsElement() ? fRunContext.fContext->GetVariableCell(named->GetScope(), named->GetName(), 0) : nullptr;
+	const LanguageValue* cell = fRunContext.fContext->GetVariableCell(found->second.fScope, found->second.fName.data(), 0);
 	const bool array = cell && IsArrayKind(cell->fKind);
 	if (array)
 		ioOutput.AppendLong(GetArrayCurrent(*cell));
-	if (source)
-		source->Release();
 	return array;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/base/VString.h"
 #include "runtime/memory/MemHandles.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -164,6 +165,13 @@ private:
 	int32_t fPassCounter = 0;
 	std::unordered_map<std::u16string, MemHandle> fFormulas;
 	std::unordered_map<std::u16string, ulmo::VRefPtr<VQzTokens>> fCode;
+	// Per formula of the cache: whether it is a variable alone, and which (scope, name).
+	struct PlainVariable {
+		bool fIsVariable = false;
+		uint8_t fScope = 0;
+		std::array<uBYTE, 256> fName{};
+	};
+	std::unordered_map<MemHandle, PlainVariable> fPlainVariables;
 	// Canonical paths of the files being included, so that a chain back to one is refused.
 	std::unordered_set<std::string> fIncluding;
 	calcblock* fFrame = nullptr; // of the current run
