@@ -1,5 +1,6 @@
 #include "web/tags/VQzTagsParser.h"
 
+#include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VQzDatabase.h"
 #include "database/access/VDBBaseContext.h"
 #include "forms/datasources/VDataSource.h"
@@ -45,6 +46,81 @@ namespace {
 constexpr int16_t kErrorMethodMissing = kErrorFileNotFound;
 
 std::u16string KeyOf(const VString& inText) { return std::u16string(reinterpret_cast<const char16_t*>(inText.GetCPointer()), size_t(inText.GetLength())); }
+
+// Tokenized formulas and QzCODE texts kept across runs on one thread: a page runs the same
+// texts at every request. For one database while its project methods stay as they are;
+// bounded, emptied whole when full. Parsers take copies of formulas and references to code.
+class TagTokensAcrossRuns {
+public:
+	~TagTokensAcrossRuns() { Clear(); }
+
+	static TagTokensAcrossRuns& ForCurrentThread()
+	{
+		thread_local TagTokensAcrossRuns sCache;
+		return sCache;
+	}
+
+	// A copy of the tokens of the formula (the caller's), or null.
+	MemHandle CopyFormula(const VQzDatabase* inDatabase, const std::u16string& inKey)
+	{
+		Validate(inDatabase);
+		auto found = fFormulas.find(inKey);
+		MemHandle copy = nullptr;
+		if (found == fFormulas.end() || !CopyMemHandle(found->second, &copy))
+			return nullptr;
+		return copy;
+	}
+	void AddFormula(const VQzDatabase* inDatabase, const std::u16string& inKey, MemHandle inTokens)
+	{
+		Validate(inDatabase);
+		MemHandle copy = nullptr;
+		if (!inTokens || !CopyMemHandle(inTokens, &copy))
+			return;
+		if (fFormulas.size() >= kMaxEntries)
+			Clear();
+		auto [at, added] = fFormulas.emplace(inKey, copy);
+		if (!added)
+			DisposeMemHandle(copy);
+	}
+	VRefPtr<VQzTokens> FindCode(const VQzDatabase* inDatabase, const std::u16string& inKey)
+	{
+		Validate(inDatabase);
+		auto found = fCode.find(inKey);
+		return found == fCode.end() ? VRefPtr<VQzTokens>() : found->second;
+	}
+	void AddCode(const VQzDatabase* inDatabase, const std::u16string& inKey, const VRefPtr<VQzTokens>& inTokens)
+	{
+		Validate(inDatabase);
+		if (fCode.size() >= kMaxEntries)
+			Clear();
+		fCode.emplace(inKey, inTokens);
+	}
+
+private:
+	static constexpr size_t kMaxEntries = 1024;
+
+	void Validate(const VQzDatabase* inDatabase)
+	{
+		const uLONG stamp = GetProjectMethodsStamp();
+		if (inDatabase == fDatabase && stamp == fStamp)
+			return;
+		Clear();
+		fDatabase = inDatabase;
+		fStamp = stamp;
+	}
+	void Clear()
+	{
+		for (auto& [text, handle] : fFormulas)
+			DisposeMemHandle(handle);
+		fFormulas.clear();
+		fCode.clear();
+	}
+
+	const VQzDatabase* fDatabase = nullptr;
+	uLONG fStamp = 0;
+	std::unordered_map<std::u16string, MemHandle> fFormulas;
+	std::unordered_map<std::u16string, VRefPtr<VQzTokens>> fCode;
+};
 
 } // namespace
 
@@ -204,7 +280,14 @@ MemHandle VQzTagsParser::GetTokenizedFormula(const VString& inText)
 	if (found != fFormulas.end())
 		return found->second;
 	VDBLanguageContext* context = fRunContext.fContext;
-	MemHandle tokens = ParseFormulaText(nullptr, inText, context ? context->GetDatabase() : nullptr, false, 0);
+	VQzDatabase* database = context ? context->GetDatabase() : nullptr;
+	TagTokensAcrossRuns& shared = TagTokensAcrossRuns::ForCurrentThread();
+	MemHandle tokens = shared.CopyFormula(database, key);
+	if (!tokens) {
+		tokens = ParseFormulaText(nullptr, inText, database, false, 0);
+		if (tokens)
+			shared.AddFormula(database, key, tokens);
+	}
 	if (tokens)
 		fFormulas.emplace(std::move(key), tokens);
 	return tokens;
@@ -385,8 +468,12 @@ void VQzTagsParser::RunCodeTag(const VString& inCode)
 	std::u16string key = KeyOf(inCode);
 	VRefPtr<VQzTokens> tokens;
 	auto found = fCode.find(key);
+	VQzDatabase* database = fRunContext.fContext ? fRunContext.fContext->GetDatabase() : nullptr;
+	TagTokensAcrossRuns& shared = TagTokensAcrossRuns::ForCurrentThread();
 	if (found != fCode.end()) {
 		tokens = found->second;
+	} else if ((tokens = shared.FindCode(database, key))) {
+		fCode.emplace(std::move(key), tokens);
 	} else {
 		VString text;
 		const UniChar* chars = inCode.GetCPointer();
@@ -399,6 +486,7 @@ void VQzTagsParser::RunCodeTag(const VString& inCode)
 		tokens = VRefPtr<VQzTokens>(TokenizeText(text, 0, &result), false);
 		if (!tokens)
 			return;
+		shared.AddCode(database, key, tokens);
 		fCode.emplace(std::move(key), tokens);
 	}
 	auto* run = dynamic_cast<VDBLanguageContext_interpreted*>(fRunContext.fContext->GetInterpretedContext());
