@@ -45,7 +45,7 @@ namespace {
 // A method missing, not published or not allowed answers -43, the not-found number.
 constexpr int16_t kErrorMethodMissing = kErrorFileNotFound;
 
-std::u16string KeyOf(const VString& inText) { return std::u16string(reinterpret_cast<const char16_t*>(inText.GetCPointer()), size_t(inText.GetLength())); }
+std::u16string_view KeyOf(const VString& inText) { return std::u16string_view(reinterpret_cast<const char16_t*>(inText.GetCPointer()), size_t(inText.GetLength())); }
 
 // Tokenized formulas and QzCODE texts kept across runs on one thread: a page runs the same
 // texts at every request. For one database while its project methods stay as they are;
@@ -275,10 +275,10 @@ int16_t VQzTagsParser::EvaluateInRun(MemHandle inTokens, LanguageValue* outResul
 
 MemHandle VQzTagsParser::GetTokenizedFormula(const VString& inText)
 {
-	std::u16string key = KeyOf(inText);
-	auto found = fFormulas.find(key);
+	auto found = fFormulas.find(KeyOf(inText));
 	if (found != fFormulas.end())
 		return found->second;
+	std::u16string key(KeyOf(inText));
 	VDBLanguageContext* context = fRunContext.fContext;
 	VQzDatabase* database = context ? context->GetDatabase() : nullptr;
 	TagTokensAcrossRuns& shared = TagTokensAcrossRuns::ForCurrentThread();
@@ -465,9 +465,11 @@ void VQzTagsParser::RunCodeTag(const VString& inCode)
 {
 	if (!fFrame)
 		return;
-	std::u16string key = KeyOf(inCode);
 	VRefPtr<VQzTokens> tokens;
-	auto found = fCode.find(key);
+	auto found = fCode.find(KeyOf(inCode));
+	std::u16string key;
+	if (found == fCode.end())
+		key = KeyOf(inCode);
 	VQzDatabase* database = fRunContext.fContext ? fRunContext.fContext->GetDatabase() : nullptr;
 	TagTokensAcrossRuns& shared = TagTokensAcrossRuns::ForCurrentThread();
 	if (found != fCode.end()) {

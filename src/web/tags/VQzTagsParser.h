@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -163,8 +164,13 @@ private:
 	bool fDollarForms = false;
 	std::vector<int16_t> fErrors;
 	int32_t fPassCounter = 0;
-	std::unordered_map<std::u16string, MemHandle> fFormulas;
-	std::unordered_map<std::u16string, ulmo::VRefPtr<VQzTokens>> fCode;
+	// Found by the text in place (no key string is made for a lookup).
+	struct TextHash {
+		using is_transparent = void;
+		size_t operator()(std::u16string_view inText) const noexcept { return std::hash<std::u16string_view>{}(inText); }
+	};
+	std::unordered_map<std::u16string, MemHandle, TextHash, std::equal_to<>> fFormulas;
+	std::unordered_map<std::u16string, ulmo::VRefPtr<VQzTokens>, TextHash, std::equal_to<>> fCode;
 	// Per formula of the cache: whether it is a variable alone, and which (scope, name).
 	struct PlainVariable {
 		bool fIsVariable = false;
