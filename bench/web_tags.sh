@@ -33,6 +33,8 @@ wait_for() { for _ in $(seq 100); do curl -s -o /dev/null "$1" && return 0; slee
 
 # The tag fixture application with the pages of the comparison.
 cp -r "$ROOT/tests/fixtures/web/tags" "$WORK/site"
+# The pages are compared with PHP pages that authenticate nothing: no authentication method.
+rm -f "$WORK/site/database/onWebAuthentication.qzm"
 WEB_SOURCE="$WORK/site/WebFolder"
 cat > "$WEB_SOURCE/rows.shtml" <<'PAGE'
 <html><body><table>

@@ -211,8 +211,8 @@ int32_t VDataSource_element::SetValue(LanguageValue& ioCell, int32_t inMode)
 			if (result == kLvOK)
 				result = fContainer->SetValue(held, kHandOver);
 		} else if (fMode == kModeCurrentNumber) {
-			int16_t number = 0;
-			bool ok = ioCell.fKind != lkBoolean && LanguageValueToInteger(ioCell, &number, false);
+			int32_t number = 0;
+			bool ok = ioCell.fKind != lkBoolean && LanguageValueToLong(ioCell, &number, false);
 			FreeHandedOver(ioCell, inMode);
 			if (!ok)
 				return kDsWrongKind;

@@ -151,7 +151,7 @@ int32_t VDataSource_variable::SetValue(LanguageValue& ioCell, int32_t inMode)
 		return WriteWhole(current.Get(), int32_t(kHandOver));
 	}
 	if (IsNumericKind(value->fKind) && ReadWhole(current.Get()) == kDsOK && IsArrayKind(current->fKind)) {
-		SetArrayCurrent(current.Get(), int16_t(GetElementNumberOfValue(value.Get())));
+		SetArrayCurrent(current.Get(), GetElementNumberOfValue(value.Get()));
 		return WriteWhole(current.Get(), mode | int32_t(kHandOver));
 	}
 	// The cell is this source's own: the variable takes it over, no copy of a whole array

@@ -207,7 +207,7 @@ int32_t GetArrayCurrentElement(const LanguageValue& inCell)
 void SetArrayCurrentElement(LanguageValue& ioCell, int32_t inCurrent)
 {
 	if (IsArrayKind(ioCell.fKind))
-		SetArrayCurrent(ioCell, int16_t(inCurrent));
+		SetArrayCurrent(ioCell, inCurrent);
 }
 
 bool GetArrayKindForValueKind(uBYTE inKind, int32_t inWidth, uBYTE* outArrayKind)

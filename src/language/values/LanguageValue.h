@@ -80,8 +80,9 @@ constexpr int kBlobSizeOffset = 2;
 constexpr int kBlobHandleOffset = 6;
 constexpr int kArrayCountOffset = 2;
 constexpr int kArrayHandleOffset = 6;
-constexpr int kArrayCurrentOffset = 14;
-constexpr int kArrayRowSize = 16;
+constexpr int kArrayCurrentOffset = 14; // 32 bits: arrays hold more than 32,767 elements
+// A two-dimensional array's row: an array cell up to its current element.
+constexpr int kArrayRowSize = 18;
 constexpr int kReferenceOffset = 2;
 constexpr int kFixedWidthOffset = 2;
 constexpr int kFixedTextOffset = 4;
@@ -123,8 +124,8 @@ inline int32_t GetArrayCount(const LanguageValue& inCell) { return CellGet<int32
 inline void SetArrayCount(LanguageValue& ioCell, int32_t inCount) { CellSet<int32_t>(&ioCell, kArrayCountOffset, inCount); }
 inline MemHandle GetArrayHandle(const LanguageValue& inCell) { return GetCellHandle(inCell, kArrayHandleOffset); }
 inline void SetArrayHandle(LanguageValue& ioCell, MemHandle inHandle) { SetCellHandle(ioCell, kArrayHandleOffset, inHandle); }
-inline int16_t GetArrayCurrent(const LanguageValue& inCell) { return CellGet<int16_t>(&inCell, kArrayCurrentOffset); }
-inline void SetArrayCurrent(LanguageValue& ioCell, int16_t inCurrent) { CellSet<int16_t>(&ioCell, kArrayCurrentOffset, inCurrent); }
+inline int32_t GetArrayCurrent(const LanguageValue& inCell) { return CellGet<int32_t>(&inCell, kArrayCurrentOffset); }
+inline void SetArrayCurrent(LanguageValue& ioCell, int32_t inCurrent) { CellSet<int32_t>(&ioCell, kArrayCurrentOffset, inCurrent); }
 inline ulmo::IRefCountable* GetCellReference(const LanguageValue& inCell) { return CellGet<ulmo::IRefCountable*>(&inCell, kReferenceOffset); }
 inline void SetCellReference(LanguageValue& ioCell, ulmo::IRefCountable* inObject) { CellSet<ulmo::IRefCountable*>(&ioCell, kReferenceOffset, inObject); }
 inline void* GetCellPointer(const LanguageValue& inCell) { return CellGet<void*>(&inCell, kReferenceOffset); }

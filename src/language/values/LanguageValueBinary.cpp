@@ -439,7 +439,7 @@ void ReadIntegerBlock(HandleStream& ioStream, uBYTE* outElements, int32_t inElem
 bool HasBinaryForm(uBYTE inKind);
 
 // Rows of a two-dimensional array: each a whole one-dimensional array of row 0's kind.
-int16_t ReadTwoDimArray(HandleStream& ioStream, LanguageValue& outCell, int32_t inCount, int16_t inCurrent, VDBLanguageContext* inContext)
+int16_t ReadTwoDimArray(HandleStream& ioStream, LanguageValue& outCell, int32_t inCount, int32_t inCurrent, VDBLanguageContext* inContext)
 {
 	const int32_t rows = inCount + 1;
 	MemHandle h = NewMemHandleFilled(rows * kArrayRowSize, 0);
@@ -494,12 +494,12 @@ int16_t ReadArray(HandleStream& ioStream, uBYTE inKind, LanguageValue& outCell, 
 	if (count < 0 || count == std::numeric_limits<int32_t>::max())
 		return Fail(ioStream);
 	const int32_t elements = count + 1;
-	// The current element is a 16-bit number within the array.
-	int16_t current16 = (current >= 0 && current <= count && current <= 32767) ? int16_t(current) : 0;
+	// The current element is a number within the array.
+	const int32_t currentElement = (current >= 0 && current <= count) ? current : 0;
 	if (inKind == lkTwoDimArray) {
 		if (!CanHold(ioStream, elements, MinEncodedElementBytes(inKind)))
 			return Fail(ioStream);
-		return ReadTwoDimArray(ioStream, outCell, count, current16, inContext);
+		return ReadTwoDimArray(ioStream, outCell, count, currentElement, inContext);
 	}
 	int32_t width = 0;
 	int32_t stride = 0;
@@ -521,7 +521,7 @@ int16_t ReadArray(HandleStream& ioStream, uBYTE inKind, LanguageValue& outCell, 
 		outCell.fKind = lkUndefined;
 		return Fail(ioStream, made == kLvNoMemory ? kErrorMemoryFull : kBlobEndOfData);
 	}
-	SetArrayCurrent(outCell, current16);
+	SetArrayCurrent(outCell, currentElement);
 	MemHandle h = GetArrayHandle(outCell);
 	LockMemHandle(h);
 	auto* base = reinterpret_cast<uBYTE*>(*h);

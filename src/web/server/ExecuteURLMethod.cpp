@@ -62,14 +62,14 @@ VString NextURLSegment(const VString& inText, int32_t& ioPosition)
 	return segment;
 }
 
-bool RunWebAuthenticationForCall(VDBLanguageContext* inContext, const VString&, const VString&, const VString&)
+bool RunWebAuthenticationForCall(VDBLanguageContext* inContext, const VString& inCallURL, const VString&, const VString&)
 {
 	if (!inContext)
 		return false;
 	IHTTPResponse* request = inContext->RetainWebRequest();
 	if (!request)
 		return true;
-	VError err = CallWebDatabaseMethod(request, inContext, kOnWebAuthenticationMethod);
+	VError err = CallWebAuthenticationForCall(request, inContext, inCallURL);
 	request->Release();
 	return err == VE_OK;
 }

@@ -18,16 +18,16 @@
 
 using namespace ulmo;
 
-VError ProcessPageTags(VDBLanguageContext* inContext, IHTTPResponse* inResponse, const VString& inPagePath, bool inFullPath, sLONG inParserMode)
+void PreparePageTags(IHTTPResponse* inResponse, const VString& inPagePath, bool inFullPath, PageTagsRun& outRun)
 {
+	outRun = PageTagsRun();
 	if (!inResponse)
-		return VE_INDEX_OUT_OF_RANGE;
+		return;
 	VString pagePath = inPagePath.IsEmpty() ? inResponse->GetRequest().GetURLPath() : inPagePath;
-	VString mediaType;
 	CharSet charSet = VTC_UNKNOWN;
-	(void)inResponse->GetContentTypeHeader(mediaType, charSet);
-	if (!GetHTTPServerComponent()->IsMIMETypeTagProcessed(mediaType))
-		return VE_OK;
+	(void)inResponse->GetContentTypeHeader(outRun.fMediaType, charSet);
+	if (!GetHTTPServerComponent()->IsMIMETypeTagProcessed(outRun.fMediaType))
+		return;
 	if (charSet == VTC_UNKNOWN)
 		charSet = VTC_UTF_8;
 
@@ -44,44 +44,50 @@ VError ProcessPageTags(VDBLanguageContext* inContext, IHTTPResponse* inResponse,
 			skip = size_t(bomSize);
 		}
 	}
-	VString text;
 	if (body.size() > skip)
-		(void)VTextConverters::ConvertToString(body.data() + skip, body.size() - skip, charSet, text);
-	if (text.IsEmpty())
-		return VE_OK;
-
-	std::filesystem::path file;
+		(void)VTextConverters::ConvertToString(body.data() + skip, body.size() - skip, charSet, outRun.fText);
+	outRun.fCharSet = charSet;
+	if (outRun.fText.IsEmpty())
+		return;
+	outRun.fRun = true;
+	outRun.fSendExtended = VWebSettings::Get().GetSendExtended();
 	IVirtualHost* host = inResponse->GetVirtualHost();
 	if (inFullPath) {
-		file = pagePath.ToUTF8();
+		outRun.fFile = pagePath.ToUTF8();
 	} else if (host) {
 		std::string native;
 		if (host->ResolveURLPath(pagePath, native))
-			file = native;
+			outRun.fFile = native;
 	}
-	VError code = VE_OK;
-	if (inContext) {
-		WebCallTaskData task;
-		VQzTagsParser parser(inContext, file, false, &task);
-		parser.SetDollarForms(inParserMode == 1);
-		if (host)
-			parser.SetWebFolder(host->GetWebFolderPath());
-		// Escaped as the page is answered: numeric references for ISO 8859 pages unless
-		// extended characters are sent.
-		parser.SetOutputCharSet(charSet, VWebSettings::Get().GetSendExtended());
-		VString output;
-		code = parser.ProcessTagsInText(text, output);
-		if (code != VE_OK) {
-			// The page's source, its code included, never reaches the client.
-			inResponse->GetResponseBody().clear();
-			return code;
-		}
-		if (!output.IsEmpty()) {
-			std::string bytes;
-			(void)VTextConverters::ConvertFromString(output.GetCPointer(), output.GetLength(), charSet, bytes);
-			inResponse->SetResponseBody(bytes.data(), bytes.size());
-			inResponse->SetContentTypeHeader(mediaType, charSet);
-		}
+	if (host)
+		outRun.fWebFolder = host->GetWebFolderPath();
+}
+
+VError RunPageTags(VDBLanguageContext* inContext, PageTagsRun& ioRun, sLONG inParserMode)
+{
+	ioRun.fOutput.Clear();
+	if (!ioRun.fRun || !inContext)
+		return VE_OK;
+	WebCallTaskData task;
+	VQzTagsParser parser(inContext, ioRun.fFile, false, &task);
+	parser.SetDollarForms(inParserMode == 1);
+	if (!ioRun.fWebFolder.empty())
+		parser.SetWebFolder(ioRun.fWebFolder);
+	// Escaped as the page is answered: numeric references for ISO 8859 pages unless
+	// extended characters are sent.
+	parser.SetOutputCharSet(ioRun.fCharSet, ioRun.fSendExtended);
+	return parser.ProcessTagsInText(ioRun.fText, ioRun.fOutput);
+}
+
+void FinishPageTags(IHTTPResponse* inResponse, const PageTagsRun& inRun)
+{
+	if (!inResponse || !inRun.fRun)
+		return;
+	if (!inRun.fOutput.IsEmpty()) {
+		std::string bytes;
+		(void)VTextConverters::ConvertFromString(inRun.fOutput.GetCPointer(), inRun.fOutput.GetLength(), inRun.fCharSet, bytes);
+		inResponse->SetResponseBody(bytes.data(), bytes.size());
+		inResponse->SetContentTypeHeader(inRun.fMediaType, inRun.fCharSet);
 	}
 	const std::string date = FormatHTTPDate(std::time(nullptr));
 	inResponse->SetCacheable(false);
@@ -97,5 +103,19 @@ VError ProcessPageTags(VDBLanguageContext* inContext, IHTTPResponse* inResponse,
 		VChecksumMD5::GetChecksumFromBytesHexa(expires.data(), expires.size(), hex);
 		(void)inResponse->GetResponseHeaders().SetHeaderValue("ETag", hex.ToUTF8(), true);
 	}
-	return code;
+}
+
+VError ProcessPageTags(VDBLanguageContext* inContext, IHTTPResponse* inResponse, const VString& inPagePath, bool inFullPath, sLONG inParserMode)
+{
+	if (!inResponse)
+		return VE_INDEX_OUT_OF_RANGE;
+	PageTagsRun run;
+	PreparePageTags(inResponse, inPagePath, inFullPath, run);
+	if (VError code = RunPageTags(inContext, run, inParserMode); code != VE_OK) {
+		// The page's source, its code included, never reaches the client.
+		inResponse->GetResponseBody().clear();
+		return code;
+	}
+	FinishPageTags(inResponse, run);
+	return VE_OK;
 }

@@ -87,7 +87,32 @@ void BuildWebParameters(const IHTTPResponse& inResponse, VWebParameters& outPara
 	}
 }
 
-VError CallWebDatabaseMethod(IHTTPResponse* inResponse, VDBLanguageContext* inContext, sLONG inNumber)
+namespace {
+
+// The parameters of an authentication of a page's call, in place of the request's own.
+void BuildAuthenticationParameters(const IHTTPResponse& inResponse, const VString& inCallURL, VWebParameters& ioParameters)
+{
+	const IHTTPRequest& request = inResponse.GetRequest();
+	ioParameters.fURL = inCallURL;
+	ioParameters.fHeaderAndBody.FromUTF8(request.GetRequestLine().ToUTF8() + "\r\n" + request.GetHTTPHeaders().ToString() + "\r\n");
+	ioParameters.fClientIP = request.GetPeerIP();
+	ioParameters.fServerIP = request.GetLocalIP();
+}
+
+VError CallWebMethodWith(IHTTPResponse* inResponse, VDBLanguageContext* inContext, sLONG inNumber, const VString* inCallURL);
+
+} // namespace
+
+VError CallWebDatabaseMethod(IHTTPResponse* inResponse, VDBLanguageContext* inContext, sLONG inNumber) { return CallWebMethodWith(inResponse, inContext, inNumber, nullptr); }
+
+VError CallWebAuthenticationForCall(IHTTPResponse* inResponse, VDBLanguageContext* inContext, const VString& inCallURL)
+{
+	return CallWebMethodWith(inResponse, inContext, kOnWebAuthenticationMethod, &inCallURL);
+}
+
+namespace {
+
+VError CallWebMethodWith(IHTTPResponse* inResponse, VDBLanguageContext* inContext, sLONG inNumber, const VString* inCallURL)
 {
 	VQzDatabase* database = inContext ? inContext->GetDatabase() : nullptr;
 	if (!inResponse || !inContext || !database)
@@ -136,6 +161,8 @@ VError CallWebDatabaseMethod(IHTTPResponse* inResponse, VDBLanguageContext* inCo
 		return code;
 	VWebParameters parameters;
 	BuildWebParameters(*inResponse, parameters);
+	if (inCallURL)
+		BuildAuthenticationParameters(*inResponse, *inCallURL, parameters);
 	if (inNumber == kOnWebAuthenticationMethod) {
 		parameters.fUserName = user;
 		parameters.fPassword = password;
@@ -154,6 +181,8 @@ VError CallWebDatabaseMethod(IHTTPResponse* inResponse, VDBLanguageContext* inCo
 	FinishWebCall(inContext);
 	return code;
 }
+
+} // namespace
 
 void RunCompilerWebMethod(VDBLanguageContext* inContext)
 {

@@ -7,6 +7,7 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VString.h"
 #include "platform/wire/http/IHTTPResponse.h"
+#include "web/server/ProcessPageTags.h"
 
 namespace ulmo {
 class VMIMEMessagePart;
@@ -80,9 +81,14 @@ private:
 class VWebMessage_CallQzTagsParser : public VWebMessage {
 public:
 	using VWebMessage::VWebMessage;
+	// Prepared by the sender before the message is sent; its output read after it ran.
+	PageTagsRun& GetPageRun() { return fPageRun; }
 
 protected:
 	void Run(VDBLanguageContext* inContext) override;
+
+private:
+	PageTagsRun fPageRun;
 };
 
 // /qzsqlauth/ (kind 0) and /qzsync/ (kind 1) URLs; the replication passes
@@ -107,6 +113,10 @@ void BuildWebParameters(const ulmo::IHTTPResponse& inResponse, VWebParameters& o
 // Runs database method 6 or 8 for the exchange with the six web parameters; for 8, with the
 // password check the web settings ask for. 0, 401 'HTTP' (refused) or 500 'HTTP' (6 failed).
 [[nodiscard]] ulmo::VError CallWebDatabaseMethod(ulmo::IHTTPResponse* inResponse, VDBLanguageContext* inContext, ulmo::sLONG inNumber);
+// Database method 8 for a method that a page calls (a script tag's URL text or a loop
+// method's name as $1): $2 the request line and headers without the body, $3 and $4 the
+// addresses as the request gives them. Answers as CallWebDatabaseMethod does for 8.
+[[nodiscard]] ulmo::VError CallWebAuthenticationForCall(ulmo::IHTTPResponse* inResponse, VDBLanguageContext* inContext, const ulmo::VString& inCallURL);
 // Runs the project method "compiler_web" when there is one.
 void RunCompilerWebMethod(VDBLanguageContext* inContext);
 // The request's form fields into the process variables of the same names, when the web

@@ -20,7 +20,7 @@ void VWebMessage_CallQzTagsParser::Run(VDBLanguageContext* inContext)
 {
 	fError = CallWebDatabaseMethod(fResponse.Get(), inContext, kOnWebAuthenticationMethod);
 	if (fError == VE_OK)
-		fError = ProcessPageTags(inContext, fResponse.Get(), VString(), false, 1);
+		fError = RunPageTags(inContext, fPageRun, 1);
 }
 
 VError VQzURLHTTPRequestHandler::HandleTagPageURL(IHTTPResponse* inResponse)
@@ -46,10 +46,15 @@ VError VQzURLHTTPRequestHandler::HandleTagPageURL(IHTTPResponse* inResponse)
 		return err;
 	VRefPtr<VWebMessage_CallQzTagsParser> message(new VWebMessage_CallQzTagsParser(inResponse), false);
 	(void)inResponse->GetRequest().GetFormParts();
+	// Decoding, the page's file and the encoding afterwards are done here, on the worker:
+	// the process, which shares its thread with every other, only runs the parser.
+	PreparePageTags(inResponse, VString(), false, message->GetPageRun());
 	err = SendWebMessage(message.Get(), session);
 	VQzWebSessionManager::Get().EndSessionRequest(session);
 	if (err == VE_OK)
 		err = message->GetError();
+	if (err == VE_OK)
+		FinishPageTags(inResponse, message->GetPageRun());
 	if (err != VE_OK && err != VE_HTTP_UNAUTHORIZED) {
 		// A failed run answers 500 without the page's source.
 		inResponse->GetResponseBody().clear();

@@ -1,5 +1,6 @@
 #include "web/tags/VQzTagsParser.h"
 
+#include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VQzDatabase.h"
 #include "database/access/VDBBaseContext.h"
 #include "forms/datasources/VDataSource.h"
@@ -29,9 +30,13 @@
 #include "web/server/ExecuteURLMethod.h"
 #include "web/server/PagePictures.h"
 #include "web/server/VWebSettings.h"
+#include "web/server/WebSettingsKeys.h"
+#include "platform/base/VTextConverters.h"
+#include "platform/base/VValueBag.h"
 #include "web/tags/TagScanning.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace ulmo;
 
@@ -40,7 +45,82 @@ namespace {
 // A method missing, not published or not allowed answers -43, the not-found number.
 constexpr int16_t kErrorMethodMissing = kErrorFileNotFound;
 
-std::u16string KeyOf(const VString& inText) { return std::u16string(reinterpret_cast<const char16_t*>(inText.GetCPointer()), size_t(inText.GetLength())); }
+std::u16string_view KeyOf(const VString& inText) { return std::u16string_view(reinterpret_cast<const char16_t*>(inText.GetCPointer()), size_t(inText.GetLength())); }
+
+// Tokenized formulas and QzCODE texts kept across runs on one thread: a page runs the same
+// texts at every request. For one database while its project methods stay as they are;
+// bounded, emptied whole when full. Parsers take copies of formulas and references to code.
+class TagTokensAcrossRuns {
+public:
+	~TagTokensAcrossRuns() { Clear(); }
+
+	static TagTokensAcrossRuns& ForCurrentThread()
+	{
+		thread_local TagTokensAcrossRuns sCache;
+		return sCache;
+	}
+
+	// A copy of the tokens of the formula (the caller's), or null.
+	MemHandle CopyFormula(const VQzDatabase* inDatabase, const std::u16string& inKey)
+	{
+		Validate(inDatabase);
+		auto found = fFormulas.find(inKey);
+		MemHandle copy = nullptr;
+		if (found == fFormulas.end() || !CopyMemHandle(found->second, &copy))
+			return nullptr;
+		return copy;
+	}
+	void AddFormula(const VQzDatabase* inDatabase, const std::u16string& inKey, MemHandle inTokens)
+	{
+		Validate(inDatabase);
+		MemHandle copy = nullptr;
+		if (!inTokens || !CopyMemHandle(inTokens, &copy))
+			return;
+		if (fFormulas.size() >= kMaxEntries)
+			Clear();
+		auto [at, added] = fFormulas.emplace(inKey, copy);
+		if (!added)
+			DisposeMemHandle(copy);
+	}
+	VRefPtr<VQzTokens> FindCode(const VQzDatabase* inDatabase, const std::u16string& inKey)
+	{
+		Validate(inDatabase);
+		auto found = fCode.find(inKey);
+		return found == fCode.end() ? VRefPtr<VQzTokens>() : found->second;
+	}
+	void AddCode(const VQzDatabase* inDatabase, const std::u16string& inKey, const VRefPtr<VQzTokens>& inTokens)
+	{
+		Validate(inDatabase);
+		if (fCode.size() >= kMaxEntries)
+			Clear();
+		fCode.emplace(inKey, inTokens);
+	}
+
+private:
+	static constexpr size_t kMaxEntries = 1024;
+
+	void Validate(const VQzDatabase* inDatabase)
+	{
+		const uLONG stamp = GetProjectMethodsStamp();
+		if (inDatabase == fDatabase && stamp == fStamp)
+			return;
+		Clear();
+		fDatabase = inDatabase;
+		fStamp = stamp;
+	}
+	void Clear()
+	{
+		for (auto& [text, handle] : fFormulas)
+			DisposeMemHandle(handle);
+		fFormulas.clear();
+		fCode.clear();
+	}
+
+	const VQzDatabase* fDatabase = nullptr;
+	uLONG fStamp = 0;
+	std::unordered_map<std::u16string, MemHandle> fFormulas;
+	std::unordered_map<std::u16string, VRefPtr<VQzTokens>> fCode;
+};
 
 } // namespace
 
@@ -67,11 +147,30 @@ VQzTagsParserContext::VQzTagsParserContext(VDBLanguageContext* inContext, void* 
 		fPassword = request->GetRequest().GetAuthenticationInfos().GetPassword();
 		request->Release();
 	}
-	VQzDatabase* database = fContext->GetDatabase();
-	if (fWebRequest && database && !database->IsComponent()) {
+	ReadTextConversion(fContext->GetDatabase());
+}
+
+void VQzTagsParserContext::ReadTextConversion(const VQzDatabase* inDatabase)
+{
+	if (!fWebRequest || !inDatabase)
+		return;
+	if (!inDatabase->IsComponent() && !inDatabase->IsInternalDialogs()) {
 		fCharSet = VWebSettings::Get().GetCharacterSet();
 		fSendExtended = VWebSettings::Get().GetSendExtended() ? 1 : 0;
+		return;
 	}
+	const VValueBag* settings = inDatabase->GetSettings();
+	if (!settings)
+		return;
+	// The family the database was opened in: the remote one for a remote database.
+	const bool remote = inDatabase->IsApplicationRemote();
+	fSendExtended = websettings::ReadBool(settings, nullptr, remote, "options/text_conversion", "send_extended", false) ? 1 : 0;
+	VString name = websettings::ReadString(settings, nullptr, remote, "options/text_conversion", "standard_set", "");
+	if (name.IsEmpty())
+		return;
+	CharSet charSet = VTextConverters::GetCharSetFromName(name);
+	if (charSet != VTC_UNKNOWN)
+		fCharSet = charSet;
 }
 
 VQzTagsParserContext::~VQzTagsParserContext()
@@ -176,12 +275,19 @@ int16_t VQzTagsParser::EvaluateInRun(MemHandle inTokens, LanguageValue* outResul
 
 MemHandle VQzTagsParser::GetTokenizedFormula(const VString& inText)
 {
-	std::u16string key = KeyOf(inText);
-	auto found = fFormulas.find(key);
+	auto found = fFormulas.find(KeyOf(inText));
 	if (found != fFormulas.end())
 		return found->second;
+	std::u16string key(KeyOf(inText));
 	VDBLanguageContext* context = fRunContext.fContext;
-	MemHandle tokens = ParseFormulaText(nullptr, inText, context ? context->GetDatabase() : nullptr, false, 0);
+	VQzDatabase* database = context ? context->GetDatabase() : nullptr;
+	TagTokensAcrossRuns& shared = TagTokensAcrossRuns::ForCurrentThread();
+	MemHandle tokens = shared.CopyFormula(database, key);
+	if (!tokens) {
+		tokens = ParseFormulaText(nullptr, inText, database, false, 0);
+		if (tokens)
+			shared.AddFormula(database, key, tokens);
+	}
 	if (tokens)
 		fFormulas.emplace(std::move(key), tokens);
 	return tokens;
@@ -303,23 +409,35 @@ void VQzTagsParser::WriteTagValue(const VString& inArgument, int32_t inTagCode, 
 bool VQzTagsParser::WriteArrayVariableElement(MemHandle inFormula, VString& ioOutput)
 {
 	// An array variable's value is the number of its current element: read in place, where
-	// evaluating it would copy the whole array for one number.
-	int32_t count = 0;
-	bool variable = false;
-	(void)VisitFormulaTokens(inFormula, [&](const TokenRecord& inToken) {
-		variable = ++count == 1 && (inToken.Kind() == TokenProcessVariable || inToken.Kind() == TokenLocalVariable || inToken.Kind() == TokenInterprocessVariable);
-		return variable;
-	});
-	if (!variable || count != 1)
+	// evaluating it would copy the whole array for one number. Whether the formula is a
+	// variable alone is found once per formula (loops write the same tags again and again).
+	auto found = fPlainVariables.find(inFormula);
+	if (found == fPlainVariables.end()) {
+		PlainVariable plain;
+		int32_t count = 0;
+		bool variable = false;
+		(void)VisitFormulaTokens(inFormula, [&](const TokenRecord& inToken) {
+			variable = ++count == 1 && (inToken.Kind() == TokenProcessVariable || inToken.Kind() == TokenLocalVariable || inToken.Kind() == TokenInterprocessVariable);
+			return variable;
+		});
+		if (variable && count == 1) {
+			VDataSource* source = BuildExpressionDataSource(fRunContext.fContext, inFormula, 0, -1, 0, fFrame);
+			if (auto* named = dynamic_cast<VDataSource_variable*>(source); named && !named->IsElement()) {
+				plain.fIsVariable = true;
+				plain.fScope = named->GetScope();
+				std::memcpy(plain.fName.data(), named->GetName(), plain.fName.size());
+			}
+			if (source)
+				source->Release();
+		}
+		found = fPlainVariables.emplace(inFormula, plain).first;
+	}
+	if (!found->second.fIsVariable)
 		return false;
-	VDataSource* source = BuildExpressionDataSource(fRunContext.fContext, inFormula, 0, -1, 0, fFrame);
-	auto* named = dynamic_cast<VDataSource_variable*>(source);
-	const LanguageValue* cell = named && !named->IsElement() ? fRunContext.fContext->GetVariableCell(named->GetScope(), named->GetName(), 0) : nullptr;
+	const LanguageValue* cell = fRunContext.fContext->GetVariableCell(found->second.fScope, found->second.fName.data(), 0);
 	const bool array = cell && IsArrayKind(cell->fKind);
 	if (array)
 		ioOutput.AppendLong(GetArrayCurrent(*cell));
-	if (source)
-		source->Release();
 	return array;
 }
 
@@ -347,11 +465,17 @@ void VQzTagsParser::RunCodeTag(const VString& inCode)
 {
 	if (!fFrame)
 		return;
-	std::u16string key = KeyOf(inCode);
 	VRefPtr<VQzTokens> tokens;
-	auto found = fCode.find(key);
+	auto found = fCode.find(KeyOf(inCode));
+	std::u16string key;
+	if (found == fCode.end())
+		key = KeyOf(inCode);
+	VQzDatabase* database = fRunContext.fContext ? fRunContext.fContext->GetDatabase() : nullptr;
+	TagTokensAcrossRuns& shared = TagTokensAcrossRuns::ForCurrentThread();
 	if (found != fCode.end()) {
 		tokens = found->second;
+	} else if ((tokens = shared.FindCode(database, key))) {
+		fCode.emplace(std::move(key), tokens);
 	} else {
 		VString text;
 		const UniChar* chars = inCode.GetCPointer();
@@ -364,6 +488,7 @@ void VQzTagsParser::RunCodeTag(const VString& inCode)
 		tokens = VRefPtr<VQzTokens>(TokenizeText(text, 0, &result), false);
 		if (!tokens)
 			return;
+		shared.AddCode(database, key, tokens);
 		fCode.emplace(std::move(key), tokens);
 	}
 	auto* run = dynamic_cast<VDBLanguageContext_interpreted*>(fRunContext.fContext->GetInterpretedContext());

@@ -11,15 +11,18 @@
 #include "platform/base/VString.h"
 #include "runtime/memory/MemHandles.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 class VDBLanguageContext;
+class VQzDatabase;
 class VQzTokens;
 class calcblock;
 struct LanguageValue;
@@ -37,6 +40,11 @@ public:
 	~VQzTagsParserContext();
 	VQzTagsParserContext(const VQzTagsParserContext&) = delete;
 	VQzTagsParserContext& operator=(const VQzTagsParserContext&) = delete;
+
+	// The output's character set and send-extended flag for a page of the database: the web
+	// settings for the host application, the database's own "text_conversion" settings for a
+	// component or internal-dialog database; the defaults without a web request.
+	void ReadTextConversion(const VQzDatabase* inDatabase);
 
 	void* fTaskData;
 	VDBLanguageContext* fContext; // retained
@@ -156,8 +164,20 @@ private:
 	bool fDollarForms = false;
 	std::vector<int16_t> fErrors;
 	int32_t fPassCounter = 0;
-	std::unordered_map<std::u16string, MemHandle> fFormulas;
-	std::unordered_map<std::u16string, ulmo::VRefPtr<VQzTokens>> fCode;
+	// Found by the text in place (no key string is made for a lookup).
+	struct TextHash {
+		using is_transparent = void;
+		size_t operator()(std::u16string_view inText) const noexcept { return std::hash<std::u16string_view>{}(inText); }
+	};
+	std::unordered_map<std::u16string, MemHandle, TextHash, std::equal_to<>> fFormulas;
+	std::unordered_map<std::u16string, ulmo::VRefPtr<VQzTokens>, TextHash, std::equal_to<>> fCode;
+	// Per formula of the cache: whether it is a variable alone, and which (scope, name).
+	struct PlainVariable {
+		bool fIsVariable = false;
+		uint8_t fScope = 0;
+		std::array<uBYTE, 256> fName{};
+	};
+	std::unordered_map<MemHandle, PlainVariable> fPlainVariables;
 	// Canonical paths of the files being included, so that a chain back to one is refused.
 	std::unordered_set<std::string> fIncluding;
 	calcblock* fFrame = nullptr; // of the current run

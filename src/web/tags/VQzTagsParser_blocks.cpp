@@ -47,7 +47,16 @@ VError VQzTagsParser::RunLoop(const VString& inArgument, const UniChar* inBody, 
 {
 	outState = 0;
 	VDBLanguageContext* context = GetLanguageContext();
-	auto iteration = [&]() -> VError { return inBodyCount > 0 ? ProcessTagBlocks(inBody, inBodyCount, ioOutput, inDepth + 1) : VE_OK; };
+	// A body without block tags (rows of values, most often) goes straight to the simple
+	// tags: the block and condition scanners would find nothing in it at every iteration.
+	bool plainBody = inDepth + 1 <= kMaxTagBlockDepth;
+	for (const char* word : { "QzLOOP", "QzENDLOOP", "QzIF", "QzELSE", "QzENDIF" })
+		plainBody = plainBody && FindNoCase(inBody, inBodyCount, word) < 0;
+	auto iteration = [&]() -> VError {
+		if (inBodyCount <= 0)
+			return VE_OK;
+		return plainBody ? ExecuteSimpleTags(inBody, inBodyCount, ioOutput, inDepth + 1) : ProcessTagBlocks(inBody, inBodyCount, ioOutput, inDepth + 1);
+	};
 	// 1. A project method called with the counter until it answers false.
 	VQzDatabase* database = context->GetDatabase();
 	if (VRefPtr<VMethodInfo_resource> method(database ? database->FindMethodByName(inArgument) : nullptr, false); method) {
@@ -104,9 +113,9 @@ VError VQzTagsParser::RunLoop(const VString& inArgument, const UniChar* inBody, 
 				outState = 3;
 				break;
 			}
-			if (i > GetArrayCount(*cell) || i > INT16_MAX)
+			if (i > GetArrayCount(*cell))
 				break;
-			SetArrayCurrent(*cell, int16_t(i));
+			SetArrayCurrent(*cell, i);
 			result = iteration();
 		}
 	} else if (read == 0 && IsArrayKind(first->fKind)) {

@@ -51,6 +51,9 @@ TEST(WebTagsCommands, ConditionsAndLoops)
 			{ "$o=[p][q][r]" } },
 		{ "an array loop whose body removes elements", "array_declare_text(aT;4)\nweb_tags_process(\"<!--#QzLOOP aT-->[<!--#QzVAR aT--><!--#QzCODE array_elements_delete(aT;1)-->]<!--#QzENDLOOP-->\";$o)",
 			{ "$o=[1][2]" } },
+		// The current element is a 32-bit number: a loop goes on past element 32,767.
+		{ "a loop over an array past 32,767 elements", "array_declare_long(aL;40000)\nweb_tags_process(\"<!--#QzLOOP aL--><!--#QzIF (aL>39998)-->[<!--#QzVAR aL-->]<!--#QzENDIF--><!--#QzENDLOOP-->\";$o)\n$c:=aL\narray_declare_long(aL;0)",
+			{ "$o=[39999][40000]", "$c=40000" } },
 		{ "a loop over a local array of the page", "web_tags_process(\"<!--#QzCODE array_declare_long($a;3)--><!--#QzLOOP $a--><!--#QzVAR $a--><!--#QzENDLOOP-->\";$o)", { "$o=123" } },
 		{ "a loop over a boolean", "vI:=0\nweb_tags_process(\"<!--#QzLOOP (vI<3)--><!--#QzEVAL vI:=vI+1--><!--#QzVAR vI--><!--#QzENDLOOP-->\";$o)", { "$o=123" } },
 		{ "a condition around a loop", "vI:=0\nweb_tags_process(\"<!--#QzIF (1=2)-->n<!--#QzELSE--><!--#QzLOOP (vI<2)-->y<!--#QzEVAL vI:=vI+1--><!--#QzENDLOOP--><!--#QzENDIF-->.\";$o)", { "$o=yy." } },

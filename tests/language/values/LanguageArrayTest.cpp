@@ -249,6 +249,42 @@ TEST(LanguageArray, TwoDimRowsFollowRowZero)
 	ClearLanguageValue(grid);
 }
 
+// The current element is a 32-bit number, in a plain array and in a two-dimensional one's rows.
+TEST(LanguageArray, CurrentElementsPastSixteenBits)
+{
+	LanguageValue numbers;
+	ASSERT_EQ(MakeLanguageArrayValue(numbers, lkLongArray, 0, 70000), kLvOK);
+	SetArrayCurrentElement(numbers, 65537);
+	EXPECT_EQ(GetArrayCurrentElement(numbers), 65537);
+	int32_t count = 0;
+	int32_t current = 0;
+	ASSERT_TRUE(GetArrayCountAndCurrent(numbers, &count, &current));
+	EXPECT_EQ(count, 70000);
+	EXPECT_EQ(current, 65537);
+	LanguageValue copy;
+	copy.fKind = lkUndefined;
+	ASSERT_TRUE(AssignLanguageValue(numbers, copy));
+	EXPECT_EQ(GetArrayCurrentElement(copy), 65537);
+	ClearLanguageValue(copy);
+	ClearLanguageValue(numbers);
+
+	LanguageValue grid;
+	ASSERT_EQ(NewTwoDimArrayValue(grid, lkLongArray, 0), kLvOK);
+	ASSERT_EQ(InsertLanguageArrayElements(grid, 1, 2), kLvOK);
+	LanguageValue row;
+	ASSERT_EQ(GetLanguageArrayElement(grid, 2, -1, row, nullptr, true), kLvOK);
+	ResizeLanguageArrayValue(row, lkLongArray, 0, 40000, false);
+	SetArrayCurrentElement(row, 39999);
+	ASSERT_EQ(SetLanguageArrayElement(grid, 2, -1, row, 0), kLvOK);
+	ClearLanguageValue(row);
+	ASSERT_EQ(GetLanguageArrayElement(grid, 2, -1, row, nullptr, true), kLvOK);
+	EXPECT_EQ(GetArrayCurrentElement(row), 39999);
+	EXPECT_EQ(GetLanguageArraySize(row), 40000);
+	ClearLanguageValue(row);
+	EXPECT_EQ(ValidateLanguageArray(grid), kLvOK);
+	ClearLanguageValue(grid);
+}
+
 // Counts of arrays that come from outside are checked before any element is reached.
 TEST(LanguageArray, CorruptCountsAreRefused)
 {

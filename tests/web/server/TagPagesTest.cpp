@@ -115,6 +115,57 @@ TEST_F(TagPages, PageCharacterSet)
 	EXPECT_NE(body.find("<p>caf\xe9 &#233;t&#233;</p>"), std::string::npos) << body;
 }
 
+// A picture value is written as an img element whose URL the page cache answers with the
+// stored PNG bytes as they are; QzEVAL writes nothing for a picture.
+TEST_F(TagPages, PictureValuesAreServedFromThePageCache)
+{
+	ASSERT_TRUE(sSite->IsServing());
+	// The page reads its picture from the server itself, as a picture variable.
+	qztest::WriteFile(sSite->GetPackage() / "WebFolder" / "picture.shtml",
+		"<html><body>\n<!--#QzCODE variable_declare_picture(vP)\r$s:=http_get_send(\"" + sSite->URL("/dot.png") + "\";vP)-->\n"
+		"<p><!--#QzVAR vP--></p>\n<p><!--#QzTEXT vP--></p>\n<p><!--#QzEVAL vP--></p>\n</body></html>\n");
+	std::string body = sSite->Curl(qztest::Quote(sSite->URL("/picture.shtml")));
+	const std::string element = "<p><img src=\"/QzImg/";
+	size_t first = body.find(element);
+	ASSERT_NE(first, std::string::npos) << body;
+	size_t second = body.find(element, first + 1);
+	ASSERT_NE(second, std::string::npos) << body;
+	EXPECT_NE(body.find("\" alt=\"Image\" ></p>"), std::string::npos) << body;
+	EXPECT_NE(body.find("<p></p>"), std::string::npos) << body;
+	auto urlAt = [&](size_t inAt) {
+		size_t start = inAt + element.size() - 7;
+		return body.substr(start, body.find('"', start) - start);
+	};
+	const std::string url = urlAt(first);
+	EXPECT_NE(url, urlAt(second));
+	const std::string png = qztest::ReadFile(kSite / "WebFolder" / "dot.png");
+	for (int i = 0; i < 2; ++i) {
+		std::string answer = sSite->Curl("-i " + qztest::Quote(sSite->URL(url)));
+		size_t split = answer.find("\r\n\r\n");
+		ASSERT_NE(split, std::string::npos) << answer;
+		EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+		EXPECT_EQ(HeaderValue(answer.substr(0, split + 2), "Content-Type"), "image/png") << answer;
+		EXPECT_EQ(answer.substr(split + 4), png);
+	}
+	std::string unknown = sSite->Curl("-o /dev/null -w '%{http_code}' " + qztest::Quote(sSite->URL("/QzImg/nothing")));
+	EXPECT_EQ(unknown, "404");
+}
+
+// A method a page calls is authenticated with the call's own text as $1 and the request's
+// head without its body as $2; a refusal writes the refusal comment, and the page goes on.
+TEST_F(TagPages, PageCallsAreAuthenticatedWithTheirOwnText)
+{
+	ASSERT_TRUE(sSite->IsServing());
+	std::string body = sSite->Curl("-A probe " + qztest::Quote(sSite->URL("/auth.shtml")));
+	EXPECT_NE(body.find("<p>Hello /a</p>\n<p>[#QzSCRIPT/Hello/a]</p>"), std::string::npos) << body;
+	EXPECT_NE(body.find("<p>[GET /auth.shtml HTTP/1.1\r\n"), std::string::npos) << body;
+	EXPECT_NE(body.find("User-Agent: probe\r\n"), std::string::npos) << body;
+	EXPECT_NE(body.find("\r\n\r\n]</p>"), std::string::npos) << body;
+	EXPECT_NE(body.find("<p>&lt;!--#QzSCRIPT/Hello/Deny--&gt; : The call was refused by the web authentication.</p>"), std::string::npos) << body;
+	// The loop method, authenticated by its name, still runs.
+	EXPECT_NE(body.find("<p>..</p>\n<p>[Upto]</p>"), std::string::npos) << body;
+}
+
 // A run that fails never sends the page's source.
 TEST_F(TagPages, FailedRunAnswers500)
 {
