@@ -73,7 +73,7 @@ public:
 	[[nodiscard]] ulmo::VError DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inRelation);
 	void GetRelations(std::vector<ulmo::VRefPtr<CDBQzRelation>>& outRelations) const;
 
-	CDBQzIndex* CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<ulmo::sWORD>& inFieldNumbers, bool inUnique, const ulmo::VString& inName, ulmo::VError* outError, const ulmo::VUUID* inUUID = nullptr);
+	CDBQzIndex* CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<ulmo::sWORD>& inFieldNumbers, bool inUnique, const ulmo::VString& inName, ulmo::VError* outError, const ulmo::VUUID* inUUID = nullptr, bool inKeyword = false);
 	[[nodiscard]] ulmo::VError DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex);
 	void GetIndexes(std::vector<ulmo::VRefPtr<CDBQzIndex>>& outIndexes) const;
 
@@ -360,6 +360,7 @@ private:
 	std::string fDataPath;
 	bool fHasData = false;
 	bool fReadOnly = false;
+	bool fIndexKindStored = true; // the catalog's qz_indexes has its kind column
 	bool fDataBehind = false; // an edit committed in the structure still waits in the data file
 	DBQzFileLock fStructureLock;
 	DBQzFileLock fDataLock;

@@ -528,7 +528,7 @@ VError CDBQzDatabase::CreateElements(CDBQzContext* inContext, const VValueBag& i
 		(void)ReadUUID(index, unused, uuid);
 		VError err = VE_OK;
 		VRefPtr<CDBQzTable> table(RetainTable(tableNumber), false);
-		VRefPtr<CDBQzIndex> made(CreateIndex(inContext, table.Get(), numbers, index->GetBoolOrDefault("unique", false), Text(NameOf(index)), &err, &uuid), false);
+		VRefPtr<CDBQzIndex> made(CreateIndex(inContext, table.Get(), numbers, index->GetBoolOrDefault("unique", false), Text(NameOf(index)), &err, &uuid, index->GetStringOrDefault("kind", VString()).EqualToString(VString("keywords"))), false);
 		if (!made)
 			return fail(err, where + " cannot be made");
 	}
@@ -692,6 +692,8 @@ VValueBag* CDBQzDatabase::RetainDefinition(VString& outMessage) const
 		indexBag->SetString("table", table->GetName());
 		if (index->IsUnique())
 			indexBag->SetBool("unique", true);
+		if (index->IsKeyword())
+			indexBag->SetString("kind", VString("keywords"));
 		for (sWORD number : index->GetFieldNumbers()) {
 			VRefPtr<CDBQzField> field(table->RetainField(number), false);
 			indexBag->AddNewElement("field")->SetString("name", field ? field->GetName() : VString());
