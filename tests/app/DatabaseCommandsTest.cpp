@@ -68,6 +68,14 @@ const std::map<std::string, std::string> kDBMethods = {
 	// The star returns before the build has run: the build ends before the process does.
 	{ "Index_without_waiting",
 		"field_index_set([Customers]Email;boolean_true;250;*)\nSay(\"asked \"+value_to_text(OK))\n" },
+	// The build waits for the write the open transaction holds: the lines after the star come
+	// first (the structure still has the seven indexes it had), and the build ends once the
+	// transaction is validated.
+	{ "Index_behind_a_transaction", std::string(kDBNoCustomers) +
+			"transaction_start\nAdd_customer(\"Held\";boolean_true)\n"
+			"field_index_set([Customers]Since;boolean_true;*)\nSay(\"asked \"+value_to_text(OK))\n"
+			"structure_xml_get($xml)\nSay(\"indexes \"+value_to_text((text_length($xml)-text_length(text_replace($xml;\"<index \";\"\")))/7))\n"
+			"transaction_validate\nSay(\"validated \"+value_to_text(OK))\n" },
 	{ "Index_of_field_gone", "field_index_set([Customers]Email;boolean_false)\nSay(\"field \"+value_to_text(OK))\n" },
 	{ "Journal",
 		"Say(data_file_path)\narray_declare_text($paths;0)\ndata_file_segments_get($paths)\nSay(value_to_text(array_size($paths))+\" \"+$paths{1})\n"
@@ -186,6 +194,10 @@ TEST_F(DatabaseCommands, IndexesAreMadeAndDroppedInTheCatalogAndTheFile)
 	MethodRun star = sShop->Run("Index_without_waiting");
 	EXPECT_EQ(star.fSaid, Lines{ "asked 1" }) << star.fOutput;
 	EXPECT_EQ(sShop->SQL("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = 't1' AND sql LIKE '%(f3 %';"), "1\n");
+	MethodRun behind = sShop->Run("Index_behind_a_transaction");
+	EXPECT_EQ(behind.fSaid, (Lines{ "asked 1", "indexes 7", "validated 1" })) << behind.fOutput;
+	EXPECT_EQ(sShop->SQL("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = 't1' AND sql LIKE '%(f4)';"), "1\n");
+	EXPECT_EQ(sShop->SQL("SELECT group_concat(f2) FROM t1;"), "Held\n");
 	MethodRun field = sShop->Run("Index_of_field_gone");
 	EXPECT_EQ(field.fSaid, Lines{ "field 1" }) << field.fOutput;
 	EXPECT_EQ(sShop->SQL("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = 't1' AND sql LIKE '%(f3 %';"), "0\n");

@@ -8,6 +8,7 @@
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
 
+#include "platform/base/VTask.h"
 #include "platform/base/VValueBag.h"
 
 #include <unicode/uchar.h>
@@ -820,7 +821,42 @@ VError CDBQzDatabase::DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inR
 	return RunEdit(steps);
 }
 
+VError CDBQzDatabase::RunIndexEditWhenWritable(const std::function<VError()>& inEdit)
+{
+	auto start = std::chrono::steady_clock::now();
+	for (;;) {
+		VError err = VE_OK;
+		std::chrono::milliseconds timeout{ 0 };
+		{
+			DBQzCatalogLock lock;
+			if (!fConnection)
+				return inEdit();
+			timeout = fConnection->GetBusyTimeout();
+			fConnection->SetBusyTimeout(std::chrono::milliseconds(0));
+			err = inEdit();
+			if (fConnection)
+				fConnection->SetBusyTimeout(timeout);
+		}
+		if (err != VE_DBQZ_BUSY_TIMEOUT || std::chrono::steady_clock::now() - start >= timeout)
+			return err;
+		VTask::Sleep(5);
+	}
+}
+
 CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<sWORD>& inFieldNumbers, bool inUnique, const VString& inName, VError* outError, const VUUID* inUUID, bool inKeyword)
+{
+	CDBQzIndex* made = nullptr;
+	VError err = RunIndexEditWhenWritable([&] {
+		VError result = VE_OK;
+		made = CreateIndexNow(inContext, inTable, inFieldNumbers, inUnique, inName, &result, inUUID, inKeyword);
+		return result;
+	});
+	if (outError)
+		*outError = err;
+	return made;
+}
+
+CDBQzIndex* CDBQzDatabase::CreateIndexNow(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<sWORD>& inFieldNumbers, bool inUnique, const VString& inName, VError* outError, const VUUID* inUUID, bool inKeyword)
 {
 	DBQzCatalogLock lock;
 	VError err = CheckWritable();
@@ -891,6 +927,11 @@ CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTa
 }
 
 VError CDBQzDatabase::DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex)
+{
+	return RunIndexEditWhenWritable([&] { return DeleteIndexNow(inContext, inIndex); });
+}
+
+VError CDBQzDatabase::DeleteIndexNow(CDBQzContext* inContext, CDBQzIndex* inIndex)
 {
 	DBQzCatalogLock lock;
 	VError err = CheckWritable();
