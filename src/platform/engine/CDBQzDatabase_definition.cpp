@@ -317,6 +317,12 @@ VError CDBQzDatabase::PreProcessDefinition(VValueBag& ioDefinition, VString& out
 			return fail(VE_DBQZ_TABLE_DELETED, where + ": no table \"" + tableName + "\"");
 		if (index->GetElementsCount("field") == 0)
 			return fail(VE_DBQZ_INVALID_ARGUMENT, where + ": no field");
+		// A keyword index ("kind" "keywords") reads one field and is never unique.
+		VString kind;
+		if (index->GetString("kind", kind) && !kind.EqualToString(VString("keywords")))
+			return fail(VE_DBQZ_INVALID_ARGUMENT, where + ": unknown kind \"" + kind.ToUTF8() + "\"");
+		if (!kind.IsEmpty() && (index->GetElementsCount("field") != 1 || index->GetBoolOrDefault("unique", false)))
+			return fail(VE_DBQZ_INVALID_ARGUMENT, where + ": a keyword index has one field and is not unique");
 		for (VIndex f = 1; f <= index->GetElementsCount("field"); ++f) {
 			sLONG tableNumber = 0, fieldNumber = 0;
 			std::string fieldName = NameOf(index->GetNthElement("field", f));
