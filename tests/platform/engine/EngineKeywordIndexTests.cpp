@@ -208,6 +208,22 @@ TEST_F(EngineKeywordIndex, AStructureWithoutTheKindColumnOpensAndGainsIt)
 	EXPECT_EQ(enginetest::RunSQLite3(fFolder.Path("s"), "SELECT group_concat(kind) FROM (SELECT kind FROM qz_indexes ORDER BY number);"), "0,1\n");
 }
 
+// A field whose column is converted keeps its keyword index: its triggers go before the column
+// does and the table is made again over the new column.
+TEST_F(EngineKeywordIndex, AConvertedColumnKeepsItsKeywordIndex)
+{
+	Add(std::u16string(u"alpha beta"));
+	VError err = VE_OK;
+	VRefPtr<CDBQzIndex> index(fDB->CreateIndex(nullptr, fTable.Get(), { 1 }, false, VString("title words"), &err, nullptr, true), false);
+	ASSERT_EQ(err, VE_OK);
+	VRefPtr<CDBQzField> title(fTable->RetainField(1), false);
+	fContext = nullptr;
+	ASSERT_EQ(fDB->ChangeFieldDefinition(title.Get(), qztest::Def(DBK_LONG), nullptr), VE_OK);
+	std::string k = "k" + std::to_string(index->GetNumber());
+	EXPECT_EQ(enginetest::RunSQLite3(fFolder.Path("d"), "SELECT count(*) FROM sqlite_schema WHERE name = '" + k + "' OR name GLOB '" + k + "_a?'; PRAGMA integrity_check;"), "4\nok\n");
+	EXPECT_EQ(enginetest::RunSQLite3(fFolder.Path("d"), "UPDATE t1 SET f1 = 12 WHERE rec = 0; SELECT rowid FROM " + k + " WHERE " + k + " MATCH '\"12\"';"), "0\n");
+}
+
 // Records saved before the index is made (its build) and after it, changed and deleted (its
 // triggers): every word and pattern finds what the collator's word match finds, through the
 // index whenever the word makes an index query.
