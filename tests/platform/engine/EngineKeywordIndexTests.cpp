@@ -30,7 +30,7 @@ using Numbers = std::vector<sLONG>;
 
 // Words that differ only by case or accents, that fold to two letters ("Straße"), that a
 // prefix cut ends inside of, and punctuation the word rules split at.
-const char* const kWords[] = { "Straße", "strasse", "STRASSEN", "Éclair", "eclairs", "éclat", "über", "uber", "Über-all",
+const char* const kIndexedWords[] = { "Straße", "strasse", "STRASSEN", "Éclair", "eclairs", "éclat", "über", "uber", "Über-all",
 	"the", "quick", "quicker", "brown", "fox", "O'Brien", "o'brien", "it's", "x\"y", "100%", "ab@cd", "naïve", "naive",
 	"Zoë", "zoe", "日本語", "ǅemal", "dzemal" };
 
@@ -63,7 +63,7 @@ protected:
 		for (size_t i = 0; i < count; ++i) {
 			if (i)
 				text += ioRandom() % 4 == 0 ? u", " : u" ";
-			text += VString(kWords[ioRandom() % std::size(kWords)]).View();
+			text += VString(kIndexedWords[ioRandom() % std::size(kIndexedWords)]).View();
 		}
 		return text;
 	}
