@@ -292,6 +292,13 @@ TEST_F(EngineKeywordIndex, TheToolReadsAndKeepsTheIndexThroughTheExtension)
 	EXPECT_EQ(DataSQL("INSERT INTO t1(rec, f2) VALUES(10, 'strasse und Weg'); UPDATE t1 SET f2 = 'weg' WHERE rec = 0; SELECT group_concat(rowid) FROM " + k + " WHERE " + k + " MATCH '\"straße\"';"), "10\n");
 	EXPECT_EQ(Keyword(u"Weg"), (Numbers{ 0, 10 }));
 	EXPECT_EQ(Keyword(u"Stra@"), (Numbers{ 10 }));
+	// The plan: the index's matches, then each record by its number.
+	std::vector<std::string> sql;
+	Keyword(u"weg", &sql);
+	ASSERT_EQ(sql.size(), 1u);
+	std::string plan = DataSQL("EXPLAIN QUERY PLAN " + sql.front());
+	EXPECT_NE(plan.find("SEARCH q USING INTEGER PRIMARY KEY"), std::string::npos) << plan;
+	EXPECT_NE(plan.find("SCAN main." + k + " VIRTUAL TABLE"), std::string::npos) << plan;
 	EXPECT_EQ(DataSQL("DELETE FROM t1 WHERE rec = 10; SELECT count(*) FROM " + k + " WHERE " + k + " MATCH '\"strasse\"';"), "0\n");
 }
 
