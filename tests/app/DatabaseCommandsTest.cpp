@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -51,11 +52,30 @@ const std::map<std::string, std::string> kDBMethods = {
 		"array_declare_pointer($fields;2)\n$fields{1}:=->[Invoices]Customer_ID\n$fields{2}:=->[Invoices]Issued\n"
 		"index_create([Invoices];$fields;0;\"ByCustomerDate\")\nSay(\"made \"+value_to_text(OK))\n" },
 	{ "Index_gone", "index_delete(\"ByCustomerDate\")\nSay(\"deleted \"+value_to_text(OK))\n" },
+	// A keyword index on a name, built over the records there, kept up by later saves, and
+	// taken by the keyword operator.
+	{ "Keyword_index", std::string(kDBNoCustomers) +
+			"Add_customer(\"Marie-Luc Straße\";boolean_true)\nAdd_customer(\"Ana Strasse\";boolean_true)\n"
+			"array_declare_pointer($one;1)\n$one{1}:=->[Customers]Name\nindex_create([Customers];$one;-1;\"Name words\")\nSay(\"made \"+value_to_text(OK))\n"
+			"Add_customer(\"Bob Streeter\";boolean_true)\nAdd_customer(\"Luc\";boolean_true)\n"
+			"query_run([Customers];[Customers]Name;%;\"STRASSE\")\nSay(\"strasse \"+value_to_text(selection_count([Customers])))\n"
+			"query_run([Customers];[Customers]Name;%;\"stre@\")\nSay(\"stre \"+value_to_text(selection_count([Customers])))\n"
+			"query_run([Customers];[Customers]Name;%;\"luc\")\nSay(\"luc \"+value_to_text(selection_count([Customers])))\n"
+			"field_index_set([Customers]Notes;-1;*)\nSay(\"notes \"+value_to_text(OK))\n" },
+	{ "Keyword_index_gone", std::string(kDBNoCustomers) + "index_delete(\"Name words\")\nSay(\"deleted \"+value_to_text(OK))\nindex_delete(->[Customers]Notes)\nSay(\"notes \"+value_to_text(OK))\n" },
 	{ "Index_refused", "array_declare_pointer($none;0)\nindex_create([Invoices];$none;0;\"Nothing\")\nSay(\"empty \"+value_to_text(OK))\n"
 					   "array_declare_pointer($one;1)\n$one{1}:=->[Customers]Email\nindex_create([Invoices];$one;-1;\"Words\";*)\nSay(\"keywords \"+value_to_text(OK))\n" },
 	// The star returns before the build has run: the build ends before the process does.
 	{ "Index_without_waiting",
 		"field_index_set([Customers]Email;boolean_true;250;*)\nSay(\"asked \"+value_to_text(OK))\n" },
+	// The build waits for the write the open transaction holds: the lines after the star come
+	// first (the structure still has the seven indexes it had), and the build ends once the
+	// transaction is validated.
+	{ "Index_behind_a_transaction", std::string(kDBNoCustomers) +
+			"transaction_start\nAdd_customer(\"Held\";boolean_true)\n"
+			"field_index_set([Customers]Since;boolean_true;*)\nSay(\"asked \"+value_to_text(OK))\n"
+			"structure_xml_get($xml)\nSay(\"indexes \"+value_to_text((text_length($xml)-text_length(text_replace($xml;\"<index \";\"\")))/7))\n"
+			"transaction_validate\nSay(\"validated \"+value_to_text(OK))\n" },
 	{ "Index_of_field_gone", "field_index_set([Customers]Email;boolean_false)\nSay(\"field \"+value_to_text(OK))\n" },
 	{ "Journal",
 		"Say(data_file_path)\narray_declare_text($paths;0)\ndata_file_segments_get($paths)\nSay(value_to_text(array_size($paths))+\" \"+$paths{1})\n"
@@ -165,7 +185,8 @@ TEST_F(DatabaseCommands, IndexesAreMadeAndDroppedInTheCatalogAndTheFile)
 	EXPECT_EQ(sShop->StructureSQL("SELECT count(*) FROM qz_indexes WHERE name = 'ByCustomerDate';"), "0\n");
 	EXPECT_EQ(sShop->SQL("SELECT count(*) FROM sqlite_schema WHERE name = 'i" + number + "';"), "0\n");
 
-	// No pointer, and a keyword index the engine does not keep: refused, nothing made.
+	// No pointer, and a keyword index of a field of another table than the one named: refused,
+	// nothing made.
 	MethodRun refused = sShop->Run("Index_refused");
 	EXPECT_EQ(refused.fSaid, (Lines{ "empty 0", "keywords 0" })) << refused.fOutput;
 	EXPECT_EQ(sShop->StructureSQL("SELECT count(*) FROM qz_indexes WHERE name IN ('Nothing', 'Words');"), "0\n");
@@ -173,9 +194,29 @@ TEST_F(DatabaseCommands, IndexesAreMadeAndDroppedInTheCatalogAndTheFile)
 	MethodRun star = sShop->Run("Index_without_waiting");
 	EXPECT_EQ(star.fSaid, Lines{ "asked 1" }) << star.fOutput;
 	EXPECT_EQ(sShop->SQL("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = 't1' AND sql LIKE '%(f3 %';"), "1\n");
+	MethodRun behind = sShop->Run("Index_behind_a_transaction");
+	EXPECT_EQ(behind.fSaid, (Lines{ "asked 1", "indexes 7", "validated 1" })) << behind.fOutput;
+	EXPECT_EQ(sShop->SQL("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = 't1' AND sql LIKE '%(f4)';"), "1\n");
+	EXPECT_EQ(sShop->SQL("SELECT group_concat(f2) FROM t1;"), "Held\n");
 	MethodRun field = sShop->Run("Index_of_field_gone");
 	EXPECT_EQ(field.fSaid, Lines{ "field 1" }) << field.fOutput;
 	EXPECT_EQ(sShop->SQL("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = 't1' AND sql LIKE '%(f3 %';"), "0\n");
+	EXPECT_EQ(sShop->SQL("PRAGMA integrity_check;"), "ok\n");
+}
+
+TEST_F(DatabaseCommands, KeywordIndexesAreMadeQueriedAndDropped)
+{
+	MethodRun made = sShop->Run("Keyword_index");
+	EXPECT_EQ(made.fSaid, (Lines{ "made 1", "strasse 2", "stre 1", "luc 2", "notes 1" })) << made.fOutput;
+	std::string numbers = sShop->StructureSQL("SELECT group_concat(number) FROM (SELECT number FROM qz_indexes WHERE kind = 1 ORDER BY number);");
+	ASSERT_EQ(std::count(numbers.begin(), numbers.end(), ','), 1) << numbers;
+	std::string first = numbers.substr(0, numbers.find(','));
+	EXPECT_EQ(sShop->SQL("SELECT group_concat(rowid) FROM k" + first + " WHERE k" + first + " MATCH '\"strasse\"';"),
+		sShop->SQL("SELECT group_concat(rec) FROM (SELECT rec FROM t1 WHERE f2 LIKE '%stra%' ORDER BY rec);"));
+	MethodRun gone = sShop->Run("Keyword_index_gone");
+	EXPECT_EQ(gone.fSaid, (Lines{ "deleted 1", "notes 1" })) << gone.fOutput;
+	EXPECT_EQ(sShop->StructureSQL("SELECT count(*) FROM qz_indexes WHERE kind = 1;"), "0\n");
+	EXPECT_EQ(sShop->SQL("SELECT count(*) FROM sqlite_schema WHERE name GLOB 'k[0-9]*';"), "0\n");
 	EXPECT_EQ(sShop->SQL("PRAGMA integrity_check;"), "ok\n");
 }
 

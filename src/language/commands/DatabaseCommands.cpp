@@ -259,32 +259,29 @@ bool IndexCoversOnly(const CDBQzIndex& inIndex, sWORD inTable, sWORD inField)
 	return inIndex.GetTableNumber() == inTable && inIndex.GetFieldNumbers().size() == 1 && inIndex.GetFieldNumbers()[0] == inField;
 }
 
-// Creates the index (a field given alone that already has its own index keeps it).
+// Creates the index, a keyword index for kind -1 (a field given alone that already has its
+// own index of that kind keeps it).
 bool CreateIndexOn(CommandCallBlock& ioBlock, CDBQzTable* inTable, const std::vector<sWORD>& inFields, sLONG inKind, const VString& inName, bool inWait)
 {
 	CDBQzDatabase* database = inTable ? inTable->GetDatabase() : nullptr;
 	CDBQzBaseContext* engine = CommandEngineContext(ioBlock);
 	if (!database || !engine)
 		return false;
-	if (inKind == kKeywordIndexKind) {
-		// The engine keeps no keyword indexes: the request is refused.
-		vThrowError(VE_DBQZ_INVALID_ARGUMENT);
-		return false;
-	}
+	bool keyword = inKind == kKeywordIndexKind;
 	if (inFields.size() == 1) {
 		std::vector<VRefPtr<CDBQzIndex>> indexes;
 		database->GetIndexes(indexes);
 		for (const auto& index : indexes) {
-			if (IndexCoversOnly(*index, inTable->GetNumber(), inFields[0]))
+			if (index->IsKeyword() == keyword && IndexCoversOnly(*index, inTable->GetNumber(), inFields[0]))
 				return true;
 		}
 	}
 	VRefPtr<CDBQzDatabase> keptDatabase(database);
 	VRefPtr<CDBQzTable> keptTable(inTable);
 	VRefPtr<CDBQzContext> context(engine->GetOwner());
-	return RunIndexBuild(database, [keptDatabase, keptTable, context, inFields, inName] {
+	return RunIndexBuild(database, [keptDatabase, keptTable, context, inFields, inName, keyword] {
 		VError err = VE_OK;
-		VRefPtr<CDBQzIndex> index(keptDatabase->CreateIndex(context.Get(), keptTable.Get(), inFields, false, inName, &err), false);
+		VRefPtr<CDBQzIndex> index(keptDatabase->CreateIndex(context.Get(), keptTable.Get(), inFields, false, inName, &err, nullptr, keyword), false);
 		return err;
 	},
 		inWait);

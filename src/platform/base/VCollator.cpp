@@ -516,6 +516,17 @@ void VCollator::GetSortKey(std::u16string_view inText, std::string& outKey) cons
 	}
 }
 
+void VCollator::GetPrimarySortKey(std::u16string_view inText, std::string& outKey) const
+{
+	icu::UnicodeString text(false, inText.data(), int32_t(inText.size()));
+	int32_t size = fImpl->primary->getSortKey(text, nullptr, 0);
+	outKey.assign(size_t(std::max(size, 0)), '\0');
+	if (size > 0)
+		fImpl->primary->getSortKey(text, reinterpret_cast<uint8_t*>(outKey.data()), size);
+	while (!outKey.empty() && outKey.back() == '\0')
+		outKey.pop_back();
+}
+
 bool VCollator::GetSimplePrimaryKey(std::u16string_view inText, std::u16string& outKey) const
 {
 	// The ranks FastCompare compares: equal keys are what it answers as equal.

@@ -63,6 +63,9 @@ public:
 	// A byte key whose order is CompareString's with diacritics: the collation key, then the
 	// code units. Sorting many texts by keys costs one collation each instead of one a comparison.
 	void GetSortKey(std::u16string_view inText, std::string& outKey) const;
+	// The collation key without diacritics and without its terminator: two texts compare equal
+	// without diacritics exactly when their keys are equal.
+	void GetPrimarySortKey(std::u16string_view inText, std::string& outKey) const;
 	// A key of the text without diacritics, for hashing: when each character weighs one
 	// primary weight and takes part in no contraction (most Latin, Greek and Cyrillic text),
 	// two such texts compare equal without diacritics exactly when their keys are equal.

@@ -41,7 +41,7 @@ const char* const kStructureCatalog[] = {
 	" name TEXT NOT NULL, kind INTEGER NOT NULL, sub_kind INTEGER NOT NULL, limiting_length INTEGER NOT NULL,"
 	" options INTEGER NOT NULL, stamp INTEGER NOT NULL, properties BLOB, PRIMARY KEY(table_number, number)) WITHOUT ROWID",
 	"CREATE TABLE main.qz_indexes(number INTEGER PRIMARY KEY, uuid BLOB NOT NULL UNIQUE, name TEXT NOT NULL,"
-	" table_number INTEGER NOT NULL, is_unique INTEGER NOT NULL)",
+	" table_number INTEGER NOT NULL, is_unique INTEGER NOT NULL, kind INTEGER NOT NULL DEFAULT 0)",
 	"CREATE TABLE main.qz_index_fields(index_number INTEGER NOT NULL, position INTEGER NOT NULL,"
 	" field_number INTEGER NOT NULL, PRIMARY KEY(index_number, position)) WITHOUT ROWID",
 	"CREATE TABLE main.qz_relations(number INTEGER PRIMARY KEY, uuid BLOB NOT NULL UNIQUE, name TEXT NOT NULL,"
@@ -389,6 +389,10 @@ VError CDBQzDatabase::OpenFiles(const std::string& inStructurePath, const std::s
 	// A file made before the structure recorded its collation takes the current one.
 	if (err == VE_OK && !readOnly && !database->fCollationStored)
 		err = database->StoreCollationName();
+	if (err == VE_OK && !readOnly && !database->fIndexKindStored) {
+		err = connection->Execute("ALTER TABLE main.qz_indexes ADD COLUMN kind INTEGER NOT NULL DEFAULT 0");
+		database->fIndexKindStored = err == VE_OK;
+	}
 	if (err != VE_OK) {
 		database->fConnection = nullptr;
 		sideFiles.RemoveNew();
@@ -537,7 +541,9 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 
 	// Indexes.
 	DBQzStatement indexes;
-	err = CatalogError(fConnection->Prepare("SELECT number, uuid, name, table_number, is_unique FROM main.qz_indexes ORDER BY number", indexes), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	// Files made before keyword indexes have no kind column: theirs are all key indexes.
+	fIndexKindStored = fConnection->HasColumn("main", "qz_indexes", "kind");
+	err = CatalogError(fConnection->Prepare(std::string("SELECT number, uuid, name, table_number, is_unique, ") + (fIndexKindStored ? "kind" : "0") + " FROM main.qz_indexes ORDER BY number", indexes), VE_DBQZ_NOT_A_STRUCTURE_FILE);
 	while (err == VE_OK && (err = indexes.Step(&hasRow)) == VE_OK && hasRow) {
 		VRefPtr<CDBQzIndex> index(new CDBQzIndex, false);
 		index->fDatabase = this;
@@ -546,6 +552,10 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 		indexes.GetString(2, index->fName);
 		index->fTableNumber = sWORD(indexes.GetLong8(3));
 		index->fUnique = indexes.GetLong8(4) != 0;
+		sLONG8 kind = indexes.GetLong8(5);
+		if (kind != CDBQzIndex::kKeyKind && kind != CDBQzIndex::kKeywordKind)
+			return VE_DBQZ_FILE_CORRUPTED;
+		index->fKeyword = kind == CDBQzIndex::kKeywordKind;
 		if (!GetTable(index->fTableNumber))
 			return VE_DBQZ_FILE_CORRUPTED;
 		fNextIndexNumber = std::max(fNextIndexNumber, index->fNumber + 1);
@@ -694,7 +704,7 @@ VError CDBQzDatabase::ValidateCatalog() const
 	if (HasEqualNames(tableNames))
 		return VE_DBQZ_FILE_CORRUPTED;
 	for (auto& index : fIndexes) {
-		if (index->fFieldNumbers.empty())
+		if (index->fFieldNumbers.empty() || (index->fKeyword && index->fFieldNumbers.size() != 1))
 			return VE_DBQZ_FILE_CORRUPTED;
 		for (sWORD number : index->fFieldNumbers) {
 			CDBQzTable* table = fTables[size_t(index->fTableNumber - 1)].Get();
@@ -827,6 +837,15 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow) {
 		std::string& key = sqlIndexKeys[sLONG(std::atol(schema.GetUTF8(0).c_str() + 1))];
 		key += (key.empty() ? "" : ", ") + schema.GetUTF8(1) + " COLLATE " + schema.GetUTF8(2);
+	}
+	// Keyword indexes' tables, with their column and collation as IndexKey writes them.
+	if (err == VE_OK)
+		err = fConnection->Prepare("SELECT name, sql FROM data.sqlite_schema WHERE type = 'table' AND name GLOB 'k[1-9]*'", schema);
+	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow) {
+		if (sLONG number = DBQzSQL::KeywordTableNumber(schema.GetUTF8(0))) {
+			sqlIndexes.insert(number);
+			sqlIndexKeys[number] = DBQzSQL::KeywordTableKey(schema.GetUTF8(1));
+		}
 	}
 	if (err != VE_OK)
 		return err;
@@ -994,7 +1013,10 @@ VError CDBQzDatabase::DropDataTable(sLONG inNumber)
 
 VError CDBQzDatabase::DropDataIndex(sLONG inNumber)
 {
-	return fConnection->Execute("DROP INDEX IF EXISTS data." + DBQzSQL::IndexName(inNumber));
+	VError err = fConnection->Execute("DROP INDEX IF EXISTS data." + DBQzSQL::IndexName(inNumber));
+	if (err == VE_OK)
+		err = DBQzSQL::DropKeywordTable(fConnection.Get(), inNumber);
+	return err;
 }
 
 VError CDBQzDatabase::CreateDataTable(CDBQzTable* inTable)
@@ -1028,11 +1050,15 @@ VError CDBQzDatabase::CreateSQLIndex(CDBQzIndex* inIndex)
 	bool own = IsOwnRecordsIndex(inIndex);
 	if (!fHasData && !own)
 		return VE_OK;
+	if (inIndex->fKeyword)
+		return DBQzSQL::CreateKeywordTable(fConnection.Get(), inIndex->fNumber, inIndex->fTableNumber, inIndex->fFieldNumbers.front(), fCollationName);
 	return fConnection->Execute(std::string(inIndex->fUnique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS " + (own ? "main." : "data.") + DBQzSQL::IndexName(inIndex->fNumber) + " ON " + DBQzSQL::TableName(inIndex->fTableNumber) + "(" + IndexKey(inIndex, false) + ")");
 }
 
 std::string CDBQzDatabase::IndexKey(CDBQzIndex* inIndex, bool inWithBinary) const
 {
+	if (inIndex->fKeyword)
+		return DBQzSQL::ColumnName(inIndex->fFieldNumbers.front()) + " WORDS " + fCollationName;
 	CDBQzTable* table = fTables[size_t(inIndex->fTableNumber - 1)].Get();
 	std::string key;
 	for (sWORD number : inIndex->fFieldNumbers) {

@@ -73,7 +73,7 @@ public:
 	[[nodiscard]] ulmo::VError DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inRelation);
 	void GetRelations(std::vector<ulmo::VRefPtr<CDBQzRelation>>& outRelations) const;
 
-	CDBQzIndex* CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<ulmo::sWORD>& inFieldNumbers, bool inUnique, const ulmo::VString& inName, ulmo::VError* outError, const ulmo::VUUID* inUUID = nullptr);
+	CDBQzIndex* CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<ulmo::sWORD>& inFieldNumbers, bool inUnique, const ulmo::VString& inName, ulmo::VError* outError, const ulmo::VUUID* inUUID = nullptr, bool inKeyword = false);
 	[[nodiscard]] ulmo::VError DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex);
 	void GetIndexes(std::vector<ulmo::VRefPtr<CDBQzIndex>>& outIndexes) const;
 
@@ -303,6 +303,13 @@ private:
 	[[nodiscard]] ulmo::VError SyncDataFile(bool inApply, bool* outChanges, bool* outStaleIndexes = nullptr);
 	[[nodiscard]] ulmo::VError CreateDataTable(CDBQzTable* inTable);
 	[[nodiscard]] ulmo::VError CreateSQLIndex(CDBQzIndex* inIndex);
+	// Runs an index edit (which takes the catalog lock) with no wait for another connection's
+	// write lock, again after a pause while that lock is held, up to the busy time-out: a
+	// process in a transaction holds the data file's write lock and may need the catalog
+	// before it ends, so the catalog lock is never held while waiting for it.
+	[[nodiscard]] ulmo::VError RunIndexEditWhenWritable(const std::function<ulmo::VError()>& inEdit);
+	CDBQzIndex* CreateIndexNow(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<ulmo::sWORD>& inFieldNumbers, bool inUnique, const ulmo::VString& inName, ulmo::VError* outError, const ulmo::VUUID* inUUID, bool inKeyword);
+	[[nodiscard]] ulmo::VError DeleteIndexNow(CDBQzContext* inContext, CDBQzIndex* inIndex);
 	[[nodiscard]] ulmo::VError RebuildSQLIndex(CDBQzIndex* inIndex);
 	// The key columns of an index in SQL, texts with the database's collation; with
 	// inWithBinary the others name theirs too (as SQLite reports them).
@@ -360,6 +367,7 @@ private:
 	std::string fDataPath;
 	bool fHasData = false;
 	bool fReadOnly = false;
+	bool fIndexKindStored = true; // the catalog's qz_indexes has its kind column
 	bool fDataBehind = false; // an edit committed in the structure still waits in the data file
 	DBQzFileLock fStructureLock;
 	DBQzFileLock fDataLock;

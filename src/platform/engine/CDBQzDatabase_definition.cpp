@@ -317,6 +317,12 @@ VError CDBQzDatabase::PreProcessDefinition(VValueBag& ioDefinition, VString& out
 			return fail(VE_DBQZ_TABLE_DELETED, where + ": no table \"" + tableName + "\"");
 		if (index->GetElementsCount("field") == 0)
 			return fail(VE_DBQZ_INVALID_ARGUMENT, where + ": no field");
+		// A keyword index ("kind" "keywords") reads one field and is never unique.
+		VString kind;
+		if (index->GetString("kind", kind) && !kind.EqualToString(VString("keywords")))
+			return fail(VE_DBQZ_INVALID_ARGUMENT, where + ": unknown kind \"" + kind.ToUTF8() + "\"");
+		if (!kind.IsEmpty() && (index->GetElementsCount("field") != 1 || index->GetBoolOrDefault("unique", false)))
+			return fail(VE_DBQZ_INVALID_ARGUMENT, where + ": a keyword index has one field and is not unique");
 		for (VIndex f = 1; f <= index->GetElementsCount("field"); ++f) {
 			sLONG tableNumber = 0, fieldNumber = 0;
 			std::string fieldName = NameOf(index->GetNthElement("field", f));
@@ -528,7 +534,7 @@ VError CDBQzDatabase::CreateElements(CDBQzContext* inContext, const VValueBag& i
 		(void)ReadUUID(index, unused, uuid);
 		VError err = VE_OK;
 		VRefPtr<CDBQzTable> table(RetainTable(tableNumber), false);
-		VRefPtr<CDBQzIndex> made(CreateIndex(inContext, table.Get(), numbers, index->GetBoolOrDefault("unique", false), Text(NameOf(index)), &err, &uuid), false);
+		VRefPtr<CDBQzIndex> made(CreateIndex(inContext, table.Get(), numbers, index->GetBoolOrDefault("unique", false), Text(NameOf(index)), &err, &uuid, index->GetStringOrDefault("kind", VString()).EqualToString(VString("keywords"))), false);
 		if (!made)
 			return fail(err, where + " cannot be made");
 	}
@@ -692,6 +698,8 @@ VValueBag* CDBQzDatabase::RetainDefinition(VString& outMessage) const
 		indexBag->SetString("table", table->GetName());
 		if (index->IsUnique())
 			indexBag->SetBool("unique", true);
+		if (index->IsKeyword())
+			indexBag->SetString("kind", VString("keywords"));
 		for (sWORD number : index->GetFieldNumbers()) {
 			VRefPtr<CDBQzField> field(table->RetainField(number), false);
 			indexBag->AddNewElement("field")->SetString("name", field ? field->GetName() : VString());

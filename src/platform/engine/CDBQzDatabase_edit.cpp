@@ -8,6 +8,7 @@
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
 
+#include "platform/base/VTask.h"
 #include "platform/base/VValueBag.h"
 
 #include <unicode/uchar.h>
@@ -820,13 +821,51 @@ VError CDBQzDatabase::DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inR
 	return RunEdit(steps);
 }
 
-CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<sWORD>& inFieldNumbers, bool inUnique, const VString& inName, VError* outError, const VUUID* inUUID)
+VError CDBQzDatabase::RunIndexEditWhenWritable(const std::function<VError()>& inEdit)
+{
+	auto start = std::chrono::steady_clock::now();
+	for (;;) {
+		VError err = VE_OK;
+		std::chrono::milliseconds timeout{ 0 };
+		{
+			DBQzCatalogLock lock;
+			if (!fConnection)
+				return inEdit();
+			timeout = fConnection->GetBusyTimeout();
+			fConnection->SetBusyTimeout(std::chrono::milliseconds(0));
+			err = inEdit();
+			if (fConnection)
+				fConnection->SetBusyTimeout(timeout);
+		}
+		if (err != VE_DBQZ_BUSY_TIMEOUT || std::chrono::steady_clock::now() - start >= timeout)
+			return err;
+		VTask::Sleep(5);
+	}
+}
+
+CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<sWORD>& inFieldNumbers, bool inUnique, const VString& inName, VError* outError, const VUUID* inUUID, bool inKeyword)
+{
+	CDBQzIndex* made = nullptr;
+	VError err = RunIndexEditWhenWritable([&] {
+		VError result = VE_OK;
+		made = CreateIndexNow(inContext, inTable, inFieldNumbers, inUnique, inName, &result, inUUID, inKeyword);
+		return result;
+	});
+	if (outError)
+		*outError = err;
+	return made;
+}
+
+CDBQzIndex* CDBQzDatabase::CreateIndexNow(CDBQzContext* inContext, CDBQzTable* inTable, const std::vector<sWORD>& inFieldNumbers, bool inUnique, const VString& inName, VError* outError, const VUUID* inUUID, bool inKeyword)
 {
 	DBQzCatalogLock lock;
 	VError err = CheckWritable();
 	if (err == VE_OK && (!inTable || inTable->fDatabase != this))
 		err = VE_DBQZ_TABLE_DELETED;
 	if (err == VE_OK && inFieldNumbers.empty())
+		err = VE_DBQZ_INVALID_ARGUMENT;
+	// A keyword index reads the words of one text field of a table of records, and is never unique.
+	if (err == VE_OK && inKeyword && (inFieldNumbers.size() != 1 || inUnique || inTable->fSpecialKind == DBT_OWN_RECORDS))
 		err = VE_DBQZ_INVALID_ARGUMENT;
 	for (sWORD number : inFieldNumbers) {
 		if (err != VE_OK)
@@ -835,6 +874,8 @@ CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTa
 		if (!field)
 			err = VE_DBQZ_FIELD_DELETED;
 		else if (field->fDefinition.fKind == DBK_SUBTABLE)
+			err = VE_DBQZ_INVALID_FIELD_KIND;
+		else if (inKeyword && field->fDefinition.fKind != DBK_STRING && field->fDefinition.fKind != DBK_TEXT)
 			err = VE_DBQZ_INVALID_FIELD_KIND;
 	}
 	if (err == VE_OK && IsLockedByOther(inContext, inTable->fUUID, inTable->fUUID))
@@ -848,6 +889,7 @@ CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTa
 		index->fTableNumber = inTable->fNumber;
 		index->fFieldNumbers = inFieldNumbers;
 		index->fUnique = inUnique;
+		index->fKeyword = inKeyword;
 		// The SQL index of a table of the structure's own records is made with its catalog rows.
 		bool own = inTable->fSpecialKind == DBT_OWN_RECORDS;
 		EditSteps steps;
@@ -857,13 +899,14 @@ CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTa
 			DBQzStatement insert;
 			VError result = own ? CreateSQLIndex(index.Get()) : VE_OK;
 			if (result == VE_OK)
-				result = fConnection->Prepare("INSERT INTO main.qz_indexes(number, uuid, name, table_number, is_unique) VALUES(?1, ?2, ?3, ?4, ?5)", insert);
+				result = fConnection->Prepare("INSERT INTO main.qz_indexes(number, uuid, name, table_number, is_unique, kind) VALUES(?1, ?2, ?3, ?4, ?5, ?6)", insert);
 			if (result == VE_OK) {
 				insert.BindLong8(1, index->fNumber);
 				insert.BindUUID(2, index->fUUID);
 				insert.BindString(3, inName);
 				insert.BindLong8(4, inTable->fNumber);
 				insert.BindLong8(5, inUnique ? 1 : 0);
+				insert.BindLong8(6, inKeyword ? CDBQzIndex::kKeywordKind : 0);
 				result = insert.Run();
 			}
 			for (size_t i = 0; i < inFieldNumbers.size() && result == VE_OK; ++i)
@@ -884,6 +927,11 @@ CDBQzIndex* CDBQzDatabase::CreateIndex(CDBQzContext* inContext, CDBQzTable* inTa
 }
 
 VError CDBQzDatabase::DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex)
+{
+	return RunIndexEditWhenWritable([&] { return DeleteIndexNow(inContext, inIndex); });
+}
+
+VError CDBQzDatabase::DeleteIndexNow(CDBQzContext* inContext, CDBQzIndex* inIndex)
 {
 	DBQzCatalogLock lock;
 	VError err = CheckWritable();

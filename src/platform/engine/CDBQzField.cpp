@@ -69,7 +69,7 @@ CDBQzIndex* CDBQzField::RetainIndex(bool inSingleFieldOnly) const
 		return nullptr;
 	for (auto& index : fDatabase->GetIndexList()) {
 		auto& numbers = index->GetFieldNumbers();
-		if (index->GetTableNumber() == fTable->GetNumber() && !numbers.empty() && numbers.front() == fNumber && (!inSingleFieldOnly || numbers.size() == 1))
+		if (index->GetTableNumber() == fTable->GetNumber() && !index->IsKeyword() && !numbers.empty() && numbers.front() == fNumber && (!inSingleFieldOnly || numbers.size() == 1))
 			return RetainRefCountable(index.Get());
 	}
 	return nullptr;

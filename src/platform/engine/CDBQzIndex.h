@@ -1,6 +1,7 @@
 #pragma once
 
-// An index of the catalog: an SQL index "i<number>" over columns of one table.
+// An index of the catalog: an SQL index "i<number>" over columns of one table, or a keyword
+// index: the FTS5 table "k<number>" over the words of one text field, kept by triggers.
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -16,6 +17,10 @@ class CDBQzDatabase;
 
 class CDBQzIndex : public ulmo::IRefCountable {
 public:
+	// The catalog's kinds of index ("kind" of qz_indexes).
+	static constexpr ulmo::sLONG8 kKeyKind = 0;
+	static constexpr ulmo::sLONG8 kKeywordKind = 1;
+
 	ulmo::sLONG GetNumber() const { return fNumber; }
 	ulmo::VUUID GetUUID() const { return fUUID; }
 	void GetName(ulmo::VString& outName) const;
@@ -23,10 +28,12 @@ public:
 	// Field numbers in key order.
 	const std::vector<ulmo::sWORD>& GetFieldNumbers() const { return fFieldNumbers; }
 	bool IsUnique() const { return fUnique; }
+	bool IsKeyword() const { return fKeyword; }
 	bool IsValid() const;
 
 	// The number of the first record (lowest number) whose key equals the values, one per
-	// field in key order, through the index; kDBQzNoRecord (-1) when none, or on an error.
+	// field in key order, through the index; kDBQzNoRecord (-1) when none, or on an error (a
+	// keyword index has no keys).
 	ulmo::sLONG FindKey(CDBQzBaseContext* inContext, const std::vector<const ulmo::VValueSingle*>& inKey, ulmo::VError* outError = nullptr) const;
 
 private:
@@ -40,4 +47,5 @@ private:
 	ulmo::sWORD fTableNumber = 0;
 	std::vector<ulmo::sWORD> fFieldNumbers;
 	bool fUnique = false;
+	bool fKeyword = false;
 };

@@ -19,7 +19,7 @@ sLONG CDBQzIndex::FindKey(CDBQzBaseContext* inContext, const std::vector<const V
 	std::vector<sLONG> kinds;
 	{
 		DBQzCatalogLock lock;
-		if (!fDatabase)
+		if (!fDatabase || fKeyword)
 			err = VE_DBQZ_INVALID_ARGUMENT;
 		else
 			table = VRefPtr<CDBQzTable>(fDatabase->RetainTable(fTableNumber), false);

@@ -12,6 +12,8 @@
 #include "platform/engine/DBQzArrayOfValues.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzLanguageExpression.h"
+#include "platform/engine/CDBQzIndex.h"
+#include "platform/engine/DBQzCollation.h"
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzSQLFunctions.h"
 
@@ -413,10 +415,58 @@ private:
 				outTest = opened + outTest + std::string(segments.size() - 1, ')');
 		} else {
 			err = fQuery.fLanguageComparisons ? LanguageCompare(column, field->GetKind(), inCriterion, outTest) : Compare(column, field->GetKind(), inCriterion.fComparison, inCriterion.fValue.get(), outTest);
+			if (err == VE_OK && inCriterion.fComparison == DBQ_KEYWORD)
+				outTest = KeywordIndexTest(alias, *field, inCriterion, outTest);
 		}
 		if (err == VE_OK && ownerField)
 			outTest = "EXISTS (SELECT 1 FROM " + TableOf(table->GetNumber()) + " AS s WHERE s." + DBQzSQL::ColumnName(ownerField) + " = q.rowid AND " + outTest + ")";
 		return err;
+	}
+
+	// A keyword test narrowed first by the field's keyword index, when it has one and the
+	// word makes an index query: the index gives every record the test passes (and maybe a
+	// few more, which the test then drops).
+	std::string KeywordIndexTest(const std::string& inAlias, CDBQzField& inField, const Criterion& inCriterion, const std::string& inTest)
+	{
+		if (!inCriterion.fValue || inCriterion.fValue->IsNull() || !IsTextKind(inField.GetKind()))
+			return inTest;
+		CDBQzDatabase* database = inField.GetTable()->GetDatabase();
+		sLONG number = 0;
+		if (database) {
+			DBQzCatalogLock lock;
+			for (auto& index : database->GetIndexList()) {
+				const auto& fields = index->GetFieldNumbers();
+				if (index->IsKeyword() && index->GetTableNumber() == inField.GetTable()->GetNumber() && fields.size() == 1 && fields.front() == inField.GetNumber()) {
+					number = index->GetNumber();
+					break;
+				}
+			}
+		}
+		if (!number || !MakeKeywordCollator())
+			return inTest;
+		VString word;
+		inCriterion.fValue->GetString(word);
+		std::u16string match;
+		if (!DBQzSQLFunctions::KeywordIndexMatch(*fKeywordCollator, word.View(), match))
+			return inTest;
+		const std::string table = DBQzSQL::KeywordTableName(number);
+		return "(" + inAlias + ".rowid IN (SELECT rowid FROM main." + table + " WHERE " + table + " MATCH " + TextParameter(VString(match)) + ") AND " + inTest + ")";
+	}
+
+	bool MakeKeywordCollator()
+	{
+		if (fKeywordCollator)
+			return true;
+		DialectCode dialect = 0;
+		uBYTE options = 0;
+		if (!DBQzCollation::ParseName(fCollation.c_str(), &dialect, &options))
+			return false;
+		try {
+			fKeywordCollator = std::make_unique<VCollator>(dialect, options);
+		} catch (const std::exception&) {
+			return false;
+		}
+		return true;
 	}
 
 	VError Where(const Node& inNode, std::string& outWhere)
@@ -540,6 +590,7 @@ private:
 	CDBQzBaseContext* fContext;
 	CDBQzTable* fTable;
 	std::string fCollation = "BINARY";
+	std::unique_ptr<VCollator> fKeywordCollator; // made for the first keyword test over an index
 	std::vector<Bind> fBinds;
 	std::vector<std::unique_ptr<DBQzValueList>> fLists; // bound while the runner lives
 };

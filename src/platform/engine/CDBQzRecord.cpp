@@ -1054,7 +1054,7 @@ VError CDBQzRecord::CheckUniqueValues(const std::vector<sLONG>& inColumns)
 			DBQzCatalogLock lock;
 			for (auto& index : database->GetIndexList()) {
 				const auto& fields = index->GetFieldNumbers();
-				if (index->GetTableNumber() == fTable->GetNumber() && index->IsUnique() && fields.size() == 1 && fields.front() == number) {
+				if (index->GetTableNumber() == fTable->GetNumber() && index->IsUnique() && !index->IsKeyword() && fields.size() == 1 && fields.front() == number) {
 					indexed = true;
 					break;
 				}

@@ -127,7 +127,7 @@ bool CDBQzSortingCriteria::HasIndexInOrder() const
 	database->GetIndexes(indexes);
 	for (const VRefPtr<CDBQzIndex>& index : indexes) {
 		const std::vector<sWORD>& keys = index->GetFieldNumbers();
-		if (index->GetTableNumber() != fTable->GetNumber() || keys.size() < fCriteria.size() || !index->IsValid())
+		if (index->GetTableNumber() != fTable->GetNumber() || keys.size() < fCriteria.size() || index->IsKeyword() || !index->IsValid())
 			continue;
 		bool leads = true;
 		for (size_t i = 0; i < fCriteria.size() && leads; ++i)

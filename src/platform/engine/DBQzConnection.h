@@ -212,6 +212,7 @@ public:
 
 	// Longest time a statement waits for another connection's lock before it fails.
 	void SetBusyTimeout(std::chrono::milliseconds inTimeout) { fBusyTimeout = inTimeout; }
+	std::chrono::milliseconds GetBusyTimeout() const { return fBusyTimeout; }
 	// Beside a suspended transaction of the same context, which holds the file's write lock
 	// until it resumes: a statement that would wait for the lock fails at once with
 	// VE_DBQZ_TRANSACTION_SUSPENDED.

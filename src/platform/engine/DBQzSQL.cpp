@@ -25,6 +25,90 @@ std::string IndexName(sLONG inNumber)
 	return "i" + std::to_string(inNumber);
 }
 
+std::string KeywordTableName(sLONG inNumber)
+{
+	return "k" + std::to_string(inNumber);
+}
+
+sLONG KeywordTableNumber(const std::string& inName)
+{
+	if (inName.size() < 2 || inName.size() > 7 || inName[0] != 'k' || inName[1] == '0')
+		return 0;
+	sLONG number = 0;
+	for (size_t i = 1; i < inName.size(); ++i) {
+		if (inName[i] < '0' || inName[i] > '9')
+			return 0;
+		number = number * 10 + (inName[i] - '0');
+	}
+	return number;
+}
+
+namespace {
+
+constexpr const char* kKeywordColumnsStart = "fts5(";
+constexpr const char* kKeywordTokenizerStart = "tokenize='qz_words ";
+
+// The triggers of a keyword table: after an insert, a delete and an update of the column.
+const char* const kKeywordTriggers[] = { "_ai", "_ad", "_au" };
+
+} // namespace
+
+std::string KeywordTableKey(const std::string& inSQL)
+{
+	size_t columns = inSQL.find(kKeywordColumnsStart);
+	size_t tokenizer = inSQL.find(kKeywordTokenizerStart);
+	if (columns == std::string::npos || tokenizer == std::string::npos)
+		return std::string();
+	columns += std::char_traits<char>::length(kKeywordColumnsStart);
+	size_t columnEnd = inSQL.find(',', columns);
+	tokenizer += std::char_traits<char>::length(kKeywordTokenizerStart);
+	size_t tokenizerEnd = inSQL.find('\'', tokenizer);
+	if (columnEnd == std::string::npos || tokenizerEnd == std::string::npos)
+		return std::string();
+	return inSQL.substr(columns, columnEnd - columns) + " WORDS " + inSQL.substr(tokenizer, tokenizerEnd - tokenizer);
+}
+
+VError CreateKeywordTable(DBQzConnection* inConnection, sLONG inNumber, sLONG inTable, sLONG inField, const std::string& inCollation)
+{
+	const std::string name = KeywordTableName(inNumber);
+	const std::string table = TableName(inTable);
+	const std::string column = ColumnName(inField);
+	DBQzStatement exists;
+	VError err = inConnection->Prepare("SELECT 1 FROM data.sqlite_schema WHERE type = 'table' AND name = ?1", exists);
+	bool hasRow = false;
+	if (err == VE_OK) {
+		exists.BindUTF8(1, name);
+		err = exists.Step(&hasRow);
+		exists.Reset();
+	}
+	if (err != VE_OK || hasRow)
+		return err;
+	err = inConnection->Execute("CREATE VIRTUAL TABLE data." + name + " USING " + kKeywordColumnsStart + column + ", content='" + table + "', content_rowid='rec', " + kKeywordTokenizerStart + inCollation + "')");
+	const std::string added = "INSERT INTO " + name + "(rowid, " + column + ") VALUES(new.rec, new." + column + ");";
+	const std::string removed = "INSERT INTO " + name + "(" + name + ", rowid, " + column + ") VALUES('delete', old.rec, old." + column + ");";
+	if (err == VE_OK)
+		err = inConnection->Execute("CREATE TRIGGER data." + name + kKeywordTriggers[0] + " AFTER INSERT ON " + table + " BEGIN " + added + " END");
+	if (err == VE_OK)
+		err = inConnection->Execute("CREATE TRIGGER data." + name + kKeywordTriggers[1] + " AFTER DELETE ON " + table + " BEGIN " + removed + " END");
+	if (err == VE_OK)
+		err = inConnection->Execute("CREATE TRIGGER data." + name + kKeywordTriggers[2] + " AFTER UPDATE OF " + column + ", rec ON " + table + " BEGIN " + removed + " " + added + " END");
+	if (err == VE_OK)
+		err = inConnection->Execute("INSERT INTO data." + name + "(" + name + ") VALUES('rebuild')");
+	return err;
+}
+
+VError DropKeywordTable(DBQzConnection* inConnection, sLONG inNumber)
+{
+	const std::string name = KeywordTableName(inNumber);
+	VError err = VE_OK;
+	for (const char* trigger : kKeywordTriggers)
+		if (err == VE_OK)
+			err = inConnection->Execute("DROP TRIGGER IF EXISTS data." + name + trigger);
+	if (err == VE_OK)
+		err = inConnection->Execute("DROP TABLE IF EXISTS data." + name);
+	return err;
+}
+
 VError RecordDataField(DBQzConnection* inConnection, CDBQzField* inField)
 {
 	DBQzStatement insert;
@@ -103,6 +187,21 @@ VError DropIndexesOnColumn(DBQzConnection* inConnection, sLONG inTable, sLONG in
 		if (covers && (err = inConnection->Execute("DROP INDEX data." + name)) != VE_OK)
 			return err;
 	}
+	// Keyword tables whose triggers read the column.
+	std::vector<sLONG> keywordTables;
+	err = inConnection->Prepare("SELECT name, sql FROM data.sqlite_schema WHERE type = 'table' AND name GLOB 'k[1-9]*'", list);
+	while (err == VE_OK && (err = list.Step(&hasRow)) == VE_OK && hasRow) {
+		sLONG number = KeywordTableNumber(list.GetUTF8(0));
+		std::string sql = list.GetUTF8(1);
+		if (number && sql.find("content='" + TableName(inTable) + "'") != std::string::npos && KeywordTableKey(sql).rfind(column + " WORDS ", 0) == 0)
+			keywordTables.push_back(number);
+	}
+	if (err != VE_OK)
+		return err;
+	list.Reset();
+	for (sLONG number : keywordTables)
+		if ((err = DropKeywordTable(inConnection, number)) != VE_OK)
+			return err;
 	return VE_OK;
 }
 

@@ -17,6 +17,19 @@ namespace DBQzSQL {
 std::string TableName(ulmo::sLONG inNumber);
 std::string ColumnName(ulmo::sLONG inNumber);
 std::string IndexName(ulmo::sLONG inNumber);
+// The FTS5 table of keyword index inNumber ("k7"), with external content "t<table>".
+std::string KeywordTableName(ulmo::sLONG inNumber);
+// The number of a keyword index's table name, 0 for another name.
+ulmo::sLONG KeywordTableNumber(const std::string& inName);
+// What a keyword table indexes, read from its SQL: "<column> WORDS <collation>", or "" when
+// the SQL is not the engine's.
+std::string KeywordTableKey(const std::string& inSQL);
+
+// Keyword index tables of the data file: the FTS5 table over the column with the tokenizer
+// of the collation, and the triggers that keep it in step with the records (filled when
+// made); dropping takes the triggers along. Nothing happens when the table is there already.
+[[nodiscard]] ulmo::VError CreateKeywordTable(DBQzConnection* inConnection, ulmo::sLONG inNumber, ulmo::sLONG inTable, ulmo::sLONG inField, const std::string& inCollation);
+[[nodiscard]] ulmo::VError DropKeywordTable(DBQzConnection* inConnection, ulmo::sLONG inNumber);
 
 // Data file's copy of the catalog.
 [[nodiscard]] ulmo::VError RecordDataField(DBQzConnection* inConnection, CDBQzField* inField);

@@ -12,9 +12,13 @@ SQLITE_EXTENSION_INIT3
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -264,6 +268,120 @@ sqlite3_module MakeMembersModule()
 
 const sqlite3_module kMembersModule = MakeMembersModule();
 
+// --- qz_words: the FTS5 tokenizer of keyword indexes. Its argument is the collation name;
+// it cuts texts into words as qz_keyword does and gives each word the hexadecimal digits of its
+// collation key without diacritics, so that words equal under the collation share one term
+// and a term's prefix is the key of the word's prefix.
+
+struct WordTokenizer {
+	std::unique_ptr<VCollator> fCollator;
+	std::unique_ptr<icu::BreakIterator> fWords;
+};
+
+icu::BreakIterator* NewWordBreaks()
+{
+	UErrorCode status = U_ZERO_ERROR;
+	std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+	return U_SUCCESS(status) ? words.release() : nullptr;
+}
+
+void AppendTerm(const VCollator& inCollator, std::u16string_view inWord, std::string& ioKey, std::string& outTerm)
+{
+	static const char kDigits[] = "0123456789abcdef";
+	inCollator.GetPrimarySortKey(inWord, ioKey);
+	outTerm.clear();
+	for (char byte : ioKey) {
+		outTerm.push_back(kDigits[(uint8_t(byte) >> 4) & 0xF]);
+		outTerm.push_back(kDigits[uint8_t(byte) & 0xF]);
+	}
+}
+
+int WordsCreate(void*, const char** inArgs, int inCount, Fts5Tokenizer** outTokenizer)
+{
+	*outTokenizer = nullptr;
+	DialectCode dialect = 0;
+	uBYTE options = 0;
+	if (inCount != 1 || !inArgs[0] || !DBQzCollation::ParseName(inArgs[0], &dialect, &options))
+		return SQLITE_ERROR;
+	auto* tokenizer = new (std::nothrow) WordTokenizer;
+	if (!tokenizer)
+		return SQLITE_NOMEM;
+	try {
+		tokenizer->fCollator = std::make_unique<VCollator>(dialect, options);
+	} catch (const std::exception&) {
+		delete tokenizer;
+		return SQLITE_ERROR;
+	}
+	tokenizer->fWords.reset(NewWordBreaks());
+	if (!tokenizer->fWords) {
+		delete tokenizer;
+		return SQLITE_ERROR;
+	}
+	*outTokenizer = reinterpret_cast<Fts5Tokenizer*>(tokenizer);
+	return SQLITE_OK;
+}
+
+void WordsDelete(Fts5Tokenizer* inTokenizer)
+{
+	delete reinterpret_cast<WordTokenizer*>(inTokenizer);
+}
+
+int WordsTokenize(Fts5Tokenizer* inTokenizer, void* inContext, int, const char* inText, int inSize, int (*inToken)(void*, int, const char*, int, int, int))
+{
+	auto* tokenizer = reinterpret_cast<WordTokenizer*>(inTokenizer);
+	if (!inText || inSize <= 0)
+		return SQLITE_OK;
+	// UTF-16 units with the byte offset in the UTF-8 text where each begins (one more at the end).
+	std::u16string text;
+	std::vector<int> offsets;
+	text.reserve(size_t(inSize));
+	offsets.reserve(size_t(inSize) + 1);
+	const auto* bytes = reinterpret_cast<const uint8_t*>(inText);
+	for (int32_t i = 0; i < inSize;) {
+		int start = int(i);
+		UChar32 c = 0;
+		U8_NEXT(bytes, i, inSize, c);
+		if (c < 0)
+			c = 0xFFFD;
+		char16_t units[2];
+		int32_t count = 0;
+		U16_APPEND_UNSAFE(units, count, c);
+		for (int32_t k = 0; k < count; ++k) {
+			text.push_back(units[k]);
+			offsets.push_back(start);
+		}
+	}
+	offsets.push_back(inSize);
+	icu::BreakIterator& words = *tokenizer->fWords;
+	words.setText(icu::UnicodeString(false, text.data(), int32_t(text.size())));
+	std::string key;
+	std::string term;
+	int rc = SQLITE_OK;
+	int32_t start = words.first();
+	for (int32_t end = words.next(); rc == SQLITE_OK && end != icu::BreakIterator::DONE; start = end, end = words.next()) {
+		if (words.getRuleStatus() == UBRK_WORD_NONE)
+			continue;
+		AppendTerm(*tokenizer->fCollator, std::u16string_view(text).substr(size_t(start), size_t(end - start)), key, term);
+		if (!term.empty())
+			rc = inToken(inContext, 0, term.data(), int(term.size()), offsets[size_t(start)], offsets[size_t(end)]);
+	}
+	words.setText(icu::UnicodeString());
+	return rc;
+}
+
+// FTS5's interface of the connection, or null when SQLite is built without it.
+fts5_api* FTS5Of(sqlite3* inDB)
+{
+	fts5_api* api = nullptr;
+	sqlite3_stmt* statement = nullptr;
+	if (sqlite3_prepare_v2(inDB, "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
+		sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+		sqlite3_step(statement);
+	}
+	sqlite3_finalize(statement);
+	return api;
+}
+
 } // namespace
 
 namespace DBQzSQLFunctions {
@@ -279,7 +397,54 @@ int Register(sqlite3* inDB)
 		rc = sqlite3_create_function_v2(inDB, "qz_position", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, &PositionFunction, nullptr, nullptr, nullptr);
 	if (rc == SQLITE_OK)
 		rc = sqlite3_create_module_v2(inDB, "qz_members", &kMembersModule, nullptr, nullptr);
+	if (rc == SQLITE_OK) {
+		if (fts5_api* fts5 = FTS5Of(inDB)) {
+			fts5_tokenizer tokenizer{ &WordsCreate, &WordsDelete, &WordsTokenize };
+			rc = fts5->xCreateTokenizer(fts5, kDBQzWordsTokenizer, nullptr, &tokenizer, nullptr);
+		}
+	}
 	return rc;
+}
+
+bool KeywordIndexMatch(const VCollator& inCollator, std::u16string_view inWord, std::u16string& outMatch)
+{
+	outMatch.clear();
+	std::u16string_view term = inWord;
+	size_t wild = term.find(inCollator.GetWildChar());
+	bool prefix = wild != std::u16string_view::npos;
+	if (prefix) {
+		// The last character before the wildcard may join the text's next one (a contraction):
+		// the term stops before it.
+		term = term.substr(0, wild);
+		size_t length = term.size();
+		if (length > 0)
+			U16_BACK_1(term.data(), 0, length);
+		term = term.substr(0, length);
+	}
+	if (term.empty())
+		return false;
+	// One word, as the tokenizer cuts it, with a key.
+	std::unique_ptr<icu::BreakIterator> words(NewWordBreaks());
+	if (!words)
+		return false;
+	words->setText(icu::UnicodeString(false, term.data(), int32_t(term.size())));
+	int32_t start = words->first();
+	int32_t end = words->next();
+	bool oneWord = start == 0 && end == int32_t(term.size()) && words->getRuleStatus() != UBRK_WORD_NONE;
+	words->setText(icu::UnicodeString());
+	std::string key;
+	if (!oneWord || (inCollator.GetPrimarySortKey(term, key), key.empty()))
+		return false;
+	outMatch.assign(1, u'"');
+	for (char16_t unit : term) {
+		outMatch.push_back(unit);
+		if (unit == u'"')
+			outMatch.push_back(u'"');
+	}
+	outMatch.push_back(u'"');
+	if (prefix)
+		outMatch.append(std::u16string_view(u" *"));
+	return true;
 }
 
 bool MatchKeyword(const VCollator& inCollator, std::u16string_view inText, std::u16string_view inWord)

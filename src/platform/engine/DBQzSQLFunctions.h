@@ -7,6 +7,9 @@
 //                                        equals the word, which may end with the wildcard
 //   qz_members(pointer)                 rows (value, pos) of record numbers bound as a
 //                                        pointer of type kDBQzMembersPointer
+//   qz_words                            the FTS5 tokenizer of keyword indexes, its argument
+//                                        the collation name: the words qz_keyword reads,
+//                                        each as its collation key without diacritics
 //   qz_position(pointer, number)        a record number's position in a list bound as a
 //                                        pointer of type kDBQzPositionsPointer, null
 //                                        for a number the list does not hold
@@ -16,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct sqlite3;
@@ -42,6 +46,8 @@ struct DBQzPositionMap {
 
 constexpr const char* kDBQzPositionsPointer = "qz_positions";
 
+constexpr const char* kDBQzWordsTokenizer = "qz_words";
+
 namespace DBQzSQLFunctions {
 
 // Registers the functions and the members table on a connection; a SQLite result code.
@@ -49,5 +55,11 @@ int Register(sqlite3* inDB);
 
 // The matches the functions compute, for callers that check records in C++ with the same rules.
 bool MatchKeyword(const ulmo::VCollator& inCollator, std::u16string_view inText, std::u16string_view inWord);
+
+// The FTS5 query over a keyword index that finds every text qz_keyword matches with the word
+// (and maybe more): the word, or the part before its wildcard less one character, as one
+// quoted phrase, a prefix when cut. False when no index query narrows it (a wildcard at the
+// start, no single word).
+bool KeywordIndexMatch(const ulmo::VCollator& inCollator, std::u16string_view inWord, std::u16string& outMatch);
 
 } // namespace DBQzSQLFunctions

@@ -42,6 +42,9 @@ const char* const kDefinition = R"(<base uuid="0A1B2C3D4E5F40718293A4B5C6D7E8F9"
   <index name="By name" table="Customers" uuid="22222222222242228222222222222222">
     <field name="Name"/>
   </index>
+  <index name="Words of the notes" table="Customers" kind="keywords">
+    <field name="Notes"/>
+  </index>
   <index name="By customer and date" table="Invoices" unique="true">
     <field name="Customer"/>
     <field name="Issued"/>
@@ -131,6 +134,8 @@ TEST_F(EngineDefinition, MakesTheCatalogItNamesAndDescribesItAsTheSameBag)
 	EXPECT_EQ(DumpCatalog(second.Get()), DumpCatalog(first.Get()));
 	EXPECT_EQ(Describe(second.Get()), description);
 	EXPECT_NE(description.find("uuid=\"22222222222242228222222222222222\""), std::string::npos);
+	EXPECT_NE(DumpCatalog(second.Get()).find(" keywords fields"), std::string::npos);
+	EXPECT_NE(description.find("kind=\"keywords\""), std::string::npos);
 }
 
 TEST_F(EngineDefinition, ASubtableComesWithItsStorageTableAndDescribesItselfTheSame)
@@ -245,6 +250,9 @@ TEST_F(EngineDefinition, RefusesWhatItCannotMakeNamingTheElement)
 		{ R"(<base><table name="A"><field name="F"/></table><index name="I" table="B"><field name="F"/></index></base>)", VE_DBQZ_TABLE_DELETED, "no table \"B\"" },
 		{ R"(<base><table name="A"><field name="F"/></table><index name="I" table="A"/></base>)", VE_DBQZ_INVALID_ARGUMENT, "no field" },
 		{ R"(<base><table name="A"><field name="F"/></table><index name="I" table="A"><field name="G"/></index></base>)", VE_DBQZ_FIELD_DELETED, "A.G" },
+		{ R"(<base><table name="A"><field name="F"/></table><index name="I" table="A" kind="words"><field name="F"/></index></base>)", VE_DBQZ_INVALID_ARGUMENT, "unknown kind \"words\"" },
+		{ R"(<base><table name="A"><field name="F"/><field name="G"/></table><index name="I" table="A" kind="keywords"><field name="F"/><field name="G"/></index></base>)", VE_DBQZ_INVALID_ARGUMENT, "one field" },
+		{ R"(<base><table name="A"><field name="F"/></table><index name="I" table="A" kind="keywords" unique="true"><field name="F"/></index></base>)", VE_DBQZ_INVALID_ARGUMENT, "not unique" },
 		{ R"(<base><table name="A"><field name="F"/></table><relation name="R" from="A.F" to="A"/></base>)", VE_DBQZ_FIELD_DELETED, "to names no field" },
 		{ R"(<base><table name="A"><field name="F"/></table><relation name="R" from="A.X" to="A.F"/></base>)", VE_DBQZ_FIELD_DELETED, "from names no field" },
 	};

@@ -87,7 +87,7 @@ inline std::string DumpCatalog(CDBQzDatabase* inDB)
 	std::vector<VRefPtr<CDBQzIndex>> indexes;
 	inDB->GetIndexes(indexes);
 	for (auto& i : indexes) {
-		out << "index " << i->GetNumber() << " table " << i->GetTableNumber() << " unique " << i->IsUnique() << " fields";
+		out << "index " << i->GetNumber() << " table " << i->GetTableNumber() << " unique " << i->IsUnique() << (i->IsKeyword() ? " keywords" : "") << " fields";
 		for (auto f : i->GetFieldNumbers())
 			out << " " << f;
 		out << "\n";
