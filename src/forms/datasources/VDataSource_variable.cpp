@@ -104,12 +104,18 @@ int32_t VDataSource_variable::GetValue(LanguageValue& outCell)
 	if (!IsElement())
 		return ReadWhole(outCell);
 	outCell.fKind = lkUndefined;
+	// The array is read where its context keeps it, when it does: only the element is copied
+	// (a copy of the whole array for each element made reading them all quadratic).
 	StLanguageValue array;
-	if (int32_t result = ReadWhole(array.Get()))
-		return result;
+	const LanguageValue* whole = fContext && fName[0] != 0 ? fContext->GetVariableCellFor(fScope, fName, fOwnerID) : nullptr;
+	if (!whole) {
+		if (int32_t result = ReadWhole(array.Get()))
+			return result;
+		whole = &array.Get();
+	}
 	StLanguageValue element;
 	bool owned = false;
-	int32_t result = GetLanguageArrayElement(array.Get(), ElementNumber(array.Get()), fColumn, element.Get(), &owned, true);
+	int32_t result = GetLanguageArrayElement(*whole, ElementNumber(*whole), fColumn, element.Get(), &owned, true);
 	if (result != kLvOK) {
 		if (!owned)
 			element->fKind = lkUndefined;
