@@ -147,6 +147,20 @@ int32_t VDataSource_variable::SetValue(LanguageValue& ioCell, int32_t inMode)
 	}
 	value->fMode = 0;
 	int32_t mode = inMode & ~int32_t(kHandOver);
+	// An element, or the current element of an array, is set where the context keeps the
+	// array, when it does, and counted as the write of the whole array counted it.
+	LanguageValue* kept = fContext && fName[0] != 0 ? fContext->GetVariableCellFor(fScope, fName, fOwnerID) : nullptr;
+	if (kept && IsArrayKind(kept->fKind) && (IsElement() || IsNumericKind(value->fKind))) {
+		if (IsElement()) {
+			int32_t result = SetLanguageArrayElement(*kept, ElementNumber(*kept), fColumn, value.Get(), kSetElementMove | (mode & kSetElementConvert));
+			if (result != kLvOK)
+				return result;
+		} else {
+			SetArrayCurrent(*kept, int16_t(GetElementNumberOfValue(value.Get())));
+		}
+		fContext->CountVariableChangeFor(fScope, fName, fOwnerID);
+		return kDsOK;
+	}
 	StLanguageValue current;
 	if (IsElement()) {
 		if (int32_t result = ReadWhole(current.Get()))

@@ -132,3 +132,35 @@ TEST_F(VariableCopiesTest, ElementDataSourcesReadCopiesOfTheElement)
 	EXPECT_EQ(ReadElement("words", 1), "one");
 	EXPECT_EQ(ReadElement("words", 2), "two");
 }
+
+// An element written through a data source, or the current element chosen by a number, changes
+// the array where the context keeps it (the same storage after), each write counted once as a
+// write of the whole array was; a write refused changes and counts nothing.
+TEST_F(VariableCopiesTest, ElementDataSourcesWriteWhereTheArrayIsKept)
+{
+	SetProcessArray("numbers", { 10, 20, 30 });
+	VariableRecord* record = fInterpreted->GetScopeVariables(1, 0)->GetCellRecord(fInterpreted->GetCollator(), Name("numbers").data());
+	ASSERT_NE(record, nullptr);
+	const MemHandle storage = GetArrayHandle(record->fCell);
+	const struct {
+		int32_t fElement; // -1: the whole variable
+		double fValue;
+		bool fWritten;
+	} cases[] = { { 2, 25, true }, { 3, 7.4, true }, { 0, 5, true }, { 9, 1, false }, { -1, 2, true } };
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.fElement) + " " + std::to_string(c.fValue));
+		VRefPtr<VDataSource_variable> source(new VDataSource_variable(fContext.Get(), 1, Name("numbers").data(), 0, c.fElement), false);
+		StLanguageValue value;
+		value->fKind = lkReal;
+		CellSet<double>(&value.Get(), kValueOffset, c.fValue);
+		const uint32_t counter = record->fCounter;
+		EXPECT_EQ(source->SetValue(value.Get(), int32_t(VDataSource::kConvert)) == 0, c.fWritten);
+		EXPECT_EQ(record->fCounter - counter, c.fWritten ? 1u : 0u);
+		EXPECT_EQ(GetArrayHandle(record->fCell), storage);
+	}
+	EXPECT_EQ(ReadElement("numbers", 0), "5");
+	EXPECT_EQ(ReadElement("numbers", 1), "10");
+	EXPECT_EQ(ReadElement("numbers", 2), "25");
+	EXPECT_EQ(ReadElement("numbers", 3), "7");
+	EXPECT_EQ(GetArrayCurrentElement(record->fCell), 2);
+}
