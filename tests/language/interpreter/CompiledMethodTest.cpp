@@ -543,6 +543,10 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 		{ "$s:=text_substring(\"hello\";2;3)+text_substring(\"hello\";4)", {}, "s", "elllo", 2 },
 		{ "$n:=sum(1;2)+text_length(\"ab\")+sum(3;4)", {}, "n", "12", 1 },
 		{ "$s:=\"x\"\nWhile (text_length($s)<4)\n$s:=$s+\"x\"\nEnd while\nIf (text_length($s)=4)\n$y:=1\nEnd if", {}, "y", "1", 5 },
+		// Lines of numbers whose calls answer texts: each call runs once, the operations go on
+		// from the results the numbers' try made, an operator refused goes to the walk.
+		{ "$r:=2\n$t:=value_to_text($r*3)\n$u:=value_to_text(1.5)+value_to_text($r*$r)", {}, "u", "1.54", 3 },
+		{ "$v:=sum(1.5;1)+value_to_text(2)\n$after:=1", {}, "v", "<none>", 1 },
 		// Arguments the command's syntax refuses: the walk matches them and raises its error.
 		{ "$n:=text_length(5)\n$after:=1", {}, "n", "<none>", 0 },
 		{ "$n:=text_substring(\"ab\")\n$after:=1", {}, "n", "<none>", 0 },
