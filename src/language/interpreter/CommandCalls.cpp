@@ -484,8 +484,14 @@ bool MatchArrayVariable(CallState& ioState)
 	uBYTE next = cursor.PeekToken()[0];
 	lone = lone && (next == TokenSemicolon || next == TokenCloseParen || next == TokenEnd);
 	if (lone) {
-		StLanguageValue value;
-		lone = ioState.fContext->CopyVariableValue(reference->fScope, reference->fName, reference->fOwnerID, *value) == 0 && IsArrayKind(value->fKind);
+		// The kind is read where the context keeps the variable, when it does: no copy of the
+		// array for each call.
+		if (const LanguageValue* kept = ioState.fContext->GetVariableCellFor(reference->fScope, reference->fName, reference->fOwnerID)) {
+			lone = IsArrayKind(kept->fKind);
+		} else {
+			StLanguageValue value;
+			lone = ioState.fContext->CopyVariableValue(reference->fScope, reference->fName, reference->fOwnerID, *value) == 0 && IsArrayKind(value->fKind);
+		}
 	}
 	if (!lone) {
 		cursor.SetReadOffset(start);
