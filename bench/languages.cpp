@@ -280,6 +280,22 @@ void BM_ArrayWords(benchmark::State& ioState)
 	RunWork(ioState, work);
 }
 
+// An array of 200,000 numbers filled by inserting each element, summed, then cut to half by
+// deleting from its end: the edits of a whole array variable, one element at a time.
+void BM_ArrayEdits(benchmark::State& ioState)
+{
+	static const Work work{ "arrayedits",
+		"array_declare_long($a;0)\nFor ($i;1;200000)\n  array_elements_insert($a;$i)\n  $a{$i}:=$i%1000\nEnd for\n$sum:=0\nFor ($i;1;array_size($a))\n  $sum:=$sum+$a{$i}\nEnd for\n"
+		"While (array_size($a)>100000)\n  array_elements_delete($a;array_size($a))\nEnd while\n$n:=array_size($a)\narray_declare_long($a;0)\n",
+		"",
+		"def run():\n    a = []\n    for i in range(1, 200001):\n        a.insert(i - 1, 0)\n        a[i - 1] = i % 1000\n    s = 0\n    for i in range(len(a)):\n        s = s + a[i]\n"
+		"    while len(a) > 100000:\n        del a[len(a) - 1]\n    return s, len(a)\ns, n = run()\nprint('$sum=' + str(s))\nprint('$n=' + str(n))\n",
+		"local function run()\n  local a = {}\n  for i = 1, 200000 do\n    table.insert(a, i, 0)\n    a[i] = i % 1000\n  end\n  local s = 0\n  for i = 1, #a do s = s + a[i] end\n"
+		"  while #a > 100000 do table.remove(a, #a) end\n  return s, #a\nend\nlocal s, n = run()\nprint('$sum=' .. s)\nprint('$n=' .. n)\n",
+		true };
+	RunWork(ioState, work);
+}
+
 // 1,000,000 calls of a method with three parameters returning a text, a built-in command on
 // the caller's line.
 void BM_MethodWithCommand(benchmark::State& ioState)
@@ -394,5 +410,6 @@ BENCHMARK(BM_TwentyLocals)->Iterations(5)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_ForEach)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLines)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayWords)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrayEdits)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MethodWithCommand)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextFindReplace)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

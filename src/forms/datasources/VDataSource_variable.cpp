@@ -104,12 +104,18 @@ int32_t VDataSource_variable::GetValue(LanguageValue& outCell)
 	if (!IsElement())
 		return ReadWhole(outCell);
 	outCell.fKind = lkUndefined;
+	// The array is read where its context keeps it, when it does: only the element is copied
+	// (a copy of the whole array for each element made reading them all quadratic).
 	StLanguageValue array;
-	if (int32_t result = ReadWhole(array.Get()))
-		return result;
+	const LanguageValue* whole = fContext && fName[0] != 0 ? fContext->GetVariableCellFor(fScope, fName, fOwnerID) : nullptr;
+	if (!whole) {
+		if (int32_t result = ReadWhole(array.Get()))
+			return result;
+		whole = &array.Get();
+	}
 	StLanguageValue element;
 	bool owned = false;
-	int32_t result = GetLanguageArrayElement(array.Get(), ElementNumber(array.Get()), fColumn, element.Get(), &owned, true);
+	int32_t result = GetLanguageArrayElement(*whole, ElementNumber(*whole), fColumn, element.Get(), &owned, true);
 	if (result != kLvOK) {
 		if (!owned)
 			element->fKind = lkUndefined;
@@ -141,6 +147,20 @@ int32_t VDataSource_variable::SetValue(LanguageValue& ioCell, int32_t inMode)
 	}
 	value->fMode = 0;
 	int32_t mode = inMode & ~int32_t(kHandOver);
+	// An element, or the current element of an array, is set where the context keeps the
+	// array, when it does, and counted as the write of the whole array counted it.
+	LanguageValue* kept = fContext && fName[0] != 0 ? fContext->GetVariableCellFor(fScope, fName, fOwnerID) : nullptr;
+	if (kept && IsArrayKind(kept->fKind) && (IsElement() || IsNumericKind(value->fKind))) {
+		if (IsElement()) {
+			int32_t result = SetLanguageArrayElement(*kept, ElementNumber(*kept), fColumn, value.Get(), kSetElementMove | (mode & kSetElementConvert));
+			if (result != kLvOK)
+				return result;
+		} else {
+			SetArrayCurrent(*kept, int16_t(GetElementNumberOfValue(value.Get())));
+		}
+		fContext->CountVariableChangeFor(fScope, fName, fOwnerID);
+		return kDsOK;
+	}
 	StLanguageValue current;
 	if (IsElement()) {
 		if (int32_t result = ReadWhole(current.Get()))

@@ -2,6 +2,7 @@
 // values, and sorting arrays together on one or several levels.
 
 #include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_variable.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/objects/VQzPointer.h"
@@ -99,6 +100,22 @@ int32_t DeclareTwoDimensional(LanguageValue& ioCell, uBYTE inKind, int32_t inWid
 	return ResizeLanguageArrayValue(ioCell, lkUndefined, 0, inRows, false);
 }
 
+// The array of the whole variable the parameter names, where its context keeps it; null for
+// any other parameter (an element, a field, a method parameter, a value ...). outVariable and
+// outOwner name the variable for counting the change.
+LanguageValue* KeptArrayOfParam(CommandCallBlock& ioBlock, int32_t inNumber, VariableDescriptor& outVariable, uint32_t& outOwner)
+{
+	if (inNumber < 1 || inNumber > ioBlock.count || !ioBlock.params || !ioBlock.params[inNumber - 1])
+		return nullptr;
+	const LanguageValue& cell = *ioBlock.params[inNumber - 1];
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	if (!context || !IsReferenceCell(cell) || !GetVariableDescriptor(cell, outVariable) || outVariable.fIndex1 != -1)
+		return nullptr;
+	outOwner = CellGet<uint32_t>(CellBytes(cell), kVariableOwnerOffset);
+	LanguageValue* stored = context->GetVariableCellFor(outVariable.fScope, outVariable.fName, outOwner);
+	return stored && IsArrayKind(stored->fKind) ? stored : nullptr;
+}
+
 void ArrayDeclare(CommandCallBlock& ioBlock)
 {
 	int32_t first = 1;
@@ -119,6 +136,18 @@ void ArrayDeclare(CommandCallBlock& ioBlock)
 	bool twoDimensional = GetOptionalParamLong(ioBlock, first + 2, columns);
 	if (HasPendingLanguageError(ioBlock))
 		return;
+	// A whole variable's array of the kind declared is resized where it is kept, counted as a
+	// write of it: no copy of the array in and out.
+	VariableDescriptor variable;
+	uint32_t owner = 0;
+	LanguageValue* kept = twoDimensional ? nullptr : KeptArrayOfParam(ioBlock, first, variable, owner);
+	if (kept && kept->fKind == kind && (kind != lkFixedTextArray || GetFixedTextStride(*kept) == FixedTextStrideForWidth(width))) {
+		int32_t err = ResizeLanguageArrayValue(*kept, lkUndefined, 0, size, false);
+		if (err == kLvOK)
+			GetCommandContext(ioBlock)->CountVariableChangeFor(variable.fScope, variable.fName, owner);
+		ReportArrayResult(ioBlock, err);
+		return;
+	}
 	VDataSource* source = GetParamDataSource(ioBlock, first, false);
 	if (!source) {
 		ReportArrayResult(ioBlock, kDsNotWritable);
@@ -172,6 +201,17 @@ void ArrayInsertOrDelete(CommandCallBlock& ioBlock)
 	GetOptionalParamLong(ioBlock, 3, count);
 	if (HasPendingLanguageError(ioBlock))
 		return;
+	// A whole variable's array changes where it is kept, counted as a write of it: no copy of
+	// the array in and out (which made filling an array element by element quadratic).
+	VariableDescriptor variable;
+	uint32_t owner = 0;
+	if (LanguageValue* kept = KeptArrayOfParam(ioBlock, 1, variable, owner)) {
+		int32_t err = ioBlock.commandNumber == 227 ? InsertLanguageArrayElements(*kept, position, count) : DeleteLanguageArrayElements(*kept, position, count);
+		if (err == kLvOK)
+			GetCommandContext(ioBlock)->CountVariableChangeFor(variable.fScope, variable.fName, owner);
+		ReportArrayResult(ioBlock, err);
+		return;
+	}
 	VDataSource* source = GetParamDataSource(ioBlock, 1, false);
 	if (!source) {
 		ReportArrayResult(ioBlock, kDsNotWritable);

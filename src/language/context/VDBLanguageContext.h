@@ -70,6 +70,9 @@ public:
 	virtual int32_t SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inExtra1, void* inExtra2) = 0;
 	virtual int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) = 0;
 	virtual LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
+	// Counts a change made where the variable's cell is kept (GetVariableCell) as a write that
+	// always counts; false when there is no such variable (the base keeps none).
+	virtual bool CountVariableChange(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
 	// Declares a variable of a kind in the scope's table: 0, -3, -5, or -1 when the scope has
 	// no table (the base has none).
 	virtual int32_t DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra);
@@ -204,6 +207,7 @@ public:
 	bool EvaluateTokens(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outResult, bool& outError, void* inExtra1 = nullptr, void* inExtra2 = nullptr);
 	int32_t ExecuteTokens(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inExtra1 = nullptr, void* inExtra2 = nullptr);
 	LanguageValue* GetVariableCellFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
+	bool CountVariableChangeFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
 	// A copy of the variable's value that the caller owns (EvaluateTokens may hand out a view of
 	// storage the variable keeps): 0; kNoContextForVariable (kind 5) when there is no such
 	// variable; -108 (kind 5) when memory runs out.

@@ -126,6 +126,14 @@ LanguageValue* VDBLanguageContext_modecomp::GetVariableCell(uint8_t inScope, con
 	return cell;
 }
 
+bool VDBLanguageContext_modecomp::CountVariableChange(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID)
+{
+	// The context whose cell GetVariableCell gives.
+	if (fCompiled && fCompiled->GetVariableCell(inScope, inReference, inOwnerID))
+		return fCompiled->CountVariableChange(inScope, inReference, inOwnerID);
+	return fInterpreted && fInterpreted->CountVariableChange(inScope, inReference, inOwnerID);
+}
+
 int32_t VDBLanguageContext_modecomp::DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra)
 {
 	return fInterpreted ? fInterpreted->DeclareVariable(inScope, inPascalName, inKind, inExtra) : kNoContextForVariable;

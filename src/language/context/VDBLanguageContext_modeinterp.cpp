@@ -66,6 +66,11 @@ LanguageValue* VDBLanguageContext_modeinterp::GetVariableCell(uint8_t inScope, c
 	return fInterpreted ? fInterpreted->GetVariableCell(inScope, inReference, inOwnerID) : nullptr;
 }
 
+bool VDBLanguageContext_modeinterp::CountVariableChange(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID)
+{
+	return fInterpreted && fInterpreted->CountVariableChange(inScope, inReference, inOwnerID);
+}
+
 int32_t VDBLanguageContext_modeinterp::DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra)
 {
 	return fInterpreted ? fInterpreted->DeclareVariable(inScope, inPascalName, inKind, inExtra) : kNoContextForVariable;

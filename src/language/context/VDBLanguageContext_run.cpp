@@ -289,6 +289,12 @@ LanguageValue* VDBLanguageContext::GetVariableCellFor(uint8_t inScope, const uin
 	return context ? context->GetVariableCell(inScope, inReference, inOwnerID) : nullptr;
 }
 
+bool VDBLanguageContext::CountVariableChangeFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID)
+{
+	VDBLanguageContext* context = GetContextForCode(inScope, inReference, inOwnerID);
+	return context && context->CountVariableChange(inScope, inReference, inOwnerID);
+}
+
 int32_t VDBLanguageContext::CopyVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outValue)
 {
 	outValue.fKind = lkUndefined;

@@ -15,6 +15,7 @@
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VString.h"
 
 #include <algorithm>
@@ -483,8 +484,14 @@ bool MatchArrayVariable(CallState& ioState)
 	uBYTE next = cursor.PeekToken()[0];
 	lone = lone && (next == TokenSemicolon || next == TokenCloseParen || next == TokenEnd);
 	if (lone) {
-		StLanguageValue value;
-		lone = ioState.fContext->CopyVariableValue(reference->fScope, reference->fName, reference->fOwnerID, *value) == 0 && IsArrayKind(value->fKind);
+		// The kind is read where the context keeps the variable, when it does: no copy of the
+		// array for each call.
+		if (const LanguageValue* kept = ioState.fContext->GetVariableCellFor(reference->fScope, reference->fName, reference->fOwnerID)) {
+			lone = IsArrayKind(kept->fKind);
+		} else {
+			StLanguageValue value;
+			lone = ioState.fContext->CopyVariableValue(reference->fScope, reference->fName, reference->fOwnerID, *value) == 0 && IsArrayKind(value->fKind);
+		}
 	}
 	if (!lone) {
 		cursor.SetReadOffset(start);
@@ -922,8 +929,13 @@ int16_t RunCallCells(VDBLanguageContext* inContext, const VString& inName, MemHa
 	ProjectMethodCall call{ inContext->GetHost() ? inContext->GetHost() : inContext, &inName, inTable, inTableNumber, inCallerValue, inFrame.GetHostData(), inCount,
 		reinterpret_cast<LanguageValue**>(inCells) };
 	int16_t code = inDirect && call.fContext == inDirect && sMethodRunner == &RunProjectMethod ? inDirect->RunCalledMethod(call) : sMethodRunner(call);
-	if (code == 0)
+	if (code == 0) {
 		code = inContext->CheckErrorsAfterCommand(false);
+	} else if (VErrorContext* errors = VErrorTaskContext::GetCurrent()->GetContext(); errors && !errors->IsEmpty()) {
+		// A call refused before its method ran (no such method, no access ...) raised its error
+		// here: it is recorded as a command's is, not left for the next check to take as its own.
+		code = inContext->CheckErrorsAfterCommand(false);
+	}
 	LanguageValue& result = reinterpret_cast<LanguageValue*>(*inCells)[0];
 	CopyLanguageValue(result, outResult);
 	result.fKind = lkUndefined;

@@ -210,6 +210,12 @@ LanguageValue* VDBLanguageContext_interpreted::GetVariableCell(uint8_t inScope, 
 	return record ? &record->fCell : nullptr;
 }
 
+bool VDBLanguageContext_interpreted::CountVariableChange(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID)
+{
+	VQzVariables* table = GetScopeVariables(inScope, inOwnerID);
+	return table && table->SetVariable(GetCollator(), inReference, nullptr, kSetVariableCountAlways) == kVariableOK;
+}
+
 VQzPointer* VDBLanguageContext_interpreted::MakeVariablePointer(uint8_t inScope, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2)
 {
 	if (inScope != kPointerLocal)

@@ -215,3 +215,47 @@ TEST_F(CommandBodyTest, SharedValuesOutsideUseAreRefused)
 	ClearLanguageValue(objectCell);
 	ClearLanguageValue(collection);
 }
+
+// array_elements_insert, array_elements_delete and the declarations change a whole variable's
+// array where its context keeps it (the same storage after, each edit counted as one change: no copy in and
+// out, which made filling an array element by element quadratic); an edit refused counts
+// nothing; a context that keeps no cells gets the array written back.
+TEST_F(CommandBodyTest, ArrayEditsChangeAKeptVariableWhereItIs)
+{
+	fContext->fKeepsCells = true;
+	fContext->fWriteModes.clear(); // the system variables'
+	LanguageValue& a = LongArray("a", { 1, 2, 3 });
+	const MemHandle storage = GetArrayHandle(*fContext->GetVariableCell(1, reinterpret_cast<const uBYTE*>("\001a"), 0));
+	Run(227, { &a, &Long(2) });
+	EXPECT_EQ(Elements("a"), (std::vector<int32_t>{ 1, 0, 2, 3 }));
+	Run(227, { &a, &Long(9), &Long(2) });
+	Run(228, { &a, &Long(1), &Long(2) });
+	EXPECT_EQ(Elements("a"), (std::vector<int32_t>{ 2, 3, 0, 0 }));
+	EXPECT_TRUE(TakeErrors().empty());
+	EXPECT_EQ(GetArrayHandle(*fContext->GetVariableCell(1, reinterpret_cast<const uBYTE*>("\001a"), 0)), storage);
+	EXPECT_EQ(fContext->fCountedChanges, (std::vector<std::string>{ "a", "a", "a" }));
+	EXPECT_TRUE(fContext->fWriteModes.empty());
+	Run(228, { &a, &Long(0) });
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 53 });
+	EXPECT_EQ(fContext->fCountedChanges.size(), 3u);
+	EXPECT_EQ(Elements("a"), (std::vector<int32_t>{ 2, 3, 0, 0 }));
+	// A declaration of the array's own kind resizes it where it is; another kind makes a new one.
+	Run(221, { &a, &Long(6) });
+	EXPECT_EQ(Elements("a"), (std::vector<int32_t>{ 2, 3, 0, 0, 0, 0 }));
+	Run(221, { &a, &Long(-1) });
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 59 });
+	Run(221, { &a, &Long(4) });
+	EXPECT_EQ(GetArrayHandle(*fContext->GetVariableCell(1, reinterpret_cast<const uBYTE*>("\001a"), 0)), storage);
+	EXPECT_EQ(fContext->fCountedChanges.size(), 5u);
+	EXPECT_TRUE(fContext->fWriteModes.empty());
+	Run(219, { &a, &Long(2) });
+	EXPECT_EQ(fContext->fWriteModes.size(), 1u);
+	EXPECT_EQ(VarValue("a").fKind, lkRealArray);
+	Run(221, { &a, &Long(4) });
+	fContext->fWriteModes.clear();
+	fContext->fKeepsCells = false;
+	Run(228, { &a, &Long(4) });
+	EXPECT_EQ(Elements("a"), (std::vector<int32_t>{ 0, 0, 0 }));
+	EXPECT_EQ(fContext->fWriteModes.size(), 1u);
+	EXPECT_EQ(fContext->fCountedChanges.size(), 5u);
+}

@@ -62,8 +62,7 @@ protected:
 	void TearDown() override
 	{
 		SetMethodCompilationEnabled(true);
-		// What a run left on the task's errors without recording it (a method not found) is
-		// not the next test's.
+		// What a run left on the task's errors is not the next test's.
 		ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
 		InterpretedTest::TearDown();
 	}
@@ -90,8 +89,8 @@ protected:
 		fContext->SetErrorMethodName(VString(inCatch ? "onError" : ""));
 		fContext->SetCatchErrors(inCatch ? 1 : 0);
 		// Start from no errors: the last errors stay from run to run until new ones are
-		// recorded, and a run that ends on an error it does not record (a method not found)
-		// would show an earlier run's, naming that run's freed buffers.
+		// recorded, and a run that ends on an error it does not record would show an earlier
+		// run's, naming that run's freed buffers.
 		ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
 		fContext->RecordLastErrors();
 		EXPECT_EQ(fContext->GetLastErrors(), nullptr);
@@ -544,6 +543,10 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 		{ "$s:=text_substring(\"hello\";2;3)+text_substring(\"hello\";4)", {}, "s", "elllo", 2 },
 		{ "$n:=sum(1;2)+text_length(\"ab\")+sum(3;4)", {}, "n", "12", 1 },
 		{ "$s:=\"x\"\nWhile (text_length($s)<4)\n$s:=$s+\"x\"\nEnd while\nIf (text_length($s)=4)\n$y:=1\nEnd if", {}, "y", "1", 5 },
+		// Lines of numbers whose calls answer texts: each call runs once, the operations go on
+		// from the results the numbers' try made, an operator refused goes to the walk.
+		{ "$r:=2\n$t:=value_to_text($r*3)\n$u:=value_to_text(1.5)+value_to_text($r*$r)", {}, "u", "1.54", 3 },
+		{ "$v:=sum(1.5;1)+value_to_text(2)\n$after:=1", {}, "v", "<none>", 1 },
 		// Arguments the command's syntax refuses: the walk matches them and raises its error.
 		{ "$n:=text_length(5)\n$after:=1", {}, "n", "<none>", 0 },
 		{ "$n:=text_substring(\"ab\")\n$after:=1", {}, "n", "<none>", 0 },
@@ -631,6 +634,34 @@ TEST_F(CompiledMethodTest, CallLinesAtTheirEdges)
 		const RunOutcome unknown = RunOnce("$a:=nosuchmethod(1)\n$b:=2", inCompiled, false);
 		EXPECT_EQ(unknown.fCode, kErrorNoMethod);
 		EXPECT_EQ(unknown.fErrors, std::vector<std::string>{ "no error object" });
+	});
+}
+
+// A call of a method no one has fails with -10508 recorded as the run's last error, in a line
+// of its own, in an expression and inside another call's arguments: nothing is left on the
+// task's errors for the next check to take as its own.
+TEST_F(CompiledMethodTest, FailedCallRecordsItsError)
+{
+	AddMethod("sum", "$0:=$1+$2");
+	const char* const texts[] = { "$a:=nosuchmethod(1)\n$b:=2", "nosuchmethod(1)\n$b:=2", "$a:=1+nosuchmethod(2)*3", "$a:=sum(1;nosuchmethod(2))" };
+	for (const char* text : texts) {
+		SCOPED_TRACE(text);
+		BothWays([&](bool inCompiled) {
+			EXPECT_EQ(RunOnce(text, inCompiled, false).fCode, kErrorNoMethod);
+			EXPECT_TRUE(ulmo::VErrorTaskContext::GetCurrent()->GetContext()->IsEmpty());
+			ulmo::VErrorContext* last = fContext->GetLastErrors();
+			ASSERT_NE(last, nullptr);
+			EXPECT_EQ(LanguageErrorCodeOf(*last), kErrorNoMethod);
+			SetLanguageErrorCode(fContext.Get(), 0);
+			EXPECT_EQ(fContext->CheckErrorsAfterCommand(false), 0);
+		});
+	}
+	// With an error method the run goes on past the line, the error shown once.
+	BothWays([&](bool inCompiled) {
+		const RunOutcome caught = RunOnce("$a:=nosuchmethod(1)\n$b:=2", inCompiled, true);
+		EXPECT_EQ(caught.fCode, 0);
+		EXPECT_EQ(caught.fErrors.size(), 1u);
+		EXPECT_TRUE(ulmo::VErrorTaskContext::GetCurrent()->GetContext()->IsEmpty());
 	});
 }
 

@@ -90,3 +90,77 @@ TEST_F(VariableCopiesTest, DataSourcesAndTextDelimitersReadCopies)
 	EXPECT_EQ(Variable(fInterpreted->GetScopeVariables(1, 0), "label"), "kept");
 	EXPECT_EQ(Variable(fInterpreted->GetScopeVariables(1, 0), "FldDelimit"), "44");
 }
+
+// An element read through a data source is a copy of that element, read from the array where
+// the context keeps it: numbers and texts, the current element, elements out of range, and the
+// array left as it was however the copies are changed.
+TEST_F(VariableCopiesTest, ElementDataSourcesReadCopiesOfTheElement)
+{
+	SetProcessArray("numbers", { 10, 20, 30 });
+	{
+		StLanguageValue words;
+		ASSERT_EQ(ResizeLanguageArrayValue(words.Get(), lkUnicodeTextArray, 0, 2, true), kLvOK);
+		for (int32_t i = 1; i <= 2; ++i) {
+			StLanguageValue text;
+			SetLanguageValueFromString(VString(i == 1 ? "one" : "two"), text.Get());
+			ASSERT_EQ(SetLanguageArrayElement(words.Get(), i, -1, text.Get(), 0), kLvOK);
+		}
+		SetArrayCurrentElement(words.Get(), 2);
+		ASSERT_EQ(fInterpreted->AssignVariable(1, Name("words").data(), 0, words.Get()), 0);
+	}
+	SetArrayCurrentElement(*fInterpreted->GetVariableCell(1, Name("numbers").data(), 0), 3);
+	const struct {
+		const char* fName;
+		int32_t fElement;
+		const char* fValue; // "" when the read fails
+	} cases[] = { { "numbers", 2, "20" }, { "numbers", 0, "0" }, { "numbers", -2, "30" }, { "numbers", 4, "" }, { "words", 1, "one" }, { "words", -2, "two" } };
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::string(c.fName) + " " + std::to_string(c.fElement));
+		VRefPtr<VDataSource_variable> source(new VDataSource_variable(fContext.Get(), 1, Name(c.fName).data(), 0, c.fElement), false);
+		StLanguageValue value;
+		const int32_t result = source->GetValue(value.Get());
+		if (*c.fValue == 0) {
+			EXPECT_NE(result, 0);
+			continue;
+		}
+		ASSERT_EQ(result, 0);
+		EXPECT_EQ(DisplayValue(value.Get()), c.fValue);
+		ClearLanguageValue(value.Get());
+		SetLanguageValueFromString(VString("changed"), value.Get());
+	}
+	EXPECT_EQ(ReadElement("numbers", 2), "20");
+	EXPECT_EQ(ReadElement("words", 1), "one");
+	EXPECT_EQ(ReadElement("words", 2), "two");
+}
+
+// An element written through a data source, or the current element chosen by a number, changes
+// the array where the context keeps it (the same storage after), each write counted once as a
+// write of the whole array was; a write refused changes and counts nothing.
+TEST_F(VariableCopiesTest, ElementDataSourcesWriteWhereTheArrayIsKept)
+{
+	SetProcessArray("numbers", { 10, 20, 30 });
+	VariableRecord* record = fInterpreted->GetScopeVariables(1, 0)->GetCellRecord(fInterpreted->GetCollator(), Name("numbers").data());
+	ASSERT_NE(record, nullptr);
+	const MemHandle storage = GetArrayHandle(record->fCell);
+	const struct {
+		int32_t fElement; // -1: the whole variable
+		double fValue;
+		bool fWritten;
+	} cases[] = { { 2, 25, true }, { 3, 7.4, true }, { 0, 5, true }, { 9, 1, false }, { -1, 2, true } };
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.fElement) + " " + std::to_string(c.fValue));
+		VRefPtr<VDataSource_variable> source(new VDataSource_variable(fContext.Get(), 1, Name("numbers").data(), 0, c.fElement), false);
+		StLanguageValue value;
+		value->fKind = lkReal;
+		CellSet<double>(&value.Get(), kValueOffset, c.fValue);
+		const uint32_t counter = record->fCounter;
+		EXPECT_EQ(source->SetValue(value.Get(), int32_t(VDataSource::kConvert)) == 0, c.fWritten);
+		EXPECT_EQ(record->fCounter - counter, c.fWritten ? 1u : 0u);
+		EXPECT_EQ(GetArrayHandle(record->fCell), storage);
+	}
+	EXPECT_EQ(ReadElement("numbers", 0), "5");
+	EXPECT_EQ(ReadElement("numbers", 1), "10");
+	EXPECT_EQ(ReadElement("numbers", 2), "25");
+	EXPECT_EQ(ReadElement("numbers", 3), "7");
+	EXPECT_EQ(GetArrayCurrentElement(record->fCell), 2);
+}

@@ -32,6 +32,20 @@ int32_t TypedContext::SetVariableValue(uint8_t inScope, const uint8_t* inReferen
 	return TestContext::SetVariableValue(inScope, inReference, inOwnerID, inValue, inFlags, inExtra1, inExtra2);
 }
 
+LanguageValue* TypedContext::GetVariableCell(uint8_t, const uint8_t* inReference, uint32_t)
+{
+	auto found = fVariables.find(Name(inReference));
+	return fKeepsCells && found != fVariables.end() ? found->second.get() : nullptr;
+}
+
+bool TypedContext::CountVariableChange(uint8_t, const uint8_t* inReference, uint32_t)
+{
+	if (!fKeepsCells || fVariables.count(Name(inReference)) == 0)
+		return false;
+	fCountedChanges.push_back(Name(inReference));
+	return true;
+}
+
 TestRecord::~TestRecord()
 {
 	for (auto& [number, cell] : fFields)

@@ -24,8 +24,14 @@ class TypedContext : public TestContext {
 public:
 	using TestContext::TestContext;
 	int32_t SetVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void*, void*) override;
+	// With fKeepsCells the variables' cells are handed out to be changed in place, each change
+	// counted in fCountedChanges by name.
+	LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID) override;
+	bool CountVariableChange(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID) override;
 	std::set<std::string> fFixedKinds;
 	std::vector<int32_t> fWriteModes;
+	bool fKeepsCells = false;
+	std::vector<std::string> fCountedChanges;
 
 protected:
 	~TypedContext() override = default;

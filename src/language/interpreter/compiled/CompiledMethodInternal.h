@@ -481,7 +481,10 @@ private:
 		return fPrecision;
 	}
 	// False when the line must run through the walk instead.
-	bool Evaluate(const CompiledExpression& inExpression);
+	bool Evaluate(const CompiledExpression& inExpression) { return EvaluateFrom<false>(inExpression); }
+	// With kPastCalls, the calls the line made already (fMadeCalls) keep their results.
+	template <bool kPastCalls>
+	[[gnu::noinline]] bool EvaluateFrom(const CompiledExpression& inExpression);
 	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
 	int Condition(const CompiledLine& inLine)
 	{
@@ -583,6 +586,12 @@ private:
 	// The rest of it, when the reals alone did not take the line (fMadeCalls tells whether
 	// they made calls).
 	[[gnu::noinline]] void ExecuteWithCallsOtherwise(const CompiledLine& inLine);
+	// Past calls the reals or numbers made whose results they do not take (a text, an object
+	// ...): the operations go on from those results, which they do not make again; what they
+	// do not take goes to the walk with them.
+	[[gnu::noinline]] void ExecutePastCalls(const CompiledLine& inLine);
+	// The line's value evaluated (inEvaluated) or not: stored, or the line walked.
+	void StoreEvaluated(const CompiledLine& inLine, bool inEvaluated);
 	// The token walk over a line, taking the results of the calls already made.
 	void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult)
 	{

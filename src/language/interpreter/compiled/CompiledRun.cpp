@@ -537,11 +537,16 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 	return MakeCall(inOperation, true);
 }
 
-bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
+template <bool kPastCalls>
+bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
 	fRegistersUsed = true;
 	for (const CompiledOperation& operation : inExpression.fOperations) {
 		if (operation.fCode == CompiledOpCode::kCall) {
+			// A call this line made already keeps its result (its arguments, read again, are
+			// left in their registers for ClearRegisters).
+			if (kPastCalls && fMethod.fCalls[operation.fOperand.fIndex]->fOrdinal < fMadeCalls)
+				continue;
 			if (MakeCall(operation))
 				continue;
 			if (!fCallFailed)
@@ -571,6 +576,9 @@ bool CompiledRun::Evaluate(const CompiledExpression& inExpression)
 	}
 	return true;
 }
+
+template bool CompiledRun::EvaluateFrom<false>(const CompiledExpression&);
+template bool CompiledRun::EvaluateFrom<true>(const CompiledExpression&);
 
 int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried)
 {
@@ -776,29 +784,9 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 	ExecuteWithCallsOtherwise(inLine);
 }
 
-void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
+[[gnu::always_inline]] inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated)
 {
-	if (inLine.fKind != CompiledLineKind::kCall) {
-		// Past a call made on reals, the number path would call again: it is left out.
-		const bool numbers = fMadeCalls == 0 && !fCallFailed && RunNumbers<true>(inLine.fValue);
-		if (fCallFailed) {
-			ClearRegisters();
-			EndCalls();
-			return;
-		}
-		if (numbers && StoreNumber(inLine, fNumbers[0])) {
-			EndCalls();
-			return;
-		}
-		ClearRegisters();
-		// Past a call, the walk takes the line over with the results made so far.
-		if (fMadeCalls > 0) {
-			EnsureBound();
-			WalkWithCalls(fRun.fTokens, nullptr);
-			return;
-		}
-	}
-	bool evaluated = Evaluate(inLine.fValue);
+	const bool evaluated = inEvaluated;
 	if (!evaluated && fCallFailed) {
 		ClearRegisters();
 		EndCalls();
@@ -816,6 +804,34 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 		EnsureBound();
 		WalkWithCalls(fRun.fTokens, nullptr);
 	}
+}
+
+void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
+{
+	if (inLine.fKind != CompiledLineKind::kCall) {
+		// Past a call made on reals, the number path would call again: it is left out.
+		const bool numbers = fMadeCalls == 0 && !fCallFailed && RunNumbers<true>(inLine.fValue);
+		if (fCallFailed) {
+			ClearRegisters();
+			EndCalls();
+			return;
+		}
+		if (numbers && StoreNumber(inLine, fNumbers[0])) {
+			EndCalls();
+			return;
+		}
+		ClearRegisters();
+		if (fMadeCalls > 0) [[unlikely]] {
+			ExecutePastCalls(inLine);
+			return;
+		}
+	}
+	StoreEvaluated(inLine, Evaluate(inLine.fValue));
+}
+
+void CompiledRun::ExecutePastCalls(const CompiledLine& inLine)
+{
+	StoreEvaluated(inLine, EvaluateFrom<true>(inLine.fValue));
 }
 
 // A line that fUpdatesNumber, with a number in the variable: what EvaluateNumbers and the
