@@ -387,6 +387,17 @@ protected:
 			"event_log_write(1;\"none [\"+value_to_text([Invoices]Lines'Amount)+[Invoices]Lines'Label+\"]\")\n"
 			"[Invoices]Lines'Label:=\"lost\"\n"
 			"record_save([Invoices])\n");
+		qztest::WriteFile(source / "methods" / "Case_SubfieldPointers.qzm",
+			"error_method_set(\"Catch_print\")\n"
+			"selection_all_records([Invoices])\n"
+			"selection_first([Invoices])\n"
+			"$amount:=->[Invoices]Lines'Amount\n"
+			"$label:=->[Invoices]Lines'Label\n"
+			"event_log_write(1;\"through \"+value_to_text($amount->)+$label->)\n"
+			"$amount->:=$amount->+10\n"
+			"$label->:=\"p\"+$label->\n"
+			"event_log_write(1;\"direct \"+value_to_text([Invoices]Lines'Amount)+[Invoices]Lines'Label)\n"
+			"record_save([Invoices])\n");
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((sFolder->GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
@@ -643,6 +654,20 @@ TEST_F(TableCommands, SubrecordCommandsOrderByASubfield)
 	std::string said = Run("Case_Subfields");
 	EXPECT_EQ(said.substr(0, said.find("Error=")), "ascending 1\nacb\ndescending 1\nbca\n795\nerror 36\n");
 	EXPECT_EQ(SQL("SELECT group_concat(f3, '') FROM (SELECT f3 FROM t3 ORDER BY rec);"), "abc\n");
+}
+
+// A pointer to a subfield reads and writes the current subrecord's subfield, as the subfield
+// itself does (not the subtable field above it).
+TEST_F(TableCommands, SubfieldPointersReachTheCurrentSubrecord)
+{
+	Run("Case_Records");
+	std::string first = SQL("SELECT min(rec) FROM t2;");
+	ASSERT_FALSE(first.empty());
+	first.pop_back();
+	SQL("DELETE FROM t3; INSERT INTO t3(rec, f1, f2, f3) VALUES (0, " + first + ", 5, 'a'), (1, " + first + ", 9, 'b');");
+	std::string said = Run("Case_SubfieldPointers");
+	EXPECT_EQ(said.substr(0, said.find("Error=")), "through 5a\ndirect 15pa\n");
+	EXPECT_EQ(SQL("SELECT group_concat(f2 || f3, ' ') FROM (SELECT f2, f3 FROM t3 ORDER BY rec);"), "15.0pa 9.0b\n");
 }
 
 // A subfield in an expression and on the left of ":=" is the current subrecord's; the parent's

@@ -19,6 +19,7 @@
 #include "platform/base/VTask.h"
 #include "runtime/text/MacText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -381,8 +382,14 @@ bool ApplyCharacterIndex(LanguageValue& ioOperand, calculLink& ioCursor)
 
 bool ReadPointerTarget(const VQzPointer& inPointer, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calculLink& ioCursor)
 {
-	if (inPointer.IsField())
-		return ReadFieldValue(ioCursor, inPointer.GetTable(), inPointer.GetField(), outValue);
+	if (inPointer.IsField()) {
+		// A subfield's pointer keeps its path below the subtable field.
+		FieldPath path;
+		path.fCount = std::min<int16_t>(inPointer.GetPathCount(), FieldPath::kMaxSteps);
+		for (int16_t i = 0; i < path.fCount; ++i)
+			path.fSteps[i] = inPointer.GetPathStep(i);
+		return ReadFieldValue(ioCursor, inPointer.GetTable(), inPointer.GetField(), outValue, path);
+	}
 	if (IsPointerFrameEnded(ioCursor.GetContext(), inPointer)) {
 		outValue.fKind = lkUndefined;
 		RaiseEvalError(kErrorUndefinedValue, &ioCursor);
@@ -442,7 +449,10 @@ VQzPointer* MakePointerFromTokens(calculLink& ioCursor)
 				return nullptr;
 			table = ioCursor.GetTableNumber();
 		}
-		return VQzPointer::MakeField(table, field);
+		FieldPath path;
+		if (!ReadFieldTokenPath(token, path))
+			return nullptr;
+		return MakeFieldPointerWithPath(table, field, path.fCount, path.fSteps);
 	}
 	if (IsVariableToken(kind)) {
 		uBYTE name[256];

@@ -60,6 +60,9 @@ bool ReferenceFromPointer(const VQzPointer& inPointer, LanguageReference& outRef
 		outReference.fKind = 3;
 		outReference.fTable = inPointer.GetTable();
 		outReference.fField = inPointer.GetField();
+		outReference.fStepCount = std::min<int16_t>(inPointer.GetPathCount(), kMaxReferenceSteps);
+		for (int16_t i = 0; i < outReference.fStepCount; ++i)
+			outReference.fSteps[i] = inPointer.GetPathStep(i);
 		outElement = outElement2 = -1;
 		return true;
 	}
