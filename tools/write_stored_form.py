@@ -22,6 +22,8 @@ The cases make the shapes the readers must take or refuse:
   only-page-0        no page besides page 0
   empty              an automatic-size form without objects
   big                --depth N objects on page 1 (1000 by default for this case)
+  shapes             page 1: a rectangle, a rounded rectangle, an oval, a dotted line and a 3 by
+                     4 matrix, each with its name, border and layer
   inheriting         an automatic-size form inheriting the project form --inherited NAME, one
                      rectangle on page 1 at x --left N
 """
@@ -67,7 +69,18 @@ class Writer:
     def obj(self, code, rect, tail=b"\x01\x02\x03\x04"):
         if code in ("FILD", "VAR "):
             return self.editable(code, rect, tail=tail)
+        if code in ("RECT", "RRCT", "OVAL", "LINE", "GRID"):
+            return self.shape(code, rect)
         return self.chunk(code, self.rect(*rect) + tail)
+
+    def shape(self, code, rect, name="", painter=0, border=1, flags=0, counts=(2, 2), level=0, layout=b"\0\0\0"):
+        # Drawn shapes: the name (UTF-8: the "Vers" string flags have bit 0), the painter code
+        # widened to a long, the border style, the layout flags, a matrix's rows and columns,
+        # the level byte and the three layout bytes.
+        data = self.rect(*rect) + self.utf8(name) + self.long(painter) + self.word(border) + bytes([flags])
+        if code == "GRID":
+            data += self.word(counts[0]) + self.word(counts[1])
+        return self.chunk(code, data + bytes([level]) + layout)
 
     def editable(self, code, rect, method=0, display_format=b"", tail=b"\x01\x02\x03\x04"):
         # Fields and variables: flags A and B (bytes), a kept word, the tip and method numbers,
@@ -159,6 +172,11 @@ def make(case, big, depth, inherited="", left=10):
     if case == "inheriting":
         chunks = header(w, sizes=(0, 32767, 0, 32767, 0, 0), inherited=inherited)
         return w.group("LAYO", chunks + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.obj("RECT", (10, left, 20, left + 10)), w.chunk("PAGE", w.word(1))])
+    if case == "shapes":
+        shapes = [w.shape("RECT", (10, 10, 60, 110), "Box", border=1, level=1), w.shape("RRCT", (10, 130, 60, 230), "Rounded"),
+                  w.shape("OVAL", (80, 10, 130, 110), "Ring", painter=6), w.shape("LINE", (130, 130, 80, 230), "Slope", border=2),
+                  w.shape("GRID", (150, 10, 210, 130), "Cells", counts=(3, 4))]
+        return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 250, 230)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + shapes + [w.chunk("PAGE", w.word(1))])
     if case == "empty":
         return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.chunk("PAGE", w.word(1))])
     raise SystemExit("unknown case " + case)

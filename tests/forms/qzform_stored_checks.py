@@ -73,6 +73,27 @@ def main():
         refused = run(QZFORM, "copy", app, "2", os.path.join(folder, "refused.bin"))
         check(refused.returncode == 1 and not os.path.exists(os.path.join(folder, "refused.bin")), "a foreign form is not copied")
 
+        # Drawn shapes read their chunks in either order: the same records, written back.
+        shapes = {}
+        for number, options in ((50, ()), (51, ("--big",))):
+            path = os.path.join(folder, "shapes%d.bin" % number)
+            write(path, "--case", "shapes", *options)
+            run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+            shapes[number] = run(QZFORM, "compile", app, str(number))
+        check(shapes[50].returncode == 0 and shapes[50].stdout == shapes[51].stdout, "shapes compile alike in both orders")
+        try:
+            records = json.loads(shapes[50].stdout)["records"][1]
+            check([r["recordKind"] for r in records] == [2, 3, 4, 6, 19], "shape record kinds: %s" % [r["recordKind"] for r in records])
+            check([r["name"] for r in records] == ["Box", "Rounded", "Ring", "Slope", "Cells"], "shape names")
+            check(records[3]["rect"] == [130, 80, 230, 130] and records[3]["lineDirection"] == 1, "the line is normalised, drawn from bottom-left")
+            check(records[3]["drawing"]["lineMode"] == 3 and records[2]["border"] == 1, "dotted line dashed; an oval without border framed")
+        except (ValueError, KeyError, IndexError) as error:
+            check(False, "shape records: %s" % error)
+        copied = os.path.join(folder, "shapes-copy.bin")
+        check(run(QZFORM, "copy", app, "51", copied).returncode == 0, "shapes of the other order are written back")
+        run(QZAPP, "res", "put", app, "FOQz", "52", copied)
+        check(run(QZFORM, "compile", app, "52").stdout == shapes[50].stdout, "the copied shapes compile alike")
+
         # Damaged data: exit 1, never a signal.
         cases = ["page-before-count", "page-past-last", "flag-count", "long-inherited", "orphan-column", "past-end", "nested"]
         for number, case in enumerate(cases, start=10):

@@ -63,7 +63,7 @@ int32_t EditableObject::ReadIFF(IFFContext& ioContext)
 	return 0;
 }
 
-int32_t EditableObject::WriteIFF(IFFContext& ioContext) const
+int32_t EditableObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
 {
 	int32_t err = 0;
 	if (HasEntryControlChunk())
@@ -94,7 +94,7 @@ int32_t EditableObject::WriteIFF(IFFContext& ioContext) const
 	if (fCommonLength > 0 && fCommonLength < kept.size())
 		data.insert(data.end(), kept.begin() + ptrdiff_t(fCommonLength), kept.end());
 	err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
-	return err != 0 ? err : WriteTrailingChunks(ioContext);
+	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
 VString EditableObject::GetDisplayFormatText() const

@@ -18,7 +18,7 @@ public:
 	bool IsEditable() const override { return true; }
 	// The common part of the chunk: -8 for a chunk too short to hold it.
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
-	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext) const override;
+	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	MemHandle BuildRuntimeRecord() const override;
 
 	// --- Properties (EditableObject_properties.cpp); the base answers the others.

@@ -1,10 +1,12 @@
 #include "forms/layout/LayoutObject.h"
 
+#include "forms/layout/DrawingObject.h"
 #include "forms/layout/EditableObject.h"
 
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VGraphicContext.h"
+#include "runtime/text/MacText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -118,21 +120,53 @@ std::vector<uint8_t> LayoutObject::MakeChunkBytes() const
 	return data;
 }
 
-int32_t LayoutObject::WriteIFF(IFFContext& ioContext) const
+int32_t LayoutObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
 {
 	std::vector<uint8_t> data = MakeChunkBytes();
 	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
-	return err != 0 ? err : WriteTrailingChunks(ioContext);
+	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
-int32_t LayoutObject::WriteTrailingChunks(IFFContext& ioContext) const
+int32_t LayoutObject::ReadName(IFFContext& ioContext)
+{
+	uint8_t length = 0;
+	uint8_t bytes[255];
+	int32_t err = IFFReadBytes(ioContext, &length, 1);
+	if (err == 0)
+		err = IFFReadBytes(ioContext, bytes, length);
+	if (err != 0)
+		return err;
+	if (fStringFlags & 1)
+		fName.FromUTF8(reinterpret_cast<const char*>(bytes), length);
+	else
+		CopyMacTextToString(bytes, length, fName);
+	return 0;
+}
+
+void LayoutObject::AppendName(std::vector<uint8_t>& ioData) const
+{
+	if (fStringFlags & 1) {
+		std::string text = fName.ToUTF8();
+		size_t length = std::min<size_t>(text.size(), 255);
+		while (length > 0 && length < text.size() && (uint8_t(text[length]) & 0xC0) == 0x80)
+			--length;
+		ioData.push_back(uint8_t(length));
+		ioData.insert(ioData.end(), text.begin(), text.begin() + ptrdiff_t(length));
+	} else {
+		uBYTE pascal[256] = {};
+		CopyStringToPascal(fName, pascal, sizeof(pascal));
+		ioData.insert(ioData.end(), pascal, pascal + pascal[0] + 1);
+	}
+}
+
+int32_t LayoutObject::WriteTrailingChunks(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
 {
 	int32_t err = 0;
 	if (IsGroup()) {
 		IFFContext group;
 		err = StartWriteGroup(ioContext, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJG"), group);
 		for (size_t i = 0; err == 0 && i < fMembers.size(); ++i)
-			err = fMembers[i]->WriteIFF(group);
+			err = fMembers[i]->WriteIFF(group, ioSpecs);
 		if (err == 0)
 			err = EndWriteGroup(group);
 	}
@@ -261,7 +295,14 @@ std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID)
 	static const int32_t kEditable[] = { MakeIFFID("FILD"), MakeIFFID("VAR "), MakeIFFID("GDTL"), MakeIFFID("WEBV"), MakeIFFID("QUIL"), MakeIFFID("TABU") };
 	if (std::find(std::begin(kEditable), std::end(kEditable), inChunkID) != std::end(kEditable))
 		return std::make_unique<EditableObject>(*kind);
-	return std::make_unique<LayoutObject>(*kind);
+	switch (inChunkID) {
+	case MakeIFFID("RECT"): return std::make_unique<RectObject>(*kind);
+	case MakeIFFID("RRCT"): return std::make_unique<RoundRectObject>(*kind);
+	case MakeIFFID("OVAL"): return std::make_unique<OvalObject>(*kind);
+	case MakeIFFID("LINE"): return std::make_unique<LineObject>(*kind);
+	case MakeIFFID("GRID"): return std::make_unique<MatrixObject>(*kind);
+	default: return std::make_unique<LayoutObject>(*kind);
+	}
 }
 
 std::unique_ptr<LayoutObject> NewLayoutObjectForRecordType(uint8_t inType)

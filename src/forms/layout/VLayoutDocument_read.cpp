@@ -231,9 +231,11 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup)
 	object->SetDocument(&ioContext.fDocument);
 	object->SetLayer(ioContext.fProperties.fCurrentLayer);
 	object->SetStringFlags(ioContext.fProperties.fStringFlags);
+	object->SetVersion(ioContext.fProperties.fVersion);
 	int32_t err = object->ReadIFF(ioGroup);
 	if (err != 0)
 		return err;
+	object->TakeReadingState(ioContext.fSpecs);
 	if (object->IsEditable()) {
 		auto& editable = static_cast<EditableObject&>(*object);
 		editable.GetFontSpec() = ioContext.fSpecs.fFont;
@@ -242,7 +244,6 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup)
 			ioContext.fPendingEntryControl = KeptChunk();
 		}
 	}
-	object->SetVersion(ioContext.fProperties.fVersion);
 	ioContext.fLastChunkID = object->GetChunkID();
 	if (object->GetName().IsEmpty())
 		ioContext.fDocument.AssignDefaultName(*object);

@@ -168,7 +168,7 @@ int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, cons
 	}
 	for (int16_t page = 0; err == 0 && page <= lastPage; ++page) {
 		for (const auto& object : inPages.GetPage(page)) {
-			if ((err = object->WriteIFF(form)) != 0)
+			if ((err = object->WriteIFF(form, specs)) != 0)
 				break;
 		}
 		if (err == 0) {

@@ -45,7 +45,13 @@ public:
 	}
 	std::string Object(const char* inCode, int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight) const
 	{
-		return Chunk(inCode, Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight) + std::string("\x01\x02\x03\x04", 4));
+		std::string rect = Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight);
+		// Drawn shapes: no name, painter 0, border 1, layout flags, level and layout bytes 0.
+		for (const char* shape : { "RECT", "RRCT", "OVAL", "LINE" }) {
+			if (std::strcmp(inCode, shape) == 0)
+				return Chunk(inCode, rect + Short("") + Long(0) + Word(1) + std::string(5, '\0'));
+		}
+		return Chunk(inCode, rect + std::string("\x01\x02\x03\x04", 4));
 	}
 	// Fields and variables: the rectangle, flags A and B, a kept word, the tip and method
 	// numbers, the display format (padded to an even length), then the kind's own bytes.
