@@ -22,8 +22,8 @@ The cases make the shapes the readers must take or refuse:
   only-page-0        no page besides page 0
   empty              an automatic-size form without objects
   big                --depth N objects on page 1 (1000 by default for this case)
-  shapes             page 1: a rectangle, a rounded rectangle, an oval, a dotted line and a 3 by
-                     4 matrix, each with its name, border and layer
+  shapes             page 1: a rectangle, a rounded rectangle, an oval, a dotted line, a 3 by 4
+                     matrix, a static text and a group box, each with its name and border
   inheriting         an automatic-size form inheriting the project form --inherited NAME, one
                      rectangle on page 1 at x --left N
 """
@@ -69,8 +69,10 @@ class Writer:
     def obj(self, code, rect, tail=b"\x01\x02\x03\x04"):
         if code in ("FILD", "VAR "):
             return self.editable(code, rect, tail=tail)
-        if code in ("RECT", "RRCT", "OVAL", "LINE", "GRID"):
+        if code in ("RECT", "RRCT", "OVAL", "LINE", "GRID", "GRUP"):
             return self.shape(code, rect)
+        if code in ("TEXT", "GRPB"):
+            return self.text(code, rect)
         return self.chunk(code, self.rect(*rect) + tail)
 
     def shape(self, code, rect, name="", painter=0, border=1, flags=0, counts=(2, 2), level=0, layout=b"\0\0\0"):
@@ -81,6 +83,14 @@ class Writer:
         if code == "GRID":
             data += self.word(counts[0]) + self.word(counts[1])
         return self.chunk(code, data + bytes([level]) + layout)
+
+    def text(self, code, rect, text="", name="", border=0, rotation=0):
+        # Static texts and group boxes: 9 bytes of older colours, the text (UTF-16 units: the
+        # string flags have bit 0), the name, the sizing byte, two older fill longs, the painter
+        # and border, the level, visibility, hidden and extra bytes, the rotation.
+        units = text.encode("utf-16-be" if self.order == ">" else "utf-16-le")
+        data = self.rect(*rect) + b"\0" * 9 + self.long(len(units)) + units + self.utf8(name) + b"\0" + self.long(0) + self.long(0)
+        return self.chunk(code, data + self.long(0) + self.word(border) + b"\0\0\0\0" + self.word(rotation))
 
     def editable(self, code, rect, method=0, display_format=b"", tail=b"\x01\x02\x03\x04"):
         # Fields and variables: flags A and B (bytes), a kept word, the tip and method numbers,
@@ -175,7 +185,8 @@ def make(case, big, depth, inherited="", left=10):
     if case == "shapes":
         shapes = [w.shape("RECT", (10, 10, 60, 110), "Box", border=1, level=1), w.shape("RRCT", (10, 130, 60, 230), "Rounded"),
                   w.shape("OVAL", (80, 10, 130, 110), "Ring", painter=6), w.shape("LINE", (130, 130, 80, 230), "Slope", border=2),
-                  w.shape("GRID", (150, 10, 210, 130), "Cells", counts=(3, 4))]
+                  w.shape("GRID", (150, 10, 210, 130), "Cells", counts=(3, 4)), w.text("TEXT", (150, 140, 170, 240), "Caf\u00e9 \u2713", "Label", border=1),
+                  w.text("GRPB", (175, 140, 225, 240), "Options", "Frame", rotation=0)]
         return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 250, 230)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + shapes + [w.chunk("PAGE", w.word(1))])
     if case == "empty":
         return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.chunk("PAGE", w.word(1))])

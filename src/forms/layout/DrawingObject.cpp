@@ -27,12 +27,6 @@ void AppendWord(std::vector<uint8_t>& ioData, int16_t inValue)
 	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
 }
 
-void AppendLong(std::vector<uint8_t>& ioData, uint32_t inValue)
-{
-	for (int shift = 0; shift < 32; shift += 8)
-		ioData.push_back(uint8_t(inValue >> shift));
-}
-
 MacRect Normalized(const MacRect& inRect)
 {
 	return { std::min(inRect.fTop, inRect.fBottom), std::min(inRect.fLeft, inRect.fRight), std::max(inRect.fTop, inRect.fBottom), std::max(inRect.fLeft, inRect.fRight) };
@@ -123,44 +117,7 @@ void DrawingObject::ApplyNewObjectDefaults()
 
 int32_t DrawingObject::ReadIFF(IFFContext& ioContext)
 {
-	int16_t rect[4];
-	int32_t err = IFFReadWords(ioContext, rect, 8);
-	if (err != 0)
-		return err;
-	SetRect({ rect[0], rect[1], rect[2], rect[3] });
-	auto more = [&] { return IFFChunkBytesLeft(ioContext) > 0; };
-	if (more() && (err = ReadName(ioContext)) != 0)
-		return err;
-	if (more()) {
-		int32_t code = 0;
-		int16_t border = 0;
-		if ((err = IFFReadLongs(ioContext, &code, 4)) != 0 || (err = IFFReadWords(ioContext, &border, 2)) != 0)
-			return err;
-		SetPainterCodeValue(code);
-		SetBorderStyle(border);
-	}
-	if (!more())
-		return 0;
-	uint8_t flags = 0;
-	if ((err = IFFReadBytes(ioContext, &flags, 1)) != 0)
-		return err;
-	SetResizingOptions(flags);
-	// A matrix's counts follow its layout flags, always.
-	if ((err = ReadCounts(ioContext)) != 0)
-		return err;
-	if (more()) {
-		uint8_t level = 0;
-		if ((err = IFFReadBytes(ioContext, &level, 1)) != 0)
-			return err;
-		SetLayer(level);
-	}
-	if (more()) {
-		uint8_t bytes[3];
-		if ((err = IFFReadBytes(ioContext, bytes, 3)) != 0)
-			return err;
-		SetLayoutBytes(bytes);
-	}
-	return 0;
+	return ReadStandardChunk(ioContext);
 }
 
 void DrawingObject::TakeReadingState(const LayoutSpecReader& inSpecs)
@@ -191,19 +148,7 @@ int32_t DrawingObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 	int32_t err = WriteDrawingSpecChunk(ioSpecs, false, fDrawing, ioContext);
 	if (err != 0)
 		return err;
-	std::vector<uint8_t> data;
-	const MacRect& rect = GetRect();
-	for (int16_t value : { rect.fTop, rect.fLeft, rect.fBottom, rect.fRight })
-		AppendWord(data, value);
-	AppendName(data);
-	AppendLong(data, uint32_t(int32_t(GetLookCode())));
-	AppendWord(data, int16_t(GetBorderStyle()));
-	data.push_back(GetResizingOptions());
-	AppendCounts(data);
-	data.push_back(GetLayer());
-	uint8_t bytes[3];
-	GetLayoutBytes(bytes);
-	data.insert(data.end(), bytes, bytes + 3);
+	std::vector<uint8_t> data = MakeStandardChunk();
 	err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
@@ -435,13 +380,13 @@ MemHandle MatrixObject::BuildRuntimeRecord() const
 	return h;
 }
 
-void MatrixObject::AppendCounts(std::vector<uint8_t>& ioData) const
+void MatrixObject::AppendKindWords(std::vector<uint8_t>& ioData) const
 {
 	AppendWord(ioData, fRows);
 	AppendWord(ioData, fColumns);
 }
 
-int32_t MatrixObject::ReadCounts(IFFContext& ioContext)
+int32_t MatrixObject::ReadKindWords(IFFContext& ioContext)
 {
 	int16_t counts[2];
 	int32_t err = IFFReadWords(ioContext, counts, 4);

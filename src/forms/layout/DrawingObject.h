@@ -43,9 +43,6 @@ protected:
 	void BorderChanged() override;
 	// The run-time record kind of the shape.
 	virtual uint8_t GetRecordKind() const = 0;
-	// The kind's own words after the layout flags (the matrix's counts).
-	virtual void AppendCounts(std::vector<uint8_t>&) const {}
-	[[nodiscard]] virtual int32_t ReadCounts(IFFContext&) { return 0; }
 	virtual int32_t GetLegacyExtra() const { return 0; }
 	virtual void ReadLegacyExtra(const uint8_t*) {}
 	virtual void DrawShape(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inRect, bool inFill, bool inStroke, double inWidth) const;
@@ -135,8 +132,8 @@ public:
 
 protected:
 	uint8_t GetRecordKind() const override;
-	void AppendCounts(std::vector<uint8_t>& ioData) const override;
-	[[nodiscard]] int32_t ReadCounts(IFFContext& ioContext) override;
+	void AppendKindWords(std::vector<uint8_t>& ioData) const override;
+	[[nodiscard]] int32_t ReadKindWords(IFFContext& ioContext) override;
 	int32_t GetLegacyExtra() const override { return 4; }
 	void ReadLegacyExtra(const uint8_t* inData) override;
 	void DrawShape(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inRect, bool inFill, bool inStroke, double inWidth) const override;

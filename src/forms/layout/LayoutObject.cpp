@@ -2,6 +2,8 @@
 
 #include "forms/layout/DrawingObject.h"
 #include "forms/layout/EditableObject.h"
+#include "forms/layout/GroupObject.h"
+#include "forms/layout/TextObject.h"
 
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -159,6 +161,66 @@ void LayoutObject::AppendName(std::vector<uint8_t>& ioData) const
 	}
 }
 
+int32_t LayoutObject::ReadStandardChunk(IFFContext& ioContext)
+{
+	int16_t rect[4];
+	int32_t err = IFFReadWords(ioContext, rect, 8);
+	if (err != 0)
+		return err;
+	fRect = { rect[0], rect[1], rect[2], rect[3] };
+	auto more = [&] { return IFFChunkBytesLeft(ioContext) > 0; };
+	if (more() && (err = ReadName(ioContext)) != 0)
+		return err;
+	if (more()) {
+		int32_t code = 0;
+		int16_t border = 0;
+		if ((err = IFFReadLongs(ioContext, &code, 4)) != 0 || (err = IFFReadWords(ioContext, &border, 2)) != 0)
+			return err;
+		SetPainterCodeValue(code);
+		SetBorderStyle(border);
+	}
+	if (!more())
+		return 0;
+	if ((err = IFFReadBytes(ioContext, &fResizing, 1)) != 0)
+		return err;
+	if ((err = ReadKindWords(ioContext)) != 0)
+		return err;
+	if (more()) {
+		uint8_t level = 0;
+		if ((err = IFFReadBytes(ioContext, &level, 1)) != 0)
+			return err;
+		SetLayer(level);
+	}
+	if (more()) {
+		uint8_t bytes[3];
+		if ((err = IFFReadBytes(ioContext, bytes, 3)) != 0)
+			return err;
+		SetLayoutBytes(bytes);
+	}
+	return 0;
+}
+
+std::vector<uint8_t> LayoutObject::MakeStandardChunk() const
+{
+	std::vector<uint8_t> data(8);
+	PutWord16(data.data(), fRect.fTop);
+	PutWord16(data.data() + 2, fRect.fLeft);
+	PutWord16(data.data() + 4, fRect.fBottom);
+	PutWord16(data.data() + 6, fRect.fRight);
+	AppendName(data);
+	for (int shift = 0; shift < 32; shift += 8)
+		data.push_back(uint8_t(uint32_t(int32_t(fLookCode)) >> shift));
+	data.push_back(uint8_t(uint16_t(fBorderStyle) & 0xFF));
+	data.push_back(uint8_t(uint16_t(fBorderStyle) >> 8));
+	data.push_back(fResizing);
+	AppendKindWords(data);
+	data.push_back(fLayer);
+	uint8_t bytes[3];
+	GetLayoutBytes(bytes);
+	data.insert(data.end(), bytes, bytes + 3);
+	return data;
+}
+
 int32_t LayoutObject::WriteTrailingChunks(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
 {
 	int32_t err = 0;
@@ -301,6 +363,9 @@ std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID)
 	case MakeIFFID("OVAL"): return std::make_unique<OvalObject>(*kind);
 	case MakeIFFID("LINE"): return std::make_unique<LineObject>(*kind);
 	case MakeIFFID("GRID"): return std::make_unique<MatrixObject>(*kind);
+	case MakeIFFID("GRUP"): return std::make_unique<GroupObject>(*kind);
+	case MakeIFFID("TEXT"): return std::make_unique<TextObject>(*kind);
+	case MakeIFFID("GRPB"): return std::make_unique<GroupBoxObj>(*kind);
 	default: return std::make_unique<LayoutObject>(*kind);
 	}
 }

@@ -183,6 +183,14 @@ protected:
 	// flags have bit 0, else the Mac character set (at most 255 bytes).
 	[[nodiscard]] int32_t ReadName(IFFContext& ioContext);
 	void AppendName(std::vector<uint8_t>& ioData) const;
+	// The chunk of shapes and groups: the rectangle, then, each while the chunk has data left,
+	// the name, the painter code (a long) with the border style, the layout flags, the kind's
+	// own words (ReadKindWords, read whenever the flags were), the level byte and the three
+	// layout bytes.
+	[[nodiscard]] int32_t ReadStandardChunk(IFFContext& ioContext);
+	std::vector<uint8_t> MakeStandardChunk() const;
+	[[nodiscard]] virtual int32_t ReadKindWords(IFFContext&) { return 0; }
+	virtual void AppendKindWords(std::vector<uint8_t>&) const {}
 	std::vector<uint8_t>& ChunkBytes() { return fChunkData; }
 	const std::vector<uint8_t>& ChunkBytes() const { return fChunkData; }
 	// The chunk's bytes as they are written: the kept ones with the current rectangle.

@@ -47,10 +47,13 @@ public:
 	{
 		std::string rect = Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight);
 		// Drawn shapes: no name, painter 0, border 1, layout flags, level and layout bytes 0.
-		for (const char* shape : { "RECT", "RRCT", "OVAL", "LINE" }) {
+		for (const char* shape : { "RECT", "RRCT", "OVAL", "LINE", "GRUP" }) {
 			if (std::strcmp(inCode, shape) == 0)
 				return Chunk(inCode, rect + Short("") + Long(0) + Word(1) + std::string(5, '\0'));
 		}
+		// Static texts and group boxes: older colours, then an empty text.
+		if (std::strcmp(inCode, "TEXT") == 0 || std::strcmp(inCode, "GRPB") == 0)
+			return Chunk(inCode, rect + std::string(9, '\0') + Long(0));
 		return Chunk(inCode, rect + std::string("\x01\x02\x03\x04", 4));
 	}
 	// Fields and variables: the rectangle, flags A and B, a kept word, the tip and method
