@@ -293,7 +293,7 @@ TEST(DrawnShapeRecords, CompiledKindsRectanglesAndLines)
 	ASSERT_NE(h, nullptr);
 	EXPECT_EQ(GetObjectRecord(h)->fRect, (MacRect{ 40, 10, 43, 90 }));
 	EXPECT_EQ(GetObjectRecord(h)->fLineDirection, 0);
-	DisposeFormHeaderRecord(h);
+	DisposeDescriptionRecord(h);
 }
 
 struct ShapePropertyCase {
