@@ -23,7 +23,7 @@ The cases make the shapes the readers must take or refuse:
   empty              an automatic-size form without objects
   big                --depth N objects on page 1 (1000 by default for this case)
   shapes             page 1: a rectangle, a rounded rectangle, an oval, a dotted line, a 3 by 4
-                     matrix, a static text and a group box, each with its name and border
+                     matrix, a static text, a group box and a page subform, each named
   inheriting         an automatic-size form inheriting the project form --inherited NAME, one
                      rectangle on page 1 at x --left N
 """
@@ -91,6 +91,14 @@ class Writer:
         units = text.encode("utf-16-be" if self.order == ">" else "utf-16-le")
         data = self.rect(*rect) + b"\0" * 9 + self.long(len(units)) + units + self.utf8(name) + b"\0" + self.long(0) + self.long(0)
         return self.chunk(code, data + self.long(0) + self.word(border) + b"\0\0\0\0" + self.word(rotation))
+
+    def subform(self, rect, name, detail, listform="", table=0, flags=0x1900):
+        # Subforms: the name, painter and border, the flags word, the table reference, the
+        # detail and list forms, the layout bytes, actions, base bytes, vertical bar, method,
+        # data source (none), the event mask and the type hint.
+        data = self.rect(*rect) + self.utf8(name) + self.long(0) + self.word(1) + self.word(flags) + self.word(table)
+        data += self.pascal(detail) + self.pascal(listform) + bytes([0, 0, 0, 0, 12, 14, 2, 0, 0, 1]) + self.long(0) + self.long(0)
+        return self.chunk("MULT", data + self.long(8) + self.long(0) + self.long(0) + b"\0")
 
     def editable(self, code, rect, method=0, display_format=b"", tail=b"\x01\x02\x03\x04"):
         # Fields and variables: flags A and B (bytes), a kept word, the tip and method numbers,
@@ -186,7 +194,8 @@ def make(case, big, depth, inherited="", left=10):
         shapes = [w.shape("RECT", (10, 10, 60, 110), "Box", border=1, level=1), w.shape("RRCT", (10, 130, 60, 230), "Rounded"),
                   w.shape("OVAL", (80, 10, 130, 110), "Ring", painter=6), w.shape("LINE", (130, 130, 80, 230), "Slope", border=2),
                   w.shape("GRID", (150, 10, 210, 130), "Cells", counts=(3, 4)), w.text("TEXT", (150, 140, 170, 240), "Caf\u00e9 \u2713", "Label", border=1),
-                  w.text("GRPB", (175, 140, 225, 240), "Options", "Frame", rotation=0)]
+                  w.text("GRPB", (175, 140, 225, 240), "Options", "Frame", rotation=0),
+                  w.subform((215, 10, 225, 130), "Inner", "Detail", flags=0x0080)]
         return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 250, 230)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + shapes + [w.chunk("PAGE", w.word(1))])
     if case == "empty":
         return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.chunk("PAGE", w.word(1))])

@@ -83,8 +83,9 @@ def main():
         check(shapes[50].returncode == 0 and shapes[50].stdout == shapes[51].stdout, "shapes compile alike in both orders")
         try:
             records = json.loads(shapes[50].stdout)["records"][1]
-            check([r["recordKind"] for r in records] == [2, 3, 4, 6, 19, 5, 20], "shape record kinds: %s" % [r["recordKind"] for r in records])
-            check([r["name"] for r in records] == ["Box", "Rounded", "Ring", "Slope", "Cells", "Label", "Frame"], "shape names")
+            check([r["recordKind"] for r in records] == [2, 3, 4, 6, 19, 5, 20, 11], "shape record kinds: %s" % [r["recordKind"] for r in records])
+            check([r["name"] for r in records] == ["Box", "Rounded", "Ring", "Slope", "Cells", "Label", "Frame", "Inner"], "shape names")
+            check(records[7]["detailForm"] == "Detail" and records[7]["listForm"] == "", "the page subform shows its detail form")
             check(records[5]["text"] == "Caf\u00e9 \u2713" and records[6]["text"] == "Options", "texts and titles read as UTF-16")
             check(records[3]["rect"] == [130, 80, 230, 130] and records[3]["lineDirection"] == 1, "the line is normalised, drawn from bottom-left")
             check(records[3]["drawing"]["lineMode"] == 3 and records[2]["border"] == 1, "dotted line dashed; an oval without border framed")

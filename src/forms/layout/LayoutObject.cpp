@@ -4,6 +4,7 @@
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/ImageObject.h"
+#include "forms/layout/SubFormObject.h"
 #include "forms/layout/TextObject.h"
 
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
@@ -367,6 +368,7 @@ std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID)
 	case MakeIFFID("GRUP"): return std::make_unique<GroupObject>(*kind);
 	case MakeIFFID("TEXT"): return std::make_unique<TextObject>(*kind);
 	case MakeIFFID("PICT"): return std::make_unique<ImageObject>(*kind);
+	case MakeIFFID("MULT"): return std::make_unique<SubFormObject>(*kind);
 	case MakeIFFID("SPIC"): return std::make_unique<LibraryImageObject>(*kind);
 	case MakeIFFID("GRPB"): return std::make_unique<GroupBoxObj>(*kind);
 	default: return std::make_unique<LayoutObject>(*kind);
