@@ -51,7 +51,7 @@ std::string Rect(int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRigh
 
 // Each kind's body as the program writes it: shapes with their name, painter, border and
 // layout bytes; fields and variables with the editable prologue, a display format and their
-// own bytes; static texts as kept bytes.
+// own bytes; static texts with their text and name.
 std::string Body(const char* inKind, int inIndex, const std::string& inRect)
 {
 	Bytes b;
@@ -64,7 +64,20 @@ std::string Body(const char* inKind, int inIndex, const std::string& inRect)
 		b.Word(1);
 		b.fData += std::string(5, '\0');
 	} else if (std::strcmp(inKind, "TEXT") == 0) {
-		b.fData += std::string(40, '\x11');
+		// Older colours, the text in UTF-16, the name, sizing, fills, painter and border,
+		// level bytes and rotation.
+		b.fData += std::string(9, '\0');
+		const std::string text = "Label";
+		b.Long(uint32_t(text.size() * 2));
+		for (char c : text)
+			b.Word(int16_t(c));
+		std::string name = "Text" + std::to_string(inIndex + 1);
+		b.fData.push_back(char(name.size()));
+		b.fData += name;
+		b.fData += std::string(9, '\0');
+		b.Long(0);
+		b.Word(0);
+		b.fData += std::string(6, '\0');
 	} else {
 		b.fData += std::string("\x00\x01", 2);
 		b.Word(0);
