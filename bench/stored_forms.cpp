@@ -84,7 +84,19 @@ std::string Body(const char* inKind, int inIndex, const std::string& inRect)
 		b.Word(0);
 		b.Word(0);
 		b.fData += std::string("\x03###", 4);
-		b.fData += std::string(24, '\x11');
+		if (inKind[0] == 'F') {
+			// A field: its identification block, painter, border and name, then nothing.
+			b.Word(1);
+			b.Word(1);
+			b.Word(0);
+			b.Long(0);
+			b.Word(0);
+			std::string name = "Field" + std::to_string(inIndex + 1);
+			b.fData.push_back(char(name.size()));
+			b.fData += name;
+		} else {
+			b.fData += std::string(24, '\x11');
+		}
 	}
 	return b.fData;
 }

@@ -107,6 +107,10 @@ class Writer:
         data += bytes([len(display_format)]) + display_format
         if len(data) & 1:
             data += b"\0"
+        if code == "FILD":
+            # Fields: the identification block (field 1 of table 1), painter and border, the
+            # name (empty) and nothing after it.
+            return self.chunk(code, data + self.word(1) + self.word(1) + b"\0\0" + self.long(0) + self.word(0) + b"\0")
         return self.chunk(code, data + tail)
 
 

@@ -41,6 +41,14 @@ public:
 	void TakeEntryControlChunk(KeptChunk&& inChunk) { fEntryControlChunk = std::move(inChunk); }
 	bool HasEntryControlChunk() const { return fEntryControlChunk.fID != 0; }
 
+protected:
+	// The kind's own bytes after the common part (at inOffset of the chunk's bytes, words of
+	// the foreign order when inSwap); the base keeps them as they are.
+	[[nodiscard]] virtual int32_t ReadKindBody(const std::vector<uint8_t>&, size_t, bool) { return 0; }
+	// The kind's own bytes as written; the base writes the kept ones.
+	virtual void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const;
+	size_t GetCommonLength() const { return fCommonLength; }
+
 private:
 	uint8_t fEntryFlagA = 0;
 	uint8_t fEntryFlagB = 1;

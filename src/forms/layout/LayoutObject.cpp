@@ -2,6 +2,7 @@
 
 #include "forms/layout/DrawingObject.h"
 #include "forms/layout/EditableObject.h"
+#include "forms/layout/FieldObject.h"
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/ImageObject.h"
 #include "forms/layout/SubFormObject.h"
@@ -327,7 +328,7 @@ int32_t LayoutObject::ReadThemesIFF(IFFContext& ioContext)
 
 bool LayoutObject::HoldsForeignBytes() const
 {
-	if (fForeignOrder && !fChunkData.empty())
+	if (fForeignOrder && KeepsRawBytes())
 		return true;
 	for (const auto& member : fMembers) {
 		if (member->HoldsForeignBytes())
@@ -357,6 +358,8 @@ std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID)
 		return nullptr;
 	// Fields, variables and the areas are editable objects.
 	static const int32_t kEditable[] = { MakeIFFID("FILD"), MakeIFFID("VAR "), MakeIFFID("GDTL"), MakeIFFID("WEBV"), MakeIFFID("QUIL"), MakeIFFID("TABU") };
+	if (inChunkID == MakeIFFID("FILD"))
+		return std::make_unique<FieldObject>(*kind);
 	if (std::find(std::begin(kEditable), std::end(kEditable), inChunkID) != std::end(kEditable))
 		return std::make_unique<EditableObject>(*kind);
 	switch (inChunkID) {

@@ -122,6 +122,8 @@ public:
 	bool IsForeignOrder() const { return fForeignOrder; }
 	// True when this object or one of its members keeps bytes of the foreign order.
 	bool HoldsForeignBytes() const;
+	// Whether the object keeps chunk bytes it does not know the layout of.
+	virtual bool KeepsRawBytes() const { return !fChunkData.empty(); }
 
 	// --- Attributes every object has.
 	uint8_t GetLayer() const { return fLayer; }

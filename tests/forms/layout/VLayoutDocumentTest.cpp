@@ -63,6 +63,9 @@ public:
 		std::string data = Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(inMethod) + Short(inFormat);
 		if (data.size() & 1)
 			data.push_back('\0');
+		// A field's identification block: field 1 of table 1, no older event flag.
+		if (std::strcmp(inCode, "FILD") == 0)
+			return Chunk(inCode, data + Word(1) + Word(1) + std::string(2, '\0'));
 		return Chunk(inCode, data + std::string("\x01\x02\x03\x04", 4));
 	}
 	static std::string Short(const std::string& inText) { return std::string(1, char(inText.size())) + inText; }
