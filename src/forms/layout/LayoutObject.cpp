@@ -7,6 +7,7 @@
 #include "forms/layout/ImageObject.h"
 #include "forms/layout/SubFormObject.h"
 #include "forms/layout/TextObject.h"
+#include "forms/layout/VLayoutWebView.h"
 
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -357,7 +358,9 @@ std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID)
 	if (!kind)
 		return nullptr;
 	// Fields, variables and the areas are editable objects.
-	static const int32_t kEditable[] = { MakeIFFID("FILD"), MakeIFFID("VAR "), MakeIFFID("GDTL"), MakeIFFID("WEBV"), MakeIFFID("QUIL"), MakeIFFID("TABU") };
+	static const int32_t kEditable[] = { MakeIFFID("FILD"), MakeIFFID("VAR "), MakeIFFID("GDTL"), MakeIFFID("QUIL"), MakeIFFID("TABU") };
+	if (inChunkID == MakeIFFID("WEBV"))
+		return std::make_unique<VLayoutWebView>(*kind);
 	if (inChunkID == MakeIFFID("FILD"))
 		return std::make_unique<FieldObject>(*kind);
 	if (std::find(std::begin(kEditable), std::end(kEditable), inChunkID) != std::end(kEditable))
