@@ -24,6 +24,7 @@ The cases make the shapes the readers must take or refuse:
   big                --depth N objects on page 1 (1000 by default for this case)
   shapes             page 1: a rectangle, a rounded rectangle, an oval, a dotted line, a 3 by 4
                      matrix, a static text, a group box and a page subform, each named
+  web                page 1: a web area bound to vWeb and vURL
   inheriting         an automatic-size form inheriting the project form --inherited NAME, one
                      rectangle on page 1 at x --left N
 """
@@ -99,6 +100,18 @@ class Writer:
         data = self.rect(*rect) + self.utf8(name) + self.long(0) + self.word(1) + self.word(flags) + self.word(table)
         data += self.pascal(detail) + self.pascal(listform) + bytes([0, 0, 0, 0, 12, 14, 2, 0, 0, 1]) + self.long(0) + self.long(0)
         return self.chunk("MULT", data + self.long(8) + self.long(0) + self.long(0) + b"\0")
+
+    def web(self, rect, name, variable, url):
+        # Web areas: the rectangle as two longs of its memory, the name, the layout flags, the
+        # variable and URL variable (UTF-16 with a count), the bytes of 180 and 523, the
+        # painter variant; no settings chunk.
+        top, left, bottom, right = rect
+        pair = (lambda a, b: self.long(((a & 0xFFFF) << 16) | (b & 0xFFFF))) if self.order == ">" else (lambda a, b: self.long((a & 0xFFFF) | ((b & 0xFFFF) << 16)))
+        def text(value):
+            units = value.encode("utf-16-be" if self.order == ">" else "utf-16-le")
+            return self.long(len(value)) + (units + b"\0\0" if value else b"")
+        data = pair(top, left) + pair(bottom, right) + self.utf8(name) + b"\0" + text(variable) + text(url) + b"\0\0" + self.word(0)
+        return self.chunk("WEBV", data)
 
     def editable(self, code, rect, method=0, display_format=b"", tail=b"\x01\x02\x03\x04"):
         # Fields and variables: flags A and B (bytes), a kept word, the tip and method numbers,
@@ -201,6 +214,9 @@ def make(case, big, depth, inherited="", left=10):
                   w.text("GRPB", (175, 140, 225, 240), "Options", "Frame", rotation=0),
                   w.subform((215, 10, 225, 130), "Inner", "Detail", flags=0x0080)]
         return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 250, 230)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + shapes + [w.chunk("PAGE", w.word(1))])
+    if case == "web":
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.web((10, 10, 200, 300), "Web", "vWeb", "vURL"),
+                       w.chunk("PAGE", w.word(1))])
     if case == "empty":
         return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.chunk("PAGE", w.word(1))])
     raise SystemExit("unknown case " + case)

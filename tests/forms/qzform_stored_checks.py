@@ -96,6 +96,20 @@ def main():
         run(QZAPP, "res", "put", app, "FOQz", "52", copied)
         check(run(QZFORM, "compile", app, "52").stdout == shapes[50].stdout, "the copied shapes compile alike")
 
+        # A web area in either order: the same record, bound to its variable.
+        webs = []
+        for number, options in ((53, ()), (54, ("--big",))):
+            path = os.path.join(folder, "web%d.bin" % number)
+            write(path, "--case", "web", *options)
+            run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+            webs.append(run(QZFORM, "compile", app, str(number)))
+        check(webs[0].returncode == 0 and webs[0].stdout == webs[1].stdout, "web areas compile alike in both orders")
+        try:
+            web = json.loads(webs[0].stdout)["records"][1][0]
+            check(web["recordKind"] == 23 and web["variable"] == "vWeb" and web["rect"] == [10, 10, 300, 200], "the web area's record: %s" % web.get("variable"))
+        except (ValueError, KeyError, IndexError) as error:
+            check(False, "web area record: %s" % error)
+
         # Damaged data: exit 1, never a signal.
         cases = ["page-before-count", "page-past-last", "flag-count", "long-inherited", "orphan-column", "past-end", "nested"]
         for number, case in enumerate(cases, start=10):
