@@ -89,3 +89,16 @@ void GroupObject::ResizeTo(const MacRect& inRect)
 	}
 	SetRect(inRect);
 }
+
+void GroupObject::SetLevel(uint8_t inLevel)
+{
+	if (inLevel > 9)
+		return;
+	SetLayer(inLevel);
+	for (const auto& member : GetMembers()) {
+		if (auto* group = dynamic_cast<GroupObject*>(member.get()))
+			group->SetLevel(inLevel);
+		else
+			member->SetLayer(inLevel);
+	}
+}

@@ -20,6 +20,10 @@ public:
 	// offset and size proportionally (an empty old width or height counts as 1).
 	void ResizeTo(const MacRect& inRect);
 	void OffsetBy(int16_t inH, int16_t inV);
+	// The level of the group and of every member; values above 9 are ignored.
+	void SetLevel(uint8_t inLevel);
+	// A group has no border style of its own to offer.
+	int32_t HasProperty(int32_t inNumber) const override { return inNumber == 221 ? 0 : LayoutObject::HasProperty(inNumber); }
 };
 
 // The run-time kind of a group record.

@@ -247,6 +247,12 @@ TEST(GroupObjects, ResizeMoveAndMemberlessWriting)
 	EXPECT_EQ(group->GetMembers()[0]->GetRect(), (MacRect{ 15, 20, 35, 120 }));
 	EXPECT_EQ(group->GetMembers()[1]->GetRect(), (MacRect{ 45, 120, 65, 220 }));
 
+	group->SetLevel(4);
+	EXPECT_EQ(group->GetMembers()[1]->GetLayer(), 4);
+	group->SetLevel(12);
+	EXPECT_EQ(group->GetLayer(), 4);
+	EXPECT_EQ(group->HasProperty(221), 0);
+
 	MemHandle record = group->BuildRuntimeRecord();
 	ASSERT_NE(record, nullptr);
 	EXPECT_EQ(GetRecordHeader(record)->fKind, kRecordKindGroup);
