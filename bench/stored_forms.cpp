@@ -1,12 +1,14 @@
 // Stored forms: CompileFormResource of a 1,000-object FORM "LAYO" against sqlite3 reading the
 // bytes of the same row (target within 5x), and VLayoutDocument::RenderPicture of a
-// 300-object page against plain Cairo drawing the same rectangles and ovals (target within 2x).
+// 300-object page against plain Cairo and Pango drawing the same rectangles, ovals and texts
+// (target within 2x).
 
 #include "forms/layout/VLayoutDocument.h"
 #include "platform/paint/VImage.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <pango/pangocairo.h>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -195,9 +197,13 @@ BENCHMARK(BM_RenderPicture)->Unit(benchmark::kMicrosecond);
 // The floor: the calls the picture records, replayed on a Cairo surface of the same size.
 void BM_CairoReplaysTheCalls(benchmark::State& state)
 {
+	PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 12px");
 	for (auto _ : state) {
 		cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 330);
 		cairo_t* cr = cairo_create(surface);
+		PangoLayout* layout = pango_cairo_create_layout(cr);
+		pango_layout_set_font_description(layout, font);
+		pango_layout_set_text(layout, "Label", -1);
 		cairo_set_source_rgb(cr, 1, 1, 1);
 		cairo_rectangle(cr, 0, 0, 600, 330);
 		cairo_fill(cr);
@@ -222,15 +228,25 @@ void BM_CairoReplaysTheCalls(benchmark::State& state)
 			shape(left, top, 28, 20);
 			cairo_fill(cr);
 			cairo_set_source_rgb(cr, 0, 0, 0);
-			shape(left + 0.5, top + 0.5, 27, 19);
-			cairo_stroke(cr);
+			if (i % 5 == 1) {
+				// A static text: its text clipped to its rectangle, no frame.
+				cairo_rectangle(cr, left, top, 28, 20);
+				cairo_clip(cr);
+				cairo_move_to(cr, left + 2, top);
+				pango_cairo_show_layout(cr, layout);
+			} else {
+				shape(left + 0.5, top + 0.5, 27, 19);
+				cairo_stroke(cr);
+			}
 			cairo_restore(cr);
 		}
+		g_object_unref(layout);
 		cairo_destroy(cr);
 		cairo_surface_flush(surface);
 		benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
 		cairo_surface_destroy(surface);
 	}
+	pango_font_description_free(font);
 }
 BENCHMARK(BM_CairoReplaysTheCalls)->Unit(benchmark::kMicrosecond);
 

@@ -46,11 +46,11 @@ void DrawTextLine(VGraphicContext& ioContext, const VString& inText, const VLayo
 {
 	VFont font = FontOf(inSpec);
 	ioContext.SetFont(font);
-	double width = font.GetTextWidth(inText);
 	double left = inRect.fLeft + inInset;
+	// Only centred and right-aligned texts are measured.
 	switch (inSpec.GetTextAlignment()) {
-	case 1: left = inRect.fLeft + (inRect.GetWidth() - width) / 2; break;
-	case 2: left = inRect.fRight - inInset - width; break;
+	case 1: left = inRect.fLeft + (inRect.GetWidth() - font.GetTextWidth(inText)) / 2; break;
+	case 2: left = inRect.fRight - inInset - font.GetTextWidth(inText); break;
 	default: break;
 	}
 	ioContext.DrawText(inText, { left, inRect.fTop + font.GetAscent() });
