@@ -97,7 +97,16 @@ std::string Body(const char* inKind, int inIndex, const std::string& inRect)
 			b.fData.push_back(char(name.size()));
 			b.fData += name;
 		} else {
-			b.fData += std::string(24, '\x11');
+			// A variable: its name padded to 8 bytes, the kind block, painter and variant, name.
+			b.fData += std::string("\x08\x02vX\0\0\0\0\0", 9);
+			b.Long(0);
+			b.Long(0);
+			b.fData += std::string(10, '\0');
+			b.Long(0);
+			b.Word(0);
+			std::string name = "Variable" + std::to_string(inIndex + 1);
+			b.fData.push_back(char(name.size()));
+			b.fData += name;
 		}
 	}
 	return b.fData;

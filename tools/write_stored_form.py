@@ -24,6 +24,7 @@ The cases make the shapes the readers must take or refuse:
   big                --depth N objects on page 1 (1000 by default for this case)
   shapes             page 1: a rectangle, a rounded rectangle, an oval, a dotted line, a 3 by 4
                      matrix, a static text, a group box and a page subform, each named
+  kept               page 1: a styled-document area, whose bytes are kept as read
   web                page 1: a web area bound to vWeb and vURL
   inheriting         an automatic-size form inheriting the project form --inherited NAME, one
                      rectangle on page 1 at x --left N
@@ -120,6 +121,12 @@ class Writer:
         data += bytes([len(display_format)]) + display_format
         if len(data) & 1:
             data += b"\0"
+        if code == "VAR ":
+            # Variables: the name "v" padded to 8 bytes, the kind block (an input), painter and
+            # variant, the name (empty) and nothing after it.
+            name = self.pascal("v")
+            block = bytes([8]) + name + b"\0" * (8 - len(name)) + self.long(0) + self.long(0) + b"\0" * 10
+            return self.chunk(code, data + block + self.long(0) + self.word(0) + b"\0")
         if code == "FILD":
             # Fields: the identification block (field 1 of table 1), painter and border, the
             # name (empty) and nothing after it.
@@ -214,6 +221,9 @@ def make(case, big, depth, inherited="", left=10):
                   w.text("GRPB", (175, 140, 225, 240), "Options", "Frame", rotation=0),
                   w.subform((215, 10, 225, 130), "Inner", "Detail", flags=0x0080)]
         return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 250, 230)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + shapes + [w.chunk("PAGE", w.word(1))])
+    if case == "kept":
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.editable("QUIL", (10, 10, 100, 200)),
+                       w.chunk("PAGE", w.word(1))])
     if case == "web":
         return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.web((10, 10, 200, 300), "Web", "vWeb", "vURL"),
                        w.chunk("PAGE", w.word(1))])

@@ -69,8 +69,13 @@ def main():
         with open(first, "rb") as a, open(second, "rb") as b:
             bytes_a, bytes_b = a.read(), b.read()
         check(bytes_a == bytes_b and bytes_a[:4] == b"MROF", "the copies are the same bytes, beginning MROF")
+        # Every kind of the basic form knows its layout: the other order is written back too.
+        check(run(QZFORM, "copy", app, "2", os.path.join(folder, "from-big.bin")).returncode == 0, "the other order is copied")
         # Kept bytes of the other order are not written back.
-        refused = run(QZFORM, "copy", app, "2", os.path.join(folder, "refused.bin"))
+        kept = os.path.join(folder, "kept.bin")
+        write(kept, "--case", "kept", "--big")
+        run(QZAPP, "res", "put", app, "FOQz", "55", kept)
+        refused = run(QZFORM, "copy", app, "55", os.path.join(folder, "refused.bin"))
         check(refused.returncode == 1 and not os.path.exists(os.path.join(folder, "refused.bin")), "a foreign form is not copied")
 
         # Drawn shapes read their chunks in either order: the same records, written back.

@@ -37,6 +37,7 @@ public:
 	uint8_t GetEntryFlagB() const { return fEntryFlagB; }
 	// The font the reading context gave (its current font spec).
 	VLayoutObjectFontSpec& GetFontSpec() { return fFont; }
+	const VLayoutObjectFontSpec& GetFontSpec() const { return fFont; }
 	// The "SATT" chunk the reading context held for this object.
 	void TakeEntryControlChunk(KeptChunk&& inChunk) { fEntryControlChunk = std::move(inChunk); }
 	bool HasEntryControlChunk() const { return fEntryControlChunk.fID != 0; }

@@ -7,6 +7,7 @@
 #include "forms/layout/ImageObject.h"
 #include "forms/layout/SubFormObject.h"
 #include "forms/layout/TextObject.h"
+#include "forms/layout/VarObject.h"
 #include "forms/layout/VLayoutWebView.h"
 
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
@@ -363,6 +364,8 @@ std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID)
 		return std::make_unique<VLayoutWebView>(*kind);
 	if (inChunkID == MakeIFFID("FILD"))
 		return std::make_unique<FieldObject>(*kind);
+	if (inChunkID == MakeIFFID("VAR "))
+		return std::make_unique<VarObject>(*kind);
 	if (std::find(std::begin(kEditable), std::end(kEditable), inChunkID) != std::end(kEditable))
 		return std::make_unique<EditableObject>(*kind);
 	switch (inChunkID) {

@@ -66,6 +66,9 @@ public:
 		// A field's identification block: field 1 of table 1, no older event flag.
 		if (std::strcmp(inCode, "FILD") == 0)
 			return Chunk(inCode, data + Word(1) + Word(1) + std::string(2, '\0'));
+		// A variable: its name "v" padded to 8 bytes, then the kind block (an input).
+		if (std::strcmp(inCode, "VAR ") == 0)
+			return Chunk(inCode, data + std::string("\x08\x01v\0\0\0\0\0\0", 9) + Long(0) + Long(0) + std::string(10, '\0'));
 		return Chunk(inCode, data + std::string("\x01\x02\x03\x04", 4));
 	}
 	static std::string Short(const std::string& inText) { return std::string(1, char(inText.size())) + inText; }
@@ -257,7 +260,15 @@ TEST(StoredFormWriting, RoundTripInTheProgramsOrder)
 TEST(StoredFormWriting, ForeignStandInsAreNotWritten)
 {
 	FormBytes bytes(true);
-	Data data(bytes.Basic(bytes.Flag("Stored", false)));
+	// The kinds of the basic form all know their layout; a styled-document area keeps its
+	// own bytes as read.
+	Data known(bytes.Basic(bytes.Flag("Stored", false)));
+	VLayoutDocument readable(nullptr, 0);
+	ASSERT_TRUE(readable.ReadFormData(known.fHandle, -1));
+	Data copy("");
+	EXPECT_TRUE(readable.WriteLayoutIFF(copy.fHandle, true)) << readable.GetLastError();
+	Data data(bytes.Group("LAYO", { bytes.Vers(6, 15), bytes.Chunk("PAG#", bytes.Word(1)), bytes.Chunk("PAGE", bytes.Word(0)),
+									 bytes.Editable("QUIL", 0, 0, 50, 50, 0, ""), bytes.Chunk("PAGE", bytes.Word(1)) }));
 	VLayoutDocument document(nullptr, 0);
 	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1));
 	Data target("keep");
