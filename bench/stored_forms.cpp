@@ -1,14 +1,17 @@
 // Stored forms: CompileFormResource of a 1,000-object FORM "LAYO" against sqlite3 reading the
 // bytes of the same row (target within 5x), and VLayoutDocument::RenderPicture of a
-// 300-object page against plain Cairo drawing the same rectangles (target within 2x).
+// 300-object page against plain Cairo and Pango drawing the same rectangles, ovals and texts
+// (target within 2x).
 
 #include "forms/layout/VLayoutDocument.h"
 #include "platform/paint/VImage.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <pango/pangocairo.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -45,13 +48,79 @@ std::string Rect(int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRigh
 	Bytes b;
 	for (int16_t v : { inTop, inLeft, inBottom, inRight })
 		b.Word(v);
-	return b.fData + std::string(40, '\x11'); // a body of the size kinds have
+	return b.fData;
+}
+
+// Each kind's body as the program writes it: shapes with their name, painter, border and
+// layout bytes; fields and variables with the editable prologue, a display format and their
+// own bytes; static texts with their text and name.
+std::string Body(const char* inKind, int inIndex, const std::string& inRect)
+{
+	Bytes b;
+	b.fData = inRect;
+	if (std::strcmp(inKind, "RECT") == 0 || std::strcmp(inKind, "OVAL") == 0) {
+		std::string name = (inKind[0] == 'R' ? "Rectangle" : "Oval") + std::to_string(inIndex + 1);
+		b.fData.push_back(char(name.size()));
+		b.fData += name;
+		b.Long(0);
+		b.Word(1);
+		b.fData += std::string(5, '\0');
+	} else if (std::strcmp(inKind, "TEXT") == 0) {
+		// Older colours, the text in UTF-16, the name, sizing, fills, painter and border,
+		// level bytes and rotation.
+		b.fData += std::string(9, '\0');
+		const std::string text = "Label";
+		b.Long(uint32_t(text.size() * 2));
+		for (char c : text)
+			b.Word(int16_t(c));
+		std::string name = "Text" + std::to_string(inIndex + 1);
+		b.fData.push_back(char(name.size()));
+		b.fData += name;
+		b.fData += std::string(9, '\0');
+		b.Long(0);
+		b.Word(0);
+		b.fData += std::string(6, '\0');
+	} else {
+		b.fData += std::string("\x00\x01", 2);
+		b.Word(0);
+		b.Word(0);
+		b.Word(0);
+		b.fData += std::string("\x03###", 4);
+		if (inKind[0] == 'F') {
+			// A field: its identification block, painter, border and name, then nothing.
+			b.Word(1);
+			b.Word(1);
+			b.Word(0);
+			b.Long(0);
+			b.Word(0);
+			std::string name = "Field" + std::to_string(inIndex + 1);
+			b.fData.push_back(char(name.size()));
+			b.fData += name;
+		} else {
+			// A variable: its name padded to 8 bytes, the kind block, painter and variant, name.
+			b.fData += std::string("\x08\x02vX\0\0\0\0\0", 9);
+			b.Long(0);
+			b.Long(0);
+			b.fData += std::string(10, '\0');
+			b.Long(0);
+			b.Word(0);
+			std::string name = "Variable" + std::to_string(inIndex + 1);
+			b.fData.push_back(char(name.size()));
+			b.fData += name;
+		}
+	}
+	return b.fData;
 }
 
 std::string MakeForm(int inObjects)
 {
 	Bytes body;
 	body.Long(uint32_t(MakeIFFID("LAYO")));
+	Bytes vers;
+	vers.Word(6);
+	vers.Long(0);
+	vers.fData += std::string("\x0F\x00", 2); // string flags 15, as the program writes them
+	body.Chunk(MakeIFFID("Vers"), vers.fData);
 	Bytes count;
 	count.Word(1);
 	body.Chunk(MakeIFFID("PAG#"), count.fData);
@@ -61,7 +130,8 @@ std::string MakeForm(int inObjects)
 	static const char* const kChunks[] = { "RECT", "TEXT", "VAR ", "FILD", "OVAL" };
 	for (int i = 0; i < inObjects; ++i) {
 		int16_t top = int16_t((i / 20) * 22), left = int16_t((i % 20) * 30);
-		body.Chunk(MakeIFFID(*reinterpret_cast<const char(*)[5]>(kChunks[i % 5])), Rect(top, left, int16_t(top + 20), int16_t(left + 28)));
+		const char* kind = kChunks[i % 5];
+		body.Chunk(MakeIFFID(*reinterpret_cast<const char(*)[5]>(kind)), Body(kind, i, Rect(top, left, int16_t(top + 20), int16_t(left + 28))));
 	}
 	Bytes page1;
 	page1.Word(1);
@@ -136,9 +206,13 @@ BENCHMARK(BM_RenderPicture)->Unit(benchmark::kMicrosecond);
 // The floor: the calls the picture records, replayed on a Cairo surface of the same size.
 void BM_CairoReplaysTheCalls(benchmark::State& state)
 {
+	PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 12px");
 	for (auto _ : state) {
 		cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 330);
 		cairo_t* cr = cairo_create(surface);
+		PangoLayout* layout = pango_cairo_create_layout(cr);
+		pango_layout_set_font_description(layout, font);
+		pango_layout_set_text(layout, "Label", -1);
 		cairo_set_source_rgb(cr, 1, 1, 1);
 		cairo_rectangle(cr, 0, 0, 600, 330);
 		cairo_fill(cr);
@@ -147,18 +221,41 @@ void BM_CairoReplaysTheCalls(benchmark::State& state)
 			double top = (i / 20) * 22, left = (i % 20) * 30;
 			cairo_save(cr);
 			cairo_set_source_rgb(cr, 1, 1, 1);
-			cairo_rectangle(cr, left, top, 28, 20);
+			// Every fifth object is an oval, drawn as an ellipse path.
+			auto shape = [&](double inLeft, double inTop, double inWidth, double inHeight) {
+				if (i % 5 != 4) {
+					cairo_rectangle(cr, inLeft, inTop, inWidth, inHeight);
+					return;
+				}
+				cairo_save(cr);
+				cairo_translate(cr, inLeft + inWidth / 2, inTop + inHeight / 2);
+				cairo_scale(cr, inWidth / 2, inHeight / 2);
+				cairo_new_sub_path(cr);
+				cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+				cairo_restore(cr);
+			};
+			shape(left, top, 28, 20);
 			cairo_fill(cr);
 			cairo_set_source_rgb(cr, 0, 0, 0);
-			cairo_rectangle(cr, left + 0.5, top + 0.5, 27, 19);
-			cairo_stroke(cr);
+			if (i % 5 == 1) {
+				// A static text: its text clipped to its rectangle, no frame.
+				cairo_rectangle(cr, left, top, 28, 20);
+				cairo_clip(cr);
+				cairo_move_to(cr, left + 2, top);
+				pango_cairo_show_layout(cr, layout);
+			} else {
+				shape(left + 0.5, top + 0.5, 27, 19);
+				cairo_stroke(cr);
+			}
 			cairo_restore(cr);
 		}
+		g_object_unref(layout);
 		cairo_destroy(cr);
 		cairo_surface_flush(surface);
 		benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
 		cairo_surface_destroy(surface);
 	}
+	pango_font_description_free(font);
 }
 BENCHMARK(BM_CairoReplaysTheCalls)->Unit(benchmark::kMicrosecond);
 

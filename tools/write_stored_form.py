@@ -22,6 +22,10 @@ The cases make the shapes the readers must take or refuse:
   only-page-0        no page besides page 0
   empty              an automatic-size form without objects
   big                --depth N objects on page 1 (1000 by default for this case)
+  shapes             page 1: a rectangle, a rounded rectangle, an oval, a dotted line, a 3 by 4
+                     matrix, a static text, a group box and a page subform, each named
+  kept               page 1: a styled-document area, whose bytes are kept as read
+  web                page 1: a web area bound to vWeb and vURL
   inheriting         an automatic-size form inheriting the project form --inherited NAME, one
                      rectangle on page 1 at x --left N
 """
@@ -67,7 +71,48 @@ class Writer:
     def obj(self, code, rect, tail=b"\x01\x02\x03\x04"):
         if code in ("FILD", "VAR "):
             return self.editable(code, rect, tail=tail)
+        if code in ("RECT", "RRCT", "OVAL", "LINE", "GRID", "GRUP"):
+            return self.shape(code, rect)
+        if code in ("TEXT", "GRPB"):
+            return self.text(code, rect)
         return self.chunk(code, self.rect(*rect) + tail)
+
+    def shape(self, code, rect, name="", painter=0, border=1, flags=0, counts=(2, 2), level=0, layout=b"\0\0\0"):
+        # Drawn shapes: the name (UTF-8: the "Vers" string flags have bit 0), the painter code
+        # widened to a long, the border style, the layout flags, a matrix's rows and columns,
+        # the level byte and the three layout bytes.
+        data = self.rect(*rect) + self.utf8(name) + self.long(painter) + self.word(border) + bytes([flags])
+        if code == "GRID":
+            data += self.word(counts[0]) + self.word(counts[1])
+        return self.chunk(code, data + bytes([level]) + layout)
+
+    def text(self, code, rect, text="", name="", border=0, rotation=0):
+        # Static texts and group boxes: 9 bytes of older colours, the text (UTF-16 units: the
+        # string flags have bit 0), the name, the sizing byte, two older fill longs, the painter
+        # and border, the level, visibility, hidden and extra bytes, the rotation.
+        units = text.encode("utf-16-be" if self.order == ">" else "utf-16-le")
+        data = self.rect(*rect) + b"\0" * 9 + self.long(len(units)) + units + self.utf8(name) + b"\0" + self.long(0) + self.long(0)
+        return self.chunk(code, data + self.long(0) + self.word(border) + b"\0\0\0\0" + self.word(rotation))
+
+    def subform(self, rect, name, detail, listform="", table=0, flags=0x1900):
+        # Subforms: the name, painter and border, the flags word, the table reference, the
+        # detail and list forms, the layout bytes, actions, base bytes, vertical bar, method,
+        # data source (none), the event mask and the type hint.
+        data = self.rect(*rect) + self.utf8(name) + self.long(0) + self.word(1) + self.word(flags) + self.word(table)
+        data += self.pascal(detail) + self.pascal(listform) + bytes([0, 0, 0, 0, 12, 14, 2, 0, 0, 1]) + self.long(0) + self.long(0)
+        return self.chunk("MULT", data + self.long(8) + self.long(0) + self.long(0) + b"\0")
+
+    def web(self, rect, name, variable, url):
+        # Web areas: the rectangle as two longs of its memory, the name, the layout flags, the
+        # variable and URL variable (UTF-16 with a count), the bytes of 180 and 523, the
+        # painter variant; no settings chunk.
+        top, left, bottom, right = rect
+        pair = (lambda a, b: self.long(((a & 0xFFFF) << 16) | (b & 0xFFFF))) if self.order == ">" else (lambda a, b: self.long((a & 0xFFFF) | ((b & 0xFFFF) << 16)))
+        def text(value):
+            units = value.encode("utf-16-be" if self.order == ">" else "utf-16-le")
+            return self.long(len(value)) + (units + b"\0\0" if value else b"")
+        data = pair(top, left) + pair(bottom, right) + self.utf8(name) + b"\0" + text(variable) + text(url) + b"\0\0" + self.word(0)
+        return self.chunk("WEBV", data)
 
     def editable(self, code, rect, method=0, display_format=b"", tail=b"\x01\x02\x03\x04"):
         # Fields and variables: flags A and B (bytes), a kept word, the tip and method numbers,
@@ -76,6 +121,16 @@ class Writer:
         data += bytes([len(display_format)]) + display_format
         if len(data) & 1:
             data += b"\0"
+        if code == "VAR ":
+            # Variables: the name "v" padded to 8 bytes, the kind block (an input), painter and
+            # variant, the name (empty) and nothing after it.
+            name = self.pascal("v")
+            block = bytes([8]) + name + b"\0" * (8 - len(name)) + self.long(0) + self.long(0) + b"\0" * 10
+            return self.chunk(code, data + block + self.long(0) + self.word(0) + b"\0")
+        if code == "FILD":
+            # Fields: the identification block (field 1 of table 1), painter and border, the
+            # name (empty) and nothing after it.
+            return self.chunk(code, data + self.word(1) + self.word(1) + b"\0\0" + self.long(0) + self.word(0) + b"\0")
         return self.chunk(code, data + tail)
 
 
@@ -159,6 +214,19 @@ def make(case, big, depth, inherited="", left=10):
     if case == "inheriting":
         chunks = header(w, sizes=(0, 32767, 0, 32767, 0, 0), inherited=inherited)
         return w.group("LAYO", chunks + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.obj("RECT", (10, left, 20, left + 10)), w.chunk("PAGE", w.word(1))])
+    if case == "shapes":
+        shapes = [w.shape("RECT", (10, 10, 60, 110), "Box", border=1, level=1), w.shape("RRCT", (10, 130, 60, 230), "Rounded"),
+                  w.shape("OVAL", (80, 10, 130, 110), "Ring", painter=6), w.shape("LINE", (130, 130, 80, 230), "Slope", border=2),
+                  w.shape("GRID", (150, 10, 210, 130), "Cells", counts=(3, 4)), w.text("TEXT", (150, 140, 170, 240), "Caf\u00e9 \u2713", "Label", border=1),
+                  w.text("GRPB", (175, 140, 225, 240), "Options", "Frame", rotation=0),
+                  w.subform((215, 10, 225, 130), "Inner", "Detail", flags=0x0080)]
+        return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 250, 230)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + shapes + [w.chunk("PAGE", w.word(1))])
+    if case == "kept":
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.editable("QUIL", (10, 10, 100, 200)),
+                       w.chunk("PAGE", w.word(1))])
+    if case == "web":
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.web((10, 10, 200, 300), "Web", "vWeb", "vURL"),
+                       w.chunk("PAGE", w.word(1))])
     if case == "empty":
         return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.chunk("PAGE", w.word(1))])
     raise SystemExit("unknown case " + case)

@@ -69,9 +69,51 @@ def main():
         with open(first, "rb") as a, open(second, "rb") as b:
             bytes_a, bytes_b = a.read(), b.read()
         check(bytes_a == bytes_b and bytes_a[:4] == b"MROF", "the copies are the same bytes, beginning MROF")
+        # Every kind of the basic form knows its layout: the other order is written back too.
+        check(run(QZFORM, "copy", app, "2", os.path.join(folder, "from-big.bin")).returncode == 0, "the other order is copied")
         # Kept bytes of the other order are not written back.
-        refused = run(QZFORM, "copy", app, "2", os.path.join(folder, "refused.bin"))
+        kept = os.path.join(folder, "kept.bin")
+        write(kept, "--case", "kept", "--big")
+        run(QZAPP, "res", "put", app, "FOQz", "55", kept)
+        refused = run(QZFORM, "copy", app, "55", os.path.join(folder, "refused.bin"))
         check(refused.returncode == 1 and not os.path.exists(os.path.join(folder, "refused.bin")), "a foreign form is not copied")
+
+        # Drawn shapes read their chunks in either order: the same records, written back.
+        shapes = {}
+        for number, options in ((50, ()), (51, ("--big",))):
+            path = os.path.join(folder, "shapes%d.bin" % number)
+            write(path, "--case", "shapes", *options)
+            run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+            shapes[number] = run(QZFORM, "compile", app, str(number))
+        check(shapes[50].returncode == 0 and shapes[50].stdout == shapes[51].stdout, "shapes compile alike in both orders")
+        try:
+            records = json.loads(shapes[50].stdout)["records"][1]
+            check([r["recordKind"] for r in records] == [2, 3, 4, 6, 19, 5, 20, 11], "shape record kinds: %s" % [r["recordKind"] for r in records])
+            check([r["name"] for r in records] == ["Box", "Rounded", "Ring", "Slope", "Cells", "Label", "Frame", "Inner"], "shape names")
+            check(records[7]["detailForm"] == "Detail" and records[7]["listForm"] == "", "the page subform shows its detail form")
+            check(records[5]["text"] == "Caf\u00e9 \u2713" and records[6]["text"] == "Options", "texts and titles read as UTF-16")
+            check(records[3]["rect"] == [130, 80, 230, 130] and records[3]["lineDirection"] == 1, "the line is normalised, drawn from bottom-left")
+            check(records[3]["drawing"]["lineMode"] == 3 and records[2]["border"] == 1, "dotted line dashed; an oval without border framed")
+        except (ValueError, KeyError, IndexError) as error:
+            check(False, "shape records: %s" % error)
+        copied = os.path.join(folder, "shapes-copy.bin")
+        check(run(QZFORM, "copy", app, "51", copied).returncode == 0, "shapes of the other order are written back")
+        run(QZAPP, "res", "put", app, "FOQz", "52", copied)
+        check(run(QZFORM, "compile", app, "52").stdout == shapes[50].stdout, "the copied shapes compile alike")
+
+        # A web area in either order: the same record, bound to its variable.
+        webs = []
+        for number, options in ((53, ()), (54, ("--big",))):
+            path = os.path.join(folder, "web%d.bin" % number)
+            write(path, "--case", "web", *options)
+            run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+            webs.append(run(QZFORM, "compile", app, str(number)))
+        check(webs[0].returncode == 0 and webs[0].stdout == webs[1].stdout, "web areas compile alike in both orders")
+        try:
+            web = json.loads(webs[0].stdout)["records"][1][0]
+            check(web["recordKind"] == 23 and web["variable"] == "vWeb" and web["rect"] == [10, 10, 300, 200], "the web area's record: %s" % web.get("variable"))
+        except (ValueError, KeyError, IndexError) as error:
+            check(False, "web area record: %s" % error)
 
         # Damaged data: exit 1, never a signal.
         cases = ["page-before-count", "page-past-last", "flag-count", "long-inherited", "orphan-column", "past-end", "nested"]

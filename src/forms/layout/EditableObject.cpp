@@ -60,10 +60,16 @@ int32_t EditableObject::ReadIFF(IFFContext& ioContext)
 		CopyMacTextToString(text, int32_t(length), format);
 		SetDisplayFormatText(format);
 	}
-	return 0;
+	return ReadKindBody(bytes, fCommonLength, swap);
 }
 
-int32_t EditableObject::WriteIFF(IFFContext& ioContext) const
+void EditableObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const
+{
+	if (inOffset > 0 && inOffset < inKept.size())
+		ioData.insert(ioData.end(), inKept.begin() + ptrdiff_t(inOffset), inKept.end());
+}
+
+int32_t EditableObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
 {
 	int32_t err = 0;
 	if (HasEntryControlChunk())
@@ -91,10 +97,9 @@ int32_t EditableObject::WriteIFF(IFFContext& ioContext) const
 	data.insert(data.end(), format.begin(), format.end());
 	if (data.size() & 1)
 		data.push_back(0);
-	if (fCommonLength > 0 && fCommonLength < kept.size())
-		data.insert(data.end(), kept.begin() + ptrdiff_t(fCommonLength), kept.end());
+	AppendKindBody(data, kept, fCommonLength);
 	err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
-	return err != 0 ? err : WriteTrailingChunks(ioContext);
+	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
 VString EditableObject::GetDisplayFormatText() const

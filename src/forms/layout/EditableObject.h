@@ -18,7 +18,7 @@ public:
 	bool IsEditable() const override { return true; }
 	// The common part of the chunk: -8 for a chunk too short to hold it.
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
-	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext) const override;
+	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	MemHandle BuildRuntimeRecord() const override;
 
 	// --- Properties (EditableObject_properties.cpp); the base answers the others.
@@ -37,9 +37,18 @@ public:
 	uint8_t GetEntryFlagB() const { return fEntryFlagB; }
 	// The font the reading context gave (its current font spec).
 	VLayoutObjectFontSpec& GetFontSpec() { return fFont; }
+	const VLayoutObjectFontSpec& GetFontSpec() const { return fFont; }
 	// The "SATT" chunk the reading context held for this object.
 	void TakeEntryControlChunk(KeptChunk&& inChunk) { fEntryControlChunk = std::move(inChunk); }
 	bool HasEntryControlChunk() const { return fEntryControlChunk.fID != 0; }
+
+protected:
+	// The kind's own bytes after the common part (at inOffset of the chunk's bytes, words of
+	// the foreign order when inSwap); the base keeps them as they are.
+	[[nodiscard]] virtual int32_t ReadKindBody(const std::vector<uint8_t>&, size_t, bool) { return 0; }
+	// The kind's own bytes as written; the base writes the kept ones.
+	virtual void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const;
+	size_t GetCommonLength() const { return fCommonLength; }
 
 private:
 	uint8_t fEntryFlagA = 0;

@@ -1,10 +1,19 @@
 #include "forms/layout/LayoutObject.h"
 
+#include "forms/layout/DrawingObject.h"
 #include "forms/layout/EditableObject.h"
+#include "forms/layout/FieldObject.h"
+#include "forms/layout/GroupObject.h"
+#include "forms/layout/ImageObject.h"
+#include "forms/layout/SubFormObject.h"
+#include "forms/layout/TextObject.h"
+#include "forms/layout/VarObject.h"
+#include "forms/layout/VLayoutWebView.h"
 
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VGraphicContext.h"
+#include "runtime/text/MacText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -118,21 +127,113 @@ std::vector<uint8_t> LayoutObject::MakeChunkBytes() const
 	return data;
 }
 
-int32_t LayoutObject::WriteIFF(IFFContext& ioContext) const
+int32_t LayoutObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
 {
 	std::vector<uint8_t> data = MakeChunkBytes();
 	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
-	return err != 0 ? err : WriteTrailingChunks(ioContext);
+	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
-int32_t LayoutObject::WriteTrailingChunks(IFFContext& ioContext) const
+int32_t LayoutObject::ReadName(IFFContext& ioContext)
+{
+	uint8_t length = 0;
+	uint8_t bytes[255];
+	int32_t err = IFFReadBytes(ioContext, &length, 1);
+	if (err == 0)
+		err = IFFReadBytes(ioContext, bytes, length);
+	if (err != 0)
+		return err;
+	if (fStringFlags & 1)
+		fName.FromUTF8(reinterpret_cast<const char*>(bytes), length);
+	else
+		CopyMacTextToString(bytes, length, fName);
+	return 0;
+}
+
+void LayoutObject::AppendName(std::vector<uint8_t>& ioData) const
+{
+	if (fStringFlags & 1) {
+		std::string text = fName.ToUTF8();
+		size_t length = std::min<size_t>(text.size(), 255);
+		while (length > 0 && length < text.size() && (uint8_t(text[length]) & 0xC0) == 0x80)
+			--length;
+		ioData.push_back(uint8_t(length));
+		ioData.insert(ioData.end(), text.begin(), text.begin() + ptrdiff_t(length));
+	} else {
+		uBYTE pascal[256] = {};
+		CopyStringToPascal(fName, pascal, sizeof(pascal));
+		ioData.insert(ioData.end(), pascal, pascal + pascal[0] + 1);
+	}
+}
+
+int32_t LayoutObject::ReadStandardChunk(IFFContext& ioContext)
+{
+	int16_t rect[4];
+	int32_t err = IFFReadWords(ioContext, rect, 8);
+	if (err != 0)
+		return err;
+	fRect = { rect[0], rect[1], rect[2], rect[3] };
+	auto more = [&] { return IFFChunkBytesLeft(ioContext) > 0; };
+	if (more() && (err = ReadName(ioContext)) != 0)
+		return err;
+	if (more()) {
+		int32_t code = 0;
+		int16_t border = 0;
+		if ((err = IFFReadLongs(ioContext, &code, 4)) != 0 || (err = IFFReadWords(ioContext, &border, 2)) != 0)
+			return err;
+		SetPainterCodeValue(code);
+		SetBorderStyle(border);
+	}
+	if (!more())
+		return 0;
+	if ((err = IFFReadBytes(ioContext, &fResizing, 1)) != 0)
+		return err;
+	if ((err = ReadKindWords(ioContext)) != 0)
+		return err;
+	if (more()) {
+		uint8_t level = 0;
+		if ((err = IFFReadBytes(ioContext, &level, 1)) != 0)
+			return err;
+		SetLayer(level);
+	}
+	if (more()) {
+		uint8_t bytes[3];
+		if ((err = IFFReadBytes(ioContext, bytes, 3)) != 0)
+			return err;
+		SetLayoutBytes(bytes);
+	}
+	return 0;
+}
+
+std::vector<uint8_t> LayoutObject::MakeStandardChunk() const
+{
+	std::vector<uint8_t> data(8);
+	PutWord16(data.data(), fRect.fTop);
+	PutWord16(data.data() + 2, fRect.fLeft);
+	PutWord16(data.data() + 4, fRect.fBottom);
+	PutWord16(data.data() + 6, fRect.fRight);
+	AppendName(data);
+	for (int shift = 0; shift < 32; shift += 8)
+		data.push_back(uint8_t(uint32_t(int32_t(fLookCode)) >> shift));
+	data.push_back(uint8_t(uint16_t(fBorderStyle) & 0xFF));
+	data.push_back(uint8_t(uint16_t(fBorderStyle) >> 8));
+	data.push_back(fResizing);
+	AppendKindWords(data);
+	data.push_back(fLayer);
+	uint8_t bytes[3];
+	GetLayoutBytes(bytes);
+	data.insert(data.end(), bytes, bytes + 3);
+	return data;
+}
+
+int32_t LayoutObject::WriteTrailingChunks(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
 {
 	int32_t err = 0;
 	if (IsGroup()) {
 		IFFContext group;
 		err = StartWriteGroup(ioContext, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJG"), group);
 		for (size_t i = 0; err == 0 && i < fMembers.size(); ++i)
-			err = fMembers[i]->WriteIFF(group);
+			err = fMembers[i]->WriteIFF(group, ioSpecs);
 		if (err == 0)
 			err = EndWriteGroup(group);
 	}
@@ -229,7 +330,7 @@ int32_t LayoutObject::ReadThemesIFF(IFFContext& ioContext)
 
 bool LayoutObject::HoldsForeignBytes() const
 {
-	if (fForeignOrder && !fChunkData.empty())
+	if (fForeignOrder && KeepsRawBytes())
 		return true;
 	for (const auto& member : fMembers) {
 		if (member->HoldsForeignBytes())
@@ -258,10 +359,29 @@ std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID)
 	if (!kind)
 		return nullptr;
 	// Fields, variables and the areas are editable objects.
-	static const int32_t kEditable[] = { MakeIFFID("FILD"), MakeIFFID("VAR "), MakeIFFID("GDTL"), MakeIFFID("WEBV"), MakeIFFID("QUIL"), MakeIFFID("TABU") };
+	static const int32_t kEditable[] = { MakeIFFID("FILD"), MakeIFFID("VAR "), MakeIFFID("GDTL"), MakeIFFID("QUIL"), MakeIFFID("TABU") };
+	if (inChunkID == MakeIFFID("WEBV"))
+		return std::make_unique<VLayoutWebView>(*kind);
+	if (inChunkID == MakeIFFID("FILD"))
+		return std::make_unique<FieldObject>(*kind);
+	if (inChunkID == MakeIFFID("VAR "))
+		return std::make_unique<VarObject>(*kind);
 	if (std::find(std::begin(kEditable), std::end(kEditable), inChunkID) != std::end(kEditable))
 		return std::make_unique<EditableObject>(*kind);
-	return std::make_unique<LayoutObject>(*kind);
+	switch (inChunkID) {
+	case MakeIFFID("RECT"): return std::make_unique<RectObject>(*kind);
+	case MakeIFFID("RRCT"): return std::make_unique<RoundRectObject>(*kind);
+	case MakeIFFID("OVAL"): return std::make_unique<OvalObject>(*kind);
+	case MakeIFFID("LINE"): return std::make_unique<LineObject>(*kind);
+	case MakeIFFID("GRID"): return std::make_unique<MatrixObject>(*kind);
+	case MakeIFFID("GRUP"): return std::make_unique<GroupObject>(*kind);
+	case MakeIFFID("TEXT"): return std::make_unique<TextObject>(*kind);
+	case MakeIFFID("PICT"): return std::make_unique<ImageObject>(*kind);
+	case MakeIFFID("MULT"): return std::make_unique<SubFormObject>(*kind);
+	case MakeIFFID("SPIC"): return std::make_unique<LibraryImageObject>(*kind);
+	case MakeIFFID("GRPB"): return std::make_unique<GroupBoxObj>(*kind);
+	default: return std::make_unique<LayoutObject>(*kind);
+	}
 }
 
 std::unique_ptr<LayoutObject> NewLayoutObjectForRecordType(uint8_t inType)

@@ -29,6 +29,8 @@ struct LayoutObjectKind {
 };
 
 class VLayoutDocument;
+struct LayoutSpecReader;
+struct LayoutSpecWriter;
 
 // A value the form editor reads or writes by property number.
 struct VLayoutPropertyValue {
@@ -93,9 +95,11 @@ public:
 	// Reads the current chunk of the context (this object's chunk): its rectangle and its
 	// bytes. -8 for a chunk shorter than the rectangle.
 	[[nodiscard]] virtual int32_t ReadIFF(IFFContext& ioContext);
-	// Writes the object's chunk, then the chunks that belong to it; a group then writes its
-	// members' FORM "OBJG".
-	[[nodiscard]] virtual int32_t WriteIFF(IFFContext& ioContext) const;
+	// What the kinds take from the reader after their chunk: its current drawing state.
+	virtual void TakeReadingState(const LayoutSpecReader&) {}
+	// Writes the object's chunk (kinds with a drawing spec emit the shared "draw" chunk first),
+	// then the chunks that belong to it; a group then writes its members' FORM "OBJG".
+	[[nodiscard]] virtual int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const;
 	// An older record at inData (inRemaining bytes): the length read, negative when the
 	// object cannot read one.
 	virtual int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining);
@@ -118,6 +122,8 @@ public:
 	bool IsForeignOrder() const { return fForeignOrder; }
 	// True when this object or one of its members keeps bytes of the foreign order.
 	bool HoldsForeignBytes() const;
+	// Whether the object keeps chunk bytes it does not know the layout of.
+	virtual bool KeepsRawBytes() const { return !fChunkData.empty(); }
 
 	// --- Attributes every object has.
 	uint8_t GetLayer() const { return fLayer; }
@@ -132,6 +138,27 @@ public:
 	int16_t GetLookCode() const { return fLookCode; }
 	void SetLookCode(int16_t inCode) { fLookCode = inCode; }
 	int32_t GetBorderStyle() const { return fBorderStyle; }
+	// Stores the style (0 to 6) and tells the kind.
+	void SetBorderStyle(int32_t inStyle)
+	{
+		fBorderStyle = inStyle;
+		BorderChanged();
+	}
+	// Painter codes other than 0, 6 and 7 become 6.
+	void SetPainterCodeValue(int32_t inCode) { fLookCode = int16_t(inCode == 0 || inCode == 6 || inCode == 7 ? inCode : 6); }
+	// The three layout bytes of chunks: properties 466, 180 and 590.
+	void GetLayoutBytes(uint8_t outBytes[3]) const
+	{
+		outBytes[0] = uint8_t(fChoice466);
+		outBytes[1] = fFlag180;
+		outBytes[2] = fFlag590;
+	}
+	void SetLayoutBytes(const uint8_t inBytes[3])
+	{
+		fChoice466 = inBytes[0];
+		fFlag180 = inBytes[1];
+		fFlag590 = inBytes[2];
+	}
 	// Each coordinate times the percentage divided by 100, in 16-bit arithmetic.
 	void ScaleBy(int16_t inPercent);
 	// The theme set: property numbers 470 to 483 the object takes from its theme ("Thm#").
@@ -152,13 +179,26 @@ public:
 	void AdoptMembers(std::vector<std::unique_ptr<LayoutObject>>&& inMembers);
 
 protected:
+	virtual void BorderChanged() {}
 	void TouchDocument() const;
+	// The object's name in a chunk: a length-prefixed string, UTF-8 when the stream's string
+	// flags have bit 0, else the Mac character set (at most 255 bytes).
+	[[nodiscard]] int32_t ReadName(IFFContext& ioContext);
+	void AppendName(std::vector<uint8_t>& ioData) const;
+	// The chunk of shapes and groups: the rectangle, then, each while the chunk has data left,
+	// the name, the painter code (a long) with the border style, the layout flags, the kind's
+	// own words (ReadKindWords, read whenever the flags were), the level byte and the three
+	// layout bytes.
+	[[nodiscard]] int32_t ReadStandardChunk(IFFContext& ioContext);
+	std::vector<uint8_t> MakeStandardChunk() const;
+	[[nodiscard]] virtual int32_t ReadKindWords(IFFContext&) { return 0; }
+	virtual void AppendKindWords(std::vector<uint8_t>&) const {}
 	std::vector<uint8_t>& ChunkBytes() { return fChunkData; }
 	const std::vector<uint8_t>& ChunkBytes() const { return fChunkData; }
 	// The chunk's bytes as they are written: the kept ones with the current rectangle.
 	std::vector<uint8_t> MakeChunkBytes() const;
 	// Writes what follows the object's own chunk: a group's members, the kept chunks, themes.
-	[[nodiscard]] int32_t WriteTrailingChunks(IFFContext& ioContext) const;
+	[[nodiscard]] int32_t WriteTrailingChunks(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const;
 
 private:
 

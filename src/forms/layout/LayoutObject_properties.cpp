@@ -141,7 +141,7 @@ bool LayoutObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, 
 	case 217: return resize(kResizeMoveV, kResizeGrowV);
 	case 221:
 	case 517:
-		fBorderStyle = value - 1;
+		SetBorderStyle(value - 1);
 		outRefresh = true;
 		return true;
 	case 466:

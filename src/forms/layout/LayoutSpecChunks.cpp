@@ -28,6 +28,8 @@ constexpr uint8_t kPatternTable[8][8] = {
 // inside a large chunk.
 constexpr int32_t kMaxSpecBagBytes = 1 << 20;
 
+} // namespace
+
 int32_t WriteBagChunk(int32_t inID, const VValueBag& inBag, IFFContext& ioContext)
 {
 	VPtrStream stream;
@@ -47,7 +49,6 @@ int32_t WriteBagChunk(int32_t inID, const VValueBag& inBag, IFFContext& ioContex
 	return err;
 }
 
-// The bag of a "draw" or "font" chunk; *outBag null for a length of 0 or less.
 int32_t ReadBagChunk(IFFContext& ioContext, VRefPtr<VValueBag>& outBag)
 {
 	int32_t length = 0;
@@ -82,6 +83,8 @@ int32_t ReadBagChunk(IFFContext& ioContext, VRefPtr<VValueBag>& outBag)
 	outBag = bag;
 	return 0;
 }
+
+namespace {
 
 bool FontSpecMatchesLast(const VLayoutObjectFontSpec& inSpec, const VLayoutObjectFontSpec& inLast)
 {

@@ -7,10 +7,14 @@
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "printing/iff/IFFChunkStream.h"
+#include "platform/base/VRefCountable.h"
 
 #include <vector>
 
 class VQzDatabase;
+namespace ulmo {
+class VValueBag;
+}
 
 constexpr int32_t kIFF_draw = MakeIFFID("draw");
 constexpr int32_t kIFF_font = MakeIFFID("font");
@@ -109,6 +113,11 @@ struct LayoutSpecReader {
 	VLayoutObjectFontSpec fFont;
 	LegacyFontTable fFonts;
 };
+
+// A chunk holding a value bag in the stream form: its byte count, then the bytes.
+[[nodiscard]] int32_t WriteBagChunk(int32_t inID, const ulmo::VValueBag& inBag, IFFContext& ioContext);
+// The bag of such a chunk; outBag stays null for a count of 0 or less.
+[[nodiscard]] int32_t ReadBagChunk(IFFContext& ioContext, ulmo::VRefPtr<ulmo::VValueBag>& outBag);
 
 // The line height of theme fonts when no object is at hand.
 int16_t GetDefaultThemeLineHeight();

@@ -3,6 +3,8 @@
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/LayoutObjectIterator.h"
 
+#include <cstdio>
+
 using namespace ulmo;
 
 namespace {
@@ -130,8 +132,11 @@ void VLayoutDocument::AssignDefaultName(LayoutObject& ioObject)
 	if (kind <= 0 || kind >= kDefaultNameCounters)
 		return;
 	int32_t count = ++fNameCounters[size_t(kind)];
-	VString name(DefaultNameBase(kind));
-	name.AppendLong(count);
+	// One conversion of the ASCII text: this runs for every unnamed object a form compiles.
+	char text[40];
+	int length = std::snprintf(text, sizeof(text), "%s%d", DefaultNameBase(kind), int(count));
+	VString name;
+	name.FromUTF8(text, size_t(length));
 	ioObject.SetName(name);
 }
 

@@ -1,6 +1,7 @@
 // Reading stored forms: FORM "LAYO" in either byte order, and the older record formats.
 
 #include "forms/layout/VLayoutDocumentInternal.h"
+#include "forms/layout/VLayoutWebView.h"
 
 #include "forms/layout/EditableObject.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -177,6 +178,21 @@ void AppendRecord(LayoutReadingContext& ioContext, MemHandle inRecord)
 
 int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int32_t inDepth);
 
+// Compiling: the record of a web area read before, once its settings are in (or absent).
+int32_t FlushPendingWebArea(LayoutReadingContext& ioContext)
+{
+	if (!ioContext.fPendingWebArea)
+		return 0;
+	MemHandle record = ioContext.fPendingWebArea->BuildRuntimeRecord();
+	if (ioContext.fLastObject == ioContext.fPendingWebArea.get())
+		ioContext.fLastObject = nullptr;
+	ioContext.fPendingWebArea.reset();
+	if (!record)
+		return -36;
+	AppendRecord(ioContext, record);
+	return 0;
+}
+
 // A FORM inside a "LAYO" or "OBJG" group: the members of the group object just read.
 int32_t ReadMemberGroup(LayoutReadingContext& ioContext, IFFContext& ioParent, int32_t inDepth)
 {
@@ -231,9 +247,11 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup)
 	object->SetDocument(&ioContext.fDocument);
 	object->SetLayer(ioContext.fProperties.fCurrentLayer);
 	object->SetStringFlags(ioContext.fProperties.fStringFlags);
+	object->SetVersion(ioContext.fProperties.fVersion);
 	int32_t err = object->ReadIFF(ioGroup);
 	if (err != 0)
 		return err;
+	object->TakeReadingState(ioContext.fSpecs);
 	if (object->IsEditable()) {
 		auto& editable = static_cast<EditableObject&>(*object);
 		editable.GetFontSpec() = ioContext.fSpecs.fFont;
@@ -242,10 +260,15 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup)
 			ioContext.fPendingEntryControl = KeptChunk();
 		}
 	}
-	object->SetVersion(ioContext.fProperties.fVersion);
 	ioContext.fLastChunkID = object->GetChunkID();
 	if (object->GetName().IsEmpty())
 		ioContext.fDocument.AssignDefaultName(*object);
+	if (ioContext.fCompiling && object->GetChunkID() == MakeIFFID("WEBV")) {
+		// Its "WBVW" settings follow its chunk.
+		ioContext.fPendingWebArea = std::move(object);
+		ioContext.fLastObject = ioContext.fPendingWebArea.get();
+		return 0;
+	}
 	if (ioContext.fCompiling) {
 		MemHandle record = object->BuildRuntimeRecord();
 		if (!record)
@@ -317,6 +340,10 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 {
 	for (;;) {
 		int32_t id = IFFNextChunk(ioGroup);
+		if (id != kIFF_WBVW) {
+			if (int32_t flushed = FlushPendingWebArea(ioContext))
+				return flushed;
+		}
 		if (id == kIFFEndOfContext)
 			return 0;
 		if (id < 0)
@@ -380,6 +407,13 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 			err = IFFReadBytes(ioGroup, chunk.fData.data(), int32_t(chunk.fData.size()));
 			if (err == 0 && !ioContext.fCompiling)
 				ioContext.fPendingEntryControl = std::move(chunk);
+		} else if (id == kIFF_WBVW) {
+			// A web area's settings follow its chunk.
+			if (auto* web = dynamic_cast<VLayoutWebView*>(ioContext.fLastObject); web && ioContext.fLastChunkID == MakeIFFID("WEBV")) {
+				err = web->ReadSettingsIFF(ioGroup);
+				if (err == 0)
+					err = FlushPendingWebArea(ioContext);
+			}
 		} else if (id == MakeIFFID("Thm#")) {
 			if (!ioContext.fCompiling && ioContext.fLastObject)
 				err = ioContext.fLastObject->ReadThemesIFF(ioGroup);

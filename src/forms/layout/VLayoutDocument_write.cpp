@@ -61,8 +61,10 @@ LayoutChunkBytes FlagChunk(const FormProperties& inProps, uint16_t inStringFlags
 	for (int16_t size : { inProps.fMinWidth, inProps.fMaxWidth, inProps.fMinHeight, inProps.fMaxHeight, inProps.fWidth, inProps.fHeight })
 		flag.Word(size);
 	flag.Byte(!inProps.fSizing ? 0 : inProps.fSecondSizing ? 2 : 1);
-	flag.Byte(inProps.fFixedWidth);
-	flag.Byte(inProps.fFixedHeight);
+	// A form that does not size is fixed both ways when read: written so, a copy of a copy
+	// stays the same bytes.
+	flag.Byte(inProps.fSizing ? inProps.fFixedWidth : 1);
+	flag.Byte(inProps.fSizing ? inProps.fFixedHeight : 1);
 	flag.String(inProps.fSizeAnchor, (inStringFlags & 4) != 0);
 	flag.String(inProps.fWindowTitle, (inStringFlags & 2) != 0);
 	flag.Long(uint32_t(int32_t(inProps.fLook)));
@@ -168,7 +170,7 @@ int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, cons
 	}
 	for (int16_t page = 0; err == 0 && page <= lastPage; ++page) {
 		for (const auto& object : inPages.GetPage(page)) {
-			if ((err = object->WriteIFF(form)) != 0)
+			if ((err = object->WriteIFF(form, specs)) != 0)
 				break;
 		}
 		if (err == 0) {

@@ -42,7 +42,10 @@ VFormObject::VFormObject(VFormContext* inContext, MemHandle inDescription, int32
 	}
 }
 
-VFormObject::~VFormObject() = default;
+VFormObject::~VFormObject()
+{
+	ReleaseRefCountable(&fGeometryMember);
+}
 
 // --- Identity
 

@@ -19,7 +19,9 @@
 namespace ulmo {
 class VGraphicContext;
 class VJSONObject;
+class VJSONValue;
 } // namespace ulmo
+class VFormGeometry;
 class VDataSource;
 class VDBLanguageContext;
 class VQzPointer;
@@ -212,6 +214,26 @@ public:
 	// --- Description: name, type, rectangle and state as JSON through the writers.
 	virtual void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const;
 
+	// --- Memorized geometry (VFormObject_geometry.cpp)
+	// Bit 2 of the description's flags; never for a "%password" text.
+	bool MemorizesValue() const;
+	// "hidden" (only when hidden) and "bounds", the current rectangle.
+	void WriteBoundsJSON(ulmo::VJSONObject& ioMember) const;
+	// "value": the data source's value as JSON.
+	virtual void WriteValueJSON(ulmo::VJSONObject& ioMember) const;
+	// The object's member (bounds, then the value when it memorizes it) into "objects" under
+	// its name.
+	void WriteGeometry(ulmo::VJSONObject& ioObjects, ulmo::VJSONObject& ioSubforms) const;
+	// The member the form's geometry holds for the object, kept (retained); "hidden": true
+	// hides the object. Null forgets it.
+	void KeepGeometryJSON(ulmo::VJSONObject* inMember);
+	// The kept member's "value"; false (the value undefined) without one.
+	bool GetSavedValue(ulmo::VJSONValue& outValue) const;
+	// The member's "bounds" become the current rectangle; the description keeps its own.
+	void ApplyGeometryJSON(const ulmo::VJSONObject& inMember);
+	// Applies the kept member, when there is one.
+	virtual void ApplyStoredGeometry(VFormGeometry& inGeometry);
+
 protected:
 	// Redraw wanted.
 	void Invalidate();
@@ -226,6 +248,7 @@ protected:
 	bool fEnabled = true;
 	bool fTracking = false;
 	int32_t fRecordState = 0;
+	ulmo::VJSONObject* fGeometryMember = nullptr; // retained
 };
 
 // The object of the kind its description asks for.

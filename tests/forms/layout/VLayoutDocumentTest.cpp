@@ -45,7 +45,16 @@ public:
 	}
 	std::string Object(const char* inCode, int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight) const
 	{
-		return Chunk(inCode, Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight) + std::string("\x01\x02\x03\x04", 4));
+		std::string rect = Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight);
+		// Drawn shapes: no name, painter 0, border 1, layout flags, level and layout bytes 0.
+		for (const char* shape : { "RECT", "RRCT", "OVAL", "LINE", "GRUP" }) {
+			if (std::strcmp(inCode, shape) == 0)
+				return Chunk(inCode, rect + Short("") + Long(0) + Word(1) + std::string(5, '\0'));
+		}
+		// Static texts and group boxes: older colours, then an empty text.
+		if (std::strcmp(inCode, "TEXT") == 0 || std::strcmp(inCode, "GRPB") == 0)
+			return Chunk(inCode, rect + std::string(9, '\0') + Long(0));
+		return Chunk(inCode, rect + std::string("\x01\x02\x03\x04", 4));
 	}
 	// Fields and variables: the rectangle, flags A and B, a kept word, the tip and method
 	// numbers, the display format (padded to an even length), then the kind's own bytes.
@@ -54,6 +63,12 @@ public:
 		std::string data = Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(inMethod) + Short(inFormat);
 		if (data.size() & 1)
 			data.push_back('\0');
+		// A field's identification block: field 1 of table 1, no older event flag.
+		if (std::strcmp(inCode, "FILD") == 0)
+			return Chunk(inCode, data + Word(1) + Word(1) + std::string(2, '\0'));
+		// A variable: its name "v" padded to 8 bytes, then the kind block (an input).
+		if (std::strcmp(inCode, "VAR ") == 0)
+			return Chunk(inCode, data + std::string("\x08\x01v\0\0\0\0\0\0", 9) + Long(0) + Long(0) + std::string(10, '\0'));
 		return Chunk(inCode, data + std::string("\x01\x02\x03\x04", 4));
 	}
 	static std::string Short(const std::string& inText) { return std::string(1, char(inText.size())) + inText; }
@@ -245,7 +260,15 @@ TEST(StoredFormWriting, RoundTripInTheProgramsOrder)
 TEST(StoredFormWriting, ForeignStandInsAreNotWritten)
 {
 	FormBytes bytes(true);
-	Data data(bytes.Basic(bytes.Flag("Stored", false)));
+	// The kinds of the basic form all know their layout; a styled-document area keeps its
+	// own bytes as read.
+	Data known(bytes.Basic(bytes.Flag("Stored", false)));
+	VLayoutDocument readable(nullptr, 0);
+	ASSERT_TRUE(readable.ReadFormData(known.fHandle, -1));
+	Data copy("");
+	EXPECT_TRUE(readable.WriteLayoutIFF(copy.fHandle, true)) << readable.GetLastError();
+	Data data(bytes.Group("LAYO", { bytes.Vers(6, 15), bytes.Chunk("PAG#", bytes.Word(1)), bytes.Chunk("PAGE", bytes.Word(0)),
+									 bytes.Editable("QUIL", 0, 0, 50, 50, 0, ""), bytes.Chunk("PAGE", bytes.Word(1)) }));
 	VLayoutDocument document(nullptr, 0);
 	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1));
 	Data target("keep");

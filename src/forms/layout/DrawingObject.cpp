@@ -1,0 +1,419 @@
+#include "forms/layout/DrawingObject.h"
+
+#include "forms/layout/LayoutSpecChunks.h"
+#include "forms/layout/NewObjectSettings.h"
+#include "forms/layout/VLayoutDocument.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/base/VValueBag.h"
+#include "platform/paint/VGraphicContext.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kLegacyShapeLength = 34;
+
+int16_t LegacyWord(const uint8_t* inData)
+{
+	return int16_t(inData[0] | (inData[1] << 8));
+}
+
+void AppendWord(std::vector<uint8_t>& ioData, int16_t inValue)
+{
+	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
+	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
+}
+
+MacRect Normalized(const MacRect& inRect)
+{
+	return { std::min(inRect.fTop, inRect.fBottom), std::min(inRect.fLeft, inRect.fRight), std::max(inRect.fTop, inRect.fBottom), std::max(inRect.fLeft, inRect.fRight) };
+}
+
+// A rounded rectangle as a polygon: each corner a quarter circle of the radius.
+std::vector<VPoint> RoundRectPoints(const VRect& inRect, double inRadius)
+{
+	double radius = std::min({ inRadius, inRect.GetWidth() / 2, inRect.GetHeight() / 2 });
+	std::vector<VPoint> points;
+	const VPoint centres[4] = { { inRect.fRight - radius, inRect.fTop + radius }, { inRect.fRight - radius, inRect.fBottom - radius },
+		{ inRect.fLeft + radius, inRect.fBottom - radius }, { inRect.fLeft + radius, inRect.fTop + radius } };
+	constexpr int kSteps = 8;
+	for (int corner = 0; corner < 4; ++corner) {
+		for (int step = 0; step <= kSteps; ++step) {
+			double angle = (-90.0 + 90.0 * corner + 90.0 * step / kSteps) * M_PI / 180.0;
+			points.push_back({ centres[corner].fX + radius * std::cos(angle), centres[corner].fY + radius * std::sin(angle) });
+		}
+	}
+	return points;
+}
+
+} // namespace
+
+// --- DrawingObject
+
+void DrawingObject::SetLineWidthValue(int16_t inWidth)
+{
+	fDrawing.SetHairline(inWidth == 0);
+	fDrawing.SetLineWidth(inWidth == 0 ? 1 : std::max<int16_t>(inWidth, 1));
+}
+
+void DrawingObject::BorderChanged()
+{
+	switch (GetBorderStyle()) {
+	case 0:
+		fDrawing.SetLineMode(0);
+		break;
+	case 2:
+		fDrawing.SetLineMode(3);
+		fDrawing.SetDashIndex(7);
+		break;
+	case 3:
+	case 4:
+	case 5:
+		fDrawing.SetLineMode(1);
+		fDrawing.SetHairline(false);
+		fDrawing.SetLineWidth(1);
+		fDrawing.SetLineColor(VQzColor::Black());
+		break;
+	default:
+		fDrawing.SetLineMode(1);
+		break;
+	}
+}
+
+bool DrawingObject::CopyAttributesFrom(const LayoutObject& inOther)
+{
+	const auto* other = dynamic_cast<const DrawingObject*>(&inOther);
+	if (!other)
+		return false;
+	MacRect rect = GetRect();
+	const MacRect& source = other->GetRect();
+	rect.fBottom = int16_t(rect.fTop + (source.fBottom - source.fTop));
+	rect.fRight = int16_t(rect.fLeft + (source.fRight - source.fLeft));
+	SetRect(rect);
+	uint8_t bytes[3];
+	other->GetLayoutBytes(bytes);
+	SetLayoutBytes(bytes);
+	SetLayer(other->GetLayer());
+	SetResizingOptions(other->GetResizingOptions());
+	SetLookCode(other->GetLookCode());
+	SetBorderStyle(other->GetBorderStyle());
+	fDrawing = other->fDrawing;
+	return true;
+}
+
+void DrawingObject::ApplyNewObjectDefaults()
+{
+	if (!GetDocument())
+		return;
+	fDrawing = GetNewObjectSettings().fDrawing;
+	if (fDrawing.GetLineMode() == 0 && fDrawing.GetFillMode() == 0) {
+		fDrawing.SetLineMode(1);
+		fDrawing.SetFillMode(1);
+	}
+}
+
+int32_t DrawingObject::ReadIFF(IFFContext& ioContext)
+{
+	return ReadStandardChunk(ioContext);
+}
+
+void DrawingObject::TakeReadingState(const LayoutSpecReader& inSpecs)
+{
+	inSpecs.fDrawing.GetDrawingSpec(fDrawing, false);
+	if (GetBorderStyle() == 2) {
+		fDrawing.SetLineMode(3);
+		if (fDrawing.GetDashIndex() == 0)
+			fDrawing.SetDashIndex(7);
+	}
+	if (!IsLine() && GetBorderStyle() == 0 && fDrawing.GetLineMode() == 1)
+		SetBorderStyle(1);
+	if (fDrawing.GetLineColorCode() == kColorCodeAutomaticForeground)
+		fDrawing.SetLineColor(VQzColor::Black());
+	if (!IsLine())
+		return;
+	VQzColor fill = fDrawing.GetFillColor();
+	fill.SetCode(kColorCodeAutomaticBackground);
+	fDrawing.SetFillColor(fill);
+	if (GetVersion() < 4 && GetBorderStyle() == 1 && !fDrawing.IsHairline())
+		fDrawing.SetLineWidth(1);
+	if (GetBorderStyle() < 1 || GetBorderStyle() > 5)
+		SetBorderStyle(1);
+}
+
+int32_t DrawingObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
+{
+	int32_t err = WriteDrawingSpecChunk(ioSpecs, false, fDrawing, ioContext);
+	if (err != 0)
+		return err;
+	std::vector<uint8_t> data = MakeStandardChunk();
+	err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
+}
+
+int32_t DrawingObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
+{
+	const int32_t length = kLegacyShapeLength + GetLegacyExtra();
+	if (inRemaining < length)
+		return length;
+	ReadLegacyExtra(inData);
+	SetRect({ LegacyWord(inData), LegacyWord(inData + 2), LegacyWord(inData + 4), LegacyWord(inData + 6) });
+	LegacyDrawingRecord record;
+	record.fLineWidth = std::max<int16_t>(LegacyWord(inData + 8), 1);
+	record.fIgnored = LegacyWord(inData + 10);
+	record.fHairlineFlag = inData[13];
+	std::memcpy(record.fLinePattern, inData + 14, 8);
+	std::memcpy(record.fFillPattern, inData + 22, 8);
+	record.fForeground = LegacyColorNumberToRGB(uint16_t(LegacyWord(inData + 30)));
+	record.fBackground = LegacyColorNumberToRGB(uint16_t(LegacyWord(inData + 32)));
+	VLayoutObjectDrawingSpec_Reader reader;
+	reader.SetFromLegacyRecord(record, false);
+	reader.GetDrawingSpec(fDrawing, false);
+	if (record.fHairlineFlag)
+		fDrawing.SetLineWidth(1);
+	return length;
+}
+
+void DrawingObject::DrawShape(VGraphicContext& ioContext, const VRect& inRect, bool inFill, bool inStroke, double inWidth) const
+{
+	if (inFill)
+		ioContext.FillRect(inRect);
+	if (inStroke)
+		ioContext.FrameRect(inRect.Inset(inWidth / 2, inWidth / 2));
+}
+
+void DrawingObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
+{
+	const MacRect& r = GetRect();
+	VRect rect{ double(r.fLeft + inOffsetH), double(r.fTop + inOffsetV), double(r.fRight + inOffsetH), double(r.fBottom + inOffsetV) };
+	const double width = fDrawing.IsHairline() ? 1 : std::max<double>(fDrawing.GetLineWidth(), 0);
+	const bool fill = !IsLine() && fDrawing.GetEffectiveFillMode() != 0;
+	const bool stroke = fDrawing.GetEffectiveLineMode() != 0 && width > 0;
+	ioContext.SaveState();
+	ioContext.SetFillColor(fDrawing.GetFillColor().GetColor());
+	ioContext.SetLineColor(fDrawing.GetLineColor().GetColor());
+	ioContext.SetLineWidth(width);
+	DrawShape(ioContext, rect, fill, stroke, width);
+	ioContext.RestoreState();
+}
+
+MemHandle DrawingObject::BuildRuntimeRecord() const
+{
+	MemHandle h = NewObjectDescriptionRecord(GetRecordKind());
+	if (!h)
+		return nullptr;
+	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	*record.fHeader.fName = GetName();
+	record.fRect = Normalized(GetRect());
+	record.fParts->fDrawingSpec = std::make_unique<VLayoutObjectDrawingSpec>(fDrawing);
+	record.fBorder = GetBorderStyle();
+	record.fPainterLook = GetLookCode();
+	record.fSizing = GetResizingOptions();
+	return h;
+}
+
+// --- The kinds
+
+uint8_t RectObject::GetRecordKind() const
+{
+	return kRecordKindShape;
+}
+
+uint8_t RoundRectObject::GetRecordKind() const
+{
+	return kRecordKindRoundRect;
+}
+
+void RoundRectObject::DrawShape(VGraphicContext& ioContext, const VRect& inRect, bool inFill, bool inStroke, double inWidth) const
+{
+	double radius = double(GetDrawingSpec().GetCornerRadius());
+	if (inFill)
+		ioContext.FillPolygon(RoundRectPoints(inRect, radius));
+	if (inStroke)
+		ioContext.FramePolygon(RoundRectPoints(inRect.Inset(inWidth / 2, inWidth / 2), radius), true);
+}
+
+uint8_t OvalObject::GetRecordKind() const
+{
+	return kRecordKindOval;
+}
+
+void OvalObject::DrawShape(VGraphicContext& ioContext, const VRect& inRect, bool inFill, bool inStroke, double inWidth) const
+{
+	if (inFill)
+		ioContext.FillOval(inRect);
+	if (inStroke)
+		ioContext.FrameOval(inRect.Inset(inWidth / 2, inWidth / 2));
+}
+
+uint8_t LineObject::GetRecordKind() const
+{
+	return kRecordKindLine;
+}
+
+void LineObject::ApplyNewObjectDefaults()
+{
+	DrawingObject::ApplyNewObjectDefaults();
+	VLayoutObjectDrawingSpec& drawing = GetDrawingSpec();
+	drawing.SetFillMode(0);
+	drawing.SetLineMode(1);
+	SetBorderStyle(1);
+	drawing.SetLineColor(VQzColor::Black());
+	if (drawing.GetLineWidth() < 1) {
+		drawing.SetHairline(false);
+		drawing.SetLineWidth(1);
+	}
+}
+
+bool LineObject::StartsBottomLeft() const
+{
+	const MacRect& r = GetRect();
+	return (r.fRight < r.fLeft) != (r.fBottom < r.fTop);
+}
+
+MacRect LineObject::GetNormalizedRect() const
+{
+	return Normalized(GetRect());
+}
+
+bool LineObject::HitTest(int16_t inH, int16_t inV) const
+{
+	const MacRect& r = GetRect();
+	const MacRect n = GetNormalizedRect();
+	const int32_t width = GetDrawingSpec().GetLineWidth();
+	auto inside = [&](int32_t inMargin) {
+		return inH >= n.fLeft - inMargin && inH <= n.fRight + inMargin && inV >= n.fTop - inMargin && inV <= n.fBottom + inMargin;
+	};
+	if (!inside(width / 2 + 2))
+		return false;
+	if (r.fLeft == r.fRight || r.fTop == r.fBottom)
+		return inside(width + 2);
+	const int16_t dx = int16_t(r.fRight - r.fLeft), dy = int16_t(r.fBottom - r.fTop);
+	if (dx < dy) {
+		int32_t x = r.fLeft + int32_t(dx) * (inV - r.fTop) / dy;
+		return std::abs(x - inH) <= width + 3;
+	}
+	int32_t y = r.fTop + int32_t(dy) * (inH - r.fLeft) / dx;
+	return std::abs(y - inV) <= width + 3;
+}
+
+int32_t LineObject::HitTestKnob(int16_t inH, int16_t inV) const
+{
+	const MacRect& r = GetRect();
+	auto inKnob = [&](int16_t inX, int16_t inY) { return inH >= inX - 4 && inH <= inX + 5 && inV >= inY - 4 && inV <= inY + 5; };
+	if (inKnob(r.fLeft, r.fTop))
+		return 1;
+	return inKnob(r.fRight, r.fBottom) ? 4 : 0;
+}
+
+MemHandle LineObject::BuildRuntimeRecord() const
+{
+	MemHandle h = DrawingObject::BuildRuntimeRecord();
+	if (!h)
+		return nullptr;
+	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	record.fLineDirection = StartsBottomLeft() ? 1 : 0;
+	if (GetBorderStyle() == 0) {
+		const int16_t width = GetDrawingSpec().GetLineWidth();
+		if (record.fRect.fTop == record.fRect.fBottom)
+			record.fRect.fBottom = int16_t(record.fRect.fBottom + width);
+		else if (record.fRect.fLeft == record.fRect.fRight)
+			record.fRect.fRight = int16_t(record.fRect.fRight + width);
+	}
+	return h;
+}
+
+void LineObject::DrawShape(VGraphicContext& ioContext, const VRect& inRect, bool, bool inStroke, double) const
+{
+	if (!inStroke)
+		return;
+	// The unsorted points draw the same segment as the normalised rule.
+	ioContext.DrawLine({ inRect.fLeft, inRect.fTop }, { inRect.fRight, inRect.fBottom });
+}
+
+// --- MatrixObject
+
+uint8_t MatrixObject::GetRecordKind() const
+{
+	return kRecordKindMatrix;
+}
+
+bool MatrixObject::CopyAttributesFrom(const LayoutObject& inOther)
+{
+	const auto* other = dynamic_cast<const MatrixObject*>(&inOther);
+	if (!other || !DrawingObject::CopyAttributesFrom(inOther))
+		return false;
+	SetCounts(other->fRows, other->fColumns);
+	return true;
+}
+
+void MatrixObject::ApplyNewObjectDefaults()
+{
+	DrawingObject::ApplyNewObjectDefaults();
+	SetCounts(2, 2);
+	VLayoutObjectDrawingSpec& drawing = GetDrawingSpec();
+	drawing.SetFillMode(0);
+	drawing.SetLineMode(1);
+	drawing.SetHairline(false);
+	drawing.SetLineWidth(std::max<int16_t>(drawing.GetLineWidth(), 1));
+}
+
+void MatrixObject::GetSize(int16_t& outWidth, int16_t& outHeight) const
+{
+	const MacRect& r = GetRect();
+	const int16_t line = GetDrawingSpec().GetLineWidth();
+	outWidth = int16_t(line + fColumns * ((r.fRight - r.fLeft) / std::max<int16_t>(fColumns, 1)));
+	outHeight = int16_t(line + fRows * ((r.fBottom - r.fTop) / std::max<int16_t>(fRows, 1)));
+}
+
+MemHandle MatrixObject::BuildRuntimeRecord() const
+{
+	MemHandle h = DrawingObject::BuildRuntimeRecord();
+	if (!h)
+		return nullptr;
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	bag->SetLong("columns", fColumns);
+	bag->SetLong("rows", fRows);
+	GetObjectRecord(h)->fParts->fBag = bag;
+	return h;
+}
+
+void MatrixObject::AppendKindWords(std::vector<uint8_t>& ioData) const
+{
+	AppendWord(ioData, fRows);
+	AppendWord(ioData, fColumns);
+}
+
+int32_t MatrixObject::ReadKindWords(IFFContext& ioContext)
+{
+	int16_t counts[2];
+	int32_t err = IFFReadWords(ioContext, counts, 4);
+	if (err == 0)
+		SetCounts(counts[0], counts[1]);
+	return err;
+}
+
+void MatrixObject::ReadLegacyExtra(const uint8_t* inData)
+{
+	SetCounts(LegacyWord(inData + 34), LegacyWord(inData + 36));
+}
+
+void MatrixObject::DrawShape(VGraphicContext& ioContext, const VRect& inRect, bool inFill, bool inStroke, double) const
+{
+	const VRect rect{ std::min(inRect.fLeft, inRect.fRight), std::min(inRect.fTop, inRect.fBottom), std::max(inRect.fLeft, inRect.fRight), std::max(inRect.fTop, inRect.fBottom) };
+	if (inFill)
+		ioContext.FillRect(rect);
+	if (!inStroke || fRows < 1 || fColumns < 1)
+		return;
+	const double cellWidth = std::floor(rect.GetWidth() / fColumns), cellHeight = std::floor(rect.GetHeight() / fRows);
+	for (int16_t column = 0; column <= fColumns; ++column) {
+		double x = rect.fLeft + column * cellWidth;
+		ioContext.DrawLine({ x, rect.fTop }, { x, rect.fTop + fRows * cellHeight });
+	}
+	for (int16_t row = 0; row <= fRows; ++row) {
+		double y = rect.fTop + row * cellHeight;
+		ioContext.DrawLine({ rect.fLeft, y }, { rect.fLeft + fColumns * cellWidth, y });
+	}
+}

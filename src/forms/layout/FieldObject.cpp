@@ -1,0 +1,184 @@
+#include "forms/layout/FieldObject.h"
+
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "runtime/text/MacText.h"
+
+using namespace ulmo;
+
+namespace {
+
+// The mask a field gets from the older event flag of its identification block.
+constexpr uint32_t kFieldEventsWithFlag = 0x9801F0;
+constexpr uint32_t kFieldEventsWithoutFlag = 0x9801FA;
+
+// Reads the kind's bytes, words of the foreign order swapped.
+struct FieldBytesReader {
+	const std::vector<uint8_t>& fBytes;
+	size_t fAt;
+	bool fSwap;
+	size_t Left() const { return fAt < fBytes.size() ? fBytes.size() - fAt : 0; }
+	bool Byte(uint8_t& outValue)
+	{
+		if (Left() < 1)
+			return false;
+		outValue = fBytes[fAt++];
+		return true;
+	}
+	bool Number(uint32_t& outValue, size_t inSize)
+	{
+		if (Left() < inSize)
+			return false;
+		outValue = 0;
+		for (size_t i = 0; i < inSize; ++i) {
+			const size_t shift = fSwap ? 8 * (inSize - 1 - i) : 8 * i;
+			outValue |= uint32_t(fBytes[fAt + i]) << shift;
+		}
+		fAt += inSize;
+		return true;
+	}
+	bool Word(int16_t& outValue)
+	{
+		uint32_t value = 0;
+		if (!Number(value, 2))
+			return false;
+		outValue = int16_t(uint16_t(value));
+		return true;
+	}
+	bool Long(uint32_t& outValue) { return Number(outValue, 4); }
+};
+
+void AppendFieldWord(std::vector<uint8_t>& ioData, int16_t inValue)
+{
+	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
+	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
+}
+
+void AppendFieldLong(std::vector<uint8_t>& ioData, uint32_t inValue)
+{
+	for (int shift = 0; shift < 32; shift += 8)
+		ioData.push_back(uint8_t(inValue >> shift));
+}
+
+} // namespace
+
+int32_t FieldObject::ReadKindBody(const std::vector<uint8_t>& inBytes, size_t inOffset, bool inSwap)
+{
+	FieldBytesReader in{ inBytes, inOffset, inSwap };
+	fRest.clear();
+	if (!in.Word(fField) || !in.Word(fTable) || !in.Byte(fOldEventFlag) || !in.Byte(fReference))
+		return kIFFChunkTooShort;
+	fEvents.fWords[0] = fOldEventFlag ? kFieldEventsWithFlag : kFieldEventsWithoutFlag;
+	fEvents.fWords[1] = 0;
+	// Each member after the identification block only while the chunk has data left.
+	auto done = [&] { return in.Left() == 0; };
+	uint32_t code = 0;
+	int16_t border = 0;
+	if (done())
+		return 0;
+	if (!in.Long(code) || !in.Word(border))
+		return kIFFChunkTooShort;
+	SetPainterCodeValue(int32_t(code));
+	SetBorderStyle(border);
+	if (done())
+		return 0;
+	uint8_t length = 0;
+	if (!in.Byte(length) || in.Left() < length)
+		return kIFFChunkTooShort;
+	VString name;
+	if (GetStringFlags() & 1)
+		name.FromUTF8(reinterpret_cast<const char*>(inBytes.data() + in.fAt), length);
+	else
+		CopyMacTextToString(inBytes.data() + in.fAt, length, name);
+	SetName(name);
+	in.fAt += length;
+	uint8_t flags = 0, level = 0;
+	uint32_t value = 0;
+	if (done())
+		return 0;
+	if (!in.Long(fEvents.fWords[0]) || !in.Byte(fPackedFlags) || !in.Byte(flags) || !in.Byte(fVerticalBar) || !in.Long(fOldTip) || !in.Byte(fTransparent) || !in.Long(value)
+		|| !in.Byte(fHorizontalBar) || !in.Byte(level))
+		return done() ? 0 : kIFFChunkTooShort;
+	SetResizingOptions(flags);
+	SetLayer(level);
+	fValue = int32_t(value) == -2 ? 0 : int32_t(value);
+	if (done())
+		return 0;
+	uint32_t maskLength = 0;
+	if (!in.Long(maskLength) || maskLength > in.Left())
+		return kIFFChunkTooShort;
+	const size_t maskEnd = in.fAt + maskLength;
+	if (maskLength >= 8) {
+		(void)in.Long(fEvents.fWords[0]);
+		(void)in.Long(fEvents.fWords[1]);
+	}
+	in.fAt = maskEnd;
+	if (done())
+		return 0;
+	for (uint8_t& byte : fBytes) {
+		if (!in.Byte(byte))
+			return kIFFChunkTooShort;
+	}
+	uint8_t bytes[3] = { fBytes[0], fBytes[1], fBytes[2] };
+	// The layout part keeps 466, 180 and 590; the third stored byte is the extra one.
+	uint8_t layout[3];
+	GetLayoutBytes(layout);
+	layout[0] = bytes[0];
+	layout[1] = bytes[1];
+	SetLayoutBytes(layout);
+	if (done())
+		return 0;
+	uint32_t method = 0;
+	uint8_t ignored = 0;
+	if (!in.Long(method) || !in.Byte(fPropertyBytes[0]) || !in.Byte(fPropertyBytes[1]) || !in.Byte(fAutoDrop) || !in.Byte(ignored) || !in.Byte(fAutoDrag))
+		return kIFFChunkTooShort;
+	fMethod = int32_t(method);
+	fRest.assign(inBytes.begin() + ptrdiff_t(in.fAt), inBytes.end());
+	return 0;
+}
+
+void FieldObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>&, size_t) const
+{
+	AppendFieldWord(ioData, fField);
+	AppendFieldWord(ioData, fTable);
+	ioData.push_back(0);
+	ioData.push_back(fReference);
+	AppendFieldLong(ioData, uint32_t(int32_t(GetLookCode())));
+	AppendFieldWord(ioData, int16_t(GetBorderStyle()));
+	AppendName(ioData);
+	AppendFieldLong(ioData, fEvents.fWords[0]);
+	ioData.push_back(fPackedFlags);
+	ioData.push_back(GetResizingOptions());
+	ioData.push_back(fVerticalBar);
+	AppendFieldLong(ioData, fOldTip);
+	ioData.push_back(fTransparent);
+	AppendFieldLong(ioData, uint32_t(fValue));
+	ioData.push_back(fHorizontalBar);
+	ioData.push_back(GetLayer());
+	AppendFieldLong(ioData, 8);
+	AppendFieldLong(ioData, fEvents.fWords[0]);
+	AppendFieldLong(ioData, fEvents.fWords[1]);
+	uint8_t layout[3];
+	GetLayoutBytes(layout);
+	ioData.push_back(layout[0]);
+	ioData.push_back(layout[1]);
+	ioData.insert(ioData.end(), fBytes + 2, fBytes + 6);
+	AppendFieldLong(ioData, uint32_t(fMethod));
+	ioData.push_back(fPropertyBytes[0]);
+	ioData.push_back(fPropertyBytes[1]);
+	ioData.push_back(fAutoDrop);
+	ioData.push_back(0);
+	ioData.push_back(fAutoDrag);
+	ioData.insert(ioData.end(), fRest.begin(), fRest.end());
+}
+
+MemHandle FieldObject::BuildRuntimeRecord() const
+{
+	MemHandle h = EditableObject::BuildRuntimeRecord();
+	if (!h)
+		return nullptr;
+	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	record.fEvents = fEvents;
+	if (fMethod != 0)
+		record.fMethodReference = fMethod;
+	return h;
+}

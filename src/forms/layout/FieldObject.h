@@ -1,0 +1,54 @@
+#pragma once
+
+// A field of a table on a form. After the editable common part its "FILD" chunk holds the
+// identification block (field and table numbers, the older event flag, the reference byte),
+// then, while the chunk has data left: the painter code and border style, the name, the
+// first event word, the packed flags, the layout flags, the vertical bar, an older tip, the
+// transparency, a long, the horizontal bar and level, the whole event mask, six layout and
+// editable bytes, the method with five more bytes. What follows (the help tip and the
+// editable strings) is kept as read.
+
+#include "forms/layout/EditableObject.h"
+#include "forms/records/FormRecords.h"
+
+class FieldObject : public EditableObject {
+public:
+	using EditableObject::EditableObject;
+
+	int16_t GetFieldNumber() const { return fField; }
+	int16_t GetTableNumber() const { return fTable; }
+	const EventSet& GetEvents() const { return fEvents; }
+	uint8_t GetPackedFlags() const { return fPackedFlags; }
+	uint8_t GetVerticalBar() const { return fVerticalBar; }
+	uint8_t GetHorizontalBar() const { return fHorizontalBar; }
+	bool IsTransparent() const { return fTransparent != 0; }
+	int32_t GetObjectMethod() const { return fMethod; }
+	bool GetAutomaticDrag() const { return fAutoDrag != 0; }
+	bool GetAutomaticDrop() const { return fAutoDrop != 0; }
+	bool KeepsRawBytes() const override { return !fRest.empty(); }
+	// The name, the event mask and the method.
+	MemHandle BuildRuntimeRecord() const override;
+
+protected:
+	[[nodiscard]] int32_t ReadKindBody(const std::vector<uint8_t>& inBytes, size_t inOffset, bool inSwap) override;
+	void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const override;
+
+private:
+	int16_t fField = 0;
+	int16_t fTable = 0;
+	uint8_t fOldEventFlag = 0;
+	uint8_t fReference = 0;
+	EventSet fEvents;
+	uint8_t fPackedFlags = 0;
+	uint8_t fVerticalBar = 0;
+	uint32_t fOldTip = 0;
+	uint8_t fTransparent = 0;
+	int32_t fValue = 0;
+	uint8_t fHorizontalBar = 0;
+	uint8_t fBytes[6] = {}; // properties 466, 180, a layout byte, 515, 516, the picture option
+	int32_t fMethod = 0;
+	uint8_t fPropertyBytes[2] = {}; // properties 522 and 523
+	uint8_t fAutoDrop = 0;
+	uint8_t fAutoDrag = 0;
+	std::vector<uint8_t> fRest; // the help tip onwards, as read
+};

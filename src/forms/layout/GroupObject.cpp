@@ -1,0 +1,104 @@
+#include "forms/layout/GroupObject.h"
+
+#include "forms/records/ObjectDescriptionRecord.h"
+
+#include <algorithm>
+
+int32_t GroupObject::ReadIFF(IFFContext& ioContext)
+{
+	return ReadStandardChunk(ioContext);
+}
+
+int32_t GroupObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
+{
+	if (GetMembers().empty())
+		return 0;
+	std::vector<uint8_t> data = MakeStandardChunk();
+	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
+}
+
+MemHandle GroupObject::BuildRuntimeRecord() const
+{
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindGroup);
+	if (!h)
+		return nullptr;
+	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	*record.fHeader.fName = GetName();
+	record.fRect = GetRect();
+	record.fBorder = GetBorderStyle();
+	record.fPainterLook = GetLookCode();
+	record.fSizing = GetResizingOptions();
+	return h;
+}
+
+void GroupObject::RecomputeBounds()
+{
+	if (GetMembers().empty())
+		return;
+	MacRect bounds = GetMembers().front()->GetRect();
+	for (const auto& member : GetMembers()) {
+		const MacRect& r = member->GetRect();
+		bounds.fTop = std::min(bounds.fTop, r.fTop);
+		bounds.fLeft = std::min(bounds.fLeft, r.fLeft);
+		bounds.fBottom = std::max(bounds.fBottom, r.fBottom);
+		bounds.fRight = std::max(bounds.fRight, r.fRight);
+	}
+	SetRect(bounds);
+}
+
+void GroupObject::OffsetBy(int16_t inH, int16_t inV)
+{
+	auto offset = [&](LayoutObject& ioObject) {
+		MacRect r = ioObject.GetRect();
+		r.fLeft = int16_t(r.fLeft + inH);
+		r.fRight = int16_t(r.fRight + inH);
+		r.fTop = int16_t(r.fTop + inV);
+		r.fBottom = int16_t(r.fBottom + inV);
+		ioObject.SetRect(r);
+	};
+	offset(*this);
+	for (const auto& member : GetMembers()) {
+		if (auto* group = dynamic_cast<GroupObject*>(member.get()))
+			group->OffsetBy(inH, inV);
+		else
+			offset(*member);
+	}
+}
+
+void GroupObject::ResizeTo(const MacRect& inRect)
+{
+	const MacRect old = GetRect();
+	const int32_t oldWidth = std::max(old.fRight - old.fLeft, 1), oldHeight = std::max(old.fBottom - old.fTop, 1);
+	const int32_t newWidth = inRect.fRight - inRect.fLeft, newHeight = inRect.fBottom - inRect.fTop;
+	if (newWidth == old.fRight - old.fLeft && newHeight == old.fBottom - old.fTop) {
+		OffsetBy(int16_t(inRect.fLeft - old.fLeft), int16_t(inRect.fTop - old.fTop));
+		return;
+	}
+	for (const auto& member : GetMembers()) {
+		const MacRect r = member->GetRect();
+		MacRect mapped;
+		mapped.fLeft = int16_t(inRect.fLeft + (r.fLeft - old.fLeft) * newWidth / oldWidth);
+		mapped.fRight = int16_t(mapped.fLeft + (r.fRight - r.fLeft) * newWidth / oldWidth);
+		mapped.fTop = int16_t(inRect.fTop + (r.fTop - old.fTop) * newHeight / oldHeight);
+		mapped.fBottom = int16_t(mapped.fTop + (r.fBottom - r.fTop) * newHeight / oldHeight);
+		if (auto* group = dynamic_cast<GroupObject*>(member.get()))
+			group->ResizeTo(mapped);
+		else
+			member->SetRect(mapped);
+	}
+	SetRect(inRect);
+}
+
+void GroupObject::SetLevel(uint8_t inLevel)
+{
+	if (inLevel > 9)
+		return;
+	SetLayer(inLevel);
+	for (const auto& member : GetMembers()) {
+		if (auto* group = dynamic_cast<GroupObject*>(member.get()))
+			group->SetLevel(inLevel);
+		else
+			member->SetLayer(inLevel);
+	}
+}

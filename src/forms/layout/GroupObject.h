@@ -1,0 +1,30 @@
+#pragma once
+
+// A grouping made in the form editor: its members hang below it (FORM "OBJG" after its chunk),
+// its rectangle is the union of theirs. Its chunk is the one shapes have, without counts.
+
+#include "forms/layout/LayoutObject.h"
+
+class GroupObject : public LayoutObject {
+public:
+	using LayoutObject::LayoutObject;
+
+	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
+	// Nothing for a group without members.
+	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
+	// Kind 18: the rectangle, name, painter, border and layout flags.
+	MemHandle BuildRuntimeRecord() const override;
+	// The union of the members' rectangles (nothing without members).
+	void RecomputeBounds();
+	// The same size moves every member by the displacement; another size maps each member's
+	// offset and size proportionally (an empty old width or height counts as 1).
+	void ResizeTo(const MacRect& inRect);
+	void OffsetBy(int16_t inH, int16_t inV);
+	// The level of the group and of every member; values above 9 are ignored.
+	void SetLevel(uint8_t inLevel);
+	// A group has no border style of its own to offer.
+	int32_t HasProperty(int32_t inNumber) const override { return inNumber == 221 ? 0 : LayoutObject::HasProperty(inNumber); }
+};
+
+// The run-time kind of a group record.
+constexpr uint8_t kRecordKindGroup = 18;

@@ -1,0 +1,285 @@
+#include "forms/layout/ImageObject.h"
+
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/paint/VGraphicContext.h"
+#include "resources/VQzPictureProxy.h"
+#include "runtime/text/MacText.h"
+
+using namespace ulmo;
+
+namespace {
+
+void AppendImageWord(std::vector<uint8_t>& ioData, int16_t inValue)
+{
+	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
+	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
+}
+
+void AppendImageLong(std::vector<uint8_t>& ioData, uint32_t inValue)
+{
+	for (int shift = 0; shift < 32; shift += 8)
+		ioData.push_back(uint8_t(inValue >> shift));
+}
+
+std::vector<uint8_t> ImageRectBytes(const MacRect& inRect)
+{
+	std::vector<uint8_t> data;
+	for (int16_t value : { inRect.fTop, inRect.fLeft, inRect.fBottom, inRect.fRight })
+		AppendImageWord(data, value);
+	return data;
+}
+
+} // namespace
+
+void ImageObject::ScaleBy(int16_t inPercent, bool inWhole)
+{
+	if (inWhole) {
+		LayoutObject::ScaleBy(inPercent);
+		return;
+	}
+	MacRect r = GetRect();
+	const int16_t width = int16_t(r.fRight - r.fLeft), height = int16_t(r.fBottom - r.fTop);
+	r.fTop = int16_t(int16_t(r.fTop * inPercent) / 100);
+	r.fLeft = int16_t(int16_t(r.fLeft * inPercent) / 100);
+	r.fBottom = int16_t(r.fTop + height);
+	r.fRight = int16_t(r.fLeft + width);
+	SetRect(r);
+}
+
+int32_t ImageObject::ReadPictureTail(IFFContext& ioContext, bool inOptionalFromFlags)
+{
+	auto more = [&] { return IFFChunkBytesLeft(ioContext) > 0; };
+	int32_t err = 0;
+	if (more() && (err = IFFReadBytes(ioContext, &fTransparent, 1)) != 0)
+		return err;
+	if (inOptionalFromFlags && !more())
+		return 0;
+	if (more()) {
+		uint8_t flags = 0;
+		if ((err = IFFReadBytes(ioContext, &flags, 1)) != 0)
+			return err;
+		SetResizingOptions(flags);
+	}
+	if (more() && (err = IFFReadBytes(ioContext, &fDisplay, 1)) != 0)
+		return err;
+	if (more()) {
+		int32_t code = 0;
+		int16_t border = 0;
+		if ((err = IFFReadLongs(ioContext, &code, 4)) != 0 || (err = IFFReadWords(ioContext, &border, 2)) != 0)
+			return err;
+		SetPainterCodeValue(code);
+		SetBorderStyle(border);
+	}
+	if (more()) {
+		uint8_t level[4];
+		if ((err = IFFReadBytes(ioContext, level, 4)) != 0)
+			return err;
+		SetLayer(level[0]);
+		SetLayoutBytes(level + 1);
+	}
+	if (more() && (err = IFFReadBytes(ioContext, &fOption, 1)) != 0)
+		return err;
+	return 0;
+}
+
+void ImageObject::AppendPictureTail(std::vector<uint8_t>& ioData) const
+{
+	AppendName(ioData);
+	ioData.push_back(fTransparent);
+	ioData.push_back(GetResizingOptions());
+	ioData.push_back(fDisplay);
+	AppendImageLong(ioData, uint32_t(int32_t(GetLookCode())));
+	AppendImageWord(ioData, int16_t(GetBorderStyle()));
+	ioData.push_back(GetLayer());
+	uint8_t bytes[3];
+	GetLayoutBytes(bytes);
+	ioData.insert(ioData.end(), bytes, bytes + 3);
+	ioData.push_back(fOption);
+}
+
+int32_t ImageObject::ReadIFF(IFFContext& ioContext)
+{
+	int16_t rect[4];
+	int32_t count = 0;
+	int32_t err = IFFReadWords(ioContext, rect, 8);
+	if (err == 0)
+		err = IFFReadLongs(ioContext, &count, 4);
+	if (err != 0)
+		return err;
+	SetRect({ rect[0], rect[1], rect[2], rect[3] });
+	if (count < 0 || count > IFFChunkBytesLeft(ioContext))
+		return kIFFChunkTooShort;
+	fPicture = VPicture();
+	if (count > 0) {
+		// The picture's own bytes (the codecs recognise their format when drawing).
+		std::vector<uint8_t> bytes(static_cast<size_t>(count));
+		if ((err = IFFReadBytes(ioContext, bytes.data(), count)) != 0)
+			return err;
+		fPicture.EncapsulateBlob(bytes.data(), bytes.size());
+	}
+	if (IFFChunkBytesLeft(ioContext) > 0 && (err = ReadName(ioContext)) != 0)
+		return err;
+	return ReadPictureTail(ioContext, false);
+}
+
+int32_t ImageObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
+{
+	std::vector<uint8_t> data = ImageRectBytes(GetRect());
+	const VPictureData* picture = fPicture.GetData();
+	const size_t size = picture ? picture->GetBytes().size() : 0;
+	AppendImageLong(data, uint32_t(size));
+	if (size > 0)
+		data.insert(data.end(), picture->GetBytes().begin(), picture->GetBytes().end());
+	AppendPictureTail(data);
+	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
+}
+
+int32_t ImageObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
+{
+	if (inRemaining < 12)
+		return 12;
+	const uint32_t raw = uint32_t(inData[8]) | (uint32_t(inData[9]) << 8) | (uint32_t(inData[10]) << 16) | (uint32_t(inData[11]) << 24);
+	if (raw > uint32_t(inRemaining))
+		return -1;
+	const int32_t length = int32_t((raw + 1) & ~1u);
+	if (12 + length > inRemaining)
+		return -1;
+	auto word = [&](int inOffset) { return int16_t(inData[inOffset] | (inData[inOffset + 1] << 8)); };
+	SetRect({ word(0), word(2), word(4), word(6) });
+	fPicture = VPicture();
+	if (raw > 0)
+		fPicture.EncapsulateBlob(inData + 12, raw);
+	return 12 + length;
+}
+
+void ImageObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
+{
+	const MacRect& r = GetRect();
+	const VRect rect{ double(r.fLeft + inOffsetH), double(r.fTop + inOffsetV), double(r.fRight + inOffsetH), double(r.fBottom + inOffsetV) };
+	double width = 0, height = 0;
+	if (fPicture.IsEmpty() || !fPicture.GetNaturalSize(width, height) || width <= 0 || height <= 0)
+		return;
+	ioContext.SaveState();
+	ioContext.ClipRect(rect);
+	// A picture whose data no codec reads draws nothing.
+	(void)ioContext.DrawPicture(fPicture, rect);
+	ioContext.RestoreState();
+}
+
+MemHandle ImageObject::BuildRuntimeRecord() const
+{
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindStaticPicture);
+	if (!h)
+		return nullptr;
+	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	*record.fHeader.fName = GetName();
+	record.fRect = GetRect();
+	record.fSizing = GetResizingOptions();
+	record.fBorder = GetBorderStyle();
+	record.fPainterLook = GetLookCode();
+	record.fConstantFlags[2] = fTransparent;
+	record.fConstantFlags[3] = 1;
+	record.fPictureFormat = fDisplay;
+	if (!fPicture.IsEmpty())
+		record.fParts->fPicture = std::make_unique<VQzPictureProxy>(fPicture);
+	return h;
+}
+
+int32_t ImageObject::HasProperty(int32_t inNumber) const
+{
+	int32_t state = LayoutObject::HasProperty(inNumber);
+	return state == 1 || (inNumber != 227 && inNumber != 350 && inNumber != 527) ? state : 1;
+}
+
+void ImageObject::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const
+{
+	switch (inNumber) {
+	case 227: outValue = VLayoutPropertyValue::Long(fTransparent); return;
+	case 350: outValue = VLayoutPropertyValue::Choice(fDisplay + 1); return;
+	case 527: outValue = VLayoutPropertyValue::Long(fOption); return;
+	default: LayoutObject::GetProperty(inNumber, outValue); return;
+	}
+}
+
+bool ImageObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh)
+{
+	switch (inNumber) {
+	case 227:
+		SetTransparent(ioValue.fLong == 1 || (ioValue.fKind == VLayoutPropertyValue::kBoolean && ioValue.fBoolean));
+		outRefresh = true;
+		break;
+	case 350:
+		if (ioValue.fLong < 1 || ioValue.fLong > 256)
+			return false;
+		fDisplay = uint8_t(ioValue.fLong - 1);
+		outRefresh = true;
+		break;
+	case 527: fOption = uint8_t(ioValue.fLong); break;
+	default: return LayoutObject::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+	}
+	TouchDocument();
+	return true;
+}
+
+// --- LibraryImageObject
+
+int32_t LibraryImageObject::ReadIFF(IFFContext& ioContext)
+{
+	int16_t words[5];
+	int32_t err = IFFReadWords(ioContext, words, 10);
+	if (err != 0)
+		return err;
+	SetRect({ words[0], words[1], words[2], words[3] });
+	fNumber = words[4];
+	uint8_t length = 0;
+	uint8_t name[255];
+	if ((err = IFFReadBytes(ioContext, &length, 1)) != 0 || (err = IFFReadBytes(ioContext, name, length)) != 0)
+		return err;
+	CopyMacTextToString(name, length, fLibraryName);
+	if (IFFChunkBytesLeft(ioContext) > 0 && (err = ReadName(ioContext)) != 0)
+		return err;
+	return ReadPictureTail(ioContext, true);
+}
+
+int32_t LibraryImageObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
+{
+	std::vector<uint8_t> data = ImageRectBytes(GetRect());
+	AppendImageWord(data, fNumber);
+	uBYTE pascal[256] = {};
+	CopyStringToPascal(fLibraryName, pascal, sizeof(pascal));
+	data.insert(data.end(), pascal, pascal + pascal[0] + 1);
+	AppendPictureTail(data);
+	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
+}
+
+MemHandle LibraryImageObject::BuildRuntimeRecord() const
+{
+	MemHandle h = ImageObject::BuildRuntimeRecord();
+	if (!h)
+		return nullptr;
+	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	record.fHeader.fKind = kRecordKindLibraryPicture;
+	record.fParts->fPicture.reset();
+	return h;
+}
+
+void LibraryImageObject::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const
+{
+	if (inNumber != 354) {
+		ImageObject::GetProperty(inNumber, outValue);
+		return;
+	}
+	// A reference text as it is; else the name, "/" and the number, or the number alone.
+	outValue = VLayoutPropertyValue();
+	outValue.fKind = VLayoutPropertyValue::kString;
+	if (fNumber == -1) {
+		outValue.fString = fLibraryName;
+		return;
+	}
+	outValue.fString = fLibraryName;
+	if (!fLibraryName.IsEmpty())
+		outValue.fString.AppendUniChar('/');
+	outValue.fString.AppendLong(fNumber);
+}

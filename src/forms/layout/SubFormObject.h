@@ -1,0 +1,72 @@
+#pragma once
+
+// A subform area: the forms it shows (a list form with its detail form, or a page form), its
+// table, options, double-click actions, selection mode, events, method and data source.
+
+#include "forms/layout/LayoutObject.h"
+#include "forms/records/FormRecords.h"
+
+// Flags of the subform word.
+enum : uint16_t {
+	kSubformFocusRing = 0x0040,
+	kSubformPage = 0x0080,
+	kSubformDeletable = 0x0100,
+	kSubformVerticalBar = 0x0200,
+	kSubformHorizontalBar = 0x0400,
+	kSubformFocusable = 0x0800,
+	kSubformEnterable = 0x1000
+};
+
+class SubFormObject : public LayoutObject {
+public:
+	using LayoutObject::LayoutObject;
+
+	uint16_t GetFlags() const { return fFlags; }
+	int16_t GetTableReference() const { return fTable; }
+	const ulmo::VString& GetDetailForm() const { return fDetailForm; }
+	const ulmo::VString& GetListForm() const { return fListForm; }
+	const ulmo::VString& GetDataSource() const { return fDataSource; }
+	const ulmo::VString& GetRowAction() const { return fRowAction; }
+	const ulmo::VString& GetEmptyAreaAction() const { return fEmptyAction; }
+	int32_t GetSelectionMode() const { return fSelectionMode; }
+	const EventSet& GetEvents() const { return fEvents; }
+	int32_t GetMethodReference() const { return fMethod; }
+	// The flags and actions of a word of the older formats.
+	void ConvertOldFlags(uint16_t inWord);
+
+	// The rectangle, the name, the painter code, the border style, the flags word, the table
+	// reference, the detail and list form names (Mac character set), then, while the chunk
+	// has data left: the sizing, fit, level and visibility bytes; the action codes and the
+	// selection mode; the hidden and extra bytes; the vertical bar byte; the method; the data
+	// source (UTF-16); the event mask; the type hint.
+	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
+	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
+	// 48 bytes: the rectangle, the older flags word, the table reference and the two names.
+	int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining) override;
+	MemHandle BuildRuntimeRecord() const override;
+
+	int32_t HasProperty(int32_t inNumber) const override;
+	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
+	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
+
+private:
+	void SetActionsFromCodes();
+
+	ulmo::VString fDetailForm;
+	ulmo::VString fListForm;
+	ulmo::VString fDataSource;
+	uint8_t fTypeHint = 0;
+	uint16_t fFlags = 0;
+	int16_t fTable = 0;
+	uint8_t fFit = 0;
+	uint8_t fVisibility = 0;
+	uint8_t fHidden = 0;
+	uint8_t fExtraByte = 0;
+	uint8_t fRowCode = 0;
+	uint8_t fEmptyCode = 0;
+	ulmo::VString fRowAction;
+	ulmo::VString fEmptyAction;
+	int32_t fSelectionMode = 0;
+	EventSet fEvents;
+	int32_t fMethod = 0;
+};

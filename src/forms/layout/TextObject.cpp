@@ -1,0 +1,393 @@
+#include "forms/layout/TextObject.h"
+
+#include "forms/layout/LayoutSpecChunks.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/paint/VFont.h"
+#include "platform/paint/VGraphicContext.h"
+#include "runtime/text/MacText.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kLegacyTextHeader = 30;
+
+int16_t LegacyTextWord(const uint8_t* inData)
+{
+	return int16_t(inData[0] | (inData[1] << 8));
+}
+
+void AppendTextWord(std::vector<uint8_t>& ioData, int16_t inValue)
+{
+	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
+	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
+}
+
+void AppendTextLong(std::vector<uint8_t>& ioData, uint32_t inValue)
+{
+	for (int shift = 0; shift < 32; shift += 8)
+		ioData.push_back(uint8_t(inValue >> shift));
+}
+
+VRect ToVRect(const MacRect& inRect, int16_t inOffsetH, int16_t inOffsetV)
+{
+	return { double(inRect.fLeft + inOffsetH), double(inRect.fTop + inOffsetV), double(inRect.fRight + inOffsetH), double(inRect.fBottom + inOffsetV) };
+}
+
+VFont FontOf(const VLayoutObjectFontSpec& inSpec)
+{
+	return VFont(inSpec.fName, inSpec.fSize > 0 ? inSpec.fSize : 12, inSpec.GetToolkitFace());
+}
+
+// One line of text in the rectangle, aligned as the font spec says.
+void DrawTextLine(VGraphicContext& ioContext, const VString& inText, const VLayoutObjectFontSpec& inSpec, const VRect& inRect, double inInset)
+{
+	VFont font = FontOf(inSpec);
+	ioContext.SetFont(font);
+	double left = inRect.fLeft + inInset;
+	// Only centred and right-aligned texts are measured.
+	switch (inSpec.GetTextAlignment()) {
+	case 1: left = inRect.fLeft + (inRect.GetWidth() - font.GetTextWidth(inText)) / 2; break;
+	case 2: left = inRect.fRight - inInset - font.GetTextWidth(inText); break;
+	default: break;
+	}
+	ioContext.DrawText(inText, { left, inRect.fTop + font.GetAscent() });
+}
+
+} // namespace
+
+void TextObject::SetTransparent(bool inTransparent)
+{
+	fTransparent = inTransparent ? 1 : 0;
+	fDrawing.SetFillMode(inTransparent ? 0 : 1);
+}
+
+void TextObject::SetRotation(int16_t inDegrees)
+{
+	auto vertical = [](int16_t inAngle) { return inAngle == 90 || inAngle == 270; };
+	MacRect r = GetRect();
+	const int16_t width = int16_t(r.fRight - r.fLeft), height = int16_t(r.fBottom - r.fTop);
+	if (vertical(inDegrees) != vertical(fRotation) && (vertical(inDegrees) ? width > height : height > width)) {
+		r.fTop = int16_t(std::max(0, r.fBottom - width));
+		r.fRight = int16_t(r.fLeft + height);
+		SetRect(r);
+	}
+	fRotation = inDegrees;
+}
+
+int32_t TextObject::ReadIFF(IFFContext& ioContext)
+{
+	int16_t rect[4];
+	uint8_t older[9];
+	int32_t count = 0;
+	int32_t err = IFFReadWords(ioContext, rect, 8);
+	if (err == 0)
+		err = IFFReadBytes(ioContext, older, 9);
+	if (err == 0)
+		err = IFFReadLongs(ioContext, &count, 4);
+	if (err != 0)
+		return err;
+	SetRect({ rect[0], rect[1], rect[2], rect[3] });
+	if (count < 0 || count > IFFChunkBytesLeft(ioContext))
+		return kIFFChunkTooShort;
+	fText.Clear();
+	if (GetStringFlags() & 1) {
+		std::vector<UniChar> units(static_cast<size_t>(count / 2));
+		if (!units.empty() && (err = IFFReadWords(ioContext, units.data(), int32_t(units.size() * 2))) != 0)
+			return err;
+		fText.AppendUniChars(units.data(), VIndex(units.size()));
+		uint8_t odd = 0;
+		if ((count & 1) && (err = IFFReadBytes(ioContext, &odd, 1)) != 0)
+			return err;
+	} else {
+		std::vector<uint8_t> bytes(static_cast<size_t>(count));
+		if (count > 0 && (err = IFFReadBytes(ioContext, bytes.data(), count)) != 0)
+			return err;
+		CopyMacTextToString(bytes.data(), count, fText);
+	}
+	auto more = [&] { return IFFChunkBytesLeft(ioContext) > 0; };
+	if (more() && (err = ReadName(ioContext)) != 0)
+		return err;
+	if (more()) {
+		uint8_t sizing = 0;
+		if ((err = IFFReadBytes(ioContext, &sizing, 1)) != 0)
+			return err;
+		SetResizingOptions(sizing);
+	}
+	if (more()) {
+		int32_t fills[2];
+		if ((err = IFFReadLongs(ioContext, &fills[0], 4)) != 0 || (err = IFFReadLongs(ioContext, &fills[1], 4)) != 0)
+			return err;
+	}
+	if (more()) {
+		int32_t code = 0;
+		int16_t border = 0;
+		if ((err = IFFReadLongs(ioContext, &code, 4)) != 0 || (err = IFFReadWords(ioContext, &border, 2)) != 0)
+			return err;
+		SetPainterCodeValue(code);
+		SetBorderStyle(border);
+	}
+	if (more()) {
+		uint8_t bytes[4];
+		if ((err = IFFReadBytes(ioContext, bytes, 4)) != 0)
+			return err;
+		SetLayer(bytes[0]);
+		fVisibility = bytes[1];
+		fHidden = bytes[2];
+		fExtraByte = bytes[3];
+	}
+	if (more()) {
+		int16_t rotation = 0;
+		if ((err = IFFReadWords(ioContext, &rotation, 2)) != 0)
+			return err;
+		fRotation = rotation;
+	}
+	return 0;
+}
+
+void TextObject::TakeReadingState(const LayoutSpecReader& inSpecs)
+{
+	fFont = inSpecs.fFont;
+	inSpecs.fDrawing.GetDrawingSpec(fDrawing, false);
+	fTransparent = fDrawing.GetFillMode() == 0 ? 1 : 0;
+}
+
+int32_t TextObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
+{
+	int32_t err = WriteFontSpecChunk(ioSpecs, false, fFont, ioContext, nullptr);
+	if (err == 0)
+		err = WriteDrawingSpecChunk(ioSpecs, false, fDrawing, ioContext);
+	if (err != 0)
+		return err;
+	std::vector<uint8_t> data;
+	const MacRect& r = GetRect();
+	for (int16_t value : { r.fTop, r.fLeft, r.fBottom, r.fRight })
+		AppendTextWord(data, value);
+	data.insert(data.end(), 9, 0);
+	if (GetStringFlags() & 1) {
+		const VIndex length = std::min<VIndex>(fText.GetLength(), kMaxTextHandleBytes / 2);
+		AppendTextLong(data, uint32_t(length * 2));
+		for (VIndex i = 0; i < length; ++i)
+			AppendTextWord(data, int16_t(fText[i]));
+	} else {
+		MemHandle text = nullptr;
+		if (StringToNewMacTextHandle(fText, kMaxTextHandleBytes, &text) != 0)
+			return -108;
+		const int32_t size = text ? GetMemHandleSize(text) : 0;
+		AppendTextLong(data, uint32_t(size));
+		if (size > 0)
+			data.insert(data.end(), reinterpret_cast<const uint8_t*>(*text), reinterpret_cast<const uint8_t*>(*text) + size);
+		DisposeMemHandle(text);
+	}
+	AppendName(data);
+	data.push_back(GetResizingOptions());
+	data.insert(data.end(), 8, 0);
+	AppendTextLong(data, uint32_t(int32_t(GetLookCode())));
+	AppendTextWord(data, int16_t(GetBorderStyle()));
+	data.push_back(GetLayer());
+	data.push_back(fVisibility);
+	data.push_back(fHidden);
+	data.push_back(fExtraByte);
+	AppendTextWord(data, fRotation);
+	err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
+}
+
+int32_t TextObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
+{
+	if (inRemaining < kLegacyTextHeader)
+		return kLegacyTextHeader;
+	const int32_t length = std::max<int32_t>(LegacyTextWord(inData + 28), 0);
+	const int32_t total = (kLegacyTextHeader + length + 1) & ~1;
+	if (total > inRemaining)
+		return total;
+	SetRect({ LegacyTextWord(inData), LegacyTextWord(inData + 2), LegacyTextWord(inData + 4), LegacyTextWord(inData + 6) });
+	LegacyFontRecord font;
+	font.fFace = inData[16];
+	font.fFontNumber = uint16_t(LegacyTextWord(inData + 18));
+	font.fSize = uint16_t(LegacyTextWord(inData + 20));
+	font.fJustification = LegacyTextWord(inData + 22);
+	SetFontSpecFromLegacyRecord(fFont, font);
+	VQzColor line, fill;
+	line.SetLongColor(LegacyColorNumberToRGB(uint16_t(LegacyTextWord(inData + 24))));
+	fill.SetLongColor(LegacyColorNumberToRGB(uint16_t(LegacyTextWord(inData + 26))));
+	fDrawing.SetLineColor(line);
+	fDrawing.SetFillColor(fill);
+	CopyMacTextToString(inData + kLegacyTextHeader, length, fText);
+	return total;
+}
+
+void TextObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
+{
+	const VRect rect = ToVRect(GetRect(), inOffsetH, inOffsetV);
+	ioContext.SaveState();
+	ioContext.SetFillColor(fDrawing.GetFillColor().GetColor());
+	ioContext.SetLineColor(fDrawing.GetLineColor().GetColor());
+	ioContext.SetTextColor(fDrawing.GetLineColor().GetColor());
+	ioContext.SetLineWidth(1);
+	if (!IsTransparent() && fDrawing.GetEffectiveFillMode() != 0)
+		ioContext.FillRect(rect);
+	if (!fText.IsEmpty() || HasOutline()) {
+		ioContext.SaveState();
+		ioContext.ClipRect(rect);
+		if (!fText.IsEmpty())
+			DrawTextLine(ioContext, fText, fFont, rect, 2);
+		if (HasOutline()) {
+			ioContext.SetLineColor(kBlackColor);
+			ioContext.FrameRect(rect.Inset(0.5, 0.5));
+		}
+		ioContext.RestoreState();
+	}
+	if (GetBorderStyle() != 0)
+		ioContext.FrameRect(rect.Inset(0.5, 0.5));
+	ioContext.RestoreState();
+}
+
+uint8_t TextObject::GetRecordKind() const
+{
+	return kRecordKindStaticText;
+}
+
+MemHandle TextObject::BuildRuntimeRecord() const
+{
+	MemHandle h = NewObjectDescriptionRecord(GetRecordKind());
+	if (!h)
+		return nullptr;
+	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	*record.fHeader.fName = GetName();
+	record.fRect = GetRect();
+	record.fSizing = GetResizingOptions();
+	record.fParts->fDrawingSpec = std::make_unique<VLayoutObjectDrawingSpec>(fDrawing);
+	record.fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>(fFont);
+	record.fParts->fText = fText;
+	record.fBorder = GetBorderStyle();
+	record.fPainterLook = GetLookCode();
+	record.fTextAngle = fRotation;
+	return h;
+}
+
+// --- Properties
+
+int32_t TextObject::HasProperty(int32_t inNumber) const
+{
+	int32_t state = LayoutObject::HasProperty(inNumber);
+	if (state != 1)
+		return state;
+	switch (inNumber) {
+	case 222: return fDrawing.GetFillMode() != 0 ? 1 : 0;
+	case 223:
+	case 517: return 0;
+	default: return 1;
+	}
+}
+
+void TextObject::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const
+{
+	switch (inNumber) {
+	case 227: outValue = VLayoutPropertyValue::Boolean(IsTransparent()); return;
+	case 232: outValue = VLayoutPropertyValue::Long(fFont.fSize); return;
+	case 233: outValue = VLayoutPropertyValue::Boolean((fFont.fFace & 1) != 0); return;
+	case 234: outValue = VLayoutPropertyValue::Boolean((fFont.fFace & 2) != 0); return;
+	case 235: outValue = VLayoutPropertyValue::Boolean((fFont.fFace & 4) != 0); return;
+	case 237: {
+		const sLONG j = fFont.fJustification;
+		outValue = VLayoutPropertyValue::Choice(j == kFontJustLeft ? 2 : j == kFontJustCenter ? 3 : j == kFontJustRight ? 4 : 1);
+		return;
+	}
+	case 242:
+		outValue = VLayoutPropertyValue();
+		outValue.fKind = VLayoutPropertyValue::kString;
+		outValue.fString = fText;
+		return;
+	case 592: outValue = VLayoutPropertyValue::Choice(fRotation / 90 + 1); return;
+	default: LayoutObject::GetProperty(inNumber, outValue); return;
+	}
+}
+
+bool TextObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh)
+{
+	auto done = [&](bool inRebuild) {
+		TouchDocument();
+		outRefresh = true;
+		if (inRebuild)
+			outRelayout = true;
+		return true;
+	};
+	switch (inNumber) {
+	case 223: outRelayout = true; return true;
+	case 227:
+		SetTransparent(ioValue.fKind == VLayoutPropertyValue::kBoolean ? ioValue.fBoolean : ioValue.fLong != 0);
+		return done(true);
+	case 232:
+		if (ioValue.fLong > 0 && ioValue.fLong <= 0xFFFF) {
+			fFont.fSize = uint16_t(ioValue.fLong);
+			fFont.fStyleSheet = -1;
+			fFont.fTheme = 0;
+		}
+		return done(false);
+	case 233:
+	case 234:
+	case 235: {
+		const uint16_t bit = uint16_t(inNumber == 233 ? 1 : inNumber == 234 ? 2 : 4);
+		const bool on = ioValue.fKind == VLayoutPropertyValue::kBoolean ? ioValue.fBoolean : ioValue.fLong != 0;
+		fFont.SetFace(on ? bit : 0, bit);
+		return done(false);
+	}
+	case 237: {
+		static const sLONG kJustifications[] = { kFontJustAutomatic, kFontJustLeft, kFontJustCenter, kFontJustRight };
+		if (ioValue.fLong < 1 || ioValue.fLong > 4)
+			return false;
+		fFont.fJustification = kJustifications[ioValue.fLong - 1];
+		return done(false);
+	}
+	case 242:
+		fText = ioValue.fString;
+		return done(false);
+	case 592:
+		if (ioValue.fLong < 1 || ioValue.fLong > 4)
+			return false;
+		SetRotation(int16_t((ioValue.fLong - 1) * 90));
+		return done(true);
+	default: return LayoutObject::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+	}
+}
+
+// --- GroupBoxObj
+
+uint8_t GroupBoxObj::GetRecordKind() const
+{
+	return kRecordKindGroupBox;
+}
+
+int32_t GroupBoxObj::HasProperty(int32_t inNumber) const
+{
+	return inNumber == 227 ? 0 : TextObject::HasProperty(inNumber);
+}
+
+void GroupBoxObj::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
+{
+	const VRect rect = ToVRect(GetRect(), inOffsetH, inOffsetV);
+	const VFont font = FontOf(GetFontSpec());
+	const double titleHeight = GetText().IsEmpty() ? 0 : font.GetAscent();
+	ioContext.SaveState();
+	ioContext.ClipRect(rect);
+	ioContext.SetLineColor(GetDrawingSpec().GetLineColor().GetColor());
+	ioContext.SetTextColor(GetDrawingSpec().GetLineColor().GetColor());
+	ioContext.SetLineWidth(1);
+	// The frame runs through the middle of the title.
+	VRect frame = rect.Inset(0.5, 0.5);
+	frame.fTop += titleHeight / 2;
+	ioContext.FrameRect(frame);
+	if (!GetText().IsEmpty()) {
+		VRect title{ rect.fLeft + 7, rect.fTop, rect.fRight - 7, rect.fTop + titleHeight + 2 };
+		ioContext.SetFont(font);
+		const double width = font.GetTextWidth(GetText());
+		ioContext.EraseRect({ title.fLeft, title.fTop, std::min(title.fRight, title.fLeft + width + 4), title.fBottom }, kWhiteColor);
+		ioContext.DrawText(GetText(), { title.fLeft + 2, title.fTop + font.GetAscent() });
+	}
+	if (HasOutline())
+		ioContext.FrameRect(rect.Inset(0.5, 0.5));
+	ioContext.RestoreState();
+}

@@ -1,0 +1,273 @@
+#include "forms/layout/VLayoutWebView.h"
+
+#include "forms/layout/LayoutSpecChunks.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/base/VValueBag.h"
+
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+void AppendWebWord(std::vector<uint8_t>& ioData, int16_t inValue)
+{
+	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
+	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
+}
+
+void AppendWebLong(std::vector<uint8_t>& ioData, uint32_t inValue)
+{
+	for (int shift = 0; shift < 32; shift += 8)
+		ioData.push_back(uint8_t(inValue >> shift));
+}
+
+// A 32-bit count (-1 a null string), the units and a terminating 0 unit.
+int32_t ReadWebString(IFFContext& ioContext, VString& outText)
+{
+	int32_t count = 0;
+	int32_t err = IFFReadLongs(ioContext, &count, 4);
+	if (err != 0)
+		return err;
+	outText.Clear();
+	if (count <= 0)
+		return 0;
+	if (count > IFFChunkBytesLeft(ioContext) / 2 - 1)
+		return kIFFChunkTooShort;
+	std::vector<UniChar> units(static_cast<size_t>(count) + 1);
+	if ((err = IFFReadWords(ioContext, units.data(), int32_t(units.size() * 2))) != 0)
+		return err;
+	outText.AppendUniChars(units.data(), VIndex(count));
+	return 0;
+}
+
+void AppendWebString(std::vector<uint8_t>& ioData, const VString& inText)
+{
+	AppendWebLong(ioData, uint32_t(inText.GetLength()));
+	if (inText.IsEmpty())
+		return;
+	for (VIndex i = 0; i < inText.GetLength(); ++i)
+		AppendWebWord(ioData, int16_t(inText[i]));
+	AppendWebWord(ioData, 0);
+}
+
+// The events as 64 characters "0" and "1", bit 0 first.
+VString EventsToText(const EventSet& inEvents)
+{
+	VString text;
+	for (int bit = 0; bit < 64; ++bit)
+		text.AppendUniChar(((inEvents.fWords[bit / 32] >> (bit % 32)) & 1) ? '1' : '0');
+	return text;
+}
+
+EventSet TextToEvents(const VString& inText)
+{
+	EventSet events;
+	for (VIndex bit = 0; bit < std::min<VIndex>(inText.GetLength(), 64); ++bit) {
+		if (inText[bit] == '1')
+			events.fWords[bit / 32] |= 1u << (bit % 32);
+	}
+	return events;
+}
+
+} // namespace
+
+void VLayoutWebView::ApplyNewObjectDefaults()
+{
+	fVariable = GetName();
+	fProgressVariable = fVariable;
+	fProgressVariable.AppendCString("_progress");
+	fURLVariable = fVariable;
+	fURLVariable.AppendCString("_url");
+	fEngine = 0;
+	fMethodAccess = false;
+}
+
+void VLayoutWebView::WriteSettings(VValueBag& ioBag) const
+{
+	ioBag.SetString("url", fURLVariable);
+	ioBag.SetString("progression", fProgressVariable);
+	ioBag.SetLong("numProc", fMethod);
+	ioBag.SetString("scriptFlags", EventsToText(fEvents));
+	ioBag.SetLong("useIntegratedWebkit", fEngine);
+	ioBag.SetBool("allowMethodAccess", fMethodAccess);
+}
+
+void VLayoutWebView::ReadSettings(const VValueBag& inBag)
+{
+	if (!inBag.GetString("url", fURLVariable))
+		fURLVariable.Clear();
+	if (!inBag.GetString("progression", fProgressVariable))
+		fProgressVariable.Clear();
+	sLONG number = 0;
+	if (inBag.GetLong("numProc", number))
+		fMethod = number;
+	if (inBag.GetLong("useIntegratedWebkit", number))
+		fEngine = number;
+	bool access = false;
+	if (inBag.GetBool("allowMethodAccess", access))
+		fMethodAccess = access;
+	VString flags;
+	if (inBag.GetString("scriptFlags", flags))
+		fEvents = TextToEvents(flags);
+}
+
+int32_t VLayoutWebView::ReadSettingsIFF(IFFContext& ioContext)
+{
+	VRefPtr<VValueBag> bag;
+	int32_t err = ReadBagChunk(ioContext, bag);
+	if (err == 0 && bag)
+		ReadSettings(*bag);
+	return err;
+}
+
+int32_t VLayoutWebView::ReadIFF(IFFContext& ioContext)
+{
+	uint32_t halves[2];
+	int32_t err = IFFReadLongs(ioContext, halves, 8);
+	if (err == 0)
+		err = ReadName(ioContext);
+	uint8_t flags = 0;
+	if (err == 0)
+		err = IFFReadBytes(ioContext, &flags, 1);
+	if (err != 0)
+		return err;
+	// Two longs of the rectangle's memory: their words change places in the other order.
+	auto low = [](uint32_t inValue) { return int16_t(uint16_t(inValue & 0xFFFF)); };
+	auto high = [](uint32_t inValue) { return int16_t(uint16_t(inValue >> 16)); };
+	const bool swap = ioContext.fSwap;
+	SetRect({ swap ? high(halves[0]) : low(halves[0]), swap ? low(halves[0]) : high(halves[0]), swap ? high(halves[1]) : low(halves[1]), swap ? low(halves[1]) : high(halves[1]) });
+	SetResizingOptions(flags);
+	auto more = [&] { return IFFChunkBytesLeft(ioContext) > 0; };
+	if (!more())
+		return 0;
+	if ((err = ReadWebString(ioContext, fVariable)) != 0 || (err = ReadWebString(ioContext, fURLVariable)) != 0)
+		return err;
+	if (more()) {
+		uint8_t byte180 = 0;
+		if ((err = IFFReadBytes(ioContext, &byte180, 1)) != 0)
+			return err;
+		uint8_t layout[3];
+		GetLayoutBytes(layout);
+		layout[1] = byte180;
+		SetLayoutBytes(layout);
+	}
+	if (more() && (err = IFFReadBytes(ioContext, &fByte523, 1)) != 0)
+		return err;
+	if (more() && (err = IFFReadWords(ioContext, &fPainterVariant, 2)) != 0)
+		return err;
+	return 0;
+}
+
+int32_t VLayoutWebView::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
+{
+	std::vector<uint8_t> data;
+	const MacRect& r = GetRect();
+	for (int16_t value : { r.fTop, r.fLeft, r.fBottom, r.fRight })
+		AppendWebWord(data, value);
+	AppendName(data);
+	data.push_back(GetResizingOptions());
+	AppendWebString(data, fVariable);
+	AppendWebString(data, fURLVariable);
+	uint8_t layout[3];
+	GetLayoutBytes(layout);
+	data.push_back(layout[1]);
+	data.push_back(fByte523);
+	AppendWebWord(data, fPainterVariant);
+	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	if (err == 0) {
+		VRefPtr<VValueBag> settings(new VValueBag, false);
+		WriteSettings(*settings);
+		err = WriteBagChunk(kIFF_WBVW, *settings, ioContext);
+	}
+	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
+}
+
+MemHandle VLayoutWebView::BuildRuntimeRecord() const
+{
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindWebArea);
+	if (!h)
+		return nullptr;
+	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	*record.fHeader.fName = GetName();
+	record.fRect = GetRect();
+	record.fSizing = GetResizingOptions();
+	record.fMethodReference = fMethod;
+	record.fEvents = fEvents;
+	record.fBorder = fPainterVariant;
+	record.fParts->fVariableName = fVariable;
+	record.fParts->fEngineName = VString(fEngine != 0 ? "!webk" : "!webv");
+	VRefPtr<VValueBag> settings(new VValueBag, false);
+	settings->SetString("progression", fProgressVariable);
+	settings->SetString("url", fURLVariable);
+	settings->SetLong("useIntegratedWebkit", fEngine != 0 ? 1 : 0);
+	settings->SetBool("allowMethodAccess", fMethodAccess);
+	record.fParts->fBag = settings;
+	return h;
+}
+
+int32_t VLayoutWebView::HasProperty(int32_t inNumber) const
+{
+	switch (inNumber) {
+	case 249:
+	case 250:
+	case 386:
+	case 391:
+	case 416:
+	case 534:
+	case 536: return 0;
+	case 591: return fEngine != 0 ? 1 : -1;
+	default: return LayoutObject::HasProperty(inNumber);
+	}
+}
+
+void VLayoutWebView::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const
+{
+	auto text = [&](const VString& inText) {
+		outValue = VLayoutPropertyValue();
+		outValue.fKind = VLayoutPropertyValue::kString;
+		outValue.fString = inText;
+	};
+	switch (inNumber) {
+	case 241: text(fVariable); return;
+	case 540: text(fURLVariable); return;
+	case 541: text(fProgressVariable); return;
+	case 563: outValue = VLayoutPropertyValue::Boolean(fEngine != 0); return;
+	case 591: outValue = VLayoutPropertyValue::Boolean(fMethodAccess); return;
+	default:
+		if (inNumber >= 417 && inNumber <= 423) {
+			const int32_t bit = inNumber - 370;
+			outValue = VLayoutPropertyValue::Boolean((fEvents.fWords[bit / 32] >> (bit % 32)) & 1);
+			return;
+		}
+		LayoutObject::GetProperty(inNumber, outValue);
+	}
+}
+
+bool VLayoutWebView::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh)
+{
+	const bool on = ioValue.fKind == VLayoutPropertyValue::kBoolean ? ioValue.fBoolean : ioValue.fLong != 0;
+	switch (inNumber) {
+	case 241:
+		fVariable = ioValue.fString;
+		outRelayout = true;
+		break;
+	case 540: fURLVariable = ioValue.fString; break;
+	case 541: fProgressVariable = ioValue.fString; break;
+	case 563:
+		fEngine = on ? 1 : 0;
+		outRefresh = outRelayout = true;
+		break;
+	case 591: fMethodAccess = on; break;
+	default:
+		if (inNumber >= 417 && inNumber <= 423) {
+			const int32_t bit = inNumber - 370;
+			uint32_t& word = fEvents.fWords[bit / 32];
+			word = on ? (word | (1u << (bit % 32))) : (word & ~(1u << (bit % 32)));
+			break;
+		}
+		return LayoutObject::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+	}
+	TouchDocument();
+	return true;
+}

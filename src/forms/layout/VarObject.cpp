@@ -1,0 +1,205 @@
+#include "forms/layout/VarObject.h"
+
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "runtime/text/MacText.h"
+
+using namespace ulmo;
+
+namespace {
+
+struct VarBytesReader {
+	const std::vector<uint8_t>& fBytes;
+	size_t fAt;
+	bool fSwap;
+	size_t Left() const { return fAt < fBytes.size() ? fBytes.size() - fAt : 0; }
+	bool Byte(uint8_t& outValue)
+	{
+		if (Left() < 1)
+			return false;
+		outValue = fBytes[fAt++];
+		return true;
+	}
+	bool Number(uint32_t& outValue, size_t inSize)
+	{
+		if (Left() < inSize)
+			return false;
+		outValue = 0;
+		for (size_t i = 0; i < inSize; ++i)
+			outValue |= uint32_t(fBytes[fAt + i]) << (fSwap ? 8 * (inSize - 1 - i) : 8 * i);
+		fAt += inSize;
+		return true;
+	}
+	bool Word(int16_t& outValue)
+	{
+		uint32_t value = 0;
+		if (!Number(value, 2))
+			return false;
+		outValue = int16_t(uint16_t(value));
+		return true;
+	}
+	bool Long(int32_t& outValue)
+	{
+		uint32_t value = 0;
+		if (!Number(value, 4))
+			return false;
+		outValue = int32_t(value);
+		return true;
+	}
+	bool Long(uint32_t& outValue) { return Number(outValue, 4); }
+};
+
+void AppendVarWord(std::vector<uint8_t>& ioData, int16_t inValue)
+{
+	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
+	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
+}
+
+void AppendVarLong(std::vector<uint8_t>& ioData, uint32_t inValue)
+{
+	for (int shift = 0; shift < 32; shift += 8)
+		ioData.push_back(uint8_t(inValue >> shift));
+}
+
+} // namespace
+
+int32_t VarObject::ReadKindBody(const std::vector<uint8_t>& inBytes, size_t inOffset, bool inSwap)
+{
+	VarBytesReader in{ inBytes, inOffset, inSwap };
+	fRest.clear();
+	uint8_t padded = 0;
+	if (!in.Byte(padded) || padded < 1 || in.Left() < padded)
+		return kIFFChunkTooShort;
+	const uint8_t length = inBytes[in.fAt];
+	if (length + 1 > padded)
+		return kIFFChunkTooShort;
+	CopyMacTextToString(inBytes.data() + in.fAt + 1, length, fVariable);
+	in.fAt += padded;
+	uint8_t scope = 0, optionC = 0, optionA = 0;
+	uint32_t reserved = 0;
+	int16_t modifiers = 0;
+	if (!in.Long(fKind) || !in.Long(fAction) || !in.Byte(scope) || !in.Byte(optionC) || !in.Byte(fOptionB) || !in.Byte(optionA) || !in.Long(reserved) || !in.Word(modifiers))
+		return kIFFChunkTooShort;
+	auto done = [&] { return in.Left() == 0; };
+	if (done())
+		return 0;
+	int32_t code = 0;
+	if (!in.Long(code) || !in.Word(fPainterVariant))
+		return kIFFChunkTooShort;
+	SetPainterCodeValue(code);
+	if (done())
+		return 0;
+	uint8_t nameLength = 0;
+	if (!in.Byte(nameLength) || in.Left() < nameLength)
+		return kIFFChunkTooShort;
+	VString name;
+	if (GetStringFlags() & 1)
+		name.FromUTF8(reinterpret_cast<const char*>(inBytes.data() + in.fAt), nameLength);
+	else
+		CopyMacTextToString(inBytes.data() + in.fAt, nameLength, name);
+	SetName(name);
+	in.fAt += nameLength;
+	if (done())
+		return 0;
+	uint8_t flags = 0, marker = 0, level = 0;
+	if (!in.Long(fEvents.fWords[0]) || !in.Byte(fPackedFlags) || !in.Byte(flags) || !in.Byte(fVerticalBar) || !in.Long(fOldTip) || !in.Byte(fTransparent) || !in.Long(fValue)
+		|| !in.Byte(fBarsHidden) || !in.Byte(marker) || !in.Byte(fHorizontalBar) || !in.Byte(level))
+		return kIFFChunkTooShort;
+	SetResizingOptions(flags);
+	SetLayer(level);
+	if (fValue == -2)
+		fValue = 0;
+	if (done())
+		return 0;
+	uint32_t maskLength = 0;
+	if (!in.Long(maskLength) || maskLength > in.Left())
+		return kIFFChunkTooShort;
+	const size_t maskEnd = in.fAt + maskLength;
+	if (maskLength >= 8) {
+		(void)in.Long(fEvents.fWords[0]);
+		(void)in.Long(fEvents.fWords[1]);
+	}
+	in.fAt = maskEnd;
+	if (done())
+		return 0;
+	uint8_t byte466 = 0, byte180 = 0;
+	if (!in.Byte(byte466) || !in.Byte(fBytes[0]) || !in.Byte(byte180) || !in.Byte(fBytes[1]) || !in.Byte(fBytes[2]) || !in.Byte(fBytes[3]))
+		return kIFFChunkTooShort;
+	uint8_t layout[3];
+	GetLayoutBytes(layout);
+	layout[0] = byte466;
+	layout[1] = byte180;
+	SetLayoutBytes(layout);
+	if (done())
+		return 0;
+	if (!in.Byte(fValueType) || !in.Byte(fFlag527))
+		return kIFFChunkTooShort;
+	fHasValueType = true;
+	if (done())
+		return 0;
+	uint8_t ignored = 0;
+	if (!in.Long(fMethod) || !in.Byte(fPropertyBytes[0]) || !in.Byte(fPropertyBytes[1]) || !in.Byte(fAutoDrop) || !in.Byte(ignored) || !in.Byte(fAutoDrag))
+		return kIFFChunkTooShort;
+	fRest.assign(inBytes.begin() + ptrdiff_t(in.fAt), inBytes.end());
+	return 0;
+}
+
+void VarObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>&, size_t) const
+{
+	uBYTE pascal[256] = {};
+	CopyStringToPascal(fVariable, pascal, sizeof(pascal));
+	// The length of the string with its length byte, plus one, at least 8.
+	const uint8_t padded = uint8_t(std::max<int>(8, pascal[0] + 2));
+	ioData.push_back(padded);
+	ioData.insert(ioData.end(), pascal, pascal + pascal[0] + 1);
+	ioData.insert(ioData.end(), size_t(padded - pascal[0] - 1), 0);
+	AppendVarLong(ioData, uint32_t(fKind));
+	AppendVarLong(ioData, uint32_t(fAction));
+	for (uint8_t byte : { uint8_t(0), uint8_t(0), fOptionB, uint8_t(0) })
+		ioData.push_back(byte);
+	AppendVarLong(ioData, 0);
+	AppendVarWord(ioData, 0);
+	AppendVarLong(ioData, uint32_t(int32_t(GetLookCode())));
+	AppendVarWord(ioData, fPainterVariant);
+	AppendName(ioData);
+	AppendVarLong(ioData, fEvents.fWords[0]);
+	for (uint8_t byte : { fPackedFlags, GetResizingOptions(), fVerticalBar })
+		ioData.push_back(byte);
+	AppendVarLong(ioData, fOldTip);
+	ioData.push_back(fTransparent);
+	AppendVarLong(ioData, uint32_t(fValue));
+	for (uint8_t byte : { fBarsHidden, uint8_t(1), fHorizontalBar, GetLayer() })
+		ioData.push_back(byte);
+	AppendVarLong(ioData, 8);
+	AppendVarLong(ioData, fEvents.fWords[0]);
+	AppendVarLong(ioData, fEvents.fWords[1]);
+	uint8_t layout[3];
+	GetLayoutBytes(layout);
+	for (uint8_t byte : { layout[0], fBytes[0], layout[1], fBytes[1], fBytes[2], fBytes[3], fValueType, fFlag527 })
+		ioData.push_back(byte);
+	AppendVarLong(ioData, uint32_t(fMethod));
+	for (uint8_t byte : { fPropertyBytes[0], fPropertyBytes[1], fAutoDrop, uint8_t(0), fAutoDrag })
+		ioData.push_back(byte);
+	ioData.insert(ioData.end(), fRest.begin(), fRest.end());
+}
+
+MemHandle VarObject::BuildRuntimeRecord() const
+{
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindVariable);
+	if (!h)
+		return nullptr;
+	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	*record.fHeader.fName = GetName();
+	record.fRect = GetRect();
+	record.fSizing = GetResizingOptions();
+	record.fObjectType = uint8_t(fKind);
+	record.fValueKind = fValueType;
+	record.fEvents = fEvents;
+	record.fMethodReference = fMethod != 0 ? fMethod : GetMethodNumber();
+	record.fPainterLook = GetLookCode();
+	record.fBorder = fPainterVariant;
+	record.fParts->fVariableName = fVariable;
+	record.fParts->fDrawingSpec = std::make_unique<VLayoutObjectDrawingSpec>();
+	record.fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>(GetFontSpec());
+	return h;
+}

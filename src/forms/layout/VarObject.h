@@ -1,0 +1,56 @@
+#pragma once
+
+// A variable or expression shown or entered on a form: inputs, buttons, check boxes, lists and
+// the other variable kinds. After the editable common part its "VAR " chunk holds the
+// variable's name (Mac character set, padded to a length given first), a block with the kind,
+// the action and option bytes, then, while the chunk has data left: the painter code and
+// variant, the name, the first event word, the packed flags, the layout flags, the bars, an
+// older tip, the transparency, a long, the level, the whole event mask, layout and editable
+// bytes, the value type, the method with five more bytes. What follows (the help tip onwards)
+// is kept as read.
+
+#include "forms/layout/EditableObject.h"
+#include "forms/records/FormRecords.h"
+
+class VarObject : public EditableObject {
+public:
+	using EditableObject::EditableObject;
+
+	const ulmo::VString& GetVariableName() const { return fVariable; }
+	int32_t GetVariableKind() const { return fKind; }
+	int32_t GetActionNumber() const { return fAction; }
+	uint8_t GetValueType() const { return fValueType; }
+	const EventSet& GetEvents() const { return fEvents; }
+	int32_t GetObjectMethod() const { return fMethod; }
+	bool KeepsRawBytes() const override { return !fRest.empty(); }
+	// A variable record of the kind, bound to the variable, with the events and method.
+	MemHandle BuildRuntimeRecord() const override;
+
+protected:
+	[[nodiscard]] int32_t ReadKindBody(const std::vector<uint8_t>& inBytes, size_t inOffset, bool inSwap) override;
+	void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const override;
+
+private:
+	ulmo::VString fVariable;
+	int32_t fKind = 0;
+	int32_t fAction = 0;
+	uint8_t fOptionB = 0;
+	int16_t fPainterVariant = 0;
+	EventSet fEvents;
+	uint8_t fPackedFlags = 0;
+	uint8_t fVerticalBar = 0;
+	uint32_t fOldTip = 0;
+	uint8_t fTransparent = 0;
+	int32_t fValue = 0;
+	uint8_t fBarsHidden = 0;
+	uint8_t fHorizontalBar = 0;
+	uint8_t fBytes[6] = {}; // three-state, the extra layout byte, 515, 516 (466 and 180 are the layout part's)
+	bool fHasValueType = false;
+	uint8_t fValueType = 0;
+	uint8_t fFlag527 = 0;
+	int32_t fMethod = 0;
+	uint8_t fPropertyBytes[2] = {}; // 522 and 523
+	uint8_t fAutoDrop = 0;
+	uint8_t fAutoDrag = 0;
+	std::vector<uint8_t> fRest; // the help tip onwards, as read
+};

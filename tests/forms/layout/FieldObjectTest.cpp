@@ -1,0 +1,165 @@
+// Fields of stored forms: the "FILD" chunk after the editable common part in both byte orders,
+// shorter chunks, the kept remainder and the compiled record.
+
+#include "forms/layout/FieldObject.h"
+#include "forms/layout/VLayoutDocument.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+class FieldBytes {
+public:
+	explicit FieldBytes(bool inBig) : fBig(inBig) {}
+	std::string Word(int16_t inValue) const { return Number(uint16_t(inValue), 2); }
+	std::string Long(uint32_t inValue) const { return Number(inValue, 4); }
+	std::string Chunk(const char* inCode, const std::string& inData) const
+	{
+		std::string id(inCode, 4);
+		std::string out = (fBig ? id : std::string(id.rbegin(), id.rend())) + Long(uint32_t(inData.size())) + inData;
+		if (inData.size() & 1)
+			out.push_back('\0');
+		return out;
+	}
+	// The common part: rectangle, flags A and B, a word, tip and method 0, format "###".
+	std::string Common() const { return Word(5) + Word(10) + Word(25) + Word(110) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(0) + std::string("\x03###", 4); }
+	std::string Identification(uint8_t inOldFlag) const { return Word(7) + Word(2) + std::string(1, char(inOldFlag)) + std::string(1, '\x01'); }
+	// Items 3 to 15, then the remainder.
+	std::string Full(const std::string& inRest) const
+	{
+		return Chunk("FILD", Common() + Identification(0) + Long(9) + Word(1) + std::string("\x04" "Name", 5) + Long(0x11) + std::string("\x05\x0A\x01", 3) + Long(0)
+								 + std::string(1, '\x01') + Long(uint32_t(-2)) + std::string("\x02\x03", 2) + Long(8) + Long(0x00100004) + Long(0x40) + std::string("\x02\x01\x07\x08\x09\x0A", 6)
+								 + Long(55) + std::string("\x0B\x0C\x01\x00\x01", 5) + inRest);
+	}
+	std::string Form(const std::vector<std::string>& inObjects) const
+	{
+		std::string data = fBig ? "LAYO" : "OYAL";
+		data += Chunk("Vers", Word(6) + Long(0) + std::string("\x0F\x00", 2)) + Chunk("PAG#", Word(1)) + Chunk("PAGE", Word(0));
+		for (const std::string& object : inObjects)
+			data += object;
+		return Chunk("FORM", data + Chunk("PAGE", Word(1)));
+	}
+
+private:
+	std::string Number(uint32_t inValue, int inSize) const
+	{
+		std::string out;
+		for (int i = 0; i < inSize; ++i)
+			out.push_back(char((inValue >> (fBig ? 8 * (inSize - 1 - i) : 8 * i)) & 0xFF));
+		return out;
+	}
+	bool fBig;
+};
+
+struct FieldData {
+	explicit FieldData(const std::string& inBytes) : fHandle(NewMemHandle(int32_t(inBytes.size())))
+	{
+		std::memcpy(*fHandle, inBytes.data(), inBytes.size());
+	}
+	~FieldData() { DisposeMemHandle(fHandle); }
+	std::string Bytes() const { return std::string(*fHandle, size_t(GetMemHandleSize(fHandle))); }
+	MemHandle fHandle;
+};
+
+const FieldObject& FieldAt(const VLayoutDocument& inDocument, size_t inIndex)
+{
+	return dynamic_cast<const FieldObject&>(*inDocument.GetPageList()->GetPage(1).at(inIndex));
+}
+
+class FieldOrders : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FieldOrders, ChunkReadWrittenAndCompiled)
+{
+	FieldBytes b(GetParam());
+	FieldData data(b.Form({ b.Full("") }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	const FieldObject& field = FieldAt(document, 0);
+	EXPECT_EQ(field.GetDisplayFormatText().ToUTF8(), "###");
+	EXPECT_EQ(field.GetFieldNumber(), 7);
+	EXPECT_EQ(field.GetTableNumber(), 2);
+	EXPECT_EQ(field.GetLookCode(), 6);
+	EXPECT_EQ(field.GetBorderStyle(), 1);
+	EXPECT_EQ(field.GetName().ToUTF8(), "Name");
+	EXPECT_EQ(field.GetPackedFlags(), 5);
+	EXPECT_EQ(field.GetResizingOptions(), 10);
+	EXPECT_EQ(field.GetVerticalBar(), 1);
+	EXPECT_TRUE(field.IsTransparent());
+	EXPECT_EQ(field.GetHorizontalBar(), 2);
+	EXPECT_EQ(field.GetLayer(), 3);
+	// The whole mask replaces the first word read before it.
+	EXPECT_EQ(field.GetEvents().fWords[0], 0x00100004u);
+	EXPECT_EQ(field.GetEvents().fWords[1], 0x40u);
+	EXPECT_EQ(field.GetObjectMethod(), 55);
+	EXPECT_TRUE(field.GetAutomaticDrag());
+	EXPECT_TRUE(field.GetAutomaticDrop());
+	EXPECT_FALSE(field.KeepsRawBytes());
+
+	// Known to its last member, a field of either order is written back.
+	FieldData written("");
+	ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true)) << document.GetLastError();
+	VLayoutDocument second(nullptr, 0);
+	ASSERT_TRUE(second.ReadFormData(written.fHandle, -1));
+	EXPECT_EQ(FieldAt(second, 0).GetName().ToUTF8(), "Name");
+	EXPECT_EQ(FieldAt(second, 0).GetEvents(), field.GetEvents());
+	EXPECT_EQ(FieldAt(second, 0).GetObjectMethod(), 55);
+	FieldData again("");
+	ASSERT_TRUE(second.WriteLayoutIFF(again.fHandle, true));
+	EXPECT_EQ(again.Bytes(), written.Bytes());
+
+	MemHandle form = nullptr;
+	ASSERT_TRUE(second.BuildRuntimeFormRecord(written.fHandle, form));
+	const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+	ASSERT_NE(record, nullptr);
+	EXPECT_EQ(record->fHeader.fName->ToUTF8(), "Name");
+	EXPECT_EQ(record->fEvents, field.GetEvents());
+	EXPECT_EQ(record->fMethodReference, 55);
+	DisposeFormHeaderRecord(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, FieldOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
+
+TEST(FieldChunks, ShortChunksAndTheKeptRemainder)
+{
+	FieldBytes b(false);
+	// Ending after the border style: the mask of the older event flag.
+	FieldData shortOnes(b.Form({ b.Chunk("FILD", b.Common() + b.Identification(0) + b.Long(0) + b.Word(0)), b.Chunk("FILD", b.Common() + b.Identification(1) + b.Long(0) + b.Word(0)) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(shortOnes.fHandle, -1)) << document.GetLastError();
+	EXPECT_EQ(FieldAt(document, 0).GetEvents().fWords[0], 0x9801FAu);
+	EXPECT_EQ(FieldAt(document, 1).GetEvents().fWords[0], 0x9801F0u);
+	EXPECT_EQ(FieldAt(document, 0).GetName().ToUTF8(), "Field1");
+
+	// A cut identification block or name is refused.
+	for (const std::string& cut : { b.Chunk("FILD", b.Common() + b.Word(7)), b.Chunk("FILD", b.Common() + b.Identification(0) + b.Long(0) + b.Word(0) + std::string("\x09" "Nam", 4)) }) {
+		FieldData data(b.Form({ cut }));
+		VLayoutDocument refused(nullptr, 0);
+		EXPECT_FALSE(refused.ReadFormData(data.fHandle, -1));
+	}
+
+	// The help tip onwards is kept: written back in the program's order, refused in the other.
+	const std::string rest = std::string("\x01\x02\x03\x04\x05\x06", 6);
+	FieldData little(b.Form({ b.Full(rest) }));
+	VLayoutDocument keeper(nullptr, 0);
+	ASSERT_TRUE(keeper.ReadFormData(little.fHandle, -1));
+	EXPECT_TRUE(FieldAt(keeper, 0).KeepsRawBytes());
+	FieldData written("");
+	ASSERT_TRUE(keeper.WriteLayoutIFF(written.fHandle, true));
+	EXPECT_NE(written.Bytes().find(rest), std::string::npos);
+	FieldBytes big(true);
+	FieldData foreign(big.Form({ big.Full(rest) }));
+	VLayoutDocument other(nullptr, 0);
+	ASSERT_TRUE(other.ReadFormData(foreign.fHandle, -1));
+	FieldData target("keep");
+	EXPECT_FALSE(other.WriteLayoutIFF(target.fHandle, true));
+	EXPECT_EQ(target.Bytes(), "keep");
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+// Subform areas of stored forms: the "MULT" chunk in both byte orders, older and shorter
+// chunks, the older record, the compiled record and the properties.
+
+#include "forms/layout/SubFormObject.h"
+#include "forms/layout/VLayoutDocument.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+class SubformBytes {
+public:
+	explicit SubformBytes(bool inBig) : fBig(inBig) {}
+	std::string Word(int16_t inValue) const { return Number(uint16_t(inValue), 2); }
+	std::string Long(uint32_t inValue) const { return Number(inValue, 4); }
+	std::string Chunk(const char* inCode, const std::string& inData) const
+	{
+		std::string id(inCode, 4);
+		std::string out = (fBig ? id : std::string(id.rbegin(), id.rend())) + Long(uint32_t(inData.size())) + inData;
+		if (inData.size() & 1)
+			out.push_back('\0');
+		return out;
+	}
+	// Items 1 to 7: rectangle, name, painter, border, flags, table, detail and list forms.
+	std::string Head(uint16_t inFlags) const
+	{
+		return Word(10) + Word(20) + Word(110) + Word(220) + std::string("\x05Lines", 6) + Long(0) + Word(1) + Word(int16_t(inFlags)) + Word(-3) + std::string("\x06" "Detail", 7)
+			+ std::string("\x04List", 5);
+	}
+	std::string Full() const
+	{
+		std::string source;
+		for (char16_t unit : std::u16string(u"$r\u00e9f"))
+			source += Word(int16_t(unit));
+		return Chunk("MULT", Head(0x1900) + std::string("\x02\x01\x03\x00", 4) + std::string("\x0C\x0E\x02", 3) + std::string("\x00\x00", 2) + std::string("\x00", 1) + Long(41)
+								 + Long(4) + source + Word(0) + Long(8) + Long(0x00100000) + Long(0x2) + std::string("\x26", 1));
+	}
+	std::string Form(const std::vector<std::string>& inObjects) const
+	{
+		std::string data = fBig ? "LAYO" : "OYAL";
+		data += Chunk("Vers", Word(6) + Long(0) + std::string("\x0F\x00", 2)) + Chunk("PAG#", Word(1)) + Chunk("PAGE", Word(0));
+		for (const std::string& object : inObjects)
+			data += object;
+		return Chunk("FORM", data + Chunk("PAGE", Word(1)));
+	}
+
+private:
+	std::string Number(uint32_t inValue, int inSize) const
+	{
+		std::string out;
+		for (int i = 0; i < inSize; ++i)
+			out.push_back(char((inValue >> (fBig ? 8 * (inSize - 1 - i) : 8 * i)) & 0xFF));
+		return out;
+	}
+	bool fBig;
+};
+
+struct SubformData {
+	explicit SubformData(const std::string& inBytes) : fHandle(NewMemHandle(int32_t(inBytes.size())))
+	{
+		std::memcpy(*fHandle, inBytes.data(), inBytes.size());
+	}
+	~SubformData() { DisposeMemHandle(fHandle); }
+	std::string Bytes() const { return std::string(*fHandle, size_t(GetMemHandleSize(fHandle))); }
+	MemHandle fHandle;
+};
+
+const SubFormObject& SubformAt(const VLayoutDocument& inDocument, size_t inIndex)
+{
+	return dynamic_cast<const SubFormObject&>(*inDocument.GetPageList()->GetPage(1).at(inIndex));
+}
+
+class SubformOrders : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SubformOrders, ChunkReadWrittenAndCompiled)
+{
+	SubformBytes b(GetParam());
+	SubformData data(b.Form({ b.Full() }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	const SubFormObject& subform = SubformAt(document, 0);
+	EXPECT_EQ(subform.GetName().ToUTF8(), "Lines");
+	EXPECT_EQ(subform.GetRect(), (MacRect{ 10, 20, 110, 220 }));
+	EXPECT_EQ(subform.GetBorderStyle(), 1);
+	// The vertical bar comes from its own byte (0 here), not from the flags word.
+	EXPECT_EQ(subform.GetFlags(), 0x1900);
+	EXPECT_EQ(subform.GetTableReference(), -3);
+	EXPECT_EQ(subform.GetDetailForm().ToUTF8(), "Detail");
+	EXPECT_EQ(subform.GetListForm().ToUTF8(), "List");
+	EXPECT_EQ(subform.GetResizingOptions(), 2);
+	EXPECT_EQ(subform.GetLayer(), 3);
+	EXPECT_EQ(subform.GetRowAction().ToUTF8(), "editSubrecord");
+	EXPECT_EQ(subform.GetEmptyAreaAction().ToUTF8(), "addSubrecord");
+	EXPECT_EQ(subform.GetSelectionMode(), 2);
+	EXPECT_EQ(subform.GetMethodReference(), 41);
+	EXPECT_EQ(subform.GetDataSource().ToUTF8(), "$r\xC3\xA9" "f");
+	EXPECT_EQ(subform.GetEvents().fWords[0], 0x00100000u);
+	EXPECT_EQ(subform.GetEvents().fWords[1], 2u);
+
+	SubformData written("");
+	ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true)) << document.GetLastError();
+	VLayoutDocument second(nullptr, 0);
+	ASSERT_TRUE(second.ReadFormData(written.fHandle, -1));
+	EXPECT_EQ(SubformAt(second, 0).GetFlags(), 0x1900);
+	EXPECT_EQ(SubformAt(second, 0).GetDataSource(), subform.GetDataSource());
+	SubformData again("");
+	ASSERT_TRUE(second.WriteLayoutIFF(again.fHandle, true));
+	EXPECT_EQ(again.Bytes(), written.Bytes());
+
+	MemHandle form = nullptr;
+	ASSERT_TRUE(second.BuildRuntimeFormRecord(written.fHandle, form));
+	const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+	ASSERT_NE(record, nullptr);
+	EXPECT_EQ(record->fHeader.fKind, kRecordKindSubform);
+	EXPECT_EQ(record->fTable, -3);
+	EXPECT_EQ(record->fSubformFlags, 0x1900);
+	EXPECT_EQ(record->fRowDoubleClickAction, 12);
+	EXPECT_EQ(record->fEmptyAreaDoubleClickAction, 14);
+	EXPECT_EQ(record->fSelectionMode, 2);
+	EXPECT_EQ(record->fMethodReference, 41);
+	EXPECT_EQ(record->fValueKind, 0x26);
+	EXPECT_EQ(record->fParts->fListForm.ToUTF8(), "List");
+	EXPECT_EQ(record->fParts->fDetailForm.ToUTF8(), "Detail");
+	EXPECT_EQ(record->fParts->fVariableName, subform.GetDataSource());
+	DisposeFormHeaderRecord(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, SubformOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
+
+TEST(SubformChunks, ShorterChunksAndTheOlderRecord)
+{
+	SubformBytes b(false);
+	// Ending after the form names: the defaults, the flags as stored (with the vertical bar).
+	// Ending after the layout bytes: the flags converted, actions from them.
+	SubformData data(b.Form({ b.Chunk("MULT", b.Head(0x0800)), b.Chunk("MULT", b.Head(0x1800) + std::string("\x00\x00\x00\x00", 4)),
+		b.Chunk("MULT", b.Head(0x0400 | 0x1000) + std::string("\x00\x00\x00\x00", 4)) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	EXPECT_EQ(SubformAt(document, 0).GetFlags(), 0x0A00);
+	EXPECT_TRUE(SubformAt(document, 0).GetRowAction().IsEmpty());
+	EXPECT_EQ(SubformAt(document, 1).GetFlags(), 0x1A00);
+	EXPECT_EQ(SubformAt(document, 1).GetRowAction().ToUTF8(), "editSubrecord");
+	EXPECT_EQ(SubformAt(document, 1).GetEmptyAreaAction().ToUTF8(), "addSubrecord");
+	EXPECT_EQ(SubformAt(document, 2).GetSelectionMode(), 1);
+	EXPECT_EQ(SubformAt(document, 2).GetRowAction().ToUTF8(), "displaySubrecord");
+	EXPECT_TRUE(SubformAt(document, 2).GetEmptyAreaAction().IsEmpty());
+
+	// A data source count past the chunk is refused.
+	SubformData cut(b.Form({ b.Chunk("MULT", b.Head(0) + std::string(10, '\0') + b.Long(0) + b.Long(500)) }));
+	VLayoutDocument refused(nullptr, 0);
+	EXPECT_FALSE(refused.ReadFormData(cut.fHandle, -1));
+
+	SubFormObject older(*FindLayoutObjectKind(MakeIFFID("MULT")));
+	std::vector<uint8_t> record(48, 0);
+	record[0] = 4;
+	record[8] = 0x00;
+	record[9] = 0x18; // focusable with actions
+	record[12] = 0xFE;
+	record[13] = 0xFF; // table -2
+	std::memcpy(record.data() + 14, "\x02Li", 3);
+	std::memcpy(record.data() + 30, "\x02" "De", 3);
+	EXPECT_EQ(older.ReadLegacyRecord(record.data(), 47), 48);
+	EXPECT_EQ(older.GetRect(), (MacRect{ 0, 0, 0, 0 }));
+	EXPECT_EQ(older.ReadLegacyRecord(record.data(), 48), 48);
+	EXPECT_EQ(older.GetRect().fTop, 4);
+	EXPECT_EQ(older.GetTableReference(), -2);
+	EXPECT_EQ(older.GetListForm().ToUTF8(), "Li");
+	EXPECT_EQ(older.GetDetailForm().ToUTF8(), "De");
+	EXPECT_EQ(older.GetFlags() & (kSubformFocusable | kSubformEnterable), kSubformFocusable | kSubformEnterable);
+	EXPECT_EQ(older.GetRowAction().ToUTF8(), "editSubrecord");
+}
+
+TEST(SubformProperties, OptionsActionsAndEvents)
+{
+	SubFormObject subform(*FindLayoutObjectKind(MakeIFFID("MULT")));
+	bool relayout = false, refresh = false;
+	VLayoutPropertyValue display = VLayoutPropertyValue::Choice(3);
+	ASSERT_TRUE(subform.SetProperty(346, display, relayout, refresh));
+	EXPECT_EQ(subform.GetRowAction().ToUTF8(), "displaySubrecord");
+	VLayoutPropertyValue page = VLayoutPropertyValue::Boolean(false);
+	ASSERT_TRUE(subform.SetProperty(349, page, relayout, refresh));
+	EXPECT_TRUE(relayout);
+	EXPECT_EQ(subform.GetFlags() & kSubformPage, kSubformPage);
+	EXPECT_EQ(subform.HasProperty(221), 0);
+	VLayoutPropertyValue hide = VLayoutPropertyValue::Boolean(true);
+	ASSERT_TRUE(subform.SetProperty(255, hide, relayout, refresh));
+	EXPECT_EQ(subform.GetFlags() & kSubformFocusRing, 0);
+	VLayoutPropertyValue event = VLayoutPropertyValue::Boolean(true);
+	ASSERT_TRUE(subform.SetProperty(370 + 33, event, relayout, refresh));
+	EXPECT_EQ(subform.GetEvents().fWords[1], 2u);
+	VLayoutPropertyValue answer;
+	subform.GetProperty(403, answer);
+	EXPECT_TRUE(answer.fBoolean);
+	VLayoutPropertyValue wrong = VLayoutPropertyValue::Choice(4);
+	EXPECT_FALSE(subform.SetProperty(344, wrong, relayout, refresh));
+
+	// A page subform compiles without its list form.
+	MemHandle h = subform.BuildRuntimeRecord();
+	ASSERT_NE(h, nullptr);
+	EXPECT_TRUE(GetObjectRecord(h)->fParts->fListForm.IsEmpty());
+	DisposeDescriptionRecord(h);
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+// Static texts, group boxes and groups of stored forms: their chunks in both byte orders and
+// character sets, older records, records, rotation, properties and group geometry.
+
+#include "forms/layout/DrawingObject.h"
+#include "forms/layout/GroupObject.h"
+#include "forms/layout/LayoutSpecChunks.h"
+#include "forms/layout/TextObject.h"
+#include "forms/layout/VLayoutDocument.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/paint/VGraphicContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+class TextFormBytes {
+public:
+	explicit TextFormBytes(bool inBig) : fBig(inBig) {}
+	std::string Word(int16_t inValue) const { return Number(uint16_t(inValue), 2); }
+	std::string Long(uint32_t inValue) const { return Number(inValue, 4); }
+	std::string Chunk(const char* inCode, const std::string& inData) const
+	{
+		std::string id(inCode, 4);
+		std::string out = (fBig ? id : std::string(id.rbegin(), id.rend())) + Long(uint32_t(inData.size())) + inData;
+		if (inData.size() & 1)
+			out.push_back('\0');
+		return out;
+	}
+	std::string Rect(int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight) const { return Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight); }
+	// inText: UTF-16 units (flag bit 0) or Mac bytes, already encoded.
+	std::string Text(const char* inCode, const std::string& inRect, const std::string& inText, const std::string& inName, int16_t inBorder, int16_t inRotation) const
+	{
+		return Chunk(inCode, inRect + std::string(9, '\0') + Long(uint32_t(inText.size())) + inText + std::string(1, char(inName.size())) + inName + std::string(1, '\x02')
+								 + Long(0) + Long(0) + Long(9) + Word(inBorder) + std::string("\x04\x01\x00\x00", 4) + Word(inRotation));
+	}
+	std::string Units(const std::u16string& inText) const
+	{
+		std::string out;
+		for (char16_t unit : inText)
+			out += Word(int16_t(unit));
+		return out;
+	}
+	std::string Form(uint16_t inFlags, const std::vector<std::string>& inObjects) const
+	{
+		std::string flags(reinterpret_cast<const char*>(&inFlags), 2);
+		std::string data = fBig ? "LAYO" : "OYAL";
+		data += Chunk("Vers", Word(6) + Long(0) + flags) + Chunk("PAG#", Word(1)) + Chunk("PAGE", Word(0));
+		for (const std::string& object : inObjects)
+			data += object;
+		return Chunk("FORM", data + Chunk("PAGE", Word(1)));
+	}
+
+private:
+	std::string Number(uint32_t inValue, int inSize) const
+	{
+		std::string out;
+		for (int i = 0; i < inSize; ++i)
+			out.push_back(char((inValue >> (fBig ? 8 * (inSize - 1 - i) : 8 * i)) & 0xFF));
+		return out;
+	}
+	bool fBig;
+};
+
+struct TextData {
+	explicit TextData(const std::string& inBytes) : fHandle(NewMemHandle(int32_t(inBytes.size())))
+	{
+		std::memcpy(*fHandle, inBytes.data(), inBytes.size());
+	}
+	~TextData() { DisposeMemHandle(fHandle); }
+	std::string Bytes() const { return std::string(*fHandle, size_t(GetMemHandleSize(fHandle))); }
+	MemHandle fHandle;
+};
+
+const TextObject& TextAt(const VLayoutDocument& inDocument, size_t inIndex)
+{
+	return dynamic_cast<const TextObject&>(*inDocument.GetPageList()->GetPage(1).at(inIndex));
+}
+
+class TextChunkOrders : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TextChunkOrders, UnicodeTextsReadAndWrittenBack)
+{
+	TextFormBytes b(GetParam());
+	TextData data(b.Form(15, { b.Text("TEXT", b.Rect(10, 20, 30, 120), b.Units(u"Caf\u00e9 \u2713"), "Label", 1, 90),
+								 b.Text("GRPB", b.Rect(40, 20, 90, 120), b.Units(u"Options"), "Frame", 0, 0) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	const TextObject& text = TextAt(document, 0);
+	EXPECT_EQ(text.GetText().ToUTF8(), "Caf\xC3\xA9 \xE2\x9C\x93");
+	EXPECT_EQ(text.GetName().ToUTF8(), "Label");
+	EXPECT_EQ(text.GetResizingOptions(), 2);
+	EXPECT_EQ(text.GetLookCode(), 6);
+	EXPECT_EQ(text.GetBorderStyle(), 1);
+	EXPECT_EQ(text.GetLayer(), 4);
+	EXPECT_EQ(text.GetRotation(), 90);
+	const auto* box = dynamic_cast<const GroupBoxObj*>(&TextAt(document, 1));
+	ASSERT_NE(box, nullptr);
+	EXPECT_EQ(box->GetText().ToUTF8(), "Options");
+
+	TextData written("");
+	ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true)) << document.GetLastError();
+	VLayoutDocument second(nullptr, 0);
+	ASSERT_TRUE(second.ReadFormData(written.fHandle, -1));
+	EXPECT_EQ(TextAt(second, 0).GetText(), text.GetText());
+	EXPECT_EQ(TextAt(second, 0).GetRotation(), 90);
+	EXPECT_EQ(TextAt(second, 0).GetLayer(), 4);
+	EXPECT_EQ(TextAt(second, 1).GetName().ToUTF8(), "Frame");
+	TextData again("");
+	ASSERT_TRUE(second.WriteLayoutIFF(again.fHandle, true));
+	EXPECT_EQ(again.Bytes(), written.Bytes());
+
+	MemHandle form = nullptr;
+	ASSERT_TRUE(second.BuildRuntimeFormRecord(written.fHandle, form));
+	const ObjectDescriptionRecord* label = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+	ASSERT_NE(label, nullptr);
+	EXPECT_EQ(label->fHeader.fKind, kRecordKindStaticText);
+	EXPECT_EQ(label->fParts->fText, text.GetText());
+	EXPECT_EQ(label->fTextAngle, 90);
+	ASSERT_NE(label->fParts->fFontSpec, nullptr);
+	EXPECT_EQ(GetObjectRecord(GetFormPage(form, 1)->fLast)->fHeader.fKind, kRecordKindGroupBox);
+	DisposeFormHeaderRecord(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, TextChunkOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
+
+TEST(TextChunks, MacTextsCutChunksAndOlderRecords)
+{
+	// Without string flag bit 0: the text and the name in the Mac character set.
+	TextFormBytes b(false);
+	TextData mac(b.Form(8, { b.Text("TEXT", b.Rect(0, 0, 20, 80), "Caf\x8E", "N\x8E", 0, 0) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(mac.fHandle, -1));
+	EXPECT_EQ(TextAt(document, 0).GetText().ToUTF8(), "Caf\xC3\xA9");
+	EXPECT_EQ(TextAt(document, 0).GetName().ToUTF8(), "N\xC3\xA9");
+	TextData written("");
+	ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+	EXPECT_NE(written.Bytes().find("Caf\x8E"), std::string::npos);
+
+	// The chunk may end after the text; a text count past the chunk is refused.
+	TextData cut(b.Form(15, { b.Chunk("TEXT", b.Rect(0, 0, 9, 9) + std::string(9, '\0') + b.Long(2) + b.Units(u"A")) }));
+	VLayoutDocument short_(nullptr, 0);
+	ASSERT_TRUE(short_.ReadFormData(cut.fHandle, -1));
+	EXPECT_EQ(TextAt(short_, 0).GetText().ToUTF8(), "A");
+	EXPECT_EQ(TextAt(short_, 0).GetName().ToUTF8(), "Text1");
+	TextData past(b.Form(15, { b.Chunk("TEXT", b.Rect(0, 0, 9, 9) + std::string(9, '\0') + b.Long(400) + b.Units(u"A")) }));
+	VLayoutDocument refused(nullptr, 0);
+	EXPECT_FALSE(refused.ReadFormData(past.fHandle, -1));
+
+	// An older record: the text's length at 28, the text padded to even.
+	TextObject older(*FindLayoutObjectKind(MakeIFFID("TEXT")));
+	std::vector<uint8_t> record(36, 0);
+	record[0] = 5;
+	record[6] = 50;
+	record[20] = 14; // size
+	record[22] = 11; // centred
+	record[28] = 3;
+	std::memcpy(record.data() + 30, "Abc", 3);
+	EXPECT_EQ(older.ReadLegacyRecord(record.data(), 29), 30);
+	EXPECT_EQ(older.ReadLegacyRecord(record.data(), 36), 34);
+	EXPECT_EQ(older.GetText().ToUTF8(), "Abc");
+	EXPECT_EQ(older.GetRect(), (MacRect{ 5, 0, 0, 50 }));
+	EXPECT_EQ(older.GetFontSpec().fSize, 14);
+	EXPECT_EQ(older.GetFontSpec().fJustification, 11);
+}
+
+TEST(TextProperties, RotationTransparencyAndFont)
+{
+	TextObject text(*FindLayoutObjectKind(MakeIFFID("TEXT")));
+	text.SetRect({ 100, 10, 120, 110 });
+	bool relayout = false, refresh = false;
+	// A wide text turned to 90 degrees becomes tall, its bottom kept; turned back, wide again.
+	VLayoutPropertyValue quarter = VLayoutPropertyValue::Choice(2);
+	ASSERT_TRUE(text.SetProperty(592, quarter, relayout, refresh));
+	EXPECT_TRUE(relayout);
+	EXPECT_EQ(text.GetRect(), (MacRect{ 20, 10, 120, 30 }));
+	VLayoutPropertyValue none = VLayoutPropertyValue::Choice(1);
+	ASSERT_TRUE(text.SetProperty(592, none, relayout, refresh));
+	EXPECT_EQ(text.GetRect(), (MacRect{ 100, 10, 120, 110 }));
+
+	VLayoutPropertyValue opaque = VLayoutPropertyValue::Boolean(false);
+	ASSERT_TRUE(text.SetProperty(227, opaque, relayout, refresh));
+	EXPECT_EQ(text.GetDrawingSpec().GetFillMode(), 1);
+	VLayoutPropertyValue centre = VLayoutPropertyValue::Choice(3);
+	ASSERT_TRUE(text.SetProperty(237, centre, relayout, refresh));
+	EXPECT_EQ(text.GetFontSpec().fJustification, 11);
+	VLayoutPropertyValue bold = VLayoutPropertyValue::Boolean(true);
+	ASSERT_TRUE(text.SetProperty(233, bold, relayout, refresh));
+	VLayoutPropertyValue answer;
+	text.GetProperty(233, answer);
+	EXPECT_TRUE(answer.fBoolean);
+	text.GetFontSpec().SetStyleSheet(3);
+	VLayoutPropertyValue size = VLayoutPropertyValue::Long(18);
+	ASSERT_TRUE(text.SetProperty(232, size, relayout, refresh));
+	EXPECT_EQ(text.GetFontSpec().fSize, 18);
+	EXPECT_EQ(text.GetFontSpec().fStyleSheet, -1); // an explicit size ends the style sheet
+	VLayoutPropertyValue words;
+	words.fKind = VLayoutPropertyValue::kString;
+	words.fString = VString("Total");
+	ASSERT_TRUE(text.SetProperty(242, words, relayout, refresh));
+	text.GetProperty(242, answer);
+	EXPECT_EQ(answer.fString.ToUTF8(), "Total");
+}
+
+TEST(TextDrawing, TransparentEmptyTextDrawsOnlyItsBorder)
+{
+	VRecordingGraphicContext context;
+	TextObject text(*FindLayoutObjectKind(MakeIFFID("TEXT")));
+	text.SetRect({ 0, 0, 20, 40 });
+	text.SetTransparent(true);
+	text.SetBorderStyle(1);
+	text.Draw(context, 0, 0);
+	ASSERT_EQ(context.GetCalls().size(), 1u);
+	EXPECT_EQ(context.GetCalls()[0].fOperation, "FrameRect");
+	context.ClearCalls();
+	text.SetText(VString("Hi"));
+	text.SetTransparent(false);
+	text.Draw(context, 0, 0);
+	ASSERT_EQ(context.GetCalls().size(), 3u);
+	EXPECT_EQ(context.GetCalls()[0].fOperation, "FillRect");
+	EXPECT_EQ(context.GetCalls()[1].fOperation, "DrawText");
+	EXPECT_EQ(context.GetCalls()[1].fText, "Hi");
+}
+
+TEST(GroupObjects, ResizeMoveAndMemberlessWriting)
+{
+	auto group = std::make_unique<GroupObject>(*FindLayoutObjectKind(MakeIFFID("GRUP")));
+	LayoutObjectChain members;
+	members.push_back(NewLayoutObjectForChunk(MakeIFFID("RECT")));
+	members.back()->SetRect({ 10, 10, 30, 60 });
+	members.push_back(NewLayoutObjectForChunk(MakeIFFID("OVAL")));
+	members.back()->SetRect({ 40, 60, 60, 110 });
+	group->AdoptMembers(std::move(members));
+	group->RecomputeBounds();
+	EXPECT_EQ(group->GetRect(), (MacRect{ 10, 10, 60, 110 }));
+	// 100 by 50 to 200 by 50: left offsets and widths double, tops and heights stay.
+	group->ResizeTo({ 10, 10, 60, 210 });
+	EXPECT_EQ(group->GetMembers()[0]->GetRect(), (MacRect{ 10, 10, 30, 110 }));
+	EXPECT_EQ(group->GetMembers()[1]->GetRect(), (MacRect{ 40, 110, 60, 210 }));
+	// The same size moves every member by the displacement.
+	group->ResizeTo({ 15, 20, 65, 220 });
+	EXPECT_EQ(group->GetMembers()[0]->GetRect(), (MacRect{ 15, 20, 35, 120 }));
+	EXPECT_EQ(group->GetMembers()[1]->GetRect(), (MacRect{ 45, 120, 65, 220 }));
+
+	group->SetLevel(4);
+	EXPECT_EQ(group->GetMembers()[1]->GetLayer(), 4);
+	group->SetLevel(12);
+	EXPECT_EQ(group->GetLayer(), 4);
+	EXPECT_EQ(group->HasProperty(221), 0);
+
+	MemHandle record = group->BuildRuntimeRecord();
+	ASSERT_NE(record, nullptr);
+	EXPECT_EQ(GetRecordHeader(record)->fKind, kRecordKindGroup);
+	DisposeDescriptionRecord(record);
+
+	// A group without members writes no chunk.
+	GroupObject empty(*FindLayoutObjectKind(MakeIFFID("GRUP")));
+	TextData out("");
+	IFFContext root;
+	ASSERT_EQ(OpenIFFOnHandle(out.fHandle, 0, true, root), 0);
+	LayoutSpecWriter specs;
+	EXPECT_EQ(empty.WriteIFF(root, specs), 0);
+	EXPECT_EQ(CloseIFF(root), 0);
+	EXPECT_EQ(GetMemHandleSize(out.fHandle), 0);
+}
+
+} // namespace

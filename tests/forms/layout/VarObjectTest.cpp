@@ -1,0 +1,148 @@
+// Variables of stored forms: the "VAR " chunk after the editable common part in both byte
+// orders, a chunk ending after its kind block, the kept remainder and the compiled record.
+
+#include "forms/layout/VarObject.h"
+#include "forms/layout/VLayoutDocument.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+class VarBytes {
+public:
+	explicit VarBytes(bool inBig) : fBig(inBig) {}
+	std::string Word(int16_t inValue) const { return Number(uint16_t(inValue), 2); }
+	std::string Long(uint32_t inValue) const { return Number(inValue, 4); }
+	std::string Chunk(const char* inCode, const std::string& inData) const
+	{
+		std::string id(inCode, 4);
+		std::string out = (fBig ? id : std::string(id.rbegin(), id.rend())) + Long(uint32_t(inData.size())) + inData;
+		if (inData.size() & 1)
+			out.push_back('\0');
+		return out;
+	}
+	std::string Common() const { return Word(5) + Word(10) + Word(25) + Word(110) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(0) + std::string("\x01#", 2); }
+	// Items 1 to 3: the variable "vTotal" padded to 8, kind 4 (a check box), action 9.
+	std::string Block() const { return std::string("\x08\x06vTotal\x00", 8 + 1) + Long(4) + Long(9) + std::string(10, '\0'); }
+	std::string Full(const std::string& inRest) const
+	{
+		return Chunk("VAR ", Common() + Block() + Long(9) + Word(2) + std::string("\x03" "Tot", 4) + Long(0x11) + std::string("\x05\x0A\x01", 3) + Long(0) + std::string(1, '\x01')
+								 + Long(uint32_t(-2)) + std::string("\x00\x01\x02\x03", 4) + Long(8) + Long(0x00000010) + Long(0x80) + std::string("\x01\x00\x00\x00\x00\x00", 6)
+								 + std::string("\x06\x00", 2) + Long(77) + std::string("\x00\x00\x01\x00\x01", 5) + inRest);
+	}
+	std::string Form(const std::vector<std::string>& inObjects) const
+	{
+		std::string data = fBig ? "LAYO" : "OYAL";
+		data += Chunk("Vers", Word(6) + Long(0) + std::string("\x0F\x00", 2)) + Chunk("PAG#", Word(1)) + Chunk("PAGE", Word(0));
+		for (const std::string& object : inObjects)
+			data += object;
+		return Chunk("FORM", data + Chunk("PAGE", Word(1)));
+	}
+
+private:
+	std::string Number(uint32_t inValue, int inSize) const
+	{
+		std::string out;
+		for (int i = 0; i < inSize; ++i)
+			out.push_back(char((inValue >> (fBig ? 8 * (inSize - 1 - i) : 8 * i)) & 0xFF));
+		return out;
+	}
+	bool fBig;
+};
+
+struct VarData {
+	explicit VarData(const std::string& inBytes) : fHandle(NewMemHandle(int32_t(inBytes.size())))
+	{
+		std::memcpy(*fHandle, inBytes.data(), inBytes.size());
+	}
+	~VarData() { DisposeMemHandle(fHandle); }
+	std::string Bytes() const { return std::string(*fHandle, size_t(GetMemHandleSize(fHandle))); }
+	MemHandle fHandle;
+};
+
+const VarObject& VarAt(const VLayoutDocument& inDocument, size_t inIndex)
+{
+	return dynamic_cast<const VarObject&>(*inDocument.GetPageList()->GetPage(1).at(inIndex));
+}
+
+class VarOrders : public ::testing::TestWithParam<bool> {};
+
+TEST_P(VarOrders, ChunkReadWrittenAndCompiled)
+{
+	VarBytes b(GetParam());
+	VarData data(b.Form({ b.Full("") }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	const VarObject& var = VarAt(document, 0);
+	EXPECT_EQ(var.GetVariableName().ToUTF8(), "vTotal");
+	EXPECT_EQ(var.GetVariableKind(), 4);
+	EXPECT_EQ(var.GetActionNumber(), 9);
+	EXPECT_EQ(var.GetLookCode(), 6);
+	EXPECT_EQ(var.GetName().ToUTF8(), "Tot");
+	EXPECT_EQ(var.GetResizingOptions(), 10);
+	EXPECT_EQ(var.GetLayer(), 3);
+	EXPECT_EQ(var.GetEvents().fWords[0], 0x10u);
+	EXPECT_EQ(var.GetEvents().fWords[1], 0x80u);
+	EXPECT_EQ(var.GetValueType(), 6);
+	EXPECT_EQ(var.GetObjectMethod(), 77);
+	EXPECT_FALSE(var.KeepsRawBytes());
+
+	VarData written("");
+	ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true)) << document.GetLastError();
+	VLayoutDocument second(nullptr, 0);
+	ASSERT_TRUE(second.ReadFormData(written.fHandle, -1));
+	EXPECT_EQ(VarAt(second, 0).GetVariableName().ToUTF8(), "vTotal");
+	EXPECT_EQ(VarAt(second, 0).GetEvents(), var.GetEvents());
+	VarData again("");
+	ASSERT_TRUE(second.WriteLayoutIFF(again.fHandle, true));
+	EXPECT_EQ(again.Bytes(), written.Bytes());
+
+	MemHandle form = nullptr;
+	ASSERT_TRUE(second.BuildRuntimeFormRecord(written.fHandle, form));
+	const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+	ASSERT_NE(record, nullptr);
+	EXPECT_EQ(record->fHeader.fKind, kRecordKindVariable);
+	EXPECT_EQ(record->fObjectType, 4);
+	EXPECT_EQ(record->fValueKind, 6);
+	EXPECT_EQ(record->fParts->fVariableName.ToUTF8(), "vTotal");
+	EXPECT_EQ(record->fMethodReference, 77);
+	EXPECT_EQ(record->fEvents, var.GetEvents());
+	DisposeFormHeaderRecord(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, VarOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
+
+TEST(VarChunks, ShortChunksAndTheKeptRemainder)
+{
+	VarBytes b(false);
+	VarData shortOne(b.Form({ b.Chunk("VAR ", b.Common() + b.Block()) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(shortOne.fHandle, -1)) << document.GetLastError();
+	EXPECT_EQ(VarAt(document, 0).GetVariableName().ToUTF8(), "vTotal");
+	EXPECT_EQ(VarAt(document, 0).GetLookCode(), 0);
+	EXPECT_EQ(VarAt(document, 0).GetName().ToUTF8(), "Variable1");
+	// A cut kind block, or a name longer than its padded room, is refused.
+	for (const std::string& cut : { b.Chunk("VAR ", b.Common() + std::string("\x08\x01v\0\0\0\0\0", 9) + b.Long(4)), b.Chunk("VAR ", b.Common() + std::string("\x02\x05vTotal", 7)) }) {
+		VarData bad(b.Form({ cut }));
+		VLayoutDocument refused(nullptr, 0);
+		EXPECT_FALSE(refused.ReadFormData(bad.fHandle, -1));
+	}
+	const std::string rest("\x09\x08\x07\x06", 4);
+	VarBytes big(true);
+	VarData foreign(big.Form({ big.Full(rest) }));
+	VLayoutDocument other(nullptr, 0);
+	ASSERT_TRUE(other.ReadFormData(foreign.fHandle, -1));
+	EXPECT_TRUE(VarAt(other, 0).KeepsRawBytes());
+	VarData target("keep");
+	EXPECT_FALSE(other.WriteLayoutIFF(target.fHandle, true));
+	EXPECT_EQ(target.Bytes(), "keep");
+}
+
+} // namespace
