@@ -1,0 +1,113 @@
+// The commands that start a modal run of a form in the calling process: a new record (56)
+// or the current one (57) entered through the table's input form, a form shown as a dialog
+// (40), and the form data object the running form reads (1466).
+
+#include "database/access/VDBTableContext.h"
+#include "database/application/FormServices.h"
+#include "forms/entry/FormInputRuns.h"
+#include "language/commands/CommandBodies.h"
+#include "language/commands/FormCommands.h"
+#include "language/commands/TableCommandParams.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "runtime/errors/LanguageErrors.h"
+
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VTask.h"
+
+using namespace ulmo;
+
+namespace {
+
+bool IsTaskEnding()
+{
+	VTask* task = VTask::GetCurrent();
+	return task && task->IsDying();
+}
+
+bool IsGivenParam(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
+}
+
+// 56: a new record of the table entered through its input form.
+void RecordAdd(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	if (IsTaskEnding()) {
+		VTask::YieldNow();
+		return;
+	}
+	VDBQzTableProxy* table = GetLeadingTableParam(ioBlock);
+	if (!table) {
+		RaiseCommandError(kErrorNoTable, ioBlock);
+		return;
+	}
+	const bool accepted = RunRecordInput(GetCommandContext(ioBlock), table, kNewInputRecord, true, false, true);
+	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
+}
+
+// 57: the current record of the table's selection entered through its input form; nothing
+// without a current record.
+void RecordModify(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	if (IsTaskEnding()) {
+		VTask::YieldNow();
+		return;
+	}
+	VDBQzTableProxy* table = GetLeadingTableParam(ioBlock);
+	VDBTableContext* context = table ? GetCommandTableContextOfProxy(ioBlock, table) : nullptr;
+	if (!table) {
+		RaiseCommandError(kErrorNoTable, ioBlock);
+		return;
+	}
+	if (!context || !context->HasCurrentRecord())
+		return;
+	const bool accepted = RunRecordInput(GetCommandContext(ioBlock), table, context->GetCurrentRecordNumber(), true, false, true);
+	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
+}
+
+// 40: the form as a modal dialog with its form data object; true when accepted. With the
+// star the form would open modeless in the front window: not available (33).
+void FormDialogShow(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	if (IsTaskEnding())
+		return;
+	VDBQzTableProxy* table = nullptr;
+	VFormInfo form;
+	int32_t next = 0;
+	if (!GetParamFormReference(ioBlock, table, form, &next))
+		return;
+	VRefPtr<VJSONObject> data;
+	if (IsGivenParam(ioBlock, next) && GetParamKind(ioBlock, next) == lkObject) {
+		data.Adopt(GetParamObject(ioBlock, next, true));
+		++next;
+	}
+	if (IsGivenParam(ioBlock, next) && IsParamStar(ioBlock, next)) {
+		RaiseCommandError(kErrorUnknownCommand, ioBlock);
+		return;
+	}
+	const bool accepted = RunFormDialog(GetCommandContext(ioBlock), table, form, data.Get());
+	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
+}
+
+// 1466: the running form's data object; null outside a form.
+void FormDataGet(CommandCallBlock& ioBlock)
+{
+	SetResultObject(ioBlock, GetRunningFormData(GetCommandContext(ioBlock)));
+}
+
+} // namespace
+
+void RegisterFormInputCommands(VLegacyLanguage& ioCatalog)
+{
+	static const CommandBodyRow kRows[] = {
+		{ 40, &FormDialogShow, 0 },
+		{ 56, &RecordAdd, 0 },
+		{ 57, &RecordModify, 0 },
+		{ 1466, &FormDataGet, 0 },
+	};
+	RegisterCommandBodies(ioCatalog, kRows);
+}
