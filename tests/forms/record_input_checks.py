@@ -3,8 +3,9 @@
 channel: record_add without a window raises -9909; in a form window, "Dupont", Tab, an email
 and a click on OK dispatch the form events in order, leave OK at 1 and save the row (read
 with sqlite3); a second input saves "Ann"; Cancel leaves OK at 0 and saves nothing; form_dialog_show of a project form writes the
-typed text into the form data object; a question asked in a run takes the answer the client
-queued. The other process keeps running meanwhile. (The form windows open right of the
+typed text into the form data object; record_modify saves a changed name; "deleteRecord"
+asks first and takes the answer the client queued: no goes on, yes deletes the record.
+SIGTERM during an input ends it as a cancel; the exit method runs and the data file is sound. The other process keeps running meanwhile. (The form windows open right of the
 application window, which the window server keeps in front of document windows.)
 
   record_input_checks.py QZ QZAPP FIXTURE
@@ -51,6 +52,14 @@ form_dialog_show("Forms/Ask.json";$data)
 event_log_write(1;"dialog "+value_to_text(OK)+" "+$data.name)
 form_dialog_show("Forms/Ask.json";$data)
 event_log_write(1;"dialog2 "+value_to_text(OK)+" "+$data.name)
+table_input_form_set([Customers];"Forms/Edit.json")
+$e:=form_window_open([Customers];"Forms/Edit.json";8;800;600)
+selection_all_records([Customers])
+selection_last([Customers])
+record_modify([Customers])
+event_log_write(1;"modify "+value_to_text(OK)+" "+[Customers]Name)
+record_modify([Customers])
+event_log_write(1;"delete "+value_to_text(OK)+" "+value_to_text(table_record_count([Customers])))
 """
 
 CLIENT = r"""
@@ -97,8 +106,25 @@ click(d, 150, 30); text("Zoe"); click(d, 155, 92)
 wait_line("dialog ")
 click(d, 150, 30); text("Yan"); click(d, 235, 92)
 wait_line("dialog2 ")
+e = window("Edit")
+# The deletion's question answered no: the input goes on; then the name changed and saved.
+assert ask(do="answer", answer=False)["ok"]
+click(e, 235, 92)
+time.sleep(0.3)
+click(e, 150, 30); key(8); key(8); key(8); text("Bea"); click(e, 155, 92)
+wait_line("modify ")
+assert ask(do="answer", answer=True)["ok"]
+click(e, 235, 92)
+wait_line("delete ")
 frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
 ask(do="close", handle=frame["handle"])
+"""
+
+# Half a name typed, then the caller sends SIGTERM.
+TERM_CLIENT = CLIENT[:CLIENT.index("c = window")] + """
+c = window("Customer")
+text("Half")
+time.sleep(0.3)
 """
 
 
@@ -113,6 +139,8 @@ def main():
 		# Another process counts ticks while the inputs wait.
 		with open(os.path.join(src, "methods", "Count_ticks.qzm"), "w") as out:
 			out.write('// Counts while the input runs\nWhile (<>vTicks<100000)\n\t<>vTicks:=<>vTicks+1\n\tprocess_delay(process_current;1)\nEnd while\n')
+		with open(os.path.join(src, "database", "onExit.qzm"), "w") as out:
+			out.write('// The exit method\nevent_log_write(1;"onExit ran")\n')
 		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
 			out.write('// The inputs run in a process of their own\n<>vTicks:=0\n$p:=process_start("New_customer";0;"Input")\n$q:=process_start("Count_ticks";0;"Ticks")\n')
 		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
@@ -161,11 +189,37 @@ def main():
 		# accepted or not; only OK tells them apart.
 		check(line("dialog ") == "1 Zoe", f"dialog {line('dialog ')}")
 		check(line("dialog2 ") == "0 Yan", f"dialog2 {line('dialog2 ')}")
+		check(line("modify ") == "1 Bea", f"modify {line('modify ')}")
+		check(line("delete ") == "0 1", f"delete {line('delete ')}")
+		check("(answered no)" in errors and "(answered yes)" in errors, f"the questions: {errors}")
 		ticks = line("ticks ")
 		check(ticks is not None and int(ticks) > 0, f"the other process did not run: {ticks}")
-		with sqlite3.connect(os.path.join(work, "out", "Input.qzbase", "Input.QzD")) as db:
+		data = os.path.join(work, "out", "Input.qzbase", "Input.QzD")
+		with sqlite3.connect(data) as db:
 			rows = db.execute("select f2, f3 from t1 order by f1").fetchall()
-		check(rows == [("Dupont", "dupont@example.com"), ("Ann", None)], f"rows {rows}")
+		check(rows == [("Dupont", "dupont@example.com")], f"rows {rows}")
+
+		# SIGTERM during an input: it ends as a cancel (onUnload logged), the exit method runs,
+		# the run ends with 0 and the data file is sound, without the half-typed row.
+		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
+			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Input.qzbase")], stdout=out, stderr=err, env=env)
+			client = subprocess.run([sys.executable, "-c", TERM_CLIENT, sock, run_out], capture_output=True, text=True, timeout=40)
+			check(client.returncode == 0, f"the client failed: {client.stderr}")
+			qz.terminate()
+			try:
+				status = qz.wait(timeout=30)
+			except subprocess.TimeoutExpired:
+				qz.kill()
+				status = -1
+		log = open(run_out).read().split("\n")
+		check(status == 0, f"qz ended with {status} after SIGTERM: {log}")
+		first = line("first ")
+		check(first is not None and first.startswith("0 ") and first.endswith(";form 24;") and "form 3;" not in first, f"after SIGTERM {first}")
+		check("onExit ran" in log, f"the exit method did not run: {log}")
+		with sqlite3.connect(data) as db:
+			check(db.execute("pragma integrity_check").fetchall() == [("ok",)], "integrity")
+			rows = db.execute("select f2 from t1 order by f1").fetchall()
+		check(rows == [("Dupont",)], f"rows after SIGTERM {rows}")
 	for failure in failures:
 		print("FAIL:", failure)
 	if not failures:
