@@ -56,8 +56,9 @@ table_input_form_set([Customers];"Forms/Edit.json")
 $e:=form_window_open([Customers];"Forms/Edit.json";8;800;600)
 selection_all_records([Customers])
 selection_last([Customers])
+vLog:=""
 record_modify([Customers])
-event_log_write(1;"modify "+value_to_text(OK)+" "+[Customers]Name)
+event_log_write(1;"modify "+value_to_text(OK)+" "+[Customers]Name+" "+vLog+" ["+form_name_current+"]")
 record_modify([Customers])
 event_log_write(1;"delete "+value_to_text(OK)+" "+value_to_text(table_record_count([Customers])))
 """
@@ -189,7 +190,8 @@ def main():
 		# accepted or not; only OK tells them apart.
 		check(line("dialog ") == "1 Zoe", f"dialog {line('dialog ')}")
 		check(line("dialog2 ") == "0 Yan", f"dialog2 {line('dialog2 ')}")
-		check(line("modify ") == "1 Bea", f"modify {line('modify ')}")
+		# The form's name while its method runs; none outside a form.
+		check(line("modify ") == "1 Bea Edit; []", f"modify {line('modify ')}")
 		check(line("delete ") == "0 1", f"delete {line('delete ')}")
 		check("(answered no)" in errors and "(answered yes)" in errors, f"the questions: {errors}")
 		ticks = line("ticks ")

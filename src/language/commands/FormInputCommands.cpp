@@ -1,10 +1,13 @@
 // The commands that start a modal run of a form in the calling process: a new record (56)
 // or the current one (57) entered through the table's input form, a form shown as a dialog
-// (40), and the form data object the running form reads (1466).
+// (40), and what the running form's methods read of it: its name (1298) and its form data
+// object (1466).
 
 #include "database/access/VDBTableContext.h"
 #include "database/application/FormServices.h"
+#include "forms/context/VFormContext.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/entry/saisierec.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/FormCommands.h"
 #include "language/commands/TableCommandParams.h"
@@ -99,6 +102,20 @@ void FormDataGet(CommandCallBlock& ioBlock)
 	SetResultObject(ioBlock, GetRunningFormData(GetCommandContext(ioBlock)));
 }
 
+// 1298: the name of the form whose method runs, else of the innermost modal run's form;
+// empty without either.
+void FormNameCurrent(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	saisierec* entry = saisierec::GetRunningEntry(context);
+	if (!entry)
+		entry = GetModalEntry(context);
+	VString name;
+	if (VFormContext* form = entry ? entry->GetFormContext() : nullptr; form && form->HasForm())
+		form->GetFormInfo().GetName(name);
+	SetResultString(ioBlock, name);
+}
+
 } // namespace
 
 void RegisterFormInputCommands(VLegacyLanguage& ioCatalog)
@@ -107,6 +124,7 @@ void RegisterFormInputCommands(VLegacyLanguage& ioCatalog)
 		{ 40, &FormDialogShow, 0 },
 		{ 56, &RecordAdd, 0 },
 		{ 57, &RecordModify, 0 },
+		{ 1298, &FormNameCurrent, 0 },
 		{ 1466, &FormDataGet, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
