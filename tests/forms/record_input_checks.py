@@ -3,7 +3,7 @@
 channel: record_add without a window raises -9909; in a form window, "Dupont", Tab, an email
 and a click on OK dispatch the form events in order, leave OK at 1 and save the row (read
 with sqlite3); a second input saves "Ann"; Cancel leaves OK at 0 and saves nothing; form_dialog_show of a project form writes the
-typed text into the form data object; record_modify saves a changed name; "deleteRecord"
+typed text into the form data object; record_modify saves a changed name, its form getting onOutsideCall from another process; "deleteRecord"
 asks first and takes the answer the client queued: no goes on, yes deletes the record.
 SIGTERM during an input ends it as a cancel; the exit method runs and the data file is sound. The other process keeps running meanwhile. (The form windows open right of the
 application window, which the window server keeps in front of document windows.)
@@ -57,6 +57,7 @@ $e:=form_window_open([Customers];"Forms/Edit.json";8;800;600)
 selection_all_records([Customers])
 selection_last([Customers])
 vLog:=""
+<>vInput:=process_current
 record_modify([Customers])
 event_log_write(1;"modify "+value_to_text(OK)+" "+[Customers]Name+" "+vLog+" ["+form_name_current+"]")
 record_modify([Customers])
@@ -137,13 +138,15 @@ def main():
 			out.write('// Writes the error\'s number and lets the method go on\nevent_log_write(1;"error "+value_to_text(Error))\n')
 		with open(os.path.join(src, "methods", "New_customer.qzm"), "w") as out:
 			out.write(METHOD)
+		with open(os.path.join(src, "methods", "Notify_input.qzm"), "w") as out:
+			out.write('// Calls the forms of the input process from outside once it says which it is\nWhile (<>vInput=0)\n\tprocess_delay(process_current;2)\nEnd while\nprocess_delay(process_current;10)\nprocess_forms_notify(<>vInput)\n')
 		# Another process counts ticks while the inputs wait.
 		with open(os.path.join(src, "methods", "Count_ticks.qzm"), "w") as out:
 			out.write('// Counts while the input runs\nWhile (<>vTicks<100000)\n\t<>vTicks:=<>vTicks+1\n\tprocess_delay(process_current;1)\nEnd while\n')
 		with open(os.path.join(src, "database", "onExit.qzm"), "w") as out:
 			out.write('// The exit method\nevent_log_write(1;"onExit ran")\n')
 		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
-			out.write('// The inputs run in a process of their own\n<>vTicks:=0\n$p:=process_start("New_customer";0;"Input")\n$q:=process_start("Count_ticks";0;"Ticks")\n')
+			out.write('// The inputs run in a process of their own\n<>vTicks:=0\n<>vInput:=0\n$n:=process_start("Notify_input";0;"Notify")\n$p:=process_start("New_customer";0;"Input")\n$q:=process_start("Count_ticks";0;"Ticks")\n')
 		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
 		if built.returncode != 0:
 			print("FAIL: qzapp build:", built.stdout, built.stderr)
@@ -191,7 +194,7 @@ def main():
 		check(line("dialog ") == "1 Zoe", f"dialog {line('dialog ')}")
 		check(line("dialog2 ") == "0 Yan", f"dialog2 {line('dialog2 ')}")
 		# The form's name while its method runs; none outside a form.
-		check(line("modify ") == "1 Bea Edit; []", f"modify {line('modify ')}")
+		check(line("modify ") == "1 Bea Edit;outside; []", f"modify {line('modify ')}")
 		check(line("delete ") == "0 1", f"delete {line('delete ')}")
 		check("(answered no)" in errors and "(answered yes)" in errors, f"the questions: {errors}")
 		ticks = line("ticks ")

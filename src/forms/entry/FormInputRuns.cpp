@@ -11,6 +11,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "language/context/VDBLanguageContext.h"
+#include "runtime/ProcessNumbers.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -32,17 +33,30 @@ using namespace ulmo;
 namespace {
 
 constexpr int32_t kFormEventTimer = 27;
+constexpr int32_t kFormEventOutsideCall = 10;
 
 struct ModalRun {
 	VDBLanguageContext* fContext;
 	saisierec* fEntry;
 	VRefPtr<VJSONObject> fFormData;
+	sLONG fProcess = 0;
+	bool fOutsideCall = false; // onOutsideCall at the next turn
+	bool fRefresh = false; // the objects read their values again at the next turn
 };
+
 
 std::vector<ModalRun>& ModalRuns()
 {
 	static std::vector<ModalRun> sRuns;
 	return sRuns;
+}
+
+ModalRun* FindModalRun(const saisierec* inEntry)
+{
+	for (ModalRun& run : ModalRuns())
+		if (run.fEntry == inEntry)
+			return &run;
+	return nullptr;
 }
 
 FormInputObserver& Observer()
@@ -57,7 +71,7 @@ public:
 	StModalRun(VDBLanguageContext* inContext, saisierec* inEntry, VJSONObject* inFormData)
 		: fEntry(inEntry)
 	{
-		ModalRuns().push_back({ inContext, inEntry, VRefPtr<VJSONObject>(inFormData) });
+		ModalRuns().push_back({ inContext, inEntry, VRefPtr<VJSONObject>(inFormData), CurrentProcessNumber.load() });
 	}
 	~StModalRun()
 	{
@@ -155,6 +169,19 @@ private:
 			HandleEvent(event);
 		if (saisierec::IsQuittingNow())
 			return false;
+		if (ModalRun* run = FindModalRun(&fEntry); run && !fEntry.IsEndRequested()) {
+			if (run->fRefresh) {
+				run->fRefresh = false;
+				fContext.UpdateObjects();
+				fEntry.Invalidate();
+			}
+			if (run->fOutsideCall) {
+				run->fOutsideCall = false;
+				fEntry.BeginAction(true);
+				(void)fEntry.DispatchFormEvent({ kFormEventOutsideCall, nullptr, true, false });
+				fEntry.EndAction(true);
+			}
+		}
 		if (!fEntry.IsEndRequested() && fContext.IsTimerDue(VSystem::GetCurrentTicks())) {
 			fEntry.BeginAction(true);
 			(void)fEntry.DispatchFormEvent({ kFormEventTimer, nullptr, true, false });
@@ -350,6 +377,19 @@ bool GetFormFileOfDesignation(sLONG inDesignation, VString& outPath)
 		return false;
 	outPath = paths[size_t(-1 - inDesignation)];
 	return true;
+}
+
+void NotifyProcessForms(sLONG inProcess)
+{
+	for (ModalRun& run : ModalRuns()) {
+		if (inProcess == -1)
+			run.fRefresh = true;
+		else if (run.fProcess == inProcess)
+			run.fOutsideCall = true;
+		else
+			continue;
+		ProcessEventsSlot().Get().WakeProcess(run.fProcess);
+	}
 }
 
 void SetFormInputObserver(FormInputObserver inObserver)

@@ -45,6 +45,10 @@ ulmo::VJSONObject* GetRunningFormData(VDBLanguageContext* inContext);
 // The innermost modal run of the language context; null when none.
 saisierec* GetModalEntry(VDBLanguageContext* inContext);
 
+// The modal runs of the process get onOutsideCall at their next turn; with -1 every run's
+// objects read their values again.
+void NotifyProcessForms(ulmo::sLONG inProcess);
+
 // Observers of the runs (tools and tests): told of every form event dispatched by a run, and
 // of each run's end (end flags and ending action).
 struct FormInputObserver {

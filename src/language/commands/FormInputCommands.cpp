@@ -1,7 +1,7 @@
 // The commands that start a modal run of a form in the calling process: a new record (56)
 // or the current one (57) entered through the table's input form, a form shown as a dialog
-// (40), and what the running form's methods read of it: its name (1298) and its form data
-// object (1466).
+// (40); the outside call to a process's forms (329); what the running form's methods read
+// of it: its name (1298) and its form data object (1466).
 
 #include "database/access/VDBTableContext.h"
 #include "database/application/FormServices.h"
@@ -116,6 +116,13 @@ void FormNameCurrent(CommandCallBlock& ioBlock)
 	SetResultString(ioBlock, name);
 }
 
+// 329: the forms of a process run onOutsideCall at their next turn (-1: every form reads
+// its values again).
+void ProcessFormsNotify(CommandCallBlock& ioBlock)
+{
+	NotifyProcessForms(IsGivenParam(ioBlock, 1) ? GetParamLong(ioBlock, 1) : 0);
+}
+
 } // namespace
 
 void RegisterFormInputCommands(VLegacyLanguage& ioCatalog)
@@ -124,6 +131,7 @@ void RegisterFormInputCommands(VLegacyLanguage& ioCatalog)
 		{ 40, &FormDialogShow, 0 },
 		{ 56, &RecordAdd, 0 },
 		{ 57, &RecordModify, 0 },
+		{ 329, &ProcessFormsNotify, 0 },
 		{ 1298, &FormNameCurrent, 0 },
 		{ 1466, &FormDataGet, 0 },
 	};
