@@ -3,7 +3,8 @@
 channel: record_add without a window raises -9909; in a form window, "Dupont", Tab, an email
 and a click on OK dispatch the form events in order, leave OK at 1 and save the row (read
 with sqlite3); a second input saves "Ann"; Cancel leaves OK at 0 and saves nothing; form_dialog_show of a project form writes the
-typed text into the form data object; record_modify saves a changed name, its form getting onOutsideCall from another process; "deleteRecord"
+typed text into the form data object; record_modify saves a changed name, its form getting onOutsideCall from another process; a
+dialog runs nested in an input from a button's method; "deleteRecord"
 asks first and takes the answer the client queued: no goes on, yes deletes the record.
 SIGTERM during an input ends it as a cancel; the exit method runs and the data file is sound. The other process keeps running meanwhile. (The form windows open right of the
 application window, which the window server keeps in front of document windows.)
@@ -60,8 +61,9 @@ vLog:=""
 <>vInput:=process_current
 record_modify([Customers])
 event_log_write(1;"modify "+value_to_text(OK)+" "+[Customers]Name+" "+vLog+" ["+form_name_current+"]")
+vLog:=""
 record_modify([Customers])
-event_log_write(1;"delete "+value_to_text(OK)+" "+value_to_text(table_record_count([Customers])))
+event_log_write(1;"delete "+value_to_text(OK)+" "+value_to_text(table_record_count([Customers]))+" "+vLog)
 """
 
 CLIENT = r"""
@@ -82,11 +84,11 @@ def wait_line(prefix):
             return
         time.sleep(0.05)
     raise AssertionError("no line " + prefix + ": " + open(out).read())
-def window(title):
+def window(title, count=1):
     for _ in range(1200):
         found = [w for w in ask(do="windows")["windows"] if w["title"] == title and w["visible"]]
-        if found:
-            return found[-1]["content"]
+        if len(found) >= count:
+            return max((w["content"] for w in found), key=lambda c: c["top"])
         time.sleep(0.05)
     raise AssertionError("no window " + title)
 def click(content, x, y):
@@ -115,6 +117,11 @@ click(e, 235, 92)
 time.sleep(0.3)
 click(e, 150, 30); key(8); key(8); key(8); text("Bea"); click(e, 155, 92)
 wait_line("modify ")
+# A dialog nested in the input, from a button's method; then the input goes on.
+click(e, 55, 92)
+inner = window("Ask", 2)
+click(inner, 150, 30); text("Ida"); click(inner, 155, 92)
+time.sleep(0.3)
 assert ask(do="answer", answer=True)["ok"]
 click(e, 235, 92)
 wait_line("delete ")
@@ -195,7 +202,8 @@ def main():
 		check(line("dialog2 ") == "0 Yan", f"dialog2 {line('dialog2 ')}")
 		# The form's name while its method runs; none outside a form.
 		check(line("modify ") == "1 Bea Edit;outside; []", f"modify {line('modify ')}")
-		check(line("delete ") == "0 1", f"delete {line('delete ')}")
+		# The nested dialog's own form events (its method shares the log) come inside the input's.
+		check(line("delete ") == "0 1 Edit;form 1;form 3;form 24;inner 1 Ida;", f"delete {line('delete ')}")
 		check("(answered no)" in errors and "(answered yes)" in errors, f"the questions: {errors}")
 		ticks = line("ticks ")
 		check(ticks is not None and int(ticks) > 0, f"the other process did not run: {ticks}")
