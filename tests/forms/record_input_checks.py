@@ -41,29 +41,32 @@ $t0:=<>vTicks
 record_add([Customers])
 event_log_write(1;"ticks "+value_to_text(<>vTicks-$t0))
 event_log_write(1;"first "+value_to_text(OK)+" "+vLog)
-vLog:=""
-record_add([Customers])
-event_log_write(1;"second "+value_to_text(OK)+" "+vLog)
-vLog:=""
-record_add([Customers])
-event_log_write(1;"third "+value_to_text(OK)+" "+vLog)
-$d:=form_window_open("Forms/Ask.json";8;800;400)
-$data:=object_create("name";"")
-form_dialog_show("Forms/Ask.json";$data)
-event_log_write(1;"dialog "+value_to_text(OK)+" "+$data.name)
-form_dialog_show("Forms/Ask.json";$data)
-event_log_write(1;"dialog2 "+value_to_text(OK)+" "+$data.name)
-table_input_form_set([Customers];"Forms/Edit.json")
-$e:=form_window_open([Customers];"Forms/Edit.json";8;800;600)
-selection_all_records([Customers])
-selection_last([Customers])
-vLog:=""
-<>vInput:=process_current
-record_modify([Customers])
-event_log_write(1;"modify "+value_to_text(OK)+" "+[Customers]Name+" "+vLog+" ["+form_name_current+"]")
-vLog:=""
-record_modify([Customers])
-event_log_write(1;"delete "+value_to_text(OK)+" "+value_to_text(table_record_count([Customers]))+" "+vLog)
+// The run that SIGTERM ends stops here.
+If (OK=1)
+	vLog:=""
+	record_add([Customers])
+	event_log_write(1;"second "+value_to_text(OK)+" "+vLog)
+	vLog:=""
+	record_add([Customers])
+	event_log_write(1;"third "+value_to_text(OK)+" "+vLog)
+	$d:=form_window_open("Forms/Ask.json";8;800;400)
+	$data:=object_create("name";"")
+	form_dialog_show("Forms/Ask.json";$data)
+	event_log_write(1;"dialog "+value_to_text(OK)+" "+$data.name)
+	form_dialog_show("Forms/Ask.json";$data)
+	event_log_write(1;"dialog2 "+value_to_text(OK)+" "+$data.name)
+	table_input_form_set([Customers];"Forms/Edit.json")
+	$e:=form_window_open([Customers];"Forms/Edit.json";8;800;600)
+	selection_all_records([Customers])
+	selection_last([Customers])
+	vLog:=""
+	<>vInput:=process_current
+	record_modify([Customers])
+	event_log_write(1;"modify "+value_to_text(OK)+" "+[Customers]Name+" "+vLog+" ["+form_name_current+"]")
+	vLog:=""
+	record_modify([Customers])
+	event_log_write(1;"delete "+value_to_text(OK)+" "+value_to_text(table_record_count([Customers]))+" "+vLog)
+End if
 """
 
 CLIENT = r"""
@@ -225,7 +228,7 @@ def main():
 				qz.kill()
 				status = -1
 		log = open(run_out).read().split("\n")
-		check(status == 0, f"qz ended with {status} after SIGTERM: {log}")
+		check(status == 0, f"qz ended with {status} after SIGTERM: {log} {open(os.path.join(work, 'run.err')).read()}")
 		first = line("first ")
 		check(first is not None and first.startswith("0 ") and first.endswith(";form 24;") and "form 3;" not in first, f"after SIGTERM {first}")
 		check("onExit ran" in log, f"the exit method did not run: {log}")
