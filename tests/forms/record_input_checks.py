@@ -4,7 +4,8 @@ channel: record_add without a window raises -9909; in a form window, "Dupont", T
 and a click on OK dispatch the form events in order, leave OK at 1 and save the row (read
 with sqlite3); a second input saves "Ann"; Cancel leaves OK at 0 and saves nothing; form_dialog_show of a project form writes the
 typed text into the form data object; record_modify saves a changed name, its form getting onOutsideCall from another process; a
-dialog runs nested in an input from a button's method; "deleteRecord"
+dialog runs nested in an input from a button's method; a dialog's form timer of 30 ticks gives
+an onTimer every 30 ticks or more; "deleteRecord"
 asks first and takes the answer the client queued: no goes on, yes deletes the record.
 SIGTERM during an input ends it as a cancel; the exit method runs and the data file is sound. The other process keeps running meanwhile. (The form windows open right of the
 application window, which the window server keeps in front of document windows.)
@@ -66,6 +67,9 @@ If (OK=1)
 	vLog:=""
 	record_modify([Customers])
 	event_log_write(1;"delete "+value_to_text(OK)+" "+value_to_text(table_record_count([Customers]))+" "+vLog)
+	$tw:=form_window_open("Forms/Timer.json";8;1100;100)
+	form_dialog_show("Forms/Timer.json")
+	event_log_write(1;"timer "+vLog)
 End if
 """
 
@@ -128,6 +132,11 @@ time.sleep(0.3)
 assert ask(do="answer", answer=True)["ok"]
 click(e, 235, 92)
 wait_line("delete ")
+# The timer's form: 5 seconds, then Escape.
+window("Timer")
+time.sleep(5)
+key(27)
+wait_line("timer ")
 frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
 ask(do="close", handle=frame["handle"])
 """
@@ -207,6 +216,9 @@ def main():
 		check(line("modify ") == "1 Bea Edit;outside; []", f"modify {line('modify ')}")
 		# The nested dialog's own form events (its method shares the log) come inside the input's.
 		check(line("delete ") == "0 1 Edit;form 1;form 3;form 24;inner 1 Ida;", f"delete {line('delete ')}")
+		# A timer of 30 ticks in a dialog: onTimer every 30 ticks or more while it waits.
+		timer = [int(t) for t in (line("timer ") or "").split(";") if t]
+		check(8 <= len(timer) <= 11 and all(b - a >= 30 for a, b in zip(timer, timer[1:])), f"timer {timer}")
 		check("(answered no)" in errors and "(answered yes)" in errors, f"the questions: {errors}")
 		ticks = line("ticks ")
 		check(ticks is not None and int(ticks) > 0, f"the other process did not run: {ticks}")
