@@ -3,10 +3,12 @@
 channel: record_add without a window raises -9909; in a form window, "Dupont", Tab, an email
 and a click on OK dispatch the form events in order, leave OK at 1 and save the row (read
 with sqlite3); a second input saves "Ann"; Cancel leaves OK at 0 and saves nothing; form_dialog_show of a project form writes the
-typed text into the form data object; record_modify saves a changed name, its form getting onOutsideCall from another process; a
+typed text into the form data object; record_modify saves a changed name and "previousRecord" shows the selection's previous record
+in the same window, the form getting onOutsideCall from another process; a
 dialog runs nested in an input from a button's method; a dialog's form timer of 30 ticks gives
 an onTimer every 30 ticks or more; "deleteRecord"
-asks first and takes the answer the client queued: no goes on, yes deletes the record.
+asks first and takes the answer the client queued: no goes on, yes deletes the record
+(Dupont, current after the move).
 SIGTERM during an input ends it as a cancel; the exit method runs and the data file is sound. The other process keeps running meanwhile. (The form windows open right of the
 application window, which the window server keeps in front of document windows.)
 
@@ -122,7 +124,11 @@ e = window("Edit")
 assert ask(do="answer", answer=False)["ok"]
 click(e, 235, 92)
 time.sleep(0.3)
-click(e, 150, 30); key(8); key(8); key(8); text("Bea"); click(e, 155, 92)
+click(e, 150, 30); key(8); key(8); key(8); text("Bea")
+# The previous record: "Bea" saved, Dupont shown in the same window; OK there.
+click(e, 40, 60)
+time.sleep(0.3)
+click(e, 155, 92)
 wait_line("modify ")
 # A dialog nested in the input, from a button's method; then the input goes on.
 click(e, 55, 92)
@@ -213,7 +219,9 @@ def main():
 		check(line("dialog ") == "1 Zoe", f"dialog {line('dialog ')}")
 		check(line("dialog2 ") == "0 Yan", f"dialog2 {line('dialog2 ')}")
 		# The form's name while its method runs; none outside a form.
-		check(line("modify ") == "1 Bea Edit;outside; []", f"modify {line('modify ')}")
+		# Two records shown in turn (the outside call comes in one of them).
+		modify = line("modify ") or ""
+		check(modify.startswith("1 Dupont ") and modify.endswith(" []") and modify.count("Edit;") == 2 and modify.count("outside;") == 1, f"modify {modify}")
 		# The nested dialog's own form events (its method shares the log) come inside the input's.
 		check(line("delete ") == "0 1 Edit;form 1;form 3;form 24;inner 1 Ida;", f"delete {line('delete ')}")
 		# A timer of 30 ticks in a dialog: onTimer every 30 ticks or more while it waits.
@@ -225,7 +233,7 @@ def main():
 		data = os.path.join(work, "out", "Input.qzbase", "Input.QzD")
 		with sqlite3.connect(data) as db:
 			rows = db.execute("select f2, f3 from t1 order by f1").fetchall()
-		check(rows == [("Dupont", "dupont@example.com")], f"rows {rows}")
+		check(rows == [("Bea", None)], f"rows {rows}")
 
 		# SIGTERM during an input: it ends as a cancel (onUnload logged), the exit method runs,
 		# the run ends with 0 and the data file is sound, without the half-typed row.
@@ -247,7 +255,7 @@ def main():
 		with sqlite3.connect(data) as db:
 			check(db.execute("pragma integrity_check").fetchall() == [("ok",)], "integrity")
 			rows = db.execute("select f2 from t1 order by f1").fetchall()
-		check(rows == [("Dupont",)], f"rows after SIGTERM {rows}")
+		check(rows == [("Bea",)], f"rows after SIGTERM {rows}")
 	for failure in failures:
 		print("FAIL:", failure)
 	if not failures:

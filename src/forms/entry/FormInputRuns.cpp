@@ -248,30 +248,51 @@ bool FindInputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VFor
 
 } // namespace
 
-bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool)
+namespace {
+
+// The position a record navigation ending moves to in the selection; -1 when it cannot move
+// (or the ending is no navigation).
+sLONG NavigationTarget(const VString& inEnding, VDBTableContext& inTable)
 {
-	if (!inContext || !inTable)
-		return false;
+	const sLONG position = inTable.GetPositionInSelection();
+	const sLONG count = inTable.CountRecordsInSelection();
+	if (position < 0 || count <= 0)
+		return -1;
+	if (inEnding == "nextRecord")
+		return position + 1 < count ? position + 1 : -1;
+	if (inEnding == "lastRecord")
+		return position + 1 < count ? count - 1 : -1;
+	if (inEnding == "previousRecord")
+		return position > 0 ? position - 1 : -1;
+	if (inEnding == "firstRecord")
+		return position > 0 ? 0 : -1;
+	return -1;
+}
+
+struct RecordRunOutcome {
+	bool fShown = false; // the form was shown
+	bool fAccepted = false;
+	bool fSaved = false;
+	VString fEnding;
+};
+
+// One record entered in the window until its input ends.
+RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, bool inNew, bool inModify, bool inNoNavigation)
+{
+	RecordRunOutcome outcome;
 	VModalFormRun run(inContext, inTable);
 	saisierec& entry = run.GetEntry();
-	if (!run.AttachStackWindow(inContext))
-		return false;
-	VFormInfo form;
-	if (!FindInputForm(inContext, inTable, form)) {
-		(void)ThrowGenericError(inContext, kErrorFormNotFound);
-		return false;
-	}
-	if (!entry.BeginRecordInput(inRecordNumber == kNewInputRecord))
-		return false;
-	if (!run.GetFormContext().LoadForm(form, VString(), true, true, 0)) {
+	if (!run.AttachStackWindow(inContext) || !entry.BeginRecordInput(inNew))
+		return outcome;
+	if (!run.GetFormContext().LoadForm(inForm, VString(), true, true, 0)) {
 		(void)ThrowGenericError(inContext, kErrorFormNotLoaded);
 		(void)entry.FinishRecordInput();
-		return false;
+		return outcome;
 	}
+	outcome.fShown = true;
 	StModalRun known(inContext, &entry, nullptr);
 	run.Start();
 	VDBTableContext* table = run.GetFormContext().GetTableContext();
-	bool saved = false;
 	for (;;) {
 		run.TakeEvents();
 		if (entry.IsEndCancel()) {
@@ -280,27 +301,67 @@ bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLO
 				entry.ClearEnd();
 				continue;
 			}
-			if (entry.GetEndingAction() == "deleteRecord" && table && inRecordNumber != kNewInputRecord && table->HasCurrentRecord())
+			if (entry.GetEndingAction() == "deleteRecord" && table && !inNew && table->HasCurrentRecord())
 				(void)table->DeleteCurrentRecord(1);
 			break;
 		}
 		if (!inModify)
 			break;
-		// An accept (or a record navigation, which ends the input here) validates and saves;
-		// a refused validation or a failed save keeps the input open.
+		// An accept or a record navigation validates and saves; a refused validation or a
+		// failed save keeps the input open.
 		if (entry.ValidateForAccept()) {
-			saved = table && table->SaveCurrentRecord(0);
-			if (saved)
+			outcome.fSaved = table && table->SaveCurrentRecord(0);
+			if (outcome.fSaved)
 				break;
 		}
 		entry.ClearEnd();
 	}
-	const bool accepted = !entry.IsEndCancel();
+	outcome.fAccepted = !entry.IsEndCancel();
+	outcome.fEnding = entry.GetEndingAction();
 	entry.CloseForm();
-	if (table && !saved && inRecordNumber == kNewInputRecord)
+	if (table && !outcome.fSaved && inNew)
 		(void)table->UnloadCurrentRecord(false);
 	run.Finish();
-	return accepted;
+	return outcome;
+}
+
+} // namespace
+
+bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool)
+{
+	if (!inContext || !inTable)
+		return false;
+	VWindowStack* stack = inContext->GetWindowStack();
+	if (!stack || !stack->GetFrontWindow()) {
+		(void)ThrowGenericError(inContext, kErrorNoWindowForInput);
+		return false;
+	}
+	VFormInfo form;
+	if (!FindInputForm(inContext, inTable, form)) {
+		(void)ThrowGenericError(inContext, kErrorFormNotFound);
+		return false;
+	}
+	bool isNew = inRecordNumber == kNewInputRecord;
+	for (;;) {
+		const RecordRunOutcome outcome = RunOneRecord(inContext, inTable, form, isNew, inModify, inNoNavigation);
+		if (!outcome.fShown || !outcome.fAccepted || inNoNavigation)
+			return outcome.fAccepted;
+		// A navigation ending moves to its record of the selection and shows it in a new run;
+		// at the selection's end the input ends accepted.
+		VDBTableContext* table = nullptr;
+		if (VDBBaseContext* base = inContext->GetBaseContext())
+			table = base->RetainTableContext(inTable);
+		const sLONG target = table ? NavigationTarget(outcome.fEnding, *table) : -1;
+		bool moved = false;
+		if (target >= 0) {
+			(void)table->UnloadCurrentRecord(true);
+			moved = table->GoToSelectedRecord(target, 0) && table->HasCurrentRecord();
+		}
+		ReleaseRefCountable(&table);
+		if (!moved)
+			return true;
+		isNew = false;
+	}
 }
 
 bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, VJSONObject* inFormData)
