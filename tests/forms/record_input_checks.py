@@ -4,7 +4,8 @@ channel: record_add without a window raises -9909; in a form window, "Dupont", T
 and a click on OK dispatch the form events in order, leave OK at 1 and save the row (read
 with sqlite3); a second input saves "Ann"; Cancel leaves OK at 0 and saves nothing; form_dialog_show of a project form writes the
 typed text into the form data object; record_modify saves a changed name and "previousRecord" shows the selection's previous record
-in the same window, the form getting onOutsideCall from another process; a
+in the same window, the form getting onOutsideCall from another process and a dialog run in the
+input's own window suspending it; a
 dialog runs nested in an input from a button's method; a dialog's form timer of 30 ticks gives
 an onTimer every 30 ticks or more; "deleteRecord"
 asks first and takes the answer the client queued: no goes on, yes deletes the record
@@ -124,6 +125,11 @@ e = window("Edit")
 assert ask(do="answer", answer=False)["ok"]
 click(e, 235, 92)
 time.sleep(0.3)
+# A dialog in the input's own window, then the input again.
+click(e, 40, 30)
+time.sleep(0.3)
+click(e, 150, 30); text("Sam"); click(e, 155, 92)
+time.sleep(0.3)
 click(e, 150, 30); key(8); key(8); key(8); text("Bea")
 # The previous record: "Bea" saved, Dupont shown in the same window; OK there.
 click(e, 40, 60)
@@ -221,7 +227,7 @@ def main():
 		# The form's name while its method runs; none outside a form.
 		# Two records shown in turn (the outside call comes in one of them).
 		modify = line("modify ") or ""
-		check(modify.startswith("1 Dupont ") and modify.endswith(" []") and modify.count("Edit;") == 2 and modify.count("outside;") == 1, f"modify {modify}")
+		check(modify.startswith("1 Dupont ") and modify.endswith(" []") and modify.count("Edit;") == 2 and modify.count("outside;") == 1 and "form 1;form 3;form 24;same 1 Sam;" in modify, f"modify {modify}")
 		# The nested dialog's own form events (its method shares the log) come inside the input's.
 		check(line("delete ") == "0 1 Edit;form 1;form 3;form 24;inner 1 Ida;", f"delete {line('delete ')}")
 		# A timer of 30 ticks in a dialog: onTimer every 30 ticks or more while it waits.

@@ -59,7 +59,9 @@ if [ -z "$ORIGIN" ]; then
 else
   read -r X Y <<<"$ORIGIN"
   # The display's window is the frame; the form window is drawn inside it. Absolute moves.
-  FRAME="$(xdotool search --onlyvisible --name '^Shop$' 2>/dev/null | tail -1)"
+  # The form has started once Name has the focus (its onGettingFocus logged).
+  for _ in $(seq 300); do grep -q "^Customer event 15" out.txt && break; sleep 0.05; done
+  sleep 0.5
   xdotool mousemove $((X + 150)) $((Y + 30)) click 1
   sleep 0.2
   xdotool type --delay 20 Chloe2
@@ -67,8 +69,13 @@ else
   xdotool type --delay 20 c2@example.com
   sleep 0.2
   xdotool mousemove $((X + 215)) $((Y + 162)) click 1
-  for _ in $(seq 600); do grep -q "^New_customer" out.txt && break; sleep 0.05; done
-  [ -n "$FRAME" ] && xdotool key --window "$FRAME" ctrl+q 2>/dev/null
+  for _ in $(seq 300); do grep -q "^New_customer" out.txt && break; sleep 0.05; done
+  # The run ends through the quit sequence (an input left open ends as a cancel).
+  /usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
+import json, socket, sys
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); f = s.makefile("rw")
+f.write(json.dumps({"do": "quit"}) + "\n"); f.flush(); f.readline()
+PYEOF
 fi
 wait $PID; STATUS=$?
 kill $GUARD 2>/dev/null

@@ -102,6 +102,13 @@ public:
 	{
 		fEntry.SetEventListener(nullptr);
 		fHost.reset();
+		std::vector<VModalFormRun*>& runs = Runs();
+		runs.erase(std::remove(runs.begin(), runs.end(), this), runs.end());
+		// The suspended run shows its form again.
+		if (fPrevious && fPrevious->fHost && VWindowMgr::Get().IsWindow(fPrevious->fWindow.Get())) {
+			fPrevious->fEntry.Invalidate();
+			fPrevious->fHost->Redraw(true);
+		}
 	}
 	VModalFormRun(const VModalFormRun&) = delete;
 	VModalFormRun& operator=(const VModalFormRun&) = delete;
@@ -111,16 +118,23 @@ public:
 
 	// The front window of the process's window stack; false (-9909 raised, the run
 	// cancelled) when the stack is empty or its window shows a form already.
+	// The front window of the process's window stack; false (-9909 raised, the run
+	// cancelled) when the stack is empty. A run that shows its form in the window already is
+	// suspended until this one ends.
 	bool AttachStackWindow(VDBLanguageContext* inContext)
 	{
 		VWindowStack* stack = inContext->GetWindowStack();
 		VWindow* window = stack ? stack->GetFrontWindow() : nullptr;
-		const bool taken = std::any_of(ModalRuns().begin(), ModalRuns().end(), [window](const ModalRun& inRun) { return inRun.fEntry->GetWindow() == window; });
-		if (!window || taken) {
+		if (!window) {
 			fEntry.SetEndFlags(kEndFlagsCancelled);
 			(void)ThrowGenericError(inContext, kErrorNoWindowForInput);
 			return false;
 		}
+		std::vector<VModalFormRun*>& runs = Runs();
+		for (auto run = runs.rbegin(); run != runs.rend() && !fPrevious; ++run)
+			if ((*run)->fWindow.Get() == window)
+				fPrevious = *run;
+		runs.push_back(this);
 		// A window opened off screen comes into view.
 		const VRect frame = window->GetFrame();
 		if (frame.fLeft < -5000)
@@ -218,10 +232,17 @@ private:
 			fHost->Redraw(true);
 	}
 
+	static std::vector<VModalFormRun*>& Runs()
+	{
+		static std::vector<VModalFormRun*> sRuns;
+		return sRuns;
+	}
+
 	VFormContext fContext;
 	saisierec fEntry;
 	VRefPtr<VWindow> fWindow;
 	std::unique_ptr<VFormWindowHost> fHost;
+	VModalFormRun* fPrevious = nullptr; // the run suspended in the same window
 };
 
 std::vector<VString>& FormFiles()
