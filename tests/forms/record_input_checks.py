@@ -66,7 +66,7 @@ If (OK=1)
 	vLog:=""
 	<>vInput:=process_current
 	record_modify([Customers])
-	event_log_write(1;"modify "+value_to_text(OK)+" "+[Customers]Name+" "+vLog+" ["+form_name_current+"]")
+	event_log_write(1;"modify "+value_to_text(OK)+" "+[Customers]Name+" "+vLog+" ["+form_name_current+"]"+value_to_text(pointer_is_nil(form_table_current)))
 	vLog:=""
 	record_modify([Customers])
 	event_log_write(1;"delete "+value_to_text(OK)+" "+value_to_text(table_record_count([Customers]))+" "+vLog)
@@ -224,12 +224,12 @@ def main():
 		# accepted or not; only OK tells them apart.
 		check(line("dialog ") == "1 Zoe", f"dialog {line('dialog ')}")
 		check(line("dialog2 ") == "0 Yan", f"dialog2 {line('dialog2 ')}")
-		# The form's name while its method runs; none outside a form.
+		# The form's name and table while its method runs; none outside a form.
 		# Two records shown in turn (the outside call comes in one of them).
 		modify = line("modify ") or ""
-		check(modify.startswith("1 Dupont ") and modify.endswith(" []") and modify.count("Edit;") == 2 and modify.count("outside;") == 1 and "form 1;form 3;form 24;same 1 Sam;" in modify, f"modify {modify}")
+		check(modify.startswith("1 Dupont ") and modify.endswith(" []True") and modify.count("Edit False;") == 2 and modify.count("outside;") == 1 and "form 1;form 3;form 24;same 1 Sam;" in modify, f"modify {modify}")
 		# The nested dialog's own form events (its method shares the log) come inside the input's.
-		check(line("delete ") == "0 1 Edit;form 1;form 3;form 24;inner 1 Ida;", f"delete {line('delete ')}")
+		check(line("delete ") == "0 1 Edit False;form 1;form 3;form 24;inner 1 Ida;", f"delete {line('delete ')}")
 		# A timer of 30 ticks in a dialog: onTimer every 30 ticks or more while it waits.
 		timer = [int(t) for t in (line("timer ") or "").split(";") if t]
 		check(8 <= len(timer) <= 11 and all(b - a >= 30 for a, b in zip(timer, timer[1:])), f"timer {timer}")

@@ -1,7 +1,7 @@
 // The commands that start a modal run of a form in the calling process: a new record (56)
 // or the current one (57) entered through the table's input form, a form shown as a dialog
 // (40); the outside call to a process's forms (329); what the running form's methods read
-// of it: its name (1298) and its form data object (1466).
+// of it: its name (1298), its table (627) and its form data object (1466).
 
 #include "database/access/VDBTableContext.h"
 #include "database/application/FormServices.h"
@@ -102,18 +102,31 @@ void FormDataGet(CommandCallBlock& ioBlock)
 	SetResultObject(ioBlock, GetRunningFormData(GetCommandContext(ioBlock)));
 }
 
-// 1298: the name of the form whose method runs, else of the innermost modal run's form;
-// empty without either.
-void FormNameCurrent(CommandCallBlock& ioBlock)
+// The form whose method runs, else the innermost modal run's form; null without either.
+VFormContext* CurrentFormContext(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	saisierec* entry = saisierec::GetRunningEntry(context);
 	if (!entry)
 		entry = GetModalEntry(context);
+	return entry ? entry->GetFormContext() : nullptr;
+}
+
+// 1298: the current form's name; empty without one.
+void FormNameCurrent(CommandCallBlock& ioBlock)
+{
 	VString name;
-	if (VFormContext* form = entry ? entry->GetFormContext() : nullptr; form && form->HasForm())
+	if (VFormContext* form = CurrentFormContext(ioBlock); form && form->HasForm())
 		form->GetFormInfo().GetName(name);
 	SetResultString(ioBlock, name);
+}
+
+// 627: a pointer to the current form's table; a null pointer for a project form or without
+// a form.
+void FormTableCurrent(CommandCallBlock& ioBlock)
+{
+	VFormContext* form = CurrentFormContext(ioBlock);
+	SetResultPointerToTable(ioBlock, form ? form->GetTable() : nullptr);
 }
 
 // 329: the forms of a process run onOutsideCall at their next turn (-1: every form reads
@@ -132,6 +145,7 @@ void RegisterFormInputCommands(VLegacyLanguage& ioCatalog)
 		{ 56, &RecordAdd, 0 },
 		{ 57, &RecordModify, 0 },
 		{ 329, &ProcessFormsNotify, 0 },
+		{ 627, &FormTableCurrent, 0 },
 		{ 1298, &FormNameCurrent, 0 },
 		{ 1466, &FormDataGet, 0 },
 	};
