@@ -25,7 +25,6 @@
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 using namespace ulmo;
