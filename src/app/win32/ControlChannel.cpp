@@ -9,6 +9,7 @@
 #include "forms/actions/VQzUIState.h"
 #include "forms/menus/MenuToJSON.h"
 #include "forms/menus/VTreeMenuManager.h"
+#include "runtime/dialogs/Alerts.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
@@ -278,6 +279,11 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		}
 		if (error != VE_OK)
 			return Failure("the capture cannot be written");
+	} else if (verb == "answer") {
+		const VJSONValue answer = command.GetProperty(Str("answer"));
+		if (!answer.IsBool())
+			return Failure("a true or false answer is needed");
+		QueueQuestionAnswer(answer.GetBool());
 	} else if (verb == "windows") {
 		return Windows();
 	} else if (verb == "menubar") {

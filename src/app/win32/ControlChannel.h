@@ -15,6 +15,7 @@
 //   {"do":"menubar"}                           the shown bar's menus and items (text,
 //                                               rectangle, enabled, checked, key, submenu,
 //                                               "subitems": the sub-menu's items)
+//   {"do":"answer","answer":true|false}     the answer to the next yes/no question asked
 //   {"do":"quit"}
 // Answers are {"ok":true,...} or {"ok":false,"error":"..."}. Lines are 32 KiB at most; a
 // connection of another user is closed before a byte of it is read. The commands run in the

@@ -129,6 +129,12 @@ public:
 	const ulmo::VString& GetEndingAction() const { return fEndingAction; }
 	// The run goes on (a refused accept).
 	void ClearEnd();
+	// Both end flags as one word: 1 accepted, 257 cancelled, 0 going on.
+	void SetEndFlags(uint16_t inFlags)
+	{
+		fEndRequested = (inFlags & 0x0001) != 0;
+		fEndIsCancel = (inFlags & 0x0100) != 0;
+	}
 	// "accept" is refused: the focused object does not commit or a mandatory field of the
 	// record is empty (its alert shown); false when record checks are skipped.
 	bool IsAcceptRefused();

@@ -6,6 +6,7 @@
 #include "database/application/VQzDatabase.h"
 #include "database/access/VDBTableContext.h"
 #include "forms/context/FormWindows.h"
+#include "forms/entry/FormInputRuns.h"
 #include "forms/descriptions/VJSONFormLoader.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
@@ -76,10 +77,18 @@ void SetTableForm(CommandCallBlock& ioBlock, bool inOutput)
 	VDBTableContext* context = GetCommandTableContextOfProxy(ioBlock, table);
 	if (!context)
 		return;
+	// A form of a file has no number of its own: the context keeps its path's designation.
+	sLONG id = form.fID;
+	bool taken = false;
+	(void)GetLeadingTableParam(ioBlock, &taken);
+	const int32_t number = taken ? 2 : 1;
+	VString path;
+	if (id == 0 && GetParamKind(ioBlock, number) != lkObject && GetParamString(ioBlock, number, path))
+		id = GetFormFileDesignation(path);
 	if (inOutput)
-		context->SetOutputFormID(form.fID);
+		context->SetOutputFormID(id);
 	else
-		context->SetInputFormID(form.fID);
+		context->SetInputFormID(id);
 }
 
 void SetInputForm(CommandCallBlock& ioBlock)

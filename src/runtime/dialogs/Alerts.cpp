@@ -3,6 +3,7 @@
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 using namespace ulmo;
@@ -12,6 +13,7 @@ namespace {
 std::mutex sSinkMutex;
 AlertSink sSink;
 QuestionAnswerer sAnswerer;
+std::deque<bool> sQueuedAnswers;
 
 // A text as shown: its reference (":xliff:Key", ":list,item") resolved through the
 // application's localization, else the text itself.
@@ -66,22 +68,35 @@ QuestionAnswerer SetQuestionAnswerer(QuestionAnswerer inAnswerer)
 	return inAnswerer;
 }
 
+void QueueQuestionAnswer(bool inAnswer)
+{
+	std::lock_guard<std::mutex> lock(sSinkMutex);
+	sQueuedAnswers.push_back(inAnswer);
+}
+
 bool AskYesNo(const VString& inTitle, const VString& inText)
 {
 	QuestionAnswerer answerer;
+	bool queued = false;
+	bool answer = false;
 	{
 		std::lock_guard<std::mutex> lock(sSinkMutex);
 		answerer = sAnswerer;
+		if (!sQueuedAnswers.empty()) {
+			queued = true;
+			answer = sQueuedAnswers.front();
+			sQueuedAnswers.pop_front();
+		}
 	}
-	if (answerer)
+	if (answerer && !queued)
 		return answerer(inTitle, inText);
 	AlertRecord record;
 	record.fText = ResolvedText(inTitle);
 	record.fText.AppendString(VString(" "));
 	record.fText.AppendString(ResolvedText(inText));
-	record.fText.AppendString(VString(" (answered no)"));
+	record.fText.AppendString(VString(answer ? " (answered yes)" : " (answered no)"));
 	Deliver(record);
-	return false;
+	return answer;
 }
 
 void ShowPlainAlert(const VString& inText)

@@ -29,9 +29,12 @@ AlertSink SetAlertSink(AlertSink inSink);
 
 // Answers the answerer that was installed before.
 QuestionAnswerer SetQuestionAnswerer(QuestionAnswerer inAnswerer);
-// A yes/no question. With no one to answer, the question goes to the alert sink followed by
-// " (answered no)" and the answer is no.
+// A yes/no question. A queued answer is taken first; else the answerer answers; with no one
+// to answer, the answer is no. Without an answerer the question goes to the alert sink
+// followed by " (answered yes)" or " (answered no)".
 bool AskYesNo(const ulmo::VString& inTitle, const ulmo::VString& inText);
+// The answer to the next question asked (the control channel's and the tools' "answer").
+void QueueQuestionAnswer(bool inAnswer);
 
 // A plain alert showing the text as it stands.
 void ShowPlainAlert(const ulmo::VString& inText);

@@ -53,4 +53,28 @@ TEST_F(AlertsTest, SinksStillReceiveTheRecord)
 	EXPECT_EQ(seen.fItem, 1);
 }
 
+// Queued answers go first, in order, each printed with its question; then the answerer
+// answers again.
+TEST_F(AlertsTest, QueuedAnswersComeBeforeTheAnswerer)
+{
+	int asked = 0;
+	QuestionAnswerer previous = SetQuestionAnswerer([&](const VString&, const VString&) {
+		++asked;
+		return true;
+	});
+	QueueQuestionAnswer(true);
+	QueueQuestionAnswer(false);
+	testing::internal::CaptureStderr();
+	const bool first = AskYesNo(VString("Delete?"), VString("1 record"));
+	const bool second = AskYesNo(VString("Delete?"), VString("1 record"));
+	const std::string printed = testing::internal::GetCapturedStderr();
+	const bool third = AskYesNo(VString("Delete?"), VString("1 record"));
+	SetQuestionAnswerer(previous);
+	EXPECT_TRUE(first);
+	EXPECT_FALSE(second);
+	EXPECT_EQ(printed, "alert: Delete? 1 record (answered yes)\nalert: Delete? 1 record (answered no)\n");
+	EXPECT_TRUE(third);
+	EXPECT_EQ(asked, 1);
+}
+
 } // namespace

@@ -1,0 +1,479 @@
+// The modal runs: a data-entry context on the front window of the process's window stack,
+// fed by the events the scheduler queues for the process, until its end flags are set.
+
+#include "forms/entry/FormInputRuns.h"
+
+#include "database/access/VDBBaseContext.h"
+#include "database/access/VDBTableContext.h"
+#include "database/application/FormServices.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/context/VFormContext.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormWindowHost.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/dialogs/Alerts.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowSeams.h"
+
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VSystem.h"
+#include "platform/panes/VWindow.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kFormEventTimer = 27;
+constexpr int32_t kFormEventOutsideCall = 10;
+
+struct ModalRun {
+	VDBLanguageContext* fContext;
+	saisierec* fEntry;
+	VRefPtr<VJSONObject> fFormData;
+	sLONG fProcess = 0;
+	bool fOutsideCall = false; // onOutsideCall at the next turn
+	bool fRefresh = false; // the objects read their values again at the next turn
+};
+
+
+std::vector<ModalRun>& ModalRuns()
+{
+	static std::vector<ModalRun> sRuns;
+	return sRuns;
+}
+
+ModalRun* FindModalRun(const saisierec* inEntry)
+{
+	for (ModalRun& run : ModalRuns())
+		if (run.fEntry == inEntry)
+			return &run;
+	return nullptr;
+}
+
+FormInputObserver& Observer()
+{
+	static FormInputObserver sObserver;
+	return sObserver;
+}
+
+// The run is known while it lasts.
+class StModalRun {
+public:
+	StModalRun(VDBLanguageContext* inContext, saisierec* inEntry, VJSONObject* inFormData)
+		: fEntry(inEntry)
+	{
+		ModalRuns().push_back({ inContext, inEntry, VRefPtr<VJSONObject>(inFormData), CurrentProcessNumber.load() });
+	}
+	~StModalRun()
+	{
+		std::vector<ModalRun>& runs = ModalRuns();
+		runs.erase(std::remove_if(runs.begin(), runs.end(), [this](const ModalRun& inRun) { return inRun.fEntry == fEntry; }), runs.end());
+	}
+	StModalRun(const StModalRun&) = delete;
+	StModalRun& operator=(const StModalRun&) = delete;
+
+private:
+	saisierec* fEntry;
+};
+
+// One modal run of a form in a window: the context shown in the window and fed by the
+// process's events.
+class VModalFormRun {
+public:
+	VModalFormRun(VDBLanguageContext* inContext, VDBQzTableProxy* inTable)
+		: fContext(inContext->GetDatabase(), inContext, inTable, false)
+		, fEntry(&fContext)
+	{
+		fEntry.SetAlertHandler([](const VString& inText) { ShowPlainAlert(inText); });
+		fEntry.SetQuestionHandler([](const VString& inText) { return AskYesNo(VString(), inText); });
+		if (Observer().fEvent)
+			fEntry.SetEventListener(Observer().fEvent);
+	}
+	~VModalFormRun()
+	{
+		fEntry.SetEventListener(nullptr);
+		fHost.reset();
+		std::vector<VModalFormRun*>& runs = Runs();
+		runs.erase(std::remove(runs.begin(), runs.end(), this), runs.end());
+		// The suspended run shows its form again.
+		if (fPrevious && fPrevious->fHost && VWindowMgr::Get().IsWindow(fPrevious->fWindow.Get())) {
+			fPrevious->fEntry.Invalidate();
+			fPrevious->fHost->Redraw(true);
+		}
+	}
+	VModalFormRun(const VModalFormRun&) = delete;
+	VModalFormRun& operator=(const VModalFormRun&) = delete;
+
+	saisierec& GetEntry() { return fEntry; }
+	VFormContext& GetFormContext() { return fContext; }
+
+	// The front window of the process's window stack; false (-9909 raised, the run
+	// cancelled) when the stack is empty or its window shows a form already.
+	// The front window of the process's window stack; false (-9909 raised, the run
+	// cancelled) when the stack is empty. A run that shows its form in the window already is
+	// suspended until this one ends.
+	bool AttachStackWindow(VDBLanguageContext* inContext)
+	{
+		VWindowStack* stack = inContext->GetWindowStack();
+		VWindow* window = stack ? stack->GetFrontWindow() : nullptr;
+		if (!window) {
+			fEntry.SetEndFlags(kEndFlagsCancelled);
+			(void)ThrowGenericError(inContext, kErrorNoWindowForInput);
+			return false;
+		}
+		std::vector<VModalFormRun*>& runs = Runs();
+		for (auto run = runs.rbegin(); run != runs.rend() && !fPrevious; ++run)
+			if ((*run)->fWindow.Get() == window)
+				fPrevious = *run;
+		runs.push_back(this);
+		// A window opened off screen comes into view.
+		const VRect frame = window->GetFrame();
+		if (frame.fLeft < -5000)
+			window->SetFrame({ frame.fLeft + 10000, frame.fTop + 10000, frame.fRight + 10000, frame.fBottom + 10000 });
+		fWindow = VRefPtr<VWindow>(window);
+		return true;
+	}
+
+	// The loaded form shown in the window: onLoad, the first focus, the first drawing.
+	void Start()
+	{
+		fContext.SetCurrentPage(1);
+		const VRect content = fWindow->GetContentRect();
+		fContext.SetWindowSize(int16_t(content.GetWidth()), int16_t(content.GetHeight()));
+		fHost = std::make_unique<VFormWindowHost>(fEntry, fWindow.Get());
+		VWindowMgr::Get().ShowWindow(fWindow.Get(), true);
+		fEntry.StartEntry();
+		fHost->Redraw(true);
+	}
+
+	// Events until the end flags are set: input of the process's windows goes to the form,
+	// the form's timer gets its onTimer between events. The task's death or the application's
+	// quitting ends the run as a cancel.
+	void TakeEvents()
+	{
+		fEntry.RunUntilEnd([this]() { return TakeOneEvent(); });
+	}
+
+	void Finish()
+	{
+		if (fHost)
+			fHost->Redraw(true);
+		fHost.reset();
+		if (Observer().fEnded)
+			Observer().fEnded(fEntry);
+	}
+
+private:
+	bool TakeOneEvent()
+	{
+		if (saisierec::IsQuittingNow())
+			return false;
+		VQzEvent event;
+		const int32_t period = GetIdlePeriod();
+		if (ProcessEventsSlot().Get().GetNextProcessEvent(double(period), event))
+			HandleEvent(event);
+		if (saisierec::IsQuittingNow())
+			return false;
+		if (ModalRun* run = FindModalRun(&fEntry); run && !fEntry.IsEndRequested()) {
+			if (run->fRefresh) {
+				run->fRefresh = false;
+				fContext.UpdateObjects();
+				fEntry.Invalidate();
+			}
+			if (run->fOutsideCall) {
+				run->fOutsideCall = false;
+				fEntry.BeginAction(true);
+				(void)fEntry.DispatchFormEvent({ kFormEventOutsideCall, nullptr, true, false });
+				fEntry.EndAction(true);
+			}
+		}
+		if (!fEntry.IsEndRequested() && fContext.IsTimerDue(VSystem::GetCurrentTicks())) {
+			fEntry.BeginAction(true);
+			(void)fEntry.DispatchFormEvent({ kFormEventTimer, nullptr, true, false });
+			fEntry.EndAction(true);
+		}
+		if (fHost && VWindowMgr::Get().IsWindow(fWindow.Get()))
+			fHost->Redraw();
+		else
+			return false; // the window is gone
+		return true;
+	}
+
+	void HandleEvent(const VQzEvent& inEvent)
+	{
+		if (!fHost)
+			return;
+		if (inEvent.fCode == kWindowCloseCode) {
+			// The close box: a cancel.
+			if (fEntry.MayTakeInput(false, false)) {
+				fEntry.BeginAction(true);
+				(void)fEntry.HandleAction(VString("cancel"));
+				fEntry.EndAction(true);
+			}
+			return;
+		}
+		if (inEvent.IsMouse() || inEvent.IsKey() || inEvent.IsWheel()) {
+			// A mouse-down elsewhere than in this window is not the form's (the run is modal).
+			if (inEvent.IsMouseDown() && !fWindow->GetFrame().Contains(inEvent.fInput.fWhere))
+				return;
+			fHost->PostPaneEvent(inEvent.fInput);
+			return;
+		}
+		if (inEvent.fKind == sLONG(kUpdateEventKind))
+			fHost->Redraw(true);
+	}
+
+	static std::vector<VModalFormRun*>& Runs()
+	{
+		static std::vector<VModalFormRun*> sRuns;
+		return sRuns;
+	}
+
+	VFormContext fContext;
+	saisierec fEntry;
+	VRefPtr<VWindow> fWindow;
+	std::unique_ptr<VFormWindowHost> fHost;
+	VModalFormRun* fPrevious = nullptr; // the run suspended in the same window
+};
+
+std::vector<VString>& FormFiles()
+{
+	static std::vector<VString> sPaths;
+	return sPaths;
+}
+
+// The table's input form: the one the table context names (by its number or its file).
+bool FindInputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VFormInfo& outForm)
+{
+	VQzDatabase* database = inContext->GetDatabase();
+	VDBTableContext* table = nullptr;
+	if (VDBBaseContext* base = inContext->GetBaseContext())
+		table = base->RetainTableContext(inTable);
+	const sLONG id = table ? table->GetInputFormID() : 0;
+	ReleaseRefCountable(&table);
+	sWORD tableNumber = 0;
+	VString path;
+	if (database && GetFormFileOfDesignation(id, path))
+		return database->FindFormInfo(inTable, path, outForm);
+	return database && id != 0 && database->GetFormInfoByID(id, outForm, &tableNumber);
+}
+
+} // namespace
+
+namespace {
+
+// The position a record navigation ending moves to in the selection; -1 when it cannot move
+// (or the ending is no navigation).
+sLONG NavigationTarget(const VString& inEnding, VDBTableContext& inTable)
+{
+	const sLONG position = inTable.GetPositionInSelection();
+	const sLONG count = inTable.CountRecordsInSelection();
+	if (position < 0 || count <= 0)
+		return -1;
+	if (inEnding == "nextRecord")
+		return position + 1 < count ? position + 1 : -1;
+	if (inEnding == "lastRecord")
+		return position + 1 < count ? count - 1 : -1;
+	if (inEnding == "previousRecord")
+		return position > 0 ? position - 1 : -1;
+	if (inEnding == "firstRecord")
+		return position > 0 ? 0 : -1;
+	return -1;
+}
+
+struct RecordRunOutcome {
+	bool fShown = false; // the form was shown
+	bool fAccepted = false;
+	bool fSaved = false;
+	VString fEnding;
+};
+
+// One record entered in the window until its input ends.
+RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, bool inNew, bool inModify, bool inNoNavigation)
+{
+	RecordRunOutcome outcome;
+	VModalFormRun run(inContext, inTable);
+	saisierec& entry = run.GetEntry();
+	if (!run.AttachStackWindow(inContext) || !entry.BeginRecordInput(inNew))
+		return outcome;
+	if (!run.GetFormContext().LoadForm(inForm, VString(), true, true, 0)) {
+		(void)ThrowGenericError(inContext, kErrorFormNotLoaded);
+		(void)entry.FinishRecordInput();
+		return outcome;
+	}
+	outcome.fShown = true;
+	StModalRun known(inContext, &entry, nullptr);
+	run.Start();
+	VDBTableContext* table = run.GetFormContext().GetTableContext();
+	for (;;) {
+		run.TakeEvents();
+		if (entry.IsEndCancel()) {
+			// "deleteRecord" on a read-only input goes on; on a kept record it deletes it.
+			if (entry.GetEndingAction() == "deleteRecord" && !inModify && !inNoNavigation) {
+				entry.ClearEnd();
+				continue;
+			}
+			if (entry.GetEndingAction() == "deleteRecord" && table && !inNew && table->HasCurrentRecord())
+				(void)table->DeleteCurrentRecord(1);
+			break;
+		}
+		if (!inModify)
+			break;
+		// An accept or a record navigation validates and saves; a refused validation or a
+		// failed save keeps the input open.
+		if (entry.ValidateForAccept()) {
+			outcome.fSaved = table && table->SaveCurrentRecord(0);
+			if (outcome.fSaved)
+				break;
+		}
+		entry.ClearEnd();
+	}
+	outcome.fAccepted = !entry.IsEndCancel();
+	outcome.fEnding = entry.GetEndingAction();
+	entry.CloseForm();
+	if (table && !outcome.fSaved && inNew)
+		(void)table->UnloadCurrentRecord(false);
+	run.Finish();
+	return outcome;
+}
+
+} // namespace
+
+bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool)
+{
+	if (!inContext || !inTable)
+		return false;
+	VWindowStack* stack = inContext->GetWindowStack();
+	if (!stack || !stack->GetFrontWindow()) {
+		(void)ThrowGenericError(inContext, kErrorNoWindowForInput);
+		return false;
+	}
+	VFormInfo form;
+	if (!FindInputForm(inContext, inTable, form)) {
+		(void)ThrowGenericError(inContext, kErrorFormNotFound);
+		return false;
+	}
+	bool isNew = inRecordNumber == kNewInputRecord;
+	for (;;) {
+		const RecordRunOutcome outcome = RunOneRecord(inContext, inTable, form, isNew, inModify, inNoNavigation);
+		if (!outcome.fShown || !outcome.fAccepted || inNoNavigation)
+			return outcome.fAccepted;
+		// A navigation ending moves to its record of the selection and shows it in a new run;
+		// at the selection's end the input ends accepted.
+		VDBTableContext* table = nullptr;
+		if (VDBBaseContext* base = inContext->GetBaseContext())
+			table = base->RetainTableContext(inTable);
+		const sLONG target = table ? NavigationTarget(outcome.fEnding, *table) : -1;
+		bool moved = false;
+		if (target >= 0) {
+			(void)table->UnloadCurrentRecord(true);
+			moved = table->GoToSelectedRecord(target, 0) && table->HasCurrentRecord();
+		}
+		ReleaseRefCountable(&table);
+		if (!moved)
+			return true;
+		isNew = false;
+	}
+}
+
+bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, VJSONObject* inFormData)
+{
+	if (!inContext)
+		return false;
+	VModalFormRun run(inContext, inTable);
+	saisierec& entry = run.GetEntry();
+	if (!run.AttachStackWindow(inContext))
+		return false;
+	VRefPtr<VJSONObject> data(inFormData ? inFormData : new VJSONObject, inFormData != nullptr);
+	entry.SetSkipRecordChecks(true);
+	StModalRun known(inContext, &entry, data.Get());
+	if (!run.GetFormContext().LoadForm(inForm, VString(), true, true, 0)) {
+		(void)ThrowGenericError(inContext, kErrorFormNotLoaded);
+		return false;
+	}
+	run.Start();
+	VWindow* window = entry.GetWindow();
+	const bool exclusive = window && GetWindowKind(window) == kNeverActiveWindowKind;
+	if (exclusive)
+		SetExclusiveWindow(window);
+	for (;;) {
+		run.TakeEvents();
+		if (entry.IsEndCancel() || entry.GetEndingAction() != "accept" || inTable)
+			break;
+		// A project form validates once more; an object that keeps the focus keeps it open.
+		if (entry.ValidateForAccept())
+			break;
+		entry.ClearEnd();
+	}
+	if (exclusive)
+		SetExclusiveWindow(nullptr);
+	const bool accepted = !entry.IsEndCancel();
+	entry.CloseForm();
+	if (window)
+		InvalidateWindowContent(window);
+	run.Finish();
+	return accepted;
+}
+
+VJSONObject* GetRunningFormData(VDBLanguageContext* inContext)
+{
+	const saisierec* running = saisierec::GetRunningEntry(inContext);
+	const std::vector<ModalRun>& runs = ModalRuns();
+	for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+		if (run->fEntry == running || (!running && run->fContext == inContext))
+			return run->fFormData.Get();
+	return nullptr;
+}
+
+saisierec* GetModalEntry(VDBLanguageContext* inContext)
+{
+	const std::vector<ModalRun>& runs = ModalRuns();
+	for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+		if (run->fContext == inContext)
+			return run->fEntry;
+	return nullptr;
+}
+
+sLONG GetFormFileDesignation(const VString& inPath)
+{
+	std::vector<VString>& paths = FormFiles();
+	auto found = std::find(paths.begin(), paths.end(), inPath);
+	if (found == paths.end())
+		found = paths.insert(paths.end(), inPath);
+	return -1 - sLONG(found - paths.begin());
+}
+
+bool GetFormFileOfDesignation(sLONG inDesignation, VString& outPath)
+{
+	const std::vector<VString>& paths = FormFiles();
+	if (inDesignation >= 0 || size_t(-1 - inDesignation) >= paths.size())
+		return false;
+	outPath = paths[size_t(-1 - inDesignation)];
+	return true;
+}
+
+void NotifyProcessForms(sLONG inProcess)
+{
+	for (ModalRun& run : ModalRuns()) {
+		if (inProcess == -1)
+			run.fRefresh = true;
+		else if (run.fProcess == inProcess)
+			run.fOutsideCall = true;
+		else
+			continue;
+		ProcessEventsSlot().Get().WakeProcess(run.fProcess);
+	}
+}
+
+void SetFormInputObserver(FormInputObserver inObserver)
+{
+	Observer() = std::move(inObserver);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// Modal runs of a form in the calling process's fiber: the record input of a table's input
+// form and the form dialog. Each takes the front window of the process's window stack, loads
+// the form into a new data-entry context and takes the process's events until the input ends
+// (the method waits; the scheduler runs the other processes meanwhile). Runs nest: a method
+// run from one may start another in another window.
+
+#include "platform/base/VString.h"
+#include "platform/base/VTypes.h"
+
+#include <functional>
+
+namespace ulmo {
+class VJSONObject;
+class VWindow;
+} // namespace ulmo
+class VDBLanguageContext;
+class VDBQzTableProxy;
+class saisierec;
+struct VFormInfo;
+struct FormEventLogEntry;
+
+// The record number of a new record.
+constexpr ulmo::sLONG kNewInputRecord = -3;
+
+// The table's current input form entered for a new record (kNewInputRecord) or the current
+// one, until accept or cancel; true when accepted. Without a window the language error -9909
+// is raised and no form is shown.
+bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool inScrollBars);
+// The form shown as a modal dialog with its form data object (null: a new empty one); true
+// when accepted. A project form's accepted run sends onValidate once more and stays open when
+// a method rejected it.
+bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::VJSONObject* inFormData);
+
+// A form described by a file (which has no number in a form list) as the number a table
+// context keeps for its input or output form: negative, the same for the same path.
+ulmo::sLONG GetFormFileDesignation(const ulmo::VString& inPath);
+// The path of such a number; false for any other number.
+bool GetFormFileOfDesignation(ulmo::sLONG inDesignation, ulmo::VString& outPath);
+
+// The form data object of the running form of the language context (its innermost run, or
+// the form whose method runs); null when none.
+ulmo::VJSONObject* GetRunningFormData(VDBLanguageContext* inContext);
+// The innermost modal run of the language context; null when none.
+saisierec* GetModalEntry(VDBLanguageContext* inContext);
+
+// The modal runs of the process get onOutsideCall at their next turn; with -1 every run's
+// objects read their values again.
+void NotifyProcessForms(ulmo::sLONG inProcess);
+
+// Observers of the runs (tools and tests): told of every form event dispatched by a run, and
+// of each run's end (end flags and ending action).
+struct FormInputObserver {
+	std::function<void(const FormEventLogEntry&)> fEvent;
+	std::function<void(const saisierec&)> fEnded;
+};
+void SetFormInputObserver(FormInputObserver inObserver);

@@ -1,0 +1,153 @@
+// The commands that start a modal run of a form in the calling process: a new record (56)
+// or the current one (57) entered through the table's input form, a form shown as a dialog
+// (40); the outside call to a process's forms (329); what the running form's methods read
+// of it: its name (1298), its table (627) and its form data object (1466).
+
+#include "database/access/VDBTableContext.h"
+#include "database/application/FormServices.h"
+#include "forms/context/VFormContext.h"
+#include "forms/entry/FormInputRuns.h"
+#include "forms/entry/saisierec.h"
+#include "language/commands/CommandBodies.h"
+#include "language/commands/FormCommands.h"
+#include "language/commands/TableCommandParams.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "runtime/errors/LanguageErrors.h"
+
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VTask.h"
+
+using namespace ulmo;
+
+namespace {
+
+bool IsTaskEnding()
+{
+	VTask* task = VTask::GetCurrent();
+	return task && task->IsDying();
+}
+
+bool IsGivenParam(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
+}
+
+// 56: a new record of the table entered through its input form.
+void RecordAdd(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	if (IsTaskEnding()) {
+		VTask::YieldNow();
+		return;
+	}
+	VDBQzTableProxy* table = GetLeadingTableParam(ioBlock);
+	if (!table) {
+		RaiseCommandError(kErrorNoTable, ioBlock);
+		return;
+	}
+	const bool accepted = RunRecordInput(GetCommandContext(ioBlock), table, kNewInputRecord, true, false, true);
+	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
+}
+
+// 57: the current record of the table's selection entered through its input form; nothing
+// without a current record.
+void RecordModify(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	if (IsTaskEnding()) {
+		VTask::YieldNow();
+		return;
+	}
+	VDBQzTableProxy* table = GetLeadingTableParam(ioBlock);
+	VDBTableContext* context = table ? GetCommandTableContextOfProxy(ioBlock, table) : nullptr;
+	if (!table) {
+		RaiseCommandError(kErrorNoTable, ioBlock);
+		return;
+	}
+	if (!context || !context->HasCurrentRecord())
+		return;
+	const bool accepted = RunRecordInput(GetCommandContext(ioBlock), table, context->GetCurrentRecordNumber(), true, false, true);
+	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
+}
+
+// 40: the form as a modal dialog with its form data object; true when accepted. With the
+// star the form would open modeless in the front window: not available (33).
+void FormDialogShow(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	if (IsTaskEnding())
+		return;
+	VDBQzTableProxy* table = nullptr;
+	VFormInfo form;
+	int32_t next = 0;
+	if (!GetParamFormReference(ioBlock, table, form, &next))
+		return;
+	VRefPtr<VJSONObject> data;
+	if (IsGivenParam(ioBlock, next) && GetParamKind(ioBlock, next) == lkObject) {
+		data.Adopt(GetParamObject(ioBlock, next, true));
+		++next;
+	}
+	if (IsGivenParam(ioBlock, next) && IsParamStar(ioBlock, next)) {
+		RaiseCommandError(kErrorUnknownCommand, ioBlock);
+		return;
+	}
+	const bool accepted = RunFormDialog(GetCommandContext(ioBlock), table, form, data.Get());
+	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
+}
+
+// 1466: the running form's data object; null outside a form.
+void FormDataGet(CommandCallBlock& ioBlock)
+{
+	SetResultObject(ioBlock, GetRunningFormData(GetCommandContext(ioBlock)));
+}
+
+// The form whose method runs, else the innermost modal run's form; null without either.
+VFormContext* CurrentFormContext(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	saisierec* entry = saisierec::GetRunningEntry(context);
+	if (!entry)
+		entry = GetModalEntry(context);
+	return entry ? entry->GetFormContext() : nullptr;
+}
+
+// 1298: the current form's name; empty without one.
+void FormNameCurrent(CommandCallBlock& ioBlock)
+{
+	VString name;
+	if (VFormContext* form = CurrentFormContext(ioBlock); form && form->HasForm())
+		form->GetFormInfo().GetName(name);
+	SetResultString(ioBlock, name);
+}
+
+// 627: a pointer to the current form's table; a null pointer for a project form or without
+// a form.
+void FormTableCurrent(CommandCallBlock& ioBlock)
+{
+	VFormContext* form = CurrentFormContext(ioBlock);
+	SetResultPointerToTable(ioBlock, form ? form->GetTable() : nullptr);
+}
+
+// 329: the forms of a process run onOutsideCall at their next turn (-1: every form reads
+// its values again).
+void ProcessFormsNotify(CommandCallBlock& ioBlock)
+{
+	NotifyProcessForms(IsGivenParam(ioBlock, 1) ? GetParamLong(ioBlock, 1) : 0);
+}
+
+} // namespace
+
+void RegisterFormInputCommands(VLegacyLanguage& ioCatalog)
+{
+	static const CommandBodyRow kRows[] = {
+		{ 40, &FormDialogShow, 0 },
+		{ 56, &RecordAdd, 0 },
+		{ 57, &RecordModify, 0 },
+		{ 329, &ProcessFormsNotify, 0 },
+		{ 627, &FormTableCurrent, 0 },
+		{ 1298, &FormNameCurrent, 0 },
+		{ 1466, &FormDataGet, 0 },
+	};
+	RegisterCommandBodies(ioCatalog, kRows);
+}

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The shop's "New_customer" on a display: its own Xvfb, the SDL backend; xdotool types a name,
+# Tab and an email into the Customer form and clicks OK at the window's content origin (from
+# the control channel) plus the button's form coordinates. The row is in the data file
+# (sqlite3) and the log shows the events in the order of the headless runs.
+# usage: record_input_display_checks.sh QZ QZAPP EXAMPLES_DIR
+set -euo pipefail
+QZ="$(realpath "$1")"
+QZAPP="$(realpath "$2")"
+EXAMPLES="$(realpath "$3")"
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v sqlite3 >/dev/null; then
+  echo "skipped: xvfb-run, xdotool or sqlite3 is missing"; exit 0
+fi
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+
+cp -r "$EXAMPLES/shop" src
+rm -f src/expected.txt
+printf '// The input runs in a process of its own\n$p:=process_start("New_customer";0;"Customer")\n' >src/database/onStartup.qzm
+"$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
+
+cat >display.sh <<'INNER'
+set -uo pipefail
+QZ="$1"; APP="$2"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+export XDG_CONFIG_HOME="$PWD/config" XDG_STATE_HOME="$PWD/state" XDG_DATA_HOME="$PWD/data" XDG_RUNTIME_DIR="$PWD/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+BOUNDS="$XDG_CONFIG_HOME/qz/Qz Window Bounds v17"
+mkdir -p "$BOUNDS"
+printf '{"bounds":{"left":10,"top":20,"width":1200,"height":700}}\n' >"$BOUNDS/MDI.json"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+
+QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c.sock" "$QZ" "$APP" >out.txt 2>err.txt &
+PID=$!
+( sleep 60; kill -KILL $PID ) >/dev/null 2>&1 &
+GUARD=$!
+# The Customer window's content on the screen, once it shows.
+ORIGIN="$(/usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
+import json, socket, sys, time
+for _ in range(1200):
+    try:
+        s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); break
+    except OSError:
+        time.sleep(0.05)
+f = s.makefile("rw")
+for _ in range(1200):
+    f.write(json.dumps({"do": "windows"}) + "\n"); f.flush()
+    found = [w for w in json.loads(f.readline())["windows"] if w["title"] == "Customer" and w["visible"]]
+    if found:
+        print(int(found[0]["content"]["left"]), int(found[0]["content"]["top"]))
+        break
+    time.sleep(0.05)
+PYEOF
+)"
+if [ -z "$ORIGIN" ]; then
+  fail "no Customer window: $(cat err.txt)"
+else
+  read -r X Y <<<"$ORIGIN"
+  # The display's window is the frame; the form window is drawn inside it. Absolute moves.
+  # The form has started once Name has the focus (its onGettingFocus logged).
+  for _ in $(seq 300); do grep -q "^Customer event 15" out.txt && break; sleep 0.05; done
+  sleep 0.5
+  xdotool mousemove $((X + 150)) $((Y + 30)) click 1
+  sleep 0.2
+  xdotool type --delay 20 Chloe2
+  xdotool key Tab
+  xdotool type --delay 20 c2@example.com
+  sleep 0.2
+  xdotool mousemove $((X + 215)) $((Y + 162)) click 1
+  for _ in $(seq 300); do grep -q "^New_customer" out.txt && break; sleep 0.05; done
+  # The run ends through the quit sequence (an input left open ends as a cancel).
+  /usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
+import json, socket, sys
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); f = s.makefile("rw")
+f.write(json.dumps({"do": "quit"}) + "\n"); f.flush(); f.readline()
+PYEOF
+fi
+wait $PID; STATUS=$?
+kill $GUARD 2>/dev/null
+[ "$STATUS" -eq 0 ] || fail "qz ended with $STATUS: $(cat err.txt)"
+# onLoad of Name, Email, the form; Name's focus (the click on it adds the form's onClick);
+# Name's change and loss of focus, Email's focus, change and loss; OK's click; onValidate of
+# Name, then the form; onUnload last.
+want="$(printf 'Customer event %s\n' 1 1 1 15 4 20 14 15 20 14 4 3 3 24; echo 'New_customer 1')"
+[ "$(grep -E '^(Customer event|New_customer)' out.txt)" = "$want" ] || fail "the log: $(cat out.txt)"
+rows="$(sqlite3 "$APP/Shop.QzD" "select f2 || ' ' || f3 from t1 where f2 = 'Chloe2'")"
+[ "$rows" = "Chloe2 c2@example.com" ] || fail "the row: '$rows'"
+exit $failures
+INNER
+
+status=0
+xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" || status=$?
+[ "$status" -eq 0 ] && echo "record input on a display: all checks passed" || echo "record input on a display: $status failed"
+exit "$status"
