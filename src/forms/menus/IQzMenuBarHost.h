@@ -15,6 +15,9 @@ public:
 	// The native bar built from the working copy (its menus from ID 2048) becomes the
 	// process's bar and is redrawn when shown.
 	virtual void ShowProcessMenuBar(ulmo::sLONG inProcess, VTreeMenu* inWorking) = 0;
+	// While a contextual menu is shown no other process runs: held (true), then released.
+	// Without a scheduler of processes there is nothing to hold.
+	virtual void HoldProcessSwitching(bool) {}
 };
 
 // Null until the shell installs one (and after it removes it).

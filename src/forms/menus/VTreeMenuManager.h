@@ -21,6 +21,7 @@ namespace ulmo {
 class VValueSingle;
 }
 class VQzActionUIStateCollection;
+class VTreeMenuContextualResults;
 class IQzDataEntryContext;
 namespace ulmo {
 class VJSONObject;
@@ -164,6 +165,13 @@ public:
 	ulmo::VRefPtr<ulmo::VJSONObject> GetMenuStatesAsJSON(IQzDataEntryContext* inContext, const ulmo::VString& inObjectName, const ulmo::VString& inReference);
 	// Whether a process shows the menu-bar number as its bar's or its form bar's.
 	bool IsMenuBarNumberInUse(ulmo::sLONG inNumber) const;
+
+	// --- Pop-up menus
+	// Shows at a global point the menu registered under inText, or with inAllowMenuBar the
+	// database's bar of "menubar:N", or else a menu made of inText's titles (";" or carriage
+	// returns: parsed; code 1: literal); its actions' states refreshed for the form (may be
+	// null: the stored states). The choice is copied into ioResults and the chosen item run.
+	void ShowPopUpMenu(const ulmo::VString& inText, ulmo::sLONG inDefaultItem, const ulmo::VString& inDefaultParameter, ulmo::sLONG inX, ulmo::sLONG inY, VTreeMenuContextualResults& ioResults, VQzDatabase* inDatabase, bool inAllowMenuBar, IQzDataEntryContext* inForm);
 
 	// --- Menu bars of the processes
 	// The database's working list: made from its own list on first use (the top-level items of
