@@ -43,6 +43,30 @@ public:
 		if (inProcess == CurrentProcessNumber.load() && GetCurrentProcessMenuBar())
 			InstallApplicationMenuBar(false);
 	}
+	bool ShowFormMenuBar(sLONG inProcess, VTreeMenu*) override
+	{
+		// The form bar's menus join the current process's native bar when it is rebuilt.
+		if (inProcess != CurrentProcessNumber.load() || !GetCurrentProcessMenuBar())
+			return false;
+		InstallApplicationMenuBar(false);
+		return true;
+	}
+	void RemoveFormMenuBarMenus(sLONG inProcess, VTreeMenu* inFormWorking) override
+	{
+		if (inProcess != CurrentProcessNumber.load() || !inFormWorking)
+			return;
+		for (sLONG position = 1; position <= inFormWorking->CountItems(); ++position) {
+			VRefPtr<VTreeMenuItem> item(inFormWorking->GetItem(position), false);
+			if (item && item->GetMacSubMenu() && GetProcessMenuByID(item->GetMacSubMenuID()) == item->GetMacSubMenu())
+				DeleteProcessMenu(item->GetMacSubMenuID());
+		}
+		RedrawProcessMenuBar();
+	}
+	bool IsProcessEnding(sLONG inProcess) override
+	{
+		VQzScheduler* scheduler = VQzScheduler::Get();
+		return !scheduler || !scheduler->HasProcessRecord(inProcess);
+	}
 	void HoldProcessSwitching(bool inHold) override
 	{
 		if (VQzScheduler* scheduler = VQzScheduler::Get())

@@ -96,6 +96,10 @@ public:
 	// Each top-level item becomes a menu of the current menu list, from ID inFirstMenuID; the
 	// menus made are appended to ioMade (their owner disposes of them).
 	void InstallAllInMenuBar(ulmo::sLONG inFirstMenuID, std::vector<MenuHandle>* ioMade = nullptr);
+	// A form bar joining a shown bar: each top-level item becomes a menu of the current menu
+	// list, from ioNextMenuID, except the items of inSource (at the same position) whose
+	// sub-menu the registered bar inMenuBarName already holds, which only use up an ID.
+	void InstallChanged(ulmo::sLONG& ioNextMenuID, const ulmo::VString& inMenuBarName, const VTreeMenu* inSource, std::vector<MenuHandle>* ioMade = nullptr);
 	// The first ID at or above inStart the current list does not use.
 	static ulmo::sLONG NextFreeMenuID(ulmo::sLONG inStart);
 	// The item behind a menu command (menu ID << 16 | item) of a bar installed from this menu;
