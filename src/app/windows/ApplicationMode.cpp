@@ -1,5 +1,7 @@
 #include "app/windows/ApplicationMode.h"
 
+#include "app/application/ApplicationActions.h"
+#include "app/application/UserQueries.h"
 #include "app/application/VQzCommand.h"
 #include "app/application/VQzCoreApplication.h"
 #include "app/menus/MenuBarView.h"
@@ -143,13 +145,7 @@ void SetLeaveApplicationMode(bool inLeave) { sLeave.store(inLeave); }
 
 bool IsLeavingApplicationMode() { return sLeave.load(); }
 
-bool IsCurrentUserInGroup(sLONG inGroup)
-{
-	if (inGroup == 0)
-		return true;
-	// No users and groups exist to be in: the local user is the designer, who is in all.
-	return true;
-}
+bool IsCurrentUserInGroup(sLONG inGroup) { return IsCurrentUserInGroup(inGroup, nullptr); }
 
 void InstallApplicationMenuBar(bool inDefaultBar)
 {
@@ -231,6 +227,11 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	// In MDI mode the frame's top strip shows the bar; in single-window mode the window's own
 	// bar shows on F10 only.
 	VMenuBarView::SetBarWindow(GetMainFrameWindow());
+	const bool applicationProcess = CurrentProcessNumber.load() == 1;
+	if (applicationProcess) {
+		SetProcessOneInApplicationMode(true);
+		SetGoToApplicationModeRequested(false);
+	}
 	int64_t drawn = EmuGetMenuBarDrawCount();
 	while (scheduler && !IsLeavingApplicationMode() && !task->IsDying() && !VQzCoreApplication::IsQuitRequested()) {
 		if (EmuGetMenuBarDrawCount() != drawn) {
@@ -265,6 +266,8 @@ void RunApplicationMode(bool inTest, bool inSplash)
 			SetLeaveApplicationMode(true);
 		}
 	}
+	if (applicationProcess)
+		SetProcessOneInApplicationMode(false);
 	if (scheduler)
 		scheduler->SetEventFilter(nullptr);
 	VMenuBarView::SetBarWindow(nullptr);
