@@ -26,6 +26,7 @@ class VCommandLineParser;
 class VProcessLauncher;
 }
 class VQzTask;
+struct VQzEvent;
 
 class VQzApplication : public VQzCoreApplication {
 public:
@@ -124,6 +125,11 @@ public:
 	ulmo::sLONG GetStandardCommandMenuItem(ulmo::OsType inCode) const;
 	// Enables or disables that item; outHandled false when there is none.
 	void SetStandardCommandState(ulmo::OsType inCode, bool inEnable, bool& outHandled);
+
+	// The events taken before windows get them: Shift with the shortcut key and "x" (no Alt)
+	// asks for the runtime explorer; Shift, Control and Backspace kill the process that takes
+	// the user's events. True when taken.
+	bool FilterEvent(const VQzEvent& inEvent);
 
 	// --- Actions and menu-bar states (VQzApplication_actions.cpp)
 	// "design" and "userMode": without a design environment the run ends (when returning to

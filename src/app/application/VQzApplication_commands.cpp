@@ -7,6 +7,7 @@
 #include "app/application/VQzCommand.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "runtime/ProcessNumbers.h"
+#include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VQzEvent.h"
 
 #include "platform/emulation/MacMenus.h"
@@ -214,4 +215,23 @@ void VQzApplication::SetStandardCommandState(OsType inCode, bool inEnable, bool&
 		::EnableMenuItem(menu, int16_t(MenuCommandItem(command)));
 	else
 		::DisableMenuItem(menu, int16_t(MenuCommandItem(command)));
+}
+
+bool VQzApplication::FilterEvent(const VQzEvent& inEvent)
+{
+	if (!inEvent.IsKey() || inEvent.fInput.fType != kKeyDownEvent)
+		return false;
+	const uint32_t modifiers = inEvent.fInput.fModifiers;
+	const bool shortcut = (modifiers & (kControlKey | kCommandKey)) != 0;
+	const uint32_t key = inEvent.fInput.fKey;
+	if ((key == 'x' || key == 'X') && shortcut && (modifiers & kShiftKey) && !(modifiers & kAltKey))
+		return PostCommandToProcess(-1, MakeOsType("REXP"), 0, 1) || true;
+	if (key == 8 && (modifiers & kShiftKey) && (modifiers & kControlKey)) {
+		VQzScheduler* scheduler = VQzScheduler::Get();
+		const sLONG owner = scheduler ? scheduler->GetFrontProcess(false) : 0;
+		if (owner > 0)
+			KillProcess(owner);
+		return true;
+	}
+	return false;
 }

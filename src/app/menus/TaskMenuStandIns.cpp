@@ -2,7 +2,9 @@
 
 #include "app/menus/VQzMenuBar.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "app/menus/MenuBarView.h"
 #include "app/windows/ApplicationMode.h"
+#include "app/windows/WindowPlacement.h"
 #include "app/application/VQzCoreApplication.h"
 #include "forms/menus/IQzMenuBarHost.h"
 
@@ -16,6 +18,9 @@
 #include "runtime/tasks/ProcessSeams.h"
 
 #include "platform/base/VTask.h"
+#include "platform/paint/VColor.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VWindow.h"
 #include "platform/panes/VContextualMenu.h"
 
 using namespace ulmo;
@@ -62,6 +67,26 @@ public:
 		}
 		RedrawProcessMenuBar();
 	}
+	void SetFrameMenuBarShown(bool inShown) override
+	{
+		VWindow* frame = GetMainFrameWindow();
+		if (!frame)
+			return;
+		if (inShown) {
+			VMenuBarView::SetBarWindow(frame);
+			return;
+		}
+		if (VMenuBarView::GetBarWindow() != frame)
+			return;
+		VMenuBarView::SetBarWindow(nullptr);
+		// The strip the bar leaves is the frame's background again.
+		auto context = frame->NewContentContext();
+		context->EraseRect({ 0, 0, frame->GetContentRect().GetWidth(), kMenuBarHeight }, VColor::FromRGB(0xECECEC));
+		context.reset();
+		frame->Invalidate(VRegion(VRect{ 0, 0, frame->GetContentRect().GetWidth(), kMenuBarHeight }));
+		frame->Present();
+	}
+	sLONG GetSystemMenuBarHeight() override { return sLONG(kMenuBarHeight); }
 	bool IsProcessEnding(sLONG inProcess) override
 	{
 		VQzScheduler* scheduler = VQzScheduler::Get();

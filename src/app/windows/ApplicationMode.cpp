@@ -2,6 +2,7 @@
 
 #include "app/application/ApplicationActions.h"
 #include "app/application/UserQueries.h"
+#include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
 #include "app/application/VQzCoreApplication.h"
 #include "app/menus/MenuBarView.h"
@@ -222,7 +223,8 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	// the keyboard, the shown bar's process gets the choice.
 	if (scheduler)
 		scheduler->SetEventFilter([scheduler, process](const VSystemEvent& inEvent) {
-			return PostMenuShortcut(*scheduler, process, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent);
+			auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get());
+			return (application && application->FilterEvent(inEvent)) || PostMenuShortcut(*scheduler, process, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent);
 		});
 	// In MDI mode the frame's top strip shows the bar; in single-window mode the window's own
 	// bar shows on F10 only.

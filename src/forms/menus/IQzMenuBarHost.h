@@ -21,6 +21,10 @@ public:
 	virtual bool ShowFormMenuBar(ulmo::sLONG inProcess, VTreeMenu* inFormWorking) = 0;
 	// The menus the form bar's working copy put in the native bar leave it.
 	virtual void RemoveFormMenuBarMenus(ulmo::sLONG inProcess, VTreeMenu* inFormWorking) = 0;
+	// The frame window's strip loses its bar (false) or gets it back (true).
+	virtual void SetFrameMenuBarShown(bool inShown) = 0;
+	// The height of a shown menu bar, in pixels.
+	virtual ulmo::sLONG GetSystemMenuBarHeight() = 0;
 	// True for a process that is ending (its bars are not handed on to it).
 	virtual bool IsProcessEnding(ulmo::sLONG inProcess) = 0;
 	// While a contextual menu is shown no other process runs: held (true), then released.

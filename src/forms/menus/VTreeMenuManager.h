@@ -114,6 +114,12 @@ public:
 	void SetUpdatingActionStates(bool inUpdating) { fUpdatingActionStates = inUpdating; }
 	bool IsMenuBarShown() const { return fMenuBarShown; }
 	void SetMenuBarShown(bool inShown) { fMenuBarShown = inShown; }
+	// The frame window's bar taken away (when shown) and given back (when hidden); true. The
+	// database is not read.
+	bool HideMenuBar(VQzDatabase* inDatabase);
+	bool ShowMenuBar(VQzDatabase* inDatabase);
+	// The shown bar's height, 0 while hidden.
+	ulmo::sLONG GetMenuBarHeight(VQzDatabase* inDatabase) const;
 
 	// --- Item operations: false when the menu designates nothing; true otherwise, also for an
 	// item number outside 1..count (which changes nothing). -1 is the last inserted item.

@@ -1,5 +1,6 @@
 // Form menu bars: the bar a form names, its menus joining the process bar's while the form is
-// active, and the refresh of a process's bars when their sources change.
+// active, and the refresh of a process's bars when their sources change; hiding and showing
+// the frame window's bar.
 
 #include "forms/actions/IQzActionHandler.h"
 #include "forms/menus/IQzMenuBarHost.h"
@@ -147,4 +148,30 @@ void VTreeMenuManager::RefreshFormMenuBarElsewhere(VTreeMenu*, sLONG inNumber, s
 			showing.push_back(process);
 	for (sLONG process : showing)
 		SetProcessFormMenuBar(inNumber, VString(), !IsMenuBarNumberInUse(inNumber), true, process, nullptr);
+}
+
+bool VTreeMenuManager::HideMenuBar(VQzDatabase*)
+{
+	if (fMenuBarShown) {
+		if (IQzMenuBarHost* host = GetMenuBarHost())
+			host->SetFrameMenuBarShown(false);
+		fMenuBarShown = false;
+	}
+	return true;
+}
+
+bool VTreeMenuManager::ShowMenuBar(VQzDatabase*)
+{
+	if (!fMenuBarShown) {
+		if (IQzMenuBarHost* host = GetMenuBarHost())
+			host->SetFrameMenuBarShown(true);
+		fMenuBarShown = true;
+	}
+	return true;
+}
+
+sLONG VTreeMenuManager::GetMenuBarHeight(VQzDatabase*) const
+{
+	IQzMenuBarHost* host = GetMenuBarHost();
+	return fMenuBarShown && host ? host->GetSystemMenuBarHeight() : 0;
 }

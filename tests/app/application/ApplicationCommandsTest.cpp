@@ -8,6 +8,7 @@
 #include "platform/emulation/MacMenus.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/VQzEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -137,4 +138,23 @@ TEST(UserQueries, LevelsAndGroupsByToken)
 	EXPECT_TRUE(IsCurrentUserInGroup(3, designer.Get()));
 	EXPECT_FALSE(IsCurrentUserInGroup(3, user.Get())) << "no group holds other users";
 	EXPECT_TRUE(IsCurrentUserInGroup(3, nullptr)) << "no token to test";
+}
+
+TEST_F(EditMenus, TheApplicationTakesItsOwnKeysFirst)
+{
+	auto key = [](uint32_t inKey, uint32_t inModifiers) {
+		VPaneEvent input;
+		input.fType = kKeyDownEvent;
+		input.fKey = inKey;
+		input.fModifiers = inModifiers;
+		return MakeInputEvent(input);
+	};
+	EXPECT_TRUE(fApplication.FilterEvent(key('x', kControlKey | kShiftKey)));
+	EXPECT_FALSE(fApplication.FilterEvent(key('x', kControlKey | kShiftKey | kAltKey)));
+	EXPECT_FALSE(fApplication.FilterEvent(key('x', kControlKey)));
+	EXPECT_TRUE(fApplication.FilterEvent(key(8, kControlKey | kShiftKey)));
+	EXPECT_FALSE(fApplication.FilterEvent(key(8, kShiftKey)));
+	VPaneEvent click;
+	click.fType = kMouseDownEvent;
+	EXPECT_FALSE(fApplication.FilterEvent(MakeInputEvent(click)));
 }

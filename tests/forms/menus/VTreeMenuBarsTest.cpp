@@ -155,6 +155,8 @@ public:
 	}
 	bool ShowFormMenuBar(sLONG, VTreeMenu*) override { return false; }
 	void RemoveFormMenuBarMenus(sLONG, VTreeMenu*) override {}
+	void SetFrameMenuBarShown(bool) override {}
+	sLONG GetSystemMenuBarHeight() override { return 20; }
 	bool IsProcessEnding(sLONG) override { return false; }
 	sLONG fShownProcess = 0;
 	VTreeMenu* fShown = nullptr;
@@ -216,7 +218,10 @@ public:
 		return fHasNativeBar;
 	}
 	void RemoveFormMenuBarMenus(sLONG inProcess, VTreeMenu* inFormWorking) override { fRemoved.push_back({ inProcess, inFormWorking }); }
+	void SetFrameMenuBarShown(bool inShown) override { fFrameBar.push_back(inShown); }
+	sLONG GetSystemMenuBarHeight() override { return 19; }
 	bool IsProcessEnding(sLONG) override { return false; }
+	std::vector<bool> fFrameBar;
 	std::vector<std::pair<sLONG, VTreeMenu*>> fShown;
 	std::vector<std::pair<sLONG, VTreeMenu*>> fRemoved;
 	bool fHasNativeBar = true;
@@ -329,5 +334,23 @@ TEST_F(WorkingMenus, FormBarsChangeOnceAndFollowTheirSources)
 
 	fManager->ForgetProcess(71);
 	fManager->ForgetProcess(72);
+	SetMenuBarHost(nullptr);
+}
+
+TEST_F(WorkingMenus, TheFrameBarHidesAndShowsOnce)
+{
+	FormBarHost host;
+	SetMenuBarHost(&host);
+	EXPECT_EQ(fManager->GetMenuBarHeight(nullptr), 19);
+	EXPECT_TRUE(fManager->HideMenuBar(nullptr));
+	EXPECT_TRUE(fManager->HideMenuBar(nullptr));
+	EXPECT_FALSE(fManager->IsMenuBarShown());
+	EXPECT_EQ(fManager->GetMenuBarHeight(nullptr), 0);
+	EXPECT_TRUE(fManager->ShowMenuBar(nullptr));
+	EXPECT_TRUE(fManager->ShowMenuBar(nullptr));
+	EXPECT_TRUE(fManager->IsMenuBarShown());
+	EXPECT_EQ(fManager->GetMenuBarHeight(nullptr), 19);
+	// The frame lost its bar once and got it back once.
+	EXPECT_EQ(host.fFrameBar, (std::vector<bool>{ false, true }));
 	SetMenuBarHost(nullptr);
 }
