@@ -98,13 +98,20 @@ void PostStandardActionToWindow(const VString& inAction, const VWindow* inWindow
 
 bool IsActiveWindowAction(const VString& inAction)
 {
-	for (const VString* editing : { &kActionCopy, &kActionCut, &kActionPaste, &kActionClear, &kActionSelectAll, &kActionUndo, &kActionRedo, &kActionDuplicate }) {
-		if (inAction == *editing)
-			return true;
+	// The editing actions, told apart by their lengths first (3 to 9).
+	const VIndex length = inAction.GetLength();
+	if (length >= 3 && length <= 9) {
+		for (const VString* editing : { &kActionCopy, &kActionCut, &kActionPaste, &kActionClear, &kActionSelectAll, &kActionUndo, &kActionRedo, &kActionDuplicate }) {
+			if (editing->GetLength() == length && inAction == *editing)
+				return true;
+		}
 	}
+	const VIndex question = inAction.FindUniChar(UniChar('?'));
+	if (question == 0)
+		return inAction != kActionGotoPage && inAction.FindUniChar(UniChar('/')) >= 1;
 	if (ParseActionString(inAction) == kActionGotoPage)
 		return false;
-	return inAction.FindUniChar(UniChar('/')) >= 1 || inAction.FindUniChar(UniChar('?')) >= 1;
+	return true;
 }
 
 bool MenuCommandToActionName(sLONG inMenuItem, VString& outName)
