@@ -16,7 +16,7 @@ using namespace ulmo;
 
 namespace {
 
-VQzCommand Command(OsType inCode, sLONG inLong = 0)
+VQzCommand AppCommand(OsType inCode, sLONG inLong = 0)
 {
 	VQzCommand command;
 	command.fCode = inCode;
@@ -100,25 +100,25 @@ TEST_F(EditMenus, CommandGroupsGoWhereTheyRun)
 {
 	CurrentProcessNumber.store(1);
 	// No design process: its commands are not handled here.
-	EXPECT_FALSE(fApplication.ExecuteCommand(Command(MakeOsType("OPMT"))));
-	EXPECT_FALSE(fApplication.ExecuteCommand(Command(MakeOsType("COMP"))));
-	EXPECT_TRUE(fApplication.ExecuteCommand(Command(MakeOsType("NDXD"))));
+	EXPECT_FALSE(fApplication.ExecuteCommand(AppCommand(MakeOsType("OPMT"))));
+	EXPECT_FALSE(fApplication.ExecuteCommand(AppCommand(MakeOsType("COMP"))));
+	EXPECT_TRUE(fApplication.ExecuteCommand(AppCommand(MakeOsType("NDXD"))));
 	// A data-entry command in process 1 running the application is not the application's.
 	SetProcessOneInApplicationMode(true);
-	EXPECT_FALSE(fApplication.ExecuteCommand(Command(MakeOsType("NREC"))));
+	EXPECT_FALSE(fApplication.ExecuteCommand(AppCommand(MakeOsType("NREC"))));
 	EXPECT_FALSE(IsGoToApplicationModeRequested());
 	// Outside application mode it asks for it and goes on in process 1.
 	SetProcessOneInApplicationMode(false);
-	EXPECT_TRUE(fApplication.ExecuteCommand(Command(MakeOsType("NREC"))));
+	EXPECT_TRUE(fApplication.ExecuteCommand(AppCommand(MakeOsType("NREC"))));
 	EXPECT_TRUE(IsGoToApplicationModeRequested());
 	// Another process without a design environment leaves it alone.
 	SetGoToApplicationModeRequested(false);
 	CurrentProcessNumber.store(5);
-	EXPECT_FALSE(fApplication.ExecuteCommand(Command(MakeOsType("NREC"))));
+	EXPECT_FALSE(fApplication.ExecuteCommand(AppCommand(MakeOsType("NREC"))));
 	EXPECT_FALSE(IsGoToApplicationModeRequested());
 
 	EXPECT_FALSE(VQzCoreApplication::IsQuitRequested());
-	EXPECT_TRUE(fApplication.ExecuteCommand(Command(MakeOsType("QUIT"), -1)));
+	EXPECT_TRUE(fApplication.ExecuteCommand(AppCommand(MakeOsType("QUIT"), -1)));
 	EXPECT_TRUE(VQzCoreApplication::IsQuitRequested());
 }
 

@@ -20,9 +20,9 @@ using namespace ulmo;
 
 namespace {
 
-VRefPtr<VTreeMenuItem> ItemAt(VTreeMenu* inMenu, sLONG inPosition) { return VRefPtr<VTreeMenuItem>(inMenu->GetItem(inPosition), false); }
+VRefPtr<VTreeMenuItem> TreeItemAt(VTreeMenu* inMenu, sLONG inPosition) { return VRefPtr<VTreeMenuItem>(inMenu->GetItem(inPosition), false); }
 
-VRefPtr<VTreeMenuItem> Add(VTreeMenu* inMenu, const char* inTitle)
+VRefPtr<VTreeMenuItem> AddTitled(VTreeMenu* inMenu, const char* inTitle)
 {
 	return VRefPtr<VTreeMenuItem>(inMenu->InsertNewItem(VString(inTitle), 0, false), false);
 }
@@ -61,20 +61,20 @@ protected:
 TEST_F(ContextualTrees, ToolkitItemsTakeTheItemsStatesNumbersAndRoles)
 {
 	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
-	VRefPtr<VTreeMenuItem> quit = Add(menu.Get(), "Quit");
+	VRefPtr<VTreeMenuItem> quit = AddTitled(menu.Get(), "Quit");
 	quit->SetStandardActionName(VString("quit"));
 	quit->SetShortcutKey(VString("Q"));
-	VRefPtr<VTreeMenuItem> hidden = Add(menu.Get(), "Hidden");
+	VRefPtr<VTreeMenuItem> hidden = AddTitled(menu.Get(), "Hidden");
 	hidden->SetVisible(0);
-	VRefPtr<VTreeMenuItem> bold = Add(menu.Get(), "Bold");
+	VRefPtr<VTreeMenuItem> bold = AddTitled(menu.Get(), "Bold");
 	bold->SetStyle(1);
 	bold->SetChecked(2);
 	bold->SetEnabled(false);
 	VRefPtr<VTreeMenuItem> line(menu->InsertEmptyItem(0), false);
 	line->SetSeparator(true);
 	VRefPtr<VTreeMenu> sub = NewTreeMenu(nullptr);
-	Add(sub.Get(), "Deep");
-	VRefPtr<VTreeMenuItem> more = Add(menu.Get(), "More");
+	AddTitled(sub.Get(), "Deep");
+	VRefPtr<VTreeMenuItem> more = AddTitled(menu.Get(), "More");
 	more->SetSubMenu(sub.Get());
 
 	const VFont font(VString("DejaVu Sans"), 12);
@@ -113,11 +113,11 @@ TEST_F(ContextualTrees, ToolkitItemsTakeTheItemsStatesNumbersAndRoles)
 TEST_F(ContextualTrees, AChoiceAmongShownItemsFindsTheTreeItem)
 {
 	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
-	Add(menu.Get(), "One");
-	ItemAt(menu.Get(), 1)->SetVisible(1);
-	VRefPtr<VTreeMenuItem> two = Add(menu.Get(), "Two");
+	AddTitled(menu.Get(), "One");
+	TreeItemAt(menu.Get(), 1)->SetVisible(1);
+	VRefPtr<VTreeMenuItem> two = AddTitled(menu.Get(), "Two");
 	two->SetVisible(0);
-	VRefPtr<VTreeMenuItem> three = Add(menu.Get(), "Three");
+	VRefPtr<VTreeMenuItem> three = AddTitled(menu.Get(), "Three");
 	Script({ [](VContextualMenu& ioMenu) { ClickShown(ioMenu, 0, 2); } });
 	VTreeMenuContextualResults results = menu->ShowContextual(nullptr, 40, 40, 0);
 	EXPECT_EQ(results.fItemNumber, 2);
@@ -183,9 +183,9 @@ TEST_F(PopUpMenus, TheLastItemOfTheDefaultParameterIsTheDefault)
 {
 	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
 	for (const char* title : { "A", "B", "C" })
-		Add(menu.Get(), title);
-	ItemAt(menu.Get(), 1)->SetParameter(VString("p"));
-	ItemAt(menu.Get(), 2)->SetParameter(VString("p"));
+		AddTitled(menu.Get(), title);
+	TreeItemAt(menu.Get(), 1)->SetParameter(VString("p"));
+	TreeItemAt(menu.Get(), 2)->SetParameter(VString("p"));
 	VTreeMenuContextualResults results;
 	Script({ Look() });
 	fManager->ShowPopUpMenu(menu->GetReference(), 0, VString("p"), 10, 10, results, nullptr, false, nullptr);
@@ -201,7 +201,7 @@ TEST_F(PopUpMenus, MenuBarsByNumberOnlyWithTheAllowFlag)
 	VMenuList own(nullptr);
 	VRefPtr<VTreeMenu> bar = NewTreeMenu(nullptr);
 	bar->SetID(3);
-	Add(bar.Get(), "Bar item");
+	AddTitled(bar.Get(), "Bar item");
 	own.AddMenuBar(bar.Get(), 3);
 	fManager->SetStructureList(nullptr, &own);
 
@@ -231,9 +231,9 @@ TEST_F(PopUpMenus, MenuBarsByNumberOnlyWithTheAllowFlag)
 TEST_F(PopUpMenus, ValueActionsBecomeSubMenusAndStoredStatesStayWithoutAForm)
 {
 	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
-	VRefPtr<VTreeMenuItem> size = Add(menu.Get(), "Qz_action_title");
+	VRefPtr<VTreeMenuItem> size = AddTitled(menu.Get(), "Qz_action_title");
 	size->SetStandardActionName(VString("fontSize"));
-	VRefPtr<VTreeMenuItem> copy = Add(menu.Get(), "Copy");
+	VRefPtr<VTreeMenuItem> copy = AddTitled(menu.Get(), "Copy");
 	copy->SetStandardActionName(VString("copy"));
 	copy->SetEnabled(false);
 	VTreeMenuContextualResults results;

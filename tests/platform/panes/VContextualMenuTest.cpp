@@ -23,7 +23,7 @@ public:
 
 uint32_t RGBOf(const VColor& inColor) { return (uint32_t(inColor.fRed) << 16) | (uint32_t(inColor.fGreen) << 8) | inColor.fBlue; }
 
-VMenuItem* Command(const char* inTitle, const char* inID, IMenuDelegate* inDelegate)
+VMenuItem* CommandItem(const char* inTitle, const char* inID, IMenuDelegate* inDelegate)
 {
 	auto* item = new VMenuItem(kMenuItemCommand, VString(inTitle));
 	item->SetCommandID(VString(inID));
@@ -35,19 +35,19 @@ VMenuItem* Command(const char* inTitle, const char* inID, IMenuDelegate* inDeleg
 VMenu* SampleMenu(IMenuDelegate* inDelegate)
 {
 	auto* menu = new VMenu();
-	menu->AppendItem(Command("One", "one", inDelegate));
-	VMenuItem* hidden = Command("Hidden", "hidden", inDelegate);
+	menu->AppendItem(CommandItem("One", "one", inDelegate));
+	VMenuItem* hidden = CommandItem("Hidden", "hidden", inDelegate);
 	hidden->SetVisible(false);
 	menu->AppendItem(hidden);
-	menu->AppendItem(Command("Two", "two", inDelegate));
+	menu->AppendItem(CommandItem("Two", "two", inDelegate));
 	menu->AppendItem(new VMenuItem(kMenuItemSeparator));
-	VMenuItem* three = Command("Three", "three", inDelegate);
+	VMenuItem* three = CommandItem("Three", "three", inDelegate);
 	VLong twelve(12);
 	three->SetValue(&twelve);
 	menu->AppendItem(three);
 	auto* sizes = new VMenu();
-	sizes->AppendItem(Command("8", "Size:8pt", inDelegate));
-	sizes->AppendItem(Command("9", "Size:9pt", inDelegate));
+	sizes->AppendItem(CommandItem("8", "Size:8pt", inDelegate));
+	sizes->AppendItem(CommandItem("9", "Size:9pt", inDelegate));
 	auto* size = new VMenuItem(kMenuItemSubMenu, VString("Size"));
 	size->SetCommandID(VString("Size"));
 	size->SetSubMenu(sizes);
