@@ -187,14 +187,16 @@ bool VContextualMenu::Show(const VPaneEvent& inEvent, sLONG inDefaultItem)
 	server.SetEventSink(&sink);
 	sTracking = this;
 	fTracking = true;
+	// Each round lets the program's own work run (its messages may bring input), then waits
+	// for the server's input.
 	while (fTracking) {
-		if (server.WaitForInput(kWaitMilliseconds) || !fTracking)
-			continue;
 		if (sIdleProc && !sIdleProc())
 			Dismiss();
 		// The server lost the windows (closed from elsewhere): nothing is shown any more.
 		if (fTracking && (fLevels.empty() || !server.IsWindow(fLevels.front().fWindow)))
 			Dismiss();
+		if (fTracking)
+			(void)server.WaitForInput(kWaitMilliseconds);
 	}
 	server.SetEventSink(sink.GetPrevious());
 	sTracking = nullptr;
