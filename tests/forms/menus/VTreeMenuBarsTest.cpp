@@ -220,7 +220,8 @@ public:
 	void RemoveFormMenuBarMenus(sLONG inProcess, VTreeMenu* inFormWorking) override { fRemoved.push_back({ inProcess, inFormWorking }); }
 	void SetFrameMenuBarShown(bool inShown) override { fFrameBar.push_back(inShown); }
 	sLONG GetSystemMenuBarHeight() override { return 19; }
-	bool IsProcessEnding(sLONG) override { return false; }
+	bool IsProcessEnding(sLONG inProcess) override { return inProcess == fEnding; }
+	sLONG fEnding = 0;
 	std::vector<bool> fFrameBar;
 	std::vector<std::pair<sLONG, VTreeMenu*>> fShown;
 	std::vector<std::pair<sLONG, VTreeMenu*>> fRemoved;
@@ -352,5 +353,21 @@ TEST_F(WorkingMenus, TheFrameBarHidesAndShowsOnce)
 	EXPECT_EQ(fManager->GetMenuBarHeight(nullptr), 19);
 	// The frame lost its bar once and got it back once.
 	EXPECT_EQ(host.fFrameBar, (std::vector<bool>{ false, true }));
+	SetMenuBarHost(nullptr);
+}
+
+TEST_F(WorkingMenus, AChangedBarIsNotHandedToAnEndingProcess)
+{
+	FormBarHost host;
+	SetMenuBarHost(&host);
+	ASSERT_TRUE(fManager->SetMenuBar(VString(), 1, 71, true, nullptr));
+	ASSERT_TRUE(fManager->SetMenuBar(VString(), 1, 72, true, nullptr));
+	VRefPtr<VTreeMenu> changed = NewTreeMenu(nullptr);
+	host.fEnding = 72;
+	fManager->PropagateMenuBar(changed.Get(), 1, 99);
+	EXPECT_EQ(fManager->GetProcessMenuBars(71).fProcessSource.GetMenu(), changed.Get());
+	EXPECT_NE(fManager->GetProcessMenuBars(72).fProcessSource.GetMenu(), changed.Get());
+	fManager->ForgetProcess(71);
+	fManager->ForgetProcess(72);
 	SetMenuBarHost(nullptr);
 }
