@@ -106,12 +106,13 @@ bool IsActiveWindowAction(const VString& inAction)
 				return true;
 		}
 	}
-	const VIndex question = inAction.FindUniChar(UniChar('?'));
-	if (question == 0)
-		return inAction != kActionGotoPage && inAction.FindUniChar(UniChar('/')) >= 1;
-	if (ParseActionString(inAction) == kActionGotoPage)
-		return false;
-	return true;
+	// One look at the characters: a name with a target ("/") or parameters ("?") belongs to
+	// the active window, the pages of "gotoPage" excepted.
+	const std::u16string_view text = inAction.View();
+	const size_t question = text.find(u'?');
+	if (question == std::u16string_view::npos)
+		return text.find(u'/') != std::u16string_view::npos;
+	return text.substr(0, question) != kActionGotoPage.View();
 }
 
 bool MenuCommandToActionName(sLONG inMenuItem, VString& outName)
