@@ -95,7 +95,7 @@ public:
 	VQzUIState& GetUIState() { return fUIState; }
 	const VQzUIState& GetUIState() const { return fUIState; }
 	const ulmo::VString& GetTitle() const { return fTitle; }
-	ulmo::VString GetValue() const { return fValue; }
+	const ulmo::VString& GetValue() const { return fValue; }
 	// "value", else "index", of the action string; empty or 0 when missing.
 	ulmo::VString GetParameterText() const;
 	ulmo::sLONG GetParameterLong() const;
