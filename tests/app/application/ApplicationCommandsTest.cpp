@@ -5,6 +5,7 @@
 #include "app/application/UserQueries.h"
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
+#include "platform/emulation/MacMemory.h"
 #include "platform/emulation/MacMenus.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/VQzTask.h"
@@ -41,6 +42,7 @@ protected:
 			::DisposeMenu(menu);
 		}
 		::SetMenuList(fSavedList);
+		::DisposeHandle(fList);
 		CurrentProcessNumber.store(fSavedProcess);
 		SetProcessOneInApplicationMode(false);
 		SetGoToApplicationModeRequested(false);
