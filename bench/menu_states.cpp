@@ -1,7 +1,9 @@
 // The menus' JSON and value sub-menus: MenuToJSON of a 12,000-item bar (400 menus of 30
 // items, 3 of them actions) written as text, against `jq -c .` reading and writing the same
 // document (target: no slower); the "fontSize" value sub-menu expanded, its 18 states
-// collected, refreshed by the application and applied (the menu side of a pull-down); a
+// collected, refreshed by the application and applied (the menu side of a pull-down), and the
+// whole pull-down through a contextual menu to the drawn sub-menu against a plain Cairo and
+// Pango program drawing the same 18 rows (target: within 2x); a
 // refresh of 30 states by an idle fiber that serves its messages (the action state message,
 // its copy and the context's answers), against an empty message's round trip with the same
 // PostToAndWaitExecutingMessages to the same fiber (target: within 3x).
@@ -17,8 +19,13 @@
 #include "platform/base/VJSONWriter.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VMenu.h"
+#include "platform/panes/VWindow.h"
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -138,6 +145,75 @@ void BM_FontSizeSubMenu(benchmark::State& ioState)
 	}
 }
 BENCHMARK(BM_FontSizeSubMenu)->Unit(benchmark::kMicrosecond);
+
+// The pull-down of the sizes as a contextual menu shows it: the value sub-menu expanded, its
+// states refreshed and applied, the toolkit menu built and shown, a click injected on the
+// item and the 18 rows drawn in the sub-menu's window.
+void BM_FontSizePullDown(benchmark::State& ioState)
+{
+	SizeApplication application;
+	VQzActionManager actions(&application);
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	sLONG rows = 0;
+	VContextualMenu::SetIdleProc([&rows] {
+		VContextualMenu* shown = VContextualMenu::GetTracking();
+		if (shown->CountOpenLevels() == 1) {
+			const VRect item = shown->GetShownItemRect(0, 1);
+			VWindowMgr::Get().InjectMouseDown({ item.fLeft + 4, item.fTop + 4 });
+			VWindowMgr::Get().InjectMouseUp({ item.fLeft + 4, item.fTop + 4 });
+		}
+		rows = shown->CountOpenLevels() == 2 ? CountShownMenuItems(*shown->GetOpenMenu(1)) : 0;
+		return shown->CountOpenLevels() < 2;
+	});
+	for (auto _ : ioState) {
+		VRefPtr<VTreeMenu> format = NewTreeMenu(nullptr);
+		VRefPtr<VTreeMenuItem> size(format->InsertNewItem(VString("Qz_action_title"), 0, false), false);
+		size->SetStandardActionName(VString("fontSize"));
+		(void)format->ExpandActionValueSubMenus(size.Get());
+		VQzActionUIStateCollection states;
+		manager->CollectMenuActions(states, format.Get());
+		actions.UpdateStatesAlongChain(states, &application);
+		bool shows = false;
+		(void)manager->ApplyActionStatesToMenu(format.Get(), states, shows);
+		VContextualMenu contextual(VString("contextual"));
+		contextual.AddMenu(VString("contextual"), format->MakeVMenu(nullptr, nullptr, nullptr, VString("contextual"), &contextual));
+		(void)contextual.Show(VPoint{ 100, 100 }, nullptr, 0);
+	}
+	VContextualMenu::SetIdleProc(nullptr);
+	if (rows != 18)
+		ioState.SkipWithError("the size sub-menu did not show its 18 rows");
+}
+BENCHMARK(BM_FontSizePullDown)->Unit(benchmark::kMicrosecond);
+
+// A plain Cairo and Pango program drawing the same 18 rows in a window-sized image.
+void BM_CairoPango18Rows(benchmark::State& ioState)
+{
+	static constexpr const char* kSizes[] = { "8", "9", "10", "11", "12", "13", "14", "16", "18", "20", "22", "24", "26", "28", "32", "36", "48", "72" };
+	for (auto _ : ioState) {
+		cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 80, 18 * 20 + 2);
+		cairo_t* cr = cairo_create(surface);
+		cairo_set_source_rgb(cr, 1, 1, 1);
+		cairo_paint(cr);
+		PangoLayout* layout = pango_cairo_create_layout(cr);
+		PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 12px");
+		pango_layout_set_font_description(layout, font);
+		cairo_set_source_rgb(cr, 0, 0, 0);
+		for (int row = 0; row < 18; ++row) {
+			pango_layout_set_text(layout, kSizes[row], -1);
+			cairo_move_to(cr, 22, 1 + row * 20 + 3);
+			pango_cairo_show_layout(cr, layout);
+		}
+		cairo_set_source_rgb(cr, 0.48, 0.48, 0.48);
+		cairo_rectangle(cr, 0.5, 0.5, 79, 18 * 20 + 1);
+		cairo_stroke(cr);
+		cairo_surface_flush(surface);
+		pango_font_description_free(font);
+		g_object_unref(layout);
+		cairo_destroy(cr);
+		cairo_surface_destroy(surface);
+	}
+}
+BENCHMARK(BM_CairoPango18Rows)->Unit(benchmark::kMicrosecond);
 
 // The receiving side: a data-entry context whose handler answers every state, and a fiber
 // that serves its messages.

@@ -2,9 +2,25 @@
 
 // Process-wide answers the application's actions depend on.
 
+#include "platform/base/VTypes.h"
+
 // This edition has no design environment: false.
 bool IsDesignEnvironmentPresent();
 // Whether "design" and "userMode" may leave the run: true at start; an application-mode start
 // clears it while it runs.
 bool IsReturnToDesignAllowed();
 void SetReturnToDesignAllowed(bool inAllowed);
+
+// The request that process 1 goes (back) to application mode, and whether it runs it.
+bool IsGoToApplicationModeRequested();
+void SetGoToApplicationModeRequested(bool inRequested);
+bool IsProcessOneInApplicationMode();
+void SetProcessOneInApplicationMode(bool inOn);
+
+// Posts a command event to a process (-1: the one that takes the user's events, else process
+// 1 when the number names none); false when there is no such process.
+bool PostCommandToProcess(ulmo::sLONG inProcess, ulmo::OsType inCode, ulmo::sLONG inShortParameter, ulmo::sLONG inLongParameter);
+// The command is queued as an event of the process and executed there; a process that does
+// not exist drops it (false).
+struct VQzCommand;
+bool ForwardCommandToProcess(ulmo::sLONG inProcess, const VQzCommand& inCommand);

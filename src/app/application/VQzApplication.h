@@ -26,6 +26,7 @@ class VCommandLineParser;
 class VProcessLauncher;
 }
 class VQzTask;
+struct VQzEvent;
 
 class VQzApplication : public VQzCoreApplication {
 public:
@@ -114,6 +115,21 @@ public:
 	// The dialect "KeyboardMapping.xml" of the resources (or of the extensions folder) forces:
 	// its first element "ForceDialect" (any case) holding a decimal number; -2 when there is none.
 	ulmo::DialectCode ReadKeyboardMappingDialect() const;
+
+	// --- Commands (VQzApplication_commands.cpp)
+	// Data-entry commands run in process 1, design commands in the design process (forwarded
+	// there), the others here or in the core application; true when handled.
+	bool ExecuteCommand(const VQzCommand& inCommand) override;
+	// The menu command (menu << 16 | item) of a standard edit command ("UNDO", "CUT " ...) in
+	// the edit menu 1500 or 1704 shown; 0 for none.
+	ulmo::sLONG GetStandardCommandMenuItem(ulmo::OsType inCode) const;
+	// Enables or disables that item; outHandled false when there is none.
+	void SetStandardCommandState(ulmo::OsType inCode, bool inEnable, bool& outHandled);
+
+	// The events taken before windows get them: Shift with the shortcut key and "x" (no Alt)
+	// asks for the runtime explorer; Shift, Control and Backspace kill the process that takes
+	// the user's events. True when taken.
+	bool FilterEvent(const VQzEvent& inEvent);
 
 	// --- Actions and menu-bar states (VQzApplication_actions.cpp)
 	// "design" and "userMode": without a design environment the run ends (when returning to

@@ -59,7 +59,7 @@ public:
 	static void ResetQuitFlags();
 
 	// True when the command was handled.
-	bool ExecuteCommand(const VQzCommand& inCommand);
+	virtual bool ExecuteCommand(const VQzCommand& inCommand);
 	// The application's action handler: no parent, in no chain. It executes "quit" (once
 	// confirmed) and "showClipboard"; false for other names.
 	void CollectActions(VQzActionUIStateCollection&) override {}

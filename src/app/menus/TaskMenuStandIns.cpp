@@ -2,7 +2,10 @@
 
 #include "app/menus/VQzMenuBar.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "app/menus/MenuBarView.h"
 #include "app/windows/ApplicationMode.h"
+#include "app/windows/WindowPlacement.h"
+#include "app/application/VQzCoreApplication.h"
 #include "forms/menus/IQzMenuBarHost.h"
 
 #include "database/access/VDBBaseContext.h"
@@ -13,6 +16,12 @@
 #include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/ProcessSeams.h"
+
+#include "platform/base/VTask.h"
+#include "platform/paint/VColor.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VWindow.h"
+#include "platform/panes/VContextualMenu.h"
 
 using namespace ulmo;
 
@@ -39,7 +48,70 @@ public:
 		if (inProcess == CurrentProcessNumber.load() && GetCurrentProcessMenuBar())
 			InstallApplicationMenuBar(false);
 	}
+	bool ShowFormMenuBar(sLONG inProcess, VTreeMenu*) override
+	{
+		// The form bar's menus join the current process's native bar when it is rebuilt.
+		if (inProcess != CurrentProcessNumber.load() || !GetCurrentProcessMenuBar())
+			return false;
+		InstallApplicationMenuBar(false);
+		return true;
+	}
+	void RemoveFormMenuBarMenus(sLONG inProcess, VTreeMenu* inFormWorking) override
+	{
+		if (inProcess != CurrentProcessNumber.load() || !inFormWorking)
+			return;
+		for (sLONG position = 1; position <= inFormWorking->CountItems(); ++position) {
+			VRefPtr<VTreeMenuItem> item(inFormWorking->GetItem(position), false);
+			if (item && item->GetMacSubMenu() && GetProcessMenuByID(item->GetMacSubMenuID()) == item->GetMacSubMenu())
+				DeleteProcessMenu(item->GetMacSubMenuID());
+		}
+		RedrawProcessMenuBar();
+	}
+	void SetFrameMenuBarShown(bool inShown) override
+	{
+		VWindow* frame = GetMainFrameWindow();
+		if (!frame)
+			return;
+		if (inShown) {
+			VMenuBarView::SetBarWindow(frame);
+			return;
+		}
+		if (VMenuBarView::GetBarWindow() != frame)
+			return;
+		VMenuBarView::SetBarWindow(nullptr);
+		// The strip the bar leaves is the frame's background again.
+		auto context = frame->NewContentContext();
+		context->EraseRect({ 0, 0, frame->GetContentRect().GetWidth(), kMenuBarHeight }, VColor::FromRGB(0xECECEC));
+		context.reset();
+		frame->Invalidate(VRegion(VRect{ 0, 0, frame->GetContentRect().GetWidth(), kMenuBarHeight }));
+		frame->Present();
+	}
+	sLONG GetSystemMenuBarHeight() override { return sLONG(kMenuBarHeight); }
+	bool IsProcessEnding(sLONG inProcess) override
+	{
+		VQzScheduler* scheduler = VQzScheduler::Get();
+		return !scheduler || !scheduler->HasProcessRecord(inProcess);
+	}
+	void HoldProcessSwitching(bool inHold) override
+	{
+		if (VQzScheduler* scheduler = VQzScheduler::Get())
+			scheduler->HoldProcessSwitching(-1, !inHold);
+	}
 };
+
+// While a contextual menu waits for input the main task's own work goes on: its messages
+// (the control channel's commands among them) run, from a process's fiber by yielding to it.
+bool ContextualMenuIdle()
+{
+	VTask* current = VTask::GetCurrent();
+	if (current->IsDying() || VQzCoreApplication::IsQuitRequested())
+		return false;
+	if (current->IsMain())
+		(void)current->ExecuteMessages(false);
+	else if (current->IsFiber())
+		current->YieldToFiber();
+	return true;
+}
 
 VShellMenuBarHost sShellMenuBarHost;
 
@@ -48,6 +120,7 @@ VShellMenuBarHost sShellMenuBarHost;
 TaskMenuSelection::TaskMenuSelection()
 {
 	SetMenuBarHost(&sShellMenuBarHost);
+	VContextualMenu::SetIdleProc(&ContextualMenuIdle);
 	ResetDefaultBar();
 }
 

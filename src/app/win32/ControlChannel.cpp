@@ -17,6 +17,7 @@
 #include "platform/base/VJSONWriter.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
+#include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -213,6 +214,40 @@ std::string MenuBar()
 	return Stringify(answer.Get());
 }
 
+// The contextual menu shown: its levels from the main menu, each shown item's text,
+// rectangle, identifier and states, and the highlighted row.
+std::string ContextualMenu()
+{
+	VRefPtr<VJSONArray> levels(new VJSONArray, false);
+	if (VContextualMenu* shown = VContextualMenu::GetTracking()) {
+		for (sLONG level = 0; level < shown->CountOpenLevels(); ++level) {
+			const VMenu* menu = shown->GetOpenMenu(level);
+			VRefPtr<VJSONObject> entry(new VJSONObject, false);
+			entry->SetPropertyAsLong(Str("handle"), sLONG(shown->GetOpenWindow(level)->GetNativeHandle()));
+			entry->SetPropertyAsLong(Str("highlighted"), shown->GetHighlightedItem(level));
+			VRefPtr<VJSONArray> items(new VJSONArray, false);
+			for (sLONG i = 1; i <= CountShownMenuItems(*menu); ++i) {
+				const VMenuItem* item = GetShownMenuItem(*menu, i);
+				VRefPtr<VJSONObject> row(new VJSONObject, false);
+				row->SetPropertyAsString(Str("text"), item->GetTitle());
+				row->SetPropertyAsString(Str("id"), item->GetCommandID());
+				row->SetProperty(Str("rect"), RectValue(shown->GetShownItemRect(level, i)));
+				row->SetPropertyAsBool(Str("enabled"), item->IsEnabled() && !item->IsSeparator());
+				row->SetPropertyAsBool(Str("checked"), item->IsChecked());
+				row->SetPropertyAsBool(Str("separator"), item->IsSeparator());
+				row->SetPropertyAsBool(Str("submenu"), item->GetSubMenu() != nullptr);
+				items->Push(VJSONValue(row.Get()));
+			}
+			entry->SetProperty(Str("items"), VJSONValue(items.Get()));
+			levels->Push(VJSONValue(entry.Get()));
+		}
+	}
+	VRefPtr<VJSONObject> answer(new VJSONObject, false);
+	answer->SetPropertyAsBool(Str("ok"), true);
+	answer->SetProperty(Str("levels"), VJSONValue(levels.Get()));
+	return Stringify(answer.Get());
+}
+
 } // namespace
 
 std::string ExecuteControlCommand(const std::string& inLine)
@@ -290,6 +325,8 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		return MenuBar();
 	} else if (verb == "menus") {
 		return Menus();
+	} else if (verb == "contextual") {
+		return ContextualMenu();
 	} else if (verb == "quit") {
 		if (VQzCoreApplication* application = VQzCoreApplication::Get())
 			application->RequestQuit();

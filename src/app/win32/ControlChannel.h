@@ -16,6 +16,10 @@
 //                                               rectangle, enabled, checked, key, submenu,
 //                                               "subitems": the sub-menu's items)
 //   {"do":"answer","answer":true|false}     the answer to the next yes/no question asked
+//   {"do":"contextual"}                        the contextual menu shown: its levels (window
+//                                               handle, highlighted row) and their shown
+//                                               items (text, id, rectangle, enabled, checked,
+//                                               separator, submenu); none when none is shown
 //   {"do":"quit"}
 // Answers are {"ok":true,...} or {"ok":false,"error":"..."}. Lines are 32 KiB at most; a
 // connection of another user is closed before a byte of it is read. The commands run in the

@@ -1,5 +1,8 @@
 #include "app/windows/ApplicationMode.h"
 
+#include "app/application/ApplicationActions.h"
+#include "app/application/UserQueries.h"
+#include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
 #include "app/application/VQzCoreApplication.h"
 #include "app/menus/MenuBarView.h"
@@ -9,6 +12,7 @@
 #include "app/windows/VServerWindowRef.h"
 #include "app/windows/WindowPlacement.h"
 #include "forms/menus/MenuItemExecution.h"
+#include "forms/menus/VTreeMenuManager.h"
 #include "widgets/menus/ShortcutKeys.h"
 #include "platform/paint/VColor.h"
 #include "platform/paint/VGraphicContext.h"
@@ -43,6 +47,11 @@ VRefPtr<VTreeMenuItem> FindItem(sLONG inCommand, bool inEnabledOnly)
 {
 	VTreeMenu* bar = TaskMenuSelection::Get().GetMenuBar();
 	VRefPtr<VTreeMenuItem> item(bar ? bar->FindItemOfMenuCommand(inCommand) : nullptr, false);
+	// Else the form bar's menus, which follow the process bar's.
+	VTreeMenuManager* manager = PeekTreeMenuManager();
+	VTreeMenu* form = manager && !item ? manager->GetProcessMenuBars(-1).fFormWorking.GetMenu() : nullptr;
+	if (form)
+		item = VRefPtr<VTreeMenuItem>(form->FindItemOfMenuCommand(inCommand), false);
 	if (item && inEnabledOnly && !item->IsEnabled())
 		return nullptr;
 	return item;
@@ -137,13 +146,7 @@ void SetLeaveApplicationMode(bool inLeave) { sLeave.store(inLeave); }
 
 bool IsLeavingApplicationMode() { return sLeave.load(); }
 
-bool IsCurrentUserInGroup(sLONG inGroup)
-{
-	if (inGroup == 0)
-		return true;
-	// No users and groups exist to be in: the local user is the designer, who is in all.
-	return true;
-}
+bool IsCurrentUserInGroup(sLONG inGroup) { return IsCurrentUserInGroup(inGroup, nullptr); }
 
 void InstallApplicationMenuBar(bool inDefaultBar)
 {
@@ -159,6 +162,12 @@ void InstallApplicationMenuBar(bool inDefaultBar)
 	Handle saved = ::GetMenuList();
 	::SetMenuList(bar->GetMenuList());
 	working->InstallAllInMenuBar(kFirstApplicationMenuID, &made);
+	// The active form's bar follows, its menus the process bar shows already left out.
+	VProcessMenuBars& slots = GetTreeMenuManager()->GetProcessMenuBars(-1);
+	if (VTreeMenu* form = slots.fFormSource.GetNumber() != 0 ? slots.fFormWorking.GetMenu() : nullptr) {
+		sLONG next = VTreeMenu::NextFreeMenuID(kFirstApplicationMenuID);
+		form->InstallChanged(next, slots.fProcessSource.GetName(), slots.fFormSource.GetMenu(), &made);
+	}
 	::SetMenuList(saved);
 	for (MenuHandle menu : made)
 		bar->InsertMenu(menu, 0, true);
@@ -214,11 +223,17 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	// the keyboard, the shown bar's process gets the choice.
 	if (scheduler)
 		scheduler->SetEventFilter([scheduler, process](const VSystemEvent& inEvent) {
-			return PostMenuShortcut(*scheduler, process, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent);
+			auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get());
+			return (application && application->FilterEvent(inEvent)) || PostMenuShortcut(*scheduler, process, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent);
 		});
 	// In MDI mode the frame's top strip shows the bar; in single-window mode the window's own
 	// bar shows on F10 only.
 	VMenuBarView::SetBarWindow(GetMainFrameWindow());
+	const bool applicationProcess = CurrentProcessNumber.load() == 1;
+	if (applicationProcess) {
+		SetProcessOneInApplicationMode(true);
+		SetGoToApplicationModeRequested(false);
+	}
 	int64_t drawn = EmuGetMenuBarDrawCount();
 	while (scheduler && !IsLeavingApplicationMode() && !task->IsDying() && !VQzCoreApplication::IsQuitRequested()) {
 		if (EmuGetMenuBarDrawCount() != drawn) {
@@ -253,6 +268,8 @@ void RunApplicationMode(bool inTest, bool inSplash)
 			SetLeaveApplicationMode(true);
 		}
 	}
+	if (applicationProcess)
+		SetProcessOneInApplicationMode(false);
 	if (scheduler)
 		scheduler->SetEventFilter(nullptr);
 	VMenuBarView::SetBarWindow(nullptr);

@@ -27,11 +27,7 @@ IQzDataEntryContext* FindWindowEntryContext(const VWindow* inWindow)
 	return finder && inWindow ? finder(inWindow) : nullptr;
 }
 
-VActionStateMessage::VActionStateMessage(const VQzActionUIStateCollection& inCollection)
-{
-	for (const auto& entry : inCollection)
-		(void)fCollection.AddActionState(entry.second);
-}
+VActionStateMessage::VActionStateMessage(const VQzActionUIStateCollection& inCollection) { fCollection.CopyEntriesFrom(inCollection); }
 
 void VActionStateMessage::DoExecute()
 {
@@ -52,10 +48,10 @@ void PostActionStatesToWindowProcess(VWindow* inWindow, VQzActionUIStateCollecti
 		return;
 	VRefPtr<VActionStateMessage> message(new VActionStateMessage(ioCollection), false);
 	message->SetWindow(inWindow);
-	if (message->PostToAndWaitExecutingMessages(task, kActionStateTimeout) != VE_OK || !message->IsExecuted()) {
-		ioCollection.Clear();
+	// Unanswered in time: the group keeps its states (a late answer goes into the message's
+	// own copy only).
+	if (message->PostToAndWaitExecutingMessages(task, kActionStateTimeout) != VE_OK || !message->IsExecuted())
 		return;
-	}
 	// The answered copy is complete now: nobody writes into it any more.
 	ioCollection.Merge(message->GetCollection().begin(), message->GetCollection().end());
 }

@@ -31,8 +31,8 @@ private:
 };
 
 // Hands the group to the process owning the window and waits at most 200 ms; the answers
-// replace the group's states. A failed post clears the group; a process that is missing or
-// does not respond leaves it as it is.
+// replace the group's states. A failed post, or a process that is missing or does not
+// respond, leaves the group as it is.
 void PostActionStatesToWindowProcess(ulmo::VWindow* inWindow, VQzActionUIStateCollection& ioCollection);
 
 // The data-entry context of the form a window shows, or null: the form runtime installs the

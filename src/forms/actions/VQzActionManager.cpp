@@ -98,13 +98,21 @@ void PostStandardActionToWindow(const VString& inAction, const VWindow* inWindow
 
 bool IsActiveWindowAction(const VString& inAction)
 {
-	for (const VString* editing : { &kActionCopy, &kActionCut, &kActionPaste, &kActionClear, &kActionSelectAll, &kActionUndo, &kActionRedo, &kActionDuplicate }) {
-		if (inAction == *editing)
-			return true;
+	// The editing actions, told apart by their lengths first (3 to 9).
+	const VIndex length = inAction.GetLength();
+	if (length >= 3 && length <= 9) {
+		for (const VString* editing : { &kActionCopy, &kActionCut, &kActionPaste, &kActionClear, &kActionSelectAll, &kActionUndo, &kActionRedo, &kActionDuplicate }) {
+			if (editing->GetLength() == length && inAction == *editing)
+				return true;
+		}
 	}
-	if (ParseActionString(inAction) == kActionGotoPage)
-		return false;
-	return inAction.FindUniChar(UniChar('/')) >= 1 || inAction.FindUniChar(UniChar('?')) >= 1;
+	// One look at the characters: a name with a target ("/") or parameters ("?") belongs to
+	// the active window, the pages of "gotoPage" excepted.
+	const std::u16string_view text = inAction.View();
+	const size_t question = text.find(u'?');
+	if (question == std::u16string_view::npos)
+		return text.find(u'/') != std::u16string_view::npos;
+	return text.substr(0, question) != kActionGotoPage.View();
 }
 
 bool MenuCommandToActionName(sLONG inMenuItem, VString& outName)

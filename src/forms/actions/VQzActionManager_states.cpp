@@ -10,8 +10,6 @@
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/WindowLayer.h"
 
-#include <vector>
-
 using namespace ulmo;
 using namespace StandardActions;
 
@@ -90,28 +88,45 @@ bool VQzActionManager::UpdateStatesAlongChain(VQzActionUIStateCollection& ioColl
 
 void VQzActionManager::RefreshActionUIStates(VQzActionUIStateCollection& ioCollection, IQzDataEntryContext* inContext)
 {
-	VQzActionUIStateCollection windowGroup;
-	VQzActionUIStateCollection otherGroup;
+	// The active window's chain answers the editing actions, the context's chain (or the front
+	// document's process) the others; a kind no one can answer stays as it is.
+	size_t windowCount = 0;
 	for (const auto& entry : ioCollection)
-		(void)(IsActiveWindowAction(entry.second.GetName()) ? windowGroup : otherGroup).AddActionState(entry.second);
-
-	if (!windowGroup.IsEmpty()) {
-		if (VWindow* active = GetActiveManagedWindow()) {
-			if (inContext && inContext->GetWindow() == active)
-				UpdateStatesAlongChain(windowGroup, GetEntryActionHandler(inContext));
-			else
-				PostActionStatesToWindowProcess(active, windowGroup);
-		}
-	}
-	if (!otherGroup.IsEmpty()) {
+		windowCount += IsActiveWindowAction(entry.second.GetName()) ? 1 : 0;
+	VWindow* active = windowCount != 0 ? GetActiveManagedWindow() : nullptr;
+	VWindow* front = windowCount != ioCollection.GetCount() && !inContext ? GetFrontDocumentWindow() : nullptr;
+	auto refreshWindowGroup = [&](VQzActionUIStateCollection& ioGroup) {
+		if (inContext && inContext->GetWindow() == active)
+			UpdateStatesAlongChain(ioGroup, GetEntryActionHandler(inContext));
+		else
+			PostActionStatesToWindowProcess(active, ioGroup);
+	};
+	auto refreshOtherGroup = [&](VQzActionUIStateCollection& ioGroup) {
 		if (inContext) {
-			UpdateStatesAlongChain(otherGroup, GetEntryActionHandler(inContext));
-			if (!otherGroup.IsComplete() && fApplication)
-				fApplication->UpdateActionStates(otherGroup);
-		} else if (VWindow* front = GetFrontDocumentWindow()) {
-			PostActionStatesToWindowProcess(front, otherGroup);
+			UpdateStatesAlongChain(ioGroup, GetEntryActionHandler(inContext));
+			if (!ioGroup.IsComplete() && fApplication)
+				fApplication->UpdateActionStates(ioGroup);
+		} else {
+			PostActionStatesToWindowProcess(front, ioGroup);
 		}
+	};
+	if (windowCount == ioCollection.GetCount()) {
+		if (active)
+			refreshWindowGroup(ioCollection);
+		return;
 	}
-	ioCollection.Merge(windowGroup.begin(), windowGroup.end());
-	ioCollection.Merge(otherGroup.begin(), otherGroup.end());
+	if (windowCount == 0) {
+		if (inContext || front)
+			refreshOtherGroup(ioCollection);
+		return;
+	}
+	// Both kinds: the editing actions are set apart (moved, not copied) and answered first,
+	// then the others in place, and the editing ones are put back.
+	VQzActionUIStateCollection windowGroup;
+	ioCollection.MoveEntriesTo(windowGroup, [](const VQzActionUIState& inState) { return IsActiveWindowAction(inState.GetName()); });
+	if (active)
+		refreshWindowGroup(windowGroup);
+	if (inContext || front)
+		refreshOtherGroup(ioCollection);
+	windowGroup.MoveEntriesTo(ioCollection, [](const VQzActionUIState&) { return true; });
 }

@@ -160,11 +160,18 @@ bool VQzActionUIStateCollection::AddAction(const VString& inAction, const VQzUIS
 
 bool VQzActionUIStateCollection::AddActionState(const VQzActionUIState& inState)
 {
-	if (fEntries.count(inState.GetActionString()) != 0)
-		return false;
+	const VString& key = inState.GetActionString();
+	// Copies of a collection and its groups come in key order: past the last key, one
+	// comparison places the entry; otherwise one walk finds the place or the key.
+	iterator place = fEntries.end();
+	if (!fEntries.empty() && !(fEntries.rbegin()->first < key)) {
+		place = fEntries.lower_bound(key);
+		if (place != fEntries.end() && !(key < place->first))
+			return false;
+	}
 	if (!inState.GetUIState().IsUndetermined())
 		++fAnswers;
-	auto inserted = fEntries.emplace(inState.GetActionString(), inState).first;
+	auto inserted = fEntries.emplace_hint(place, key, inState);
 	inserted->second.SetParentObserver(this);
 	SetDirty(true);
 	return true;
@@ -215,16 +222,56 @@ void VQzActionUIStateCollection::SetActionUIState(const VString& inAction, const
 
 void VQzActionUIStateCollection::ResetActionUIState(const VString& inAction) { SetActionUIState(inAction, VQzUIState()); }
 
+void VQzActionUIStateCollection::CopyEntriesFrom(const VQzActionUIStateCollection& inSource)
+{
+	// The tree is copied as it stands: no entry is compared or placed again.
+	fEntries = inSource.fEntries;
+	fAnswers = 0;
+	for (auto& [key, state] : fEntries) {
+		state.SetParentObserver(this);
+		if (!state.GetUIState().IsUndetermined())
+			++fAnswers;
+	}
+	SetDirty(!fEntries.empty());
+}
+
+void VQzActionUIStateCollection::MoveEntriesTo(VQzActionUIStateCollection& ioTarget, const std::function<bool(const VQzActionUIState&)>& inPick)
+{
+	for (auto entry = fEntries.begin(); entry != fEntries.end();) {
+		auto next = std::next(entry);
+		if (inPick(entry->second)) {
+			const bool answered = !entry->second.GetUIState().IsUndetermined();
+			auto node = fEntries.extract(entry);
+			node.mapped().SetParentObserver(&ioTarget);
+			auto moved = ioTarget.fEntries.insert(std::move(node));
+			if (!moved.inserted) {
+				moved.node.mapped().SetParentObserver(this);
+				fEntries.insert(std::move(moved.node));
+			} else if (answered) {
+				if (fAnswers > 0)
+					--fAnswers;
+				++ioTarget.fAnswers;
+			}
+		}
+		entry = next;
+	}
+}
+
 size_t VQzActionUIStateCollection::Merge(const_iterator inFirst, const_iterator inLast)
 {
 	size_t handled = 0;
+	// Both ranges are in key order: the target is walked once beside the source.
+	iterator target = fEntries.begin();
 	for (auto source = inFirst; source != inLast; ++source) {
 		const VQzActionUIState& from = source->second;
 		if (from.GetParentObserver() == this)
 			continue;
-		auto found = fEntries.find(source->first);
+		while (target != fEntries.end() && target->first < source->first)
+			++target;
+		auto found = target != fEntries.end() && !(source->first < target->first) ? target : fEntries.end();
 		if (found == fEntries.end()) {
 			(void)AddActionState(from);
+			target = fEntries.upper_bound(source->first);
 		} else {
 			VQzActionUIState& to = found->second;
 			const bool flagsDiffer = to.GetUIState().GetFlags() != from.GetUIState().GetFlags();

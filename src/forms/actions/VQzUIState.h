@@ -7,6 +7,7 @@
 
 #include "platform/base/VString.h"
 
+#include <functional>
 #include <map>
 
 class IDirtyFlagObserver {
@@ -94,7 +95,7 @@ public:
 	VQzUIState& GetUIState() { return fUIState; }
 	const VQzUIState& GetUIState() const { return fUIState; }
 	const ulmo::VString& GetTitle() const { return fTitle; }
-	ulmo::VString GetValue() const { return fValue; }
+	const ulmo::VString& GetValue() const { return fValue; }
 	// "value", else "index", of the action string; empty or 0 when missing.
 	ulmo::VString GetParameterText() const;
 	ulmo::sLONG GetParameterLong() const;
@@ -159,6 +160,11 @@ public:
 	bool IsComplete() const { return fAnswers == fEntries.size(); }
 	ulmo::uLONG GetAnswerCount() const { return fAnswers; }
 
+	// Becomes a copy of another collection's entries (this one empty before).
+	void CopyEntriesFrom(const VQzActionUIStateCollection& inSource);
+	// Moves the entries the test picks into ioTarget, as they are (no copy); a key ioTarget
+	// has already stays here. Each entry's answer counts where it goes.
+	void MoveEntriesTo(VQzActionUIStateCollection& ioTarget, const std::function<bool(const VQzActionUIState&)>& inPick);
 	// Copies the answers of a range of another collection in; the number of entries handled.
 	size_t Merge(const_iterator inFirst, const_iterator inLast);
 	// Adds to ioTarget every entry whose name begins inText; their parent links are cleared.

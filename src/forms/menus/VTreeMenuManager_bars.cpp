@@ -1,6 +1,7 @@
 // The working menus of a database, menu bars prepared for display, and a changed menu bar
 // handed on to the other processes.
 
+#include "forms/menus/IQzMenuBarHost.h"
 #include "forms/menus/VMenuList.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
@@ -96,8 +97,12 @@ void VTreeMenuManager::PropagateMenuBar(VTreeMenu* inMenuBar, sLONG inNumber, sL
 		return;
 	const sLONG except = inExceptProcess < 1 ? CurrentProcessNumber.load() : inExceptProcess;
 	VRefPtr<VTreeMenu> changed(inMenuBar);
+	IQzMenuBarHost* host = GetMenuBarHost();
 	for (auto& [process, bars] : fProcesses) {
 		if (process == except || !bars || bars->fProcessSource.GetNumber() <= 0)
+			continue;
+		// An ending process is given no bar.
+		if (host && host->IsProcessEnding(process))
 			continue;
 		if (bars->fProcessSource.GetNumber() == inNumber) {
 			bars->fProcessSource.SetName(changed->GetReference());

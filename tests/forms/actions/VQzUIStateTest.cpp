@@ -164,3 +164,39 @@ TEST(VQzActionUIStateCollection, MergeAndMatchingStates)
 	copied.SetEnabled(true);
 	EXPECT_EQ(matching.GetAnswerCount(), 0u) << "the copied entry no longer reaches its collection";
 }
+
+TEST(VQzActionUIStateCollectionMoves, EntriesMoveWithTheirAnswersAndCopiesAreWhole)
+{
+	VQzActionUIStateCollection collection;
+	for (const char* action : { "copy", "cut", "nextRecord", "zoom?value=50%" })
+		collection.AddAction(VString(action));
+	collection.SetActionEnabled(VString("copy"), true);
+	ASSERT_EQ(collection.GetAnswerCount(), 1u);
+
+	VQzActionUIStateCollection editing;
+	editing.AddAction(VString("cut")); // already there: cut stays behind
+	collection.MoveEntriesTo(editing, [](const VQzActionUIState& inState) { return inState.GetName() == VString("copy") || inState.GetName() == VString("cut"); });
+	EXPECT_EQ(collection.GetCount(), 3u);
+	EXPECT_EQ(editing.GetCount(), 2u);
+	EXPECT_EQ(collection.GetAnswerCount(), 0u);
+	EXPECT_EQ(editing.GetAnswerCount(), 1u);
+	// A moved entry answers to its new collection.
+	editing.SetActionEnabled(VString("cut"), false);
+	EXPECT_TRUE(editing.IsComplete());
+	collection.SetActionEnabled(VString("nextRecord"), true);
+	collection.SetActionEnabled(VString("cut"), true);
+	collection.SetActionEnabled(VString("zoom?value=50%"), true);
+	EXPECT_TRUE(collection.IsComplete());
+
+	editing.MoveEntriesTo(collection, [](const VQzActionUIState&) { return true; });
+	EXPECT_EQ(collection.GetCount(), 4u);
+	EXPECT_EQ(editing.GetCount(), 1u) << "cut was there already";
+	EXPECT_TRUE(collection.GetActionUIState(VString("copy")).IsEnabled());
+
+	VQzActionUIStateCollection copy;
+	copy.CopyEntriesFrom(collection);
+	EXPECT_EQ(copy.GetCount(), 4u);
+	EXPECT_EQ(copy.GetAnswerCount(), 4u);
+	copy.SetActionEnabled(VString("copy"), false);
+	EXPECT_TRUE(collection.GetActionUIState(VString("copy")).IsEnabled()) << "the copy is its own";
+}

@@ -1,0 +1,237 @@
+// The application's commands: where each four-character command runs (process 1, the design
+// process or here), the menu items of the standard edit commands, and the events the
+// application takes before they reach windows.
+
+#include "app/application/ApplicationActions.h"
+#include "app/application/VQzApplication.h"
+#include "app/application/VQzCommand.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/VQzEvent.h"
+
+#include "platform/emulation/MacMenus.h"
+
+#include <algorithm>
+#include <atomic>
+#include <initializer_list>
+
+using namespace ulmo;
+
+namespace {
+
+std::atomic<bool> sGoToApplicationModeRequested{ false };
+std::atomic<bool> sProcessOneInApplicationMode{ false };
+
+// The code of a four-character text.
+constexpr OsType CodeOf(const char* inText)
+{
+	return (OsType(uBYTE(inText[0])) << 24) | (OsType(uBYTE(inText[1])) << 16) | (OsType(uBYTE(inText[2])) << 8) | OsType(uBYTE(inText[3]));
+}
+
+bool IsOneOf(OsType inCode, std::initializer_list<const char*> inCodes)
+{
+	return std::any_of(inCodes.begin(), inCodes.end(), [inCode](const char* code) { return CodeOf(code) == inCode; });
+}
+
+// The data-entry commands of the application process.
+bool IsDataEntryCommand(OsType inCode)
+{
+	return IsOneOf(inCode, { "AFOR", "CHRT", "CuTb", "DRiS", "EXEM", "ExDA", "ExOD", "ImDA", "ImOD", "LBLS", "NREC", "NRIP", "ORDR", "OpTl", "QURY", "QYBE",
+		"QYBF", "QYMD", "RCMR", "RPRT", "SALL", "STCH", "SUBT", "bckp", "fDEv", "fDML", "fDMM", "iFRM", "oFRM", "rlbk", "rsbk" });
+}
+
+// The commands of the design environment's editors and tools.
+bool IsDesignCommand(OsType inCode)
+{
+	return IsOneOf(inCode, { "BDAP", "CLEX", "CPWD", "CROL", "ChkS", "EXPA", "EXPC", "EXPF", "EXPH", "EXPL", "EXPM", "EXPO", "EXPP", "EXPT", "GBSR",
+		"NWFM", "NWMT", "NWTA", "OPFM", "OPMT", "OPOL", "OPsO", "SPWZ", "STRC", "SUGO", "SULV", "StCp", "TOOL", "TXFI", "TXHM", "TXLI", "TXME", "TXPL",
+		"TXRE", "TXSH", "TXST", "TXUG", "TXUS" });
+}
+
+} // namespace
+
+bool IsGoToApplicationModeRequested() { return sGoToApplicationModeRequested.load(); }
+void SetGoToApplicationModeRequested(bool inRequested) { sGoToApplicationModeRequested.store(inRequested); }
+bool IsProcessOneInApplicationMode() { return sProcessOneInApplicationMode.load(); }
+void SetProcessOneInApplicationMode(bool inOn) { sProcessOneInApplicationMode.store(inOn); }
+
+bool PostCommandToProcess(sLONG inProcess, OsType inCode, sLONG inShortParameter, sLONG inLongParameter)
+{
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	if (!scheduler)
+		return false;
+	sLONG process = inProcess;
+	// -1: the process that receives the user's events.
+	if (process == -1)
+		process = scheduler->GetFrontProcess(false);
+	if (process <= 0 || !scheduler->HasProcessRecord(process))
+		process = 1;
+	if (!scheduler->HasProcessRecord(process))
+		return false;
+	VQzEvent event;
+	event.fKind = sLONG(kCommandEventKind);
+	event.fCommand = inCode;
+	event.fMessage = inLongParameter;
+	event.fWindowRef = inShortParameter;
+	event.fProcess = process;
+	scheduler->PostEventToProcess(process, event);
+	return true;
+}
+
+bool ForwardCommandToProcess(sLONG inProcess, const VQzCommand& inCommand)
+{
+	// A process that no longer exists drops the command.
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	if (!scheduler || !scheduler->HasProcessRecord(inProcess))
+		return false;
+	VQzEvent event;
+	event.fKind = sLONG(kCommandEventKind);
+	event.fCommand = inCommand.fCode;
+	event.fMessage = inCommand.fLongParameter;
+	event.fText = inCommand.fText;
+	event.fWindowRef = inCommand.fWindowReference;
+	event.fProcess = inProcess;
+	scheduler->PostEventToProcess(inProcess, event);
+	return true;
+}
+
+bool VQzApplication::ExecuteCommand(const VQzCommand& inCommand)
+{
+	const OsType code = inCommand.fCode;
+	const sLONG current = CurrentProcessNumber.load();
+	const sLONG design = DesignProcessNumber.load();
+	if (IsDataEntryCommand(code)) {
+		if (current != 1 && IsDesignEnvironmentPresent()) {
+			if (!IsProcessOneInApplicationMode())
+				SetGoToApplicationModeRequested(true);
+			(void)ForwardCommandToProcess(1, inCommand);
+			return true;
+		}
+		if (current == 1 && !IsProcessOneInApplicationMode()) {
+			// The host database's own commands are none here: the command goes on in process 1
+			// once it runs the application.
+			SetGoToApplicationModeRequested(true);
+			(void)ForwardCommandToProcess(1, inCommand);
+			return true;
+		}
+		return false;
+	}
+	if (IsOneOf(code, { "COMP", "sALL" }))
+		return false;
+	if (IsDesignCommand(code)) {
+		if (design != -1 && current != design)
+			return ForwardCommandToProcess(design, inCommand) || true;
+		return false;
+	}
+	if (IsOneOf(code, { "NDXD", "PHLP", "WELC", "WSEL" }))
+		return true;
+	if (code == MakeOsType("CLIP")) {
+		if (current == 1)
+			return VQzCoreApplication::ExecuteCommand(inCommand);
+		(void)PostCommandToProcess(1, code, 0, 0);
+		return true;
+	}
+	if (code == MakeOsType("QUIT") || code == MakeOsType("CLOZ")) {
+		if (design != -1 && current != design)
+			return ForwardCommandToProcess(design, inCommand) || true;
+		if (code == MakeOsType("CLOZ")) {
+			// The current run ends and the next one starts with empty parameters.
+			VRefPtr<VApplicationOpenRequest> empty(new VApplicationOpenRequest(), false);
+			OpenDatabase(empty.Get());
+			return true;
+		}
+		const sLONG mode = inCommand.fLongParameter;
+		if (mode == -2)
+			QuitApplication();
+		else if (mode == -1)
+			RequestQuit();
+		else
+			SwitchDatabase(mode, nullptr);
+		return true;
+	}
+	if (code == MakeOsType("MENU")) {
+		// The chosen menu and item of a menu command go to the process that takes the user's
+		// events.
+		const sLONG choice = inCommand.fLongParameter;
+		if (MenuCommandID(choice) == 0)
+			return false;
+		return PostCommandToProcess(-1, code, 0, choice);
+	}
+	if (code == MakeOsType("cALL")) {
+		if (design != -1)
+			(void)PostCommandToProcess(design, MakeOsType("cALP"), 0, 0);
+		(void)PostCommandToProcess(1, MakeOsType("cALP"), 0, 0);
+		return true;
+	}
+	if (code == MakeOsType("cALP")) {
+		// The running forms end their data entry: the window manager's close-all does it.
+		VQzCommand closeAll = inCommand;
+		closeAll.fCode = MakeOsType("cALL");
+		return VQzCoreApplication::ExecuteCommand(closeAll);
+	}
+	return VQzCoreApplication::ExecuteCommand(inCommand);
+}
+
+sLONG VQzApplication::GetStandardCommandMenuItem(OsType inCode) const
+{
+	struct Row {
+		const char* fCode;
+		sLONG fDesignItem; // of edit menu 1500
+		sLONG fUserItem;   // of edit menu 1704, 0 for none
+	};
+	static constexpr Row kRows[] = {
+		{ "UNDO", 1, 1 }, { "REDO", 2, 2 }, { "CUT ", 4, 4 }, { "COPY", 5, 5 }, { "PAST", 6, 6 }, { "CLER", 7, 7 }, { "SLAL", 8, 8 }, { "DUPL", 9, 0 }, { "CLIP", 16, 10 },
+	};
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	const sLONG owner = scheduler ? scheduler->GetFrontProcess(false) : CurrentProcessNumber.load();
+	const sLONG design = DesignProcessNumber.load();
+	const bool designOwns = design != -1 && owner == design;
+	if (inCode == MakeOsType("PREF") || inCode == MakeOsType("QUIT")) {
+		if (!designOwns && !(owner == 1 && IsProcessOneInApplicationMode()))
+			return 0;
+		return inCode == MakeOsType("PREF") ? MakeMenuCommand(1500, 18) : MakeMenuCommand(1400, 22);
+	}
+	for (const Row& row : kRows) {
+		if (CodeOf(row.fCode) != inCode)
+			continue;
+		if (designOwns || ::GetMenuHandle(1500))
+			return MakeMenuCommand(1500, int16_t(row.fDesignItem));
+		if (::GetMenuHandle(1704) && row.fUserItem != 0)
+			return MakeMenuCommand(1704, int16_t(row.fUserItem));
+		return 0;
+	}
+	return 0;
+}
+
+void VQzApplication::SetStandardCommandState(OsType inCode, bool inEnable, bool& outHandled)
+{
+	const sLONG command = GetStandardCommandMenuItem(inCode);
+	MenuHandle menu = command != 0 ? ::GetMenuHandle(int16_t(MenuCommandID(command))) : nullptr;
+	outHandled = menu != nullptr;
+	if (!menu)
+		return;
+	if (inEnable)
+		::EnableMenuItem(menu, int16_t(MenuCommandItem(command)));
+	else
+		::DisableMenuItem(menu, int16_t(MenuCommandItem(command)));
+}
+
+bool VQzApplication::FilterEvent(const VQzEvent& inEvent)
+{
+	if (!inEvent.IsKey() || inEvent.fInput.fType != kKeyDownEvent)
+		return false;
+	const uint32_t modifiers = inEvent.fInput.fModifiers;
+	const bool shortcut = (modifiers & (kControlKey | kCommandKey)) != 0;
+	const uint32_t key = inEvent.fInput.fKey;
+	if ((key == 'x' || key == 'X') && shortcut && (modifiers & kShiftKey) && !(modifiers & kAltKey))
+		return PostCommandToProcess(-1, MakeOsType("REXP"), 0, 1) || true;
+	if (key == 8 && (modifiers & kShiftKey) && (modifiers & kControlKey)) {
+		VQzScheduler* scheduler = VQzScheduler::Get();
+		const sLONG owner = scheduler ? scheduler->GetFrontProcess(false) : 0;
+		if (owner > 0)
+			KillProcess(owner);
+		return true;
+	}
+	return false;
+}

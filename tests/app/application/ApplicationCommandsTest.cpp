@@ -1,0 +1,162 @@
+// The application's commands: where the groups of commands go, the menu items of the
+// standard edit commands, and the current user's queries.
+
+#include "app/application/ApplicationActions.h"
+#include "app/application/UserQueries.h"
+#include "app/application/VQzApplication.h"
+#include "app/application/VQzCommand.h"
+#include "platform/emulation/MacMemory.h"
+#include "platform/emulation/MacMenus.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/VQzEvent.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+
+namespace {
+
+VQzCommand AppCommand(OsType inCode, sLONG inLong = 0)
+{
+	VQzCommand command;
+	command.fCode = inCode;
+	command.fLongParameter = inLong;
+	return command;
+}
+
+// An edit menu of the id with ten items, in a menu list of the test's own.
+class EditMenus : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fSavedList = ::GetMenuList();
+		fList = ::NewMenuList();
+		::SetMenuList(fList);
+		fSavedProcess = CurrentProcessNumber.load();
+	}
+	void TearDown() override
+	{
+		for (MenuHandle menu : fMenus) {
+			::DeleteMenu(GetMenuID(menu));
+			::DisposeMenu(menu);
+		}
+		::SetMenuList(fSavedList);
+		::DisposeHandle(fList);
+		CurrentProcessNumber.store(fSavedProcess);
+		SetProcessOneInApplicationMode(false);
+		SetGoToApplicationModeRequested(false);
+		VQzCoreApplication::ResetQuitFlags();
+	}
+	void AddEditMenu(int16_t inID)
+	{
+		MenuHandle menu = ::NewMenu(inID, VString("Edit"));
+		::AppendMenu(menu, VString("1;2;3;4;5;6;7;8;9;10"));
+		::InsertMenu(menu, 0);
+		fMenus.push_back(menu);
+	}
+	Handle fSavedList = nullptr;
+	Handle fList = nullptr;
+	std::vector<MenuHandle> fMenus;
+	sLONG fSavedProcess = 0;
+	VQzApplication fApplication{ 0, nullptr };
+};
+
+} // namespace
+
+TEST_F(EditMenus, StandardCommandsFindTheirItemsInTheEditMenuShown)
+{
+	EXPECT_EQ(fApplication.GetStandardCommandMenuItem(MakeOsType("COPY")), 0) << "no edit menu";
+	AddEditMenu(1704);
+	struct Row {
+		const char fCode[5];
+		int16_t fItem;
+	};
+	const Row userRows[] = { { "UNDO", 1 }, { "CUT ", 4 }, { "SLAL", 8 }, { "CLIP", 10 }, { "DUPL", 0 }, { "XXXX", 0 } };
+	for (const Row& row : userRows)
+		EXPECT_EQ(fApplication.GetStandardCommandMenuItem(MakeOsType(row.fCode)), row.fItem ? MakeMenuCommand(1704, row.fItem) : 0) << row.fCode;
+	AddEditMenu(1500);
+	const Row designRows[] = { { "CUT ", 4 }, { "DUPL", 9 }, { "CLIP", 16 } };
+	for (const Row& row : designRows)
+		EXPECT_EQ(fApplication.GetStandardCommandMenuItem(MakeOsType(row.fCode)), MakeMenuCommand(1500, row.fItem)) << row.fCode;
+
+	// Preferences and Quit only for process 1 running the application.
+	CurrentProcessNumber.store(1);
+	EXPECT_EQ(fApplication.GetStandardCommandMenuItem(MakeOsType("PREF")), 0);
+	SetProcessOneInApplicationMode(true);
+	EXPECT_EQ(fApplication.GetStandardCommandMenuItem(MakeOsType("PREF")), MakeMenuCommand(1500, 18));
+	EXPECT_EQ(fApplication.GetStandardCommandMenuItem(MakeOsType("QUIT")), MakeMenuCommand(1400, 22));
+
+	bool handled = false;
+	fApplication.SetStandardCommandState(MakeOsType("CUT "), false, handled);
+	EXPECT_TRUE(handled);
+	EXPECT_FALSE(MacIsMenuItemEnabled(::GetMenuHandle(1500), 4));
+	EXPECT_TRUE(MacIsMenuItemEnabled(::GetMenuHandle(1500), 5));
+	fApplication.SetStandardCommandState(MakeOsType("CUT "), true, handled);
+	EXPECT_TRUE(MacIsMenuItemEnabled(::GetMenuHandle(1500), 4));
+	fApplication.SetStandardCommandState(MakeOsType("XXXX"), true, handled);
+	EXPECT_FALSE(handled);
+}
+
+TEST_F(EditMenus, CommandGroupsGoWhereTheyRun)
+{
+	CurrentProcessNumber.store(1);
+	// No design process: its commands are not handled here.
+	EXPECT_FALSE(fApplication.ExecuteCommand(AppCommand(MakeOsType("OPMT"))));
+	EXPECT_FALSE(fApplication.ExecuteCommand(AppCommand(MakeOsType("COMP"))));
+	EXPECT_TRUE(fApplication.ExecuteCommand(AppCommand(MakeOsType("NDXD"))));
+	// A data-entry command in process 1 running the application is not the application's.
+	SetProcessOneInApplicationMode(true);
+	EXPECT_FALSE(fApplication.ExecuteCommand(AppCommand(MakeOsType("NREC"))));
+	EXPECT_FALSE(IsGoToApplicationModeRequested());
+	// Outside application mode it asks for it and goes on in process 1.
+	SetProcessOneInApplicationMode(false);
+	EXPECT_TRUE(fApplication.ExecuteCommand(AppCommand(MakeOsType("NREC"))));
+	EXPECT_TRUE(IsGoToApplicationModeRequested());
+	// Another process without a design environment leaves it alone.
+	SetGoToApplicationModeRequested(false);
+	CurrentProcessNumber.store(5);
+	EXPECT_FALSE(fApplication.ExecuteCommand(AppCommand(MakeOsType("NREC"))));
+	EXPECT_FALSE(IsGoToApplicationModeRequested());
+
+	EXPECT_FALSE(VQzCoreApplication::IsQuitRequested());
+	EXPECT_TRUE(fApplication.ExecuteCommand(AppCommand(MakeOsType("QUIT"), -1)));
+	EXPECT_TRUE(VQzCoreApplication::IsQuitRequested());
+}
+
+TEST(UserQueries, LevelsAndGroupsByToken)
+{
+	// Outside language processes: the designer.
+	EXPECT_EQ(GetCurrentUserNumber(), 1);
+	EXPECT_TRUE(IsCurrentUserDesignerLevel());
+	EXPECT_TRUE(IsCurrentUserAdminLevel());
+	VString name("x");
+	GetCurrentUserName(name);
+	EXPECT_TRUE(name.IsEmpty());
+
+	VRefPtr<VQzSecurityToken> designer(new VQzSecurityToken(1), false);
+	VRefPtr<VQzSecurityToken> user(new VQzSecurityToken(7), false);
+	EXPECT_TRUE(IsCurrentUserInGroup(0, user.Get()));
+	EXPECT_TRUE(IsCurrentUserInGroup(3, designer.Get()));
+	EXPECT_FALSE(IsCurrentUserInGroup(3, user.Get())) << "no group holds other users";
+	EXPECT_TRUE(IsCurrentUserInGroup(3, nullptr)) << "no token to test";
+}
+
+TEST_F(EditMenus, TheApplicationTakesItsOwnKeysFirst)
+{
+	auto key = [](uint32_t inKey, uint32_t inModifiers) {
+		VPaneEvent input;
+		input.fType = kKeyDownEvent;
+		input.fKey = inKey;
+		input.fModifiers = inModifiers;
+		return MakeInputEvent(input);
+	};
+	EXPECT_TRUE(fApplication.FilterEvent(key('x', kControlKey | kShiftKey)));
+	EXPECT_FALSE(fApplication.FilterEvent(key('x', kControlKey | kShiftKey | kAltKey)));
+	EXPECT_FALSE(fApplication.FilterEvent(key('x', kControlKey)));
+	EXPECT_TRUE(fApplication.FilterEvent(key(8, kControlKey | kShiftKey)));
+	EXPECT_FALSE(fApplication.FilterEvent(key(8, kShiftKey)));
+	VPaneEvent click;
+	click.fType = kMouseDownEvent;
+	EXPECT_FALSE(fApplication.FilterEvent(MakeInputEvent(click)));
+}
