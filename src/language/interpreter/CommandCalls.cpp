@@ -781,7 +781,10 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 			}
 			if (state.Failed())
 				break;
-			if (current.fAlt > 0) {
+			// An optional item that finds the arguments ended is left out, its alternative link
+			// notwithstanding: an item after others of the first alternative ("( L ; L ; *' ) | ...")
+			// links to the next alternative, which cannot take the arguments already read.
+			if (current.fAlt > 0 && !(current.fOptional && state.ArgumentsEnded())) {
 				node = state.Normalize(current.fAlt);
 				continue;
 			}

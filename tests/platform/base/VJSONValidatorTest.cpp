@@ -57,7 +57,8 @@ TEST(VJSONValidator, ValuesReadInPlaceJudgeAsTheirText)
 	// and strings must be judged the same either way: a number is an integer when its text has
 	// neither a point nor an exponent.
 	const double numbers[] = { 1, -0.0, 2.5, 9007199254740992.0, 9007199254740994.0, 1e17, 1e21, 1e300, -9223372036854775808.0, 18446744073709551616.0, 123456789012345678.0 };
-	const char* schemas[] = { R"({"items":[{"type":"integer"}]})", R"({"items":[{"type":"number","maximum":1e18}]})", R"({"items":[{"multipleOf":2}]})" };
+	// (No "multipleOf": valijson converts a large double to a 64-bit integer for it, out of range.)
+	const char* schemas[] = { R"({"items":[{"type":"integer"}]})", R"({"items":[{"type":"number","maximum":1e18}]})", R"({"items":[{"type":"number","minimum":-1e19}]})" };
 	for (const char* schema : schemas) {
 		for (double number : numbers) {
 			SCOPED_TRACE(std::string(schema) + " " + std::to_string(number));
