@@ -118,6 +118,7 @@ BACK_EDGES = {
 			"language/commands/FolderCommands.cpp",
 			"language/commands/FormCommands.cpp",
 			"language/commands/FormEntryCommands.cpp",
+			"language/commands/FormObjectGeometryCommands.cpp",
 			"language/commands/HTTPClientCommands.cpp",
 			"language/commands/LanguageCommands.cpp",
 			"language/commands/MethodCommands_attributes.cpp",

@@ -8,9 +8,13 @@
 // requests) runs once at the end, and ends by accept or cancel with its end flags and ending
 // action. The clipboard is the process's text clipboard below.
 
+#include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "platform/paint/VRect.h"
+#include "resources/MacGeometry.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class IQzDialogDelegate;
@@ -19,8 +23,12 @@ class VQzDialog;
 
 namespace ulmo {
 class VGraphicContext;
+class VImageGraphicContext;
+class VPicture;
+class VRegion;
 class VWindow;
 } // namespace ulmo
+class VFormDurations;
 class VFormContext;
 class VFormObject;
 
@@ -198,6 +206,37 @@ public:
 	void SetWindow(ulmo::VWindow* inWindow) { fWindow = inWindow; }
 	ulmo::VWindow* GetWindow() const { return fWindow; }
 
+	// --- Window drawing, sizes and timing (saisierec_drawing.cpp)
+	// The offscreen copy when there is one, else the form through its composition, timed.
+	void Draw(ulmo::VGraphicContext* inContext, const ulmo::VRegion& inRegion);
+	// The form drawn into a new picture of its content size (owned by the caller); null when
+	// that size is past the paint layer's image limits.
+	std::unique_ptr<ulmo::VPicture> GetFormPicture();
+	// A composition for a form on screen, drawing through its window's back buffer.
+	void PrepareComposition();
+	// The copy drawing commands draw into, of the window's content size (it follows a resize);
+	// on a form window it lasts until the action ends. Null when it cannot be made.
+	ulmo::VGraphicContext* GetOffscreenContext();
+	bool HasOffscreenContext() const { return fOffscreenContext != nullptr; }
+	bool IsOffscreenDirty() const { return fOffscreenDirty; }
+	// A drawing-only window keeps what drawing commands drew.
+	void SetDrawingOnly(bool inDrawingOnly) { fDrawingOnly = inDrawingOnly; }
+	// The end of an action: a form window's offscreen copy goes and the form is drawn again.
+	void DropDirtyOffscreen();
+	// One more draw serial; both logs made when missing.
+	bool EnsureDurations();
+	VFormDurations* GetPaintDurations() const { return fPaintDurations.Get(); }
+	VFormDurations* GetResizeDurations() const { return fResizeDurations.Get(); }
+	int32_t GetProfilingKey() const { return fProfilingKey; }
+	// The window's size limits for the form, scroll bars and origin included.
+	void ComputeWindowSize(int16_t& outMinWidth, int16_t& outMaxWidth, int16_t& outMinHeight, int16_t& outMaxHeight);
+	// Whether the form may be resized that way, with its limits.
+	bool GetHorizontalSizing(int16_t& outMin, int16_t& outMax) const;
+	bool GetVerticalSizing(int16_t& outMin, int16_t& outMax) const;
+	MacRect FormRectToWindow(const MacRect& inRect) const;
+	void FormPointToWindow(int16_t& ioX, int16_t& ioY) const;
+	void WindowPointToForm(int16_t& ioX, int16_t& ioY) const;
+
 private:
 	VFormObject* ObjectAt(int16_t inX, int16_t inY) const;
 	// The key the context takes before the object: Escape cancels, Enter accepts.
@@ -236,6 +275,14 @@ private:
 	std::function<bool(const ulmo::VString&)> fQuestion;
 	bool fNewRecord = false;
 	bool fStartedWhileQuitting = false;
+	// Drawing
+	std::unique_ptr<ulmo::VImageGraphicContext> fOffscreenContext;
+	ulmo::VRect fOffscreenRect;
+	bool fDrawingOnly = false;
+	bool fOffscreenDirty = false;
+	ulmo::VRefPtr<VFormDurations> fPaintDurations;
+	ulmo::VRefPtr<VFormDurations> fResizeDurations;
+	int32_t fProfilingKey = 0;
 };
 
 // Euclid's greatest common divisor.

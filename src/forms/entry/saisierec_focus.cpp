@@ -4,9 +4,11 @@
 #include "forms/entry/saisierec.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/entry/VFormDurations.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VTabOrderManager.h"
 
+#include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneEvent.h"
 
 using namespace ulmo;

@@ -5,6 +5,7 @@
 #include "forms/entry/saisierec.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
 
 #include <cmath>
@@ -74,7 +75,7 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 			else
 				fEntry.KeyDown(inEvent.fKey, inEvent.fModifiers);
 			break;
-		case kUpdateEvent: Redraw(true); return;
+		case kUpdateEvent: Redraw(false); return;
 		default: break;
 	}
 	Redraw();
@@ -82,13 +83,17 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 
 void VFormWindowHost::Redraw(bool inForce)
 {
-	if (!fWindow || (!inForce && !fEntry.NeedsRedraw()))
+	if (!fWindow)
+		return;
+	// A change of the form redraws it whole; else only what the window waits for.
+	VRegion region = fWindow->GetInvalidRegion();
+	if (inForce || fEntry.NeedsRedraw())
+		region = VRegion(VRect::FromSize(0, 0, fWindow->GetContentRect().GetWidth(), fWindow->GetContentRect().GetHeight()));
+	if (region.IsEmpty())
 		return;
 	{
 		std::unique_ptr<VImageGraphicContext> context = fWindow->NewContentContext();
-		const VRect bounds = { 0, 0, fWindow->GetContentRect().GetWidth(), fWindow->GetContentRect().GetHeight() };
-		context->EraseRect(bounds, VColor::FromRGB(0xD4D0C8));
-		fEntry.DrawObjects(*context);
+		fEntry.Draw(context.get(), region);
 	}
 	fWindow->ValidateAll();
 	fWindow->Present();

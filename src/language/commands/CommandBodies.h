@@ -67,6 +67,7 @@ void RegisterHTTPClientCommands(VLegacyLanguage& ioCatalog);
 void RegisterResourceCommands(VLegacyLanguage& ioCatalog);
 void RegisterListCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog);
+void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

@@ -35,6 +35,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterBlobCompressionCommands(ioCatalog);
 	RegisterListCommands(ioCatalog);
 	RegisterFormEntryCommands(ioCatalog);
+	RegisterFormObjectGeometryCommands(ioCatalog);
 	RegisterProcessCommands(ioCatalog);
 	RegisterRecordCommands(ioCatalog);
 	RegisterRelationCommands(ioCatalog);

@@ -1,0 +1,119 @@
+// Moving and resizing form objects by reference: relative moves held to the 16-bit range,
+// absolute rectangles put in order, lines keeping their direction.
+
+#include "../descriptions/JSONFormTestSupport.h"
+
+#include "forms/context/FormObjectMoves.h"
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/paint/VGraphicContext.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+
+namespace {
+
+const char* const kMovesForm = R"({"pages": [{"objects": {
+	"bOK": {"type": "button", "text": "OK", "left": 100, "top": 50, "width": 60, "height": 20},
+	"bFar": {"type": "button", "text": "Far", "left": 32000, "top": 32000, "width": 700, "height": 700},
+	"Line": {"type": "line", "startPoint": "bottomLeft", "left": 10, "top": 10, "width": 40, "height": 30}}}]})";
+
+class FormObjectMovesTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kMovesForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fContext.SetCurrentPage(1);
+	}
+	void TearDown() override { VI_Manager::Destroy(); }
+	VFormObject* Object(const char* inName) { return fContext.FindReferencedFormObject(VString(inName)); }
+	static FormGeometryRequest Relative(int32_t inX, int32_t inY, int32_t inWidth = 0, int32_t inHeight = 0)
+	{
+		FormGeometryRequest request;
+		request.fHorizontalMove = inX;
+		request.fVerticalMove = inY;
+		request.fWidthChange = inWidth;
+		request.fHeightChange = inHeight;
+		return request;
+	}
+	// The line's drawn start and end.
+	std::vector<double> LineCall()
+	{
+		VRecordingGraphicContext context;
+		Object("Line")->Draw(context, 0);
+		for (const VDrawCall& call : context.GetCalls())
+			if (call.fOperation == "DrawLine" && call.fArguments.size() >= 4)
+				return { call.fArguments.begin(), call.fArguments.begin() + 4 }; // the points, not the width
+		return {};
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+};
+
+} // namespace
+
+TEST_F(FormObjectMovesTest, RelativeMovesAddInThirtyTwoBitsAndHoldToTheShortRange)
+{
+	const struct {
+		const char* fName;
+		int32_t fX, fY, fWidth, fHeight;
+		MacRect fExpected; // top, left, bottom, right
+	} kCases[] = {
+		{ "bOK", 0, 0, 0, 0, { 50, 100, 70, 160 } },
+		{ "bOK", 10, 0, 0, 0, { 50, 110, 70, 170 } },
+		{ "bOK", 0, -5, 20, 10, { 45, 110, 75, 190 } },
+		// Past the range: held at its end, never wrapped to the far side.
+		{ "bFar", 100, 0, 0, 0, { 32000, 32100, 32700, 32767 } },
+		{ "bFar", 70000, 70000, 0, 0, { 32767, 32767, 32767, 32767 } },
+		{ "bOK", -100000, 0, 0, 0, { 45, -32768, 75, -32768 } },
+	};
+	for (const auto& item : kCases) {
+		(void)MoveObjectsByReference(&fContext, nullptr, VString(item.fName), Relative(item.fX, item.fY, item.fWidth, item.fHeight), false);
+		EXPECT_EQ(Object(item.fName)->GetRect(), item.fExpected) << item.fName << " " << item.fX << "," << item.fY;
+	}
+	EXPECT_FALSE(MoveObjectsByReference(&fContext, nullptr, VString("bOK"), Relative(0, 0), false));
+	EXPECT_FALSE(MoveObjectsByReference(&fContext, nullptr, VString("nothing"), Relative(5, 5), false));
+}
+
+TEST_F(FormObjectMovesTest, AbsoluteRectanglesArePutInOrder)
+{
+	FormGeometryRequest request;
+	request.fRect = { 90, 200, 10, 150 }; // bottom above top, right left of left
+	EXPECT_TRUE(MoveObjectsByReference(&fContext, nullptr, VString("b@"), request, true));
+	EXPECT_EQ(Object("bOK")->GetRect(), (MacRect{ 10, 150, 90, 200 }));
+	EXPECT_EQ(Object("bFar")->GetRect(), (MacRect{ 10, 150, 90, 200 }));
+}
+
+TEST_F(FormObjectMovesTest, LinesKeepTheirDirection)
+{
+	// From the bottom left to the top right, before and after a move and a stretch.
+	EXPECT_EQ(LineCall(), (std::vector<double>{ 10, 40, 50, 10 }));
+	EXPECT_TRUE(MoveObjectsByReference(&fContext, nullptr, VString("Line"), Relative(0, 0, 20, 0), false));
+	EXPECT_EQ(Object("Line")->GetRect(), (MacRect{ 10, 10, 40, 70 }));
+	EXPECT_EQ(LineCall(), (std::vector<double>{ 10, 40, 70, 10 }));
+	EXPECT_TRUE(MoveObjectsByReference(&fContext, nullptr, VString("Line"), Relative(5, 5), false));
+	EXPECT_EQ(LineCall(), (std::vector<double>{ 15, 45, 75, 15 }));
+	// An absolute rectangle with right left of left: stored in order, running right to left.
+	FormGeometryRequest request;
+	request.fRect = { 0, 100, 50, 20 };
+	EXPECT_TRUE(MoveObjectsByReference(&fContext, nullptr, VString("Line"), request, true));
+	EXPECT_EQ(Object("Line")->GetRect(), (MacRect{ 0, 20, 50, 100 }));
+	const uint8_t direction = Object("Line")->GetRecord()->fLineDirection;
+	EXPECT_TRUE(IsLineRightToLeft(direction));
+	EXPECT_FALSE(IsLineBottomToTop(direction));
+	EXPECT_EQ(LineCall(), (std::vector<double>{ 100, 0, 20, 50 }));
+	// A relative move keeps it.
+	EXPECT_TRUE(MoveObjectsByReference(&fContext, nullptr, VString("Line"), Relative(0, 10), false));
+	EXPECT_EQ(LineCall(), (std::vector<double>{ 100, 10, 20, 60 }));
+}
