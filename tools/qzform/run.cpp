@@ -10,6 +10,7 @@
 //   {"doubleClick": ...}, {"move": ...}         likewise
 //   {"down": ...}, {"up": ...}                  the button alone: a drag is down, moves, up
 //   {"capture": "PATH"}                         the window's back buffer as a PNG
+//   {"resize": [W, H]}                          the user resizes the window's content
 //   {"choose": N}                               a click on row N of the open drop-down list
 //   {"key": "Tab"|"Shift+Tab"|"Return"|"Backspace"|"Delete"|"Left"|"Right"|"Home"|"End"|"Escape"}
 //   {"text": "TEXT"}                            each character typed
@@ -343,6 +344,13 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		server.InjectMouseDown(PointOf(ioForm, argument));
 	} else if (verb == "up") {
 		server.InjectMouseUp(PointOf(ioForm, argument));
+	} else if (verb == "resize") {
+		if (!argument.is_array() || argument.size() != 2)
+			throw UsageError("resize wants [WIDTH, HEIGHT]");
+		// A live resize by the user, as the window server reports it.
+		server.InjectSizeMove(ioForm.fWindow, true);
+		server.InjectWindowResize(ioForm.fWindow, argument[0].get<double>(), argument[1].get<double>());
+		server.InjectSizeMove(ioForm.fWindow, false);
 	} else if (verb == "capture") {
 		if (!argument.is_string())
 			throw UsageError("capture wants a PNG path");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 using namespace ulmo;
 
@@ -80,3 +81,133 @@ bool MoveObjectsByReference(VFormContext* inContext, VQzPointer* inPointer, cons
 		inContext->MarkExtentChanged();
 	return changed;
 }
+
+bool IsSplitterObject(const VFormObject& inObject, bool* outVertical)
+{
+	if (inObject.GetKind() != kRecordKindVariable)
+		return false;
+	const int32_t type = inObject.GetObjectType();
+	bool splitter = type == 29;
+	if (!splitter && (type == 2 || type == 7 || type == 8 || type == 18 || type == 27 || type == 28))
+		splitter = inObject.GetAction() == "automaticSplitter";
+	if (splitter && outVertical) {
+		const MacRect rect = inObject.GetRect();
+		*outVertical = (rect.fRight - rect.fLeft) < (rect.fBottom - rect.fTop);
+	}
+	return splitter;
+}
+
+int32_t GetHorizontalSizingMode(const VFormObject& inObject)
+{
+	const uint8_t sizing = inObject.GetSizing();
+	return (sizing & 0x01) ? 1 : (sizing & 0x02) ? 2 : 0;
+}
+
+int32_t GetVerticalSizingMode(const VFormObject& inObject)
+{
+	const uint8_t sizing = inObject.GetSizing();
+	return (sizing & 0x04) ? 1 : (sizing & 0x08) ? 2 : 0;
+}
+
+namespace {
+
+// One axis of a rectangle: the low and high edges on the growing axis, the span across it.
+struct AxisRect {
+	int32_t fLow, fHigh, fAcrossLow, fAcrossHigh;
+};
+
+AxisRect OnAxis(const MacRect& inRect, bool inHorizontal)
+{
+	return inHorizontal ? AxisRect{ inRect.fLeft, inRect.fRight, inRect.fTop, inRect.fBottom } : AxisRect{ inRect.fTop, inRect.fBottom, inRect.fLeft, inRect.fRight };
+}
+
+// The sizing mode of the axis; a splitter lying across the growth counts as neither.
+int32_t ModeOnAxis(const VFormObject& inObject, bool inHorizontal)
+{
+	bool vertical = false;
+	if (IsSplitterObject(inObject, &vertical) && vertical == inHorizontal)
+		return 0;
+	return inHorizontal ? GetHorizontalSizingMode(inObject) : GetVerticalSizingMode(inObject);
+}
+
+// Whether another object that follows the growth on this axis lies in the band [inLow, inHigh)
+// across [inAcrossLow, inAcrossHigh).
+bool IsBandBlocked(const std::vector<VFormObject*>& inObjects, const VFormObject* inSelf, bool inHorizontal, int32_t inLow, int32_t inHigh, int32_t inAcrossLow, int32_t inAcrossHigh)
+{
+	if (inHigh <= inLow)
+		return false;
+	for (const VFormObject* other : inObjects) {
+		if (other == inSelf || ModeOnAxis(*other, inHorizontal) == 0)
+			continue;
+		const AxisRect r = OnAxis(other->GetRect(), inHorizontal);
+		if (r.fLow < inHigh && r.fHigh > inLow && r.fAcrossLow < inAcrossHigh && r.fAcrossHigh > inAcrossLow)
+			return true;
+	}
+	return false;
+}
+
+void ApplyGrowth(VFormContext& ioContext, bool inHorizontal, int32_t inPosition, int32_t inPage, int32_t inAmount, const VFormObjectFilter* inFilter)
+{
+	if (inAmount == 0)
+		return;
+	std::vector<VFormObject*> objects;
+	if (inPage == ioContext.GetCurrentPage())
+		objects = ioContext.GetCurrentObjects();
+	else
+		for (VFormObject* object : ioContext.GetAllObjects())
+			if (object->GetPage() == inPage)
+				objects.push_back(object);
+	if (inFilter && *inFilter)
+		std::erase_if(objects, [&](VFormObject* inObject) { return !(*inFilter)(*inObject); });
+	// Every object is judged against the rectangles as they were before the growth.
+	std::vector<MacRect> next;
+	next.reserve(objects.size());
+	for (VFormObject* object : objects) {
+		const MacRect old = object->GetRect();
+		const AxisRect r = OnAxis(old, inHorizontal);
+		const int32_t mode = ModeOnAxis(*object, inHorizontal);
+		int32_t low = r.fLow;
+		int32_t high = r.fHigh;
+		if (r.fHigh <= inPosition) {
+			if (mode != 0 && !IsBandBlocked(objects, object, inHorizontal, r.fHigh, inPosition, r.fAcrossLow, r.fAcrossHigh)) {
+				if (mode == 2)
+					high += inAmount;
+				else if (!IsBandBlocked(objects, object, inHorizontal, r.fLow, inPosition, r.fAcrossLow, r.fAcrossHigh)) {
+					low += inAmount;
+					high += inAmount;
+				}
+			}
+		} else if (r.fLow > inPosition) {
+			if (!IsBandBlocked(objects, object, inHorizontal, inPosition + 1, r.fLow, r.fAcrossLow, r.fAcrossHigh)
+				&& !IsBandBlocked(objects, object, inHorizontal, inPosition + 1, r.fHigh, r.fAcrossLow, r.fAcrossHigh)) {
+				low += inAmount;
+				high += inAmount;
+			}
+		} else if (r.fLow < inPosition && inPosition + 1 < r.fHigh && r.fLow >= -32000 && r.fHigh <= 32000) {
+			if (mode == 1 && !IsBandBlocked(objects, object, inHorizontal, r.fLow, inPosition, r.fAcrossLow, r.fAcrossHigh))
+				low += inAmount;
+			high += inAmount;
+		}
+		MacRect rect = old;
+		if (inHorizontal) {
+			rect.fLeft = HoldToShort(low);
+			rect.fRight = HoldToShort(high);
+		} else {
+			rect.fTop = HoldToShort(low);
+			rect.fBottom = HoldToShort(high);
+		}
+		next.push_back(rect);
+	}
+	for (size_t i = 0; i < objects.size(); ++i)
+		if (!(next[i] == objects[i]->GetRect()))
+			objects[i]->SetQDRect(next[i]);
+}
+
+} // namespace
+
+void VFormContext::ApplyHorizontalGrowth(int32_t inX, int32_t inPage, int32_t inAmount, const VFormObjectFilter* inFilter, int32_t)
+{
+	ApplyGrowth(*this, true, inX, inPage, inAmount, inFilter);
+}
+
+void VFormContext::ApplyVerticalGrowth(int32_t inY, int32_t inPage, int32_t inAmount, int32_t) { ApplyGrowth(*this, false, inY, inPage, inAmount, nullptr); }

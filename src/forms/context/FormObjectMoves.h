@@ -43,3 +43,10 @@ inline bool IsLineRightToLeft(uint8_t inDirection) { return (inDirection & kLine
 bool MoveResizeObject(VFormObject& ioObject, const FormGeometryRequest& inRequest, bool inAbsolute);
 // Every matching object moved; whether any changed.
 bool MoveObjectsByReference(VFormContext* inContext, VQzPointer* inPointer, const ulmo::VString& inName, const FormGeometryRequest& inRequest, bool inAbsolute);
+
+// A splitter: an active object of sub-kind 29, or a button of sub-kind 2, 7, 8, 18, 27 or 28
+// whose action is "automaticSplitter". Vertical (it moves horizontally) when narrower than tall.
+bool IsSplitterObject(const VFormObject& inObject, bool* outVertical);
+// The sizing mode of an axis: 1 moves with a growing area, 2 grows, 0 neither.
+int32_t GetHorizontalSizingMode(const VFormObject& inObject);
+int32_t GetVerticalSizingMode(const VFormObject& inObject);

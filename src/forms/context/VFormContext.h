@@ -211,6 +211,11 @@ public:
 	VFormComposition* PrepareComposition(bool inUseBackBuffer);
 	VFormComposition* GetComposition() const { return fComposition.get(); }
 
+	// --- Growth (FormObjectMoves.cpp): the objects of a page follow its area growing by the
+	// amount at the position (form coordinates), by their sizing modes.
+	void ApplyHorizontalGrowth(int32_t inX, int32_t inPage, int32_t inAmount, const VFormObjectFilter* inFilter, int32_t inOption);
+	void ApplyVerticalGrowth(int32_t inY, int32_t inPage, int32_t inAmount, int32_t inOption);
+
 	int32_t GetSerial() const { return fSerial; }
 	bool IsList() const { return fIsList; }
 	VQzDatabase* GetDatabase() const { return fDatabase; }

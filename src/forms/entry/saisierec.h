@@ -233,6 +233,17 @@ public:
 	// Whether the form may be resized that way, with its limits.
 	bool GetHorizontalSizing(int16_t& outMin, int16_t& outMax) const;
 	bool GetVerticalSizing(int16_t& outMin, int16_t& outMax) const;
+	// The window's content takes the size, held within the form's limits on a resizable axis
+	// (a fixed axis keeps its size); the objects follow by their sizing modes, onResize goes
+	// to the objects and the form once, the resize is timed. Whether the size changed.
+	bool ResizeWindowContent(int32_t inWidth, int32_t inHeight);
+	// The window takes the size the form's properties ask for (bars' thickness added).
+	bool ApplyFormSize();
+	// The window's size held within the form's limits again.
+	bool ApplyWindowLimits();
+	// The window server's size-move notices: a live resize begins, the window changes, ends.
+	void BeginLiveResize();
+	void EndLiveResize();
 	MacRect FormRectToWindow(const MacRect& inRect) const;
 	void FormPointToWindow(int16_t& ioX, int16_t& ioY) const;
 	void WindowPointToForm(int16_t& ioX, int16_t& ioY) const;

@@ -7,6 +7,7 @@
 #include "forms/context/VFormComposition.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/VFormDurations.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/records/FormRecords.h"
 
 #include "platform/base/VSystem.h"
@@ -21,6 +22,8 @@
 using namespace ulmo;
 
 namespace {
+
+constexpr int32_t kFormEventResize = 29;
 
 // Without a form record the form is resizable from 0 to 32000 each way.
 constexpr int16_t kUnlimitedFormSize = 32000;
@@ -187,6 +190,99 @@ void saisierec::ComputeWindowSize(int16_t& outMinWidth, int16_t& outMaxWidth, in
 		const bool barHidden = !scroller || !scroller->IsVerticalBarVisible();
 		outMinHeight = std::max<int16_t>(min, barHidden ? ClampToShort(height + extraY) : frame.fTop);
 	}
+}
+
+namespace {
+
+int32_t HoldWithin(int32_t inValue, int16_t inMin, int16_t inMax)
+{
+	if (inValue > inMax)
+		return inMax;
+	return std::max<int32_t>(inValue, inMin);
+}
+
+} // namespace
+
+bool saisierec::ResizeWindowContent(int32_t inWidth, int32_t inHeight)
+{
+	if (!fContext || !fWindow)
+		return false;
+	const VRect content = fWindow->GetContentRect();
+	const int32_t oldWidth = int32_t(content.GetWidth());
+	const int32_t oldHeight = int32_t(content.GetHeight());
+	int16_t min = 0;
+	int16_t max = 0;
+	const int32_t width = GetHorizontalSizing(min, max) ? HoldWithin(inWidth, std::max<int16_t>(min, 1), max) : oldWidth;
+	const int32_t height = GetVerticalSizing(min, max) ? HoldWithin(inHeight, std::max<int16_t>(min, 1), max) : oldHeight;
+	if (width == oldWidth && height == oldHeight)
+		return false;
+	const bool timing = EnsureDurations();
+	const int64_t start = timing ? VSystem::GetProfilingCounter() : 0;
+	const VRect frame = fWindow->GetFrame();
+	fWindow->SetFrame({ frame.fLeft, frame.fTop, frame.fRight + (width - oldWidth), frame.fBottom + (height - oldHeight) });
+	const int32_t bar = fContext->GetScroller() ? GetScrollBarWidth() : 0;
+	fContext->SetWindowSize(ClampToShort(width - bar), ClampToShort(height - bar));
+	// The old edges in form coordinates: what lies at or past them follows the window.
+	const MacRect area = fContext->GetFormFrameRect();
+	const int32_t edgeX = oldWidth - bar - area.fLeft + fContext->GetScrollX();
+	const int32_t edgeY = oldHeight - bar - area.fTop + fContext->GetScrollY();
+	// The current list (page 0's objects with the page's), then every other page's own.
+	const int32_t current = fContext->GetCurrentPage();
+	fContext->ApplyHorizontalGrowth(edgeX, current, width - oldWidth, nullptr, 0);
+	fContext->ApplyVerticalGrowth(edgeY, current, height - oldHeight, 0);
+	for (int32_t page = 1; page <= fContext->GetPageCount(); ++page) {
+		if (page == current)
+			continue;
+		fContext->ApplyHorizontalGrowth(edgeX, page, width - oldWidth, nullptr, 0);
+		fContext->ApplyVerticalGrowth(edgeY, page, height - oldHeight, 0);
+	}
+	fContext->MarkExtentChanged();
+	(void)fContext->UpdateExtent(false);
+	if (VFormComposition* composition = fContext->GetComposition())
+		composition->NoteLiveResizeChange();
+	BeginAction(false);
+	SendEventToObjectsAndForm(kFormEventResize);
+	EndAction(true);
+	fNeedsRedraw = true;
+	fWindow->InvalidateContent();
+	if (timing)
+		fResizeDurations->Record(fProfilingKey, start);
+	return true;
+}
+
+bool saisierec::ApplyFormSize()
+{
+	if (!fContext || !fWindow)
+		return false;
+	std::vector<VFormObject*> objects = fContext->GetCurrentObjects();
+	MemHandle first = objects.empty() ? nullptr : objects.front()->GetDescription();
+	int32_t width = 0;
+	int32_t height = 0;
+	ComputeFormSizeFromProperties(fContext->GetFormRecord(), first, width, height);
+	const int32_t bar = fContext->GetScroller() ? GetScrollBarWidth() : 0;
+	const MacRect area = fContext->GetFormFrameRect();
+	return ResizeWindowContent(width + area.fLeft + bar, height + area.fTop + bar);
+}
+
+bool saisierec::ApplyWindowLimits()
+{
+	if (!fWindow)
+		return false;
+	const VRect content = fWindow->GetContentRect();
+	return ResizeWindowContent(int32_t(content.GetWidth()), int32_t(content.GetHeight()));
+}
+
+void saisierec::BeginLiveResize()
+{
+	PrepareComposition();
+	if (VFormComposition* composition = fContext ? fContext->GetComposition() : nullptr)
+		composition->BeginLiveResize();
+}
+
+void saisierec::EndLiveResize()
+{
+	if (VFormComposition* composition = fContext ? fContext->GetComposition() : nullptr)
+		composition->EndLiveResize();
 }
 
 MacRect saisierec::FormRectToWindow(const MacRect& inRect) const

@@ -37,6 +37,22 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 	VFormContext* context = fEntry.GetFormContext();
 	if (!fWindow || !context)
 		return;
+	switch (inEvent.fType) {
+		case kSizeMoveBeginEvent:
+		case kSizeMoveEndEvent:
+		case kWindowResizeEvent:
+			if (inEvent.fWindow != fWindow->GetNativeHandle())
+				return;
+			if (inEvent.fType == kSizeMoveBeginEvent)
+				fEntry.BeginLiveResize();
+			else if (inEvent.fType == kSizeMoveEndEvent)
+				fEntry.EndLiveResize();
+			else
+				(void)fEntry.ResizeWindowContent(int32_t(inEvent.fWhere.fX), int32_t(inEvent.fWhere.fY));
+			Redraw();
+			return;
+		default: break;
+	}
 	const VPoint local = fWindow->GlobalToLocal(inEvent.fWhere);
 	int16_t x = int16_t(std::floor(local.fX));
 	int16_t y = int16_t(std::floor(local.fY));

@@ -1,15 +1,22 @@
 // Moving and resizing form objects by reference: relative moves held to the 16-bit range,
-// absolute rectangles put in order, lines keeping their direction.
+// absolute rectangles put in order, lines keeping their direction; the objects following a
+// window resized by the user, within the form's limits, and the form's size.
 
 #include "../descriptions/JSONFormTestSupport.h"
 
 #include "forms/context/FormObjectMoves.h"
 #include "forms/context/VFormContext.h"
+#include "forms/context/VFormComposition.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/VFormDurations.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormWindowHost.h"
+#include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -116,4 +123,118 @@ TEST_F(FormObjectMovesTest, LinesKeepTheirDirection)
 	// A relative move keeps it.
 	EXPECT_TRUE(MoveObjectsByReference(&fContext, nullptr, VString("Line"), Relative(0, 10), false));
 	EXPECT_EQ(LineCall(), (std::vector<double>{ 100, 10, 20, 60 }));
+}
+
+namespace {
+
+// Notes grows with the window, OK moves with it; the window is at least 350 wide.
+const char* const kResizeForm = R"({"windowMinWidth": 350, "windowMinHeight": 100, "events": ["onResize"], "pages": [{"objects": {
+	"Notes": {"type": "input", "left": 10, "top": 10, "width": 300, "height": 100, "sizingX": "grow"},
+	"bOK": {"type": "button", "text": "OK", "left": 250, "top": 150, "width": 60, "height": 20, "sizingX": "move"},
+	"Fixed": {"type": "text", "text": "Label", "left": 10, "top": 150, "width": 60, "height": 20}}}]})";
+
+class FormResizeTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kResizeForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fContext.SetCurrentPage(1);
+		const VRect content = VRect::FromSize(0, 0, 400, 200);
+		fWindow = VWindowMgr::Get().NewWindow(content, content, 0);
+		fContext.SetWindowSize(400, 200);
+		fHost = std::make_unique<VFormWindowHost>(fEntry, fWindow);
+		VWindowMgr::Get().SetEventSink(fHost.get());
+	}
+	void TearDown() override
+	{
+		VWindowMgr::Get().SetEventSink(nullptr);
+		fHost.reset();
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+	}
+	VFormObject* Object(const char* inName) { return fContext.FindReferencedFormObject(VString(inName)); }
+	int32_t Resizes() const
+	{
+		int32_t count = 0;
+		for (const FormEventLogEntry& entry : fEntry.GetEventLog())
+			count += entry.fEvent == 29 && entry.fObject.IsEmpty();
+		return count;
+	}
+	void UserResize(double inWidth, double inHeight)
+	{
+		VWindowMgr::Get().InjectSizeMove(fWindow, true);
+		VWindowMgr::Get().InjectWindowResize(fWindow, inWidth, inHeight);
+		VWindowMgr::Get().InjectSizeMove(fWindow, false);
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	saisierec fEntry{ &fContext };
+	VWindow* fWindow = nullptr;
+	std::unique_ptr<VFormWindowHost> fHost;
+};
+
+} // namespace
+
+TEST_F(FormResizeTest, ObjectsFollowALiveResizeByTheirSizingModes)
+{
+	UserResize(500, 200);
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 500);
+	EXPECT_EQ(Object("Notes")->GetRect(), (MacRect{ 10, 10, 110, 410 }));
+	EXPECT_EQ(Object("bOK")->GetRect(), (MacRect{ 150, 350, 170, 410 }));
+	EXPECT_EQ(Object("Fixed")->GetRect(), (MacRect{ 150, 10, 170, 70 }));
+	EXPECT_EQ(Resizes(), 1);
+	ASSERT_NE(fEntry.GetResizeDurations(), nullptr);
+	EXPECT_EQ(fEntry.GetResizeDurations()->GetSize(), 1u);
+	// The resize changed the window during the move: the composition asked for a redraw.
+	ASSERT_NE(fContext.GetComposition(), nullptr);
+	EXPECT_FALSE(fContext.GetComposition()->IsLiveResizing());
+
+	// Shrinking past the minimum width stops at it: the objects come back only that far.
+	UserResize(200, 200);
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 350);
+	EXPECT_EQ(Object("Notes")->GetRect(), (MacRect{ 10, 10, 110, 260 }));
+	EXPECT_EQ(Object("bOK")->GetRect(), (MacRect{ 150, 200, 170, 260 }));
+	EXPECT_EQ(Resizes(), 2);
+	// The same size again is no resize.
+	UserResize(350, 200);
+	EXPECT_EQ(Resizes(), 2);
+}
+
+TEST_F(FormResizeTest, TheFormsSizeAndLimitsSizeTheWindow)
+{
+	// 20 right of the label's right edge, 10 below its bottom (the label stays in place).
+	FormHeaderRecord* form = GetFormHeader(fContext.GetFormRecord());
+	form->fFormWidth = -20;
+	form->fFormHeight = -10;
+	*form->fSizeAnchor = VString("Fixed");
+	EXPECT_TRUE(fEntry.ApplyFormSize());
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 350); // 90 held to the minimum
+	EXPECT_EQ(fWindow->GetContentRect().GetHeight(), 180);
+	form->fMinWidth = 0;
+	(void)fEntry.ApplyFormSize();
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 90);
+	// With scroll bars the bars' thickness is added.
+	VRefPtr<VFormScroller> scroller(new VFormScroller(true, true), false);
+	fContext.SetScroller(scroller.Get());
+	(void)fEntry.ApplyFormSize();
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 90 + GetScrollBarWidth());
+	EXPECT_EQ(fWindow->GetContentRect().GetHeight(), 180 + GetScrollBarWidth());
+	fContext.SetScroller(nullptr);
+	// Limits of 200 to 400: a window asked 500 wide is 400.
+	form->fFixedWidth = 0;
+	form->fMinWidth = 200;
+	form->fMaxWidth = 400;
+	EXPECT_TRUE(fEntry.ResizeWindowContent(500, 180) || fWindow->GetContentRect().GetWidth() == 400);
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 400);
+	// A fixed axis keeps its size.
+	form->fFixedWidth = 1;
+	EXPECT_FALSE(fEntry.ResizeWindowContent(300, 180));
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 400);
 }
