@@ -29,6 +29,7 @@ class VRegion;
 class VWindow;
 } // namespace ulmo
 class VFormDurations;
+class VFormObjectSliderTracker;
 class VFormContext;
 class VFormObject;
 
@@ -245,6 +246,14 @@ public:
 	void BeginLiveResize();
 	void EndLiveResize();
 	MacRect FormRectToWindow(const MacRect& inRect) const;
+	// --- Splitter drags (saisierec_tracking.cpp): a splitter's mouse-down starts one, moves
+	// track it, the mouse-up ends it. Whether the event was the drag's.
+	bool BeginSplitterTracking(VFormObject* inObject, int16_t inX, int16_t inY, int32_t inClickCount);
+	bool TrackSplitter(int16_t inX, int16_t inY);
+	bool EndSplitterTracking();
+	VFormObjectSliderTracker* GetSliderTracker() const { return fSliderTracker.get(); }
+	void AdjustTrackingDepth(int32_t inDelta) { fTrackingDepth += inDelta; }
+	int32_t GetTrackingDepth() const { return fTrackingDepth; }
 	void FormPointToWindow(int16_t& ioX, int16_t& ioY) const;
 	void WindowPointToForm(int16_t& ioX, int16_t& ioY) const;
 
@@ -294,6 +303,8 @@ private:
 	ulmo::VRefPtr<VFormDurations> fPaintDurations;
 	ulmo::VRefPtr<VFormDurations> fResizeDurations;
 	int32_t fProfilingKey = 0;
+	std::unique_ptr<VFormObjectSliderTracker> fSliderTracker;
+	int32_t fTrackingDepth = 0;
 };
 
 // Euclid's greatest common divisor.

@@ -8,6 +8,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/context/VFormComposition.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/editors/VFormObjectSliderTracker.h"
 #include "forms/entry/VFormDurations.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormWindowHost.h"
@@ -237,4 +238,80 @@ TEST_F(FormResizeTest, TheFormsSizeAndLimitsSizeTheWindow)
 	form->fFixedWidth = 1;
 	EXPECT_FALSE(fEntry.ResizeWindowContent(300, 180));
 	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 400);
+}
+
+namespace {
+
+// A splitter button between a text area that grows and a field that moves.
+const char* const kSplitterForm = R"({"pages": [{"objects": {
+	"Area": {"type": "input", "left": 10, "top": 10, "width": 200, "height": 200, "sizingX": "grow"},
+	"Split": {"type": "button", "text": "", "action": "automaticSplitter", "left": 212, "top": 10, "width": 4, "height": 200, "events": ["onClick"]},
+	"Field": {"type": "input", "left": 220, "top": 10, "width": 100, "height": 20, "sizingX": "move"}}}]})";
+
+class SplitterTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kSplitterForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fContext.SetCurrentPage(1);
+		fContext.SetWindowSize(400, 220);
+	}
+	void TearDown() override { VI_Manager::Destroy(); }
+	VFormObject* Object(const char* inName) { return fContext.FindReferencedFormObject(VString(inName)); }
+	int32_t Clicks() const
+	{
+		int32_t count = 0;
+		for (const FormEventLogEntry& entry : fEntry.GetEventLog())
+			count += entry.fEvent == 4 && entry.fObject == "Split";
+		return count;
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	saisierec fEntry{ &fContext };
+};
+
+} // namespace
+
+TEST_F(SplitterTest, ASplitterDragsWithinItsRoomAndItsNeighboursFollow)
+{
+	bool vertical = false;
+	ASSERT_TRUE(IsSplitterObject(*Object("Split"), &vertical));
+	EXPECT_TRUE(vertical);
+	fEntry.MouseDown(214, 100, 0, 1);
+	ASSERT_NE(fEntry.GetSliderTracker(), nullptr);
+	EXPECT_EQ(fEntry.GetTrackingDepth(), 1);
+	EXPECT_EQ(Clicks(), 1);
+	// Along the splitter: nothing moves, no event.
+	fEntry.MouseMoved(214, 150);
+	EXPECT_EQ(Clicks(), 1);
+	fEntry.MouseMoved(264, 100);
+	EXPECT_EQ(Object("Area")->GetRect(), (MacRect{ 10, 10, 210, 260 }));
+	EXPECT_EQ(Object("Split")->GetRect(), (MacRect{ 10, 262, 210, 266 }));
+	EXPECT_EQ(Object("Field")->GetRect(), (MacRect{ 10, 270, 30, 370 }));
+	EXPECT_EQ(Clicks(), 2);
+	// Far past the room: the field stops a pixel inside the form's right edge (400).
+	fEntry.MouseMoved(764, 100);
+	EXPECT_EQ(Object("Field")->GetRect().fRight, 399);
+	EXPECT_EQ(Object("Split")->GetRect().fLeft, 291);
+	// Back by 10: nothing moves until the mouse passes the point reached.
+	const MacRect area = Object("Area")->GetRect();
+	fEntry.MouseMoved(754, 100);
+	EXPECT_EQ(Object("Area")->GetRect(), area);
+	fEntry.MouseMoved(284, 100);
+	EXPECT_EQ(Object("Split")->GetRect().fLeft, 284 - 2);
+	fEntry.MouseUp(284, 100, 0);
+	EXPECT_EQ(fEntry.GetSliderTracker(), nullptr);
+	EXPECT_EQ(fEntry.GetTrackingDepth(), 0);
+	// Leftwards the area shrinks to nothing at most.
+	fEntry.MouseDown(284, 100, 0, 1);
+	fEntry.MouseMoved(-500, 100);
+	EXPECT_EQ(Object("Area")->GetRect().fRight, Object("Area")->GetRect().fLeft + 1);
+	fEntry.MouseUp(-500, 100, 0);
 }
