@@ -51,7 +51,7 @@ sleep 0.3
 import -window "$W" narrow.png
 diff="$(compare -metric AE narrow.png cap.png null: 2>&1 || true)"
 [ "$diff" = "0" ] || fail "back at the minimum the form differs from its start by $diff pixels"
-kill $tool 2>/dev/null
+kill -KILL $tool 2>/dev/null
 wait $tool 2>/dev/null
 [ "$(grep -c '^{"object":"","event":"onResize"}' out.jsonl)" = 2 ] || fail "onResize came $(grep -c '^{"object":"","event":"onResize"}' out.jsonl) times: $(cat out.jsonl)"
 exit $failures
