@@ -3,7 +3,7 @@
 and run by qzform run --app --dialog: object_reposition moves OK's pixels 10 to the right and
 a line drawn from bottom-left to top-right keeps its direction when it widens; form_size_set
 sizes the window to 20 right of OK and 10 below it; form_horizontal_resizing_set (200 to 400)
-then form_window_resize(500; 0) leaves a content 400 wide.
+then form_window_resize(500; 0) leaves a content 400 wide; sizes out of range raise 53.
 
   qzform_geometry_checks.py QZAPP QZFORM FIXTURE
 """
@@ -69,6 +69,13 @@ with tempfile.TemporaryDirectory() as work:
 	limited = os.path.join(work, "limited.png")
 	report = run([{"click": "Limits"}, {"capture": limited}])
 	check(size(limited).startswith("400x"), f"form_window_resize gave {size(limited)}")
+
+	# Out of range: a minimum of 40000, an empty anchor name, a width of 40000 raise 53 each
+	# and leave the window as it was.
+	unchanged = os.path.join(work, "unchanged.png")
+	report = run([{"click": "Bad"}, {"capture": unchanged}])
+	check(report.get("values", {}).get("Log") == "53;53;53;", f"errors logged {report.get('values', {}).get('Log')}")
+	check(size(unchanged) == size(before), f"the refused sizes changed the window to {size(unchanged)}")
 
 if failures:
 	print("\n".join(failures))

@@ -253,6 +253,13 @@ public:
 	bool EndSplitterTracking();
 	VFormObjectSliderTracker* GetSliderTracker() const { return fSliderTracker.get(); }
 	void AdjustTrackingDepth(int32_t inDelta) { fTrackingDepth += inDelta; }
+	// --- Window drags (saisierec_tracking.cpp): while the button that went down is held, the
+	// mouse moves the window; false (nothing starts) when it is up.
+	bool BeginWindowDrag();
+	bool IsMovingWindow() const { return fMovingWindow; }
+	// The mouse at a global point moves the window by as much as it moved.
+	void DragWindowTo(double inX, double inY);
+	void EndWindowDrag() { fMovingWindow = false; }
 	int32_t GetTrackingDepth() const { return fTrackingDepth; }
 	void FormPointToWindow(int16_t& ioX, int16_t& ioY) const;
 	void WindowPointToForm(int16_t& ioX, int16_t& ioY) const;
@@ -305,6 +312,11 @@ private:
 	int32_t fProfilingKey = 0;
 	std::unique_ptr<VFormObjectSliderTracker> fSliderTracker;
 	int32_t fTrackingDepth = 0;
+	bool fMovingWindow = false;
+	double fDragMouseX = 0;
+	double fDragMouseY = 0;
+	double fDragWindowX = 0;
+	double fDragWindowY = 0;
 };
 
 // Euclid's greatest common divisor.

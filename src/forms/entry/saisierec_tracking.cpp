@@ -8,6 +8,12 @@
 #include "forms/objects/VFormObject.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
+#include "platform/panes/VWindow.h"
+
+#include <cmath>
+
+using namespace ulmo;
+
 namespace {
 
 constexpr int32_t kSplitterClickEvent = 4;
@@ -49,4 +55,28 @@ bool saisierec::EndSplitterTracking()
 	fTracked = nullptr;
 	fNeedsRedraw = true;
 	return true;
+}
+
+bool saisierec::BeginWindowDrag()
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	if (!fWindow || !server.IsButtonDown(VMouseButton::kLeft))
+		return false;
+	const VPoint mouse = server.GetMouseLocation();
+	fDragMouseX = std::floor(mouse.fX);
+	fDragMouseY = std::floor(mouse.fY);
+	fDragWindowX = fWindow->GetFrame().fLeft;
+	fDragWindowY = fWindow->GetFrame().fTop;
+	fMovingWindow = true;
+	return true;
+}
+
+void saisierec::DragWindowTo(double inX, double inY)
+{
+	if (!fMovingWindow || !fWindow)
+		return;
+	const VRect frame = fWindow->GetFrame();
+	const double left = fDragWindowX + (std::floor(inX) - fDragMouseX);
+	const double top = fDragWindowY + (std::floor(inY) - fDragMouseY);
+	fWindow->SetFrame(frame.Offset(left - frame.fLeft, top - frame.fTop));
 }

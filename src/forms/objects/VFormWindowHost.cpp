@@ -53,6 +53,13 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 			return;
 		default: break;
 	}
+	// A window drag takes the mouse until its button comes up.
+	if (fEntry.IsMovingWindow() && (inEvent.fType == kMouseMovedEvent || inEvent.fType == kMouseUpEvent)) {
+		fEntry.DragWindowTo(inEvent.fWhere.fX, inEvent.fWhere.fY);
+		if (inEvent.fType == kMouseUpEvent)
+			fEntry.EndWindowDrag();
+		return;
+	}
 	const VPoint local = fWindow->GlobalToLocal(inEvent.fWhere);
 	int16_t x = int16_t(std::floor(local.fX));
 	int16_t y = int16_t(std::floor(local.fY));

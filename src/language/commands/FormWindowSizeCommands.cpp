@@ -1,6 +1,7 @@
-// The commands that size the window of the form the calling process shows and take a picture
-// of that form: 890 resizes the window within the form's limits, 891 sets the form's size,
-// 892 and 893 its horizontal and vertical sizing, 940 the picture of the current form.
+// The commands that move and size the window of the form the calling process shows and take a
+// picture of that form: 452 drags the window with the mouse, 890 resizes it within the form's
+// limits, 891 sets the form's size, 892 and 893 its horizontal and vertical sizing, 940 the
+// picture of the current form.
 
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
@@ -48,6 +49,13 @@ void WindowResize(CommandCallBlock& ioBlock)
 	const int32_t width = HoldWithin(int32_t(content.GetWidth()) + widthChange, form->fMinWidth, form->fMaxWidth);
 	const int32_t height = HoldWithin(int32_t(content.GetHeight()) + heightChange, form->fMinHeight, form->fMaxHeight);
 	(void)entry->ResizeWindowContent(width, height);
+}
+
+// 452: the window follows the mouse while the button that went down is held.
+void WindowDrag(CommandCallBlock& ioBlock)
+{
+	if (saisierec* entry = RunningEntry(ioBlock))
+		(void)entry->BeginWindowDrag();
 }
 
 // 891: (width; height; *) or (anchor name; horizontal margin; vertical margin).
@@ -133,6 +141,7 @@ void FormPictureGet(CommandCallBlock& ioBlock)
 void RegisterFormWindowSizeCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
+		{ 452, &WindowDrag, 0 },
 		{ 890, &WindowResize, 0 },
 		{ 891, &FormSizeSet, 0 },
 		{ 892, &FormHorizontalResizingSet, 0 },

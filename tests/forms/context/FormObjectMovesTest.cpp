@@ -315,3 +315,21 @@ TEST_F(SplitterTest, ASplitterDragsWithinItsRoomAndItsNeighboursFollow)
 	EXPECT_EQ(Object("Area")->GetRect().fRight, Object("Area")->GetRect().fLeft + 1);
 	fEntry.MouseUp(-500, 100, 0);
 }
+
+TEST_F(FormResizeTest, AWindowDragFollowsTheMouseWhileItsButtonIsHeld)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	// Nothing starts with the button up.
+	EXPECT_FALSE(fEntry.BeginWindowDrag());
+	server.InjectMouseDown({ 200, 130 });
+	ASSERT_TRUE(fEntry.BeginWindowDrag());
+	EXPECT_EQ(fEntry.GetIdlePeriod(), 1);
+	server.InjectMouseMoved({ 230.7, 150.2 });
+	EXPECT_EQ(fWindow->GetFrame(), VRect::FromSize(30, 20, 400, 200));
+	server.InjectMouseUp({ 240, 160 });
+	EXPECT_FALSE(fEntry.IsMovingWindow());
+	EXPECT_EQ(fWindow->GetFrame(), VRect::FromSize(40, 30, 400, 200));
+	// Afterwards the mouse moves nothing.
+	server.InjectMouseMoved({ 300, 300 });
+	EXPECT_EQ(fWindow->GetFrame(), VRect::FromSize(40, 30, 400, 200));
+}
