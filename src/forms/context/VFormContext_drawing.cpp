@@ -97,6 +97,8 @@ void VFormContext::DrawPass(VGraphicContext* inContext, const VRegion& inRegion,
 	const VRegion drawing = inRegion.Intersection(ToVRect(GetFormFrameRect()));
 	if (!drawing.IsEmpty())
 		DrawObjects(inContext, drawing, 1, nullptr, !(drawing == inRegion));
+	if (!fDrawingAbove && fScroller)
+		fScroller->DrawBars(*inContext, GetFormFrameRect(), fContentWidth, fContentHeight);
 	if (inClip)
 		RestoreGraphicContextClip(inContext);
 	inContext->RestoreState();

@@ -337,3 +337,40 @@ TEST_F(FormDrawingTest, CompositionHasNoDirect2DAndFollowsLiveResize)
 	EXPECT_EQ(orphan.GetContext(), nullptr);
 	EXPECT_FALSE(orphan.UsesBackBuffer());
 }
+
+TEST_F(FormDrawingTest, TheScrollBarsDrawBesideTheFormArea)
+{
+	VRefPtr<VFormScroller> scroller(new VFormScroller(true, true), false);
+	fContext.SetScroller(scroller.Get());
+	fContext.SetWindowSize(250, 130);
+	fContext.UpdateExtent(true);
+	ASSERT_GT(fContext.GetContentHeight(), 130);
+	VRefPtr<VImage> keep = VImage::Create(265, 145);
+	ASSERT_TRUE(keep);
+	VImage* image = keep.Get();
+	auto draw = [&] {
+		VImageGraphicContext context(*image);
+		fContext.Draw(&context, VRegion(VRect::FromSize(0, 0, 265, 145)));
+	};
+	draw();
+	// The vertical bar right of the area: the up arrow's frame, a thumb for the part shown.
+	// The content fits the width: no horizontal bar.
+	const VColor face = VColor::FromRGB(0xD4D0C8);
+	EXPECT_NE(image->GetPixel(264, 1), face);
+	EXPECT_NE(image->GetPixel(264, 30), face);
+	EXPECT_EQ(image->GetPixel(1, 144), face);
+	// Narrower than the content: the horizontal bar below, the corner between them.
+	fContext.SetWindowSize(150, 130);
+	fContext.UpdateExtent(true);
+	image->Fill(kBlackColor);
+	draw();
+	EXPECT_NE(image->GetPixel(1, 144), face);
+	EXPECT_EQ(image->GetPixel(157, 137), face);
+	// Hidden bars are not drawn: the form's background is there.
+	scroller->SetBarsVisible(false, false);
+	image->Fill(kBlackColor);
+	draw();
+	EXPECT_EQ(image->GetPixel(164, 1), face);
+	EXPECT_EQ(image->GetPixel(1, 144), face);
+	fContext.SetScroller(nullptr);
+}
