@@ -1,12 +1,11 @@
 #include "forms/context/VFormComposition.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/editors/FormEditorRoutines.h"
 
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
-#include "widgets/painters/VI_Manager.h"
-#include "widgets/painters/VIObj.h"
 
 using namespace ulmo;
 
@@ -16,13 +15,7 @@ VRect MacRectToVRect(const MacRect& inRect) { return { double(inRect.fLeft), dou
 
 } // namespace
 
-void DrawFormBackgroundArea(VGraphicContext& inContext, const MacRect& inRect)
-{
-	VIObj area;
-	area.fAppearance = kVIPlainArea;
-	area.SetFrameFromRect(MacRectToVRect(inRect));
-	(void)area.Draw(inContext, 0, GetWidgetPainter(0));
-}
+void DrawFormBackgroundArea(VGraphicContext& inContext, const MacRect& inRect) { DrawWidgetArea(inContext, inRect, nullptr, nullptr); }
 
 bool CanUseD2D(bool*)
 {

@@ -8,6 +8,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/context/VFormComposition.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/editors/FormEditorRoutines.h"
 #include "forms/editors/VFormObjectSliderTracker.h"
 #include "forms/entry/VFormDurations.h"
 #include "forms/entry/saisierec.h"
@@ -20,6 +21,8 @@
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace ulmo;
 
@@ -332,4 +335,34 @@ TEST_F(FormResizeTest, AWindowDragFollowsTheMouseWhileItsButtonIsHeld)
 	// Afterwards the mouse moves nothing.
 	server.InjectMouseMoved({ 300, 300 });
 	EXPECT_EQ(fWindow->GetFrame(), VRect::FromSize(40, 30, 400, 200));
+}
+
+TEST(FormEditorRoutines, TrailingNumbers)
+{
+	const struct {
+		const char* fText;
+		int16_t fNumber;
+	} kCases[] = { { "Button12", 12 }, { "Button", 0 }, { "7", 7 }, { "", 0 }, { "a1b", 0 }, { "x99999", 32767 } };
+	for (const auto& item : kCases) {
+		uint8_t pascal[64] = { uint8_t(std::strlen(item.fText)) };
+		std::memcpy(pascal + 1, item.fText, pascal[0]);
+		EXPECT_EQ(GetTrailingNumber(pascal), item.fNumber) << item.fText;
+	}
+}
+
+TEST_F(FormObjectMovesTest, ADialogButtonGrowsLeftToItsTitle)
+{
+	// 60 wide: a long title needs more; the right edge stays, then both move by the offset.
+	const MacRect old = Object("bOK")->GetRect();
+	const int16_t moved = FitDialogObjectToTitle(&fContext, VString("bOK"), VString("A much longer title"), -5);
+	const MacRect rect = Object("bOK")->GetRect();
+	EXPECT_EQ(rect.fRight, old.fRight - 5);
+	EXPECT_LT(rect.fLeft, old.fLeft - 5);
+	EXPECT_EQ(moved, rect.fLeft - old.fLeft);
+	EXPECT_EQ(Object("bOK")->GetTitle(), "A much longer title");
+	// A short title never shrinks it; no control of that name moves nothing.
+	EXPECT_EQ(FitDialogObjectToTitle(&fContext, VString("bOK"), VString("OK"), 0), 0);
+	EXPECT_EQ(Object("bOK")->GetRect(), rect);
+	EXPECT_EQ(FitDialogObjectToTitle(&fContext, VString("Line"), VString("x"), 10), 0);
+	EXPECT_EQ(FitDialogObjectToTitle(&fContext, VString("nothing"), VString("x"), 10), 0);
 }
