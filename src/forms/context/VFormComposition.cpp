@@ -70,10 +70,19 @@ bool VFormComposition::BeginDraw(const VRegion& inRegion)
 	VRegion plugins;
 	if (fContext->GetPluginAreasRegion(plugins, true, false))
 		view->Invalidate(plugins);
-	fBufferContext = view->NewContentContext();
-	fBufferContext->SaveState();
-	fBufferContext->ClipRegion(inRegion);
-	fGraphicContext = fBufferContext.get();
+	// A context that already draws into the back buffer serves; else one is made over it.
+	auto* given = dynamic_cast<VImageGraphicContext*>(fGraphicContext);
+	VGraphicContext* buffer = nullptr;
+	if (given && &given->GetImage() == &view->GetBackBuffer())
+		buffer = given;
+	else {
+		fBufferContext = view->NewContentContext();
+		buffer = fBufferContext.get();
+	}
+	buffer->SaveState();
+	buffer->ClipRegion(inRegion);
+	fGraphicContext = buffer;
+	fBufferOpen = true;
 	return true;
 }
 
@@ -81,10 +90,11 @@ void VFormComposition::EndDraw()
 {
 	if (!fContext || !fGraphicContext || !fSavedContext)
 		return;
-	if (fBufferContext) {
-		fBufferContext->RestoreState();
-		fBufferContext.reset();
+	if (fBufferOpen) {
+		fGraphicContext->RestoreState();
+		fBufferOpen = false;
 	}
+	fBufferContext.reset();
 	fGraphicContext = fSavedContext;
 	fSavedContext = nullptr;
 }
@@ -98,8 +108,8 @@ void VFormComposition::EraseBackground(const MacRect& inRect, bool inUseBuffer)
 	VWindow* view = GetView();
 	if (fUseBackBuffer && inUseBuffer && view && !(fLiveResize && fLiveResizeChanged)) {
 		++fBufferErases;
-		if (fBufferContext)
-			DrawFormBackground(*fBufferContext, inRect);
+		if (fBufferOpen)
+			DrawFormBackground(*fGraphicContext, inRect);
 		else {
 			std::unique_ptr<VImageGraphicContext> buffer = view->NewContentContext();
 			DrawFormBackground(*buffer, inRect);

@@ -77,7 +77,8 @@ private:
 	ulmo::VGraphicContext* fGraphicContext = nullptr;
 	bool fUseBackBuffer = false;
 	ulmo::VGraphicContext* fSavedContext = nullptr;
-	std::unique_ptr<ulmo::VImageGraphicContext> fBufferContext;
+	std::unique_ptr<ulmo::VImageGraphicContext> fBufferContext; // made when the given context is not the buffer's
+	bool fBufferOpen = false;
 	bool fLiveResize = false;
 	bool fLiveResizeChanged = false;
 	int32_t fD2DNesting = 0;

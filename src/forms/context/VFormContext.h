@@ -210,6 +210,8 @@ public:
 	// The composition a form on screen draws through; made once, deleted with the context.
 	VFormComposition* PrepareComposition(bool inUseBackBuffer);
 	VFormComposition* GetComposition() const { return fComposition.get(); }
+	// The current list, taken once for a whole draw.
+	const std::vector<VFormObject*>& GetDrawList();
 
 	// --- Growth (FormObjectMoves.cpp): the objects of a page follow its area growing by the
 	// amount at the position (form coordinates), by their sizing modes.
@@ -267,6 +269,8 @@ private:
 	int16_t fListMarkers[23] = {};
 	// Drawing
 	bool fDrawingAbove = false;
+	bool fInDraw = false; // the object region and list are those of the draw in progress
+	std::vector<VFormObject*> fDrawList;
 	bool fNoBackground = false;
 	ulmo::VRegion fObjectRegion;
 	int32_t fMarkNesting = 0;

@@ -49,6 +49,8 @@ void VFormContext::Draw(VGraphicContext* inContext, const VRegion& inRegion)
 	if (!inContext || inRegion.IsEmpty())
 		return;
 	fDrawingAbove = false;
+	fDrawList = GetCurrentObjects();
+	fInDraw = true;
 	VWindow* window = GetWindow();
 	VRegion firstPass = inRegion;
 	firstPass.Subtract(GetOverlayRegion(!IsBitmapContext(inContext, window)));
@@ -76,6 +78,15 @@ void VFormContext::Draw(VGraphicContext* inContext, const VRegion& inRegion)
 	fDrawingAbove = true;
 	DrawPass(inContext, inRegion, true);
 	fDrawingAbove = false;
+	fInDraw = false;
+	fDrawList.clear();
+}
+
+const std::vector<VFormObject*>& VFormContext::GetDrawList()
+{
+	if (!fInDraw)
+		fDrawList = GetCurrentObjects();
+	return fDrawList;
 }
 
 void VFormContext::DrawPass(VGraphicContext* inContext, const VRegion& inRegion, bool inClip)
@@ -116,11 +127,16 @@ void VFormContext::DrawObjects(VGraphicContext* inContext, const VRegion& inRegi
 	const MacRect frame = GetFormFrameRect();
 	const double dx = double(frame.fLeft) - fScrollX;
 	const double dy = double(frame.fTop) - fScrollY;
-	for (VFormObject* object : GetCurrentObjects()) {
-		if (IsNotDrawnFlagged(*object) || (inFilter && *inFilter && !(*inFilter)(*object)))
-			continue;
+	// The region's bounds pass most objects over before the exact test.
+	const VRect bounds = inRegion.GetBounds();
+	const bool rectangular = inRegion.GetRects().size() == 1;
+	for (VFormObject* object : GetDrawList()) {
 		// The pen may reach a pixel past the rectangle (lines of no height among them).
-		if (!inRegion.Intersects(ToVRect(object->GetWindowQDRect()).Inset(-1, -1)))
+		const MacRect rect = object->GetRect();
+		const VRect drawn = VRect{ rect.fLeft + dx, rect.fTop + dy, rect.fRight + dx, rect.fBottom + dy }.Inset(-1, -1);
+		if (drawn.Intersection(bounds).IsEmpty() || (!rectangular && !inRegion.Intersects(drawn)))
+			continue;
+		if (IsNotDrawnFlagged(*object) || (inFilter && *inFilter && !(*inFilter)(*object)))
 			continue;
 		bool draw;
 		if (!fDrawingAbove)
@@ -157,7 +173,8 @@ void VFormContext::DrawBackground(VGraphicContext* inContext, const MacRect& inR
 	inContext->SaveState();
 	if (inClip) {
 		VRegion rest(ToVRect(inRect));
-		rest.Subtract(GetOverlayRegion(true));
+		// Inside a draw the overlay region is the one the draw took.
+		rest.Subtract(fInDraw ? fObjectRegion : GetOverlayRegion(true));
 		if (rest.IsEmpty()) {
 			inContext->RestoreState();
 			return;
@@ -180,7 +197,7 @@ void VFormContext::DrawBackground(VGraphicContext* inContext, const MacRect& inR
 const VRegion& VFormContext::GetOverlayRegion(bool inIncludeWebAreas)
 {
 	fObjectRegion.Clear();
-	for (VFormObject* object : GetCurrentObjects()) {
+	for (VFormObject* object : GetDrawList()) {
 		if (!object->IsOverlay() || IsNotDrawnFlagged(*object))
 			continue;
 		if (object->GetKind() == kRecordKindWebArea && !inIncludeWebAreas)
@@ -194,7 +211,8 @@ bool VFormContext::GetPluginAreasRegion(VRegion& outRegion, bool, bool inInclude
 {
 	// No plug-in registers options here, so none is left out for its second option.
 	outRegion.Clear();
-	for (VFormObject* object : GetCurrentObjects()) {
+	const std::vector<VFormObject*> taken = fInDraw ? std::vector<VFormObject*>() : GetCurrentObjects();
+	for (VFormObject* object : fInDraw ? fDrawList : taken) {
 		if (IsNotDrawnFlagged(*object) || !IsPluginArea(*object))
 			continue;
 		if (object->IsOverlay() && !inIncludeOverlays)
