@@ -131,6 +131,9 @@ void VFormContext::DrawObjects(VGraphicContext* inContext, const VRegion& inRegi
 	const VRect bounds = inRegion.GetBounds();
 	const bool rectangular = inRegion.GetRects().size() == 1;
 	for (VFormObject* object : GetDrawList()) {
+		// The second pass draws the overlays only (subforms have no contexts of their own yet).
+		if (fDrawingAbove && !object->IsOverlay())
+			continue;
 		// The pen may reach a pixel past the rectangle (lines of no height among them).
 		const MacRect rect = object->GetRect();
 		const VRect drawn = VRect{ rect.fLeft + dx, rect.fTop + dy, rect.fRight + dx, rect.fBottom + dy }.Inset(-1, -1);
