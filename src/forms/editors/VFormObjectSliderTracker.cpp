@@ -4,6 +4,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/records/FormRecords.h"
 
 #include "platform/panes/VWindow.h"
 
@@ -325,3 +326,70 @@ void VFormObjectSliderTracker::Track(int16_t inX, int16_t inY)
 	if (saisierec* entry = fObject->GetSaisierec())
 		entry->Invalidate();
 }
+
+namespace {
+
+int16_t GetPageNeededSize(VFormContext* inContext, int32_t inPage, bool inHorizontal)
+{
+	const FormHeaderRecord* form = inContext ? GetFormHeader(inContext->GetFormRecord()) : nullptr;
+	if (!form)
+		return 0;
+	const int32_t setting = inHorizontal ? form->fFormWidth : form->fFormHeight;
+	const bool fixed = (inHorizontal ? form->fFixedWidth : form->fFixedHeight) != 0;
+	const int32_t content = inHorizontal ? inContext->GetContentWidth() : inContext->GetContentHeight();
+	// The room before a band one pixel thick across the whole page at the position.
+	auto roomBefore = [&](int32_t inPosition) {
+		const int16_t low = int16_t(-kUnbounded);
+		const int16_t high = int16_t(kUnbounded);
+		const MacRect band = inHorizontal ? MacRect{ low, int16_t(inPosition), high, int16_t(inPosition + 1) } : MacRect{ int16_t(inPosition), low, int16_t(inPosition + 1), high };
+		int32_t before = 0;
+		int32_t after = 0;
+		GetSplitterRoom(inContext, inHorizontal, inPage, band, nullptr, 0, kUnbounded, before, after);
+		return before;
+	};
+	int32_t needed = 0;
+	const VString anchor = form->fSizeAnchor ? *form->fSizeAnchor : VString();
+	if (anchor.IsEmpty()) {
+		if (setting <= 0)
+			needed = roomBefore(content + setting) - setting;
+		else
+			needed = setting;
+	} else {
+		const int32_t margin = setting < 0 ? -setting : setting;
+		VFormObject* found = nullptr;
+		for (VFormObject* object : PageObjects(*inContext, inPage))
+			if (object->MatchesName(anchor)) {
+				found = object;
+				break;
+			}
+		if (found)
+			needed = (inHorizontal ? found->GetRect().fRight : found->GetRect().fBottom) + margin;
+		else
+			needed = roomBefore(content - margin) + margin;
+	}
+	if (!fixed) {
+		needed = std::max<int32_t>(needed, inHorizontal ? form->fMinWidth : form->fMinHeight);
+		needed = std::min<int32_t>(needed, inHorizontal ? form->fMaxWidth : form->fMaxHeight);
+	}
+	if (inContext->GetScroller())
+		needed -= GetScrollBarWidth();
+	return int16_t(std::clamp<int32_t>(needed, -32768, 32767));
+}
+
+int16_t GetFormNeededSize(VFormContext* inContext, bool inHorizontal)
+{
+	const FormHeaderRecord* form = inContext ? GetFormHeader(inContext->GetFormRecord()) : nullptr;
+	if (!form)
+		return 0;
+	int16_t needed = 0;
+	for (int32_t page = form->fPageCount; page >= 1; --page)
+		needed = std::max(needed, GetPageNeededSize(inContext, page, inHorizontal));
+	return needed;
+}
+
+} // namespace
+
+int16_t GetPageNeededWidth(VFormContext* inContext, int32_t inPage) { return GetPageNeededSize(inContext, inPage, true); }
+int16_t GetPageNeededHeight(VFormContext* inContext, int32_t inPage) { return GetPageNeededSize(inContext, inPage, false); }
+int16_t GetFormNeededWidth(VFormContext* inContext) { return GetFormNeededSize(inContext, true); }
+int16_t GetFormNeededHeight(VFormContext* inContext) { return GetFormNeededSize(inContext, false); }

@@ -52,3 +52,12 @@ void GetSplitterRoomVertical(VFormContext* inContext, int32_t inPage, const MacR
 int16_t GetFreeExtent(VFormContext* inContext, bool inVerticalAxis);
 // The objects around a splitter moved by the amount follow it (the splitter with them).
 void PushObjectsWithSplitter(VFormContext* inContext, VFormObject* inSplitter, bool inHorizontalAxis, int32_t inAmount);
+
+// The smallest content width (height) the page's objects allow, by the form's size settings:
+// fixed objects keep their place, growing ones may shrink to nothing, moving ones may come
+// back to the left (top) edge; held within the form's limits on a resizable axis, less the
+// bar's thickness. The form's: the largest over pages 1 to the last; 0 without a form.
+int16_t GetPageNeededWidth(VFormContext* inContext, int32_t inPage);
+int16_t GetPageNeededHeight(VFormContext* inContext, int32_t inPage);
+int16_t GetFormNeededWidth(VFormContext* inContext);
+int16_t GetFormNeededHeight(VFormContext* inContext);

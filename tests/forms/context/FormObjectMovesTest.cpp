@@ -366,3 +366,29 @@ TEST_F(FormObjectMovesTest, ADialogButtonGrowsLeftToItsTitle)
 	EXPECT_EQ(FitDialogObjectToTitle(&fContext, VString("Line"), VString("x"), 10), 0);
 	EXPECT_EQ(FitDialogObjectToTitle(&fContext, VString("nothing"), VString("x"), 10), 0);
 }
+
+TEST_F(FormResizeTest, ThePagesObjectsGiveTheSmallestWidth)
+{
+	FormHeaderRecord* form = GetFormHeader(fContext.GetFormRecord());
+	form->fMinWidth = 0;
+	form->fMinHeight = 0;
+	fContext.UpdateExtent(true);
+	// A margin of 20: Notes may shrink to nothing, OK come back to the left edge, the label
+	// stays: the label's right edge (70) is the most room the band before the margin needs.
+	form->fFormWidth = -20;
+	form->fSizeAnchor->Clear();
+	EXPECT_EQ(GetPageNeededWidth(&fContext, 1), 70 + 20);
+	// A fixed setting is taken as it is; the form's minimum raises it.
+	form->fFormWidth = 250;
+	EXPECT_EQ(GetPageNeededWidth(&fContext, 1), 250);
+	form->fMinWidth = 300;
+	EXPECT_EQ(GetFormNeededWidth(&fContext), 300);
+	// By an anchor: its right edge plus the margin.
+	form->fMinWidth = 0;
+	form->fFormWidth = -10;
+	*form->fSizeAnchor = VString("bOK");
+	EXPECT_EQ(GetPageNeededWidth(&fContext, 1), 310 + 10);
+	// No form: 0.
+	VFormContext empty{ nullptr, nullptr, nullptr, false };
+	EXPECT_EQ(GetFormNeededWidth(&empty), 0);
+}
