@@ -16,8 +16,8 @@ using namespace ulmo;
 
 namespace {
 
-constexpr int32_t kSplitterClickEvent = 4;
-constexpr int32_t kSplitterDoubleClickEvent = 13;
+constexpr int32_t kSplitterDownEvent = 4;
+constexpr int32_t kSplitterDoubleDownEvent = 13;
 
 } // namespace
 
@@ -31,7 +31,7 @@ bool saisierec::BeginSplitterTracking(VFormObject* inObject, int16_t inX, int16_
 	BeginAction(true);
 	fTracked = inObject;
 	fSliderTracker = BeginObjectTracking(inObject, push, inX, inY);
-	(void)inObject->SignalEvent(inClickCount > 1 ? kSplitterDoubleClickEvent : kSplitterClickEvent);
+	(void)inObject->SignalEvent(inClickCount > 1 ? kSplitterDoubleDownEvent : kSplitterDownEvent);
 	EndAction(true);
 	fNeedsRedraw = true;
 	return true;

@@ -16,7 +16,7 @@ using namespace ulmo;
 
 namespace {
 
-saisierec* RunningEntry(CommandCallBlock& ioBlock) { return saisierec::GetRunningEntry(GetCommandContext(ioBlock)); }
+saisierec* GeometryCommandEntry(CommandCallBlock& ioBlock) { return saisierec::GetRunningEntry(GetCommandContext(ioBlock)); }
 
 // The designation by a star and a name pattern; the number of the first parameter after it.
 // False for a designation by variable, which the form objects do not match yet.
@@ -44,7 +44,7 @@ void ObjectReposition(CommandCallBlock& ioBlock)
 	(void)GetOptionalParamLong(ioBlock, next + 2, third);
 	(void)GetOptionalParamLong(ioBlock, next + 3, fourth);
 	const bool absolute = ioBlock.count >= next + 2 && IsStarParam(ioBlock, ioBlock.count);
-	saisierec* entry = RunningEntry(ioBlock);
+	saisierec* entry = GeometryCommandEntry(ioBlock);
 	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
 	if (!form)
 		return; // outside a record-entry form only the printing events move objects
@@ -69,7 +69,7 @@ void ObjectReposition(CommandCallBlock& ioBlock)
 // variable yet, so the whole form is drawn again at the next update, the object with it.
 void ObjectRedraw(CommandCallBlock& ioBlock)
 {
-	saisierec* entry = RunningEntry(ioBlock);
+	saisierec* entry = GeometryCommandEntry(ioBlock);
 	if (!entry)
 		return;
 	entry->Invalidate();
@@ -80,7 +80,7 @@ void ObjectRedraw(CommandCallBlock& ioBlock)
 // 456: the window of the running form (the reference names it or not) is drawn again whole.
 void WindowRedraw(CommandCallBlock& ioBlock)
 {
-	saisierec* entry = RunningEntry(ioBlock);
+	saisierec* entry = GeometryCommandEntry(ioBlock);
 	if (!entry)
 		return;
 	entry->Invalidate();

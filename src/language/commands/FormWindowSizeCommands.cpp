@@ -24,11 +24,11 @@ namespace {
 
 constexpr int32_t kLargestFormSize = 32000;
 
-saisierec* RunningEntry(CommandCallBlock& ioBlock) { return saisierec::GetRunningEntry(GetCommandContext(ioBlock)); }
+saisierec* SizingCommandEntry(CommandCallBlock& ioBlock) { return saisierec::GetRunningEntry(GetCommandContext(ioBlock)); }
 
-FormHeaderRecord* RunningForm(saisierec* inEntry) { return inEntry && inEntry->GetFormContext() ? GetFormHeader(inEntry->GetFormContext()->GetFormRecord()) : nullptr; }
+FormHeaderRecord* SizingCommandForm(saisierec* inEntry) { return inEntry && inEntry->GetFormContext() ? GetFormHeader(inEntry->GetFormContext()->GetFormRecord()) : nullptr; }
 
-int32_t HoldWithin(int32_t inValue, int16_t inMin, int16_t inMax)
+int32_t HoldWithinLimits(int32_t inValue, int16_t inMin, int16_t inMax)
 {
 	if (inValue > inMax)
 		return inMax;
@@ -40,29 +40,29 @@ void WindowResize(CommandCallBlock& ioBlock)
 {
 	const int32_t widthChange = GetParamLong(ioBlock, 1);
 	const int32_t heightChange = GetParamLong(ioBlock, 2);
-	saisierec* entry = RunningEntry(ioBlock);
-	FormHeaderRecord* form = RunningForm(entry);
+	saisierec* entry = SizingCommandEntry(ioBlock);
+	FormHeaderRecord* form = SizingCommandForm(entry);
 	VWindow* window = entry ? entry->GetWindow() : nullptr;
 	if (!form || !window)
 		return;
 	const VRect content = window->GetContentRect();
-	const int32_t width = HoldWithin(int32_t(content.GetWidth()) + widthChange, form->fMinWidth, form->fMaxWidth);
-	const int32_t height = HoldWithin(int32_t(content.GetHeight()) + heightChange, form->fMinHeight, form->fMaxHeight);
+	const int32_t width = HoldWithinLimits(int32_t(content.GetWidth()) + widthChange, form->fMinWidth, form->fMaxWidth);
+	const int32_t height = HoldWithinLimits(int32_t(content.GetHeight()) + heightChange, form->fMinHeight, form->fMaxHeight);
 	(void)entry->ResizeWindowContent(width, height);
 }
 
 // 452: the window follows the mouse while the button that went down is held.
 void WindowDrag(CommandCallBlock& ioBlock)
 {
-	if (saisierec* entry = RunningEntry(ioBlock))
+	if (saisierec* entry = SizingCommandEntry(ioBlock))
 		(void)entry->BeginWindowDrag();
 }
 
 // 891: (width; height; *) or (anchor name; horizontal margin; vertical margin).
 void FormSizeSet(CommandCallBlock& ioBlock)
 {
-	saisierec* entry = RunningEntry(ioBlock);
-	FormHeaderRecord* form = RunningForm(entry);
+	saisierec* entry = SizingCommandEntry(ioBlock);
+	FormHeaderRecord* form = SizingCommandForm(entry);
 	if (!form)
 		return;
 	const uint8_t kind = GetParamKind(ioBlock, 1);
@@ -103,8 +103,8 @@ void FormResizingSet(CommandCallBlock& ioBlock, bool inHorizontal)
 	int32_t maximum = 0;
 	const bool hasMinimum = GetOptionalParamLong(ioBlock, 2, minimum);
 	const bool hasMaximum = GetOptionalParamLong(ioBlock, 3, maximum);
-	saisierec* entry = RunningEntry(ioBlock);
-	FormHeaderRecord* form = RunningForm(entry);
+	saisierec* entry = SizingCommandEntry(ioBlock);
+	FormHeaderRecord* form = SizingCommandForm(entry);
 	if (!form)
 		return;
 	if ((hasMinimum && minimum > 32767) || (hasMaximum && (maximum < 0 || maximum > 32767))) {
@@ -128,7 +128,7 @@ void FormPictureGet(CommandCallBlock& ioBlock)
 {
 	if (ioBlock.count != 1)
 		return;
-	saisierec* entry = RunningEntry(ioBlock);
+	saisierec* entry = SizingCommandEntry(ioBlock);
 	if (!entry)
 		return;
 	std::unique_ptr<VPicture> picture = entry->GetFormPicture();

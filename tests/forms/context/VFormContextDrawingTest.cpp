@@ -32,7 +32,7 @@ const char* const kOverlayForm = R"({"pages": [{"objects": {
 
 VRect ToVRect(const MacRect& inRect) { return { double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }; }
 
-bool Covers(const VDrawCall& inCall, const VRect& inRect)
+bool CallReaches(const VDrawCall& inCall, const VRect& inRect)
 {
 	if (inCall.fArguments.size() < 4)
 		return false;
@@ -102,7 +102,7 @@ TEST_F(FormDrawingTest, OverlaysDrawInTheSecondPassAndNothingOfTheFirstCoversThe
 	EXPECT_EQ(calls.back().fText, alone.GetCalls().back().fText);
 	// Nothing of the first pass reaches the overlay's rectangle: the clip leaves it out.
 	for (size_t i = 0; i < secondPass; ++i) {
-		if (Covers(calls[i], over)) {
+		if (CallReaches(calls[i], over)) {
 			EXPECT_TRUE(ClipLeavesOut(calls[i], over)) << i << " " << calls[i].ToJSON();
 		}
 	}
