@@ -3,10 +3,13 @@
 // limits, 891 sets the form's size, 892 and 893 its horizontal and vertical sizing, 940 the
 // picture of the current form.
 
+#include "forms/context/FormWindows.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/records/FormRecords.h"
+#include "database/application/FormServices.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/FormCommands.h"
 #include "language/commands/TextCommands.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -122,18 +125,29 @@ void FormResizingSet(CommandCallBlock& ioBlock, bool inHorizontal)
 void FormHorizontalResizingSet(CommandCallBlock& ioBlock) { FormResizingSet(ioBlock, true); }
 void FormVerticalResizingSet(CommandCallBlock& ioBlock) { FormResizingSet(ioBlock, false); }
 
-// 940 with one parameter: the picture of the current form; nothing is written without one.
-// The form read from a reference (the layout document's page) comes with the layout side.
+// 940 with one parameter: the picture of the current form; else the referenced form's page
+// (1 when not given; 0 the objects every page shares). Nothing is written without a picture.
 void FormPictureGet(CommandCallBlock& ioBlock)
 {
-	if (ioBlock.count != 1)
+	if (ioBlock.count == 1) {
+		saisierec* entry = SizingCommandEntry(ioBlock);
+		if (!entry)
+			return;
+		std::unique_ptr<VPicture> picture = entry->GetFormPicture();
+		if (picture)
+			(void)SetParamPicture(ioBlock, 1, *picture);
 		return;
-	saisierec* entry = SizingCommandEntry(ioBlock);
-	if (!entry)
+	}
+	VDBQzTableProxy* table = nullptr;
+	VFormInfo form;
+	int32_t next = 0;
+	if (!GetParamFormReference(ioBlock, table, form, &next))
 		return;
-	std::unique_ptr<VPicture> picture = entry->GetFormPicture();
-	if (picture)
-		(void)SetParamPicture(ioBlock, 1, *picture);
+	int32_t page = 1;
+	(void)GetOptionalParamLong(ioBlock, next + 1, page);
+	VPicture picture;
+	if (MakeFormPagePicture(GetCommandContext(ioBlock), table, form, page, picture))
+		(void)SetParamPicture(ioBlock, next, picture);
 }
 
 } // namespace

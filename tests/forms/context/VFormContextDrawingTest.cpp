@@ -4,6 +4,7 @@
 
 #include "../descriptions/JSONFormTestSupport.h"
 
+#include "forms/context/FormWindows.h"
 #include "forms/context/VFormComposition.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
@@ -373,4 +374,34 @@ TEST_F(FormDrawingTest, TheScrollBarsDrawBesideTheFormArea)
 	EXPECT_EQ(image->GetPixel(164, 1), face);
 	EXPECT_EQ(image->GetPixel(1, 144), face);
 	fContext.SetScroller(nullptr);
+}
+
+TEST(FormPagePicture, APageOfAFormIsDrawnAtTheFormsSize)
+{
+	RegisterJSONFormObjectReaders();
+	VI_Manager::Create();
+	// Page 0 holds a red box, page 1 a blue one below it.
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"pages": [
+		{"objects": {"shared": {"type": "rectangle", "fill": "#FF0000", "left": 0, "top": 0, "width": 50, "height": 20}}},
+		{"objects": {"own": {"type": "rectangle", "fill": "#0000FF", "left": 0, "top": 30, "width": 50, "height": 20}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	auto pixels = [&](int32_t inPage, VRefPtr<VImage>& outImage) {
+		VPicture picture;
+		if (!MakeFormPagePicture(nullptr, nullptr, *info, inPage, picture))
+			return false;
+		return picture.GetImage(outImage) == VE_OK && outImage;
+	};
+	VRefPtr<VImage> image;
+	ASSERT_TRUE(pixels(1, image));
+	EXPECT_EQ(image->GetPixel(10, 10), VColor::FromRGB(0xFF0000));
+	EXPECT_EQ(image->GetPixel(10, 40), VColor::FromRGB(0x0000FF));
+	// Page 0: the shared objects alone.
+	ASSERT_TRUE(pixels(0, image));
+	EXPECT_EQ(image->GetPixel(10, 10), VColor::FromRGB(0xFF0000));
+	EXPECT_NE(image->GetPixel(10, 40), VColor::FromRGB(0x0000FF));
+	// Past the page count: no picture.
+	EXPECT_FALSE(pixels(2, image));
+	EXPECT_FALSE(pixels(-1, image));
+	VI_Manager::Destroy();
 }
