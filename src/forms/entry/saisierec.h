@@ -215,6 +215,9 @@ public:
 	std::unique_ptr<ulmo::VPicture> GetFormPicture();
 	// A composition for a form on screen, drawing through its window's back buffer.
 	void PrepareComposition();
+	// What the window waits for is painted at once and shown; an update already running for
+	// the window lets the other tasks run instead. Always false.
+	bool UpdateNow();
 	// The copy drawing commands draw into, of the window's content size (it follows a resize);
 	// on a form window it lasts until the action ends. Null when it cannot be made.
 	ulmo::VGraphicContext* GetOffscreenContext();
@@ -313,6 +316,7 @@ private:
 	std::unique_ptr<VFormObjectSliderTracker> fSliderTracker;
 	int32_t fTrackingDepth = 0;
 	bool fMovingWindow = false;
+	bool fUpdating = false;
 	double fDragMouseX = 0;
 	double fDragMouseY = 0;
 	double fDragWindowX = 0;

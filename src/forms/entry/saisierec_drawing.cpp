@@ -11,6 +11,7 @@
 #include "forms/records/FormRecords.h"
 
 #include "platform/base/VSystem.h"
+#include "platform/base/VTask.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
@@ -67,6 +68,28 @@ void saisierec::Draw(VGraphicContext* inContext, const VRegion& inRegion)
 	fNeedsRedraw = false;
 	if (timing)
 		fPaintDurations->Record(fProfilingKey, start);
+}
+
+bool saisierec::UpdateNow()
+{
+	if (!fWindow)
+		return false;
+	if (fUpdating) {
+		VTask::YieldNow();
+		return false;
+	}
+	fUpdating = true;
+	const VRegion pending = fWindow->GetInvalidRegion();
+	if (!pending.IsEmpty()) {
+		{
+			std::unique_ptr<VImageGraphicContext> context = fWindow->NewContentContext();
+			Draw(context.get(), pending);
+		}
+		fWindow->Validate(pending);
+		fWindow->Present();
+	}
+	fUpdating = false;
+	return false;
 }
 
 std::unique_ptr<VPicture> saisierec::GetFormPicture()

@@ -405,3 +405,18 @@ TEST(FormPagePicture, APageOfAFormIsDrawnAtTheFormsSize)
 	EXPECT_FALSE(pixels(-1, image));
 	VI_Manager::Destroy();
 }
+
+TEST_F(FormDrawingTest, UpdateNowPaintsWhatTheWindowWaitsFor)
+{
+	VWindow* window = VWindowMgr::Get().NewWindow(VRect::FromSize(0, 0, 320, 480), VRect::FromSize(0, 0, 320, 480), 0);
+	fEntry.SetWindow(window);
+	window->ValidateAll();
+	window->GetBackBuffer().Fill(kBlackColor);
+	window->Invalidate(VRegion(VRect::FromSize(0, 0, 20, 20)));
+	EXPECT_FALSE(fEntry.UpdateNow());
+	EXPECT_TRUE(window->GetInvalidRegion().IsEmpty());
+	EXPECT_EQ(window->GetBackBuffer().GetPixel(2, 2), VColor::FromRGB(0xD4D0C8));
+	EXPECT_EQ(window->GetBackBuffer().GetPixel(50, 50), kBlackColor); // outside what waited
+	fEntry.SetWindow(nullptr);
+	EXPECT_FALSE(fEntry.UpdateNow());
+}
