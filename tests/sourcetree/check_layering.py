@@ -119,6 +119,8 @@ BACK_EDGES = {
 			"language/commands/FormCommands.cpp",
 			"language/commands/FormEntryCommands.cpp",
 			"language/commands/FormInputCommands.cpp",
+			"language/commands/FormObjectGeometryCommands.cpp",
+			"language/commands/FormWindowSizeCommands.cpp",
 			"language/commands/HTTPClientCommands.cpp",
 			"language/commands/LanguageCommands.cpp",
 			"language/commands/MethodCommands_attributes.cpp",

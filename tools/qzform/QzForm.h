@@ -58,7 +58,9 @@ int RunInApplication(const std::string& inApplication, const std::string& inTabl
 // The form's running objects drawn into a PNG (values written first), with the draw calls
 // as JSON lines when asked; a script of clicks, keys and text played on them.
 int Render(const std::string& inForm, const std::string& inPNG, int32_t inPage, const std::string& inValues, bool inCalls, std::ostream& outStream);
-int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, std::ostream& outStream);
+// --calls prints the form's draw calls at the end as JSON lines before the report; --rects adds
+// every object's rectangle ([left, top, right, bottom]) to it as "rects".
+int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, bool inCalls, bool inRects, std::ostream& outStream);
 // qzform run --app APP --table T (--add | --modify | --dialog): the form runs as record input
 // of a new (or the current) record of the table, or as a dialog, in process 1 of the
 // application; the script feeds it and each form event dispatched is printed as a JSON line
@@ -69,6 +71,8 @@ struct RunEntryOptions {
 	std::string fForm;
 	std::string fScript;
 	std::string fMode = "add"; // "add", "modify" or "dialog"
+	bool fCalls = false; // as run's --calls and --rects
+	bool fRects = false;
 };
 int RunEntry(const RunEntryOptions& inOptions, std::ostream& outStream);
 // The form in a window on the display, its events printed live.

@@ -3,6 +3,8 @@
 
 #include "QzForm.h"
 
+#include "forms/context/FormObjectMoves.h"
+
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/descriptions/JSONPropertyWriters.h"
 #include "forms/descriptions/VGridDynamicColor.h"
@@ -198,7 +200,7 @@ VRefPtr<VJSONObject> RecordToFormObject(VQzDatabase* inDatabase, MemHandle inRec
 	if (kind == kRecordKindRoundRect && parts.fDrawingSpec)
 		SetNumberProperty(*json, "borderRadius", parts.fDrawingSpec->GetCornerRadius());
 	if (kind == kRecordKindLine)
-		json->SetPropertyAsString("startPoint", VString(record->fLineDirection == 1 ? "bottomLeft" : "topLeft"));
+		json->SetPropertyAsString("startPoint", VString(IsLineBottomToTop(record->fLineDirection) ? "bottomLeft" : "topLeft"));
 	if (kind == kRecordKindStaticPicture) {
 		WriteStaticPictureFormat(record->fPictureFormat, *json);
 		if (parts.fPicture)

@@ -10,7 +10,7 @@
 //                                           the form loaded into a form context, as JSON
 //   qzform sheet [OUT.png] [--pdf OUT.pdf] [--calls]   every widget drawn in the classic look
 //   qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]   the running form
-//   qzform run FORM.json SCRIPT.json [--png OUT.png]   a script of clicks, keys and text played
+//   qzform run FORM.json SCRIPT.json [--png OUT.png] [--calls] [--rects]   a script of clicks, keys and text played
 //                                           on the running form (run.cpp lists the steps)
 //   qzform run --app APP.QzB --table T [--add|--modify|--dialog] FORM SCRIPT   the same as
 //                                           record input (or a dialog) in the application
@@ -169,6 +169,8 @@ int main(int argc, char** argv)
 		}
 		if (args.size() >= 3 && args[0] == "run") {
 			std::string png;
+			bool calls = false;
+			bool rects = false;
 			qzform::RunEntryOptions entry;
 			std::vector<std::string> files;
 			for (size_t i = 1; i < args.size(); ++i) {
@@ -178,6 +180,10 @@ int main(int argc, char** argv)
 					entry.fApplication = args[++i];
 				else if (args[i] == "--table" && i + 1 < args.size())
 					entry.fTable = args[++i];
+				else if (args[i] == "--calls")
+					calls = entry.fCalls = true;
+				else if (args[i] == "--rects")
+					rects = entry.fRects = true;
 				else if (args[i] == "--add" || args[i] == "--modify" || args[i] == "--dialog")
 					entry.fMode = args[i].substr(2);
 				else if (args[i].rfind("--", 0) != 0)
@@ -192,7 +198,7 @@ int main(int argc, char** argv)
 				entry.fScript = files[1];
 				return qzform::RunEntry(entry, std::cout);
 			}
-			return qzform::Run(files[0], files[1], png, std::cout);
+			return qzform::Run(files[0], files[1], png, calls, rects, std::cout);
 		}
 		if (args.size() >= 2 && args[0] == "show") {
 			std::string values, capture;

@@ -1,5 +1,5 @@
 // qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]
-// qzform run FORM.json SCRIPT.json [--png OUT.png]
+// qzform run FORM.json SCRIPT.json [--png OUT.png] [--calls] [--rects]
 // qzform run --app APP.QzB --table T (--add | --modify | --dialog) FORM SCRIPT
 // qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
 // The form's running objects in a headless window of the window server, in a language context
@@ -8,6 +8,9 @@
 // calls as JSON lines. "run" plays the script, a JSON array of steps:
 //   {"click": "NAME"} or {"click": [X, Y]}     a click at the object's centre or a form point
 //   {"doubleClick": ...}, {"move": ...}         likewise
+//   {"down": ...}, {"up": ...}                  the button alone: a drag is down, moves, up
+//   {"capture": "PATH"}                         the window's back buffer as a PNG
+//   {"resize": [W, H]}                          the user resizes the window's content
 //   {"choose": N}                               a click on row N of the open drop-down list
 //   {"key": "Tab"|"Shift+Tab"|"Return"|"Backspace"|"Delete"|"Left"|"Right"|"Home"|"End"|"Escape"}
 //   {"text": "TEXT"}                            each character typed
@@ -43,6 +46,7 @@
 #include "runtime/tasks/VQzTaskManager.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/context/VFormComposition.h"
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/descriptions/FormEvents.h"
@@ -68,6 +72,7 @@
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
 
 #include <chrono>
@@ -335,6 +340,24 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		}
 	} else if (verb == "move") {
 		server.InjectMouseMoved(PointOf(ioForm, argument));
+	} else if (verb == "down") {
+		server.InjectMouseDown(PointOf(ioForm, argument));
+	} else if (verb == "up") {
+		server.InjectMouseUp(PointOf(ioForm, argument));
+	} else if (verb == "resize") {
+		if (!argument.is_array() || argument.size() != 2)
+			throw UsageError("resize wants [WIDTH, HEIGHT]");
+		// A live resize by the user, as the window server reports it.
+		server.InjectSizeMove(ioForm.fWindow, true);
+		server.InjectWindowResize(ioForm.fWindow, argument[0].get<double>(), argument[1].get<double>());
+		server.InjectSizeMove(ioForm.fWindow, false);
+	} else if (verb == "capture") {
+		if (!argument.is_string())
+			throw UsageError("capture wants a PNG path");
+		// The window's back buffer as the form left it.
+		ioForm.fHost->Redraw();
+		if (VWindowMgr::Get().WriteWindowPNG(ioForm.fWindow, VString(argument.get<std::string>().c_str()), false) != VE_OK)
+			throw UsageError("cannot write " + argument.get<std::string>());
 	} else if (verb == "choose") {
 		auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(ioForm.fEntry->GetOpenPopUp());
 		if (!popUp || !argument.is_number_integer())
@@ -370,6 +393,34 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		throw UsageError("unknown step " + verb);
 	}
 	ioForm.fHost->Redraw();
+}
+
+// The form's draw calls as the window gets them (both passes and the background), each a JSON
+// line.
+void PrintDrawCalls(RunningForm& ioForm, std::ostream& outStream)
+{
+	VRecordingGraphicContext context;
+	VFormComposition* composition = ioForm.fContext->GetComposition();
+	const bool buffered = composition && composition->UsesBackBuffer();
+	if (composition)
+		composition->SetUseBackBuffer(false);
+	const VRect content = ioForm.fWindow->GetContentRect();
+	ioForm.fEntry->Draw(&context, VRegion(VRect::FromSize(0, 0, content.GetWidth(), content.GetHeight())));
+	if (composition)
+		composition->SetUseBackBuffer(buffered);
+	for (const VDrawCall& call : context.GetCalls())
+		outStream << call.ToJSON() << '\n';
+}
+
+// Every object's rectangle in form coordinates: [left, top, right, bottom].
+json ObjectRects(RunningForm& ioForm)
+{
+	json rects = json::object();
+	for (VFormObject* object : ioForm.fContext->GetAllObjects()) {
+		const MacRect rect = object->GetRect();
+		rects[object->GetName().ToUTF8()] = { rect.fLeft, rect.fTop, rect.fRight, rect.fBottom };
+	}
+	return rects;
 }
 
 bool WritePNG(RunningForm& ioForm, const std::string& inPath)
@@ -418,12 +469,8 @@ int Render(const std::string& inForm, const std::string& inPNG, int32_t inPage, 
 	}
 	if (!inPNG.empty() && !WritePNG(form, inPNG))
 		return 1;
-	if (inCalls) {
-		VRecordingGraphicContext context;
-		form.fEntry->DrawObjects(context);
-		for (const VDrawCall& call : context.GetCalls())
-			outStream << call.ToJSON() << '\n';
-	}
+	if (inCalls)
+		PrintDrawCalls(form, outStream);
 	return 0;
 }
 
@@ -480,7 +527,7 @@ int Show(const std::string& inForm, const std::string& inValues, const std::stri
 	return status;
 }
 
-int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, std::ostream& outStream)
+int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, bool inCalls, bool inRects, std::ostream& outStream)
 {
 	json script = ReadJSONFile(inScript);
 	if (!script.is_array())
@@ -501,7 +548,12 @@ int Run(const std::string& inForm, const std::string& inScript, const std::strin
 		PlayStep(form, step, orders);
 	if (!inPNG.empty() && !WritePNG(form, inPNG))
 		return 1;
-	outStream << Report(form, orders).dump() << "\n";
+	if (inCalls)
+		PrintDrawCalls(form, outStream);
+	json report = Report(form, orders);
+	if (inRects)
+		report["rects"] = ObjectRects(form);
+	outStream << report.dump() << "\n";
 	return 0;
 }
 
@@ -603,6 +655,10 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	out["values"] = report["values"];
 	out["texts"] = report["texts"];
 	out["focus"] = focus;
+	if (inOptions.fRects)
+		out["rects"] = ObjectRects(form);
+	if (inOptions.fCalls)
+		PrintDrawCalls(form, outStream);
 	return out;
 }
 

@@ -7,6 +7,9 @@
 #include "runtime/ServiceSlot.h"
 
 class VDBLanguageContext;
+namespace ulmo {
+class VPicture;
+}
 
 class IFormWindowOpener {
 public:
@@ -28,3 +31,8 @@ VServiceSlot<IFormWindowOpener>& FormWindowOpenerSlot();
 // The size a form's size settings give (the largest over its pages) and its window title, by
 // loading it into a form context of the language context; false when it does not load.
 bool ComputeFormWindowSettings(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, int32_t& outWidth, int32_t& outHeight, int32_t* outPages, bool* outFixedWidth, bool* outFixedHeight, ulmo::VString* outTitle);
+
+// A picture of one page of the form (0: the objects every page shares) at the form's size,
+// drawn as a window shows it; false when the form does not load, the page is past the page
+// count or the size is past the image limits.
+bool MakeFormPagePicture(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, int32_t inPage, ulmo::VPicture& outPicture);

@@ -1,4 +1,5 @@
 #include "forms/context/VFormContext.h"
+#include "forms/context/VFormComposition.h"
 
 #include "forms/context/FormPageObjects.h"
 #include "forms/datasources/VDataSource.h"

@@ -10,6 +10,8 @@
 #include "forms/objects/VFormObject.h"
 #include "forms/context/VFormScroller.h"
 
+#include "platform/paint/VRegion.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,9 +19,23 @@
 
 class VDBLanguageContext;
 class VDBTableContext;
+class VFormComposition;
 class VQzDatabase;
 class VTabOrderManager;
 class saisierec;
+namespace ulmo {
+class VGraphicContext;
+class VWindow;
+} // namespace ulmo
+
+// Which objects a draw takes; null takes every object.
+using VFormObjectFilter = std::function<bool(const VFormObject&)>;
+
+// Description flags of the object marks (the header's flag byte).
+constexpr uint8_t kRecordFlagMarkBlue = 0x08;
+constexpr uint8_t kRecordFlagMarkRed = 0x10;
+// The window rectangle property that holds the window's size grip (the grow box, child 23130).
+inline constexpr const char* kSizeGripProperty = "sizeGrip23130";
 
 // One method a context ran: the object's name (empty for the form method), the event and
 // the method's result.
@@ -151,6 +167,57 @@ public:
 	bool IsTimerDue(uint32_t inTick);
 	void SetLastTimerTick(uint32_t inTick) { fLastTimerTick = inTick; }
 
+	// --- Drawing (VFormContext_drawing.cpp). Regions and rectangles are in window
+	// coordinates; objects draw in form coordinates, so the contexts are moved by the frame
+	// and the scroll position while they draw.
+	// The first pass draws the background and every object but the overlays (left out of the
+	// region), through the composition when there is one; the second draws the overlays.
+	virtual void Draw(ulmo::VGraphicContext* inContext, const ulmo::VRegion& inRegion);
+	void DrawPass(ulmo::VGraphicContext* inContext, const ulmo::VRegion& inRegion, bool inClip);
+	void DrawObjects(ulmo::VGraphicContext* inContext, const ulmo::VRegion& inRegion, ulmo::sLONG inDrawFlag, const VFormObjectFilter* inFilter, bool inClip);
+	void DrawObjectsInRect(ulmo::VGraphicContext* inContext, const MacRect& inRect, ulmo::sLONG inDrawFlag, const VFormObjectFilter* inFilter, bool inClip);
+	// The form's painter fills the rectangle; with clip, the overlays are left out.
+	void DrawBackground(ulmo::VGraphicContext* inContext, const MacRect& inRect, bool inClip, bool inErase);
+	bool IsDrawingAbove() const { return fDrawingAbove; }
+	void SetNoBackground(bool inNone) { fNoBackground = inNone; }
+	// The union of the overlay objects' window rectangles (kept as the object region).
+	const ulmo::VRegion& GetOverlayRegion(bool inIncludeWebAreas);
+	const ulmo::VRegion& GetObjectRegion() const { return fObjectRegion; }
+	bool GetPluginAreasRegion(ulmo::VRegion& outRegion, bool inSkipOptioned, bool inIncludeOverlays) const;
+	bool GetWebAreasRegion(ulmo::VRegion& outRegion) const;
+	// Takes the window's size grip out of the region.
+	void ExcludeSizeGrip(ulmo::VRegion& ioRegion) const;
+	// Marked objects (flags 0x08 blue, 0x10 red) filled where they meet the rectangle, else
+	// pointed at by a line inside it.
+	void DrawObjectMarks(ulmo::VGraphicContext* inContext, const MacRect& inRect);
+	void ClearObjectMarks(bool inEntering);
+	int32_t GetMarkNesting() const { return fMarkNesting; }
+	// A drawing context set from outside (not owned): it stays until released.
+	void SetDrawingContext(ulmo::VGraphicContext* inContext) { fDrawingContext = inContext; }
+	void BeginDrawingContext(ulmo::VGraphicContext* inContext);
+	void EndDrawingContext();
+	void ReleaseDrawingContext() { fDrawingContext = nullptr; }
+	// The outermost context's drawing context; null when none is set.
+	ulmo::VGraphicContext* GetSetDrawingContext() const;
+	// Saves the clip and narrows it to the region; false for a null context.
+	static bool ClipGraphicContext(ulmo::VGraphicContext* inContext, const ulmo::VRegion& inRegion);
+	static void RestoreGraphicContextClip(ulmo::VGraphicContext* inContext);
+	// The window's disable count, around a draw of the data-entry context.
+	void AdjustContextWindowDisableCount(bool inRemove);
+	int32_t GetWindowDisableCount() const { return fWindowDisableCount; }
+	// The window the form shows in: the data-entry context's; null when none.
+	ulmo::VWindow* GetWindow() const;
+	// The composition a form on screen draws through; made once, deleted with the context.
+	VFormComposition* PrepareComposition(bool inUseBackBuffer);
+	VFormComposition* GetComposition() const { return fComposition.get(); }
+	// The current list, taken once for a whole draw.
+	const std::vector<VFormObject*>& GetDrawList();
+
+	// --- Growth (FormObjectMoves.cpp): the objects of a page follow its area growing by the
+	// amount at the position (form coordinates), by their sizing modes.
+	void ApplyHorizontalGrowth(int32_t inX, int32_t inPage, int32_t inAmount, const VFormObjectFilter* inFilter, int32_t inOption);
+	void ApplyVerticalGrowth(int32_t inY, int32_t inPage, int32_t inAmount, int32_t inOption);
+
 	int32_t GetSerial() const { return fSerial; }
 	bool IsList() const { return fIsList; }
 	VQzDatabase* GetDatabase() const { return fDatabase; }
@@ -200,6 +267,16 @@ private:
 	std::map<ulmo::VString, int32_t> fNameSuffixes;
 	int16_t fListLevels[2] = { 0, 0 };
 	int16_t fListMarkers[23] = {};
+	// Drawing
+	bool fDrawingAbove = false;
+	bool fInDraw = false; // the object region and list are those of the draw in progress
+	std::vector<VFormObject*> fDrawList;
+	bool fNoBackground = false;
+	ulmo::VRegion fObjectRegion;
+	int32_t fMarkNesting = 0;
+	int32_t fWindowDisableCount = 0;
+	ulmo::VGraphicContext* fDrawingContext = nullptr;
+	std::unique_ptr<VFormComposition> fComposition;
 };
 
 // Orders the first four values of a list-settings block: the second is at least 0, the third

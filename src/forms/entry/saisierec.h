@@ -8,9 +8,13 @@
 // requests) runs once at the end, and ends by accept or cancel with its end flags and ending
 // action. The clipboard is the process's text clipboard below.
 
+#include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "platform/paint/VRect.h"
+#include "resources/MacGeometry.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class IQzDialogDelegate;
@@ -19,8 +23,13 @@ class VQzDialog;
 
 namespace ulmo {
 class VGraphicContext;
+class VImageGraphicContext;
+class VPicture;
+class VRegion;
 class VWindow;
 } // namespace ulmo
+class VFormDurations;
+class VFormObjectSliderTracker;
 class VFormContext;
 class VFormObject;
 
@@ -204,6 +213,66 @@ public:
 	void SetWindow(ulmo::VWindow* inWindow) { fWindow = inWindow; }
 	ulmo::VWindow* GetWindow() const { return fWindow; }
 
+	// --- Window drawing, sizes and timing (saisierec_drawing.cpp)
+	// The offscreen copy when there is one, else the form through its composition, timed.
+	void Draw(ulmo::VGraphicContext* inContext, const ulmo::VRegion& inRegion);
+	// The form drawn into a new picture of its content size (owned by the caller); null when
+	// that size is past the paint layer's image limits.
+	std::unique_ptr<ulmo::VPicture> GetFormPicture();
+	// A composition for a form on screen, drawing through its window's back buffer.
+	void PrepareComposition();
+	// What the window waits for is painted at once and shown; an update already running for
+	// the window lets the other tasks run instead. Always false.
+	bool UpdateNow();
+	// The copy drawing commands draw into, of the window's content size (it follows a resize);
+	// on a form window it lasts until the action ends. Null when it cannot be made.
+	ulmo::VGraphicContext* GetOffscreenContext();
+	bool HasOffscreenContext() const { return fOffscreenContext != nullptr; }
+	bool IsOffscreenDirty() const { return fOffscreenDirty; }
+	// A drawing-only window keeps what drawing commands drew.
+	void SetDrawingOnly(bool inDrawingOnly) { fDrawingOnly = inDrawingOnly; }
+	// The end of an action: a form window's offscreen copy goes and the form is drawn again.
+	void DropDirtyOffscreen();
+	// One more draw serial; both logs made when missing.
+	bool EnsureDurations();
+	VFormDurations* GetPaintDurations() const { return fPaintDurations.Get(); }
+	VFormDurations* GetResizeDurations() const { return fResizeDurations.Get(); }
+	int32_t GetProfilingKey() const { return fProfilingKey; }
+	// The window's size limits for the form, scroll bars and origin included.
+	void ComputeWindowSize(int16_t& outMinWidth, int16_t& outMaxWidth, int16_t& outMinHeight, int16_t& outMaxHeight);
+	// Whether the form may be resized that way, with its limits.
+	bool GetHorizontalSizing(int16_t& outMin, int16_t& outMax) const;
+	bool GetVerticalSizing(int16_t& outMin, int16_t& outMax) const;
+	// The window's content takes the size, held within the form's limits on a resizable axis
+	// (a fixed axis keeps its size); the objects follow by their sizing modes, onResize goes
+	// to the objects and the form once, the resize is timed. Whether the size changed.
+	bool ResizeWindowContent(int32_t inWidth, int32_t inHeight);
+	// The window takes the size the form's properties ask for (bars' thickness added).
+	bool ApplyFormSize();
+	// The window's size held within the form's limits again.
+	bool ApplyWindowLimits();
+	// The window server's size-move notices: a live resize begins, the window changes, ends.
+	void BeginLiveResize();
+	void EndLiveResize();
+	MacRect FormRectToWindow(const MacRect& inRect) const;
+	// --- Splitter drags (saisierec_tracking.cpp): a splitter's mouse-down starts one, moves
+	// track it, the mouse-up ends it. Whether the event was the drag's.
+	bool BeginSplitterTracking(VFormObject* inObject, int16_t inX, int16_t inY, int32_t inClickCount);
+	bool TrackSplitter(int16_t inX, int16_t inY);
+	bool EndSplitterTracking();
+	VFormObjectSliderTracker* GetSliderTracker() const { return fSliderTracker.get(); }
+	void AdjustTrackingDepth(int32_t inDelta) { fTrackingDepth += inDelta; }
+	// --- Window drags (saisierec_tracking.cpp): while the button that went down is held, the
+	// mouse moves the window; false (nothing starts) when it is up.
+	bool BeginWindowDrag();
+	bool IsMovingWindow() const { return fMovingWindow; }
+	// The mouse at a global point moves the window by as much as it moved.
+	void DragWindowTo(double inX, double inY);
+	void EndWindowDrag() { fMovingWindow = false; }
+	int32_t GetTrackingDepth() const { return fTrackingDepth; }
+	void FormPointToWindow(int16_t& ioX, int16_t& ioY) const;
+	void WindowPointToForm(int16_t& ioX, int16_t& ioY) const;
+
 private:
 	VFormObject* ObjectAt(int16_t inX, int16_t inY) const;
 	// The key the context takes before the object: Escape cancels, Enter accepts.
@@ -242,6 +311,22 @@ private:
 	std::function<bool(const ulmo::VString&)> fQuestion;
 	bool fNewRecord = false;
 	bool fStartedWhileQuitting = false;
+	// Drawing
+	std::unique_ptr<ulmo::VImageGraphicContext> fOffscreenContext;
+	ulmo::VRect fOffscreenRect;
+	bool fDrawingOnly = false;
+	bool fOffscreenDirty = false;
+	ulmo::VRefPtr<VFormDurations> fPaintDurations;
+	ulmo::VRefPtr<VFormDurations> fResizeDurations;
+	int32_t fProfilingKey = 0;
+	std::unique_ptr<VFormObjectSliderTracker> fSliderTracker;
+	int32_t fTrackingDepth = 0;
+	bool fMovingWindow = false;
+	bool fUpdating = false;
+	double fDragMouseX = 0;
+	double fDragMouseY = 0;
+	double fDragWindowX = 0;
+	double fDragWindowY = 0;
 };
 
 // Euclid's greatest common divisor.

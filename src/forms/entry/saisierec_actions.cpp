@@ -51,6 +51,7 @@ void saisierec::EndAction(bool inRunAfterAction)
 		return;
 	if (inRunAfterAction && MayTakeInput(false, true))
 		AfterAction();
+	DropDirtyOffscreen();
 	CheckQuitting();
 }
 

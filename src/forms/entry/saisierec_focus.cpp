@@ -4,9 +4,12 @@
 #include "forms/entry/saisierec.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/editors/VFormObjectSliderTracker.h"
+#include "forms/entry/VFormDurations.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VTabOrderManager.h"
 
+#include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneEvent.h"
 
 using namespace ulmo;
@@ -108,6 +111,8 @@ void saisierec::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_
 	VFormObject* object = ObjectAt(inX, inY);
 	if (!object || object->IsInactive())
 		return;
+	if (BeginSplitterTracking(object, inX, inY, inClickCount))
+		return;
 	BeginAction(true);
 	if (!object->CanTakeFocus(1, -1, nullptr, true) || GotoObject(object)) {
 		fTracked = object;
@@ -119,6 +124,8 @@ void saisierec::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_
 
 void saisierec::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
 {
+	if (EndSplitterTracking())
+		return;
 	VFormObject* object = fTracked;
 	fTracked = nullptr;
 	if (!object)
@@ -132,6 +139,8 @@ void saisierec::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
 
 void saisierec::MouseMoved(int16_t inX, int16_t inY)
 {
+	if (TrackSplitter(inX, inY))
+		return;
 	VFormObject* object = ObjectAt(inX, inY);
 	if (object && object->IsInactive())
 		object = nullptr;

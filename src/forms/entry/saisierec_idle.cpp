@@ -62,7 +62,7 @@ int32_t saisierec::CommonTimerPeriod(int32_t inPeriod) const
 
 int32_t saisierec::GetIdlePeriod() const
 {
-	if (fTracked)
+	if (fTracked || fMovingWindow)
 		return 1;
 	if (fHasPendingFocus)
 		return 0;

@@ -33,8 +33,10 @@ VFormObject::VFormObject(VFormContext* inContext, MemHandle inDescription, int32
 	, fPage(inPage)
 	, fSource(inSource, false)
 {
-	if (RecordHeader* header = GetRecordHeader(fDescription))
+	if (RecordHeader* header = GetRecordHeader(fDescription)) {
 		fHidden = (header->fFlags & kRecordFlagHidden) != 0;
+		fOverlay = header->fKind == kRecordKindWebArea;
+	}
 	if (ObjectDescriptionRecord* record = GetRecord()) {
 		fRect = record->fRect;
 		if (record->fParts)

@@ -174,6 +174,9 @@ public:
 	// pen, texts, values) and the focus ring.
 	virtual void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags);
 	virtual bool IsDrawable() const { return !fHidden; }
+	// Overlay objects (web areas by their kind) draw in the second pass, above the others.
+	bool IsOverlay() const { return fOverlay; }
+	void SetOverlay(bool inOverlay) { fOverlay = inOverlay; }
 
 	// --- Focus
 	bool HasFocus() const;
@@ -247,6 +250,7 @@ protected:
 	bool fHidden = false;
 	bool fEnabled = true;
 	bool fTracking = false;
+	bool fOverlay = false;
 	int32_t fRecordState = 0;
 	ulmo::VJSONObject* fGeometryMember = nullptr; // retained
 };

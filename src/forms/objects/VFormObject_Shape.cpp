@@ -1,5 +1,7 @@
 #include "forms/objects/VFormObject_Shape.h"
 
+#include "forms/context/FormObjectMoves.h"
+
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 
 #include "platform/paint/VGraphicContext.h"
@@ -33,8 +35,13 @@ void VFormObject_Shape::Draw(VGraphicContext& inContext, sLONG inFlags)
 				inContext.FrameOval(inner);
 			break;
 		case kRecordKindLine:
-			if (stroke)
-				inContext.DrawLine({ rect.fLeft, rect.fTop }, { rect.fRight, rect.fBottom });
+			if (stroke) {
+				// From the corner the line starts at, by its direction.
+				const uint8_t direction = GetRecord() ? GetRecord()->fLineDirection : 0;
+				const double x0 = IsLineRightToLeft(direction) ? rect.fRight : rect.fLeft;
+				const double y0 = IsLineBottomToTop(direction) ? rect.fBottom : rect.fTop;
+				inContext.DrawLine({ x0, y0 }, { x0 == rect.fLeft ? rect.fRight : rect.fLeft, y0 == rect.fTop ? rect.fBottom : rect.fTop });
+			}
 			break;
 		default:
 			if (fill)

@@ -5,6 +5,7 @@
 #include "forms/entry/saisierec.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
 
 #include <cmath>
@@ -36,6 +37,29 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 	VFormContext* context = fEntry.GetFormContext();
 	if (!fWindow || !context)
 		return;
+	switch (inEvent.fType) {
+		case kSizeMoveBeginEvent:
+		case kSizeMoveEndEvent:
+		case kWindowResizeEvent:
+			if (inEvent.fWindow != fWindow->GetNativeHandle())
+				return;
+			if (inEvent.fType == kSizeMoveBeginEvent)
+				fEntry.BeginLiveResize();
+			else if (inEvent.fType == kSizeMoveEndEvent)
+				fEntry.EndLiveResize();
+			else
+				(void)fEntry.ResizeWindowContent(int32_t(inEvent.fWhere.fX), int32_t(inEvent.fWhere.fY));
+			Redraw();
+			return;
+		default: break;
+	}
+	// A window drag takes the mouse until its button comes up.
+	if (fEntry.IsMovingWindow() && (inEvent.fType == kMouseMovedEvent || inEvent.fType == kMouseUpEvent)) {
+		fEntry.DragWindowTo(inEvent.fWhere.fX, inEvent.fWhere.fY);
+		if (inEvent.fType == kMouseUpEvent)
+			fEntry.EndWindowDrag();
+		return;
+	}
 	const VPoint local = fWindow->GlobalToLocal(inEvent.fWhere);
 	int16_t x = int16_t(std::floor(local.fX));
 	int16_t y = int16_t(std::floor(local.fY));
@@ -74,7 +98,7 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 			else
 				fEntry.KeyDown(inEvent.fKey, inEvent.fModifiers);
 			break;
-		case kUpdateEvent: Redraw(true); return;
+		case kUpdateEvent: Redraw(false); return;
 		default: break;
 	}
 	Redraw();
@@ -82,13 +106,17 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 
 void VFormWindowHost::Redraw(bool inForce)
 {
-	if (!fWindow || (!inForce && !fEntry.NeedsRedraw()))
+	if (!fWindow)
+		return;
+	// A change of the form redraws it whole; else only what the window waits for.
+	VRegion region = fWindow->GetInvalidRegion();
+	if (inForce || fEntry.NeedsRedraw())
+		region = VRegion(VRect::FromSize(0, 0, fWindow->GetContentRect().GetWidth(), fWindow->GetContentRect().GetHeight()));
+	if (region.IsEmpty())
 		return;
 	{
 		std::unique_ptr<VImageGraphicContext> context = fWindow->NewContentContext();
-		const VRect bounds = { 0, 0, fWindow->GetContentRect().GetWidth(), fWindow->GetContentRect().GetHeight() };
-		context->EraseRect(bounds, VColor::FromRGB(0xD4D0C8));
-		fEntry.DrawObjects(*context);
+		fEntry.Draw(context.get(), region);
 	}
 	fWindow->ValidateAll();
 	fWindow->Present();

@@ -68,6 +68,8 @@ void RegisterResourceCommands(VLegacyLanguage& ioCatalog);
 void RegisterListCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormInputCommands(VLegacyLanguage& ioCatalog);
+void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog);
+void RegisterFormWindowSizeCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

@@ -36,6 +36,8 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterListCommands(ioCatalog);
 	RegisterFormEntryCommands(ioCatalog);
 	RegisterFormInputCommands(ioCatalog);
+	RegisterFormObjectGeometryCommands(ioCatalog);
+	RegisterFormWindowSizeCommands(ioCatalog);
 	RegisterProcessCommands(ioCatalog);
 	RegisterRecordCommands(ioCatalog);
 	RegisterRelationCommands(ioCatalog);

@@ -70,6 +70,11 @@ uLONG VSystem::GetCurrentTicks()
 	return uLONG(uLONG8(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()) * 60 / 1000000);
 }
 
+sLONG8 VSystem::GetProfilingCounter()
+{
+	return sLONG8(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - sStart).count());
+}
+
 uLONG VSystem::GetTickCount()
 {
 	return uLONG(uLONG8(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sStart).count()));

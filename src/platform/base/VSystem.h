@@ -15,6 +15,9 @@ public:
 	static uLONG GetTickCount();
 	// Microseconds since the process started, same clock.
 	static sLONG8 GetCurrentMicroseconds();
+	// The profiling counter: nanoseconds of the same clock; its frequency is 1e9 per second.
+	static sLONG8 GetProfilingCounter();
+	static sLONG8 GetProfilingFrequency() { return 1000000000; }
 
 	// Blocks the calling thread; tasks sleep with VTask::Sleep, which lets fibers run.
 	static void Delay(sLONG inMilliseconds);

@@ -18,6 +18,11 @@ constexpr OsType kWheelEvent = MakeOsType("whlE");
 constexpr OsType kUpdateEvent = MakeOsType("updE");
 // The user asked to close a window (its close box on the display): fWindow names it.
 constexpr OsType kCloseRequestEvent = MakeOsType("clsE");
+// The user moves or resizes a window (fWindow names it): the move begins, the content takes a
+// new size (fWhere holds its width and height; the owner applies it) and the move ends.
+constexpr OsType kSizeMoveBeginEvent = MakeOsType("smbE");
+constexpr OsType kWindowResizeEvent = MakeOsType("rszE");
+constexpr OsType kSizeMoveEndEvent = MakeOsType("smeE");
 
 // Modifier keys held during an event.
 enum : uint32_t {
@@ -58,7 +63,7 @@ struct VPaneEvent {
 	bool fAutoRepeat = false;
 	double fWheelDelta = 0;
 	sLONG8 fTime = 0; // milliseconds of the server's clock
-	uintptr_t fWindow = 0; // the native handle of an update's or a close request's window
+	uintptr_t fWindow = 0; // the native handle of an update's, a close request's or a size-move's window
 };
 
 // Where the server hands the events it makes (the application's system event source).

@@ -380,6 +380,24 @@ void VWindowMgr::InjectCloseRequest(const VWindow* inWindow)
 	Post(event);
 }
 
+void VWindowMgr::InjectSizeMove(const VWindow* inWindow, bool inBegin)
+{
+	if (!IsWindow(inWindow))
+		return;
+	VPaneEvent event{ inBegin ? kSizeMoveBeginEvent : kSizeMoveEndEvent, fMouse, 0 };
+	event.fWindow = inWindow->GetNativeHandle();
+	Post(event);
+}
+
+void VWindowMgr::InjectWindowResize(const VWindow* inWindow, double inWidth, double inHeight)
+{
+	if (!IsWindow(inWindow))
+		return;
+	VPaneEvent event{ kWindowResizeEvent, { inWidth, inHeight }, 0 };
+	event.fWindow = inWindow->GetNativeHandle();
+	Post(event);
+}
+
 void VWindowMgr::InjectMouseUp(const VPoint& inWhere, VMouseButton inButton, uint32_t inModifiers)
 {
 	fMouse = inWhere;

@@ -189,6 +189,9 @@ public:
 	void InjectMouseMoved(const VPoint& inWhere, uint32_t inModifiers = 0);
 	// The window's close box was clicked (the window stays: its owner decides).
 	void InjectCloseRequest(const VWindow* inWindow);
+	// The user's live move or resize of the window: begin, the content size asked, end.
+	void InjectSizeMove(const VWindow* inWindow, bool inBegin);
+	void InjectWindowResize(const VWindow* inWindow, double inWidth, double inHeight);
 	bool IsButtonDown(VMouseButton inButton) const;
 	// Milliseconds of the server's clock, as events carry them.
 	static sLONG8 GetTime();

@@ -33,6 +33,10 @@ public:
 	bool GetBottomMayClose() const { return fBottomMayClose; }
 	// The top entry's window; null when empty.
 	ulmo::VWindow* GetFrontWindow() const;
+	// The bottom entry's window; null when empty.
+	ulmo::VWindow* GetFirstWindow() const { return fEntries.empty() ? nullptr : fEntries.front().fWindow.Get(); }
+	// The close-box method of the top entry; empty when the stack is.
+	ulmo::VString GetTopCloseMethod() const { return fEntries.empty() ? ulmo::VString() : fEntries.back().fCloseMethod; }
 
 	// Before a new window is made above the top one: the top entry keeps the top window's
 	// present activatable flag, given back when the level above is popped.

@@ -161,3 +161,16 @@ TEST_F(WindowStackTest, ObjectsAttachToATopWindowWithoutFormAndGoWithItsEntry)
 }
 
 } // namespace
+
+TEST_F(WindowStackTest, TheFirstWindowAndTheTopCloseMethod)
+{
+	EXPECT_EQ(fStack->GetFirstWindow(), nullptr);
+	EXPECT_TRUE(fStack->GetTopCloseMethod().IsEmpty());
+	VWindow* bottom = Open();
+	VWindow* top = Open();
+	fStack->Push(bottom, VString("Close_bottom"), false, nullptr);
+	fStack->Push(top, VString("Close_top"), false, nullptr);
+	EXPECT_EQ(fStack->GetFirstWindow(), bottom);
+	EXPECT_EQ(fStack->GetTopCloseMethod(), "Close_top");
+	EXPECT_EQ(fStack->GetCount(), 2u);
+}

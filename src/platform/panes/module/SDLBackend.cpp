@@ -363,6 +363,28 @@ private:
 					}
 					return false;
 				}
+				if (inEvent.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+					// The user (or the window manager) resized it: the owner decides the size;
+					// a size the server gave itself is no change.
+					for (auto& [handle, shown] : fShown) {
+						if (SDL_GetWindowID(shown) != inEvent.window.windowID)
+							continue;
+						for (VWindow* window : server.GetWindows()) {
+							if (window->GetNativeHandle() != handle)
+								continue;
+							const double width = inEvent.window.data1;
+							const double height = inEvent.window.data2;
+							if (std::lround(window->GetContentRect().GetWidth()) == std::lround(width) && std::lround(window->GetContentRect().GetHeight()) == std::lround(height))
+								return false;
+							server.InjectSizeMove(window, true);
+							server.InjectWindowResize(window, width, height);
+							server.InjectSizeMove(window, false);
+							MarkDirty(window);
+							return true;
+						}
+					}
+					return false;
+				}
 				if (inEvent.window.event == SDL_WINDOWEVENT_EXPOSED) {
 					for (auto& [handle, shown] : fShown) {
 						if (SDL_GetWindowID(shown) == inEvent.window.windowID) {

@@ -1,0 +1,82 @@
+// Splitter drags of the data-entry context: the splitter becomes the tracked object, each
+// mouse move is a step of its tracker, and its onClick goes out at the mouse-down.
+
+#include "forms/entry/saisierec.h"
+
+#include "forms/context/FormObjectMoves.h"
+#include "forms/editors/VFormObjectSliderTracker.h"
+#include "forms/objects/VFormObject.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+
+#include "platform/panes/VWindow.h"
+
+#include <cmath>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kSplitterDownEvent = 4;
+constexpr int32_t kSplitterDoubleDownEvent = 13;
+
+} // namespace
+
+bool saisierec::BeginSplitterTracking(VFormObject* inObject, int16_t inX, int16_t inY, int32_t inClickCount)
+{
+	if (!inObject || fSliderTracker || !IsSplitterObject(*inObject, nullptr))
+		return false;
+	// Splitter buttons push what stops them; splitter objects by their mode ("move").
+	const ObjectDescriptionRecord* record = inObject->GetRecord();
+	const bool push = inObject->GetObjectType() != 29 || (record && record->fSplitterMode != 0);
+	BeginAction(true);
+	fTracked = inObject;
+	fSliderTracker = BeginObjectTracking(inObject, push, inX, inY);
+	(void)inObject->SignalEvent(inClickCount > 1 ? kSplitterDoubleDownEvent : kSplitterDownEvent);
+	EndAction(true);
+	fNeedsRedraw = true;
+	return true;
+}
+
+bool saisierec::TrackSplitter(int16_t inX, int16_t inY)
+{
+	if (!fSliderTracker)
+		return false;
+	BeginAction(true);
+	fSliderTracker->Track(inX, inY);
+	EndAction(true);
+	return true;
+}
+
+bool saisierec::EndSplitterTracking()
+{
+	if (!fSliderTracker)
+		return false;
+	fSliderTracker.reset();
+	fTracked = nullptr;
+	fNeedsRedraw = true;
+	return true;
+}
+
+bool saisierec::BeginWindowDrag()
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	if (!fWindow || !server.IsButtonDown(VMouseButton::kLeft))
+		return false;
+	const VPoint mouse = server.GetMouseLocation();
+	fDragMouseX = std::floor(mouse.fX);
+	fDragMouseY = std::floor(mouse.fY);
+	fDragWindowX = fWindow->GetFrame().fLeft;
+	fDragWindowY = fWindow->GetFrame().fTop;
+	fMovingWindow = true;
+	return true;
+}
+
+void saisierec::DragWindowTo(double inX, double inY)
+{
+	if (!fMovingWindow || !fWindow)
+		return;
+	const VRect frame = fWindow->GetFrame();
+	const double left = fDragWindowX + (std::floor(inX) - fDragMouseX);
+	const double top = fDragWindowY + (std::floor(inY) - fDragMouseY);
+	fWindow->SetFrame(frame.Offset(left - frame.fLeft, top - frame.fTop));
+}

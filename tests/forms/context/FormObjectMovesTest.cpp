@@ -1,0 +1,394 @@
+// Moving and resizing form objects by reference: relative moves held to the 16-bit range,
+// absolute rectangles put in order, lines keeping their direction; the objects following a
+// window resized by the user, within the form's limits, and the form's size.
+
+#include "../descriptions/JSONFormTestSupport.h"
+
+#include "forms/context/FormObjectMoves.h"
+#include "forms/context/VFormContext.h"
+#include "forms/context/VFormComposition.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/editors/FormEditorRoutines.h"
+#include "forms/editors/VFormObjectSliderTracker.h"
+#include "forms/entry/VFormDurations.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormWindowHost.h"
+#include "forms/records/FormRecords.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+const char* const kMovesForm = R"({"pages": [{"objects": {
+	"bOK": {"type": "button", "text": "OK", "left": 100, "top": 50, "width": 60, "height": 20},
+	"bFar": {"type": "button", "text": "Far", "left": 32000, "top": 32000, "width": 700, "height": 700},
+	"Line": {"type": "line", "startPoint": "bottomLeft", "left": 10, "top": 10, "width": 40, "height": 30}}}]})";
+
+class FormObjectMovesTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kMovesForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fContext.SetCurrentPage(1);
+	}
+	void TearDown() override { VI_Manager::Destroy(); }
+	VFormObject* Object(const char* inName) { return fContext.FindReferencedFormObject(VString(inName)); }
+	static FormGeometryRequest Relative(int32_t inX, int32_t inY, int32_t inWidth = 0, int32_t inHeight = 0)
+	{
+		FormGeometryRequest request;
+		request.fHorizontalMove = inX;
+		request.fVerticalMove = inY;
+		request.fWidthChange = inWidth;
+		request.fHeightChange = inHeight;
+		return request;
+	}
+	// The line's drawn start and end.
+	std::vector<double> LineCall()
+	{
+		VRecordingGraphicContext context;
+		Object("Line")->Draw(context, 0);
+		for (const VDrawCall& call : context.GetCalls())
+			if (call.fOperation == "DrawLine" && call.fArguments.size() >= 4)
+				return { call.fArguments.begin(), call.fArguments.begin() + 4 }; // the points, not the width
+		return {};
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+};
+
+} // namespace
+
+TEST_F(FormObjectMovesTest, RelativeMovesAddInThirtyTwoBitsAndHoldToTheShortRange)
+{
+	const struct {
+		const char* fName;
+		int32_t fX, fY, fWidth, fHeight;
+		MacRect fExpected; // top, left, bottom, right
+	} kCases[] = {
+		{ "bOK", 0, 0, 0, 0, { 50, 100, 70, 160 } },
+		{ "bOK", 10, 0, 0, 0, { 50, 110, 70, 170 } },
+		{ "bOK", 0, -5, 20, 10, { 45, 110, 75, 190 } },
+		// Past the range: held at its end, never wrapped to the far side.
+		{ "bFar", 100, 0, 0, 0, { 32000, 32100, 32700, 32767 } },
+		{ "bFar", 70000, 70000, 0, 0, { 32767, 32767, 32767, 32767 } },
+		{ "bOK", -100000, 0, 0, 0, { 45, -32768, 75, -32768 } },
+	};
+	for (const auto& item : kCases) {
+		(void)MoveObjectsByReference(&fContext, nullptr, VString(item.fName), Relative(item.fX, item.fY, item.fWidth, item.fHeight), false);
+		EXPECT_EQ(Object(item.fName)->GetRect(), item.fExpected) << item.fName << " " << item.fX << "," << item.fY;
+	}
+	EXPECT_FALSE(MoveObjectsByReference(&fContext, nullptr, VString("bOK"), Relative(0, 0), false));
+	EXPECT_FALSE(MoveObjectsByReference(&fContext, nullptr, VString("nothing"), Relative(5, 5), false));
+}
+
+TEST_F(FormObjectMovesTest, AbsoluteRectanglesArePutInOrder)
+{
+	FormGeometryRequest request;
+	request.fRect = { 90, 200, 10, 150 }; // bottom above top, right left of left
+	EXPECT_TRUE(MoveObjectsByReference(&fContext, nullptr, VString("b@"), request, true));
+	EXPECT_EQ(Object("bOK")->GetRect(), (MacRect{ 10, 150, 90, 200 }));
+	EXPECT_EQ(Object("bFar")->GetRect(), (MacRect{ 10, 150, 90, 200 }));
+}
+
+TEST_F(FormObjectMovesTest, LinesKeepTheirDirection)
+{
+	// From the bottom left to the top right, before and after a move and a stretch.
+	EXPECT_EQ(LineCall(), (std::vector<double>{ 10, 40, 50, 10 }));
+	EXPECT_TRUE(MoveObjectsByReference(&fContext, nullptr, VString("Line"), Relative(0, 0, 20, 0), false));
+	EXPECT_EQ(Object("Line")->GetRect(), (MacRect{ 10, 10, 40, 70 }));
+	EXPECT_EQ(LineCall(), (std::vector<double>{ 10, 40, 70, 10 }));
+	EXPECT_TRUE(MoveObjectsByReference(&fContext, nullptr, VString("Line"), Relative(5, 5), false));
+	EXPECT_EQ(LineCall(), (std::vector<double>{ 15, 45, 75, 15 }));
+	// An absolute rectangle with right left of left: stored in order, running right to left.
+	FormGeometryRequest request;
+	request.fRect = { 0, 100, 50, 20 };
+	EXPECT_TRUE(MoveObjectsByReference(&fContext, nullptr, VString("Line"), request, true));
+	EXPECT_EQ(Object("Line")->GetRect(), (MacRect{ 0, 20, 50, 100 }));
+	const uint8_t direction = Object("Line")->GetRecord()->fLineDirection;
+	EXPECT_TRUE(IsLineRightToLeft(direction));
+	EXPECT_FALSE(IsLineBottomToTop(direction));
+	EXPECT_EQ(LineCall(), (std::vector<double>{ 100, 0, 20, 50 }));
+	// A relative move keeps it.
+	EXPECT_TRUE(MoveObjectsByReference(&fContext, nullptr, VString("Line"), Relative(0, 10), false));
+	EXPECT_EQ(LineCall(), (std::vector<double>{ 100, 10, 20, 60 }));
+}
+
+namespace {
+
+// Notes grows with the window, OK moves with it; the window is at least 350 wide.
+const char* const kResizeForm = R"({"windowMinWidth": 350, "windowMinHeight": 100, "events": ["onResize"], "pages": [{"objects": {
+	"Notes": {"type": "input", "left": 10, "top": 10, "width": 300, "height": 100, "sizingX": "grow"},
+	"bOK": {"type": "button", "text": "OK", "left": 250, "top": 150, "width": 60, "height": 20, "sizingX": "move"},
+	"Fixed": {"type": "text", "text": "Label", "left": 10, "top": 150, "width": 60, "height": 20}}}]})";
+
+class FormResizeTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kResizeForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fContext.SetCurrentPage(1);
+		const VRect content = VRect::FromSize(0, 0, 400, 200);
+		fWindow = VWindowMgr::Get().NewWindow(content, content, 0);
+		fContext.SetWindowSize(400, 200);
+		fHost = std::make_unique<VFormWindowHost>(fEntry, fWindow);
+		VWindowMgr::Get().SetEventSink(fHost.get());
+	}
+	void TearDown() override
+	{
+		VWindowMgr::Get().SetEventSink(nullptr);
+		fHost.reset();
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+	}
+	VFormObject* Object(const char* inName) { return fContext.FindReferencedFormObject(VString(inName)); }
+	int32_t Resizes() const
+	{
+		int32_t count = 0;
+		for (const FormEventLogEntry& entry : fEntry.GetEventLog())
+			count += entry.fEvent == 29 && entry.fObject.IsEmpty();
+		return count;
+	}
+	void UserResize(double inWidth, double inHeight)
+	{
+		VWindowMgr::Get().InjectSizeMove(fWindow, true);
+		VWindowMgr::Get().InjectWindowResize(fWindow, inWidth, inHeight);
+		VWindowMgr::Get().InjectSizeMove(fWindow, false);
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	saisierec fEntry{ &fContext };
+	VWindow* fWindow = nullptr;
+	std::unique_ptr<VFormWindowHost> fHost;
+};
+
+} // namespace
+
+TEST_F(FormResizeTest, ObjectsFollowALiveResizeByTheirSizingModes)
+{
+	UserResize(500, 200);
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 500);
+	EXPECT_EQ(Object("Notes")->GetRect(), (MacRect{ 10, 10, 110, 410 }));
+	EXPECT_EQ(Object("bOK")->GetRect(), (MacRect{ 150, 350, 170, 410 }));
+	EXPECT_EQ(Object("Fixed")->GetRect(), (MacRect{ 150, 10, 170, 70 }));
+	EXPECT_EQ(Resizes(), 1);
+	ASSERT_NE(fEntry.GetResizeDurations(), nullptr);
+	EXPECT_EQ(fEntry.GetResizeDurations()->GetSize(), 1u);
+	// The resize changed the window during the move: the composition asked for a redraw.
+	ASSERT_NE(fContext.GetComposition(), nullptr);
+	EXPECT_FALSE(fContext.GetComposition()->IsLiveResizing());
+
+	// Shrinking past the minimum width stops at it: the objects come back only that far.
+	UserResize(200, 200);
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 350);
+	EXPECT_EQ(Object("Notes")->GetRect(), (MacRect{ 10, 10, 110, 260 }));
+	EXPECT_EQ(Object("bOK")->GetRect(), (MacRect{ 150, 200, 170, 260 }));
+	EXPECT_EQ(Resizes(), 2);
+	// The same size again is no resize.
+	UserResize(350, 200);
+	EXPECT_EQ(Resizes(), 2);
+}
+
+TEST_F(FormResizeTest, TheFormsSizeAndLimitsSizeTheWindow)
+{
+	// 20 right of the label's right edge, 10 below its bottom (the label stays in place).
+	FormHeaderRecord* form = GetFormHeader(fContext.GetFormRecord());
+	form->fFormWidth = -20;
+	form->fFormHeight = -10;
+	*form->fSizeAnchor = VString("Fixed");
+	EXPECT_TRUE(fEntry.ApplyFormSize());
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 350); // 90 held to the minimum
+	EXPECT_EQ(fWindow->GetContentRect().GetHeight(), 180);
+	form->fMinWidth = 0;
+	(void)fEntry.ApplyFormSize();
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 90);
+	// With scroll bars the bars' thickness is added.
+	VRefPtr<VFormScroller> scroller(new VFormScroller(true, true), false);
+	fContext.SetScroller(scroller.Get());
+	(void)fEntry.ApplyFormSize();
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 90 + GetScrollBarWidth());
+	EXPECT_EQ(fWindow->GetContentRect().GetHeight(), 180 + GetScrollBarWidth());
+	fContext.SetScroller(nullptr);
+	// Limits of 200 to 400: a window asked 500 wide is 400.
+	form->fFixedWidth = 0;
+	form->fMinWidth = 200;
+	form->fMaxWidth = 400;
+	EXPECT_TRUE(fEntry.ResizeWindowContent(500, 180) || fWindow->GetContentRect().GetWidth() == 400);
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 400);
+	// A fixed axis keeps its size.
+	form->fFixedWidth = 1;
+	EXPECT_FALSE(fEntry.ResizeWindowContent(300, 180));
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 400);
+}
+
+namespace {
+
+// A splitter button between a text area that grows and a field that moves.
+const char* const kSplitterForm = R"({"pages": [{"objects": {
+	"Area": {"type": "input", "left": 10, "top": 10, "width": 200, "height": 200, "sizingX": "grow"},
+	"Split": {"type": "button", "text": "", "action": "automaticSplitter", "left": 212, "top": 10, "width": 4, "height": 200, "events": ["onClick"]},
+	"Field": {"type": "input", "left": 220, "top": 10, "width": 100, "height": 20, "sizingX": "move"}}}]})";
+
+class SplitterTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kSplitterForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fContext.SetCurrentPage(1);
+		fContext.SetWindowSize(400, 220);
+	}
+	void TearDown() override { VI_Manager::Destroy(); }
+	VFormObject* Object(const char* inName) { return fContext.FindReferencedFormObject(VString(inName)); }
+	int32_t Clicks() const
+	{
+		int32_t count = 0;
+		for (const FormEventLogEntry& entry : fEntry.GetEventLog())
+			count += entry.fEvent == 4 && entry.fObject == "Split";
+		return count;
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	saisierec fEntry{ &fContext };
+};
+
+} // namespace
+
+TEST_F(SplitterTest, ASplitterDragsWithinItsRoomAndItsNeighboursFollow)
+{
+	bool vertical = false;
+	ASSERT_TRUE(IsSplitterObject(*Object("Split"), &vertical));
+	EXPECT_TRUE(vertical);
+	fEntry.MouseDown(214, 100, 0, 1);
+	ASSERT_NE(fEntry.GetSliderTracker(), nullptr);
+	EXPECT_EQ(fEntry.GetTrackingDepth(), 1);
+	EXPECT_EQ(Clicks(), 1);
+	// Along the splitter: nothing moves, no event.
+	fEntry.MouseMoved(214, 150);
+	EXPECT_EQ(Clicks(), 1);
+	fEntry.MouseMoved(264, 100);
+	EXPECT_EQ(Object("Area")->GetRect(), (MacRect{ 10, 10, 210, 260 }));
+	EXPECT_EQ(Object("Split")->GetRect(), (MacRect{ 10, 262, 210, 266 }));
+	EXPECT_EQ(Object("Field")->GetRect(), (MacRect{ 10, 270, 30, 370 }));
+	EXPECT_EQ(Clicks(), 2);
+	// Far past the room: the field stops a pixel inside the form's right edge (400).
+	fEntry.MouseMoved(764, 100);
+	EXPECT_EQ(Object("Field")->GetRect().fRight, 399);
+	EXPECT_EQ(Object("Split")->GetRect().fLeft, 291);
+	// Back by 10: nothing moves until the mouse passes the point reached.
+	const MacRect area = Object("Area")->GetRect();
+	fEntry.MouseMoved(754, 100);
+	EXPECT_EQ(Object("Area")->GetRect(), area);
+	fEntry.MouseMoved(284, 100);
+	EXPECT_EQ(Object("Split")->GetRect().fLeft, 284 - 2);
+	fEntry.MouseUp(284, 100, 0);
+	EXPECT_EQ(fEntry.GetSliderTracker(), nullptr);
+	EXPECT_EQ(fEntry.GetTrackingDepth(), 0);
+	// Leftwards the area shrinks to nothing at most.
+	fEntry.MouseDown(284, 100, 0, 1);
+	fEntry.MouseMoved(-500, 100);
+	EXPECT_EQ(Object("Area")->GetRect().fRight, Object("Area")->GetRect().fLeft + 1);
+	fEntry.MouseUp(-500, 100, 0);
+}
+
+TEST_F(FormResizeTest, AWindowDragFollowsTheMouseWhileItsButtonIsHeld)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	// Nothing starts with the button up.
+	EXPECT_FALSE(fEntry.BeginWindowDrag());
+	server.InjectMouseDown({ 200, 130 });
+	ASSERT_TRUE(fEntry.BeginWindowDrag());
+	EXPECT_EQ(fEntry.GetIdlePeriod(), 1);
+	server.InjectMouseMoved({ 230.7, 150.2 });
+	EXPECT_EQ(fWindow->GetFrame(), VRect::FromSize(30, 20, 400, 200));
+	server.InjectMouseUp({ 240, 160 });
+	EXPECT_FALSE(fEntry.IsMovingWindow());
+	EXPECT_EQ(fWindow->GetFrame(), VRect::FromSize(40, 30, 400, 200));
+	// Afterwards the mouse moves nothing.
+	server.InjectMouseMoved({ 300, 300 });
+	EXPECT_EQ(fWindow->GetFrame(), VRect::FromSize(40, 30, 400, 200));
+}
+
+TEST(FormEditorRoutines, TrailingNumbers)
+{
+	const struct {
+		const char* fText;
+		int16_t fNumber;
+	} kCases[] = { { "Button12", 12 }, { "Button", 0 }, { "7", 7 }, { "", 0 }, { "a1b", 0 }, { "x99999", 32767 } };
+	for (const auto& item : kCases) {
+		uint8_t pascal[64] = { uint8_t(std::strlen(item.fText)) };
+		std::memcpy(pascal + 1, item.fText, pascal[0]);
+		EXPECT_EQ(GetTrailingNumber(pascal), item.fNumber) << item.fText;
+	}
+}
+
+TEST_F(FormObjectMovesTest, ADialogButtonGrowsLeftToItsTitle)
+{
+	// 60 wide: a long title needs more; the right edge stays, then both move by the offset.
+	const MacRect old = Object("bOK")->GetRect();
+	const int16_t moved = FitDialogObjectToTitle(&fContext, VString("bOK"), VString("A much longer title"), -5);
+	const MacRect rect = Object("bOK")->GetRect();
+	EXPECT_EQ(rect.fRight, old.fRight - 5);
+	EXPECT_LT(rect.fLeft, old.fLeft - 5);
+	EXPECT_EQ(moved, rect.fLeft - old.fLeft);
+	EXPECT_EQ(Object("bOK")->GetTitle(), "A much longer title");
+	// A short title never shrinks it; no control of that name moves nothing.
+	EXPECT_EQ(FitDialogObjectToTitle(&fContext, VString("bOK"), VString("OK"), 0), 0);
+	EXPECT_EQ(Object("bOK")->GetRect(), rect);
+	EXPECT_EQ(FitDialogObjectToTitle(&fContext, VString("Line"), VString("x"), 10), 0);
+	EXPECT_EQ(FitDialogObjectToTitle(&fContext, VString("nothing"), VString("x"), 10), 0);
+}
+
+TEST_F(FormResizeTest, ThePagesObjectsGiveTheSmallestWidth)
+{
+	FormHeaderRecord* form = GetFormHeader(fContext.GetFormRecord());
+	form->fMinWidth = 0;
+	form->fMinHeight = 0;
+	fContext.UpdateExtent(true);
+	// A margin of 20: Notes may shrink to nothing, OK come back to the left edge, the label
+	// stays: the label's right edge (70) is the most room the band before the margin needs.
+	form->fFormWidth = -20;
+	form->fSizeAnchor->Clear();
+	EXPECT_EQ(GetPageNeededWidth(&fContext, 1), 70 + 20);
+	// A fixed setting is taken as it is; the form's minimum raises it.
+	form->fFormWidth = 250;
+	EXPECT_EQ(GetPageNeededWidth(&fContext, 1), 250);
+	form->fMinWidth = 300;
+	EXPECT_EQ(GetFormNeededWidth(&fContext), 300);
+	// By an anchor: its right edge plus the margin.
+	form->fMinWidth = 0;
+	form->fFormWidth = -10;
+	*form->fSizeAnchor = VString("bOK");
+	EXPECT_EQ(GetPageNeededWidth(&fContext, 1), 310 + 10);
+	// No form: 0.
+	VFormContext empty{ nullptr, nullptr, nullptr, false };
+	EXPECT_EQ(GetFormNeededWidth(&empty), 0);
+}
