@@ -2,22 +2,27 @@
 
 // Controls: inputs (type 0, or 1 when not enterable), buttons (2, 28 and the bevel kinds 18
 // to 20), radio buttons (3) and check boxes (4). A control reads and writes its value through
-// its data source (its own value when it has none). An input edits in a one-line entry buffer
-// (caret, Backspace, Delete, arrows, Home, End) and commits on Tab, Return or focus loss
-// after ValidateEntry (kind, limits, required and excluded lists); it shows its value through
-// its display format. A "%password" input draws one bullet per character and refuses Cut and
-// Copy. Buttons raise onClick and run their action; a check box toggles 0 and 1 (and 2 with
+// its data source (its own value when it has none). A focused input edits in a styled text
+// edit view through its entry filter (keys, clicks, undo) and commits on Tab, Return or focus
+// loss after ValidateEntry (kind, limits, required and excluded lists); unfocused it shows its
+// value through its display format. A "%password" input draws one bullet per character and
+// refuses Cut and Copy. Buttons raise onClick and run their action; a check box toggles 0 and 1 (and 2 with
 // three states); a radio button sets 1 and clears the others of its "radioGroup".
 
 #include "forms/objects/VFormObject.h"
 
+#include "platform/panes/VStyledTextEditView.h"
+
+#include <memory>
+
 struct LanguageValue;
+class VQzTextFilterDelegate;
 
 // The plain text of a value: numbers in their shortest form, texts as they are, booleans as
 // "True" and "False"; empty for an undefined value.
 ulmo::VString FormatValueAsPlainText(const LanguageValue& inCell);
 
-class VFormObject_Control : public VFormObject {
+class VFormObject_Control : public VFormObject, private ulmo::IStyledTextEditListener {
 public:
 	VFormObject_Control(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
 	~VFormObject_Control() override;
@@ -32,19 +37,22 @@ public:
 	// The value as a 32-bit integer (0 when it is none).
 	int32_t GetLongValue() const;
 	void SetLongValue(int32_t inValue);
-	// The text shown: the entry buffer while editing, else the value through its format.
+	// The text shown: the edit view's while editing, else the value through its format.
 	ulmo::VString GetDisplayText() const;
 	// The value read into the cell; false when there is none.
 	bool LoadValueCell(LanguageValue& outCell) const;
 	// Whether the text may be stored: it converts to the value's kind, lies within the limits
 	// and passes the required and excluded lists. The reason in outWhy when not.
 	bool ValidateEntry(const ulmo::VString& inText, ulmo::VString* outWhy = nullptr) const;
-	// Writes the entry buffer when it changed and validates; false (the buffer kept) when it
+	// Writes the entered text when it changed and validates; false (the text kept) when it
 	// does not validate.
 	bool CommitEntry();
-	bool IsEditing() const { return fEditing; }
-	const ulmo::VString& GetEntryText() const { return fBuffer; }
-	int32_t GetCaret() const { return fCaret; }
+	bool IsEditing() const { return fView != nullptr; }
+	// The text entered: the edit view's, without its filter's literals.
+	ulmo::VString GetEntryText() const;
+	int32_t GetCaret() const;
+	// The edit view while the input has the focus, else null.
+	ulmo::VStyledTextEditView* GetEditView() const { return fView.get(); }
 	// Buttons: onClick, then the action; check boxes and radio buttons change their value.
 	void TriggerAction();
 
@@ -66,15 +74,18 @@ private:
 	bool IsNumericTarget() const;
 	// The target's kind when it is a date or a time (lkDate, lkTime); else 0.
 	ulmo::uBYTE GetDateTimeTargetKind() const;
-	void InsertText(const ulmo::VString& inText);
+	// The edit view of a focused input, its filter from the description's entry filter.
+	void OpenEditView();
+	ulmo::VFont GetEntryFont() const;
+	ulmo::VRect GetEntryTextBox(const ulmo::VFont& inFont) const;
+	void StyledTextChanged() override;
 
 	int32_t fLocalValue = 0; // without a data source
 	ulmo::VString fLocalText;
-	bool fEditing = false;
-	ulmo::VString fBuffer;
+	std::unique_ptr<ulmo::VStyledTextEditView> fView;
+	std::unique_ptr<VQzTextFilterDelegate> fFilterDelegate;
 	ulmo::VString fBufferAtStart;
-	int32_t fCaret = 0; // characters before the caret
-	bool fAllSelected = false; // the text as the focus came: typing replaces it
+	bool fSelecting = false; // a click in the view, its drag extending the selection
 	bool fPressed = false;
 	bool fInside = false;
 };
