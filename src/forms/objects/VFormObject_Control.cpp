@@ -30,7 +30,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr UniChar kPasswordBullet = 0x2022;
 constexpr uint32_t kKeyTab = 9;
 constexpr uint32_t kKeyReturn = 13;
 constexpr uint32_t kKeyEnter = 3;
@@ -441,13 +440,9 @@ void VFormObject_Control::Draw(VGraphicContext& inContext, sLONG inFlags)
 		inContext.ClipRect(rect);
 		fView->DrawText(inContext, HasFocus());
 	} else {
-		VString text = GetDisplayText();
-		const bool placeholder = text.IsEmpty() && GetRecord() && GetRecord()->fParts && !GetRecord()->fParts->fPlaceholder.IsEmpty();
-		if (IsPassword()) {
-			VString bullets;
-			bullets.AppendUniCharRepeat(kPasswordBullet, text.GetLength());
-			text = bullets;
-		}
+		// A password shows nothing without its view: not even how long it is.
+		VString text = IsPassword() ? VString() : GetDisplayText();
+		const bool placeholder = text.IsEmpty() && !IsPassword() && GetRecord() && GetRecord()->fParts && !GetRecord()->fParts->fPlaceholder.IsEmpty();
 		if (placeholder)
 			text = GetRecord()->fParts->fPlaceholder;
 		inContext.SaveState();
