@@ -16,6 +16,7 @@
 #include "platform/base/VJSONWriter.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
+#include "platform/panes/VIMEManager.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -247,6 +248,16 @@ std::string ExecuteControlCommand(const std::string& inLine)
 			server.InjectKey(text.GetUniChar(i), 0, true);
 			server.InjectKey(text.GetUniChar(i), 0, false);
 		}
+	} else if (verb == "compose" || verb == "commit") {
+		// The input method: a preedit (with its cursor) or its commit, to the focused input.
+		VString text;
+		if (!command.GetPropertyAsString(Str("text"), text))
+			return Failure("a text is needed");
+		Real cursor = text.GetLength();
+		(void)command.GetPropertyAsReal(Str("cursor"), cursor);
+		const bool done = verb == "compose" ? VIMEManager::Get().Compose(text, sLONG(cursor)) : VIMEManager::Get().Commit(text);
+		if (!done)
+			return Failure("no input takes text");
 	} else if (verb == "wheel") {
 		Real delta = 0;
 		if (!Point(command, where) || !command.GetPropertyAsReal(Str("delta"), delta))

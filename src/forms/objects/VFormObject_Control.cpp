@@ -148,6 +148,7 @@ VFormObject_Control::VFormObject_Control(VFormContext* inContext, MemHandle inDe
 
 VFormObject_Control::~VFormObject_Control()
 {
+	VIMEManager::Get().RemoveClient(this);
 	// The view calls the delegate: it goes first.
 	fView.reset();
 }
@@ -517,6 +518,27 @@ void VFormObject_Control::OpenEditView()
 	fView->ClearUndo();
 	fBufferAtStart = GetEntryText();
 	fView->SetListener(this);
+	// No composition in a password.
+	if (IsPassword())
+		VIMEManager::Get().RemoveClient(this);
+	else
+		VIMEManager::Get().SetClient(this);
+}
+
+void VFormObject_Control::IMESetMarkedText(const VString& inText, sLONG inCursor)
+{
+	if (!fView || !fView->IsEditable())
+		return;
+	fView->SetMarkedText(inText, inCursor);
+	Invalidate();
+}
+
+void VFormObject_Control::IMECommitText(const VString& inText)
+{
+	if (!fView)
+		return;
+	(void)fView->CommitMarkedText(inText);
+	Invalidate();
 }
 
 void VFormObject_Control::StyledTextChanged()
@@ -538,6 +560,7 @@ bool VFormObject_Control::OnFocusLost()
 		return true;
 	if (!CommitEntry())
 		return false;
+	VIMEManager::Get().RemoveClient(this);
 	fView.reset();
 	fFilterDelegate.reset();
 	fSelecting = false;

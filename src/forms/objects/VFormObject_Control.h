@@ -11,6 +11,7 @@
 
 #include "forms/objects/VFormObject.h"
 
+#include "platform/panes/VIMEManager.h"
 #include "platform/panes/VStyledTextEditView.h"
 
 #include <memory>
@@ -22,7 +23,7 @@ class VQzTextFilterDelegate;
 // "True" and "False"; empty for an undefined value.
 ulmo::VString FormatValueAsPlainText(const LanguageValue& inCell);
 
-class VFormObject_Control : public VFormObject, private ulmo::IStyledTextEditListener {
+class VFormObject_Control : public VFormObject, private ulmo::IStyledTextEditListener, private ulmo::IIMEClient {
 public:
 	VFormObject_Control(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
 	~VFormObject_Control() override;
@@ -79,6 +80,9 @@ private:
 	ulmo::VFont GetEntryFont() const;
 	ulmo::VRect GetEntryTextBox(const ulmo::VFont& inFont) const;
 	void StyledTextChanged() override;
+	// The input method's preedit and commit, while the view has the focus.
+	void IMESetMarkedText(const ulmo::VString& inText, ulmo::sLONG inCursor) override;
+	void IMECommitText(const ulmo::VString& inText) override;
 
 	int32_t fLocalValue = 0; // without a data source
 	ulmo::VString fLocalText;

@@ -12,6 +12,7 @@
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VIMEManager.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VWindow.h"
 
@@ -151,4 +152,32 @@ TEST_F(TextInputTest, APasswordDrawsNothingWithoutItsView)
 	w->Draw(unfocused, 0);
 	for (const VDrawCall& call : unfocused.GetCalls())
 		EXPECT_NE(call.fOperation, "DrawText");
+}
+
+TEST_F(TextInputTest, APreeditStaysOutOfTheValueUntilCommitted)
+{
+	VFormObject_Control* b = Input("B");
+	ASSERT_TRUE(fEntry.GotoObject(b));
+	ASSERT_NE(VIMEManager::Get().GetClient(), nullptr);
+	ASSERT_TRUE(VIMEManager::Get().Compose(VString("ka"), 2));
+	EXPECT_EQ(b->GetEntryText().ToUTF8(), "");
+	VRecordingGraphicContext composing;
+	b->Draw(composing, 0);
+	bool preedit = false, underlined = false;
+	for (const VDrawCall& call : composing.GetCalls()) {
+		preedit = preedit || (call.fOperation == "DrawText" && call.fText == "ka");
+		underlined = underlined || (preedit && call.fOperation == "DrawLine");
+	}
+	EXPECT_TRUE(preedit);
+	EXPECT_TRUE(underlined);
+	ASSERT_TRUE(VIMEManager::Get().Commit(VString(std::u16string_view(u"\u304B"))));
+	EXPECT_EQ(b->GetEntryText().ToUTF8(), "\xE3\x81\x8B");
+	EXPECT_FALSE(b->GetEditView()->HasMarkedText());
+	const std::vector<std::string> log = Log();
+	EXPECT_EQ(std::count(log.begin(), log.end(), "B 45"), 1);
+	// Leaving the input leaves the input method without a client; a password never gets it.
+	ASSERT_TRUE(fEntry.GotoObject(Input("W")));
+	EXPECT_FALSE(VIMEManager::Get().Compose(VString("ka"), 2));
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	EXPECT_EQ(VIMEManager::Get().GetClient(), nullptr);
 }
