@@ -3,6 +3,7 @@
 #include "app/menus/VQzMenuBar.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/windows/ApplicationMode.h"
+#include "app/application/VQzCoreApplication.h"
 #include "forms/menus/IQzMenuBarHost.h"
 
 #include "database/access/VDBBaseContext.h"
@@ -13,6 +14,9 @@
 #include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/ProcessSeams.h"
+
+#include "platform/base/VTask.h"
+#include "platform/panes/VContextualMenu.h"
 
 using namespace ulmo;
 
@@ -39,7 +43,50 @@ public:
 		if (inProcess == CurrentProcessNumber.load() && GetCurrentProcessMenuBar())
 			InstallApplicationMenuBar(false);
 	}
+	bool ShowFormMenuBar(sLONG inProcess, VTreeMenu*) override
+	{
+		// The form bar's menus join the current process's native bar when it is rebuilt.
+		if (inProcess != CurrentProcessNumber.load() || !GetCurrentProcessMenuBar())
+			return false;
+		InstallApplicationMenuBar(false);
+		return true;
+	}
+	void RemoveFormMenuBarMenus(sLONG inProcess, VTreeMenu* inFormWorking) override
+	{
+		if (inProcess != CurrentProcessNumber.load() || !inFormWorking)
+			return;
+		for (sLONG position = 1; position <= inFormWorking->CountItems(); ++position) {
+			VRefPtr<VTreeMenuItem> item(inFormWorking->GetItem(position), false);
+			if (item && item->GetMacSubMenu() && GetProcessMenuByID(item->GetMacSubMenuID()) == item->GetMacSubMenu())
+				DeleteProcessMenu(item->GetMacSubMenuID());
+		}
+		RedrawProcessMenuBar();
+	}
+	bool IsProcessEnding(sLONG inProcess) override
+	{
+		VQzScheduler* scheduler = VQzScheduler::Get();
+		return !scheduler || !scheduler->HasProcessRecord(inProcess);
+	}
+	void HoldProcessSwitching(bool inHold) override
+	{
+		if (VQzScheduler* scheduler = VQzScheduler::Get())
+			scheduler->HoldProcessSwitching(-1, !inHold);
+	}
 };
+
+// While a contextual menu waits for input the main task's own work goes on: its messages
+// (the control channel's commands among them) run, from a process's fiber by yielding to it.
+bool ContextualMenuIdle()
+{
+	VTask* current = VTask::GetCurrent();
+	if (current->IsDying() || VQzCoreApplication::IsQuitRequested())
+		return false;
+	if (current->IsMain())
+		(void)current->ExecuteMessages(false);
+	else if (current->IsFiber())
+		current->YieldToFiber();
+	return true;
+}
 
 VShellMenuBarHost sShellMenuBarHost;
 
@@ -48,6 +95,7 @@ VShellMenuBarHost sShellMenuBarHost;
 TaskMenuSelection::TaskMenuSelection()
 {
 	SetMenuBarHost(&sShellMenuBarHost);
+	VContextualMenu::SetIdleProc(&ContextualMenuIdle);
 	ResetDefaultBar();
 }
 

@@ -356,7 +356,7 @@ bool VQzScheduler::IsWaitOver(VQzProcessInfo& ioRecord, bool inTimedOnly)
 bool VQzScheduler::TryRunProcess(sLONG inNumber, bool inTimedOnly)
 {
 	VQzProcessInfo* record = GetProcessRecord(inNumber);
-	if (!record || inNumber == 0 || !IsReadyToRun(*record, inTimedOnly))
+	if (!record || inNumber == 0 || IsHeldAway(inNumber) || !IsReadyToRun(*record, inTimedOnly))
 		return false;
 	RunRecordSlice(*record, inNumber, VTask::GetCurrent() == fMainTask);
 	return true;
@@ -395,7 +395,7 @@ void VQzScheduler::RunProcessesFrom(sLONG inFirst, bool inTimedOnly)
 	const bool fromMainTask = VTask::GetCurrent() == fMainTask;
 	for (sLONG number = std::max<sLONG>(inFirst, 1); number < sLONG(fTable.size()); ++number) {
 		VQzProcessInfo* record = fTable[size_t(number)].get();
-		if (record && IsReadyToRun(*record, inTimedOnly))
+		if (record && !IsHeldAway(number) && IsReadyToRun(*record, inTimedOnly))
 			RunRecordSlice(*record, number, fromMainTask);
 	}
 }
@@ -628,6 +628,20 @@ void VQzScheduler::ResumeProcessSwitching()
 	sLONG suspended = fSwitchingSuspension.load();
 	while (suspended != 0 && !fSwitchingSuspension.compare_exchange_weak(suspended, suspended - 1)) {
 	}
+}
+
+void VQzScheduler::HoldProcessSwitching(sLONG inIndex, bool inRelease)
+{
+	if (inIndex != -1)
+		return;
+	if (inRelease) {
+		sLONG holds = fSwitchingHolds.load();
+		while (holds != 0 && !fSwitchingHolds.compare_exchange_weak(holds, holds - 1)) {
+		}
+		return;
+	}
+	if (fSwitchingHolds.fetch_add(1) == 0)
+		fHoldingProcess = CurrentProcessNumber.load();
 }
 
 // --- Gate and hold-off

@@ -213,6 +213,10 @@ public:
 	// the window routines back from the shell's replacements meanwhile.
 	void SuspendProcessSwitching();
 	void ResumeProcessSwitching();
+	// Holds of the main task's switching (index -1): while any is held, only the process that
+	// took the first hold runs (a contextual menu's loop). Release undoes one.
+	void HoldProcessSwitching(ulmo::sLONG inIndex, bool inRelease);
+	ulmo::sLONG GetSwitchingHolds() const { return fSwitchingHolds.load(); }
 	bool AreShellTrapsInstalled() const { return fTrapsInstalled; }
 
 	// --- Events the main task takes for no process go to this handler (none: dropped).
@@ -370,6 +374,9 @@ private:
 	ulmo::sLONG8 fSliceDeadline = 0; // 0: set at the slice's first check
 	ulmo::sLONG fSliceTicks = 1;
 	std::atomic<ulmo::sLONG> fSwitchingSuspension{ 0 };
+	std::atomic<ulmo::sLONG> fSwitchingHolds{ 0 };
+	ulmo::sLONG fHoldingProcess = 0;
+	bool IsHeldAway(ulmo::sLONG inNumber) const { return fSwitchingHolds.load(std::memory_order_relaxed) != 0 && inNumber != fHoldingProcess; }
 	ulmo::VRefPtr<ulmo::IFiberScheduler> fPreviousScheduler;
 	IProcessScheduler* fPreviousProcessScheduler = nullptr;
 	ulmo::VRefPtr<ISystemEventSource> fEvents;

@@ -9,6 +9,7 @@
 #include "app/windows/VServerWindowRef.h"
 #include "app/windows/WindowPlacement.h"
 #include "forms/menus/MenuItemExecution.h"
+#include "forms/menus/VTreeMenuManager.h"
 #include "widgets/menus/ShortcutKeys.h"
 #include "platform/paint/VColor.h"
 #include "platform/paint/VGraphicContext.h"
@@ -43,6 +44,11 @@ VRefPtr<VTreeMenuItem> FindItem(sLONG inCommand, bool inEnabledOnly)
 {
 	VTreeMenu* bar = TaskMenuSelection::Get().GetMenuBar();
 	VRefPtr<VTreeMenuItem> item(bar ? bar->FindItemOfMenuCommand(inCommand) : nullptr, false);
+	// Else the form bar's menus, which follow the process bar's.
+	VTreeMenuManager* manager = PeekTreeMenuManager();
+	VTreeMenu* form = manager && !item ? manager->GetProcessMenuBars(-1).fFormWorking.GetMenu() : nullptr;
+	if (form)
+		item = VRefPtr<VTreeMenuItem>(form->FindItemOfMenuCommand(inCommand), false);
 	if (item && inEnabledOnly && !item->IsEnabled())
 		return nullptr;
 	return item;
@@ -159,6 +165,12 @@ void InstallApplicationMenuBar(bool inDefaultBar)
 	Handle saved = ::GetMenuList();
 	::SetMenuList(bar->GetMenuList());
 	working->InstallAllInMenuBar(kFirstApplicationMenuID, &made);
+	// The active form's bar follows, its menus the process bar shows already left out.
+	VProcessMenuBars& slots = GetTreeMenuManager()->GetProcessMenuBars(-1);
+	if (VTreeMenu* form = slots.fFormSource.GetNumber() != 0 ? slots.fFormWorking.GetMenu() : nullptr) {
+		sLONG next = VTreeMenu::NextFreeMenuID(kFirstApplicationMenuID);
+		form->InstallChanged(next, slots.fProcessSource.GetName(), slots.fFormSource.GetMenu(), &made);
+	}
 	::SetMenuList(saved);
 	for (MenuHandle menu : made)
 		bar->InsertMenu(menu, 0, true);

@@ -1,6 +1,7 @@
 // Value lists of standard actions: the colour lists, the names whose lists follow the
 // document, the matching of a list entry with a current value, and the value sub-menus.
 
+#include "forms/actions/DocumentValueLists.h"
 #include "forms/actions/StyledTextServices.h"
 #include "forms/actions/TextObjectServices.h"
 #include "forms/actions/VQzActionManager.h"
@@ -273,8 +274,8 @@ enum class ValueList {
 	eSpelling, eFontSizes, eFontStyles, eTextColors, eBackgroundColors, eStyledFontStyles,
 	eUnderlineStyles, eUnderline, eLinethroughStyles, eLinethrough, eShadowOffsets, eShadow,
 	eTextTransforms, ePages,
-	// The document, view, section, paragraph, image, box, list and style-sheet lists: the
-	// styled-document area that offers them is not built.
+	// The document, view, section, paragraph, image, box, list and style-sheet lists, chosen
+	// by their row's number.
 	eDocumentList,
 };
 
@@ -397,7 +398,7 @@ bool ValueConditionHolds(const ValueRow& inRow, const stCompositeAction& inParse
 
 } // namespace
 
-bool VQzActionManager::BuildActionValueMenus(const VString& inAction, VString& ioTitle, VectorOfTEActionItem& ioItems, IQzDataEntryContext* inContext, bool /*inMenu*/)
+bool VQzActionManager::BuildActionValueMenus(const VString& inAction, VString& ioTitle, VectorOfTEActionItem& ioItems, IQzDataEntryContext* inContext, bool inMenu)
 {
 	if (inAction.IsEmpty() || inAction.FindUniChar(u'?') >= 1)
 		return false;
@@ -436,7 +437,7 @@ bool VQzActionManager::BuildActionValueMenus(const VString& inAction, VString& i
 			case ValueList::eShadow: BuildTextShadowValues(ioTitle, ioItems); return true;
 			case ValueList::eTextTransforms: BuildTextTransformValues(ioTitle, ioItems); return true;
 			case ValueList::ePages: return BuildPageValues(inContext, ioItems);
-			case ValueList::eDocumentList: return false;
+			case ValueList::eDocumentList: return BuildDocumentValueList(int(&row - kValueRows) + 1, inAction, parsed, inMenu, ioTitle, ioItems);
 		}
 	}
 	return false;

@@ -13,12 +13,19 @@
 #include <map>
 #include <vector>
 
+class IQzDataEntryContext;
+class VDBLanguageContext;
 class VQzDatabase;
+class VQzLocalizationManager;
 class VTree;
 class VTreeItem;
 class VTreeMenuItem;
+class VTreeMenuContextualResults;
 namespace ulmo {
+class IMenuDelegate;
+class VFont;
 class VJSONValue;
+class VMenu;
 }
 
 namespace MenuKeys {
@@ -89,6 +96,10 @@ public:
 	// Each top-level item becomes a menu of the current menu list, from ID inFirstMenuID; the
 	// menus made are appended to ioMade (their owner disposes of them).
 	void InstallAllInMenuBar(ulmo::sLONG inFirstMenuID, std::vector<MenuHandle>* ioMade = nullptr);
+	// A form bar joining a shown bar: each top-level item becomes a menu of the current menu
+	// list, from ioNextMenuID, except the items of inSource (at the same position) whose
+	// sub-menu the registered bar inMenuBarName already holds, which only use up an ID.
+	void InstallChanged(ulmo::sLONG& ioNextMenuID, const ulmo::VString& inMenuBarName, const VTreeMenu* inSource, std::vector<MenuHandle>* ioMade = nullptr);
 	// The first ID at or above inStart the current list does not use.
 	static ulmo::sLONG NextFreeMenuID(ulmo::sLONG inStart);
 	// The item behind a menu command (menu ID << 16 | item) of a bar installed from this menu;
@@ -101,6 +112,18 @@ public:
 	// Whether the item opens a sub-menu that the registered menu of the name already holds
 	// (same "DistantID", 0 when missing).
 	static bool HasSubMenuInMenuBar(VTreeMenuItem* inItem, const ulmo::VString& inMenuBarName);
+
+	// --- The toolkit's menus
+	// A new toolkit menu of the items (hidden ones too, marked not shown), sub-menus built
+	// alike; owned by the caller. The menu keeps the toolkit menu id of the last one built.
+	ulmo::VMenu* MakeVMenu(const ulmo::VFont* inFont, const VQzLocalizationManager* inManager, VDBLanguageContext* inContext, const ulmo::VString& inCommandPrefix, ulmo::IMenuDelegate* inDelegate);
+	ulmo::sLONG GetVMenuID() const { return fVMenuID; }
+	// Shown as a contextual menu at a global point for the form (may be null), the default item
+	// highlighted; the answer names the chosen item (none: item number 0, menu id 0).
+	VTreeMenuContextualResults ShowContextual(IQzDataEntryContext* inForm, ulmo::sLONG inX, ulmo::sLONG inY, ulmo::sLONG inDefaultItem);
+	// This menu or the first sub-menu at any depth whose toolkit menu id is the id, retained;
+	// outHolder gets this menu's item it was found under. Null when none.
+	VTreeMenu* FindMenuByMenuID(ulmo::sLONG inMenuID, ulmo::VRefPtr<VTreeMenuItem>* outHolder = nullptr) const;
 
 	// --- Standard actions that take values
 	// The item (of this menu) whose action has a value list gets a sub-menu of its entries,
@@ -126,6 +149,7 @@ private:
 	ulmo::VRefPtr<VTree> fList;
 	std::map<const VTreeItem*, ulmo::VRefPtr<VTreeMenuItem>> fItems;
 	ulmo::VRefPtr<VTreeMenuItem> fLastInserted;
+	ulmo::sLONG fVMenuID = -1;
 };
 
 // Reference holders of new menus.

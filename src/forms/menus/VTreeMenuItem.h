@@ -10,12 +10,17 @@
 #include "platform/base/VValueBag.h"
 #include "platform/emulation/MacMenus.h"
 
+class VDBLanguageContext;
 class VQzDatabase;
+class VQzLocalizationManager;
 class VTree;
 class VTreeItem;
 class VTreeMenu;
 namespace ulmo {
+class IMenuDelegate;
+class VFont;
 class VJSONValue;
+class VMenuItem;
 class VValueSingle;
 }
 
@@ -154,6 +159,13 @@ public:
 	void LoadFromBag(const ulmo::VValueBag& inBag, bool inWithSubMenus);
 	void SaveToJSON(ulmo::VJSONValue& outValue);
 	void LoadFromJSON(const ulmo::VJSONValue& inValue, bool inWithSubMenus);
+
+	// --- The toolkit's menus
+	// A new toolkit item (owned by the caller): a sub-menu item with its sub-menu built, a
+	// separator, or a command whose identifier is the prefix and the item number ("Quit" and
+	// "Preferences" for those actions), with the item's states, shortcut and style (the font
+	// derived from inFont; ioCustomFontUsed set then).
+	ulmo::VMenuItem* MakeVMenuItem(const ulmo::VFont* inFont, const VQzLocalizationManager* inManager, VDBLanguageContext* inContext, const ulmo::VString& inCommandPrefix, ulmo::IMenuDelegate* inDelegate, ulmo::sLONG inItemNumber, bool& ioCustomFontUsed);
 
 	// --- The emulation's menus
 	// Adds the item as item inItemNumber of an emulated menu.

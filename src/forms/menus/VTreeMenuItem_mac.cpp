@@ -147,6 +147,24 @@ void VTreeMenu::InstallAllInMenuBar(sLONG inFirstMenuID, std::vector<MenuHandle>
 	fModified = false;
 }
 
+void VTreeMenu::InstallChanged(sLONG& ioNextMenuID, const VString& inMenuBarName, const VTreeMenu* inSource, std::vector<MenuHandle>* ioMade)
+{
+	for (sLONG position = 1; position <= CountItems(); ++position) {
+		VRefPtr<VTreeMenuItem> sourceItem(inSource ? inSource->GetItem(position) : nullptr, false);
+		if (sourceItem && HasSubMenuInMenuBar(sourceItem.Get(), inMenuBarName)) {
+			++ioNextMenuID;
+			continue;
+		}
+		VRefPtr<VTreeMenuItem> item(GetItem(position), false);
+		if (!item || !item->IsVisible())
+			continue;
+		item->InstallInMacMenu(nullptr, position, ioNextMenuID);
+		if (ioMade)
+			CollectMacMenus(*item, *ioMade);
+	}
+	SetModified(false);
+}
+
 void VTreeMenu::CollectMacMenus(VTreeMenuItem& inItem, std::vector<MenuHandle>& ioMade)
 {
 	if (inItem.GetMacSubMenu())

@@ -21,6 +21,7 @@ namespace ulmo {
 class VValueSingle;
 }
 class VQzActionUIStateCollection;
+class VTreeMenuContextualResults;
 class IQzDataEntryContext;
 namespace ulmo {
 class VJSONObject;
@@ -165,6 +166,13 @@ public:
 	// Whether a process shows the menu-bar number as its bar's or its form bar's.
 	bool IsMenuBarNumberInUse(ulmo::sLONG inNumber) const;
 
+	// --- Pop-up menus
+	// Shows at a global point the menu registered under inText, or with inAllowMenuBar the
+	// database's bar of "menubar:N", or else a menu made of inText's titles (";" or carriage
+	// returns: parsed; code 1: literal); its actions' states refreshed for the form (may be
+	// null: the stored states). The choice is copied into ioResults and the chosen item run.
+	void ShowPopUpMenu(const ulmo::VString& inText, ulmo::sLONG inDefaultItem, const ulmo::VString& inDefaultParameter, ulmo::sLONG inX, ulmo::sLONG inY, VTreeMenuContextualResults& ioResults, VQzDatabase* inDatabase, bool inAllowMenuBar, IQzDataEntryContext* inForm);
+
 	// --- Menu bars of the processes
 	// The database's working list: made from its own list on first use (the top-level items of
 	// all its bars shared by "DistantChildrenID"); later, unless inKeep, the bar of the number
@@ -175,6 +183,20 @@ public:
 	// under inText; slots A and B set, the form bar's slot cleared, the native bar shown. True
 	// for a process that does not exist (nothing done); false when no bar was found.
 	bool SetMenuBar(const ulmo::VString& inText, ulmo::sLONG inNumber, ulmo::sLONG inProcess, bool inKeepSeparate, VQzDatabase* inDatabase);
+	// Gives the process (-1: the current one) the form bar inName, else the bar of the number
+	// from the database's working list (with inRefresh copied afresh from the own list): slots
+	// C and D set, its menus added to the native bar after the process bar's. False when the
+	// bar, the process or its native bar is missing.
+	bool InstallFormMenuBar(const ulmo::VString& inName, ulmo::sLONG inNumber, bool inRefresh, ulmo::sLONG inProcess, VQzDatabase* inDatabase);
+	// The native bar loses the menus of the form bar of the number when slot C shows it; the
+	// caller clears slot C.
+	void RemoveFormMenuBarMenus(ulmo::sLONG inNumber, ulmo::sLONG inProcess);
+	// Rebuilds the process's bars whose sources changed since they were built, and installs,
+	// changes or removes the form bar the form context names (null: none). True when the
+	// refresh is skipped (the process is being installed, or action states are updating).
+	bool RefreshProcessMenuBars(ulmo::sLONG inProcess, VQzDatabase* inDatabase, IQzDataEntryContext* inForm);
+	// Installs the form bar of the number again in every other process whose slot C shows it.
+	void RefreshFormMenuBarElsewhere(VTreeMenu* inMenuBar, ulmo::sLONG inNumber, ulmo::sLONG inExceptProcess);
 	// Expands the value actions of the top-level items of the slot's menu.
 	void PrepareMenuBarItems(const VTaskTreeMenuBar* inSlot);
 	// Hands the changed bar of the number on to the other processes (below 1: the current one
@@ -226,6 +248,10 @@ IQzActionHandler* GetTreeMenuActionHandler();
 // process bar, 2049.. in the form bar, 0 when deeper or none), the item's parameter and the
 // chosen menu's source reference (its own when it has none).
 ulmo::sLONG ResolveChosenMenu(ulmo::sLONG inMacMenuID, ulmo::sLONG inItemNumber, ulmo::VString& outParameter, ulmo::VString& outReference, bool inVisibleOnly);
+// The process's form bar (-1: the current one) becomes the one of the number (0: none): the
+// shown one taken out first, unless it is that number already and inForce is clear. A
+// program-wide busy flag makes a second caller wait (yielding) for the first.
+void SetProcessFormMenuBar(ulmo::sLONG inNumber, const ulmo::VString& inName, bool inReload, bool inForce, ulmo::sLONG inProcess, VQzDatabase* inDatabase);
 // The manager, when one was made; null otherwise (nothing is made).
 VTreeMenuManager* PeekTreeMenuManager();
 // The core application's shutdown.

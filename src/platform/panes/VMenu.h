@@ -5,6 +5,7 @@
 // owns. Showing menus is the window layer's.
 
 #include "platform/base/VString.h"
+#include "platform/base/VValue.h"
 #include "platform/paint/VFont.h"
 
 #include <memory>
@@ -50,6 +51,24 @@ public:
 	// Tells the delegate; false for an item that is no command or has none.
 	bool Choose() const;
 
+	// --- States as shown: a disabled item cannot be chosen, a hidden one takes no row, a
+	// checked item not uniform shows the mixed mark.
+	bool IsEnabled() const { return fEnabled; }
+	void SetEnabled(bool inEnabled) { fEnabled = inEnabled; }
+	bool IsChecked() const { return fChecked; }
+	void SetChecked(bool inChecked) { fChecked = inChecked; }
+	bool IsUniform() const { return fUniform; }
+	void SetUniform(bool inUniform) { fUniform = inUniform; }
+	bool IsVisible() const { return fVisible; }
+	void SetVisible(bool inVisible) { fVisible = inVisible; }
+	// The key (one character or a key name) and the modifier flags shown beside the title.
+	void SetShortcut(const VString& inKey, uint32_t inModifiers);
+	const VString& GetShortcutKey() const { return fShortcutKey; }
+	uint32_t GetShortcutModifiers() const { return fShortcutModifiers; }
+	// The value the caller reads back when the item is chosen (copied; null: none).
+	void SetValue(const VValueSingle* inValue);
+	const VValueSingle* GetValue() const { return fValue.get(); }
+
 private:
 	sLONG fStyle;
 	VString fTitle;
@@ -57,11 +76,26 @@ private:
 	IMenuDelegate* fDelegate = nullptr; // not owned
 	std::unique_ptr<VMenu> fSubMenu;
 	std::unique_ptr<VFont> fFont;
+	std::unique_ptr<VValueSingle> fValue;
+	VString fShortcutKey;
+	uint32_t fShortcutModifiers = 0;
+	bool fEnabled = true;
+	bool fChecked = false;
+	bool fUniform = true;
+	bool fVisible = true;
+};
+
+// Shortcut modifier flags of a toolkit item.
+enum : uint32_t {
+	kMenuShortcutShift = 0x02,
+	kMenuShortcutAlt = 0x08,
+	kMenuShortcutCtrl = 0x10
 };
 
 class VMenu {
 public:
-	VMenu() = default;
+	// Each menu gets a menu id of its own, 1 to 32767, the next one wrapping round.
+	VMenu();
 	VMenu(const VMenu&) = delete;
 	VMenu& operator=(const VMenu&) = delete;
 
@@ -72,6 +106,16 @@ public:
 	VMenuItem* GetItem(sLONG inIndex) const;
 	// The command item of an identifier, searched through the submenus; null when none.
 	VMenuItem* FindItemByCommandID(const VString& inID) const;
+	// The item of an identifier, of any style (a sub-menu's item by the identifier it was
+	// given), searched through the submenus; null when none.
+	VMenuItem* GetItemByCommandID(const VString& inID) const;
+	// The menu id; a choice names its menu by it.
+	sLONG GetMenuID() const { return fMenuID; }
+	// The menu of an id, this one or a submenu at any depth; null when none.
+	const VMenu* FindMenuByID(sLONG inMenuID) const;
+	// False: the items show the states they were given, asked of no one before showing.
+	void SetNeedCheckState(bool inNeed) { fNeedCheckState = inNeed; }
+	bool GetNeedCheckState() const { return fNeedCheckState; }
 	void SetShowCheckmarks(bool inShow) { fShowCheckmarks = inShow; }
 	bool GetShowCheckmarks() const { return fShowCheckmarks; }
 	void SetEnableUsingCustomFont(bool inEnable) { fCustomFonts = inEnable; }
@@ -79,6 +123,8 @@ public:
 
 private:
 	std::vector<std::unique_ptr<VMenuItem>> fItems;
+	sLONG fMenuID;
+	bool fNeedCheckState = true;
 	bool fShowCheckmarks = true;
 	bool fCustomFonts = false;
 };

@@ -181,6 +181,7 @@ public:
 
 	// --- Input. Each event goes to the sink (none: dropped).
 	void SetEventSink(IPaneEventSink* inSink) { fSink = inSink; }
+	IPaneEventSink* GetEventSink() const { return fSink; }
 	void InjectMouseDown(const VPoint& inWhere, VMouseButton inButton = VMouseButton::kLeft, uint32_t inModifiers = 0);
 	void InjectMouseUp(const VPoint& inWhere, VMouseButton inButton = VMouseButton::kLeft, uint32_t inModifiers = 0);
 	void InjectKey(uint32_t inKey, uint32_t inModifiers = 0, bool inDown = true, bool inAutoRepeat = false);

@@ -315,3 +315,86 @@ TEST_F(ActionValuesTest, ValueActionsBecomeSubMenus)
 	VRefPtr<VTreeMenuItem> first(spelling->GetItem(1), false);
 	EXPECT_EQ(first->GetStyle(), 1) << "the first suggestion is bold";
 }
+
+TEST_F(ActionValuesTest, DocumentParagraphImageAndBoxLists)
+{
+	struct ListCase {
+		const char* fName;
+		size_t fCount;
+		const char* fFirst;
+		const char* fLast;
+		const char* fAlso; // an action the list holds, or null
+	};
+	// Separators count as entries (empty action and title).
+	const ListCase cases[] = {
+		{ "section/pageSize", 20, "section/pageSize?index=1", "section/pageSize?index=20", nullptr },
+		{ "section/columns", 5, "section/columnCount", "section/columnRuleWidth", nullptr },
+		{ "columns", 5, "columnCount", "columnRuleWidth", "columnRuleColor" },
+		{ "section/userUnit", 4, "userUnit?value=cm", "userUnit?value=in", nullptr },
+		{ "section/columnCount", 10, "section/columnCount?value=1", "section/columnCount?value=10", nullptr },
+		{ "columnSpacing", 9, "columnSpacing?value=0pt", "columnSpacing?value=3cm", "columnSpacing?value=0.5in" },
+		{ "section/pageOrientation", 2, "section/pageOrientation?value=portrait", "section/pageOrientation?value=landscape", nullptr },
+		{ "footer", 5, "footer/remove", "footer/borders", nullptr },
+		{ "header", 4, "header/remove", "header/borders", nullptr },
+		{ "image/width", 14, "image/width?value=auto", "image/width?value=5in", "image/width?value=1cm" },
+		{ "width", 16, "width?value=auto", "width?value=20in", "width?value=50cm" },
+		{ "minHeight", 16, "minHeight?value=0cm", "minHeight?value=20in", nullptr },
+		{ "doc/backgroundClip", 4, "doc/backgroundClip?value=paper-box", "doc/backgroundClip?value=content-box", nullptr },
+		{ "paragraph/backgroundClip", 3, "paragraph/backgroundClip?value=border-box", "paragraph/backgroundClip?value=content-box", nullptr },
+		{ "background", 10, "paragraph/backgroundColor", "backgroundOrigin", "backgroundClip" },
+		{ "doc/background", 10, "doc/backgroundColor", "doc/backgroundOrigin", "doc/backgroundImage/showDialog" },
+		{ "inside/borders", 4, "inside/borderStyle", "inside/padding", "inside/borderColor" },
+		{ "doc/borders", 5, "doc/borderStyle", "doc/padding", "doc/borderRadius" },
+		{ "borders", 6, "borderStyle", "borderCollapse", "borderRadius" },
+		{ "image/styleSheets", 4, "image/styleSheet", "image/deleteStyleSheet", "image/styleSheet/showDialog" },
+		{ "styleSheets", 5, "styleSheet", "newLineStyleSheet", nullptr },
+		{ "image/verticalAlign", 6, "image/verticalAlign?value=baseline", "image/verticalAlign?value=bottom", nullptr },
+		{ "paragraph/verticalAlign", 3, "paragraph/verticalAlign?value=top", "paragraph/verticalAlign?value=bottom", nullptr },
+		{ "listStyleType", 2, "listStyleTypeU", "listStyleTypeO", nullptr },
+		{ "listStyleTypeU", 8, "listStyleType?value=none", "listStyleImage/showDialog", "listStyleType?value=club" },
+		{ "listStyleTypeO", 16, "listStyleType?value=none", "listStartNumber", "listStyleType?value=cjk-ideographic" },
+		{ "marginLeft", 18, "marginLeft?value=0cm", "marginLeft?value=1.5in", "marginLeft?value=1.25cm" },
+		{ "paddingTop", 18, "paddingTop?value=0cm", "paddingTop?value=1.5in", nullptr },
+		{ "borderStyleBottom", 9, "borderStyleBottom?value=none", "borderStyleBottom?value=outset", nullptr },
+		{ "borderWidthTop", 13, "borderWidthTop?value=1pt", "borderWidthTop?value=2cm", nullptr },
+		{ "textIndent", 24, "textIndent?value=0cm", "textIndent?value=-1.5in", "textIndent?value=-2.5cm" },
+		{ "newLineStyleSheet", 22, "newLineStyleSheet?value=auto", "newLineStyleSheet?index=20", nullptr },
+		{ "view", 11, "pageMode", "userUnit", "visibleHiddenChars" },
+		{ "zoom", 10, "zoom?value=25%", "zoom?value=400%", nullptr },
+		{ "anchorLayout2", 10, "anchorLayout?value=inline", "anchorPage", "moveToBack" },
+		{ "backgroundSizeV", 19, "backgroundSizeV?value=auto", "backgroundSizeV?value=5in", "backgroundSizeV?value=25%" },
+	};
+	for (const ListCase& c : cases) {
+		bool built = false;
+		VString title;
+		VectorOfTEActionItem items = Values(c.fName, built, &title);
+		ASSERT_TRUE(built) << c.fName;
+		EXPECT_NE(title, VString("untouched")) << c.fName;
+		ASSERT_EQ(items.size(), c.fCount) << c.fName;
+		EXPECT_EQ(items.front().GetAction().ToUTF8(), c.fFirst) << c.fName;
+		EXPECT_EQ(items.back().GetAction().ToUTF8(), c.fLast) << c.fName;
+		if (c.fAlso) {
+			bool found = false;
+			for (const VTEActionItem& item : items)
+				found = found || item.GetAction() == VString(c.fAlso);
+			EXPECT_TRUE(found) << c.fName << " lacks " << c.fAlso;
+		}
+	}
+	// Lengths show their blank in the title only; the column spacing starts with a plain 0.
+	bool built = false;
+	VectorOfTEActionItem spacing = Values("columnSpacing", built);
+	EXPECT_EQ(spacing[0].GetTitle(), VString("0"));
+	EXPECT_EQ(spacing[2].GetAction(), VString("columnSpacing?value=0.5in"));
+	EXPECT_EQ(spacing[2].GetTitle(), VString("0.5 in"));
+	EXPECT_TRUE(spacing[5].GetAction().IsEmpty() && spacing[5].GetTitle().IsEmpty());
+	// Without the menu flag the list styles come flat: none and the twenty styles.
+	VectorOfTEActionItem flat;
+	VString title;
+	ASSERT_TRUE(VQzActionManager::BuildActionValueMenus(VString("listStyleType"), title, flat, nullptr, false));
+	ASSERT_EQ(flat.size(), 21u);
+	EXPECT_EQ(flat[1].GetAction(), VString("listStyleType?value=disc"));
+	VString disc;
+	GetStyledTextMenuText(221, disc);
+	EXPECT_EQ(flat[1].GetTitle(), disc);
+	EXPECT_EQ(flat[20].GetAction(), VString("listStyleType?value=cjk-ideographic"));
+}

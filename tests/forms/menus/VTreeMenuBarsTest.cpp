@@ -1,6 +1,7 @@
 // The working menus of a database, menu bars prepared for display and a changed menu bar
 // handed on to other processes.
 
+#include "forms/actions/IQzActionHandler.h"
 #include "forms/menus/IQzMenuBarHost.h"
 #include "forms/menus/VMenuList.h"
 #include "forms/menus/VTreeMenu.h"
@@ -152,6 +153,9 @@ public:
 		fShownProcess = inProcess;
 		fShown = inWorking;
 	}
+	bool ShowFormMenuBar(sLONG, VTreeMenu*) override { return false; }
+	void RemoveFormMenuBarMenus(sLONG, VTreeMenu*) override {}
+	bool IsProcessEnding(sLONG) override { return false; }
 	sLONG fShownProcess = 0;
 	VTreeMenu* fShown = nullptr;
 };
@@ -196,5 +200,134 @@ TEST_F(WorkingMenus, SetMenuBarFillsTheSlotsAndShowsTheWorkingCopy)
 	EXPECT_FALSE(fManager->SetMenuBar(VString(), 7, 71, false, nullptr)) << "no bar of that number";
 
 	fManager->ForgetProcess(71);
+	SetMenuBarHost(nullptr);
+}
+
+namespace {
+
+// Processes 71 and 72 exist; what the shell was asked to show and take away is recorded.
+class FormBarHost : public IQzMenuBarHost {
+public:
+	bool ProcessExists(sLONG inProcess) override { return inProcess == 71 || inProcess == 72; }
+	void ShowProcessMenuBar(sLONG, VTreeMenu*) override {}
+	bool ShowFormMenuBar(sLONG inProcess, VTreeMenu* inFormWorking) override
+	{
+		fShown.push_back({ inProcess, inFormWorking });
+		return fHasNativeBar;
+	}
+	void RemoveFormMenuBarMenus(sLONG inProcess, VTreeMenu* inFormWorking) override { fRemoved.push_back({ inProcess, inFormWorking }); }
+	bool IsProcessEnding(sLONG) override { return false; }
+	std::vector<std::pair<sLONG, VTreeMenu*>> fShown;
+	std::vector<std::pair<sLONG, VTreeMenu*>> fRemoved;
+	bool fHasNativeBar = true;
+};
+
+class FormContextOfBar : public IQzDataEntryContext {
+public:
+	explicit FormContextOfBar(sLONG inBar)
+		: fBar(inBar)
+	{}
+	IQzActionHandler* GetContextActionHandler() override { return nullptr; }
+	IQzActionHandler* GetCurrentObjectHandler() override { return nullptr; }
+	sLONG GetActionNestingDepth() const override { return 0; }
+	VWindow* GetWindow() const override { return nullptr; }
+	sLONG GetMenuBarNumber() const override { return fBar; }
+	sLONG GetPageCount() const override { return 0; }
+	IQzActionHandler* FindReferencedFormObject(const VString&) override { return nullptr; }
+	void GotoFormObject(IQzActionHandler*, sLONG, bool) override {}
+	sLONG fBar;
+};
+
+} // namespace
+
+TEST_F(WorkingMenus, AFormBarFillsSlotsCAndDAndJoinsTheNativeBar)
+{
+	FormBarHost host;
+	SetMenuBarHost(&host);
+	VProcessMenuBars& bars = fManager->GetProcessMenuBars(71);
+	EXPECT_FALSE(fManager->InstallFormMenuBar(VString(), 2, false, 99, nullptr)) << "no such process";
+	EXPECT_FALSE(fManager->InstallFormMenuBar(VString(), 7, false, 71, nullptr)) << "no bar 7";
+	EXPECT_TRUE(host.fShown.empty());
+
+	ASSERT_TRUE(fManager->InstallFormMenuBar(VString(), 2, false, 71, nullptr));
+	EXPECT_EQ(bars.fFormSource.GetNumber(), 2);
+	VTreeMenu* source = bars.fFormSource.GetMenu();
+	VTreeMenu* working = bars.fFormWorking.GetMenu();
+	ASSERT_TRUE(source && working);
+	EXPECT_NE(source, working);
+	EXPECT_EQ(source->GetID(), 2);
+	EXPECT_EQ(bars.fFormBarStamp, source->GetNewestStamp());
+	EXPECT_FALSE(source->IsModified());
+	ASSERT_EQ(host.fShown.size(), 1u);
+	EXPECT_EQ(host.fShown[0], std::make_pair(sLONG(71), working));
+
+	// Another number leaves the native bar alone; the shown one takes its menus away.
+	fManager->RemoveFormMenuBarMenus(3, 71);
+	EXPECT_TRUE(host.fRemoved.empty());
+	fManager->RemoveFormMenuBarMenus(2, 71);
+	ASSERT_EQ(host.fRemoved.size(), 1u);
+	EXPECT_EQ(host.fRemoved[0].second, working);
+
+	// A process without a native bar to join keeps no form bar.
+	host.fHasNativeBar = false;
+	EXPECT_FALSE(fManager->InstallFormMenuBar(VString(), 2, false, 72, nullptr));
+	EXPECT_EQ(fManager->GetProcessMenuBars(72).fFormSource.GetNumber(), 0);
+
+	fManager->ForgetProcess(71);
+	fManager->ForgetProcess(72);
+	SetMenuBarHost(nullptr);
+}
+
+TEST_F(WorkingMenus, FormBarsChangeOnceAndFollowTheirSources)
+{
+	FormBarHost host;
+	SetMenuBarHost(&host);
+	VProcessMenuBars& bars = fManager->GetProcessMenuBars(71);
+	ASSERT_TRUE(fManager->SetMenuBar(VString(), 1, 71, false, nullptr));
+	// The process bar's own number is not joined to it.
+	SetProcessFormMenuBar(1, VString(), false, false, 71, nullptr);
+	EXPECT_TRUE(host.fShown.empty());
+	SetProcessFormMenuBar(2, VString(), false, false, 71, nullptr);
+	ASSERT_EQ(host.fShown.size(), 1u);
+	// The same number again changes nothing unless forced.
+	SetProcessFormMenuBar(2, VString(), false, false, 71, nullptr);
+	EXPECT_EQ(host.fShown.size(), 1u);
+	EXPECT_TRUE(host.fRemoved.empty());
+
+	// Nothing changed: nothing is rebuilt; while action states update, the refresh is skipped.
+	FormContextOfBar form(-2);
+	EXPECT_FALSE(fManager->RefreshProcessMenuBars(71, nullptr, &form));
+	EXPECT_EQ(host.fShown.size(), 1u);
+	fManager->SetUpdatingActionStates(true);
+	EXPECT_TRUE(fManager->RefreshProcessMenuBars(71, nullptr, &form));
+	fManager->SetUpdatingActionStates(false);
+
+	// A changed source is installed again, from a working copy of its own.
+	VTreeMenu* before = bars.fFormWorking.GetMenu();
+	VRefPtr<VTreeMenuItem> first = ItemAt(bars.fFormSource.GetMenu(), 1);
+	first->SetTitle(VString("Changed"), false);
+	EXPECT_FALSE(fManager->RefreshProcessMenuBars(71, nullptr, &form));
+	ASSERT_EQ(host.fShown.size(), 2u);
+	EXPECT_NE(host.fShown[1].second, before);
+	EXPECT_EQ(bars.fFormSource.GetNumber(), 2);
+
+	// Another process showing bar 2 gets it again; the one left out does not.
+	ASSERT_TRUE(fManager->InstallFormMenuBar(VString(), 2, false, 72, nullptr));
+	host.fShown.clear();
+	fManager->RefreshFormMenuBarElsewhere(nullptr, 2, 71);
+	ASSERT_EQ(host.fShown.size(), 1u);
+	EXPECT_EQ(host.fShown[0].first, 72);
+
+	// No bar: the shown one is taken away.
+	VTreeMenu* shown = bars.fFormWorking.GetMenu();
+	host.fRemoved.clear();
+	SetProcessFormMenuBar(0, VString(), false, false, 71, nullptr);
+	ASSERT_EQ(host.fRemoved.size(), 1u);
+	EXPECT_EQ(host.fRemoved[0].second, shown);
+	EXPECT_EQ(bars.fFormSource.GetNumber(), 0);
+	EXPECT_TRUE(bars.fFormSource.GetName().IsEmpty());
+
+	fManager->ForgetProcess(71);
+	fManager->ForgetProcess(72);
 	SetMenuBarHost(nullptr);
 }
