@@ -16,6 +16,7 @@
 #include "platform/base/VJSONWriter.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
+#include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VIMEManager.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/WindowLayer.h"
@@ -144,6 +145,40 @@ std::string Windows()
 
 // The current process's menu bar with its actions' states refreshed (no form asking) and
 // applied, disabled items kept shown.
+// The contextual menu being shown: each open level's items with their paths, titles,
+// states and global rectangles.
+std::string PopUp()
+{
+	VRefPtr<VJSONObject> answer(new VJSONObject, false);
+	answer->SetPropertyAsBool(Str("ok"), true);
+	VContextualMenu* menu = VContextualMenu::GetTracking();
+	answer->SetPropertyAsBool(Str("open"), menu != nullptr);
+	VRefPtr<VJSONArray> levels(new VJSONArray, false);
+	for (sLONG level = 0; menu && level < menu->CountOpenLevels(); ++level) {
+		const VMenu* shown = menu->GetOpenMenu(level);
+		VRefPtr<VJSONArray> items(new VJSONArray, false);
+		for (sLONG i = 1; shown && i <= CountShownMenuItems(*shown); ++i) {
+			const VMenuItem* item = GetShownMenuItem(*shown, i);
+			VRefPtr<VJSONObject> entry(new VJSONObject, false);
+			entry->SetPropertyAsString(Str("path"), item->GetCommandID());
+			entry->SetPropertyAsString(Str("title"), item->GetTitle());
+			entry->SetPropertyAsBool(Str("separator"), item->IsSeparator());
+			entry->SetPropertyAsBool(Str("enabled"), item->IsEnabled());
+			entry->SetPropertyAsBool(Str("checked"), item->IsChecked());
+			entry->SetPropertyAsBool(Str("uniform"), item->IsUniform());
+			const VRect rect = menu->GetShownItemRect(level, i);
+			VRefPtr<VJSONArray> box(new VJSONArray, false);
+			for (double edge : { rect.fLeft, rect.fTop, rect.fRight, rect.fBottom })
+				box->Push(VJSONValue(edge));
+			entry->SetProperty(Str("rect"), VJSONValue(box.Get()));
+			items->Push(VJSONValue(entry.Get()));
+		}
+		levels->Push(VJSONValue(items.Get()));
+	}
+	answer->SetProperty(Str("levels"), VJSONValue(levels.Get()));
+	return Stringify(answer.Get());
+}
+
 std::string Menus()
 {
 	// The working copy of the bar the front process shows.
@@ -295,6 +330,8 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		return MenuBar();
 	} else if (verb == "menus") {
 		return Menus();
+	} else if (verb == "popup") {
+		return PopUp();
 	} else if (verb == "quit") {
 		if (VQzCoreApplication* application = VQzCoreApplication::Get())
 			application->RequestQuit();

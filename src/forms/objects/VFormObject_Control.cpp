@@ -4,6 +4,7 @@
 #include "forms/datasources/VDataSource.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/entry/saisierec.h"
+#include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VQzTextFilterDelegate.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
@@ -663,6 +664,25 @@ bool VFormObject_Control::DoEditCommand(EFormEditCommand inCommand)
 		case EFormEditCommand::kSelectAll: fView->SelectAll(); break;
 		case EFormEditCommand::kUndo: (void)fView->Undo(); break;
 	}
+	Invalidate();
+	return true;
+}
+
+VFormObjectTextEdit_ContextMenu* VFormObject_Control::GetContextMenu()
+{
+	if (!IsInput())
+		return nullptr;
+	if (!fContextMenu)
+		fContextMenu = std::make_unique<VFormObjectTextEdit_ContextMenu>(this);
+	return fContextMenu.get();
+}
+
+bool VFormObject_Control::ShowContextMenu(const VPoint& inWindowPoint)
+{
+	VFormObjectTextEdit_ContextMenu* menu = GetContextMenu();
+	if (!menu || !fView)
+		return false;
+	menu->RunMenu(inWindowPoint, GetObjectType() == 1 || IsInactive() || !fView->IsEditable());
 	Invalidate();
 	return true;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 struct LanguageValue;
+class VFormObjectTextEdit_ContextMenu;
 class VQzTextFilterDelegate;
 
 // The plain text of a value: numbers in their shortest form, texts as they are, booleans as
@@ -67,6 +68,9 @@ public:
 	void MouseMove(int16_t inX, int16_t inY) override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 	bool DoEditCommand(EFormEditCommand inCommand) override;
+	// Inputs: the standard text context menu (read only when not enterable).
+	bool ShowContextMenu(const ulmo::VPoint& inWindowPoint) override;
+	VFormObjectTextEdit_ContextMenu* GetContextMenu();
 	void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const override;
 
 private:
@@ -88,6 +92,7 @@ private:
 	ulmo::VString fLocalText;
 	std::unique_ptr<ulmo::VStyledTextEditView> fView;
 	std::unique_ptr<VQzTextFilterDelegate> fFilterDelegate;
+	std::unique_ptr<VFormObjectTextEdit_ContextMenu> fContextMenu;
 	ulmo::VString fBufferAtStart;
 	bool fSelecting = false; // a click in the view, its drag extending the selection
 	bool fPressed = false;
