@@ -366,8 +366,14 @@ void VStyledTextEditView::MoveCaret(sLONG inTo, bool inExtend, sLONG inMovement)
 	}
 	sLONG start = to, end = to;
 	if (HasTemplate()) {
+		// A move or click past the text lands on its last position, where typing still goes.
+		sLONG movement = inMovement;
+		if (length > 0 && start >= length) {
+			start = length - 1;
+			movement = kMoveBackward;
+		}
 		end = start + 1;
-		fFilter->AdjustSelection(start, end, inMovement);
+		fFilter->AdjustSelection(start, end, movement);
 	}
 	fAnchor = start;
 	SetSelectionRaw(start, end);

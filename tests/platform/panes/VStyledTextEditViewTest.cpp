@@ -267,8 +267,8 @@ TEST_F(StyledTextView, TypingDeletionsAndMovesPassTheFilter)
 	fView.DoKey(8, 0); // Backspace clears the position before
 	EXPECT_EQ(Text(), "_2-__");
 	EXPECT_EQ(Selection(), Sel(0, 1));
-	fView.DoKey(kKeyEnd, 0);
-	EXPECT_EQ(Selection(), Sel(5, 6));
+	fView.DoKey(kKeyEnd, 0); // the last position
+	EXPECT_EQ(Selection(), Sel(4, 5));
 	EXPECT_TRUE(fView.Undo());
 	EXPECT_EQ(Text(), "12-__");
 }

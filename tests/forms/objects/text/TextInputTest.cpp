@@ -181,3 +181,20 @@ TEST_F(TextInputTest, APreeditStaysOutOfTheValueUntilCommitted)
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 	EXPECT_EQ(VIMEManager::Get().GetClient(), nullptr);
 }
+
+TEST_F(TextInputTest, AClickPastATemplatesTextLandsOnItsLastPosition)
+{
+	VFormObject_Control* p = Input("P");
+	fEntry.MouseDown(160, 80, 0, 1);
+	fEntry.MouseUp(160, 80, 0);
+	ASSERT_EQ(fEntry.GetCurrentObject(), p);
+	sLONG start = 0, end = 0;
+	p->GetEditView()->GetSelection(start, end);
+	EXPECT_EQ(start, 13);
+	EXPECT_EQ(end, 14);
+	Type("5");
+	EXPECT_EQ(p->GetEditView()->GetText().ToUTF8(), "(___) ___-___5");
+	fEntry.KeyDown(kKeyHome, 0);
+	Type("55");
+	EXPECT_EQ(p->GetEditView()->GetText().ToUTF8(), "(55_) ___-___5");
+}
