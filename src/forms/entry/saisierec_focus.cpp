@@ -7,6 +7,7 @@
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VTabOrderManager.h"
 
+#include "platform/panes/VScrap.h"
 #include "platform/panes/VPaneEvent.h"
 
 using namespace ulmo;
@@ -229,6 +230,11 @@ VString& ClipboardText()
 }
 } // namespace
 
-const VString& VFormClipboard::GetText() { return ClipboardText(); }
+// The public scrap: the display's clipboard when windows show on one.
+const VString& VFormClipboard::GetText()
+{
+	(void)VScrap::GetPublicScrap().GetText(ClipboardText());
+	return ClipboardText();
+}
 
-void VFormClipboard::SetText(const VString& inText) { ClipboardText() = inText; }
+void VFormClipboard::SetText(const VString& inText) { VScrap::GetPublicScrap().SetText(inText); }

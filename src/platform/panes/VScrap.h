@@ -1,7 +1,7 @@
 #pragma once
 
-// A scrap of data to exchange: the public one is the clipboard. Text only; kept in the
-// process (the window server's display backend is not asked yet).
+// A scrap of data to exchange: the public one is the clipboard, the display's own when the
+// window server shows windows on one (else kept in the process). Text only.
 
 #include "platform/base/VString.h"
 
