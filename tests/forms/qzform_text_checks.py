@@ -66,6 +66,13 @@ with tempfile.TemporaryDirectory() as work:
 	check(out["values"].get("A") == "15", "A pasted: %r" % out["values"])
 	check(sum(1 for e in out["events"] if e["object"] == "B" and e["event"] == "onAfterEdit") == 4, "B's onAfterEdit: %r" % out["events"])
 
+	# An input method's preedit stays out of the value; its commit is typed once.
+	out = run([{"click": "B"}, {"compose": "ka"}, {"key": "Tab"}])
+	check(out["values"].get("B") == "", "B after a preedit: %r" % out["values"])
+	out = run([{"click": "B"}, {"compose": "ka"}, {"commit": "\u304b"}, {"key": "Tab"}])
+	check(out["values"].get("B") == "\u304b", "B after a commit: %r" % out["values"])
+	check(sum(1 for e in out["events"] if e["object"] == "B" and e["event"] == "onAfterEdit") == 1, "B's edits: %r" % out["events"])
+
 	# A password's text stays off the clipboard.
 	out = run([{"click": "B"}, {"text": "before"}, {"doubleClick": "B"}, {"copy": "B"}, {"click": "W"}, {"text": "secret"}, {"doubleClick": "W"},
 		{"copy": "W"}, {"cut": "W"}])
