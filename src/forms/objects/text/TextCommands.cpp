@@ -18,13 +18,13 @@ struct TextCommandTables {
 	std::map<int32_t, VString> fDefaultTitles;
 };
 
-TextCommandTables& Tables()
+TextCommandTables& TextCommandTablesOf()
 {
 	static TextCommandTables tables;
 	return tables;
 }
 
-std::u16string Lower(const VString& inText)
+std::u16string LowerCommandName(const VString& inText)
 {
 	VString lower = inText;
 	lower.ToLowerCase();
@@ -35,7 +35,7 @@ std::u16string Lower(const VString& inText)
 
 void FillTextCommandTables()
 {
-	TextCommandTables& tables = Tables();
+	TextCommandTables& tables = TextCommandTablesOf();
 	if (tables.fFilled)
 		return;
 	tables.fFilled = true;
@@ -46,7 +46,7 @@ void FillTextCommandTables()
 	for (int32_t n = 1; n < kTextCommandCount; ++n)
 		tables.fNames[n] = VString(kNames[n]);
 	for (const auto& [number, name] : tables.fNames)
-		tables.fNumbers[Lower(name)] = number;
+		tables.fNumbers[LowerCommandName(name)] = number;
 	static const struct {
 		int32_t fNumber;
 		const char* fKey;
@@ -66,7 +66,7 @@ void FillTextCommandTables()
 
 void ClearTextCommandTables()
 {
-	TextCommandTables& tables = Tables();
+	TextCommandTables& tables = TextCommandTablesOf();
 	tables.fNames.clear();
 	tables.fTitleKeys.clear();
 	tables.fDefaultTitles.clear();
@@ -75,8 +75,8 @@ void ClearTextCommandTables()
 VString GetTextCommandName(int32_t inNumber)
 {
 	FillTextCommandTables();
-	auto it = Tables().fNames.find(inNumber);
-	return it == Tables().fNames.end() ? VString() : it->second;
+	auto it = TextCommandTablesOf().fNames.find(inNumber);
+	return it == TextCommandTablesOf().fNames.end() ? VString() : it->second;
 }
 
 void LocalizeTextCommand(int32_t inNumber, VString& ioTitle)
@@ -84,7 +84,7 @@ void LocalizeTextCommand(int32_t inNumber, VString& ioTitle)
 	if (inNumber >= kTextCommandCount)
 		return;
 	FillTextCommandTables();
-	TextCommandTables& tables = Tables();
+	TextCommandTables& tables = TextCommandTablesOf();
 	auto key = tables.fTitleKeys.find(inNumber);
 	const VString keyText = key == tables.fTitleKeys.end() ? VString() : key->second;
 	(void)LocalizeXliffKey(keyText, ioTitle);
@@ -132,8 +132,8 @@ int32_t GetTextCommandNumber(const VString& inPath)
 	const VIndex colon = path.FindUniChar(':', path.GetLength(), true);
 	if (colon > 0)
 		path = path.GetSubString(colon + 1, path.GetLength() - colon);
-	auto it = Tables().fNumbers.find(std::u16string(path.View()));
-	return it == Tables().fNumbers.end() ? 0 : it->second;
+	auto it = TextCommandTablesOf().fNumbers.find(std::u16string(path.View()));
+	return it == TextCommandTablesOf().fNumbers.end() ? 0 : it->second;
 }
 
 int32_t GetTextCommandNumberAtLevel(const VString& inPath, int32_t inLevels)

@@ -17,14 +17,14 @@ using namespace ulmo;
 
 namespace {
 
-struct ColorEntry {
+struct TextColorEntry {
 	const char* fTextKey;
 	uint32_t fText;
 	const char* fBackKey;
 	uint32_t fBack;
 };
 
-constexpr ColorEntry kColorEntries[18] = {
+constexpr TextColorEntry kColorEntries[18] = {
 	{ "FrontColor_0", 0x000000, "Color_0", 0xFFFFFF }, { "FrontColor_1", 0xAA753F, "Color_1", 0xEDD3B5 },
 	{ "FrontColor_2", 0xCC7A02, "Color_2", 0xFCBF49 }, { "FrontColor_3", 0xEF6B00, "Color_3", 0xFF993F },
 	{ "FrontColor_4", 0xD81E05, "Color_4", 0xF9827F }, { "FrontColor_5", 0xBF30B5, "Color_5", 0xE29ED6 },
@@ -44,7 +44,7 @@ void AppendColorMenu(VMenu& ioMenu, bool inBackground)
 	const VString prefix = base + ":" + GetTextCommandName(kTextCommandColorItem);
 	auto* sub = new VMenu;
 	for (int i = 0; i < 18; ++i) {
-		const ColorEntry& entry = kColorEntries[i];
+		const TextColorEntry& entry = kColorEntries[i];
 		VString title;
 		(void)LocalizeXliffKeyC(inBackground ? entry.fBackKey : entry.fTextKey, title);
 		auto* item = new VMenuItem(kMenuItemCommand, title);
