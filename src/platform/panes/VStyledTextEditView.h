@@ -57,6 +57,8 @@ public:
 	bool GetProperty(sLONG inProperty) const { return (fProperties & inProperty) != 0; }
 	bool IsPassword() const { return GetProperty(kPropertyPassword); }
 	bool IsMultiLine() const { return GetProperty(kPropertyMultiLine); }
+	// Spell checking belongs to the spell checker, which no view has yet: off.
+	bool IsEnabledSpellCheck() const { return false; }
 	void SetEditable(bool inEditable) { fEditable = inEditable; }
 	bool IsEditable() const { return fEditable; }
 	void SetTextFont(const VFont& inFont);

@@ -143,8 +143,9 @@ void VFormObjectTextEdit_ContextMenu::RunMenu(const VPoint& inWhere, bool inRead
 	fDisabledItems.clear();
 	fMixedItems.clear();
 	auto* menu = new VMenu;
-	// Spelling items would come first: the view's spell checker is not enabled.
-	if (menu->CountItems() > 0)
+	// The spelling items come first, from the view's spell checker when it is on (it never is
+	// yet: the view has none), then a separator.
+	if (fOwner->HasFocus() && fView->IsEnabledSpellCheck() && menu->CountItems() > 0)
 		menu->AppendItem(new VMenuItem(kMenuItemSeparator));
 	if (!inReadOnly)
 		AppendCommandItem(*menu, kTextCommandCut, GetTextCommandName(kTextCommandCut));
