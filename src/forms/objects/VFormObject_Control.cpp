@@ -332,6 +332,57 @@ int32_t VFormObject_Control::GetCaret() const
 	return end;
 }
 
+void VFormObject_Control::GetSelection(int32_t& outStart, int32_t& outEnd) const
+{
+	if (!fView) {
+		outStart = -1;
+		outEnd = -2;
+		return;
+	}
+	sLONG start = 0, end = 0;
+	fView->GetSelection(start, end);
+	fView->RangeToUniform(start, end);
+	outStart = std::min(start, end) + 1;
+	outEnd = std::max(start, end) + 1;
+}
+
+void VFormObject_Control::SelectRange(int32_t inStart, int32_t inEnd)
+{
+	if (!fView)
+		return;
+	fView->SetSelection(inStart - 1, inEnd < 0 ? -1 : inEnd - 1);
+	Invalidate();
+}
+
+VEntryFilterMask* VFormObject_Control::GetEntryFilterObject() const
+{
+	return fFilterDelegate ? fFilterDelegate->RetainMask() : nullptr;
+}
+
+std::vector<uint32_t> VFormObject_Control::GetFormKeys() const
+{
+	return { kKeyTab, kKeyReturn, kKeyEnter };
+}
+
+bool VFormObject_Control::ComputeBestSize(int16_t& outWidth, int16_t& outHeight)
+{
+	if (!IsInput())
+		return VFormObject::ComputeBestSize(outWidth, outHeight);
+	// Measured by a view of its own, as the text would be laid out; a password measures empty.
+	VStyledTextEditView view;
+	const VFont font = GetEntryFont();
+	view.SetTextFont(font);
+	view.SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
+	view.SetFilteredText(IsPassword() ? VString() : GetDisplayText(), false);
+	double width = 0, height = 0;
+	view.GetTextBoxSize(width, height);
+	if (view.GetText().IsEmpty())
+		width = 0;
+	outWidth = int16_t(std::min(32000.0, std::ceil(width) + 6));
+	outHeight = int16_t(std::ceil(std::max(height, font.GetLineHeight())) + 4);
+	return true;
+}
+
 bool VFormObject_Control::CommitEntry()
 {
 	if (!fView)

@@ -15,8 +15,10 @@
 #include "platform/panes/VStyledTextEditView.h"
 
 #include <memory>
+#include <vector>
 
 struct LanguageValue;
+class VEntryFilterMask;
 class VFormObjectTextEdit_ContextMenu;
 class VQzTextFilterDelegate;
 
@@ -55,6 +57,17 @@ public:
 	int32_t GetCaret() const;
 	// The edit view while the input has the focus, else null.
 	ulmo::VStyledTextEditView* GetEditView() const { return fView.get(); }
+	// With a view, its selection as uniform positions counted from 1 (end exclusive plus
+	// one); else -1 and -2.
+	void GetSelection(int32_t& outStart, int32_t& outEnd) const;
+	// Positions counted from 1, as GetSelection gives them; nothing without a view.
+	void SelectRange(int32_t inStart, int32_t inEnd);
+	// The installed filter's mask with one more reference for the caller, or null.
+	VEntryFilterMask* GetEntryFilterObject() const;
+	// The keys that go to the form rather than into the text: Tab, Return and Enter.
+	std::vector<uint32_t> GetFormKeys() const;
+	// Inputs: the display text's size in the entry font with the text's margins.
+	bool ComputeBestSize(int16_t& outWidth, int16_t& outHeight) override;
 	// Buttons: onClick, then the action; check boxes and radio buttons change their value.
 	void TriggerAction();
 

@@ -9,6 +9,7 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VEntryFilterMask.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/paint/VGraphicContext.h"
@@ -197,4 +198,41 @@ TEST_F(TextInputTest, AClickPastATemplatesTextLandsOnItsLastPosition)
 	fEntry.KeyDown(kKeyHome, 0);
 	Type("55");
 	EXPECT_EQ(p->GetEditView()->GetText().ToUTF8(), "(55_) ___-___5");
+}
+
+TEST_F(TextInputTest, SelectionsFilterMasksAndBestSizes)
+{
+	VFormObject_Control* p = Input("P");
+	int32_t start = 0, end = 0;
+	p->GetSelection(start, end);
+	EXPECT_EQ(start, -1);
+	EXPECT_EQ(end, -2);
+	EXPECT_EQ(p->GetEntryFilterObject(), nullptr);
+	ASSERT_TRUE(fEntry.GotoObject(p));
+	p->GetSelection(start, end);
+	EXPECT_EQ(start, 2); // the first position, counted from 1
+	EXPECT_EQ(end, 3);
+	p->SelectRange(7, 8);
+	p->GetSelection(start, end);
+	EXPECT_EQ(start, 7);
+	VRefPtr<VEntryFilterMask> mask(p->GetEntryFilterObject(), false);
+	ASSERT_TRUE(mask);
+	EXPECT_TRUE(mask->HasTemplate());
+	EXPECT_EQ(p->GetFormKeys(), (std::vector<uint32_t>{ 9, 13, 3 }));
+	// The best size follows the text; a password measures as empty.
+	VFormObject_Control* b = Input("B");
+	VFormObject_Control* w = Input("W");
+	int16_t emptyWidth = 0, height = 0, longWidth = 0, passwordWidth = 0;
+	ASSERT_TRUE(b->ComputeBestSize(emptyWidth, height));
+	ASSERT_TRUE(fEntry.GotoObject(b));
+	Type("a long text to measure");
+	ASSERT_TRUE(fEntry.GotoObject(w));
+	Type("a long text to measure");
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	ASSERT_TRUE(b->ComputeBestSize(longWidth, height));
+	ASSERT_TRUE(w->ComputeBestSize(passwordWidth, height));
+	EXPECT_EQ(emptyWidth, 6);
+	EXPECT_GT(longWidth, 60);
+	EXPECT_EQ(passwordWidth, 6);
+	EXPECT_GT(height, 10);
 }
