@@ -361,6 +361,8 @@ VEntryFilterMask* VFormObject_Control::GetEntryFilterObject() const
 
 std::vector<uint32_t> VFormObject_Control::GetFormKeys() const
 {
+	if (fView && fView->IsMultiLine())
+		return { kKeyTab };
 	return { kKeyTab, kKeyReturn, kKeyEnter };
 }
 
@@ -529,10 +531,22 @@ VFont VFormObject_Control::GetEntryFont() const
 	return painter ? painter->RetainObjectFont(object, 1) : VFont();
 }
 
+bool VFormObject_Control::IsMultiLineEntry(const VFont& inFont) const
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	const uint8_t mode = record ? record->fMultiline : 0;
+	if (mode == 1 || mode == 2)
+		return mode == 1;
+	return double(fRect.fBottom - fRect.fTop) >= 1.5 * inFont.GetLineHeight();
+}
+
 VRect VFormObject_Control::GetEntryTextBox(const VFont& inFont) const
 {
-	// One line, as the unfocused text sits: 3 points in, centred vertically.
 	const double lineHeight = inFont.GetLineHeight();
+	// Several lines: the box less 3 points of margin; one line, as the unfocused text sits:
+	// 3 points in, centred vertically.
+	if (IsMultiLineEntry(inFont))
+		return { double(fRect.fLeft) + 3, double(fRect.fTop) + 2, std::max(double(fRect.fLeft) + 3, double(fRect.fRight) - 3), std::max(double(fRect.fTop) + 2 + lineHeight, double(fRect.fBottom) - 2) };
 	const double left = double(fRect.fLeft) + 3, right = std::max(left, double(fRect.fRight) - 3);
 	const double top = std::floor(double(fRect.fTop) + (double(fRect.fBottom - fRect.fTop) - lineHeight) / 2);
 	return { left, top, right, top + lineHeight };
@@ -545,6 +559,7 @@ void VFormObject_Control::OpenEditView()
 	fView = std::make_unique<VStyledTextEditView>();
 	const VFont font = GetEntryFont();
 	fView->SetTextFont(font);
+	fView->SetProperty(VStyledTextEditView::kPropertyMultiLine, !IsPassword() && IsMultiLineEntry(font));
 	fView->SetTextBox(GetEntryTextBox(font));
 	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
 	const VString plain = GetPlainText();
@@ -686,7 +701,8 @@ int32_t VFormObject_Control::KeyDown(uint32_t inKey, uint32_t inModifiers)
 	if (!fView)
 		return kKeyNotHandled;
 	Invalidate();
-	if (inKey == kKeyReturn || inKey == kKeyEnter) {
+	// Return breaks a line of a multi-line entry; elsewhere it, and Enter, commit.
+	if ((inKey == kKeyReturn && !fView->IsMultiLine()) || inKey == kKeyEnter) {
 		(void)CommitEntry();
 		return kKeyHandled;
 	}

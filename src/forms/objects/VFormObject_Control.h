@@ -64,7 +64,8 @@ public:
 	void SelectRange(int32_t inStart, int32_t inEnd);
 	// The installed filter's mask with one more reference for the caller, or null.
 	VEntryFilterMask* GetEntryFilterObject() const;
-	// The keys that go to the form rather than into the text: Tab, Return and Enter.
+	// The keys that go to the form rather than into the text: Tab, Return and Enter (Tab alone
+	// in a multi-line entry).
 	std::vector<uint32_t> GetFormKeys() const;
 	// Inputs: the display text's size in the entry font with the text's margins.
 	bool ComputeBestSize(int16_t& outWidth, int16_t& outHeight) override;
@@ -95,6 +96,8 @@ private:
 	// The edit view of a focused input, its filter from the description's entry filter.
 	void OpenEditView();
 	ulmo::VFont GetEntryFont() const;
+	// "multiline": "yes", or automatic in a box of at least one and a half lines.
+	bool IsMultiLineEntry(const ulmo::VFont& inFont) const;
 	ulmo::VRect GetEntryTextBox(const ulmo::VFont& inFont) const;
 	void StyledTextChanged() override;
 	// The input method's preedit and commit, while the view has the focus.

@@ -32,7 +32,9 @@ const char* const kTextForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"B": {"type": "input", "left": 10, "top": 40, "width": 120, "height": 20, "events": ["onGettingFocus", "onAfterEdit"]},
 	"P": {"type": "input", "entryFilter": "(###) ###-####", "left": 10, "top": 70, "width": 160, "height": 20, "events": ["onDataChange"]},
 	"U": {"type": "input", "entryFilter": "~a", "left": 10, "top": 100, "width": 120, "height": 20},
-	"W": {"type": "input", "fontFamily": "%password", "left": 10, "top": 130, "width": 120, "height": 20}}}]})";
+	"W": {"type": "input", "fontFamily": "%password", "left": 10, "top": 130, "width": 120, "height": 20},
+	"M": {"type": "input", "multiline": "yes", "left": 200, "top": 10, "width": 120, "height": 60},
+	"N": {"type": "input", "multiline": "no", "left": 200, "top": 80, "width": 120, "height": 60}}}]})";
 
 class TextInputTest : public ::testing::Test {
 protected:
@@ -235,4 +237,30 @@ TEST_F(TextInputTest, SelectionsFilterMasksAndBestSizes)
 	EXPECT_GT(longWidth, 60);
 	EXPECT_EQ(passwordWidth, 6);
 	EXPECT_GT(height, 10);
+}
+
+TEST_F(TextInputTest, AMultiLineEntryBreaksLinesOnReturn)
+{
+	VFormObject_Control* m = Input("M");
+	ASSERT_TRUE(fEntry.GotoObject(m));
+	ASSERT_TRUE(m->GetEditView()->IsMultiLine());
+	EXPECT_EQ(m->GetFormKeys(), (std::vector<uint32_t>{ 9 }));
+	Type("one");
+	fEntry.KeyDown(13, 0);
+	Type("two");
+	EXPECT_EQ(fEntry.GetCurrentObject(), m);
+	EXPECT_EQ(m->GetEditView()->GetLineCount(), 2);
+	fEntry.KeyDown(kKeyUpArrow, 0);
+	sLONG start = 0, end = 0;
+	m->GetEditView()->GetSelection(start, end);
+	EXPECT_LE(start, 3);
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	EXPECT_EQ(m->GetDisplayText().ToUTF8(), "one\rtwo");
+	// "no": one line even in a tall box; Return commits.
+	VFormObject_Control* n = Input("N");
+	ASSERT_TRUE(fEntry.GotoObject(n));
+	EXPECT_FALSE(n->GetEditView()->IsMultiLine());
+	Type("x");
+	fEntry.KeyDown(13, 0);
+	EXPECT_EQ(n->GetEditView()->GetText().ToUTF8(), "x");
 }
