@@ -117,6 +117,17 @@ def action_value_keys():
 	return [("key", k) for k in sorted(keys)]
 
 
+def text_command_keys():
+	text = (ROOT / "src/forms/objects/text/TextCommands.cpp").read_text(encoding="utf-8")
+	return [("key", k) for k in sorted(set(re.findall(r'\{ \d+, "([A-Za-z_0-9]+)", "', text)))]
+
+
+def text_color_keys():
+	text = (ROOT / "src/forms/objects/text/VFormObjectTextEdit_ContextMenu.cpp").read_text(encoding="utf-8")
+	pairs = re.findall(r'\{ "(FrontColor_\d+)", [^,]+, "(Color_\d+)", [^}]+\}', text)
+	return [("key", k) for pair in pairs for k in pair]
+
+
 def key_name_items():
 	text = (ROOT / "src/widgets/menus/ShortcutKeys.cpp").read_text(encoding="utf-8")
 	tables = re.findall(r'constexpr KeyDisplayIndex k\w+\[\] = \{(.*?)\};', text, re.S)
@@ -128,6 +139,9 @@ def key_name_items():
 # or ("wrapper", NAME) for the body of a function NAME that passes its own arguments on: NAME
 # must then be a shape itself, so that its callers are walked.
 COMPUTED = {
+	# The text commands' title keys, and the colours of the text context menu.
+	("src/forms/objects/text/TextCommands.cpp", "LocalizeXliffKey", "keyText"): text_command_keys,
+	("src/forms/objects/text/VFormObjectTextEdit_ContextMenu.cpp", "LocalizeXliffKeyC", "inBackground ? entry.fBackKey : entry.fTextKey"): text_color_keys,
 	# The display names of shortcut keys.
 	("src/widgets/menus/ShortcutKeys.cpp", "GetListStringOrId", "inIndex"): key_name_items,
 	# The title keys of the action title tables.

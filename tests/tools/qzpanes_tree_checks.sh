@@ -20,6 +20,8 @@ fail() { echo "FAIL: $*" >&2; status=$((status + 1)); }
 "$QZPANES" tree "$FIXTURES/narrow.json" --steps "$FIXTURES/tips.json" --size 160x120 >tips.jsonl || fail "tips run"
 "$QZPANES" tree "$FIXTURES/list.json" --steps "$FIXTURES/drops.json" >drops.jsonl || fail "drops run"
 "$QZPANES" measure "DejaVu Sans" 12 x >font.json || fail "measure"
+"$QZPANES" tree "$FIXTURES/editable.json" --steps "$FIXTURES/edit-filter.json" --filter "~a" >edit-filter.jsonl || fail "edit through a filter run"
+"$QZPANES" tree "$FIXTURES/editable.json" --steps "$FIXTURES/edit-lines.json" >edit-lines.jsonl || fail "edit of a first line run"
 /usr/bin/python3 - <<'PYEOF' || fail "headless runs: $(cat box.jsonl range.jsonl typed.jsonl tall.jsonl)"
 import json, math
 def lines(path):
@@ -45,6 +47,21 @@ assert tips == ["a much longer item text that does not fit", None, "a much longe
 # A drag over row 3 and its drop there answer row 3; a drop below the rows, -1.
 drops = [l["drop_row"] for l in lines("drops.jsonl") if "drop_row" in l]
 assert drops == [3, 3, -1], drops
+# A slow second click on the selected item opens its editor; "ab1" through "~a" gives "AB", an
+# "onAfterEdit" per key, and Return commits it once.
+edit = lines("edit-filter.jsonl")
+events = [l["event"] for l in edit if "event" in l]
+assert events[-4:] == ["onAfterEdit", "onAfterEdit", "onAfterEdit", "onDataChange"], events
+assert events.count("onDataChange") == 1, events
+assert [l.get("editing") for l in edit if "after" in l][3] == "FIRST", edit
+assert edit[-1]["selection"] == ["AB"] and "editing" not in edit[-1], edit[-1]
+# Only the first line is edited; the rest of the text stays. A locked item opens no editor;
+# Escape ends an edit without committing it.
+lined = [l for l in lines("edit-lines.jsonl") if "after" in l]
+assert lined[3].get("editing") == "x" and lined[5]["selection"] == ["z\ry"], lined
+assert all("editing" not in l for l in lined[6:10]), lined
+assert lined[-2].get("editing") == "q" and lined[-1]["selection"] == ["first"], lined
+assert [l["event"] for l in lines("edit-lines.jsonl") if "event" in l].count("onDataChange") == 1
 PYEOF
 # The capture shows the selected row in the selection's colour.
 [ "$(identify -format '%wx%h' box.png)" = "240x320" ] || fail "the capture is not 240 x 320"

@@ -15,6 +15,7 @@
 //   {"key": "Tab"|"Shift+Tab"|"Return"|"Backspace"|"Delete"|"Left"|"Right"|"Home"|"End"|"Escape"}
 //   {"text": "TEXT"}                            each character typed
 //   {"copy": "NAME"}, {"cut": ...}, {"paste": ...}   the edit command on the focused object
+//   {"compose": "TEXT"}, {"commit": "TEXT"}     an input method's preedit, its commit
 //   {"setOrder": [NAMES]}, {"dumpOrder": true}  the current page's tab order
 //   {"wait": TICKS}                             idle passes (the form's timer) for that long
 //   {"answer": true|false}                      the answer to the next question asked
@@ -54,6 +55,7 @@
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormWindowHost.h"
+#include "platform/panes/VIMEManager.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/entry/saisierec.h"
 #include "language/context/FormulaEntryPoints.h"
@@ -374,6 +376,13 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		VString text(argument.get<std::string>().c_str());
 		for (VIndex i = 1; i <= text.GetLength(); ++i)
 			server.InjectKey(text.GetUniChar(i));
+	} else if (verb == "compose" || verb == "commit") {
+		const VString text(argument.get<std::string>().c_str());
+		if (verb == "compose")
+			(void)VIMEManager::Get().Compose(text, text.GetLength());
+		else
+			(void)VIMEManager::Get().Commit(text);
+		ioForm.fEntry->Invalidate();
 	} else if (verb == "copy" || verb == "cut" || verb == "paste") {
 		if (current)
 			(void)current->DoEditCommand(verb == "copy" ? EFormEditCommand::kCopy : verb == "cut" ? EFormEditCommand::kCut : EFormEditCommand::kPaste);

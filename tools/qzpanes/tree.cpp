@@ -1,9 +1,12 @@
 // qzpanes tree: a list shown in a tree view on the window server (a display with
 // QZ_DISPLAY=sdl). Steps play clicks, keys and scrolling at row coordinates; each form event
 // the view sends and, after each step or input, the selection and the expanded items are
-// printed as JSON lines. The tool's owner stands in for the list form object.
+// printed as JSON lines. The tool's owner stands in for the list form object; with --filter
+// it gives in-place edits that entry filter.
 
 #include "QzPanes.h"
+
+#include "forms/objects/text/VQzTextFilterDelegate.h"
 
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONImporter.h"
@@ -51,7 +54,16 @@ public:
 	}
 	void InvalidateFormObject() override { fDirty = true; }
 	void IncrementChangeCounter() override { ++fChanges; }
+	std::unique_ptr<ITextFilterDelegate> NewEntryFilterDelegate(VString& outTemplate) override
+	{
+		if (fFilter.IsEmpty())
+			return nullptr;
+		auto delegate = std::make_unique<VQzTextFilterDelegate>();
+		outTemplate = delegate->SetFilter(fFilter, nullptr, 0);
+		return delegate;
+	}
 
+	VString fFilter;
 	long fEvents = 0;
 	long fChanges = 0;
 	bool fDirty = true;
@@ -81,6 +93,8 @@ void PrintState(VTreeViewArea& inArea, const std::string& inCause)
 	}
 	CollectExpanded(inArea, inArea.GetLinkedTree(), expanded, 0);
 	json line = { { "after", inCause }, { "selection", selection }, { "selection_rows", rows }, { "expanded", expanded }, { "scroll_y", inArea.GetVirtualY() } };
+	if (ulmo::VStyledTextEditView* editor = inArea.GetEditor())
+		line["editing"] = editor->GetText().ToUTF8();
 	VToolTipsManager& tips = VToolTipsManager::Get();
 	if (tips.IsTipShown())
 		line["tip"] = tips.GetTipText().ToUTF8();
@@ -281,6 +295,14 @@ bool RunTreeSteps(const json& inSteps, VWindow* inWindow, VTreeView& inView, Tre
 			server.InjectKey(key, modifiers, true);
 			server.InjectKey(key, modifiers, false);
 			cause = "key";
+		} else if (step.contains("type")) {
+			// Each character a key, as typed.
+			VString text(step.value("type", std::string()).c_str());
+			for (VIndex i = 0; i < text.GetLength(); ++i) {
+				server.InjectKey(text[i], modifiers, true);
+				server.InjectKey(text[i], modifiers, false);
+			}
+			cause = "type";
 		} else if (step.contains("wait_ticks")) {
 			sStepTicks += step.value("wait_ticks", 0u);
 			cause = "wait";
@@ -288,11 +310,12 @@ bool RunTreeSteps(const json& inSteps, VWindow* inWindow, VTreeView& inView, Tre
 			inView.Scroll(1, 0, step.value("scroll", 0), true);
 			cause = "scroll";
 		} else {
-			outWhy = "step " + std::to_string(index) + ": no click, move, rest, drag_over, drop, key, wait_ticks or scroll";
+			outWhy = "step " + std::to_string(index) + ": no click, move, rest, drag_over, drop, key, type, wait_ticks or scroll";
 			return false;
 		}
-		// Each step is a tick later than the one before.
+		// Each step is a tick later than the one before; the view's idle time opens a pending edit.
 		++sStepTicks;
+		area.Idle();
 		Paint(inWindow, inView);
 		PrintState(area, cause);
 		++index;
@@ -319,10 +342,10 @@ bool ReadJSONFile(const std::string& inPath, VJSONValue& outValue, std::string& 
 
 int Tree(int argc, char** argv)
 {
-	const char* usage = "usage: qzpanes tree LIST.json [--steps STEPS.json] [--capture OUT.png] [--multiple] [--font-size N] [--size WxH] [--events N] [--wait-ms MS]";
+	const char* usage = "usage: qzpanes tree LIST.json [--steps STEPS.json] [--capture OUT.png] [--multiple] [--font-size N] [--size WxH] [--filter FILTER] [--events N] [--wait-ms MS]";
 	if (argc < 1)
 		return Fail(usage);
-	std::string stepsPath, capture;
+	std::string stepsPath, capture, filter;
 	bool multiple = false;
 	int fontSize = 12, width = 240, height = 320;
 	long events = 0, waitMs = 0;
@@ -333,6 +356,8 @@ int Tree(int argc, char** argv)
 			capture = argv[++i];
 		else if (std::strcmp(argv[i], "--multiple") == 0)
 			multiple = true;
+		else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc)
+			filter = argv[++i];
 		else if (std::strcmp(argv[i], "--font-size") == 0 && i + 1 < argc)
 			fontSize = std::atoi(argv[++i]);
 		else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
@@ -375,6 +400,7 @@ int Tree(int argc, char** argv)
 	VWindow* window = server.NewWindow(content, content, 0);
 	window->SetTitle(VString("tree"));
 	ToolOwner owner;
+	owner.fFilter = VString(filter.c_str());
 	auto view = std::make_unique<VTreeView>(nullptr, nullptr, false, true);
 	view->SetWindow(window);
 	view->SetOwner(&owner);
@@ -407,6 +433,7 @@ int Tree(int argc, char** argv)
 		while (status == 0 && sink.fInputs < events && std::chrono::steady_clock::now() < until) {
 			server.WaitForInput(50);
 			sink.CheckRest();
+			area.Idle();
 			if (owner.fDirty || !window->GetInvalidRegion().IsEmpty()) {
 				owner.fDirty = false;
 				Paint(window, *view);

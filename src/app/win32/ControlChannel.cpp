@@ -18,6 +18,7 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
 #include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VIMEManager.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -145,6 +146,40 @@ std::string Windows()
 
 // The current process's menu bar with its actions' states refreshed (no form asking) and
 // applied, disabled items kept shown.
+// The contextual menu being shown: each open level's items with their paths, titles,
+// states and global rectangles.
+std::string PopUp()
+{
+	VRefPtr<VJSONObject> answer(new VJSONObject, false);
+	answer->SetPropertyAsBool(Str("ok"), true);
+	VContextualMenu* menu = VContextualMenu::GetTracking();
+	answer->SetPropertyAsBool(Str("open"), menu != nullptr);
+	VRefPtr<VJSONArray> levels(new VJSONArray, false);
+	for (sLONG level = 0; menu && level < menu->CountOpenLevels(); ++level) {
+		const VMenu* shown = menu->GetOpenMenu(level);
+		VRefPtr<VJSONArray> items(new VJSONArray, false);
+		for (sLONG i = 1; shown && i <= CountShownMenuItems(*shown); ++i) {
+			const VMenuItem* item = GetShownMenuItem(*shown, i);
+			VRefPtr<VJSONObject> entry(new VJSONObject, false);
+			entry->SetPropertyAsString(Str("path"), item->GetCommandID());
+			entry->SetPropertyAsString(Str("title"), item->GetTitle());
+			entry->SetPropertyAsBool(Str("separator"), item->IsSeparator());
+			entry->SetPropertyAsBool(Str("enabled"), item->IsEnabled());
+			entry->SetPropertyAsBool(Str("checked"), item->IsChecked());
+			entry->SetPropertyAsBool(Str("uniform"), item->IsUniform());
+			const VRect rect = menu->GetShownItemRect(level, i);
+			VRefPtr<VJSONArray> box(new VJSONArray, false);
+			for (double edge : { rect.fLeft, rect.fTop, rect.fRight, rect.fBottom })
+				box->Push(VJSONValue(edge));
+			entry->SetProperty(Str("rect"), VJSONValue(box.Get()));
+			items->Push(VJSONValue(entry.Get()));
+		}
+		levels->Push(VJSONValue(items.Get()));
+	}
+	answer->SetProperty(Str("levels"), VJSONValue(levels.Get()));
+	return Stringify(answer.Get());
+}
+
 std::string Menus()
 {
 	// The working copy of the bar the front process shows.
@@ -283,6 +318,16 @@ std::string ExecuteControlCommand(const std::string& inLine)
 			server.InjectKey(text.GetUniChar(i), 0, true);
 			server.InjectKey(text.GetUniChar(i), 0, false);
 		}
+	} else if (verb == "compose" || verb == "commit") {
+		// The input method: a preedit (with its cursor) or its commit, to the focused input.
+		VString text;
+		if (!command.GetPropertyAsString(Str("text"), text))
+			return Failure("a text is needed");
+		Real cursor = text.GetLength();
+		(void)command.GetPropertyAsReal(Str("cursor"), cursor);
+		const bool done = verb == "compose" ? VIMEManager::Get().Compose(text, sLONG(cursor)) : VIMEManager::Get().Commit(text);
+		if (!done)
+			return Failure("no input takes text");
 	} else if (verb == "wheel") {
 		Real delta = 0;
 		if (!Point(command, where) || !command.GetPropertyAsReal(Str("delta"), delta))
@@ -327,6 +372,8 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		return Menus();
 	} else if (verb == "contextual") {
 		return ContextualMenu();
+	} else if (verb == "popup") {
+		return PopUp();
 	} else if (verb == "quit") {
 		if (VQzCoreApplication* application = VQzCoreApplication::Get())
 			application->RequestQuit();

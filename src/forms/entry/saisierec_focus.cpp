@@ -10,6 +10,7 @@
 #include "forms/objects/VTabOrderManager.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VScrap.h"
 #include "platform/panes/VPaneEvent.h"
 
 using namespace ulmo;
@@ -238,6 +239,11 @@ VString& ClipboardText()
 }
 } // namespace
 
-const VString& VFormClipboard::GetText() { return ClipboardText(); }
+// The public scrap: the display's clipboard when windows show on one.
+const VString& VFormClipboard::GetText()
+{
+	(void)VScrap::GetPublicScrap().GetText(ClipboardText());
+	return ClipboardText();
+}
 
-void VFormClipboard::SetText(const VString& inText) { ClipboardText() = inText; }
+void VFormClipboard::SetText(const VString& inText) { VScrap::GetPublicScrap().SetText(inText); }

@@ -204,6 +204,9 @@ public:
 	bool MatchesShortcut(const ulmo::VString& inKey, uint16_t inModifiers) const;
 	// Whether the command was done.
 	virtual bool DoEditCommand(EFormEditCommand inCommand);
+	// A context click at a point of the window's content: true when the object showed its
+	// context menu.
+	virtual bool ShowContextMenu(const ulmo::VPoint&) { return false; }
 
 	// --- Events
 	// Raises the event when the object's event set holds it: the data-entry context logs it

@@ -4,6 +4,8 @@
 #include "forms/datasources/VDataSource.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/entry/saisierec.h"
+#include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
+#include "forms/objects/text/VQzTextFilterDelegate.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "runtime/formats/DateTimeText.h"
@@ -29,12 +31,9 @@ using namespace ulmo;
 
 namespace {
 
-constexpr UniChar kPasswordBullet = 0x2022;
-constexpr uint32_t kKeyBackspace = 8;
 constexpr uint32_t kKeyTab = 9;
 constexpr uint32_t kKeyReturn = 13;
 constexpr uint32_t kKeyEnter = 3;
-constexpr uint32_t kKeyDelete = 127;
 
 bool IsNumberCellKind(uBYTE inKind)
 {
@@ -148,7 +147,12 @@ VFormObject_Control::VFormObject_Control(VFormContext* inContext, MemHandle inDe
 	: VFormObject(inContext, inDescription, inPage, inSource)
 {}
 
-VFormObject_Control::~VFormObject_Control() = default;
+VFormObject_Control::~VFormObject_Control()
+{
+	VIMEManager::Get().RemoveClient(this);
+	// The view calls the delegate: it goes first.
+	fView.reset();
+}
 
 bool VFormObject_Control::IsPassword() const { return IsInput() && GetFontName() == "%password"; }
 
@@ -192,8 +196,8 @@ VString VFormObject_Control::GetPlainText() const
 
 VString VFormObject_Control::GetDisplayText() const
 {
-	if (fEditing)
-		return fBuffer;
+	if (fView)
+		return fView->GetText();
 	if (!fSource)
 		return fLocalText;
 	StLanguageValue cell;
@@ -308,34 +312,110 @@ bool VFormObject_Control::ValidateEntry(const VString& inText, VString* outWhy) 
 	return true;
 }
 
+VString VFormObject_Control::GetEntryText() const
+{
+	if (!fView)
+		return VString();
+	VString entered;
+	if (fFilterDelegate)
+		(void)fFilterDelegate->ExtractEnteredText(fView->GetText(), entered);
+	else
+		entered = fView->GetText();
+	return entered;
+}
+
+int32_t VFormObject_Control::GetCaret() const
+{
+	sLONG start = 0, end = 0;
+	if (fView)
+		fView->GetSelection(start, end);
+	return end;
+}
+
+void VFormObject_Control::GetSelection(int32_t& outStart, int32_t& outEnd) const
+{
+	if (!fView) {
+		outStart = -1;
+		outEnd = -2;
+		return;
+	}
+	sLONG start = 0, end = 0;
+	fView->GetSelection(start, end);
+	fView->RangeToUniform(start, end);
+	outStart = std::min(start, end) + 1;
+	outEnd = std::max(start, end) + 1;
+}
+
+void VFormObject_Control::SelectRange(int32_t inStart, int32_t inEnd)
+{
+	if (!fView)
+		return;
+	fView->SetSelection(inStart - 1, inEnd < 0 ? -1 : inEnd - 1);
+	Invalidate();
+}
+
+VEntryFilterMask* VFormObject_Control::GetEntryFilterObject() const
+{
+	return fFilterDelegate ? fFilterDelegate->RetainMask() : nullptr;
+}
+
+std::vector<uint32_t> VFormObject_Control::GetFormKeys() const
+{
+	if (fView && fView->IsMultiLine())
+		return { kKeyTab };
+	return { kKeyTab, kKeyReturn, kKeyEnter };
+}
+
+bool VFormObject_Control::ComputeBestSize(int16_t& outWidth, int16_t& outHeight)
+{
+	if (!IsInput())
+		return VFormObject::ComputeBestSize(outWidth, outHeight);
+	// Measured by a view of its own, as the text would be laid out; a password measures empty.
+	VStyledTextEditView view;
+	const VFont font = GetEntryFont();
+	view.SetTextFont(font);
+	view.SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
+	view.SetFilteredText(IsPassword() ? VString() : GetDisplayText(), false);
+	double width = 0, height = 0;
+	view.GetTextBoxSize(width, height);
+	if (view.GetText().IsEmpty())
+		width = 0;
+	outWidth = int16_t(std::min(32000.0, std::ceil(width) + 6));
+	outHeight = int16_t(std::ceil(std::max(height, font.GetLineHeight())) + 4);
+	return true;
+}
+
 bool VFormObject_Control::CommitEntry()
 {
-	if (!fEditing || fBuffer == fBufferAtStart)
+	if (!fView)
 		return true;
-	if (!ValidateEntry(fBuffer))
+	const VString entered = GetEntryText();
+	if (entered == fBufferAtStart)
+		return true;
+	if (!ValidateEntry(entered))
 		return false;
 	int32_t result = 0;
 	const uBYTE dateTimeKind = GetDateTimeTargetKind();
 	if (!fSource) {
-		fLocalText = fBuffer;
+		fLocalText = entered;
 	} else if (dateTimeKind == lkDate) {
 		DateFields date;
-		ParseDateText(fBuffer, date);
+		ParseDateText(entered, date);
 		result = fSource->SetDateFields(date);
 	} else if (dateTimeKind == lkTime) {
 		sLONG seconds = 0;
-		(void)ParseTimeText(fBuffer, seconds);
+		(void)ParseTimeText(entered, seconds);
 		result = fSource->SetTime(seconds);
 	} else if (IsNumericTarget()) {
 		double value = 0;
-		(void)ParseNumber(fBuffer, value);
+		(void)ParseNumber(entered, value);
 		result = fSource->SetReal(value);
 	} else {
-		result = fSource->SetString(fBuffer);
+		result = fSource->SetString(entered);
 	}
 	if (result != 0)
 		return false;
-	fBufferAtStart = fBuffer;
+	fBufferAtStart = entered;
 	NotifyEdited();
 	Invalidate();
 	return true;
@@ -343,10 +423,9 @@ bool VFormObject_Control::CommitEntry()
 
 void VFormObject_Control::DataSourceChanged()
 {
-	if (fEditing && fBuffer == fBufferAtStart) {
-		fBuffer = fBufferAtStart = GetPlainText();
-		fCaret = fBuffer.GetLength();
-	}
+	// An untouched entry follows its value.
+	if (fView && GetEntryText() == fBufferAtStart)
+		OpenEditView();
 	VFormObject::DataSourceChanged();
 }
 
@@ -406,35 +485,34 @@ void VFormObject_Control::Draw(VGraphicContext& inContext, sLONG inFlags)
 		inContext.EraseRect(rect, kWhiteColor);
 	inContext.RestoreState();
 	GCVI_Handler::DrawObject(*painter, inContext, object, inFlags);
-	VString text = GetDisplayText();
-	const bool placeholder = text.IsEmpty() && !fEditing && GetRecord() && GetRecord()->fParts && !GetRecord()->fParts->fPlaceholder.IsEmpty();
-	if (IsPassword()) {
-		VString bullets;
-		bullets.AppendUniCharRepeat(kPasswordBullet, text.GetLength());
-		text = bullets;
-	}
-	if (placeholder)
-		text = GetRecord()->fParts->fPlaceholder;
 	VFont font = painter->RetainObjectFont(object, 1);
-	inContext.SaveState();
-	inContext.ClipRect(rect);
-	inContext.SetFont(font);
-	inContext.SetTextColor(placeholder ? VColor::FromRGB(0x808080) : (fEnabled ? kBlackColor : VColor::FromRGB(0x808080)));
-	const double ascent = font.GetAscent();
-	const double baseline = std::floor(rect.fTop + (rect.GetHeight() - font.GetLineHeight()) / 2 + ascent);
-	double left = rect.fLeft + 3;
-	if (object.fTextAlign == 9)
-		left = rect.fRight - 3 - font.GetTextWidth(text);
-	else if (object.fTextAlign == 11)
-		left = std::floor(rect.fLeft + (rect.GetWidth() - font.GetTextWidth(text)) / 2);
-	if (!text.IsEmpty())
-		inContext.DrawText(text, { left, baseline });
-	if (fEditing && HasFocus()) {
-		VString before = text.GetSubString(1, fCaret);
-		const double x = std::floor(left + font.GetTextWidth(before)) + 0.5;
-		inContext.SetLineColor(kBlackColor);
-		inContext.SetLineWidth(1);
-		inContext.DrawLine({ x, baseline - ascent }, { x, baseline + 2 });
+	if (fView) {
+		// Editing: the view draws the text, its selection, preedit and caret.
+		fView->SetTextFont(font);
+		fView->SetTextBox(GetEntryTextBox(font));
+		fView->SetTextForeColor(fEnabled ? kBlackColor : VColor::FromRGB(0x808080));
+		inContext.SaveState();
+		inContext.ClipRect(rect);
+		fView->DrawText(inContext, HasFocus());
+	} else {
+		// A password shows nothing without its view: not even how long it is.
+		VString text = IsPassword() ? VString() : GetDisplayText();
+		const bool placeholder = text.IsEmpty() && !IsPassword() && GetRecord() && GetRecord()->fParts && !GetRecord()->fParts->fPlaceholder.IsEmpty();
+		if (placeholder)
+			text = GetRecord()->fParts->fPlaceholder;
+		inContext.SaveState();
+		inContext.ClipRect(rect);
+		inContext.SetFont(font);
+		inContext.SetTextColor(placeholder ? VColor::FromRGB(0x808080) : (fEnabled ? kBlackColor : VColor::FromRGB(0x808080)));
+		const double ascent = font.GetAscent();
+		const double baseline = std::floor(rect.fTop + (rect.GetHeight() - font.GetLineHeight()) / 2 + ascent);
+		double left = rect.fLeft + 3;
+		if (object.fTextAlign == 9)
+			left = rect.fRight - 3 - font.GetTextWidth(text);
+		else if (object.fTextAlign == 11)
+			left = std::floor(rect.fLeft + (rect.GetWidth() - font.GetTextWidth(text)) / 2);
+		if (!text.IsEmpty())
+			inContext.DrawText(text, { left, baseline });
 	}
 	inContext.RestoreState();
 	if (object.fFlags & kVIObjFocusRing) {
@@ -446,24 +524,113 @@ void VFormObject_Control::Draw(VGraphicContext& inContext, sLONG inFlags)
 
 // --- Focus
 
+VFont VFormObject_Control::GetEntryFont() const
+{
+	VIObj object = MakeWidgetPaintObject();
+	GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
+	return painter ? painter->RetainObjectFont(object, 1) : VFont();
+}
+
+bool VFormObject_Control::IsMultiLineEntry(const VFont& inFont) const
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	const uint8_t mode = record ? record->fMultiline : 0;
+	if (mode == 1 || mode == 2)
+		return mode == 1;
+	return double(fRect.fBottom - fRect.fTop) >= 1.5 * inFont.GetLineHeight();
+}
+
+VRect VFormObject_Control::GetEntryTextBox(const VFont& inFont) const
+{
+	const double lineHeight = inFont.GetLineHeight();
+	// Several lines: the box less 3 points of margin; one line, as the unfocused text sits:
+	// 3 points in, centred vertically.
+	if (IsMultiLineEntry(inFont))
+		return { double(fRect.fLeft) + 3, double(fRect.fTop) + 2, std::max(double(fRect.fLeft) + 3, double(fRect.fRight) - 3), std::max(double(fRect.fTop) + 2 + lineHeight, double(fRect.fBottom) - 2) };
+	const double left = double(fRect.fLeft) + 3, right = std::max(left, double(fRect.fRight) - 3);
+	const double top = std::floor(double(fRect.fTop) + (double(fRect.fBottom - fRect.fTop) - lineHeight) / 2);
+	return { left, top, right, top + lineHeight };
+}
+
+void VFormObject_Control::OpenEditView()
+{
+	fView.reset();
+	fFilterDelegate.reset();
+	fView = std::make_unique<VStyledTextEditView>();
+	const VFont font = GetEntryFont();
+	fView->SetTextFont(font);
+	fView->SetProperty(VStyledTextEditView::kPropertyMultiLine, !IsPassword() && IsMultiLineEntry(font));
+	fView->SetTextBox(GetEntryTextBox(font));
+	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
+	const VString plain = GetPlainText();
+	ObjectDescriptionRecord* record = GetRecord();
+	const VString filter = record && record->fParts ? record->fParts->fEntryFilter : VString();
+	if (!filter.IsEmpty()) {
+		fFilterDelegate = std::make_unique<VQzTextFilterDelegate>();
+		const VString templateText = fFilterDelegate->SetFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, IsNumericTarget() ? kFormatKindNumber : 2);
+		fView->SetFilterDelegate(fFilterDelegate.get());
+		VRefPtr<VEntryFilterMask> mask(fFilterDelegate->RetainMask(), false);
+		VString shown;
+		mask->LayOutValue(plain, shown, 0, true);
+		if (mask->HasTemplate()) {
+			fView->SetFilteredText(shown.IsEmpty() ? templateText : shown, true);
+		} else {
+			fView->SetFilteredText(shown, false);
+			fView->SelectAll();
+		}
+	} else {
+		fView->SetFilteredText(plain, false);
+		fView->SelectAll();
+	}
+	fView->ClearUndo();
+	fBufferAtStart = GetEntryText();
+	fView->SetListener(this);
+	// No composition in a password.
+	if (IsPassword())
+		VIMEManager::Get().RemoveClient(this);
+	else
+		VIMEManager::Get().SetClient(this);
+}
+
+void VFormObject_Control::IMESetMarkedText(const VString& inText, sLONG inCursor)
+{
+	if (!fView || !fView->IsEditable())
+		return;
+	fView->SetMarkedText(inText, inCursor);
+	Invalidate();
+}
+
+void VFormObject_Control::IMECommitText(const VString& inText)
+{
+	if (!fView)
+		return;
+	(void)fView->CommitMarkedText(inText);
+	Invalidate();
+}
+
+void VFormObject_Control::StyledTextChanged()
+{
+	SignalEvent(kFormEventAfterEdit);
+}
+
 void VFormObject_Control::OnFocusGained()
 {
 	if (!IsInput() || GetObjectType() == 1)
 		return;
-	fEditing = true;
-	fBuffer = fBufferAtStart = GetPlainText();
-	fCaret = fBuffer.GetLength();
-	fAllSelected = true;
+	OpenEditView();
 	Invalidate();
 }
 
 bool VFormObject_Control::OnFocusLost()
 {
-	if (!fEditing)
+	if (!fView)
 		return true;
 	if (!CommitEntry())
 		return false;
-	fEditing = false;
+	VIMEManager::Get().RemoveClient(this);
+	fView.reset();
+	fFilterDelegate.reset();
+	fSelecting = false;
 	Invalidate();
 	return true;
 }
@@ -478,18 +645,12 @@ void VFormObject_Control::MouseDown(int16_t inX, int16_t inY, uint32_t inModifie
 	if (IsInput()) {
 		if (inClickCount == 1)
 			SignalEvent(kFormEventClick);
-		// The caret goes to the character nearest to the click.
-		if (fEditing) {
-			VIObj object = MakeWidgetPaintObject();
-			GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
-			if (painter) {
-				VFont font = painter->RetainObjectFont(object, 1);
-				const double offset = inX - (fRect.fLeft + 3);
-				int32_t caret = 0;
-				while (caret < fBuffer.GetLength() && font.GetTextWidth(fBuffer.GetSubString(1, caret + 1)) <= offset)
-					++caret;
-				fCaret = caret;
-			}
+		// The caret goes to the character nearest to the click; two select a word, three
+		// the text.
+		if (fView) {
+			fView->SetTextBox(GetEntryTextBox(fView->GetTextFont()));
+			fView->DoClick({ double(inX), double(inY) }, inClickCount, (inModifiers & kShiftKey) != 0);
+			fSelecting = true;
 		}
 	}
 	Invalidate();
@@ -497,6 +658,10 @@ void VFormObject_Control::MouseDown(int16_t inX, int16_t inY, uint32_t inModifie
 
 void VFormObject_Control::MouseMove(int16_t inX, int16_t inY)
 {
+	if (fSelecting && fView) {
+		fView->DoDrag({ double(inX), double(inY) });
+		Invalidate();
+	}
 	if (fPressed) {
 		const bool inside = ContainsPoint(inX, inY);
 		if (inside != fInside) {
@@ -511,22 +676,11 @@ void VFormObject_Control::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers
 {
 	const bool click = fPressed && ContainsPoint(inX, inY) && !IsInactive();
 	fPressed = false;
+	fSelecting = false;
 	VFormObject::MouseUp(inX, inY, inModifiers);
 	if (click)
 		TriggerAction();
 	Invalidate();
-}
-
-void VFormObject_Control::InsertText(const VString& inText)
-{
-	if (fAllSelected) {
-		fBuffer.Clear();
-		fCaret = 0;
-		fAllSelected = false;
-	}
-	fBuffer.Insert(inText, fCaret + 1);
-	fCaret += inText.GetLength();
-	SignalEvent(kFormEventAfterEdit);
 }
 
 int32_t VFormObject_Control::KeyDown(uint32_t inKey, uint32_t inModifiers)
@@ -544,86 +698,58 @@ int32_t VFormObject_Control::KeyDown(uint32_t inKey, uint32_t inModifiers)
 			return kKeyHandled; // the entry stays with its text and the focus
 		return (inModifiers & kShiftKey) ? kKeyGotoPrevious : kKeyGotoNext;
 	}
-	if (!fEditing)
+	if (!fView)
 		return kKeyNotHandled;
 	Invalidate();
-	// Backspace and Delete take the whole text while it is selected; the other keys keep it.
-	if (fAllSelected && (inKey == kKeyBackspace || inKey == kKeyDelete)) {
-		fBuffer.Clear();
-		fCaret = 0;
-		fAllSelected = false;
-		SignalEvent(kFormEventAfterEdit);
+	// Return breaks a line of a multi-line entry; elsewhere it, and Enter, commit.
+	if ((inKey == kKeyReturn && !fView->IsMultiLine()) || inKey == kKeyEnter) {
+		(void)CommitEntry();
 		return kKeyHandled;
 	}
-	if (inKey < 0x20 || inKey >= 0x10000)
-		fAllSelected = false;
-	switch (inKey) {
-		case kKeyReturn:
-		case kKeyEnter: (void)CommitEntry(); return kKeyHandled;
-		case kKeyBackspace:
-			if (fCaret > 0) {
-				fBuffer.Remove(fCaret, 1);
-				--fCaret;
-				SignalEvent(kFormEventAfterEdit);
-			}
-			return kKeyHandled;
-		case kKeyDelete:
-			if (fCaret < fBuffer.GetLength()) {
-				fBuffer.Remove(fCaret + 1, 1);
-				SignalEvent(kFormEventAfterEdit);
-			}
-			return kKeyHandled;
-		case kKeyLeftArrow:
-			if (fCaret > 0)
-				--fCaret;
-			return kKeyHandled;
-		case kKeyRightArrow:
-			if (fCaret < fBuffer.GetLength())
-				++fCaret;
-			return kKeyHandled;
-		case kKeyHome: fCaret = 0; return kKeyHandled;
-		case kKeyEnd: fCaret = fBuffer.GetLength(); return kKeyHandled;
-		default: break;
-	}
-	if (inKey >= 0x20 && inKey < 0x10000 && inKey != kKeyDelete && (inModifiers & (kControlKey | kCommandKey)) == 0) {
-		InsertText(VString(UniChar(inKey)));
-		return kKeyHandled;
-	}
-	return kKeyNotHandled;
+	return fView->DoKey(inKey, inModifiers) ? kKeyHandled : kKeyNotHandled;
 }
 
 bool VFormObject_Control::DoEditCommand(EFormEditCommand inCommand)
 {
-	if (!IsInput() || !fEditing)
+	if (!IsInput() || !fView)
 		return false;
+	VString text;
 	switch (inCommand) {
 		case EFormEditCommand::kCut:
 		case EFormEditCommand::kCopy:
-			// A password's text never reaches the clipboard.
-			if (IsPassword())
+			// A password's text never reaches the clipboard (the view gives none).
+			if (inCommand == EFormEditCommand::kCut ? !fView->CutSelection(text) : !fView->CopySelection(text))
 				return false;
-			VFormClipboard::SetText(fBuffer);
-			if (inCommand == EFormEditCommand::kCut) {
-				fBuffer.Clear();
-				fCaret = 0;
-				SignalEvent(kFormEventAfterEdit);
-			}
+			VFormClipboard::SetText(text);
 			break;
-		case EFormEditCommand::kPaste: InsertText(VFormClipboard::GetText()); break;
+		case EFormEditCommand::kPaste: (void)fView->TypeText(VFormClipboard::GetText()); break;
 		case EFormEditCommand::kClear:
-			fBuffer.Clear();
-			fCaret = 0;
-			SignalEvent(kFormEventAfterEdit);
+			if (!fView->HasSelection())
+				fView->SelectAll();
+			(void)fView->DeleteText(true);
 			break;
-		case EFormEditCommand::kSelectAll:
-			fCaret = fBuffer.GetLength();
-			fAllSelected = true;
-			break;
-		case EFormEditCommand::kUndo:
-			fBuffer = fBufferAtStart;
-			fCaret = fBuffer.GetLength();
-			break;
+		case EFormEditCommand::kSelectAll: fView->SelectAll(); break;
+		case EFormEditCommand::kUndo: (void)fView->Undo(); break;
 	}
+	Invalidate();
+	return true;
+}
+
+VFormObjectTextEdit_ContextMenu* VFormObject_Control::GetContextMenu()
+{
+	if (!IsInput())
+		return nullptr;
+	if (!fContextMenu)
+		fContextMenu = std::make_unique<VFormObjectTextEdit_ContextMenu>(this);
+	return fContextMenu.get();
+}
+
+bool VFormObject_Control::ShowContextMenu(const VPoint& inWindowPoint)
+{
+	VFormObjectTextEdit_ContextMenu* menu = GetContextMenu();
+	if (!menu || !fView)
+		return false;
+	menu->RunMenu(inWindowPoint, GetObjectType() == 1 || IsInactive() || !fView->IsEditable());
 	Invalidate();
 	return true;
 }

@@ -67,6 +67,16 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 	auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(fEntry.GetOpenPopUp());
 	switch (inEvent.fType) {
 		case kMouseDownEvent:
+			if (inEvent.fButton == VMouseButton::kRight && !popUp && fWindow->GetContentRect().Contains(inEvent.fWhere)) {
+				// A context click: the object under it takes the focus and shows its menu.
+				VFormObject* hit = nullptr;
+				for (VFormObject* object : context->GetCurrentObjects())
+					if (object->IsClickTarget() && object->HitTest(x, y))
+						hit = object;
+				if (hit && !hit->IsInactive() && (!hit->CanTakeFocus(1, -1, nullptr, true) || fEntry.GotoObject(hit)))
+					(void)hit->ShowContextMenu(local);
+				break;
+			}
 			if (inEvent.fButton != VMouseButton::kLeft)
 				break;
 			if (popUp) {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace ulmo {
@@ -34,6 +35,9 @@ public:
 	// The window's icons changed (VWindow::SetIcons); the server's cursor changed.
 	virtual void WindowIconChanged(VWindow*) {}
 	virtual void CursorChanged(sLONG) {}
+	// The display's clipboard as UTF-8; false when the backend has none.
+	virtual bool SetClipboardText(const std::string&) { return false; }
+	virtual bool GetClipboardText(std::string&) { return false; }
 	// Main task: brings the display up to date.
 	virtual void Flush() = 0;
 	// Main task: flushes, then waits up to inMilliseconds (0 only looks) for the display's

@@ -5,8 +5,10 @@
 // built, tools and tests give their own owners.
 
 #include "platform/base/VString.h"
+#include "platform/panes/ITextFilterDelegate.h"
 
 #include <cstdint>
+#include <memory>
 
 // Form event codes a tree view sends.
 enum ETreeViewEvent : int32_t {
@@ -34,4 +36,7 @@ public:
 	virtual void InvalidateFormObject() = 0;
 	virtual void IncrementChangeCounter() = 0;
 	virtual bool IsDraggable() const { return false; }
+	// The filter of in-place edits: a delegate made from the owner's entry filter with its
+	// template in outTemplate, or null when the owner has none.
+	virtual std::unique_ptr<ulmo::ITextFilterDelegate> NewEntryFilterDelegate(ulmo::VString& outTemplate) { return nullptr; }
 };

@@ -162,6 +162,9 @@ VTreeViewArea::VTreeViewArea(VQzDatabase* inDatabase, VTreeView* inScrollView)
 
 VTreeViewArea::~VTreeViewArea()
 {
+	// The editor goes with the view, its text uncommitted: the owner may be gone already.
+	fEditor.reset();
+	fEditorFilter.reset();
 	fHoverItem = nullptr;
 	fDropItem = nullptr;
 	fDragOverItem = nullptr;

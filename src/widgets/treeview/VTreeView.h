@@ -5,9 +5,11 @@
 // inside it that holds the rows and all behaviour, and a display link of the list. The view
 // keeps its own selection and expansion state and reports what the user did to its owner as
 // form events. Main task only. Rows: VTreeViewArea_rows.cpp; mouse and keys:
-// VTreeViewArea_input.cpp.
+// VTreeViewArea_input.cpp; in-place editing: VTreeViewArea_edit.cpp.
 
+#include "platform/panes/ITextFilterDelegate.h"
 #include "platform/panes/VScrollView.h"
+#include "platform/panes/VStyledTextEditView.h"
 #include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTreeDisplayLink.h"
 #include "widgets/treeview/ITreeViewOwner.h"
@@ -152,6 +154,27 @@ public:
 	static void SetTickSource(TickSource inSource);
 	static uint32_t GetTicks();
 
+	// --- In-place editing (VTreeViewArea_edit.cpp)
+	// Opens the editor over the item's first line (committing an edit in progress); null only
+	// ends the current edit.
+	void BeginEdit(VTreeItem* inItem);
+	// Commits (unless cancelled) the editor's text, through the owner's filter, followed by the
+	// item's text from its first "\r"; with close the editor goes.
+	void EndEdit(bool inCancel, bool inClose);
+	void FitEditorToText();
+	// Opens the edit a slow second click left pending once the double-click time has passed.
+	void Idle();
+	ulmo::VStyledTextEditView* GetEditor() const { return fEditor.get(); }
+	bool Cut();
+	bool Copy();
+	bool Paste();
+	bool Clear();
+	void Undo();
+	void Redo();
+	bool SelectAll();
+	// The texts "cut", "copy", "paste", "clear" and "selectAll" and whether each is enabled now.
+	std::vector<std::pair<const char*, bool>> GetEditActionStates() const;
+
 	// --- Drops (VTreeViewArea_drag.cpp), called by the owner on the drop calls it receives.
 	// The drag-over and drop items become null.
 	void ClearDragItems(const ulmo::VMouseEvent& inEvent);
@@ -216,6 +239,12 @@ private:
 	ulmo::VColor fTextColor;
 	bool fEditPending = false;
 	uint32_t fLastClickTime = 0;
+	// The in-place editor of the edited item and its filter (the filter outlives the editor).
+	std::unique_ptr<ulmo::ITextFilterDelegate> fEditorFilter;
+	std::unique_ptr<ulmo::VStyledTextEditView> fEditor;
+	// Keys given to the editor; false when they end the edit instead.
+	bool EditorKeyDown(const ulmo::VKeyEvent& inKey);
+	void DrawEditor();
 	int32_t fReturnKeyMode = 0;
 	int32_t fRowHeight = 0;
 	ulmo::VRefPtr<VTreeItem> fDragOverItem;

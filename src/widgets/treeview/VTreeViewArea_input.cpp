@@ -1,6 +1,6 @@
 // Tree view mouse and keyboard: what a click does to the selection and the expansion, the
-// hover row, the keys and the type-ahead search. In-place editing is not built: no editor
-// ever exists, so the editor's branches of the key table never apply.
+// hover row, the keys and the type-ahead search. While an item is edited in place, clicks in
+// the editor and keys go to it (VTreeViewArea_edit.cpp); a click elsewhere commits the edit.
 
 #include "widgets/treeview/VTreeView.h"
 
@@ -15,6 +15,7 @@ using ulmo::VKeyEvent;
 using ulmo::VMouseButton;
 using ulmo::VMouseEvent;
 using ulmo::VPoint;
+using ulmo::VRect;
 using ulmo::VRefPtr;
 using ulmo::VString;
 
@@ -72,6 +73,15 @@ void VTreeViewArea::DoMouseDown(const VMouseEvent& inEvent, const VPoint& inPoin
 		return;
 	}
 	VEventMgr::SetModifiers(inEvent.fModifiers);
+	if (fEditor) {
+		const VRect box = fEditor->GetTextBox();
+		if (inEvent.fButton == VMouseButton::kLeft && box.Contains(inPoint)) {
+			fEditor->DoClick(inPoint, inEvent.fClickCount, (inEvent.fModifiers & ulmo::kShiftKey) != 0);
+			RedrawOwner();
+			return;
+		}
+		EndEdit(false, true);
+	}
 	fKeyboardItem = nullptr;
 	bool doubleClick = inEvent.fClickCount >= 2;
 	VTreeViewRow row;
@@ -253,6 +263,12 @@ void VTreeViewArea::DoMouseMoved(const VMouseEvent&, const VPoint& inPoint)
 bool VTreeViewArea::DoKeyDown(const VKeyEvent& inKey)
 {
 	VEventMgr::SetModifiers(inKey.fModifiers);
+	if (fEditor) {
+		const bool movesOn = inKey.fKeyCode == ulmo::kFrameKeyUp || inKey.fKeyCode == ulmo::kFrameKeyDown;
+		// Return, Tab and Escape end the edit and do no more; Up and Down go on to move.
+		if (EditorKeyDown(inKey) || !movesOn)
+			return true;
+	}
 	fKeyboardItem = fSelection.GetLastItem();
 	TypeAheadState& typeAhead = GetTypeAheadState();
 	VTree* tree = GetLinkedTree();

@@ -294,6 +294,7 @@ void VTreeViewArea::DoDraw()
 			}
 		}
 		fRowsStale = false;
+		DrawEditor();
 	}
 	EndUsingContext();
 }

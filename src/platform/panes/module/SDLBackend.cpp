@@ -4,6 +4,7 @@
 // is made from Flush and WaitForInput, on the main task.
 
 #include "platform/paint/VImage.h"
+#include "platform/panes/VIMEManager.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VWindow.h"
 
@@ -144,6 +145,16 @@ public:
 		MarkDirty(inWindow);
 	}
 	void CursorChanged(sLONG inCursor) override { fCursor = inCursor; }
+	bool SetClipboardText(const std::string& inUTF8) override { return SDL_SetClipboardText(inUTF8.c_str()) == 0; }
+	bool GetClipboardText(std::string& outUTF8) override
+	{
+		if (!SDL_HasClipboardText())
+			return false;
+		char* text = SDL_GetClipboardText();
+		outUTF8 = text ? text : "";
+		SDL_free(text);
+		return text != nullptr;
+	}
 
 	void Flush() override
 	{
@@ -346,11 +357,31 @@ private:
 				return true;
 			}
 			case SDL_TEXTINPUT: {
-				uint32_t code = FirstCodePoint(inEvent.text.text);
-				server.InjectKey(code, modifiers, true);
-				server.InjectKey(code, modifiers, false);
+				// An input method's commit goes whole to the focused input; typed characters
+				// come as keys, each of them (a commit can hold several).
+				VIMEManager& ime = VIMEManager::Get();
+				if (ime.IsComposing() && ime.Commit(VString(inEvent.text.text)))
+					return true;
+				for (const char* at = inEvent.text.text; *at;) {
+					const char* start = at;
+					const uint32_t code = FirstCodePoint(at);
+					// To the next character's first byte, never past the text's end.
+					++at;
+					while ((static_cast<unsigned char>(*at) & 0xC0) == 0x80)
+						++at;
+					if (code >= 0x10000) {
+						// No key code holds it: typed text through the input method's client.
+						(void)ime.Commit(VString(std::string(start, at).c_str()));
+						continue;
+					}
+					server.InjectKey(code, modifiers, true);
+					server.InjectKey(code, modifiers, false);
+				}
 				return true;
 			}
+			case SDL_TEXTEDITING:
+				(void)VIMEManager::Get().Compose(VString(inEvent.edit.text), inEvent.edit.start);
+				return true;
 			case SDL_WINDOWEVENT:
 				if (inEvent.window.event == SDL_WINDOWEVENT_CLOSE) {
 					for (auto& [handle, shown] : fShown) {

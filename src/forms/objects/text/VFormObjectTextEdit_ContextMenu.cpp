@@ -1,0 +1,229 @@
+#include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
+
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/TextCommands.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+
+#include "platform/base/VNumbers.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VMenu.h"
+#include "platform/panes/VStyledTextEditView.h"
+
+#include <algorithm>
+#include <memory>
+
+using namespace ulmo;
+
+namespace {
+
+struct TextColorEntry {
+	const char* fTextKey;
+	uint32_t fText;
+	const char* fBackKey;
+	uint32_t fBack;
+};
+
+constexpr TextColorEntry kColorEntries[18] = {
+	{ "FrontColor_0", 0x000000, "Color_0", 0xFFFFFF }, { "FrontColor_1", 0xAA753F, "Color_1", 0xEDD3B5 },
+	{ "FrontColor_2", 0xCC7A02, "Color_2", 0xFCBF49 }, { "FrontColor_3", 0xEF6B00, "Color_3", 0xFF993F },
+	{ "FrontColor_4", 0xD81E05, "Color_4", 0xF9827F }, { "FrontColor_5", 0xBF30B5, "Color_5", 0xE29ED6 },
+	{ "FrontColor_6", 0x6607A5, "Color_6", 0xB591D1 }, { "FrontColor_7", 0x0051BA, "Color_7", 0xA8CEE2 },
+	{ "FrontColor_8", 0x0099B5, "Color_8", 0x72D1DD }, { "FrontColor_9", 0x009E60, "Color_9", 0x96D8AF },
+	{ "FrontColor_10", 0x4BB51E, "Color_10", 0xB5DF95 }, { "FrontColor_11", 0xBAD80A, "Color_11", 0xE0EA68 },
+	{ "FrontColor_12", 0x877530, "Color_12", 0xCFD1A5 }, { "FrontColor_13", 0x66594C, "Color_13", 0xBAAA9E },
+	{ "FrontColor_14", 0x777772, "Color_14", 0xC4C1BA }, { "FrontColor_15", 0x3F6075, "Color_15", 0xAFBCBF },
+	{ "FrontColor_16", 0x66746B, "Color_16", 0xA0AE9E }, { "FrontColor_17", 1, "Color_17", 1 },
+};
+
+void AppendColorMenu(VMenu& ioMenu, bool inBackground)
+{
+	// The sub-menu's identifier: the parent's identifier, when it has one, before the name.
+	const VString name = GetTextCommandName(inBackground ? kTextCommandBackgroundColor : kTextCommandColor);
+	const VString base = name;
+	const VString prefix = base + ":" + GetTextCommandName(kTextCommandColorItem);
+	auto* sub = new VMenu;
+	for (int i = 0; i < 18; ++i) {
+		const TextColorEntry& entry = kColorEntries[i];
+		VString title;
+		(void)LocalizeXliffKeyC(inBackground ? entry.fBackKey : entry.fTextKey, title);
+		auto* item = new VMenuItem(kMenuItemCommand, title);
+		VString path = prefix;
+		path.AppendLong(i + 1);
+		item->SetCommandID(path);
+		VLong value(sLONG(inBackground ? entry.fBack : entry.fText));
+		item->SetValue(&value);
+		sub->AppendItem(item);
+	}
+	VString title;
+	(void)LocalizeXliffKeyC(inBackground ? "AppCommonBackgroundColor" : "Color", title);
+	auto* parent = new VMenuItem(kMenuItemSubMenu, title);
+	parent->SetCommandID(base);
+	parent->SetSubMenu(sub);
+	ioMenu.AppendItem(parent);
+}
+
+} // namespace
+
+void AppendTextColorMenu(VMenu& ioMenu, bool)
+{
+	AppendColorMenu(ioMenu, false);
+}
+
+void AppendBackgroundColorMenu(VMenu& ioMenu, bool)
+{
+	AppendColorMenu(ioMenu, true);
+}
+
+void VFormObjectTextEdit_ContextMenu::SetPendingCommand(bool inSet, const VString* inCommand)
+{
+	if (inSet && inCommand && !inCommand->IsEmpty())
+		fPendingCommand = *inCommand;
+	else
+		fPendingCommand.Clear();
+}
+
+void VFormObjectTextEdit_ContextMenu::GetItemTitle(int32_t inNumber, VString& ioTitle) const
+{
+	LocalizeTextCommand(inNumber, ioTitle);
+}
+
+int32_t VFormObjectTextEdit_ContextMenu::GetCommandNumber(const VString& inPath) const
+{
+	return GetTextCommandNumber(inPath);
+}
+
+int32_t VFormObjectTextEdit_ContextMenu::GetCommandNumberAtLevel(const VString& inPath, int32_t inLevels) const
+{
+	return GetTextCommandNumberAtLevel(inPath, inLevels);
+}
+
+VString VFormObjectTextEdit_ContextMenu::AppendCommandItem(VMenu& ioMenu, int32_t inNumber, const VString& inPath)
+{
+	VString title;
+	GetItemTitle(inNumber, title);
+	auto* item = new VMenuItem(kMenuItemCommand, title);
+	item->SetCommandID(inPath);
+	ioMenu.AppendItem(item);
+	return inPath;
+}
+
+void VFormObjectTextEdit_ContextMenu::AddUnderlineItem(VMenu& ioMenu, int32_t inState)
+{
+	VString path = GetTextCommandName(kTextCommandStyle) + ":" + GetTextCommandName(kTextCommandUnderline);
+	AppendCommandItem(ioMenu, kTextCommandUnderline, path);
+	if (inState == 2)
+		fMixedItems.push_back(path);
+	else if (inState != 0)
+		fCheckedItems.push_back(path);
+}
+
+void VFormObjectTextEdit_ContextMenu::AddLineThroughItem(VMenu& ioMenu, int32_t inState)
+{
+	VString path = GetTextCommandName(kTextCommandStyle) + ":" + GetTextCommandName(kTextCommandLineThrough);
+	AppendCommandItem(ioMenu, kTextCommandLineThrough, path);
+	if (inState == 2)
+		fMixedItems.push_back(path);
+	else if (inState != 0)
+		fCheckedItems.push_back(path);
+}
+
+void VFormObjectTextEdit_ContextMenu::RunMenu(const VPoint& inWhere, bool inReadOnly)
+{
+	if (!fOwner || !fOwner->GetEditView())
+		return;
+	fView = fOwner->GetEditView();
+	fEditable = !fOwner->IsInactive() && !inReadOnly;
+	VPoint where = inWhere;
+	sLONG start = 0, end = 0;
+	fView->GetSelection(start, end);
+	if (start >= end)
+		where.fX += 8;
+	fCheckedItems.clear();
+	fDisabledItems.clear();
+	fMixedItems.clear();
+	auto* menu = new VMenu;
+	// The spelling items come first, from the view's spell checker when it is on (it never is
+	// yet: the view has none), then a separator.
+	if (fOwner->HasFocus() && fView->IsEnabledSpellCheck() && menu->CountItems() > 0)
+		menu->AppendItem(new VMenuItem(kMenuItemSeparator));
+	if (!inReadOnly)
+		AppendCommandItem(*menu, kTextCommandCut, GetTextCommandName(kTextCommandCut));
+	const VString copy = AppendCommandItem(*menu, kTextCommandCopy, GetTextCommandName(kTextCommandCopy));
+	// A password's text never goes to the clipboard: its Copy is offered disabled.
+	if (fView->IsPassword()) {
+		fDisabledItems.push_back(copy);
+		if (!inReadOnly)
+			fDisabledItems.push_back(GetTextCommandName(kTextCommandCut));
+	}
+	if (!inReadOnly)
+		AppendCommandItem(*menu, kTextCommandPaste, GetTextCommandName(kTextCommandPaste));
+
+	VContextualMenu contextual(VString("TEContextMenu"));
+	contextual.AddMenu(VString("TEContextMenu"), menu);
+	for (const VString& path : fCheckedItems)
+		(void)contextual.SetItemChecked(path, true);
+	for (const VString& path : fMixedItems) {
+		(void)contextual.SetItemChecked(path, true);
+		(void)contextual.SetItemUniform(path, false);
+	}
+	for (const VString& path : fDisabledItems)
+		(void)contextual.SetItemDisabled(path, true);
+
+	VString chosen;
+	std::unique_ptr<VValueSingle> value;
+	if (fPendingCommand.IsEmpty()) {
+		saisierec* entry = fOwner->GetSaisierec();
+		const bool picked = contextual.Show(where, entry ? entry->GetWindow() : nullptr, -1);
+		fOwner->EndMouseTracking();
+		if (!picked)
+			return;
+		chosen = contextual.GetSelectedCommandID();
+		if (const VValueSingle* selected = contextual.GetSelectedValue())
+			value.reset(static_cast<VValueSingle*>(selected->Clone()));
+	} else {
+		chosen = fPendingCommand;
+		VMenuItem* item = menu->GetItemByCommandID(chosen);
+		if (!item) {
+			if (chosen.EqualToString(VString("SelectAll"), false))
+				fView->SelectAll();
+			else if (chosen.EqualToString(VString("Undo"), false))
+				(void)fView->Undo();
+			else if (chosen.EqualToString(VString("Redo"), false))
+				(void)fView->Redo();
+			else
+				OnPendingCommand(chosen);
+			return;
+		}
+		if (item->GetValue())
+			value.reset(static_cast<VValueSingle*>(item->GetValue()->Clone()));
+		// A disabled item is not performed.
+		if (!item->IsEnabled())
+			return;
+	}
+	PerformCommand(chosen, value.get());
+}
+
+void VFormObjectTextEdit_ContextMenu::PerformCommand(const VString& inPath, const VValueSingle* inValue)
+{
+	if (!fOwner)
+		return;
+	if (!inPath.IsEmpty() && inPath[0] == '#') {
+		OnOtherItemChosen(inPath, inValue);
+		return;
+	}
+	const int32_t number = GetCommandNumber(inPath);
+	VString parent;
+	GetParentTextCommandPath(inPath, parent);
+	const int32_t parentNumber = parent.IsEmpty() ? kTextCommandRoot : GetCommandNumber(parent);
+	if (parentNumber != kTextCommandRoot) {
+		OnOtherItemChosen(inPath, inValue);
+		return;
+	}
+	switch (number) {
+		case kTextCommandCut: (void)fOwner->DoEditCommand(EFormEditCommand::kCut); break;
+		case kTextCommandCopy: (void)fOwner->DoEditCommand(EFormEditCommand::kCopy); break;
+		case kTextCommandPaste: (void)fOwner->DoEditCommand(EFormEditCommand::kPaste); break;
+		default: OnOtherItemChosen(inPath, inValue); break;
+	}
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// The standard context menu of a text input, built afresh at each run from the input and its
+// view: the clipboard commands ("Cut", "Copy", "Paste"; a read-only run offers only "Copy",
+// and a password's "Copy" is disabled), shown through the toolkit's contextual menu, the
+// chosen item performed on the input. A pending command runs without showing the menu.
+// Spelling items come from the view's spell checker, which answers none yet; the font part
+// belongs to multi-style inputs.
+
+#include "platform/base/VString.h"
+#include "platform/panes/VGeometry.h"
+
+#include <vector>
+
+class VFormObject_Control;
+
+namespace ulmo {
+class VMenu;
+class VStyledTextEditView;
+class VValueSingle;
+}
+
+class VFormObjectTextEdit_ContextMenu {
+public:
+	explicit VFormObjectTextEdit_ContextMenu(VFormObject_Control* inOwner)
+		: fOwner(inOwner)
+	{}
+	virtual ~VFormObjectTextEdit_ContextMenu() = default;
+
+	// The point in the window's content coordinates; nothing without the owner's view.
+	virtual void RunMenu(const ulmo::VPoint& inWhere, bool inReadOnly);
+	virtual void SetPendingCommand(bool inSet, const ulmo::VString* inCommand);
+	// An item "Style:Underline" (resp. "Style:LineThrough"): state 1 checked, 2 mixed.
+	virtual void AddUnderlineItem(ulmo::VMenu& ioMenu, int32_t inState);
+	virtual void AddLineThroughItem(ulmo::VMenu& ioMenu, int32_t inState);
+	virtual void GetItemTitle(int32_t inNumber, ulmo::VString& ioTitle) const;
+	virtual int32_t GetCommandNumber(const ulmo::VString& inPath) const;
+	virtual int32_t GetCommandNumberAtLevel(const ulmo::VString& inPath, int32_t inLevels) const;
+	virtual void OnOtherItemChosen(const ulmo::VString&, const ulmo::VValueSingle*) {}
+	virtual void OnPendingCommand(const ulmo::VString&) {}
+
+	const std::vector<ulmo::VString>& GetCheckedItems() const { return fCheckedItems; }
+	const std::vector<ulmo::VString>& GetDisabledItems() const { return fDisabledItems; }
+	const std::vector<ulmo::VString>& GetMixedItems() const { return fMixedItems; }
+
+	// Performs a chosen path ("Copy", "#action" ...) with its value.
+	void PerformCommand(const ulmo::VString& inPath, const ulmo::VValueSingle* inValue);
+
+protected:
+	// An item of a command number at a path, titled as the number is.
+	ulmo::VString AppendCommandItem(ulmo::VMenu& ioMenu, int32_t inNumber, const ulmo::VString& inPath);
+
+	VFormObject_Control* fOwner;
+	std::vector<ulmo::VString> fCheckedItems;
+	std::vector<ulmo::VString> fDisabledItems;
+	std::vector<ulmo::VString> fMixedItems;
+	ulmo::VStyledTextEditView* fView = nullptr;
+	bool fEditable = false;
+	ulmo::VString fPendingCommand;
+};
+
+// The colour sub-menus of 18 items ("Color:Color?1" ...; the last, value 1, opens the colour
+// panel) under an item "Color" (resp. "BackgroundColor") appended to the menu.
+void AppendTextColorMenu(ulmo::VMenu& ioMenu, bool inWithIcons);
+void AppendBackgroundColorMenu(ulmo::VMenu& ioMenu, bool inWithIcons);

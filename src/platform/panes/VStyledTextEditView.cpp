@@ -1,0 +1,858 @@
+#include "platform/panes/VStyledTextEditView.h"
+
+#include "platform/base/VIntlMgr.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VPaintText.h"
+#include "platform/panes/ITextFilterDelegate.h"
+#include "platform/panes/VPaneEvent.h"
+
+#include <pango/pango.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ulmo {
+
+namespace {
+
+constexpr UniChar kParagraphSeparator = '\r';
+constexpr UniChar kBullet = 0x2022;
+constexpr uint32_t kKeyBackspaceCode = 8;
+constexpr uint32_t kKeyReturnCode = 13;
+constexpr uint32_t kKeyEnterCode = 3;
+constexpr uint32_t kKeyDeleteCode = 127;
+
+bool IsHigh(UniChar c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(UniChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// UTF-8 of a UTF-16 text and the byte offset of each unit (one more for the end).
+struct Utf8Text {
+	std::string fBytes;
+	std::vector<int> fOffsets;
+};
+
+Utf8Text ToUtf8(std::u16string_view inText)
+{
+	Utf8Text out;
+	out.fOffsets.reserve(inText.size() + 1);
+	for (size_t i = 0; i < inText.size(); ++i) {
+		out.fOffsets.push_back(int(out.fBytes.size()));
+		uint32_t c = inText[i];
+		if (IsHigh(inText[i]) && i + 1 < inText.size() && IsLow(inText[i + 1])) {
+			c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(inText[i + 1]) - 0xDC00);
+			out.fOffsets.push_back(int(out.fBytes.size())); // the low half maps to the same character
+			++i;
+		} else if (c >= 0xD800 && c <= 0xDFFF)
+			c = 0xFFFD;
+		if (c < 0x80)
+			out.fBytes += char(c);
+		else if (c < 0x800) {
+			out.fBytes += char(0xC0 | (c >> 6));
+			out.fBytes += char(0x80 | (c & 0x3F));
+		} else if (c < 0x10000) {
+			out.fBytes += char(0xE0 | (c >> 12));
+			out.fBytes += char(0x80 | ((c >> 6) & 0x3F));
+			out.fBytes += char(0x80 | (c & 0x3F));
+		} else {
+			out.fBytes += char(0xF0 | (c >> 18));
+			out.fBytes += char(0x80 | ((c >> 12) & 0x3F));
+			out.fBytes += char(0x80 | ((c >> 6) & 0x3F));
+			out.fBytes += char(0x80 | (c & 0x3F));
+		}
+	}
+	out.fOffsets.push_back(int(out.fBytes.size()));
+	return out;
+}
+
+sLONG UnitOfByte(const Utf8Text& inText, int inByte)
+{
+	auto it = std::lower_bound(inText.fOffsets.begin(), inText.fOffsets.end(), inByte);
+	return sLONG(it - inText.fOffsets.begin());
+}
+
+} // namespace
+
+struct VStyledTextEditView::Paragraph {
+	sLONG fStart = 0; // position of its first unit in the text
+	sLONG fLength = 0;
+	double fTop = 0; // from the text's top
+	double fHeight = 0;
+	Utf8Text fUtf8;
+	PangoLayout* fLayout = nullptr;
+
+	~Paragraph()
+	{
+		if (fLayout)
+			g_object_unref(fLayout);
+	}
+	int ByteOf(sLONG inOffset) const { return fUtf8.fOffsets[size_t(std::clamp(inOffset, sLONG(0), fLength))]; }
+};
+
+VStyledTextEditView::VStyledTextEditView()
+	: fFont(VString("DejaVu Sans"), 12)
+{}
+
+VStyledTextEditView::~VStyledTextEditView() = default;
+
+// --- Text
+
+void VStyledTextEditView::SetText(const VString& inText)
+{
+	VString text = inText;
+	if (fTextLimit > 0 && text.GetLength() > fTextLimit)
+		text.Truncate(fTextLimit);
+	if (text == fText)
+		return;
+	ChangeText(text, text.GetLength(), text.GetLength(), GroupKind::kOther);
+	fGroupOpen = false;
+}
+
+void VStyledTextEditView::SetFilteredText(const VString& inText, bool inSelect)
+{
+	fText = inText;
+	fMarked.Clear();
+	TextChanged();
+	fSelStart = fSelEnd = 0;
+	if (inSelect && fFilter)
+		SetSelection(0, 0);
+	else
+		SetSelectionRaw(0, 0);
+}
+
+bool VStyledTextEditView::UsesFilter() const
+{
+	return fFilter && !fFilter->IsFilterEmpty();
+}
+
+bool VStyledTextEditView::HasTemplate() const
+{
+	return UsesFilter() && fFilter->HasTemplate();
+}
+
+void VStyledTextEditView::SetProperty(sLONG inProperty, bool inOn)
+{
+	sLONG properties = inOn ? (fProperties | inProperty) : (fProperties & ~inProperty);
+	if (properties == fProperties)
+		return;
+	fProperties = properties;
+	fLaidOut = false;
+}
+
+void VStyledTextEditView::SetTextFont(const VFont& inFont)
+{
+	fFont = inFont;
+	fLaidOut = false;
+}
+
+void VStyledTextEditView::SetTextBox(const VRect& inBox)
+{
+	if (inBox.GetWidth() != fBox.GetWidth())
+		fLaidOut = false;
+	fBox = inBox;
+}
+
+void VStyledTextEditView::GetTextBoxSize(double& outWidth, double& outHeight)
+{
+	Layout();
+	outWidth = 0;
+	outHeight = 0;
+	for (const auto& paragraph : fParagraphs) {
+		int w = 0, h = 0;
+		pango_layout_get_size(paragraph->fLayout, &w, &h);
+		outWidth = std::max(outWidth, double(w) / PANGO_SCALE);
+		outHeight += paragraph->fHeight;
+	}
+}
+
+// --- Selection
+
+void VStyledTextEditView::SetSelectionRaw(sLONG inStart, sLONG inEnd)
+{
+	if (inStart == fSelStart && inEnd == fSelEnd)
+		return;
+	fSelStart = inStart;
+	fSelEnd = inEnd;
+	if (!fNoAutoScroll)
+		ScrollToCaret();
+	if (fListener)
+		fListener->StyledTextSelectionChanged();
+}
+
+void VStyledTextEditView::SetSelection(sLONG inStart, sLONG inEnd)
+{
+	const sLONG length = fText.GetLength();
+	sLONG start = std::clamp(inStart, sLONG(0), length), end = std::clamp(inEnd < 0 ? length : inEnd, sLONG(0), length);
+	// Never between the halves of a pair.
+	if (start > 0 && start < length && IsLow(fText[start]) && IsHigh(fText[start - 1]))
+		--start;
+	if (inStart == inEnd)
+		end = start;
+	else if (end > 0 && end < length && IsLow(fText[end]) && IsHigh(fText[end - 1]))
+		++end;
+	if (HasTemplate())
+		fFilter->AdjustSelection(start, end, kMoveNone);
+	fAnchor = start;
+	fGroupOpen = false;
+	SetSelectionRaw(start, end);
+}
+
+void VStyledTextEditView::SelectAll()
+{
+	fAnchor = 0;
+	fGroupOpen = false;
+	SetSelectionRaw(0, fText.GetLength());
+}
+
+void VStyledTextEditView::RangeToUniform(sLONG& ioStart, sLONG& ioEnd) const
+{
+	const sLONG length = fText.GetLength();
+	ioStart = std::clamp(ioStart, sLONG(0), length);
+	ioEnd = std::clamp(ioEnd, sLONG(0), length);
+}
+
+VString VStyledTextEditView::GetSelectedText() const
+{
+	sLONG a = std::min(fSelStart, fSelEnd), b = std::max(fSelStart, fSelEnd);
+	return fText.GetSubString(a + 1, b - a);
+}
+
+// --- Editing
+
+void VStyledTextEditView::ChangeText(const VString& inNew, sLONG inStart, sLONG inEnd, GroupKind inKind)
+{
+	std::u16string_view before = fText.View(), after = inNew.View();
+	size_t prefix = 0;
+	while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+		++prefix;
+	size_t suffix = 0;
+	while (suffix < before.size() - prefix && suffix < after.size() - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+		++suffix;
+	if (before.size() != after.size() || prefix != before.size()) {
+		Edit edit{ sLONG(prefix), VString(before.substr(prefix, before.size() - prefix - suffix)), VString(after.substr(prefix, after.size() - prefix - suffix)) };
+		// Redo history ends at a new edit.
+		fGroups.resize(fUndoCount);
+		const bool merge = fGroupOpen && !fGroups.empty() && fGroups.back().fKind == inKind && inKind != GroupKind::kOther;
+		if (!merge) {
+			fGroups.push_back(Group{ inKind, {}, fSelStart, fSelEnd, inStart, inEnd });
+			fUndoCount = fGroups.size();
+		}
+		fGroups.back().fEdits.push_back(std::move(edit));
+		fGroups.back().fStartAfter = inStart;
+		fGroups.back().fEndAfter = inEnd;
+		fGroupOpen = inKind != GroupKind::kOther;
+		fText = inNew;
+		TextChanged();
+	}
+	fAnchor = inStart;
+	SetSelectionRaw(inStart, inEnd);
+}
+
+void VStyledTextEditView::TextChanged()
+{
+	fLaidOut = false;
+	if (!fNoDirty)
+		++fDirtyStamp;
+	if (fListener)
+		fListener->StyledTextChanged();
+}
+
+bool VStyledTextEditView::TypeText(const VString& inText)
+{
+	if (!fEditable || inText.IsEmpty())
+		return false;
+	VString text = fText;
+	sLONG start = fSelStart, end = fSelEnd;
+	if (UsesFilter()) {
+		fFilter->ApplyTypedText(text, start, end, inText, kMoveForward);
+	} else {
+		sLONG a = std::min(start, end), b = std::max(start, end);
+		VString typed = inText;
+		if (!IsMultiLine()) {
+			// One line: line breaks become spaces.
+			for (VIndex i = 0; i < typed.GetLength(); ++i)
+				if (typed[i] == '\r' || typed[i] == '\n')
+					typed.SetUniChar(i + 1, ' ');
+		}
+		if (fTextLimit > 0) {
+			sLONG room = fTextLimit - (text.GetLength() - (b - a));
+			if (room <= 0)
+				return false;
+			if (typed.GetLength() > room) {
+				if (room > 0 && IsHigh(typed[room - 1]))
+					--room;
+				typed.Truncate(room);
+			}
+		}
+		text.Remove(a + 1, b - a);
+		text.Insert(typed, a + 1);
+		start = end = a + typed.GetLength();
+	}
+	if (text == fText && start == fSelStart && end == fSelEnd)
+		return false;
+	ChangeText(text, start, end, GroupKind::kTyping);
+	return true;
+}
+
+bool VStyledTextEditView::DeleteText(bool inBackward)
+{
+	if (!fEditable)
+		return false;
+	sLONG start = std::min(fSelStart, fSelEnd), end = std::max(fSelStart, fSelEnd);
+	const bool templated = HasTemplate();
+	if (templated) {
+		// The caret is a one-position selection: Backspace clears the position before it.
+		if (end - start <= 1 && inBackward) {
+			if (start == 0)
+				return false;
+			sLONG s = start - 1, e = start;
+			fFilter->AdjustSelection(s, e, kMoveBackward);
+			if (s >= start)
+				return false;
+			start = s;
+			end = e;
+		} else if (end == start)
+			end = start + 1;
+	} else if (start == end) {
+		if (inBackward) {
+			if (start == 0)
+				return false;
+			start -= (start >= 2 && IsLow(fText[start - 1]) && IsHigh(fText[start - 2])) ? 2 : 1;
+		} else {
+			if (end >= fText.GetLength())
+				return false;
+			end += (end + 1 < fText.GetLength() && IsHigh(fText[end]) && IsLow(fText[end + 1])) ? 2 : 1;
+		}
+	}
+	VString text = fText;
+	if (UsesFilter())
+		fFilter->ApplyTypedText(text, start, end, VString(), templated ? kMoveNone : kMoveBackward);
+	else {
+		text.Remove(start + 1, end - start);
+		end = start;
+	}
+	if (text == fText && start == fSelStart && end == fSelEnd)
+		return false;
+	ChangeText(text, start, end, GroupKind::kDeleting);
+	return true;
+}
+
+bool VStyledTextEditView::CopySelection(VString& outText) const
+{
+	// A password's text never leaves the view.
+	if (IsPassword() || !HasSelection())
+		return false;
+	outText = GetSelectedText();
+	return true;
+}
+
+bool VStyledTextEditView::CutSelection(VString& outText)
+{
+	if (!fEditable || !CopySelection(outText))
+		return false;
+	fGroupOpen = false;
+	(void)DeleteText(true);
+	fGroupOpen = false;
+	return true;
+}
+
+void VStyledTextEditView::MoveCaret(sLONG inTo, bool inExtend, sLONG inMovement)
+{
+	fGroupOpen = false;
+	const sLONG length = fText.GetLength();
+	sLONG to = std::clamp(inTo, sLONG(0), length);
+	if (inExtend) {
+		SetSelectionRaw(std::min(fAnchor, to), std::max(fAnchor, to));
+		return;
+	}
+	sLONG start = to, end = to;
+	if (HasTemplate()) {
+		// A move or click past the text lands on its last position, where typing still goes.
+		sLONG movement = inMovement;
+		if (length > 0 && start >= length) {
+			start = length - 1;
+			movement = kMoveBackward;
+		}
+		end = start + 1;
+		fFilter->AdjustSelection(start, end, movement);
+	}
+	fAnchor = start;
+	SetSelectionRaw(start, end);
+}
+
+sLONG VStyledTextEditView::WordEdge(sLONG inPosition, bool inForward) const
+{
+	VectorOfStringSlice words;
+	if (VIntlMgr* intl = VIntlMgr::GetDefaultMgr())
+		intl->GetWordBoundaries(fText, words);
+	if (inForward) {
+		for (const auto& [first, count] : words) {
+			sLONG end = first - 1 + count;
+			if (end > inPosition)
+				return end;
+		}
+		return fText.GetLength();
+	}
+	for (auto it = words.rbegin(); it != words.rend(); ++it)
+		if (it->first - 1 < inPosition)
+			return it->first - 1;
+	return 0;
+}
+
+bool VStyledTextEditView::DoKey(uint32_t inKey, uint32_t inModifiers)
+{
+	const bool shift = (inModifiers & kShiftKey) != 0;
+	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
+	const bool templated = HasTemplate();
+	const sLONG caret = (shift || !templated) ? (fSelEnd == fAnchor ? fSelStart : fSelEnd) : fSelStart;
+	sLONG low = std::min(fSelStart, fSelEnd), high = std::max(fSelStart, fSelEnd);
+	switch (inKey) {
+		case kKeyLeftArrow:
+			if (command)
+				MoveCaret(WordEdge(caret, false), shift, kMoveBackward);
+			else if (!shift && low != high && !templated)
+				MoveCaret(low, false, kMoveBackward);
+			else
+				MoveCaret(caret - ((caret >= 2 && IsLow(fText[caret - 1]) && IsHigh(fText[caret - 2])) ? 2 : 1), shift, kMoveBackward);
+			return true;
+		case kKeyRightArrow:
+			if (command)
+				MoveCaret(WordEdge(caret, true), shift, kMoveForward);
+			else if (!shift && low != high && !templated)
+				MoveCaret(high, false, kMoveForward);
+			else
+				MoveCaret(caret + ((caret + 1 < fText.GetLength() && IsHigh(fText[caret]) && IsLow(fText[caret + 1])) ? 2 : 1), shift, kMoveForward);
+			return true;
+		case kKeyUpArrow:
+		case kKeyDownArrow:
+			if (!IsMultiLine())
+				return false;
+			MoveCaret(VisualLineMove(caret, inKey == kKeyUpArrow ? -1 : 1), shift, inKey == kKeyUpArrow ? kMoveBackward : kMoveForward);
+			return true;
+		case kKeyPageUp:
+		case kKeyPageDown: {
+			if (!IsMultiLine())
+				return false;
+			sLONG lines = std::max(sLONG(1), sLONG(fBox.GetHeight() / std::max(1.0, GetLineHeight())));
+			MoveCaret(VisualLineMove(caret, inKey == kKeyPageUp ? -lines : lines), shift, inKey == kKeyPageUp ? kMoveBackward : kMoveForward);
+			return true;
+		}
+		case kKeyHome: MoveCaret(command ? 0 : LineEdge(caret, false), shift, kMoveBackward); return true;
+		case kKeyEnd: MoveCaret(command ? fText.GetLength() : LineEdge(caret, true), shift, kMoveForward); return true;
+		case kKeyBackspaceCode: (void)DeleteText(true); return true;
+		case kKeyDeleteCode: (void)DeleteText(false); return true;
+		case kKeyReturnCode:
+		case kKeyEnterCode:
+			if (!IsMultiLine() || inKey == kKeyEnterCode)
+				return false;
+			(void)TypeText(VString(kParagraphSeparator));
+			return true;
+		default: break;
+	}
+	if (command) {
+		switch (inKey) {
+			case 'a':
+			case 'A': SelectAll(); return true;
+			case 'z':
+			case 'Z':
+				(void)(shift ? Redo() : Undo());
+				return true;
+			case 'y':
+			case 'Y': (void)Redo(); return true;
+			default: return false;
+		}
+	}
+	if (inKey >= 0x20 && inKey < 0x110000 && inKey != kKeyDeleteCode && (inKey < 0xD800 || inKey > 0xDFFF) && inKey < kFirstFunctionKey) {
+		VString typed;
+		typed.AppendUniChar(UniChar(inKey));
+		(void)TypeText(typed);
+		return true;
+	}
+	return false;
+}
+
+void VStyledTextEditView::DoClick(const VPoint& inWhere, sLONG inClickCount, bool inExtend)
+{
+	fGroupOpen = false;
+	fClickCount = inClickCount;
+	const sLONG at = GetPositionAt(inWhere);
+	if (inClickCount == 2) {
+		VectorOfStringSlice words;
+		if (VIntlMgr* intl = VIntlMgr::GetDefaultMgr())
+			intl->GetWordBoundaries(fText, words);
+		for (const auto& [first, count] : words)
+			if (at >= first - 1 && at <= first - 1 + count) {
+				fAnchor = first - 1;
+				SetSelectionRaw(first - 1, first - 1 + count);
+				return;
+			}
+		SetSelectionRaw(at, at);
+		return;
+	}
+	if (inClickCount >= 3) {
+		sLONG offset = 0;
+		Layout();
+		const Paragraph& paragraph = *fParagraphs[ParagraphAt(at, offset)];
+		fAnchor = paragraph.fStart;
+		SetSelectionRaw(paragraph.fStart, paragraph.fStart + paragraph.fLength);
+		return;
+	}
+	MoveCaret(at, inExtend, kMoveNone);
+}
+
+void VStyledTextEditView::DoDrag(const VPoint& inWhere)
+{
+	if (fClickCount >= 2)
+		return;
+	const sLONG at = GetPositionAt(inWhere);
+	SetSelectionRaw(std::min(fAnchor, at), std::max(fAnchor, at));
+}
+
+// --- Undo
+
+void VStyledTextEditView::ApplyEdit(const Edit& inEdit, bool inReverse)
+{
+	const VString& out = inReverse ? inEdit.fInserted : inEdit.fRemoved;
+	const VString& in = inReverse ? inEdit.fRemoved : inEdit.fInserted;
+	fText.Remove(inEdit.fPosition + 1, out.GetLength());
+	fText.Insert(in, inEdit.fPosition + 1);
+}
+
+bool VStyledTextEditView::Undo()
+{
+	if (!CanUndo())
+		return false;
+	const Group& group = fGroups[--fUndoCount];
+	for (auto it = group.fEdits.rbegin(); it != group.fEdits.rend(); ++it)
+		ApplyEdit(*it, true);
+	fGroupOpen = false;
+	TextChanged();
+	fAnchor = group.fStartBefore;
+	SetSelectionRaw(group.fStartBefore, group.fEndBefore);
+	return true;
+}
+
+bool VStyledTextEditView::Redo()
+{
+	if (!CanRedo())
+		return false;
+	const Group& group = fGroups[fUndoCount++];
+	for (const Edit& edit : group.fEdits)
+		ApplyEdit(edit, false);
+	fGroupOpen = false;
+	TextChanged();
+	fAnchor = group.fStartAfter;
+	SetSelectionRaw(group.fStartAfter, group.fEndAfter);
+	return true;
+}
+
+void VStyledTextEditView::ClearUndo()
+{
+	fGroups.clear();
+	fUndoCount = 0;
+	fGroupOpen = false;
+}
+
+// --- Input method
+
+void VStyledTextEditView::SetMarkedText(const VString& inText, sLONG inCursor)
+{
+	fMarked = inText;
+	fMarkedCursor = std::clamp(inCursor, sLONG(0), inText.GetLength());
+}
+
+bool VStyledTextEditView::CommitMarkedText(const VString& inText)
+{
+	fMarked.Clear();
+	fMarkedCursor = 0;
+	return TypeText(inText);
+}
+
+// --- Layout
+
+double VStyledTextEditView::GetLineHeight() const
+{
+	return fFont.GetLineHeight();
+}
+
+void VStyledTextEditView::Layout()
+{
+	if (fLaidOut && !fParagraphs.empty())
+		return;
+	auto lock = LockPaintText();
+	fParagraphs.clear();
+	std::u16string_view text = fText.View();
+	const bool password = IsPassword();
+	size_t start = 0;
+	double top = 0;
+	for (;;) {
+		size_t end = IsMultiLine() ? text.find(kParagraphSeparator, start) : std::u16string_view::npos;
+		if (end == std::u16string_view::npos)
+			end = text.size();
+		auto paragraph = std::make_unique<Paragraph>();
+		paragraph->fStart = sLONG(start);
+		paragraph->fLength = sLONG(end - start);
+		std::u16string shown(text.substr(start, end - start));
+		if (password)
+			std::fill(shown.begin(), shown.end(), kBullet);
+		else if (!IsMultiLine())
+			std::replace(shown.begin(), shown.end(), char16_t(kParagraphSeparator), char16_t(' '));
+		paragraph->fUtf8 = ToUtf8(shown);
+		paragraph->fLayout = pango_layout_new(GetMeasuringPangoContext());
+		pango_layout_set_font_description(paragraph->fLayout, fFont.GetPangoDescription());
+		pango_layout_set_text(paragraph->fLayout, paragraph->fUtf8.fBytes.data(), int(paragraph->fUtf8.fBytes.size()));
+		if (IsMultiLine() && fBox.GetWidth() > 0) {
+			pango_layout_set_width(paragraph->fLayout, int(fBox.GetWidth() * PANGO_SCALE));
+			pango_layout_set_wrap(paragraph->fLayout, PANGO_WRAP_WORD_CHAR);
+		}
+		int w = 0, h = 0;
+		pango_layout_get_size(paragraph->fLayout, &w, &h);
+		paragraph->fTop = top;
+		paragraph->fHeight = double(h) / PANGO_SCALE;
+		top += paragraph->fHeight;
+		fParagraphs.push_back(std::move(paragraph));
+		if (end >= text.size())
+			break;
+		start = end + 1;
+	}
+	fLaidOut = true;
+}
+
+size_t VStyledTextEditView::ParagraphAt(sLONG inPosition, sLONG& outOffset)
+{
+	Layout();
+	size_t i = 0;
+	while (i + 1 < fParagraphs.size() && inPosition > fParagraphs[i]->fStart + fParagraphs[i]->fLength)
+		++i;
+	outOffset = std::clamp(inPosition - fParagraphs[i]->fStart, sLONG(0), fParagraphs[i]->fLength);
+	return i;
+}
+
+sLONG VStyledTextEditView::GetLineCount()
+{
+	Layout();
+	sLONG count = 0;
+	for (const auto& paragraph : fParagraphs)
+		count += pango_layout_get_line_count(paragraph->fLayout);
+	return count;
+}
+
+sLONG VStyledTextEditView::VisualLineMove(sLONG inPosition, sLONG inLines)
+{
+	sLONG offset = 0;
+	size_t p = ParagraphAt(inPosition, offset);
+	auto lock = LockPaintText();
+	int line = 0, x = 0;
+	pango_layout_index_to_line_x(fParagraphs[p]->fLayout, fParagraphs[p]->ByteOf(offset), false, &line, &x);
+	// Walk the visual lines across paragraphs, keeping the caret's x.
+	sLONG target = line + inLines;
+	while (target < 0 && p > 0) {
+		--p;
+		target += pango_layout_get_line_count(fParagraphs[p]->fLayout);
+	}
+	while (target >= pango_layout_get_line_count(fParagraphs[p]->fLayout) && p + 1 < fParagraphs.size()) {
+		target -= pango_layout_get_line_count(fParagraphs[p]->fLayout);
+		++p;
+	}
+	const Paragraph& paragraph = *fParagraphs[p];
+	if (target < 0)
+		return 0;
+	if (target >= pango_layout_get_line_count(paragraph.fLayout))
+		return fText.GetLength();
+	PangoLayoutLine* layoutLine = pango_layout_get_line_readonly(paragraph.fLayout, target);
+	int index = 0, trailing = 0;
+	pango_layout_line_x_to_index(layoutLine, x, &index, &trailing);
+	sLONG unit = UnitOfByte(paragraph.fUtf8, index);
+	if (trailing > 0)
+		unit += (unit + 1 < paragraph.fLength && IsHigh(fText[paragraph.fStart + unit])) ? 2 : 1;
+	return paragraph.fStart + std::min(unit, paragraph.fLength);
+}
+
+sLONG VStyledTextEditView::LineEdge(sLONG inPosition, bool inEnd)
+{
+	sLONG offset = 0;
+	size_t p = ParagraphAt(inPosition, offset);
+	auto lock = LockPaintText();
+	const Paragraph& paragraph = *fParagraphs[p];
+	int line = 0, x = 0;
+	pango_layout_index_to_line_x(paragraph.fLayout, paragraph.ByteOf(offset), false, &line, &x);
+	PangoLayoutLine* layoutLine = pango_layout_get_line_readonly(paragraph.fLayout, line);
+	if (!layoutLine)
+		return inEnd ? paragraph.fStart + paragraph.fLength : paragraph.fStart;
+	sLONG first = UnitOfByte(paragraph.fUtf8, layoutLine->start_index);
+	sLONG last = UnitOfByte(paragraph.fUtf8, layoutLine->start_index + layoutLine->length);
+	// A wrapped line ends before the space it wrapped at.
+	if (inEnd && last < paragraph.fLength && last > first && fText[paragraph.fStart + last - 1] == ' ')
+		--last;
+	return paragraph.fStart + (inEnd ? last : first);
+}
+
+sLONG VStyledTextEditView::GetPositionAt(const VPoint& inWhere)
+{
+	Layout();
+	const double x = inWhere.fX - fBox.fLeft + fScrollX, y = inWhere.fY - fBox.fTop + fScrollY;
+	size_t p = 0;
+	while (p + 1 < fParagraphs.size() && y >= fParagraphs[p]->fTop + fParagraphs[p]->fHeight)
+		++p;
+	const Paragraph& paragraph = *fParagraphs[p];
+	auto lock = LockPaintText();
+	int index = 0, trailing = 0;
+	pango_layout_xy_to_index(paragraph.fLayout, int(x * PANGO_SCALE), int((y - paragraph.fTop) * PANGO_SCALE), &index, &trailing);
+	sLONG unit = UnitOfByte(paragraph.fUtf8, index);
+	if (trailing > 0 && unit < paragraph.fLength)
+		unit += (unit + 1 < paragraph.fLength && IsHigh(fText[paragraph.fStart + unit])) ? 2 : 1;
+	return paragraph.fStart + std::min(unit, paragraph.fLength);
+}
+
+VRect VStyledTextEditView::GetCaretRect()
+{
+	sLONG caret = fSelEnd == fAnchor ? fSelStart : fSelEnd;
+	sLONG offset = 0;
+	size_t p = ParagraphAt(caret, offset);
+	const Paragraph& paragraph = *fParagraphs[p];
+	auto lock = LockPaintText();
+	PangoRectangle strong, weak;
+	pango_layout_get_cursor_pos(paragraph.fLayout, paragraph.ByteOf(offset), &strong, &weak);
+	const double left = fBox.fLeft - fScrollX + double(strong.x) / PANGO_SCALE;
+	const double top = fBox.fTop - fScrollY + paragraph.fTop + double(strong.y) / PANGO_SCALE;
+	return { left, top, left, top + double(strong.height) / PANGO_SCALE };
+}
+
+void VStyledTextEditView::Scroll(double inX, double inY)
+{
+	fScrollX = std::max(0.0, inX);
+	fScrollY = std::max(0.0, inY);
+}
+
+void VStyledTextEditView::ScrollToCaret()
+{
+	if (fBox.IsEmpty())
+		return;
+	VRect caret = GetCaretRect();
+	if (caret.fLeft < fBox.fLeft)
+		fScrollX -= fBox.fLeft - caret.fLeft;
+	else if (caret.fLeft > fBox.fRight - 1)
+		fScrollX += caret.fLeft - (fBox.fRight - 1);
+	if (caret.fTop < fBox.fTop)
+		fScrollY -= fBox.fTop - caret.fTop;
+	else if (caret.fBottom > fBox.fBottom)
+		fScrollY += caret.fBottom - fBox.fBottom;
+	fScrollX = std::max(0.0, fScrollX);
+	fScrollY = std::max(0.0, fScrollY);
+}
+
+// --- Drawing
+
+void VStyledTextEditView::DrawText(VGraphicContext& inContext, bool inFocused)
+{
+	if (fNoDraw)
+		return;
+	Layout();
+	inContext.SaveState();
+	inContext.ClipRect(fBox);
+	inContext.SetFont(fFont);
+	const double ascent = fFont.GetAscent();
+	const bool placeholder = fText.IsEmpty() && fMarked.IsEmpty() && !fPlaceholder.IsEmpty() && !inFocused;
+	if (placeholder) {
+		inContext.SetTextColor(VColor::FromRGB(0x808080));
+		inContext.DrawText(fPlaceholder, { fBox.fLeft, fBox.fTop + ascent });
+		inContext.RestoreState();
+		return;
+	}
+	const sLONG low = std::min(fSelStart, fSelEnd), high = std::max(fSelStart, fSelEnd);
+	sLONG caret = fSelEnd == fAnchor ? fSelStart : fSelEnd;
+	auto lock = LockPaintText();
+	for (const auto& paragraph : fParagraphs) {
+		const double paragraphTop = fBox.fTop - fScrollY + paragraph->fTop;
+		PangoLayoutIter* iter = pango_layout_get_iter(paragraph->fLayout);
+		do {
+			PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+			PangoRectangle logical;
+			pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+			const double baseline = paragraphTop + double(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+			const double lineTop = paragraphTop + double(logical.y) / PANGO_SCALE, lineBottom = lineTop + double(logical.height) / PANGO_SCALE;
+			sLONG first = UnitOfByte(paragraph->fUtf8, line->start_index), last = UnitOfByte(paragraph->fUtf8, line->start_index + line->length);
+			// The selection behind the line's part of it.
+			sLONG a = std::max(low, paragraph->fStart + first), b = std::min(high, paragraph->fStart + last);
+			if (inFocused && a < b) {
+				int x0 = 0, x1 = 0;
+				pango_layout_line_index_to_x(line, paragraph->ByteOf(a - paragraph->fStart), false, &x0);
+				pango_layout_line_index_to_x(line, paragraph->ByteOf(b - paragraph->fStart), false, &x1);
+				inContext.SetFillColor(VColor::FromRGB(0xB5D5FF));
+				const double left = fBox.fLeft - fScrollX + double(std::min(x0, x1)) / PANGO_SCALE, right = fBox.fLeft - fScrollX + double(std::max(x0, x1)) / PANGO_SCALE;
+				inContext.FillRect({ left, lineTop, right, lineBottom });
+			}
+			std::string utf8 = paragraph->fUtf8.fBytes.substr(size_t(line->start_index), size_t(line->length));
+			if (!utf8.empty()) {
+				inContext.SetTextColor(fForeColor);
+				inContext.DrawText(VString(utf8.c_str()), { fBox.fLeft - fScrollX + double(logical.x) / PANGO_SCALE, baseline });
+			}
+		} while (pango_layout_iter_next_line(iter));
+		pango_layout_iter_free(iter);
+	}
+	if (inFocused) {
+		VRect caretRect = GetCaretRect();
+		if (!fMarked.IsEmpty()) {
+			// The preedit: its text at the caret, underlined, the text itself untouched.
+			const double baseline = caretRect.fTop + ascent;
+			const double width = fFont.GetTextWidth(fMarked);
+			inContext.SetFillColor(fBackColor);
+			inContext.FillRect({ caretRect.fLeft, caretRect.fTop, caretRect.fLeft + width, caretRect.fBottom });
+			inContext.SetTextColor(fForeColor);
+			inContext.DrawText(fMarked, { caretRect.fLeft, baseline });
+			inContext.SetLineColor(fForeColor);
+			inContext.SetLineWidth(1);
+			inContext.DrawLine({ caretRect.fLeft, baseline + 2.5 }, { caretRect.fLeft + width, baseline + 2.5 });
+			caretRect.fLeft = caretRect.fRight = caretRect.fLeft + fFont.GetTextWidth(fMarked.GetSubString(1, fMarkedCursor));
+		}
+		if (low == high || fMarked.GetLength() > 0 || (HasTemplate() && high - low == 1 && caret == low)) {
+			const double x = std::floor(caretRect.fLeft) + 0.5;
+			inContext.SetLineColor(fForeColor);
+			inContext.SetLineWidth(1);
+			inContext.DrawLine({ x, caretRect.fTop }, { x, caretRect.fBottom });
+		}
+	}
+	inContext.RestoreState();
+}
+
+// --- Guards
+
+VNoDrawStyledTextEdit::VNoDrawStyledTextEdit(VStyledTextEditView* inView)
+	: fView(inView)
+{
+	if (fView)
+		++fView->fNoDraw;
+}
+
+VNoDrawStyledTextEdit::~VNoDrawStyledTextEdit()
+{
+	if (fView)
+		--fView->fNoDraw;
+}
+
+VNoDirtyStyledTextEdit::VNoDirtyStyledTextEdit(VStyledTextEditView* inView)
+	: fView(inView)
+{
+	if (fView)
+		++fView->fNoDirty;
+}
+
+VNoDirtyStyledTextEdit::~VNoDirtyStyledTextEdit()
+{
+	if (fView)
+		--fView->fNoDirty;
+}
+
+VNoAutoScrollStyledTextEdit::VNoAutoScrollStyledTextEdit(VStyledTextEditView* inView)
+	: fView(inView)
+{
+	if (fView)
+		++fView->fNoAutoScroll;
+}
+
+VNoAutoScrollStyledTextEdit::~VNoAutoScrollStyledTextEdit()
+{
+	if (fView)
+		--fView->fNoAutoScroll;
+}
+
+} // namespace ulmo

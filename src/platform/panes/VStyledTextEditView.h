@@ -1,0 +1,241 @@
+#pragma once
+
+// The styled text edit view: a text of paragraphs (separated by "\r") laid out by Pango, one
+// layout per paragraph, with a selection, a caret that moves by character, word, line, page
+// and line ends, undo in groups with a dirty stamp, password bullets, an input method's
+// preedit, and a filter delegate that typing, deletions and selection moves pass through.
+// Positions are UTF-16 units from 0 (the uniform positions); a selection's end is exclusive.
+
+#include "platform/base/VString.h"
+#include "platform/paint/VColor.h"
+#include "platform/paint/VFont.h"
+#include "platform/panes/VView.h"
+
+#include <memory>
+#include <vector>
+
+namespace ulmo {
+
+class ITextFilterDelegate;
+class VGraphicContext;
+
+// Told of the view's changes (the owner's hooks).
+class IStyledTextEditListener {
+public:
+	virtual ~IStyledTextEditListener() = default;
+	virtual void StyledTextChanged() {}
+	virtual void StyledTextSelectionChanged() {}
+};
+
+class VStyledTextEditView : public VView {
+public:
+	// Properties (SetProperty): multi-line text, a password's bullets.
+	enum : sLONG { kPropertyMultiLine = 1, kPropertyPassword = 512 };
+	// Movements passed to the filter delegate.
+	enum : sLONG { kMoveNone = 0, kMoveForward = 1, kMoveBackward = 2 };
+
+	VStyledTextEditView();
+	~VStyledTextEditView() override;
+
+	// --- Text
+	void SetText(const VString& inText);
+	void GetText(VString& outText) const { outText = fText; }
+	const VString& GetText() const { return fText; }
+	// The text as the filter shows it (its template when empty); with inSelect the caret goes
+	// to the first position the filter offers.
+	void SetFilteredText(const VString& inText, bool inSelect);
+	void SetFilterDelegate(ITextFilterDelegate* inDelegate) { fFilter = inDelegate; }
+	ITextFilterDelegate* GetFilterDelegate() const { return fFilter; }
+	void SetListener(IStyledTextEditListener* inListener) { fListener = inListener; }
+	void SetPlaceholder(const VString& inText) { fPlaceholder = inText; }
+	const VString& GetPlaceholder() const { return fPlaceholder; }
+	// At most this many UTF-16 units (0: no limit).
+	void SetTextLimit(sLONG inLimit) { fTextLimit = inLimit; }
+
+	// --- Properties
+	void SetProperty(sLONG inProperty, bool inOn);
+	bool GetProperty(sLONG inProperty) const { return (fProperties & inProperty) != 0; }
+	bool IsPassword() const { return GetProperty(kPropertyPassword); }
+	bool IsMultiLine() const { return GetProperty(kPropertyMultiLine); }
+	// Spell checking belongs to the spell checker, which no view has yet: off.
+	bool IsEnabledSpellCheck() const { return false; }
+	void SetEditable(bool inEditable) { fEditable = inEditable; }
+	bool IsEditable() const { return fEditable; }
+	void SetTextFont(const VFont& inFont);
+	const VFont& GetTextFont() const { return fFont; }
+	void SetTextForeColor(const VColor& inColor) { fForeColor = inColor; }
+	void SetTextBackColor(const VColor& inColor) { fBackColor = inColor; }
+	// Where the text lies (its left, top and width in the owner's coordinates); wrapping at
+	// the width when multi-line.
+	void SetTextBox(const VRect& inBox);
+	const VRect& GetTextBox() const { return fBox; }
+	// The width and height of the laid-out text.
+	void GetTextBoxSize(double& outWidth, double& outHeight);
+
+	// --- Selection
+	void GetSelection(sLONG& outStart, sLONG& outEnd) const
+	{
+		outStart = fSelStart;
+		outEnd = fSelEnd;
+	}
+	// Clamped, never inside a pair of surrogates; a filter with a template puts it on one of
+	// its positions.
+	void SetSelection(sLONG inStart, sLONG inEnd);
+	void SelectAll();
+	// The view's positions as uniform positions (the same units here).
+	void RangeToUniform(sLONG& ioStart, sLONG& ioEnd) const;
+	bool HasSelection() const { return fSelStart != fSelEnd; }
+	VString GetSelectedText() const;
+
+	// --- Editing; false when nothing was done
+	// Typed text (a key, a paste, a drop, an input method's commit) through the filter.
+	bool TypeText(const VString& inText);
+	// Deletes the selection, or the character before (backward) or after the caret.
+	bool DeleteText(bool inBackward);
+	// Keys: moves (arrows, Home, End, Page Up/Down; Ctrl by words or to the text's ends; Shift
+	// extends), deletions, Return in a multi-line view, printable characters, Ctrl+A, Ctrl+Z,
+	// Ctrl+Shift+Z and Ctrl+Y. Tab and the keys it leaves answer false.
+	bool DoKey(uint32_t inKey, uint32_t inModifiers);
+	// A click in the owner's coordinates: one places the caret (Shift extends), two select the
+	// word, three the paragraph.
+	void DoClick(const VPoint& inWhere, sLONG inClickCount, bool inExtend);
+	// Dragging after a click extends the selection.
+	void DoDrag(const VPoint& inWhere);
+	// The text for the clipboard; false (nothing given) for a password.
+	bool CopySelection(VString& outText) const;
+	bool CutSelection(VString& outText);
+
+	// --- Undo
+	bool CanUndo() const { return fUndoCount > 0; }
+	bool CanRedo() const { return fUndoCount < fGroups.size(); }
+	bool Undo();
+	bool Redo();
+	void ClearUndo();
+	// Ends the group being typed: the next edit starts a new one.
+	void CloseUndoGroup() { fGroupOpen = false; }
+	// Grows with each change (not within a VNoDirtyStyledTextEdit).
+	sLONG GetDirtyStamp() const { return fDirtyStamp; }
+
+	// --- Input method: the preedit is drawn at the caret, outside the text and undo.
+	void SetMarkedText(const VString& inText, sLONG inCursor);
+	const VString& GetMarkedText() const { return fMarked; }
+	bool HasMarkedText() const { return !fMarked.IsEmpty(); }
+	bool CommitMarkedText(const VString& inText);
+
+	// --- Positions and drawing
+	// The position nearest to a point in the owner's coordinates.
+	sLONG GetPositionAt(const VPoint& inWhere);
+	// The caret's rectangle (a line's height, no width) in the owner's coordinates.
+	VRect GetCaretRect();
+	// Background, selection, text (bullets for a password), preedit underlined and, when
+	// focused, the caret. Nothing within a VNoDrawStyledTextEdit.
+	void DrawText(VGraphicContext& inContext, bool inFocused);
+	double GetScrollX() const { return fScrollX; }
+	double GetScrollY() const { return fScrollY; }
+	void Scroll(double inX, double inY);
+	sLONG GetLineCount();
+
+	// Guards' counters.
+	bool IsDrawSuspended() const { return fNoDraw > 0; }
+	bool IsDirtySuspended() const { return fNoDirty > 0; }
+	bool IsAutoScrollSuspended() const { return fNoAutoScroll > 0; }
+
+private:
+	friend class VNoDrawStyledTextEdit;
+	friend class VNoDirtyStyledTextEdit;
+	friend class VNoAutoScrollStyledTextEdit;
+	struct Paragraph;
+	struct Edit {
+		sLONG fPosition;
+		VString fRemoved;
+		VString fInserted;
+	};
+	enum class GroupKind { kTyping, kDeleting, kOther };
+	struct Group {
+		GroupKind fKind;
+		std::vector<Edit> fEdits;
+		sLONG fStartBefore, fEndBefore, fStartAfter, fEndAfter;
+	};
+
+	bool UsesFilter() const;
+	bool HasTemplate() const;
+	// Replaces the text with a new one, recorded as one edit of the kind.
+	void ChangeText(const VString& inNew, sLONG inStart, sLONG inEnd, GroupKind inKind);
+	void ApplyEdit(const Edit& inEdit, bool inReverse);
+	void SetSelectionRaw(sLONG inStart, sLONG inEnd);
+	void MoveCaret(sLONG inTo, bool inExtend, sLONG inMovement);
+	void TextChanged();
+	void Layout();
+	// The paragraph holding a position, and the position's offset in it.
+	size_t ParagraphAt(sLONG inPosition, sLONG& outOffset);
+	sLONG VisualLineMove(sLONG inPosition, sLONG inLines);
+	sLONG LineEdge(sLONG inPosition, bool inEnd);
+	sLONG WordEdge(sLONG inPosition, bool inForward) const;
+	void ScrollToCaret();
+	double GetLineHeight() const;
+
+	VString fText;
+	VString fPlaceholder;
+	VString fMarked;
+	sLONG fMarkedCursor = 0;
+	sLONG fSelStart = 0;
+	sLONG fSelEnd = 0;
+	sLONG fAnchor = 0;
+	sLONG fClickCount = 0;
+	sLONG fProperties = 0;
+	sLONG fTextLimit = 0;
+	bool fEditable = true;
+	VFont fFont;
+	VColor fForeColor = kBlackColor;
+	VColor fBackColor = kWhiteColor;
+	VRect fBox;
+	double fScrollX = 0;
+	double fScrollY = 0;
+	ITextFilterDelegate* fFilter = nullptr;
+	IStyledTextEditListener* fListener = nullptr;
+	std::vector<std::unique_ptr<Paragraph>> fParagraphs;
+	bool fLaidOut = false;
+	std::vector<Group> fGroups;
+	size_t fUndoCount = 0; // groups done; those after it can be redone
+	bool fGroupOpen = false;
+	sLONG fDirtyStamp = 0;
+	sLONG fNoDraw = 0;
+	sLONG fNoDirty = 0;
+	sLONG fNoAutoScroll = 0;
+};
+
+// Scopes over a view: no drawing, no dirty stamp change, no scrolling to the caret.
+class VNoDrawStyledTextEdit {
+public:
+	explicit VNoDrawStyledTextEdit(VStyledTextEditView* inView);
+	~VNoDrawStyledTextEdit();
+	VNoDrawStyledTextEdit(const VNoDrawStyledTextEdit&) = delete;
+	VNoDrawStyledTextEdit& operator=(const VNoDrawStyledTextEdit&) = delete;
+
+private:
+	VStyledTextEditView* fView;
+};
+
+class VNoDirtyStyledTextEdit {
+public:
+	explicit VNoDirtyStyledTextEdit(VStyledTextEditView* inView);
+	~VNoDirtyStyledTextEdit();
+	VNoDirtyStyledTextEdit(const VNoDirtyStyledTextEdit&) = delete;
+	VNoDirtyStyledTextEdit& operator=(const VNoDirtyStyledTextEdit&) = delete;
+
+private:
+	VStyledTextEditView* fView;
+};
+
+class VNoAutoScrollStyledTextEdit {
+public:
+	explicit VNoAutoScrollStyledTextEdit(VStyledTextEditView* inView);
+	~VNoAutoScrollStyledTextEdit();
+	VNoAutoScrollStyledTextEdit(const VNoAutoScrollStyledTextEdit&) = delete;
+	VNoAutoScrollStyledTextEdit& operator=(const VNoAutoScrollStyledTextEdit&) = delete;
+
+private:
+	VStyledTextEditView* fView;
+};
+
+} // namespace ulmo
