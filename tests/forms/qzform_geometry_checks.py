@@ -70,11 +70,11 @@ with tempfile.TemporaryDirectory() as work:
 	report = run([{"click": "Limits"}, {"capture": limited}])
 	check(size(limited).startswith("400x"), f"form_window_resize gave {size(limited)}")
 
-	# Out of range: a minimum of 40000, an empty anchor name, a width of 40000 raise 53 each
-	# and leave the window as it was.
+	# Out of range: a minimum of 40000, an empty anchor name, a width of 40000 (with the star and
+	# without it) raise 53 each and leave the window as it was.
 	unchanged = os.path.join(work, "unchanged.png")
 	report = run([{"click": "Bad"}, {"capture": unchanged}])
-	check(report.get("values", {}).get("Log") == "53;53;53;", f"errors logged {report.get('values', {}).get('Log')}")
+	check(report.get("values", {}).get("Log") == "53;53;53;53;", f"errors logged {report.get('values', {}).get('Log')}")
 	check(size(unchanged) == size(before), f"the refused sizes changed the window to {size(unchanged)}")
 
 if failures:

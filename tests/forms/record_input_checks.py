@@ -223,7 +223,8 @@ def main():
 		# The input's source is a property of the form data object: what was typed is there,
 		# accepted or not; only OK tells them apart.
 		check(line("dialog ") == "1 Zoe", f"dialog {line('dialog ')}")
-		check(line("dialog2 ") == "0 Yan", f"dialog2 {line('dialog2 ')}")
+		# The second dialog shows "Zoe" again; the click puts the caret after it.
+		check(line("dialog2 ") == "0 ZoeYan", f"dialog2 {line('dialog2 ')}")
 		# The form's name and table while its method runs; none outside a form.
 		# Two records shown in turn (the outside call comes in one of them).
 		modify = line("modify ") or ""

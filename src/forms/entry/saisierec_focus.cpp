@@ -10,8 +10,8 @@
 #include "forms/objects/VTabOrderManager.h"
 
 #include "platform/paint/VGraphicContext.h"
-#include "platform/panes/VScrap.h"
 #include "platform/panes/VPaneEvent.h"
+#include "platform/panes/VScrap.h"
 
 using namespace ulmo;
 
