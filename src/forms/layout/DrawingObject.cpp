@@ -1,5 +1,6 @@
 #include "forms/layout/DrawingObject.h"
 
+#include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/NewObjectSettings.h"
 #include "forms/layout/VLayoutDocument.h"
@@ -19,12 +20,6 @@ constexpr int32_t kLegacyShapeLength = 34;
 int16_t LegacyWord(const uint8_t* inData)
 {
 	return int16_t(inData[0] | (inData[1] << 8));
-}
-
-void AppendWord(std::vector<uint8_t>& ioData, int16_t inValue)
-{
-	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
-	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
 }
 
 MacRect Normalized(const MacRect& inRect)
@@ -382,8 +377,8 @@ MemHandle MatrixObject::BuildRuntimeRecord() const
 
 void MatrixObject::AppendKindWords(std::vector<uint8_t>& ioData) const
 {
-	AppendWord(ioData, fRows);
-	AppendWord(ioData, fColumns);
+	AppendKindWord(ioData, fRows);
+	AppendKindWord(ioData, fColumns);
 }
 
 int32_t MatrixObject::ReadKindWords(IFFContext& ioContext)

@@ -1,5 +1,6 @@
 #include "forms/layout/FieldObject.h"
 
+#include "forms/layout/LayoutKindBytes.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "runtime/text/MacText.h"
 
@@ -11,59 +12,11 @@ namespace {
 constexpr uint32_t kFieldEventsWithFlag = 0x9801F0;
 constexpr uint32_t kFieldEventsWithoutFlag = 0x9801FA;
 
-// Reads the kind's bytes, words of the foreign order swapped.
-struct FieldBytesReader {
-	const std::vector<uint8_t>& fBytes;
-	size_t fAt;
-	bool fSwap;
-	size_t Left() const { return fAt < fBytes.size() ? fBytes.size() - fAt : 0; }
-	bool Byte(uint8_t& outValue)
-	{
-		if (Left() < 1)
-			return false;
-		outValue = fBytes[fAt++];
-		return true;
-	}
-	bool Number(uint32_t& outValue, size_t inSize)
-	{
-		if (Left() < inSize)
-			return false;
-		outValue = 0;
-		for (size_t i = 0; i < inSize; ++i) {
-			const size_t shift = fSwap ? 8 * (inSize - 1 - i) : 8 * i;
-			outValue |= uint32_t(fBytes[fAt + i]) << shift;
-		}
-		fAt += inSize;
-		return true;
-	}
-	bool Word(int16_t& outValue)
-	{
-		uint32_t value = 0;
-		if (!Number(value, 2))
-			return false;
-		outValue = int16_t(uint16_t(value));
-		return true;
-	}
-	bool Long(uint32_t& outValue) { return Number(outValue, 4); }
-};
-
-void AppendFieldWord(std::vector<uint8_t>& ioData, int16_t inValue)
-{
-	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
-	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
-}
-
-void AppendFieldLong(std::vector<uint8_t>& ioData, uint32_t inValue)
-{
-	for (int shift = 0; shift < 32; shift += 8)
-		ioData.push_back(uint8_t(inValue >> shift));
-}
-
 } // namespace
 
 int32_t FieldObject::ReadKindBody(const std::vector<uint8_t>& inBytes, size_t inOffset, bool inSwap)
 {
-	FieldBytesReader in{ inBytes, inOffset, inSwap };
+	LayoutKindBytesReader in{ inBytes, inOffset, inSwap };
 	fRest.clear();
 	if (!in.Word(fField) || !in.Word(fTable) || !in.Byte(fOldEventFlag) || !in.Byte(fReference))
 		return kIFFChunkTooShort;
@@ -138,31 +91,31 @@ int32_t FieldObject::ReadKindBody(const std::vector<uint8_t>& inBytes, size_t in
 
 void FieldObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>&, size_t) const
 {
-	AppendFieldWord(ioData, fField);
-	AppendFieldWord(ioData, fTable);
+	AppendKindWord(ioData, fField);
+	AppendKindWord(ioData, fTable);
 	ioData.push_back(0);
 	ioData.push_back(fReference);
-	AppendFieldLong(ioData, uint32_t(int32_t(GetLookCode())));
-	AppendFieldWord(ioData, int16_t(GetBorderStyle()));
+	AppendKindLong(ioData, uint32_t(int32_t(GetLookCode())));
+	AppendKindWord(ioData, int16_t(GetBorderStyle()));
 	AppendName(ioData);
-	AppendFieldLong(ioData, fEvents.fWords[0]);
+	AppendKindLong(ioData, fEvents.fWords[0]);
 	ioData.push_back(fPackedFlags);
 	ioData.push_back(GetResizingOptions());
 	ioData.push_back(fVerticalBar);
-	AppendFieldLong(ioData, fOldTip);
+	AppendKindLong(ioData, fOldTip);
 	ioData.push_back(fTransparent);
-	AppendFieldLong(ioData, uint32_t(fValue));
+	AppendKindLong(ioData, uint32_t(fValue));
 	ioData.push_back(fHorizontalBar);
 	ioData.push_back(GetLayer());
-	AppendFieldLong(ioData, 8);
-	AppendFieldLong(ioData, fEvents.fWords[0]);
-	AppendFieldLong(ioData, fEvents.fWords[1]);
+	AppendKindLong(ioData, 8);
+	AppendKindLong(ioData, fEvents.fWords[0]);
+	AppendKindLong(ioData, fEvents.fWords[1]);
 	uint8_t layout[3];
 	GetLayoutBytes(layout);
 	ioData.push_back(layout[0]);
 	ioData.push_back(layout[1]);
 	ioData.insert(ioData.end(), fBytes + 2, fBytes + 6);
-	AppendFieldLong(ioData, uint32_t(fMethod));
+	AppendKindLong(ioData, uint32_t(fMethod));
 	ioData.push_back(fPropertyBytes[0]);
 	ioData.push_back(fPropertyBytes[1]);
 	ioData.push_back(fAutoDrop);

@@ -1,5 +1,6 @@
 #include "forms/layout/ImageObject.h"
 
+#include "forms/layout/LayoutKindBytes.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VGraphicContext.h"
 #include "resources/VQzPictureProxy.h"
@@ -9,23 +10,11 @@ using namespace ulmo;
 
 namespace {
 
-void AppendImageWord(std::vector<uint8_t>& ioData, int16_t inValue)
-{
-	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
-	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
-}
-
-void AppendImageLong(std::vector<uint8_t>& ioData, uint32_t inValue)
-{
-	for (int shift = 0; shift < 32; shift += 8)
-		ioData.push_back(uint8_t(inValue >> shift));
-}
-
 std::vector<uint8_t> ImageRectBytes(const MacRect& inRect)
 {
 	std::vector<uint8_t> data;
 	for (int16_t value : { inRect.fTop, inRect.fLeft, inRect.fBottom, inRect.fRight })
-		AppendImageWord(data, value);
+		AppendKindWord(data, value);
 	return data;
 }
 
@@ -88,8 +77,8 @@ void ImageObject::AppendPictureTail(std::vector<uint8_t>& ioData) const
 	ioData.push_back(fTransparent);
 	ioData.push_back(GetResizingOptions());
 	ioData.push_back(fDisplay);
-	AppendImageLong(ioData, uint32_t(int32_t(GetLookCode())));
-	AppendImageWord(ioData, int16_t(GetBorderStyle()));
+	AppendKindLong(ioData, uint32_t(int32_t(GetLookCode())));
+	AppendKindWord(ioData, int16_t(GetBorderStyle()));
 	ioData.push_back(GetLayer());
 	uint8_t bytes[3];
 	GetLayoutBytes(bytes);
@@ -127,7 +116,7 @@ int32_t ImageObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) 
 	std::vector<uint8_t> data = ImageRectBytes(GetRect());
 	const VPictureData* picture = fPicture.GetData();
 	const size_t size = picture ? picture->GetBytes().size() : 0;
-	AppendImageLong(data, uint32_t(size));
+	AppendKindLong(data, uint32_t(size));
 	if (size > 0)
 		data.insert(data.end(), picture->GetBytes().begin(), picture->GetBytes().end());
 	AppendPictureTail(data);
@@ -245,7 +234,7 @@ int32_t LibraryImageObject::ReadIFF(IFFContext& ioContext)
 int32_t LibraryImageObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
 {
 	std::vector<uint8_t> data = ImageRectBytes(GetRect());
-	AppendImageWord(data, fNumber);
+	AppendKindWord(data, fNumber);
 	uBYTE pascal[256] = {};
 	CopyStringToPascal(fLibraryName, pascal, sizeof(pascal));
 	data.insert(data.end(), pascal, pascal + pascal[0] + 1);

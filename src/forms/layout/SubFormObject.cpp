@@ -1,5 +1,6 @@
 #include "forms/layout/SubFormObject.h"
 
+#include "forms/layout/LayoutKindBytes.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "runtime/text/MacText.h"
 
@@ -12,18 +13,6 @@ namespace {
 constexpr uint8_t kActionEditSubrecord = 12;
 constexpr uint8_t kActionAddSubrecord = 14;
 constexpr uint8_t kActionDisplaySubrecord = 30;
-
-void AppendSubformWord(std::vector<uint8_t>& ioData, int16_t inValue)
-{
-	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
-	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
-}
-
-void AppendSubformLong(std::vector<uint8_t>& ioData, uint32_t inValue)
-{
-	for (int shift = 0; shift < 32; shift += 8)
-		ioData.push_back(uint8_t(inValue >> shift));
-}
 
 void AppendShortMac(std::vector<uint8_t>& ioData, const VString& inText)
 {
@@ -42,35 +31,6 @@ int32_t ReadShortMac(IFFContext& ioContext, VString& outText)
 	if (err == 0)
 		CopyMacTextToString(bytes, length, outText);
 	return err;
-}
-
-// A 32-bit count (-1 a null string), the units and a terminating 0 unit.
-int32_t ReadUnicodeString(IFFContext& ioContext, VString& outText)
-{
-	int32_t count = 0;
-	int32_t err = IFFReadLongs(ioContext, &count, 4);
-	if (err != 0)
-		return err;
-	outText.Clear();
-	if (count <= 0)
-		return 0;
-	if (count > IFFChunkBytesLeft(ioContext) / 2 - 1)
-		return kIFFChunkTooShort;
-	std::vector<UniChar> units(static_cast<size_t>(count) + 1);
-	if ((err = IFFReadWords(ioContext, units.data(), int32_t(units.size() * 2))) != 0)
-		return err;
-	outText.AppendUniChars(units.data(), VIndex(count));
-	return 0;
-}
-
-void AppendUnicodeString(std::vector<uint8_t>& ioData, const VString& inText)
-{
-	AppendSubformLong(ioData, uint32_t(inText.GetLength()));
-	if (inText.IsEmpty())
-		return;
-	for (VIndex i = 0; i < inText.GetLength(); ++i)
-		AppendSubformWord(ioData, int16_t(inText[i]));
-	AppendSubformWord(ioData, 0);
 }
 
 } // namespace
@@ -169,7 +129,7 @@ int32_t SubFormObject::ReadIFF(IFFContext& ioContext)
 	}
 	if (more() && (err = IFFReadLongs(ioContext, &fMethod, 4)) != 0)
 		return err;
-	if (more() && (err = ReadUnicodeString(ioContext, fDataSource)) != 0)
+	if (more() && (err = ReadKindUnicodeString(ioContext, fDataSource)) != 0)
 		return err;
 	if (more()) {
 		int32_t length = 0;
@@ -195,22 +155,22 @@ int32_t SubFormObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 	std::vector<uint8_t> data;
 	const MacRect& r = GetRect();
 	for (int16_t value : { r.fTop, r.fLeft, r.fBottom, r.fRight })
-		AppendSubformWord(data, value);
+		AppendKindWord(data, value);
 	AppendName(data);
-	AppendSubformLong(data, uint32_t(int32_t(GetLookCode())));
-	AppendSubformWord(data, int16_t(GetBorderStyle()));
-	AppendSubformWord(data, int16_t(fFlags));
-	AppendSubformWord(data, fTable);
+	AppendKindLong(data, uint32_t(int32_t(GetLookCode())));
+	AppendKindWord(data, int16_t(GetBorderStyle()));
+	AppendKindWord(data, int16_t(fFlags));
+	AppendKindWord(data, fTable);
 	AppendShortMac(data, fDetailForm);
 	AppendShortMac(data, fListForm);
 	for (uint8_t byte : { GetResizingOptions(), fFit, GetLayer(), fVisibility, fRowCode, fEmptyCode, uint8_t(fSelectionMode), fHidden, fExtraByte })
 		data.push_back(byte);
 	data.push_back((fFlags & kSubformVerticalBar) ? 1 : 0);
-	AppendSubformLong(data, uint32_t(fMethod));
-	AppendUnicodeString(data, fDataSource);
-	AppendSubformLong(data, 8);
-	AppendSubformLong(data, fEvents.fWords[0]);
-	AppendSubformLong(data, fEvents.fWords[1]);
+	AppendKindLong(data, uint32_t(fMethod));
+	AppendKindUnicodeString(data, fDataSource);
+	AppendKindLong(data, 8);
+	AppendKindLong(data, fEvents.fWords[0]);
+	AppendKindLong(data, fEvents.fWords[1]);
 	data.push_back(fTypeHint);
 	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);

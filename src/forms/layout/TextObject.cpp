@@ -1,5 +1,6 @@
 #include "forms/layout/TextObject.h"
 
+#include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VFont.h"
@@ -17,18 +18,6 @@ constexpr int32_t kLegacyTextHeader = 30;
 int16_t LegacyTextWord(const uint8_t* inData)
 {
 	return int16_t(inData[0] | (inData[1] << 8));
-}
-
-void AppendTextWord(std::vector<uint8_t>& ioData, int16_t inValue)
-{
-	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
-	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
-}
-
-void AppendTextLong(std::vector<uint8_t>& ioData, uint32_t inValue)
-{
-	for (int shift = 0; shift < 32; shift += 8)
-		ioData.push_back(uint8_t(inValue >> shift));
 }
 
 VRect ToVRect(const MacRect& inRect, int16_t inOffsetH, int16_t inOffsetV)
@@ -164,19 +153,19 @@ int32_t TextObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) c
 	std::vector<uint8_t> data;
 	const MacRect& r = GetRect();
 	for (int16_t value : { r.fTop, r.fLeft, r.fBottom, r.fRight })
-		AppendTextWord(data, value);
+		AppendKindWord(data, value);
 	data.insert(data.end(), 9, 0);
 	if (GetStringFlags() & 1) {
 		const VIndex length = std::min<VIndex>(fText.GetLength(), kMaxTextHandleBytes / 2);
-		AppendTextLong(data, uint32_t(length * 2));
+		AppendKindLong(data, uint32_t(length * 2));
 		for (VIndex i = 0; i < length; ++i)
-			AppendTextWord(data, int16_t(fText[i]));
+			AppendKindWord(data, int16_t(fText[i]));
 	} else {
 		MemHandle text = nullptr;
 		if (StringToNewMacTextHandle(fText, kMaxTextHandleBytes, &text) != 0)
 			return -108;
 		const int32_t size = text ? GetMemHandleSize(text) : 0;
-		AppendTextLong(data, uint32_t(size));
+		AppendKindLong(data, uint32_t(size));
 		if (size > 0)
 			data.insert(data.end(), reinterpret_cast<const uint8_t*>(*text), reinterpret_cast<const uint8_t*>(*text) + size);
 		DisposeMemHandle(text);
@@ -184,13 +173,13 @@ int32_t TextObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) c
 	AppendName(data);
 	data.push_back(GetResizingOptions());
 	data.insert(data.end(), 8, 0);
-	AppendTextLong(data, uint32_t(int32_t(GetLookCode())));
-	AppendTextWord(data, int16_t(GetBorderStyle()));
+	AppendKindLong(data, uint32_t(int32_t(GetLookCode())));
+	AppendKindWord(data, int16_t(GetBorderStyle()));
 	data.push_back(GetLayer());
 	data.push_back(fVisibility);
 	data.push_back(fHidden);
 	data.push_back(fExtraByte);
-	AppendTextWord(data, fRotation);
+	AppendKindWord(data, fRotation);
 	err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }

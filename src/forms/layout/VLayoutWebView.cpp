@@ -1,5 +1,6 @@
 #include "forms/layout/VLayoutWebView.h"
 
+#include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/base/VValueBag.h"
@@ -9,47 +10,6 @@
 using namespace ulmo;
 
 namespace {
-
-void AppendWebWord(std::vector<uint8_t>& ioData, int16_t inValue)
-{
-	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
-	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
-}
-
-void AppendWebLong(std::vector<uint8_t>& ioData, uint32_t inValue)
-{
-	for (int shift = 0; shift < 32; shift += 8)
-		ioData.push_back(uint8_t(inValue >> shift));
-}
-
-// A 32-bit count (-1 a null string), the units and a terminating 0 unit.
-int32_t ReadWebString(IFFContext& ioContext, VString& outText)
-{
-	int32_t count = 0;
-	int32_t err = IFFReadLongs(ioContext, &count, 4);
-	if (err != 0)
-		return err;
-	outText.Clear();
-	if (count <= 0)
-		return 0;
-	if (count > IFFChunkBytesLeft(ioContext) / 2 - 1)
-		return kIFFChunkTooShort;
-	std::vector<UniChar> units(static_cast<size_t>(count) + 1);
-	if ((err = IFFReadWords(ioContext, units.data(), int32_t(units.size() * 2))) != 0)
-		return err;
-	outText.AppendUniChars(units.data(), VIndex(count));
-	return 0;
-}
-
-void AppendWebString(std::vector<uint8_t>& ioData, const VString& inText)
-{
-	AppendWebLong(ioData, uint32_t(inText.GetLength()));
-	if (inText.IsEmpty())
-		return;
-	for (VIndex i = 0; i < inText.GetLength(); ++i)
-		AppendWebWord(ioData, int16_t(inText[i]));
-	AppendWebWord(ioData, 0);
-}
 
 // The events as 64 characters "0" and "1", bit 0 first.
 VString EventsToText(const EventSet& inEvents)
@@ -141,7 +101,7 @@ int32_t VLayoutWebView::ReadIFF(IFFContext& ioContext)
 	auto more = [&] { return IFFChunkBytesLeft(ioContext) > 0; };
 	if (!more())
 		return 0;
-	if ((err = ReadWebString(ioContext, fVariable)) != 0 || (err = ReadWebString(ioContext, fURLVariable)) != 0)
+	if ((err = ReadKindUnicodeString(ioContext, fVariable)) != 0 || (err = ReadKindUnicodeString(ioContext, fURLVariable)) != 0)
 		return err;
 	if (more()) {
 		uint8_t byte180 = 0;
@@ -164,16 +124,16 @@ int32_t VLayoutWebView::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpec
 	std::vector<uint8_t> data;
 	const MacRect& r = GetRect();
 	for (int16_t value : { r.fTop, r.fLeft, r.fBottom, r.fRight })
-		AppendWebWord(data, value);
+		AppendKindWord(data, value);
 	AppendName(data);
 	data.push_back(GetResizingOptions());
-	AppendWebString(data, fVariable);
-	AppendWebString(data, fURLVariable);
+	AppendKindUnicodeString(data, fVariable);
+	AppendKindUnicodeString(data, fURLVariable);
 	uint8_t layout[3];
 	GetLayoutBytes(layout);
 	data.push_back(layout[1]);
 	data.push_back(fByte523);
-	AppendWebWord(data, fPainterVariant);
+	AppendKindWord(data, fPainterVariant);
 	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	if (err == 0) {
 		VRefPtr<VValueBag> settings(new VValueBag, false);

@@ -1,71 +1,15 @@
 #include "forms/layout/VarObject.h"
 
+#include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "runtime/text/MacText.h"
 
 using namespace ulmo;
 
-namespace {
-
-struct VarBytesReader {
-	const std::vector<uint8_t>& fBytes;
-	size_t fAt;
-	bool fSwap;
-	size_t Left() const { return fAt < fBytes.size() ? fBytes.size() - fAt : 0; }
-	bool Byte(uint8_t& outValue)
-	{
-		if (Left() < 1)
-			return false;
-		outValue = fBytes[fAt++];
-		return true;
-	}
-	bool Number(uint32_t& outValue, size_t inSize)
-	{
-		if (Left() < inSize)
-			return false;
-		outValue = 0;
-		for (size_t i = 0; i < inSize; ++i)
-			outValue |= uint32_t(fBytes[fAt + i]) << (fSwap ? 8 * (inSize - 1 - i) : 8 * i);
-		fAt += inSize;
-		return true;
-	}
-	bool Word(int16_t& outValue)
-	{
-		uint32_t value = 0;
-		if (!Number(value, 2))
-			return false;
-		outValue = int16_t(uint16_t(value));
-		return true;
-	}
-	bool Long(int32_t& outValue)
-	{
-		uint32_t value = 0;
-		if (!Number(value, 4))
-			return false;
-		outValue = int32_t(value);
-		return true;
-	}
-	bool Long(uint32_t& outValue) { return Number(outValue, 4); }
-};
-
-void AppendVarWord(std::vector<uint8_t>& ioData, int16_t inValue)
-{
-	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
-	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
-}
-
-void AppendVarLong(std::vector<uint8_t>& ioData, uint32_t inValue)
-{
-	for (int shift = 0; shift < 32; shift += 8)
-		ioData.push_back(uint8_t(inValue >> shift));
-}
-
-} // namespace
-
 int32_t VarObject::ReadKindBody(const std::vector<uint8_t>& inBytes, size_t inOffset, bool inSwap)
 {
-	VarBytesReader in{ inBytes, inOffset, inSwap };
+	LayoutKindBytesReader in{ inBytes, inOffset, inSwap };
 	fRest.clear();
 	uint8_t padded = 0;
 	if (!in.Byte(padded) || padded < 1 || in.Left() < padded)
@@ -153,31 +97,31 @@ void VarObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<u
 	ioData.push_back(padded);
 	ioData.insert(ioData.end(), pascal, pascal + pascal[0] + 1);
 	ioData.insert(ioData.end(), size_t(padded - pascal[0] - 1), 0);
-	AppendVarLong(ioData, uint32_t(fKind));
-	AppendVarLong(ioData, uint32_t(fAction));
+	AppendKindLong(ioData, uint32_t(fKind));
+	AppendKindLong(ioData, uint32_t(fAction));
 	for (uint8_t byte : { uint8_t(0), uint8_t(0), fOptionB, uint8_t(0) })
 		ioData.push_back(byte);
-	AppendVarLong(ioData, 0);
-	AppendVarWord(ioData, 0);
-	AppendVarLong(ioData, uint32_t(int32_t(GetLookCode())));
-	AppendVarWord(ioData, fPainterVariant);
+	AppendKindLong(ioData, 0);
+	AppendKindWord(ioData, 0);
+	AppendKindLong(ioData, uint32_t(int32_t(GetLookCode())));
+	AppendKindWord(ioData, fPainterVariant);
 	AppendName(ioData);
-	AppendVarLong(ioData, fEvents.fWords[0]);
+	AppendKindLong(ioData, fEvents.fWords[0]);
 	for (uint8_t byte : { fPackedFlags, GetResizingOptions(), fVerticalBar })
 		ioData.push_back(byte);
-	AppendVarLong(ioData, fOldTip);
+	AppendKindLong(ioData, fOldTip);
 	ioData.push_back(fTransparent);
-	AppendVarLong(ioData, uint32_t(fValue));
+	AppendKindLong(ioData, uint32_t(fValue));
 	for (uint8_t byte : { fBarsHidden, uint8_t(1), fHorizontalBar, GetLayer() })
 		ioData.push_back(byte);
-	AppendVarLong(ioData, 8);
-	AppendVarLong(ioData, fEvents.fWords[0]);
-	AppendVarLong(ioData, fEvents.fWords[1]);
+	AppendKindLong(ioData, 8);
+	AppendKindLong(ioData, fEvents.fWords[0]);
+	AppendKindLong(ioData, fEvents.fWords[1]);
 	uint8_t layout[3];
 	GetLayoutBytes(layout);
 	for (uint8_t byte : { layout[0], fBytes[0], layout[1], fBytes[1], fBytes[2], fBytes[3], fValueType, fFlag527 })
 		ioData.push_back(byte);
-	AppendVarLong(ioData, uint32_t(fMethod));
+	AppendKindLong(ioData, uint32_t(fMethod));
 	for (uint8_t byte : { fPropertyBytes[0], fPropertyBytes[1], fAutoDrop, uint8_t(0), fAutoDrag })
 		ioData.push_back(byte);
 	ioData.insert(ioData.end(), fRest.begin(), fRest.end());

@@ -1,0 +1,31 @@
+#include "forms/layout/LayoutKindBytes.h"
+
+using namespace ulmo;
+
+int32_t ReadKindUnicodeString(IFFContext& ioContext, VString& outText)
+{
+	int32_t count = 0;
+	int32_t err = IFFReadLongs(ioContext, &count, 4);
+	if (err != 0)
+		return err;
+	outText.Clear();
+	if (count <= 0)
+		return 0;
+	if (count > IFFChunkBytesLeft(ioContext) / 2 - 1)
+		return kIFFChunkTooShort;
+	std::vector<UniChar> units(static_cast<size_t>(count) + 1);
+	if ((err = IFFReadWords(ioContext, units.data(), int32_t(units.size() * 2))) != 0)
+		return err;
+	outText.AppendUniChars(units.data(), VIndex(count));
+	return 0;
+}
+
+void AppendKindUnicodeString(std::vector<uint8_t>& ioData, const VString& inText)
+{
+	AppendKindLong(ioData, uint32_t(inText.GetLength()));
+	if (inText.IsEmpty())
+		return;
+	for (VIndex i = 0; i < inText.GetLength(); ++i)
+		AppendKindWord(ioData, int16_t(inText[i]));
+	AppendKindWord(ioData, 0);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The bytes of the object kinds' chunk bodies, shared by the kinds: a reader of a body whose
+// numbers of the foreign order are swapped, the little-endian writers of words and longs, and
+// the UTF-16 strings stored with a 32-bit count.
+
+#include "printing/iff/IFFChunkStream.h"
+#include "platform/base/VString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct LayoutKindBytesReader {
+	const std::vector<uint8_t>& fBytes;
+	size_t fAt;
+	bool fSwap;
+
+	size_t Left() const { return fAt < fBytes.size() ? fBytes.size() - fAt : 0; }
+	bool Byte(uint8_t& outValue)
+	{
+		if (Left() < 1)
+			return false;
+		outValue = fBytes[fAt++];
+		return true;
+	}
+	bool Number(uint32_t& outValue, size_t inSize)
+	{
+		if (Left() < inSize)
+			return false;
+		outValue = 0;
+		for (size_t i = 0; i < inSize; ++i)
+			outValue |= uint32_t(fBytes[fAt + i]) << (fSwap ? 8 * (inSize - 1 - i) : 8 * i);
+		fAt += inSize;
+		return true;
+	}
+	bool Word(int16_t& outValue)
+	{
+		uint32_t value = 0;
+		if (!Number(value, 2))
+			return false;
+		outValue = int16_t(uint16_t(value));
+		return true;
+	}
+	bool Long(int32_t& outValue)
+	{
+		uint32_t value = 0;
+		if (!Number(value, 4))
+			return false;
+		outValue = int32_t(value);
+		return true;
+	}
+	bool Long(uint32_t& outValue) { return Number(outValue, 4); }
+};
+
+inline void AppendKindWord(std::vector<uint8_t>& ioData, int16_t inValue)
+{
+	ioData.push_back(uint8_t(uint16_t(inValue) & 0xFF));
+	ioData.push_back(uint8_t(uint16_t(inValue) >> 8));
+}
+
+inline void AppendKindLong(std::vector<uint8_t>& ioData, uint32_t inValue)
+{
+	for (int shift = 0; shift < 32; shift += 8)
+		ioData.push_back(uint8_t(inValue >> shift));
+}
+
+// A 32-bit count (-1 a null string), the units and a terminating 0 unit.
+int32_t ReadKindUnicodeString(IFFContext& ioContext, ulmo::VString& outText);
+void AppendKindUnicodeString(std::vector<uint8_t>& ioData, const ulmo::VString& inText);
