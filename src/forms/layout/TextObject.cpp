@@ -30,7 +30,7 @@ VFont FontOf(const VLayoutObjectFontSpec& inSpec)
 	return VFont(inSpec.fName, inSpec.fSize > 0 ? inSpec.fSize : 12, inSpec.GetToolkitFace());
 }
 
-// One line of text in the rectangle, aligned as the font spec says.
+// One line of text in the rectangle, aligned by the font spec's justification.
 void DrawTextLine(VGraphicContext& ioContext, const VString& inText, const VLayoutObjectFontSpec& inSpec, const VRect& inRect, double inInset)
 {
 	VFont font = FontOf(inSpec);
