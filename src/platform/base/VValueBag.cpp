@@ -7,6 +7,8 @@
 #include "platform/base/VUUID.h"
 
 #include <algorithm>
+#include <new>
+#include <typeinfo>
 
 namespace ulmo {
 
@@ -46,12 +48,130 @@ bool CountFits(VStream* ioStream, sLONG inCount, sLONG8 inMinSize)
 	return available < 0 || sLONG8(inCount) * inMinSize <= available;
 }
 
+// The kinds a value block holds: fixed-size values, the strings' characters in their own
+// shared buffers. Other kinds (blobs, pictures, texts) stay on the heap.
+constexpr size_t kValueSlotSize = std::max({ sizeof(VEmpty), sizeof(VBoolean), sizeof(VByte), sizeof(VWord), sizeof(VLong), sizeof(VLong8), sizeof(VReal),
+	sizeof(VFloat), sizeof(VString), sizeof(VTime), sizeof(VDuration), sizeof(VUUID) });
+constexpr size_t kValueSlotAlign = std::max({ alignof(VEmpty), alignof(VBoolean), alignof(VByte), alignof(VWord), alignof(VLong), alignof(VLong8),
+	alignof(VReal), alignof(VFloat), alignof(VString), alignof(VTime), alignof(VDuration), alignof(VUUID) });
+static_assert(kValueSlotAlign <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+constexpr size_t kValueSlotStride = (kValueSlotSize + kValueSlotAlign - 1) / kValueSlotAlign * kValueSlotAlign;
+// At most this many slots are made ahead, whatever count a stream claims.
+constexpr size_t kMaxValueSlots = 256;
+
+// An empty value of a block kind made at inWhere; null for the other kinds.
+VValueSingle* MakeValueAt(ValueKind inKind, void* inWhere)
+{
+	switch (inKind) {
+		case VK_EMPTY: return new (inWhere) VEmpty;
+		case VK_BOOLEAN: return new (inWhere) VBoolean;
+		case VK_BYTE: return new (inWhere) VByte;
+		case VK_WORD: return new (inWhere) VWord;
+		case VK_LONG: return new (inWhere) VLong;
+		case VK_LONG8: return new (inWhere) VLong8;
+		case VK_REAL: return new (inWhere) VReal;
+		case VK_FLOAT: return new (inWhere) VFloat;
+		case VK_TIME: return new (inWhere) VTime;
+		case VK_DURATION: return new (inWhere) VDuration;
+		case VK_STRING: return new (inWhere) VString;
+		case VK_UUID: return new (inWhere) VUUID;
+		default: return nullptr;
+	}
+}
+
+template <class T>
+VValueSingle* CopyValueAs(const VValueSingle& inValue, void* inWhere)
+{
+	// Only the class itself: a subclass reporting the same kind is copied by its own Clone.
+	return typeid(inValue) == typeid(T) ? new (inWhere) T(static_cast<const T&>(inValue)) : nullptr;
+}
+
+// A copy of a value of a block kind made at inWhere; null for the other kinds and classes.
+VValueSingle* CopyValueAt(const VValueSingle& inValue, void* inWhere)
+{
+	switch (inValue.GetValueKind()) {
+		case VK_EMPTY: return CopyValueAs<VEmpty>(inValue, inWhere);
+		case VK_BOOLEAN: return CopyValueAs<VBoolean>(inValue, inWhere);
+		case VK_BYTE: return CopyValueAs<VByte>(inValue, inWhere);
+		case VK_WORD: return CopyValueAs<VWord>(inValue, inWhere);
+		case VK_LONG: return CopyValueAs<VLong>(inValue, inWhere);
+		case VK_LONG8: return CopyValueAs<VLong8>(inValue, inWhere);
+		case VK_REAL: return CopyValueAs<VReal>(inValue, inWhere);
+		case VK_FLOAT: return CopyValueAs<VFloat>(inValue, inWhere);
+		case VK_TIME: return CopyValueAs<VTime>(inValue, inWhere);
+		case VK_DURATION: return CopyValueAs<VDuration>(inValue, inWhere);
+		case VK_STRING: return CopyValueAs<VString>(inValue, inWhere);
+		case VK_UUID: return CopyValueAs<VUUID>(inValue, inWhere);
+		default: return nullptr;
+	}
+}
+
+// The open-addressing tables of positions: a power of two at least twice the entries, so
+// that a probe always ends on a free slot.
+size_t TableSizeFor(size_t inCount)
+{
+	size_t size = 16;
+	while (size < inCount * 2)
+		size *= 2;
+	return size;
+}
+
+template <class Entry>
+void PutInTable(std::vector<sLONG>& ioTable, const std::vector<Entry>& inEntries, size_t inPosition)
+{
+	const size_t mask = ioTable.size() - 1;
+	size_t slot = inEntries[inPosition].hash & mask;
+	while (ioTable[slot] != 0)
+		slot = (slot + 1) & mask;
+	ioTable[slot] = sLONG(inPosition + 1);
+}
+
+template <class Entry>
+void BuildTable(std::vector<sLONG>& outTable, const std::vector<Entry>& inEntries)
+{
+	outTable.assign(TableSizeFor(inEntries.size()), 0);
+	for (size_t i = 0; i < inEntries.size(); ++i)
+		PutInTable(outTable, inEntries, i);
+}
+
+// Position of the entry, or -1; small lists are scanned, hashes compared before names.
+template <class Entry>
+sLONG FindInEntries(const std::vector<sLONG>& inTable, const std::vector<Entry>& inEntries, std::string_view inName, uLONG inHash)
+{
+	if (inTable.empty()) {
+		for (size_t i = 0; i < inEntries.size(); ++i)
+			if (inEntries[i].hash == inHash && inEntries[i].name == inName)
+				return sLONG(i);
+		return -1;
+	}
+	const size_t mask = inTable.size() - 1;
+	for (size_t slot = inHash & mask; inTable[slot] != 0; slot = (slot + 1) & mask) {
+		const Entry& e = inEntries[size_t(inTable[slot] - 1)];
+		if (e.hash == inHash && e.name == inName)
+			return inTable[slot] - 1;
+	}
+	return -1;
+}
+
+// After an entry was appended: the table takes it, or is dropped when it would fill past half.
+template <class Entry>
+void NoteAppended(std::vector<sLONG>& ioTable, const std::vector<Entry>& inEntries)
+{
+	if (ioTable.empty())
+		return;
+	if (inEntries.size() * 2 > ioTable.size())
+		ioTable.clear();
+	else
+		PutInTable(ioTable, inEntries, inEntries.size() - 1);
+}
+
 } // namespace
 
 // --- StPackedDictionaryKey
 
 StPackedDictionaryKey::StPackedDictionaryKey(const VString& inName)
 	: fName(inName.ToUTF8())
+	, fHash(HashOf(fName))
 {}
 
 void StPackedDictionaryKey::GetString(VString& outName) const
@@ -59,15 +179,6 @@ void StPackedDictionaryKey::GetString(VString& outName) const
 	outName.FromUTF8(fName);
 }
 
-uLONG StPackedDictionaryKey::GetHashCode() const
-{
-	uLONG h = 2166136261u;
-	for (unsigned char c : fName) {
-		h ^= c;
-		h *= 16777619u;
-	}
-	return h;
-}
 
 // --- VBagArray
 
@@ -105,6 +216,48 @@ VBagArray* VBagArray::Clone() const
 	return copy.Forget();
 }
 
+// --- VValueBag: values
+
+void VValueBag::ValueRelease::operator()(VValueSingle* inValue) const
+{
+	if (fInBlock)
+		inValue->~VValueSingle(); // the block goes with the bag
+	else
+		delete inValue;
+}
+
+void VValueBag::MakeValueBlock(size_t inCount)
+{
+	if (fValueBlock || !fAttributes.empty() || inCount == 0)
+		return;
+	inCount = std::min(inCount, kMaxValueSlots);
+	fValueBlock.reset(new std::byte[inCount * kValueSlotStride]);
+	fValueBlockUsed = 0;
+	fValueBlockSlots = uLONG(inCount);
+}
+
+VValueBag::ValuePtr VValueBag::NewValueOfKind(ValueKind inKind)
+{
+	if (fValueBlockUsed < fValueBlockSlots) {
+		if (VValueSingle* value = MakeValueAt(inKind, fValueBlock.get() + size_t(fValueBlockUsed) * kValueSlotStride)) {
+			++fValueBlockUsed;
+			return ValuePtr(value, ValueRelease(true));
+		}
+	}
+	return ValuePtr(CreateValueOfKind(inKind));
+}
+
+VValueBag::ValuePtr VValueBag::CopyValue(const VValueSingle& inValue)
+{
+	if (fValueBlockUsed < fValueBlockSlots) {
+		if (VValueSingle* value = CopyValueAt(inValue, fValueBlock.get() + size_t(fValueBlockUsed) * kValueSlotStride)) {
+			++fValueBlockUsed;
+			return ValuePtr(value, ValueRelease(true));
+		}
+	}
+	return ValuePtr(inValue.CloneSingle());
+}
+
 // --- VValueBag: life
 
 const StPackedDictionaryKey VValueBag::CDataAttributeName("<>");
@@ -134,9 +287,10 @@ VValueBag& VValueBag::operator=(const VValueBag& inOther)
 
 void VValueBag::CopyLevel(const VValueBag& inOther, std::vector<std::pair<const VValueBag*, VValueBag*>>& ioPending)
 {
+	MakeValueBlock(inOther.fAttributes.size());
 	fAttributes.reserve(inOther.fAttributes.size());
 	for (const Attribute& a : inOther.fAttributes)
-		fAttributes.push_back({ a.name, std::unique_ptr<VValueSingle>(a.value->CloneSingle()) });
+		fAttributes.push_back({ a.name, a.hash, CopyValue(*a.value) });
 	fElements.reserve(inOther.fElements.size());
 	for (const ElementList& e : inOther.fElements) {
 		VRefPtr<VBagArray> bags(new VBagArray, false);
@@ -146,7 +300,7 @@ void VValueBag::CopyLevel(const VValueBag& inOther, std::vector<std::pair<const 
 			ioPending.emplace_back(bag.Get(), child.Get());
 			bags->fBags.push_back(std::move(child));
 		}
-		fElements.push_back({ e.name, std::move(bags) });
+		fElements.push_back({ e.name, e.hash, std::move(bags) });
 	}
 }
 
@@ -184,6 +338,11 @@ void VValueBag::TakeContent(VValueBag& ioOther)
 {
 	std::vector<ElementList> old = std::move(fElements);
 	fAttributes = std::move(ioOther.fAttributes);
+	// After the attributes: the old values went with the old block still there.
+	fValueBlock = std::move(ioOther.fValueBlock);
+	fValueBlockUsed = ioOther.fValueBlockUsed;
+	fValueBlockSlots = ioOther.fValueBlockSlots;
+	ioOther.fValueBlockUsed = ioOther.fValueBlockSlots = 0;
 	fElements = std::move(ioOther.fElements);
 	fIndex.clear();
 	fElementIndex.clear();
@@ -194,6 +353,8 @@ void VValueBag::TakeContent(VValueBag& ioOther)
 void VValueBag::Destroy()
 {
 	fAttributes.clear();
+	fValueBlock.reset();
+	fValueBlockUsed = fValueBlockSlots = 0;
 	ReleaseElements(fElements);
 	fIndex.clear();
 	fElementIndex.clear();
@@ -203,24 +364,14 @@ void VValueBag::Destroy()
 
 void VValueBag::RebuildIndex() const
 {
-	fIndex.clear();
-	fIndex.reserve(fAttributes.size() * 2);
-	for (size_t i = 0; i < fAttributes.size(); ++i)
-		fIndex.emplace(fAttributes[i].name, sLONG(i));
+	BuildTable(fIndex, fAttributes);
 }
 
-sLONG VValueBag::FindAttributeNamed(std::string_view inName) const
+sLONG VValueBag::FindAttributeNamed(std::string_view inName, uLONG inHash) const
 {
-	if (fAttributes.size() > kIndexThreshold) {
-		if (fIndex.empty())
-			RebuildIndex();
-		auto it = fIndex.find(inName);
-		return it == fIndex.end() ? -1 : it->second;
-	}
-	for (size_t i = 0; i < fAttributes.size(); ++i)
-		if (fAttributes[i].name == inName)
-			return sLONG(i);
-	return -1;
+	if (fAttributes.size() > kIndexThreshold && fIndex.empty())
+		RebuildIndex();
+	return FindInEntries(fIndex, fAttributes, inName, inHash);
 }
 
 const VValueSingle* VValueBag::GetNthAttribute(VIndex inIndex, VString* outName) const
@@ -261,25 +412,21 @@ void VValueBag::SetAndAdoptAttribute(const StKey& inName, VValueSingle* inValue)
 		return;
 	sLONG i = FindAttribute(inName);
 	if (i >= 0) {
-		fAttributes[size_t(i)].value.reset(inValue);
+		fAttributes[size_t(i)].value = ValuePtr(inValue);
 		return;
 	}
-	AdoptAttributeNamed(std::string(inName.GetKey()), inValue);
+	fAttributes.push_back({ inName.GetKey(), inName.GetHashCode(), ValuePtr(inValue) });
+	NoteAppended(fIndex, fAttributes);
 }
 
-void VValueBag::AdoptAttributeNamed(std::string&& inName, VValueSingle* inValue)
+void VValueBag::AdoptAttributeNamed(std::string&& inName, uLONG inHash, ValuePtr&& inValue)
 {
-	std::unique_ptr<VValueSingle> value(inValue);
-	if (const sLONG i = FindAttributeNamed(inName); i >= 0) {
-		fAttributes[size_t(i)].value = std::move(value);
+	if (const sLONG i = FindAttributeNamed(inName, inHash); i >= 0) {
+		fAttributes[size_t(i)].value = std::move(inValue);
 		return;
 	}
-	const bool moves = fAttributes.size() == fAttributes.capacity();
-	fAttributes.push_back({ std::move(inName), std::move(value) });
-	if (moves)
-		fIndex.clear(); // its keys viewed the old names
-	else if (!fIndex.empty())
-		fIndex.emplace(fAttributes.back().name, sLONG(fAttributes.size() - 1));
+	fAttributes.push_back({ std::move(inName), inHash, std::move(inValue) });
+	NoteAppended(fIndex, fAttributes);
 }
 
 void VValueBag::SetAttribute(const StKey& inName, const VValueSingle& inValue)
@@ -292,7 +439,7 @@ bool VValueBag::ReplaceAttribute(const StKey& inName, const VValueSingle& inValu
 	sLONG i = FindAttribute(inName);
 	if (i < 0)
 		return false;
-	fAttributes[size_t(i)].value.reset(inValue.CloneSingle());
+	fAttributes[size_t(i)].value = ValuePtr(inValue.CloneSingle());
 	return true;
 }
 
@@ -428,24 +575,14 @@ void VValueBag::SetCData(const VString& inText)
 
 void VValueBag::RebuildElementIndex() const
 {
-	fElementIndex.clear();
-	fElementIndex.reserve(fElements.size() * 2);
-	for (size_t i = 0; i < fElements.size(); ++i)
-		fElementIndex.emplace(fElements[i].name, sLONG(i));
+	BuildTable(fElementIndex, fElements);
 }
 
 sLONG VValueBag::FindElementList(const StKey& inName) const
 {
-	if (fElements.size() > kIndexThreshold) {
-		if (fElementIndex.empty())
-			RebuildElementIndex();
-		auto it = fElementIndex.find(inName.GetKey());
-		return it == fElementIndex.end() ? -1 : it->second;
-	}
-	for (size_t i = 0; i < fElements.size(); ++i)
-		if (fElements[i].name == inName.GetKey())
-			return sLONG(i);
-	return -1;
+	if (fElements.size() > kIndexThreshold && fElementIndex.empty())
+		RebuildElementIndex();
+	return FindInEntries(fElementIndex, fElements, inName.GetKey(), inName.GetHashCode());
 }
 
 VBagArray* VValueBag::GetOrMakeElementList(const StKey& inName)
@@ -453,9 +590,8 @@ VBagArray* VValueBag::GetOrMakeElementList(const StKey& inName)
 	sLONG i = FindElementList(inName);
 	if (i >= 0)
 		return fElements[size_t(i)].bags.Get();
-	fElements.push_back({ inName.GetKey(), VRefPtr<VBagArray>(new VBagArray, false) });
-	if (!fElementIndex.empty())
-		fElementIndex.emplace(inName.GetKey(), sLONG(fElements.size() - 1));
+	fElements.push_back({ inName.GetKey(), inName.GetHashCode(), VRefPtr<VBagArray>(new VBagArray, false) });
+	NoteAppended(fElementIndex, fElements);
 	return fElements.back().bags.Get();
 }
 
@@ -667,8 +803,12 @@ void VValueBag::UnionClone(const VValueBag* inOther)
 	if (!inOther)
 		return;
 	VValueBag copy(*inOther); // also right when inOther is this bag
-	for (Attribute& a : copy.fAttributes)
-		SetAndAdoptAttribute(StKey(a.name), a.value.release());
+	for (Attribute& a : copy.fAttributes) {
+		if (a.value.get_deleter().fInBlock)
+			SetAttribute(StKey(a.name), *a.value); // its block goes with the copy
+		else
+			SetAndAdoptAttribute(StKey(a.name), a.value.release());
+	}
 	for (ElementList& e : copy.fElements) {
 		VBagArray* target = GetOrMakeElementList(StKey(e.name));
 		for (VIndex i = 1; i <= e.bags->GetCount(); ++i)
@@ -771,6 +911,7 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 	if (!CountFits(ioStream, count, 6))
 		return ioStream->SetError(VE_STREAM_BAD_DATA);
 	// Bounded: a stream of unknown length may claim any count.
+	MakeValueBlock(size_t(count));
 	fAttributes.reserve(fAttributes.size() + std::min<size_t>(size_t(count), 256));
 	fIndex.clear();
 	for (sLONG i = 0; i < count; ++i) {
@@ -778,12 +919,13 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 		sWORD kind = 0;
 		if ((err = GetName(ioStream, name)) != VE_OK || (err = ioStream->GetWord(kind)) != VE_OK)
 			return err;
-		std::unique_ptr<VValueSingle> value(kind >= 0 ? CreateValueOfKind(ValueKind(kind)) : nullptr);
+		ValuePtr value = kind >= 0 ? NewValueOfKind(ValueKind(kind)) : ValuePtr();
 		if (!value)
 			return ioStream->SetError(VE_STREAM_BAD_DATA);
 		if ((err = value->ReadFromStream(ioStream)) != VE_OK)
 			return ioStream->SetError(err);
-		AdoptAttributeNamed(std::move(name), value.release());
+		const uLONG hash = StKey::HashOf(name);
+		AdoptAttributeNamed(std::move(name), hash, std::move(value));
 	}
 	if ((err = ioStream->GetLong(count)) != VE_OK)
 		return err;

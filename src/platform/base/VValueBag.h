@@ -10,10 +10,10 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ulmo {
@@ -26,15 +26,19 @@ class VValueBag;
 // The name of an attribute or element, kept as UTF-8.
 class StPackedDictionaryKey {
 public:
-	// Constant expressions, so that global keys are ready before any code runs.
+	// Constant expressions, so that global keys are ready before any code runs. The hash is
+	// taken once here: bags compare it before the names.
 	constexpr StPackedDictionaryKey(const char* inUTF8)
 		: fName(inUTF8 ? inUTF8 : "")
+		, fHash(HashOf(inUTF8 ? std::string_view(inUTF8) : std::string_view()))
 	{}
 	constexpr StPackedDictionaryKey(std::string_view inUTF8)
 		: fName(inUTF8)
+		, fHash(HashOf(inUTF8))
 	{}
 	StPackedDictionaryKey(std::string inUTF8)
 		: fName(std::move(inUTF8))
+		, fHash(HashOf(fName))
 	{}
 	StPackedDictionaryKey(const VString& inName);
 
@@ -42,13 +46,25 @@ public:
 	VSize GetKeyLength() const { return fName.size(); }
 	bool IsEmpty() const { return fName.empty(); }
 	void GetString(VString& outName) const;
-	uLONG GetHashCode() const;
+	uLONG GetHashCode() const { return fHash; }
 
-	bool operator==(const StPackedDictionaryKey& inOther) const { return fName == inOther.fName; }
-	bool operator!=(const StPackedDictionaryKey& inOther) const { return fName != inOther.fName; }
+	bool operator==(const StPackedDictionaryKey& inOther) const { return fHash == inOther.fHash && fName == inOther.fName; }
+	bool operator!=(const StPackedDictionaryKey& inOther) const { return !(*this == inOther); }
+
+	// FNV-1a of the UTF-8 bytes.
+	static constexpr uLONG HashOf(std::string_view inUTF8)
+	{
+		uLONG h = 2166136261u;
+		for (char c : inUTF8) {
+			h ^= uLONG(static_cast<unsigned char>(c));
+			h *= 16777619u;
+		}
+		return h;
+	}
 
 private:
 	std::string fName;
+	uLONG fHash;
 };
 
 using VValueBagKeyPath = std::vector<StPackedDictionaryKey>;
@@ -220,21 +236,46 @@ public:
 	[[nodiscard]] VError LoadFromXML(const VString& inXML, const VString& inRootElementName = VString(), VString* outMessage = nullptr);
 
 private:
+	// A value lives on the heap, or in the bag's value block (values of the plain kinds read
+	// from a stream or copied from another bag), where only its destructor runs.
+	struct ValueRelease {
+		constexpr ValueRelease() noexcept
+			: fInBlock(false)
+		{}
+		constexpr explicit ValueRelease(bool inInBlock) noexcept
+			: fInBlock(inInBlock)
+		{}
+		void operator()(VValueSingle* inValue) const;
+		bool fInBlock;
+	};
+	using ValuePtr = std::unique_ptr<VValueSingle, ValueRelease>;
+
+	// Names keep their hash: lookups compare hashes first, and the indexes never hash a
+	// name again.
 	struct Attribute {
 		std::string name;
-		std::unique_ptr<VValueSingle> value;
+		uLONG hash;
+		ValuePtr value;
 	};
 	struct ElementList {
 		std::string name;
+		uLONG hash;
 		VRefPtr<VBagArray> bags;
 	};
 
+	// Room for inCount values in the value block of a bag that has no attributes yet.
+	void MakeValueBlock(size_t inCount);
+	// A new empty value of that kind, in the value block when the kind fits and room is left.
+	ValuePtr NewValueOfKind(ValueKind inKind);
+	// A copy of the value, in the value block the same way.
+	ValuePtr CopyValue(const VValueSingle& inValue);
+
 	// Takes the other bag's attributes and elements, leaving it empty.
 	void TakeContent(VValueBag& ioOther);
-	sLONG FindAttribute(const StKey& inName) const { return FindAttributeNamed(inName.GetKey()); }
-	sLONG FindAttributeNamed(std::string_view inName) const;
+	sLONG FindAttribute(const StKey& inName) const { return FindAttributeNamed(inName.GetKey(), inName.GetHashCode()); }
+	sLONG FindAttributeNamed(std::string_view inName, uLONG inHash) const;
 	// Sets the attribute, the name moved in rather than copied.
-	void AdoptAttributeNamed(std::string&& inName, VValueSingle* inValue);
+	void AdoptAttributeNamed(std::string&& inName, uLONG inHash, ValuePtr&& inValue);
 	sLONG FindElementList(const StKey& inName) const;
 	VBagArray* GetOrMakeElementList(const StKey& inName);
 	void EraseElementList(sLONG inIndex);
@@ -252,14 +293,17 @@ private:
 	// closed already (nothing inside).
 	bool DumpStartTag(VString& ioXML, const std::string& inName, bool inIndent, sLONG inDepth, bool& outIndentChildren) const;
 
+	// Declared before the attributes, so that it outlives the values it holds.
+	std::unique_ptr<std::byte[]> fValueBlock;
+	uLONG fValueBlockUsed = 0;
+	uLONG fValueBlockSlots = 0;
 	std::vector<Attribute> fAttributes;
 	std::vector<ElementList> fElements;
-	// Name to position in fAttributes, once there are more than 5 attributes. The keys view
-	// the attributes' own names: the index is dropped whenever fAttributes reallocates or
-	// loses an entry, and rebuilt on the next lookup.
-	mutable std::unordered_map<std::string_view, sLONG> fIndex;
-	// Name to position in fElements, once there are more than 5 element names.
-	mutable std::unordered_map<std::string, sLONG> fElementIndex;
+	// Open-addressing tables of positions (plus one; zero is a free slot) in fAttributes and
+	// fElements, made once there are more than 5 entries: one block each, no node per name.
+	// Dropped whenever positions move, and rebuilt on the next lookup.
+	mutable std::vector<sLONG> fIndex;
+	mutable std::vector<sLONG> fElementIndex;
 };
 
 // The bag reader of the XML layer: fills ioBag from an XML text.

@@ -1,3 +1,4 @@
+#include "platform/base/VBlob.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTime.h"
@@ -483,6 +484,83 @@ TEST(VValueBag, StreamRoundTripInEitherByteOrder)
 			EXPECT_EQ(in.GetAvailableBytes(), 0);
 		}
 	}
+}
+
+// A string of its own class: copies must keep the class.
+class TaggedString : public VString {
+public:
+	using VString::VString;
+	VValue* Clone() const override { return new TaggedString(*this); }
+};
+
+// Values read from a stream or copied from another bag share one block per bag: they must
+// stay where they are while the bag changes, be replaceable by values of any kind, and
+// outlive neither their bag nor outlast the bag that takes them over.
+TEST(VValueBag, ReadAndCopiedValuesSurviveEdits)
+{
+	auto source = NewBag();
+	for (int i = 0; i < 300; ++i) // more than one block holds
+		source->SetLong("n" + std::to_string(i), i);
+	source->SetString("text", VString("a shared text"));
+	source->SetReal("real", 2.5);
+	source->SetVUUID("id", VUUID(true));
+	source->AddNewElement("child")->SetString("name", VString("inner"));
+	VectorStream out;
+	ASSERT_EQ(out.OpenWriting(), VE_OK);
+	ASSERT_EQ(source->WriteToStream(&out), VE_OK);
+
+	for (bool copied : { false, true }) {
+		SCOPED_TRACE(copied ? "copied" : "read");
+		auto bag = NewBag();
+		if (copied) {
+			*bag = *source;
+		} else {
+			VectorStream in(out.Bytes());
+			ASSERT_EQ(in.OpenReading(), VE_OK);
+			ASSERT_EQ(bag->ReadFromStream(&in), VE_OK);
+		}
+		ASSERT_TRUE(SameBag(*source, *bag, true));
+		const VValueSingle* text = bag->GetAttribute("text");
+		const VValueSingle* n7 = bag->GetAttribute("n7");
+		for (int i = 0; i < 50; ++i)
+			bag->SetLong("more" + std::to_string(i), i);
+		bag->RemoveAttribute("n3");
+		EXPECT_EQ(bag->GetAttribute("text"), text);
+		EXPECT_EQ(bag->GetAttribute("n7"), n7);
+		EXPECT_EQ(bag->GetLongOrDefault("n7", -1), 7);
+
+		// Replaced by other kinds, in place and through the typed writers.
+		bag->SetString("n7", VString("seven"));
+		bag->SetAndAdoptAttribute("n8", new VBlobWithPtr);
+		EXPECT_TRUE(bag->ReplaceAttribute("real", VLong(4)));
+		EXPECT_EQ(bag->GetStringOrDefault("n7", VString()), VString("seven"));
+		EXPECT_EQ(bag->GetAttribute("n8")->GetValueKind(), VK_BLOB);
+		EXPECT_EQ(bag->GetAttribute("real")->GetValueKind(), VK_LONG);
+
+		// Another bag takes copies and outlives this one.
+		auto other = NewBag();
+		other->UnionClone(bag.Get());
+		VValueBag assigned;
+		assigned = *bag;
+		bag = nullptr;
+		EXPECT_EQ(other->GetStringOrDefault("text", VString()), VString("a shared text"));
+		EXPECT_EQ(other->GetLongOrDefault("n299", -1), 299);
+		EXPECT_EQ(assigned.GetLongOrDefault("n299", -1), 299);
+		EXPECT_FALSE(assigned.AttributeExists("n3"));
+		EXPECT_EQ(other->GetUniqueElement("child")->GetStringOrDefault("name", VString()), VString("inner"));
+
+		// Emptied and filled again.
+		assigned.Destroy();
+		EXPECT_TRUE(assigned.IsEmpty());
+		assigned.SetLong("again", 1);
+		EXPECT_EQ(assigned.GetLongOrDefault("again", 0), 1);
+	}
+
+	// A value of a class of its own is copied as that class.
+	VValueBag tagged;
+	tagged.SetAndAdoptAttribute("tag", new TaggedString("t"));
+	VValueBag copy(tagged);
+	EXPECT_NE(dynamic_cast<const TaggedString*>(copy.GetAttribute("tag")), nullptr);
 }
 
 TEST(VValueBag, TruncatedStreamsFailCleanly)
