@@ -6,6 +6,7 @@
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "StoredFormBytes.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VGraphicContext.h"
@@ -21,19 +22,9 @@ using namespace ulmo;
 namespace {
 
 // Stored-form bytes of drawn shapes, in either byte order.
-class ShapeFormBytes {
+class ShapeFormBytes : public StoredFormBytes {
 public:
-	explicit ShapeFormBytes(bool inBig) : fBig(inBig) {}
-	std::string Word(int16_t inValue) const { return Number(uint16_t(inValue), 2); }
-	std::string Long(uint32_t inValue) const { return Number(inValue, 4); }
-	std::string Chunk(const char* inCode, const std::string& inData) const
-	{
-		std::string id(inCode, 4);
-		std::string out = (fBig ? id : std::string(id.rbegin(), id.rend())) + Long(uint32_t(inData.size())) + inData;
-		if (inData.size() & 1)
-			out.push_back('\0');
-		return out;
-	}
+	using StoredFormBytes::StoredFormBytes;
 	std::string Rect(int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight) const { return Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight); }
 	// A shape chunk: the name, painter, border, layout flags, (counts), level, layout bytes.
 	std::string Shape(const char* inCode, const std::string& inRect, const std::string& inName, int32_t inPainter, int16_t inBorder, uint8_t inFlags, uint8_t inLevel,
@@ -42,39 +33,9 @@ public:
 		return Chunk(inCode, inRect + std::string(1, char(inName.size())) + inName + Long(uint32_t(inPainter)) + Word(inBorder) + std::string(1, char(inFlags)) + inCounts
 								 + std::string(1, char(inLevel)) + std::string("\x01\x01\x00", 3));
 	}
-	std::string Form(const std::vector<std::string>& inObjects) const
-	{
-		std::string flags("\x0F\x00", 2);
-		std::string data = "LAYO";
-		if (!fBig)
-			data = "OYAL";
-		data += Chunk("Vers", Word(6) + Long(0) + flags) + Chunk("PAG#", Word(1)) + Chunk("PAGE", Word(0));
-		for (const std::string& object : inObjects)
-			data += object;
-		data += Chunk("PAGE", Word(1));
-		return Chunk("FORM", data);
-	}
-
-private:
-	std::string Number(uint32_t inValue, int inSize) const
-	{
-		std::string out;
-		for (int i = 0; i < inSize; ++i)
-			out.push_back(char((inValue >> (fBig ? 8 * (inSize - 1 - i) : 8 * i)) & 0xFF));
-		return out;
-	}
-	bool fBig;
 };
 
-struct ShapeData {
-	explicit ShapeData(const std::string& inBytes) : fHandle(NewMemHandle(int32_t(inBytes.size())))
-	{
-		std::memcpy(*fHandle, inBytes.data(), inBytes.size());
-	}
-	~ShapeData() { DisposeMemHandle(fHandle); }
-	std::string Bytes() const { return std::string(*fHandle, size_t(GetMemHandleSize(fHandle))); }
-	MemHandle fHandle;
-};
+using ShapeData = StoredFormData;
 
 std::string FiveShapes(const ShapeFormBytes& inBytes)
 {

@@ -4,6 +4,7 @@
 #include "forms/layout/FieldObject.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "StoredFormBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,9 @@ using namespace ulmo;
 
 namespace {
 
-class FieldBytes {
+class FieldBytes : public StoredFormBytes {
 public:
-	explicit FieldBytes(bool inBig) : fBig(inBig) {}
-	std::string Word(int16_t inValue) const { return Number(uint16_t(inValue), 2); }
-	std::string Long(uint32_t inValue) const { return Number(inValue, 4); }
-	std::string Chunk(const char* inCode, const std::string& inData) const
-	{
-		std::string id(inCode, 4);
-		std::string out = (fBig ? id : std::string(id.rbegin(), id.rend())) + Long(uint32_t(inData.size())) + inData;
-		if (inData.size() & 1)
-			out.push_back('\0');
-		return out;
-	}
+	using StoredFormBytes::StoredFormBytes;
 	// The common part: rectangle, flags A and B, a word, tip and method 0, format "###".
 	std::string Common() const { return Word(5) + Word(10) + Word(25) + Word(110) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(0) + std::string("\x03###", 4); }
 	std::string Identification(uint8_t inOldFlag) const { return Word(7) + Word(2) + std::string(1, char(inOldFlag)) + std::string(1, '\x01'); }
@@ -38,35 +29,9 @@ public:
 								 + std::string(1, '\x01') + Long(uint32_t(-2)) + std::string("\x02\x03", 2) + Long(8) + Long(0x00100004) + Long(0x40) + std::string("\x02\x01\x07\x08\x09\x0A", 6)
 								 + Long(55) + std::string("\x0B\x0C\x01\x00\x01", 5) + inRest);
 	}
-	std::string Form(const std::vector<std::string>& inObjects) const
-	{
-		std::string data = fBig ? "LAYO" : "OYAL";
-		data += Chunk("Vers", Word(6) + Long(0) + std::string("\x0F\x00", 2)) + Chunk("PAG#", Word(1)) + Chunk("PAGE", Word(0));
-		for (const std::string& object : inObjects)
-			data += object;
-		return Chunk("FORM", data + Chunk("PAGE", Word(1)));
-	}
-
-private:
-	std::string Number(uint32_t inValue, int inSize) const
-	{
-		std::string out;
-		for (int i = 0; i < inSize; ++i)
-			out.push_back(char((inValue >> (fBig ? 8 * (inSize - 1 - i) : 8 * i)) & 0xFF));
-		return out;
-	}
-	bool fBig;
 };
 
-struct FieldData {
-	explicit FieldData(const std::string& inBytes) : fHandle(NewMemHandle(int32_t(inBytes.size())))
-	{
-		std::memcpy(*fHandle, inBytes.data(), inBytes.size());
-	}
-	~FieldData() { DisposeMemHandle(fHandle); }
-	std::string Bytes() const { return std::string(*fHandle, size_t(GetMemHandleSize(fHandle))); }
-	MemHandle fHandle;
-};
+using FieldData = StoredFormData;
 
 const FieldObject& FieldAt(const VLayoutDocument& inDocument, size_t inIndex)
 {

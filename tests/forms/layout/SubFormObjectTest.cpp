@@ -4,6 +4,7 @@
 #include "forms/layout/SubFormObject.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "StoredFormBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,9 @@ using namespace ulmo;
 
 namespace {
 
-class SubformBytes {
+class SubformBytes : public StoredFormBytes {
 public:
-	explicit SubformBytes(bool inBig) : fBig(inBig) {}
-	std::string Word(int16_t inValue) const { return Number(uint16_t(inValue), 2); }
-	std::string Long(uint32_t inValue) const { return Number(inValue, 4); }
-	std::string Chunk(const char* inCode, const std::string& inData) const
-	{
-		std::string id(inCode, 4);
-		std::string out = (fBig ? id : std::string(id.rbegin(), id.rend())) + Long(uint32_t(inData.size())) + inData;
-		if (inData.size() & 1)
-			out.push_back('\0');
-		return out;
-	}
+	using StoredFormBytes::StoredFormBytes;
 	// Items 1 to 7: rectangle, name, painter, border, flags, table, detail and list forms.
 	std::string Head(uint16_t inFlags) const
 	{
@@ -42,35 +33,9 @@ public:
 		return Chunk("MULT", Head(0x1900) + std::string("\x02\x01\x03\x00", 4) + std::string("\x0C\x0E\x02", 3) + std::string("\x00\x00", 2) + std::string("\x00", 1) + Long(41)
 								 + Long(4) + source + Word(0) + Long(8) + Long(0x00100000) + Long(0x2) + std::string("\x26", 1));
 	}
-	std::string Form(const std::vector<std::string>& inObjects) const
-	{
-		std::string data = fBig ? "LAYO" : "OYAL";
-		data += Chunk("Vers", Word(6) + Long(0) + std::string("\x0F\x00", 2)) + Chunk("PAG#", Word(1)) + Chunk("PAGE", Word(0));
-		for (const std::string& object : inObjects)
-			data += object;
-		return Chunk("FORM", data + Chunk("PAGE", Word(1)));
-	}
-
-private:
-	std::string Number(uint32_t inValue, int inSize) const
-	{
-		std::string out;
-		for (int i = 0; i < inSize; ++i)
-			out.push_back(char((inValue >> (fBig ? 8 * (inSize - 1 - i) : 8 * i)) & 0xFF));
-		return out;
-	}
-	bool fBig;
 };
 
-struct SubformData {
-	explicit SubformData(const std::string& inBytes) : fHandle(NewMemHandle(int32_t(inBytes.size())))
-	{
-		std::memcpy(*fHandle, inBytes.data(), inBytes.size());
-	}
-	~SubformData() { DisposeMemHandle(fHandle); }
-	std::string Bytes() const { return std::string(*fHandle, size_t(GetMemHandleSize(fHandle))); }
-	MemHandle fHandle;
-};
+using SubformData = StoredFormData;
 
 const SubFormObject& SubformAt(const VLayoutDocument& inDocument, size_t inIndex)
 {

@@ -7,6 +7,7 @@
 #include "forms/layout/TextObject.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "StoredFormBytes.h"
 #include "platform/paint/VGraphicContext.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +20,11 @@ using namespace ulmo;
 
 namespace {
 
-class TextFormBytes {
+class TextFormBytes : public StoredFormBytes {
 public:
-	explicit TextFormBytes(bool inBig) : fBig(inBig) {}
-	std::string Word(int16_t inValue) const { return Number(uint16_t(inValue), 2); }
-	std::string Long(uint32_t inValue) const { return Number(inValue, 4); }
-	std::string Chunk(const char* inCode, const std::string& inData) const
-	{
-		std::string id(inCode, 4);
-		std::string out = (fBig ? id : std::string(id.rbegin(), id.rend())) + Long(uint32_t(inData.size())) + inData;
-		if (inData.size() & 1)
-			out.push_back('\0');
-		return out;
-	}
+	using StoredFormBytes::StoredFormBytes;
+	// The version chunk's flags first.
+	std::string Form(uint16_t inFlags, const std::vector<std::string>& inObjects) const { return StoredFormBytes::Form(inObjects, inFlags); }
 	std::string Rect(int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight) const { return Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight); }
 	// inText: UTF-16 units (flag bit 0) or Mac bytes, already encoded.
 	std::string Text(const char* inCode, const std::string& inRect, const std::string& inText, const std::string& inName, int16_t inBorder, int16_t inRotation) const
@@ -46,36 +39,9 @@ public:
 			out += Word(int16_t(unit));
 		return out;
 	}
-	std::string Form(uint16_t inFlags, const std::vector<std::string>& inObjects) const
-	{
-		std::string flags(reinterpret_cast<const char*>(&inFlags), 2);
-		std::string data = fBig ? "LAYO" : "OYAL";
-		data += Chunk("Vers", Word(6) + Long(0) + flags) + Chunk("PAG#", Word(1)) + Chunk("PAGE", Word(0));
-		for (const std::string& object : inObjects)
-			data += object;
-		return Chunk("FORM", data + Chunk("PAGE", Word(1)));
-	}
-
-private:
-	std::string Number(uint32_t inValue, int inSize) const
-	{
-		std::string out;
-		for (int i = 0; i < inSize; ++i)
-			out.push_back(char((inValue >> (fBig ? 8 * (inSize - 1 - i) : 8 * i)) & 0xFF));
-		return out;
-	}
-	bool fBig;
 };
 
-struct TextData {
-	explicit TextData(const std::string& inBytes) : fHandle(NewMemHandle(int32_t(inBytes.size())))
-	{
-		std::memcpy(*fHandle, inBytes.data(), inBytes.size());
-	}
-	~TextData() { DisposeMemHandle(fHandle); }
-	std::string Bytes() const { return std::string(*fHandle, size_t(GetMemHandleSize(fHandle))); }
-	MemHandle fHandle;
-};
+using TextData = StoredFormData;
 
 const TextObject& TextAt(const VLayoutDocument& inDocument, size_t inIndex)
 {

@@ -5,6 +5,7 @@
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VLayoutWebView.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "StoredFormBytes.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VValueBag.h"
 
@@ -18,19 +19,9 @@ using namespace ulmo;
 
 namespace {
 
-class WebBytes {
+class WebBytes : public StoredFormBytes {
 public:
-	explicit WebBytes(bool inBig) : fBig(inBig) {}
-	std::string Word(int16_t inValue) const { return Number(uint16_t(inValue), 2); }
-	std::string Long(uint32_t inValue) const { return Number(inValue, 4); }
-	std::string Chunk(const char* inCode, const std::string& inData) const
-	{
-		std::string id(inCode, 4);
-		std::string out = (fBig ? id : std::string(id.rbegin(), id.rend())) + Long(uint32_t(inData.size())) + inData;
-		if (inData.size() & 1)
-			out.push_back('\0');
-		return out;
-	}
+	using StoredFormBytes::StoredFormBytes;
 	// The rectangle as two longs of its memory: the writer's words in its own order.
 	std::string Rect(int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight) const
 	{
@@ -46,35 +37,9 @@ public:
 			out += Word(int16_t(unit));
 		return inText.empty() ? out : out + Word(0);
 	}
-	std::string Form(const std::vector<std::string>& inObjects) const
-	{
-		std::string data = fBig ? "LAYO" : "OYAL";
-		data += Chunk("Vers", Word(6) + Long(0) + std::string("\x0F\x00", 2)) + Chunk("PAG#", Word(1)) + Chunk("PAGE", Word(0));
-		for (const std::string& object : inObjects)
-			data += object;
-		return Chunk("FORM", data + Chunk("PAGE", Word(1)));
-	}
-
-private:
-	std::string Number(uint32_t inValue, int inSize) const
-	{
-		std::string out;
-		for (int i = 0; i < inSize; ++i)
-			out.push_back(char((inValue >> (fBig ? 8 * (inSize - 1 - i) : 8 * i)) & 0xFF));
-		return out;
-	}
-	bool fBig;
 };
 
-struct WebData {
-	explicit WebData(const std::string& inBytes) : fHandle(NewMemHandle(int32_t(inBytes.size())))
-	{
-		std::memcpy(*fHandle, inBytes.data(), inBytes.size());
-	}
-	~WebData() { DisposeMemHandle(fHandle); }
-	std::string Bytes() const { return std::string(*fHandle, size_t(GetMemHandleSize(fHandle))); }
-	MemHandle fHandle;
-};
+using WebData = StoredFormData;
 
 const VLayoutWebView& WebAt(const VLayoutDocument& inDocument, size_t inIndex)
 {

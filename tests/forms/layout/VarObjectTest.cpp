@@ -4,6 +4,7 @@
 #include "forms/layout/VarObject.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "StoredFormBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,9 @@ using namespace ulmo;
 
 namespace {
 
-class VarBytes {
+class VarBytes : public StoredFormBytes {
 public:
-	explicit VarBytes(bool inBig) : fBig(inBig) {}
-	std::string Word(int16_t inValue) const { return Number(uint16_t(inValue), 2); }
-	std::string Long(uint32_t inValue) const { return Number(inValue, 4); }
-	std::string Chunk(const char* inCode, const std::string& inData) const
-	{
-		std::string id(inCode, 4);
-		std::string out = (fBig ? id : std::string(id.rbegin(), id.rend())) + Long(uint32_t(inData.size())) + inData;
-		if (inData.size() & 1)
-			out.push_back('\0');
-		return out;
-	}
+	using StoredFormBytes::StoredFormBytes;
 	std::string Common() const { return Word(5) + Word(10) + Word(25) + Word(110) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(0) + std::string("\x01#", 2); }
 	// Items 1 to 3: the variable "vTotal" padded to 8, kind 4 (a check box), action 9.
 	std::string Block() const { return std::string("\x08\x06vTotal\x00", 8 + 1) + Long(4) + Long(9) + std::string(10, '\0'); }
@@ -37,35 +28,9 @@ public:
 								 + Long(uint32_t(-2)) + std::string("\x00\x01\x02\x03", 4) + Long(8) + Long(0x00000010) + Long(0x80) + std::string("\x01\x00\x00\x00\x00\x00", 6)
 								 + std::string("\x06\x00", 2) + Long(77) + std::string("\x00\x00\x01\x00\x01", 5) + inRest);
 	}
-	std::string Form(const std::vector<std::string>& inObjects) const
-	{
-		std::string data = fBig ? "LAYO" : "OYAL";
-		data += Chunk("Vers", Word(6) + Long(0) + std::string("\x0F\x00", 2)) + Chunk("PAG#", Word(1)) + Chunk("PAGE", Word(0));
-		for (const std::string& object : inObjects)
-			data += object;
-		return Chunk("FORM", data + Chunk("PAGE", Word(1)));
-	}
-
-private:
-	std::string Number(uint32_t inValue, int inSize) const
-	{
-		std::string out;
-		for (int i = 0; i < inSize; ++i)
-			out.push_back(char((inValue >> (fBig ? 8 * (inSize - 1 - i) : 8 * i)) & 0xFF));
-		return out;
-	}
-	bool fBig;
 };
 
-struct VarData {
-	explicit VarData(const std::string& inBytes) : fHandle(NewMemHandle(int32_t(inBytes.size())))
-	{
-		std::memcpy(*fHandle, inBytes.data(), inBytes.size());
-	}
-	~VarData() { DisposeMemHandle(fHandle); }
-	std::string Bytes() const { return std::string(*fHandle, size_t(GetMemHandleSize(fHandle))); }
-	MemHandle fHandle;
-};
+using VarData = StoredFormData;
 
 const VarObject& VarAt(const VLayoutDocument& inDocument, size_t inIndex)
 {
