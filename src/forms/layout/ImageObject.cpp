@@ -52,12 +52,8 @@ int32_t ImageObject::ReadPictureTail(IFFContext& ioContext, bool inOptionalFromF
 	if (more() && (err = IFFReadBytes(ioContext, &fDisplay, 1)) != 0)
 		return err;
 	if (more()) {
-		int32_t code = 0;
-		int16_t border = 0;
-		if ((err = IFFReadLongs(ioContext, &code, 4)) != 0 || (err = IFFReadWords(ioContext, &border, 2)) != 0)
+		if ((err = ReadPainterAndBorder(ioContext)) != 0)
 			return err;
-		SetPainterCodeValue(code);
-		SetBorderStyle(border);
 	}
 	if (more()) {
 		uint8_t level[4];

@@ -177,12 +177,8 @@ int32_t LayoutObject::ReadStandardChunk(IFFContext& ioContext)
 	if (more() && (err = ReadName(ioContext)) != 0)
 		return err;
 	if (more()) {
-		int32_t code = 0;
-		int16_t border = 0;
-		if ((err = IFFReadLongs(ioContext, &code, 4)) != 0 || (err = IFFReadWords(ioContext, &border, 2)) != 0)
+		if ((err = ReadPainterAndBorder(ioContext)) != 0)
 			return err;
-		SetPainterCodeValue(code);
-		SetBorderStyle(border);
 	}
 	if (!more())
 		return 0;
@@ -202,6 +198,20 @@ int32_t LayoutObject::ReadStandardChunk(IFFContext& ioContext)
 			return err;
 		SetLayoutBytes(bytes);
 	}
+	return 0;
+}
+
+int32_t LayoutObject::ReadPainterAndBorder(IFFContext& ioContext)
+{
+	int32_t code = 0;
+	int16_t border = 0;
+	int32_t err = IFFReadLongs(ioContext, &code, 4);
+	if (err == 0)
+		err = IFFReadWords(ioContext, &border, 2);
+	if (err != 0)
+		return err;
+	SetPainterCodeValue(code);
+	SetBorderStyle(border);
 	return 0;
 }
 

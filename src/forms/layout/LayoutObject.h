@@ -184,6 +184,8 @@ protected:
 	// The object's name in a chunk: a length-prefixed string, UTF-8 when the stream's string
 	// flags have bit 0, else the Mac character set (at most 255 bytes).
 	[[nodiscard]] int32_t ReadName(IFFContext& ioContext);
+	// The painter code (a long) and the border style (a word) of a standard chunk.
+	[[nodiscard]] int32_t ReadPainterAndBorder(IFFContext& ioContext);
 	void AppendName(std::vector<uint8_t>& ioData) const;
 	// The chunk of shapes and groups: the rectangle, then, each while the chunk has data left,
 	// the name, the painter code (a long) with the border style, the layout flags, the kind's

@@ -111,12 +111,8 @@ int32_t TextObject::ReadIFF(IFFContext& ioContext)
 			return err;
 	}
 	if (more()) {
-		int32_t code = 0;
-		int16_t border = 0;
-		if ((err = IFFReadLongs(ioContext, &code, 4)) != 0 || (err = IFFReadWords(ioContext, &border, 2)) != 0)
+		if ((err = ReadPainterAndBorder(ioContext)) != 0)
 			return err;
-		SetPainterCodeValue(code);
-		SetBorderStyle(border);
 	}
 	if (more()) {
 		uint8_t bytes[4];
