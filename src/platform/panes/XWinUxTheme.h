@@ -45,7 +45,8 @@ enum eUxThemeName : sLONG {
 const char* GetUxThemeClassName(eUxThemeName inName);
 
 // Open one class, then draw and measure its parts; opening another closes it. Without a
-// theme, or after an Open that failed, the calls answer false and change nothing.
+// theme the calls answer false and change nothing (the painters send the calls that follow an
+// Open that failed to such a theme).
 class XWinUxTheme {
 public:
 	virtual ~XWinUxTheme() = default;

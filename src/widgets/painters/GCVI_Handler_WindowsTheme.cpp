@@ -38,9 +38,10 @@ XWinUxTheme& GCVI_Handler_WindowsTheme::Theme()
 
 XWinUxTheme& GCVI_Handler_WindowsTheme::Theme(eUxThemeName inClass)
 {
+	// After an Open that failed, the calls fail quietly: they go to a theme with no styles.
+	static XWinUxTheme sClosed;
 	XWinUxTheme& theme = XWinUxTheme::Get();
-	theme.Open(inClass);
-	return theme;
+	return theme.Open(inClass) ? theme : sClosed;
 }
 
 GCVI_Handler_WindowsTheme::GCVI_Handler_WindowsTheme()

@@ -4,11 +4,13 @@
 #include "platform/paint/VImage.h"
 #include "platform/panes/XWinUxTheme.h"
 #include "platform/win/HDC_MapModeSaverSetter.h"
+#include "platform/win/VWinClassicKit.h"
 #include "widgets/painters/GCVI_Handler_WindowsTheme.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 using namespace ulmo;
@@ -25,6 +27,8 @@ public:
 		VRect fRect;
 	};
 	bool IsAppThemed() const override { return fThemed; }
+	// Classes open whether or not the application is themed, unless refused.
+	bool OpenClass(eUxThemeName inName) override { return fRefused.count(GetUxThemeClassName(inName)) == 0; }
 	// The open class's name; every call below answers for it.
 	std::string Class() const { return GetUxThemeClassName(GetOpenName()); }
 	bool CanUseBackgroundEx() const override { return fBackgroundEx; }
@@ -135,6 +139,7 @@ public:
 	bool fBackgroundEx = false;
 	bool fMessageFont = true;
 	bool fUntidy = false;
+	std::set<std::string> fRefused; // classes Open fails for
 	VAffineTransform fSeenTransform;
 	std::vector<Part> fParts;
 };
@@ -198,6 +203,27 @@ TEST_F(ThemedPainterTest, PushButtonStates)
 		const bool focus = !calls.empty() && calls[0].fArguments == std::vector<double>{ 13, 13, 14, 14 };
 		EXPECT_EQ(focus, test.fFocus) << int(test.fFlags) << "/" << test.fMouse;
 	}
+}
+
+TEST_F(ThemedPainterTest, AClassThatDoesNotOpenAnswersNothing)
+{
+	// BUTTON refused: nothing of it is drawn or measured, and the title takes the button text
+	// colour of the system, not the theme's state colour.
+	fTheme.fRefused = { "BUTTON" };
+	const std::vector<VDrawCall> calls = Draw(fThemed, Button(kVIObjEnabled, 0));
+	EXPECT_TRUE(fTheme.Drawn("BUTTON").empty());
+	bool title = false;
+	for (const VDrawCall& call : calls) {
+		if (call.fOperation == "DrawText" && call.fText == "OK") {
+			title = true;
+			EXPECT_EQ(call.fColor, VWinClassicKit::GetSysColor(COLOR_BTNTEXT));
+		}
+	}
+	EXPECT_TRUE(title);
+	fTheme.fRefused.clear();
+	fTheme.fParts.clear();
+	Draw(fThemed, Button(kVIObjEnabled, 0));
+	EXPECT_EQ(fTheme.Drawn("BUTTON").size(), 1u);
 }
 
 TEST_F(ThemedPainterTest, ThemeOffDrawsTheClassicCallsButTheTabContent)
