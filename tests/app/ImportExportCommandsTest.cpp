@@ -125,6 +125,8 @@ TEST_F(ImportExportCommands, AFolderExportNamesItsFilesByNumbers)
 
 TEST_F(ImportExportCommands, FormatsOfTheFullEngineAreRefusedByName)
 {
+	// The imports name a file that exists, so only the format can refuse them.
+	ASSERT_TRUE(sShop->Run("Export_text").fErrors.empty());
 	for (const char* method : { "Refused_dif", "Refused_sylk", "Refused_dif_in", "Refused_sylk_in", "Refused_odbc", "Refused_odbc_out" }) {
 		SCOPED_TRACE(method);
 		MethodRun run = sShop->Run(method);

@@ -8,6 +8,7 @@
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "platform/base/VNumbers.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,9 @@ TEST_F(WorkingMenus, SetMenuBarFillsTheSlotsAndShowsTheWorkingCopy)
 	ASSERT_TRUE(fileMenu);
 	VRefPtr<VTreeMenuItem> size = ItemAt(fileMenu.Get(), 2);
 	EXPECT_TRUE(size->HasSubMenu());
-	EXPECT_EQ(size->GetTitle(), VString(":xliff:CommonSize")) << "no texts loaded here";
+	VString sizeTitle;
+	LocalizeXliffKeyC("CommonSize", sizeTitle);
+	EXPECT_EQ(size->GetTitle(), sizeTitle) << "the size menu's own title, resolved as the texts loaded allow";
 
 	// By a menu's reference, number 0; a text that names nothing finds no bar.
 	VRefPtr<VTreeMenu> made = NewTreeMenu(nullptr);

@@ -7,6 +7,7 @@
 #include "language/values/LanguageValue.h"
 #include "language/values/LanguageValueStream.h"
 #include "language/values/VQzPointerJSON.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONBinary.h"
 #include "platform/base/VPtrStream.h"
 
@@ -169,6 +170,8 @@ TEST_F(PointerStructureTest, BinaryJSONKeepsTablesAndFieldsOnly)
 
 TEST_F(PointerStructureTest, HostilePointerPayloadsAreRefused)
 {
+	// The refusals push their errors here, not on the task's context.
+	StErrorContextInstaller errors(false);
 	const std::vector<uint8_t> good = Store(Adopt(MakePointerToField(Orders(), 3)).Get());
 	// Header (4), version, tag, signature (4), then the payload length at 10 and the payload at 18.
 	ASSERT_GE(good.size(), 24u);

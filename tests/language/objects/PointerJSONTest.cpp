@@ -7,6 +7,7 @@
 #include "language/values/LanguageValue.h"
 #include "language/values/LanguageValueJSON.h"
 #include "language/values/VQzPointerJSON.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONCloner.h"
 #include "platform/base/VJSONWriter.h"
 
@@ -52,6 +53,8 @@ TEST_F(PointerContextTest, WrittenAsTextOrAsWhatTheyDesignate)
 
 TEST_F(PointerContextTest, AVariablePointingToItselfIsNotFollowedForever)
 {
+	// The refusals push their errors here, not on the task's context.
+	StErrorContextInstaller errors(false);
 	PointerRef self = Made(fA, kPointerProcess, "vSelf");
 	LanguageValue cell{};
 	cell.fKind = lkPointer;
@@ -93,6 +96,7 @@ TEST_F(PointerContextTest, ClonesShareThePointerOrResolveIt)
 	EXPECT_EQ(value.GetNumber(), 42);
 
 	// Nothing designated: the process gets the data-source error.
+	StErrorContextInstaller errors(false);
 	PointerRef missing = Made(fA, kPointerProcess, "vNone");
 	VRefPtr<VJSONObject> missingObject = ObjectOf(missing.Get());
 	VJSONValue none;

@@ -164,7 +164,9 @@ TEST(Constants, ResourceThemesAndTheManager)
 	LanguageValue cell;
 	manager->GetConstantValueCell(token, cell);
 	EXPECT_EQ(GetLanguageValueAsLong(cell), 1);
-	MakeBinaryConstantToken(1, 1, token);
+	// A theme no list holds (the program's own themes, which other tests may have registered,
+	// are numbered from 1).
+	MakeBinaryConstantToken(1250, 1, token);
 	manager->GetConstantValueCell(token, cell);
 	EXPECT_EQ(cell.fKind, lkUndefined);
 	EXPECT_TRUE(manager->FindConstantNameByValue(1300, 97, name));

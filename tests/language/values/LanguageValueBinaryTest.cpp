@@ -5,6 +5,8 @@
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 
+#include "platform/base/VErrorContext.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -230,6 +232,8 @@ TEST(LanguageValueBinary, EveryTruncatedFixtureFailsWithoutLeavingAValue)
 
 TEST(LanguageValueBinary, HostileBlocksAreRefused)
 {
+	// The refusals push their errors here, not on the task's context.
+	StErrorContextInstaller errors(false);
 	struct Case {
 		const char* what;
 		std::string bytes;
