@@ -5,6 +5,7 @@
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/DatabaseShortcut.h"
 #include "database/opening/LastDataPath.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VRefCountable.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
@@ -213,7 +214,9 @@ TEST_F(LastDataPathTest, RecordingUpdatesTheExecutablesEntry)
 		++entries;
 	EXPECT_EQ(entries, 2u) << map;
 
+	StErrorContextInstaller errors(false);
 	EXPECT_FALSE(RecordLastDataPath(FileOf(fTemp.GetPath() / "missing" / "map.xml"), VString("/a/App"), VString("/d/x.QzD"), first)) << "a map that cannot be written";
+	EXPECT_NE(errors.GetLastError(), VE_OK);
 }
 
 TEST(DatabaseShortcutFile, NamesItsFilesAsURLsAndKeepsOtherAttributes)

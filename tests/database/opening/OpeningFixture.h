@@ -39,6 +39,8 @@ protected:
 	void TearDown() override
 	{
 		Close();
+		// What the test's saves queued for the main task is handled here, not by the next test.
+		DispatchPendingResourceMessages();
 		ulmo::VRefPtr<VDatabaseStartupParameters> dropped(TakeScheduledReopen(), false);
 		SetAlertSink(fPreviousSink);
 		SetQuestionAnswerer(fPreviousAnswerer);

@@ -205,7 +205,7 @@ TEST_F(VersionChecks, TheOpeningRefusesADataFileOfANewerEngine)
 
 	std::string newer = std::to_string(CDBQzDatabase::kFileFormat + 1);
 	ASSERT_EQ(qztest::RunSQLite3(Path("App.QzD"), "UPDATE qz_info SET value = " + newer + " WHERE key = 'format'; SELECT changes();"), "1\n");
-	StErrorContextInstaller errors(true, true);
+	StErrorContextInstaller errors(false, true);
 	bool quit = true;
 	std::unique_ptr<VQzDatabase_application_impl> opened(OpenLocalOrRemote(*Files("App.QzB", "App.QzD"), &quit, false, false));
 	EXPECT_FALSE(opened);
@@ -219,7 +219,7 @@ TEST_F(VersionChecks, ARemoteOpeningIsRefusedNamingTheServerDatabase)
 	ulmo::VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
 	parameters->SetServer(VString("Shop"), VString("localhost:19813"), nullptr);
 	ASSERT_TRUE(parameters->IsRemote());
-	StErrorContextInstaller errors(true, true);
+	StErrorContextInstaller errors(false, true);
 	bool quit = true;
 	EXPECT_EQ(OpenLocalOrRemote(*parameters, &quit, false, false), nullptr);
 	EXPECT_FALSE(quit);

@@ -125,7 +125,7 @@ TEST(ArrayAccessor, FailedWriteBackEmptiesTheCacheAndIsReported)
 	ASSERT_EQ(MakeLanguageArrayValue(*stored, lkLongArray, 0, 2), kLvOK);
 	VRefPtr<CountingSource> source(new CountingSource(*stored), false);
 	source->fRefuse = true;
-	StErrorContextInstaller errors(true);
+	StErrorContextInstaller errors(false);
 	{
 		VDataSource_array writer(source.Get());
 		EXPECT_EQ(writer.AppendNumber(3), kDsOK);

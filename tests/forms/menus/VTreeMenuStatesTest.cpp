@@ -11,6 +11,8 @@
 #include "platform/base/VJSONValue.h"
 #include "runtime/ProcessNumbers.h"
 
+#include "runtime/localization/VQzLocalizationManager.h"
+
 #include <gtest/gtest.h>
 
 using namespace ulmo;
@@ -100,7 +102,9 @@ TEST(VTreeMenuStates, ItemsTakeTheirStatesAndSeparatorsHide)
 	EXPECT_FALSE(copy->IsEnabled());
 	EXPECT_TRUE(copy->IsVisible());
 	EXPECT_FALSE(paste->IsEnabled());
-	EXPECT_EQ(paste->GetTitle().ToUTF8(), ":xliff:PL_paste") << "no localisation installed here: the reference";
+	VString pasteTitle;
+	LocalizeXliffKeyC("PL_paste", pasteTitle);
+	EXPECT_EQ(paste->GetTitle(), pasteTitle) << "the reference, resolved as the texts loaded allow";
 	EXPECT_FALSE(quit->IsEnabled());
 	EXPECT_EQ(quit->GetChecked(), 1);
 	EXPECT_TRUE(bold->IsEnabled());

@@ -69,6 +69,8 @@ TEST(DigestParameters, ReadsTheTenFieldsAndTheResponseOfRFC2617)
 
 class DigestNonces : public ::testing::Test {
 protected:
+	// The registry is the program's: other tests' requests leave their nonces in it.
+	void SetUp() override { ClearDigestNonces(); }
 	void TearDown() override { ClearDigestNonces(); }
 	static bool Accept(const std::string& inNonce)
 	{

@@ -3,6 +3,7 @@
 
 #include "web/server/PagePictures.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/paint/VPicture.h"
 #include "platform/wire/http/IHTTPServerComponent.h"
 #include "support/ShellRun.h"
@@ -55,6 +56,7 @@ TEST(PagePictures, OthersAreEncoded)
 	ASSERT_GE(bytes.size(), 3u);
 	EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
 	// Data no codec reads cannot be encoded: nothing comes back.
+	StErrorContextInstaller errors(false);
 	VPicture unknown = PictureOf("not a picture");
 	EXPECT_NE(EncodePictureForWeb(&unknown, VString(), bytes, type), VE_OK);
 	EXPECT_TRUE(bytes.empty());
@@ -73,6 +75,7 @@ TEST(PagePictures, CachedOnceUnderTheURL)
 	EXPECT_TRUE(cache->Contains(VString("/QzImg/one"), host));
 	EXPECT_TRUE(CachePictureForURL(VString("/QzImg/one"), host, &picture));
 	// A picture that cannot be encoded is not cached.
+	StErrorContextInstaller errors(false);
 	VPicture unknown = PictureOf("not a picture");
 	EXPECT_FALSE(CachePictureForURL(VString("/QzImg/two"), host, &unknown));
 	EXPECT_FALSE(cache->Contains(VString("/QzImg/two"), host));

@@ -16,6 +16,8 @@
 #include "platform/panes/VMenu.h"
 #include "platform/panes/VWindow.h"
 
+#include "runtime/localization/VQzLocalizationManager.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,9 +54,12 @@ TEST(TextCommands, NamesNumbersPathsAndColours)
 	FormatColorValue(0x80112233, colour);
 	EXPECT_EQ(colour.ToUTF8(), "#80112233");
 	// Titles: the XLIFF texts; the references' commands fall back to their English titles.
+	// (Whether the program's texts are loaded depends on the tests run before.)
+	VString loaded;
+	const bool textsLoaded = LocalizeXliffKeyC("TE_SetDirtyRefs", loaded);
 	VString title;
 	LocalizeTextCommand(43, title);
-	EXPECT_EQ(title.ToUTF8(), "Eval Qz expressions");
+	EXPECT_EQ(title.ToUTF8(), textsLoaded ? loaded.ToUTF8() : "Eval Qz expressions");
 	title = VString("kept");
 	LocalizeTextCommand(45, title);
 	EXPECT_EQ(title.ToUTF8(), "kept");
