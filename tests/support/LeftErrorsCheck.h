@@ -14,7 +14,7 @@ class LeftErrorsCheck : public ::testing::EmptyTestEventListener {
 		ulmo::VErrorTaskContext* task = ulmo::VErrorTaskContext::GetCurrent();
 		ulmo::VErrorContext* context = task ? task->GetContext() : nullptr;
 		if (context && !context->IsEmpty()) {
-			ADD_FAILURE() << inTest.test_suite_name() << "." << inTest.name() << " left errors on the task's error context";
+			ADD_FAILURE() << inTest.test_suite_name() << "." << inTest.name() << " left errors on the task's error context (" << context->GetErrorCount() << " errors, " << task->GetContextDepth() << " contexts installed)";
 			context->Flush();
 		}
 	}

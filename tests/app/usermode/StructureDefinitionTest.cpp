@@ -17,6 +17,8 @@
 #include "resources/CPseudoResManager.h"
 #include "runtime/memory/MemHandles.h"
 
+#include "platform/base/VErrorContext.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -217,6 +219,7 @@ TEST_F(StructureDefinitionTest, SettingsFileIsStoredAsTheStructuresSettings)
 
 TEST_F(StructureDefinitionTest, BagsWrittenAsXMLFiles)
 {
+	ulmo::StErrorContextInstaller leftErrors(false);
 	VRefPtr<VValueBag> bag = BagOf(R"(<base name="a &amp; b"><table name="T"/></base>)");
 	VRefPtr<VFile> plain = FileAt(fFolder.Path("plain.xml"));
 	ASSERT_TRUE(WriteBagXMLToFile(*bag, Text("base"), VString(), plain.Get()));

@@ -56,6 +56,7 @@ protected:
 
 TEST_F(ErrorsTest, NumbersAreSignedSixteenBitsUnderTheRuntimeSignature)
 {
+	ulmo::StErrorContextInstaller leftErrors(false);
 	struct Case {
 		sLONG number;
 		uLONG low;
@@ -214,6 +215,7 @@ TEST_F(ErrorsTest, DescriptionsOfEachClass)
 
 TEST_F(ErrorsTest, RaisersFillMessageAndDetail)
 {
+	ulmo::StErrorContextInstaller leftErrors(false);
 	ThrowLanguageErrorWithText(Context(), 2, -43, VString("/data/file.txt"));
 	auto* error = dynamic_cast<VErrorQz_generic*>(VErrorTaskContext::GetCurrent()->GetContext()->GetLast());
 	ASSERT_NE(error, nullptr);
@@ -253,6 +255,7 @@ TEST_F(ErrorsTest, RaisersFillMessageAndDetail)
 
 TEST_F(ErrorsTest, FileErrorsUseTheClassicNumberAndStatusOfTheToolkitError)
 {
+	ulmo::StErrorContextInstaller leftErrors(false);
 	EXPECT_EQ(ThrowFileError(Context(), 2, VE_OK, VString("x")), VE_OK);
 	EXPECT_TRUE(VErrorTaskContext::GetCurrent()->GetContext()->IsEmpty());
 	VError code = ThrowFileError(Context(), 2, VE_FILE_NOT_FOUND, VString("/x"));
@@ -262,6 +265,7 @@ TEST_F(ErrorsTest, FileErrorsUseTheClassicNumberAndStatusOfTheToolkitError)
 
 TEST_F(ErrorsTest, PushingHandsPendingErrorsToTheHandler)
 {
+	ulmo::StErrorContextInstaller leftErrors(false);
 	// Default: the error stays on the stack, nothing else happens.
 	ThrowGenericError(nullptr, 10);
 	EXPECT_EQ(VErrorTaskContext::GetCurrent()->GetContext()->GetErrorCount(), 1u);
