@@ -115,5 +115,87 @@ xt, yt, wt, ht = local(by[t])
 assert by[t]["kind"] == 3 and (xt, yt, wt) == (0, 20, 800), local(by[t])
 assert ht == h, (ht, h)
 PYEOF
+
+# The application window's bounds were kept under "main" in the application's preferences:
+# the same content rectangle the channel listed.
+PREFS="$XDG_CONFIG_HOME/qz/Entries/preferences v15.QzPreferences"
+python3 - "$PREFS" windows.json <<'PYEOF' || fail "the kept bounds: $(cat "$PREFS" 2>&1)"
+import json, sys
+import xml.etree.ElementTree as ET
+main = [w for w in ET.parse(sys.argv[1]).getroot().iter("window") if w.get("name") == "main"]
+assert len(main) == 1, main
+listed = json.load(open(sys.argv[2]))
+fc = [w for w in listed if w["frame_window"]][0]["content"]
+app = [w for w in listed if w["kind_code"] == "CUST"][0]["content"]
+# Kept in the frame's content coordinates.
+kept = [float(main[0].get(k)) for k in ("left", "top", "width", "height")]
+assert kept == [app["left"] - fc["left"], app["top"] - fc["top"], app["width"], app["height"]], (kept, app, fc)
+PYEOF
+
+# A second run: the application window opens at the bounds kept (changed here as a user's
+# last run would have left them), and a window opened with the restore flag at the bounds of
+# the form's geometry file, which carries stamp 0 as JSON forms do.
+python3 - "$PREFS" <<'PYEOF'
+import sys
+import xml.etree.ElementTree as ET
+tree = ET.parse(sys.argv[1])
+for w in tree.getroot().iter("window"):
+    if w.get("name") == "main":
+        w.set("left", "120"); w.set("top", "150"); w.set("width", "500"); w.set("height", "300")
+tree.write(sys.argv[1])
+PYEOF
+GEOMETRY="$BOUNDS/[tableForm]Customers"
+mkdir -p "$GEOMETRY"
+printf '{"geometryStamp":0,"bounds":{"left":250,"top":170,"width":420,"height":285}}\n' >"$GEOMETRY/Entry.json"
+cat >src/database/onStartup.qzm <<'QZM'
+$p:=process_start("Open_windows";0;"Windows")
+QZM
+cat >src/methods/Open_windows.qzm <<'QZM'
+// One window where its geometry file says, one placed as usual: no file stores it
+$a:=form_window_open([Customers];"Forms/Entry.json";8;100;200;*)
+$b:=form_window_open([Customers];"Forms/Entry.json";8;131072;327680)
+event_log_write(1;value_to_text($a)+" "+value_to_text($b))
+process_delay(process_current;6000)
+QZM
+"$QZAPP" build src out2 >build2.txt 2>&1 || fail "qzapp build: $(cat build2.txt)"
+rm -f c.sock
+QZ_CONTROL="$WORK/c.sock" "$QZ" out2/Entries.qzbase >run2.out 2>run2.err &
+pid=$!
+( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 &
+guard=$!
+/usr/bin/python3 - "$WORK/c.sock" <<'PYEOF' || fail "the second run: $(cat run2.err)"
+import json, socket, sys, time
+path = sys.argv[1]
+for _ in range(1200):
+    try:
+        s = socket.socket(socket.AF_UNIX); s.connect(path); break
+    except OSError:
+        time.sleep(0.05)
+f = s.makefile("rw")
+def ask(**command):
+    f.write(json.dumps(command) + "\n"); f.flush()
+    return json.loads(f.readline())
+for _ in range(1200):
+    listed = ask(do="windows")["windows"]
+    if len([w for w in listed if w["title"] == "Customer entry"]) == 2 and any(w["kind_code"] == "CUST" for w in listed):
+        break
+    time.sleep(0.05)
+else:
+    raise AssertionError("not two form windows: %r" % listed)
+fc = [w for w in listed if w["frame_window"]][0]["content"]
+def local(w):
+    r = w["content"]
+    return r["left"] - fc["left"], r["top"] - fc["top"], r["width"], r["height"]
+app = [w for w in listed if w["kind_code"] == "CUST"][0]
+assert local(app) == (120, 150, 500, 300), local(app)
+forms = sorted((w for w in listed if w["title"] == "Customer entry"), key=lambda w: w["reference"])
+assert local(forms[0]) == (250, 170, 420, 285), local(forms[0])
+assert local(forms[1])[:2] != (250, 170), local(forms[1])
+ask(do="quit")
+PYEOF
+STATUS=0; wait $pid || STATUS=$?
+kill $guard 2>/dev/null || true
+[ "$STATUS" -eq 0 ] || fail "the second run ended with status $STATUS: $(cat run2.err)"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "form windows: all checks passed"

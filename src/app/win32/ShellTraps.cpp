@@ -229,6 +229,10 @@ void CloseWindowTrap(WindowPtr inWindow)
 		return;
 	HeldTraps& held = Held();
 	++held.fNesting;
+	// No other process runs while the window is half disposed of.
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	if (scheduler)
+		scheduler->HoldProcessSwitching(-1, false);
 	VWindow* window = MakeWindowFromMacWindow(inWindow);
 	if (inWindow->fWindowKind != kLibraryWindowKind && window && GetWindowKind(window) == kNeverActiveWindowKind && IsNativeWindowActive(window)) {
 		// A never-active window that had the focus hands it to the modal dialog in front.
@@ -239,6 +243,8 @@ void CloseWindowTrap(WindowPtr inWindow)
 	ForgetWindow(window);
 	OwnClose(inWindow);
 	--held.fNesting;
+	if (scheduler && scheduler == VQzScheduler::Get())
+		scheduler->HoldProcessSwitching(-1, true);
 	UpdateActiveWindow(true);
 }
 

@@ -273,6 +273,8 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	if (scheduler)
 		scheduler->SetEventFilter(nullptr);
 	VMenuBarView::SetBarWindow(nullptr);
+	// The next start opens the application window where this run leaves it.
+	SaveMainWindowBounds(GetApplicationWindow());
 	ClearProcessMenuBar();
 	selection.SelectMenuBar(0);
 	(void)inTest;
@@ -297,7 +299,7 @@ VWindow* OpenApplicationWindow(const VString& inTitle)
 	window->SetTitle(inTitle.IsEmpty() ? VString("Application") : inTitle);
 	CreateWindowState(window, CurrentProcessNumber.load(), kNeverActiveWindowKind);
 	SetWindowKindCode(window, kSplashKindCode);
-	PlaceWindowOnScreen(window, 0, 0, 40, 40);
+	PlaceApplicationWindow(window);
 	server.ShowWindow(window, true);
 	sApplicationWindow.Set(window);
 	return window;

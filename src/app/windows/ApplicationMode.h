@@ -54,8 +54,8 @@ void SetLeaveApplicationMode(bool inLeave);
 bool IsLeavingApplicationMode();
 
 // The application window: the process's window of kind 8 and kind code "CUST" that the
-// splash screen fills, placed as a first start places it (600 by 450, 40 from the working
-// area's left and top), titled inTitle ("Application" when empty). Opening one that exists
+// splash screen fills, at the bounds the last run left it at (a first start: 600 by 450, 40
+// from the working area's left and top), titled inTitle ("Application" when empty). Opening one that exists
 // shows it again.
 ulmo::VWindow* OpenApplicationWindow(const ulmo::VString& inTitle);
 void SetApplicationWindow(ulmo::VWindow* inWindow);

@@ -2,8 +2,14 @@
 
 #include "app/win32/ShellTraps.h"
 #include "app/windows/WindowPlacement.h"
+#include "database/access/VDBQzTableProxy.h"
+#include "database/application/FormGeometryFile.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/descriptions/VFormGeometry.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/emulation/MacResources.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/emulation/MacWindows.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"
@@ -25,6 +31,22 @@ constexpr sLONG kIgnoredTypeBits = 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x800 | 0
 constexpr int16_t kOffScreenBottom = -1000;
 
 VRect MacRectToContent(const MacRect& inRect) { return MainFrameRectToGlobal(VRect{ double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }); }
+
+// The geometry stored for the form by the current user, when it was saved for the form as it
+// is now (its stamp); never for the built-in dialogs.
+VRefPtr<VFormGeometry> LoadStoredFormGeometry(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, uLONG inStamp)
+{
+	VQzDatabase* database = inContext ? inContext->GetDatabase() : nullptr;
+	if (!database || database->IsInternalDialogs())
+		return {};
+	VRefPtr<VFile> file(GetFormGeometryFile(database, inTable ? inTable->GetNumber() : 0, inForm.fName), false);
+	VRefPtr<VJSONObject> stored(LoadFormGeometry(file.Get(), inStamp), false);
+	if (!stored)
+		return {};
+	VRefPtr<VFormGeometry> geometry(new VFormGeometry, false);
+	geometry->SetJSON(stored.Get());
+	return geometry;
+}
 
 } // namespace
 
@@ -161,7 +183,8 @@ VWindow* OpenFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, VDBQ
 	bool fixedWidth = false;
 	bool fixedHeight = false;
 	VString title;
-	if (!ComputeFormWindowSettings(inContext, inTable, inForm, width, height, nullptr, &fixedWidth, &fixedHeight, &title))
+	VFormGeometrySettings memory;
+	if (!ComputeFormWindowSettings(inContext, inTable, inForm, width, height, nullptr, &fixedWidth, &fixedHeight, &title, &memory))
 		return nullptr;
 	const VFormWindowType type = DecodeFormWindowType(inType, !(fixedWidth && fixedHeight));
 	VWindow* parent = nullptr;
@@ -182,6 +205,26 @@ VWindow* OpenFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, VDBQ
 		}
 		outWindow = window;
 		return window;
+	}
+	if (inRestore) {
+		// The window as the user left it, made in its place; the geometry goes with the window
+		// only for a form that memorizes its objects too.
+		VRefPtr<VFormGeometry> geometry = LoadStoredFormGeometry(inContext, inTable, inForm, memory.fGeometryStamp);
+		GeometryRect bounds;
+		bool maximized = false;
+		if (geometry && geometry->ReadBoundsAndMaximized(bounds, &maximized, nullptr, nullptr, nullptr)) {
+			const MacRect rect = ConvertVRectToMacRect(bounds.fLeft, bounds.fTop, bounds.fWidth, bounds.fHeight);
+			flags |= kFitWindowToScreenFlag;
+			if (maximized || type.fMaximized)
+				flags |= kOpenWindowMaximizedFlag;
+			if (!parent)
+				flags |= kCreateWindowVisibleFlag;
+			CreateFormWindow(window, inContext, rect, type.fDefinitionCode, type.fKind, type.fFloating, title, VString(), type.fCloseBox, inRestore, memory.fMemorizeGeometry ? geometry.Get() : nullptr, parent, flags);
+			if (window)
+				SetWindowKindCode(window, kFormKindCode);
+			outWindow = window;
+			return window;
+		}
 	}
 	const int horizontal = GetFormWindowPlacementCode(inHorizontal, true);
 	const int vertical = GetFormWindowPlacementCode(inVertical, false);

@@ -91,7 +91,10 @@ ulmo::VWindow* NewFormWindow(ulmo::VWindow*& outWindow, const MacRect& inRect, c
 // the language error -10613.
 ulmo::VWindow* CreateFormWindow(ulmo::VWindow*& outWindow, VDBLanguageContext* inContext, const MacRect& inRect, int16_t inDefinitionCode, ulmo::sLONG inKind, bool inFloating, const ulmo::VString& inTitle, const ulmo::VString& inCloseBoxMethod, bool inCloseBox, bool inRestore, ulmo::IRefCountable* inGeometry, ulmo::VWindow* inParent, uint32_t inFlags);
 // A form's window: its size and title from the loaded form, the type's window, placed by the
-// positions and shown (a sheet stays hidden). Null when the form does not load.
+// positions and shown (a sheet stays hidden). With inRestore, the bounds of the user's
+// geometry file for the form, when it was saved for the form as it is (its stamp), place it
+// instead (pulled onto a screen), and the geometry goes on the stack with it for a form that
+// memorizes its geometry. Null when the form does not load.
 ulmo::VWindow* OpenFormWindow(ulmo::VWindow*& outWindow, VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inRestore);
 
 // The language commands' way in: the reference of OpenFormWindow's window.

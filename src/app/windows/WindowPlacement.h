@@ -16,6 +16,7 @@
 namespace ulmo {
 class VWindow;
 }
+class VQzDatabase;
 
 // The height of a menu bar (the frame's or a window's).
 constexpr double kMenuBarHeight = 20;
@@ -68,3 +69,15 @@ void PlaceRectOnScreen(ulmo::VRect& outRect, const ulmo::VWindow* inWindow, int 
 void PlaceWindowOnScreen(ulmo::VWindow* inWindow, int inHorizontal, int inVertical, double inHorizontalOffset, double inVerticalOffset);
 // The rule itself, for a frame rectangle in a working area.
 ulmo::VRect PlaceRectInArea(const ulmo::VRect& inFrame, const ulmo::VRect& inArea, int inHorizontal, int inVertical, double inHorizontalOffset, double inVerticalOffset, bool inWindowRules);
+
+// --- The application window's bounds, kept under "main" in the open application's user
+// preferences.
+// The stored rectangle; without one an empty rectangle and the first start's placement:
+// codes 0 and 0, offsets 40 and 40, 600 by 450.
+void GetMainWindowSavedBounds(ulmo::VRect& outRect, VQzWindowPlacement& outPlacement);
+// Stores the window's global content rectangle and writes the preferences; only while an
+// application is open (its database answered, else null and nothing stored).
+VQzDatabase* SaveMainWindowBounds(const ulmo::VWindow* inWindow);
+// Sizes and moves the window to the stored bounds (then pulled onto a screen), or places it
+// as a first start does.
+void PlaceApplicationWindow(ulmo::VWindow* inWindow);

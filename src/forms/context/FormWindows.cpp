@@ -16,6 +16,11 @@ QZ_DEFINE_SERVICE_SLOT(IFormWindowOpener, VNoFormWindowOpener, FormWindowOpenerS
 
 bool ComputeFormWindowSettings(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, int32_t& outWidth, int32_t& outHeight, int32_t* outPages, bool* outFixedWidth, bool* outFixedHeight, VString* outTitle)
 {
+	return ComputeFormWindowSettings(inContext, inTable, inForm, outWidth, outHeight, outPages, outFixedWidth, outFixedHeight, outTitle, nullptr);
+}
+
+bool ComputeFormWindowSettings(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, int32_t& outWidth, int32_t& outHeight, int32_t* outPages, bool* outFixedWidth, bool* outFixedHeight, VString* outTitle, VFormGeometrySettings* outGeometry)
+{
 	outWidth = outHeight = 0;
 	VFormContext context(inContext ? inContext->GetDatabase() : nullptr, inContext, inTable, false);
 	if (!context.LoadForm(inForm, VString(), true, false, 0) && !context.HasForm())
@@ -30,6 +35,10 @@ bool ComputeFormWindowSettings(VDBLanguageContext* inContext, VDBQzTableProxy* i
 		*outFixedHeight = form->fFixedHeight != 0;
 	if (outTitle)
 		*outTitle = form->fHeader.fName ? *form->fHeader.fName : VString();
+	if (outGeometry) {
+		outGeometry->fMemorizeGeometry = form->fMemorizeGeometry != 0;
+		outGeometry->fGeometryStamp = form->fGeometryStamp;
+	}
 	return true;
 }
 

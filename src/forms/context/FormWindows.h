@@ -31,6 +31,13 @@ VServiceSlot<IFormWindowOpener>& FormWindowOpenerSlot();
 // The size a form's size settings give (the largest over its pages) and its window title, by
 // loading it into a form context of the language context; false when it does not load.
 bool ComputeFormWindowSettings(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, int32_t& outWidth, int32_t& outHeight, int32_t* outPages, bool* outFixedWidth, bool* outFixedHeight, ulmo::VString* outTitle);
+// What a form window's geometry memory needs of the form besides: its memorize-geometry flag
+// and the stamp its geometry files carry.
+struct VFormGeometrySettings {
+	bool fMemorizeGeometry = false;
+	ulmo::uLONG fGeometryStamp = 0;
+};
+bool ComputeFormWindowSettings(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, int32_t& outWidth, int32_t& outHeight, int32_t* outPages, bool* outFixedWidth, bool* outFixedHeight, ulmo::VString* outTitle, VFormGeometrySettings* outGeometry);
 
 // A picture of one page of the form (0: the objects every page shares) at the form's size,
 // drawn as a window shows it; false when the form does not load, the page is past the page

@@ -3,6 +3,7 @@
 // the cursor left to the process whose window decides.
 
 #include "app/win32/ShellTraps.h"
+#include "app/scheduler/VQzScheduler.h"
 #include "app/windows/WindowPlacement.h"
 #include "platform/emulation/MacResources.h"
 #include "platform/emulation/MacWindows.h"
@@ -162,6 +163,41 @@ TEST_F(ShellTraps, TheCursorFollowsTheDecidingWindowsProcess)
 	server.InjectMouseMoved({ 850, 650 });
 	MacSetCursor(4);
 	EXPECT_EQ(server.GetCursor(), 4) << "the palette under the mouse is process 5's";
+}
+
+} // namespace
+
+namespace {
+
+// What the library's own close routine saw of the scheduler's holds.
+WindowRoutine sLibraryClose = nullptr;
+sLONG sHoldsWhileClosing = -1;
+void RecordHoldsAndClose(WindowPtr inWindow)
+{
+	sHoldsWhileClosing = VQzScheduler::Get() ? VQzScheduler::Get()->GetSwitchingHolds() : -1;
+	sLibraryClose(inWindow);
+}
+
+// While the library disposes of a window no other process may run: the switching hold is
+// taken around the library's routine and given back after it.
+TEST_F(ShellTraps, ClosingHoldsProcessSwitching)
+{
+	RemoveShellTraps();
+	ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(nullptr));
+	RemoveShellTraps(); // the scheduler installs them: put the recorder below them first
+	sLibraryClose = reinterpret_cast<WindowRoutine>(EmuGetTrapAddress(kCloseWindowTrapNumber, kToolTrapKind));
+	ASSERT_TRUE(EmuSetTrapAddress(reinterpret_cast<void*>(&RecordHoldsAndClose), kCloseWindowTrapNumber, kToolTrapKind));
+	ASSERT_TRUE(InstallShellTraps());
+	WindowPtr window = Make(XYWH(10, 30, 100, 100), kDocumentProc, true);
+	ASSERT_TRUE(window);
+	EXPECT_EQ(VQzScheduler::Get()->GetSwitchingHolds(), 0);
+	MacDisposeWindow(window);
+	EXPECT_EQ(sHoldsWhileClosing, 1);
+	EXPECT_EQ(VQzScheduler::Get()->GetSwitchingHolds(), 0);
+	RemoveShellTraps();
+	EXPECT_TRUE(EmuSetTrapAddress(reinterpret_cast<void*>(sLibraryClose), kCloseWindowTrapNumber, kToolTrapKind));
+	VQzScheduler::RemoveMainTaskScheduler();
+	ASSERT_TRUE(InstallShellTraps());
 }
 
 } // namespace
