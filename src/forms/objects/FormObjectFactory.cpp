@@ -10,6 +10,7 @@
 #include "forms/objects/VFormObject_StaticText.h"
 #include "forms/objects/VFormObject_Subform_page.h"
 #include "forms/objects/VFromObject_StaticPicture.h"
+#include "forms/standins/VFormGrid.h"
 
 namespace {
 
@@ -65,6 +66,10 @@ std::unique_ptr<VFormObject> MakeFormObject(VFormContext* inContext, MemHandle i
 			if (record && record->fParts && record->fParts->fListForm.IsEmpty())
 				return std::make_unique<VFormObject_Subform_page>(inContext, inDescription, inPage, inSource);
 			break;
+		case kRecordKindListBox:
+			if (record && record->fListBoxKind == 34)
+				return std::make_unique<VFormGrid_Array>(inContext, inDescription, inPage, inSource, GridMakeOption{});
+			return std::make_unique<VFormGrid_Field>(inContext, inDescription, inPage, inSource, GridMakeOption{});
 		case kRecordKindVariable:
 			switch (record ? record->fObjectType : 255) {
 				case 0:
