@@ -4,6 +4,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_array.h"
+#include "forms/editors/PictureButtonCells.h"
 #include "forms/editors/VDataSource_array_ptr.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -197,7 +198,10 @@ bool IsTriggerKindObject(MemHandle inDescription)
 		case 18:
 		case 28:
 		case 29: return true;
-		case 27: return (record->fOptions & (1u << 5)) != 0;
+		case 27: {
+			PictureButtonInfo info;
+			return ReadPictureButtonInfo(inDescription, info) && (info.fOptions & kPictureButtonBackWhenReleased) != 0;
+		}
 		default: return false;
 	}
 }

@@ -19,6 +19,9 @@
 #include "language/values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPictureCodec.h"
 #include "platform/panes/VMenu.h"
 
 #include <gtest/gtest.h>
@@ -233,4 +236,96 @@ TEST(PictureButtonCells, CellRectanglesAndHits)
 	EXPECT_EQ(GetCellAtPoint(rect, 3, 2, 0, 65, 15), 3);
 	EXPECT_EQ(GetCellAtPoint(rect, 3, 2, 0, 35, 45), 5);
 	EXPECT_EQ(GetCellAtPoint(rect, 3, 2, -4, 5, 45), -4);
+}
+
+namespace {
+
+// A picture of the size, as its PNG data.
+VPicture StripPicture(sLONG inWidth, sLONG inHeight)
+{
+	VPicture picture;
+	VRefPtr<VImage> image = VImage::Create(inWidth, inHeight);
+	EXPECT_TRUE(image);
+	EXPECT_EQ(picture.SetImage(*image, VPictureCodec::GetPNGCodec()), VE_OK);
+	return picture;
+}
+
+} // namespace
+
+TEST(PictureButtonCells, SettingsAndTheCellShown)
+{
+	RegisterJSONFormObjectReaders();
+	VRefPtr<VJSONForm> form(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"pages": [{"objects": {
+		"pb": {"type": "pictureButton", "picture": "strip.png", "columnCount": 3, "rowCount": 2, "useLastFrameAsDisabled": true, "switchBackWhenReleased": true, "left": 0, "top": 0, "width": 10, "height": 10},
+		"pp": {"type": "picturePopup", "picture": "menu.png", "columnCount": 2, "rowCount": 1, "left": 0, "top": 20, "width": 10, "height": 10},
+		"b": {"type": "button", "text": "B", "left": 0, "top": 40, "width": 10, "height": 10}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(form->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context{ nullptr, nullptr, nullptr, false };
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	PictureButtonInfo button;
+	ASSERT_TRUE(ReadPictureButtonInfo(context.FindReferencedFormObject("pb")->GetDescription(), button));
+	EXPECT_EQ(button.fColumns, 3);
+	EXPECT_EQ(button.fRows, 2);
+	EXPECT_EQ(button.fReference, VString("path:/FORM/strip.png"));
+	EXPECT_EQ(button.fOptions, kPictureButtonInactiveLast | kPictureButtonBackWhenReleased);
+	// A picture button switching back when released is an action trigger.
+	EXPECT_TRUE(IsTriggerKindObject(context.FindReferencedFormObject("pb")->GetDescription()));
+	PictureButtonInfo popup;
+	ASSERT_TRUE(ReadPictureButtonInfo(context.FindReferencedFormObject("pp")->GetDescription(), popup));
+	EXPECT_EQ(popup.fColumns * popup.fRows, 2);
+	EXPECT_FALSE(ReadPictureButtonInfo(context.FindReferencedFormObject("b")->GetDescription(), popup));
+
+	struct Case {
+		uint32_t fOptions;
+		int32_t fValue;
+		int32_t fOffset;
+		bool fInactive;
+		bool fReleased;
+		int32_t fCell;
+		bool fDimmed;
+	};
+	for (const Case& c : std::vector<Case>{
+			 { kPictureButtonInactiveLast, 2, 1, true, false, 6, false }, // the inactive cell
+			 { 0, 2, 1, true, false, 3, true },                            // the value's cell dimmed
+			 { kPictureButtonReleasedLast, 0, 1, false, true, 6, false },  // the released cell
+			 { kPictureButtonReleasedLast | kPictureButtonInactiveLast, 0, 1, false, true, 5, false },
+			 { kPictureButtonReleasedLast, 1, 0, false, false, 1, false }, // pressed: the value's
+		 }) {
+		button.fOptions = c.fOptions;
+		const PictureCellChoice choice = ChoosePictureButtonCell(button, c.fValue, c.fOffset, c.fInactive, c.fReleased);
+		EXPECT_EQ(choice.fCell, c.fCell) << c.fOptions << " " << c.fValue;
+		EXPECT_EQ(choice.fDimmed, c.fDimmed) << c.fOptions << " " << c.fValue;
+	}
+}
+
+TEST(PictureButtonCells, TheCellFallsOnTheRectangle)
+{
+	PictureButtonInfo info;
+	info.fColumns = 3;
+	info.fRows = 2;
+	VRecordingGraphicContext context;
+	// No picture: the rectangle framed.
+	DrawPictureCell(context, info, { 10, 10, 30, 110 }, 2, false);
+	ASSERT_EQ(context.GetCalls().size(), 1u);
+	EXPECT_EQ(context.GetCalls()[0].fOperation, "FrameRect");
+	// Cell 2 of 300 x 40 (100 x 20 cells) on a 100 x 20 rectangle at (10, 10): the picture is
+	// drawn from x -90, clipped to the rectangle.
+	info.fPicture = StripPicture(300, 40);
+	context.ClearCalls();
+	DrawPictureCell(context, info, { 10, 10, 30, 110 }, 2, false);
+	ASSERT_EQ(context.GetCalls().size(), 1u);
+	EXPECT_EQ(context.GetCalls()[0].fArguments, (std::vector<double>{ -90, 10, 210, 50, 300, 40 }));
+	EXPECT_TRUE(context.GetCalls()[0].fClipped);
+	// Twice the cell's size: the picture scaled by 2; the dimmed picture when there is one.
+	info.fDimmedPicture = StripPicture(600, 80);
+	context.ClearCalls();
+	DrawPictureCell(context, info, { 0, 0, 40, 200 }, 6, true);
+	ASSERT_EQ(context.GetCalls().size(), 1u);
+	EXPECT_EQ(context.GetCalls()[0].fArguments, (std::vector<double>{ -400, -40, 200, 40, 600, 80 }));
+	// Cell 0 and a cell past the last draw nothing.
+	context.ClearCalls();
+	DrawPictureCell(context, info, { 0, 0, 40, 200 }, 0, false);
+	DrawPictureCell(context, info, { 0, 0, 40, 200 }, 7, false);
+	EXPECT_TRUE(context.GetCalls().empty());
 }
