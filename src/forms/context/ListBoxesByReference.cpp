@@ -45,7 +45,10 @@ bool SetFieldListBoxSelection(VFormContext* inContext, VQzPointer* inPointer, co
 bool SetListBoxItemOption(VFormContext* inContext, VQzPointer* inPointer, const VString& inName, int32_t inA, bool inFlag)
 {
 	return ApplyToEveryListBox(inContext, inPointer, inName, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
-		const bool done = ioGrid.SortByColumn(inA, inFlag ? 2 : 1, &inRef);
+		// A column the reference names comes before the number.
+		const std::vector<int32_t> named = ioGrid.FindColumns(&inRef);
+		const int32_t column = named.size() == 1 ? named.front() : inA;
+		const bool done = ioGrid.SortByColumns({ GridSortKey{ column, inFlag ? 2 : 1 } });
 		ioGrid.RefreshView();
 		ioGrid.RefreshView();
 		ioGrid.InvalidateCache();

@@ -29,8 +29,8 @@ bool SetListBoxArrays(VFormContext* inContext, VQzPointer* inPointer, const ulmo
 // Field list boxes: the records shown (current selection 0 or named set 1, the table) and
 // the sets named.
 bool SetFieldListBoxSelection(VFormContext* inContext, VQzPointer* inPointer, const ulmo::VString& inName, int32_t inA, int32_t inB, const ulmo::VString& inSetName, const ulmo::VString& inHighlightSet);
-// Sort by column inA, descending when inFlag (2) else ascending (1); the view is refreshed
-// twice and the drawing cache dropped.
+// Sort by the column the reference names (else column inA), descending when inFlag (2) else
+// ascending (1); the view is refreshed twice and the drawing cache dropped.
 bool SetListBoxItemOption(VFormContext* inContext, VQzPointer* inPointer, const ulmo::VString& inName, int32_t inA, bool inFlag);
 // The grid view's two line flags.
 bool SetListBoxFlags(VFormContext* inContext, VQzPointer* inPointer, const ulmo::VString& inName, bool inFirst, bool inSecond);

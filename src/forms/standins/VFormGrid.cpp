@@ -199,19 +199,13 @@ VDataSource* VFormGrid::GetRowArray(int32_t inProperty) const
 	return nullptr;
 }
 
-bool VFormGrid::SortByColumn(int32_t inColumn, int32_t inDirection, const VFormObjectRef* inRef)
+bool VFormGrid::SortByColumns(const std::vector<GridSortKey>& inKeys)
 {
-	int32_t column = inColumn;
-	if (inRef && !DesignatesListBox(inRef)) {
-		const std::vector<int32_t> named = FindColumns(inRef);
-		if (named.empty())
+	for (const GridSortKey& key : inKeys)
+		if (key.fColumn < 1 || key.fColumn > int32_t(fColumns.size()) || key.fDirection < 0 || key.fDirection > 2)
 			return false;
-		column = named.front();
-	}
-	if (column < 1 || column > int32_t(fColumns.size()) || (inDirection != 1 && inDirection != 2))
-		return false;
-	fSortColumn = column;
-	fSortDirection = inDirection;
+	fSortKeys = inKeys;
+	Invalidate();
 	return true;
 }
 

@@ -20,6 +20,13 @@ struct GridRowState {
 	double fScrollY = 0;
 };
 
+// A column number and its sort direction.
+struct GridSortKey {
+	int32_t fColumn = 0;
+	int32_t fDirection = 0;
+	bool operator==(const GridSortKey&) const = default;
+};
+
 // How a list box is made: with the link option and its key (-1 none).
 struct GridMakeOption {
 	bool fLinked = false;
@@ -95,11 +102,11 @@ public:
 	// (retained; null unbinds).
 	void SetRowArray(int32_t inProperty, VDataSource* inArray, const VFormObjectRef* inRef);
 	VDataSource* GetRowArray(int32_t inProperty) const;
-	// Sorts by the column the reference designates (1 ascending, 2 descending); false when
-	// the reference designates no column.
-	bool SortByColumn(int32_t inColumn, int32_t inDirection, const VFormObjectRef* inRef);
-	int32_t GetSortColumn() const { return fSortColumn; }
-	int32_t GetSortDirection() const { return fSortDirection; }
+	// The sort order the header shows, by column numbers with directions (1 ascending, 2
+	// descending, 0 none); false (nothing kept) for a column outside the list box or another
+	// direction.
+	bool SortByColumns(const std::vector<GridSortKey>& inKeys);
+	const std::vector<GridSortKey>& GetSortKeys() const { return fSortKeys; }
 	// The grid view's two display flags: horizontal and vertical lines shown.
 	void SetGridLines(bool inHorizontal, bool inVertical, const VFormObjectRef* inRef);
 	bool ShowsHorizontalLines() const { return fHorizontalLines; }
@@ -122,8 +129,7 @@ protected:
 	int32_t fFooterHeight = 0;
 	std::vector<bool> fSelected; // by row - 1
 	std::vector<std::pair<int32_t, ulmo::VRefPtr<VDataSource>>> fRowArrays;
-	int32_t fSortColumn = 0;
-	int32_t fSortDirection = 0;
+	std::vector<GridSortKey> fSortKeys;
 	bool fHorizontalLines = true;
 	bool fVerticalLines = true;
 	int32_t fHorizontalColor = 0;

@@ -148,8 +148,10 @@ TEST_F(ListBoxLinksTest, ByReferenceOperationsReachOnlyTheirListBoxes)
 	EXPECT_TRUE(SetListBoxRow(&fContext, nullptr, "lbLeft", -2, kGridRowReplace));
 	EXPECT_EQ(Grid("lbLeft")->GetCurrentRow(), 4);
 	// Sorting refreshes the view twice; flags and colours are set on each.
-	EXPECT_TRUE(SetListBoxItemOption(&fContext, nullptr, "colB", 1, true));
-	EXPECT_EQ(Grid("lbRight")->GetSortDirection(), 2);
+	EXPECT_TRUE(SetListBoxItemOption(&fContext, nullptr, "colC", 1, true));
+	EXPECT_EQ(Grid("lbRight")->GetSortKeys(), (std::vector<GridSortKey>{ { 2, 2 } }));
+	EXPECT_TRUE(SetListBoxItemOption(&fContext, nullptr, "lbLeft", 1, false));
+	EXPECT_EQ(Grid("lbLeft")->GetSortKeys(), (std::vector<GridSortKey>{ { 1, 1 } }));
 	EXPECT_EQ(Grid("lbRight")->GetViewRefreshCount(), 2);
 	EXPECT_TRUE(SetListBoxFlags(&fContext, nullptr, "lbRight", false, true));
 	EXPECT_FALSE(Grid("lbRight")->ShowsHorizontalLines());

@@ -130,13 +130,12 @@ TEST_F(VFormGridTest, ColumnSettingsReachTheDesignatedColumns)
 	EXPECT_EQ(fGrid->GetColumns()[1].fWidth, 40);
 	VRefPtr<VFormObjectRef> none(new VFormObjectRef("nothing", false), false);
 	EXPECT_FALSE(fGrid->SetColumnWidth(10, 0, 0, none.Get()));
-	// Sorting by a column's name takes that column; a bad direction or column is refused.
-	VRefPtr<VFormObjectRef> second(new VFormObjectRef("c2", false), false);
-	EXPECT_TRUE(fGrid->SortByColumn(0, 2, second.Get()));
-	EXPECT_EQ(fGrid->GetSortColumn(), 2);
-	EXPECT_EQ(fGrid->GetSortDirection(), 2);
-	EXPECT_FALSE(fGrid->SortByColumn(3, 1, whole.Get()));
-	EXPECT_FALSE(fGrid->SortByColumn(1, 0, whole.Get()));
+	// Sort keys within the columns and directions are kept; others change nothing.
+	EXPECT_TRUE(fGrid->SortByColumns({ { 2, 2 }, { 1, 1 } }));
+	EXPECT_EQ(fGrid->GetSortKeys(), (std::vector<GridSortKey>{ { 2, 2 }, { 1, 1 } }));
+	EXPECT_FALSE(fGrid->SortByColumns({ { 3, 1 } }));
+	EXPECT_FALSE(fGrid->SortByColumns({ { 1, 3 } }));
+	EXPECT_EQ(fGrid->GetSortKeys().size(), 2u);
 	// Headers in rows of the row height; a footer height below 0 is refused.
 	EXPECT_TRUE(fGrid->SetHeaderFooterHeight(2, 1, 0, whole.Get()));
 	EXPECT_EQ(fGrid->GetHeaderHeight(), 50);
