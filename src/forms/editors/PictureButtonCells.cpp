@@ -45,7 +45,7 @@ int32_t PartsBefore(int32_t inStart, int32_t inEnd, int32_t inParts, int32_t inP
 	return passed;
 }
 
-VRect ToVRect(const MacRect& inRect) { return { double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }; }
+VRect PictureRectToVRect(const MacRect& inRect) { return { double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }; }
 
 int32_t FieldNumber(const std::vector<VString>& inFields, size_t inIndex, int32_t inDefault)
 {
@@ -107,7 +107,7 @@ int32_t GetCellAtPoint(const MacRect& inRect, int32_t inColumns, int32_t inRows,
 
 void DrawPictureCell(VGraphicContext& inContext, const PictureButtonInfo& inInfo, const MacRect& inRect, int32_t inCell, bool inDimmed)
 {
-	const VRect rect = ToVRect(inRect);
+	const VRect rect = PictureRectToVRect(inRect);
 	double width = 0, height = 0;
 	if (inInfo.fPicture.IsEmpty() || !inInfo.fPicture.GetNaturalSize(width, height)) {
 		inContext.SaveState();
