@@ -461,10 +461,8 @@ void VFormObject_Control::TriggerAction()
 
 VDataSource_array* VFormObject_Control::AcquireArraySource() const
 {
-	if (!fArraySource) {
+	if (!fArraySource)
 		fArraySource = new VDataSource_array(fSource.Get());
-		fValueStamp = fSource ? fSource->GetStamp() : 0;
-	}
 	++fArrayUsers;
 	return fArraySource;
 }
@@ -473,7 +471,6 @@ void VFormObject_Control::ReleaseArraySource() const
 {
 	if (!fArraySource)
 		return;
-	const uint32_t before = fSource ? fSource->GetStamp() : 0;
 	if (fArrayUsers-- <= 1) {
 		delete fArraySource; // writes back what changed
 		fArraySource = nullptr;
@@ -481,9 +478,6 @@ void VFormObject_Control::ReleaseArraySource() const
 	} else {
 		(void)fArraySource->Flush();
 	}
-	// The holder's own write back is no change made elsewhere.
-	if (fSource && fValueStamp == before)
-		fValueStamp = fSource->GetStamp();
 }
 
 // --- Drawing

@@ -126,5 +126,4 @@ private:
 	bool fInside = false;
 	mutable VDataSource_array* fArraySource = nullptr; // owned while fArrayUsers > 0
 	mutable int32_t fArrayUsers = 0;
-	mutable uint32_t fValueStamp = 0; // the source's stamp when the array was last taken
 };

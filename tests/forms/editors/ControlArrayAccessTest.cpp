@@ -215,6 +215,12 @@ TEST_F(ControlArrayAccessTest, KindTests)
 	EXPECT_TRUE(IsTriggerKindObject(Description("go")));
 	EXPECT_FALSE(IsTriggerKindObject(Description("alpha")));
 	EXPECT_FALSE(IsTriggerKindObject(nullptr));
+	// A control that shows no array has no elements and no menu.
+	VString text = "kept";
+	EXPECT_FALSE(GetControlElementText(*Control("go"), 1, text, nullptr, false));
+	EXPECT_TRUE(text.IsEmpty());
+	EXPECT_FALSE(BuildPopupMenuFromArray(*Control("go"), Description("go"), false, nullptr));
+	EXPECT_EQ(Control("go")->GetArraySource(), nullptr);
 }
 
 TEST(PictureButtonCells, CellRectanglesAndHits)
