@@ -19,7 +19,8 @@ const char* const kGridForm = R"({"pages": [{"objects": {
 	"lb": {"type": "listbox", "left": 10, "top": 10, "width": 200, "height": 100, "rowHeight": "25px",
 		"columns": [{"name": "c1", "header": {"name": "h1", "text": "A"}, "footer": {"name": "f1"}}, {"name": "c2", "header": {"name": "h2"}}]},
 	"records": {"type": "listbox", "listboxType": "namedSelection", "selectionName": "Chosen", "highlightSet": "Marked", "table": 3,
-		"left": 10, "top": 150, "width": 200, "height": 100, "columns": [{"name": "name"}]}}}]})";
+		"left": 10, "top": 150, "width": 200, "height": 100, "columns": [{"name": "name"}]},
+	"items": {"type": "listbox", "listboxType": "collection", "dataSource": "Form.items", "left": 10, "top": 300, "width": 200, "height": 100}}}]})";
 
 class VFormGridTest : public ::testing::Test {
 protected:
@@ -50,6 +51,8 @@ TEST_F(VFormGridTest, KindsAndColumnsComeFromTheDescription)
 {
 	EXPECT_STREQ(fGrid->GetClassName(), "VFormGrid_Array");
 	EXPECT_STREQ(fRecords->GetClassName(), "VFormGrid_Field");
+	// A collection list box is neither kind.
+	EXPECT_STREQ(fContext.FindReferencedFormObject("items")->GetClassName(), "VFormGrid");
 	ASSERT_EQ(fGrid->GetColumns().size(), 2u);
 	EXPECT_EQ(fGrid->GetColumns()[0].fHeaderName, VString("h1"));
 	EXPECT_EQ(fGrid->GetColumns()[0].fFooterName, VString("f1"));
