@@ -145,7 +145,7 @@ std::vector<int32_t> VFormGrid::FindColumns(const VFormObjectRef* inRef) const
 	for (size_t i = 0; i < fColumns.size(); ++i) {
 		const Column& column = fColumns[i];
 		const VString& pattern = inRef ? inRef->GetName() : VString();
-		const bool named = inRef && !inRef->IsByPointer() && !pattern.IsEmpty()
+		const bool named = inRef && !inRef->IsByPointer() && !inRef->IsByVariable() && !pattern.IsEmpty()
 			&& ((!column.fName.IsEmpty() && column.fName.EqualToString_Like(pattern)) || (!column.fHeaderName.IsEmpty() && column.fHeaderName.EqualToString_Like(pattern))
 				|| (!column.fFooterName.IsEmpty() && column.fFooterName.EqualToString_Like(pattern)));
 		if (all || named)

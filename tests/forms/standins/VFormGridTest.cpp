@@ -66,6 +66,8 @@ TEST_F(VFormGridTest, KindsAndColumnsComeFromTheDescription)
 	for (const char* name : { "lb", "c2", "h1", "f1", "h@" })
 		EXPECT_TRUE(fGrid->MatchesRef(VFormObjectRef(name, false))) << name;
 	EXPECT_FALSE(fGrid->MatchesRef(VFormObjectRef("name", false)));
+	// Columns are named by name designations only: a variable named like one is another thing.
+	EXPECT_FALSE(fGrid->MatchesRef(VFormObjectRef("c2", true)));
 }
 
 TEST_F(VFormGridTest, RowsSelectByAction)
