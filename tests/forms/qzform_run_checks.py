@@ -52,6 +52,15 @@ with tempfile.TemporaryDirectory() as work:
 	# The first check-box click alone leaves it 1.
 	check(run(work, "all-kinds.json", [{"click": "cb"}])["values"].get("cb") == 1, "one click does not set cb")
 
+	# Two radio buttons of one group bound to variables, the first on: a click on the second
+	# sets its variable to 1 and the first's to 0.
+	values = os.path.join(FIXTURES, "radios-values.json")
+	report = run(work, "radios.json", [], "--values", values)
+	check(report["values"] == {"first": 1, "second": 0}, f"the radios start as {report['values']}")
+	report = run(work, "radios.json", [{"click": "second"}], "--values", values)
+	check(events(report) == [" onLoad", "second onClick", "second onDataChange"], f"radio click logged {events(report)}")
+	check(report["values"] == {"first": 0, "second": 1}, f"after the click the radios hold {report['values']}")
+
 	# Focus: a first (the page's own, focused as the form shows), c, z; Shift+Tab back; hidden
 	# b and button d passed.
 	report = run(work, "focus.json", [{"key": "Tab"}, {"key": "Tab"}, {"key": "Shift+Tab"}, {"dumpOrder": True}, {"setOrder": ["c", "nope", "a", "c"]}, {"dumpOrder": True}])

@@ -60,7 +60,7 @@ int RunInApplication(const std::string& inApplication, const std::string& inTabl
 int Render(const std::string& inForm, const std::string& inPNG, int32_t inPage, const std::string& inValues, bool inCalls, std::ostream& outStream);
 // --calls prints the form's draw calls at the end as JSON lines before the report; --rects adds
 // every object's rectangle ([left, top, right, bottom]) to it as "rects".
-int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, bool inCalls, bool inRects, std::ostream& outStream);
+int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, bool inCalls, bool inRects, std::ostream& outStream, const std::string& inValues = std::string());
 // qzform run --app APP --table T (--add | --modify | --dialog): the form runs as record input
 // of a new (or the current) record of the table, or as a dialog, in process 1 of the
 // application; the script feeds it and each form event dispatched is printed as a JSON line

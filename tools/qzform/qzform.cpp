@@ -10,7 +10,7 @@
 //                                           the form loaded into a form context, as JSON
 //   qzform sheet [OUT.png] [--pdf OUT.pdf] [--calls]   every widget drawn in the classic look
 //   qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]   the running form
-//   qzform run FORM.json SCRIPT.json [--png OUT.png] [--calls] [--rects]   a script of clicks, keys and text played
+//   qzform run FORM.json SCRIPT.json [--png OUT.png] [--calls] [--rects] [--values V.json]   a script of clicks, keys and text played
 //                                           on the running form (run.cpp lists the steps)
 //   qzform run --app APP.QzB --table T [--add|--modify|--dialog] FORM SCRIPT   the same as
 //                                           record input (or a dialog) in the application
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
 			return qzform::Render(args[1], args[2], page, values, calls, std::cout);
 		}
 		if (args.size() >= 3 && args[0] == "run") {
-			std::string png;
+			std::string png, values;
 			bool calls = false;
 			bool rects = false;
 			qzform::RunEntryOptions entry;
@@ -178,6 +178,8 @@ int main(int argc, char** argv)
 			for (size_t i = 1; i < args.size(); ++i) {
 				if (args[i] == "--png" && i + 1 < args.size())
 					png = args[++i];
+				else if (args[i] == "--values" && i + 1 < args.size())
+					values = args[++i];
 				else if (args[i] == "--app" && i + 1 < args.size())
 					entry.fApplication = args[++i];
 				else if (args[i] == "--table" && i + 1 < args.size())
@@ -200,7 +202,7 @@ int main(int argc, char** argv)
 				entry.fScript = files[1];
 				return qzform::RunEntry(entry, std::cout);
 			}
-			return qzform::Run(files[0], files[1], png, calls, rects, std::cout);
+			return qzform::Run(files[0], files[1], png, calls, rects, std::cout, values);
 		}
 		if (args.size() >= 2 && args[0] == "show") {
 			std::string values, capture;

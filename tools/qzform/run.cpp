@@ -1,5 +1,5 @@
 // qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]
-// qzform run FORM.json SCRIPT.json [--png OUT.png] [--calls] [--rects]
+// qzform run FORM.json SCRIPT.json [--png OUT.png] [--calls] [--rects] [--values V.json]
 // qzform run --app APP.QzB --table T (--add | --modify | --dialog) FORM SCRIPT
 // qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
 // The form's running objects in a headless window of the window server, in a language context
@@ -536,9 +536,10 @@ int Show(const std::string& inForm, const std::string& inValues, const std::stri
 	return status;
 }
 
-int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, bool inCalls, bool inRects, std::ostream& outStream)
+int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, bool inCalls, bool inRects, std::ostream& outStream, const std::string& inValues)
 {
 	json script = ReadJSONFile(inScript);
+	json values = inValues.empty() ? json::object() : ReadJSONFile(inValues);
 	if (!script.is_array())
 		throw UsageError("the script is a JSON array of steps");
 	RunScope scope;
@@ -548,7 +549,7 @@ int Run(const std::string& inForm, const std::string& inScript, const std::strin
 	}
 	FormSession session;
 	RunningForm form;
-	if (!session.IsValid() || !form.Open(inForm, session, 1, nullptr)) {
+	if (!session.IsValid() || !form.Open(inForm, session, 1, &values)) {
 		std::fprintf(stderr, "qzform: the form %s does not open\n", inForm.c_str());
 		return 1;
 	}

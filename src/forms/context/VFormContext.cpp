@@ -1,4 +1,5 @@
 #include "forms/context/VFormContext.h"
+#include "forms/context/VFOLinkManager.h"
 #include "forms/context/VFormComposition.h"
 
 #include "forms/context/FormPageObjects.h"

@@ -19,6 +19,7 @@
 
 class VDBLanguageContext;
 class VDBTableContext;
+class VFOLinkManager;
 class VFormComposition;
 class VQzDatabase;
 class VTabOrderManager;
@@ -218,6 +219,14 @@ public:
 	void ApplyHorizontalGrowth(int32_t inX, int32_t inPage, int32_t inAmount, const VFormObjectFilter* inFilter, int32_t inOption);
 	void ApplyVerticalGrowth(int32_t inY, int32_t inPage, int32_t inAmount, int32_t inOption);
 
+	// --- List box links (VFOLinkManager.cpp): one manager per key, owned by the context.
+	// The manager of the key, made and appended when there is none.
+	VFOLinkManager* GetLinkManager(int32_t inKey);
+	VFOLinkManager* FindLinkManager(int32_t inKey) const;
+	// Every manager's list boxes synchronised, in order.
+	void SyncAllLinks();
+	const std::vector<std::unique_ptr<VFOLinkManager>>& GetLinkManagers() const { return fLinkManagers; }
+
 	int32_t GetSerial() const { return fSerial; }
 	bool IsList() const { return fIsList; }
 	VQzDatabase* GetDatabase() const { return fDatabase; }
@@ -245,6 +254,8 @@ private:
 	ulmo::sLONG fFormMethod = 0;
 	int32_t fCurrentPage = 0;
 	MemHandle fPageObjects = nullptr;
+	// Before the objects: a list box leaves its link when it goes.
+	std::vector<std::unique_ptr<VFOLinkManager>> fLinkManagers;
 	std::map<MemHandle, std::unique_ptr<VFormObject>> fObjects;
 	std::unique_ptr<VTabOrderManager> fTabOrder;
 	saisierec* fSaisierec = nullptr;

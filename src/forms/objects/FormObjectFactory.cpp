@@ -10,6 +10,9 @@
 #include "forms/objects/VFormObject_StaticText.h"
 #include "forms/objects/VFormObject_Subform_page.h"
 #include "forms/objects/VFromObject_StaticPicture.h"
+#include "forms/standins/VFormGrid.h"
+
+#include "platform/base/VValueBag.h"
 
 namespace {
 
@@ -65,6 +68,15 @@ std::unique_ptr<VFormObject> MakeFormObject(VFormContext* inContext, MemHandle i
 			if (record && record->fParts && record->fParts->fListForm.IsEmpty())
 				return std::make_unique<VFormObject_Subform_page>(inContext, inDescription, inPage, inSource);
 			break;
+		case kRecordKindListBox: {
+			// Arrays (kind 34), records of a selection or a set, or a collection (data kind 3).
+			if (record && record->fListBoxKind == 34)
+				return std::make_unique<VFormGrid_Array>(inContext, inDescription, inPage, inSource, GridMakeOption{});
+			const ulmo::VValueBag* bag = record && record->fParts ? record->fParts->fBag.Get() : nullptr;
+			if (bag && bag->GetLongOrDefault("data_kind", 0) == 3)
+				return std::make_unique<VFormGrid>(inContext, inDescription, inPage, inSource);
+			return std::make_unique<VFormGrid_Field>(inContext, inDescription, inPage, inSource, GridMakeOption{});
+		}
 		case kRecordKindVariable:
 			switch (record ? record->fObjectType : 255) {
 				case 0:

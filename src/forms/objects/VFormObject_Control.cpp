@@ -2,7 +2,9 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_array.h"
 #include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/editors/ControlArrayAccess.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VQzTextFilterDelegate.h"
@@ -149,6 +151,7 @@ VFormObject_Control::VFormObject_Control(VFormContext* inContext, MemHandle inDe
 
 VFormObject_Control::~VFormObject_Control()
 {
+	delete fArraySource;
 	VIMEManager::Get().RemoveClient(this);
 	// The view calls the delegate: it goes first.
 	fView.reset();
@@ -203,15 +206,22 @@ VString VFormObject_Control::GetDisplayText() const
 	StLanguageValue cell;
 	if (!LoadValueCell(cell.Get()))
 		return VString();
+	return FormatCellForDisplay(cell.Get(), false);
+}
+
+VString VFormObject_Control::FormatCellForDisplay(const LanguageValue& inCell, bool inIgnoreFormat) const
+{
 	ObjectDescriptionRecord* record = GetRecord();
 	const FormatField* format = record && record->fParts ? record->fParts->fFormat.get() : nullptr;
-	if (!format)
-		return FormatValueAsPlainText(cell.Get());
+	// "!" asks for the value unformatted.
+	if (!format || inIgnoreFormat || (!format->fIsRecord && format->fText == "!"))
+		return FormatValueAsPlainText(inCell);
 	const sLONG blank = format->fBlankIfNull ? 100 : 0;
-	switch (cell->fKind) {
+	const LanguageValue& cell = inCell;
+	switch (cell.fKind) {
 		case lkDate:
 			if (format->fIsRecord && format->fKind == kFormatKindDate) {
-				DateFields date{ CellGet<sWORD>(&cell.Get(), kDateDayOffset), CellGet<sWORD>(&cell.Get(), kDateMonthOffset), CellGet<sWORD>(&cell.Get(), kDateYearOffset) };
+				DateFields date{ CellGet<sWORD>(&cell, kDateDayOffset), CellGet<sWORD>(&cell, kDateMonthOffset), CellGet<sWORD>(&cell, kDateYearOffset) };
 				VString text;
 				FormatDateWithTime(date, 0, format->fCode + blank, text);
 				return text;
@@ -220,33 +230,33 @@ VString VFormObject_Control::GetDisplayText() const
 		case lkTime:
 			if (format->fIsRecord && format->fKind == kFormatKindTime) {
 				VString text;
-				FormatDurationText(sLONG8(CellGet<int32_t>(&cell.Get(), kValueOffset)) * 1000, format->fCode + blank, text);
+				FormatDurationText(sLONG8(CellGet<int32_t>(&cell, kValueOffset)) * 1000, format->fCode + blank, text);
 				return text;
 			}
 			break;
 		case lkBoolean:
 			if (!format->fIsRecord && !format->fText.IsEmpty()) {
 				bool value = false;
-				(void)LanguageValueToBoolean(cell.Get(), &value, false);
+				(void)LanguageValueToBoolean(cell, &value, false);
 				return FormatBooleanText(value, format->fText);
 			}
 			break;
 		default:
 			if (format->fIsRecord || format->fText.IsEmpty())
 				break;
-			if (IsNumberCellKind(cell->fKind)) {
+			if (IsNumberCellKind(cell.fKind)) {
 				double value = 0;
-				(void)LanguageValueToReal(cell.Get(), &value, false);
+				(void)LanguageValueToReal(cell, &value, false);
 				return FormatNumberText(value, format->fText);
 			}
-			if (cell->fKind == lkUnicodeText || cell->fKind == lkTextHandle || cell->fKind == lkPascalText || cell->fKind == lkFixedPascalText) {
-				VString text = FormatValueAsPlainText(cell.Get());
+			if (cell.fKind == lkUnicodeText || cell.fKind == lkTextHandle || cell.fKind == lkPascalText || cell.fKind == lkFixedPascalText) {
+				VString text = FormatValueAsPlainText(cell);
 				ApplyNumberMask(text, format->fText);
 				return text;
 			}
 			break;
 	}
-	return FormatValueAsPlainText(cell.Get());
+	return FormatValueAsPlainText(cell);
 }
 
 bool VFormObject_Control::IsNumericTarget() const
@@ -438,21 +448,36 @@ void VFormObject_Control::TriggerAction()
 		SetLongValue(threeState ? (value + 1) % 3 : (value == 0 ? 1 : 0));
 	} else if (IsRadioButton()) {
 		SetLongValue(1);
-		ObjectDescriptionRecord* record = GetRecord();
-		const VString group = record && record->fParts ? record->fParts->fRadioGroup : VString();
-		if (!group.IsEmpty() && fContext)
-			for (VFormObject* other : fContext->GetAllObjects()) {
-				auto* radio = dynamic_cast<VFormObject_Control*>(other);
-				ObjectDescriptionRecord* otherRecord = other->GetRecord();
-				if (radio && radio != this && radio->IsRadioButton() && otherRecord && otherRecord->fParts && otherRecord->fParts->fRadioGroup == group)
-					radio->SetLongValue(0);
-			}
+		ClearRadioGroupSiblings(*this);
 	}
 	SignalEvent(kFormEventClick);
 	if (!IsInput() && (IsCheckBox() || IsRadioButton()))
 		NotifyEdited();
 	if (saisierec* entry = GetSaisierec())
 		entry->RunAction(this, GetAction());
+}
+
+// --- Array source
+
+VDataSource_array* VFormObject_Control::AcquireArraySource() const
+{
+	if (!fArraySource)
+		fArraySource = new VDataSource_array(fSource.Get());
+	++fArrayUsers;
+	return fArraySource;
+}
+
+void VFormObject_Control::ReleaseArraySource() const
+{
+	if (!fArraySource)
+		return;
+	if (fArrayUsers-- <= 1) {
+		delete fArraySource; // writes back what changed
+		fArraySource = nullptr;
+		fArrayUsers = 0;
+	} else {
+		(void)fArraySource->Flush();
+	}
 }
 
 // --- Drawing

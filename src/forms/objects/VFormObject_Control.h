@@ -18,6 +18,7 @@
 #include <vector>
 
 struct LanguageValue;
+class VDataSource_array;
 class VEntryFilterMask;
 class VFormObjectTextEdit_ContextMenu;
 class VQzTextFilterDelegate;
@@ -72,6 +73,16 @@ public:
 	// Buttons: onClick, then the action; check boxes and radio buttons change their value.
 	void TriggerAction();
 
+	// --- Array source (VDataSource_array_ptr): made over the data source at the first use,
+	// shared by its users with a count, deleted when the last one gives it back.
+	// The source is a cache of the value: a const control lends it too.
+	VDataSource_array* AcquireArraySource() const;
+	void ReleaseArraySource() const;
+	VDataSource_array* GetArraySource() const { return fArraySource; }
+	int32_t GetArraySourceUsers() const { return fArrayUsers; }
+	// A value through the control's display format (none when inIgnoreFormat).
+	ulmo::VString FormatCellForDisplay(const LanguageValue& inCell, bool inIgnoreFormat) const;
+
 	void DataSourceChanged() override;
 	VIObj MakeWidgetPaintObject() const override;
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
@@ -113,4 +124,6 @@ private:
 	bool fSelecting = false; // a click in the view, its drag extending the selection
 	bool fPressed = false;
 	bool fInside = false;
+	mutable VDataSource_array* fArraySource = nullptr; // owned while fArrayUsers > 0
+	mutable int32_t fArrayUsers = 0;
 };

@@ -2,7 +2,10 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_array.h"
 #include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/editors/ControlArrayAccess.h"
+#include "forms/editors/VDataSource_array_ptr.h"
 #include "forms/entry/saisierec.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageValue.h"
@@ -43,16 +46,15 @@ bool VFormObject_PopUpMenu::IsArrayBound() const
 std::vector<VString> VFormObject_PopUpMenu::GetChoices() const
 {
 	std::vector<VString> choices;
-	if (StLanguageValue array; LoadArrayCell(fSource.Get(), array.Get())) {
-		const int32_t count = GetLanguageArraySize(array.Get());
+	if (IsArrayBound()) {
+		// The elements through the display format, by the control's shared array source.
+		VDataSource_array_ptr array(*this);
+		const int32_t count = array->GetArraySize();
 		for (int32_t i = 1; i <= count; ++i) {
-			StLanguageValue element;
-			bool owned = false;
-			if (GetLanguageArrayElement(array.Get(), i, 0, element.Get(), &owned, false) != 0)
+			VString text;
+			if (!GetArrayElementText(*array.Get(), *this, i, text, nullptr, false))
 				break;
-			choices.push_back(FormatValueAsPlainText(element.Get()));
-			if (!owned)
-				element->fKind = lkUndefined; // shares the array's storage
+			choices.push_back(text);
 		}
 		return choices;
 	}
