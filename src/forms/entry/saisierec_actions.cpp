@@ -3,9 +3,12 @@
 
 #include "forms/entry/saisierec.h"
 
+#include "forms/actions/VQzActionManager.h"
+#include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/EventProcessSeams.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VTask.h"
 
@@ -89,17 +92,83 @@ void saisierec::RequestFocus(VFormObject* inObject)
 		AfterAction();
 }
 
-void saisierec::RunAction(VFormObject* inObject, const VString& inAction)
+bool saisierec::RunAction(VFormObject*, const VString& inAction)
 {
 	if (inAction.IsEmpty())
-		return;
-	VString record = inObject ? inObject->GetName() : VString();
-	record.AppendString(VString(":"));
-	record.AppendString(inAction);
-	fActions.push_back(record);
+		return false;
+	VQzActionManager* manager = VQzActionManager::Get();
+	if (manager && fWindow && GetWindowReference(fWindow) != 0)
+		return manager->RouteStandardAction(inAction, this);
+	// No application, no window, or one the window manager does not know (tools): no process
+	// queue to post to, the chain at once.
 	BeginAction(false);
-	(void)HandleAction(inAction);
+	const bool handled = VQzActionManager::HandleActionAlongChain(inAction, GetEntryActionHandler(this));
 	EndAction(true);
+	return handled;
+}
+
+bool saisierec::ExecuteStandardActionCommand(const VString& inAction)
+{
+	BeginAction(false);
+	const bool handled = VQzActionManager::HandleActionAlongChain(inAction, GetEntryActionHandler(this));
+	EndAction(true);
+	return handled;
+}
+
+void saisierec::CollectActions(VQzActionUIStateCollection& ioCollection)
+{
+	if (fContext)
+		fContext->CollectActions(ioCollection);
+}
+
+bool saisierec::ApplyActionStates(const VQzActionUIStateCollection& inCollection) { return fContext && fContext->ApplyActionStates(inCollection); }
+
+void saisierec::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
+{
+	if (fContext)
+		fContext->UpdateActionStates(ioCollection);
+	const bool list = fContext && fContext->IsList();
+	// Record navigation needs a table's record of a form that is no dialog.
+	const bool recordActions = !fDelegate && !list && !fSkipRecordChecks && fContext && fContext->GetTable();
+	const int32_t page = fContext ? fContext->GetCurrentPage() : 0;
+	const int32_t count = fContext ? fContext->GetPageCount() : 0;
+	std::vector<std::pair<VString, int>> changes; // 0 reset, 1 enabled, 2 disabled
+	for (const auto& [key, state] : ioCollection) {
+		const std::string name = state.GetName().ToUTF8();
+		if (name == "accept" || name == "cancel" || name == "gotoPage" || name == "automaticSplitter")
+			changes.emplace_back(key, 0);
+		else if (name == "previousPage" || name == "firstPage")
+			changes.emplace_back(key, !list && page > 1 ? 1 : 2);
+		else if (name == "nextPage" || name == "lastPage")
+			changes.emplace_back(key, !list && page < count ? 1 : 2);
+		else if (!recordActions && (name == "firstRecord" || name == "previousRecord" || name == "nextRecord" || name == "lastRecord" || name == "deleteRecord"))
+			changes.emplace_back(key, 2);
+	}
+	for (const auto& [key, change] : changes) {
+		if (change == 0)
+			ioCollection.ResetActionUIState(key);
+		else
+			ioCollection.SetActionEnabled(key, change == 1);
+	}
+}
+
+IQzActionHandler* saisierec::GetParentActionHandler() { return fContext ? fContext->GetParentActionHandler() : nullptr; }
+
+IQzActionHandler* saisierec::GetCurrentObjectHandler() { return fCurrent; }
+
+sLONG saisierec::GetPageCount() const { return fContext ? fContext->GetPageCount() : 0; }
+
+IQzActionHandler* saisierec::FindReferencedFormObject(const VString& inName) { return fContext ? fContext->FindReferencedFormObject(inName) : nullptr; }
+
+void saisierec::GotoFormObject(IQzActionHandler* inObject, sLONG inMode, bool)
+{
+	auto* object = dynamic_cast<VFormObject*>(inObject);
+	if (!object || !fContext || object->GetContext() != fContext)
+		return;
+	if (inMode == 3)
+		RequestFocus(object);
+	else
+		(void)GotoObject(object);
 }
 
 bool saisierec::HandleAction(const VString& inAction)
