@@ -140,7 +140,7 @@ public:
 	// The form's objects show and follow their actions.
 	void CollectActions(VQzActionUIStateCollection& ioCollection) override;
 	bool ApplyActionStates(const VQzActionUIStateCollection& inCollection) override;
-	// The current object's states, then those of the window-level actions.
+	// The states of the window-level actions (the chain asked the current object before).
 	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
 	IQzActionHandler* GetParentActionHandler() override;
 	// As the action manager sees it.

@@ -125,8 +125,7 @@ bool saisierec::ApplyActionStates(const VQzActionUIStateCollection& inCollection
 
 void saisierec::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
 {
-	if (fContext)
-		fContext->UpdateActionStates(ioCollection);
+	// The current object, when there is one, answered first: the chain starts with it.
 	const bool list = fContext && fContext->IsList();
 	// Record navigation needs a table's record of a form that is no dialog.
 	const bool recordActions = !fDelegate && !list && !fSkipRecordChecks && fContext && fContext->GetTable();
