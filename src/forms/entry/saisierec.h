@@ -361,5 +361,8 @@ void AccumulateTickPeriod(int32_t& ioAccumulator, int32_t inPeriod);
 // divisor of their periods; 6 without any.
 int32_t GetIdlePeriod();
 // Every data-entry context joins the list at construction and leaves it at destruction.
-void RegisterLiveEntry(const saisierec* inEntry, bool inLive);
+void RegisterLiveEntry(saisierec* inEntry, bool inLive);
+// The newest open data-entry context shown in the window, or null (the finder of the action
+// states' window contexts).
+IQzDataEntryContext* FindLiveEntryOfWindow(const ulmo::VWindow* inWindow);
 

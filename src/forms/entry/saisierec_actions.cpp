@@ -3,6 +3,7 @@
 
 #include "forms/entry/saisierec.h"
 
+#include "database/access/VDBTableContext.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
@@ -127,21 +128,27 @@ void saisierec::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
 {
 	// The current object, when there is one, answered first: the chain starts with it.
 	const bool list = fContext && fContext->IsList();
-	// Record navigation needs a table's record of a form that is no dialog.
-	const bool recordActions = !fDelegate && !list && !fSkipRecordChecks && fContext && fContext->GetTable();
+	// Record navigation needs the record of a table's form that is no dialog.
+	VDBTableContext* table = fContext ? fContext->GetTableContext() : nullptr;
+	const bool recordActions = !fDelegate && !fDialog && !list && !fSkipRecordChecks && table && table->GetCurrentRecordNumber() != -3;
 	const int32_t page = fContext ? fContext->GetCurrentPage() : 0;
 	const int32_t count = fContext ? fContext->GetPageCount() : 0;
 	std::vector<std::pair<VString, int>> changes; // 0 reset, 1 enabled, 2 disabled
+	auto enable = [&](const VString& inKey, bool inOn) { changes.emplace_back(inKey, inOn ? 1 : 2); };
 	for (const auto& [key, state] : ioCollection) {
 		const std::string name = state.GetName().ToUTF8();
 		if (name == "accept" || name == "cancel" || name == "gotoPage" || name == "automaticSplitter")
 			changes.emplace_back(key, 0);
+		else if (name == "firstRecord" || name == "previousRecord")
+			enable(key, recordActions && table->HasPreviousRecord());
+		else if (name == "nextRecord" || name == "lastRecord")
+			enable(key, recordActions && table->HasNextRecord());
+		else if (name == "deleteRecord")
+			enable(key, recordActions && !fNewRecord);
 		else if (name == "previousPage" || name == "firstPage")
-			changes.emplace_back(key, !list && page > 1 ? 1 : 2);
+			enable(key, !list && page > 1);
 		else if (name == "nextPage" || name == "lastPage")
-			changes.emplace_back(key, !list && page < count ? 1 : 2);
-		else if (!recordActions && (name == "firstRecord" || name == "previousRecord" || name == "nextRecord" || name == "lastRecord" || name == "deleteRecord"))
-			changes.emplace_back(key, 2);
+			enable(key, !list && page < count);
 	}
 	for (const auto& [key, change] : changes) {
 		if (change == 0)

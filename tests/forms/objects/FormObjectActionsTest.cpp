@@ -5,6 +5,7 @@
 
 #include "../descriptions/JSONFormTestSupport.h"
 
+#include "forms/actions/VActionStateMessage.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
@@ -215,11 +216,11 @@ TEST_F(FormObjectActionsTest, EditingStatesFollowTheEntryAndButtonsFollowTheirSt
 {
 	auto states = [this](const char* inOnly) {
 		VQzActionUIStateCollection collection;
-		for (const char* action : { "copy", "cut", "paste", "clear", "selectAll", "undo", "redo", "cancel", "nextPage" })
+		for (const char* action : { "copy", "cut", "paste", "clear", "selectAll", "undo", "redo", "cancel", "nextPage", "nextRecord" })
 			(void)collection.AddAction(VString(action));
 		(void)fManager.UpdateStatesAlongChain(collection, GetEntryActionHandler(&fEntry));
 		std::string enabled;
-		for (const char* action : { "copy", "cut", "paste", "clear", "selectAll", "undo", "redo", "cancel", "nextPage" }) {
+		for (const char* action : { "copy", "cut", "paste", "clear", "selectAll", "undo", "redo", "cancel", "nextPage", "nextRecord" }) {
 			const VQzUIState state = collection.GetActionUIState(VString(action));
 			if (std::string(inOnly).find(action) != std::string::npos || inOnly[0] == '*')
 				enabled += std::string(action) + (state.IsUndetermined() ? "?" : state.IsEnabled() ? "+" : "-") + " ";
@@ -227,10 +228,10 @@ TEST_F(FormObjectActionsTest, EditingStatesFollowTheEntryAndButtonsFollowTheirSt
 		return enabled;
 	};
 	ClickOn("e");
-	EXPECT_EQ(states("*"), "copy- cut- paste+ clear- selectAll- undo- redo- cancel? nextPage- ");
+	EXPECT_EQ(states("*"), "copy- cut- paste+ clear- selectAll- undo- redo- cancel? nextPage- nextRecord- ");
 	Type("ab");
 	Control("e")->SelectRange(1, 3);
-	EXPECT_EQ(states("*"), "copy+ cut+ paste+ clear+ selectAll+ undo+ redo- cancel? nextPage- ");
+	EXPECT_EQ(states("*"), "copy+ cut+ paste+ clear+ selectAll+ undo+ redo- cancel? nextPage- nextRecord- ");
 	// A password's selection copies nothing.
 	ClickOn("pw");
 	Type("x");
@@ -250,4 +251,24 @@ TEST_F(FormObjectActionsTest, EditingStatesFollowTheEntryAndButtonsFollowTheirSt
 	EXPECT_FALSE(Control("pasteB")->IsEnabled());
 	EXPECT_TRUE(Control("cancelB")->IsEnabled()) << "cancel is always enabled without an answer";
 	EXPECT_FALSE(fEntry.ApplyActionStates(collection)) << "nothing changes the second time";
+}
+
+TEST_F(FormObjectActionsTest, TheWindowsFormAnswersTheRefreshOfItsStates)
+{
+	// The window's data-entry context is found for it; the refresh of the editing actions of
+	// the active window asks the chain from its focused input.
+	ASSERT_EQ(FindWindowEntryContext(fWindow), &fEntry);
+	ClickOn("e");
+	Type("xy");
+	Control("e")->SelectRange(1, 2);
+	VQzActionUIStateCollection collection;
+	(void)collection.AddAction(VString("copy"));
+	(void)collection.AddAction(VString("redo"));
+	fManager.RefreshActionUIStates(collection, FindWindowEntryContext(fWindow));
+	EXPECT_TRUE(collection.GetActionUIState(VString("copy")).IsEnabled());
+	EXPECT_FALSE(collection.GetActionUIState(VString("redo")).IsEnabled());
+	EXPECT_FALSE(collection.GetActionUIState(VString("redo")).IsUndetermined());
+	// A closed form is no window's any more.
+	fEntry.CloseForm();
+	EXPECT_EQ(FindWindowEntryContext(fWindow), nullptr);
 }
