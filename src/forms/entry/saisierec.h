@@ -143,6 +143,11 @@ public:
 	// The states of the window-level actions (the chain asked the current object before).
 	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
 	IQzActionHandler* GetParentActionHandler() override;
+	// The actions the objects of the current page show: their states asked of the active
+	// window, the form and its objects (through the action manager), then applied to them.
+	// Whether a state changed. An outermost user action refreshes them first when they are
+	// outdated, and once more when it ends.
+	bool RefreshObjectActionStates();
 	// As the action manager sees it.
 	IQzActionHandler* GetContextActionHandler() override { return this; }
 	IQzActionHandler* GetCurrentObjectHandler() override;
@@ -319,6 +324,8 @@ private:
 	int32_t fEventDepth = 0;
 	int32_t fCurrentEvent = 0;
 	bool fInputAllowed = true;
+	bool fAfterActionRefresh = false;
+	bool fRefreshStatesFirst = true;
 	bool fEndRequested = false;
 	bool fEndIsCancel = false;
 	bool fSkipRecordChecks = false;

@@ -45,7 +45,18 @@ bool saisierec::MayTakeInput(bool, bool inRemember)
 	return allowed && !fClosed;
 }
 
-void saisierec::BeginAction(bool) { ++fActionDepth; }
+void saisierec::BeginAction(bool inRefreshStates)
+{
+	if (++fActionDepth != 1 || !inRefreshStates)
+		return;
+	if (fRefreshStatesFirst) {
+		fRefreshStatesFirst = false;
+		(void)RefreshObjectActionStates();
+	}
+	// What the user does may change the states: they are refreshed when the action ends.
+	fAfterActionRefresh = true;
+	fRefreshStatesFirst = true;
+}
 
 void saisierec::EndAction(bool inRunAfterAction)
 {
@@ -83,6 +94,11 @@ void saisierec::AfterAction()
 		if (target && target->CanTakeFocus(3, -1, nullptr, true))
 			(void)GotoObject(target);
 	}
+	if (fAfterActionRefresh) {
+		fAfterActionRefresh = false;
+		if (RefreshObjectActionStates())
+			fNeedsRedraw = true;
+	}
 }
 
 void saisierec::RequestFocus(VFormObject* inObject)
@@ -110,7 +126,7 @@ bool saisierec::RunAction(VFormObject*, const VString& inAction)
 
 bool saisierec::ExecuteStandardActionCommand(const VString& inAction)
 {
-	BeginAction(false);
+	BeginAction(true);
 	const bool handled = VQzActionManager::HandleActionAlongChain(inAction, GetEntryActionHandler(this));
 	EndAction(true);
 	return handled;
@@ -156,6 +172,20 @@ void saisierec::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
 		else
 			ioCollection.SetActionEnabled(key, change == 1);
 	}
+}
+
+bool saisierec::RefreshObjectActionStates()
+{
+	VQzActionManager* manager = VQzActionManager::Get();
+	if (!manager || !fContext || fClosed)
+		return false;
+	VQzActionUIStateCollection collection;
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		object->CollectActions(collection);
+	if (collection.IsEmpty())
+		return false;
+	manager->RefreshActionUIStates(collection, this);
+	return ApplyActionStates(collection);
 }
 
 IQzActionHandler* saisierec::GetParentActionHandler() { return fContext ? fContext->GetParentActionHandler() : nullptr; }

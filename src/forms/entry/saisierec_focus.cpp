@@ -43,6 +43,7 @@ void saisierec::StartEntry()
 	SendEventToObjectsAndForm(kFormEventLoad);
 	if (!fHasPendingFocus && !fCurrent)
 		RequestFocus(FirstEnterableObject());
+	fAfterActionRefresh = true; // the objects take their actions' states
 	EndAction(true);
 	fNeedsRedraw = true;
 }

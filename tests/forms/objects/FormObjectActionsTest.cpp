@@ -1,7 +1,8 @@
 // Standard actions of running form objects through the application's action manager: buttons
-// whose action is an editing action act on the focused input in the active window, a menu's
-// action reaches it through the 'StdA' command its process takes, the public scrap holds the
-// text, a password gives none, and the states of the editing actions follow the entry.
+// whose action is an editing action act on the focused input in the active window and follow
+// the action's state, a menu's action reaches it through the 'StdA' command its process takes,
+// the public scrap holds the text, a password gives none, and the states of the editing
+// actions follow the entry.
 
 #include "../descriptions/JSONFormTestSupport.h"
 
@@ -157,7 +158,13 @@ TEST_F(FormObjectActionsTest, ButtonsRunEditingActionsOnTheFocusedInput)
 	ClickOn("e");
 	ASSERT_EQ(fEntry.GetCurrentObject(), Control("e"));
 	Type("hello");
-	Control("e")->SelectRange(1, 6);
+	// The buttons follow their actions' states: nothing is selected, so nothing to copy.
+	EXPECT_FALSE(Control("copyB")->IsEnabled());
+	EXPECT_TRUE(Control("pasteB")->IsEnabled());
+	ClickOn("copyB");
+	EXPECT_EQ(ActionsScrapText(), VString("before"));
+	VWindowMgr::Get().InjectKey('a', kControlKey);
+	EXPECT_TRUE(Control("copyB")->IsEnabled());
 	// An editing action of the active window runs during the click, on the focused input.
 	ClickOn("copyB");
 	EXPECT_EQ(fEntry.GetCurrentObject(), Control("e")) << "the button took no focus";
@@ -165,6 +172,7 @@ TEST_F(FormObjectActionsTest, ButtonsRunEditingActionsOnTheFocusedInput)
 	ClickOn("cutB");
 	EXPECT_EQ(Control("e")->GetEntryText(), VString());
 	EXPECT_EQ(ActionsScrapText(), VString("hello"));
+	EXPECT_FALSE(Control("cutB")->IsEnabled()) << "nothing left to cut";
 	ClickOn("pasteB");
 	ClickOn("pasteB");
 	EXPECT_EQ(Control("e")->GetEntryText(), VString("hellohello"));
@@ -206,6 +214,8 @@ TEST_F(FormObjectActionsTest, AMenuActionReachesTheFocusedObjectAndPasswordsStay
 	EXPECT_FALSE(fManager.RouteStandardAction(VString("selectAll"), nullptr));
 	EXPECT_FALSE(fManager.RouteStandardAction(VString("copy"), nullptr));
 	EXPECT_EQ(TakePostedActions(), 2);
+	EXPECT_FALSE(Control("copyB")->IsEnabled());
+	EXPECT_FALSE(VQzActionManager::HandleActionAlongChain(VString("cut"), GetEntryActionHandler(&fEntry))) << "no one takes it";
 	ClickOn("copyB");
 	ClickOn("cutB");
 	EXPECT_EQ(ActionsScrapText(), VString("menu text"));
