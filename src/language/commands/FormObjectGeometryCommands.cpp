@@ -25,7 +25,7 @@ saisierec* GeometryCommandEntry(CommandCallBlock& ioBlock) { return saisierec::G
 
 // A pointer (new, for the caller) to the variable or field the first parameter refers to;
 // null for anything else.
-VQzPointer* MakeDesignatedPointer(CommandCallBlock& ioBlock)
+VQzPointer* GeometryDesignatedPointer(CommandCallBlock& ioBlock)
 {
 	const LanguageValue* cell = ioBlock.count >= 1 ? ioBlock.params[0] : nullptr;
 	if (!cell)
@@ -39,7 +39,7 @@ VQzPointer* MakeDesignatedPointer(CommandCallBlock& ioBlock)
 // The designation: a star and a name pattern, or the variable or field the objects show (its
 // pointer, retained for the caller, in outPointer); the number of the first parameter after
 // it. False when the first parameter designates nothing.
-bool ReadObjectDesignation(CommandCallBlock& ioBlock, VString& outName, VQzPointer*& outPointer, int32_t& outNext)
+bool ReadGeometryDesignation(CommandCallBlock& ioBlock, VString& outName, VQzPointer*& outPointer, int32_t& outNext)
 {
 	outPointer = nullptr;
 	if (IsStarParam(ioBlock, 1)) {
@@ -47,7 +47,7 @@ bool ReadObjectDesignation(CommandCallBlock& ioBlock, VString& outName, VQzPoint
 		outNext = 3;
 		return true;
 	}
-	outPointer = MakeDesignatedPointer(ioBlock);
+	outPointer = GeometryDesignatedPointer(ioBlock);
 	outNext = 2;
 	return outPointer != nullptr;
 }
@@ -59,7 +59,7 @@ void ObjectReposition(CommandCallBlock& ioBlock)
 	VString name;
 	VQzPointer* designated = nullptr;
 	int32_t next = 1;
-	if (!ReadObjectDesignation(ioBlock, name, designated, next))
+	if (!ReadGeometryDesignation(ioBlock, name, designated, next))
 		return;
 	VRefPtr<VQzPointer> pointer(designated, false);
 	const int32_t first = GetParamLong(ioBlock, next);
@@ -95,7 +95,7 @@ void ObjectRedraw(CommandCallBlock& ioBlock)
 {
 	saisierec* entry = GeometryCommandEntry(ioBlock);
 	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
-	VRefPtr<VQzPointer> pointer(MakeDesignatedPointer(ioBlock), false);
+	VRefPtr<VQzPointer> pointer(GeometryDesignatedPointer(ioBlock), false);
 	if (!form || !pointer)
 		return;
 	VWindow* window = entry->GetWindow();

@@ -34,7 +34,7 @@ using namespace ulmo;
 namespace {
 
 // Input e, password pw and four buttons that take no focus, with editing actions and cancel.
-const char* const kEditForm = R"({"pages": [{"objects": {}}, {"objects": {
+const char* const kActionsEditForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"e": {"type": "input", "left": 10, "top": 10, "width": 150, "height": 20},
 	"pw": {"type": "input", "fontFamily": "%password", "left": 10, "top": 40, "width": 150, "height": 20},
 	"copyB": {"type": "button", "text": "Copy", "action": "copy", "focusable": false, "left": 200, "top": 10, "width": 60, "height": 20},
@@ -42,7 +42,7 @@ const char* const kEditForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"pasteB": {"type": "button", "text": "Paste", "action": "paste", "focusable": false, "left": 200, "top": 70, "width": 60, "height": 20},
 	"cancelB": {"type": "button", "text": "Cancel", "action": "cancel", "focusable": false, "left": 200, "top": 100, "width": 60, "height": 20}}}]})";
 
-constexpr sLONG kFormProcess = 6;
+constexpr sLONG kActionsFormProcess = 6;
 
 // The application's handler: records what reaches it, takes nothing.
 class ActionsApplication : public IQzApplicationActions {
@@ -84,14 +84,14 @@ protected:
 		RegisterJSONFormObjectReaders();
 		VI_Manager::Create();
 		VQzWindowManager::SetApplicationManager(&fWindows);
-		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kEditForm).Get()));
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kActionsEditForm).Get()));
 		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
 		ASSERT_TRUE(fInfo);
 		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
 		// A managed document window of the form's process, active, showing the form.
 		fWindow = VWindowMgr::Get().NewWindow({ 100, 80, 500, 400 }, { 100, 100, 500, 400 }, kDocumentWindowLayer, nullptr);
 		ASSERT_TRUE(fWindow);
-		CreateWindowState(fWindow, kFormProcess, 1);
+		CreateWindowState(fWindow, kActionsFormProcess, 1);
 		VWindowMgr::Get().ShowWindow(fWindow, true);
 		(void)ActivateWindow(fWindow, false);
 		ASSERT_EQ(GetActiveManagedWindow(), fWindow);
@@ -129,7 +129,7 @@ protected:
 		std::vector<ActionsPostedEvents::Posted> posted;
 		posted.swap(fEvents.fPosted);
 		for (const auto& item : posted) {
-			EXPECT_EQ(item.fProcess, kFormProcess);
+			EXPECT_EQ(item.fProcess, kActionsFormProcess);
 			if (item.fEvent.fCommand == kStandardActionCommand && item.fEvent.fWindowRef == GetWindowReference(fWindow)) {
 				(void)fEntry.ExecuteStandardActionCommand(item.fEvent.fText);
 				++taken;
