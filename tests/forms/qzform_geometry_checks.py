@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The form geometry commands as a user meets them, on the fixture application built by qzapp
-and run by qzform run --app --dialog: object_reposition moves OK's pixels 10 to the right and
+and run by qzform run --app --dialog: object_reposition moves OK's pixels 10 to the right, an
+input designated by its variable 5 down (object_redraw draws it), and
 a line drawn from bottom-left to top-right keeps its direction when it widens; form_size_set
 sizes the window to 20 right of OK and 10 below it; form_horizontal_resizing_set (200 to 400)
 then form_window_resize(500; 0) leaves a content 400 wide; sizes out of range raise 53.
@@ -61,6 +62,13 @@ with tempfile.TemporaryDirectory() as work:
 	# The line still rises to the right: dark near its bottom-left and top-right corners.
 	check(pixel(after, 12, 138) != "srgba(212,208,200,1)" and pixel(after, 128, 101) != "srgba(212,208,200,1)", f"the line's ends {pixel(after, 12, 138)} {pixel(after, 128, 101)}")
 	check(pixel(after, 12, 101) == "srgba(212,208,200,1)", "the line turned round")
+	check(report["alerts"] == [], f"alerts {report['alerts']}")
+
+	# Designated by the variable it shows, the input moves 5 down and is drawn there.
+	moved = os.path.join(work, "moved.png")
+	report = run([{"capture": before}, {"click": "ByVar"}, {"capture": moved}])
+	check(report["rects"].get("Log") == [10, 155, 290, 175], f"the input of vLog at {report['rects'].get('Log')}")
+	check(pixel(before, 12, 151) != pixel(moved, 12, 151) and pixel(moved, 12, 151) == "srgba(212,208,200,1)", f"the input's old top edge {pixel(moved, 12, 151)}")
 	check(report["alerts"] == [], f"alerts {report['alerts']}")
 
 	sized = os.path.join(work, "sized.png")

@@ -46,7 +46,7 @@ with tempfile.TemporaryDirectory() as work:
 	check(events(report) == [" onLoad", "cb onClick", "cb onClick", "r2 onClick", "dd onClick", "dd onDataChange", "ok onClick"], f"clicks logged {events(report)}")
 	check(report["values"].get("cb") == 0 and report["values"].get("r2") == 1 and report["values"].get("r1") == 0, f"values {report['values']}")
 	check(report["values"].get("dd") == 3, f"the drop-down holds {report['values'].get('dd')}")
-	check(report["actions"] == ["ok:accept"], f"actions {report['actions']}")
+	check(report["ending"] == "accept", f"ending {report['ending']}")
 	differs = subprocess.run(["compare", "-metric", "AE", after, png, "null:"], capture_output=True, text=True)
 	check(differs.stderr.strip() not in ("0", ""), "the image after the clicks shows no change")
 	# The first check-box click alone leaves it 1.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # qzform show on a real display: its own Xvfb, the SDL backend; the window captured with
-# ImageMagick's import against the headless render, and clicks and typing sent with xdotool.
+# ImageMagick's import against the headless render, clicks and typing sent with xdotool, and
+# the X clipboard read and set with xclip around buttons whose actions are copy and paste.
 # usage: qzform_show_checks.sh QZFORM FIXTURES_DIR
 set -euo pipefail
 QZFORM="$(realpath "$1")"
@@ -50,6 +51,29 @@ events = [l for l in lines if "event" in l]
 assert [(e["object"], e["event"]) for e in events] == [("ok", "onClick"), ("n", "onDataChange")], events
 assert events[1]["value"] == 42, events[1]
 assert lines[-1]["values"]["n"] == 42, lines[-1]
+PYEOF
+
+# Buttons whose actions are "copy" and "paste" act on the focused input through the X clipboard.
+TITLE="Edit buttons"
+printf 'outside' | xclip -selection clipboard
+start "$FIXTURES/edit-buttons.json" --events 3 --wait-ms 20000
+xdotool mousemove --window "$W" 60 22 click 1
+xdotool type --window "$W" gamma
+xdotool key --window "$W" ctrl+a
+xdotool mousemove --window "$W" 185 22 click 1
+sleep 0.3
+[ "$(xclip -o -selection clipboard)" = "gamma" ] || fail "the clipboard after the copy button: $(xclip -o -selection clipboard)"
+printf 'pasted' | xclip -selection clipboard
+xdotool key --window "$W" ctrl+a
+xdotool mousemove --window "$W" 265 22 click 1
+xdotool key --window "$W" Tab 2>/dev/null || true
+wait $tool || fail "the tool failed: $(cat err.txt)"
+/usr/bin/python3 - out.jsonl <<'PYEOF' || fail "edit buttons: $(cat out.jsonl)"
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1])]
+events = [(e["object"], e["event"]) for e in lines if "event" in e]
+assert events == [("copyB", "onClick"), ("pasteB", "onClick"), ("t", "onDataChange")], events
+assert lines[-1]["values"]["t"] == "pasted", lines[-1]
 PYEOF
 exit $failures
 INNER

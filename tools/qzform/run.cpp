@@ -14,12 +14,13 @@
 //   {"choose": N}                               a click on row N of the open drop-down list
 //   {"key": "Tab"|"Shift+Tab"|"Return"|"Backspace"|"Delete"|"Left"|"Right"|"Home"|"End"|"Escape"}
 //   {"text": "TEXT"}                            each character typed
-//   {"copy": "NAME"}, {"cut": ...}, {"paste": ...}   the edit command on the focused object
+//   {"copy": true}, {"cut": ...}, {"paste": ...}  the editing action, as a menu item gives it
+//   {"action": "NAME"}                          a standard action, likewise
 //   {"compose": "TEXT"}, {"commit": "TEXT"}     an input method's preedit, its commit
 //   {"setOrder": [NAMES]}, {"dumpOrder": true}  the current page's tab order
 //   {"wait": TICKS}                             idle passes (the form's timer) for that long
 //   {"answer": true|false}                      the answer to the next question asked
-// and prints one JSON object: "events" (object and event name, in order), "actions", "values"
+// and prints one JSON object: "events" (object and event name, in order), "ending", "values"
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
 // dumpOrder's names) and "clipboard". "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
@@ -56,6 +57,7 @@
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "platform/panes/VIMEManager.h"
+#include "platform/panes/VScrap.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/entry/saisierec.h"
 #include "language/context/FormulaEntryPoints.h"
@@ -301,10 +303,8 @@ json Report(RunningForm& ioForm, const json& inOrders)
 	for (const FormEventLogEntry& entry : ioForm.fEntry->GetEventLog())
 		events.push_back({ { "object", entry.fObject.ToUTF8() }, { "event", EventName(entry.fEvent) } });
 	out["events"] = events;
-	json actions = json::array();
-	for (const VString& action : ioForm.fEntry->GetActionsRun())
-		actions.push_back(action.ToUTF8());
-	out["actions"] = actions;
+	// The window-level action that ended the run (or asked to), empty while it runs.
+	out["ending"] = ioForm.fEntry->GetEndingAction().ToUTF8();
 	json values = json::object();
 	for (VFormObject* object : ioForm.fContext->GetAllObjects())
 		if (dynamic_cast<VFormObject_Control*>(object)) {
@@ -322,7 +322,9 @@ json Report(RunningForm& ioForm, const json& inOrders)
 	VFormObject* focus = ioForm.fEntry->GetCurrentObject();
 	out["focus"] = focus ? json(focus->GetName().ToUTF8()) : json(nullptr);
 	out["orders"] = inOrders;
-	out["clipboard"] = VFormClipboard::GetText().ToUTF8();
+	VString clipboard;
+	(void)VScrap::GetPublicScrap().GetText(clipboard);
+	out["clipboard"] = clipboard.ToUTF8();
 	return out;
 }
 
@@ -333,7 +335,6 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 	const std::string verb = inStep.begin().key();
 	const json& argument = inStep.begin().value();
 	VWindowMgr& server = VWindowMgr::Get();
-	VFormObject* current = ioForm.fEntry->GetCurrentObject();
 	if (verb == "click" || verb == "doubleClick") {
 		const VPoint where = PointOf(ioForm, argument);
 		for (int i = 0; i < (verb == "click" ? 1 : 2); ++i) {
@@ -383,9 +384,11 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		else
 			(void)VIMEManager::Get().Commit(text);
 		ioForm.fEntry->Invalidate();
-	} else if (verb == "copy" || verb == "cut" || verb == "paste") {
-		if (current)
-			(void)current->DoEditCommand(verb == "copy" ? EFormEditCommand::kCopy : verb == "cut" ? EFormEditCommand::kCut : EFormEditCommand::kPaste);
+	} else if (verb == "copy" || verb == "cut" || verb == "paste" || verb == "action") {
+		// A standard action as a menu item gives it: along the chain from the focused object.
+		const VString action(verb == "action" ? argument.get<std::string>().c_str() : verb.c_str());
+		(void)ioForm.fEntry->ExecuteStandardActionCommand(action);
+		ioForm.fEntry->Invalidate();
 	} else if (verb == "setOrder") {
 		std::vector<VString> names;
 		for (const json& name : argument)

@@ -35,7 +35,7 @@ public:
 	// was posted as a 'StdA' command, or when an active-window action found no active window.
 	bool RouteStandardAction(const ulmo::VString& inAction, IQzDataEntryContext* inContext);
 	// True when a handler of the chain from inFirst executed the action.
-	bool HandleActionAlongChain(const ulmo::VString& inAction, IQzActionHandler* inFirst);
+	static bool HandleActionAlongChain(const ulmo::VString& inAction, IQzActionHandler* inFirst);
 	// A 'StdA' command that reached a process: along the target window's context chain when it
 	// has one, else the application's HandleAction.
 	bool ExecuteStandardActionCommand(const ulmo::VString& inAction, IQzDataEntryContext* inTargetContext);

@@ -7,6 +7,7 @@
 // A context belongs to its language process and runs its methods in its language context.
 
 #include "database/application/FormServices.h"
+#include "forms/actions/IQzActionHandler.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/context/VFormScroller.h"
 
@@ -46,7 +47,7 @@ struct FormMethodRun {
 	int32_t fResult = 0;
 };
 
-class VFormContext {
+class VFormContext : public IQzActionHandler {
 public:
 	VFormContext(VQzDatabase* inDatabase, VDBLanguageContext* inLanguageContext, VDBQzTableProxy* inTable, bool inIsList);
 	virtual ~VFormContext();
@@ -74,6 +75,14 @@ public:
 	// record state again; then the extent when it is outdated.
 	void UpdateObjects();
 	int32_t GetTableRecordState() const;
+
+	// --- Standard actions: every object shows its action and follows its state; the states
+	// asked are the current object's; the parent is the enclosing form's (none at top level).
+	void CollectActions(VQzActionUIStateCollection& ioCollection) override;
+	bool ApplyActionStates(const VQzActionUIStateCollection& inCollection) override;
+	bool HandleAction(const ulmo::VString& inAction) override;
+	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
+	IQzActionHandler* GetParentActionHandler() override;
 
 	// --- Objects
 	// Every object of the form, page by page from page 0, in chain order.

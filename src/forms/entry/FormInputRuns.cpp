@@ -7,6 +7,7 @@
 #include "database/access/VDBTableContext.h"
 #include "database/application/FormServices.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/actions/VQzActionManager.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormWindowHost.h"
@@ -218,6 +219,13 @@ private:
 				(void)fEntry.HandleAction(VString("cancel"));
 				fEntry.EndAction(true);
 			}
+			return;
+		}
+		if (inEvent.fKind == sLONG(kCommandEventKind) && inEvent.fCommand == kStandardActionCommand) {
+			// A standard action posted to this window (a menu item's, or a button's while the
+			// form was busy) goes along the chain from the current object.
+			if (inEvent.fWindowRef == GetWindowReference(fWindow.Get()))
+				(void)fEntry.ExecuteStandardActionCommand(inEvent.fText);
 			return;
 		}
 		if (inEvent.IsMouse() || inEvent.IsKey() || inEvent.IsWheel()) {

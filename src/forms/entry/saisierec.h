@@ -6,7 +6,10 @@
 // objects, routes every form event to the object's and the form's methods (and to a dialog
 // controller), brackets every action so that the work asked meanwhile (page changes, focus
 // requests) runs once at the end, and ends by accept or cancel with its end flags and ending
-// action. The clipboard is the process's text clipboard below.
+// action. It is the form's standard-action handler and the entry context the action manager
+// routes through.
+
+#include "forms/actions/IQzActionHandler.h"
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -58,7 +61,7 @@ constexpr int32_t kFormEventValidate = 3;
 constexpr int32_t kFormEventUnload = 24;
 constexpr int32_t kFormEventPageChange = 56;
 
-class saisierec {
+class saisierec : public IQzActionHandler, public IQzDataEntryContext {
 public:
 	// Registers itself with the context.
 	explicit saisierec(VFormContext* inContext);
@@ -124,12 +127,38 @@ public:
 	static bool IsQuittingNow();
 	bool IsInputAllowed() const { return fInputAllowed; }
 
-	// --- Standard actions: an object's action is recorded (its name and the action) and run.
-	void RunAction(VFormObject* inObject, const ulmo::VString& inAction);
-	const std::vector<ulmo::VString>& GetActionsRun() const { return fActions; }
+	// --- Standard actions. An object's action goes through the application's action manager
+	// with this context (without an application, along this context's chain at once).
+	// Whether a handler executed it during the call.
+	bool RunAction(VFormObject* inObject, const ulmo::VString& inAction);
+	// A 'StdA' command that reached the window's process: along the chain from the current
+	// object (this context's own handler without one).
+	bool ExecuteStandardActionCommand(const ulmo::VString& inAction);
 	// The window-level actions: "accept", "cancel", "deleteRecord", the record navigation
 	// (they end the run) and the page actions ("gotoPage?N" its page); false for another name.
-	bool HandleAction(const ulmo::VString& inAction);
+	bool HandleAction(const ulmo::VString& inAction) override;
+	// The form's objects show and follow their actions.
+	void CollectActions(VQzActionUIStateCollection& ioCollection) override;
+	bool ApplyActionStates(const VQzActionUIStateCollection& inCollection) override;
+	// The states of the window-level actions (the chain asked the current object before).
+	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
+	IQzActionHandler* GetParentActionHandler() override;
+	// The actions the objects of the current page show: their states asked of the active
+	// window, the form and its objects (through the action manager), then applied to them.
+	// Whether a state changed. An outermost user action refreshes them first when they are
+	// outdated, and once more when it ends.
+	bool RefreshObjectActionStates();
+	// As the action manager sees it.
+	IQzActionHandler* GetContextActionHandler() override { return this; }
+	IQzActionHandler* GetCurrentObjectHandler() override;
+	ulmo::sLONG GetActionNestingDepth() const override { return fActionDepth; }
+	ulmo::VWindow* GetWindow() const override { return fWindow; }
+	ulmo::sLONG GetMenuBarNumber() const override { return 0; }
+	ulmo::sLONG GetPageCount() const override;
+	IQzActionHandler* FindReferencedFormObject(const ulmo::VString& inName) override;
+	// Mode 3 (as code asks) waits for the end of the action; inFlag is not used: focus moves
+	// always raise their events.
+	void GotoFormObject(IQzActionHandler* inObject, ulmo::sLONG inMode, bool inFlag) override;
 
 	// --- Ending
 	uint16_t GetEndFlags() const { return uint16_t((fEndRequested ? 0x0001 : 0) | (fEndIsCancel ? 0x0100 : 0)); }
@@ -211,7 +240,6 @@ public:
 
 	// --- The window the form shows in (pop-ups open beside it); may be null.
 	void SetWindow(ulmo::VWindow* inWindow) { fWindow = inWindow; }
-	ulmo::VWindow* GetWindow() const { return fWindow; }
 
 	// --- Window drawing, sizes and timing (saisierec_drawing.cpp)
 	// The offscreen copy when there is one, else the form through its composition, timed.
@@ -289,7 +317,6 @@ private:
 	VFormObject* fHovered = nullptr;
 	std::vector<FormEventLogEntry> fLog;
 	std::function<void(const FormEventLogEntry&)> fListener;
-	std::vector<ulmo::VString> fActions;
 	bool fNeedsRedraw = true;
 	ulmo::VWindow* fWindow = nullptr;
 	VFormObject* fOpenPopUp = nullptr;
@@ -297,6 +324,8 @@ private:
 	int32_t fEventDepth = 0;
 	int32_t fCurrentEvent = 0;
 	bool fInputAllowed = true;
+	bool fAfterActionRefresh = false;
+	bool fRefreshStatesFirst = true;
 	bool fEndRequested = false;
 	bool fEndIsCancel = false;
 	bool fSkipRecordChecks = false;
@@ -339,11 +368,8 @@ void AccumulateTickPeriod(int32_t& ioAccumulator, int32_t inPeriod);
 // divisor of their periods; 6 without any.
 int32_t GetIdlePeriod();
 // Every data-entry context joins the list at construction and leaves it at destruction.
-void RegisterLiveEntry(const saisierec* inEntry, bool inLive);
+void RegisterLiveEntry(saisierec* inEntry, bool inLive);
+// The newest open data-entry context shown in the window, or null (the finder of the action
+// states' window contexts).
+IQzDataEntryContext* FindLiveEntryOfWindow(const ulmo::VWindow* inWindow);
 
-// Stand-in for the toolkit clipboard: the process's plain text.
-class VFormClipboard {
-public:
-	static const ulmo::VString& GetText();
-	static void SetText(const ulmo::VString& inText);
-};

@@ -3,9 +3,13 @@
 
 #include "forms/entry/saisierec.h"
 
+#include "database/access/VDBTableContext.h"
+#include "forms/actions/VQzActionManager.h"
+#include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/EventProcessSeams.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VTask.h"
 
@@ -41,7 +45,18 @@ bool saisierec::MayTakeInput(bool, bool inRemember)
 	return allowed && !fClosed;
 }
 
-void saisierec::BeginAction(bool) { ++fActionDepth; }
+void saisierec::BeginAction(bool inRefreshStates)
+{
+	if (++fActionDepth != 1 || !inRefreshStates)
+		return;
+	if (fRefreshStatesFirst) {
+		fRefreshStatesFirst = false;
+		(void)RefreshObjectActionStates();
+	}
+	// What the user does may change the states: they are refreshed when the action ends.
+	fAfterActionRefresh = true;
+	fRefreshStatesFirst = true;
+}
 
 void saisierec::EndAction(bool inRunAfterAction)
 {
@@ -79,6 +94,11 @@ void saisierec::AfterAction()
 		if (target && target->CanTakeFocus(3, -1, nullptr, true))
 			(void)GotoObject(target);
 	}
+	if (fAfterActionRefresh) {
+		fAfterActionRefresh = false;
+		if (RefreshObjectActionStates())
+			fNeedsRedraw = true;
+	}
 }
 
 void saisierec::RequestFocus(VFormObject* inObject)
@@ -89,17 +109,102 @@ void saisierec::RequestFocus(VFormObject* inObject)
 		AfterAction();
 }
 
-void saisierec::RunAction(VFormObject* inObject, const VString& inAction)
+bool saisierec::RunAction(VFormObject*, const VString& inAction)
 {
 	if (inAction.IsEmpty())
-		return;
-	VString record = inObject ? inObject->GetName() : VString();
-	record.AppendString(VString(":"));
-	record.AppendString(inAction);
-	fActions.push_back(record);
+		return false;
+	VQzActionManager* manager = VQzActionManager::Get();
+	if (manager && fWindow && GetWindowReference(fWindow) != 0)
+		return manager->RouteStandardAction(inAction, this);
+	// No application, no window, or one the window manager does not know (tools): no process
+	// queue to post to, the chain at once.
 	BeginAction(false);
-	(void)HandleAction(inAction);
+	const bool handled = VQzActionManager::HandleActionAlongChain(inAction, GetEntryActionHandler(this));
 	EndAction(true);
+	return handled;
+}
+
+bool saisierec::ExecuteStandardActionCommand(const VString& inAction)
+{
+	BeginAction(true);
+	const bool handled = VQzActionManager::HandleActionAlongChain(inAction, GetEntryActionHandler(this));
+	EndAction(true);
+	return handled;
+}
+
+void saisierec::CollectActions(VQzActionUIStateCollection& ioCollection)
+{
+	if (fContext)
+		fContext->CollectActions(ioCollection);
+}
+
+bool saisierec::ApplyActionStates(const VQzActionUIStateCollection& inCollection) { return fContext && fContext->ApplyActionStates(inCollection); }
+
+void saisierec::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
+{
+	// The current object, when there is one, answered first: the chain starts with it.
+	const bool list = fContext && fContext->IsList();
+	// Record navigation needs the record of a table's form that is no dialog.
+	VDBTableContext* table = fContext ? fContext->GetTableContext() : nullptr;
+	const bool recordActions = !fDelegate && !fDialog && !list && !fSkipRecordChecks && table && table->GetCurrentRecordNumber() != -3;
+	const int32_t page = fContext ? fContext->GetCurrentPage() : 0;
+	const int32_t count = fContext ? fContext->GetPageCount() : 0;
+	std::vector<std::pair<VString, int>> changes; // 0 reset, 1 enabled, 2 disabled
+	auto enable = [&](const VString& inKey, bool inOn) { changes.emplace_back(inKey, inOn ? 1 : 2); };
+	for (const auto& [key, state] : ioCollection) {
+		const std::string name = state.GetName().ToUTF8();
+		if (name == "accept" || name == "cancel" || name == "gotoPage" || name == "automaticSplitter")
+			changes.emplace_back(key, 0);
+		else if (name == "firstRecord" || name == "previousRecord")
+			enable(key, recordActions && table->HasPreviousRecord());
+		else if (name == "nextRecord" || name == "lastRecord")
+			enable(key, recordActions && table->HasNextRecord());
+		else if (name == "deleteRecord")
+			enable(key, recordActions && !fNewRecord);
+		else if (name == "previousPage" || name == "firstPage")
+			enable(key, !list && page > 1);
+		else if (name == "nextPage" || name == "lastPage")
+			enable(key, !list && page < count);
+	}
+	for (const auto& [key, change] : changes) {
+		if (change == 0)
+			ioCollection.ResetActionUIState(key);
+		else
+			ioCollection.SetActionEnabled(key, change == 1);
+	}
+}
+
+bool saisierec::RefreshObjectActionStates()
+{
+	VQzActionManager* manager = VQzActionManager::Get();
+	if (!manager || !fContext || fClosed)
+		return false;
+	VQzActionUIStateCollection collection;
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		object->CollectActions(collection);
+	if (collection.IsEmpty())
+		return false;
+	manager->RefreshActionUIStates(collection, this);
+	return ApplyActionStates(collection);
+}
+
+IQzActionHandler* saisierec::GetParentActionHandler() { return fContext ? fContext->GetParentActionHandler() : nullptr; }
+
+IQzActionHandler* saisierec::GetCurrentObjectHandler() { return fCurrent; }
+
+sLONG saisierec::GetPageCount() const { return fContext ? fContext->GetPageCount() : 0; }
+
+IQzActionHandler* saisierec::FindReferencedFormObject(const VString& inName) { return fContext ? fContext->FindReferencedFormObject(inName) : nullptr; }
+
+void saisierec::GotoFormObject(IQzActionHandler* inObject, sLONG inMode, bool)
+{
+	auto* object = dynamic_cast<VFormObject*>(inObject);
+	if (!object || !fContext || object->GetContext() != fContext)
+		return;
+	if (inMode == 3)
+		RequestFocus(object);
+	else
+		(void)GotoObject(object);
 }
 
 bool saisierec::HandleAction(const VString& inAction)

@@ -3,6 +3,9 @@
 
 #include "forms/entry/saisierec.h"
 
+#include "forms/actions/StandardActions.h"
+#include "forms/actions/VQzActionManager.h"
+
 #include "forms/context/VFormContext.h"
 #include "forms/editors/VFormObjectSliderTracker.h"
 #include "forms/entry/VFormDurations.h"
@@ -11,7 +14,6 @@
 
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneEvent.h"
-#include "platform/panes/VScrap.h"
 
 using namespace ulmo;
 
@@ -41,6 +43,7 @@ void saisierec::StartEntry()
 	SendEventToObjectsAndForm(kFormEventLoad);
 	if (!fHasPendingFocus && !fCurrent)
 		RequestFocus(FirstEnterableObject());
+	fAfterActionRefresh = true; // the objects take their actions' states
 	EndAction(true);
 	fNeedsRedraw = true;
 }
@@ -198,12 +201,14 @@ void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 			return;
 		}
 		if (command && fCurrent) {
-			static constexpr std::pair<uint32_t, EFormEditCommand> kEditKeys[] = { { 'c', EFormEditCommand::kCopy }, { 'x', EFormEditCommand::kCut },
-				{ 'v', EFormEditCommand::kPaste }, { 'a', EFormEditCommand::kSelectAll }, { 'z', EFormEditCommand::kUndo } };
+			// The editing keys are the editing actions, along the chain from the current object.
+			static const std::pair<uint32_t, const VString*> kEditKeys[] = { { 'c', &StandardActions::kActionCopy }, { 'x', &StandardActions::kActionCut },
+				{ 'v', &StandardActions::kActionPaste }, { 'a', &StandardActions::kActionSelectAll }, { 'z', &StandardActions::kActionUndo } };
 			const uint32_t lower = inKey >= 'A' && inKey <= 'Z' ? inKey + ('a' - 'A') : inKey;
-			for (const auto& [key, edit] : kEditKeys)
+			for (const auto& [key, action] : kEditKeys)
 				if (lower == key) {
-					(void)fCurrent->DoEditCommand(edit);
+					const bool redo = key == 'z' && (inModifiers & kShiftKey) != 0;
+					(void)VQzActionManager::HandleActionAlongChain(redo ? StandardActions::kActionRedo : *action, GetEntryActionHandler(this));
 					fNeedsRedraw = true;
 					return;
 				}
@@ -230,20 +235,3 @@ void saisierec::DrawObjects(VGraphicContext& inContext)
 			object->Draw(inContext, 0);
 	fNeedsRedraw = false;
 }
-
-namespace {
-VString& ClipboardText()
-{
-	static VString sText;
-	return sText;
-}
-} // namespace
-
-// The public scrap: the display's clipboard when windows show on one.
-const VString& VFormClipboard::GetText()
-{
-	(void)VScrap::GetPublicScrap().GetText(ClipboardText());
-	return ClipboardText();
-}
-
-void VFormClipboard::SetText(const VString& inText) { VScrap::GetPublicScrap().SetText(inText); }

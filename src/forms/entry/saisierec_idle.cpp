@@ -2,6 +2,7 @@
 
 #include "forms/entry/saisierec.h"
 
+#include "forms/actions/VActionStateMessage.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/records/FormRecords.h"
@@ -15,20 +16,32 @@ namespace {
 
 constexpr int32_t kDefaultIdlePeriod = 6;
 
-std::vector<const saisierec*>& LiveEntries()
+std::vector<saisierec*>& LiveEntries()
 {
-	static std::vector<const saisierec*> sEntries;
+	static std::vector<saisierec*> sEntries;
 	return sEntries;
 }
 
 } // namespace
 
-void RegisterLiveEntry(const saisierec* inEntry, bool inLive)
+IQzDataEntryContext* FindLiveEntryOfWindow(const VWindow* inWindow)
 {
-	std::vector<const saisierec*>& entries = LiveEntries();
-	if (inLive)
+	// The newest first: a run nested in a window suspends the one it replaces.
+	const std::vector<saisierec*>& entries = LiveEntries();
+	for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+		if ((*entry)->GetWindow() == inWindow && !(*entry)->IsClosed())
+			return *entry;
+	return nullptr;
+}
+
+void RegisterLiveEntry(saisierec* inEntry, bool inLive)
+{
+	std::vector<saisierec*>& entries = LiveEntries();
+	if (inLive) {
 		entries.push_back(inEntry);
-	else
+		// The action states of a window's form are asked through its data-entry context.
+		SetWindowEntryContextFinder(&FindLiveEntryOfWindow);
+	} else
 		entries.erase(std::remove(entries.begin(), entries.end(), inEntry), entries.end());
 }
 
@@ -71,7 +84,7 @@ int32_t saisierec::GetIdlePeriod() const
 
 int32_t GetIdlePeriod()
 {
-	const std::vector<const saisierec*>& entries = LiveEntries();
+	const std::vector<saisierec*>& entries = LiveEntries();
 	if (entries.empty())
 		return kDefaultIdlePeriod;
 	int32_t period = 0;

@@ -7,6 +7,7 @@
 // texts, pictures, group boxes, page subforms, plug-in areas) derive from it; kinds whose
 // behaviour comes later are plain objects that draw through their painter and take no input.
 
+#include "forms/actions/IQzActionHandler.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "resources/MacGeometry.h"
 #include "widgets/painters/VIObj.h"
@@ -92,9 +93,12 @@ enum : int32_t {
 };
 
 // The edit commands an object may answer.
-enum class EFormEditCommand { kUndo, kCut, kCopy, kPaste, kClear, kSelectAll };
+enum class EFormEditCommand { kUndo, kCut, kCopy, kPaste, kClear, kSelectAll, kRedo };
 
-class VFormObject {
+// As an action handler (standard actions): it shows its own action, follows that action's
+// state while it does not have the focus, and hands the chain on to its form context; the
+// kinds that know actions (text inputs) override HandleAction and UpdateActionStates.
+class VFormObject : public IQzActionHandler {
 public:
 	// Takes a reference to the data source (may be null).
 	VFormObject(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
@@ -216,6 +220,17 @@ public:
 	void NotifyEdited();
 	ulmo::sLONG GetMethodID() const;
 	int32_t ExecuteObjectMethod(int32_t inEvent);
+
+	// --- Standard actions
+	void CollectActions(VQzActionUIStateCollection& ioCollection) override;
+	// Not the current object: its action's state found in the collection enables it (a
+	// determined state) or disables it (an undetermined one, unless the action is always
+	// enabled). Whether its enabled state changed.
+	bool ApplyActionStates(const VQzActionUIStateCollection& inCollection) override;
+	bool HandleAction(const ulmo::VString& inAction) override;
+	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
+	// The handler of the object's form context.
+	IQzActionHandler* GetParentActionHandler() override;
 
 	// --- Description: name, type, rectangle and state as JSON through the writers.
 	virtual void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const;

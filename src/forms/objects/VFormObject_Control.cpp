@@ -1,5 +1,7 @@
 #include "forms/objects/VFormObject_Control.h"
 
+#include "forms/actions/StandardActions.h"
+#include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_array.h"
@@ -22,6 +24,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneEvent.h"
+#include "platform/panes/VScrap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -739,15 +742,20 @@ bool VFormObject_Control::DoEditCommand(EFormEditCommand inCommand)
 	if (!IsInput() || !fView)
 		return false;
 	VString text;
+	VScrap& scrap = VScrap::GetPublicScrap();
 	switch (inCommand) {
 		case EFormEditCommand::kCut:
 		case EFormEditCommand::kCopy:
 			// A password's text never reaches the clipboard (the view gives none).
 			if (inCommand == EFormEditCommand::kCut ? !fView->CutSelection(text) : !fView->CopySelection(text))
 				return false;
-			VFormClipboard::SetText(text);
+			scrap.SetText(text);
 			break;
-		case EFormEditCommand::kPaste: (void)fView->TypeText(VFormClipboard::GetText()); break;
+		case EFormEditCommand::kPaste:
+			if (!scrap.GetText(text))
+				return false;
+			(void)fView->TypeText(text);
+			break;
 		case EFormEditCommand::kClear:
 			if (!fView->HasSelection())
 				fView->SelectAll();
@@ -755,9 +763,65 @@ bool VFormObject_Control::DoEditCommand(EFormEditCommand inCommand)
 			break;
 		case EFormEditCommand::kSelectAll: fView->SelectAll(); break;
 		case EFormEditCommand::kUndo: (void)fView->Undo(); break;
+		case EFormEditCommand::kRedo: (void)fView->Redo(); break;
 	}
 	Invalidate();
 	return true;
+}
+
+namespace {
+
+struct FormEditAction {
+	const VString* fName;
+	EFormEditCommand fCommand;
+};
+
+constexpr FormEditAction kFormEditActions[] = {
+	{ &StandardActions::kActionCut, EFormEditCommand::kCut },
+	{ &StandardActions::kActionCopy, EFormEditCommand::kCopy },
+	{ &StandardActions::kActionPaste, EFormEditCommand::kPaste },
+	{ &StandardActions::kActionClear, EFormEditCommand::kClear },
+	{ &StandardActions::kActionSelectAll, EFormEditCommand::kSelectAll },
+	{ &StandardActions::kActionUndo, EFormEditCommand::kUndo },
+	{ &StandardActions::kActionRedo, EFormEditCommand::kRedo },
+};
+
+} // namespace
+
+bool VFormObject_Control::HandleAction(const VString& inAction)
+{
+	if (!IsInput() || !fView)
+		return VFormObject::HandleAction(inAction);
+	for (const FormEditAction& edit : kFormEditActions)
+		if (inAction == *edit.fName)
+			return DoEditCommand(edit.fCommand);
+	return VFormObject::HandleAction(inAction);
+}
+
+void VFormObject_Control::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
+{
+	if (!IsInput() || !fView || !HasFocus())
+		return;
+	const bool editable = fView->IsEditable() && GetObjectType() == 0 && !IsInactive();
+	const bool selection = fView->HasSelection();
+	VString text, scrapText;
+	fView->GetText(text);
+	const bool pastable = VScrap::GetPublicScrap().GetText(scrapText);
+	for (const FormEditAction& edit : kFormEditActions) {
+		if (ioCollection.Find(*edit.fName) == ioCollection.end())
+			continue;
+		bool enabled = false;
+		switch (edit.fCommand) {
+			case EFormEditCommand::kCopy: enabled = selection && !IsPassword(); break;
+			case EFormEditCommand::kCut: enabled = selection && editable && !IsPassword(); break;
+			case EFormEditCommand::kClear: enabled = editable && !text.IsEmpty(); break;
+			case EFormEditCommand::kPaste: enabled = editable && pastable; break;
+			case EFormEditCommand::kSelectAll: enabled = !text.IsEmpty(); break;
+			case EFormEditCommand::kUndo: enabled = editable && fView->CanUndo(); break;
+			case EFormEditCommand::kRedo: enabled = editable && fView->CanRedo(); break;
+		}
+		ioCollection.SetActionEnabled(*edit.fName, enabled);
+	}
 }
 
 VFormObjectTextEdit_ContextMenu* VFormObject_Control::GetContextMenu()

@@ -93,6 +93,11 @@ public:
 	void MouseMove(int16_t inX, int16_t inY) override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 	bool DoEditCommand(EFormEditCommand inCommand) override;
+	// Inputs: the editing actions ("cut", "copy", "paste", "clear", "selectAll", "undo",
+	// "redo") on the entry's text while it has the focus; the clipboard is the public scrap.
+	bool HandleAction(const ulmo::VString& inAction) override;
+	// Inputs with the focus: whether each editing action may act now.
+	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
 	// Inputs: the standard text context menu (read only when not enterable).
 	bool ShowContextMenu(const ulmo::VPoint& inWindowPoint) override;
 	VFormObjectTextEdit_ContextMenu* GetContextMenu();

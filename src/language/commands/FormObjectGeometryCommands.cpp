@@ -1,13 +1,18 @@
 // The commands that move and redraw the objects and windows of the form the calling process
-// shows: 664 moves and resizes objects, 174 redraws an object, 456 redraws a window.
+// shows: 664 moves and resizes objects, 174 redraws the objects of a variable or field, 456
+// redraws a window.
 
 #include "forms/context/FormObjectMoves.h"
+#include "forms/datasources/VDataSource_variable.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
+#include "language/objects/VQzPointer.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TextCommands.h"
 #include "language/registry/ParameterGetters.h"
 
+#include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
@@ -18,15 +23,33 @@ namespace {
 
 saisierec* GeometryCommandEntry(CommandCallBlock& ioBlock) { return saisierec::GetRunningEntry(GetCommandContext(ioBlock)); }
 
-// The designation by a star and a name pattern; the number of the first parameter after it.
-// False for a designation by variable, which the form objects do not match yet.
-bool ReadNameDesignation(CommandCallBlock& ioBlock, VString& outName, int32_t& outNext)
+// A pointer (new, for the caller) to the variable or field the first parameter refers to;
+// null for anything else.
+VQzPointer* GeometryDesignatedPointer(CommandCallBlock& ioBlock)
 {
-	if (!IsStarParam(ioBlock, 1))
-		return false;
-	(void)GetParamString(ioBlock, 2, outName);
-	outNext = 3;
-	return true;
+	const LanguageValue* cell = ioBlock.count >= 1 ? ioBlock.params[0] : nullptr;
+	if (!cell)
+		return nullptr;
+	VariableDescriptor variable;
+	if (GetVariableDescriptor(*cell, variable))
+		return MakeVariablePointerInContext(GetCommandContext(ioBlock), variable.fScope, variable.fName, variable.fIndex1, variable.fIndex2);
+	return cell->fKind == kFieldReference ? MakePointerFromFieldCell(cell) : nullptr;
+}
+
+// The designation: a star and a name pattern, or the variable or field the objects show (its
+// pointer, retained for the caller, in outPointer); the number of the first parameter after
+// it. False when the first parameter designates nothing.
+bool ReadGeometryDesignation(CommandCallBlock& ioBlock, VString& outName, VQzPointer*& outPointer, int32_t& outNext)
+{
+	outPointer = nullptr;
+	if (IsStarParam(ioBlock, 1)) {
+		(void)GetParamString(ioBlock, 2, outName);
+		outNext = 3;
+		return true;
+	}
+	outPointer = GeometryDesignatedPointer(ioBlock);
+	outNext = 2;
+	return outPointer != nullptr;
 }
 
 // 664: left and top (or the moves), optional right and bottom (or the changes), optional star
@@ -34,9 +57,11 @@ bool ReadNameDesignation(CommandCallBlock& ioBlock, VString& outName, int32_t& o
 void ObjectReposition(CommandCallBlock& ioBlock)
 {
 	VString name;
+	VQzPointer* designated = nullptr;
 	int32_t next = 1;
-	if (!ReadNameDesignation(ioBlock, name, next))
+	if (!ReadGeometryDesignation(ioBlock, name, designated, next))
 		return;
+	VRefPtr<VQzPointer> pointer(designated, false);
 	const int32_t first = GetParamLong(ioBlock, next);
 	const int32_t second = GetParamLong(ioBlock, next + 1);
 	int32_t third = 0;
@@ -58,23 +83,31 @@ void ObjectReposition(CommandCallBlock& ioBlock)
 		request.fWidthChange = third;
 		request.fHeightChange = fourth;
 	}
-	if (MoveObjectsByReference(form, nullptr, name, request, absolute)) {
+	if (MoveObjectsByReference(form, pointer.Get(), name, request, absolute)) {
 		entry->Invalidate();
 		if (VWindow* window = entry->GetWindow())
 			window->InvalidateContent();
 	}
 }
 
-// 174: the object (a variable or field) is drawn again. Objects are not matched by their
-// variable yet, so the whole form is drawn again at the next update, the object with it.
+// 174: the objects showing the variable or field are drawn again.
 void ObjectRedraw(CommandCallBlock& ioBlock)
 {
 	saisierec* entry = GeometryCommandEntry(ioBlock);
-	if (!entry)
+	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
+	VRefPtr<VQzPointer> pointer(GeometryDesignatedPointer(ioBlock), false);
+	if (!form || !pointer)
 		return;
-	entry->Invalidate();
-	if (VWindow* window = entry->GetWindow())
-		window->InvalidateContent();
+	VWindow* window = entry->GetWindow();
+	// Only their rectangles wait to be drawn (the whole form when the window has none).
+	ForEachMatchingFormObject(form, pointer.Get(), VString(), [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		ioObject.InvalidateCache();
+		const MacRect rect = ioObject.GetWindowQDRect();
+		if (window)
+			window->Invalidate(VRegion(VRect{ double(rect.fLeft), double(rect.fTop), double(rect.fRight), double(rect.fBottom) }));
+		else
+			entry->Invalidate();
+	});
 }
 
 // 456: the window of the running form (the reference names it or not) is drawn again whole.

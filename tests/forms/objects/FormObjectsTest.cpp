@@ -22,6 +22,7 @@
 
 #include "platform/base/VJSONObject.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VScrap.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,15 @@
 using namespace ulmo;
 
 namespace {
+
+// The public scrap's text (empty when it holds none).
+VString ObjectsScrapText()
+{
+	VString text;
+	(void)VScrap::GetPublicScrap().GetText(text);
+	return text;
+}
+
 
 // Page 0: input z. Page 1: inputs a, b (hidden), c and a button d that takes no focus.
 const char* const kFocusForm = R"({"pages": [
@@ -216,7 +226,9 @@ TEST_F(FormObjectsTest, ClicksToggleSetAndChoose)
 	Click(20, 15);
 	EXPECT_EQ(Control("cb")->GetLongValue(), 0);
 	EXPECT_EQ(Log(fEntry), (std::vector<std::string>{ "cb 4", "cb 4", "r2 4", "over 4" }));
-	EXPECT_EQ(fEntry.GetActionsRun(), (std::vector<VString>{ VString("over:cancel") }));
+	// Its "cancel" went along the entry's chain to the data-entry context, which ends the run.
+	EXPECT_EQ(fEntry.GetEndingAction(), VString("cancel"));
+	EXPECT_TRUE(fEntry.IsEndCancel());
 
 	// The drop-down opens its list below itself; a click on the third row stores 3.
 	auto* dropDown = dynamic_cast<VFormObject_PopUpMenu*>(Object("dd"));
@@ -279,14 +291,14 @@ TEST_F(FormObjectsTest, EntryCommitsValidatesAndKeepsPasswords)
 	(void)fEntry.GotoObject(nullptr);
 
 	// The password draws bullets, stays off the clipboard and out of the description.
-	VFormClipboard::SetText(VString("before"));
+	VScrap::GetPublicScrap().SetText(VString("before"));
 	VFormObject_Control* password = Control("pw");
 	ASSERT_TRUE(password && password->IsPassword());
 	ASSERT_TRUE(fEntry.GotoObject(password));
 	Type("abc");
 	EXPECT_FALSE(password->DoEditCommand(EFormEditCommand::kCopy));
 	EXPECT_FALSE(password->DoEditCommand(EFormEditCommand::kCut));
-	EXPECT_EQ(VFormClipboard::GetText(), VString("before"));
+	EXPECT_EQ(ObjectsScrapText(), VString("before"));
 	VRecordingGraphicContext recording;
 	password->Draw(recording, 0);
 	bool bullets = false;
@@ -355,7 +367,7 @@ TEST_F(FormObjectsTest, MouseEventsShortcutsAndEditKeys)
 	// Control+A and Control+C copy the text; Control+K is the button's shortcut.
 	server.InjectKey('a', kControlKey);
 	server.InjectKey('c', kControlKey);
-	EXPECT_EQ(VFormClipboard::GetText(), VString("ab"));
+	EXPECT_EQ(ObjectsScrapText(), VString("ab"));
 	server.InjectKey('k', kControlKey);
 	EXPECT_EQ(Log(fEntry).back(), "sb 4");
 	EXPECT_EQ(fEntry.GetCurrentObject(), Object("e"));

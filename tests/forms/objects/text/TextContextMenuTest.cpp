@@ -14,6 +14,7 @@
 
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VMenu.h"
+#include "platform/panes/VScrap.h"
 #include "platform/panes/VWindow.h"
 
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -84,6 +85,15 @@ TEST(TextCommands, ColourSubMenus)
 }
 
 namespace {
+
+// The public scrap's text (empty when it holds none).
+VString MenuScrapText()
+{
+	VString text;
+	(void)VScrap::GetPublicScrap().GetText(text);
+	return text;
+}
+
 
 const char* const kMenuForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"T": {"type": "input", "left": 10, "top": 10, "width": 120, "height": 20},
@@ -156,9 +166,9 @@ TEST_F(TextContextMenuTest, TheClipboardItemsAndAChoice)
 	ASSERT_TRUE(fEntry.GotoObject(t));
 	t->GetEditView()->TypeText(VString("hello"));
 	t->GetEditView()->SelectAll();
-	VFormClipboard::SetText(VString("before"));
+	VScrap::GetPublicScrap().SetText(VString("before"));
 	EXPECT_EQ(ShowAndChoose(t, "Copy"), (std::vector<std::string>{ "Cut", "Copy" }));
-	EXPECT_EQ(VFormClipboard::GetText().ToUTF8(), "hello");
+	EXPECT_EQ(MenuScrapText().ToUTF8(), "hello");
 	EXPECT_EQ(ShowAndChoose(t, nullptr), (std::vector<std::string>{ "Cut", "Copy", "Paste" }));
 	// A pending command runs without showing the menu.
 	VFormObjectTextEdit_ContextMenu* menu = t->GetContextMenu();
@@ -188,14 +198,14 @@ TEST_F(TextContextMenuTest, APasswordsCopyIsDisabledAndNeverRuns)
 	ASSERT_TRUE(fEntry.GotoObject(w));
 	w->GetEditView()->TypeText(VString("secret"));
 	w->GetEditView()->SelectAll();
-	VFormClipboard::SetText(VString("before"));
+	VScrap::GetPublicScrap().SetText(VString("before"));
 	EXPECT_EQ(ShowAndChoose(w, "Copy"), (std::vector<std::string>{ "Cut (disabled)", "Copy (disabled)" }));
 	EXPECT_EQ(ShowAndChoose(w, nullptr), (std::vector<std::string>{ "Cut (disabled)", "Copy (disabled)", "Paste" }));
-	EXPECT_EQ(VFormClipboard::GetText().ToUTF8(), "before");
+	EXPECT_EQ(MenuScrapText().ToUTF8(), "before");
 	VFormObjectTextEdit_ContextMenu* menu = w->GetContextMenu();
 	const VString copy("Copy");
 	menu->SetPendingCommand(true, &copy);
 	menu->RunMenu({ 30, 20 }, false);
-	EXPECT_EQ(VFormClipboard::GetText().ToUTF8(), "before");
+	EXPECT_EQ(MenuScrapText().ToUTF8(), "before");
 	EXPECT_EQ(menu->GetDisabledItems().size(), 2u);
 }

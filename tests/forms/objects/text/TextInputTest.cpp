@@ -15,6 +15,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VIMEManager.h"
 #include "platform/panes/VPaneEvent.h"
+#include "platform/panes/VScrap.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,15 @@
 using namespace ulmo;
 
 namespace {
+
+// The public scrap's text (empty when it holds none).
+VString InputScrapText()
+{
+	VString text;
+	(void)VScrap::GetPublicScrap().GetText(text);
+	return text;
+}
+
 
 const char* const kTextForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"A": {"type": "input", "entryFilter": "&\"0-9;.;-\"", "left": 10, "top": 10, "width": 120, "height": 20, "events": ["onDataChange", "onLosingFocus", "onGettingFocus"]},
@@ -125,12 +135,12 @@ TEST_F(TextInputTest, PastesPassTheFilterAndCopiesGiveTheSelection)
 {
 	VFormObject_Control* u = Input("U");
 	ASSERT_TRUE(fEntry.GotoObject(u));
-	VFormClipboard::SetText(VString("ab1c"));
+	VScrap::GetPublicScrap().SetText(VString("ab1c"));
 	EXPECT_TRUE(u->DoEditCommand(EFormEditCommand::kPaste));
 	EXPECT_EQ(u->GetEntryText().ToUTF8(), "ABC");
 	EXPECT_TRUE(u->DoEditCommand(EFormEditCommand::kSelectAll));
 	EXPECT_TRUE(u->DoEditCommand(EFormEditCommand::kCopy));
-	EXPECT_EQ(VFormClipboard::GetText().ToUTF8(), "ABC");
+	EXPECT_EQ(InputScrapText().ToUTF8(), "ABC");
 	// B logs one "onAfterEdit" per key typed.
 	ASSERT_TRUE(fEntry.GotoObject(Input("B")));
 	Type("xy");
