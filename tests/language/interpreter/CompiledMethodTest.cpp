@@ -1779,11 +1779,20 @@ TEST_F(CompiledMethodTest, ACalleeReplacedAtAYieldLeavesWhatTheWalkLeaves)
 		int32_t fCallLine;
 		bool fLeafFirst; // leaf is called before down in the call line
 		const char* fNewLeaf;
+		// The new leaf gives a text: each call line that calls it fails, its level's $0 left 0
+		// by the error method.
+		bool fFails = false;
 	};
 	const Case cases[] = {
 		// Pure methods both: the calls run on pure frames.
 		{ "$0:=0\nIf ($1>0)\n$0:=down($1-1)+leaf($1)\nEnd if", 3, false, "$0:=$1*1000" },
 		{ "$0:=0\nIf ($1>0)\n$0:=leaf($1)+down($1-1)\nEnd if", 3, true, "$0:=$1*1000" },
+		// Pure callers whose callee becomes code with a local: the frames go on without
+		// pure frames for the rest of their own code.
+		{ "$0:=0\nIf ($1>0)\n$0:=down($1-1)+leaf($1)\nEnd if", 3, false, "$k:=$1*1000\n$0:=$k" },
+		{ "$0:=0\nIf ($1>0)\n$0:=leaf($1)+down($1-1)\nEnd if", 3, true, "$k:=$1*1000\n$0:=$k" },
+		{ "$0:=0\nIf ($1>0)\n$0:=down($1-1)+leaf($1)\nEnd if", 3, false, "$k:=$1\n$0:=\"x\"", true },
+		{ "$0:=0\nIf ($1>0)\n$0:=leaf($1)+down($1-1)\nEnd if", 3, true, "$k:=$1\n$0:=\"x\"", true },
 		// A caller with a local: direct calls, not pure frames.
 		{ "$k:=$1\n$0:=0\nIf ($k>0)\n$0:=down($k-1)+leaf($k)\nEnd if", 4, false, "$0:=$1*1000" },
 	};
@@ -1832,18 +1841,26 @@ TEST_F(CompiledMethodTest, ACalleeReplacedAtAYieldLeavesWhatTheWalkLeaves)
 					top->fDescriptor->GetName(name, false);
 				const bool inLeaf = name.ToUTF8() == leaf;
 				long long sum = 0;
+				long long failing = 0; // a level's value when the new leaf fails: 0 where it is called
 				int news = 0;
 				for (int32_t callee = 1; callee <= kTop; ++callee) {
 					bool fresh = isNew(inLeaf, level, line, callee);
 					news += fresh;
 					sum += fresh ? callee * 1000LL : callee;
+					failing = fresh ? 0 : failing + callee;
 				}
 				if (news == 0 || news == kTop)
 					return; // replaced here, every call would run one code
 				fDb.ReplaceMethodText(leaf, c.fNewLeaf);
-				expected = sum;
+				expected = c.fFails ? failing : sum;
 			};
+			if (c.fFails) {
+				fContext->SetErrorMethodName(VString("onError"));
+				fContext->SetCatchErrors(1);
+			}
 			EXPECT_EQ(Run("$r:=" + down + "(" + std::to_string(kTop) + ")"), 0);
+			fContext->SetErrorMethodName(VString(""));
+			fContext->SetCatchErrors(0);
 			slicing->fLook = nullptr;
 			ASSERT_GE(expected, 0) << "no yield met the recursion half way";
 			EXPECT_EQ(Local("r"), std::to_string(expected));

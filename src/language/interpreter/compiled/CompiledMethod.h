@@ -39,7 +39,8 @@
 // parameters, so when it meets what the frames do not take it gives the call up and the
 // usual way makes it again; before anything else may look at the process (a yield that
 // gives the processor away, the process's messages) the frames are made as a chain of direct
-// calls is.
+// calls is. After a yield it gives nothing up (code may have changed since): the frame that
+// meets what it does not take is made and the walk finishes its own code from its line.
 //
 // The operation list is typed by its operands (register, local slot, constant, parameter)
 // and carries no token offsets, so that a later ahead-of-time compiler can translate it
