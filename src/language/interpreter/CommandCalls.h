@@ -59,7 +59,9 @@ bool CommandTakesValuesOnly(int16_t inCommand);
 // the variable where the syntax takes a variable (or, for "e", an array it holds), else its
 // value.
 struct CommandArgument {
-	LanguageValue fValue{ lkUndefined, 0, {} }; // a value's (a lone variable's once read)
+	// A value's, or a lone variable's once read (undefined before). Left unset by the
+	// constructor, a cell being large: the caller sets it.
+	LanguageValue fValue;
 	const uBYTE* fName = nullptr; // a lone variable's Pascal name; null for a value
 	uBYTE fScope = 0;
 	const LanguageValue* fCell = nullptr; // the lone variable's value where it is kept; null: none

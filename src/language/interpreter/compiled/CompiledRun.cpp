@@ -779,6 +779,8 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 	for (size_t i = 0; i < count; ++i) {
 		const CompiledCommandLine::Argument& planned = inCall.fPlan[i];
 		CommandArgument& argument = arguments[i];
+		argument.fValue.fKind = lkUndefined;
+		argument.fValue.fMode = 0;
 		if (planned.fSlot != kNoSlot) {
 			argument.fName = fMethod.GetSlotName(planned.fSlot);
 			argument.fScope = fMethod.GetSlotScope(planned.fSlot);
@@ -826,6 +828,8 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 	for (size_t i = 0; i < count; ++i) {
 		const CompiledCommandLine::Argument& planned = command.fArguments[i];
 		CommandArgument& argument = arguments[i];
+		argument.fValue.fKind = lkUndefined;
+		argument.fValue.fMode = 0;
 		if (planned.fSlot != kNoSlot) {
 			argument.fName = fMethod.GetSlotName(planned.fSlot);
 			argument.fScope = fMethod.GetSlotScope(planned.fSlot);
@@ -840,7 +844,9 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 		}
 	}
 	fPrecisionKnown = false; // the command may set it
-	LanguageValue result{ lkUndefined, 0, {} };
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
 	int16_t code = 0;
 	const bool called = CallCommandWithArguments(command.fCommand, arguments, int32_t(count), result, fRun, code);
 	if (!IsPlainKind(result.fKind))

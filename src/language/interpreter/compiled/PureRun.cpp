@@ -64,7 +64,10 @@ public:
 		, fPacer(*ioCaller.fYieldPacer)
 		, fErrorState(ioCaller.fErrorState)
 		, fPrecision(inPrecision)
-	{}
+	{
+		fCarried.fKind = lkUndefined;
+		fCarried.fMode = 0;
+	}
 
 	// Runs the callee on a pure frame; false when the run gave up (fRefuse: for good).
 	bool RunOutermost(const CompiledMethod& inCallee, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodReference, const double* inArguments, int32_t inCount, double& outResult)
@@ -84,7 +87,7 @@ public:
 	// A call was made (by the walk) and its result, no real, or its error goes to its caller:
 	// the result in fCarried, the error in the process's error code.
 	bool fCarrying = false;
-	LanguageValue fCarried{ lkUndefined, 0, {} };
+	LanguageValue fCarried; // its kind and mode set by the constructor
 	// After a yield, a call the frames cannot make: its caller's walk makes it.
 	bool fCallToWalk = false;
 
