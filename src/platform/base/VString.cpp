@@ -123,7 +123,8 @@ void VString::ReleaseBuffer(const UniChar* inBuffer)
 	if (!inBuffer)
 		return;
 	VStringBufferHeader* header = HeaderOf(inBuffer);
-	if (header->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+	// The only holder frees without the atomic decrement: no other can take a reference then.
+	if (header->refCount.load(std::memory_order_acquire) == 1 || header->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
 		header->~VStringBufferHeader();
 		std::free(header);
 	}
