@@ -1171,8 +1171,10 @@ bool MatchCommandArguments(const uBYTE* inSyntax, int32_t inNodeCount, CommandAr
 			matched = FitValueToItem(item, *value, inUnicode, false, true);
 			if (matched)
 				outByReference[next] = false;
+		} else if (IsOperatorItem(item)) {
+			matched = false; // an evaluated argument or a variable is no operator
 		} else {
-			return false; // operators, raw tokens
+			return false; // raw tokens
 		}
 		if (matched) {
 			if (item == 0)
@@ -1219,7 +1221,7 @@ bool CommandTakesArguments(int16_t inCommand)
 		return false;
 	for (int32_t node = 1; node <= count; ++node) {
 		const uBYTE item = ReadSyntaxNode(syntax, node).fItem;
-		if (item != 0 && !IsValueOnlyItem(item) && !(item >= 14 && item <= 22))
+		if (item != 0 && !IsValueOnlyItem(item) && !(item >= 14 && item <= 22) && !IsOperatorItem(item))
 			return false;
 	}
 	return true;

@@ -68,7 +68,8 @@ struct CommandArgument {
 };
 
 // Whether a command's syntax takes only items CallCommandWithArguments matches (values,
-// variables, "e", the end): such a line's arguments may be evaluated before the call.
+// variables, "e", operators it leaves out, the end): such a line's arguments may be evaluated
+// before the call.
 bool CommandTakesArguments(int16_t inCommand);
 // Such a command that changes nothing: its calls may stand inside expressions.
 bool CommandReadsArguments(int16_t inCommand);
