@@ -12,6 +12,7 @@
 #include "language/interpreter/calculLink.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
 #include "language/interpreter/EvaluateError.h"
+#include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/tokens/VQzTokens.h"
@@ -33,6 +34,10 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+
+namespace {
+int sFieldReads = 0; // the test table's reads (FieldsInCompiledLines)
+} // namespace
 
 using ulmo::VString;
 
@@ -525,6 +530,65 @@ TEST_F(CompiledMethodTest, CommandCallsOfGeneratedLines)
 		if (HasFatalFailure())
 			return;
 	}
+}
+
+namespace {
+
+// The fields of a test table: [People]Name a text, [People]Age a real, [People]Gone not there.
+int16_t ReadPeopleField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, LanguageValue& outValue)
+{
+	++sFieldReads;
+	if (inTable != 1 || inField > 2)
+		return kErrorInvalidExpression;
+	if (inField == 1)
+		SetLanguageValueFromString(VString("Ann"), outValue);
+	else
+		SetRealValue(outValue, 42);
+	return 0;
+}
+
+} // namespace
+
+// Fields read in expressions through the table's current record, in assignments, conditions,
+// command arguments and element indexes: what the walk leaves, each field read once a use;
+// a field that cannot be read goes to the walk, which raises its error.
+TEST_F(CompiledMethodTest, FieldsInCompiledLines)
+{
+	fDatabase.AddTable(1, VString("People"));
+	fDatabase.AddField(1, 1, VString("Name"));
+	fDatabase.AddField(1, 2, VString("Age"));
+	fDatabase.AddField(1, 3, VString("Gone"));
+	const FieldAccessHandlers saved = GetFieldAccessHandlers();
+	SetFieldAccessHandlers({ &ReadPeopleField, nullptr });
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+		int fReads[2]; // the field reads of the run, walked and compiled
+	};
+	// The variables exist before the lines that read fields: a first assignment is the walk's.
+	const Case cases[] = {
+		{ "$n:=\"\"\n$a:=0\n$n:=[People]Name+\"!\"\n$a:=[People]Age*2+[People]Age\nIf ([People]Age>3)\n$b:=1\nEnd if", {}, { 4, 4 } },
+		{ "$k:=0\n$k:=text_length([People]Name)\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+[People]Name\nEnd for", {}, { 4, 4 } },
+		// The compiled read fails and the walk reads the field again to raise the error.
+		{ "$g:=1\n$g:=[People]Gone+1\n$after:=1", {}, { 1, 2 } },
+		{ "$m:=[People]Age+f(1)", { "1: variable before a call" }, { 1, 1 } },
+	};
+	AddMethod("f", "$0:=$1");
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		BothWays([&](bool inCompiled) {
+			sFieldReads = 0;
+			Run(c.fText);
+			EXPECT_EQ(sFieldReads, c.fReads[inCompiled]);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+	SetFieldAccessHandlers(saved);
 }
 
 TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)

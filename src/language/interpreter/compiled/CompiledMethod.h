@@ -88,7 +88,16 @@ enum class CompiledOpCode : uint8_t {
 	// registers from fTarget on.
 	kCall,
 	// Register fTarget, an index, becomes that element of the array variable fOperand.
-	kElement
+	kElement,
+	// Register fTarget becomes the value of a field of its table's current record: the
+	// method's field fOperand.fIndex (CompiledMethod::fFields).
+	kField
+};
+
+// A field read in an expression ("[Table]Field", no subfield path).
+struct CompiledField {
+	int16_t fTable = 0;
+	int16_t fField = 0;
 };
 
 // An operation of an fReals expression as the reals run dispatches it: a load or a combine
@@ -283,6 +292,7 @@ public:
 	std::vector<uBYTE> fSlotScopes; // the scope of each (kLocalScope ...)
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
+	std::vector<CompiledField> fFields;
 	uint16_t fRegisters = 1;
 	unsigned fScopesUsed = 0; // a bit per scope of the slots, set once they are all bound
 	// Whether the method reads and writes nothing but its parameters and real constants:

@@ -71,6 +71,26 @@ bool CompiledRun::ReadElement(const CompiledOperation& inOperation)
 	return GetArrayElementValue(*array, position, -1, index, nullptr);
 }
 
+bool CompiledRun::ReadField(const CompiledOperation& inOperation)
+{
+	const FieldAccessHandlers& handlers = GetFieldAccessHandlers();
+	if (!handlers.fRead)
+		return false;
+	const CompiledField& field = fMethod.fFields[inOperation.fOperand.fIndex];
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
+	FieldPath path;
+	path.fCount = 0;
+	// An error is the walk's to raise, at its offset: the line goes to it.
+	if (handlers.fRead(fContext, field.fTable, field.fField, path, target) != 0) {
+		ClearLanguageValue(target);
+		return false;
+	}
+	target.fMode = 0;
+	return true;
+}
+
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 {
 	const LanguageValue* value = nullptr;
@@ -359,6 +379,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 					return false;
 				break;
 			case CompiledOpCode::kElement:
+			case CompiledOpCode::kField:
 				return false; // read in cells
 		}
 	}
@@ -557,6 +578,13 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		if (operation.fCode == CompiledOpCode::kClear) {
 			if (target.fKind != lkUndefined)
 				ClearLanguageValue(target);
+			continue;
+		}
+		if (operation.fCode == CompiledOpCode::kField) [[unlikely]] {
+			if (!ReadField(operation)) {
+				ClearRegisters();
+				return false;
+			}
 			continue;
 		}
 		if (operation.fCode == CompiledOpCode::kElement) {

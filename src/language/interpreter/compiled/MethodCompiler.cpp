@@ -187,6 +187,33 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 			if (!CallOperand(token, inTokens, ioAt, ioExpression, inRegister, outOperand))
 				return false;
 			break;
+		case TokenFieldRef: {
+			// "[Table]Field" read into the next register; a subfield path, or a field of the
+			// default table, stays with the walk.
+			const int16_t field = CellGet<int16_t>(token, 2);
+			const int16_t table = CellGet<int16_t>(token, 4);
+			if (table <= 0 || field <= 0 || CellGet<int16_t>(token, 6) != 0) {
+				fReason = "field";
+				return false;
+			}
+			const uint16_t inner = uint16_t(inRegister + 1);
+			if (inner >= kMaxRegisters) {
+				fReason = "nesting";
+				return false;
+			}
+			ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+			size_t index = 0;
+			while (index < fMethod.fFields.size() && (fMethod.fFields[index].fTable != table || fMethod.fFields[index].fField != field))
+				++index;
+			if (index == fMethod.fFields.size())
+				fMethod.fFields.push_back({ table, field });
+			ioExpression.fOperations.push_back({ CompiledOpCode::kField, OpMultiply, false, CompiledRealStep::kCall, inner, { CompiledSource::kRegister, uint16_t(index) } });
+			outOperand = { CompiledSource::kRegister, inner };
+			// A call after it could change the record: as a variable read.
+			if (fCallArguments == 0)
+				fVariableRead = true;
+			break;
+		}
 		case TokenLiteral:
 			if (token[2] != kLiteralReal && token[2] != kLiteralLong && token[2] != kLiteralText) {
 				fReason = "literal kind";
