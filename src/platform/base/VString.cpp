@@ -123,8 +123,7 @@ void VString::ReleaseBuffer(const UniChar* inBuffer)
 	if (!inBuffer)
 		return;
 	VStringBufferHeader* header = HeaderOf(inBuffer);
-	// The only holder frees without the atomic decrement: no other can take a reference then.
-	if (header->refCount.load(std::memory_order_acquire) == 1 || header->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+	if (header->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
 		header->~VStringBufferHeader();
 		std::free(header);
 	}
