@@ -1936,6 +1936,36 @@ TEST_F(CompiledMethodTest, ACalleeReplacedAtAYieldLeavesWhatTheWalkLeaves)
 	}
 }
 
+// A pure callee replaced at a yield by code that gives a text: the frames running finish their
+// own code, each taking the text as its call's result, up to the caller outside them.
+TEST_F(CompiledMethodTest, AResultThatIsNoRealGoesUpThePureFramesAfterAYield)
+{
+	InstalledScheduler<SlicingScheduler> slicing;
+	int made = 0;
+	BothWays([&](bool) {
+		const std::string suffix = std::to_string(++made);
+		const std::string pass = "pass" + suffix, leaf = "bottom" + suffix;
+		AddMethod(leaf, "$0:=$1");
+		AddMethod(pass, "If ($1>0)\n$0:=" + pass + "($1-1)\nElse\n$0:=" + leaf + "($1)\nEnd if");
+		slicing->fEvery = 3;
+		ASSERT_EQ(Run("$r:=" + pass + "(300)\n$r:=" + pass + "(300)"), 0) << "the calls found first";
+		EXPECT_EQ(Local("r"), "0");
+		bool replaced = false;
+		slicing->fYields = 0;
+		slicing->fGivenAway = 0;
+		slicing->fLook = [&] {
+			if (!replaced)
+				fDb.ReplaceMethodText(leaf, "$k:=$1\n$0:=\"deep\"+value_to_text($k)");
+			replaced = true;
+		};
+		EXPECT_EQ(Run("$r:=" + pass + "(300)\n$t:=$r+\"!\""), 0);
+		slicing->fLook = nullptr;
+		EXPECT_TRUE(replaced);
+		EXPECT_EQ(Local("r"), "deep0");
+		EXPECT_EQ(Local("t"), "deep0!");
+	});
+}
+
 // A callee run directly whose line falls to the walk (a variable that does not exist yet, a
 // text where a real was) is made there, and goes on with its compiled lines: the same results,
 // and the same stack for a command it runs after, deep in a chain, as the walk.
