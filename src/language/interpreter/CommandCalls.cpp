@@ -1092,6 +1092,193 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 	return true;
 }
 
+namespace {
+
+// What a lone variable is read as for a value item: the kinds its evaluation gives as they are.
+bool IsLoneValueKind(uBYTE inKind)
+{
+	return inKind == lkReal || inKind == lkLongInteger || inKind == lkBoolean || inKind == lkUnicodeText;
+}
+
+// The walk of CallCommandWithTokens over evaluated arguments and lone variables: each argument
+// is marked taken as the variable (outByReference) or as its value. False where the walk would
+// do otherwise or fail.
+bool MatchCommandArguments(const uBYTE* inSyntax, int32_t inNodeCount, CommandArgument* ioArguments, int32_t inCount, bool inUnicode, bool* outByReference)
+{
+	if (inNodeCount == 0 || inCount > kMaxCommandArguments)
+		return false; // no syntax: the walk's own errors
+	if (inCount == 0 && ReadSyntaxNode(inSyntax, 1).fItem != 0)
+		return false;
+	auto normalize = [&](int32_t inLink) { return inLink < 1 || inLink > inNodeCount ? -1 : inLink; };
+	// A lone variable read for a value item, once: the walk evaluates an argument once.
+	auto valueOf = [&](CommandArgument& ioArgument) -> LanguageValue* {
+		if (!ioArgument.fName)
+			return &ioArgument.fValue;
+		if (ioArgument.fValue.fKind != lkUndefined)
+			return &ioArgument.fValue;
+		if (!ioArgument.fCell || !IsLoneValueKind(ioArgument.fCell->fKind))
+			return nullptr;
+		if (!AssignLanguageValue(*ioArgument.fCell, ioArgument.fValue))
+			return nullptr;
+		ioArgument.fValue.fMode = 0;
+		return &ioArgument.fValue;
+	};
+	int32_t next = 0; // the pending argument
+	int32_t node = 1;
+	for (int32_t steps = 0; node != -1 && node <= inNodeCount; ++steps) {
+		if (steps > 100000)
+			return false;
+		const SyntaxNode current = ReadSyntaxNode(inSyntax, node);
+		const uBYTE item = current.fItem;
+		bool matched = false;
+		if (item == 0) {
+			matched = next == inCount;
+		} else if (next >= inCount) {
+			matched = false;
+		} else if (item == 14 || item == 16 || item == 21 || item == 22) {
+			// A variable: a lone one is taken as it; anything else the walk reads as a reference.
+			if (!ioArguments[next].fName)
+				return false;
+			matched = true;
+			outByReference[next] = true;
+		} else if (item == 15 || item == 17 || item == 18 || item == 19 || item == 20) {
+			// Fields and $n: a lone variable is none of them; a value may be.
+			if (!ioArguments[next].fName)
+				return false;
+		} else if (item == 10) {
+			CommandArgument& argument = ioArguments[next];
+			if (argument.fName) {
+				if (!argument.fCell)
+					return false;
+				if (IsArrayKind(argument.fCell->fKind)) {
+					matched = true;
+					outByReference[next] = true;
+				} else {
+					LanguageValue* value = valueOf(argument);
+					if (!value)
+						return false;
+					matched = FitValueToItem(item, *value, inUnicode, false, true);
+				}
+			} else {
+				if (IsArrayKind(argument.fValue.fKind))
+					return false;
+				matched = FitValueToItem(item, argument.fValue, inUnicode, false, true);
+			}
+		} else if (IsValueOnlyItem(item)) {
+			LanguageValue* value = valueOf(ioArguments[next]);
+			if (!value)
+				return false;
+			matched = FitValueToItem(item, *value, inUnicode, false, true);
+			if (matched)
+				outByReference[next] = false;
+		} else if (IsOperatorItem(item)) {
+			matched = false; // an evaluated argument or a variable is no operator
+		} else {
+			return false; // raw tokens
+		}
+		if (matched) {
+			if (item == 0)
+				return true;
+			++next;
+			if ((current.fPlace == 2 || current.fPlace == 3) && current.fLoop > 0)
+				node = normalize(current.fLoop);
+			else if (!(current.fPlace == 1 && (current.fLoop < 0 || current.fNext < 1 || current.fNext == current.fLoop)))
+				node = normalize(current.fNext);
+			continue;
+		}
+		const bool ended = next == inCount;
+		if (current.fAlt > 0 && !(current.fOptional && ended)) {
+			node = normalize(current.fAlt);
+			continue;
+		}
+		if (current.fOptional) {
+			const int32_t following = current.fPlace == 3 ? normalize(node + 1) : current.fPlace == 2 ? normalize(current.fLoop) : normalize(current.fNext);
+			if (following == -1)
+				return ended;
+			node = following;
+			continue;
+		}
+		if (current.fPlace == 1 && current.fLoop > 0)
+			node = normalize(current.fLoop);
+		else if (current.fPlace == 2)
+			node = normalize(current.fNext);
+		else if (current.fPlace == 3)
+			node = normalize(node + 1);
+		else
+			return false;
+	}
+	return next == inCount;
+}
+
+} // namespace
+
+bool CommandTakesArguments(int16_t inCommand)
+{
+	const uBYTE* syntax = nullptr;
+	int32_t count = 0;
+	bool available = true;
+	if (inCommand == kCommandRangeCheck || !LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available || count == 0)
+		return false;
+	for (int32_t node = 1; node <= count; ++node) {
+		const uBYTE item = ReadSyntaxNode(syntax, node).fItem;
+		if (item != 0 && !IsValueOnlyItem(item) && !(item >= 14 && item <= 22) && !IsOperatorItem(item))
+			return false;
+	}
+	return true;
+}
+
+bool CommandReadsArguments(int16_t inCommand)
+{
+	return IsSideEffectFreeCommand(inCommand) && CommandTakesArguments(inCommand);
+}
+
+bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
+{
+	VDBLanguageContext* context = ioRun.fContext;
+	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
+		return false;
+	const uBYTE* syntax = nullptr;
+	int32_t count = 0;
+	bool available = true;
+	if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+		return false;
+	bool byReference[kMaxCommandArguments] = {};
+	if (!MatchCommandArguments(syntax, count, ioArguments, inCount, IsContextUnicode(context), byReference))
+		return false;
+	LanguageValue* pointers[kMaxCommandArguments];
+	for (int32_t i = 0; i < inCount; ++i) {
+		CommandArgument& argument = ioArguments[i];
+		if (byReference[i]) {
+			ReleaseParameterCell(argument.fValue);
+			MakeVariableReferenceCell(argument.fValue, argument.fScope, 0, argument.fName, -1, -1);
+		} else {
+			argument.fValue.fMode = kPassLiteral;
+		}
+		pointers[i] = &argument.fValue;
+	}
+	if (outResult.fKind != lkUndefined)
+		ClearLanguageValue(outResult);
+	CommandCallBlock block;
+	block.result = &outResult;
+	block.frame = ioRun.fFrame;
+	block.params = inCount > 0 ? pointers : nullptr;
+	block.count = inCount;
+	block.commandNumber = inCommand;
+	// The line is the frame's current one while the command runs, as when the walk calls it.
+	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
+	outCode = context->CallCommand(block);
+	ioRun.fFrame->SwapCurrentTokens(previous);
+	if (outCode != 0)
+		SetLanguageErrorCode(context, outCode);
+	outCode = context->GetLanguageErrorCode();
+	for (int32_t i = 0; i < inCount; ++i) {
+		ReleaseParameterCell(ioArguments[i].fValue);
+		ioArguments[i].fValue.fKind = lkUndefined;
+		ioArguments[i].fValue.fMode = 0;
+	}
+	return true;
+}
+
 bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
 {
 	VDBLanguageContext* context = ioRun.fContext;

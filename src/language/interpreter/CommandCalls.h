@@ -8,6 +8,7 @@
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/ServiceSlot.h"
+#include "language/values/LanguageValue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -52,6 +53,33 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 // it is a value matched by its kind alone (no variable, field, operator or raw tokens), and
 // it is available: its calls may take their arguments evaluated.
 bool CommandTakesValuesOnly(int16_t inCommand);
+
+// An argument of a command called alone on its line with its arguments evaluated: a value, or
+// a lone variable ("$a", nothing after it), which the call passes as the walk passes it: as
+// the variable where the syntax takes a variable (or, for "e", an array it holds), else its
+// value.
+struct CommandArgument {
+	// A value's, or a lone variable's once read (undefined before). Left unset by the
+	// constructor, a cell being large: the caller sets it.
+	LanguageValue fValue;
+	const uBYTE* fName = nullptr; // a lone variable's Pascal name; null for a value
+	uBYTE fScope = 0;
+	const LanguageValue* fCell = nullptr; // the lone variable's value where it is kept; null: none
+};
+
+// Whether a command's syntax takes only items CallCommandWithArguments matches (values,
+// variables, "e", operators it leaves out, the end): such a line's arguments may be evaluated
+// before the call.
+bool CommandTakesArguments(int16_t inCommand);
+// Such a command that changes nothing: its calls may stand inside expressions.
+bool CommandReadsArguments(int16_t inCommand);
+
+// Calls the command with those arguments, matched against its syntax as the token walk
+// matches the line's tokens, the values cleared after; outCode is the context's error code
+// after it. False, and nothing done, when the walk would match them otherwise, raise an
+// error while matching, or read what is not at hand (a variable not kept, a kind of value a
+// lone variable is not read as here): the walk then runs the line.
+[[nodiscard]] bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode);
 
 // What a call site's last match of its arguments found: the syntax buffer and the kinds of
 // the arguments (at most kMemoArguments) that matched it as they stood, without conversion.

@@ -20,9 +20,6 @@
 
 using namespace ulmo;
 
-namespace {
-
-// Commands whose result may be dereferenced on the left side of an assignment.
 bool IsDereferencableCommand(int16_t inCommand)
 {
 	switch (inCommand) {
@@ -39,6 +36,8 @@ bool IsDereferencableCommand(int16_t inCommand)
 			return false;
 	}
 }
+
+namespace {
 
 bool IsPictureLikeKind(uBYTE inKind)
 {

@@ -47,6 +47,8 @@ void ExecuteStatementLine(calculLink& ioCursor);
 
 // Reads a reference at the cursor; false (cursor put back, outReference kind 22) when the
 // tokens are no reference. Element indexes are -1 when none were given.
+// Commands whose result may be dereferenced on the left side of an assignment.
+bool IsDereferencableCommand(int16_t inCommand);
 bool ReadReference(LanguageReference& outReference, calculLink& ioCursor, int32_t& outElement, int32_t& outElement2, int32_t& outFieldElement);
 
 // Writes ioValue into a plain variable with the assignment rules (ioValue is consumed).

@@ -12,6 +12,7 @@
 #include "language/interpreter/calculLink.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
 #include "language/interpreter/EvaluateError.h"
+#include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/tokens/VQzTokens.h"
@@ -33,6 +34,10 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+
+namespace {
+int sFieldReads = 0; // the test table's reads (FieldsInCompiledLines)
+} // namespace
 
 using ulmo::VString;
 
@@ -527,6 +532,65 @@ TEST_F(CompiledMethodTest, CommandCallsOfGeneratedLines)
 	}
 }
 
+namespace {
+
+// The fields of a test table: [People]Name a text, [People]Age a real, [People]Gone not there.
+int16_t ReadPeopleField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, LanguageValue& outValue)
+{
+	++sFieldReads;
+	if (inTable != 1 || inField > 2)
+		return kErrorInvalidExpression;
+	if (inField == 1)
+		SetLanguageValueFromString(VString("Ann"), outValue);
+	else
+		SetRealValue(outValue, 42);
+	return 0;
+}
+
+} // namespace
+
+// Fields read in expressions through the table's current record, in assignments, conditions,
+// command arguments and element indexes: what the walk leaves, each field read once a use;
+// a field that cannot be read goes to the walk, which raises its error.
+TEST_F(CompiledMethodTest, FieldsInCompiledLines)
+{
+	fDatabase.AddTable(1, VString("People"));
+	fDatabase.AddField(1, 1, VString("Name"));
+	fDatabase.AddField(1, 2, VString("Age"));
+	fDatabase.AddField(1, 3, VString("Gone"));
+	const FieldAccessHandlers saved = GetFieldAccessHandlers();
+	SetFieldAccessHandlers({ &ReadPeopleField, nullptr });
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+		int fReads[2]; // the field reads of the run, walked and compiled
+	};
+	// The variables exist before the lines that read fields: a first assignment is the walk's.
+	const Case cases[] = {
+		{ "$n:=\"\"\n$a:=0\n$n:=[People]Name+\"!\"\n$a:=[People]Age*2+[People]Age\nIf ([People]Age>3)\n$b:=1\nEnd if", {}, { 4, 4 } },
+		{ "$k:=0\n$k:=text_length([People]Name)\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+[People]Name\nEnd for", {}, { 4, 4 } },
+		// The compiled read fails and the walk reads the field again to raise the error.
+		{ "$g:=1\n$g:=[People]Gone+1\n$after:=1", {}, { 1, 2 } },
+		{ "$m:=[People]Age+f(1)", { "1: variable before a call" }, { 1, 1 } },
+	};
+	AddMethod("f", "$0:=$1");
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		BothWays([&](bool inCompiled) {
+			sFieldReads = 0;
+			Run(c.fText);
+			EXPECT_EQ(sFieldReads, c.fReads[inCompiled]);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+	SetFieldAccessHandlers(saved);
+}
+
 TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 {
 	AddMethod("sum", "$0:=$1+$2");
@@ -559,9 +623,10 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 		// converted again, refused.
 		{ "$s:=\"\"\nFor ($i;1;4)\nIf ($i%2=0)\n$p:=?00:00:02?\nElse\n$p:=$i\nEnd if\n$s:=$s+text_substring(\"hello\";$p;2)\nEnd for", { "4: literal kind" }, "s", "heelllel", 4 },
 		{ "$n:=0\nFor ($i;1;4)\nIf ($i%2=1)\n$v:=\"abc\"\nElse\n$v:=5\nEnd if\n$n:=$n+text_length($v)\nEnd for\n$after:=1", {}, "n", "6", 2 },
-		// Left to the walk: a command inside arguments, one that changes things, a command line.
+		// Left to the walk: a command inside arguments, one that changes things. A command alone
+		// on its line is compiled, its arguments evaluated first.
 		{ "$n:=text_length(value_to_text(12))", { "1: operand Command" }, "n", "2", 2 },
-		{ "$o:=object_new(\"a\";1)\nalert_show(\"x\")", { "1: operand Command", "2: statement Command" }, "o", "{\"a\":1}", 0 },
+		{ "$o:=object_new(\"a\";1)\nalert_show(\"x\")", { "1: operand Command" }, "o", "{\"a\":1}", 0 },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
@@ -904,7 +969,10 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f($x)*f(2)\nf($s[[1]])\n$g:=$a+f(1)\n$h:=f(f(1))\nIf (f(1)=$a)\nEnd if",
 			{ "4: call arguments", "7: after operand OpenCharIndex", "8: variable before a call", "9: operand MethodCall" } },
 		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
-		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "1: after operand OpenCharIndex", "3: operand Dereference", "4: statement Command", "5: after operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
+		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "1: after operand OpenCharIndex", "3: operand Dereference", "5: after operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
+		// Command lines: values and lone variables compiled; a syntax with operators, a method
+		// call among the arguments, left to the walk.
+		{ "array_declare_long($a;0)\narray_elements_insert($a;$i+1;2)\narray_sort($a;>)\nalert_show(f(1))\nalert_show($t+\"x\";\"b\")", { "3: operand Operator", "4: method call in a command's arguments" } },
 		{ "If ($a[[1]]=\"x\")\nEnd if", { "1: condition: after operand OpenCharIndex" } },
 		// Element assignments: commands in the index and the value, not method calls.
 		{ "$a{$i+1}:=text_length(\"ab\")\n$a{text_length($s)}:=$x{2}*2\n$a{1}:=f(1)\n$a{1}{2}:=1\n<>a{1}:=1", { "3: method call in an element assignment", "4: element target", "5: statement InterprocessVariable" } },
@@ -1779,11 +1847,20 @@ TEST_F(CompiledMethodTest, ACalleeReplacedAtAYieldLeavesWhatTheWalkLeaves)
 		int32_t fCallLine;
 		bool fLeafFirst; // leaf is called before down in the call line
 		const char* fNewLeaf;
+		// The new leaf gives a text: each call line that calls it fails, its level's $0 left 0
+		// by the error method.
+		bool fFails = false;
 	};
 	const Case cases[] = {
 		// Pure methods both: the calls run on pure frames.
 		{ "$0:=0\nIf ($1>0)\n$0:=down($1-1)+leaf($1)\nEnd if", 3, false, "$0:=$1*1000" },
 		{ "$0:=0\nIf ($1>0)\n$0:=leaf($1)+down($1-1)\nEnd if", 3, true, "$0:=$1*1000" },
+		// Pure callers whose callee becomes code with a local: the frames go on without
+		// pure frames for the rest of their own code.
+		{ "$0:=0\nIf ($1>0)\n$0:=down($1-1)+leaf($1)\nEnd if", 3, false, "$k:=$1*1000\n$0:=$k" },
+		{ "$0:=0\nIf ($1>0)\n$0:=leaf($1)+down($1-1)\nEnd if", 3, true, "$k:=$1*1000\n$0:=$k" },
+		{ "$0:=0\nIf ($1>0)\n$0:=down($1-1)+leaf($1)\nEnd if", 3, false, "$k:=$1\n$0:=\"x\"", true },
+		{ "$0:=0\nIf ($1>0)\n$0:=leaf($1)+down($1-1)\nEnd if", 3, true, "$k:=$1\n$0:=\"x\"", true },
 		// A caller with a local: direct calls, not pure frames.
 		{ "$k:=$1\n$0:=0\nIf ($k>0)\n$0:=down($k-1)+leaf($k)\nEnd if", 4, false, "$0:=$1*1000" },
 	};
@@ -1832,23 +1909,61 @@ TEST_F(CompiledMethodTest, ACalleeReplacedAtAYieldLeavesWhatTheWalkLeaves)
 					top->fDescriptor->GetName(name, false);
 				const bool inLeaf = name.ToUTF8() == leaf;
 				long long sum = 0;
+				long long failing = 0; // a level's value when the new leaf fails: 0 where it is called
 				int news = 0;
 				for (int32_t callee = 1; callee <= kTop; ++callee) {
 					bool fresh = isNew(inLeaf, level, line, callee);
 					news += fresh;
 					sum += fresh ? callee * 1000LL : callee;
+					failing = fresh ? 0 : failing + callee;
 				}
 				if (news == 0 || news == kTop)
 					return; // replaced here, every call would run one code
 				fDb.ReplaceMethodText(leaf, c.fNewLeaf);
-				expected = sum;
+				expected = c.fFails ? failing : sum;
 			};
+			if (c.fFails) {
+				fContext->SetErrorMethodName(VString("onError"));
+				fContext->SetCatchErrors(1);
+			}
 			EXPECT_EQ(Run("$r:=" + down + "(" + std::to_string(kTop) + ")"), 0);
+			fContext->SetErrorMethodName(VString(""));
+			fContext->SetCatchErrors(0);
 			slicing->fLook = nullptr;
 			ASSERT_GE(expected, 0) << "no yield met the recursion half way";
 			EXPECT_EQ(Local("r"), std::to_string(expected));
 		});
 	}
+}
+
+// A pure callee replaced at a yield by code that gives a text: the frames running finish their
+// own code, each taking the text as its call's result, up to the caller outside them.
+TEST_F(CompiledMethodTest, AResultThatIsNoRealGoesUpThePureFramesAfterAYield)
+{
+	InstalledScheduler<SlicingScheduler> slicing;
+	int made = 0;
+	BothWays([&](bool) {
+		const std::string suffix = std::to_string(++made);
+		const std::string pass = "pass" + suffix, leaf = "bottom" + suffix;
+		AddMethod(leaf, "$0:=$1");
+		AddMethod(pass, "If ($1>0)\n$0:=" + pass + "($1-1)\nElse\n$0:=" + leaf + "($1)\nEnd if");
+		slicing->fEvery = 3;
+		ASSERT_EQ(Run("$r:=" + pass + "(300)\n$r:=" + pass + "(300)"), 0) << "the calls found first";
+		EXPECT_EQ(Local("r"), "0");
+		bool replaced = false;
+		slicing->fYields = 0;
+		slicing->fGivenAway = 0;
+		slicing->fLook = [&] {
+			if (!replaced)
+				fDb.ReplaceMethodText(leaf, "$k:=$1\n$0:=\"deep\"+value_to_text($k)");
+			replaced = true;
+		};
+		EXPECT_EQ(Run("$r:=" + pass + "(300)\n$t:=$r+\"!\""), 0);
+		slicing->fLook = nullptr;
+		EXPECT_TRUE(replaced);
+		EXPECT_EQ(Local("r"), "deep0");
+		EXPECT_EQ(Local("t"), "deep0!");
+	});
 }
 
 // A callee run directly whose line falls to the walk (a variable that does not exist yet, a

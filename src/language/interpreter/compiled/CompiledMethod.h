@@ -8,8 +8,11 @@
 // Operations only read: a line's value is computed without side effects, and whatever the
 // operations do not handle (a kind without a fast path whose operator fails, a variable
 // that does not exist yet, a declared target of another kind) runs the line again through
-// the token walk, which gives the errors with their numbers and offsets. Lines the compiler
-// does not take (commands, calls inside expressions, fields, arrays, object paths ...) run
+// the token walk, which gives the errors with their numbers and offsets. A built-in command
+// alone on its line is called with its arguments evaluated (CallCommandWithArguments), lone
+// variables passed as its syntax takes them; arguments it does not match so leave the line to
+// the walk. Lines the compiler does not take (commands whose syntax takes operators or
+// tokens, method calls inside expressions, fields, object paths ...) run
 // through the token walk every time; a method with blocks it does not take (Use, SQL, or
 // blocks that do not pair up) runs through the token walk entirely. A For each header, and a
 // For header whose bounds do not compile, is read by the walk's reader once per loop; its steps
@@ -39,7 +42,8 @@
 // parameters, so when it meets what the frames do not take it gives the call up and the
 // usual way makes it again; before anything else may look at the process (a yield that
 // gives the processor away, the process's messages) the frames are made as a chain of direct
-// calls is.
+// calls is. After a yield it gives nothing up (code may have changed since): the frame that
+// meets what it does not take is made and the walk finishes its own code from its line.
 //
 // The operation list is typed by its operands (register, local slot, constant, parameter)
 // and carries no token offsets, so that a later ahead-of-time compiler can translate it
@@ -84,7 +88,16 @@ enum class CompiledOpCode : uint8_t {
 	// registers from fTarget on.
 	kCall,
 	// Register fTarget, an index, becomes that element of the array variable fOperand.
-	kElement
+	kElement,
+	// Register fTarget becomes the value of a field of its table's current record: the
+	// method's field fOperand.fIndex (CompiledMethod::fFields).
+	kField
+};
+
+// A field read in an expression ("[Table]Field", no subfield path).
+struct CompiledField {
+	int16_t fTable = 0;
+	int16_t fField = 0;
 };
 
 // An operation of an fReals expression as the reals run dispatches it: a load or a combine
@@ -186,7 +199,21 @@ enum class CompiledLineKind : uint8_t {
 	kCaseBranch, // its condition; reached after a branch ran, it goes past End case
 	kForEach, // fJump: its End for each; fSlot: its variable (kNoSlot when not bound)
 	kEndForEach,
-	kAssignElement // "$a{index}:=value": fSlot the local array, fEnd the index, fValue the value
+	kAssignElement, // "$a{index}:=value": fSlot the local array, fEnd the index, fValue the value
+	// A built-in command alone on its line (fCommand): fValue evaluates its value arguments into
+	// their registers; lone variables are passed as the syntax takes them.
+	kCommand
+};
+
+// The arguments of a kCommand line, in order: each a lone variable's slot, or the register its
+// value is evaluated into.
+struct CompiledCommandLine {
+	int16_t fCommand = 0;
+	struct Argument {
+		uint16_t fSlot = 0xFFFF; // kNoSlot: a value
+		uint16_t fRegister = 0;
+	};
+	std::vector<Argument> fArguments;
 };
 
 constexpr uint16_t kNoSlot = 0xFFFF;
@@ -214,6 +241,7 @@ struct CompiledLine {
 	bool fUpdatesNumber = false;
 	uBYTE fUpdateOperator = 0;
 	const CompiledConstant* fUpdateConstant = nullptr;
+	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand
 };
 
 struct CompiledRunScratch;
@@ -264,6 +292,7 @@ public:
 	std::vector<uBYTE> fSlotScopes; // the scope of each (kLocalScope ...)
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
+	std::vector<CompiledField> fFields;
 	uint16_t fRegisters = 1;
 	unsigned fScopesUsed = 0; // a bit per scope of the slots, set once they are all bound
 	// Whether the method reads and writes nothing but its parameters and real constants:

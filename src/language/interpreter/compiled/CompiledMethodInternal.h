@@ -61,6 +61,9 @@ struct CompiledCall {
 	uint16_t fOrdinal = 0;
 	int16_t fCommand = 0; // a built-in command's number (CommandTakesValuesOnly), else 0
 	mutable CommandMatchMemo fMatch; // a command's last match of its arguments
+	// A command with lone variables among its arguments (CommandReadsArguments): each
+	// argument's slot or register; empty when every argument is a value in its register.
+	std::vector<CompiledCommandLine::Argument> fPlan;
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -441,6 +444,8 @@ private:
 	// A view of an operand; null when it must be read by the walk.
 	const LanguageValue* View(const CompiledOperand& inOperand);
 	bool ReadElement(const CompiledOperation& inOperation);
+	// A kField operation: the field's value into its register; false when the walk must read it.
+	bool ReadField(const CompiledOperation& inOperation);
 	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
 	[[gnu::noinline]] bool CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
@@ -532,6 +537,11 @@ private:
 	}
 	bool StoreLocal(const CompiledLine& inLine);
 	bool StoreElement(const CompiledLine& inLine);
+	// A kCommand line: its value arguments evaluated, the command called with them and its lone
+	// variables; the walk runs the line when they do not match as they stand.
+	[[gnu::noinline]] void ExecuteCommand(const CompiledLine& inLine);
+	// MakeCall's step for a command with lone variables among its arguments (CompiledCall::fPlan).
+	[[gnu::noinline]] bool MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals);
 	[[gnu::always_inline]] inline bool AppendToLocal(const CompiledLine& inLine);
 	// The variable an assignment's value is for while it is evaluated: a text the value began
 	// as may grow in its buffer past the variable's characters (see AppendPastSharer).

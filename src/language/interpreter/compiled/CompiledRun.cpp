@@ -71,6 +71,26 @@ bool CompiledRun::ReadElement(const CompiledOperation& inOperation)
 	return GetArrayElementValue(*array, position, -1, index, nullptr);
 }
 
+bool CompiledRun::ReadField(const CompiledOperation& inOperation)
+{
+	const FieldAccessHandlers& handlers = GetFieldAccessHandlers();
+	if (!handlers.fRead)
+		return false;
+	const CompiledField& field = fMethod.fFields[inOperation.fOperand.fIndex];
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
+	FieldPath path;
+	path.fCount = 0;
+	// An error is the walk's to raise, at its offset: the line goes to it.
+	if (handlers.fRead(fContext, field.fTable, field.fField, path, target) != 0) {
+		ClearLanguageValue(target);
+		return false;
+	}
+	target.fMode = 0;
+	return true;
+}
+
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 {
 	const LanguageValue* value = nullptr;
@@ -359,6 +379,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 					return false;
 				break;
 			case CompiledOpCode::kElement:
+			case CompiledOpCode::kField:
 				return false; // read in cells
 		}
 	}
@@ -559,6 +580,13 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 				ClearLanguageValue(target);
 			continue;
 		}
+		if (operation.fCode == CompiledOpCode::kField) [[unlikely]] {
+			if (!ReadField(operation)) {
+				ClearRegisters();
+				return false;
+			}
+			continue;
+		}
 		if (operation.fCode == CompiledOpCode::kElement) {
 			if (!ReadElement(operation)) {
 				ClearRegisters();
@@ -727,6 +755,8 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const size_t count = inOperation.fOperator;
+	if (!call.fPlan.empty()) [[unlikely]]
+		return MakePlannedCall(call, inOperation, inReals);
 	for (size_t i = 0; i < count && !inNumbers; ++i) {
 		uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
 		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
@@ -765,6 +795,99 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 		return false;
 	}
 	return true;
+}
+
+bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
+{
+	EnsureBound();
+	Materialize();
+	fRegistersUsed = true;
+	const size_t count = inCall.fPlan.size();
+	CommandArgument arguments[kMaxCallArguments];
+	for (size_t i = 0; i < count; ++i) {
+		const CompiledCommandLine::Argument& planned = inCall.fPlan[i];
+		CommandArgument& argument = arguments[i];
+		argument.fValue.fKind = lkUndefined;
+		argument.fValue.fMode = 0;
+		if (planned.fSlot != kNoSlot) {
+			argument.fName = fMethod.GetSlotName(planned.fSlot);
+			argument.fScope = fMethod.GetSlotScope(planned.fSlot);
+			if (VQzVariable* variable = Bind(planned.fSlot))
+				argument.fCell = &variable->GetCell();
+		} else if (inReals) {
+			SetNumberCell({ lkReal, false, 0, inReals[i] }, argument.fValue);
+		} else {
+			LanguageValue& value = fRegisters[planned.fRegister];
+			std::memcpy(&argument.fValue, &value, sizeof(LanguageValue));
+			value.fKind = lkUndefined;
+			value.fMode = 0;
+		}
+	}
+	int16_t code = 0;
+	if (!CallCommandWithArguments(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, code)) {
+		for (size_t i = 0; i < count; ++i)
+			if (!IsPlainKind(arguments[i].fValue.fKind))
+				ClearLanguageValue(arguments[i].fValue);
+		return false;
+	}
+	fPrecisionKnown = false;
+	fMadeCalls = inCall.fOrdinal + 1;
+	if (code != 0 || HasError()) {
+		fCallFailed = true;
+		return false;
+	}
+	return true;
+}
+
+void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
+{
+	const CompiledCommandLine& command = *inLine.fCommand;
+	BindLine();
+	if (!inLine.fValue.IsEmpty() && !Evaluate(inLine.fValue)) {
+		const bool failed = fCallFailed;
+		ClearRegisters();
+		EndCalls();
+		if (!failed)
+			WalkLine();
+		return;
+	}
+	const size_t count = command.fArguments.size();
+	CommandArgument arguments[kMaxCallArguments];
+	for (size_t i = 0; i < count; ++i) {
+		const CompiledCommandLine::Argument& planned = command.fArguments[i];
+		CommandArgument& argument = arguments[i];
+		argument.fValue.fKind = lkUndefined;
+		argument.fValue.fMode = 0;
+		if (planned.fSlot != kNoSlot) {
+			argument.fName = fMethod.GetSlotName(planned.fSlot);
+			argument.fScope = fMethod.GetSlotScope(planned.fSlot);
+			if (VQzVariable* variable = Bind(planned.fSlot))
+				argument.fCell = &variable->GetCell();
+		} else {
+			// Moved out of its register: the call clears it.
+			LanguageValue& value = fRegisters[planned.fRegister];
+			std::memcpy(&argument.fValue, &value, sizeof(LanguageValue));
+			value.fKind = lkUndefined;
+			value.fMode = 0;
+		}
+	}
+	fPrecisionKnown = false; // the command may set it
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	int16_t code = 0;
+	const bool called = CallCommandWithArguments(command.fCommand, arguments, int32_t(count), result, fRun, code);
+	if (!IsPlainKind(result.fKind))
+		ClearLanguageValue(result);
+	EndCalls();
+	if (called)
+		return;
+	// Not matched as they stand: the walk evaluates the arguments again and matches them.
+	for (size_t i = 0; i < count; ++i)
+		if (!IsPlainKind(arguments[i].fValue.fKind))
+			ClearLanguageValue(arguments[i].fValue);
+	ClearRegisters();
+	WalkLine();
 }
 
 inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
@@ -1081,6 +1204,10 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 		case CompiledLineKind::kCall:
 			fBindPending = true;
 			ExecuteWithCalls(inLine);
+			CheckStop();
+			break;
+		case CompiledLineKind::kCommand:
+			ExecuteCommand(inLine);
 			CheckStop();
 			break;
 		case CompiledLineKind::kIfParameter:

@@ -68,6 +68,9 @@ public:
 		fLineCalls = 0;
 		fVariableRead = false;
 	}
+	// A built-in command alone on its line: its arguments into ioLine (kCommand); false, with
+	// the reason, when the walk runs the line.
+	bool CommandLine(const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine);
 	std::string fReason;
 
 private:
@@ -184,6 +187,33 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 			if (!CallOperand(token, inTokens, ioAt, ioExpression, inRegister, outOperand))
 				return false;
 			break;
+		case TokenFieldRef: {
+			// "[Table]Field" read into the next register; a subfield path, or a field of the
+			// default table, stays with the walk.
+			const int16_t field = CellGet<int16_t>(token, 2);
+			const int16_t table = CellGet<int16_t>(token, 4);
+			if (table <= 0 || field <= 0 || CellGet<int16_t>(token, 6) != 0) {
+				fReason = "field";
+				return false;
+			}
+			const uint16_t inner = uint16_t(inRegister + 1);
+			if (inner >= kMaxRegisters) {
+				fReason = "nesting";
+				return false;
+			}
+			ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+			size_t index = 0;
+			while (index < fMethod.fFields.size() && (fMethod.fFields[index].fTable != table || fMethod.fFields[index].fField != field))
+				++index;
+			if (index == fMethod.fFields.size())
+				fMethod.fFields.push_back({ table, field });
+			ioExpression.fOperations.push_back({ CompiledOpCode::kField, OpMultiply, false, CompiledRealStep::kCall, inner, { CompiledSource::kRegister, uint16_t(index) } });
+			outOperand = { CompiledSource::kRegister, inner };
+			// A call after it could change the record: as a variable read.
+			if (fCallArguments == 0)
+				fVariableRead = true;
+			break;
+		}
 		case TokenLiteral:
 			if (token[2] != kLiteralReal && token[2] != kLiteralLong && token[2] != kLiteralText) {
 				fReason = "literal kind";
@@ -292,7 +322,10 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
 {
 	const bool command = inName[0] == TokenCommand;
-	if (!fCallsAllowed || fCallArguments > 0 || (command && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
+	// A command that changes nothing and takes variables too: its lone variables are passed as
+	// its syntax takes them.
+	const bool planned = command && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)) && CommandReadsArguments(CellGet<int16_t>(inName, 2));
+	if (!fCallsAllowed || fCallArguments > 0 || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
 		fReason = command ? "operand Command" : "operand MethodCall";
 		return false;
 	}
@@ -324,11 +357,21 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 				fReason = "call arguments";
 				return false;
 			}
-			++fCallArguments;
-			bool compiled = Expression(inTokens, ioAt, ioExpression, uint16_t(first + count), true);
-			--fCallArguments;
-			if (!compiled)
-				return false;
+			CompiledCommandLine::Argument argument;
+			argument.fRegister = uint16_t(first + count);
+			const uBYTE scope = ioAt < inTokens.size() ? BoundScopeOf(inTokens[ioAt][0]) : kNoScope;
+			if (planned && scope != kNoScope && ioAt + 1 < inTokens.size() && (inTokens[ioAt + 1][0] == TokenSemicolon || inTokens[ioAt + 1][0] == TokenCloseParen)) {
+				argument.fSlot = Slot(inTokens[ioAt] + 2, scope);
+				++ioAt;
+			} else {
+				++fCallArguments;
+				bool compiled = Expression(inTokens, ioAt, ioExpression, uint16_t(first + count), true);
+				--fCallArguments;
+				if (!compiled)
+					return false;
+			}
+			if (planned)
+				call->fPlan.push_back(argument);
 			++count;
 			uBYTE stop = ioAt < inTokens.size() ? inTokens[ioAt++][0] : uBYTE(TokenEnd);
 			if (stop == TokenCloseParen)
@@ -344,6 +387,65 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
 	outOperand = { CompiledSource::kCallResult, call->fOrdinal };
+	return true;
+}
+
+bool MethodCompiler::CommandLine(const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine)
+{
+	const int16_t number = CellGet<int16_t>(inTokens[0], 2);
+	// A pointer result may be followed on the line: the walk's.
+	if (IsDereferencableCommand(number) || !CommandTakesArguments(number)) {
+		fReason = "command syntax";
+		return false;
+	}
+	auto command = std::make_shared<CompiledCommandLine>();
+	command->fCommand = number;
+	StartExpression(true);
+	size_t at = 1;
+	if (at < inTokens.size()) {
+		// "cmd()" passes one argument that is no value: left to the walk.
+		if (inTokens[at][0] != TokenOpenParen || at + 1 >= inTokens.size() || inTokens[at + 1][0] == TokenCloseParen) {
+			fReason = "command arguments";
+			return false;
+		}
+		++at;
+		while (true) {
+			if (command->fArguments.size() == kMaxCallArguments) {
+				fReason = "command arguments";
+				return false;
+			}
+			CompiledCommandLine::Argument argument;
+			const uBYTE* token = at < inTokens.size() ? inTokens[at] : nullptr;
+			const uBYTE scope = token ? BoundScopeOf(token[0]) : kNoScope;
+			if (scope != kNoScope && at + 1 < inTokens.size() && (inTokens[at + 1][0] == TokenSemicolon || inTokens[at + 1][0] == TokenCloseParen)) {
+				argument.fSlot = Slot(token + 2, scope);
+				++at;
+			} else {
+				argument.fRegister = uint16_t(1 + command->fArguments.size());
+				if (!Expression(inTokens, at, ioLine.fValue, argument.fRegister, true))
+					return false;
+			}
+			command->fArguments.push_back(argument);
+			const uBYTE stop = at < inTokens.size() ? inTokens[at++][0] : uBYTE(TokenEnd);
+			if (stop == TokenCloseParen)
+				break;
+			if (stop != TokenSemicolon) {
+				fReason = "command arguments";
+				return false;
+			}
+		}
+		if (at != inTokens.size()) {
+			fReason = "after command";
+			return false;
+		}
+	}
+	// Commands that change nothing only: the walk, taking the line over, calls them again.
+	for (size_t i = fLineStartCalls; i < fMethod.fCalls.size(); ++i)
+		if (fMethod.fCalls[i]->fCommand == 0) {
+			fReason = "method call in a command's arguments";
+			return false;
+		}
+	ioLine.fCommand = std::move(command);
 	return true;
 }
 
@@ -776,7 +878,10 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				// $local, <>process or <>>interprocess := expression; $n := expression; a call alone
 				size_t at = 2;
 				CompiledOperand operand;
-				if (!tokens.empty() && tokens[0][0] == TokenMethodCall) {
+				if (!tokens.empty() && tokens[0][0] == TokenCommand) {
+					if (compiler.CommandLine(tokens, line))
+						line.fKind = CompiledLineKind::kCommand;
+				} else if (!tokens.empty() && tokens[0][0] == TokenMethodCall) {
 					at = 0;
 					compiler.StartExpression(true);
 					if (compiler.Operand(tokens, at, line.fValue, 0, operand) && at == tokens.size())
@@ -826,7 +931,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
 						}
 					}
-				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement) {
+				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand) {
 					line.fKind = CompiledLineKind::kTokenWalk;
 					line.fValue = CompiledExpression();
 					compiler.StartExpression(false);

@@ -14,6 +14,13 @@ namespace compiled {
 // them; when something else may look at the process, the frames are made as the usual way
 // makes a chain of direct calls (MaterializeChain): a frame, state, stack entry and
 // parameter cells each, kept until the call returns.
+//
+// After a yield, giving up would run again what already ran on code that may have changed
+// since (the walk finishes its frames on their own code). So from then on a frame that meets
+// what it does not take is made and handed over to the walk at its line, with the line's calls
+// made so far (HandOver): the walk finishes the frame's own code. A walked frame's result that
+// is a real, with no error, goes back to its caller's frame; any other result or an error goes
+// up the same way, each caller handed over in turn with it as its call's result.
 
 // What a pure frame makes once something looks at it.
 struct PureMade {
@@ -45,6 +52,7 @@ struct PureFrame {
 	uint32_t fDefined = 0; // bit n: $n holds a real
 	const calcblock* fStopFrame = nullptr; // the nearest made frame's
 	PureMade* fMade = nullptr; // owned, from Make to Unmake
+	bool fWalked = false; // handed over: the walk finished its code, its result in fMade's cells
 	double fCells[kDirectCallCells]; // $0 first
 };
 
@@ -56,7 +64,10 @@ public:
 		, fPacer(*ioCaller.fYieldPacer)
 		, fErrorState(ioCaller.fErrorState)
 		, fPrecision(inPrecision)
-	{}
+	{
+		fCarried.fKind = lkUndefined;
+		fCarried.fMode = 0;
+	}
 
 	// Runs the callee on a pure frame; false when the run gave up (fRefuse: for good).
 	bool RunOutermost(const CompiledMethod& inCallee, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodReference, const double* inArguments, int32_t inCount, double& outResult)
@@ -73,6 +84,18 @@ public:
 	bool fRefuse = false;
 	bool fStackShort = false; // the stack ran short: the calls under the usual way's go on so
 	bool fYielded = false; // the precision may have changed
+	// A call was made (by the walk) and its result, no real, or its error goes to its caller:
+	// the result in fCarried, the error in the process's error code.
+	bool fCarrying = false;
+	LanguageValue fCarried; // its kind and mode set by the constructor
+	// After a yield, a call the frames cannot make: its caller's walk makes it.
+	bool fCallToWalk = false;
+
+	~PureRun()
+	{
+		if (!IsPlainKind(fCarried.fKind))
+			ClearLanguageValue(fCarried);
+	}
 
 private:
 	// Inline: a call runs in the expression that makes it, one function a call.
@@ -81,9 +104,10 @@ private:
 	// A line's expression into a real, or its comparison into a boolean.
 	bool Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inSteps, double& outReal, bool& outBoolean);
 	[[gnu::always_inline]] inline bool Call(PureFrame& ioCaller, const PureOperation& inStep, const double* inArguments, int32_t inCount, double& outResult);
-	// What a call step does with its result.
+	// What a call step does with its result (kept by its place too, for a hand-over).
 	static void Then(const PureOperation& inStep, double inResult, double* ioRegisters, double* ioResults)
 	{
+		ioResults[inStep.fResult] = inResult;
 		switch (inStep.fThen) {
 			case PureOperation::Then::kKeep: ioResults[inStep.fResult] = inResult; return;
 			case PureOperation::Then::kLoad: ioRegisters[inStep.fThenTarget] = inResult; return;
@@ -91,6 +115,24 @@ private:
 		}
 	}
 	bool Yield(PureFrame& ioFrame);
+	// Where a frame meets what it does not take at its line inLine, after inMade calls of the
+	// line (their results in inResults): before any yield it gives up (false); after one it is
+	// handed over to the walk (true, fWalked set).
+	bool GiveUpAt(PureFrame& ioFrame, int32_t inLine, const double* inResults, int32_t inMade)
+	{
+		if (!fYielded)
+			return false;
+		ioFrame.fLine = inLine;
+		HandOver(ioFrame, inResults, inMade, nullptr);
+		return true;
+	}
+	// A call step that failed: a call the frames cannot make or whose result they cannot take
+	// hands the frame over after a yield (true).
+	bool HandOverAtCall(PureFrame& ioFrame, const PureOperation& inStep, const double* inResults);
+	[[gnu::noinline, gnu::cold]] void HandOver(PureFrame& ioFrame, const double* inResults, int32_t inMade, LanguageValue* ioCallResult);
+	// A walked frame's result into outResult (true) or carried to its caller (false), the
+	// frame unmade.
+	[[gnu::noinline, gnu::cold]] bool TakeWalkedResult(PureFrame& ioFrame, double& outResult);
 	// What CheckStop looks at, inline: true to give up (the usual way then stops).
 	bool StopDue(const PureFrame& inFrame) const
 	{
@@ -131,6 +173,8 @@ inline bool PureRun::RunCall(PureFrame& ioFrame, const double* inArguments, int3
 	for (int32_t i = 0; i < inCount; ++i)
 		ioFrame.fCells[i + 1] = inArguments[i];
 	bool done = RunLines(ioFrame);
+	if (ioFrame.fWalked) [[unlikely]]
+		return TakeWalkedResult(ioFrame, outResult);
 	// Errors put off by what ran at a yield are flushed in the callee's frame: the usual way.
 	if (fYielded && done && fOuter.fEffective->HasOwnDeferredErrors()) [[unlikely]]
 		done = false;
@@ -139,6 +183,14 @@ inline bool PureRun::RunCall(PureFrame& ioFrame, const double* inArguments, int3
 	if (done && !(ioFrame.fDefined & 1u)) {
 		fRefuse = true; // $0 left undefined
 		done = false;
+		if (fYielded) {
+			// The caller's walk takes it as the call's result, as the walk's call gives it.
+			if (!IsPlainKind(fCarried.fKind))
+				ClearLanguageValue(fCarried);
+			fCarried.fKind = lkUndefined;
+			fCarried.fMode = 0;
+			fCarrying = true;
+		}
 	}
 	outResult = ioFrame.fCells[0];
 	return done;
@@ -156,8 +208,9 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 	while (uint32_t(current - 1) < count) {
 		if (fPacer.DueByCount(steps)) [[unlikely]] {
 			ioFrame.fLine = current;
+			// An error or abort from what ran there: the walk goes on from it at the line.
 			if (!Yield(ioFrame))
-				return false;
+				return GiveUpAt(ioFrame, current, nullptr, 0);
 		}
 		if (ioFrame.fMade) [[unlikely]]
 			ioFrame.fMade->fDirect.fFrame->SetStopRequested(false);
@@ -177,7 +230,7 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 				// A parameter compared with a constant, without the operation loop.
 				if (!(ioFrame.fDefined & (1u << line.fParameter))) [[unlikely]] {
 					fRefuse = true; // not a real
-					return false;
+					return GiveUpAt(ioFrame, current, nullptr, 0);
 				}
 				answer = operators::CompareReals(ioFrame.fCells[line.fParameter], line.fConstant, line.fOperator, fPrecision);
 				if (StopDue(ioFrame))
@@ -187,7 +240,9 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 				continue;
 			case CompiledLineKind::kIf:
 				ioFrame.fLine = current;
-				if (!Evaluate(ioFrame, line.fSteps, real, answer) || StopDue(ioFrame))
+				if (!Evaluate(ioFrame, line.fSteps, real, answer))
+					return ioFrame.fWalked;
+				if (StopDue(ioFrame))
 					return false;
 				steps = 1 + (answer ? line.fNextSkipped : line.fJumpSkipped);
 				current = answer ? line.fNext : line.fJumpTarget;
@@ -200,7 +255,7 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 					} else {
 						if (!(ioFrame.fDefined & (1u << step.fParameter))) [[unlikely]] {
 							fRefuse = true; // not a real
-							return false;
+							return GiveUpAt(ioFrame, current, nullptr, 0);
 						}
 						real = ioFrame.fCells[step.fParameter];
 						if (step.fStep == PureStep::kParameterWithConstant)
@@ -209,11 +264,11 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 				} else {
 					ioFrame.fLine = current;
 					if (!Evaluate(ioFrame, line.fSteps, real, answer))
-						return false;
+						return ioFrame.fWalked;
 				}
 				if (line.fParameter > ioFrame.fCount) [[unlikely]] {
 					fRefuse = true; // a parameter the call has no cell for
-					return false;
+					return GiveUpAt(ioFrame, current, nullptr, 0);
 				}
 				ioFrame.fCells[line.fParameter] = real;
 				ioFrame.fDefined |= 1u << line.fParameter;
@@ -236,10 +291,12 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inS
 {
 	double registers[kMaxRegisters];
 	double results[kMaxLineCalls];
+	int32_t made = 0; // the line's calls made so far
 	// A parameter's number is within the cells (IsPure).
 	auto parameter = [&](uint8_t inNumber, double& outValue) {
 		if (!(ioFrame.fDefined & (1u << inNumber))) [[unlikely]] {
 			fRefuse = true; // not a real
+			GiveUpAt(ioFrame, ioFrame.fLine, results, made);
 			return false;
 		}
 		outValue = ioFrame.fCells[inNumber];
@@ -255,16 +312,22 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inS
 					return false;
 				operators::CombineReals(argument, step.fConstant, step.fOperator, &step.fNearest);
 				double result;
-				if (!Call(ioFrame, step, &argument, 1, result))
+				if (!Call(ioFrame, step, &argument, 1, result)) {
+					HandOverAtCall(ioFrame, step, results);
 					return false;
+				}
 				Then(step, result, registers, results);
+				made = step.fResult + 1;
 				continue;
 			}
 			case PureStep::kCall: {
 				double result;
-				if (!Call(ioFrame, step, registers + step.fTarget, step.fOperator, result))
+				if (!Call(ioFrame, step, registers + step.fTarget, step.fOperator, result)) {
+					HandOverAtCall(ioFrame, step, results);
 					return false;
+				}
 				Then(step, result, registers, results);
+				made = step.fResult + 1;
 				continue;
 			}
 			case PureStep::kParameterWithConstant: {
@@ -323,8 +386,10 @@ inline bool PureRun::Call(PureFrame& ioCaller, const PureOperation& inStep, cons
 		fStackShort = true;
 		return false;
 	}
-	if (site.fCheckedIn != fStretch && !CheckSite(ioCaller, index, site, stackTop - fOuter.fStackBottom))
+	if (site.fCheckedIn != fStretch && !CheckSite(ioCaller, index, site, stackTop - fOuter.fStackBottom)) {
+		fCallToWalk = fYielded;
 		return false;
+	}
 	PureFrame frame;
 	frame.fMethod = site.fForm;
 	frame.fCode = site.fCode;
@@ -457,6 +522,101 @@ void PureRun::Make(PureFrame& ioFrame)
 	ioFrame.fMade = made.release();
 }
 
+bool PureRun::HandOverAtCall(PureFrame& ioFrame, const PureOperation& inStep, const double* inResults)
+{
+	if (fCarrying) {
+		fCarrying = false;
+		HandOver(ioFrame, inResults, inStep.fResult, &fCarried);
+		return true;
+	}
+	if (fCallToWalk) {
+		fCallToWalk = false;
+		HandOver(ioFrame, inResults, inStep.fResult, nullptr);
+		return true;
+	}
+	return false;
+}
+
+void PureRun::HandOver(PureFrame& ioFrame, const double* inResults, int32_t inMade, LanguageValue* ioCallResult)
+{
+	// The frame and its callers made, at their lines (which holds their code).
+	fDeepest = &ioFrame;
+	MakeChain();
+	PureMade& m = *ioFrame.fMade;
+	MethodExecState& state = m.fState;
+	// The parameters as the frame left them.
+	auto* cells = reinterpret_cast<LanguageValue*>(*m.fCells);
+	for (int32_t i = 0; i <= ioFrame.fCount && i < kDirectCallCells; ++i)
+		if (ioFrame.fDefined & (1u << i))
+			operators::SetReal(cells[i], ioFrame.fCells[i]);
+	// The line's calls made so far, taken by the walk in their order; after a call that failed
+	// the line ends there, and the walk goes on from the error as it would.
+	LanguageValue made[kMaxLineCalls];
+	for (LanguageValue& cell : made) {
+		cell.fKind = lkUndefined;
+		cell.fMode = 0;
+	}
+	int32_t count = 0;
+	const bool failed = fErrorState->PeekOwnErrorCode() != 0;
+	if (!failed) {
+		for (int32_t i = 0; i < inMade; ++i)
+			operators::SetReal(made[i], inResults[i]);
+		count = inMade;
+		if (ioCallResult) {
+			std::memcpy(&made[count++], ioCallResult, sizeof(LanguageValue));
+			ioCallResult->fKind = lkUndefined;
+			ioCallResult->fMode = 0;
+		}
+	} else if (ioCallResult && !IsPlainKind(ioCallResult->fKind)) {
+		ClearLanguageValue(*ioCallResult);
+	}
+	state.fMadeCalls = count > 0 ? made : nullptr;
+	state.fMadeCallCount = count;
+	ioFrame.fWalked = true;
+	ContinueMethodLines(state, ioFrame.fLine, nullptr, 0);
+	for (LanguageValue& cell : made)
+		if (!IsPlainKind(cell.fKind))
+			ClearLanguageValue(cell);
+	state.fMadeCalls = nullptr;
+	state.fMadeCallCount = 0;
+}
+
+bool PureRun::TakeWalkedResult(PureFrame& ioFrame, double& outResult)
+{
+	// $0 taken, the other cells cleared (read again: the walk may have resized them).
+	PureMade& m = *ioFrame.fMade;
+	auto* cells = reinterpret_cast<LanguageValue*>(*m.fCells);
+	const int32_t count = GetMemHandleSize(m.fCells) / int32_t(sizeof(LanguageValue));
+	LanguageValue result;
+	std::memcpy(&result, &cells[0], sizeof(LanguageValue));
+	for (int32_t i = 0; i < count; ++i) {
+		if (i > 0 && !IsPlainKind(cells[i].fKind))
+			ClearLanguageValue(cells[i]);
+		cells[i].fKind = lkUndefined;
+		cells[i].fMode = 0;
+	}
+	Unmake(ioFrame);
+	int16_t code = fErrorState->PeekOwnErrorCode();
+	// The task's errors to report, as after a direct call.
+	if (code == 0 && !(fOuter.fErrorsHere && fOuter.fTaskErrors->IsEmpty())) {
+		code = fCaller.fContext->CheckErrorsAfterCommand(false);
+		if (code != 0)
+			SetLanguageErrorCode(fCaller.fContext, code);
+	}
+	// What the walk ran may have set the precision or changed methods.
+	fPrecision = GetOperatorComparisonPrecision(fCaller.fContext);
+	fStretch = NewStretch();
+	if (code == 0 && !fErrorState->PeekOwnAborting() && result.fKind == lkReal) {
+		outResult = CellGet<double>(&result, kValueOffset);
+		return true;
+	}
+	if (!IsPlainKind(fCarried.fKind))
+		ClearLanguageValue(fCarried);
+	std::memcpy(&fCarried, &result, sizeof(LanguageValue));
+	fCarrying = true;
+	return false;
+}
+
 // What a direct call undoes when its run was made.
 void PureRun::Unmake(PureFrame& ioFrame)
 {
@@ -464,6 +624,9 @@ void PureRun::Unmake(PureFrame& ioFrame)
 	VDBLanguageContext* const effective = fOuter.fEffective;
 	effective->SwapOwnRunningFrame(m.fDirect.fPreviousFrame);
 	fOuter.fStack->Pop();
+	// Flushed in the callee's frame, as after a direct call the walk finished.
+	if (ioFrame.fWalked && effective->HasOwnDeferredErrors())
+		fCaller.fInterpreted.FlushDeferredErrors();
 	m.fCallerFrame->SwapCurrentTokens(m.fDirect.fCallerTokens);
 	delete ioFrame.fMade;
 	ioFrame.fMade = nullptr;
@@ -493,9 +656,11 @@ bool CompiledRun::RunPure(const CompiledCall& inCall, const CompiledOperation& i
 	const bool done = pure.RunOutermost(inCallee, inCode, inDescriptor, inMethodReference, arguments, count, value);
 	if (pure.fYielded)
 		fPrecisionKnown = false;
-	if (!done) {
-		if (pure.fRefuse)
-			inCallee.fPureRefused = true;
+	if (pure.fRefuse)
+		inCallee.fPureRefused = true;
+	// Made by the walk, its result no real or its error to report: the call's all the same.
+	const bool carried = !done && pure.fCarrying;
+	if (!done && !carried) {
 		outGaveUpForStack = pure.fStackShort;
 		return false;
 	}
@@ -505,10 +670,17 @@ bool CompiledRun::RunPure(const CompiledCall& inCall, const CompiledOperation& i
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
 		ClearLanguageValue(result);
-	operators::SetReal(result, value);
 	outCode = 0;
+	if (carried) {
+		std::memcpy(&result, &pure.fCarried, sizeof(LanguageValue));
+		pure.fCarried.fKind = lkUndefined;
+		pure.fCarried.fMode = 0;
+		outCode = fErrorState->PeekOwnErrorCode();
+	} else {
+		operators::SetReal(result, value);
+	}
 	// What ran at a yield may have left errors for the task to report.
-	if (pure.fYielded && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) {
+	if (outCode == 0 && pure.fYielded && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) {
 		EnsureBound();
 		Materialize();
 		outCode = fContext->CheckErrorsAfterCommand(false);

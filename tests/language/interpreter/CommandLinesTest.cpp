@@ -1,0 +1,129 @@
+// Generated methods of array and text commands, alone on their lines and inside expressions,
+// run by qzlang compiled and through the walk: the same variables, errors (each noted by an
+// error method with its line) and exit statuses. Lone variables go by reference or as their
+// values, arrays new and old, arguments of every kind, some refused.
+
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CommandLineGenerator {
+public:
+	explicit CommandLineGenerator(unsigned inSeed)
+		: fRandom(inSeed)
+	{}
+
+	std::string Method()
+	{
+		fLines.clear();
+		fDepth = 0;
+		fLines.push_back("<>lines:=\"\"");
+		fLines.push_back("error_method_set(\"Note error\")");
+		fLines.push_back("$n:=0");
+		fLines.push_back("$s:=\"\"");
+		fLines.push_back("$x:=0");
+		fLines.push_back("array_declare_long($a1;2)");
+		fLines.push_back("array_declare_long($a2;0)");
+		fLines.push_back("array_declare_text($t1;1)");
+		for (int count = Pick(6, 14); count > 0; --count)
+			Statement();
+		std::string text;
+		for (const std::string& line : fLines)
+			text += line + "\n";
+		return text;
+	}
+
+private:
+	int Pick(int inLow, int inHigh) { return std::uniform_int_distribution<int>(inLow, inHigh)(fRandom); }
+	template <size_t N>
+	const char* OneOf(const char* const (&inChoices)[N])
+	{
+		return inChoices[size_t(Pick(0, int(N) - 1))];
+	}
+	std::string Array() { return OneOf({ "$a1", "$a2", "$a1", "$t1", "$a2", "$a1", "$t1", "$nothing", "$x" }); }
+	std::string Expression()
+	{
+		return OneOf({ "1", "2", "0", "3", "1", "2", "-1", "$n%4", "$x", "\"2\"", "$n%3+1", "array_size($a1)", "text_length($s)%3", "$s", "2.5" });
+	}
+
+	void Statement()
+	{
+		switch (Pick(0, fDepth < 2 ? 19 : 16)) {
+			case 0: fLines.push_back("array_declare_long(" + Array() + ";" + Expression() + ")"); break;
+			case 1: fLines.push_back("array_declare_text($t1;" + Expression() + ")"); break;
+			case 2: fLines.push_back("array_elements_insert(" + Array() + ";" + Expression() + ")"); break;
+			case 3: fLines.push_back("array_elements_insert(" + Array() + ";" + Expression() + ";" + Expression() + ")"); break;
+			case 4: fLines.push_back("array_elements_delete(" + Array() + ";" + Expression() + ")"); break;
+			case 5: fLines.push_back("array_elements_delete(" + Array() + ";array_size(" + Array() + "))"); break;
+			case 6: fLines.push_back(Array() + "{" + Expression() + "}:=" + Expression()); break;
+			case 7: fLines.push_back("$n:=$n+array_size(" + Array() + ")"); break;
+			case 8: fLines.push_back("$s:=$s+value_to_text(array_size(" + Array() + "))+\",\""); break;
+			case 9: fLines.push_back("$x:=array_find(" + Array() + ";" + Expression() + ")"); break;
+			case 10: fLines.push_back("$x:=value_type_code(" + Array() + ")+value_type_code(" + Expression() + ")"); break;
+			case 11: fLines.push_back(std::string("array_sort(") + Array() + OneOf({ ")", ";>)", ";<)" })); break;
+			case 12: fLines.push_back("$x:=" + Expression()); break;
+			case 13: fLines.push_back(std::string("$s:=$s+") + OneOf({ "\"v\"", "\"v 1\"", "value_to_text($x)" })); break;
+			case 14: fLines.push_back("$x:=text_find(\"v\";$s;" + Expression() + ")"); break;
+			case 15: fLines.push_back(std::string(OneOf({ "text_uppercase(", "text_length(", "alert_show(" })) + OneOf({ "$s", "$x", "$nothing", "$a1" }) + ")"); break;
+			case 16: fLines.push_back(std::string("$n:=$n+text_length(") + OneOf({ "$s", "$x", "$a1" }) + ")"); break;
+			case 17:
+				fLines.push_back("If (array_size(" + Array() + ")>" + Expression() + ")");
+				Block();
+				fLines.push_back("End if");
+				break;
+			default: {
+				const std::string counter = "$i" + std::to_string(fDepth);
+				fLines.push_back("For (" + counter + ";1;" + OneOf({ "2", "3", "$n%3" }) + ")");
+				Block();
+				fLines.push_back("End for");
+				break;
+			}
+		}
+	}
+
+	void Block()
+	{
+		++fDepth;
+		for (int count = Pick(1, 3); count > 0; --count)
+			Statement();
+		--fDepth;
+	}
+
+	std::mt19937 fRandom;
+	std::vector<std::string> fLines;
+	int fDepth = 0;
+};
+
+} // namespace
+
+TEST(CommandLines, GeneratedMethodsLeaveWhatTheWalkLeaves)
+{
+	qztest::TempFolder folder("qz-command-lines");
+	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
+	CommandLineGenerator generator(20261220);
+	std::string files;
+	std::string listing;
+	for (int n = 0; n < 60; ++n) {
+		const std::string name = "m" + std::to_string(n) + ".qz";
+		const std::string text = generator.Method();
+		qztest::WriteFile(folder.Path(name), text);
+		files += " " + qztest::Quote(name);
+		listing += name + ":\n" + text;
+	}
+	auto run = [&](bool inWalk) {
+		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --each --method 'Note error=note_error.qz'" + files + " 2>&1");
+	};
+	const qztest::CommandResult walked = run(true);
+	const qztest::CommandResult compiled = run(false);
+	SCOPED_TRACE(listing);
+	ASSERT_NE(walked.fOutput.find("=== exit"), std::string::npos) << walked.fOutput;
+	EXPECT_EQ(compiled.fOutput, walked.fOutput);
+	EXPECT_EQ(compiled.fStatus, walked.fStatus);
+}
