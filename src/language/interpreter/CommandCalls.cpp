@@ -1044,6 +1044,31 @@ bool CommandTakesValuesOnly(int16_t inCommand)
 	return true;
 }
 
+namespace {
+
+// Calls the command's body with the cells ready, the line being the frame's current one while
+// it runs (as when the walk calls it); answers the language error code after it.
+int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun)
+{
+	VDBLanguageContext* context = ioRun.fContext;
+	if (outResult.fKind != lkUndefined)
+		ClearLanguageValue(outResult);
+	CommandCallBlock block;
+	block.result = &outResult;
+	block.frame = ioRun.fFrame;
+	block.params = inCount > 0 ? inPointers : nullptr;
+	block.count = inCount;
+	block.commandNumber = inCommand;
+	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
+	const int16_t code = context->CallCommand(block);
+	ioRun.fFrame->SwapCurrentTokens(previous);
+	if (code != 0)
+		SetLanguageErrorCode(context, code);
+	return context->GetLanguageErrorCode();
+}
+
+} // namespace
+
 bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
 	CommandMatchMemo* ioMemo)
 {
@@ -1072,21 +1097,7 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 		ioArguments[i].fMode = kPassLiteral;
 		pointers[i] = &ioArguments[i];
 	}
-	if (outResult.fKind != lkUndefined)
-		ClearLanguageValue(outResult);
-	CommandCallBlock block;
-	block.result = &outResult;
-	block.frame = ioRun.fFrame;
-	block.params = inCount > 0 ? pointers : nullptr;
-	block.count = inCount;
-	block.commandNumber = inCommand;
-	// The line is the frame's current one while the command runs, as when the walk calls it.
-	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
-	outCode = context->CallCommand(block);
-	ioRun.fFrame->SwapCurrentTokens(previous);
-	if (outCode != 0)
-		SetLanguageErrorCode(context, outCode);
-	outCode = context->GetLanguageErrorCode();
+	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun);
 	for (int32_t i = 0; i < inCount; ++i)
 		ClearLanguageValue(ioArguments[i]);
 	return true;
@@ -1256,21 +1267,7 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 		}
 		pointers[i] = &argument.fValue;
 	}
-	if (outResult.fKind != lkUndefined)
-		ClearLanguageValue(outResult);
-	CommandCallBlock block;
-	block.result = &outResult;
-	block.frame = ioRun.fFrame;
-	block.params = inCount > 0 ? pointers : nullptr;
-	block.count = inCount;
-	block.commandNumber = inCommand;
-	// The line is the frame's current one while the command runs, as when the walk calls it.
-	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
-	outCode = context->CallCommand(block);
-	ioRun.fFrame->SwapCurrentTokens(previous);
-	if (outCode != 0)
-		SetLanguageErrorCode(context, outCode);
-	outCode = context->GetLanguageErrorCode();
+	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun);
 	for (int32_t i = 0; i < inCount; ++i) {
 		ReleaseParameterCell(ioArguments[i].fValue);
 		ioArguments[i].fValue.fKind = lkUndefined;

@@ -542,6 +542,7 @@ private:
 	[[gnu::noinline]] void ExecuteCommand(const CompiledLine& inLine);
 	// MakeCall's step for a command with lone variables among its arguments (CompiledCall::fPlan).
 	[[gnu::noinline]] bool MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals);
+	void PrepareArgument(const CompiledCommandLine::Argument& inPlanned, CommandArgument& outArgument);
 	[[gnu::always_inline]] inline bool AppendToLocal(const CompiledLine& inLine);
 	// The variable an assignment's value is for while it is evaluated: a text the value began
 	// as may grow in its buffer past the variable's characters (see AppendPastSharer).

@@ -797,6 +797,25 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	return true;
 }
 
+// A planned argument made ready for the call: a variable by its name and cell, a value moved
+// out of its register (the call clears it).
+void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned, CommandArgument& outArgument)
+{
+	outArgument.fValue.fKind = lkUndefined;
+	outArgument.fValue.fMode = 0;
+	if (inPlanned.fSlot != kNoSlot) {
+		outArgument.fName = fMethod.GetSlotName(inPlanned.fSlot);
+		outArgument.fScope = fMethod.GetSlotScope(inPlanned.fSlot);
+		if (VQzVariable* variable = Bind(inPlanned.fSlot))
+			outArgument.fCell = &variable->GetCell();
+		return;
+	}
+	LanguageValue& value = fRegisters[inPlanned.fRegister];
+	std::memcpy(&outArgument.fValue, &value, sizeof(LanguageValue));
+	value.fKind = lkUndefined;
+	value.fMode = 0;
+}
+
 bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
 	EnsureBound();
@@ -806,21 +825,12 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 	CommandArgument arguments[kMaxCallArguments];
 	for (size_t i = 0; i < count; ++i) {
 		const CompiledCommandLine::Argument& planned = inCall.fPlan[i];
-		CommandArgument& argument = arguments[i];
-		argument.fValue.fKind = lkUndefined;
-		argument.fValue.fMode = 0;
-		if (planned.fSlot != kNoSlot) {
-			argument.fName = fMethod.GetSlotName(planned.fSlot);
-			argument.fScope = fMethod.GetSlotScope(planned.fSlot);
-			if (VQzVariable* variable = Bind(planned.fSlot))
-				argument.fCell = &variable->GetCell();
-		} else if (inReals) {
-			SetNumberCell({ lkReal, false, 0, inReals[i] }, argument.fValue);
+		if (inReals && planned.fSlot == kNoSlot) {
+			arguments[i].fValue.fKind = lkUndefined;
+			arguments[i].fValue.fMode = 0;
+			SetNumberCell({ lkReal, false, 0, inReals[i] }, arguments[i].fValue);
 		} else {
-			LanguageValue& value = fRegisters[planned.fRegister];
-			std::memcpy(&argument.fValue, &value, sizeof(LanguageValue));
-			value.fKind = lkUndefined;
-			value.fMode = 0;
+			PrepareArgument(planned, arguments[i]);
 		}
 	}
 	int16_t code = 0;
@@ -853,24 +863,8 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 	}
 	const size_t count = command.fArguments.size();
 	CommandArgument arguments[kMaxCallArguments];
-	for (size_t i = 0; i < count; ++i) {
-		const CompiledCommandLine::Argument& planned = command.fArguments[i];
-		CommandArgument& argument = arguments[i];
-		argument.fValue.fKind = lkUndefined;
-		argument.fValue.fMode = 0;
-		if (planned.fSlot != kNoSlot) {
-			argument.fName = fMethod.GetSlotName(planned.fSlot);
-			argument.fScope = fMethod.GetSlotScope(planned.fSlot);
-			if (VQzVariable* variable = Bind(planned.fSlot))
-				argument.fCell = &variable->GetCell();
-		} else {
-			// Moved out of its register: the call clears it.
-			LanguageValue& value = fRegisters[planned.fRegister];
-			std::memcpy(&argument.fValue, &value, sizeof(LanguageValue));
-			value.fKind = lkUndefined;
-			value.fMode = 0;
-		}
-	}
+	for (size_t i = 0; i < count; ++i)
+		PrepareArgument(command.fArguments[i], arguments[i]);
 	fPrecisionKnown = false; // the command may set it
 	LanguageValue result;
 	result.fKind = lkUndefined;
