@@ -3,6 +3,7 @@
 
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
+#include "app/menus/VModalMenuCommands.h"
 #include "app/win32/ControlChannel.h"
 #include "app/win32/CrashReport.h"
 #include "app/win32/InstanceHandOver.h"
@@ -164,6 +165,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VFormWindowOpener sFormWindows;
 	if (!FormWindowOpenerSlot().IsInstalled())
 		FormWindowOpenerSlot().Install(&sFormWindows);
+	static VModalMenuCommands sModalCommands;
+	if (!ModalRunCommandsSlot().IsInstalled())
+		ModalRunCommandsSlot().Install(&sModalCommands);
 	static VTableContextFieldAccessProvider sFieldRecords;
 	if (!FieldRecordAccessProviderSlot().IsInstalled())
 		FieldRecordAccessProviderSlot().Install(&sFieldRecords);

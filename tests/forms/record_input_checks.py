@@ -10,7 +10,8 @@ dialog runs nested in an input from a button's method; a dialog's form timer of 
 an onTimer every 30 ticks or more; "deleteRecord"
 asks first and takes the answer the client queued: no goes on, yes deletes the record
 (Dupont, current after the move).
-SIGTERM during an input ends it as a cancel; the exit method runs and the data file is sound. The other process keeps running meanwhile. (The form windows open right of the
+SIGTERM during an input ends it as a cancel; the exit method runs and the data file is sound;
+the menu bar's control+Q does the same through the application's quit. The other process keeps running meanwhile. (The form windows open right of the
 application window, which the window server keeps in front of document windows.)
 
   record_input_checks.py QZ QZAPP FIXTURE
@@ -160,6 +161,14 @@ text("Half")
 time.sleep(0.3)
 """
 
+# Half a name typed, then the menu bar's Quit shortcut (control+Q) reaches the application
+# while the input runs.
+QUIT_CLIENT = CLIENT[:CLIENT.index("c = window")] + """
+c = window("Customer")
+text("Half")
+assert ask(do="key", key=ord("q"), modifiers=["control"])["ok"]
+"""
+
 
 def main():
 	with tempfile.TemporaryDirectory() as work:
@@ -263,6 +272,26 @@ def main():
 			check(db.execute("pragma integrity_check").fetchall() == [("ok",)], "integrity")
 			rows = db.execute("select f2 from t1 order by f1").fetchall()
 		check(rows == [("Bea",)], f"rows after SIGTERM {rows}")
+
+		# Control+Q during an input: the quit ends it as a cancel (onUnload logged), the exit
+		# method runs, nothing half-typed is saved.
+		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
+			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Input.qzbase")], stdout=out, stderr=err, env=env)
+			client = subprocess.run([sys.executable, "-c", QUIT_CLIENT, sock, run_out], capture_output=True, text=True, timeout=40)
+			check(client.returncode == 0, f"the quit client failed: {client.stderr}")
+			try:
+				status = qz.wait(timeout=30)
+			except subprocess.TimeoutExpired:
+				qz.kill()
+				status = -1
+		log = open(run_out).read().split("\n")
+		check(status == 0, f"qz ended with {status} after control+Q: {log} {open(os.path.join(work, 'run.err')).read()}")
+		first = line("first ")
+		check(first is not None and first.startswith("0 ") and first.endswith(";form 24;") and "form 3;" not in first, f"after control+Q {first}")
+		check("onExit ran" in log, f"the exit method did not run after control+Q: {log}")
+		with sqlite3.connect(data) as db:
+			rows = db.execute("select f2 from t1 order by f1").fetchall()
+		check(rows == [("Bea",)], f"rows after control+Q {rows}")
 	for failure in failures:
 		print("FAIL:", failure)
 	if not failures:

@@ -8,7 +8,11 @@
 #include "database/application/FormServices.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
+#include "forms/actions/StandardActions.h"
+#include "forms/actions/VQzActionManager.h"
+#include "forms/entry/ModalRunCommands.h"
 #include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
@@ -211,6 +215,10 @@ private:
 	{
 		if (!fHost)
 			return;
+		if (inEvent.fKind == sLONG(kCommandEventKind)) {
+			HandleCommand(inEvent);
+			return;
+		}
 		if (inEvent.fCode == kWindowCloseCode) {
 			// The close box: a cancel.
 			if (fEntry.MayTakeInput(false, false)) {
@@ -229,6 +237,39 @@ private:
 		}
 		if (inEvent.fKind == sLONG(kUpdateEventKind))
 			fHost->Redraw(true);
+	}
+
+	// The process's commands reach the application as its own loop would hand them on: a menu
+	// item (its shortcut included) runs for the form, the quit request ends the run at its next
+	// turn; a standard action posted to the window is the form's, or else the application's.
+	void HandleCommand(const VQzEvent& inEvent)
+	{
+		// While the application quits the run ends as a cancel at its next turn: the quit's
+		// own commands are its loop's.
+		if (saisierec::IsQuittingNow())
+			return;
+		if (inEvent.fCommand == kStandardActionCommand) {
+			bool handled = false;
+			fEntry.RunForForm([this, &inEvent, &handled]() { handled = fEntry.HandleAction(inEvent.fText) || RunEditAction(inEvent.fText); });
+			if (VQzActionManager* manager = VQzActionManager::Get(); !handled && manager)
+				(void)manager->ExecuteStandardActionCommand(inEvent.fText, nullptr);
+			return;
+		}
+		fEntry.RunForForm([&inEvent]() { (void)ModalRunCommandsSlot().Get().ExecuteProcessCommand(inEvent); });
+	}
+
+	// The editing actions go to the focused object.
+	bool RunEditAction(const VString& inAction)
+	{
+		using namespace StandardActions;
+		const std::pair<const VString*, EFormEditCommand> kEdits[] = { { &kActionCut, EFormEditCommand::kCut }, { &kActionCopy, EFormEditCommand::kCopy },
+			{ &kActionPaste, EFormEditCommand::kPaste }, { &kActionClear, EFormEditCommand::kClear }, { &kActionSelectAll, EFormEditCommand::kSelectAll },
+			{ &kActionUndo, EFormEditCommand::kUndo } };
+		VFormObject* current = fEntry.GetCurrentObject();
+		for (const auto& [name, command] : kEdits)
+			if (inAction == *name)
+				return current && current->DoEditCommand(command);
+		return false;
 	}
 
 	static std::vector<VModalFormRun*>& Runs()

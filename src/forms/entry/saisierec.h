@@ -32,6 +32,7 @@ class VFormDurations;
 class VFormObjectSliderTracker;
 class VFormContext;
 class VFormObject;
+class VFormObjectRef;
 
 struct FormEventLogEntry {
 	ulmo::VString fObject;
@@ -55,6 +56,7 @@ constexpr uint16_t kEndFlagsAccepted = 0x0001;
 constexpr uint16_t kEndFlagsCancelled = 0x0101;
 
 constexpr int32_t kFormEventValidate = 3;
+constexpr int32_t kFormEventBeforeKeystroke = 17;
 constexpr int32_t kFormEventUnload = 24;
 constexpr int32_t kFormEventPageChange = 56;
 
@@ -107,6 +109,9 @@ public:
 	// null when none.
 	static saisierec* GetRunningEntry(VDBLanguageContext* inContext);
 	int32_t GetCurrentEvent() const { return fCurrentEvent; }
+	// Code that acts for the form outside its events (a menu item's method, a standard action
+	// of a menu): the context is the running entry meanwhile and its deferred work runs after.
+	void RunForForm(const std::function<void()>& inRun);
 	const std::vector<FormEventLogEntry>& GetEventLog() const { return fLog; }
 	void SetEventListener(std::function<void(const FormEventLogEntry&)> inListener) { fListener = std::move(inListener); }
 
@@ -190,6 +195,27 @@ public:
 
 	// --- Focus requests: carried out when the outermost action ends.
 	void RequestFocus(VFormObject* inObject);
+	// Methods' requests (saisierec_requests.cpp). The first object of the current page that
+	// the reference designates and that may take the focus takes it; a reference that names
+	// nothing validates the current object. The serial names the form context the request
+	// came from (0: this one). The reference is retained.
+	void RequestGotoObject(VFormObjectRef* inReference, int32_t inContextSerial);
+	// The object showing the field (its table and field numbers) takes the focus; without a
+	// field, the current object keeps it only when it still may, else the next one takes it.
+	void RequestFieldFocus(int16_t inTable, int16_t inField, const ulmo::VString& inDesignation);
+	void RequestFocusCheck();
+	void RunFocusRequestAfterAction();
+	bool HasPendingFocusRequest() const { return fPendingRequest != PendingRequest::kNone; }
+	// The text that stands for the key being handed to onBeforeKeystroke (its character, or a
+	// control code for the keys without one); a method may replace it, and the key goes on as
+	// the keys of the new text (none when empty).
+	const ulmo::VString& GetKeystrokeText() const { return fKeystrokeText; }
+	void SetKeystrokeText(const ulmo::VString& inText) { fKeystrokeText = inText; }
+	// The text of a key; empty for a key that has none.
+	static ulmo::VString GetKeystrokeTextOfKey(uint32_t inKey);
+	// The keys a keystroke text stands for: a leading control code gives its key, else the
+	// printable characters one by one.
+	static std::vector<uint32_t> MakeFilteredKeys(const ulmo::VString& inText);
 
 	// --- The controller of a dialog run in this context; null when none.
 	void SetDialogDelegate(IQzDialogDelegate* inDelegate, VQzDialog* inDialog)
@@ -305,6 +331,15 @@ private:
 	int32_t fPendingPage = -1;
 	VFormObject* fPendingFocus = nullptr;
 	bool fHasPendingFocus = false;
+	enum class PendingRequest { kNone, kReference, kCheck };
+	PendingRequest fPendingRequest = PendingRequest::kNone;
+	ulmo::VRefPtr<VFormObjectRef> fPendingFocusRef;
+	int32_t fPendingFocusContextId = 0;
+	int16_t fPendingFieldTable = 0;
+	int16_t fPendingFieldNumber = 0;
+	ulmo::VString fKeystrokeText;
+	// The key after onBeforeKeystroke: to the current object, Tab moving the focus.
+	void DeliverKeyToObject(uint32_t inKey, uint32_t inModifiers);
 	IQzDialogDelegate* fDelegate = nullptr;
 	VQzDialog* fDialog = nullptr;
 	std::function<void(const ulmo::VString&)> fAlert;

@@ -79,6 +79,7 @@ void saisierec::AfterAction()
 		if (target && target->CanTakeFocus(3, -1, nullptr, true))
 			(void)GotoObject(target);
 	}
+	RunFocusRequestAfterAction();
 }
 
 void saisierec::RequestFocus(VFormObject* inObject)

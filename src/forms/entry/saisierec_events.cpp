@@ -76,6 +76,26 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 	return uint16_t(result);
 }
 
+void saisierec::RunForForm(const std::function<void()>& inRun)
+{
+	if (!fContext || fClosed)
+		return;
+	// The bracket's end leaves the quit to the run's own turn, which ends it as a cancel with
+	// onUnload.
+	++fActionDepth;
+	{
+		StRunningEntry running(fContext->GetLanguageContext(), this);
+		inRun();
+	}
+	--fActionDepth;
+	if (fActionDepth == 0) {
+		if (!IsQuittingNow() && MayTakeInput(false, true))
+			AfterAction();
+		DropDirtyOffscreen();
+	}
+	fNeedsRedraw = true;
+}
+
 int32_t saisierec::ObjectEventRaised(VFormObject* inObject, int32_t inEvent)
 {
 	return DispatchFormEvent({ inEvent, inObject, true, true });

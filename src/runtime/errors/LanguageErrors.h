@@ -126,6 +126,7 @@ constexpr int16_t kErrorNoMethod = -10508;
 constexpr int16_t kErrorEventCallNotStarted = -9958; // no process could run the event-call method
 constexpr int16_t kErrorNoWindowForInput = -9909; // a record input or form dialog found no window in the process's stack
 constexpr int16_t kErrorFormNotLoaded = -9988; // the form of a record input or dialog does not load
+constexpr int16_t kErrorOutsideEntryForm = 1004; // a command of record-entry forms called outside one
 constexpr int16_t kErrorAssertionFailed = -10518; // the attribute "assertion" holds its text
 constexpr int16_t kErrorNotInComponent = -10511;
 constexpr int16_t kErrorCharSetRefused = -10512; // the detail of 129
