@@ -38,6 +38,13 @@ def check(condition, message):
 METHOD = r"""// Record inputs and a dialog, each logged with its success flag and the events
 error_method_set("Catch_print")
 record_add([Customers])
+// A floating window of the open-window command comes forward by itself; a reference of no
+// window of the stack is refused with 69; the front window closes.
+$pw:=window_open(900;500;1100;600;-2;"Palette")
+event_log_write(1;"palette "+value_to_text($pw#0)+" "+value_to_text(window_open=$pw))
+window_close($pw+1000)
+window_close
+event_log_write(1;"closed "+value_to_text(window_open))
 error_method_set("")
 table_input_form_set([Customers];"Forms/Customer.json")
 $w:=form_window_open([Customers];"Forms/Customer.json";8;800;100)
@@ -60,6 +67,10 @@ If (OK=1)
 	event_log_write(1;"dialog "+value_to_text(OK)+" "+$data.name)
 	form_dialog_show("Forms/Ask.json";$data)
 	event_log_write(1;"dialog2 "+value_to_text(OK)+" "+$data.name)
+	// A button's window_close ends the dialog as a cancel and closes its window.
+	$k:=form_window_open("Forms/Keys.json";8;800;400)
+	form_dialog_show("Forms/Keys.json")
+	event_log_write(1;"keys "+value_to_text(OK)+" "+value_to_text(window_open=$k)+" "+value_to_text(window_open=$d))
 	table_input_form_set([Customers];"Forms/Edit.json")
 	$e:=form_window_open([Customers];"Forms/Edit.json";8;800;600)
 	selection_all_records([Customers])
@@ -121,6 +132,9 @@ click(d, 150, 30); text("Zoe"); click(d, 155, 92)
 wait_line("dialog ")
 click(d, 150, 30); text("Yan"); click(d, 235, 92)
 wait_line("dialog2 ")
+k = window("Keys")
+click(k, 250, 92)
+wait_line("keys ")
 e = window("Edit")
 # The deletion's question answered no: the input goes on; then the name changed and saved.
 assert ask(do="answer", answer=False)["ok"]
@@ -220,6 +234,7 @@ def main():
 			return found[0][len(prefix):] if found else None
 
 		check(line("error ") == "-9909", f"no window: {log}")
+		check(line("palette ") == "True True" and "error 69" in log and line("closed ") == "0", f"window_open and window_close: {log}")
 		first = line("first ")
 		# The objects' onLoad (Name, Email), the form's, Name's focus; Name changes and loses
 		# the focus to Email; OK's click; onValidate of Name then the form; onUnload last.
@@ -234,6 +249,7 @@ def main():
 		check(line("dialog ") == "1 Zoe", f"dialog {line('dialog ')}")
 		# The second dialog shows "Zoe" again; the click puts the caret after it.
 		check(line("dialog2 ") == "0 ZoeYan", f"dialog2 {line('dialog2 ')}")
+		check(line("keys ") == "0 False True", f"window_close in a dialog: {line('keys ')}")
 		# The form's name and table while its method runs; none outside a form.
 		# Two records shown in turn (the outside call comes in one of them).
 		modify = line("modify ") or ""

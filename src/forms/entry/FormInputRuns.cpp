@@ -95,6 +95,7 @@ public:
 	VModalFormRun(VDBLanguageContext* inContext, VDBQzTableProxy* inTable)
 		: fContext(inContext->GetDatabase(), inContext, inTable, false)
 		, fEntry(&fContext)
+		, fLanguageContext(inContext)
 	{
 		fEntry.SetAlertHandler([](const VString& inText) { ShowPlainAlert(inText); });
 		fEntry.SetQuestionHandler([](const VString& inText) { return AskYesNo(VString(), inText); });
@@ -107,6 +108,14 @@ public:
 		fHost.reset();
 		std::vector<VModalFormRun*>& runs = Runs();
 		runs.erase(std::remove(runs.begin(), runs.end(), this), runs.end());
+		// A window whose form was ended to close it closes now.
+		if (fCloseWindow && VWindowMgr::Get().IsWindow(fWindow.Get())) {
+			VWindowStack* stack = fLanguageContext ? fLanguageContext->GetWindowStack() : nullptr;
+			if (stack && stack->GetFrontWindow() == fWindow.Get())
+				stack->CloseFrontWindow();
+			else
+				CloseWindow(fWindow.Get());
+		}
 		// The suspended run shows its form again.
 		if (fPrevious && fPrevious->fHost && VWindowMgr::Get().IsWindow(fPrevious->fWindow.Get())) {
 			fPrevious->fEntry.Invalidate();
@@ -168,7 +177,7 @@ public:
 
 	void Finish()
 	{
-		if (fHost)
+		if (fHost && VWindowMgr::Get().IsWindow(fWindow.Get()))
 			fHost->Redraw(true);
 		fHost.reset();
 		if (Observer().fEnded)
@@ -283,6 +292,27 @@ private:
 	VRefPtr<VWindow> fWindow;
 	std::unique_ptr<VFormWindowHost> fHost;
 	VModalFormRun* fPrevious = nullptr; // the run suspended in the same window
+	VDBLanguageContext* fLanguageContext;
+	sLONG fProcess = CurrentProcessNumber.load();
+	bool fCloseWindow = false;
+
+public:
+	// The run of the process that shows its form in the window (the innermost); null when none.
+	static VModalFormRun* FindRunOfWindow(const VWindow* inWindow)
+	{
+		const std::vector<VModalFormRun*>& runs = Runs();
+		for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+			if ((*run)->fWindow.Get() == inWindow && (*run)->fProcess == CurrentProcessNumber.load())
+				return *run;
+		return nullptr;
+	}
+	// The form ends as a cancel; the window closes when the run is over.
+	void EndAndCloseWindow()
+	{
+		fCloseWindow = true;
+		if (!fEntry.IsClosed() && !fEntry.IsEndRequested())
+			(void)fEntry.HandleAction(VString("cancel"));
+	}
 };
 
 std::vector<VString>& FormFiles()
@@ -498,6 +528,15 @@ bool GetFormFileOfDesignation(sLONG inDesignation, VString& outPath)
 	if (inDesignation >= 0 || size_t(-1 - inDesignation) >= paths.size())
 		return false;
 	outPath = paths[size_t(-1 - inDesignation)];
+	return true;
+}
+
+bool CloseEntryFormWindow(VDBLanguageContext*, VWindow* inWindow)
+{
+	VModalFormRun* run = inWindow ? VModalFormRun::FindRunOfWindow(inWindow) : nullptr;
+	if (!run)
+		return false;
+	run->EndAndCloseWindow();
 	return true;
 }
 

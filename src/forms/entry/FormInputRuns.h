@@ -45,6 +45,10 @@ ulmo::VJSONObject* GetRunningFormData(VDBLanguageContext* inContext);
 // The innermost modal run of the language context; null when none.
 saisierec* GetModalEntry(VDBLanguageContext* inContext);
 
+// The form a modal run of the current process shows in the window ends as a cancel, and the
+// window closes once the run is over; false when no run of the process shows a form there.
+bool CloseEntryFormWindow(VDBLanguageContext* inContext, ulmo::VWindow* inWindow);
+
 // The modal runs of the process get onOutsideCall at their next turn; with -1 every run's
 // objects read their values again.
 void NotifyProcessForms(ulmo::sLONG inProcess);

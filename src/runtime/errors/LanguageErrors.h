@@ -40,6 +40,7 @@ constexpr int16_t kErrorInvalidArgument = 59;
 constexpr int16_t kErrorParametersRefused = 60;
 constexpr int16_t kErrorPictureExpected = 64;
 constexpr int16_t kErrorOperationFailed = 68; // an operation failed; the error carries its own code (memory, sort)
+constexpr int16_t kErrorNotFrontWindow = 69; // a window to close that is neither a form's nor the process's frontmost
 constexpr int16_t kErrorPictureOperator = 70; // not "+", "/", "&", "|" on two pictures
 constexpr int16_t kErrorPointerArrayExpected = 72;
 constexpr int16_t kErrorNumericArrayExpected = 73;
