@@ -15,6 +15,7 @@
 #include "database/application/MenuServices.h"
 #include "database/opening/DatabaseSwitch.h"
 #include "forms/datasources/VDataSource_field.h"
+#include "forms/entry/FormInputRuns.h"
 #include "forms/entry/VTableContextFieldAccess.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "app/windows/FormWindows.h"
@@ -165,6 +166,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VFormWindowOpener sFormWindows;
 	if (!FormWindowOpenerSlot().IsInstalled())
 		FormWindowOpenerSlot().Install(&sFormWindows);
+	static VModelessFormsService sModelessForms;
+	if (!ModelessFormsSlot().IsInstalled())
+		ModelessFormsSlot().Install(&sModelessForms);
 	static VModalMenuCommands sModalCommands;
 	if (!ModalRunCommandsSlot().IsInstalled())
 		ModalRunCommandsSlot().Install(&sModalCommands);

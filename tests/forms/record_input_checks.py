@@ -85,6 +85,14 @@ If (OK=1)
 	$tw:=form_window_open("Forms/Timer.json";8;1100;100)
 	form_dialog_show("Forms/Timer.json")
 	event_log_write(1;"timer "+vLog)
+	// Modeless: the command returns at once; a window showing a form takes no second one.
+	// The form takes the process's events once the method is over.
+	$lw:=form_window_open("Forms/Later.json";8;1100;400)
+	$later:=object_create("name";"")
+	form_dialog_show("Forms/Later.json";$later;*)
+	event_log_write(1;"modeless "+value_to_text(OK))
+	form_dialog_show("Forms/Later.json";$later;*)
+	event_log_write(1;"modeless2 "+value_to_text(OK))
 End if
 """
 
@@ -164,6 +172,10 @@ window("Timer")
 time.sleep(5)
 key(27)
 wait_line("timer ")
+l = window("Later")
+wait_line("modeless2 ")
+click(l, 150, 30); text("Mia"); click(l, 155, 92)
+wait_line("later ")
 frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
 ask(do="close", handle=frame["handle"])
 """
@@ -249,6 +261,7 @@ def main():
 		check(line("dialog ") == "1 Zoe", f"dialog {line('dialog ')}")
 		# The second dialog shows "Zoe" again; the click puts the caret after it.
 		check(line("dialog2 ") == "0 ZoeYan", f"dialog2 {line('dialog2 ')}")
+		check(line("modeless ") == "1" and line("modeless2 ") == "0" and line("later ") == "Mia", f"modeless: {[l for l in log if l.startswith(('modeless', 'later'))]}")
 		check(line("keys ") == "0 False True", f"window_close in a dialog: {line('keys ')}")
 		# The form's name and table while its method runs; none outside a form.
 		# Two records shown in turn (the outside call comes in one of them).

@@ -184,15 +184,14 @@ public:
 			Observer().fEnded(fEntry);
 	}
 
-private:
-	bool TakeOneEvent()
+	// Whether the window shows the form (the run may go on).
+	bool IsInWindow(const VWindow* inWindow) const { return fWindow.Get() == inWindow; }
+	VWindow* GetWindow() const { return fWindow.Get(); }
+
+	// One turn between events: the outside call, the refresh, the timer and the drawing;
+	// false when the run cannot go on (quitting, the window gone).
+	bool Turn()
 	{
-		if (saisierec::IsQuittingNow())
-			return false;
-		VQzEvent event;
-		const int32_t period = GetIdlePeriod();
-		if (ProcessEventsSlot().Get().GetNextProcessEvent(double(period), event))
-			HandleEvent(event);
 		if (saisierec::IsQuittingNow())
 			return false;
 		if (ModalRun* run = FindModalRun(&fEntry); run && !fEntry.IsEndRequested()) {
@@ -248,6 +247,19 @@ private:
 			fHost->Redraw(true);
 	}
 
+private:
+	bool TakeOneEvent()
+	{
+		if (saisierec::IsQuittingNow())
+			return false;
+		VQzEvent event;
+		const int32_t period = GetIdlePeriod();
+		if (ProcessEventsSlot().Get().GetNextProcessEvent(double(period), event))
+			HandleEvent(event);
+		return Turn();
+	}
+
+public:
 	// The process's commands reach the application as its own loop would hand them on: a menu
 	// item (its shortcut included) runs for the form, the quit request ends the run at its next
 	// turn; a standard action posted to the window is the form's, or else the application's.
@@ -281,6 +293,7 @@ private:
 		return false;
 	}
 
+private:
 	static std::vector<VModalFormRun*>& Runs()
 	{
 		static std::vector<VModalFormRun*> sRuns;
@@ -314,6 +327,85 @@ public:
 			(void)fEntry.HandleAction(VString("cancel"));
 	}
 };
+
+// A form shown modeless in the front window: its run lives until the form ends, fed by the
+// process's loop (its method's end, application mode) instead of a wait of its own.
+struct VModelessFormRun {
+	VModelessFormRun(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VJSONObject* inFormData)
+		: fRun(inContext, inTable)
+		, fData(inFormData ? inFormData : new VJSONObject, inFormData != nullptr)
+		, fKnown(inContext, &fRun.GetEntry(), fData.Get())
+	{}
+	VModalFormRun fRun;
+	VRefPtr<VJSONObject> fData;
+	StModalRun fKnown;
+	sLONG fProcess = CurrentProcessNumber.load();
+	bool fProjectForm = false;
+};
+
+std::vector<std::unique_ptr<VModelessFormRun>>& ModelessRuns()
+{
+	static std::vector<std::unique_ptr<VModelessFormRun>> sRuns;
+	return sRuns;
+}
+
+bool HasModelessRuns(sLONG inProcess)
+{
+	const auto& runs = ModelessRuns();
+	return std::any_of(runs.begin(), runs.end(), [inProcess](const auto& inRun) { return inRun->fProcess == inProcess; });
+}
+
+// The current process's modeless run an event is for: its window's (the window under a
+// mouse-down, the window of an update, a close box or a command), else, for keys and the
+// other mouse events, the one in front.
+VModelessFormRun* FindModelessRunOfEvent(const VQzEvent& inEvent)
+{
+	const sLONG process = CurrentProcessNumber.load();
+	VModelessFormRun* front = nullptr;
+	VWindow* target = nullptr;
+	if (inEvent.fWindowRef != 0)
+		target = GetWindowByReference(inEvent.fWindowRef);
+	else if (inEvent.IsMouseDown())
+		target = VWindowMgr::Get().FindWindowByHit(inEvent.fInput.fWhere);
+	for (const auto& run : ModelessRuns()) {
+		if (run->fProcess != process)
+			continue;
+		VWindow* window = run->fRun.GetWindow();
+		if (target ? window == target : (inEvent.fInput.fWindow != 0 && window && window->GetNativeHandle() == inEvent.fInput.fWindow))
+			return run.get();
+		if (!target && window && (!front || window == GetActiveManagedWindow()))
+			front = run.get();
+	}
+	if (target || inEvent.fKind == sLONG(kUpdateEventKind) || inEvent.fCode == kWindowCloseCode)
+		return nullptr;
+	return inEvent.IsMouse() || inEvent.IsKey() || inEvent.IsWheel() ? front : nullptr;
+}
+
+// A turn of each modeless run of the process; those that ended close and go. An accepted
+// project form validates once more and stays open when an object keeps the focus.
+void TurnModelessRuns(sLONG inProcess)
+{
+	auto& runs = ModelessRuns();
+	for (size_t i = 0; i < runs.size();) {
+		VModelessFormRun& modeless = *runs[i];
+		saisierec& entry = modeless.fRun.GetEntry();
+		if (modeless.fProcess != inProcess) {
+			++i;
+			continue;
+		}
+		if (!entry.IsEndRequested() && !modeless.fRun.Turn())
+			entry.SetEndFlags(kEndFlagsCancelled);
+		if (entry.IsEndRequested() && !entry.IsEndCancel() && modeless.fProjectForm && entry.GetEndingAction() == "accept" && !entry.ValidateForAccept())
+			entry.ClearEnd();
+		if (!entry.IsEndRequested()) {
+			++i;
+			continue;
+		}
+		entry.CloseForm();
+		modeless.fRun.Finish();
+		runs.erase(runs.begin() + std::ptrdiff_t(i));
+	}
+}
 
 std::vector<VString>& FormFiles()
 {
@@ -493,6 +585,57 @@ bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, cons
 	run.Finish();
 	return accepted;
 }
+
+bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, VJSONObject* inFormData)
+{
+	VWindowStack* stack = inContext ? inContext->GetWindowStack() : nullptr;
+	VWindow* window = stack ? stack->GetFrontWindow() : nullptr;
+	if (!window || VModalFormRun::FindRunOfWindow(window))
+		return false;
+	auto modeless = std::make_unique<VModelessFormRun>(inContext, inTable, inFormData);
+	saisierec& entry = modeless->fRun.GetEntry();
+	entry.SetSkipRecordChecks(true);
+	modeless->fProjectForm = inTable == nullptr;
+	if (!modeless->fRun.AttachStackWindow(inContext))
+		return false;
+	if (!modeless->fRun.GetFormContext().LoadForm(inForm, VString(), true, true, 0)) {
+		(void)ThrowGenericError(inContext, kErrorFormNotLoaded);
+		return false;
+	}
+	modeless->fRun.Start();
+	(void)ActivateWindow(window, true);
+	ModelessRuns().push_back(std::move(modeless));
+	return true;
+}
+
+bool HandleModelessFormEvent(const VQzEvent& inEvent)
+{
+	VModelessFormRun* run = FindModelessRunOfEvent(inEvent);
+	if (!run)
+		return false;
+	run->fRun.HandleEvent(inEvent);
+	TurnModelessRuns(CurrentProcessNumber.load());
+	return true;
+}
+
+void ServeModelessForms()
+{
+	const sLONG process = CurrentProcessNumber.load();
+	while (HasModelessRuns(process)) {
+		VQzEvent event;
+		if (!saisierec::IsQuittingNow() && ProcessEventsSlot().Get().GetNextProcessEvent(double(GetIdlePeriod()), event)) {
+			if (VModelessFormRun* run = FindModelessRunOfEvent(event))
+				run->fRun.HandleEvent(event);
+			else if (event.fKind == sLONG(kCommandEventKind) && !ModelessRuns().empty())
+				ModelessRuns().back()->fRun.HandleCommand(event);
+		}
+		TurnModelessRuns(process);
+	}
+}
+
+bool VModelessFormsService::HandleModelessEvent(const VQzEvent& inEvent) { return HandleModelessFormEvent(inEvent); }
+
+void VModelessFormsService::ServeModelessForms() { ::ServeModelessForms(); }
 
 VJSONObject* GetRunningFormData(VDBLanguageContext* inContext)
 {
