@@ -5,7 +5,8 @@ of a new customer (typed, Tab, OK) dispatches the form events in order and saves
 and onPageChange comes once; "gotoPage?0" and a previous page from page 1 change nothing; a
 method's entry_form_accept ends
 the entry accepted, the event tests telling the phases apart; a form timer of 30 ticks gives 8 to 10 onTimer runs in 300 ticks, each more than 30 apart.
-A mandatory field left empty refuses OK with its alert; a method's field focus request and
+A mandatory field left empty refuses OK with its alert, and so does a rejection in onValidate; a
+method's field focus request and
 object_focus_goto move the focus once the click is over; onBeforeKeystroke's keystroke text,
 replaced, is what the input takes.
 
@@ -77,6 +78,13 @@ with tempfile.TemporaryDirectory() as work:
 	events, end = run(work, app, "add", "Forms/Customer.json", [{"click": "OK"}, {"click": "Name"}, {"text": "Ann"}, {"click": "OK"}])
 	check(end.get("endFlags") == 1 and end.get("saved") and len(end.get("alerts", [])) == 1, f"mandatory then typed {end}")
 	check(rows() == [("Dupont", "dupont@example.com"), ("Ann", None)], f"rows after Ann {rows()}")
+
+	# A form method that rejects the entry in onValidate (field_focus_request with the Email
+	# field) keeps the record from being saved; with an email it is saved.
+	events, end = run(work, app, "add", "Forms/Guarded.json", [{"text": "Rex"}, {"click": "OK"}])
+	check(not end.get("saved"), f"rejected validation saved: {end}")
+	events, end = run(work, app, "add", "Forms/Guarded.json", [{"text": "Rex"}, {"key": "Tab"}, {"text": "r@x"}, {"click": "OK"}])
+	check(end.get("saved") and rows()[-1] == ("Rex", "r@x"), f"accepted validation: {end} {rows()}")
 
 	# A field's focus request from a button's method: the Email object takes the focus.
 	events, end = run(work, app, "add", "Forms/Customer.json", [{"click": "Mail"}, {"text": "m@x"}])

@@ -200,11 +200,22 @@ public:
 	// nothing validates the current object. The serial names the form context the request
 	// came from (0: this one). The reference is retained.
 	void RequestGotoObject(VFormObjectRef* inReference, int32_t inContextSerial);
-	// The object showing the field (its table and field numbers) takes the focus; without a
-	// field, the current object keeps it only when it still may, else the next one takes it.
+	// The object showing the field (its table and field numbers, its designation "[T]F")
+	// takes the focus.
 	void RequestFieldFocus(int16_t inTable, int16_t inField, const ulmo::VString& inDesignation);
-	void RequestFocusCheck();
 	void RunFocusRequestAfterAction();
+	// A method of the event being dispatched rejects the entry (command 38 without a field):
+	// an accept whose validation is rejected goes on. A rejected field keeps the focus: no
+	// focus request takes it away. Both are cleared before an event is dispatched (a round of
+	// onValidate to the objects and the form counts as one).
+	void RejectEntry() { fRejected = true; }
+	bool IsRejected() const { return fRejected; }
+	void RejectField(int16_t inTable, int16_t inField)
+	{
+		fRejectedTable = inTable;
+		fRejectedField = inField;
+	}
+	bool IsRejectedField(const VFormObject* inObject) const;
 	bool HasPendingFocusRequest() const { return fPendingRequest != PendingRequest::kNone; }
 	// The text that stands for the key being handed to onBeforeKeystroke (its character, or a
 	// control code for the keys without one); a method may replace it, and the key goes on as
@@ -331,13 +342,17 @@ private:
 	int32_t fPendingPage = -1;
 	VFormObject* fPendingFocus = nullptr;
 	bool fHasPendingFocus = false;
-	enum class PendingRequest { kNone, kReference, kCheck };
+	enum class PendingRequest { kNone, kReference };
 	PendingRequest fPendingRequest = PendingRequest::kNone;
 	ulmo::VRefPtr<VFormObjectRef> fPendingFocusRef;
 	int32_t fPendingFocusContextId = 0;
 	int16_t fPendingFieldTable = 0;
 	int16_t fPendingFieldNumber = 0;
 	ulmo::VString fKeystrokeText;
+	bool fRejected = false;
+	int16_t fRejectedTable = 0;
+	int16_t fRejectedField = 0;
+	bool fInEventRound = false; // SendEventToObjectsAndForm runs
 	// The key after onBeforeKeystroke: to the current object, Tab moving the focus.
 	void DeliverKeyToObject(uint32_t inKey, uint32_t inModifiers);
 	IQzDialogDelegate* fDelegate = nullptr;

@@ -192,7 +192,8 @@ bool saisierec::ValidateForAccept()
 	BeginAction(false);
 	SendEventToObjectsAndForm(kFormEventValidate);
 	EndAction(false);
-	return true;
+	// A method that rejected the entry keeps it open.
+	return !fRejected;
 }
 
 void saisierec::CloseForm()

@@ -8,6 +8,7 @@
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/records/FormRecords.h"
 
+#include <utility>
 #include <vector>
 
 using namespace ulmo;
@@ -43,6 +44,10 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 	FormHeaderRecord* form = GetFormHeader(fContext->GetFormRecord());
 	const bool formEnabled = inRequest.fToForm && form && IsEventInSet(form->fEvents, code);
 	const bool objectEnabled = inRequest.fObject && inRequest.fObject->HasEvent(code);
+	if (!fInEventRound && fEventDepth == 0) {
+		fRejected = false;
+		fRejectedTable = fRejectedField = 0;
+	}
 	FormEventLogEntry entry{ inRequest.fObject ? inRequest.fObject->GetName() : VString(), code, fContext->GetSerial(), false, 0 };
 	int32_t result = 0;
 	if (formEnabled || objectEnabled) {
@@ -105,8 +110,15 @@ void saisierec::SendEventToObjectsAndForm(int32_t inEvent)
 {
 	if (!fContext)
 		return;
+	const bool outer = !fInEventRound && fEventDepth == 0;
+	if (outer) {
+		fRejected = false;
+		fRejectedTable = fRejectedField = 0;
+	}
+	const bool wasInRound = std::exchange(fInEventRound, true);
 	for (VFormObject* object : fContext->GetCurrentObjects())
 		if (object->HasEvent(inEvent))
 			(void)DispatchFormEvent({ inEvent, object, false, false });
 	(void)DispatchFormEvent({ inEvent, nullptr, true, false });
+	fInEventRound = wasInRound;
 }

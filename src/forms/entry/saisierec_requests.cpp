@@ -1,10 +1,12 @@
 // What methods ask of the data-entry context while they run: focus requests (an object by
-// its designation, a field, or the current object's check), carried out once the outermost
-// action ends, and the keystroke text of onBeforeKeystroke.
+// its designation or a field), carried out once the outermost action ends, the rejection of
+// the entry or of a field, and the keystroke text of onBeforeKeystroke.
 
 #include "forms/entry/saisierec.h"
 
+#include "database/access/StructureAccess.h"
 #include "forms/context/VFormContext.h"
+#include "forms/datasources/VDataSource_field.h"
 #include "forms/objects/VFormObject.h"
 
 #include "platform/panes/VPaneEvent.h"
@@ -38,14 +40,6 @@ void saisierec::RequestFieldFocus(int16_t inTable, int16_t inField, const VStrin
 	RequestGotoObject(VRefPtr<VFormObjectRef>(new VFormObjectRef(inDesignation, true), false).Get(), 0);
 }
 
-void saisierec::RequestFocusCheck()
-{
-	fPendingFocusRef = nullptr;
-	fPendingRequest = PendingRequest::kCheck;
-	if (fActionDepth == 0 && fEventDepth == 0)
-		AfterAction();
-}
-
 void saisierec::RunFocusRequestAfterAction()
 {
 	const PendingRequest request = std::exchange(fPendingRequest, PendingRequest::kNone);
@@ -54,11 +48,9 @@ void saisierec::RunFocusRequestAfterAction()
 	fPendingFieldTable = fPendingFieldNumber = 0;
 	if (request == PendingRequest::kNone || !fContext || fClosed)
 		return;
-	if (request == PendingRequest::kCheck) {
-		if (fCurrent && !fCurrent->CanTakeFocus(kFocusCauseProgram, -1, nullptr, true))
-			(void)GotoNextObject(true, kFocusCauseProgram);
+	// The field whose entry a method rejected keeps the focus.
+	if (fCurrent && IsRejectedField(fCurrent))
 		return;
-	}
 	if (!reference || (reference->GetName().IsEmpty() && !reference->IsByPointer())) {
 		// A request that names no object: the current object commits, keeping the focus.
 		if (fCurrent)
@@ -101,4 +93,14 @@ std::vector<uint32_t> saisierec::MakeFilteredKeys(const VString& inText)
 			keys.push_back(c);
 	}
 	return keys;
+}
+
+bool saisierec::IsRejectedField(const VFormObject* inObject) const
+{
+	if (!inObject || fRejectedField == 0 || !fContext)
+		return false;
+	const auto* source = dynamic_cast<const VDataSource_field*>(inObject->GetDataSource());
+	const int16_t formTable = fContext->GetTable() ? GetTableNumber(fContext->GetTable()) : 0;
+	const int16_t table = fRejectedTable == 0 ? formTable : fRejectedTable;
+	return source && source->GetFieldNumber() == fRejectedField && table == formTable;
 }

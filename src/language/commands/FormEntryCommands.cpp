@@ -133,8 +133,9 @@ void TimerSet(CommandCallBlock& ioBlock)
 
 // --- Focus and keystrokes asked by a method: carried out when the running action ends.
 
-// 38: the object of the field takes the focus; without a field, the current object keeps
-// it only when it still may. Outside a record-entry form: syntax error 1004.
+// 38: the entry is rejected (an accept whose validation this is goes on); with a field, that
+// field's entry is: its object takes the focus and keeps it. Outside a record-entry form:
+// syntax error 1004.
 void FieldFocusRequest(CommandCallBlock& ioBlock)
 {
 	saisierec* entry = RunningEntry(ioBlock);
@@ -143,7 +144,7 @@ void FieldFocusRequest(CommandCallBlock& ioBlock)
 		return;
 	}
 	if (ioBlock.count < 1) {
-		entry->RequestFocusCheck();
+		entry->RejectEntry();
 		return;
 	}
 	VDBQzTableProxy* table = nullptr;
@@ -157,6 +158,8 @@ void FieldFocusRequest(CommandCallBlock& ioBlock)
 	designation.AppendString(tableName);
 	designation.AppendString(VString("]"));
 	designation.AppendString(fieldName);
+	entry->RejectEntry();
+	entry->RejectField(GetTableNumber(table), field);
 	entry->RequestFieldFocus(GetTableNumber(table), field, designation);
 }
 

@@ -341,9 +341,12 @@ TEST_F(SaisierecTest, FocusRequestsWaitForTheOutermostActionAndMatchTheirReferen
 		fEntry.RequestGotoObject(VRefPtr<VFormObjectRef>(new VFormObjectRef(VString(name), false), false).Get(), 0);
 		EXPECT_EQ(fEntry.GetCurrentObject(), Object("n")) << name;
 	}
-	// Without a field the current object keeps the focus while it may.
-	fEntry.RequestFocusCheck();
-	EXPECT_EQ(fEntry.GetCurrentObject(), Object("n"));
+	// A rejection is cleared by the next event dispatched; an accept's validation that a
+	// method rejected keeps the entry going.
+	fEntry.RejectEntry();
+	EXPECT_TRUE(fEntry.IsRejected());
+	fEntry.SendEventToObjectsAndForm(kFormEventLoad);
+	EXPECT_FALSE(fEntry.IsRejected());
 	// A field's request matches the object whose source is the field's designation.
 	fEntry.RequestFieldFocus(1, 2, VString("[Customers]Name"));
 	EXPECT_EQ(fEntry.GetCurrentObject(), Object("n"));
