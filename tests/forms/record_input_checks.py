@@ -210,7 +210,7 @@ def main():
 		with open(os.path.join(src, "methods", "Count_ticks.qzm"), "w") as out:
 			out.write('// Counts while the input runs\nWhile (<>vTicks<100000)\n\t<>vTicks:=<>vTicks+1\n\tprocess_delay(process_current;1)\nEnd while\n')
 		with open(os.path.join(src, "database", "onExit.qzm"), "w") as out:
-			out.write('// The exit method\nevent_log_write(1;"onExit ran")\n')
+			out.write('// The exit method: its dialog, begun while quitting, runs to its end\n$w:=form_window_open("Forms/Bye.json";8;100;100)\nform_dialog_show("Forms/Bye.json")\nevent_log_write(1;"bye "+value_to_text(OK))\nevent_log_write(1;"onExit ran")\n')
 		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
 			out.write('// The inputs run in a process of their own\n<>vTicks:=0\n<>vInput:=0\n$n:=process_start("Notify_input";0;"Notify")\n$p:=process_start("New_customer";0;"Input")\n$q:=process_start("Count_ticks";0;"Ticks")\n')
 		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
@@ -297,6 +297,7 @@ def main():
 		first = line("first ")
 		check(first is not None and first.startswith("0 ") and first.endswith(";form 24;") and "form 3;" not in first, f"after SIGTERM {first}")
 		check("onExit ran" in log, f"the exit method did not run: {log}")
+		check(line("bye ") == "1", f"the exit method's dialog: {line('bye ')}")
 		with sqlite3.connect(data) as db:
 			check(db.execute("pragma integrity_check").fetchall() == [("ok",)], "integrity")
 			rows = db.execute("select f2 from t1 order by f1").fetchall()

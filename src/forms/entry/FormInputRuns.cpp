@@ -192,7 +192,7 @@ public:
 	// false when the run cannot go on (quitting, the window gone).
 	bool Turn()
 	{
-		if (saisierec::IsQuittingNow())
+		if (fEntry.IsEndedByQuit())
 			return false;
 		if (ModalRun* run = FindModalRun(&fEntry); run && !fEntry.IsEndRequested()) {
 			if (run->fRefresh) {
@@ -250,7 +250,7 @@ public:
 private:
 	bool TakeOneEvent()
 	{
-		if (saisierec::IsQuittingNow())
+		if (fEntry.IsEndedByQuit())
 			return false;
 		VQzEvent event;
 		const int32_t period = GetIdlePeriod();
@@ -267,7 +267,7 @@ public:
 	{
 		// While the application quits the run ends as a cancel at its next turn: the quit's
 		// own commands are its loop's.
-		if (saisierec::IsQuittingNow())
+		if (fEntry.IsEndedByQuit())
 			return;
 		if (inEvent.fCommand == kStandardActionCommand) {
 			bool handled = false;
@@ -623,7 +623,7 @@ void ServeModelessForms()
 	const sLONG process = CurrentProcessNumber.load();
 	while (HasModelessRuns(process)) {
 		VQzEvent event;
-		if (!saisierec::IsQuittingNow() && ProcessEventsSlot().Get().GetNextProcessEvent(double(GetIdlePeriod()), event)) {
+		if (ProcessEventsSlot().Get().GetNextProcessEvent(double(GetIdlePeriod()), event)) {
 			if (VModelessFormRun* run = FindModelessRunOfEvent(event))
 				run->fRun.HandleEvent(event);
 			else if (event.fKind == sLONG(kCommandEventKind) && !ModelessRuns().empty())

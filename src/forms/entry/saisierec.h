@@ -127,6 +127,10 @@ public:
 	bool MayTakeInput(bool inBringForward, bool inRemember);
 	// The current task dies or the application quits.
 	static bool IsQuittingNow();
+	// The run began while quitting (an exit method's dialog): the quit does not end it.
+	bool IsStartedWhileQuitting() const { return fStartedWhileQuitting; }
+	// The quit ends this run: quitting, and the run began before.
+	bool IsEndedByQuit() const { return !fStartedWhileQuitting && IsQuittingNow(); }
 	bool IsInputAllowed() const { return fInputAllowed; }
 
 	// --- Standard actions: an object's action is recorded (its name and the action) and run.
