@@ -38,6 +38,9 @@ def check(condition, message):
 METHOD = r"""// Record inputs and a dialog, each logged with its success flag and the events
 error_method_set("Catch_print")
 record_add([Customers])
+// Outside a record-entry form: 38 raises 1004, the keystroke text is empty.
+field_focus_request
+event_log_write(1;"stroke outside ["+keystroke_text_get+"]")
 // A floating window of the open-window command comes forward by itself; a reference of no
 // window of the stack is refused with 69; the front window closes.
 $pw:=window_open(900;500;1100;600;-2;"Palette")
@@ -246,6 +249,7 @@ def main():
 			return found[0][len(prefix):] if found else None
 
 		check(line("error ") == "-9909", f"no window: {log}")
+		check("error 1004" in log and line("stroke outside ") == "[]", f"38 and 390 outside a form: {log}")
 		check(line("palette ") == "True True" and "error 69" in log and line("closed ") == "0", f"window_open and window_close: {log}")
 		first = line("first ")
 		# The objects' onLoad (Name, Email), the form's, Name's focus; Name changes and loses
