@@ -3,6 +3,7 @@
 
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
+#include "app/menus/VModalMenuCommands.h"
 #include "app/win32/ControlChannel.h"
 #include "app/win32/CrashReport.h"
 #include "app/win32/InstanceHandOver.h"
@@ -14,6 +15,7 @@
 #include "database/application/MenuServices.h"
 #include "database/opening/DatabaseSwitch.h"
 #include "forms/datasources/VDataSource_field.h"
+#include "forms/entry/FormInputRuns.h"
 #include "forms/entry/VTableContextFieldAccess.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "app/windows/FormWindows.h"
@@ -164,6 +166,12 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VFormWindowOpener sFormWindows;
 	if (!FormWindowOpenerSlot().IsInstalled())
 		FormWindowOpenerSlot().Install(&sFormWindows);
+	static VModelessFormsService sModelessForms;
+	if (!ModelessFormsSlot().IsInstalled())
+		ModelessFormsSlot().Install(&sModelessForms);
+	static VModalMenuCommands sModalCommands;
+	if (!ModalRunCommandsSlot().IsInstalled())
+		ModalRunCommandsSlot().Install(&sModalCommands);
 	static VTableContextFieldAccessProvider sFieldRecords;
 	if (!FieldRecordAccessProviderSlot().IsInstalled())
 		FieldRecordAccessProviderSlot().Install(&sFieldRecords);

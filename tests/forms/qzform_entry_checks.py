@@ -5,6 +5,10 @@ of a new customer (typed, Tab, OK) dispatches the form events in order and saves
 and onPageChange comes once; "gotoPage?0" and a previous page from page 1 change nothing; a
 method's entry_form_accept ends
 the entry accepted, the event tests telling the phases apart; a form timer of 30 ticks gives 8 to 10 onTimer runs in 300 ticks, each more than 30 apart.
+A mandatory field left empty refuses OK with its alert, and so does a rejection in onValidate; a
+method's field focus request and
+object_focus_goto move the focus once the click is over; onBeforeKeystroke's keystroke text,
+replaced, is what the input takes.
 
   qzform_entry_checks.py QZAPP QZFORM FIXTURE
 """
@@ -64,6 +68,36 @@ with tempfile.TemporaryDirectory() as work:
 	check(end.get("endFlags") == 257 and end.get("endingAction") == "cancel" and not end.get("saved"), f"cancel {end}")
 	check(names(events)[-1] == "form onUnload", f"cancel events {names(events)}")
 	check(rows() == [("Dupont", "dupont@example.com")], f"rows after the cancel {rows()}")
+
+	# Name is mandatory: OK with it empty shows the alert naming the field and its table and
+	# keeps the form open; "Ann" typed then is saved.
+	events, end = run(work, app, "add", "Forms/Customer.json", [{"click": "OK"}])
+	check(end.get("endFlags") == 0 and not end.get("saved") and end.get("alerts") == ['The field "Name" of the table [Customers] is mandatory.'], f"mandatory {end}")
+	check("form onValidate" not in names(events), f"validated with the field empty: {names(events)}")
+	check(rows() == [("Dupont", "dupont@example.com")], f"rows after the refused accept {rows()}")
+	events, end = run(work, app, "add", "Forms/Customer.json", [{"click": "OK"}, {"click": "Name"}, {"text": "Ann"}, {"click": "OK"}])
+	check(end.get("endFlags") == 1 and end.get("saved") and len(end.get("alerts", [])) == 1, f"mandatory then typed {end}")
+	check(rows() == [("Dupont", "dupont@example.com"), ("Ann", None)], f"rows after Ann {rows()}")
+
+	# A form method that rejects the entry in onValidate (field_focus_request with the Email
+	# field) keeps the record from being saved; with an email it is saved.
+	events, end = run(work, app, "add", "Forms/Guarded.json", [{"text": "Rex"}, {"click": "OK"}])
+	check(not end.get("saved"), f"rejected validation saved: {end}")
+	events, end = run(work, app, "add", "Forms/Guarded.json", [{"text": "Rex"}, {"key": "Tab"}, {"text": "r@x"}, {"click": "OK"}])
+	check(end.get("saved") and rows()[-1] == ("Rex", "r@x"), f"accepted validation: {end} {rows()}")
+
+	# A field's focus request from a button's method: the Email object takes the focus.
+	events, end = run(work, app, "add", "Forms/Customer.json", [{"click": "Mail"}, {"text": "m@x"}])
+	check(end.get("texts", {}).get("Email") == "m@x" and "Email onGettingFocus" in names(events), f"field focus {end} {names(events)}")
+
+	# onBeforeKeystroke sees each key's text; a replaced text goes on as its keys ("a" as "AA",
+	# "x" dropped, "q" as the left arrow); the focus moves by name after the click, and back by
+	# the variable.
+	events, end = run(work, app, "dialog", "Forms/Keys.json", [{"click": "Code"}, {"text": "axcq!"}, {"click": "Jump"}, {"text": "o"}])
+	check(end.get("values", {}).get("Code") == "AA!c" and end.get("values", {}).get("Keys") == "a;x;c;q;!;", f"keystrokes {end}")
+	check(end.get("focus") == "Other" and end.get("texts", {}).get("Other") == "o", f"focus by name {end}")
+	events, end = run(work, app, "dialog", "Forms/Keys.json", [{"click": "Other"}, {"click": "Back"}, {"key": "Home"}])
+	check(end.get("focus") == "Code" and end.get("values", {}).get("Keys") == "\u0001;", f"focus by variable {end}")
 
 	events, end = run(work, app, "dialog", "Forms/Pages.json", [{"click": "Go"}, {"click": "Zero"}])
 	check(end.get("values", {}).get("Log") == "loaded 1;current 1;changed 3;", f"pages log {end.get('values')}")

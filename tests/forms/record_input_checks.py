@@ -10,7 +10,8 @@ dialog runs nested in an input from a button's method; a dialog's form timer of 
 an onTimer every 30 ticks or more; "deleteRecord"
 asks first and takes the answer the client queued: no goes on, yes deletes the record
 (Dupont, current after the move).
-SIGTERM during an input ends it as a cancel; the exit method runs and the data file is sound. The other process keeps running meanwhile. (The form windows open right of the
+SIGTERM during an input ends it as a cancel; the exit method runs and the data file is sound;
+the menu bar's control+Q does the same through the application's quit. The other process keeps running meanwhile. (The form windows open right of the
 application window, which the window server keeps in front of document windows.)
 
   record_input_checks.py QZ QZAPP FIXTURE
@@ -37,6 +38,16 @@ def check(condition, message):
 METHOD = r"""// Record inputs and a dialog, each logged with its success flag and the events
 error_method_set("Catch_print")
 record_add([Customers])
+// Outside a record-entry form: 38 raises 1004, the keystroke text is empty.
+field_focus_request
+event_log_write(1;"stroke outside ["+keystroke_text_get+"]")
+// A floating window of the open-window command comes forward by itself; a reference of no
+// window of the stack is refused with 69; the front window closes.
+$pw:=window_open(900;500;1100;600;-2;"Palette")
+event_log_write(1;"palette "+value_to_text($pw#0)+" "+value_to_text(window_open=$pw))
+window_close($pw+1000)
+window_close
+event_log_write(1;"closed "+value_to_text(window_open))
 error_method_set("")
 table_input_form_set([Customers];"Forms/Customer.json")
 $w:=form_window_open([Customers];"Forms/Customer.json";8;800;100)
@@ -59,6 +70,10 @@ If (OK=1)
 	event_log_write(1;"dialog "+value_to_text(OK)+" "+$data.name)
 	form_dialog_show("Forms/Ask.json";$data)
 	event_log_write(1;"dialog2 "+value_to_text(OK)+" "+$data.name)
+	// A button's window_close ends the dialog as a cancel and closes its window.
+	$k:=form_window_open("Forms/Keys.json";8;800;400)
+	form_dialog_show("Forms/Keys.json")
+	event_log_write(1;"keys "+value_to_text(OK)+" "+value_to_text(window_open=$k)+" "+value_to_text(window_open=$d))
 	table_input_form_set([Customers];"Forms/Edit.json")
 	$e:=form_window_open([Customers];"Forms/Edit.json";8;800;600)
 	selection_all_records([Customers])
@@ -73,6 +88,14 @@ If (OK=1)
 	$tw:=form_window_open("Forms/Timer.json";8;1100;100)
 	form_dialog_show("Forms/Timer.json")
 	event_log_write(1;"timer "+vLog)
+	// Modeless: the command returns at once; a window showing a form takes no second one.
+	// The form takes the process's events once the method is over.
+	$lw:=form_window_open("Forms/Later.json";8;1100;400)
+	$later:=object_create("name";"")
+	form_dialog_show("Forms/Later.json";$later;*)
+	event_log_write(1;"modeless "+value_to_text(OK))
+	form_dialog_show("Forms/Later.json";$later;*)
+	event_log_write(1;"modeless2 "+value_to_text(OK))
 End if
 """
 
@@ -120,6 +143,9 @@ click(d, 150, 30); text("Zoe"); click(d, 155, 92)
 wait_line("dialog ")
 click(d, 150, 30); text("Yan"); click(d, 235, 92)
 wait_line("dialog2 ")
+k = window("Keys")
+click(k, 250, 92)
+wait_line("keys ")
 e = window("Edit")
 # The deletion's question answered no: the input goes on; then the name changed and saved.
 assert ask(do="answer", answer=False)["ok"]
@@ -149,6 +175,10 @@ window("Timer")
 time.sleep(5)
 key(27)
 wait_line("timer ")
+l = window("Later")
+wait_line("modeless2 ")
+click(l, 150, 30); text("Mia"); click(l, 155, 92)
+wait_line("later ")
 frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
 ask(do="close", handle=frame["handle"])
 """
@@ -158,6 +188,14 @@ TERM_CLIENT = CLIENT[:CLIENT.index("c = window")] + """
 c = window("Customer")
 text("Half")
 time.sleep(0.3)
+"""
+
+# Half a name typed, then the menu bar's Quit shortcut (control+Q) reaches the application
+# while the input runs.
+QUIT_CLIENT = CLIENT[:CLIENT.index("c = window")] + """
+c = window("Customer")
+text("Half")
+assert ask(do="key", key=ord("q"), modifiers=["control"])["ok"]
 """
 
 
@@ -175,7 +213,7 @@ def main():
 		with open(os.path.join(src, "methods", "Count_ticks.qzm"), "w") as out:
 			out.write('// Counts while the input runs\nWhile (<>vTicks<100000)\n\t<>vTicks:=<>vTicks+1\n\tprocess_delay(process_current;1)\nEnd while\n')
 		with open(os.path.join(src, "database", "onExit.qzm"), "w") as out:
-			out.write('// The exit method\nevent_log_write(1;"onExit ran")\n')
+			out.write('// The exit method: its dialog, begun while quitting, runs to its end\n$w:=form_window_open("Forms/Bye.json";8;100;100)\nform_dialog_show("Forms/Bye.json")\nevent_log_write(1;"bye "+value_to_text(OK))\nevent_log_write(1;"onExit ran")\n')
 		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
 			out.write('// The inputs run in a process of their own\n<>vTicks:=0\n<>vInput:=0\n$n:=process_start("Notify_input";0;"Notify")\n$p:=process_start("New_customer";0;"Input")\n$q:=process_start("Count_ticks";0;"Ticks")\n')
 		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
@@ -211,6 +249,8 @@ def main():
 			return found[0][len(prefix):] if found else None
 
 		check(line("error ") == "-9909", f"no window: {log}")
+		check("error 1004" in log and line("stroke outside ") == "[]", f"38 and 390 outside a form: {log}")
+		check(line("palette ") == "True True" and "error 69" in log and line("closed ") == "0", f"window_open and window_close: {log}")
 		first = line("first ")
 		# The objects' onLoad (Name, Email), the form's, Name's focus; Name changes and loses
 		# the focus to Email; OK's click; onValidate of Name then the form; onUnload last.
@@ -225,6 +265,8 @@ def main():
 		check(line("dialog ") == "1 Zoe", f"dialog {line('dialog ')}")
 		# The second dialog shows "Zoe" again; the click puts the caret after it.
 		check(line("dialog2 ") == "0 ZoeYan", f"dialog2 {line('dialog2 ')}")
+		check(line("modeless ") == "1" and line("modeless2 ") == "0" and line("later ") == "Mia", f"modeless: {[l for l in log if l.startswith(('modeless', 'later'))]}")
+		check(line("keys ") == "0 False True", f"window_close in a dialog: {line('keys ')}")
 		# The form's name and table while its method runs; none outside a form.
 		# Two records shown in turn (the outside call comes in one of them).
 		modify = line("modify ") or ""
@@ -259,10 +301,31 @@ def main():
 		first = line("first ")
 		check(first is not None and first.startswith("0 ") and first.endswith(";form 24;") and "form 3;" not in first, f"after SIGTERM {first}")
 		check("onExit ran" in log, f"the exit method did not run: {log}")
+		check(line("bye ") == "1", f"the exit method's dialog: {line('bye ')}")
 		with sqlite3.connect(data) as db:
 			check(db.execute("pragma integrity_check").fetchall() == [("ok",)], "integrity")
 			rows = db.execute("select f2 from t1 order by f1").fetchall()
 		check(rows == [("Bea",)], f"rows after SIGTERM {rows}")
+
+		# Control+Q during an input: the quit ends it as a cancel (onUnload logged), the exit
+		# method runs, nothing half-typed is saved.
+		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
+			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Input.qzbase")], stdout=out, stderr=err, env=env)
+			client = subprocess.run([sys.executable, "-c", QUIT_CLIENT, sock, run_out], capture_output=True, text=True, timeout=40)
+			check(client.returncode == 0, f"the quit client failed: {client.stderr}")
+			try:
+				status = qz.wait(timeout=30)
+			except subprocess.TimeoutExpired:
+				qz.kill()
+				status = -1
+		log = open(run_out).read().split("\n")
+		check(status == 0, f"qz ended with {status} after control+Q: {log} {open(os.path.join(work, 'run.err')).read()}")
+		first = line("first ")
+		check(first is not None and first.startswith("0 ") and first.endswith(";form 24;") and "form 3;" not in first, f"after control+Q {first}")
+		check("onExit ran" in log, f"the exit method did not run after control+Q: {log}")
+		with sqlite3.connect(data) as db:
+			rows = db.execute("select f2 from t1 order by f1").fetchall()
+		check(rows == [("Bea",)], f"rows after control+Q {rows}")
 	for failure in failures:
 		print("FAIL:", failure)
 	if not failures:

@@ -2,7 +2,8 @@
 # The shop's "New_customer" on a display: its own Xvfb, the SDL backend; xdotool types a name,
 # Tab and an email into the Customer form and clicks OK at the window's content origin (from
 # the control channel) plus the button's form coordinates. The row is in the data file
-# (sqlite3) and the log shows the events in the order of the headless runs.
+# (sqlite3) and the log shows the events in the order of the headless runs. Then control+Q
+# typed during an input quits through the menu bar: the input ends as a cancel.
 # usage: record_input_display_checks.sh QZ QZAPP EXAMPLES_DIR
 set -euo pipefail
 QZ="$(realpath "$1")"
@@ -87,6 +88,24 @@ want="$(printf 'Customer event %s\n' 1 1 1 15 4 20 14 15 20 14 4 3 3 24; echo 'N
 [ "$(grep -E '^(Customer event|New_customer)' out.txt)" = "$want" ] || fail "the log: $(cat out.txt)"
 rows="$(sqlite3 "$APP/Shop.QzD" "select f2 || ' ' || f3 from t1 where f2 = 'Chloe2'")"
 [ "$rows" = "Chloe2 c2@example.com" ] || fail "the row: '$rows'"
+
+# Control+Q on the keyboard during an input: the menu bar's Quit reaches the application, the
+# input ends as a cancel (onUnload last) and nothing half typed is saved.
+QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c.sock" "$QZ" "$APP" >out2.txt 2>err2.txt &
+PID=$!
+( sleep 60; kill -KILL $PID ) >/dev/null 2>&1 &
+GUARD=$!
+for _ in $(seq 600); do grep -q "^Customer event 15" out2.txt && break; sleep 0.05; done
+sleep 0.5
+xdotool mousemove $((X + 150)) $((Y + 30)) click 1
+sleep 0.2
+xdotool type --delay 20 Half
+xdotool key ctrl+q
+wait $PID; STATUS=$?
+kill $GUARD 2>/dev/null
+[ "$STATUS" -eq 0 ] || fail "qz ended with $STATUS after control+Q: $(cat err2.txt)"
+[ "$(grep -E '^(Customer event|New_customer)' out2.txt | tail -2 | tr '\n' ';')" = "Customer event 24;New_customer 0;" ] || fail "the log after control+Q: $(cat out2.txt)"
+[ "$(sqlite3 "$APP/Shop.QzD" "select count(*) from t1 where f2 = 'Half'")" = "0" ] || fail "a half-typed row was saved"
 exit $failures
 INNER
 

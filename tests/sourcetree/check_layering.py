@@ -119,6 +119,7 @@ BACK_EDGES = {
 			"language/commands/FormCommands.cpp",
 			"language/commands/FormEntryCommands.cpp",
 			"language/commands/FormInputCommands.cpp",
+			"language/commands/WindowCommands.cpp",
 			"language/commands/FormObjectGeometryCommands.cpp",
 			"language/commands/FormWindowSizeCommands.cpp",
 			"language/commands/HTTPClientCommands.cpp",

@@ -21,6 +21,7 @@
 #include "runtime/ProcessNumbers.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/ModelessFormSeams.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -245,6 +246,9 @@ void RunApplicationMode(bool inTest, bool inSplash)
 			task->ExecuteMessages(false);
 			continue;
 		}
+		// The forms the process shows modeless take their windows' events.
+		if (ModelessFormsSlot().Get().HandleModelessEvent(event))
+			continue;
 		if (event.fKind == sLONG(kCommandEventKind)) {
 			if (event.fCommand == kLeaveForDesignCode || event.fCommand == kLeaveForUserModeCode) {
 				SetLeaveApplicationMode(true);

@@ -249,3 +249,12 @@ sLONG VFormWindowOpener::OpenFormWindow(VDBLanguageContext* inContext, VDBQzTabl
 	::OpenFormWindow(window, inContext, inTable, inForm, inType, inHorizontal, inVertical, inRestore);
 	return GetWindowReference(window);
 }
+
+sLONG VFormWindowOpener::OpenLanguageWindow(VDBLanguageContext* inContext, const MacRect& inRect, int16_t inDefinitionCode, sLONG inKind, bool inFloating, uint32_t inFlags, const VString& inTitle, const VString& inCloseMethod)
+{
+	VWindow* window = nullptr;
+	CreateFormWindow(window, inContext, inRect, inDefinitionCode, inKind, inFloating, inTitle, inCloseMethod, false, false, nullptr, nullptr, inFlags);
+	if (window && (inFlags & kCreateWindowVisibleFlag))
+		ShowAndSelectWindow(window);
+	return GetWindowReference(window);
+}

@@ -13,6 +13,7 @@
 #include "runtime/bridges/BridgeErrors.h"
 #include "runtime/bridges/VBridgeMethodCall.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/windows/ModelessFormSeams.h"
 
 using namespace ulmo;
 
@@ -141,6 +142,8 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 	else
 		code = databases.ExecuteMethodByRef(inContext, fMethod.Get(), count, cells, 0);
 	UnlockMemHandle(cells);
+	// The forms the method left shown modeless take the process's events until they end.
+	ModelessFormsSlot().Get().ServeModelessForms();
 	int16_t pending = inContext->GetLanguageErrorCode();
 	if (pending == 0)
 		pending = code;

@@ -4,6 +4,7 @@
 // install the service at start-up; until then no window opens (reference 0).
 
 #include "database/application/FormServices.h"
+#include "resources/MacGeometry.h"
 #include "runtime/ServiceSlot.h"
 
 class VDBLanguageContext;
@@ -16,6 +17,10 @@ public:
 	// The window reference of a new window for the form (its title, its size), 0 when none
 	// opens. The type, the positions and the restore flag are the language's.
 	virtual ulmo::sLONG OpenFormWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inRestore) = 0;
+	// A plain window on the process's stack, of the open-window command: the Mac rectangle of
+	// its content, the definition code, the window kind, whether it floats, the creation
+	// flags, the title and the close-box method; its reference, 0 when none opens.
+	virtual ulmo::sLONG OpenLanguageWindow(VDBLanguageContext* inContext, const MacRect& inRect, int16_t inDefinitionCode, ulmo::sLONG inKind, bool inFloating, uint32_t inFlags, const ulmo::VString& inTitle, const ulmo::VString& inCloseMethod) = 0;
 
 protected:
 	~IFormWindowOpener() = default;
@@ -24,6 +29,7 @@ protected:
 class VNoFormWindowOpener : public IFormWindowOpener {
 public:
 	ulmo::sLONG OpenFormWindow(VDBLanguageContext*, VDBQzTableProxy*, const VFormInfo&, ulmo::sLONG, ulmo::sLONG, ulmo::sLONG, bool) override { return 0; }
+	ulmo::sLONG OpenLanguageWindow(VDBLanguageContext*, const MacRect&, int16_t, ulmo::sLONG, bool, uint32_t, const ulmo::VString&, const ulmo::VString&) override { return 0; }
 };
 
 VServiceSlot<IFormWindowOpener>& FormWindowOpenerSlot();

@@ -9,7 +9,11 @@
 #include "database/application/VQzDatabase.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/context/VFormContext.h"
+#include "forms/actions/StandardActions.h"
+#include "forms/actions/VQzActionManager.h"
+#include "forms/entry/ModalRunCommands.h"
 #include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
@@ -92,6 +96,7 @@ public:
 	VModalFormRun(VDBLanguageContext* inContext, VDBQzTableProxy* inTable)
 		: fContext(inContext->GetDatabase(), inContext, inTable, false)
 		, fEntry(&fContext)
+		, fLanguageContext(inContext)
 	{
 		fEntry.SetAlertHandler([](const VString& inText) { ShowPlainAlert(inText); });
 		fEntry.SetQuestionHandler([](const VString& inText) { return AskYesNo(VString(), inText); });
@@ -104,6 +109,14 @@ public:
 		fHost.reset();
 		std::vector<VModalFormRun*>& runs = Runs();
 		runs.erase(std::remove(runs.begin(), runs.end(), this), runs.end());
+		// A window whose form was ended to close it closes now.
+		if (fCloseWindow && VWindowMgr::Get().IsWindow(fWindow.Get())) {
+			VWindowStack* stack = fLanguageContext ? fLanguageContext->GetWindowStack() : nullptr;
+			if (stack && stack->GetFrontWindow() == fWindow.Get())
+				stack->CloseFrontWindow();
+			else
+				CloseWindow(fWindow.Get());
+		}
 		// The suspended run shows its form again.
 		if (fPrevious && fPrevious->fHost && VWindowMgr::Get().IsWindow(fPrevious->fWindow.Get())) {
 			fPrevious->fEntry.Invalidate();
@@ -165,23 +178,22 @@ public:
 
 	void Finish()
 	{
-		if (fHost)
+		if (fHost && VWindowMgr::Get().IsWindow(fWindow.Get()))
 			fHost->Redraw(true);
 		fHost.reset();
 		if (Observer().fEnded)
 			Observer().fEnded(fEntry);
 	}
 
-private:
-	bool TakeOneEvent()
+	// Whether the window shows the form (the run may go on).
+	bool IsInWindow(const VWindow* inWindow) const { return fWindow.Get() == inWindow; }
+	VWindow* GetWindow() const { return fWindow.Get(); }
+
+	// One turn between events: the outside call, the refresh, the timer and the drawing;
+	// false when the run cannot go on (quitting, the window gone).
+	bool Turn()
 	{
-		if (saisierec::IsQuittingNow())
-			return false;
-		VQzEvent event;
-		const int32_t period = GetIdlePeriod();
-		if (ProcessEventsSlot().Get().GetNextProcessEvent(double(period), event))
-			HandleEvent(event);
-		if (saisierec::IsQuittingNow())
+		if (fEntry.IsEndedByQuit())
 			return false;
 		if (ModalRun* run = FindModalRun(&fEntry); run && !fEntry.IsEndRequested()) {
 			if (run->fRefresh) {
@@ -212,6 +224,10 @@ private:
 	{
 		if (!fHost)
 			return;
+		if (inEvent.fKind == sLONG(kCommandEventKind)) {
+			HandleCommand(inEvent);
+			return;
+		}
 		if (inEvent.fCode == kWindowCloseCode) {
 			// The close box: a cancel.
 			if (fEntry.MayTakeInput(false, false)) {
@@ -239,6 +255,53 @@ private:
 			fHost->Redraw(true);
 	}
 
+private:
+	bool TakeOneEvent()
+	{
+		if (fEntry.IsEndedByQuit())
+			return false;
+		VQzEvent event;
+		const int32_t period = GetIdlePeriod();
+		if (ProcessEventsSlot().Get().GetNextProcessEvent(double(period), event))
+			HandleEvent(event);
+		return Turn();
+	}
+
+public:
+	// The process's commands reach the application as its own loop would hand them on: a menu
+	// item (its shortcut included) runs for the form, the quit request ends the run at its next
+	// turn; a standard action posted to the window is the form's, or else the application's.
+	void HandleCommand(const VQzEvent& inEvent)
+	{
+		// While the application quits the run ends as a cancel at its next turn: the quit's
+		// own commands are its loop's.
+		if (fEntry.IsEndedByQuit())
+			return;
+		if (inEvent.fCommand == kStandardActionCommand) {
+			bool handled = false;
+			fEntry.RunForForm([this, &inEvent, &handled]() { handled = fEntry.HandleAction(inEvent.fText) || RunEditAction(inEvent.fText); });
+			if (VQzActionManager* manager = VQzActionManager::Get(); !handled && manager)
+				(void)manager->ExecuteStandardActionCommand(inEvent.fText, nullptr);
+			return;
+		}
+		fEntry.RunForForm([&inEvent]() { (void)ModalRunCommandsSlot().Get().ExecuteProcessCommand(inEvent); });
+	}
+
+	// The editing actions go to the focused object.
+	bool RunEditAction(const VString& inAction)
+	{
+		using namespace StandardActions;
+		const std::pair<const VString*, EFormEditCommand> kEdits[] = { { &kActionCut, EFormEditCommand::kCut }, { &kActionCopy, EFormEditCommand::kCopy },
+			{ &kActionPaste, EFormEditCommand::kPaste }, { &kActionClear, EFormEditCommand::kClear }, { &kActionSelectAll, EFormEditCommand::kSelectAll },
+			{ &kActionUndo, EFormEditCommand::kUndo } };
+		VFormObject* current = fEntry.GetCurrentObject();
+		for (const auto& [name, command] : kEdits)
+			if (inAction == *name)
+				return current && current->DoEditCommand(command);
+		return false;
+	}
+
+private:
 	static std::vector<VModalFormRun*>& Runs()
 	{
 		static std::vector<VModalFormRun*> sRuns;
@@ -250,7 +313,107 @@ private:
 	VRefPtr<VWindow> fWindow;
 	std::unique_ptr<VFormWindowHost> fHost;
 	VModalFormRun* fPrevious = nullptr; // the run suspended in the same window
+	VDBLanguageContext* fLanguageContext;
+	sLONG fProcess = CurrentProcessNumber.load();
+	bool fCloseWindow = false;
+
+public:
+	// The run of the process that shows its form in the window (the innermost); null when none.
+	static VModalFormRun* FindRunOfWindow(const VWindow* inWindow)
+	{
+		const std::vector<VModalFormRun*>& runs = Runs();
+		for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+			if ((*run)->fWindow.Get() == inWindow && (*run)->fProcess == CurrentProcessNumber.load())
+				return *run;
+		return nullptr;
+	}
+	// The form ends as a cancel; the window closes when the run is over.
+	void EndAndCloseWindow()
+	{
+		fCloseWindow = true;
+		if (!fEntry.IsClosed() && !fEntry.IsEndRequested())
+			(void)fEntry.HandleAction(VString("cancel"));
+	}
 };
+
+// A form shown modeless in the front window: its run lives until the form ends, fed by the
+// process's loop (its method's end, application mode) instead of a wait of its own.
+struct VModelessFormRun {
+	VModelessFormRun(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VJSONObject* inFormData)
+		: fRun(inContext, inTable)
+		, fData(inFormData ? inFormData : new VJSONObject, inFormData != nullptr)
+		, fKnown(inContext, &fRun.GetEntry(), fData.Get())
+	{}
+	VModalFormRun fRun;
+	VRefPtr<VJSONObject> fData;
+	StModalRun fKnown;
+	sLONG fProcess = CurrentProcessNumber.load();
+	bool fProjectForm = false;
+};
+
+std::vector<std::unique_ptr<VModelessFormRun>>& ModelessRuns()
+{
+	static std::vector<std::unique_ptr<VModelessFormRun>> sRuns;
+	return sRuns;
+}
+
+bool HasModelessRuns(sLONG inProcess)
+{
+	const auto& runs = ModelessRuns();
+	return std::any_of(runs.begin(), runs.end(), [inProcess](const auto& inRun) { return inRun->fProcess == inProcess; });
+}
+
+// The current process's modeless run an event is for: its window's (the window under a
+// mouse-down, the window of an update, a close box or a command), else, for keys and the
+// other mouse events, the one in front.
+VModelessFormRun* FindModelessRunOfEvent(const VQzEvent& inEvent)
+{
+	const sLONG process = CurrentProcessNumber.load();
+	VModelessFormRun* front = nullptr;
+	VWindow* target = nullptr;
+	if (inEvent.fWindowRef != 0)
+		target = GetWindowByReference(inEvent.fWindowRef);
+	else if (inEvent.IsMouseDown())
+		target = VWindowMgr::Get().FindWindowByHit(inEvent.fInput.fWhere);
+	for (const auto& run : ModelessRuns()) {
+		if (run->fProcess != process)
+			continue;
+		VWindow* window = run->fRun.GetWindow();
+		if (target ? window == target : (inEvent.fInput.fWindow != 0 && window && window->GetNativeHandle() == inEvent.fInput.fWindow))
+			return run.get();
+		if (!target && window && (!front || window == GetActiveManagedWindow()))
+			front = run.get();
+	}
+	if (target || inEvent.fKind == sLONG(kUpdateEventKind) || inEvent.fCode == kWindowCloseCode)
+		return nullptr;
+	return inEvent.IsMouse() || inEvent.IsKey() || inEvent.IsWheel() ? front : nullptr;
+}
+
+// A turn of each modeless run of the process; those that ended close and go. An accepted
+// project form validates once more and stays open when an object keeps the focus.
+void TurnModelessRuns(sLONG inProcess)
+{
+	auto& runs = ModelessRuns();
+	for (size_t i = 0; i < runs.size();) {
+		VModelessFormRun& modeless = *runs[i];
+		saisierec& entry = modeless.fRun.GetEntry();
+		if (modeless.fProcess != inProcess) {
+			++i;
+			continue;
+		}
+		if (!entry.IsEndRequested() && !modeless.fRun.Turn())
+			entry.SetEndFlags(kEndFlagsCancelled);
+		if (entry.IsEndRequested() && !entry.IsEndCancel() && modeless.fProjectForm && entry.GetEndingAction() == "accept" && !entry.ValidateForAccept())
+			entry.ClearEnd();
+		if (!entry.IsEndRequested()) {
+			++i;
+			continue;
+		}
+		entry.CloseForm();
+		modeless.fRun.Finish();
+		runs.erase(runs.begin() + std::ptrdiff_t(i));
+	}
+}
 
 std::vector<VString>& FormFiles()
 {
@@ -431,6 +594,57 @@ bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, cons
 	return accepted;
 }
 
+bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, VJSONObject* inFormData)
+{
+	VWindowStack* stack = inContext ? inContext->GetWindowStack() : nullptr;
+	VWindow* window = stack ? stack->GetFrontWindow() : nullptr;
+	if (!window || VModalFormRun::FindRunOfWindow(window))
+		return false;
+	auto modeless = std::make_unique<VModelessFormRun>(inContext, inTable, inFormData);
+	saisierec& entry = modeless->fRun.GetEntry();
+	entry.SetSkipRecordChecks(true);
+	modeless->fProjectForm = inTable == nullptr;
+	if (!modeless->fRun.AttachStackWindow(inContext))
+		return false;
+	if (!modeless->fRun.GetFormContext().LoadForm(inForm, VString(), true, true, 0)) {
+		(void)ThrowGenericError(inContext, kErrorFormNotLoaded);
+		return false;
+	}
+	modeless->fRun.Start();
+	(void)ActivateWindow(window, true);
+	ModelessRuns().push_back(std::move(modeless));
+	return true;
+}
+
+bool HandleModelessFormEvent(const VQzEvent& inEvent)
+{
+	VModelessFormRun* run = FindModelessRunOfEvent(inEvent);
+	if (!run)
+		return false;
+	run->fRun.HandleEvent(inEvent);
+	TurnModelessRuns(CurrentProcessNumber.load());
+	return true;
+}
+
+void ServeModelessForms()
+{
+	const sLONG process = CurrentProcessNumber.load();
+	while (HasModelessRuns(process)) {
+		VQzEvent event;
+		if (ProcessEventsSlot().Get().GetNextProcessEvent(double(GetIdlePeriod()), event)) {
+			if (VModelessFormRun* run = FindModelessRunOfEvent(event))
+				run->fRun.HandleEvent(event);
+			else if (event.fKind == sLONG(kCommandEventKind) && !ModelessRuns().empty())
+				ModelessRuns().back()->fRun.HandleCommand(event);
+		}
+		TurnModelessRuns(process);
+	}
+}
+
+bool VModelessFormsService::HandleModelessEvent(const VQzEvent& inEvent) { return HandleModelessFormEvent(inEvent); }
+
+void VModelessFormsService::ServeModelessForms() { ::ServeModelessForms(); }
+
 VJSONObject* GetRunningFormData(VDBLanguageContext* inContext)
 {
 	const saisierec* running = saisierec::GetRunningEntry(inContext);
@@ -465,6 +679,15 @@ bool GetFormFileOfDesignation(sLONG inDesignation, VString& outPath)
 	if (inDesignation >= 0 || size_t(-1 - inDesignation) >= paths.size())
 		return false;
 	outPath = paths[size_t(-1 - inDesignation)];
+	return true;
+}
+
+bool CloseEntryFormWindow(VDBLanguageContext*, VWindow* inWindow)
+{
+	VModalFormRun* run = inWindow ? VModalFormRun::FindRunOfWindow(inWindow) : nullptr;
+	if (!run)
+		return false;
+	run->EndAndCloseWindow();
 	return true;
 }
 

@@ -6,6 +6,8 @@
 // (the method waits; the scheduler runs the other processes meanwhile). Runs nest: a method
 // run from one may start another in another window.
 
+#include "runtime/windows/ModelessFormSeams.h"
+
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
@@ -33,6 +35,22 @@ bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulm
 // a method rejected it.
 bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::VJSONObject* inFormData);
 
+// The form shown modeless in the front window of the process's window stack with its form
+// data object (null: a new empty one), the window activated; returns at once. False when
+// there is no such window or it shows a form already. The process's loop feeds it: the end of
+// the process's method waits for it (ServeModelessForms), application mode hands it its events.
+bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::VJSONObject* inFormData);
+// The event, when it is for a modeless form of the current process, goes to it; false else.
+bool HandleModelessFormEvent(const VQzEvent& inEvent);
+// Takes the process's events until its modeless forms have all ended.
+void ServeModelessForms();
+
+class VModelessFormsService : public IModelessForms {
+public:
+	bool HandleModelessEvent(const VQzEvent& inEvent) override;
+	void ServeModelessForms() override;
+};
+
 // A form described by a file (which has no number in a form list) as the number a table
 // context keeps for its input or output form: negative, the same for the same path.
 ulmo::sLONG GetFormFileDesignation(const ulmo::VString& inPath);
@@ -44,6 +62,10 @@ bool GetFormFileOfDesignation(ulmo::sLONG inDesignation, ulmo::VString& outPath)
 ulmo::VJSONObject* GetRunningFormData(VDBLanguageContext* inContext);
 // The innermost modal run of the language context; null when none.
 saisierec* GetModalEntry(VDBLanguageContext* inContext);
+
+// The form a modal run of the current process shows in the window ends as a cancel, and the
+// window closes once the run is over; false when no run of the process shows a form there.
+bool CloseEntryFormWindow(VDBLanguageContext* inContext, ulmo::VWindow* inWindow);
 
 // The modal runs of the process get onOutsideCall at their next turn; with -1 every run's
 // objects read their values again.

@@ -35,6 +35,7 @@ class VFormDurations;
 class VFormObjectSliderTracker;
 class VFormContext;
 class VFormObject;
+class VFormObjectRef;
 
 struct FormEventLogEntry {
 	ulmo::VString fObject;
@@ -58,6 +59,7 @@ constexpr uint16_t kEndFlagsAccepted = 0x0001;
 constexpr uint16_t kEndFlagsCancelled = 0x0101;
 
 constexpr int32_t kFormEventValidate = 3;
+constexpr int32_t kFormEventBeforeKeystroke = 17;
 constexpr int32_t kFormEventUnload = 24;
 constexpr int32_t kFormEventPageChange = 56;
 
@@ -110,6 +112,9 @@ public:
 	// null when none.
 	static saisierec* GetRunningEntry(VDBLanguageContext* inContext);
 	int32_t GetCurrentEvent() const { return fCurrentEvent; }
+	// Code that acts for the form outside its events (a menu item's method, a standard action
+	// of a menu): the context is the running entry meanwhile and its deferred work runs after.
+	void RunForForm(const std::function<void()>& inRun);
 	const std::vector<FormEventLogEntry>& GetEventLog() const { return fLog; }
 	void SetEventListener(std::function<void(const FormEventLogEntry&)> inListener) { fListener = std::move(inListener); }
 
@@ -125,6 +130,10 @@ public:
 	bool MayTakeInput(bool inBringForward, bool inRemember);
 	// The current task dies or the application quits.
 	static bool IsQuittingNow();
+	// The run began while quitting (an exit method's dialog): the quit does not end it.
+	bool IsStartedWhileQuitting() const { return fStartedWhileQuitting; }
+	// The quit ends this run: quitting, and the run began before.
+	bool IsEndedByQuit() const { return !fStartedWhileQuitting && IsQuittingNow(); }
 	bool IsInputAllowed() const { return fInputAllowed; }
 
 	// --- Standard actions. An object's action goes through the application's action manager
@@ -219,6 +228,38 @@ public:
 
 	// --- Focus requests: carried out when the outermost action ends.
 	void RequestFocus(VFormObject* inObject);
+	// Methods' requests (saisierec_requests.cpp). The first object of the current page that
+	// the reference designates and that may take the focus takes it; a reference that names
+	// nothing validates the current object. The serial names the form context the request
+	// came from (0: this one). The reference is retained.
+	void RequestGotoObject(VFormObjectRef* inReference, int32_t inContextSerial);
+	// The object showing the field (its table and field numbers, its designation "[T]F")
+	// takes the focus.
+	void RequestFieldFocus(int16_t inTable, int16_t inField, const ulmo::VString& inDesignation);
+	void RunFocusRequestAfterAction();
+	// A method of the event being dispatched rejects the entry (command 38 without a field):
+	// an accept whose validation is rejected goes on. A rejected field keeps the focus: no
+	// focus request takes it away. Both are cleared before an event is dispatched (a round of
+	// onValidate to the objects and the form counts as one).
+	void RejectEntry() { fRejected = true; }
+	bool IsRejected() const { return fRejected; }
+	void RejectField(int16_t inTable, int16_t inField)
+	{
+		fRejectedTable = inTable;
+		fRejectedField = inField;
+	}
+	bool IsRejectedField(const VFormObject* inObject) const;
+	bool HasPendingFocusRequest() const { return fPendingRequest != PendingRequest::kNone; }
+	// The text that stands for the key being handed to onBeforeKeystroke (its character, or a
+	// control code for the keys without one); a method may replace it, and the key goes on as
+	// the keys of the new text (none when empty).
+	const ulmo::VString& GetKeystrokeText() const { return fKeystrokeText; }
+	void SetKeystrokeText(const ulmo::VString& inText) { fKeystrokeText = inText; }
+	// The text of a key; empty for a key that has none.
+	static ulmo::VString GetKeystrokeTextOfKey(uint32_t inKey);
+	// The keys a keystroke text stands for: a leading control code gives its key, else the
+	// printable characters one by one.
+	static std::vector<uint32_t> MakeFilteredKeys(const ulmo::VString& inText);
 
 	// --- The controller of a dialog run in this context; null when none.
 	void SetDialogDelegate(IQzDialogDelegate* inDelegate, VQzDialog* inDialog)
@@ -334,6 +375,19 @@ private:
 	int32_t fPendingPage = -1;
 	VFormObject* fPendingFocus = nullptr;
 	bool fHasPendingFocus = false;
+	enum class PendingRequest { kNone, kReference };
+	PendingRequest fPendingRequest = PendingRequest::kNone;
+	ulmo::VRefPtr<VFormObjectRef> fPendingFocusRef;
+	int32_t fPendingFocusContextId = 0;
+	int16_t fPendingFieldTable = 0;
+	int16_t fPendingFieldNumber = 0;
+	ulmo::VString fKeystrokeText;
+	bool fRejected = false;
+	int16_t fRejectedTable = 0;
+	int16_t fRejectedField = 0;
+	bool fInEventRound = false; // SendEventToObjectsAndForm runs
+	// The key after onBeforeKeystroke: to the current object, Tab moving the focus.
+	void DeliverKeyToObject(uint32_t inKey, uint32_t inModifiers);
 	IQzDialogDelegate* fDelegate = nullptr;
 	VQzDialog* fDialog = nullptr;
 	std::function<void(const ulmo::VString&)> fAlert;

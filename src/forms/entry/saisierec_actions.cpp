@@ -99,6 +99,7 @@ void saisierec::AfterAction()
 		if (RefreshObjectActionStates())
 			fNeedsRedraw = true;
 	}
+	RunFocusRequestAfterAction();
 }
 
 void saisierec::RequestFocus(VFormObject* inObject)
@@ -296,7 +297,8 @@ bool saisierec::ValidateForAccept()
 	BeginAction(false);
 	SendEventToObjectsAndForm(kFormEventValidate);
 	EndAction(false);
-	return true;
+	// A method that rejected the entry keeps it open.
+	return !fRejected;
 }
 
 void saisierec::CloseForm()

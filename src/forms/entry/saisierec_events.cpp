@@ -8,6 +8,7 @@
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/records/FormRecords.h"
 
+#include <utility>
 #include <vector>
 
 using namespace ulmo;
@@ -43,6 +44,10 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 	FormHeaderRecord* form = GetFormHeader(fContext->GetFormRecord());
 	const bool formEnabled = inRequest.fToForm && form && IsEventInSet(form->fEvents, code);
 	const bool objectEnabled = inRequest.fObject && inRequest.fObject->HasEvent(code);
+	if (!fInEventRound && fEventDepth == 0) {
+		fRejected = false;
+		fRejectedTable = fRejectedField = 0;
+	}
 	FormEventLogEntry entry{ inRequest.fObject ? inRequest.fObject->GetName() : VString(), code, fContext->GetSerial(), false, 0 };
 	int32_t result = 0;
 	if (formEnabled || objectEnabled) {
@@ -76,6 +81,26 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 	return uint16_t(result);
 }
 
+void saisierec::RunForForm(const std::function<void()>& inRun)
+{
+	if (!fContext || fClosed)
+		return;
+	// The bracket's end leaves the quit to the run's own turn, which ends it as a cancel with
+	// onUnload.
+	++fActionDepth;
+	{
+		StRunningEntry running(fContext->GetLanguageContext(), this);
+		inRun();
+	}
+	--fActionDepth;
+	if (fActionDepth == 0) {
+		if (!IsQuittingNow() && MayTakeInput(false, true))
+			AfterAction();
+		DropDirtyOffscreen();
+	}
+	fNeedsRedraw = true;
+}
+
 int32_t saisierec::ObjectEventRaised(VFormObject* inObject, int32_t inEvent)
 {
 	return DispatchFormEvent({ inEvent, inObject, true, true });
@@ -85,8 +110,15 @@ void saisierec::SendEventToObjectsAndForm(int32_t inEvent)
 {
 	if (!fContext)
 		return;
+	const bool outer = !fInEventRound && fEventDepth == 0;
+	if (outer) {
+		fRejected = false;
+		fRejectedTable = fRejectedField = 0;
+	}
+	const bool wasInRound = std::exchange(fInEventRound, true);
 	for (VFormObject* object : fContext->GetCurrentObjects())
 		if (object->HasEvent(inEvent))
 			(void)DispatchFormEvent({ inEvent, object, false, false });
 	(void)DispatchFormEvent({ inEvent, nullptr, true, false });
+	fInEventRound = wasInRound;
 }

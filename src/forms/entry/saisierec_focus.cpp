@@ -214,6 +214,26 @@ void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 				}
 		}
 	}
+	// The key's text (without the shortcut modifier) goes to onBeforeKeystroke first; a method that replaced it sends the keys
+	// of the new text on instead (none when it emptied it).
+	if (fCurrent && !command) {
+		const VString original = GetKeystrokeTextOfKey(inKey);
+		fKeystrokeText = original;
+		if (!original.IsEmpty()) {
+			(void)DispatchFormEvent({ kFormEventBeforeKeystroke, fCurrent, true, true });
+			if (fKeystrokeText != original) {
+				for (uint32_t key : MakeFilteredKeys(fKeystrokeText))
+					DeliverKeyToObject(key, key < 0x20 || key >= 0x10000 ? inModifiers : 0);
+				fNeedsRedraw = true;
+				return;
+			}
+		}
+	}
+	DeliverKeyToObject(inKey, inModifiers);
+}
+
+void saisierec::DeliverKeyToObject(uint32_t inKey, uint32_t inModifiers)
+{
 	int32_t answer = kKeyNotHandled;
 	if (fCurrent)
 		answer = fCurrent->KeyDown(inKey, inModifiers);

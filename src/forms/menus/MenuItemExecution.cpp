@@ -8,6 +8,8 @@
 #include "language/context/VMethodInfo_resource.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/VLanguageParameterList.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/tasks/VQzTask.h"
 
 #include <atomic>
@@ -34,16 +36,22 @@ void ExecuteMenuItem(VTreeMenuItem* inItem)
 	inItem->GetMethodName(methodName);
 	if (!methodName.IsEmpty()) {
 		VRefPtr<VMethodInfo_resource> method(host->FindMethodByName(methodName), false);
-		if (!method || !method->UserMayAccess())
+		if (!method)
 			return;
+		VQzTask* process = GetCurrentProcessContext();
+		VDBLanguageContext* context = process ? process->GetLanguageContext() : nullptr;
+		// A method the user may not run is refused alike here and in a new process, with the
+		// error a refused call raises.
+		if (!method->UserMayAccess()) {
+			(void)ThrowLanguageError(context, kMessageMethodNotRun, kErrorMethodAccessDenied);
+			return;
+		}
 		if (inItem->GetStartNewProcess() != 0) {
 			const VString name = VString::Printf("ML_%d", int(IncrementMenuProcessCounter()));
 			VLanguageParameterList parameters(1, lkUndefined);
 			(void)NewMethodProcess(method.Get(), 0, name, kNewProcessType, kMenuProcessOptions, parameters, nullptr);
 			return;
 		}
-		VQzTask* process = GetCurrentProcessContext();
-		VDBLanguageContext* context = process ? process->GetLanguageContext() : nullptr;
 		if (context)
 			(void)context->ExecuteMethodByRef(method.Get(), -1, nullptr, nullptr, nullptr, 0, 0, nullptr);
 		return;

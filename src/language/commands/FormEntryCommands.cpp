@@ -1,12 +1,19 @@
 // The commands a form's methods drive the data-entry context with: the form event tests (29
 // to 31, 328, 346, 347) and code (388), the pages (247 to 251, 276), accepting and cancelling
-// the entry (269, 270) and the form timer (645).
+// the entry (269, 270), the form timer (645), focus requests (38, 206) and the keystroke
+// text of onBeforeKeystroke (389, 390).
 
+#include "database/access/StructureAccess.h"
 #include "forms/context/VFormContext.h"
+#include "forms/datasources/VDataSource_variable.h"
 #include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/TableCommandParams.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include "platform/base/VSystem.h"
 
@@ -124,12 +131,94 @@ void TimerSet(CommandCallBlock& ioBlock)
 	}
 }
 
+// --- Focus and keystrokes asked by a method: carried out when the running action ends.
+
+// 38: the entry is rejected (an accept whose validation this is goes on); with a field, that
+// field's entry is: its object takes the focus and keeps it. Outside a record-entry form:
+// syntax error 1004.
+void FieldFocusRequest(CommandCallBlock& ioBlock)
+{
+	saisierec* entry = RunningEntry(ioBlock);
+	if (!entry || !entry->GetFormContext()) {
+		(void)ThrowSyntaxError(GetCommandContext(ioBlock), kErrorOutsideEntryForm, 0);
+		return;
+	}
+	if (ioBlock.count < 1) {
+		entry->RejectEntry();
+		return;
+	}
+	VDBQzTableProxy* table = nullptr;
+	sWORD field = 0;
+	if (!GetParamFieldReference(ioBlock, 1, &table, &field, true))
+		return;
+	VString tableName, fieldName;
+	GetTableName(table, tableName);
+	GetFieldName(table, field, fieldName);
+	VString designation("[");
+	designation.AppendString(tableName);
+	designation.AppendString(VString("]"));
+	designation.AppendString(fieldName);
+	entry->RejectEntry();
+	entry->RejectField(GetTableNumber(table), field);
+	entry->RequestFieldFocus(GetTableNumber(table), field, designation);
+}
+
+// 206: the designated object takes the focus (a star and a name, or a variable or field);
+// an empty name only validates the current object.
+void ObjectFocusGoto(CommandCallBlock& ioBlock)
+{
+	saisierec* entry = RunningEntry(ioBlock);
+	VRefPtr<VFormObjectRef> reference;
+	if (IsParamStar(ioBlock, 1)) {
+		VString name;
+		(void)GetParamString(ioBlock, 2, name);
+		reference.Adopt(new VFormObjectRef(name, false));
+	} else if (IsParamFieldRef(ioBlock, 1)) {
+		VDBQzTableProxy* table = nullptr;
+		sWORD field = 0;
+		if (!GetParamFieldReference(ioBlock, 1, &table, &field, true))
+			return;
+		VString tableName, fieldName, designation("[");
+		GetTableName(table, tableName);
+		GetFieldName(table, field, fieldName);
+		designation.AppendString(tableName);
+		designation.AppendString(VString("]"));
+		designation.AppendString(fieldName);
+		reference.Adopt(new VFormObjectRef(designation, true));
+	} else {
+		VariableDescriptor variable;
+		if (!GetParamVariableDescriptor(ioBlock, 1, variable, true))
+			return;
+		VString name;
+		(void)name.FromBlock(variable.fName + 1, variable.fName[0], VTC_MacOSAnsi);
+		reference.Adopt(new VFormObjectRef(name, true));
+	}
+	if (entry && entry->GetFormContext())
+		entry->RequestGotoObject(reference.Get(), entry->GetFormContext()->GetSerial());
+}
+
+// 389: the keystroke that onBeforeKeystroke hands to the method is replaced; 390 reads it.
+void KeystrokeTextSet(CommandCallBlock& ioBlock)
+{
+	VString text;
+	(void)GetParamString(ioBlock, 1, text);
+	if (saisierec* entry = RunningEntry(ioBlock))
+		entry->SetKeystrokeText(text);
+}
+
+void KeystrokeTextGet(CommandCallBlock& ioBlock)
+{
+	saisierec* entry = RunningEntry(ioBlock);
+	SetResultString(ioBlock, entry ? entry->GetKeystrokeText() : VString());
+}
+
 } // namespace
 
 void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
 		{ 29, &EventIsBefore, 0 },
+		{ 38, &FieldFocusRequest, 0 },
 		{ 30, &EventIsDuring, 0 },
 		{ 31, &EventIsAfter, 0 },
 		{ 247, &PageGoto, 0 },
@@ -139,11 +228,14 @@ void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog)
 		{ 251, &PageLast, 0 },
 		{ 269, &EntryAccept, 0 },
 		{ 270, &EntryCancel, 0 },
+		{ 206, &ObjectFocusGoto, 0 },
 		{ 276, &PageCurrent, 0 },
 		{ 328, &EventIsOutsideCall, 0 },
 		{ 346, &EventIsActivated, 0 },
 		{ 347, &EventIsDeactivated, 0 },
 		{ 388, &CurrentEventCode, 0 },
+		{ 389, &KeystrokeTextSet, 0 },
+		{ 390, &KeystrokeTextGet, 0 },
 		{ 645, &TimerSet, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);

@@ -72,7 +72,8 @@ void RecordModify(CommandCallBlock& ioBlock)
 }
 
 // 40: the form as a modal dialog with its form data object; true when accepted. With the
-// star the form would open modeless in the front window: not available (33).
+// star the form opens modeless in the front window and the command returns at once: true
+// when it opened.
 void FormDialogShow(CommandCallBlock& ioBlock)
 {
 	SetSuccessFlag(ioBlock, 0);
@@ -89,7 +90,7 @@ void FormDialogShow(CommandCallBlock& ioBlock)
 		++next;
 	}
 	if (IsGivenParam(ioBlock, next) && IsParamStar(ioBlock, next)) {
-		RaiseCommandError(kErrorUnknownCommand, ioBlock);
+		SetSuccessFlag(ioBlock, OpenFormInFrontWindow(GetCommandContext(ioBlock), table, form, data.Get()) ? 1 : 0);
 		return;
 	}
 	const bool accepted = RunFormDialog(GetCommandContext(ioBlock), table, form, data.Get());

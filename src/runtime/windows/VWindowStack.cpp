@@ -67,6 +67,12 @@ void VWindowStack::CloseWindowsDownTo(size_t inLevel, bool inFinishEntry)
 	}
 }
 
+void VWindowStack::CloseFrontWindow()
+{
+	if (!fEntries.empty())
+		CloseWindowsDownTo(fEntries.size() - 1, true);
+}
+
 void VWindowStack::FinishTopEntry()
 {
 	if (fEntries.empty())

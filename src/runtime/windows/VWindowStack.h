@@ -53,6 +53,8 @@ public:
 	void CloseWindowsDownTo(size_t inLevel, bool inFinishEntry);
 	// The top window's form finishes its data entry when it is in one.
 	void FinishTopEntry();
+	// Closes the top window (its form finishing first); not the permanent bottom window.
+	void CloseFrontWindow();
 	// Hides and closes every window, top to bottom, and empties the stack.
 	void CloseAllWindows();
 	bool Contains(const ulmo::VWindow* inWindow) const;

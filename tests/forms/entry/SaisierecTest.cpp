@@ -321,3 +321,67 @@ TEST_F(SaisierecTest, QuittingEndsTheRunAsACancelOnceItsActionEnds)
 	EXPECT_EQ(dialog.GetEndFlags(), 0);
 	EventProcessHostSlot().Install(previous);
 }
+
+TEST_F(SaisierecTest, FocusRequestsWaitForTheOutermostActionAndMatchTheirReference)
+{
+	fEntry.StartEntry();
+	ASSERT_EQ(fEntry.GetCurrentObject(), Object("p1"));
+	fEntry.BeginAction(true);
+	fEntry.RequestGotoObject(VRefPtr<VFormObjectRef>(new VFormObjectRef(VString("n"), false), false).Get(), fContext.GetSerial());
+	EXPECT_TRUE(fEntry.HasPendingFocusRequest());
+	EXPECT_EQ(fEntry.GetCurrentObject(), Object("p1")); // pending
+	fEntry.EndAction(true);
+	EXPECT_FALSE(fEntry.HasPendingFocusRequest());
+	EXPECT_EQ(fEntry.GetCurrentObject(), Object("n"));
+	EXPECT_EQ(Log(fEntry).back(), "n 15");
+
+	// A name no object has leaves the focus where it is; a reference that names nothing
+	// commits the current object, which keeps the focus.
+	for (const char* name : { "nothing", "" }) {
+		fEntry.RequestGotoObject(VRefPtr<VFormObjectRef>(new VFormObjectRef(VString(name), false), false).Get(), 0);
+		EXPECT_EQ(fEntry.GetCurrentObject(), Object("n")) << name;
+	}
+	// A rejection is cleared by the next event dispatched; an accept's validation that a
+	// method rejected keeps the entry going.
+	fEntry.RejectEntry();
+	EXPECT_TRUE(fEntry.IsRejected());
+	fEntry.SendEventToObjectsAndForm(kFormEventLoad);
+	EXPECT_FALSE(fEntry.IsRejected());
+	// A field's request matches the object whose source is the field's designation.
+	fEntry.RequestFieldFocus(1, 2, VString("[Customers]Name"));
+	EXPECT_EQ(fEntry.GetCurrentObject(), Object("n"));
+}
+
+TEST(SaisierecKeystrokeTest, KeysAndTheirTextsGoBothWays)
+{
+	// The keys without a character have their control codes, and come back from them.
+	const struct {
+		uint32_t fKey;
+		UniChar fCode;
+	} kKeys[] = { { kKeyHome, 1 }, { kKeyEnd, 4 }, { kKeyHelp, 5 }, { 8, 8 }, { 9, 9 }, { kKeyPageUp, 11 }, { kKeyPageDown, 12 }, { 13, 13 },
+		{ 27, 27 }, { kKeyLeftArrow, 28 }, { kKeyRightArrow, 29 }, { kKeyUpArrow, 30 }, { kKeyDownArrow, 31 }, { 127, 127 } };
+	for (const auto& item : kKeys) {
+		EXPECT_EQ(saisierec::GetKeystrokeTextOfKey(item.fKey), VString(item.fCode)) << item.fKey;
+		EXPECT_EQ(saisierec::MakeFilteredKeys(VString(item.fCode)), std::vector<uint32_t>{ item.fKey }) << item.fKey;
+	}
+	EXPECT_EQ(saisierec::GetKeystrokeTextOfKey('a'), VString("a"));
+	EXPECT_TRUE(saisierec::GetKeystrokeTextOfKey(kFirstFunctionKey).IsEmpty());
+	// Printable characters one by one, control characters after the first dropped; nothing
+	// for an empty text or a control code no key has.
+	EXPECT_EQ(saisierec::MakeFilteredKeys(VString("AB")), (std::vector<uint32_t>{ 'A', 'B' }));
+	VString mixed("x");
+	mixed.AppendUniChar(7);
+	mixed.AppendString(VString("y"));
+	EXPECT_EQ(saisierec::MakeFilteredKeys(mixed), (std::vector<uint32_t>{ 'x', 'y' }));
+	EXPECT_TRUE(saisierec::MakeFilteredKeys(VString()).empty());
+	EXPECT_TRUE(saisierec::MakeFilteredKeys(VString(UniChar(7))).empty());
+}
+
+TEST_F(SaisierecTest, KeystrokeTextStaysForTheMethodsOfTheKey)
+{
+	fEntry.StartEntry();
+	Type("ab");
+	// No method handles onBeforeKeystroke: the keys go on as they are, the last one's text kept.
+	EXPECT_EQ(fEntry.GetKeystrokeText(), VString("b"));
+	EXPECT_EQ(static_cast<VFormObject_Control*>(Object("p1"))->GetEntryText(), VString("ab"));
+}

@@ -1,0 +1,3 @@
+#include "forms/entry/ModalRunCommands.h"
+
+QZ_DEFINE_SERVICE_SLOT(IModalRunCommands, VNoModalRunCommands, ModalRunCommandsSlot);

@@ -1,0 +1,106 @@
+// What methods ask of the data-entry context while they run: focus requests (an object by
+// its designation or a field), carried out once the outermost action ends, the rejection of
+// the entry or of a field, and the keystroke text of onBeforeKeystroke.
+
+#include "forms/entry/saisierec.h"
+
+#include "database/access/StructureAccess.h"
+#include "forms/context/VFormContext.h"
+#include "forms/datasources/VDataSource_field.h"
+#include "forms/objects/VFormObject.h"
+
+#include "platform/panes/VPaneEvent.h"
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kFocusCauseProgram = 3;
+
+// The keys without a character and the control codes that stand for them.
+constexpr std::pair<uint32_t, UniChar> kControlCodes[] = { { kKeyHome, 1 }, { kKeyEnd, 4 }, { kKeyHelp, 5 }, { 8, 8 }, { 9, 9 }, { kKeyPageUp, 11 },
+	{ kKeyPageDown, 12 }, { 13, 13 }, { 27, 27 }, { kKeyLeftArrow, 28 }, { kKeyRightArrow, 29 }, { kKeyUpArrow, 30 }, { kKeyDownArrow, 31 }, { 127, 127 } };
+
+} // namespace
+
+void saisierec::RequestGotoObject(VFormObjectRef* inReference, int32_t inContextSerial)
+{
+	fPendingFocusRef = VRefPtr<VFormObjectRef>(inReference);
+	fPendingFocusContextId = inContextSerial;
+	fPendingRequest = PendingRequest::kReference;
+	if (fActionDepth == 0 && fEventDepth == 0)
+		AfterAction();
+}
+
+void saisierec::RequestFieldFocus(int16_t inTable, int16_t inField, const VString& inDesignation)
+{
+	fPendingFieldTable = inTable;
+	fPendingFieldNumber = inField;
+	// A field object carries its field's designation ("[Table]Field") as its source.
+	RequestGotoObject(VRefPtr<VFormObjectRef>(new VFormObjectRef(inDesignation, true), false).Get(), 0);
+}
+
+void saisierec::RunFocusRequestAfterAction()
+{
+	const PendingRequest request = std::exchange(fPendingRequest, PendingRequest::kNone);
+	const VRefPtr<VFormObjectRef> reference = std::move(fPendingFocusRef);
+	fPendingFocusRef = nullptr;
+	fPendingFieldTable = fPendingFieldNumber = 0;
+	if (request == PendingRequest::kNone || !fContext || fClosed)
+		return;
+	// The field whose entry a method rejected keeps the focus.
+	if (fCurrent && IsRejectedField(fCurrent))
+		return;
+	if (!reference || (reference->GetName().IsEmpty() && !reference->IsByPointer())) {
+		// A request that names no object: the current object commits, keeping the focus.
+		if (fCurrent)
+			(void)fCurrent->OnFocusLost();
+		return;
+	}
+	// Subforms' contexts are not entered here: the page's own objects are searched.
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		if (object->MatchesRef(*reference) && object->CanTakeFocus(kFocusCauseProgram, -1, nullptr, true)) {
+			(void)GotoObject(object);
+			return;
+		}
+}
+
+VString saisierec::GetKeystrokeTextOfKey(uint32_t inKey)
+{
+	for (const auto& [key, code] : kControlCodes)
+		if (key == inKey)
+			return VString(code);
+	if (inKey >= 0x20 && inKey < 0x10000 && inKey != 127)
+		return VString(UniChar(inKey));
+	return VString();
+}
+
+std::vector<uint32_t> saisierec::MakeFilteredKeys(const VString& inText)
+{
+	std::vector<uint32_t> keys;
+	if (inText.IsEmpty())
+		return keys;
+	const UniChar first = inText.GetUniChar(1);
+	if (first < 0x20 || first == 127) {
+		for (const auto& [key, code] : kControlCodes)
+			if (code == first)
+				keys.push_back(key);
+		return keys;
+	}
+	for (VIndex i = 1; i <= inText.GetLength(); ++i) {
+		const UniChar c = inText.GetUniChar(i);
+		if (c >= 0x20 && c != 127)
+			keys.push_back(c);
+	}
+	return keys;
+}
+
+bool saisierec::IsRejectedField(const VFormObject* inObject) const
+{
+	if (!inObject || fRejectedField == 0 || !fContext)
+		return false;
+	const auto* source = dynamic_cast<const VDataSource_field*>(inObject->GetDataSource());
+	const int16_t formTable = fContext->GetTable() ? GetTableNumber(fContext->GetTable()) : 0;
+	const int16_t table = fRejectedTable == 0 ? formTable : fRejectedTable;
+	return source && source->GetFieldNumber() == fRejectedField && table == formTable;
+}

@@ -1,0 +1,137 @@
+// The open-window and close-window commands: 153 opens a plain window on the process's
+// window stack (or brings its front window forward), 154 closes the front window or the
+// window of a form the process shows.
+
+#include "language/commands/WindowCommands.h"
+
+#include "forms/context/FormWindows.h"
+#include "forms/entry/FormInputRuns.h"
+#include "language/commands/CommandBodies.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace ulmo;
+
+LanguageWindowType DecodeLanguageWindowType(sLONG inType)
+{
+	LanguageWindowType result;
+	sLONG type = inType;
+	if (type < 0) {
+		result.fNegative = true;
+		type = -type;
+	}
+	result.fStyle = (type & 0x800) ? 24 : 8;
+	type &= ~sLONG(0x800 | 0x1000);
+	const struct {
+		sLONG fBit;
+		uint32_t fStyle;
+	} kModifiers[] = { { 0x2000, 256 }, { 0x4000, 0x40 }, { 0x10000, 0x400 } };
+	for (const auto& modifier : kModifiers)
+		if (type & modifier.fBit) {
+			result.fStyle += modifier.fStyle;
+			type &= ~modifier.fBit;
+		}
+	if (type >= 1984 && type <= 1992)
+		type -= 1264;
+	const bool palette = type == 2 || type == 3 || (type >= 720 && type <= 735) || (type >= 1984 && type <= 1999);
+	sLONG passed = type;
+	sLONG kind = 1;
+	switch (type) {
+		case 1: kind = 4; break;
+		case 5: kind = 4; result.fNegative = false; break;
+		case 9: passed = 5; kind = 4; break;
+		case 32: kind = 8; break;
+		case 33: passed = 1; kind = 4; break;
+		case 34: passed = 8; kind = 4; break;
+		case 35: passed = 1; kind = 4; break;
+		default: kind = palette && result.fNegative ? 2 : 1; break;
+	}
+	result.fDefinitionCode = int16_t(std::clamp<sLONG>(passed, -32768, 32767));
+	result.fKind = kind;
+	result.fStyle |= 2; // no parent window
+	return result;
+}
+
+namespace {
+
+bool IsGivenWindowParam(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
+}
+
+// 153: without parameters the front window of the stack comes forward; else a new window of
+// the rectangle, type, title and close-box method. Its reference (0 for none).
+void WindowOpen(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	VWindowStack* stack = context ? context->GetWindowStack() : nullptr;
+	if (!IsGivenWindowParam(ioBlock, 1)) {
+		VWindow* front = stack ? stack->GetFrontWindow() : nullptr;
+		if (front)
+			BringWindowToFront(front);
+		SetResultLong(ioBlock, GetWindowReference(front));
+		return;
+	}
+	MacRect rect;
+	rect.fLeft = GetParamInteger(ioBlock, 1);
+	rect.fTop = GetParamInteger(ioBlock, 2);
+	rect.fRight = GetParamInteger(ioBlock, 3);
+	rect.fBottom = GetParamInteger(ioBlock, 4);
+	if (context && context->GetLanguageErrorCode() != 0)
+		return; // a coordinate beyond 16 bits raised 53
+	int32_t type = 1;
+	(void)GetOptionalParamLong(ioBlock, 5, type);
+	VString title, closeMethod;
+	(void)GetParamStringIfText(ioBlock, 6, title);
+	(void)GetParamStringIfText(ioBlock, 7, closeMethod);
+	// An empty rectangle is made no smaller than a point.
+	if (rect.fBottom <= rect.fTop || rect.fRight <= rect.fLeft) {
+		rect.fRight = std::max(rect.fRight, rect.fLeft);
+		rect.fBottom = std::max(rect.fBottom, rect.fTop);
+	}
+	const LanguageWindowType decoded = DecodeLanguageWindowType(type);
+	const sLONG reference = FormWindowOpenerSlot().Get().OpenLanguageWindow(context, rect, decoded.fDefinitionCode, decoded.fKind, decoded.fKind == 2, decoded.fStyle, title, closeMethod);
+	SetResultLong(ioBlock, reference);
+}
+
+// 154: the front window of the stack closes; with a reference, the window of a form the
+// process shows (the form ending first) or else the front window when it is that one; any
+// other window raises 69.
+void WindowClose(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	VWindowStack* stack = context ? context->GetWindowStack() : nullptr;
+	if (!stack)
+		return;
+	if (!IsGivenWindowParam(ioBlock, 1)) {
+		if (!CloseEntryFormWindow(context, stack->GetFrontWindow()))
+			stack->CloseFrontWindow();
+		return;
+	}
+	VWindow* window = GetWindowByReference(GetParamLong(ioBlock, 1));
+	if (window && stack->Contains(window) && CloseEntryFormWindow(context, window))
+		return;
+	if (window && window == stack->GetFrontWindow()) {
+		stack->CloseFrontWindow();
+		return;
+	}
+	RaiseCommandError(kErrorNotFrontWindow, ioBlock);
+}
+
+} // namespace
+
+void RegisterWindowCommands(VLegacyLanguage& ioCatalog)
+{
+	static const CommandBodyRow kRows[] = {
+		{ 153, &WindowOpen, 0 },
+		{ 154, &WindowClose, 0 },
+	};
+	RegisterCommandBodies(ioCatalog, kRows);
+}

@@ -1,0 +1,3 @@
+#include "runtime/windows/ModelessFormSeams.h"
+
+QZ_DEFINE_SERVICE_SLOT(IModelessForms, VNoModelessForms, ModelessFormsSlot);

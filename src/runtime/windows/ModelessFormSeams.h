@@ -1,0 +1,29 @@
+#pragma once
+
+// Forms shown modeless (a form dialog that returns at once) take the events of their
+// process's own loop: the forms area installs the service at start-up; without it no form is
+// ever modeless and nothing waits.
+
+#include "runtime/ServiceSlot.h"
+
+struct VQzEvent;
+
+class IModelessForms {
+public:
+	// The event, when it is for a modeless form of the current process, goes to it; false
+	// otherwise (the loop handles it as before).
+	virtual bool HandleModelessEvent(const VQzEvent& inEvent) = 0;
+	// The process's method is over: its events go to its modeless forms until they all end.
+	virtual void ServeModelessForms() = 0;
+
+protected:
+	~IModelessForms() = default;
+};
+
+class VNoModelessForms : public IModelessForms {
+public:
+	bool HandleModelessEvent(const VQzEvent&) override { return false; }
+	void ServeModelessForms() override {}
+};
+
+VServiceSlot<IModelessForms>& ModelessFormsSlot();
