@@ -16,6 +16,7 @@
 #include "widgets/treeview/VTreeViewRow.h"
 #include "widgets/treeview/VTreeViewSelection.h"
 #include "widgets/treeview/VTreeViewStateManager.h"
+#include "widgets/treeview/VTreeViewStack.h"
 
 #include <memory>
 #include <string>
@@ -188,6 +189,13 @@ public:
 	void GetDropRow(int32_t& outRow, int32_t& outColumn) const;
 	// Whether the event's global point is inside the scroll view; the item of its row.
 	bool HitTestDrag(const ulmo::VMouseEvent& inEvent, ulmo::VRefPtr<VTreeItem>& ioItem) const;
+	// A press on the item starts a drag: the owner allows dragging and the mouse moves past the
+	// drag threshold before the button is released.
+	bool TrackDragStart(const ulmo::VMouseEvent& inEvent) const;
+	// Selects the item when it is not, then (unless the owner refuses) runs a system drag of it.
+	void StartDrag(VTreeItem* inItem, const ulmo::VMouseEvent& inEvent, bool inDoubleClick);
+	// The effect of the last drag from the view (0: none).
+	int32_t GetLastDragEffect() const { return fLastDragEffect; }
 	ulmo::VRefPtr<VTreeItem> GetDragOverItem() const { return fDragOverItem; }
 	ulmo::VRefPtr<VTreeItem> GetDropItem() const { return fDropItem; }
 
@@ -249,6 +257,7 @@ private:
 	int32_t fRowHeight = 0;
 	ulmo::VRefPtr<VTreeItem> fDragOverItem;
 	ulmo::VRefPtr<VTreeItem> fDropItem;
+	int32_t fLastDragEffect = 0;
 	ulmo::VRefPtr<VTreeItem> fHoverItem;
 	int32_t fHoverPart = 0;
 	// Sizes of texts measured in a font (MeasureTextInFont), emptied when full.
@@ -271,3 +280,13 @@ ulmo::VRefPtr<VTreeItem> FindTreeItemByReference(const VTree* inTree, int32_t in
 // The n-th item counting from 1; with visible-only set the sublists of collapsed items (by
 // their own flag) are not entered.
 ulmo::VRefPtr<VTreeItem> GetItemAtDepthFirstPosition(const VTree* inTree, int32_t inPosition, bool inVisibleOnly);
+
+// A tag argument that, with any-tag set, matches every tag.
+constexpr int32_t kTreeAnyTag = -32744;
+// The first item whose user data is the given one and whose tag (the bag's long "X", 0 when
+// absent) is the tag; sublists are searched with any-tag set.
+ulmo::VRefPtr<VTreeItem> FindTreeItemByUserData(const VTree* inTree, void* inUserData, int32_t inTag, bool inAnyTag);
+// The same, and the bag's kind (its long "Xl", 0 when absent) is the kind.
+ulmo::VRefPtr<VTreeItem> FindTreeItemByUserDataAndKind(const VTree* inTree, void* inUserData, int32_t inTag, int32_t inKind, bool inAnyTag);
+// The first item with the user data, whatever its tag.
+ulmo::VRefPtr<VTreeItem> FindTreeItemByUserDataOnly(const VTree* inTree, void* inUserData);

@@ -116,7 +116,7 @@ int32_t VTreeViewArea::GetRowHeight()
 
 void VTreeViewArea::CountRows(const VTree* inTree, int32_t& ioRows, int32_t& ioParents, bool inForce, int32_t inDepth) const
 {
-	if (!inTree || inDepth > kMaxRowWalkDepth)
+	if (!inTree || inDepth > kMaxRowWalkDepth || !HasStackForTreeWalk())
 		return;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
@@ -165,7 +165,7 @@ void VTreeViewArea::Layout()
 
 int32_t VTreeViewArea::ComputeWidestRow(const VTree* inTree, int32_t inLevel, int32_t& ioRow, int32_t inWidth, bool inForce)
 {
-	if (!inTree || inLevel > kMaxRowWalkDepth)
+	if (!inTree || inLevel > kMaxRowWalkDepth || !HasStackForTreePaint())
 		return inWidth;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
@@ -301,7 +301,7 @@ void VTreeViewArea::DoDraw()
 
 bool VTreeViewArea::PaintRows(const VTree* inTree, int32_t inLevel, int32_t& ioRow, int32_t inDepth)
 {
-	if (!inTree || inDepth > kMaxRowWalkDepth)
+	if (!inTree || inDepth > kMaxRowWalkDepth || !HasStackForTreePaint())
 		return true;
 	int32_t height = fRowHeight;
 	int32_t top = int32_t(GetVirtualY());
@@ -448,7 +448,7 @@ void VTreeViewRow::ToWindowPoint(int32_t& ioX, int32_t& ioY) const
 
 bool VTreeViewArea::GetItemAtRowFrom(const VTree* inTree, int32_t& ioRow, int32_t inTarget, VRefPtr<VTreeItem>& outItem, int32_t inDepth) const
 {
-	if (!inTree || inDepth > kMaxRowWalkDepth)
+	if (!inTree || inDepth > kMaxRowWalkDepth || !HasStackForTreeWalk())
 		return false;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
@@ -473,7 +473,7 @@ VRefPtr<VTreeItem> VTreeViewArea::GetItemAtRow(int32_t inRow) const
 
 bool VTreeViewArea::GetRowOfItemFrom(const VTree* inTree, int32_t inLevel, int32_t& ioRow, const VTreeItem* inItem, int32_t* outLevel, int32_t inDepth) const
 {
-	if (!inTree || inDepth > kMaxRowWalkDepth)
+	if (!inTree || inDepth > kMaxRowWalkDepth || !HasStackForTreeWalk())
 		return false;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
@@ -501,7 +501,7 @@ int32_t VTreeViewArea::GetRowOfItem(const VTreeItem* inItem, int32_t* outLevel) 
 
 bool VTreeViewArea::GetItemAtYFrom(const VTree* inTree, int32_t inLevel, int32_t& ioRow, double inY, VRefPtr<VTreeItem>& outItem, int32_t& outLevel, int32_t inDepth) const
 {
-	if (!inTree || inDepth > kMaxRowWalkDepth)
+	if (!inTree || inDepth > kMaxRowWalkDepth || !HasStackForTreeWalk())
 		return false;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
