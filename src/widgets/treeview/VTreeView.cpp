@@ -155,6 +155,7 @@ VTreeViewArea::VTreeViewArea(VQzDatabase* inDatabase, VTreeView* inScrollView)
 	, fScrollView(inScrollView)
 	, fBackgroundColor(ulmo::VLookHelper::GetLookColor(54))
 	, fTextColor(ulmo::kBlackColor)
+	, fDatabase(inDatabase)
 {
 	SetUseTextLegacy(true);
 	if (inScrollView)

@@ -10,6 +10,7 @@
 #include "platform/panes/ITextFilterDelegate.h"
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/VStyledTextEditView.h"
+#include "platform/paint/VPicture.h"
 #include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTreeDisplayLink.h"
 #include "widgets/treeview/ITreeViewOwner.h"
@@ -137,6 +138,14 @@ public:
 	// The row cache is on and not stale.
 	bool IsRowCacheUsable() const { return fRowCacheEnabled && !fRowsStale; }
 
+	// The natural size of an item's icon (0 x 0 without icon proxy or picture), kept per picture.
+	void GetIconSize(const VTreeItem* inItem, int32_t& outWidth, int32_t& outHeight) const;
+	// The expand-box picture of a reference (0: none; high word 1: the PICT picture of the low
+	// word; up to 0xFFFF: that picture of the picture manager's cache; others and the picture
+	// library, which has none: none), from the picture manager of the view's database, else
+	// the list's. Empty when there is none.
+	ulmo::VPicture GetExpandMarkPicture(int32_t inReference) const;
+
 	// --- Mouse and keys (VTreeViewArea_input.cpp)
 	void DoMouseDown(const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
 	void DoMouseMoved(const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
@@ -260,6 +269,19 @@ private:
 	int32_t fLastDragEffect = 0;
 	ulmo::VRefPtr<VTreeItem> fHoverItem;
 	int32_t fHoverPart = 0;
+	VQzDatabase* fDatabase = nullptr;
+	struct IconSize {
+		ulmo::VPicture fPicture; // keeps the data the key points at
+		int32_t fWidth = 0;
+		int32_t fHeight = 0;
+	};
+	mutable std::unordered_map<const void*, IconSize> fIconSizes;
+	struct MarkPicture {
+		int32_t fReference = 0;
+		ulmo::VPicture fPicture;
+	};
+	// The expand-box pictures last asked for, by the parity of their reference.
+	mutable MarkPicture fMarkPictures[2];
 	// Sizes of texts measured in a font (MeasureTextInFont), emptied when full.
 	static constexpr size_t kMaxMeasuredTexts = 4096;
 	mutable std::unordered_map<std::u16string, ulmo::VTextMetrics> fTextSizes;

@@ -6,6 +6,10 @@
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VLookHelper.h"
+#include "resources/ISpecialFolderDatabase.h"
+#include "resources/VQzPictureManager.h"
+#include "resources/VQzPictureProxy.h"
+#include "widgets/hierlist/ITreeDatabaseServices.h"
 #include "widgets/hierlist/VTree.h"
 
 #include <algorithm>
@@ -229,8 +233,8 @@ void VTreeViewArea::LayoutRow(VTreeItem* inItem, int32_t inLevel, int32_t inRow,
 	outRow.fRowRect = RectOf(0, outRow.fTop, outRow.fRight, height);
 	outRow.fIndentedRect = RectOf(indent, outRow.fTop, outRow.fRight - indent, height);
 	outRow.fBoxRect = RectOf(indent, int32_t(middle - fBoxHeight / 2.0), fBoxWidth, fBoxHeight);
-	// Icons: the picture caches give no picture yet, so every icon is 0 x 0.
 	int32_t iconWidth = 0, iconHeight = 0;
+	GetIconSize(inItem, iconWidth, iconHeight);
 	outRow.fIconRect = RectOf(indent + fBoxWidth, int32_t(middle - iconHeight / 2.0), iconWidth, iconHeight);
 	int32_t textX = indent + fBoxWidth + iconWidth + 2;
 	outRow.fTextArea = RectOf(textX, outRow.fTop, outRow.fRight - textX, height);
@@ -361,7 +365,14 @@ void VTreeViewArea::DrawRow(VTreeViewRow& ioRow)
 		ulmo::sLONG state = ioRow.fCollapsed ? (overBox ? ulmo::kPaintStatusHover : ulmo::kPaintStatusNormal) : (overBox ? ulmo::kPaintStatusHoverActive : ulmo::kPaintStatusActive);
 		ulmo::VLookHelper::DrawCollapseExpand(*context, state, FrameToHwnd(ioRow.fBoxRect), ioRow.fSelected, ioRow.fActive);
 	}
-	// Expand-mark pictures and icons come from the picture caches, which give none yet.
+	if (hasMark && !(tree->GetExpandIcon() == 0 && (tree->GetAppearance() == 0 || tree->GetAppearance() == 2))) {
+		int32_t collapsed = tree->GetExpandIcon() != 0 ? tree->GetExpandIcon() : tree->GetAppearance() == 1 ? 140 : 0;
+		ulmo::VPicture mark = GetExpandMarkPicture(ioRow.fCollapsed ? collapsed : collapsed + 1);
+		if (collapsed != 0 && !mark.IsEmpty())
+			(void)context->DrawPicture(mark, FrameToHwnd(ioRow.fBoxRect));
+	}
+	if (VQzPictureProxy* icon = item->GetIconProxy(); icon && !icon->GetPicture().IsEmpty() && !ioRow.fIconRect.IsEmpty())
+		(void)context->DrawPicture(icon->GetPicture(), FrameToHwnd(ioRow.fIconRect));
 
 	if (tree->GetRowDrawProc()) {
 		tree->GetRowDrawProc()(&ioRow, item, ioRow.fRowNumber);
@@ -629,4 +640,57 @@ bool VTreeViewArea::GetTipAtPoint(const VPoint& inPoint, VRect& outRect, VString
 		return true;
 	}
 	return false;
+}
+
+// --- Pictures
+
+void VTreeViewArea::GetIconSize(const VTreeItem* inItem, int32_t& outWidth, int32_t& outHeight) const
+{
+	outWidth = outHeight = 0;
+	VQzPictureProxy* proxy = inItem ? inItem->GetIconProxy() : nullptr;
+	if (!proxy || proxy->GetPicture().IsEmpty())
+		return;
+	const ulmo::VPicture& picture = proxy->GetPicture();
+	// Decoding gives the size: once per picture data (composed pictures are measured anew).
+	const void* key = picture.GetData();
+	if (key) {
+		auto found = fIconSizes.find(key);
+		if (found != fIconSizes.end()) {
+			outWidth = found->second.fWidth;
+			outHeight = found->second.fHeight;
+			return;
+		}
+	}
+	double width = 0, height = 0;
+	if (!picture.GetNaturalSize(width, height))
+		return;
+	outWidth = int32_t(width);
+	outHeight = int32_t(height);
+	if (key) {
+		if (fIconSizes.size() >= kMaxMeasuredTexts)
+			fIconSizes.clear();
+		fIconSizes[key] = IconSize{ picture, outWidth, outHeight };
+	}
+}
+
+ulmo::VPicture VTreeViewArea::GetExpandMarkPicture(int32_t inReference) const
+{
+	if (inReference == 0)
+		return ulmo::VPicture();
+	const MarkPicture& kept = fMarkPictures[uint32_t(inReference) & 1];
+	if (kept.fReference == inReference)
+		return kept.fPicture;
+	ulmo::VPicture picture;
+	const uint32_t kind = uint32_t(inReference) >> 16;
+	const ulmo::sLONG number = ulmo::sLONG(uint32_t(inReference) & 0xFFFF);
+	ITreeDatabaseServices* services = GetTreeDatabaseServices();
+	VQzDatabase* database = fDatabase ? fDatabase : (GetLinkedTree() ? GetLinkedTree()->GetDatabase() : nullptr);
+	const ISpecialFolderDatabase* pictures = services && database ? services->GetPictureDatabase(database) : nullptr;
+	VQzPictureManager* manager = pictures ? pictures->GetPictureManager() : nullptr;
+	// Kind 0 and 1 name the PICT cache's pictures; the picture library (2) has none yet.
+	if (manager && (kind == 0 || kind == 1))
+		manager->GetPictPicture(number, picture, nullptr);
+	// The collapsed and the expanded references differ by one: each has its own slot.
+	fMarkPictures[uint32_t(inReference) & 1] = MarkPicture{ inReference, picture };
+	return picture;
 }
