@@ -224,6 +224,8 @@ void VTreeViewArea::SendEvent(int32_t inCode)
 
 void VTreeViewArea::NotifyTreeChanged(VTree* inTree, VTreeItem*, int32_t inCode, int32_t)
 {
+	// Every change may move rows: the paint counts them from the top again.
+	fCheckpoints.clear();
 	switch (inCode) {
 	case kTreeDidInsert:
 	case kTreeLinkAttached:

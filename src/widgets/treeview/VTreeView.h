@@ -229,6 +229,18 @@ protected:
 private:
 	// False once past the visible part.
 	bool PaintRows(const VTree* inTree, int32_t inLevel, int32_t& ioRow, int32_t inDepth);
+	bool PaintItem(VTreeItem* inItem, int32_t inLevel, int32_t& ioRow, int32_t inDepth);
+	void PaintTopLevel(const VTree* inTree);
+	struct RowCheckpoint {
+		int32_t fItem; // 1-based among the top-level items
+		int32_t fRowsAbove;
+	};
+	static constexpr int32_t kRowCheckpointStep = 256;
+	std::vector<RowCheckpoint> fCheckpoints;
+	const VTree* fCheckpointTree = nullptr;
+	uint32_t fCheckpointGeneration = 0;
+	int32_t fCheckpointCount = -1;
+	int32_t fCheckpointHeight = 0;
 	bool GetItemAtYFrom(const VTree* inTree, int32_t inLevel, int32_t& ioRow, double inY, ulmo::VRefPtr<VTreeItem>& outItem, int32_t& outLevel, int32_t inDepth) const;
 	bool GetItemAtRowFrom(const VTree* inTree, int32_t& ioRow, int32_t inTarget, ulmo::VRefPtr<VTreeItem>& outItem, int32_t inDepth) const;
 	bool GetRowOfItemFrom(const VTree* inTree, int32_t inLevel, int32_t& ioRow, const VTreeItem* inItem, int32_t* outLevel, int32_t inDepth) const;
@@ -275,6 +287,7 @@ private:
 		int32_t fWidth = 0;
 		int32_t fHeight = 0;
 	};
+	static constexpr size_t kMaxIconSizes = 1024;
 	mutable std::unordered_map<const void*, IconSize> fIconSizes;
 	struct MarkPicture {
 		int32_t fReference = 0;
@@ -282,9 +295,6 @@ private:
 	};
 	// The expand-box pictures last asked for, by the parity of their reference.
 	mutable MarkPicture fMarkPictures[2];
-	// Sizes of texts measured in a font (MeasureTextInFont), emptied when full.
-	static constexpr size_t kMaxMeasuredTexts = 4096;
-	mutable std::unordered_map<std::u16string, ulmo::VTextMetrics> fTextSizes;
 	mutable std::unique_ptr<ulmo::VFont> fLastFont;
 	mutable ulmo::VString fLastFontName;
 	mutable int32_t fLastFontStyle = 0;

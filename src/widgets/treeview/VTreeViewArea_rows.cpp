@@ -184,21 +184,9 @@ int32_t VTreeViewArea::ComputeWidestRow(const VTree* inTree, int32_t inLevel, in
 
 ulmo::VTextMetrics VTreeViewArea::MeasureTextInFont(const VFont& inFont, const VString& inText) const
 {
-	// A text's size depends on its font and characters only: full paints after scrolling or a
-	// change measure mostly the texts measured before.
-	std::u16string key(reinterpret_cast<const char16_t*>(inFont.GetFamily().GetCPointer()), size_t(inFont.GetFamily().GetLength()));
-	key += char16_t(1);
-	key += char16_t(uint16_t(std::lround(inFont.GetSize() * 16)));
-	key += char16_t(uint16_t(inFont.GetStyle()));
-	key.append(reinterpret_cast<const char16_t*>(inText.GetCPointer()), size_t(inText.GetLength()));
-	auto found = fTextSizes.find(key);
-	if (found != fTextSizes.end())
-		return found->second;
-	if (fTextSizes.size() >= kMaxMeasuredTexts)
-		fTextSizes.clear();
-	ulmo::VTextMetrics metrics = inFont.MeasureText(inText);
-	fTextSizes.emplace(std::move(key), metrics);
-	return metrics;
+	// The paint library keeps the texts it laid out by font: the paint that draws the text
+	// after this measure, and every later measure of it, finds it laid out.
+	return inFont.MeasureText(inText);
 }
 
 void VTreeViewArea::MeasureItemText(VTreeItem* inItem, int32_t& outWidth, int32_t& outHeight, int32_t* outAdditionalWidth)
@@ -288,8 +276,7 @@ void VTreeViewArea::DoDraw()
 		}
 		if (!fRowCacheEnabled || fRowsStale) {
 			fRows.clear();
-			int32_t row = 0;
-			PaintRows(tree, 0, row, 0);
+			PaintTopLevel(tree);
 		} else {
 			bool active = IsActiveRow();
 			for (VTreeViewRow& stored : fRows) {
@@ -303,32 +290,66 @@ void VTreeViewArea::DoDraw()
 	EndUsingContext();
 }
 
+bool VTreeViewArea::PaintItem(VTreeItem* inItem, int32_t inLevel, int32_t& ioRow, int32_t inDepth)
+{
+	int32_t height = fRowHeight;
+	int32_t top = int32_t(GetVirtualY());
+	// The rows below the visible part are neither laid out nor drawn: the walk ends there.
+	if (ioRow * height > top + int32_t(GetHeight()))
+		return false;
+	bool collapsed = fExpansionState.IsCollapsed(inItem);
+	++ioRow;
+	if (ioRow * height >= top) {
+		VTreeViewRow row;
+		LayoutRow(inItem, inLevel, ioRow, row);
+		row.fCollapsed = collapsed;
+		if (fRowCacheEnabled && fRowsStale)
+			fRows.push_back(row);
+		DrawRow(row);
+	}
+	return collapsed || !inItem->HasChildren() || PaintRows(inItem->PeekSublist(), inLevel + 1, ioRow, inDepth + 1);
+}
+
 bool VTreeViewArea::PaintRows(const VTree* inTree, int32_t inLevel, int32_t& ioRow, int32_t inDepth)
 {
 	if (!inTree || inDepth > kMaxRowWalkDepth || !HasStackForTreePaint())
 		return true;
-	int32_t height = fRowHeight;
-	int32_t top = int32_t(GetVirtualY());
-	int32_t bottom = top + int32_t(GetHeight());
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
-		// The rows below the visible part are neither laid out nor drawn: the walk ends there.
-		if (ioRow * height > bottom)
-			return false;
-		bool collapsed = fExpansionState.IsCollapsed(item);
-		++ioRow;
-		if (ioRow * height >= top) {
-			VTreeViewRow row;
-			LayoutRow(item, inLevel, ioRow, row);
-			row.fCollapsed = collapsed;
-			if (fRowCacheEnabled && fRowsStale)
-				fRows.push_back(row);
-			DrawRow(row);
-		}
-		if (!collapsed && item->HasChildren() && !PaintRows(item->PeekSublist(), inLevel + 1, ioRow, inDepth + 1))
+		if (!PaintItem(item, inLevel, ioRow, inDepth))
 			return false;
 	}
 	return true;
+}
+
+void VTreeViewArea::PaintTopLevel(const VTree* inTree)
+{
+	// The rows above a top-level item, noted every kRowCheckpointStep items as paints pass
+	// them: a paint further down starts at the last one above the visible part instead of
+	// counting every row above it. Any change of the list, the expansion or the row height
+	// drops them.
+	const int32_t count = inTree->GetCount();
+	if (fCheckpointTree != inTree || fCheckpointGeneration != fExpansionState.GetGeneration() || fCheckpointCount != count || fCheckpointHeight != fRowHeight) {
+		fCheckpoints.clear();
+		fCheckpointTree = inTree;
+		fCheckpointGeneration = fExpansionState.GetGeneration();
+		fCheckpointCount = count;
+		fCheckpointHeight = fRowHeight;
+	}
+	const int32_t top = int32_t(GetVirtualY());
+	int32_t first = 1, row = 0;
+	for (const RowCheckpoint& checkpoint : fCheckpoints) {
+		if (checkpoint.fRowsAbove * fRowHeight >= top)
+			break;
+		first = checkpoint.fItem;
+		row = checkpoint.fRowsAbove;
+	}
+	for (int32_t i = first; i <= count; ++i) {
+		if ((i - 1) % kRowCheckpointStep == 0 && (fCheckpoints.empty() || fCheckpoints.back().fItem < i))
+			fCheckpoints.push_back(RowCheckpoint{ i, row });
+		if (!PaintItem(inTree->PeekItem(i), 0, row, 0))
+			return;
+	}
 }
 
 void VTreeViewArea::DrawRow(VTreeViewRow& ioRow)
@@ -667,7 +688,7 @@ void VTreeViewArea::GetIconSize(const VTreeItem* inItem, int32_t& outWidth, int3
 	outWidth = int32_t(width);
 	outHeight = int32_t(height);
 	if (key) {
-		if (fIconSizes.size() >= kMaxMeasuredTexts)
+		if (fIconSizes.size() >= kMaxIconSizes)
 			fIconSizes.clear();
 		fIconSizes[key] = IconSize{ picture, outWidth, outHeight };
 	}
