@@ -2,6 +2,7 @@
 
 #include "platform/base/VTask.h"
 #include "platform/base/VValueBag.h"
+#include "platform/paint/VGraphicContext.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/treeview/VTreeView.h"
 #include "widgets/treeview/VTreeViewSelectionIterator.h"
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using ulmo::VRefPtr;
+using ulmo::VString;
 using ulmo::VValueBag;
 
 namespace {
@@ -110,5 +113,46 @@ TEST(TreeViewWalks, DeepWalksStopWhereTheStackRunsLow)
 	EXPECT_LT(rows, kLevels);
 	EXPECT_FALSE(deepestFound);
 	EXPECT_FALSE(lastRowFound);
+	area.SetTree(nullptr);
+}
+
+// A paint far down a long list starts from the rows counted by earlier paints; a change above
+// the visible part (an expansion, an insertion) moves the rows it shows as a paint from the
+// top would.
+TEST(TreeViewWalks, PaintsFarDownShowTheRowsAfterChangesAbove)
+{
+	VRefPtr<VTree> tree(new VTree, false);
+	for (int32_t i = 1; i <= 3000; ++i) {
+		VRefPtr<VTreeItem> item = tree->InsertNewItem(VString(("item " + std::to_string(i)).c_str()), i);
+		if (i == 10)
+			for (int32_t j = 1; j <= 4; ++j)
+				item->GetSublist()->InsertNewItem(VString(("child " + std::to_string(j)).c_str()), -j);
+	}
+	auto view = std::make_unique<VTreeView>(nullptr, nullptr, false, true);
+	VTreeViewArea& area = *view->GetArea();
+	view->SetCoordsBy(0, 0, 200, 100);
+	area.SetTree(tree.Get());
+	view->UpdateLayout();
+	area.UpdateRowHeightFromFont(nullptr);
+	const int32_t height = area.GetRowHeight();
+	auto firstDrawn = [&] {
+		view->InvalidateRows();
+		ulmo::VRecordingGraphicContext recording;
+		view->Draw(recording);
+		for (const ulmo::VDrawCall& call : recording.GetCalls())
+			if (call.fOperation == "DrawText")
+				return call.fText;
+		return std::string();
+	};
+	// Down the list page by page, as a user scrolls: each paint starts from the last ones' counts.
+	for (int32_t row = 100; row <= 2000; row += 100) {
+		area.SetVirtualPos(0, double(row - 1) * height + 1);
+		EXPECT_EQ(firstDrawn(), "item " + std::to_string(row)) << row;
+	}
+	area.GetExpansionState().SetCollapsed(tree->PeekItem(10), false);
+	area.SetLayoutStale();
+	EXPECT_EQ(firstDrawn(), "item 1996"); // four rows more above
+	tree->InsertNewItem(VString("new"), 0, 0, nullptr, 1);
+	EXPECT_EQ(firstDrawn(), "item 1995");
 	area.SetTree(nullptr);
 }
