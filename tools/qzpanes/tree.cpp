@@ -45,7 +45,7 @@ uint32_t StepTicks()
 	return sStepTicks;
 }
 
-void PrintLine(const json& inLine)
+void PrintDragLine(const json& inLine)
 {
 	std::printf("%s\n", inLine.dump().c_str());
 	std::fflush(stdout);
@@ -58,7 +58,7 @@ public:
 	bool IsDraggable() const override { return fDraggable; }
 	int32_t SignalBeginDrag(const VMouseEvent&, VDragAndDrop*, int32_t&) override
 	{
-		PrintLine({ { "event", "onBeginDragOver" } });
+		PrintDragLine({ { "event", "onBeginDragOver" } });
 		return 0;
 	}
 	IDropable* LocateDropable(const VPoint& inGlobal) override
@@ -71,7 +71,7 @@ public:
 	{
 		fView->GetArea()->ClearDragItems(inEvent);
 		fLastOverRow = -2;
-		PrintLine({ { "drag", "enter" } });
+		PrintDragLine({ { "drag", "enter" } });
 	}
 	void DoDragOver(const VMouseEvent& inEvent, VDragAndDrop*, sLONG& ioEffect) override
 	{
@@ -81,13 +81,13 @@ public:
 		int32_t row = 0, column = 0;
 		fView->GetArea()->GetDropRow(row, column);
 		if (row != fLastOverRow)
-			PrintLine({ { "drag", "over" }, { "drop_row", row }, { "effect", effect } });
+			PrintDragLine({ { "drag", "over" }, { "drop_row", row }, { "effect", effect } });
 		fLastOverRow = row;
 	}
 	void DoDragLeave(const VMouseEvent& inEvent, VDragAndDrop*) override
 	{
 		fView->GetArea()->EndDragOver(inEvent);
-		PrintLine({ { "drag", "leave" } });
+		PrintDragLine({ { "drag", "leave" } });
 	}
 	void DoReceiveDrag(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect) override
 	{
@@ -103,7 +103,7 @@ public:
 			line["source"] = name.ToUTF8();
 			line["source_row"] = source->GetLongOrDefault("row", 0);
 		}
-		PrintLine(line);
+		PrintDragLine(line);
 	}
 
 	VTreeView* fView = nullptr;

@@ -19,7 +19,7 @@ struct LaidOutText {
 	VTextMetrics fMetrics;
 };
 
-void Free(LaidOutText& ioText)
+void FreeLaidOutText(LaidOutText& ioText)
 {
 	g_object_unref(ioText.fLayout);
 	pango_font_description_free(ioText.fFont);
@@ -47,12 +47,12 @@ PangoLayout* GetLaidOutText(const VFont& inFont, const std::string& inUTF8, VTex
 			outMetrics = found->second.fMetrics;
 			return found->second.fLayout;
 		}
-		Free(found->second);
+		FreeLaidOutText(found->second);
 		texts.erase(found);
 	}
 	if (texts.size() >= kMaxLaidOutTexts) {
 		for (auto& [text, laidOut] : texts)
-			Free(laidOut);
+			FreeLaidOutText(laidOut);
 		texts.clear();
 	}
 	LaidOutText laidOut;

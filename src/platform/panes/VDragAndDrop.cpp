@@ -9,12 +9,12 @@ namespace ulmo {
 
 namespace {
 
-constexpr sLONG kWaitMilliseconds = 10;
+constexpr sLONG kDragWaitMilliseconds = 10;
 // A drag this close to a scrollable target's edge scrolls it a step.
 constexpr double kAutoScrollMargin = 12;
 
-VSystemDragAndDrop* sTracking = nullptr;
-VSystemDragAndDrop::IdleProc sIdleProc;
+VSystemDragAndDrop* sTrackingDrag = nullptr;
+VSystemDragAndDrop::IdleProc sDragIdleProc;
 
 // The server's input while the gesture is waited for: updates and close requests go on.
 class GestureSink : public IPaneEventSink {
@@ -75,8 +75,8 @@ VSystemDragAndDrop::VSystemDragAndDrop(sLONG inFlags)
 
 VSystemDragAndDrop::~VSystemDragAndDrop()
 {
-	if (sTracking == this)
-		sTracking = nullptr;
+	if (sTrackingDrag == this)
+		sTrackingDrag = nullptr;
 }
 
 void VSystemDragAndDrop::SetDragImage(const VImage* inImage, const VPoint& inHotSpot)
@@ -85,9 +85,9 @@ void VSystemDragAndDrop::SetDragImage(const VImage* inImage, const VPoint& inHot
 	fHotSpot = inHotSpot;
 }
 
-VSystemDragAndDrop* VSystemDragAndDrop::GetTracking() { return sTracking; }
+VSystemDragAndDrop* VSystemDragAndDrop::GetTracking() { return sTrackingDrag; }
 
-void VSystemDragAndDrop::SetIdleProc(IdleProc inProc) { sIdleProc = std::move(inProc); }
+void VSystemDragAndDrop::SetIdleProc(IdleProc inProc) { sDragIdleProc = std::move(inProc); }
 
 bool VSystemDragAndDrop::WaitForDragGesture(const VPoint& inGlobal)
 {
@@ -97,10 +97,10 @@ bool VSystemDragAndDrop::WaitForDragGesture(const VPoint& inGlobal)
 	GestureSink sink(inGlobal, server.GetEventSink());
 	server.SetEventSink(&sink);
 	while (!sink.fDone) {
-		if (sIdleProc && !sIdleProc())
+		if (sDragIdleProc && !sDragIdleProc())
 			break;
 		if (!sink.fDone)
-			(void)server.WaitForInput(kWaitMilliseconds);
+			(void)server.WaitForInput(kDragWaitMilliseconds);
 	}
 	server.SetEventSink(sink.fPrevious);
 	return sink.fDragging;
@@ -109,7 +109,7 @@ bool VSystemDragAndDrop::WaitForDragGesture(const VPoint& inGlobal)
 sLONG VSystemDragAndDrop::DoDragDrop(VWindow* inParent, const VMouseEvent& inEvent, sLONG inAllowedEffects, const VImage* inImage)
 {
 	fDropEffect = kDragEffectNone;
-	if (sTracking)
+	if (sTrackingDrag)
 		return kDragEffectNone;
 	if (inImage)
 		SetDragImage(inImage, fHotSpot);
@@ -121,22 +121,22 @@ sLONG VSystemDragAndDrop::DoDragDrop(VWindow* inParent, const VMouseEvent& inEve
 	fTargetEffect = kDragEffectNone;
 	Sink sink(*this, server.GetEventSink());
 	server.SetEventSink(&sink);
-	sTracking = this;
+	sTrackingDrag = this;
 	fTracking = true;
 	// The drag starts where the button went down.
 	MoveTo(inEvent);
 	while (fTracking) {
-		if (sIdleProc && !sIdleProc())
+		if (sDragIdleProc && !sDragIdleProc())
 			Cancel();
 		if (fTracking)
-			(void)server.WaitForInput(kWaitMilliseconds);
+			(void)server.WaitForInput(kDragWaitMilliseconds);
 	}
 	if (fTarget) {
 		VPaneEvent where{ kMouseMovedEvent, server.GetMouseLocation(), 0 };
 		LeaveTarget(MakeEvent(where));
 	}
 	server.SetEventSink(sink.GetPrevious());
-	sTracking = nullptr;
+	sTrackingDrag = nullptr;
 	fParent = nullptr;
 	return fDropEffect;
 }

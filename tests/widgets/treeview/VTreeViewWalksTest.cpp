@@ -35,7 +35,7 @@ VRefPtr<VTree> UserDataSample()
 	return tree;
 }
 
-std::string TextOf(const VRefPtr<VTreeItem>& inItem)
+std::string FoundText(const VRefPtr<VTreeItem>& inItem)
 {
 	return inItem ? inItem->GetText().ToUTF8() : std::string("none");
 }
@@ -62,17 +62,17 @@ TEST(TreeViewWalks, ItemsAreFoundByUserDataTagAndKind)
 		{ nullptr, 0, false, "none" },
 	};
 	for (const Case& c : cases)
-		EXPECT_EQ(TextOf(FindTreeItemByUserData(tree.Get(), c.fData, c.fTag, c.fAnyTag)), c.fFound) << c.fTag << " " << c.fAnyTag;
+		EXPECT_EQ(FoundText(FindTreeItemByUserData(tree.Get(), c.fData, c.fTag, c.fAnyTag)), c.fFound) << c.fTag << " " << c.fAnyTag;
 
 	VRefPtr<VTree> flat(new VTree, false);
 	flat->InsertNewItem("only", 1, 0, &sDesign)->RetainedBag().SetLong("X", 5);
-	EXPECT_EQ(TextOf(FindTreeItemByUserData(flat.Get(), &sDesign, kTreeAnyTag, false)), "none");
+	EXPECT_EQ(FoundText(FindTreeItemByUserData(flat.Get(), &sDesign, kTreeAnyTag, false)), "none");
 
-	EXPECT_EQ(TextOf(FindTreeItemByUserDataAndKind(tree.Get(), &sDesign, 7, 3, false)), "kinded");
-	EXPECT_EQ(TextOf(FindTreeItemByUserDataAndKind(tree.Get(), &sDesign, 7, 0, false)), "tagged"); // no "Xl": kind 0
-	EXPECT_EQ(TextOf(FindTreeItemByUserDataAndKind(tree.Get(), &sDesign, 7, 4, false)), "none");
-	EXPECT_EQ(TextOf(FindTreeItemByUserDataOnly(tree.Get(), &sOther)), "parent");
-	EXPECT_EQ(TextOf(FindTreeItemByUserDataOnly(nullptr, &sOther)), "none");
+	EXPECT_EQ(FoundText(FindTreeItemByUserDataAndKind(tree.Get(), &sDesign, 7, 3, false)), "kinded");
+	EXPECT_EQ(FoundText(FindTreeItemByUserDataAndKind(tree.Get(), &sDesign, 7, 0, false)), "tagged"); // no "Xl": kind 0
+	EXPECT_EQ(FoundText(FindTreeItemByUserDataAndKind(tree.Get(), &sDesign, 7, 4, false)), "none");
+	EXPECT_EQ(FoundText(FindTreeItemByUserDataOnly(tree.Get(), &sOther)), "parent");
+	EXPECT_EQ(FoundText(FindTreeItemByUserDataOnly(nullptr, &sOther)), "none");
 }
 
 // A chain of 900 levels, each expanded in the view: on the main task's stack every walk
@@ -94,7 +94,7 @@ TEST(TreeViewWalks, DeepWalksStopWhereTheStackRunsLow)
 	SetAllItemsCollapsed(tree.Get(), false, false, nullptr);
 
 	EXPECT_EQ(area.CountVisibleRows(false), kLevels);
-	EXPECT_EQ(TextOf(area.GetItemAtRow(kLevels)), "level");
+	EXPECT_EQ(FoundText(area.GetItemAtRow(kLevels)), "level");
 	EXPECT_EQ(area.GetRowOfItem(FindTreeItemByReference(tree.Get(), kLevels).Get()), kLevels);
 	EXPECT_GT(CheckFreeStackSize(), kTreePaintStackReserve);
 
