@@ -4,6 +4,7 @@
 
 #include "platform/base/VValueBag.h"
 #include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VScrollView.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ public:
 		, fTakes(inTakes)
 	{}
 	bool DoCanAcceptDrag(const VMouseEvent&, VDragAndDrop*) override { return fAccepts; }
+	IScrollable* GetScrollableInterface() override { return fScrollable; }
 	void DoDragEnter(const VMouseEvent&, VDragAndDrop*, sLONG& ioEffect) override { fLog.push_back(fName + " enter " + std::to_string(ioEffect)); }
 	void DoDragOver(const VMouseEvent& inEvent, VDragAndDrop*, sLONG& ioEffect) override
 	{
@@ -45,6 +47,16 @@ public:
 	sLONG fTakes;
 	bool fAccepts = true;
 	VPoint fLastLocal;
+	IScrollable* fScrollable = nullptr;
+};
+
+// The window's content, in its coordinates, scrolled by steps of 3.
+class RecordingScrollable : public IScrollable {
+public:
+	double IScrollable_GetStep(sLONG) const override { return 3; }
+	void IScrollable_GetBounds(VRect& outRect) const override { outRect = VRect::FromSize(0, 0, 200, 100); }
+	void IScrollable_DoScroll(const VMouseEvent*, double inDX, double inDY) override { fScrolls.push_back(inDX * 1000 + inDY); }
+	std::vector<double> fScrolls;
 };
 
 // The left half of the window is one target, the right half another.
@@ -203,4 +215,16 @@ TEST(ScrapKinds, DataAndBagsByKindAreEmptiedTogether)
 	EXPECT_FALSE(scrap.IsTextAvailable());
 	EXPECT_FALSE(scrap.IsKindAvailable(VString("com.qz.private.bytes")));
 	EXPECT_FALSE(scrap.IsKindAvailable(VString("com.qz.private.form.object")));
+}
+
+TEST_F(DragAndDropTest, ATargetScrollsWhileTheDragIsNearItsEdges)
+{
+	RecordingScrollable scrollable;
+	fLeft.fScrollable = &scrollable;
+	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(1), false);
+	// Near the bottom edge (content y 95), the middle (50), then near the top (4).
+	Script({ [] { Move(120, 195); }, [] { Move(120, 150); }, [] { Move(120, 104); }, [] { VWindowMgr::Get().InjectKey(27); } });
+	EXPECT_EQ(RunDrag(kDragEffectCopy, *drag), kDragEffectNone);
+	EXPECT_EQ(scrollable.fScrolls, (std::vector<double>{ 3, -3 }));
+	fLeft.fScrollable = nullptr;
 }
