@@ -89,8 +89,8 @@ void BM_TreeView_FullPaint(benchmark::State& state)
 }
 BENCHMARK(BM_TreeView_FullPaint)->Unit(benchmark::kMillisecond);
 
-// Each paint a page further down: rows of texts not measured before, and the walk counts the
-// rows above.
+// Each paint a page further down: rows of texts not measured before (laid out once for the
+// measure and the drawing), the walk starting from the rows counted by earlier paints.
 void BM_TreeView_PagingPaint(benchmark::State& state)
 {
 	VRefPtr<VImage> page = VImage::Create(kWidth, kHeight);

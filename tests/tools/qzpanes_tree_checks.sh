@@ -19,6 +19,7 @@ fail() { echo "FAIL: $*" >&2; status=$((status + 1)); }
 "$QZPANES" tree "$FIXTURES/tall.json" >tall.jsonl || fail "tall run"
 "$QZPANES" tree "$FIXTURES/narrow.json" --steps "$FIXTURES/tips.json" --size 160x120 >tips.jsonl || fail "tips run"
 "$QZPANES" tree "$FIXTURES/list.json" --steps "$FIXTURES/drops.json" >drops.jsonl || fail "drops run"
+"$QZPANES" tree "$FIXTURES/list.json" --steps "$FIXTURES/drag.json" >drag.jsonl || fail "drag run"
 "$QZPANES" measure "DejaVu Sans" 12 x >font.json || fail "measure"
 "$QZPANES" tree "$FIXTURES/editable.json" --steps "$FIXTURES/edit-filter.json" --filter "~a" >edit-filter.jsonl || fail "edit through a filter run"
 "$QZPANES" tree "$FIXTURES/editable.json" --steps "$FIXTURES/edit-lines.json" >edit-lines.jsonl || fail "edit of a first line run"
@@ -47,6 +48,13 @@ assert tips == ["a much longer item text that does not fit", None, "a much longe
 # A drag over row 3 and its drop there answer row 3; a drop below the rows, -1.
 drops = [l["drop_row"] for l in lines("drops.jsonl") if "drop_row" in l]
 assert drops == [3, 3, -1], drops
+# Dragging delta (row 4) to row 6: it is selected, the owner's begin-drag is asked, and the
+# drop lands on row 6 carrying the source row; a drop below the rows lands on none (-1).
+drag = lines("drag.jsonl")
+assert [l.get("event") or l.get("drag") for l in drag if "event" in l or l.get("drag") in ("enter", "drop")][:5] == ["onSelectionChange", "onClick", "onBeginDragOver", "enter", "drop"], drag
+drops = [l for l in drag if l.get("drag") == "drop"]
+assert [(d["drop_row"], d["source_row"], d["source"]) for d in drops] == [(6, 4, "tree"), (-1, 3, "tree")], drops
+assert [l["selection"] for l in drag if "after" in l] == [["delta"], ["gamma"]], drag
 # A slow second click on the selected item opens its editor; "ab1" through "~a" gives "AB", an
 # "onAfterEdit" per key, and Return commits it once.
 edit = lines("edit-filter.jsonl")
@@ -118,6 +126,27 @@ sleep 1.2
 xdotool key Down 2>/dev/null || true
 wait $tool || fail "the tips run failed: $(cat tiperr.txt)"
 grep -q '"tip":"a much longer item text that does not fit"' tip.jsonl || fail "no tip after resting: $(cat tip.jsonl)"
+# A drag with the real pointer: pressed on row 2's text, moved and released on row 4.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$LIST" --draggable --events 1 --wait-ms 20000 >drag.jsonl 2>dragerr.txt &
+tool=$!
+for _ in $(seq 200); do grep -q '"ready"' drag.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+D=""
+for _ in $(seq 100); do D="$(xdotool search --name '^tree$' 2>/dev/null | head -1)"; [ -n "$D" ] && break; sleep 0.05; done
+eval "$(xdotool getwindowgeometry --shell "$D")"
+xdotool mousemove $((X + 50)) $((Y + 28))
+sleep 0.2
+xdotool mousedown 1
+sleep 0.1
+for dy in 34 46 58 66; do xdotool mousemove $((X + 50)) $((Y + dy)); sleep 0.1; done
+xdotool mouseup 1
+wait $tool || fail "the drag run failed: $(cat dragerr.txt)"
+/usr/bin/python3 - drag.jsonl <<'PYEOF' || fail "display drag: $(cat drag.jsonl)"
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1])]
+drops = [l for l in lines if l.get("drag") == "drop"]
+assert [(d["drop_row"], d["source_row"]) for d in drops] == [(4, 2)], lines
+assert [l["event"] for l in lines if "event" in l][:3] == ["onSelectionChange", "onClick", "onBeginDragOver"], lines
+PYEOF
 exit $failures
 INNER
 xvfb-run -a -s "-screen 0 1024x768x24" bash display.sh "$QZPANES" "$FIXTURES/list.json" "$FIXTURES/narrow.json" || status=$((status + $?))

@@ -25,7 +25,10 @@
 // list of {"click": ROW, "part": "box"|"text"|"row", "shift", "control", "alt", "double",
 // "button": "right"}, {"move": ROW, "part"}, {"rest": ROW, "part"} (a move, then the tip there
 // shows), {"drag_over": ROW} and {"drop": ROW} (a drag passing over, and its drop: the drop
-// row is printed; a row past the last drops below the rows), {"key": NAME or a character},
+// row is printed; a row past the last drops below the rows), {"drag": ROW, "to": ROW} (a press
+// on the row's text dragged to the other row and released there: the view's drag, the drop
+// calls the owner passes on and the drag source it carried are printed; --draggable lets the
+// owner be dragged from on a display too), {"key": NAME or a character},
 // {"wait_ticks": N}
 // and {"scroll": ROWS}; it prints each form event and, after each step, the selection (texts
 // and rows) and the expanded items as JSON lines; --capture writes the view as a PNG.

@@ -13,7 +13,7 @@ void Usage()
 			   "       qzpanes record SCENE.json\n"
 			   "       qzpanes measure FONT SIZE TEXT\n"
 			   "       qzpanes show SCENE.json [--capture PATH] [--dump] [--events N] [--wait-ms MS]\n"
-			   "       qzpanes tree LIST.json [--steps STEPS.json] [--capture OUT.png] [--multiple] [--font-size N] [--filter FILTER]\n"
+			   "       qzpanes tree LIST.json [--steps STEPS.json] [--capture OUT.png] [--multiple] [--draggable] [--font-size N] [--filter FILTER]\n"
 			   "                 [--size WxH] [--events N] [--wait-ms MS]\n",
 		stderr);
 }

@@ -12,6 +12,8 @@
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/base/VValueBag.h"
+#include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/VWindow.h"
@@ -43,8 +45,71 @@ uint32_t StepTicks()
 	return sStepTicks;
 }
 
-class ToolOwner : public ITreeViewOwner {
+void PrintDragLine(const json& inLine)
+{
+	std::printf("%s\n", inLine.dump().c_str());
+	std::fflush(stdout);
+}
+
+// Stands in for the list form object: the form events it gets are printed; as the window's
+// drop target it passes the drop calls to the view first, as that object does.
+class ToolOwner : public ITreeViewOwner, public IDropable, public IDropableLocator {
 public:
+	bool IsDraggable() const override { return fDraggable; }
+	int32_t SignalBeginDrag(const VMouseEvent&, VDragAndDrop*, int32_t&) override
+	{
+		PrintDragLine({ { "event", "onBeginDragOver" } });
+		return 0;
+	}
+	IDropable* LocateDropable(const VPoint& inGlobal) override
+	{
+		VPoint local = fView->GlobalToFrame(inGlobal);
+		return local.fX >= 0 && local.fY >= 0 && local.fX < fView->GetWidth() && local.fY < fView->GetHeight() ? this : nullptr;
+	}
+	IScrollable* GetScrollableInterface() override { return VTreeView::AsScrollable(fView); }
+	void DoDragEnter(const VMouseEvent& inEvent, VDragAndDrop*, sLONG&) override
+	{
+		fView->GetArea()->ClearDragItems(inEvent);
+		fLastOverRow = -2;
+		PrintDragLine({ { "drag", "enter" } });
+	}
+	void DoDragOver(const VMouseEvent& inEvent, VDragAndDrop*, sLONG& ioEffect) override
+	{
+		int32_t effect = ioEffect;
+		fView->GetArea()->TrackDragOver(inEvent, effect);
+		ioEffect = effect;
+		int32_t row = 0, column = 0;
+		fView->GetArea()->GetDropRow(row, column);
+		if (row != fLastOverRow)
+			PrintDragLine({ { "drag", "over" }, { "drop_row", row }, { "effect", effect } });
+		fLastOverRow = row;
+	}
+	void DoDragLeave(const VMouseEvent& inEvent, VDragAndDrop*) override
+	{
+		fView->GetArea()->EndDragOver(inEvent);
+		PrintDragLine({ { "drag", "leave" } });
+	}
+	void DoReceiveDrag(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect) override
+	{
+		int32_t effect = ioEffect;
+		fView->GetArea()->AcceptDrop(inEvent, effect);
+		ioEffect = effect;
+		int32_t row = 0, column = 0;
+		fView->GetArea()->GetDropRow(row, column);
+		json line = { { "drag", "drop" }, { "drop_row", row }, { "effect", effect } };
+		if (VRefPtr<VValueBag> source = ReadDragSourceFromScrap(*inDrag->GetScrap())) {
+			VString name;
+			source->GetString("object_name", name);
+			line["source"] = name.ToUTF8();
+			line["source_row"] = source->GetLongOrDefault("row", 0);
+		}
+		PrintDragLine(line);
+	}
+
+	VTreeView* fView = nullptr;
+	bool fDraggable = false;
+	int32_t fLastOverRow = -2;
+
 	VString GetName() const override { return VString("tree"); }
 	void TriggerAction(int32_t inCode) override
 	{
@@ -115,7 +180,7 @@ public:
 	{
 		VPoint local = fWindow->GlobalToLocal(inEvent.fWhere);
 		if (inEvent.fType == kMouseDownEvent) {
-			VMouseEvent mouse{ local, inEvent.fButton, inEvent.fModifiers, 1 };
+			VMouseEvent mouse{ local, inEvent.fButton, inEvent.fModifiers, 1, inEvent.fWhere };
 			if (fNextClickCount > 0) {
 				mouse.fClickCount = fNextClickCount;
 				fNextClickCount = 0;
@@ -159,6 +224,8 @@ public:
 
 	VWindow* fWindow;
 	VTreeView* fView;
+	ToolOwner* fOwner = nullptr;
+	bool fAlwaysDraggable = false;
 	bool fDetectDoubleClicks;
 	bool fPrintInputs = false;
 	sLONG fNextClickCount = 0;
@@ -286,6 +353,34 @@ bool RunTreeSteps(const json& inSteps, VWindow* inWindow, VTreeView& inView, Tre
 			area.GetDropRow(row, column);
 			std::printf("%s\n", json({ { "drop_row", row }, { "effect", effect } }).dump().c_str());
 			cause = drop ? "drop" : "drag_over";
+		} else if (step.contains("drag")) {
+			// A press on the row's text, a move past the threshold, moves over the rows on the
+			// way and the release on the target row, played while the drag waits for input.
+			VPoint from, to;
+			if (!PointOfRow(inWindow, area, step.value("drag", 0), step.value("part", std::string("text")), from, outWhy)
+				|| !PointOfRow(inWindow, area, step.value("to", 0), step.value("part", std::string("text")), to, outWhy))
+				return false;
+			auto moves = std::make_shared<std::vector<VPoint>>();
+			moves->push_back({ from.fX, from.fY + 6 });
+			for (int i = 1; i <= 3; ++i)
+				moves->push_back({ from.fX + (to.fX - from.fX) * i / 3, from.fY + (to.fY - from.fY) * i / 3 });
+			auto played = std::make_shared<size_t>(0);
+			VSystemDragAndDrop::SetIdleProc([&server, moves, played, to, modifiers] {
+				if (*played > moves->size())
+					return false;
+				if (*played < moves->size())
+					server.InjectMouseMoved((*moves)[*played], modifiers);
+				else
+					server.InjectMouseUp(to, VMouseButton::kLeft, modifiers);
+				++*played;
+				return true;
+			});
+			ioSink.fOwner->fDraggable = true;
+			server.InjectMouseDown(from, VMouseButton::kLeft, modifiers);
+			ioSink.fOwner->fDraggable = ioSink.fAlwaysDraggable;
+			VSystemDragAndDrop::SetIdleProc(nullptr);
+			std::printf("%s\n", json({ { "drag_effect", area.GetLastDragEffect() } }).dump().c_str());
+			cause = "drag";
 		} else if (step.contains("key")) {
 			uint32_t key = 0;
 			if (!KeyOf(step.value("key", std::string()), key)) {
@@ -310,7 +405,7 @@ bool RunTreeSteps(const json& inSteps, VWindow* inWindow, VTreeView& inView, Tre
 			inView.Scroll(1, 0, step.value("scroll", 0), true);
 			cause = "scroll";
 		} else {
-			outWhy = "step " + std::to_string(index) + ": no click, move, rest, drag_over, drop, key, type, wait_ticks or scroll";
+			outWhy = "step " + std::to_string(index) + ": no click, move, rest, drag, drag_over, drop, key, type, wait_ticks or scroll";
 			return false;
 		}
 		// Each step is a tick later than the one before; the view's idle time opens a pending edit.
@@ -342,11 +437,11 @@ bool ReadJSONFile(const std::string& inPath, VJSONValue& outValue, std::string& 
 
 int Tree(int argc, char** argv)
 {
-	const char* usage = "usage: qzpanes tree LIST.json [--steps STEPS.json] [--capture OUT.png] [--multiple] [--font-size N] [--size WxH] [--filter FILTER] [--events N] [--wait-ms MS]";
+	const char* usage = "usage: qzpanes tree LIST.json [--steps STEPS.json] [--capture OUT.png] [--multiple] [--draggable] [--font-size N] [--size WxH] [--filter FILTER] [--events N] [--wait-ms MS]";
 	if (argc < 1)
 		return Fail(usage);
 	std::string stepsPath, capture, filter;
-	bool multiple = false;
+	bool multiple = false, draggable = false;
 	int fontSize = 12, width = 240, height = 320;
 	long events = 0, waitMs = 0;
 	for (int i = 1; i < argc; ++i) {
@@ -356,6 +451,8 @@ int Tree(int argc, char** argv)
 			capture = argv[++i];
 		else if (std::strcmp(argv[i], "--multiple") == 0)
 			multiple = true;
+		else if (std::strcmp(argv[i], "--draggable") == 0)
+			draggable = true;
 		else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc)
 			filter = argv[++i];
 		else if (std::strcmp(argv[i], "--font-size") == 0 && i + 1 < argc)
@@ -411,7 +508,12 @@ int Tree(int argc, char** argv)
 	area.SetTree(tree.Get());
 	view->SetOnDuty(true);
 	view->UpdateLayout();
+	owner.fView = view.get();
+	owner.fDraggable = draggable;
+	owner.Register(window);
 	TreeSink sink(window, view.get(), onDisplay);
+	sink.fOwner = &owner;
+	sink.fAlwaysDraggable = draggable;
 	server.SetEventSink(&sink);
 	server.ShowWindow(window, true);
 	server.SetFocusWindow(window);
@@ -441,6 +543,7 @@ int Tree(int argc, char** argv)
 		}
 	}
 	server.SetEventSink(nullptr);
+	owner.Revoke();
 	VToolTipsManager::Get().CloseTip(0);
 	area.SetTree(nullptr);
 	view.reset();

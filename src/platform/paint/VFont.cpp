@@ -3,6 +3,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VProcess.h"
 #include "platform/paint/VPaintText.h"
+#include "platform/paint/VPaintTextCache.h"
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -148,15 +149,8 @@ VFont::~VFont() { pango_font_description_free(fDescription); }
 VTextMetrics VFont::MeasureText(const VString& inText) const
 {
 	auto lock = LockPaintText();
-	PangoLayout* layout = pango_layout_new(GetMeasuringPangoContext());
-	SetLayoutText(layout, *this, inText.ToUTF8());
-	PangoRectangle logical;
-	pango_layout_get_extents(layout, nullptr, &logical);
 	VTextMetrics metrics;
-	metrics.fWidth = double(logical.width) / PANGO_SCALE;
-	metrics.fHeight = double(logical.height) / PANGO_SCALE;
-	metrics.fAscent = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
-	g_object_unref(layout);
+	(void)GetLaidOutText(*this, inText.ToUTF8(), metrics);
 	return metrics;
 }
 

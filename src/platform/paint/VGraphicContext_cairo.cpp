@@ -2,6 +2,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPaintText.h"
+#include "platform/paint/VPaintTextCache.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -233,6 +234,19 @@ void VCairoGraphicContext::DrawText(const VString& inText, const VPoint& inBasel
 		return;
 	auto lock = LockPaintText();
 	ApplyTransform();
+	// Without scaling or rotation the text's kept layout (it was measured, or drawn before)
+	// draws as this context's own would.
+	cairo_matrix_t matrix;
+	cairo_get_matrix(fCairo, &matrix);
+	if (matrix.xx == 1 && matrix.yy == 1 && matrix.xy == 0 && matrix.yx == 0) {
+		VTextMetrics metrics;
+		PangoLayout* layout = GetLaidOutText(GetFont(), inText.ToUTF8(), metrics);
+		cairo_new_path(fCairo);
+		cairo_move_to(fCairo, inBaseline.fX, inBaseline.fY - metrics.fAscent);
+		SetSource(GetTextColor());
+		pango_cairo_show_layout(fCairo, layout);
+		return;
+	}
 	if (!fPango) {
 		fPango = NewPaintPangoContext(fCairo);
 		fLayout = pango_layout_new(fPango);

@@ -1,14 +1,27 @@
 #pragma once
 
 // A scrap of data to exchange: the public one is the clipboard, the display's own when the
-// window server shows windows on one (else kept in the process). Text only.
+// window server shows windows on one (else kept in the process); a drag has its own. Besides
+// text, a scrap holds data and value bags under kinds; the private kinds ("com.qz.private"
+// ...) carry process and form data and never leave the process.
 
+#include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace ulmo {
 
+class VValueBag;
+
 class VScrap {
 public:
+	VScrap();
+	~VScrap();
+	VScrap(const VScrap&) = delete;
+	VScrap& operator=(const VScrap&) = delete;
 	static VScrap& GetPublicScrap();
 
 	void Clear();
@@ -16,9 +29,22 @@ public:
 	bool GetText(VString& outText) const;
 	bool IsTextAvailable() const { return fHasText; }
 
+	// --- Data under kinds. Emptying drops the text and every kind.
+	void ClearAllData();
+	static bool IsPrivateKind(const VString& inKind);
+	void PutData(const VString& inKind, const std::vector<uint8_t>& inBytes);
+	bool GetData(const VString& inKind, std::vector<uint8_t>& outBytes) const;
+	bool IsKindAvailable(const VString& inKind) const;
+	// A copy of the bag.
+	void PutBag(const VString& inKind, const VValueBag& inBag);
+	// False when the kind is missing or holds no bag.
+	bool GetBag(const VString& inKind, VRefPtr<VValueBag>& outBag) const;
+
 private:
 	VString fText;
 	bool fHasText = false;
+	std::map<std::string, std::vector<uint8_t>> fData;
+	std::map<std::string, VRefPtr<VValueBag>> fBags;
 };
 
 } // namespace ulmo

@@ -4,11 +4,19 @@
 // redraw and its change counter. The hierarchical-list form object implements it; until it is
 // built, tools and tests give their own owners.
 
+#include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/panes/ITextFilterDelegate.h"
+#include "platform/panes/VFrame.h"
 
 #include <cstdint>
 #include <memory>
+
+namespace ulmo {
+class VDragAndDrop;
+class VScrap;
+class VValueBag;
+} // namespace ulmo
 
 // Form event codes a tree view sends.
 enum ETreeViewEvent : int32_t {
@@ -36,7 +44,25 @@ public:
 	virtual void InvalidateFormObject() = 0;
 	virtual void IncrementChangeCounter() = 0;
 	virtual bool IsDraggable() const { return false; }
+	// --- Drags from the view (the form object's drag path)
+	// "onBeginDragOver" with a drag context; a non-zero answer refuses the drag. It may change
+	// the allowed effects.
+	virtual int32_t SignalBeginDrag(const ulmo::VMouseEvent&, ulmo::VDragAndDrop*, int32_t&) { return 0; }
+	// Just before the drag runs.
+	virtual void PrepareDragStart() {}
+	// Describes the drag source in the drag's scrap: the form-object kind's bag with this
+	// process, the owner's name and the row (PutTreeDragSourceInScrap); a form object adds its
+	// process and form contexts.
+	virtual void PutDragSourceInScrap(const ulmo::VMouseEvent& inEvent, ulmo::VScrap& ioScrap, int32_t inRow, int32_t inFlags, int32_t inExtra1, int32_t inExtra2);
 	// The filter of in-place edits: a delegate made from the owner's entry filter with its
 	// template in outTemplate, or null when the owner has none.
 	virtual std::unique_ptr<ulmo::ITextFilterDelegate> NewEntryFilterDelegate(ulmo::VString& outTemplate) { return nullptr; }
 };
+
+// The scrap kind of a form object's drag source.
+extern const char* const kDragSourceScrapKind;
+// The drag-source bag as the tree view's owner writes it: "process_id" (this process),
+// "object_name", "row" and the three numbers of the call.
+void PutTreeDragSourceInScrap(ulmo::VScrap& ioScrap, const ulmo::VString& inObjectName, int32_t inRow, int32_t inFlags, int32_t inExtra1, int32_t inExtra2);
+// The bag of the scrap's drag source, only when this process wrote it; null otherwise.
+ulmo::VRefPtr<ulmo::VValueBag> ReadDragSourceFromScrap(const ulmo::VScrap& inScrap);

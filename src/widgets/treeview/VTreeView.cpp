@@ -1,5 +1,6 @@
 #include "widgets/treeview/VTreeView.h"
 
+#include "platform/base/VValueBag.h"
 #include "platform/panes/VLookHelper.h"
 #include "widgets/hierlist/VTree.h"
 
@@ -154,6 +155,7 @@ VTreeViewArea::VTreeViewArea(VQzDatabase* inDatabase, VTreeView* inScrollView)
 	, fScrollView(inScrollView)
 	, fBackgroundColor(ulmo::VLookHelper::GetLookColor(54))
 	, fTextColor(ulmo::kBlackColor)
+	, fDatabase(inDatabase)
 {
 	SetUseTextLegacy(true);
 	if (inScrollView)
@@ -222,6 +224,8 @@ void VTreeViewArea::SendEvent(int32_t inCode)
 
 void VTreeViewArea::NotifyTreeChanged(VTree* inTree, VTreeItem*, int32_t inCode, int32_t)
 {
+	// Every change may move rows: the paint counts them from the top again.
+	fCheckpoints.clear();
 	switch (inCode) {
 	case kTreeDidInsert:
 	case kTreeLinkAttached:
@@ -333,7 +337,7 @@ namespace {
 
 bool FindByReferenceFrom(const VTree* inTree, int32_t inReference, VRefPtr<VTreeItem>& outItem, int32_t inDepth)
 {
-	if (!inTree || inDepth > kMaxTreeNesting)
+	if (!inTree || inDepth > kMaxTreeNesting || !HasStackForTreeWalk())
 		return false;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
@@ -349,7 +353,7 @@ bool FindByReferenceFrom(const VTree* inTree, int32_t inReference, VRefPtr<VTree
 
 bool ItemAtPositionFrom(const VTree* inTree, int32_t& ioCount, int32_t inPosition, bool inVisibleOnly, VRefPtr<VTreeItem>& outItem, int32_t inDepth)
 {
-	if (!inTree || inDepth > kMaxTreeNesting)
+	if (!inTree || inDepth > kMaxTreeNesting || !HasStackForTreeWalk())
 		return false;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
@@ -363,7 +367,71 @@ bool ItemAtPositionFrom(const VTree* inTree, int32_t& ioCount, int32_t inPositio
 	return false;
 }
 
+// The tag is the bag's "X", the kind its "Xl" (0 when absent, as for an item with no bag).
+int32_t ItemBagLong(const VTreeItem* inItem, const char* inName)
+{
+	ulmo::sLONG value = 0;
+	if (const ulmo::VValueBag* bag = inItem->GetBag())
+		(void)bag->GetLong(inName, value);
+	return value;
+}
+
+struct UserDataMatch {
+	void* fUserData = nullptr;
+	bool fCheckTag = true;
+	int32_t fTag = 0;
+	bool fCheckKind = false;
+	int32_t fKind = 0;
+};
+
+bool MatchesUserData(const VTreeItem* inItem, const UserDataMatch& inMatch, bool inAnyTag)
+{
+	if (inItem->GetUserData() != inMatch.fUserData)
+		return false;
+	if (inMatch.fCheckTag && !(inAnyTag && inMatch.fTag == kTreeAnyTag) && ItemBagLong(inItem, "X") != inMatch.fTag)
+		return false;
+	return !inMatch.fCheckKind || ItemBagLong(inItem, "Xl") == inMatch.fKind;
+}
+
+// Sublists are searched with any-tag set.
+bool FindByUserDataFrom(const VTree* inTree, const UserDataMatch& inMatch, bool inAnyTag, VRefPtr<VTreeItem>& outItem, int32_t inDepth)
+{
+	if (!inTree || inDepth > kMaxTreeNesting || !HasStackForTreeWalk())
+		return false;
+	VTreeItemIterator it(inTree);
+	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
+		if (MatchesUserData(item, inMatch, inAnyTag)) {
+			outItem = VRefPtr<VTreeItem>(item);
+			return true;
+		}
+		if (item->HasChildren() && FindByUserDataFrom(item->PeekSublist(), inMatch, true, outItem, inDepth + 1))
+			return true;
+	}
+	return false;
+}
+
 } // namespace
+
+VRefPtr<VTreeItem> FindTreeItemByUserData(const VTree* inTree, void* inUserData, int32_t inTag, bool inAnyTag)
+{
+	VRefPtr<VTreeItem> found;
+	FindByUserDataFrom(inTree, UserDataMatch{ inUserData, true, inTag, false, 0 }, inAnyTag, found, 0);
+	return found;
+}
+
+VRefPtr<VTreeItem> FindTreeItemByUserDataAndKind(const VTree* inTree, void* inUserData, int32_t inTag, int32_t inKind, bool inAnyTag)
+{
+	VRefPtr<VTreeItem> found;
+	FindByUserDataFrom(inTree, UserDataMatch{ inUserData, true, inTag, true, inKind }, inAnyTag, found, 0);
+	return found;
+}
+
+VRefPtr<VTreeItem> FindTreeItemByUserDataOnly(const VTree* inTree, void* inUserData)
+{
+	VRefPtr<VTreeItem> found;
+	FindByUserDataFrom(inTree, UserDataMatch{ inUserData, false, 0, false, 0 }, false, found, 0);
+	return found;
+}
 
 VRefPtr<VTreeItem> FindTreeItemByReference(const VTree* inTree, int32_t inReference)
 {

@@ -10,12 +10,14 @@
 #include "platform/panes/ITextFilterDelegate.h"
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/VStyledTextEditView.h"
+#include "platform/paint/VPicture.h"
 #include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTreeDisplayLink.h"
 #include "widgets/treeview/ITreeViewOwner.h"
 #include "widgets/treeview/VTreeViewRow.h"
 #include "widgets/treeview/VTreeViewSelection.h"
 #include "widgets/treeview/VTreeViewStateManager.h"
+#include "widgets/treeview/VTreeViewStack.h"
 
 #include <memory>
 #include <string>
@@ -136,6 +138,14 @@ public:
 	// The row cache is on and not stale.
 	bool IsRowCacheUsable() const { return fRowCacheEnabled && !fRowsStale; }
 
+	// The natural size of an item's icon (0 x 0 without icon proxy or picture), kept per picture.
+	void GetIconSize(const VTreeItem* inItem, int32_t& outWidth, int32_t& outHeight) const;
+	// The expand-box picture of a reference (0: none; high word 1: the PICT picture of the low
+	// word; up to 0xFFFF: that picture of the picture manager's cache; others and the picture
+	// library, which has none: none), from the picture manager of the view's database, else
+	// the list's. Empty when there is none.
+	ulmo::VPicture GetExpandMarkPicture(int32_t inReference) const;
+
 	// --- Mouse and keys (VTreeViewArea_input.cpp)
 	void DoMouseDown(const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
 	void DoMouseMoved(const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
@@ -188,6 +198,13 @@ public:
 	void GetDropRow(int32_t& outRow, int32_t& outColumn) const;
 	// Whether the event's global point is inside the scroll view; the item of its row.
 	bool HitTestDrag(const ulmo::VMouseEvent& inEvent, ulmo::VRefPtr<VTreeItem>& ioItem) const;
+	// A press on the item starts a drag: the owner allows dragging and the mouse moves past the
+	// drag threshold before the button is released.
+	bool TrackDragStart(const ulmo::VMouseEvent& inEvent) const;
+	// Selects the item when it is not, then (unless the owner refuses) runs a system drag of it.
+	void StartDrag(VTreeItem* inItem, const ulmo::VMouseEvent& inEvent, bool inDoubleClick);
+	// The effect of the last drag from the view (0: none).
+	int32_t GetLastDragEffect() const { return fLastDragEffect; }
 	ulmo::VRefPtr<VTreeItem> GetDragOverItem() const { return fDragOverItem; }
 	ulmo::VRefPtr<VTreeItem> GetDropItem() const { return fDropItem; }
 
@@ -212,6 +229,18 @@ protected:
 private:
 	// False once past the visible part.
 	bool PaintRows(const VTree* inTree, int32_t inLevel, int32_t& ioRow, int32_t inDepth);
+	bool PaintItem(VTreeItem* inItem, int32_t inLevel, int32_t& ioRow, int32_t inDepth);
+	void PaintTopLevel(const VTree* inTree);
+	struct RowCheckpoint {
+		int32_t fItem; // 1-based among the top-level items
+		int32_t fRowsAbove;
+	};
+	static constexpr int32_t kRowCheckpointStep = 256;
+	std::vector<RowCheckpoint> fCheckpoints;
+	const VTree* fCheckpointTree = nullptr;
+	uint32_t fCheckpointGeneration = 0;
+	int32_t fCheckpointCount = -1;
+	int32_t fCheckpointHeight = 0;
 	bool GetItemAtYFrom(const VTree* inTree, int32_t inLevel, int32_t& ioRow, double inY, ulmo::VRefPtr<VTreeItem>& outItem, int32_t& outLevel, int32_t inDepth) const;
 	bool GetItemAtRowFrom(const VTree* inTree, int32_t& ioRow, int32_t inTarget, ulmo::VRefPtr<VTreeItem>& outItem, int32_t inDepth) const;
 	bool GetRowOfItemFrom(const VTree* inTree, int32_t inLevel, int32_t& ioRow, const VTreeItem* inItem, int32_t* outLevel, int32_t inDepth) const;
@@ -249,11 +278,23 @@ private:
 	int32_t fRowHeight = 0;
 	ulmo::VRefPtr<VTreeItem> fDragOverItem;
 	ulmo::VRefPtr<VTreeItem> fDropItem;
+	int32_t fLastDragEffect = 0;
 	ulmo::VRefPtr<VTreeItem> fHoverItem;
 	int32_t fHoverPart = 0;
-	// Sizes of texts measured in a font (MeasureTextInFont), emptied when full.
-	static constexpr size_t kMaxMeasuredTexts = 4096;
-	mutable std::unordered_map<std::u16string, ulmo::VTextMetrics> fTextSizes;
+	VQzDatabase* fDatabase = nullptr;
+	struct IconSize {
+		ulmo::VPicture fPicture; // keeps the data the key points at
+		int32_t fWidth = 0;
+		int32_t fHeight = 0;
+	};
+	static constexpr size_t kMaxIconSizes = 1024;
+	mutable std::unordered_map<const void*, IconSize> fIconSizes;
+	struct MarkPicture {
+		int32_t fReference = 0;
+		ulmo::VPicture fPicture;
+	};
+	// The expand-box pictures last asked for, by the parity of their reference.
+	mutable MarkPicture fMarkPictures[2];
 	mutable std::unique_ptr<ulmo::VFont> fLastFont;
 	mutable ulmo::VString fLastFontName;
 	mutable int32_t fLastFontStyle = 0;
@@ -271,3 +312,13 @@ ulmo::VRefPtr<VTreeItem> FindTreeItemByReference(const VTree* inTree, int32_t in
 // The n-th item counting from 1; with visible-only set the sublists of collapsed items (by
 // their own flag) are not entered.
 ulmo::VRefPtr<VTreeItem> GetItemAtDepthFirstPosition(const VTree* inTree, int32_t inPosition, bool inVisibleOnly);
+
+// A tag argument that, with any-tag set, matches every tag.
+constexpr int32_t kTreeAnyTag = -32744;
+// The first item whose user data is the given one and whose tag (the bag's long "X", 0 when
+// absent) is the tag; sublists are searched with any-tag set.
+ulmo::VRefPtr<VTreeItem> FindTreeItemByUserData(const VTree* inTree, void* inUserData, int32_t inTag, bool inAnyTag);
+// The same, and the bag's kind (its long "Xl", 0 when absent) is the kind.
+ulmo::VRefPtr<VTreeItem> FindTreeItemByUserDataAndKind(const VTree* inTree, void* inUserData, int32_t inTag, int32_t inKind, bool inAnyTag);
+// The first item with the user data, whatever its tag.
+ulmo::VRefPtr<VTreeItem> FindTreeItemByUserDataOnly(const VTree* inTree, void* inUserData);

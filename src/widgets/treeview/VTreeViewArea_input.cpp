@@ -111,8 +111,9 @@ void VTreeViewArea::DoMouseDown(const VMouseEvent& inEvent, const VPoint& inPoin
 					if (doubleClick) {
 						fEditPending = false;
 						ClickItem(item.Get(), true, false, tree->GetDoubleClickExpands());
+					} else if (TrackDragStart(inEvent)) {
+						StartDrag(item.Get(), inEvent, false);
 					} else {
-						// Drags are not built: a press is a click.
 						ClickItem(item.Get(), false, false, false);
 					}
 				}
@@ -122,6 +123,8 @@ void VTreeViewArea::DoMouseDown(const VMouseEvent& inEvent, const VPoint& inPoin
 					if (doubleClick) {
 						fEditPending = false;
 						ClickItem(item.Get(), true, false, tree->GetDoubleClickExpands() && item->IsDoubleClickExpanding());
+					} else if (TrackDragStart(inEvent)) {
+						StartDrag(item.Get(), inEvent, false);
 					} else {
 						ClickItemText(item.Get(), inPoint.fX, inPoint.fY, false, row.fRowNumber, false);
 					}
@@ -389,7 +392,7 @@ bool VTreeViewArea::TypeAhead(const VString& inText, bool inRestart)
 
 VRefPtr<VTreeItem> VTreeViewArea::FindItemByPrefix(const VTree* inTree, int32_t inStart, const VString& inPrefix, int32_t inDepth) const
 {
-	if (!inTree || inDepth > kMaxTreeNesting)
+	if (!inTree || inDepth > kMaxTreeNesting || !HasStackForTreeWalk())
 		return VRefPtr<VTreeItem>();
 	for (int32_t i = std::max(1, inStart); i <= inTree->GetCount(); ++i) {
 		VTreeItem* item = inTree->PeekItem(i);
@@ -426,7 +429,7 @@ VRefPtr<VTreeItem> VTreeViewArea::FindNextItemByPrefix(VTreeItem* inCurrent, con
 
 void VTreeViewArea::SelectRows(const VTree* inTree, int32_t inDepth)
 {
-	if (!inTree || inDepth > kMaxTreeNesting)
+	if (!inTree || inDepth > kMaxTreeNesting || !HasStackForTreeWalk())
 		return;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {

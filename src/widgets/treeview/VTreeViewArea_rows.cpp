@@ -6,6 +6,10 @@
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VLookHelper.h"
+#include "resources/ISpecialFolderDatabase.h"
+#include "resources/VQzPictureManager.h"
+#include "resources/VQzPictureProxy.h"
+#include "widgets/hierlist/ITreeDatabaseServices.h"
 #include "widgets/hierlist/VTree.h"
 
 #include <algorithm>
@@ -116,7 +120,7 @@ int32_t VTreeViewArea::GetRowHeight()
 
 void VTreeViewArea::CountRows(const VTree* inTree, int32_t& ioRows, int32_t& ioParents, bool inForce, int32_t inDepth) const
 {
-	if (!inTree || inDepth > kMaxRowWalkDepth)
+	if (!inTree || inDepth > kMaxRowWalkDepth || !HasStackForTreeWalk())
 		return;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
@@ -165,7 +169,7 @@ void VTreeViewArea::Layout()
 
 int32_t VTreeViewArea::ComputeWidestRow(const VTree* inTree, int32_t inLevel, int32_t& ioRow, int32_t inWidth, bool inForce)
 {
-	if (!inTree || inLevel > kMaxRowWalkDepth)
+	if (!inTree || inLevel > kMaxRowWalkDepth || !HasStackForTreePaint())
 		return inWidth;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
@@ -180,21 +184,9 @@ int32_t VTreeViewArea::ComputeWidestRow(const VTree* inTree, int32_t inLevel, in
 
 ulmo::VTextMetrics VTreeViewArea::MeasureTextInFont(const VFont& inFont, const VString& inText) const
 {
-	// A text's size depends on its font and characters only: full paints after scrolling or a
-	// change measure mostly the texts measured before.
-	std::u16string key(reinterpret_cast<const char16_t*>(inFont.GetFamily().GetCPointer()), size_t(inFont.GetFamily().GetLength()));
-	key += char16_t(1);
-	key += char16_t(uint16_t(std::lround(inFont.GetSize() * 16)));
-	key += char16_t(uint16_t(inFont.GetStyle()));
-	key.append(reinterpret_cast<const char16_t*>(inText.GetCPointer()), size_t(inText.GetLength()));
-	auto found = fTextSizes.find(key);
-	if (found != fTextSizes.end())
-		return found->second;
-	if (fTextSizes.size() >= kMaxMeasuredTexts)
-		fTextSizes.clear();
-	ulmo::VTextMetrics metrics = inFont.MeasureText(inText);
-	fTextSizes.emplace(std::move(key), metrics);
-	return metrics;
+	// The paint library keeps the texts it laid out by font: the paint that draws the text
+	// after this measure, and every later measure of it, finds it laid out.
+	return inFont.MeasureText(inText);
 }
 
 void VTreeViewArea::MeasureItemText(VTreeItem* inItem, int32_t& outWidth, int32_t& outHeight, int32_t* outAdditionalWidth)
@@ -229,8 +221,8 @@ void VTreeViewArea::LayoutRow(VTreeItem* inItem, int32_t inLevel, int32_t inRow,
 	outRow.fRowRect = RectOf(0, outRow.fTop, outRow.fRight, height);
 	outRow.fIndentedRect = RectOf(indent, outRow.fTop, outRow.fRight - indent, height);
 	outRow.fBoxRect = RectOf(indent, int32_t(middle - fBoxHeight / 2.0), fBoxWidth, fBoxHeight);
-	// Icons: the picture caches give no picture yet, so every icon is 0 x 0.
 	int32_t iconWidth = 0, iconHeight = 0;
+	GetIconSize(inItem, iconWidth, iconHeight);
 	outRow.fIconRect = RectOf(indent + fBoxWidth, int32_t(middle - iconHeight / 2.0), iconWidth, iconHeight);
 	int32_t textX = indent + fBoxWidth + iconWidth + 2;
 	outRow.fTextArea = RectOf(textX, outRow.fTop, outRow.fRight - textX, height);
@@ -284,8 +276,7 @@ void VTreeViewArea::DoDraw()
 		}
 		if (!fRowCacheEnabled || fRowsStale) {
 			fRows.clear();
-			int32_t row = 0;
-			PaintRows(tree, 0, row, 0);
+			PaintTopLevel(tree);
 		} else {
 			bool active = IsActiveRow();
 			for (VTreeViewRow& stored : fRows) {
@@ -299,32 +290,66 @@ void VTreeViewArea::DoDraw()
 	EndUsingContext();
 }
 
-bool VTreeViewArea::PaintRows(const VTree* inTree, int32_t inLevel, int32_t& ioRow, int32_t inDepth)
+bool VTreeViewArea::PaintItem(VTreeItem* inItem, int32_t inLevel, int32_t& ioRow, int32_t inDepth)
 {
-	if (!inTree || inDepth > kMaxRowWalkDepth)
-		return true;
 	int32_t height = fRowHeight;
 	int32_t top = int32_t(GetVirtualY());
-	int32_t bottom = top + int32_t(GetHeight());
+	// The rows below the visible part are neither laid out nor drawn: the walk ends there.
+	if (ioRow * height > top + int32_t(GetHeight()))
+		return false;
+	bool collapsed = fExpansionState.IsCollapsed(inItem);
+	++ioRow;
+	if (ioRow * height >= top) {
+		VTreeViewRow row;
+		LayoutRow(inItem, inLevel, ioRow, row);
+		row.fCollapsed = collapsed;
+		if (fRowCacheEnabled && fRowsStale)
+			fRows.push_back(row);
+		DrawRow(row);
+	}
+	return collapsed || !inItem->HasChildren() || PaintRows(inItem->PeekSublist(), inLevel + 1, ioRow, inDepth + 1);
+}
+
+bool VTreeViewArea::PaintRows(const VTree* inTree, int32_t inLevel, int32_t& ioRow, int32_t inDepth)
+{
+	if (!inTree || inDepth > kMaxRowWalkDepth || !HasStackForTreePaint())
+		return true;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
-		// The rows below the visible part are neither laid out nor drawn: the walk ends there.
-		if (ioRow * height > bottom)
-			return false;
-		bool collapsed = fExpansionState.IsCollapsed(item);
-		++ioRow;
-		if (ioRow * height >= top) {
-			VTreeViewRow row;
-			LayoutRow(item, inLevel, ioRow, row);
-			row.fCollapsed = collapsed;
-			if (fRowCacheEnabled && fRowsStale)
-				fRows.push_back(row);
-			DrawRow(row);
-		}
-		if (!collapsed && item->HasChildren() && !PaintRows(item->PeekSublist(), inLevel + 1, ioRow, inDepth + 1))
+		if (!PaintItem(item, inLevel, ioRow, inDepth))
 			return false;
 	}
 	return true;
+}
+
+void VTreeViewArea::PaintTopLevel(const VTree* inTree)
+{
+	// The rows above a top-level item, noted every kRowCheckpointStep items as paints pass
+	// them: a paint further down starts at the last one above the visible part instead of
+	// counting every row above it. Any change of the list, the expansion or the row height
+	// drops them.
+	const int32_t count = inTree->GetCount();
+	if (fCheckpointTree != inTree || fCheckpointGeneration != fExpansionState.GetGeneration() || fCheckpointCount != count || fCheckpointHeight != fRowHeight) {
+		fCheckpoints.clear();
+		fCheckpointTree = inTree;
+		fCheckpointGeneration = fExpansionState.GetGeneration();
+		fCheckpointCount = count;
+		fCheckpointHeight = fRowHeight;
+	}
+	const int32_t top = int32_t(GetVirtualY());
+	int32_t first = 1, row = 0;
+	for (const RowCheckpoint& checkpoint : fCheckpoints) {
+		if (checkpoint.fRowsAbove * fRowHeight >= top)
+			break;
+		first = checkpoint.fItem;
+		row = checkpoint.fRowsAbove;
+	}
+	for (int32_t i = first; i <= count; ++i) {
+		if ((i - 1) % kRowCheckpointStep == 0 && (fCheckpoints.empty() || fCheckpoints.back().fItem < i))
+			fCheckpoints.push_back(RowCheckpoint{ i, row });
+		if (!PaintItem(inTree->PeekItem(i), 0, row, 0))
+			return;
+	}
 }
 
 void VTreeViewArea::DrawRow(VTreeViewRow& ioRow)
@@ -361,7 +386,14 @@ void VTreeViewArea::DrawRow(VTreeViewRow& ioRow)
 		ulmo::sLONG state = ioRow.fCollapsed ? (overBox ? ulmo::kPaintStatusHover : ulmo::kPaintStatusNormal) : (overBox ? ulmo::kPaintStatusHoverActive : ulmo::kPaintStatusActive);
 		ulmo::VLookHelper::DrawCollapseExpand(*context, state, FrameToHwnd(ioRow.fBoxRect), ioRow.fSelected, ioRow.fActive);
 	}
-	// Expand-mark pictures and icons come from the picture caches, which give none yet.
+	if (hasMark && !(tree->GetExpandIcon() == 0 && (tree->GetAppearance() == 0 || tree->GetAppearance() == 2))) {
+		int32_t collapsed = tree->GetExpandIcon() != 0 ? tree->GetExpandIcon() : tree->GetAppearance() == 1 ? 140 : 0;
+		ulmo::VPicture mark = GetExpandMarkPicture(ioRow.fCollapsed ? collapsed : collapsed + 1);
+		if (collapsed != 0 && !mark.IsEmpty())
+			(void)context->DrawPicture(mark, FrameToHwnd(ioRow.fBoxRect));
+	}
+	if (VQzPictureProxy* icon = item->GetIconProxy(); icon && !icon->GetPicture().IsEmpty() && !ioRow.fIconRect.IsEmpty())
+		(void)context->DrawPicture(icon->GetPicture(), FrameToHwnd(ioRow.fIconRect));
 
 	if (tree->GetRowDrawProc()) {
 		tree->GetRowDrawProc()(&ioRow, item, ioRow.fRowNumber);
@@ -448,7 +480,7 @@ void VTreeViewRow::ToWindowPoint(int32_t& ioX, int32_t& ioY) const
 
 bool VTreeViewArea::GetItemAtRowFrom(const VTree* inTree, int32_t& ioRow, int32_t inTarget, VRefPtr<VTreeItem>& outItem, int32_t inDepth) const
 {
-	if (!inTree || inDepth > kMaxRowWalkDepth)
+	if (!inTree || inDepth > kMaxRowWalkDepth || !HasStackForTreeWalk())
 		return false;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
@@ -473,7 +505,7 @@ VRefPtr<VTreeItem> VTreeViewArea::GetItemAtRow(int32_t inRow) const
 
 bool VTreeViewArea::GetRowOfItemFrom(const VTree* inTree, int32_t inLevel, int32_t& ioRow, const VTreeItem* inItem, int32_t* outLevel, int32_t inDepth) const
 {
-	if (!inTree || inDepth > kMaxRowWalkDepth)
+	if (!inTree || inDepth > kMaxRowWalkDepth || !HasStackForTreeWalk())
 		return false;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
@@ -501,7 +533,7 @@ int32_t VTreeViewArea::GetRowOfItem(const VTreeItem* inItem, int32_t* outLevel) 
 
 bool VTreeViewArea::GetItemAtYFrom(const VTree* inTree, int32_t inLevel, int32_t& ioRow, double inY, VRefPtr<VTreeItem>& outItem, int32_t& outLevel, int32_t inDepth) const
 {
-	if (!inTree || inDepth > kMaxRowWalkDepth)
+	if (!inTree || inDepth > kMaxRowWalkDepth || !HasStackForTreeWalk())
 		return false;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
@@ -629,4 +661,57 @@ bool VTreeViewArea::GetTipAtPoint(const VPoint& inPoint, VRect& outRect, VString
 		return true;
 	}
 	return false;
+}
+
+// --- Pictures
+
+void VTreeViewArea::GetIconSize(const VTreeItem* inItem, int32_t& outWidth, int32_t& outHeight) const
+{
+	outWidth = outHeight = 0;
+	VQzPictureProxy* proxy = inItem ? inItem->GetIconProxy() : nullptr;
+	if (!proxy || proxy->GetPicture().IsEmpty())
+		return;
+	const ulmo::VPicture& picture = proxy->GetPicture();
+	// Decoding gives the size: once per picture data (composed pictures are measured anew).
+	const void* key = picture.GetData();
+	if (key) {
+		auto found = fIconSizes.find(key);
+		if (found != fIconSizes.end()) {
+			outWidth = found->second.fWidth;
+			outHeight = found->second.fHeight;
+			return;
+		}
+	}
+	double width = 0, height = 0;
+	if (!picture.GetNaturalSize(width, height))
+		return;
+	outWidth = int32_t(width);
+	outHeight = int32_t(height);
+	if (key) {
+		if (fIconSizes.size() >= kMaxIconSizes)
+			fIconSizes.clear();
+		fIconSizes[key] = IconSize{ picture, outWidth, outHeight };
+	}
+}
+
+ulmo::VPicture VTreeViewArea::GetExpandMarkPicture(int32_t inReference) const
+{
+	if (inReference == 0)
+		return ulmo::VPicture();
+	const MarkPicture& kept = fMarkPictures[uint32_t(inReference) & 1];
+	if (kept.fReference == inReference)
+		return kept.fPicture;
+	ulmo::VPicture picture;
+	const uint32_t kind = uint32_t(inReference) >> 16;
+	const ulmo::sLONG number = ulmo::sLONG(uint32_t(inReference) & 0xFFFF);
+	ITreeDatabaseServices* services = GetTreeDatabaseServices();
+	VQzDatabase* database = fDatabase ? fDatabase : (GetLinkedTree() ? GetLinkedTree()->GetDatabase() : nullptr);
+	const ISpecialFolderDatabase* pictures = services && database ? services->GetPictureDatabase(database) : nullptr;
+	VQzPictureManager* manager = pictures ? pictures->GetPictureManager() : nullptr;
+	// Kind 0 and 1 name the PICT cache's pictures; the picture library (2) has none yet.
+	if (manager && (kind == 0 || kind == 1))
+		manager->GetPictPicture(number, picture, nullptr);
+	// The collapsed and the expanded references differ by one: each has its own slot.
+	fMarkPictures[uint32_t(inReference) & 1] = MarkPicture{ inReference, picture };
+	return picture;
 }

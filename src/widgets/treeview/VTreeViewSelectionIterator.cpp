@@ -81,7 +81,7 @@ VRefPtr<VTree> TreeOfReference(int32_t inReference, VQzDatabase* inDatabase)
 
 bool DepthFirstPositionFrom(const VTree* inTree, const VTreeItem* inItem, bool inVisibleOnly, int32_t& ioCount, int32_t inDepth)
 {
-	if (!inTree || inDepth > kMaxTreeNesting)
+	if (!inTree || inDepth > kMaxTreeNesting || !HasStackForTreeWalk())
 		return false;
 	VTreeItemIterator it(inTree);
 	for (VTreeItem* item = it.Current(); item; item = it.Next()) {
@@ -96,7 +96,7 @@ bool DepthFirstPositionFrom(const VTree* inTree, const VTreeItem* inItem, bool i
 
 void SetAllCollapsedIn(VTree* inTree, VTree* inShown, bool inCollapsed, bool inNoDefault, VFormContext* inContext, int32_t inDepth)
 {
-	if (!inTree || inDepth > kMaxTreeNesting)
+	if (!inTree || inDepth > kMaxTreeNesting || !HasStackForTreeWalk())
 		return;
 	for (int32_t i = 1; i <= inTree->GetCount(); ++i) {
 		VTreeItem* item = inTree->PeekItem(i);
@@ -198,6 +198,16 @@ void SelectItemByPosition(int32_t inReference, VQzDatabase* inDatabase, int32_t 
 	if (!view)
 		return;
 	if (VRefPtr<VTreeItem> item = tree->GetItem(inPosition))
+		view->GetSelection().SetSelected(item.Get(), true);
+}
+
+void SelectItemByUserData(int32_t inReference, VQzDatabase* inDatabase, void* inUserData, int32_t inTag, bool inNoDefault, VFormContext* inContext)
+{
+	VRefPtr<VTree> tree = TreeOfReference(inReference, inDatabase);
+	VTreeViewArea* view = FindTreeViewOfTree(tree.Get(), inNoDefault, inContext);
+	if (!view)
+		return;
+	if (VRefPtr<VTreeItem> item = FindTreeItemByUserData(tree.Get(), inUserData, inTag, false))
 		view->GetSelection().SetSelected(item.Get(), true);
 }
 

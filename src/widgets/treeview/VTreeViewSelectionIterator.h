@@ -83,6 +83,8 @@ void SelectTreeItem(VTree* inTree, VTreeItem* inItem, bool inNoDefault, VFormCon
 void SelectItemOfListReference(int32_t inReference, VQzDatabase* inDatabase, VTreeItem* inItem, bool inNoDefault, VFormContext* inContext, bool inSelected);
 // The top-level item at the position joins a view's selection.
 void SelectItemByPosition(int32_t inReference, VQzDatabase* inDatabase, int32_t inPosition, bool inNoDefault, VFormContext* inContext);
+// The item FindTreeItemByUserData finds (the tag compared exactly) joins a view's selection.
+void SelectItemByUserData(int32_t inReference, VQzDatabase* inDatabase, void* inUserData, int32_t inTag, bool inNoDefault, VFormContext* inContext);
 bool IsItemCollapsed(const VTree* inTree, const VTreeItem* inItem, bool inNoDefault, VFormContext* inContext);
 bool IsItemCollapsedOfListReference(int32_t inReference, VQzDatabase* inDatabase, const VTreeItem* inItem, bool inNoDefault, VFormContext* inContext);
 // A view's state; without a view (and the no-default flag clear) the item's own flag, and

@@ -21,6 +21,7 @@ void VTreeViewStateManager::SetCollapsed(VTreeItem* inItem, bool inCollapsed)
 {
 	if (!inItem)
 		return;
+	++fGeneration;
 	auto found = fStates.find(inItem);
 	if (found != fStates.end()) {
 		if (inCollapsed == inItem->IsCollapsed())
@@ -34,6 +35,7 @@ void VTreeViewStateManager::SetCollapsed(VTreeItem* inItem, bool inCollapsed)
 
 void VTreeViewStateManager::Purge(const VTree* inTree)
 {
+	++fGeneration;
 	if (!inTree) {
 		fStates.clear();
 		return;
@@ -43,6 +45,7 @@ void VTreeViewStateManager::Purge(const VTree* inTree)
 
 void VTreeViewStateManager::CopyFrom(const VTreeViewStateManager& inOther)
 {
+	++fGeneration;
 	fStates.clear();
 	for (const auto& [item, state] : inOther.fStates)
 		fStates.emplace(item, std::make_unique<VTreeViewItemState>(state->GetItem(), state->IsCollapsed()));

@@ -44,7 +44,10 @@ public:
 	void Purge(const VTree* inTree);
 	void CopyFrom(const VTreeViewStateManager& inOther);
 	size_t CountEntries() const { return fStates.size(); }
+	// Changes with every change of the entries.
+	uint32_t GetGeneration() const { return fGeneration; }
 
 private:
+	uint32_t fGeneration = 0;
 	std::map<const VTreeItem*, std::unique_ptr<VTreeViewItemState>> fStates;
 };
