@@ -237,13 +237,6 @@ public:
 			}
 			return;
 		}
-		if (inEvent.fKind == sLONG(kCommandEventKind) && inEvent.fCommand == kStandardActionCommand) {
-			// A standard action posted to this window (a menu item's, or a button's while the
-			// form was busy) goes along the chain from the current object.
-			if (inEvent.fWindowRef == GetWindowReference(fWindow.Get()))
-				(void)fEntry.ExecuteStandardActionCommand(inEvent.fText);
-			return;
-		}
 		if (inEvent.IsMouse() || inEvent.IsKey() || inEvent.IsWheel()) {
 			// A mouse-down elsewhere than in this window is not the form's (the run is modal).
 			if (inEvent.IsMouseDown() && !fWindow->GetFrame().Contains(inEvent.fInput.fWhere))
@@ -278,27 +271,15 @@ public:
 		if (fEntry.IsEndedByQuit())
 			return;
 		if (inEvent.fCommand == kStandardActionCommand) {
+			// A menu item's action, or a button's while the form was busy, goes along the chain
+			// from the current object (the editing actions to the focused object's text).
 			bool handled = false;
-			fEntry.RunForForm([this, &inEvent, &handled]() { handled = fEntry.HandleAction(inEvent.fText) || RunEditAction(inEvent.fText); });
+			fEntry.RunForForm([this, &inEvent, &handled]() { handled = fEntry.ExecuteStandardActionCommand(inEvent.fText); });
 			if (VQzActionManager* manager = VQzActionManager::Get(); !handled && manager)
 				(void)manager->ExecuteStandardActionCommand(inEvent.fText, nullptr);
 			return;
 		}
 		fEntry.RunForForm([&inEvent]() { (void)ModalRunCommandsSlot().Get().ExecuteProcessCommand(inEvent); });
-	}
-
-	// The editing actions go to the focused object.
-	bool RunEditAction(const VString& inAction)
-	{
-		using namespace StandardActions;
-		const std::pair<const VString*, EFormEditCommand> kEdits[] = { { &kActionCut, EFormEditCommand::kCut }, { &kActionCopy, EFormEditCommand::kCopy },
-			{ &kActionPaste, EFormEditCommand::kPaste }, { &kActionClear, EFormEditCommand::kClear }, { &kActionSelectAll, EFormEditCommand::kSelectAll },
-			{ &kActionUndo, EFormEditCommand::kUndo } };
-		VFormObject* current = fEntry.GetCurrentObject();
-		for (const auto& [name, command] : kEdits)
-			if (inAction == *name)
-				return current && current->DoEditCommand(command);
-		return false;
 	}
 
 private:
