@@ -68,6 +68,7 @@ void RegisterResourceCommands(VLegacyLanguage& ioCatalog);
 void RegisterListCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormInputCommands(VLegacyLanguage& ioCatalog);
+void RegisterListFormCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormWindowSizeCommands(VLegacyLanguage& ioCatalog);
 

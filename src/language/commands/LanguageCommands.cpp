@@ -36,6 +36,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterListCommands(ioCatalog);
 	RegisterFormEntryCommands(ioCatalog);
 	RegisterFormInputCommands(ioCatalog);
+	RegisterListFormCommands(ioCatalog);
 	RegisterFormObjectGeometryCommands(ioCatalog);
 	RegisterFormWindowSizeCommands(ioCatalog);
 	RegisterProcessCommands(ioCatalog);
