@@ -224,7 +224,8 @@ void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 				}
 		}
 	}
-	if (fList && (!fCurrent || fList->LiesInDetailArea(*fCurrent)) && inKey != '\t' && fList->HandleKeyDown(inKey, inModifiers, VSystem::GetCurrentTicks())) {
+	// The list takes the keys unless an input outside its rows has the focus.
+	if (fList && (!fCurrent || fCurrent->GetObjectType() != 0 || fList->LiesInDetailArea(*fCurrent)) && inKey != '\t' && fList->HandleKeyDown(inKey, inModifiers, VSystem::GetCurrentTicks())) {
 		fNeedsRedraw = true;
 		return;
 	}

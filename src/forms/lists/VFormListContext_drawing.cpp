@@ -6,6 +6,7 @@
 #include "forms/lists/VFormListContext.h"
 
 #include "database/access/VDBTableContext.h"
+#include "database/access/VNamedSet.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
@@ -178,6 +179,8 @@ void VFormListContext::DrawRows(VGraphicContext* inContext, const MacRect& inRec
 	iterator.reset();
 	fObjectRow = savedRow;
 	if (!inFromCache && table) {
+		// The rows' walk lets its read pass go: other processes write meanwhile.
+		(void)table->ApplyTableEngineAction();
 		if (position >= 0 && position < table->CountRecordsInSelection())
 			(void)table->GoToSelectedRecord(position, 16);
 		else

@@ -8,9 +8,10 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "language/values/LanguageValue.h"
-#include "runtime/windows/VQzEvent.h"
 
 #include "platform/base/VNumbers.h"
+#include "platform/base/VSystem.h"
+#include "platform/panes/VPaneEvent.h"
 
 #include <string>
 
@@ -19,10 +20,7 @@ using namespace ulmo;
 namespace {
 
 constexpr uint32_t kKeyBackspace = 8;
-constexpr uint32_t kKeyDelete = 46;
 constexpr uint32_t kKeyDeleteChar = 127;
-constexpr uint32_t kKeyUp = 38;
-constexpr uint32_t kKeyDown = 40;
 // The double-click time of the window server, in ticks.
 constexpr uint32_t kDoubleClickTicks = 30;
 
@@ -38,14 +36,13 @@ bool VFormListContext::HandleKeyDown(uint32_t inKey, uint32_t inModifiers, uint3
 	const bool shift = (inModifiers & kShiftKey) != 0;
 	switch (inKey) {
 		case kKeyBackspace:
-		case kKeyDelete:
 		case kKeyDeleteChar:
 			if (!fDeleteByKey)
 				return false;
 			(void)DeleteHighlighted(true);
 			return true;
-		case kKeyUp:
-		case kKeyDown: {
+		case kKeyUpArrow:
+		case kKeyDownArrow: {
 			if (fHighlightMode == 0)
 				return false; // the scroller's
 			const int32_t count = GetRecordCount();
@@ -53,7 +50,7 @@ bool VFormListContext::HandleKeyDown(uint32_t inKey, uint32_t inModifiers, uint3
 				return true;
 			const int32_t kind = shift && fHighlightMode == 2 ? kHighlightExtend : kHighlightAlone;
 			int32_t target = -1;
-			if (inKey == kKeyUp) {
+			if (inKey == kKeyUpArrow) {
 				const int32_t first = GetFirstHighlightedRow();
 				target = first == -1 ? count - 1 : (first > 0 ? first - 1 : -1);
 			} else {
@@ -72,7 +69,7 @@ bool VFormListContext::HandleKeyDown(uint32_t inKey, uint32_t inModifiers, uint3
 		return false;
 	if (inTick - fTypeAheadTick > kTypeAheadTicks)
 		fTypeAhead.Clear();
-	if (inKey < ' ' || inKey >= 0xF700)
+	if (inKey < ' ' || inKey >= kFirstFunctionKey)
 		return false;
 	fTypeAhead.AppendUniChar(UniChar(inKey));
 	fTypeAheadTick = inTick;
@@ -171,7 +168,7 @@ void VFormListContext::HandleMouseDown(int16_t inX, int16_t inY, uint32_t inModi
 		fPendingClick.fX = inX;
 		fPendingClick.fY = inY;
 		fPendingClick.fModifiers = inModifiers;
-		fPendingClick.fTick = fTypeAheadTick;
+		fPendingClick.fTick = VSystem::GetCurrentTicks();
 	}
 }
 

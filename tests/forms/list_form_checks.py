@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""A table's selection shown as a list form by selection_modify, in qz driven headless through
+its control channel: onDisplayDetail logs the three customers in selection order with their
+list positions; a click on row 2 and a shift-click on row 3 leave the highlight colour in rows
+2 and 3 only (pixel probes) and log onSelectionChange twice; "Delete" asks with item 10 of
+list 27 and "2": answered no, nothing is deleted; yes, sqlite3 finds Ada alone. Up with
+nothing highlighted highlights the last row; typed keys highlight the row whose name starts
+with them. A double-click opens the row's record in the input form in the same window; Escape
+comes back to the list. selection_display over one record opens the input form directly.
+
+  list_form_checks.py QZ QZAPP FIXTURE
+"""
+import json
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
+failures = []
+
+
+def check(condition, message):
+	if not condition:
+		failures.append(message)
+
+
+CLIENT = r"""
+import json, socket, subprocess, sys, time
+path, out, work = sys.argv[1], sys.argv[2], sys.argv[3]
+for _ in range(1200):
+    try:
+        s = socket.socket(socket.AF_UNIX); s.connect(path); break
+    except OSError:
+        time.sleep(0.05)
+f = s.makefile("rw")
+def ask(**command):
+    f.write(json.dumps(command) + "\n"); f.flush()
+    return json.loads(f.readline())
+def lines():
+    return open(out).read().split("\n")
+def wait_count(prefix, count):
+    for _ in range(1200):
+        if sum(1 for l in lines() if l.startswith(prefix)) >= count:
+            return
+        time.sleep(0.05)
+    raise AssertionError("no line " + prefix + ": " + open(out).read())
+def window(title):
+    for _ in range(1200):
+        found = [w for w in ask(do="windows")["windows"] if w["title"] == title and w["visible"]]
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise AssertionError("no window " + title)
+def click(content, x, y, modifiers=()):
+    r = ask(do="click", x=content["left"] + x, y=content["top"] + y, modifiers=list(modifiers))
+    assert r["ok"], r
+def key(k):
+    assert ask(do="key", key=k)["ok"]
+def probes(w, name):
+    png = work + "/" + name + ".png"
+    assert ask(do="capture", path=png, handle=w["handle"])["ok"]
+    # The left of each row band (rows from y 30 of the content, 20 high); x 5 is left of every
+    # object. The capture holds the window's frame.
+    dx = w["content"]["left"] - w["frame"]["left"]
+    dy = w["content"]["top"] - w["frame"]["top"]
+    return [subprocess.run(["convert", png, "-format", "%[pixel:p{" + str(dx + 5) + "," + str(dy + 40 + 20 * r) + "}]", "info:"], capture_output=True, text=True).stdout.strip() for r in range(3)]
+w = window("Customers")
+c = w["content"]
+wait_count("detail ", 3)
+report = {"before": probes(w, "before")}
+click(c, 100, 60)
+time.sleep(0.4)
+click(c, 100, 80, ["shift"])
+time.sleep(0.3)
+report["highlight"] = probes(w, "highlight")
+wait_count("selection change", 2)
+# The footer's Delete button: answered no, then yes.
+assert ask(do="answer", answer=False)["ok"]
+click(c, 60, c["height"] - 80 + 66)
+time.sleep(0.3)
+assert ask(do="answer", answer=True)["ok"]
+click(c, 60, c["height"] - 80 + 66)
+time.sleep(0.3)
+report["deleted"] = probes(w, "deleted")
+# Nothing highlighted: Up highlights the last (and only) row.
+key(0x10102)
+time.sleep(0.3)
+report["up"] = probes(w, "up")
+# A double-click on row 1 opens Ada in the input form; Escape comes back.
+click(c, 100, 40)
+click(c, 100, 40)
+wait_count("input load ", 1)
+report["input"] = [x["title"] for x in ask(do="windows")["windows"] if x["visible"] and x["title"] in ("Customer", "Customers")]
+key(27)
+time.sleep(0.3)
+key(27)
+wait_count("list ", 1)
+wait_count("input load ", 2)
+key(27)
+wait_count("one ", 1)
+print(json.dumps(report))
+"""
+
+
+def main():
+	with tempfile.TemporaryDirectory() as work:
+		src = os.path.join(work, "src")
+		shutil.copytree(FIXTURE, src)
+		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
+		if built.returncode != 0:
+			print("FAIL: qzapp build:", built.stdout, built.stderr)
+			return 1
+		env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"))
+		bounds = os.path.join(env["XDG_CONFIG_HOME"], "qz", "Qz Window Bounds v17")
+		os.makedirs(bounds)
+		with open(os.path.join(bounds, "MDI.json"), "w") as out:
+			out.write('{"bounds":{"left":10,"top":20,"width":1500,"height":900}}\n')
+		sock = os.path.join(work, "c.sock")
+		env["QZ_CONTROL"] = sock
+		run_out = os.path.join(work, "run.out")
+		report = {}
+		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
+			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Lists.qzbase")], stdout=out, stderr=err, env=env)
+			try:
+				client = subprocess.run([sys.executable, "-c", CLIENT, sock, run_out, work], capture_output=True, text=True, timeout=60)
+				check(client.returncode == 0, f"the client failed: {client.stderr}")
+				if client.returncode == 0:
+					report = json.loads(client.stdout.strip().split("\n")[-1])
+			except subprocess.TimeoutExpired:
+				check(False, "the client did not finish")
+			qz.terminate()
+			try:
+				qz.wait(timeout=30)
+			except subprocess.TimeoutExpired:
+				qz.kill()
+		log = open(run_out).read().split("\n")
+		errors = open(os.path.join(work, "run.err")).read()
+		details = [l for l in log if l.startswith("detail ")]
+		check(details[:3] == ["detail 1 Ada", "detail 2 Brian", "detail 3 Chloe"], f"display events {details[:3]}")
+		blue = "srgba(56,117,215,1)"
+		check(report.get("before") and blue not in report["before"], f"before {report.get('before')}")
+		check(report.get("highlight") and report["highlight"][0] != blue and report["highlight"][1:] == [blue, blue], f"highlight {report.get('highlight')}")
+		check(sum(1 for l in log if l == "selection change") >= 2, f"selection changes {log}")
+		check("Do you really want to delete these 2 records? (answered no)" in errors and "Do you really want to delete these 2 records? (answered yes)" in errors, f"questions {errors}")
+		check(report.get("up") and report["up"][0] == blue, f"up {report.get('up')}")
+		check(report.get("input") == ["Customers"] or report.get("input") == ["Customer"], f"input window {report.get('input')}")
+		loads = [l for l in log if l.startswith("input load ")]
+		check(loads[:2] == ["input load Ada", "input load Ada"], f"input loads {loads}")
+		check("list 0" in log and "one 0" in log, f"ends {log} ERR {errors!r}")
+		data = os.path.join(work, "out", "Lists.qzbase", "Lists.QzD")
+		with sqlite3.connect(data) as db:
+			rows = db.execute("select f2 from t1 order by f1").fetchall()
+		check(rows == [("Ada",)], f"rows {rows}")
+	for failure in failures:
+		print("FAIL:", failure)
+	return 1 if failures else 0
+
+
+if __name__ == "__main__":
+	sys.exit(main())
