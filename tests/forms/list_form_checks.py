@@ -71,6 +71,16 @@ w = window("Customers")
 c = w["content"]
 wait_count("detail ", 3)
 report = {"before": probes(w, "before")}
+# Type-ahead: the third key makes the text a prefix; a pause of a second starts a new text.
+for k in "chl":
+    key(ord(k))
+time.sleep(0.3)
+report["chl"] = probes(w, "chl")
+time.sleep(1.0)
+for k in "bri":
+    key(ord(k))
+time.sleep(0.3)
+report["bri"] = probes(w, "bri")
 click(c, 100, 60)
 time.sleep(0.4)
 click(c, 100, 80, ["shift"])
@@ -93,9 +103,12 @@ report["up"] = probes(w, "up")
 click(c, 100, 40)
 click(c, 100, 40)
 wait_count("input load ", 1)
-report["input"] = [x["title"] for x in ask(do="windows")["windows"] if x["visible"] and x["title"] in ("Customer", "Customers")]
-key(27)
-time.sleep(0.3)
+report["windows"] = len([x for x in ask(do="windows")["windows"] if x["visible"]])
+for _ in range(3):
+    key(8)
+assert ask(do="text", text="Ada Lovelace")["ok"]
+key(3)
+wait_count("detail 1 Ada Lovelace", 1)
 key(27)
 wait_count("list ", 1)
 wait_count("input load ", 2)
@@ -146,14 +159,15 @@ def main():
 		check(sum(1 for l in log if l == "selection change") >= 2, f"selection changes {log}")
 		check("Do you really want to delete these 2 records? (answered no)" in errors and "Do you really want to delete these 2 records? (answered yes)" in errors, f"questions {errors}")
 		check(report.get("up") and report["up"][0] == blue, f"up {report.get('up')}")
-		check(report.get("input") == ["Customers"] or report.get("input") == ["Customer"], f"input window {report.get('input')}")
+		check(report.get("chl") and report["chl"][2] == blue and blue not in report["chl"][:2], f"typed chl {report.get('chl')}")
+		check(report.get("bri") and report["bri"][1] == blue and report["bri"][0] != blue and report["bri"][2] != blue, f"typed bri {report.get('bri')}")
 		loads = [l for l in log if l.startswith("input load ")]
-		check(loads[:2] == ["input load Ada", "input load Ada"], f"input loads {loads}")
+		check(loads[:2] == ["input load Ada", "input load Ada Lovelace"], f"input loads {loads}")
 		check("list 0" in log and "one 0" in log, f"ends {log} ERR {errors!r}")
 		data = os.path.join(work, "out", "Lists.qzbase", "Lists.QzD")
 		with sqlite3.connect(data) as db:
 			rows = db.execute("select f2 from t1 order by f1").fetchall()
-		check(rows == [("Ada",)], f"rows {rows}")
+		check(rows == [("Ada Lovelace",)], f"rows {rows}")
 	for failure in failures:
 		print("FAIL:", failure)
 	return 1 if failures else 0

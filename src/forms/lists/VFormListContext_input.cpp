@@ -24,7 +24,7 @@ constexpr uint32_t kKeyDeleteChar = 127;
 // The double-click time of the window server, in ticks.
 constexpr uint32_t kDoubleClickTicks = 30;
 
-bool IsTypeAheadTextKind(uBYTE inKind) { return inKind == lkPascalText || inKind == lkTextHandle || inKind == lkFixedPascalText; }
+bool IsTypeAheadTextKind(uBYTE inKind) { return inKind == lkPascalText || inKind == lkTextHandle || inKind == lkFixedPascalText || inKind == lkUnicodeText; }
 
 } // namespace
 
@@ -97,7 +97,7 @@ bool VFormListContext::FindRowByTypedText(const VString& inText)
 			if (value.GetLength() > 2)
 				value.AppendUniChar(u'@');
 			searched = table->FindInField(source->GetFieldNumber(), value, true, nullptr, &number);
-		} else if (kind == lkReal || kind == lkInteger || kind == lkLongInteger) {
+		} else if (kind == lkReal || kind == lkInteger || kind == lkLongInteger || kind == lkInt64) {
 			char* end = nullptr;
 			const double read = std::strtod(typed.c_str(), &end);
 			if (!end || *end != 0)
