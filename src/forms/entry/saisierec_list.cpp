@@ -5,6 +5,7 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/entry/RecordMessages.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/errors/ErrorRaisers.h"
@@ -64,8 +65,14 @@ bool RunSelectionInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, 
 	const sLONG count = table->CountRecordsInSelection();
 	if (!inAlwaysList && count == 1) {
 		bool modify = inModify;
-		if (table->GoToSelectedRecord(0, 3) && modify && table->IsCurrentRecordLocked())
-			modify = false; // another process holds it: entered read-only
+		if (table->GoToSelectedRecord(0, 3) && modify && table->IsCurrentRecordLocked()) {
+			// Another process holds it: the message, then the record read-only.
+			if (!table->IsReadOnly()) {
+				VWindowStack* stack = inContext->GetWindowStack();
+				ShowRecordInUseMessage(table, stack ? stack->GetFrontWindow() : nullptr);
+			}
+			modify = false;
+		}
 		const sLONG number = table->GetCurrentRecordNumber();
 		ReleaseRefCountable(&table);
 		return RunRecordInput(inContext, inTable, number, modify, false, inScrollBars);

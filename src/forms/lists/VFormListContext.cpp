@@ -8,6 +8,7 @@
 #include "database/access/VNamedSet.h"
 #include "database/access/VDBBaseContext.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/entry/RecordMessages.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "language/context/VDBLanguageContext.h"
@@ -91,8 +92,14 @@ bool VFormListContext::OpenRowRecord(int32_t inRow, int32_t)
 	const sLONG number = table->GetRecordNumberAt(inRow);
 	if (!table->GoToSelectedRecord(inRow, 3))
 		return false;
+	bool modify = IsOpenEditable();
+	if (modify && table->IsCurrentRecordLocked()) {
+		// Another process holds it: the message, then the record read-only.
+		ShowRecordInUseMessage(table, GetWindow());
+		modify = false;
+	}
 	// The input runs in the list's window; the list shows again when it ends.
-	const bool accepted = RunRecordInput(GetLanguageContext(), GetTable(), number, IsOpenEditable(), true, true);
+	const bool accepted = RunRecordInput(GetLanguageContext(), GetTable(), number, modify, true, true);
 	(void)Synchronize();
 	InvalidateAll();
 	return accepted;
