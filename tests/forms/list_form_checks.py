@@ -6,7 +6,9 @@ list positions; a click on row 2 and a shift-click on row 3 leave the highlight 
 list 27 and "2": answered no, nothing is deleted; yes, sqlite3 finds Ada alone. Up with
 nothing highlighted highlights the last row; typed keys highlight the row whose name starts
 with them. A double-click opens the row's record in the input form in the same window; Escape
-comes back to the list. selection_display over one record opens the input form directly.
+comes back to the list. selection_display over one record opens the input form directly. A
+process holding a customer for writing while the list double-clicks her row: the record-in-use
+dialog (kind code "DLQz") opens, then the record read-only, and nothing is saved.
 
   list_form_checks.py QZ QZAPP FIXTURE
 """
@@ -118,6 +120,87 @@ print(json.dumps(report))
 """
 
 
+# A process holds Ada for writing while the list's process double-clicks her row.
+LOCKED_STARTUP = """// A holder of the first customer, and the list
+<>vMade:=0
+<>vHeld:=0
+$h:=process_start("Hold_record";0;"Holder")
+$p:=process_start("Show_locked";0;"List")
+"""
+HOLD_RECORD = """// Holds the first customer for writing until the list ends
+While (<>vMade=0)
+	process_delay(process_current;2)
+End while
+selection_all_records([Customers])
+selection_first([Customers])
+<>vHeld:=1
+While (<>vHeld=1)
+	process_delay(process_current;5)
+End while
+"""
+SHOW_LOCKED = """// The list over customers one of which another process holds
+Add_customer("Ada")
+Add_customer("Brian")
+<>vMade:=1
+While (<>vHeld=0)
+	process_delay(process_current;2)
+End while
+selection_all_records([Customers])
+table_output_form_set([Customers];"Forms/Customers.json")
+table_input_form_set([Customers];"Forms/Customer.json")
+$w:=form_window_open([Customers];"Forms/Customers.json";8;800;100)
+selection_modify([Customers])
+event_log_write(1;"locked list "+value_to_text(OK))
+<>vHeld:=0
+"""
+
+LOCKED_CLIENT = CLIENT[:CLIENT.index("w = window")] + r"""
+w = window("Customers")
+c = w["content"]
+wait_count("detail ", 2)
+click(c, 100, 40)
+click(c, 100, 40)
+for _ in range(200):
+    dialogs = [x for x in ask(do="windows")["windows"] if x["visible"] and x.get("kind_code") == "DLQz"]
+    if dialogs:
+        break
+    time.sleep(0.05)
+report = {"dialogs": len(dialogs)}
+if dialogs:
+    d = dialogs[0]["content"]
+    click(d, 325, 122)
+wait_count("input load ", 1)
+for _ in range(3):
+    key(8)
+assert ask(do="text", text="Changed")["ok"]
+key(3)
+time.sleep(0.5)
+key(27)
+wait_count("locked list ", 1)
+print(json.dumps(report))
+"""
+
+
+def run_qz(work, env, client_text, name):
+	run_out = os.path.join(work, name + ".out")
+	report = {}
+	with open(run_out, "w") as out, open(os.path.join(work, name + ".err"), "w") as err:
+		qz = subprocess.Popen([QZ, os.path.join(work, "out", "Lists.qzbase")], stdout=out, stderr=err, env=env)
+		try:
+			client = subprocess.run([sys.executable, "-c", client_text, env["QZ_CONTROL"], run_out, work], capture_output=True, text=True, timeout=60)
+			check(client.returncode == 0, f"the {name} client failed: {client.stderr}")
+			if client.returncode == 0:
+				report = json.loads(client.stdout.strip().split("\n")[-1])
+		except subprocess.TimeoutExpired:
+			check(False, f"the {name} client did not finish")
+		qz.terminate()
+		try:
+			qz.wait(timeout=30)
+		except subprocess.TimeoutExpired:
+			qz.kill()
+	return report, open(run_out).read().split("\n"), open(os.path.join(work, name + ".err")).read()
+
+
 def main():
 	with tempfile.TemporaryDirectory() as work:
 		src = os.path.join(work, "src")
@@ -168,6 +251,22 @@ def main():
 		with sqlite3.connect(data) as db:
 			rows = db.execute("select f2 from t1 order by f1").fetchall()
 		check(rows == [("Ada Lovelace",)], f"rows {rows}")
+		# The record-in-use dialog, then the record read-only: nothing saved.
+		shutil.rmtree(os.path.join(work, "out"))
+		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
+			out.write(LOCKED_STARTUP)
+		with open(os.path.join(src, "methods", "Hold_record.qzm"), "w") as out:
+			out.write(HOLD_RECORD)
+		with open(os.path.join(src, "methods", "Show_locked.qzm"), "w") as out:
+			out.write(SHOW_LOCKED)
+		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
+		check(built.returncode == 0, f"qzapp build: {built.stdout} {built.stderr}")
+		report, log, errors = run_qz(work, env, LOCKED_CLIENT, "locked")
+		check(report.get("dialogs") == 1, f"record-in-use dialog {report} {errors}")
+		check("input load Ada" in log and "locked list 0" in log, f"locked run {log} {errors}")
+		with sqlite3.connect(data) as db:
+			rows = db.execute("select f2 from t1 order by f1").fetchall()
+		check(rows == [("Ada",), ("Brian",)], f"rows after the read-only input {rows}")
 	for failure in failures:
 		print("FAIL:", failure)
 	return 1 if failures else 0
