@@ -141,6 +141,7 @@ End while
 SHOW_LOCKED = """// The list over customers one of which another process holds
 Add_customer("Ada")
 Add_customer("Brian")
+Add_customer("Chloe")
 <>vMade:=1
 While (<>vHeld=0)
 	process_delay(process_current;2)
@@ -175,6 +176,14 @@ for _ in range(3):
 assert ask(do="text", text="Changed")["ok"]
 key(3)
 time.sleep(0.5)
+# A method highlights the others and narrows the selection to Ada: no highlighted record is
+# in the selection, so Down highlights the first row.
+click(c, 150, c["height"] - 80 + 66)
+wait_count("narrowed 1", 1)
+time.sleep(0.3)
+key(0x10103)
+time.sleep(0.3)
+report["down"] = probes(w, "down")
 key(27)
 wait_count("locked list ", 1)
 print(json.dumps(report))
@@ -266,7 +275,8 @@ def main():
 		check("input load Ada" in log and "locked list 0" in log, f"locked run {log} {errors}")
 		with sqlite3.connect(data) as db:
 			rows = db.execute("select f2 from t1 order by f1").fetchall()
-		check(rows == [("Ada",), ("Brian",)], f"rows after the read-only input {rows}")
+		check(rows == [("Ada",), ("Brian",), ("Chloe",)], f"rows after the read-only input {rows}")
+		check(report.get("down") and report["down"][0] == blue, f"down with no highlighted record in the selection {report.get('down')}")
 	for failure in failures:
 		print("FAIL:", failure)
 	return 1 if failures else 0
