@@ -55,13 +55,6 @@ bool FindDialogForm(VDBLanguageContext* inContext, const VString& inName, VFormI
 	return true;
 }
 
-VString ListText(sLONG inList, sLONG inItem)
-{
-	VString text;
-	(void)GetListStringOrId(inList, inItem, text);
-	return text;
-}
-
 } // namespace
 
 // --- Dialogs
@@ -156,7 +149,9 @@ void ShowRecordInUseMessage(VDBTableContext* inTableContext, VWindow* inWindow)
 	VDBLanguageContext* language = GetRuntimeLanguage().GetCurrentDatabaseContext();
 	VQzDatabase* database = language ? language->GetDatabase() : nullptr;
 	VRefPtr<VQzDialogRecord> dialog(CreateDialogRecordForForm(language, GetRecordInUseFormName(database && database->IsApplicationRemote())), false);
-	dialog->SetVariable("mess0", ListText(176, 3));
+	VString message;
+	(void)GetListStringOrId(176, 3, message);
+	dialog->SetVariable("mess0", message);
 	dialog->SetVariable("mess1", userName);
 	dialog->SetVariable("mess2", hostName);
 	dialog->SetVariable("mess3", processName);
@@ -198,7 +193,9 @@ bool CheckUniqueValue(VFormObject* inControl, const VString& inValue, sLONG inRe
 		return true;
 	VString name;
 	GetFieldName(proxy, source->GetFieldNumber(), name);
-	std::string text = ListText(24, 4).ToUTF8();
+	VString duplicate;
+	(void)GetListStringOrId(24, 4, duplicate);
+	std::string text = duplicate.ToUTF8();
 	const size_t mark = text.find('^');
 	if (mark != std::string::npos)
 		text = text.substr(0, mark) + name.ToUTF8() + text.substr(mark + 1);

@@ -27,11 +27,15 @@ using namespace ulmo;
 
 namespace {
 
-// Text of an item of a string list with "%d" given the number.
-VString ListTextWithCount(sLONG inList, sLONG inItem, int32_t inCount)
+// The confirmation of a deletion: item 11 of string list 27 for one record, item 10 for
+// several, with "%d" given the number.
+VString DeletionQuestion(int32_t inCount)
 {
 	VString text;
-	(void)GetListStringOrId(inList, inItem, text);
+	if (inCount == 1)
+		(void)GetListStringOrId(27, 11, text);
+	else
+		(void)GetListStringOrId(27, 10, text);
 	std::string utf8 = text.ToUTF8();
 	const size_t mark = utf8.find("%d");
 	if (mark != std::string::npos)
@@ -473,7 +477,7 @@ bool VFormListContext::DeleteHighlighted(bool inConfirm)
 	const int32_t edited = fEditedRow;
 	if (!EndRowEditing(true))
 		return false;
-	if (inConfirm && !AskYesNo(VString(), ListTextWithCount(27, count == 1 ? 11 : 10, count)))
+	if (inConfirm && !AskYesNo(VString(), DeletionQuestion(count)))
 		return false;
 	bool deleted = false;
 	if (fHighlightMode == 1)

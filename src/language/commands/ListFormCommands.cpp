@@ -2,9 +2,6 @@
 // form, read-only (59) or for modification (204), and the list row whose record a display
 // event shows (897).
 
-#include "forms/context/VFormContext.h"
-#include "forms/entry/FormInputRuns.h"
-#include "forms/entry/saisierec.h"
 #include "forms/entry/saisierec_list.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
