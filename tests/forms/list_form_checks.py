@@ -8,7 +8,8 @@ nothing highlighted highlights the last row; typed keys highlight the row whose 
 with them. A double-click opens the row's record in the input form in the same window; Escape
 comes back to the list. selection_display over one record opens the input form directly. A
 process holding a customer for writing while the list double-clicks her row: the record-in-use
-dialog (kind code "DLQz") opens, then the record read-only, and nothing is saved.
+dialog (kind code "DLQz") opens, then the record read-only, and nothing is saved; deleting her
+shows the alert of a record in use and keeps her and her highlight.
 
   list_form_checks.py QZ QZAPP FIXTURE
 """
@@ -152,6 +153,9 @@ table_input_form_set([Customers];"Forms/Customer.json")
 $w:=form_window_open([Customers];"Forms/Customers.json";8;800;100)
 selection_modify([Customers])
 event_log_write(1;"locked list "+value_to_text(OK))
+selection_all_records([Customers])
+selection_modify([Customers];1)
+event_log_write(1;"mode one "+value_to_text(OK))
 <>vHeld:=0
 """
 
@@ -186,6 +190,16 @@ time.sleep(0.3)
 report["down"] = probes(w, "down")
 key(27)
 wait_count("locked list ", 1)
+# One highlighted row (mode 1): Ada, whom the other process holds, is not deleted.
+wait_count("detail ", 12)
+click(c, 100, 40)
+time.sleep(0.6)
+assert ask(do="answer", answer=True)["ok"]
+click(c, 60, c["height"] - 80 + 66)
+time.sleep(0.3)
+report["kept"] = probes(w, "kept")
+key(27)
+wait_count("mode one ", 1)
 print(json.dumps(report))
 """
 
@@ -276,6 +290,9 @@ def main():
 		with sqlite3.connect(data) as db:
 			rows = db.execute("select f2 from t1 order by f1").fetchall()
 		check(rows == [("Ada",), ("Brian",), ("Chloe",)], f"rows after the read-only input {rows}")
+		# The locked record's deletion: its alert, the record and its highlight kept.
+		check("The record could not be deleted: another process is using it." in errors, f"the locked record's alert {errors}")
+		check(report.get("kept") and report["kept"][0] == blue, f"highlight after the refused deletion {report.get('kept')}")
 		check(report.get("down") and report["down"][0] == blue, f"down with no highlighted record in the selection {report.get('down')}")
 	for failure in failures:
 		print("FAIL:", failure)
