@@ -6,7 +6,8 @@ list positions; a click on row 2 and a shift-click on row 3 leave the highlight 
 list 27 and "2": answered no, nothing is deleted; yes, sqlite3 finds Ada alone. Up with
 nothing highlighted highlights the last row; typed keys highlight the row whose name starts
 with them. A double-click opens the row's record in the input form in the same window; Escape
-comes back to the list. selection_display over one record opens the input form directly. A
+comes back to the list. selection_display over one record opens the input form directly; with the selection mode 3 it
+raises error 48 and opens nothing. A
 process holding a customer for writing while the list double-clicks her row: the record-in-use
 dialog (kind code "DLQz") opens, then the record read-only, and nothing is saved; deleting her
 shows the alert of a record in use and keeps her and her highlight.
@@ -117,6 +118,7 @@ wait_count("list ", 1)
 wait_count("input load ", 2)
 key(27)
 wait_count("one ", 1)
+wait_count("mode three ", 1)
 print(json.dumps(report))
 """
 
@@ -269,6 +271,8 @@ def main():
 		check(report.get("bri") and report["bri"][1] == blue and report["bri"][0] != blue and report["bri"][2] != blue, f"typed bri {report.get('bri')}")
 		loads = [l for l in log if l.startswith("input load ")]
 		check(loads[:2] == ["input load Ada", "input load Ada Lovelace"], f"input loads {loads}")
+		# A selection mode past 2 is refused (48) and opens nothing.
+		check(log[-3:-1] == ["error 48", "mode three 0"], f"mode 3 {log[-4:]}")
 		check("list 0" in log and "one 0" in log, f"ends {log} ERR {errors!r}")
 		data = os.path.join(work, "out", "Lists.qzbase", "Lists.QzD")
 		with sqlite3.connect(data) as db:
