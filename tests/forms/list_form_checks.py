@@ -113,7 +113,8 @@ for _ in range(3):
 assert ask(do="text", text="Ada Lovelace")["ok"]
 key(3)
 wait_count("detail 1 Ada Lovelace", 1)
-key(27)
+# "Done" accepts the list.
+click(c, 340, c["height"] - 80 + 66)
 wait_count("list ", 1)
 wait_count("input load ", 2)
 key(27)
@@ -273,7 +274,7 @@ def main():
 		check(loads[:2] == ["input load Ada", "input load Ada Lovelace"], f"input loads {loads}")
 		# A selection mode past 2 is refused (48) and opens nothing.
 		check(log[-3:-1] == ["error 48", "mode three 0"], f"mode 3 {log[-4:]}")
-		check("list 0" in log and "one 0" in log, f"ends {log} ERR {errors!r}")
+		check("list 1" in log and "one 0" in log, f"ends {log} ERR {errors!r}")
 		data = os.path.join(work, "out", "Lists.qzbase", "Lists.QzD")
 		with sqlite3.connect(data) as db:
 			rows = db.execute("select f2 from t1 order by f1").fetchall()

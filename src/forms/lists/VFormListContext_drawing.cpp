@@ -70,6 +70,8 @@ void VFormListContext::Draw(VGraphicContext* inContext, const VRegion& inRegion)
 	(void)ClipGraphicContext(inContext, inRegion);
 	DrawBackground(inContext, frame, false, false);
 	DrawList(inContext, inRegion, true, true);
+	if (VFormScroller* scroller = GetScroller())
+		scroller->DrawBars(*inContext, frame, GetContentWidth(), GetContentHeight());
 	RestoreGraphicContextClip(inContext);
 	inContext->RestoreState();
 }
