@@ -4,8 +4,8 @@ its control channel: onDisplayDetail logs the three customers in selection order
 list positions; a click on row 2 and a shift-click on row 3 leave the highlight colour in rows
 2 and 3 only (pixel probes) and log onSelectionChange twice; "Delete" asks with item 10 of
 list 27 and "2": answered no, nothing is deleted; yes, sqlite3 finds Ada alone. Up with
-nothing highlighted highlights the last row; typed keys highlight the row whose name starts
-with them. A double-click opens the row's record in the input form in the same window; Escape
+nothing highlighted highlights the last row, Up on the first row changes nothing; typed keys
+highlight the row whose name starts with them. A double-click opens the row's record in the input form in the same window; Escape
 comes back to the list. selection_display over one record opens the input form directly; with the selection mode 3 it
 raises error 48 and opens nothing. A
 process holding a customer for writing while the list double-clicks her row: the record-in-use
@@ -85,6 +85,11 @@ for k in "bri":
     key(ord(k))
 time.sleep(0.3)
 report["bri"] = probes(w, "bri")
+# Up from Brian's row highlights Ada's; Up on the first row changes nothing.
+key(0x10102)
+key(0x10102)
+time.sleep(0.3)
+report["first"] = probes(w, "first")
 click(c, 100, 60)
 time.sleep(0.4)
 click(c, 100, 80, ["shift"])
@@ -268,6 +273,7 @@ def main():
 		check(sum(1 for l in log if l == "selection change") >= 2, f"selection changes {log}")
 		check("Do you really want to delete these 2 records? (answered no)" in errors and "Do you really want to delete these 2 records? (answered yes)" in errors, f"questions {errors}")
 		check(report.get("up") and report["up"][0] == blue, f"up {report.get('up')}")
+		check(report.get("first") and report["first"][0] == blue and blue not in report["first"][1:], f"up to the first row {report.get('first')}")
 		check(report.get("chl") and report["chl"][2] == blue and blue not in report["chl"][:2], f"typed chl {report.get('chl')}")
 		check(report.get("bri") and report["bri"][1] == blue and report["bri"][0] != blue and report["bri"][2] != blue, f"typed bri {report.get('bri')}")
 		loads = [l for l in log if l.startswith("input load ")]
