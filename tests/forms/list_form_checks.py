@@ -265,6 +265,7 @@ def main():
 				qz.kill()
 		log = open(run_out).read().split("\n")
 		errors = open(os.path.join(work, "run.err")).read()
+		check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")
 		details = [l for l in log if l.startswith("detail ")]
 		check(details[:3] == ["detail 1 Ada", "detail 2 Brian", "detail 3 Chloe"], f"display events {details[:3]}")
 		blue = "srgba(56,117,215,1)"
@@ -296,6 +297,7 @@ def main():
 		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
 		check(built.returncode == 0, f"qzapp build: {built.stdout} {built.stderr}")
 		report, log, errors = run_qz(work, env, LOCKED_CLIENT, "locked")
+		check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")
 		check(report.get("dialogs") == 1, f"record-in-use dialog {report} {errors}")
 		check("input load Ada" in log and "locked list 0" in log, f"locked run {log} {errors}")
 		with sqlite3.connect(data) as db:
