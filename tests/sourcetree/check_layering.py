@@ -124,6 +124,7 @@ BACK_EDGES = {
 			"language/commands/FormWindowSizeCommands.cpp",
 			"language/commands/HTTPClientCommands.cpp",
 			"language/commands/LanguageCommands.cpp",
+			"language/commands/ListFormCommands.cpp",
 			"language/commands/MethodCommands_attributes.cpp",
 			"language/commands/MethodExecutionCommands.cpp",
 			"language/commands/ObjectCommands.cpp",

@@ -145,7 +145,7 @@ public:
 	// --- Geometry
 	// The form's size by its size settings, the largest over its pages (each measured with
 	// page 0's objects), less the bars' thickness of an outermost form.
-	void GetContentExtent(int32_t& outWidth, int32_t& outHeight);
+	virtual void GetContentExtent(int32_t& outWidth, int32_t& outHeight);
 	int32_t UpdateExtent(bool inForce);
 	void MarkExtentChanged() { ++fExtentWanted; }
 	bool IsExtentOutdated() const { return fExtentStamp != fExtentWanted; }
@@ -163,7 +163,7 @@ public:
 	void SetOrigin(int16_t inX, int16_t inY);
 	// Form coordinates to window coordinates and back, by the frame and the scroll position.
 	MacRect ConvertRectToWindow(const MacRect& inRect) const;
-	void ConvertPointFromWindow(int16_t& ioX, int16_t& ioY) const;
+	virtual void ConvertPointFromWindow(int16_t& ioX, int16_t& ioY) const;
 	// Scrolls the least that shows the rectangle (form coordinates), with a margin of 10
 	// pixels on an axis where it is smaller than the frame; whether anything scrolled.
 	bool ScrollToShow(const MacRect& inRect);

@@ -94,9 +94,23 @@ private:
 class VModalFormRun {
 public:
 	VModalFormRun(VDBLanguageContext* inContext, VDBQzTableProxy* inTable)
-		: fContext(inContext->GetDatabase(), inContext, inTable, false)
-		, fEntry(&fContext)
+		: fOwnedContext(std::make_unique<VFormContext>(inContext->GetDatabase(), inContext, inTable, false))
+		, fOwnedEntry(std::make_unique<saisierec>(fOwnedContext.get()))
+		, fContext(*fOwnedContext)
+		, fEntry(*fOwnedEntry)
 		, fLanguageContext(inContext)
+	{
+		Observe();
+	}
+	// A run of a context made by the caller (a list's, which is its own data-entry context).
+	VModalFormRun(VFormContext& inContext, saisierec& inEntry)
+		: fContext(inContext)
+		, fEntry(inEntry)
+		, fLanguageContext(inContext.GetLanguageContext())
+	{
+		Observe();
+	}
+	void Observe()
 	{
 		fEntry.SetAlertHandler([](const VString& inText) { ShowPlainAlert(inText); });
 		fEntry.SetQuestionHandler([](const VString& inText) { return AskYesNo(VString(), inText); });
@@ -289,8 +303,10 @@ private:
 		return sRuns;
 	}
 
-	VFormContext fContext;
-	saisierec fEntry;
+	std::unique_ptr<VFormContext> fOwnedContext;
+	std::unique_ptr<saisierec> fOwnedEntry;
+	VFormContext& fContext;
+	saisierec& fEntry;
 	VRefPtr<VWindow> fWindow;
 	std::unique_ptr<VFormWindowHost> fHost;
 	VModalFormRun* fPrevious = nullptr; // the run suspended in the same window
@@ -402,14 +418,15 @@ std::vector<VString>& FormFiles()
 	return sPaths;
 }
 
-// The table's input form: the one the table context names (by its number or its file).
-bool FindInputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VFormInfo& outForm)
+// The table's input (or output) form: the one the table context names (by its number or its
+// file).
+bool FindInputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VFormInfo& outForm, bool inOutput = false)
 {
 	VQzDatabase* database = inContext->GetDatabase();
 	VDBTableContext* table = nullptr;
 	if (VDBBaseContext* base = inContext->GetBaseContext())
 		table = base->RetainTableContext(inTable);
-	const sLONG id = table ? table->GetInputFormID() : 0;
+	const sLONG id = table ? (inOutput ? table->GetOutputFormID() : table->GetInputFormID()) : 0;
 	ReleaseRefCountable(&table);
 	sWORD tableNumber = 0;
 	VString path;
@@ -534,6 +551,33 @@ bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLO
 			return true;
 		isNew = false;
 	}
+}
+
+bool RunListFormInput(VDBLanguageContext* inContext, VFormContext& inList, saisierec& inEntry, const std::function<void()>& inStarted)
+{
+	if (!inContext)
+		return false;
+	VFormInfo form;
+	if (!FindInputForm(inContext, inList.GetTable(), form, true)) {
+		(void)ThrowGenericError(inContext, kErrorFormNotFound);
+		return false;
+	}
+	VModalFormRun run(inList, inEntry);
+	if (!run.AttachStackWindow(inContext))
+		return false;
+	if (!inList.LoadForm(form, VString(), true, true, 0)) {
+		(void)ThrowGenericError(inContext, kErrorFormNotLoaded);
+		return false;
+	}
+	StModalRun known(inContext, &inEntry, nullptr);
+	run.Start();
+	if (inStarted)
+		inStarted();
+	run.TakeEvents();
+	const bool accepted = !inEntry.IsEndCancel();
+	inEntry.CloseForm();
+	run.Finish();
+	return accepted;
 }
 
 bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, VJSONObject* inFormData)

@@ -19,6 +19,7 @@ class VWindow;
 } // namespace ulmo
 class VDBLanguageContext;
 class VDBQzTableProxy;
+class VFormContext;
 class saisierec;
 struct VFormInfo;
 struct FormEventLogEntry;
@@ -30,6 +31,9 @@ constexpr ulmo::sLONG kNewInputRecord = -3;
 // one, until accept or cancel; true when accepted. Without a window the language error -9909
 // is raised and no form is shown.
 bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool inScrollBars);
+// The table's output form entered as a list in the context (which is its own data-entry
+// context) until accept or cancel; inStarted runs once the form shows. True when accepted.
+bool RunListFormInput(VDBLanguageContext* inContext, VFormContext& inList, saisierec& inEntry, const std::function<void()>& inStarted);
 // The form shown as a modal dialog with its form data object (null: a new empty one); true
 // when accepted. A project form's accepted run sends onValidate once more and stays open when
 // a method rejected it.

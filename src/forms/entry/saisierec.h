@@ -34,6 +34,7 @@ class VWindow;
 class VFormDurations;
 class VFormObjectSliderTracker;
 class VFormContext;
+class VFormListContext;
 class VFormObject;
 class VFormObjectRef;
 
@@ -279,6 +280,11 @@ public:
 	void SetOpenPopUp(VFormObject* inObject) { fOpenPopUp = inObject; }
 	VFormObject* GetOpenPopUp() const { return fOpenPopUp; }
 
+	// --- The list of a list form's entry (saisierec_list): it takes the clicks, the keys and
+	// the list actions first. Null for a form that is no list.
+	void SetListContext(VFormListContext* inList) { fList = inList; }
+	VFormListContext* GetListContext() const { return fList; }
+
 	// --- The window the form shows in (pop-ups open beside it); may be null.
 	void SetWindow(ulmo::VWindow* inWindow) { fWindow = inWindow; }
 
@@ -352,6 +358,8 @@ private:
 	VFormObject* FirstEnterableObject() const;
 
 	VFormContext* fContext;
+	VFormListContext* fList = nullptr;
+	bool fInListClick = false;
 	VFormObject* fCurrent = nullptr;
 	VFormObject* fPrevious = nullptr;
 	VFormObject* fTracked = nullptr; // the mouse went down in it

@@ -7,6 +7,7 @@
 #include "forms/actions/VQzActionManager.h"
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
+#include "forms/lists/VFormListContext.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/windows/WindowLayer.h"
@@ -212,6 +213,8 @@ bool saisierec::HandleAction(const VString& inAction)
 {
 	VString name, parameter;
 	SplitAction(inAction, name, parameter);
+	if (fList && fList->HandleListAction(name))
+		return true;
 	const std::string action = name.ToUTF8();
 	if (action == "accept" || action == "cancel" || action == "deleteRecord" || action == "nextRecord" || action == "previousRecord" || action == "firstRecord"
 		|| action == "lastRecord") {

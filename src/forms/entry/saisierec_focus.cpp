@@ -8,10 +8,12 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/editors/VFormObjectSliderTracker.h"
+#include "forms/lists/VFormListContext.h"
 #include "forms/entry/VFormDurations.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VTabOrderManager.h"
 
+#include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneEvent.h"
 
@@ -112,6 +114,19 @@ void saisierec::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_
 {
 	if (!MayTakeInput(true, true))
 		return;
+	if (fList && !fInListClick) {
+		// The list hit-tests the window's point; a click outside its rows comes back here.
+		int16_t x = 0;
+		int16_t y = 0;
+		fList->GetLastWindowPoint(x, y);
+		fInListClick = true;
+		BeginAction(true);
+		fList->HandleMouseDown(x, y, inModifiers, inClickCount, false);
+		EndAction(true);
+		fInListClick = false;
+		fNeedsRedraw = true;
+		return;
+	}
 	VFormObject* object = ObjectAt(inX, inY);
 	if (!object || object->IsInactive())
 		return;
@@ -234,6 +249,11 @@ void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 
 void saisierec::DeliverKeyToObject(uint32_t inKey, uint32_t inModifiers)
 {
+	// The list takes the keys unless an input outside its rows has the focus.
+	if (fList && (!fCurrent || fCurrent->GetObjectType() != 0 || fList->LiesInDetailArea(*fCurrent)) && inKey != '\t' && fList->HandleKeyDown(inKey, inModifiers, VSystem::GetCurrentTicks())) {
+		fNeedsRedraw = true;
+		return;
+	}
 	int32_t answer = kKeyNotHandled;
 	if (fCurrent)
 		answer = fCurrent->KeyDown(inKey, inModifiers);

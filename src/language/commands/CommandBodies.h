@@ -69,6 +69,7 @@ void RegisterListCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormInputCommands(VLegacyLanguage& ioCatalog);
 void RegisterWindowCommands(VLegacyLanguage& ioCatalog);
+void RegisterListFormCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormWindowSizeCommands(VLegacyLanguage& ioCatalog);
 

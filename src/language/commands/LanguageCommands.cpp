@@ -37,6 +37,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterFormEntryCommands(ioCatalog);
 	RegisterFormInputCommands(ioCatalog);
 	RegisterWindowCommands(ioCatalog);
+	RegisterListFormCommands(ioCatalog);
 	RegisterFormObjectGeometryCommands(ioCatalog);
 	RegisterFormWindowSizeCommands(ioCatalog);
 	RegisterProcessCommands(ioCatalog);

@@ -1,0 +1,206 @@
+// The record-in-use message, the linked-record question and the unique value check, with
+// the dialogs of the shipped dialog forms they show.
+
+#include "forms/entry/RecordMessages.h"
+
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBBaseContext.h"
+#include "database/access/VDBTableContext.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/context/FormWindows.h"
+#include "forms/datasources/VDataSource_field.h"
+#include "forms/descriptions/VJSONFormLoader.h"
+#include "forms/entry/FormInputRuns.h"
+#include "forms/objects/VFormObject.h"
+#include "forms/context/VFormContext.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/RuntimeHooks.h"
+#include "runtime/dialogs/Alerts.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include "platform/base/VFolder.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VProcess.h"
+#include "platform/engine/CDBQzField.h"
+
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr OsType kDialogKindCode = MakeOsType("DLQz");
+constexpr sLONG kModalDialogWindowType = 1;
+constexpr sLONG kCentredHorizontally = 0x10000;
+constexpr sLONG kCentredVertically = 0x40000;
+
+// The form of the shipped dialogs' folder.
+bool FindDialogForm(VDBLanguageContext* inContext, const VString& inName, VFormInfo& outForm)
+{
+	VString resources;
+	VProcess::GetResourcesFolderPath(resources);
+	if (resources.IsEmpty() || !inContext)
+		return false;
+	std::string path = resources.ToUTF8();
+	if (path.back() != '/')
+		path += '/';
+	VRefPtr<VFolder> folder(new VFolder(VString((path + "dialogs/").c_str())), false);
+	VFormInfo* form = LoadProjectFormByPath(inContext->GetDatabase(), nullptr, folder.Get(), VString((inName.ToUTF8() + ".json").c_str()));
+	if (!form)
+		return false;
+	outForm = *form;
+	form->Release();
+	return true;
+}
+
+} // namespace
+
+// --- Dialogs
+
+VQzDialogRecord::VQzDialogRecord(VDBLanguageContext* inContext, const VString& inFormName)
+	: fContext(inContext)
+	, fFormName(inFormName)
+	, fData(new VJSONObject, false)
+{
+	VFormInfo form;
+	fValid = FindDialogForm(inContext, inFormName, form);
+}
+
+VQzDialogRecord::~VQzDialogRecord() = default;
+
+void VQzDialogRecord::SetVariable(const char* inName, const VString& inValue) { fData->SetPropertyAsString(VString(inName), inValue); }
+
+VString VQzDialogRecord::GetVariable(const char* inName) const
+{
+	VString value;
+	(void)fData->GetPropertyAsString(VString(inName), value);
+	return value;
+}
+
+VQzDialogRecord* CreateDialogRecordForForm(VDBLanguageContext* inContext, const VString& inFormName) { return new VQzDialogRecord(inContext, inFormName); }
+
+bool OpenDialogForm(VQzDialogRecord* inDialog, sLONG inHorizontal, sLONG inVertical)
+{
+	if (!inDialog || !inDialog->fValid || !inDialog->fContext)
+		return false;
+	VFormInfo form;
+	if (!FindDialogForm(inDialog->fContext, inDialog->fFormName, form))
+		return false;
+	VWindowStack* stack = inDialog->fContext->GetWindowStack();
+	inDialog->fStackLevel = stack ? stack->GetCount() : 0;
+	const sLONG horizontal = inHorizontal == 1 ? kCentredHorizontally : inHorizontal;
+	const sLONG vertical = inVertical == 5 ? kCentredVertically : inVertical;
+	const sLONG reference = FormWindowOpenerSlot().Get().OpenFormWindow(inDialog->fContext, nullptr, form, kModalDialogWindowType, horizontal, vertical, false);
+	VWindow* window = reference != 0 ? GetWindowByReference(reference) : nullptr;
+	if (!window)
+		return false;
+	(void)SetWindowKindCode(window, kDialogKindCode);
+	return true;
+}
+
+bool RunDialogStep(VQzDialogRecord* inDialog)
+{
+	if (!inDialog || inDialog->fEnded)
+		return true;
+	VFormInfo form;
+	if (!inDialog->fValid || !FindDialogForm(inDialog->fContext, inDialog->fFormName, form)) {
+		inDialog->fEnded = true;
+		return true;
+	}
+	inDialog->fAccepted = RunFormDialog(inDialog->fContext, nullptr, form, inDialog->fData.Get());
+	inDialog->fEnded = true;
+	return true;
+}
+
+void CloseDialog(VQzDialogRecord* inDialog)
+{
+	VWindowStack* stack = inDialog && inDialog->fContext ? inDialog->fContext->GetWindowStack() : nullptr;
+	if (stack && stack->GetCount() > inDialog->fStackLevel)
+		stack->CloseWindowsDownTo(inDialog->fStackLevel, true);
+}
+
+// --- Messages
+
+const VString& GetRecordInUseFormName(bool inRemote)
+{
+	static const VString sName(inRemote ? "messdejaoccupe" : "messdejaoccupe2");
+	return sName;
+}
+
+void ShowRecordInUseMessage(VDBTableContext* inTableContext, VWindow* inWindow)
+{
+	if (!inTableContext)
+		return;
+	sLONG process = 0;
+	sLONG user = 0;
+	VString userName, hostName, processName;
+	const sLONG status = inTableContext->HasCurrentRecord() ? inTableContext->GetLockInfo(&process, &user, &userName, &hostName, &processName) : 6;
+	if (status == 0) {
+		if (inTableContext->IsCurrentRecordLocked())
+			ShowAlertFromList(inWindow, 176, 2);
+		return;
+	}
+	if (status == 5 || status == 6) {
+		ShowAlertFromList(inWindow, 176, 4);
+		return;
+	}
+	VDBLanguageContext* language = GetRuntimeLanguage().GetCurrentDatabaseContext();
+	VQzDatabase* database = language ? language->GetDatabase() : nullptr;
+	VRefPtr<VQzDialogRecord> dialog(CreateDialogRecordForForm(language, GetRecordInUseFormName(database && database->IsApplicationRemote())), false);
+	VString message;
+	(void)GetListStringOrId(176, 3, message);
+	dialog->SetVariable("mess0", message);
+	dialog->SetVariable("mess1", userName);
+	dialog->SetVariable("mess2", hostName);
+	dialog->SetVariable("mess3", processName);
+	if (!OpenDialogForm(dialog.Get(), 1, 5))
+		return;
+	while (!RunDialogStep(dialog.Get())) {
+	}
+	CloseDialog(dialog.Get());
+}
+
+bool AskCreateLinkedRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VWindow*)
+{
+	VRefPtr<VQzDialogRecord> dialog(CreateDialogRecordForForm(inContext, VString("CreateLinkedRecord")), false);
+	VString name;
+	if (inTable)
+		GetTableName(inTable, name);
+	dialog->SetVariable("mess0", name);
+	if (!OpenDialogForm(dialog.Get(), 1, 5))
+		return false;
+	while (!RunDialogStep(dialog.Get())) {
+	}
+	CloseDialog(dialog.Get());
+	return dialog->IsAccepted();
+}
+
+bool CheckUniqueValue(VFormObject* inControl, const VString& inValue, sLONG inRecordNumber)
+{
+	auto* source = inControl ? dynamic_cast<VDataSource_field*>(inControl->GetDataSource()) : nullptr;
+	VFormContext* form = inControl ? inControl->GetContext() : nullptr;
+	VDBQzTableProxy* proxy = form ? form->GetTable() : nullptr;
+	VDBTableContext* table = form ? form->GetTableContext() : nullptr;
+	if (!source || !proxy || !table || inValue.IsEmpty())
+		return true;
+	VRefPtr<CDBQzField> field(RetainFieldOfTable(proxy, source->GetFieldNumber()), false);
+	if (!field || !field->IsUnique())
+		return true;
+	sLONG found = -1;
+	if (!table->FindInField(source->GetFieldNumber(), inValue, false, nullptr, &found) || found < 0 || found == inRecordNumber)
+		return true;
+	VString name;
+	GetFieldName(proxy, source->GetFieldNumber(), name);
+	VString duplicate;
+	(void)GetListStringOrId(24, 4, duplicate);
+	std::string text = duplicate.ToUTF8();
+	const size_t mark = text.find('^');
+	if (mark != std::string::npos)
+		text = text.substr(0, mark) + name.ToUTF8() + text.substr(mark + 1);
+	ShowPlainAlert(VString(text.c_str()));
+	// The field takes its saved value back.
+	inControl->DataSourceChanged();
+	return false;
+}

@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""A table's selection shown as a list form by selection_modify, in qz driven headless through
+its control channel: onDisplayDetail logs the three customers in selection order with their
+list positions; a click on row 2 and a shift-click on row 3 leave the highlight colour in rows
+2 and 3 only (pixel probes) and log onSelectionChange twice; "Delete" asks with item 10 of
+list 27 and "2": answered no, nothing is deleted; yes, sqlite3 finds Ada alone. Up with
+nothing highlighted highlights the last row, Up on the first row changes nothing; typed keys
+highlight the row whose name starts with them. A double-click opens the row's record in the input form in the same window; Escape
+comes back to the list. selection_display over one record opens the input form directly; with the selection mode 3 it
+raises error 48 and opens nothing. A
+process holding a customer for writing while the list double-clicks her row: the record-in-use
+dialog (kind code "DLQz") opens, then the record read-only, and nothing is saved; deleting her
+shows the alert of a record in use and keeps her and her highlight.
+
+  list_form_checks.py QZ QZAPP FIXTURE
+"""
+import json
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
+failures = []
+
+
+def check(condition, message):
+	if not condition:
+		failures.append(message)
+
+
+CLIENT = r"""
+import json, socket, subprocess, sys, time
+path, out, work = sys.argv[1], sys.argv[2], sys.argv[3]
+for _ in range(1200):
+    try:
+        s = socket.socket(socket.AF_UNIX); s.connect(path); break
+    except OSError:
+        time.sleep(0.05)
+f = s.makefile("rw")
+def ask(**command):
+    f.write(json.dumps(command) + "\n"); f.flush()
+    return json.loads(f.readline())
+def lines():
+    return open(out).read().split("\n")
+def wait_count(prefix, count):
+    for _ in range(1200):
+        if sum(1 for l in lines() if l.startswith(prefix)) >= count:
+            return
+        time.sleep(0.05)
+    raise AssertionError("no line " + prefix + ": " + open(out).read())
+def window(title):
+    for _ in range(1200):
+        found = [w for w in ask(do="windows")["windows"] if w["title"] == title and w["visible"]]
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise AssertionError("no window " + title)
+def click(content, x, y, modifiers=()):
+    r = ask(do="click", x=content["left"] + x, y=content["top"] + y, modifiers=list(modifiers))
+    assert r["ok"], r
+def key(k):
+    assert ask(do="key", key=k)["ok"]
+def probes(w, name):
+    png = work + "/" + name + ".png"
+    assert ask(do="capture", path=png, handle=w["handle"])["ok"]
+    # The left of each row band (rows from y 30 of the content, 20 high); x 5 is left of every
+    # object. The capture holds the window's frame.
+    dx = w["content"]["left"] - w["frame"]["left"]
+    dy = w["content"]["top"] - w["frame"]["top"]
+    return [subprocess.run(["convert", png, "-format", "%[pixel:p{" + str(dx + 5) + "," + str(dy + 40 + 20 * r) + "}]", "info:"], capture_output=True, text=True).stdout.strip() for r in range(3)]
+w = window("Customers")
+c = w["content"]
+wait_count("detail ", 3)
+report = {"before": probes(w, "before")}
+# Type-ahead: the third key makes the text a prefix; a pause of a second starts a new text.
+for k in "chl":
+    key(ord(k))
+time.sleep(0.3)
+report["chl"] = probes(w, "chl")
+time.sleep(1.0)
+for k in "bri":
+    key(ord(k))
+time.sleep(0.3)
+report["bri"] = probes(w, "bri")
+# Up from Brian's row highlights Ada's; Up on the first row changes nothing.
+key(0x10102)
+key(0x10102)
+time.sleep(0.3)
+report["first"] = probes(w, "first")
+click(c, 100, 60)
+time.sleep(0.4)
+click(c, 100, 80, ["shift"])
+time.sleep(0.3)
+report["highlight"] = probes(w, "highlight")
+wait_count("selection change", 2)
+# The footer's Delete button: answered no, then yes.
+assert ask(do="answer", answer=False)["ok"]
+click(c, 60, c["height"] - 80 + 66)
+time.sleep(0.3)
+assert ask(do="answer", answer=True)["ok"]
+click(c, 60, c["height"] - 80 + 66)
+time.sleep(0.3)
+report["deleted"] = probes(w, "deleted")
+# Nothing highlighted: Up highlights the last (and only) row.
+key(0x10102)
+time.sleep(0.3)
+report["up"] = probes(w, "up")
+# A double-click on row 1 opens Ada in the input form; Escape comes back.
+click(c, 100, 40)
+click(c, 100, 40)
+wait_count("input load ", 1)
+report["windows"] = len([x for x in ask(do="windows")["windows"] if x["visible"]])
+for _ in range(3):
+    key(8)
+assert ask(do="text", text="Ada Lovelace")["ok"]
+key(3)
+wait_count("detail 1 Ada Lovelace", 1)
+# "Done" accepts the list.
+click(c, 340, c["height"] - 80 + 66)
+wait_count("list ", 1)
+wait_count("input load ", 2)
+key(27)
+wait_count("one ", 1)
+wait_count("mode three ", 1)
+print(json.dumps(report))
+"""
+
+
+# A process holds Ada for writing while the list's process double-clicks her row.
+LOCKED_STARTUP = """// A holder of the first customer, and the list
+<>vMade:=0
+<>vHeld:=0
+$h:=process_start("Hold_record";0;"Holder")
+$p:=process_start("Show_locked";0;"List")
+"""
+HOLD_RECORD = """// Holds the first customer for writing until the list ends
+While (<>vMade=0)
+	process_delay(process_current;2)
+End while
+selection_all_records([Customers])
+selection_first([Customers])
+<>vHeld:=1
+While (<>vHeld=1)
+	process_delay(process_current;5)
+End while
+"""
+SHOW_LOCKED = """// The list over customers one of which another process holds
+Add_customer("Ada")
+Add_customer("Brian")
+Add_customer("Chloe")
+<>vMade:=1
+While (<>vHeld=0)
+	process_delay(process_current;2)
+End while
+selection_all_records([Customers])
+table_output_form_set([Customers];"Forms/Customers.json")
+table_input_form_set([Customers];"Forms/Customer.json")
+$w:=form_window_open([Customers];"Forms/Customers.json";8;800;100)
+selection_modify([Customers])
+event_log_write(1;"locked list "+value_to_text(OK))
+selection_all_records([Customers])
+selection_modify([Customers];1)
+event_log_write(1;"mode one "+value_to_text(OK))
+<>vHeld:=0
+"""
+
+LOCKED_CLIENT = CLIENT[:CLIENT.index("w = window")] + r"""
+w = window("Customers")
+c = w["content"]
+wait_count("detail ", 2)
+click(c, 100, 40)
+click(c, 100, 40)
+for _ in range(200):
+    dialogs = [x for x in ask(do="windows")["windows"] if x["visible"] and x.get("kind_code") == "DLQz"]
+    if dialogs:
+        break
+    time.sleep(0.05)
+report = {"dialogs": len(dialogs)}
+if dialogs:
+    d = dialogs[0]["content"]
+    click(d, 325, 122)
+wait_count("input load ", 1)
+for _ in range(3):
+    key(8)
+assert ask(do="text", text="Changed")["ok"]
+key(3)
+time.sleep(0.5)
+# A method highlights the others and narrows the selection to Ada: no highlighted record is
+# in the selection, so Down highlights the first row.
+click(c, 150, c["height"] - 80 + 66)
+wait_count("narrowed 1", 1)
+time.sleep(0.3)
+key(0x10103)
+time.sleep(0.3)
+report["down"] = probes(w, "down")
+key(27)
+wait_count("locked list ", 1)
+# One highlighted row (mode 1): Ada, whom the other process holds, is not deleted.
+wait_count("detail ", 12)
+click(c, 100, 40)
+time.sleep(0.6)
+assert ask(do="answer", answer=True)["ok"]
+click(c, 60, c["height"] - 80 + 66)
+time.sleep(0.3)
+report["kept"] = probes(w, "kept")
+key(27)
+wait_count("mode one ", 1)
+print(json.dumps(report))
+"""
+
+
+def run_qz(work, env, client_text, name):
+	run_out = os.path.join(work, name + ".out")
+	report = {}
+	with open(run_out, "w") as out, open(os.path.join(work, name + ".err"), "w") as err:
+		qz = subprocess.Popen([QZ, os.path.join(work, "out", "Lists.qzbase")], stdout=out, stderr=err, env=env)
+		try:
+			client = subprocess.run([sys.executable, "-c", client_text, env["QZ_CONTROL"], run_out, work], capture_output=True, text=True, timeout=60)
+			check(client.returncode == 0, f"the {name} client failed: {client.stderr}")
+			if client.returncode == 0:
+				report = json.loads(client.stdout.strip().split("\n")[-1])
+		except subprocess.TimeoutExpired:
+			check(False, f"the {name} client did not finish")
+		qz.terminate()
+		try:
+			qz.wait(timeout=30)
+		except subprocess.TimeoutExpired:
+			qz.kill()
+	return report, open(run_out).read().split("\n"), open(os.path.join(work, name + ".err")).read()
+
+
+def main():
+	with tempfile.TemporaryDirectory() as work:
+		src = os.path.join(work, "src")
+		shutil.copytree(FIXTURE, src)
+		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
+		if built.returncode != 0:
+			print("FAIL: qzapp build:", built.stdout, built.stderr)
+			return 1
+		env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"))
+		bounds = os.path.join(env["XDG_CONFIG_HOME"], "qz", "Qz Window Bounds v17")
+		os.makedirs(bounds)
+		with open(os.path.join(bounds, "MDI.json"), "w") as out:
+			out.write('{"bounds":{"left":10,"top":20,"width":1500,"height":900}}\n')
+		sock = os.path.join(work, "c.sock")
+		env["QZ_CONTROL"] = sock
+		run_out = os.path.join(work, "run.out")
+		report = {}
+		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
+			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Lists.qzbase")], stdout=out, stderr=err, env=env)
+			try:
+				client = subprocess.run([sys.executable, "-c", CLIENT, sock, run_out, work], capture_output=True, text=True, timeout=60)
+				check(client.returncode == 0, f"the client failed: {client.stderr}")
+				if client.returncode == 0:
+					report = json.loads(client.stdout.strip().split("\n")[-1])
+			except subprocess.TimeoutExpired:
+				check(False, "the client did not finish")
+			qz.terminate()
+			try:
+				qz.wait(timeout=30)
+			except subprocess.TimeoutExpired:
+				qz.kill()
+		log = open(run_out).read().split("\n")
+		errors = open(os.path.join(work, "run.err")).read()
+		check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")
+		details = [l for l in log if l.startswith("detail ")]
+		check(details[:3] == ["detail 1 Ada", "detail 2 Brian", "detail 3 Chloe"], f"display events {details[:3]}")
+		blue = "srgba(56,117,215,1)"
+		check(report.get("before") and blue not in report["before"], f"before {report.get('before')}")
+		check(report.get("highlight") and report["highlight"][0] != blue and report["highlight"][1:] == [blue, blue], f"highlight {report.get('highlight')}")
+		check(sum(1 for l in log if l == "selection change") >= 2, f"selection changes {log}")
+		check("Do you really want to delete these 2 records? (answered no)" in errors and "Do you really want to delete these 2 records? (answered yes)" in errors, f"questions {errors}")
+		check(report.get("up") and report["up"][0] == blue, f"up {report.get('up')}")
+		check(report.get("first") and report["first"][0] == blue and blue not in report["first"][1:], f"up to the first row {report.get('first')}")
+		check(report.get("chl") and report["chl"][2] == blue and blue not in report["chl"][:2], f"typed chl {report.get('chl')}")
+		check(report.get("bri") and report["bri"][1] == blue and report["bri"][0] != blue and report["bri"][2] != blue, f"typed bri {report.get('bri')}")
+		loads = [l for l in log if l.startswith("input load ")]
+		check(loads[:2] == ["input load Ada", "input load Ada Lovelace"], f"input loads {loads}")
+		# A selection mode past 2 is refused (48) and opens nothing.
+		check(log[-3:-1] == ["error 48", "mode three 0"], f"mode 3 {log[-4:]}")
+		check("list 1" in log and "one 0" in log, f"ends {log} ERR {errors!r}")
+		data = os.path.join(work, "out", "Lists.qzbase", "Lists.QzD")
+		with sqlite3.connect(data) as db:
+			rows = db.execute("select f2 from t1 order by f1").fetchall()
+		check(rows == [("Ada Lovelace",)], f"rows {rows}")
+		# The record-in-use dialog, then the record read-only: nothing saved.
+		shutil.rmtree(os.path.join(work, "out"))
+		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
+			out.write(LOCKED_STARTUP)
+		with open(os.path.join(src, "methods", "Hold_record.qzm"), "w") as out:
+			out.write(HOLD_RECORD)
+		with open(os.path.join(src, "methods", "Show_locked.qzm"), "w") as out:
+			out.write(SHOW_LOCKED)
+		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
+		check(built.returncode == 0, f"qzapp build: {built.stdout} {built.stderr}")
+		report, log, errors = run_qz(work, env, LOCKED_CLIENT, "locked")
+		check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")
+		check(report.get("dialogs") == 1, f"record-in-use dialog {report} {errors}")
+		check("input load Ada" in log and "locked list 0" in log, f"locked run {log} {errors}")
+		with sqlite3.connect(data) as db:
+			rows = db.execute("select f2 from t1 order by f1").fetchall()
+		check(rows == [("Ada",), ("Brian",), ("Chloe",)], f"rows after the read-only input {rows}")
+		# The locked record's deletion: its alert, the record and its highlight kept.
+		check("The record could not be deleted: another process is using it." in errors, f"the locked record's alert {errors}")
+		check(report.get("kept") and report["kept"][0] == blue, f"highlight after the refused deletion {report.get('kept')}")
+		check(report.get("down") and report["down"][0] == blue, f"down with no highlighted record in the selection {report.get('down')}")
+	for failure in failures:
+		print("FAIL:", failure)
+	return 1 if failures else 0
+
+
+if __name__ == "__main__":
+	sys.exit(main())

@@ -1,0 +1,158 @@
+// The bands of a list form and its row places in a frame, the conversions between the window
+// and the row template, hit testing below the rows, and a list with no table: nothing is
+// highlighted, no row is ever answered and the keys highlight nothing.
+
+#include "../descriptions/JSONFormTestSupport.h"
+
+#include "forms/lists/VFormListContext.h"
+
+#include "platform/panes/VPaneEvent.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+
+namespace {
+
+// Header 0..20, detail template 20..40, break band 40..60, footer 60..80.
+const char* const kListForm = R"({
+	"windowTitle": "Customers", "width": 300, "height": 300,
+	"markerHeader": 20, "markerBody": 40, "markerBreak": 60, "markerFooter": 80,
+	"pages": [
+		{"objects": {}},
+		{"objects": {
+			"Title": {"type": "text", "text": "Name", "left": 10, "top": 2, "width": 100, "height": 16},
+			"Name": {"type": "input", "left": 10, "top": 20, "width": 150, "height": 20},
+			"Total": {"type": "text", "text": "Total", "left": 10, "top": 62, "width": 100, "height": 16}
+		}}
+	]})";
+
+class ListContextTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Customers", nullptr, ParseObject(kListForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fList.LoadForm(*fInfo, VString(), true, true, 0));
+		fList.SetWindowSize(300, 300);
+	}
+
+	static void ExpectRect(const MacRect& inRect, int inTop, int inBottom)
+	{
+		EXPECT_EQ(inRect.fTop, inTop);
+		EXPECT_EQ(inRect.fBottom, inBottom);
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormListContext fList{ nullptr, nullptr, nullptr };
+};
+
+} // namespace
+
+TEST_F(ListContextTest, BandsAndRowPlacesInTheFrame)
+{
+	EXPECT_TRUE(fList.IsList());
+	EXPECT_EQ(fList.GetRowHeight(true), 20);
+	ExpectRect(fList.GetHeaderRect(), 0, 20);
+	ExpectRect(fList.GetDetailRect(), 20, 260);
+	ExpectRect(fList.GetBreakRect(), 260, 280);
+	ExpectRect(fList.GetFooterRect(), 280, 300);
+	ExpectRect(fList.GetRowRect(2), 60, 80);
+	// Twelve places meet the detail band; of three records three exist.
+	int32_t places = 0;
+	int32_t firstVisible = -1;
+	EXPECT_EQ(fList.GetVisibleRows(fList.GetDetailRect(), 3, &places, &firstVisible), 0);
+	EXPECT_EQ(places, 12);
+	EXPECT_EQ(firstVisible, 0);
+	// A rectangle starting inside row 1 takes it as its first, partly shown, place.
+	const MacRect inside = { 50, 0, 90, 300 };
+	EXPECT_EQ(fList.GetVisibleRows(inside, 10, &places, &firstVisible), 1);
+	EXPECT_EQ(places, 3);
+	EXPECT_EQ(firstVisible, 2);
+	// A window shorter than the header: no detail band, so no row place.
+	fList.SetWindowSize(300, 10);
+	ExpectRect(fList.GetDetailRect(), 10, 10);
+	ExpectRect(fList.GetRowRect(0), 10, 10);
+}
+
+TEST_F(ListContextTest, WindowPointsLandInTheirBandsTemplate)
+{
+	struct Case {
+		int16_t fY;
+		int16_t fDesignY;
+	} cases[] = {
+		{ 5, 5 }, // header
+		{ 65, 25 }, // row 2 of the detail band: the template's y
+		{ 270, 50 }, // break band
+		{ 290, 70 }, // footer
+	};
+	for (const Case& c : cases) {
+		int16_t x = 15;
+		int16_t y = c.fY;
+		fList.ConvertPointFromWindow(x, y);
+		EXPECT_EQ(x, 15) << c.fY;
+		EXPECT_EQ(y, c.fDesignY) << c.fY;
+		int16_t windowX = 0;
+		int16_t windowY = 0;
+		fList.GetLastWindowPoint(windowX, windowY);
+		EXPECT_EQ(windowY, c.fY);
+	}
+	// The detail template's rectangle for row 2 moves down by two rows.
+	ExpectRect(fList.ConvertListRectToWindow({ 20, 10, 40, 160 }, 2), 60, 80);
+	// The footer's follows the window's bottom, the break band's the break band.
+	ExpectRect(fList.ConvertListRectToWindow({ 62, 10, 78, 110 }, -1), 282, 298);
+	ExpectRect(fList.ConvertListRectToWindow({ 42, 10, 58, 110 }, -1), 262, 278);
+	EXPECT_EQ(fList.GetBandOf({ 2, 10, 18, 110 }), 0);
+	EXPECT_EQ(fList.GetBandOf({ 20, 10, 40, 160 }), 1);
+	EXPECT_EQ(fList.GetBandOf({ 62, 10, 78, 110 }), 3);
+}
+
+TEST_F(ListContextTest, HitTestsAndObjectsOfTheDetailArea)
+{
+	int32_t row = 7;
+	VFormObject* object = nullptr;
+	// No record: a click in the detail band is below the last row.
+	EXPECT_EQ(fList.FindObjectAt(20, 25, false, &object, &row), kListZoneBelowRows);
+	EXPECT_EQ(row, -1);
+	EXPECT_EQ(object, nullptr);
+	// The header's text is outside the rows.
+	EXPECT_EQ(fList.FindObjectAt(20, 5, false, &object, &row), kListZoneOutside);
+	ASSERT_NE(fList.FindReferencedFormObject("Name"), nullptr);
+	EXPECT_TRUE(fList.LiesInDetailArea(*fList.FindReferencedFormObject("Name")));
+	EXPECT_FALSE(fList.LiesInDetailArea(*fList.FindReferencedFormObject("Title")));
+	EXPECT_FALSE(fList.LiesInDetailArea(*fList.FindReferencedFormObject("Total")));
+}
+
+TEST_F(ListContextTest, WithoutRecordsNothingIsHighlightedInAnyMode)
+{
+	for (int32_t mode : { 0, 1, 2 }) {
+		fList.SetHighlightMode(mode);
+		EXPECT_EQ(fList.GetFirstHighlightedRow(), -1) << mode;
+		EXPECT_EQ(fList.GetLastHighlightedRow(), -1) << mode;
+		EXPECT_EQ(fList.GetHighlightCount(), 0) << mode;
+		EXPECT_TRUE(fList.IsHighlightEmpty()) << mode;
+		EXPECT_FALSE(fList.IsRowHighlighted(0)) << mode;
+		// Up and Down highlight no row of an empty list; in mode 0 they are the scroller's.
+		EXPECT_EQ(fList.HandleKeyDown(kKeyUpArrow, 0, 100), mode != 0) << mode;
+		EXPECT_EQ(fList.GetFirstHighlightedRow(), -1) << mode;
+	}
+	// The list's actions: "editSubrecord" opens nothing without a highlighted row.
+	EXPECT_TRUE(fList.HandleListAction(VString("editSubrecord")));
+	EXPECT_FALSE(fList.HandleListAction(VString("accept")));
+	EXPECT_FALSE(fList.DeleteHighlighted(true));
+}
+
+TEST_F(ListContextTest, TypedCharactersMakeOneTextWithinTheTypeAheadTime)
+{
+	fList.SetHighlightMode(2);
+	EXPECT_TRUE(fList.HandleKeyDown('c', 0, 1000));
+	EXPECT_TRUE(fList.HandleKeyDown('h', 0, 1000 + kTypeAheadTicks));
+	EXPECT_EQ(fList.GetTypeAhead(), VString("ch"));
+	// A pause of more than 45 ticks starts a new text.
+	EXPECT_TRUE(fList.HandleKeyDown('b', 0, 1000 + 2 * kTypeAheadTicks + 1));
+	EXPECT_EQ(fList.GetTypeAhead(), VString("b"));
+	// A control character ends there.
+	EXPECT_FALSE(fList.HandleKeyDown(1, 0, 1000 + 2 * kTypeAheadTicks + 2));
+}
