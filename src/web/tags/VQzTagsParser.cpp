@@ -208,6 +208,27 @@ VError VQzTagsParser::GetTagError() const
 	return VE_OK;
 }
 
+bool VQzTagsParser::TextMayHoldTags(const VString& inText, bool inDollarForms)
+{
+	const UniChar* chars = inText.GetCPointer();
+	const int32_t count = inText.GetLength();
+	for (int32_t i = 0; i < count; ++i) {
+		const UniChar c = chars[i];
+		if (c == qztags::kFinalStart || c == qztags::kFinalEnd)
+			return true;
+		if (c == '<' && qztags::MatchesTagPrefix(chars + i, count - i, "<!--")) {
+			int32_t at = i + 4;
+			if (at < count && chars[at] == '#')
+				++at;
+			if (qztags::MatchesTagPrefix(chars + at, count - at, "Qz"))
+				return true;
+		} else if (c == '$' && inDollarForms && qztags::MatchesTagPrefix(chars + i + 1, count - i - 1, "Qz")) {
+			return true;
+		}
+	}
+	return false;
+}
+
 VError VQzTagsParser::ProcessTagsInText(const VString& inInput, VString& outOutput)
 {
 	outOutput.Clear();

@@ -67,6 +67,10 @@ public:
 	[[nodiscard]] ulmo::VError ProcessTagsInText(const ulmo::VString& inInput, ulmo::VString& outOutput);
 
 	void SetDollarForms(bool inOn) { fDollarForms = inOn; }
+	// Whether a run could change the text: it holds a tag's opening ("<!--", "<!--#" then
+	// "Qz"), a dollar form's ("$Qz") when they count, or a mark of what tags wrote. A text
+	// without any comes out of ProcessTagsInText as it went in.
+	static bool TextMayHoldTags(const ulmo::VString& inText, bool inDollarForms);
 	// Cell 0 is no parameter; cells 1 to n are the text's $1 to $n. Callers swap their list in.
 	VLanguageParameterList& GetParameters() { return fParameters; }
 	// Language errors met while evaluating, in order (0 never stored).
