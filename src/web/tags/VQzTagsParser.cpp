@@ -208,13 +208,17 @@ VError VQzTagsParser::GetTagError() const
 	return VE_OK;
 }
 
-bool VQzTagsParser::TextMayHoldTags(const VString& inText, bool inDollarForms)
+namespace {
+
+// A tag's opening anywhere in the text, what tags wrote included; with inMarks, a mark of
+// what tags wrote counts as one.
+bool HoldsTagOpeningOrMark(const VString& inText, bool inDollarForms, bool inMarks)
 {
 	const UniChar* chars = inText.GetCPointer();
 	const int32_t count = inText.GetLength();
 	for (int32_t i = 0; i < count; ++i) {
 		const UniChar c = chars[i];
-		if (c == qztags::kFinalStart || c == qztags::kFinalEnd)
+		if (inMarks && (c == qztags::kFinalStart || c == qztags::kFinalEnd))
 			return true;
 		if (c == '<' && qztags::MatchesTagPrefix(chars + i, count - i, "<!--")) {
 			int32_t at = i + 4;
@@ -228,6 +232,12 @@ bool VQzTagsParser::TextMayHoldTags(const VString& inText, bool inDollarForms)
 	}
 	return false;
 }
+
+bool HoldsTagOpening(const VString& inText, bool inDollarForms) { return HoldsTagOpeningOrMark(inText, inDollarForms, false); }
+
+} // namespace
+
+bool VQzTagsParser::TextMayHoldTags(const VString& inText, bool inDollarForms) { return HoldsTagOpeningOrMark(inText, inDollarForms, true); }
 
 VError VQzTagsParser::ProcessTagsInText(const VString& inInput, VString& outOutput)
 {
@@ -273,7 +283,9 @@ VError VQzTagsParser::ProcessTagsInText(const VString& inInput, VString& outOutp
 			text = result;
 			result.Clear();
 		}
-	} while (fReprocess && fPassCounter < kMaxTagPasses && code == VE_OK);
+		// A pass over a text without a tag's opening (dollar forms count in the first pass
+		// only) would copy it as it is and ask for no other: it is not made.
+	} while (fReprocess && fPassCounter < kMaxTagPasses && code == VE_OK && HoldsTagOpening(text, false));
 
 	fFrame = nullptr;
 	fLocals = nullptr;

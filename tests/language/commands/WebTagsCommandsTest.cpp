@@ -73,6 +73,8 @@ TEST(WebTagsCommands, PassesKeepWhatTagsWrote)
 		{ "stored code is not run", "vV:=\"<!--#QzCODE vZ:=1-->\"\nweb_tags_process(\"<!--#QzHTML vV--><!--#QzVAR value_is_undefined(vZ)-->\";$o)", { "$o=<!--#QzCODE vZ:=1-->1" } },
 		// The page's own text that a pass left unprocessed is still done in the next.
 		{ "the page's rest is processed in the next pass", "web_tags_process(\"<!--#QzVAR 1--><!--#QzVAR -->x<!--#QzVAR 2-->\";$o)", { "$o=1x2" } },
+		// A value that writes nothing joins the text around it into a tag of the next pass.
+		{ "a tag joined in a pass runs in the next", "vE:=\"\"\nweb_tags_process(\"<!--#Qz<!--#QzVAR vE-->VAR 1+1-->\";$o)", { "$o=2" } },
 	};
 	RunMethodCases(cases);
 }
