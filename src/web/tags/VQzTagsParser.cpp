@@ -217,17 +217,21 @@ bool HoldsTagOpeningOrMark(const VString& inText, bool inDollarForms, bool inMar
 {
 	const UniChar* chars = inText.GetCPointer();
 	const int32_t count = inText.GetLength();
+	auto isQz = [&](int32_t inAt) { return inAt + 1 < count && qztags::FoldASCII(chars[inAt]) == 'Q' && qztags::FoldASCII(chars[inAt + 1]) == 'Z'; };
 	for (int32_t i = 0; i < count; ++i) {
 		const UniChar c = chars[i];
-		if (inMarks && (c == qztags::kFinalStart || c == qztags::kFinalEnd))
-			return true;
-		if (c == '<' && qztags::MatchesTagPrefix(chars + i, count - i, "<!--")) {
-			int32_t at = i + 4;
-			if (at < count && chars[at] == '#')
-				++at;
-			if (qztags::MatchesTagPrefix(chars + at, count - at, "Qz"))
+		if (c == '<') {
+			if (i + 3 < count && chars[i + 1] == '!' && chars[i + 2] == '-' && chars[i + 3] == '-') {
+				int32_t at = i + 4;
+				if (at < count && chars[at] == '#')
+					++at;
+				if (isQz(at))
+					return true;
+			}
+		} else if (c == '$') {
+			if (inDollarForms && isQz(i + 1))
 				return true;
-		} else if (c == '$' && inDollarForms && qztags::MatchesTagPrefix(chars + i + 1, count - i - 1, "Qz")) {
+		} else if (inMarks && (c == qztags::kFinalStart || c == qztags::kFinalEnd)) {
 			return true;
 		}
 	}
