@@ -117,6 +117,10 @@ public:
 	VQzWebSession(ulmo::sLONG inSessionTimeout, ulmo::sLONG inProcessTimeout, const ulmo::VString& inClientAddress, const ulmo::VUUID& inClientUUID);
 
 	[[nodiscard]] ulmo::VError Execute(ulmo::VMessage* inMessage) override;
+	// Counts a request of the session; inResponse (null: the current one) closes its
+	// connection once the pool is stopped. Requests answered without a message to the
+	// process count here too.
+	void CountRequestAnswered(ulmo::IHTTPResponse* inResponse);
 	void OnTaskEnded(VDBLanguageContext* inContext) override;
 	void TouchExpiry() override;
 

@@ -50,14 +50,21 @@ void VQzWebSession::TouchExpiry()
 VError VQzWebSession::Execute(VMessage* inMessage)
 {
 	VError err = VQzWebProcess::Execute(inMessage);
+	CountRequestAnswered(nullptr);
+	return err;
+}
+
+void VQzWebSession::CountRequestAnswered(IHTTPResponse* inResponse)
+{
 	++fRequestCount;
 	// The pool is stopped with the web server: a request served after it closes its connection.
 	if (!VQzWebSessionManager::Get().IsStarted()) {
-		VRefPtr<IHTTPResponse> response(RetainCurrentResponse(), false);
+		VRefPtr<IHTTPResponse> response(inResponse);
+		if (!response)
+			response = VRefPtr<IHTTPResponse>(RetainCurrentResponse(), false);
 		if (response)
 			response->SetWantsToCloseConnection(true);
 	}
-	return err;
 }
 
 void VQzWebSession::OnTaskEnded(VDBLanguageContext* inContext)

@@ -11,6 +11,9 @@
 #include "platform/wire/http/VHTTPResponse.h"
 #include "web/processes/VQzWebSessionManager.h"
 #include "web/server/ProcessPageTags.h"
+#include "web/server/VWebSettings.h"
+#include "web/tags/VQzTagsParser.h"
+#include "database/application/VQzDatabase.h"
 
 #include <ctime>
 
@@ -22,6 +25,22 @@ void VWebMessage_CallQzTagsParser::Run(VDBLanguageContext* inContext)
 	if (fError == VE_OK)
 		fError = RunPageTags(inContext, fPageRun, 1);
 }
+
+namespace {
+
+// The process runs "onWebAuthentication" and the parser. Without the method, with web
+// passwords of kind 0, the authentication accepts every request (the process only takes
+// the web user's token, which every message takes again), and a text without tags comes
+// out of the parser unchanged: such a page needs no trip to the process.
+bool PageNeedsWebProcess(const PageTagsRun& inRun)
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	if (!database || database->GetDatabaseMethod(kOnWebAuthenticationMethod) != 0 || VWebSettings::Get().GetWebPasswordKind() != 0)
+		return true;
+	return inRun.fRun && VQzTagsParser::TextMayHoldTags(inRun.fText, true);
+}
+
+} // namespace
 
 VError VQzURLHTTPRequestHandler::HandleTagPageURL(IHTTPResponse* inResponse)
 {
@@ -49,10 +68,16 @@ VError VQzURLHTTPRequestHandler::HandleTagPageURL(IHTTPResponse* inResponse)
 	// Decoding, the page's file and the encoding afterwards are done here, on the worker:
 	// the process, which shares its thread with every other, only runs the parser.
 	PreparePageTags(inResponse, VString(), false, message->GetPageRun());
-	err = SendWebMessage(message.Get(), session);
+	if (PageNeedsWebProcess(message->GetPageRun())) {
+		err = SendWebMessage(message.Get(), session);
+		if (err == VE_OK)
+			err = message->GetError();
+	} else {
+		// Nothing in the page runs: it is answered here as the process would answer it.
+		message->GetPageRun().fOutput = message->GetPageRun().fText;
+		session->CountRequestAnswered(inResponse);
+	}
 	VQzWebSessionManager::Get().EndSessionRequest(session);
-	if (err == VE_OK)
-		err = message->GetError();
 	if (err == VE_OK)
 		FinishPageTags(inResponse, message->GetPageRun());
 	if (err != VE_OK && err != VE_HTTP_UNAUTHORIZED) {

@@ -16,6 +16,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzVariables.h"
 #include "language/tokens/VQzTokens.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
@@ -208,6 +209,41 @@ VError VQzTagsParser::GetTagError() const
 	return VE_OK;
 }
 
+namespace {
+
+// A tag's opening anywhere in the text, what tags wrote included; with inMarks, a mark of
+// what tags wrote counts as one.
+bool HoldsTagOpeningOrMark(const VString& inText, bool inDollarForms, bool inMarks)
+{
+	const UniChar* chars = inText.GetCPointer();
+	const int32_t count = inText.GetLength();
+	auto isQz = [&](int32_t inAt) { return inAt + 1 < count && qztags::FoldASCII(chars[inAt]) == 'Q' && qztags::FoldASCII(chars[inAt + 1]) == 'Z'; };
+	for (int32_t i = 0; i < count; ++i) {
+		const UniChar c = chars[i];
+		if (c == '<') {
+			if (i + 3 < count && chars[i + 1] == '!' && chars[i + 2] == '-' && chars[i + 3] == '-') {
+				int32_t at = i + 4;
+				if (at < count && chars[at] == '#')
+					++at;
+				if (isQz(at))
+					return true;
+			}
+		} else if (c == '$') {
+			if (inDollarForms && isQz(i + 1))
+				return true;
+		} else if (inMarks && (c == qztags::kFinalStart || c == qztags::kFinalEnd)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool HoldsTagOpening(const VString& inText, bool inDollarForms) { return HoldsTagOpeningOrMark(inText, inDollarForms, false); }
+
+} // namespace
+
+bool VQzTagsParser::TextMayHoldTags(const VString& inText, bool inDollarForms) { return HoldsTagOpeningOrMark(inText, inDollarForms, true); }
+
 VError VQzTagsParser::ProcessTagsInText(const VString& inInput, VString& outOutput)
 {
 	outOutput.Clear();
@@ -252,7 +288,9 @@ VError VQzTagsParser::ProcessTagsInText(const VString& inInput, VString& outOutp
 			text = result;
 			result.Clear();
 		}
-	} while (fReprocess && fPassCounter < kMaxTagPasses && code == VE_OK);
+		// A pass over a text without a tag's opening (dollar forms count in the first pass
+		// only) would copy it as it is and ask for no other: it is not made.
+	} while (fReprocess && fPassCounter < kMaxTagPasses && code == VE_OK && HoldsTagOpening(text, false));
 
 	fFrame = nullptr;
 	fLocals = nullptr;
@@ -369,8 +407,9 @@ void VQzTagsParser::WriteTagValue(const VString& inArgument, int32_t inTagCode, 
 	if (base != 10 && WriteArrayVariableElement(formula, ioOutput))
 		return;
 	StLanguageValue cell;
-	int16_t code;
-	{
+	int16_t code = 0;
+	const bool readInPlace = base != 10 && ReadTextArrayElement(formula, cell.Get());
+	if (!readInPlace) {
 		StLanguageContextErrorDisabler quiet(context);
 		bool assignment = base == 10 && GetFormulaCheckMessageIndex(formula, true) == 9;
 		code = EvaluateInRun(formula, assignment ? nullptr : &cell.Get());
@@ -406,39 +445,76 @@ void VQzTagsParser::WriteTagValue(const VString& inArgument, int32_t inTagCode, 
 		ioOutput.AppendString(text);
 }
 
+const VQzTagsParser::PlainVariable& VQzTagsParser::ClassifyFormula(MemHandle inFormula)
+{
+	// Found once per formula (loops write the same tags again and again).
+	auto found = fPlainVariables.find(inFormula);
+	if (found != fPlainVariables.end())
+		return found->second;
+	PlainVariable plain;
+	std::vector<TokenRecord> tokens;
+	(void)VisitFormulaTokens(inFormula, [&](const TokenRecord& inToken) {
+		tokens.push_back(inToken);
+		return tokens.size() <= 4;
+	});
+	auto isVariable = [](const TokenRecord& inToken) { return inToken.Kind() == TokenProcessVariable || inToken.Kind() == TokenLocalVariable || inToken.Kind() == TokenInterprocessVariable; };
+	auto scopeOf = [](const TokenRecord& inToken) -> uint8_t { return inToken.Kind() == TokenLocalVariable ? 0 : inToken.Kind() == TokenInterprocessVariable ? 2 : 1; };
+	if (tokens.size() == 1 && isVariable(tokens[0])) {
+		VDataSource* source = BuildExpressionDataSource(fRunContext.fContext, inFormula, 0, -1, 0, fFrame);
+		if (auto* named = dynamic_cast<VDataSource_variable*>(source); named && !named->IsElement()) {
+			plain.fIsVariable = true;
+			plain.fScope = named->GetScope();
+			std::memcpy(plain.fName.data(), named->GetName(), plain.fName.size());
+		}
+		if (source)
+			source->Release();
+	} else if (tokens.size() == 4 && isVariable(tokens[0]) && tokens[1].Kind() == TokenOpenBrace && isVariable(tokens[2]) && tokens[3].Kind() == TokenCloseBrace) {
+		plain.fIsElement = true;
+		plain.fScope = scopeOf(tokens[0]);
+		std::memcpy(plain.fName.data(), tokens[0].PascalAt(2), size_t(tokens[0].PascalAt(2)[0]) + 1);
+		plain.fIndexScope = scopeOf(tokens[2]);
+		std::memcpy(plain.fIndexName.data(), tokens[2].PascalAt(2), size_t(tokens[2].PascalAt(2)[0]) + 1);
+	}
+	return fPlainVariables.emplace(inFormula, plain).first->second;
+}
+
 bool VQzTagsParser::WriteArrayVariableElement(MemHandle inFormula, VString& ioOutput)
 {
 	// An array variable's value is the number of its current element: read in place, where
-	// evaluating it would copy the whole array for one number. Whether the formula is a
-	// variable alone is found once per formula (loops write the same tags again and again).
-	auto found = fPlainVariables.find(inFormula);
-	if (found == fPlainVariables.end()) {
-		PlainVariable plain;
-		int32_t count = 0;
-		bool variable = false;
-		(void)VisitFormulaTokens(inFormula, [&](const TokenRecord& inToken) {
-			variable = ++count == 1 && (inToken.Kind() == TokenProcessVariable || inToken.Kind() == TokenLocalVariable || inToken.Kind() == TokenInterprocessVariable);
-			return variable;
-		});
-		if (variable && count == 1) {
-			VDataSource* source = BuildExpressionDataSource(fRunContext.fContext, inFormula, 0, -1, 0, fFrame);
-			if (auto* named = dynamic_cast<VDataSource_variable*>(source); named && !named->IsElement()) {
-				plain.fIsVariable = true;
-				plain.fScope = named->GetScope();
-				std::memcpy(plain.fName.data(), named->GetName(), plain.fName.size());
-			}
-			if (source)
-				source->Release();
-		}
-		found = fPlainVariables.emplace(inFormula, plain).first;
-	}
-	if (!found->second.fIsVariable)
+	// evaluating it would copy the whole array for one number.
+	const PlainVariable& plain = ClassifyFormula(inFormula);
+	if (!plain.fIsVariable)
 		return false;
-	const LanguageValue* cell = fRunContext.fContext->GetVariableCell(found->second.fScope, found->second.fName.data(), 0);
+	const LanguageValue* cell = fRunContext.fContext->GetVariableCell(plain.fScope, plain.fName.data(), 0);
 	const bool array = cell && IsArrayKind(cell->fKind);
 	if (array)
 		ioOutput.AppendLong(GetArrayCurrent(*cell));
 	return array;
+}
+
+bool VQzTagsParser::ReadTextArrayElement(MemHandle inFormula, LanguageValue& outValue)
+{
+	const PlainVariable& plain = ClassifyFormula(inFormula);
+	if (!plain.fIsElement)
+		return false;
+	VDBLanguageContext* context = fRunContext.fContext;
+	const LanguageValue* array = context->GetVariableCell(plain.fScope, plain.fName.data(), 0);
+	const LanguageValue* index = context->GetVariableCell(plain.fIndexScope, plain.fIndexName.data(), 0);
+	if (!array || !index || (array->fKind != lkTextArray && array->fKind != lkUnicodeTextArray))
+		return false;
+	// An array as the index stands for its current element; whole numbers as they are.
+	int32_t element;
+	if (IsArrayKind(index->fKind))
+		element = GetArrayCurrent(*index);
+	else if (index->fKind != lkLongInteger || !LanguageValueToLong(*index, &element, false))
+		return false;
+	if (element < 0 || element > GetArrayCount(*array))
+		return false;
+	VString text;
+	if (GetTextArrayElement(*array, element, text) != 0)
+		return false;
+	SetLanguageValueFromString(text, outValue);
+	return true;
 }
 
 bool VQzTagsParser::RunActionTag(const VString& inTagText, VString& ioOutput)

@@ -67,6 +67,10 @@ public:
 	[[nodiscard]] ulmo::VError ProcessTagsInText(const ulmo::VString& inInput, ulmo::VString& outOutput);
 
 	void SetDollarForms(bool inOn) { fDollarForms = inOn; }
+	// Whether a run could change the text: it holds a tag's opening ("<!--", "<!--#" then
+	// "Qz"), a dollar form's ("$Qz") when they count, or a mark of what tags wrote. A text
+	// without any comes out of ProcessTagsInText as it went in.
+	static bool TextMayHoldTags(const ulmo::VString& inText, bool inDollarForms);
 	// Cell 0 is no parameter; cells 1 to n are the text's $1 to $n. Callers swap their list in.
 	VLanguageParameterList& GetParameters() { return fParameters; }
 	// Language errors met while evaluating, in order (0 never stored).
@@ -152,6 +156,10 @@ private:
 	[[nodiscard]] int16_t EvaluateInRun(MemHandle inTokens, LanguageValue* outResult);
 	// A formula that is an array variable alone: its current element's number written.
 	bool WriteArrayVariableElement(MemHandle inFormula, ulmo::VString& ioOutput);
+	// A formula that is an element of a text array indexed by a variable (aT{aT}, aT{$i}):
+	// the element read in place into outValue; false leaves the formula to the evaluator
+	// (other kinds, an index out of range).
+	bool ReadTextArrayElement(MemHandle inFormula, LanguageValue& outValue);
 	void WriteTagError(const char* inPrefix, const ulmo::VString& inArgument, const ulmo::VString& inMessage, ulmo::VString& ioOutput) const;
 
 	VQzTagsParserContext fRunContext;
@@ -171,12 +179,17 @@ private:
 	};
 	std::unordered_map<std::u16string, MemHandle, TextHash, std::equal_to<>> fFormulas;
 	std::unordered_map<std::u16string, ulmo::VRefPtr<VQzTokens>, TextHash, std::equal_to<>> fCode;
-	// Per formula of the cache: whether it is a variable alone, and which (scope, name).
+	// Per formula of the cache: whether it is a variable alone, and which (scope, name);
+	// or an element of a variable indexed by a variable, and the index's.
 	struct PlainVariable {
 		bool fIsVariable = false;
+		bool fIsElement = false;
 		uint8_t fScope = 0;
 		std::array<uBYTE, 256> fName{};
+		uint8_t fIndexScope = 0;
+		std::array<uBYTE, 256> fIndexName{};
 	};
+	const PlainVariable& ClassifyFormula(MemHandle inFormula);
 	std::unordered_map<MemHandle, PlainVariable> fPlainVariables;
 	// Canonical paths of the files being included, so that a chain back to one is refused.
 	std::unordered_set<std::string> fIncluding;

@@ -49,6 +49,12 @@ TEST(WebTagsCommands, ConditionsAndLoops)
 		{ "nested conditions", "web_tags_process(\"<!--#QzIF (1=1)--><!--#QzIF (1=2)-->x<!--#QzELSE-->y<!--#QzENDIF-->z<!--#QzENDIF-->\";$o)", { "$o=yz" } },
 		{ "a loop over an array", "array_declare_text(aT;3)\naT{1}:=\"p\"\naT{2}:=\"q\"\naT{3}:=\"r\"\nweb_tags_process(\"<!--#QzLOOP aT-->[<!--#QzVAR aT{aT}-->]<!--#QzENDLOOP-->\";$o)",
 			{ "$o=[p][q][r]" } },
+		// Elements of text arrays indexed by a variable are read where the array is kept; what
+		// they write is what the evaluator writes.
+		{ "text elements indexed by variables", "array_declare_text(aT;3)\naT{1}:=\"a<\"\naT{2}:=\"b&\"\naT{3}:=\"c\"\narray_declare_long(aI;3)\naI:=2\narray_declare_long(aZ;2)\nweb_tags_process(\"<!--#QzVAR aT{aI}-->,<!--#QzHTMLVAR aT{aI}-->,<!--#QzTEXT aT{aI}-->,[<!--#QzVAR aT{aZ}-->]\";$o)",
+			{ "$o=b&amp;,b&,b&amp;,[]" } },
+		{ "an index past the text array's end", "array_declare_text(aT;3)\narray_declare_long(aL;10)\naL:=7\nweb_tags_process(\"[<!--#QzVAR aT{aL}-->]\";$o)", { "$o=[&lt;!--#QzVAR aT{aL}--&gt; : Error 53]" } },
+		{ "elements of other arrays", "array_declare_long(aL;3)\naL{2}:=42\naL:=2\narray_declare_real(aR;2)\naR{1}:=2.5\naR:=1\nweb_tags_process(\"<!--#QzVAR aL{aL}-->,<!--#QzVAR aR{aR}-->\";$o)", { "$o=42,2.5" } },
 		{ "an array loop whose body removes elements", "array_declare_text(aT;4)\nweb_tags_process(\"<!--#QzLOOP aT-->[<!--#QzVAR aT--><!--#QzCODE array_elements_delete(aT;1)-->]<!--#QzENDLOOP-->\";$o)",
 			{ "$o=[1][2]" } },
 		// The current element is a 32-bit number: a loop goes on past element 32,767.
@@ -73,6 +79,8 @@ TEST(WebTagsCommands, PassesKeepWhatTagsWrote)
 		{ "stored code is not run", "vV:=\"<!--#QzCODE vZ:=1-->\"\nweb_tags_process(\"<!--#QzHTML vV--><!--#QzVAR value_is_undefined(vZ)-->\";$o)", { "$o=<!--#QzCODE vZ:=1-->1" } },
 		// The page's own text that a pass left unprocessed is still done in the next.
 		{ "the page's rest is processed in the next pass", "web_tags_process(\"<!--#QzVAR 1--><!--#QzVAR -->x<!--#QzVAR 2-->\";$o)", { "$o=1x2" } },
+		// A value that writes nothing joins the text around it into a tag of the next pass.
+		{ "a tag joined in a pass runs in the next", "vE:=\"\"\nweb_tags_process(\"<!--#Qz<!--#QzVAR vE-->VAR 1+1-->\";$o)", { "$o=2" } },
 	};
 	RunMethodCases(cases);
 }

@@ -184,3 +184,57 @@ TEST_F(TagPages, CommandAnswers)
 	std::string page = sSite->Curl(qztest::Quote(sSite->URL("/qzaction/SendPage")));
 	EXPECT_NE(page.find("PART 2</body>"), std::string::npos) << page;
 }
+
+namespace {
+
+// The fixture without "onWebAuthentication": pages without tags need no web process.
+class TagPagesWithoutAuthentication : public ::testing::Test {
+protected:
+	static void SetUpTestSuite()
+	{
+		sSource = new qztest::TempFolder;
+		const fs::path source = fs::path(sSource->Path("site"));
+		fs::copy(kSite, source, fs::copy_options::recursive);
+		fs::remove(source / "database" / "onWebAuthentication.qzm");
+		sSite = new qztest::ServedApplication(source, "Tags", [](const fs::path& inPackage) {
+			qztest::WriteFile(inPackage / "WebFolder" / "plain.shtml", "<html><!-- note --><!-- #QzVAR 1--><p>$5 \xC3\xA9</p></html>");
+			qztest::WriteFile(inPackage / "WebFolder" / "lower.shtml", "<p><!--#qzvar 1+1--> $QzTEXT(\"a<\")</p>");
+			qztest::WriteFile(inPackage / "WebFolder" / "mark.shtml", "<p>a\xEF\xB7\x90" "b</p>");
+		});
+	}
+	static void TearDownTestSuite()
+	{
+		delete sSite;
+		sSite = nullptr;
+		delete sSource;
+		sSource = nullptr;
+	}
+	static qztest::TempFolder* sSource;
+	static qztest::ServedApplication* sSite;
+};
+
+qztest::TempFolder* TagPagesWithoutAuthentication::sSource = nullptr;
+qztest::ServedApplication* TagPagesWithoutAuthentication::sSite = nullptr;
+
+} // namespace
+
+// A page without tags is answered as the process would answer it: its text, dated now, in
+// its character set; comment tags in lower case, dollar forms and marks still go to the parser.
+TEST_F(TagPagesWithoutAuthentication, PagesWithoutTagsAnswerAsTheyRead)
+{
+	ASSERT_TRUE(sSite->IsServing());
+	std::string answer = sSite->Curl("-i " + qztest::Quote(sSite->URL("/plain.shtml")));
+	size_t split = answer.find("\r\n\r\n");
+	ASSERT_NE(split, std::string::npos) << answer;
+	std::string head = answer.substr(0, split + 2);
+	EXPECT_EQ(answer.substr(split + 4), "<html><!-- note --><!-- #QzVAR 1--><p>$5 \xC3\xA9</p></html>");
+	EXPECT_NE(head.find("HTTP/1.1 200"), std::string::npos) << head;
+	EXPECT_NE(head.find("Content-Type: text/html; charset=UTF-8"), std::string::npos) << head;
+	EXPECT_FALSE(HeaderValue(head, "Expires").empty()) << head;
+	EXPECT_EQ(HeaderValue(head, "Expires"), HeaderValue(head, "Last-Modified")) << head;
+	EXPECT_EQ(sSite->Curl(qztest::Quote(sSite->URL("/lower.shtml"))), "<p>2 a&lt;</p>");
+	EXPECT_EQ(sSite->Curl(qztest::Quote(sSite->URL("/mark.shtml"))), "<p>ab</p>");
+	// Pages with tags run in the process as before.
+	std::string index = sSite->Curl(qztest::Quote(sSite->URL("/index.shtml")));
+	EXPECT_NE(index.find("<p>hit "), std::string::npos) << index;
+}
