@@ -18,6 +18,7 @@
 #include "language/values/_qzMethodRunner.h"
 #include "runtime/bridges/BridgeSeams.h"
 #include "language/context/ServerRequests.h"
+#include "database/access/FormulaExpressions.h"
 #include "database/application/ApplicationEvents.h"
 #include "database/application/VEnumManager.h"
 #include "language/commands/AggregateCommands.h"
@@ -77,13 +78,13 @@ TEST(Startup, EverySlotOfTheProgramIsFilledAndANewOneIsNamed)
 	for (const char* name : { "IGroupMembership", "IServerRequests", "IFieldRecordAccessProvider", "ICommandSyntaxProvider",
 			 "ICollectionMemberFinder", "IBackgroundTickClock", "IProcessDebugger", "IShellTraps", "IDatabaseSwitch",
 			 "IProjectMethodRunner", "IFieldAccess", "IFieldAggregates", "IApplicationEvents", "IChoiceListManagerFactory",
-			 "ITreeViewClock", "IWindowEntryContexts" })
+			 "ITreeViewClock", "IWindowEntryContexts", "IFormulaExpressions" })
 		EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-	EXPECT_GE(names.size(), 37u);
+	EXPECT_GE(names.size(), 38u);
 	// The seams that were function pointers are served by their areas' real services.
 	EXPECT_EQ(&ProjectMethodRunnerSlot().Get(), &InterpretedMethodRunner());
 	for (const VServiceSlotBase* slot : std::initializer_list<const VServiceSlotBase*>{ &FieldAccessSlot(), &FieldAggregatesSlot(),
-			 &ApplicationEventsSlot(), &ChoiceListManagerFactorySlot(), &TreeViewClockSlot() })
+			 &ApplicationEventsSlot(), &ChoiceListManagerFactorySlot(), &TreeViewClockSlot(), &FormulaExpressionsSlot() })
 		EXPECT_TRUE(slot->IsInstalled()) << slot->GetName();
 	EXPECT_FALSE(ApplicationEventsSlot().Get().IsApplicationQuitting());
 

@@ -69,8 +69,6 @@ BACK_EDGES = {
 			"database/access/VBQzTriggerManager.cpp",
 			"database/access/VCollection_ArraySources.cpp",
 			"database/access/VDBBaseContext.cpp",
-			"database/access/VDBLanguageExpression.cpp",
-			"database/access/VDBLanguageExpression.h",
 			"database/access/VDBQzDataSourceArray.h",
 			"database/access/VDBQzDataSourceArray_cv.cpp",
 			"database/access/VDBRecord.cpp",

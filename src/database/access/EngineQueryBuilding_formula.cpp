@@ -6,7 +6,8 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
-#include "database/access/VDBLanguageExpression.h"
+#include "database/access/FormulaExpressions.h"
+#include "platform/engine/DBQzLanguageExpression.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VQueryLines.h"
 #include "database/access/VSortLines.h"
@@ -400,7 +401,9 @@ public:
 			return false;
 		VString text;
 		TokensToText(formula, fContext, 0, text);
-		DBQzLanguageExpression* expression = fCells && fCount > 0 ? new VDBLanguageExpression(text, formula, fCount, fCells) : new VDBLanguageExpression(text, formula);
+		DBQzLanguageExpression* expression = FormulaExpressionsSlot().Get().NewFormulaExpression(text, formula, fCount, fCells);
+		if (!expression)
+			return false;
 		VError err = fQuery.AddExpression(expression, otherTable);
 		expression->Release();
 		return err == VE_OK;
@@ -427,12 +430,14 @@ CDBQzQuery* BuildEngineQueryFromFormula(VDBLanguageContext* inContext, MemHandle
 	if (!proxy || proxy->GetEngineTable() != inTable)
 		return nullptr;
 	VRefPtr<CDBQzQuery> query(new CDBQzQuery(inTable), false);
-	if (IsCompiledFormula(inFormula)) {
+	if (FormulaExpressionsSlot().Get().IsCompiledFormula(inFormula)) {
 		// Compiled code has no tokens to take apart: the whole formula is one expression.
 		MemHandle copy = nullptr;
 		if (DuplicateMemHandle(inFormula, &copy) != 0 || !copy)
 			return nullptr;
-		DBQzLanguageExpression* expression = inCells && inCount > 0 ? new VDBLanguageExpression(VString(), copy, inCount, inCells) : new VDBLanguageExpression(VString(), copy);
+		DBQzLanguageExpression* expression = FormulaExpressionsSlot().Get().NewFormulaExpression(VString(), copy, inCount, inCells);
+		if (!expression)
+			return nullptr;
 		VError err = query->AddExpression(expression, 0);
 		expression->Release();
 		return err == VE_OK ? query.Forget() : nullptr;
@@ -490,10 +495,12 @@ CDBQzSortingCriteria* BuildEngineSortFromSortLines(const VSortLines& inLines, VD
 			MemHandle formula = nullptr;
 			if (!inLines.GetFormula(position, &database, &formula) || !formula)
 				return nullptr;
-			simple = !IsCompiledFormula(formula); // the last formula line decides
+			simple = !FormulaExpressionsSlot().Get().IsCompiledFormula(formula); // the last formula line decides
 			VString formulaText;
 			TokensToText(formula, GetTaskLanguageContext(), 0, formulaText);
-			auto* expression = new VDBLanguageExpression(formulaText, formula);
+			DBQzLanguageExpression* expression = FormulaExpressionsSlot().Get().NewFormulaExpression(formulaText, formula, 0, nullptr);
+			if (!expression)
+				return nullptr;
 			err = criteria->AddExpression(expression, text, ascending);
 			expression->Release();
 		} else {

@@ -1,6 +1,7 @@
-#include "database/access/VDBLanguageExpression.h"
+#include "language/context/VDBLanguageExpression.h"
 
 #include "database/access/CDBQzContextOwner.h"
+#include "database/access/FormulaExpressions.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBRecord_dbqz.h"
@@ -35,22 +36,25 @@ constexpr int16_t kRelationCommands[] = { 1007, 63 };
 // What Evaluate answers when the code gave no value.
 constexpr VError kNoValue = VE_VALUE_CANNOT_BE_SERIALIZED;
 
+// The database's queries and sorts make their expressions through this maker.
+class VLanguageFormulaExpressions final : public IFormulaExpressions {
+public:
+	DBQzLanguageExpression* NewFormulaExpression(const VString& inText, MemHandle inFormula, int32_t inCount, LanguageValue** inCells) override
+	{
+		return inCells && inCount > 0 ? new VDBLanguageExpression(inText, inFormula, inCount, inCells) : new VDBLanguageExpression(inText, inFormula);
+	}
+	bool IsCompiledFormula(MemHandle inFormula) override { return ::IsCompiledFormula(inFormula); }
+};
+
+[[maybe_unused]] const bool sFormulaExpressionsInstalled = [] {
+	static VLanguageFormulaExpressions sExpressions;
+	FormulaExpressionsSlot().Install(&sExpressions);
+	return true;
+}();
+
 } // namespace
 
-// --- Owner information
-
-CDBQzContextOwner* CDBQzContextOwner::Of(const CDBQzContext* inContext)
-{
-	return inContext ? dynamic_cast<CDBQzContextOwner*>(inContext->GetContextOwner()) : nullptr;
-}
-
-void CDBQzContextOwner::Install(CDBQzContext* inContext, VDBLanguageContext* inLanguageContext)
-{
-	if (!inContext)
-		return;
-	VRefPtr<CDBQzContextOwner> owner(new CDBQzContextOwner(inLanguageContext), false);
-	inContext->SetContextOwner(owner.Get());
-}
+// --- The engine context's language
 
 VDBLanguageContext* GetEngineContextLanguage(CDBQzBaseContext* inContext)
 {
