@@ -13,7 +13,6 @@
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowStandIns.h"
 
-#include <atomic>
 #include <string>
 
 using namespace ulmo;
@@ -45,7 +44,6 @@ VQzDatabase* ResolveDatabase(VQzDatabase* inDatabase)
 
 class VDatabaseEventProcessHost : public IEventProcessHost {
 public:
-
 	IRefCountable* FindMethod(VQzDatabase* inDatabase, const VString& inName) override
 	{
 		VQzDatabase* database = ResolveDatabase(inDatabase);
