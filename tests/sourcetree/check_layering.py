@@ -48,7 +48,6 @@ BACK_EDGES = {
 		{
 			"database/access/ArrayTransfers.cpp",
 			"database/access/ArrayTransfers.h",
-			"database/access/EngineQueryBuilding_formula.cpp",
 			"database/access/VCollection_ArraySources.cpp",
 			"database/access/VDBQzDataSourceArray_cv.cpp",
 			"database/access/VDBQzDataSourceArray_vvalue.cpp",

@@ -11,7 +11,6 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VQueryLines.h"
 #include "database/access/VSortLines.h"
-#include "forms/datasources/VDataSource_variable.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/tokens/TokenFormat.h"
@@ -297,11 +296,11 @@ private:
 				return nullptr;
 			return ValueOfCell((*fCells)[number]);
 		}
-		if (!fContext)
+		const uBYTE* name = inToken.PascalAt(2);
+		if (!fContext || name[0] == 0)
 			return nullptr;
-		VRefPtr<VDataSource_variable> variable(new VDataSource_variable(fContext, ScopeOfVariableKind(inToken.Kind()), inToken.PascalAt(2), 0), false);
 		StLanguageValue cell;
-		if (variable->GetValue(*cell) != 0)
+		if (fContext->CopyVariableValue(ScopeOfVariableKind(inToken.Kind()), name, 0, *cell) != 0)
 			return nullptr;
 		return ValueOfCell(*cell);
 	}
