@@ -106,7 +106,6 @@ BACK_EDGES = {
 		{
 			"language/commands/AggregateCommands.cpp",
 			"language/commands/ArrayCommands.cpp",
-			"language/commands/BlobParameters.cpp",
 			"language/commands/BlobParameters.h",
 			"language/commands/ErrorCommands.cpp",
 			"language/commands/ExternalProcessCommands.cpp",
@@ -140,7 +139,6 @@ BACK_EDGES = {
 			"language/commands/XMLDomCommands.cpp",
 			"language/context/VDBLanguageContext.cpp",
 			"language/context/VDBLanguageContext_sysvars.cpp",
-			"language/interpreter/CommandCalls.cpp",
 			"language/registry/CommandCallBlock.cpp",
 			"language/registry/ParameterGetters.cpp",
 			"language/registry/QueryParameters.cpp",

@@ -4,9 +4,9 @@
 #include "language/commands/AggregateCommands.h"
 
 #include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_variable.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/objects/VariableReferenceCells.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"

@@ -10,7 +10,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/objects/VQzMemberFunctions.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/objects/VariableReferenceCells.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
