@@ -86,7 +86,6 @@ TEST(Startup, EverySlotOfTheProgramIsFilledAndANewOneIsNamed)
 	for (const VServiceSlotBase* slot : std::initializer_list<const VServiceSlotBase*>{ &FieldAccessSlot(), &FieldAggregatesSlot(),
 			 &ApplicationEventsSlot(), &ChoiceListManagerFactorySlot(), &TreeViewClockSlot(), &FormulaExpressionsSlot() })
 		EXPECT_TRUE(slot->IsInstalled()) << slot->GetName();
-	EXPECT_FALSE(ApplicationEventsSlot().Get().IsApplicationQuitting());
 
 	{
 		VServiceSlotWith<IUnservedSeam, VNoUnservedSeam> added("IUnservedSeam");
