@@ -295,7 +295,7 @@ void BM_LanguageExpressionOver100k(benchmark::State& ioState)
 		ioState.SetItemsProcessed(int64_t(ioState.iterations()) * 100'000);
 	}
 	database.SetLanguageRoot(nullptr);
-	SetFieldAccessHandlers({});
+	FieldAccessSlot().Install(nullptr);
 	SetHostCodeDatabase(nullptr);
 	VQzDatabase::SetHostDatabase(nullptr);
 }

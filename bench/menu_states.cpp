@@ -232,7 +232,11 @@ public:
 
 AnsweringContext sAnsweringContext;
 
-IQzDataEntryContext* FindAnsweringContext(const VWindow*) { return &sAnsweringContext; }
+class VAnsweringContexts final : public IWindowEntryContexts {
+public:
+	IQzDataEntryContext* FindWindowEntryContext(const VWindow*) override { return &sAnsweringContext; }
+};
+VAnsweringContexts sAnsweringContexts;
 
 class EmptyMessage : public VMessage {
 protected:
@@ -271,7 +275,7 @@ void BM_ActionStateRoundTrip30(benchmark::State& ioState)
 {
 	SizeApplication application;
 	VQzActionManager actions(&application);
-	SetWindowEntryContextFinder(&FindAnsweringContext);
+	WindowEntryContextsSlot().Install(&sAnsweringContexts);
 	// Thirty actions a bar shows: form actions, styles, the editing ones and value entries.
 	static constexpr const char* kShown[] = {
 		"cancel", "accept", "nextRecord", "previousRecord", "firstRecord", "lastRecord", "deleteRecord",
@@ -292,7 +296,7 @@ void BM_ActionStateRoundTrip30(benchmark::State& ioState)
 			group.Merge(message->GetCollection().begin(), message->GetCollection().end());
 	}
 	StopServingFiber(receiver.Get());
-	SetWindowEntryContextFinder(nullptr);
+	WindowEntryContextsSlot().Install(nullptr);
 }
 BENCHMARK(BM_ActionStateRoundTrip30)->Unit(benchmark::kMicrosecond);
 

@@ -3,7 +3,7 @@
 // again.
 #include "StreamRoundTrip.h"
 
-#include "database/access/VDBLanguageExpression.h"
+#include "language/context/VDBLanguageExpression.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"

@@ -1,8 +1,9 @@
 // Generated methods run through the token walk and through their compiled forms: the input
 // bytes choose four methods (each may call those before it, at most twice, the first one itself
-// down to a bound) of comparisons, arithmetic, modulo, division, texts and their commands, and the calls
-// that run them, twice in a row. Both ways must leave the same locals (kind and value) and the
-// same error code; a difference aborts with the listing.
+// down to a bound) of comparisons, arithmetic, modulo, division, texts and their commands, an
+// array and an object made, changed, read and looped over, and the calls that run them, twice
+// in a row. Both ways must leave the same locals (kind and value, arrays element by element,
+// objects as JSON) and the same error code; a difference aborts with the listing.
 #include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
@@ -17,7 +18,10 @@
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/tokens/VQzTokens.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValueJSON.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VString.h"
 
@@ -137,6 +141,12 @@ const char* const kOperators[] = { "+", "-", "*", "/", "+", "-", "*", "%" };
 const char* const kComparisons[] = { "<", ">", "=", "#", "<=", ">=" };
 const char* const kConstants[] = { "0", "1", "2", "0.5", "3", "7", "1.5", "10" };
 const char* const kTexts[] = { "\"\"", "\"a\"", "\"bc\"", "\"12\"", "\"x y\"" };
+// Mostly elements that exist; now and then element 0, one past the end or a computed one.
+const char* const kIndexes[] = { "1", "2", "array_size($a)", "1", "2", "0", "3", "($1%3)" };
+// Number arrays, a text array, and now and then an empty one.
+const char* const kArrays[] = { "array_declare_real($a;3)", "array_declare_long($a;2)", "array_declare_text($a;2)", "array_declare_real($a;3)",
+	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)" };
+const char* const kProperties[] = { "\"p\"", "\"q\"", "\"r\"" };
 
 class Generator {
 public:
@@ -144,12 +154,20 @@ public:
 		: fChooser(ioChooser)
 	{}
 
-	// An operand: a parameter, a constant, a text, a text command, or (with inCalls) a call of a
-	// method made before.
+	// An operand: a parameter, a constant, a text, a text command, an element, size or search of
+	// the method's array, a property of its object, or (with inCalls) a call of a method made
+	// before.
 	std::string Operand(int inMethod, bool inCalls, int inDepth = 0)
 	{
-		const int choice = fChooser.Pick(inCalls && inMethod > 0 && fCallsLeft > 0 ? 7 : 6);
-		switch (choice) {
+		int choices[9] = { 0, 1, 2, 3, 4, 5 };
+		int count = 6;
+		if (fHasArray)
+			choices[count++] = 7;
+		if (fHasObject)
+			choices[count++] = 8;
+		if (inCalls && inMethod > 0 && fCallsLeft > 0)
+			choices[count++] = 6;
+		switch (choices[fChooser.Pick(count)]) {
 			case 0: return "$" + std::to_string(1 + fChooser.Pick(2));
 			case 1: return fChooser.From(kConstants);
 			case 2: return "($" + std::to_string(1 + fChooser.Pick(2)) + fChooser.From(kOperators) + fChooser.From(kConstants) + ")";
@@ -162,6 +180,16 @@ public:
 				if (inDepth > 1)
 					return fChooser.From(kConstants);
 				return "(" + Operand(inMethod, false, inDepth + 1) + fChooser.From(kComparisons) + Operand(inMethod, false, inDepth + 1) + ")";
+			case 7:
+				switch (fChooser.Pick(3)) {
+					case 0: return "$a{" + std::string(fChooser.From(kIndexes)) + "}";
+					case 1: return "array_size($a)";
+					default: return inDepth > 1 ? std::string("array_size($a)") : "array_find($a;" + Operand(inMethod, false, inDepth + 1) + ")";
+				}
+			case 8:
+				if (fChooser.Pick(3) == 0)
+					return "object_is_defined($o;" + std::string(fChooser.From(kProperties)) + ")";
+				return "object_property_get($o;" + std::string(fChooser.From(kProperties)) + ")";
 			default: {
 				// The first method recurses on its first argument: a constant, so that it ends.
 				--fCallsLeft;
@@ -178,13 +206,52 @@ public:
 			text += std::string(fChooser.From(kOperators)) + Operand(inMethod, true);
 		return text;
 	}
+	// Lines that may make the method's array and object from its parameters, change them and
+	// loop over the array; the operands after them may read both.
+	std::string Collections(int inMethod)
+	{
+		fHasArray = false;
+		fHasObject = false;
+		std::string lines;
+		bool texts = false;
+		if (fChooser.Pick(3) != 0) {
+			const std::string declaration = fChooser.From(kArrays);
+			texts = declaration.find("text") != std::string::npos;
+			lines += declaration + "\n";
+			fHasArray = true;
+			// Elements of the array's kind, and now and then of another.
+			for (int n = fChooser.Pick(4); n > 0; --n) {
+				std::string value = Operand(inMethod, false);
+				if (fChooser.Pick(6) != 0)
+					value = texts ? "value_to_text(" + value + ")" : "text_length(value_to_text(" + value + "))";
+				lines += "$a{" + std::string(fChooser.From(kIndexes)) + "}:=" + value + "\n";
+			}
+			switch (fChooser.Pick(4)) {
+				case 0: lines += "array_elements_insert($a;" + std::string(fChooser.From(kIndexes)) + ";" + fChooser.From(kIndexes) + ")\n"; break;
+				case 1: lines += "array_elements_delete($a;" + std::string(fChooser.From(kIndexes)) + ";1)\n"; break;
+				default: break;
+			}
+		}
+		if (fChooser.Pick(2) != 0) {
+			lines += "$o:=object_create(\"p\";" + Operand(inMethod, false) + ";\"q\";" + Operand(inMethod, false) + ")\n";
+			fHasObject = true;
+			if (fChooser.Pick(3) == 0)
+				lines += "object_properties_set($o;" + std::string(fChooser.From(kProperties)) + ";" + Operand(inMethod, false) + ")\n";
+		}
+		if (fHasArray && fChooser.Pick(3) == 0)
+			lines += std::string("$s:=") + (texts ? "\"\"" : "0") + "\nFor ($i;1;array_size($a))\n$s:=$s+$a{$i}\nEnd for\n";
+		if (fHasObject && fChooser.Pick(3) == 0)
+			lines += "$w:=\"\"\nFor each ($v;$o)\n$w:=$w+value_to_text($v)\nEnd for each\n";
+		return lines;
+	}
 	std::string Method(int inMethod)
 	{
 		// Two calls a method at most, so that a run makes a bounded number of calls.
 		fCallsLeft = 2;
+		const std::string collections = Collections(inMethod);
 		if (inMethod == 0)
-			return "If ($1<1)\n$0:=$2\nElse\n$0:=" + MethodName(0) + "($1-1;$2)+" + Expression(0) + "\nEnd if";
-		std::string text = "If ($1" + std::string(fChooser.From(kComparisons)) + fChooser.From(kConstants) + ")\n";
+			return collections + "If ($1<1)\n$0:=$2\nElse\n$0:=" + MethodName(0) + "($1-1;$2)+" + Expression(0) + "\nEnd if";
+		std::string text = collections + "If ($1" + std::string(fChooser.From(kComparisons)) + fChooser.From(kConstants) + ")\n";
 		switch (fChooser.Pick(3)) {
 			case 0: return text + "$0:=" + Expression(inMethod) + "\nElse\n$0:=" + Expression(inMethod) + "\nEnd if";
 			case 1: return text + "$2:=" + Expression(inMethod) + "\n$0:=" + Expression(inMethod) + "\nElse\n$0:=" + Expression(inMethod) + "\nEnd if";
@@ -195,11 +262,37 @@ public:
 private:
 	Chooser& fChooser;
 	int fCallsLeft = 0;
+	bool fHasArray = false;
+	bool fHasObject = false;
 };
 
-// A value as text: texts as they are, numbers and booleans to the last bit.
+// A value as text: texts as they are, numbers and booleans to the last bit, arrays with their
+// count, current element and elements (element 0 too), objects and collections as JSON.
 std::string Display(const LanguageValue& inCell)
 {
+	if (IsArrayKind(inCell.fKind)) {
+		int32_t count = 0;
+		int32_t current = 0;
+		GetArrayCountAndCurrent(inCell, &count, &current);
+		std::string listed = "[" + std::to_string(count) + "@" + std::to_string(current) + ":";
+		for (int32_t i = 0; i <= std::min(count, int32_t(64)); ++i) {
+			LanguageValue element;
+			bool owned = false;
+			listed += GetLanguageArrayElement(inCell, i, -1, element, &owned, true) == 0 ? Display(element) + "/" + std::to_string(element.fKind) : std::string("?");
+			listed += ";";
+			if (owned)
+				ClearLanguageValue(element);
+		}
+		return listed + "]";
+	}
+	if (inCell.fKind == lkObject || inCell.fKind == lkCollection) {
+		VJSONValue json;
+		VString stringified;
+		LanguageValueToJSON(inCell, json, 0);
+		if (json.Stringify(stringified) != VE_OK)
+			return "<not stringified>";
+		return stringified.ToUTF8();
+	}
 	VString text;
 	if (LanguageValueToString(inCell, text))
 		return text.ToUTF8();
@@ -263,6 +356,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inBytes, size_t inSize)
 	VRefPtr<VQzTokens> again(Tokenize(run), false);
 	const std::string compiled = RunOnce(program, again.Get(), true);
 	SetMethodCompilationEnabled(true);
+	// QZ_FUZZ_LISTING=1 shows what an input makes and what it left.
+	if (const char* listing_wanted = std::getenv("QZ_FUZZ_LISTING"); listing_wanted && *listing_wanted == '1')
+		std::fprintf(stderr, "%s\ncalls:\n%s\nleft:\n%s\n", listing.c_str(), run.c_str(), walked.c_str());
 	if (walked != compiled) {
 		std::fprintf(stderr, "the walk and the compiled forms differ\n%s\ncalls:\n%s\nwalked:\n%s\ncompiled:\n%s", listing.c_str(), run.c_str(), walked.c_str(), compiled.c_str());
 		std::abort();

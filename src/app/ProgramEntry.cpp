@@ -11,9 +11,11 @@
 #include "app/win32/QuitSignals.h"
 #include "app/win32/ShellSettings.h"
 #include "app/scheduler/SchedulerSeams.h"
+#include "database/application/ApplicationEvents.h"
 #include "database/application/FormServices.h"
 #include "database/application/MenuServices.h"
 #include "database/opening/DatabaseSwitch.h"
+#include "forms/actions/VActionStateMessage.h"
 #include "forms/datasources/VDataSource_field.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/VTableContextFieldAccess.h"
@@ -40,6 +42,7 @@
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/windows/VQzEvent.h"
+#include "widgets/treeview/VTreeView.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,18 +58,23 @@ std::string GetVersionLine()
 
 namespace {
 
-// An application command that no process took goes to the application object.
-void HandleApplicationCommand(const VQzEvent& inEvent)
-{
-	VQzCoreApplication* application = VQzCoreApplication::Get();
-	if (!application)
-		return;
-	VQzCommand command;
-	command.fCode = inEvent.fCommand;
-	command.fLongParameter = inEvent.fMessage;
-	command.fWindowReference = inEvent.fWindowRef;
-	application->ExecuteCommand(command);
-}
+// The application object's side of the event processes: its quitting state, and the
+// application commands that no process took.
+class VApplicationObjectEvents final : public IApplicationEvents {
+public:
+	bool IsApplicationQuitting() override { return VQzCoreApplication::IsQuitting(); }
+	void HandleApplicationCommand(const VQzEvent& inEvent) override
+	{
+		VQzCoreApplication* application = VQzCoreApplication::Get();
+		if (!application)
+			return;
+		VQzCommand command;
+		command.fCode = inEvent.fCommand;
+		command.fLongParameter = inEvent.fMessage;
+		command.fWindowReference = inEvent.fWindowRef;
+		application->ExecuteCommand(command);
+	}
+};
 
 // The seams whose area is not built (or whose service is installed later, by the application
 // or its scheduler) serve with their fallback, named here as the stand-in it is. A security
@@ -88,6 +96,7 @@ void NameServiceStandIns()
 	BridgeUsersSlot().InstallStandIn("no users: no token for any name");
 	GroupMembershipSlot().InstallStandIn("no users and groups: the user is in no group, every group is known");
 	ServerRequestsSlot().InstallStandIn("a local program: no server connection");
+	WindowEntryContextsSlot().InstallStandIn("no form's data-entry context is found from its window yet: action states stay unanswered");
 }
 
 // The running instance's side of the hand-over, on the main task.
@@ -153,7 +162,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 {
 	VApplicationDatabases::Install();
 	VProcessContexts::Install();
-	VQzDatabase::InstallEventProcessHost(&VQzCoreApplication::IsQuitting, &HandleApplicationCommand);
+	static VApplicationObjectEvents sApplicationEvents;
+	ApplicationEventsSlot().Install(&sApplicationEvents);
+	VQzDatabase::InstallEventProcessHost();
 	static VSteadyTickClock sSteadyClock;
 	if (!BackgroundTickClockSlot().IsInstalled())
 		BackgroundTickClockSlot().Install(&sSteadyClock);
@@ -172,6 +183,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VModalMenuCommands sModalCommands;
 	if (!ModalRunCommandsSlot().IsInstalled())
 		ModalRunCommandsSlot().Install(&sModalCommands);
+	static VSystemTreeViewClock sTreeViewClock;
+	if (!TreeViewClockSlot().IsInstalled())
+		TreeViewClockSlot().Install(&sTreeViewClock);
 	static VTableContextFieldAccessProvider sFieldRecords;
 	if (!FieldRecordAccessProviderSlot().IsInstalled())
 		FieldRecordAccessProviderSlot().Install(&sFieldRecords);

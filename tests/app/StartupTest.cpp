@@ -18,6 +18,14 @@
 #include "language/values/_qzMethodRunner.h"
 #include "runtime/bridges/BridgeSeams.h"
 #include "language/context/ServerRequests.h"
+#include "database/access/FormulaExpressions.h"
+#include "database/application/ApplicationEvents.h"
+#include "database/application/VEnumManager.h"
+#include "language/commands/AggregateCommands.h"
+#include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/EvaluateSupport.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
+#include "widgets/treeview/VTreeView.h"
 
 #include <algorithm>
 
@@ -68,9 +76,16 @@ TEST(Startup, EverySlotOfTheProgramIsFilledAndANewOneIsNamed)
 	}
 	// The slots are known when the library loads, whether or not anything asked for them.
 	for (const char* name : { "IGroupMembership", "IServerRequests", "IFieldRecordAccessProvider", "ICommandSyntaxProvider",
-			 "ICollectionMemberFinder", "IBackgroundTickClock", "IProcessDebugger", "IShellTraps", "IDatabaseSwitch" })
+			 "ICollectionMemberFinder", "IBackgroundTickClock", "IProcessDebugger", "IShellTraps", "IDatabaseSwitch",
+			 "IProjectMethodRunner", "IFieldAccess", "IFieldAggregates", "IApplicationEvents", "IChoiceListManagerFactory",
+			 "ITreeViewClock", "IWindowEntryContexts", "IFormulaExpressions" })
 		EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-	EXPECT_GE(names.size(), 30u);
+	EXPECT_GE(names.size(), 38u);
+	// The seams that were function pointers are served by their areas' real services.
+	EXPECT_EQ(&ProjectMethodRunnerSlot().Get(), &InterpretedMethodRunner());
+	for (const VServiceSlotBase* slot : std::initializer_list<const VServiceSlotBase*>{ &FieldAccessSlot(), &FieldAggregatesSlot(),
+			 &ApplicationEventsSlot(), &ChoiceListManagerFactorySlot(), &TreeViewClockSlot(), &FormulaExpressionsSlot() })
+		EXPECT_TRUE(slot->IsInstalled()) << slot->GetName();
 
 	{
 		VServiceSlotWith<IUnservedSeam, VNoUnservedSeam> added("IUnservedSeam");

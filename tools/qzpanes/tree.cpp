@@ -40,10 +40,11 @@ constexpr double kWindowTop = 40;
 
 // Ticks as the steps advance them: a run without a display never depends on the clock.
 uint32_t sStepTicks = 1000;
-uint32_t StepTicks()
-{
-	return sStepTicks;
-}
+class VStepTreeViewClock final : public ITreeViewClock {
+public:
+	uint32_t GetTicks() override { return sStepTicks; }
+};
+VStepTreeViewClock sStepClock;
 
 void PrintDragLine(const json& inLine)
 {
@@ -491,7 +492,7 @@ int Tree(int argc, char** argv)
 	if (display && std::string_view(display) == "sdl" && !onDisplay)
 		return Fail("no display: " + backendWhy.ToUTF8());
 	if (!onDisplay)
-		VTreeViewArea::SetTickSource(&StepTicks);
+		TreeViewClockSlot().Install(&sStepClock);
 
 	VRect content = VRect::FromSize(kWindowLeft, kWindowTop, width, height);
 	VWindow* window = server.NewWindow(content, content, 0);
@@ -550,7 +551,7 @@ int Tree(int argc, char** argv)
 	server.CloseWindow(window);
 	server.Reset();
 	server.SetBackend(nullptr);
-	VTreeViewArea::SetTickSource(nullptr);
+	TreeViewClockSlot().Install(nullptr);
 	return status;
 }
 

@@ -55,7 +55,7 @@ VDBRecord* SubrecordOfPath(VDBQzTableProxy* inTable, sWORD& ioField, const Field
 	return nullptr;
 }
 
-int16_t ReadField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, LanguageValue& outValue)
+int16_t ReadCurrentField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, LanguageValue& outValue)
 {
 	outValue.fKind = lkUndefined;
 	VDBQzTableProxy* proxy = ProxyOf(inContext, inTable);
@@ -73,7 +73,7 @@ int16_t ReadField(VDBLanguageContext* inContext, int16_t inTable, int16_t inFiel
 	return err == kRecordBlobFailed ? kErrorMemoryFull : 0;
 }
 
-int16_t WriteField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, int32_t inElement, const LanguageValue& inValue)
+int16_t WriteCurrentField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, int32_t inElement, const LanguageValue& inValue)
 {
 	VDBQzTableProxy* proxy = ProxyOf(inContext, inTable);
 	if (inPath.fCount == 0 && inElement < 0) {
@@ -104,6 +104,18 @@ int16_t WriteField(VDBLanguageContext* inContext, int16_t inTable, int16_t inFie
 	// A character of a text field or a byte of a BLOB field.
 	return int16_t(record->SetFieldCharOrByte(field, inElement, inValue, IsContextUnicode(inContext)));
 }
+
+class VCurrentRecordFields final : public IFieldAccess {
+public:
+	int16_t ReadField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, LanguageValue& outValue) override
+	{
+		return ReadCurrentField(inContext, inTable, inField, inPath, outValue);
+	}
+	int16_t WriteField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, int32_t inElement, const LanguageValue& inValue) override
+	{
+		return WriteCurrentField(inContext, inTable, inField, inPath, inElement, inValue);
+	}
+};
 
 } // namespace
 
@@ -152,5 +164,6 @@ sLONG SetCurrentFieldValue(VDBQzTableProxy* inTable, sWORD inField, LanguageValu
 
 void InstallCurrentFieldAccess()
 {
-	SetFieldAccessHandlers({ &ReadField, &WriteField });
+	static VCurrentRecordFields sFields;
+	FieldAccessSlot().Install(&sFields);
 }

@@ -6,11 +6,11 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
-#include "database/access/VDBLanguageExpression.h"
+#include "database/access/FormulaExpressions.h"
+#include "platform/engine/DBQzLanguageExpression.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VQueryLines.h"
 #include "database/access/VSortLines.h"
-#include "forms/datasources/VDataSource_variable.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/tokens/TokenFormat.h"
@@ -296,11 +296,11 @@ private:
 				return nullptr;
 			return ValueOfCell((*fCells)[number]);
 		}
-		if (!fContext)
+		const uBYTE* name = inToken.PascalAt(2);
+		if (!fContext || name[0] == 0)
 			return nullptr;
-		VRefPtr<VDataSource_variable> variable(new VDataSource_variable(fContext, ScopeOfVariableKind(inToken.Kind()), inToken.PascalAt(2), 0), false);
 		StLanguageValue cell;
-		if (variable->GetValue(*cell) != 0)
+		if (fContext->CopyVariableValue(ScopeOfVariableKind(inToken.Kind()), name, 0, *cell) != 0)
 			return nullptr;
 		return ValueOfCell(*cell);
 	}
@@ -400,7 +400,9 @@ public:
 			return false;
 		VString text;
 		TokensToText(formula, fContext, 0, text);
-		DBQzLanguageExpression* expression = fCells && fCount > 0 ? new VDBLanguageExpression(text, formula, fCount, fCells) : new VDBLanguageExpression(text, formula);
+		DBQzLanguageExpression* expression = FormulaExpressionsSlot().Get().NewFormulaExpression(text, formula, fCount, fCells);
+		if (!expression)
+			return false;
 		VError err = fQuery.AddExpression(expression, otherTable);
 		expression->Release();
 		return err == VE_OK;
@@ -427,12 +429,14 @@ CDBQzQuery* BuildEngineQueryFromFormula(VDBLanguageContext* inContext, MemHandle
 	if (!proxy || proxy->GetEngineTable() != inTable)
 		return nullptr;
 	VRefPtr<CDBQzQuery> query(new CDBQzQuery(inTable), false);
-	if (IsCompiledFormula(inFormula)) {
+	if (FormulaExpressionsSlot().Get().IsCompiledFormula(inFormula)) {
 		// Compiled code has no tokens to take apart: the whole formula is one expression.
 		MemHandle copy = nullptr;
 		if (DuplicateMemHandle(inFormula, &copy) != 0 || !copy)
 			return nullptr;
-		DBQzLanguageExpression* expression = inCells && inCount > 0 ? new VDBLanguageExpression(VString(), copy, inCount, inCells) : new VDBLanguageExpression(VString(), copy);
+		DBQzLanguageExpression* expression = FormulaExpressionsSlot().Get().NewFormulaExpression(VString(), copy, inCount, inCells);
+		if (!expression)
+			return nullptr;
 		VError err = query->AddExpression(expression, 0);
 		expression->Release();
 		return err == VE_OK ? query.Forget() : nullptr;
@@ -490,10 +494,12 @@ CDBQzSortingCriteria* BuildEngineSortFromSortLines(const VSortLines& inLines, VD
 			MemHandle formula = nullptr;
 			if (!inLines.GetFormula(position, &database, &formula) || !formula)
 				return nullptr;
-			simple = !IsCompiledFormula(formula); // the last formula line decides
+			simple = !FormulaExpressionsSlot().Get().IsCompiledFormula(formula); // the last formula line decides
 			VString formulaText;
 			TokensToText(formula, GetTaskLanguageContext(), 0, formulaText);
-			auto* expression = new VDBLanguageExpression(formulaText, formula);
+			DBQzLanguageExpression* expression = FormulaExpressionsSlot().Get().NewFormulaExpression(formulaText, formula, 0, nullptr);
+			if (!expression)
+				return nullptr;
 			err = criteria->AddExpression(expression, text, ascending);
 			expression->Release();
 		} else {

@@ -68,5 +68,5 @@ TableContextAggregates sTableContextAggregates;
 
 void InstallFieldAggregates()
 {
-	SetFieldAggregates(&sTableContextAggregates);
+	FieldAggregatesSlot().Install(&sTableContextAggregates);
 }

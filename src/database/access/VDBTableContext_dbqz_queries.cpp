@@ -3,7 +3,7 @@
 #include "database/access/EngineQueryBuilding.h"
 #include "database/access/NamedSets.h"
 #include "database/access/VDBBaseContext_dbqz.h"
-#include "database/access/VDBLanguageExpression.h"
+#include "language/context/VDBLanguageExpression.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord.h"
 #include "database/access/VNamedSelection.h"

@@ -7,12 +7,6 @@
 using ulmo::VRefPtr;
 using ulmo::VString;
 
-namespace {
-
-ChoiceListManagerFactory sChoiceListManagerFactory = nullptr;
-
-} // namespace
-
 void VEnumInfo::WriteToBag(ulmo::VValueBag& ioBag) const
 {
 	ioBag.SetLong("ID", fID);
@@ -80,14 +74,11 @@ VRefPtr<VEnumInfo> VEnumIterator::Current() const
 	return (fManager && !AtEnd()) ? fManager->RetainListInfo(fIDs[fPosition]) : VRefPtr<VEnumInfo>();
 }
 
-void InstallChoiceListManagerFactory(ChoiceListManagerFactory inFactory)
-{
-	sChoiceListManagerFactory = inFactory;
-}
+QZ_DEFINE_SERVICE_SLOT(IChoiceListManagerFactory, VNoChoiceListManagers, ChoiceListManagerFactorySlot);
 
 VEnumManager* NewChoiceListManager(VQzDatabase* inDatabase)
 {
-	return sChoiceListManagerFactory ? sChoiceListManagerFactory(inDatabase) : nullptr;
+	return ChoiceListManagerFactorySlot().Get().NewChoiceListManager(inDatabase);
 }
 
 void VQzDatabase::SetChoiceListManager(VEnumManager* inManager)

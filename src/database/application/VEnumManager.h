@@ -8,6 +8,7 @@
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "runtime/ServiceSlot.h"
 
 #include <cstdint>
 #include <map>
@@ -90,9 +91,20 @@ private:
 	size_t fPosition = 0;
 };
 
-// The design area's maker of choice-list managers; none installed: no manager.
-using ChoiceListManagerFactory = VEnumManager* (*)(VQzDatabase* inDatabase);
-void InstallChoiceListManagerFactory(ChoiceListManagerFactory inFactory);
-// A manager for the database with its index read (one reference), or null when it cannot be
-// read or no factory is installed.
+// The design area's maker of choice-list managers, installed when the library loads: a
+// manager for the database with its index read (one reference), or null when it cannot be
+// read. Without one, no database has a manager.
+class IChoiceListManagerFactory {
+public:
+	virtual VEnumManager* NewChoiceListManager(VQzDatabase* inDatabase) = 0;
+
+protected:
+	~IChoiceListManagerFactory() = default;
+};
+class VNoChoiceListManagers : public IChoiceListManagerFactory {
+public:
+	VEnumManager* NewChoiceListManager(VQzDatabase*) override { return nullptr; }
+};
+VServiceSlot<IChoiceListManagerFactory>& ChoiceListManagerFactorySlot();
+// What the installed factory makes for the database.
 VEnumManager* NewChoiceListManager(VQzDatabase* inDatabase);

@@ -366,8 +366,9 @@ public:
 	// use; its process is stopped when the application database goes.
 	VOnEventCallBackController* GetEventCallController();
 	// Installs the database's side of the event processes. The application layer tells
-	// whether it is quitting and takes the application commands no one else took.
-	static void InstallEventProcessHost(bool (*inIsQuitting)(), void (*inHandleCommand)(const VQzEvent& inEvent));
+	// whether it is quitting and takes the application commands no one else took
+	// (ApplicationEventsSlot).
+	static void InstallEventProcessHost();
 
 private:
 	struct EventCallsStopper {

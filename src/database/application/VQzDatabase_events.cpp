@@ -1,5 +1,6 @@
 #include "database/application/VQzDatabase.h"
 
+#include "database/application/ApplicationEvents.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/values/LanguageValue.h"
@@ -12,7 +13,6 @@
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowStandIns.h"
 
-#include <atomic>
 #include <string>
 
 using namespace ulmo;
@@ -44,9 +44,6 @@ VQzDatabase* ResolveDatabase(VQzDatabase* inDatabase)
 
 class VDatabaseEventProcessHost : public IEventProcessHost {
 public:
-	std::atomic<bool (*)()> fIsQuitting{ nullptr };
-	std::atomic<void (*)(const VQzEvent&)> fHandleCommand{ nullptr };
-
 	IRefCountable* FindMethod(VQzDatabase* inDatabase, const VString& inName) override
 	{
 		VQzDatabase* database = ResolveDatabase(inDatabase);
@@ -109,16 +106,14 @@ public:
 
 	void HandleApplicationCommand(const VQzEvent& inEvent) override
 	{
-		if (auto handle = fHandleCommand.load())
-			handle(inEvent);
+		ApplicationEventsSlot().Get().HandleApplicationCommand(inEvent);
 	}
 
 	bool IsApplicationRunning() override { return VQzDatabase::GetHostDatabase() != nullptr; }
 
 	bool IsApplicationQuitting() override
 	{
-		auto quitting = fIsQuitting.load();
-		return quitting && quitting();
+		return ApplicationEventsSlot().Get().IsApplicationQuitting();
 	}
 
 	bool HasFormWindow(sLONG inProcess) override
@@ -163,10 +158,9 @@ VOnEventCallBackController* VQzDatabase::GetEventCallController()
 	return fEventCalls.get();
 }
 
-void VQzDatabase::InstallEventProcessHost(bool (*inIsQuitting)(), void (*inHandleCommand)(const VQzEvent& inEvent))
+QZ_DEFINE_SERVICE_SLOT(IApplicationEvents, VNoApplicationEvents, ApplicationEventsSlot);
+
+void VQzDatabase::InstallEventProcessHost()
 {
-	VDatabaseEventProcessHost& host = GetEventProcessHost();
-	host.fIsQuitting.store(inIsQuitting);
-	host.fHandleCommand.store(inHandleCommand);
-	EventProcessHostSlot().Install(&host);
+	EventProcessHostSlot().Install(&GetEventProcessHost());
 }

@@ -23,16 +23,20 @@ namespace {
 constexpr ResType kIndexType = ulmo::MakeOsType("LEQz");
 constexpr ResType kListType = ulmo::MakeOsType("List");
 
-VEnumManager* MakeResourceChoiceListManager(VQzDatabase* inDatabase)
-{
-	VRefPtr<VEnumManager_resource> manager(new VEnumManager_resource(inDatabase), false);
-	if (!manager->ReadIndex())
-		return nullptr;
-	return manager.Forget();
-}
+class VResourceChoiceListManagers final : public IChoiceListManagerFactory {
+public:
+	VEnumManager* NewChoiceListManager(VQzDatabase* inDatabase) override
+	{
+		VRefPtr<VEnumManager_resource> manager(new VEnumManager_resource(inDatabase), false);
+		if (!manager->ReadIndex())
+			return nullptr;
+		return manager.Forget();
+	}
+};
 
 [[maybe_unused]] const bool sFactoryInstalled = [] {
-	InstallChoiceListManagerFactory(&MakeResourceChoiceListManager);
+	static VResourceChoiceListManagers sFactory;
+	ChoiceListManagerFactorySlot().Install(&sFactory);
 	return true;
 }();
 

@@ -4,27 +4,20 @@
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/WindowLayer.h"
 
-#include <atomic>
 
 using namespace ulmo;
 
 namespace {
 
-std::atomic<WindowEntryContextFinder> sWindowEntryContextFinder{ nullptr };
-
 constexpr sLONG kActionStateTimeout = 200;
 
 } // namespace
 
-void SetWindowEntryContextFinder(WindowEntryContextFinder inFinder)
-{
-	sWindowEntryContextFinder.store(inFinder);
-}
+QZ_DEFINE_SERVICE_SLOT(IWindowEntryContexts, VNoWindowEntryContexts, WindowEntryContextsSlot);
 
 IQzDataEntryContext* FindWindowEntryContext(const VWindow* inWindow)
 {
-	const WindowEntryContextFinder finder = sWindowEntryContextFinder.load();
-	return finder && inWindow ? finder(inWindow) : nullptr;
+	return inWindow ? WindowEntryContextsSlot().Get().FindWindowEntryContext(inWindow) : nullptr;
 }
 
 VActionStateMessage::VActionStateMessage(const VQzActionUIStateCollection& inCollection) { fCollection.CopyEntriesFrom(inCollection); }

@@ -7,6 +7,7 @@
 
 #include "forms/actions/VQzUIState.h"
 #include "platform/base/VMessage.h"
+#include "runtime/ServiceSlot.h"
 
 namespace ulmo {
 class VWindow;
@@ -35,8 +36,19 @@ private:
 // respond, leaves the group as it is.
 void PostActionStatesToWindowProcess(ulmo::VWindow* inWindow, VQzActionUIStateCollection& ioCollection);
 
-// The data-entry context of the form a window shows, or null: the form runtime installs the
+// The data-entry context of the form a window shows, or null: the form runtime installs its
 // finder; without one no window has a context.
-using WindowEntryContextFinder = IQzDataEntryContext* (*)(const ulmo::VWindow* inWindow);
-void SetWindowEntryContextFinder(WindowEntryContextFinder inFinder);
+class IWindowEntryContexts {
+public:
+	virtual IQzDataEntryContext* FindWindowEntryContext(const ulmo::VWindow* inWindow) = 0;
+
+protected:
+	~IWindowEntryContexts() = default;
+};
+class VNoWindowEntryContexts : public IWindowEntryContexts {
+public:
+	IQzDataEntryContext* FindWindowEntryContext(const ulmo::VWindow*) override { return nullptr; }
+};
+VServiceSlot<IWindowEntryContexts>& WindowEntryContextsSlot();
+// What the installed finder answers (null for no window).
 IQzDataEntryContext* FindWindowEntryContext(const ulmo::VWindow* inWindow);

@@ -9,29 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-
-void CopyName(const uBYTE* inPascal, uBYTE* outPascal)
-{
-	int length = std::min<int>(inPascal[0], kMaxVariableNameLength);
-	outPascal[0] = uBYTE(length);
-	std::memcpy(outPascal + 1, inPascal + 1, size_t(length));
-}
-
-} // namespace
-
-void MakeVariableReferenceCell(LanguageValue& outCell, uint8_t inScope, uint32_t inOwnerID, const uBYTE* inPascalName, int32_t inElement, int32_t inColumn)
-{
-	outCell.fKind = inScope == 0 ? lkLongInteger : lkCollection;
-	outCell.fMode = 1;
-	uBYTE* bytes = CellBytes(outCell);
-	bytes[kVariableScopeOffset] = inScope;
-	CellSet<uint32_t>(bytes, kVariableOwnerOffset, inOwnerID);
-	CellSet<int32_t>(bytes, kVariableElementOffset, inElement);
-	CellSet<int32_t>(bytes, kVariableColumnOffset, inColumn);
-	CopyName(inPascalName, bytes + kVariableNameOffset);
-}
-
 VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, const LanguageValue& inReferenceCell, uint32_t inFlags)
 	: VDataSource(inFlags)
 	, fContext(inContext)
@@ -41,7 +18,7 @@ VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, const 
 	fOwnerID = CellGet<uint32_t>(bytes, kVariableOwnerOffset);
 	fElement = CellGet<int32_t>(bytes, kVariableElementOffset);
 	fColumn = CellGet<int32_t>(bytes, kVariableColumnOffset);
-	CopyName(bytes + kVariableNameOffset, fName);
+	CopyVariableName(bytes + kVariableNameOffset, fName);
 }
 
 VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, uint8_t inScope, const uBYTE* inPascalName, uint32_t inFlags, int32_t inElement, int32_t inColumn)
@@ -188,18 +165,6 @@ uBYTE VDataSource_variable::GetKind(int16_t* outLength)
 		return lkUndefined;
 	}
 	return GetCellKindAndLength(cell.Get(), outLength);
-}
-
-bool GetVariableDescriptor(const LanguageValue& inCell, VariableDescriptor& outDescriptor)
-{
-	if (inCell.fMode != 1 || (inCell.fKind != lkLongInteger && inCell.fKind != lkCollection))
-		return false;
-	const uBYTE* bytes = CellBytes(inCell);
-	outDescriptor.fIndex1 = CellGet<int32_t>(bytes, kVariableElementOffset);
-	outDescriptor.fIndex2 = CellGet<int32_t>(bytes, kVariableColumnOffset);
-	outDescriptor.fScope = bytes[kVariableScopeOffset];
-	CopyName(bytes + kVariableNameOffset, outDescriptor.fName);
-	return true;
 }
 
 MemHandle VDataSource_variable::MakeFormula()

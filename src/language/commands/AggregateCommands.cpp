@@ -4,9 +4,9 @@
 #include "language/commands/AggregateCommands.h"
 
 #include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_variable.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/objects/VariableReferenceCells.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -14,15 +14,12 @@
 #include "language/values/LanguageConversions.h"
 #include "platform/base/VValue.h"
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 
 using namespace ulmo;
 
 namespace {
-
-std::atomic<IFieldAggregates*> sFieldAggregates{ nullptr };
 
 int32_t AggregateKind(int32_t inCommand)
 {
@@ -65,13 +62,8 @@ bool WriteArrayAggregate(CommandCallBlock& ioBlock, const LanguageValue& inArray
 
 bool WriteFieldAggregate(CommandCallBlock& ioBlock, int32_t inKind)
 {
-	IFieldAggregates* aggregates = sFieldAggregates.load();
-	if (!aggregates) {
-		RaiseCommandError(kErrorInvalidExpression, ioBlock); // no database layer: the field names nothing to compute
-		return false;
-	}
 	StLanguageValue result;
-	int32_t err = aggregates->ComputeFieldAggregate(ioBlock, *ioBlock.params[0], inKind, result.Get());
+	int32_t err = FieldAggregatesSlot().Get().ComputeFieldAggregate(ioBlock, *ioBlock.params[0], inKind, result.Get());
 	if (err != 0) {
 		RaiseCommandError(err, ioBlock);
 		return false;
@@ -127,9 +119,11 @@ void ValuesDeviation(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void SetFieldAggregates(IFieldAggregates* inAggregates)
+QZ_DEFINE_SERVICE_SLOT(IFieldAggregates, VNoFieldAggregates, FieldAggregatesSlot);
+
+int32_t VNoFieldAggregates::ComputeFieldAggregate(CommandCallBlock&, const LanguageValue&, int32_t, LanguageValue&)
 {
-	sFieldAggregates.store(inAggregates);
+	return kErrorInvalidExpression;
 }
 
 void RegisterAggregateCommands(VLegacyLanguage& ioCatalog)

@@ -5,6 +5,7 @@
 // aggregate command raises error 48 (no value).
 
 #include "language/registry/CommandCallBlock.h"
+#include "runtime/ServiceSlot.h"
 
 struct LanguageValue;
 
@@ -25,5 +26,9 @@ public:
 	virtual int32_t ComputeFieldAggregate(CommandCallBlock& ioBlock, const LanguageValue& inFieldReference, int32_t inKind, LanguageValue& outValue) = 0;
 };
 
-// Not owned; null removes it.
-void SetFieldAggregates(IFieldAggregates* inAggregates);
+// Without a database layer a field names nothing to compute (48).
+class VNoFieldAggregates : public IFieldAggregates {
+public:
+	int32_t ComputeFieldAggregate(CommandCallBlock&, const LanguageValue&, int32_t, LanguageValue&) override;
+};
+VServiceSlot<IFieldAggregates>& FieldAggregatesSlot();

@@ -2,10 +2,10 @@
 // values, and sorting arrays together on one or several levels.
 
 #include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_variable.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/objects/VQzPointer.h"
+#include "language/objects/VariableReferenceCells.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"

@@ -1,8 +1,8 @@
 #include "language/commands/BlobParameters.h"
 
-#include "forms/datasources/VDataSource_variable.h"
 #include "language/commands/TextCommands.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/objects/VariableReferenceCells.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 

@@ -10,7 +10,6 @@
 #include "database/application/VQzDatabase.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/DatabaseSwitch.h"
-#include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
 #include "language/commands/TextCommands.h"

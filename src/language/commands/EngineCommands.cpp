@@ -11,7 +11,6 @@
 #include "database/access/VDBTableContext.h"
 #include "database/access/VDBTableContext_dbqz.h"
 #include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
 #include "language/commands/TextCommands.h"

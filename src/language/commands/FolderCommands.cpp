@@ -6,7 +6,6 @@
 #include "language/commands/SystemCommands.h"
 #include "language/commands/TextCommands.h"
 
-#include "forms/datasources/VDataSource.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"

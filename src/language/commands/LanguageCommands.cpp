@@ -1,12 +1,12 @@
 #include "language/commands/LanguageCommands.h"
 
 #include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_variable.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/interpreter/calcblock.h"
+#include "language/objects/VariableReferenceCells.h"
 #include "language/registry/LanguageCatalog.h"
 #include "platform/base/VErrorContext.h"
 

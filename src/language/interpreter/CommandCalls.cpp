@@ -10,7 +10,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/objects/VQzMemberFunctions.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/objects/VariableReferenceCells.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
@@ -26,8 +26,6 @@
 using namespace ulmo;
 
 namespace {
-
-ProjectMethodRunner sMethodRunner = nullptr;
 
 constexpr int16_t kCommandRangeCheck = 1129;
 constexpr int32_t kSyntaxNodeBytes = 12;
@@ -645,14 +643,11 @@ void SkipRestOfLine(calculLink& ioCursor)
 QZ_DEFINE_SERVICE_SLOT(ICommandSyntaxProvider, VNoCommandSyntax, CommandSyntaxProviderSlot);
 QZ_DEFINE_SERVICE_SLOT(ICollectionMemberFinder, VNoCollectionMembers, CollectionMemberFinderSlot);
 
-void SetProjectMethodRunner(ProjectMethodRunner inRunner)
-{
-	sMethodRunner = inRunner;
-}
+QZ_DEFINE_SERVICE_SLOT(IProjectMethodRunner, VNoProjectMethods, ProjectMethodRunnerSlot);
 
-ProjectMethodRunner GetProjectMethodRunner()
+int16_t VNoProjectMethods::RunProjectMethod(const ProjectMethodCall&)
 {
-	return sMethodRunner;
+	return kErrorNoMethod;
 }
 
 bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& outNumber)
@@ -931,7 +926,8 @@ int16_t RunCallCells(VDBLanguageContext* inContext, const VString& inName, MemHa
 {
 	ProjectMethodCall call{ inContext->GetHost() ? inContext->GetHost() : inContext, &inName, inTable, inTableNumber, inCallerValue, inFrame.GetHostData(), inCount,
 		reinterpret_cast<LanguageValue**>(inCells) };
-	int16_t code = inDirect && call.fContext == inDirect && sMethodRunner == &RunProjectMethod ? inDirect->RunCalledMethod(call) : sMethodRunner(call);
+	IProjectMethodRunner& runner = ProjectMethodRunnerSlot().Get();
+	int16_t code = inDirect && call.fContext == inDirect && &runner == &InterpretedMethodRunner() ? inDirect->RunCalledMethod(call) : runner.RunProjectMethod(call);
 	if (code == 0) {
 		code = inContext->CheckErrorsAfterCommand(false);
 	} else if (VErrorContext* errors = VErrorTaskContext::GetCurrent()->GetContext(); errors && !errors->IsEmpty()) {
@@ -1014,7 +1010,7 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 		} while (ioCursor.fStoppedAtSeparator && context->GetLanguageErrorCode() == 0);
 	}
 	int16_t code = context->GetLanguageErrorCode();
-	if (code == 0 && !sMethodRunner) {
+	if (code == 0 && !ProjectMethodRunnerSlot().IsInstalled()) {
 		RaiseEvalError(kErrorNoMethod, &ioCursor);
 		code = context->GetLanguageErrorCode();
 		if (code == 0)
@@ -1279,7 +1275,7 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
 {
 	VDBLanguageContext* context = ioRun.fContext;
-	if (!context || !sMethodRunner || !ioRun.fFrame || inCount < 0 || inCount + 1 >= kCallCells)
+	if (!context || !ProjectMethodRunnerSlot().IsInstalled() || !ioRun.fFrame || inCount < 0 || inCount + 1 >= kCallCells)
 		return false;
 	MemHandle cells = TakeCallCells();
 	if (!cells)

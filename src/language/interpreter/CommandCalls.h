@@ -121,9 +121,8 @@ public:
 };
 VServiceSlot<ICommandSyntaxProvider>& CommandSyntaxProviderSlot();
 
-// Runs a project method by name with the parameter cells (a handle of inCount + 1 cells, $0
-// first) in the given table; answers its error code. The interpreted context installs it;
-// without one every method is unknown (-10508).
+// A project method called by name with the parameter cells (a handle of inCount + 1 cells, $0
+// first) in the given table.
 struct ProjectMethodCall {
 	VDBLanguageContext* fContext;
 	const ulmo::VString* fName;
@@ -134,9 +133,20 @@ struct ProjectMethodCall {
 	int32_t fCount;
 	LanguageValue** fCells;
 };
-using ProjectMethodRunner = int16_t (*)(const ProjectMethodCall& inCall);
-void SetProjectMethodRunner(ProjectMethodRunner inRunner);
-ProjectMethodRunner GetProjectMethodRunner();
+// Runs such a call; answers its error code. The interpreted root installs its runner; while
+// none is installed every call is refused as unknown (-10508).
+class IProjectMethodRunner {
+public:
+	virtual int16_t RunProjectMethod(const ProjectMethodCall& inCall) = 0;
+
+protected:
+	~IProjectMethodRunner() = default;
+};
+class VNoProjectMethods : public IProjectMethodRunner {
+public:
+	int16_t RunProjectMethod(const ProjectMethodCall&) override;
+};
+VServiceSlot<IProjectMethodRunner>& ProjectMethodRunnerSlot();
 
 // Finds a native member function of collections by name (null when none); the catalogue
 // installs it. Without one, collections have no member functions.

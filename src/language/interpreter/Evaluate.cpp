@@ -160,13 +160,8 @@ bool ReadFieldTokenPath(const uBYTE* inToken, FieldPath& outPath)
 bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, LanguageValue& outValue, const FieldPath& inPath)
 {
 	outValue.fKind = lkUndefined;
-	const FieldAccessHandlers& handlers = GetFieldAccessHandlers();
 	int16_t table = inTable != 0 ? inTable : ioCursor.GetTableNumber();
-	if (!handlers.fRead) {
-		RaiseEvalError(kErrorUnavailable, &ioCursor);
-		return false;
-	}
-	int16_t error = handlers.fRead(ioCursor.GetContext(), table, inField, inPath, outValue);
+	int16_t error = FieldAccessSlot().Get().ReadField(ioCursor.GetContext(), table, inField, inPath, outValue);
 	if (error != 0) {
 		RaiseEvalError(error, &ioCursor);
 		return false;
@@ -174,21 +169,7 @@ bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, Lang
 	return true;
 }
 
-namespace {
-
-FieldAccessHandlers sFieldAccess;
-
-} // namespace
-
-const FieldAccessHandlers& GetFieldAccessHandlers()
-{
-	return sFieldAccess;
-}
-
-void SetFieldAccessHandlers(const FieldAccessHandlers& inHandlers)
-{
-	sFieldAccess = inHandlers;
-}
+QZ_DEFINE_SERVICE_SLOT(IFieldAccess, VNoFieldAccess, FieldAccessSlot);
 
 // --- Literals
 

@@ -5,6 +5,7 @@
 #include "language/values/LanguageValue.h"
 #include "platform/base/VTypes.h"
 #include "runtime/errors/LanguageErrors.h"
+#include "runtime/ServiceSlot.h"
 
 #include <cstdint>
 
@@ -92,13 +93,24 @@ struct FieldPath {
 // The path of a field reference token (the parser writes at most kMaxSteps); false for more.
 bool ReadFieldTokenPath(const uBYTE* inToken, FieldPath& outPath);
 
-struct FieldAccessHandlers {
+// The fields the evaluator reads and the statements write; the database installs its access to
+// the current records. Without it every field is unavailable (kErrorUnavailable).
+class IFieldAccess {
+public:
 	// 0 or a language error number; inTable is never 0 (the cursor's table is filled in).
 	// With steps, inField is the subtable field and the value is the current subrecord's.
-	int16_t (*fRead)(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, LanguageValue& outValue) = nullptr;
-	// inElement -1: the whole field; else the element (or character) index, 1-based.
-	int16_t (*fWrite)(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, int32_t inElement, const LanguageValue& inValue) = nullptr;
+	virtual int16_t ReadField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, LanguageValue& outValue) = 0;
+	// inElement -1: the whole field; else the element (or character) index, 1-based. 0, -2
+	// (refused), -7 (out of range) or another failure.
+	virtual int16_t WriteField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, int32_t inElement, const LanguageValue& inValue) = 0;
+
+protected:
+	~IFieldAccess() = default;
 };
-const FieldAccessHandlers& GetFieldAccessHandlers();
-void SetFieldAccessHandlers(const FieldAccessHandlers& inHandlers);
+class VNoFieldAccess : public IFieldAccess {
+public:
+	int16_t ReadField(VDBLanguageContext*, int16_t, int16_t, const FieldPath&, LanguageValue&) override { return kErrorUnavailable; }
+	int16_t WriteField(VDBLanguageContext*, int16_t, int16_t, const FieldPath&, int32_t, const LanguageValue&) override { return kErrorUnavailable; }
+};
+VServiceSlot<IFieldAccess>& FieldAccessSlot();
 bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, LanguageValue& outValue, const FieldPath& inPath = FieldPath());

@@ -195,11 +195,6 @@ void SetTargetFromReference(Target& ioTarget, const LanguageReference& inReferen
 
 void WriteField(const Target& inTarget, LanguageValue& ioValue, calculLink& ioCursor)
 {
-	const FieldAccessHandlers& handlers = GetFieldAccessHandlers();
-	if (!handlers.fWrite) {
-		RaiseEvalError(kErrorUnavailable, &ioCursor);
-		return;
-	}
 	int16_t table = inTarget.fReference.fTable != 0 ? inTarget.fReference.fTable : ioCursor.GetTableNumber();
 	int32_t element = inTarget.fCharacter >= 0 ? inTarget.fCharacter
 		: inTarget.fFieldElement >= 0          ? inTarget.fFieldElement + 1
@@ -207,7 +202,7 @@ void WriteField(const Target& inTarget, LanguageValue& ioValue, calculLink& ioCu
 	FieldPath path;
 	path.fCount = std::min<int16_t>(inTarget.fReference.fStepCount, FieldPath::kMaxSteps);
 	std::copy_n(inTarget.fReference.fSteps, path.fCount, path.fSteps);
-	int16_t result = handlers.fWrite(ioCursor.GetContext(), table, inTarget.fReference.fField, path, element, ioValue);
+	int16_t result = FieldAccessSlot().Get().WriteField(ioCursor.GetContext(), table, inTarget.fReference.fField, path, element, ioValue);
 	if (result == -2)
 		RaiseEvalError(kErrorFieldRefused, &ioCursor);
 	else if (result == -7)

@@ -80,7 +80,7 @@ VDBLanguageContext* VDBLanguageRoot_interpreted::NewContext(VDBBaseContext* inBa
 
 VDBLanguageRoot* NewInterpretedRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot)
 {
-	SetProjectMethodRunner(&RunProjectMethod);
+	ProjectMethodRunnerSlot().Install(&InterpretedMethodRunner());
 	bool unicode = inDatabase ? inDatabase->IsUnicodeMode() : true;
 	VQzVariables* interprocess = new (std::nothrow) VQzVariables(unicode);
 	if (!interprocess)
@@ -549,6 +549,16 @@ int16_t RunProjectMethod(const ProjectMethodCall& inCall)
 	VCodeDescriptor* descriptor = nullptr;
 	VRefPtr<VMethodInfo_resource> method(FindMethodForCall(inCall.fContext->GetDatabase(), *inCall.fName, descriptor), false);
 	return inCall.fContext->ExecuteMethodByRef(method.Get(), inCall.fCount, inCall.fCells, inCall.fTable, inCall.fHostData, inCall.fTableNumber, inCall.fCallerValue, descriptor);
+}
+
+IProjectMethodRunner& InterpretedMethodRunner()
+{
+	class VInterpretedMethodRunner final : public IProjectMethodRunner {
+	public:
+		int16_t RunProjectMethod(const ProjectMethodCall& inCall) override { return ::RunProjectMethod(inCall); }
+	};
+	static VInterpretedMethodRunner sRunner;
+	return sRunner;
 }
 
 int16_t VDBLanguageContext_interpreted::RunCalledMethod(const ProjectMethodCall& inCall)

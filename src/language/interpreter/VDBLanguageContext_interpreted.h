@@ -59,6 +59,7 @@ private:
 uint32_t NextExecutionStackSerial();
 
 struct ProjectMethodCall;
+class IProjectMethodRunner;
 class VDBLanguageContext_interpreted : public VDBLanguageContext {
 public:
 	VDBLanguageContext_interpreted(VDBLanguageRoot_interpreted* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext, VQzVariables* inProcessVariables);
@@ -168,6 +169,8 @@ private:
 // database (and its components), run by reference with the call's table, caller value
 // and parameter cells.
 [[nodiscard]] int16_t RunProjectMethod(const ProjectMethodCall& inCall);
+// The runner that does so, which an interpreted root installs in ProjectMethodRunnerSlot.
+IProjectMethodRunner& InterpretedMethodRunner();
 
 // Nesting of formula evaluations in progress (process-wide).
 int32_t GetFormulaNestingLevel();

@@ -7,6 +7,7 @@
 #include "language/commands/LanguageCommands.h"
 #include "language/context/VLanguageContextServices.h"
 #include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/objects/ConstantThemes.h"
 #include "language/registry/CommandTable.h"
 #include "language/registry/InternalCommands.h"
@@ -108,6 +109,7 @@ bool StartLanguage(bool inUseLocalizedLanguage, VLegacyLanguage::Registrar inSta
 	}
 	CommandSyntaxProviderSlot().Install(&VCatalogueServices::Get());
 	CollectionMemberFinderSlot().Install(&VCatalogueServices::Get());
+	ProjectMethodRunnerSlot().Install(&InterpretedMethodRunner());
 	InstallCurrentFieldAccess();
 	InstallFieldAggregates();
 	VLanguageContextServices::Install();

@@ -18,6 +18,7 @@
 #include "widgets/treeview/VTreeViewSelection.h"
 #include "widgets/treeview/VTreeViewStateManager.h"
 #include "widgets/treeview/VTreeViewStack.h"
+#include "runtime/ServiceSlot.h"
 
 #include <memory>
 #include <string>
@@ -69,6 +70,21 @@ private:
 	ulmo::sLONG fPendingHorizontal = 0;
 	ulmo::sLONG fPendingUnit = 0;
 };
+
+// The tree views' clock, in ticks (60ths of a second): the system's, which the program
+// installs at start-up; tests install their own.
+class ITreeViewClock {
+public:
+	virtual uint32_t GetTicks() = 0;
+
+protected:
+	~ITreeViewClock() = default;
+};
+class VSystemTreeViewClock : public ITreeViewClock {
+public:
+	uint32_t GetTicks() override;
+};
+VServiceSlot<ITreeViewClock>& TreeViewClockSlot();
 
 class VTreeViewArea : public ulmo::VUserFrame, public IDisplayLink, public ITreeCollapseState {
 public:
@@ -159,9 +175,7 @@ public:
 	void DoViewMouseEnter() {}
 	// Leaving the view keeps the hover item.
 	void DoViewMouseLeave() {}
-	// The clock of the type-ahead and the slow second click, in ticks; tests set their own.
-	using TickSource = uint32_t (*)();
-	static void SetTickSource(TickSource inSource);
+	// The clock of the type-ahead and the slow second click, in ticks (TreeViewClockSlot).
 	static uint32_t GetTicks();
 
 	// --- In-place editing (VTreeViewArea_edit.cpp)

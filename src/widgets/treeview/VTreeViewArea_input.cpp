@@ -34,27 +34,22 @@ TypeAheadState& GetTypeAheadState()
 	return state;
 }
 
-uint32_t SystemTicks()
-{
-	return ulmo::VSystem::GetCurrentTicks();
-}
-
-VTreeViewArea::TickSource sTickSource = &SystemTicks;
-
 // The system's double-click interval, in ticks.
 constexpr uint32_t kDoubleClickTicks = 30;
 constexpr uint32_t kTypeAheadPauseTicks = 30;
 
 } // namespace
 
-void VTreeViewArea::SetTickSource(TickSource inSource)
+uint32_t VSystemTreeViewClock::GetTicks()
 {
-	sTickSource = inSource ? inSource : &SystemTicks;
+	return ulmo::VSystem::GetCurrentTicks();
 }
+
+QZ_DEFINE_SERVICE_SLOT(ITreeViewClock, VSystemTreeViewClock, TreeViewClockSlot);
 
 uint32_t VTreeViewArea::GetTicks()
 {
-	return sTickSource();
+	return TreeViewClockSlot().Get().GetTicks();
 }
 
 void VTreeViewArea::SelectOnly(VTreeItem* inItem)

@@ -9,7 +9,7 @@
 #include "database/access/CDBQzContextOwner.h"
 #include "database/access/EngineQueryBuilding.h"
 #include "database/access/StructureAccess.h"
-#include "database/access/VDBLanguageExpression.h"
+#include "language/context/VDBLanguageExpression.h"
 #include "database/access/VQueryLines.h"
 #include "database/access/VSortLines.h"
 #include "language/tokens/TokenFormat.h"

@@ -92,7 +92,7 @@ void ScriptedDatabaseTest::TearDown()
 		fDatabase->SetLanguageRoot(nullptr);
 	}
 	fRoot = nullptr;
-	SetFieldAccessHandlers({});
+	FieldAccessSlot().Install(nullptr);
 	SetHostCodeDatabase(nullptr);
 	SetProgramLanguageCatalog(nullptr);
 	VQzDatabase::SetHostDatabase(nullptr);

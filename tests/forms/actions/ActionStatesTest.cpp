@@ -78,17 +78,21 @@ public:
 };
 
 StateContext* sFoundContext = nullptr;
-IQzDataEntryContext* FindTestContext(const VWindow* inWindow)
-{
-	return sFoundContext && sFoundContext->fWindow == inWindow ? sFoundContext : nullptr;
-}
+class VTestEntryContexts final : public IWindowEntryContexts {
+public:
+	IQzDataEntryContext* FindWindowEntryContext(const VWindow* inWindow) override
+	{
+		return sFoundContext && sFoundContext->fWindow == inWindow ? sFoundContext : nullptr;
+	}
+};
+VTestEntryContexts sTestEntryContexts;
 
 class ActionStates : public ::testing::Test {
 protected:
 	void SetUp() override { VQzWindowManager::SetApplicationManager(&fWindows); }
 	void TearDown() override
 	{
-		SetWindowEntryContextFinder(nullptr);
+		WindowEntryContextsSlot().Install(nullptr);
 		sFoundContext = nullptr;
 		VWindowMgr::Get().Reset();
 		VQzWindowManager::SetApplicationManager(nullptr);
@@ -234,7 +238,7 @@ TEST_F(ActionStates, TheMessageAnswersIntoItsOwnCopy)
 	context.fOwn = &fForm;
 	context.fWindow = OpenActiveWindow();
 	sFoundContext = &context;
-	SetWindowEntryContextFinder(&FindTestContext);
+	WindowEntryContextsSlot().Install(&sTestEntryContexts);
 	VRefPtr<VActionStateMessage> second(new VActionStateMessage(message->GetCollection()), false);
 	second->SetWindow(context.fWindow);
 	second->Execute();
@@ -253,7 +257,7 @@ TEST_F(ActionStates, ShownActionsOfWindowsAndTheApplication)
 	context.fOwn = &activeForm;
 	context.fWindow = OpenActiveWindow();
 	sFoundContext = &context;
-	SetWindowEntryContextFinder(&FindTestContext);
+	WindowEntryContextsSlot().Install(&sTestEntryContexts);
 	const sLONG savedProcess = CurrentProcessNumber.load();
 	CurrentProcessNumber.store(4);
 

@@ -117,11 +117,14 @@ TEST_F(CommandBodyTest, FieldAggregatesGoThroughTheInstalledSeam)
 {
 	LanguageValue& field = NewCell(lkUndefined);
 	MakeFieldReferenceCell(field, 1, 3);
-	Run(1, { &field });
-	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 48 });
+	{
+		StServiceInstaller<IFieldAggregates> none(FieldAggregatesSlot(), nullptr);
+		Run(1, { &field });
+		EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 48 });
+	}
 
 	FakeFieldAggregates aggregates;
-	SetFieldAggregates(&aggregates);
+	StServiceInstaller<IFieldAggregates> installed(FieldAggregatesSlot(), &aggregates);
 	Run(2, { &field });
 	EXPECT_TRUE(TakeErrors().empty());
 	EXPECT_EQ(fResult.fKind, lkReal);
@@ -131,7 +134,6 @@ TEST_F(CommandBodyTest, FieldAggregatesGoThroughTheInstalledSeam)
 	aggregates.fError = 28;
 	Run(26, { &field });
 	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 28 });
-	SetFieldAggregates(nullptr);
 }
 
 // --- Objects and JSON text

@@ -735,19 +735,22 @@ TEST_F(CompiledMethodTest, FailedCallRecordsItsError)
 TEST_F(CompiledMethodTest, CallsReachAReplacedMethodRunner)
 {
 	AddMethod("fib", "If ($1<2)\n$0:=$1\nElse\n$0:=fib($1-1)+fib($1-2)\nEnd if");
-	static int sCalls = 0;
-	const ProjectMethodRunner previous = GetProjectMethodRunner();
-	SetProjectMethodRunner([](const ProjectMethodCall& inCall) {
-		++sCalls;
-		return RunProjectMethod(inCall);
-	});
+	class VCountingRunner final : public IProjectMethodRunner {
+	public:
+		int16_t RunProjectMethod(const ProjectMethodCall& inCall) override
+		{
+			++fCalls;
+			return ::RunProjectMethod(inCall);
+		}
+		int fCalls = 0;
+	} counting;
+	StServiceInstaller<IProjectMethodRunner> installed(ProjectMethodRunnerSlot(), &counting);
 	BothWays([&](bool) {
-		sCalls = 0;
+		counting.fCalls = 0;
 		ASSERT_EQ(Run("$a:=fib(6)"), 0);
 		EXPECT_EQ(Local("a"), "8");
-		EXPECT_EQ(sCalls, 25);
+		EXPECT_EQ(counting.fCalls, 25);
 	});
-	SetProjectMethodRunner(previous);
 }
 
 // Callees that read and write their parameters, called with numbers and texts, some

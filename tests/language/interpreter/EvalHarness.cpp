@@ -105,6 +105,12 @@ int16_t RunMethod(const ProjectMethodCall& inCall)
 	return found->second(inCall.fCount, *inCall.fCells);
 }
 
+class VEvalMethodRunner final : public IProjectMethodRunner {
+public:
+	int16_t RunProjectMethod(const ProjectMethodCall& inCall) override { return RunMethod(inCall); }
+};
+VEvalMethodRunner sEvalRunner;
+
 LanguageCommandTable sSavedCooperative;
 LanguageCommandTable sSavedPreemptive;
 
@@ -196,7 +202,7 @@ EvalHarness::EvalHarness(bool inUnicode)
 	SetProgramLanguageCatalog(&fCatalog);
 	SetHostCodeDatabase(&fCode);
 	CommandSyntaxProviderSlot().Install(&sEvalSyntax);
-	SetProjectMethodRunner(&RunMethod);
+	ProjectMethodRunnerSlot().Install(&sEvalRunner);
 	fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(new EvalTestRoot(&fDatabase, inUnicode)), false);
 	fDatabase.SetLanguageRoot(fRoot.Get());
 	fBase = VRefPtr<VDBBaseContext>(new VDBBaseContext, false);
@@ -210,7 +216,7 @@ EvalHarness::~EvalHarness()
 	fRoot = nullptr;
 	fTokens.clear();
 	CommandSyntaxProviderSlot().Install(nullptr);
-	SetProjectMethodRunner(nullptr);
+	ProjectMethodRunnerSlot().Install(nullptr);
 	SetProgramLanguageCatalog(nullptr);
 	SetHostCodeDatabase(nullptr);
 	SetLanguageCommandTables(sSavedCooperative, sSavedPreemptive);

@@ -209,7 +209,7 @@ void InterpretedTest::SetUp()
 	CodeTest::SetUp();
 	fSavedTables[0] = GetLanguageCommandTable(false);
 	fSavedTables[1] = GetLanguageCommandTable(true);
-	fSavedRunner = GetProjectMethodRunner();
+	fSavedRunner = ProjectMethodRunnerSlot().IsInstalled() ? &ProjectMethodRunnerSlot().Get() : nullptr;
 	static std::vector<LanguageCommandProc> sHandlers = [] {
 		std::vector<LanguageCommandProc> handlers(kSqlEndCommand, nullptr);
 		handlers[kHookCommand - 1] = &HookBody;
@@ -249,7 +249,7 @@ void InterpretedTest::TearDown()
 	fRoot = nullptr;
 	SetLanguageCommandTables(fSavedTables[0], fSavedTables[1]);
 	CommandSyntaxProviderSlot().Install(fSavedProvider);
-	SetProjectMethodRunner(fSavedRunner);
+	ProjectMethodRunnerSlot().Install(fSavedRunner);
 	CodeTest::TearDown();
 }
 

@@ -82,7 +82,7 @@ protected:
 private:
 	LanguageCommandTable fSavedTables[2];
 	ICommandSyntaxProvider* fSavedProvider = nullptr;
-	ProjectMethodRunner fSavedRunner = nullptr;
+	IProjectMethodRunner* fSavedRunner = nullptr;
 };
 
 // Display text of a value: numbers, booleans, texts, objects as JSON.

@@ -22,24 +22,27 @@ namespace {
 
 std::map<std::pair<int16_t, int16_t>, std::string> sFields;
 
-int16_t ReadTestField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, LanguageValue& outValue)
-{
-	auto found = sFields.find({ inTable, inField });
-	if (found == sFields.end())
-		return -1;
-	SetLanguageValueFromString(VString(found->second.c_str()), outValue);
-	return 0;
-}
-
-int16_t WriteTestField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, int32_t inElement, const LanguageValue& inValue)
-{
-	if (inField == 2 && !IsNumericValueKind(inValue.fKind))
-		return -2;
-	if (inElement >= 0)
-		return -7;
-	sFields[{ inTable, inField }] = CellText(inValue).empty() ? std::to_string(int(CellReal(inValue))) : CellText(inValue);
-	return 0;
-}
+class VTestFields final : public IFieldAccess {
+public:
+	int16_t ReadField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, LanguageValue& outValue) override
+	{
+		auto found = sFields.find({ inTable, inField });
+		if (found == sFields.end())
+			return -1;
+		SetLanguageValueFromString(VString(found->second.c_str()), outValue);
+		return 0;
+	}
+	int16_t WriteField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, int32_t inElement, const LanguageValue& inValue) override
+	{
+		if (inField == 2 && !IsNumericValueKind(inValue.fKind))
+			return -2;
+		if (inElement >= 0)
+			return -7;
+		sFields[{ inTable, inField }] = CellText(inValue).empty() ? std::to_string(int(CellReal(inValue))) : CellText(inValue);
+		return 0;
+	}
+};
+VTestFields sTestFields;
 
 struct Statements : ::testing::Test {
 	EvalHarness fHarness;
@@ -47,7 +50,7 @@ struct Statements : ::testing::Test {
 	void SetUp() override
 	{
 		sFields.clear();
-		SetFieldAccessHandlers({ &ReadTestField, &WriteTestField });
+		FieldAccessSlot().Install(&sTestFields);
 		fHarness.SetLong("count", 4);
 		fHarness.SetLong("declared", 4, true);
 		fHarness.SetText("word", "hello");
@@ -71,7 +74,7 @@ struct Statements : ::testing::Test {
 		SetCellReference(pointer, VQzPointer::MakeVariable(1, VString("count")));
 		fHarness.SetCell("toCount", pointer);
 	}
-	void TearDown() override { SetFieldAccessHandlers({}); }
+	void TearDown() override { FieldAccessSlot().Install(nullptr); }
 
 	uBYTE BlobByte(const char* inName, int32_t inIndex)
 	{
@@ -182,7 +185,7 @@ TEST_F(Statements, ErrorsOfTheTargets)
 
 TEST_F(Statements, FieldsWithoutADatabaseLayerRaiseAnError)
 {
-	SetFieldAccessHandlers({});
+	FieldAccessSlot().Install(nullptr);
 	StLanguageValue value;
 	EXPECT_EQ(fHarness.Evaluate("[People]Name", *value), kErrorUnavailable);
 	EXPECT_EQ(fHarness.Execute("[People]Name := \"x\""), kErrorUnavailable);

@@ -34,10 +34,11 @@ public:
 };
 
 uint32_t sTicks = 1000;
-uint32_t TestTicks()
-{
-	return sTicks;
-}
+class VTestTreeViewClock final : public ITreeViewClock {
+public:
+	uint32_t GetTicks() override { return sTicks; }
+};
+VTestTreeViewClock sTestClock;
 
 // alpha, beta (beta one, beta two, beta three), gamma, delta, bob, bee, beech
 VRefPtr<VTree> SampleViewTree()
@@ -59,7 +60,7 @@ class TreeViewTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		VTreeViewArea::SetTickSource(&TestTicks);
+		TreeViewClockSlot().Install(&sTestClock);
 		fView = std::make_unique<VTreeView>(nullptr, nullptr, false, true);
 		fView->SetOwner(&fOwner);
 		fView->SetCoordsBy(0, 0, 200, 300);
@@ -74,7 +75,7 @@ protected:
 	{
 		fView.reset();
 		fTree->Release();
-		VTreeViewArea::SetTickSource(nullptr);
+		TreeViewClockSlot().Install(nullptr);
 	}
 
 	VTreeViewArea& Area() { return *fView->GetArea(); }

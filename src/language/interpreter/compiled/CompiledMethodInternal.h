@@ -393,7 +393,7 @@ private:
 				fParameterCells = GetMemHandleSize(reinterpret_cast<MemHandle>(ioRun.fParameters)) / int32_t(sizeof(LanguageValue));
 			// Calls skip the general chain when it would come back to this context's runner.
 			VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
-			fDirectCallsHere = ioRun.fInterpreted == &inInterpreted && callee == &inInterpreted && ioRun.fFrame && GetProjectMethodRunner() == &RunProjectMethod;
+			fDirectCallsHere = ioRun.fInterpreted == &inInterpreted && callee == &inInterpreted && ioRun.fFrame && &ProjectMethodRunnerSlot().Get() == &InterpretedMethodRunner();
 			*fOuter = OutermostRun();
 			fOuter->fCollator = ioRun.fContext->GetCollator();
 			fOuter->fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
