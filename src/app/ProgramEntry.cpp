@@ -96,7 +96,7 @@ void NameServiceStandIns()
 	BridgeUsersSlot().InstallStandIn("no users: no token for any name");
 	GroupMembershipSlot().InstallStandIn("no users and groups: the user is in no group, every group is known");
 	ServerRequestsSlot().InstallStandIn("a local program: no server connection");
-	WindowEntryContextsSlot().InstallStandIn("no form's data-entry context is found from its window yet: action states stay unanswered");
+	WindowEntryContextsSlot().InstallStandIn("until the first form runs no window has a data-entry context (the form runtime installs its finder then)");
 }
 
 // The running instance's side of the hand-over, on the main task.

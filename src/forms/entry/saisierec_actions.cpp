@@ -174,6 +174,8 @@ void saisierec::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
 		else
 			ioCollection.SetActionEnabled(key, change == 1);
 	}
+	if (fList)
+		fList->UpdateListActionStates(ioCollection);
 }
 
 bool saisierec::RefreshObjectActionStates()

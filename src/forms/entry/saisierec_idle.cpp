@@ -34,13 +34,24 @@ IQzDataEntryContext* FindLiveEntryOfWindow(const VWindow* inWindow)
 	return nullptr;
 }
 
+namespace {
+
+class VLiveEntriesOfWindows : public IWindowEntryContexts {
+public:
+	IQzDataEntryContext* FindWindowEntryContext(const VWindow* inWindow) override { return FindLiveEntryOfWindow(inWindow); }
+};
+
+} // namespace
+
 void RegisterLiveEntry(saisierec* inEntry, bool inLive)
 {
 	std::vector<saisierec*>& entries = LiveEntries();
 	if (inLive) {
 		entries.push_back(inEntry);
 		// The action states of a window's form are asked through its data-entry context.
-		SetWindowEntryContextFinder(&FindLiveEntryOfWindow);
+		static VLiveEntriesOfWindows sFinder;
+		if (!WindowEntryContextsSlot().IsInstalled())
+			WindowEntryContextsSlot().Install(&sFinder);
 	} else
 		entries.erase(std::remove(entries.begin(), entries.end(), inEntry), entries.end());
 }

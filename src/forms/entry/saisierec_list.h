@@ -23,6 +23,7 @@ public:
 	bool CreateRecord(bool inNotify) override;
 	saisierec* GetSaisierec() const override { return const_cast<saisierec_list*>(this); }
 	bool IsModify() const { return fModify; }
+	bool IsEntryModifying() const override { return fModify; }
 	void SetModify(bool inModify) { fModify = inModify; }
 
 private:

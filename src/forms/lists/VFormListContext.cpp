@@ -579,6 +579,23 @@ bool VFormListContext::HandleListAction(const VString& inAction)
 	return false;
 }
 
+void VFormListContext::UpdateListActionStates(VQzActionUIStateCollection& ioCollection)
+{
+	const bool highlighted = !IsHighlightEmpty();
+	const bool modify = IsEntryModifying();
+	auto set = [&ioCollection](const char* inAction, bool inEnabled) {
+		auto entry = ioCollection.Find(VString(inAction));
+		if (entry != ioCollection.end())
+			ioCollection.SetActionEnabled(entry->first, inEnabled);
+	};
+	set("selectAll", true);
+	set("clear", IsDeleteByKey() && highlighted);
+	set("deleteSubrecord", modify && highlighted);
+	set("editSubrecord", modify && highlighted);
+	set("displaySubrecord", highlighted);
+	set("addSubrecord", modify);
+}
+
 // --- Following the table context
 
 void VFormListContext::RequestScroll(int32_t inRow, bool inToTop)

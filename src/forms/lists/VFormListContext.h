@@ -9,6 +9,7 @@
 // of the selection made elsewhere and opens a row's record in the input form. Geometry and
 // drawing are in VFormListContext_geometry.cpp and VFormListContext_drawing.cpp.
 
+#include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/lists/IListContext.h"
 
@@ -141,6 +142,11 @@ public:
 
 	// --- Standard actions
 	bool HandleListAction(const ulmo::VString& inAction);
+	// The list's actions present in the collection: enabled as the highlight and the entry's
+	// modify setting allow.
+	void UpdateListActionStates(VQzActionUIStateCollection& ioCollection);
+	// Whether the data-entry context over the list may modify records.
+	virtual bool IsEntryModifying() const { return false; }
 
 	// --- Geometry (window coordinates)
 	MacRect GetHeaderRect() const;

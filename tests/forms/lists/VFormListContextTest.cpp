@@ -142,6 +142,17 @@ TEST_F(ListContextTest, WithoutRecordsNothingIsHighlightedInAnyMode)
 	EXPECT_TRUE(fList.HandleListAction(VString("editSubrecord")));
 	EXPECT_FALSE(fList.HandleListAction(VString("accept")));
 	EXPECT_FALSE(fList.DeleteHighlighted(true));
+	// Their states: only what needs no highlighted row (and no modifying entry) is enabled;
+	// an action the collection lacks is not added.
+	VQzActionUIStateCollection states;
+	for (const char* action : { "selectAll", "clear", "deleteSubrecord", "editSubrecord", "displaySubrecord", "addSubrecord" })
+		ASSERT_TRUE(states.AddAction(VString(action)));
+	fList.SetDeleteByKey(true);
+	fList.UpdateListActionStates(states);
+	EXPECT_TRUE(states.GetActionUIState(VString("selectAll")).IsEnabled());
+	for (const char* action : { "clear", "deleteSubrecord", "editSubrecord", "displaySubrecord", "addSubrecord" })
+		EXPECT_FALSE(states.GetActionUIState(VString(action)).IsEnabled()) << action;
+	EXPECT_EQ(states.GetCount(), 6u);
 }
 
 TEST_F(ListContextTest, TypedCharactersMakeOneTextWithinTheTypeAheadTime)

@@ -535,17 +535,21 @@ TEST_F(CompiledMethodTest, CommandCallsOfGeneratedLines)
 namespace {
 
 // The fields of a test table: [People]Name a text, [People]Age a real, [People]Gone not there.
-int16_t ReadPeopleField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, LanguageValue& outValue)
-{
-	++sFieldReads;
-	if (inTable != 1 || inField > 2)
-		return kErrorInvalidExpression;
-	if (inField == 1)
-		SetLanguageValueFromString(VString("Ann"), outValue);
-	else
-		SetRealValue(outValue, 42);
-	return 0;
-}
+class VPeopleFields : public IFieldAccess {
+public:
+	int16_t ReadField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, LanguageValue& outValue) override
+	{
+		++sFieldReads;
+		if (inTable != 1 || inField > 2)
+			return kErrorInvalidExpression;
+		if (inField == 1)
+			SetLanguageValueFromString(VString("Ann"), outValue);
+		else
+			SetRealValue(outValue, 42);
+		return 0;
+	}
+	int16_t WriteField(VDBLanguageContext*, int16_t, int16_t, const FieldPath&, int32_t, const LanguageValue&) override { return kErrorUnavailable; }
+};
 
 } // namespace
 
@@ -558,8 +562,8 @@ TEST_F(CompiledMethodTest, FieldsInCompiledLines)
 	fDatabase.AddField(1, 1, VString("Name"));
 	fDatabase.AddField(1, 2, VString("Age"));
 	fDatabase.AddField(1, 3, VString("Gone"));
-	const FieldAccessHandlers saved = GetFieldAccessHandlers();
-	SetFieldAccessHandlers({ &ReadPeopleField, nullptr });
+	static VPeopleFields sPeople;
+	IFieldAccess* saved = FieldAccessSlot().Install(&sPeople);
 	struct Case {
 		const char* fText;
 		std::vector<std::string> fWalked;
@@ -588,7 +592,7 @@ TEST_F(CompiledMethodTest, FieldsInCompiledLines)
 		});
 		ExpectSameBothWays(c.fText);
 	}
-	SetFieldAccessHandlers(saved);
+	FieldAccessSlot().Install(saved);
 }
 
 TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)

@@ -73,9 +73,6 @@ bool CompiledRun::ReadElement(const CompiledOperation& inOperation)
 
 bool CompiledRun::ReadField(const CompiledOperation& inOperation)
 {
-	const FieldAccessHandlers& handlers = GetFieldAccessHandlers();
-	if (!handlers.fRead)
-		return false;
 	const CompiledField& field = fMethod.fFields[inOperation.fOperand.fIndex];
 	LanguageValue& target = fRegisters[inOperation.fTarget];
 	if (target.fKind != lkUndefined)
@@ -83,7 +80,7 @@ bool CompiledRun::ReadField(const CompiledOperation& inOperation)
 	FieldPath path;
 	path.fCount = 0;
 	// An error is the walk's to raise, at its offset: the line goes to it.
-	if (handlers.fRead(fContext, field.fTable, field.fField, path, target) != 0) {
+	if (FieldAccessSlot().Get().ReadField(fContext, field.fTable, field.fField, path, target) != 0) {
 		ClearLanguageValue(target);
 		return false;
 	}
