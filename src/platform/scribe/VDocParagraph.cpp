@@ -124,6 +124,49 @@ void VDocParagraph::ApplyStyle(sLONG inStart, sLONG inEnd, const VDocCharacterSt
 	Normalize();
 }
 
+void VDocParagraph::SetRuns(const std::vector<VDocStyleRun>& inRuns)
+{
+	std::vector<VDocStyleRun> runs;
+	const sLONG length = GetLength();
+	for (VDocStyleRun run : inRuns) {
+		run.fStart = std::clamp(run.fStart, sLONG(0), length);
+		run.fEnd = std::clamp(run.fEnd, run.fStart, length);
+		runs.push_back(run);
+	}
+	std::stable_sort(runs.begin(), runs.end(), [](const VDocStyleRun& a, const VDocStyleRun& b) { return a.fStart < b.fStart; });
+	// A run that begins inside the previous one cuts it short.
+	for (size_t i = 1; i < runs.size(); ++i) {
+		if (runs[i].fStart < runs[i - 1].fEnd)
+			runs[i - 1].fEnd = runs[i].fStart;
+	}
+	fRuns = std::move(runs);
+	Normalize();
+}
+
+void VDocParagraph::ReplaceRange(sLONG inStart, sLONG inEnd, const VString& inText, const VDocCharacterStyle* inStyle)
+{
+	const sLONG length = GetLength();
+	inStart = std::clamp(inStart, sLONG(0), length);
+	inEnd = std::clamp(inEnd, inStart, length);
+	const VDocCharacterStyle style = inStyle ? *inStyle : GetStyleAt(inStart > 0 ? inStart - 1 : inStart);
+	const sLONG inserted = sLONG(inText.GetLength()), delta = inserted - (inEnd - inStart);
+	std::vector<VDocStyleRun> runs;
+	// The part of each run before the range stays, the part after it moves; inside it goes.
+	for (const VDocStyleRun& run : fRuns) {
+		if (run.fStart < inStart)
+			runs.push_back({ run.fStart, std::min(run.fEnd, inStart), run.fStyle });
+		if (run.fEnd > inEnd)
+			runs.push_back({ std::max(run.fStart, inEnd) + delta, run.fEnd + delta, run.fStyle });
+	}
+	if (inserted > 0 && !style.IsEmpty())
+		runs.push_back({ inStart, inStart + inserted, style });
+	VString text = fText;
+	text.Remove(inStart + 1, inEnd - inStart);
+	text.Insert(inText, inStart + 1);
+	fText = text;
+	SetRuns(runs);
+}
+
 void VDocParagraph::Normalize()
 {
 	std::vector<VDocStyleRun> runs;

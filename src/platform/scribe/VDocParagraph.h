@@ -58,6 +58,11 @@ public:
 	void SetText(const ulmo::VString& inText);
 	ulmo::sLONG GetLength() const { return ulmo::sLONG(fText.GetLength()); }
 	const std::vector<VDocStyleRun>& GetRuns() const { return fRuns; }
+	// Runs of the current text (clamped to it, sorted, overlaps cut, equal neighbours joined).
+	void SetRuns(const std::vector<VDocStyleRun>& inRuns);
+	// Replaces a range with a text: the runs after it move; the new text takes the style
+	// given, else that of the character before it (of the one after at the start).
+	void ReplaceRange(ulmo::sLONG inStart, ulmo::sLONG inEnd, const ulmo::VString& inText, const VDocCharacterStyle* inStyle = nullptr);
 
 	// Appends text in a style (runs of one style that touch are joined).
 	void AppendText(const ulmo::VString& inText, const VDocCharacterStyle& inStyle);
