@@ -991,6 +991,19 @@ bool VStyledTextEditView::ApplyStyleToSelection(const VDocCharacterStyle& inStyl
 	return true;
 }
 
+VDocCharacterStyle VStyledTextEditView::GetSelectionStyle(uLONG& outMixed) const
+{
+	outMixed = 0;
+	const sLONG low = std::min(fSelStart, fSelEnd), high = std::max(fSelStart, fSelEnd);
+	if (low < high) {
+		VDocParagraph content;
+		content.SetText(fText);
+		content.SetRuns(fRuns);
+		(void)content.GetStyleOfRange(low, high, outMixed);
+	}
+	return GetSelectionStyle();
+}
+
 VDocCharacterStyle VStyledTextEditView::GetSelectionStyle() const
 {
 	VDocCharacterStyle style;

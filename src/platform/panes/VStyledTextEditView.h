@@ -139,6 +139,8 @@ public:
 	// The style of the selection's first character (of the one before the caret), over the
 	// view's font and colour: what a font panel shows.
 	VDocCharacterStyle GetSelectionStyle() const;
+	// The same, with the bits of the attributes that vary over the selection.
+	VDocCharacterStyle GetSelectionStyle(uLONG& outMixed) const;
 
 	// --- Input method: the preedit is drawn at the caret, outside the text and undo.
 	void SetMarkedText(const VString& inText, sLONG inCursor);

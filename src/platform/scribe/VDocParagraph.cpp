@@ -192,6 +192,34 @@ VDocCharacterStyle VDocParagraph::GetStyleAt(sLONG inPosition) const
 	return VDocCharacterStyle();
 }
 
+VDocCharacterStyle VDocParagraph::GetStyleOfRange(sLONG inStart, sLONG inEnd, uLONG& outMixed) const
+{
+	outMixed = 0;
+	inStart = std::clamp(inStart, sLONG(0), GetLength());
+	inEnd = std::clamp(inEnd, inStart, GetLength());
+	const VDocCharacterStyle first = GetStyleAt(inStart);
+	// Each piece of the range, runs and the gaps between them, against the first character.
+	sLONG at = inStart;
+	auto compare = [&](const VDocCharacterStyle& inStyle) {
+		VDocCharacterStyle probe = inStyle;
+		const uLONG set = probe.Mask() | first.Mask();
+		probe.RemoveEqualTo(first);
+		VDocCharacterStyle back = first;
+		back.RemoveEqualTo(inStyle);
+		// An attribute differs when one side sets it and the other does not, or both differ.
+		outMixed |= set & (probe.Mask() | back.Mask());
+	};
+	for (const VDocStyleRun& run : GetRunsIn(inStart, inEnd)) {
+		if (inStart + run.fStart > at)
+			compare(VDocCharacterStyle());
+		compare(run.fStyle);
+		at = inStart + run.fEnd;
+	}
+	if (at < inEnd)
+		compare(VDocCharacterStyle());
+	return first;
+}
+
 std::vector<VDocStyleRun> VDocParagraph::GetRunsIn(sLONG inStart, sLONG inEnd) const
 {
 	std::vector<VDocStyleRun> runs;

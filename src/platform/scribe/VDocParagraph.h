@@ -72,6 +72,9 @@ public:
 	// The style of the character at the position (that of the last one at the end); empty
 	// where no run lies.
 	VDocCharacterStyle GetStyleAt(ulmo::sLONG inPosition) const;
+	// The style of the range's first character; outMixed gets the bits of the attributes that
+	// are not the same over the whole range.
+	VDocCharacterStyle GetStyleOfRange(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::uLONG& outMixed) const;
 	// Runs over the range, cut to it and counted from its start; empty runs dropped.
 	std::vector<VDocStyleRun> GetRunsIn(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
 

@@ -194,3 +194,52 @@ TEST_F(TextContextMenuTest, APasswordsCopyIsDisabledAndNeverRuns)
 	EXPECT_EQ(VFormClipboard::GetText().ToUTF8(), "before");
 	EXPECT_EQ(menu->GetDisabledItems().size(), 2u);
 }
+
+TEST_F(TextContextMenuTest, AStyledInputsFontPartActsOnTheSelection)
+{
+	VFormObject_Control* t = Input("T");
+	ASSERT_TRUE(fEntry.GotoObject(t));
+	VStyledTextEditView* view = t->GetEditView();
+	view->SetProperty(VStyledTextEditView::kPropertyStyled, true);
+	view->TypeText(VString("one two"));
+	view->SetSelection(4, 7);
+	const std::vector<std::string> shown = ShowAndChoose(t, nullptr);
+	EXPECT_EQ(shown, (std::vector<std::string>{ "Cut", "Copy", "Paste", "", "Style", "Size", "Color", "BackgroundColor" }));
+
+	VFormObjectTextEdit_ContextMenu* menu = t->GetContextMenu();
+	auto run = [&](const char* inCommand) {
+		const VString command(inCommand);
+		menu->SetPendingCommand(true, &command);
+		menu->RunMenu({ 30, 20 }, false);
+		menu->SetPendingCommand(false, nullptr);
+	};
+	auto span = [&] {
+		VString out;
+		view->GetSpanText(out);
+		return out.ToUTF8();
+	};
+	run("Style:Bold");
+	EXPECT_EQ(span(), "one <span style=\"font-weight:bold\">two</span>");
+	// Now on: checked, and chosen again it goes off; over a partly bold selection it is mixed.
+	run("Style:Italic");
+	EXPECT_NE(std::find(menu->GetCheckedItems().begin(), menu->GetCheckedItems().end(), VString("Style:Bold")), menu->GetCheckedItems().end());
+	view->SetSelection(2, 7);
+	run("Size:18pt");
+	EXPECT_NE(std::find(menu->GetMixedItems().begin(), menu->GetMixedItems().end(), VString("Style:Bold")), menu->GetMixedItems().end());
+	run("Style:Bold"); // mixed becomes off
+	run("Color:Color?5");
+	run("BackgroundColor:Color?1");
+	EXPECT_EQ(span(), "on<span style=\"font-size:18pt;font-weight:normal;color:#d81e05;background-color:#ffffff\">e </span>"
+					  "<span style=\"font-size:18pt;font-weight:normal;font-style:italic;color:#d81e05;background-color:#ffffff\">two</span>");
+	// The last colour item names the panel: nothing changes.
+	run("Color:Color?18");
+	EXPECT_NE(span().find("#d81e05"), std::string::npos);
+	// Undo takes the six changes back one by one.
+	for (int i = 0; i < 6; ++i)
+		ASSERT_TRUE(view->Undo());
+	EXPECT_EQ(span(), "one two");
+
+	// A plain view has no font part.
+	view->SetProperty(VStyledTextEditView::kPropertyStyled, false);
+	EXPECT_EQ(ShowAndChoose(t, nullptr), (std::vector<std::string>{ "Cut", "Copy", "Paste" }));
+}
