@@ -16,6 +16,8 @@
 //   {"text": "TEXT"}                            each character typed
 //   {"copy": "NAME"}, {"cut": ...}, {"paste": ...}   the edit command on the focused object
 //   {"compose": "TEXT"}, {"commit": "TEXT"}     an input method's preedit, its commit
+//   {"select": [A, B]}                          a selection in the focused input
+//   {"textCommand": "Style:Bold"}               a text command of the focused input's menu
 //   {"setOrder": [NAMES]}, {"dumpOrder": true}  the current page's tab order
 //   {"wait": TICKS}                             idle passes (the form's timer) for that long
 //   {"answer": true|false}                      the answer to the next question asked
@@ -53,6 +55,7 @@
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "platform/panes/VIMEManager.h"
@@ -386,6 +389,23 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 	} else if (verb == "copy" || verb == "cut" || verb == "paste") {
 		if (current)
 			(void)current->DoEditCommand(verb == "copy" ? EFormEditCommand::kCopy : verb == "cut" ? EFormEditCommand::kCut : EFormEditCommand::kPaste);
+	} else if (verb == "select" || verb == "textCommand") {
+		auto* input = dynamic_cast<VFormObject_Control*>(current);
+		if (!input || !input->GetEditView())
+			throw UsageError(verb + " wants a focused input");
+		if (verb == "select") {
+			if (!argument.is_array() || argument.size() != 2)
+				throw UsageError("select wants [START, END]");
+			input->GetEditView()->SetSelection(argument[0].get<sLONG>(), argument[1].get<sLONG>());
+		} else {
+			// The command as the input's context menu performs a pending one.
+			const VString path(argument.get<std::string>().c_str());
+			VFormObjectTextEdit_ContextMenu* menu = input->GetContextMenu();
+			menu->SetPendingCommand(true, &path);
+			menu->RunMenu({ 0, 0 }, false);
+			menu->SetPendingCommand(false, nullptr);
+		}
+		ioForm.fHost->Redraw(true);
 	} else if (verb == "setOrder") {
 		std::vector<VString> names;
 		for (const json& name : argument)

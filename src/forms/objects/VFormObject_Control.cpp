@@ -4,6 +4,7 @@
 #include "forms/datasources/VDataSource.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/entry/saisierec.h"
+#include "forms/objects/text/StyledEntryText.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VQzTextFilterDelegate.h"
 #include "language/values/LanguageConversions.h"
@@ -156,6 +157,12 @@ VFormObject_Control::~VFormObject_Control()
 
 bool VFormObject_Control::IsPassword() const { return IsInput() && GetFontName() == "%password"; }
 
+bool VFormObject_Control::IsStyledText() const
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	return IsInput() && !IsPassword() && record && (record->fOptions & kObjectOptionStyledText) != 0;
+}
+
 // --- Value
 
 bool VFormObject_Control::LoadValueCell(LanguageValue& outCell) const
@@ -199,7 +206,9 @@ VString VFormObject_Control::GetDisplayText() const
 	if (fView)
 		return fView->GetText();
 	if (!fSource)
-		return fLocalText;
+		return IsStyledText() ? GetStyledPlainText(fLocalText) : fLocalText;
+	if (IsStyledText())
+		return GetStyledPlainText(ReadStyledValueText(*fSource));
 	StLanguageValue cell;
 	if (!LoadValueCell(cell.Get()))
 		return VString();
@@ -316,6 +325,8 @@ VString VFormObject_Control::GetEntryText() const
 {
 	if (!fView)
 		return VString();
+	if (IsStyledText())
+		return GetStyledStorageText(*fView, false);
 	VString entered;
 	if (fFilterDelegate)
 		(void)fFilterDelegate->ExtractEnteredText(fView->GetText(), entered);
@@ -392,6 +403,17 @@ bool VFormObject_Control::CommitEntry()
 	const VString entered = GetEntryText();
 	if (entered == fBufferAtStart)
 		return true;
+	// A styled BLOB takes the RTF's UTF-16 bytes, unvalidated and without an event.
+	if (IsStyledText() && fSource) {
+		int16_t length = 0;
+		if (fSource->GetKind(&length) == lkBlob) {
+			if (CommitStyledBlob(*fSource, *fView) != 0)
+				return false;
+			fBufferAtStart = entered;
+			Invalidate();
+			return true;
+		}
+	}
 	if (!ValidateEntry(entered))
 		return false;
 	int32_t result = 0;
@@ -565,7 +587,11 @@ void VFormObject_Control::OpenEditView()
 	const VString plain = GetPlainText();
 	ObjectDescriptionRecord* record = GetRecord();
 	const VString filter = record && record->fParts ? record->fParts->fEntryFilter : VString();
-	if (!filter.IsEmpty()) {
+	if (IsStyledText()) {
+		fView->SetProperty(VStyledTextEditView::kPropertyStyled, true);
+		LoadStyledEntryText(*fView, fSource ? ReadStyledValueText(*fSource) : fLocalText);
+		fView->SelectAll();
+	} else if (!filter.IsEmpty()) {
 		fFilterDelegate = std::make_unique<VQzTextFilterDelegate>();
 		const VString templateText = fFilterDelegate->SetFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, IsNumericTarget() ? kFormatKindNumber : 2);
 		fView->SetFilterDelegate(fFilterDelegate.get());

@@ -36,6 +36,8 @@ public:
 	bool IsCheckBox() const { return GetObjectType() == 4; }
 	bool IsRadioButton() const { return GetObjectType() == 3; }
 	bool IsPassword() const;
+	// "styledText": the value is span text (RTF in a BLOB), edited with its styles.
+	bool IsStyledText() const;
 
 	// --- Value
 	// The value as a 32-bit integer (0 when it is none).

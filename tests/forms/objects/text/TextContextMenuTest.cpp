@@ -82,7 +82,8 @@ namespace {
 
 const char* const kMenuForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"T": {"type": "input", "left": 10, "top": 10, "width": 120, "height": 20},
-	"W": {"type": "input", "fontFamily": "%password", "left": 10, "top": 40, "width": 120, "height": 20}}}]})";
+	"W": {"type": "input", "fontFamily": "%password", "left": 10, "top": 40, "width": 120, "height": 20},
+	"S": {"type": "input", "styledText": true, "left": 10, "top": 70, "width": 200, "height": 20}}}]})";
 
 class TextContextMenuTest : public ::testing::Test {
 protected:
@@ -242,4 +243,31 @@ TEST_F(TextContextMenuTest, AStyledInputsFontPartActsOnTheSelection)
 	// A plain view has no font part.
 	view->SetProperty(VStyledTextEditView::kPropertyStyled, false);
 	EXPECT_EQ(ShowAndChoose(t, nullptr), (std::vector<std::string>{ "Cut", "Copy", "Paste" }));
+}
+
+TEST_F(TextContextMenuTest, AStyledInputStoresSpanTextAndShowsItsPlainText)
+{
+	VFormObject_Control* s = Input("S");
+	ASSERT_TRUE(s->IsStyledText());
+	EXPECT_FALSE(Input("T")->IsStyledText());
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	ASSERT_TRUE(view->IsStyled());
+	view->TypeText(VString("make <this> bold"));
+	view->SetSelection(5, 11);
+	const VString bold("Style:Bold");
+	s->GetContextMenu()->SetPendingCommand(true, &bold);
+	s->GetContextMenu()->RunMenu({ 30, 20 }, false);
+	s->GetContextMenu()->SetPendingCommand(false, nullptr);
+	const std::string stored = "make <span style=\"font-weight:bold\">&lt;this&gt;</span> bold";
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), stored);
+	ASSERT_TRUE(fEntry.GotoObject(Input("T")));
+	EXPECT_EQ(s->GetDisplayText().ToUTF8(), "make <this> bold");
+	// Focused again, the runs come back from the stored span text.
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), stored);
+	ASSERT_EQ(s->GetEditView()->GetStyleRuns().size(), 1u);
+	EXPECT_EQ(s->GetEditView()->GetStyleRuns()[0].fStart, 5);
+	EXPECT_EQ(s->GetEditView()->GetStyleRuns()[0].fEnd, 11);
+	EXPECT_FALSE(s->GetEditView()->CanUndo());
 }
