@@ -674,6 +674,7 @@ void VFormObject_Control::MouseDown(int16_t inX, int16_t inY, uint32_t inModifie
 		// The caret goes to the character nearest to the click; two select a word, three
 		// the text.
 		if (fView) {
+			fView->GetSelection(fClickSelection[0], fClickSelection[1]);
 			fView->SetTextBox(GetEntryTextBox(fView->GetTextFont()));
 			fView->DoClick({ double(inX), double(inY) }, inClickCount, (inModifiers & kShiftKey) != 0);
 			fSelecting = true;
@@ -702,6 +703,13 @@ void VFormObject_Control::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers
 {
 	const bool click = fPressed && ContainsPoint(inX, inY) && !IsInactive();
 	fPressed = false;
+	// A click or drag in the text that moved the selection: onSelectionChange, once.
+	if (fSelecting && fView) {
+		sLONG start = 0, end = 0;
+		fView->GetSelection(start, end);
+		if (start != fClickSelection[0] || end != fClickSelection[1])
+			SignalEvent(kFormEventSelectionChange);
+	}
 	fSelecting = false;
 	VFormObject::MouseUp(inX, inY, inModifiers);
 	if (click)

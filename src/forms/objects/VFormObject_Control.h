@@ -113,6 +113,7 @@ private:
 	std::unique_ptr<VFormObjectTextEdit_ContextMenu> fContextMenu;
 	ulmo::VString fBufferAtStart;
 	bool fSelecting = false; // a click in the view, its drag extending the selection
+	ulmo::sLONG fClickSelection[2] = { -1, -1 }; // the view's selection when the click began
 	bool fPressed = false;
 	bool fInside = false;
 };
