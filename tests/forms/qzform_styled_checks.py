@@ -82,6 +82,20 @@ with tempfile.TemporaryDirectory() as work:
 	if os.environ.get("QZ_KEEP_CAPTURE"):
 		os.replace(capture, os.environ["QZ_KEEP_CAPTURE"])
 
+	# Unfocused, without a view, a styled input draws its runs; a plain one its text as it is.
+	render_form = os.path.join(work, "render.json")
+	with open(render_form, "w") as out:
+		json.dump({"pages": [{"objects": {}}, {"objects": {
+			"P": {"type": "input", "dataSource": "vP", "left": 10, "top": 10, "width": 300, "height": 22},
+			"U": {"type": "input", "styledText": True, "dataSource": "vU", "left": 10, "top": 40, "width": 300, "height": 22}}}]}, out)
+	values = os.path.join(work, "values.json")
+	with open(values, "w") as out:
+		json.dump({"vP": "<b>as it is</b>", "vU": 'plain <span style="font-weight:bold;color:#c00000">bold red</span>'}, out)
+	drawn = subprocess.run([QZFORM, "render", render_form, os.path.join(work, "r.png"), "--values", values, "--calls"], capture_output=True, text=True)
+	texts = [(c["text"], c["color"]) for c in map(json.loads, drawn.stdout.splitlines()) if c.get("op") == "DrawText"]
+	check(("bold red", "#c00000") in texts and ("plain ", "#000000") in texts, f"U's runs: {texts}")
+	check(("<b>as it is</b>", "#000000") in texts, f"P's text: {texts}")
+
 for failure in failures:
 	print("FAIL", failure)
 print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failure(s)")

@@ -533,7 +533,9 @@ void VFormObject_Control::Draw(VGraphicContext& inContext, sLONG inFlags)
 			left = rect.fRight - 3 - font.GetTextWidth(text);
 		else if (object.fTextAlign == 11)
 			left = std::floor(rect.fLeft + (rect.GetWidth() - font.GetTextWidth(text)) / 2);
-		if (!text.IsEmpty())
+		if (IsStyledText() && !placeholder && !text.IsEmpty())
+			DrawStyledValue(inContext, fSource ? ReadStyledValueText(*fSource) : fLocalText, font, GetEntryTextBox(font), fEnabled ? kBlackColor : VColor::FromRGB(0x808080), IsMultiLineEntry(font));
+		else if (!text.IsEmpty())
 			inContext.DrawText(text, { left, baseline });
 	}
 	inContext.RestoreState();

@@ -9,7 +9,11 @@
 class VDataSource;
 
 namespace ulmo {
+class VFont;
+class VGraphicContext;
 class VStyledTextEditView;
+struct VColor;
+struct VRect;
 }
 
 // The value's text: a BLOB's bytes read as UTF-16, else its text.
@@ -21,5 +25,7 @@ void LoadStyledEntryText(ulmo::VStyledTextEditView& ioView, const ulmo::VString&
 ulmo::VString GetStyledStorageText(const ulmo::VStyledTextEditView& inView, bool inRTF);
 // The text shown without a view: markup removed.
 ulmo::VString GetStyledPlainText(const ulmo::VString& inValue);
+// The value drawn with its runs in the box, as an unfocused view would show it.
+void DrawStyledValue(ulmo::VGraphicContext& inContext, const ulmo::VString& inValue, const ulmo::VFont& inFont, const ulmo::VRect& inBox, const ulmo::VColor& inColor, bool inMultiLine);
 // The view's RTF as UTF-16 bytes into the BLOB; the data source's status.
 int32_t CommitStyledBlob(VDataSource& ioSource, const ulmo::VStyledTextEditView& inView);
