@@ -586,6 +586,7 @@ void VFormObject_Control::OpenEditView()
 	fView->SetProperty(VStyledTextEditView::kPropertyMultiLine, !IsPassword() && IsMultiLineEntry(font));
 	fView->SetTextBox(GetEntryTextBox(font));
 	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
+	fView->SetEditable(GetObjectType() != 1);
 	const VString plain = GetPlainText();
 	ObjectDescriptionRecord* record = GetRecord();
 	const VString filter = record && record->fParts ? record->fParts->fEntryFilter : VString();
@@ -643,7 +644,9 @@ void VFormObject_Control::StyledTextChanged()
 
 void VFormObject_Control::OnFocusGained()
 {
-	if (!IsInput() || GetObjectType() == 1)
+	// A focused input that is not enterable still selects and copies its text in a
+	// read-only view; a password's has nothing to give.
+	if (!IsInput() || (GetObjectType() == 1 && IsPassword()))
 		return;
 	OpenEditView();
 	Invalidate();

@@ -83,7 +83,8 @@ namespace {
 const char* const kMenuForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"T": {"type": "input", "left": 10, "top": 10, "width": 120, "height": 20},
 	"W": {"type": "input", "fontFamily": "%password", "left": 10, "top": 40, "width": 120, "height": 20},
-	"S": {"type": "input", "styledText": true, "left": 10, "top": 70, "width": 200, "height": 20}}}]})";
+	"S": {"type": "input", "styledText": true, "left": 10, "top": 70, "width": 200, "height": 20},
+	"R": {"type": "input", "styledText": true, "enterable": false, "focusable": true, "dataSource": "vR", "left": 10, "top": 100, "width": 200, "height": 20}}}]})";
 
 class TextContextMenuTest : public ::testing::Test {
 protected:
@@ -270,4 +271,20 @@ TEST_F(TextContextMenuTest, AStyledInputStoresSpanTextAndShowsItsPlainText)
 	EXPECT_EQ(s->GetEditView()->GetStyleRuns()[0].fStart, 5);
 	EXPECT_EQ(s->GetEditView()->GetStyleRuns()[0].fEnd, 11);
 	EXPECT_FALSE(s->GetEditView()->CanUndo());
+}
+
+TEST_F(TextContextMenuTest, AFocusedInputThatIsNotEnterableOnlySelectsAndCopies)
+{
+	VFormObject_Control* r = Input("R");
+	ASSERT_EQ(r->GetObjectType(), 1);
+	ASSERT_TRUE(fEntry.GotoObject(r));
+	VStyledTextEditView* view = r->GetEditView();
+	ASSERT_NE(view, nullptr);
+	EXPECT_FALSE(view->IsEditable());
+	EXPECT_FALSE(view->TypeText(VString("x")));
+	view->SetText(VString("read me"));
+	view->SelectAll();
+	VFormClipboard::SetText(VString("before"));
+	EXPECT_EQ(ShowAndChoose(r, "Copy"), (std::vector<std::string>{ "Copy" }));
+	EXPECT_EQ(VFormClipboard::GetText().ToUTF8(), "read me");
 }
