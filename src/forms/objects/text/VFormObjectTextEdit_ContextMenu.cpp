@@ -6,6 +6,7 @@
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include "platform/base/VNumbers.h"
+#include "platform/panes/VColorPanel.h"
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VMenu.h"
 #include "platform/panes/VStyledTextEditView.h"
@@ -188,11 +189,30 @@ void VFormObjectTextEdit_ContextMenu::AddFontItems(VMenu& ioMenu)
 
 void VFormObjectTextEdit_ContextMenu::ApplyColor(const VValueSingle* inValue, bool inBackground)
 {
-	const sLONG rgb = inValue ? inValue->GetLong() : 1;
-	if (rgb == 1 || !fView)
+	if (!fView)
 		return;
+	const sLONG rgb = inValue ? inValue->GetLong() : 1;
+	VColor chosen = VColor::FromRGB(uint32_t(rgb));
+	if (rgb == 1) {
+		// The last item: the colour panel, from the selection's colour, with the menu's others.
+		std::vector<VColor> palette;
+		for (const TextColorEntry& entry : kColorEntries)
+			if ((inBackground ? entry.fBack : entry.fText) != 1)
+				palette.push_back(VColor::FromRGB(inBackground ? entry.fBack : entry.fText));
+		const VDocCharacterStyle current = fView->GetSelectionStyle();
+		VColor start = kBlackColor;
+		if (!inBackground && current.fColor)
+			start = *current.fColor;
+		else if (inBackground)
+			start = current.fBackColor && !current.fBackColor->IsTransparent() ? *current.fBackColor : kWhiteColor;
+		VColorPanel& panel = VColorPanel::Get();
+		panel.SetPalette(palette);
+		saisierec* entry = fOwner->GetSaisierec();
+		if (!panel.RunModal(start, fMenuPoint, entry ? entry->GetWindow() : nullptr, chosen))
+			return;
+	}
 	VDocCharacterStyle style;
-	(inBackground ? style.fBackColor : style.fColor) = VColor::FromRGB(uint32_t(rgb));
+	(inBackground ? style.fBackColor : style.fColor) = chosen;
 	(void)fView->ApplyStyleToSelection(style, inBackground ? kDocStyleBackColor : kDocStyleColor);
 }
 
@@ -213,6 +233,7 @@ void VFormObjectTextEdit_ContextMenu::RunMenu(const VPoint& inWhere, bool inRead
 	fView = fOwner->GetEditView();
 	fEditable = !fOwner->IsInactive() && !inReadOnly;
 	VPoint where = inWhere;
+	fMenuPoint = inWhere;
 	sLONG start = 0, end = 0;
 	fView->GetSelection(start, end);
 	if (start >= end)

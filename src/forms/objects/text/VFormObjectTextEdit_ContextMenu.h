@@ -39,8 +39,8 @@ public:
 	virtual int32_t GetCommandNumber(const ulmo::VString& inPath) const;
 	virtual int32_t GetCommandNumberAtLevel(const ulmo::VString& inPath, int32_t inLevels) const;
 	virtual void OnOtherItemChosen(const ulmo::VString&, const ulmo::VValueSingle*) {}
-	// A colour item's RGB value on the selection; the last item (value 1) names the colour
-	// panel, which is not there to open.
+	// A colour item's RGB value on the selection; the last item (value 1) runs the colour
+	// panel from the selection's colour and applies what it answers.
 	virtual void OnTextColorChosen(const ulmo::VString& inPath, const ulmo::VValueSingle* inValue);
 	virtual void OnBackgroundColorChosen(const ulmo::VString& inPath, const ulmo::VValueSingle* inValue);
 	virtual void OnPendingCommand(const ulmo::VString&) {}
@@ -71,6 +71,7 @@ protected:
 	// The states (0 off, 1 on, 2 mixed) of bold, italic, underline and strike-out when the
 	// font part was built.
 	int32_t fStyleStates[4] = { 0, 0, 0, 0 };
+	ulmo::VPoint fMenuPoint; // where the menu last ran, in the window's content coordinates
 };
 
 // The colour sub-menus of 18 items ("Color:Color?1" ...; the last, value 1, opens the colour

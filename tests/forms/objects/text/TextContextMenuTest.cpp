@@ -12,6 +12,7 @@
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/panes/VColorPanel.h"
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VMenu.h"
 #include "platform/panes/VWindow.h"
@@ -233,8 +234,10 @@ TEST_F(TextContextMenuTest, AStyledInputsFontPartActsOnTheSelection)
 	run("BackgroundColor:Color?1");
 	EXPECT_EQ(span(), "on<span style=\"font-size:18pt;font-weight:normal;color:#d81e05;background-color:#ffffff\">e </span>"
 					  "<span style=\"font-size:18pt;font-weight:normal;font-style:italic;color:#d81e05;background-color:#ffffff\">two</span>");
-	// The last colour item names the panel: nothing changes.
+	// The last colour item runs the panel: taken away without an answer, nothing changes.
+	VColorPanel::SetIdleProc([] { return false; });
 	run("Color:Color?18");
+	VColorPanel::SetIdleProc(nullptr);
 	EXPECT_NE(span().find("#d81e05"), std::string::npos);
 	// Undo takes the six changes back one by one.
 	for (int i = 0; i < 6; ++i)
@@ -287,4 +290,28 @@ TEST_F(TextContextMenuTest, AFocusedInputThatIsNotEnterableOnlySelectsAndCopies)
 	VFormClipboard::SetText(VString("before"));
 	EXPECT_EQ(ShowAndChoose(r, "Copy"), (std::vector<std::string>{ "Copy" }));
 	EXPECT_EQ(VFormClipboard::GetText().ToUTF8(), "read me");
+}
+
+TEST_F(TextContextMenuTest, TheLastColourItemRunsTheColourPanelOnTheSelection)
+{
+	VFormObject_Control* s = Input("S");
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("paint me"));
+	view->SetSelection(6, 8);
+	bool stepped = false;
+	VColorPanel::SetIdleProc([&stepped] {
+		if (std::exchange(stepped, true))
+			return false;
+		VColorPanel& panel = VColorPanel::Get();
+		const VRect swatch = panel.GetSwatchRect(4); // the fifth text colour
+		VWindowMgr::Get().InjectMouseDown({ swatch.fLeft + 2, swatch.fTop + 2 });
+		return true;
+	});
+	const VString item("Color:Color?18");
+	s->GetContextMenu()->SetPendingCommand(true, &item);
+	s->GetContextMenu()->RunMenu({ 30, 20 }, false);
+	s->GetContextMenu()->SetPendingCommand(false, nullptr);
+	VColorPanel::SetIdleProc(nullptr);
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), "paint <span style=\"color:#d81e05\">me</span>");
 }
