@@ -8,6 +8,7 @@
 #include "platform/base/VNumbers.h"
 #include "platform/panes/VColorPanel.h"
 #include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VFontPanel.h"
 #include "platform/panes/VMenu.h"
 #include "platform/panes/VStyledTextEditView.h"
 
@@ -151,6 +152,7 @@ void VFormObjectTextEdit_ContextMenu::AddFontItems(VMenu& ioMenu)
 		fStyleStates[i] = (mixed & styles[i].first) ? 2 : (styles[i].second->value_or(false) ? 1 : 0);
 	if (ioMenu.CountItems() > 0)
 		ioMenu.AppendItem(new VMenuItem(kMenuItemSeparator));
+	AppendCommandItem(ioMenu, kTextCommandShowFontDialog, GetTextCommandName(kTextCommandShowFontDialog));
 
 	auto* styleMenu = new VMenu;
 	for (int32_t number : { kTextCommandBold, kTextCommandItalic }) {
@@ -214,6 +216,26 @@ void VFormObjectTextEdit_ContextMenu::ApplyColor(const VValueSingle* inValue, bo
 	VDocCharacterStyle style;
 	(inBackground ? style.fBackColor : style.fColor) = chosen;
 	(void)fView->ApplyStyleToSelection(style, inBackground ? kDocStyleBackColor : kDocStyleColor);
+}
+
+void VFormObjectTextEdit_ContextMenu::ShowFontPanel()
+{
+	if (!fView || !fView->IsStyled())
+		return;
+	// The panel starts from the selection's font; its answer replaces name, size and face.
+	const VDocCharacterStyle current = fView->GetSelectionStyle();
+	const uint32_t face = (current.fBold.value_or(false) ? uint32_t(kFontBold) : 0u) | (current.fItalic.value_or(false) ? uint32_t(kFontItalic) : 0u);
+	const VFont start(current.fFontName.value_or(fView->GetTextFont().GetFamily()), current.fFontSize.value_or(12), face);
+	VFont chosen;
+	saisierec* entry = fOwner->GetSaisierec();
+	if (!VFontPanel::Get().RunModal(start, fMenuPoint, entry ? entry->GetWindow() : nullptr, chosen))
+		return;
+	VDocCharacterStyle style;
+	style.fFontName = chosen.GetFamily();
+	style.fFontSize = chosen.GetSize();
+	style.fBold = (chosen.GetStyle() & kFontBold) != 0;
+	style.fItalic = (chosen.GetStyle() & kFontItalic) != 0;
+	(void)fView->ApplyStyleToSelection(style, kDocStyleFontName | kDocStyleFontSize | kDocStyleBold | kDocStyleItalic);
 }
 
 void VFormObjectTextEdit_ContextMenu::OnTextColorChosen(const VString&, const VValueSingle* inValue)
@@ -325,6 +347,7 @@ void VFormObjectTextEdit_ContextMenu::PerformCommand(const VString& inPath, cons
 			case kTextCommandCut: (void)fOwner->DoEditCommand(EFormEditCommand::kCut); break;
 			case kTextCommandCopy: (void)fOwner->DoEditCommand(EFormEditCommand::kCopy); break;
 			case kTextCommandPaste: (void)fOwner->DoEditCommand(EFormEditCommand::kPaste); break;
+			case kTextCommandShowFontDialog: ShowFontPanel(); break;
 			default: OnOtherItemChosen(inPath, inValue); break;
 		}
 		break;

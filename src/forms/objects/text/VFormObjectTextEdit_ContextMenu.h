@@ -5,7 +5,8 @@
 // and a password's "Copy" is disabled), shown through the toolkit's contextual menu, the
 // chosen item performed on the input. A pending command runs without showing the menu.
 // Spelling items come from the view's spell checker, which answers none yet. A focused,
-// enterable input with a styled view adds the font part: the Style sub-menu with the
+// enterable input with a styled view adds the font part: the font panel's item, the Style
+// sub-menu with the
 // selection's states (checked, or mixed when not uniform), the Size sub-menu and the text and
 // background colour sub-menus, each performed on the view's selection as one undo group.
 
@@ -60,6 +61,8 @@ protected:
 	// A sub-menu under an item of the command number, identified by the command's name.
 	void AppendSubMenu(ulmo::VMenu& ioMenu, int32_t inNumber, ulmo::VMenu* inSubMenu);
 	void ApplyColor(const ulmo::VValueSingle* inValue, bool inBackground);
+	// "ShowFontDialog": the font panel from the selection's font, its answer on the selection.
+	void ShowFontPanel();
 
 	VFormObject_Control* fOwner;
 	std::vector<ulmo::VString> fCheckedItems;

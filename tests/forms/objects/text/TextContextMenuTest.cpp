@@ -14,6 +14,7 @@
 
 #include "platform/panes/VColorPanel.h"
 #include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VFontPanel.h"
 #include "platform/panes/VMenu.h"
 #include "platform/panes/VWindow.h"
 
@@ -207,7 +208,7 @@ TEST_F(TextContextMenuTest, AStyledInputsFontPartActsOnTheSelection)
 	view->TypeText(VString("one two"));
 	view->SetSelection(4, 7);
 	const std::vector<std::string> shown = ShowAndChoose(t, nullptr);
-	EXPECT_EQ(shown, (std::vector<std::string>{ "Cut", "Copy", "Paste", "", "Style", "Size", "Color", "BackgroundColor" }));
+	EXPECT_EQ(shown, (std::vector<std::string>{ "Cut", "Copy", "Paste", "", "ShowFontDialog", "Style", "Size", "Color", "BackgroundColor" }));
 
 	VFormObjectTextEdit_ContextMenu* menu = t->GetContextMenu();
 	auto run = [&](const char* inCommand) {
@@ -314,4 +315,45 @@ TEST_F(TextContextMenuTest, TheLastColourItemRunsTheColourPanelOnTheSelection)
 	s->GetContextMenu()->SetPendingCommand(false, nullptr);
 	VColorPanel::SetIdleProc(nullptr);
 	EXPECT_EQ(s->GetEntryText().ToUTF8(), "paint <span style=\"color:#d81e05\">me</span>");
+}
+
+TEST_F(TextContextMenuTest, TheFontPanelsAnswerGoesToTheSelection)
+{
+	VFormObject_Control* s = Input("S");
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("serif here"));
+	view->SetSelection(0, 5);
+	bool stepped = false;
+	VFontPanel::SetIdleProc([&stepped] {
+		if (std::exchange(stepped, true))
+			return false;
+		VFontPanel& panel = VFontPanel::Get();
+		const std::vector<VString>& families = panel.GetFamilies();
+		size_t serif = 0;
+		while (serif < families.size() && families[serif] != VString("DejaVu Serif"))
+			++serif;
+		EXPECT_LT(serif, families.size());
+		VWindowMgr& server = VWindowMgr::Get();
+		auto click = [&server](const VRect& inRect) { server.InjectMouseDown({ inRect.fLeft + 2, inRect.fTop + 2 }); };
+		click(panel.GetFamilyRect(serif));
+		click(panel.GetSizeRect(8)); // 18
+		click(panel.GetToggleRect(0)); // bold
+		EXPECT_EQ(panel.GetFont().GetFamily(), VString("DejaVu Serif"));
+		click(panel.GetOKRect());
+		return true;
+	});
+	const VString item("ShowFontDialog");
+	s->GetContextMenu()->SetPendingCommand(true, &item);
+	s->GetContextMenu()->RunMenu({ 30, 20 }, false);
+	s->GetContextMenu()->SetPendingCommand(false, nullptr);
+	VFontPanel::SetIdleProc(nullptr);
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), "<span style=\"font-family:'DejaVu Serif';font-size:18pt;font-weight:bold;font-style:normal\">serif</span> here");
+	// Taken away without an answer: nothing changes.
+	VFontPanel::SetIdleProc([] { return false; });
+	s->GetContextMenu()->SetPendingCommand(true, &item);
+	s->GetContextMenu()->RunMenu({ 30, 20 }, false);
+	s->GetContextMenu()->SetPendingCommand(false, nullptr);
+	VFontPanel::SetIdleProc(nullptr);
+	EXPECT_EQ(view->GetStyleRuns().size(), 1u);
 }
