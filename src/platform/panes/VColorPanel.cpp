@@ -11,11 +11,11 @@ namespace ulmo {
 namespace {
 
 constexpr sLONG kColorPanelLayer = 900;
-constexpr sLONG kWaitMilliseconds = 10;
-constexpr double kMargin = 6;
-constexpr double kFieldHeight = 22;
+constexpr sLONG kColorPanelWait = 10;
+constexpr double kColorPanelMargin = 6;
+constexpr double kColorFieldHeight = 22;
 
-VColorPanel::IdleProc sIdleProc;
+VColorPanel::IdleProc sColorPanelIdle;
 
 int HexDigit(uint32_t inKey)
 {
@@ -67,15 +67,15 @@ VColorPanel& VColorPanel::Get()
 	return sPanel;
 }
 
-void VColorPanel::SetIdleProc(IdleProc inProc) { sIdleProc = std::move(inProc); }
+void VColorPanel::SetIdleProc(IdleProc inProc) { sColorPanelIdle = std::move(inProc); }
 
 VRect VColorPanel::GetSwatchRect(size_t inIndex) const
 {
 	if (!fWindow || inIndex >= fPalette.size())
 		return VRect();
 	const VRect& content = fWindow->GetContentRect();
-	const double left = content.fLeft + kMargin + double(inIndex % kColumns) * kSwatch;
-	const double top = content.fTop + kMargin + double(inIndex / kColumns) * kSwatch;
+	const double left = content.fLeft + kColorPanelMargin + double(inIndex % kColumns) * kSwatch;
+	const double top = content.fTop + kColorPanelMargin + double(inIndex / kColumns) * kSwatch;
 	return VRect::FromSize(left, top, kSwatch - 2, kSwatch - 2);
 }
 
@@ -85,7 +85,7 @@ bool VColorPanel::RunModal(const VColor& inStart, const VPoint& inWhere, const V
 		return false;
 	VWindowMgr& server = VWindowMgr::Get();
 	const double rows = double((fPalette.size() + kColumns - 1) / kColumns);
-	const double width = 2 * kMargin + kColumns * kSwatch, height = 3 * kMargin + rows * kSwatch + kFieldHeight;
+	const double width = 2 * kColorPanelMargin + kColumns * kSwatch, height = 3 * kColorPanelMargin + rows * kSwatch + kColorFieldHeight;
 	VPoint at = inWhere;
 	if (inParent) {
 		at.fX += inParent->GetContentRect().fLeft;
@@ -105,12 +105,12 @@ bool VColorPanel::RunModal(const VColor& inStart, const VPoint& inWhere, const V
 	Sink sink(*this, server.GetEventSink());
 	server.SetEventSink(&sink);
 	while (fRunning) {
-		if (sIdleProc && !sIdleProc())
+		if (sColorPanelIdle && !sColorPanelIdle())
 			Dismiss();
 		if (fRunning && !server.IsWindow(fWindow))
 			Dismiss();
 		if (fRunning)
-			(void)server.WaitForInput(kWaitMilliseconds);
+			(void)server.WaitForInput(kColorPanelWait);
 	}
 	server.SetEventSink(sink.GetPrevious());
 	if (server.IsWindow(fWindow))
@@ -181,14 +181,14 @@ void VColorPanel::Draw()
 		context->FrameRect(swatch);
 	}
 	const double rows = double((fPalette.size() + kColumns - 1) / kColumns);
-	const VRect field = VRect::FromSize(kMargin, 2 * kMargin + rows * kSwatch, kFieldHeight, kFieldHeight - 2);
+	const VRect field = VRect::FromSize(kColorPanelMargin, 2 * kColorPanelMargin + rows * kSwatch, kColorFieldHeight, kColorFieldHeight - 2);
 	context->SetFillColor(fColor);
 	context->FillRect(field);
 	context->FrameRect(field);
 	const VFont font(VString("DejaVu Sans"), 12);
 	context->SetFont(font);
 	context->SetTextColor(kBlackColor);
-	context->DrawText(fHex, { field.fRight + kMargin, field.fTop + font.GetAscent() + 2 });
+	context->DrawText(fHex, { field.fRight + kColorPanelMargin, field.fTop + font.GetAscent() + 2 });
 	context->FrameRect({ 0, 0, content.GetWidth(), content.GetHeight() });
 }
 

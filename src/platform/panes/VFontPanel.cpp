@@ -10,15 +10,15 @@ namespace ulmo {
 namespace {
 
 constexpr sLONG kFontPanelLayer = 900;
-constexpr sLONG kWaitMilliseconds = 10;
-constexpr double kRow = 18;
-constexpr double kMargin = 6;
+constexpr sLONG kFontPanelWait = 10;
+constexpr double kFontPanelRow = 18;
+constexpr double kFontPanelMargin = 6;
 constexpr double kFamilyWidth = 170;
 constexpr double kSizeWidth = 44;
 constexpr double kToggleWidth = 70;
 constexpr size_t kMaxFamilyRows = 18;
 
-VFontPanel::IdleProc sIdleProc;
+VFontPanel::IdleProc sFontPanelIdle;
 
 const VFont& PanelFont()
 {
@@ -56,7 +56,7 @@ VFontPanel& VFontPanel::Get()
 	return sPanel;
 }
 
-void VFontPanel::SetIdleProc(IdleProc inProc) { sIdleProc = std::move(inProc); }
+void VFontPanel::SetIdleProc(IdleProc inProc) { sFontPanelIdle = std::move(inProc); }
 
 const std::vector<double>& VFontPanel::GetSizes()
 {
@@ -76,25 +76,25 @@ VRect VFontPanel::GetFamilyRect(size_t inIndex) const
 {
 	if (inIndex >= fFamilies.size() || inIndex >= kMaxFamilyRows)
 		return VRect();
-	return ToGlobal(VRect::FromSize(kMargin, kMargin + double(inIndex) * kRow, kFamilyWidth, kRow));
+	return ToGlobal(VRect::FromSize(kFontPanelMargin, kFontPanelMargin + double(inIndex) * kFontPanelRow, kFamilyWidth, kFontPanelRow));
 }
 
 VRect VFontPanel::GetSizeRect(size_t inIndex) const
 {
 	if (inIndex >= GetSizes().size())
 		return VRect();
-	return ToGlobal(VRect::FromSize(2 * kMargin + kFamilyWidth, kMargin + double(inIndex) * kRow, kSizeWidth, kRow));
+	return ToGlobal(VRect::FromSize(2 * kFontPanelMargin + kFamilyWidth, kFontPanelMargin + double(inIndex) * kFontPanelRow, kSizeWidth, kFontPanelRow));
 }
 
 VRect VFontPanel::GetToggleRect(int inToggle) const
 {
-	return ToGlobal(VRect::FromSize(3 * kMargin + kFamilyWidth + kSizeWidth, kMargin + double(inToggle) * (kRow + 4), kToggleWidth, kRow));
+	return ToGlobal(VRect::FromSize(3 * kFontPanelMargin + kFamilyWidth + kSizeWidth, kFontPanelMargin + double(inToggle) * (kFontPanelRow + 4), kToggleWidth, kFontPanelRow));
 }
 
 VRect VFontPanel::GetOKRect() const
 {
-	const double height = 2 * kMargin + double(GetSizes().size()) * kRow;
-	return ToGlobal(VRect::FromSize(3 * kMargin + kFamilyWidth + kSizeWidth, height - kMargin - kRow - 4, kToggleWidth, kRow + 4));
+	const double height = 2 * kFontPanelMargin + double(GetSizes().size()) * kFontPanelRow;
+	return ToGlobal(VRect::FromSize(3 * kFontPanelMargin + kFamilyWidth + kSizeWidth, height - kFontPanelMargin - kFontPanelRow - 4, kToggleWidth, kFontPanelRow + 4));
 }
 
 bool VFontPanel::RunModal(const VFont& inStart, const VPoint& inWhere, const VWindow* inParent, VFont& outFont)
@@ -103,8 +103,8 @@ bool VFontPanel::RunModal(const VFont& inStart, const VPoint& inWhere, const VWi
 		return false;
 	fFamilies = VFont::GetFamilyNames();
 	VWindowMgr& server = VWindowMgr::Get();
-	const double width = 4 * kMargin + kFamilyWidth + kSizeWidth + kToggleWidth;
-	const double height = 2 * kMargin + double(GetSizes().size()) * kRow + kRow + kMargin;
+	const double width = 4 * kFontPanelMargin + kFamilyWidth + kSizeWidth + kToggleWidth;
+	const double height = 2 * kFontPanelMargin + double(GetSizes().size()) * kFontPanelRow + kFontPanelRow + kFontPanelMargin;
 	VPoint at = inWhere;
 	if (inParent) {
 		at.fX += inParent->GetContentRect().fLeft;
@@ -123,12 +123,12 @@ bool VFontPanel::RunModal(const VFont& inStart, const VPoint& inWhere, const VWi
 	Sink sink(*this, server.GetEventSink());
 	server.SetEventSink(&sink);
 	while (fRunning) {
-		if (sIdleProc && !sIdleProc())
+		if (sFontPanelIdle && !sFontPanelIdle())
 			Dismiss();
 		if (fRunning && !server.IsWindow(fWindow))
 			Dismiss();
 		if (fRunning)
-			(void)server.WaitForInput(kWaitMilliseconds);
+			(void)server.WaitForInput(kFontPanelWait);
 	}
 	server.SetEventSink(sink.GetPrevious());
 	if (server.IsWindow(fWindow))
@@ -211,7 +211,7 @@ void VFontPanel::Draw()
 	// The sample in the font shown.
 	context->SetFont(fFont);
 	context->SetTextColor(kBlackColor);
-	context->DrawText(VString("AaBbYyZz"), { kMargin, content.GetHeight() - kMargin - 2 });
+	context->DrawText(VString("AaBbYyZz"), { kFontPanelMargin, content.GetHeight() - kFontPanelMargin - 2 });
 	context->SetLineColor(VColor::FromRGB(0x808080));
 	context->FrameRect({ 0, 0, content.GetWidth(), content.GetHeight() });
 }
