@@ -12,6 +12,8 @@ find_package(ZLIB REQUIRED)
 # Drawing: Cairo surfaces and regions, Pango text on fontconfig, and the picture codecs.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QZ_PAINT REQUIRED IMPORTED_TARGET cairo cairo-pdf pango pangocairo pangoft2 fontconfig)
+# Styled text: the markup of span text.
+pkg_check_modules(QZ_GUMBO REQUIRED IMPORTED_TARGET gumbo)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 
@@ -21,7 +23,7 @@ target_compile_definitions(qz_deps INTERFACE
   QZ_VERSION="${PROJECT_VERSION}")
 target_link_libraries(qz_deps INTERFACE
   Threads::Threads ICU::uc ICU::i18n ICU::data SQLite::SQLite3
-  Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB PkgConfig::QZ_PAINT PNG::PNG JPEG::JPEG
+  Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB PkgConfig::QZ_PAINT PkgConfig::QZ_GUMBO PNG::PNG JPEG::JPEG
   crypt ${CMAKE_DL_LIBS})
 # OpenSSL's headers for every object library; the runtime library itself links libssl for the
 # HTTPS listener (src/CMakeLists.txt), and the digests still open libcrypto by name

@@ -20,7 +20,8 @@ FORM = {"pages": [{"objects": {}}, {"objects": {
 	"T": {"type": "input", "dataSource": "vT", "entryFilter": "(###) ###-####", "left": 10, "top": 70, "width": 160, "height": 20,
 		"events": ["onDataChange"]},
 	"W": {"type": "input", "dataSource": "vW", "fontFamily": "%password", "left": 10, "top": 100, "width": 120, "height": 20},
-	"D": {"type": "input", "dataSource": "vD", "fontFamily": "%password", "enterable": False, "left": 10, "top": 130, "width": 120, "height": 20}}}]}
+	"D": {"type": "input", "dataSource": "vD", "fontFamily": "%password", "enterable": False, "left": 10, "top": 130, "width": 120, "height": 20},
+	"C": {"type": "input", "dataSource": "vC", "left": 10, "top": 160, "width": 200, "height": 20, "events": ["onSelectionChange"]}}}]}
 
 failures = 0
 checks = 0
@@ -54,6 +55,15 @@ with tempfile.TemporaryDirectory() as work:
 	events = [(e["object"], e["event"]) for e in out["events"] if e["object"]]
 	check(events == [("A", "onGettingFocus"), ("A", "onDataChange"), ("A", "onLosingFocus"), ("B", "onGettingFocus")], "A's events: %r" % events)
 	check(out["values"].get("A") == "12-3.4", "A's value: %r" % out["values"])
+
+	# onSelectionChange at each mouse-up that moved the selection: a click moving the caret,
+	# both clicks of a double click elsewhere (the caret, then the word), a drag once; the
+	# click that gives the focus opens the view and notes nothing, nor does one past the end
+	# that leaves the caret there.
+	out = run([{"click": "C"}, {"text": "hello world"}, {"click": [205, 170]}, {"click": [20, 170]}, {"doubleClick": [100, 170]},
+		{"down": [15, 170]}, {"move": [60, 170]}, {"move": [90, 170]}, {"up": [90, 170]}])
+	changes = [e["event"] for e in out["events"] if e["object"] == "C"]
+	check(changes == ["onSelectionChange"] * 4, "C's selection changes: %r" % changes)
 
 	# The template: typed digits land in its positions; the value is the digits alone.
 	out = run([{"click": "T"}, {"key": "Home"}, {"text": "5551234567"}, {"key": "Tab"}])

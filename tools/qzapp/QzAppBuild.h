@@ -5,6 +5,7 @@
 // Both answer the tool's exit status: 0 done, 1 refused (the reason on standard error), 2 a
 // wrong command line.
 
+#include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
 #include <cstdint>
@@ -28,6 +29,7 @@ class VValueBag;
 }
 class CDBQzDatabase;
 class CPseudoResContainer;
+class VFilterManager_resource;
 class VMethodList_resource;
 class VQzDatabase;
 class VQzTokens;
@@ -81,5 +83,13 @@ std::vector<ChoiceListSource> ReadChoiceLists(const ulmo::VValueBag& inDefinitio
 bool StoreChoiceLists(CPseudoResContainer* inStore, const std::vector<ChoiceListSource>& inLists, std::string& outMessage);
 // lists/NAME.json for each stored list, and its "choice_list" element in the definition.
 void ExtractChoiceLists(CPseudoResContainer* inStore, ulmo::VValueBag& ioDefinition, const std::filesystem::path& inFolder);
+
+// The named entry filters of structure.xml's "filter" elements (name, value), in order; a
+// filter without a name or a repeated name is refused (filters.cpp).
+ulmo::VRefPtr<VFilterManager_resource> ReadFilters(const ulmo::VValueBag& inDefinition);
+// As 'STQz' 0 (nothing for no filter); false with the reason.
+bool StoreFilters(CPseudoResContainer* inStore, const VFilterManager_resource& inFilters, std::string& outMessage);
+// A "filter" element in the definition for each stored filter.
+void ExtractFilters(CPseudoResContainer* inStore, ulmo::VValueBag& ioDefinition);
 
 } // namespace qzapp

@@ -9,6 +9,7 @@
 
 #include "app/usermode/StructureDefinition.h"
 #include "database/application/MethodListEntry.h"
+#include "database/application/VFilterManager.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "database/opening/VSettingsLevels.h"
@@ -272,7 +273,7 @@ bool WriteResource(CPseudoResDBQz* inStore, ResType inType, sLONG inID, const st
 
 // What the first open of the structure would leave: the structure resource with an entry per
 // table slot (and its previous version), the database-method table, the methods.
-void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const std::vector<MethodSource>& inMethods, const std::vector<qzapp::ChoiceListSource>& inChoiceLists, bool inKeepGoing)
+void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const std::vector<MethodSource>& inMethods, const std::vector<qzapp::ChoiceListSource>& inChoiceLists, const VFilterManager_resource& inFilters, bool inKeepGoing)
 {
 	CPseudoResManager manager;
 	VRefPtr<VFile> file(new VFile(Text(inStructure.string())), false);
@@ -303,6 +304,8 @@ void CompleteStructure(const fs::path& inStructure, sLONG inTableSlots, const st
 		ok = StoreMethods(store, inMethods, inKeepGoing, message);
 	if (ok)
 		ok = qzapp::StoreChoiceLists(store, inChoiceLists, message);
+	if (ok)
+		ok = qzapp::StoreFilters(store, inFilters, message);
 	if (changes.End() != kPseudoResOK && ok) {
 		ok = false;
 		message = "cannot write the resources of the new structure";
@@ -374,6 +377,7 @@ void Build(const fs::path& inSource, const fs::path& inOut, bool inKeepGoing)
 	std::vector<MethodSource> methods = ReadMethods(source);
 	ApplyMethodElements(*definition, methods);
 	std::vector<qzapp::ChoiceListSource> choiceLists = qzapp::ReadChoiceLists(*definition, source);
+	VRefPtr<VFilterManager_resource> filters = qzapp::ReadFilters(*definition);
 	for (const MethodSource& method : methods)
 		if (method.fDatabaseMethod && FindDatabaseMethodNumber(Text(method.fName)) == 0)
 			throw Refusal{ "database/" + method.fName + ".qzm: no database method is named " + method.fName };
@@ -398,7 +402,7 @@ void Build(const fs::path& inSource, const fs::path& inOut, bool inKeepGoing)
 			throw Refusal{ message.ToUTF8() };
 		if (keepData)
 			AdoptDataFile(structure, oldData, data);
-		CompleteStructure(structure, CountDefinedTables(*checked), methods, choiceLists, inKeepGoing);
+		CompleteStructure(structure, CountDefinedTables(*checked), methods, choiceLists, *filters, inKeepGoing);
 		if (fs::path menus = source / "menus.xml"; fs::exists(menus))
 			qzapp::StoreMenus(structure, menus);
 		if (fs::is_directory(resources)) {

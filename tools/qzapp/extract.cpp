@@ -98,6 +98,7 @@ void WriteDefinition(const fs::path& inStructure, const std::string& inName, con
 		throw Refusal{ "cannot open the resources of " + inStructure.string() };
 	try {
 		qzapp::ExtractChoiceLists(store, *definition, inFolder);
+		qzapp::ExtractFilters(store, *definition);
 	} catch (...) {
 		store->CloseAndDelete(false);
 		throw;

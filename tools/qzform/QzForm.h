@@ -98,8 +98,9 @@ int RenderStored(const RenderOptions& inOptions);
 
 // qzform filter FILTER [--kind N] STEP...: the filter's template, then per step (type:TEXT
 // key by key, paste:TEXT at once, delete the selection, select:A,B, text:TEXT set by code)
-// the display text, the selection and the entered text, one JSON line each.
-int Filter(const std::string& inFilter, int32_t inKind, const std::vector<std::string>& inSteps, std::ostream& outStream);
+// the display text, the selection and the entered text, one JSON line each. With --app
+// APP.QzB the filter is compiled in the application, where "|name" is one of its filters.
+int Filter(const std::string& inFilter, int32_t inKind, const std::vector<std::string>& inSteps, std::ostream& outStream, VDBLanguageContext* inContext = nullptr);
 
 // The header's records written back as a form description (page order, chain order).
 // Data sources are written as normalised formulas: the language runtime must be started.

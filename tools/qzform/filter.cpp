@@ -47,10 +47,10 @@ void TypeKeys(const VEntryFilterMask* inMask, FilterState& ioState, const VStrin
 
 } // namespace
 
-int Filter(const std::string& inFilter, int32_t inKind, const std::vector<std::string>& inSteps, std::ostream& outStream)
+int Filter(const std::string& inFilter, int32_t inKind, const std::vector<std::string>& inSteps, std::ostream& outStream, VDBLanguageContext* inContext)
 {
 	FilterState state;
-	VRefPtr<VEntryFilterMask> mask(CreateEntryFilterMask(VString(inFilter.c_str()), nullptr, state.fTemplate, inKind), false);
+	VRefPtr<VEntryFilterMask> mask(CreateEntryFilterMask(VString(inFilter.c_str()), inContext, state.fTemplate, inKind), false);
 	state.fDisplay = state.fTemplate;
 	mask->AdjustSelection(state.fStart, state.fEnd, 0);
 	PrintState(mask.Get(), state, "start", outStream);

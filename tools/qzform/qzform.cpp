@@ -19,7 +19,7 @@
 //   qzform compile APP.QzB FORM             a stored form (FORM: its FOQz number) compiled,
 //                                           printed as dump prints a form
 //   qzform copy APP.QzB FORM OUT            the stored form read and written back as FORM "LAYO"
-//   qzform filter FILTER [--kind N] STEP...   an entry filter's template, then typing,
+//   qzform filter FILTER [--kind N] [--app APP.QzB] STEP...   an entry filter's template, then typing,
 //                                           deleting and selecting through it (filter.cpp)
 //   qzform render APP.QzB FORM OUT.png --picture [--selection A,B] [--margin N] [--page N]
 //                                           a picture of the stored form's page or selection
@@ -223,14 +223,21 @@ int main(int argc, char** argv)
 		}
 		if (args.size() >= 2 && args[0] == "filter") {
 			int32_t kind = 2;
+			std::string application;
 			std::vector<std::string> steps;
 			for (size_t i = 2; i < args.size(); ++i) {
 				if (args[i] == "--kind" && i + 1 < args.size())
 					kind = int32_t(NumberArgument(args[++i]));
+				else if (args[i] == "--app" && i + 1 < args.size())
+					application = args[++i];
 				else
 					steps.push_back(args[i]);
 			}
-			return qzform::Filter(args[1], kind, steps, std::cout);
+			if (application.empty())
+				return qzform::Filter(args[1], kind, steps, std::cout);
+			return qzform::RunInApplication(application, std::string(), [&](VQzDatabase_application_impl*, VDBLanguageContext* inLanguage, VDBQzTableProxy*) {
+				return qzform::Filter(args[1], kind, steps, std::cout, inLanguage);
+			});
 		}
 		if (!args.empty() && args[0] == "sheet") {
 			std::string png, pdf;

@@ -17,6 +17,8 @@
 //   {"copy": true}, {"cut": ...}, {"paste": ...}  the editing action, as a menu item gives it
 //   {"action": "NAME"}                          a standard action, likewise
 //   {"compose": "TEXT"}, {"commit": "TEXT"}     an input method's preedit, its commit
+//   {"select": [A, B]}                          a selection in the focused input
+//   {"textCommand": "Style:Bold"}               a text command of the focused input's menu
 //   {"setOrder": [NAMES]}, {"dumpOrder": true}  the current page's tab order
 //   {"wait": TICKS}                             idle passes (the form's timer) for that long
 //   {"answer": true|false}                      the answer to the next question asked
@@ -54,6 +56,7 @@
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "platform/panes/VIMEManager.h"
@@ -389,6 +392,23 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		const VString action(verb == "action" ? argument.get<std::string>().c_str() : verb.c_str());
 		(void)ioForm.fEntry->ExecuteStandardActionCommand(action);
 		ioForm.fEntry->Invalidate();
+	} else if (verb == "select" || verb == "textCommand") {
+		auto* input = dynamic_cast<VFormObject_Control*>(current);
+		if (!input || !input->GetEditView())
+			throw UsageError(verb + " wants a focused input");
+		if (verb == "select") {
+			if (!argument.is_array() || argument.size() != 2)
+				throw UsageError("select wants [START, END]");
+			input->GetEditView()->SetSelection(argument[0].get<sLONG>(), argument[1].get<sLONG>());
+		} else {
+			// The command as the input's context menu performs a pending one.
+			const VString path(argument.get<std::string>().c_str());
+			VFormObjectTextEdit_ContextMenu* menu = input->GetContextMenu();
+			menu->SetPendingCommand(true, &path);
+			menu->RunMenu({ 0, 0 }, false);
+			menu->SetPendingCommand(false, nullptr);
+		}
+		ioForm.fHost->Redraw(true);
 	} else if (verb == "setOrder") {
 		std::vector<VString> names;
 		for (const json& name : argument)

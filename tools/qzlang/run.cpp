@@ -437,6 +437,8 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 		std::fprintf(stderr, "qzlang: the choice lists of %s are damaged\n", sStructure.c_str());
 		return 1;
 	}
+	// Named filters and formats ("|name"); a damaged store gives none, as the opening does.
+	(void)CreateFilterManager(database);
 	// Field and table references of the code reach the tables of the host database.
 	struct Host {
 		bool fSet;

@@ -1,5 +1,6 @@
 #include "database/application/VApplicationDatabases.h"
 
+#include "database/application/VFilterManager.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
@@ -22,6 +23,18 @@ void VApplicationDatabases::Install()
 VQzDatabase* VApplicationDatabases::GetContextDatabase(VDBLanguageContext* inContext)
 {
 	return inContext ? inContext->GetDatabase() : VQzDatabase::GetHostDatabase();
+}
+
+bool VApplicationDatabases::HasNamedFormats(VQzDatabase* inDatabase)
+{
+	VRefPtr<VFilterManager_resource> filters = inDatabase ? inDatabase->RetainFilterManager() : VRefPtr<VFilterManager_resource>();
+	return filters && filters->CountFilters() > 0;
+}
+
+bool VApplicationDatabases::GetNamedFormat(VQzDatabase* inDatabase, const VString& inName, VString& outFormat)
+{
+	VRefPtr<VFilterManager_resource> filters = inDatabase ? inDatabase->RetainFilterManager() : VRefPtr<VFilterManager_resource>();
+	return filters && filters->GetFilterTextByName(inName, outFormat);
 }
 
 IRefCountable* VApplicationDatabases::FindMethodInfoByName(VQzDatabase* inDatabase, const VString& inName)

@@ -3,9 +3,9 @@
 // What the open application's databases serve to the runtime services and to the method
 // runner: the database of a context, the host and its components, their project methods
 // and the runs of those methods in the current process. The application's start-up
-// installs the one instance. What the structure file will hold (named formats, the
-// separators setting, the database's own string lists, database methods) is not read yet:
-// those answer as VNoOpenDatabase and VNoMethodDatabases do.
+// installs the one instance. Named formats are the database's named filters. What the
+// structure file will hold (the separators setting, the database's own string lists,
+// database methods) is not read yet: those answer as VNoOpenDatabase and VNoMethodDatabases do.
 
 #include "language/values/LanguageValueHooks.h"
 #include "runtime/RuntimeHooks.h"
@@ -19,6 +19,9 @@ public:
 
 	// IRuntimeDatabases: the context's database; the host database for a null context.
 	VQzDatabase* GetContextDatabase(VDBLanguageContext* inContext) override;
+	// The database's named filters ('STQz' 0): whether it has any, and the text of one.
+	bool HasNamedFormats(VQzDatabase* inDatabase) override;
+	bool GetNamedFormat(VQzDatabase* inDatabase, const ulmo::VString& inName, ulmo::VString& outFormat) override;
 
 	// ILanguageMethodDatabases
 	ulmo::IRefCountable* FindMethodInfoByName(VQzDatabase* inDatabase, const ulmo::VString& inName) override;

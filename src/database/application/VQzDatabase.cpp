@@ -1,6 +1,7 @@
 #include "database/application/VQzDatabase.h"
 #include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VEnumManager.h"
+#include "database/application/VFilterManager.h"
 
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VVirtualStructure.h"

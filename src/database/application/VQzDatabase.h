@@ -33,6 +33,7 @@ struct CommandCallBlock;
 class CPseudoResContainer;
 class VMethodList_resource;
 class VEnumManager;
+class VFilterManager_resource;
 class VQzUserLockManager;
 class VDBBaseContext;
 class VDBLanguageContext;
@@ -128,6 +129,12 @@ public:
 	// The choice lists (borrowed; made by the open sequence, null before).
 	VEnumManager* GetChoiceListManager() const { return fChoiceLists.Get(); }
 	void SetChoiceListManager(VEnumManager* inManager);
+
+	// The named entry filters and formats, retained, under the database lock (null before the
+	// open sequence makes them). Reload builds a manager from storage and swaps it in.
+	ulmo::VRefPtr<VFilterManager_resource> RetainFilterManager() const;
+	void SetFilterManager(VFilterManager_resource* inManager);
+	void ReloadFilterManager();
 
 	// The manager of the design locks of this database (borrowed; made with the database).
 	VQzUserLockManager* GetUserLockManager() const { return fUserLocks.Get(); }
@@ -347,6 +354,8 @@ private:
 	std::vector<ulmo::uBYTE> fStructureResource;
 	ulmo::VRefPtr<VQzUserLockManager> fUserLocks;
 	ulmo::VRefPtr<VEnumManager> fChoiceLists;
+	mutable ulmo::VCriticalSection fDatabaseLock; // guards the filter manager's exchange
+	ulmo::VRefPtr<VFilterManager_resource> fFilters;
 
 public:
 	// --- Trigger methods: a table's trigger is the method the database holds under the

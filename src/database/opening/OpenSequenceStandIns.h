@@ -110,11 +110,9 @@ private:
 // yet, so there is nothing it could fail to load.
 //  - style sheets (VStyleSheetManager_resource): replaced by the forms issue (style sheets);
 //  - tips (VTipsManager_resource): replaced by the forms issue (help tips);
-//  - entry filters (CreateFilterManager): replaced by the lists issue;
 //  - the Explorer (VExplorer): replaced by the design environment issue.
 struct VOpenSequenceStandIns {
 	static bool LoadStyleSheets(VQzDatabase&) { return true; }
 	static bool LoadTips(VQzDatabase&) { return true; }
-	static bool CreateFilterManager(VQzDatabase&) { return true; }
 	static bool CreateExplorer(VQzDatabase&) { return true; }
 };

@@ -178,7 +178,7 @@ bool RunStartUpSteps(VQzDatabase_application_impl& ioDatabase)
 		return false;
 	if (!VOpenSequenceStandIns::LoadStyleSheets(ioDatabase) || !VOpenSequenceStandIns::LoadTips(ioDatabase))
 		return false;
-	if (!VOpenSequenceStandIns::CreateFilterManager(ioDatabase) || !ioDatabase.LoadDatabaseMethodTable() || !ioDatabase.RegisterStructureGenerator())
+	if (!CreateFilterManager(ioDatabase) || !ioDatabase.LoadDatabaseMethodTable() || !ioDatabase.RegisterStructureGenerator())
 		return false;
 	ioDatabase.SetCompiled(RunsCompiled(ioDatabase));
 	if (!ioDatabase.IsApplicationRemote()) {
@@ -276,7 +276,7 @@ bool OpenForMaintenance(VQzDatabase_application_impl& ioDatabase, VMaintenanceLo
 		{ "Init_MethodList", [&] { return InitMethodListWithOrphans(ioDatabase); } },
 		{ "Init_FormLists", [&] { return InitFormLists(ioDatabase); } },
 		{ "Init_StyleSheetManager", [&] { return VOpenSequenceStandIns::LoadStyleSheets(ioDatabase); } },
-		{ "Init_Filters", [&] { return VOpenSequenceStandIns::CreateFilterManager(ioDatabase); } },
+		{ "Init_Filters", [&] { return CreateFilterManager(ioDatabase); } },
 		{ "Init_DatabaseMethods", [&] { return ioDatabase.LoadDatabaseMethodTable() && ioDatabase.RegisterStructureGenerator(); } },
 		{ "Init_LanguageRuntime", [&] {
 			 ioDatabase.SetCompiled(false);

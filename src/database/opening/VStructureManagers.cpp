@@ -3,6 +3,7 @@
 #include "database/application/FormServices.h"
 #include "database/application/MenuServices.h"
 #include "database/application/VEnumManager.h"
+#include "database/application/VFilterManager.h"
 #include "database/application/MethodListEntry.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase_application.h"
@@ -25,6 +26,7 @@
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/CPseudoResManager.h"
 #include "resources/MacResourceFiles.h"
 #include "resources/SpecialFolders.h"
 #include "resources/VResourceChain.h"
@@ -590,6 +592,28 @@ bool InitComponents(VQzDatabase_application_impl& ioDatabase)
 		if (!ioDatabase.GetLoadedComponent(i)->GetLanguageRoot())
 			return false;
 	}
+	return true;
+}
+
+namespace {
+
+void StoredFiltersChanged(ResType, sLONG, int16_t inAction)
+{
+	if (inAction < kResActionDataReplaced || inAction > kResActionRemoved || GetCurrentProcessNumber() != 0)
+		return;
+	if (VQzDatabase* host = VQzDatabase::GetHostDatabase())
+		host->ReloadFilterManager();
+}
+
+} // namespace
+
+bool CreateFilterManager(VQzDatabase& ioDatabase)
+{
+	VRefPtr<VFilterManager_resource> manager(NewFilterManager(&ioDatabase), false);
+	if (!manager)
+		return false;
+	ioDatabase.SetFilterManager(manager.Get());
+	RegisterMainTaskResourceTypeListener(MakeOsType("STQz"), &StoredFiltersChanged);
 	return true;
 }
 

@@ -48,6 +48,9 @@ bool InitLanguageRuntime(VQzDatabase_application_impl& ioDatabase, bool inCompil
 bool InitMenus(VQzDatabase_application_impl& ioDatabase);
 // The database's choice-list manager with its index read; false when the index cannot be read.
 bool CreateChoiceLists(VQzDatabase& ioDatabase);
+// The database's named entry filters (a damaged store leaves them empty), followed: a change of
+// 'STQz' reloads the host's. True when the manager was made.
+bool CreateFilterManager(VQzDatabase& ioDatabase);
 bool LoadPlugins(VQzDatabase_application_impl& ioDatabase);
 bool InitComponents(VQzDatabase_application_impl& ioDatabase);
 

@@ -86,6 +86,7 @@ enum : int32_t {
 	kFormEventLosingFocus = 14,
 	kFormEventGettingFocus = 15,
 	kFormEventDataChange = 20,
+	kFormEventSelectionChange = 31,
 	kFormEventMouseEnter = 35,
 	kFormEventMouseLeave = 36,
 	kFormEventMouseMove = 37,

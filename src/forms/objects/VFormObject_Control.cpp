@@ -8,6 +8,7 @@
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/editors/ControlArrayAccess.h"
 #include "forms/entry/saisierec.h"
+#include "forms/objects/text/StyledEntryText.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VQzTextFilterDelegate.h"
 #include "language/values/LanguageConversions.h"
@@ -162,6 +163,12 @@ VFormObject_Control::~VFormObject_Control()
 
 bool VFormObject_Control::IsPassword() const { return IsInput() && GetFontName() == "%password"; }
 
+bool VFormObject_Control::IsStyledText() const
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	return IsInput() && !IsPassword() && record && (record->fOptions & kObjectOptionStyledText) != 0;
+}
+
 // --- Value
 
 bool VFormObject_Control::LoadValueCell(LanguageValue& outCell) const
@@ -205,7 +212,9 @@ VString VFormObject_Control::GetDisplayText() const
 	if (fView)
 		return fView->GetText();
 	if (!fSource)
-		return fLocalText;
+		return IsStyledText() ? GetStyledPlainText(fLocalText) : fLocalText;
+	if (IsStyledText())
+		return GetStyledPlainText(ReadStyledValueText(*fSource));
 	StLanguageValue cell;
 	if (!LoadValueCell(cell.Get()))
 		return VString();
@@ -329,6 +338,8 @@ VString VFormObject_Control::GetEntryText() const
 {
 	if (!fView)
 		return VString();
+	if (IsStyledText())
+		return GetStyledStorageText(*fView, false);
 	VString entered;
 	if (fFilterDelegate)
 		(void)fFilterDelegate->ExtractEnteredText(fView->GetText(), entered);
@@ -405,6 +416,17 @@ bool VFormObject_Control::CommitEntry()
 	const VString entered = GetEntryText();
 	if (entered == fBufferAtStart)
 		return true;
+	// A styled BLOB takes the RTF's UTF-16 bytes, unvalidated and without an event.
+	if (IsStyledText() && fSource) {
+		int16_t length = 0;
+		if (fSource->GetKind(&length) == lkBlob) {
+			if (CommitStyledBlob(*fSource, *fView) != 0)
+				return false;
+			fBufferAtStart = entered;
+			Invalidate();
+			return true;
+		}
+	}
 	if (!ValidateEntry(entered))
 		return false;
 	int32_t result = 0;
@@ -539,7 +561,9 @@ void VFormObject_Control::Draw(VGraphicContext& inContext, sLONG inFlags)
 			left = rect.fRight - 3 - font.GetTextWidth(text);
 		else if (object.fTextAlign == 11)
 			left = std::floor(rect.fLeft + (rect.GetWidth() - font.GetTextWidth(text)) / 2);
-		if (!text.IsEmpty())
+		if (IsStyledText() && !placeholder && !text.IsEmpty())
+			DrawStyledValue(inContext, fSource ? ReadStyledValueText(*fSource) : fLocalText, font, GetEntryTextBox(font), fEnabled ? kBlackColor : VColor::FromRGB(0x808080), IsMultiLineEntry(font));
+		else if (!text.IsEmpty())
 			inContext.DrawText(text, { left, baseline });
 	}
 	inContext.RestoreState();
@@ -590,10 +614,15 @@ void VFormObject_Control::OpenEditView()
 	fView->SetProperty(VStyledTextEditView::kPropertyMultiLine, !IsPassword() && IsMultiLineEntry(font));
 	fView->SetTextBox(GetEntryTextBox(font));
 	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
+	fView->SetEditable(GetObjectType() != 1);
 	const VString plain = GetPlainText();
 	ObjectDescriptionRecord* record = GetRecord();
 	const VString filter = record && record->fParts ? record->fParts->fEntryFilter : VString();
-	if (!filter.IsEmpty()) {
+	if (IsStyledText()) {
+		fView->SetProperty(VStyledTextEditView::kPropertyStyled, true);
+		LoadStyledEntryText(*fView, fSource ? ReadStyledValueText(*fSource) : fLocalText);
+		fView->SelectAll();
+	} else if (!filter.IsEmpty()) {
 		fFilterDelegate = std::make_unique<VQzTextFilterDelegate>();
 		const VString templateText = fFilterDelegate->SetFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, IsNumericTarget() ? kFormatKindNumber : 2);
 		fView->SetFilterDelegate(fFilterDelegate.get());
@@ -643,7 +672,9 @@ void VFormObject_Control::StyledTextChanged()
 
 void VFormObject_Control::OnFocusGained()
 {
-	if (!IsInput() || GetObjectType() == 1)
+	// A focused input that is not enterable still selects and copies its text in a
+	// read-only view; a password's has nothing to give.
+	if (!IsInput() || (GetObjectType() == 1 && IsPassword()))
 		return;
 	OpenEditView();
 	Invalidate();
@@ -676,6 +707,7 @@ void VFormObject_Control::MouseDown(int16_t inX, int16_t inY, uint32_t inModifie
 		// The caret goes to the character nearest to the click; two select a word, three
 		// the text.
 		if (fView) {
+			fView->GetSelection(fClickSelection[0], fClickSelection[1]);
 			fView->SetTextBox(GetEntryTextBox(fView->GetTextFont()));
 			fView->DoClick({ double(inX), double(inY) }, inClickCount, (inModifiers & kShiftKey) != 0);
 			fSelecting = true;
@@ -704,6 +736,13 @@ void VFormObject_Control::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers
 {
 	const bool click = fPressed && ContainsPoint(inX, inY) && !IsInactive();
 	fPressed = false;
+	// A click or drag in the text that moved the selection: onSelectionChange, once.
+	if (fSelecting && fView) {
+		sLONG start = 0, end = 0;
+		fView->GetSelection(start, end);
+		if (start != fClickSelection[0] || end != fClickSelection[1])
+			SignalEvent(kFormEventSelectionChange);
+	}
 	fSelecting = false;
 	VFormObject::MouseUp(inX, inY, inModifiers);
 	if (click)

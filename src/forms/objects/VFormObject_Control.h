@@ -37,6 +37,8 @@ public:
 	bool IsCheckBox() const { return GetObjectType() == 4; }
 	bool IsRadioButton() const { return GetObjectType() == 3; }
 	bool IsPassword() const;
+	// "styledText": the value is span text (RTF in a BLOB), edited with its styles.
+	bool IsStyledText() const;
 
 	// --- Value
 	// The value as a 32-bit integer (0 when it is none).
@@ -127,6 +129,7 @@ private:
 	std::unique_ptr<VFormObjectTextEdit_ContextMenu> fContextMenu;
 	ulmo::VString fBufferAtStart;
 	bool fSelecting = false; // a click in the view, its drag extending the selection
+	ulmo::sLONG fClickSelection[2] = { -1, -1 }; // the view's selection when the click began
 	bool fPressed = false;
 	bool fInside = false;
 	mutable VDataSource_array* fArraySource = nullptr; // owned while fArrayUsers > 0

@@ -6,6 +6,8 @@
 #include "platform/paint/VPaintTextCache.h"
 
 #include <fontconfig/fontconfig.h>
+
+#include <algorithm>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
@@ -170,6 +172,20 @@ VString VFont::GetResolvedFamily() const
 		g_object_unref(font);
 	}
 	return family;
+}
+
+
+std::vector<VString> VFont::GetFamilyNames()
+{
+	std::vector<VString> names;
+	PangoFontFamily** families = nullptr;
+	int count = 0;
+	pango_font_map_list_families(GetSetup().fMap, &families, &count);
+	for (int i = 0; i < count; ++i)
+		names.emplace_back(pango_font_family_get_name(families[i]));
+	g_free(families);
+	std::sort(names.begin(), names.end(), [](const VString& a, const VString& b) { return a.View() < b.View(); });
+	return names;
 }
 
 } // namespace ulmo

@@ -6,6 +6,8 @@
 
 #include "platform/base/VString.h"
 
+#include <vector>
+
 typedef struct _PangoFontDescription PangoFontDescription;
 
 namespace ulmo {
@@ -49,6 +51,8 @@ public:
 	// The line's metrics of the font itself.
 	double GetAscent() const;
 	double GetLineHeight() const;
+	// The families of the fonts the program draws with (share/fonts/fonts.conf), sorted.
+	static std::vector<VString> GetFamilyNames();
 	// The family fontconfig picked for this font, to tell a fallback from the font asked for.
 	VString GetResolvedFamily() const;
 

@@ -5,6 +5,8 @@
 #include "platform/paint/VPaintText.h"
 #include "platform/panes/ITextFilterDelegate.h"
 #include "platform/panes/VPaneEvent.h"
+#include "platform/scribe/VDocHTMLParserSerializer.h"
+#include "platform/scribe/VDocRTF.h"
 
 #include <pango/pango.h>
 
@@ -172,6 +174,7 @@ void VStyledTextEditView::SetSelectionRaw(sLONG inStart, sLONG inEnd)
 		return;
 	fSelStart = inStart;
 	fSelEnd = inEnd;
+	fTypingStyle.reset();
 	if (!fNoAutoScroll)
 		ScrollToCaret();
 	if (fListener)
@@ -233,12 +236,20 @@ void VStyledTextEditView::ChangeText(const VString& inNew, sLONG inStart, sLONG 
 		fGroups.resize(fUndoCount);
 		const bool merge = fGroupOpen && !fGroups.empty() && fGroups.back().fKind == inKind && inKind != GroupKind::kOther;
 		if (!merge) {
-			fGroups.push_back(Group{ inKind, {}, fSelStart, fSelEnd, inStart, inEnd });
+			fGroups.push_back(Group{ inKind, {}, fSelStart, fSelEnd, inStart, inEnd, fRuns, {} });
 			fUndoCount = fGroups.size();
+		}
+		if (!fRuns.empty() || fTypingStyle) {
+			VDocParagraph styled;
+			styled.SetText(fText);
+			styled.SetRuns(fRuns);
+			styled.ReplaceRange(edit.fPosition, edit.fPosition + edit.fRemoved.GetLength(), edit.fInserted, fTypingStyle ? &*fTypingStyle : nullptr);
+			fRuns = styled.GetRuns();
 		}
 		fGroups.back().fEdits.push_back(std::move(edit));
 		fGroups.back().fStartAfter = inStart;
 		fGroups.back().fEndAfter = inEnd;
+		fGroups.back().fRunsAfter = fRuns;
 		fGroupOpen = inKind != GroupKind::kOther;
 		fText = inNew;
 		TextChanged();
@@ -524,6 +535,7 @@ bool VStyledTextEditView::Undo()
 	const Group& group = fGroups[--fUndoCount];
 	for (auto it = group.fEdits.rbegin(); it != group.fEdits.rend(); ++it)
 		ApplyEdit(*it, true);
+	fRuns = group.fRunsBefore;
 	fGroupOpen = false;
 	TextChanged();
 	fAnchor = group.fStartBefore;
@@ -538,6 +550,7 @@ bool VStyledTextEditView::Redo()
 	const Group& group = fGroups[fUndoCount++];
 	for (const Edit& edit : group.fEdits)
 		ApplyEdit(edit, false);
+	fRuns = group.fRunsAfter;
 	fGroupOpen = false;
 	TextChanged();
 	fAnchor = group.fStartAfter;
@@ -600,6 +613,21 @@ void VStyledTextEditView::Layout()
 		paragraph->fLayout = pango_layout_new(GetMeasuringPangoContext());
 		pango_layout_set_font_description(paragraph->fLayout, fFont.GetPangoDescription());
 		pango_layout_set_text(paragraph->fLayout, paragraph->fUtf8.fBytes.data(), int(paragraph->fUtf8.fBytes.size()));
+		if (!fRuns.empty() && !password) {
+			// The runs' fonts measure and wrap the text; colours and lines are drawn per run.
+			PangoAttrList* attributes = pango_attr_list_new();
+			for (const VDocStyleRun& run : fRuns) {
+				const sLONG from = std::max(run.fStart, paragraph->fStart) - paragraph->fStart, to = std::min(run.fEnd, paragraph->fStart + paragraph->fLength) - paragraph->fStart;
+				if (from >= to)
+					continue;
+				PangoAttribute* font = pango_attr_font_desc_new(FontOfStyle(run.fStyle).GetPangoDescription());
+				font->start_index = guint(paragraph->ByteOf(from));
+				font->end_index = guint(paragraph->ByteOf(to));
+				pango_attr_list_insert(attributes, font);
+			}
+			pango_layout_set_attributes(paragraph->fLayout, attributes);
+			pango_attr_list_unref(attributes);
+		}
 		if (IsMultiLine() && fBox.GetWidth() > 0) {
 			pango_layout_set_width(paragraph->fLayout, int(fBox.GetWidth() * PANGO_SCALE));
 			pango_layout_set_wrap(paragraph->fLayout, PANGO_WRAP_WORD_CHAR);
@@ -782,7 +810,9 @@ void VStyledTextEditView::DrawText(VGraphicContext& inContext, bool inFocused)
 				inContext.FillRect({ left, lineTop, right, lineBottom });
 			}
 			std::string utf8 = paragraph->fUtf8.fBytes.substr(size_t(line->start_index), size_t(line->length));
-			if (!utf8.empty()) {
+			if (!fRuns.empty() && !IsPassword()) {
+				DrawStyledLine(inContext, *paragraph, line, fBox.fLeft - fScrollX, baseline, lineTop, lineBottom);
+			} else if (!utf8.empty()) {
 				inContext.SetTextColor(fForeColor);
 				inContext.DrawText(VString(utf8.c_str()), { fBox.fLeft - fScrollX + double(logical.x) / PANGO_SCALE, baseline });
 			}
@@ -812,6 +842,186 @@ void VStyledTextEditView::DrawText(VGraphicContext& inContext, bool inFocused)
 		}
 	}
 	inContext.RestoreState();
+}
+
+// --- Styled text
+
+VFont VStyledTextEditView::FontOfStyle(const VDocCharacterStyle& inStyle) const
+{
+	uint32_t face = fFont.GetStyle();
+	if (inStyle.fBold)
+		face = *inStyle.fBold ? (face | kFontBold) : (face & ~uint32_t(kFontBold));
+	if (inStyle.fItalic)
+		face = *inStyle.fItalic ? (face | kFontItalic) : (face & ~uint32_t(kFontItalic));
+	return VFont(inStyle.fFontName ? *inStyle.fFontName : fFont.GetFamily(), inStyle.fFontSize ? *inStyle.fFontSize : fFont.GetSize(), face);
+}
+
+void VStyledTextEditView::DrawStyledLine(VGraphicContext& inContext, const Paragraph& inParagraph, void* inLine, double inLeft, double inBaseline, double inTop, double inBottom)
+{
+	PangoLayoutLine* line = static_cast<PangoLayoutLine*>(inLine);
+	const sLONG first = UnitOfByte(inParagraph.fUtf8, line->start_index), last = UnitOfByte(inParagraph.fUtf8, line->start_index + line->length);
+	// The line cut where a run starts or ends; each piece drawn in its run's font and colours.
+	std::vector<sLONG> cuts{ first, last };
+	for (const VDocStyleRun& run : fRuns) {
+		for (sLONG edge : { run.fStart - inParagraph.fStart, run.fEnd - inParagraph.fStart })
+			if (edge > first && edge < last)
+				cuts.push_back(edge);
+	}
+	std::sort(cuts.begin(), cuts.end());
+	cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+	const std::u16string_view text = fText.View();
+	for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+		const sLONG from = cuts[i], to = cuts[i + 1];
+		std::u16string piece(text.substr(size_t(inParagraph.fStart + from), size_t(to - from)));
+		if (!IsMultiLine())
+			std::replace(piece.begin(), piece.end(), char16_t(kParagraphSeparator), char16_t(' '));
+		while (!piece.empty() && (piece.back() == u'\r' || piece.back() == u'\n'))
+			piece.pop_back();
+		if (piece.empty())
+			continue;
+		VDocCharacterStyle style;
+		for (const VDocStyleRun& run : fRuns)
+			if (run.fStart <= inParagraph.fStart + from && inParagraph.fStart + from < run.fEnd)
+				style = run.fStyle;
+		int x0 = 0, x1 = 0;
+		pango_layout_line_index_to_x(line, inParagraph.ByteOf(from), false, &x0);
+		pango_layout_line_index_to_x(line, inParagraph.ByteOf(to), false, &x1);
+		const double left = inLeft + double(std::min(x0, x1)) / PANGO_SCALE, right = inLeft + double(std::max(x0, x1)) / PANGO_SCALE;
+		if (style.fBackColor && !style.fBackColor->IsTransparent()) {
+			inContext.SetFillColor(*style.fBackColor);
+			inContext.FillRect({ left, inTop, right, inBottom });
+		}
+		const VFont font = FontOfStyle(style);
+		const VColor color = style.fColor ? *style.fColor : fForeColor;
+		inContext.SetFont(font);
+		inContext.SetTextColor(color);
+		inContext.DrawText(VString(std::u16string_view(piece)), { left, inBaseline });
+		inContext.SetLineColor(color);
+		inContext.SetLineWidth(1);
+		if (style.fUnderline.value_or(false))
+			inContext.DrawLine({ left, inBaseline + 1.5 }, { right, inBaseline + 1.5 });
+		if (style.fStrikeout.value_or(false)) {
+			const double middle = std::floor(inBaseline - font.GetAscent() * 0.3) + 0.5;
+			inContext.DrawLine({ left, middle }, { right, middle });
+		}
+	}
+	inContext.SetFont(fFont);
+}
+
+void VStyledTextEditView::ReplaceStyledContent(const VDocParagraph& inContent)
+{
+	fGroups.resize(fUndoCount);
+	const sLONG length = inContent.GetLength();
+	Group group{ GroupKind::kOther, {}, fSelStart, fSelEnd, length, length, fRuns, inContent.GetRuns() };
+	if (inContent.GetText() != fText)
+		group.fEdits.push_back(Edit{ 0, fText, inContent.GetText() });
+	fGroups.push_back(std::move(group));
+	fUndoCount = fGroups.size();
+	fGroupOpen = false;
+	fText = inContent.GetText();
+	fRuns = inContent.GetRuns();
+	TextChanged();
+	fAnchor = length;
+	SetSelectionRaw(length, length);
+}
+
+bool VStyledTextEditView::SetSpanText(const VString& inSpanText, const VDocCharacterStyle* inBase, uLONG inMask)
+{
+	VDocParagraph content;
+	if (!VDocHTMLParserSerializer::ParseSpanText(inSpanText, content, inBase, inMask))
+		return false;
+	ReplaceStyledContent(content);
+	return true;
+}
+
+void VStyledTextEditView::GetSpanText(VString& outSpanText, const VDocCharacterStyle* inBase, bool inWriteBase) const
+{
+	VDocParagraph content;
+	content.SetText(fText);
+	content.SetRuns(fRuns);
+	VDocHTMLParserSerializer::SerializeSpanText(content, outSpanText, inBase, inWriteBase);
+}
+
+bool VStyledTextEditView::SetRTFText(const VString& inRTF)
+{
+	VDocParagraph content;
+	if (!VDocRTF::ReadRTF(inRTF, content))
+		return false;
+	ReplaceStyledContent(content);
+	return true;
+}
+
+void VStyledTextEditView::GetRTFText(VString& outRTF) const
+{
+	VDocParagraph content;
+	content.SetText(fText);
+	content.SetRuns(fRuns);
+	VDocRTF::WriteRTF(content, outRTF);
+}
+
+bool VStyledTextEditView::ApplyStyleToSelection(const VDocCharacterStyle& inStyle, uLONG inMask)
+{
+	if (!IsStyled() || !fEditable)
+		return false;
+	const sLONG low = std::min(fSelStart, fSelEnd), high = std::max(fSelStart, fSelEnd);
+	if (low == high) {
+		VDocCharacterStyle typing;
+		if (fTypingStyle)
+			typing = *fTypingStyle;
+		else
+			for (const VDocStyleRun& run : fRuns)
+				if (run.fStart <= low - 1 && low - 1 < run.fEnd)
+					typing = run.fStyle;
+		typing.Merge(inStyle, inMask);
+		fTypingStyle = typing;
+		return true;
+	}
+	VDocParagraph content;
+	content.SetText(fText);
+	content.SetRuns(fRuns);
+	content.ApplyStyle(low, high, inStyle, inMask);
+	if (content.GetRuns() == fRuns)
+		return true;
+	fGroups.resize(fUndoCount);
+	fGroups.push_back(Group{ GroupKind::kOther, {}, fSelStart, fSelEnd, fSelStart, fSelEnd, fRuns, content.GetRuns() });
+	fUndoCount = fGroups.size();
+	fGroupOpen = false;
+	fRuns = content.GetRuns();
+	TextChanged();
+	return true;
+}
+
+VDocCharacterStyle VStyledTextEditView::GetSelectionStyle(uLONG& outMixed) const
+{
+	outMixed = 0;
+	const sLONG low = std::min(fSelStart, fSelEnd), high = std::max(fSelStart, fSelEnd);
+	if (low < high) {
+		VDocParagraph content;
+		content.SetText(fText);
+		content.SetRuns(fRuns);
+		(void)content.GetStyleOfRange(low, high, outMixed);
+	}
+	return GetSelectionStyle();
+}
+
+VDocCharacterStyle VStyledTextEditView::GetSelectionStyle() const
+{
+	VDocCharacterStyle style;
+	style.fFontName = fFont.GetFamily();
+	style.fFontSize = fFont.GetSize();
+	style.fBold = (fFont.GetStyle() & kFontBold) != 0;
+	style.fItalic = (fFont.GetStyle() & kFontItalic) != 0;
+	style.fColor = fForeColor;
+	const sLONG low = std::min(fSelStart, fSelEnd), high = std::max(fSelStart, fSelEnd);
+	const sLONG at = low < high ? low : low - 1;
+	if (fTypingStyle && low == high) {
+		style.Merge(*fTypingStyle);
+		return style;
+	}
+	for (const VDocStyleRun& run : fRuns)
+		if (run.fStart <= at && at < run.fEnd)
+			style.Merge(run.fStyle);
+	return style;
 }
 
 // --- Guards

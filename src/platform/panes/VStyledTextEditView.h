@@ -5,13 +5,18 @@
 // and line ends, undo in groups with a dirty stamp, password bullets, an input method's
 // preedit, and a filter delegate that typing, deletions and selection moves pass through.
 // Positions are UTF-16 units from 0 (the uniform positions); a selection's end is exclusive.
+// A styled view keeps character style runs over its text: typed text takes the style before
+// it, a style applied to a selection is one undo group, and the text goes in and out as span
+// text or RTF.
 
 #include "platform/base/VString.h"
 #include "platform/paint/VColor.h"
 #include "platform/paint/VFont.h"
 #include "platform/panes/VView.h"
+#include "platform/scribe/VDocParagraph.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ulmo {
@@ -30,7 +35,7 @@ public:
 class VStyledTextEditView : public VView {
 public:
 	// Properties (SetProperty): multi-line text, a password's bullets.
-	enum : sLONG { kPropertyMultiLine = 1, kPropertyPassword = 512 };
+	enum : sLONG { kPropertyMultiLine = 1, kPropertyPassword = 512, kPropertyStyled = 0x200000 };
 	// Movements passed to the filter delegate.
 	enum : sLONG { kMoveNone = 0, kMoveForward = 1, kMoveBackward = 2 };
 
@@ -116,6 +121,27 @@ public:
 	// Grows with each change (not within a VNoDirtyStyledTextEdit).
 	sLONG GetDirtyStamp() const { return fDirtyStamp; }
 
+	// --- Styled text (runs over the text; none in a plain view)
+	bool IsStyled() const { return GetProperty(kPropertyStyled); }
+	const std::vector<VDocStyleRun>& GetStyleRuns() const { return fRuns; }
+	// Text and runs from span text (styles relative to inBase, attributes of inMask kept),
+	// as one undo group; false when the markup cannot be read (nothing changes then).
+	bool SetSpanText(const VString& inSpanText, const VDocCharacterStyle* inBase = nullptr, uLONG inMask = kDocStyleAll);
+	// The text as span text (attributes equal to inBase's left out; wrapped in its span with
+	// inWriteBase).
+	void GetSpanText(VString& outSpanText, const VDocCharacterStyle* inBase = nullptr, bool inWriteBase = false) const;
+	// A text beginning "{\rtf" as text and runs, one undo group; false for another text.
+	bool SetRTFText(const VString& inRTF);
+	void GetRTFText(VString& outRTF) const;
+	// The attributes of inMask over the selection, one undo group; with no selection, the
+	// style the next typed text takes. False in a plain or read-only view.
+	bool ApplyStyleToSelection(const VDocCharacterStyle& inStyle, uLONG inMask);
+	// The style of the selection's first character (of the one before the caret), over the
+	// view's font and colour: what a font panel shows.
+	VDocCharacterStyle GetSelectionStyle() const;
+	// The same, with the bits of the attributes that vary over the selection.
+	VDocCharacterStyle GetSelectionStyle(uLONG& outMixed) const;
+
 	// --- Input method: the preedit is drawn at the caret, outside the text and undo.
 	void SetMarkedText(const VString& inText, sLONG inCursor);
 	const VString& GetMarkedText() const { return fMarked; }
@@ -155,6 +181,7 @@ private:
 		GroupKind fKind;
 		std::vector<Edit> fEdits;
 		sLONG fStartBefore, fEndBefore, fStartAfter, fEndAfter;
+		std::vector<VDocStyleRun> fRunsBefore, fRunsAfter;
 	};
 
 	bool UsesFilter() const;
@@ -162,6 +189,10 @@ private:
 	// Replaces the text with a new one, recorded as one edit of the kind.
 	void ChangeText(const VString& inNew, sLONG inStart, sLONG inEnd, GroupKind inKind);
 	void ApplyEdit(const Edit& inEdit, bool inReverse);
+	// Text and runs replaced whole, as one group.
+	void ReplaceStyledContent(const VDocParagraph& inContent);
+	void DrawStyledLine(VGraphicContext& inContext, const Paragraph& inParagraph, void* inLine, double inLeft, double inBaseline, double inTop, double inBottom);
+	VFont FontOfStyle(const VDocCharacterStyle& inStyle) const;
 	void SetSelectionRaw(sLONG inStart, sLONG inEnd);
 	void MoveCaret(sLONG inTo, bool inExtend, sLONG inMovement);
 	void TextChanged();
@@ -193,6 +224,8 @@ private:
 	double fScrollY = 0;
 	ITextFilterDelegate* fFilter = nullptr;
 	IStyledTextEditListener* fListener = nullptr;
+	std::vector<VDocStyleRun> fRuns;
+	std::optional<VDocCharacterStyle> fTypingStyle; // for the next typed text, until the caret moves
 	std::vector<std::unique_ptr<Paragraph>> fParagraphs;
 	bool fLaidOut = false;
 	std::vector<Group> fGroups;

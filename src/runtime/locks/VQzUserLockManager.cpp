@@ -147,6 +147,11 @@ VQzUserLock* VQzUserLockManager::LockMenus(sLONG inFlags, VQzUserLock* inExistin
 	return LockObject("menu", 0, inExisting, "LOCKED_CS_Menus", "LOCKED_CS_ExplainCantEdit", nullptr, inFlags);
 }
 
+VQzUserLock* VQzUserLockManager::LockFilters(sLONG inFlags, VQzUserLock* inExisting)
+{
+	return LockObject("filters", 0, inExisting, "LOCKED_CS_Filters", "LOCKED_CS_ExplainCantEdit", nullptr, inFlags);
+}
+
 // --- The local table
 
 bool VQzUserLockManager_local::LockOrTest(VValueBag* inRequest, VRefPtr<VValueBag>* outHolder, VUUID& outID, bool inLock)

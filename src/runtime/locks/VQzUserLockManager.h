@@ -65,6 +65,8 @@ public:
 	VQzUserLock* LockDatabaseSettings(ulmo::sLONG inFlags, VQzUserLock* inExisting);
 	// The design lock on every menu and menu bar.
 	VQzUserLock* LockMenus(ulmo::sLONG inFlags, VQzUserLock* inExisting);
+	// The design lock on the named entry filters.
+	VQzUserLock* LockFilters(ulmo::sLONG inFlags, VQzUserLock* inExisting);
 
 protected:
 	~VQzUserLockManager() override = default;

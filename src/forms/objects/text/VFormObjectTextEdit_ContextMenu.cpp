@@ -6,11 +6,14 @@
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include "platform/base/VNumbers.h"
+#include "platform/panes/VColorPanel.h"
 #include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VFontPanel.h"
 #include "platform/panes/VMenu.h"
 #include "platform/panes/VStyledTextEditView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace ulmo;
@@ -128,6 +131,123 @@ void VFormObjectTextEdit_ContextMenu::AddLineThroughItem(VMenu& ioMenu, int32_t 
 		fCheckedItems.push_back(path);
 }
 
+void VFormObjectTextEdit_ContextMenu::AppendSubMenu(VMenu& ioMenu, int32_t inNumber, VMenu* inSubMenu)
+{
+	VString title;
+	GetItemTitle(inNumber, title);
+	auto* parent = new VMenuItem(kMenuItemSubMenu, title);
+	parent->SetCommandID(GetTextCommandName(inNumber));
+	parent->SetSubMenu(inSubMenu);
+	ioMenu.AppendItem(parent);
+}
+
+void VFormObjectTextEdit_ContextMenu::AddFontItems(VMenu& ioMenu)
+{
+	uLONG mixed = 0;
+	const VDocCharacterStyle style = fView->GetSelectionStyle(mixed);
+	const std::pair<uLONG, const std::optional<bool>*> styles[4] = {
+		{ kDocStyleBold, &style.fBold }, { kDocStyleItalic, &style.fItalic }, { kDocStyleUnderline, &style.fUnderline }, { kDocStyleStrikeout, &style.fStrikeout }
+	};
+	for (int i = 0; i < 4; ++i)
+		fStyleStates[i] = (mixed & styles[i].first) ? 2 : (styles[i].second->value_or(false) ? 1 : 0);
+	if (ioMenu.CountItems() > 0)
+		ioMenu.AppendItem(new VMenuItem(kMenuItemSeparator));
+	AppendCommandItem(ioMenu, kTextCommandShowFontDialog, GetTextCommandName(kTextCommandShowFontDialog));
+
+	auto* styleMenu = new VMenu;
+	for (int32_t number : { kTextCommandBold, kTextCommandItalic }) {
+		const VString path = AppendCommandItem(*styleMenu, number, GetTextCommandName(kTextCommandStyle) + ":" + GetTextCommandName(number));
+		const int32_t state = fStyleStates[number - kTextCommandBold];
+		if (state == 2)
+			fMixedItems.push_back(path);
+		else if (state == 1)
+			fCheckedItems.push_back(path);
+	}
+	AddUnderlineItem(*styleMenu, fStyleStates[2]);
+	AddLineThroughItem(*styleMenu, fStyleStates[3]);
+	AppendSubMenu(ioMenu, kTextCommandStyle, styleMenu);
+
+	// Sizes 8 to 14 are commands 20 to 26, 16 to 72 commands 28 to 38 ("15pt", 27, is not offered).
+	constexpr int32_t kSizes[18] = { 8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24, 26, 28, 32, 36, 48, 72 };
+	const sLONG current = style.fFontSize ? sLONG(std::lround(*style.fFontSize)) : -1;
+	auto* sizeMenu = new VMenu;
+	for (int i = 0; i < 18; ++i) {
+		const int32_t number = i < 7 ? 20 + i : 21 + i;
+		VString title;
+		title.AppendLong(kSizes[i]);
+		auto* item = new VMenuItem(kMenuItemCommand, title);
+		const VString path = GetTextCommandName(kTextCommandSize) + ":" + GetTextCommandName(number);
+		item->SetCommandID(path);
+		VLong value(kSizes[i]);
+		item->SetValue(&value);
+		sizeMenu->AppendItem(item);
+		if (kSizes[i] == current)
+			fCheckedItems.push_back(path);
+	}
+	AppendSubMenu(ioMenu, kTextCommandSize, sizeMenu);
+	AppendTextColorMenu(ioMenu, true);
+	AppendBackgroundColorMenu(ioMenu, true);
+}
+
+void VFormObjectTextEdit_ContextMenu::ApplyColor(const VValueSingle* inValue, bool inBackground)
+{
+	if (!fView)
+		return;
+	const sLONG rgb = inValue ? inValue->GetLong() : 1;
+	VColor chosen = VColor::FromRGB(uint32_t(rgb));
+	if (rgb == 1) {
+		// The last item: the colour panel, from the selection's colour, with the menu's others.
+		std::vector<VColor> palette;
+		for (const TextColorEntry& entry : kColorEntries)
+			if ((inBackground ? entry.fBack : entry.fText) != 1)
+				palette.push_back(VColor::FromRGB(inBackground ? entry.fBack : entry.fText));
+		const VDocCharacterStyle current = fView->GetSelectionStyle();
+		VColor start = kBlackColor;
+		if (!inBackground && current.fColor)
+			start = *current.fColor;
+		else if (inBackground)
+			start = current.fBackColor && !current.fBackColor->IsTransparent() ? *current.fBackColor : kWhiteColor;
+		VColorPanel& panel = VColorPanel::Get();
+		panel.SetPalette(palette);
+		saisierec* entry = fOwner->GetSaisierec();
+		if (!panel.RunModal(start, fMenuPoint, entry ? entry->GetWindow() : nullptr, chosen))
+			return;
+	}
+	VDocCharacterStyle style;
+	(inBackground ? style.fBackColor : style.fColor) = chosen;
+	(void)fView->ApplyStyleToSelection(style, inBackground ? kDocStyleBackColor : kDocStyleColor);
+}
+
+void VFormObjectTextEdit_ContextMenu::ShowFontPanel()
+{
+	if (!fView || !fView->IsStyled())
+		return;
+	// The panel starts from the selection's font; its answer replaces name, size and face.
+	const VDocCharacterStyle current = fView->GetSelectionStyle();
+	const uint32_t face = (current.fBold.value_or(false) ? uint32_t(kFontBold) : 0u) | (current.fItalic.value_or(false) ? uint32_t(kFontItalic) : 0u);
+	const VFont start(current.fFontName.value_or(fView->GetTextFont().GetFamily()), current.fFontSize.value_or(12), face);
+	VFont chosen;
+	saisierec* entry = fOwner->GetSaisierec();
+	if (!VFontPanel::Get().RunModal(start, fMenuPoint, entry ? entry->GetWindow() : nullptr, chosen))
+		return;
+	VDocCharacterStyle style;
+	style.fFontName = chosen.GetFamily();
+	style.fFontSize = chosen.GetSize();
+	style.fBold = (chosen.GetStyle() & kFontBold) != 0;
+	style.fItalic = (chosen.GetStyle() & kFontItalic) != 0;
+	(void)fView->ApplyStyleToSelection(style, kDocStyleFontName | kDocStyleFontSize | kDocStyleBold | kDocStyleItalic);
+}
+
+void VFormObjectTextEdit_ContextMenu::OnTextColorChosen(const VString&, const VValueSingle* inValue)
+{
+	ApplyColor(inValue, false);
+}
+
+void VFormObjectTextEdit_ContextMenu::OnBackgroundColorChosen(const VString&, const VValueSingle* inValue)
+{
+	ApplyColor(inValue, true);
+}
+
 void VFormObjectTextEdit_ContextMenu::RunMenu(const VPoint& inWhere, bool inReadOnly)
 {
 	if (!fOwner || !fOwner->GetEditView())
@@ -135,6 +255,7 @@ void VFormObjectTextEdit_ContextMenu::RunMenu(const VPoint& inWhere, bool inRead
 	fView = fOwner->GetEditView();
 	fEditable = !fOwner->IsInactive() && !inReadOnly;
 	VPoint where = inWhere;
+	fMenuPoint = inWhere;
 	sLONG start = 0, end = 0;
 	fView->GetSelection(start, end);
 	if (start >= end)
@@ -158,6 +279,8 @@ void VFormObjectTextEdit_ContextMenu::RunMenu(const VPoint& inWhere, bool inRead
 	}
 	if (!inReadOnly)
 		AppendCommandItem(*menu, kTextCommandPaste, GetTextCommandName(kTextCommandPaste));
+	if (fOwner->HasFocus() && !fOwner->IsInactive() && fEditable && fView->IsStyled())
+		AddFontItems(*menu);
 
 	VContextualMenu contextual(VString("TEContextMenu"));
 	contextual.AddMenu(VString("TEContextMenu"), menu);
@@ -216,14 +339,39 @@ void VFormObjectTextEdit_ContextMenu::PerformCommand(const VString& inPath, cons
 	VString parent;
 	GetParentTextCommandPath(inPath, parent);
 	const int32_t parentNumber = parent.IsEmpty() ? kTextCommandRoot : GetCommandNumber(parent);
-	if (parentNumber != kTextCommandRoot) {
-		OnOtherItemChosen(inPath, inValue);
-		return;
-	}
-	switch (number) {
-		case kTextCommandCut: (void)fOwner->DoEditCommand(EFormEditCommand::kCut); break;
-		case kTextCommandCopy: (void)fOwner->DoEditCommand(EFormEditCommand::kCopy); break;
-		case kTextCommandPaste: (void)fOwner->DoEditCommand(EFormEditCommand::kPaste); break;
-		default: OnOtherItemChosen(inPath, inValue); break;
+	// The view tells its owner of each change (onAfterEdit); the value is written when the
+	// input commits.
+	switch (parentNumber) {
+	case kTextCommandRoot:
+		switch (number) {
+			case kTextCommandCut: (void)fOwner->DoEditCommand(EFormEditCommand::kCut); break;
+			case kTextCommandCopy: (void)fOwner->DoEditCommand(EFormEditCommand::kCopy); break;
+			case kTextCommandPaste: (void)fOwner->DoEditCommand(EFormEditCommand::kPaste); break;
+			case kTextCommandShowFontDialog: ShowFontPanel(); break;
+			default: OnOtherItemChosen(inPath, inValue); break;
+		}
+		break;
+	case kTextCommandSize:
+		if (fView) {
+			VDocCharacterStyle style;
+			style.fFontSize = double(inValue ? inValue->GetLong() : 12);
+			(void)fView->ApplyStyleToSelection(style, kDocStyleFontSize);
+		}
+		break;
+	case kTextCommandStyle:
+		if (fView && number >= kTextCommandBold && number <= kTextCommandLineThrough) {
+			// A style off becomes on; one on or mixed becomes off.
+			const bool on = fStyleStates[number - kTextCommandBold] == 0;
+			VDocCharacterStyle style;
+			constexpr uLONG kBits[4] = { kDocStyleBold, kDocStyleItalic, kDocStyleUnderline, kDocStyleStrikeout };
+			std::optional<bool>* const targets[4] = { &style.fBold, &style.fItalic, &style.fUnderline, &style.fStrikeout };
+			*targets[number - kTextCommandBold] = on;
+			(void)fView->ApplyStyleToSelection(style, kBits[number - kTextCommandBold]);
+		} else
+			OnOtherItemChosen(inPath, inValue);
+		break;
+	case kTextCommandColor: OnTextColorChosen(inPath, inValue); break;
+	case kTextCommandBackgroundColor: OnBackgroundColorChosen(inPath, inValue); break;
+	default: OnOtherItemChosen(inPath, inValue); break;
 	}
 }

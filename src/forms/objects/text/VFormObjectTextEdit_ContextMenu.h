@@ -4,8 +4,11 @@
 // view: the clipboard commands ("Cut", "Copy", "Paste"; a read-only run offers only "Copy",
 // and a password's "Copy" is disabled), shown through the toolkit's contextual menu, the
 // chosen item performed on the input. A pending command runs without showing the menu.
-// Spelling items come from the view's spell checker, which answers none yet; the font part
-// belongs to multi-style inputs.
+// Spelling items come from the view's spell checker, which answers none yet. A focused,
+// enterable input with a styled view adds the font part: the font panel's item, the Style
+// sub-menu with the
+// selection's states (checked, or mixed when not uniform), the Size sub-menu and the text and
+// background colour sub-menus, each performed on the view's selection as one undo group.
 
 #include "platform/base/VString.h"
 #include "platform/panes/VGeometry.h"
@@ -37,6 +40,10 @@ public:
 	virtual int32_t GetCommandNumber(const ulmo::VString& inPath) const;
 	virtual int32_t GetCommandNumberAtLevel(const ulmo::VString& inPath, int32_t inLevels) const;
 	virtual void OnOtherItemChosen(const ulmo::VString&, const ulmo::VValueSingle*) {}
+	// A colour item's RGB value on the selection; the last item (value 1) runs the colour
+	// panel from the selection's colour and applies what it answers.
+	virtual void OnTextColorChosen(const ulmo::VString& inPath, const ulmo::VValueSingle* inValue);
+	virtual void OnBackgroundColorChosen(const ulmo::VString& inPath, const ulmo::VValueSingle* inValue);
 	virtual void OnPendingCommand(const ulmo::VString&) {}
 
 	const std::vector<ulmo::VString>& GetCheckedItems() const { return fCheckedItems; }
@@ -49,6 +56,13 @@ public:
 protected:
 	// An item of a command number at a path, titled as the number is.
 	ulmo::VString AppendCommandItem(ulmo::VMenu& ioMenu, int32_t inNumber, const ulmo::VString& inPath);
+	// The Style, Size and colour sub-menus of a styled view's selection.
+	void AddFontItems(ulmo::VMenu& ioMenu);
+	// A sub-menu under an item of the command number, identified by the command's name.
+	void AppendSubMenu(ulmo::VMenu& ioMenu, int32_t inNumber, ulmo::VMenu* inSubMenu);
+	void ApplyColor(const ulmo::VValueSingle* inValue, bool inBackground);
+	// "ShowFontDialog": the font panel from the selection's font, its answer on the selection.
+	void ShowFontPanel();
 
 	VFormObject_Control* fOwner;
 	std::vector<ulmo::VString> fCheckedItems;
@@ -57,6 +71,10 @@ protected:
 	ulmo::VStyledTextEditView* fView = nullptr;
 	bool fEditable = false;
 	ulmo::VString fPendingCommand;
+	// The states (0 off, 1 on, 2 mixed) of bold, italic, underline and strike-out when the
+	// font part was built.
+	int32_t fStyleStates[4] = { 0, 0, 0, 0 };
+	ulmo::VPoint fMenuPoint; // where the menu last ran, in the window's content coordinates
 };
 
 // The colour sub-menus of 18 items ("Color:Color?1" ...; the last, value 1, opens the colour

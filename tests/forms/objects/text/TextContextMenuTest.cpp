@@ -12,7 +12,9 @@
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/panes/VColorPanel.h"
 #include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VFontPanel.h"
 #include "platform/panes/VMenu.h"
 #include "platform/panes/VScrap.h"
 #include "platform/panes/VWindow.h"
@@ -97,7 +99,9 @@ VString MenuScrapText()
 
 const char* const kMenuForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"T": {"type": "input", "left": 10, "top": 10, "width": 120, "height": 20},
-	"W": {"type": "input", "fontFamily": "%password", "left": 10, "top": 40, "width": 120, "height": 20}}}]})";
+	"W": {"type": "input", "fontFamily": "%password", "left": 10, "top": 40, "width": 120, "height": 20},
+	"S": {"type": "input", "styledText": true, "left": 10, "top": 70, "width": 200, "height": 20},
+	"R": {"type": "input", "styledText": true, "enterable": false, "focusable": true, "dataSource": "vR", "left": 10, "top": 100, "width": 200, "height": 20}}}]})";
 
 class TextContextMenuTest : public ::testing::Test {
 protected:
@@ -208,4 +212,163 @@ TEST_F(TextContextMenuTest, APasswordsCopyIsDisabledAndNeverRuns)
 	menu->RunMenu({ 30, 20 }, false);
 	EXPECT_EQ(MenuScrapText().ToUTF8(), "before");
 	EXPECT_EQ(menu->GetDisabledItems().size(), 2u);
+}
+
+TEST_F(TextContextMenuTest, AStyledInputsFontPartActsOnTheSelection)
+{
+	VFormObject_Control* t = Input("T");
+	ASSERT_TRUE(fEntry.GotoObject(t));
+	VStyledTextEditView* view = t->GetEditView();
+	view->SetProperty(VStyledTextEditView::kPropertyStyled, true);
+	view->TypeText(VString("one two"));
+	view->SetSelection(4, 7);
+	const std::vector<std::string> shown = ShowAndChoose(t, nullptr);
+	EXPECT_EQ(shown, (std::vector<std::string>{ "Cut", "Copy", "Paste", "", "ShowFontDialog", "Style", "Size", "Color", "BackgroundColor" }));
+
+	VFormObjectTextEdit_ContextMenu* menu = t->GetContextMenu();
+	auto run = [&](const char* inCommand) {
+		const VString command(inCommand);
+		menu->SetPendingCommand(true, &command);
+		menu->RunMenu({ 30, 20 }, false);
+		menu->SetPendingCommand(false, nullptr);
+	};
+	auto span = [&] {
+		VString out;
+		view->GetSpanText(out);
+		return out.ToUTF8();
+	};
+	run("Style:Bold");
+	EXPECT_EQ(span(), "one <span style=\"font-weight:bold\">two</span>");
+	// Now on: checked, and chosen again it goes off; over a partly bold selection it is mixed.
+	run("Style:Italic");
+	EXPECT_NE(std::find(menu->GetCheckedItems().begin(), menu->GetCheckedItems().end(), VString("Style:Bold")), menu->GetCheckedItems().end());
+	view->SetSelection(2, 7);
+	run("Size:18pt");
+	EXPECT_NE(std::find(menu->GetMixedItems().begin(), menu->GetMixedItems().end(), VString("Style:Bold")), menu->GetMixedItems().end());
+	run("Style:Bold"); // mixed becomes off
+	run("Color:Color?5");
+	run("BackgroundColor:Color?1");
+	EXPECT_EQ(span(), "on<span style=\"font-size:18pt;font-weight:normal;color:#d81e05;background-color:#ffffff\">e </span>"
+					  "<span style=\"font-size:18pt;font-weight:normal;font-style:italic;color:#d81e05;background-color:#ffffff\">two</span>");
+	// The last colour item runs the panel: taken away without an answer, nothing changes.
+	VColorPanel::SetIdleProc([] { return false; });
+	run("Color:Color?18");
+	VColorPanel::SetIdleProc(nullptr);
+	EXPECT_NE(span().find("#d81e05"), std::string::npos);
+	// Undo takes the six changes back one by one.
+	for (int i = 0; i < 6; ++i)
+		ASSERT_TRUE(view->Undo());
+	EXPECT_EQ(span(), "one two");
+
+	// A plain view has no font part.
+	view->SetProperty(VStyledTextEditView::kPropertyStyled, false);
+	EXPECT_EQ(ShowAndChoose(t, nullptr), (std::vector<std::string>{ "Cut", "Copy", "Paste" }));
+}
+
+TEST_F(TextContextMenuTest, AStyledInputStoresSpanTextAndShowsItsPlainText)
+{
+	VFormObject_Control* s = Input("S");
+	ASSERT_TRUE(s->IsStyledText());
+	EXPECT_FALSE(Input("T")->IsStyledText());
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	ASSERT_TRUE(view->IsStyled());
+	view->TypeText(VString("make <this> bold"));
+	view->SetSelection(5, 11);
+	const VString bold("Style:Bold");
+	s->GetContextMenu()->SetPendingCommand(true, &bold);
+	s->GetContextMenu()->RunMenu({ 30, 20 }, false);
+	s->GetContextMenu()->SetPendingCommand(false, nullptr);
+	const std::string stored = "make <span style=\"font-weight:bold\">&lt;this&gt;</span> bold";
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), stored);
+	ASSERT_TRUE(fEntry.GotoObject(Input("T")));
+	EXPECT_EQ(s->GetDisplayText().ToUTF8(), "make <this> bold");
+	// Focused again, the runs come back from the stored span text.
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), stored);
+	ASSERT_EQ(s->GetEditView()->GetStyleRuns().size(), 1u);
+	EXPECT_EQ(s->GetEditView()->GetStyleRuns()[0].fStart, 5);
+	EXPECT_EQ(s->GetEditView()->GetStyleRuns()[0].fEnd, 11);
+	EXPECT_FALSE(s->GetEditView()->CanUndo());
+}
+
+TEST_F(TextContextMenuTest, AFocusedInputThatIsNotEnterableOnlySelectsAndCopies)
+{
+	VFormObject_Control* r = Input("R");
+	ASSERT_EQ(r->GetObjectType(), 1);
+	ASSERT_TRUE(fEntry.GotoObject(r));
+	VStyledTextEditView* view = r->GetEditView();
+	ASSERT_NE(view, nullptr);
+	EXPECT_FALSE(view->IsEditable());
+	EXPECT_FALSE(view->TypeText(VString("x")));
+	view->SetText(VString("read me"));
+	view->SelectAll();
+	VFormClipboard::SetText(VString("before"));
+	EXPECT_EQ(ShowAndChoose(r, "Copy"), (std::vector<std::string>{ "Copy" }));
+	EXPECT_EQ(VFormClipboard::GetText().ToUTF8(), "read me");
+}
+
+TEST_F(TextContextMenuTest, TheLastColourItemRunsTheColourPanelOnTheSelection)
+{
+	VFormObject_Control* s = Input("S");
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("paint me"));
+	view->SetSelection(6, 8);
+	bool stepped = false;
+	VColorPanel::SetIdleProc([&stepped] {
+		if (std::exchange(stepped, true))
+			return false;
+		VColorPanel& panel = VColorPanel::Get();
+		const VRect swatch = panel.GetSwatchRect(4); // the fifth text colour
+		VWindowMgr::Get().InjectMouseDown({ swatch.fLeft + 2, swatch.fTop + 2 });
+		return true;
+	});
+	const VString item("Color:Color?18");
+	s->GetContextMenu()->SetPendingCommand(true, &item);
+	s->GetContextMenu()->RunMenu({ 30, 20 }, false);
+	s->GetContextMenu()->SetPendingCommand(false, nullptr);
+	VColorPanel::SetIdleProc(nullptr);
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), "paint <span style=\"color:#d81e05\">me</span>");
+}
+
+TEST_F(TextContextMenuTest, TheFontPanelsAnswerGoesToTheSelection)
+{
+	VFormObject_Control* s = Input("S");
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("serif here"));
+	view->SetSelection(0, 5);
+	bool stepped = false;
+	VFontPanel::SetIdleProc([&stepped] {
+		if (std::exchange(stepped, true))
+			return false;
+		VFontPanel& panel = VFontPanel::Get();
+		const std::vector<VString>& families = panel.GetFamilies();
+		size_t serif = 0;
+		while (serif < families.size() && families[serif] != VString("DejaVu Serif"))
+			++serif;
+		EXPECT_LT(serif, families.size());
+		VWindowMgr& server = VWindowMgr::Get();
+		auto click = [&server](const VRect& inRect) { server.InjectMouseDown({ inRect.fLeft + 2, inRect.fTop + 2 }); };
+		click(panel.GetFamilyRect(serif));
+		click(panel.GetSizeRect(8)); // 18
+		click(panel.GetToggleRect(0)); // bold
+		EXPECT_EQ(panel.GetFont().GetFamily(), VString("DejaVu Serif"));
+		click(panel.GetOKRect());
+		return true;
+	});
+	const VString item("ShowFontDialog");
+	s->GetContextMenu()->SetPendingCommand(true, &item);
+	s->GetContextMenu()->RunMenu({ 30, 20 }, false);
+	s->GetContextMenu()->SetPendingCommand(false, nullptr);
+	VFontPanel::SetIdleProc(nullptr);
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), "<span style=\"font-family:'DejaVu Serif';font-size:18pt;font-weight:bold;font-style:normal\">serif</span> here");
+	// Taken away without an answer: nothing changes.
+	VFontPanel::SetIdleProc([] { return false; });
+	s->GetContextMenu()->SetPendingCommand(true, &item);
+	s->GetContextMenu()->RunMenu({ 30, 20 }, false);
+	s->GetContextMenu()->SetPendingCommand(false, nullptr);
+	VFontPanel::SetIdleProc(nullptr);
+	EXPECT_EQ(view->GetStyleRuns().size(), 1u);
 }

@@ -1,0 +1,76 @@
+#include "forms/objects/text/StyledEntryText.h"
+
+#include "forms/datasources/VDataSource.h"
+#include "platform/base/VMemoryBuffer.h"
+#include "platform/panes/VStyledTextEditView.h"
+#include "platform/scribe/VDocHTMLParserSerializer.h"
+#include "platform/scribe/VDocRTF.h"
+
+#include <cstring>
+#include <string>
+
+using namespace ulmo;
+
+VString ReadStyledValueText(VDataSource& inSource)
+{
+	int16_t length = 0;
+	if (inSource.GetKind(&length) == 30) {
+		VMemoryBuffer<> bytes;
+		if (inSource.GetBlobBytes(bytes) != 0)
+			return VString();
+		std::u16string text(size_t(bytes.GetDataSize() / 2), u'\0');
+		if (!text.empty())
+			std::memcpy(text.data(), bytes.GetDataPtr(), text.size() * 2);
+		return VString(std::u16string_view(text));
+	}
+	VString text;
+	(void)inSource.GetString(text);
+	return text;
+}
+
+void LoadStyledEntryText(VStyledTextEditView& ioView, const VString& inValue)
+{
+	if (VDocRTF::IsRTF(inValue) ? ioView.SetRTFText(inValue) : ioView.SetSpanText(inValue))
+		return;
+	ioView.SetText(inValue);
+}
+
+VString GetStyledStorageText(const VStyledTextEditView& inView, bool inRTF)
+{
+	VString text;
+	if (inRTF)
+		inView.GetRTFText(text);
+	else
+		inView.GetSpanText(text);
+	return text;
+}
+
+VString GetStyledPlainText(const VString& inValue)
+{
+	VDocParagraph content;
+	if (VDocRTF::IsRTF(inValue))
+		(void)VDocRTF::ReadRTF(inValue, content);
+	else if (!VDocHTMLParserSerializer::ParseSpanText(inValue, content))
+		return inValue;
+	return content.GetText();
+}
+
+void DrawStyledValue(VGraphicContext& inContext, const VString& inValue, const VFont& inFont, const VRect& inBox, const VColor& inColor, bool inMultiLine)
+{
+	VStyledTextEditView view;
+	view.SetProperty(VStyledTextEditView::kPropertyStyled, true);
+	view.SetProperty(VStyledTextEditView::kPropertyMultiLine, inMultiLine);
+	view.SetTextFont(inFont);
+	view.SetTextBox(inBox);
+	view.SetTextForeColor(inColor);
+	LoadStyledEntryText(view, inValue);
+	view.DrawText(inContext, false);
+}
+
+int32_t CommitStyledBlob(VDataSource& ioSource, const VStyledTextEditView& inView)
+{
+	VString rtf;
+	inView.GetRTFText(rtf);
+	const std::u16string_view units = rtf.View();
+	return ioSource.SetBlobBytes(units.data(), int32_t(units.size() * 2));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// The value of a styled text input ("styledText"): span text in a text value, RTF as UTF-16
+// bytes in a BLOB. A focused input edits it in a styled view; unfocused it shows the plain
+// text. Expressions in span text are kept as text: nothing in a value is evaluated.
+
+#include "platform/base/VString.h"
+
+class VDataSource;
+
+namespace ulmo {
+class VFont;
+class VGraphicContext;
+class VStyledTextEditView;
+struct VColor;
+struct VRect;
+}
+
+// The value's text: a BLOB's bytes read as UTF-16, else its text.
+ulmo::VString ReadStyledValueText(VDataSource& inSource);
+// RTF ("{\rtf") or span text into the view, as its whole content; a text that does not read
+// goes in as plain text.
+void LoadStyledEntryText(ulmo::VStyledTextEditView& ioView, const ulmo::VString& inValue);
+// What the view's content stores: span text, or RTF.
+ulmo::VString GetStyledStorageText(const ulmo::VStyledTextEditView& inView, bool inRTF);
+// The text shown without a view: markup removed.
+ulmo::VString GetStyledPlainText(const ulmo::VString& inValue);
+// The value drawn with its runs in the box, as an unfocused view would show it.
+void DrawStyledValue(ulmo::VGraphicContext& inContext, const ulmo::VString& inValue, const ulmo::VFont& inFont, const ulmo::VRect& inBox, const ulmo::VColor& inColor, bool inMultiLine);
+// The view's RTF as UTF-16 bytes into the BLOB; the data source's status.
+int32_t CommitStyledBlob(VDataSource& ioSource, const ulmo::VStyledTextEditView& inView);

@@ -1,0 +1,28 @@
+#pragma once
+
+// Span text: the HTML-like markup of styled text. Text runs in <span style="..."> elements
+// whose declarations are font-family, font-size (pt; px reads as pt at 72 dpi), font-weight,
+// font-style, text-decoration, color and background-color; b, strong, i, em, u, s, strike and
+// del mark their attribute, br a line end. Paragraphs end with CR (line feeds read as CR, as
+// the markup parser turns CR into LF); <p> and <div> blocks end one too. Markup parsed with
+// gumbo; text outside any element is plain text in the base style.
+
+#include "platform/scribe/VDocParagraph.h"
+
+class VDocHTMLParserSerializer {
+public:
+	// Reads the span text into the paragraph (replaced), styles relative to inBase (none:
+	// no base) and kept only for the attributes of inMask. False when the markup cannot be
+	// parsed (the paragraph is then empty).
+	static bool ParseSpanText(const ulmo::VString& inSpanText, VDocParagraph& outParagraph, const VDocCharacterStyle* inBase = nullptr, ulmo::uLONG inMask = kDocStyleAll);
+	// The paragraph as span text. With a base style, attributes equal to the base's are left
+	// out; with inWriteBase the whole text is wrapped in a span of the base's attributes.
+	static void SerializeSpanText(const VDocParagraph& inParagraph, ulmo::VString& outSpanText, const VDocCharacterStyle* inBase = nullptr, bool inWriteBase = false);
+	// The span style declarations of a style ("font-weight:bold;color:#ff0000"). Underline and
+	// strike-through share text-decoration: one of them set writes the other as off.
+	static ulmo::VString StyleToCSS(const VDocCharacterStyle& inStyle);
+	// Reads declarations into the style (unknown ones and bad values are skipped).
+	static void CSSToStyle(const ulmo::VString& inCSS, VDocCharacterStyle& ioStyle);
+	// The text of span text, markup removed.
+	static ulmo::VString GetPlainText(const ulmo::VString& inSpanText);
+};
