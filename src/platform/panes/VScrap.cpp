@@ -15,6 +15,23 @@ void VScrap::Clear()
 {
 	fText.Clear();
 	fHasText = false;
+	fData.clear();
+}
+
+void VScrap::PutData(const std::string& inType, std::vector<uint8_t> inBytes)
+{
+	fData[inType] = std::move(inBytes);
+}
+
+bool VScrap::GetData(const std::string& inType, std::vector<uint8_t>& outBytes) const
+{
+	auto found = fData.find(inType);
+	if (found == fData.end()) {
+		outBytes.clear();
+		return false;
+	}
+	outBytes = found->second;
+	return true;
 }
 
 void VScrap::SetText(const VString& inText)
