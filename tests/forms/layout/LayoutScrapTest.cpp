@@ -24,7 +24,7 @@ public:
 	std::string ThreeOvals() const { return Form({ Oval(10, 10), Oval(40, 10), Oval(70, 10) }); }
 };
 
-std::vector<std::string> Names(const LayoutObjectChain& inChain)
+std::vector<std::string> ChainNames(const LayoutObjectChain& inChain)
 {
 	std::vector<std::string> names;
 	for (const auto& object : inChain)
@@ -32,7 +32,7 @@ std::vector<std::string> Names(const LayoutObjectChain& inChain)
 	return names;
 }
 
-LayoutObjectChain& PageOne(VLayoutDocument& inDocument) { return inDocument.GetPageList()->GetPage(1); }
+LayoutObjectChain& ScrapPageOne(VLayoutDocument& inDocument) { return inDocument.GetPageList()->GetPage(1); }
 
 std::string ScrapBytes(const VScrap& inScrap)
 {
@@ -56,16 +56,16 @@ TEST(LayoutScrap, PageObjectsWrittenAndReadBack)
 
 	VLayoutDocument target(nullptr, 0);
 	LayoutObjectChain chain = target.ReadObjectsFromScrap(scrap);
-	ASSERT_EQ(Names(chain), (std::vector<std::string>{ "Oval1", "Oval2", "Oval3" }));
-	EXPECT_EQ(chain[1]->GetRect(), PageOne(document)[1]->GetRect());
+	ASSERT_EQ(ChainNames(chain), (std::vector<std::string>{ "Oval1", "Oval2", "Oval3" }));
+	EXPECT_EQ(chain[1]->GetRect(), ScrapPageOne(document)[1]->GetRect());
 	EXPECT_EQ(chain[0]->GetNext(), chain[1].get()) << "linked";
 	EXPECT_EQ(chain[2]->GetNext(), nullptr);
 
 	// Only the selection when asked; none selected puts an empty group.
-	PageOne(document)[1]->SetSelected(true);
+	ScrapPageOne(document)[1]->SetSelected(true);
 	ASSERT_EQ(document.WriteObjectsToScrap(scrap, true), 0);
-	EXPECT_EQ(Names(target.ReadObjectsFromScrap(scrap)), (std::vector<std::string>{ "Oval2" }));
-	PageOne(document)[1]->SetSelected(false);
+	EXPECT_EQ(ChainNames(target.ReadObjectsFromScrap(scrap)), (std::vector<std::string>{ "Oval2" }));
+	ScrapPageOne(document)[1]->SetSelected(false);
 	ASSERT_EQ(document.WriteObjectsToScrap(scrap, true), 0);
 	EXPECT_TRUE(target.ReadObjectsFromScrap(scrap).empty());
 
@@ -90,7 +90,7 @@ TEST(LayoutScrap, ThemesStayOffTheScrapAndRestrictedDocumentsSetThem)
 	StoredFormData data(bytes.ThreeOvals());
 	VLayoutDocument document(nullptr, 0);
 	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1));
-	PageOne(document)[0]->SetThemeFlag(470, true);
+	ScrapPageOne(document)[0]->SetThemeFlag(470, true);
 	VScrap scrap;
 	ASSERT_EQ(document.WriteObjectsToScrap(scrap, false), 0);
 	EXPECT_EQ(ScrapBytes(scrap).find("#mhT"), std::string::npos);
@@ -120,7 +120,7 @@ TEST(LayoutScrap, MethodsAndForeignBytesAreRefused)
 	KeptChunk method;
 	method.fID = MakeIFFID("CCQz");
 	method.fData = { 1, 2, 3, 4 };
-	PageOne(document)[1]->KeepChunk(std::move(method));
+	ScrapPageOne(document)[1]->KeepChunk(std::move(method));
 	VScrap scrap;
 	// An unrestricted document copies the method with its object.
 	ASSERT_EQ(document.WriteObjectsToScrap(scrap, false), 0);
@@ -134,7 +134,7 @@ TEST(LayoutScrap, MethodsAndForeignBytesAreRefused)
 	EXPECT_EQ(document.WriteObjectsToScrap(refused, false), kLayoutScrapRefused);
 	EXPECT_FALSE(refused.IsDataAvailable(kLayoutScrapType));
 	// Not the selection without the method.
-	PageOne(document)[0]->SetSelected(true);
+	ScrapPageOne(document)[0]->SetSelected(true);
 	EXPECT_EQ(document.WriteObjectsToScrap(refused, true), 0);
 
 	// A stand-in read in the other byte order keeps bytes that cannot be swapped.
@@ -142,7 +142,7 @@ TEST(LayoutScrap, MethodsAndForeignBytesAreRefused)
 	StoredFormData foreign(big.Form({ big.Chunk("QUIL", big.Word(0) + big.Word(0) + big.Word(50) + big.Word(50) + std::string("\x00\x01", 2) + big.Word(0) + big.Word(0) + big.Word(0) + std::string("\x03###", 4)) }));
 	VLayoutDocument other(nullptr, 0);
 	ASSERT_TRUE(other.ReadFormData(foreign.fHandle, -1)) << other.GetLastError();
-	ASSERT_TRUE(PageOne(other)[0]->HoldsForeignBytes());
+	ASSERT_TRUE(ScrapPageOne(other)[0]->HoldsForeignBytes());
 	VScrap none;
 	EXPECT_EQ(other.WriteObjectsToScrap(none, false), -36);
 	EXPECT_FALSE(none.IsDataAvailable(kLayoutScrapType));
