@@ -73,6 +73,8 @@ struct RunEntryOptions {
 	std::string fMode = "add"; // "add", "modify" or "dialog"
 	bool fCalls = false; // as run's --calls and --rects
 	bool fRects = false;
+	// The form's memorized geometry: restored on opening, saved when the window closes.
+	bool fGeometry = false;
 };
 int RunEntry(const RunEntryOptions& inOptions, std::ostream& outStream);
 // The form in a window on the display, its events printed live.

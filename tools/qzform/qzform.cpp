@@ -12,8 +12,10 @@
 //   qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]   the running form
 //   qzform run FORM.json SCRIPT.json [--png OUT.png] [--calls] [--rects] [--values V.json]   a script of clicks, keys and text played
 //                                           on the running form (run.cpp lists the steps)
-//   qzform run --app APP.QzB --table T [--add|--modify|--dialog] FORM SCRIPT   the same as
-//                                           record input (or a dialog) in the application
+//   qzform run --app APP.QzB --table T [--add|--modify|--dialog] [--geometry] FORM SCRIPT   the same as
+//                                           record input (or a dialog) in the application; with
+//                                           --geometry the window opens where the memorized
+//                                           geometry says and saves it when it closes
 //   qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
 //                                           the form on the display, its events printed live
 //   qzform compile APP.QzB FORM             a stored form (FORM: its FOQz number) compiled,
@@ -188,6 +190,8 @@ int main(int argc, char** argv)
 					calls = entry.fCalls = true;
 				else if (args[i] == "--rects")
 					rects = entry.fRects = true;
+				else if (args[i] == "--geometry")
+					entry.fGeometry = true;
 				else if (args[i] == "--add" || args[i] == "--modify" || args[i] == "--dialog")
 					entry.fMode = args[i].substr(2);
 				else if (args[i].rfind("--", 0) != 0)

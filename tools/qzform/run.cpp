@@ -51,9 +51,11 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormComposition.h"
+#include "forms/context/FormWindowGeometry.h"
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/descriptions/VFormGeometry.h"
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
@@ -642,13 +644,19 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	});
 	int32_t width = 0, height = 0;
 	form.fContext->GetContentExtent(width, height);
-	const VRect content = { 0, 0, double(std::max(width, 1)), double(std::max(height, 1)) };
+	GeometryRect bounds = { 0, 0, std::max(width, 1), std::max(height, 1) };
+	VRefPtr<VFormGeometry> geometry;
+	if (inOptions.fGeometry)
+		geometry.Adopt(OpenFormWindowGeometry(*form.fContext, bounds));
+	const VRect content = VRect::FromSize(bounds.fLeft, bounds.fTop, std::max(bounds.fWidth, 1), std::max(bounds.fHeight, 1));
 	form.fWindow = VWindowMgr::Get().NewWindow(content, content, 0);
 	if (!form.fWindow)
 		throw UsageError("no window for the form");
 	VWindowMgr::Get().ShowWindow(form.fWindow, true);
 	VWindowMgr::Get().SetFocusWindow(form.fWindow);
 	form.fContext->SetWindowSize(int16_t(content.GetWidth()), int16_t(content.GetHeight()));
+	if (geometry)
+		(void)AttachFormWindowGeometry(*form.fContext, geometry.Get(), *form.fWindow, bounds);
 	form.fHost = std::make_unique<VFormWindowHost>(entry, form.fWindow);
 	VWindowMgr::Get().SetEventSink(form.fHost.get());
 
@@ -670,6 +678,9 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	VFormObject* focused = entry.GetCurrentObject();
 	const json focus = focused ? json(focused->GetName().ToUTF8()) : json(nullptr);
 	bool saved = false;
+	// The window closes: the geometry it leaves.
+	const VRect shown = form.fWindow->GetContentRect();
+	CloseFormWindowGeometry(*form.fContext, form.fWindow, false);
 	if (dialog) {
 		if (endFlags == kEndFlagsAccepted)
 			(void)entry.ValidateForAccept();
@@ -688,6 +699,10 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	out["values"] = report["values"];
 	out["texts"] = report["texts"];
 	out["focus"] = focus;
+	if (inOptions.fGeometry) {
+		out["window"] = { shown.fLeft, shown.fTop, shown.GetWidth(), shown.GetHeight() };
+		out["page"] = form.fContext->GetCurrentPage();
+	}
 	if (inOptions.fRects)
 		out["rects"] = ObjectRects(form);
 	if (inOptions.fCalls)

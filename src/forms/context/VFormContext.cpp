@@ -92,6 +92,8 @@ bool VFormContext::LoadForm(const VFormInfo& inForm, const VString&, bool, bool 
 			fCurrentPage = 1;
 		fPageObjects = GetPageObjects(fForm, fCurrentPage);
 		AdjustListSettings(fListMarkers);
+		if (fGeometry)
+			ApplyGeometry();
 	}
 	return fPageObjects != nullptr;
 }

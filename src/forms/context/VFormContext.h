@@ -10,6 +10,7 @@
 #include "forms/actions/IQzActionHandler.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/context/VFormScroller.h"
+#include "forms/descriptions/VFormGeometry.h"
 
 #include "platform/paint/VRegion.h"
 
@@ -170,6 +171,16 @@ public:
 	void SetScroller(VFormScroller* inScroller);
 	VFormScroller* GetScroller() const { return fScroller.Get(); }
 
+	// --- Memorized geometry (FormWindowGeometry.cpp). The geometry is retained (null drops
+	// it); a loaded form takes it at once, else when it loads: the size rules into its header,
+	// the page shown (1 when outside the form's pages) and each object's member (rectangle,
+	// hidden state, memorized value).
+	void SetGeometry(VFormGeometry* inGeometry);
+	VFormGeometry* GetGeometry() const { return fGeometry.Get(); }
+	// Whether the window's closing saves the geometry.
+	void SetSavesGeometry(bool inSaves) { fSavesGeometry = inSaves; }
+	bool SavesGeometry() const { return fSavesGeometry; }
+
 	// --- Timer (ticks of 1/60 s; 0 none, -1 due at every check)
 	void SetTimerPeriod(int32_t inTicks) { fTimerPeriod = inTicks; }
 	int32_t GetTimerPeriod() const { return fTimerPeriod; }
@@ -250,6 +261,7 @@ private:
 	void ForEachDescription(int32_t inPage, const std::function<void(MemHandle)>& inVisit) const;
 	// The form size the settings give for an object list.
 	void ComputeListSize(MemHandle inFirst, int32_t& outWidth, int32_t& outHeight) const;
+	void ApplyGeometry();
 
 	VQzDatabase* fDatabase;
 	VDBLanguageContext* fLanguageContext;
@@ -279,6 +291,8 @@ private:
 	int32_t fExtentStamp = 0;
 	int32_t fExtentWanted = -1;
 	ulmo::VRefPtr<VFormScroller> fScroller;
+	ulmo::VRefPtr<VFormGeometry> fGeometry;
+	bool fSavesGeometry = false;
 	bool fMethodsSuspended = false;
 	int32_t fTimerPeriod = 0;
 	uint32_t fLastTimerTick = 0;

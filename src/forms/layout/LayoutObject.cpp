@@ -5,6 +5,7 @@
 #include "forms/layout/FieldObject.h"
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/ImageObject.h"
+#include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/SubFormObject.h"
 #include "forms/layout/TextObject.h"
 #include "forms/layout/VarObject.h"
@@ -249,7 +250,7 @@ int32_t LayoutObject::WriteTrailingChunks(IFFContext& ioContext, LayoutSpecWrite
 	}
 	for (size_t i = 0; err == 0 && i < fKeptChunks.size(); ++i)
 		err = WriteChunk(ioContext, fKeptChunks[i].fID, int32_t(fKeptChunks[i].fData.size()), fKeptChunks[i].fData.data());
-	if (err == 0 && !fThemes.empty()) {
+	if (err == 0 && !fThemes.empty() && !ioSpecs.fWithoutThemes) {
 		std::vector<uint8_t> themes;
 		auto put = [&](uint32_t inValue) {
 			for (int shift = 0; shift < 32; shift += 8)
@@ -324,6 +325,13 @@ void LayoutObject::SetThemeFlag(int32_t inNumber, bool inSet)
 		fThemes.push_back(inNumber);
 	else if (!inSet && found != fThemes.end())
 		fThemes.erase(found);
+}
+
+void LayoutObject::SetAllThemeFlags()
+{
+	fThemesInitialized = true;
+	for (int32_t number = 470; number <= 481; ++number)
+		SetThemeFlag(number, true);
 }
 
 int32_t LayoutObject::ReadThemesIFF(IFFContext& ioContext)

@@ -166,6 +166,9 @@ public:
 	bool IsThemeFlagSet(int32_t inNumber) const;
 	void SetThemeFlag(int32_t inNumber, bool inSet);
 	[[nodiscard]] int32_t ReadThemesIFF(IFFContext& ioContext);
+	// Marks the themes initialised and adds 470 to 481 where missing, in increasing order.
+	void SetAllThemeFlags();
+	bool AreThemesInitialized() const { return fThemesInitialized; }
 
 	// --- Properties by number (LayoutObject_properties.cpp).
 	// 1 when the object has the property, 0 when not, -1 for 466 in forms of kind 1, 3 and 5.
@@ -215,6 +218,7 @@ private:
 	uint8_t fFlag590 = 0;
 	int32_t fChoice466 = 0;
 	std::vector<int32_t> fThemes;
+	bool fThemesInitialized = false;
 	ulmo::VString fName;
 	int16_t fVersion = 0;
 	uint16_t fStringFlags = 0;

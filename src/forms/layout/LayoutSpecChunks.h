@@ -105,6 +105,8 @@ private:
 struct LayoutSpecWriter {
 	VLayoutObjectDrawingSpec fLastDrawing;
 	VLayoutObjectFontSpec fLastFont;
+	// The scrap keeps no objects' themes ("Thm#").
+	bool fWithoutThemes = false;
 };
 
 // What a stream's reader keeps: the current specs, which each object read copies.

@@ -28,10 +28,16 @@ namespace ulmo {
 class VGraphicContext;
 class VImage;
 struct VColor;
+class VScrap;
 } // namespace ulmo
 
 constexpr int32_t kIFF_LAYO = MakeIFFID("LAYO");
 constexpr int32_t kIFF_OBJS = MakeIFFID("OBJS");
+// The scrap's type of layout objects, and the older type's.
+inline constexpr const char* kLayoutScrapType = "com.qz.private.layout.object";
+inline constexpr const char* kLegacyLayoutScrapType = "OBQz";
+// A restricted document copies and pastes no object carrying a method.
+constexpr int32_t kLayoutScrapRefused = -9;
 constexpr int32_t kIFF_OBJG = MakeIFFID("OBJG");
 
 constexpr int32_t kDefaultNameCounters = 27;
@@ -187,6 +193,17 @@ public:
 	// A picture of the page or of the selection (its bounds inset by the margin); null for
 	// an empty rectangle.
 	ulmo::VRefPtr<ulmo::VImage> RenderPicture(bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const ulmo::VColor* inFill, int16_t inMargin);
+
+	// --- The scrap of layout objects (VLayoutDocument_scrap.cpp): a FORM "OBJS" under the
+	// type kLayoutScrapType.
+	// The current page's objects (only the selected ones when asked; groups whole) with the
+	// defaults new objects receive, put on the scrap: 0; else nothing is put and -36, or
+	// kLayoutScrapRefused for a restricted document holding an object with a method.
+	int32_t WriteObjectsToScrap(ulmo::VScrap& ioScrap, bool inSelectedOnly);
+	// The objects on the scrap (the private type, else the older "OBQz" data past its first 4
+	// bytes), linked; empty without any, on damaged data, or when a restricted document
+	// refuses an object with a method (its themes otherwise all set).
+	LayoutObjectChain ReadObjectsFromScrap(const ulmo::VScrap& inScrap);
 
 	FormProperties& GetProperties() { return fProperties; }
 	const FormProperties& GetProperties() const { return fProperties; }
