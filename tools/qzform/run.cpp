@@ -395,7 +395,7 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		(void)ioForm.fEntry->ExecuteStandardActionCommand(action);
 		ioForm.fEntry->Invalidate();
 	} else if (verb == "select" || verb == "textCommand") {
-		auto* input = dynamic_cast<VFormObject_Control*>(current);
+		auto* input = dynamic_cast<VFormObject_Control*>(ioForm.fEntry->GetCurrentObject());
 		if (!input || !input->GetEditView())
 			throw UsageError(verb + " wants a focused input");
 		if (verb == "select") {

@@ -12,6 +12,7 @@
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/lists/IListContext.h"
+#include "forms/objects/VFormObject.h"
 
 #include "platform/base/VString.h"
 #include "platform/paint/VColor.h"
@@ -37,12 +38,11 @@ enum : int32_t {
 	kHighlightExtend = 2
 };
 
-// The list form events.
+// The list form events (onSelectionChange is the objects' too).
 constexpr int32_t kFormEventHeader = 5;
 constexpr int32_t kFormEventDisplayDetail = 8;
 constexpr int32_t kFormEventOpenDetail = 25;
 constexpr int32_t kFormEventCloseDetail = 26;
-constexpr int32_t kFormEventSelectionChange = 31;
 constexpr int32_t kFormEventLoadRecord = 40;
 
 // Ticks (1/60 s) within which typed characters make one type-ahead text.

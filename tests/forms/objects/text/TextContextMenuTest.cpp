@@ -303,9 +303,9 @@ TEST_F(TextContextMenuTest, AFocusedInputThatIsNotEnterableOnlySelectsAndCopies)
 	EXPECT_FALSE(view->TypeText(VString("x")));
 	view->SetText(VString("read me"));
 	view->SelectAll();
-	VFormClipboard::SetText(VString("before"));
+	VScrap::GetPublicScrap().SetText(VString("before"));
 	EXPECT_EQ(ShowAndChoose(r, "Copy"), (std::vector<std::string>{ "Copy" }));
-	EXPECT_EQ(VFormClipboard::GetText().ToUTF8(), "read me");
+	EXPECT_EQ(MenuScrapText().ToUTF8(), "read me");
 }
 
 TEST_F(TextContextMenuTest, TheLastColourItemRunsTheColourPanelOnTheSelection)
