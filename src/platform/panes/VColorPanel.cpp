@@ -1,4 +1,5 @@
 #include "platform/panes/VColorPanel.h"
+#include "platform/panes/VModalEventSink.h"
 
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
@@ -37,28 +38,16 @@ VString HexOf(const VColor& inColor)
 
 } // namespace
 
-// The server's input while the panel runs: updates and close requests go on to the sink that
-// had them.
-class VColorPanel::Sink : public IPaneEventSink {
+class VColorPanel::Sink : public VModalEventSink {
 public:
 	Sink(VColorPanel& inPanel, IPaneEventSink* inPrevious)
-		: fPanel(inPanel)
-		, fPrevious(inPrevious)
+		: VModalEventSink(inPrevious)
+		, fPanel(inPanel)
 	{}
-	void PostPaneEvent(const VPaneEvent& inEvent) override
-	{
-		if (inEvent.fType == kUpdateEvent || inEvent.fType == kCloseRequestEvent) {
-			if (fPrevious)
-				fPrevious->PostPaneEvent(inEvent);
-			return;
-		}
-		fPanel.HandleEvent(inEvent);
-	}
-	IPaneEventSink* GetPrevious() const { return fPrevious; }
 
 private:
+	void HandleModalEvent(const VPaneEvent& inEvent) override { fPanel.HandleEvent(inEvent); }
 	VColorPanel& fPanel;
-	IPaneEventSink* fPrevious;
 };
 
 VColorPanel& VColorPanel::Get()

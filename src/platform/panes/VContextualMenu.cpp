@@ -1,4 +1,5 @@
 #include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VModalEventSink.h"
 
 #include "platform/paint/VColor.h"
 #include "platform/paint/VFont.h"
@@ -73,28 +74,16 @@ sLONG CountShownMenuItems(const VMenu& inMenu)
 	return shown;
 }
 
-// The server's input while the menu is shown: updates and close requests go on to the sink
-// that had them.
-class VContextualMenu::Sink : public IPaneEventSink {
+class VContextualMenu::Sink : public VModalEventSink {
 public:
 	Sink(VContextualMenu& inMenu, IPaneEventSink* inPrevious)
-		: fMenu(inMenu)
-		, fPrevious(inPrevious)
+		: VModalEventSink(inPrevious)
+		, fMenu(inMenu)
 	{}
-	void PostPaneEvent(const VPaneEvent& inEvent) override
-	{
-		if (inEvent.fType == kUpdateEvent || inEvent.fType == kCloseRequestEvent) {
-			if (fPrevious)
-				fPrevious->PostPaneEvent(inEvent);
-			return;
-		}
-		fMenu.HandleEvent(inEvent);
-	}
-	IPaneEventSink* GetPrevious() const { return fPrevious; }
 
 private:
+	void HandleModalEvent(const VPaneEvent& inEvent) override { fMenu.HandleEvent(inEvent); }
 	VContextualMenu& fMenu;
-	IPaneEventSink* fPrevious;
 };
 
 VContextualMenu::VContextualMenu(const VString& inName)

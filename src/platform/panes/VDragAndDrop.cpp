@@ -1,4 +1,5 @@
 #include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VModalEventSink.h"
 
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/VWindow.h"
@@ -47,26 +48,16 @@ public:
 
 } // namespace
 
-class VSystemDragAndDrop::Sink : public IPaneEventSink {
+class VSystemDragAndDrop::Sink : public VModalEventSink {
 public:
 	Sink(VSystemDragAndDrop& inDrag, IPaneEventSink* inPrevious)
-		: fDrag(inDrag)
-		, fPrevious(inPrevious)
+		: VModalEventSink(inPrevious)
+		, fDrag(inDrag)
 	{}
-	void PostPaneEvent(const VPaneEvent& inEvent) override
-	{
-		if (inEvent.fType == kUpdateEvent || inEvent.fType == kCloseRequestEvent) {
-			if (fPrevious)
-				fPrevious->PostPaneEvent(inEvent);
-			return;
-		}
-		fDrag.HandleEvent(inEvent);
-	}
-	IPaneEventSink* GetPrevious() const { return fPrevious; }
 
 private:
+	void HandleModalEvent(const VPaneEvent& inEvent) override { fDrag.HandleEvent(inEvent); }
 	VSystemDragAndDrop& fDrag;
-	IPaneEventSink* fPrevious;
 };
 
 VSystemDragAndDrop::VSystemDragAndDrop(sLONG inFlags)

@@ -1,4 +1,5 @@
 #include "platform/panes/VFontPanel.h"
+#include "platform/panes/VModalEventSink.h"
 
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VWindow.h"
@@ -28,26 +29,16 @@ const VFont& PanelFont()
 
 } // namespace
 
-class VFontPanel::Sink : public IPaneEventSink {
+class VFontPanel::Sink : public VModalEventSink {
 public:
 	Sink(VFontPanel& inPanel, IPaneEventSink* inPrevious)
-		: fPanel(inPanel)
-		, fPrevious(inPrevious)
+		: VModalEventSink(inPrevious)
+		, fPanel(inPanel)
 	{}
-	void PostPaneEvent(const VPaneEvent& inEvent) override
-	{
-		if (inEvent.fType == kUpdateEvent || inEvent.fType == kCloseRequestEvent) {
-			if (fPrevious)
-				fPrevious->PostPaneEvent(inEvent);
-			return;
-		}
-		fPanel.HandleEvent(inEvent);
-	}
-	IPaneEventSink* GetPrevious() const { return fPrevious; }
 
 private:
+	void HandleModalEvent(const VPaneEvent& inEvent) override { fPanel.HandleEvent(inEvent); }
 	VFontPanel& fPanel;
-	IPaneEventSink* fPrevious;
 };
 
 VFontPanel& VFontPanel::Get()
