@@ -63,7 +63,8 @@ def ask(**command):
     return json.loads(f.readline())
 for _ in range(1200):
     listed = ask(do="windows")["windows"]
-    if len([w for w in listed if w["title"] == "Customer entry"]) == 5 and "error -10613" in open("run.out").read():
+    # The application window too: its bounds are compared with what the run keeps.
+    if len([w for w in listed if w["title"] == "Customer entry"]) == 5 and "error -10613" in open("run.out").read() and any(w["kind_code"] == "CUST" for w in listed):
         break
     time.sleep(0.05)
 else:

@@ -236,7 +236,12 @@ void RunApplicationMode(bool inTest, bool inSplash)
 		SetGoToApplicationModeRequested(false);
 	}
 	int64_t drawn = EmuGetMenuBarDrawCount();
+	// The application window's bounds as last seen: closing the frame that holds it can take
+	// the window away before the loop ends.
+	VRect lastBounds;
 	while (scheduler && !IsLeavingApplicationMode() && !task->IsDying() && !VQzCoreApplication::IsQuitRequested()) {
+		if (const VWindow* window = GetApplicationWindow())
+			lastBounds = GetWindowContentRectGlobal(window);
 		if (EmuGetMenuBarDrawCount() != drawn) {
 			drawn = EmuGetMenuBarDrawCount();
 			VMenuBarView::Draw();
@@ -278,7 +283,10 @@ void RunApplicationMode(bool inTest, bool inSplash)
 		scheduler->SetEventFilter(nullptr);
 	VMenuBarView::SetBarWindow(nullptr);
 	// The next start opens the application window where this run leaves it.
-	SaveMainWindowBounds(GetApplicationWindow());
+	if (const VWindow* window = GetApplicationWindow())
+		SaveMainWindowBounds(window);
+	else if (!lastBounds.IsEmpty())
+		SaveMainWindowContentRect(lastBounds);
 	ClearProcessMenuBar();
 	selection.SelectMenuBar(0);
 	(void)inTest;

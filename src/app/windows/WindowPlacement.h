@@ -78,6 +78,8 @@ void GetMainWindowSavedBounds(ulmo::VRect& outRect, VQzWindowPlacement& outPlace
 // Stores the window's global content rectangle and writes the preferences; only while an
 // application is open (its database answered, else null and nothing stored).
 VQzDatabase* SaveMainWindowBounds(const ulmo::VWindow* inWindow);
+// The same for a global content rectangle the window had (the window may be gone).
+VQzDatabase* SaveMainWindowContentRect(const ulmo::VRect& inContent);
 // Sizes and moves the window to the stored bounds (then pulled onto a screen), or places it
 // as a first start does.
 void PlaceApplicationWindow(ulmo::VWindow* inWindow);

@@ -75,13 +75,20 @@ void GetMainWindowSavedBounds(VRect& outRect, VQzWindowPlacement& outPlacement)
 
 VQzDatabase* SaveMainWindowBounds(const VWindow* inWindow)
 {
+	if (!inWindow) {
+		VQzDatabase_application_impl* database = nullptr;
+		return LoadApplicationPreferences(database) ? database : nullptr;
+	}
+	return SaveMainWindowContentRect(GetWindowContentRectGlobal(inWindow));
+}
+
+VQzDatabase* SaveMainWindowContentRect(const VRect& inContent)
+{
 	VQzDatabase_application_impl* database = nullptr;
 	VRefPtr<VPreferences> preferences = LoadApplicationPreferences(database);
 	if (!preferences)
 		return nullptr;
-	if (!inWindow)
-		return database;
-	WriteWindowBoundsPreference(*preferences, VString(kMainWindowBoundsName), GetWindowContentRectGlobal(inWindow));
+	WriteWindowBoundsPreference(*preferences, VString(kMainWindowBoundsName), inContent);
 	VSettingsLevels& levels = database->GetSettingsLevels();
 	VFile* file = levels.GetUserPreferencesFile();
 	{
