@@ -174,6 +174,13 @@ VMethodInfo_resource* VMethodList_resource::NewInfo(sLONG inIndex) const
 	return new VMethodInfo_resource(fDatabase, entry);
 }
 
+VMethodInfo_resource* VMethodList_resource::NewInfoNamed(sLONG inIndex) const
+{
+	MethodListEntry entry;
+	std::memcpy(entry.fBytes, EntryBytes(inIndex), sizeof(entry.fBytes));
+	return new VMethodInfo_resource(fDatabase, entry, VString(std::u16string_view(fNames[size_t(inIndex - 1)])));
+}
+
 // --- Indexes
 
 void VMethodList_resource::BuildNameIndex()
@@ -264,7 +271,8 @@ VMethodInfo_resource* VMethodList_resource::FindByName(const VString& inName)
 {
 	std::lock_guard<std::recursive_mutex> lock(fLock);
 	sLONG index = FindIndexByNameLocked(inName);
-	return index ? NewInfo(index) : nullptr;
+	// The lookup built the name index: the entry's name needs no second decoding.
+	return index ? NewInfoNamed(index) : nullptr;
 }
 
 VMethodInfo_resource* VMethodList_resource::FindById(sLONG inCodeID)

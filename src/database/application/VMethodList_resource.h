@@ -147,6 +147,8 @@ private:
 	ulmo::sLONG FindIndexByNameLocked(const ulmo::VString& inName);
 	ulmo::sLONG FindIndexByIdLocked(ulmo::sLONG inCodeID);
 	VMethodInfo_resource* NewInfo(ulmo::sLONG inIndex) const;
+	// The same, its name taken from the name index (built).
+	VMethodInfo_resource* NewInfoNamed(ulmo::sLONG inIndex) const;
 	bool RefreshLocked();
 	class StChange;
 	using Change = std::function<void()>;

@@ -1,10 +1,14 @@
 // Listing the application's code from the language: the project method names (1166), the
-// method paths of the kinds asked for (1163; with a stamp, only code changed after it), and
-// the path of the method running (1201).
-// Forms are not listed: no form list is kept yet, so the form kinds add nothing; no
-// Explorer folder exists yet, so a folder name lists nothing.
+// form names of a table or of the project (1167), the method paths of forms (1168) and of
+// the kinds asked for (1163; with a stamp, only code changed after it), and the path of the
+// method running (1201).
+// A form contributes its form method's path; its objects' paths need the stored layout's
+// object records, which nothing resolves yet, so they add nothing. No Explorer folder exists
+// yet, so a folder name lists nothing.
 
 #include "database/access/StructureAccess.h"
+#include "database/access/VDBQzTableProxy.h"
+#include "database/application/FormServices.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
@@ -96,16 +100,17 @@ void MethodNamesGet(CommandCallBlock& ioBlock)
 // The code resources changed after a stamp above 0; off for any other stamp.
 class VCodeStampFilter {
 public:
-	VCodeStampFilter(VQzDatabase* inDatabase, sLONG inStamp)
+	VCodeStampFilter(VQzDatabase* inDatabase, sLONG inStamp, uLONG inType = kMethodCodeResType)
 	{
 		CPseudoResContainer* resources = inDatabase ? inDatabase->GetResourceContainer() : nullptr;
 		if (!resources || inStamp <= 0)
 			return;
 		fOn = true;
-		(void)resources->GetResourceIDListMatching(kMethodCodeResType, inStamp, fKept);
+		(void)resources->GetResourceIDListMatching(inType, inStamp, fKept);
 		std::sort(fKept.begin(), fKept.end());
 	}
 	bool Keeps(sLONG inCodeID) const { return !fOn || std::binary_search(fKept.begin(), fKept.end(), inCodeID); }
+	bool IsOn() const { return fOn; }
 
 private:
 	bool fOn = false;
@@ -117,6 +122,110 @@ void WriteCurrentStamp(CommandCallBlock& ioBlock, int32_t inNumber, VQzDatabase*
 {
 	CPseudoResContainer* resources = inDatabase ? inDatabase->GetResourceContainer() : nullptr;
 	SetParamLong(ioBlock, inNumber, resources ? resources->GetCurrentStamp() : 0);
+}
+
+// The form list of a table of the application (none in a component, none for a table that
+// does not exist) or, without table, the database's project forms.
+IFormList* SelectFormList(VQzDatabase* inDatabase, bool inWithTable, sWORD inTable)
+{
+	if (!inDatabase)
+		return nullptr;
+	if (!inWithTable)
+		return inDatabase->GetProjectFormList();
+	if (inDatabase->IsComponent())
+		return nullptr;
+	VQzDatabase* application = inDatabase->GetApplication();
+	return application && GetTableProxyOfDatabase(application, inTable) ? application->GetTableFormList(inTable) : nullptr;
+}
+
+// Optional table; result array; optional pattern; optional stamp (only after a pattern);
+// optional "*".
+void FormNamesGet(CommandCallBlock& ioBlock)
+{
+	sWORD table = 0;
+	const bool withTable = GetTableRefParam(ioBlock, 1, table, false);
+	const int32_t first = withTable ? 2 : 1;
+	const bool star = IsStarParam(ioBlock, ioBlock.count);
+	const int32_t last = star ? ioBlock.count - 1 : ioBlock.count;
+	VString pattern;
+	const bool filtered = last >= first + 1 && GetParamStringIfText(ioBlock, first + 1, pattern);
+	sLONG stamp = 0;
+	const bool stamped = filtered && last >= first + 2 && GetOptionalParamLong(ioBlock, first + 2, stamp);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
+	std::unique_ptr<VDataSource_array_link> array(OpenResultArray(ioBlock, first));
+	if (!array || !database)
+		return;
+	if (IFormList* forms = SelectFormList(database, withTable, table)) {
+		const VCodeStampFilter filter(database, stamp, kFormLayoutResType);
+		for (const VFormInfo& form : forms->GetForms()) {
+			if (!form.fListed || (filtered && !form.fName.EqualToString_Like(pattern, false)) || !filter.Keeps(form.fID))
+				continue;
+			int32_t code = array->AppendString(form.fName);
+			if (code != 0) {
+				ReportDataSourceError(ioBlock.frame, code, lkUndefined);
+				return;
+			}
+		}
+	}
+	if (stamped)
+		WriteCurrentStamp(ioBlock, first + 2, database);
+}
+
+// The form method's path of a form that has one not filtered out. False when the append
+// failed (the error reported).
+bool CollectFormMethodPaths(CommandCallBlock& ioBlock, const VFormInfo& inForm, const VCodeStampFilter& inFilter, VDataSource_array& ioArray)
+{
+	if (inForm.fMethodID == 0 || !inFilter.Keeps(inForm.fMethodID))
+		return true;
+	VMethodPath path;
+	if (inForm.fTable) {
+		VString table;
+		GetTableName(inForm.fTable, table);
+		path.SetTableForm(table, inForm.fName);
+	} else
+		path.SetProjectForm(inForm.fName);
+	return AppendPathChecked(ioBlock, ioArray, path);
+}
+
+// The listed forms of a list, in order; false when an append failed.
+bool CollectFormListMethodPaths(CommandCallBlock& ioBlock, IFormList* inForms, const VString* inPattern, const VCodeStampFilter& inFilter, VDataSource_array& ioArray)
+{
+	if (!inForms)
+		return true;
+	for (const VFormInfo& form : inForms->GetForms()) {
+		if (!form.fListed || (inPattern && !form.fName.EqualToString_Like(*inPattern, false)))
+			continue;
+		if (!CollectFormMethodPaths(ioBlock, form, inFilter, ioArray))
+			return false;
+	}
+	return true;
+}
+
+// Optional table; result array; optional pattern; optional stamp; optional "*".
+void FormMethodPathsGet(CommandCallBlock& ioBlock)
+{
+	sWORD table = 0;
+	const bool withTable = GetTableRefParam(ioBlock, 1, table, false);
+	const int32_t first = withTable ? 2 : 1;
+	const bool star = IsStarParam(ioBlock, ioBlock.count);
+	const int32_t last = star ? ioBlock.count - 1 : ioBlock.count;
+	VString pattern;
+	const bool filtered = last >= first + 1 && GetParamStringIfText(ioBlock, first + 1, pattern);
+	// The stamp follows the pattern, or the array when no pattern is given.
+	const int32_t stampParam = filtered ? first + 2 : first + 1;
+	sLONG stamp = 0;
+	const bool stamped = last >= stampParam && GetOptionalParamLong(ioBlock, stampParam, stamp);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
+	std::unique_ptr<VDataSource_array_link> array(OpenResultArray(ioBlock, first));
+	if (!array || !database)
+		return;
+	(void)CollectFormListMethodPaths(ioBlock, SelectFormList(database, withTable, table), filtered ? &pattern : nullptr, VCodeStampFilter(database, stamp), *array);
+	if (stamped)
+		WriteCurrentStamp(ioBlock, stampParam, database);
 }
 
 void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLONG inMask, const VCodeStampFilter& inFilter, VDataSource_array& ioArray);
@@ -166,6 +275,8 @@ void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLON
 				return;
 		}
 	}
+	if ((mask & VMethodPath::kProjectForm) && !CollectFormListMethodPaths(ioBlock, database->GetProjectFormList(), nullptr, inFilter, *array))
+		return;
 	if (database->IsComponent())
 		return;
 	VQzDatabase* application = database->GetApplication();
@@ -181,18 +292,21 @@ void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLON
 				return;
 		}
 	}
-	if (mask & VMethodPath::kTrigger) {
+	// A table's trigger, then its forms.
+	if (mask & (VMethodPath::kTrigger | VMethodPath::kTableForm)) {
 		for (sWORD n = GetFirstTableNumber(application); n > 0; n = GetNextTableNumber(application, n)) {
 			VDBQzTableProxy* table = GetTableProxyOfDatabase(application, n);
 			if (!table || !IsTableVisibleAndNotTrashed(table))
 				continue;
-			VRefPtr<VMethodInfo_resource> trigger(application->RetainTriggerMethod(table), false);
-			if (!trigger || !inFilter.Keeps(trigger->GetMethodID()))
-				continue;
-			VString name;
-			GetTableName(table, name);
-			path.SetTrigger(name);
-			if (!AppendPathChecked(ioBlock, *array, path))
+			VRefPtr<VMethodInfo_resource> trigger((mask & VMethodPath::kTrigger) ? application->RetainTriggerMethod(table) : nullptr, false);
+			if (trigger && inFilter.Keeps(trigger->GetMethodID())) {
+				VString name;
+				GetTableName(table, name);
+				path.SetTrigger(name);
+				if (!AppendPathChecked(ioBlock, *array, path))
+					return;
+			}
+			if ((mask & VMethodPath::kTableForm) && !CollectFormListMethodPaths(ioBlock, application->GetTableFormList(n), nullptr, inFilter, *array))
 				return;
 		}
 	}
@@ -224,6 +338,8 @@ void RegisterMethodListCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
 		{ 1166, &MethodNamesGet, 0 },
+		{ 1167, &FormNamesGet, 0 },
+		{ 1168, &FormMethodPathsGet, 0 },
 		{ 1163, &MethodPathsGet, 0 },
 		{ 1201, &MethodPathCurrent, kCommandPreemptive },
 	};

@@ -34,11 +34,17 @@ int32_t TranslateGroupIdentifier(int32_t inGroup)
 }
 
 VMethodInfo_resource::VMethodInfo_resource(VQzDatabase* inDatabase, const MethodListEntry& inEntry)
-	: fDatabase(inDatabase)
-	, fMethodID(inEntry.GetCodeID())
-	, fEntry(inEntry)
+	: VMethodInfo_resource(inDatabase, inEntry, VString())
 {
 	inEntry.GetName(fName);
+}
+
+VMethodInfo_resource::VMethodInfo_resource(VQzDatabase* inDatabase, const MethodListEntry& inEntry, const VString& inName)
+	: fDatabase(inDatabase)
+	, fMethodID(inEntry.GetCodeID())
+	, fName(inName)
+	, fEntry(inEntry)
+{
 	fRunOnServer = inEntry.Flag(kEntryOnServer);
 	fPublishedWeb = inEntry.Flag(kEntryWeb);
 	fOwnerGroup = TranslateGroupIdentifier(inEntry.GetAccess());

@@ -23,6 +23,8 @@ public:
 	// A copy of a method list entry: its access group, translated (TranslateGroupIdentifier),
 	// guards the running.
 	VMethodInfo_resource(VQzDatabase* inDatabase, const MethodListEntry& inEntry);
+	// The same, with the entry's name already decoded.
+	VMethodInfo_resource(VQzDatabase* inDatabase, const MethodListEntry& inEntry, const ulmo::VString& inName);
 
 	VQzDatabase* GetDatabase() const { return fDatabase; }
 	int32_t GetMethodID() const { return fMethodID; }

@@ -216,6 +216,43 @@ UConverterPtr OpenConverter(CharSet inCharSet)
 	return cnv;
 }
 
+// A converter for one conversion, lent by the thread's cache: opening one costs more than
+// most conversions (a method name read from the Mac set, for one). It goes back reset, so
+// no shift state or pending bytes pass to the next conversion; a nested conversion of the
+// same set, finding the cache empty, opens its own.
+class VLentConverter {
+public:
+	explicit VLentConverter(CharSet inCharSet)
+		: fCharSet(inCharSet)
+	{
+		auto& cache = Cache();
+		if (auto found = cache.find(int32_t(inCharSet)); found != cache.end() && found->second)
+			fConverter = std::move(found->second);
+		else
+			fConverter = OpenConverter(inCharSet);
+	}
+	~VLentConverter()
+	{
+		if (!fConverter)
+			return;
+		ucnv_reset(fConverter.get());
+		Cache()[int32_t(fCharSet)] = std::move(fConverter);
+	}
+	VLentConverter(const VLentConverter&) = delete;
+	VLentConverter& operator=(const VLentConverter&) = delete;
+	UConverter* get() const { return fConverter.get(); }
+	explicit operator bool() const { return fConverter != nullptr; }
+
+private:
+	static std::unordered_map<int32_t, UConverterPtr>& Cache()
+	{
+		thread_local std::unordered_map<int32_t, UConverterPtr> sCache;
+		return sCache;
+	}
+	CharSet fCharSet;
+	UConverterPtr fConverter;
+};
+
 // Appends decoded units through an ICU converter.
 void DecodeWithICU(UConverter* inConverter, const char* inBytes, size_t inCount, bool inFlush, std::u16string& ioOut)
 {
@@ -420,7 +457,7 @@ bool Decode(CharSet inCharSet, const void* inBytes, size_t inCount, std::u16stri
 		DecodeWithTable(high, p, inCount, outText);
 		return true;
 	}
-	UConverterPtr cnv = OpenConverter(cs);
+	VLentConverter cnv(cs);
 	if (!cnv)
 		return false;
 	DecodeWithICU(cnv.get(), reinterpret_cast<const char*>(p), inCount, true, outText);
@@ -527,7 +564,7 @@ bool Encode(CharSet inCharSet, const UniChar* inChars, size_t inCount, std::stri
 		EncodeWithTable(high, inChars, inCount, ioBytes, outOffsets);
 		return true;
 	}
-	UConverterPtr cnv = OpenConverter(inCharSet);
+	VLentConverter cnv(inCharSet);
 	if (!cnv)
 		return false;
 	const UChar* source = inChars;

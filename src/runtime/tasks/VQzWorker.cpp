@@ -76,11 +76,18 @@ void VQzWorker::Post(VQzWorkerMessage* inMessage)
 
 void VQzWorker::StartIfNeeded()
 {
+	auto needsStart = [this] { return fNamed && !fKilled && !fRunningProcess && !fMessages.empty() && !fStarting; };
+	// A running worker, the common case, is told apart without the registry's lock.
+	{
+		StLocker<VCriticalSection> lock(fLock);
+		if (!needsStart())
+			return;
+	}
 	if (IsWorkerNameDying(fName))
 		return; // the successor starts when the dying process has ended
 	{
 		StLocker<VCriticalSection> lock(fLock);
-		if (!fNamed || fKilled || fRunningProcess || fMessages.empty() || fStarting)
+		if (!needsStart())
 			return;
 		fStarting = true;
 	}

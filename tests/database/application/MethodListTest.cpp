@@ -138,6 +138,16 @@ TEST_F(MethodListTest, RenamesKeepThirtyOneCharactersAndRefuseLostCharacters)
 	EXPECT_EQ(fList->RenameMethod(5, VString(forty.c_str())), kMethodListChanged);
 	EXPECT_EQ(NameOf(5), forty.substr(0, 31));
 	EXPECT_EQ(fList->FindIndexByName(VString(forty.substr(0, 31).c_str())), 1);
+	// An entry found by name carries the stored name, as renamed, whatever spelling found it.
+	VRefPtr<VMethodInfo_resource> renamed(fList->FindByName(VString(("l" + forty.substr(1, 30)).c_str())), false);
+	ASSERT_TRUE(renamed);
+	EXPECT_EQ(renamed->GetName().ToUTF8(), forty.substr(0, 31));
+	EXPECT_EQ(fList->RenameMethod(5, VString("Émile")), kMethodListChanged);
+	VRefPtr<VMethodInfo_resource> again(fList->FindByName(VString("emile")), false);
+	ASSERT_TRUE(again);
+	EXPECT_EQ(again->GetName().ToUTF8(), "Émile");
+	EXPECT_EQ(again->GetMethodID(), 5);
+	ASSERT_EQ(fList->RenameMethod(5, VString(forty.c_str())), kMethodListChanged);
 
 	VString lossy;
 	lossy.FromUTF8("Name\xE2\x82\xAC\xE4\xB8\xAD"); // a character Mac Roman lacks

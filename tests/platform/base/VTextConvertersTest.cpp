@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ulmo;
@@ -494,4 +495,27 @@ TEST(VTextConverters, LineEndsMadeWhileDecodingUTF8)
 	VString empty("x");
 	EXPECT_TRUE(VTextConverters::ConvertUTF8ToString(nullptr, 0, '\r', empty));
 	EXPECT_TRUE(empty.IsEmpty());
+}
+
+// One-shot conversions reuse the converters of their thread: no state of a conversion, a
+// cut character or a shift into another set, passes to the next one, on any thread.
+TEST(VTextConverters, ReusedConvertersStartEachConversionAfresh)
+{
+	const VString japanese(Text(u"a\u65E5\u672Cb"));
+	const std::string jis = Encode(japanese, VTC_ISO_2022_JP);
+	ASSERT_NE(jis.find("\x1B$B"), std::string::npos); // shifted into JIS X 0208 and back
+	auto check = [&] {
+		for (int round = 0; round < 3; ++round) {
+			EXPECT_EQ(Encode(japanese, VTC_ISO_2022_JP), jis);
+			EXPECT_EQ(Decode(jis, VTC_ISO_2022_JP).View(), japanese.View());
+			// Ends shifted into JIS X 0208 and cut inside a character.
+			EXPECT_EQ(Decode(jis.substr(0, 5), VTC_ISO_2022_JP).View(), std::u16string_view(u"a\uFFFD"));
+			EXPECT_EQ(Decode("ab", VTC_ISO_2022_JP).View(), std::u16string_view(u"ab"));
+			EXPECT_EQ(Decode(Bytes({ 0x93 }), VTC_ShiftJIS).View(), std::u16string_view(u"\uFFFD"));
+			EXPECT_EQ(Decode(Bytes({ 0x93, 0xFA, 'x' }), VTC_ShiftJIS).View(), std::u16string_view(u"\u65E5x"));
+		}
+	};
+	check();
+	std::thread other(check);
+	other.join();
 }
