@@ -110,7 +110,7 @@ TEST(FormListingCommands, FormsOfTheProjectListAreNamedAndTheirMethodsListed)
 		"0\n" // nothing changed after it
 		"0\n"
 		"1 [projectForm]/Entry/{formMethod}\n"
-		"12 [projectForm]/Entry/{formMethod}\n"); // after the project methods, before onStartup
+		"13 [projectForm]/Entry/{formMethod}\n"); // after the project methods, before onStartup
 }
 
 } // namespace
