@@ -12,6 +12,7 @@
 #include "forms/actions/StandardActions.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/entry/ModalRunCommands.h"
+#include "forms/entry/RecordMessages.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormWindowHost.h"
@@ -458,6 +459,23 @@ sLONG NavigationTarget(const VString& inEnding, VDBTableContext& inTable)
 	return -1;
 }
 
+// The input moves to the record at that position of the selection, locked for writing when
+// it is modified. False when the input ends there: no record, or one that another process
+// holds while it was to be modified (the record-in-use message is shown first).
+bool GotoInputRecord(VDBLanguageContext* inContext, VDBTableContext& inTable, sLONG inPosition, bool inModify)
+{
+	const sLONG number = inTable.GetRecordNumberAt(inPosition);
+	(void)inTable.UnloadCurrentRecord(true);
+	if (number < 0 || !inTable.GoToSelectedRecord(inPosition, inModify ? 3 : 7) || !inTable.HasCurrentRecord())
+		return false;
+	if (inModify && inTable.IsCurrentRecordLocked()) {
+		VWindowStack* stack = inContext->GetWindowStack();
+		ShowRecordInUseMessage(&inTable, stack ? stack->GetFrontWindow() : nullptr);
+		return false;
+	}
+	return true;
+}
+
 struct RecordRunOutcome {
 	bool fShown = false; // the form was shown
 	bool fAccepted = false;
@@ -541,11 +559,7 @@ bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLO
 		if (VDBBaseContext* base = inContext->GetBaseContext())
 			table = base->RetainTableContext(inTable);
 		const sLONG target = table ? NavigationTarget(outcome.fEnding, *table) : -1;
-		bool moved = false;
-		if (target >= 0) {
-			(void)table->UnloadCurrentRecord(true);
-			moved = table->GoToSelectedRecord(target, 0) && table->HasCurrentRecord();
-		}
+		const bool moved = target >= 0 && GotoInputRecord(inContext, *table, target, inModify);
 		ReleaseRefCountable(&table);
 		if (!moved)
 			return true;
