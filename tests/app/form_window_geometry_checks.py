@@ -69,10 +69,14 @@ def wait_line(out, prefix):
 
 
 def memo_window(stream):
+	"""The form's window, and its content in the frame's content coordinates."""
 	for _ in range(600):
-		found = [w for w in ask(stream, do="windows")["windows"] if w["title"] == "Memo" and w["kind_code"] == "FORM" and w["visible"]]
+		listed = ask(stream, do="windows")["windows"]
+		found = [w for w in listed if w["title"] == "Memo" and w["kind_code"] == "FORM" and w["visible"]]
 		if found:
-			return found[0]
+			frame = [w for w in listed if w["frame_window"]][0]["content"]
+			content = found[0]["content"]
+			return found[0], (content["left"] - frame["left"], content["top"] - frame["top"], content["width"], content["height"])
 		time.sleep(0.05)
 	raise AssertionError("no Memo window")
 
@@ -92,6 +96,12 @@ with tempfile.TemporaryDirectory() as work:
 	config = os.path.join(work, "config")
 	env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"), HOME=os.path.join(work, "home"))
 	env.pop("QZ_DISPLAY", None)
+	# An MDI frame away from the screen's corner: windows open and save in its content's
+	# coordinates.
+	bounds_folder = os.path.join(config, "qz", "Qz Window Bounds v17")
+	os.makedirs(bounds_folder)
+	with open(os.path.join(bounds_folder, "MDI.json"), "w") as frame_file:
+		json.dump({"bounds": {"left": 30, "top": 40, "width": 1400, "height": 900}}, frame_file)
 
 	def run(label, restore, client):
 		"""One qz run of the method; the client drives the dialog. The log's lines."""
@@ -111,11 +121,11 @@ with tempfile.TemporaryDirectory() as work:
 		log = os.path.join(work, label + ".out")
 		with open(log, "w") as out, open(os.path.join(work, label + ".err"), "w") as err:
 			proc = subprocess.Popen([QZ, os.path.join(out_dir, "Memo.qzbase")], stdout=out, stderr=err, env=dict(env, QZ_CONTROL=channel))
-		shown = None
+		size = None
 		try:
 			stream = connect(channel)
 			wait_line(log, "loaded")
-			shown = memo_window(stream)
+			shown, size = memo_window(stream)
 			client(stream, shown)
 			wait_line(log, "closed")
 			ask(stream, do="quit")
@@ -127,7 +137,6 @@ with tempfile.TemporaryDirectory() as work:
 			proc.wait()
 		with open(log) as source_log:
 			lines = source_log.read().split("\n")
-		size = (shown["content"]["left"], shown["content"]["top"], shown["content"]["width"], shown["content"]["height"]) if shown else None
 		return lines, size
 
 	def click(stream, window, x, y):
