@@ -7,7 +7,8 @@ bounds and the input's value (none for the "%password" one). With the file chang
 window would leave it (500 by 300, OK moved), the next run's window opens at 500 by 300, the
 input's variable holds the value again, and a click where OK now is accepts. Without the
 restore flag the window opens at the form's own size and nothing is restored or saved; a file
-without "bounds" restores nothing.
+without "bounds" restores nothing. A form shown modeless there takes the geometry as well and
+saves it when it ends.
 
   form_window_geometry_checks.py QZ QZAPP FIXTURE
 """
@@ -38,6 +39,15 @@ form_dialog_show("Forms/Memo.json")
 event_log_write(1;"dialog "+value_to_text(OK)+" ["+vMemo+"]")
 window_close($w)
 event_log_write(1;"closed")
+"""
+
+MODELESS_METHOD = """// The memo form shown modeless in a window of its own
+vMemo:=""
+$w:=form_window_open("Forms/Memo.json";8;800;400{restore})
+event_log_write(1;"opened")
+$data:=object_create("a";1)
+form_dialog_show("Forms/Memo.json";$data;*)
+event_log_write(1;"modeless")
 """
 
 
@@ -103,18 +113,20 @@ with tempfile.TemporaryDirectory() as work:
 	with open(os.path.join(bounds_folder, "MDI.json"), "w") as frame_file:
 		json.dump({"bounds": {"left": 30, "top": 40, "width": 1400, "height": 900}}, frame_file)
 
-	def run(label, restore, client):
-		"""One qz run of the method; the client drives the dialog. The log's lines."""
+	def run(label, restore, client, method=METHOD, finish="closed"):
+		"""One qz run of the method; the client drives the dialog. The log's lines and the
+		window's content rectangle in the frame."""
 		os.makedirs(os.path.join(source, "methods"), exist_ok=True)
+		method_text = method
 		with open(os.path.join(source, "methods", "Memo_form.qzm"), "w") as method:
 			method.write('// The form shows: its input\'s variable then\nevent_log_write(1;"loaded ["+vMemo+"]")\n')
 		with open(os.path.join(source, "methods", "Edit_memo.qzm"), "w") as method:
-			method.write(METHOD.format(restore=";*" if restore else ""))
+			method.write(method_text.format(restore=";*" if restore else ""))
 		out_dir = os.path.join(work, "out-" + label)
 		built = subprocess.run([QZAPP, "build", source, out_dir], capture_output=True, text=True)
 		if built.returncode != 0:
 			failures.append(f"{label}: qzapp build: {built.stderr}")
-			return []
+			return [], None
 		channel = os.path.join(work, "c.sock")
 		if os.path.exists(channel):
 			os.remove(channel)
@@ -127,7 +139,7 @@ with tempfile.TemporaryDirectory() as work:
 			wait_line(log, "loaded")
 			shown, size = memo_window(stream)
 			client(stream, shown)
-			wait_line(log, "closed")
+			wait_line(log, finish)
 			ask(stream, do="quit")
 			status = proc.wait(timeout=60)
 			check(status == 0, f"{label}: qz ended with status {status}")
@@ -185,6 +197,25 @@ with tempfile.TemporaryDirectory() as work:
 			again = json.load(stored)
 		check(again.get("objects", {}).get("bOK", {}).get("bounds", {}).get("left") == 400, f"saved again: {again.get('objects')}")
 		check((again.get("bounds", {}).get("width"), again.get("bounds", {}).get("height")) == (500, 300), f"saved again: {again.get('bounds')}")
+
+		# A modeless form in the window takes the geometry too, and saves it when it ends.
+		def edit_and_accept(stream, window):
+			click(stream, window, 20, 18)
+			assert ask(stream, do="text", text="+")["ok"]
+			click(stream, window, 430, 260)
+			for _ in range(600):
+				with open(path) as stored:
+					if json.load(stored).get("objects", {}).get("memo", {}).get("value") != "kept":
+						return
+				time.sleep(0.05)
+			raise AssertionError("the modeless form saved nothing")
+
+		modeless, size = run("modeless", True, edit_and_accept, MODELESS_METHOD, "modeless")
+		check(size == (800, 400, 500, 300) and "loaded [kept]" in modeless, f"modeless: {size} {modeless}")
+		with open(path) as stored:
+			again = json.load(stored)
+		value = again.get("objects", {}).get("memo", {}).get("value", "")
+		check(value != "kept" and value.replace("+", "") == "kept", f"modeless: memo saved as {value!r}")
 
 		# Without the restore flag: the form's own size, nothing restored, nothing saved.
 		plain, size = run("plain", False, accept)
