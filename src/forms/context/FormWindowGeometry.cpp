@@ -8,6 +8,7 @@
 #include "forms/objects/FormObjectsGeometry.h"
 #include "forms/objects/VFormObjectIterator.h"
 #include "forms/records/FormRecords.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
@@ -23,9 +24,13 @@ namespace {
 // The JSON value's own kind: what the source converts it to when it has none.
 constexpr uBYTE kOwnValueKind = 12;
 
+// The content rectangle as windows are opened with it: inside the MDI frame, in the frame's
+// content coordinates.
 GeometryRect WindowContentBounds(const VWindow& inWindow)
 {
-	const VRect& content = inWindow.GetContentRect();
+	VRect content = inWindow.GetContentRect();
+	if (const VWindow* client = GetMDIClientWindow(); client && client != &inWindow && inWindow.IsDescendantOf(client))
+		content = content.Offset(-client->GetContentRect().fLeft, -client->GetContentRect().fTop);
 	return { int32_t(std::lround(content.fLeft)), int32_t(std::lround(content.fTop)), int32_t(std::lround(content.GetWidth())), int32_t(std::lround(content.GetHeight())) };
 }
 

@@ -8,7 +8,9 @@
 #include "database/application/FormServices.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/actions/VQzActionManager.h"
+#include "forms/context/FormWindowGeometry.h"
 #include "forms/context/VFormContext.h"
+#include "forms/descriptions/VFormGeometry.h"
 #include "forms/actions/StandardActions.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/entry/ModalRunCommands.h"
@@ -31,6 +33,7 @@
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace ulmo;
@@ -177,10 +180,35 @@ public:
 		fContext.SetCurrentPage(1);
 		const VRect content = fWindow->GetContentRect();
 		fContext.SetWindowSize(int16_t(content.GetWidth()), int16_t(content.GetHeight()));
+		AttachWindowGeometry(content);
 		fHost = std::make_unique<VFormWindowHost>(fEntry, fWindow.Get());
 		VWindowMgr::Get().ShowWindow(fWindow.Get(), true);
 		fEntry.StartEntry();
 		fHost->Redraw(true);
+	}
+
+	// A window opened with its geometry memorized: its form saves the geometry when it leaves
+	// the window, and the first form shown there takes the stored geometry the window was
+	// placed by (its objects' bounds and values, its page, its size rules).
+	void AttachWindowGeometry(const VRect& inContent)
+	{
+		VWindowStack* stack = fLanguageContext ? fLanguageContext->GetWindowStack() : nullptr;
+		const VWindowStack::Entry* level = stack ? stack->FindEntry(fWindow.Get()) : nullptr;
+		if (!level || !level->fRestore)
+			return;
+		fContext.SetSavesGeometry(true);
+		VRefPtr<IRefCountable> kept = stack->TakeGeometry(fWindow.Get());
+		if (auto* geometry = dynamic_cast<VFormGeometry*>(kept.Get())) {
+			const GeometryRect bounds = { int32_t(std::lround(inContent.fLeft)), int32_t(std::lround(inContent.fTop)), int32_t(std::lround(inContent.GetWidth())), int32_t(std::lround(inContent.GetHeight())) };
+			(void)AttachFormWindowGeometry(fContext, geometry, *fWindow, bounds);
+		}
+	}
+
+	// The form leaves the window (before it closes): the geometry it was told to save.
+	void SaveWindowGeometry()
+	{
+		if (fWindow && VWindowMgr::Get().IsWindow(fWindow.Get()))
+			CloseFormWindowGeometry(fContext, fWindow.Get(), false);
 	}
 
 	// Events until the end flags are set: input of the process's windows goes to the form,
@@ -407,6 +435,7 @@ void TurnModelessRuns(sLONG inProcess)
 			++i;
 			continue;
 		}
+		modeless.fRun.SaveWindowGeometry();
 		entry.CloseForm();
 		modeless.fRun.Finish();
 		runs.erase(runs.begin() + std::ptrdiff_t(i));
@@ -525,6 +554,7 @@ RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* in
 	}
 	outcome.fAccepted = !entry.IsEndCancel();
 	outcome.fEnding = entry.GetEndingAction();
+	run.SaveWindowGeometry();
 	entry.CloseForm();
 	if (table && !outcome.fSaved && inNew)
 		(void)table->UnloadCurrentRecord(false);
@@ -589,6 +619,7 @@ bool RunListFormInput(VDBLanguageContext* inContext, VFormContext& inList, saisi
 		inStarted();
 	run.TakeEvents();
 	const bool accepted = !inEntry.IsEndCancel();
+	run.SaveWindowGeometry();
 	inEntry.CloseForm();
 	run.Finish();
 	return accepted;
@@ -626,6 +657,7 @@ bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, cons
 	if (exclusive)
 		SetExclusiveWindow(nullptr);
 	const bool accepted = !entry.IsEndCancel();
+	run.SaveWindowGeometry();
 	entry.CloseForm();
 	if (window)
 		InvalidateWindowContent(window);

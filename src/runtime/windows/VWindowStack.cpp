@@ -104,6 +104,22 @@ bool VWindowStack::Contains(const VWindow* inWindow) const
 	return false;
 }
 
+const VWindowStack::Entry* VWindowStack::FindEntry(const VWindow* inWindow) const
+{
+	for (const Entry& entry : fEntries)
+		if (entry.fWindow.Get() == inWindow)
+			return &entry;
+	return nullptr;
+}
+
+VRefPtr<IRefCountable> VWindowStack::TakeGeometry(const VWindow* inWindow)
+{
+	for (Entry& entry : fEntries)
+		if (entry.fWindow.Get() == inWindow)
+			return std::move(entry.fGeometry);
+	return {};
+}
+
 VQzFormRecord* VWindowStack::FindTopFormRecord() const
 {
 	for (auto entry = fEntries.rbegin(); entry != fEntries.rend(); ++entry)

@@ -58,6 +58,11 @@ public:
 	// Hides and closes every window, top to bottom, and empties the stack.
 	void CloseAllWindows();
 	bool Contains(const ulmo::VWindow* inWindow) const;
+	// The level of the window; null when it is on none.
+	const Entry* FindEntry(const ulmo::VWindow* inWindow) const;
+	// The level's geometry handed on (to the form shown in the window): the level no longer
+	// keeps it. Null when the window is on no level or its level keeps none.
+	ulmo::VRefPtr<ulmo::IRefCountable> TakeGeometry(const ulmo::VWindow* inWindow);
 	// From the top down, the first window's form record; null when none has one.
 	VQzFormRecord* FindTopFormRecord() const;
 	// Front to back: whether the first visible window of the stack is another than its top

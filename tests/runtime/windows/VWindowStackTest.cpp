@@ -174,3 +174,24 @@ TEST_F(WindowStackTest, TheFirstWindowAndTheTopCloseMethod)
 	EXPECT_EQ(fStack->GetTopCloseMethod(), "Close_top");
 	EXPECT_EQ(fStack->GetCount(), 2u);
 }
+
+// The geometry a level keeps goes to the first form shown in its window, once; the restore
+// flag stays with the level.
+TEST_F(WindowStackTest, ALevelHandsItsGeometryOnOnce)
+{
+	VWindow* bottom = Open();
+	VWindow* top = Open();
+	VRefPtr<IRefCountable> geometry(new IRefCountable, false);
+	fStack->Push(bottom, VString(), false, nullptr);
+	fStack->Push(top, VString(), true, geometry.Get());
+	EXPECT_EQ(fStack->FindEntry(Open()), nullptr);
+	ASSERT_NE(fStack->FindEntry(top), nullptr);
+	EXPECT_TRUE(fStack->FindEntry(top)->fRestore);
+	EXPECT_FALSE(fStack->FindEntry(bottom)->fRestore);
+	EXPECT_EQ(fStack->TakeGeometry(bottom).Get(), nullptr);
+	VRefPtr<IRefCountable> taken = fStack->TakeGeometry(top);
+	EXPECT_EQ(taken.Get(), geometry.Get());
+	EXPECT_EQ(geometry->GetRefCount(), 2) << "the level no longer holds it";
+	EXPECT_EQ(fStack->TakeGeometry(top).Get(), nullptr);
+	EXPECT_TRUE(fStack->FindEntry(top)->fRestore);
+}

@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""A form window's memorized geometry through qz on the control channel, with XDG_CONFIG_HOME in
+a temporary folder. Project form "a/b" (memorizeGeometry) is opened by form_window_open with
+the restore flag and shown by form_dialog_show; the text typed into the memorizing input and a
+click on OK leave "[projectForm]/a%2Fb.json" with the window's "bounds", the objects'
+bounds and the input's value (none for the "%password" one). With the file changed as a larger
+window would leave it (500 by 300, OK moved), the next run's window opens at 500 by 300, the
+input's variable holds the value again, and a click where OK now is accepts. Without the
+restore flag the window opens at the form's own size and nothing is restored or saved; a file
+without "bounds" restores nothing. A form shown modeless there takes the geometry as well and
+saves it when it ends.
+
+  form_window_geometry_checks.py QZ QZAPP FIXTURE
+"""
+import glob
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
+failures = []
+
+
+def check(condition, message):
+	if not condition:
+		failures.append(message)
+
+
+METHOD = """// The memo form in a window of its own, then its dialog
+vMemo:=""
+$w:=form_window_open("Forms/Memo.json";8;800;400{restore})
+event_log_write(1;"opened")
+form_dialog_show("Forms/Memo.json")
+event_log_write(1;"dialog "+value_to_text(OK)+" ["+vMemo+"]")
+window_close($w)
+event_log_write(1;"closed")
+"""
+
+MODELESS_METHOD = """// The memo form shown modeless in a window of its own
+vMemo:=""
+$w:=form_window_open("Forms/Memo.json";8;800;400{restore})
+event_log_write(1;"opened")
+$data:=object_create("a";1)
+form_dialog_show("Forms/Memo.json";$data;*)
+event_log_write(1;"modeless")
+"""
+
+
+def ask(stream, **command):
+	stream.write(json.dumps(command) + "\n")
+	stream.flush()
+	return json.loads(stream.readline())
+
+
+def connect(path):
+	for _ in range(1200):
+		try:
+			s = socket.socket(socket.AF_UNIX)
+			s.connect(path)
+			return s.makefile("rw")
+		except OSError:
+			time.sleep(0.05)
+	raise AssertionError("no control channel")
+
+
+def wait_line(out, prefix):
+	for _ in range(600):
+		with open(out) as source:
+			for line in source.read().split("\n"):
+				if line.startswith(prefix):
+					return line
+		time.sleep(0.05)
+	raise AssertionError("no line " + prefix)
+
+
+def memo_window(stream):
+	"""The form's window, and its content in the frame's content coordinates."""
+	for _ in range(600):
+		listed = ask(stream, do="windows")["windows"]
+		found = [w for w in listed if w["title"] == "Memo" and w["kind_code"] == "FORM" and w["visible"]]
+		if found:
+			frame = [w for w in listed if w["frame_window"]][0]["content"]
+			content = found[0]["content"]
+			return found[0], (content["left"] - frame["left"], content["top"] - frame["top"], content["width"], content["height"])
+		time.sleep(0.05)
+	raise AssertionError("no Memo window")
+
+
+with tempfile.TemporaryDirectory() as work:
+	source = os.path.join(work, "src")
+	shutil.copytree(FIXTURE, source)
+	form_path = os.path.join(source, "Forms", "Memo.json")
+	with open(form_path) as form_file:
+		form = json.load(form_file)
+	form["pages"][1]["objects"]["bOK"]["action"] = "accept"
+	form.update({"method": "Memo_form", "events": ["onLoad"]})
+	with open(form_path, "w") as form_file:
+		json.dump(form, form_file)
+	with open(os.path.join(source, "database", "onStartup.qzm"), "a") as startup:
+		startup.write('$p:=process_start("Edit_memo";0;"Memo")\n')
+	config = os.path.join(work, "config")
+	env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"), HOME=os.path.join(work, "home"))
+	env.pop("QZ_DISPLAY", None)
+	# An MDI frame away from the screen's corner: windows open and save in its content's
+	# coordinates.
+	bounds_folder = os.path.join(config, "qz", "Qz Window Bounds v17")
+	os.makedirs(bounds_folder)
+	with open(os.path.join(bounds_folder, "MDI.json"), "w") as frame_file:
+		json.dump({"bounds": {"left": 30, "top": 40, "width": 1400, "height": 900}}, frame_file)
+
+	def run(label, restore, client, method=METHOD, finish="closed"):
+		"""One qz run of the method; the client drives the dialog. The log's lines and the
+		window's content rectangle in the frame."""
+		os.makedirs(os.path.join(source, "methods"), exist_ok=True)
+		method_text = method
+		with open(os.path.join(source, "methods", "Memo_form.qzm"), "w") as method:
+			method.write('// The form shows: its input\'s variable then\nevent_log_write(1;"loaded ["+vMemo+"]")\n')
+		with open(os.path.join(source, "methods", "Edit_memo.qzm"), "w") as method:
+			method.write(method_text.format(restore=";*" if restore else ""))
+		out_dir = os.path.join(work, "out-" + label)
+		built = subprocess.run([QZAPP, "build", source, out_dir], capture_output=True, text=True)
+		if built.returncode != 0:
+			failures.append(f"{label}: qzapp build: {built.stderr}")
+			return [], None
+		channel = os.path.join(work, "c.sock")
+		if os.path.exists(channel):
+			os.remove(channel)
+		log = os.path.join(work, label + ".out")
+		with open(log, "w") as out, open(os.path.join(work, label + ".err"), "w") as err:
+			proc = subprocess.Popen([QZ, os.path.join(out_dir, "Memo.qzbase")], stdout=out, stderr=err, env=dict(env, QZ_CONTROL=channel))
+		size = None
+		try:
+			stream = connect(channel)
+			wait_line(log, "loaded")
+			shown, size = memo_window(stream)
+			client(stream, shown)
+			wait_line(log, finish)
+			ask(stream, do="quit")
+			status = proc.wait(timeout=60)
+			check(status == 0, f"{label}: qz ended with status {status}")
+		except (AssertionError, OSError, ValueError, subprocess.TimeoutExpired) as error:
+			failures.append(f"{label}: {error}: {open(os.path.join(work, label + '.err')).read()}")
+			proc.kill()
+			proc.wait()
+		with open(log) as source_log:
+			lines = source_log.read().split("\n")
+		return lines, size
+
+	def click(stream, window, x, y):
+		content = window["content"]
+		assert ask(stream, do="click", x=content["left"] + x, y=content["top"] + y)["ok"]
+
+	def type_memo_and_accept(stream, window):
+		click(stream, window, 20, 18)
+		assert ask(stream, do="text", text="kept")["ok"]
+		click(stream, window, 230, 170)
+
+	def accept(stream, window):
+		click(stream, window, 230, 170)
+
+	first, size = run("first", True, type_memo_and_accept)
+	check(size == (800, 400, 300, 200) and "loaded []" in first and "dialog 1 [kept]" in first, f"first: {size} {first}")
+	files = glob.glob(os.path.join(config, "**", "a%2Fb.json"), recursive=True)
+	check(len(files) == 1, f"geometry files: {files}")
+	if files:
+		path = files[0]
+		check(os.path.basename(os.path.dirname(path)) == "[projectForm]", f"the file is in {os.path.dirname(path)}")
+		with open(path) as stored:
+			saved = json.load(stored)
+		bounds = saved.get("bounds", {})
+		check(bounds == {"left": 800, "top": 400, "width": 300, "height": 200}, f"saved bounds {bounds}")
+		check(saved.get("geometryStamp") == 0, f"stamp {saved.get('geometryStamp')}")
+		objects = saved.get("objects", {})
+		check(all("bounds" in objects.get(name, {}) for name in ("memo", "secret", "bOK")), f"objects {sorted(objects)}")
+		check(objects.get("memo", {}).get("value") == "kept", f"memo's member {objects.get('memo')}")
+		check("value" not in objects.get("secret", {"value": 1}), f"the password's member {objects.get('secret')}")
+
+		# As a larger window left it: 500 by 300, the OK button moved. The window opens at that
+		# size, the input's value comes back, and a click where OK now is accepts the dialog.
+		saved["bounds"] = dict(bounds, width=500, height=300)
+		saved.setdefault("objects", {}).setdefault("bOK", {})["bounds"] = {"left": 400, "top": 250, "width": 60, "height": 20}
+		with open(path, "w") as stored:
+			json.dump(saved, stored)
+
+		def click_moved_ok(stream, window):
+			click(stream, window, 430, 260)
+
+		second, size = run("second", True, click_moved_ok)
+		check(size == (800, 400, 500, 300), f"second: the window is at {size}")
+		check("loaded [kept]" in second and "dialog 1 [kept]" in second, f"second: {second}")
+		with open(path) as stored:
+			again = json.load(stored)
+		check(again.get("objects", {}).get("bOK", {}).get("bounds", {}).get("left") == 400, f"saved again: {again.get('objects')}")
+		check((again.get("bounds", {}).get("width"), again.get("bounds", {}).get("height")) == (500, 300), f"saved again: {again.get('bounds')}")
+
+		# A modeless form in the window takes the geometry too, and saves it when it ends.
+		def edit_and_accept(stream, window):
+			click(stream, window, 20, 18)
+			assert ask(stream, do="text", text="+")["ok"]
+			click(stream, window, 430, 260)
+			for _ in range(600):
+				with open(path) as stored:
+					if json.load(stored).get("objects", {}).get("memo", {}).get("value") != "kept":
+						return
+				time.sleep(0.05)
+			raise AssertionError("the modeless form saved nothing")
+
+		modeless, size = run("modeless", True, edit_and_accept, MODELESS_METHOD, "modeless")
+		check(size == (800, 400, 500, 300) and "loaded [kept]" in modeless, f"modeless: {size} {modeless}")
+		with open(path) as stored:
+			again = json.load(stored)
+		value = again.get("objects", {}).get("memo", {}).get("value", "")
+		check(value != "kept" and value.replace("+", "") == "kept", f"modeless: memo saved as {value!r}")
+
+		# Without the restore flag: the form's own size, nothing restored, nothing saved.
+		plain, size = run("plain", False, accept)
+		check(size == (800, 400, 300, 200) and "dialog 1 []" in plain, f"without the flag: {size} {plain}")
+		with open(path) as stored:
+			check(json.load(stored) == again, "the run without the flag changed the file")
+		# Without "bounds" nothing at all is restored.
+		del again["bounds"]
+		with open(path, "w") as stored:
+			json.dump(again, stored)
+		unbounded, size = run("unbounded", True, accept)
+		check(size == (800, 400, 300, 200) and "dialog 1 []" in unbounded, f"without bounds: {size} {unbounded}")
+
+if failures:
+	print("\n".join(failures))
+	sys.exit(1)
+print("form window geometry checks passed")
