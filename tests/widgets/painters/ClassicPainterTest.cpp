@@ -338,6 +338,7 @@ TEST_F(ClassicPainterTest, FocusRingIsDottedThreePixelsOutside)
 	EXPECT_EQ(calls[0].fOperation, "FrameRect");
 	EXPECT_EQ(calls[0].fColor, kBlackColor);
 	EXPECT_EQ(calls[0].fArguments, (std::vector<double>{ 7, 7, 33, 23, 1 }));
+	EXPECT_EQ(calls[0].fDash, (std::vector<double>{ 1, 1 }));
 }
 
 TEST_F(ClassicPainterTest, FocusRingPixelsStartOnAtEachCorner)
