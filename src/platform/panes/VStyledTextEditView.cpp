@@ -142,6 +142,9 @@ void VStyledTextEditView::SetProperty(sLONG inProperty, bool inOn)
 
 void VStyledTextEditView::SetTextFont(const VFont& inFont)
 {
+	// Owners set the font on every paint: the same font keeps the layout.
+	if (inFont == fFont)
+		return;
 	fFont = inFont;
 	fLaidOut = false;
 }

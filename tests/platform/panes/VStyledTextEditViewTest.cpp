@@ -274,3 +274,26 @@ TEST_F(StyledTextView, TypingDeletionsAndMovesPassTheFilter)
 }
 
 } // namespace
+
+TEST_F(StyledTextView, AnotherFontLaysTheTextOutAgain)
+{
+	const VFont font(VString("DejaVu Sans"), 12);
+	fView.SetTextFont(font);
+	fView.SetText(VString("12345"));
+	double width = 0, height = 0;
+	fView.GetTextBoxSize(width, height);
+	ASSERT_GT(width, 0);
+	// An equal font (as owners set on every paint) measures the same; a larger one, wider.
+	fView.SetTextFont(VFont(VString("DejaVu Sans"), 12));
+	double same = 0;
+	fView.GetTextBoxSize(same, height);
+	EXPECT_EQ(same, width);
+	fView.SetTextFont(font.DeriveFontSize(24));
+	double larger = 0;
+	fView.GetTextBoxSize(larger, height);
+	EXPECT_GT(larger, width * 1.5);
+	fView.SetTextFont(font.DeriveFontFace(1));
+	double bold = 0;
+	fView.GetTextBoxSize(bold, height);
+	EXPECT_NE(bold, width);
+}
