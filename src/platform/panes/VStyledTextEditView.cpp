@@ -179,7 +179,7 @@ void VStyledTextEditView::SetSelectionRaw(sLONG inStart, sLONG inEnd)
 	fSelEnd = inEnd;
 	fTypingStyle.reset();
 	if (!fNoAutoScroll)
-		ScrollToCaret();
+		fScrollPending = true;
 	if (fListener)
 		fListener->StyledTextSelectionChanged();
 }
@@ -720,6 +720,7 @@ sLONG VStyledTextEditView::LineEdge(sLONG inPosition, bool inEnd)
 sLONG VStyledTextEditView::GetPositionAt(const VPoint& inWhere)
 {
 	Layout();
+	ResolveScroll();
 	const double x = inWhere.fX - fBox.fLeft + fScrollX, y = inWhere.fY - fBox.fTop + fScrollY;
 	size_t p = 0;
 	while (p + 1 < fParagraphs.size() && y >= fParagraphs[p]->fTop + fParagraphs[p]->fHeight)
@@ -736,6 +737,7 @@ sLONG VStyledTextEditView::GetPositionAt(const VPoint& inWhere)
 
 VRect VStyledTextEditView::GetCaretRect()
 {
+	ResolveScroll();
 	sLONG caret = fSelEnd == fAnchor ? fSelStart : fSelEnd;
 	sLONG offset = 0;
 	size_t p = ParagraphAt(caret, offset);
@@ -750,8 +752,17 @@ VRect VStyledTextEditView::GetCaretRect()
 
 void VStyledTextEditView::Scroll(double inX, double inY)
 {
+	fScrollPending = false;
 	fScrollX = std::max(0.0, inX);
 	fScrollY = std::max(0.0, inY);
+}
+
+void VStyledTextEditView::ResolveScroll()
+{
+	if (!fScrollPending)
+		return;
+	fScrollPending = false;
+	ScrollToCaret();
 }
 
 void VStyledTextEditView::ScrollToCaret()
@@ -778,6 +789,7 @@ void VStyledTextEditView::DrawText(VGraphicContext& inContext, bool inFocused)
 	if (fNoDraw)
 		return;
 	Layout();
+	ResolveScroll();
 	inContext.SaveState();
 	inContext.ClipRect(fBox);
 	inContext.SetFont(fFont);
