@@ -567,11 +567,6 @@ void VFormObject_Control::Draw(VGraphicContext& inContext, sLONG inFlags)
 			inContext.DrawText(text, { left, baseline });
 	}
 	inContext.RestoreState();
-	if (object.fFlags & kVIObjFocusRing) {
-		object.fContext = &inContext;
-		painter->DrawFocusRing(object);
-		object.fContext = nullptr;
-	}
 }
 
 // --- Focus

@@ -159,6 +159,7 @@ private:
 	void ApplyTransform();
 	void SetSource(const VColor& inColor);
 	void Stroke();
+	bool FillDashedFrame(const VRect& inRect);
 	void OvalPath(const VRect& inRect);
 	void PolygonPath(const std::vector<VPoint>& inPoints, bool inClosed);
 

@@ -9,6 +9,8 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 
 namespace ulmo {
@@ -116,6 +118,8 @@ void VCairoGraphicContext::FrameRect(const VRect& inRect)
 	double inset = std::max(GetLineWidth(), 1.0) / 2;
 	VRect path = inRect.Inset(inset, inset);
 	ApplyTransform();
+	if (FillDashedFrame(inRect))
+		return;
 	cairo_new_path(fCairo);
 	const std::vector<double>& dash = GetLineDashPattern();
 	if (dash.empty()) {
@@ -143,6 +147,80 @@ void VCairoGraphicContext::FrameRect(const VRect& inRect)
 		}
 	}
 	Stroke();
+}
+
+// A one-pixel frame of whole-pixel dashes on the pixel grid of an image: each side filled
+// with its dash pattern repeated, the same pixels as stroking every dash at a fraction of the
+// cost. False when the frame needs stroking.
+bool VCairoGraphicContext::FillDashedFrame(const VRect& inRect)
+{
+	const std::vector<double>& dash = GetLineDashPattern();
+	if (dash.empty() || (GetLineWidth() > 0 && GetLineWidth() != 1) || cairo_surface_get_type(cairo_get_target(fCairo)) != CAIRO_SURFACE_TYPE_IMAGE)
+		return false;
+	const VAffineTransform& t = GetTransform();
+	auto whole = [](double inValue) { return std::isfinite(inValue) && inValue == std::floor(inValue); };
+	if (t.fXX != 1 || t.fYY != 1 || t.fXY != 0 || t.fYX != 0 || !whole(t.fX0) || !whole(t.fY0))
+		return false;
+	if (!whole(inRect.fLeft) || !whole(inRect.fTop) || !whole(inRect.fRight) || !whole(inRect.fBottom))
+		return false;
+	int period = 0;
+	for (double length : dash) {
+		if (!whole(length) || length < 0 || length > 64)
+			return false;
+		period += int(length);
+	}
+	if (period == 0 || period > 256)
+		return false;
+	// One period of premultiplied pixels in the line colour, "on" from the start.
+	const VColor& color = GetLineColor();
+	const double alpha = color.GetAlpha();
+	auto channel = [alpha](double inValue) { return uint32_t(std::lround(inValue * alpha * 255)); };
+	const uint32_t ink = (uint32_t(std::lround(alpha * 255)) << 24) | (channel(color.GetRed()) << 16) | (channel(color.GetGreen()) << 8) | channel(color.GetBlue());
+	std::vector<uint32_t> pixels(size_t(period), 0);
+	size_t at = 0;
+	for (size_t i = 0; i < dash.size(); ++i) {
+		for (int n = 0; n < int(dash[i]); ++n, ++at)
+			pixels[at] = i % 2 == 0 ? ink : 0;
+	}
+	auto fillSide = [&](double inLeft, double inTop, double inWidth, double inHeight, bool inAcross) {
+		if (inWidth <= 0 || inHeight <= 0)
+			return;
+		const int width = inAcross ? period : 1, height = inAcross ? 1 : period;
+		cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+		cairo_surface_flush(tile);
+		const size_t stride = size_t(cairo_image_surface_get_stride(tile));
+		uint8_t* data = cairo_image_surface_get_data(tile);
+		if (data == nullptr) {
+			cairo_surface_destroy(tile);
+			return;
+		}
+		for (int i = 0; i < period; ++i)
+			std::memcpy(data + (inAcross ? size_t(i) * 4 : size_t(i) * stride), &pixels[size_t(i)], 4);
+		cairo_surface_mark_dirty(tile);
+		cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+		cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+		cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+		cairo_matrix_t origin;
+		cairo_matrix_init_translate(&origin, -inLeft, -inTop);
+		cairo_pattern_set_matrix(pattern, &origin);
+		cairo_new_path(fCairo);
+		cairo_rectangle(fCairo, inLeft, inTop, inWidth, inHeight);
+		cairo_set_source(fCairo, pattern);
+		cairo_fill(fCairo);
+		cairo_pattern_destroy(pattern);
+		cairo_surface_destroy(tile);
+	};
+	const double width = inRect.GetWidth();
+	fillSide(inRect.fLeft, inRect.fTop, width, 1, true);
+	if (inRect.fBottom - 1 > inRect.fTop)
+		fillSide(inRect.fLeft, inRect.fBottom - 1, width, 1, true);
+	const double sideTop = inRect.fTop + period, sideBottom = inRect.fBottom - 1;
+	if (sideTop < sideBottom) {
+		fillSide(inRect.fLeft, sideTop, 1, sideBottom - sideTop, false);
+		if (inRect.fRight - 1 > inRect.fLeft)
+			fillSide(inRect.fRight - 1, sideTop, 1, sideBottom - sideTop, false);
+	}
+	return true;
 }
 
 void VCairoGraphicContext::EraseRect(const VRect& inRect, const VColor& inColor)

@@ -142,6 +142,9 @@ void VStyledTextEditView::SetProperty(sLONG inProperty, bool inOn)
 
 void VStyledTextEditView::SetTextFont(const VFont& inFont)
 {
+	// Owners set the font on every paint: the same font keeps the layout.
+	if (inFont == fFont)
+		return;
 	fFont = inFont;
 	fLaidOut = false;
 }
@@ -176,7 +179,7 @@ void VStyledTextEditView::SetSelectionRaw(sLONG inStart, sLONG inEnd)
 	fSelEnd = inEnd;
 	fTypingStyle.reset();
 	if (!fNoAutoScroll)
-		ScrollToCaret();
+		fScrollPending = true;
 	if (fListener)
 		fListener->StyledTextSelectionChanged();
 }
@@ -717,6 +720,7 @@ sLONG VStyledTextEditView::LineEdge(sLONG inPosition, bool inEnd)
 sLONG VStyledTextEditView::GetPositionAt(const VPoint& inWhere)
 {
 	Layout();
+	ResolveScroll();
 	const double x = inWhere.fX - fBox.fLeft + fScrollX, y = inWhere.fY - fBox.fTop + fScrollY;
 	size_t p = 0;
 	while (p + 1 < fParagraphs.size() && y >= fParagraphs[p]->fTop + fParagraphs[p]->fHeight)
@@ -733,6 +737,7 @@ sLONG VStyledTextEditView::GetPositionAt(const VPoint& inWhere)
 
 VRect VStyledTextEditView::GetCaretRect()
 {
+	ResolveScroll();
 	sLONG caret = fSelEnd == fAnchor ? fSelStart : fSelEnd;
 	sLONG offset = 0;
 	size_t p = ParagraphAt(caret, offset);
@@ -747,8 +752,17 @@ VRect VStyledTextEditView::GetCaretRect()
 
 void VStyledTextEditView::Scroll(double inX, double inY)
 {
+	fScrollPending = false;
 	fScrollX = std::max(0.0, inX);
 	fScrollY = std::max(0.0, inY);
+}
+
+void VStyledTextEditView::ResolveScroll()
+{
+	if (!fScrollPending)
+		return;
+	fScrollPending = false;
+	ScrollToCaret();
 }
 
 void VStyledTextEditView::ScrollToCaret()
@@ -775,6 +789,7 @@ void VStyledTextEditView::DrawText(VGraphicContext& inContext, bool inFocused)
 	if (fNoDraw)
 		return;
 	Layout();
+	ResolveScroll();
 	inContext.SaveState();
 	inContext.ClipRect(fBox);
 	inContext.SetFont(fFont);

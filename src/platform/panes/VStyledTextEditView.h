@@ -156,8 +156,18 @@ public:
 	// Background, selection, text (bullets for a password), preedit underlined and, when
 	// focused, the caret. Nothing within a VNoDrawStyledTextEdit.
 	void DrawText(VGraphicContext& inContext, bool inFocused);
-	double GetScrollX() const { return fScrollX; }
-	double GetScrollY() const { return fScrollY; }
+	// The scroll that keeps the caret in the box (moves of the caret bring it in at the next
+	// use, so that several edits lay the text out once).
+	double GetScrollX()
+	{
+		ResolveScroll();
+		return fScrollX;
+	}
+	double GetScrollY()
+	{
+		ResolveScroll();
+		return fScrollY;
+	}
 	void Scroll(double inX, double inY);
 	sLONG GetLineCount();
 
@@ -203,6 +213,7 @@ private:
 	sLONG LineEdge(sLONG inPosition, bool inEnd);
 	sLONG WordEdge(sLONG inPosition, bool inForward) const;
 	void ScrollToCaret();
+	void ResolveScroll();
 	double GetLineHeight() const;
 
 	VString fText;
@@ -222,6 +233,7 @@ private:
 	VRect fBox;
 	double fScrollX = 0;
 	double fScrollY = 0;
+	bool fScrollPending = false; // the caret moved since the scroll last followed it
 	ITextFilterDelegate* fFilter = nullptr;
 	IStyledTextEditListener* fListener = nullptr;
 	std::vector<VDocStyleRun> fRuns;

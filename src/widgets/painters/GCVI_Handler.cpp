@@ -180,20 +180,15 @@ void GCVI_Handler::DrawFocusRing(VIObj& inObject)
 	if (!(inObject.fFlags & kVIObjFocusRing))
 		return;
 	VGraphicContext& context = inObject.GetContext();
-	const VRect ring = inObject.fRect.Inset(-3, -3);
-	// One pixel on, one off, along the ring's inner edge.
+	const VRect& object = inObject.fRect;
+	const VRect ring{ std::round(object.fLeft) - 3, std::round(object.fTop) - 3, std::round(object.fRight) + 3, std::round(object.fBottom) + 3 };
+	// One dotted frame: one pixel on, one off, each side starting on at its corner.
 	context.SaveState();
-	context.SetFillColor(kBlackColor);
-	const sLONG left = sLONG(std::lround(ring.fLeft)), top = sLONG(std::lround(ring.fTop));
-	const sLONG right = sLONG(std::lround(ring.fRight)), bottom = sLONG(std::lround(ring.fBottom));
-	for (sLONG x = left; x < right; x += 2) {
-		context.FillRect({ double(x), double(top), double(x + 1), double(top + 1) });
-		context.FillRect({ double(x), double(bottom - 1), double(x + 1), double(bottom) });
-	}
-	for (sLONG y = top + 2; y < bottom - 1; y += 2) {
-		context.FillRect({ double(left), double(y), double(left + 1), double(y + 1) });
-		context.FillRect({ double(right - 1), double(y), double(right), double(y + 1) });
-	}
+	context.SetAntiAliasing(false);
+	context.SetLineColor(kBlackColor);
+	context.SetLineWidth(1);
+	context.SetLineStdPattern(1003);
+	context.FrameRect(ring);
 	context.RestoreState();
 }
 

@@ -141,6 +141,34 @@ TEST_F(ImageContextTest, DottedFramesStartEachSideAtItsCornerAndSolidComesBack)
 		EXPECT_EQ(At(x, 10), kBlue) << x;
 }
 
+TEST_F(ImageContextTest, DashedFramesKeepTheirColourPeriodAndClip)
+{
+	// A translucent colour: a filled pixel of it is what every dash pixel must read.
+	const VColor ink = VColor::FromRGB(0x204080, 128);
+	fContext->SetFillColor(ink);
+	fContext->FillRect({ 0, 0, 1, 1 });
+	const VColor dot = At(0, 0);
+	ASSERT_NE(dot, kWhiteColor);
+	fContext->SetLineColor(ink);
+	fContext->SetLineStdPattern(1004);
+	fContext->SaveState();
+	fContext->ClipRect({ 0, 0, 20, 80 });
+	const VRect frame{ 10, 10, 25, 22 }; // three on, three off
+	fContext->FrameRect(frame);
+	fContext->RestoreState();
+	for (sLONG x = 10; x < 25; ++x) {
+		const VColor expected = x < 20 && (x - 10) % 6 < 3 ? dot : kWhiteColor;
+		EXPECT_EQ(At(x, 10), expected) << x;
+		EXPECT_EQ(At(x, 21), expected) << x;
+	}
+	// The sides from one period below the top, above the bottom row; the right one clipped.
+	for (sLONG y = 11; y < 21; ++y) {
+		EXPECT_EQ(At(10, y), y >= 16 && (y - 16) % 6 < 3 ? dot : kWhiteColor) << y;
+		EXPECT_EQ(At(24, y), kWhiteColor) << y;
+	}
+	EXPECT_EQ(At(15, 15), kWhiteColor);
+}
+
 TEST_F(ImageContextTest, AntiAliasingOffLeavesNoPartlyCoveredPixel)
 {
 	fContext->SetLineColor(kBlackColor);

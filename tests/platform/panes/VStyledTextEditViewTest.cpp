@@ -274,3 +274,54 @@ TEST_F(StyledTextView, TypingDeletionsAndMovesPassTheFilter)
 }
 
 } // namespace
+
+TEST_F(StyledTextView, AnotherFontLaysTheTextOutAgain)
+{
+	const VFont font(VString("DejaVu Sans"), 12);
+	fView.SetTextFont(font);
+	fView.SetText(VString("12345"));
+	double width = 0, height = 0;
+	fView.GetTextBoxSize(width, height);
+	ASSERT_GT(width, 0);
+	// An equal font (as owners set on every paint) measures the same; a larger one, wider.
+	fView.SetTextFont(VFont(VString("DejaVu Sans"), 12));
+	double same = 0;
+	fView.GetTextBoxSize(same, height);
+	EXPECT_EQ(same, width);
+	fView.SetTextFont(font.DeriveFontSize(24));
+	double larger = 0;
+	fView.GetTextBoxSize(larger, height);
+	EXPECT_GT(larger, width * 1.5);
+	fView.SetTextFont(font.DeriveFontFace(1));
+	double bold = 0;
+	fView.GetTextBoxSize(bold, height);
+	EXPECT_NE(bold, width);
+}
+
+TEST_F(StyledTextView, TheScrollFollowsTheCaretByTheTimeItIsUsed)
+{
+	fView.SetTextBox(VRect::FromSize(10, 10, 40, 20));
+	fView.SetText(VString("0123456789012345678901234567890123456789"));
+	Type("x");
+	// The caret at the end: scrolled so that it shows at the box's right edge.
+	EXPECT_GT(fView.GetScrollX(), 0);
+	VRect caret = fView.GetCaretRect();
+	EXPECT_GE(caret.fLeft, 10);
+	EXPECT_LE(caret.fLeft, 49);
+	// Several moves before anyone looks: the scroll follows the last one.
+	fView.SetSelection(0, 0);
+	fView.SetSelection(20, 20);
+	fView.DoKey(kKeyHome, 0);
+	EXPECT_EQ(fView.GetScrollX(), 0);
+	EXPECT_EQ(fView.GetPositionAt({ 11, 15 }), 0);
+	// A scroll set after a move stands.
+	fView.SetSelection(41, 41);
+	fView.Scroll(5, 0);
+	EXPECT_EQ(fView.GetScrollX(), 5);
+	fView.DoKey(kKeyEnd, 0); // already there: nothing moves, nothing scrolls
+	EXPECT_EQ(fView.GetScrollX(), 5);
+	fView.DoKey(kKeyLeftArrow, 0);
+	caret = fView.GetCaretRect();
+	EXPECT_GE(caret.fLeft, 10);
+	EXPECT_LE(caret.fLeft, 49);
+}

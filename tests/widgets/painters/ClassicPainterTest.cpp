@@ -1,12 +1,15 @@
 // The classic painter's widgets as the calls they make on a recording context.
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
 #include "platform/win/VWinClassicKit.h"
 #include "widgets/painters/GCVI_Handler_WindowsClassic.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -329,13 +332,44 @@ TEST_F(ClassicPainterTest, FocusRingIsDottedThreePixelsOutside)
 	field.fBorderStyle = 0;
 	EXPECT_TRUE(Draw(field).empty());
 	field.fFlags |= kVIObjFocusRing;
+	// One dotted black frame, whatever the ring's length.
 	const std::vector<VDrawCall>& calls = Draw(field);
-	ASSERT_FALSE(calls.empty());
-	EXPECT_EQ(calls[0].fArguments, (std::vector<double>{ 7, 7, 8, 8 }));
-	for (const VDrawCall& call : calls) {
-		EXPECT_EQ(call.fColor, kBlackColor);
-		EXPECT_EQ(call.fArguments[2] - call.fArguments[0], 1);
-		EXPECT_TRUE(call.fArguments[0] == 7 || call.fArguments[0] == 32 || call.fArguments[1] == 7 || call.fArguments[1] == 22);
+	ASSERT_EQ(calls.size(), 1u);
+	EXPECT_EQ(calls[0].fOperation, "FrameRect");
+	EXPECT_EQ(calls[0].fColor, kBlackColor);
+	EXPECT_EQ(calls[0].fArguments, (std::vector<double>{ 7, 7, 33, 23, 1 }));
+	EXPECT_EQ(calls[0].fDash, (std::vector<double>{ 1, 1 }));
+}
+
+TEST_F(ClassicPainterTest, FocusRingPixelsStartOnAtEachCorner)
+{
+	// Rings of odd and even sizes around an object at (5, 5): every side starts with a dot at
+	// its corner, the sides only between the rows, one pixel on and one off.
+	const struct {
+		VRect fObject;
+		std::vector<std::string> fRing; // from (2, 2)
+	} kCases[] = {
+		{ { 5, 5, 8, 7 }, { "#.#.#.#.#", ".........", "#.......#", ".........", "#.......#", ".........", "#.......#", "#.#.#.#.#" } },
+		{ { 5, 5, 9, 8 }, { "#.#.#.#.#.", "..........", "#........#", "..........", "#........#", "..........", "#........#", "..........", "#.#.#.#.#." } },
+		{ { 5, 5, 5, 5 }, { "#.#.#.", "......", "#....#", "......", "#....#", "#.#.#." } },
+	};
+	for (const auto& c : kCases) {
+		VIObj field = MakeObject(kVIFieldFrame, 17, c.fObject);
+		field.fBorderStyle = 0;
+		field.fFlags |= kVIObjFocusRing;
+		VRefPtr<VImage> image = VImage::Create(16, 16);
+		image->Fill(kWhiteColor);
+		{
+			VImageGraphicContext context(*image);
+			GCVI_Handler::DrawObject(fPainter, context, field, 0);
+		}
+		for (sLONG y = 0; y < 16; ++y) {
+			for (sLONG x = 0; x < 16; ++x) {
+				const size_t row = size_t(y - 2), column = size_t(x - 2);
+				const bool on = y >= 2 && x >= 2 && row < c.fRing.size() && column < c.fRing[row].size() && c.fRing[row][column] == '#';
+				EXPECT_EQ(image->GetPixel(x, y), on ? kBlackColor : kWhiteColor) << "ring of " << c.fRing[0].size() << " at " << x << "," << y;
+			}
+		}
 	}
 }
 

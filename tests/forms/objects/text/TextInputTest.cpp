@@ -167,6 +167,20 @@ TEST_F(TextInputTest, APasswordDrawsNothingWithoutItsView)
 		EXPECT_NE(call.fOperation, "DrawText");
 }
 
+TEST_F(TextInputTest, AFocusedInputDrawsItsRingOnce)
+{
+	VFormObject_Control* a = Input("A");
+	auto rings = [a] {
+		VRecordingGraphicContext context;
+		a->Draw(context, 0);
+		return std::count_if(context.GetCalls().begin(), context.GetCalls().end(), [](const VDrawCall& inCall) { return inCall.fOperation == "FrameRect" && inCall.fDash == std::vector<double>{ 1, 1 }; });
+	};
+	EXPECT_EQ(rings(), 0);
+	ASSERT_TRUE(fEntry.GotoObject(a));
+	Type("12");
+	EXPECT_EQ(rings(), 1);
+}
+
 TEST_F(TextInputTest, APreeditStaysOutOfTheValueUntilCommitted)
 {
 	VFormObject_Control* b = Input("B");
