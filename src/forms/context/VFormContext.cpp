@@ -91,7 +91,7 @@ bool VFormContext::LoadForm(const VFormInfo& inForm, const VString&, bool, bool 
 		if (fCurrentPage == 0)
 			fCurrentPage = 1;
 		fPageObjects = GetPageObjects(fForm, fCurrentPage);
-		AdjustListSettings(fListMarkers);
+		AdjustListSettings();
 		if (fGeometry)
 			ApplyGeometry();
 	}
@@ -113,7 +113,7 @@ bool VFormContext::ReloadForm()
 		fForm = record;
 		CreateFormObjects(0);
 		fPageObjects = GetPageObjects(fForm, fCurrentPage);
-		AdjustListSettings(fListMarkers);
+		AdjustListSettings();
 	}
 	fTabOrder->Build(this);
 	return fPageObjects != nullptr;
@@ -202,6 +202,8 @@ void VFormContext::UpdateObjects()
 		(void)UpdateExtent(false);
 	--fUpdating;
 }
+
+void VFormContext::AdjustListSettings() { ::AdjustListSettings(fListMarkers); }
 
 void AdjustListSettings(int16_t* ioBlock)
 {

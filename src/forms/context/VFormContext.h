@@ -126,6 +126,8 @@ public:
 	// The list settings of a list form (break and header levels, the marker block), copied from
 	// the form's information at load when the context is a list; the first four markers ordered.
 	const int16_t* GetListMarkers() const { return fListMarkers; }
+	// Orders the list markers after the form loads; kinds of list add their own rules.
+	virtual void AdjustListSettings();
 
 	// --- Events
 	// The form method for the event; 0 without one or while methods are suspended.
@@ -253,6 +255,9 @@ public:
 	VDBLanguageContext* GetLanguageContext() const { return fLanguageContext; }
 	VDBQzTableProxy* GetTable() const { return fTable; }
 	VDBTableContext* GetTableContext() const { return fTableContext; }
+
+protected:
+	void SetListMarker(int32_t inIndex, int16_t inValue) { fListMarkers[inIndex] = inValue; }
 
 private:
 	void CreateFormObjects(int32_t inObjectFlag);

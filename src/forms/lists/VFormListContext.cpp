@@ -673,12 +673,34 @@ int32_t GetListPositionInForm(VDBLanguageContext* inContext)
 {
 	if (GetCurrentFormEvent(inContext) != kFormEventDisplayDetail)
 		return 0;
-	saisierec* entry = saisierec::GetRunningEntry(inContext);
-	auto* list = entry ? dynamic_cast<VFormListContext*>(entry->GetFormContext()) : nullptr;
+	VFormListContext* list = StRunningList::Find(inContext);
+	if (!list) {
+		saisierec* entry = saisierec::GetRunningEntry(inContext);
+		list = entry ? dynamic_cast<VFormListContext*>(entry->GetFormContext()) : nullptr;
+	}
 	if (!list)
 		return 0;
 	if (list->GetObjectRow() >= 0)
 		return list->GetObjectRow() + 1;
 	VDBTableContext* table = list->GetTableContext();
 	return table ? int32_t(table->GetPositionInSelection()) + 1 : 0;
+}
+
+namespace {
+
+thread_local std::vector<std::pair<VDBLanguageContext*, VFormListContext*>> sRunningLists;
+
+} // namespace
+
+StRunningList::StRunningList(VDBLanguageContext* inContext, VFormListContext* inList) { sRunningLists.emplace_back(inContext, inList); }
+
+StRunningList::~StRunningList() { sRunningLists.pop_back(); }
+
+VFormListContext* StRunningList::Find(VDBLanguageContext* inContext)
+{
+	VDBLanguageContext* effective = inContext ? inContext->GetEffectiveContext() : nullptr;
+	for (auto it = sRunningLists.rbegin(); it != sRunningLists.rend(); ++it)
+		if (it->first == inContext || (it->first && it->first->GetEffectiveContext() == effective))
+			return it->second;
+	return nullptr;
 }

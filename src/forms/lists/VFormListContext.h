@@ -210,7 +210,7 @@ protected:
 	bool FocusedObjectLetsGo() const;
 	// A request to redraw the rows or the whole form.
 	void InvalidateRows();
-	void InvalidateAll();
+	virtual void InvalidateAll();
 	void RecomputeContentHeight();
 	// A highlighted row in mode 2, from the table's set.
 	bool IsRowInSet(int32_t inRow) const;
@@ -254,3 +254,15 @@ private:
 // The row of the selection a list of the language context shows as its current row (1-based,
 // the innermost running list's), 0 outside a list.
 int32_t GetListPositionInForm(VDBLanguageContext* inContext);
+
+// A list that runs its own methods outside a data-entry context of its own (a subform's list)
+// is the innermost running list of the language context meanwhile.
+class StRunningList {
+public:
+	StRunningList(VDBLanguageContext* inContext, VFormListContext* inList);
+	~StRunningList();
+	StRunningList(const StRunningList&) = delete;
+	StRunningList& operator=(const StRunningList&) = delete;
+	// The innermost running list of the language context; null when none.
+	static VFormListContext* Find(VDBLanguageContext* inContext);
+};

@@ -8,6 +8,7 @@
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormObject_Shape.h"
 #include "forms/objects/VFormObject_StaticText.h"
+#include "forms/objects/VFormObject_Subform_list.h"
 #include "forms/objects/VFormObject_Subform_page.h"
 #include "forms/objects/VFromObject_StaticPicture.h"
 #include "forms/standins/VFormGrid.h"
@@ -64,10 +65,10 @@ std::unique_ptr<VFormObject> MakeFormObject(VFormContext* inContext, MemHandle i
 		case kRecordKindStaticPicture: return std::make_unique<VFromObject_StaticPicture>(inContext, inDescription, inPage, inSource);
 		case kRecordKindGroupBox: return std::make_unique<VFormObject_GroupBox>(inContext, inDescription, inPage, inSource);
 		case kRecordKindSubform:
-			// A subform with a list form is a list subform, built with list contexts.
+			// A subform with a list form shows the related records in it.
 			if (record && record->fParts && record->fParts->fListForm.IsEmpty())
 				return std::make_unique<VFormObject_Subform_page>(inContext, inDescription, inPage, inSource);
-			break;
+			return std::make_unique<VFormObject_Subform_list>(inContext, inDescription, inPage, inSource);
 		case kRecordKindListBox: {
 			// Arrays (kind 34), records of a selection or a set, or a collection (data kind 3).
 			if (record && record->fListBoxKind == 34)

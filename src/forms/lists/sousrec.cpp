@@ -1,0 +1,238 @@
+// The subform's list context: made from the subform object's description, its rows' methods
+// run in the list itself, its input form and records through the list interface.
+
+#include "forms/lists/sousrec.h"
+
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBQzTableProxy.h"
+#include "database/access/VDBTableContext.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/descriptions/FormEvents.h"
+#include "forms/entry/FormInputRuns.h"
+#include "forms/entry/saisierec.h"
+#include "forms/lists/VDrawListFormIterator.h"
+#include "forms/lists/VFormList_resource.h"
+#include "forms/objects/VFormObject_Subform_list.h"
+#include "forms/records/FormRecords.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "database/access/VDBBaseContext.h"
+#include "language/context/VDBLanguageContext.h"
+
+#include "platform/base/VTask.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VRegion.h"
+
+using namespace ulmo;
+
+namespace {
+
+// A subform list's row walk: each row's display event goes to the list's own methods.
+class VDrawSubformListIterator final : public VDrawListFormIterator {
+public:
+	VDrawSubformListIterator(sousrec* inList, int32_t inFirstRow, int32_t inRowCount, bool inRunDisplayEvents)
+		: VDrawListFormIterator(inList, true, inFirstRow, inRowCount, inRunDisplayEvents)
+		, fSubformList(inList)
+	{
+	}
+	int32_t RunRowDisplayEvent() override { return fSubformList->RunListEvent(kFormEventDisplayDetail, true); }
+
+private:
+	sousrec* fSubformList;
+};
+
+// The form of a table context's designation (a form file's or a form list's id).
+bool FindFormOfDesignation(VQzDatabase* inDatabase, VDBQzTableProxy* inTable, sLONG inDesignation, VFormInfo& outForm)
+{
+	VString path;
+	if (GetFormFileOfDesignation(inDesignation, path))
+		return inDatabase->FindFormInfo(inTable, path, outForm);
+	sWORD table = 0;
+	return inDesignation != 0 && inDatabase->GetFormInfoByID(inDesignation, outForm, &table);
+}
+
+} // namespace
+
+sousrec::sousrec(saisierec* inParent, VFormObject_Subform_list* inObject, VFormContext* inParentContext, VDBQzTableProxy* inTable)
+	: VFormContext(inParentContext->GetDatabase(), inParentContext->GetLanguageContext(), inTable, true)
+	, VFormListContext(inParentContext->GetDatabase(), inParentContext->GetLanguageContext(), inTable)
+	, fParent(inParent)
+	, fSubformObject(inObject)
+	, fParentContext(inParentContext)
+{
+}
+
+sousrec::~sousrec() = default;
+
+VFormObject* sousrec::GetSubformObject() const { return fSubformObject; }
+
+bool sousrec::LoadRowRecord(int32_t inRow, bool, bool)
+{
+	UseInputFormOfTable();
+	VDBTableContext* table = GetTableContext();
+	return table && table->GoToSelectedRecord(inRow, 3);
+}
+
+bool sousrec::CreateRecord(bool)
+{
+	UseInputFormOfTable();
+	VDBTableContext* table = GetTableContext();
+	if (!table)
+		return false;
+	// Mode 3 loads the new record's related one records with it.
+	return table->CreateRecord(3);
+}
+
+VDrawListFormIterator* sousrec::NewDrawIterator(int32_t inFirstRow, int32_t inRowCount, bool inRunDisplayEvents)
+{
+	return new VDrawSubformListIterator(this, inFirstRow, inRowCount, inRunDisplayEvents);
+}
+
+void sousrec::AdjustListSettings()
+{
+	VFormListContext::AdjustListSettings();
+	// No footer band: the footer ends where the break does.
+	SetListMarker(0, GetListMarkers()[3]);
+	for (VFormObject* object : GetCurrentObjects())
+		if (object->GetKind() == kRecordKindSubform)
+			if (ObjectDescriptionRecord* record = object->GetRecord())
+				record->fTable = 0;
+}
+
+void sousrec::InvalidateAll()
+{
+	if (fParent)
+		fParent->Invalidate();
+}
+
+void sousrec::UseInputFormOfTable()
+{
+	VDBTableContext* table = GetTableContext();
+	if (!table || !fSubformObject)
+		return;
+	if (const VFormInfo* detail = fSubformObject->GetDetailFormInfo()) {
+		table->SetInputFormID(detail->fID > 0 ? detail->fID : GetFormFileDesignation(fSubformObject->GetDetailFormName()));
+		return;
+	}
+	if (table->GetInputFormID() != 0)
+		return;
+	VQzDatabase* database = GetDatabase();
+	auto* list = database ? dynamic_cast<VFormList_resource*>(database->GetTableFormList(GetTableNumber(GetTable()))) : nullptr;
+	if (list)
+		table->SetInputFormID(list->GetInputFormID());
+}
+
+int16_t sousrec::GetSubformTableReference() const
+{
+	ObjectDescriptionRecord* record = fSubformObject ? fSubformObject->GetRecord() : nullptr;
+	return record ? int16_t(record->fTable) : 0;
+}
+
+int32_t sousrec::FindRowObjectAt(int16_t inX, int16_t inY, bool inEnterableOnly, VFormObject** outObject) const
+{
+	if (outObject)
+		*outObject = nullptr;
+	if (!fSubformObject)
+		return -1;
+	const MacRect rect = fSubformObject->GetRect();
+	const int32_t originLeft = rect.fLeft - (fParentContext ? fParentContext->GetScrollX() : 0);
+	const int32_t originTop = rect.fTop - (fParentContext ? fParentContext->GetScrollY() : 0);
+	const int32_t width = rect.fRight - rect.fLeft;
+	const int32_t height = rect.fBottom - rect.fTop;
+	if (inX < originLeft || inX >= originLeft + width || inY < originTop + GetHeaderMarker() || inY >= originTop + height)
+		return -1;
+	const int32_t offset = inY - (originTop + GetHeaderMarker()) + GetScrollY();
+	const int32_t row = offset / GetRowHeight(true);
+	if (row >= GetRecordCount())
+		return -1;
+	if (!outObject)
+		return row;
+	const int32_t rowTop = originTop + row * GetRowHeight(true) - GetScrollY();
+	for (VFormObject* object : GetCurrentObjects()) {
+		if (!LiesInDetailArea(*object))
+			continue;
+		const MacRect own = object->GetRect();
+		const int32_t left = originLeft + own.fLeft - GetScrollX();
+		const int32_t top = rowTop + own.fTop;
+		if (inX < left || inX >= left + (own.fRight - own.fLeft) || inY < top || inY >= top + (own.fBottom - own.fTop))
+			continue;
+		if (inEnterableOnly ? object->CanTakeFocus(0, row, nullptr, true) : !object->IsHidden()) {
+			*outObject = object;
+			break;
+		}
+	}
+	return row;
+}
+
+int32_t sousrec::RunListEvent(int32_t inEvent, bool inDetail)
+{
+	StRunningList running(GetLanguageContext(), this);
+	int32_t answer = 0;
+	for (VFormObject* object : GetCurrentObjects())
+		if (answer == 0 && LiesInDetailArea(*object) == inDetail && object->HasEvent(inEvent))
+			answer = object->ExecuteObjectMethod(inEvent);
+	FormHeaderRecord* form = GetFormHeader(GetFormRecord());
+	if (answer == 0 && form && IsEventInSet(form->fEvents, inEvent))
+		answer = ExecuteFormMethod(inEvent);
+	return answer;
+}
+
+void sousrec::DrawInRect(VGraphicContext& inContext, const MacRect& inRect)
+{
+	SetOrigin(inRect.fLeft, inRect.fTop);
+	SetWindowSize(int16_t(inRect.fRight - inRect.fLeft), int16_t(inRect.fBottom - inRect.fTop));
+	const VRect bounds{ double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) };
+	inContext.SaveState();
+	inContext.ClipRect(bounds);
+	if (!AreDisplayEventsStopped())
+		(void)RunListEvent(kFormEventHeader, false);
+	DrawList(&inContext, VRegion(bounds), false, true);
+	inContext.RestoreState();
+}
+
+sousrec* CreateSubformContext(saisierec* inParent, VFormObject_Subform_list* inObject, const VFormInfo* inForm)
+{
+	VFormContext* parent = inObject ? inObject->GetContext() : nullptr;
+	ObjectDescriptionRecord* record = inObject ? inObject->GetRecord() : nullptr;
+	if (!parent || !record || inObject->GetKind() != kRecordKindSubform)
+		return nullptr;
+	VQzDatabase* database = parent->GetDatabase();
+	const int16_t reference = int16_t(record->fTable);
+	if (reference == 0 || !database)
+		return nullptr;
+	VDBQzTableProxy* table = nullptr;
+	if (reference > 0) {
+		if (!parent->GetTable() || !IsSubtableField(parent->GetTable(), reference))
+			return nullptr;
+		table = GetSubtableProxy(parent->GetTable(), reference);
+	} else {
+		table = database->GetTableProxy(sWORD(-reference));
+		if (table && (!table->IsValid() || table->IsTrashed()))
+			table = nullptr;
+	}
+	if (!table)
+		return nullptr;
+	VFormInfo form;
+	if (inForm) {
+		form = *inForm;
+	} else {
+		VDBTableContext* context = nullptr;
+		if (VDBLanguageContext* language = parent->GetLanguageContext())
+			if (VDBBaseContext* base = language->GetBaseContext())
+				context = base->RetainTableContext(table);
+		const sLONG designation = context ? context->GetOutputFormID() : 0;
+		ReleaseRefCountable(&context);
+		if (!FindFormOfDesignation(database, table, designation, form))
+			return nullptr;
+	}
+	if (!form.CheckAccess())
+		return nullptr;
+	auto* list = new sousrec(inParent, inObject, parent, table);
+	list->SetHighlightMode(record->fSelectionMode);
+	list->SetDoubleClickActions(VString(record->fRowDoubleClickAction == 12 ? "editSubrecord" : record->fRowDoubleClickAction == 30 ? "displaySubrecord" : ""),
+		VString(record->fEmptyAreaDoubleClickAction == 14 ? "addSubrecord" : ""));
+	if (!list->GetTableContext() || !list->LoadForm(form, VString(), true, true, 0)) {
+		delete list;
+		return nullptr;
+	}
+	return list;
+}
