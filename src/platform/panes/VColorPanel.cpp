@@ -92,16 +92,7 @@ bool VColorPanel::RunModal(const VColor& inStart, const VPoint& inWhere, const V
 	Draw();
 	server.ShowWindow(fWindow, true);
 	Sink sink(*this, server.GetEventSink());
-	server.SetEventSink(&sink);
-	while (fRunning) {
-		if (sColorPanelIdle && !sColorPanelIdle())
-			Dismiss();
-		if (fRunning && !server.IsWindow(fWindow))
-			Dismiss();
-		if (fRunning)
-			(void)server.WaitForInput(kColorPanelWait);
-	}
-	server.SetEventSink(sink.GetPrevious());
+	sink.RunModalLoop(server, fRunning, sColorPanelIdle, [&]() { return !server.IsWindow(fWindow); }, [this]() { Dismiss(); }, kColorPanelWait);
 	if (server.IsWindow(fWindow))
 		server.CloseWindow(fWindow);
 	fWindow = nullptr;

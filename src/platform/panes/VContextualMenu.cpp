@@ -173,21 +173,13 @@ bool VContextualMenu::Show(const VPaneEvent& inEvent, sLONG inDefaultItem)
 	if (!OpenLevel(menu, inEvent.fWhere, inDefaultItem >= 1 && inDefaultItem <= shown ? inDefaultItem : 0))
 		return false;
 	Sink sink(*this, server.GetEventSink());
-	server.SetEventSink(&sink);
 	sTracking = this;
 	fTracking = true;
 	// Each round lets the program's own work run (its messages may bring input), then waits
-	// for the server's input.
-	while (fTracking) {
-		if (sIdleProc && !sIdleProc())
-			Dismiss();
-		// The server lost the windows (closed from elsewhere): nothing is shown any more.
-		if (fTracking && (fLevels.empty() || !server.IsWindow(fLevels.front().fWindow)))
-			Dismiss();
-		if (fTracking)
-			(void)server.WaitForInput(kWaitMilliseconds);
-	}
-	server.SetEventSink(sink.GetPrevious());
+	// for the server's input; when the server lost the windows (closed from elsewhere) nothing
+	// is shown any more.
+	sink.RunModalLoop(server, fTracking, sIdleProc, [&]() { return fLevels.empty() || !server.IsWindow(fLevels.front().fWindow); }, [this]() { Dismiss(); },
+		kWaitMilliseconds);
 	sTracking = nullptr;
 	CloseLevelsFrom(0);
 	return fSelectedItemID != 0;

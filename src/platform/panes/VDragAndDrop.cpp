@@ -111,22 +111,15 @@ sLONG VSystemDragAndDrop::DoDragDrop(VWindow* inParent, const VMouseEvent& inEve
 	fTarget = nullptr;
 	fTargetEffect = kDragEffectNone;
 	Sink sink(*this, server.GetEventSink());
-	server.SetEventSink(&sink);
 	sTrackingDrag = this;
 	fTracking = true;
 	// The drag starts where the button went down.
 	MoveTo(inEvent);
-	while (fTracking) {
-		if (sDragIdleProc && !sDragIdleProc())
-			Cancel();
-		if (fTracking)
-			(void)server.WaitForInput(kDragWaitMilliseconds);
-	}
+	sink.RunModalLoop(server, fTracking, sDragIdleProc, nullptr, [this]() { Cancel(); }, kDragWaitMilliseconds);
 	if (fTarget) {
 		VPaneEvent where{ kMouseMovedEvent, server.GetMouseLocation(), 0 };
 		LeaveTarget(MakeEvent(where));
 	}
-	server.SetEventSink(sink.GetPrevious());
 	sTrackingDrag = nullptr;
 	fParent = nullptr;
 	return fDropEffect;

@@ -112,16 +112,7 @@ bool VFontPanel::RunModal(const VFont& inStart, const VPoint& inWhere, const VWi
 	Draw();
 	server.ShowWindow(fWindow, true);
 	Sink sink(*this, server.GetEventSink());
-	server.SetEventSink(&sink);
-	while (fRunning) {
-		if (sFontPanelIdle && !sFontPanelIdle())
-			Dismiss();
-		if (fRunning && !server.IsWindow(fWindow))
-			Dismiss();
-		if (fRunning)
-			(void)server.WaitForInput(kFontPanelWait);
-	}
-	server.SetEventSink(sink.GetPrevious());
+	sink.RunModalLoop(server, fRunning, sFontPanelIdle, [&]() { return !server.IsWindow(fWindow); }, [this]() { Dismiss(); }, kFontPanelWait);
 	if (server.IsWindow(fWindow))
 		server.CloseWindow(fWindow);
 	fWindow = nullptr;
