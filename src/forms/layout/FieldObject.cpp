@@ -2,7 +2,6 @@
 
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/records/ObjectDescriptionRecord.h"
-#include "runtime/text/MacText.h"
 
 using namespace ulmo;
 
@@ -34,16 +33,10 @@ int32_t FieldObject::ReadKindBody(const std::vector<uint8_t>& inBytes, size_t in
 	SetBorderStyle(border);
 	if (done())
 		return 0;
-	uint8_t length = 0;
-	if (!in.Byte(length) || in.Left() < length)
-		return kIFFChunkTooShort;
 	VString name;
-	if (GetStringFlags() & 1)
-		name.FromUTF8(reinterpret_cast<const char*>(inBytes.data() + in.fAt), length);
-	else
-		CopyMacTextToString(inBytes.data() + in.fAt, length, name);
+	if (!in.Name((GetStringFlags() & 1) != 0, name))
+		return kIFFChunkTooShort;
 	SetName(name);
-	in.fAt += length;
 	uint8_t flags = 0, level = 0;
 	uint32_t value = 0;
 	if (done())

@@ -6,6 +6,7 @@
 
 #include "printing/iff/IFFChunkStream.h"
 #include "platform/base/VString.h"
+#include "runtime/text/MacText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,19 @@ struct LayoutKindBytesReader {
 		return true;
 	}
 	bool Long(uint32_t& outValue) { return Number(outValue, 4); }
+	// A name of a length byte and its bytes, UTF-8 or Mac text.
+	bool Name(bool inUTF8, ulmo::VString& outName)
+	{
+		uint8_t length = 0;
+		if (!Byte(length) || Left() < length)
+			return false;
+		if (inUTF8)
+			outName.FromUTF8(reinterpret_cast<const char*>(fBytes.data() + fAt), length);
+		else
+			CopyMacTextToString(fBytes.data() + fAt, length, outName);
+		fAt += length;
+		return true;
+	}
 };
 
 inline void AppendKindWord(std::vector<uint8_t>& ioData, int16_t inValue)

@@ -33,16 +33,10 @@ int32_t VarObject::ReadKindBody(const std::vector<uint8_t>& inBytes, size_t inOf
 	SetPainterCodeValue(code);
 	if (done())
 		return 0;
-	uint8_t nameLength = 0;
-	if (!in.Byte(nameLength) || in.Left() < nameLength)
-		return kIFFChunkTooShort;
 	VString name;
-	if (GetStringFlags() & 1)
-		name.FromUTF8(reinterpret_cast<const char*>(inBytes.data() + in.fAt), nameLength);
-	else
-		CopyMacTextToString(inBytes.data() + in.fAt, nameLength, name);
+	if (!in.Name((GetStringFlags() & 1) != 0, name))
+		return kIFFChunkTooShort;
 	SetName(name);
-	in.fAt += nameLength;
 	if (done())
 		return 0;
 	uint8_t flags = 0, marker = 0, level = 0;
