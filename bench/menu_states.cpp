@@ -21,6 +21,7 @@
 #include "platform/base/VTask.h"
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VMenu.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +34,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 using namespace ulmo;
@@ -155,7 +157,7 @@ void BM_FontSizePullDown(benchmark::State& ioState)
 	VQzActionManager actions(&application);
 	VTreeMenuManager* manager = GetTreeMenuManager();
 	sLONG rows = 0;
-	VContextualMenu::SetIdleProc([&rows] {
+	std::optional<StModalLoopIdle> modalIdle(std::in_place, [&rows] {
 		VContextualMenu* shown = VContextualMenu::GetTracking();
 		if (shown->CountOpenLevels() == 1) {
 			const VRect item = shown->GetShownItemRect(0, 1);
@@ -179,7 +181,7 @@ void BM_FontSizePullDown(benchmark::State& ioState)
 		contextual.AddMenu(VString("contextual"), format->MakeVMenu(nullptr, nullptr, nullptr, VString("contextual"), &contextual));
 		(void)contextual.Show(VPoint{ 100, 100 }, nullptr, 0);
 	}
-	VContextualMenu::SetIdleProc(nullptr);
+	modalIdle.reset();
 	if (rows != 18)
 		ioState.SkipWithError("the size sub-menu did not show its 18 rows");
 }

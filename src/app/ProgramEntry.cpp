@@ -11,6 +11,7 @@
 #include "app/win32/QuitSignals.h"
 #include "app/win32/ShellSettings.h"
 #include "app/scheduler/SchedulerSeams.h"
+#include "app/scheduler/VQzModalLoopIdle.h"
 #include "database/application/ApplicationEvents.h"
 #include "database/application/FormServices.h"
 #include "database/application/MenuServices.h"
@@ -39,6 +40,7 @@
 #include "platform/base/VTask.h"
 #include "platform/link/VComponentManager.h"
 #include "platform/panes/VWindow.h"
+#include "platform/wire/http/HTTPDigest.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/windows/VQzEvent.h"
@@ -82,6 +84,7 @@ public:
 void NameServiceStandIns()
 {
 	ProcessSchedulerSlot().InstallStandIn("the toolkit's round robin until the main task's scheduler is installed");
+	ulmo::FiberYieldShortcutSlot().InstallStandIn("fibers yield through the scheduler until the main task's scheduler installs its shortcut");
 	ProcessShellSlot().InstallStandIn("a 1024 by 768 screen and a placeholder window per process until the shell exists");
 	ProcessEndListenersSlot().InstallStandIn("nothing registered for processes until the resource manager registers");
 	ProcessPluginHostSlot().InstallStandIn("no plug-ins");
@@ -96,6 +99,8 @@ void NameServiceStandIns()
 	BridgeUsersSlot().InstallStandIn("no users: no token for any name");
 	GroupMembershipSlot().InstallStandIn("no users and groups: the user is in no group, every group is known");
 	ServerRequestsSlot().InstallStandIn("a local program: no server connection");
+	ulmo::DigestNonceSourceSlot().InstallStandIn("no web server running: Digest challenges carry random nonces that no answer is accepted for");
+	ApplicationRunHooksSlot().InstallStandIn("the program's own run: no test watches it");
 	WindowEntryContextsSlot().InstallStandIn("until the first form runs no window has a data-entry context (the form runtime installs its finder then)");
 }
 
@@ -189,6 +194,7 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VTableContextFieldAccessProvider sFieldRecords;
 	if (!FieldRecordAccessProviderSlot().IsInstalled())
 		FieldRecordAccessProviderSlot().Install(&sFieldRecords);
+	VQzModalLoopIdle::Install();
 	NameServiceStandIns();
 	RegisterArrayOfValuesReaders();
 	if (!StartLanguage(inUseLocalizedLanguage, inStandIns))

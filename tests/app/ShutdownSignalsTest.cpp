@@ -77,7 +77,11 @@ TEST_F(ShutdownSignals, AFatalSignalWritesACrashReport)
 	EXPECT_EXIT(
 		{
 			setenv("XDG_STATE_HOME", state.c_str(), 1);
-			VQzApplication::SetAfterInitHook([] { raise(SIGSEGV); });
+			struct Crash : VNoApplicationRunHooks {
+				void AfterInit() override { raise(SIGSEGV); }
+			};
+			static Crash sCrash;
+			ApplicationRunHooksSlot().Install(&sCrash);
 			RunEntry();
 		},
 		::testing::KilledBySignal(SIGSEGV), "fatal signal SIGSEGV; crash report written to .*/qz/crash-");
@@ -100,8 +104,12 @@ TEST_F(ShutdownSignals, TermDuringTheWindDownEndsItNamingTheTask)
 	EXPECT_EXIT(
 		{
 			setenv("XDG_STATE_HOME", state.c_str(), 1);
-			VQzApplication::SetAfterInitHook(StartNeverEndingTask);
-			VQzCoreApplication::SetWindDownHook([] { raise(SIGTERM); });
+			struct TermDuringWindDown : IApplicationRunHooks {
+				void AfterInit() override { StartNeverEndingTask(); }
+				void WindDownStarted() override { raise(SIGTERM); }
+			};
+			static TermDuringWindDown sHooks;
+			ApplicationRunHooksSlot().Install(&sHooks);
 			RunEntry();
 		},
 		::testing::ExitedWithCode(kQzExitTasksPending), "qz: Task \"Never ending\" is still running.\nqz: quitting without waiting for them");

@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """No seam between areas is a function pointer: docs/architecture.md, "Service slots".
 
-Outside src/platform (below the runtime, where the slot type does not exist), a free function
-or a static member function named Set... or Install... may not take a function: a pointer to
+A free function or a static member function named Set... or Install... may not take a function: a pointer to
 one (written out, or through a `using`/`typedef` of one) or a std::function. Such a seam is an
 interface with a service slot, filled at start-up and listed by the start-up check when it is
 not. Setters of one object (a member function that is not static) and registries of one
@@ -17,8 +16,7 @@ SRC = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).
 
 # (header, function): why it is not a seam between areas.
 ALLOWED = {
-	("app/application/VQzApplication.h", "SetAfterInitHook"): "a test's hook into the application's own run (the shutdown tests break it)",
-	("app/application/VQzCoreApplication.h", "SetWindDownHook"): "a test's hook into the application's own wind-down",
+	("platform/engine/DBQzCollation.h", "Install"): "not kept: SQLite's routine to call now, as the caller reaches it (the loadable extension through its API table)",
 }
 
 POINTER_ALIAS = re.compile(r"(?:using\s+(\w+)\s*=[^;]*\(\s*\*\s*\)\s*\(|typedef[^;]*\(\s*\*\s*(\w+)\s*\)\s*\()")
@@ -56,8 +54,6 @@ def main():
 	problems = []
 	used = set()
 	for relative, text in files.items():
-		if relative.startswith("platform/"):
-			continue
 		problems += offences(relative, text, pointer_types, used)
 	for problem in problems:
 		print(problem)

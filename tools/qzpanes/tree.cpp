@@ -14,6 +14,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/base/VValueBag.h"
 #include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/VWindow.h"
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 using namespace ulmo;
 using nlohmann::json;
@@ -366,7 +368,7 @@ bool RunTreeSteps(const json& inSteps, VWindow* inWindow, VTreeView& inView, Tre
 			for (int i = 1; i <= 3; ++i)
 				moves->push_back({ from.fX + (to.fX - from.fX) * i / 3, from.fY + (to.fY - from.fY) * i / 3 });
 			auto played = std::make_shared<size_t>(0);
-			VSystemDragAndDrop::SetIdleProc([&server, moves, played, to, modifiers] {
+			std::optional<StModalLoopIdle> modalIdle(std::in_place, [&server, moves, played, to, modifiers] {
 				if (*played > moves->size())
 					return false;
 				if (*played < moves->size())
@@ -379,7 +381,7 @@ bool RunTreeSteps(const json& inSteps, VWindow* inWindow, VTreeView& inView, Tre
 			ioSink.fOwner->fDraggable = true;
 			server.InjectMouseDown(from, VMouseButton::kLeft, modifiers);
 			ioSink.fOwner->fDraggable = ioSink.fAlwaysDraggable;
-			VSystemDragAndDrop::SetIdleProc(nullptr);
+			modalIdle.reset();
 			std::printf("%s\n", json({ { "drag_effect", area.GetLastDragEffect() } }).dump().c_str());
 			cause = "drag";
 		} else if (step.contains("key")) {

@@ -21,7 +21,6 @@ using namespace ulmo;
 
 namespace {
 
-void (*sAfterInitHook)() = nullptr;
 
 } // namespace
 
@@ -69,11 +68,6 @@ std::unique_ptr<VProcessLauncher> VQzApplication::MakeRelaunchLauncher() const
 void VQzApplication::RequestQuitAndReopen(VApplicationOpenRequest* inParameters)
 {
 	SwitchDatabase(0, inParameters);
-}
-
-void VQzApplication::SetAfterInitHook(void (*inHook)())
-{
-	sAfterInitHook = inHook;
 }
 
 sLONG VQzApplication::DoParseCommandLine(VCommandLineParser& ioParser)
@@ -155,8 +149,7 @@ bool VQzApplication::Init(uLONG inFlags)
 		SetExitStatus(kQzExitFailure);
 		return false;
 	}
-	if (sAfterInitHook)
-		sAfterInitHook();
+	ApplicationRunHooksSlot().Get().AfterInit();
 	return true;
 }
 

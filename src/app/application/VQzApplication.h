@@ -95,9 +95,6 @@ public:
 	// (unless the process is held or waits for an event) and its database context's idle work.
 	void DoProcessIdle() override;
 
-	// Runs after a successful Init and before the run loop (tests watch or break the run).
-	static void SetAfterInitHook(void (*inHook)());
-
 	// The files of one major version in the product's preferences folder: the preferences,
 	// the shortcuts and the folders of favorites and of window bounds. A missing current file
 	// is carried forward from the newest older one (see InitPreferences).

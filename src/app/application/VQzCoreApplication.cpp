@@ -31,6 +31,8 @@
 
 using namespace ulmo;
 
+QZ_DEFINE_SERVICE_SLOT(IApplicationRunHooks, VNoApplicationRunHooks, ApplicationRunHooksSlot);
+
 namespace {
 
 VQzCoreApplication* sCoreApplication = nullptr;
@@ -42,7 +44,6 @@ std::atomic<bool> sQuitAsked{ false };
 std::atomic<bool> sInBackground{ false };
 std::atomic<bool> sWindingDown{ false };
 std::atomic<bool> sForcedEnd{ false };
-void (*sWindDownHook)() = nullptr;
 
 constexpr OsType kCodeClip = MakeOsType("CLIP");
 constexpr OsType kCodeHelp = MakeOsType("HELP");
@@ -333,11 +334,6 @@ void VQzCoreApplication::RequestForcedEnd()
 		main->Wake();
 }
 
-void VQzCoreApplication::SetWindDownHook(void (*inHook)())
-{
-	sWindDownHook = inHook;
-}
-
 bool VQzCoreApplication::IsWindingDown()
 {
 	return sWindingDown.load();
@@ -348,8 +344,7 @@ std::string VQzCoreApplication::WindDownTasks(sLONG inRounds, sLONG inKillMillis
 	// No accelerated back-end is left behind.
 	SetGraphicsMode(0);
 	sWindingDown.store(true);
-	if (sWindDownHook)
-		sWindDownHook();
+	ApplicationRunHooksSlot().Get().WindDownStarted();
 	VTaskMgr* manager = VTaskMgr::Get();
 	std::vector<VString> running;
 	for (sLONG round = 0; round < inRounds; ++round) {

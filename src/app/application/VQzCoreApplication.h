@@ -10,6 +10,7 @@
 #include "platform/base/VCollator.h"
 #include "platform/base/VProcess.h"
 #include "platform/base/VRefCountable.h"
+#include "runtime/ServiceSlot.h"
 
 #include <atomic>
 #include <string>
@@ -26,6 +27,25 @@ class VResourceChain;
 class VUniToMacConverter;
 struct VQzCommand;
 struct MenuInfo;
+
+// What a test watches or breaks in the application's own run.
+class IApplicationRunHooks {
+public:
+	virtual ~IApplicationRunHooks() = default;
+	// After a successful Init, before the run loop.
+	virtual void AfterInit() = 0;
+	// When the wind-down starts.
+	virtual void WindDownStarted() = 0;
+};
+
+// The program's own run: nothing watches it.
+class VNoApplicationRunHooks : public IApplicationRunHooks {
+public:
+	void AfterInit() override {}
+	void WindDownStarted() override {}
+};
+
+VServiceSlot<IApplicationRunHooks>& ApplicationRunHooksSlot();
 
 class VQzCoreApplication : public ulmo::VProcess, public IQzApplicationActions {
 public:
@@ -126,8 +146,6 @@ public:
 	// Any thread: the wind-down under way, or the next one, ends without waiting further.
 	static void RequestForcedEnd();
 	static bool IsWindingDown();
-	// Runs when the wind-down starts (tests act on a shutdown under way).
-	static void SetWindDownHook(void (*inHook)());
 
 	// The resource files of a folder: those with the extension "qzxr" or "rsrc" other than
 	// "Localized.rsrc" and "Compatibility.rsrc", by name, opened read-only and appended to the

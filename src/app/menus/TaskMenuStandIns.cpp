@@ -99,20 +99,6 @@ public:
 	}
 };
 
-// While a contextual menu waits for input the main task's own work goes on: its messages
-// (the control channel's commands among them) run, from a process's fiber by yielding to it.
-bool ContextualMenuIdle()
-{
-	VTask* current = VTask::GetCurrent();
-	if (current->IsDying() || VQzCoreApplication::IsQuitRequested())
-		return false;
-	if (current->IsMain())
-		(void)current->ExecuteMessages(false);
-	else if (current->IsFiber())
-		current->YieldToFiber();
-	return true;
-}
-
 VShellMenuBarHost sShellMenuBarHost;
 
 } // namespace
@@ -120,7 +106,6 @@ VShellMenuBarHost sShellMenuBarHost;
 TaskMenuSelection::TaskMenuSelection()
 {
 	SetMenuBarHost(&sShellMenuBarHost);
-	VContextualMenu::SetIdleProc(&ContextualMenuIdle);
 	ResetDefaultBar();
 }
 

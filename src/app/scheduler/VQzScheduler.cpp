@@ -48,6 +48,15 @@ enum : sLONG {
 // The statistics window, in microseconds: it closes once more than this has passed.
 constexpr sLONG8 kStatisticsWindow = 3000000;
 
+// The fibers' yield while a scheduler is installed: static, so that nothing of a scheduler
+// removed while a fiber waited is touched.
+class VQzFiberYield : public IFiberYieldShortcut {
+public:
+	void YieldFiberNow() override { VQzScheduler::YieldFiberNow(); }
+};
+
+VQzFiberYield sQzFiberYield;
+
 } // namespace
 
 inline VQzProcessInfo* VQzScheduler::ResumedRecord()
@@ -112,7 +121,7 @@ bool VQzScheduler::InstallMainTaskScheduler(ISystemEventSource* inEvents)
 	while (suspended != 0 && !scheduler->fSwitchingSuspension.compare_exchange_weak(suspended, suspended - 1)) {
 	}
 	VTaskMgr::Get()->SetFiberScheduler(scheduler);
-	VTask::SetFiberYieldShortcut(&VQzScheduler::YieldFiberNow);
+	FiberYieldShortcutSlot().Install(&sQzFiberYield);
 	scheduler->fPreviousProcessScheduler = ProcessSchedulerSlot().Install(scheduler);
 	scheduler->InstallProcessEvents(true);
 	CreateProgressManager();

@@ -55,15 +55,21 @@ bool VErrorContext::IsFiltered(VError inError) const
 
 // --- VErrorTaskContext
 
-namespace {
-
-VErrorTaskContext* GetThreadErrorTaskContext()
+VErrorTaskContext* VThreadErrorTaskContexts::GetCurrentErrorTaskContext()
 {
 	thread_local VErrorTaskContext sContext;
 	return &sContext;
 }
 
-std::atomic<VErrorTaskContext::Provider> sProvider{ &GetThreadErrorTaskContext };
+VServiceSlot<IErrorTaskContextProvider>& ErrorTaskContextProviderSlot()
+{
+	static auto* slot = new VServiceSlotWith<IErrorTaskContextProvider, VThreadErrorTaskContexts>("IErrorTaskContextProvider");
+	return *slot;
+}
+
+namespace {
+
+[[maybe_unused]] const bool sErrorProviderSlotMade = (ErrorTaskContextProviderSlot(), true);
 
 } // namespace
 
@@ -103,15 +109,7 @@ bool VErrorTaskContext::IsSilent() const
 	return std::any_of(fContexts.begin(), fContexts.end(), [](const VRefPtr<VErrorContext>& c) { return c->IsSilent(); });
 }
 
-VErrorTaskContext* VErrorTaskContext::GetCurrent()
-{
-	return sProvider.load(std::memory_order_acquire)();
-}
-
-VErrorTaskContext::Provider VErrorTaskContext::SetCurrentProvider(Provider inProvider)
-{
-	return sProvider.exchange(inProvider ? inProvider : &GetThreadErrorTaskContext, std::memory_order_acq_rel);
-}
+VErrorTaskContext* VErrorTaskContext::GetCurrent() { return ErrorTaskContextProviderSlot().Get().GetCurrentErrorTaskContext(); }
 
 // --- StErrorContextInstaller
 

@@ -5,6 +5,7 @@
 // at its end the errors collected are handed to the enclosing context or dropped.
 
 #include "platform/base/VErrorBase.h"
+#include "platform/base/VServiceSlot.h"
 
 #include <initializer_list>
 #include <source_location>
@@ -105,18 +106,33 @@ public:
 	void SetTaskName(const VString& inName) { fTaskName = inName; }
 	const VString& GetTaskName() const { return fTaskName; }
 
-	// The current task's error contexts: by default one per thread. The task layer points
-	// this at its own tasks' contexts with SetCurrentProvider.
+	// The current task's error contexts: by default one per thread; the task layer installs
+	// its own tasks' contexts in ErrorTaskContextProviderSlot.
 	static VErrorTaskContext* GetCurrent();
-	using Provider = VErrorTaskContext* (*)();
-	// Answers the provider it replaces, so that a scope can put it back.
-	static Provider SetCurrentProvider(Provider inProvider);
 
 private:
 	VRefPtr<VErrorContext> fBase;
 	std::vector<VRefPtr<VErrorContext>> fContexts;
 	VString fTaskName;
 };
+
+// Whose error contexts the current code runs under.
+class IErrorTaskContextProvider {
+public:
+	virtual VErrorTaskContext* GetCurrentErrorTaskContext() = 0;
+
+protected:
+	~IErrorTaskContextProvider() = default;
+};
+
+// One context per thread: the provider of a program that runs no tasks of its own.
+class VThreadErrorTaskContexts : public IErrorTaskContextProvider {
+public:
+	VErrorTaskContext* GetCurrentErrorTaskContext() override;
+};
+
+// Made once and never destroyed: errors are pushed until the program's last thread ends.
+VServiceSlot<IErrorTaskContextProvider>& ErrorTaskContextProviderSlot();
 
 // Installs a context for the scope of the object. With inKeepingErrors false the errors
 // pushed meanwhile are dropped at the end; otherwise they go to the enclosing context.
@@ -125,6 +141,8 @@ public:
 	explicit StErrorContextInstaller(bool inKeepingErrors = true, bool inSilentContext = false);
 	// A context that drops the listed codes as they are pushed and keeps (or not) the others.
 	StErrorContextInstaller(std::initializer_list<VError> inFilteredErrors, bool inKeepingErrors = true);
+	// "fErrors{ false }" would otherwise take the list above (error 0 filtered, errors kept).
+	StErrorContextInstaller(std::initializer_list<bool>) = delete;
 	// Installs an existing context, which keeps what was pushed in it after the scope too.
 	explicit StErrorContextInstaller(VErrorContext* inContext);
 	~StErrorContextInstaller();

@@ -49,8 +49,6 @@ std::atomic<VTaskID> sNextTaskID{ 1 };
 
 // The cooperative task that just switched away, whose continuation the resumed side keeps.
 QZ_FAST_TLS thread_local VTask* tSwitchFrom = nullptr;
-// The installed scheduler's yield of a fiber; written and read on the main thread only.
-VTask::FiberYieldProc sFiberYield = nullptr;
 // Processor time of the main thread is shared out among its cooperative tasks by windows of
 // about a millisecond: reading the thread's clock costs a system call, too much for every
 // switch. Within a window each task gets the share of its running time, counted in cycles of
@@ -210,7 +208,12 @@ private:
 	ctx::protected_fixedsize_stack fStacks;
 };
 
-VErrorTaskContext* CurrentTaskErrorContext() { return VTask::GetCurrent()->GetErrorContext(); }
+class VTaskErrorContexts : public IErrorTaskContextProvider {
+public:
+	VErrorTaskContext* GetCurrentErrorTaskContext() override { return VTask::GetCurrent()->GetErrorContext(); }
+};
+
+VTaskErrorContexts sTaskErrorContexts;
 
 // Errors go to the current task's contexts from the start, fibers included.
 [[maybe_unused]] const bool sErrorProviderInstalled = (VTask::InstallErrorContextProvider(), true);
@@ -494,7 +497,7 @@ VErrorTaskContext* VTask::GetErrorContext()
 	return fErrorContext.get();
 }
 
-void VTask::InstallErrorContextProvider() { VErrorTaskContext::SetCurrentProvider(&CurrentTaskErrorContext); }
+void VTask::InstallErrorContextProvider() { ErrorTaskContextProviderSlot().Install(&sTaskErrorContexts); }
 
 VError VTask::PushError(VErrorBase* inError) { return GetErrorContext()->PushError(inError); }
 
@@ -702,19 +705,20 @@ sLONG8 VYieldPacer::GetCoarseClockTicks()
 	return sLONG8(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-void VTask::SetFiberYieldShortcut(FiberYieldProc inProc)
-{
-	if (IsMainThread())
-		sFiberYield = inProc;
-}
+// A fiber yields through the scheduler until one installs its shortcut.
+class VSchedulerFiberYield : public IFiberYieldShortcut {
+public:
+	void YieldFiberNow() override { VTask::YieldNowWithoutShortcut(VTask::GetCurrent()); }
+};
+
+QZ_DEFINE_SERVICE_SLOT(IFiberYieldShortcut, VSchedulerFiberYield, FiberYieldShortcutSlot);
 
 void VTask::YieldNow()
 {
 	// A fiber's yield through the shortcut is a tail call: no frame of its own.
 	VTask* current = GetCurrent();
-	FiberYieldProc shortcut = sFiberYield;
-	if (current->IsFiber() && shortcut) {
-		shortcut();
+	if (current->IsFiber()) {
+		FiberYieldShortcutSlot().Get().YieldFiberNow();
 		return;
 	}
 	YieldNowWithoutShortcut(current);

@@ -7,6 +7,7 @@
 // as the main task. The main task is the main thread's own context.
 
 #include "platform/base/VRefCountable.h"
+#include "platform/base/VServiceSlot.h"
 #include "platform/base/VString.h"
 #include "platform/base/VWaitPoint.h"
 
@@ -26,6 +27,21 @@ class VErrorTaskContext;
 class VIntlMgr;
 class VMessage;
 class VTask;
+
+// The installed scheduler's own way of giving the main task the processor from a fiber, which
+// VTask::YieldNow of a fiber takes in place of the scheduler's YieldToOthers: no count of calls
+// under way. It must not use the scheduler's object after the switch back. Installed and read on
+// the main thread; replacing the scheduler (VTaskMgr) takes it out. Without one a fiber yields
+// through the scheduler.
+class IFiberYieldShortcut {
+public:
+	virtual void YieldFiberNow() = 0;
+
+protected:
+	~IFiberYieldShortcut() = default;
+};
+
+VServiceSlot<IFiberYieldShortcut>& FiberYieldShortcutSlot();
 
 // Spaces out the yield points of a loop that offers one at every step: Due() is true at the
 // first call, then once every kStepsPerYield calls, and sooner when the coarse monotonic
@@ -180,12 +196,6 @@ public:
 	static void Yield(void (*inBefore)(void*), void* inArgument);
 	// Lets other tasks run now.
 	static void YieldNow();
-	// The installed scheduler's own way of giving the main task the processor from a fiber,
-	// which YieldNow of a fiber calls in place of the scheduler's YieldToOthers: no virtual
-	// call and no count of calls under way. It must not use the scheduler's object after the
-	// switch back. Main thread only; replacing the scheduler (VTaskMgr) clears it.
-	using FiberYieldProc = void (*)();
-	static void SetFiberYieldShortcut(FiberYieldProc inProc);
 	// Switches from the current cooperative task to this one (a fiber or the main task).
 	// For fiber schedulers; does nothing off the main thread or on a dead fiber.
 	void YieldToFiber();
@@ -316,6 +326,7 @@ private:
 	inline void CountSlice(); // AccountSlice of this task
 	[[gnu::noinline]] static void AccountFirstSlice(VTask* inTask);
 	[[gnu::noinline]] static void YieldNowWithoutShortcut(VTask* inCurrent);
+	friend class VSchedulerFiberYield;
 
 	// The first cache line holds what a switch and a scheduler's slice read.
 	const VTaskID fID;

@@ -88,7 +88,7 @@ bool VTaskMgr::SetFiberScheduler(IFiberScheduler* inScheduler)
 		fScheduler.Set(inScheduler ? inScheduler : fDefaultScheduler.Get());
 	}
 	// The old scheduler's shortcut would bypass the new one.
-	VTask::SetFiberYieldShortcut(nullptr);
+	FiberYieldShortcutSlot().Install(nullptr);
 	// A fiber waiting inside the old one comes back into it when resumed.
 	if (fSchedulerCalls > 0 && old)
 		fRetiredSchedulers.push_back(std::move(old));

@@ -16,7 +16,6 @@ constexpr sLONG kColorPanelWait = 10;
 constexpr double kColorPanelMargin = 6;
 constexpr double kColorFieldHeight = 22;
 
-VColorPanel::IdleProc sColorPanelIdle;
 
 int HexDigit(uint32_t inKey)
 {
@@ -56,8 +55,6 @@ VColorPanel& VColorPanel::Get()
 	return sPanel;
 }
 
-void VColorPanel::SetIdleProc(IdleProc inProc) { sColorPanelIdle = std::move(inProc); }
-
 VRect VColorPanel::GetSwatchRect(size_t inIndex) const
 {
 	if (!fWindow || inIndex >= fPalette.size())
@@ -92,7 +89,7 @@ bool VColorPanel::RunModal(const VColor& inStart, const VPoint& inWhere, const V
 	Draw();
 	server.ShowWindow(fWindow, true);
 	Sink sink(*this, server.GetEventSink());
-	sink.RunModalLoop(server, fRunning, sColorPanelIdle, [&]() { return !server.IsWindow(fWindow); }, [this]() { Dismiss(); }, kColorPanelWait);
+	sink.RunModalLoop(server, fRunning, [&]() { return !server.IsWindow(fWindow); }, [this]() { Dismiss(); }, kColorPanelWait);
 	if (server.IsWindow(fWindow))
 		server.CloseWindow(fWindow);
 	fWindow = nullptr;

@@ -36,10 +36,6 @@ public:
 	const VString& GetHexText() const { return fHex; }
 	VRect GetSwatchRect(size_t inIndex) const;
 	void Dismiss() { fRunning = false; }
-	// Called while the panel waits for input (the program's work, injected input); answering
-	// false takes the panel away.
-	using IdleProc = std::function<bool()>;
-	static void SetIdleProc(IdleProc inProc);
 
 	static constexpr double kSwatch = 22;
 	static constexpr int kColumns = 6;

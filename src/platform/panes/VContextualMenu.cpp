@@ -29,7 +29,6 @@ constexpr VColor kDisabledColor = VColor::FromRGB(0x9A9A9A);
 constexpr VColor kFrameColor = VColor::FromRGB(0x7A7A7A);
 
 VContextualMenu* sTracking = nullptr;
-VContextualMenu::IdleProc sIdleProc;
 
 VFont MenuFont() { return VFont(VString("DejaVu Sans"), 12); }
 
@@ -145,8 +144,6 @@ void VContextualMenu::MenuCommandChosen(const VString& inCommandID) { fSelectedC
 
 VContextualMenu* VContextualMenu::GetTracking() { return sTracking; }
 
-void VContextualMenu::SetIdleProc(IdleProc inProc) { sIdleProc = std::move(inProc); }
-
 bool VContextualMenu::Show(const VPoint& inWhere, const VWindow* inWindow, sLONG inDefaultItem)
 {
 	VPaneEvent event;
@@ -178,7 +175,7 @@ bool VContextualMenu::Show(const VPaneEvent& inEvent, sLONG inDefaultItem)
 	// Each round lets the program's own work run (its messages may bring input), then waits
 	// for the server's input; when the server lost the windows (closed from elsewhere) nothing
 	// is shown any more.
-	sink.RunModalLoop(server, fTracking, sIdleProc, [&]() { return fLevels.empty() || !server.IsWindow(fLevels.front().fWindow); }, [this]() { Dismiss(); },
+	sink.RunModalLoop(server, fTracking, [&]() { return fLevels.empty() || !server.IsWindow(fLevels.front().fWindow); }, [this]() { Dismiss(); },
 		kWaitMilliseconds);
 	sTracking = nullptr;
 	CloseLevelsFrom(0);

@@ -58,10 +58,6 @@ public:
 	// --- Tracking
 	// The menu being shown, null when none.
 	static VContextualMenu* GetTracking();
-	// Called while the menu waits for input, between the server's waits: the program's own
-	// work (its messages, injected input). Answering false takes the menu away.
-	using IdleProc = std::function<bool()>;
-	static void SetIdleProc(IdleProc inProc);
 	// An input event of the server while the menu is shown.
 	void HandleEvent(const VPaneEvent& inEvent);
 	// Takes the menu away without a choice.

@@ -15,7 +15,6 @@ constexpr sLONG kDragWaitMilliseconds = 10;
 constexpr double kAutoScrollMargin = 12;
 
 VSystemDragAndDrop* sTrackingDrag = nullptr;
-VSystemDragAndDrop::IdleProc sDragIdleProc;
 
 // The server's input while the gesture is waited for: updates and close requests go on.
 class GestureSink : public IPaneEventSink {
@@ -78,8 +77,6 @@ void VSystemDragAndDrop::SetDragImage(const VImage* inImage, const VPoint& inHot
 
 VSystemDragAndDrop* VSystemDragAndDrop::GetTracking() { return sTrackingDrag; }
 
-void VSystemDragAndDrop::SetIdleProc(IdleProc inProc) { sDragIdleProc = std::move(inProc); }
-
 bool VSystemDragAndDrop::WaitForDragGesture(const VPoint& inGlobal)
 {
 	VWindowMgr& server = VWindowMgr::Get();
@@ -88,7 +85,7 @@ bool VSystemDragAndDrop::WaitForDragGesture(const VPoint& inGlobal)
 	GestureSink sink(inGlobal, server.GetEventSink());
 	server.SetEventSink(&sink);
 	while (!sink.fDone) {
-		if (sDragIdleProc && !sDragIdleProc())
+		if (!ModalLoopIdleSlot().Get().IdleModalLoop())
 			break;
 		if (!sink.fDone)
 			(void)server.WaitForInput(kDragWaitMilliseconds);
@@ -115,7 +112,7 @@ sLONG VSystemDragAndDrop::DoDragDrop(VWindow* inParent, const VMouseEvent& inEve
 	fTracking = true;
 	// The drag starts where the button went down.
 	MoveTo(inEvent);
-	sink.RunModalLoop(server, fTracking, sDragIdleProc, nullptr, [this]() { Cancel(); }, kDragWaitMilliseconds);
+	sink.RunModalLoop(server, fTracking, nullptr, [this]() { Cancel(); }, kDragWaitMilliseconds);
 	if (fTarget) {
 		VPaneEvent where{ kMouseMovedEvent, server.GetMouseLocation(), 0 };
 		LeaveTarget(MakeEvent(where));

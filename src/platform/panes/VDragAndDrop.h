@@ -54,11 +54,6 @@ public:
 	// when the button is released first (the release goes on to the sink).
 	static bool WaitForDragGesture(const VPoint& inGlobal);
 	static constexpr double kDragThreshold = 4;
-	// Called while a drag or the gesture waits for input, between the server's waits: the
-	// program's own work (its messages, injected input). Answering false ends the wait (the
-	// drag is cancelled, the gesture is no drag).
-	using IdleProc = std::function<bool()>;
-	static void SetIdleProc(IdleProc inProc);
 
 	// An input event of the server while the drag runs.
 	void HandleEvent(const VPaneEvent& inEvent);

@@ -19,7 +19,6 @@ constexpr double kSizeWidth = 44;
 constexpr double kToggleWidth = 70;
 constexpr size_t kMaxFamilyRows = 18;
 
-VFontPanel::IdleProc sFontPanelIdle;
 
 const VFont& PanelFont()
 {
@@ -46,8 +45,6 @@ VFontPanel& VFontPanel::Get()
 	static VFontPanel sPanel;
 	return sPanel;
 }
-
-void VFontPanel::SetIdleProc(IdleProc inProc) { sFontPanelIdle = std::move(inProc); }
 
 const std::vector<double>& VFontPanel::GetSizes()
 {
@@ -112,7 +109,7 @@ bool VFontPanel::RunModal(const VFont& inStart, const VPoint& inWhere, const VWi
 	Draw();
 	server.ShowWindow(fWindow, true);
 	Sink sink(*this, server.GetEventSink());
-	sink.RunModalLoop(server, fRunning, sFontPanelIdle, [&]() { return !server.IsWindow(fWindow); }, [this]() { Dismiss(); }, kFontPanelWait);
+	sink.RunModalLoop(server, fRunning, [&]() { return !server.IsWindow(fWindow); }, [this]() { Dismiss(); }, kFontPanelWait);
 	if (server.IsWindow(fWindow))
 		server.CloseWindow(fWindow);
 	fWindow = nullptr;

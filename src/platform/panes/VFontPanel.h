@@ -39,8 +39,6 @@ public:
 	VRect GetToggleRect(int inToggle) const;
 	VRect GetOKRect() const;
 	void Dismiss() { fRunning = false; }
-	using IdleProc = std::function<bool()>;
-	static void SetIdleProc(IdleProc inProc);
 
 private:
 	class Sink;

@@ -360,7 +360,7 @@ bool VWebServer::Start(bool inAutomatic)
 		fProject->AddRequestHandler(handler.Get());
 		fProject->SetAuthenticationManager(authentication.Get());
 		fProject->SetErrorProcessingHandler(errors.Get());
-		SetDigestNonceSource(&sNonceSource);
+		DigestNonceSourceSlot().Install(&sNonceSource);
 		VQzWebSessionManager::Get().Start();
 
 		VError result = VE_OK;
@@ -422,7 +422,7 @@ bool VWebServer::Stop(bool inDetach)
 		project->WaitForStop();
 	}
 	if (inDetach) {
-		SetDigestNonceSource(nullptr);
+		DigestNonceSourceSlot().Install(nullptr);
 		StopDHParamsCreation(5000);
 	}
 	return fStarted.load();

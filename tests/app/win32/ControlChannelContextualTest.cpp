@@ -7,10 +7,12 @@
 #include "platform/base/VJSONValue.h"
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VMenu.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 using namespace ulmo;
@@ -43,7 +45,7 @@ TEST(ControlChannelContextual, LevelsAndItemsAreListedAndClicksChoose)
 	std::string listed;
 	std::string clicked;
 	int round = 0;
-	VContextualMenu::SetIdleProc([&] {
+	std::optional<StModalLoopIdle> modalIdle(std::in_place, [&] {
 		if (round++ == 0) {
 			listed = ExecuteControlCommand(R"({"do":"contextual"})");
 			VJSONValue answer = ParseAnswer(listed);
@@ -57,7 +59,7 @@ TEST(ControlChannelContextual, LevelsAndItemsAreListedAndClicksChoose)
 		return round < 5;
 	});
 	EXPECT_TRUE(menu.Show(VPoint{ 40, 50 }, nullptr, 0));
-	VContextualMenu::SetIdleProc(nullptr);
+	modalIdle.reset();
 	EXPECT_EQ(menu.GetSelectedCommandID().ToUTF8(), "Copy");
 	EXPECT_EQ(clicked, "{\"ok\":true}");
 

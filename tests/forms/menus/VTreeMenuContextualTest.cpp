@@ -8,6 +8,7 @@
 
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VMenu.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace ulmo;
 
@@ -32,14 +34,14 @@ protected:
 	void SetUp() override { VWindowMgr::Get().Reset(); }
 	void TearDown() override
 	{
-		VContextualMenu::SetIdleProc(nullptr);
+		fModalIdle.reset();
 		VWindowMgr::Get().Reset();
 	}
 	// Each wait of the shown menu runs the next step; past the last one the menu goes away.
 	void Script(std::deque<std::function<void(VContextualMenu&)>> inSteps)
 	{
 		fSteps = std::move(inSteps);
-		VContextualMenu::SetIdleProc([this] {
+		fModalIdle.emplace([this] {
 			if (fSteps.empty())
 				return false;
 			auto step = std::move(fSteps.front());
@@ -56,6 +58,7 @@ protected:
 		VWindowMgr::Get().InjectMouseUp({ row.fLeft + 5, row.fTop + 5 });
 	}
 	std::deque<std::function<void(VContextualMenu&)>> fSteps;
+	std::optional<StModalLoopIdle> fModalIdle;
 };
 
 TEST_F(ContextualTrees, ToolkitItemsTakeTheItemsStatesNumbersAndRoles)

@@ -173,10 +173,15 @@ TEST_F(ErrorContextTest, ProviderRepointsTheCurrentContext)
 {
 	static VErrorTaskContext sTask;
 	sTask.SetTaskName("worker 7");
-	VErrorTaskContext::Provider previous = VErrorTaskContext::SetCurrentProvider([]() { return &sTask; });
-	vThrowError(kA);
-	VRefPtr<VErrorBase> last(sTask.GetContext()->GetLast());
-	VErrorTaskContext::SetCurrentProvider(previous);
+	struct WorkerContexts : IErrorTaskContextProvider {
+		VErrorTaskContext* GetCurrentErrorTaskContext() override { return &sTask; }
+	} worker;
+	VRefPtr<VErrorBase> last;
+	{
+		StServiceInstaller<IErrorTaskContextProvider> installed(ErrorTaskContextProviderSlot(), &worker);
+		vThrowError(kA);
+		last = VRefPtr<VErrorBase>(sTask.GetContext()->GetLast());
+	}
 	ASSERT_TRUE(last);
 	VString name;
 	last->GetTaskName(name);

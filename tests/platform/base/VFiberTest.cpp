@@ -151,6 +151,14 @@ TEST(VFiber, AReplacedSchedulerLivesUntilTheFibersInsideItHaveLeft)
 
 namespace {
 sLONG sShortcutCalls = 0;
+
+struct CountingShortcut : IFiberYieldShortcut {
+	void YieldFiberNow() override
+	{
+		++sShortcutCalls;
+		VTask::GetMain()->YieldToFiber();
+	}
+};
 }
 
 // A scheduler's shortcut takes the fibers' YieldNow in place of its YieldToOthers, never the
@@ -169,10 +177,8 @@ TEST(VFiber, AYieldShortcutServesTheFibersUntilItsSchedulerIsReplaced)
 	VRefPtr<Counting> second(new Counting, false);
 	SchedulerScope scope(first.Get());
 	sShortcutCalls = 0;
-	VTask::SetFiberYieldShortcut([] {
-		++sShortcutCalls;
-		VTask::GetMain()->YieldToFiber();
-	});
+	CountingShortcut shortcut;
+	FiberYieldShortcutSlot().Install(&shortcut);
 	std::vector<int> record;
 	VRefPtr<VTask> fiber = StartRecordingFibers(record, 1, 2)[0];
 	fiber->YieldToFiber();

@@ -83,5 +83,5 @@ protected:
 	std::string fRoot;
 	ulmo::VRefPtr<ulmo::VFolder> fFolder;
 	// Errors the tests provoke stay here.
-	ulmo::StErrorContextInstaller fErrors{ false };
+	ulmo::StErrorContextInstaller fErrors = ulmo::StErrorContextInstaller(false);
 };

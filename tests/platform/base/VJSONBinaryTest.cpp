@@ -1,4 +1,5 @@
 #include "platform/base/VCompareOptions.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONBinary.h"
 #include "platform/base/VJSONImporter.h"
@@ -112,6 +113,7 @@ TEST(VJSONBinary, LayoutIsLittleEndianAndSelfDescribing)
 
 TEST(VJSONBinary, EveryTruncationAndCorruptionFailsCleanly)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	std::vector<uBYTE> bytes = Encode(SampleValue());
 	for (size_t n = 0; n < bytes.size(); ++n) {
 		VJSONValue v(1.0);
@@ -136,6 +138,7 @@ TEST(VJSONBinary, EveryTruncationAndCorruptionFailsCleanly)
 
 TEST(VJSONBinary, CountsAndLengthsBeyondTheDataAreRefused)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	struct Case {
 		const char* what;
 		std::vector<uBYTE> bytes;
@@ -157,6 +160,7 @@ TEST(VJSONBinary, CountsAndLengthsBeyondTheDataAreRefused)
 
 TEST(VJSONBinary, DeepNestingIsRefusedBothWays)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	// Hand-made bytes nested past the limit.
 	std::vector<uBYTE> bytes = { 'Q', 'J', 'S', 'B', 1 };
 	for (int i = 0; i < kJSONMaxDepth + 10; ++i)
@@ -179,6 +183,7 @@ TEST(VJSONBinary, DeepNestingIsRefusedBothWays)
 
 TEST(VJSONBinary, CyclesAreRefused)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	VRefPtr<VJSONObject> o(new VJSONObject, false);
 	o->SetProperty("self", VJSONValue(o.Get()));
 	VJSONBinaryWriter writer;
@@ -193,6 +198,7 @@ TEST(VJSONBinary, CyclesAreRefused)
 
 TEST(VJSONBinary, StreamsCarryTheByteCount)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	VJSONValue original = SampleValue();
 	for (bool knowsSize : { true, false }) {
 		BytesStream stream(knowsSize);
@@ -272,6 +278,7 @@ public:
 
 TEST(VJSONBinary, NativeObjectsGoThroughTheirRegisteredCreator)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	VRefPtr<IJSONObject> impl(new CodeImpl(0x1234), false);
 	VRefPtr<VJSONObject> native(new VJSONObject(impl.Get()), false);
 	native->SetProperty("own", VJSONValue("kept"));

@@ -1,4 +1,5 @@
 #include "platform/base/VCompareOptions.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONCloner.h"
 #include "platform/base/VJSONImporter.h"
@@ -68,6 +69,7 @@ TEST(VJSONCloner, SharedPartsAndLoopsAreCopiedOnce)
 
 TEST(VJSONCloner, DepthLimit)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	VRefPtr<VJSONArray> root(new VJSONArray, false);
 	VRefPtr<VJSONArray> level = root;
 	for (int i = 0; i < kJSONMaxDepth + 1; ++i) {

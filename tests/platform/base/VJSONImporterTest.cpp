@@ -132,6 +132,7 @@ TEST(VJSONImporter, Numbers)
 
 TEST(VJSONImporter, MalformedInputGivesAnErrorWithItsPlace)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	struct Case {
 		const char* json;
 		VError error;
@@ -189,6 +190,7 @@ TEST(VJSONImporter, MalformedInputGivesAnErrorWithItsPlace)
 
 TEST(VJSONImporter, InvalidUTF8IsRefused)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	const char* cases[] = {
 		"\"\xC3\"", // truncated sequence
 		"\"\xC0\xAF\"", // overlong
@@ -205,6 +207,7 @@ TEST(VJSONImporter, InvalidUTF8IsRefused)
 
 TEST(VJSONImporter, EveryTruncationFailsCleanly)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	const std::string text = R"({"a":[1,-2.5e3,true,false,null,undefined,"s\u00e9\n"],"b":{"c":{}},"d":"x"})";
 	VJSONValue full;
 	ASSERT_EQ(VJSONImporter::ParseUTF8(text, full), VE_OK);
@@ -218,6 +221,7 @@ TEST(VJSONImporter, EveryTruncationFailsCleanly)
 
 TEST(VJSONImporter, MutatedTextNeverCrashesAndWhatParsesRoundTrips)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	const std::string text = R"({"a":[1,-2.5e3,true,false,null,undefined,"s\u00e9\n\ud83d\ude00"],"b":{"c":{"d":[[],{}]}},"Ã©":"â¬"})";
 	const char alphabet[] = "{}[]\",:0123456789.eE+-\\untrfals \n\xC3\xA9\x80\xFF";
 	uLONG seed = 12345;
@@ -260,6 +264,7 @@ TEST(VJSONImporter, MutatedTextNeverCrashesAndWhatParsesRoundTrips)
 
 TEST(VJSONImporter, DeepNestingIsRefused)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	for (const char* pair : { "[]", "{}" }) {
 		for (size_t depth : { size_t(kJSONMaxDepth), size_t(kJSONMaxDepth) + 1, size_t(100000) }) {
 			std::string text;
@@ -280,6 +285,7 @@ TEST(VJSONImporter, DeepNestingIsRefused)
 
 TEST(VJSONImporter, Options)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	VJSONValue v;
 	EXPECT_EQ(VJSONImporter::ParseUTF8("\xEF\xBB\xBF[1]", v, JSON_IMPORT_SKIP_BOM), VE_OK);
 	EXPECT_EQ(VJSONImporter::ParseString(VString(u"\uFEFF[1]"), v, JSON_IMPORT_SKIP_BOM), VE_OK);
@@ -341,6 +347,7 @@ TEST(VJSONWriter, NonFiniteNumbersAndDates)
 
 TEST(VJSONWriter, CyclesAndDepthAreErrorsNotCrashes)
 {
+	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
 	VRefPtr<VJSONObject> o(new VJSONObject, false);
 	VRefPtr<VJSONArray> a(new VJSONArray, false);
 	o->SetProperty("list", VJSONValue(a.Get()));

@@ -2,11 +2,13 @@
 // Return answer theirs, Escape and a click outside answer none.
 
 #include "platform/panes/VColorPanel.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace ulmo;
 
@@ -15,7 +17,7 @@ namespace {
 struct ColorPanel : ::testing::Test {
 	void TearDown() override
 	{
-		VColorPanel::SetIdleProc(nullptr);
+		fModalIdle.reset();
 		VWindowMgr::Get().Reset();
 	}
 	// Runs the panel with the steps given once it shows; the answer, if any.
@@ -25,7 +27,7 @@ struct ColorPanel : ::testing::Test {
 		panel.SetPalette({ VColor::FromRGB(0xFF0000), VColor::FromRGB(0x00FF00), VColor::FromRGB(0x0000FF), VColor::FromRGB(0x123456),
 			VColor::FromRGB(0x654321), VColor::FromRGB(0xABCDEF), VColor::FromRGB(0x0F0F0F) });
 		bool stepped = false;
-		VColorPanel::SetIdleProc([&] {
+		fModalIdle.emplace([&] {
 			if (std::exchange(stepped, true))
 				return false; // nothing answered: the panel goes
 			EXPECT_TRUE(panel.IsVisible());
@@ -34,6 +36,7 @@ struct ColorPanel : ::testing::Test {
 		});
 		return panel.RunModal(VColor::FromRGB(0x808080), { 20, 20 }, nullptr, outColor);
 	}
+	std::optional<StModalLoopIdle> fModalIdle;
 };
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "platform/base/VNumbers.h"
 #include "platform/paint/VImage.h"
 #include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 using namespace ulmo;
 
@@ -60,14 +62,14 @@ protected:
 	void SetUp() override { VWindowMgr::Get().Reset(); }
 	void TearDown() override
 	{
-		VContextualMenu::SetIdleProc(nullptr);
+		fModalIdle.reset();
 		VWindowMgr::Get().Reset();
 	}
 	// Each wait of the menu loop runs the next step; past the last one the menu goes away.
 	void Script(std::deque<std::function<void(VContextualMenu&)>> inSteps)
 	{
 		fSteps = std::move(inSteps);
-		VContextualMenu::SetIdleProc([this] {
+		fModalIdle.emplace([this] {
 			if (fSteps.empty())
 				return false;
 			auto step = std::move(fSteps.front());
@@ -86,6 +88,7 @@ protected:
 	}
 	std::deque<std::function<void(VContextualMenu&)>> fSteps;
 	RecordingDelegate fDelegate;
+	std::optional<StModalLoopIdle> fModalIdle;
 };
 
 TEST_F(ContextualMenu, AClickChoosesAShownItemNumberedAmongTheShownOnes)

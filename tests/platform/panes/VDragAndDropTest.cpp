@@ -4,6 +4,7 @@
 
 #include "platform/base/VValueBag.h"
 #include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/VWindow.h"
 
@@ -11,6 +12,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,7 +95,7 @@ public:
 	}
 	void TearDown() override
 	{
-		VSystemDragAndDrop::SetIdleProc(nullptr);
+		fModalIdle.reset();
 		fLocator.Revoke();
 		VWindowMgr::Get().Reset();
 	}
@@ -101,7 +103,7 @@ public:
 	void Script(std::deque<std::function<void()>> inSteps)
 	{
 		fSteps = std::move(inSteps);
-		VSystemDragAndDrop::SetIdleProc([this] {
+		fModalIdle.emplace([this] {
 			if (fSteps.empty())
 				return false;
 			auto step = std::move(fSteps.front());
@@ -128,6 +130,7 @@ public:
 	RecordingTarget fRight{ "right", fLog, kDragEffectMove };
 	HalvesLocator fLocator{ nullptr, &fLeft, &fRight };
 	std::deque<std::function<void()>> fSteps;
+	std::optional<StModalLoopIdle> fModalIdle;
 };
 
 } // namespace

@@ -49,7 +49,7 @@ protected:
 		sHandled = 0;
 	}
 	VDBLanguageContext* Context() { return reinterpret_cast<VDBLanguageContext*>(this); } // an opaque handle
-	StErrorContextInstaller fErrors{ false }; // each test sees only its own errors
+	StErrorContextInstaller fErrors = StErrorContextInstaller(false); // each test sees only its own errors
 	RecordingLanguage fLanguage;
 	StServiceInstaller<IRuntimeLanguage> fInstalled{ RuntimeLanguageSlot(), &fLanguage };
 };

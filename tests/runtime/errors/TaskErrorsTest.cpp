@@ -27,7 +27,7 @@ protected:
 		SetAlertSink(previous);
 		return shown;
 	}
-	StErrorContextInstaller fErrors{ false };
+	StErrorContextInstaller fErrors = StErrorContextInstaller(false);
 };
 
 TEST_F(TaskErrorsTest, RunningCodesReportNamesTheMethodAndLineAndIsCounted)

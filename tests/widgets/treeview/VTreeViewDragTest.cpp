@@ -6,6 +6,7 @@
 
 #include "platform/base/VValueBag.h"
 #include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
 #include "widgets/hierlist/VTree.h"
 
@@ -15,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,7 +97,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		VSystemDragAndDrop::SetIdleProc(nullptr);
+		fModalIdle.reset();
 		fOwner.Revoke();
 		Area().SetTree(nullptr);
 		fView.reset();
@@ -115,7 +117,7 @@ protected:
 	void PressRow(int32_t inRow, std::deque<std::function<void()>> inSteps)
 	{
 		fSteps = std::move(inSteps);
-		VSystemDragAndDrop::SetIdleProc([this] {
+		fModalIdle.emplace([this] {
 			if (fSteps.empty())
 				return false;
 			auto step = std::move(fSteps.front());
@@ -152,6 +154,7 @@ protected:
 	DraggingOwner fOwner;
 	std::unique_ptr<VTreeView> fView;
 	std::deque<std::function<void()>> fSteps;
+	std::optional<StModalLoopIdle> fModalIdle;
 };
 
 } // namespace

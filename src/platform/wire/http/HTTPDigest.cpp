@@ -4,13 +4,10 @@
 #include "platform/base/VUUID.h"
 #include "platform/wire/http/VHTTPHeader.h"
 
-#include <atomic>
 
 namespace ulmo {
 
 namespace {
-
-std::atomic<IDigestNonceSource*> sNonceSource{ nullptr };
 
 std::string MD5Hex(const std::string& inText) { return GetChecksumHexa(eChecksumMD5, inText.data(), inText.size()); }
 
@@ -31,16 +28,16 @@ std::string CalcDigestPasswordChallenge(const std::string& inMethod, const std::
 	return MD5Hex(ha1 + ":" + inFields.fNonce + ":" + inFields.fNC + ":" + inFields.fCNonce + ":" + inFields.fQop + ":" + ha2);
 }
 
-void SetDigestNonceSource(IDigestNonceSource* inSource) { sNonceSource.store(inSource); }
-
-std::string MakeChallengeNonce()
+std::string VRandomDigestNonces::MakeNonce()
 {
-	if (IDigestNonceSource* source = sNonceSource.load())
-		return source->MakeNonce();
 	VString text;
 	VUUID(true).GetString(text);
 	return text.ToUTF8();
 }
+
+QZ_DEFINE_SERVICE_SLOT(IDigestNonceSource, VRandomDigestNonces, DigestNonceSourceSlot);
+
+std::string MakeChallengeNonce() { return DigestNonceSourceSlot().Get().MakeNonce(); }
 
 bool EqualDigestsConstantTime(const std::string& inA, const std::string& inB)
 {

@@ -3,6 +3,7 @@
 // HTTP Digest (RFC 2617) on the server side: the expected response of a client, and the
 // source of the nonces the challenges carry, which the web server installs at start.
 
+#include "platform/base/VServiceSlot.h"
 #include "platform/base/VString.h"
 
 #include <string>
@@ -26,9 +27,13 @@ public:
 	virtual std::string MakeNonce() = 0;
 };
 
-// Not owned; null uninstalls. Without a source the challenges carry random nonces that no
-// answer is ever accepted for.
-void SetDigestNonceSource(IDigestNonceSource* inSource);
+// Without a server's source: random nonces that no answer is ever accepted for.
+class VRandomDigestNonces : public IDigestNonceSource {
+public:
+	std::string MakeNonce() override;
+};
+
+VServiceSlot<IDigestNonceSource>& DigestNonceSourceSlot();
 std::string MakeChallengeNonce();
 
 // Lengths equal and bytes equal, letter case of A to Z ignored, in time independent of where

@@ -16,6 +16,7 @@
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VFontPanel.h"
 #include "platform/panes/VMenu.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VScrap.h"
 #include "platform/panes/VWindow.h"
 
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,7 +118,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		VContextualMenu::SetIdleProc(nullptr);
+		fModalIdle.reset();
 		VWindowMgr::Get().Reset();
 		VI_Manager::Destroy();
 	}
@@ -126,7 +128,7 @@ protected:
 	{
 		std::vector<std::string> shown;
 		bool looked = false;
-		VContextualMenu::SetIdleProc([&shown, &looked, inChoose] {
+		fModalIdle.emplace([&shown, &looked, inChoose] {
 			VContextualMenu* menu = VContextualMenu::GetTracking();
 			if (!menu)
 				return false;
@@ -150,7 +152,7 @@ protected:
 			return true;
 		});
 		EXPECT_TRUE(inInput->ShowContextMenu({ 30, 20 }));
-		VContextualMenu::SetIdleProc(nullptr);
+		fModalIdle.reset();
 		return shown;
 	}
 
@@ -158,6 +160,7 @@ protected:
 	VRefPtr<VFormInfo> fInfo;
 	VFormContext fContext{ nullptr, nullptr, nullptr, false };
 	saisierec fEntry{ &fContext };
+	std::optional<StModalLoopIdle> fModalIdle;
 };
 
 } // namespace
@@ -186,7 +189,7 @@ TEST_F(TextContextMenuTest, TheClipboardItemsAndAChoice)
 	EXPECT_EQ(t->GetEntryText().ToUTF8(), "hello");
 	// Read only: "Copy" alone.
 	menu->SetPendingCommand(false, nullptr);
-	VContextualMenu::SetIdleProc([] {
+	fModalIdle.emplace([] {
 		if (VContextualMenu* shown = VContextualMenu::GetTracking()) {
 			EXPECT_EQ(CountShownMenuItems(*shown->GetOpenMenu(0)), 1);
 			shown->Dismiss();
@@ -251,9 +254,9 @@ TEST_F(TextContextMenuTest, AStyledInputsFontPartActsOnTheSelection)
 	EXPECT_EQ(span(), "on<span style=\"font-size:18pt;font-weight:normal;color:#d81e05;background-color:#ffffff\">e </span>"
 					  "<span style=\"font-size:18pt;font-weight:normal;font-style:italic;color:#d81e05;background-color:#ffffff\">two</span>");
 	// The last colour item runs the panel: taken away without an answer, nothing changes.
-	VColorPanel::SetIdleProc([] { return false; });
+	fModalIdle.emplace([] { return false; });
 	run("Color:Color?18");
-	VColorPanel::SetIdleProc(nullptr);
+	fModalIdle.reset();
 	EXPECT_NE(span().find("#d81e05"), std::string::npos);
 	// Undo takes the six changes back one by one.
 	for (int i = 0; i < 6; ++i)
@@ -316,7 +319,7 @@ TEST_F(TextContextMenuTest, TheLastColourItemRunsTheColourPanelOnTheSelection)
 	view->TypeText(VString("paint me"));
 	view->SetSelection(6, 8);
 	bool stepped = false;
-	VColorPanel::SetIdleProc([&stepped] {
+	fModalIdle.emplace([&stepped] {
 		if (std::exchange(stepped, true))
 			return false;
 		VColorPanel& panel = VColorPanel::Get();
@@ -328,7 +331,7 @@ TEST_F(TextContextMenuTest, TheLastColourItemRunsTheColourPanelOnTheSelection)
 	s->GetContextMenu()->SetPendingCommand(true, &item);
 	s->GetContextMenu()->RunMenu({ 30, 20 }, false);
 	s->GetContextMenu()->SetPendingCommand(false, nullptr);
-	VColorPanel::SetIdleProc(nullptr);
+	fModalIdle.reset();
 	EXPECT_EQ(s->GetEntryText().ToUTF8(), "paint <span style=\"color:#d81e05\">me</span>");
 }
 
@@ -340,7 +343,7 @@ TEST_F(TextContextMenuTest, TheFontPanelsAnswerGoesToTheSelection)
 	view->TypeText(VString("serif here"));
 	view->SetSelection(0, 5);
 	bool stepped = false;
-	VFontPanel::SetIdleProc([&stepped] {
+	fModalIdle.emplace([&stepped] {
 		if (std::exchange(stepped, true))
 			return false;
 		VFontPanel& panel = VFontPanel::Get();
@@ -362,13 +365,13 @@ TEST_F(TextContextMenuTest, TheFontPanelsAnswerGoesToTheSelection)
 	s->GetContextMenu()->SetPendingCommand(true, &item);
 	s->GetContextMenu()->RunMenu({ 30, 20 }, false);
 	s->GetContextMenu()->SetPendingCommand(false, nullptr);
-	VFontPanel::SetIdleProc(nullptr);
+	fModalIdle.reset();
 	EXPECT_EQ(s->GetEntryText().ToUTF8(), "<span style=\"font-family:'DejaVu Serif';font-size:18pt;font-weight:bold;font-style:normal\">serif</span> here");
 	// Taken away without an answer: nothing changes.
-	VFontPanel::SetIdleProc([] { return false; });
+	fModalIdle.emplace([] { return false; });
 	s->GetContextMenu()->SetPendingCommand(true, &item);
 	s->GetContextMenu()->RunMenu({ 30, 20 }, false);
 	s->GetContextMenu()->SetPendingCommand(false, nullptr);
-	VFontPanel::SetIdleProc(nullptr);
+	fModalIdle.reset();
 	EXPECT_EQ(view->GetStyleRuns().size(), 1u);
 }

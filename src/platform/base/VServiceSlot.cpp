@@ -1,7 +1,9 @@
-#include "runtime/ServiceSlot.h"
+#include "platform/base/VServiceSlot.h"
 
 #include <algorithm>
 #include <mutex>
+
+namespace ulmo {
 
 namespace {
 
@@ -49,3 +51,5 @@ std::vector<std::string> ListUnfilledServiceSlots()
 	}
 	return unfilled;
 }
+
+} // namespace ulmo

@@ -1,0 +1,25 @@
+#include "app/scheduler/VQzModalLoopIdle.h"
+
+#include "app/application/VQzCoreApplication.h"
+#include "platform/base/VTask.h"
+
+using namespace ulmo;
+
+bool VQzModalLoopIdle::IdleModalLoop()
+{
+	VTask* current = VTask::GetCurrent();
+	if (current->IsDying() || VQzCoreApplication::IsQuitRequested())
+		return false;
+	if (current->IsMain())
+		(void)current->ExecuteMessages(false);
+	else if (current->IsFiber())
+		current->YieldToFiber();
+	return true;
+}
+
+void VQzModalLoopIdle::Install()
+{
+	static VQzModalLoopIdle sIdle;
+	if (!ModalLoopIdleSlot().IsInstalled())
+		ModalLoopIdleSlot().Install(&sIdle);
+}
