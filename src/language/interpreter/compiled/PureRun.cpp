@@ -620,6 +620,9 @@ bool PureRun::StopAfterLine(PureFrame& ioFrame, int32_t inLine, int32_t inNext)
 
 bool PureRun::EndWithDeferredErrors(PureFrame& ioFrame, double& outResult)
 {
+	// A frame whose lines made no call nor yield has no line yet: it ended at its last.
+	if (ioFrame.fLine < 1)
+		ioFrame.fLine = ioFrame.fMethod->GetLineCount();
 	fDeepest = &ioFrame;
 	MakeChain();
 	StoreCells(ioFrame);
