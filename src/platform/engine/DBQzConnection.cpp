@@ -62,6 +62,14 @@ bool EndsTransaction(const std::string& inSQL)
 	return false;
 }
 
+// Epochs are numbered across connections: a context that moves to another connection never
+// takes that one's epoch for the one it learnt under.
+uLONG8 NextTransactionEpoch()
+{
+	static std::atomic<uLONG8> sEpochs{ 0 };
+	return sEpochs.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 uLONG ReadBigEndian32(const unsigned char* p)
 {
 	return (uLONG(p[0]) << 24) | (uLONG(p[1]) << 16) | (uLONG(p[2]) << 8) | uLONG(p[3]);
@@ -223,7 +231,7 @@ void DBQzStatement::BindPointer(int inIndex, void* inPointer, const char* inType
 		if (fConnection->fReadSnapshot)
 			fConnection->EndReadSnapshot();
 		if (fEndsTransaction)
-			++fConnection->fTransactionEpoch;
+			fConnection->fTransactionEpoch = NextTransactionEpoch();
 	}
 	if (DBQzFaults::CallFails())
 		return fConnection->ErrorFromResult(SQLITE_IOERR);
@@ -437,7 +445,8 @@ VError DBQzConnection::OpenAgain(const std::string& inPath, DBQzOpenMode inMode,
 	sqlite3_wal_hook(connection->fDB, &DBQzConnection::CommittedToLog, connection.Get());
 	// SQLite's own rollbacks (after a full disk, say) as well as the engine's.
 	sqlite3_rollback_hook(
-		connection->fDB, [](void* inConnection) { ++static_cast<DBQzConnection*>(inConnection)->fTransactionEpoch; }, connection.Get());
+		connection->fDB, [](void* inConnection) { static_cast<DBQzConnection*>(inConnection)->fTransactionEpoch = NextTransactionEpoch(); }, connection.Get());
+	connection->fTransactionEpoch = NextTransactionEpoch();
 	// Text indexes name the database's collation: made when a statement first needs it.
 	sqlite3_collation_needed(connection->fDB, nullptr, [](void*, sqlite3* inDB, int, const char* inName) {
 		DBQzCollation::Install(inDB, inName, &sqlite3_create_collation_v2);
@@ -553,7 +562,7 @@ VError DBQzConnection::Commit()
 void DBQzConnection::Rollback()
 {
 	EndReadSnapshot();
-	++fTransactionEpoch;
+	fTransactionEpoch = NextTransactionEpoch();
 	if (InTransaction())
 		sqlite3_exec(fDB, "ROLLBACK", nullptr, nullptr, nullptr);
 }
