@@ -407,8 +407,10 @@ TEST_F(EngineRecords, DeletingTheLastRecordsKeepsTheFloor)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		ASSERT_EQ(SQL("DELETE FROM t1; DELETE FROM qz_info WHERE key = 'records.1';"), "");
+		ASSERT_EQ(context->StartTransaction(), VE_OK);
 		for (sLONG i = 0; i < 10; ++i)
 			ASSERT_EQ(SaveCustomer(customers, context.Get(), i, "c"), i);
+		ASSERT_EQ(context->ValidateTransaction(), VE_OK);
 		if (c.inTransaction) {
 			ASSERT_EQ(context->StartTransaction(), VE_OK);
 		}
