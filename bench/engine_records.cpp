@@ -2,7 +2,10 @@
 // - loading 100k records by number read-only and reading five fields of each, against a
 //   prepared SELECT by row id reading the same five columns;
 // - saving 10k new records, each in its own commit, against a prepared INSERT in autocommit
-//   with the engine's pragmas (write-ahead log, full sync, the same page cache).
+//   with the engine's pragmas (write-ahead log, full sync, the same page cache);
+// - deleting the last 10k records in one transaction, one by one from the end (each the
+//   table's last then) and as a selection from the end and in order, against a prepared
+//   DELETE by row id (rolled back after each).
 // Compare the times of each pair.
 
 #include "platform/base/VString.h"
@@ -12,7 +15,10 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzFaults.h"
 
 #include "EngineBench.h"
 
@@ -21,7 +27,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -29,6 +37,7 @@ namespace {
 
 constexpr sLONG kLoadedRecords = 100'000;
 constexpr int kSavedRecords = 10'000;
+constexpr sLONG kDeletedRecords = 10'000;
 
 // Table 1, records 0 to 99999: 1 Number (long), 2 Amount (real), 3 Name (alpha), 4 Code (long8), 5 City (alpha),
 // 6 Notes (text, never read here).
@@ -190,5 +199,82 @@ void BM_SQLiteInsertAutocommit(benchmark::State& state)
 	sqlite3_close(db);
 }
 BENCHMARK(BM_SQLiteInsertAutocommit)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The last records deleted in one transaction, undone after: one by one from the last down
+// (each is the table's last when deleted), or as a selection from the end or in order.
+void EngineDeleteLast(benchmark::State& state, bool inFromTheEnd, bool inSelection)
+{
+	EngineSession session;
+	DBQzConnection* connection = nullptr;
+	if (session.fBase->GetConnection(&connection) != VE_OK)
+		std::abort();
+	std::vector<sLONG> numbers;
+	for (sLONG i = 0; i < kDeletedRecords; ++i)
+		numbers.push_back(inFromTheEnd ? kLoadedRecords - 1 - i : kLoadedRecords - kDeletedRecords + i);
+	auto deleteAll = [&] {
+		if (connection->BeginWrite() != VE_OK)
+			std::abort();
+		if (inSelection) {
+			VRefPtr<CDBQzSelection> selection(session.fTable->NewSelection(), false);
+			selection->SetRecordNumbers(numbers);
+			if (selection->DeleteRecords(session.fBase.Get()) != VE_OK)
+				std::abort();
+		} else {
+			for (sLONG number : numbers)
+				if (session.fTable->DeleteRecordByNumber(session.fBase.Get(), number) != VE_OK)
+					std::abort();
+		}
+		connection->Rollback();
+	};
+	for (auto _ : state)
+		deleteAll();
+	state.SetItemsProcessed(state.iterations() * kDeletedRecords);
+	// The SQLite calls (prepares and steps) a deletion costs, counted by the fault switch
+	// armed past reach, in one more run outside the timing.
+	DBQzFaults::Arm(DBQzFaults::Kind::kCallFails, std::numeric_limits<sLONG8>::max());
+	deleteAll();
+	state.counters["sqlite_calls_per_delete"] = double(DBQzFaults::GetCount()) / kDeletedRecords;
+	DBQzFaults::Disarm();
+}
+
+void BM_EngineDeleteFromTheEnd(benchmark::State& state)
+{
+	EngineDeleteLast(state, true, false);
+}
+BENCHMARK(BM_EngineDeleteFromTheEnd)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_EngineDeleteSelectionFromTheEnd(benchmark::State& state)
+{
+	EngineDeleteLast(state, true, true);
+}
+BENCHMARK(BM_EngineDeleteSelectionFromTheEnd)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_EngineDeleteSelectionInOrder(benchmark::State& state)
+{
+	EngineDeleteLast(state, false, true);
+}
+BENCHMARK(BM_EngineDeleteSelectionInOrder)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SQLiteDeleteFromTheEnd(benchmark::State& state)
+{
+	sqlite3* db = OpenRaw();
+	sqlite3_stmt* remove = nullptr;
+	if (sqlite3_prepare_v2(db, "DELETE FROM t1 WHERE rowid = ?1", -1, &remove, nullptr) != SQLITE_OK)
+		std::abort();
+	for (auto _ : state) {
+		sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+		for (sLONG i = 0; i < kDeletedRecords; ++i) {
+			sqlite3_bind_int64(remove, 1, kLoadedRecords - 1 - i);
+			if (sqlite3_step(remove) != SQLITE_DONE)
+				std::abort();
+			sqlite3_reset(remove);
+		}
+		sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+	}
+	state.SetItemsProcessed(state.iterations() * kDeletedRecords);
+	sqlite3_finalize(remove);
+	sqlite3_close(db);
+}
+BENCHMARK(BM_SQLiteDeleteFromTheEnd)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

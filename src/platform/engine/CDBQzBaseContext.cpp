@@ -336,6 +336,20 @@ void CDBQzBaseContext::KeepRecordFloor(sLONG inTable, sLONG8 inFloor)
 	fKeptRecordFloors.emplace_back(inTable, inFloor);
 }
 
+CDBQzDeletionKnowledge* CDBQzBaseContext::FindDeletionKnowledge(sLONG inTable, const DBQzConnection& inConnection)
+{
+	if (!inConnection.InTransaction())
+		return nullptr;
+	if (fDeletionEpoch != inConnection.GetTransactionEpoch()) {
+		fDeletionKnowledge.clear();
+		fDeletionEpoch = inConnection.GetTransactionEpoch();
+	}
+	for (auto& [table, knowledge] : fDeletionKnowledge)
+		if (table == inTable)
+			return &knowledge;
+	return &fDeletionKnowledge.emplace_back(inTable, CDBQzDeletionKnowledge{}).second;
+}
+
 VError CDBQzBaseContext::WriteKeptSequences()
 {
 	for (auto [table, next] : fKeptSequences) {

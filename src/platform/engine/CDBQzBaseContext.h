@@ -34,6 +34,13 @@ struct DBQzLockHolder;
 constexpr ulmo::uLONG kDBQzJournalSave = 1;
 constexpr ulmo::uLONG kDBQzJournalDelete = 2;
 
+// What the deletions of a write transaction learnt of a table's numbers (-1: not known): a
+// number that is a record's, and a floor past the last numbers known to be kept.
+struct CDBQzDeletionKnowledge {
+	ulmo::sLONG8 fLast = -1;
+	ulmo::sLONG8 fFloor = -1;
+};
+
 class CDBQzBaseContext : public ulmo::IRefCountable {
 public:
 	// The context this one works for (borrowed), which names the user and the task.
@@ -232,6 +239,10 @@ private:
 	void NoteInsertedRecord(ulmo::sLONG inTable, ulmo::sLONG inNumber);
 	void KeepRecordFloor(ulmo::sLONG inTable, ulmo::sLONG8 inFloor);
 	[[nodiscard]] ulmo::VError WriteKeptRecordFloors();
+	// The table's knowledge for the connection's write transaction, forgotten once the
+	// transaction begins, ends or undoes writes (its epoch moves); null outside one.
+	CDBQzDeletionKnowledge* FindDeletionKnowledge(ulmo::sLONG inTable, const DBQzConnection& inConnection);
+	friend class CDBQzTable;
 	[[nodiscard]] ulmo::VError ValidateLevel(bool inOutermost);
 	[[nodiscard]] ulmo::VError CancelLevel(bool inOutermost);
 	// True while the innermost level is a trigger step.
@@ -302,6 +313,8 @@ private:
 	// (table, lowest number a new record may take) past the records of the levels cancelled
 	// in the open transaction: written when it ends, either way.
 	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG8>> fKeptRecordFloors;
+	std::vector<std::pair<ulmo::sLONG, CDBQzDeletionKnowledge>> fDeletionKnowledge;
+	ulmo::uLONG8 fDeletionEpoch = 0; // the connection's transaction epoch it was learnt in
 	// Per level of the open transaction and table, the number after the last record inserted
 	// there (whatever became of the record object): what a cancel of the level keeps.
 	struct InsertedFloor {

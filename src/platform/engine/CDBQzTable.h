@@ -19,6 +19,7 @@ class VProgressIndicator;
 class CDBQzDatabase;
 class CDBQzContext;
 class CDBQzBaseContext;
+struct CDBQzDeletionKnowledge;
 class CDBQzRecord;
 class CDBQzRelation;
 class CDBQzQuery;
@@ -127,7 +128,9 @@ public:
 
 private:
 	// Raises the floor past a deleted number that was the table's last.
-	[[nodiscard]] ulmo::VError KeepFloorPastDeleted(CDBQzBaseContext* inContext, ulmo::sLONG inNumber) const;
+	// With ioKnown (inside a transaction) the floor is looked at only when what the
+	// transaction's deletions learnt does not settle it.
+	[[nodiscard]] ulmo::VError KeepFloorPastDeleted(CDBQzBaseContext* inContext, ulmo::sLONG inNumber, CDBQzDeletionKnowledge* ioKnown) const;
 	friend class CDBQzDatabase;
 	friend class CDBQzField;
 	[[nodiscard]] ulmo::VError DrawSequenceNumber(CDBQzBaseContext* inContext, ulmo::sLONG8* outNumber)

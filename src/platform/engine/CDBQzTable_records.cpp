@@ -14,6 +14,8 @@
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzTriggerManager.h"
 
+#include <algorithm>
+
 using namespace ulmo;
 
 namespace {
@@ -57,12 +59,43 @@ VError DeleteOwnedRecords(CDBQzBaseContext* inContext, const CDBQzTable* inTable
 
 } // namespace
 
-VError CDBQzTable::KeepFloorPastDeleted(CDBQzBaseContext* inContext, sLONG inNumber) const
+VError CDBQzTable::KeepFloorPastDeleted(CDBQzBaseContext* inContext, sLONG inNumber, CDBQzDeletionKnowledge* ioKnown) const
 {
 	// A record number is never given twice: deleting the last records keeps the number after
 	// them as the table's floor, in the same write as the deletion.
 	const std::string table = "main." + DBQzSQL::TableName(fNumber);
 	VError err = VE_OK;
+	if (ioKnown) {
+		// In the transaction no other process writes, and this one's deletions keep what is
+		// known: a later record known to be there, or a floor already past the number, settles
+		// it without a look. Deleting from the end looks once, not at each deletion.
+		if (inNumber < ioKnown->fLast)
+			return VE_OK;
+		if (inNumber == ioKnown->fLast)
+			ioKnown->fLast = -1;
+		if (inNumber < ioKnown->fFloor)
+			return VE_OK;
+		DBQzStatement* look = inContext->GetStatement("SELECT ifnull((SELECT max(rowid) FROM " + table + "), -1), ifnull((SELECT value FROM main.qz_info WHERE key = ?1), 0)", &err);
+		if (err != VE_OK)
+			return err;
+		sLONG8 last = -1, floor = 0;
+		{
+			StatementUse use{ look };
+			look->BindUTF8(1, RecordFloorKey(fNumber));
+			bool hasRow = false;
+			if ((err = look->Step(&hasRow)) != VE_OK)
+				return err;
+			if (hasRow) {
+				last = look->GetLong8(0);
+				floor = look->GetLong8(1);
+			}
+		}
+		ioKnown->fLast = last;
+		ioKnown->fFloor = std::max(ioKnown->fFloor, floor);
+		if (inNumber < last || inNumber < floor)
+			return VE_OK;
+		ioKnown->fFloor = sLONG8(inNumber) + 1; // written below
+	}
 	DBQzStatement* floor = inContext->GetStatement("INSERT INTO main.qz_info(key, value) SELECT ?1, ?2 WHERE ?2 > ifnull((SELECT max(rowid) FROM " + table + "), -1) + 1"
 												   " ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)",
 		&err);
@@ -227,7 +260,7 @@ VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord, bool inJournal)
 	if (err == VE_OK && connection->CountChanges() == 0)
 		err = VE_DBQZ_RECORD_NOT_FOUND;
 	if (err == VE_OK)
-		err = KeepFloorPastDeleted(context, number);
+		err = KeepFloorPastDeleted(context, number, !nested || triggers ? nullptr : context->FindDeletionKnowledge(fNumber, *connection));
 	if (err == VE_OK && triggers)
 		err = triggers->CallTrigger(kDBQzTriggerDelete, inRecord, context);
 	if ((err = triggers ? context->EndTriggerStep(err) : connection->EndWriteStep("qz_delete", nested, err)) != VE_OK) {

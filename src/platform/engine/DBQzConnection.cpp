@@ -47,6 +47,29 @@ bool StartsWrite(sqlite3_stmt* inStatement, const std::string& inSQL)
 	return false;
 }
 
+// Statements after which what a transaction learnt no longer holds: BEGIN, COMMIT, END and
+// ROLLBACK (TO a savepoint too); SAVEPOINT and RELEASE keep it.
+bool EndsTransaction(const std::string& inSQL)
+{
+	size_t start = inSQL.find_first_not_of(" \t\r\n");
+	if (start == std::string::npos)
+		return false;
+	for (const char* word : { "BEGIN", "COMMIT", "END", "ROLLBACK" }) {
+		size_t length = std::strlen(word);
+		if (inSQL.size() - start >= length && strncasecmp(inSQL.c_str() + start, word, length) == 0)
+			return true;
+	}
+	return false;
+}
+
+// Epochs are numbered across connections: a context that moves to another connection never
+// takes that one's epoch for the one it learnt under.
+uLONG8 NextTransactionEpoch()
+{
+	static std::atomic<uLONG8> sEpochs{ 0 };
+	return sEpochs.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 uLONG ReadBigEndian32(const unsigned char* p)
 {
 	return (uLONG(p[0]) << 24) | (uLONG(p[1]) << 16) | (uLONG(p[2]) << 8) | uLONG(p[3]);
@@ -204,8 +227,12 @@ void DBQzStatement::BindPointer(int inIndex, void* inPointer, const char* inType
 		*outHasRow = false;
 	if (!fStatement)
 		return VE_DBQZ_SQL_FAILURE;
-	if (fWrites && fConnection->fReadSnapshot)
-		fConnection->EndReadSnapshot();
+	if (fWrites) {
+		if (fConnection->fReadSnapshot)
+			fConnection->EndReadSnapshot();
+		if (fEndsTransaction)
+			fConnection->fTransactionEpoch = NextTransactionEpoch();
+	}
 	if (DBQzFaults::CallFails())
 		return fConnection->ErrorFromResult(SQLITE_IOERR);
 	int rc = sqlite3_step(fStatement);
@@ -416,6 +443,10 @@ VError DBQzConnection::OpenAgain(const std::string& inPath, DBQzOpenMode inMode,
 	sqlite3_extended_result_codes(connection->fDB, 1);
 	sqlite3_busy_handler(connection->fDB, &DBQzConnection::BusyHandler, connection.Get());
 	sqlite3_wal_hook(connection->fDB, &DBQzConnection::CommittedToLog, connection.Get());
+	// SQLite's own rollbacks (after a full disk, say) as well as the engine's.
+	sqlite3_rollback_hook(
+		connection->fDB, [](void* inConnection) { static_cast<DBQzConnection*>(inConnection)->fTransactionEpoch = NextTransactionEpoch(); }, connection.Get());
+	connection->fTransactionEpoch = NextTransactionEpoch();
 	// Text indexes name the database's collation: made when a statement first needs it.
 	sqlite3_collation_needed(connection->fDB, nullptr, [](void*, sqlite3* inDB, int, const char* inName) {
 		DBQzCollation::Install(inDB, inName, &sqlite3_create_collation_v2);
@@ -481,6 +512,7 @@ VError DBQzConnection::Prepare(const std::string& inSQL, DBQzStatement& outState
 		return ErrorFromResult(rc);
 	}
 	outStatement.fWrites = StartsWrite(outStatement.fStatement, inSQL);
+	outStatement.fEndsTransaction = outStatement.fWrites && EndsTransaction(inSQL);
 	return VE_OK;
 }
 
@@ -530,6 +562,7 @@ VError DBQzConnection::Commit()
 void DBQzConnection::Rollback()
 {
 	EndReadSnapshot();
+	fTransactionEpoch = NextTransactionEpoch();
 	if (InTransaction())
 		sqlite3_exec(fDB, "ROLLBACK", nullptr, nullptr, nullptr);
 }

@@ -116,6 +116,7 @@ private:
 	sqlite3_stmt* fStatement = nullptr;
 	DBQzConnection* fConnection = nullptr;
 	bool fWrites = false; // writes or controls a transaction: never runs inside a read snapshot
+	bool fEndsTransaction = false; // begins, commits or undoes one (or back to a savepoint)
 };
 
 // Resets a statement kept in a context's cache when the scope ends, so that it holds no
@@ -180,6 +181,9 @@ public:
 	bool HoldsReadSnapshot() const { return fReadSnapshot; }
 	// Moves each time a snapshot ends: a position read under one is stale under the next.
 	ulmo::uLONG8 GetSnapshotNumber() const { return fSnapshotNumber; }
+	// Moves each time a transaction begins or ends and each time writes are undone (back to a
+	// savepoint too): what was learnt of the file under one holds while it stays the same.
+	ulmo::uLONG8 GetTransactionEpoch() const { return fTransactionEpoch; }
 	// Readers told when the snapshot ends, before it does.
 	void AddSnapshotReader(DBQzSnapshotReader* inReader) { fSnapshotReaders.push_back(inReader); }
 	void RemoveSnapshotReader(DBQzSnapshotReader* inReader);
@@ -246,6 +250,7 @@ private:
 	std::chrono::steady_clock::time_point fSnapshotStart;
 	ulmo::uLONG fSnapshotReads = 0;
 	ulmo::uLONG8 fSnapshotNumber = 0;
+	ulmo::uLONG8 fTransactionEpoch = 0;
 	std::vector<DBQzSnapshotReader*> fSnapshotReaders;
 	int fSnapshotUse = -1; // unknown, 0 never (no write-ahead log), 1 may hold one
 

@@ -26,6 +26,7 @@
 #include "platform/base/VTaskMgr.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
+#include "runtime/errors/VErrorQz.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -1971,6 +1972,105 @@ TEST_F(CompiledMethodTest, AResultThatIsNoRealGoesUpThePureFramesAfterAYield)
 		EXPECT_EQ(Local("r"), "deep0");
 		EXPECT_EQ(Local("t"), "deep0!");
 	});
+}
+
+// After a yield, what ends a pure run early makes no call twice: a stop request seen after a
+// line, too little stack, and errors put off by what ran at a yield, found when a frame ends.
+// Each is met after a walked call with a side effect (a callee replaced at a yield by code that
+// counts its calls): the frames go on through the walk from where they are, as the walk's own
+// frames do, and the run ends with the walk's error (or the error method's answer).
+TEST_F(CompiledMethodTest, WhatEndsAPureRunAfterAYieldMakesNoCallTwice)
+{
+	enum class Trigger { kStop, kStack, kDeferred };
+	struct Case {
+		const char* fName;
+		Trigger fTrigger;
+		bool fCatch;
+		int16_t fCode;
+	};
+	const int16_t deferredCode = 77; // the language's own error, thrown deferred
+	const Case cases[] = {
+		{ "stop request", Trigger::kStop, false, kErrorStopRequested },
+		{ "stop request, error method", Trigger::kStop, true, 0 },
+		{ "too little stack", Trigger::kStack, false, kErrorStackOverflow },
+		{ "deferred error", Trigger::kDeferred, false, deferredCode },
+		{ "deferred error, error method", Trigger::kDeferred, true, 0 },
+	};
+	InstalledScheduler<SlicingScheduler> slicing;
+	int made = 0;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fName);
+		BothWays([&](bool) {
+			const std::string suffix = std::to_string(++made);
+			const std::string spin = "spin" + suffix, leaf = "leaf" + suffix, withLeaf = "withLeaf" + suffix, probe = "probe" + suffix;
+			AddMethod(leaf, "$0:=$1");
+			AddMethod(withLeaf, "$0:=" + leaf + "($1)");
+			AddMethod(spin, "$0:=0\nIf ($1>0)\n$0:=" + spin + "($1-1)+1\nEnd if");
+			// The first spin yields (the leaf is replaced there), the walked leaf counts, the
+			// second spin meets the case.
+			AddMethod(probe, "$0:=" + spin + "(300)\n$0:=$0+" + withLeaf + "(1)\n$0:=$0+" + spin + "($1)");
+			slicing->fEvery = 3;
+			ASSERT_EQ(Run("$r:=" + probe + "(40)\n$r:=" + probe + "(40)"), 0) << "the calls found first";
+			EXPECT_EQ(Local("r"), "341");
+			int leafCalls = 0, errorMethodRuns = 0;
+			sHook = [&](CommandCallBlock& ioBlock) {
+				VString which;
+				if (ioBlock.count >= 1 && LanguageValueToString(*ioBlock.params[0], which))
+					(which == VString("e") ? errorMethodRuns : leafCalls) += 1;
+			};
+			int phase = 0; // 1: the leaf replaced; 2: the case met
+			slicing->fYields = 0;
+			slicing->fGivenAway = 0;
+			slicing->fLook = [&] {
+				if (phase == 0) {
+					fDb.ReplaceMethodText(leaf, "alert_show(\"leaf\")\n$0:=$1");
+					phase = 1;
+					return;
+				}
+				AStack* stack = fInterpreted->GetExecutionStack();
+				if (phase != 1 || leafCalls == 0 || c.fTrigger == Trigger::kStack || stack->Count() < 2)
+					return;
+				const AStackEntry& top = stack->At(stack->Count() - 1);
+				VString name;
+				if (top.fDescriptor)
+					top.fDescriptor->GetName(name, false);
+				if (name.ToUTF8() != spin)
+					return;
+				if (c.fTrigger == Trigger::kStop) {
+					// As the debugger asks: the caller stops after its line.
+					const AStackEntry& caller = stack->At(stack->Count() - 2);
+					ASSERT_TRUE(caller.fState && caller.fState->fFrame);
+					caller.fState->fFrame->SetStopRequested(true);
+				} else {
+					ulmo::VRefPtr<ulmo::VErrorBase> error(new ulmo::VErrorBase(ulmo::MakeVError(kCOMPONENT_QZRT, deferredCode)), false);
+					fContext->PushDeferredError(error.Get());
+					fContext->SetDeferredErrorFlag(true);
+				}
+				phase = 2;
+			};
+			if (c.fCatch) {
+				fContext->SetErrorMethodName(VString("onError"));
+				fContext->SetCatchErrors(1);
+			}
+			const int16_t code = Run("$r:=" + probe + "(" + (c.fTrigger == Trigger::kStack ? "1000000" : "300") + ")");
+			fContext->SetErrorMethodName(VString(""));
+			fContext->SetCatchErrors(0);
+			slicing->fLook = nullptr;
+			sHook = nullptr;
+			ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
+			EXPECT_EQ(code, c.fCode);
+			EXPECT_EQ(leafCalls, 1) << "the walked leaf is called once";
+			if (c.fTrigger != Trigger::kStack) {
+				EXPECT_EQ(phase, 2) << "a yield met the second spin";
+			}
+			EXPECT_EQ(errorMethodRuns, c.fCatch ? 1 : 0);
+			if (c.fCatch) {
+				EXPECT_NE(Local("r"), "<none>");
+			} else {
+				EXPECT_EQ(Local("r"), "<none>");
+			}
+		});
+	}
 }
 
 // A callee run directly whose line falls to the walk (a variable that does not exist yet, a

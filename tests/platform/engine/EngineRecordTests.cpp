@@ -13,6 +13,7 @@
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzManager.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/DBQzFaults.h"
 #include "platform/engine/DBQzRecordLocks.h"
 
@@ -361,6 +362,81 @@ TEST_F(EngineRecords, NewRecordsTakeTheNumberAfterTheLast)
 	EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), "0\n");
 	ASSERT_EQ(record->Save(), VE_OK);
 	EXPECT_EQ(record->GetRecordNumber(), 1);
+}
+
+// Deleting the last records, as a selection or one by one, in whatever order, keeps the floor
+// past the last one, and writes none when a later record stays; inside a transaction a level
+// cancelled after deleting them undoes the floor too, and deleting them again writes it
+// again. Another process and the next to open the file give no freed number.
+TEST_F(EngineRecords, DeletingTheLastRecordsKeepsTheFloor)
+{
+	auto context = NewBaseContext("P1");
+	auto other = NewBaseContext("P2");
+	CDBQzTable* customers = fDB->GetTable(kCustomers);
+	struct Case {
+		const char* name;
+		std::vector<sLONG> deleted;
+		const char* floor; // records.1 in qz_info afterwards
+		bool selection = true;
+		bool inTransaction = false;
+		bool cancelledFirst = false; // deleted in a level cancelled, then deleted again
+	} cases[] = {
+		{ "from the end", { 9, 8, 7 }, "10\n" },
+		{ "in order", { 7, 8, 9 }, "10\n" },
+		{ "in order, inside a transaction", { 7, 8, 9 }, "10\n", true, true },
+		{ "mixed", { 3, 9, 5, 8, 0 }, "10\n" },
+		{ "the last one first, then the one before", { 9, 6, 8 }, "10\n" },
+		{ "not the last", { 2, 3, 5 }, "" },
+		{ "every record", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, "10\n" },
+		{ "one by one from the end", { 9, 8, 7 }, "10\n", false },
+		{ "one by one from the end, inside a transaction", { 9, 8, 7 }, "10\n", false, true },
+		{ "one by one in order, inside a transaction", { 5, 8, 9, 6 }, "10\n", false, true },
+		{ "one by one, a level cancelled first", { 9, 8 }, "10\n", false, true, true },
+		{ "as a selection, a level cancelled first", { 8, 9 }, "10\n", true, true, true },
+	};
+	auto remove = [&](const Case& c) {
+		if (c.selection) {
+			VRefPtr<CDBQzSelection> selection(customers->NewSelection(), false);
+			selection->SetRecordNumbers(c.deleted);
+			ASSERT_EQ(selection->DeleteRecords(context.Get()), VE_OK);
+			return;
+		}
+		for (sLONG number : c.deleted)
+			ASSERT_EQ(customers->DeleteRecordByNumber(context.Get(), number), VE_OK);
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(SQL("DELETE FROM t1; DELETE FROM qz_info WHERE key = 'records.1';"), "");
+		ASSERT_EQ(context->StartTransaction(), VE_OK);
+		for (sLONG i = 0; i < 10; ++i)
+			ASSERT_EQ(SaveCustomer(customers, context.Get(), i, "c"), i);
+		ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+		if (c.inTransaction) {
+			ASSERT_EQ(context->StartTransaction(), VE_OK);
+		}
+		if (c.cancelledFirst) {
+			ASSERT_EQ(context->StartTransaction(), VE_OK);
+			remove(c);
+			ASSERT_EQ(context->CancelTransaction(), VE_OK);
+		}
+		remove(c);
+		if (c.inTransaction) {
+			ASSERT_EQ(context->ValidateTransaction(), VE_OK);
+		}
+		EXPECT_EQ(SQL("SELECT value FROM qz_info WHERE key = 'records.1';"), c.floor);
+		EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), std::to_string(10 - c.deleted.size()) + "\n");
+		EXPECT_EQ(SaveCustomer(customers, other.Get(), 10, "next"), 10);
+	}
+	// Deleted from the end again, then the file opened again.
+	VRefPtr<CDBQzSelection> selection(customers->NewSelection(), false);
+	selection->SetRecordNumbers({ 10, 9, 8 });
+	ASSERT_EQ(selection->DeleteRecords(context.Get()), VE_OK);
+	context = nullptr;
+	other = nullptr;
+	Reopen();
+	customers = fDB->GetTable(kCustomers);
+	context = NewBaseContext("P3");
+	EXPECT_EQ(SaveCustomer(customers, context.Get(), 11, "after"), 11);
 }
 
 // The number of a record saved in a cancelled transaction or level is never given to a later

@@ -20,7 +20,12 @@ namespace compiled {
 // what it does not take is made and handed over to the walk at its line, with the line's calls
 // made so far (HandOver): the walk finishes the frame's own code. A walked frame's result that
 // is a real, with no error, goes back to its caller's frame; any other result or an error goes
-// up the same way, each caller handed over in turn with it as its call's result.
+// up the same way, each caller handed over in turn with it as its call's result. The same holds
+// for what ends a frame early after a yield: a stop or abort seen after a line is raised in the
+// frame made there, as the walk raises it, and the walk goes on from the next line when the error
+// method clears it; a call with too little stack under it is made by its caller's walk, which
+// meets the stack's end as the walk does; errors put off by what ran at a yield are flushed when
+// the frame ends, in the frame made for it, and reported after its call as after a walked one.
 
 // What a pure frame makes once something looks at it.
 struct PureMade {
@@ -115,6 +120,13 @@ private:
 		}
 	}
 	bool Yield(PureFrame& ioFrame);
+	// A stop or abort seen after line inLine, whose next line is inNext: before any yield it
+	// gives up (false); after one the frame is made and walked from there (true, fWalked set).
+	[[gnu::noinline, gnu::cold]] bool StopAfterLine(PureFrame& ioFrame, int32_t inLine, int32_t inNext);
+	// A frame that ended with errors put off by what ran at a yield: ended as a walked frame.
+	[[gnu::noinline, gnu::cold]] bool EndWithDeferredErrors(PureFrame& ioFrame, double& outResult);
+	// The frame's parameters into its made cells, as it left them.
+	void StoreCells(PureFrame& ioFrame);
 	// Where a frame meets what it does not take at its line inLine, after inMade calls of the
 	// line (their results in inResults): before any yield it gives up (false); after one it is
 	// handed over to the walk (true, fWalked set).
@@ -175,9 +187,9 @@ inline bool PureRun::RunCall(PureFrame& ioFrame, const double* inArguments, int3
 	bool done = RunLines(ioFrame);
 	if (ioFrame.fWalked) [[unlikely]]
 		return TakeWalkedResult(ioFrame, outResult);
-	// Errors put off by what ran at a yield are flushed in the callee's frame: the usual way.
+	// Errors put off by what ran at a yield are flushed in the callee's frame, as the walk does.
 	if (fYielded && done && fOuter.fEffective->HasOwnDeferredErrors()) [[unlikely]]
-		done = false;
+		return EndWithDeferredErrors(ioFrame, outResult);
 	if (ioFrame.fMade) [[unlikely]]
 		Unmake(ioFrame);
 	if (done && !(ioFrame.fDefined & 1u)) {
@@ -233,8 +245,8 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 					return GiveUpAt(ioFrame, current, nullptr, 0);
 				}
 				answer = operators::CompareReals(ioFrame.fCells[line.fParameter], line.fConstant, line.fOperator, fPrecision);
-				if (StopDue(ioFrame))
-					return false;
+				if (StopDue(ioFrame)) [[unlikely]]
+					return StopAfterLine(ioFrame, current, answer ? line.fNext : line.fJumpTarget);
 				steps = 1 + (answer ? line.fNextSkipped : line.fJumpSkipped);
 				current = answer ? line.fNext : line.fJumpTarget;
 				continue;
@@ -242,8 +254,8 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 				ioFrame.fLine = current;
 				if (!Evaluate(ioFrame, line.fSteps, real, answer))
 					return ioFrame.fWalked;
-				if (StopDue(ioFrame))
-					return false;
+				if (StopDue(ioFrame)) [[unlikely]]
+					return StopAfterLine(ioFrame, current, answer ? line.fNext : line.fJumpTarget);
 				steps = 1 + (answer ? line.fNextSkipped : line.fJumpSkipped);
 				current = answer ? line.fNext : line.fJumpTarget;
 				continue;
@@ -272,8 +284,8 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 				}
 				ioFrame.fCells[line.fParameter] = real;
 				ioFrame.fDefined |= 1u << line.fParameter;
-				if (StopDue(ioFrame))
-					return false;
+				if (StopDue(ioFrame)) [[unlikely]]
+					return StopAfterLine(ioFrame, current, line.fNext);
 				steps = 1 + line.fNextSkipped;
 				current = line.fNext;
 				continue;
@@ -382,8 +394,10 @@ inline bool PureRun::Call(PureFrame& ioCaller, const PureOperation& inStep, cons
 	const uint16_t index = inStep.fIndex;
 	PureCallSite& site = *inStep.fSite;
 	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
-	if (stackTop - fOuter.fStackBottom < kMinimumStackForMethod) {
+	if (stackTop - fOuter.fStackBottom < kMinimumStackForMethod) [[unlikely]] {
 		fStackShort = true;
+		// After a yield the caller's walk makes the call, and meets the stack's end as the walk.
+		fCallToWalk = fYielded;
 		return false;
 	}
 	if (site.fCheckedIn != fStretch && !CheckSite(ioCaller, index, site, stackTop - fOuter.fStackBottom)) {
@@ -457,21 +471,21 @@ void PureRun::MakeChain()
 	// The usual runs first, with the line of the call bound.
 	fCaller.EnsureBound();
 	fCaller.Materialize();
+	// The callers of a frame made before were made with it and have waited in their calls
+	// since, at the lines they were made at: the chain is made from the first made frame down.
 	std::vector<PureFrame*> chain;
-	for (PureFrame* frame = fDeepest; frame; frame = frame->fCaller)
-		chain.push_back(frame);
-	for (auto frame = chain.rbegin(); frame != chain.rend(); ++frame) {
-		PureFrame& each = **frame;
-		if (!each.fMade) {
-			Make(each);
-		} else {
-			// Made at an earlier yield: its state shows the line it is at now.
-			MethodExecState& state = each.fMade->fState;
-			state.fLine = each.fLine;
-			state.fTokens = each.fCode->GetBuffer(each.fLine);
-			state.fReadOffset = each.fMethod->GetLine(each.fLine).fReadOffset;
-		}
+	PureFrame* made = fDeepest;
+	for (; made && !made->fMade; made = made->fCaller)
+		chain.push_back(made);
+	if (made) {
+		// Made earlier: its state shows the line it is at now.
+		MethodExecState& state = made->fMade->fState;
+		state.fLine = made->fLine;
+		state.fTokens = made->fCode->GetBuffer(made->fLine);
+		state.fReadOffset = made->fMethod->GetLine(made->fLine).fReadOffset;
 	}
+	for (auto frame = chain.rbegin(); frame != chain.rend(); ++frame)
+		Make(**frame);
 }
 
 // What MakeFrame makes for a run called directly, for a pure frame whose caller is made.
@@ -542,13 +556,8 @@ void PureRun::HandOver(PureFrame& ioFrame, const double* inResults, int32_t inMa
 	// The frame and its callers made, at their lines (which holds their code).
 	fDeepest = &ioFrame;
 	MakeChain();
-	PureMade& m = *ioFrame.fMade;
-	MethodExecState& state = m.fState;
-	// The parameters as the frame left them.
-	auto* cells = reinterpret_cast<LanguageValue*>(*m.fCells);
-	for (int32_t i = 0; i <= ioFrame.fCount && i < kDirectCallCells; ++i)
-		if (ioFrame.fDefined & (1u << i))
-			operators::SetReal(cells[i], ioFrame.fCells[i]);
+	StoreCells(ioFrame);
+	MethodExecState& state = ioFrame.fMade->fState;
 	// The line's calls made so far, taken by the walk in their order; after a call that failed
 	// the line ends there, and the walk goes on from the error as it would.
 	LanguageValue made[kMaxLineCalls];
@@ -579,6 +588,46 @@ void PureRun::HandOver(PureFrame& ioFrame, const double* inResults, int32_t inMa
 			ClearLanguageValue(cell);
 	state.fMadeCalls = nullptr;
 	state.fMadeCallCount = 0;
+}
+
+void PureRun::StoreCells(PureFrame& ioFrame)
+{
+	auto* cells = reinterpret_cast<LanguageValue*>(*ioFrame.fMade->fCells);
+	for (int32_t i = 0; i <= ioFrame.fCount && i < kDirectCallCells; ++i)
+		if (ioFrame.fDefined & (1u << i))
+			operators::SetReal(cells[i], ioFrame.fCells[i]);
+}
+
+bool PureRun::StopAfterLine(PureFrame& ioFrame, int32_t inLine, int32_t inNext)
+{
+	if (!fYielded)
+		return false;
+	ioFrame.fLine = inLine;
+	fDeepest = &ioFrame;
+	MakeChain();
+	StoreCells(ioFrame);
+	MethodExecState& state = ioFrame.fMade->fState;
+	ioFrame.fWalked = true;
+	// What the walk does after the line: the stop raised in the frame (a request made of a
+	// caller's frame stays for the caller), the error method given its turn, then the next line.
+	CheckStopAfterStatement(state);
+	if (const int16_t code = fErrorState->PeekOwnErrorCode(); code != 0)
+		RunErrorMethodAfterLine(state, inLine, code);
+	if (fErrorState->PeekOwnErrorCode() == 0)
+		ContinueMethodLines(state, inNext, nullptr, 0);
+	return true;
+}
+
+bool PureRun::EndWithDeferredErrors(PureFrame& ioFrame, double& outResult)
+{
+	// A frame whose lines made no call nor yield has no line yet: it ended at its last.
+	if (ioFrame.fLine < 1)
+		ioFrame.fLine = ioFrame.fMethod->GetLineCount();
+	fDeepest = &ioFrame;
+	MakeChain();
+	StoreCells(ioFrame);
+	ioFrame.fWalked = true; // Unmake flushes them in its frame
+	return TakeWalkedResult(ioFrame, outResult);
 }
 
 bool PureRun::TakeWalkedResult(PureFrame& ioFrame, double& outResult)
