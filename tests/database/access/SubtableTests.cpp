@@ -16,6 +16,8 @@
 #include "language/values/LanguageValue.h"
 #include "platform/base/VString.h"
 #include "platform/engine/CDBQzRelation.h"
+#include "platform/engine/CDBQzSubTableValue.h"
+#include "platform/engine/DBQzErrors.h"
 
 #include <cmath>
 #include <memory>
@@ -153,6 +155,57 @@ TEST_F(Subtables, ACancelledTransactionLeavesNoSubrecord)
 	AddInvoice(2, { 3 });
 	ASSERT_TRUE(fA->ValidateTransaction());
 	EXPECT_EQ(SQL("SELECT count(*) FROM t3"), "1\n");
+}
+
+TEST_F(Subtables, ASnapshotGivesASubrecordItsValuesBack)
+{
+	const sLONG first = AddInvoice(1, { 10, 20 });
+	ASSERT_TRUE(Invoices()->GoToRecord(first, 0));
+	VDBTableContext_dbqz_SubTable* lines = Lines();
+	ASSERT_TRUE(lines->GoToSelectedRecord(1, 0));
+	CDBQzSubTableValue* value = lines->GetValue();
+	CDBQzRecord* line = lines->GetCurrentRecord()->GetEngineRecord();
+	ASSERT_NE(value, nullptr);
+	VError err = VE_OK;
+	VRefPtr<CDBQzRecord> snapshot(value->TakeSnapshot(line, &err), false);
+	ASSERT_TRUE(snapshot);
+
+	// Changed after the snapshot, then given back: the values and the unchanged state of the
+	// opening, so the parent's save writes nothing.
+	line->GetFieldValue(kLineAmount)->FromReal(99);
+	line->TouchField(kLineAmount);
+	line->GetFieldValue(kLineLabel)->FromString(VString("changed"));
+	line->TouchField(kLineLabel);
+	ASSERT_TRUE(line->IsModified());
+	EXPECT_EQ(value->RestoreSnapshot(line, *snapshot), VE_OK);
+	EXPECT_EQ(Amount(lines), 20);
+	EXPECT_FALSE(line->IsModified());
+	EXPECT_FALSE(value->IsModified());
+	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
+	EXPECT_EQ(StoredAmounts(), "10.0 20.0\n");
+
+	// A snapshot of a subrecord changed before it keeps that change.
+	line->GetFieldValue(kLineAmount)->FromReal(25);
+	line->TouchField(kLineAmount);
+	VRefPtr<CDBQzRecord> changed(value->TakeSnapshot(line, &err), false);
+	line->GetFieldValue(kLineAmount)->FromReal(30);
+	line->TouchField(kLineAmount);
+	EXPECT_EQ(value->RestoreSnapshot(line, *changed), VE_OK);
+	EXPECT_TRUE(line->IsModified());
+	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
+	EXPECT_EQ(StoredAmounts(), "10.0 25.0\n");
+
+	// Nothing is taken of a record the value does not hold, nor given back to a subrecord
+	// deleted meanwhile.
+	ASSERT_TRUE(lines->GoToSelectedRecord(0, 0));
+	CDBQzRecord* other = lines->GetCurrentRecord()->GetEngineRecord();
+	EXPECT_EQ(value->TakeSnapshot(Invoices()->GetCurrentEngineRecord(), &err), nullptr);
+	EXPECT_EQ(err, VE_DBQZ_INVALID_ARGUMENT);
+	VRefPtr<CDBQzRecord> gone(value->TakeSnapshot(other, &err), false);
+	VRefPtr<CDBQzRecord> kept(other);
+	ASSERT_TRUE(lines->DeleteRecordAt(0, 0));
+	EXPECT_EQ(value->RestoreSnapshot(other, *gone), VE_DBQZ_INVALID_ARGUMENT);
+	EXPECT_EQ(value->RestoreSnapshot(Invoices()->GetCurrentEngineRecord(), *gone), VE_DBQZ_INVALID_ARGUMENT);
 }
 
 TEST_F(Subtables, SubrecordsAreQueriedAndSorted)
