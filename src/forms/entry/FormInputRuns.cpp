@@ -16,6 +16,7 @@
 #include "forms/entry/ModalRunCommands.h"
 #include "forms/entry/RecordMessages.h"
 #include "forms/entry/saisierec.h"
+#include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "language/context/VDBLanguageContext.h"
@@ -630,7 +631,12 @@ bool CancelSubrecordInput(VDBLanguageContext* inContext)
 			++depth;
 	if (depth >= 8)
 		return false;
-	return entry->HandleAction(VString("cancel"));
+	if (!entry->HandleAction(VString("cancel")))
+		return false;
+	// The subrecord takes its state back now, while it is still the current one.
+	if (auto* list = dynamic_cast<sousrec*>(entry->GetSubrecordList()))
+		list->RestoreSavedRecord();
+	return true;
 }
 
 bool RunListFormInput(VDBLanguageContext* inContext, VFormContext& inList, saisierec& inEntry, const std::function<void()>& inStarted)
