@@ -12,6 +12,7 @@
 #include "database/access/VSortLines.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_array.h"
+#include "forms/lists/sousrec.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VString.h"
@@ -206,6 +207,78 @@ TEST_F(Subtables, ASnapshotGivesASubrecordItsValuesBack)
 	ASSERT_TRUE(lines->DeleteRecordAt(0, 0));
 	EXPECT_EQ(value->RestoreSnapshot(other, *gone), VE_DBQZ_INVALID_ARGUMENT);
 	EXPECT_EQ(value->RestoreSnapshot(Invoices()->GetCurrentEngineRecord(), *gone), VE_DBQZ_INVALID_ARGUMENT);
+}
+
+// The list of a subform over the subtable, with its parent form on the invoice: a row
+// opened keeps its subrecord's state at opening until the input ends.
+TEST_F(Subtables, ASubformListGivesAnOpenedSubrecordItsStateBack)
+{
+	const sLONG first = AddInvoice(1, { 10, 20, 30 });
+	ASSERT_TRUE(Invoices()->GoToRecord(first, 0));
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	VFormContext parent(nullptr, language, Invoices()->GetTableProxy(), false);
+	sousrec list(nullptr, nullptr, &parent, Invoices()->GetTableProxy()->GetSubtableProxyOfField(kInvoiceLines));
+	ASSERT_EQ(list.GetTableContext(), Lines());
+	EXPECT_EQ(list.GetRecordCount(), 3);
+
+	// Changed, then cancelled: the values at opening come back, nothing is written.
+	ASSERT_TRUE(list.LoadRowRecord(1, true, true));
+	EXPECT_TRUE(list.HasSavedRecord());
+	SetCurrentReal(Lines(), kLineAmount, 99);
+	list.CommitSubrecord(false, -1);
+	EXPECT_FALSE(list.HasSavedRecord());
+	EXPECT_EQ(Amount(Lines()), 20);
+	EXPECT_FALSE(Lines()->GetValue()->IsModified());
+
+	// Accepted: the change stays for the parent's save.
+	ASSERT_TRUE(list.LoadRowRecord(2, true, true));
+	SetCurrentReal(Lines(), kLineAmount, 35);
+	list.CommitSubrecord(true, -1);
+	EXPECT_FALSE(list.HasSavedRecord());
+	EXPECT_EQ(Amount(Lines()), 35);
+
+	// Given back only while the subrecord is still the current one; dropped, never.
+	ASSERT_TRUE(list.LoadRowRecord(0, true, true));
+	SetCurrentReal(Lines(), kLineAmount, 5);
+	ASSERT_TRUE(Lines()->GoToSelectedRecord(1, 0));
+	list.RestoreSavedRecord();
+	EXPECT_FALSE(list.HasSavedRecord());
+	ASSERT_TRUE(list.LoadRowRecord(0, true, true));
+	EXPECT_EQ(Amount(Lines()), 5);
+	SetCurrentReal(Lines(), kLineAmount, 6);
+	list.DropSavedRecord();
+	list.RestoreSavedRecord();
+	EXPECT_EQ(Amount(Lines()), 6);
+
+	// A new subrecord abandoned leaves the subselection.
+	ASSERT_TRUE(list.CreateRecord(true));
+	EXPECT_EQ(list.GetRecordCount(), 4);
+	EXPECT_FALSE(list.HasSavedRecord());
+	list.CommitSubrecord(false, int32_t(Lines()->GetPositionInSelection()));
+	EXPECT_EQ(list.GetRecordCount(), 3);
+	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
+	EXPECT_EQ(StoredAmounts(), "6.0 20.0 35.0\n");
+}
+
+// A list of a table's records opens a row without a snapshot: its record is saved by its own
+// input, never given back.
+TEST_F(Subtables, ATableRowOpenedFromAListTakesNoSnapshot)
+{
+	AddInvoice(1, { 10 });
+	AddInvoice(2, {});
+	Invoices()->SelectAllRecords(0);
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	VFormContext parent(nullptr, language, Invoices()->GetTableProxy(), false);
+	sousrec list(nullptr, nullptr, &parent, Invoices()->GetTableProxy());
+	ASSERT_EQ(list.GetRecordCount(), 2);
+	ASSERT_TRUE(list.LoadRowRecord(1, true, true));
+	EXPECT_FALSE(list.HasSavedRecord());
+	EXPECT_EQ(CurrentLong(Invoices(), kInvoiceNumber), 2);
+	EXPECT_FALSE(list.LoadRowRecord(2, true, true));
+	// Without a parent entry nothing may be added.
+	EXPECT_FALSE(list.IsEntryModifying());
+	EXPECT_FALSE(list.OpenNewRecord(1));
+	EXPECT_EQ(list.GetRecordCount(), 2);
 }
 
 TEST_F(Subtables, SubrecordsAreQueriedAndSorted)
