@@ -7,7 +7,8 @@ window, reach sqlite3 with the invoice's save only. Second, a click on a row hig
 by a button whose method runs transaction_cancel takes its state back: the accepted invoice
 leaves sqlite3's lines unchanged. Third, the change is accepted (nothing written before the
 invoice's save), a highlighted line is deleted by the "deleteSubrecord" button (answered yes),
-and the accepted invoice leaves sqlite3 with the changed line and the last.
+and the accepted invoice leaves sqlite3 with the changed line and the last. Fourth, with the
+table read-only, the subform shows no list.
 
   subrecord_input_checks.py QZ QZAPP FIXTURE
 """
@@ -118,6 +119,10 @@ click(125, 232)
 wait_count("line 1 changed", 1)
 key(3)
 wait_count("third input ", 1)
+# The fourth, with the table read-only: the subform shows no list.
+time.sleep(0.6)
+key(27)
+wait_count("read-only input ", 1)
 print(json.dumps(report))
 """
 
@@ -163,6 +168,8 @@ def main():
 		check("first input 1" in log, f"the first input's end {log} {errors}")
 		check("second input 1 depth 0" in log, f"the second input's end {log} {errors}")
 		check("third input 1" in log, f"the third input's end {log}")
+		# A subtable of a read-only table shows no list: no line is shown in the fourth input.
+		check("read-only input 0" in log and not any(l.startswith("line ") for l in log[log.index("third input 1"):]), f"the read-only input {log}")
 		with sqlite3.connect(data) as db:
 			final = [r[0] for r in db.execute("select f2 from t2 order by rowid")]
 		check(final == ["changed", "line 3"], f"lines at the end {final}")

@@ -359,6 +359,17 @@ sousrec* CreateSubformContext(saisierec* inParent, VFormObject_Subform_list* inO
 	}
 	if (!table)
 		return nullptr;
+	// A subtable of a table the process holds read-only shows no list.
+	if (reference > 0) {
+		VDBTableContext* subtable = nullptr;
+		if (VDBLanguageContext* language = parent->GetLanguageContext())
+			if (VDBBaseContext* base = language->GetBaseContext())
+				subtable = base->RetainTableContext(table);
+		const bool readOnly = subtable && subtable->IsReadOnlyState();
+		ReleaseRefCountable(&subtable);
+		if (readOnly)
+			return nullptr;
+	}
 	VFormInfo form;
 	if (inForm) {
 		form = *inForm;

@@ -97,7 +97,7 @@ private:
 };
 
 // The list of a subform object: null when the object is no subform, its table reference is 0
-// or designates no table (or a field that is no subtable), the parent's entry blocks record
-// actions, no form is given nor set as the table's output form, the user may not use the
-// form, or the form does not load.
+// or designates no table (or a field that is no subtable), the subtable's table is in the
+// process's read-only state, no form is given nor set as the table's output form, the user
+// may not use the form, or the form does not load.
 sousrec* CreateSubformContext(saisierec* inParent, VFormObject_Subform_list* inObject, const VFormInfo* inForm);

@@ -260,6 +260,21 @@ TEST_F(Subtables, ASubformListGivesAnOpenedSubrecordItsStateBack)
 	EXPECT_EQ(StoredAmounts(), "6.0 20.0 35.0\n");
 }
 
+TEST_F(Subtables, ASubtableIsInItsParentsReadOnlyState)
+{
+	EXPECT_FALSE(Invoices()->IsReadOnlyState());
+	EXPECT_FALSE(Lines()->IsReadOnlyState());
+	Invoices()->SetReadOnly(true);
+	EXPECT_TRUE(Invoices()->IsReadOnlyState());
+	EXPECT_TRUE(Lines()->IsReadOnlyState());
+	Invoices()->SetReadOnly(false);
+	EXPECT_FALSE(Lines()->IsReadOnlyState());
+	// A process of its own keeps the state of its own tables.
+	VRefPtr<VDBBaseContext_dbqz> other = NewProcess("Process B");
+	Table(other.Get(), recordtest::kInvoices)->SetReadOnly(true);
+	EXPECT_FALSE(Lines()->IsReadOnlyState());
+}
+
 // A list of a table's records opens a row without a snapshot: its record is saved by its own
 // input, never given back.
 TEST_F(Subtables, ATableRowOpenedFromAListTakesNoSnapshot)
