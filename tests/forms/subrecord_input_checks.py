@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """An input form of [Invoices] whose subform lists the subrecords of its subtable field Lines,
-in qz driven headless through its control channel, over three inputs of one invoice. First,
+in qz driven headless through its control channel, over four inputs of one invoice. First,
 three lines added by the "addSubrecord" button, each entered in Forms/Line.json in the same
 window, reach sqlite3 with the invoice's save only. Second, a click on a row highlights it
 (the list's onSelectionChange), a double-click opens its subrecord, and a changed Item undone
 by a button whose method runs transaction_cancel takes its state back: the accepted invoice
-leaves sqlite3's lines unchanged. Third, the change is accepted (nothing written before the
-invoice's save), a highlighted line is deleted by the "deleteSubrecord" button (answered yes),
+leaves sqlite3's lines unchanged. Third, a click and the Down key highlight the row that the
+"editSubrecord" button opens, the change is accepted (nothing written before the invoice's
+save), a highlighted line is deleted by the "deleteSubrecord" button (answered yes),
 and the accepted invoice leaves sqlite3 with the changed line and the last. Fourth, with the
 table read-only, the subform shows no list.
 
@@ -100,11 +101,16 @@ wait_count("line 2 line 2", drawn + 1)
 key(3)
 wait_count("second input ", 1)
 report["after cancel"] = stored()
-# The third: the change accepted, row 1 deleted.
+# The third: row 1 clicked, Down highlights row 2, which "editSubrecord" opens; the change
+# is accepted, then row 1 deleted.
 wait_count("line 3 line 3", 3)
 time.sleep(0.6)
-click(60, row(1))
-click(60, row(1))
+changes = sum(1 for l in lines() if l.startswith("selection change"))
+click(60, row(0))
+wait_count("selection change", changes + 1)
+key(0x10103)
+wait_count("selection change", changes + 2)
+click(200, 232)
 wait_count("line load line 2", 2)
 for _ in range(6):
     key(8)
