@@ -326,7 +326,7 @@ int32_t sousrec::RunListEvent(int32_t inEvent, bool inDetail)
 
 void sousrec::DrawInRect(VGraphicContext& inContext, const MacRect& inRect)
 {
-	SetOrigin(int16_t(inRect.fLeft), int16_t(inRect.fTop));
+	SetOrigin(inRect.fLeft, inRect.fTop);
 	SetWindowSize(int16_t(inRect.fRight - inRect.fLeft), int16_t(inRect.fBottom - inRect.fTop));
 	const VRect bounds{ double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) };
 	inContext.SaveState();
