@@ -107,6 +107,7 @@ BACK_EDGES = {
 			"language/commands/AggregateCommands.cpp",
 			"language/commands/ArrayCommands.cpp",
 			"language/commands/BlobParameters.h",
+			"language/commands/DatabaseCommands.cpp",
 			"language/commands/ErrorCommands.cpp",
 			"language/commands/ExternalProcessCommands.cpp",
 			"language/commands/FormCommands.cpp",

@@ -74,6 +74,8 @@ public:
 	// order; false for a table that has none to order.
 	virtual bool ResetSubrecordOrder() { return false; }
 	virtual bool IsReadOnly() const { return true; }
+	// The process counts the table among its read-only tables (a subtable: its parent's).
+	virtual bool IsReadOnlyState() const { return false; }
 	virtual void SetReadOnly(bool /*inOn*/) {}
 	virtual ulmo::sLONG GetPositionOfRecord(ulmo::sLONG /*inRecordNumber*/) const { return 0; }
 	virtual ulmo::sLONG GetRecordNumberAt(ulmo::sLONG /*inPosition*/) const { return 0; }

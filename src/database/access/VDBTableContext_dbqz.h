@@ -108,6 +108,7 @@ public:
 	bool DeleteAllRecords() override;
 
 	bool IsReadOnly() const override;
+	bool IsReadOnlyState() const override { return fReadOnly; }
 	void SetReadOnly(bool inOn) override;
 
 	// --- Work over the whole selection

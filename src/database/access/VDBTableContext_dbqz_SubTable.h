@@ -26,6 +26,7 @@ public:
 	CDBQzBaseContext* GetEngineContext() const override;
 	bool IsSubTable() const override { return true; }
 	bool IsReadOnly() const override;
+	bool IsReadOnlyState() const override;
 	bool IsInRelationWalk() const override { return false; }
 
 	ulmo::sLONG CountRecordsInTable() override;

@@ -142,6 +142,8 @@ bool VDBTableContext_dbqz_SubTable::IsReadOnly() const
 	return !fParent || fParent->IsReadOnly();
 }
 
+bool VDBTableContext_dbqz_SubTable::IsReadOnlyState() const { return fParent && fParent->IsReadOnlyState(); }
+
 CDBQzSubTableValue* VDBTableContext_dbqz_SubTable::GetValue() const
 {
 	return fParent ? fParent->GetSubTableValue(fField) : nullptr;

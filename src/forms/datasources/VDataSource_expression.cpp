@@ -212,6 +212,13 @@ struct ExpressionWalk {
 		VDBBaseContext* base = fFrame ? fFrame->GetDatabaseContext() : fContext->GetBaseContext();
 		if (!table || field <= 0)
 			return nullptr;
+		// A subfield ([Table]Subtable'Field): the field of the subtable's current subrecord.
+		if (inToken.Get<int16_t>(6) == 1 && IsSubtableField(table, field)) {
+			table = GetSubtableProxy(table, field);
+			field = inToken.Get<int16_t>(8);
+			if (!table || field <= 0)
+				return nullptr;
+		}
 		VRefPtr<VFieldRecordAccess> record(RetainFieldRecordAccess(base, table), false);
 		return record ? new VDataSource_field(record.Get(), field, fFlags) : nullptr;
 	}

@@ -5,6 +5,8 @@
 #include "forms/descriptions/JSONPropertyReaders.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/descriptions/FormEvents.h"
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBQzTableProxy.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
 #include "platform/scribe/VDocClassStyle.h"
@@ -44,6 +46,18 @@ MemHandle VJSONForm::ReadSubform(const VString& inName, const VJSONObject& inObj
 	record.fMethodReference = ReadMethodReference(inObject);
 	ReadBorderStyle(inObject, record.fBorder);
 	record.fTable = -int32_t(FindTableNumber(inObject, "table"));
+	// "subtable" names a subtable field of the form's table: the list shows its subrecords.
+	VString subtable;
+	if (fTable && inObject.GetPropertyAsString("subtable", subtable) && !subtable.IsEmpty()) {
+		VString name;
+		for (sWORD field = 1, count = fTable->GetFieldCount(); field <= count; ++field) {
+			GetFieldName(fTable, field, name);
+			if (name.EqualToStringRaw(subtable) && IsSubtableField(fTable, field)) {
+				record.fTable = field;
+				break;
+			}
+		}
+	}
 	CopyStringIfPresent(inObject, "detailForm", parts.fDetailForm);
 	int32_t flags = 0;
 	VString word;

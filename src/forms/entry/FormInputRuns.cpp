@@ -16,6 +16,7 @@
 #include "forms/entry/ModalRunCommands.h"
 #include "forms/entry/RecordMessages.h"
 #include "forms/entry/saisierec.h"
+#include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "language/context/VDBLanguageContext.h"
@@ -513,12 +514,14 @@ struct RecordRunOutcome {
 };
 
 // One record entered in the window until its input ends.
-RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, bool inNew, bool inModify, bool inNoNavigation)
+RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, bool inNew, bool inModify, bool inNoNavigation, VFormListContext* inSubrecordList = nullptr)
 {
 	RecordRunOutcome outcome;
 	VModalFormRun run(inContext, inTable);
 	saisierec& entry = run.GetEntry();
-	if (!run.AttachStackWindow(inContext) || !entry.BeginRecordInput(inNew))
+	// A subrecord's list made its new record already.
+	entry.SetSubrecordList(inSubrecordList);
+	if (!run.AttachStackWindow(inContext) || !entry.BeginRecordInput(inNew && !inSubrecordList))
 		return outcome;
 	if (!run.GetFormContext().LoadForm(inForm, VString(), true, true, 0)) {
 		(void)ThrowGenericError(inContext, kErrorFormNotLoaded);
@@ -595,6 +598,45 @@ bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLO
 			return true;
 		isNew = false;
 	}
+}
+
+bool RunSubrecordInputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, VFormListContext* inList)
+{
+	if (!inContext || !inTable || !inList)
+		return false;
+	VWindowStack* stack = inContext->GetWindowStack();
+	if (!stack || !stack->GetFrontWindow()) {
+		(void)ThrowGenericError(inContext, kErrorNoWindowForInput);
+		return false;
+	}
+	VFormInfo form;
+	if (!FindInputForm(inContext, inTable, form)) {
+		(void)ThrowGenericError(inContext, kErrorFormNotFound);
+		return false;
+	}
+	const RecordRunOutcome outcome = RunOneRecord(inContext, inTable, form, inRecordNumber == kNewInputRecord, inModify, true, inList);
+	return outcome.fShown && outcome.fAccepted && (outcome.fSaved || !inModify);
+}
+
+bool CancelSubrecordInput(VDBLanguageContext* inContext)
+{
+	saisierec* entry = saisierec::GetRunningEntry(inContext);
+	if (!entry)
+		entry = GetModalEntry(inContext);
+	if (!entry || !entry->GetSubrecordList() || entry->IsClosed())
+		return false;
+	int32_t depth = 0;
+	for (const ModalRun& run : ModalRuns())
+		if (run.fContext == inContext && run.fEntry->GetSubrecordList())
+			++depth;
+	if (depth >= 8)
+		return false;
+	if (!entry->HandleAction(VString("cancel")))
+		return false;
+	// The subrecord takes its state back now, while it is still the current one.
+	if (auto* list = dynamic_cast<sousrec*>(entry->GetSubrecordList()))
+		list->RestoreSavedRecord();
+	return true;
 }
 
 bool RunListFormInput(VDBLanguageContext* inContext, VFormContext& inList, saisierec& inEntry, const std::function<void()>& inStarted)

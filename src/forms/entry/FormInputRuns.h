@@ -20,6 +20,7 @@ class VWindow;
 class VDBLanguageContext;
 class VDBQzTableProxy;
 class VFormContext;
+class VFormListContext;
 class saisierec;
 struct VFormInfo;
 struct FormEventLogEntry;
@@ -31,6 +32,15 @@ constexpr ulmo::sLONG kNewInputRecord = -3;
 // one, until accept or cancel; true when accepted. Without a window the language error -9909
 // is raised and no form is shown.
 bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool inScrollBars);
+// The row of a list entered as a subrecord input: the table's current input form in the front
+// window for the current record of the table context (a new one already made), without
+// navigation; the entry knows the list (saisierec::GetSubrecordList). True when accepted and
+// the record saved (a subrecord into its parent's subtable value).
+bool RunSubrecordInputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::sLONG inRecordNumber, bool inModify, VFormListContext* inList);
+// The subrecord input whose method runs (or, without one, the innermost modal run when it is
+// a subrecord input) ends as a cancel; nothing past 8 nested subrecord inputs. Whether one
+// was cancelled.
+bool CancelSubrecordInput(VDBLanguageContext* inContext);
 // The table's output form entered as a list in the context (which is its own data-entry
 // context) until accept or cancel; inStarted runs once the form shows. True when accepted.
 bool RunListFormInput(VDBLanguageContext* inContext, VFormContext& inList, saisierec& inEntry, const std::function<void()>& inStarted);

@@ -285,6 +285,15 @@ public:
 	void SetListContext(VFormListContext* inList) { fList = inList; }
 	VFormListContext* GetListContext() const { return fList; }
 
+	// --- Subform lists of a form that is no list: the list actions go to the subform object
+	// that took the last click when it is still on the page, else to the page's first
+	// subform that shows a list. Null when none.
+	void SetActionSubform(VFormObject* inObject) { fActionSubform = inObject; }
+	VFormListContext* GetActionListContext() const;
+	// --- A subrecord input: the list whose row the entry edits; null for another run.
+	void SetSubrecordList(VFormListContext* inList) { fSubrecordList = inList; }
+	VFormListContext* GetSubrecordList() const { return fSubrecordList; }
+
 	// --- The window the form shows in (pop-ups open beside it); may be null.
 	void SetWindow(ulmo::VWindow* inWindow) { fWindow = inWindow; }
 
@@ -359,6 +368,8 @@ private:
 
 	VFormContext* fContext;
 	VFormListContext* fList = nullptr;
+	VFormObject* fActionSubform = nullptr;
+	VFormListContext* fSubrecordList = nullptr;
 	bool fInListClick = false;
 	VFormObject* fCurrent = nullptr;
 	VFormObject* fPrevious = nullptr;

@@ -8,6 +8,8 @@
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/lists/VFormListContext.h"
+#include "forms/lists/sousrec.h"
+#include "forms/objects/VFormObject_Subform_list.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/windows/WindowLayer.h"
@@ -174,8 +176,24 @@ void saisierec::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
 		else
 			ioCollection.SetActionEnabled(key, change == 1);
 	}
-	if (fList)
-		fList->UpdateListActionStates(ioCollection);
+	if (VFormListContext* actionList = GetActionListContext())
+		actionList->UpdateListActionStates(ioCollection);
+}
+
+VFormListContext* saisierec::GetActionListContext() const
+{
+	if (fList || !fContext)
+		return fList;
+	VFormListContext* first = nullptr;
+	for (VFormObject* object : fContext->GetCurrentObjects()) {
+		auto* subform = dynamic_cast<VFormObject_Subform_list*>(object);
+		VFormListContext* list = subform ? subform->GetSubformContext() : nullptr;
+		if (list && object == fActionSubform)
+			return list;
+		if (list && !first)
+			first = list;
+	}
+	return first;
 }
 
 bool saisierec::RefreshObjectActionStates()
@@ -215,7 +233,7 @@ bool saisierec::HandleAction(const VString& inAction)
 {
 	VString name, parameter;
 	SplitAction(inAction, name, parameter);
-	if (fList && fList->HandleListAction(name))
+	if (VFormListContext* actionList = GetActionListContext(); actionList && actionList->HandleListAction(name))
 		return true;
 	const std::string action = name.ToUTF8();
 	if (action == "accept" || action == "cancel" || action == "deleteRecord" || action == "nextRecord" || action == "previousRecord" || action == "firstRecord"

@@ -157,6 +157,8 @@ void VFormListContext::InvalidateRows()
 {
 	if (saisierec* entry = GetSaisierec())
 		entry->Invalidate();
+	else if (GetSubformObject())
+		InvalidateAll(); // a subform's list redraws in its parent
 }
 
 void VFormListContext::InvalidateAll() { InvalidateRows(); }

@@ -205,7 +205,7 @@ protected:
 	void ClickEmptyArea(int32_t inClickCount);
 	bool SaveRowRecord();
 	// An event through the data-entry context; 0 without one.
-	int32_t SendListEvent(int32_t inEvent);
+	virtual int32_t SendListEvent(int32_t inEvent);
 	// Whether the focused object lets the focus go (true without one).
 	bool FocusedObjectLetsGo() const;
 	// A request to redraw the rows or the whole form.

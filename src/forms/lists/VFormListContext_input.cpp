@@ -216,12 +216,10 @@ void VFormListContext::FlushPendingClick(uint32_t inTick)
 void VFormListContext::DoubleClickRow(int32_t inRow)
 {
 	VDBTableContext* table = GetTableContext();
-	saisierec* entry = GetSaisierec();
-	if (entry && table) {
+	if (table && (GetSaisierec() || GetSubformObject())) {
 		(void)table->GoToSelectedRecord(inRow, 3);
 		// The form's methods may cancel the default action of the double-click.
-		const int32_t answer = entry->DispatchFormEvent({ kFormEventDoubleClick, nullptr, true, true });
-		if (answer != 0)
+		if (SendListEvent(kFormEventDoubleClick) != 0)
 			return;
 	}
 	const std::string action = fRowDoubleClickAction.ToUTF8();
@@ -245,9 +243,8 @@ void VFormListContext::ClickEmptyArea(int32_t inClickCount)
 		(void)SendListEvent(kFormEventClick);
 		return;
 	}
-	if (saisierec* entry = GetSaisierec())
-		if (entry->DispatchFormEvent({ kFormEventDoubleClick, nullptr, true, true }) != 0)
-			return;
+	if (SendListEvent(kFormEventDoubleClick) != 0)
+		return;
 	const std::string action = fEmptyAreaDoubleClickAction.ToUTF8();
 	if (action == "addSublist")
 		(void)AddRowInList();

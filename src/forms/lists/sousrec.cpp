@@ -5,10 +5,13 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"
+#include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
+#include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/entry/RecordMessages.h"
 #include "forms/entry/saisierec.h"
 #include "forms/lists/VDrawListFormIterator.h"
 #include "forms/lists/VFormList_resource.h"
@@ -18,7 +21,10 @@
 #include "database/access/VDBBaseContext.h"
 #include "language/context/VDBLanguageContext.h"
 
+#include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSubTableValue.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VRegion.h"
 
@@ -68,18 +74,160 @@ VFormObject* sousrec::GetSubformObject() const { return fSubformObject; }
 bool sousrec::LoadRowRecord(int32_t inRow, bool, bool)
 {
 	UseInputFormOfTable();
+	DropSavedRecord();
 	VDBTableContext* table = GetTableContext();
-	return table && table->GoToSelectedRecord(inRow, 3);
+	if (!table || !table->GoToSelectedRecord(inRow, 3))
+		return false;
+	// A subrecord lives in the parent's subtable value only: its values at opening are kept
+	// so that a cancelled input can give them back.
+	auto* subtable = dynamic_cast<VDBTableContext_dbqz_SubTable*>(table);
+	CDBQzSubTableValue* value = subtable ? subtable->GetValue() : nullptr;
+	VDBRecord* current = table->GetCurrentRecord();
+	CDBQzRecord* engine = current ? current->GetEngineRecord() : nullptr;
+	if (value && engine) {
+		VError err = VE_OK;
+		fSavedSnapshot = VRefPtr<CDBQzRecord>(value->TakeSnapshot(engine, &err), false);
+		if (fSavedSnapshot)
+			fSavedRecord = VRefPtr<VDBRecord>(current);
+	}
+	return true;
 }
 
 bool sousrec::CreateRecord(bool)
 {
 	UseInputFormOfTable();
+	DropSavedRecord();
 	VDBTableContext* table = GetTableContext();
 	if (!table)
 		return false;
+	if (table->IsSubTable())
+		return table->CreateAndSaveRecord();
 	// Mode 3 loads the new record's related one records with it.
 	return table->CreateRecord(3);
+}
+
+void sousrec::RestoreSavedRecord()
+{
+	VDBTableContext* table = GetTableContext();
+	auto* subtable = dynamic_cast<VDBTableContext_dbqz_SubTable*>(table);
+	CDBQzSubTableValue* value = subtable ? subtable->GetValue() : nullptr;
+	VDBRecord* current = table ? table->GetCurrentRecord() : nullptr;
+	CDBQzRecord* engine = current ? current->GetEngineRecord() : nullptr;
+	if (fSavedSnapshot && fSavedRecord && value && engine && engine == fSavedRecord->GetEngineRecord())
+		(void)value->RestoreSnapshot(engine, *fSavedSnapshot);
+	DropSavedRecord();
+}
+
+void sousrec::DropSavedRecord()
+{
+	fSavedRecord = VRefPtr<VDBRecord>();
+	fSavedSnapshot = VRefPtr<CDBQzRecord>();
+}
+
+void sousrec::CommitSubrecord(bool inAccepted, int32_t inNewRow)
+{
+	VDBTableContext* table = GetTableContext();
+	if (inAccepted) {
+		DropSavedRecord();
+	} else if (inNewRow != -1) {
+		DropSavedRecord();
+		// An abandoned new subrecord leaves the subselection (a new record of a table was
+		// never saved).
+		if (table && table->IsSubTable() && inNewRow >= 0 && inNewRow < GetRecordCount())
+			(void)table->DeleteRecordAt(inNewRow, 1);
+	} else {
+		RestoreSavedRecord();
+	}
+	(void)Synchronize();
+	InvalidateAll();
+}
+
+bool sousrec::RunSubrecordInput(bool inNew, bool inModify)
+{
+	VDBTableContext* table = GetTableContext();
+	if (!table)
+		return false;
+	const sLONG number = inNew ? kNewInputRecord : (table->IsSubTable() ? table->GetPositionInSelection() : table->GetCurrentRecordNumber());
+	// A new record's row (-2 for a table's record, which is not in the selection yet).
+	const int32_t newRow = !inNew ? -1 : (table->IsSubTable() ? int32_t(table->GetPositionInSelection()) : -2);
+	bool modify = inModify;
+	if (modify && !table->IsSubTable() && table->IsCurrentRecordLocked()) {
+		// Another process holds it: the message, then the record read-only.
+		ShowRecordInUseMessage(table, GetWindow());
+		modify = false;
+	}
+	const bool accepted = RunSubrecordInputForm(GetLanguageContext(), GetTable(), number, modify, this);
+	CommitSubrecord(accepted, newRow);
+	return accepted;
+}
+
+bool sousrec::OpenRowRecord(int32_t inRow, int32_t)
+{
+	if (inRow < 0 || inRow >= GetRecordCount() || !LoadRowRecord(inRow, IsOpenEditable(), true))
+		return false;
+	(void)NotifyOpenDetail();
+	const bool accepted = RunSubrecordInput(false, IsOpenEditable());
+	(void)NotifyCloseDetail();
+	return accepted;
+}
+
+bool sousrec::OpenNewRecord(int32_t)
+{
+	if (!IsEntryModifying() || !CreateRecord(true))
+		return false;
+	(void)NotifyOpenDetail();
+	const bool accepted = RunSubrecordInput(true, true);
+	VDBTableContext* table = GetTableContext();
+	if (accepted && table && !table->IsSubTable() && table->HasCurrentRecord() && table->GetPositionInSelection() < 0)
+		(void)table->AddRecordToSelection(table->GetCurrentRecordNumber());
+	(void)Synchronize();
+	(void)NotifyCloseDetail();
+	return accepted;
+}
+
+bool sousrec::IsEntryModifying() const
+{
+	VDBTableContext* parent = fParentContext ? fParentContext->GetTableContext() : nullptr;
+	return fParent && parent && !parent->IsReadOnly() && parent->HasCurrentRecord() && !parent->IsCurrentRecordLocked();
+}
+
+int32_t sousrec::SendListEvent(int32_t inEvent)
+{
+	int32_t answer = 0;
+	{
+		StRunningList running(GetLanguageContext(), this);
+		FormHeaderRecord* form = GetFormHeader(GetFormRecord());
+		if (form && IsEventInSet(form->fEvents, inEvent))
+			answer = ExecuteFormMethod(inEvent);
+	}
+	if (answer == 0 && fParent && fSubformObject && fSubformObject->HasEvent(inEvent))
+		answer = fParent->DispatchFormEvent({ inEvent, fSubformObject, false, true });
+	return answer;
+}
+
+void sousrec::PlaceInParent()
+{
+	if (!fSubformObject)
+		return;
+	const MacRect rect = fSubformObject->GetRect();
+	SetOrigin(int16_t(rect.fLeft), int16_t(rect.fTop));
+	SetWindowSize(int16_t(rect.fRight - rect.fLeft), int16_t(rect.fBottom - rect.fTop));
+}
+
+void sousrec::TakeMouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	PlaceInParent();
+	HandleMouseDown(inX, inY, inModifiers, inClickCount, false);
+	InvalidateAll();
+}
+
+bool sousrec::TakeKeyDown(uint32_t inKey, uint32_t inModifiers)
+{
+	PlaceInParent();
+	const bool taken = HandleKeyDown(inKey, inModifiers, uint32_t(VSystem::GetCurrentTicks()));
+	if (taken)
+		InvalidateAll();
+	return taken;
 }
 
 VDrawListFormIterator* sousrec::NewDrawIterator(int32_t inFirstRow, int32_t inRowCount, bool inRunDisplayEvents)
@@ -211,6 +359,17 @@ sousrec* CreateSubformContext(saisierec* inParent, VFormObject_Subform_list* inO
 	}
 	if (!table)
 		return nullptr;
+	// A subtable of a table the process holds read-only shows no list.
+	if (reference > 0) {
+		VDBTableContext* subtable = nullptr;
+		if (VDBLanguageContext* language = parent->GetLanguageContext())
+			if (VDBBaseContext* base = language->GetBaseContext())
+				subtable = base->RetainTableContext(table);
+		const bool readOnly = subtable && subtable->IsReadOnlyState();
+		ReleaseRefCountable(&subtable);
+		if (readOnly)
+			return nullptr;
+	}
 	VFormInfo form;
 	if (inForm) {
 		form = *inForm;

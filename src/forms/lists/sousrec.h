@@ -8,6 +8,10 @@
 
 #include "forms/lists/VFormListContext.h"
 
+#include "platform/base/VRefCountable.h"
+
+class CDBQzRecord;
+class VDBRecord;
 class VFormObject_Subform_list;
 struct VFormInfo;
 namespace ulmo {
@@ -20,17 +24,36 @@ public:
 	~sousrec() override;
 
 	// --- IListContext
-	// The row's record becomes current (read-write, whatever inModifiable says; no event).
+	// The row's record becomes current (read-write, whatever inModifiable says; no event); a
+	// subtable's subrecord is kept as the saved record with a snapshot of its values.
 	bool LoadRowRecord(int32_t inRow, bool inModifiable, bool inNotify) override;
 	// A new record (a subtable: a new subrecord), prepared; no event.
 	bool CreateRecord(bool inNotify) override;
 	VFormObject* GetSubformObject() const override;
+	// The row's record (a new one) entered in its input form in the parent's window, as a
+	// subrecord input of this list; an accepted subrecord keeps its changes (the parent's
+	// save writes them), a cancelled one gets its saved state back, a cancelled new one goes.
+	// Whether the input was accepted.
+	bool OpenRowRecord(int32_t inRow, int32_t inExtra) override;
+	bool OpenNewRecord(int32_t inExtra) override;
 	VDrawListFormIterator* NewDrawIterator(int32_t inFirstRow, int32_t inRowCount, bool inRunDisplayEvents) override;
 
 	// --- VFormContext
 	// The list's rules, then no footer band and no table for the subforms of the page.
 	void AdjustListSettings() override;
 	void InvalidateAll() override;
+	// The parent's record may be changed: its table context holds it for writing.
+	bool IsEntryModifying() const override;
+
+	// --- The saved subrecord. Given back when it is still the table context's current
+	// record (the subrecord returns to its state at opening); let go in any case.
+	void RestoreSavedRecord();
+	void DropSavedRecord();
+	bool HasSavedRecord() const { return fSavedSnapshot.Get() != nullptr; }
+	// The end of a subrecord input opened from the list: accepted, the saved record is dropped;
+	// cancelled, a new subrecord (its row inNewRow; -2 a table's new record, -1 none) leaves
+	// the subselection and a record opened from a row gets its saved state back.
+	void CommitSubrecord(bool inAccepted, int32_t inNewRow);
 
 	// The parent form's data-entry context (may be null).
 	saisierec* GetParentEntry() const { return fParent; }
@@ -52,15 +75,29 @@ public:
 	// other bands that have it, up to the first non-zero answer, then the form method when the
 	// form has the event.
 	int32_t RunListEvent(int32_t inEvent, bool inDetail);
+	// The list's events (clicks, selection changes, double-clicks) go to the list form's
+	// method, then, when it answers 0, to the subform object's method in the parent form.
+	int32_t SendListEvent(int32_t inEvent) override;
+	// The list takes a click or a key in parent form coordinates (its origin that of the
+	// subform object).
+	void TakeMouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);
+	bool TakeKeyDown(uint32_t inKey, uint32_t inModifiers);
+	// The list's place in the parent form: the subform object's rectangle.
+	void PlaceInParent();
 
 private:
+	// The subrecord input of the current record.
+	bool RunSubrecordInput(bool inNew, bool inModify);
+
 	saisierec* fParent;
 	VFormObject_Subform_list* fSubformObject; // not owned
 	VFormContext* fParentContext;
+	ulmo::VRefPtr<CDBQzRecord> fSavedSnapshot;
+	ulmo::VRefPtr<VDBRecord> fSavedRecord;
 };
 
 // The list of a subform object: null when the object is no subform, its table reference is 0
-// or designates no table (or a field that is no subtable), the parent's entry blocks record
-// actions, no form is given nor set as the table's output form, the user may not use the
-// form, or the form does not load.
+// or designates no table (or a field that is no subtable), the subtable's table is in the
+// process's read-only state, no form is given nor set as the table's output form, the user
+// may not use the form, or the form does not load.
 sousrec* CreateSubformContext(saisierec* inParent, VFormObject_Subform_list* inObject, const VFormInfo* inForm);

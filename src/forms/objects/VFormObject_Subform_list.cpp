@@ -1,7 +1,9 @@
 #include "forms/objects/VFormObject_Subform_list.h"
 
+#include "database/access/StructureAccess.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
+#include "forms/entry/saisierec.h"
 #include "forms/lists/sousrec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
@@ -37,6 +39,8 @@ const VFormInfo* VFormObject_Subform_list::LookUpForm(FoundForm& ioFound, const 
 		VDBQzTableProxy* table = nullptr;
 		if (record && database && record->fTable < 0)
 			table = database->GetTableProxy(sWORD(-record->fTable));
+		else if (GetContext() && record && record->fTable > 0 && GetContext()->GetTable())
+			table = GetSubtableProxy(GetContext()->GetTable(), sWORD(record->fTable));
 		else if (GetContext())
 			table = GetContext()->GetTable();
 		ioFound.fFound = database && !inName.IsEmpty() && database->FindFormInfo(table, inName, ioFound.fForm);
@@ -72,4 +76,36 @@ void VFormObject_Subform_list::Draw(VGraphicContext& inContext, sLONG inFlags)
 	}
 	if (sousrec* list = GetSubformContext())
 		list->DrawInRect(inContext, GetRect());
+}
+
+bool VFormObject_Subform_list::HitTest(int16_t inX, int16_t inY) const
+{
+	if (IsHidden() || !fList)
+		return false;
+	const MacRect rect = GetRect();
+	return inX >= rect.fLeft && inX < rect.fRight && inY >= rect.fTop && inY < rect.fBottom;
+}
+
+bool VFormObject_Subform_list::CanTakeFocus(int32_t, int32_t, const void*, bool inPageCheck) const
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	if (!fList || !record || (record->fSubformFlags & 2048) == 0 || IsHidden() || IsInactive())
+		return false;
+	return !inPageCheck || GetPage() == 0 || !GetContext() || GetPage() == GetContext()->GetCurrentPage();
+}
+
+void VFormObject_Subform_list::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	sousrec* list = GetSubformContext();
+	if (!list)
+		return;
+	if (saisierec* entry = GetSaisierec())
+		entry->SetActionSubform(this);
+	list->TakeMouseDown(inX, inY, inModifiers, inClickCount);
+}
+
+int32_t VFormObject_Subform_list::KeyDown(uint32_t inKey, uint32_t inModifiers)
+{
+	sousrec* list = GetSubformContext();
+	return list && list->TakeKeyDown(inKey, inModifiers) ? kKeyHandled : kKeyNotHandled;
 }

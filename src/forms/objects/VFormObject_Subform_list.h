@@ -3,7 +3,8 @@
 // A list subform: the records of a related table (or a subtable) of the parent form's record,
 // shown in the list form its description names, through the list context it makes when it
 // first needs it. It draws its frame, then the list; without a list (the context refused)
-// the frame alone. Clicks in the list are not taken yet.
+// the frame alone. Clicks and keys go to the list: a click highlights its row, a double-click
+// opens the row's record, the arrows and typed text move the highlight.
 
 #include "database/application/FormServices.h"
 #include "forms/objects/VFormObject.h"
@@ -18,7 +19,13 @@ public:
 	~VFormObject_Subform_list() override;
 	const char* GetClassName() const override { return "VFormObject_Subform_list"; }
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
-	bool HitTest(int16_t, int16_t) const override { return false; }
+	// Inside the rectangle of a shown subform whose list exists.
+	bool HitTest(int16_t inX, int16_t inY) const override;
+	// A focusable subform (its description's flag) that shows a list takes the focus.
+	bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const override;
+	// In the parent form's coordinates.
+	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
+	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 
 	// The list context, made at the first call; null when none can be made (not asked again).
 	sousrec* GetSubformContext();

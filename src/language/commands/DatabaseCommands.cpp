@@ -10,6 +10,7 @@
 #include "database/application/VQzDatabase.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/DatabaseSwitch.h"
+#include "forms/entry/FormInputRuns.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
 #include "language/commands/TextCommands.h"
@@ -122,6 +123,8 @@ void TransactionValidate(CommandCallBlock& ioBlock)
 
 void TransactionCancel(CommandCallBlock& ioBlock)
 {
+	// A subrecord form's input goes first: its subrecord takes back its state at opening.
+	(void)CancelSubrecordInput(GetCommandContext(ioBlock));
 	VDBBaseContext* base = CommandBaseContext(ioBlock);
 	if (!base || base->GetTransactionLevel() == 0)
 		return;

@@ -183,3 +183,24 @@ VError CDBQzSubTableValue::Save(sLONG inOwnerNumber)
 	}
 	return err;
 }
+
+bool CDBQzSubTableValue::HoldsSubRecord(const CDBQzRecord* inSubRecord) const
+{
+	return inSubRecord && std::any_of(fRecords.begin(), fRecords.end(), [inSubRecord](const VRefPtr<CDBQzRecord>& r) { return r.Get() == inSubRecord; });
+}
+
+CDBQzRecord* CDBQzSubTableValue::TakeSnapshot(const CDBQzRecord* inSubRecord, VError* outError) const
+{
+	*outError = HoldsSubRecord(inSubRecord) ? VE_OK : VE_DBQZ_INVALID_ARGUMENT;
+	return *outError == VE_OK ? inSubRecord->Clone() : nullptr;
+}
+
+VError CDBQzSubTableValue::RestoreSnapshot(CDBQzRecord* inSubRecord, const CDBQzRecord& inSnapshot)
+{
+	if (!HoldsSubRecord(inSubRecord) || inSnapshot.GetTableDefinition() != inSubRecord->GetTableDefinition() || &inSnapshot == inSubRecord)
+		return VE_DBQZ_INVALID_ARGUMENT;
+	if (!fWritable)
+		return VE_DBQZ_RECORD_READ_ONLY;
+	inSubRecord->TakeContentsFrom(inSnapshot);
+	return VE_OK;
+}

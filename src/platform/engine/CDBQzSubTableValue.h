@@ -44,6 +44,17 @@ public:
 	// caller holds the transaction.
 	[[nodiscard]] ulmo::VError Save(ulmo::sLONG inOwnerNumber);
 
+	// --- Snapshots: a subrecord opened for input is given its values back when the input is
+	// cancelled.
+	// Whether the record is one of the subrecords held (not deleted).
+	bool HoldsSubRecord(const CDBQzRecord* inSubRecord) const;
+	// A copy of a held subrecord's values and changed marks (retained); null with the error
+	// for a record that is not held.
+	CDBQzRecord* TakeSnapshot(const CDBQzRecord* inSubRecord, ulmo::VError* outError) const;
+	// The held subrecord takes back the values and changed marks of its snapshot; an error,
+	// nothing changed, for a record no longer held or a snapshot of another table.
+	[[nodiscard]] ulmo::VError RestoreSnapshot(CDBQzRecord* inSubRecord, const CDBQzRecord& inSnapshot);
+
 private:
 	CDBQzSubTableValue() = default;
 	~CDBQzSubTableValue() override;

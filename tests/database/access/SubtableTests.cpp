@@ -12,10 +12,13 @@
 #include "database/access/VSortLines.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_array.h"
+#include "forms/lists/sousrec.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VString.h"
 #include "platform/engine/CDBQzRelation.h"
+#include "platform/engine/CDBQzSubTableValue.h"
+#include "platform/engine/DBQzErrors.h"
 
 #include <cmath>
 #include <memory>
@@ -153,6 +156,144 @@ TEST_F(Subtables, ACancelledTransactionLeavesNoSubrecord)
 	AddInvoice(2, { 3 });
 	ASSERT_TRUE(fA->ValidateTransaction());
 	EXPECT_EQ(SQL("SELECT count(*) FROM t3"), "1\n");
+}
+
+TEST_F(Subtables, ASnapshotGivesASubrecordItsValuesBack)
+{
+	const sLONG first = AddInvoice(1, { 10, 20 });
+	ASSERT_TRUE(Invoices()->GoToRecord(first, 0));
+	VDBTableContext_dbqz_SubTable* lines = Lines();
+	ASSERT_TRUE(lines->GoToSelectedRecord(1, 0));
+	CDBQzSubTableValue* value = lines->GetValue();
+	CDBQzRecord* line = lines->GetCurrentRecord()->GetEngineRecord();
+	ASSERT_NE(value, nullptr);
+	VError err = VE_OK;
+	VRefPtr<CDBQzRecord> snapshot(value->TakeSnapshot(line, &err), false);
+	ASSERT_TRUE(snapshot);
+
+	// Changed after the snapshot, then given back: the values and the unchanged state of the
+	// opening, so the parent's save writes nothing.
+	line->GetFieldValue(kLineAmount)->FromReal(99);
+	line->TouchField(kLineAmount);
+	line->GetFieldValue(kLineLabel)->FromString(VString("changed"));
+	line->TouchField(kLineLabel);
+	ASSERT_TRUE(line->IsModified());
+	EXPECT_EQ(value->RestoreSnapshot(line, *snapshot), VE_OK);
+	EXPECT_EQ(Amount(lines), 20);
+	EXPECT_FALSE(line->IsModified());
+	EXPECT_FALSE(value->IsModified());
+	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
+	EXPECT_EQ(StoredAmounts(), "10.0 20.0\n");
+
+	// A snapshot of a subrecord changed before it keeps that change.
+	line->GetFieldValue(kLineAmount)->FromReal(25);
+	line->TouchField(kLineAmount);
+	VRefPtr<CDBQzRecord> changed(value->TakeSnapshot(line, &err), false);
+	line->GetFieldValue(kLineAmount)->FromReal(30);
+	line->TouchField(kLineAmount);
+	EXPECT_EQ(value->RestoreSnapshot(line, *changed), VE_OK);
+	EXPECT_TRUE(line->IsModified());
+	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
+	EXPECT_EQ(StoredAmounts(), "10.0 25.0\n");
+
+	// Nothing is taken of a record the value does not hold, nor given back to a subrecord
+	// deleted meanwhile.
+	ASSERT_TRUE(lines->GoToSelectedRecord(0, 0));
+	CDBQzRecord* other = lines->GetCurrentRecord()->GetEngineRecord();
+	EXPECT_EQ(value->TakeSnapshot(Invoices()->GetCurrentEngineRecord(), &err), nullptr);
+	EXPECT_EQ(err, VE_DBQZ_INVALID_ARGUMENT);
+	VRefPtr<CDBQzRecord> gone(value->TakeSnapshot(other, &err), false);
+	VRefPtr<CDBQzRecord> kept(other);
+	ASSERT_TRUE(lines->DeleteRecordAt(0, 0));
+	EXPECT_EQ(value->RestoreSnapshot(other, *gone), VE_DBQZ_INVALID_ARGUMENT);
+	EXPECT_EQ(value->RestoreSnapshot(Invoices()->GetCurrentEngineRecord(), *gone), VE_DBQZ_INVALID_ARGUMENT);
+}
+
+// The list of a subform over the subtable, with its parent form on the invoice: a row
+// opened keeps its subrecord's state at opening until the input ends.
+TEST_F(Subtables, ASubformListGivesAnOpenedSubrecordItsStateBack)
+{
+	const sLONG first = AddInvoice(1, { 10, 20, 30 });
+	ASSERT_TRUE(Invoices()->GoToRecord(first, 0));
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	VFormContext parent(nullptr, language, Invoices()->GetTableProxy(), false);
+	sousrec list(nullptr, nullptr, &parent, Invoices()->GetTableProxy()->GetSubtableProxyOfField(kInvoiceLines));
+	ASSERT_EQ(list.GetTableContext(), Lines());
+	EXPECT_EQ(list.GetRecordCount(), 3);
+
+	// Changed, then cancelled: the values at opening come back, nothing is written.
+	ASSERT_TRUE(list.LoadRowRecord(1, true, true));
+	EXPECT_TRUE(list.HasSavedRecord());
+	SetCurrentReal(Lines(), kLineAmount, 99);
+	list.CommitSubrecord(false, -1);
+	EXPECT_FALSE(list.HasSavedRecord());
+	EXPECT_EQ(Amount(Lines()), 20);
+	EXPECT_FALSE(Lines()->GetValue()->IsModified());
+
+	// Accepted: the change stays for the parent's save.
+	ASSERT_TRUE(list.LoadRowRecord(2, true, true));
+	SetCurrentReal(Lines(), kLineAmount, 35);
+	list.CommitSubrecord(true, -1);
+	EXPECT_FALSE(list.HasSavedRecord());
+	EXPECT_EQ(Amount(Lines()), 35);
+
+	// Given back only while the subrecord is still the current one; dropped, never.
+	ASSERT_TRUE(list.LoadRowRecord(0, true, true));
+	SetCurrentReal(Lines(), kLineAmount, 5);
+	ASSERT_TRUE(Lines()->GoToSelectedRecord(1, 0));
+	list.RestoreSavedRecord();
+	EXPECT_FALSE(list.HasSavedRecord());
+	ASSERT_TRUE(list.LoadRowRecord(0, true, true));
+	EXPECT_EQ(Amount(Lines()), 5);
+	SetCurrentReal(Lines(), kLineAmount, 6);
+	list.DropSavedRecord();
+	list.RestoreSavedRecord();
+	EXPECT_EQ(Amount(Lines()), 6);
+
+	// A new subrecord abandoned leaves the subselection.
+	ASSERT_TRUE(list.CreateRecord(true));
+	EXPECT_EQ(list.GetRecordCount(), 4);
+	EXPECT_FALSE(list.HasSavedRecord());
+	list.CommitSubrecord(false, int32_t(Lines()->GetPositionInSelection()));
+	EXPECT_EQ(list.GetRecordCount(), 3);
+	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
+	EXPECT_EQ(StoredAmounts(), "6.0 20.0 35.0\n");
+}
+
+TEST_F(Subtables, ASubtableIsInItsParentsReadOnlyState)
+{
+	EXPECT_FALSE(Invoices()->IsReadOnlyState());
+	EXPECT_FALSE(Lines()->IsReadOnlyState());
+	Invoices()->SetReadOnly(true);
+	EXPECT_TRUE(Invoices()->IsReadOnlyState());
+	EXPECT_TRUE(Lines()->IsReadOnlyState());
+	Invoices()->SetReadOnly(false);
+	EXPECT_FALSE(Lines()->IsReadOnlyState());
+	// A process of its own keeps the state of its own tables.
+	VRefPtr<VDBBaseContext_dbqz> other = NewProcess("Process B");
+	Table(other.Get(), recordtest::kInvoices)->SetReadOnly(true);
+	EXPECT_FALSE(Lines()->IsReadOnlyState());
+}
+
+// A list of a table's records opens a row without a snapshot: its record is saved by its own
+// input, never given back.
+TEST_F(Subtables, ATableRowOpenedFromAListTakesNoSnapshot)
+{
+	AddInvoice(1, { 10 });
+	AddInvoice(2, {});
+	Invoices()->SelectAllRecords(0);
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	VFormContext parent(nullptr, language, Invoices()->GetTableProxy(), false);
+	sousrec list(nullptr, nullptr, &parent, Invoices()->GetTableProxy());
+	ASSERT_EQ(list.GetRecordCount(), 2);
+	ASSERT_TRUE(list.LoadRowRecord(1, true, true));
+	EXPECT_FALSE(list.HasSavedRecord());
+	EXPECT_EQ(CurrentLong(Invoices(), kInvoiceNumber), 2);
+	EXPECT_FALSE(list.LoadRowRecord(2, true, true));
+	// Without a parent entry nothing may be added.
+	EXPECT_FALSE(list.IsEntryModifying());
+	EXPECT_FALSE(list.OpenNewRecord(1));
+	EXPECT_EQ(list.GetRecordCount(), 2);
 }
 
 TEST_F(Subtables, SubrecordsAreQueriedAndSorted)

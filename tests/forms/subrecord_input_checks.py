@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""An input form of [Invoices] whose subform lists the subrecords of its subtable field Lines,
+in qz driven headless through its control channel, over four inputs of one invoice. First,
+three lines added by the "addSubrecord" button, each entered in Forms/Line.json in the same
+window, reach sqlite3 with the invoice's save only. Second, a click on a row highlights it
+(the list's onSelectionChange), a double-click opens its subrecord, and a changed Item undone
+by a button whose method runs transaction_cancel takes its state back: the accepted invoice
+leaves sqlite3's lines unchanged. Third, a click and the Down key highlight the row that the
+"editSubrecord" button opens, the change is accepted (nothing written before the invoice's
+save), a highlighted line is deleted by the "deleteSubrecord" button (answered yes),
+and the accepted invoice leaves sqlite3 with the changed line and the last. Fourth, with the
+table read-only, the subform shows no list.
+
+  subrecord_input_checks.py QZ QZAPP FIXTURE
+"""
+import json
+import os
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
+failures = []
+
+
+def check(condition, message):
+	if not condition:
+		failures.append(message)
+
+
+CLIENT = r"""
+import json, socket, sqlite3, sys, time
+path, out, data = sys.argv[1], sys.argv[2], sys.argv[3]
+for _ in range(1200):
+    try:
+        s = socket.socket(socket.AF_UNIX); s.connect(path); break
+    except OSError:
+        time.sleep(0.05)
+f = s.makefile("rw")
+def ask(**command):
+    f.write(json.dumps(command) + "\n"); f.flush()
+    return json.loads(f.readline())
+def lines():
+    return open(out).read().split("\n")
+def wait_count(prefix, count):
+    for _ in range(1200):
+        if sum(1 for l in lines() if l.startswith(prefix)) >= count:
+            return
+        time.sleep(0.05)
+    raise AssertionError("no line " + prefix + ": " + open(out).read())
+def window(title):
+    for _ in range(1200):
+        found = [w for w in ask(do="windows")["windows"] if w["title"] == title and w["visible"]]
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise AssertionError("no window " + title)
+def click(x, y):
+    r = ask(do="click", x=c["left"] + x, y=c["top"] + y, modifiers=[])
+    assert r["ok"], r
+def key(k):
+    assert ask(do="key", key=k)["ok"]
+def stored():
+    with sqlite3.connect("file:" + data + "?mode=ro", uri=True) as db:
+        return [r[0] for r in db.execute("select f2 from t2 order by rowid")]
+def row(r):
+    # The subform at 10, 10; its header 20 high, rows of 20.
+    return 10 + 20 + 20 * r + 10
+report = {}
+w = window("Invoice")
+c = w["content"]
+# The first input: three lines added by "addSubrecord", each entered in the line's form.
+for i in range(1, 4):
+    click(45, 232)
+    wait_count("line load ", i)
+    assert ask(do="text", text="line " + str(i))["ok"]
+    key(3)
+    wait_count("line " + str(i) + " line " + str(i), 1)
+report["before first save"] = stored()
+key(3)
+wait_count("first input ", 1)
+report["after first save"] = stored()
+# The second: a click highlights row 2, a double-click opens its subrecord, whose change is
+# undone by transaction_cancel.
+wait_count("line 3 line 3", 2)
+click(60, row(1))
+wait_count("selection change", 1)
+time.sleep(0.6)
+click(60, row(1))
+click(60, row(1))
+wait_count("double click", 1)
+wait_count("line load line 2", 1)
+for _ in range(6):
+    key(8)
+assert ask(do="text", text="changed")["ok"]
+drawn = sum(1 for l in lines() if l.startswith("line 2 line 2"))
+click(145, 92)
+wait_count("undone", 1)
+wait_count("line 2 line 2", drawn + 1)
+key(3)
+wait_count("second input ", 1)
+report["after cancel"] = stored()
+# The third: row 1 clicked, Down highlights row 2, which "editSubrecord" opens; the change
+# is accepted, then row 1 deleted.
+wait_count("line 3 line 3", 3)
+time.sleep(0.6)
+changes = sum(1 for l in lines() if l.startswith("selection change"))
+click(60, row(0))
+wait_count("selection change", changes + 1)
+key(0x10103)
+wait_count("selection change", changes + 2)
+click(200, 232)
+wait_count("line load line 2", 2)
+for _ in range(6):
+    key(8)
+assert ask(do="text", text="changed")["ok"]
+key(3)
+wait_count("line 2 changed", 1)
+report["before parent save"] = stored()
+time.sleep(0.6)
+click(60, row(0))
+assert ask(do="answer", answer=True)["ok"]
+click(125, 232)
+wait_count("line 1 changed", 1)
+key(3)
+wait_count("third input ", 1)
+# The fourth, with the table read-only: the subform shows no list.
+time.sleep(0.6)
+key(27)
+wait_count("read-only input ", 1)
+print(json.dumps(report))
+"""
+
+
+def main():
+	with tempfile.TemporaryDirectory() as work:
+		built = subprocess.run([QZAPP, "build", FIXTURE, os.path.join(work, "out")], capture_output=True, text=True)
+		if built.returncode != 0:
+			print("FAIL: qzapp build:", built.stdout, built.stderr)
+			return 1
+		env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"))
+		bounds = os.path.join(env["XDG_CONFIG_HOME"], "qz", "Qz Window Bounds v17")
+		os.makedirs(bounds)
+		with open(os.path.join(bounds, "MDI.json"), "w") as out:
+			out.write('{"bounds":{"left":10,"top":20,"width":1500,"height":900}}\n')
+		env["QZ_CONTROL"] = os.path.join(work, "c.sock")
+		run_out = os.path.join(work, "run.out")
+		data = os.path.join(work, "out", "Subrecords.qzbase", "Subrecords.QzD")
+		report = {}
+		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
+			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Subrecords.qzbase")], stdout=out, stderr=err, env=env)
+			try:
+				client = subprocess.run([sys.executable, "-c", CLIENT, env["QZ_CONTROL"], run_out, data], capture_output=True, text=True, timeout=90)
+				check(client.returncode == 0, f"the client failed: {client.stderr}")
+				if client.returncode == 0:
+					report = json.loads(client.stdout.strip().split("\n")[-1])
+			except subprocess.TimeoutExpired:
+				check(False, "the client did not finish")
+			qz.terminate()
+			try:
+				qz.wait(timeout=30)
+			except subprocess.TimeoutExpired:
+				qz.kill()
+		log = open(run_out).read().split("\n")
+		errors = open(os.path.join(work, "run.err")).read()
+		check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")
+		if report:
+			check(report["before first save"] == [], f"lines written before the parent's save {report['before first save']}")
+			check(report["after first save"] == ["line 1", "line 2", "line 3"], f"the added lines {report['after first save']}")
+			check(report["after cancel"] == ["line 1", "line 2", "line 3"], f"lines after the cancelled subrecord {report['after cancel']}")
+			check(report["before parent save"] == ["line 1", "line 2", "line 3"], f"lines written before the parent's save {report['before parent save']}")
+		# The transaction went with the subrecord's input.
+		check("first input 1" in log, f"the first input's end {log} {errors}")
+		check("second input 1 depth 0" in log, f"the second input's end {log} {errors}")
+		check("third input 1" in log, f"the third input's end {log}")
+		# A subtable of a read-only table shows no list: no line is shown in the fourth input.
+		check("read-only input 0" in log and not any(l.startswith("line ") for l in log[log.index("third input 1"):]), f"the read-only input {log}")
+		with sqlite3.connect(data) as db:
+			final = [r[0] for r in db.execute("select f2 from t2 order by rowid")]
+		check(final == ["changed", "line 3"], f"lines at the end {final}")
+	for failure in failures:
+		print("FAIL:", failure)
+	return 1 if failures else 0
+
+
+if __name__ == "__main__":
+	sys.exit(main())
