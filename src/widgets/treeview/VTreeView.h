@@ -108,6 +108,7 @@ public:
 	void SetTextColor(const ulmo::VColor& inColor) { fTextColor = inColor; }
 	// 0 or 2: Return sends "onDoubleClick" in mode 2.
 	void SetReturnKeyMode(int32_t inMode) { fReturnKeyMode = inMode; }
+	int32_t GetReturnKeyMode() const { return fReturnKeyMode; }
 	void SetRowCacheEnabled(bool inEnabled) { fRowCacheEnabled = inEnabled; }
 	bool IsRowCacheEnabled() const { return fRowCacheEnabled; }
 	bool AreRowsStale() const { return fRowsStale; }

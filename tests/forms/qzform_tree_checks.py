@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""A hierarchical list on a form run by qzform: the description's list is shown with its first
+row selected and gets a list number in its variable; a click on a row's expand box expands it
+(onExpand, onSelectionChange, onClick), Down moves the selection and Tab leaves for the next
+input; a click on a row's text selects it without a drag; a row dragged onto another is dropped on the list (onBeginDragOver, onDragOver, onDrop)
+at the row it was dropped on, and the PNG shows the expanded rows.
+
+  qzform_tree_checks.py QZFORM FIXTURES
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+QZFORM, FIXTURES = sys.argv[1], sys.argv[2]
+FORM = os.path.join(FIXTURES, "tree.json")
+failures = []
+
+
+def check(condition, message):
+	if not condition:
+		failures.append(message)
+
+
+def run(work, steps, *extra):
+	script = os.path.join(work, "script.json")
+	with open(script, "w") as out:
+		json.dump(steps, out)
+	result = subprocess.run([QZFORM, "run", FORM, script, *extra], capture_output=True, text=True, timeout=60)
+	check(result.returncode == 0, f"run exited {result.returncode}: {result.stderr}")
+	return json.loads(result.stdout) if result.returncode == 0 else {"events": [], "values": {}, "lists": {}, "focus": None}
+
+
+def events(report, name="tree"):
+	return [e["event"] for e in report["events"] if e["object"] == name]
+
+
+with tempfile.TemporaryDirectory() as work:
+	report = run(work, [])
+	tree = report.get("lists", {}).get("tree", {})
+	check(tree.get("rows") == ["Fruit", "Vegetables", "Bread"], f"rows at start {tree.get('rows')}")
+	check(tree.get("selection") == ["Fruit"], f"selection at start {tree.get('selection')}")
+	check(tree.get("reference", 0) > 0, f"the list has no number: {tree}")
+
+	# The box of row 2 expands Vegetables; Down goes to Leek; Tab leaves for the input.
+	png = os.path.join(work, "expanded.png")
+	report = run(work, [{"clickRow": ["tree", 2, "box"]}, {"key": "Down"}, {"key": "Tab"}], "--png", png)
+	tree = report["lists"]["tree"]
+	check(events(report)[:3] == ["onExpand", "onSelectionChange", "onClick"], f"a click on the box raised {events(report)}")
+	check(tree["rows"] == ["Fruit", "Vegetables", "Leek", "Bread"], f"rows after the click {tree['rows']}")
+	check(tree["expanded"] == ["Vegetables"], f"expanded {tree['expanded']}")
+	check(tree["selection"] == ["Leek"], f"Down selected {tree['selection']}")
+	check(report["focus"] == "note", f"Tab left the focus on {report['focus']}")
+	check(os.path.getsize(png) > 0, "no PNG")
+	# The variable holds the list's number.
+	check(report["values"].get("tree") == tree["reference"], f"values {report['values']}")
+
+	# A click on a row's text in a list that allows dragging: a press that never moves selects.
+	report = run(work, [{"clickRow": ["tree", 3]}])
+	check(report["lists"]["tree"]["selection"] == ["Bread"], f"a click on Bread selected {report['lists']['tree']['selection']}")
+	check("onBeginDragOver" not in events(report), f"a click began a drag: {events(report)}")
+
+	# Bread (row 3) dragged onto Fruit (row 1): the drag begins, goes over the list and drops on row 1.
+	report = run(work, [{"dragRow": ["tree", 3, 1]}])
+	tree = report["lists"]["tree"]
+	names = events(report)
+	check(names and names[0] == "onSelectionChange", f"the press selected nothing first: {names}")
+	check("onBeginDragOver" in names and names[-1] == "onDrop", f"the drag raised {names}")
+	check(names.index("onBeginDragOver") < names.index("onDragOver") < names.index("onDrop") if "onDragOver" in names and "onBeginDragOver" in names else False, f"drag events out of order: {names}")
+	check(tree["selection"] == ["Bread"], f"the dragged row is not selected: {tree['selection']}")
+	check(tree["dropRow"] == 1, f"dropped on row {tree['dropRow']}")
+	check(tree["dragEffect"] == 2, f"the drag's effect {tree['dragEffect']}")
+
+if failures:
+	print("\n".join(failures))
+	sys.exit(1)
+print("qzform tree checks passed")
