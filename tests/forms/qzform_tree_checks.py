@@ -3,9 +3,11 @@
 row selected and gets a list number in its variable; a click on a row's expand box expands it
 (onExpand, onSelectionChange, onClick), Down moves the selection and Tab leaves for the next
 input; a click on a row's text selects it without a drag; a row dragged onto another is dropped on the list (onBeginDragOver, onDragOver, onDrop)
-at the row it was dropped on, and the PNG shows the expanded rows.
+at the row it was dropped on, and the PNG shows the expanded rows. In an application built by
+qzapp, the list's onDrop method reads the drag's source row and pointer (drag_source_get) and the
+drop row (drop_position_get) and moves the dragged row before the one it was dropped on.
 
-  qzform_tree_checks.py QZFORM FIXTURES
+  qzform_tree_checks.py QZFORM QZAPP FIXTURES
 """
 import json
 import os
@@ -13,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-QZFORM, FIXTURES = sys.argv[1], sys.argv[2]
+QZFORM, QZAPP, FIXTURES = sys.argv[1], sys.argv[2], sys.argv[3]
 FORM = os.path.join(FIXTURES, "tree.json")
 failures = []
 
@@ -71,6 +73,24 @@ with tempfile.TemporaryDirectory() as work:
 	check(tree["selection"] == ["Bread"], f"the dragged row is not selected: {tree['selection']}")
 	check(tree["dropRow"] == 1, f"dropped on row {tree['dropRow']}")
 	check(tree["dragEffect"] == 2, f"the drag's effect {tree['dragEffect']}")
+
+	# The application's onDrop moves Bread (row 3) before Fruit (row 1).
+	built = subprocess.run([QZAPP, "build", os.path.join(FIXTURES, "app"), work], capture_output=True, text=True)
+	check(built.returncode == 0, f"qzapp build exited {built.returncode}: {built.stderr}")
+	script = os.path.join(work, "drag.json")
+	with open(script, "w") as out:
+		json.dump([{"dragRow": ["tree", 3, 1]}], out)
+	app = os.path.join(work, "Trees.qzbase", "Trees.QzB")
+	result = subprocess.run([QZFORM, "run", "--app", app, "--dialog", "Forms/Tree.json", script], capture_output=True, text=True, timeout=60)
+	check(result.returncode == 0, f"run --app exited {result.returncode}: {result.stderr}")
+	lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
+	end = lines[-1] if lines else {}
+	logged = [l["event"] for l in lines if "code" in l]
+	check(logged and logged[-1] == "onDrop" and "onBeginDragOver" in logged, f"the application logged {logged}")
+	rows = end.get("lists", {}).get("tree", {}).get("rows")
+	check(rows == ["Bread", "Fruit", "Vegetables"], f"the drop left the rows {rows}")
+	# Source row 3, drop row 1, the source's pointer valid.
+	check(end.get("texts", {}).get("dropped") == "3 1 True", f"the drop method read {end.get('texts')}")
 
 if failures:
 	print("\n".join(failures))

@@ -109,6 +109,7 @@ BACK_EDGES = {
 			"language/commands/BlobParameters.h",
 			"language/commands/ErrorCommands.cpp",
 			"language/commands/ExternalProcessCommands.cpp",
+			"language/commands/DragCommands.cpp",
 			"language/commands/FormCommands.cpp",
 			"language/commands/FormEntryCommands.cpp",
 			"language/commands/FormInputCommands.cpp",

@@ -812,6 +812,8 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 		(void)AttachFormWindowGeometry(*form.fContext, geometry.Get(), *form.fWindow, bounds);
 	form.fHost = std::make_unique<VFormWindowHost>(entry, form.fWindow);
 	VWindowMgr::Get().SetEventSink(form.fHost.get());
+	form.fDropLocator = std::make_unique<FormDropLocator>(*form.fContext);
+	form.fDropLocator->Register(form.fWindow);
 
 	entry.StartEntry();
 	form.fHost->Redraw(true);
@@ -852,6 +854,8 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	out["values"] = report["values"];
 	out["texts"] = report["texts"];
 	out["focus"] = focus;
+	if (report.contains("lists"))
+		out["lists"] = report["lists"];
 	if (inOptions.fGeometry) {
 		out["window"] = { shown.fLeft, shown.fTop, shown.GetWidth(), shown.GetHeight() };
 		out["page"] = form.fContext->GetCurrentPage();

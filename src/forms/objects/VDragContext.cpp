@@ -2,6 +2,7 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/objects/VFormObject.h"
+#include "runtime/tasks/VQzTask.h"
 #include "widgets/treeview/ITreeViewOwner.h"
 
 #include "platform/base/VValueBag.h"
@@ -65,6 +66,8 @@ void PutDragSourceInScrap(const ulmo::VMouseEvent&, ulmo::VScrap& ioScrap, const
 {
 	VValueBag bag;
 	bag.SetLong8("process_id", ulmo::sLONG8(getpid()));
+	VQzTask* process = GetCurrentProcessContext();
+	bag.SetLong("process_number", process ? process->GetNumber() : 0);
 	bag.SetLong8("form_context", ContextIdentity(inObject.GetContext()));
 	bag.SetString("object_name", inObject.GetName());
 	bag.SetLong("row", inRow);
@@ -74,9 +77,11 @@ void PutDragSourceInScrap(const ulmo::VMouseEvent&, ulmo::VScrap& ioScrap, const
 	ioScrap.PutBag(VString(kDragSourceScrapKind), bag);
 }
 
-VFormObject* FindDragSourceObject(const ulmo::VScrap& inScrap, const VFormContext* inContext, int32_t& outRow)
+VFormObject* FindDragSourceObject(const ulmo::VScrap& inScrap, const VFormContext* inContext, int32_t& outRow, int32_t* outProcess)
 {
 	outRow = -1;
+	if (outProcess)
+		*outProcess = 0;
 	VRefPtr<VValueBag> bag = ReadDragSourceFromScrap(inScrap);
 	ulmo::sLONG8 identity = 0;
 	if (!bag || !inContext || !bag->GetLong8("form_context", identity) || identity != ContextIdentity(inContext))
@@ -87,6 +92,8 @@ VFormObject* FindDragSourceObject(const ulmo::VScrap& inScrap, const VFormContex
 	for (VFormObject* object : inContext->GetAllObjects()) {
 		if (object->GetName() == name) {
 			outRow = bag->GetLongOrDefault("row", -1);
+			if (outProcess)
+				*outProcess = bag->GetLongOrDefault("process_number", 0);
 			return object;
 		}
 	}

@@ -32,16 +32,27 @@ public:
 	// 0 none, else the effects kDragEffectMove and kDragEffectCopy.
 	int32_t GetAction() const { return fAction; }
 	void SetAction(int32_t inAction) { fAction = inAction; }
+	// The object the drag came from, in this process and form; null for another source.
 	VFormObject* GetSourceObject() const { return fSource; }
-	void GetDropPosition(int32_t& outRow, int32_t& outColumn) const
+	// The source's dragged element (a list's row; -1 none) and its language process (0 none).
+	int32_t GetSourceElement() const { return fSourceElement; }
+	int32_t GetSourceProcess() const { return fSourceProcess; }
+	void SetSource(VFormObject* inSource, int32_t inElement, int32_t inProcess)
 	{
-		outRow = fDropRow;
-		outColumn = fDropColumn;
+		fSource = inSource;
+		fSourceElement = inElement;
+		fSourceProcess = inProcess;
 	}
-	void SetDropPosition(int32_t inRow, int32_t inColumn)
+	// The target's two drop position values: the column (-1 none), then the row (-1 none).
+	void GetDropPosition(int32_t& outColumn, int32_t& outRow) const
 	{
-		fDropRow = inRow;
+		outColumn = fDropColumn;
+		outRow = fDropRow;
+	}
+	void SetDropPosition(int32_t inColumn, int32_t inRow)
+	{
 		fDropColumn = inColumn;
+		fDropRow = inRow;
 	}
 
 	// The drag being handled (null outside one), retained while it is current.
@@ -56,8 +67,10 @@ private:
 	ulmo::VRefPtr<ulmo::VDragAndDrop> fDrag;
 	int32_t fAction;
 	VFormObject* fSource;
-	int32_t fDropRow = -1;
+	int32_t fSourceElement = -1;
+	int32_t fSourceProcess = 0;
 	int32_t fDropColumn = -1;
+	int32_t fDropRow = -1;
 };
 
 // Makes the context current for its lifetime, the previous one back after it.
@@ -83,10 +96,11 @@ constexpr int32_t kFormEventDragOver = 21;
 int32_t RaiseBeginDragOver(VFormObject& inObject, const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, int32_t& ioActions);
 
 // The drag source in the scrap, as a bag of the private form-object kind: this process, the
-// object's form context (an identity only compared, never followed), the object's name, the
-// row and the three numbers of the call.
+// language process running the form, the object's form context (an identity only compared,
+// never followed), the object's name, the row and the three numbers of the call.
 void PutDragSourceInScrap(const ulmo::VMouseEvent& inEvent, ulmo::VScrap& ioScrap, const VFormObject& inObject, int32_t inRow, int32_t inFlags, int32_t inExtra1, int32_t inExtra2);
 // The source object of a scrap a form object of this process described, looked up by name in
-// the given form context when the scrap names that context; its row in outRow. Null (and row
-// -1) otherwise: another process, another form or no description.
-VFormObject* FindDragSourceObject(const ulmo::VScrap& inScrap, const VFormContext* inContext, int32_t& outRow);
+// the given form context when the scrap names that context; its row and language process in
+// outRow and outProcess. Null (row -1, process 0) otherwise: another process, another form or
+// no description.
+VFormObject* FindDragSourceObject(const ulmo::VScrap& inScrap, const VFormContext* inContext, int32_t& outRow, int32_t* outProcess = nullptr);

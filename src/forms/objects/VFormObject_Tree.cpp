@@ -400,12 +400,13 @@ bool VFormObject_Tree::IsDroppable() const
 
 int32_t VFormObject_Tree::RaiseDragEvent(int32_t inEvent, const VMouseEvent& inMouse, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect)
 {
-	int32_t source = -1;
-	VFormObject* sourceObject = inDrag ? FindDragSourceObject(*inDrag->GetScrap(), fContext, source) : nullptr;
-	VRefPtr<VDragContext> context(new VDragContext(inMouse, inDrag, int32_t(ioEffect), sourceObject), false);
+	int32_t element = -1, process = 0;
+	VFormObject* source = inDrag ? FindDragSourceObject(*inDrag->GetScrap(), fContext, element, &process) : nullptr;
+	VRefPtr<VDragContext> context(new VDragContext(inMouse, inDrag, int32_t(ioEffect), nullptr), false);
+	context->SetSource(source, element, process);
 	int32_t row = -1, column = -1;
 	GetDropPosition(row, column);
-	context->SetDropPosition(row, column);
+	context->SetDropPosition(column, row);
 	int32_t answer = 0;
 	{
 		StCurrentDragContext current(context.Get());

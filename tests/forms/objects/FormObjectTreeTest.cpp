@@ -53,6 +53,7 @@ struct SeenEvent {
 	bool fHadDragContext = false;
 	std::string fSource;
 	int32_t fDropRow = -2;
+	int32_t fElement = -2;
 };
 
 // The form window's drop target: the tree object where the point falls inside it.
@@ -97,7 +98,8 @@ protected:
 				seen.fHadDragContext = true;
 				seen.fSource = drag->GetSourceObject() ? drag->GetSourceObject()->GetName().ToUTF8() : std::string();
 				int32_t column = 0;
-				drag->GetDropPosition(seen.fDropRow, column);
+				drag->GetDropPosition(column, seen.fDropRow);
+				seen.fElement = drag->GetSourceElement();
 			}
 			fSeen.push_back(seen);
 		});
@@ -269,6 +271,7 @@ TEST_F(FormObjectTreeTest, ADragFromTheViewDropsOnTheObjectWithItsSource)
 	}
 	EXPECT_EQ(fSeen.back().fSource, "tree");
 	EXPECT_EQ(fSeen.back().fDropRow, 3);
+	EXPECT_EQ(fSeen.back().fElement, 1);
 	EXPECT_EQ(VDragContext::GetCurrent(), nullptr);
 	int32_t row = 0, column = 0;
 	fTree->GetDropPosition(row, column);
