@@ -5,7 +5,8 @@ row selected and gets a list number in its variable; a click on a row's expand b
 input; a click on a row's text selects it without a drag; a row dragged onto another is dropped on the list (onBeginDragOver, onDragOver, onDrop)
 at the row it was dropped on, and the PNG shows the expanded rows. In an application built by
 qzapp, the list's onDrop method reads the drag's source row and pointer (drag_source_get) and the
-drop row (drop_position_get) and moves the dragged row before the one it was dropped on.
+drop row (drop_position_get) and moves the dragged row before the one it was dropped on, naming
+the list through its object (list_item_get(*;"tree";...)).
 
   qzform_tree_checks.py QZFORM QZAPP FIXTURES
 """
@@ -89,8 +90,8 @@ with tempfile.TemporaryDirectory() as work:
 	check(logged and logged[-1] == "onDrop" and "onBeginDragOver" in logged, f"the application logged {logged}")
 	rows = end.get("lists", {}).get("tree", {}).get("rows")
 	check(rows == ["Bread", "Fruit", "Vegetables"], f"the drop left the rows {rows}")
-	# Source row 3, drop row 1, the source's pointer valid.
-	check(end.get("texts", {}).get("dropped") == "3 1 True", f"the drop method read {end.get('texts')}")
+	# Source row 3, drop row 1, the source's pointer valid, 3 rows; an unknown object has no list.
+	check(end.get("texts", {}).get("dropped") == "3 1 True 3 0", f"the drop method read {end.get('texts')}")
 
 if failures:
 	print("\n".join(failures))

@@ -118,6 +118,7 @@ BACK_EDGES = {
 			"language/commands/FormWindowSizeCommands.cpp",
 			"language/commands/HTTPClientCommands.cpp",
 			"language/commands/LanguageCommands.cpp",
+			"language/commands/ListCommands.cpp",
 			"language/commands/ListFormCommands.cpp",
 			"language/commands/MethodCommands_attributes.cpp",
 			"language/commands/MethodExecutionCommands.cpp",

@@ -10,6 +10,8 @@
 #include "language/commands/TextCommands.h"
 
 #include "database/application/VEnumManager.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/FormObjectLists.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
@@ -69,10 +71,13 @@ ListParam ReadListParam(CommandCallBlock& ioBlock)
 {
 	ListParam param;
 	if (IsStarParam(ioBlock, 1)) {
+		// The list an object of the running form shows.
 		VString name;
 		(void)GetParamString(ioBlock, 2, name);
 		param.fNext = 3;
-		return param; // no form object shows a list
+		saisierec* entry = saisierec::GetRunningEntry(GetCommandContext(ioBlock));
+		param.fList = FindListOfObject(name, entry ? entry->GetFormContext() : nullptr);
+		return param;
 	}
 	param.fList = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
 	return param;
