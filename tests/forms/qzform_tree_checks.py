@@ -6,7 +6,8 @@ input; a click on a row's text selects it without a drag; a row dragged onto ano
 at the row it was dropped on, and the PNG shows the expanded rows. In an application built by
 qzapp, the list's onDrop method reads the drag's source row and pointer (drag_source_get) and the
 drop row (drop_position_get) and moves the dragged row before the one it was dropped on, naming
-the list through its object (list_item_get(*;"tree";...)).
+the list through its object (list_item_get(*;"tree";...)); a method that puts another list in
+the variable has the view show it.
 
   qzform_tree_checks.py QZFORM QZAPP FIXTURES
 """
@@ -92,6 +93,18 @@ with tempfile.TemporaryDirectory() as work:
 	check(rows == ["Bread", "Fruit", "Vegetables"], f"the drop left the rows {rows}")
 	# Source row 3, drop row 1, the source's pointer valid, 3 rows; an unknown object has no list.
 	check(end.get("texts", {}).get("dropped") == "3 1 True 3 0", f"the drop method read {end.get('texts')}")
+
+	# A method puts another list in the variable: the view follows it; the object keeps the
+	# reference it was given.
+	with open(script, "w") as out:
+		json.dump([{"click": "other"}], out)
+	result = subprocess.run([QZFORM, "run", "--app", app, "--dialog", "Forms/Tree.json", script], capture_output=True, text=True, timeout=60)
+	check(result.returncode == 0, f"run --app exited {result.returncode}: {result.stderr}")
+	lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
+	tree = (lines[-1] if lines else {}).get("lists", {}).get("tree", {})
+	check(tree.get("rows") == ["Other"], f"after the variable changed the list shows {tree.get('rows')}")
+	values = (lines[-1] if lines else {}).get("values", {})
+	check(values.get("tree", 0) != tree.get("reference"), f"the variable and the given reference: {values} {tree}")
 
 if failures:
 	print("\n".join(failures))

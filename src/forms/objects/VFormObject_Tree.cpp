@@ -200,8 +200,10 @@ void VFormObject_Tree::Activate()
 			AttachList(GetLongValue(), false);
 		}
 		SelectFirstRow();
+		fFollowedValue = GetLongValue();
 	} else {
-		AttachList(GetLongValue(), false);
+		fFollowedValue = GetLongValue();
+		AttachList(fFollowedValue, false);
 	}
 	if (VTreeView* view = GetTreeView())
 		view->UpdateLayout();
@@ -214,11 +216,29 @@ void VFormObject_Tree::DataSourceChanged()
 	VFormObject::DataSourceChanged();
 }
 
+void VFormObject_Tree::FollowVariable()
+{
+	if (!fLoaded)
+		return;
+	const int32_t value = GetLongValue();
+	if (value == fFollowedValue)
+		return;
+	fFollowedValue = value;
+	AttachList(value, false);
+}
+
+void VFormObject_Tree::Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags)
+{
+	FollowVariable();
+	if (VTreeView* view = GetTreeView())
+		view->UpdateLayout();
+	VFormFrame_Base::Draw(inContext, inFlags);
+}
+
 bool VFormObject_Tree::RefreshAfterChange(bool inForce)
 {
 	// The view follows the variable; the reference the object was given stays.
-	if (fLoaded)
-		AttachList(GetLongValue(), false);
+	FollowVariable();
 	if (fChangeCounter > 0 || inForce)
 		Invalidate();
 	const int32_t counter = std::exchange(fChangeCounter, 0);

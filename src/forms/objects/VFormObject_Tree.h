@@ -69,6 +69,8 @@ public:
 	bool HandleAction(const ulmo::VString& inAction) override;
 	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
 	bool ComputeBestSize(int16_t&, int16_t&) override { return false; }
+	// A method may have set the variable to another list: the view follows it first.
+	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
 
 	// --- ITreeViewOwner
 	ulmo::VString GetName() const override { return VFormObject::GetName(); }
@@ -105,6 +107,10 @@ private:
 	// The list of the description (copied into the form's database), held by the object.
 	ulmo::VRefPtr<VTree> fHeldList;
 	bool fLoaded = false;
+	// The variable's value the view last followed.
+	int32_t fFollowedValue = 0;
+	// The view shows the list the variable names when the value changed since the last look.
+	void FollowVariable();
 };
 
 // The view of the tree object of the form context named so (by variable: whose description
