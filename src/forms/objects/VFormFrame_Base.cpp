@@ -110,6 +110,21 @@ void VFormFrame_Base::MouseMove(int16_t inX, int16_t inY)
 
 void VFormFrame_Base::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) { VFormObject::MouseUp(inX, inY, inModifiers); }
 
+void VFormFrame_Base::MouseEnter()
+{
+	if (fFrame)
+		fFrame->DoMouseEnter();
+	VFormObject::MouseEnter();
+}
+
+void VFormFrame_Base::MouseLeave()
+{
+	if (fFrame)
+		fFrame->DoMouseLeave();
+	Invalidate();
+	VFormObject::MouseLeave();
+}
+
 void VFormFrame_Base::OnFocusGained()
 {
 	if (fFrame)

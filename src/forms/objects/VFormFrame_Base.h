@@ -42,6 +42,9 @@ public:
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
 	void MouseMove(int16_t inX, int16_t inY) override;
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
+	// The frame learns of the mouse entering and leaving, then the object's events go.
+	void MouseEnter() override;
+	void MouseLeave() override;
 	void OnFocusGained() override;
 	bool OnFocusLost() override;
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // What a tree view asks of the form object that shows it: its name, its form events, its
-// redraw and its change counter. The hierarchical-list form object implements it; until it is
-// built, tools and tests give their own owners.
+// redraw and its change counter. The hierarchical-list form object (VFormObject_Tree)
+// implements it, with the form layer's drag source; tools and tests give their own owners.
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -50,9 +50,9 @@ public:
 	virtual int32_t SignalBeginDrag(const ulmo::VMouseEvent&, ulmo::VDragAndDrop*, int32_t&) { return 0; }
 	// Just before the drag runs.
 	virtual void PrepareDragStart() {}
-	// Describes the drag source in the drag's scrap: the form-object kind's bag with this
-	// process, the owner's name and the row (PutTreeDragSourceInScrap); a form object adds its
-	// process and form contexts.
+	// Describes the drag source in the drag's scrap: by default the form-object kind's bag with
+	// this process, the owner's name and the row (PutTreeDragSourceInScrap); the form object
+	// adds its language process and form context.
 	virtual void PutDragSourceInScrap(const ulmo::VMouseEvent& inEvent, ulmo::VScrap& ioScrap, int32_t inRow, int32_t inFlags, int32_t inExtra1, int32_t inExtra2);
 	// The filter of in-place edits: a delegate made from the owner's entry filter with its
 	// template in outTemplate, or null when the owner has none.
