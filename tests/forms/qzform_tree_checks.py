@@ -7,7 +7,7 @@ at the row it was dropped on, and the PNG shows the expanded rows. In an applica
 qzapp, the list's onDrop method reads the drag's source row and pointer (drag_source_get) and the
 drop row (drop_position_get) and moves the dragged row before the one it was dropped on, naming
 the list through its object (list_item_get(*;"tree";...)); a method that puts another list in
-the variable has the view show it.
+the variable has the view show it; the selection commands read and set the view's selection.
 
   qzform_tree_checks.py QZFORM QZAPP FIXTURES
 """
@@ -105,6 +105,17 @@ with tempfile.TemporaryDirectory() as work:
 	check(tree.get("rows") == ["Other"], f"after the variable changed the list shows {tree.get('rows')}")
 	values = (lines[-1] if lines else {}).get("values", {})
 	check(values.get("tree", 0) != tree.get("reference"), f"the variable and the given reference: {values} {tree}")
+
+	# The selection commands go through the view: the user's selection (row 3) is read, a row
+	# and a reference are selected in it.
+	with open(script, "w") as out:
+		json.dump([{"clickRow": ["tree", 3]}, {"click": "read"}], out)
+	result = subprocess.run([QZFORM, "run", "--app", app, "--dialog", "Forms/Tree.json", script], capture_output=True, text=True, timeout=60)
+	check(result.returncode == 0, f"run --app exited {result.returncode}: {result.stderr}")
+	lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
+	end = lines[-1] if lines else {}
+	check(end.get("texts", {}).get("dropped") == "Bread 3 2 Bread", f"the selection commands read {end.get('texts')}")
+	check(end.get("lists", {}).get("tree", {}).get("selection") == ["Bread"], f"the view's selection {end.get('lists')}")
 
 if failures:
 	print("\n".join(failures))

@@ -410,6 +410,17 @@ std::unique_ptr<ulmo::ITextFilterDelegate> VFormObject_Tree::NewEntryFilterDeleg
 	return delegate;
 }
 
+bool VFormObject_Tree::GetOwnerVariableName(VString& outName) const
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	if (!record || record->fHeader.fKind != kRecordKindVariable || !record->fParts) {
+		outName.Clear();
+		return false;
+	}
+	outName = record->fParts->fVariableName;
+	return true;
+}
+
 // --- IDropable
 
 bool VFormObject_Tree::IsDroppable() const

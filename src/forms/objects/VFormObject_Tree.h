@@ -84,6 +84,11 @@ public:
 	void PrepareDragStart() override;
 	void PutDragSourceInScrap(const ulmo::VMouseEvent& inEvent, ulmo::VScrap& ioScrap, int32_t inRow, int32_t inFlags, int32_t inExtra1, int32_t inExtra2) override;
 	std::unique_ptr<ulmo::ITextFilterDelegate> NewEntryFilterDelegate(ulmo::VString& outTemplate) override;
+	VFormContext* GetOwnerFormContext() const override { return fContext; }
+	bool IsOwnerActivated() const override { return fLoaded; }
+	bool IsOwnerHidden() const override { return IsHidden(); }
+	bool OwnerHasFocus() const override { return HasFocus(); }
+	bool GetOwnerVariableName(ulmo::VString& outName) const override;
 
 	// --- IDropable: the view tracks the drag first, then the object raises "onDragOver" and
 	// "onDrop" with the drag context current. A drop is taken only when the description allows

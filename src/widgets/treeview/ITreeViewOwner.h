@@ -17,6 +17,7 @@ class VDragAndDrop;
 class VScrap;
 class VValueBag;
 } // namespace ulmo
+class VFormContext;
 
 // Form event codes a tree view sends.
 enum ETreeViewEvent : int32_t {
@@ -57,6 +58,17 @@ public:
 	// The filter of in-place edits: a delegate made from the owner's entry filter with its
 	// template in outTemplate, or null when the owner has none.
 	virtual std::unique_ptr<ulmo::ITextFilterDelegate> NewEntryFilterDelegate(ulmo::VString& outTemplate) { return nullptr; }
+	// --- What the list's lookups of its views ask (IDisplayLink): the form context showing the
+	// owner (null: none), its state, and the variable its description names.
+	virtual VFormContext* GetOwnerFormContext() const { return nullptr; }
+	virtual bool IsOwnerActivated() const { return false; }
+	virtual bool IsOwnerHidden() const { return false; }
+	virtual bool OwnerHasFocus() const { return false; }
+	virtual bool GetOwnerVariableName(ulmo::VString& outName) const
+	{
+		outName.Clear();
+		return false;
+	}
 };
 
 // The scrap kind of a form object's drag source.

@@ -235,6 +235,12 @@ public:
 	void NotifyTreeChanged(VTree* inTree, VTreeItem* inItem, int32_t inCode, int32_t inExtra) override;
 	EKind GetDisplayLinkKind() const override { return eKindTreeView; }
 	bool GetLinkObjectName(ulmo::VString& outName) const override;
+	// The owner's answers; none without an owner.
+	VFormContext* GetLinkFormContext() const override;
+	bool IsLinkActivated() const override;
+	bool IsLinkHidden() const override;
+	bool LinkHasFocus() const override;
+	bool GetLinkDescriptionName(ulmo::VString& outName) const override;
 	bool IsItemShownCollapsed(const VTreeItem* inItem) const override { return fExpansionState.IsCollapsed(inItem); }
 
 protected:
