@@ -215,6 +215,14 @@ TEST_F(FormObjectTreeTest, FindsTheTreeViewOfAnObjectByNameOrVariable)
 	EXPECT_EQ(FindTreeViewOfObject(&fContext, VString("nothing"), false), nullptr);
 	EXPECT_EQ(FindTreeViewOfObject(&fContext, VString("tree"), true), nullptr);
 	EXPECT_EQ(FindTreeViewOfObject(nullptr, VString("tree"), false), nullptr);
+	// The list finds the same view by the object's name or variable, and as its form's view.
+	VTree* list = Area().GetLinkedTree();
+	EXPECT_EQ(FindTreeViewOfList(list, VString("tree"), false), &Area());
+	EXPECT_EQ(FindTreeViewOfList(list, VString("vTree"), true), &Area());
+	EXPECT_EQ(FindTreeViewOfList(list, VString("e"), false), nullptr);
+	EXPECT_EQ(list->FindDisplayLinkForContext(true, &fContext), static_cast<IDisplayLink*>(&Area()));
+	VFormContext other(nullptr, nullptr, nullptr, false);
+	EXPECT_EQ(list->FindDisplayLinkByObjectName(VString("tree"), &other), nullptr);
 }
 
 TEST_F(FormObjectTreeTest, ScrollPositionCountsAPartRowAsTheNext)
