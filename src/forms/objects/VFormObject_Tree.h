@@ -77,7 +77,13 @@ public:
 	using VFormObject_Control::TriggerAction;
 	void TriggerAction(int32_t inCode) override;
 	void InvalidateFormObject() override { Invalidate(); }
-	void IncrementChangeCounter() override { ++fChangeCounter; }
+	// The form has no refresh pass after its actions: a change of the list (a method's, say)
+	// asks for the form's next draw itself.
+	void IncrementChangeCounter() override
+	{
+		++fChangeCounter;
+		Invalidate();
+	}
 	int32_t GetChangeCounter() const { return fChangeCounter; }
 	bool IsDraggable() const override;
 	int32_t SignalBeginDrag(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, int32_t& ioEffects) override;

@@ -169,6 +169,11 @@ TEST_F(FormObjectTreeTest, ShowsTheDescriptionsListWithItsFirstRowSelected)
 	EXPECT_EQ(Area().GetLinkedTree()->GetCount(), 3);
 	EXPECT_EQ(Area().CountVisibleRows(false), 3); // beta collapsed
 	EXPECT_EQ(SelectedTexts(), std::vector<std::string>{ "alpha" });
+	// A change of the list, as a method makes it, asks for the form's next draw.
+	fEntry.ClearRedraw();
+	Area().GetLinkedTree()->InsertNewItem(VString("delta"), 4);
+	EXPECT_TRUE(fEntry.NeedsRedraw());
+	EXPECT_EQ(Area().CountVisibleRows(false), 4);
 	// The view sits at the object's window rectangle.
 	const MacRect rect = fTree->GetWindowQDRect();
 	EXPECT_EQ(fTree->GetTreeView()->GetX(), rect.fLeft);
