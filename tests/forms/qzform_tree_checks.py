@@ -2,7 +2,7 @@
 """A hierarchical list on a form run by qzform: the description's list is shown with its first
 row selected and gets a list number in its variable; a click on a row's expand box expands it
 (onExpand, onSelectionChange, onClick), Down moves the selection and Tab leaves for the next
-input; a click on a row's text selects it without a drag; a row dragged onto another is dropped on the list (onBeginDragOver, onDragOver, onDrop)
+input, and the PNG shows the list's frame; a click on a row's text selects it without a drag; a row dragged onto another is dropped on the list (onBeginDragOver, onDragOver, onDrop)
 at the row it was dropped on, and the PNG shows the expanded rows. In an application built by
 qzapp, the list's onDrop method reads the drag's source row and pointer (drag_source_get) and the
 drop row (drop_position_get) and moves the dragged row before the one it was dropped on, naming
@@ -57,6 +57,9 @@ with tempfile.TemporaryDirectory() as work:
 	check(tree["selection"] == ["Leek"], f"Down selected {tree['selection']}")
 	check(report["focus"] == "note", f"Tab left the focus on {report['focus']}")
 	check(os.path.getsize(png) > 0, "no PNG")
+	# The list's frame just outside its left edge (x 10): the painter's sunken edge, not the form.
+	probe = subprocess.run(["convert", png, "-format", "%[pixel:p{9,80}]", "info:"], capture_output=True, text=True).stdout
+	check("(64,64,64" in probe, f"no frame left of the list: {probe}")
 	# The variable holds the list's number.
 	check(report["values"].get("tree") == tree["reference"], f"values {report['values']}")
 

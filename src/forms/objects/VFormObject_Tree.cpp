@@ -233,6 +233,11 @@ void VFormObject_Tree::Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlag
 	if (VTreeView* view = GetTreeView())
 		view->UpdateLayout();
 	VFormFrame_Base::Draw(inContext, inFlags);
+	// Around the view: the border the description gives and the focus ring, as the painter
+	// draws a field's frame.
+	VIObj frame = MakeWidgetPaintObject();
+	if (frame.fAppearance == kVIFieldFrame)
+		(void)frame.Draw(inContext, inFlags, nullptr);
 }
 
 bool VFormObject_Tree::RefreshAfterChange(bool inForce)
