@@ -3,7 +3,6 @@
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
-#include "forms/entry/saisierec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/objects/VDragContext.h"
 #include "forms/objects/VFormObjectIterator.h"
@@ -19,7 +18,8 @@
 #include "platform/base/VJSONValue.h"
 #include "platform/panes/VDragAndDrop.h"
 
-#include <cmath>
+#include <algorithm>
+#include <utility>
 
 using ulmo::VMouseEvent;
 using ulmo::VRefPtr;
