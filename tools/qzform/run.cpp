@@ -22,6 +22,8 @@
 //   {"setOrder": [NAMES]}, {"dumpOrder": true}  the current page's tab order
 //   {"wait": TICKS}                             idle passes (the form's timer) for that long
 //   {"answer": true|false}                      the answer to the next question asked
+//   {"clickRow": ["NAME", ROW, "box"|"text"]}   a click on a row of a hierarchical list
+//   {"dragRow": ["NAME", FROM, TO]}             a row's text dragged onto another row's
 // and prints one JSON object: "events" (object and event name, in order), "ending", "values"
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
@@ -60,6 +62,12 @@
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
+#include "forms/objects/VFormObject_Tree.h"
+#include "platform/panes/IDropable.h"
+#include "platform/panes/VDragAndDrop.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeItem.h"
+#include "widgets/treeview/VTreeView.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "platform/panes/VIMEManager.h"
 #include "platform/panes/VScrap.h"
@@ -85,12 +93,14 @@
 #include "platform/panes/VWindow.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using namespace ulmo;
 
@@ -188,6 +198,32 @@ private:
 	calcblock* fPrevious = nullptr;
 };
 
+// The form window's drop target: the topmost shown object under the point that takes drops.
+class FormDropLocator final : public IDropableLocator {
+public:
+	explicit FormDropLocator(VFormContext& inContext)
+		: fContext(inContext)
+	{}
+	IDropable* LocateDropable(const VPoint& inGlobal) override
+	{
+		VWindow* window = GetWindow();
+		if (!window)
+			return nullptr;
+		const VPoint local = window->GlobalToLocal(inGlobal);
+		int16_t x = int16_t(std::floor(local.fX));
+		int16_t y = int16_t(std::floor(local.fY));
+		fContext.ConvertPointFromWindow(x, y);
+		IDropable* found = nullptr;
+		for (VFormObject* object : fContext.GetCurrentObjects())
+			if (auto* target = dynamic_cast<IDropable*>(object); target && object->HitTest(x, y))
+				found = target;
+		return found;
+	}
+
+private:
+	VFormContext& fContext;
+};
+
 // The form loaded and shown in a headless window with its content at the origin.
 struct RunningForm {
 	VRefPtr<VJSONForm> fJSONForm;
@@ -195,6 +231,7 @@ struct RunningForm {
 	std::unique_ptr<VFormContext> fContext;
 	std::unique_ptr<saisierec> fEntry;
 	std::unique_ptr<VFormWindowHost> fHost;
+	std::unique_ptr<FormDropLocator> fDropLocator;
 	VWindow* fWindow = nullptr;
 
 	// Framed: a document window whose content is at (41, 82) on the screen, titled by the form.
@@ -236,6 +273,8 @@ struct RunningForm {
 		fContext->SetWindowSize(int16_t(content.GetWidth()), int16_t(content.GetHeight()));
 		fHost = std::make_unique<VFormWindowHost>(*fEntry, fWindow);
 		VWindowMgr::Get().SetEventSink(fHost.get());
+		fDropLocator = std::make_unique<FormDropLocator>(*fContext);
+		fDropLocator->Register(fWindow);
 		fEntry->StartEntry();
 		fHost->Redraw(true);
 		return true;
@@ -243,6 +282,7 @@ struct RunningForm {
 	~RunningForm()
 	{
 		VWindowMgr::Get().SetEventSink(nullptr);
+		fDropLocator.reset();
 		fHost.reset();
 		fEntry.reset();
 		fContext.reset();
@@ -301,6 +341,72 @@ json ObjectValue(VFormObject& inObject)
 	return json::parse(text.ToUTF8(), nullptr, false);
 }
 
+// A hierarchical list of the form by name.
+VFormObject_Tree& TreeOf(RunningForm& ioForm, const json& inName)
+{
+	if (!inName.is_string())
+		throw UsageError("a row step wants a list's name first");
+	auto* tree = dynamic_cast<VFormObject_Tree*>(ioForm.fContext->FindReferencedFormObject(VString(inName.get<std::string>().c_str())));
+	if (!tree || !tree->GetTreeViewArea())
+		throw UsageError("no hierarchical list " + inName.get<std::string>());
+	return *tree;
+}
+
+// The screen point of a row's expand box or text.
+VPoint PointOfTreeRow(RunningForm& ioForm, VFormObject_Tree& inTree, const json& inRow, const std::string& inPart)
+{
+	VTreeViewArea& area = *inTree.GetTreeViewArea();
+	VRefPtr<VTreeItem> item = inRow.is_number_integer() ? area.GetItemAtRow(inRow.get<int32_t>()) : VRefPtr<VTreeItem>();
+	if (!item)
+		throw UsageError("the list shows no such row");
+	VTreeViewRow row;
+	area.LayoutRowOfItem(item.Get(), row, false);
+	const VRect& rect = inPart == "box" ? row.fBoxRect : row.fTextRect;
+	if (rect.IsEmpty())
+		throw UsageError("the row has no " + inPart);
+	const VPoint local = area.FrameToHwnd(VPoint{ std::floor((rect.fLeft + rect.fRight) / 2), std::floor((rect.fTop + rect.fBottom) / 2) });
+	const VRect& content = ioForm.fWindow->GetContentRect();
+	return { content.fLeft + local.fX, content.fTop + local.fY };
+}
+
+void CollectExpandedTexts(VTreeViewArea& inArea, const VTree* inTree, json& ioTexts, int32_t inDepth)
+{
+	if (!inTree || inDepth > kMaxTreeNesting)
+		return;
+	for (int32_t i = 1; i <= inTree->GetCount(); ++i) {
+		VTreeItem* item = inTree->PeekItem(i);
+		if (!item->HasChildren() || inArea.GetExpansionState().IsCollapsed(item))
+			continue;
+		ioTexts.push_back(item->GetText().ToUTF8());
+		CollectExpandedTexts(inArea, item->PeekSublist(), ioTexts, inDepth + 1);
+	}
+}
+
+// What each hierarchical list shows: its reference, rows, selection, expanded items and the
+// row of the last drop.
+json TreeReports(RunningForm& ioForm)
+{
+	json lists = json::object();
+	for (VFormObject* object : ioForm.fContext->GetAllObjects()) {
+		auto* tree = dynamic_cast<VFormObject_Tree*>(object);
+		VTreeViewArea* area = tree ? tree->GetTreeViewArea() : nullptr;
+		if (!area)
+			continue;
+		json rows = json::array(), selection = json::array(), expanded = json::array();
+		for (int32_t row = 1; row <= area->CountVisibleRows(false); ++row)
+			if (VRefPtr<VTreeItem> item = area->GetItemAtRow(row))
+				rows.push_back(item->GetText().ToUTF8());
+		for (int32_t i = 1; i <= area->GetSelection().GetCount(); ++i)
+			selection.push_back(area->GetSelection().GetItem(i)->GetText().ToUTF8());
+		CollectExpandedTexts(*area, area->GetLinkedTree(), expanded, 0);
+		int32_t dropRow = -1, dropColumn = -1;
+		tree->GetDropPosition(dropRow, dropColumn);
+		lists[object->GetName().ToUTF8()] = { { "reference", tree->GetListReference() }, { "rows", rows }, { "selection", selection }, { "expanded", expanded },
+			{ "dropRow", dropRow }, { "dragEffect", area->GetLastDragEffect() } };
+	}
+	return lists;
+}
+
 json Report(RunningForm& ioForm, const json& inOrders)
 {
 	json out;
@@ -330,7 +436,28 @@ json Report(RunningForm& ioForm, const json& inOrders)
 	VString clipboard;
 	(void)VScrap::GetPublicScrap().GetText(clipboard);
 	out["clipboard"] = clipboard.ToUTF8();
+	json lists = TreeReports(ioForm);
+	if (!lists.empty())
+		out["lists"] = lists;
 	return out;
+}
+
+// A press and its release. A press that waits to see whether it starts a drag (on a row of a
+// list that allows dragging) gets its release while it waits.
+void InjectClick(VWindowMgr& ioServer, const VPoint& inWhere)
+{
+	bool released = false;
+	VSystemDragAndDrop::SetIdleProc([&] {
+		if (released)
+			return false;
+		released = true;
+		ioServer.InjectMouseUp(inWhere);
+		return true;
+	});
+	ioServer.InjectMouseDown(inWhere);
+	VSystemDragAndDrop::SetIdleProc(nullptr);
+	if (!released)
+		ioServer.InjectMouseUp(inWhere);
 }
 
 void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
@@ -342,10 +469,8 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 	VWindowMgr& server = VWindowMgr::Get();
 	if (verb == "click" || verb == "doubleClick") {
 		const VPoint where = PointOf(ioForm, argument);
-		for (int i = 0; i < (verb == "click" ? 1 : 2); ++i) {
-			server.InjectMouseDown(where);
-			server.InjectMouseUp(where);
-		}
+		for (int i = 0; i < (verb == "click" ? 1 : 2); ++i)
+			InjectClick(server, where);
 	} else if (verb == "move") {
 		server.InjectMouseMoved(PointOf(ioForm, argument));
 	} else if (verb == "down") {
@@ -411,6 +536,34 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 			menu->SetPendingCommand(false, nullptr);
 		}
 		ioForm.fHost->Redraw(true);
+	} else if (verb == "clickRow") {
+		if (!argument.is_array() || argument.size() < 2)
+			throw UsageError("clickRow wants [NAME, ROW] or [NAME, ROW, PART]");
+		VFormObject_Tree& tree = TreeOf(ioForm, argument[0]);
+		InjectClick(server, PointOfTreeRow(ioForm, tree, argument[1], argument.size() > 2 ? argument[2].get<std::string>() : std::string("text")));
+	} else if (verb == "dragRow") {
+		if (!argument.is_array() || argument.size() != 3)
+			throw UsageError("dragRow wants [NAME, FROM, TO]");
+		VFormObject_Tree& tree = TreeOf(ioForm, argument[0]);
+		const VPoint from = PointOfTreeRow(ioForm, tree, argument[1], "text");
+		const VPoint to = PointOfTreeRow(ioForm, tree, argument[2], "text");
+		// The moves past the threshold and the release, played while the drag waits for input.
+		std::vector<VPoint> moves{ { from.fX, from.fY + 6 } };
+		for (int i = 1; i <= 3; ++i)
+			moves.push_back({ from.fX + (to.fX - from.fX) * i / 3, from.fY + (to.fY - from.fY) * i / 3 });
+		size_t played = 0;
+		VSystemDragAndDrop::SetIdleProc([&] {
+			if (played > moves.size())
+				return false;
+			if (played < moves.size())
+				server.InjectMouseMoved(moves[played]);
+			else
+				server.InjectMouseUp(to);
+			++played;
+			return true;
+		});
+		server.InjectMouseDown(from);
+		VSystemDragAndDrop::SetIdleProc(nullptr);
 	} else if (verb == "setOrder") {
 		std::vector<VString> names;
 		for (const json& name : argument)
@@ -659,6 +812,8 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 		(void)AttachFormWindowGeometry(*form.fContext, geometry.Get(), *form.fWindow, bounds);
 	form.fHost = std::make_unique<VFormWindowHost>(entry, form.fWindow);
 	VWindowMgr::Get().SetEventSink(form.fHost.get());
+	form.fDropLocator = std::make_unique<FormDropLocator>(*form.fContext);
+	form.fDropLocator->Register(form.fWindow);
 
 	entry.StartEntry();
 	form.fHost->Redraw(true);
@@ -699,6 +854,8 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	out["values"] = report["values"];
 	out["texts"] = report["texts"];
 	out["focus"] = focus;
+	if (report.contains("lists"))
+		out["lists"] = report["lists"];
 	if (inOptions.fGeometry) {
 		out["window"] = { shown.fLeft, shown.fTop, shown.GetWidth(), shown.GetHeight() };
 		out["page"] = form.fContext->GetCurrentPage();

@@ -175,7 +175,7 @@ public:
 	bool HasPendingProcessMessage(ulmo::sLONG inNumber) const;
 	// Queues the message (retained) for the process's next resumption.
 	void SetProcessMessage(ulmo::sLONG inNumber, ulmo::VMessage* inMessage);
-	void RecordLowestFreeStack(ulmo::sLONG inNumber, ulmo::sLONG inFree);
+	void RecordLowestFreeStack(ulmo::sLONG inNumber, ulmo::sLONG inFree) override;
 	ulmo::sLONG GetProcessLowestFreeStack(ulmo::sLONG inNumber) const;
 
 	// --- Busy counts, gate and hold-off (any thread)

@@ -10,6 +10,7 @@
 #include "forms/objects/VFormObject_StaticText.h"
 #include "forms/objects/VFormObject_Subform_list.h"
 #include "forms/objects/VFormObject_Subform_page.h"
+#include "forms/objects/VFormObject_Tree.h"
 #include "forms/objects/VFromObject_StaticPicture.h"
 #include "forms/standins/VFormGrid.h"
 
@@ -93,6 +94,7 @@ std::unique_ptr<VFormObject> MakeFormObject(VFormContext* inContext, MemHandle i
 				case 24:
 				case 26: return std::make_unique<VFormObject_PopUpMenu>(inContext, inDescription, inPage, inSource);
 				case 11: return std::make_unique<VFormObject_Plugin>(inContext, inDescription, inPage, inSource);
+				case 23: return std::make_unique<VFormObject_Tree>(inContext, inDescription, inPage, inSource);
 				default: break;
 			}
 			break;

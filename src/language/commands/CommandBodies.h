@@ -67,6 +67,7 @@ void RegisterHTTPClientCommands(VLegacyLanguage& ioCatalog);
 void RegisterResourceCommands(VLegacyLanguage& ioCatalog);
 void RegisterListCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog);
+void RegisterDragCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormInputCommands(VLegacyLanguage& ioCatalog);
 void RegisterWindowCommands(VLegacyLanguage& ioCatalog);
 void RegisterListFormCommands(VLegacyLanguage& ioCatalog);

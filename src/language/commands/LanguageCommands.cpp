@@ -35,6 +35,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterBlobCompressionCommands(ioCatalog);
 	RegisterListCommands(ioCatalog);
 	RegisterFormEntryCommands(ioCatalog);
+	RegisterDragCommands(ioCatalog);
 	RegisterFormInputCommands(ioCatalog);
 	RegisterWindowCommands(ioCatalog);
 	RegisterListFormCommands(ioCatalog);

@@ -10,6 +10,8 @@
 #include "language/commands/TextCommands.h"
 
 #include "database/application/VEnumManager.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/FormObjectLists.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
@@ -27,6 +29,7 @@
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeCommands.h"
 #include "widgets/hierlist/VTreeDescriptions.h"
+#include "widgets/treeview/VTreeView.h"
 
 #include <memory>
 #include <vector>
@@ -63,16 +66,23 @@ VRefPtr<VTree> FindListParam(CommandCallBlock& ioBlock, int32_t inReference)
 struct ListParam {
 	VRefPtr<VTree> fList;
 	int32_t fNext = 2;
+	// The object named with the star form (empty otherwise) and the running form, which the
+	// list's views are looked up in.
+	VString fObjectName;
+	VFormContext* fForm = nullptr;
 };
 
 ListParam ReadListParam(CommandCallBlock& ioBlock)
 {
 	ListParam param;
+	saisierec* entry = saisierec::GetRunningEntry(GetCommandContext(ioBlock));
+	param.fForm = entry ? entry->GetFormContext() : nullptr;
 	if (IsStarParam(ioBlock, 1)) {
-		VString name;
-		(void)GetParamString(ioBlock, 2, name);
+		// The list an object of the running form shows.
+		(void)GetParamString(ioBlock, 2, param.fObjectName);
 		param.fNext = 3;
-		return param; // no form object shows a list
+		param.fList = FindListOfObject(param.fObjectName, param.fForm);
+		return param;
 	}
 	param.fList = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
 	return param;
@@ -118,9 +128,23 @@ VTreeItem* FindTreeItemByReference(const VTree& inTree, int32_t inReference)
 	return nullptr;
 }
 
-// The current item: the last entry of the selection the list records.
-VTreeItem* GetCurrentListItem(const VTree& inTree)
+// The tree view that shows the list for the command: the named object's, else the running
+// form's (or any); null when no tree view shows it.
+VTreeViewArea* ListTreeView(const ListParam& inParam)
 {
+	if (!inParam.fList)
+		return nullptr;
+	IDisplayLink* link = inParam.fObjectName.IsEmpty() ? inParam.fList->FindDisplayLinkForContext(false, inParam.fForm)
+													   : inParam.fList->FindDisplayLinkByObjectName(inParam.fObjectName, inParam.fForm);
+	return link && link->GetDisplayLinkKind() == IDisplayLink::eKindTreeView ? static_cast<VTreeViewArea*>(link) : nullptr;
+}
+
+// The current item: the last selected item of the view that shows the list, else the last
+// entry of the selection the list records.
+VTreeItem* GetCurrentListItem(const VTree& inTree, VTreeViewArea* inView = nullptr)
+{
+	if (inView)
+		return inView->GetSelection().GetLastItem().Get();
 	if (inTree.HasRememberedReferences() && inTree.CountSelectedReferences() > 0)
 		return FindTreeItemByReference(inTree, inTree.GetSelectedReference(inTree.CountSelectedReferences()));
 	if (inTree.HasRememberedPositions() && inTree.CountSelectedPositions() > 0)
@@ -129,10 +153,10 @@ VTreeItem* GetCurrentListItem(const VTree& inTree)
 }
 
 // "Item" by reference (0: the list's latest item) or the star.
-VRefPtr<VTreeItem> ReadItemByReference(CommandCallBlock& ioBlock, VTree& inTree, int32_t inNumber)
+VRefPtr<VTreeItem> ReadItemByReference(CommandCallBlock& ioBlock, VTree& inTree, int32_t inNumber, VTreeViewArea* inView = nullptr)
 {
 	if (IsStarParam(ioBlock, inNumber))
-		return VRefPtr<VTreeItem>(GetCurrentListItem(inTree));
+		return VRefPtr<VTreeItem>(GetCurrentListItem(inTree, inView));
 	int32_t reference = GetParamLong(ioBlock, inNumber);
 	if (reference == 0)
 		return inTree.GetCurrentItem();
@@ -140,10 +164,10 @@ VRefPtr<VTreeItem> ReadItemByReference(CommandCallBlock& ioBlock, VTree& inTree,
 }
 
 // "Item" by position among the shown items, or the star.
-VRefPtr<VTreeItem> ReadItemByPosition(CommandCallBlock& ioBlock, VTree& inTree, int32_t inNumber)
+VRefPtr<VTreeItem> ReadItemByPosition(CommandCallBlock& ioBlock, VTree& inTree, int32_t inNumber, VTreeViewArea* inView = nullptr)
 {
 	if (IsStarParam(ioBlock, inNumber))
-		return VRefPtr<VTreeItem>(GetCurrentListItem(inTree));
+		return VRefPtr<VTreeItem>(GetCurrentListItem(inTree, inView));
 	return VRefPtr<VTreeItem>(ItemAtShownPosition(inTree, GetParamLong(ioBlock, inNumber)));
 }
 
@@ -300,7 +324,7 @@ void InsertListItem(CommandCallBlock& ioBlock)
 		return;
 	}
 	VTree& list = *param.fList;
-	VRefPtr<VTreeItem> before = ReadItemByReference(ioBlock, list, n);
+	VRefPtr<VTreeItem> before = ReadItemByReference(ioBlock, list, n, ListTreeView(param));
 	VString text;
 	(void)GetParamString(ioBlock, n + 1, text);
 	int32_t reference = GetParamLong(ioBlock, n + 2);
@@ -329,7 +353,7 @@ void SetListItem(CommandCallBlock& ioBlock)
 	if (!IsStarParam(ioBlock, n) && GetParamLong(ioBlock, n) == 0)
 		item = list.GetItem(list.GetCount()); // the last item of the top level
 	else
-		item = ReadItemByReference(ioBlock, list, n);
+		item = ReadItemByReference(ioBlock, list, n, ListTreeView(param));
 	VString text;
 	(void)GetParamString(ioBlock, n + 1, text);
 	int32_t reference = GetParamLong(ioBlock, n + 2);
@@ -361,7 +385,7 @@ void DeleteListItem(CommandCallBlock& ioBlock)
 	if (!param.fList)
 		return;
 	VTree& list = *param.fList;
-	VRefPtr<VTreeItem> item = ReadItemByReference(ioBlock, list, n);
+	VRefPtr<VTreeItem> item = ReadItemByReference(ioBlock, list, n, ListTreeView(param));
 	if (!item)
 		return;
 	bool withSublist = IsStarParam(ioBlock, n + 1);
@@ -380,7 +404,7 @@ void GetListItem(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
 	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByPosition(ioBlock, *param.fList, n) : VRefPtr<VTreeItem>();
+	VRefPtr<VTreeItem> item = param.fList ? ReadItemByPosition(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
 	int32_t sublistReference = 0;
 	if (item && item->HasChildren())
 		sublistReference = item->PeekSublist()->GetListReference();
@@ -415,7 +439,7 @@ void GetListItemPosition(CommandCallBlock& ioBlock)
 void GetListItemParent(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, param.fNext) : VRefPtr<VTreeItem>();
+	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, param.fNext, ListTreeView(param)) : VRefPtr<VTreeItem>();
 	VRefPtr<VTreeItem> parent = (item && item->GetParentTreeBorrowed() != param.fList.Get()) ? item->GetParentItem() : VRefPtr<VTreeItem>();
 	SetResultLong(ioBlock, parent ? parent->GetReference() : 0);
 }
@@ -612,7 +636,13 @@ void GetSelectedListItems(CommandCallBlock& ioBlock)
 	int32_t n = param.fNext;
 	bool byReference = IsStarParam(ioBlock, n) || IsStarParam(ioBlock, n + 1);
 	std::vector<int32_t> selected;
-	if (param.fList) {
+	if (VTreeViewArea* view = ListTreeView(param)) {
+		// The view's selection in selection order: references or rows.
+		VTreeViewSelection& selection = view->GetSelection();
+		for (int32_t i = 1; i <= selection.GetCount(); ++i)
+			if (VRefPtr<VTreeItem> item = selection.GetItem(i))
+				selected.push_back(byReference ? item->GetReference() : view->GetRowOfItem(item.Get()));
+	} else if (param.fList) {
 		VTree& list = *param.fList;
 		for (int32_t i = 1; i <= list.CountSelectedReferences(); ++i) {
 			VTreeItem* item = FindTreeItemByReference(list, list.GetSelectedReference(i));
@@ -651,6 +681,15 @@ void SelectListItemsByPosition(CommandCallBlock& ioBlock)
 		positions.insert(positions.end(), more.begin(), more.end());
 	if (!param.fList)
 		return;
+	if (VTreeViewArea* view = ListTreeView(param)) {
+		// The rows' items become the view's selection.
+		view->GetSelection().Clear();
+		for (int32_t value : positions)
+			if (VRefPtr<VTreeItem> item = view->GetItemAtRow(value))
+				view->GetSelection().SetSelected(item.Get(), true);
+		view->RefreshOwner(true);
+		return;
+	}
 	VTree& list = *param.fList;
 	std::vector<VTreeItem*> shown;
 	CollectShownItems(list, false, shown);
@@ -673,6 +712,24 @@ void SelectListItemsByReference(CommandCallBlock& ioBlock)
 	references.push_back(GetParamLong(ioBlock, 2));
 	if (!list)
 		return;
+	ListParam param;
+	param.fList = list;
+	saisierec* entry = saisierec::GetRunningEntry(GetCommandContext(ioBlock));
+	param.fForm = entry ? entry->GetFormContext() : nullptr;
+	if (VTreeViewArea* view = ListTreeView(param)) {
+		// Each item is selected in the view and shown; the view scrolls to the last one.
+		view->GetSelection().Clear();
+		for (int32_t reference : references) {
+			VRefPtr<VTreeItem> item = view->FindItemByReference(reference);
+			if (!item)
+				continue;
+			view->GetSelection().SetSelected(item.Get(), true);
+			view->ExpandAncestors(item.Get());
+		}
+		view->ScrollToRow(-1, false);
+		view->RefreshOwner(true);
+		return;
+	}
 	list->ClearSelection();
 	bool multiple = list->IsMultipleSelection();
 	list->SetMultipleSelection(true);
@@ -694,7 +751,7 @@ void SelectListItemsByReference(CommandCallBlock& ioBlock)
 void GetListItemFont(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, param.fNext) : VRefPtr<VTreeItem>();
+	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, param.fNext, ListTreeView(param)) : VRefPtr<VTreeItem>();
 	SetResultString(ioBlock, (item && (item->GetFlags() & kTreeItemOwnFontName)) ? item->GetFontName() : VString());
 }
 
@@ -703,7 +760,7 @@ void SetListItemFont(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
 	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n) : VRefPtr<VTreeItem>();
+	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
 	if (!item)
 		return;
 	VString name;
@@ -724,7 +781,7 @@ void GetListItemProperties(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
 	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n) : VRefPtr<VTreeItem>();
+	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
 	SetParamBoolean(ioBlock, n + 1, item && item->IsEditable());
 	if (IsParamGiven(ioBlock, n + 2))
 		SetParamLong(ioBlock, n + 2, item ? item->GetStyle() : 0);
@@ -739,7 +796,7 @@ void SetListItemProperties(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
 	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n) : VRefPtr<VTreeItem>();
+	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
 	bool editable = GetParamBoolean(ioBlock, n + 1);
 	int32_t style = GetParamLong(ioBlock, n + 2);
 	int32_t icon = GetParamLong(ioBlock, n + 3);
@@ -816,7 +873,7 @@ void GetListItemParameter(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
 	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n) : VRefPtr<VTreeItem>();
+	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
 	VString name = ParameterName(ioBlock, n + 1);
 	if (!item || name.IsEmpty())
 		return;
@@ -850,7 +907,7 @@ void SetListItemParameter(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
 	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n) : VRefPtr<VTreeItem>();
+	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
 	VString name = ParameterName(ioBlock, n + 1);
 	if (!item || name.IsEmpty())
 		return;
@@ -874,7 +931,7 @@ void GetListItemParameterArrays(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
 	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n) : VRefPtr<VTreeItem>();
+	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
 	std::unique_ptr<VDataSource_array_link> names = OpenArrayParam(ioBlock, n + 1, lkUnicodeTextArray);
 	if (!names)
 		return;

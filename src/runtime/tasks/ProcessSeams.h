@@ -32,6 +32,8 @@ public:
 	// The time slices the settings ask for, packed as they store them (-3, -2 and -1 name the
 	// presets).
 	virtual void SetCpuPriorities(ulmo::sLONG inPacked) = 0;
+	// Keeps the smallest free stack (bytes, not negative) the process was found with.
+	virtual void RecordLowestFreeStack(ulmo::sLONG inNumber, ulmo::sLONG inFree) = 0;
 };
 
 // Without the main-task scheduler the toolkit's own round robin runs the fibers: a process
@@ -42,6 +44,8 @@ public:
 	void AbortProcessStatusWait(ulmo::sLONG) override {}
 	// The round robin gives every fiber its turn alike: it has no time slices to set.
 	void SetCpuPriorities(ulmo::sLONG) override {}
+	// The round robin keeps no process records to write it in.
+	void RecordLowestFreeStack(ulmo::sLONG, ulmo::sLONG) override {}
 };
 
 // --- The contexts of a process (installed by the database object's start-up)

@@ -1,8 +1,8 @@
 #pragma once
 
 // What a tree view asks of the form object that shows it: its name, its form events, its
-// redraw and its change counter. The hierarchical-list form object implements it; until it is
-// built, tools and tests give their own owners.
+// redraw and its change counter. The hierarchical-list form object (VFormObject_Tree)
+// implements it, with the form layer's drag source; tools and tests give their own owners.
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -17,6 +17,7 @@ class VDragAndDrop;
 class VScrap;
 class VValueBag;
 } // namespace ulmo
+class VFormContext;
 
 // Form event codes a tree view sends.
 enum ETreeViewEvent : int32_t {
@@ -50,13 +51,24 @@ public:
 	virtual int32_t SignalBeginDrag(const ulmo::VMouseEvent&, ulmo::VDragAndDrop*, int32_t&) { return 0; }
 	// Just before the drag runs.
 	virtual void PrepareDragStart() {}
-	// Describes the drag source in the drag's scrap: the form-object kind's bag with this
-	// process, the owner's name and the row (PutTreeDragSourceInScrap); a form object adds its
-	// process and form contexts.
+	// Describes the drag source in the drag's scrap: by default the form-object kind's bag with
+	// this process, the owner's name and the row (PutTreeDragSourceInScrap); the form object
+	// adds its language process and form context.
 	virtual void PutDragSourceInScrap(const ulmo::VMouseEvent& inEvent, ulmo::VScrap& ioScrap, int32_t inRow, int32_t inFlags, int32_t inExtra1, int32_t inExtra2);
 	// The filter of in-place edits: a delegate made from the owner's entry filter with its
 	// template in outTemplate, or null when the owner has none.
 	virtual std::unique_ptr<ulmo::ITextFilterDelegate> NewEntryFilterDelegate(ulmo::VString& outTemplate) { return nullptr; }
+	// --- What the list's lookups of its views ask (IDisplayLink): the form context showing the
+	// owner (null: none), its state, and the variable its description names.
+	virtual VFormContext* GetOwnerFormContext() const { return nullptr; }
+	virtual bool IsOwnerActivated() const { return false; }
+	virtual bool IsOwnerHidden() const { return false; }
+	virtual bool OwnerHasFocus() const { return false; }
+	virtual bool GetOwnerVariableName(ulmo::VString& outName) const
+	{
+		outName.Clear();
+		return false;
+	}
 };
 
 // The scrap kind of a form object's drag source.

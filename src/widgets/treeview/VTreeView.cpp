@@ -212,6 +212,39 @@ bool VTreeViewArea::GetLinkObjectName(VString& outName) const
 	return true;
 }
 
+VFormContext* VTreeViewArea::GetLinkFormContext() const
+{
+	ITreeViewOwner* owner = GetOwner();
+	return owner ? owner->GetOwnerFormContext() : nullptr;
+}
+
+bool VTreeViewArea::IsLinkActivated() const
+{
+	ITreeViewOwner* owner = GetOwner();
+	return owner && owner->IsOwnerActivated();
+}
+
+bool VTreeViewArea::IsLinkHidden() const
+{
+	ITreeViewOwner* owner = GetOwner();
+	return owner && owner->IsOwnerHidden();
+}
+
+bool VTreeViewArea::LinkHasFocus() const
+{
+	ITreeViewOwner* owner = GetOwner();
+	return owner && owner->OwnerHasFocus();
+}
+
+bool VTreeViewArea::GetLinkDescriptionName(VString& outName) const
+{
+	ITreeViewOwner* owner = GetOwner();
+	if (owner)
+		return owner->GetOwnerVariableName(outName);
+	outName.Clear();
+	return false;
+}
+
 void VTreeViewArea::SendEvent(int32_t inCode)
 {
 	ITreeViewOwner* owner = GetOwner();

@@ -108,6 +108,7 @@ public:
 	void SetTextColor(const ulmo::VColor& inColor) { fTextColor = inColor; }
 	// 0 or 2: Return sends "onDoubleClick" in mode 2.
 	void SetReturnKeyMode(int32_t inMode) { fReturnKeyMode = inMode; }
+	int32_t GetReturnKeyMode() const { return fReturnKeyMode; }
 	void SetRowCacheEnabled(bool inEnabled) { fRowCacheEnabled = inEnabled; }
 	bool IsRowCacheEnabled() const { return fRowCacheEnabled; }
 	bool AreRowsStale() const { return fRowsStale; }
@@ -234,6 +235,12 @@ public:
 	void NotifyTreeChanged(VTree* inTree, VTreeItem* inItem, int32_t inCode, int32_t inExtra) override;
 	EKind GetDisplayLinkKind() const override { return eKindTreeView; }
 	bool GetLinkObjectName(ulmo::VString& outName) const override;
+	// The owner's answers; none without an owner.
+	VFormContext* GetLinkFormContext() const override;
+	bool IsLinkActivated() const override;
+	bool IsLinkHidden() const override;
+	bool LinkHasFocus() const override;
+	bool GetLinkDescriptionName(ulmo::VString& outName) const override;
 	bool IsItemShownCollapsed(const VTreeItem* inItem) const override { return fExpansionState.IsCollapsed(inItem); }
 
 protected:

@@ -6,7 +6,8 @@
 
 #include "platform/base/VTypes.h"
 
-// The bytes still free on the current task's stack.
+// The bytes still free on the current task's stack; a cooperative process's lowest value is
+// recorded in its scheduling record.
 ulmo::sLONG CheckFreeStackSize();
 
 // Counting rows and finding items: the walk's frames are small.

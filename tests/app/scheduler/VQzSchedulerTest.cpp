@@ -12,6 +12,7 @@
 #include "language/context/LanguageServices.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "platform/base/VTaskMgr.h"
+#include "widgets/treeview/VTreeViewStack.h"
 #include "platform/emulation/MacPorts.h"
 #include "platform/emulation/MacResources.h"
 #include "platform/emulation/MacWindows.h"
@@ -153,6 +154,36 @@ TEST(SchedulerRemoval, FibersYieldThroughTheToolkitAgainAfterTheSchedulerGoes)
 	for (auto& fiber : fibers)
 		ASSERT_TRUE(fiber->WaitForDeath(10000));
 	EXPECT_EQ(record, (std::vector<sLONG>{ 1, 2, 1, 2 }));
+}
+
+// The tree views' stack check records each process's lowest free stack, never raising it.
+TEST_F(SchedulerTest, TheStackCheckRecordsAProcesssLowestFreeStack)
+{
+	sLONG shallow = -1, deep = -1, afterDeep = -1, lowestAfterDeep = -1, lowestAtEnd = -1;
+	std::function<void(int)> descend;
+	descend = [&](int inDepth) {
+		volatile char frame[512];
+		frame[0] = char(inDepth);
+		if (inDepth > 0)
+			descend(inDepth - 1);
+		else
+			deep = CheckFreeStackSize();
+		(void)frame[0];
+	};
+	sLONG number = Start("Stack", [&] {
+		shallow = CheckFreeStackSize();
+		descend(16);
+		lowestAfterDeep = fScheduler->GetProcessLowestFreeStack(VQzTaskManager::GetTaskProcessNumber(VTask::GetCurrent()));
+		afterDeep = CheckFreeStackSize();
+		lowestAtEnd = fScheduler->GetProcessLowestFreeStack(VQzTaskManager::GetTaskProcessNumber(VTask::GetCurrent()));
+	});
+	ASSERT_GT(number, 0);
+	RunUntilAllEnded();
+	ASSERT_GT(shallow, 0);
+	EXPECT_LT(deep, shallow);
+	EXPECT_EQ(lowestAfterDeep, deep);
+	EXPECT_GT(afterDeep, deep);
+	EXPECT_EQ(lowestAtEnd, deep);
 }
 
 TEST_F(SchedulerTest, ShortTimedWaitInAProcessLastsATick)

@@ -106,6 +106,7 @@ public:
 	sLONG AddProcess(sLONG, VTask*, sLONG, sLONG) override { return -1; }
 	void AbortProcessStatusWait(sLONG) override {}
 	void SetCpuPriorities(sLONG) override {}
+	void RecordLowestFreeStack(sLONG, sLONG) override {}
 };
 
 class BridgeTest : public ::testing::Test {

@@ -1,0 +1,16 @@
+#pragma once
+
+// The hierarchical list a form object shows, for the list commands' "*; name" form: the
+// reference its variable holds.
+
+#include "platform/base/VRefCountable.h"
+
+namespace ulmo {
+class VString;
+}
+class VFormContext;
+class VTree;
+
+// The first hierarchical list or drop-down of the form context named so (retained); null for
+// no such object, no context, or a value that numbers no list.
+ulmo::VRefPtr<VTree> FindListOfObject(const ulmo::VString& inName, const VFormContext* inContext);

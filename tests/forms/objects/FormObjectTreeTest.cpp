@@ -1,0 +1,334 @@
+// Hierarchical lists on a running form: the factory's object shows the description's list in
+// a tree view over its rectangle, takes clicks and keys in the form's window and raises the
+// view's events; the tree view of an object is found by name or variable; a drag from the
+// view begins with onBeginDragOver, describes its source in the scrap and is dropped on the
+// object with onDragOver and onDrop, the drag context current meanwhile.
+
+#include "../descriptions/JSONFormTestSupport.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/FormEvents.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VDragContext.h"
+#include "forms/objects/VFormObject_Tree.h"
+#include "forms/objects/VFormWindowHost.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeItem.h"
+#include "widgets/painters/VI_Manager.h"
+#include "widgets/treeview/VTreeView.h"
+
+#include "platform/base/VValueBag.h"
+#include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VScrap.h"
+#include "platform/panes/VWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// "tree" over a list whose second item has two children; an input "e" after it.
+const char* const kTreeForm = R"({"pages": [{"objects": {}}, {"objects": {
+	"tree": {"type": "list", "dataSource": "vTree", "left": 20, "top": 30, "width": 200, "height": 160,
+		"dragging": "custom", "dropping": "custom",
+		"events": ["onClick", "onDoubleClick", "onExpand", "onCollapse", "onSelectionChange", "onBeginDragOver", "onDragOver", "onDrop"],
+		"list": [{"text": "alpha", "ref": 1}, {"text": "beta", "ref": 2, "subTree": [{"text": "b1", "ref": 21}, {"text": "b2", "ref": 22}]}, {"text": "gamma", "ref": 3}]},
+	"e": {"type": "input", "dataSource": "vText", "left": 20, "top": 200, "width": 100, "height": 20}}}]})";
+
+constexpr double kContentLeft = 100;
+constexpr double kContentTop = 100;
+
+// What the form's events find: the name of each and, during the drag events, the drag context.
+struct SeenEvent {
+	std::string fObject;
+	std::string fEvent;
+	bool fHadDragContext = false;
+	std::string fSource;
+	int32_t fDropRow = -2;
+	int32_t fElement = -2;
+};
+
+// The form window's drop target: the tree object where the point falls inside it.
+class TreeTestLocator : public IDropableLocator {
+public:
+	explicit TreeTestLocator(VFormObject_Tree* inTree)
+		: fTree(inTree)
+	{}
+	IDropable* LocateDropable(const VPoint& inGlobal) override
+	{
+		const MacRect rect = fTree->GetWindowQDRect();
+		const VPoint local{ inGlobal.fX - kContentLeft, inGlobal.fY - kContentTop };
+		return local.fX >= rect.fLeft && local.fX < rect.fRight && local.fY >= rect.fTop && local.fY < rect.fBottom ? fTree : nullptr;
+	}
+	VFormObject_Tree* fTree;
+};
+
+class FormObjectTreeTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kTreeForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fContext.SetCurrentPage(1);
+		fWindow = VWindowMgr::Get().NewWindow({ kContentLeft, kContentTop, 500, 400 }, { kContentLeft, kContentTop, 500, 400 }, 0);
+		ASSERT_TRUE(fWindow);
+		VWindowMgr::Get().ShowWindow(fWindow, true);
+		VWindowMgr::Get().SetFocusWindow(fWindow);
+		fContext.SetWindowSize(400, 300);
+		fHost = std::make_unique<VFormWindowHost>(fEntry, fWindow);
+		VWindowMgr::Get().SetEventSink(fHost.get());
+		fEntry.SetEventListener([this](const FormEventLogEntry& inEntry) {
+			SeenEvent seen;
+			seen.fObject = inEntry.fObject.ToUTF8();
+			VString name;
+			seen.fEvent = GetEventName(inEntry.fEvent, name) ? name.ToUTF8() : std::to_string(inEntry.fEvent);
+			if (VDragContext* drag = VDragContext::GetCurrent()) {
+				seen.fHadDragContext = true;
+				seen.fSource = drag->GetSourceObject() ? drag->GetSourceObject()->GetName().ToUTF8() : std::string();
+				int32_t column = 0;
+				drag->GetDropPosition(column, seen.fDropRow);
+				seen.fElement = drag->GetSourceElement();
+			}
+			fSeen.push_back(seen);
+		});
+		fEntry.StartEntry();
+		fHost->Redraw(true);
+		fTree = dynamic_cast<VFormObject_Tree*>(fContext.FindReferencedFormObject(VString("tree")));
+		ASSERT_TRUE(fTree);
+		ASSERT_TRUE(fTree->GetTreeViewArea());
+		fSeen.clear();
+	}
+	void TearDown() override
+	{
+		VSystemDragAndDrop::SetIdleProc(nullptr);
+		fEntry.SetEventListener(nullptr);
+		fHost.reset();
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+	}
+	VTreeViewArea& Area() { return *fTree->GetTreeViewArea(); }
+	// The screen point of a row's expand box or text.
+	VPoint PointOfRow(int32_t inRow, bool inBox)
+	{
+		VRefPtr<VTreeItem> item = Area().GetItemAtRow(inRow);
+		EXPECT_TRUE(item) << inRow;
+		if (!item)
+			return {};
+		VTreeViewRow row;
+		Area().LayoutRowOfItem(item.Get(), row, false);
+		const VRect& rect = inBox ? row.fBoxRect : row.fTextRect;
+		const VPoint local = Area().FrameToHwnd(VPoint{ std::floor((rect.fLeft + rect.fRight) / 2), std::floor((rect.fTop + rect.fBottom) / 2) });
+		return { kContentLeft + local.fX, kContentTop + local.fY };
+	}
+	void Click(const VPoint& inWhere)
+	{
+		VWindowMgr::Get().InjectMouseDown(inWhere);
+		VWindowMgr::Get().InjectMouseUp(inWhere);
+	}
+	std::vector<std::string> Names() const
+	{
+		std::vector<std::string> names;
+		for (const SeenEvent& seen : fSeen)
+			names.push_back(seen.fEvent);
+		return names;
+	}
+	std::vector<std::string> SelectedTexts()
+	{
+		std::vector<std::string> texts;
+		for (int32_t i = 1; i <= Area().GetSelection().GetCount(); ++i)
+			texts.push_back(Area().GetSelection().GetItem(i)->GetText().ToUTF8());
+		return texts;
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	saisierec fEntry{ &fContext };
+	std::unique_ptr<VFormWindowHost> fHost;
+	VWindow* fWindow = nullptr;
+	VFormObject_Tree* fTree = nullptr;
+	std::vector<SeenEvent> fSeen;
+};
+
+TEST_F(FormObjectTreeTest, ShowsTheDescriptionsListWithItsFirstRowSelected)
+{
+	EXPECT_STREQ(fTree->GetClassName(), "VFormObject_Tree");
+	ASSERT_TRUE(Area().GetLinkedTree());
+	EXPECT_EQ(Area().GetLinkedTree()->GetCount(), 3);
+	EXPECT_EQ(Area().CountVisibleRows(false), 3); // beta collapsed
+	EXPECT_EQ(SelectedTexts(), std::vector<std::string>{ "alpha" });
+	// A change of the list, as a method makes it, asks for the form's next draw.
+	fEntry.ClearRedraw();
+	Area().GetLinkedTree()->InsertNewItem(VString("delta"), 4);
+	EXPECT_TRUE(fEntry.NeedsRedraw());
+	EXPECT_EQ(Area().CountVisibleRows(false), 4);
+	// The view sits at the object's window rectangle.
+	const MacRect rect = fTree->GetWindowQDRect();
+	EXPECT_EQ(fTree->GetTreeView()->GetX(), rect.fLeft);
+	EXPECT_EQ(fTree->GetTreeView()->GetWidth(), rect.fRight - rect.fLeft);
+	// Tab goes to the form, and Return while Return does not double-click.
+	EXPECT_EQ(fTree->GetFormKeys(), (std::vector<uint32_t>{ 9, 13 }));
+	Area().SetReturnKeyMode(2);
+	EXPECT_EQ(fTree->GetFormKeys(), std::vector<uint32_t>{ 9 });
+}
+
+TEST_F(FormObjectTreeTest, AClickOnTheBoxExpandsAndRaisesTheViewsEvents)
+{
+	Click(PointOfRow(2, true));
+	EXPECT_EQ(Names(), (std::vector<std::string>{ "onExpand", "onSelectionChange", "onClick" }));
+	for (const SeenEvent& seen : fSeen)
+		EXPECT_EQ(seen.fObject, "tree");
+	EXPECT_EQ(Area().CountVisibleRows(false), 5);
+	EXPECT_EQ(SelectedTexts(), std::vector<std::string>{ "beta" });
+	EXPECT_EQ(fEntry.GetCurrentObject(), fTree);
+	// The list's current link names the object that sent the events.
+	VString name;
+	ASSERT_TRUE(Area().GetLinkObjectName(name));
+	EXPECT_EQ(name.ToUTF8(), "tree");
+
+	// Keys of the focused object go to the view: Down selects b1.
+	fSeen.clear();
+	VWindowMgr::Get().InjectKey(kKeyDownArrow);
+	EXPECT_EQ(SelectedTexts(), std::vector<std::string>{ "b1" });
+	const std::vector<std::string> afterDown = Names();
+	EXPECT_NE(std::find(afterDown.begin(), afterDown.end(), "onSelectionChange"), afterDown.end());
+	// Tab leaves for the input.
+	VWindowMgr::Get().InjectKey(9);
+	ASSERT_TRUE(fEntry.GetCurrentObject());
+	EXPECT_EQ(fEntry.GetCurrentObject()->GetName().ToUTF8(), "e");
+}
+
+TEST_F(FormObjectTreeTest, FindsTheTreeViewOfAnObjectByNameOrVariable)
+{
+	EXPECT_EQ(FindTreeViewOfObject(&fContext, VString("tree"), false), &Area());
+	EXPECT_EQ(FindTreeViewOfObject(&fContext, VString("vTree"), true), &Area());
+	// Another kind of object, an unknown name, a name taken as a variable, no form.
+	EXPECT_EQ(FindTreeViewOfObject(&fContext, VString("e"), false), nullptr);
+	EXPECT_EQ(FindTreeViewOfObject(&fContext, VString("vText"), true), nullptr);
+	EXPECT_EQ(FindTreeViewOfObject(&fContext, VString("nothing"), false), nullptr);
+	EXPECT_EQ(FindTreeViewOfObject(&fContext, VString("tree"), true), nullptr);
+	EXPECT_EQ(FindTreeViewOfObject(nullptr, VString("tree"), false), nullptr);
+	// The list finds the same view by the object's name or variable, and as its form's view.
+	VTree* list = Area().GetLinkedTree();
+	EXPECT_EQ(FindTreeViewOfList(list, VString("tree"), false), &Area());
+	EXPECT_EQ(FindTreeViewOfList(list, VString("vTree"), true), &Area());
+	EXPECT_EQ(FindTreeViewOfList(list, VString("e"), false), nullptr);
+	EXPECT_EQ(list->FindDisplayLinkForContext(true, &fContext), static_cast<IDisplayLink*>(&Area()));
+	VFormContext other(nullptr, nullptr, nullptr, false);
+	EXPECT_EQ(list->FindDisplayLinkByObjectName(VString("tree"), &other), nullptr);
+}
+
+TEST_F(FormObjectTreeTest, ScrollPositionCountsAPartRowAsTheNext)
+{
+	Area().SetRowHeight(18);
+	Area().SetVirtualSize(200, 18 * 40);
+	struct Case {
+		double fTop;
+		int32_t fFirst;
+	};
+	for (const Case& c : { Case{ 0, 1 }, Case{ 36, 3 }, Case{ 37, 4 } }) {
+		Area().SetVirtualPos(0, c.fTop);
+		int32_t first = -1, second = -1;
+		fTree->GetScrollPosition(first, second);
+		EXPECT_EQ(first, c.fFirst) << c.fTop;
+		EXPECT_EQ(second, 0);
+	}
+}
+
+TEST_F(FormObjectTreeTest, ADragFromTheViewDropsOnTheObjectWithItsSource)
+{
+	TreeTestLocator locator(fTree);
+	locator.Register(fWindow);
+	const VPoint from = PointOfRow(1, false);
+	const VPoint to = PointOfRow(3, false);
+	std::vector<VPoint> moves{ { from.fX, from.fY + 6 }, { from.fX, (from.fY + to.fY) / 2 }, to };
+	size_t played = 0;
+	VWindowMgr& server = VWindowMgr::Get();
+	VSystemDragAndDrop::SetIdleProc([&] {
+		if (played > moves.size())
+			return false;
+		if (played < moves.size())
+			server.InjectMouseMoved(moves[played]);
+		else
+			server.InjectMouseUp(to);
+		++played;
+		return true;
+	});
+	server.InjectMouseDown(from);
+	VSystemDragAndDrop::SetIdleProc(nullptr);
+	locator.Revoke();
+
+	EXPECT_EQ(Area().GetLastDragEffect(), kDragEffectCopy);
+	const std::vector<std::string> names = Names();
+	ASSERT_FALSE(names.empty());
+	EXPECT_EQ(names.front(), "onBeginDragOver");
+	EXPECT_EQ(names.back(), "onDrop");
+	EXPECT_NE(std::find(names.begin(), names.end(), "onDragOver"), names.end());
+	// Each drag event had the drag context, the tree as its source; the drop on row 3.
+	for (const SeenEvent& seen : fSeen) {
+		if (seen.fEvent == "onBeginDragOver" || seen.fEvent == "onDragOver" || seen.fEvent == "onDrop") {
+			EXPECT_TRUE(seen.fHadDragContext) << seen.fEvent;
+		}
+	}
+	EXPECT_EQ(fSeen.back().fSource, "tree");
+	EXPECT_EQ(fSeen.back().fDropRow, 3);
+	EXPECT_EQ(fSeen.back().fElement, 1);
+	EXPECT_EQ(VDragContext::GetCurrent(), nullptr);
+	int32_t row = 0, column = 0;
+	fTree->GetDropPosition(row, column);
+	EXPECT_EQ(row, 3);
+}
+
+TEST_F(FormObjectTreeTest, TheScrapNamesItsSourceOnlyToItsOwnForm)
+{
+	VScrap scrap;
+	VMouseEvent event;
+	PutDragSourceInScrap(event, scrap, *fTree, 2, 1024, 0, 0);
+	int32_t row = 0;
+	EXPECT_EQ(FindDragSourceObject(scrap, &fContext, row), fTree);
+	EXPECT_EQ(row, 2);
+	// Another form context, none, or a bag another process wrote.
+	VFormContext other(nullptr, nullptr, nullptr, false);
+	EXPECT_EQ(FindDragSourceObject(scrap, &other, row), nullptr);
+	EXPECT_EQ(row, -1);
+	EXPECT_EQ(FindDragSourceObject(scrap, nullptr, row), nullptr);
+	VRefPtr<VValueBag> bag;
+	ASSERT_TRUE(scrap.GetBag(VString(kDragSourceScrapKind), bag));
+	bag->SetLong8("process_id", 1);
+	scrap.PutBag(VString(kDragSourceScrapKind), *bag);
+	EXPECT_EQ(FindDragSourceObject(scrap, &fContext, row), nullptr);
+}
+
+TEST_F(FormObjectTreeTest, ARefusedBeginDragRunsNoDrag)
+{
+	// An object without dragging allowed never starts one: the press selects, nothing more.
+	fTree->GetRecord()->fDragDrop.fDragEnabled = false;
+	const VPoint from = PointOfRow(3, false);
+	size_t played = 0;
+	VSystemDragAndDrop::SetIdleProc([&] {
+		if (played++ == 0)
+			VWindowMgr::Get().InjectMouseMoved({ from.fX, from.fY + 8 });
+		return played < 3;
+	});
+	VWindowMgr::Get().InjectMouseDown(from);
+	VWindowMgr::Get().InjectMouseUp(from);
+	VSystemDragAndDrop::SetIdleProc(nullptr);
+	const std::vector<std::string> names = Names();
+	EXPECT_EQ(std::find(names.begin(), names.end(), "onBeginDragOver"), names.end());
+	EXPECT_EQ(Area().GetLastDragEffect(), 0);
+	EXPECT_EQ(SelectedTexts(), std::vector<std::string>{ "gamma" });
+}
+
+} // namespace
