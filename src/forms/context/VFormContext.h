@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class CPseudoResContainer;
 class VDBLanguageContext;
 class VDBTableContext;
 class VFOLinkManager;
@@ -63,6 +64,13 @@ public:
 	// order; without a record the context is left without form. Whether there is a current
 	// list; false for a context that has no form.
 	bool ReloadForm();
+	// Without a form yet: the form record built from the layout the resources hold
+	// (BuildFormFromLayout), its objects made (flag 0), with an empty form information.
+	// Whether a form is loaded.
+	bool LoadFormFromLayout(CPseudoResContainer* inResources);
+	// The variant the form was loaded with (0: the form itself).
+	ulmo::sLONG GetVariantID() const { return fVariantID; }
+	const ulmo::VString& GetVariantName() const { return fVariantName; }
 	bool HasForm() const { return fForm != nullptr; }
 	MemHandle GetFormRecord() const { return fForm; }
 	const VFormInfo& GetFormInfo() const { return fFormInfo; }
@@ -277,6 +285,8 @@ private:
 	MemHandle fForm = nullptr; // owned
 	VFormInfo fFormInfo;
 	bool fHasFormInfo = false;
+	ulmo::VString fVariantName;
+	ulmo::sLONG fVariantID = 0;
 	ulmo::sLONG fFormMethod = 0;
 	int32_t fCurrentPage = 0;
 	MemHandle fPageObjects = nullptr;

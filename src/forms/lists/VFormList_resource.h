@@ -21,6 +21,7 @@ public:
 	// --- IFormList
 	ulmo::sLONG GetID() const override { return fID; }
 	CPseudoResContainer* GetContainer() const { return fContainer; }
+	VQzDatabase* GetDatabase() const { return fDatabase; }
 	std::vector<VFormInfo> GetForms() const override;
 	bool GetFormInfoByID(ulmo::sLONG inFormID, VFormInfo& outForm) const override;
 	ulmo::sLONG GetFormIDByName(const ulmo::VString& inName) const override;

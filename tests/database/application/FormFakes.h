@@ -149,6 +149,7 @@ public:
 	std::unique_ptr<IFormList> NewFormList(VQzDatabase&, bool) override { return std::make_unique<FakeFormList>(AddList(fNextID++, {})); }
 	std::unique_ptr<IFormLayoutDocument> OpenLayoutDocument(VQzDatabase&, ulmo::sWORD inTable, ulmo::sLONG inFormID) override { return std::make_unique<FakeLayout>(fLayouts, inTable, inFormID); }
 	bool LoadProjectForm(VQzDatabase&, VDBQzTableProxy*, const ulmo::VString&, VFormInfo&) override { return false; }
+	MemHandle BuildFormLayout(VQzDatabase&, CPseudoResContainer*, ulmo::sLONG, MemHandle) override { return nullptr; }
 
 	std::map<ulmo::sLONG, std::shared_ptr<FakeListState>> fLists;
 	FakeLayoutLog fLayouts;
