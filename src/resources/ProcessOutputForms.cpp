@@ -12,7 +12,7 @@ struct OutputForms {
 	std::map<sLONG, ProcessOutputForm> fForms;
 };
 
-OutputForms& Forms()
+OutputForms& OutputFormStore()
 {
 	static OutputForms sForms;
 	return sForms;
@@ -22,15 +22,15 @@ OutputForms& Forms()
 
 void SetProcessOutputForm(sLONG inProcess, const ProcessOutputForm& inForm)
 {
-	std::lock_guard<std::mutex> lock(Forms().fLock);
-	Forms().fForms[inProcess] = inForm;
+	std::lock_guard<std::mutex> lock(OutputFormStore().fLock);
+	OutputFormStore().fForms[inProcess] = inForm;
 }
 
 bool GetProcessOutputForm(sLONG inProcess, ProcessOutputForm& outForm)
 {
-	std::lock_guard<std::mutex> lock(Forms().fLock);
-	auto found = Forms().fForms.find(inProcess);
-	if (found == Forms().fForms.end())
+	std::lock_guard<std::mutex> lock(OutputFormStore().fLock);
+	auto found = OutputFormStore().fForms.find(inProcess);
+	if (found == OutputFormStore().fForms.end())
 		return false;
 	outForm = found->second;
 	return true;

@@ -55,7 +55,7 @@ private:
 	std::map<sLONG, std::string> fForms;
 };
 
-class ObjectBytes : public StoredFormBytes {
+class LayoutObjectBytes : public StoredFormBytes {
 public:
 	using StoredFormBytes::StoredFormBytes;
 	std::string Rectangle(const std::string& inName, int16_t inLeft) const
@@ -65,7 +65,7 @@ public:
 	}
 };
 
-std::vector<std::string> Names(const std::vector<VFormObject*>& inObjects)
+std::vector<std::string> LoadedNames(const std::vector<VFormObject*>& inObjects)
 {
 	std::vector<std::string> names;
 	for (VFormObject* object : inObjects)
@@ -77,7 +77,7 @@ std::vector<std::string> Names(const std::vector<VFormObject*>& inObjects)
 
 TEST(FormContextLayout, TheLowestStoredLayoutLoadsOnceWithAnEmptyInformation)
 {
-	ObjectBytes bytes(false);
+	LayoutObjectBytes bytes(false);
 	LayoutResources resources;
 	resources.Put(9, bytes.Form({ bytes.Rectangle("Later", 10) }));
 	resources.Put(4, bytes.Form({ bytes.Rectangle("Box", 10), bytes.Rectangle("Frame", 100) }));
@@ -85,7 +85,7 @@ TEST(FormContextLayout, TheLowestStoredLayoutLoadsOnceWithAnEmptyInformation)
 	ASSERT_TRUE(context.LoadFormFromLayout(&resources));
 	EXPECT_EQ(context.GetPageCount(), 1);
 	EXPECT_EQ(context.GetCurrentPage(), 1);
-	EXPECT_EQ(Names(context.GetCurrentObjects()), (std::vector<std::string>{ "Box", "Frame" }));
+	EXPECT_EQ(LoadedNames(context.GetCurrentObjects()), (std::vector<std::string>{ "Box", "Frame" }));
 	EXPECT_EQ(context.GetFormInfo().fID, 0);
 	EXPECT_TRUE(context.GetFormInfo().fName.IsEmpty());
 	EXPECT_EQ(context.GetFormInfo().fMethodID, 0);
@@ -93,7 +93,7 @@ TEST(FormContextLayout, TheLowestStoredLayoutLoadsOnceWithAnEmptyInformation)
 	LayoutResources other;
 	other.Put(1, bytes.Form({ bytes.Rectangle("Other", 10) }));
 	EXPECT_TRUE(context.LoadFormFromLayout(&other));
-	EXPECT_EQ(Names(context.GetAllObjects()), (std::vector<std::string>{ "Box", "Frame" }));
+	EXPECT_EQ(LoadedNames(context.GetAllObjects()), (std::vector<std::string>{ "Box", "Frame" }));
 	// Its empty information builds nothing again: a reload leaves it without form.
 	EXPECT_FALSE(context.ReloadForm());
 	EXPECT_FALSE(context.HasForm());
@@ -102,7 +102,7 @@ TEST(FormContextLayout, TheLowestStoredLayoutLoadsOnceWithAnEmptyInformation)
 
 TEST(FormContextLayout, NoLayoutOrADamagedOneLoadsNothing)
 {
-	ObjectBytes bytes(true);
+	LayoutObjectBytes bytes(true);
 	LayoutResources empty;
 	LayoutResources damaged;
 	std::string form = bytes.Form({ bytes.Rectangle("Box", 10) });
@@ -120,5 +120,5 @@ TEST(FormContextLayout, NoLayoutOrADamagedOneLoadsNothing)
 	big.Put(7, form);
 	VFormContext context(nullptr, nullptr, nullptr, false);
 	ASSERT_TRUE(context.LoadFormFromLayout(&big));
-	EXPECT_EQ(Names(context.GetAllObjects()), (std::vector<std::string>{ "Box" }));
+	EXPECT_EQ(LoadedNames(context.GetAllObjects()), (std::vector<std::string>{ "Box" }));
 }
