@@ -7,6 +7,7 @@
 #include "forms/datasources/VDataSource_expression.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/layout/VCurrentForm.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/FormRecords.h"
 
@@ -102,6 +103,16 @@ bool VFormContext::LoadForm(const VFormInfo& inForm, const VString& inVariantNam
 			ApplyGeometry();
 	}
 	return fPageObjects != nullptr;
+}
+
+bool VFormContext::LoadFormByReference(const VCurrentForm& inReference, bool inResolveInheritance, bool inWithMethod, int32_t inObjectFlag)
+{
+	VFormInfo* form = inReference.GetFormInfo();
+	if (!form)
+		return false;
+	bool loaded = LoadForm(*form, inReference.GetFormName(), inResolveInheritance, inWithMethod, inObjectFlag);
+	form->Release();
+	return loaded;
 }
 
 bool VFormContext::LoadFormFromLayout(CPseudoResContainer* inResources)

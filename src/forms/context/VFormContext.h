@@ -20,6 +20,7 @@
 #include <vector>
 
 class CPseudoResContainer;
+class VCurrentForm;
 class VDBLanguageContext;
 class VDBTableContext;
 class VFOLinkManager;
@@ -60,6 +61,9 @@ public:
 	// Loads the form once (later calls only refresh the current list): its record, one
 	// object per description, the method when asked. Whether there is a current list.
 	bool LoadForm(const VFormInfo& inForm, const ulmo::VString& inVariantName, bool inResolveInheritance, bool inWithMethod, int32_t inObjectFlag);
+	// The form the reference designates, loaded with the reference's form name as the variant
+	// name; false, nothing changed, when it designates none.
+	bool LoadFormByReference(const VCurrentForm& inReference, bool inResolveInheritance, bool inWithMethod, int32_t inObjectFlag);
 	// Builds the form again from its information, with new objects (flag 0) and a new tab
 	// order; without a record the context is left without form. Whether there is a current
 	// list; false for a context that has no form.

@@ -1,10 +1,14 @@
 // A form context loaded from the layout its resources hold: the lowest stored form compiled
 // into the record, one object per description, an empty form information, and what a reload
-// of such a context (which has no form information to build from) leaves.
+// of such a context (which has no form information to build from) leaves. A context loaded
+// by a form reference.
 
+#include "../descriptions/JSONFormTestSupport.h"
 #include "../layout/StoredFormBytes.h"
 
+#include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
+#include "forms/layout/VCurrentForm.h"
 #include "resources/CPseudoResContainer.h"
 
 #include <gtest/gtest.h>
@@ -121,4 +125,30 @@ TEST(FormContextLayout, NoLayoutOrADamagedOneLoadsNothing)
 	VFormContext context(nullptr, nullptr, nullptr, false);
 	ASSERT_TRUE(context.LoadFormFromLayout(&big));
 	EXPECT_EQ(LoadedNames(context.GetAllObjects()), (std::vector<std::string>{ "Box" }));
+}
+
+TEST(FormContextLayout, AReferenceLoadsTheFormItDesignates)
+{
+	VQzDatabase database(nullptr);
+	VRefPtr<VJSONForm> json(new VJSONForm(&database, nullptr, "Entry", nullptr, ParseObject(R"({"pages": [{"objects": {}},
+		{"objects": {"vName": {"type": "input", "left": 10, "top": 10, "width": 100, "height": 20}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VCurrentForm reference(&database);
+	VFormContext nothing(&database, nullptr, nullptr, false);
+	EXPECT_FALSE(nothing.LoadFormByReference(reference, true, false, 0));
+	EXPECT_FALSE(nothing.HasForm());
+
+	reference.SetFromFormInfo(info.Get());
+	VFormContext context(&database, nullptr, nullptr, false);
+	ASSERT_TRUE(context.LoadFormByReference(reference, true, false, 0));
+	EXPECT_EQ(LoadedNames(context.GetCurrentObjects()), (std::vector<std::string>{ "vName" }));
+	EXPECT_TRUE(context.GetVariantName().IsEmpty());
+	EXPECT_EQ(context.GetVariantID(), 0);
+	// The context keeps its own copy of the information: the reference may go.
+	reference.SetFromFormInfo(nullptr);
+	info = nullptr;
+	json = nullptr;
+	EXPECT_TRUE(context.ReloadForm());
+	EXPECT_EQ(LoadedNames(context.GetCurrentObjects()), (std::vector<std::string>{ "vName" }));
 }
