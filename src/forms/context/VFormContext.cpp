@@ -70,6 +70,7 @@ int32_t VFormContext::GetPageCount() const
 
 bool VFormContext::LoadForm(const VFormInfo& inForm, const VString& inVariantName, bool inResolveInheritance, bool inWithMethod, int32_t inObjectFlag)
 {
+	bool loadedNow = false;
 	if (!fForm) {
 		fFormInfo = inForm;
 		fHasFormInfo = true;
@@ -88,6 +89,7 @@ bool VFormContext::LoadForm(const VFormInfo& inForm, const VString& inVariantNam
 		}
 		if (fForm && inWithMethod)
 			fFormMethod = fFormInfo.fMethodID;
+		loadedNow = fForm != nullptr;
 	}
 	if (fIsList && fHasFormInfo) {
 		fListLevels[0] = fFormInfo.fRecord.fBreakCount;
@@ -101,6 +103,9 @@ bool VFormContext::LoadForm(const VFormInfo& inForm, const VString& inVariantNam
 		AdjustListSettings();
 		if (fGeometry)
 			ApplyGeometry();
+		// Rings built while there was no form hold none of its objects.
+		if (loadedNow && fTabOrder->IsBuilt())
+			fTabOrder->Build(this);
 	}
 	return fPageObjects != nullptr;
 }
@@ -129,6 +134,8 @@ bool VFormContext::LoadFormFromLayout(CPseudoResContainer* inResources)
 				fCurrentPage = 1;
 			fPageObjects = GetPageObjects(fForm, fCurrentPage);
 			AdjustListSettings();
+			if (fTabOrder->IsBuilt())
+				fTabOrder->Build(this);
 		} else if (record) {
 			DisposeFormHeaderRecord(record);
 		}

@@ -152,3 +152,16 @@ TEST(FormContextLayout, AReferenceLoadsTheFormItDesignates)
 	EXPECT_TRUE(context.ReloadForm());
 	EXPECT_EQ(LoadedNames(context.GetCurrentObjects()), (std::vector<std::string>{ "vName" }));
 }
+
+TEST(FormContextLayout, ATabOrderAskedBeforeTheFormLoadsFollowsIt)
+{
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Entry", nullptr, ParseObject(R"({"pages": [{"objects": {}},
+		{"objects": {"first": {"type": "input", "left": 10, "top": 10, "width": 100, "height": 20},
+		"second": {"type": "input", "left": 10, "top": 40, "width": 100, "height": 20}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, nullptr, nullptr, false);
+	EXPECT_TRUE(context.GetTabOrder().empty());
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	EXPECT_EQ(LoadedNames(context.GetTabOrder()), (std::vector<std::string>{ "first", "second" }));
+}
