@@ -57,8 +57,8 @@ struct VFormInfo : public ulmo::IRefCountable {
 	// inResolveInheritance the inherited forms' pages 0 and 1 are joined in front of page 0.
 	// Null when it cannot be loaded.
 	MemHandle LoadLayout(ulmo::sLONG inVariantID, bool inResolveInheritance) const;
-	// Whether both designate one form: one stored form (its identifier), or one file form (its
-	// name in one folder).
+	// Whether both designate one form: one stored form (one list, one identifier), or one file
+	// form (its name in one folder).
 	bool IsSameForm(const VFormInfo& inOther) const;
 	// The database of the form's list or description; null when none.
 	VQzDatabase* GetDatabase() const;

@@ -141,8 +141,10 @@ MemHandle VFormInfo::LoadLayout(sLONG inVariantID, bool inResolveInheritance) co
 
 bool VFormInfo::IsSameForm(const VFormInfo& inOther) const
 {
+	if (this == &inOther)
+		return true;
 	if (!fJSONForm || !inOther.fJSONForm)
-		return !fJSONForm && !inOther.fJSONForm && fID != 0 && fID == inOther.fID;
+		return !fJSONForm && !inOther.fJSONForm && fFormList == inOther.fFormList && fID == inOther.fID;
 	if (fJSONForm == inOther.fJSONForm)
 		return true;
 	VFolder* folder = fJSONForm->GetFormFolder();
