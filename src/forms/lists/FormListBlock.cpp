@@ -107,7 +107,7 @@ int16_t GetOldWord(const uBYTE* inRecord, size_t inOffset)
 	return value;
 }
 
-void SetWord(uBYTE* ioRecord, size_t inOffset, int16_t inValue)
+void SetFormRecordWord(uBYTE* ioRecord, size_t inOffset, int16_t inValue)
 {
 	std::memcpy(ioRecord + inOffset, &inValue, sizeof(inValue));
 }
@@ -132,7 +132,7 @@ void ConvertOldFormRecord(const uBYTE* inOld, uBYTE* outRecord, int32_t inFirstV
 		SetFormRecordLong(outRecord, 64, GetFormRecordLong(inOld, 198));
 		const int16_t type = GetOldWord(inOld, 196);
 		if (type >= 0 && type <= 6)
-			SetWord(outRecord, kFormRecordTypeOffset, type);
+			SetFormRecordWord(outRecord, kFormRecordTypeOffset, type);
 	}
 	if (marker == 2004 || inSecondVersion >= 15)
 		outRecord[90] = inOld[208];
@@ -147,7 +147,7 @@ void ConvertOldFormRecord(const uBYTE* inOld, uBYTE* outRecord, int32_t inFirstV
 	SetFormRecordLong(outRecord, kFormRecordHeaderLevelsOffset, GetOldWord(inOld, 220));
 	std::memcpy(outRecord + kFormRecordMarkersOffset, inOld + 222, 40);
 	std::memcpy(outRecord + 276, inOld + 262, 4);
-	SetWord(outRecord, 280, GetOldWord(inOld, 266));
+	SetFormRecordWord(outRecord, 280, GetOldWord(inOld, 266));
 }
 
 } // namespace
