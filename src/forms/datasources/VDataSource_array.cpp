@@ -6,6 +6,11 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VTime.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 using namespace ulmo;
 
 bool VDataSource_array::IsArray()
@@ -239,4 +244,209 @@ int32_t VDataSource_array::ClearElement(int32_t inIndex)
 	if (err != kLvOK)
 		return err;
 	return Modified(SetLanguageArrayElement(*cell, inIndex, -1, *empty, kSetElementMove | kSetElementConvert));
+}
+
+namespace {
+
+// A real cut toward zero, kept inside 64 bits (NaN gives 0) so that the integer outputs take
+// their low bits from a defined value.
+int64_t CutReal(double inValue)
+{
+	if (std::isnan(inValue))
+		return 0;
+	const double cut = std::trunc(inValue);
+	if (cut >= 9.2233720368547758e18)
+		return std::numeric_limits<int64_t>::max();
+	if (cut <= -9.2233720368547758e18)
+		return std::numeric_limits<int64_t>::min();
+	return int64_t(cut);
+}
+
+template <class T>
+T ReadElement(const uBYTE* inElement)
+{
+	T value;
+	std::memcpy(&value, inElement, sizeof(T));
+	return value;
+}
+
+template <class T>
+void WriteElement(uBYTE* outElement, T inValue)
+{
+	std::memcpy(outElement, &inValue, sizeof(T));
+}
+
+} // namespace
+
+uBYTE* VDataSource_array::TypedElement(int32_t inIndex, std::initializer_list<uBYTE> inKinds, int32_t& outError)
+{
+	LanguageValue* cell = Loaded();
+	if (std::find(inKinds.begin(), inKinds.end(), cell->fKind) == inKinds.end()) {
+		outError = kLvWrongKind;
+		return nullptr;
+	}
+	outError = CheckIndex(inIndex);
+	return outError == kLvOK ? GetArrayElementAddress(*cell, inIndex) : nullptr;
+}
+
+int32_t VDataSource_array::GetElementWord(int32_t inIndex, int16_t* outValue)
+{
+	*outValue = 0;
+	int32_t err = kLvOK;
+	const uBYTE* element = TypedElement(inIndex, { lkRealArray, lkIntegerArray, lkLongArray }, err);
+	if (!element)
+		return err;
+	switch (Cache().fKind) {
+		case lkRealArray: *outValue = int16_t(uint16_t(uint64_t(CutReal(ReadElement<double>(element))) & 0xFFFF)); break;
+		case lkIntegerArray: *outValue = ReadElement<int16_t>(element); break;
+		default: *outValue = int16_t(uint16_t(uint32_t(ReadElement<int32_t>(element)) & 0xFFFF)); break;
+	}
+	return kLvOK;
+}
+
+int32_t VDataSource_array::GetElementLong8(int32_t inIndex, int64_t* outValue)
+{
+	*outValue = 0;
+	int32_t err = kLvOK;
+	const uBYTE* element = TypedElement(inIndex, { lkRealArray, lkIntegerArray, lkLongArray, lkInt64Array }, err);
+	if (!element)
+		return err;
+	switch (Cache().fKind) {
+		case lkRealArray: *outValue = CutReal(ReadElement<double>(element)); break;
+		case lkIntegerArray: *outValue = ReadElement<int16_t>(element); break;
+		case lkLongArray: *outValue = ReadElement<int32_t>(element); break;
+		default: *outValue = ReadElement<int64_t>(element); break;
+	}
+	return kLvOK;
+}
+
+int32_t VDataSource_array::GetElementReal(int32_t inIndex, double* outValue)
+{
+	*outValue = 0;
+	int32_t err = kLvOK;
+	const uBYTE* element = TypedElement(inIndex, { lkRealArray, lkIntegerArray, lkLongArray }, err);
+	if (!element)
+		return err;
+	switch (Cache().fKind) {
+		case lkRealArray: *outValue = ReadElement<double>(element); break;
+		case lkIntegerArray: *outValue = ReadElement<int16_t>(element); break;
+		default: *outValue = ReadElement<int32_t>(element); break;
+	}
+	return kLvOK;
+}
+
+int32_t VDataSource_array::GetElementDate(int32_t inIndex, int16_t* outDay, int16_t* outMonth, int16_t* outYear)
+{
+	*outDay = *outMonth = *outYear = 0;
+	int32_t err = kLvOK;
+	const uBYTE* element = TypedElement(inIndex, { lkDateArray }, err);
+	if (!element)
+		return err;
+	*outDay = ReadElement<int16_t>(element);
+	*outMonth = ReadElement<int16_t>(element + 2);
+	*outYear = ReadElement<int16_t>(element + 4);
+	return kLvOK;
+}
+
+int32_t VDataSource_array::GetElementTime(int32_t inIndex, int32_t* outSeconds)
+{
+	*outSeconds = 0;
+	int32_t err = kLvOK;
+	const uBYTE* element = TypedElement(inIndex, { lkLongArray, lkTimeArray }, err);
+	if (!element)
+		return err;
+	*outSeconds = ReadElement<int32_t>(element);
+	return kLvOK;
+}
+
+int32_t VDataSource_array::SetElementWord(int32_t inIndex, int16_t inValue)
+{
+	int32_t err = kLvOK;
+	uBYTE* element = TypedElement(inIndex, { lkRealArray, lkIntegerArray, lkLongArray }, err);
+	if (!element)
+		return err;
+	switch (Cache().fKind) {
+		case lkRealArray: WriteElement<double>(element, inValue); break;
+		case lkIntegerArray: WriteElement<int16_t>(element, inValue); break;
+		default: WriteElement<int32_t>(element, inValue); break;
+	}
+	return Modified(kLvOK);
+}
+
+int32_t VDataSource_array::SetElementLong8(int32_t inIndex, int64_t inValue)
+{
+	int32_t err = kLvOK;
+	uBYTE* element = TypedElement(inIndex, { lkRealArray, lkIntegerArray, lkLongArray, lkInt64Array }, err);
+	if (!element)
+		return err;
+	switch (Cache().fKind) {
+		case lkRealArray: WriteElement<double>(element, double(inValue)); break;
+		case lkIntegerArray: WriteElement<int16_t>(element, int16_t(uint16_t(uint64_t(inValue) & 0xFFFF))); break;
+		case lkLongArray: WriteElement<int32_t>(element, int32_t(uint32_t(uint64_t(inValue) & 0xFFFFFFFF))); break;
+		default: WriteElement<int64_t>(element, inValue); break;
+	}
+	return Modified(kLvOK);
+}
+
+int32_t VDataSource_array::SetElementDate(int32_t inIndex, int16_t inDay, int16_t inMonth, int16_t inYear)
+{
+	int32_t err = kLvOK;
+	uBYTE* element = TypedElement(inIndex, { lkDateArray }, err);
+	if (!element)
+		return err;
+	WriteElement<int16_t>(element, inDay);
+	WriteElement<int16_t>(element + 2, inMonth);
+	WriteElement<int16_t>(element + 4, inYear);
+	return Modified(kLvOK);
+}
+
+int32_t VDataSource_array::SetElementTime(int32_t inIndex, int32_t inSeconds)
+{
+	int32_t err = kLvOK;
+	uBYTE* element = TypedElement(inIndex, { lkLongArray, lkTimeArray }, err);
+	if (!element)
+		return err;
+	WriteElement<int32_t>(element, inSeconds);
+	return Modified(kLvOK);
+}
+
+int32_t VDataSource_array::SetAllBooleans(bool inValue)
+{
+	LanguageValue* cell = Loaded();
+	if (cell->fKind != lkBooleanArray)
+		return kLvWrongKind;
+	const int32_t count = GetArrayCount(*cell);
+	for (int32_t i = 0; i <= count; ++i) {
+		uBYTE* byte = GetArrayElementAddress(*cell, i);
+		if (!byte)
+			return kLvOutOfRange;
+		const uBYTE bit = uBYTE(1u << (i % 8));
+		*byte = inValue ? uBYTE(*byte | bit) : uBYTE(*byte & ~bit);
+	}
+	return ContentsChanged(kLvOK);
+}
+
+int32_t VDataSource_array::Scan(uBYTE inKind, ElementScan inScan, void* inUserData, int16_t* outResult)
+{
+	*outResult = 0;
+	LanguageValue* cell = Loaded();
+	if (cell->fKind != inKind || !inScan)
+		return kLvWrongKind;
+	*outResult = inScan(GetArrayElementAddress(*cell, 0), GetArrayCount(*cell) + 1, inUserData);
+	return kLvOK;
+}
+
+int32_t VDataSource_array::ScanBooleans(ElementScan inScan, void* inUserData, int16_t* outResult)
+{
+	return Scan(lkBooleanArray, inScan, inUserData, outResult);
+}
+
+int32_t VDataSource_array::ScanLongs(ElementScan inScan, void* inUserData, int16_t* outResult)
+{
+	return Scan(lkLongArray, inScan, inUserData, outResult);
+}
+
+int32_t VDataSource_array::ScanReals(ElementScan inScan, void* inUserData, int16_t* outResult)
+{
+	return Scan(lkRealArray, inScan, inUserData, outResult);
 }

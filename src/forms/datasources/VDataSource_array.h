@@ -7,6 +7,7 @@
 // value cells: -2 the value is not an array that takes the operation, -5 a negative
 // count, -7 an element number out of range.
 
+#include <initializer_list>
 #include "forms/datasources/VDataSource_proxy.h"
 
 #include "platform/base/VString.h"
@@ -76,6 +77,42 @@ public:
 	// Resets element inIndex to its kind's empty value.
 	int32_t ClearElement(int32_t inIndex);
 
+	// --- Typed elements of the numeric, date and time arrays, read and written in their own
+	// storage. An array of another kind answers -2; an element outside 0 to the count -7
+	// (the output cleared). Reals are cut toward zero for integer outputs.
+	// Integer (15), long (16: its low 16 bits) and real (14) arrays.
+	int32_t GetElementWord(int32_t inIndex, int16_t* outValue);
+	// Real (14), integer (15), long (16) and 64-bit integer (26) arrays.
+	int32_t GetElementLong8(int32_t inIndex, int64_t* outValue);
+	// Real (14), integer (15) and long (16) arrays.
+	int32_t GetElementReal(int32_t inIndex, double* outValue);
+	// Date arrays (17).
+	int32_t GetElementDate(int32_t inIndex, int16_t* outDay, int16_t* outMonth, int16_t* outYear);
+	// Long (16) and time (32) arrays: seconds.
+	int32_t GetElementTime(int32_t inIndex, int32_t* outSeconds);
+	// Real (14), integer (15) and long (16, sign-extended) arrays.
+	int32_t SetElementWord(int32_t inIndex, int16_t inValue);
+	// Real (14, converted), integer (15: the low 16 bits), long (16: the low 32 bits) and
+	// 64-bit integer (26) arrays.
+	int32_t SetElementLong8(int32_t inIndex, int64_t inValue);
+	int32_t SetElementDate(int32_t inIndex, int16_t inDay, int16_t inMonth, int16_t inYear);
+	int32_t SetElementTime(int32_t inIndex, int32_t inSeconds);
+	// Boolean arrays only: every element takes the value.
+	int32_t SetAllBooleans(bool inValue);
+	// The function is given the element storage of a boolean (22: bits), long (16) or real
+	// (14) array, the number of elements with element 0, and the user data; its result comes
+	// back in outResult. -2 for another kind.
+	using ElementScan = int16_t (*)(const void* inElements, int32_t inCount, void* inUserData);
+	int32_t ScanBooleans(ElementScan inScan, void* inUserData, int16_t* outResult);
+	int32_t ScanLongs(ElementScan inScan, void* inUserData, int16_t* outResult);
+	int32_t ScanReals(ElementScan inScan, void* inUserData, int16_t* outResult);
+
 protected:
 	int32_t CheckIndex(int32_t inIndex);
+
+private:
+	// The storage of element N of an array of one of the kinds; null with the answer (-2 or
+	// -7) otherwise.
+	uBYTE* TypedElement(int32_t inIndex, std::initializer_list<uBYTE> inKinds, int32_t& outError);
+	int32_t Scan(uBYTE inKind, ElementScan inScan, void* inUserData, int16_t* outResult);
 };

@@ -1,0 +1,140 @@
+// The array accessor's typed elements: numbers read and written in the storage of each kind
+// the operation takes (reals cut toward zero, low bits kept where a kind is narrower), dates
+// and times, every boolean at once, and the scans over the element storage.
+
+#include "forms/datasources/VDataSource_array.h"
+
+#include "language/values/LanguageArray.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+VDataSource_array* NewArrayOf(uBYTE inKind, int32_t inCount)
+{
+	auto* array = new VDataSource_array(inKind, 0);
+	EXPECT_EQ(array->Resize(inCount), kDsOK);
+	return array;
+}
+
+int16_t SumLongs(const void* inElements, int32_t inCount, void* inUserData)
+{
+	const auto* values = static_cast<const int32_t*>(inElements);
+	int32_t sum = 0;
+	for (int32_t i = 0; i < inCount; ++i)
+		sum += values[i];
+	*static_cast<int32_t*>(inUserData) = inCount;
+	return int16_t(sum);
+}
+
+} // namespace
+
+TEST(ArrayAccessorTypedElements, NumbersFollowEachKindsStorage)
+{
+	std::unique_ptr<VDataSource_array> reals(NewArrayOf(lkRealArray, 3));
+	ASSERT_EQ(reals->SetElementReal(1, -7.9), kDsOK);
+	ASSERT_EQ(reals->SetElementReal(2, 70000.6), kDsOK);
+	int16_t word = 0;
+	int64_t long8 = 0;
+	double real = 0;
+	EXPECT_EQ(reals->GetElementWord(1, &word), kDsOK);
+	EXPECT_EQ(word, -7);
+	EXPECT_EQ(reals->GetElementWord(2, &word), kDsOK);
+	EXPECT_EQ(word, int16_t(70000 & 0xFFFF)) << "the low 16 bits of the cut value";
+	EXPECT_EQ(reals->GetElementLong8(2, &long8), kDsOK);
+	EXPECT_EQ(long8, 70000);
+	ASSERT_EQ(reals->SetElementLong8(3, int64_t(1) << 40), kDsOK);
+	EXPECT_EQ(reals->GetElementReal(3, &real), kDsOK);
+	EXPECT_DOUBLE_EQ(real, std::ldexp(1.0, 40));
+	// Reals past 64 bits or not a number still give a defined value.
+	ASSERT_EQ(reals->SetElementReal(1, std::numeric_limits<double>::quiet_NaN()), kDsOK);
+	EXPECT_EQ(reals->GetElementLong8(1, &long8), kDsOK);
+	EXPECT_EQ(long8, 0);
+	ASSERT_EQ(reals->SetElementReal(1, 1e300), kDsOK);
+	EXPECT_EQ(reals->GetElementLong8(1, &long8), kDsOK);
+	EXPECT_EQ(long8, std::numeric_limits<int64_t>::max());
+
+	std::unique_ptr<VDataSource_array> longs(NewArrayOf(lkLongArray, 2));
+	ASSERT_EQ(longs->SetElementLong8(1, (int64_t(5) << 32) | 0x12345678), kDsOK);
+	EXPECT_EQ(longs->GetElementLong8(1, &long8), kDsOK);
+	EXPECT_EQ(long8, 0x12345678) << "the low 32 bits";
+	ASSERT_EQ(longs->SetElementWord(2, -3), kDsOK);
+	EXPECT_EQ(longs->GetElementLong8(2, &long8), kDsOK);
+	EXPECT_EQ(long8, -3) << "sign-extended";
+	ASSERT_EQ(longs->SetElementLong8(2, 0x00018001), kDsOK);
+	EXPECT_EQ(longs->GetElementWord(2, &word), kDsOK);
+	EXPECT_EQ(word, int16_t(0x8001));
+	EXPECT_TRUE(longs->IsModified());
+
+	std::unique_ptr<VDataSource_array> integers(NewArrayOf(lkIntegerArray, 1));
+	ASSERT_EQ(integers->SetElementLong8(1, 0x10005), kDsOK);
+	EXPECT_EQ(integers->GetElementReal(1, &real), kDsOK);
+	EXPECT_DOUBLE_EQ(real, 5.0);
+	std::unique_ptr<VDataSource_array> wide(NewArrayOf(lkInt64Array, 1));
+	ASSERT_EQ(wide->SetElementLong8(1, std::numeric_limits<int64_t>::min()), kDsOK);
+	EXPECT_EQ(wide->GetElementLong8(1, &long8), kDsOK);
+	EXPECT_EQ(long8, std::numeric_limits<int64_t>::min());
+	EXPECT_EQ(wide->GetElementReal(1, &real), kDsWrongKind) << "64-bit integers have no real reading";
+	EXPECT_EQ(wide->GetElementWord(1, &word), kDsWrongKind);
+}
+
+TEST(ArrayAccessorTypedElements, DatesTimesKindsAndRanges)
+{
+	std::unique_ptr<VDataSource_array> dates(NewArrayOf(lkDateArray, 2));
+	ASSERT_EQ(dates->SetElementDate(2, 29, 2, 2024), kDsOK);
+	int16_t day = 0, month = 0, year = 0;
+	EXPECT_EQ(dates->GetElementDate(2, &day, &month, &year), kDsOK);
+	EXPECT_EQ((std::vector<int16_t>{ day, month, year }), (std::vector<int16_t>{ 29, 2, 2024 }));
+	std::unique_ptr<VDataSource_array> times(NewArrayOf(lkTimeArray, 1));
+	ASSERT_EQ(times->SetElementTime(1, 3661), kDsOK);
+	int32_t seconds = 0;
+	EXPECT_EQ(times->GetElementTime(1, &seconds), kDsOK);
+	EXPECT_EQ(seconds, 3661);
+	EXPECT_EQ(dates->GetElementTime(1, &seconds), kDsWrongKind);
+
+	// Element 0 exists; past the count the output is cleared.
+	int16_t word = 5;
+	std::unique_ptr<VDataSource_array> integers(NewArrayOf(lkIntegerArray, 2));
+	EXPECT_EQ(integers->GetElementWord(0, &word), kDsOK);
+	word = 5;
+	EXPECT_EQ(integers->GetElementWord(3, &word), kLvOutOfRange);
+	EXPECT_EQ(word, 0);
+	EXPECT_EQ(integers->SetElementWord(-1, 1), kLvOutOfRange);
+	EXPECT_EQ(dates->SetElementWord(1, 1), kDsWrongKind);
+	std::unique_ptr<VDataSource_array> texts(NewArrayOf(lkTextArray, 1));
+	EXPECT_EQ(texts->SetElementDate(1, 1, 1, 2000), kDsWrongKind);
+}
+
+TEST(ArrayAccessorTypedElements, AllBooleansAndScans)
+{
+	std::unique_ptr<VDataSource_array> flags(NewArrayOf(lkBooleanArray, 20));
+	ASSERT_EQ(flags->SetAllBooleans(true), kDsOK);
+	uBYTE value = 0;
+	for (int32_t i : { 0, 7, 8, 20 }) {
+		EXPECT_EQ(flags->GetElementBoolean(i, &value), kDsOK);
+		EXPECT_EQ(value, 1) << i;
+	}
+	EXPECT_TRUE(flags->IsContentsChanged());
+	ASSERT_EQ(flags->SetAllBooleans(false), kDsOK);
+	EXPECT_EQ(flags->GetElementBoolean(13, &value), kDsOK);
+	EXPECT_EQ(value, 0);
+
+	std::unique_ptr<VDataSource_array> longs(NewArrayOf(lkLongArray, 3));
+	for (int32_t i = 1; i <= 3; ++i)
+		ASSERT_EQ(longs->SetElementLong(i, i * 10), kDsOK);
+	int32_t seen = 0;
+	int16_t result = 0;
+	EXPECT_EQ(longs->ScanLongs(&SumLongs, &seen, &result), kDsOK);
+	EXPECT_EQ(result, 60);
+	EXPECT_EQ(seen, 4) << "element 0 counts";
+	EXPECT_EQ(longs->ScanReals(&SumLongs, &seen, &result), kDsWrongKind);
+	EXPECT_EQ(result, 0);
+	EXPECT_EQ(longs->SetAllBooleans(true), kDsWrongKind);
+}
