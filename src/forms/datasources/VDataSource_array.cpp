@@ -13,6 +13,38 @@
 
 using namespace ulmo;
 
+namespace {
+
+// A real cut toward zero, kept inside 64 bits (NaN gives 0) so that the integer outputs take
+// their low bits from a defined value.
+int64_t CutReal(double inValue)
+{
+	if (std::isnan(inValue))
+		return 0;
+	const double cut = std::trunc(inValue);
+	if (cut >= 9.2233720368547758e18)
+		return std::numeric_limits<int64_t>::max();
+	if (cut <= -9.2233720368547758e18)
+		return std::numeric_limits<int64_t>::min();
+	return int64_t(cut);
+}
+
+template <class T>
+T ReadElement(const uBYTE* inElement)
+{
+	T value;
+	std::memcpy(&value, inElement, sizeof(T));
+	return value;
+}
+
+template <class T>
+void WriteElement(uBYTE* outElement, T inValue)
+{
+	std::memcpy(outElement, &inValue, sizeof(T));
+}
+
+} // namespace
+
 bool VDataSource_array::IsArray()
 {
 	return IsArrayValue(*Loaded());
@@ -43,12 +75,13 @@ int32_t VDataSource_array::GetElementString(int32_t inIndex, VString& outText)
 
 int32_t VDataSource_array::GetElementLong(int32_t inIndex, int32_t* outValue)
 {
+	int64_t value = 0;
 	*outValue = 0;
-	StLanguageValue element;
-	int32_t err = GetLanguageArrayElement(*Loaded(), inIndex, -1, *element, nullptr, false);
-	if (err != kLvOK)
-		return err;
-	return LanguageValueToLong(*element, outValue, true) ? kLvOK : kLvWrongKind;
+	int32_t err = GetElementLong8(inIndex, &value);
+	if (err == kLvOK && Cache().fKind == lkInt64Array)
+		return kLvWrongKind; // 64-bit integers are no long reading
+	*outValue = int32_t(uint32_t(uint64_t(value) & 0xFFFFFFFF));
+	return err;
 }
 
 int32_t VDataSource_array::GetElementBoolean(int32_t inIndex, uBYTE* outValue)
@@ -112,10 +145,16 @@ int32_t VDataSource_array::SetElementLong(int32_t inIndex, int32_t inValue)
 
 int32_t VDataSource_array::SetElementReal(int32_t inIndex, double inValue)
 {
-	LanguageValue value;
-	value.fKind = lkReal;
-	CellSet<double>(&value, kValueOffset, inValue);
-	return Modified(SetLanguageArrayElement(*Loaded(), inIndex, -1, value, kSetElementConvert));
+	int32_t err = kLvOK;
+	uBYTE* element = TypedElement(inIndex, { lkRealArray, lkIntegerArray, lkLongArray }, err);
+	if (!element)
+		return err;
+	switch (Cache().fKind) {
+		case lkRealArray: WriteElement<double>(element, inValue); break;
+		case lkIntegerArray: WriteElement<int16_t>(element, int16_t(uint16_t(uint64_t(CutReal(inValue)) & 0xFFFF))); break;
+		default: WriteElement<int32_t>(element, int32_t(uint32_t(uint64_t(CutReal(inValue)) & 0xFFFFFFFF))); break;
+	}
+	return Modified(kLvOK);
 }
 
 int32_t VDataSource_array::SetElementBoolean(int32_t inIndex, bool inValue)
@@ -246,37 +285,6 @@ int32_t VDataSource_array::ClearElement(int32_t inIndex)
 	return Modified(SetLanguageArrayElement(*cell, inIndex, -1, *empty, kSetElementMove | kSetElementConvert));
 }
 
-namespace {
-
-// A real cut toward zero, kept inside 64 bits (NaN gives 0) so that the integer outputs take
-// their low bits from a defined value.
-int64_t CutReal(double inValue)
-{
-	if (std::isnan(inValue))
-		return 0;
-	const double cut = std::trunc(inValue);
-	if (cut >= 9.2233720368547758e18)
-		return std::numeric_limits<int64_t>::max();
-	if (cut <= -9.2233720368547758e18)
-		return std::numeric_limits<int64_t>::min();
-	return int64_t(cut);
-}
-
-template <class T>
-T ReadElement(const uBYTE* inElement)
-{
-	T value;
-	std::memcpy(&value, inElement, sizeof(T));
-	return value;
-}
-
-template <class T>
-void WriteElement(uBYTE* outElement, T inValue)
-{
-	std::memcpy(outElement, &inValue, sizeof(T));
-}
-
-} // namespace
 
 uBYTE* VDataSource_array::TypedElement(int32_t inIndex, std::initializer_list<uBYTE> inKinds, int32_t& outError)
 {

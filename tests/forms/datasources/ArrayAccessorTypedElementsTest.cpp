@@ -138,3 +138,19 @@ TEST(ArrayAccessorTypedElements, AllBooleansAndScans)
 	EXPECT_EQ(result, 0);
 	EXPECT_EQ(longs->SetAllBooleans(true), kDsWrongKind);
 }
+
+TEST(ArrayAccessorTypedElements, LongsAndRealsCutTowardZero)
+{
+	std::unique_ptr<VDataSource_array> reals(NewArrayOf(lkRealArray, 1));
+	ASSERT_EQ(reals->SetElementReal(1, -2.7), kDsOK);
+	int32_t value = 0;
+	EXPECT_EQ(reals->GetElementLong(1, &value), kDsOK);
+	EXPECT_EQ(value, -2);
+	std::unique_ptr<VDataSource_array> longs(NewArrayOf(lkLongArray, 1));
+	ASSERT_EQ(longs->SetElementReal(1, 3.9), kDsOK);
+	EXPECT_EQ(longs->GetElementLong(1, &value), kDsOK);
+	EXPECT_EQ(value, 3);
+	ASSERT_EQ(longs->SetElementReal(1, -3.9), kDsOK);
+	EXPECT_EQ(longs->GetElementLong(1, &value), kDsOK);
+	EXPECT_EQ(value, -3);
+}
