@@ -223,6 +223,42 @@ int32_t VDataSource_array::Resize(int32_t inSize)
 	return Modified(ResizeLanguageArrayValue(*cell, lkUndefined, 0, inSize, false));
 }
 
+int32_t VDataSource_array::Resize(int32_t inSize, uBYTE inKind, int32_t inWidth, bool inRebuild)
+{
+	if (inSize < 0)
+		return kDsBadArgument;
+	LanguageValue* cell = Loaded();
+	uBYTE arrayKind = lkUndefined;
+	int32_t width = inWidth;
+	if (cell->fKind != lkUndefined) {
+		const uBYTE elementKind = IsArrayKind(inKind) ? GetElementKindForArrayKind(inKind) : inKind;
+		const bool compatible = IsArrayValue(*cell) && (inKind == lkUndefined || ArrayAcceptsValueKind(cell->fKind, elementKind));
+		if (compatible && !inRebuild)
+			return Modified(ResizeLanguageArrayValue(*cell, lkUndefined, 0, inSize, false));
+		if (compatible) {
+			arrayKind = cell->fKind;
+			(void)GetValueKindAndMaxLength(*cell, &width);
+		} else if (!CanChangeKind()) {
+			return kLvWrongKind;
+		}
+		(void)Flush();
+	}
+	if (arrayKind == lkUndefined) {
+		if (IsArrayKind(inKind))
+			arrayKind = inKind;
+		else if (inKind == lkUndefined || !GetArrayKindForValueKind(inKind, inWidth, &arrayKind))
+			return kLvWrongKind;
+	}
+	// An accessor of its own value still holds it after the flush.
+	LanguageValue& cache = Cache();
+	if (cache.fKind != lkUndefined)
+		ClearLanguageValue(cache);
+	int32_t err = MakeLanguageArrayValue(cache, arrayKind, width, inSize);
+	if (err != kLvOK)
+		return err;
+	return Modified(kLvOK);
+}
+
 int32_t VDataSource_array::EnsureArrayKind(uBYTE inArrayKind, int32_t inWidth)
 {
 	LanguageValue* cell = Loaded();

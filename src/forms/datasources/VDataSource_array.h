@@ -64,6 +64,11 @@ public:
 	int32_t InsertElements(int32_t inPosition, int32_t inCount);
 	int32_t DeleteElements(int32_t inPosition, int32_t inCount);
 	int32_t Resize(int32_t inSize);
+	// Elements 0 to inSize. A loaded array whose kind takes inKind (5: any) keeps its kind:
+	// resized, or with inRebuild made anew and empty; another value is replaced when the
+	// source may change kind (else -2); an undefined value becomes an array of the kind that
+	// holds inKind (-2 when none does). Marks modified.
+	int32_t Resize(int32_t inSize, uBYTE inKind, int32_t inWidth, bool inRebuild);
 	// Makes the value an empty array of the kind when it is not an array of that kind yet.
 	int32_t EnsureArrayKind(uBYTE inArrayKind, int32_t inWidth = 0);
 	int32_t FindString(const ulmo::VString& inText, int32_t inStart);

@@ -1,8 +1,10 @@
 // The array accessor's typed elements: numbers read and written in the storage of each kind
 // the operation takes (reals cut toward zero, low bits kept where a kind is narrower), dates
-// and times, every boolean at once, and the scans over the element storage.
+// and times, every boolean at once, the scans over the element storage, and resizing by
+// kind.
 
 #include "forms/datasources/VDataSource_array.h"
+#include "forms/datasources/VDataSource_value.h"
 
 #include "language/values/LanguageArray.h"
 
@@ -153,4 +155,53 @@ TEST(ArrayAccessorTypedElements, LongsAndRealsCutTowardZero)
 	ASSERT_EQ(longs->SetElementReal(1, -3.9), kDsOK);
 	EXPECT_EQ(longs->GetElementLong(1, &value), kDsOK);
 	EXPECT_EQ(value, -3);
+}
+
+TEST(ArrayAccessorTypedElements, ResizeKeepsReplacesOrMakesTheArray)
+{
+	// Elements 0 to 5: appended to 3, deleted from 8; the kind kept.
+	for (int32_t count : { 3, 8 }) {
+		std::unique_ptr<VDataSource_array> longs(NewArrayOf(lkLongArray, count));
+		ASSERT_EQ(longs->SetElementLong(1, 11), kDsOK);
+		ASSERT_EQ(longs->Resize(5, lkUndefined, 0, false), kDsOK);
+		EXPECT_EQ(longs->GetArraySize(), 5) << count;
+		int32_t value = 0;
+		EXPECT_EQ(longs->GetElementLong(1, &value), kDsOK);
+		EXPECT_EQ(value, 11) << "kept without rebuild";
+		// A number kind fits a long array; the rebuild empties it.
+		ASSERT_EQ(longs->Resize(2, lkReal, 0, true), kDsOK);
+		EXPECT_EQ(longs->GetArraySize(), 2);
+		EXPECT_EQ(longs->GetElementLong(1, &value), kDsOK);
+		EXPECT_EQ(value, 0);
+		StLanguageValue taken;
+		ASSERT_EQ(longs->TakeValue(*taken), kDsOK);
+		EXPECT_EQ(taken->fKind, lkLongArray);
+	}
+	// An undefined value takes the array kind that holds the kind asked; kind 5 names none.
+	std::unique_ptr<VDataSource_array> texts(new VDataSource_array(lkUndefined, 0));
+	EXPECT_EQ(texts->Resize(3, lkUndefined, 0, false), kDsWrongKind);
+	ASSERT_EQ(texts->Resize(3, lkUnicodeText, 0, false), kDsOK);
+	StLanguageValue made;
+	ASSERT_EQ(texts->TakeValue(*made), kDsOK);
+	EXPECT_TRUE(made->fKind == lkTextArray || made->fKind == lkUnicodeTextArray) << int(made->fKind);
+	EXPECT_EQ(GetLanguageArraySize(*made), 3);
+
+	// A value of a fixed kind that does not take the kind asked is left as it is.
+	StLanguageValue stored;
+	ASSERT_EQ(MakeLanguageArrayValue(*stored, lkDateArray, 0, 2), kLvOK);
+	VRefPtr<VDataSource_value> fixed(new VDataSource_value(*stored, false, VDataSource::kConvert), false);
+	{
+		VDataSource_array dates(fixed.Get());
+		EXPECT_EQ(dates.Resize(4, lkUnicodeText, 0, false), kDsWrongKind);
+		EXPECT_EQ(dates.GetArraySize(), 2);
+	}
+	EXPECT_EQ(stored->fKind, lkDateArray);
+	VRefPtr<VDataSource_value> free(new VDataSource_value(*stored, true, VDataSource::kConvert), false);
+	{
+		VDataSource_array replaced(free.Get());
+		ASSERT_EQ(replaced.Resize(4, lkUnicodeText, 0, false), kDsOK);
+		EXPECT_EQ(replaced.GetArraySize(), 4);
+	}
+	EXPECT_NE(stored->fKind, lkDateArray) << "written back as the new array";
+	EXPECT_EQ(GetLanguageArraySize(*stored), 4);
 }
