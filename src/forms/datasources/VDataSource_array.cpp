@@ -470,6 +470,45 @@ int32_t VDataSource_array::SetAllBooleans(bool inValue)
 	return ContentsChanged(kLvOK);
 }
 
+int32_t VDataSource_array::SetBooleansFromBits(const uBYTE* inBits, int32_t inCount)
+{
+	const int32_t count = std::max(inCount, 0);
+	if (count > 0 && !inBits)
+		return kDsBadArgument;
+	int32_t err = Resize(count > 0 ? count - 1 : 0, lkBoolean, 0, true);
+	if (err != kLvOK)
+		return err;
+	LanguageValue* cell = Loaded();
+	for (int32_t i = 0; i < count; ++i) {
+		uBYTE* byte = GetArrayElementAddress(*cell, i);
+		const uBYTE bit = uBYTE(1u << (i % 8));
+		*byte = (inBits[i / 8] >> (i % 8)) & 1 ? uBYTE(*byte | bit) : uBYTE(*byte & ~bit);
+	}
+	return ContentsChanged(kLvOK);
+}
+
+int32_t VDataSource_array::SetLongs(const int32_t* inValues, int32_t inCount, int32_t inStart, bool inRebuild)
+{
+	if (inCount < 0 || inStart < 0 || (inCount > 0 && !inValues))
+		return kDsBadArgument;
+	const int64_t last = int64_t(inStart) + inCount - 1;
+	if (last > std::numeric_limits<int32_t>::max())
+		return kDsBadArgument;
+	int32_t err = Resize(int32_t(std::max<int64_t>(last, 0)), lkLongInteger, 0, inRebuild);
+	if (err != kLvOK)
+		return err;
+	LanguageValue* cell = Loaded();
+	if (cell->fKind == lkLongArray) {
+		if (inCount > 0)
+			std::memcpy(GetArrayElementAddress(*cell, inStart), inValues, size_t(inCount) * sizeof(int32_t));
+		return Modified(kLvOK);
+	}
+	for (int32_t i = 0; i < inCount; ++i)
+		if ((err = SetElementLong(inStart + i, inValues[i])) != kLvOK)
+			return err;
+	return kLvOK;
+}
+
 int32_t VDataSource_array::Scan(uBYTE inKind, ElementScan inScan, void* inUserData, int16_t* outResult)
 {
 	*outResult = 0;

@@ -104,6 +104,12 @@ public:
 	int32_t SetElementTime(int32_t inIndex, int32_t inSeconds);
 	// Boolean arrays only: every element takes the value.
 	int32_t SetAllBooleans(bool inValue);
+	// A new boolean array of elements 0 to inCount - 1 (empty below 1), element i bit i of the
+	// bytes (bit i mod 8 of byte i div 8).
+	int32_t SetBooleansFromBits(const uBYTE* inBits, int32_t inCount);
+	// The array resized (Resize with the long kind) to end at element inStart + inCount - 1,
+	// then elements inStart on take the values.
+	int32_t SetLongs(const int32_t* inValues, int32_t inCount, int32_t inStart, bool inRebuild);
 	// The function is given the element storage of a boolean (22: bits), long (16) or real
 	// (14) array, the number of elements with element 0, and the user data; its result comes
 	// back in outResult. -2 for another kind.

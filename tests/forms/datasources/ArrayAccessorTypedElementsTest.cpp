@@ -205,3 +205,45 @@ TEST(ArrayAccessorTypedElements, ResizeKeepsReplacesOrMakesTheArray)
 	EXPECT_NE(stored->fKind, lkDateArray) << "written back as the new array";
 	EXPECT_EQ(GetLanguageArraySize(*stored), 4);
 }
+
+TEST(ArrayAccessorTypedElements, BooleansFromBitsAndLongsFromValues)
+{
+	std::unique_ptr<VDataSource_array> flags(NewArrayOf(lkBooleanArray, 40));
+	const uBYTE bits[] = { 0x05, 0x02 }; // elements 0, 2 and 9
+	ASSERT_EQ(flags->SetBooleansFromBits(bits, 10), kDsOK);
+	EXPECT_EQ(flags->GetArraySize(), 9) << "elements 0 to 9";
+	std::vector<int> set;
+	for (int32_t i = 0; i <= 9; ++i) {
+		uBYTE value = 0;
+		EXPECT_EQ(flags->GetElementBoolean(i, &value), kDsOK);
+		if (value)
+			set.push_back(i);
+	}
+	EXPECT_EQ(set, (std::vector<int>{ 0, 2, 9 }));
+	ASSERT_EQ(flags->SetBooleansFromBits(nullptr, 0), kDsOK);
+	EXPECT_EQ(flags->GetArraySize(), 0);
+	// A long array of a fixed kind cannot become a boolean one.
+	std::unique_ptr<VDataSource_array> fixed(NewArrayOf(lkLongArray, 4));
+	EXPECT_EQ(fixed->SetBooleansFromBits(bits, 10), kDsWrongKind);
+	EXPECT_EQ(fixed->GetArraySize(), 4);
+
+	const int32_t values[] = { 7, 8, 9 };
+	std::unique_ptr<VDataSource_array> longs(NewArrayOf(lkLongArray, 1));
+	ASSERT_EQ(longs->SetElementLong(1, 5), kDsOK);
+	ASSERT_EQ(longs->SetLongs(values, 3, 2, false), kDsOK);
+	EXPECT_EQ(longs->GetArraySize(), 4);
+	std::vector<int32_t> read;
+	for (int32_t i = 1; i <= 4; ++i) {
+		int32_t value = 0;
+		EXPECT_EQ(longs->GetElementLong(i, &value), kDsOK);
+		read.push_back(value);
+	}
+	EXPECT_EQ(read, (std::vector<int32_t>{ 5, 7, 8, 9 }));
+	// A real array takes them one by one; a negative count is refused.
+	std::unique_ptr<VDataSource_array> reals(NewArrayOf(lkRealArray, 0));
+	ASSERT_EQ(reals->SetLongs(values, 2, 1, false), kDsOK);
+	double real = 0;
+	EXPECT_EQ(reals->GetElementReal(2, &real), kDsOK);
+	EXPECT_DOUBLE_EQ(real, 8.0);
+	EXPECT_EQ(reals->SetLongs(values, -1, 1, false), kDsBadArgument);
+}
