@@ -1,5 +1,6 @@
 #include "forms/datasources/VDataSource_array.h"
 
+#include "language/values/ArrayFindHandlers.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 
@@ -507,6 +508,56 @@ int32_t VDataSource_array::SetLongs(const int32_t* inValues, int32_t inCount, in
 		if ((err = SetElementLong(inStart + i, inValues[i])) != kLvOK)
 			return err;
 	return kLvOK;
+}
+
+bool VDataSource_array::AcceptsElementKind(uBYTE inKind)
+{
+	LanguageValue* cell = Loaded();
+	return IsArrayValue(*cell) && ArrayAcceptsValueKind(cell->fKind, inKind);
+}
+
+int32_t VDataSource_array::FindLong(int32_t inValue, int32_t inStart, int32_t* outFound)
+{
+	LanguageValue value;
+	value.fKind = lkLongInteger;
+	value.fMode = 0;
+	CellSet<int32_t>(&value, kValueOffset, inValue);
+	return FindValue(value, inStart, outFound);
+}
+
+int32_t VDataSource_array::FindValue(const LanguageValue& inValue, int32_t inStart, int32_t* outFound)
+{
+	*outFound = -1;
+	VDataSource* source = GetDataSource();
+	return FindInLanguageArray(*Loaded(), inValue, inStart, outFound, nullptr, source ? source->GetLanguageContext() : nullptr, false, true, nullptr);
+}
+
+int32_t VDataSource_array::Sort(bool inAscending, VCollator* inCollator)
+{
+	LanguageValue* cell = Loaded();
+	if (!IsArrayValue(*cell))
+		return kLvWrongKind;
+	return ContentsChanged(SortLanguageArray(*cell, inAscending, inCollator));
+}
+
+int32_t VDataSource_array::SortTogether(VDataSource_array& ioOther, bool inAscending, VCollator* inCollator)
+{
+	LanguageValue* cell = Loaded();
+	LanguageValue* other = ioOther.Loaded();
+	if (&ioOther == this || !IsArrayValue(*cell) || !IsArrayValue(*other))
+		return kLvWrongKind;
+	int32_t err = SortTwoLanguageArrays(*cell, *other, inAscending, inCollator);
+	(void)ioOther.ContentsChanged(err);
+	return ContentsChanged(err);
+}
+
+int32_t VDataSource_array::ComputeStatistic(int32_t inOperation, VCollator* inCollator, VValueSingle** outValue)
+{
+	*outValue = nullptr;
+	LanguageValue* cell = Loaded();
+	if (!IsArrayValue(*cell))
+		return kLvWrongKind;
+	return ComputeArrayAggregate(*cell, inOperation, inCollator, outValue);
 }
 
 int32_t VDataSource_array::Scan(uBYTE inKind, ElementScan inScan, void* inUserData, int16_t* outResult)

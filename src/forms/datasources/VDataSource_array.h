@@ -13,6 +13,7 @@
 #include "platform/base/VString.h"
 
 namespace ulmo {
+class VCollator;
 class VJSONObject;
 class VValueSingle;
 }
@@ -113,6 +114,19 @@ public:
 	// The function is given the element storage of a boolean (22: bits), long (16) or real
 	// (14) array, the number of elements with element 0, and the user data; its result comes
 	// back in outResult. -2 for another kind.
+	// Whether the array's kind takes values of the kind (false when not an array).
+	bool AcceptsElementKind(uBYTE inKind);
+	// The first element from inStart equal to the value, in the accessor's language context;
+	// -1 in outFound when none.
+	int32_t FindLong(int32_t inValue, int32_t inStart, int32_t* outFound);
+	int32_t FindValue(const LanguageValue& inValue, int32_t inStart, int32_t* outFound);
+	// The array sorted (the collator orders texts; null: the default); marks the contents
+	// changed. SortTogether carries the other accessor's elements along: both must be arrays.
+	int32_t Sort(bool inAscending, ulmo::VCollator* inCollator);
+	int32_t SortTogether(VDataSource_array& ioOther, bool inAscending, ulmo::VCollator* inCollator);
+	// The array's statistic of that operation as a new toolkit value (the caller deletes it);
+	// -2 when the value is no array.
+	int32_t ComputeStatistic(int32_t inOperation, ulmo::VCollator* inCollator, ulmo::VValueSingle** outValue);
 	using ElementScan = int16_t (*)(const void* inElements, int32_t inCount, void* inUserData);
 	int32_t ScanBooleans(ElementScan inScan, void* inUserData, int16_t* outResult);
 	int32_t ScanLongs(ElementScan inScan, void* inUserData, int16_t* outResult);

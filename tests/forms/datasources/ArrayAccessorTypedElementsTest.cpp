@@ -7,6 +7,7 @@
 #include "forms/datasources/VDataSource_value.h"
 
 #include "language/values/LanguageArray.h"
+#include "platform/base/VValue.h"
 
 #include <gtest/gtest.h>
 
@@ -246,4 +247,59 @@ TEST(ArrayAccessorTypedElements, BooleansFromBitsAndLongsFromValues)
 	EXPECT_EQ(reals->GetElementReal(2, &real), kDsOK);
 	EXPECT_DOUBLE_EQ(real, 8.0);
 	EXPECT_EQ(reals->SetLongs(values, -1, 1, false), kDsBadArgument);
+}
+
+TEST(ArrayAccessorTypedElements, FindSortAndStatistics)
+{
+	std::unique_ptr<VDataSource_array> longs(NewArrayOf(lkLongArray, 4));
+	std::unique_ptr<VDataSource_array> names(new VDataSource_array(lkUndefined, 0));
+	ASSERT_EQ(names->Resize(4, lkUnicodeText, 0, false), kDsOK);
+	const int32_t values[] = { 30, 10, 40, 10 };
+	const char* texts[] = { "thirty", "ten", "forty", "ten again" };
+	for (int32_t i = 0; i < 4; ++i) {
+		ASSERT_EQ(longs->SetElementLong(i + 1, values[i]), kDsOK);
+		ASSERT_EQ(names->SetElementString(i + 1, VString(texts[i])), kDsOK);
+	}
+	EXPECT_TRUE(longs->AcceptsElementKind(lkLongInteger));
+	EXPECT_FALSE(longs->AcceptsElementKind(lkUnicodeText));
+	int32_t found = 0;
+	EXPECT_EQ(longs->FindLong(10, 1, &found), kDsOK);
+	EXPECT_EQ(found, 2);
+	EXPECT_EQ(longs->FindLong(10, 3, &found), kDsOK);
+	EXPECT_EQ(found, 4);
+	EXPECT_EQ(longs->FindLong(99, 1, &found), kDsOK);
+	EXPECT_EQ(found, -1);
+
+	VValueSingle* sum = nullptr;
+	ASSERT_EQ(longs->ComputeStatistic(1, nullptr, &sum), kDsOK);
+	ASSERT_NE(sum, nullptr);
+	EXPECT_DOUBLE_EQ(sum->GetReal(), 90.0);
+	delete sum;
+
+	// Descending, the names carried along with their numbers.
+	ASSERT_EQ(longs->SortTogether(*names, false, nullptr), kDsOK);
+	std::vector<int32_t> order;
+	for (int32_t i = 1; i <= 4; ++i) {
+		int32_t value = 0;
+		EXPECT_EQ(longs->GetElementLong(i, &value), kDsOK);
+		order.push_back(value);
+	}
+	EXPECT_EQ(order, (std::vector<int32_t>{ 40, 30, 10, 10 }));
+	VString first;
+	EXPECT_EQ(names->GetElementString(1, first), kDsOK);
+	EXPECT_EQ(first, VString("forty"));
+	EXPECT_TRUE(longs->IsContentsChanged());
+	EXPECT_TRUE(names->IsContentsChanged());
+	ASSERT_EQ(names->Sort(true, nullptr), kDsOK);
+	EXPECT_EQ(names->GetElementString(1, first), kDsOK);
+	EXPECT_EQ(first, VString("forty"));
+	EXPECT_EQ(names->GetElementString(4, first), kDsOK);
+	EXPECT_EQ(first, VString("thirty"));
+
+	std::unique_ptr<VDataSource_array> none(new VDataSource_array(lkUndefined, 0));
+	EXPECT_EQ(none->Sort(true, nullptr), kDsWrongKind);
+	EXPECT_EQ(longs->SortTogether(*none, true, nullptr), kDsWrongKind);
+	VValueSingle* nothing = nullptr;
+	EXPECT_EQ(none->ComputeStatistic(1, nullptr, &nothing), kDsWrongKind);
+	EXPECT_EQ(nothing, nullptr);
 }
