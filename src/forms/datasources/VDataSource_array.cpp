@@ -3,6 +3,7 @@
 #include "language/values/ArrayFindHandlers.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
+#include "language/values/ValueHelpers.h"
 
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VTime.h"
@@ -508,6 +509,61 @@ int32_t VDataSource_array::SetLongs(const int32_t* inValues, int32_t inCount, in
 		if ((err = SetElementLong(inStart + i, inValues[i])) != kLvOK)
 			return err;
 	return kLvOK;
+}
+
+int32_t VDataSource_array::MakeTwoDimensional(uBYTE inRowKind, int32_t inWidth)
+{
+	LanguageValue* cell = Loaded();
+	if (cell->fKind == lkTwoDimArray && GetArrayHandle(*cell)) {
+		LanguageValue row;
+		LoadRow(GetArrayElementAddress(*cell, 0), row);
+		int32_t width = 0;
+		const uBYTE kind = GetValueKindAndMaxLength(row, &width);
+		if (kind == inRowKind && (inRowKind != lkFixedTextArray || width == inWidth))
+			return Modified(kLvOK);
+		if (!CanChangeKind())
+			return kLvWrongKind;
+		const int32_t count = GetArrayCount(*cell);
+		int32_t err = count > 0 ? DeleteLanguageArrayElements(*cell, 1, count) : kLvOK;
+		if (err != kLvOK)
+			return err;
+		LanguageValue fresh;
+		if ((err = MakeLanguageArrayValue(fresh, inRowKind, inWidth, 0)) != kLvOK)
+			return err;
+		LoadRow(GetArrayElementAddress(*cell, 0), row);
+		ClearLanguageValue(row);
+		StoreRow(fresh, GetArrayElementAddress(*cell, 0));
+		return Modified(kLvOK);
+	}
+	if (cell->fKind != lkUndefined && !CanChangeKind())
+		return kLvWrongKind;
+	LanguageValue made;
+	int32_t err = NewTwoDimArrayValue(made, inRowKind, inWidth);
+	if (err != kLvOK)
+		return err;
+	ClearLanguageValue(*cell);
+	CopyLanguageValue(made, *cell);
+	return Modified(kLvOK);
+}
+
+int32_t VDataSource_array::ResizeRows(int32_t inCount)
+{
+	LanguageValue* cell = Loaded();
+	if (cell->fKind != lkTwoDimArray || !GetArrayHandle(*cell))
+		return kLvWrongKind;
+	for (int32_t i = GetArrayCount(*cell); i >= 0; --i) {
+		LanguageValue row;
+		LoadRow(GetArrayElementAddress(*cell, i), row);
+		int32_t err = ResizeLanguageArrayValue(row, lkUndefined, 0, inCount, false);
+		StoreRow(row, GetArrayElementAddress(*cell, i));
+		if (err != kLvOK) {
+			if (const int32_t rows = GetArrayCount(*cell); rows > 0)
+				(void)DeleteLanguageArrayElements(*cell, 1, rows);
+			MarkModified();
+			return err;
+		}
+	}
+	return ContentsChanged(kLvOK);
 }
 
 bool VDataSource_array::AcceptsElementKind(uBYTE inKind)

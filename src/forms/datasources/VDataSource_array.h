@@ -114,6 +114,13 @@ public:
 	// The function is given the element storage of a boolean (22: bits), long (16) or real
 	// (14) array, the number of elements with element 0, and the user data; its result comes
 	// back in outResult. -2 for another kind.
+	// A two-dimensional array of rows of the kind and width: kept when row 0 already is one;
+	// another two-dimensional value, or any value, is replaced by an empty one when the
+	// source may change kind (an undefined value always is); else -2. Marks modified.
+	int32_t MakeTwoDimensional(uBYTE inRowKind, int32_t inWidth);
+	// Two-dimensional arrays only: every row, from the last to row 0, resized to elements 0
+	// to inCount; at the first failure the rows are dropped and the failure returned.
+	int32_t ResizeRows(int32_t inCount);
 	// Whether the array's kind takes values of the kind (false when not an array).
 	bool AcceptsElementKind(uBYTE inKind);
 	// The first element from inStart equal to the value, in the accessor's language context;

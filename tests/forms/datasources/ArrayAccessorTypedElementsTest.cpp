@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -302,4 +303,44 @@ TEST(ArrayAccessorTypedElements, FindSortAndStatistics)
 	VValueSingle* nothing = nullptr;
 	EXPECT_EQ(none->ComputeStatistic(1, nullptr, &nothing), kDsWrongKind);
 	EXPECT_EQ(nothing, nullptr);
+}
+
+TEST(ArrayAccessorTypedElements, TwoDimensionalRows)
+{
+	std::unique_ptr<VDataSource_array> table(new VDataSource_array(lkUndefined, 0));
+	ASSERT_EQ(table->MakeTwoDimensional(lkLongArray, 0), kDsOK);
+	ASSERT_EQ(table->InsertElements(1, 3), kDsOK);
+	EXPECT_EQ(table->GetArraySize(), 3);
+	ASSERT_EQ(table->ResizeRows(4), kDsOK);
+	EXPECT_TRUE(table->IsContentsChanged());
+	StLanguageValue taken;
+	ASSERT_EQ(table->TakeValue(*taken), kDsOK);
+	ASSERT_EQ(taken->fKind, lkTwoDimArray);
+	for (int32_t i = 0; i <= 3; ++i) {
+		LanguageValue row;
+		std::memcpy(&row, GetArrayElementAddress(*taken, i), kArrayRowSize);
+		EXPECT_EQ(row.fKind, lkLongArray) << i;
+		EXPECT_EQ(GetLanguageArraySize(row), 4) << i;
+	}
+
+	// Rows of another kind: the rows go and row 0 takes the new kind, when the kind may change.
+	VRefPtr<VDataSource_value> free(new VDataSource_value(*taken, true, VDataSource::kConvert), false);
+	{
+		VDataSource_array again(free.Get());
+		EXPECT_EQ(again.MakeTwoDimensional(lkLongArray, 0), kDsOK) << "already so";
+		EXPECT_EQ(again.GetArraySize(), 3);
+		ASSERT_EQ(again.MakeTwoDimensional(lkRealArray, 0), kDsOK);
+		EXPECT_EQ(again.GetArraySize(), 0);
+	}
+	LanguageValue row0;
+	std::memcpy(&row0, GetArrayElementAddress(*taken, 0), kArrayRowSize);
+	EXPECT_EQ(row0.fKind, lkRealArray);
+	// A value of a fixed kind is not replaced; a plain array has no rows to resize.
+	StLanguageValue dates;
+	ASSERT_EQ(MakeLanguageArrayValue(*dates, lkDateArray, 0, 2), kLvOK);
+	VRefPtr<VDataSource_value> fixed(new VDataSource_value(*dates, false, VDataSource::kConvert), false);
+	VDataSource_array plain(fixed.Get());
+	EXPECT_EQ(plain.MakeTwoDimensional(lkLongArray, 0), kDsWrongKind);
+	EXPECT_EQ(plain.ResizeRows(2), kDsWrongKind);
+	EXPECT_EQ(plain.GetArraySize(), 2);
 }
