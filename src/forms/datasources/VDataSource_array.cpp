@@ -616,6 +616,78 @@ int32_t VDataSource_array::ComputeStatistic(int32_t inOperation, VCollator* inCo
 	return ComputeArrayAggregate(*cell, inOperation, inCollator, outValue);
 }
 
+void VDataSource_array::SetBooleanElement(int32_t inIndex, bool inValue)
+{
+	uBYTE* byte = GetArrayElementAddress(Cache(), inIndex);
+	const uBYTE bit = uBYTE(1u << (inIndex % 8));
+	*byte = inValue ? uBYTE(*byte | bit) : uBYTE(*byte & ~bit);
+}
+
+int32_t VDataSource_array::AppendTyped(std::initializer_list<uBYTE> inKinds, const std::function<int32_t(int32_t)>& inSet)
+{
+	LanguageValue* cell = Loaded();
+	if (std::find(inKinds.begin(), inKinds.end(), cell->fKind) == inKinds.end() || !GetArrayHandle(*cell))
+		return kLvWrongKind;
+	const int32_t index = GetArrayCount(*cell) + 1;
+	int32_t err = InsertLanguageArrayElements(*cell, index, 1);
+	if (err != kLvOK)
+		return err;
+	if ((err = inSet(index)) != kLvOK) {
+		(void)DeleteLanguageArrayElements(*cell, index, 1);
+		return err;
+	}
+	return Modified(kLvOK);
+}
+
+int32_t VDataSource_array::AppendInteger(int16_t inValue)
+{
+	return AppendTyped({ lkRealArray, lkIntegerArray, lkLongArray, lkBooleanArray }, [&](int32_t inIndex) {
+		if (Cache().fKind != lkBooleanArray)
+			return SetElementWord(inIndex, inValue);
+		SetBooleanElement(inIndex, inValue != 0);
+		return kLvOK;
+	});
+}
+
+int32_t VDataSource_array::AppendLong8(int64_t inValue)
+{
+	return AppendTyped({ lkRealArray, lkIntegerArray, lkLongArray, lkBooleanArray, lkInt64Array }, [&](int32_t inIndex) {
+		if (Cache().fKind != lkBooleanArray)
+			return SetElementLong8(inIndex, inValue);
+		SetBooleanElement(inIndex, inValue != 0);
+		return kLvOK;
+	});
+}
+
+int32_t VDataSource_array::AppendTime(int32_t inSeconds)
+{
+	return AppendTyped({ lkLongArray, lkTimeArray }, [&](int32_t inIndex) { return SetElementTime(inIndex, inSeconds); });
+}
+
+int32_t VDataSource_array::AppendDate(int16_t inDay, int16_t inMonth, int16_t inYear)
+{
+	return AppendTyped({ lkDateArray }, [&](int32_t inIndex) { return SetElementDate(inIndex, inDay, inMonth, inYear); });
+}
+
+int32_t VDataSource_array::AppendValue(const LanguageValue& inValue)
+{
+	LanguageValue* cell = Loaded();
+	if (!IsArrayValue(*cell))
+		return kLvWrongKind;
+	return Modified(AppendLanguageValueToArray(*cell, inValue));
+}
+
+int32_t VDataSource_array::ResetElement(int32_t inIndex)
+{
+	int32_t err = CheckIndex(inIndex);
+	if (err != kLvOK)
+		return err;
+	LanguageValue* cell = Loaded();
+	if ((err = InsertLanguageArrayElements(*cell, inIndex, 1)) != kLvOK)
+		return err;
+	return Modified(DeleteLanguageArrayElements(*cell, inIndex + 1, 1));
+}
+
 int32_t VDataSource_array::Scan(uBYTE inKind, ElementScan inScan, void* inUserData, int16_t* outResult)
 {
 	*outResult = 0;

@@ -7,6 +7,7 @@
 // value cells: -2 the value is not an array that takes the operation, -5 a negative
 // count, -7 an element number out of range.
 
+#include <functional>
 #include <initializer_list>
 #include "forms/datasources/VDataSource_proxy.h"
 
@@ -62,6 +63,18 @@ public:
 	int32_t AppendNumber(int32_t inValue);
 	int32_t AppendReal(double inValue);
 	int32_t AppendBoolean(bool inValue);
+	// A new last element of the value, for the kinds each takes (else -2): integers into
+	// real, integer, long and boolean arrays (a boolean is true for a value other than 0),
+	// 64-bit integers into those and 64-bit integer arrays, times into long and time arrays,
+	// dates into date arrays; a value cell by its kind.
+	int32_t AppendInteger(int16_t inValue);
+	int32_t AppendLong8(int64_t inValue);
+	int32_t AppendTime(int32_t inSeconds);
+	int32_t AppendDate(int16_t inDay, int16_t inMonth, int16_t inYear);
+	int32_t AppendValue(const LanguageValue& inValue);
+	// Element N becomes the empty value of the array's kind (an empty element inserted at N,
+	// the old one deleted); marks modified.
+	int32_t ResetElement(int32_t inIndex);
 	int32_t InsertElements(int32_t inPosition, int32_t inCount);
 	int32_t DeleteElements(int32_t inPosition, int32_t inCount);
 	int32_t Resize(int32_t inSize);
@@ -147,4 +160,8 @@ private:
 	// -7) otherwise.
 	uBYTE* TypedElement(int32_t inIndex, std::initializer_list<uBYTE> inKinds, int32_t& outError);
 	int32_t Scan(uBYTE inKind, ElementScan inScan, void* inUserData, int16_t* outResult);
+	// A new last element for an array of one of the kinds, given its value by the setter;
+	// taken back when the setter fails.
+	int32_t AppendTyped(std::initializer_list<uBYTE> inKinds, const std::function<int32_t(int32_t)>& inSet);
+	void SetBooleanElement(int32_t inIndex, bool inValue);
 };

@@ -344,3 +344,61 @@ TEST(ArrayAccessorTypedElements, TwoDimensionalRows)
 	EXPECT_EQ(plain.ResizeRows(2), kDsWrongKind);
 	EXPECT_EQ(plain.GetArraySize(), 2);
 }
+
+TEST(ArrayAccessorTypedElements, AppendsByKindAndResets)
+{
+	std::unique_ptr<VDataSource_array> reals(NewArrayOf(lkRealArray, 0));
+	ASSERT_EQ(reals->AppendInteger(-4), kDsOK);
+	ASSERT_EQ(reals->AppendLong8(int64_t(1) << 33), kDsOK);
+	EXPECT_EQ(reals->GetArraySize(), 2);
+	double real = 0;
+	EXPECT_EQ(reals->GetElementReal(1, &real), kDsOK);
+	EXPECT_DOUBLE_EQ(real, -4.0);
+	EXPECT_EQ(reals->GetElementReal(2, &real), kDsOK);
+	EXPECT_DOUBLE_EQ(real, std::ldexp(1.0, 33));
+	EXPECT_EQ(reals->AppendTime(5), kDsWrongKind);
+	EXPECT_EQ(reals->AppendDate(1, 1, 2000), kDsWrongKind);
+	EXPECT_EQ(reals->GetArraySize(), 2) << "a refused append adds nothing";
+
+	std::unique_ptr<VDataSource_array> flags(NewArrayOf(lkBooleanArray, 0));
+	ASSERT_EQ(flags->AppendInteger(0), kDsOK);
+	ASSERT_EQ(flags->AppendLong8(7), kDsOK);
+	uBYTE value = 9;
+	EXPECT_EQ(flags->GetElementBoolean(1, &value), kDsOK);
+	EXPECT_EQ(value, 0);
+	EXPECT_EQ(flags->GetElementBoolean(2, &value), kDsOK);
+	EXPECT_EQ(value, 1);
+
+	std::unique_ptr<VDataSource_array> times(NewArrayOf(lkTimeArray, 0));
+	ASSERT_EQ(times->AppendTime(120), kDsOK);
+	int32_t seconds = 0;
+	EXPECT_EQ(times->GetElementTime(1, &seconds), kDsOK);
+	EXPECT_EQ(seconds, 120);
+	std::unique_ptr<VDataSource_array> dates(NewArrayOf(lkDateArray, 0));
+	ASSERT_EQ(dates->AppendDate(3, 4, 1999), kDsOK);
+	int16_t day = 0, month = 0, year = 0;
+	EXPECT_EQ(dates->GetElementDate(1, &day, &month, &year), kDsOK);
+	EXPECT_EQ(year, 1999);
+
+	// Resetting: the element is empty again, its neighbours stay.
+	std::unique_ptr<VDataSource_array> longs(NewArrayOf(lkLongArray, 0));
+	for (int16_t n : { 1, 2, 3 })
+		ASSERT_EQ(longs->AppendInteger(n), kDsOK);
+	ASSERT_EQ(longs->ResetElement(2), kDsOK);
+	std::vector<int32_t> read;
+	for (int32_t i = 1; i <= longs->GetArraySize(); ++i) {
+		int32_t element = 0;
+		EXPECT_EQ(longs->GetElementLong(i, &element), kDsOK);
+		read.push_back(element);
+	}
+	EXPECT_EQ(read, (std::vector<int32_t>{ 1, 0, 3 }));
+	EXPECT_EQ(longs->ResetElement(4), kLvOutOfRange);
+	LanguageValue number;
+	number.fKind = lkLongInteger;
+	number.fMode = 0;
+	CellSet<int32_t>(&number, kValueOffset, 44);
+	ASSERT_EQ(longs->AppendValue(number), kDsOK);
+	int32_t last = 0;
+	EXPECT_EQ(longs->GetElementLong(4, &last), kDsOK);
+	EXPECT_EQ(last, 44);
+}
