@@ -456,6 +456,46 @@ int32_t VDataSource_array::SetElementTime(int32_t inIndex, int32_t inSeconds)
 	return Modified(kLvOK);
 }
 
+int32_t VDataSource_array::GetElementPascalString(int32_t inIndex, uBYTE* outPascal, int32_t inSize)
+{
+	if (!outPascal || inSize < 1)
+		return kDsBadArgument;
+	outPascal[0] = 0;
+	int32_t err = kLvOK;
+	if (!TypedElement(inIndex, { lkTextArray, lkFixedTextArray, lkUnicodeTextArray }, err))
+		return err;
+	return GetTextArrayElementPascal(Cache(), inIndex, outPascal, inSize);
+}
+
+int32_t VDataSource_array::SetElementPascalString(int32_t inIndex, const uBYTE* inPascal)
+{
+	if (!inPascal)
+		return kDsBadArgument;
+	int32_t err = kLvOK;
+	uBYTE* element = TypedElement(inIndex, { lkTextArray, lkFixedTextArray, lkUnicodeTextArray }, err);
+	if (!element)
+		return err;
+	if (Cache().fKind == lkTextArray && inPascal[0] == 0) {
+		DisposeMemHandle(CellGet<MemHandle>(element, 2));
+		CellSet<MemHandle>(element, 2, nullptr);
+		return ContentsChanged(Modified(kLvOK));
+	}
+	return ContentsChanged(Modified(SetTextArrayElementFromPascal(Cache(), inIndex, inPascal)));
+}
+
+int32_t VDataSource_array::SetElementUnicode(int32_t inIndex, const UniChar* inChars, int32_t inCount)
+{
+	if (inCount < 0 || (inCount > 0 && !inChars))
+		return kDsBadArgument;
+	int32_t err = kLvOK;
+	if (!TypedElement(inIndex, { lkTextArray, lkFixedTextArray, lkUnicodeTextArray }, err))
+		return err;
+	VString text(inChars, inCount);
+	if (text.GetLength() != inCount)
+		return kDsNoMemory;
+	return ContentsChanged(Modified(SetTextArrayElement(Cache(), inIndex, text)));
+}
+
 int32_t VDataSource_array::SetAllBooleans(bool inValue)
 {
 	LanguageValue* cell = Loaded();

@@ -116,6 +116,15 @@ public:
 	int32_t SetElementLong8(int32_t inIndex, int64_t inValue);
 	int32_t SetElementDate(int32_t inIndex, int16_t inDay, int16_t inMonth, int16_t inYear);
 	int32_t SetElementTime(int32_t inIndex, int32_t inSeconds);
+	// Text elements (18, 21, 34) as a Pascal string in the Mac character set, cut to
+	// inSize - 1 bytes.
+	int32_t GetElementPascalString(int32_t inIndex, uBYTE* outPascal, int32_t inSize);
+	// From a Pascal string in the Mac character set: a text handle (18; an empty string
+	// leaves the element without one), a fixed slot cut to its width (21), or the string
+	// (34).
+	int32_t SetElementPascalString(int32_t inIndex, const uBYTE* inPascal);
+	// From UTF-16 characters, into the text kinds (18, 21, 34).
+	int32_t SetElementUnicode(int32_t inIndex, const ulmo::UniChar* inChars, int32_t inCount);
 	// Boolean arrays only: every element takes the value.
 	int32_t SetAllBooleans(bool inValue);
 	// A new boolean array of elements 0 to inCount - 1 (empty below 1), element i bit i of the

@@ -402,3 +402,33 @@ TEST(ArrayAccessorTypedElements, AppendsByKindAndResets)
 	EXPECT_EQ(longs->GetElementLong(4, &last), kDsOK);
 	EXPECT_EQ(last, 44);
 }
+
+TEST(ArrayAccessorTypedElements, TextElementsAsPascalAndUnicode)
+{
+	const uBYTE cafe[] = { 4, 'C', 'a', 'f', 0x8E }; // "Café" in the Mac character set
+	for (uBYTE kind : { lkTextArray, lkUnicodeTextArray }) {
+		std::unique_ptr<VDataSource_array> texts(NewArrayOf(kind, 2));
+		ASSERT_EQ(texts->SetElementPascalString(1, cafe), kDsOK) << int(kind);
+		VString read;
+		EXPECT_EQ(texts->GetElementString(1, read), kDsOK);
+		EXPECT_EQ(read, VString("Caf\u00E9")) << int(kind);
+		uBYTE pascal[4] = { 9, 9, 9, 9 };
+		EXPECT_EQ(texts->GetElementPascalString(1, pascal, sizeof(pascal)), kDsOK);
+		EXPECT_EQ(pascal[0], 3) << "cut to the buffer less one";
+		EXPECT_EQ(pascal[1], 'C');
+		const UniChar chars[] = { 'O', 'K', 0x00E9 }; // one the Mac character set holds
+		ASSERT_EQ(texts->SetElementUnicode(2, chars, 3), kDsOK);
+		EXPECT_EQ(texts->GetElementString(2, read), kDsOK);
+		EXPECT_EQ(read, VString(chars, 3)) << int(kind);
+		const uBYTE empty[] = { 0 };
+		ASSERT_EQ(texts->SetElementPascalString(1, empty), kDsOK);
+		EXPECT_EQ(texts->GetElementString(1, read), kDsOK);
+		EXPECT_TRUE(read.IsEmpty());
+		EXPECT_EQ(texts->SetElementPascalString(3, cafe), kLvOutOfRange);
+	}
+	std::unique_ptr<VDataSource_array> longs(NewArrayOf(lkLongArray, 1));
+	uBYTE pascal[8];
+	EXPECT_EQ(longs->GetElementPascalString(1, pascal, sizeof(pascal)), kDsWrongKind);
+	EXPECT_EQ(pascal[0], 0);
+	EXPECT_EQ(longs->SetElementPascalString(1, cafe), kDsWrongKind);
+}
