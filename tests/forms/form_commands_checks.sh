@@ -2,7 +2,8 @@
 # The form commands as a user meets them, on the form-context fixture built by qzapp: a
 # start-up method logs form_properties_get of Forms/Entry.json (420, the form's height, 2
 # pages, fixed width, the title); a form found nowhere raises error 81, and so does
-# table_input_form_set with it; form_window_open, run under a control channel, answers a
+# table_input_form_set with it; table_output_form_set loads a form with its star without
+# an error; form_window_open, run under a control channel, answers a
 # window reference, and the channel lists a window titled "Customer entry" of that size.
 # usage: form_commands_checks.sh QZ QZAPP FIXTURE_DIR
 set -euo pipefail
@@ -28,6 +29,8 @@ event_log_write(1;value_to_text($w)+" "+value_to_text($h)+" "+value_to_text($n)+
 error_method_set("Catch_print")
 form_properties_get([Customers];"Forms/Nowhere.json";$w;$h)
 table_input_form_set([Customers];"Forms/Nowhere.json")
+table_output_form_set([Customers];"Forms/Entry.json";*)
+event_log_write(1;"output loaded")
 error_method_set("")
 $win:=form_window_open([Customers];"Forms/Entry.json")
 event_log_write(1;"window "+value_to_text($win#0))
@@ -75,7 +78,8 @@ read -r w h n fx fy title <<<"${lines[0]:-}"
 [ "$n" = "2" ] && [ "$fx" = "True" -o "$fx" = "true" ] && [ "$fy" = "False" -o "$fy" = "false" ] || fail "pages and sizing: ${lines[0]:-}"
 [ "$title" = "Customer entry" ] || fail "the title: $title"
 [ "${lines[1]:-}" = "error 81" ] && [ "${lines[2]:-}" = "error 81" ] || fail "a form found nowhere: ${lines[1]:-} / ${lines[2]:-}"
-case "${lines[3]:-}" in "window True"|"window true"|"window 1") ;; *) fail "form_window_open: ${lines[3]:-}" ;; esac
+[ "${lines[3]:-}" = "output loaded" ] || fail "table_output_form_set with its star: ${lines[3]:-}"
+case "${lines[4]:-}" in "window True"|"window true"|"window 1") ;; *) fail "form_window_open: ${lines[4]:-}" ;; esac
 if [ -f frame.json ]; then
 	python3 - "$w" "$h" frame.json <<'PYEOF' || fail "the window's size is not the form's: $(cat frame.json) for $w x $h"
 import json, sys

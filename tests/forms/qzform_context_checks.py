@@ -3,7 +3,9 @@
 list of an empty page is page 0's alone, the objects come page by page, the values read are
 the first record's (checked with sqlite3), the variable's and the array's; --event 1 runs the
 objects' methods in order and then the form's, and stops at the first method answering
-non-zero; --at a point of two overlapping objects hits the later one."""
+non-zero; --at a point of two overlapping objects hits the later one. A form inheriting
+Forms/Entry.json shows Entry's pages 0 and 1 under its own objects; one inheriting itself
+shows its own."""
 
 import json
 import os
@@ -16,8 +18,8 @@ import tempfile
 QZAPP, QZFORM, FIXTURE = sys.argv[1], sys.argv[2], sys.argv[3]
 
 
-def context(app, *args):
-    run = subprocess.run([QZFORM, "context", "--app", app, "--table", "Customers", "Forms/Entry.json", *args], capture_output=True, text=True)
+def context(app, *args, form="Forms/Entry.json"):
+    run = subprocess.run([QZFORM, "context", "--app", app, "--table", "Customers", form, *args], capture_output=True, text=True)
     if run.returncode != 0:
         raise SystemExit("qzform context failed: " + run.stderr)
     return json.loads(run.stdout)
@@ -58,6 +60,24 @@ def main():
         hit = context(app, "--at", "150,35")
         if hit.get("hit") != "vName":
             failures.append(f"the point hits {hit.get('hit')}")
+
+        # Inherited forms: Entry's pages 0 and 1 join page 0, under the form's own objects.
+        child = {"inheritedForm": "Forms/Entry.json", "pages": [{"objects": {}}, {"objects": {
+            "cNote": {"type": "input", "left": 500, "top": 10, "width": 100, "height": 20}}}]}
+        loop = {"inheritedForm": "Forms/Loop.json", "pages": [{"objects": {}}, {"objects": {
+            "lOwn": {"type": "input", "left": 10, "top": 10, "width": 100, "height": 20}}}]}
+        for name, description in (("Child.json", child), ("Loop.json", loop)):
+            with open(os.path.join(package, "Forms", name), "w") as out_file:
+                json.dump(description, out_file)
+        inheriting = context(app, form="Forms/Child.json")
+        pages = [(o["page"], o["name"]) for o in inheriting["objects"]]
+        if pages != [(0, "bOK"), (0, "Name"), (0, "vName"), (0, "Upper"), (0, "First"), (1, "cNote")]:
+            failures.append(f"the inheriting form's objects {pages}")
+        elif inheriting["current"][-1] != "cNote" or context(app, "--at", "150,35", form="Forms/Child.json").get("hit") != "vName":
+            failures.append(f"the inherited objects are not shown under the form's: {inheriting['current']}")
+        looped = context(app, form="Forms/Loop.json")
+        if [o["name"] for o in looped["objects"]] != ["lOwn"]:
+            failures.append(f"a form inheriting itself: {[o['name'] for o in looped['objects']]}")
 
         # "Name"'s method answers 1: the walk stops there, without the form's method.
         method = os.path.join(folder, "On_Name.qzm")

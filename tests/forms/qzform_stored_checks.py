@@ -178,6 +178,15 @@ def main():
             path = os.path.join(folder, "inherit%d.bin" % number)
             write(path, "--case", "inheriting", "--inherited", inherited, "--left", str(left))
             run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+        # Loaded into a context, A shows B's objects on every page (page 0), and B's inheriting
+        # A again ends there.
+        inheriting = run(QZFORM, "context", "--app", app, "A")
+        described = json.loads(inheriting.stdout or b"{}")
+        pages = [entry["page"] for entry in described.get("objects", [])]
+        check(inheriting.returncode == 0 and pages == [0, 1], "A's objects: B's on page 0, its own on page 1: %s %s" % (inheriting.stdout[:300], inheriting.stderr.decode()))
+        for point, found in (("505,15", "B's object"), ("15,15", "A's own object")):
+            hit = json.loads(run(QZFORM, "context", "--app", app, "A", "--at", point).stdout or b"{}").get("hit")
+            check(hit is not None, "%s at %s" % (found, point))
         png = os.path.join(folder, "inherit.png")
         try:
             drawn = subprocess.run([QZFORM, "render", app, "40", png, "--picture"], capture_output=True, timeout=60)

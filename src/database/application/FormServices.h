@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class CPseudoResContainer;
 class VQzDatabase;
 class VQzUserLock;
 
@@ -50,6 +51,17 @@ struct VFormInfo : public ulmo::IRefCountable {
 	// A new form header record (the caller disposes of it with DisposeFormHeaderRecord);
 	// null without a JSON form or without a page.
 	MemHandle BuildFormHeader() const;
+	// The form's layout as a new form record (the caller disposes of it): a JSON form's from
+	// its description (the variant ignored), a stored form's through the database's
+	// LoadFormLayout (the variant's layout for a variant id other than 0). With
+	// inResolveInheritance the inherited forms' pages 0 and 1 are joined in front of page 0.
+	// Null when it cannot be loaded.
+	MemHandle LoadLayout(ulmo::sLONG inVariantID, bool inResolveInheritance) const;
+	// Whether both designate one form: one stored form (one list, one identifier), or one file
+	// form (its name in one folder).
+	bool IsSameForm(const VFormInfo& inOther) const;
+	// The database of the form's list or description; null when none.
+	VQzDatabase* GetDatabase() const;
 	// Whether the current process's user may use (access group) or edit (design group) the
 	// form: granted for no group, else the users and groups layer's answer, which refuses
 	// until that layer is built.
@@ -118,6 +130,9 @@ public:
 	// A project form described in a file, named by its path from the project folder
 	// ("Forms/Entry.json"); false when there is none.
 	virtual bool LoadProjectForm(VQzDatabase& inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inPath, VFormInfo& outForm) = 0;
+	// The form record compiled from stored layout data (resource inNumber of the container,
+	// held by the caller); null when the data is not a layout that compiles.
+	virtual MemHandle BuildFormLayout(VQzDatabase& inDatabase, CPseudoResContainer* inContainer, ulmo::sLONG inNumber, MemHandle inData) = 0;
 };
 
 VServiceSlot<IFormServices>& FormServicesSlot();

@@ -497,6 +497,11 @@ public:
 	// A form by name: in the table's form list (a table form), then the project's list, then a
 	// project form described in a file under that path; false when none is found.
 	bool FindFormInfo(VDBQzTableProxy* inTable, const ulmo::VString& inName, VFormInfo& outForm);
+	// The layout of a stored form as a new form record (the caller disposes of it): its "FOQz",
+	// or, for a variant id other than 0, the variant's "FOQz" in the companion of the design
+	// container. 0; or -5 with no record when the resource is missing, does not begin with
+	// "FORM" (in either byte order) or does not compile.
+	ulmo::sLONG LoadFormLayout(ulmo::sWORD inTable, ulmo::sLONG inFormID, ulmo::sLONG inVariantID, MemHandle& outLayout);
 	// Deletes a form (table 0: a project form) with its stored parts, under the locks of the
 	// form, its comment, its list, its form method and comment and its object methods. False
 	// when there is no such form, a lock is refused (the form stays untouched) or the list

@@ -89,6 +89,28 @@ bool VQzDatabase::FindFormInfo(VDBQzTableProxy* inTable, const VString& inName, 
 	return FormServicesSlot().Get().LoadProjectForm(*this, inTable, inName, outForm);
 }
 
+sLONG VQzDatabase::LoadFormLayout(sWORD, sLONG inFormID, sLONG inVariantID, MemHandle& outLayout)
+{
+	constexpr sLONG kLayoutMissing = -5;
+	outLayout = nullptr;
+	CPseudoResContainer* container = fResources;
+	if (container && inVariantID != 0)
+		container = container->GetCompanion();
+	const sLONG number = inVariantID != 0 ? inVariantID : inFormID;
+	if (!container || number == 0)
+		return kLayoutMissing;
+	int16_t error = 0;
+	MemHandle data = container->GetResource(kFormLayoutResType, number, &error);
+	if (!data || GetMemHandleSize(data) < 4)
+		return kLayoutMissing;
+	const char* tag = *data;
+	if (std::memcmp(tag, "FORM", 4) != 0 && std::memcmp(tag, "MROF", 4) != 0)
+		return kLayoutMissing;
+	// The container keeps the data it handed out while the record is built.
+	outLayout = FormServicesSlot().Get().BuildFormLayout(*this, container, number, data);
+	return outLayout ? 0 : kLayoutMissing;
+}
+
 bool VQzDatabase::DeleteForm(sWORD inTable, sLONG inFormID)
 {
 	IFormList* list = inTable > 0 ? GetTableFormList(inTable) : fProjectForms.get();

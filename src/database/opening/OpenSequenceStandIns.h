@@ -88,6 +88,7 @@ public:
 	std::unique_ptr<IFormList> NewFormList(VQzDatabase& inDatabase, bool inProjectList) override;
 	std::unique_ptr<IFormLayoutDocument> OpenLayoutDocument(VQzDatabase&, ulmo::sWORD, ulmo::sLONG) override { return nullptr; }
 	bool LoadProjectForm(VQzDatabase&, VDBQzTableProxy*, const ulmo::VString&, VFormInfo&) override { return false; }
+	MemHandle BuildFormLayout(VQzDatabase&, CPseudoResContainer*, ulmo::sLONG, MemHandle) override { return nullptr; }
 };
 
 // The database's plug-in list. Replaced by the plug-in loader (issue of the plug-ins): no

@@ -7,10 +7,13 @@
 #include "forms/datasources/VDataSource_expression.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/layout/VCurrentForm.h"
+#include "forms/layout/VLayoutDocument.h"
 #include "forms/records/FormRecords.h"
 
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
+#include "database/application/VQzDatabase.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 
@@ -65,13 +68,18 @@ int32_t VFormContext::GetPageCount() const
 	return form ? form->fPageCount : 0;
 }
 
-bool VFormContext::LoadForm(const VFormInfo& inForm, const VString&, bool, bool inWithMethod, int32_t inObjectFlag)
+bool VFormContext::LoadForm(const VFormInfo& inForm, const VString& inVariantName, bool inResolveInheritance, bool inWithMethod, int32_t inObjectFlag)
 {
+	bool loadedNow = false;
 	if (!fForm) {
 		fFormInfo = inForm;
 		fHasFormInfo = true;
-		// Stored layouts are not read yet: a form described in a file builds its record.
-		MemHandle record = fFormInfo.BuildFormHeader();
+		// Variants are user forms kept beside a form of the host application; none is chosen
+		// for a component's form. No store of variant names exists yet: the form itself.
+		const VQzDatabase* database = fFormInfo.GetDatabase();
+		fVariantName = database && database->IsComponent() ? VString() : inVariantName;
+		fVariantID = 0;
+		MemHandle record = fFormInfo.LoadLayout(fVariantID, inResolveInheritance);
 		FormHeaderRecord* header = GetFormHeader(record);
 		if (header && header->fHeader.fKind == kRecordKindFormHeader) {
 			fForm = record;
@@ -81,6 +89,7 @@ bool VFormContext::LoadForm(const VFormInfo& inForm, const VString&, bool, bool 
 		}
 		if (fForm && inWithMethod)
 			fFormMethod = fFormInfo.fMethodID;
+		loadedNow = fForm != nullptr;
 	}
 	if (fIsList && fHasFormInfo) {
 		fListLevels[0] = fFormInfo.fRecord.fBreakCount;
@@ -94,8 +103,44 @@ bool VFormContext::LoadForm(const VFormInfo& inForm, const VString&, bool, bool 
 		AdjustListSettings();
 		if (fGeometry)
 			ApplyGeometry();
+		// Rings built while there was no form hold none of its objects.
+		if (loadedNow && fTabOrder->IsBuilt())
+			fTabOrder->Build(this);
 	}
 	return fPageObjects != nullptr;
+}
+
+bool VFormContext::LoadFormByReference(const VCurrentForm& inReference, bool inResolveInheritance, bool inWithMethod, int32_t inObjectFlag)
+{
+	VFormInfo* form = inReference.GetFormInfo();
+	if (!form)
+		return false;
+	bool loaded = LoadForm(*form, inReference.GetFormName(), inResolveInheritance, inWithMethod, inObjectFlag);
+	form->Release();
+	return loaded;
+}
+
+bool VFormContext::LoadFormFromLayout(CPseudoResContainer* inResources)
+{
+	if (!fForm) {
+		MemHandle record = BuildFormFromLayout(fDatabase, inResources);
+		FormHeaderRecord* header = GetFormHeader(record);
+		fFormInfo = VFormInfo();
+		fHasFormInfo = true;
+		if (header && header->fHeader.fKind == kRecordKindFormHeader) {
+			fForm = record;
+			CreateFormObjects(0);
+			if (fCurrentPage == 0)
+				fCurrentPage = 1;
+			fPageObjects = GetPageObjects(fForm, fCurrentPage);
+			AdjustListSettings();
+			if (fTabOrder->IsBuilt())
+				fTabOrder->Build(this);
+		} else if (record) {
+			DisposeFormHeaderRecord(record);
+		}
+	}
+	return fForm != nullptr;
 }
 
 bool VFormContext::ReloadForm()
@@ -108,7 +153,7 @@ bool VFormContext::ReloadForm()
 	DisposeFormHeaderRecord(fForm);
 	fForm = nullptr;
 	fPageObjects = nullptr;
-	MemHandle record = fFormInfo.BuildFormHeader();
+	MemHandle record = fFormInfo.LoadLayout(fVariantID, true);
 	if (record) {
 		fForm = record;
 		CreateFormObjects(0);

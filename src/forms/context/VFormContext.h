@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+class CPseudoResContainer;
+class VCurrentForm;
 class VDBLanguageContext;
 class VDBTableContext;
 class VFOLinkManager;
@@ -59,10 +61,20 @@ public:
 	// Loads the form once (later calls only refresh the current list): its record, one
 	// object per description, the method when asked. Whether there is a current list.
 	bool LoadForm(const VFormInfo& inForm, const ulmo::VString& inVariantName, bool inResolveInheritance, bool inWithMethod, int32_t inObjectFlag);
+	// The form the reference designates, loaded with the reference's form name as the variant
+	// name; false, nothing changed, when it designates none.
+	bool LoadFormByReference(const VCurrentForm& inReference, bool inResolveInheritance, bool inWithMethod, int32_t inObjectFlag);
 	// Builds the form again from its information, with new objects (flag 0) and a new tab
 	// order; without a record the context is left without form. Whether there is a current
 	// list; false for a context that has no form.
 	bool ReloadForm();
+	// Without a form yet: the form record built from the layout the resources hold
+	// (BuildFormFromLayout), its objects made (flag 0), with an empty form information.
+	// Whether a form is loaded.
+	bool LoadFormFromLayout(CPseudoResContainer* inResources);
+	// The variant the form was loaded with (0: the form itself).
+	ulmo::sLONG GetVariantID() const { return fVariantID; }
+	const ulmo::VString& GetVariantName() const { return fVariantName; }
 	bool HasForm() const { return fForm != nullptr; }
 	MemHandle GetFormRecord() const { return fForm; }
 	const VFormInfo& GetFormInfo() const { return fFormInfo; }
@@ -277,6 +289,8 @@ private:
 	MemHandle fForm = nullptr; // owned
 	VFormInfo fFormInfo;
 	bool fHasFormInfo = false;
+	ulmo::VString fVariantName;
+	ulmo::sLONG fVariantID = 0;
 	ulmo::sLONG fFormMethod = 0;
 	int32_t fCurrentPage = 0;
 	MemHandle fPageObjects = nullptr;

@@ -2,6 +2,8 @@
 
 #include "forms/datasources/VDataSource_parameter.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageConversions.h"
@@ -10,14 +12,21 @@ LanguageValue* VDataSource_contextParameter::GetParameterCell() const
 {
 	if (!fContext || !fFrame)
 		return nullptr;
-	// Frames are known to the process only while they run: the frame must be the one its
-	// interpreted context runs now, and belong to that context.
+	// Frames are known to the process only while they run: the frame must be one of the
+	// methods on its interpreted context's stack, or the frame that context runs now (a
+	// formula's). A compiled context has no frames to reach.
 	VDBLanguageContext* interpreted = fContext->GetInterpretedContext();
 	if (!interpreted && !fContext->GetCompiledContext())
 		interpreted = fContext;
-	if (!interpreted || interpreted->GetCurrentFrame() != fFrame)
+	if (!interpreted)
 		return nullptr;
-	return GetFrameParameterCell(fFrame, fNumber);
+	bool running = interpreted->GetCurrentFrame() == fFrame;
+	if (auto* stacked = dynamic_cast<VDBLanguageContext_interpreted*>(interpreted); stacked && !running) {
+		AStack* stack = stacked->GetExecutionStack();
+		for (size_t i = 0, count = stack ? stack->Count() : 0; i < count && !running; ++i)
+			running = stack->At(i).fState && stack->At(i).fState->fFrame == fFrame;
+	}
+	return running ? GetFrameParameterCell(fFrame, fNumber) : nullptr;
 }
 
 int32_t VDataSource_contextParameter::GetValue(LanguageValue& outCell)

@@ -2,8 +2,8 @@
 
 // Parameter N of the method running at a frame of a process's interpreter: the debugger and
 // expressions evaluated in a frame read and write it. The frame is resolved at every operation
-// through the context's interpreted side; a compiled context, a frame that no longer runs or
-// an N past the parameters answer -1.
+// through the context's interpreted side, among the methods on its stack (callers included);
+// a compiled context, a frame that no longer runs or an N past the parameters answer -1.
 
 #include "forms/datasources/VDataSource.h"
 

@@ -220,7 +220,7 @@ struct ExpressionWalk {
 				return nullptr;
 		}
 		VRefPtr<VFieldRecordAccess> record(RetainFieldRecordAccess(base, table), false);
-		return record ? new VDataSource_field(record.Get(), field, fFlags) : nullptr;
+		return record ? new VDataSource_field(record.Get(), field, fFlags, table) : nullptr;
 	}
 
 	VDataSource* Parameter(const TokenRecord& inToken) const

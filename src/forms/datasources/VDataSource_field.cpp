@@ -1,5 +1,7 @@
 #include "forms/datasources/VDataSource_field.h"
 
+#include "language/objects/VQzPointer.h"
+
 namespace {
 
 // A record's "invalid field" and "no value" both read as no value there.
@@ -17,10 +19,11 @@ VFieldRecordAccess* RetainFieldRecordAccess(VDBBaseContext* inBaseContext, VDBQz
 	return inBaseContext && inTable ? FieldRecordAccessProviderSlot().Get().RetainFieldRecordAccess(inBaseContext, inTable) : nullptr;
 }
 
-VDataSource_field::VDataSource_field(VFieldRecordAccess* inTable, int16_t inField, uint32_t inFlags)
+VDataSource_field::VDataSource_field(VFieldRecordAccess* inTable, int16_t inField, uint32_t inFlags, VDBQzTableProxy* inTableProxy)
 	: VDataSource(inFlags)
 	, fTable(inTable)
 	, fField(inField)
+	, fTableProxy(inTableProxy)
 {
 	if (fTable)
 		fTable->Retain();
@@ -62,4 +65,9 @@ uBYTE VDataSource_field::GetKind(int16_t* outLength)
 	if (outLength)
 		*outLength = 0;
 	return fTable ? fTable->GetFieldKind(fField, outLength) : uBYTE(lkUndefined);
+}
+
+VQzPointer* VDataSource_field::MakePointer()
+{
+	return fTableProxy && fField > 0 ? MakePointerToField(fTableProxy, fField) : nullptr;
 }

@@ -44,14 +44,18 @@ VFieldRecordAccess* RetainFieldRecordAccess(VDBBaseContext* inBaseContext, VDBQz
 
 class VDataSource_field : public VDataSource {
 public:
-	// Retains the record access.
-	VDataSource_field(VFieldRecordAccess* inTable, int16_t inField, uint32_t inFlags);
+	// Retains the record access; the table proxy (borrowed, may be null) names the field in
+	// the pointers made of the source.
+	VDataSource_field(VFieldRecordAccess* inTable, int16_t inField, uint32_t inFlags, VDBQzTableProxy* inTableProxy = nullptr);
 
 	int32_t GetValue(LanguageValue& outCell) override;
 	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override;
 	uBYTE GetKind(int16_t* outLength) override;
+	// A new pointer to the field; null without the table proxy.
+	VQzPointer* MakePointer() override;
 
 	int16_t GetFieldNumber() const { return fField; }
+	VDBQzTableProxy* GetTableProxy() const { return fTableProxy; }
 
 protected:
 	~VDataSource_field() override;
@@ -59,4 +63,5 @@ protected:
 private:
 	VFieldRecordAccess* fTable;
 	int16_t fField;
+	VDBQzTableProxy* fTableProxy;
 };

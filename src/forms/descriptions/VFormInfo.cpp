@@ -2,6 +2,11 @@
 
 #include "database/application/FormServices.h"
 
+#include "database/access/StructureAccess.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/descriptions/InheritedForms.h"
+#include "platform/base/VFolder.h"
+
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/lists/VFormList_resource.h"
@@ -104,4 +109,50 @@ MemHandle VFormInfo::BuildFormHeader() const
 	if (!list || !list->GetContainer() || fID == 0)
 		return nullptr;
 	return CompileFormResource(list->GetContainer(), fID, nullptr);
+}
+
+VQzDatabase* VFormInfo::GetDatabase() const
+{
+	if (fJSONForm)
+		return fJSONForm->GetDatabase();
+	const auto* list = dynamic_cast<const VFormList_resource*>(fFormList);
+	return list ? list->GetDatabase() : nullptr;
+}
+
+MemHandle VFormInfo::LoadLayout(sLONG inVariantID, bool inResolveInheritance) const
+{
+	VQzDatabase* database = GetDatabase();
+	MemHandle layout = nullptr;
+	if (fJSONForm) {
+		layout = fJSONForm->BuildFormHeader();
+	} else if (database && fID != 0) {
+		if (database->LoadFormLayout(fTable ? GetTableNumber(fTable) : sWORD(0), fID, inVariantID, layout) != 0)
+			layout = nullptr;
+	} else {
+		// A list without its database (held in memory): its container's layout.
+		layout = BuildFormHeader();
+	}
+	if (layout && inResolveInheritance) {
+		std::vector<VFormInfo> met{ *this };
+		ResolveInheritedForms(database, layout, fJSONForm ? fJSONForm->GetFormFolder() : nullptr, met);
+	}
+	return layout;
+}
+
+bool VFormInfo::IsSameForm(const VFormInfo& inOther) const
+{
+	if (this == &inOther)
+		return true;
+	if (!fJSONForm || !inOther.fJSONForm)
+		return !fJSONForm && !inOther.fJSONForm && fFormList == inOther.fFormList && fID == inOther.fID;
+	if (fJSONForm == inOther.fJSONForm)
+		return true;
+	VFolder* folder = fJSONForm->GetFormFolder();
+	VFolder* otherFolder = inOther.fJSONForm->GetFormFolder();
+	VString path, otherPath;
+	if (folder)
+		folder->GetPath(path);
+	if (otherFolder)
+		otherFolder->GetPath(otherPath);
+	return fName == inOther.fName && path == otherPath;
 }

@@ -24,6 +24,7 @@
 
 class CPseudoResContainer;
 class VFormList_resource;
+class VQzDatabase;
 namespace ulmo {
 class VGraphicContext;
 class VImage;
@@ -287,6 +288,11 @@ int32_t ReadFormResourceVersion(CPseudoResContainer* inContainer, int32_t inNumb
 
 // A temporary document compiles the stored data; the runtime form record or null.
 MemHandle CompileFormResource(CPseudoResContainer* inContainer, int32_t inResourceNumber, MemHandle inData);
+
+// The runtime form record of the layout the resources hold: their first "FOQz" (the lowest
+// id), compiled; null when there is none or it does not compile. The database is the one the
+// form runs in (may be null).
+MemHandle BuildFormFromLayout(VQzDatabase* inDatabase, CPseudoResContainer* inResources);
 
 // The first record to run for page n of a compiled record: page 0's chain joined in front.
 MemHandle GetRecordPageChain(MemHandle inFormRecord, int32_t inPage);

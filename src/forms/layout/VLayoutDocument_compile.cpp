@@ -63,6 +63,14 @@ MemHandle CompileFormResource(CPseudoResContainer* inContainer, int32_t inResour
 	return nullptr;
 }
 
+MemHandle BuildFormFromLayout(VQzDatabase*, CPseudoResContainer* inResources)
+{
+	std::vector<sLONG> numbers;
+	if (!inResources || inResources->GetResourceIDList(kFormLayoutResType, numbers) != 0 || numbers.empty())
+		return nullptr;
+	return CompileFormResource(inResources, *std::min_element(numbers.begin(), numbers.end()), nullptr);
+}
+
 MemHandle GetRecordPageChain(MemHandle inFormRecord, int32_t inPage)
 {
 	const RecordHeader* header = GetRecordHeader(inFormRecord);

@@ -3,6 +3,7 @@
 #include "database/application/FormServices.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 using namespace ulmo;
@@ -95,4 +96,83 @@ void ByteSwapFormList(uBYTE* ioBlock, size_t inSize, bool inIncoming)
 			Swap16(record + kFormRecordMarkersOffset + size_t(marker) * 2);
 		Swap16(record + kFormRecordTypeOffset);
 	}
+}
+
+namespace {
+
+int16_t GetOldWord(const uBYTE* inRecord, size_t inOffset)
+{
+	int16_t value;
+	std::memcpy(&value, inRecord + inOffset, sizeof(value));
+	return value;
+}
+
+void SetFormRecordWord(uBYTE* ioRecord, size_t inOffset, int16_t inValue)
+{
+	std::memcpy(ioRecord + inOffset, &inValue, sizeof(inValue));
+}
+
+// Markers of the older releases that kept the associated number and the form type.
+bool HasTypedTail(int16_t inMarker)
+{
+	return inMarker == 13877 || inMarker == 2004;
+}
+
+void ConvertOldFormRecord(const uBYTE* inOld, uBYTE* outRecord, int32_t inFirstVersion, int32_t inSecondVersion)
+{
+	std::memset(outRecord, 0, kFormRecordSize);
+	std::memcpy(outRecord, inOld, 32);
+	if (outRecord[0] >= 32)
+		outRecord[0] = 31;
+	static constexpr size_t kWidened[][2] = { { 32, 32 }, { 36, 40 }, { 40, 34 }, { 44, 36 }, { 48, 38 }, { 52, 44 }, { 56, 46 }, { 60, 48 } };
+	for (const auto& [to, from] : kWidened)
+		SetFormRecordLong(outRecord, to, GetOldWord(inOld, from));
+	const int16_t marker = GetOldWord(inOld, 192);
+	if (HasTypedTail(marker)) {
+		SetFormRecordLong(outRecord, 64, GetFormRecordLong(inOld, 198));
+		const int16_t type = GetOldWord(inOld, 196);
+		if (type >= 0 && type <= 6)
+			SetFormRecordWord(outRecord, kFormRecordTypeOffset, type);
+	}
+	if (marker == 2004 || inSecondVersion >= 15)
+		outRecord[90] = inOld[208];
+	outRecord[91] = inOld[170];
+	std::memcpy(outRecord + kFormRecordPrintOffset, inOld + 50, kFormRecordPrintSize);
+	for (int bit = 0; bit < 8; ++bit)
+		outRecord[212 + bit] = (inOld[209] >> bit) & 1 ? 0xFF : 0;
+	outRecord[220] = inOld[268];
+	if (inFirstVersion >= 15)
+		outRecord[kFormRecordNotListedOffset] = inOld[207] & 1 ? 0xFF : 0;
+	SetFormRecordLong(outRecord, kFormRecordBreakLevelsOffset, GetOldWord(inOld, 218));
+	SetFormRecordLong(outRecord, kFormRecordHeaderLevelsOffset, GetOldWord(inOld, 220));
+	std::memcpy(outRecord + kFormRecordMarkersOffset, inOld + 222, 40);
+	std::memcpy(outRecord + 276, inOld + 262, 4);
+	SetFormRecordWord(outRecord, 280, GetOldWord(inOld, 266));
+}
+
+} // namespace
+
+int32_t ConvertOldFormList(std::vector<uBYTE>& ioBlock, int32_t inFirstVersion, int32_t inSecondVersion)
+{
+	constexpr int32_t kDamaged = -9;
+	constexpr int32_t kNoMemory = -108;
+	if (ioBlock.size() < kOldFormListHeaderSize)
+		return kDamaged;
+	const int16_t count = GetOldWord(ioBlock.data(), 0);
+	// Only whole records are read: a count past the block is no list this program wrote.
+	if (count < 0 || size_t(count) > (ioBlock.size() - kOldFormListHeaderSize) / kOldFormRecordSize)
+		return kDamaged;
+	std::vector<uBYTE> converted;
+	try {
+		converted.assign(kFormListHeaderSize + kFormRecordSize * size_t(count), 0);
+	} catch (const std::bad_alloc&) {
+		return kNoMemory;
+	}
+	SetFormRecordLong(converted.data(), 0, count);
+	SetFormRecordLong(converted.data(), 4, GetOldWord(ioBlock.data(), 2));
+	SetFormRecordLong(converted.data(), 8, GetOldWord(ioBlock.data(), 4));
+	for (int32_t i = 0; i < count; ++i)
+		ConvertOldFormRecord(ioBlock.data() + kOldFormListHeaderSize + size_t(i) * kOldFormRecordSize, converted.data() + kFormListHeaderSize + size_t(i) * kFormRecordSize, inFirstVersion, inSecondVersion);
+	ioBlock.swap(converted);
+	return 0;
 }

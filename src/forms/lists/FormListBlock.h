@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Offsets in a form record.
 constexpr size_t kFormRecordNameOffset = 0;
@@ -45,3 +46,13 @@ void SetFormRecordLong(ulmo::uBYTE* ioRecord, size_t inOffset, int32_t inValue);
 // A group as a form's information shows it: 1 to 15000 in magnitude moved 15000 further from
 // zero (3 reads 15003, -7 reads -15007); 0 and larger magnitudes stay.
 int32_t MoveAccessGroup(int32_t inStored);
+
+// The older form list: an int16 count, int16 input and output positions, then 270-byte
+// records from offset 6 (native order).
+constexpr size_t kOldFormListHeaderSize = 6;
+constexpr size_t kOldFormRecordSize = 270;
+// Converts an older block in place into the current layout (count and positions as int32,
+// 282-byte records, their fields moved and widened; the versions choose what older releases
+// kept). 0; -108 when the block cannot grow; -9 when the count is negative or names more
+// records than the block holds. On failure the block keeps its older content.
+int32_t ConvertOldFormList(std::vector<ulmo::uBYTE>& ioBlock, int32_t inFirstVersion, int32_t inSecondVersion);

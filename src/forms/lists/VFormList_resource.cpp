@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 using namespace ulmo;
 
@@ -214,17 +215,31 @@ void VFormList_resource::SetCount(int32_t inCount)
 	SetFormRecordLong(fBlock.data(), 0, inCount);
 }
 
+bool VFormList_resource::AppendRecord(sLONG inFormID, const uBYTE* inRecord)
+{
+	const int32_t count = fShape.fCount;
+	try {
+		fBlock.resize(kFormListHeaderSize + size_t(count + 1) * kFormRecordSize, 0);
+	} catch (const std::bad_alloc&) {
+		return false;
+	}
+	uBYTE* record = fBlock.data() + kFormListHeaderSize + size_t(count) * kFormRecordSize;
+	std::memmove(record, inRecord, kFormRecordSize);
+	SetFormRecordLong(record, kFormRecordIDOffset, inFormID);
+	SetCount(count + 1);
+	fShape = ReadFormListShape(fBlock.data(), fBlock.size());
+	return true;
+}
+
 bool VFormList_resource::AddForm(sLONG inFormID, const uBYTE* inRecord)
 {
 	VQzUserLock* lock = LockForEdit();
 	if (!lock)
 		return false;
-	int32_t count = fShape.fCount;
-	fBlock.resize(kFormListHeaderSize + size_t(count + 1) * kFormRecordSize, 0);
-	uBYTE* record = fBlock.data() + kFormListHeaderSize + size_t(count) * kFormRecordSize;
-	std::memcpy(record, inRecord, kFormRecordSize);
-	SetFormRecordLong(record, kFormRecordIDOffset, inFormID);
-	SetCount(count + 1);
+	if (!AppendRecord(inFormID, inRecord)) {
+		lock->Release();
+		return false;
+	}
 	return SaveAndUnlock(lock);
 }
 
@@ -236,6 +251,22 @@ bool VFormList_resource::AddForm(const VFormInfo& inForm, const VString& inName)
 	return AddForm(inForm.fID, record);
 }
 
+void VFormList_resource::RemoveRecordAt(int32_t inPosition)
+{
+	sLONG input = GetInputFormID();
+	sLONG output = GetOutputFormID();
+	const sLONG removed = GetFormRecordLong(Record(inPosition), kFormRecordIDOffset);
+	int32_t count = fShape.fCount;
+	uBYTE* record = Record(inPosition);
+	std::memmove(record, record + kFormRecordSize, size_t(count - inPosition) * kFormRecordSize);
+	fBlock.resize(kFormListHeaderSize + size_t(count) * kFormRecordSize); // one spare record's room
+	std::memset(fBlock.data() + kFormListHeaderSize + size_t(count - 1) * kFormRecordSize, 0, kFormRecordSize);
+	SetCount(count - 1);
+	fShape = ReadFormListShape(fBlock.data(), fBlock.size());
+	SetFormRecordLong(fBlock.data(), 4, input == removed ? -1 : IndexOfFormID(input));
+	SetFormRecordLong(fBlock.data(), 8, output == removed ? -1 : IndexOfFormID(output));
+}
+
 bool VFormList_resource::RemoveForm(sLONG inFormID, VQzUserLock* inLock)
 {
 	int32_t n = FindRecordByID(inFormID);
@@ -245,18 +276,84 @@ bool VFormList_resource::RemoveForm(sLONG inFormID, VQzUserLock* inLock)
 	VQzUserLock* lock = inLock ? RetainRefCountable(inLock) : LockForEdit();
 	if (!lock)
 		return false;
-	sLONG input = GetInputFormID();
-	sLONG output = GetOutputFormID();
-	int32_t count = fShape.fCount;
-	uBYTE* record = Record(n);
-	std::memmove(record, record + kFormRecordSize, size_t(count - n) * kFormRecordSize);
-	fBlock.resize(kFormListHeaderSize + size_t(count) * kFormRecordSize); // one spare record's room
-	std::memset(fBlock.data() + kFormListHeaderSize + size_t(count - 1) * kFormRecordSize, 0, kFormRecordSize);
-	SetCount(count - 1);
-	fShape = ReadFormListShape(fBlock.data(), fBlock.size());
-	SetFormRecordLong(fBlock.data(), 4, input == inFormID ? -1 : IndexOfFormID(input));
-	SetFormRecordLong(fBlock.data(), 8, output == inFormID ? -1 : IndexOfFormID(output));
+	RemoveRecordAt(n);
 	return SaveAndUnlock(lock);
+}
+
+bool VFormList_resource::MergeFrom(VFormList_resource& ioOther)
+{
+	if (&ioOther == this)
+		return false;
+	VQzUserLock* lock = LockForEdit();
+	if (!lock)
+		return false;
+	VQzUserLock* otherLock = ioOther.LockForEdit();
+	if (!otherLock) {
+		lock->Release();
+		return false;
+	}
+	const int32_t count = fShape.fCount;
+	const int32_t added = ioOther.fShape.fCount;
+	try {
+		fBlock.resize(kFormListHeaderSize + size_t(count + added) * kFormRecordSize, 0);
+	} catch (const std::bad_alloc&) {
+		(void)ioOther.SaveAndUnlock(otherLock);
+		lock->Release();
+		return false;
+	}
+	std::memcpy(fBlock.data() + kFormListHeaderSize + size_t(count) * kFormRecordSize, ioOther.fBlock.data() + kFormListHeaderSize, size_t(added) * kFormRecordSize);
+	SetCount(count + added);
+	// The other list keeps its block in memory from now on: it writes to no resource.
+	ioOther.fBlock.assign(kNewFormListSize, 0);
+	ioOther.fShape = ReadFormListShape(ioOther.fBlock.data(), ioOther.fBlock.size());
+	ioOther.fContainer = nullptr;
+	ioOther.fID = 0;
+	otherLock->Release();
+	return SaveAndUnlock(lock);
+}
+
+bool VFormList_resource::MoveFormFrom(VFormList_resource& ioSource, sLONG inFormID, VQzUserLock* inLock)
+{
+	const int32_t n = &ioSource == this ? -1 : ioSource.FindRecordByID(inFormID);
+	if (n < 0 || ioSource.fShape.fDamaged)
+		return false;
+	VQzUserLock* lock = LockForEdit();
+	if (!lock)
+		return false;
+	VQzUserLock* sourceLock = inLock ? RetainRefCountable(inLock) : ioSource.LockForEdit();
+	if (!sourceLock) {
+		lock->Release();
+		return false;
+	}
+	uBYTE record[kFormRecordSize];
+	std::memcpy(record, ioSource.Record(n), kFormRecordSize);
+	if (!AppendRecord(inFormID, record)) {
+		sourceLock->Release();
+		lock->Release();
+		return false;
+	}
+	(void)SaveAndUnlock(lock);
+	ioSource.RemoveRecordAt(n);
+	return ioSource.SaveAndUnlock(sourceLock);
+}
+
+bool VFormList_resource::MoveToNewResource(sLONG& outID)
+{
+	if (!fContainer || fContainer->IsReadOnly())
+		return false;
+	VQzUserLock* lock = LockForEdit();
+	if (!lock)
+		return false;
+	int16_t err = kPseudoResOK;
+	const sLONG id = fContainer->GetUniqueID1(kFormListResType, &err);
+	if (err != kPseudoResOK || id <= 0 || fContainer->AddResourceData(fBlock.data(), sLONG(fBlock.size()), kFormListResType, id, nullptr, nullptr, false) != kPseudoResOK) {
+		lock->Release();
+		return false;
+	}
+	fID = id;
+	outID = id;
+	lock->Release();
+	return true;
 }
 
 bool VFormList_resource::UpdateFormRecord(sLONG inFormID, uBYTE* ioRecord)

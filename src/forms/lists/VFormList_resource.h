@@ -21,6 +21,7 @@ public:
 	// --- IFormList
 	ulmo::sLONG GetID() const override { return fID; }
 	CPseudoResContainer* GetContainer() const { return fContainer; }
+	VQzDatabase* GetDatabase() const { return fDatabase; }
 	std::vector<VFormInfo> GetForms() const override;
 	bool GetFormInfoByID(ulmo::sLONG inFormID, VFormInfo& outForm) const override;
 	ulmo::sLONG GetFormIDByName(const ulmo::VString& inName) const override;
@@ -68,6 +69,16 @@ public:
 	bool SetDefaultForms(const ulmo::sLONG* inOutputFormID, const ulmo::sLONG* inInputFormID);
 	// Names beginning with "(" are not listed; answers false.
 	bool UpdateListedFlags();
+	// Under both lists' locks, the other's records appended to this list; the other is left
+	// empty, in memory only (no container, id 0), its stored block not written again. False
+	// when a lock is refused or the block cannot grow (the other then unchanged).
+	bool MergeFrom(VFormList_resource& ioOther);
+	// Under both locks (the caller's for the source when given), the source's record of the
+	// identifier added here and removed there; true only when both were done.
+	bool MoveFormFrom(VFormList_resource& ioSource, ulmo::sLONG inFormID, VQzUserLock* inLock);
+	// Under the lock, the block copied into a new resource of the container, which the list
+	// uses from then on (the old resource stays); false when the copy cannot be stored.
+	bool MoveToNewResource(ulmo::sLONG& outID);
 	// No catalogue of design objects: records of identifier 1 are left alone; the force flag
 	// comes back unchanged.
 	bool RecoverFormsOfIDOne(bool inForce) { return inForce; }
@@ -82,6 +93,11 @@ private:
 	// Writes the block back and drops the lock.
 	bool SaveAndUnlock(VQzUserLock* inLock);
 	void SetCount(int32_t inCount);
+	// The lock held: a record (its identifier set) appended; false when the block cannot grow.
+	bool AppendRecord(ulmo::sLONG inFormID, const ulmo::uBYTE* inRecord);
+	// The lock held: the record at the position removed, the current forms following their
+	// identifiers.
+	void RemoveRecordAt(int32_t inPosition);
 
 	VQzDatabase* fDatabase;
 	CPseudoResContainer* fContainer;

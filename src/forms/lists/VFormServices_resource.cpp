@@ -61,3 +61,8 @@ std::unique_ptr<IFormLayoutDocument> VFormServices_resource::OpenLayoutDocument(
 	});
 	return document;
 }
+
+MemHandle VFormServices_resource::BuildFormLayout(VQzDatabase&, CPseudoResContainer* inContainer, ulmo::sLONG inNumber, MemHandle inData)
+{
+	return inData ? CompileFormResource(inContainer, inNumber, inData) : nullptr;
+}

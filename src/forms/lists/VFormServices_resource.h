@@ -13,4 +13,5 @@ public:
 	std::unique_ptr<IFormList> NewFormList(VQzDatabase& inDatabase, bool inProjectList) override;
 	std::unique_ptr<IFormLayoutDocument> OpenLayoutDocument(VQzDatabase& inDatabase, ulmo::sWORD inTable, ulmo::sLONG inFormID) override;
 	bool LoadProjectForm(VQzDatabase& inDatabase, VDBQzTableProxy* inTable, const ulmo::VString& inPath, VFormInfo& outForm) override;
+	MemHandle BuildFormLayout(VQzDatabase& inDatabase, CPseudoResContainer* inContainer, ulmo::sLONG inNumber, MemHandle inData) override;
 };

@@ -21,6 +21,8 @@ public:
 
 	// Rebuilds every page from the context's object lists; the context stays on its page.
 	void Build(VFormContext* inContext);
+	// Whether the rings were built (they are built on first use).
+	bool IsBuilt() const { return fIsBuilt; }
 
 	MemHandle GetFirstObject(int32_t inPage);
 	MemHandle GetLastObject(int32_t inPage);

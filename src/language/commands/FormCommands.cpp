@@ -5,7 +5,9 @@
 
 #include "database/application/VQzDatabase.h"
 #include "database/access/VDBTableContext.h"
+#include "database/access/StructureAccess.h"
 #include "forms/context/FormWindows.h"
+#include "forms/context/VFormContext.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/descriptions/VJSONFormLoader.h"
 #include "language/commands/CommandBodies.h"
@@ -13,6 +15,8 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "resources/ProcessOutputForms.h"
+#include "runtime/ProcessNumbers.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include "platform/base/VJSONObject.h"
@@ -89,6 +93,13 @@ void SetTableForm(CommandCallBlock& ioBlock, bool inOutput)
 		context->SetOutputFormID(id);
 	else
 		context->SetInputFormID(id);
+	// With "*" the output form is loaded for the process, and recorded when it loads.
+	if (inOutput && IsGiven(ioBlock, number + 1) && IsParamStar(ioBlock, number + 1)) {
+		VFormContext loaded(GetCommandApplicationDatabase(ioBlock), GetCommandContext(ioBlock), table, false);
+		(void)loaded.LoadForm(form, VString(), true, false, 0);
+		if (loaded.HasForm())
+			SetProcessOutputForm(CurrentProcessNumber.load(), ProcessOutputForm{ GetTableNumber(table), id, form.fName });
+	}
 }
 
 void SetInputForm(CommandCallBlock& ioBlock)

@@ -199,7 +199,7 @@ VDataSource* GetParamDataSource(CommandCallBlock& ioBlock, int32_t inNumber, boo
 					VFieldRecordAccess* record = RetainFieldRecordAccess(frame->GetDatabaseContext(), table);
 					if (!record)
 						return nullptr;
-					VDataSource* source = new VDataSource_field(record, field, flags);
+					VDataSource* source = new VDataSource_field(record, field, flags, table);
 					record->Release();
 					return source;
 				}

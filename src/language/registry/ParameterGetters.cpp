@@ -71,7 +71,7 @@ VDataSource* MakeDataSourceFromPointer(CommandCallBlock& ioBlock, VQzPointer* in
 		VFieldRecordAccess* record = RetainFieldRecordAccess(ioBlock.frame->GetDatabaseContext(), table);
 		if (!record)
 			return nullptr;
-		VDataSource* source = new VDataSource_field(record, inPointer->GetField(), flags);
+		VDataSource* source = new VDataSource_field(record, inPointer->GetField(), flags, table);
 		record->Release();
 		return source;
 	}

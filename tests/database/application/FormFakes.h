@@ -149,6 +149,18 @@ public:
 	std::unique_ptr<IFormList> NewFormList(VQzDatabase&, bool) override { return std::make_unique<FakeFormList>(AddList(fNextID++, {})); }
 	std::unique_ptr<IFormLayoutDocument> OpenLayoutDocument(VQzDatabase&, ulmo::sWORD inTable, ulmo::sLONG inFormID) override { return std::make_unique<FakeLayout>(fLayouts, inTable, inFormID); }
 	bool LoadProjectForm(VQzDatabase&, VDBQzTableProxy*, const ulmo::VString&, VFormInfo&) override { return false; }
+	// A block standing for the record, for any data; what it was built from is noted.
+	MemHandle BuildFormLayout(VQzDatabase&, CPseudoResContainer* inContainer, ulmo::sLONG inNumber, MemHandle inData) override
+	{
+		fBuilt.push_back({ inContainer, inNumber, std::string(*inData, size_t(GetMemHandleSize(inData))) });
+		return NewMemHandle(8);
+	}
+	struct BuiltLayout {
+		CPseudoResContainer* fContainer;
+		ulmo::sLONG fNumber;
+		std::string fData;
+	};
+	std::vector<BuiltLayout> fBuilt;
 
 	std::map<ulmo::sLONG, std::shared_ptr<FakeListState>> fLists;
 	FakeLayoutLog fLayouts;

@@ -155,6 +155,46 @@ TEST_F(FormsTest, ADeletedFormTakesItsPartsAndFormMethodOnly)
 	fDatabase->SetDesignNotifier(nullptr);
 }
 
+TEST_F(FormsTest, StoredLayoutsLoadFromTheFormOrItsVariant)
+{
+	const std::vector<uBYTE> little = { 'M', 'R', 'O', 'F', 0, 0, 0, 0 };
+	const std::vector<uBYTE> big = { 'F', 'O', 'R', 'M', 0, 0, 0, 0 };
+	Put(kFOQz, 7, little);
+	Put(kFOQz, 8, big);
+	Put(kFOQz, 9, { 'L', 'I', 'S', 'T', 0, 0 });
+	Put(kFOQz, 10, { 'F', 'O' });
+	for (sLONG form : { 7, 8 }) {
+		MemHandle layout = nullptr;
+		EXPECT_EQ(fDatabase->LoadFormLayout(0, form, 0, layout), 0) << form;
+		EXPECT_NE(layout, nullptr);
+		DisposeMemHandle(layout);
+		ASSERT_FALSE(fServices.fBuilt.empty());
+		EXPECT_EQ(fServices.fBuilt.back().fContainer, fStore);
+		EXPECT_EQ(fServices.fBuilt.back().fNumber, form);
+	}
+	EXPECT_EQ(fServices.fBuilt[0].fData.substr(0, 4), "MROF");
+	// Data that is no stored form, a missing one, and no form at all are not built.
+	for (sLONG form : { 9, 10, 11, 0 }) {
+		MemHandle layout = nullptr;
+		EXPECT_EQ(fDatabase->LoadFormLayout(0, form, 0, layout), -5) << form;
+		EXPECT_EQ(layout, nullptr);
+	}
+	EXPECT_EQ(fServices.fBuilt.size(), 2u);
+
+	// A variant is read from the companion of the design container, never from the container.
+	MemHandle layout = nullptr;
+	EXPECT_EQ(fDatabase->LoadFormLayout(0, 7, 8, layout), -5) << "no companion yet";
+	CPseudoResContainer* alternate = fStore->OpenAlternateContainer(0, 0);
+	ASSERT_NE(alternate, nullptr);
+	EXPECT_EQ(fDatabase->LoadFormLayout(0, 7, 8, layout), -5) << "variant 8 is not in the companion";
+	ASSERT_EQ(alternate->AddResourceData(big.data(), sLONG(big.size()), kFOQz, 70, nullptr, nullptr, false), kPseudoResOK);
+	EXPECT_EQ(fDatabase->LoadFormLayout(0, 7, 70, layout), 0);
+	EXPECT_NE(layout, nullptr);
+	DisposeMemHandle(layout);
+	EXPECT_EQ(fServices.fBuilt.back().fContainer, alternate);
+	EXPECT_EQ(fServices.fBuilt.back().fNumber, 70);
+}
+
 TEST_F(FormsTest, ListedFormsAreUpgradedInOrderUntilOneFails)
 {
 	auto ids = [](std::initializer_list<sLONG> inIDs) {

@@ -1,12 +1,15 @@
 // Form lists edited under their lock and written back to their resource: adding, removing
 // (the current forms follow their identifiers), updating a record without writing the groups
-// in the form its information shows them, renaming, and the listed flags.
+// in the form its information shows them, renaming, the listed flags, and the moves between
+// lists and resources.
 
 #include "../../database/application/DatabaseObjectFixture.h"
 
 #include "forms/lists/VFormList_resource.h"
 #include "forms/lists/VFormServices_resource.h"
+#include "resources/CPseudoResContainer.h"
 #include "runtime/dialogs/Alerts.h"
+#include "runtime/locks/VQzUserLockManager.h"
 
 #include <gtest/gtest.h>
 
@@ -140,4 +143,87 @@ TEST_F(FormListEditingTest, InformationEditsAndTheWalk)
 	EXPECT_EQ(walked, (std::vector<std::string>{ "One/5", "Second/9" }));
 	VFormInfoIterator none(nullptr);
 	EXPECT_EQ(none.Current(), nullptr);
+}
+
+namespace {
+
+std::vector<sLONG> ListedIDs(const VFormList_resource& inList)
+{
+	std::vector<sLONG> ids;
+	for (int32_t position = 1; position <= inList.CountForms(); ++position)
+		ids.push_back(GetFormRecordLong(inList.GetRecordAt(position), kFormRecordIDOffset));
+	return ids;
+}
+
+} // namespace
+
+TEST_F(FormListEditingTest, MergeAndMoveBetweenListsUnderBothLocks)
+{
+	std::unique_ptr<VFormList_resource> first = Reopen();
+	std::unique_ptr<IFormList> made = fServices.NewFormList(*fDatabase, false);
+	ASSERT_TRUE(first && made);
+	const sLONG secondID = made->GetID();
+	std::unique_ptr<VFormList_resource> second = OpenFormList(*fDatabase, nullptr, secondID);
+	ASSERT_TRUE(second);
+	uBYTE record[kFormRecordSize];
+	for (auto [name, id] : { std::pair{ "Entry", 5 }, std::pair{ "List", 6 } }) {
+		MakeRecord(record, name, 0);
+		ASSERT_TRUE(first->AddForm(id, record));
+	}
+	MakeRecord(record, "Old", 0);
+	ASSERT_TRUE(second->AddForm(7, record));
+	sLONG input = 6;
+	ASSERT_TRUE(first->SetDefaultForms(nullptr, &input));
+
+	// Another editor holds the second list: nothing moves.
+	auto& locks = static_cast<VQzUserLockManager_local&>(*fDatabase->GetUserLockManager());
+	{
+		VRefPtr<VQzUserLock> editor(locks.LockObject("form_list", secondID, nullptr, "LOCKED_CS_FormList", "x", nullptr, 0), false);
+		ASSERT_TRUE(editor);
+		EXPECT_FALSE(first->MoveFormFrom(*second, 7, nullptr));
+		EXPECT_FALSE(first->MergeFrom(*second));
+	}
+	EXPECT_EQ(ListedIDs(*first), (std::vector<sLONG>{ 5, 6 }));
+	EXPECT_EQ(ListedIDs(*second), (std::vector<sLONG>{ 7 }));
+
+	// A move: added here, removed there, the source's current form following it out.
+	ASSERT_TRUE(second->MoveFormFrom(*first, 6, nullptr));
+	EXPECT_EQ(ListedIDs(*first), (std::vector<sLONG>{ 5 }));
+	EXPECT_EQ(first->GetInputFormID(), 0);
+	EXPECT_EQ(ListedIDs(*second), (std::vector<sLONG>{ 7, 6 }));
+	EXPECT_FALSE(second->MoveFormFrom(*first, 6, nullptr)) << "no longer there";
+	EXPECT_FALSE(second->MoveFormFrom(*second, 7, nullptr));
+	EXPECT_EQ(ListedIDs(*Reopen()), (std::vector<sLONG>{ 5 }));
+
+	// A merge empties the other list, which keeps its block in memory from then on.
+	ASSERT_TRUE(first->MergeFrom(*second));
+	EXPECT_EQ(ListedIDs(*first), (std::vector<sLONG>{ 5, 7, 6 }));
+	EXPECT_EQ(second->CountForms(), 0);
+	EXPECT_EQ(second->GetID(), 0);
+	EXPECT_EQ(second->GetContainer(), nullptr);
+	EXPECT_EQ(ListedIDs(*Reopen()), (std::vector<sLONG>{ 5, 7, 6 }));
+	EXPECT_EQ(ListedIDs(*OpenFormList(*fDatabase, nullptr, secondID)), (std::vector<sLONG>{ 7, 6 })) << "its resource is not written again";
+	EXPECT_FALSE(first->MergeFrom(*first));
+	EXPECT_EQ(locks.CountLockedObjects(), 0u);
+}
+
+TEST_F(FormListEditingTest, MovedToANewResourceTheListWritesThere)
+{
+	std::unique_ptr<VFormList_resource> list = Reopen();
+	ASSERT_TRUE(list);
+	uBYTE record[kFormRecordSize];
+	MakeRecord(record, "Entry", 0);
+	ASSERT_TRUE(list->AddForm(5, record));
+	sLONG moved = 0;
+	ASSERT_TRUE(list->MoveToNewResource(moved));
+	EXPECT_NE(moved, fID);
+	EXPECT_EQ(list->GetID(), moved);
+	MakeRecord(record, "List", 0);
+	ASSERT_TRUE(list->AddForm(6, record));
+	EXPECT_EQ(ListedIDs(*OpenFormList(*fDatabase, nullptr, moved)), (std::vector<sLONG>{ 5, 6 }));
+	EXPECT_EQ(ListedIDs(*Reopen()), (std::vector<sLONG>{ 5 })) << "the old resource stays as it was";
+
+	// A list held in memory has no container to move into.
+	VFormList_resource memory(fDatabase.get(), nullptr, nullptr, std::vector<uBYTE>(kNewFormListSize, 0), 0);
+	EXPECT_FALSE(memory.MoveToNewResource(moved));
 }

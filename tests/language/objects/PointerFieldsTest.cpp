@@ -4,6 +4,7 @@
 #include "PointerFixtures.h"
 
 #include "database/access/StructureAccess.h"
+#include "forms/datasources/VDataSource_field.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/LanguageValueStream.h"
 #include "language/values/VQzPointerJSON.h"
@@ -269,3 +270,16 @@ TEST_F(PointerStructureTest, ValueStreamsKeepFieldsAndRefuseSubtableFields)
 }
 
 } // namespace
+
+TEST_F(PointerStructureTest, FieldSourcesPointAtTheirField)
+{
+	VRefPtr<VDataSource> total(new VDataSource_field(nullptr, 3, VDataSource::kConvert, Orders()), false);
+	EXPECT_EQ(Text(Adopt(total->MakePointer()).Get()), "->[Orders]Total");
+	VRefPtr<VDataSource> note(new VDataSource_field(nullptr, 3, VDataSource::kConvert, Lines()), false);
+	EXPECT_EQ(Text(Adopt(note->MakePointer()).Get()), "->[Orders]Lines'Note");
+	// Without its table, or without a field, a source designates nothing a pointer could keep.
+	VRefPtr<VDataSource> unnamed(new VDataSource_field(nullptr, 3, VDataSource::kConvert), false);
+	EXPECT_EQ(unnamed->MakePointer(), nullptr);
+	VRefPtr<VDataSource> noField(new VDataSource_field(nullptr, 0, VDataSource::kConvert, Orders()), false);
+	EXPECT_EQ(noField->MakePointer(), nullptr);
+}
