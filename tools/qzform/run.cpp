@@ -70,6 +70,7 @@
 #include "widgets/treeview/VTreeView.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "platform/panes/VIMEManager.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VScrap.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/entry/saisierec.h"
@@ -96,6 +97,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <thread>
 #include <cstdlib>
 #include <fstream>
@@ -447,7 +449,7 @@ json Report(RunningForm& ioForm, const json& inOrders)
 void InjectClick(VWindowMgr& ioServer, const VPoint& inWhere)
 {
 	bool released = false;
-	VSystemDragAndDrop::SetIdleProc([&] {
+	std::optional<StModalLoopIdle> modalIdle(std::in_place, [&] {
 		if (released)
 			return false;
 		released = true;
@@ -455,7 +457,7 @@ void InjectClick(VWindowMgr& ioServer, const VPoint& inWhere)
 		return true;
 	});
 	ioServer.InjectMouseDown(inWhere);
-	VSystemDragAndDrop::SetIdleProc(nullptr);
+	modalIdle.reset();
 	if (!released)
 		ioServer.InjectMouseUp(inWhere);
 }
@@ -552,7 +554,7 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		for (int i = 1; i <= 3; ++i)
 			moves.push_back({ from.fX + (to.fX - from.fX) * i / 3, from.fY + (to.fY - from.fY) * i / 3 });
 		size_t played = 0;
-		VSystemDragAndDrop::SetIdleProc([&] {
+		std::optional<StModalLoopIdle> modalIdle(std::in_place, [&] {
 			if (played > moves.size())
 				return false;
 			if (played < moves.size())
@@ -563,7 +565,7 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 			return true;
 		});
 		server.InjectMouseDown(from);
-		VSystemDragAndDrop::SetIdleProc(nullptr);
+		modalIdle.reset();
 	} else if (verb == "setOrder") {
 		std::vector<VString> names;
 		for (const json& name : argument)

@@ -20,6 +20,7 @@
 
 #include "platform/base/VValueBag.h"
 #include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VScrap.h"
 #include "platform/panes/VWindow.h"
 
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,7 +114,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		VSystemDragAndDrop::SetIdleProc(nullptr);
+		fModalIdle.reset();
 		fEntry.SetEventListener(nullptr);
 		fHost.reset();
 		VWindowMgr::Get().Reset();
@@ -160,6 +162,7 @@ protected:
 	VWindow* fWindow = nullptr;
 	VFormObject_Tree* fTree = nullptr;
 	std::vector<SeenEvent> fSeen;
+	std::optional<StModalLoopIdle> fModalIdle;
 };
 
 TEST_F(FormObjectTreeTest, ShowsTheDescriptionsListWithItsFirstRowSelected)
@@ -256,7 +259,7 @@ TEST_F(FormObjectTreeTest, ADragFromTheViewDropsOnTheObjectWithItsSource)
 	std::vector<VPoint> moves{ { from.fX, from.fY + 6 }, { from.fX, (from.fY + to.fY) / 2 }, to };
 	size_t played = 0;
 	VWindowMgr& server = VWindowMgr::Get();
-	VSystemDragAndDrop::SetIdleProc([&] {
+	fModalIdle.emplace([&] {
 		if (played > moves.size())
 			return false;
 		if (played < moves.size())
@@ -267,7 +270,7 @@ TEST_F(FormObjectTreeTest, ADragFromTheViewDropsOnTheObjectWithItsSource)
 		return true;
 	});
 	server.InjectMouseDown(from);
-	VSystemDragAndDrop::SetIdleProc(nullptr);
+	fModalIdle.reset();
 	locator.Revoke();
 
 	EXPECT_EQ(Area().GetLastDragEffect(), kDragEffectCopy);
@@ -317,14 +320,14 @@ TEST_F(FormObjectTreeTest, ARefusedBeginDragRunsNoDrag)
 	fTree->GetRecord()->fDragDrop.fDragEnabled = false;
 	const VPoint from = PointOfRow(3, false);
 	size_t played = 0;
-	VSystemDragAndDrop::SetIdleProc([&] {
+	fModalIdle.emplace([&] {
 		if (played++ == 0)
 			VWindowMgr::Get().InjectMouseMoved({ from.fX, from.fY + 8 });
 		return played < 3;
 	});
 	VWindowMgr::Get().InjectMouseDown(from);
 	VWindowMgr::Get().InjectMouseUp(from);
-	VSystemDragAndDrop::SetIdleProc(nullptr);
+	fModalIdle.reset();
 	const std::vector<std::string> names = Names();
 	EXPECT_EQ(std::find(names.begin(), names.end(), "onBeginDragOver"), names.end());
 	EXPECT_EQ(Area().GetLastDragEffect(), 0);
