@@ -8,7 +8,9 @@ window would leave it (500 by 300, OK moved), the next run's window opens at 500
 input's variable holds the value again, and a click where OK now is accepts. Without the
 restore flag the window opens at the form's own size and nothing is restored or saved; a file
 without "bounds" restores nothing. A form shown modeless there takes the geometry as well and
-saves it when it ends.
+saves it when it ends. Maximized by its zoom box, the window fills the frame's area and the file
+keeps the rectangle it is restored to, "maximized", the point and the area ("screen"); opened
+again in the frame it is restored at once.
 
   form_window_geometry_checks.py QZ QZAPP FIXTURE
 """
@@ -228,6 +230,40 @@ with tempfile.TemporaryDirectory() as work:
 			json.dump(again, stored)
 		unbounded, size = run("unbounded", True, accept)
 		check(size == (800, 400, 300, 200) and "dialog 1 []" in unbounded, f"without bounds: {size} {unbounded}")
+
+		# Maximized by its zoom box, the window fills the frame's area below the menu bar, OK
+		# follows it, and the file keeps the rectangle it is restored to with the maximized
+		# point and the area.
+		zoomed = {}
+
+		def maximize_and_accept(stream, window):
+			answer = ask(stream, do="maximize", window=window["reference"])
+			assert answer["ok"], answer
+			listed = ask(stream, do="windows")["windows"]
+			zoomed["window"] = [w for w in listed if w["reference"] == window["reference"]][0]
+			zoomed["frame"] = [w for w in listed if w["frame_window"]][0]
+			content = zoomed["window"]["content"]
+			assert ask(stream, do="click", x=content["left"] + 230 + content["width"] - 300, y=content["top"] + 170 + content["height"] - 200)["ok"]
+
+		maximized, size = run("maximized", True, maximize_and_accept)
+		check("dialog 1 []" in maximized, f"maximized: {maximized}")
+		shown, frame = zoomed.get("window", {}), zoomed.get("frame", {}).get("content", {})
+		area = {"left": frame.get("left"), "top": frame.get("top", 0) + 20, "width": frame.get("width"), "height": frame.get("height", 0) - 20}
+		check(shown.get("maximized") is True and shown.get("frame") == area, f"maximized: the window {shown} in {frame}")
+		with open(path) as stored:
+			saved = json.load(stored)
+		check(saved.get("bounds") == {"left": 800, "top": 400, "width": 300, "height": 200}, f"maximized: saved bounds {saved.get('bounds')}")
+		check(saved.get("maximized") is True and (saved.get("maximizedX"), saved.get("maximizedY")) == (0, 20), f"maximized: saved {saved}")
+		check(saved.get("screen") == {"x": 0, "y": 20, "width": frame.get("width"), "height": area["height"]}, f"maximized: saved screen {saved.get('screen')} in {frame}")
+
+		# Opened again inside the MDI frame, with no maximized child there, it is restored at
+		# once: at its bounds, the objects as designed (theirs were laid out maximized).
+		def check_and_accept(stream, window):
+			zoomed["again"] = window
+			accept(stream, window)
+
+		reopened, size = run("reopened", True, check_and_accept)
+		check(size == (800, 400, 300, 200) and zoomed.get("again", {}).get("maximized") is False and "dialog 1 []" in reopened, f"reopened: {size} {zoomed.get('again')} {reopened}")
 
 if failures:
 	print("\n".join(failures))

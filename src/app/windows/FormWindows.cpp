@@ -10,11 +10,13 @@
 #include "platform/emulation/MacResources.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VValueBag.h"
 #include "platform/emulation/MacWindows.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowGeometry.h"
 #include "runtime/windows/WindowLayer.h"
 
 #include <cmath>
@@ -46,6 +48,22 @@ VRefPtr<VFormGeometry> LoadStoredFormGeometry(VDBLanguageContext* inContext, VDB
 	VRefPtr<VFormGeometry> geometry(new VFormGeometry, false);
 	geometry->SetJSON(stored.Get());
 	return geometry;
+}
+
+// Maximized with the rectangle to be restored to. Inside an MDI client it stays so only
+// while the client's active child is maximized, as MDI children go together; otherwise it
+// is restored at once (to the rectangle).
+void OpenWindowMaximized(VWindow* inWindow, const VRect& inRestoreFrame)
+{
+	if (!MaximizeWindow(inWindow, nullptr, &inRestoreFrame))
+		return;
+	VWindow* client = GetMDIClientWindow();
+	if (!client || !inWindow->IsDescendantOf(client))
+		return;
+	VWindow* active = GetActiveManagedWindow();
+	if (active && active != inWindow && active->IsDescendantOf(client) && IsWindowMaximized(active))
+		return;
+	(void)RestoreWindow(inWindow);
 }
 
 } // namespace
@@ -164,6 +182,12 @@ VWindow* CreateFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, co
 	SetFloatingWindowCreation(false);
 	if (!window)
 		return nullptr;
+	if (inFlags & kOpenWindowMaximizedFlag) {
+		VRect restore;
+		if (!AdjustContentToFrameRect(window, MacRectToContent(inRect), restore))
+			restore = window->GetFrame();
+		OpenWindowMaximized(window, restore);
+	}
 	SetWindowIcons(window, kFormWindowIconResource);
 	IRefCountable* geometry = inGeometry;
 	const VRect content = GetWindowContentRectLocal(window);
@@ -219,7 +243,10 @@ VWindow* OpenFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, VDBQ
 				flags |= kOpenWindowMaximizedFlag;
 			if (!parent)
 				flags |= kCreateWindowVisibleFlag;
-			CreateFormWindow(window, inContext, rect, type.fDefinitionCode, type.fKind, type.fFloating, title, VString(), type.fCloseBox, inRestore, memory.fMemorizeGeometry ? geometry.Get() : nullptr, parent, flags);
+			// Objects saved from a maximized window were laid out for its maximized size: they
+			// do not go with the window, which opens at the rectangle or maximized.
+			const bool keepObjects = memory.fMemorizeGeometry && !maximized;
+			CreateFormWindow(window, inContext, rect, type.fDefinitionCode, type.fKind, type.fFloating, title, VString(), type.fCloseBox, inRestore, keepObjects ? geometry.Get() : nullptr, parent, flags);
 			if (window)
 				SetWindowKindCode(window, kFormKindCode);
 			outWindow = window;
@@ -236,11 +263,29 @@ VWindow* OpenFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, VDBQ
 		return nullptr;
 	if (horizontal != 8 || vertical != 8)
 		PlaceWindowOnScreen(window, horizontal, vertical, 0, 0);
+	// The type's modifier: maximized, to go back to where it was placed.
+	if (type.fMaximized)
+		OpenWindowMaximized(window, window->GetFrame());
 	if (!parent)
 		ShowAndSelectWindow(window);
 	SetWindowKindCode(window, kFormKindCode);
 	outWindow = window;
 	return window;
+}
+
+bool HandleMaximizeCommand(VWindow* inWindow)
+{
+	if (!inWindow || !IsWindowNotBehindModal(inWindow))
+		return false;
+	VRefPtr<VValueBag> limits(new VValueBag, false);
+	return MaximizeWithinFormLimits(inWindow, GetFormSizeLimits(inWindow, limits.Get()) ? limits.Get() : nullptr);
+}
+
+bool HandleRestoreCommand(VWindow* inWindow)
+{
+	if (!inWindow || !IsWindowNotBehindModal(inWindow))
+		return false;
+	return RestoreFormWindow(inWindow);
 }
 
 sLONG VFormWindowOpener::OpenFormWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, sLONG inType, sLONG inHorizontal, sLONG inVertical, bool inRestore)

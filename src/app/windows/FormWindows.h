@@ -97,6 +97,12 @@ ulmo::VWindow* CreateFormWindow(ulmo::VWindow*& outWindow, VDBLanguageContext* i
 // memorizes its geometry. Null when the form does not load.
 ulmo::VWindow* OpenFormWindow(ulmo::VWindow*& outWindow, VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inRestore);
 
+// The window's zoom box (the system's maximize and restore commands), refused (false) for a
+// window behind a modal one: a window showing a form is maximized within the form's limits,
+// any other to its whole available area; restoring takes it back to the frame it had.
+bool HandleMaximizeCommand(ulmo::VWindow* inWindow);
+bool HandleRestoreCommand(ulmo::VWindow* inWindow);
+
 // The language commands' way in: the reference of OpenFormWindow's window.
 class VFormWindowOpener : public IFormWindowOpener {
 public:
