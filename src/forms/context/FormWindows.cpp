@@ -98,17 +98,27 @@ VRect FrameInsets(const VWindow& inWindow)
 	return { content.fLeft - frame.fLeft, content.fTop - frame.fTop, frame.fRight - content.fRight, frame.fBottom - content.fBottom };
 }
 
-// The window takes the frame, maximized with inRestore to go back to; the form running in it
-// takes the content size first, so that its objects follow (and the form's own limits decide
-// the size it takes).
+// The form running in the window takes the frame's content size first, so that its objects
+// follow: on an axis it may be resized along, the size it takes (within its own limits) is
+// the frame's; a fixed axis takes the frame's size as given.
+void FollowWithForm(VWindow* inWindow, VRect& ioFrame)
+{
+	saisierec* entry = RunningEntryOfWindow(inWindow);
+	if (!entry)
+		return;
+	const VRect insets = FrameInsets(*inWindow);
+	(void)entry->ResizeWindowContent(int32_t(std::lround(ioFrame.GetWidth() - insets.fLeft - insets.fRight)), int32_t(std::lround(ioFrame.GetHeight() - insets.fTop - insets.fBottom)));
+	int16_t min = 0, max = 0;
+	if (entry->GetHorizontalSizing(min, max))
+		ioFrame.fRight = ioFrame.fLeft + inWindow->GetFrame().GetWidth();
+	if (entry->GetVerticalSizing(min, max))
+		ioFrame.fBottom = ioFrame.fTop + inWindow->GetFrame().GetHeight();
+}
+
+// The window takes the frame, maximized with inRestore to go back to, its form following.
 void ZoomFormWindow(VWindow* inWindow, VRect inFrame, const VRect& inRestore)
 {
-	if (saisierec* entry = RunningEntryOfWindow(inWindow)) {
-		const VRect insets = FrameInsets(*inWindow);
-		(void)entry->ResizeWindowContent(int32_t(std::lround(inFrame.GetWidth() - insets.fLeft - insets.fRight)), int32_t(std::lround(inFrame.GetHeight() - insets.fTop - insets.fBottom)));
-		inFrame.fRight = inFrame.fLeft + inWindow->GetFrame().GetWidth();
-		inFrame.fBottom = inFrame.fTop + inWindow->GetFrame().GetHeight();
-	}
+	FollowWithForm(inWindow, inFrame);
 	(void)MaximizeWindow(inWindow, &inFrame, &inRestore);
 }
 
@@ -187,14 +197,16 @@ bool RestoreFormWindow(VWindow* inWindow)
 	VRect restore;
 	if (!GetMaximizedFrames(inWindow, nullptr, &restore))
 		return false;
-	if (saisierec* entry = RunningEntryOfWindow(inWindow)) {
-		const VRect insets = FrameInsets(*inWindow);
-		(void)entry->ResizeWindowContent(int32_t(std::lround(restore.GetWidth() - insets.fLeft - insets.fRight)), int32_t(std::lround(restore.GetHeight() - insets.fTop - insets.fBottom)));
-	}
-	// The form's resize ends the maximized state: the window then only goes back to its place.
+	VRect frame = restore;
+	FollowWithForm(inWindow, frame);
+	// The form's resize ends the maximized state: the window then goes back by itself.
 	if (!RestoreWindow(inWindow)) {
 		const VRect insets = FrameInsets(*inWindow);
-		MoveWindow(inWindow, restore.fLeft + insets.fLeft, restore.fTop + insets.fTop, false);
+		const double width = frame.GetWidth() - insets.fLeft - insets.fRight;
+		const double height = frame.GetHeight() - insets.fTop - insets.fBottom;
+		if (std::lround(width) != std::lround(inWindow->GetContentRect().GetWidth()) || std::lround(height) != std::lround(inWindow->GetContentRect().GetHeight()))
+			ResizeWindow(inWindow, width, height, true);
+		MoveWindow(inWindow, frame.fLeft + insets.fLeft, frame.fTop + insets.fTop, false);
 	}
 	return true;
 }

@@ -227,15 +227,24 @@ TEST_F(FormWindowGeometryTest, TheRunningFormsLimitsAndItsMaximizedSize)
 	EXPECT_EQ(window->GetFrame(), VRect::FromSize(150, 178, 600, 422)) << "grown around its centre";
 	EXPECT_TRUE(FitsFormSizeLimits(window, limits.Get()));
 
-	// A fixed width keeps the form's width whatever the zoom asks.
 	ASSERT_TRUE(RestoreFormWindow(window));
 	EXPECT_EQ(window->GetContentRect(), VRect::FromSize(300, 300, 300, 200));
 	EXPECT_FALSE(IsWindowMaximized(window));
+
+	// A fixed width limits the zoom to the form's width.
 	Header().fFixedWidth = 1;
-	ASSERT_TRUE(MaximizeWithinFormLimits(window, nullptr));
-	EXPECT_EQ(window->GetContentRect().GetWidth(), 300);
-	EXPECT_EQ(window->GetContentRect().GetHeight(), 400);
+	limits = VRefPtr<VValueBag>(new VValueBag, false);
+	ASSERT_TRUE(GetFormSizeLimits(window, limits.Get()));
+	EXPECT_EQ(GetBagLong(limits.Get(), kFormLimitMaxWidth), 300);
+	ASSERT_TRUE(MaximizeWithinFormLimits(window, limits.Get()));
+	EXPECT_EQ(window->GetFrame(), VRect::FromSize(300, 178, 300, 422));
 	EXPECT_TRUE(IsWindowMaximized(window));
+	ASSERT_TRUE(RestoreFormWindow(window));
+	EXPECT_EQ(window->GetContentRect(), VRect::FromSize(300, 300, 300, 200));
+	// Maximized without limits, the fixed axis takes the area (the resizable one stops at the
+	// form's maximum); restoring brings back the width the form does not change by itself.
+	ASSERT_TRUE(MaximizeWithinFormLimits(window, nullptr));
+	EXPECT_EQ(window->GetFrame(), VRect::FromSize(0, 0, 1000, 422));
 	ASSERT_TRUE(RestoreFormWindow(window));
 	EXPECT_EQ(window->GetContentRect(), VRect::FromSize(300, 300, 300, 200));
 	fEntry->SetWindow(nullptr);
