@@ -10,7 +10,7 @@ restore flag the window opens at the form's own size and nothing is restored or 
 without "bounds" restores nothing. A form shown modeless there takes the geometry as well and
 saves it when it ends. Maximized by its zoom box, the window fills the frame's area and the file
 keeps the rectangle it is restored to, "maximized", the point and the area ("screen"); opened
-again in the frame it is restored at once.
+again in the frame it is restored at once. A form of fixed width zooms to its width only.
 
   form_window_geometry_checks.py QZ QZAPP FIXTURE
 """
@@ -264,6 +264,27 @@ with tempfile.TemporaryDirectory() as work:
 
 		reopened, size = run("reopened", True, check_and_accept)
 		check(size == (800, 400, 300, 200) and zoomed.get("again", {}).get("maximized") is False and "dialog 1 []" in reopened, f"reopened: {size} {zoomed.get('again')} {reopened}")
+
+		# A form of fixed width zooms to its width only, the area's height; OK follows it down.
+		os.remove(path)
+		form["windowSizingX"] = "fixed"
+		with open(form_path, "w") as form_file:
+			json.dump(form, form_file)
+
+		def zoom_fixed_and_accept(stream, window):
+			assert ask(stream, do="maximize", window=window["reference"])["ok"]
+			listed = ask(stream, do="windows")["windows"]
+			zoomed["fixed"] = [w for w in listed if w["reference"] == window["reference"]][0]
+			zoomed["frame"] = [w for w in listed if w["frame_window"]][0]
+			content = zoomed["fixed"]["content"]
+			assert ask(stream, do="click", x=content["left"] + 230, y=content["top"] + 170 + content["height"] - 200)["ok"]
+
+		fixed, size = run("fixed", True, zoom_fixed_and_accept)
+		zoom, fc = zoomed.get("fixed", {}), zoomed.get("frame", {}).get("content", {})
+		shown = zoom.get("frame", {})
+		check(zoom.get("maximized") is True and zoom.get("content", {}).get("width") == 300 and shown.get("top") == fc.get("top", 0) + 20 and shown.get("height") == fc.get("height", 0) - 20, f"fixed: zoomed to {zoom} in {fc}")
+		check(abs(shown.get("left", 0) + shown.get("width", 0) / 2 - (fc.get("left", 0) + 800 + 150)) <= 2, f"fixed: not around its centre {zoom}")
+		check("dialog 1 []" in fixed, f"fixed: {fixed}")
 
 if failures:
 	print("\n".join(failures))

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 using namespace ulmo;
 
@@ -286,6 +287,30 @@ bool HandleRestoreCommand(VWindow* inWindow)
 	if (!inWindow || !IsWindowNotBehindModal(inWindow))
 		return false;
 	return RestoreFormWindow(inWindow);
+}
+
+bool ResizeMainFrameWindow(double inWidth, double inHeight)
+{
+	VWindow* frame = GetMainFrameWindow();
+	if (!frame || !(inWidth > 0) || !(inHeight > 0) || !std::isfinite(inWidth) || !std::isfinite(inHeight))
+		return false;
+	ResizeWindow(frame, inWidth, inHeight, true);
+	PlaceFormToolbarWindow();
+	// Maximized children go on filling the area, as far as their forms let them.
+	std::vector<VRefPtr<VWindow>> maximized;
+	for (VWindow* window : VWindowMgr::Get().GetWindows())
+		if (window->GetParent() == frame && IsWindowMaximized(window))
+			maximized.emplace_back(window);
+	for (const VRefPtr<VWindow>& window : maximized)
+		(void)MaximizeWithinFormLimits(window.Get(), nullptr);
+	VWindow* active = GetActiveManagedWindow();
+	if (active && active->GetParent() == frame && IsWindowMaximized(active)) {
+		VRefPtr<VValueBag> limits(new VValueBag, false);
+		if (GetFormSizeLimits(active, limits.Get()) && !FitsFormSizeLimits(active, limits.Get()))
+			(void)RestoreFormWindow(active);
+	}
+	InvalidateWindowContent(frame);
+	return true;
 }
 
 sLONG VFormWindowOpener::OpenFormWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, sLONG inType, sLONG inHorizontal, sLONG inVertical, bool inRestore)

@@ -103,6 +103,12 @@ ulmo::VWindow* OpenFormWindow(ulmo::VWindow*& outWindow, VDBLanguageContext* inC
 bool HandleMaximizeCommand(ulmo::VWindow* inWindow);
 bool HandleRestoreCommand(ulmo::VWindow* inWindow);
 
+// The MDI frame's content takes the size the user gave it: the toolbar window follows its
+// width, maximized children fill the new area (their forms following), and the active child,
+// when maximized past its form's limits, is restored. False without a frame or for a size
+// that is not above 0 each way.
+bool ResizeMainFrameWindow(double inWidth, double inHeight);
+
 // The language commands' way in: the reference of OpenFormWindow's window.
 class VFormWindowOpener : public IFormWindowOpener {
 public:

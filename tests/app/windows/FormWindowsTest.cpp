@@ -4,6 +4,11 @@
 #include "app/win32/ShellTraps.h"
 #include "app/windows/FormWindows.h"
 #include "app/windows/WindowPlacement.h"
+#include "../../forms/descriptions/JSONFormTestSupport.h"
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/saisierec.h"
+#include "widgets/painters/VI_Manager.h"
 #include "database/access/BagKeys.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VValueBag.h"
@@ -309,6 +314,63 @@ TEST_F(FormWindows, MaximizedWithinFormLimits)
 	ASSERT_TRUE(MaximizeWithinFormLimits(window, &limits));
 	EXPECT_DOUBLE_EQ(window->GetContentRect().GetWidth(), 1500);
 	EXPECT_DOUBLE_EQ(window->GetFrame().fLeft, 0) << "its left edge kept in the area";
+}
+
+TEST_F(FormWindows, TheFramesResizeKeepsMaximizedChildrenFillingIt)
+{
+	EXPECT_FALSE(ResizeMainFrameWindow(500, 400)) << "no frame";
+	VWindow* frame = VWindowMgr::Get().NewWindow(XYWH(10, 20, 800, 620), XYWH(10, 40, 800, 600), 2);
+	VWindowMgr::Get().ShowWindow(frame, true);
+	SetMainFrameWindow(frame);
+	VWindow* zoomed = nullptr;
+	CreateFormWindow(zoomed, nullptr, TLBR(100, 50, 300, 450), 8, 0, false, VString("Zoomed"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag);
+	VWindow* plain = nullptr;
+	CreateFormWindow(plain, nullptr, TLBR(10, 10, 110, 210), 8, 0, false, VString("Plain"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag);
+	ASSERT_TRUE(zoomed && plain);
+	ASSERT_TRUE(HandleMaximizeCommand(zoomed));
+
+	EXPECT_FALSE(ResizeMainFrameWindow(0, 400));
+	EXPECT_FALSE(ResizeMainFrameWindow(std::nan(""), 400));
+	ASSERT_TRUE(ResizeMainFrameWindow(1000, 700));
+	EXPECT_EQ(frame->GetContentRect(), XYWH(10, 40, 1000, 700));
+	EXPECT_TRUE(IsWindowMaximized(zoomed));
+	EXPECT_EQ(zoomed->GetFrame(), XYWH(10, 40 + kMenuBarHeight, 1000, 700 - kMenuBarHeight)) << "the new area";
+	EXPECT_EQ(GetWindowContentRectGlobal(plain), XYWH(10, 10, 200, 100)) << "the others stay";
+	ASSERT_TRUE(HandleRestoreCommand(zoomed));
+	EXPECT_EQ(GetWindowContentRectGlobal(zoomed), XYWH(50, 100, 400, 200)) << "where it was before";
+}
+
+TEST_F(FormWindows, AMaximizedChildPastItsFormsLimitsIsRestoredWithTheFrame)
+{
+	RegisterJSONFormObjectReaders();
+	VI_Manager::Create();
+	VWindow* frame = VWindowMgr::Get().NewWindow(XYWH(10, 20, 800, 620), XYWH(10, 40, 800, 600), 2);
+	VWindowMgr::Get().ShowWindow(frame, true);
+	SetMainFrameWindow(frame);
+	VWindow* child = nullptr;
+	CreateFormWindow(child, nullptr, TLBR(100, 50, 300, 350), 8, 0, false, VString("Fixed"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag);
+	ASSERT_TRUE(child);
+	ShowAndSelectWindow(child);
+	{
+		VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Fixed", nullptr, ParseObject(R"({"width": 300, "height": 200, "windowSizingX": "fixed", "pages": [{"objects": {}}, {"objects": {"box": {"type": "rectangle", "left": 10, "top": 10, "width": 40, "height": 30}}}]})").Get()), false);
+		VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+		ASSERT_TRUE(info);
+		VFormContext context(nullptr, nullptr, nullptr, false);
+		saisierec entry(&context);
+		ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+		entry.SetWindow(child);
+		context.SetWindowSize(300, 200);
+		ASSERT_TRUE(HandleMaximizeCommand(child));
+		EXPECT_TRUE(IsWindowMaximized(child));
+		EXPECT_DOUBLE_EQ(child->GetContentRect().GetWidth(), 300) << "the form's width";
+
+		// The frame grows: a maximized child would fill it, past the fixed width: restored.
+		ASSERT_TRUE(ResizeMainFrameWindow(1000, 700));
+		EXPECT_FALSE(IsWindowMaximized(child));
+		EXPECT_EQ(GetWindowContentRectGlobal(child), XYWH(50, 100, 300, 200));
+		entry.SetWindow(nullptr);
+	}
+	VI_Manager::Destroy();
 }
 
 } // namespace
