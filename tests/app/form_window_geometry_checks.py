@@ -242,7 +242,16 @@ with tempfile.TemporaryDirectory() as work:
 			listed = ask(stream, do="windows")["windows"]
 			zoomed["window"] = [w for w in listed if w["reference"] == window["reference"]][0]
 			zoomed["frame"] = [w for w in listed if w["frame_window"]][0]
-			content = zoomed["window"]["content"]
+			# The frame's own zoom box: the maximized window fills the frame's new area, and
+			# its old one again when the frame is restored.
+			assert ask(stream, do="maximize", handle=zoomed["frame"]["handle"])["ok"]
+			listed = ask(stream, do="windows")["windows"]
+			zoomed["big frame"] = [w for w in listed if w["frame_window"]][0]
+			zoomed["in big frame"] = [w for w in listed if w["reference"] == window["reference"]][0]
+			assert ask(stream, do="restore", handle=zoomed["frame"]["handle"])["ok"]
+			listed = ask(stream, do="windows")["windows"]
+			zoomed["back"] = [w for w in listed if w["reference"] == window["reference"]][0]
+			content = zoomed["back"]["content"]
 			assert ask(stream, do="click", x=content["left"] + 230 + content["width"] - 300, y=content["top"] + 170 + content["height"] - 200)["ok"]
 
 		maximized, size = run("maximized", True, maximize_and_accept)
@@ -250,6 +259,10 @@ with tempfile.TemporaryDirectory() as work:
 		shown, frame = zoomed.get("window", {}), zoomed.get("frame", {}).get("content", {})
 		area = {"left": frame.get("left"), "top": frame.get("top", 0) + 20, "width": frame.get("width"), "height": frame.get("height", 0) - 20}
 		check(shown.get("maximized") is True and shown.get("frame") == area, f"maximized: the window {shown} in {frame}")
+		big = zoomed.get("big frame", {})
+		big_content = big.get("content", {})
+		check(big.get("frame") == {"left": 0, "top": 0, "width": 1920, "height": 1080} and zoomed.get("in big frame", {}).get("frame") == {"left": big_content.get("left"), "top": big_content.get("top", 0) + 20, "width": big_content.get("width"), "height": big_content.get("height", 0) - 20}, f"maximized: in the maximized frame {zoomed.get('in big frame')} {big}")
+		check(zoomed.get("back", {}).get("frame") == area and zoomed.get("back", {}).get("maximized") is True, f"maximized: with the frame restored {zoomed.get('back')}")
 		with open(path) as stored:
 			saved = json.load(stored)
 		check(saved.get("bounds") == {"left": 800, "top": 400, "width": 300, "height": 200}, f"maximized: saved bounds {saved.get('bounds')}")

@@ -274,19 +274,31 @@ VWindow* OpenFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, VDBQ
 	return window;
 }
 
+namespace {
+
+void FollowMainFrameSize();
+
+} // namespace
+
 bool HandleMaximizeCommand(VWindow* inWindow)
 {
 	if (!inWindow || !IsWindowNotBehindModal(inWindow))
 		return false;
 	VRefPtr<VValueBag> limits(new VValueBag, false);
-	return MaximizeWithinFormLimits(inWindow, GetFormSizeLimits(inWindow, limits.Get()) ? limits.Get() : nullptr);
+	if (!MaximizeWithinFormLimits(inWindow, GetFormSizeLimits(inWindow, limits.Get()) ? limits.Get() : nullptr))
+		return false;
+	if (inWindow == GetMainFrameWindow())
+		FollowMainFrameSize();
+	return true;
 }
 
 bool HandleRestoreCommand(VWindow* inWindow)
 {
-	if (!inWindow || !IsWindowNotBehindModal(inWindow))
+	if (!inWindow || !IsWindowNotBehindModal(inWindow) || !RestoreFormWindow(inWindow))
 		return false;
-	return RestoreFormWindow(inWindow);
+	if (inWindow == GetMainFrameWindow())
+		FollowMainFrameSize();
+	return true;
 }
 
 bool ResizeMainFrameWindow(double inWidth, double inHeight)
@@ -295,8 +307,21 @@ bool ResizeMainFrameWindow(double inWidth, double inHeight)
 	if (!frame || !(inWidth > 0) || !(inHeight > 0) || !std::isfinite(inWidth) || !std::isfinite(inHeight))
 		return false;
 	ResizeWindow(frame, inWidth, inHeight, true);
+	FollowMainFrameSize();
+	return true;
+}
+
+namespace {
+
+// After the frame's size changed: the toolbar follows its width, maximized children go on
+// filling the area, as far as their forms let them, and the active child maximized past its
+// form's limits is restored.
+void FollowMainFrameSize()
+{
+	VWindow* frame = GetMainFrameWindow();
+	if (!frame)
+		return;
 	PlaceFormToolbarWindow();
-	// Maximized children go on filling the area, as far as their forms let them.
 	std::vector<VRefPtr<VWindow>> maximized;
 	for (VWindow* window : VWindowMgr::Get().GetWindows())
 		if (window->GetParent() == frame && IsWindowMaximized(window))
@@ -310,8 +335,9 @@ bool ResizeMainFrameWindow(double inWidth, double inHeight)
 			(void)RestoreFormWindow(active);
 	}
 	InvalidateWindowContent(frame);
-	return true;
 }
+
+} // namespace
 
 sLONG VFormWindowOpener::OpenFormWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, sLONG inType, sLONG inHorizontal, sLONG inVertical, bool inRestore)
 {

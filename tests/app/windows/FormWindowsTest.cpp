@@ -336,6 +336,13 @@ TEST_F(FormWindows, TheFramesResizeKeepsMaximizedChildrenFillingIt)
 	EXPECT_TRUE(IsWindowMaximized(zoomed));
 	EXPECT_EQ(zoomed->GetFrame(), XYWH(10, 40 + kMenuBarHeight, 1000, 700 - kMenuBarHeight)) << "the new area";
 	EXPECT_EQ(GetWindowContentRectGlobal(plain), XYWH(10, 10, 200, 100)) << "the others stay";
+	// The frame's own zoom box does the same.
+	ASSERT_TRUE(HandleMaximizeCommand(frame));
+	EXPECT_EQ(frame->GetFrame(), XYWH(0, 0, 1000, 800));
+	EXPECT_EQ(zoomed->GetFrame(), XYWH(0, 20 + kMenuBarHeight, 1000, 780 - kMenuBarHeight));
+	ASSERT_TRUE(HandleRestoreCommand(frame));
+	EXPECT_EQ(frame->GetContentRect(), XYWH(10, 40, 1000, 700));
+	EXPECT_EQ(zoomed->GetFrame(), XYWH(10, 40 + kMenuBarHeight, 1000, 700 - kMenuBarHeight));
 	ASSERT_TRUE(HandleRestoreCommand(zoomed));
 	EXPECT_EQ(GetWindowContentRectGlobal(zoomed), XYWH(50, 100, 400, 200)) << "where it was before";
 }
