@@ -276,7 +276,29 @@ VWindow* OpenFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, VDBQ
 
 namespace {
 
-void FollowMainFrameSize();
+// After the frame's size changed: the toolbar follows its width, maximized children go on
+// filling the area, as far as their forms let them, and the active child maximized past its
+// form's limits is restored.
+void FollowMainFrameSize()
+{
+	VWindow* frame = GetMainFrameWindow();
+	if (!frame)
+		return;
+	PlaceFormToolbarWindow();
+	std::vector<VRefPtr<VWindow>> maximized;
+	for (VWindow* window : VWindowMgr::Get().GetWindows())
+		if (window->GetParent() == frame && IsWindowMaximized(window))
+			maximized.emplace_back(window);
+	for (const VRefPtr<VWindow>& window : maximized)
+		(void)MaximizeWithinFormLimits(window.Get(), nullptr);
+	VWindow* active = GetActiveManagedWindow();
+	if (active && active->GetParent() == frame && IsWindowMaximized(active)) {
+		VRefPtr<VValueBag> limits(new VValueBag, false);
+		if (GetFormSizeLimits(active, limits.Get()) && !FitsFormSizeLimits(active, limits.Get()))
+			(void)RestoreFormWindow(active);
+	}
+	InvalidateWindowContent(frame);
+}
 
 } // namespace
 
@@ -311,33 +333,6 @@ bool ResizeMainFrameWindow(double inWidth, double inHeight)
 	return true;
 }
 
-namespace {
-
-// After the frame's size changed: the toolbar follows its width, maximized children go on
-// filling the area, as far as their forms let them, and the active child maximized past its
-// form's limits is restored.
-void FollowMainFrameSize()
-{
-	VWindow* frame = GetMainFrameWindow();
-	if (!frame)
-		return;
-	PlaceFormToolbarWindow();
-	std::vector<VRefPtr<VWindow>> maximized;
-	for (VWindow* window : VWindowMgr::Get().GetWindows())
-		if (window->GetParent() == frame && IsWindowMaximized(window))
-			maximized.emplace_back(window);
-	for (const VRefPtr<VWindow>& window : maximized)
-		(void)MaximizeWithinFormLimits(window.Get(), nullptr);
-	VWindow* active = GetActiveManagedWindow();
-	if (active && active->GetParent() == frame && IsWindowMaximized(active)) {
-		VRefPtr<VValueBag> limits(new VValueBag, false);
-		if (GetFormSizeLimits(active, limits.Get()) && !FitsFormSizeLimits(active, limits.Get()))
-			(void)RestoreFormWindow(active);
-	}
-	InvalidateWindowContent(frame);
-}
-
-} // namespace
 
 sLONG VFormWindowOpener::OpenFormWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, sLONG inType, sLONG inHorizontal, sLONG inVertical, bool inRestore)
 {
