@@ -31,18 +31,19 @@ bool SameFrame(const VRect& inA, const VRect& inB)
 	return std::fabs(inA.fLeft - inB.fLeft) < kSameEdge && std::fabs(inA.fTop - inB.fTop) < kSameEdge && std::fabs(inA.fRight - inB.fRight) < kSameEdge && std::fabs(inA.fBottom - inB.fBottom) < kSameEdge;
 }
 
-bool IsLive(const VWindow* inWindow) { return inWindow && inWindow->HasNativeHandle() && VWindowMgr::Get().IsWindow(inWindow); }
+bool IsLive(const VWindow* inWindow) { return inWindow && VWindowMgr::Get().IsWindow(inWindow) && inWindow->HasNativeHandle(); }
 
 // The state while it holds: the window is live and still has the frame it was zoomed to.
 const VMaximizedFrames* FindMaximized(const VWindow* inWindow)
 {
-	if (!inWindow)
+	// A closed window may be gone: it is looked at only while the server has it.
+	if (!IsLive(inWindow))
 		return nullptr;
 	auto& windows = MaximizedWindows();
 	auto found = windows.find(inWindow->GetNativeHandle());
 	if (found == windows.end())
 		return nullptr;
-	if (found->second.fWindow != inWindow || !IsLive(inWindow) || !SameFrame(inWindow->GetFrame(), found->second.fMaximized)) {
+	if (found->second.fWindow != inWindow || !SameFrame(inWindow->GetFrame(), found->second.fMaximized)) {
 		windows.erase(found);
 		return nullptr;
 	}
@@ -85,14 +86,9 @@ VRect ToPlacementCoordinates(const VWindow* inWindow, const VRect& inRect)
 
 void windowlayer::ForgetMaximizedState(const VWindow* inWindow)
 {
-	if (!inWindow)
-		return;
-	auto& windows = MaximizedWindows();
-	auto found = windows.find(inWindow->GetNativeHandle());
-	if (found != windows.end() && found->second.fWindow == inWindow)
-		windows.erase(found);
-	// Closed windows have no handle any more: their entries go too.
-	std::erase_if(windows, [](const auto& inEntry) { return !VWindowMgr::Get().GetWindowByHandle(inEntry.first); });
+	// The window may be gone already: it is only compared. Closed windows have no handle any
+	// more, so their entries go too.
+	std::erase_if(MaximizedWindows(), [inWindow](const auto& inEntry) { return inEntry.second.fWindow == inWindow || !VWindowMgr::Get().GetWindowByHandle(inEntry.first); });
 }
 
 size_t GetWindowScreenIndex(const VWindow* inWindow)
