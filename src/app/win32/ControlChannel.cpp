@@ -346,13 +346,6 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		} else {
 			PostCloseToWindow(window);
 		}
-	} else if (verb == "maximize" || verb == "restore") {
-		// The window's zoom box.
-		VWindow* window = FindCommandWindow(command);
-		if (!window)
-			return Failure("no such window");
-		if (!(verb == "maximize" ? HandleMaximizeCommand(window) : HandleRestoreCommand(window)))
-			return Failure(verb == "maximize" ? "the window cannot be maximized" : "the window is not maximized");
 	} else if (verb == "capture") {
 		VString path;
 		if (!command.GetPropertyAsString(Str("path"), path) || path.IsEmpty())
@@ -373,6 +366,13 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		if (!answer.IsBool())
 			return Failure("a true or false answer is needed");
 		QueueQuestionAnswer(answer.GetBool());
+	} else if (verb == "maximize" || verb == "restore") {
+		// The window's zoom box.
+		VWindow* window = FindCommandWindow(command);
+		if (!window)
+			return Failure("no such window");
+		if (!(verb == "maximize" ? HandleMaximizeCommand(window) : HandleRestoreCommand(window)))
+			return Failure(verb == "maximize" ? "the window cannot be maximized" : "the window is not maximized");
 	} else if (verb == "windows") {
 		return Windows();
 	} else if (verb == "menubar") {
