@@ -8,7 +8,9 @@ window would leave it (500 by 300, OK moved), the next run's window opens at 500
 input's variable holds the value again, and a click where OK now is accepts. Without the
 restore flag the window opens at the form's own size and nothing is restored or saved; a file
 without "bounds" restores nothing. A form shown modeless there takes the geometry as well and
-saves it when it ends.
+saves it when it ends. Maximized by its zoom box, the window fills the frame's area and the file
+keeps the rectangle it is restored to, "maximized", the point and the area ("screen"); opened
+again in the frame it is restored at once. A form of fixed width zooms to its width only.
 
   form_window_geometry_checks.py QZ QZAPP FIXTURE
 """
@@ -228,6 +230,74 @@ with tempfile.TemporaryDirectory() as work:
 			json.dump(again, stored)
 		unbounded, size = run("unbounded", True, accept)
 		check(size == (800, 400, 300, 200) and "dialog 1 []" in unbounded, f"without bounds: {size} {unbounded}")
+
+		# Maximized by its zoom box, the window fills the frame's area below the menu bar, OK
+		# follows it, and the file keeps the rectangle it is restored to with the maximized
+		# point and the area.
+		zoomed = {}
+
+		def maximize_and_accept(stream, window):
+			answer = ask(stream, do="maximize", window=window["reference"])
+			assert answer["ok"], answer
+			listed = ask(stream, do="windows")["windows"]
+			zoomed["window"] = [w for w in listed if w["reference"] == window["reference"]][0]
+			zoomed["frame"] = [w for w in listed if w["frame_window"]][0]
+			# The frame's own zoom box: the maximized window fills the frame's new area, and
+			# its old one again when the frame is restored.
+			assert ask(stream, do="maximize", handle=zoomed["frame"]["handle"])["ok"]
+			listed = ask(stream, do="windows")["windows"]
+			zoomed["big frame"] = [w for w in listed if w["frame_window"]][0]
+			zoomed["in big frame"] = [w for w in listed if w["reference"] == window["reference"]][0]
+			assert ask(stream, do="restore", handle=zoomed["frame"]["handle"])["ok"]
+			listed = ask(stream, do="windows")["windows"]
+			zoomed["back"] = [w for w in listed if w["reference"] == window["reference"]][0]
+			content = zoomed["back"]["content"]
+			assert ask(stream, do="click", x=content["left"] + 230 + content["width"] - 300, y=content["top"] + 170 + content["height"] - 200)["ok"]
+
+		maximized, size = run("maximized", True, maximize_and_accept)
+		check("dialog 1 []" in maximized, f"maximized: {maximized}")
+		shown, frame = zoomed.get("window", {}), zoomed.get("frame", {}).get("content", {})
+		area = {"left": frame.get("left"), "top": frame.get("top", 0) + 20, "width": frame.get("width"), "height": frame.get("height", 0) - 20}
+		check(shown.get("maximized") is True and shown.get("frame") == area, f"maximized: the window {shown} in {frame}")
+		big = zoomed.get("big frame", {})
+		big_content = big.get("content", {})
+		check(big.get("frame") == {"left": 0, "top": 0, "width": 1920, "height": 1080} and zoomed.get("in big frame", {}).get("frame") == {"left": big_content.get("left"), "top": big_content.get("top", 0) + 20, "width": big_content.get("width"), "height": big_content.get("height", 0) - 20}, f"maximized: in the maximized frame {zoomed.get('in big frame')} {big}")
+		check(zoomed.get("back", {}).get("frame") == area and zoomed.get("back", {}).get("maximized") is True, f"maximized: with the frame restored {zoomed.get('back')}")
+		with open(path) as stored:
+			saved = json.load(stored)
+		check(saved.get("bounds") == {"left": 800, "top": 400, "width": 300, "height": 200}, f"maximized: saved bounds {saved.get('bounds')}")
+		check(saved.get("maximized") is True and (saved.get("maximizedX"), saved.get("maximizedY")) == (0, 20), f"maximized: saved {saved}")
+		check(saved.get("screen") == {"x": 0, "y": 20, "width": frame.get("width"), "height": area["height"]}, f"maximized: saved screen {saved.get('screen')} in {frame}")
+
+		# Opened again inside the MDI frame, with no maximized child there, it is restored at
+		# once: at its bounds, the objects as designed (theirs were laid out maximized).
+		def check_and_accept(stream, window):
+			zoomed["again"] = window
+			accept(stream, window)
+
+		reopened, size = run("reopened", True, check_and_accept)
+		check(size == (800, 400, 300, 200) and zoomed.get("again", {}).get("maximized") is False and "dialog 1 []" in reopened, f"reopened: {size} {zoomed.get('again')} {reopened}")
+
+		# A form of fixed width zooms to its width only, the area's height; OK follows it down.
+		os.remove(path)
+		form["windowSizingX"] = "fixed"
+		with open(form_path, "w") as form_file:
+			json.dump(form, form_file)
+
+		def zoom_fixed_and_accept(stream, window):
+			assert ask(stream, do="maximize", window=window["reference"])["ok"]
+			listed = ask(stream, do="windows")["windows"]
+			zoomed["fixed"] = [w for w in listed if w["reference"] == window["reference"]][0]
+			zoomed["frame"] = [w for w in listed if w["frame_window"]][0]
+			content = zoomed["fixed"]["content"]
+			assert ask(stream, do="click", x=content["left"] + 230, y=content["top"] + 170 + content["height"] - 200)["ok"]
+
+		fixed, size = run("fixed", True, zoom_fixed_and_accept)
+		zoom, fc = zoomed.get("fixed", {}), zoomed.get("frame", {}).get("content", {})
+		shown = zoom.get("frame", {})
+		check(zoom.get("maximized") is True and zoom.get("content", {}).get("width") == 300 and shown.get("top") == fc.get("top", 0) + 20 and shown.get("height") == fc.get("height", 0) - 20, f"fixed: zoomed to {zoom} in {fc}")
+		check(abs(shown.get("left", 0) + shown.get("width", 0) / 2 - (fc.get("left", 0) + 800 + 150)) <= 2, f"fixed: not around its centre {zoom}")
+		check("dialog 1 []" in fixed, f"fixed: {fixed}")
 
 if failures:
 	print("\n".join(failures))

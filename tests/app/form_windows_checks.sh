@@ -3,7 +3,8 @@
 # channel of a headless run in an MDI frame placed from MDI.json: a window at the working
 # area's left and top (0x20000, 0x50000), one at 100, 200 of the frame's content, a floating
 # palette (1984, kind 2), a centred one with a negative type, the toolbar window (35, kind 3)
-# in the strip below the frame's bar, and a second toolbar window refused with -10613.
+# in the strip below the frame's bar, and a second toolbar window refused with -10613; then
+# the bounds kept, and maximized windows in single-window mode.
 # usage: form_windows_checks.sh QZ QZAPP FIXTURE_DIR
 set -euo pipefail
 QZ="$(realpath "$1")"
@@ -197,6 +198,68 @@ PYEOF
 STATUS=0; wait $pid || STATUS=$?
 kill $guard 2>/dev/null || true
 [ "$STATUS" -eq 0 ] || fail "the second run ended with status $STATUS: $(cat run2.err)"
+
+# A third run in single-window mode ("MDI" 0 beside a copy of qz): a window opened maximized
+# (type modifier 0x2000) fills the screen and goes back to its rectangle on "restore"; one
+# restored from a geometry file that says maximized opens maximized as well.
+mkdir sdi
+cp "$QZ" sdi/qz
+printf '[TESTING]\nMDI=0\n' >sdi/QzDEBUG.INI
+printf '{"geometryStamp":0,"bounds":{"left":250,"top":170,"width":420,"height":285},"maximized":true,"maximizedX":0,"maximizedY":0}\n' >"$GEOMETRY/Entry.json"
+cat >src/methods/Open_windows.qzm <<'QZM'
+// Two maximized windows: by the type's modifier, and by the geometry file
+$a:=form_window_open([Customers];"Forms/Entry.json";8200;100;200)
+$b:=form_window_open([Customers];"Forms/Entry.json";8;100;200;*)
+event_log_write(1;value_to_text($a)+" "+value_to_text($b))
+process_delay(process_current;6000)
+QZM
+"$QZAPP" build src out3 >build3.txt 2>&1 || fail "qzapp build: $(cat build3.txt)"
+rm -f c.sock
+QZ_CONTROL="$WORK/c.sock" "$WORK/sdi/qz" out3/Entries.qzbase >run3.out 2>run3.err &
+pid=$!
+( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 &
+guard=$!
+/usr/bin/python3 - "$WORK/c.sock" <<'PYEOF' || fail "the maximized run: $(cat run3.err)"
+import json, socket, sys, time
+path = sys.argv[1]
+for _ in range(1200):
+    try:
+        s = socket.socket(socket.AF_UNIX); s.connect(path); break
+    except OSError:
+        time.sleep(0.05)
+f = s.makefile("rw")
+def ask(**command):
+    f.write(json.dumps(command) + "\n"); f.flush()
+    return json.loads(f.readline())
+for _ in range(1200):
+    listed = ask(do="windows")["windows"]
+    if len([w for w in listed if w["title"] == "Customer entry"]) == 2:
+        break
+    time.sleep(0.05)
+else:
+    raise AssertionError("not two form windows: %r" % listed)
+assert not any(w["frame_window"] for w in listed), listed
+screen = {"left": 0, "top": 0, "width": 1920, "height": 1080}
+a, b = sorted((w for w in listed if w["title"] == "Customer entry"), key=lambda w: w["reference"])
+assert a["maximized"] and a["frame"] == screen, a
+assert b["maximized"] and b["frame"] == screen, b
+assert ask(do="restore", window=a["reference"])["ok"]
+assert not ask(do="restore", window=a["reference"])["ok"], "restored already"
+a = [w for w in ask(do="windows")["windows"] if w["reference"] == a["reference"]][0]
+r = a["content"]
+assert not a["maximized"] and (r["left"], r["top"], r["width"], r["height"]) == (100, 200, 420, 285), a
+assert ask(do="restore", window=b["reference"])["ok"]
+b = [w for w in ask(do="windows")["windows"] if w["reference"] == b["reference"]][0]
+r = b["content"]
+assert not b["maximized"] and (r["left"], r["top"], r["width"], r["height"]) == (250, 170, 420, 285), b
+assert ask(do="maximize", window=a["reference"])["ok"]
+a = [w for w in ask(do="windows")["windows"] if w["reference"] == a["reference"]][0]
+assert a["maximized"] and a["frame"] == screen, a
+ask(do="quit")
+PYEOF
+STATUS=0; wait $pid || STATUS=$?
+kill $guard 2>/dev/null || true
+[ "$STATUS" -eq 0 ] || fail "the maximized run ended with status $STATUS: $(cat run3.err)"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "form windows: all checks passed"

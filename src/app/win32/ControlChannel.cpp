@@ -4,6 +4,7 @@
 #include "app/menus/MenuBarView.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/win32/InstanceHandOver.h"
+#include "app/windows/FormWindows.h"
 #include "app/windows/WindowPlacement.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/actions/VQzUIState.h"
@@ -135,6 +136,7 @@ std::string Windows()
 		entry->SetProperty(Str("content"), RectValue(window->GetContentRect()));
 		entry->SetPropertyAsBool(Str("visible"), window->IsVisible());
 		entry->SetPropertyAsBool(Str("active"), IsWindowActive(window));
+		entry->SetPropertyAsBool(Str("maximized"), IsWindowMaximized(window));
 		entry->SetPropertyAsLong(Str("process"), GetWindowProcess(window));
 		list->Push(VJSONValue(entry.Get()));
 	}
@@ -364,6 +366,13 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		if (!answer.IsBool())
 			return Failure("a true or false answer is needed");
 		QueueQuestionAnswer(answer.GetBool());
+	} else if (verb == "maximize" || verb == "restore") {
+		// The window's zoom box.
+		VWindow* window = FindCommandWindow(command);
+		if (!window)
+			return Failure("no such window");
+		if (!(verb == "maximize" ? HandleMaximizeCommand(window) : HandleRestoreCommand(window)))
+			return Failure(verb == "maximize" ? "the window cannot be maximized" : "the window is not maximized");
 	} else if (verb == "windows") {
 		return Windows();
 	} else if (verb == "menubar") {

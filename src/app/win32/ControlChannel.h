@@ -9,7 +9,9 @@
 //   {"do":"close","window":REF}               a window's close box (the frame's ends the run)
 //   {"do":"capture","path":P[,"window":REF]}  a window (or the screen) written as PNG
 //   {"do":"windows"}                           the windows: reference, handle, title, kind,
-//                                               kind code, frame, visible, active, process
+//                                               kind code, frame, visible, active,
+//                                               maximized, process
+//   {"do":"maximize"|"restore","window":REF}  a window's zoom box (within its form's limits)
 // A window is named by the window layer's reference ("window") or by the server's handle
 // ("handle", for the windows the layer does not manage: the frame, open menus).
 //   {"do":"menubar"}                           the shown bar's menus and items (text,

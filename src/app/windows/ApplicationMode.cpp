@@ -9,6 +9,7 @@
 #include "app/menus/TaskMenuStandIns.h"
 #include "app/menus/VQzMenuBar.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "app/windows/FormWindows.h"
 #include "app/windows/VServerWindowRef.h"
 #include "app/windows/WindowPlacement.h"
 #include "forms/menus/MenuItemExecution.h"
@@ -115,6 +116,15 @@ bool TakeFrameCloseRequest(const VSystemEvent& inEvent)
 		return false;
 	if (VQzCoreApplication* application = VQzCoreApplication::Get())
 		application->RequestQuit();
+	return true;
+}
+
+bool TakeFrameResize(const VSystemEvent& inEvent)
+{
+	VWindow* frame = GetMainFrameWindow();
+	if (inEvent.fInput.fType != kWindowResizeEvent || !frame || inEvent.fInput.fWindow != frame->GetNativeHandle())
+		return false;
+	(void)ResizeMainFrameWindow(inEvent.fInput.fWhere.fX, inEvent.fInput.fWhere.fY);
 	return true;
 }
 
@@ -225,7 +235,7 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	if (scheduler)
 		scheduler->SetEventFilter([scheduler, process](const VSystemEvent& inEvent) {
 			auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get());
-			return (application && application->FilterEvent(inEvent)) || PostMenuShortcut(*scheduler, process, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent);
+			return (application && application->FilterEvent(inEvent)) || PostMenuShortcut(*scheduler, process, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent) || TakeFrameResize(inEvent);
 		});
 	// In MDI mode the frame's top strip shows the bar; in single-window mode the window's own
 	// bar shows on F10 only.

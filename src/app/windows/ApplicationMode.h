@@ -46,6 +46,8 @@ bool TrackMenuBarClick(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, 
 bool ToggleWindowMenuBar(const VSystemEvent& inEvent);
 // A close request of the frame's close box ends the run, through the quit sequence.
 bool TakeFrameCloseRequest(const VSystemEvent& inEvent);
+// The user's resize of the frame: its content takes the size (ResizeMainFrameWindow).
+bool TakeFrameResize(const VSystemEvent& inEvent);
 // Posts the "MENU" command of a choice to the front process (inDefaultProcess when none).
 void PostMenuChoice(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, ulmo::sLONG inChoice);
 

@@ -10,16 +10,19 @@
 #include "platform/emulation/MacResources.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VValueBag.h"
 #include "platform/emulation/MacWindows.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowGeometry.h"
 #include "runtime/windows/WindowLayer.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 using namespace ulmo;
 
@@ -46,6 +49,22 @@ VRefPtr<VFormGeometry> LoadStoredFormGeometry(VDBLanguageContext* inContext, VDB
 	VRefPtr<VFormGeometry> geometry(new VFormGeometry, false);
 	geometry->SetJSON(stored.Get());
 	return geometry;
+}
+
+// Maximized with the rectangle to be restored to. Inside an MDI client it stays so only
+// while the client's active child is maximized, as MDI children go together; otherwise it
+// is restored at once (to the rectangle).
+void OpenWindowMaximized(VWindow* inWindow, const VRect& inRestoreFrame)
+{
+	if (!MaximizeWindow(inWindow, nullptr, &inRestoreFrame))
+		return;
+	VWindow* client = GetMDIClientWindow();
+	if (!client || !inWindow->IsDescendantOf(client))
+		return;
+	VWindow* active = GetActiveManagedWindow();
+	if (active && active != inWindow && active->IsDescendantOf(client) && IsWindowMaximized(active))
+		return;
+	(void)RestoreWindow(inWindow);
 }
 
 } // namespace
@@ -164,6 +183,12 @@ VWindow* CreateFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, co
 	SetFloatingWindowCreation(false);
 	if (!window)
 		return nullptr;
+	if (inFlags & kOpenWindowMaximizedFlag) {
+		VRect restore;
+		if (!AdjustContentToFrameRect(window, MacRectToContent(inRect), restore))
+			restore = window->GetFrame();
+		OpenWindowMaximized(window, restore);
+	}
 	SetWindowIcons(window, kFormWindowIconResource);
 	IRefCountable* geometry = inGeometry;
 	const VRect content = GetWindowContentRectLocal(window);
@@ -219,7 +244,10 @@ VWindow* OpenFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, VDBQ
 				flags |= kOpenWindowMaximizedFlag;
 			if (!parent)
 				flags |= kCreateWindowVisibleFlag;
-			CreateFormWindow(window, inContext, rect, type.fDefinitionCode, type.fKind, type.fFloating, title, VString(), type.fCloseBox, inRestore, memory.fMemorizeGeometry ? geometry.Get() : nullptr, parent, flags);
+			// Objects saved from a maximized window were laid out for its maximized size: they
+			// do not go with the window, which opens at the rectangle or maximized.
+			const bool keepObjects = memory.fMemorizeGeometry && !maximized;
+			CreateFormWindow(window, inContext, rect, type.fDefinitionCode, type.fKind, type.fFloating, title, VString(), type.fCloseBox, inRestore, keepObjects ? geometry.Get() : nullptr, parent, flags);
 			if (window)
 				SetWindowKindCode(window, kFormKindCode);
 			outWindow = window;
@@ -236,12 +264,75 @@ VWindow* OpenFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, VDBQ
 		return nullptr;
 	if (horizontal != 8 || vertical != 8)
 		PlaceWindowOnScreen(window, horizontal, vertical, 0, 0);
+	// The type's modifier: maximized, to go back to where it was placed.
+	if (type.fMaximized)
+		OpenWindowMaximized(window, window->GetFrame());
 	if (!parent)
 		ShowAndSelectWindow(window);
 	SetWindowKindCode(window, kFormKindCode);
 	outWindow = window;
 	return window;
 }
+
+namespace {
+
+// After the frame's size changed: the toolbar follows its width, maximized children go on
+// filling the area, as far as their forms let them, and the active child maximized past its
+// form's limits is restored.
+void FollowMainFrameSize()
+{
+	VWindow* frame = GetMainFrameWindow();
+	if (!frame)
+		return;
+	PlaceFormToolbarWindow();
+	std::vector<VRefPtr<VWindow>> maximized;
+	for (VWindow* window : VWindowMgr::Get().GetWindows())
+		if (window->GetParent() == frame && IsWindowMaximized(window))
+			maximized.emplace_back(window);
+	for (const VRefPtr<VWindow>& window : maximized)
+		(void)MaximizeWithinFormLimits(window.Get(), nullptr);
+	VWindow* active = GetActiveManagedWindow();
+	if (active && active->GetParent() == frame && IsWindowMaximized(active)) {
+		VRefPtr<VValueBag> limits(new VValueBag, false);
+		if (GetFormSizeLimits(active, limits.Get()) && !FitsFormSizeLimits(active, limits.Get()))
+			(void)RestoreFormWindow(active);
+	}
+	InvalidateWindowContent(frame);
+}
+
+} // namespace
+
+bool HandleMaximizeCommand(VWindow* inWindow)
+{
+	if (!inWindow || !IsWindowNotBehindModal(inWindow))
+		return false;
+	VRefPtr<VValueBag> limits(new VValueBag, false);
+	if (!MaximizeWithinFormLimits(inWindow, GetFormSizeLimits(inWindow, limits.Get()) ? limits.Get() : nullptr))
+		return false;
+	if (inWindow == GetMainFrameWindow())
+		FollowMainFrameSize();
+	return true;
+}
+
+bool HandleRestoreCommand(VWindow* inWindow)
+{
+	if (!inWindow || !IsWindowNotBehindModal(inWindow) || !RestoreFormWindow(inWindow))
+		return false;
+	if (inWindow == GetMainFrameWindow())
+		FollowMainFrameSize();
+	return true;
+}
+
+bool ResizeMainFrameWindow(double inWidth, double inHeight)
+{
+	VWindow* frame = GetMainFrameWindow();
+	if (!frame || !(inWidth > 0) || !(inHeight > 0) || !std::isfinite(inWidth) || !std::isfinite(inHeight))
+		return false;
+	ResizeWindow(frame, inWidth, inHeight, true);
+	FollowMainFrameSize();
+	return true;
+}
+
 
 sLONG VFormWindowOpener::OpenFormWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, sLONG inType, sLONG inHorizontal, sLONG inVertical, bool inRestore)
 {

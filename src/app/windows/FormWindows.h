@@ -97,6 +97,18 @@ ulmo::VWindow* CreateFormWindow(ulmo::VWindow*& outWindow, VDBLanguageContext* i
 // memorizes its geometry. Null when the form does not load.
 ulmo::VWindow* OpenFormWindow(ulmo::VWindow*& outWindow, VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inRestore);
 
+// The window's zoom box (the system's maximize and restore commands), refused (false) for a
+// window behind a modal one: a window showing a form is maximized within the form's limits,
+// any other to its whole available area; restoring takes it back to the frame it had.
+bool HandleMaximizeCommand(ulmo::VWindow* inWindow);
+bool HandleRestoreCommand(ulmo::VWindow* inWindow);
+
+// The MDI frame's content takes the size the user gave it: the toolbar window follows its
+// width, maximized children fill the new area (their forms following), and the active child,
+// when maximized past its form's limits, is restored. False without a frame or for a size
+// that is not above 0 each way.
+bool ResizeMainFrameWindow(double inWidth, double inHeight);
+
 // The language commands' way in: the reference of OpenFormWindow's window.
 class VFormWindowOpener : public IFormWindowOpener {
 public:

@@ -24,6 +24,8 @@ namespace {
 // The JSON value's own kind: what the source converts it to when it has none.
 constexpr uBYTE kOwnValueKind = 12;
 
+GeometryRect RoundedBounds(const VRect& inRect) { return { int32_t(std::lround(inRect.fLeft)), int32_t(std::lround(inRect.fTop)), int32_t(std::lround(inRect.GetWidth())), int32_t(std::lround(inRect.GetHeight())) }; }
+
 // The content rectangle as windows are opened with it: inside the MDI frame, in the frame's
 // content coordinates.
 GeometryRect WindowContentBounds(const VWindow& inWindow)
@@ -31,7 +33,7 @@ GeometryRect WindowContentBounds(const VWindow& inWindow)
 	VRect content = inWindow.GetContentRect();
 	if (const VWindow* client = GetMDIClientWindow(); client && client != &inWindow && inWindow.IsDescendantOf(client))
 		content = content.Offset(-client->GetContentRect().fLeft, -client->GetContentRect().fTop);
-	return { int32_t(std::lround(content.fLeft)), int32_t(std::lround(content.fTop)), int32_t(std::lround(content.GetWidth())), int32_t(std::lround(content.GetHeight())) };
+	return RoundedBounds(content);
 }
 
 } // namespace
@@ -77,14 +79,21 @@ VJSONObject* BuildFormGeometryJSON(const VFormContext& inContext, const VWindow*
 	if (header)
 		WriteFormSizeProperties(*result, *header);
 	GeometryRect bounds;
-	if (inWindow)
+	VPoint maximizedAt;
+	VRect restore;
+	const bool maximized = inWindow && GetMaximizedInfos(inWindow, &maximizedAt, &restore);
+	if (maximized)
+		bounds = RoundedBounds(restore); // the rectangle it is restored to
+	else if (inWindow)
 		bounds = WindowContentBounds(*inWindow);
 	else {
 		const MacRect frame = inContext.GetFormFrameRect();
 		bounds = { frame.fLeft, frame.fTop, frame.fRight - frame.fLeft, frame.fBottom - frame.fTop };
 	}
-	// The window server keeps no maximized state: a window is saved as it shows.
-	WriteBoundsAndMaximized(*result, bounds, false, 0, 0);
+	WriteBoundsAndMaximized(*result, bounds, maximized, maximized ? int32_t(std::lround(maximizedAt.fX)) : 0, maximized ? int32_t(std::lround(maximizedAt.fY)) : 0);
+	VRect area;
+	if (maximized && GetAvailableWindowArea(GetWindowScreenIndex(inWindow), area))
+		WriteGeometryScreen(*result, RoundedBounds(area));
 	result->SetProperty("geometryStamp", VJSONValue(Real(header ? header->fGeometryStamp : 0u)));
 	return result;
 }

@@ -18,7 +18,9 @@ class VWindow;
 
 // A new object (the caller releases it): the objects' members (when the form memorizes its
 // geometry or inForceObjects), the size rules, the window's content rectangle as "bounds"
-// and the header's stamp. Without a window "bounds" is the context's form frame.
+// and the header's stamp. Without a window "bounds" is the context's form frame. A maximized
+// window gives the rectangle it is restored to, "maximized", the maximized point and the
+// area it was maximized in ("screen").
 ulmo::VJSONObject* BuildFormGeometryJSON(const VFormContext& inContext, const ulmo::VWindow* inWindow, bool inForceObjects);
 // Builds the object and writes it into the file; nothing without a file. Silent.
 void SaveFormGeometry(const VFormContext& inContext, const ulmo::VWindow* inWindow, bool inForceObjects, const ulmo::VFile* inFile);

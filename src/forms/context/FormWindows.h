@@ -10,7 +10,10 @@
 class VDBLanguageContext;
 namespace ulmo {
 class VPicture;
-}
+class VValueBag;
+class VWindow;
+} // namespace ulmo
+struct VBagKeyLong;
 
 class IFormWindowOpener {
 public:
@@ -49,3 +52,26 @@ bool ComputeFormWindowSettings(VDBLanguageContext* inContext, VDBQzTableProxy* i
 // drawn as a window shows it; false when the form does not load, the page is past the page
 // count or the size is past the image limits.
 bool MakeFormPagePicture(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, int32_t inPage, ulmo::VPicture& outPicture);
+
+// --- The size limits of the form a window shows, and maximizing within them. The limits are
+// content sizes under "minWidth", "maxWidth", "minHeight" and "maxHeight" (an attribute at
+// its default, 0 or 32767, is left out).
+extern const VBagKeyLong kFormLimitMinWidth;
+extern const VBagKeyLong kFormLimitMaxWidth;
+extern const VBagKeyLong kFormLimitMinHeight;
+extern const VBagKeyLong kFormLimitMaxHeight;
+// The limits of the form running in the window into the bag; false (bag untouched) when the
+// window shows none.
+bool GetFormSizeLimits(const ulmo::VWindow* inWindow, ulmo::VValueBag* ioLimits);
+// True without limits, or when their maximums hold the window's content.
+bool FitsFormSizeLimits(const ulmo::VWindow* inWindow, const ulmo::VValueBag* inLimits);
+// True without limits, or when their maximums hold the window's whole available area.
+bool MaximumSizeCoversScreen(const ulmo::VWindow* inWindow, const ulmo::VValueBag* inLimits);
+// Maximizes the window: to its whole available area without limits or when they cover it;
+// else to the size the limits allow within the area, grown around the window's centre and
+// pushed back inside the area. The form shown in the window follows its new size. Whether
+// the window was maximized.
+bool MaximizeWithinFormLimits(ulmo::VWindow* inWindow, const ulmo::VValueBag* inLimits);
+// A maximized window back to the frame it had, its form following; false when the window was
+// not maximized.
+bool RestoreFormWindow(ulmo::VWindow* inWindow);

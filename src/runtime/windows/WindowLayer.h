@@ -155,6 +155,34 @@ void SendWindowBehind(ulmo::VWindow* inWindow, ulmo::VWindow* inOther);
 void MoveWindow(ulmo::VWindow* inWindow, double inX, double inY, bool inBringToFront);
 void ResizeWindow(ulmo::VWindow* inWindow, double inWidth, double inHeight, bool inUpdate);
 
+// --- The maximized state (WindowLayer_maximize.cpp). A maximized window keeps the frame it
+// is restored to; it stays maximized while its frame is the one it was zoomed to (a move or a
+// resize by anything else ends the state). Frames are global.
+// The area a window may be zoomed to, global: for a child of the MDI client the client's
+// content below its top inset (outMDI true), else the screen showing the window's centre (the
+// first screen when none does). False, empty, for the null window.
+bool GetWindowAvailableRect(const ulmo::VWindow* inWindow, ulmo::VRect& outArea, bool* outMDI = nullptr);
+// The screen showing the window's centre (0 when none does).
+size_t GetWindowScreenIndex(const ulmo::VWindow* inWindow);
+// The area windows open in on a screen, in the coordinates they are placed in: the MDI
+// client's content below its top inset (at its own origin) with a client, else the screen.
+// False for a screen that does not exist (without a client).
+bool GetAvailableWindowArea(size_t inScreen, ulmo::VRect& outArea);
+// Zooms the window to inFrame (null: its whole available area), keeping inRestoreFrame (null:
+// its frame now; an already maximized window keeps the one it has) to be restored to. False
+// for the null or a closed window, or an empty frame.
+bool MaximizeWindow(ulmo::VWindow* inWindow, const ulmo::VRect* inFrame = nullptr, const ulmo::VRect* inRestoreFrame = nullptr);
+// Back to the frame kept; false when the window was not maximized.
+bool RestoreWindow(ulmo::VWindow* inWindow);
+bool IsWindowMaximized(const ulmo::VWindow* inWindow);
+// Whether the window is maximized; then the frame it was zoomed to and the one it goes back
+// to, global (the outs untouched otherwise).
+bool GetMaximizedFrames(const ulmo::VWindow* inWindow, ulmo::VRect* outMaximized, ulmo::VRect* outRestore);
+// Whether the window is maximized; then the maximized frame's top left and the content
+// rectangle it is restored to, both as GetWindowContentRectGlobal gives rectangles (inside
+// the MDI client: in its content's coordinates). The outs are untouched otherwise.
+bool GetMaximizedInfos(const ulmo::VWindow* inWindow, ulmo::VPoint* outPoint, ulmo::VRect* outRestoreContent);
+
 // --- Icons and the MDI frame
 // The picture resource (PNG or JPEG data) an icon resource number names.
 constexpr ulmo::OsType kIconPictureResourceType = ulmo::MakeOsType("qpct");

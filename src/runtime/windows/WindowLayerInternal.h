@@ -25,5 +25,9 @@ ulmo::sLONG DerivedKind(const ulmo::VWindow* inWindow);
 bool ActivatesOnSelect(const ulmo::VWindow* inWindow);
 // The application's start-up window (SetApplicationStartupWindow); null when none.
 ulmo::VWindow* StartupWindow();
+// What shows of the MDI client's content above its children's area (0 without a client).
+double MDIClientTopInset();
+// A closed or forgotten window's maximized state goes.
+void ForgetMaximizedState(const ulmo::VWindow* inWindow);
 
 } // namespace windowlayer

@@ -68,6 +68,8 @@ void SetMDIClientWindow(VWindow* inClient, double inTopInset)
 	sMDIClientTopInset = inClient ? inTopInset : 0;
 }
 
+double windowlayer::MDIClientTopInset() { return GetMDIClientWindow() ? sMDIClientTopInset : 0; }
+
 VWindow* GetMDIClientWindow()
 {
 	return sMDIClientHandle ? VWindowMgr::Get().GetWindowByHandle(sMDIClientHandle) : nullptr;

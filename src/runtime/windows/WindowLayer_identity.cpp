@@ -148,6 +148,7 @@ void ForgetWindow(VWindow* inWindow)
 	if (!inWindow)
 		return;
 	ForgetWindowForEvents(inWindow);
+	windowlayer::ForgetMaximizedState(inWindow);
 	if (VQzWindowManager* manager = Manager())
 		manager->RemoveWindow(inWindow);
 }

@@ -4,7 +4,14 @@
 #include "app/win32/ShellTraps.h"
 #include "app/windows/FormWindows.h"
 #include "app/windows/WindowPlacement.h"
+#include "../../forms/descriptions/JSONFormTestSupport.h"
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/saisierec.h"
+#include "widgets/painters/VI_Manager.h"
+#include "database/access/BagKeys.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VValueBag.h"
 #include "platform/emulation/MacWindows.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/RuntimeHooks.h"
@@ -13,6 +20,8 @@
 #include "runtime/windows/WindowLayer.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace ulmo;
 
@@ -213,6 +222,162 @@ TEST_F(FormWindows, OneToolbarWindowInItsStrip)
 	MoveWindow(toolbar, 300, 300, false);
 	PlaceFormToolbarWindow();
 	EXPECT_EQ(GetWindowContentRectGlobal(toolbar), strip);
+}
+
+TEST_F(FormWindows, OpenedMaximizedWithTheRectangleToRestore)
+{
+	// Single-window mode: it stays maximized on its screen.
+	VWindow* window = nullptr;
+	CreateFormWindow(window, nullptr, TLBR(100, 50, 300, 450), 8, 0, false, VString("Big"), VString(), true, false, nullptr, nullptr, kOpenWindowMaximizedFlag);
+	ASSERT_TRUE(window);
+	EXPECT_TRUE(IsWindowMaximized(window));
+	EXPECT_EQ(window->GetFrame(), XYWH(0, 0, 1000, 800));
+	VRect restore;
+	ASSERT_TRUE(GetMaximizedInfos(window, nullptr, &restore));
+	EXPECT_EQ(restore, XYWH(50, 100, 400, 200)) << "the rectangle given";
+	EXPECT_TRUE(HandleRestoreCommand(window));
+	EXPECT_EQ(window->GetContentRect(), XYWH(50, 100, 400, 200));
+	EXPECT_FALSE(HandleRestoreCommand(window)) << "not maximized any more";
+	// The zoom box of a window without a form: the whole screen.
+	EXPECT_TRUE(HandleMaximizeCommand(window));
+	EXPECT_EQ(window->GetFrame(), XYWH(0, 0, 1000, 800));
+}
+
+TEST_F(FormWindows, InsideTheMDIClientMaximizedOnlyWithAMaximizedActiveChild)
+{
+	VWindow* frame = VWindowMgr::Get().NewWindow(XYWH(10, 20, 800, 620), XYWH(10, 40, 800, 600), 2);
+	VWindowMgr::Get().ShowWindow(frame, true);
+	SetMainFrameWindow(frame);
+	VWindow* first = nullptr;
+	CreateFormWindow(first, nullptr, TLBR(100, 50, 300, 450), 8, 0, false, VString("First"), VString(), true, false, nullptr, nullptr, kOpenWindowMaximizedFlag | kCreateWindowVisibleFlag);
+	ASSERT_TRUE(first);
+	EXPECT_FALSE(IsWindowMaximized(first)) << "restored at once";
+	EXPECT_EQ(GetWindowContentRectGlobal(first), XYWH(50, 100, 400, 200));
+
+	ShowAndSelectWindow(first);
+	ASSERT_EQ(GetActiveManagedWindow(), first);
+	ASSERT_TRUE(HandleMaximizeCommand(first));
+	EXPECT_TRUE(IsWindowMaximized(first));
+	EXPECT_EQ(first->GetFrame(), XYWH(10, 40 + kMenuBarHeight, 800, 600 - kMenuBarHeight)) << "the children's area below the bar";
+
+	VWindow* second = nullptr;
+	CreateFormWindow(second, nullptr, TLBR(10, 10, 110, 210), 8, 0, false, VString("Second"), VString(), true, false, nullptr, nullptr, kOpenWindowMaximizedFlag);
+	ASSERT_TRUE(second);
+	EXPECT_TRUE(IsWindowMaximized(second)) << "MDI children go maximized together";
+	VRect restore;
+	ASSERT_TRUE(GetMaximizedInfos(second, nullptr, &restore));
+	EXPECT_EQ(restore, XYWH(10, 10, 200, 100)) << "in the frame's content coordinates";
+}
+
+TEST_F(FormWindows, MaximizedWithinFormLimits)
+{
+	VWindow* frame = VWindowMgr::Get().NewWindow(XYWH(0, 0, 1000, 820), XYWH(0, 20, 1000, 800), 2);
+	VWindowMgr::Get().ShowWindow(frame, true);
+	SetMainFrameWindow(frame);
+	VWindow* window = nullptr;
+	CreateFormWindow(window, nullptr, TLBR(300, 400, 400, 600), 8, 0, false, VString("Limited"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag);
+	ASSERT_TRUE(window);
+	const VRect insets{ window->GetContentRect().fLeft - window->GetFrame().fLeft, window->GetContentRect().fTop - window->GetFrame().fTop, window->GetFrame().fRight - window->GetContentRect().fRight, window->GetFrame().fBottom - window->GetContentRect().fBottom };
+	const double extraWidth = insets.fLeft + insets.fRight, extraHeight = insets.fTop + insets.fBottom;
+
+	VValueBag limits;
+	EXPECT_FALSE(GetFormSizeLimits(window, &limits)) << "no form runs in it";
+	EXPECT_TRUE(FitsFormSizeLimits(window, nullptr));
+	EXPECT_TRUE(MaximumSizeCoversScreen(window, &limits)) << "defaults cover anything";
+	SetBagLongOrRemoveDefault(kFormLimitMaxWidth, &limits, 400);
+	SetBagLongOrRemoveDefault(kFormLimitMaxHeight, &limits, 300);
+	EXPECT_TRUE(FitsFormSizeLimits(window, &limits)) << "200 x 100 inside 400 x 300";
+	EXPECT_FALSE(MaximumSizeCoversScreen(window, &limits));
+
+	// Grown around its centre to the limits' content size.
+	const VRect before = window->GetFrame();
+	ASSERT_TRUE(MaximizeWithinFormLimits(window, &limits));
+	EXPECT_TRUE(IsWindowMaximized(window));
+	EXPECT_DOUBLE_EQ(window->GetContentRect().GetWidth(), 400);
+	EXPECT_DOUBLE_EQ(window->GetContentRect().GetHeight(), 300);
+	EXPECT_DOUBLE_EQ(window->GetFrame().fLeft, std::trunc(before.fLeft - (400 + extraWidth - before.GetWidth()) / 2));
+	EXPECT_DOUBLE_EQ(window->GetFrame().fTop, std::trunc(before.fTop - (300 + extraHeight - before.GetHeight()) / 2));
+	ASSERT_TRUE(HandleRestoreCommand(window));
+	EXPECT_EQ(window->GetFrame(), before);
+	// Maximized whole, it is past the limits.
+	ASSERT_TRUE(MaximizeWindow(window));
+	EXPECT_FALSE(FitsFormSizeLimits(window, &limits));
+	ASSERT_TRUE(RestoreWindow(window));
+
+	// Near the area's corner it is pushed back inside; a minimum wider than the area wins.
+	MoveWindow(window, 990, 790, false);
+	ASSERT_TRUE(MaximizeWithinFormLimits(window, &limits));
+	EXPECT_DOUBLE_EQ(window->GetFrame().fRight, 1000);
+	EXPECT_DOUBLE_EQ(window->GetFrame().fBottom, 820);
+	SetBagLongOrRemoveDefault(kFormLimitMinWidth, &limits, 1500);
+	SetBagLongOrRemoveDefault(kFormLimitMaxWidth, &limits, 2000);
+	ASSERT_TRUE(MaximizeWithinFormLimits(window, &limits));
+	EXPECT_DOUBLE_EQ(window->GetContentRect().GetWidth(), 1500);
+	EXPECT_DOUBLE_EQ(window->GetFrame().fLeft, 0) << "its left edge kept in the area";
+}
+
+TEST_F(FormWindows, TheFramesResizeKeepsMaximizedChildrenFillingIt)
+{
+	EXPECT_FALSE(ResizeMainFrameWindow(500, 400)) << "no frame";
+	VWindow* frame = VWindowMgr::Get().NewWindow(XYWH(10, 20, 800, 620), XYWH(10, 40, 800, 600), 2);
+	VWindowMgr::Get().ShowWindow(frame, true);
+	SetMainFrameWindow(frame);
+	VWindow* zoomed = nullptr;
+	CreateFormWindow(zoomed, nullptr, TLBR(100, 50, 300, 450), 8, 0, false, VString("Zoomed"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag);
+	VWindow* plain = nullptr;
+	CreateFormWindow(plain, nullptr, TLBR(10, 10, 110, 210), 8, 0, false, VString("Plain"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag);
+	ASSERT_TRUE(zoomed && plain);
+	ASSERT_TRUE(HandleMaximizeCommand(zoomed));
+
+	EXPECT_FALSE(ResizeMainFrameWindow(0, 400));
+	EXPECT_FALSE(ResizeMainFrameWindow(std::nan(""), 400));
+	ASSERT_TRUE(ResizeMainFrameWindow(1000, 700));
+	EXPECT_EQ(frame->GetContentRect(), XYWH(10, 40, 1000, 700));
+	EXPECT_TRUE(IsWindowMaximized(zoomed));
+	EXPECT_EQ(zoomed->GetFrame(), XYWH(10, 40 + kMenuBarHeight, 1000, 700 - kMenuBarHeight)) << "the new area";
+	EXPECT_EQ(GetWindowContentRectGlobal(plain), XYWH(10, 10, 200, 100)) << "the others stay";
+	// The frame's own zoom box does the same.
+	ASSERT_TRUE(HandleMaximizeCommand(frame));
+	EXPECT_EQ(frame->GetFrame(), XYWH(0, 0, 1000, 800));
+	EXPECT_EQ(zoomed->GetFrame(), XYWH(0, 20 + kMenuBarHeight, 1000, 780 - kMenuBarHeight));
+	ASSERT_TRUE(HandleRestoreCommand(frame));
+	EXPECT_EQ(frame->GetContentRect(), XYWH(10, 40, 1000, 700));
+	EXPECT_EQ(zoomed->GetFrame(), XYWH(10, 40 + kMenuBarHeight, 1000, 700 - kMenuBarHeight));
+	ASSERT_TRUE(HandleRestoreCommand(zoomed));
+	EXPECT_EQ(GetWindowContentRectGlobal(zoomed), XYWH(50, 100, 400, 200)) << "where it was before";
+}
+
+TEST_F(FormWindows, AMaximizedChildPastItsFormsLimitsIsRestoredWithTheFrame)
+{
+	RegisterJSONFormObjectReaders();
+	VI_Manager::Create();
+	VWindow* frame = VWindowMgr::Get().NewWindow(XYWH(10, 20, 800, 620), XYWH(10, 40, 800, 600), 2);
+	VWindowMgr::Get().ShowWindow(frame, true);
+	SetMainFrameWindow(frame);
+	VWindow* child = nullptr;
+	CreateFormWindow(child, nullptr, TLBR(100, 50, 300, 350), 8, 0, false, VString("Fixed"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag);
+	ASSERT_TRUE(child);
+	ShowAndSelectWindow(child);
+	{
+		VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Fixed", nullptr, ParseObject(R"({"width": 300, "height": 200, "windowSizingX": "fixed", "pages": [{"objects": {}}, {"objects": {"box": {"type": "rectangle", "left": 10, "top": 10, "width": 40, "height": 30}}}]})").Get()), false);
+		VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+		ASSERT_TRUE(info);
+		VFormContext context(nullptr, nullptr, nullptr, false);
+		saisierec entry(&context);
+		ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+		entry.SetWindow(child);
+		context.SetWindowSize(300, 200);
+		ASSERT_TRUE(HandleMaximizeCommand(child));
+		EXPECT_TRUE(IsWindowMaximized(child));
+		EXPECT_DOUBLE_EQ(child->GetContentRect().GetWidth(), 300) << "the form's width";
+
+		// The frame grows: a maximized child would fill it, past the fixed width: restored.
+		ASSERT_TRUE(ResizeMainFrameWindow(1000, 700));
+		EXPECT_FALSE(IsWindowMaximized(child));
+		EXPECT_EQ(GetWindowContentRectGlobal(child), XYWH(50, 100, 300, 200));
+		entry.SetWindow(nullptr);
+	}
+	VI_Manager::Destroy();
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include "../descriptions/JSONFormTestSupport.h"
 
+#include "database/access/BagKeys.h"
 #include "forms/context/FormWindowGeometry.h"
+#include "forms/context/FormWindows.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/VFormGeometry.h"
@@ -13,7 +15,9 @@
 
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VValueBag.h"
 #include "platform/panes/VWindow.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +160,95 @@ TEST_F(FormWindowGeometryTest, SavedFileLoadsBackOnlyForItsStamp)
 	EXPECT_EQ(LoadFormGeometryFile(file.Get(), 7), nullptr) << "another stamp restores nothing";
 	std::filesystem::remove_all(folder);
 	EXPECT_EQ(LoadFormGeometryFile(file.Get(), 0), nullptr) << "no file";
+}
+
+TEST_F(FormWindowGeometryTest, AMaximizedWindowSavesWhereItIsRestoredTo)
+{
+	Load(true);
+	VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1000, 800), VRect::FromSize(1000, 0, 1200, 900) });
+	VWindow* window = VWindowMgr::Get().NewWindow(VRect::FromSize(1100, 40, 500, 322), VRect::FromSize(1100, 62, 500, 300), 0);
+	ASSERT_TRUE(MaximizeWindow(window));
+	VRefPtr<VJSONObject> file(BuildFormGeometryJSON(*fContext, window, false), false);
+	VWindowMgr::Get().SetScreens({});
+	GeometryRect bounds;
+	ASSERT_TRUE(ReadGeometryBounds(*file, bounds));
+	EXPECT_EQ(bounds, (GeometryRect{ 1100, 62, 500, 300 })) << "the restored content, not the maximized one";
+	EXPECT_EQ(file->GetProperty("maximized").GetBool(), true);
+	EXPECT_EQ(file->GetProperty("maximizedX").GetNumber(), 1000);
+	EXPECT_EQ(file->GetProperty("maximizedY").GetNumber(), 0);
+	GeometryRect screen;
+	ASSERT_TRUE(ReadGeometryScreen(*file, screen));
+	EXPECT_EQ(screen, (GeometryRect{ 1000, 0, 1200, 900 })) << "the screen it was maximized on";
+
+	// Read back, the geometry says maximized at that point.
+	VRefPtr<VFormGeometry> geometry(new VFormGeometry, false);
+	geometry->SetJSON(file.Get());
+	bool maximized = false;
+	int32_t x = -1, y = -1;
+	ASSERT_TRUE(geometry->ReadBoundsAndMaximized(bounds, &maximized, &x, &y, nullptr));
+	EXPECT_TRUE(maximized);
+	EXPECT_EQ(x, 1000);
+	EXPECT_EQ(y, 0);
+
+	// Restored, it saves as it shows.
+	ASSERT_TRUE(RestoreWindow(window));
+	file = VRefPtr<VJSONObject>(BuildFormGeometryJSON(*fContext, window, false), false);
+	EXPECT_TRUE(file->GetProperty("maximized").IsUndefined());
+	EXPECT_TRUE(file->GetProperty("maximizedX").IsUndefined());
+	EXPECT_TRUE(file->GetProperty("screen").IsUndefined());
+}
+
+TEST_F(FormWindowGeometryTest, TheRunningFormsLimitsAndItsMaximizedSize)
+{
+	Load(true);
+	VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1000, 800) });
+	VWindow* window = VWindowMgr::Get().NewWindow(VRect::FromSize(300, 278, 300, 222), VRect::FromSize(300, 300, 300, 200), 0);
+	VRefPtr<VValueBag> limits(new VValueBag, false);
+	EXPECT_FALSE(GetFormSizeLimits(window, limits.Get())) << "no form shown in it yet";
+	fEntry->SetWindow(window);
+	fContext->SetWindowSize(300, 200);
+	Header().fFixedWidth = 0;
+	Header().fFixedHeight = 0;
+	Header().fMinWidth = 100;
+	Header().fMaxWidth = 600;
+	Header().fMinHeight = 100;
+	Header().fMaxHeight = 400;
+	ASSERT_TRUE(GetFormSizeLimits(window, limits.Get()));
+	EXPECT_EQ(GetBagLong(limits.Get(), kFormLimitMaxWidth), 600);
+	EXPECT_EQ(GetBagLong(limits.Get(), kFormLimitMaxHeight), 400);
+	EXPECT_GE(GetBagLong(limits.Get(), kFormLimitMinWidth), 100);
+	EXPECT_TRUE(FitsFormSizeLimits(window, limits.Get()));
+
+	// The form follows the window: its objects by their sizing, the window within the limits.
+	ASSERT_TRUE(MaximizeWithinFormLimits(window, limits.Get()));
+	EXPECT_TRUE(IsWindowMaximized(window));
+	EXPECT_EQ(window->GetContentRect().GetWidth(), 600);
+	EXPECT_EQ(window->GetContentRect().GetHeight(), 400);
+	EXPECT_EQ(window->GetFrame(), VRect::FromSize(150, 178, 600, 422)) << "grown around its centre";
+	EXPECT_TRUE(FitsFormSizeLimits(window, limits.Get()));
+
+	ASSERT_TRUE(RestoreFormWindow(window));
+	EXPECT_EQ(window->GetContentRect(), VRect::FromSize(300, 300, 300, 200));
+	EXPECT_FALSE(IsWindowMaximized(window));
+
+	// A fixed width limits the zoom to the form's width.
+	Header().fFixedWidth = 1;
+	limits = VRefPtr<VValueBag>(new VValueBag, false);
+	ASSERT_TRUE(GetFormSizeLimits(window, limits.Get()));
+	EXPECT_EQ(GetBagLong(limits.Get(), kFormLimitMaxWidth), 300);
+	ASSERT_TRUE(MaximizeWithinFormLimits(window, limits.Get()));
+	EXPECT_EQ(window->GetFrame(), VRect::FromSize(300, 178, 300, 422));
+	EXPECT_TRUE(IsWindowMaximized(window));
+	ASSERT_TRUE(RestoreFormWindow(window));
+	EXPECT_EQ(window->GetContentRect(), VRect::FromSize(300, 300, 300, 200));
+	// Maximized without limits, the fixed axis takes the area (the resizable one stops at the
+	// form's maximum); restoring brings back the width the form does not change by itself.
+	ASSERT_TRUE(MaximizeWithinFormLimits(window, nullptr));
+	EXPECT_EQ(window->GetFrame(), VRect::FromSize(0, 0, 1000, 422));
+	ASSERT_TRUE(RestoreFormWindow(window));
+	EXPECT_EQ(window->GetContentRect(), VRect::FromSize(300, 300, 300, 200));
+	fEntry->SetWindow(nullptr);
+	VWindowMgr::Get().SetScreens({});
 }
 
 } // namespace
