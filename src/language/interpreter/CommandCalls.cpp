@@ -883,7 +883,9 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 				node = normalize(current.fNext);
 			continue;
 		}
-		if (current.fAlt > 0) {
+		// As in the walk, an optional item that finds the arguments ended is left out, its
+		// alternative link notwithstanding.
+		if (current.fAlt > 0 && !(current.fOptional && next == inCount)) {
 			node = normalize(current.fAlt);
 			continue;
 		}
@@ -1142,6 +1144,18 @@ bool MatchCommandArguments(const uBYTE* inSyntax, int32_t inNodeCount, CommandAr
 			matched = next == inCount;
 		} else if (next >= inCount) {
 			matched = false;
+		} else if (ioArguments[next].fOperator != CommandArgument::kNoOperatorArgument) {
+			// A lone operator matches an operator item as the walk's MatchOperator does, and no
+			// variable or field item (the walk reads no reference from it); what the walk makes
+			// of it for a value item ("*" as a value's star) is the walk's.
+			if (IsOperatorItem(item))
+				matched = OperatorForItem(item, ioArguments[next].fOperator) == ioArguments[next].fOperator;
+			else if (item >= 14 && item <= 22)
+				matched = false;
+			else
+				return false;
+			if (matched)
+				outByReference[next] = false;
 		} else if (item == 14 || item == 16 || item == 21 || item == 22) {
 			// A variable: a lone one is taken as it; anything else the walk reads as a reference.
 			if (!ioArguments[next].fName)
@@ -1255,7 +1269,9 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 	LanguageValue* pointers[kMaxCommandArguments];
 	for (int32_t i = 0; i < inCount; ++i) {
 		CommandArgument& argument = ioArguments[i];
-		if (byReference[i]) {
+		if (argument.fOperator != CommandArgument::kNoOperatorArgument) {
+			MakeOperatorReferenceCell(argument.fValue, argument.fOperator);
+		} else if (byReference[i]) {
 			ReleaseParameterCell(argument.fValue);
 			MakeVariableReferenceCell(argument.fValue, argument.fScope, 0, argument.fName, -1, -1);
 		} else {

@@ -65,11 +65,13 @@ struct CommandArgument {
 	const uBYTE* fName = nullptr; // a lone variable's Pascal name; null for a value
 	uBYTE fScope = 0;
 	const LanguageValue* fCell = nullptr; // the lone variable's value where it is kept; null: none
+	uBYTE fOperator = kNoOperatorArgument; // a lone operator's code (">" of array_sort($a;>))
+	static constexpr uBYTE kNoOperatorArgument = 0xFF;
 };
 
 // Whether a command's syntax takes only items CallCommandWithArguments matches (values,
-// variables, "e", operators it leaves out, the end): such a line's arguments may be evaluated
-// before the call.
+// variables, "e", operators, the end): such a line's arguments may be evaluated before the
+// call.
 bool CommandTakesArguments(int16_t inCommand);
 // Such a command that changes nothing: its calls may stand inside expressions.
 bool CommandReadsArguments(int16_t inCommand);

@@ -548,7 +548,27 @@ public:
 			SetRealValue(outValue, 42);
 		return 0;
 	}
-	int16_t WriteField(VDBLanguageContext*, int16_t, int16_t, const FieldPath&, int32_t, const LanguageValue&) override { return kErrorUnavailable; }
+	// Texts into Name and numbers into Age are written (logged); another kind is refused (-2),
+	// [People]Gone is not there.
+	int16_t WriteField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, int32_t inElement, const LanguageValue& inValue) override
+	{
+		++sFieldWriteTries;
+		if (inTable != 1 || inField > 2)
+			return kErrorUnavailable;
+		const bool text = inValue.fKind == lkUnicodeText || inValue.fKind == lkTextHandle;
+		if (inField == 1 ? !text : (inValue.fKind != lkReal && inValue.fKind != lkLongInteger))
+			return -2;
+		VString shown;
+		double number = 0;
+		if (text)
+			LanguageValueToString(inValue, shown);
+		else if (LanguageValueToReal(inValue, &number, false))
+			shown.FromLong(int32_t(number));
+		sFieldWrites.push_back(std::to_string(inField) + "@" + std::to_string(inElement) + "=" + shown.ToUTF8());
+		return 0;
+	}
+	static inline int sFieldWriteTries = 0;
+	static inline std::vector<std::string> sFieldWrites;
 };
 
 } // namespace
@@ -593,6 +613,83 @@ TEST_F(CompiledMethodTest, FieldsInCompiledLines)
 		ExpectSameBothWays(c.fText);
 	}
 	FieldAccessSlot().Install(saved);
+}
+
+// Fields written by assignments: the same writes both ways, in order; a write the field access
+// refuses goes to the walk, which raises its error (tried once more), a value the operations do
+// not take too; a method call in the value, a subfield or an element are the walk's.
+TEST_F(CompiledMethodTest, FieldAssignmentsInCompiledLines)
+{
+	fDatabase.AddTable(1, VString("People"));
+	fDatabase.AddField(1, 1, VString("Name"));
+	fDatabase.AddField(1, 2, VString("Age"));
+	fDatabase.AddField(1, 3, VString("Gone"));
+	static VPeopleFields sPeople;
+	IFieldAccess* saved = FieldAccessSlot().Install(&sPeople);
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+		std::vector<std::string> fWrites;
+		int fTries[2]; // walked, compiled
+	};
+	const Case cases[] = {
+		{ "$n:=2\n[People]Name:=\"Bob\"+value_to_text($n)\n[People]Age:=$n*1.5\n$after:=1", {}, { "1@-1=Bob2", "2@-1=3" }, { 2, 2 } },
+		{ "For ($i;1;3)\n[People]Age:=[People]Age+$i\nEnd for", {}, { "2@-1=43", "2@-1=44", "2@-1=45" }, { 3, 3 } },
+		// Refused, not there, a value that fails: the walk's errors, nothing written.
+		{ "[People]Name:=5\n$after:=1", {}, {}, { 1, 2 } },
+		{ "[People]Gone:=\"x\"+text_substring(\"ab\";2)\n$after:=1", {}, {}, { 1, 2 } },
+		{ "[People]Age:=1+\"x\"\n$after:=1", {}, {}, { 0, 0 } },
+		{ "$s:=\"a\"\n[People]Name:=$s+$missing\n$after:=1", {}, {}, { 0, 0 } },
+		{ "[People]Name:=f(\"x\")\n[People]Name{2}:=\"y\"", { "1: method call in a field assignment", "2: statement FieldRef" }, { "1@-1=x", "1@3=y" }, { 2, 2 } },
+	};
+	AddMethod("f", "$0:=$1");
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		BothWays([&](bool inCompiled) {
+			VPeopleFields::sFieldWriteTries = 0;
+			VPeopleFields::sFieldWrites.clear();
+			Run(c.fText);
+			EXPECT_EQ(VPeopleFields::sFieldWrites, c.fWrites);
+			EXPECT_EQ(VPeopleFields::sFieldWriteTries, c.fTries[inCompiled]);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+	FieldAccessSlot().Install(saved);
+}
+
+// Object properties read as operands: what the walk leaves and raises, paths through objects,
+// missing properties, a path through what is no object, collections and member calls (the
+// walk's), the object changed between reads.
+TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+	};
+	const Case cases[] = {
+		{ "$o:=object_new(\"a\";1;\"b\";\"x\";\"c\";object_new(\"d\";2.5;\"A\";3))\n$s:=$o.b+\"!\"+value_to_text($o.a)\n$n:=$o.c.d*2+$o.c.A\nIf ($o.a=1)\n$y:=$o.c.d\nEnd if", { "1: operand Command" } },
+		{ "$o:=object_new(\"a\";1)\n$m:=0\n$m:=$o.missing\n$u:=$o.missing.deep\n$after:=1", { "1: operand Command" } },
+		{ "$o:=object_new(\"b\";\"x\")\n$bad:=$o.b.x\n$after:=1", { "1: operand Command" } },
+		{ "$t:=\"x\"\n$bad:=$t.length\n$after:=1", {} },
+		{ "$o:=object_new(\"l\";collection_create(1;2;3))\n$k:=$o.l.length+1\n$f:=$o.l[1]\n$g:=$o.l.indexOf(2)", { "1: operand Command", "3: member index", "4: member call" } },
+		{ "$o:=object_new(\"n\";0)\n$sum:=0\nFor ($i;1;4)\n$sum:=$sum+$o.n\n$o:=object_new(\"n\";$i)\nEnd for", { "1: operand Command", "5: operand Command" } },
+		{ "$list:=object_new(\"rows\";object_new(\"first\";\"r1\"))\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+$list.rows.first+\",\"\nEnd for", { "1: operand Command" } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		ExpectSameBothWays(c.fText);
+	}
 }
 
 TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
@@ -977,12 +1074,12 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 			{ "4: call arguments", "7: after operand OpenCharIndex", "8: variable before a call", "9: operand MethodCall" } },
 		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
 		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "1: after operand OpenCharIndex", "3: operand Dereference", "5: after operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
-		// Command lines: values and lone variables compiled; a syntax with operators, a method
-		// call among the arguments, left to the walk.
+		// Command lines: values and lone variables compiled (lone operators: see the
+		// operator_arguments run fixture); a method call among the arguments left to the walk.
 		{ "array_declare_long($a;0)\narray_elements_insert($a;$i+1;2)\narray_sort($a;>)\nalert_show(f(1))\nalert_show($t+\"x\";\"b\")", { "3: operand Operator", "4: method call in a command's arguments" } },
 		{ "If ($a[[1]]=\"x\")\nEnd if", { "1: condition: after operand OpenCharIndex" } },
 		// Element assignments: commands in the index and the value, not method calls.
-		{ "$a{$i+1}:=text_length(\"ab\")\n$a{text_length($s)}:=$x{2}*2\n$a{1}:=f(1)\n$a{1}{2}:=1\n<>a{1}:=1", { "3: method call in an element assignment", "4: element target", "5: statement InterprocessVariable" } },
+		{ "$a{$i+1}:=text_length(\"ab\")\n$a{text_length($s)}:=$x{2}*2\n$a{1}:=f(1)\n$a{1}{2}:=1\n<>a{1}:=1\na{2}:=\"x\"+value_to_text(2)", { "3: method call in an element assignment", "4: element target" } },
 		// Blocks the compiler does not take, and malformed ones, leave the whole method to the walk.
 		{ "Case of\n: ($a=1)\n$b:=1\n: ($a[[1]]=\"x\")\nElse\n$b:=2\nEnd case", { "4: condition: after operand OpenCharIndex" } },
 		{ "Case of\n: ($a=1)\nFor ($i;1;2)\n: ($a=2)\nEnd for\nEnd case", { "method: CaseBranch outside its Case of" } },

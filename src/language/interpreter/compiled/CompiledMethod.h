@@ -12,7 +12,7 @@
 // alone on its line is called with its arguments evaluated (CallCommandWithArguments), lone
 // variables passed as its syntax takes them; arguments it does not match so leave the line to
 // the walk. Lines the compiler does not take (commands whose syntax takes operators or
-// tokens, method calls inside expressions, fields, object paths ...) run
+// tokens, method calls inside expressions, member calls, object paths as targets ...) run
 // through the token walk every time; a method with blocks it does not take (Use, SQL, or
 // blocks that do not pair up) runs through the token walk entirely. A For each header, and a
 // For header whose bounds do not compile, is read by the walk's reader once per loop; its steps
@@ -49,6 +49,7 @@
 // and carries no token offsets, so that a later ahead-of-time compiler can translate it
 // with the declared kinds of the locals.
 
+#include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
 #include <algorithm>
@@ -91,7 +92,10 @@ enum class CompiledOpCode : uint8_t {
 	kElement,
 	// Register fTarget becomes the value of a field of its table's current record: the
 	// method's field fOperand.fIndex (CompiledMethod::fFields).
-	kField
+	kField,
+	// Register fTarget becomes the property fMember (CompiledMethod::fMemberNames) of the object
+	// the operand (a variable, or register fTarget for the next step of a path) holds.
+	kMember
 };
 
 // A field read in an expression ("[Table]Field", no subfield path).
@@ -123,6 +127,7 @@ struct CompiledOperation {
 	CompiledRealStep fRealStep = CompiledRealStep::kCall; // set in an fReals expression
 	uint16_t fTarget = 0;
 	CompiledOperand fOperand;
+	uint16_t fMember = 0; // a kMember's name
 };
 
 // An operation of a pure method's expression as its frames run it (see CompiledMethod::fPure):
@@ -202,7 +207,9 @@ enum class CompiledLineKind : uint8_t {
 	kAssignElement, // "$a{index}:=value": fSlot the local array, fEnd the index, fValue the value
 	// A built-in command alone on its line (fCommand): fValue evaluates its value arguments into
 	// their registers; lone variables are passed as the syntax takes them.
-	kCommand
+	kCommand,
+	// "[Table]Field:=value": fSlot the method's field (CompiledMethod::fFields), fValue the value.
+	kAssignField
 };
 
 // The arguments of a kCommand line, in order: each a lone variable's slot, or the register its
@@ -210,8 +217,9 @@ enum class CompiledLineKind : uint8_t {
 struct CompiledCommandLine {
 	int16_t fCommand = 0;
 	struct Argument {
-		uint16_t fSlot = 0xFFFF; // kNoSlot: a value
+		uint16_t fSlot = 0xFFFF; // kNoSlot: a value or an operator
 		uint16_t fRegister = 0;
+		uBYTE fOperator = 0xFF; // a lone operator's code (0xFF: none)
 	};
 	std::vector<Argument> fArguments;
 };
@@ -293,6 +301,7 @@ public:
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
 	std::vector<CompiledField> fFields;
+	std::vector<ulmo::VString> fMemberNames; // of the kMember operations
 	uint16_t fRegisters = 1;
 	unsigned fScopesUsed = 0; // a bit per scope of the slots, set once they are all bound
 	// Whether the method reads and writes nothing but its parameters and real constants:

@@ -446,6 +446,10 @@ private:
 	bool ReadElement(const CompiledOperation& inOperation);
 	// A kField operation: the field's value into its register; false when the walk must read it.
 	bool ReadField(const CompiledOperation& inOperation);
+	// A kMember operation: a plain object's property into its register, as the walk reads
+	// ".name"; false, nothing raised, for what the walk reads (no object, an object of its
+	// own implementation, a member function).
+	bool ReadMember(const CompiledOperation& inOperation);
 	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
 	[[gnu::noinline]] bool CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
@@ -537,6 +541,7 @@ private:
 	}
 	bool StoreLocal(const CompiledLine& inLine);
 	bool StoreElement(const CompiledLine& inLine);
+	bool StoreField(const CompiledLine& inLine);
 	// A kCommand line: its value arguments evaluated, the command called with them and its lone
 	// variables; the walk runs the line when they do not match as they stand.
 	[[gnu::noinline]] void ExecuteCommand(const CompiledLine& inLine);

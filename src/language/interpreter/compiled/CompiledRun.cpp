@@ -3,6 +3,10 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/values/LanguageValueJSON.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+
 namespace compiled {
 
 // "$a{index}:=value" as the walk writes it, in the array's own cell; false, nothing changed
@@ -54,6 +58,29 @@ bool CompiledRun::StoreElement(const CompiledLine& inLine)
 	return set || HasError();
 }
 
+// "[Table]Field:=value" through the field access, as the walk writes it; false, nothing
+// written nor raised, for what the walk runs: a value the operations do not take, a write the
+// field access refuses (the walk tries it again and raises its error at its offset).
+bool CompiledRun::StoreField(const CompiledLine& inLine)
+{
+	if (!Evaluate(inLine.fValue)) {
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	}
+	const CompiledField& field = fMethod.fFields[inLine.fSlot];
+	FieldPath path;
+	path.fCount = 0;
+	const int16_t result = FieldAccessSlot().Get().WriteField(fContext, field.fTable, field.fField, path, -1, fRegisters[0]);
+	ClearRegisters();
+	if (result != 0)
+		return false;
+	EndCalls();
+	return true;
+}
+
 // The element an index register designates, read as the walk reads $a{i}; false, nothing
 // raised, for what the walk refuses (no array, an index out of range or not a number) or
 // reads otherwise (blobs, rows of two-dimensional arrays): the walk then reads the line.
@@ -84,6 +111,39 @@ bool CompiledRun::ReadField(const CompiledOperation& inOperation)
 		ClearLanguageValue(target);
 		return false;
 	}
+	target.fMode = 0;
+	return true;
+}
+
+bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
+{
+	const LanguageValue* base;
+	if (inOperation.fOperand.fSource == CompiledSource::kRegister) {
+		base = &fRegisters[inOperation.fOperand.fIndex];
+	} else {
+		const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+		if (!variable)
+			return false;
+		base = &variable->GetCell();
+	}
+	if (base->fKind != lkObject)
+		return false;
+	auto* object = static_cast<VJSONObject*>(GetCellReference(*base));
+	if (!object || object->GetImplementation())
+		return false;
+	VRefPtr<VJSONObject> hold(object); // the register may be the base
+	const VJSONValue property = object->GetProperty(fMethod.fMemberNames[inOperation.fMember]);
+	if (const VJSONObject* inner = property.GetObject(); inner && inner->GetImplementation())
+		return false; // a member function, or an object that reads itself otherwise
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
+	target.fMode = 0;
+	if (property.IsUndefined())
+		return true;
+	bool owned = false;
+	if (SetLanguageValueFromJSON(property, target, fContext->GetCodeModeFlags(), &owned) != 0)
+		ClearLanguageValue(target);
 	target.fMode = 0;
 	return true;
 }
@@ -377,6 +437,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 				break;
 			case CompiledOpCode::kElement:
 			case CompiledOpCode::kField:
+			case CompiledOpCode::kMember:
 				return false; // read in cells
 		}
 	}
@@ -591,6 +652,13 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			}
 			continue;
 		}
+		if (operation.fCode == CompiledOpCode::kMember) {
+			if (!ReadMember(operation)) {
+				ClearRegisters();
+				return false;
+			}
+			continue;
+		}
 		if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
 			ClearLanguageValue(target);
 		const LanguageValue* operand = View(operation.fOperand);
@@ -800,6 +868,9 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 {
 	outArgument.fValue.fKind = lkUndefined;
 	outArgument.fValue.fMode = 0;
+	outArgument.fOperator = inPlanned.fOperator;
+	if (inPlanned.fOperator != CommandArgument::kNoOperatorArgument)
+		return;
 	if (inPlanned.fSlot != kNoSlot) {
 		outArgument.fName = fMethod.GetSlotName(inPlanned.fSlot);
 		outArgument.fScope = fMethod.GetSlotScope(inPlanned.fSlot);
@@ -1185,6 +1256,16 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			BindLine();
 			if (!StoreElement(inLine)) {
 				// Past a call, the walk takes the line over with the results made so far.
+				if (fMadeCalls > 0)
+					WalkWithCalls(fRun.fTokens, nullptr);
+				else
+					WalkLine();
+			}
+			CheckStop();
+			break;
+		case CompiledLineKind::kAssignField:
+			BindLine();
+			if (!StoreField(inLine)) {
 				if (fMadeCalls > 0)
 					WalkWithCalls(fRun.fTokens, nullptr);
 				else

@@ -73,8 +73,13 @@ public:
 	bool CommandLine(const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine);
 	std::string fReason;
 
+	// A "[Table]Field" target into ioLine.fSlot; false, with the reason, for what the walk writes
+	// (the default table, a subfield path).
+	bool AssignedField(const uBYTE* inToken, CompiledLine& ioLine);
+
 private:
 	uint16_t Constant(const uBYTE* inToken);
+	uint16_t Field(int16_t inTable, int16_t inField); // its index among the method's fields
 	bool CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
 
 	CompiledMethod& fMethod;
@@ -114,6 +119,28 @@ uBYTE BoundScopeOf(uBYTE inKind)
 }
 
 } // namespace
+
+uint16_t MethodCompiler::Field(int16_t inTable, int16_t inField)
+{
+	size_t index = 0;
+	while (index < fMethod.fFields.size() && (fMethod.fFields[index].fTable != inTable || fMethod.fFields[index].fField != inField))
+		++index;
+	if (index == fMethod.fFields.size())
+		fMethod.fFields.push_back({ inTable, inField });
+	return uint16_t(index);
+}
+
+bool MethodCompiler::AssignedField(const uBYTE* inToken, CompiledLine& ioLine)
+{
+	const int16_t field = CellGet<int16_t>(inToken, 2);
+	const int16_t table = CellGet<int16_t>(inToken, 4);
+	if (table <= 0 || field <= 0 || CellGet<int16_t>(inToken, 6) != 0) {
+		fReason = "field target";
+		return false;
+	}
+	ioLine.fSlot = Field(table, field);
+	return true;
+}
 
 uint16_t MethodCompiler::Constant(const uBYTE* inToken)
 {
@@ -180,6 +207,39 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				++ioAt;
 				ioExpression.fOperations.push_back({ CompiledOpCode::kElement, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
 				outOperand = { CompiledSource::kRegister, inner };
+			} else if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenMember) {
+				// "$o.a.b": each property read into the next register; a member call or an index
+				// in the path stays with the walk.
+				const uint16_t inner = uint16_t(inRegister + 1);
+				if (inner >= kMaxRegisters) {
+					fReason = "nesting";
+					return false;
+				}
+				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+				CompiledOperand source = outOperand;
+				while (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenMember) {
+					const uBYTE* member = inTokens[ioAt++];
+					if (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenOpenParen || inTokens[ioAt][0] == TokenOpenBracket)) {
+						fReason = inTokens[ioAt][0] == TokenOpenParen ? "member call" : "member index";
+						return false;
+					}
+					if (fMethod.fMemberNames.size() > 0xFFFF) {
+						fReason = "members";
+						return false;
+					}
+					VString name;
+					ConvertFromPascalUTF8(member + 2, name);
+					size_t index = 0;
+					while (index < fMethod.fMemberNames.size() && !fMethod.fMemberNames[index].EqualToStringRaw(name))
+						++index;
+					if (index == fMethod.fMemberNames.size())
+						fMethod.fMemberNames.push_back(name);
+					CompiledOperation operation{ CompiledOpCode::kMember, OpMultiply, false, CompiledRealStep::kCall, inner, source };
+					operation.fMember = uint16_t(index);
+					ioExpression.fOperations.push_back(operation);
+					source = { CompiledSource::kRegister, inner };
+				}
+				outOperand = source;
 			}
 			break;
 		case TokenMethodCall:
@@ -202,12 +262,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				return false;
 			}
 			ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
-			size_t index = 0;
-			while (index < fMethod.fFields.size() && (fMethod.fFields[index].fTable != table || fMethod.fFields[index].fField != field))
-				++index;
-			if (index == fMethod.fFields.size())
-				fMethod.fFields.push_back({ table, field });
-			ioExpression.fOperations.push_back({ CompiledOpCode::kField, OpMultiply, false, CompiledRealStep::kCall, inner, { CompiledSource::kRegister, uint16_t(index) } });
+			ioExpression.fOperations.push_back({ CompiledOpCode::kField, OpMultiply, false, CompiledRealStep::kCall, inner, { CompiledSource::kRegister, Field(table, field) } });
 			outOperand = { CompiledSource::kRegister, inner };
 			// A call after it could change the record: as a variable read.
 			if (fCallArguments == 0)
@@ -417,8 +472,13 @@ bool MethodCompiler::CommandLine(const std::vector<const uBYTE*>& inTokens, Comp
 			CompiledCommandLine::Argument argument;
 			const uBYTE* token = at < inTokens.size() ? inTokens[at] : nullptr;
 			const uBYTE scope = token ? BoundScopeOf(token[0]) : kNoScope;
-			if (scope != kNoScope && at + 1 < inTokens.size() && (inTokens[at + 1][0] == TokenSemicolon || inTokens[at + 1][0] == TokenCloseParen)) {
+			const bool lone = at + 1 < inTokens.size() && (inTokens[at + 1][0] == TokenSemicolon || inTokens[at + 1][0] == TokenCloseParen);
+			if (scope != kNoScope && lone) {
 				argument.fSlot = Slot(token + 2, scope);
+				++at;
+			} else if (token && token[0] == TokenOperator && lone) {
+				// A lone operator ("array_sort($a;>)"), matched against the syntax's operator items.
+				argument.fOperator = token[2];
 				++at;
 			} else {
 				argument.fRegister = uint16_t(1 + command->fArguments.size());
@@ -888,8 +948,9 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						line.fKind = CompiledLineKind::kCall;
 					else if (compiler.fReason.empty())
 						compiler.fReason = "after call";
-				} else if (tokens.size() > 4 && tokens[0][0] == TokenLocalVariable && tokens[1][0] == TokenOpenBrace) {
-					// "$a{index}:=value", the index first as in the walk; the calls commands only.
+				} else if (tokens.size() > 4 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenOpenBrace) {
+					// "$a{index}:=value" (or a process or interprocess array), the index first as in the
+					// walk; the calls commands only.
 					const size_t callsBefore = method->fCalls.size();
 					compiler.StartExpression(true);
 					if (compiler.Expression(tokens, at, line.fEnd, 0, false) && at + 1 < tokens.size() && tokens[at][0] == TokenCloseBrace && tokens[at + 1][0] == TokenAssign) {
@@ -905,6 +966,20 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						}
 					} else if (compiler.fReason.empty()) {
 						compiler.fReason = "element target";
+					}
+				} else if (tokens.size() > 2 && tokens[0][0] == TokenFieldRef && tokens[1][0] == TokenAssign) {
+					// "[Table]Field:=value": a field of a named table without a subfield path; the
+					// calls commands only.
+					if (compiler.AssignedField(tokens[0], line)) {
+						const size_t callsBefore = method->fCalls.size();
+						compiler.StartExpression(true);
+						if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+							const bool commandsOnly = std::all_of(method->fCalls.begin() + std::ptrdiff_t(callsBefore), method->fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+							if (commandsOnly)
+								line.fKind = CompiledLineKind::kAssignField;
+							else
+								compiler.fReason = "method call in a field assignment";
+						}
 					}
 				} else if (tokens.size() > 2 && tokens[1][0] == TokenAssign && ((tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0) || BoundScopeOf(tokens[0][0]) != kNoScope)) {
 					compiler.StartExpression(true);
@@ -931,7 +1006,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
 						}
 					}
-				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand) {
+				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField) {
 					line.fKind = CompiledLineKind::kTokenWalk;
 					line.fValue = CompiledExpression();
 					compiler.StartExpression(false);
