@@ -3,6 +3,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageValueJSON.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
@@ -52,10 +53,14 @@ bool CompiledRun::StoreElement(const CompiledLine& inLine)
 		ClearRegisters();
 		return false;
 	}
-	const bool set = SetArrayElementValue(array, position, -1, fRegisters[0], fRun.fFrame);
+	// The value is the line's own: moved into the element where SetArrayElementValue copies it,
+	// with its errors.
+	const int32_t result = SetLanguageArrayElement(array, position, -1, fRegisters[0], kSetElementConvert | kSetElementMove);
 	ClearRegisters();
 	EndCalls();
-	return set || HasError();
+	if (result != kLvOK)
+		RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorWrongKind, fRun.fFrame);
+	return true;
 }
 
 // "[Table]Field:=value" through the field access, as the walk writes it; false, nothing
