@@ -662,12 +662,13 @@ TEST_F(CompiledMethodTest, FieldAssignmentsInCompiledLines)
 	FieldAccessSlot().Install(saved);
 }
 
-// Object properties read as operands: what the walk leaves and raises, paths through objects,
-// missing properties, a path through what is no object, collections and member calls (the
-// walk's), the object changed between reads.
+// Object properties read as operands and written by assignments: what the walk leaves and
+// raises, paths through objects, missing properties, a path through what is no object,
+// collections and member calls (the walk's), the object changed between reads.
 TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
 {
 	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("f", "$0:=$1");
 	struct Case {
 		const char* fText;
 		std::vector<std::string> fWalked;
@@ -680,6 +681,16 @@ TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
 		{ "$o:=object_new(\"l\";collection_create(1;2;3))\n$k:=$o.l.length+1\n$f:=$o.l[1]\n$g:=$o.l.indexOf(2)", { "1: operand Command", "3: member index", "4: member call" } },
 		{ "$o:=object_new(\"n\";0)\n$sum:=0\nFor ($i;1;4)\n$sum:=$sum+$o.n\n$o:=object_new(\"n\";$i)\nEnd for", { "1: operand Command", "5: operand Command" } },
 		{ "$list:=object_new(\"rows\";object_new(\"first\";\"r1\"))\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+$list.rows.first+\",\"\nEnd for", { "1: operand Command" } },
+		// Properties written: new and replaced, through a path, the value's own reads of the
+		// object, an undefined value (the walk removes the property), paths through what is no
+		// object (the walk's errors), a collection's element and a method call (the walk's).
+		{ "$o:=object_new(\"a\";1;\"c\";object_new(\"d\";2))\n$o.b:=\"x\"+value_to_text($o.a)\n$o.a:=$o.a+1\n$o.c.d:=$o.c.d*10\n$o.c.e:=$o.b=\"x1\"\n$n:=$o.a+$o.c.d", { "1: operand Command" } },
+		{ "$o:=object_new(\"n\";0)\nFor ($i;1;5)\n$o.n:=$o.n+$i\nEnd for\n$n:=$o.n", { "1: operand Command" } },
+		{ "$o:=object_new(\"a\";1;\"b\";2)\n$o.a:=$missing\n$after:=1", { "1: operand Command" } },
+		{ "$o:=object_new(\"a\";1)\n$o.a.b:=2\n$after:=1", { "1: operand Command" } },
+		{ "$o:=object_new(\"a\";1)\n$o.z.b:=2\n$after:=1", { "1: operand Command" } },
+		{ "$t:=\"x\"\n$t.b:=2\n$after:=1", {} },
+		{ "$o:=object_new(\"l\";collection_create(1;2))\n$o.l[1]:=5\n$o.k:=f(1)\n$o.a[[1]]:=\"x\"", { "1: operand Command", "2: object path", "3: method call in a path assignment", "4: object path" } },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);

@@ -209,7 +209,10 @@ enum class CompiledLineKind : uint8_t {
 	// their registers; lone variables are passed as the syntax takes them.
 	kCommand,
 	// "[Table]Field:=value": fSlot the method's field (CompiledMethod::fFields), fValue the value.
-	kAssignField
+	kAssignField,
+	// "$o.a.b:=value": fSlot the variable, fPath the names (CompiledMethod::fMemberNames), the last
+	// the property written; fValue the value.
+	kAssignMember
 };
 
 // The arguments of a kCommand line, in order: each a lone variable's slot, or the register its
@@ -250,6 +253,7 @@ struct CompiledLine {
 	uBYTE fUpdateOperator = 0;
 	const CompiledConstant* fUpdateConstant = nullptr;
 	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand
+	std::vector<uint16_t> fPath; // kAssignMember
 };
 
 struct CompiledRunScratch;

@@ -542,6 +542,7 @@ private:
 	bool StoreLocal(const CompiledLine& inLine);
 	bool StoreElement(const CompiledLine& inLine);
 	bool StoreField(const CompiledLine& inLine);
+	bool StoreMember(const CompiledLine& inLine);
 	// A kCommand line: its value arguments evaluated, the command called with them and its lone
 	// variables; the walk runs the line when they do not match as they stand.
 	[[gnu::noinline]] void ExecuteCommand(const CompiledLine& inLine);

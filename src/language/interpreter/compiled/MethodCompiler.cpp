@@ -76,6 +76,10 @@ public:
 	// A "[Table]Field" target into ioLine.fSlot; false, with the reason, for what the walk writes
 	// (the default table, a subfield path).
 	bool AssignedField(const uBYTE* inToken, CompiledLine& ioLine);
+	// "$o.a.b:=": the variable and the names into ioLine, outAt past ":="; false, with the reason,
+	// for another path (an index, a call, a character).
+	bool AssignedPath(const std::vector<const uBYTE*>& inTokens, size_t& outAt, CompiledLine& ioLine);
+	uint16_t MemberName(const uBYTE* inToken); // its index among the method's member names
 
 private:
 	uint16_t Constant(const uBYTE* inToken);
@@ -139,6 +143,38 @@ bool MethodCompiler::AssignedField(const uBYTE* inToken, CompiledLine& ioLine)
 		return false;
 	}
 	ioLine.fSlot = Field(table, field);
+	return true;
+}
+
+uint16_t MethodCompiler::MemberName(const uBYTE* inToken)
+{
+	VString name;
+	ConvertFromPascalUTF8(inToken + 2, name);
+	size_t index = 0;
+	while (index < fMethod.fMemberNames.size() && !fMethod.fMemberNames[index].EqualToStringRaw(name))
+		++index;
+	if (index == fMethod.fMemberNames.size())
+		fMethod.fMemberNames.push_back(name);
+	return uint16_t(index);
+}
+
+bool MethodCompiler::AssignedPath(const std::vector<const uBYTE*>& inTokens, size_t& outAt, CompiledLine& ioLine)
+{
+	size_t at = 1;
+	while (at < inTokens.size() && inTokens[at][0] == TokenMember)
+		++at;
+	if (at >= inTokens.size() || inTokens[at][0] != TokenAssign) {
+		fReason = "object path";
+		return false;
+	}
+	if (fMethod.fMemberNames.size() + at > 0xFFFF) {
+		fReason = "members";
+		return false;
+	}
+	for (size_t i = 1; i < at; ++i)
+		ioLine.fPath.push_back(MemberName(inTokens[i]));
+	ioLine.fSlot = Slot(inTokens[0] + 2, BoundScopeOf(inTokens[0][0]));
+	outAt = at + 1;
 	return true;
 }
 
@@ -227,15 +263,8 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 						fReason = "members";
 						return false;
 					}
-					VString name;
-					ConvertFromPascalUTF8(member + 2, name);
-					size_t index = 0;
-					while (index < fMethod.fMemberNames.size() && !fMethod.fMemberNames[index].EqualToStringRaw(name))
-						++index;
-					if (index == fMethod.fMemberNames.size())
-						fMethod.fMemberNames.push_back(name);
 					CompiledOperation operation{ CompiledOpCode::kMember, OpMultiply, false, CompiledRealStep::kCall, inner, source };
-					operation.fMember = uint16_t(index);
+					operation.fMember = MemberName(member);
 					ioExpression.fOperations.push_back(operation);
 					source = { CompiledSource::kRegister, inner };
 				}
@@ -967,6 +996,19 @@ CompileResult CompileCode(const VQzTokens& inCode)
 					} else if (compiler.fReason.empty()) {
 						compiler.fReason = "element target";
 					}
+				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenMember) {
+					// "$o.a.b:=value": the calls commands only.
+					if (compiler.AssignedPath(tokens, at, line)) {
+						const size_t callsBefore = method->fCalls.size();
+						compiler.StartExpression(true);
+						if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+							const bool commandsOnly = std::all_of(method->fCalls.begin() + std::ptrdiff_t(callsBefore), method->fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+							if (commandsOnly)
+								line.fKind = CompiledLineKind::kAssignMember;
+							else
+								compiler.fReason = "method call in a path assignment";
+						}
+					}
 				} else if (tokens.size() > 2 && tokens[0][0] == TokenFieldRef && tokens[1][0] == TokenAssign) {
 					// "[Table]Field:=value": a field of a named table without a subfield path; the
 					// calls commands only.
@@ -1006,7 +1048,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
 						}
 					}
-				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField) {
+				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField && line.fKind != CompiledLineKind::kAssignMember) {
 					line.fKind = CompiledLineKind::kTokenWalk;
 					line.fValue = CompiledExpression();
 					compiler.StartExpression(false);
