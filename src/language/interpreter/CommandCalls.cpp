@@ -16,6 +16,7 @@
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VJSONArray.h"
 #include "platform/base/VString.h"
 
 #include <algorithm>
@@ -851,7 +852,7 @@ namespace {
 
 // The walk of CallCommandWithTokens over arguments already evaluated: false, with no error
 // raised, where the walk would raise one or would read the arguments' tokens.
-bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValue* ioValues, int32_t inCount, bool inUnicode)
+bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValue* ioValues, int32_t inCount, bool inUnicode, bool inMember = false)
 {
 	if (inNodeCount == 0)
 		return inCount == 0;
@@ -872,7 +873,7 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 		else if (current.fItem == 10 && next < inCount && IsArrayKind(ioValues[next].fKind))
 			return false;
 		else
-			matched = next < inCount && FitValueToItem(current.fItem, ioValues[next], inUnicode, false, true);
+			matched = next < inCount && FitValueToItem(current.fItem, ioValues[next], inUnicode, inMember, true);
 		if (matched) {
 			if (current.fItem == 0)
 				return true;
@@ -1096,6 +1097,52 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 		pointers[i] = &ioArguments[i];
 	}
 	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun);
+	for (int32_t i = 0; i < inCount; ++i)
+		ClearLanguageValue(ioArguments[i]);
+	return true;
+}
+
+bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
+{
+	VDBLanguageContext* context = ioRun.fContext;
+	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments || !inFunction.IsAnalysed() || (!inFunction.GetBody() && inFunction.GetCommandNumber() <= 0))
+		return false;
+	const auto* syntax = static_cast<const uBYTE*>(inFunction.GetSyntaxBuffer().GetDataPtr());
+	const int32_t size = int32_t(inFunction.GetSyntaxBuffer().GetDataSize());
+	int32_t count = syntax && size >= kSyntaxHeaderBytes ? CellGet<int16_t>(syntax, 0) : 0;
+	if (count <= 0 || kSyntaxHeaderBytes + kSyntaxNodeBytes * count > size)
+		return false; // the walk's errors
+	if (!MatchCommandValues(syntax, count, ioArguments, inCount, IsContextUnicode(context), true))
+		return false;
+	LanguageValue* pointers[kMaxCommandArguments];
+	for (int32_t i = 0; i < inCount; ++i) {
+		ioArguments[i].fMode = kPassLiteral;
+		pointers[i] = &ioArguments[i];
+	}
+	if (outResult.fKind != lkUndefined)
+		ClearLanguageValue(outResult);
+	VRefPtr<VQzMemberFunction> holdFunction(&inFunction);
+	VRefPtr<VJSONArray> holdReceiver(inReceiver);
+	CommandCallBlock block;
+	block.result = &outResult;
+	block.frame = ioRun.fFrame;
+	block.params = inCount > 0 ? pointers : nullptr;
+	block.count = inCount;
+	// The line is the frame's current one while the member runs, as when the walk calls it.
+	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
+	int16_t code;
+	if (inFunction.GetBody()) {
+		block.commandNumber = -1;
+		inFunction.GetBody()(inReceiver, block);
+		code = context->CheckErrorsAfterCommand(false);
+	} else {
+		block.commandNumber = inFunction.GetCommandNumber();
+		code = context->CallCommand(block);
+	}
+	ioRun.fFrame->SwapCurrentTokens(previous);
+	if (code != 0)
+		SetLanguageErrorCode(context, code);
+	outCode = context->GetLanguageErrorCode();
 	for (int32_t i = 0; i < inCount; ++i)
 		ClearLanguageValue(ioArguments[i]);
 	return true;

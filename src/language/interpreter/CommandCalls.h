@@ -94,6 +94,13 @@ struct CommandMatchMemo {
 	std::atomic<const uBYTE*> fSyntax{ nullptr };
 };
 
+// Calls a collection's member function (the receiver inReceiver) with arguments already
+// evaluated, matched against its syntax as the walk matches a member call's tokens; false, and
+// nothing done, when they do not match as they stand (the walk then makes the call). The
+// values are cleared after; outResult takes the result, outCode the context's error code.
+[[nodiscard]] bool CallMemberWithValues(VQzMemberFunction& inFunction, ulmo::VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun,
+	int16_t& outCode);
+
 // Calls such a command with arguments already evaluated (matched against its syntax as the
 // token walk matches them, converted in place, then cleared); outResult takes its result and
 // ioCode the context's error code after it. False, and nothing done, when the arguments do

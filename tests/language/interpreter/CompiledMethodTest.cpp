@@ -691,6 +691,14 @@ TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
 		{ "$o:=object_new(\"a\";1)\n$o.z.b:=2\n$after:=1", { "1: operand Command" } },
 		{ "$t:=\"x\"\n$t.b:=2\n$after:=1", {} },
 		{ "$o:=object_new(\"l\";collection_create(1;2))\n$o.l[1]:=5\n$o.k:=f(1)\n$o.a[[1]]:=\"x\"", { "1: operand Command", "2: object path", "3: method call in a path assignment", "4: object path" } },
+		// A collection's member functions called on their own lines: values of every kind,
+		// arguments the member's syntax converts or refuses (the walk's errors), no such member,
+		// no collection, an empty argument list and a method call (the walk's).
+		{ "$c:=collection_create(0)\nFor ($i;1;5)\n$c.push($i*2;\"t\"+value_to_text($i))\nEnd for\n$c.insert(1;\"x\")\n$c.push(object_new(\"a\";1))\n$s:=json_text_from_value($c)", { "6: operand Command" } },
+		{ "$c:=collection_create(3;1;2)\n$c.insert(\"x\";1)\n$after:=1", {} },
+		{ "$c:=collection_create(3;1;2)\n$c.nosuch(1)\n$after:=1", {} },
+		{ "$t:=\"x\"\n$t.push(1)\n$after:=1", {} },
+		{ "$c:=collection_create(3;1;2)\n$c.push()\n$c.push(f(1))\n$c.sort()\n$s:=json_text_from_value($c)", { "2: member call", "3: method call in a member's arguments", "4: member call" } },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);

@@ -212,7 +212,10 @@ enum class CompiledLineKind : uint8_t {
 	kAssignField,
 	// "$o.a.b:=value": fSlot the variable, fPath the names (CompiledMethod::fMemberNames), the last
 	// the property written; fValue the value.
-	kAssignMember
+	kAssignMember,
+	// "$c.name(a;b...)" alone on its line, a collection's member function called: fSlot the
+	// variable, fPath the name, fValue the arguments into the registers of fCommand.
+	kMemberCall
 };
 
 // The arguments of a kCommand line, in order: each a lone variable's slot, or the register its
@@ -252,8 +255,8 @@ struct CompiledLine {
 	bool fUpdatesNumber = false;
 	uBYTE fUpdateOperator = 0;
 	const CompiledConstant* fUpdateConstant = nullptr;
-	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand
-	std::vector<uint16_t> fPath; // kAssignMember
+	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand, kMemberCall
+	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall
 };
 
 struct CompiledRunScratch;

@@ -543,6 +543,9 @@ private:
 	bool StoreElement(const CompiledLine& inLine);
 	bool StoreField(const CompiledLine& inLine);
 	bool StoreMember(const CompiledLine& inLine);
+	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
+	// no such member, arguments the operations or the member's syntax do not take).
+	bool CallMemberLine(const CompiledLine& inLine);
 	// A kCommand line: its value arguments evaluated, the command called with them and its lone
 	// variables; the walk runs the line when they do not match as they stand.
 	[[gnu::noinline]] void ExecuteCommand(const CompiledLine& inLine);

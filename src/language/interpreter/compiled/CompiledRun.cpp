@@ -5,6 +5,8 @@
 
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageValueJSON.h"
+#include "language/objects/VQzMemberFunctions.h"
+#include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
@@ -127,6 +129,49 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	object->SetProperty(fMethod.fMemberNames[path.back()], std::move(value));
 	EndCalls();
 	fContext->CheckErrorsAfterCommand(false);
+	return true;
+}
+
+bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
+{
+	const VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable || variable->GetCell().fKind != lkCollection)
+		return false;
+	auto* collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
+	VQzMemberFunction* function = collection ? CollectionMemberFinderSlot().Get().FindMemberFunction(fMethod.fMemberNames[inLine.fPath[0]]) : nullptr;
+	if (!function)
+		return false;
+	VRefPtr<VJSONArray> hold(collection);
+	if (!Evaluate(inLine.fValue)) {
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	}
+	const size_t count = inLine.fCommand->fArguments.size();
+	LanguageValue arguments[kMaxCallArguments];
+	for (size_t i = 0; i < count; ++i) {
+		LanguageValue& value = fRegisters[inLine.fCommand->fArguments[i].fRegister];
+		std::memcpy(&arguments[i], &value, sizeof(LanguageValue));
+		value.fKind = lkUndefined;
+		value.fMode = 0;
+	}
+	fPrecisionKnown = false; // the member may run code that sets it
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	int16_t code = 0;
+	const bool called = CallMemberWithValues(*function, collection, arguments, int32_t(count), result, fRun, code);
+	ClearLanguageValue(result);
+	if (!called) {
+		for (size_t i = 0; i < count; ++i)
+			ClearLanguageValue(arguments[i]);
+		ClearRegisters();
+		return false;
+	}
+	ClearRegisters();
+	EndCalls();
 	return true;
 }
 
@@ -1305,6 +1350,16 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			BindLine();
 			if (!StoreElement(inLine)) {
 				// Past a call, the walk takes the line over with the results made so far.
+				if (fMadeCalls > 0)
+					WalkWithCalls(fRun.fTokens, nullptr);
+				else
+					WalkLine();
+			}
+			CheckStop();
+			break;
+		case CompiledLineKind::kMemberCall:
+			BindLine();
+			if (!CallMemberLine(inLine)) {
 				if (fMadeCalls > 0)
 					WalkWithCalls(fRun.fTokens, nullptr);
 				else

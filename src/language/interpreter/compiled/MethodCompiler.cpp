@@ -79,6 +79,9 @@ public:
 	// "$o.a.b:=": the variable and the names into ioLine, outAt past ":="; false, with the reason,
 	// for another path (an index, a call, a character).
 	bool AssignedPath(const std::vector<const uBYTE*>& inTokens, size_t& outAt, CompiledLine& ioLine);
+	// "$c.name(a;b...)" alone on its line: the arguments into ioLine (kMemberCall); false, with
+	// the reason, when the walk runs the line.
+	bool MemberCallLine(const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine);
 	uint16_t MemberName(const uBYTE* inToken); // its index among the method's member names
 
 private:
@@ -175,6 +178,50 @@ bool MethodCompiler::AssignedPath(const std::vector<const uBYTE*>& inTokens, siz
 		ioLine.fPath.push_back(MemberName(inTokens[i]));
 	ioLine.fSlot = Slot(inTokens[0] + 2, BoundScopeOf(inTokens[0][0]));
 	outAt = at + 1;
+	return true;
+}
+
+bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine)
+{
+	// "$c.name()" passes one argument that is no value: left to the walk.
+	if (inTokens.size() < 5 || inTokens[2][0] != TokenOpenParen || inTokens[3][0] == TokenCloseParen) {
+		fReason = "member call";
+		return false;
+	}
+	auto command = std::make_shared<CompiledCommandLine>();
+	StartExpression(true);
+	const size_t callsBefore = fMethod.fCalls.size();
+	size_t at = 3;
+	while (true) {
+		if (command->fArguments.size() == kMaxCallArguments) {
+			fReason = "member arguments";
+			return false;
+		}
+		CompiledCommandLine::Argument argument;
+		argument.fRegister = uint16_t(1 + command->fArguments.size());
+		if (!Expression(inTokens, at, ioLine.fValue, argument.fRegister, true))
+			return false;
+		command->fArguments.push_back(argument);
+		const uBYTE stop = at < inTokens.size() ? inTokens[at++][0] : uBYTE(TokenEnd);
+		if (stop == TokenCloseParen)
+			break;
+		if (stop != TokenSemicolon) {
+			fReason = "member arguments";
+			return false;
+		}
+	}
+	if (at != inTokens.size()) {
+		fReason = "after member call";
+		return false;
+	}
+	for (size_t i = callsBefore; i < fMethod.fCalls.size(); ++i)
+		if (fMethod.fCalls[i]->fCommand == 0) {
+			fReason = "method call in a member's arguments";
+			return false;
+		}
+	ioLine.fSlot = Slot(inTokens[0] + 2, BoundScopeOf(inTokens[0][0]));
+	ioLine.fPath.push_back(MemberName(inTokens[1]));
+	ioLine.fCommand = std::move(command);
 	return true;
 }
 
@@ -996,6 +1043,9 @@ CompileResult CompileCode(const VQzTokens& inCode)
 					} else if (compiler.fReason.empty()) {
 						compiler.fReason = "element target";
 					}
+				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenMember && tokens[2][0] == TokenOpenParen) {
+					if (compiler.MemberCallLine(tokens, line))
+						line.fKind = CompiledLineKind::kMemberCall;
 				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenMember) {
 					// "$o.a.b:=value": the calls commands only.
 					if (compiler.AssignedPath(tokens, at, line)) {
@@ -1048,7 +1098,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
 						}
 					}
-				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField && line.fKind != CompiledLineKind::kAssignMember) {
+				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField && line.fKind != CompiledLineKind::kAssignMember && line.fKind != CompiledLineKind::kMemberCall) {
 					line.fKind = CompiledLineKind::kTokenWalk;
 					line.fValue = CompiledExpression();
 					compiler.StartExpression(false);
