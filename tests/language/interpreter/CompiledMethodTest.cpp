@@ -678,7 +678,19 @@ TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
 		{ "$o:=object_new(\"a\";1)\n$m:=0\n$m:=$o.missing\n$u:=$o.missing.deep\n$after:=1", { "1: operand Command" } },
 		{ "$o:=object_new(\"b\";\"x\")\n$bad:=$o.b.x\n$after:=1", { "1: operand Command" } },
 		{ "$t:=\"x\"\n$bad:=$t.length\n$after:=1", {} },
-		{ "$o:=object_new(\"l\";collection_create(1;2;3))\n$k:=$o.l.length+1\n$f:=$o.l[1]\n$g:=$o.l.indexOf(2)", { "1: operand Command", "3: member index", "4: member call" } },
+		{ "$o:=object_new(\"l\";collection_create(1;2;3))\n$k:=$o.l.length+1\n$f:=$o.l[1]\n$g:=$o.l.indexOf(2)", { "1: operand Command", "4: member call" } },
+		// Elements and properties by index: numbers rounded as the walk rounds them, a half
+		// refused, past the end, below 0, a text on an object, a number on an object, a text on
+		// a collection (the walk's), paths on through an element.
+		{ "$c:=collection_create(5;6;7)\n$n:=0\nFor ($i;0;$c.length-1)\n$n:=$n+$c[$i]*$c[$c.length-1-$i]\nEnd for\n$r:=$c[1.4]+$c[0.6]", {} },
+		{ "$c:=collection_create(5;6;7)\n$bad:=$c[2.5]\n$after:=1", {} },
+		{ "$c:=collection_create(5;6;7)\n$bad:=$c[3]\n$after:=1", {} },
+		{ "$c:=collection_create(5;6;7)\n$bad:=$c[-1]\n$after:=1", {} },
+		{ "$c:=collection_create(5;6;7)\n$bad:=$c[\"length\"]+$c[\"x\"]\n$after:=1", {} },
+		// A path that ends on an object or a collection is the walk's: the operations move only
+		// numbers, booleans and texts on (the value is then read again through what it names).
+		{ "$o:=object_new(\"x\";object_new(\"y\";1))\n$x:=$o.x\n$c:=collection_create(1)\n$c:=$o.x\n$first:=$c.y\n$z:=$o.x.y+$x.y\n$o.x.y:=5\n$w:=$x.y", { "1: operand Command" } },
+		{ "$o:=object_new(\"a\";1;\"l\";collection_create(object_new(\"x\";\"y\")))\n$k:=\"a\"\n$s:=$o[$k]+$o[\"l\"].length\n$t:=$o.l[0].x+$o[\"l\"][0][\"x\"]\n$u:=$o[0]\n$after:=1", { "1: operand Command" } },
 		{ "$o:=object_new(\"n\";0)\n$sum:=0\nFor ($i;1;4)\n$sum:=$sum+$o.n\n$o:=object_new(\"n\";$i)\nEnd for", { "1: operand Command", "5: operand Command" } },
 		{ "$list:=object_new(\"rows\";object_new(\"first\";\"r1\"))\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+$list.rows.first+\",\"\nEnd for", { "1: operand Command" } },
 		// Properties written: new and replaced, through a path, the value's own reads of the

@@ -95,7 +95,10 @@ enum class CompiledOpCode : uint8_t {
 	kField,
 	// Register fTarget becomes the property fMember (CompiledMethod::fMemberNames) of the object
 	// the operand (a variable, or register fTarget for the next step of a path) holds.
-	kMember
+	kMember,
+	// Register fTarget becomes the element or property "[index]" of the collection or object the
+	// operand holds, the index in register fMember.
+	kIndex
 };
 
 // A field read in an expression ("[Table]Field", no subfield path).
@@ -127,7 +130,10 @@ struct CompiledOperation {
 	CompiledRealStep fRealStep = CompiledRealStep::kCall; // set in an fReals expression
 	uint16_t fTarget = 0;
 	CompiledOperand fOperand;
-	uint16_t fMember = 0; // a kMember's name
+	uint16_t fMember = 0; // a kMember's name, a kIndex's index register
+	// A kMember or kIndex that ends its path: its value is read by the operations that follow,
+	// so it must be a number, a boolean or a text (an object is the next step's base only).
+	bool fPathEnd = false;
 };
 
 // An operation of a pure method's expression as its frames run it (see CompiledMethod::fPure):

@@ -15,6 +15,7 @@
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/ObjectNotation.h"
 #include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/Operators.h"
 #include "language/interpreter/OperatorsInternal.h"
@@ -450,6 +451,17 @@ private:
 	// ".name"; false, nothing raised, for what the walk reads (no object, an object of its
 	// own implementation, a member function).
 	bool ReadMember(const CompiledOperation& inOperation);
+	// A kIndex operation, as the walk reads "[index]": a collection's element by a number, a
+	// plain object's property by a text; false, nothing raised, for the rest.
+	bool ReadIndex(const CompiledOperation& inOperation);
+	// The base of a kMember or kIndex operation; null when there is none.
+	const LanguageValue* PathBase(const CompiledOperand& inOperand)
+	{
+		if (inOperand.fSource == CompiledSource::kRegister)
+			return &fRegisters[inOperand.fIndex];
+		const VQzVariable* variable = Bind(inOperand.fIndex);
+		return variable ? &variable->GetCell() : nullptr;
+	}
 	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
 	[[gnu::noinline]] bool CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);

@@ -209,16 +209,76 @@ bool CompiledRun::ReadField(const CompiledOperation& inOperation)
 	return true;
 }
 
+namespace {
+
+// A path step's JSON value into its register as the walk's SetFromJSON sets it; false for what
+// the walk reads otherwise (a member function, an object that reads itself) and, at the path's
+// end, for what is no number, boolean, text or nothing (the operations move only those on).
+bool SetPathValue(const VJSONValue& inValue, LanguageValue& ioTarget, VDBLanguageContext* inContext, bool inPathEnd)
+{
+	if (const VJSONObject* inner = inValue.GetObject(); inner && inner->GetImplementation())
+		return false;
+	if (inPathEnd && !(inValue.IsUndefined() || inValue.IsNull() || inValue.IsString() || inValue.IsNumber() || inValue.IsBool()))
+		return false;
+	if (ioTarget.fKind != lkUndefined)
+		ClearLanguageValue(ioTarget);
+	ioTarget.fMode = 0;
+	if (inValue.IsUndefined())
+		return true;
+	bool owned = false;
+	if (SetLanguageValueFromJSON(inValue, ioTarget, inContext->GetCodeModeFlags(), &owned) != 0)
+		ClearLanguageValue(ioTarget);
+	ioTarget.fMode = 0;
+	return true;
+}
+
+} // namespace
+
+bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
+{
+	const LanguageValue* base = PathBase(inOperation.fOperand);
+	LanguageValue& index = fRegisters[inOperation.fMember];
+	if (!base)
+		return false;
+	if (base->fKind == lkCollection) {
+		auto* collection = static_cast<VJSONArray*>(GetCellReference(*base));
+		double number = 0;
+		int32_t at = -1;
+		if (!collection || !IsNumericValueKind(index.fKind) || !LanguageValueToReal(index, &number, false) || !ObjectNotationIndex(number, at) || at < 0 || VSize(at) >= collection->GetCount())
+			return false;
+		VRefPtr<VJSONArray> hold(collection); // the register may be the base
+		const VJSONValue element = collection->GetNth(VSize(at));
+		return SetPathValue(element, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
+	}
+	if (base->fKind != lkObject || !IsTextKind(index.fKind))
+		return false;
+	auto* object = static_cast<VJSONObject*>(GetCellReference(*base));
+	VString name;
+	if (!object || object->GetImplementation() || !LanguageValueToString(index, name))
+		return false;
+	VRefPtr<VJSONObject> hold(object);
+	const VJSONValue property = object->GetProperty(name);
+	return SetPathValue(property, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
+}
+
 bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 {
-	const LanguageValue* base;
-	if (inOperation.fOperand.fSource == CompiledSource::kRegister) {
-		base = &fRegisters[inOperation.fOperand.fIndex];
-	} else {
-		const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
-		if (!variable)
+	const LanguageValue* base = PathBase(inOperation.fOperand);
+	if (!base)
+		return false;
+	if (base->fKind == lkCollection) {
+		// ".length" of a collection; its member functions are the walk's.
+		static const VString kLength("length");
+		auto* collection = static_cast<VJSONArray*>(GetCellReference(*base));
+		if (!collection || !fMethod.fMemberNames[inOperation.fMember].EqualToString(kLength, true))
 			return false;
-		base = &variable->GetCell();
+		const int32_t count = int32_t(collection->GetCount());
+		LanguageValue& target = fRegisters[inOperation.fTarget];
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		SetLongValue(target, count);
+		target.fMode = 0;
+		return true;
 	}
 	if (base->fKind != lkObject)
 		return false;
@@ -227,19 +287,7 @@ bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 		return false;
 	VRefPtr<VJSONObject> hold(object); // the register may be the base
 	const VJSONValue property = object->GetProperty(fMethod.fMemberNames[inOperation.fMember]);
-	if (const VJSONObject* inner = property.GetObject(); inner && inner->GetImplementation())
-		return false; // a member function, or an object that reads itself otherwise
-	LanguageValue& target = fRegisters[inOperation.fTarget];
-	if (target.fKind != lkUndefined)
-		ClearLanguageValue(target);
-	target.fMode = 0;
-	if (property.IsUndefined())
-		return true;
-	bool owned = false;
-	if (SetLanguageValueFromJSON(property, target, fContext->GetCodeModeFlags(), &owned) != 0)
-		ClearLanguageValue(target);
-	target.fMode = 0;
-	return true;
+	return SetPathValue(property, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
 }
 
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
@@ -532,6 +580,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 			case CompiledOpCode::kElement:
 			case CompiledOpCode::kField:
 			case CompiledOpCode::kMember:
+			case CompiledOpCode::kIndex:
 				return false; // read in cells
 		}
 	}
@@ -746,8 +795,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			}
 			continue;
 		}
-		if (operation.fCode == CompiledOpCode::kMember) {
-			if (!ReadMember(operation)) {
+		if (operation.fCode == CompiledOpCode::kMember || operation.fCode == CompiledOpCode::kIndex) {
+			if (!(operation.fCode == CompiledOpCode::kMember ? ReadMember(operation) : ReadIndex(operation))) {
 				ClearRegisters();
 				return false;
 			}

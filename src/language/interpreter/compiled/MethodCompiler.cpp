@@ -290,28 +290,41 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				++ioAt;
 				ioExpression.fOperations.push_back({ CompiledOpCode::kElement, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
 				outOperand = { CompiledSource::kRegister, inner };
-			} else if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenMember) {
-				// "$o.a.b": each property read into the next register; a member call or an index
-				// in the path stays with the walk.
+			} else if (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
+				// "$o.a[i].b": each property or element read into the next register, an index into
+				// the one after it first; a member call stays with the walk.
 				const uint16_t inner = uint16_t(inRegister + 1);
-				if (inner >= kMaxRegisters) {
+				if (inner + 1 >= kMaxRegisters) {
 					fReason = "nesting";
 					return false;
 				}
 				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
 				CompiledOperand source = outOperand;
-				while (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenMember) {
-					const uBYTE* member = inTokens[ioAt++];
-					if (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenOpenParen || inTokens[ioAt][0] == TokenOpenBracket)) {
-						fReason = inTokens[ioAt][0] == TokenOpenParen ? "member call" : "member index";
-						return false;
-					}
-					if (fMethod.fMemberNames.size() > 0xFFFF) {
-						fReason = "members";
-						return false;
-					}
+				while (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
 					CompiledOperation operation{ CompiledOpCode::kMember, OpMultiply, false, CompiledRealStep::kCall, inner, source };
-					operation.fMember = MemberName(member);
+					const uBYTE* step = inTokens[ioAt++];
+					if (step[0] == TokenOpenBracket) {
+						operation.fCode = CompiledOpCode::kIndex;
+						operation.fMember = uint16_t(inner + 1);
+						if (!Expression(inTokens, ioAt, ioExpression, operation.fMember, false))
+							return false;
+						if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseBracket) {
+							fReason = "member index";
+							return false;
+						}
+						++ioAt;
+					} else {
+						if (fMethod.fMemberNames.size() > 0xFFFF) {
+							fReason = "members";
+							return false;
+						}
+						operation.fMember = MemberName(step);
+					}
+					if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen) {
+						fReason = "member call";
+						return false;
+					}
+					operation.fPathEnd = ioAt >= inTokens.size() || (inTokens[ioAt][0] != TokenMember && inTokens[ioAt][0] != TokenOpenBracket);
 					ioExpression.fOperations.push_back(operation);
 					source = { CompiledSource::kRegister, inner };
 				}
@@ -380,7 +393,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 	// Indexes, pointers, members and character indexes after an operand stay with the walk.
 	if (ioAt < inTokens.size()) {
 		uBYTE next = inTokens[ioAt][0];
-		if (next != TokenOperator && next != TokenCloseParen && next != TokenSemicolon && next != TokenCloseBrace) {
+		if (next != TokenOperator && next != TokenCloseParen && next != TokenSemicolon && next != TokenCloseBrace && next != TokenCloseBracket) {
 			fReason = std::string("after operand ") + GetTokenKindName(next);
 			return false;
 		}
@@ -396,7 +409,7 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 	}
 	ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inRegister + 1));
 	auto stops = [&](size_t inAt) {
-		return inAt >= inTokens.size() || inTokens[inAt][0] == TokenCloseParen || inTokens[inAt][0] == TokenCloseBrace || (inArgument && inTokens[inAt][0] == TokenSemicolon);
+		return inAt >= inTokens.size() || inTokens[inAt][0] == TokenCloseParen || inTokens[inAt][0] == TokenCloseBrace || inTokens[inAt][0] == TokenCloseBracket || (inArgument && inTokens[inAt][0] == TokenSemicolon);
 	};
 	// "(x)" alone is x: the walk moves the inner value over as it is. Only tried when the
 	// matching ")" ends the expression, and never tried twice: a retry at every level of
