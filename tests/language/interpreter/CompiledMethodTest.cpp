@@ -723,6 +723,37 @@ TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
 	}
 }
 
+// Pointers read as operands ("$p->"): to locals, process variables and texts, the value
+// changed between reads, a caller's local read by its callee, an ended run's local (the walk's
+// error), elements, arrays, objects and what follows the pointer (the walk's).
+TEST_F(CompiledMethodTest, PointersReadInCompiledLines)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("deref", "$p:=$1\n$0:=$p->+1");
+	AddMethod("mk", "$x:=1\n$0:=->$x");
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+	};
+	const Case cases[] = {
+		{ "$a:=5\n$p:=->$a\n$b:=$p->+1\n$a:=7\n$c:=$p->*2\n$t:=\"x\"\n$q:=->$t\n$s:=$q->+\"y\"\nIf ($p->=7)\n$y:=1\nEnd if", { "2: operand Dereference", "7: operand Dereference" } },
+		{ "g:=3\n$p:=->g\n$n:=0\nFor ($i;1;3)\n$n:=$n+$p->\ng:=g+1\nEnd for", { "2: operand Dereference" } },
+		{ "$a:=41\n$b:=deref(->$a)", { "2: operand Dereference" } },
+		{ "$p:=mk\n$v:=$p->\n$after:=1", {} },
+		{ "array_declare_long($arr;3)\n$arr{2}:=9\n$p:=->$arr{2}\n$v:=$p->+1\n$q:=->$arr\n$w:=$q->\n$e:=$q->{2}", { "3: operand Dereference", "5: operand Dereference", "7: after operand OpenBrace" } },
+		{ "$o:=object_new(\"a\";1)\n$p:=->$o\n$v:=$p->\n$u:=$p->.a", { "1: operand Command", "2: operand Dereference", "4: after operand Member" } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		ExpectSameBothWays(c.fText);
+	}
+}
+
 TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 {
 	AddMethod("sum", "$0:=$1+$2");
@@ -1104,7 +1135,7 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f($x)*f(2)\nf($s[[1]])\n$g:=$a+f(1)\n$h:=f(f(1))\nIf (f(1)=$a)\nEnd if",
 			{ "4: call arguments", "7: after operand OpenCharIndex", "8: variable before a call", "9: operand MethodCall" } },
 		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
-		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "1: after operand OpenCharIndex", "3: operand Dereference", "5: after operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
+		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "1: after operand OpenCharIndex", "3: operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
 		// Command lines: values and lone variables compiled (lone operators: see the
 		// operator_arguments run fixture); a method call among the arguments left to the walk.
 		{ "array_declare_long($a;0)\narray_elements_insert($a;$i+1;2)\narray_sort($a;>)\nalert_show(f(1))\nalert_show($t+\"x\";\"b\")", { "3: operand Operator", "4: method call in a command's arguments" } },

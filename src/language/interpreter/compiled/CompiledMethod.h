@@ -98,7 +98,9 @@ enum class CompiledOpCode : uint8_t {
 	kMember,
 	// Register fTarget becomes the element or property "[index]" of the collection or object the
 	// operand holds, the index in register fMember.
-	kIndex
+	kIndex,
+	// Register fTarget becomes the value of the variable the pointer in variable fOperand names.
+	kDereference
 };
 
 // A field read in an expression ("[Table]Field", no subfield path).

@@ -454,6 +454,10 @@ private:
 	// A kIndex operation, as the walk reads "[index]": a collection's element by a number, a
 	// plain object's property by a text; false, nothing raised, for the rest.
 	bool ReadIndex(const CompiledOperation& inOperation);
+	// A kDereference operation, as the walk reads "$p->" for a pointer to a whole variable whose
+	// value is a number, a boolean or a text; false, nothing raised, for the rest (a null or
+	// ended pointer, fields, elements, other values).
+	bool ReadDereference(const CompiledOperation& inOperation);
 	// The base of a kMember or kIndex operation; null when there is none.
 	const LanguageValue* PathBase(const CompiledOperand& inOperand)
 	{

@@ -6,6 +6,7 @@
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
+#include "language/objects/VQzPointer.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
@@ -233,6 +234,39 @@ bool SetPathValue(const VJSONValue& inValue, LanguageValue& ioTarget, VDBLanguag
 }
 
 } // namespace
+
+bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
+{
+	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	VQzPointer* pointer = variable && variable->GetCell().fKind == lkPointer ? GetCellPointerValue(variable->GetCell()) : nullptr;
+	if (!pointer || !pointer->IsVariable() || pointer->GetIndex1() >= 0)
+		return false;
+	VRefPtr<VQzPointer> hold(pointer);
+	// A pointer to a local names its run by the stack's serials: the chain is made first.
+	Materialize();
+	if (IsPointerFrameEnded(fContext, *pointer))
+		return false;
+	uBYTE name[256];
+	PointerNameToPascal(*pointer, name);
+	LanguageValue value;
+	value.fKind = lkUndefined;
+	value.fMode = 0;
+	if (!ReadIndexedVariable(fContext, pointer->GetScope(), name, -1, -1, value, fRun.fFrame, pointer->GetOwnerID())) {
+		ClearLanguageValue(value);
+		return false;
+	}
+	const uBYTE kind = value.fKind;
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkUndefined) {
+		ClearLanguageValue(value);
+		return false;
+	}
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
+	std::memcpy(&target, &value, sizeof(LanguageValue));
+	target.fMode = 0;
+	return true;
+}
 
 bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 {
@@ -581,6 +615,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 			case CompiledOpCode::kField:
 			case CompiledOpCode::kMember:
 			case CompiledOpCode::kIndex:
+			case CompiledOpCode::kDereference:
 				return false; // read in cells
 		}
 	}
@@ -795,8 +830,9 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			}
 			continue;
 		}
-		if (operation.fCode == CompiledOpCode::kMember || operation.fCode == CompiledOpCode::kIndex) {
-			if (!(operation.fCode == CompiledOpCode::kMember ? ReadMember(operation) : ReadIndex(operation))) {
+		if (operation.fCode == CompiledOpCode::kMember || operation.fCode == CompiledOpCode::kIndex || operation.fCode == CompiledOpCode::kDereference) {
+			const bool read = operation.fCode == CompiledOpCode::kMember ? ReadMember(operation) : operation.fCode == CompiledOpCode::kIndex ? ReadIndex(operation) : ReadDereference(operation);
+			if (!read) {
 				ClearRegisters();
 				return false;
 			}

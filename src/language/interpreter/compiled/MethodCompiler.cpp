@@ -290,6 +290,17 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				++ioAt;
 				ioExpression.fOperations.push_back({ CompiledOpCode::kElement, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
 				outOperand = { CompiledSource::kRegister, inner };
+			} else if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenDereference) {
+				// "$p->": the variable it names read into the next register.
+				const uint16_t inner = uint16_t(inRegister + 1);
+				if (inner >= kMaxRegisters) {
+					fReason = "nesting";
+					return false;
+				}
+				++ioAt;
+				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+				ioExpression.fOperations.push_back({ CompiledOpCode::kDereference, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
+				outOperand = { CompiledSource::kRegister, inner };
 			} else if (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
 				// "$o.a[i].b": each property or element read into the next register, an index into
 				// the one after it first; a member call stays with the walk.
