@@ -730,6 +730,7 @@ TEST_F(CompiledMethodTest, PointersReadInCompiledLines)
 {
 	fDatabase.SetAcceptsDotSyntax(true);
 	AddMethod("deref", "$p:=$1\n$0:=$p->+1");
+	AddMethod("twice", "$0:=$1->*2+$2->");
 	AddMethod("mk", "$x:=1\n$0:=->$x");
 	struct Case {
 		const char* fText;
@@ -739,6 +740,7 @@ TEST_F(CompiledMethodTest, PointersReadInCompiledLines)
 		{ "$a:=5\n$p:=->$a\n$b:=$p->+1\n$a:=7\n$c:=$p->*2\n$t:=\"x\"\n$q:=->$t\n$s:=$q->+\"y\"\nIf ($p->=7)\n$y:=1\nEnd if", { "2: operand Dereference", "7: operand Dereference" } },
 		{ "g:=3\n$p:=->g\n$n:=0\nFor ($i;1;3)\n$n:=$n+$p->\ng:=g+1\nEnd for", { "2: operand Dereference" } },
 		{ "$a:=41\n$b:=deref(->$a)", { "2: operand Dereference" } },
+		{ "$a:=4\n$t:=\"x\"\n$b:=twice(->$a;->$a)\n$c:=twice(->$t;->$a)\n$after:=1", { "3: operand Dereference", "4: operand Dereference" } },
 		{ "$p:=mk\n$v:=$p->\n$after:=1", {} },
 		{ "array_declare_long($arr;3)\n$arr{2}:=9\n$p:=->$arr{2}\n$v:=$p->+1\n$q:=->$arr\n$w:=$q->\n$e:=$q->{2}", { "3: operand Dereference", "5: operand Dereference", "7: after operand OpenBrace" } },
 		{ "$o:=object_new(\"a\";1)\n$p:=->$o\n$v:=$p->\n$u:=$p->.a", { "1: operand Command", "2: operand Dereference", "4: after operand Member" } },

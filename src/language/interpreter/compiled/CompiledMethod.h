@@ -99,7 +99,8 @@ enum class CompiledOpCode : uint8_t {
 	// Register fTarget becomes the element or property "[index]" of the collection or object the
 	// operand holds, the index in register fMember.
 	kIndex,
-	// Register fTarget becomes the value of the variable the pointer in variable fOperand names.
+	// Register fTarget becomes the value of the variable the pointer in fOperand (a variable or a
+	// parameter) names.
 	kDereference
 };
 

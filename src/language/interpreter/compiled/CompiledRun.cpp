@@ -237,8 +237,13 @@ bool SetPathValue(const VJSONValue& inValue, LanguageValue& ioTarget, VDBLanguag
 
 bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 {
-	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
-	VQzPointer* pointer = variable && variable->GetCell().fKind == lkPointer ? GetCellPointerValue(variable->GetCell()) : nullptr;
+	const LanguageValue* cell = nullptr;
+	if (inOperation.fOperand.fSource == CompiledSource::kParameter) {
+		cell = ParameterCell(inOperation.fOperand.fIndex);
+	} else if (const VQzVariable* variable = Bind(inOperation.fOperand.fIndex)) {
+		cell = &variable->GetCell();
+	}
+	VQzPointer* pointer = cell && cell->fKind == lkPointer ? GetCellPointerValue(*cell) : nullptr;
 	if (!pointer || !pointer->IsVariable() || pointer->GetIndex1() >= 0)
 		return false;
 	VRefPtr<VQzPointer> hold(pointer);

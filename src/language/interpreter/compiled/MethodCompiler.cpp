@@ -383,6 +383,18 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				return false;
 			}
 			outOperand = { CompiledSource::kParameter, uint16_t(number) };
+			if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenDereference) {
+				// "$1->": the variable the parameter's pointer names, into the next register.
+				const uint16_t inner = uint16_t(inRegister + 1);
+				if (inner >= kMaxRegisters) {
+					fReason = "nesting";
+					return false;
+				}
+				++ioAt;
+				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+				ioExpression.fOperations.push_back({ CompiledOpCode::kDereference, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
+				outOperand = { CompiledSource::kRegister, inner };
+			}
 			break;
 		}
 		case TokenOpenParen: {
