@@ -756,6 +756,29 @@ TEST_F(CompiledMethodTest, PointersReadInCompiledLines)
 	}
 }
 
+// Characters of texts read as operands ("$s[[i]]"): in loops, in conditions and arguments,
+// indexes computed, out of range, not numbers, -1, a character of what is no text (the walk's).
+TEST_F(CompiledMethodTest, CharactersReadInCompiledLines)
+{
+	const char* texts[] = {
+		"$s:=\"héllo\"\n$r:=\"\"\n$len:=text_length($s)\nFor ($i;$len;1;-1)\n$r:=$r+$s[[$i]]\nEnd for\n$n:=0\nFor ($i;1;$len)\nIf ($s[[$i]]=\"l\")\n$n:=$n+1\nEnd if\nEnd for\n$u:=text_uppercase($s[[1]])+$s[[1.6]]",
+		"$s:=\"abc\"\n$c:=$s[[4]]\n$after:=1",
+		"$s:=\"abc\"\n$c:=$s[[0]]\n$after:=1",
+		"$s:=\"abc\"\n$c:=$s[[-1]]\n$after:=1",
+		"$s:=\"abc\"\n$c:=$s[[\"x\"]]\n$after:=1",
+		"$s:=5\n$c:=$s[[1]]\n$after:=1",
+		"$c:=$missing[[1]]\n$after:=1",
+	};
+	for (const char* text : texts) {
+		std::string lines = text;
+		std::replace(lines.begin(), lines.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(lines.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), std::vector<std::string>{}) << text;
+		ExpectSameBothWays(text);
+	}
+}
+
 TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 {
 	AddMethod("sum", "$0:=$1+$2");
@@ -1135,17 +1158,17 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		// Calls in assignments, conditions and alone; not after a variable is read (outside
 		// arguments), nor inside arguments, nor in Case branches.
 		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f($x)*f(2)\nf($s[[1]])\n$g:=$a+f(1)\n$h:=f(f(1))\nIf (f(1)=$a)\nEnd if",
-			{ "4: call arguments", "7: after operand OpenCharIndex", "8: variable before a call", "9: operand MethodCall" } },
+			{ "4: call arguments", "8: variable before a call", "9: operand MethodCall" } },
 		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
-		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "1: after operand OpenCharIndex", "3: operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
+		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "3: operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
 		// Command lines: values and lone variables compiled (lone operators: see the
 		// operator_arguments run fixture); a method call among the arguments left to the walk.
 		{ "array_declare_long($a;0)\narray_elements_insert($a;$i+1;2)\narray_sort($a;>)\nalert_show(f(1))\nalert_show($t+\"x\";\"b\")", { "3: operand Operator", "4: method call in a command's arguments" } },
-		{ "If ($a[[1]]=\"x\")\nEnd if", { "1: condition: after operand OpenCharIndex" } },
+		{ "If ($a{1}{2}=\"x\")\nEnd if", { "1: condition: after operand OpenBrace" } },
 		// Element assignments: commands in the index and the value, not method calls.
 		{ "$a{$i+1}:=text_length(\"ab\")\n$a{text_length($s)}:=$x{2}*2\n$a{1}:=f(1)\n$a{1}{2}:=1\n<>a{1}:=1\na{2}:=\"x\"+value_to_text(2)", { "3: method call in an element assignment", "4: element target" } },
 		// Blocks the compiler does not take, and malformed ones, leave the whole method to the walk.
-		{ "Case of\n: ($a=1)\n$b:=1\n: ($a[[1]]=\"x\")\nElse\n$b:=2\nEnd case", { "4: condition: after operand OpenCharIndex" } },
+		{ "Case of\n: ($a=1)\n$b:=1\n: ($a{1}{2}=\"x\")\nElse\n$b:=2\nEnd case", { "4: condition: after operand OpenBrace" } },
 		{ "Case of\n: ($a=1)\nFor ($i;1;2)\n: ($a=2)\nEnd for\nEnd case", { "method: CaseBranch outside its Case of" } },
 		{ "Case of\nElse\n: ($a=1)\nEnd case", { "method: CaseBranch outside its Case of" } },
 		// For each: its steps and body compiled, its header read once per loop.

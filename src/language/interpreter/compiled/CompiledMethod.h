@@ -93,6 +93,7 @@ enum class CompiledOpCode : uint8_t {
 	// Register fTarget becomes the value of a field of its table's current record: the
 	// method's field fOperand.fIndex (CompiledMethod::fFields).
 	kField,
+	// The reads of parts of a value, last: the cell path takes them from kMember on.
 	// Register fTarget becomes the property fMember (CompiledMethod::fMemberNames) of the object
 	// the operand (a variable, or register fTarget for the next step of a path) holds.
 	kMember,
@@ -101,7 +102,10 @@ enum class CompiledOpCode : uint8_t {
 	kIndex,
 	// Register fTarget becomes the value of the variable the pointer in fOperand (a variable or a
 	// parameter) names.
-	kDereference
+	kDereference,
+	// Register fTarget becomes the character "[[index]]" of the text in variable fOperand, the
+	// index in register fMember.
+	kCharacter
 };
 
 // A field read in an expression ("[Table]Field", no subfield path).
@@ -133,7 +137,7 @@ struct CompiledOperation {
 	CompiledRealStep fRealStep = CompiledRealStep::kCall; // set in an fReals expression
 	uint16_t fTarget = 0;
 	CompiledOperand fOperand;
-	uint16_t fMember = 0; // a kMember's name, a kIndex's index register
+	uint16_t fMember = 0; // a kMember's name, a kIndex's or kCharacter's index register
 	// A kMember or kIndex that ends its path: its value is read by the operations that follow,
 	// so it must be a number, a boolean or a text (an object is the next step's base only).
 	bool fPathEnd = false;

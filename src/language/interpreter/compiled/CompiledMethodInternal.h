@@ -458,6 +458,9 @@ private:
 	// value is a number, a boolean or a text; false, nothing raised, for the rest (a null or
 	// ended pointer, fields, elements, other values).
 	bool ReadDereference(const CompiledOperation& inOperation);
+	// A kCharacter operation, as the walk reads "$s[[i]]" of a text; false, nothing raised, for
+	// the rest (another kind, an index that is no number or out of range).
+	bool ReadCharacter(const CompiledOperation& inOperation);
 	// The base of a kMember or kIndex operation; null when there is none.
 	const LanguageValue* PathBase(const CompiledOperand& inOperand)
 	{

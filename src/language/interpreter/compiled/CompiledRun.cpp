@@ -273,6 +273,28 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 	return true;
 }
 
+bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
+{
+	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	const LanguageValue& index = fRegisters[inOperation.fMember];
+	int32_t position = -1;
+	if (!variable || variable->GetCell().fKind != lkUnicodeText || !IsNumericValueKind(index.fKind) || !LanguageValueToLong(index, &position, false) || position == -1)
+		return false;
+	LanguageValue character;
+	character.fKind = lkUndefined;
+	character.fMode = 0;
+	if (GetTextCharacter(variable->GetCell(), position, character, true) != kLvOK || character.fKind != lkUnicodeText) {
+		ClearLanguageValue(character);
+		return false;
+	}
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
+	std::memcpy(&target, &character, sizeof(LanguageValue));
+	target.fMode = 0;
+	return true;
+}
+
 bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 {
 	const LanguageValue* base = PathBase(inOperation.fOperand);
@@ -621,6 +643,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 			case CompiledOpCode::kMember:
 			case CompiledOpCode::kIndex:
 			case CompiledOpCode::kDereference:
+			case CompiledOpCode::kCharacter:
 				return false; // read in cells
 		}
 	}
@@ -835,8 +858,11 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			}
 			continue;
 		}
-		if (operation.fCode == CompiledOpCode::kMember || operation.fCode == CompiledOpCode::kIndex || operation.fCode == CompiledOpCode::kDereference) {
-			const bool read = operation.fCode == CompiledOpCode::kMember ? ReadMember(operation) : operation.fCode == CompiledOpCode::kIndex ? ReadIndex(operation) : ReadDereference(operation);
+		if (operation.fCode >= CompiledOpCode::kMember) {
+			const bool read = operation.fCode == CompiledOpCode::kMember ? ReadMember(operation)
+				: operation.fCode == CompiledOpCode::kIndex           ? ReadIndex(operation)
+				: operation.fCode == CompiledOpCode::kDereference     ? ReadDereference(operation)
+																	  : ReadCharacter(operation);
 			if (!read) {
 				ClearRegisters();
 				return false;

@@ -290,6 +290,26 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				++ioAt;
 				ioExpression.fOperations.push_back({ CompiledOpCode::kElement, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
 				outOperand = { CompiledSource::kRegister, inner };
+			} else if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenCharIndex) {
+				// "$s[[i]]": the index into the register after the next, then the character.
+				const uint16_t inner = uint16_t(inRegister + 1);
+				if (inner + 1 >= kMaxRegisters) {
+					fReason = "nesting";
+					return false;
+				}
+				++ioAt;
+				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+				CompiledOperation operation{ CompiledOpCode::kCharacter, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand };
+				operation.fMember = uint16_t(inner + 1);
+				if (!Expression(inTokens, ioAt, ioExpression, operation.fMember, false))
+					return false;
+				if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseCharIndex) {
+					fReason = "character index";
+					return false;
+				}
+				++ioAt;
+				ioExpression.fOperations.push_back(operation);
+				outOperand = { CompiledSource::kRegister, inner };
 			} else if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenDereference) {
 				// "$p->": the variable it names read into the next register.
 				const uint16_t inner = uint16_t(inRegister + 1);
@@ -416,7 +436,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 	// Indexes, pointers, members and character indexes after an operand stay with the walk.
 	if (ioAt < inTokens.size()) {
 		uBYTE next = inTokens[ioAt][0];
-		if (next != TokenOperator && next != TokenCloseParen && next != TokenSemicolon && next != TokenCloseBrace && next != TokenCloseBracket) {
+		if (next != TokenOperator && next != TokenCloseParen && next != TokenSemicolon && next != TokenCloseBrace && next != TokenCloseBracket && next != TokenCloseCharIndex) {
 			fReason = std::string("after operand ") + GetTokenKindName(next);
 			return false;
 		}
@@ -432,7 +452,7 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 	}
 	ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inRegister + 1));
 	auto stops = [&](size_t inAt) {
-		return inAt >= inTokens.size() || inTokens[inAt][0] == TokenCloseParen || inTokens[inAt][0] == TokenCloseBrace || inTokens[inAt][0] == TokenCloseBracket || (inArgument && inTokens[inAt][0] == TokenSemicolon);
+		return inAt >= inTokens.size() || inTokens[inAt][0] == TokenCloseParen || inTokens[inAt][0] == TokenCloseBrace || inTokens[inAt][0] == TokenCloseBracket || inTokens[inAt][0] == TokenCloseCharIndex || (inArgument && inTokens[inAt][0] == TokenSemicolon);
 	};
 	// "(x)" alone is x: the walk moves the inner value over as it is. Only tried when the
 	// matching ")" ends the expression, and never tried twice: a retry at every level of
