@@ -10,9 +10,14 @@
 // that does not exist yet, a declared target of another kind) runs the line again through
 // the token walk, which gives the errors with their numbers and offsets. A built-in command
 // alone on its line is called with its arguments evaluated (CallCommandWithArguments), lone
-// variables passed as its syntax takes them; arguments it does not match so leave the line to
-// the walk. Lines the compiler does not take (commands whose syntax takes operators or
-// tokens, method calls inside expressions, member calls, object paths as targets ...) run
+// variables and operators passed as its syntax takes them; arguments it does not match so
+// leave the line to the walk; a collection's member function alone on its line likewise
+// (CallMemberWithValues). Operands read array elements, fields, object paths (".name",
+// "[index]", a collection's length), pointers ("$p->", "$1->") and characters ("$s[[i]]") of
+// what the operations take (numbers, booleans, texts); element, field and object property
+// assignments write in place. Lines the compiler does not take (commands whose syntax takes
+// tokens, method calls inside other calls' arguments or after a variable is read, member
+// calls inside expressions, pointer targets ...) run
 // through the token walk every time; a method with blocks it does not take (Use, SQL, or
 // blocks that do not pair up) runs through the token walk entirely. A For each header, and a
 // For header whose bounds do not compile, is read by the walk's reader once per loop; its steps
