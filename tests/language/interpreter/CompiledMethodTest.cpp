@@ -723,14 +723,16 @@ TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
 	}
 }
 
-// Pointers read as operands ("$p->"): to locals, process variables and texts, the value
-// changed between reads, a caller's local read by its callee, an ended run's local (the walk's
-// error), elements, arrays, objects and what follows the pointer (the walk's).
-TEST_F(CompiledMethodTest, PointersReadInCompiledLines)
+// Pointers read as operands ("$p->") and written through: to locals, process variables and
+// texts, the value changed between reads, a caller's local read and written by its callee, an
+// ended run's local (the walk's error), elements, arrays, objects and what follows the pointer
+// (the walk's).
+TEST_F(CompiledMethodTest, PointersInCompiledLines)
 {
 	fDatabase.SetAcceptsDotSyntax(true);
 	AddMethod("deref", "$p:=$1\n$0:=$p->+1");
 	AddMethod("twice", "$0:=$1->*2+$2->");
+	AddMethod("setp", "$1->:=$2*2");
 	AddMethod("mk", "$x:=1\n$0:=->$x");
 	struct Case {
 		const char* fText;
@@ -744,6 +746,15 @@ TEST_F(CompiledMethodTest, PointersReadInCompiledLines)
 		{ "$p:=mk\n$v:=$p->\n$after:=1", {} },
 		{ "array_declare_long($arr;3)\n$arr{2}:=9\n$p:=->$arr{2}\n$v:=$p->+1\n$q:=->$arr\n$w:=$q->\n$e:=$q->{2}", { "3: operand Dereference", "5: operand Dereference", "7: after operand OpenBrace" } },
 		{ "$o:=object_new(\"a\";1)\n$p:=->$o\n$v:=$p->\n$u:=$p->.a", { "1: operand Command", "2: operand Dereference", "4: after operand Member" } },
+		// Written through ("$p->:=", "$1->:="): a local, a text, a process variable, a caller's
+		// local by its callee; a declared variable, one that does not exist yet, an array, an
+		// element, an ended run's local, a method call in the value (the walk's).
+		{ "$a:=1\n$p:=->$a\nFor ($i;1;3)\n$p->:=$p->+$i\nEnd for\n$t:=\"x\"\n$q:=->$t\n$q->:=$q->+\"y\"\ng:=1\n$r:=->g\n$r->:=g*5", { "2: operand Dereference", "7: operand Dereference", "10: operand Dereference" } },
+		{ "$a:=0\nsetp(->$a;21)\n$b:=$a", { "2: operand Dereference" } },
+		{ "variable_declare_long($d)\n$d:=1\n$p:=->$d\n$p->:=2.7\n$q:=->$new\n$q->:=1\n$after:=1", { "3: operand Dereference", "5: operand Dereference" } },
+		{ "array_declare_long($arr;3)\n$p:=->$arr\n$p->:=2\n$q:=->$arr{2}\n$q->:=7\n$x:=$arr{2}", { "2: operand Dereference", "4: operand Dereference" } },
+		{ "$p:=mk\n$p->:=5\n$after:=1", {} },
+		{ "$a:=1\n$p:=->$a\n$p->:=deref($p)", { "2: operand Dereference", "3: method call in a pointer assignment" } },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);

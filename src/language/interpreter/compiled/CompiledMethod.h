@@ -233,7 +233,9 @@ enum class CompiledLineKind : uint8_t {
 	kAssignMember,
 	// "$c.name(a;b...)" alone on its line, a collection's member function called: fSlot the
 	// variable, fPath the name, fValue the arguments into the registers of fCommand.
-	kMemberCall
+	kMemberCall,
+	// "$p->:=value" or "$1->:=value": fPointer holds the pointer, fValue the value.
+	kAssignPointed
 };
 
 // The arguments of a kCommand line, in order: each a lone variable's slot, or the register its
@@ -275,6 +277,7 @@ struct CompiledLine {
 	const CompiledConstant* fUpdateConstant = nullptr;
 	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand, kMemberCall
 	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall
+	CompiledOperand fPointer; // kAssignPointed: a variable or a parameter
 };
 
 struct CompiledRunScratch;

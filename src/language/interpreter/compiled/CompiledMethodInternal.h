@@ -565,6 +565,13 @@ private:
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
 	// no such member, arguments the operations or the member's syntax do not take).
 	bool CallMemberLine(const CompiledLine& inLine);
+	// A kAssignPointed line, as the walk writes through a pointer to a whole variable that
+	// exists, undeclared, with a value of a kind the operations take; false, nothing written nor
+	// raised, for the rest.
+	bool StorePointed(const CompiledLine& inLine);
+	// The pointer a cell holds when it names a whole variable whose run (for a local) is there,
+	// the chain made; null for any other.
+	VQzPointer* VariablePointer(const LanguageValue* inCell);
 	// A kCommand line: its value arguments evaluated, the command called with them and its lone
 	// variables; the walk runs the line when they do not match as they stand.
 	[[gnu::noinline]] void ExecuteCommand(const CompiledLine& inLine);

@@ -235,6 +235,55 @@ bool SetPathValue(const VJSONValue& inValue, LanguageValue& ioTarget, VDBLanguag
 
 } // namespace
 
+VQzPointer* CompiledRun::VariablePointer(const LanguageValue* inCell)
+{
+	VQzPointer* pointer = inCell && inCell->fKind == lkPointer ? GetCellPointerValue(*inCell) : nullptr;
+	if (!pointer || !pointer->IsVariable() || pointer->GetIndex1() >= 0)
+		return nullptr;
+	// A pointer to a local names its run by the stack's serials: the chain is made first.
+	Materialize();
+	return IsPointerFrameEnded(fContext, *pointer) ? nullptr : pointer;
+}
+
+bool CompiledRun::StorePointed(const CompiledLine& inLine)
+{
+	const LanguageValue* cell = nullptr;
+	if (inLine.fPointer.fSource == CompiledSource::kParameter) {
+		cell = ParameterCell(inLine.fPointer.fIndex);
+	} else if (const VQzVariable* variable = Bind(inLine.fPointer.fIndex)) {
+		cell = &variable->GetCell();
+	}
+	VQzPointer* pointer = VariablePointer(cell);
+	if (!pointer)
+		return false;
+	VRefPtr<VQzPointer> hold(pointer);
+	uBYTE name[256];
+	PointerNameToPascal(*pointer, name);
+	LanguageValue current;
+	bool declared = false;
+	ReadVariableShallow(fContext, pointer->GetScope(), name, current, &declared, pointer->GetOwnerID());
+	if (current.fKind == lkUndefined || declared || IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
+		return false;
+	if (!Evaluate(inLine.fValue)) {
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	}
+	const uBYTE kind = fRegisters[0].fKind;
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText) {
+		ClearRegisters();
+		return false;
+	}
+	const int32_t result = fContext->AssignVariableFor(pointer->GetScope(), name, pointer->GetOwnerID(), fRegisters[0]);
+	ClearRegisters();
+	EndCalls();
+	if (result == -3)
+		RaiseError(kErrorMemoryFull);
+	return true;
+}
+
 bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 {
 	const LanguageValue* cell = nullptr;
@@ -243,14 +292,10 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 	} else if (const VQzVariable* variable = Bind(inOperation.fOperand.fIndex)) {
 		cell = &variable->GetCell();
 	}
-	VQzPointer* pointer = cell && cell->fKind == lkPointer ? GetCellPointerValue(*cell) : nullptr;
-	if (!pointer || !pointer->IsVariable() || pointer->GetIndex1() >= 0)
+	VQzPointer* pointer = VariablePointer(cell);
+	if (!pointer)
 		return false;
 	VRefPtr<VQzPointer> hold(pointer);
-	// A pointer to a local names its run by the stack's serials: the chain is made first.
-	Materialize();
-	if (IsPointerFrameEnded(fContext, *pointer))
-		return false;
 	uBYTE name[256];
 	PointerNameToPascal(*pointer, name);
 	LanguageValue value;
@@ -1466,6 +1511,16 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			BindLine();
 			if (!StoreElement(inLine)) {
 				// Past a call, the walk takes the line over with the results made so far.
+				if (fMadeCalls > 0)
+					WalkWithCalls(fRun.fTokens, nullptr);
+				else
+					WalkLine();
+			}
+			CheckStop();
+			break;
+		case CompiledLineKind::kAssignPointed:
+			BindLine();
+			if (!StorePointed(inLine)) {
 				if (fMadeCalls > 0)
 					WalkWithCalls(fRun.fTokens, nullptr);
 				else

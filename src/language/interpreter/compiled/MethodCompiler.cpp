@@ -1099,6 +1099,21 @@ CompileResult CompileCode(const VQzTokens& inCode)
 					} else if (compiler.fReason.empty()) {
 						compiler.fReason = "element target";
 					}
+				} else if (tokens.size() > 3 && (BoundScopeOf(tokens[0][0]) != kNoScope || (tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0)) && tokens[1][0] == TokenDereference && tokens[2][0] == TokenAssign) {
+					// "$p->:=value", "$1->:=value": the calls commands only.
+					at = 3;
+					const size_t callsBefore = method->fCalls.size();
+					compiler.StartExpression(true);
+					if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+						const bool commandsOnly = std::all_of(method->fCalls.begin() + std::ptrdiff_t(callsBefore), method->fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+						if (commandsOnly) {
+							line.fKind = CompiledLineKind::kAssignPointed;
+							line.fPointer = tokens[0][0] == TokenParameter ? CompiledOperand{ CompiledSource::kParameter, uint16_t(CellGet<int16_t>(tokens[0], 2)) }
+																		  : CompiledOperand{ CompiledSource::kVariable, compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0])) };
+						} else {
+							compiler.fReason = "method call in a pointer assignment";
+						}
+					}
 				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenMember && tokens[2][0] == TokenOpenParen) {
 					if (compiler.MemberCallLine(tokens, line))
 						line.fKind = CompiledLineKind::kMemberCall;
@@ -1154,7 +1169,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
 						}
 					}
-				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField && line.fKind != CompiledLineKind::kAssignMember && line.fKind != CompiledLineKind::kMemberCall) {
+				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField && line.fKind != CompiledLineKind::kAssignMember && line.fKind != CompiledLineKind::kMemberCall && line.fKind != CompiledLineKind::kAssignPointed) {
 					line.fKind = CompiledLineKind::kTokenWalk;
 					line.fValue = CompiledExpression();
 					compiler.StartExpression(false);
