@@ -265,6 +265,9 @@ public:
 	// Methods whose expressions also call the commands value_to_text, text_substring and
 	// text_length (see CommandCallsOfGeneratedLines).
 	void UseCommands(bool inUse) { fCommands = inUse; }
+	// Methods that also read and write an object's properties and a collection's elements
+	// through object notation, and values through a pointer (the database must take dots).
+	void UseObjectPaths(bool inUse) { fObjectPaths = inUse; }
 
 	std::string Method()
 	{
@@ -358,7 +361,15 @@ private:
 				fLines.push_back(Pick(0, 1) ? "$s:=$s+\"y\"" : "$t:=$t+$s");
 				break;
 			case 5:
-				// Lines left to the walk: character indexes, pointers, a command.
+				// Character indexes, pointers, a command, elements.
+				if (fObjectPaths && Pick(0, 1) == 0) {
+					// Paths whose parts may be missing or of another kind, the object and the
+					// collection replaced, a pointer written through.
+					static const char* const kPaths[] = { "$b:=$o.n", "$s:=$s+$o.t", "$o.n:=$a", "$o.t:=$s", "$o.k.x:=$b", "$a:=$o.k.x", "$c:=$o[$s]", "$o:=object_new(\"n\";$a;\"k\";object_new(\"x\";$b))",
+						"$a:=$l.length", "$b:=$l[$a]", "$l.push($a;$s)", "$l:=collection_create($b;$s)", "$p->:=$a", "$c:=$s[[$a]]", "$o.n:=$o.n+1", "$f:=$l[0]+$o.n" };
+					fLines.push_back(kPaths[Pick(0, 15)]);
+					break;
+				}
 				fLines.push_back(OneOf((const char* const[]){ "$c:=$s[[1]]", "$p:=->$a", "$b:=$p->", "alert_show(\"n\")", "$f:=$a{1}" }));
 				break;
 			case 6:
@@ -451,6 +462,7 @@ private:
 	bool fCalls = false;
 	bool fForEach = false;
 	bool fCommands = false;
+	bool fObjectPaths = false;
 };
 
 } // namespace
@@ -460,6 +472,22 @@ TEST_F(CompiledMethodTest, GeneratedMethodsLeaveWhatTheWalkLeaves)
 	MethodGenerator generator(20261217);
 	for (int n = 0; n < 400; ++n) {
 		std::string text = generator.Method();
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+// Object paths, collection members and pointers among the generated lines, read and written
+// over values that change kind as the lines run.
+TEST_F(CompiledMethodTest, GeneratedObjectPathsLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	MethodGenerator generator(20261221);
+	generator.UseObjectPaths(true);
+	generator.UseCommands(true);
+	for (int n = 0; n < 300; ++n) {
+		std::string text = "$o:=object_new(\"n\";1;\"t\";\"x\")\n$l:=collection_create(1;\"a\")\n$p:=->$b\n" + generator.Method();
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
 			return;
