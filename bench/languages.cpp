@@ -79,6 +79,7 @@ struct Work {
 	std::string fLua;
 	// The Python and Lua programs print "$name=value" lines that qzlang's listing must hold.
 	bool fChecked = false;
+	bool fDot = false; // the method uses object notation
 };
 
 // What the command prints, or "" when it fails.
@@ -125,7 +126,7 @@ bool SameResults(const std::string& inQz, const std::string& inPython, const std
 void RunWork(benchmark::State& ioState, const Work& inWork)
 {
 	std::string name = inWork.fName;
-	std::string qz = "'" + QzlangPath() + "' run ";
+	std::string qz = "'" + QzlangPath() + "' " + (inWork.fDot ? "--dot " : "") + "run ";
 	if (!inWork.fQzMethod.empty()) {
 		size_t equal = inWork.fQzMethod.find('=');
 		std::string method = inWork.fQzMethod.substr(0, equal);
@@ -358,6 +359,84 @@ void BM_TextFindReplace(benchmark::State& ioState)
 	RunWork(ioState, work);
 }
 
+// 100,000 objects pushed into a collection, filtered in a For each by a property, ordered by
+// another and written as JSON.
+void BM_ObjectsCollection(benchmark::State& ioState)
+{
+	static const Work work{ "objects",
+		"$c:=collection_create\n"
+		"For ($i;1;100000)\n"
+		"  $c.push(object_create(\"id\";$i;\"name\";\"n\"+value_to_text($i%1000);\"score\";($i*7919)%1000))\n"
+		"End for\n"
+		"$n:=0\n"
+		"$sum:=0\n"
+		"For each ($o;$c)\n"
+		"  If ($o.score>500)\n"
+		"    $n:=$n+1\n"
+		"    $sum:=$sum+$o.id\n"
+		"  End if\n"
+		"End for each\n"
+		"$top:=$c.orderBy(\"score desc\")\n"
+		"$best:=$top[0].id\n"
+		"$text:=json_text_from_value($c)\n"
+		"$len:=text_length($text)\n"
+		"$text:=\"\"\n"
+		"$c:=collection_create\n"
+		"$top:=$c\n",
+		"",
+		"import json\n"
+		"def run():\n"
+		"    c = []\n"
+		"    for i in range(1, 100001):\n"
+		"        c.append({'id': i, 'name': 'n' + str(i % 1000), 'score': (i * 7919) % 1000})\n"
+		"    n = 0\n"
+		"    s = 0\n"
+		"    for o in c:\n"
+		"        if o['score'] > 500:\n"
+		"            n = n + 1\n"
+		"            s = s + o['id']\n"
+		"    top = sorted(c, key=lambda o: o['score'], reverse=True)\n"
+		"    best = top[0]['id']\n"
+		"    text = json.dumps(c, separators=(',', ':'))\n"
+		"    return n, s, best, len(text)\n"
+		"n, s, best, length = run()\n"
+		"print('$n=' + str(n))\n"
+		"print('$sum=' + str(s))\n"
+		"print('$best=' + str(best))\n"
+		"print('$len=' + str(length))\n",
+		"local function run()\n"
+		"  local c = {}\n"
+		"  for i = 1, 100000 do\n"
+		"    c[i] = { id = i, name = 'n' .. (i % 1000), score = (i * 7919) % 1000 }\n"
+		"  end\n"
+		"  local n, s = 0, 0\n"
+		"  for _, o in ipairs(c) do\n"
+		"    if o.score > 500 then\n"
+		"      n = n + 1\n"
+		"      s = s + o.id\n"
+		"    end\n"
+		"  end\n"
+		"  local top = {}\n"
+		"  for i = 1, #c do top[i] = c[i] end\n"
+		"  table.sort(top, function(a, b) if a.score ~= b.score then return a.score > b.score end return a.id < b.id end)\n"
+		"  local best = top[1].id\n"
+		"  local parts = {}\n"
+		"  for i = 1, #c do\n"
+		"    local o = c[i]\n"
+		"    parts[i] = '{\"id\":' .. o.id .. ',\"name\":\"' .. o.name .. '\",\"score\":' .. o.score .. '}'\n"
+		"  end\n"
+		"  local text = '[' .. table.concat(parts, ',') .. ']'\n"
+		"  return n, s, best, #text\n"
+		"end\n"
+		"local n, s, best, len = run()\n"
+		"print('$n=' .. n)\n"
+		"print('$sum=' .. s)\n"
+		"print('$best=' .. best)\n"
+		"print('$len=' .. len)\n",
+		true, true };
+	RunWork(ioState, work);
+}
+
 std::string ToolPath(const char* inTool)
 {
 	return (std::filesystem::path(QzlangPath()).parent_path() / inTool).string();
@@ -413,3 +492,4 @@ BENCHMARK(BM_ArrayWords)->Iterations(5)->UseManualTime()->Unit(benchmark::kMilli
 BENCHMARK(BM_ArrayEdits)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MethodWithCommand)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextFindReplace)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectsCollection)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

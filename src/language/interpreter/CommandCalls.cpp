@@ -16,6 +16,7 @@
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VJSONArray.h"
 #include "platform/base/VString.h"
 
 #include <algorithm>
@@ -851,7 +852,7 @@ namespace {
 
 // The walk of CallCommandWithTokens over arguments already evaluated: false, with no error
 // raised, where the walk would raise one or would read the arguments' tokens.
-bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValue* ioValues, int32_t inCount, bool inUnicode)
+bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValue* ioValues, int32_t inCount, bool inUnicode, bool inMember = false)
 {
 	if (inNodeCount == 0)
 		return inCount == 0;
@@ -872,7 +873,7 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 		else if (current.fItem == 10 && next < inCount && IsArrayKind(ioValues[next].fKind))
 			return false;
 		else
-			matched = next < inCount && FitValueToItem(current.fItem, ioValues[next], inUnicode, false, true);
+			matched = next < inCount && FitValueToItem(current.fItem, ioValues[next], inUnicode, inMember, true);
 		if (matched) {
 			if (current.fItem == 0)
 				return true;
@@ -883,7 +884,9 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 				node = normalize(current.fNext);
 			continue;
 		}
-		if (current.fAlt > 0) {
+		// As in the walk, an optional item that finds the arguments ended is left out, its
+		// alternative link notwithstanding.
+		if (current.fAlt > 0 && !(current.fOptional && next == inCount)) {
 			node = normalize(current.fAlt);
 			continue;
 		}
@@ -1099,6 +1102,52 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 	return true;
 }
 
+bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
+{
+	VDBLanguageContext* context = ioRun.fContext;
+	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments || !inFunction.IsAnalysed() || (!inFunction.GetBody() && inFunction.GetCommandNumber() <= 0))
+		return false;
+	const auto* syntax = static_cast<const uBYTE*>(inFunction.GetSyntaxBuffer().GetDataPtr());
+	const int32_t size = int32_t(inFunction.GetSyntaxBuffer().GetDataSize());
+	int32_t count = syntax && size >= kSyntaxHeaderBytes ? CellGet<int16_t>(syntax, 0) : 0;
+	if (count <= 0 || kSyntaxHeaderBytes + kSyntaxNodeBytes * count > size)
+		return false; // the walk's errors
+	if (!MatchCommandValues(syntax, count, ioArguments, inCount, IsContextUnicode(context), true))
+		return false;
+	LanguageValue* pointers[kMaxCommandArguments];
+	for (int32_t i = 0; i < inCount; ++i) {
+		ioArguments[i].fMode = kPassLiteral;
+		pointers[i] = &ioArguments[i];
+	}
+	if (outResult.fKind != lkUndefined)
+		ClearLanguageValue(outResult);
+	VRefPtr<VQzMemberFunction> holdFunction(&inFunction);
+	VRefPtr<VJSONArray> holdReceiver(inReceiver);
+	CommandCallBlock block;
+	block.result = &outResult;
+	block.frame = ioRun.fFrame;
+	block.params = inCount > 0 ? pointers : nullptr;
+	block.count = inCount;
+	// The line is the frame's current one while the member runs, as when the walk calls it.
+	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
+	int16_t code;
+	if (inFunction.GetBody()) {
+		block.commandNumber = -1;
+		inFunction.GetBody()(inReceiver, block);
+		code = context->CheckErrorsAfterCommand(false);
+	} else {
+		block.commandNumber = inFunction.GetCommandNumber();
+		code = context->CallCommand(block);
+	}
+	ioRun.fFrame->SwapCurrentTokens(previous);
+	if (code != 0)
+		SetLanguageErrorCode(context, code);
+	outCode = context->GetLanguageErrorCode();
+	for (int32_t i = 0; i < inCount; ++i)
+		ClearLanguageValue(ioArguments[i]);
+	return true;
+}
+
 namespace {
 
 // What a lone variable is read as for a value item: the kinds its evaluation gives as they are.
@@ -1142,6 +1191,18 @@ bool MatchCommandArguments(const uBYTE* inSyntax, int32_t inNodeCount, CommandAr
 			matched = next == inCount;
 		} else if (next >= inCount) {
 			matched = false;
+		} else if (ioArguments[next].fOperator != CommandArgument::kNoOperatorArgument) {
+			// A lone operator matches an operator item as the walk's MatchOperator does, and no
+			// variable or field item (the walk reads no reference from it); what the walk makes
+			// of it for a value item ("*" as a value's star) is the walk's.
+			if (IsOperatorItem(item))
+				matched = OperatorForItem(item, ioArguments[next].fOperator) == ioArguments[next].fOperator;
+			else if (item >= 14 && item <= 22)
+				matched = false;
+			else
+				return false;
+			if (matched)
+				outByReference[next] = false;
 		} else if (item == 14 || item == 16 || item == 21 || item == 22) {
 			// A variable: a lone one is taken as it; anything else the walk reads as a reference.
 			if (!ioArguments[next].fName)
@@ -1255,7 +1316,9 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 	LanguageValue* pointers[kMaxCommandArguments];
 	for (int32_t i = 0; i < inCount; ++i) {
 		CommandArgument& argument = ioArguments[i];
-		if (byReference[i]) {
+		if (argument.fOperator != CommandArgument::kNoOperatorArgument) {
+			MakeOperatorReferenceCell(argument.fValue, argument.fOperator);
+		} else if (byReference[i]) {
 			ReleaseParameterCell(argument.fValue);
 			MakeVariableReferenceCell(argument.fValue, argument.fScope, 0, argument.fName, -1, -1);
 		} else {

@@ -65,11 +65,13 @@ struct CommandArgument {
 	const uBYTE* fName = nullptr; // a lone variable's Pascal name; null for a value
 	uBYTE fScope = 0;
 	const LanguageValue* fCell = nullptr; // the lone variable's value where it is kept; null: none
+	uBYTE fOperator = kNoOperatorArgument; // a lone operator's code (">" of array_sort($a;>))
+	static constexpr uBYTE kNoOperatorArgument = 0xFF;
 };
 
 // Whether a command's syntax takes only items CallCommandWithArguments matches (values,
-// variables, "e", operators it leaves out, the end): such a line's arguments may be evaluated
-// before the call.
+// variables, "e", operators, the end): such a line's arguments may be evaluated before the
+// call.
 bool CommandTakesArguments(int16_t inCommand);
 // Such a command that changes nothing: its calls may stand inside expressions.
 bool CommandReadsArguments(int16_t inCommand);
@@ -91,6 +93,13 @@ struct CommandMatchMemo {
 	std::atomic<uint64_t> fKey{ 0 }; // 0: nothing matched yet
 	std::atomic<const uBYTE*> fSyntax{ nullptr };
 };
+
+// Calls a collection's member function (the receiver inReceiver) with arguments already
+// evaluated, matched against its syntax as the walk matches a member call's tokens; false, and
+// nothing done, when they do not match as they stand (the walk then makes the call). The
+// values are cleared after; outResult takes the result, outCode the context's error code.
+[[nodiscard]] bool CallMemberWithValues(VQzMemberFunction& inFunction, ulmo::VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun,
+	int16_t& outCode);
 
 // Calls such a command with arguments already evaluated (matched against its syntax as the
 // token walk matches them, converted in place, then cleared); outResult takes its result and

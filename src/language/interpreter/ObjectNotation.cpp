@@ -47,8 +47,9 @@ void SetFromJSON(const VJSONValue& inValue, LanguageValue& ioCell, calculLink& i
 		ClearLanguageValue(ioCell);
 }
 
-// A real index must round the same way away from zero and to even (2.5 is refused).
-bool IndexFromNumber(double inNumber, int32_t& outIndex)
+} // namespace
+
+bool ObjectNotationIndex(double inNumber, int32_t& outIndex)
 {
 	if (!std::isfinite(inNumber))
 		return false;
@@ -59,6 +60,8 @@ bool IndexFromNumber(double inNumber, int32_t& outIndex)
 	outIndex = int32_t(away);
 	return true;
 }
+
+namespace {
 
 // "(" after a member that is no function.
 bool RefuseCall(calculLink& ioCursor, int16_t inError)
@@ -116,7 +119,7 @@ bool ReadMemberName(bool inOfObject, const uBYTE* inToken, int32_t& outIndex, VS
 	if (IsNumericValueKind(value->fKind)) {
 		double number = 0;
 		LanguageValueToReal(*value, &number, false);
-		if (!IndexFromNumber(number, outIndex)) {
+		if (!ObjectNotationIndex(number, outIndex)) {
 			RaiseEvalError(kErrorBadIndex, &ioCursor);
 			return false;
 		}

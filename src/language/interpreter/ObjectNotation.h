@@ -21,6 +21,10 @@ struct LanguageValue;
 // ioFailed says that an earlier step failed (nothing is done then) and is set on failure.
 void ApplyObjectNotation(bool& ioFailed, LanguageValue& ioValue, const uBYTE* inFirst, calculLink& ioCursor);
 
+// The index a number designates in "[number]": a real must round the same way away from zero
+// and to even (2.5 is refused). False for no index.
+bool ObjectNotationIndex(double inNumber, int32_t& outIndex);
+
 // Reads one access: a member token's name, or the bracketed expression after "[" (an index,
 // with its decimal text as the name, or a name). inOfObject tells whether the value accessed
 // is an object (for the error number). False with an error raised when it fails.

@@ -266,6 +266,9 @@ public:
 	// Methods whose expressions also call the commands value_to_text, text_substring and
 	// text_length (see CommandCallsOfGeneratedLines).
 	void UseCommands(bool inUse) { fCommands = inUse; }
+	// Methods that also read and write an object's properties and a collection's elements
+	// through object notation, and values through a pointer (the database must take dots).
+	void UseObjectPaths(bool inUse) { fObjectPaths = inUse; }
 
 	std::string Method()
 	{
@@ -359,7 +362,15 @@ private:
 				fLines.push_back(Pick(0, 1) ? "$s:=$s+\"y\"" : "$t:=$t+$s");
 				break;
 			case 5:
-				// Lines left to the walk: character indexes, pointers, a command.
+				// Character indexes, pointers, a command, elements.
+				if (fObjectPaths && Pick(0, 1) == 0) {
+					// Paths whose parts may be missing or of another kind, the object and the
+					// collection replaced, a pointer written through.
+					static const char* const kPaths[] = { "$b:=$o.n", "$s:=$s+$o.t", "$o.n:=$a", "$o.t:=$s", "$o.k.x:=$b", "$a:=$o.k.x", "$c:=$o[$s]", "$o:=object_new(\"n\";$a;\"k\";object_new(\"x\";$b))",
+						"$a:=$l.length", "$b:=$l[$a]", "$l.push($a;$s)", "$l:=collection_create($b;$s)", "$p->:=$a", "$c:=$s[[$a]]", "$o.n:=$o.n+1", "$f:=$l[0]+$o.n" };
+					fLines.push_back(kPaths[Pick(0, 15)]);
+					break;
+				}
 				fLines.push_back(OneOf((const char* const[]){ "$c:=$s[[1]]", "$p:=->$a", "$b:=$p->", "alert_show(\"n\")", "$f:=$a{1}" }));
 				break;
 			case 6:
@@ -452,6 +463,7 @@ private:
 	bool fCalls = false;
 	bool fForEach = false;
 	bool fCommands = false;
+	bool fObjectPaths = false;
 };
 
 } // namespace
@@ -461,6 +473,22 @@ TEST_F(CompiledMethodTest, GeneratedMethodsLeaveWhatTheWalkLeaves)
 	MethodGenerator generator(20261217);
 	for (int n = 0; n < 400; ++n) {
 		std::string text = generator.Method();
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+// Object paths, collection members and pointers among the generated lines, read and written
+// over values that change kind as the lines run.
+TEST_F(CompiledMethodTest, GeneratedObjectPathsLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	MethodGenerator generator(20261221);
+	generator.UseObjectPaths(true);
+	generator.UseCommands(true);
+	for (int n = 0; n < 300; ++n) {
+		std::string text = "$o:=object_new(\"n\";1;\"t\";\"x\")\n$l:=collection_create(1;\"a\")\n$p:=->$b\n" + generator.Method();
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
 			return;
@@ -549,7 +577,27 @@ public:
 			SetRealValue(outValue, 42);
 		return 0;
 	}
-	int16_t WriteField(VDBLanguageContext*, int16_t, int16_t, const FieldPath&, int32_t, const LanguageValue&) override { return kErrorUnavailable; }
+	// Texts into Name and numbers into Age are written (logged); another kind is refused (-2),
+	// [People]Gone is not there.
+	int16_t WriteField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, int32_t inElement, const LanguageValue& inValue) override
+	{
+		++sFieldWriteTries;
+		if (inTable != 1 || inField > 2)
+			return kErrorUnavailable;
+		const bool text = inValue.fKind == lkUnicodeText || inValue.fKind == lkTextHandle;
+		if (inField == 1 ? !text : (inValue.fKind != lkReal && inValue.fKind != lkLongInteger))
+			return -2;
+		VString shown;
+		double number = 0;
+		if (text)
+			LanguageValueToString(inValue, shown);
+		else if (LanguageValueToReal(inValue, &number, false))
+			shown.FromLong(int32_t(number));
+		sFieldWrites.push_back(std::to_string(inField) + "@" + std::to_string(inElement) + "=" + shown.ToUTF8());
+		return 0;
+	}
+	static inline int sFieldWriteTries = 0;
+	static inline std::vector<std::string> sFieldWrites;
 };
 
 } // namespace
@@ -594,6 +642,181 @@ TEST_F(CompiledMethodTest, FieldsInCompiledLines)
 		ExpectSameBothWays(c.fText);
 	}
 	FieldAccessSlot().Install(saved);
+}
+
+// Fields written by assignments: the same writes both ways, in order; a write the field access
+// refuses goes to the walk, which raises its error (tried once more), a value the operations do
+// not take too; a method call in the value, a subfield or an element are the walk's.
+TEST_F(CompiledMethodTest, FieldAssignmentsInCompiledLines)
+{
+	fDatabase.AddTable(1, VString("People"));
+	fDatabase.AddField(1, 1, VString("Name"));
+	fDatabase.AddField(1, 2, VString("Age"));
+	fDatabase.AddField(1, 3, VString("Gone"));
+	static VPeopleFields sPeople;
+	IFieldAccess* saved = FieldAccessSlot().Install(&sPeople);
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+		std::vector<std::string> fWrites;
+		int fTries[2]; // walked, compiled
+	};
+	const Case cases[] = {
+		{ "$n:=2\n[People]Name:=\"Bob\"+value_to_text($n)\n[People]Age:=$n*1.5\n$after:=1", {}, { "1@-1=Bob2", "2@-1=3" }, { 2, 2 } },
+		{ "For ($i;1;3)\n[People]Age:=[People]Age+$i\nEnd for", {}, { "2@-1=43", "2@-1=44", "2@-1=45" }, { 3, 3 } },
+		// Refused, not there, a value that fails: the walk's errors, nothing written.
+		{ "[People]Name:=5\n$after:=1", {}, {}, { 1, 2 } },
+		{ "[People]Gone:=\"x\"+text_substring(\"ab\";2)\n$after:=1", {}, {}, { 1, 2 } },
+		{ "[People]Age:=1+\"x\"\n$after:=1", {}, {}, { 0, 0 } },
+		{ "$s:=\"a\"\n[People]Name:=$s+$missing\n$after:=1", {}, {}, { 0, 0 } },
+		{ "[People]Name:=f(\"x\")\n[People]Name{2}:=\"y\"", { "1: method call in a field assignment", "2: statement FieldRef" }, { "1@-1=x", "1@3=y" }, { 2, 2 } },
+	};
+	AddMethod("f", "$0:=$1");
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		BothWays([&](bool inCompiled) {
+			VPeopleFields::sFieldWriteTries = 0;
+			VPeopleFields::sFieldWrites.clear();
+			Run(c.fText);
+			EXPECT_EQ(VPeopleFields::sFieldWrites, c.fWrites);
+			EXPECT_EQ(VPeopleFields::sFieldWriteTries, c.fTries[inCompiled]);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+	FieldAccessSlot().Install(saved);
+}
+
+// Object properties read as operands and written by assignments: what the walk leaves and
+// raises, paths through objects, missing properties, a path through what is no object,
+// collections and member calls (the walk's), the object changed between reads.
+TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("f", "$0:=$1");
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+	};
+	const Case cases[] = {
+		{ "$o:=object_new(\"a\";1;\"b\";\"x\";\"c\";object_new(\"d\";2.5;\"A\";3))\n$s:=$o.b+\"!\"+value_to_text($o.a)\n$n:=$o.c.d*2+$o.c.A\nIf ($o.a=1)\n$y:=$o.c.d\nEnd if", { "1: operand Command" } },
+		{ "$o:=object_new(\"a\";1)\n$m:=0\n$m:=$o.missing\n$u:=$o.missing.deep\n$after:=1", { "1: operand Command" } },
+		{ "$o:=object_new(\"b\";\"x\")\n$bad:=$o.b.x\n$after:=1", { "1: operand Command" } },
+		{ "$t:=\"x\"\n$bad:=$t.length\n$after:=1", {} },
+		{ "$o:=object_new(\"l\";collection_create(1;2;3))\n$k:=$o.l.length+1\n$f:=$o.l[1]\n$g:=$o.l.indexOf(2)", { "1: operand Command", "4: member call" } },
+		// Elements and properties by index: numbers rounded as the walk rounds them, a half
+		// refused, past the end, below 0, a text on an object, a number on an object, a text on
+		// a collection (the walk's), paths on through an element.
+		{ "$c:=collection_create(5;6;7)\n$n:=0\nFor ($i;0;$c.length-1)\n$n:=$n+$c[$i]*$c[$c.length-1-$i]\nEnd for\n$r:=$c[1.4]+$c[0.6]", {} },
+		{ "$c:=collection_create(5;6;7)\n$bad:=$c[2.5]\n$after:=1", {} },
+		{ "$c:=collection_create(5;6;7)\n$bad:=$c[3]\n$after:=1", {} },
+		{ "$c:=collection_create(5;6;7)\n$bad:=$c[-1]\n$after:=1", {} },
+		{ "$c:=collection_create(5;6;7)\n$bad:=$c[\"length\"]+$c[\"x\"]\n$after:=1", {} },
+		// A path that ends on an object or a collection is the walk's: the operations move only
+		// numbers, booleans and texts on (the value is then read again through what it names).
+		{ "$o:=object_new(\"x\";object_new(\"y\";1))\n$x:=$o.x\n$c:=collection_create(1)\n$c:=$o.x\n$first:=$c.y\n$z:=$o.x.y+$x.y\n$o.x.y:=5\n$w:=$x.y", { "1: operand Command" } },
+		{ "$o:=object_new(\"a\";1;\"l\";collection_create(object_new(\"x\";\"y\")))\n$k:=\"a\"\n$s:=$o[$k]+$o[\"l\"].length\n$t:=$o.l[0].x+$o[\"l\"][0][\"x\"]\n$u:=$o[0]\n$after:=1", { "1: operand Command" } },
+		{ "$o:=object_new(\"n\";0)\n$sum:=0\nFor ($i;1;4)\n$sum:=$sum+$o.n\n$o:=object_new(\"n\";$i)\nEnd for", { "1: operand Command", "5: operand Command" } },
+		{ "$list:=object_new(\"rows\";object_new(\"first\";\"r1\"))\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+$list.rows.first+\",\"\nEnd for", { "1: operand Command" } },
+		// Properties written: new and replaced, through a path, the value's own reads of the
+		// object, an undefined value (the walk removes the property), paths through what is no
+		// object (the walk's errors), a collection's element and a method call (the walk's).
+		{ "$o:=object_new(\"a\";1;\"c\";object_new(\"d\";2))\n$o.b:=\"x\"+value_to_text($o.a)\n$o.a:=$o.a+1\n$o.c.d:=$o.c.d*10\n$o.c.e:=$o.b=\"x1\"\n$n:=$o.a+$o.c.d", { "1: operand Command" } },
+		{ "$o:=object_new(\"n\";0)\nFor ($i;1;5)\n$o.n:=$o.n+$i\nEnd for\n$n:=$o.n", { "1: operand Command" } },
+		{ "$o:=object_new(\"a\";1;\"b\";2)\n$o.a:=$missing\n$after:=1", { "1: operand Command" } },
+		{ "$o:=object_new(\"a\";1)\n$o.a.b:=2\n$after:=1", { "1: operand Command" } },
+		{ "$o:=object_new(\"a\";1)\n$o.z.b:=2\n$after:=1", { "1: operand Command" } },
+		{ "$t:=\"x\"\n$t.b:=2\n$after:=1", {} },
+		{ "$o:=object_new(\"l\";collection_create(1;2))\n$o.l[1]:=5\n$o.k:=f(1)\n$o.a[[1]]:=\"x\"", { "1: operand Command", "2: object path", "3: method call in a path assignment", "4: object path" } },
+		// A collection's member functions called on their own lines: values of every kind,
+		// arguments the member's syntax converts or refuses (the walk's errors), no such member,
+		// no collection, an empty argument list and a method call (the walk's).
+		{ "$c:=collection_create(0)\nFor ($i;1;5)\n$c.push($i*2;\"t\"+value_to_text($i))\nEnd for\n$c.insert(1;\"x\")\n$c.push(object_new(\"a\";1))\n$s:=json_text_from_value($c)", { "6: operand Command" } },
+		{ "$c:=collection_create(3;1;2)\n$c.insert(\"x\";1)\n$after:=1", {} },
+		{ "$c:=collection_create(3;1;2)\n$c.nosuch(1)\n$after:=1", {} },
+		{ "$t:=\"x\"\n$t.push(1)\n$after:=1", {} },
+		{ "$c:=collection_create(3;1;2)\n$c.push()\n$c.push(f(1))\n$c.sort()\n$s:=json_text_from_value($c)", { "2: member call", "3: method call in a member's arguments", "4: member call" } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		ExpectSameBothWays(c.fText);
+	}
+}
+
+// Pointers read as operands ("$p->") and written through: to locals, process variables and
+// texts, the value changed between reads, a caller's local read and written by its callee, an
+// ended run's local (the walk's error), elements, arrays, objects and what follows the pointer
+// (the walk's).
+TEST_F(CompiledMethodTest, PointersInCompiledLines)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("deref", "$p:=$1\n$0:=$p->+1");
+	AddMethod("twice", "$0:=$1->*2+$2->");
+	AddMethod("setp", "$1->:=$2*2");
+	AddMethod("mk", "$x:=1\n$0:=->$x");
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+	};
+	const Case cases[] = {
+		{ "$a:=5\n$p:=->$a\n$b:=$p->+1\n$a:=7\n$c:=$p->*2\n$t:=\"x\"\n$q:=->$t\n$s:=$q->+\"y\"\nIf ($p->=7)\n$y:=1\nEnd if", { "2: operand Dereference", "7: operand Dereference" } },
+		{ "g:=3\n$p:=->g\n$n:=0\nFor ($i;1;3)\n$n:=$n+$p->\ng:=g+1\nEnd for", { "2: operand Dereference" } },
+		{ "$a:=41\n$b:=deref(->$a)", { "2: operand Dereference" } },
+		{ "$a:=4\n$t:=\"x\"\n$b:=twice(->$a;->$a)\n$c:=twice(->$t;->$a)\n$after:=1", { "3: operand Dereference", "4: operand Dereference" } },
+		{ "$p:=mk\n$v:=$p->\n$after:=1", {} },
+		{ "array_declare_long($arr;3)\n$arr{2}:=9\n$p:=->$arr{2}\n$v:=$p->+1\n$q:=->$arr\n$w:=$q->\n$e:=$q->{2}", { "3: operand Dereference", "5: operand Dereference", "7: after operand OpenBrace" } },
+		{ "$o:=object_new(\"a\";1)\n$p:=->$o\n$v:=$p->\n$u:=$p->.a", { "1: operand Command", "2: operand Dereference", "4: after operand Member" } },
+		// Written through ("$p->:=", "$1->:="): a local, a text, a process variable, a caller's
+		// local by its callee; a declared variable, one that does not exist yet, an array, an
+		// element, an ended run's local, a method call in the value (the walk's).
+		{ "$a:=1\n$p:=->$a\nFor ($i;1;3)\n$p->:=$p->+$i\nEnd for\n$t:=\"x\"\n$q:=->$t\n$q->:=$q->+\"y\"\ng:=1\n$r:=->g\n$r->:=g*5", { "2: operand Dereference", "7: operand Dereference", "10: operand Dereference" } },
+		{ "$a:=0\nsetp(->$a;21)\n$b:=$a", { "2: operand Dereference" } },
+		{ "variable_declare_long($d)\n$d:=1\n$p:=->$d\n$p->:=2.7\n$q:=->$new\n$q->:=1\n$after:=1", { "3: operand Dereference", "5: operand Dereference" } },
+		{ "array_declare_long($arr;3)\n$p:=->$arr\n$p->:=2\n$q:=->$arr{2}\n$q->:=7\n$x:=$arr{2}", { "2: operand Dereference", "4: operand Dereference" } },
+		{ "$p:=mk\n$p->:=5\n$after:=1", {} },
+		{ "$a:=1\n$p:=->$a\n$p->:=deref($p)", { "2: operand Dereference", "3: method call in a pointer assignment" } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		ExpectSameBothWays(c.fText);
+	}
+}
+
+// Characters of texts read as operands ("$s[[i]]"): in loops, in conditions and arguments,
+// indexes computed, out of range, not numbers, -1, a character of what is no text (the walk's).
+TEST_F(CompiledMethodTest, CharactersReadInCompiledLines)
+{
+	const char* texts[] = {
+		"$s:=\"héllo\"\n$r:=\"\"\n$len:=text_length($s)\nFor ($i;$len;1;-1)\n$r:=$r+$s[[$i]]\nEnd for\n$n:=0\nFor ($i;1;$len)\nIf ($s[[$i]]=\"l\")\n$n:=$n+1\nEnd if\nEnd for\n$u:=text_uppercase($s[[1]])+$s[[1.6]]",
+		"$s:=\"abc\"\n$c:=$s[[4]]\n$after:=1",
+		"$s:=\"abc\"\n$c:=$s[[0]]\n$after:=1",
+		"$s:=\"abc\"\n$c:=$s[[-1]]\n$after:=1",
+		"$s:=\"abc\"\n$c:=$s[[\"x\"]]\n$after:=1",
+		"$s:=5\n$c:=$s[[1]]\n$after:=1",
+		"$c:=$missing[[1]]\n$after:=1",
+	};
+	for (const char* text : texts) {
+		std::string lines = text;
+		std::replace(lines.begin(), lines.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(lines.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), std::vector<std::string>{}) << text;
+		ExpectSameBothWays(text);
+	}
 }
 
 TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
@@ -975,17 +1198,17 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		// Calls in assignments, conditions and alone; not after a variable is read (outside
 		// arguments), nor inside arguments, nor in Case branches.
 		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f($x)*f(2)\nf($s[[1]])\n$g:=$a+f(1)\n$h:=f(f(1))\nIf (f(1)=$a)\nEnd if",
-			{ "4: call arguments", "7: after operand OpenCharIndex", "8: variable before a call", "9: operand MethodCall" } },
+			{ "4: call arguments", "8: variable before a call", "9: operand MethodCall" } },
 		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
-		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "1: after operand OpenCharIndex", "3: operand Dereference", "5: after operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
-		// Command lines: values and lone variables compiled; a syntax with operators, a method
-		// call among the arguments, left to the walk.
+		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "3: operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
+		// Command lines: values and lone variables compiled (lone operators: see the
+		// operator_arguments run fixture); a method call among the arguments left to the walk.
 		{ "array_declare_long($a;0)\narray_elements_insert($a;$i+1;2)\narray_sort($a;>)\nalert_show(f(1))\nalert_show($t+\"x\";\"b\")", { "3: operand Operator", "4: method call in a command's arguments" } },
-		{ "If ($a[[1]]=\"x\")\nEnd if", { "1: condition: after operand OpenCharIndex" } },
+		{ "If ($a{1}{2}=\"x\")\nEnd if", { "1: condition: after operand OpenBrace" } },
 		// Element assignments: commands in the index and the value, not method calls.
-		{ "$a{$i+1}:=text_length(\"ab\")\n$a{text_length($s)}:=$x{2}*2\n$a{1}:=f(1)\n$a{1}{2}:=1\n<>a{1}:=1", { "3: method call in an element assignment", "4: element target", "5: statement InterprocessVariable" } },
+		{ "$a{$i+1}:=text_length(\"ab\")\n$a{text_length($s)}:=$x{2}*2\n$a{1}:=f(1)\n$a{1}{2}:=1\n<>a{1}:=1\na{2}:=\"x\"+value_to_text(2)", { "3: method call in an element assignment", "4: element target" } },
 		// Blocks the compiler does not take, and malformed ones, leave the whole method to the walk.
-		{ "Case of\n: ($a=1)\n$b:=1\n: ($a[[1]]=\"x\")\nElse\n$b:=2\nEnd case", { "4: condition: after operand OpenCharIndex" } },
+		{ "Case of\n: ($a=1)\n$b:=1\n: ($a{1}{2}=\"x\")\nElse\n$b:=2\nEnd case", { "4: condition: after operand OpenBrace" } },
 		{ "Case of\n: ($a=1)\nFor ($i;1;2)\n: ($a=2)\nEnd for\nEnd case", { "method: CaseBranch outside its Case of" } },
 		{ "Case of\nElse\n: ($a=1)\nEnd case", { "method: CaseBranch outside its Case of" } },
 		// For each: its steps and body compiled, its header read once per loop.

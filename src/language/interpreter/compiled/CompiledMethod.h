@@ -10,9 +10,14 @@
 // that does not exist yet, a declared target of another kind) runs the line again through
 // the token walk, which gives the errors with their numbers and offsets. A built-in command
 // alone on its line is called with its arguments evaluated (CallCommandWithArguments), lone
-// variables passed as its syntax takes them; arguments it does not match so leave the line to
-// the walk. Lines the compiler does not take (commands whose syntax takes operators or
-// tokens, method calls inside expressions, fields, object paths ...) run
+// variables and operators passed as its syntax takes them; arguments it does not match so
+// leave the line to the walk; a collection's member function alone on its line likewise
+// (CallMemberWithValues). Operands read array elements, fields, object paths (".name",
+// "[index]", a collection's length), pointers ("$p->", "$1->") and characters ("$s[[i]]") of
+// what the operations take (numbers, booleans, texts); element, field and object property
+// assignments write in place. Lines the compiler does not take (commands whose syntax takes
+// tokens, method calls inside other calls' arguments or after a variable is read, member
+// calls inside expressions, pointer targets ...) run
 // through the token walk every time; a method with blocks it does not take (Use, SQL, or
 // blocks that do not pair up) runs through the token walk entirely. A For each header, and a
 // For header whose bounds do not compile, is read by the walk's reader once per loop; its steps
@@ -49,6 +54,7 @@
 // and carries no token offsets, so that a later ahead-of-time compiler can translate it
 // with the declared kinds of the locals.
 
+#include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
 #include <algorithm>
@@ -91,7 +97,20 @@ enum class CompiledOpCode : uint8_t {
 	kElement,
 	// Register fTarget becomes the value of a field of its table's current record: the
 	// method's field fOperand.fIndex (CompiledMethod::fFields).
-	kField
+	kField,
+	// The reads of parts of a value, last: the cell path takes them from kMember on.
+	// Register fTarget becomes the property fMember (CompiledMethod::fMemberNames) of the object
+	// the operand (a variable, or register fTarget for the next step of a path) holds.
+	kMember,
+	// Register fTarget becomes the element or property "[index]" of the collection or object the
+	// operand holds, the index in register fMember.
+	kIndex,
+	// Register fTarget becomes the value of the variable the pointer in fOperand (a variable or a
+	// parameter) names.
+	kDereference,
+	// Register fTarget becomes the character "[[index]]" of the text in variable fOperand, the
+	// index in register fMember.
+	kCharacter
 };
 
 // A field read in an expression ("[Table]Field", no subfield path).
@@ -123,6 +142,10 @@ struct CompiledOperation {
 	CompiledRealStep fRealStep = CompiledRealStep::kCall; // set in an fReals expression
 	uint16_t fTarget = 0;
 	CompiledOperand fOperand;
+	uint16_t fMember = 0; // a kMember's name, a kIndex's or kCharacter's index register
+	// A kMember or kIndex that ends its path: its value is read by the operations that follow,
+	// so it must be a number, a boolean or a text (an object is the next step's base only).
+	bool fPathEnd = false;
 };
 
 // An operation of a pure method's expression as its frames run it (see CompiledMethod::fPure):
@@ -202,7 +225,17 @@ enum class CompiledLineKind : uint8_t {
 	kAssignElement, // "$a{index}:=value": fSlot the local array, fEnd the index, fValue the value
 	// A built-in command alone on its line (fCommand): fValue evaluates its value arguments into
 	// their registers; lone variables are passed as the syntax takes them.
-	kCommand
+	kCommand,
+	// "[Table]Field:=value": fSlot the method's field (CompiledMethod::fFields), fValue the value.
+	kAssignField,
+	// "$o.a.b:=value": fSlot the variable, fPath the names (CompiledMethod::fMemberNames), the last
+	// the property written; fValue the value.
+	kAssignMember,
+	// "$c.name(a;b...)" alone on its line, a collection's member function called: fSlot the
+	// variable, fPath the name, fValue the arguments into the registers of fCommand.
+	kMemberCall,
+	// "$p->:=value" or "$1->:=value": fPointer holds the pointer, fValue the value.
+	kAssignPointed
 };
 
 // The arguments of a kCommand line, in order: each a lone variable's slot, or the register its
@@ -210,8 +243,9 @@ enum class CompiledLineKind : uint8_t {
 struct CompiledCommandLine {
 	int16_t fCommand = 0;
 	struct Argument {
-		uint16_t fSlot = 0xFFFF; // kNoSlot: a value
+		uint16_t fSlot = 0xFFFF; // kNoSlot: a value or an operator
 		uint16_t fRegister = 0;
+		uBYTE fOperator = 0xFF; // a lone operator's code (0xFF: none)
 	};
 	std::vector<Argument> fArguments;
 };
@@ -241,7 +275,9 @@ struct CompiledLine {
 	bool fUpdatesNumber = false;
 	uBYTE fUpdateOperator = 0;
 	const CompiledConstant* fUpdateConstant = nullptr;
-	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand
+	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand, kMemberCall
+	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall
+	CompiledOperand fPointer; // kAssignPointed: a variable or a parameter
 };
 
 struct CompiledRunScratch;
@@ -293,6 +329,7 @@ public:
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
 	std::vector<CompiledField> fFields;
+	std::vector<ulmo::VString> fMemberNames; // of the kMember operations
 	uint16_t fRegisters = 1;
 	unsigned fScopesUsed = 0; // a bit per scope of the slots, set once they are all bound
 	// Whether the method reads and writes nothing but its parameters and real constants:

@@ -15,6 +15,7 @@
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/ObjectNotation.h"
 #include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/Operators.h"
 #include "language/interpreter/OperatorsInternal.h"
@@ -446,6 +447,28 @@ private:
 	bool ReadElement(const CompiledOperation& inOperation);
 	// A kField operation: the field's value into its register; false when the walk must read it.
 	bool ReadField(const CompiledOperation& inOperation);
+	// A kMember operation: a plain object's property into its register, as the walk reads
+	// ".name"; false, nothing raised, for what the walk reads (no object, an object of its
+	// own implementation, a member function).
+	bool ReadMember(const CompiledOperation& inOperation);
+	// A kIndex operation, as the walk reads "[index]": a collection's element by a number, a
+	// plain object's property by a text; false, nothing raised, for the rest.
+	bool ReadIndex(const CompiledOperation& inOperation);
+	// A kDereference operation, as the walk reads "$p->" for a pointer to a whole variable whose
+	// value is a number, a boolean or a text; false, nothing raised, for the rest (a null or
+	// ended pointer, fields, elements, other values).
+	bool ReadDereference(const CompiledOperation& inOperation);
+	// A kCharacter operation, as the walk reads "$s[[i]]" of a text; false, nothing raised, for
+	// the rest (another kind, an index that is no number or out of range).
+	bool ReadCharacter(const CompiledOperation& inOperation);
+	// The base of a kMember or kIndex operation; null when there is none.
+	const LanguageValue* PathBase(const CompiledOperand& inOperand)
+	{
+		if (inOperand.fSource == CompiledSource::kRegister)
+			return &fRegisters[inOperand.fIndex];
+		const VQzVariable* variable = Bind(inOperand.fIndex);
+		return variable ? &variable->GetCell() : nullptr;
+	}
 	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
 	[[gnu::noinline]] bool CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
@@ -537,6 +560,18 @@ private:
 	}
 	bool StoreLocal(const CompiledLine& inLine);
 	bool StoreElement(const CompiledLine& inLine);
+	bool StoreField(const CompiledLine& inLine);
+	bool StoreMember(const CompiledLine& inLine);
+	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
+	// no such member, arguments the operations or the member's syntax do not take).
+	bool CallMemberLine(const CompiledLine& inLine);
+	// A kAssignPointed line, as the walk writes through a pointer to a whole variable that
+	// exists, undeclared, with a value of a kind the operations take; false, nothing written nor
+	// raised, for the rest.
+	bool StorePointed(const CompiledLine& inLine);
+	// The pointer a cell holds when it names a whole variable whose run (for a local) is there,
+	// the chain made; null for any other.
+	VQzPointer* VariablePointer(const LanguageValue* inCell);
 	// A kCommand line: its value arguments evaluated, the command called with them and its lone
 	// variables; the walk runs the line when they do not match as they stand.
 	[[gnu::noinline]] void ExecuteCommand(const CompiledLine& inLine);

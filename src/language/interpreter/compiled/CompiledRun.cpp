@@ -3,6 +3,14 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/values/LanguageArray.h"
+#include "language/values/LanguageValueJSON.h"
+#include "language/objects/VQzMemberFunctions.h"
+#include "language/objects/VQzPointer.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+
 namespace compiled {
 
 // "$a{index}:=value" as the walk writes it, in the array's own cell; false, nothing changed
@@ -48,10 +56,124 @@ bool CompiledRun::StoreElement(const CompiledLine& inLine)
 		ClearRegisters();
 		return false;
 	}
-	const bool set = SetArrayElementValue(array, position, -1, fRegisters[0], fRun.fFrame);
+	// The value is the line's own: moved into the element where SetArrayElementValue copies it,
+	// with its errors.
+	const int32_t result = SetLanguageArrayElement(array, position, -1, fRegisters[0], kSetElementConvert | kSetElementMove);
 	ClearRegisters();
 	EndCalls();
-	return set || HasError();
+	if (result != kLvOK)
+		RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorWrongKind, fRun.fFrame);
+	return true;
+}
+
+// "[Table]Field:=value" through the field access, as the walk writes it; false, nothing
+// written nor raised, for what the walk runs: a value the operations do not take, a write the
+// field access refuses (the walk tries it again and raises its error at its offset).
+bool CompiledRun::StoreField(const CompiledLine& inLine)
+{
+	if (!Evaluate(inLine.fValue)) {
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	}
+	const CompiledField& field = fMethod.fFields[inLine.fSlot];
+	FieldPath path;
+	path.fCount = 0;
+	const int16_t result = FieldAccessSlot().Get().WriteField(fContext, field.fTable, field.fField, path, -1, fRegisters[0]);
+	ClearRegisters();
+	if (result != 0)
+		return false;
+	EndCalls();
+	return true;
+}
+
+// "$o.a.b:=value" as the walk writes it (ExecuteObjectPathLine), the path read before the value;
+// false, nothing changed nor raised, for what the walk runs: a path through what is not a plain
+// object, a shared or read-only target, a value the operations do not take or that has no JSON
+// form.
+bool CompiledRun::StoreMember(const CompiledLine& inLine)
+{
+	const VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable || variable->GetCell().fKind != lkObject)
+		return false;
+	auto* object = static_cast<VJSONObject*>(GetCellReference(variable->GetCell()));
+	if (!object)
+		return false;
+	VRefPtr<VJSONObject> hold(object);
+	const std::vector<uint16_t>& path = inLine.fPath;
+	for (size_t i = 0; i + 1 < path.size(); ++i) {
+		if (object->GetImplementation())
+			return false;
+		const VJSONValue step = object->GetProperty(fMethod.fMemberNames[path[i]]);
+		object = step.GetObject();
+		if (!object)
+			return false;
+		hold = VRefPtr<VJSONObject>(object);
+	}
+	if (object->GetImplementation() || object->IsShared() || !object->IsWritable())
+		return false;
+	if (!Evaluate(inLine.fValue)) {
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	}
+	VJSONValue value;
+	const LanguageValue& result = fRegisters[0];
+	const bool converted = result.fKind != lkUndefined && LanguageValueToJSON(result, value, fContext->GetCodeModeFlags()) == 0;
+	ClearRegisters();
+	if (!converted)
+		return false;
+	object->SetProperty(fMethod.fMemberNames[path.back()], std::move(value));
+	EndCalls();
+	fContext->CheckErrorsAfterCommand(false);
+	return true;
+}
+
+bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
+{
+	const VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable || variable->GetCell().fKind != lkCollection)
+		return false;
+	auto* collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
+	VQzMemberFunction* function = collection ? CollectionMemberFinderSlot().Get().FindMemberFunction(fMethod.fMemberNames[inLine.fPath[0]]) : nullptr;
+	if (!function)
+		return false;
+	VRefPtr<VJSONArray> hold(collection);
+	if (!Evaluate(inLine.fValue)) {
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	}
+	const size_t count = inLine.fCommand->fArguments.size();
+	LanguageValue arguments[kMaxCallArguments];
+	for (size_t i = 0; i < count; ++i) {
+		LanguageValue& value = fRegisters[inLine.fCommand->fArguments[i].fRegister];
+		std::memcpy(&arguments[i], &value, sizeof(LanguageValue));
+		value.fKind = lkUndefined;
+		value.fMode = 0;
+	}
+	fPrecisionKnown = false; // the member may run code that sets it
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	int16_t code = 0;
+	const bool called = CallMemberWithValues(*function, collection, arguments, int32_t(count), result, fRun, code);
+	ClearLanguageValue(result);
+	if (!called) {
+		for (size_t i = 0; i < count; ++i)
+			ClearLanguageValue(arguments[i]);
+		ClearRegisters();
+		return false;
+	}
+	ClearRegisters();
+	EndCalls();
+	return true;
 }
 
 // The element an index register designates, read as the walk reads $a{i}; false, nothing
@@ -86,6 +208,192 @@ bool CompiledRun::ReadField(const CompiledOperation& inOperation)
 	}
 	target.fMode = 0;
 	return true;
+}
+
+namespace {
+
+// A path step's JSON value into its register as the walk's SetFromJSON sets it; false for what
+// the walk reads otherwise (a member function, an object that reads itself) and, at the path's
+// end, for what is no number, boolean, text or nothing (the operations move only those on).
+bool SetPathValue(const VJSONValue& inValue, LanguageValue& ioTarget, VDBLanguageContext* inContext, bool inPathEnd)
+{
+	if (const VJSONObject* inner = inValue.GetObject(); inner && inner->GetImplementation())
+		return false;
+	if (inPathEnd && !(inValue.IsUndefined() || inValue.IsNull() || inValue.IsString() || inValue.IsNumber() || inValue.IsBool()))
+		return false;
+	if (ioTarget.fKind != lkUndefined)
+		ClearLanguageValue(ioTarget);
+	ioTarget.fMode = 0;
+	if (inValue.IsUndefined())
+		return true;
+	bool owned = false;
+	if (SetLanguageValueFromJSON(inValue, ioTarget, inContext->GetCodeModeFlags(), &owned) != 0)
+		ClearLanguageValue(ioTarget);
+	ioTarget.fMode = 0;
+	return true;
+}
+
+} // namespace
+
+VQzPointer* CompiledRun::VariablePointer(const LanguageValue* inCell)
+{
+	VQzPointer* pointer = inCell && inCell->fKind == lkPointer ? GetCellPointerValue(*inCell) : nullptr;
+	if (!pointer || !pointer->IsVariable() || pointer->GetIndex1() >= 0)
+		return nullptr;
+	// A pointer to a local names its run by the stack's serials: the chain is made first.
+	Materialize();
+	return IsPointerFrameEnded(fContext, *pointer) ? nullptr : pointer;
+}
+
+bool CompiledRun::StorePointed(const CompiledLine& inLine)
+{
+	const LanguageValue* cell = nullptr;
+	if (inLine.fPointer.fSource == CompiledSource::kParameter) {
+		cell = ParameterCell(inLine.fPointer.fIndex);
+	} else if (const VQzVariable* variable = Bind(inLine.fPointer.fIndex)) {
+		cell = &variable->GetCell();
+	}
+	VQzPointer* pointer = VariablePointer(cell);
+	if (!pointer)
+		return false;
+	VRefPtr<VQzPointer> hold(pointer);
+	uBYTE name[256];
+	PointerNameToPascal(*pointer, name);
+	LanguageValue current;
+	bool declared = false;
+	ReadVariableShallow(fContext, pointer->GetScope(), name, current, &declared, pointer->GetOwnerID());
+	if (current.fKind == lkUndefined || declared || IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
+		return false;
+	if (!Evaluate(inLine.fValue)) {
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	}
+	const uBYTE kind = fRegisters[0].fKind;
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText) {
+		ClearRegisters();
+		return false;
+	}
+	const int32_t result = fContext->AssignVariableFor(pointer->GetScope(), name, pointer->GetOwnerID(), fRegisters[0]);
+	ClearRegisters();
+	EndCalls();
+	if (result == -3)
+		RaiseError(kErrorMemoryFull);
+	return true;
+}
+
+bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
+{
+	const LanguageValue* cell = nullptr;
+	if (inOperation.fOperand.fSource == CompiledSource::kParameter) {
+		cell = ParameterCell(inOperation.fOperand.fIndex);
+	} else if (const VQzVariable* variable = Bind(inOperation.fOperand.fIndex)) {
+		cell = &variable->GetCell();
+	}
+	VQzPointer* pointer = VariablePointer(cell);
+	if (!pointer)
+		return false;
+	VRefPtr<VQzPointer> hold(pointer);
+	uBYTE name[256];
+	PointerNameToPascal(*pointer, name);
+	LanguageValue value;
+	value.fKind = lkUndefined;
+	value.fMode = 0;
+	if (!ReadIndexedVariable(fContext, pointer->GetScope(), name, -1, -1, value, fRun.fFrame, pointer->GetOwnerID())) {
+		ClearLanguageValue(value);
+		return false;
+	}
+	const uBYTE kind = value.fKind;
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkUndefined) {
+		ClearLanguageValue(value);
+		return false;
+	}
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
+	std::memcpy(&target, &value, sizeof(LanguageValue));
+	target.fMode = 0;
+	return true;
+}
+
+bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
+{
+	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	const LanguageValue& index = fRegisters[inOperation.fMember];
+	int32_t position = -1;
+	if (!variable || variable->GetCell().fKind != lkUnicodeText || !IsNumericValueKind(index.fKind) || !LanguageValueToLong(index, &position, false) || position == -1)
+		return false;
+	LanguageValue character;
+	character.fKind = lkUndefined;
+	character.fMode = 0;
+	if (GetTextCharacter(variable->GetCell(), position, character, true) != kLvOK || character.fKind != lkUnicodeText) {
+		ClearLanguageValue(character);
+		return false;
+	}
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
+	std::memcpy(&target, &character, sizeof(LanguageValue));
+	target.fMode = 0;
+	return true;
+}
+
+bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
+{
+	const LanguageValue* base = PathBase(inOperation.fOperand);
+	LanguageValue& index = fRegisters[inOperation.fMember];
+	if (!base)
+		return false;
+	if (base->fKind == lkCollection) {
+		auto* collection = static_cast<VJSONArray*>(GetCellReference(*base));
+		double number = 0;
+		int32_t at = -1;
+		if (!collection || !IsNumericValueKind(index.fKind) || !LanguageValueToReal(index, &number, false) || !ObjectNotationIndex(number, at) || at < 0 || VSize(at) >= collection->GetCount())
+			return false;
+		VRefPtr<VJSONArray> hold(collection); // the register may be the base
+		const VJSONValue element = collection->GetNth(VSize(at));
+		return SetPathValue(element, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
+	}
+	if (base->fKind != lkObject || !IsTextKind(index.fKind))
+		return false;
+	auto* object = static_cast<VJSONObject*>(GetCellReference(*base));
+	VString name;
+	if (!object || object->GetImplementation() || !LanguageValueToString(index, name))
+		return false;
+	VRefPtr<VJSONObject> hold(object);
+	const VJSONValue property = object->GetProperty(name);
+	return SetPathValue(property, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
+}
+
+bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
+{
+	const LanguageValue* base = PathBase(inOperation.fOperand);
+	if (!base)
+		return false;
+	if (base->fKind == lkCollection) {
+		// ".length" of a collection; its member functions are the walk's.
+		static const VString kLength("length");
+		auto* collection = static_cast<VJSONArray*>(GetCellReference(*base));
+		if (!collection || !fMethod.fMemberNames[inOperation.fMember].EqualToString(kLength, true))
+			return false;
+		const int32_t count = int32_t(collection->GetCount());
+		LanguageValue& target = fRegisters[inOperation.fTarget];
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		SetLongValue(target, count);
+		target.fMode = 0;
+		return true;
+	}
+	if (base->fKind != lkObject)
+		return false;
+	auto* object = static_cast<VJSONObject*>(GetCellReference(*base));
+	if (!object || object->GetImplementation())
+		return false;
+	VRefPtr<VJSONObject> hold(object); // the register may be the base
+	const VJSONValue property = object->GetProperty(fMethod.fMemberNames[inOperation.fMember]);
+	return SetPathValue(property, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
 }
 
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
@@ -377,6 +685,10 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 				break;
 			case CompiledOpCode::kElement:
 			case CompiledOpCode::kField:
+			case CompiledOpCode::kMember:
+			case CompiledOpCode::kIndex:
+			case CompiledOpCode::kDereference:
+			case CompiledOpCode::kCharacter:
 				return false; // read in cells
 		}
 	}
@@ -591,6 +903,17 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			}
 			continue;
 		}
+		if (operation.fCode >= CompiledOpCode::kMember) {
+			const bool read = operation.fCode == CompiledOpCode::kMember ? ReadMember(operation)
+				: operation.fCode == CompiledOpCode::kIndex           ? ReadIndex(operation)
+				: operation.fCode == CompiledOpCode::kDereference     ? ReadDereference(operation)
+																	  : ReadCharacter(operation);
+			if (!read) {
+				ClearRegisters();
+				return false;
+			}
+			continue;
+		}
 		if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
 			ClearLanguageValue(target);
 		const LanguageValue* operand = View(operation.fOperand);
@@ -800,6 +1123,9 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 {
 	outArgument.fValue.fKind = lkUndefined;
 	outArgument.fValue.fMode = 0;
+	outArgument.fOperator = inPlanned.fOperator;
+	if (inPlanned.fOperator != CommandArgument::kNoOperatorArgument)
+		return;
 	if (inPlanned.fSlot != kNoSlot) {
 		outArgument.fName = fMethod.GetSlotName(inPlanned.fSlot);
 		outArgument.fScope = fMethod.GetSlotScope(inPlanned.fSlot);
@@ -1185,6 +1511,46 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			BindLine();
 			if (!StoreElement(inLine)) {
 				// Past a call, the walk takes the line over with the results made so far.
+				if (fMadeCalls > 0)
+					WalkWithCalls(fRun.fTokens, nullptr);
+				else
+					WalkLine();
+			}
+			CheckStop();
+			break;
+		case CompiledLineKind::kAssignPointed:
+			BindLine();
+			if (!StorePointed(inLine)) {
+				if (fMadeCalls > 0)
+					WalkWithCalls(fRun.fTokens, nullptr);
+				else
+					WalkLine();
+			}
+			CheckStop();
+			break;
+		case CompiledLineKind::kMemberCall:
+			BindLine();
+			if (!CallMemberLine(inLine)) {
+				if (fMadeCalls > 0)
+					WalkWithCalls(fRun.fTokens, nullptr);
+				else
+					WalkLine();
+			}
+			CheckStop();
+			break;
+		case CompiledLineKind::kAssignMember:
+			BindLine();
+			if (!StoreMember(inLine)) {
+				if (fMadeCalls > 0)
+					WalkWithCalls(fRun.fTokens, nullptr);
+				else
+					WalkLine();
+			}
+			CheckStop();
+			break;
+		case CompiledLineKind::kAssignField:
+			BindLine();
+			if (!StoreField(inLine)) {
 				if (fMadeCalls > 0)
 					WalkWithCalls(fRun.fTokens, nullptr);
 				else

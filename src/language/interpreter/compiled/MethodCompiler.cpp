@@ -73,8 +73,20 @@ public:
 	bool CommandLine(const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine);
 	std::string fReason;
 
+	// A "[Table]Field" target into ioLine.fSlot; false, with the reason, for what the walk writes
+	// (the default table, a subfield path).
+	bool AssignedField(const uBYTE* inToken, CompiledLine& ioLine);
+	// "$o.a.b:=": the variable and the names into ioLine, outAt past ":="; false, with the reason,
+	// for another path (an index, a call, a character).
+	bool AssignedPath(const std::vector<const uBYTE*>& inTokens, size_t& outAt, CompiledLine& ioLine);
+	// "$c.name(a;b...)" alone on its line: the arguments into ioLine (kMemberCall); false, with
+	// the reason, when the walk runs the line.
+	bool MemberCallLine(const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine);
+	uint16_t MemberName(const uBYTE* inToken); // its index among the method's member names
+
 private:
 	uint16_t Constant(const uBYTE* inToken);
+	uint16_t Field(int16_t inTable, int16_t inField); // its index among the method's fields
 	bool CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
 
 	CompiledMethod& fMethod;
@@ -114,6 +126,104 @@ uBYTE BoundScopeOf(uBYTE inKind)
 }
 
 } // namespace
+
+uint16_t MethodCompiler::Field(int16_t inTable, int16_t inField)
+{
+	size_t index = 0;
+	while (index < fMethod.fFields.size() && (fMethod.fFields[index].fTable != inTable || fMethod.fFields[index].fField != inField))
+		++index;
+	if (index == fMethod.fFields.size())
+		fMethod.fFields.push_back({ inTable, inField });
+	return uint16_t(index);
+}
+
+bool MethodCompiler::AssignedField(const uBYTE* inToken, CompiledLine& ioLine)
+{
+	const int16_t field = CellGet<int16_t>(inToken, 2);
+	const int16_t table = CellGet<int16_t>(inToken, 4);
+	if (table <= 0 || field <= 0 || CellGet<int16_t>(inToken, 6) != 0) {
+		fReason = "field target";
+		return false;
+	}
+	ioLine.fSlot = Field(table, field);
+	return true;
+}
+
+uint16_t MethodCompiler::MemberName(const uBYTE* inToken)
+{
+	VString name;
+	ConvertFromPascalUTF8(inToken + 2, name);
+	size_t index = 0;
+	while (index < fMethod.fMemberNames.size() && !fMethod.fMemberNames[index].EqualToStringRaw(name))
+		++index;
+	if (index == fMethod.fMemberNames.size())
+		fMethod.fMemberNames.push_back(name);
+	return uint16_t(index);
+}
+
+bool MethodCompiler::AssignedPath(const std::vector<const uBYTE*>& inTokens, size_t& outAt, CompiledLine& ioLine)
+{
+	size_t at = 1;
+	while (at < inTokens.size() && inTokens[at][0] == TokenMember)
+		++at;
+	if (at >= inTokens.size() || inTokens[at][0] != TokenAssign) {
+		fReason = "object path";
+		return false;
+	}
+	if (fMethod.fMemberNames.size() + at > 0xFFFF) {
+		fReason = "members";
+		return false;
+	}
+	for (size_t i = 1; i < at; ++i)
+		ioLine.fPath.push_back(MemberName(inTokens[i]));
+	ioLine.fSlot = Slot(inTokens[0] + 2, BoundScopeOf(inTokens[0][0]));
+	outAt = at + 1;
+	return true;
+}
+
+bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine)
+{
+	// "$c.name()" passes one argument that is no value: left to the walk.
+	if (inTokens.size() < 5 || inTokens[2][0] != TokenOpenParen || inTokens[3][0] == TokenCloseParen) {
+		fReason = "member call";
+		return false;
+	}
+	auto command = std::make_shared<CompiledCommandLine>();
+	StartExpression(true);
+	const size_t callsBefore = fMethod.fCalls.size();
+	size_t at = 3;
+	while (true) {
+		if (command->fArguments.size() == kMaxCallArguments) {
+			fReason = "member arguments";
+			return false;
+		}
+		CompiledCommandLine::Argument argument;
+		argument.fRegister = uint16_t(1 + command->fArguments.size());
+		if (!Expression(inTokens, at, ioLine.fValue, argument.fRegister, true))
+			return false;
+		command->fArguments.push_back(argument);
+		const uBYTE stop = at < inTokens.size() ? inTokens[at++][0] : uBYTE(TokenEnd);
+		if (stop == TokenCloseParen)
+			break;
+		if (stop != TokenSemicolon) {
+			fReason = "member arguments";
+			return false;
+		}
+	}
+	if (at != inTokens.size()) {
+		fReason = "after member call";
+		return false;
+	}
+	for (size_t i = callsBefore; i < fMethod.fCalls.size(); ++i)
+		if (fMethod.fCalls[i]->fCommand == 0) {
+			fReason = "method call in a member's arguments";
+			return false;
+		}
+	ioLine.fSlot = Slot(inTokens[0] + 2, BoundScopeOf(inTokens[0][0]));
+	ioLine.fPath.push_back(MemberName(inTokens[1]));
+	ioLine.fCommand = std::move(command);
+	return true;
+}
 
 uint16_t MethodCompiler::Constant(const uBYTE* inToken)
 {
@@ -180,6 +290,76 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				++ioAt;
 				ioExpression.fOperations.push_back({ CompiledOpCode::kElement, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
 				outOperand = { CompiledSource::kRegister, inner };
+			} else if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenCharIndex) {
+				// "$s[[i]]": the index into the register after the next, then the character.
+				const uint16_t inner = uint16_t(inRegister + 1);
+				if (inner + 1 >= kMaxRegisters) {
+					fReason = "nesting";
+					return false;
+				}
+				++ioAt;
+				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+				CompiledOperation operation{ CompiledOpCode::kCharacter, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand };
+				operation.fMember = uint16_t(inner + 1);
+				if (!Expression(inTokens, ioAt, ioExpression, operation.fMember, false))
+					return false;
+				if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseCharIndex) {
+					fReason = "character index";
+					return false;
+				}
+				++ioAt;
+				ioExpression.fOperations.push_back(operation);
+				outOperand = { CompiledSource::kRegister, inner };
+			} else if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenDereference) {
+				// "$p->": the variable it names read into the next register.
+				const uint16_t inner = uint16_t(inRegister + 1);
+				if (inner >= kMaxRegisters) {
+					fReason = "nesting";
+					return false;
+				}
+				++ioAt;
+				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+				ioExpression.fOperations.push_back({ CompiledOpCode::kDereference, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
+				outOperand = { CompiledSource::kRegister, inner };
+			} else if (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
+				// "$o.a[i].b": each property or element read into the next register, an index into
+				// the one after it first; a member call stays with the walk.
+				const uint16_t inner = uint16_t(inRegister + 1);
+				if (inner + 1 >= kMaxRegisters) {
+					fReason = "nesting";
+					return false;
+				}
+				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+				CompiledOperand source = outOperand;
+				while (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
+					CompiledOperation operation{ CompiledOpCode::kMember, OpMultiply, false, CompiledRealStep::kCall, inner, source };
+					const uBYTE* step = inTokens[ioAt++];
+					if (step[0] == TokenOpenBracket) {
+						operation.fCode = CompiledOpCode::kIndex;
+						operation.fMember = uint16_t(inner + 1);
+						if (!Expression(inTokens, ioAt, ioExpression, operation.fMember, false))
+							return false;
+						if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseBracket) {
+							fReason = "member index";
+							return false;
+						}
+						++ioAt;
+					} else {
+						if (fMethod.fMemberNames.size() > 0xFFFF) {
+							fReason = "members";
+							return false;
+						}
+						operation.fMember = MemberName(step);
+					}
+					if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen) {
+						fReason = "member call";
+						return false;
+					}
+					operation.fPathEnd = ioAt >= inTokens.size() || (inTokens[ioAt][0] != TokenMember && inTokens[ioAt][0] != TokenOpenBracket);
+					ioExpression.fOperations.push_back(operation);
+					source = { CompiledSource::kRegister, inner };
+				}
+				outOperand = source;
 			}
 			break;
 		case TokenMethodCall:
@@ -202,12 +382,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				return false;
 			}
 			ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
-			size_t index = 0;
-			while (index < fMethod.fFields.size() && (fMethod.fFields[index].fTable != table || fMethod.fFields[index].fField != field))
-				++index;
-			if (index == fMethod.fFields.size())
-				fMethod.fFields.push_back({ table, field });
-			ioExpression.fOperations.push_back({ CompiledOpCode::kField, OpMultiply, false, CompiledRealStep::kCall, inner, { CompiledSource::kRegister, uint16_t(index) } });
+			ioExpression.fOperations.push_back({ CompiledOpCode::kField, OpMultiply, false, CompiledRealStep::kCall, inner, { CompiledSource::kRegister, Field(table, field) } });
 			outOperand = { CompiledSource::kRegister, inner };
 			// A call after it could change the record: as a variable read.
 			if (fCallArguments == 0)
@@ -228,6 +403,18 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				return false;
 			}
 			outOperand = { CompiledSource::kParameter, uint16_t(number) };
+			if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenDereference) {
+				// "$1->": the variable the parameter's pointer names, into the next register.
+				const uint16_t inner = uint16_t(inRegister + 1);
+				if (inner >= kMaxRegisters) {
+					fReason = "nesting";
+					return false;
+				}
+				++ioAt;
+				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+				ioExpression.fOperations.push_back({ CompiledOpCode::kDereference, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
+				outOperand = { CompiledSource::kRegister, inner };
+			}
 			break;
 		}
 		case TokenOpenParen: {
@@ -249,7 +436,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 	// Indexes, pointers, members and character indexes after an operand stay with the walk.
 	if (ioAt < inTokens.size()) {
 		uBYTE next = inTokens[ioAt][0];
-		if (next != TokenOperator && next != TokenCloseParen && next != TokenSemicolon && next != TokenCloseBrace) {
+		if (next != TokenOperator && next != TokenCloseParen && next != TokenSemicolon && next != TokenCloseBrace && next != TokenCloseBracket && next != TokenCloseCharIndex) {
 			fReason = std::string("after operand ") + GetTokenKindName(next);
 			return false;
 		}
@@ -265,7 +452,7 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 	}
 	ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inRegister + 1));
 	auto stops = [&](size_t inAt) {
-		return inAt >= inTokens.size() || inTokens[inAt][0] == TokenCloseParen || inTokens[inAt][0] == TokenCloseBrace || (inArgument && inTokens[inAt][0] == TokenSemicolon);
+		return inAt >= inTokens.size() || inTokens[inAt][0] == TokenCloseParen || inTokens[inAt][0] == TokenCloseBrace || inTokens[inAt][0] == TokenCloseBracket || inTokens[inAt][0] == TokenCloseCharIndex || (inArgument && inTokens[inAt][0] == TokenSemicolon);
 	};
 	// "(x)" alone is x: the walk moves the inner value over as it is. Only tried when the
 	// matching ")" ends the expression, and never tried twice: a retry at every level of
@@ -417,8 +604,13 @@ bool MethodCompiler::CommandLine(const std::vector<const uBYTE*>& inTokens, Comp
 			CompiledCommandLine::Argument argument;
 			const uBYTE* token = at < inTokens.size() ? inTokens[at] : nullptr;
 			const uBYTE scope = token ? BoundScopeOf(token[0]) : kNoScope;
-			if (scope != kNoScope && at + 1 < inTokens.size() && (inTokens[at + 1][0] == TokenSemicolon || inTokens[at + 1][0] == TokenCloseParen)) {
+			const bool lone = at + 1 < inTokens.size() && (inTokens[at + 1][0] == TokenSemicolon || inTokens[at + 1][0] == TokenCloseParen);
+			if (scope != kNoScope && lone) {
 				argument.fSlot = Slot(token + 2, scope);
+				++at;
+			} else if (token && token[0] == TokenOperator && lone) {
+				// A lone operator ("array_sort($a;>)"), matched against the syntax's operator items.
+				argument.fOperator = token[2];
 				++at;
 			} else {
 				argument.fRegister = uint16_t(1 + command->fArguments.size());
@@ -888,8 +1080,9 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						line.fKind = CompiledLineKind::kCall;
 					else if (compiler.fReason.empty())
 						compiler.fReason = "after call";
-				} else if (tokens.size() > 4 && tokens[0][0] == TokenLocalVariable && tokens[1][0] == TokenOpenBrace) {
-					// "$a{index}:=value", the index first as in the walk; the calls commands only.
+				} else if (tokens.size() > 4 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenOpenBrace) {
+					// "$a{index}:=value" (or a process or interprocess array), the index first as in the
+					// walk; the calls commands only.
 					const size_t callsBefore = method->fCalls.size();
 					compiler.StartExpression(true);
 					if (compiler.Expression(tokens, at, line.fEnd, 0, false) && at + 1 < tokens.size() && tokens[at][0] == TokenCloseBrace && tokens[at + 1][0] == TokenAssign) {
@@ -905,6 +1098,51 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						}
 					} else if (compiler.fReason.empty()) {
 						compiler.fReason = "element target";
+					}
+				} else if (tokens.size() > 3 && (BoundScopeOf(tokens[0][0]) != kNoScope || (tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0)) && tokens[1][0] == TokenDereference && tokens[2][0] == TokenAssign) {
+					// "$p->:=value", "$1->:=value": the calls commands only.
+					at = 3;
+					const size_t callsBefore = method->fCalls.size();
+					compiler.StartExpression(true);
+					if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+						const bool commandsOnly = std::all_of(method->fCalls.begin() + std::ptrdiff_t(callsBefore), method->fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+						if (commandsOnly) {
+							line.fKind = CompiledLineKind::kAssignPointed;
+							line.fPointer = tokens[0][0] == TokenParameter ? CompiledOperand{ CompiledSource::kParameter, uint16_t(CellGet<int16_t>(tokens[0], 2)) }
+																		  : CompiledOperand{ CompiledSource::kVariable, compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0])) };
+						} else {
+							compiler.fReason = "method call in a pointer assignment";
+						}
+					}
+				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenMember && tokens[2][0] == TokenOpenParen) {
+					if (compiler.MemberCallLine(tokens, line))
+						line.fKind = CompiledLineKind::kMemberCall;
+				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenMember) {
+					// "$o.a.b:=value": the calls commands only.
+					if (compiler.AssignedPath(tokens, at, line)) {
+						const size_t callsBefore = method->fCalls.size();
+						compiler.StartExpression(true);
+						if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+							const bool commandsOnly = std::all_of(method->fCalls.begin() + std::ptrdiff_t(callsBefore), method->fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+							if (commandsOnly)
+								line.fKind = CompiledLineKind::kAssignMember;
+							else
+								compiler.fReason = "method call in a path assignment";
+						}
+					}
+				} else if (tokens.size() > 2 && tokens[0][0] == TokenFieldRef && tokens[1][0] == TokenAssign) {
+					// "[Table]Field:=value": a field of a named table without a subfield path; the
+					// calls commands only.
+					if (compiler.AssignedField(tokens[0], line)) {
+						const size_t callsBefore = method->fCalls.size();
+						compiler.StartExpression(true);
+						if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+							const bool commandsOnly = std::all_of(method->fCalls.begin() + std::ptrdiff_t(callsBefore), method->fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+							if (commandsOnly)
+								line.fKind = CompiledLineKind::kAssignField;
+							else
+								compiler.fReason = "method call in a field assignment";
+						}
 					}
 				} else if (tokens.size() > 2 && tokens[1][0] == TokenAssign && ((tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0) || BoundScopeOf(tokens[0][0]) != kNoScope)) {
 					compiler.StartExpression(true);
@@ -931,7 +1169,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
 						}
 					}
-				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand) {
+				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField && line.fKind != CompiledLineKind::kAssignMember && line.fKind != CompiledLineKind::kMemberCall && line.fKind != CompiledLineKind::kAssignPointed) {
 					line.fKind = CompiledLineKind::kTokenWalk;
 					line.fValue = CompiledExpression();
 					compiler.StartExpression(false);
