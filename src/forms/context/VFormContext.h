@@ -28,6 +28,7 @@ class VTabOrderManager;
 class saisierec;
 namespace ulmo {
 class VGraphicContext;
+class VPicture;
 class VWindow;
 } // namespace ulmo
 
@@ -37,8 +38,6 @@ using VFormObjectFilter = std::function<bool(const VFormObject&)>;
 // Description flags of the object marks (the header's flag byte).
 constexpr uint8_t kRecordFlagMarkBlue = 0x08;
 constexpr uint8_t kRecordFlagMarkRed = 0x10;
-// The window rectangle property that holds the window's size grip (the grow box, child 23130).
-inline constexpr const char* kSizeGripProperty = "sizeGrip23130";
 
 // One method a context ran: the object's name (empty for the form method), the event and
 // the method's result.
@@ -96,6 +95,9 @@ public:
 	// The last object of the current list that is shown and holds the point (and takes the
 	// focus when asked): the one drawn last.
 	VFormObject* TopmostObjectAt(int16_t inX, int16_t inY, bool inEnterableOnly) const;
+	// The drop interface of the topmost object at the point (window coordinates) that may be
+	// entered; null when there is none.
+	ulmo::IDropable* GetDropableAt(int16_t inX, int16_t inY) const;
 	// The first shown active object of the current list whose shortcut is the key.
 	VFormObject* FindObjectByShortcut(const ulmo::VString& inKey, uint16_t inModifiers) const;
 	// The tab order of the current page: the manager's entries that take the focus, from the
@@ -208,7 +210,7 @@ public:
 	const ulmo::VRegion& GetObjectRegion() const { return fObjectRegion; }
 	bool GetPluginAreasRegion(ulmo::VRegion& outRegion, bool inSkipOptioned, bool inIncludeOverlays) const;
 	bool GetWebAreasRegion(ulmo::VRegion& outRegion) const;
-	// Takes the window's size grip out of the region.
+	// Takes the window's size grip out of the region (window coordinates).
 	void ExcludeSizeGrip(ulmo::VRegion& ioRegion) const;
 	// Marked objects (flags 0x08 blue, 0x10 red) filled where they meet the rectangle, else
 	// pointed at by a line inside it.
@@ -222,6 +224,12 @@ public:
 	void ReleaseDrawingContext() { fDrawingContext = nullptr; }
 	// The outermost context's drawing context; null when none is set.
 	ulmo::VGraphicContext* GetSetDrawingContext() const;
+	// The drawing context set (not owned: outMade stays empty); without one, a new metrics
+	// context (owned by outMade).
+	ulmo::VGraphicContext* GetDrawingContext(std::unique_ptr<ulmo::VGraphicContext>& outMade) const;
+	// The data-entry context's picture of the form; null while a drawing context is set, or
+	// without a data-entry context.
+	std::unique_ptr<ulmo::VPicture> GetPictureUnlessDrawing();
 	// Saves the clip and narrows it to the region; false for a null context.
 	static bool ClipGraphicContext(ulmo::VGraphicContext* inContext, const ulmo::VRegion& inRegion);
 	static void RestoreGraphicContextClip(ulmo::VGraphicContext* inContext);
@@ -328,6 +336,10 @@ void AdjustListSettings(int16_t* ioBlock);
 // object's right or bottom edge plus the margin (the extent plus 5 when no object matches);
 // then the limits on an axis that is not fixed. Both 5 for a record of another kind.
 void ComputeFormSizeFromProperties(MemHandle inFormRecord, MemHandle inObjectList, int32_t& outWidth, int32_t& outHeight);
+
+// A new context for computing metrics for the form context (its kind: 0 where Direct2D is
+// allowed, else 4); null for none.
+std::unique_ptr<ulmo::VGraphicContext> CreateMetricsContext(const VFormContext& inContext);
 
 // The form event the innermost method run of the language context reads (0 outside one).
 int32_t GetCurrentFormEvent(VDBLanguageContext* inContext);

@@ -8,6 +8,7 @@
 #include "forms/records/FormRecords.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VPicture.h"
 #include "platform/panes/VWindow.h"
 
 #include <cmath>
@@ -236,9 +237,10 @@ bool VFormContext::GetWebAreasRegion(VRegion& outRegion) const
 
 void VFormContext::ExcludeSizeGrip(VRegion& ioRegion) const
 {
+	// The grow box's child control (VWindow::kSizeGripControlID) draws itself.
 	VWindow* window = GetWindow();
 	VRect grip;
-	if (window && window->GetRectProperty(kSizeGripProperty, grip))
+	if (window && window->HasGrowBox() && window->GetSizeGripRect(grip))
 		ioRegion.Subtract(grip);
 }
 
@@ -300,6 +302,28 @@ void VFormContext::EndDrawingContext()
 }
 
 VGraphicContext* VFormContext::GetSetDrawingContext() const { return fDrawingContext; }
+
+std::unique_ptr<VGraphicContext> CreateMetricsContext(const VFormContext&)
+{
+	bool software = true;
+	return VGraphicContext::CreateForComputingMetrics(CanUseD2D(&software) ? 0 : 4);
+}
+
+VGraphicContext* VFormContext::GetDrawingContext(std::unique_ptr<VGraphicContext>& outMade) const
+{
+	outMade.reset();
+	if (fDrawingContext)
+		return fDrawingContext;
+	outMade = CreateMetricsContext(*this);
+	return outMade.get();
+}
+
+std::unique_ptr<VPicture> VFormContext::GetPictureUnlessDrawing()
+{
+	if (fDrawingContext || !fSaisierec)
+		return nullptr;
+	return fSaisierec->GetFormPicture();
+}
 
 bool VFormContext::ClipGraphicContext(VGraphicContext* inContext, const VRegion& inRegion)
 {

@@ -53,6 +53,18 @@ VFormObject* VFormContext::TopmostObjectAt(int16_t inX, int16_t inY, bool inEnte
 	return topmost;
 }
 
+IDropable* VFormContext::GetDropableAt(int16_t inX, int16_t inY) const
+{
+	int16_t x = inX;
+	int16_t y = inY;
+	ConvertPointFromWindow(x, y);
+	VFormObject* topmost = nullptr;
+	for (VFormObject* object : GetCurrentObjects())
+		if (object->IsShown() && object->ContainsPoint(x, y) && object->CanTakeFocus(1, -1, nullptr, false))
+			topmost = object;
+	return topmost ? topmost->GetDropableAt(x, y) : nullptr;
+}
+
 VFormObject* VFormContext::FindObjectByShortcut(const VString& inKey, uint16_t inModifiers) const
 {
 	for (VFormObject* object : GetCurrentObjects())

@@ -239,9 +239,10 @@ public:
 		if (fEntry.IsEndedByQuit())
 			return false;
 		if (ModalRun* run = FindModalRun(&fEntry); run && !fEntry.IsEndRequested()) {
-			if (run->fRefresh) {
-				run->fRefresh = false;
-				fContext.UpdateObjects();
+			// A form in the background catches up with the refresh when it comes to the front.
+			run->fRefresh = false;
+			if (fEntry.GetRefreshCounterCopy() != saisierec::GetRefreshCounter()) {
+				fEntry.ActivateForm();
 				fEntry.Invalidate();
 			}
 			if (run->fOutsideCall) {
@@ -284,6 +285,11 @@ public:
 			// A mouse-down elsewhere than in this window is not the form's (the run is modal).
 			if (inEvent.IsMouseDown() && !fWindow->GetFrame().Contains(inEvent.fInput.fWhere))
 				return;
+			fHost->PostPaneEvent(inEvent.fInput);
+			return;
+		}
+		// The user resized the window: the form follows within its limits.
+		if (inEvent.fCode == kWindowSizeMoveCode && inEvent.fInput.fWindow == fWindow->GetNativeHandle()) {
 			fHost->PostPaneEvent(inEvent.fInput);
 			return;
 		}
@@ -369,7 +375,9 @@ struct VModelessFormRun {
 		: fRun(inContext, inTable)
 		, fData(inFormData ? inFormData : new VJSONObject, inFormData != nullptr)
 		, fKnown(inContext, &fRun.GetEntry(), fData.Get())
-	{}
+	{
+		fRun.GetEntry().SetModeless(true);
+	}
 	VModalFormRun fRun;
 	VRefPtr<VJSONObject> fData;
 	StModalRun fKnown;
@@ -764,6 +772,8 @@ bool CloseEntryFormWindow(VDBLanguageContext*, VWindow* inWindow)
 
 void NotifyProcessForms(sLONG inProcess)
 {
+	if (inProcess == -1)
+		saisierec::RaiseRefreshCounter();
 	for (ModalRun& run : ModalRuns()) {
 		if (inProcess == -1)
 			run.fRefresh = true;

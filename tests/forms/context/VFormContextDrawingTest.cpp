@@ -420,3 +420,31 @@ TEST_F(FormDrawingTest, UpdateNowPaintsWhatTheWindowWaitsFor)
 	fEntry.SetWindow(nullptr);
 	EXPECT_FALSE(fEntry.UpdateNow());
 }
+
+TEST_F(FormDrawingTest, TheDrawingContextIsTheOneSetElseANewMetricsContext)
+{
+	std::unique_ptr<VGraphicContext> made;
+	VGraphicContext* metrics = fContext.GetDrawingContext(made);
+	ASSERT_NE(metrics, nullptr);
+	EXPECT_EQ(metrics, made.get());
+	// It measures text as the screen does.
+	VImageGraphicContext screen(*VImage::Create(10, 10));
+	VRect measured, shown;
+	metrics->GetStyledTextBoxBounds(VString("Marrowin"), VRect::FromSize(0, 0, 200, 50), 0, measured);
+	screen.GetStyledTextBoxBounds(VString("Marrowin"), VRect::FromSize(0, 0, 200, 50), 0, shown);
+	EXPECT_EQ(measured, shown);
+	EXPECT_GT(measured.GetWidth(), 0);
+	// With a picture of the form while none is set; none while one is.
+	(void)fContext.UpdateExtent(true);
+	ASSERT_GT(fContext.GetContentWidth(), 0);
+	EXPECT_NE(fContext.GetPictureUnlessDrawing(), nullptr);
+	VRecordingGraphicContext set;
+	fContext.SetDrawingContext(&set);
+	EXPECT_EQ(fContext.GetDrawingContext(made), &set);
+	EXPECT_EQ(made, nullptr);
+	EXPECT_EQ(fContext.GetPictureUnlessDrawing(), nullptr);
+	fContext.ReleaseDrawingContext();
+	// Without a data-entry context there is no picture.
+	VFormContext alone{ nullptr, nullptr, nullptr, false };
+	EXPECT_EQ(alone.GetPictureUnlessDrawing(), nullptr);
+}
