@@ -89,6 +89,8 @@ public:
 	std::vector<VFormObject*> GetAllObjects() const;
 	// The current list: page 0's objects, then the current page's.
 	std::vector<VFormObject*> GetCurrentObjects() const;
+	// The same into a vector whose storage is kept (the draws' list).
+	void CollectCurrentObjects(std::vector<VFormObject*>& outObjects) const;
 	VFormObject* GetObjectOf(MemHandle inDescription) const;
 	// The first object (all pages) whose name matches ("@" any run).
 	VFormObject* FindReferencedFormObject(const ulmo::VString& inName) const;

@@ -50,7 +50,7 @@ void VFormContext::Draw(VGraphicContext* inContext, const VRegion& inRegion)
 	if (!inContext || inRegion.IsEmpty())
 		return;
 	fDrawingAbove = false;
-	fDrawList = GetCurrentObjects();
+	CollectCurrentObjects(fDrawList);
 	fInDraw = true;
 	VWindow* window = GetWindow();
 	VRegion firstPass = inRegion;
@@ -80,13 +80,12 @@ void VFormContext::Draw(VGraphicContext* inContext, const VRegion& inRegion)
 	DrawPass(inContext, inRegion, true);
 	fDrawingAbove = false;
 	fInDraw = false;
-	fDrawList.clear();
 }
 
 const std::vector<VFormObject*>& VFormContext::GetDrawList()
 {
 	if (!fInDraw)
-		fDrawList = GetCurrentObjects();
+		CollectCurrentObjects(fDrawList);
 	return fDrawList;
 }
 
@@ -217,7 +216,7 @@ bool VFormContext::GetPluginAreasRegion(VRegion& outRegion, bool, bool inInclude
 	outRegion.Clear();
 	const std::vector<VFormObject*> taken = fInDraw ? std::vector<VFormObject*>() : GetCurrentObjects();
 	for (VFormObject* object : fInDraw ? fDrawList : taken) {
-		if (IsNotDrawnFlagged(*object) || !IsPluginArea(*object))
+		if (!IsPluginArea(*object) || IsNotDrawnFlagged(*object))
 			continue;
 		if (object->IsOverlay() && !inIncludeOverlays)
 			continue;

@@ -30,10 +30,16 @@ std::vector<VFormObject*> VFormContext::GetAllObjects() const
 std::vector<VFormObject*> VFormContext::GetCurrentObjects() const
 {
 	std::vector<VFormObject*> objects;
+	CollectCurrentObjects(objects);
+	return objects;
+}
+
+void VFormContext::CollectCurrentObjects(std::vector<VFormObject*>& outObjects) const
+{
+	outObjects.clear();
 	for (MemHandle description = fPageObjects; description; description = GetRecordHeader(description)->fNext)
 		if (VFormObject* object = GetObjectOf(description))
-			objects.push_back(object);
-	return objects;
+			outObjects.push_back(object);
 }
 
 VFormObject* VFormContext::FindReferencedFormObject(const VString& inName) const
