@@ -15,6 +15,7 @@
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VDragAndDrop.h"
 #include "widgets/painters/GCVI_Handler.h"
 #include "widgets/painters/VI_Manager.h"
 
@@ -46,6 +47,9 @@ VFormObject::VFormObject(VFormContext* inContext, MemHandle inDescription, int32
 
 VFormObject::~VFormObject()
 {
+	// A drag over the object goes on over nothing.
+	if (VSystemDragAndDrop* drag = VSystemDragAndDrop::GetTracking())
+		drag->ForgetTarget(this);
 	ReleaseRefCountable(&fGeometryMember);
 }
 

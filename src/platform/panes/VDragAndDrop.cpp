@@ -78,6 +78,14 @@ void VSystemDragAndDrop::SetDragImage(const VImage* inImage, const VPoint& inHot
 
 VSystemDragAndDrop* VSystemDragAndDrop::GetTracking() { return sTrackingDrag; }
 
+void VSystemDragAndDrop::ForgetTarget(const IDropable* inTarget)
+{
+	if (!inTarget || fTarget != inTarget)
+		return;
+	fTarget = nullptr;
+	fTargetEffect = kDragEffectNone;
+}
+
 void VSystemDragAndDrop::SetIdleProc(IdleProc inProc) { sDragIdleProc = std::move(inProc); }
 
 bool VSystemDragAndDrop::WaitForDragGesture(const VPoint& inGlobal)

@@ -153,3 +153,12 @@ TEST_F(FormDropLocatorTest, ASystemDragRaisesDragOverAndDropOnCustomTargetsOnly)
 	EXPECT_EQ(Drag(250, 190, { [] { Move(20, 15); }, [] { Release(20, 15); } }), kDragEffectNone);
 	EXPECT_EQ(Log(), expected);
 }
+
+TEST_F(FormDropLocatorTest, ADragOverAnObjectThatGoesAwayGoesOnOverNothing)
+{
+	fEntry.StartEntry();
+	// The form is built again while the drag is over "top": its objects go, new ones come.
+	EXPECT_EQ(Drag(250, 190, { [] { Move(80, 15); }, [this] { ASSERT_TRUE(fContext.ReloadForm()); }, [] { Move(250, 190); }, [] { Release(250, 190); } }), kDragEffectNone);
+	const std::vector<std::string> expected = { "top 21" };
+	EXPECT_EQ(Log(), expected);
+}
