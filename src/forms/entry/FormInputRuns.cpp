@@ -135,8 +135,9 @@ public:
 			else
 				CloseWindow(fWindow.Get());
 		}
-		// The suspended run shows its form again.
+		// The suspended run shows its form again, and takes the window's drops back.
 		if (fPrevious && fPrevious->fHost && VWindowMgr::Get().IsWindow(fPrevious->fWindow.Get())) {
+			fPrevious->fEntry.RegisterDropLocator();
 			fPrevious->fEntry.Invalidate();
 			fPrevious->fHost->Redraw(true);
 		}

@@ -112,6 +112,20 @@ TEST_F(FormDropLocatorTest, TheDisplayRegistersOneLocatorAndClosingRevokesIt)
 	fEntry.StartEntry();
 	ASSERT_NE(fEntry.GetDropLocator(), nullptr);
 	EXPECT_EQ(IDropableLocator::GetLocatorOfWindow(fWindow), fEntry.GetDropLocator());
+	// A form run in the same window meanwhile takes the window's drops until it closes; the
+	// suspended one registers again when it resumes.
+	{
+		VFormContext nested{ nullptr, nullptr, nullptr, false };
+		ASSERT_TRUE(nested.LoadForm(*fInfo, VString(), true, false, 0));
+		saisierec entry{ &nested };
+		entry.SetWindow(fWindow);
+		entry.StartEntry();
+		EXPECT_EQ(IDropableLocator::GetLocatorOfWindow(fWindow), entry.GetDropLocator());
+		entry.CloseForm();
+		EXPECT_EQ(IDropableLocator::GetLocatorOfWindow(fWindow), nullptr);
+	}
+	fEntry.RegisterDropLocator();
+	EXPECT_EQ(IDropableLocator::GetLocatorOfWindow(fWindow), fEntry.GetDropLocator());
 	fEntry.CloseForm();
 	EXPECT_EQ(IDropableLocator::GetLocatorOfWindow(fWindow), nullptr);
 }
