@@ -156,10 +156,13 @@ with tempfile.TemporaryDirectory() as work:
 		ask(stream, do="quit")
 		status = proc.wait(timeout=60)
 		check(status == 0, f"qz ended with status {status}")
-	except (AssertionError, OSError, ValueError, subprocess.TimeoutExpired) as error:
-		failures.append(f"{error}: {log_lines(log)} {open(os.path.join(work, 'run.err')).read()}")
-		proc.kill()
-		proc.wait()
+	except (AssertionError, OSError, ValueError, KeyError, IndexError, subprocess.TimeoutExpired) as error:
+		failures.append(f"{error!r}: {log_lines(log)} {open(os.path.join(work, 'run.err')).read()}")
+	finally:
+		# Whatever went wrong, the run does not outlive the check.
+		if proc.poll() is None:
+			proc.kill()
+			proc.wait()
 
 for failure in failures:
 	print("FAIL: " + failure)
