@@ -91,6 +91,8 @@ public:
 	std::vector<VFormObject*> GetCurrentObjects() const;
 	// The same into a vector whose storage is kept (the draws' list).
 	void CollectCurrentObjects(std::vector<VFormObject*>& outObjects) const;
+	// An object of the context is made or goes: the current list is walked again.
+	void NoteObjectsChanged() { ++fObjectsStamp; }
 	VFormObject* GetObjectOf(MemHandle inDescription) const;
 	// The first object (all pages) whose name matches ("@" any run).
 	VFormObject* FindReferencedFormObject(const ulmo::VString& inName) const;
@@ -326,6 +328,13 @@ private:
 	int32_t fWindowDisableCount = 0;
 	ulmo::VGraphicContext* fDrawingContext = nullptr;
 	std::unique_ptr<VFormComposition> fComposition;
+	// The current list as last walked, with what it depends on: the objects (their stamp),
+	// the chain's head and where page 0's chain went on.
+	int32_t fObjectsStamp = 0;
+	mutable std::vector<VFormObject*> fCurrentList;
+	mutable int32_t fCurrentListStamp = -1;
+	mutable MemHandle fCurrentListHead = nullptr;
+	mutable MemHandle fCurrentListLink = nullptr;
 };
 
 // Orders the first four values of a list-settings block: the second is at least 0, the third

@@ -36,10 +36,20 @@ std::vector<VFormObject*> VFormContext::GetCurrentObjects() const
 
 void VFormContext::CollectCurrentObjects(std::vector<VFormObject*>& outObjects) const
 {
-	outObjects.clear();
-	for (MemHandle description = fPageObjects; description; description = GetRecordHeader(description)->fNext)
-		if (VFormObject* object = GetObjectOf(description))
-			outObjects.push_back(object);
+	// The chain changes only with the objects or where page 0's chain is linked on (the page
+	// shown, or another page walked for a while).
+	const PageEntry* common = fForm ? GetFormPage(fForm, 0) : nullptr;
+	const MemHandle link = common && common->fLast ? GetRecordHeader(common->fLast)->fNext : nullptr;
+	if (fCurrentListStamp != fObjectsStamp || fCurrentListHead != fPageObjects || fCurrentListLink != link) {
+		fCurrentList.clear();
+		for (MemHandle description = fPageObjects; description; description = GetRecordHeader(description)->fNext)
+			if (VFormObject* object = GetObjectOf(description))
+				fCurrentList.push_back(object);
+		fCurrentListStamp = fObjectsStamp;
+		fCurrentListHead = fPageObjects;
+		fCurrentListLink = link;
+	}
+	outObjects.assign(fCurrentList.begin(), fCurrentList.end());
 }
 
 VFormObject* VFormContext::FindReferencedFormObject(const VString& inName) const

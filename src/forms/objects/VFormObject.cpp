@@ -34,6 +34,8 @@ VFormObject::VFormObject(VFormContext* inContext, MemHandle inDescription, int32
 	, fPage(inPage)
 	, fSource(inSource, false)
 {
+	if (fContext)
+		fContext->NoteObjectsChanged();
 	if (RecordHeader* header = GetRecordHeader(fDescription)) {
 		fHidden = (header->fFlags & kRecordFlagHidden) != 0;
 		fOverlay = header->fKind == kRecordKindWebArea;
@@ -47,6 +49,8 @@ VFormObject::VFormObject(VFormContext* inContext, MemHandle inDescription, int32
 
 VFormObject::~VFormObject()
 {
+	if (fContext)
+		fContext->NoteObjectsChanged();
 	// A drag over the object goes on over nothing.
 	if (VSystemDragAndDrop* drag = VSystemDragAndDrop::GetTracking())
 		drag->ForgetTarget(this);
