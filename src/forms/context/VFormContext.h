@@ -335,6 +335,8 @@ private:
 	mutable int32_t fCurrentListStamp = -1;
 	mutable MemHandle fCurrentListHead = nullptr;
 	mutable MemHandle fCurrentListLink = nullptr;
+	mutable bool fCurrentListHasPlugins = false;
+	bool fDrawListHasPlugins = true; // of the list the draw in progress took
 };
 
 // Orders the first four values of a list-settings block: the second is at least 0, the third

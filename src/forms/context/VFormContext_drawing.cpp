@@ -51,6 +51,7 @@ void VFormContext::Draw(VGraphicContext* inContext, const VRegion& inRegion)
 		return;
 	fDrawingAbove = false;
 	CollectCurrentObjects(fDrawList);
+	fDrawListHasPlugins = fCurrentListHasPlugins;
 	fInDraw = true;
 	VWindow* window = GetWindow();
 	VRegion firstPass = inRegion;
@@ -214,6 +215,9 @@ bool VFormContext::GetPluginAreasRegion(VRegion& outRegion, bool, bool inInclude
 {
 	// No plug-in registers options here, so none is left out for its second option.
 	outRegion.Clear();
+	// Inside a draw the list was taken at its start, with whether it holds plug-in areas.
+	if (fInDraw && !fDrawListHasPlugins)
+		return false;
 	const std::vector<VFormObject*> taken = fInDraw ? std::vector<VFormObject*>() : GetCurrentObjects();
 	for (VFormObject* object : fInDraw ? fDrawList : taken) {
 		if (!IsPluginArea(*object) || IsNotDrawnFlagged(*object))

@@ -42,9 +42,12 @@ void VFormContext::CollectCurrentObjects(std::vector<VFormObject*>& outObjects) 
 	const MemHandle link = common && common->fLast ? GetRecordHeader(common->fLast)->fNext : nullptr;
 	if (fCurrentListStamp != fObjectsStamp || fCurrentListHead != fPageObjects || fCurrentListLink != link) {
 		fCurrentList.clear();
+		fCurrentListHasPlugins = false;
 		for (MemHandle description = fPageObjects; description; description = GetRecordHeader(description)->fNext)
-			if (VFormObject* object = GetObjectOf(description))
+			if (VFormObject* object = GetObjectOf(description)) {
 				fCurrentList.push_back(object);
+				fCurrentListHasPlugins = fCurrentListHasPlugins || (object->GetKind() == kRecordKindVariable && object->GetObjectType() == 11);
+			}
 		fCurrentListStamp = fObjectsStamp;
 		fCurrentListHead = fPageObjects;
 		fCurrentListLink = link;
