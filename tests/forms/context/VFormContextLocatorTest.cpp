@@ -34,8 +34,8 @@ const char* const kDropForm = R"({"pages": [{"objects": {
 	"gone": {"type": "input", "dropping": "custom", "visibility": "hidden", "left": 10, "top": 130, "width": 100, "height": 20, "events": ["onDragOver", "onDrop"]}}}]})";
 
 // The window's content starts at (200, 100) on the screen.
-constexpr double kLeft = 200;
-constexpr double kTop = 100;
+constexpr double kDropWindowLeft = 200;
+constexpr double kDropWindowTop = 100;
 
 class FormDropLocatorTest : public ::testing::Test {
 protected:
@@ -49,7 +49,7 @@ protected:
 		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
 		fContext.SetCurrentPage(1);
 		VWindowMgr& server = VWindowMgr::Get();
-		fWindow = server.NewWindow(VRect::FromSize(kLeft, kTop - 20, 300, 220), VRect::FromSize(kLeft, kTop, 300, 200), 0);
+		fWindow = server.NewWindow(VRect::FromSize(kDropWindowLeft, kDropWindowTop - 20, 300, 220), VRect::FromSize(kDropWindowLeft, kDropWindowTop, 300, 200), 0);
 		server.ShowWindow(fWindow, true);
 		fEntry.SetWindow(fWindow);
 	}
@@ -64,7 +64,7 @@ protected:
 	IDropable* TargetAt(double inX, double inY)
 	{
 		IDropableLocator* locator = IDropableLocator::GetLocatorOfWindow(fWindow);
-		return locator ? locator->LocateDropable({ kLeft + inX, kTop + inY }) : nullptr;
+		return locator ? locator->LocateDropable({ kDropWindowLeft + inX, kDropWindowTop + inY }) : nullptr;
 	}
 	std::vector<std::string> Log() const
 	{
@@ -86,7 +86,7 @@ protected:
 			step();
 			return true;
 		});
-		const VPoint start{ kLeft + inX, kTop + inY };
+		const VPoint start{ kDropWindowLeft + inX, kDropWindowTop + inY };
 		VWindowMgr::Get().InjectMouseDown(start);
 		VMouseEvent down;
 		down.fGlobal = start;
@@ -94,8 +94,8 @@ protected:
 		VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(0), false);
 		return drag->DoDragDrop(fWindow, down, kDragEffectCopy, nullptr);
 	}
-	static void Move(double inX, double inY) { VWindowMgr::Get().InjectMouseMoved({ kLeft + inX, kTop + inY }); }
-	static void Release(double inX, double inY) { VWindowMgr::Get().InjectMouseUp({ kLeft + inX, kTop + inY }); }
+	static void Move(double inX, double inY) { VWindowMgr::Get().InjectMouseMoved({ kDropWindowLeft + inX, kDropWindowTop + inY }); }
+	static void Release(double inX, double inY) { VWindowMgr::Get().InjectMouseUp({ kDropWindowLeft + inX, kDropWindowTop + inY }); }
 
 	VRefPtr<VJSONForm> fJSONForm;
 	VRefPtr<VFormInfo> fInfo;
@@ -149,7 +149,7 @@ TEST_F(FormDropLocatorTest, TheTopmostEnterableObjectUnderThePointIsTheTarget)
 	// A locator answers nothing once its context has another window.
 	VWindow* other = VWindowMgr::Get().NewWindow(VRect::FromSize(0, 0, 50, 50), VRect::FromSize(0, 0, 50, 50), 0);
 	fEntry.SetWindow(other);
-	EXPECT_EQ(fEntry.GetDropLocator()->GetDropableAt({ kLeft + 20, kTop + 15 }), nullptr);
+	EXPECT_EQ(fEntry.GetDropLocator()->GetDropableAt({ kDropWindowLeft + 20, kDropWindowTop + 15 }), nullptr);
 	fEntry.SetWindow(fWindow);
 	fEntry.GetDropLocator()->DetachEntry();
 	EXPECT_EQ(TargetAt(20, 15), nullptr);

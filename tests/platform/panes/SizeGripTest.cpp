@@ -10,8 +10,8 @@ using namespace ulmo;
 
 namespace {
 
-constexpr VColor kRed = VColor::FromRGB(0xFF0000);
-constexpr VColor kShadow = VColor::FromRGB(0x808080);
+constexpr VColor kUnderGripColor = VColor::FromRGB(0xFF0000);
+constexpr VColor kGripRidgeColor = VColor::FromRGB(0x808080);
 
 class SizeGripTest : public ::testing::Test {
 protected:
@@ -22,7 +22,7 @@ protected:
 		fWindow = server.NewWindow(VRect::FromSize(10, 10, 100, 80), VRect::FromSize(10, 10, 100, 80), 0);
 		server.ShowWindow(fWindow, true);
 		std::unique_ptr<VImageGraphicContext> context = fWindow->NewContentContext();
-		context->EraseRect(VRect::FromSize(0, 0, 100, 80), kRed);
+		context->EraseRect(VRect::FromSize(0, 0, 100, 80), kUnderGripColor);
 	}
 	void TearDown() override { VWindowMgr::Get().Reset(); }
 	VColor Pixel(sLONG inX, sLONG inY) { return fWindow->GetBackBuffer().GetPixel(inX, inY); }
@@ -37,16 +37,16 @@ TEST_F(SizeGripTest, AGrowBoxDrawsItsGripInTheCornerWhenShown)
 	VRect grip;
 	EXPECT_FALSE(fWindow->GetSizeGripRect(grip));
 	fWindow->Present();
-	EXPECT_EQ(Pixel(97, 77), kRed); // no grow box, no grip
+	EXPECT_EQ(Pixel(97, 77), kUnderGripColor); // no grow box, no grip
 	fWindow->SetGrowBox(true);
 	ASSERT_TRUE(fWindow->GetSizeGripRect(grip));
 	EXPECT_EQ(grip, VRect::FromSize(85, 65, 15, 15));
 	fWindow->Present();
 	// A ridge near the corner, the grip's face around it, the form's pixels outside it.
-	EXPECT_EQ(Pixel(97, 77), kShadow);
-	EXPECT_NE(Pixel(86, 66), kRed);
-	EXPECT_EQ(Pixel(84, 77), kRed);
-	EXPECT_EQ(Pixel(97, 64), kRed);
+	EXPECT_EQ(Pixel(97, 77), kGripRidgeColor);
+	EXPECT_NE(Pixel(86, 66), kUnderGripColor);
+	EXPECT_EQ(Pixel(84, 77), kUnderGripColor);
+	EXPECT_EQ(Pixel(97, 64), kUnderGripColor);
 }
 
 TEST_F(SizeGripTest, TheGripFollowsTheCornerAndGoingAwayRedrawsItsPlace)
