@@ -63,7 +63,6 @@
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormObject_Tree.h"
-#include "platform/panes/IDropable.h"
 #include "platform/panes/VDragAndDrop.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeItem.h"
@@ -200,32 +199,6 @@ private:
 	calcblock* fPrevious = nullptr;
 };
 
-// The form window's drop target: the topmost shown object under the point that takes drops.
-class FormDropLocator final : public IDropableLocator {
-public:
-	explicit FormDropLocator(VFormContext& inContext)
-		: fContext(inContext)
-	{}
-	IDropable* LocateDropable(const VPoint& inGlobal) override
-	{
-		VWindow* window = GetWindow();
-		if (!window)
-			return nullptr;
-		const VPoint local = window->GlobalToLocal(inGlobal);
-		int16_t x = int16_t(std::floor(local.fX));
-		int16_t y = int16_t(std::floor(local.fY));
-		fContext.ConvertPointFromWindow(x, y);
-		IDropable* found = nullptr;
-		for (VFormObject* object : fContext.GetCurrentObjects())
-			if (auto* target = dynamic_cast<IDropable*>(object); target && object->HitTest(x, y))
-				found = target;
-		return found;
-	}
-
-private:
-	VFormContext& fContext;
-};
-
 // The form loaded and shown in a headless window with its content at the origin.
 struct RunningForm {
 	VRefPtr<VJSONForm> fJSONForm;
@@ -233,7 +206,6 @@ struct RunningForm {
 	std::unique_ptr<VFormContext> fContext;
 	std::unique_ptr<saisierec> fEntry;
 	std::unique_ptr<VFormWindowHost> fHost;
-	std::unique_ptr<FormDropLocator> fDropLocator;
 	VWindow* fWindow = nullptr;
 
 	// Framed: a document window whose content is at (41, 82) on the screen, titled by the form.
@@ -275,8 +247,6 @@ struct RunningForm {
 		fContext->SetWindowSize(int16_t(content.GetWidth()), int16_t(content.GetHeight()));
 		fHost = std::make_unique<VFormWindowHost>(*fEntry, fWindow);
 		VWindowMgr::Get().SetEventSink(fHost.get());
-		fDropLocator = std::make_unique<FormDropLocator>(*fContext);
-		fDropLocator->Register(fWindow);
 		fEntry->StartEntry();
 		fHost->Redraw(true);
 		return true;
@@ -284,7 +254,6 @@ struct RunningForm {
 	~RunningForm()
 	{
 		VWindowMgr::Get().SetEventSink(nullptr);
-		fDropLocator.reset();
 		fHost.reset();
 		fEntry.reset();
 		fContext.reset();
@@ -814,8 +783,6 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 		(void)AttachFormWindowGeometry(*form.fContext, geometry.Get(), *form.fWindow, bounds);
 	form.fHost = std::make_unique<VFormWindowHost>(entry, form.fWindow);
 	VWindowMgr::Get().SetEventSink(form.fHost.get());
-	form.fDropLocator = std::make_unique<FormDropLocator>(*form.fContext);
-	form.fDropLocator->Register(form.fWindow);
 
 	entry.StartEntry();
 	form.fHost->Redraw(true);

@@ -373,7 +373,8 @@ VWindow* VQzScheduler::GetEventWindow(const VSystemEvent& inEvent, sLONG& outPar
 	}
 	switch (inEvent.fCode) {
 		case kUpdateEventCode: return FindWindowByHandle(uintptr_t(uint32_t(inEvent.fMessage)));
-		case kWindowCloseCode: return inEvent.fInput.fWindow != 0 ? FindWindowByHandle(inEvent.fInput.fWindow) : nullptr;
+		case kWindowCloseCode:
+		case kWindowSizeMoveCode: return inEvent.fInput.fWindow != 0 ? FindWindowByHandle(inEvent.fInput.fWindow) : nullptr;
 		case kWindowEventCode: {
 			VQzWindowManager* manager = Manager();
 			return manager ? manager->GetWindowOfReference(inEvent.fMessage) : nullptr;
@@ -441,6 +442,7 @@ sLONG VQzScheduler::GetEventProcess(VSystemEvent& ioEvent)
 			}
 			return GetWindowProcess(window);
 		case kWindowCloseCode:
+		case kWindowSizeMoveCode:
 		case kWindowMenuCode:
 		case kPressedWindowCode:
 			return GetWindowProcess(window);
@@ -489,6 +491,7 @@ void VQzScheduler::RedirectEventToWindowProcess(const VSystemEvent& inEvent)
 		case kKeyDownCode:
 		case kAutoKeyCode:
 		case kWindowCloseCode:
+		case kWindowSizeMoveCode:
 		case kDragEventCode:
 		case kWindowMenuCode:
 		case kPressedWindowCode:

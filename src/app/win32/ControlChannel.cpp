@@ -346,6 +346,18 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		} else {
 			PostCloseToWindow(window);
 		}
+	} else if (verb == "resize") {
+		// As the user's drag of the window's border: the server's size-move notices.
+		VWindow* window = FindCommandWindow(command);
+		Real width = 0;
+		Real height = 0;
+		if (!window)
+			return Failure("no such window");
+		if (!command.GetPropertyAsReal(Str("width"), width) || !command.GetPropertyAsReal(Str("height"), height) || width < 1 || height < 1 || width > 32767 || height > 32767)
+			return Failure("a width and a height of 1 to 32767 are needed");
+		server.InjectSizeMove(window, true);
+		server.InjectWindowResize(window, width, height);
+		server.InjectSizeMove(window, false);
 	} else if (verb == "capture") {
 		VString path;
 		if (!command.GetPropertyAsString(Str("path"), path) || path.IsEmpty())

@@ -7,6 +7,8 @@
 //   {"do":"text","text":"..."}                 characters typed
 //   {"do":"wheel","x":X,"y":Y,"delta":D}       the wheel (120 a notch)
 //   {"do":"close","window":REF}               a window's close box (the frame's ends the run)
+//   {"do":"resize","window":REF,"width":W,"height":H}   the user resizes the window's content
+//                                               (the window server's size-move notices)
 //   {"do":"capture","path":P[,"window":REF]}  a window (or the screen) written as PNG
 //   {"do":"windows"}                           the windows: reference, handle, title, kind,
 //                                               kind code, frame, visible, active,

@@ -30,6 +30,7 @@ class VTabOrderManager;
 class saisierec;
 namespace ulmo {
 class VGraphicContext;
+class VPicture;
 class VWindow;
 } // namespace ulmo
 
@@ -39,8 +40,6 @@ using VFormObjectFilter = std::function<bool(const VFormObject&)>;
 // Description flags of the object marks (the header's flag byte).
 constexpr uint8_t kRecordFlagMarkBlue = 0x08;
 constexpr uint8_t kRecordFlagMarkRed = 0x10;
-// The window rectangle property that holds the window's size grip (the grow box, child 23130).
-inline constexpr const char* kSizeGripProperty = "sizeGrip23130";
 
 // One method a context ran: the object's name (empty for the form method), the event and
 // the method's result.
@@ -102,12 +101,19 @@ public:
 	std::vector<VFormObject*> GetAllObjects() const;
 	// The current list: page 0's objects, then the current page's.
 	std::vector<VFormObject*> GetCurrentObjects() const;
+	// The same into a vector whose storage is kept (the draws' list).
+	void CollectCurrentObjects(std::vector<VFormObject*>& outObjects) const;
+	// An object of the context is made or goes: the current list is walked again.
+	void NoteObjectsChanged() { ++fObjectsStamp; }
 	VFormObject* GetObjectOf(MemHandle inDescription) const;
 	// The first object (all pages) whose name matches ("@" any run).
 	VFormObject* FindReferencedFormObject(const ulmo::VString& inName) const;
 	// The last object of the current list that is shown and holds the point (and takes the
 	// focus when asked): the one drawn last.
 	VFormObject* TopmostObjectAt(int16_t inX, int16_t inY, bool inEnterableOnly) const;
+	// The drop interface of the topmost object at the point (window coordinates) that may be
+	// entered; null when there is none.
+	ulmo::IDropable* GetDropableAt(int16_t inX, int16_t inY) const;
 	// The first shown active object of the current list whose shortcut is the key.
 	VFormObject* FindObjectByShortcut(const ulmo::VString& inKey, uint16_t inModifiers) const;
 	// The tab order of the current page: the manager's entries that take the focus, from the
@@ -220,7 +226,7 @@ public:
 	const ulmo::VRegion& GetObjectRegion() const { return fObjectRegion; }
 	bool GetPluginAreasRegion(ulmo::VRegion& outRegion, bool inSkipOptioned, bool inIncludeOverlays) const;
 	bool GetWebAreasRegion(ulmo::VRegion& outRegion) const;
-	// Takes the window's size grip out of the region.
+	// Takes the window's size grip out of the region (window coordinates).
 	void ExcludeSizeGrip(ulmo::VRegion& ioRegion) const;
 	// Marked objects (flags 0x08 blue, 0x10 red) filled where they meet the rectangle, else
 	// pointed at by a line inside it.
@@ -234,6 +240,12 @@ public:
 	void ReleaseDrawingContext() { fDrawingContext = nullptr; }
 	// The outermost context's drawing context; null when none is set.
 	ulmo::VGraphicContext* GetSetDrawingContext() const;
+	// The drawing context set (not owned: outMade stays empty); without one, a new metrics
+	// context (owned by outMade).
+	ulmo::VGraphicContext* GetDrawingContext(std::unique_ptr<ulmo::VGraphicContext>& outMade) const;
+	// The data-entry context's picture of the form; null while a drawing context is set, or
+	// without a data-entry context.
+	std::unique_ptr<ulmo::VPicture> GetPictureUnlessDrawing();
 	// Saves the clip and narrows it to the region; false for a null context.
 	static bool ClipGraphicContext(ulmo::VGraphicContext* inContext, const ulmo::VRegion& inRegion);
 	static void RestoreGraphicContextClip(ulmo::VGraphicContext* inContext);
@@ -330,6 +342,15 @@ private:
 	int32_t fWindowDisableCount = 0;
 	ulmo::VGraphicContext* fDrawingContext = nullptr;
 	std::unique_ptr<VFormComposition> fComposition;
+	// The current list as last walked, with what it depends on: the objects (their stamp),
+	// the chain's head and where page 0's chain went on.
+	int32_t fObjectsStamp = 0;
+	mutable std::vector<VFormObject*> fCurrentList;
+	mutable int32_t fCurrentListStamp = -1;
+	mutable MemHandle fCurrentListHead = nullptr;
+	mutable MemHandle fCurrentListLink = nullptr;
+	mutable bool fCurrentListHasPlugins = false;
+	bool fDrawListHasPlugins = true; // of the list the draw in progress took
 };
 
 // Orders the first four values of a list-settings block: the second is at least 0, the third
@@ -342,6 +363,10 @@ void AdjustListSettings(int16_t* ioBlock);
 // object's right or bottom edge plus the margin (the extent plus 5 when no object matches);
 // then the limits on an axis that is not fixed. Both 5 for a record of another kind.
 void ComputeFormSizeFromProperties(MemHandle inFormRecord, MemHandle inObjectList, int32_t& outWidth, int32_t& outHeight);
+
+// A new context for computing metrics for the form context (its kind: 0 where Direct2D is
+// allowed, else 4); null for none.
+std::unique_ptr<ulmo::VGraphicContext> CreateMetricsContext(const VFormContext& inContext);
 
 // The form event the innermost method run of the language context reads (0 outside one).
 int32_t GetCurrentFormEvent(VDBLanguageContext* inContext);

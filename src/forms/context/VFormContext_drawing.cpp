@@ -8,6 +8,7 @@
 #include "forms/records/FormRecords.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VPicture.h"
 #include "platform/panes/VWindow.h"
 
 #include <cmath>
@@ -49,7 +50,8 @@ void VFormContext::Draw(VGraphicContext* inContext, const VRegion& inRegion)
 	if (!inContext || inRegion.IsEmpty())
 		return;
 	fDrawingAbove = false;
-	fDrawList = GetCurrentObjects();
+	CollectCurrentObjects(fDrawList);
+	fDrawListHasPlugins = fCurrentListHasPlugins;
 	fInDraw = true;
 	VWindow* window = GetWindow();
 	VRegion firstPass = inRegion;
@@ -79,13 +81,12 @@ void VFormContext::Draw(VGraphicContext* inContext, const VRegion& inRegion)
 	DrawPass(inContext, inRegion, true);
 	fDrawingAbove = false;
 	fInDraw = false;
-	fDrawList.clear();
 }
 
 const std::vector<VFormObject*>& VFormContext::GetDrawList()
 {
 	if (!fInDraw)
-		fDrawList = GetCurrentObjects();
+		CollectCurrentObjects(fDrawList);
 	return fDrawList;
 }
 
@@ -214,9 +215,12 @@ bool VFormContext::GetPluginAreasRegion(VRegion& outRegion, bool, bool inInclude
 {
 	// No plug-in registers options here, so none is left out for its second option.
 	outRegion.Clear();
+	// Inside a draw the list was taken at its start, with whether it holds plug-in areas.
+	if (fInDraw && !fDrawListHasPlugins)
+		return false;
 	const std::vector<VFormObject*> taken = fInDraw ? std::vector<VFormObject*>() : GetCurrentObjects();
 	for (VFormObject* object : fInDraw ? fDrawList : taken) {
-		if (IsNotDrawnFlagged(*object) || !IsPluginArea(*object))
+		if (!IsPluginArea(*object) || IsNotDrawnFlagged(*object))
 			continue;
 		if (object->IsOverlay() && !inIncludeOverlays)
 			continue;
@@ -236,9 +240,10 @@ bool VFormContext::GetWebAreasRegion(VRegion& outRegion) const
 
 void VFormContext::ExcludeSizeGrip(VRegion& ioRegion) const
 {
+	// The grow box's child control (VWindow::kSizeGripControlID) draws itself.
 	VWindow* window = GetWindow();
 	VRect grip;
-	if (window && window->GetRectProperty(kSizeGripProperty, grip))
+	if (window && window->HasGrowBox() && window->GetSizeGripRect(grip))
 		ioRegion.Subtract(grip);
 }
 
@@ -300,6 +305,28 @@ void VFormContext::EndDrawingContext()
 }
 
 VGraphicContext* VFormContext::GetSetDrawingContext() const { return fDrawingContext; }
+
+std::unique_ptr<VGraphicContext> CreateMetricsContext(const VFormContext&)
+{
+	bool software = true;
+	return VGraphicContext::CreateForComputingMetrics(CanUseD2D(&software) ? 0 : 4);
+}
+
+VGraphicContext* VFormContext::GetDrawingContext(std::unique_ptr<VGraphicContext>& outMade) const
+{
+	outMade.reset();
+	if (fDrawingContext)
+		return fDrawingContext;
+	outMade = CreateMetricsContext(*this);
+	return outMade.get();
+}
+
+std::unique_ptr<VPicture> VFormContext::GetPictureUnlessDrawing()
+{
+	if (fDrawingContext || !fSaisierec)
+		return nullptr;
+	return fSaisierec->GetFormPicture();
+}
 
 bool VFormContext::ClipGraphicContext(VGraphicContext* inContext, const VRegion& inRegion)
 {

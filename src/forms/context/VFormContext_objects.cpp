@@ -30,10 +30,29 @@ std::vector<VFormObject*> VFormContext::GetAllObjects() const
 std::vector<VFormObject*> VFormContext::GetCurrentObjects() const
 {
 	std::vector<VFormObject*> objects;
-	for (MemHandle description = fPageObjects; description; description = GetRecordHeader(description)->fNext)
-		if (VFormObject* object = GetObjectOf(description))
-			objects.push_back(object);
+	CollectCurrentObjects(objects);
 	return objects;
+}
+
+void VFormContext::CollectCurrentObjects(std::vector<VFormObject*>& outObjects) const
+{
+	// The chain changes only with the objects or where page 0's chain is linked on (the page
+	// shown, or another page walked for a while).
+	const PageEntry* common = fForm ? GetFormPage(fForm, 0) : nullptr;
+	const MemHandle link = common && common->fLast ? GetRecordHeader(common->fLast)->fNext : nullptr;
+	if (fCurrentListStamp != fObjectsStamp || fCurrentListHead != fPageObjects || fCurrentListLink != link) {
+		fCurrentList.clear();
+		fCurrentListHasPlugins = false;
+		for (MemHandle description = fPageObjects; description; description = GetRecordHeader(description)->fNext)
+			if (VFormObject* object = GetObjectOf(description)) {
+				fCurrentList.push_back(object);
+				fCurrentListHasPlugins = fCurrentListHasPlugins || (object->GetKind() == kRecordKindVariable && object->GetObjectType() == 11);
+			}
+		fCurrentListStamp = fObjectsStamp;
+		fCurrentListHead = fPageObjects;
+		fCurrentListLink = link;
+	}
+	outObjects.assign(fCurrentList.begin(), fCurrentList.end());
 }
 
 VFormObject* VFormContext::FindReferencedFormObject(const VString& inName) const
@@ -51,6 +70,18 @@ VFormObject* VFormContext::TopmostObjectAt(int16_t inX, int16_t inY, bool inEnte
 		if (object->IsShown() && object->ContainsPoint(inX, inY) && (!inEnterableOnly || object->IsEnterable()))
 			topmost = object;
 	return topmost;
+}
+
+IDropable* VFormContext::GetDropableAt(int16_t inX, int16_t inY) const
+{
+	int16_t x = inX;
+	int16_t y = inY;
+	ConvertPointFromWindow(x, y);
+	VFormObject* topmost = nullptr;
+	for (VFormObject* object : GetCurrentObjects())
+		if (object->IsShown() && object->ContainsPoint(x, y) && object->CanTakeFocus(1, -1, nullptr, false))
+			topmost = object;
+	return topmost ? topmost->GetDropableAt(x, y) : nullptr;
 }
 
 VFormObject* VFormContext::FindObjectByShortcut(const VString& inKey, uint16_t inModifiers) const

@@ -136,8 +136,9 @@ public:
 			else
 				CloseWindow(fWindow.Get());
 		}
-		// The suspended run shows its form again.
+		// The suspended run shows its form again, and takes the window's drops back.
 		if (fPrevious && fPrevious->fHost && VWindowMgr::Get().IsWindow(fPrevious->fWindow.Get())) {
+			fPrevious->fEntry.RegisterDropLocator();
 			fPrevious->fEntry.Invalidate();
 			fPrevious->fHost->Redraw(true);
 		}
@@ -240,9 +241,10 @@ public:
 		if (fEntry.IsEndedByQuit())
 			return false;
 		if (ModalRun* run = FindModalRun(&fEntry); run && !fEntry.IsEndRequested()) {
-			if (run->fRefresh) {
-				run->fRefresh = false;
-				fContext.UpdateObjects();
+			// A form in the background catches up with the refresh when it comes to the front.
+			run->fRefresh = false;
+			if (fEntry.GetRefreshCounterCopy() != saisierec::GetRefreshCounter()) {
+				fEntry.ActivateForm();
 				fEntry.Invalidate();
 			}
 			if (run->fOutsideCall) {
@@ -285,6 +287,11 @@ public:
 			// A mouse-down elsewhere than in this window is not the form's (the run is modal).
 			if (inEvent.IsMouseDown() && !fWindow->GetFrame().Contains(inEvent.fInput.fWhere))
 				return;
+			fHost->PostPaneEvent(inEvent.fInput);
+			return;
+		}
+		// The user resized the window: the form follows within its limits.
+		if (inEvent.fCode == kWindowSizeMoveCode && inEvent.fInput.fWindow == fWindow->GetNativeHandle()) {
 			fHost->PostPaneEvent(inEvent.fInput);
 			return;
 		}
@@ -370,7 +377,9 @@ struct VModelessFormRun {
 		: fRun(inContext, inTable)
 		, fData(inFormData ? inFormData : new VJSONObject, inFormData != nullptr)
 		, fKnown(inContext, &fRun.GetEntry(), fData.Get())
-	{}
+	{
+		fRun.GetEntry().SetModeless(true);
+	}
 	VModalFormRun fRun;
 	VRefPtr<VJSONObject> fData;
 	StModalRun fKnown;
@@ -806,6 +815,8 @@ bool CloseEntryFormWindow(VDBLanguageContext*, VWindow* inWindow)
 
 void NotifyProcessForms(sLONG inProcess)
 {
+	if (inProcess == -1)
+		saisierec::RaiseRefreshCounter();
 	for (ModalRun& run : ModalRuns()) {
 		if (inProcess == -1)
 			run.fRefresh = true;

@@ -34,6 +34,7 @@ class VWindow;
 class VFormDurations;
 class VFormObjectSliderTracker;
 class VFormContext;
+class VFormContextLocator;
 class VFormListContext;
 class VFormObject;
 class VFormObjectRef;
@@ -357,6 +358,32 @@ public:
 	void FormPointToWindow(int16_t& ioX, int16_t& ioY) const;
 	void WindowPointToForm(int16_t& ioX, int16_t& ioY) const;
 
+	// --- Drop locator and activation (saisierec_activation.cpp)
+	// The window's drop locator, made on first use; closing revokes it.
+	void RegisterDropLocator();
+	void RevokeDropLocator();
+	VFormContextLocator* GetDropLocator() const { return fDropLocator.get(); }
+	// A form that does not take the user's input now: a method of it runs, or (unless it is a
+	// dialog or modeless) its window is not the front one of the process's window stack.
+	bool IsInBackground() const;
+	void SetModeless(bool inModeless) { fModeless = inModeless; }
+	bool IsModeless() const { return fModeless; }
+	// Unless in the background: the objects read their values again (the refresh counter
+	// caught up with).
+	void ActivateForm();
+	// The record state read again from the table context (the record number, and again when
+	// the record changed since); the action states are refreshed after the action, the form
+	// follows its window's size.
+	void RefreshRecordState(bool inAfterEvent);
+	int32_t GetRecordNumber() const { return fRecordNumber; }
+	// The form follows its window's content size (objects by their sizing modes), onResize
+	// sent when asked; whether the size changed.
+	bool AdaptToWindowSize(bool inSendResize);
+	// The process-wide refresh counter: a command raises it to make every form refresh.
+	static uint32_t GetRefreshCounter();
+	static void RaiseRefreshCounter();
+	uint32_t GetRefreshCounterCopy() const { return fRefreshCounterCopy; }
+
 private:
 	VFormObject* ObjectAt(int16_t inX, int16_t inY) const;
 	// The key the context takes before the object: Escape cancels, Enter accepts.
@@ -365,6 +392,8 @@ private:
 	// At the end of the outermost action: quitting ends the run as a cancel.
 	void CheckQuitting();
 	VFormObject* FirstEnterableObject() const;
+	// The objects follow the window's content from the old size to the new one.
+	void FollowWindowSize(int32_t inOldWidth, int32_t inOldHeight, int32_t inWidth, int32_t inHeight, bool inSendResize);
 
 	VFormContext* fContext;
 	VFormListContext* fList = nullptr;
@@ -429,6 +458,12 @@ private:
 	double fDragMouseY = 0;
 	double fDragWindowX = 0;
 	double fDragWindowY = 0;
+	// Drop locator and activation; shared so that the locator's type stays out of here.
+	std::shared_ptr<VFormContextLocator> fDropLocator;
+	bool fModeless = false;
+	int32_t fRecordNumber = -1;
+	int16_t fLastRecordStamp = 0;
+	uint32_t fRefreshCounterCopy = GetRefreshCounter();
 };
 
 // Euclid's greatest common divisor.

@@ -332,6 +332,7 @@ void saisierec::CloseForm()
 	SendEventToObjectsAndForm(kFormEventUnload);
 	--fActionDepth;
 	fClosed = true;
+	RevokeDropLocator();
 	fCurrent = nullptr;
 	fTracked = nullptr;
 	fHovered = nullptr;

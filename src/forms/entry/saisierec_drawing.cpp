@@ -239,38 +239,71 @@ bool saisierec::ResizeWindowContent(int32_t inWidth, int32_t inHeight)
 	const int32_t height = GetVerticalSizing(min, max) ? HoldWithin(inHeight, std::max<int16_t>(min, 1), max) : oldHeight;
 	if (width == oldWidth && height == oldHeight)
 		return false;
-	const bool timing = EnsureDurations();
-	const int64_t start = timing ? VSystem::GetProfilingCounter() : 0;
 	const VRect frame = fWindow->GetFrame();
 	fWindow->SetFrame({ frame.fLeft, frame.fTop, frame.fRight + (width - oldWidth), frame.fBottom + (height - oldHeight) });
+	FollowWindowSize(oldWidth, oldHeight, width, height, true);
+	return true;
+}
+
+bool saisierec::AdaptToWindowSize(bool inSendResize)
+{
+	if (!fContext || !fWindow)
+		return false;
+	const VRect content = fWindow->GetContentRect();
+	const int32_t width = int32_t(content.GetWidth());
+	const int32_t height = int32_t(content.GetHeight());
+	if (width == 0 && height == 0)
+		return false;
 	const int32_t bar = fContext->GetScroller() ? GetScrollBarWidth() : 0;
-	fContext->SetWindowSize(ClampToShort(width - bar), ClampToShort(height - bar));
+	const MacRect area = fContext->GetFormFrameRect();
+	const int32_t knownWidth = area.fRight - area.fLeft;
+	const int32_t knownHeight = area.fBottom - area.fTop;
+	// A form never told its window's size has nothing to follow from.
+	if (knownWidth >= 32767 - area.fLeft || knownHeight >= 32767 - area.fTop) {
+		fContext->SetWindowSize(ClampToShort(width - bar), ClampToShort(height - bar));
+		return false;
+	}
+	const int32_t oldWidth = knownWidth + bar;
+	const int32_t oldHeight = knownHeight + bar;
+	if (oldWidth == width && oldHeight == height)
+		return false;
+	FollowWindowSize(oldWidth, oldHeight, width, height, inSendResize);
+	return true;
+}
+
+void saisierec::FollowWindowSize(int32_t inOldWidth, int32_t inOldHeight, int32_t inWidth, int32_t inHeight, bool inSendResize)
+{
+	const bool timing = EnsureDurations();
+	const int64_t start = timing ? VSystem::GetProfilingCounter() : 0;
+	const int32_t bar = fContext->GetScroller() ? GetScrollBarWidth() : 0;
+	fContext->SetWindowSize(ClampToShort(inWidth - bar), ClampToShort(inHeight - bar));
 	// The old edges in form coordinates: what lies at or past them follows the window.
 	const MacRect area = fContext->GetFormFrameRect();
-	const int32_t edgeX = oldWidth - bar - area.fLeft + fContext->GetScrollX();
-	const int32_t edgeY = oldHeight - bar - area.fTop + fContext->GetScrollY();
+	const int32_t edgeX = inOldWidth - bar - area.fLeft + fContext->GetScrollX();
+	const int32_t edgeY = inOldHeight - bar - area.fTop + fContext->GetScrollY();
 	// The current list (page 0's objects with the page's), then every other page's own.
 	const int32_t current = fContext->GetCurrentPage();
-	fContext->ApplyHorizontalGrowth(edgeX, current, width - oldWidth, nullptr, 0);
-	fContext->ApplyVerticalGrowth(edgeY, current, height - oldHeight, 0);
+	fContext->ApplyHorizontalGrowth(edgeX, current, inWidth - inOldWidth, nullptr, 0);
+	fContext->ApplyVerticalGrowth(edgeY, current, inHeight - inOldHeight, 0);
 	for (int32_t page = 1; page <= fContext->GetPageCount(); ++page) {
 		if (page == current)
 			continue;
-		fContext->ApplyHorizontalGrowth(edgeX, page, width - oldWidth, nullptr, 0);
-		fContext->ApplyVerticalGrowth(edgeY, page, height - oldHeight, 0);
+		fContext->ApplyHorizontalGrowth(edgeX, page, inWidth - inOldWidth, nullptr, 0);
+		fContext->ApplyVerticalGrowth(edgeY, page, inHeight - inOldHeight, 0);
 	}
 	fContext->MarkExtentChanged();
 	(void)fContext->UpdateExtent(false);
 	if (VFormComposition* composition = fContext->GetComposition())
 		composition->NoteLiveResizeChange();
-	BeginAction(false);
-	SendEventToObjectsAndForm(kFormEventResize);
-	EndAction(true);
+	if (inSendResize) {
+		BeginAction(false);
+		SendEventToObjectsAndForm(kFormEventResize);
+		EndAction(true);
+	}
 	fNeedsRedraw = true;
 	fWindow->InvalidateContent();
 	if (timing)
 		fResizeDurations->Record(fProfilingKey, start);
-	return true;
 }
 
 bool saisierec::ApplyFormSize()

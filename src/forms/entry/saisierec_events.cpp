@@ -25,6 +25,15 @@ struct StRunningEntry {
 	StRunningEntry& operator=(const StRunningEntry&) = delete;
 };
 
+// The user events that refresh the form's objects even when no method runs for them.
+bool IsActivatingEvent(int32_t inCode)
+{
+	switch (inCode) {
+		case 4: case 10: case 13: case 16: case 20: case 21: case 29: case 30: case 31: case 34: case 42: case 45: case 47: case 48: case 56: return true;
+		default: return false;
+	}
+}
+
 } // namespace
 
 saisierec* saisierec::GetRunningEntry(VDBLanguageContext* inContext)
@@ -70,8 +79,16 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 			if (fListener)
 				fListener(fLog.back());
 		}
-		if (ran && fEventDepth == 0)
+		if (fEventDepth == 0 && inRequest.fUserEvent) {
+			// The outermost user event: the record state again, then the objects unless the
+			// form is in the background.
+			RefreshRecordState(false);
+			ActivateForm();
+		} else if (ran && fEventDepth == 0)
 			fContext->UpdateObjects();
+	} else if (inRequest.fUserEvent && fEventDepth == 0 && IsActivatingEvent(code)) {
+		// Nothing ran: the objects are refreshed as if a method had run.
+		ActivateForm();
 	}
 	if (fDelegate) {
 		++fEventDepth;

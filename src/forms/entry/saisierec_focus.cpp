@@ -39,6 +39,7 @@ void saisierec::StartEntry()
 	if (!fContext)
 		return;
 	fStartedWhileQuitting = IsQuittingNow();
+	RegisterDropLocator();
 	for (VFormObject* object : fContext->GetAllObjects())
 		object->Activate();
 	BeginAction(false);

@@ -15,6 +15,7 @@
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VDragAndDrop.h"
 #include "widgets/painters/GCVI_Handler.h"
 #include "widgets/painters/VI_Manager.h"
 
@@ -33,6 +34,8 @@ VFormObject::VFormObject(VFormContext* inContext, MemHandle inDescription, int32
 	, fPage(inPage)
 	, fSource(inSource, false)
 {
+	if (fContext)
+		fContext->NoteObjectsChanged();
 	if (RecordHeader* header = GetRecordHeader(fDescription)) {
 		fHidden = (header->fFlags & kRecordFlagHidden) != 0;
 		fOverlay = header->fKind == kRecordKindWebArea;
@@ -46,6 +49,11 @@ VFormObject::VFormObject(VFormContext* inContext, MemHandle inDescription, int32
 
 VFormObject::~VFormObject()
 {
+	if (fContext)
+		fContext->NoteObjectsChanged();
+	// A drag over the object goes on over nothing.
+	if (VSystemDragAndDrop* drag = VSystemDragAndDrop::GetTracking())
+		drag->ForgetTarget(this);
 	ReleaseRefCountable(&fGeometryMember);
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "platform/panes/IDropable.h"
 
 #include <memory>
 
@@ -85,7 +86,9 @@ enum : int32_t {
 	kFormEventDoubleClick = 13,
 	kFormEventLosingFocus = 14,
 	kFormEventGettingFocus = 15,
+	kFormEventDrop = 16,
 	kFormEventDataChange = 20,
+	kFormEventDragOver = 21,
 	kFormEventSelectionChange = 31,
 	kFormEventMouseEnter = 35,
 	kFormEventMouseLeave = 36,
@@ -99,7 +102,8 @@ enum class EFormEditCommand { kUndo, kCut, kCopy, kPaste, kClear, kSelectAll, kR
 // As an action handler (standard actions): it shows its own action, follows that action's
 // state while it does not have the focus, and hands the chain on to its form context; the
 // kinds that know actions (text inputs) override HandleAction and UpdateActionStates.
-class VFormObject : public IQzActionHandler {
+// As a drop target (VFormObject_drop.cpp) it takes the drags its "dropping" setting allows.
+class VFormObject : public IQzActionHandler, public ulmo::IDropable {
 public:
 	// Takes a reference to the data source (may be null).
 	VFormObject(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
@@ -212,6 +216,16 @@ public:
 	// A context click at a point of the window's content: true when the object showed its
 	// context menu.
 	virtual bool ShowContextMenu(const ulmo::VPoint&) { return false; }
+
+	// --- Drops (VFormObject_drop.cpp). The object's drop interface when it is shown and the
+	// point (form coordinates) is in its click area; null otherwise.
+	virtual ulmo::IDropable* GetDropableAt(int16_t inX, int16_t inY);
+	// A custom drop: the drag-over event decides (a result other than 0 refuses), the drop
+	// event takes the drop. Automatic drops are left to the kinds that insert what is dropped.
+	bool DoCanAcceptDrag(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag) override;
+	void DoDragEnter(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+	void DoDragOver(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+	void DoReceiveDrag(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
 
 	// --- Events
 	// Raises the event when the object's event set holds it: the data-entry context logs it

@@ -18,7 +18,7 @@ class VTree;
 class VTreeView;
 class VTreeViewArea;
 
-class VFormObject_Tree final : public VFormFrame_Base, public ITreeViewOwner, public ulmo::IDropable {
+class VFormObject_Tree final : public VFormFrame_Base, public ITreeViewOwner {
 public:
 	VFormObject_Tree(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
 	~VFormObject_Tree() override;

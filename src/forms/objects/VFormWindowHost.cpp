@@ -4,10 +4,12 @@
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/entry/saisierec.h"
 
+#include "platform/emulation/MacWindows.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ulmo;
@@ -17,6 +19,10 @@ namespace {
 constexpr sLONG8 kDoubleClickMilliseconds = 500;
 constexpr double kDoubleClickDistance = 4;
 
+// The definitions form windows are made resizable with (a document with a grow box, and
+// the resizable palette).
+bool HasGrowBoxDefinition(int16_t inDefinitionCode) { return inDefinitionCode == kDocumentProc || inDefinitionCode == 8 || inDefinitionCode == 1990; }
+
 } // namespace
 
 VFormWindowHost::VFormWindowHost(saisierec& inEntry, VWindow* inWindow)
@@ -24,6 +30,9 @@ VFormWindowHost::VFormWindowHost(saisierec& inEntry, VWindow* inWindow)
 	, fWindow(inWindow)
 {
 	fEntry.SetWindow(inWindow);
+	// An emulated window shows the grow box its definition gives.
+	if (WindowPtr record = fWindow ? EmuGetWindowOfNativeHandle(fWindow->GetNativeHandle()) : nullptr)
+		fWindow->SetGrowBox(HasGrowBoxDefinition(record->fDefinitionCode));
 }
 
 VFormWindowHost::~VFormWindowHost()
@@ -52,6 +61,10 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 			Redraw();
 			return;
 		default: break;
+	}
+	if (TrackSizeGrip(inEvent)) {
+		Redraw();
+		return;
 	}
 	// A window drag takes the mouse until its button comes up.
 	if (fEntry.IsMovingWindow() && (inEvent.fType == kMouseMovedEvent || inEvent.fType == kMouseUpEvent)) {
@@ -112,6 +125,31 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 		default: break;
 	}
 	Redraw();
+}
+
+bool VFormWindowHost::TrackSizeGrip(const VPaneEvent& inEvent)
+{
+	if (!fGripDrag) {
+		VRect grip;
+		if (inEvent.fType != kMouseDownEvent || inEvent.fButton != VMouseButton::kLeft || fEntry.GetOpenPopUp() || !fWindow->GetSizeGripRect(grip)
+			|| !grip.Contains(fWindow->GlobalToLocal(inEvent.fWhere)))
+			return false;
+		fGripDrag = true;
+		fGripStart = inEvent.fWhere;
+		fGripStartSize = { fWindow->GetContentRect().GetWidth(), fWindow->GetContentRect().GetHeight() };
+		fEntry.BeginLiveResize();
+		return true;
+	}
+	if (inEvent.fType != kMouseMovedEvent && inEvent.fType != kMouseUpEvent)
+		return inEvent.fType == kMouseDownEvent; // the press in progress takes no other click
+	const double width = fGripStartSize.fX + std::floor(inEvent.fWhere.fX) - std::floor(fGripStart.fX);
+	const double height = fGripStartSize.fY + std::floor(inEvent.fWhere.fY) - std::floor(fGripStart.fY);
+	(void)fEntry.ResizeWindowContent(int32_t(std::max(1.0, width)), int32_t(std::max(1.0, height)));
+	if (inEvent.fType == kMouseUpEvent) {
+		fGripDrag = false;
+		fEntry.EndLiveResize();
+	}
+	return true;
 }
 
 void VFormWindowHost::Redraw(bool inForce)

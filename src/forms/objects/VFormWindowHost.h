@@ -3,7 +3,9 @@
 // Shows a running form in a window of the window server and hands the window's input to its
 // data-entry context: mouse and keys at global points become form coordinates (a click while
 // a drop-down's list is open goes to the list), two clicks close in time and place are a
-// double click, and the form is drawn into the window's back buffer when it changed.
+// double click, and the form is drawn into the window's back buffer when it changed. A window
+// made with a grow box shows its size grip; dragging the grip resizes the window as the
+// window server's live resize does.
 
 #include "platform/panes/VPaneEvent.h"
 
@@ -24,11 +26,19 @@ public:
 	// Draws the form when it changed (or when forced) and shows it.
 	void Redraw(bool inForce = false);
 	ulmo::VWindow* GetWindow() const { return fWindow; }
+	bool IsDraggingSizeGrip() const { return fGripDrag; }
 
 private:
+	// A left press in the size grip starts a live resize that follows the mouse until its
+	// button comes up; whether the event was the grip's.
+	bool TrackSizeGrip(const ulmo::VPaneEvent& inEvent);
+
 	saisierec& fEntry;
 	ulmo::VWindow* fWindow;
 	ulmo::sLONG8 fLastClickTime = -1000000;
 	ulmo::VPoint fLastClickAt;
 	int32_t fClickCount = 0;
+	bool fGripDrag = false;
+	ulmo::VPoint fGripStart; // global
+	ulmo::VPoint fGripStartSize; // the content's width and height
 };

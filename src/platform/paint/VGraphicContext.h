@@ -96,6 +96,11 @@ public:
 	// when its data cannot be decoded.
 	bool DrawPicture(const VPicture& inPicture, const VRect& inDestination);
 
+	// A context that measures without drawing anywhere shown: text and sizes come out as on
+	// every other context (72 dpi, no hinting). The kind is the caller's (0 default, 3 for
+	// printing, 4 software); every kind measures alike here. Null when no surface is made.
+	static std::unique_ptr<VGraphicContext> CreateForComputingMetrics(sLONG inKind);
+
 	// --- Text in a box: lines broken at line ends and, without kStyledTextSingleLine, wrapped at
 	// the box's width, drawn from its top-left in the font and text colour.
 	enum : uLONG { kStyledTextSingleLine = 1, kStyledTextLayout = 4096 };

@@ -364,6 +364,15 @@ VImageGraphicContext::VImageGraphicContext(VImage& inImage)
 	, fImage(&inImage)
 {}
 
+std::unique_ptr<VGraphicContext> VGraphicContext::CreateForComputingMetrics(sLONG)
+{
+	// One pixel: what is drawn on it is thrown away with it.
+	VRefPtr<VImage> image = VImage::Create(1, 1);
+	if (!image)
+		return nullptr;
+	return std::make_unique<VImageGraphicContext>(*image);
+}
+
 VImageGraphicContext::~VImageGraphicContext()
 {
 	cairo_surface_flush(fImage->GetCairoSurface());

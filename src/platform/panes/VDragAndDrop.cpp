@@ -77,6 +77,14 @@ void VSystemDragAndDrop::SetDragImage(const VImage* inImage, const VPoint& inHot
 
 VSystemDragAndDrop* VSystemDragAndDrop::GetTracking() { return sTrackingDrag; }
 
+void VSystemDragAndDrop::ForgetTarget(const IDropable* inTarget)
+{
+	if (!inTarget || fTarget != inTarget)
+		return;
+	fTarget = nullptr;
+	fTargetEffect = kDragEffectNone;
+}
+
 bool VSystemDragAndDrop::WaitForDragGesture(const VPoint& inGlobal)
 {
 	VWindowMgr& server = VWindowMgr::Get();

@@ -48,6 +48,9 @@ public:
 	void Cancel() { fTracking = false; }
 	// The drag running, null when none.
 	static VSystemDragAndDrop* GetTracking();
+	// A target that goes away while the drag is over it: the drag is over nothing from then
+	// on (no leave is sent to it).
+	void ForgetTarget(const IDropable* inTarget);
 
 	// Waits, after a mouse down at the global point, for the gesture that starts a drag: true
 	// when the mouse moves kDragThreshold or more either way with the left button down; false

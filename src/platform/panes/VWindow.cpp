@@ -142,8 +142,13 @@ VWindow* VWindow::GetWindowProperty(std::string_view inName) const
 
 void VWindow::Present()
 {
-	if (fHandle)
-		VWindowMgr::Get().GetBackend().WindowPresented(this);
+	if (!fHandle)
+		return;
+	if (fGrowBox) {
+		std::unique_ptr<VImageGraphicContext> context = NewContentContext();
+		DrawSizeGrip(*context);
+	}
+	VWindowMgr::Get().GetBackend().WindowPresented(this);
 }
 
 bool VWindow::IsDescendantOf(const VWindow* inAncestor) const

@@ -23,6 +23,7 @@
 
 namespace ulmo {
 
+class VGraphicContext;
 class VImageGraphicContext;
 class VWindowMgr;
 
@@ -70,8 +71,20 @@ public:
 	const VRegion& GetInvalidRegion() const { return fInvalid; }
 	void Validate(const VRegion& inRegion);
 	void ValidateAll() { fInvalid.Clear(); }
-	// Shows what the back buffer holds now (the backend uploads it).
+	// Shows what the back buffer holds now (the backend uploads it), the size grip drawn
+	// over it first.
 	void Present();
+
+	// --- The grow box: the size grip, a child control in the content's bottom-right corner
+	// that draws itself over the back buffer when the window is shown (VWindow_grip.cpp).
+	static constexpr sLONG kSizeGripControlID = 23130;
+	static constexpr double kSizeGripSize = 15;
+	void SetGrowBox(bool inGrowBox);
+	bool HasGrowBox() const { return fGrowBox; }
+	// The size grip's rectangle in local coordinates; false without a grow box.
+	bool GetSizeGripRect(VRect& outRect) const;
+	// The grip's look into a context of the content's coordinates.
+	void DrawSizeGrip(VGraphicContext& inContext) const;
 
 	// --- Collapsing: a collapsed window shows its title bar only; its frame stays the one it
 	// is restored to.
@@ -115,6 +128,7 @@ private:
 	VRefPtr<VImage> fBigIcon;
 	VRegion fInvalid; // local
 	bool fCollapsed = false;
+	bool fGrowBox = false;
 	std::vector<std::pair<std::string, VRect>> fRectProperties;
 	std::vector<std::pair<std::string, uintptr_t>> fWindowProperties;
 };

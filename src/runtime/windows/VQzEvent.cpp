@@ -33,6 +33,11 @@ VQzEvent MakeInputEvent(const VPaneEvent& inInput)
 		case kCloseRequestEvent:
 			event.fCode = kWindowCloseCode;
 			break;
+		case kSizeMoveBeginEvent:
+		case kWindowResizeEvent:
+		case kSizeMoveEndEvent:
+			event.fCode = kWindowSizeMoveCode;
+			break;
 		default:
 			event.fRouteByWindow = false;
 			break;

@@ -30,7 +30,8 @@ enum : int16_t {
 	kDragEventCode = 44,
 	kDropEventCode = 45,
 	kWindowMenuCode = 46,
-	kPressedWindowCode = 47
+	kPressedWindowCode = 47,
+	kWindowSizeMoveCode = 48 // the user's live resize of a window: begin, a size, end
 };
 
 // Application commands of command events.

@@ -17,6 +17,7 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/emulation/MacWindows.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VWindow.h"
 
@@ -391,4 +392,65 @@ TEST_F(FormResizeTest, ThePagesObjectsGiveTheSmallestWidth)
 	// No form: 0.
 	VFormContext empty{ nullptr, nullptr, nullptr, false };
 	EXPECT_EQ(GetFormNeededWidth(&empty), 0);
+}
+
+TEST_F(FormResizeTest, TheSizeGripsDragResizesTheWindowLiveWithinItsLimits)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	// No grow box: a press in the corner is the form's.
+	server.InjectMouseDown({ 395, 195 });
+	server.InjectMouseUp({ 435, 215 });
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 400);
+	fWindow->SetGrowBox(true);
+	server.InjectMouseDown({ 395, 195 });
+	EXPECT_TRUE(fHost->IsDraggingSizeGrip());
+	ASSERT_NE(fContext.GetComposition(), nullptr);
+	EXPECT_TRUE(fContext.GetComposition()->IsLiveResizing());
+	server.InjectMouseMoved({ 435.6, 215.2 });
+	EXPECT_EQ(fWindow->GetContentRect(), VRect::FromSize(0, 0, 440, 220));
+	EXPECT_EQ(Object("bOK")->GetRect(), (MacRect{ 150, 290, 170, 350 }));
+	EXPECT_EQ(Resizes(), 1);
+	// Past the minimum width the window stops there; the release ends the live resize.
+	server.InjectMouseMoved({ 200, 215 });
+	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 350);
+	server.InjectMouseUp({ 200, 215 });
+	EXPECT_FALSE(fHost->IsDraggingSizeGrip());
+	EXPECT_FALSE(fContext.GetComposition()->IsLiveResizing());
+	EXPECT_EQ(Resizes(), 2);
+	EXPECT_EQ(Object("bOK")->GetRect(), (MacRect{ 150, 200, 170, 260 }));
+	// The grip is drawn over the form, in the new corner.
+	fHost->Redraw(true);
+	EXPECT_EQ(fWindow->GetBackBuffer().GetPixel(347, 217), VColor::FromRGB(0x808080));
+}
+
+TEST(FormWindowHostGrowBox, AnEmulatedWindowShowsTheGrowBoxOfItsDefinition)
+{
+	RegisterJSONFormObjectReaders();
+	VI_Manager::Create();
+	VRefPtr<VJSONForm> form(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kResizeForm).Get()), false);
+	VRefPtr<VFormInfo> info(form->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context{ nullptr, nullptr, nullptr, false };
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	saisierec entry{ &context };
+	const struct {
+		int16_t fDefinition;
+		bool fGrowBox;
+	} cases[] = { { 8, true }, { 0, true }, { 1990, true }, { 4, false }, { 5, false }, { 1984, false } };
+	for (const auto& c : cases) {
+		WindowRecord* record = NewCWindow({ 100, 100, 500, 300 }, VString("W"), true, c.fDefinition, kInFrontOfAllWindows, true, 0);
+		ASSERT_NE(record, nullptr);
+		VWindow* window = record->fWindow.Get();
+		{
+			VFormWindowHost host(entry, window);
+			EXPECT_EQ(window->HasGrowBox(), c.fGrowBox) << c.fDefinition;
+			// What the form draws leaves the grip out.
+			VRegion region(VRect::FromSize(0, 0, 400, 200));
+			context.ExcludeSizeGrip(region);
+			EXPECT_EQ(region.Contains({ 392, 192 }), !c.fGrowBox) << c.fDefinition;
+		}
+		MacDisposeWindow(record);
+	}
+	VWindowMgr::Get().Reset();
+	VI_Manager::Destroy();
 }

@@ -420,3 +420,62 @@ TEST_F(FormDrawingTest, UpdateNowPaintsWhatTheWindowWaitsFor)
 	fEntry.SetWindow(nullptr);
 	EXPECT_FALSE(fEntry.UpdateNow());
 }
+
+TEST_F(FormDrawingTest, TheDrawingContextIsTheOneSetElseANewMetricsContext)
+{
+	std::unique_ptr<VGraphicContext> made;
+	VGraphicContext* metrics = fContext.GetDrawingContext(made);
+	ASSERT_NE(metrics, nullptr);
+	EXPECT_EQ(metrics, made.get());
+	// It measures text as the screen does.
+	VImageGraphicContext screen(*VImage::Create(10, 10));
+	VRect measured, shown;
+	metrics->GetStyledTextBoxBounds(VString("Marrowin"), VRect::FromSize(0, 0, 200, 50), 0, measured);
+	screen.GetStyledTextBoxBounds(VString("Marrowin"), VRect::FromSize(0, 0, 200, 50), 0, shown);
+	EXPECT_EQ(measured, shown);
+	EXPECT_GT(measured.GetWidth(), 0);
+	// With a picture of the form while none is set; none while one is.
+	(void)fContext.UpdateExtent(true);
+	ASSERT_GT(fContext.GetContentWidth(), 0);
+	EXPECT_NE(fContext.GetPictureUnlessDrawing(), nullptr);
+	VRecordingGraphicContext set;
+	fContext.SetDrawingContext(&set);
+	EXPECT_EQ(fContext.GetDrawingContext(made), &set);
+	EXPECT_EQ(made, nullptr);
+	EXPECT_EQ(fContext.GetPictureUnlessDrawing(), nullptr);
+	fContext.ReleaseDrawingContext();
+	// Without a data-entry context there is no picture.
+	VFormContext alone{ nullptr, nullptr, nullptr, false };
+	EXPECT_EQ(alone.GetPictureUnlessDrawing(), nullptr);
+}
+
+TEST_F(FormDrawingTest, APlugInAreaWaitsToBeDrawnAgainAfterEachDrawThroughTheBuffer)
+{
+	// The overlay form has none: nothing waits after a draw.
+	VWindow* window = VWindowMgr::Get().NewWindow(VRect::FromSize(0, 0, 320, 480), VRect::FromSize(0, 0, 320, 480), 0);
+	fEntry.SetWindow(window);
+	auto draw = [window](saisierec& inEntry) {
+		window->ValidateAll();
+		std::unique_ptr<VImageGraphicContext> context = window->NewContentContext();
+		inEntry.Draw(context.get(), VRegion(VRect::FromSize(0, 0, 320, 480)));
+	};
+	draw(fEntry);
+	EXPECT_TRUE(window->GetInvalidRegion().IsEmpty());
+	fEntry.SetWindow(nullptr);
+	// A plug-in area draws itself: what the buffer holds of it is stale after every draw.
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Plug", nullptr, ParseObject(R"({"pages": [{"objects": {
+		"plug": {"type": "plugin", "left": 30, "top": 60, "width": 40, "height": 30},
+		"box": {"type": "rectangle", "fill": "#FF0000", "left": 100, "top": 100, "width": 50, "height": 50}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context{ nullptr, nullptr, nullptr, false };
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	context.SetCurrentPage(1);
+	saisierec entry{ &context };
+	entry.SetWindow(window);
+	for (int round = 0; round < 2; ++round) {
+		draw(entry);
+		EXPECT_EQ(window->GetInvalidRegion().GetBounds(), VRect::FromSize(30, 60, 40, 30)) << round;
+	}
+	entry.SetWindow(nullptr);
+}

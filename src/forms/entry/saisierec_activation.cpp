@@ -1,0 +1,85 @@
+// The data-entry context's window between events: the drop locator registered for its
+// window, whether the form is in the background, its activation (the objects catching up with
+// the refresh counter) and the record state read again after an event.
+
+#include "forms/entry/saisierec.h"
+
+#include "database/access/VDBTableContext.h"
+#include "forms/context/VFormContext.h"
+#include "forms/context/VFormContextLocator.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/windows/VWindowStack.h"
+
+#include <atomic>
+
+using namespace ulmo;
+
+namespace {
+
+std::atomic<uint32_t> sRefreshCounter{ 0 };
+
+} // namespace
+
+uint32_t saisierec::GetRefreshCounter() { return sRefreshCounter.load(); }
+
+void saisierec::RaiseRefreshCounter() { sRefreshCounter.fetch_add(1); }
+
+void saisierec::RegisterDropLocator()
+{
+	if (!fWindow)
+		return;
+	if (!fDropLocator)
+		fDropLocator = std::make_shared<VFormContextLocator>(this);
+	fDropLocator->Register(fWindow);
+}
+
+void saisierec::RevokeDropLocator()
+{
+	if (fDropLocator)
+		fDropLocator->Revoke();
+}
+
+bool saisierec::IsInBackground() const
+{
+	// No form encloses a data-entry context's form here: its own answer is the only one.
+	if (fDialog || fDelegate)
+		return false;
+	if (fEventDepth > 0)
+		return true;
+	if (fModeless)
+		return false;
+	// Without a window on a process's stack there is no front window to be behind.
+	VDBLanguageContext* language = fContext ? fContext->GetLanguageContext() : nullptr;
+	VWindowStack* stack = language ? language->GetWindowStack() : nullptr;
+	if (!fWindow || !stack || stack->GetCount() == 0)
+		return false;
+	return stack->GetFrontWindow() != fWindow;
+}
+
+void saisierec::ActivateForm()
+{
+	if (!fContext || IsInBackground())
+		return;
+	fRefreshCounterCopy = GetRefreshCounter();
+	fContext->UpdateObjects();
+	fNeedsRedraw = true;
+}
+
+void saisierec::RefreshRecordState(bool)
+{
+	if (!fContext)
+		return;
+	VDBTableContext* table = fContext->GetTableContext();
+	const bool recordForm = table && !fDialog && !fDelegate;
+	if (recordForm)
+		fRecordNumber = table->GetCurrentRecordNumber();
+	if (recordForm && table->GetRecordStamp() != fLastRecordStamp) {
+		fLastRecordStamp = table->GetRecordStamp();
+		fRecordNumber = table->GetCurrentRecordNumber();
+	}
+	fAfterActionRefresh = true;
+	fRefreshStatesFirst = true;
+	// A splitter drag holds the form's size until it ends.
+	if (fTrackingDepth == 0)
+		(void)AdaptToWindowSize(true);
+}

@@ -1,0 +1,178 @@
+// Whether a form is in the background, its activation catching up with the refresh counter,
+// and the record state read again after a user event with the form following its window.
+
+#include "../descriptions/JSONFormTestSupport.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/dialogs/IQzDialogDelegate.h"
+#include "forms/entry/saisierec.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "runtime/windows/VWindowStack.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/panes/VWindow.h"
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+
+namespace {
+
+// "notes" grows with the window, "ok" moves with it.
+const char* const kActivationForm = R"({"pages": [{"objects": {
+	"ok": {"type": "button", "text": "OK", "left": 200, "top": 10, "width": 60, "height": 20, "sizingX": "move", "events": ["onClick"]},
+	"notes": {"type": "input", "left": 10, "top": 40, "width": 180, "height": 60, "sizingX": "grow"}}}]})";
+
+class ActivationRoot : public VDBLanguageRoot {
+public:
+	ActivationRoot()
+		: VDBLanguageRoot(nullptr, nullptr, true)
+	{}
+	VDBLanguageContext* NewContext(VDBBaseContext*, VDBLanguageContext*) override { return nullptr; }
+	void SetRealComparisonPrecision(double) override {}
+	double GetRealComparisonPrecision() const override { return 1e-6; }
+
+protected:
+	~ActivationRoot() override = default;
+};
+
+// A process's language context: only its window stack is used.
+class ActivationContext : public VDBLanguageContext {
+public:
+	explicit ActivationContext(VDBLanguageRoot* inRoot)
+		: VDBLanguageContext(inRoot, nullptr, nullptr)
+		, fOwnRoot(inRoot)
+	{}
+	VDBLanguageRoot* GetLanguageRoot() const override { return fOwnRoot; }
+	bool GetVariableValue(uint8_t, const uint8_t*, uint32_t, LanguageValue&, bool& outError, void*, void*) override
+	{
+		outError = true;
+		return false;
+	}
+	int32_t SetVariableValue(uint8_t, const uint8_t*, uint32_t, const LanguageValue&, int32_t, void*, void*) override { return -1; }
+	int32_t AssignVariable(uint8_t, const uint8_t*, uint32_t, const LanguageValue&) override { return -1; }
+	bool MarkVariable(uint8_t, const uint8_t*) override { return false; }
+	int16_t EvaluateFormula(calcblock&, MemHandle, LanguageValue*) override { return 0; }
+	int16_t ExecuteMethod(calcblock&, VCodeDescriptor*) override { return 0; }
+
+protected:
+	~ActivationContext() override = default;
+
+private:
+	VDBLanguageRoot* fOwnRoot;
+};
+
+class ActivationDelegate : public IQzDialogDelegate {};
+
+class SaisierecActivationTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kActivationForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fContext.SetCurrentPage(1);
+		VWindowMgr& server = VWindowMgr::Get();
+		fWindow = server.NewWindow(VRect::FromSize(0, 0, 300, 200), VRect::FromSize(0, 0, 300, 200), 0);
+		fOther = server.NewWindow(VRect::FromSize(0, 0, 100, 100), VRect::FromSize(0, 0, 100, 100), 0);
+		fContext.SetWindowSize(300, 200);
+	}
+	void TearDown() override
+	{
+		fEntry.SetWindow(nullptr);
+		VWindowStack* stack = fLanguage->GetWindowStack();
+		while (stack->GetCount() > 0)
+			stack->PopEntry();
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+	}
+	VFormObject* Object(const char* inName) { return fContext.FindReferencedFormObject(VString(inName)); }
+
+	VRefPtr<VDBLanguageRoot> fRoot{ new ActivationRoot, false };
+	VRefPtr<VDBLanguageContext> fLanguage{ new ActivationContext(fRoot.Get()), false };
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, fLanguage.Get(), nullptr, false };
+	saisierec fEntry{ &fContext };
+	VWindow* fWindow = nullptr;
+	VWindow* fOther = nullptr;
+};
+
+} // namespace
+
+TEST_F(SaisierecActivationTest, TheFormIsInTheBackgroundBehindAnotherWindowOfItsStack)
+{
+	VWindowStack& stack = *fLanguage->GetWindowStack();
+	// Without a window, or a stack to be behind in, nothing is in front of it.
+	EXPECT_FALSE(fEntry.IsInBackground());
+	fEntry.SetWindow(fWindow);
+	EXPECT_FALSE(fEntry.IsInBackground());
+	stack.Push(fWindow, VString(), false, nullptr);
+	EXPECT_FALSE(fEntry.IsInBackground());
+	stack.Push(fOther, VString(), false, nullptr);
+	EXPECT_TRUE(fEntry.IsInBackground());
+	// A modeless form and a dialog take input behind other windows.
+	fEntry.SetModeless(true);
+	EXPECT_FALSE(fEntry.IsInBackground());
+	fEntry.SetModeless(false);
+	ActivationDelegate delegate;
+	fEntry.SetDialogDelegate(&delegate, nullptr);
+	EXPECT_FALSE(fEntry.IsInBackground());
+	fEntry.SetDialogDelegate(nullptr, nullptr);
+	EXPECT_TRUE(fEntry.IsInBackground());
+}
+
+TEST_F(SaisierecActivationTest, ActivationCatchesUpWithTheRefreshCounterOnlyInFront)
+{
+	VWindowStack& stack = *fLanguage->GetWindowStack();
+	fEntry.SetWindow(fWindow);
+	stack.Push(fWindow, VString(), false, nullptr);
+	stack.Push(fOther, VString(), false, nullptr);
+	fEntry.StartEntry();
+	saisierec::RaiseRefreshCounter();
+	const uint32_t counter = saisierec::GetRefreshCounter();
+	ASSERT_NE(fEntry.GetRefreshCounterCopy(), counter);
+	fEntry.ClearRedraw();
+	// Behind the other window: nothing, even for a click that activates the form.
+	fEntry.ActivateForm();
+	(void)fEntry.DispatchFormEvent({ 4, Object("ok"), true, true });
+	EXPECT_NE(fEntry.GetRefreshCounterCopy(), counter);
+	EXPECT_FALSE(fEntry.NeedsRedraw());
+	// In front, the same click catches up; a non-user event does not.
+	stack.PopEntry();
+	saisierec::RaiseRefreshCounter();
+	(void)fEntry.DispatchFormEvent({ 4, Object("ok"), true, false });
+	EXPECT_NE(fEntry.GetRefreshCounterCopy(), saisierec::GetRefreshCounter());
+	(void)fEntry.DispatchFormEvent({ 4, Object("ok"), true, true });
+	EXPECT_EQ(fEntry.GetRefreshCounterCopy(), saisierec::GetRefreshCounter());
+	EXPECT_TRUE(fEntry.NeedsRedraw());
+	// An event that does not activate (a mouse move) leaves the copy behind.
+	saisierec::RaiseRefreshCounter();
+	(void)fEntry.DispatchFormEvent({ 37, Object("ok"), true, true });
+	EXPECT_NE(fEntry.GetRefreshCounterCopy(), saisierec::GetRefreshCounter());
+}
+
+TEST_F(SaisierecActivationTest, AfterAUserEventTheFormFollowsItsWindowsSizeOnce)
+{
+	fEntry.SetWindow(fWindow);
+	fEntry.StartEntry();
+	const MacRect ok = Object("ok")->GetRect();
+	const MacRect notes = Object("notes")->GetRect();
+	// The window grew by 40 behind the form's back (a command, the window layer).
+	fWindow->SetFrame(VRect::FromSize(0, 0, 340, 200));
+	(void)fEntry.DispatchFormEvent({ 4, Object("ok"), true, true });
+	EXPECT_EQ(Object("ok")->GetRect().fLeft, ok.fLeft + 40);
+	EXPECT_EQ(Object("notes")->GetRect().fRight, notes.fRight + 40);
+	EXPECT_EQ(fContext.GetFormFrameRect().fRight, 340);
+	// Adapted once: the next event finds nothing to follow.
+	(void)fEntry.DispatchFormEvent({ 4, Object("ok"), true, true });
+	EXPECT_EQ(Object("ok")->GetRect().fLeft, ok.fLeft + 40);
+	EXPECT_FALSE(fEntry.AdaptToWindowSize(true));
+	// No table: no record.
+	EXPECT_EQ(fEntry.GetRecordNumber(), -1);
+}
