@@ -85,10 +85,6 @@ private:
 	ulmo::VRefPtr<VDragContext> fPrevious;
 };
 
-// The form event a drag from the object begins with.
-constexpr int32_t kFormEventBeginDragOver = 46;
-constexpr int32_t kFormEventDrop = 16;
-constexpr int32_t kFormEventDragOver = 21;
 
 // "onBeginDragOver" to the object's data-entry context, the drag context current meanwhile;
 // the effects the handlers leave in the context come back in ioActions. Non-zero when the

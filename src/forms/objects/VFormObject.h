@@ -93,7 +93,8 @@ enum : int32_t {
 	kFormEventMouseEnter = 35,
 	kFormEventMouseLeave = 36,
 	kFormEventMouseMove = 37,
-	kFormEventAfterEdit = 45
+	kFormEventAfterEdit = 45,
+	kFormEventBeginDragOver = 46 // the event a drag from the object begins with
 };
 
 // The edit commands an object may answer.
