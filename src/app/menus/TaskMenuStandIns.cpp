@@ -106,10 +106,16 @@ bool ContextualMenuIdle()
 	VTask* current = VTask::GetCurrent();
 	if (current->IsDying() || VQzCoreApplication::IsQuitRequested())
 		return false;
-	if (current->IsMain())
+	if (current->IsMain()) {
 		(void)current->ExecuteMessages(false);
-	else if (current->IsFiber())
-		current->YieldToFiber();
+	} else if (current->IsFiber()) {
+		// Back to the scheduler's main task, which runs its messages and resumes this process
+		// (the only one while switching is held).
+		if (VQzScheduler* scheduler = VQzScheduler::Get())
+			scheduler->YieldToOthers();
+		else
+			current->YieldToFiber();
+	}
 	return true;
 }
 

@@ -313,6 +313,7 @@ void saisierec::CloseForm()
 	++fActionDepth;
 	SendEventToObjectsAndForm(kFormEventUnload);
 	--fActionDepth;
+	ReleaseFormMenuBar();
 	fClosed = true;
 	fCurrent = nullptr;
 	fTracked = nullptr;
