@@ -214,11 +214,12 @@ def written(name):
         time.sleep(0.05)
     return open(path, encoding="utf-8-sig").read()
 # Mode, then Pop up: the titles pop up, Beta is item 2; then the menu made by code, whose Two
-# has the reference "second"; the method ran as Mode (5) item 2.
+# has the reference "second"; the method ran as Mode (5) item 2 and sees the 5 menus of the
+# bar, the second Tools with its 5 items.
 choose(4, 1)
 pick("Beta")
 pick("Two")
-assert written("popup.txt") == "popup 2 second last %d" % (5 * 65536 + 2), written("popup.txt")
+assert written("popup.txt") == "popup 2 second last %d bar 5 Tools 5" % (5 * 65536 + 2), written("popup.txt")
 # Mode, then Barred form: while its dialog runs the bar "Second" joins with Extra; accepted,
 # its bar goes.
 choose(4, 2)
