@@ -9,7 +9,8 @@
 # with the popups/ files over it, Mode/Pop up shows a pop-up of titles and one of a menu made
 # by code, each chosen on the channel, and the method reads its choices and the menu choice
 # that ran it; Mode/Barred form runs a dialog whose form names the bar "Second", whose menu
-# joins the bar while the form runs and leaves with it; on a display
+# joins the bar while the form runs (not while a dialog nested in it runs) and leaves with it;
+# on a display
 # under Xvfb the shortcut runs Report and clicks open the sizes' sub-menu, shown as captured.
 # usage: menus_checks.sh QZ QZAPP FIXTURE_DIR
 set -euo pipefail
@@ -231,9 +232,30 @@ for _ in range(1200):
 assert [m["text"] for m in bar][-6:] == ["File", "Tools", "Format", "Edit", "Mode", "Extra"], bar
 assert [i["text"] for i in bar[-1]["items"]] == ["Extra item"], bar[-1]
 dialog = [w for w in ask(do="windows")["windows"] if w["title"] == "Barred"][0]["content"]
+# Its Inner button runs a dialog whose form names no bar: Extra goes while it runs and comes
+# back when it is accepted.
+assert ask(do="click", x=dialog["left"] + 30, y=dialog["top"] + 90)["ok"]
+for _ in range(1200):
+    plain = [w for w in ask(do="windows")["windows"] if w["title"] == "Plain"]
+    if plain:
+        break
+    time.sleep(0.05)
+def last_menu(text):
+    for _ in range(1200):
+        if [m["text"] for m in ask(do="menubar")["menus"]][-1] == text:
+            return True
+        time.sleep(0.05)
+    return False
+assert last_menu("Mode"), ask(do="menubar")
+assert ask(do="click", x=plain[0]["content"]["left"] + 70, y=plain[0]["content"]["top"] + 70)["ok"]
+for _ in range(1200):
+    if not [w for w in ask(do="windows")["windows"] if w["title"] == "Plain"]:
+        break
+    time.sleep(0.05)
+assert last_menu("Extra"), ask(do="menubar")
 assert ask(do="click", x=dialog["left"] + 130, y=dialog["top"] + 90)["ok"]
 assert written("form.txt") == "form 1", written("form.txt")
-assert [m["text"] for m in ask(do="menubar")["menus"]][-1] == "Mode"
+assert last_menu("Mode"), ask(do="menubar")
 assert ask(do="quit")["ok"]
 '
 [ "$STATUS" -eq 0 ] || fail "Pop up and Barred form: qz ended with $STATUS: $(cat popups.err)"

@@ -73,8 +73,13 @@ void saisierec::InstallFormMenuBar(bool inWithWindowTest)
 void saisierec::ReleaseFormMenuBar()
 {
 	VTreeMenuManager* manager = PeekTreeMenuManager();
-	const sLONG number = std::abs(fMenuBarNumber);
-	if (!manager || number == 0 || manager->GetProcessMenuBars(-1).fFormSource.GetNumber() != number)
+	if (!manager)
 		return;
-	SetProcessFormMenuBar(0, VString(), false, false, -1, fContext ? fContext->GetDatabase() : nullptr);
+	const sLONG number = std::abs(fMenuBarNumber);
+	if (number != 0 && manager->GetProcessMenuBars(-1).fFormSource.GetNumber() == number)
+		SetProcessFormMenuBar(0, VString(), false, false, -1, fContext ? fContext->GetDatabase() : nullptr);
+	// The form whose event opened this one shows its own bar again.
+	saisierec* outer = fContext ? GetRunningEntry(fContext->GetLanguageContext()) : nullptr;
+	if (outer && outer != this && !outer->IsClosed())
+		outer->InstallFormMenuBar(false);
 }
