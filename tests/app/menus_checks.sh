@@ -5,7 +5,12 @@
 # the Report item's method from clicks, Report apart in a new process, the Format item titled
 # by its action and opening the 18 font sizes (in the working copy), the bar's states as the "menus" command writes
 # them (Edit's separators, Quit disabled as stored), Copy with no window changes nothing, the
-# older action code 27 quits, Mode/Design ends the run after the exit method; on a display
+# older action code 27 quits, Mode/Design ends the run after the exit method; in the fixture
+# with the popups/ files over it, Mode/Pop up shows a pop-up of titles and one of a menu made
+# by code, each chosen on the channel, and the method reads its choices and the menu choice
+# that ran it; Mode/Barred form runs a dialog whose form names the bar "Second", whose menu
+# joins the bar while the form runs (not while a dialog nested in it runs) and leaves with it;
+# on a display
 # under Xvfb the shortcut runs Report and clicks open the sizes' sub-menu, shown as captured.
 # usage: menus_checks.sh QZ QZAPP FIXTURE_DIR
 set -euo pipefail
@@ -185,6 +190,77 @@ except (OSError, ValueError):
 '
 [ "$STATUS" -eq 0 ] || fail "Mode/Design: qz ended with $STATUS: $(cat design.err)"
 [ "$(cat "$APP/exit.txt" 2>/dev/null | tr -d '\357\273\277')" = "exit ran" ] || fail "Mode/Design: the exit method did not run"
+
+# The fixture with the pop-ups' items, the dialog's form and the bar "Second".
+cp -r "$FIXTURE" popups-src
+cp -r "$FIXTURE/../popups/." popups-src/
+"$QZAPP" build popups-src popups-out >popups-build.txt 2>&1 || fail "qzapp build of the pop-ups' fixture: $(cat popups-build.txt)"
+MAIN_APP="$APP"
+APP="$WORK/popups-out/MenuShop.qzbase"
+drive popups '
+def pick(text):
+    for _ in range(1200):
+        levels = ask(do="contextual")["levels"]
+        if levels and any(i["text"] == text for i in levels[0]["items"]):
+            break
+        time.sleep(0.05)
+    rows = [i for i in levels[0]["items"] if i["text"] == text]
+    assert rows, levels
+    assert ask(do="click", x=rows[0]["rect"]["left"] + 5, y=rows[0]["rect"]["top"] + 5)["ok"]
+def written(name):
+    path = os.path.join(app, name)
+    for _ in range(1200):
+        if os.path.exists(path) and open(path).read():
+            break
+        time.sleep(0.05)
+    return open(path, encoding="utf-8-sig").read()
+# Mode, then Pop up: the titles pop up, Beta is item 2; then the menu made by code, whose Two
+# has the reference "second"; the method ran as Mode (5) item 2 and sees the 5 menus of the
+# bar, the second Tools with its 5 items.
+choose(4, 1)
+pick("Beta")
+pick("Two")
+assert written("popup.txt") == "popup 2 second last %d bar 5 Tools 5" % (5 * 65536 + 2), written("popup.txt")
+# Mode, then Barred form: while its dialog runs the bar "Second" joins with Extra; accepted,
+# its bar goes.
+choose(4, 2)
+for _ in range(1200):
+    bar = ask(do="menubar")["menus"]
+    if bar[-1]["text"] == "Extra":
+        break
+    time.sleep(0.05)
+assert [m["text"] for m in bar][-6:] == ["File", "Tools", "Format", "Edit", "Mode", "Extra"], bar
+assert [i["text"] for i in bar[-1]["items"]] == ["Extra item"], bar[-1]
+dialog = [w for w in ask(do="windows")["windows"] if w["title"] == "Barred"][0]["content"]
+# Its Inner button runs a dialog whose form names no bar: Extra goes while it runs and comes
+# back when it is accepted.
+assert ask(do="click", x=dialog["left"] + 30, y=dialog["top"] + 90)["ok"]
+for _ in range(1200):
+    plain = [w for w in ask(do="windows")["windows"] if w["title"] == "Plain"]
+    if plain:
+        break
+    time.sleep(0.05)
+def last_menu(text):
+    for _ in range(1200):
+        if [m["text"] for m in ask(do="menubar")["menus"]][-1] == text:
+            return True
+        time.sleep(0.05)
+    return False
+assert last_menu("Mode"), ask(do="menubar")
+assert ask(do="click", x=plain[0]["content"]["left"] + 70, y=plain[0]["content"]["top"] + 70)["ok"]
+for _ in range(1200):
+    if not [w for w in ask(do="windows")["windows"] if w["title"] == "Plain"]:
+        break
+    time.sleep(0.05)
+assert last_menu("Extra"), ask(do="menubar")
+assert ask(do="click", x=dialog["left"] + 130, y=dialog["top"] + 90)["ok"]
+assert written("form.txt") == "form 1", written("form.txt")
+assert last_menu("Mode"), ask(do="menubar")
+assert ask(do="quit")["ok"]
+'
+[ "$STATUS" -eq 0 ] || fail "Pop up and Barred form: qz ended with $STATUS: $(cat popups.err)"
+
+APP="$MAIN_APP"
 
 if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
   rm -f "$APP/report.txt"

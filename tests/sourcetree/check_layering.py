@@ -102,7 +102,7 @@ BACK_EDGES = {
 		},
 	),
 	("language", "forms"): (
-		"the commands and contexts make and read the data sources that link form objects to variables, fields and arrays",
+		"the commands and contexts make and read the data sources that link form objects to variables, fields and arrays; the menu commands hand their parameters to the menu manager",
 		{
 			"language/commands/AggregateCommands.cpp",
 			"language/commands/ArrayCommands.cpp",
@@ -121,6 +121,8 @@ BACK_EDGES = {
 			"language/commands/LanguageCommands.cpp",
 			"language/commands/ListCommands.cpp",
 			"language/commands/ListFormCommands.cpp",
+			"language/commands/MenuChoiceCommands.cpp",
+			"language/commands/MenuCommands.cpp",
 			"language/commands/MethodCommands_attributes.cpp",
 			"language/commands/MethodExecutionCommands.cpp",
 			"language/commands/ObjectCommands.cpp",

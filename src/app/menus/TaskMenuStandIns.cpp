@@ -87,10 +87,14 @@ public:
 		frame->Present();
 	}
 	sLONG GetSystemMenuBarHeight() override { return sLONG(kMenuBarHeight); }
+	// Gone, or in its ending state: its method returned and its windows are closing.
 	bool IsProcessEnding(sLONG inProcess) override
 	{
 		VQzScheduler* scheduler = VQzScheduler::Get();
-		return !scheduler || !scheduler->HasProcessRecord(inProcess);
+		if (!scheduler || !scheduler->HasProcessRecord(inProcess))
+			return true;
+		VRefPtr<VQzTask> process(FindProcessByNumber(inProcess), false);
+		return process && process->GetStartState() == kProcessEntryReturned;
 	}
 	void HoldProcessSwitching(bool inHold) override
 	{

@@ -45,7 +45,7 @@ bool VModalMenuCommands::ExecuteProcessCommand(const VQzEvent& inEvent)
 		// choice (or its shortcut) was read from: its item runs here, under the same checks.
 		VRefPtr<VTreeMenuItem> item = FindItemOfProcess(kApplicationProcess, inEvent.fMessage);
 		if (item && item->IsEnabled() && !item->IsSeparator() && IsCurrentUserInGroup(item->GetAccessGroup()))
-			ExecuteMenuItem(item.Get());
+			ExecuteMenuItem(item.Get(), inEvent.fMessage);
 		return true;
 	}
 	VQzCoreApplication* application = VQzCoreApplication::Get();

@@ -1,6 +1,7 @@
 #include "app/scheduler/VQzModalLoopIdle.h"
 
 #include "app/application/VQzCoreApplication.h"
+#include "app/scheduler/VQzScheduler.h"
 #include "platform/base/VTask.h"
 
 using namespace ulmo;
@@ -10,10 +11,16 @@ bool VQzModalLoopIdle::IdleModalLoop()
 	VTask* current = VTask::GetCurrent();
 	if (current->IsDying() || VQzCoreApplication::IsQuitRequested())
 		return false;
-	if (current->IsMain())
+	if (current->IsMain()) {
 		(void)current->ExecuteMessages(false);
-	else if (current->IsFiber())
-		current->YieldToFiber();
+	} else if (current->IsFiber()) {
+		// Back to the scheduler's main task, which runs its messages and resumes this process
+		// (the only one while switching is held).
+		if (VQzScheduler* scheduler = VQzScheduler::Get())
+			scheduler->YieldToOthers();
+		else
+			current->YieldToFiber();
+	}
 	return true;
 }
 

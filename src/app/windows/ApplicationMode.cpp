@@ -205,7 +205,7 @@ sLONG ExecuteMenuCommand(sLONG inCommand, bool inSkip, bool* inForced)
 		return 0;
 	// An item with a method runs it (here or in a new process); only an item without one
 	// routes its action.
-	ExecuteMenuItem(item.Get());
+	ExecuteMenuItem(item.Get(), inCommand);
 	(void)ReportTaskErrors();
 	return 0;
 }

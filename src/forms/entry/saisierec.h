@@ -164,7 +164,8 @@ public:
 	IQzActionHandler* GetCurrentObjectHandler() override;
 	ulmo::sLONG GetActionNestingDepth() const override { return fActionDepth; }
 	ulmo::VWindow* GetWindow() const override { return fWindow; }
-	ulmo::sLONG GetMenuBarNumber() const override { return 0; }
+	// The form's "menuBar" (negative: the form's own bar); 0 when it names none.
+	ulmo::sLONG GetMenuBarNumber() const override { return fMenuBarNumber; }
 	ulmo::sLONG GetPageCount() const override;
 	IQzActionHandler* FindReferencedFormObject(const ulmo::VString& inName) override;
 	// Mode 3 (as code asks) waits for the end of the action; inFlag is not used: focus moves
@@ -210,6 +211,12 @@ public:
 
 	// The form closes: onUnload to the objects and the form; no event reaches it afterwards.
 	void CloseForm();
+
+	// --- The form's menu bar: its menus join the process bar's while the form's input runs.
+	// With the window test only when the form's window is the process's front one.
+	void InstallFormMenuBar(bool inWithWindowTest);
+	// Taken away when the process shows it.
+	void ReleaseFormMenuBar();
 	bool IsClosed() const { return fClosed; }
 
 	// --- Pages (1-based)
@@ -454,6 +461,7 @@ private:
 	int32_t fTrackingDepth = 0;
 	bool fMovingWindow = false;
 	bool fUpdating = false;
+	ulmo::sLONG fMenuBarNumber = 0;
 	double fDragMouseX = 0;
 	double fDragMouseY = 0;
 	double fDragWindowX = 0;

@@ -331,6 +331,7 @@ void saisierec::CloseForm()
 	++fActionDepth;
 	SendEventToObjectsAndForm(kFormEventUnload);
 	--fActionDepth;
+	ReleaseFormMenuBar();
 	fClosed = true;
 	RevokeDropLocator();
 	fCurrent = nullptr;

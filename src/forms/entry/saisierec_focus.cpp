@@ -43,6 +43,7 @@ void saisierec::StartEntry()
 	for (VFormObject* object : fContext->GetAllObjects())
 		object->Activate();
 	BeginAction(false);
+	InstallFormMenuBar(false);
 	SendEventToObjectsAndForm(kFormEventLoad);
 	if (!fHasPendingFocus && !fCurrent)
 		RequestFocus(FirstEnterableObject());

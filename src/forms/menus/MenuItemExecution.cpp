@@ -27,7 +27,7 @@ constexpr sLONG kMenuProcessOptions = kProcessEngineContextOption | kProcessOwnW
 sLONG IncrementMenuProcessCounter() { return ++sMenuProcessCounter; }
 void ResetMenuProcessCounter() { sMenuProcessCounter.store(0); }
 
-void ExecuteMenuItem(VTreeMenuItem* inItem)
+void ExecuteMenuItem(VTreeMenuItem* inItem, sLONG inMenuCommand)
 {
 	VQzDatabase* host = inItem ? inItem->GetHost() : nullptr;
 	if (!host)
@@ -52,8 +52,11 @@ void ExecuteMenuItem(VTreeMenuItem* inItem)
 			(void)NewMethodProcess(method.Get(), 0, name, kNewProcessType, kMenuProcessOptions, parameters, nullptr);
 			return;
 		}
-		if (context)
+		if (context) {
+			context->PushMenuSelection(inMenuCommand, 0);
 			(void)context->ExecuteMethodByRef(method.Get(), -1, nullptr, nullptr, nullptr, 0, 0, nullptr);
+			context->PopMenuSelection();
+		}
 		return;
 	}
 	VString action;

@@ -71,5 +71,8 @@ bool VTreeMenuManager::SetMenuBar(const VString& inText, sLONG inNumber, sLONG i
 	bar->SetModified(false);
 	if (host)
 		host->ShowProcessMenuBar(process, working.Get());
+	// The other processes that show the bar's number as their form bar take it again.
+	if (number > 0 && !inKeepSeparate)
+		RefreshFormMenuBarElsewhere(bar.Get(), number, process);
 	return true;
 }

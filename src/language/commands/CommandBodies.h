@@ -73,6 +73,7 @@ void RegisterWindowCommands(VLegacyLanguage& ioCatalog);
 void RegisterListFormCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormWindowSizeCommands(VLegacyLanguage& ioCatalog);
+void RegisterMenuCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

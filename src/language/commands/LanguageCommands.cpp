@@ -65,6 +65,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterXMLDomOptionCommands(ioCatalog);
 	RegisterHTTPClientCommands(ioCatalog);
 	RegisterResourceCommands(ioCatalog);
+	RegisterMenuCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)

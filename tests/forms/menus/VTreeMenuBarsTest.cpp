@@ -374,3 +374,26 @@ TEST_F(WorkingMenus, AChangedBarIsNotHandedToAnEndingProcess)
 	fManager->ForgetProcess(72);
 	SetMenuBarHost(nullptr);
 }
+
+TEST_F(WorkingMenus, ANumberedBarSetReachesTheFormBarsShowingIt)
+{
+	FormBarHost host;
+	SetMenuBarHost(&host);
+	ASSERT_TRUE(fManager->InstallFormMenuBar(VString(), 2, false, 72, nullptr));
+	host.fShown.clear();
+	// Kept separate: the other process's form bar is left alone.
+	ASSERT_TRUE(fManager->SetMenuBar(VString(), 2, 71, true, nullptr));
+	EXPECT_TRUE(host.fShown.empty());
+	ASSERT_TRUE(fManager->SetMenuBar(VString(), 2, 71, false, nullptr));
+	ASSERT_EQ(host.fShown.size(), 1u);
+	EXPECT_EQ(host.fShown[0].first, 72);
+	EXPECT_EQ(fManager->GetProcessMenuBars(72).fFormSource.GetNumber(), 2);
+	// An ending process is skipped.
+	host.fShown.clear();
+	host.fEnding = 72;
+	ASSERT_TRUE(fManager->SetMenuBar(VString(), 2, 71, false, nullptr));
+	EXPECT_TRUE(host.fShown.empty());
+	fManager->ForgetProcess(71);
+	fManager->ForgetProcess(72);
+	SetMenuBarHost(nullptr);
+}

@@ -1,0 +1,619 @@
+// The language's menu commands: counting, building and changing menus and their items, the
+// menus of a bar, installing a process's bar, hiding and showing the bar. The bodies read
+// their parameters and hand them to the menu manager, which keeps the menus per process.
+
+#include "language/commands/MenuCommands.h"
+
+#include "forms/actions/ActionCodes.h"
+#include "forms/menus/VMenuList.h"
+#include "forms/menus/VTreeMenu.h"
+#include "forms/menus/VTreeMenuItem.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/menus/VTreeMenuManager.h"
+#include "language/commands/CommandBodies.h"
+#include "language/commands/SystemCommands.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/interpreter/calcblock.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "language/values/LanguageValue.h"
+#include "platform/base/VNumbers.h"
+#include "resources/CPseudoResContainer.h"
+
+#include <map>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kMenuBarNotInstalled = 31;
+// The language's modifier bits as 980 gives them.
+constexpr sLONG kMaskShift = 0x200;
+constexpr sLONG kMaskAlt = 0x800;
+constexpr sLONG kMaskAccelerator = 0x100;
+constexpr UniChar kCheckMarkCode = 18;
+
+VQzDatabase* MenuCommandDatabase(const CommandCallBlock& inBlock) { return inBlock.frame ? inBlock.frame->GetDatabase() : nullptr; }
+
+// Parameter N designates a process when it is present and numeric; -1 (the current one)
+// otherwise.
+sLONG ReadProcessParam(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	if (inNumber > ioBlock.count || !IsParamNumeric(ioBlock, inNumber))
+		return -1;
+	return GetParamLong(ioBlock, inNumber);
+}
+
+struct StItemParams {
+	MenuDesignation fMenu;
+	sLONG fItem = 0;
+	sLONG fProcess = -1;
+};
+
+// M; I at 1 and 2, P at inProcessParam.
+StItemParams ReadItemParams(CommandCallBlock& ioBlock, int32_t inProcessParam)
+{
+	StItemParams params;
+	params.fMenu = ReadMenuDesignation(ioBlock, 1);
+	params.fItem = GetParamLong(ioBlock, 2);
+	params.fProcess = ReadProcessParam(ioBlock, inProcessParam);
+	return params;
+}
+
+// 405
+void MenuItemCount(CommandCallBlock& ioBlock)
+{
+	const MenuDesignation menu = ReadMenuDesignation(ioBlock, 1);
+	const sLONG process = ReadProcessParam(ioBlock, 2);
+	sLONG count = 0;
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->CountMenuItems(menu.fReference, menu.fNumber, process, count);
+	SetResultLong(ioBlock, count);
+}
+
+// 404
+void MenuBarMenuCount(CommandCallBlock& ioBlock)
+{
+	sLONG count = 0;
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->CountProcessMenus(ReadProcessParam(ioBlock, 1), count);
+	SetResultLong(ioBlock, count);
+}
+
+// The reference under which the database's menu list holds the bar of the number.
+VString MenuBarReferenceByID(VTreeMenuManager& ioManager, VQzDatabase* inDatabase, sLONG inNumber)
+{
+	if (VMenuList* list = ioManager.FindStructureList(inDatabase)) {
+		VString reference = list->GetMenuBarNameByID(inNumber);
+		if (!reference.IsEmpty())
+			return reference;
+	}
+	return inDatabase ? ioManager.GetWorkingList(inDatabase).GetMenuBarNameByID(inNumber) : VString();
+}
+
+// 408: a new menu held for the code: empty, or a copy of a bar (by number or stored name) or
+// of a menu (by reference); its reference.
+void MenuCreate(CommandCallBlock& ioBlock)
+{
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	if (!manager)
+		return;
+	VQzDatabase* database = MenuCommandDatabase(ioBlock);
+	VString source;
+	if (ioBlock.count >= 1) {
+		const MenuDesignation menu = ReadMenuDesignation(ioBlock, 1);
+		source = menu.fIsText ? menu.fReference : MenuBarReferenceByID(*manager, database, menu.fNumber);
+	}
+	SetResultString(ioBlock, manager->CreateMenu(source, database, false, true));
+}
+
+// 979
+void MenuBarReference(CommandCallBlock& ioBlock)
+{
+	VString reference;
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		manager->GetProcessMenuBarReference(ReadProcessParam(ioBlock, 1), reference);
+	SetResultString(ioBlock, reference);
+}
+
+// 430
+void MenuTitle(CommandCallBlock& ioBlock)
+{
+	const MenuDesignation menu = ReadMenuDesignation(ioBlock, 1);
+	VString title;
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->GetMenuTitle(menu.fReference, menu.fNumber, ReadProcessParam(ioBlock, 2), title);
+	SetResultString(ioBlock, title);
+}
+
+// The optional parameters after the items text of 411 and 412, told apart by their kinds.
+struct StItemsOptions {
+	VString fSubMenu;
+	sLONG fProcess = -1;
+	bool fInterpret = true;
+};
+
+StItemsOptions ReadItemsOptions(CommandCallBlock& ioBlock, int32_t inFirst)
+{
+	StItemsOptions options;
+	for (int32_t number = inFirst; number <= ioBlock.count; ++number) {
+		uint8_t marker = 0;
+		if (GetParamMarker(ioBlock, number, &marker)) {
+			options.fInterpret = marker != 3;
+		} else if (IsParamNumeric(ioBlock, number)) {
+			options.fProcess = GetParamLong(ioBlock, number);
+		} else if (IsTextKind(GetParamKind(ioBlock, number))) {
+			(void)GetParamString(ioBlock, number, options.fSubMenu);
+		}
+	}
+	return options;
+}
+
+void InsertItems(CommandCallBlock& ioBlock, const MenuDesignation& inMenu, const VString& inItems, sLONG inAfter, const StItemsOptions& inOptions)
+{
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	if (!manager)
+		return;
+	sLONG after = inAfter;
+	if (after < 0 && !manager->CountMenuItems(inMenu.fReference, inMenu.fNumber, inOptions.fProcess, after))
+		return;
+	// With the star the whole text is one item, taken as it stands.
+	(void)manager->InsertMenuItems(inMenu.fReference, inMenu.fNumber, inItems, after, inOptions.fSubMenu, inOptions.fProcess, inOptions.fInterpret, inOptions.fInterpret);
+	(void)ioBlock;
+}
+
+// 411
+void MenuItemsAppend(CommandCallBlock& ioBlock)
+{
+	const MenuDesignation menu = ReadMenuDesignation(ioBlock, 1);
+	VString items;
+	(void)GetParamString(ioBlock, 2, items);
+	InsertItems(ioBlock, menu, items, -1, ReadItemsOptions(ioBlock, 3));
+}
+
+// 412
+void MenuItemsInsert(CommandCallBlock& ioBlock)
+{
+	const MenuDesignation menu = ReadMenuDesignation(ioBlock, 1);
+	const sLONG after = GetParamLong(ioBlock, 2);
+	VString items;
+	(void)GetParamString(ioBlock, 3, items);
+	InsertItems(ioBlock, menu, items, after < 0 ? 0 : after, ReadItemsOptions(ioBlock, 4));
+}
+
+// 413
+void MenuItemDelete(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 3);
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->DeleteMenuItem(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess);
+}
+
+// 150
+void MenuItemDisable(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 3);
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->DisableMenuItem(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess);
+}
+
+// 149
+void MenuItemEnable(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 3);
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->EnableMenuItem(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess);
+}
+
+// 422
+void MenuItemTextGet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 3);
+	VString title;
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->GetMenuItemTitle(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, title);
+	SetResultString(ioBlock, title);
+}
+
+// 348: the text as it stands.
+void MenuItemTextSet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 4);
+	VString title;
+	(void)GetParamString(ioBlock, 3, title);
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->SetMenuItemTitle(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, title, false);
+}
+
+// 428: "" unchecked, the check mark (code 18) checked, "-" mixed; nothing for no item.
+void MenuItemMarkGet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 3);
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	sLONG state = -1;
+	VString mark;
+	if (!manager || !manager->GetMenuItemMark(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, state, mark) || state < 0)
+		return;
+	if (state == 0)
+		SetResultString(ioBlock, VString());
+	else if (state == 1)
+		SetResultString(ioBlock, VString(kCheckMarkCode));
+	else
+		SetResultString(ioBlock, VString("-"));
+}
+
+// 208
+void MenuItemMarkSet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 4);
+	VString mark;
+	(void)GetParamString(ioBlock, 3, mark);
+	const sLONG state = mark.IsEmpty() ? 0 : (mark == VString("-") ? 2 : 1);
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->SetMenuItemMark(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, state, mark);
+}
+
+// 424
+void MenuItemKeyGet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 3);
+	sLONG key = 0;
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->GetMenuItemKey(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, key);
+	SetResultLong(ioBlock, key);
+}
+
+// 980
+void MenuItemModifiersGet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 3);
+	sLONG mask = 0;
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->GetMenuItemModifiers(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, mask);
+	SetResultLong(ioBlock, mask & (kMaskShift | kMaskAlt | kMaskAccelerator));
+}
+
+// 423: (M; I; character code; P) or (M; I; key text; modifiers; P).
+void MenuItemShortcutSet(CommandCallBlock& ioBlock)
+{
+	const MenuDesignation menu = ReadMenuDesignation(ioBlock, 1);
+	const sLONG item = GetParamLong(ioBlock, 2);
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	if (IsTextKind(GetParamKind(ioBlock, 3))) {
+		VString key;
+		(void)GetParamString(ioBlock, 3, key);
+		const sLONG mask = GetParamLong(ioBlock, 4);
+		if (manager)
+			(void)manager->SetMenuItemShortcut(menu.fReference, menu.fNumber, item, ReadProcessParam(ioBlock, 5), 0, key, mask, true);
+		return;
+	}
+	const sLONG character = GetParamLong(ioBlock, 3);
+	if (manager)
+		(void)manager->SetMenuItemShortcut(menu.fReference, menu.fNumber, item, ReadProcessParam(ioBlock, 4), character, VString(), 0, false);
+}
+
+// 426
+void MenuItemStyleGet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 3);
+	sLONG style = 0;
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->GetMenuItemStyle(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, style);
+	SetResultLong(ioBlock, style);
+}
+
+// 425
+void MenuItemStyleSet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 4);
+	const sLONG style = GetParamLong(ioBlock, 3);
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->SetMenuItemStyle(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, style);
+}
+
+// 981
+void MenuItemMethodGet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 3);
+	VString method;
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->GetMenuItemMethod(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, method);
+	SetResultString(ioBlock, method);
+}
+
+// 982
+void MenuItemMethodSet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 4);
+	VString method;
+	(void)GetParamString(ioBlock, 3, method);
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->SetMenuItemMethod(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, method);
+}
+
+// 1003
+void MenuItemReferenceGet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 3);
+	VString reference;
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->GetMenuItemParameter(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, reference);
+	SetResultString(ioBlock, reference);
+}
+
+// 1004
+void MenuItemReferenceSet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 4);
+	VString reference;
+	(void)GetParamString(ioBlock, 3, reference);
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->SetMenuItemParameter(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, reference);
+}
+
+// 983: a numeric variable gets the icon's picture number, a text variable its reference.
+void MenuItemIconGet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 4);
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	const VString name(MenuItemKeys::kItemIcon);
+	if (IsTextKind(GetParamKind(ioBlock, 3))) {
+		VString reference;
+		if (manager)
+			(void)manager->GetMenuItemProperty(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, name, reference);
+		SetParamString(ioBlock, 3, reference);
+		return;
+	}
+	VLong number(0);
+	if (manager)
+		(void)manager->GetMenuItemProperty(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, name, number);
+	SetParamLong(ioBlock, 3, number.GetLong());
+}
+
+// 984: a picture number or a picture reference.
+void MenuItemIconSet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 4);
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	if (!manager)
+		return;
+	const VString name(MenuItemKeys::kItemIcon);
+	if (IsTextKind(GetParamKind(ioBlock, 3))) {
+		VString reference;
+		(void)GetParamString(ioBlock, 3, reference);
+		(void)manager->SetMenuItemProperty(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, name, reference);
+		return;
+	}
+	const VLong number(GetParamLong(ioBlock, 3));
+	(void)manager->SetMenuItemProperty(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, name, number);
+}
+
+// 972: read by the kind of the variable; a text reads an action's name.
+void MenuItemPropertyGet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 5);
+	VString name;
+	(void)GetParamString(ioBlock, 3, name);
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	if (!manager)
+		return;
+	const uint8_t kind = GetParamKind(ioBlock, 4);
+	auto read = [&](VValueSingle& ioValue, const VString& inName) { (void)manager->GetMenuItemProperty(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, inName, ioValue); };
+	if (IsTextKind(kind)) {
+		VString text;
+		read(text, name == VString(MenuItemKeys::kActionCode) ? VString(MenuItemKeys::kActionName) : name);
+		SetParamString(ioBlock, 4, text);
+	} else if (kind == lkBoolean) {
+		VBoolean flag(false);
+		read(flag, name);
+		SetParamBoolean(ioBlock, 4, flag.GetBoolean());
+	} else if (IsRealKind(kind)) {
+		VReal number(0);
+		read(number, name);
+		SetParamReal(ioBlock, 4, number.GetReal());
+	} else {
+		VLong number(0);
+		read(number, name);
+		SetParamLong(ioBlock, 4, number.GetLong());
+	}
+}
+
+// 973: written from the value's kind; an action is kept both as its code and its name.
+void MenuItemPropertySet(CommandCallBlock& ioBlock)
+{
+	const StItemParams params = ReadItemParams(ioBlock, 5);
+	VString name;
+	(void)GetParamString(ioBlock, 3, name);
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	if (!manager)
+		return;
+	auto write = [&](const VString& inName, const VValueSingle& inValue) { (void)manager->SetMenuItemProperty(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, inName, inValue); };
+	const uint8_t kind = GetParamKind(ioBlock, 4);
+	const bool isAction = name == VString(MenuItemKeys::kActionCode);
+	if (IsTextKind(kind)) {
+		VString text;
+		(void)GetParamString(ioBlock, 4, text);
+		if (isAction) {
+			uBYTE code = 0;
+			(void)ActionNameToActionCode(text, code);
+			write(name, VLong(code));
+			write(VString(MenuItemKeys::kActionName), text);
+			return;
+		}
+		write(name, text);
+	} else if (kind == lkBoolean) {
+		write(name, VBoolean(GetParamBoolean(ioBlock, 4)));
+	} else if (IsRealKind(kind) && !isAction) {
+		write(name, VReal(GetParamReal(ioBlock, 4)));
+	} else {
+		const sLONG number = GetParamLong(ioBlock, 4);
+		write(name, VLong(number));
+		if (isAction) {
+			VString action;
+			(void)ActionCodeToActionName(uBYTE(number), action);
+			write(VString(MenuItemKeys::kActionName), action);
+		}
+	}
+}
+
+// 977: ([menu bar;] titles; references), the arrays always last.
+void MenuBarMenusGet(CommandCallBlock& ioBlock)
+{
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	if (!manager || ioBlock.count < 2)
+		return;
+	const int32_t titlesParam = ioBlock.count - 1;
+	const int32_t referencesParam = ioBlock.count;
+	VString bar;
+	if (ioBlock.count >= 3) {
+		const MenuDesignation menu = ReadMenuDesignation(ioBlock, 1);
+		VQzDatabase* database = MenuCommandDatabase(ioBlock);
+		if (menu.fIsText) {
+			// A stored bar's name, else a menu reference.
+			CPseudoResContainer* container = database ? database->GetResourceContainer() : nullptr;
+			const sLONG resource = container ? container->GetResourceIDByName(kMenuBarBagResType, menu.fReference) : 0;
+			VMenuList* list = manager->FindStructureList(database);
+			bar = resource != 0 && list ? list->GetMenuBarNameByNumber(resource) : VString();
+			if (bar.IsEmpty())
+				bar = menu.fReference;
+		} else if (menu.fNumber > 0) {
+			bar = MenuBarReferenceByID(*manager, database, menu.fNumber);
+		}
+	} else {
+		manager->GetProcessMenuBarReference(-1, bar);
+	}
+	std::map<sLONG, VString> references;
+	std::map<sLONG, VString> titles;
+	manager->ListMenuItems(bar, references, titles);
+	std::vector<VString> titleList;
+	std::vector<VString> referenceList;
+	for (const auto& [position, title] : titles) {
+		titleList.push_back(title);
+		const auto found = references.find(position);
+		referenceList.push_back(found != references.end() ? found->second : VString());
+	}
+	if (SetParamTextArray(ioBlock, titlesParam, titleList))
+		(void)SetParamTextArray(ioBlock, referencesParam, referenceList);
+}
+
+// 67: (menu bar; P; *): without the star a numbered bar reaches the other processes too.
+void MenuBarSet(CommandCallBlock& ioBlock)
+{
+	const MenuDesignation bar = ReadMenuDesignation(ioBlock, 1);
+	sLONG process = -1;
+	bool keepSeparate = false;
+	for (int32_t number = 2; number <= ioBlock.count; ++number) {
+		uint8_t marker = 0;
+		if (GetParamMarker(ioBlock, number, &marker))
+			keepSeparate = keepSeparate || marker == 3;
+		else if (IsParamNumeric(ioBlock, number))
+			process = GetParamLong(ioBlock, number);
+	}
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	if (!manager || !manager->SetMenuBar(bar.fReference, bar.fIsText ? 0 : bar.fNumber, process, keepSeparate, MenuCommandDatabase(ioBlock)))
+		(void)RaiseCommandError(kMenuBarNotInstalled, ioBlock);
+}
+
+// 978
+void MenuRelease(CommandCallBlock& ioBlock)
+{
+	VString reference;
+	(void)GetParamString(ioBlock, 1, reference);
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		manager->ReleaseMenu(reference);
+}
+
+// 316: the menus decline it, so the language keeps the about item's method. The shell shows
+// no application menu whose first item could take the text.
+void AboutMenuItemSet(CommandCallBlock& ioBlock)
+{
+	VString text;
+	VString method;
+	(void)GetParamString(ioBlock, 1, text);
+	(void)GetParamString(ioBlock, 2, method);
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	if (manager && manager->OverrideTextCommand(text, method, MenuCommandDatabase(ioBlock)))
+		return;
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	if (context && context->GetRoot())
+		context->GetRoot()->SetAboutMethodName(method);
+}
+
+// 432
+void MenuBarHide(CommandCallBlock& ioBlock)
+{
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->HideMenuBar(MenuCommandDatabase(ioBlock));
+}
+
+// 431
+void MenuBarShow(CommandCallBlock& ioBlock)
+{
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)manager->ShowMenuBar(MenuCommandDatabase(ioBlock));
+}
+
+} // namespace
+
+bool IsParamNumeric(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	uint8_t marker = 0;
+	if (inNumber < 1 || inNumber > ioBlock.count || GetParamMarker(ioBlock, inNumber, &marker))
+		return false;
+	return IsNumericKind(GetParamKind(ioBlock, inNumber));
+}
+
+MenuDesignation ReadMenuDesignation(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	MenuDesignation menu;
+	if (IsTextKind(GetParamKind(ioBlock, inNumber))) {
+		menu.fIsText = true;
+		(void)GetParamString(ioBlock, inNumber, menu.fReference);
+	} else {
+		menu.fNumber = GetParamLong(ioBlock, inNumber);
+	}
+	return menu;
+}
+
+void RegisterMenuCommands(VLegacyLanguage& ioCatalog)
+{
+	static const CommandBodyRow kRows[] = {
+		{ 67, &MenuBarSet, 0 },
+		{ 149, &MenuItemEnable, 0 },
+		{ 150, &MenuItemDisable, 0 },
+		{ 208, &MenuItemMarkSet, 0 },
+		{ 316, &AboutMenuItemSet, 0 },
+		{ 348, &MenuItemTextSet, 0 },
+		{ 404, &MenuBarMenuCount, 0 },
+		{ 405, &MenuItemCount, 0 },
+		{ 408, &MenuCreate, 0 },
+		{ 411, &MenuItemsAppend, 0 },
+		{ 412, &MenuItemsInsert, 0 },
+		{ 413, &MenuItemDelete, 0 },
+		{ 422, &MenuItemTextGet, 0 },
+		{ 423, &MenuItemShortcutSet, 0 },
+		{ 424, &MenuItemKeyGet, 0 },
+		{ 425, &MenuItemStyleSet, 0 },
+		{ 426, &MenuItemStyleGet, 0 },
+		{ 428, &MenuItemMarkGet, 0 },
+		{ 430, &MenuTitle, 0 },
+		{ 431, &MenuBarShow, 0 },
+		{ 432, &MenuBarHide, 0 },
+		{ 972, &MenuItemPropertyGet, 0 },
+		{ 973, &MenuItemPropertySet, 0 },
+		{ 977, &MenuBarMenusGet, 0 },
+		{ 978, &MenuRelease, 0 },
+		{ 979, &MenuBarReference, 0 },
+		{ 980, &MenuItemModifiersGet, 0 },
+		{ 981, &MenuItemMethodGet, 0 },
+		{ 982, &MenuItemMethodSet, 0 },
+		{ 983, &MenuItemIconGet, 0 },
+		{ 984, &MenuItemIconSet, 0 },
+		{ 1003, &MenuItemReferenceGet, 0 },
+		{ 1004, &MenuItemReferenceSet, 0 },
+	};
+	RegisterCommandBodies(ioCatalog, kRows);
+	RegisterMenuChoiceCommands(ioCatalog);
+}
