@@ -136,6 +136,8 @@ public:
 				CloseWindow(fWindow.Get());
 		}
 		// The suspended run shows its form again.
+		if (fPrevious)
+			fPrevious->fEntry.Resume();
 		if (fPrevious && fPrevious->fHost && VWindowMgr::Get().IsWindow(fPrevious->fWindow.Get())) {
 			fPrevious->fEntry.Invalidate();
 			fPrevious->fHost->Redraw(true);
@@ -147,8 +149,6 @@ public:
 	saisierec& GetEntry() { return fEntry; }
 	VFormContext& GetFormContext() { return fContext; }
 
-	// The front window of the process's window stack; false (-9909 raised, the run
-	// cancelled) when the stack is empty or its window shows a form already.
 	// The front window of the process's window stack; false (-9909 raised, the run
 	// cancelled) when the stack is empty. A run that shows its form in the window already is
 	// suspended until this one ends.
@@ -165,6 +165,8 @@ public:
 		for (auto run = runs.rbegin(); run != runs.rend() && !fPrevious; ++run)
 			if ((*run)->fWindow.Get() == window)
 				fPrevious = *run;
+		if (fPrevious)
+			fPrevious->fEntry.Suspend();
 		runs.push_back(this);
 		// A window opened off screen comes into view.
 		const VRect frame = window->GetFrame();
@@ -179,11 +181,15 @@ public:
 	{
 		fContext.SetCurrentPage(1);
 		const VRect content = fWindow->GetContentRect();
-		fContext.SetWindowSize(int16_t(content.GetWidth()), int16_t(content.GetHeight()));
+		const int32_t width = int32_t(std::lround(content.GetWidth()));
+		const int32_t height = int32_t(std::lround(content.GetHeight()));
+		fEntry.InstallScroller(width, height);
 		AttachWindowGeometry(content);
 		fHost = std::make_unique<VFormWindowHost>(fEntry, fWindow.Get());
 		VWindowMgr::Get().ShowWindow(fWindow.Get(), true);
 		fEntry.StartEntry();
+		// onLoad may have moved objects: the area and the bars follow the form once more.
+		fEntry.FitFormArea(width, height);
 		fHost->Redraw(true);
 	}
 
@@ -513,11 +519,12 @@ struct RecordRunOutcome {
 };
 
 // One record entered in the window until its input ends.
-RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, bool inNew, bool inModify, bool inNoNavigation)
+RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, bool inNew, bool inModify, bool inNoNavigation, bool inScrollBars)
 {
 	RecordRunOutcome outcome;
 	VModalFormRun run(inContext, inTable);
 	saisierec& entry = run.GetEntry();
+	entry.SetScrollBars(inScrollBars);
 	if (!run.AttachStackWindow(inContext) || !entry.BeginRecordInput(inNew))
 		return outcome;
 	if (!run.GetFormContext().LoadForm(inForm, VString(), true, true, 0)) {
@@ -564,7 +571,7 @@ RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* in
 
 } // namespace
 
-bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool)
+bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool inScrollBars)
 {
 	if (!inContext || !inTable)
 		return false;
@@ -580,7 +587,7 @@ bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLO
 	}
 	bool isNew = inRecordNumber == kNewInputRecord;
 	for (;;) {
-		const RecordRunOutcome outcome = RunOneRecord(inContext, inTable, form, isNew, inModify, inNoNavigation);
+		const RecordRunOutcome outcome = RunOneRecord(inContext, inTable, form, isNew, inModify, inNoNavigation, inScrollBars);
 		if (!outcome.fShown || !outcome.fAccepted || inNoNavigation)
 			return outcome.fAccepted;
 		// A navigation ending moves to its record of the selection and shows it in a new run;

@@ -185,13 +185,40 @@ bool saisierec::GetVerticalSizing(int16_t& outMin, int16_t& outMax) const
 	return form->fFixedHeight == 0;
 }
 
+int32_t saisierec::ScrollBarAllowance() const
+{
+	const VFormScroller* scroller = fContext ? fContext->GetScroller() : nullptr;
+	return scroller && (scroller->HasHorizontalBar() || scroller->HasVerticalBar()) ? GetScrollBarWidth() : 0;
+}
+
+void saisierec::InstallScroller(int32_t inContentWidth, int32_t inContentHeight)
+{
+	if (!fContext)
+		return;
+	VRefPtr<VFormScroller> scroller(new VFormScroller(fScrollBars, fScrollBars), false);
+	fContext->SetScroller(scroller.Get());
+	FitFormArea(inContentWidth, inContentHeight);
+}
+
+void saisierec::FitFormArea(int32_t inContentWidth, int32_t inContentHeight)
+{
+	if (!fContext)
+		return;
+	const MacRect frame = fContext->GetFormFrameRect();
+	const int32_t bar = ScrollBarAllowance();
+	fContext->SetWindowSize(ClampToShort(std::max(inContentWidth - frame.fLeft - bar, 0)), ClampToShort(std::max(inContentHeight - frame.fTop - bar, 0)));
+	// The extent counts the bars' room: it is computed again with them.
+	fContext->MarkExtentChanged();
+	(void)fContext->UpdateExtent(true);
+}
+
 void saisierec::ComputeWindowSize(int16_t& outMinWidth, int16_t& outMaxWidth, int16_t& outMinHeight, int16_t& outMaxHeight)
 {
 	if (!fContext)
 		return;
 	const MacRect frame = fContext->GetFormFrameRect();
 	VFormScroller* scroller = fContext->GetScroller();
-	const int32_t bar = scroller ? GetScrollBarWidth() : 0;
+	const int32_t bar = ScrollBarAllowance();
 	int32_t width = 0;
 	int32_t height = 0;
 	fContext->GetContentExtent(width, height);
@@ -243,7 +270,7 @@ bool saisierec::ResizeWindowContent(int32_t inWidth, int32_t inHeight)
 	const int64_t start = timing ? VSystem::GetProfilingCounter() : 0;
 	const VRect frame = fWindow->GetFrame();
 	fWindow->SetFrame({ frame.fLeft, frame.fTop, frame.fRight + (width - oldWidth), frame.fBottom + (height - oldHeight) });
-	const int32_t bar = fContext->GetScroller() ? GetScrollBarWidth() : 0;
+	const int32_t bar = ScrollBarAllowance();
 	fContext->SetWindowSize(ClampToShort(width - bar), ClampToShort(height - bar));
 	// The old edges in form coordinates: what lies at or past them follows the window.
 	const MacRect area = fContext->GetFormFrameRect();
@@ -282,7 +309,7 @@ bool saisierec::ApplyFormSize()
 	int32_t width = 0;
 	int32_t height = 0;
 	ComputeFormSizeFromProperties(fContext->GetFormRecord(), first, width, height);
-	const int32_t bar = fContext->GetScroller() ? GetScrollBarWidth() : 0;
+	const int32_t bar = ScrollBarAllowance();
 	const MacRect area = fContext->GetFormFrameRect();
 	return ResizeWindowContent(width + area.fLeft + bar, height + area.fTop + bar);
 }
@@ -314,9 +341,9 @@ MacRect saisierec::FormRectToWindow(const MacRect& inRect) const
 		return inRect;
 	const MacRect frame = fContext->GetFormFrameRect();
 	MacRect rect = { ClampToShort(inRect.fTop + frame.fTop), ClampToShort(inRect.fLeft + frame.fLeft), ClampToShort(inRect.fBottom + frame.fTop), ClampToShort(inRect.fRight + frame.fLeft) };
-	if (fContext->GetScroller()) {
-		rect.fRight = ClampToShort(rect.fRight - GetScrollBarWidth());
-		rect.fBottom = ClampToShort(rect.fBottom - GetScrollBarWidth());
+	if (const int32_t bar = ScrollBarAllowance()) {
+		rect.fRight = ClampToShort(rect.fRight - bar);
+		rect.fBottom = ClampToShort(rect.fBottom - bar);
 	}
 	return rect;
 }
@@ -326,7 +353,7 @@ void saisierec::FormPointToWindow(int16_t& ioX, int16_t& ioY) const
 	if (!fContext)
 		return;
 	const MacRect frame = fContext->GetFormFrameRect();
-	const int32_t bar = fContext->GetScroller() ? GetScrollBarWidth() : 0;
+	const int32_t bar = ScrollBarAllowance();
 	ioX = ClampToShort(ioX + frame.fLeft - bar);
 	ioY = ClampToShort(ioY + frame.fTop - bar);
 }
@@ -336,7 +363,7 @@ void saisierec::WindowPointToForm(int16_t& ioX, int16_t& ioY) const
 	if (!fContext)
 		return;
 	const MacRect frame = fContext->GetFormFrameRect();
-	const int32_t bar = fContext->GetScroller() ? GetScrollBarWidth() : 0;
+	const int32_t bar = ScrollBarAllowance();
 	ioX = ClampToShort(ioX - frame.fLeft + bar);
 	ioY = ClampToShort(ioY - frame.fTop + bar);
 }
