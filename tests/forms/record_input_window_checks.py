@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""The scroll bars of record input, seen in qz driven headless through its control channel:
+"""The scroll bars and the window of record input, seen in qz driven headless through its control channel:
 record_add in a window smaller than its form shows both bars along the form area's right and
 bottom edges; record_add with the star shows none, the form drawn up to the window's edges.
-Each input is captured as PNG and then cancelled with Escape.
+Each input is captured as PNG and then cancelled with Escape. A dialog that a button of the
+input runs in the input's own window grows the window; when it ends the input has its window
+back at the size it had.
 
-  record_scroll_bars_checks.py QZ QZAPP FIXTURE
+  record_input_window_checks.py QZ QZAPP FIXTURE
 """
 import os
 import shutil
@@ -18,6 +20,7 @@ QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
 failures = []
 
 METHOD = r"""// Record input with and without its scroll bars, in a window smaller than the form
+vLog:=""
 table_input_form_set([Customers];"Forms/Customer.json")
 $w:=window_open(40;60;240;160;8;"Small")
 record_add([Customers])
@@ -27,6 +30,28 @@ $w:=window_open(40;60;240;160;8;"Plain")
 record_add([Customers];*)
 event_log_write(1;"plain "+value_to_text(OK))
 window_close
+$w:=window_open(40;60;440;300;8;"Shared")
+record_add([Customers])
+event_log_write(1;"shared "+value_to_text(OK))
+window_close
+"""
+
+# The Mail button runs a dialog in the input's window; its onLoad grows the window.
+MAIL = """// A dialog in the input's own window, which it grows
+$d:=object_create("name";"")
+<>vGrow:=1
+form_dialog_show("Forms/Ask.json";$d)
+<>vGrow:=0
+event_log_write(1;"grown "+value_to_text(OK))
+"""
+
+FORM_METHOD = """// Logs the event; the dialog of the Mail button grows its window as it loads
+vLog:=vLog+"form "+value_to_text(form_current_event_code)+";"
+If (form_current_event_code=1)
+	If (<>vGrow=1)
+		form_window_resize(100;50)
+	End if
+End if
 """
 
 CLIENT = r"""
@@ -60,6 +85,27 @@ for title, prefix in (("Small", "bars "), ("Plain", "plain ")):
     assert ask(do="capture", path=work + "/" + title + ".png", handle=w["handle"])["ok"]
     assert ask(do="key", key=27)["ok"]
     wait_line(prefix)
+def size(handle):
+    for w in ask(do="windows")["windows"]:
+        if w["handle"] == handle:
+            return (w["content"]["width"], w["content"]["height"])
+shared = window("Shared")
+before = size(shared["handle"])
+c = shared["content"]
+assert ask(do="click", x=c["left"] + 40, y=c["top"] + 160)["ok"]
+for _ in range(200):
+    during = size(shared["handle"])
+    if during != before:
+        break
+    time.sleep(0.05)
+assert ask(do="key", key=27)["ok"]
+time.sleep(0.5)
+after = size(shared["handle"])
+print("sizes", before, during, after)
+assert during == (before[0] + 100, before[1] + 50), (before, during)
+assert after == before, (before, after)
+assert ask(do="key", key=27)["ok"]
+wait_line("shared ")
 frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
 ask(do="close", handle=frame["handle"])
 """
@@ -136,8 +182,12 @@ def main():
 		shutil.copytree(FIXTURE, src)
 		with open(os.path.join(src, "methods", "Scroll_inputs.qzm"), "w") as out:
 			out.write(METHOD)
+		with open(os.path.join(src, "methods", "On_mail.qzm"), "w") as out:
+			out.write(MAIL)
+		with open(os.path.join(src, "methods", "On_customer_form.qzm"), "w") as out:
+			out.write(FORM_METHOD)
 		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
-			out.write('// The inputs run in a process of their own\nvLog:=""\n$p:=process_start("Scroll_inputs";0;"Input")\n')
+			out.write('// The inputs run in a process of their own\nvLog:=""\n<>vGrow:=0\n$p:=process_start("Scroll_inputs";0;"Input")\n')
 		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
 		if built.returncode != 0:
 			print("FAIL: qzapp build:", built.stdout, built.stderr)
@@ -150,7 +200,7 @@ def main():
 			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Input.qzbase")], stdout=out, stderr=err, env=env)
 			try:
 				client = subprocess.run([sys.executable, "-c", CLIENT, sock, run_out, work], capture_output=True, text=True, timeout=40)
-				check(client.returncode == 0, f"the client failed: {client.stderr}")
+				check(client.returncode == 0, f"the client failed: {client.stdout} {client.stderr}")
 			except subprocess.TimeoutExpired:
 				check(False, "the client did not finish")
 			try:
@@ -159,8 +209,9 @@ def main():
 				qz.kill()
 				status = -1
 		log = open(run_out).read().split("\n")
-		check(status == 0, f"qz ended with {status}: {log}")
-		check("bars 0" in log and "plain 0" in log, f"both inputs cancelled: {log}")
+		errors = open(os.path.join(work, "run.err")).read()
+		check(status == 0, f"qz ended with {status}: {log} {errors[-2000:]}")
+		check("bars 0" in log and "plain 0" in log and "shared 0" in log and "grown 0" in log, f"the inputs cancelled: {log}")
 		keep = os.environ.get("QZ_KEEP_CAPTURES")
 		for title in ("Small", "Plain"):
 			path = os.path.join(work, title + ".png")
