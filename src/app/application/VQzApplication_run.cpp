@@ -10,6 +10,7 @@
 #include "app/win32/ShellSettings.h"
 #include "app/windows/ApplicationMode.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/entry/saisierec.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VFolder.h"
@@ -274,9 +275,9 @@ void VQzApplication::StopWebServerForQuit()
 void VQzApplication::StopProcesses(bool, bool& ioOk)
 {
 	// No web server, SQL bridge or database background worker runs here yet: the language
-	// processes are all there is to stop. No form holds the quit up either.
+	// processes are all there is to stop. Inputs begun while quitting hold the quit up.
 	std::vector<VString> interrupted;
-	if (ioOk && !StopLanguageProcesses(fLimits, [] { return sLONG(0); }, &interrupted))
+	if (ioOk && !StopLanguageProcesses(fLimits, [] { return sLONG(saisierec::CountInputsStartedWhileQuitting()); }, &interrupted))
 		ioOk = false;
 	for (const VString& name : interrupted)
 		std::fprintf(stderr, "qz: the process \"%s\" was still running at the quit and was killed\n", name.ToUTF8().c_str());

@@ -137,6 +137,8 @@ public:
 				CloseWindow(fWindow.Get());
 		}
 		// The suspended run shows its form again, and takes the window's drops back.
+		if (fPrevious)
+			fPrevious->fEntry.Resume();
 		if (fPrevious && fPrevious->fHost && VWindowMgr::Get().IsWindow(fPrevious->fWindow.Get())) {
 			fPrevious->fEntry.RegisterDropLocator();
 			fPrevious->fEntry.Invalidate();
@@ -149,8 +151,6 @@ public:
 	saisierec& GetEntry() { return fEntry; }
 	VFormContext& GetFormContext() { return fContext; }
 
-	// The front window of the process's window stack; false (-9909 raised, the run
-	// cancelled) when the stack is empty or its window shows a form already.
 	// The front window of the process's window stack; false (-9909 raised, the run
 	// cancelled) when the stack is empty. A run that shows its form in the window already is
 	// suspended until this one ends.
@@ -167,6 +167,8 @@ public:
 		for (auto run = runs.rbegin(); run != runs.rend() && !fPrevious; ++run)
 			if ((*run)->fWindow.Get() == window)
 				fPrevious = *run;
+		if (fPrevious)
+			fPrevious->fEntry.Suspend();
 		runs.push_back(this);
 		// A window opened off screen comes into view.
 		const VRect frame = window->GetFrame();
@@ -181,11 +183,15 @@ public:
 	{
 		fContext.SetCurrentPage(1);
 		const VRect content = fWindow->GetContentRect();
-		fContext.SetWindowSize(int16_t(content.GetWidth()), int16_t(content.GetHeight()));
+		const int32_t width = int32_t(std::lround(content.GetWidth()));
+		const int32_t height = int32_t(std::lround(content.GetHeight()));
+		fEntry.InstallScroller(width, height);
 		AttachWindowGeometry(content);
 		fHost = std::make_unique<VFormWindowHost>(fEntry, fWindow.Get());
 		VWindowMgr::Get().ShowWindow(fWindow.Get(), true);
 		fEntry.StartEntry();
+		// onLoad may have moved objects: the area and the bars follow the form once more.
+		fEntry.FitFormArea(width, height);
 		fHost->Redraw(true);
 	}
 
@@ -523,13 +529,14 @@ struct RecordRunOutcome {
 };
 
 // One record entered in the window until its input ends.
-RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, bool inNew, bool inModify, bool inNoNavigation, VFormListContext* inSubrecordList = nullptr)
+RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, bool inNew, bool inModify, bool inNoNavigation, bool inScrollBars, VFormListContext* inSubrecordList = nullptr)
 {
 	RecordRunOutcome outcome;
 	VModalFormRun run(inContext, inTable);
 	saisierec& entry = run.GetEntry();
 	// A subrecord's list made its new record already.
 	entry.SetSubrecordList(inSubrecordList);
+	entry.SetScrollBars(inScrollBars);
 	if (!run.AttachStackWindow(inContext) || !entry.BeginRecordInput(inNew && !inSubrecordList))
 		return outcome;
 	if (!run.GetFormContext().LoadForm(inForm, VString(), true, true, 0)) {
@@ -576,7 +583,7 @@ RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* in
 
 } // namespace
 
-bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool)
+bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool inScrollBars)
 {
 	if (!inContext || !inTable)
 		return false;
@@ -592,7 +599,7 @@ bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLO
 	}
 	bool isNew = inRecordNumber == kNewInputRecord;
 	for (;;) {
-		const RecordRunOutcome outcome = RunOneRecord(inContext, inTable, form, isNew, inModify, inNoNavigation);
+		const RecordRunOutcome outcome = RunOneRecord(inContext, inTable, form, isNew, inModify, inNoNavigation, inScrollBars);
 		if (!outcome.fShown || !outcome.fAccepted || inNoNavigation)
 			return outcome.fAccepted;
 		// A navigation ending moves to its record of the selection and shows it in a new run;
@@ -623,7 +630,7 @@ bool RunSubrecordInputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTab
 		(void)ThrowGenericError(inContext, kErrorFormNotFound);
 		return false;
 	}
-	const RecordRunOutcome outcome = RunOneRecord(inContext, inTable, form, inRecordNumber == kNewInputRecord, inModify, true, inList);
+	const RecordRunOutcome outcome = RunOneRecord(inContext, inTable, form, inRecordNumber == kNewInputRecord, inModify, true, true, inList);
 	return outcome.fShown && outcome.fAccepted && (outcome.fSaved || !inModify);
 }
 

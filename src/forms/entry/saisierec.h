@@ -134,6 +134,9 @@ public:
 	static bool IsQuittingNow();
 	// The run began while quitting (an exit method's dialog): the quit does not end it.
 	bool IsStartedWhileQuitting() const { return fStartedWhileQuitting; }
+	// The open inputs begun while quitting, counted from their display start to their
+	// closing: the application's quit keeps waiting while there are some.
+	static int32_t CountInputsStartedWhileQuitting();
 	// The quit ends this run: quitting, and the run began before.
 	bool IsEndedByQuit() const { return !fStartedWhileQuitting && IsQuittingNow(); }
 	bool IsInputAllowed() const { return fInputAllowed; }
@@ -189,6 +192,22 @@ public:
 	// record is empty (its alert shown); false when record checks are skipped.
 	bool IsAcceptRefused();
 	void SetSkipRecordChecks(bool inSkip) { fSkipRecordChecks = inSkip; }
+	// --- Scroll bars. The display start gives the form context a scroller, with both bars
+	// when scrollBars is set (record input; a dialog has none); the form area is the
+	// window's content less the origin and, with bars, their width. A bar shows when the
+	// form is larger than the area.
+	// --- A later run takes the window: Suspend detaches the context from it (the mouse
+	// tracking lost, the scroller gone, the current object and the window's frame kept) and
+	// Resume gives it back (a new scroller, the kept frame, the whole form redrawn). Each is
+	// a no-op in the state it leads to.
+	void Suspend();
+	void Resume();
+	bool IsSuspended() const { return fSuspended; }
+	bool WasWindowActive() const { return fWindowWasActive; }
+	void SetScrollBars(bool inScrollBars) { fScrollBars = inScrollBars; }
+	bool HasScrollBars() const { return fScrollBars; }
+	void InstallScroller(int32_t inContentWidth, int32_t inContentHeight);
+	void FitFormArea(int32_t inContentWidth, int32_t inContentHeight);
 	// The alert of a refused accept; the question asked before a deletion (without one: no).
 	void SetAlertHandler(std::function<void(const ulmo::VString&)> inHandler) { fAlert = std::move(inHandler); }
 	void SetQuestionHandler(std::function<bool(const ulmo::VString&)> inHandler) { fQuestion = std::move(inHandler); }
@@ -425,6 +444,13 @@ private:
 	bool fEndRequested = false;
 	bool fEndIsCancel = false;
 	bool fSkipRecordChecks = false;
+	bool fScrollBars = false;
+	bool fSuspended = false;
+	bool fWindowWasActive = true;
+	ulmo::VWindow* fSuspendedWindow = nullptr; // the window left while suspended
+	ulmo::VRect fSavedWindowFrame;
+	// The room the scroller's bars take beside the form area (0 without bars).
+	int32_t ScrollBarAllowance() const;
 	bool fClosed = false;
 	ulmo::VString fEndingAction;
 	int32_t fPendingPage = -1;
@@ -449,6 +475,8 @@ private:
 	std::function<bool(const ulmo::VString&)> fQuestion;
 	bool fNewRecord = false;
 	bool fStartedWhileQuitting = false;
+	bool fCountedWhileQuitting = false; // in CountInputsStartedWhileQuitting
+	void UncountWhileQuitting();
 	// Drawing
 	std::unique_ptr<ulmo::VImageGraphicContext> fOffscreenContext;
 	ulmo::VRect fOffscreenRect;

@@ -15,6 +15,7 @@
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VTask.h"
+#include "platform/panes/VWindow.h"
 
 #include <cstdlib>
 
@@ -337,6 +338,7 @@ void saisierec::CloseForm()
 	fCurrent = nullptr;
 	fTracked = nullptr;
 	fHovered = nullptr;
+	UncountWhileQuitting();
 }
 
 void saisierec::RequestPage(int32_t inPage)
@@ -375,5 +377,29 @@ void saisierec::GotoPage(int32_t inPage)
 			object->Activate();
 	fEventDepth = 0;
 	(void)DispatchFormEvent({ kFormEventPageChange, nullptr, true, false });
+	fNeedsRedraw = true;
+}
+
+void saisierec::Resume()
+{
+	if (!fSuspended)
+		return;
+	fSuspended = false;
+	fWindow = fSuspendedWindow;
+	fSuspendedWindow = nullptr;
+	if (fWindow && VWindowMgr::Get().IsWindow(fWindow)) {
+		// The frame the window had when the later run took it.
+		if (!(fWindow->GetFrame() == fSavedWindowFrame))
+			fWindow->SetFrame(fSavedWindowFrame);
+		const VRect content = fWindow->GetContentRect();
+		InstallScroller(int32_t(content.GetWidth()), int32_t(content.GetHeight()));
+		fWindow->InvalidateContent();
+	} else if (fContext) {
+		fWindow = nullptr;
+		VRefPtr<VFormScroller> scroller(new VFormScroller(fScrollBars, fScrollBars), false);
+		fContext->SetScroller(scroller.Get());
+	}
+	if (fContext)
+		fContext->UpdateObjects();
 	fNeedsRedraw = true;
 }

@@ -185,13 +185,40 @@ bool saisierec::GetVerticalSizing(int16_t& outMin, int16_t& outMax) const
 	return form->fFixedHeight == 0;
 }
 
+int32_t saisierec::ScrollBarAllowance() const
+{
+	const VFormScroller* scroller = fContext ? fContext->GetScroller() : nullptr;
+	return scroller && (scroller->HasHorizontalBar() || scroller->HasVerticalBar()) ? GetScrollBarWidth() : 0;
+}
+
+void saisierec::InstallScroller(int32_t inContentWidth, int32_t inContentHeight)
+{
+	if (!fContext)
+		return;
+	VRefPtr<VFormScroller> scroller(new VFormScroller(fScrollBars, fScrollBars), false);
+	fContext->SetScroller(scroller.Get());
+	FitFormArea(inContentWidth, inContentHeight);
+}
+
+void saisierec::FitFormArea(int32_t inContentWidth, int32_t inContentHeight)
+{
+	if (!fContext)
+		return;
+	const MacRect frame = fContext->GetFormFrameRect();
+	const int32_t bar = ScrollBarAllowance();
+	fContext->SetWindowSize(ClampToShort(std::max(inContentWidth - frame.fLeft - bar, 0)), ClampToShort(std::max(inContentHeight - frame.fTop - bar, 0)));
+	// The extent counts the bars' room: it is computed again with them.
+	fContext->MarkExtentChanged();
+	(void)fContext->UpdateExtent(true);
+}
+
 void saisierec::ComputeWindowSize(int16_t& outMinWidth, int16_t& outMaxWidth, int16_t& outMinHeight, int16_t& outMaxHeight)
 {
 	if (!fContext)
 		return;
 	const MacRect frame = fContext->GetFormFrameRect();
 	VFormScroller* scroller = fContext->GetScroller();
-	const int32_t bar = scroller ? GetScrollBarWidth() : 0;
+	const int32_t bar = ScrollBarAllowance();
 	int32_t width = 0;
 	int32_t height = 0;
 	fContext->GetContentExtent(width, height);
@@ -254,7 +281,7 @@ bool saisierec::AdaptToWindowSize(bool inSendResize)
 	const int32_t height = int32_t(content.GetHeight());
 	if (width == 0 && height == 0)
 		return false;
-	const int32_t bar = fContext->GetScroller() ? GetScrollBarWidth() : 0;
+	const int32_t bar = ScrollBarAllowance();
 	const MacRect area = fContext->GetFormFrameRect();
 	const int32_t knownWidth = area.fRight - area.fLeft;
 	const int32_t knownHeight = area.fBottom - area.fTop;
@@ -275,7 +302,7 @@ void saisierec::FollowWindowSize(int32_t inOldWidth, int32_t inOldHeight, int32_
 {
 	const bool timing = EnsureDurations();
 	const int64_t start = timing ? VSystem::GetProfilingCounter() : 0;
-	const int32_t bar = fContext->GetScroller() ? GetScrollBarWidth() : 0;
+	const int32_t bar = ScrollBarAllowance();
 	fContext->SetWindowSize(ClampToShort(inWidth - bar), ClampToShort(inHeight - bar));
 	// The old edges in form coordinates: what lies at or past them follows the window.
 	const MacRect area = fContext->GetFormFrameRect();
@@ -315,7 +342,7 @@ bool saisierec::ApplyFormSize()
 	int32_t width = 0;
 	int32_t height = 0;
 	ComputeFormSizeFromProperties(fContext->GetFormRecord(), first, width, height);
-	const int32_t bar = fContext->GetScroller() ? GetScrollBarWidth() : 0;
+	const int32_t bar = ScrollBarAllowance();
 	const MacRect area = fContext->GetFormFrameRect();
 	return ResizeWindowContent(width + area.fLeft + bar, height + area.fTop + bar);
 }
@@ -347,9 +374,9 @@ MacRect saisierec::FormRectToWindow(const MacRect& inRect) const
 		return inRect;
 	const MacRect frame = fContext->GetFormFrameRect();
 	MacRect rect = { ClampToShort(inRect.fTop + frame.fTop), ClampToShort(inRect.fLeft + frame.fLeft), ClampToShort(inRect.fBottom + frame.fTop), ClampToShort(inRect.fRight + frame.fLeft) };
-	if (fContext->GetScroller()) {
-		rect.fRight = ClampToShort(rect.fRight - GetScrollBarWidth());
-		rect.fBottom = ClampToShort(rect.fBottom - GetScrollBarWidth());
+	if (const int32_t bar = ScrollBarAllowance()) {
+		rect.fRight = ClampToShort(rect.fRight - bar);
+		rect.fBottom = ClampToShort(rect.fBottom - bar);
 	}
 	return rect;
 }
@@ -359,7 +386,7 @@ void saisierec::FormPointToWindow(int16_t& ioX, int16_t& ioY) const
 	if (!fContext)
 		return;
 	const MacRect frame = fContext->GetFormFrameRect();
-	const int32_t bar = fContext->GetScroller() ? GetScrollBarWidth() : 0;
+	const int32_t bar = ScrollBarAllowance();
 	ioX = ClampToShort(ioX + frame.fLeft - bar);
 	ioY = ClampToShort(ioY + frame.fTop - bar);
 }
@@ -369,7 +396,7 @@ void saisierec::WindowPointToForm(int16_t& ioX, int16_t& ioY) const
 	if (!fContext)
 		return;
 	const MacRect frame = fContext->GetFormFrameRect();
-	const int32_t bar = fContext->GetScroller() ? GetScrollBarWidth() : 0;
+	const int32_t bar = ScrollBarAllowance();
 	ioX = ClampToShort(ioX - frame.fLeft + bar);
 	ioY = ClampToShort(ioY - frame.fTop + bar);
 }

@@ -17,7 +17,29 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneEvent.h"
 
+#include <atomic>
+
 using namespace ulmo;
+
+namespace {
+
+std::atomic<int32_t>& InputsStartedWhileQuitting()
+{
+	static std::atomic<int32_t> sCount{ 0 };
+	return sCount;
+}
+
+} // namespace
+
+int32_t saisierec::CountInputsStartedWhileQuitting() { return InputsStartedWhileQuitting().load(); }
+
+void saisierec::UncountWhileQuitting()
+{
+	if (!fCountedWhileQuitting)
+		return;
+	fCountedWhileQuitting = false;
+	InputsStartedWhileQuitting().fetch_sub(1);
+}
 
 saisierec::saisierec(VFormContext* inContext)
 	: fContext(inContext)
@@ -30,6 +52,7 @@ saisierec::saisierec(VFormContext* inContext)
 saisierec::~saisierec()
 {
 	RegisterLiveEntry(this, false);
+	UncountWhileQuitting();
 	if (fContext && fContext->GetSaisierec() == this)
 		fContext->SetSaisierec(nullptr);
 }
@@ -40,6 +63,10 @@ void saisierec::StartEntry()
 		return;
 	fStartedWhileQuitting = IsQuittingNow();
 	RegisterDropLocator();
+	if (fStartedWhileQuitting && !fCountedWhileQuitting) {
+		fCountedWhileQuitting = true;
+		InputsStartedWhileQuitting().fetch_add(1);
+	}
 	for (VFormObject* object : fContext->GetAllObjects())
 		object->Activate();
 	BeginAction(false);

@@ -11,6 +11,9 @@
 #include "database/access/VDBTableContext.h"
 #include "forms/context/VFormContext.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include "platform/panes/VWindow.h"
 
 using namespace ulmo;
 
@@ -93,4 +96,22 @@ bool saisierec::FindMandatoryViolationInRecord()
 		return true;
 	}
 	return false;
+}
+
+void saisierec::Suspend()
+{
+	if (fSuspended)
+		return;
+	fWindowWasActive = !fWindow || GetActiveManagedWindow() == fWindow;
+	// The mouse tracking is lost: a button held down is let go without its click.
+	fTracked = nullptr;
+	fHovered = nullptr;
+	fSuspendedWindow = fWindow;
+	if (fWindow)
+		fSavedWindowFrame = fWindow->GetFrame();
+	fWindow = nullptr;
+	if (fContext)
+		fContext->SetScroller(nullptr);
+	fPrevious = fCurrent;
+	fSuspended = true;
 }

@@ -33,6 +33,13 @@ bool IsGivenParam(const CommandCallBlock& inBlock, int32_t inNumber)
 	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
 }
 
+// The star after the optional table: the form shows no scroll bars.
+bool HasStarAfterTable(const CommandCallBlock& inBlock, bool inTableTaken)
+{
+	const int32_t number = inTableTaken ? 2 : 1;
+	return IsGivenParam(inBlock, number) && IsParamStar(inBlock, number);
+}
+
 // 56: a new record of the table entered through its input form.
 void RecordAdd(CommandCallBlock& ioBlock)
 {
@@ -41,12 +48,13 @@ void RecordAdd(CommandCallBlock& ioBlock)
 		VTask::YieldNow();
 		return;
 	}
-	VDBQzTableProxy* table = GetLeadingTableParam(ioBlock);
+	bool taken = false;
+	VDBQzTableProxy* table = GetLeadingTableParam(ioBlock, &taken);
 	if (!table) {
 		RaiseCommandError(kErrorNoTable, ioBlock);
 		return;
 	}
-	const bool accepted = RunRecordInput(GetCommandContext(ioBlock), table, kNewInputRecord, true, false, true);
+	const bool accepted = RunRecordInput(GetCommandContext(ioBlock), table, kNewInputRecord, true, false, !HasStarAfterTable(ioBlock, taken));
 	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
 }
 
@@ -59,7 +67,8 @@ void RecordModify(CommandCallBlock& ioBlock)
 		VTask::YieldNow();
 		return;
 	}
-	VDBQzTableProxy* table = GetLeadingTableParam(ioBlock);
+	bool taken = false;
+	VDBQzTableProxy* table = GetLeadingTableParam(ioBlock, &taken);
 	VDBTableContext* context = table ? GetCommandTableContextOfProxy(ioBlock, table) : nullptr;
 	if (!table) {
 		RaiseCommandError(kErrorNoTable, ioBlock);
@@ -67,7 +76,7 @@ void RecordModify(CommandCallBlock& ioBlock)
 	}
 	if (!context || !context->HasCurrentRecord())
 		return;
-	const bool accepted = RunRecordInput(GetCommandContext(ioBlock), table, context->GetCurrentRecordNumber(), true, false, true);
+	const bool accepted = RunRecordInput(GetCommandContext(ioBlock), table, context->GetCurrentRecordNumber(), true, false, !HasStarAfterTable(ioBlock, taken));
 	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
 }
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -384,4 +385,116 @@ TEST_F(SaisierecTest, KeystrokeTextStaysForTheMethodsOfTheKey)
 	// No method handles onBeforeKeystroke: the keys go on as they are, the last one's text kept.
 	EXPECT_EQ(fEntry.GetKeystrokeText(), VString("b"));
 	EXPECT_EQ(static_cast<VFormObject_Control*>(Object("p1"))->GetEntryText(), VString("ab"));
+}
+
+// The form reaches x 140 and y 320 (its OK and Cancel buttons); the bars take 15 pixels.
+TEST_F(SaisierecTest, ScrollBarsShowWhereTheFormIsLargerThanItsArea)
+{
+	struct Case {
+		bool fScrollBars;
+		int32_t fWidth;
+		int32_t fHeight;
+		bool fHorizontal;
+		bool fVertical;
+		int16_t fAreaRight;
+		int16_t fAreaBottom;
+	};
+	const Case cases[] = {
+		{ true, 400, 200, false, true, 385, 185 },
+		{ true, 100, 400, true, false, 85, 385 },
+		{ true, 400, 400, false, false, 385, 385 },
+		// Without bars the area is the whole content.
+		{ false, 100, 200, false, false, 100, 200 },
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(testing::Message() << test.fScrollBars << " " << test.fWidth << "x" << test.fHeight);
+		fEntry.SetScrollBars(test.fScrollBars);
+		fEntry.InstallScroller(test.fWidth, test.fHeight);
+		const VFormScroller* scroller = fContext.GetScroller();
+		ASSERT_NE(scroller, nullptr);
+		EXPECT_EQ(scroller->HasVerticalBar(), test.fScrollBars);
+		EXPECT_EQ(scroller->IsHorizontalBarVisible(), test.fHorizontal);
+		EXPECT_EQ(scroller->IsVerticalBarVisible(), test.fVertical);
+		const MacRect area = fContext.GetFormFrameRect();
+		EXPECT_EQ(area.fRight, test.fAreaRight);
+		EXPECT_EQ(area.fBottom, test.fAreaBottom);
+		// With bars the form scrolls where a bar shows.
+		if (test.fScrollBars) {
+			EXPECT_EQ(fContext.GetMaxScrollY() > 0, test.fVertical);
+		}
+	}
+}
+
+TEST_F(SaisierecTest, ScrollBarsFollowTheFormWhenItsAreaIsFittedAgain)
+{
+	fEntry.SetScrollBars(true);
+	fEntry.InstallScroller(400, 400);
+	ASSERT_FALSE(fContext.GetScroller()->IsVerticalBarVisible());
+	fEntry.FitFormArea(400, 250);
+	EXPECT_TRUE(fContext.GetScroller()->IsVerticalBarVisible());
+	EXPECT_EQ(fContext.GetFormFrameRect().fBottom, 235);
+}
+
+// A later run takes the window: the suspended context lets it go with its tracking, keeps
+// its current object and the window's frame, and takes both back on resumption.
+TEST_F(SaisierecTest, SuspendKeepsTheWindowFrameAndResumeGivesItBack)
+{
+	VWindow* window = VWindowMgr::Get().NewWindow({ 100, 80, 500, 330 }, { 100, 100, 500, 330 }, 2, nullptr);
+	ASSERT_NE(window, nullptr);
+	fEntry.SetWindow(window);
+	fEntry.SetScrollBars(true);
+	fEntry.InstallScroller(400, 230);
+	fEntry.StartEntry();
+	VFormObject* current = fEntry.GetCurrentObject();
+	ASSERT_NE(current, nullptr);
+	const VRect frame = window->GetFrame();
+
+	fEntry.Suspend();
+	EXPECT_TRUE(fEntry.IsSuspended());
+	EXPECT_EQ(fEntry.GetWindow(), nullptr);
+	EXPECT_EQ(fContext.GetScroller(), nullptr);
+	// The later run gives the window the size of its own form; suspending again keeps the
+	// first frame.
+	window->SetFrame({ 100, 80, 300, 200 });
+	fEntry.Suspend();
+
+	fEntry.Resume();
+	EXPECT_FALSE(fEntry.IsSuspended());
+	EXPECT_EQ(fEntry.GetWindow(), window);
+	EXPECT_EQ(window->GetFrame(), frame);
+	EXPECT_EQ(fEntry.GetCurrentObject(), current);
+	ASSERT_NE(fContext.GetScroller(), nullptr);
+	EXPECT_TRUE(fContext.GetScroller()->HasVerticalBar());
+	EXPECT_TRUE(fContext.GetScroller()->IsVerticalBarVisible());
+	const std::size_t events = fEntry.GetEventLog().size();
+	fEntry.Resume(); // a no-op
+	EXPECT_EQ(fEntry.GetEventLog().size(), events);
+	EXPECT_EQ(fEntry.GetWindow(), window);
+}
+
+// The quit waits for the inputs begun while quitting: each counts from its display start
+// until it closes, or until it goes without closing.
+TEST_F(SaisierecTest, InputsBegunWhileQuittingAreCountedUntilTheyClose)
+{
+	QuittingHost host;
+	IEventProcessHost* previous = EventProcessHostSlot().Install(&host);
+	const int32_t before = saisierec::CountInputsStartedWhileQuitting();
+	fEntry.StartEntry(); // before the quit: not counted
+	host.fQuitting = true;
+	{
+		saisierec closed(&fContext);
+		closed.StartEntry();
+		closed.StartEntry(); // counted once
+		auto gone = std::make_unique<saisierec>(&fContext);
+		gone->StartEntry();
+		EXPECT_EQ(saisierec::CountInputsStartedWhileQuitting(), before + 2);
+		closed.CloseForm();
+		EXPECT_EQ(saisierec::CountInputsStartedWhileQuitting(), before + 1);
+		gone.reset();
+		EXPECT_EQ(saisierec::CountInputsStartedWhileQuitting(), before);
+	}
+	EXPECT_EQ(saisierec::CountInputsStartedWhileQuitting(), before);
+	host.fQuitting = false;
+	EventProcessHostSlot().Install(previous);
+	fContext.SetSaisierec(&fEntry);
 }
