@@ -7,8 +7,9 @@
 
 namespace {
 
-// A block holds about a hundred object records' strings.
-constexpr size_t kArenaBlockSize = 64 * 1024;
+// A block holds about sixty object records' strings; freeing it stays below the size at
+// which the allocator consolidates its free lists.
+constexpr size_t kArenaBlockSize = 32 * 1024;
 constexpr size_t kArenaAlignment = alignof(std::max_align_t);
 // The arena pointer before a record's name, padded to the alignment.
 constexpr size_t kArenaSlotPrefix = (sizeof(VFormRecordArena*) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;

@@ -83,7 +83,7 @@ TEST(VFormRecordArenaTest, ALargeRequestTakesABlockOfItsOwn)
 	VFormRecordArenaScope scope;
 	VFormRecordArena& arena = *scope.GetArena();
 	void* small = arena.Allocate(24);
-	void* large = arena.Allocate(100 * 1024);
+	void* large = arena.Allocate(40 * 1024);
 	void* next = arena.Allocate(24);
 	ASSERT_TRUE(small && large && next);
 	EXPECT_EQ(arena.CountBlocks(), 2u);
