@@ -102,3 +102,52 @@ void GroupObject::SetLevel(uint8_t inLevel)
 			member->SetLayer(inLevel);
 	}
 }
+
+bool GroupObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh)
+{
+	if (inNumber == 221 || inNumber == 517)
+		return LayoutObject::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+	bool changed = false;
+	for (const auto& member : GetMembers()) {
+		// Each member takes its own copy: a setter may answer through the value.
+		VLayoutPropertyValue value = ioValue;
+		bool relayout = false, refresh = false;
+		changed |= member->SetProperty(inNumber, value, relayout, refresh);
+	}
+	if (changed)
+		RecomputeBounds();
+	if (inNumber < 210 || inNumber > 215)
+		return LayoutObject::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+	MacRect r = GetRect();
+	const int16_t value = int16_t(ioValue.fLong);
+	switch (inNumber) {
+	case 210:
+		r.fRight = int16_t(r.fRight + value - r.fLeft);
+		r.fLeft = value;
+		break;
+	case 211:
+		r.fBottom = int16_t(r.fBottom + value - r.fTop);
+		r.fTop = value;
+		break;
+	case 212:
+		if (ioValue.fLong <= r.fLeft)
+			return false;
+		r.fRight = value;
+		break;
+	case 213:
+		if (ioValue.fLong <= r.fTop)
+			return false;
+		r.fBottom = value;
+		break;
+	case 214:
+		r.fRight = int16_t(r.fLeft + value);
+		break;
+	default:
+		r.fBottom = int16_t(r.fTop + value);
+		break;
+	}
+	ResizeTo(r);
+	TouchDocument();
+	outRelayout = outRefresh = true;
+	return true;
+}

@@ -22,6 +22,10 @@ public:
 	void OffsetBy(int16_t inH, int16_t inV);
 	// The level of the group and of every member; values above 9 are ignored.
 	void SetLevel(uint8_t inLevel);
+	// Every property but 221 and 517 goes to each member first (nested groups spread it on),
+	// then the bounds are recomputed; 210 to 215 then move or size the group and its members
+	// (212 and 213 refused when not past the left or top), others go to the group itself.
+	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
 	// A group has no border style of its own to offer.
 	int32_t HasProperty(int32_t inNumber) const override { return inNumber == 221 ? 0 : LayoutObject::HasProperty(inNumber); }
 };

@@ -315,7 +315,7 @@ void LayoutObject::ScaleBy(int16_t inPercent)
 
 bool LayoutObject::IsThemeFlagSet(int32_t inNumber) const
 {
-	return std::find(fThemes.begin(), fThemes.end(), inNumber) != fThemes.end();
+	return inNumber >= 470 && inNumber <= 483 && std::find(fThemes.begin(), fThemes.end(), inNumber) != fThemes.end();
 }
 
 void LayoutObject::SetThemeFlag(int32_t inNumber, bool inSet)

@@ -199,11 +199,12 @@ public:
 	// type kLayoutScrapType.
 	// The current page's objects (only the selected ones when asked; groups whole) with the
 	// defaults new objects receive, put on the scrap: 0; else nothing is put and -36, or
-	// kLayoutScrapRefused for a restricted document holding an object with a method.
+	// kLayoutScrapRefused for a restricted document holding an object with a method (alert 2
+	// of list 809 shown).
 	int32_t WriteObjectsToScrap(ulmo::VScrap& ioScrap, bool inSelectedOnly);
 	// The objects on the scrap (the private type, else the older "OBQz" data past its first 4
 	// bytes), linked; empty without any, on damaged data, or when a restricted document
-	// refuses an object with a method (its themes otherwise all set).
+	// refuses an object with a method (alert 3 of list 809 shown; its themes otherwise all set).
 	LayoutObjectChain ReadObjectsFromScrap(const ulmo::VScrap& inScrap);
 
 	FormProperties& GetProperties() { return fProperties; }

@@ -4,6 +4,7 @@
 #include "forms/layout/VLayoutDocumentInternal.h"
 
 #include "database/application/FormServices.h"
+#include "forms/records/VFormRecordArena.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/text/MacText.h"
 
@@ -17,6 +18,8 @@ bool VLayoutDocument::BuildRuntimeFormRecord(MemHandle inData, MemHandle& outRec
 		fLastError = kIFFNotIFF;
 		return false;
 	}
+	// The records' names and parts come from one arena the form record keeps.
+	VFormRecordArenaScope arenaScope;
 	LayoutReadingContext context(*this, true);
 	int32_t err = ReadLayoutStream(context, inData);
 	if (err == 0 && !context.fRecord)

@@ -7,6 +7,7 @@
 #include "forms/layout/NewObjectSettings.h"
 
 #include "platform/panes/VScrap.h"
+#include "runtime/dialogs/Alerts.h"
 
 #include <cstring>
 
@@ -16,6 +17,10 @@ namespace {
 
 constexpr int32_t kScrapWriteFailed = -36;
 constexpr int32_t kIFF_CCQz = MakeIFFID("CCQz");
+// The restricted editor's alerts: objects with a method are neither copied nor pasted.
+constexpr sLONG kLayoutAlertList = 809;
+constexpr sLONG kLayoutAlertCopyRefused = 2;
+constexpr sLONG kLayoutAlertPasteRefused = 3;
 
 bool CarriesMethod(const LayoutObject& inObject)
 {
@@ -56,8 +61,10 @@ int32_t VLayoutDocument::WriteObjectsToScrap(VScrap& ioScrap, bool inSelectedOnl
 				objects.push_back(object.get());
 	}
 	for (const LayoutObject* object : objects) {
-		if (fRestricted && AnyInTree(*object, CarriesMethod))
+		if (fRestricted && AnyInTree(*object, CarriesMethod)) {
+			ShowAlertFromList(nullptr, kLayoutAlertList, kLayoutAlertCopyRefused);
 			return kLayoutScrapRefused;
+		}
 		// Bytes of the other byte order cannot be swapped without their layout.
 		if (AnyInTree(*object, [](const LayoutObject& inObject) { return inObject.HoldsForeignBytes(); }))
 			return kScrapWriteFailed;
@@ -120,8 +127,10 @@ LayoutObjectChain VLayoutDocument::ReadObjectsFromScrap(const VScrap& inScrap)
 	DisposeMemHandle(handle);
 	if (fRestricted) {
 		for (const auto& object : chain)
-			if (AnyInTree(*object, CarriesMethod))
+			if (AnyInTree(*object, CarriesMethod)) {
+				ShowAlertFromList(nullptr, kLayoutAlertList, kLayoutAlertPasteRefused);
 				return {};
+			}
 		for (const auto& object : chain)
 			SetThemesInTree(*object);
 	}

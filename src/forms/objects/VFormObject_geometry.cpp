@@ -46,7 +46,7 @@ void VFormObject::WriteValueJSON(VJSONObject& ioMember) const
 		ioMember.SetProperty("value", value);
 }
 
-void VFormObject::WriteGeometry(VJSONObject& ioObjects, VJSONObject&) const
+void VFormObject::WriteGeometry(VJSONObject& ioObjects, VJSONObject& ioSubforms) const
 {
 	if (GetName().IsEmpty())
 		return;
@@ -55,6 +55,10 @@ void VFormObject::WriteGeometry(VJSONObject& ioObjects, VJSONObject&) const
 	if (MemorizesValue())
 		WriteValueJSON(*member);
 	ioObjects.SetProperty(GetName(), VJSONValue(member.Get()));
+	if (const VFormContext* inner = GetInnerFormContext()) {
+		VRefPtr<VJSONObject> nested(BuildObjectsGeometryJSON(inner), false);
+		ioSubforms.SetProperty(GetName(), VJSONValue(nested.Get()));
+	}
 }
 
 void VFormObject::KeepGeometryJSON(VJSONObject* inMember)
@@ -86,10 +90,15 @@ void VFormObject::ApplyGeometryJSON(const VJSONObject& inMember)
 	SetQDRect({ int16_t(bounds.fTop), int16_t(bounds.fLeft), int16_t(bounds.fTop + bounds.fHeight), int16_t(bounds.fLeft + bounds.fWidth) });
 }
 
-void VFormObject::ApplyStoredGeometry(VFormGeometry&)
+void VFormObject::ApplyStoredGeometry(VFormGeometry& inGeometry)
 {
 	if (fGeometryMember)
 		ApplyGeometryJSON(*fGeometryMember);
+	// A subform absent from "subforms" keeps its inner objects as designed.
+	VFormContext* inner = GetInnerFormContext();
+	VFormGeometry* child = inner && !GetName().IsEmpty() ? inGeometry.GetSubformGeometry(GetName()) : nullptr;
+	if (child)
+		ApplyGeometryToObjects(*child, *inner);
 }
 
 // --- The objects of a context

@@ -1,18 +1,22 @@
 #include "forms/records/FormRecords.h"
 
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/records/VFormRecordArena.h"
 
 #include <cstring>
 #include <new>
 
-MemHandle NewDescriptionRecord(uint8_t inKind, int32_t inSize)
+MemHandle MakeDescriptionRecord(uint8_t inKind, int32_t inSize, ObjectDescriptionParts** outParts)
 {
+	if (outParts)
+		*outParts = nullptr;
 	if (inSize < int32_t(sizeof(RecordHeader)))
 		return nullptr;
 	MemHandle h = NewMemHandleFilled(inSize, 0);
 	if (!h)
 		return nullptr;
-	ulmo::VString* name = new (std::nothrow) ulmo::VString;
+	const bool inArena = VFormRecordArena::GetCurrent() != nullptr;
+	ulmo::VString* name = inArena ? NewArenaRecordStrings(outParts != nullptr, outParts) : new (std::nothrow) ulmo::VString;
 	if (!name) {
 		DisposeMemHandle(h);
 		return nullptr;
@@ -20,8 +24,14 @@ MemHandle NewDescriptionRecord(uint8_t inKind, int32_t inSize)
 	RecordHeader* header = GetRecordHeader(h);
 	header->fKind = inKind;
 	header->fFlags &= uint8_t(~0x07);
+	header->fReserved[0] = inArena ? kRecordFromArena : 0;
 	header->fName = name;
 	return h;
+}
+
+MemHandle NewDescriptionRecord(uint8_t inKind, int32_t inSize)
+{
+	return MakeDescriptionRecord(inKind, inSize, nullptr);
 }
 
 MemHandle NewRuntimeFormRecord(int16_t inPageCount)
@@ -70,7 +80,10 @@ void DisposeDescriptionRecord(MemHandle inRecord)
 		return;
 	DisposeObjectRecordParts(inRecord);
 	RecordHeader* header = GetRecordHeader(inRecord);
-	delete header->fName;
+	if (header->fReserved[0] == kRecordFromArena)
+		DisposeArenaRecordStrings(header->fName, nullptr);
+	else
+		delete header->fName;
 	header->fName = nullptr;
 	if (header->fKind == kRecordKindFormHeader) {
 		FormHeaderRecord* form = GetFormHeader(inRecord);

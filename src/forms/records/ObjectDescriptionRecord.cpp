@@ -3,6 +3,7 @@
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/records/VFormRecordArena.h"
 #include "forms/records/VTipRef.h"
 #include "platform/base/VValueBag.h"
 #include "platform/scribe/VDocClassStyle.h"
@@ -17,10 +18,12 @@ ObjectDescriptionParts::~ObjectDescriptionParts() = default;
 
 MemHandle NewObjectDescriptionRecord(uint8_t inKind)
 {
-	MemHandle h = NewDescriptionRecord(inKind, int32_t(sizeof(ObjectDescriptionRecord)));
+	ObjectDescriptionParts* parts = nullptr;
+	MemHandle h = MakeDescriptionRecord(inKind, int32_t(sizeof(ObjectDescriptionRecord)), &parts);
 	if (!h)
 		return nullptr;
-	ObjectDescriptionParts* parts = new (std::nothrow) ObjectDescriptionParts;
+	if (!parts && !IsArenaRecord(h))
+		parts = new (std::nothrow) ObjectDescriptionParts;
 	if (!parts) {
 		DisposeDescriptionRecord(h);
 		return nullptr;
@@ -46,7 +49,10 @@ void DisposeObjectRecordParts(MemHandle inRecord)
 	ObjectDescriptionRecord* record = GetObjectRecord(inRecord);
 	if (!record)
 		return;
-	delete record->fParts;
+	if (IsArenaRecord(inRecord))
+		DisposeArenaRecordStrings(nullptr, record->fParts);
+	else
+		delete record->fParts;
 	record->fParts = nullptr;
 	DisposeEntryControlHandle(&record->fEntryControl);
 	record->fEntryControl = nullptr;

@@ -54,6 +54,13 @@ TEST(LayoutObjectAttributes, LayerScaleAndResizing)
 	EXPECT_EQ(value.fLong, 10);
 	object->GetProperty(999, value);
 	EXPECT_EQ(value.fKind, VLayoutPropertyValue::kUndefined);
+
+	// Theme flags are 470 to 483 only, whatever else a theme set holds.
+	object->SetThemeFlag(471, true);
+	object->SetThemeFlag(500, true);
+	EXPECT_TRUE(object->IsThemeFlagSet(471));
+	EXPECT_FALSE(object->IsThemeFlagSet(500));
+	EXPECT_FALSE(object->IsThemeFlagSet(470));
 }
 
 TEST(LayoutObjectIteration, GroupsAndSelection)

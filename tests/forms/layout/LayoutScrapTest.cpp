@@ -5,16 +5,28 @@
 #include "forms/layout/LayoutObject.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "platform/panes/VScrap.h"
+#include "runtime/dialogs/Alerts.h"
 #include "StoredFormBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ulmo;
 
 namespace {
+
+// The alerts shown while it lives, as (list, item).
+struct ScrapAlerts {
+	ScrapAlerts()
+	: fPrevious(SetAlertSink([this](const AlertRecord& inAlert) { fShown.emplace_back(inAlert.fList, inAlert.fItem); }))
+	{}
+	~ScrapAlerts() { SetAlertSink(fPrevious); }
+	AlertSink fPrevious;
+	std::vector<std::pair<sLONG, sLONG>> fShown;
+};
 
 class ScrapFormBytes : public StoredFormBytes {
 public:
@@ -121,21 +133,26 @@ TEST(LayoutScrap, MethodsAndForeignBytesAreRefused)
 	method.fID = MakeIFFID("CCQz");
 	method.fData = { 1, 2, 3, 4 };
 	ScrapPageOne(document)[1]->KeepChunk(std::move(method));
+	ScrapAlerts alerts;
 	VScrap scrap;
 	// An unrestricted document copies the method with its object.
 	ASSERT_EQ(document.WriteObjectsToScrap(scrap, false), 0);
 	EXPECT_EQ(VLayoutDocument(nullptr, 0).ReadObjectsFromScrap(scrap).size(), 3u);
+	EXPECT_TRUE(alerts.fShown.empty());
 	VLayoutDocument restrictedTarget(nullptr, 0);
 	restrictedTarget.SetRestricted(true);
 	EXPECT_TRUE(restrictedTarget.ReadObjectsFromScrap(scrap).empty()) << "a restricted document pastes no method";
+	EXPECT_EQ(alerts.fShown, (std::vector<std::pair<sLONG, sLONG>>{ { 809, 3 } }));
 
 	VScrap refused;
 	document.SetRestricted(true);
 	EXPECT_EQ(document.WriteObjectsToScrap(refused, false), kLayoutScrapRefused);
 	EXPECT_FALSE(refused.IsKindAvailable(VString(kLayoutScrapType)));
-	// Not the selection without the method.
+	EXPECT_EQ(alerts.fShown, (std::vector<std::pair<sLONG, sLONG>>{ { 809, 3 }, { 809, 2 } }));
+	// Not the selection without the method; no alert then.
 	ScrapPageOne(document)[0]->SetSelected(true);
 	EXPECT_EQ(document.WriteObjectsToScrap(refused, true), 0);
+	EXPECT_EQ(alerts.fShown.size(), 2u);
 
 	// A stand-in read in the other byte order keeps bytes that cannot be swapped.
 	ScrapFormBytes big(true);

@@ -193,6 +193,61 @@ TEST(TextDrawing, TransparentEmptyTextDrawsOnlyItsBorder)
 	EXPECT_EQ(context.GetCalls()[1].fText, "Hi");
 }
 
+TEST(GroupObjects, PropertiesSpreadToTheMembers)
+{
+	auto group = std::make_unique<GroupObject>(*FindLayoutObjectKind(MakeIFFID("GRUP")));
+	LayoutObjectChain inner;
+	inner.push_back(NewLayoutObjectForChunk(MakeIFFID("OVAL")));
+	inner.back()->SetRect({ 40, 60, 60, 110 });
+	auto nested = std::make_unique<GroupObject>(*FindLayoutObjectKind(MakeIFFID("GRUP")));
+	nested->AdoptMembers(std::move(inner));
+	nested->RecomputeBounds();
+	LayoutObjectChain members;
+	members.push_back(NewLayoutObjectForChunk(MakeIFFID("RECT")));
+	members.back()->SetRect({ 10, 10, 30, 60 });
+	members.push_back(std::move(nested));
+	group->AdoptMembers(std::move(members));
+	group->RecomputeBounds();
+	LayoutObject& rect = *group->GetMembers()[0];
+	LayoutObject& oval = *group->GetMembers()[1]->GetMembers()[0];
+	bool relayout = false, refresh = false;
+
+	// 210: every member's left, the nested group's member too, then the group's own.
+	VLayoutPropertyValue left = VLayoutPropertyValue::Long(5);
+	ASSERT_TRUE(group->SetProperty(210, left, relayout, refresh));
+	EXPECT_TRUE(relayout && refresh);
+	EXPECT_EQ(rect.GetRect(), (MacRect{ 10, 5, 30, 55 }));
+	EXPECT_EQ(oval.GetRect(), (MacRect{ 40, 5, 60, 55 }));
+	EXPECT_EQ(group->GetRect(), (MacRect{ 10, 5, 60, 55 }));
+	// 214: each member 100 wide, then the group 100 wide.
+	VLayoutPropertyValue width = VLayoutPropertyValue::Long(100);
+	ASSERT_TRUE(group->SetProperty(214, width, relayout, refresh));
+	EXPECT_EQ(rect.GetRect(), (MacRect{ 10, 5, 30, 105 }));
+	EXPECT_EQ(oval.GetRect(), (MacRect{ 40, 5, 60, 105 }));
+	EXPECT_EQ(group->GetRect(), (MacRect{ 10, 5, 60, 105 }));
+	// 213 not below the top is refused by the members and the group alike.
+	VLayoutPropertyValue bottom = VLayoutPropertyValue::Long(10);
+	EXPECT_FALSE(group->SetProperty(213, bottom, relayout, refresh));
+	EXPECT_EQ(group->GetRect(), (MacRect{ 10, 5, 60, 105 }));
+	// 213 past the top: the members get it, then the group maps them into its new height.
+	VLayoutPropertyValue lower = VLayoutPropertyValue::Long(90);
+	ASSERT_TRUE(group->SetProperty(213, lower, relayout, refresh));
+	EXPECT_EQ(group->GetRect(), (MacRect{ 10, 5, 90, 105 }));
+	EXPECT_EQ(rect.GetRect().fBottom, 90);
+	EXPECT_EQ(oval.GetRect(), (MacRect{ 40, 5, 90, 105 }));
+	// Another property goes to every member and the group.
+	VLayoutPropertyValue grow = VLayoutPropertyValue::Long(2);
+	ASSERT_TRUE(group->SetProperty(216, grow, relayout, refresh));
+	EXPECT_EQ(rect.GetResizingOptions() & kResizeGrowH, kResizeGrowH);
+	EXPECT_EQ(oval.GetResizingOptions() & kResizeGrowH, kResizeGrowH);
+	EXPECT_EQ(group->GetResizingOptions() & kResizeGrowH, kResizeGrowH);
+	// 221 is the group's own and stays off the members.
+	VLayoutPropertyValue border = VLayoutPropertyValue::Long(3);
+	const int32_t rectBorder = rect.GetBorderStyle();
+	EXPECT_TRUE(group->SetProperty(221, border, relayout, refresh));
+	EXPECT_EQ(rect.GetBorderStyle(), rectBorder);
+}
+
 TEST(GroupObjects, ResizeMoveAndMemberlessWriting)
 {
 	auto group = std::make_unique<GroupObject>(*FindLayoutObjectKind(MakeIFFID("GRUP")));

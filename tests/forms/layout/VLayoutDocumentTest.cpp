@@ -6,6 +6,7 @@
 #include "forms/lists/FormListBlock.h"
 #include "forms/lists/VFormList_resource.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/records/VFormRecordArena.h"
 #include "platform/paint/VImage.h"
 
 #include <gtest/gtest.h>
@@ -196,7 +197,15 @@ TEST_P(StoredFormOrders, CompileToTheSameRecords)
 	EXPECT_EQ(first, GetFormPage(record, 0)->fFirst);
 	EXPECT_EQ(CountRecordChain(first), 6);
 	EXPECT_EQ(CountRecordChain(GetRecordPageChain(record, 0)), 1);
+	// The header and every object record share the compilation's arena, which goes with them.
+	VFormRecordArena* arena = GetRecordArena(record);
+	ASSERT_NE(arena, nullptr);
+	for (int32_t page = 0; page <= 1; ++page)
+		for (MemHandle h = GetFormPage(record, page)->fFirst; h; h = GetRecordHeader(h)->fNext)
+			EXPECT_EQ(GetRecordArena(h), arena);
+	const int64_t arenas = VFormRecordArena::CountLiveArenas();
 	DisposeFormHeaderRecord(record);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, StoredFormOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });

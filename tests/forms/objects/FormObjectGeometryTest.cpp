@@ -116,4 +116,58 @@ TEST_F(FormObjectGeometryTest, MembersTakenBackMoveHideAndAnswerValues)
 	EXPECT_TRUE(value.IsUndefined());
 }
 
+// A subform over the form's "box" whose inner form is a context of its own.
+class InnerFormSubform : public VFormObject {
+public:
+	InnerFormSubform(VFormContext* inContext, MemHandle inDescription, VFormContext* inInner)
+	: VFormObject(inContext, inDescription, 1, nullptr)
+	, fInner(inInner)
+	{}
+	VFormContext* GetInnerFormContext() const override { return fInner; }
+	VFormContext* fInner;
+};
+
+TEST_F(FormObjectGeometryTest, SubformsNestTheirInnerForms)
+{
+	VRefPtr<VJSONForm> innerForm(new VJSONForm(nullptr, nullptr, "Inner", nullptr, ParseObject(R"({"pages": [{"objects": {}}, {"objects": {
+		"line": {"type": "input", "left": 5, "top": 6, "width": 50, "height": 20}}}]})").Get()));
+	VRefPtr<VFormInfo> innerInfo(innerForm->MakeFormInfo(0));
+	VFormContext inner(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(inner.LoadForm(*innerInfo, VString(), true, false, 0));
+	InnerFormSubform subform(&fContext, Object("box")->GetDescription(), &inner);
+
+	VRefPtr<VJSONObject> objects(new VJSONObject, false);
+	VRefPtr<VJSONObject> subforms(new VJSONObject, false);
+	subform.WriteGeometry(*objects, *subforms);
+	EXPECT_TRUE(objects->GetProperty("box").IsObject());
+	VJSONObject* nested = subforms->GetProperty("box").GetObject();
+	ASSERT_NE(nested, nullptr);
+	VJSONObject* innerObjects = nested->GetProperty("objects").GetObject();
+	ASSERT_NE(innerObjects, nullptr);
+	GeometryRect bounds;
+	ASSERT_TRUE(innerObjects->GetProperty("line").IsObject());
+	ASSERT_TRUE(ReadGeometryBounds(*innerObjects->GetProperty("line").GetObject(), bounds));
+	EXPECT_EQ(bounds, (GeometryRect{ 5, 6, 50, 20 }));
+	EXPECT_TRUE(nested->GetProperty("page").IsNumber());
+	EXPECT_TRUE(nested->GetProperty("subforms").IsUndefined());
+	// An object without an inner form writes no subform.
+	VRefPtr<VJSONObject> none(new VJSONObject, false);
+	Object("plain")->WriteGeometry(*objects, *none);
+	EXPECT_EQ(none->GetCount(), 0);
+
+	// Taken back: the child of the subform's name moves the inner object; another name or no
+	// child leaves it as designed.
+	VFormObject* line = inner.FindReferencedFormObject(VString("line"));
+	ASSERT_NE(line, nullptr);
+	const MacRect designed = line->GetRect();
+	VRefPtr<VFormGeometry> other(new VFormGeometry, false);
+	other->SetJSON(ParseObject(R"({"subforms": {"elsewhere": {"objects": {"line": {"bounds": {"left": 1, "top": 1, "width": 9, "height": 9}}}}}})").Get());
+	subform.ApplyStoredGeometry(*other);
+	EXPECT_EQ(line->GetRect(), designed);
+	VRefPtr<VFormGeometry> geometry(new VFormGeometry, false);
+	geometry->SetJSON(ParseObject(R"({"objects": {}, "subforms": {"box": {"objects": {"line": {"bounds": {"left": 40, "top": 30, "width": 60, "height": 22}}}}}})").Get());
+	subform.ApplyStoredGeometry(*geometry);
+	EXPECT_EQ(line->GetRect(), (MacRect{ 30, 40, 52, 100 }));
+}
+
 } // namespace

@@ -1,0 +1,131 @@
+#include "forms/records/VFormRecordArena.h"
+
+#include "forms/records/ObjectDescriptionRecord.h"
+
+#include <atomic>
+#include <new>
+
+namespace {
+
+// A block holds about sixty object records' strings; freeing it stays below the size at
+// which the allocator consolidates its free lists.
+constexpr size_t kArenaBlockSize = 32 * 1024;
+constexpr size_t kArenaAlignment = alignof(std::max_align_t);
+// The arena pointer before a record's name, padded to the alignment.
+constexpr size_t kArenaSlotPrefix = (sizeof(VFormRecordArena*) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
+constexpr size_t kArenaNameSize = (sizeof(ulmo::VString) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
+
+thread_local VFormRecordArena* sCurrentArena = nullptr;
+std::atomic<int64_t> sLiveArenas{ 0 };
+
+size_t RoundToAlignment(size_t inSize)
+{
+	return (inSize + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
+}
+
+VFormRecordArena*& ArenaOfName(ulmo::VString* inName)
+{
+	return *reinterpret_cast<VFormRecordArena**>(reinterpret_cast<char*>(inName) - kArenaSlotPrefix);
+}
+
+} // namespace
+
+VFormRecordArena::VFormRecordArena()
+{
+	sLiveArenas.fetch_add(1, std::memory_order_relaxed);
+}
+
+VFormRecordArena::~VFormRecordArena()
+{
+	for (char* block : fBlocks)
+		::operator delete(block, std::align_val_t(kArenaAlignment));
+	sLiveArenas.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void* VFormRecordArena::Allocate(size_t inSize)
+{
+	inSize = RoundToAlignment(inSize == 0 ? 1 : inSize);
+	if (inSize > fLeft) {
+		// A request larger than a block gets a block of its own; the current one stays in use.
+		const size_t blockSize = inSize > kArenaBlockSize / 4 ? inSize : kArenaBlockSize;
+		char* block = static_cast<char*>(::operator new(blockSize, std::align_val_t(kArenaAlignment), std::nothrow));
+		if (!block)
+			return nullptr;
+		try {
+			fBlocks.push_back(block);
+		} catch (const std::bad_alloc&) {
+			::operator delete(block, std::align_val_t(kArenaAlignment));
+			return nullptr;
+		}
+		if (blockSize != kArenaBlockSize)
+			return block;
+		fFree = block;
+		fLeft = blockSize;
+	}
+	void* result = fFree;
+	fFree += inSize;
+	fLeft -= inSize;
+	return result;
+}
+
+void VFormRecordArena::Release()
+{
+	if (--fRefCount == 0)
+		delete this;
+}
+
+int64_t VFormRecordArena::CountLiveArenas()
+{
+	return sLiveArenas.load(std::memory_order_relaxed);
+}
+
+VFormRecordArena* VFormRecordArena::GetCurrent()
+{
+	return sCurrentArena;
+}
+
+VFormRecordArenaScope::VFormRecordArenaScope()
+: fArena(new VFormRecordArena)
+, fPrevious(sCurrentArena)
+{
+	sCurrentArena = fArena;
+}
+
+VFormRecordArenaScope::~VFormRecordArenaScope()
+{
+	sCurrentArena = fPrevious;
+	fArena->Release();
+}
+
+VFormRecordArena* GetRecordArena(MemHandle inRecord)
+{
+	return IsArenaRecord(inRecord) ? ArenaOfName(GetRecordHeader(inRecord)->fName) : nullptr;
+}
+
+ulmo::VString* NewArenaRecordStrings(bool inWithParts, ObjectDescriptionParts** outParts)
+{
+	VFormRecordArena* arena = sCurrentArena;
+	if (!arena)
+		return nullptr;
+	const size_t size = kArenaSlotPrefix + kArenaNameSize + (inWithParts ? sizeof(ObjectDescriptionParts) : 0);
+	char* slot = static_cast<char*>(arena->Allocate(size));
+	if (!slot)
+		return nullptr;
+	ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
+	if (inWithParts)
+		*outParts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
+	ArenaOfName(name) = arena;
+	arena->Retain();
+	return name;
+}
+
+void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* inParts)
+{
+	if (inParts)
+		inParts->~ObjectDescriptionParts();
+	if (!inName)
+		return;
+	VFormRecordArena* arena = ArenaOfName(inName);
+	inName->~VString();
+	arena->Release();
+}

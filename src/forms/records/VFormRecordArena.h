@@ -1,0 +1,80 @@
+#pragma once
+
+// One arena per compiled form record: the names and parts of the records made while a
+// VFormRecordArenaScope is active come from one block list instead of one allocation each.
+// Such a record carries kRecordFromArena in fReserved[0] of its header; its name slot is
+// preceded by the arena it came from. Each record holds the arena, so a record disposed
+// after its form header (or a form header disposed before its records) stays sound; the
+// blocks go with the last record.
+
+#include "forms/records/FormRecords.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr uint8_t kRecordFromArena = 1; // RecordHeader::fReserved[0]
+
+class VFormRecordArena {
+public:
+	VFormRecordArena();
+	VFormRecordArena(const VFormRecordArena&) = delete;
+	VFormRecordArena& operator=(const VFormRecordArena&) = delete;
+
+	// inSize bytes aligned for any object; null when memory runs out.
+	void* Allocate(size_t inSize);
+	void Retain() { ++fRefCount; }
+	void Release();
+
+	size_t CountBlocks() const { return fBlocks.size(); }
+	// Arenas alive in the program (for the leak checks of the tests).
+	static int64_t CountLiveArenas();
+
+	// The arena of the records made on this thread now; null outside a scope.
+	static VFormRecordArena* GetCurrent();
+
+private:
+	friend class VFormRecordArenaScope;
+	~VFormRecordArena();
+
+	std::vector<char*> fBlocks;
+	char* fFree = nullptr;
+	size_t fLeft = 0;
+	int32_t fRefCount = 1;
+};
+
+// Makes a new arena current on this thread for its lifetime (the previous one comes back at
+// the end); the scope's own reference is released then.
+class VFormRecordArenaScope {
+public:
+	VFormRecordArenaScope();
+	~VFormRecordArenaScope();
+	VFormRecordArenaScope(const VFormRecordArenaScope&) = delete;
+	VFormRecordArenaScope& operator=(const VFormRecordArenaScope&) = delete;
+
+	VFormRecordArena* GetArena() const { return fArena; }
+
+private:
+	VFormRecordArena* fArena;
+	VFormRecordArena* fPrevious;
+};
+
+// True when the record's name (and parts) come from an arena.
+inline bool IsArenaRecord(MemHandle inRecord)
+{
+	const RecordHeader* header = GetRecordHeader(inRecord);
+	return header && header->fReserved[0] == kRecordFromArena;
+}
+// The arena the record's strings come from; null for another record.
+VFormRecordArena* GetRecordArena(MemHandle inRecord);
+
+// --- For the allocators of FormRecords.h and ObjectDescriptionRecord.h.
+// A name (and, with inWithParts, the parts right after it) from the current arena, retaining
+// it; null outside a scope or when memory runs out. outParts is set with inWithParts.
+struct ObjectDescriptionParts;
+ulmo::VString* NewArenaRecordStrings(bool inWithParts, ObjectDescriptionParts** outParts);
+// A record as NewDescriptionRecord makes it; in a scope its name comes from the arena, with
+// the parts after it when outParts is given (set then, null otherwise).
+MemHandle MakeDescriptionRecord(uint8_t inKind, int32_t inSize, ObjectDescriptionParts** outParts);
+// Destroys the name (and the parts after it when the record has them) and releases the arena.
+void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* inParts);

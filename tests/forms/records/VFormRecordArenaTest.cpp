@@ -1,0 +1,95 @@
+// Records made in an arena scope: their strings come from the arena, each holds it, and the
+// arena goes with the last of them whatever the order of disposal.
+
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/records/VFormRecordArena.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+TEST(VFormRecordArenaTest, RecordsOfAScopeComeFromItsArena)
+{
+	const int64_t before = VFormRecordArena::CountLiveArenas();
+	MemHandle form = nullptr;
+	MemHandle object = nullptr;
+	MemHandle outside = NewObjectDescriptionRecord(kRecordKindShape);
+	{
+		VFormRecordArenaScope scope;
+		form = NewRuntimeFormRecord(1);
+		object = NewObjectDescriptionRecord(kRecordKindStaticText);
+		ASSERT_TRUE(form && object);
+		EXPECT_EQ(GetRecordArena(form), scope.GetArena());
+		EXPECT_EQ(GetRecordArena(object), scope.GetArena());
+		{
+			// A nested scope has its own arena; the outer one comes back after it.
+			VFormRecordArenaScope inner;
+			MemHandle nested = NewDescriptionRecord(kRecordKindShape, int32_t(sizeof(RecordHeader)));
+			EXPECT_EQ(GetRecordArena(nested), inner.GetArena());
+			DisposeDescriptionRecord(nested);
+		}
+		EXPECT_EQ(VFormRecordArena::GetCurrent(), scope.GetArena());
+	}
+	EXPECT_EQ(VFormRecordArena::GetCurrent(), nullptr);
+	EXPECT_FALSE(IsArenaRecord(outside));
+	EXPECT_EQ(GetRecordArena(outside), nullptr);
+	// The parts and name work as any record's.
+	ObjectDescriptionRecord* record = GetObjectRecord(object);
+	ASSERT_NE(record, nullptr);
+	ASSERT_NE(record->fParts, nullptr);
+	record->fParts->fText = VString("A text long enough to own a buffer of its own");
+	*record->fHeader.fName = VString("Text1");
+	EXPECT_EQ(record->fHorizontalScrollbar, -1);
+	EXPECT_EQ(record->fHeader.fFlags & 0x07, 0);
+	PageEntry* page = GetFormPage(form, 1);
+	page->fFirst = page->fLast = object;
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before + 1);
+	DisposeFormHeaderRecord(form);
+	DisposeDescriptionRecord(outside);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
+}
+
+TEST(VFormRecordArenaTest, ARecordOutlivesItsFormHeader)
+{
+	const int64_t before = VFormRecordArena::CountLiveArenas();
+	MemHandle form = nullptr;
+	std::vector<MemHandle> records;
+	{
+		VFormRecordArenaScope scope;
+		form = NewRuntimeFormRecord(0);
+		// More records than one block holds.
+		for (int i = 0; i < 400; ++i)
+			records.push_back(NewObjectDescriptionRecord(kRecordKindVariable));
+		EXPECT_GT(scope.GetArena()->CountBlocks(), 1u);
+	}
+	for (size_t i = 0; i < records.size(); ++i)
+		*GetRecordHeader(records[i])->fName = VString("Variable") + VString(std::u16string(i % 7 + 1, u'x'));
+	DisposeFormHeaderRecord(form);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before + 1);
+	// Every record still reads its own name after the header went.
+	for (size_t i = 0; i < records.size(); ++i)
+		EXPECT_EQ(GetRecordHeader(records[i])->fName->GetLength(), VIndex(8 + i % 7 + 1));
+	for (MemHandle h : records)
+		DisposeDescriptionRecord(h);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
+}
+
+TEST(VFormRecordArenaTest, ALargeRequestTakesABlockOfItsOwn)
+{
+	VFormRecordArenaScope scope;
+	VFormRecordArena& arena = *scope.GetArena();
+	void* small = arena.Allocate(24);
+	void* large = arena.Allocate(40 * 1024);
+	void* next = arena.Allocate(24);
+	ASSERT_TRUE(small && large && next);
+	EXPECT_EQ(arena.CountBlocks(), 2u);
+	// The small ones share the first block.
+	EXPECT_EQ(static_cast<char*>(next) - static_cast<char*>(small), ptrdiff_t(alignof(std::max_align_t) * 2));
+	EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % alignof(std::max_align_t), 0u);
+}
+
+} // namespace
