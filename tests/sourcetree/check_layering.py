@@ -119,6 +119,7 @@ BACK_EDGES = {
 			"language/commands/LanguageCommands.cpp",
 			"language/commands/ListFormCommands.cpp",
 			"language/commands/MethodCommands_attributes.cpp",
+			"language/commands/MethodCommands_lists.cpp",
 			"language/commands/MethodExecutionCommands.cpp",
 			"language/commands/ObjectCommands.cpp",
 			"language/commands/ObjectCommands_arrays.cpp",
