@@ -28,6 +28,11 @@ The cases make the shapes the readers must take or refuse:
   web                page 1: a web area bound to vWeb and vURL
   inheriting         an automatic-size form inheriting the project form --inherited NAME, one
                      rectangle on page 1 at x --left N
+  methods            page 1: variable vFirst (method 3), field Total (method 4), rectangle Box,
+                     variable vPlain (no method)
+  methods-twice      page 1: variable vFirst (method 3), variable vSecond (method 4), field
+                     vFirst (method 5)
+  methods-unnamed    page 1: variable vFirst (method 3), a variable without name (method 4)
 """
 
 import argparse
@@ -114,7 +119,7 @@ class Writer:
         data = pair(top, left) + pair(bottom, right) + self.utf8(name) + b"\0" + text(variable) + text(url) + b"\0\0" + self.word(0)
         return self.chunk("WEBV", data)
 
-    def editable(self, code, rect, method=0, display_format=b"", tail=b"\x01\x02\x03\x04"):
+    def editable(self, code, rect, method=0, display_format=b"", tail=b"\x01\x02\x03\x04", name=""):
         # Fields and variables: flags A and B (bytes), a kept word, the tip and method numbers,
         # the display format padded to an even length, then the kind's own bytes.
         data = self.rect(*rect) + bytes([0, 1]) + self.word(0) + self.word(0) + self.word(method)
@@ -124,13 +129,13 @@ class Writer:
         if code == "VAR ":
             # Variables: the name "v" padded to 8 bytes, the kind block (an input), painter and
             # variant, the name (empty) and nothing after it.
-            name = self.pascal("v")
-            block = bytes([8]) + name + b"\0" * (8 - len(name)) + self.long(0) + self.long(0) + b"\0" * 10
-            return self.chunk(code, data + block + self.long(0) + self.word(0) + b"\0")
+            variable = self.pascal("v")
+            block = bytes([8]) + variable + b"\0" * (8 - len(variable)) + self.long(0) + self.long(0) + b"\0" * 10
+            return self.chunk(code, data + block + self.long(0) + self.word(0) + self.utf8(name))
         if code == "FILD":
             # Fields: the identification block (field 1 of table 1), painter and border, the
             # name (empty) and nothing after it.
-            return self.chunk(code, data + self.word(1) + self.word(1) + b"\0\0" + self.long(0) + self.word(0) + b"\0")
+            return self.chunk(code, data + self.word(1) + self.word(1) + b"\0\0" + self.long(0) + self.word(0) + self.utf8(name))
         return self.chunk(code, data + tail)
 
 
@@ -227,6 +232,15 @@ def make(case, big, depth, inherited="", left=10):
     if case == "web":
         return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.web((10, 10, 200, 300), "Web", "vWeb", "vURL"),
                        w.chunk("PAGE", w.word(1))])
+    methods = {
+        "methods": [w.editable("VAR ", (10, 10, 30, 110), 3, name="vFirst"), w.editable("FILD", (40, 10, 60, 110), 4, name="Total"),
+                    w.shape("RECT", (70, 10, 90, 110), "Box"), w.editable("VAR ", (100, 10, 120, 110), name="vPlain")],
+        "methods-twice": [w.editable("VAR ", (10, 10, 30, 110), 3, name="vFirst"), w.editable("VAR ", (40, 10, 60, 110), 4, name="vSecond"),
+                          w.editable("FILD", (70, 10, 90, 110), 5, name="vFirst")],
+        "methods-unnamed": [w.editable("VAR ", (10, 10, 30, 110), 3, name="vFirst"), w.editable("VAR ", (40, 10, 60, 110), 4)],
+    }
+    if case in methods:
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + methods[case] + [w.chunk("PAGE", w.word(1))])
     if case == "empty":
         return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.chunk("PAGE", w.word(1))])
     raise SystemExit("unknown case " + case)

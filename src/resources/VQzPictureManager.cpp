@@ -2,6 +2,7 @@
 
 #include "platform/base/VFolder.h"
 #include "platform/base/VSystem.h"
+#include "resources/ColorIcons.h"
 #include "runtime/localization/IResourceChain.h"
 
 #include <limits>
@@ -66,6 +67,11 @@ bool VQzPictureProxyCache_MacRes_PICT::ConvertFallbackData(const std::vector<uBY
 VQzPictureProxyCache_MacRes_cicn::VQzPictureProxyCache_MacRes_cicn(IResourceChain* inChain)
 	: VQzPictureProxyCache_MacRes_Base(5, inChain, MakeOsType("qpct"), kCicnType)
 {}
+
+bool VQzPictureProxyCache_MacRes_cicn::ConvertFallbackData(const std::vector<uBYTE>& inData, VPicture& outPicture)
+{
+	return ConvertColorIconToPicture(inData.data(), inData.size(), outPicture);
+}
 
 VQzPictureManager::VQzPictureManager(const ISpecialFolderDatabase* inOwner, IResourceChain* inChain, VFolder* inFolder, sLONG inDialect)
 	: fOwner(inOwner)

@@ -49,8 +49,8 @@ public:
 	explicit VQzPictureProxyCache_MacRes_cicn(IResourceChain* inChain);
 
 protected:
-	// Colour icons are not converted to pictures: they give none.
-	bool ConvertFallbackData(const std::vector<ulmo::uBYTE>&, ulmo::VPicture&) override { return false; }
+	// Colour icons become PNG pictures, transparent outside their mask.
+	bool ConvertFallbackData(const std::vector<ulmo::uBYTE>& inData, ulmo::VPicture& outPicture) override;
 };
 
 class VQzPictureManager : public ulmo::IRefCountable {

@@ -254,7 +254,7 @@ TEST_F(PictureProxyTest, ResourcePicturesReloadWhenTheCacheIsTouched)
 	fDatabase.fManager->GetPictureNameAndNumber(-6, number, name);
 	EXPECT_EQ(number, 0);
 	EXPECT_TRUE(name.IsEmpty());
-	// A colour icon without 'qpct' gives no picture.
+	// A colour icon without 'qpct' that is no whole icon gives no picture.
 	fChain->fData[{ MakeOsType("cicn"), 3 }] = { 1, 2, 3 };
 	fDatabase.fManager->GetCicnPicture(3, picture);
 	EXPECT_TRUE(picture.IsEmpty());

@@ -124,6 +124,7 @@ BACK_EDGES = {
 			"language/commands/MenuChoiceCommands.cpp",
 			"language/commands/MenuCommands.cpp",
 			"language/commands/MethodCommands_attributes.cpp",
+			"language/commands/MethodCommands_lists.cpp",
 			"language/commands/MethodExecutionCommands.cpp",
 			"language/commands/ObjectCommands.cpp",
 			"language/commands/ObjectCommands_arrays.cpp",

@@ -11,6 +11,8 @@
 #include "database/application/FormServices.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/records/FormRecords.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
 #include "language/commands/TextCommands.h"
@@ -25,12 +27,14 @@
 #include "language/registry/VMethodPath.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/VDataSource_array_link.h"
+#include "platform/base/VValueBag.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 using namespace ulmo;
@@ -111,6 +115,8 @@ public:
 	}
 	bool Keeps(sLONG inCodeID) const { return !fOn || std::binary_search(fKept.begin(), fKept.end(), inCodeID); }
 	bool IsOn() const { return fOn; }
+	// Whether a list of that many paths may grow: no filter, or fewer paths than kept codes.
+	bool CanContinue(int32_t inCount) const { return !fOn || inCount < 0 || size_t(inCount) < fKept.size(); }
 
 private:
 	bool fOn = false;
@@ -173,20 +179,70 @@ void FormNamesGet(CommandCallBlock& ioBlock)
 		WriteCurrentStamp(ioBlock, first + 2, database);
 }
 
-// The form method's path of a form that has one not filtered out. False when the append
-// failed (the error reported).
+// The form method's path of a form that has one not filtered out, then the paths of its
+// objects with methods, page by page. False when the collection ends: an append failed, two
+// objects share a name (-9802) or an object without name has a method (-9803).
 bool CollectFormMethodPaths(CommandCallBlock& ioBlock, const VFormInfo& inForm, const VCodeStampFilter& inFilter, VDataSource_array& ioArray)
 {
-	if (inForm.fMethodID == 0 || !inFilter.Keeps(inForm.fMethodID))
-		return true;
-	VMethodPath path;
-	if (inForm.fTable) {
-		VString table;
+	VString table;
+	if (inForm.fTable)
 		GetTableName(inForm.fTable, table);
-		path.SetTableForm(table, inForm.fName);
-	} else
-		path.SetProjectForm(inForm.fName);
-	return AppendPathChecked(ioBlock, ioArray, path);
+	if (inForm.fMethodID != 0 && inFilter.Keeps(inForm.fMethodID)) {
+		VMethodPath path;
+		if (inForm.fTable)
+			path.SetTableForm(table, inForm.fName);
+		else
+			path.SetProjectForm(inForm.fName);
+		if (!AppendPathChecked(ioBlock, ioArray, path))
+			return false;
+	}
+	if (!inFilter.CanContinue(ioArray.GetArraySize()))
+		return true;
+	// A form whose layout cannot be built adds nothing more.
+	MemHandle record = inForm.BuildFormHeader();
+	FormHeaderRecord* header = GetFormHeader(record);
+	if (!header || header->fHeader.fKind != kRecordKindFormHeader) {
+		if (record)
+			DisposeFormHeaderRecord(record);
+		return true;
+	}
+	bool going = true;
+	std::set<VString> met;
+	for (int32_t page = 0; going && page <= header->fPageCount; ++page) {
+		PageEntry* entry = GetFormPage(record, page);
+		for (MemHandle description = entry ? entry->fFirst : nullptr; going && description; description = GetRecordHeader(description)->fNext) {
+			if (!inFilter.CanContinue(ioArray.GetArraySize())) {
+				going = false;
+				break;
+			}
+			const ObjectDescriptionRecord* object = GetObjectRecord(description);
+			const VString* name = object ? object->fHeader.fName : nullptr;
+			const sLONG method = object ? object->fMethodReference : 0;
+			if (name && !name->IsEmpty()) {
+				VMethodPath path;
+				if (inForm.fTable)
+					path.SetTableFormObject(table, inForm.fName, *name);
+				else
+					path.SetProjectFormObject(inForm.fName, *name);
+				if (!met.insert(*name).second) {
+					VString text;
+					path.GetPathText(text);
+					(void)ThrowErrorWithPath(GetCommandContext(ioBlock), kErrorDuplicateObjectName, text);
+					going = false;
+				} else if (method != 0 && inFilter.Keeps(method))
+					going = AppendPathChecked(ioBlock, ioArray, path);
+			} else if (object && method != 0) {
+				VValueBag bag;
+				bag.SetString("form", inForm.fTable ? VString("[") + table + VString("]") + inForm.fName : inForm.fName);
+				(void)ThrowErrorWithBag(GetCommandContext(ioBlock), kErrorUnnamedObjectMethod, bag);
+				going = false;
+			}
+			if (description == entry->fLast)
+				break;
+		}
+	}
+	DisposeFormHeaderRecord(record);
+	return going;
 }
 
 // The listed forms of a list, in order; false when an append failed.
@@ -195,6 +251,8 @@ bool CollectFormListMethodPaths(CommandCallBlock& ioBlock, IFormList* inForms, c
 	if (!inForms)
 		return true;
 	for (const VFormInfo& form : inForms->GetForms()) {
+		if (!inFilter.CanContinue(ioArray.GetArraySize()))
+			return true;
 		if (!form.fListed || (inPattern && !form.fName.EqualToString_Like(*inPattern, false)))
 			continue;
 		if (!CollectFormMethodPaths(ioBlock, form, inFilter, ioArray))
@@ -266,7 +324,7 @@ void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLON
 	VMethodPath path;
 	if (mask & VMethodPath::kProjectMethod) {
 		VMethodListIterator it(database, false);
-		for (; it.GetCurrent(); (void)it.Next()) {
+		for (; it.GetCurrent() && inFilter.CanContinue(array->GetArraySize()); (void)it.Next()) {
 			VMethodInfo_resource* method = it.GetCurrent();
 			if (method->IsInvisible() || IsTriggerMethod(method) || !inFilter.Keeps(method->GetMethodID()))
 				continue;
@@ -281,7 +339,7 @@ void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLON
 		return;
 	VQzDatabase* application = database->GetApplication();
 	if (mask & VMethodPath::kDatabaseMethod) {
-		for (sLONG n = 1; n <= kDatabaseMethodCount; ++n) {
+		for (sLONG n = 1; n <= kDatabaseMethodCount && inFilter.CanContinue(array->GetArraySize()); ++n) {
 			const sLONG code = application->GetDatabaseMethod(n);
 			if (code == 0 || !inFilter.Keeps(code))
 				continue;
@@ -294,7 +352,7 @@ void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLON
 	}
 	// A table's trigger, then its forms.
 	if (mask & (VMethodPath::kTrigger | VMethodPath::kTableForm)) {
-		for (sWORD n = GetFirstTableNumber(application); n > 0; n = GetNextTableNumber(application, n)) {
+		for (sWORD n = GetFirstTableNumber(application); n > 0 && inFilter.CanContinue(array->GetArraySize()); n = GetNextTableNumber(application, n)) {
 			VDBQzTableProxy* table = GetTableProxyOfDatabase(application, n);
 			if (!table || !IsTableVisibleAndNotTrashed(table))
 				continue;

@@ -1,5 +1,5 @@
 // Processes: starting, finding, inspecting, pausing, delaying, hiding and listing language
-// processes; calls posted to workers; variables of another process; semaphores; the client
+// processes; calls posted to workers and to the forms of windows; variables of another process; semaphores; the client
 // commands, which keep their local behaviour without a server; and the application's
 // event-call method (190 installs or stops it, 705 names it), one method that runs in a
 // process of its own for every mouse-down and key-down of the application.
@@ -10,6 +10,7 @@
 #include "language/context/VMethodInfo_resource.h"
 #include "language/values/LanguageValue.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/ProcessCommands.h"
 #include "language/commands/TextCommands.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
@@ -26,6 +27,7 @@
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowStandIns.h"
 #include "forms/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/values/LanguageConversions.h"
@@ -262,6 +264,26 @@ void WorkerKill(CommandCallBlock& ioBlock)
 		worker.Adopt(RetainParamWorker(ioBlock, nullptr, false));
 	if (worker && worker->IsNamed())
 		KillWorker(worker.Get());
+}
+
+// Window reference; method name; the call's values.
+void WindowFormCall(CommandCallBlock& ioBlock)
+{
+	const sLONG reference = GetParamLong(ioBlock, 1);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	VQzWindowManager* manager = VQzWindowManager::GetApplicationManager();
+	const VQzTask* current = GetCurrentProcessContext();
+	const sLONG number = current ? current->GetNumber() : (VTask::IsCurrentMain() ? 0 : -1);
+	const bool local = manager && !(context && context->IsPreemptive()) && number >= 0 && manager->GetProcessOfReference(reference) == number;
+	VLanguageParameterList parameters(0, lkUndefined);
+	CopyParamsToParameterList(ioBlock, 3, parameters);
+	VRefPtr<VMethodInfo_resource> method;
+	if (!GetParamMethod(ioBlock, 2, method, false) || !manager)
+		return;
+	VRefPtr<VQzWorkerMessage> message(new VQzMethodWorkerMessage(method.Get(), parameters, false), false);
+	DeliverCallToForm(*manager, reference, message.Get(), context ? context->GetWindowStack() : nullptr, local);
 }
 
 // --- Finding and inspecting processes
@@ -614,11 +636,52 @@ void ClientRegistrationLocal(CommandCallBlock&)
 
 } // namespace
 
+VMessage_CallForm::VMessage_CallForm(sLONG inWindowReference, VQzWorkerMessage* inMessage)
+	: fWindowReference(inWindowReference)
+	, fMessage(inMessage)
+{
+	if (fMessage)
+		fMessage->Retain();
+}
+
+VMessage_CallForm::~VMessage_CallForm()
+{
+	if (fMessage)
+		fMessage->Release();
+}
+
+void VMessage_CallForm::DoExecute()
+{
+	VQzWindowManager* manager = VQzWindowManager::GetApplicationManager();
+	VWindow* window = manager ? manager->GetWindowOfReference(fWindowReference) : nullptr;
+	if (VQzFormRecord* form = window ? manager->GetFormContext(window) : nullptr)
+		form->AppendPendingCall(fMessage);
+}
+
+void DeliverCallToForm(VQzWindowManager& inManager, sLONG inWindowReference, VQzWorkerMessage* inMessage, VWindowStack* inStack, bool inLocal)
+{
+	if (!inMessage)
+		return;
+	if (!inLocal) {
+		VRefPtr<VMessage_CallForm> post(new VMessage_CallForm(inWindowReference, inMessage), false);
+		(void)post->PostTo(VTask::GetMain());
+		return;
+	}
+	VWindow* window = inManager.GetWindowOfReference(inWindowReference);
+	if (!window || !VWindowMgr::Get().IsWindow(window))
+		return;
+	if (VQzFormRecord* form = inManager.GetFormContext(window))
+		form->AppendPendingCall(inMessage);
+	else if (inStack && inStack->GetFrontWindow() == window)
+		inStack->AppendToTopEntry(window, inMessage);
+}
+
 void RegisterProcessCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
 		{ 317, &ProcessStart, 0 },
 		{ 322, &ProcessCurrent, kCommandPreemptive },
+		{ 1391, &WindowFormCall, kCommandPreemptive },
 		{ 1389, &WorkerCall, kCommandPreemptive },
 		{ 1390, &WorkerKill, kCommandPreemptive },
 		{ 373, &ServerMethodExecute, 0 },

@@ -8,7 +8,9 @@
 
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_application.h"
+#include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureProxyCache.h"
+#include "resources/ColorIcons.h"
 #include "resources/VQzPictureManager.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
@@ -60,6 +62,7 @@ constexpr ResType kResText = MakeResType("TEXT");
 constexpr ResType kResPicture = MakeResType("PICT");
 constexpr ResType kResLibraryPicture = MakeResType("QPCT");
 constexpr ResType kResIconPicture = MakeResType("qpct");
+constexpr ResType kResColorIcon = MakeResType("cicn");
 
 // The emulation's last resource or memory error, kept between the steps of the commands.
 std::atomic<int16_t> sLastResourceError{ 0 };
@@ -446,7 +449,7 @@ void SetPictureResource(CommandCallBlock& ioBlock)
 		DisposeHandle(picture);
 }
 
-// Id; picture (out); file. 517: a "qpct" resource.
+// Id; picture (out); file. 517: a "qpct" resource, else a "cicn" made a picture.
 void GetIconResource(CommandCallBlock& ioBlock)
 {
 	ResFileRefNum file = -1;
@@ -456,6 +459,12 @@ void GetIconResource(CommandCallBlock& ioBlock)
 	if (Handle resource = ReadResource(ioBlock, file, kResIconPicture, id)) {
 		SetParamMacPicture(ioBlock, 2, resource);
 		if (!HasPendingLanguageError(ioBlock))
+			SetSuccessFlag(ioBlock, 1);
+		return;
+	}
+	if (Handle icon = ReadResource(ioBlock, file, kResColorIcon, id)) {
+		VPicture picture;
+		if (ConvertColorIconToPicture(reinterpret_cast<const uBYTE*>(*icon), size_t(GetHandleSize(icon)), picture) && SetParamPicture(ioBlock, 2, picture) && !HasPendingLanguageError(ioBlock))
 			SetSuccessFlag(ioBlock, 1);
 		return;
 	}

@@ -89,6 +89,8 @@ constexpr int16_t kErrorMethodTextRefused = -9775;
 constexpr int16_t kErrorMethodNotCreated = -9776;
 constexpr int16_t kErrorMethodTextLanguage = -9777;
 constexpr int16_t kErrorMethodEditorUnavailable = -9801;
+constexpr int16_t kErrorDuplicateObjectName = -9802; // "path" the second object's
+constexpr int16_t kErrorUnnamedObjectMethod = -9803; // "form" the form's name, "[table]" first
 // Sets and named selections.
 constexpr int16_t kErrorSetOfAnotherTable = 35;
 constexpr int16_t kErrorNoSuchSet = 39;

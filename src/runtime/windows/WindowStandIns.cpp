@@ -1,6 +1,7 @@
 #include "runtime/windows/WindowStandIns.h"
 
 #include "runtime/ProcessNumbers.h"
+#include "runtime/tasks/VQzTask.h"
 
 using namespace ulmo;
 
@@ -33,4 +34,25 @@ bool VQzFormRecord::HandleDialogEvent(const VQzEvent&)
 		return false;
 	++fDialogEventCount;
 	return fDelegateTakesEvents;
+}
+
+void VQzFormRecord::AppendPendingCall(VQzWorkerMessage* inMessage)
+{
+	if (!inMessage)
+		return;
+	{
+		std::lock_guard<std::mutex> hold(fPendingLock);
+		fPendingCalls.emplace_back(inMessage);
+	}
+	VRefPtr<VQzTask> process(FindProcessByNumber(fProcess), false);
+	if (process && process->GetTask())
+		process->GetTask()->SetMessageQueueEvent();
+}
+
+std::vector<VRefPtr<VQzWorkerMessage>> VQzFormRecord::TakePendingCalls()
+{
+	std::vector<VRefPtr<VQzWorkerMessage>> calls;
+	std::lock_guard<std::mutex> hold(fPendingLock);
+	calls.swap(fPendingCalls);
+	return calls;
 }

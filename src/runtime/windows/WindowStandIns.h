@@ -7,7 +7,9 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/panes/VGeometry.h"
+#include "runtime/tasks/VQzWorker.h"
 
+#include <mutex>
 #include <vector>
 
 namespace ulmo {
@@ -56,6 +58,11 @@ public:
 	bool HandleDialogEvent(const VQzEvent& inEvent);
 	// The delegate's step when no event came.
 	void StepDialog() { ++fDialogStepCount; }
+	// A call posted to the form from outside (any task), queued for the form to run in its
+	// context; the owning process is woken to see it.
+	void AppendPendingCall(VQzWorkerMessage* inMessage);
+	// The queued calls, oldest first; the queue is left empty.
+	std::vector<ulmo::VRefPtr<VQzWorkerMessage>> TakePendingCalls();
 
 	ulmo::sLONG fFinishEntryCount = 0;
 	ulmo::sLONG fDrawCount = 0;
@@ -72,4 +79,6 @@ private:
 	const ulmo::sLONG fProcess;
 	ulmo::VWindow* const fWindow;
 	ulmo::VString fDisplayName;
+	std::mutex fPendingLock;
+	std::vector<ulmo::VRefPtr<VQzWorkerMessage>> fPendingCalls;
 };

@@ -1,6 +1,6 @@
 // Resource files as methods use them: a file created and written in one qzlang run is
 // reopened and read in a second one; names, attribute bits and deletion; the errors of a bad
-// type text, an id out of range and a file that is not open. "{dir}" in a method stands for a
+// type text, an id out of range and a file that is not open; a colour icon read as a picture. "{dir}" in a method stands for a
 // scratch folder of the test.
 
 #include "language/commands/MethodRun.h"
@@ -150,6 +150,33 @@ resource_file_close($f)
 		// Creating over an existing file opens it.
 		"$reopenedOK=1", "$after=", "$afterOK=0",
 	});
+	EXPECT_EQ(output.find("<>err="), std::string::npos) << output;
+}
+
+// A 4 by 2 colour icon of depth 2 (its mask leaves out two pixels).
+const char kIconHex[] =
+	"00000000800200000000000200040000000000000000000000000000000000000002000000000000000000000000"
+	"000000000000000000020000000000020004000000000002000000000002000400000000e0007000f0f0f0f00000"
+	"00000000000300000000000000000001ffff0000000000020000ffff0000000300000000ffff1b00e400";
+
+TEST(ResourceCommands, ColorIconsArePictures)
+{
+	qztest::TempFolder folder("qz-resources");
+	const std::string hex = kIconHex;
+	std::string icon;
+	for (size_t n = 0; n + 1 < hex.size(); n += 2)
+		icon.push_back(char(std::stoi(hex.substr(n, 2), nullptr, 16)));
+	std::ofstream(folder.Path("icon.bin"), std::ios::binary) << icon;
+	std::string output = qztest::RunMethod(Expand("blob_read_document(\"{dir}/icon.bin\";$b)\n"
+												  "$f:=resource_file_create(\"{dir}/icons.rsrc\")\n"
+												  "resource_data_set(\"cicn\";9;$b;$f)\n"
+												  "resource_icon_get(9;$p;$f)\n$ok:=OK\n"
+												  "resource_icon_get(10;$none;$f)\n$noneOK:=OK\n"
+												  "blob_write_long(7;$bad)\nresource_data_set(\"cicn\";11;$bad;$f)\n"
+												  "resource_icon_get(11;$damaged;$f)\n$damagedOK:=OK\n"
+												  "resource_file_close($f)",
+		folder.GetPath().string()));
+	ExpectLines(output, { "$ok=1", "$p=<kind 10>", "$noneOK=0", "$damagedOK=0" });
 	EXPECT_EQ(output.find("<>err="), std::string::npos) << output;
 }
 

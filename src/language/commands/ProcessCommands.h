@@ -1,0 +1,32 @@
+#pragma once
+
+// Calls delivered to the form shown in a window (window_form_call): straight to the form of a
+// window of the calling process, else through the main task, which owns the forms' records.
+
+#include "platform/base/VMessage.h"
+#include "platform/base/VRefCountable.h"
+
+class VQzWindowManager;
+class VQzWorkerMessage;
+class VWindowStack;
+
+// Posted to the main task: the call for the form of the window of the reference. Executed
+// there, it goes to the window's form record; without one it is dropped.
+class VMessage_CallForm : public ulmo::VMessage {
+public:
+	VMessage_CallForm(ulmo::sLONG inWindowReference, VQzWorkerMessage* inMessage);
+
+protected:
+	~VMessage_CallForm() override;
+	void DoExecute() override;
+
+private:
+	const ulmo::sLONG fWindowReference;
+	VQzWorkerMessage* const fMessage; // retained
+};
+
+// Local (the window is the calling process's, its code not preemptive): the window's form
+// record queues the call; without one the call waits on the top level of the process's window
+// stack when that level is the window's, for the form about to open there. Otherwise the call
+// is posted to the main task. A reference that designates no window drops the call.
+void DeliverCallToForm(VQzWindowManager& inManager, ulmo::sLONG inWindowReference, VQzWorkerMessage* inMessage, VWindowStack* inStack, bool inLocal);
