@@ -3,6 +3,7 @@
 #include "forms/objects/VFormObject.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/objects/VFormObject_GroupBox.h"
 #include "forms/objects/VFormObject_Plugin.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
@@ -81,7 +82,7 @@ std::unique_ptr<VFormObject> MakeFormObject(VFormContext* inContext, MemHandle i
 		case kRecordKindVariable:
 			switch (record ? record->fObjectType : 255) {
 				case 0:
-				case 1:
+				case 1: return std::make_unique<VFormObject_TextEdit>(inContext, inDescription, inPage, inSource);
 				case 2:
 				case 3:
 				case 4:

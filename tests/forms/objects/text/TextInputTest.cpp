@@ -8,7 +8,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
-#include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/objects/text/VEntryFilterMask.h"
 #include "widgets/painters/VI_Manager.h"
 
@@ -62,7 +62,7 @@ protected:
 		VWindowMgr::Get().Reset();
 		VI_Manager::Destroy();
 	}
-	VFormObject_Control* Input(const char* inName) { return dynamic_cast<VFormObject_Control*>(fContext.FindReferencedFormObject(VString(inName))); }
+	VFormObject_TextEdit* Input(const char* inName) { return dynamic_cast<VFormObject_TextEdit*>(fContext.FindReferencedFormObject(VString(inName))); }
 	void Type(const std::string& inText)
 	{
 		for (char c : inText)
@@ -86,7 +86,7 @@ protected:
 
 TEST_F(TextInputTest, TypedKeysPassTheFilterAndLeavingCommitsOnce)
 {
-	VFormObject_Control* a = Input("A");
+	VFormObject_TextEdit* a = Input("A");
 	ASSERT_TRUE(a);
 	ASSERT_TRUE(fEntry.GotoObject(a));
 	ASSERT_TRUE(a->GetEditView());
@@ -106,7 +106,7 @@ TEST_F(TextInputTest, TypedKeysPassTheFilterAndLeavingCommitsOnce)
 
 TEST_F(TextInputTest, ATemplateShowsTheValueAndCommitsTheEnteredPositions)
 {
-	VFormObject_Control* p = Input("P");
+	VFormObject_TextEdit* p = Input("P");
 	ASSERT_TRUE(fEntry.GotoObject(p));
 	VStyledTextEditView* view = p->GetEditView();
 	ASSERT_TRUE(view);
@@ -133,7 +133,7 @@ TEST_F(TextInputTest, ATemplateShowsTheValueAndCommitsTheEnteredPositions)
 
 TEST_F(TextInputTest, PastesPassTheFilterAndCopiesGiveTheSelection)
 {
-	VFormObject_Control* u = Input("U");
+	VFormObject_TextEdit* u = Input("U");
 	ASSERT_TRUE(fEntry.GotoObject(u));
 	VScrap::GetPublicScrap().SetText(VString("ab1c"));
 	EXPECT_TRUE(u->DoEditCommand(EFormEditCommand::kPaste));
@@ -150,7 +150,7 @@ TEST_F(TextInputTest, PastesPassTheFilterAndCopiesGiveTheSelection)
 
 TEST_F(TextInputTest, APasswordDrawsNothingWithoutItsView)
 {
-	VFormObject_Control* w = Input("W");
+	VFormObject_TextEdit* w = Input("W");
 	ASSERT_TRUE(fEntry.GotoObject(w));
 	Type("secret");
 	VRecordingGraphicContext focused;
@@ -169,7 +169,7 @@ TEST_F(TextInputTest, APasswordDrawsNothingWithoutItsView)
 
 TEST_F(TextInputTest, AFocusedInputDrawsItsRingOnce)
 {
-	VFormObject_Control* a = Input("A");
+	VFormObject_TextEdit* a = Input("A");
 	auto rings = [a] {
 		VRecordingGraphicContext context;
 		a->Draw(context, 0);
@@ -183,7 +183,7 @@ TEST_F(TextInputTest, AFocusedInputDrawsItsRingOnce)
 
 TEST_F(TextInputTest, APreeditStaysOutOfTheValueUntilCommitted)
 {
-	VFormObject_Control* b = Input("B");
+	VFormObject_TextEdit* b = Input("B");
 	ASSERT_TRUE(fEntry.GotoObject(b));
 	ASSERT_NE(VIMEManager::Get().GetClient(), nullptr);
 	ASSERT_TRUE(VIMEManager::Get().Compose(VString("ka"), 2));
@@ -211,7 +211,7 @@ TEST_F(TextInputTest, APreeditStaysOutOfTheValueUntilCommitted)
 
 TEST_F(TextInputTest, AClickPastATemplatesTextLandsOnItsLastPosition)
 {
-	VFormObject_Control* p = Input("P");
+	VFormObject_TextEdit* p = Input("P");
 	fEntry.MouseDown(160, 80, 0, 1);
 	fEntry.MouseUp(160, 80, 0);
 	ASSERT_EQ(fEntry.GetCurrentObject(), p);
@@ -228,7 +228,7 @@ TEST_F(TextInputTest, AClickPastATemplatesTextLandsOnItsLastPosition)
 
 TEST_F(TextInputTest, SelectionsFilterMasksAndBestSizes)
 {
-	VFormObject_Control* p = Input("P");
+	VFormObject_TextEdit* p = Input("P");
 	int32_t start = 0, end = 0;
 	p->GetSelection(start, end);
 	EXPECT_EQ(start, -1);
@@ -246,8 +246,8 @@ TEST_F(TextInputTest, SelectionsFilterMasksAndBestSizes)
 	EXPECT_TRUE(mask->HasTemplate());
 	EXPECT_EQ(p->GetFormKeys(), (std::vector<uint32_t>{ 9, 13, 3 }));
 	// The best size follows the text; a password measures as empty.
-	VFormObject_Control* b = Input("B");
-	VFormObject_Control* w = Input("W");
+	VFormObject_TextEdit* b = Input("B");
+	VFormObject_TextEdit* w = Input("W");
 	int16_t emptyWidth = 0, height = 0, longWidth = 0, passwordWidth = 0;
 	ASSERT_TRUE(b->ComputeBestSize(emptyWidth, height));
 	ASSERT_TRUE(fEntry.GotoObject(b));
@@ -265,7 +265,7 @@ TEST_F(TextInputTest, SelectionsFilterMasksAndBestSizes)
 
 TEST_F(TextInputTest, AMultiLineEntryBreaksLinesOnReturn)
 {
-	VFormObject_Control* m = Input("M");
+	VFormObject_TextEdit* m = Input("M");
 	ASSERT_TRUE(fEntry.GotoObject(m));
 	ASSERT_TRUE(m->GetEditView()->IsMultiLine());
 	EXPECT_EQ(m->GetFormKeys(), (std::vector<uint32_t>{ 9 }));
@@ -281,7 +281,7 @@ TEST_F(TextInputTest, AMultiLineEntryBreaksLinesOnReturn)
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 	EXPECT_EQ(m->GetDisplayText().ToUTF8(), "one\rtwo");
 	// "no": one line even in a tall box; Return commits.
-	VFormObject_Control* n = Input("N");
+	VFormObject_TextEdit* n = Input("N");
 	ASSERT_TRUE(fEntry.GotoObject(n));
 	EXPECT_FALSE(n->GetEditView()->IsMultiLine());
 	Type("x");
