@@ -4,7 +4,6 @@
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
-#include "forms/objects/text/StyledEntryText.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VQzTextFilterDelegate.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -65,8 +64,6 @@ VString VFormObject_TextEdit::GetEntryText() const
 {
 	if (!fView)
 		return VString();
-	if (IsStyledText())
-		return GetStyledStorageText(*fView, false);
 	VString entered;
 	if (fFilterDelegate)
 		(void)fFilterDelegate->ExtractEnteredText(fView->GetText(), entered);
@@ -141,17 +138,6 @@ bool VFormObject_TextEdit::CommitEntry()
 	const VString entered = GetEntryText();
 	if (entered == fBufferAtStart)
 		return true;
-	// A styled BLOB takes the RTF's UTF-16 bytes, unvalidated and without an event.
-	if (IsStyledText() && fSource) {
-		int16_t length = 0;
-		if (fSource->GetKind(&length) == lkBlob) {
-			if (CommitStyledBlob(*fSource, *fView) != 0)
-				return false;
-			fBufferAtStart = entered;
-			Invalidate();
-			return true;
-		}
-	}
 	if (!StoreEnteredText(entered))
 		return false;
 	fBufferAtStart = entered;
@@ -209,26 +195,25 @@ void VFormObject_TextEdit::OpenEditView()
 	const VString plain = GetPlainText();
 	ObjectDescriptionRecord* record = GetRecord();
 	const VString filter = record && record->fParts ? record->fParts->fEntryFilter : VString();
-	if (IsStyledText()) {
-		fView->SetProperty(VStyledTextEditView::kPropertyStyled, true);
-		LoadStyledEntryText(*fView, fSource ? ReadStyledValueText(*fSource) : GetLocalText());
-		fView->SelectAll();
-	} else if (!filter.IsEmpty()) {
-		fFilterDelegate = std::make_unique<VQzTextFilterDelegate>();
-		const VString templateText = fFilterDelegate->SetFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, IsNumericTarget() ? kFormatKindNumber : 2);
-		fView->SetFilterDelegate(fFilterDelegate.get());
-		VRefPtr<VEntryFilterMask> mask(fFilterDelegate->RetainMask(), false);
-		VString shown;
-		mask->LayOutValue(plain, shown, 0, true);
-		if (mask->HasTemplate()) {
-			fView->SetFilteredText(shown.IsEmpty() ? templateText : shown, true);
+	// The styled kind loads its runs; others the plain text through the entry filter.
+	if (!LoadStyledView(*fView)) {
+		if (!filter.IsEmpty()) {
+			fFilterDelegate = std::make_unique<VQzTextFilterDelegate>();
+			const VString templateText = fFilterDelegate->SetFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, IsNumericTarget() ? kFormatKindNumber : 2);
+			fView->SetFilterDelegate(fFilterDelegate.get());
+			VRefPtr<VEntryFilterMask> mask(fFilterDelegate->RetainMask(), false);
+			VString shown;
+			mask->LayOutValue(plain, shown, 0, true);
+			if (mask->HasTemplate()) {
+				fView->SetFilteredText(shown.IsEmpty() ? templateText : shown, true);
+			} else {
+				fView->SetFilteredText(shown, false);
+				fView->SelectAll();
+			}
 		} else {
-			fView->SetFilteredText(shown, false);
+			fView->SetFilteredText(plain, false);
 			fView->SelectAll();
 		}
-	} else {
-		fView->SetFilteredText(plain, false);
-		fView->SelectAll();
 	}
 	fView->ClearUndo();
 	fBufferAtStart = GetEntryText();
@@ -416,9 +401,8 @@ void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 			left = rect.fRight - 3 - font.GetTextWidth(text);
 		else if (object.fTextAlign == 11)
 			left = std::floor(rect.fLeft + (rect.GetWidth() - font.GetTextWidth(text)) / 2);
-		if (IsStyledText() && !placeholder && !text.IsEmpty())
-			DrawStyledValue(inContext, fSource ? ReadStyledValueText(*fSource) : GetLocalText(), font, GetEntryTextBox(font), fEnabled ? kBlackColor : VColor::FromRGB(0x808080), IsMultiLineEntry(font));
-		else if (!text.IsEmpty())
+		const bool styled = !placeholder && !text.IsEmpty() && DrawStyledValueText(inContext, font, GetEntryTextBox(font), fEnabled ? kBlackColor : VColor::FromRGB(0x808080), IsMultiLineEntry(font));
+		if (!styled && !text.IsEmpty())
 			inContext.DrawText(text, { left, baseline });
 	}
 	inContext.RestoreState();

@@ -37,6 +37,10 @@ public:
 	// The display text's size in the entry font with the text's margins.
 	bool ComputeBestSize(int16_t& outWidth, int16_t& outHeight) override;
 	VFormObjectTextEdit_ContextMenu* GetContextMenu() override;
+	// An edit view exists; it shows styled runs; it breaks lines.
+	bool HasView() const { return fView != nullptr; }
+	bool IsStyledView() const { return fView && fView->IsStyled(); }
+	bool IsMultilineView() const { return fView && fView->IsMultiLine(); }
 
 	void DataSourceChanged() override;
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
@@ -55,6 +59,17 @@ public:
 	// The standard text context menu (read only when not enterable).
 	bool ShowContextMenu(const ulmo::VPoint& inWindowPoint) override;
 	void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const override;
+
+protected:
+	// The styled kind: its value loaded into the new view as styled content (false here: the
+	// view takes the plain text through the entry filter).
+	virtual bool LoadStyledView(ulmo::VStyledTextEditView&) { return false; }
+	// The styled kind: its stored value drawn with its runs in the box, without a view (false
+	// here: the display text is drawn).
+	virtual bool DrawStyledValueText(ulmo::VGraphicContext&, const ulmo::VFont&, const ulmo::VRect&, const ulmo::VColor&, bool) { return false; }
+	// The entered text now matches the value: leaving commits nothing more.
+	void MarkEntryStored(const ulmo::VString& inEntered) { fBufferAtStart = inEntered; }
+	const ulmo::VString& GetEntryAtStart() const { return fBufferAtStart; }
 
 private:
 	// The edit view of a focused input, its filter from the description's entry filter.

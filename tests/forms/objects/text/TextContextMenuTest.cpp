@@ -8,6 +8,7 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
+#include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
 #include "forms/objects/text/TextCommands.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "widgets/painters/VI_Manager.h"
@@ -293,6 +294,26 @@ TEST_F(TextContextMenuTest, AStyledInputStoresSpanTextAndShowsItsPlainText)
 	EXPECT_EQ(s->GetEditView()->GetStyleRuns()[0].fStart, 5);
 	EXPECT_EQ(s->GetEditView()->GetStyleRuns()[0].fEnd, 11);
 	EXPECT_FALSE(s->GetEditView()->CanUndo());
+}
+
+TEST_F(TextContextMenuTest, StyledInputsAreTheirOwnKindWithAStyledView)
+{
+	EXPECT_STREQ(Input("T")->GetClassName(), "VFormObject_TextEdit");
+	EXPECT_STREQ(Input("W")->GetClassName(), "VFormObject_TextEdit");
+	EXPECT_STREQ(Input("S")->GetClassName(), "VFormObject_TextEdit_MultiStyle");
+	EXPECT_TRUE(dynamic_cast<VFormObject_TextEdit_MultiStyle*>(Input("R")));
+	// A view exists only while the input has the focus.
+	VFormObject_TextEdit* s = Input("S");
+	EXPECT_FALSE(s->HasView());
+	EXPECT_FALSE(s->IsStyledView());
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	EXPECT_TRUE(s->HasView());
+	EXPECT_TRUE(s->IsStyledView());
+	EXPECT_FALSE(s->IsMultilineView());
+	ASSERT_TRUE(fEntry.GotoObject(Input("T")));
+	EXPECT_FALSE(s->HasView());
+	EXPECT_TRUE(Input("T")->HasView());
+	EXPECT_FALSE(Input("T")->IsStyledView());
 }
 
 TEST_F(TextContextMenuTest, AFocusedInputThatIsNotEnterableOnlySelectsAndCopies)

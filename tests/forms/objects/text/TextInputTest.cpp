@@ -268,6 +268,7 @@ TEST_F(TextInputTest, AMultiLineEntryBreaksLinesOnReturn)
 	VFormObject_TextEdit* m = Input("M");
 	ASSERT_TRUE(fEntry.GotoObject(m));
 	ASSERT_TRUE(m->GetEditView()->IsMultiLine());
+	EXPECT_TRUE(m->IsMultilineView());
 	EXPECT_EQ(m->GetFormKeys(), (std::vector<uint32_t>{ 9 }));
 	Type("one");
 	fEntry.KeyDown(13, 0);
@@ -284,6 +285,7 @@ TEST_F(TextInputTest, AMultiLineEntryBreaksLinesOnReturn)
 	VFormObject_TextEdit* n = Input("N");
 	ASSERT_TRUE(fEntry.GotoObject(n));
 	EXPECT_FALSE(n->GetEditView()->IsMultiLine());
+	EXPECT_FALSE(n->IsMultilineView());
 	Type("x");
 	fEntry.KeyDown(13, 0);
 	EXPECT_EQ(n->GetEditView()->GetText().ToUTF8(), "x");
