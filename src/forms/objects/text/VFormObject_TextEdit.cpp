@@ -1,6 +1,5 @@
 #include "forms/objects/text/VFormObject_TextEdit.h"
 
-#include "forms/actions/StandardActions.h"
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
@@ -40,25 +39,6 @@ VFormObject_TextEdit::~VFormObject_TextEdit()
 	// The view calls the delegate: it goes first.
 	fView.reset();
 }
-
-namespace {
-
-struct FormEditAction {
-	const VString* fName;
-	EFormEditCommand fCommand;
-};
-
-constexpr FormEditAction kFormEditActions[] = {
-	{ &StandardActions::kActionCut, EFormEditCommand::kCut },
-	{ &StandardActions::kActionCopy, EFormEditCommand::kCopy },
-	{ &StandardActions::kActionPaste, EFormEditCommand::kPaste },
-	{ &StandardActions::kActionClear, EFormEditCommand::kClear },
-	{ &StandardActions::kActionSelectAll, EFormEditCommand::kSelectAll },
-	{ &StandardActions::kActionUndo, EFormEditCommand::kUndo },
-	{ &StandardActions::kActionRedo, EFormEditCommand::kRedo },
-};
-
-} // namespace
 
 VString VFormObject_TextEdit::GetEntryText() const
 {
@@ -304,38 +284,16 @@ bool VFormObject_TextEdit::DoEditCommand(EFormEditCommand inCommand)
 
 bool VFormObject_TextEdit::HandleAction(const VString& inAction)
 {
-	if (!fView)
+	if (!fView || !fActionController.HandleAction(inAction))
 		return VFormObject::HandleAction(inAction);
-	for (const FormEditAction& edit : kFormEditActions)
-		if (inAction == *edit.fName)
-			return DoEditCommand(edit.fCommand);
-	return VFormObject::HandleAction(inAction);
+	return true;
 }
 
 void VFormObject_TextEdit::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
 {
 	if (!fView || !HasFocus())
 		return;
-	const bool editable = fView->IsEditable() && GetObjectType() == 0 && !IsInactive();
-	const bool selection = fView->HasSelection();
-	VString text, scrapText;
-	fView->GetText(text);
-	const bool pastable = VScrap::GetPublicScrap().GetText(scrapText);
-	for (const FormEditAction& edit : kFormEditActions) {
-		if (ioCollection.Find(*edit.fName) == ioCollection.end())
-			continue;
-		bool enabled = false;
-		switch (edit.fCommand) {
-			case EFormEditCommand::kCopy: enabled = selection && !IsPassword(); break;
-			case EFormEditCommand::kCut: enabled = selection && editable && !IsPassword(); break;
-			case EFormEditCommand::kClear: enabled = editable && !text.IsEmpty(); break;
-			case EFormEditCommand::kPaste: enabled = editable && pastable; break;
-			case EFormEditCommand::kSelectAll: enabled = !text.IsEmpty(); break;
-			case EFormEditCommand::kUndo: enabled = editable && fView->CanUndo(); break;
-			case EFormEditCommand::kRedo: enabled = editable && fView->CanRedo(); break;
-		}
-		ioCollection.SetActionEnabled(*edit.fName, enabled);
-	}
+	fActionController.UpdateActionStates(ioCollection);
 }
 
 VFormObjectTextEdit_ContextMenu* VFormObject_TextEdit::GetContextMenu()

@@ -8,6 +8,7 @@
 // refuses Cut and Copy.
 
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObjectTextActionController.h"
 
 #include "platform/panes/VIMEManager.h"
 #include "platform/panes/VStyledTextEditView.h"
@@ -51,8 +52,9 @@ public:
 	void MouseMove(int16_t inX, int16_t inY) override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 	bool DoEditCommand(EFormEditCommand inCommand) override;
-	// The editing actions ("cut", "copy", "paste", "clear", "selectAll", "undo", "redo") on
-	// the entry's text while it has the focus; the clipboard is the public scrap.
+	// The text actions while the input has its view (VFormObjectTextActionController): the
+	// editing actions on the entry's text (the clipboard is the public scrap) and, styled, the
+	// font style, size and colours of the selection.
 	bool HandleAction(const ulmo::VString& inAction) override;
 	// With the focus: whether each editing action may act now.
 	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
@@ -89,4 +91,6 @@ private:
 	ulmo::VString fBufferAtStart;
 	bool fSelecting = false; // a click in the view, its drag extending the selection
 	ulmo::sLONG fClickSelection[2] = { -1, -1 }; // the view's selection when the click began
+	VFormObjectTextActionController fActionController{ this };
+	friend class VFormObjectTextActionController; // redraws after a style change
 };
