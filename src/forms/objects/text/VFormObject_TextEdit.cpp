@@ -368,9 +368,9 @@ void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 
 void VFormObject_TextEdit::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
 {
-	VFormObject::MouseDown(inX, inY, inModifiers, inClickCount);
-	if (inClickCount == 1)
-		SignalEvent(kFormEventClick);
+	// Tracking only: the click events come at the mouse-up.
+	VFormObject::MouseDown(inX, inY, inModifiers, 1);
+	fDoubleClick = inClickCount == 2;
 	// The caret goes to the character nearest to the click; two select a word, three the text.
 	if (fView) {
 		fView->GetSelection(fClickSelection[0], fClickSelection[1]);
@@ -401,6 +401,9 @@ void VFormObject_TextEdit::MouseUp(int16_t inX, int16_t inY, uint32_t inModifier
 	}
 	fSelecting = false;
 	VFormObject::MouseUp(inX, inY, inModifiers);
+	// Then onDoubleClick for the second click of a double click, else onClick.
+	SignalEvent(fDoubleClick ? kFormEventDoubleClick : kFormEventClick);
+	fDoubleClick = false;
 	Invalidate();
 }
 

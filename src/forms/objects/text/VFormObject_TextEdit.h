@@ -91,6 +91,7 @@ private:
 	ulmo::VString fBufferAtStart;
 	bool fSelecting = false; // a click in the view, its drag extending the selection
 	ulmo::sLONG fClickSelection[2] = { -1, -1 }; // the view's selection when the click began
+	bool fDoubleClick = false; // the click going on is a double click's second
 	VFormObjectTextActionController fActionController{ this };
 	friend class VFormObjectTextActionController; // redraws after a style change
 };

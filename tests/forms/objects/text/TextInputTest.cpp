@@ -44,7 +44,8 @@ const char* const kTextForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"U": {"type": "input", "entryFilter": "~a", "left": 10, "top": 100, "width": 120, "height": 20},
 	"W": {"type": "input", "fontFamily": "%password", "left": 10, "top": 130, "width": 120, "height": 20},
 	"M": {"type": "input", "multiline": "yes", "left": 200, "top": 10, "width": 120, "height": 60},
-	"N": {"type": "input", "multiline": "no", "left": 200, "top": 80, "width": 120, "height": 60}}}]})";
+	"N": {"type": "input", "multiline": "no", "left": 200, "top": 80, "width": 120, "height": 60},
+	"C": {"type": "input", "left": 200, "top": 160, "width": 120, "height": 20, "events": ["onClick", "onDoubleClick", "onSelectionChange"]}}}]})";
 
 class TextInputTest : public ::testing::Test {
 protected:
@@ -207,6 +208,27 @@ TEST_F(TextInputTest, APreeditStaysOutOfTheValueUntilCommitted)
 	EXPECT_FALSE(VIMEManager::Get().Compose(VString("ka"), 2));
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 	EXPECT_EQ(VIMEManager::Get().GetClient(), nullptr);
+}
+
+TEST_F(TextInputTest, ClickEventsComeAtTheMouseUpAndADoubleClickSendsItsOwn)
+{
+	VFormObject_TextEdit* c = Input("C");
+	ASSERT_TRUE(fEntry.GotoObject(c));
+	Type("two words");
+	auto since = [this](size_t inFrom) {
+		const std::vector<std::string> all = Log();
+		return std::vector<std::string>(all.begin() + std::ptrdiff_t(std::min(inFrom, all.size())), all.end());
+	};
+	size_t from = Log().size();
+	fEntry.MouseDown(210, 170, 0, 1);
+	EXPECT_EQ(since(from), std::vector<std::string>{});
+	fEntry.MouseUp(210, 170, 0);
+	// The click moved the caret: the selection note, then the click.
+	EXPECT_EQ(since(from), (std::vector<std::string>{ "C 31", "C 4" }));
+	from = Log().size();
+	fEntry.MouseDown(210, 170, 0, 2);
+	fEntry.MouseUp(210, 170, 0);
+	EXPECT_EQ(since(from), (std::vector<std::string>{ "C 31", "C 13" }));
 }
 
 TEST_F(TextInputTest, AClickPastATemplatesTextLandsOnItsLastPosition)
