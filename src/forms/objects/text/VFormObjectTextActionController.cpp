@@ -241,6 +241,14 @@ bool VFormObjectTextActionController::ComputeActionState(stCompositeAction& ioAc
 	}
 
 	const VString& name = ioAction.name;
+	if (name == VString("font")) {
+		// Only "?" (the font panel) is a font action.
+		if (!context.fMultiStyle || ioAction.value != VString("?")) {
+			Hide(action, ioState);
+			return finish(true);
+		}
+		return enable();
+	}
 	if (name == VString("fontSize")) {
 		VDimensionCSS length;
 		if (!context.fMultiStyle || !ParsePointSize(ioAction.value, length)) {
@@ -303,7 +311,7 @@ bool VFormObjectTextActionController::ExecuteAction(const stCompositeAction& inA
 	if (inAction.kind == stCompositeAction::eKindSpell || (background && inAction.kind != stCompositeAction::eKindNone))
 		return false;
 	if (name == VString("font"))
-		return true; // the font panel opens from the context menu
+		return true; // other values do nothing; the font panel opens from the context menu
 	if (name == VString("fontSize")) {
 		VDimensionCSS length;
 		if (editable && ParsePointSize(inAction.value, length)) {

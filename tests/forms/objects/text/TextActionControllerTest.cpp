@@ -136,7 +136,10 @@ TEST_F(TextActionControllerTest, SizesAndColoursTakeCSSValues)
 	EXPECT_EQ(State(s, "color"), "+v=color?value=#00FF00");
 	EXPECT_FALSE(s->HandleAction(VString("paragraph/backgroundColor?value=#FF0000")));
 	EXPECT_EQ(State(s, "paragraph/backgroundColor?value=#FF0000"), "");
-	EXPECT_EQ(State(s, "font?value=Arial"), "");
+	// A font by name is no action: hidden, and running it changes nothing.
+	EXPECT_EQ(State(s, "font?value=Arial"), "-");
+	EXPECT_TRUE(s->HandleAction(VString("font?value=Arial")));
+	EXPECT_EQ(State(s, "font?value=?"), "+v");
 	ASSERT_TRUE(s->HandleAction(VString("backgroundColor?value=yellow")));
 	EXPECT_EQ(State(s, "backgroundColor"), "+v=backgroundColor?value=#FFFF00");
 }
