@@ -127,8 +127,8 @@ void AppendListStyles(const ListStyle (&inStyles)[N], VectorOfTEActionItem& ioIt
 
 void BuildSizes(const stCompositeAction& inParsed, ListBuilder& ioList, VString& ioTitle)
 {
-	const VString& name = inParsed.fAttributeName;
-	const bool image = inParsed.fTarget == stCompositeAction::eTargetImage;
+	const VString& name = inParsed.GetName();
+	const bool image = inParsed.kind == stCompositeAction::eKindImage;
 	const bool minimum = name == VString("minWidth") || name == VString("minHeight");
 	ioTitle = KeyText(name == VString("width") ? "TE_Width" : name == VString("height") ? "TE_Height" : name == VString("minWidth") ? "TE_MinWidth" : "TE_MinHeight");
 	if (minimum)
@@ -163,8 +163,8 @@ void BuildBackgroundSizes(bool inHorizontal, ListBuilder& ioList)
 bool BuildDocumentValueList(int inRow, const VString& inAction, const stCompositeAction& inParsed, bool inMenu, VString& ioTitle, VectorOfTEActionItem& ioItems)
 {
 	ListBuilder list(inAction, ioItems);
-	const sLONG target = inParsed.fTarget;
-	const sLONG side = inParsed.fSide;
+	const sLONG target = inParsed.kind;
+	const sLONG side = inParsed.target;
 	switch (inRow) {
 	// --- Document, view and section
 	case 17:
@@ -328,7 +328,7 @@ bool BuildDocumentValueList(int inRow, const VString& inAction, const stComposit
 	case 51:
 	case 52:
 		ioTitle = KeyText(inRow == 51 ? "TE_Clipping" : "TE_Origin");
-		if (target == stCompositeAction::eTargetDoc || target == stCompositeAction::eTargetSection)
+		if (target == stCompositeAction::eKindDoc || target == stCompositeAction::eKindSection)
 			list.Relative({ { "?value=paper-box", Key("TE_TokenPaperBox") } });
 		list.Relative(kBoxes);
 		return true;
@@ -364,12 +364,12 @@ bool BuildDocumentValueList(int inRow, const VString& inAction, const stComposit
 	case 60: {
 		ioTitle = KeyText("TE_Border");
 		const VString prefix = TailRemoved(inAction, "borders");
-		const bool noSide = side == stCompositeAction::eSideNone;
+		const bool noSide = side == stCompositeAction::eTargetNone;
 		list.Prefixed(prefix, { { "borderStyle", Key("TE_BorderStyle") }, { "borderWidth", Key("TE_Width") }, { "borderColor", Key("Color") } });
 		if (noSide)
 			list.Prefixed(prefix, { { "borderRadius", Key("TE_Radius") } });
 		list.Prefixed(prefix, { { "padding", Key("TE_Padding") } });
-		if (noSide && (target == stCompositeAction::eTargetParagraph || target == stCompositeAction::eTargetNone))
+		if (noSide && (target == stCompositeAction::eKindParagraph || target == stCompositeAction::eKindNone))
 			list.Absolute({ { "borderCollapse", Key("TE_CollapseBorders") } });
 		return true;
 	}
@@ -423,7 +423,7 @@ bool BuildDocumentValueList(int inRow, const VString& inAction, const stComposit
 		return true;
 	case 69:
 		ioTitle = KeyText("TE_VAlign");
-		if (target == stCompositeAction::eTargetImage)
+		if (target == stCompositeAction::eKindImage)
 			list.Relative({ { "?value=baseline", Key("TE_TokenBaseline") }, { "?value=super", Key("TE_TokenSuperscript") }, { "?value=sub", Key("TE_TokenSubscript") } });
 		list.Relative({ { "?value=top", Key("TE_TokenTop") }, { "?value=center", Key("TE_TokenCenter") }, { "?value=bottom", Key("TE_TokenBottom") } });
 		return true;
@@ -445,7 +445,7 @@ bool BuildDocumentValueList(int inRow, const VString& inAction, const stComposit
 		const VString prefix = TailRemoved(inAction, "styleSheets");
 		list.Prefixed(prefix, { { "styleSheet", Key("TE_CurrentStyleSheet") }, { "styleSheet/showDialog", Key("TE_NewStyleSheet") }, { "updateStyleSheet", Key("TE_UpdateStyleSheet") },
 			{ "deleteStyleSheet", Key("TE_DeleteStyleSheet") } });
-		if (target == stCompositeAction::eTargetParagraph || target == stCompositeAction::eTargetNone)
+		if (target == stCompositeAction::eKindParagraph || target == stCompositeAction::eKindNone)
 			list.Absolute({ { "newLineStyleSheet", Key("TE_NewParaStyle") } });
 		return true;
 	}

@@ -288,16 +288,16 @@ bool VQzActionManager::GetStandardActionTitle(const VString& inAction, VString& 
 	outTitle.Clear();
 	VString key;
 	if (inAction.FindUniChar(u'?') >= 1) {
-		if (parsed.fValue == VString("none") && parsed.fAttributeName == VString("backgroundImage"))
+		if (parsed.value == VString("none") && parsed.name == VString("backgroundImage"))
 			key = VString("TE_ClearImage");
 		else
-			FindActionTitleKey(tables.fTextValues, tables.fDocumentValues, parsed.fValue, key);
+			FindActionTitleKey(tables.fTextValues, tables.fDocumentValues, parsed.value, key);
 		if (key.IsEmpty()) {
-			MakeValueTitle(parsed.fValue, outTitle);
+			MakeValueTitle(parsed.value, outTitle);
 			return !outTitle.IsEmpty();
 		}
 	} else if (!FindActionTitleKey(tables.fTextActions, tables.fDocumentActions, inAction, key)) {
-		const VString second = parsed.fComposite ? parsed.fAttributeName + VString("/showDialog") : parsed.fPlainName;
+		const VString second = parsed.hasValue ? parsed.name + VString("/showDialog") : parsed.simpleName;
 		FindActionTitleKey(tables.fTextActions, tables.fDocumentActions, second, key);
 	}
 	if (!key.IsEmpty()) {

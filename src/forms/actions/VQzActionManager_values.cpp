@@ -96,17 +96,17 @@ bool ActionStringsMatch(const VString& inEntry, const VString& inCurrent)
 			return false;
 		const stCompositeAction entry(inEntry);
 		const stCompositeAction current(inCurrent);
-		if (entry.fComposite && current.fComposite && entry.fAttributeName == current.fAttributeName && entry.fTarget == current.fTarget && entry.fSide == current.fSide) {
-			if (entry.fAttributeName.Find(VString("color")) >= 1) {
+		if (entry.hasValue && current.hasValue && entry.name == current.name && entry.kind == current.kind && entry.target == current.target) {
+			if (entry.name.Find(VString("color")) >= 1) {
 				VColor entryColor, currentColor;
-				if (ParseStyledTextColor(entry.fValue, entryColor, false) && ParseStyledTextColor(current.fValue, currentColor, false))
+				if (ParseStyledTextColor(entry.value, entryColor, false) && ParseStyledTextColor(current.value, currentColor, false))
 					return entryColor == currentColor;
 			} else if (IsLengthAction(entry) && IsLengthAction(current)) {
-				if (entry.fValue.EqualToString(current.fValue))
+				if (entry.value.EqualToString(current.value))
 					return true;
 				// A length that does not parse falls back to the whole strings.
 				VDimensionCSS entryLength, currentLength;
-				if (VDimensionCSS::FromStringCSS(entry.fValue, 96, false, 240, 0, entryLength) && VDimensionCSS::FromStringCSS(current.fValue, 96, false, 240, 0, currentLength) && entryLength.GetUnit() != VDimensionCSS::eUnitNone && currentLength.GetUnit() != VDimensionCSS::eUnitNone) {
+				if (VDimensionCSS::FromStringCSS(entry.value, 96, false, 240, 0, entryLength) && VDimensionCSS::FromStringCSS(current.value, 96, false, 240, 0, currentLength) && entryLength.GetUnit() != VDimensionCSS::eUnitNone && currentLength.GetUnit() != VDimensionCSS::eUnitNone) {
 					// A percentage has no length in twips: two of them match by their numbers.
 					if (entryLength.GetUnit() == VDimensionCSS::eUnitPercent || currentLength.GetUnit() == VDimensionCSS::eUnitPercent)
 						return entryLength == currentLength;
@@ -387,10 +387,10 @@ bool ValueConditionHolds(const ValueRow& inRow, const stCompositeAction& inParse
 {
 	switch (inRow.fCondition) {
 		case ValueCondition::eNone: return true;
-		case ValueCondition::eNameIs: return !inParsed.fComposite && inParsed.fAttributeName == VString(inRow.fConditionText);
-		case ValueCondition::eNameBeginsWith: return !inParsed.fComposite && inParsed.fAttributeName.BeginsWith(VString(inRow.fConditionText));
+		case ValueCondition::eNameIs: return !inParsed.hasValue && inParsed.simpleName == VString(inRow.fConditionText);
+		case ValueCondition::eNameBeginsWith: return !inParsed.hasValue && inParsed.simpleName.BeginsWith(VString(inRow.fConditionText));
 		case ValueCondition::eSizeName:
-			return !inParsed.fComposite && (inParsed.fAttributeName == VString("width") || inParsed.fAttributeName == VString("height") || inParsed.fAttributeName == VString("minWidth") || inParsed.fAttributeName == VString("minHeight"));
+			return !inParsed.hasValue && (inParsed.simpleName == VString("width") || inParsed.simpleName == VString("height") || inParsed.simpleName == VString("minWidth") || inParsed.simpleName == VString("minHeight"));
 		case ValueCondition::eContext: return inContext != nullptr;
 	}
 	return false;

@@ -1,104 +1,120 @@
 #include "forms/actions/stCompositeAction.h"
 
 #include <string>
-#include <vector>
+#include <string_view>
 
 using namespace ulmo;
 
 namespace {
 
-constexpr const char* kCompositeTargets[] = { "spell", "doc", "paragraph", "image", "section", "header", "footer" };
+constexpr const char* kCompositeKinds[] = { "spell", "doc", "paragraph", "image", "section", "header", "footer" };
 
-sLONG CompositeTargetOf(const std::u16string& inSegment)
+bool IsCompositeStop(char16_t inChar)
 {
-	for (sLONG i = 0; i < sLONG(std::size(kCompositeTargets)); ++i)
-		if (VString(inSegment.data(), VIndex(inSegment.size())) == VString(kCompositeTargets[i]))
-			return i;
-	return stCompositeAction::eTargetNone;
+	return inChar == u'/' || inChar == u'?';
 }
 
-sLONG CompositeSideOf(const std::u16string& inSegment)
+// The characters of [inFrom, inTo) with every space dropped.
+VString CompositeWithoutSpaces(std::u16string_view inAll, size_t inFrom, size_t inTo)
 {
-	const VString segment(inSegment.data(), VIndex(inSegment.size()));
-	if (segment == VString("inside"))
-		return stCompositeAction::eSideInside;
-	if (segment == VString("outside"))
-		return stCompositeAction::eSideOutside;
-	return stCompositeAction::eSideNone;
+	std::u16string kept;
+	for (size_t i = inFrom; i < inTo; ++i)
+		if (inAll[i] != u' ')
+			kept += inAll[i];
+	return VString(kept.data(), VIndex(kept.size()));
 }
 
-VString CompositeText(const std::u16string& inText)
+size_t CompositeNextStop(std::u16string_view inAll, size_t inFrom)
 {
-	return VString(inText.data(), VIndex(inText.size()));
+	size_t i = inFrom;
+	while (i < inAll.size() && !IsCompositeStop(inAll[i]))
+		++i;
+	return i;
 }
 
 } // namespace
 
 stCompositeAction::stCompositeAction(const VString& inAction)
-	: fText(inAction)
+	: text(inAction)
 {
 	const std::u16string_view all = inAction.View();
-	const size_t question = all.find(u'?');
-	std::u16string name;
-	for (char16_t c : all.substr(0, question))
-		if (c != u' ')
-			name += c;
-	if (question != std::u16string_view::npos) {
-		fComposite = true;
-		const std::u16string_view parameters = all.substr(question + 1);
-		const size_t equal = parameters.find(u'=');
-		if (equal != std::u16string_view::npos) {
-			fValue = VString(parameters.data() + equal + 1, VIndex(parameters.size() - equal - 1));
-			fValue.TrimeSpaces();
+	size_t stop = CompositeNextStop(all, 0);
+	const VString head = CompositeWithoutSpaces(all, 0, stop);
+
+	// From the '?' at inQuestion: the value after the first later '=', else no value.
+	auto readValue = [&](size_t inQuestion, const VString& inName) {
+		const size_t equal = all.find(u'=', inQuestion);
+		if (equal == std::u16string_view::npos) {
+			simpleName = inAction;
+			return;
 		}
+		hasValue = true;
+		name = inName;
+		size_t from = equal + 1;
+		while (from < all.size() && all[from] == u' ')
+			++from;
+		value = VString(all.data() + from, VIndex(all.size() - from));
+		value.TrimeSpaces();
+	};
+
+	if (stop == all.size()) {
+		simpleName = inAction;
+		return;
+	}
+	if (all[stop] == u'?') {
+		readValue(stop, head);
+		return;
 	}
 
-	std::vector<std::u16string> segments;
-	std::vector<size_t> starts;
-	size_t from = 0;
+	bool matched = false;
+	for (sLONG i = 0; i < sLONG(std::size(kCompositeKinds)) && !matched; ++i) {
+		if (head.EqualToString(VString(kCompositeKinds[i]), false)) {
+			kind = i;
+			matched = true;
+		}
+	}
+	if (!matched) {
+		if (head.EqualToString(VString("inside"), false)) {
+			target = eTargetInside;
+			matched = true;
+		} else if (head.EqualToString(VString("outside"), false)) {
+			target = eTargetOutside;
+			matched = true;
+		}
+	}
+	if (!matched)
+		simpleName = inAction;
+
 	for (;;) {
-		const size_t slash = name.find(u'/', from);
-		starts.push_back(from);
-		segments.push_back(name.substr(from, slash == std::u16string::npos ? std::u16string::npos : slash - from));
-		if (slash == std::u16string::npos)
-			break;
-		from = slash + 1;
-	}
-
-	fAttributeName = CompositeText(name);
-	bool targeted = false;
-	size_t first = 0;
-	if (const sLONG target = CompositeTargetOf(segments[0]); target != eTargetNone) {
-		fTarget = target;
-		targeted = true;
-		first = 1;
-	} else if (const sLONG side = CompositeSideOf(segments[0]); side != eSideNone) {
-		fSide = side;
-		first = 1;
-	}
-	const std::u16string showDialog = u"showDialog";
-	for (size_t i = first; i < segments.size(); ++i) {
-		if (i + 1 == segments.size()) {
-			if (segments[i] == showDialog)
-				fComposite = true;
-			else
-				fAttributeName = CompositeText(segments[i]);
-			break;
+		const size_t from = stop + 1;
+		stop = CompositeNextStop(all, from);
+		const VString part = CompositeWithoutSpaces(all, from, stop);
+		if (stop == all.size()) {
+			if (part == VString("showDialog")) {
+				hasValue = true;
+				name = head;
+				value = VString("?");
+			} else {
+				simpleName = part;
+			}
+			return;
 		}
-		if (fSide == eSideNone && CompositeSideOf(segments[i]) != eSideNone) {
-			fSide = CompositeSideOf(segments[i]);
-			continue;
+		if (all[stop] == u'/') {
+			if (target == eTargetNone && (part == VString("inside") || part == VString("outside"))) {
+				target = part == VString("inside") ? eTargetInside : eTargetOutside;
+				continue;
+			}
+			const VString rest(all.data() + stop + 1, VIndex(all.size() - stop - 1));
+			if (rest == VString("showDialog")) {
+				hasValue = true;
+				name = part;
+				value = VString("?");
+			} else {
+				simpleName = inAction;
+			}
+			return;
 		}
-		if (name.substr(starts[i + 1]) == showDialog) {
-			fComposite = true;
-			fAttributeName = CompositeText(segments[i]);
-		} else {
-			fAttributeName = CompositeText(name.substr(starts[i]));
-		}
-		break;
+		readValue(stop, part);
+		return;
 	}
-	if (fComposite && question == std::u16string_view::npos)
-		fValue = VString("?");
-	if (!fComposite)
-		fPlainName = targeted ? fAttributeName : CompositeText(name);
 }

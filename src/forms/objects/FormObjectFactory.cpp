@@ -3,6 +3,8 @@
 #include "forms/objects/VFormObject.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
+#include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
 #include "forms/objects/VFormObject_GroupBox.h"
 #include "forms/objects/VFormObject_Plugin.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
@@ -83,6 +85,9 @@ std::unique_ptr<VFormObject> MakeFormObject(VFormContext* inContext, MemHandle i
 			switch (record ? record->fObjectType : 255) {
 				case 0:
 				case 1:
+					if ((record->fOptions & kObjectOptionStyledText) != 0)
+						return std::make_unique<VFormObject_TextEdit_MultiStyle>(inContext, inDescription, inPage, inSource);
+					return std::make_unique<VFormObject_TextEdit>(inContext, inDescription, inPage, inSource);
 				case 2:
 				case 3:
 				case 4:

@@ -1,7 +1,5 @@
 #include "forms/objects/VFormObject_Control.h"
 
-#include "forms/actions/StandardActions.h"
-#include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_array.h"
@@ -9,8 +7,6 @@
 #include "forms/editors/ControlArrayAccess.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/StyledEntryText.h"
-#include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
-#include "forms/objects/text/VQzTextFilterDelegate.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "runtime/formats/DateTimeText.h"
@@ -25,7 +21,6 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneEvent.h"
-#include "platform/panes/VScrap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,10 +31,6 @@
 using namespace ulmo;
 
 namespace {
-
-constexpr uint32_t kKeyTab = 9;
-constexpr uint32_t kKeyReturn = 13;
-constexpr uint32_t kKeyEnter = 3;
 
 bool IsNumberCellKind(uBYTE inKind)
 {
@@ -156,9 +147,6 @@ VFormObject_Control::VFormObject_Control(VFormContext* inContext, MemHandle inDe
 VFormObject_Control::~VFormObject_Control()
 {
 	delete fArraySource;
-	VIMEManager::Get().RemoveClient(this);
-	// The view calls the delegate: it goes first.
-	fView.reset();
 }
 
 bool VFormObject_Control::IsPassword() const { return IsInput() && GetFontName() == "%password"; }
@@ -209,8 +197,6 @@ VString VFormObject_Control::GetPlainText() const
 
 VString VFormObject_Control::GetDisplayText() const
 {
-	if (fView)
-		return fView->GetText();
 	if (!fSource)
 		return IsStyledText() ? GetStyledPlainText(fLocalText) : fLocalText;
 	if (IsStyledText())
@@ -334,136 +320,6 @@ bool VFormObject_Control::ValidateEntry(const VString& inText, VString* outWhy) 
 	return true;
 }
 
-VString VFormObject_Control::GetEntryText() const
-{
-	if (!fView)
-		return VString();
-	if (IsStyledText())
-		return GetStyledStorageText(*fView, false);
-	VString entered;
-	if (fFilterDelegate)
-		(void)fFilterDelegate->ExtractEnteredText(fView->GetText(), entered);
-	else
-		entered = fView->GetText();
-	return entered;
-}
-
-int32_t VFormObject_Control::GetCaret() const
-{
-	sLONG start = 0, end = 0;
-	if (fView)
-		fView->GetSelection(start, end);
-	return end;
-}
-
-void VFormObject_Control::GetSelection(int32_t& outStart, int32_t& outEnd) const
-{
-	if (!fView) {
-		outStart = -1;
-		outEnd = -2;
-		return;
-	}
-	sLONG start = 0, end = 0;
-	fView->GetSelection(start, end);
-	fView->RangeToUniform(start, end);
-	outStart = std::min(start, end) + 1;
-	outEnd = std::max(start, end) + 1;
-}
-
-void VFormObject_Control::SelectRange(int32_t inStart, int32_t inEnd)
-{
-	if (!fView)
-		return;
-	fView->SetSelection(inStart - 1, inEnd < 0 ? -1 : inEnd - 1);
-	Invalidate();
-}
-
-VEntryFilterMask* VFormObject_Control::GetEntryFilterObject() const
-{
-	return fFilterDelegate ? fFilterDelegate->RetainMask() : nullptr;
-}
-
-std::vector<uint32_t> VFormObject_Control::GetFormKeys() const
-{
-	if (fView && fView->IsMultiLine())
-		return { kKeyTab };
-	return { kKeyTab, kKeyReturn, kKeyEnter };
-}
-
-bool VFormObject_Control::ComputeBestSize(int16_t& outWidth, int16_t& outHeight)
-{
-	if (!IsInput())
-		return VFormObject::ComputeBestSize(outWidth, outHeight);
-	// Measured by a view of its own, as the text would be laid out; a password measures empty.
-	VStyledTextEditView view;
-	const VFont font = GetEntryFont();
-	view.SetTextFont(font);
-	view.SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
-	view.SetFilteredText(IsPassword() ? VString() : GetDisplayText(), false);
-	double width = 0, height = 0;
-	view.GetTextBoxSize(width, height);
-	if (view.GetText().IsEmpty())
-		width = 0;
-	outWidth = int16_t(std::min(32000.0, std::ceil(width) + 6));
-	outHeight = int16_t(std::ceil(std::max(height, font.GetLineHeight())) + 4);
-	return true;
-}
-
-bool VFormObject_Control::CommitEntry()
-{
-	if (!fView)
-		return true;
-	const VString entered = GetEntryText();
-	if (entered == fBufferAtStart)
-		return true;
-	// A styled BLOB takes the RTF's UTF-16 bytes, unvalidated and without an event.
-	if (IsStyledText() && fSource) {
-		int16_t length = 0;
-		if (fSource->GetKind(&length) == lkBlob) {
-			if (CommitStyledBlob(*fSource, *fView) != 0)
-				return false;
-			fBufferAtStart = entered;
-			Invalidate();
-			return true;
-		}
-	}
-	if (!ValidateEntry(entered))
-		return false;
-	int32_t result = 0;
-	const uBYTE dateTimeKind = GetDateTimeTargetKind();
-	if (!fSource) {
-		fLocalText = entered;
-	} else if (dateTimeKind == lkDate) {
-		DateFields date;
-		ParseDateText(entered, date);
-		result = fSource->SetDateFields(date);
-	} else if (dateTimeKind == lkTime) {
-		sLONG seconds = 0;
-		(void)ParseTimeText(entered, seconds);
-		result = fSource->SetTime(seconds);
-	} else if (IsNumericTarget()) {
-		double value = 0;
-		(void)ParseNumber(entered, value);
-		result = fSource->SetReal(value);
-	} else {
-		result = fSource->SetString(entered);
-	}
-	if (result != 0)
-		return false;
-	fBufferAtStart = entered;
-	NotifyEdited();
-	Invalidate();
-	return true;
-}
-
-void VFormObject_Control::DataSourceChanged()
-{
-	// An untouched entry follows its value.
-	if (fView && GetEntryText() == fBufferAtStart)
-		OpenEditView();
-	VFormObject::DataSourceChanged();
-}
-
 void VFormObject_Control::TriggerAction()
 {
 	if (IsCheckBox()) {
@@ -480,6 +336,35 @@ void VFormObject_Control::TriggerAction()
 		NotifyEdited();
 	if (saisierec* entry = GetSaisierec())
 		entry->RunAction(this, GetAction());
+}
+
+bool VFormObject_Control::StoreEnteredText(const VString& inEntered)
+{
+	if (!ValidateEntry(inEntered))
+		return false;
+	int32_t result = 0;
+	const uBYTE dateTimeKind = GetDateTimeTargetKind();
+	if (!fSource) {
+		fLocalText = inEntered;
+	} else if (dateTimeKind == lkDate) {
+		DateFields date;
+		ParseDateText(inEntered, date);
+		result = fSource->SetDateFields(date);
+	} else if (dateTimeKind == lkTime) {
+		sLONG seconds = 0;
+		(void)ParseTimeText(inEntered, seconds);
+		result = fSource->SetTime(seconds);
+	} else if (IsNumericTarget()) {
+		double value = 0;
+		(void)ParseNumber(inEntered, value);
+		result = fSource->SetReal(value);
+	} else {
+		result = fSource->SetString(inEntered);
+	}
+	if (result != 0)
+		return false;
+	NotifyEdited();
+	return true;
 }
 
 // --- Array source
@@ -521,202 +406,23 @@ VIObj VFormObject_Control::MakeWidgetPaintObject() const
 void VFormObject_Control::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
 	VIObj object = MakeWidgetPaintObject();
-	if (!IsInput()) {
-		(void)object.Draw(inContext, inFlags, nullptr);
-		return;
-	}
-	GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
-	if (!painter)
-		return;
-	// The frame and its background, then the text inside.
-	const VRect rect = object.GetRect();
-	inContext.SaveState();
-	if (object.fUseDefaultBack)
-		inContext.EraseRect(rect, kWhiteColor);
-	inContext.RestoreState();
-	GCVI_Handler::DrawObject(*painter, inContext, object, inFlags);
-	VFont font = painter->RetainObjectFont(object, 1);
-	if (fView) {
-		// Editing: the view draws the text, its selection, preedit and caret.
-		fView->SetTextFont(font);
-		fView->SetTextBox(GetEntryTextBox(font));
-		fView->SetTextForeColor(fEnabled ? kBlackColor : VColor::FromRGB(0x808080));
-		inContext.SaveState();
-		inContext.ClipRect(rect);
-		fView->DrawText(inContext, HasFocus());
-	} else {
-		// A password shows nothing without its view: not even how long it is.
-		VString text = IsPassword() ? VString() : GetDisplayText();
-		const bool placeholder = text.IsEmpty() && !IsPassword() && GetRecord() && GetRecord()->fParts && !GetRecord()->fParts->fPlaceholder.IsEmpty();
-		if (placeholder)
-			text = GetRecord()->fParts->fPlaceholder;
-		inContext.SaveState();
-		inContext.ClipRect(rect);
-		inContext.SetFont(font);
-		inContext.SetTextColor(placeholder ? VColor::FromRGB(0x808080) : (fEnabled ? kBlackColor : VColor::FromRGB(0x808080)));
-		const double ascent = font.GetAscent();
-		const double baseline = std::floor(rect.fTop + (rect.GetHeight() - font.GetLineHeight()) / 2 + ascent);
-		double left = rect.fLeft + 3;
-		if (object.fTextAlign == 9)
-			left = rect.fRight - 3 - font.GetTextWidth(text);
-		else if (object.fTextAlign == 11)
-			left = std::floor(rect.fLeft + (rect.GetWidth() - font.GetTextWidth(text)) / 2);
-		if (IsStyledText() && !placeholder && !text.IsEmpty())
-			DrawStyledValue(inContext, fSource ? ReadStyledValueText(*fSource) : fLocalText, font, GetEntryTextBox(font), fEnabled ? kBlackColor : VColor::FromRGB(0x808080), IsMultiLineEntry(font));
-		else if (!text.IsEmpty())
-			inContext.DrawText(text, { left, baseline });
-	}
-	inContext.RestoreState();
+	(void)object.Draw(inContext, inFlags, nullptr);
 }
 
 // --- Focus
-
-VFont VFormObject_Control::GetEntryFont() const
-{
-	VIObj object = MakeWidgetPaintObject();
-	GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
-	return painter ? painter->RetainObjectFont(object, 1) : VFont();
-}
-
-bool VFormObject_Control::IsMultiLineEntry(const VFont& inFont) const
-{
-	ObjectDescriptionRecord* record = GetRecord();
-	const uint8_t mode = record ? record->fMultiline : 0;
-	if (mode == 1 || mode == 2)
-		return mode == 1;
-	return double(fRect.fBottom - fRect.fTop) >= 1.5 * inFont.GetLineHeight();
-}
-
-VRect VFormObject_Control::GetEntryTextBox(const VFont& inFont) const
-{
-	const double lineHeight = inFont.GetLineHeight();
-	// Several lines: the box less 3 points of margin; one line, as the unfocused text sits:
-	// 3 points in, centred vertically.
-	if (IsMultiLineEntry(inFont))
-		return { double(fRect.fLeft) + 3, double(fRect.fTop) + 2, std::max(double(fRect.fLeft) + 3, double(fRect.fRight) - 3), std::max(double(fRect.fTop) + 2 + lineHeight, double(fRect.fBottom) - 2) };
-	const double left = double(fRect.fLeft) + 3, right = std::max(left, double(fRect.fRight) - 3);
-	const double top = std::floor(double(fRect.fTop) + (double(fRect.fBottom - fRect.fTop) - lineHeight) / 2);
-	return { left, top, right, top + lineHeight };
-}
-
-void VFormObject_Control::OpenEditView()
-{
-	fView.reset();
-	fFilterDelegate.reset();
-	fView = std::make_unique<VStyledTextEditView>();
-	const VFont font = GetEntryFont();
-	fView->SetTextFont(font);
-	fView->SetProperty(VStyledTextEditView::kPropertyMultiLine, !IsPassword() && IsMultiLineEntry(font));
-	fView->SetTextBox(GetEntryTextBox(font));
-	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
-	fView->SetEditable(GetObjectType() != 1);
-	const VString plain = GetPlainText();
-	ObjectDescriptionRecord* record = GetRecord();
-	const VString filter = record && record->fParts ? record->fParts->fEntryFilter : VString();
-	if (IsStyledText()) {
-		fView->SetProperty(VStyledTextEditView::kPropertyStyled, true);
-		LoadStyledEntryText(*fView, fSource ? ReadStyledValueText(*fSource) : fLocalText);
-		fView->SelectAll();
-	} else if (!filter.IsEmpty()) {
-		fFilterDelegate = std::make_unique<VQzTextFilterDelegate>();
-		const VString templateText = fFilterDelegate->SetFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, IsNumericTarget() ? kFormatKindNumber : 2);
-		fView->SetFilterDelegate(fFilterDelegate.get());
-		VRefPtr<VEntryFilterMask> mask(fFilterDelegate->RetainMask(), false);
-		VString shown;
-		mask->LayOutValue(plain, shown, 0, true);
-		if (mask->HasTemplate()) {
-			fView->SetFilteredText(shown.IsEmpty() ? templateText : shown, true);
-		} else {
-			fView->SetFilteredText(shown, false);
-			fView->SelectAll();
-		}
-	} else {
-		fView->SetFilteredText(plain, false);
-		fView->SelectAll();
-	}
-	fView->ClearUndo();
-	fBufferAtStart = GetEntryText();
-	fView->SetListener(this);
-	// No composition in a password.
-	if (IsPassword())
-		VIMEManager::Get().RemoveClient(this);
-	else
-		VIMEManager::Get().SetClient(this);
-}
-
-void VFormObject_Control::IMESetMarkedText(const VString& inText, sLONG inCursor)
-{
-	if (!fView || !fView->IsEditable())
-		return;
-	fView->SetMarkedText(inText, inCursor);
-	Invalidate();
-}
-
-void VFormObject_Control::IMECommitText(const VString& inText)
-{
-	if (!fView)
-		return;
-	(void)fView->CommitMarkedText(inText);
-	Invalidate();
-}
-
-void VFormObject_Control::StyledTextChanged()
-{
-	SignalEvent(kFormEventAfterEdit);
-}
-
-void VFormObject_Control::OnFocusGained()
-{
-	// A focused input that is not enterable still selects and copies its text in a
-	// read-only view; a password's has nothing to give.
-	if (!IsInput() || (GetObjectType() == 1 && IsPassword()))
-		return;
-	OpenEditView();
-	Invalidate();
-}
-
-bool VFormObject_Control::OnFocusLost()
-{
-	if (!fView)
-		return true;
-	if (!CommitEntry())
-		return false;
-	VIMEManager::Get().RemoveClient(this);
-	fView.reset();
-	fFilterDelegate.reset();
-	fSelecting = false;
-	Invalidate();
-	return true;
-}
 
 // --- Mouse and keys
 
 void VFormObject_Control::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
 {
 	VFormObject::MouseDown(inX, inY, inModifiers, inClickCount);
-	fPressed = !IsInput();
+	fPressed = true;
 	fInside = true;
-	if (IsInput()) {
-		if (inClickCount == 1)
-			SignalEvent(kFormEventClick);
-		// The caret goes to the character nearest to the click; two select a word, three
-		// the text.
-		if (fView) {
-			fView->GetSelection(fClickSelection[0], fClickSelection[1]);
-			fView->SetTextBox(GetEntryTextBox(fView->GetTextFont()));
-			fView->DoClick({ double(inX), double(inY) }, inClickCount, (inModifiers & kShiftKey) != 0);
-			fSelecting = true;
-		}
-	}
 	Invalidate();
 }
 
 void VFormObject_Control::MouseMove(int16_t inX, int16_t inY)
 {
-	if (fSelecting && fView) {
-		fView->DoDrag({ double(inX), double(inY) });
-		Invalidate();
-	}
 	if (fPressed) {
 		const bool inside = ContainsPoint(inX, inY);
 		if (inside != fInside) {
@@ -731,160 +437,25 @@ void VFormObject_Control::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers
 {
 	const bool click = fPressed && ContainsPoint(inX, inY) && !IsInactive();
 	fPressed = false;
-	// A click or drag in the text that moved the selection: onSelectionChange, once.
-	if (fSelecting && fView) {
-		sLONG start = 0, end = 0;
-		fView->GetSelection(start, end);
-		if (start != fClickSelection[0] || end != fClickSelection[1])
-			SignalEvent(kFormEventSelectionChange);
-	}
-	fSelecting = false;
 	VFormObject::MouseUp(inX, inY, inModifiers);
 	if (click)
 		TriggerAction();
 	Invalidate();
 }
 
-int32_t VFormObject_Control::KeyDown(uint32_t inKey, uint32_t inModifiers)
+int32_t VFormObject_Control::KeyDown(uint32_t inKey, uint32_t)
 {
-	if (!IsInput()) {
-		// Space presses a focused button.
-		if (inKey == ' ') {
-			TriggerAction();
-			return kKeyHandled;
-		}
-		return kKeyNotHandled;
-	}
-	if (inKey == kKeyTab) {
-		if (!CommitEntry())
-			return kKeyHandled; // the entry stays with its text and the focus
-		return (inModifiers & kShiftKey) ? kKeyGotoPrevious : kKeyGotoNext;
-	}
-	if (!fView)
-		return kKeyNotHandled;
-	Invalidate();
-	// Return breaks a line of a multi-line entry; elsewhere it, and Enter, commit.
-	if ((inKey == kKeyReturn && !fView->IsMultiLine()) || inKey == kKeyEnter) {
-		(void)CommitEntry();
+	// Space presses a focused button.
+	if (inKey == ' ') {
+		TriggerAction();
 		return kKeyHandled;
 	}
-	return fView->DoKey(inKey, inModifiers) ? kKeyHandled : kKeyNotHandled;
+	return kKeyNotHandled;
 }
 
-bool VFormObject_Control::DoEditCommand(EFormEditCommand inCommand)
-{
-	if (!IsInput() || !fView)
-		return false;
-	VString text;
-	VScrap& scrap = VScrap::GetPublicScrap();
-	switch (inCommand) {
-		case EFormEditCommand::kCut:
-		case EFormEditCommand::kCopy:
-			// A password's text never reaches the clipboard (the view gives none).
-			if (inCommand == EFormEditCommand::kCut ? !fView->CutSelection(text) : !fView->CopySelection(text))
-				return false;
-			scrap.SetText(text);
-			break;
-		case EFormEditCommand::kPaste:
-			if (!scrap.GetText(text))
-				return false;
-			(void)fView->TypeText(text);
-			break;
-		case EFormEditCommand::kClear:
-			if (!fView->HasSelection())
-				fView->SelectAll();
-			(void)fView->DeleteText(true);
-			break;
-		case EFormEditCommand::kSelectAll: fView->SelectAll(); break;
-		case EFormEditCommand::kUndo: (void)fView->Undo(); break;
-		case EFormEditCommand::kRedo: (void)fView->Redo(); break;
-	}
-	Invalidate();
-	return true;
-}
-
-namespace {
-
-struct FormEditAction {
-	const VString* fName;
-	EFormEditCommand fCommand;
-};
-
-constexpr FormEditAction kFormEditActions[] = {
-	{ &StandardActions::kActionCut, EFormEditCommand::kCut },
-	{ &StandardActions::kActionCopy, EFormEditCommand::kCopy },
-	{ &StandardActions::kActionPaste, EFormEditCommand::kPaste },
-	{ &StandardActions::kActionClear, EFormEditCommand::kClear },
-	{ &StandardActions::kActionSelectAll, EFormEditCommand::kSelectAll },
-	{ &StandardActions::kActionUndo, EFormEditCommand::kUndo },
-	{ &StandardActions::kActionRedo, EFormEditCommand::kRedo },
-};
-
-} // namespace
-
-bool VFormObject_Control::HandleAction(const VString& inAction)
-{
-	if (!IsInput() || !fView)
-		return VFormObject::HandleAction(inAction);
-	for (const FormEditAction& edit : kFormEditActions)
-		if (inAction == *edit.fName)
-			return DoEditCommand(edit.fCommand);
-	return VFormObject::HandleAction(inAction);
-}
-
-void VFormObject_Control::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
-{
-	if (!IsInput() || !fView || !HasFocus())
-		return;
-	const bool editable = fView->IsEditable() && GetObjectType() == 0 && !IsInactive();
-	const bool selection = fView->HasSelection();
-	VString text, scrapText;
-	fView->GetText(text);
-	const bool pastable = VScrap::GetPublicScrap().GetText(scrapText);
-	for (const FormEditAction& edit : kFormEditActions) {
-		if (ioCollection.Find(*edit.fName) == ioCollection.end())
-			continue;
-		bool enabled = false;
-		switch (edit.fCommand) {
-			case EFormEditCommand::kCopy: enabled = selection && !IsPassword(); break;
-			case EFormEditCommand::kCut: enabled = selection && editable && !IsPassword(); break;
-			case EFormEditCommand::kClear: enabled = editable && !text.IsEmpty(); break;
-			case EFormEditCommand::kPaste: enabled = editable && pastable; break;
-			case EFormEditCommand::kSelectAll: enabled = !text.IsEmpty(); break;
-			case EFormEditCommand::kUndo: enabled = editable && fView->CanUndo(); break;
-			case EFormEditCommand::kRedo: enabled = editable && fView->CanRedo(); break;
-		}
-		ioCollection.SetActionEnabled(*edit.fName, enabled);
-	}
-}
-
-VFormObjectTextEdit_ContextMenu* VFormObject_Control::GetContextMenu()
-{
-	if (!IsInput())
-		return nullptr;
-	if (!fContextMenu)
-		fContextMenu = std::make_unique<VFormObjectTextEdit_ContextMenu>(this);
-	return fContextMenu.get();
-}
-
-bool VFormObject_Control::ShowContextMenu(const VPoint& inWindowPoint)
-{
-	VFormObjectTextEdit_ContextMenu* menu = GetContextMenu();
-	if (!menu || !fView)
-		return false;
-	menu->RunMenu(inWindowPoint, GetObjectType() == 1 || IsInactive() || !fView->IsEditable());
-	Invalidate();
-	return true;
-}
 
 void VFormObject_Control::GetDescriptionJSONBase(VJSONObject& ioJSON) const
 {
 	VFormObject::GetDescriptionJSONBase(ioJSON);
-	if (IsInput()) {
-		// A password's text stays out of every description.
-		if (!IsPassword())
-			ioJSON.SetPropertyAsString(VString("value"), GetDisplayText());
-	} else {
-		ioJSON.SetProperty(VString("value"), VJSONValue(sLONG(GetLongValue())));
-	}
+	ioJSON.SetProperty(VString("value"), VJSONValue(sLONG(GetLongValue())));
 }

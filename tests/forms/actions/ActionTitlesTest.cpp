@@ -19,12 +19,12 @@ namespace {
 
 struct CompositeCase {
 	const char* fAction;
+	sLONG fKind;
 	sLONG fTarget;
-	sLONG fSide;
-	bool fComposite;
-	const char* fAttribute;
+	bool fHasValue;
+	const char* fName;
 	const char* fValue;
-	const char* fPlainName;
+	const char* fSimpleName;
 };
 
 struct TitleCase {
@@ -36,33 +36,47 @@ class ActionTitlesTest : public RuntimeServicesTest {};
 
 } // namespace
 
-TEST(stCompositeActionTest, TargetsSidesAttributesAndValues)
+TEST(stCompositeActionTest, KindsTargetsNamesAndValues)
 {
 	using A = stCompositeAction;
 	const CompositeCase cases[] = {
-		{ "cancel", A::eTargetNone, A::eSideNone, false, "cancel", "", "cancel" },
-		{ "doc/borders", A::eTargetDoc, A::eSideNone, false, "borders", "", "borders" },
-		{ "inside/borders", A::eTargetNone, A::eSideInside, false, "borders", "", "inside/borders" },
-		{ "paragraph/inside/borders", A::eTargetParagraph, A::eSideInside, false, "borders", "", "borders" },
-		{ "paragraph/outside/borderStyle?value= solid ", A::eTargetParagraph, A::eSideOutside, true, "borderStyle", "solid", "" },
-		{ "fontSize?value=12pt", A::eTargetNone, A::eSideNone, true, "fontSize", "12pt", "" },
-		{ "paragraph/backgroundColor/showDialog", A::eTargetParagraph, A::eSideNone, true, "backgroundColor", "?", "" },
-		{ "color/showDialog", A::eTargetNone, A::eSideNone, true, "color", "?", "" },
-		{ "section/name/showDialog", A::eTargetSection, A::eSideNone, true, "name", "?", "" },
-		{ "spell/learn", A::eTargetSpell, A::eSideNone, false, "learn", "", "learn" },
-		{ "section/differentFirstPage", A::eTargetSection, A::eSideNone, false, "differentFirstPage", "", "differentFirstPage" },
-		{ "x/y/z", A::eTargetNone, A::eSideNone, false, "x/y/z", "", "x/y/z" },
-		{ "font Bold", A::eTargetNone, A::eSideNone, false, "fontBold", "", "fontBold" },
-		{ "spell/suggestion?index=1&value=2", A::eTargetSpell, A::eSideNone, true, "suggestion", "1&value=2", "" },
+		{ "cut", A::eKindNone, A::eTargetNone, false, "", "", "cut" },
+		{ "fontSize?value=12pt", A::eKindNone, A::eTargetNone, true, "fontSize", "12pt", "" },
+		{ "spell/suggestion?index=3", A::eKindSpell, A::eTargetNone, true, "suggestion", "3", "" },
+		{ "spell/showDialog", A::eKindSpell, A::eTargetNone, true, "spell", "?", "" },
+		{ "paragraph/inside/showDialog", A::eKindParagraph, A::eTargetInside, true, "paragraph", "?", "" },
+		{ "paragraph/textAlign/showDialog", A::eKindParagraph, A::eTargetNone, true, "textAlign", "?", "" },
+		{ "image/width?value= 10pt", A::eKindImage, A::eTargetNone, true, "width", "10pt", "" },
+		{ "paragraph/inside/borderStyle", A::eKindParagraph, A::eTargetInside, false, "", "", "borderStyle" },
+		{ "paragraph/a/b", A::eKindParagraph, A::eTargetNone, false, "", "", "paragraph/a/b" },
+		{ "other/cut", A::eKindNone, A::eTargetNone, false, "", "", "cut" },
+		{ "fontSize?12pt", A::eKindNone, A::eTargetNone, false, "", "", "fontSize?12pt" },
+		// Spaces stay in a plain name, heads and parts lose theirs.
+		{ " cut", A::eKindNone, A::eTargetNone, false, "", "", " cut" },
+		{ "para graph/x", A::eKindParagraph, A::eTargetNone, false, "", "", "x" },
+		{ "Paragraph/x", A::eKindParagraph, A::eTargetNone, false, "", "", "x" },
+		// A qualifier as the head, then a second one ending the parse.
+		{ "inside/borders", A::eKindNone, A::eTargetInside, false, "", "", "borders" },
+		{ "paragraph/inside/outside/x", A::eKindParagraph, A::eTargetInside, false, "", "", "paragraph/inside/outside/x" },
+		{ "paragraph/outside/borderStyle?value= solid ", A::eKindParagraph, A::eTargetOutside, true, "borderStyle", "solid", "" },
+		// Between '?' and '=' anything is ignored; a value of spaces is empty but present.
+		{ "spell/suggestion?index=1&value=2", A::eKindSpell, A::eTargetNone, true, "suggestion", "1&value=2", "" },
+		{ "color?value=   ", A::eKindNone, A::eTargetNone, true, "color", "", "" },
+		// An unknown head leaves the whole string as the simple name, beside the request.
+		{ "color/showDialog", A::eKindNone, A::eTargetNone, true, "color", "?", "color/showDialog" },
+		{ "x/y/z", A::eKindNone, A::eTargetNone, false, "", "", "x/y/z" },
+		{ "x/y?value", A::eKindNone, A::eTargetNone, false, "", "", "x/y?value" },
 	};
 	for (const CompositeCase& c : cases) {
 		const stCompositeAction parsed{ VString(c.fAction) };
-		EXPECT_EQ(parsed.fTarget, c.fTarget) << c.fAction;
-		EXPECT_EQ(parsed.fSide, c.fSide) << c.fAction;
-		EXPECT_EQ(parsed.fComposite, c.fComposite) << c.fAction;
-		EXPECT_EQ(parsed.fAttributeName, VString(c.fAttribute)) << c.fAction;
-		EXPECT_EQ(parsed.fValue, VString(c.fValue)) << c.fAction;
-		EXPECT_EQ(parsed.fPlainName, VString(c.fPlainName)) << c.fAction;
+		EXPECT_EQ(parsed.text, VString(c.fAction)) << c.fAction;
+		EXPECT_EQ(parsed.kind, c.fKind) << c.fAction;
+		EXPECT_EQ(parsed.target, c.fTarget) << c.fAction;
+		EXPECT_EQ(parsed.hasValue, c.fHasValue) << c.fAction;
+		EXPECT_EQ(parsed.name, VString(c.fName)) << c.fAction;
+		EXPECT_EQ(parsed.value, VString(c.fValue)) << c.fAction;
+		EXPECT_EQ(parsed.simpleName, VString(c.fSimpleName)) << c.fAction;
+		EXPECT_TRUE(parsed.currentValue.IsEmpty()) << c.fAction;
 	}
 }
 

@@ -10,6 +10,7 @@
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
 #include "language/values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
@@ -134,7 +135,7 @@ TEST_F(SaisierecTest, AcceptAndCancelSetTheEndFlags)
 	VRefPtr<VDataSource> source(new VDataSource_value(cell.Get(), false, VDataSource::kConvert), false);
 	ASSERT_EQ(source->SetReal(0), 0);
 	source->Retain();
-	VFormObject_Control number(&fContext, Object("n")->GetDescription(), 0, source.Get());
+	VFormObject_TextEdit number(&fContext, Object("n")->GetDescription(), 0, source.Get());
 	ASSERT_TRUE(fEntry.GotoObject(&number));
 	Type("50");
 	EXPECT_TRUE(fEntry.HandleAction(VString("accept")));

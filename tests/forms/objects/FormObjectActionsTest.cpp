@@ -238,7 +238,9 @@ TEST_F(FormObjectActionsTest, EditingStatesFollowTheEntryAndButtonsFollowTheirSt
 		return enabled;
 	};
 	ClickOn("e");
-	EXPECT_EQ(states("*"), "copy- cut- paste+ clear- selectAll- undo- redo- cancel? nextPage- nextRecord- ");
+	// An empty entry: nothing to copy or cut; clearing needs only an enterable input and
+	// selecting all is always offered.
+	EXPECT_EQ(states("*"), "copy- cut- paste+ clear+ selectAll+ undo- redo- cancel? nextPage- nextRecord- ");
 	Type("ab");
 	Control("e")->SelectRange(1, 3);
 	EXPECT_EQ(states("*"), "copy+ cut+ paste+ clear+ selectAll+ undo+ redo- cancel? nextPage- nextRecord- ");

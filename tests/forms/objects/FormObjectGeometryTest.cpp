@@ -10,6 +10,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/FormObjectsGeometry.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
 #include "language/values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
@@ -50,7 +51,7 @@ protected:
 	{
 		auto* source = new VDataSource_value(ioCell.Get(), true, VDataSource::kConvert);
 		EXPECT_EQ(source->SetString(VString(inText)), 0);
-		auto control = std::make_unique<VFormObject_Control>(&fContext, Object(inName)->GetDescription(), 1, source);
+		auto control = std::make_unique<VFormObject_TextEdit>(&fContext, Object(inName)->GetDescription(), 1, source);
 		return control;
 	}
 

@@ -8,6 +8,7 @@
 #include "forms/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormObjectIterator.h"
 #include "forms/objects/VFormWindowHost.h"
@@ -260,7 +261,7 @@ TEST_F(FormObjectsTest, EntryCommitsValidatesAndKeepsPasswords)
 	VRefPtr<VDataSource> source(new VDataSource_value(cell.Get(), false, VDataSource::kConvert), false);
 	ASSERT_EQ(source->SetReal(0), 0);
 	source->Retain();
-	VFormObject_Control entry(&fContext, Ref("n"), 1, source.Get());
+	VFormObject_TextEdit entry(&fContext, Ref("n"), 1, source.Get());
 	ASSERT_TRUE(fEntry.GotoObject(&entry));
 	Type("12.5");
 	EXPECT_EQ(entry.GetEntryText(), VString("12.5"));
@@ -381,7 +382,7 @@ TEST_F(FormObjectsTest, MouseEventsShortcutsAndEditKeys)
 	EXPECT_TRUE(json->GetPropertyAsString(VString("value"), text));
 	EXPECT_EQ(text, VString("ab"));
 	EXPECT_TRUE(json->GetPropertyAsString(VString("class"), text));
-	EXPECT_EQ(text, VString("VFormObject_Control"));
+	EXPECT_EQ(text, VString("VFormObject_TextEdit"));
 	EXPECT_EQ(Object("sb")->GetTip(), VString("Saves the record"));
 	EXPECT_EQ(Object("e")->GetTip(), VString());
 	int16_t width = 0, height = 0;
@@ -424,7 +425,7 @@ TEST_F(FormObjectsTest, StaticKindsFormatsAndTextChoices)
 	VRefPtr<VDataSource> source(new VDataSource_value(number.Get(), true, VDataSource::kConvert), false);
 	ASSERT_EQ(source->SetReal(1234.5), 0);
 	source->Retain();
-	VFormObject_Control price(&fContext, Ref("price"), 1, source.Get());
+	VFormObject_TextEdit price(&fContext, Ref("price"), 1, source.Get());
 	EXPECT_EQ(price.GetDisplayText(), VString("1,234.50"));
 	ASSERT_TRUE(fEntry.GotoObject(&price));
 	EXPECT_EQ(price.GetDisplayText(), VString("1234.5"));
@@ -520,7 +521,7 @@ TEST_F(FormObjectsTest, DisplayFormatsByValueKind)
 		VRefPtr<VDataSource> source(new VDataSource_value(cell.Get(), true, VDataSource::kConvert), false);
 		ASSERT_EQ(c.fSet(*source), 0);
 		source->Retain();
-		VFormObject_Control control(&fContext, Ref(c.fObject), 1, source.Get());
+		VFormObject_TextEdit control(&fContext, Ref(c.fObject), 1, source.Get());
 		EXPECT_EQ(control.GetDisplayText().ToUTF8(), c.fShown);
 	}
 
@@ -529,7 +530,7 @@ TEST_F(FormObjectsTest, DisplayFormatsByValueKind)
 	VRefPtr<VDataSource> dateSource(new VDataSource_value(dateCell.Get(), true, VDataSource::kConvert), false);
 	ASSERT_EQ(dateSource->SetDateFields(DateFields{ 1, 1, 2020 }), 0);
 	dateSource->Retain();
-	VFormObject_Control date(&fContext, Ref("d"), 1, dateSource.Get());
+	VFormObject_TextEdit date(&fContext, Ref("d"), 1, dateSource.Get());
 	EXPECT_FALSE(date.ValidateEntry(VString("soon")));
 	ASSERT_TRUE(fEntry.GotoObject(&date));
 	fEntry.KeyDown(8, 0); // the text came selected: Backspace clears it
@@ -544,7 +545,7 @@ TEST_F(FormObjectsTest, DisplayFormatsByValueKind)
 	VRefPtr<VDataSource> timeSource(new VDataSource_value(timeCell.Get(), true, VDataSource::kConvert), false);
 	ASSERT_EQ(timeSource->SetTime(0), 0);
 	timeSource->Retain();
-	VFormObject_Control time(&fContext, Ref("t"), 1, timeSource.Get());
+	VFormObject_TextEdit time(&fContext, Ref("t"), 1, timeSource.Get());
 	EXPECT_FALSE(time.ValidateEntry(VString("10:75:00")));
 	ASSERT_TRUE(fEntry.GotoObject(&time));
 	fEntry.KeyDown(8, 0);

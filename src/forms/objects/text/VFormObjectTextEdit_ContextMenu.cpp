@@ -1,7 +1,7 @@
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 
 #include "forms/entry/saisierec.h"
-#include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/objects/text/TextCommands.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-class VFormObject_Control;
+class VFormObject_TextEdit;
 
 namespace ulmo {
 class VMenu;
@@ -25,7 +25,7 @@ class VValueSingle;
 
 class VFormObjectTextEdit_ContextMenu {
 public:
-	explicit VFormObjectTextEdit_ContextMenu(VFormObject_Control* inOwner)
+	explicit VFormObjectTextEdit_ContextMenu(VFormObject_TextEdit* inOwner)
 		: fOwner(inOwner)
 	{}
 	virtual ~VFormObjectTextEdit_ContextMenu() = default;
@@ -64,7 +64,7 @@ protected:
 	// "ShowFontDialog": the font panel from the selection's font, its answer on the selection.
 	void ShowFontPanel();
 
-	VFormObject_Control* fOwner;
+	VFormObject_TextEdit* fOwner;
 	std::vector<ulmo::VString> fCheckedItems;
 	std::vector<ulmo::VString> fDisabledItems;
 	std::vector<ulmo::VString> fMixedItems;

@@ -7,7 +7,8 @@
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
-#include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
+#include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
 #include "forms/objects/text/TextCommands.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "widgets/painters/VI_Manager.h"
@@ -122,9 +123,9 @@ protected:
 		VWindowMgr::Get().Reset();
 		VI_Manager::Destroy();
 	}
-	VFormObject_Control* Input(const char* inName) { return dynamic_cast<VFormObject_Control*>(fContext.FindReferencedFormObject(VString(inName))); }
+	VFormObject_TextEdit* Input(const char* inName) { return dynamic_cast<VFormObject_TextEdit*>(fContext.FindReferencedFormObject(VString(inName))); }
 	// The shown menu's items as "path" or "path (disabled)", then the item clicked (0: none).
-	std::vector<std::string> ShowAndChoose(VFormObject_Control* inInput, const char* inChoose)
+	std::vector<std::string> ShowAndChoose(VFormObject_TextEdit* inInput, const char* inChoose)
 	{
 		std::vector<std::string> shown;
 		bool looked = false;
@@ -167,7 +168,7 @@ protected:
 
 TEST_F(TextContextMenuTest, TheClipboardItemsAndAChoice)
 {
-	VFormObject_Control* t = Input("T");
+	VFormObject_TextEdit* t = Input("T");
 	// Without its view (unfocused) the input shows no menu.
 	EXPECT_FALSE(t->ShowContextMenu({ 30, 20 }));
 	ASSERT_TRUE(fEntry.GotoObject(t));
@@ -201,7 +202,7 @@ TEST_F(TextContextMenuTest, TheClipboardItemsAndAChoice)
 
 TEST_F(TextContextMenuTest, APasswordsCopyIsDisabledAndNeverRuns)
 {
-	VFormObject_Control* w = Input("W");
+	VFormObject_TextEdit* w = Input("W");
 	ASSERT_TRUE(fEntry.GotoObject(w));
 	w->GetEditView()->TypeText(VString("secret"));
 	w->GetEditView()->SelectAll();
@@ -219,7 +220,7 @@ TEST_F(TextContextMenuTest, APasswordsCopyIsDisabledAndNeverRuns)
 
 TEST_F(TextContextMenuTest, AStyledInputsFontPartActsOnTheSelection)
 {
-	VFormObject_Control* t = Input("T");
+	VFormObject_TextEdit* t = Input("T");
 	ASSERT_TRUE(fEntry.GotoObject(t));
 	VStyledTextEditView* view = t->GetEditView();
 	view->SetProperty(VStyledTextEditView::kPropertyStyled, true);
@@ -270,7 +271,7 @@ TEST_F(TextContextMenuTest, AStyledInputsFontPartActsOnTheSelection)
 
 TEST_F(TextContextMenuTest, AStyledInputStoresSpanTextAndShowsItsPlainText)
 {
-	VFormObject_Control* s = Input("S");
+	VFormObject_TextEdit* s = Input("S");
 	ASSERT_TRUE(s->IsStyledText());
 	EXPECT_FALSE(Input("T")->IsStyledText());
 	ASSERT_TRUE(fEntry.GotoObject(s));
@@ -295,9 +296,29 @@ TEST_F(TextContextMenuTest, AStyledInputStoresSpanTextAndShowsItsPlainText)
 	EXPECT_FALSE(s->GetEditView()->CanUndo());
 }
 
+TEST_F(TextContextMenuTest, StyledInputsAreTheirOwnKindWithAStyledView)
+{
+	EXPECT_STREQ(Input("T")->GetClassName(), "VFormObject_TextEdit");
+	EXPECT_STREQ(Input("W")->GetClassName(), "VFormObject_TextEdit");
+	EXPECT_STREQ(Input("S")->GetClassName(), "VFormObject_TextEdit_MultiStyle");
+	EXPECT_TRUE(dynamic_cast<VFormObject_TextEdit_MultiStyle*>(Input("R")));
+	// A view exists only while the input has the focus.
+	VFormObject_TextEdit* s = Input("S");
+	EXPECT_FALSE(s->HasView());
+	EXPECT_FALSE(s->IsStyledView());
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	EXPECT_TRUE(s->HasView());
+	EXPECT_TRUE(s->IsStyledView());
+	EXPECT_FALSE(s->IsMultilineView());
+	ASSERT_TRUE(fEntry.GotoObject(Input("T")));
+	EXPECT_FALSE(s->HasView());
+	EXPECT_TRUE(Input("T")->HasView());
+	EXPECT_FALSE(Input("T")->IsStyledView());
+}
+
 TEST_F(TextContextMenuTest, AFocusedInputThatIsNotEnterableOnlySelectsAndCopies)
 {
-	VFormObject_Control* r = Input("R");
+	VFormObject_TextEdit* r = Input("R");
 	ASSERT_EQ(r->GetObjectType(), 1);
 	ASSERT_TRUE(fEntry.GotoObject(r));
 	VStyledTextEditView* view = r->GetEditView();
@@ -313,7 +334,7 @@ TEST_F(TextContextMenuTest, AFocusedInputThatIsNotEnterableOnlySelectsAndCopies)
 
 TEST_F(TextContextMenuTest, TheLastColourItemRunsTheColourPanelOnTheSelection)
 {
-	VFormObject_Control* s = Input("S");
+	VFormObject_TextEdit* s = Input("S");
 	ASSERT_TRUE(fEntry.GotoObject(s));
 	VStyledTextEditView* view = s->GetEditView();
 	view->TypeText(VString("paint me"));
@@ -337,7 +358,7 @@ TEST_F(TextContextMenuTest, TheLastColourItemRunsTheColourPanelOnTheSelection)
 
 TEST_F(TextContextMenuTest, TheFontPanelsAnswerGoesToTheSelection)
 {
-	VFormObject_Control* s = Input("S");
+	VFormObject_TextEdit* s = Input("S");
 	ASSERT_TRUE(fEntry.GotoObject(s));
 	VStyledTextEditView* view = s->GetEditView();
 	view->TypeText(VString("serif here"));

@@ -8,7 +8,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
-#include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/objects/text/VEntryFilterMask.h"
 #include "widgets/painters/VI_Manager.h"
 
@@ -44,7 +44,8 @@ const char* const kTextForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"U": {"type": "input", "entryFilter": "~a", "left": 10, "top": 100, "width": 120, "height": 20},
 	"W": {"type": "input", "fontFamily": "%password", "left": 10, "top": 130, "width": 120, "height": 20},
 	"M": {"type": "input", "multiline": "yes", "left": 200, "top": 10, "width": 120, "height": 60},
-	"N": {"type": "input", "multiline": "no", "left": 200, "top": 80, "width": 120, "height": 60}}}]})";
+	"N": {"type": "input", "multiline": "no", "left": 200, "top": 80, "width": 120, "height": 60},
+	"C": {"type": "input", "left": 200, "top": 160, "width": 120, "height": 20, "events": ["onClick", "onDoubleClick", "onSelectionChange"]}}}]})";
 
 class TextInputTest : public ::testing::Test {
 protected:
@@ -62,7 +63,7 @@ protected:
 		VWindowMgr::Get().Reset();
 		VI_Manager::Destroy();
 	}
-	VFormObject_Control* Input(const char* inName) { return dynamic_cast<VFormObject_Control*>(fContext.FindReferencedFormObject(VString(inName))); }
+	VFormObject_TextEdit* Input(const char* inName) { return dynamic_cast<VFormObject_TextEdit*>(fContext.FindReferencedFormObject(VString(inName))); }
 	void Type(const std::string& inText)
 	{
 		for (char c : inText)
@@ -86,7 +87,7 @@ protected:
 
 TEST_F(TextInputTest, TypedKeysPassTheFilterAndLeavingCommitsOnce)
 {
-	VFormObject_Control* a = Input("A");
+	VFormObject_TextEdit* a = Input("A");
 	ASSERT_TRUE(a);
 	ASSERT_TRUE(fEntry.GotoObject(a));
 	ASSERT_TRUE(a->GetEditView());
@@ -106,7 +107,7 @@ TEST_F(TextInputTest, TypedKeysPassTheFilterAndLeavingCommitsOnce)
 
 TEST_F(TextInputTest, ATemplateShowsTheValueAndCommitsTheEnteredPositions)
 {
-	VFormObject_Control* p = Input("P");
+	VFormObject_TextEdit* p = Input("P");
 	ASSERT_TRUE(fEntry.GotoObject(p));
 	VStyledTextEditView* view = p->GetEditView();
 	ASSERT_TRUE(view);
@@ -133,7 +134,7 @@ TEST_F(TextInputTest, ATemplateShowsTheValueAndCommitsTheEnteredPositions)
 
 TEST_F(TextInputTest, PastesPassTheFilterAndCopiesGiveTheSelection)
 {
-	VFormObject_Control* u = Input("U");
+	VFormObject_TextEdit* u = Input("U");
 	ASSERT_TRUE(fEntry.GotoObject(u));
 	VScrap::GetPublicScrap().SetText(VString("ab1c"));
 	EXPECT_TRUE(u->DoEditCommand(EFormEditCommand::kPaste));
@@ -150,7 +151,7 @@ TEST_F(TextInputTest, PastesPassTheFilterAndCopiesGiveTheSelection)
 
 TEST_F(TextInputTest, APasswordDrawsNothingWithoutItsView)
 {
-	VFormObject_Control* w = Input("W");
+	VFormObject_TextEdit* w = Input("W");
 	ASSERT_TRUE(fEntry.GotoObject(w));
 	Type("secret");
 	VRecordingGraphicContext focused;
@@ -169,7 +170,7 @@ TEST_F(TextInputTest, APasswordDrawsNothingWithoutItsView)
 
 TEST_F(TextInputTest, AFocusedInputDrawsItsRingOnce)
 {
-	VFormObject_Control* a = Input("A");
+	VFormObject_TextEdit* a = Input("A");
 	auto rings = [a] {
 		VRecordingGraphicContext context;
 		a->Draw(context, 0);
@@ -183,7 +184,7 @@ TEST_F(TextInputTest, AFocusedInputDrawsItsRingOnce)
 
 TEST_F(TextInputTest, APreeditStaysOutOfTheValueUntilCommitted)
 {
-	VFormObject_Control* b = Input("B");
+	VFormObject_TextEdit* b = Input("B");
 	ASSERT_TRUE(fEntry.GotoObject(b));
 	ASSERT_NE(VIMEManager::Get().GetClient(), nullptr);
 	ASSERT_TRUE(VIMEManager::Get().Compose(VString("ka"), 2));
@@ -209,9 +210,30 @@ TEST_F(TextInputTest, APreeditStaysOutOfTheValueUntilCommitted)
 	EXPECT_EQ(VIMEManager::Get().GetClient(), nullptr);
 }
 
+TEST_F(TextInputTest, ClickEventsComeAtTheMouseUpAndADoubleClickSendsItsOwn)
+{
+	VFormObject_TextEdit* c = Input("C");
+	ASSERT_TRUE(fEntry.GotoObject(c));
+	Type("two words");
+	auto since = [this](size_t inFrom) {
+		const std::vector<std::string> all = Log();
+		return std::vector<std::string>(all.begin() + std::ptrdiff_t(std::min(inFrom, all.size())), all.end());
+	};
+	size_t from = Log().size();
+	fEntry.MouseDown(210, 170, 0, 1);
+	EXPECT_EQ(since(from), std::vector<std::string>{});
+	fEntry.MouseUp(210, 170, 0);
+	// The click moved the caret: the selection note, then the click.
+	EXPECT_EQ(since(from), (std::vector<std::string>{ "C 31", "C 4" }));
+	from = Log().size();
+	fEntry.MouseDown(210, 170, 0, 2);
+	fEntry.MouseUp(210, 170, 0);
+	EXPECT_EQ(since(from), (std::vector<std::string>{ "C 31", "C 13" }));
+}
+
 TEST_F(TextInputTest, AClickPastATemplatesTextLandsOnItsLastPosition)
 {
-	VFormObject_Control* p = Input("P");
+	VFormObject_TextEdit* p = Input("P");
 	fEntry.MouseDown(160, 80, 0, 1);
 	fEntry.MouseUp(160, 80, 0);
 	ASSERT_EQ(fEntry.GetCurrentObject(), p);
@@ -228,7 +250,7 @@ TEST_F(TextInputTest, AClickPastATemplatesTextLandsOnItsLastPosition)
 
 TEST_F(TextInputTest, SelectionsFilterMasksAndBestSizes)
 {
-	VFormObject_Control* p = Input("P");
+	VFormObject_TextEdit* p = Input("P");
 	int32_t start = 0, end = 0;
 	p->GetSelection(start, end);
 	EXPECT_EQ(start, -1);
@@ -246,8 +268,8 @@ TEST_F(TextInputTest, SelectionsFilterMasksAndBestSizes)
 	EXPECT_TRUE(mask->HasTemplate());
 	EXPECT_EQ(p->GetFormKeys(), (std::vector<uint32_t>{ 9, 13, 3 }));
 	// The best size follows the text; a password measures as empty.
-	VFormObject_Control* b = Input("B");
-	VFormObject_Control* w = Input("W");
+	VFormObject_TextEdit* b = Input("B");
+	VFormObject_TextEdit* w = Input("W");
 	int16_t emptyWidth = 0, height = 0, longWidth = 0, passwordWidth = 0;
 	ASSERT_TRUE(b->ComputeBestSize(emptyWidth, height));
 	ASSERT_TRUE(fEntry.GotoObject(b));
@@ -265,9 +287,10 @@ TEST_F(TextInputTest, SelectionsFilterMasksAndBestSizes)
 
 TEST_F(TextInputTest, AMultiLineEntryBreaksLinesOnReturn)
 {
-	VFormObject_Control* m = Input("M");
+	VFormObject_TextEdit* m = Input("M");
 	ASSERT_TRUE(fEntry.GotoObject(m));
 	ASSERT_TRUE(m->GetEditView()->IsMultiLine());
+	EXPECT_TRUE(m->IsMultilineView());
 	EXPECT_EQ(m->GetFormKeys(), (std::vector<uint32_t>{ 9 }));
 	Type("one");
 	fEntry.KeyDown(13, 0);
@@ -281,9 +304,10 @@ TEST_F(TextInputTest, AMultiLineEntryBreaksLinesOnReturn)
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 	EXPECT_EQ(m->GetDisplayText().ToUTF8(), "one\rtwo");
 	// "no": one line even in a tall box; Return commits.
-	VFormObject_Control* n = Input("N");
+	VFormObject_TextEdit* n = Input("N");
 	ASSERT_TRUE(fEntry.GotoObject(n));
 	EXPECT_FALSE(n->GetEditView()->IsMultiLine());
+	EXPECT_FALSE(n->IsMultilineView());
 	Type("x");
 	fEntry.KeyDown(13, 0);
 	EXPECT_EQ(n->GetEditView()->GetText().ToUTF8(), "x");

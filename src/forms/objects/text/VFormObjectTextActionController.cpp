@@ -1,0 +1,361 @@
+#include "forms/objects/text/VFormObjectTextActionController.h"
+
+#include "forms/actions/TextObjectServices.h"
+#include "forms/actions/stCompositeAction.h"
+#include "forms/objects/text/TextCommands.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
+
+#include "platform/panes/VScrap.h"
+#include "platform/panes/VStyledTextEditView.h"
+#include "platform/scribe/VDimensionCSS.h"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+using namespace ulmo;
+
+namespace {
+
+struct TextEditCommand {
+	const char* fName;
+	EFormEditCommand fCommand;
+};
+
+constexpr TextEditCommand kTextEditCommands[] = {
+	{ "cut", EFormEditCommand::kCut },
+	{ "copy", EFormEditCommand::kCopy },
+	{ "paste", EFormEditCommand::kPaste },
+	{ "clear", EFormEditCommand::kClear },
+	{ "undo", EFormEditCommand::kUndo },
+	{ "redo", EFormEditCommand::kRedo },
+	{ "selectAll", EFormEditCommand::kSelectAll },
+};
+
+struct FontToggle {
+	const char* fName;
+	uLONG fMask;
+	std::optional<bool> VDocCharacterStyle::* fField;
+};
+
+const FontToggle kFontToggles[] = {
+	{ "fontBold", kDocStyleBold, &VDocCharacterStyle::fBold },
+	{ "fontItalic", kDocStyleItalic, &VDocCharacterStyle::fItalic },
+	{ "fontUnderline", kDocStyleUnderline, &VDocCharacterStyle::fUnderline },
+	{ "fontLinethrough", kDocStyleStrikeout, &VDocCharacterStyle::fStrikeout },
+};
+
+const FontToggle* FindFontToggle(const VString& inName)
+{
+	for (const FontToggle& toggle : kFontToggles)
+		if (inName == VString(toggle.fName))
+			return &toggle;
+	return nullptr;
+}
+
+uint32_t ColorAsRGBA(const VColor& inColor)
+{
+	return (uint32_t(inColor.fAlpha) << 24) | (uint32_t(inColor.fRed) << 16) | (uint32_t(inColor.fGreen) << 8) | inColor.fBlue;
+}
+
+// A value ending with "pt" read as a length; false when it is not one.
+bool ParsePointSize(const VString& inValue, VDimensionCSS& outLength)
+{
+	if (!inValue.EndsWith(VString("pt")))
+		return false;
+	return VDimensionCSS::FromStringCSS(inValue, 96, true, 240, 0, outLength) && outLength.GetUnit() != VDimensionCSS::eUnitNone;
+}
+
+} // namespace
+
+bool ParseActionColor(const VString& inValue, VColor& outColor, bool inBackground)
+{
+	return ParseStyledTextColor(inValue, outColor, inBackground);
+}
+
+VFormObjectTextActionController::Context VFormObjectTextActionController::GatherContext() const
+{
+	Context context;
+	if (!fOwner)
+		return context;
+	context.fView = fOwner->GetEditView();
+	if (context.fView) {
+		context.fView->GetSelection(context.fStart, context.fEnd);
+		if (context.fStart > context.fEnd)
+			std::swap(context.fStart, context.fEnd);
+		context.fPassword = context.fView->IsPassword();
+	}
+	context.fEditable = !fOwner->IsInactive() && fOwner->IsEnterable() && (!context.fView || context.fView->IsEditable());
+	context.fMultiStyle = fOwner->IsStyledText();
+	return context;
+}
+
+void VFormObjectTextActionController::Cache(const VString& inAction, const VQzUIState& inState)
+{
+	fStateCache.SetActionUIState(inAction, inState);
+}
+
+void VFormObjectTextActionController::Hide(const VString& inAction, VQzUIState& ioState)
+{
+	ioState.SetEnabled(false);
+	ioState.SetVisible(false);
+	Cache(inAction, ioState);
+}
+
+void VFormObjectTextActionController::ClearStateCache()
+{
+	fStyleValid = false;
+	fStateCache.Clear();
+}
+
+bool VFormObjectTextActionController::LookupCachedState(const VString& inAction, VQzUIState& outState) const
+{
+	if (fStateCache.Find(inAction) == fStateCache.end())
+		return false;
+	outState.CopyFlags(fStateCache.GetActionUIState(inAction));
+	return true;
+}
+
+bool VFormObjectTextActionController::CacheSelectionStyle()
+{
+	const Context context = GatherContext();
+	fSelectionStyle = VDocCharacterStyle();
+	fStyleValid = true;
+	if (!context.fView)
+		return true;
+	uLONG mixed = 0;
+	const VDocCharacterStyle style = context.fView->GetSelectionStyle(mixed);
+	for (const FontToggle& toggle : kFontToggles) {
+		VQzUIState state;
+		const bool on = (style.*toggle.fField).value_or(false);
+		state.SetChecked(on || (mixed & toggle.fMask) != 0);
+		state.SetMixed((mixed & toggle.fMask) != 0);
+		state.SetEnabled(context.fView->IsEditable());
+		state.SetVisible(context.fView->IsEditable());
+		Cache(VString(toggle.fName), state);
+		fSelectionStyle.*toggle.fField = state.IsChecked();
+	}
+	if (!(mixed & kDocStyleFontName))
+		fSelectionStyle.fFontName = style.fFontName;
+	if (!(mixed & kDocStyleFontSize))
+		fSelectionStyle.fFontSize = style.fFontSize;
+	if (!(mixed & kDocStyleColor))
+		fSelectionStyle.fColor = style.fColor;
+	if (!(mixed & kDocStyleBackColor))
+		fSelectionStyle.fBackColor = style.fBackColor;
+	return true;
+}
+
+bool VFormObjectTextActionController::ComputeActionState(stCompositeAction& ioAction, VQzUIState& ioState)
+{
+	ioAction.currentValue.Clear();
+	ioState.SetVisible(true);
+	const VString& action = ioAction.text;
+	const Context context = GatherContext();
+	if (!fStateCache.IsEmpty() && LookupCachedState(action, ioState))
+		return true;
+	auto finish = [&](bool inVisible) {
+		ioState.SetEnabled(context.fView != nullptr && ioState.IsEnabled());
+		ioState.SetVisible(inVisible && ioState.IsVisible());
+		return true;
+	};
+
+	if (ioAction.kind == stCompositeAction::eKindNone && !ioAction.hasValue) {
+		for (const TextEditCommand& command : kTextEditCommands) {
+			if (!ioAction.simpleName.EqualToString(VString(command.fName), false))
+				continue;
+			const bool selection = context.fStart < context.fEnd;
+			bool enabled = false;
+			switch (command.fCommand) {
+				case EFormEditCommand::kCut: enabled = selection && context.fEditable && !context.fPassword; break;
+				case EFormEditCommand::kCopy: enabled = selection && !context.fPassword; break;
+				case EFormEditCommand::kPaste: enabled = context.fEditable && VScrap::GetPublicScrap().IsTextAvailable(); break;
+				case EFormEditCommand::kClear: enabled = context.fEditable; break;
+				case EFormEditCommand::kUndo: enabled = context.fView && context.fView->CanUndo() && context.fEditable; break;
+				case EFormEditCommand::kRedo: enabled = context.fView && context.fView->CanRedo() && context.fEditable; break;
+				case EFormEditCommand::kSelectAll: enabled = true; break;
+			}
+			ioState.SetEnabled(enabled);
+			ioState.SetVisible(true);
+			return finish(true);
+		}
+	}
+	if (ioAction.kind == stCompositeAction::eKindSpell)
+		return false; // no spell checker: its actions are not this input's
+	const bool en = context.fEditable && context.fMultiStyle;
+	auto styleUpToDate = [&]() {
+		if (!fStyleValid)
+			(void)CacheSelectionStyle();
+	};
+	auto enable = [&]() {
+		ioState.SetEnabled(en);
+		ioState.SetVisible(en);
+		Cache(action, ioState);
+		return finish(true);
+	};
+	const bool background = ioAction.GetName() == VString("backgroundColor");
+	if (background && ioAction.kind != stCompositeAction::eKindNone)
+		return false;
+	if (!ioAction.hasValue) {
+		const VString& name = ioAction.simpleName;
+		if (const FontToggle* toggle = FindFontToggle(name)) {
+			if (!context.fView)
+				return false;
+			if (!context.fMultiStyle) {
+				Hide(action, ioState);
+				return finish(true);
+			}
+			styleUpToDate();
+			(void)LookupCachedState(VString(toggle->fName), ioState);
+			return finish(true);
+		}
+		if (name == VString("fontSize") || name == VString("color") || background) {
+			if (!context.fMultiStyle) {
+				Hide(action, ioState);
+				return finish(true);
+			}
+			styleUpToDate();
+			VString text;
+			if (name == VString("fontSize")) {
+				if (!fSelectionStyle.fFontSize) {
+					ioState.SetMixed(true);
+				} else {
+					VDimensionCSS(*fSelectionStyle.fFontSize, VDimensionCSS::eUnitPoint).ToStringCSS(96, text);
+					ioAction.currentValue = VString("fontSize?value=") + text;
+				}
+			} else {
+				const std::optional<VColor>& color = background ? fSelectionStyle.fBackColor : fSelectionStyle.fColor;
+				if (!color) {
+					ioState.SetMixed(true);
+				} else {
+					if (background && ColorAsRGBA(*color) == 0)
+						text = VString("transparent");
+					else
+						FormatColorValue(ColorAsRGBA(*color), text);
+					ioAction.currentValue = VString(background ? "backgroundColor?value=" : "color?value=") + text;
+				}
+			}
+			return enable();
+		}
+		return false;
+	}
+
+	const VString& name = ioAction.name;
+	if (name == VString("font")) {
+		// Only "?" (the font panel) is a font action.
+		if (!context.fMultiStyle || ioAction.value != VString("?")) {
+			Hide(action, ioState);
+			return finish(true);
+		}
+		return enable();
+	}
+	if (name == VString("fontSize")) {
+		VDimensionCSS length;
+		if (!context.fMultiStyle || !ParsePointSize(ioAction.value, length)) {
+			Hide(action, ioState);
+			return finish(true);
+		}
+		styleUpToDate();
+		if (fSelectionStyle.fFontSize)
+			ioState.SetChecked(std::lround(*fSelectionStyle.fFontSize * 20) == length.GetNumberTWIPS(96));
+		return enable();
+	}
+	if (name == VString("color") || background) {
+		if (!context.fMultiStyle || ioAction.value == VString("?")) {
+			// The colour panel is not asked through actions here.
+			Hide(action, ioState);
+			return finish(true);
+		}
+		styleUpToDate();
+		const std::optional<VColor>& current = background ? fSelectionStyle.fBackColor : fSelectionStyle.fColor;
+		VColor parsed;
+		if (current && ParseActionColor(ioAction.value, parsed, background))
+			ioState.SetChecked(ColorAsRGBA(parsed) == ColorAsRGBA(*current));
+		return enable();
+	}
+	return false;
+}
+
+bool VFormObjectTextActionController::ExecuteAction(const stCompositeAction& inAction)
+{
+	if (!fOwner)
+		return false;
+	if (inAction.kind == stCompositeAction::eKindNone && !inAction.hasValue) {
+		for (const TextEditCommand& command : kTextEditCommands)
+			if (inAction.text.EqualToString(VString(command.fName), false))
+				return fOwner->DoEditCommand(command.fCommand); // a refused command goes on along the chain
+	}
+	const Context context = GatherContext();
+	if (!context.fView)
+		return false;
+	const bool editable = context.fEditable && context.fMultiStyle;
+	if (!inAction.hasValue) {
+		const FontToggle* toggle = inAction.kind == stCompositeAction::eKindSpell ? nullptr : FindFontToggle(inAction.simpleName);
+		if (!toggle)
+			return false;
+		if (editable) {
+			// A mixed selection is switched off.
+			stCompositeAction parsed(inAction.text);
+			VQzUIState state;
+			fStyleValid = false;
+			(void)ComputeActionState(parsed, state);
+			VDocCharacterStyle style;
+			style.*toggle->fField = !state.IsChecked();
+			(void)context.fView->ApplyStyleToSelection(style, toggle->fMask);
+			fOwner->Invalidate();
+		}
+		return true;
+	}
+	const VString& name = inAction.name;
+	const bool background = name == VString("backgroundColor");
+	if (inAction.kind == stCompositeAction::eKindSpell || (background && inAction.kind != stCompositeAction::eKindNone))
+		return false;
+	if (name == VString("font"))
+		return true; // other values do nothing; the font panel opens from the context menu
+	if (name == VString("fontSize")) {
+		VDimensionCSS length;
+		if (editable && ParsePointSize(inAction.value, length)) {
+			VDocCharacterStyle style;
+			style.fFontSize = std::floor(length.GetNumberTWIPS(96) / 20.0 + 0.5);
+			(void)context.fView->ApplyStyleToSelection(style, kDocStyleFontSize);
+			fOwner->Invalidate();
+		}
+		return true;
+	}
+	if (name == VString("color") || background) {
+		VColor color;
+		if (editable && inAction.value != VString("?") && ParseActionColor(inAction.value, color, background)) {
+			VDocCharacterStyle style;
+			(background ? style.fBackColor : style.fColor) = color;
+			(void)context.fView->ApplyStyleToSelection(style, background ? kDocStyleBackColor : kDocStyleColor);
+			fOwner->Invalidate();
+		}
+		return true;
+	}
+	return false;
+}
+
+bool VFormObjectTextActionController::HandleAction(const VString& inAction)
+{
+	ClearStateCache();
+	const stCompositeAction parsed(inAction);
+	const bool handled = ExecuteAction(parsed);
+	if (handled)
+		ClearStateCache();
+	return handled;
+}
+
+void VFormObjectTextActionController::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
+{
+	// No pending selection tick: every state is computed anew.
+	ClearStateCache();
+	for (auto& entry : ioCollection) {
+		VQzActionUIState& actionState = entry.second;
+		stCompositeAction parsed(actionState.GetActionString());
+		VQzUIState state(actionState.GetUIState());
+		if (!ComputeActionState(parsed, state))
+			continue;
+		actionState.SetUIState(state);
+		actionState.SetValue(parsed.currentValue);
+	}
+}

@@ -1,0 +1,434 @@
+#include "forms/objects/text/VFormObject_TextEdit.h"
+
+#include "forms/actions/VQzUIState.h"
+#include "forms/context/VFormContext.h"
+#include "forms/datasources/VDataSource.h"
+#include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
+#include "forms/objects/text/VQzTextFilterDelegate.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "language/values/LanguageValue.h"
+#include "runtime/formats/DisplayFormats.h"
+#include "widgets/painters/GCVI_Handler.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/base/VJSONObject.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VPaneEvent.h"
+#include "platform/panes/VScrap.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr uint32_t kKeyTab = 9;
+constexpr uint32_t kKeyReturn = 13;
+constexpr uint32_t kKeyEnter = 3;
+
+} // namespace
+
+VFormObject_TextEdit::VFormObject_TextEdit(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+	: VFormObject_Control(inContext, inDescription, inPage, inSource)
+{}
+
+VFormObject_TextEdit::~VFormObject_TextEdit()
+{
+	VIMEManager::Get().RemoveClient(this);
+	// The view calls the delegate: it goes first.
+	fView.reset();
+}
+
+VString VFormObject_TextEdit::GetEntryText() const
+{
+	if (!fView)
+		return VString();
+	VString entered;
+	if (fFilterDelegate)
+		(void)fFilterDelegate->ExtractEnteredText(fView->GetText(), entered);
+	else
+		entered = fView->GetText();
+	return entered;
+}
+
+int32_t VFormObject_TextEdit::GetCaret() const
+{
+	sLONG start = 0, end = 0;
+	if (fView)
+		fView->GetSelection(start, end);
+	return end;
+}
+
+void VFormObject_TextEdit::GetSelection(int32_t& outStart, int32_t& outEnd) const
+{
+	if (!fView) {
+		outStart = -1;
+		outEnd = -2;
+		return;
+	}
+	sLONG start = 0, end = 0;
+	fView->GetSelection(start, end);
+	fView->RangeToUniform(start, end);
+	outStart = std::min(start, end) + 1;
+	outEnd = std::max(start, end) + 1;
+}
+
+void VFormObject_TextEdit::SelectRange(int32_t inStart, int32_t inEnd)
+{
+	if (!fView)
+		return;
+	fView->SetSelection(inStart - 1, inEnd < 0 ? -1 : inEnd - 1);
+	Invalidate();
+}
+
+VEntryFilterMask* VFormObject_TextEdit::GetEntryFilterObject() const
+{
+	return fFilterDelegate ? fFilterDelegate->RetainMask() : nullptr;
+}
+
+std::vector<uint32_t> VFormObject_TextEdit::GetFormKeys() const
+{
+	if (fView && fView->IsMultiLine())
+		return { kKeyTab };
+	return { kKeyTab, kKeyReturn, kKeyEnter };
+}
+
+bool VFormObject_TextEdit::ComputeBestSize(int16_t& outWidth, int16_t& outHeight)
+{
+	// Measured by a view of its own, as the text would be laid out; a password measures empty.
+	VStyledTextEditView view;
+	const VFont font = GetEntryFont();
+	view.SetTextFont(font);
+	view.SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
+	view.SetFilteredText(IsPassword() ? VString() : GetDisplayText(), false);
+	double width = 0, height = 0;
+	view.GetTextBoxSize(width, height);
+	if (view.GetText().IsEmpty())
+		width = 0;
+	outWidth = int16_t(std::min(32000.0, std::ceil(width) + 6));
+	outHeight = int16_t(std::ceil(std::max(height, font.GetLineHeight())) + 4);
+	return true;
+}
+
+bool VFormObject_TextEdit::CommitEntry()
+{
+	if (!fView)
+		return true;
+	const VString entered = GetEntryText();
+	if (entered == fBufferAtStart)
+		return true;
+	if (!StoreEnteredText(entered))
+		return false;
+	fBufferAtStart = entered;
+	Invalidate();
+	return true;
+}
+
+void VFormObject_TextEdit::DataSourceChanged()
+{
+	// An untouched entry follows its value.
+	if (fView && GetEntryText() == fBufferAtStart)
+		OpenEditView();
+	VFormObject::DataSourceChanged();
+}
+
+VFont VFormObject_TextEdit::GetEntryFont() const
+{
+	VIObj object = MakeWidgetPaintObject();
+	GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
+	return painter ? painter->RetainObjectFont(object, 1) : VFont();
+}
+
+bool VFormObject_TextEdit::IsMultiLineEntry(const VFont& inFont) const
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	const uint8_t mode = record ? record->fMultiline : 0;
+	if (mode == 1 || mode == 2)
+		return mode == 1;
+	return double(fRect.fBottom - fRect.fTop) >= 1.5 * inFont.GetLineHeight();
+}
+
+VRect VFormObject_TextEdit::GetEntryTextBox(const VFont& inFont) const
+{
+	const double lineHeight = inFont.GetLineHeight();
+	// Several lines: the box less 3 points of margin; one line, as the unfocused text sits:
+	// 3 points in, centred vertically.
+	if (IsMultiLineEntry(inFont))
+		return { double(fRect.fLeft) + 3, double(fRect.fTop) + 2, std::max(double(fRect.fLeft) + 3, double(fRect.fRight) - 3), std::max(double(fRect.fTop) + 2 + lineHeight, double(fRect.fBottom) - 2) };
+	const double left = double(fRect.fLeft) + 3, right = std::max(left, double(fRect.fRight) - 3);
+	const double top = std::floor(double(fRect.fTop) + (double(fRect.fBottom - fRect.fTop) - lineHeight) / 2);
+	return { left, top, right, top + lineHeight };
+}
+
+void VFormObject_TextEdit::OpenEditView()
+{
+	fView.reset();
+	fFilterDelegate.reset();
+	fView = std::make_unique<VStyledTextEditView>();
+	const VFont font = GetEntryFont();
+	fView->SetTextFont(font);
+	fView->SetProperty(VStyledTextEditView::kPropertyMultiLine, !IsPassword() && IsMultiLineEntry(font));
+	fView->SetTextBox(GetEntryTextBox(font));
+	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
+	fView->SetEditable(GetObjectType() != 1);
+	const VString plain = GetPlainText();
+	ObjectDescriptionRecord* record = GetRecord();
+	const VString filter = record && record->fParts ? record->fParts->fEntryFilter : VString();
+	// The styled kind loads its runs; others the plain text through the entry filter.
+	if (!LoadStyledView(*fView)) {
+		if (!filter.IsEmpty()) {
+			fFilterDelegate = std::make_unique<VQzTextFilterDelegate>();
+			const VString templateText = fFilterDelegate->SetFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, IsNumericTarget() ? kFormatKindNumber : 2);
+			fView->SetFilterDelegate(fFilterDelegate.get());
+			VRefPtr<VEntryFilterMask> mask(fFilterDelegate->RetainMask(), false);
+			VString shown;
+			mask->LayOutValue(plain, shown, 0, true);
+			if (mask->HasTemplate()) {
+				fView->SetFilteredText(shown.IsEmpty() ? templateText : shown, true);
+			} else {
+				fView->SetFilteredText(shown, false);
+				fView->SelectAll();
+			}
+		} else {
+			fView->SetFilteredText(plain, false);
+			fView->SelectAll();
+		}
+	}
+	fView->ClearUndo();
+	fBufferAtStart = GetEntryText();
+	fView->SetListener(this);
+	// No composition in a password.
+	if (IsPassword())
+		VIMEManager::Get().RemoveClient(this);
+	else
+		VIMEManager::Get().SetClient(this);
+}
+
+void VFormObject_TextEdit::IMESetMarkedText(const VString& inText, sLONG inCursor)
+{
+	if (!fView || !fView->IsEditable())
+		return;
+	fView->SetMarkedText(inText, inCursor);
+	Invalidate();
+}
+
+void VFormObject_TextEdit::IMECommitText(const VString& inText)
+{
+	if (!fView)
+		return;
+	(void)fView->CommitMarkedText(inText);
+	Invalidate();
+}
+
+void VFormObject_TextEdit::StyledTextChanged()
+{
+	SignalEvent(kFormEventAfterEdit);
+}
+
+void VFormObject_TextEdit::OnFocusGained()
+{
+	// A focused input that is not enterable still selects and copies its text in a
+	// read-only view; a password's has nothing to give.
+	if (GetObjectType() == 1 && IsPassword())
+		return;
+	OpenEditView();
+	Invalidate();
+}
+
+bool VFormObject_TextEdit::OnFocusLost()
+{
+	if (!fView)
+		return true;
+	if (!CommitEntry())
+		return false;
+	VIMEManager::Get().RemoveClient(this);
+	fView.reset();
+	fFilterDelegate.reset();
+	fSelecting = false;
+	Invalidate();
+	return true;
+}
+
+bool VFormObject_TextEdit::DoEditCommand(EFormEditCommand inCommand)
+{
+	if (!fView)
+		return false;
+	VString text;
+	VScrap& scrap = VScrap::GetPublicScrap();
+	switch (inCommand) {
+		case EFormEditCommand::kCut:
+		case EFormEditCommand::kCopy:
+			// A password's text never reaches the clipboard (the view gives none).
+			if (inCommand == EFormEditCommand::kCut ? !fView->CutSelection(text) : !fView->CopySelection(text))
+				return false;
+			scrap.SetText(text);
+			break;
+		case EFormEditCommand::kPaste:
+			if (!scrap.GetText(text))
+				return false;
+			(void)fView->TypeText(text);
+			break;
+		case EFormEditCommand::kClear:
+			if (!fView->HasSelection())
+				fView->SelectAll();
+			(void)fView->DeleteText(true);
+			break;
+		case EFormEditCommand::kSelectAll: fView->SelectAll(); break;
+		case EFormEditCommand::kUndo: (void)fView->Undo(); break;
+		case EFormEditCommand::kRedo: (void)fView->Redo(); break;
+	}
+	Invalidate();
+	return true;
+}
+
+bool VFormObject_TextEdit::HandleAction(const VString& inAction)
+{
+	if (!fView || !fActionController.HandleAction(inAction))
+		return VFormObject::HandleAction(inAction);
+	return true;
+}
+
+void VFormObject_TextEdit::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
+{
+	if (!fView || !HasFocus())
+		return;
+	fActionController.UpdateActionStates(ioCollection);
+}
+
+VFormObjectTextEdit_ContextMenu* VFormObject_TextEdit::GetContextMenu()
+{
+	if (!fContextMenu)
+		fContextMenu = std::make_unique<VFormObjectTextEdit_ContextMenu>(this);
+	return fContextMenu.get();
+}
+
+bool VFormObject_TextEdit::ShowContextMenu(const VPoint& inWindowPoint)
+{
+	VFormObjectTextEdit_ContextMenu* menu = GetContextMenu();
+	if (!menu || !fView)
+		return false;
+	menu->RunMenu(inWindowPoint, GetObjectType() == 1 || IsInactive() || !fView->IsEditable());
+	Invalidate();
+	return true;
+}
+
+VString VFormObject_TextEdit::GetDisplayText() const
+{
+	if (fView)
+		return fView->GetText();
+	return VFormObject_Control::GetDisplayText();
+}
+
+void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
+{
+	VIObj object = MakeWidgetPaintObject();
+	GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
+	if (!painter)
+		return;
+	// The frame and its background, then the text inside.
+	const VRect rect = object.GetRect();
+	inContext.SaveState();
+	if (object.fUseDefaultBack)
+		inContext.EraseRect(rect, kWhiteColor);
+	inContext.RestoreState();
+	GCVI_Handler::DrawObject(*painter, inContext, object, inFlags);
+	VFont font = painter->RetainObjectFont(object, 1);
+	if (fView) {
+		// Editing: the view draws the text, its selection, preedit and caret.
+		fView->SetTextFont(font);
+		fView->SetTextBox(GetEntryTextBox(font));
+		fView->SetTextForeColor(fEnabled ? kBlackColor : VColor::FromRGB(0x808080));
+		inContext.SaveState();
+		inContext.ClipRect(rect);
+		fView->DrawText(inContext, HasFocus());
+	} else {
+		// A password shows nothing without its view: not even how long it is.
+		VString text = IsPassword() ? VString() : GetDisplayText();
+		const bool placeholder = text.IsEmpty() && !IsPassword() && GetRecord() && GetRecord()->fParts && !GetRecord()->fParts->fPlaceholder.IsEmpty();
+		if (placeholder)
+			text = GetRecord()->fParts->fPlaceholder;
+		inContext.SaveState();
+		inContext.ClipRect(rect);
+		inContext.SetFont(font);
+		inContext.SetTextColor(placeholder ? VColor::FromRGB(0x808080) : (fEnabled ? kBlackColor : VColor::FromRGB(0x808080)));
+		const double ascent = font.GetAscent();
+		const double baseline = std::floor(rect.fTop + (rect.GetHeight() - font.GetLineHeight()) / 2 + ascent);
+		double left = rect.fLeft + 3;
+		if (object.fTextAlign == 9)
+			left = rect.fRight - 3 - font.GetTextWidth(text);
+		else if (object.fTextAlign == 11)
+			left = std::floor(rect.fLeft + (rect.GetWidth() - font.GetTextWidth(text)) / 2);
+		const bool styled = !placeholder && !text.IsEmpty() && DrawStyledValueText(inContext, font, GetEntryTextBox(font), fEnabled ? kBlackColor : VColor::FromRGB(0x808080), IsMultiLineEntry(font));
+		if (!styled && !text.IsEmpty())
+			inContext.DrawText(text, { left, baseline });
+	}
+	inContext.RestoreState();
+}
+
+void VFormObject_TextEdit::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	// Tracking only: the click events come at the mouse-up.
+	VFormObject::MouseDown(inX, inY, inModifiers, 1);
+	fDoubleClick = inClickCount == 2;
+	// The caret goes to the character nearest to the click; two select a word, three the text.
+	if (fView) {
+		fView->GetSelection(fClickSelection[0], fClickSelection[1]);
+		fView->SetTextBox(GetEntryTextBox(fView->GetTextFont()));
+		fView->DoClick({ double(inX), double(inY) }, inClickCount, (inModifiers & kShiftKey) != 0);
+		fSelecting = true;
+	}
+	Invalidate();
+}
+
+void VFormObject_TextEdit::MouseMove(int16_t inX, int16_t inY)
+{
+	if (fSelecting && fView) {
+		fView->DoDrag({ double(inX), double(inY) });
+		Invalidate();
+	}
+	VFormObject::MouseMove(inX, inY);
+}
+
+void VFormObject_TextEdit::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
+{
+	// A click or drag in the text that moved the selection: onSelectionChange, once.
+	if (fSelecting && fView) {
+		sLONG start = 0, end = 0;
+		fView->GetSelection(start, end);
+		if (start != fClickSelection[0] || end != fClickSelection[1])
+			SignalEvent(kFormEventSelectionChange);
+	}
+	fSelecting = false;
+	VFormObject::MouseUp(inX, inY, inModifiers);
+	// Then onDoubleClick for the second click of a double click, else onClick.
+	SignalEvent(fDoubleClick ? kFormEventDoubleClick : kFormEventClick);
+	fDoubleClick = false;
+	Invalidate();
+}
+
+int32_t VFormObject_TextEdit::KeyDown(uint32_t inKey, uint32_t inModifiers)
+{
+	if (inKey == kKeyTab) {
+		if (!CommitEntry())
+			return kKeyHandled; // the entry stays with its text and the focus
+		return (inModifiers & kShiftKey) ? kKeyGotoPrevious : kKeyGotoNext;
+	}
+	if (!fView)
+		return kKeyNotHandled;
+	Invalidate();
+	// Return breaks a line of a multi-line entry; elsewhere it, and Enter, commit.
+	if ((inKey == kKeyReturn && !fView->IsMultiLine()) || inKey == kKeyEnter) {
+		(void)CommitEntry();
+		return kKeyHandled;
+	}
+	return fView->DoKey(inKey, inModifiers) ? kKeyHandled : kKeyNotHandled;
+}
+
+void VFormObject_TextEdit::GetDescriptionJSONBase(VJSONObject& ioJSON) const
+{
+	VFormObject::GetDescriptionJSONBase(ioJSON);
+	// A password's text stays out of every description.
+	if (!IsPassword())
+		ioJSON.SetPropertyAsString(VString("value"), GetDisplayText());
+}

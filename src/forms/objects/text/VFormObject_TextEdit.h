@@ -1,0 +1,97 @@
+#pragma once
+
+// The text input (type 0, or 1 when not enterable): a control whose value is edited in a
+// styled text edit view while it has the focus. The view takes the entry filter (keys, clicks,
+// pastes, undo) and commits on Tab, Return or focus loss through the control's entry
+// validation; unfocused, the input draws its value through its display format without a view.
+// A "%password" input shows one bullet per character in its view, nothing without one, and
+// refuses Cut and Copy.
+
+#include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObjectTextActionController.h"
+
+#include "platform/panes/VIMEManager.h"
+#include "platform/panes/VStyledTextEditView.h"
+
+#include <memory>
+#include <vector>
+
+class VQzTextFilterDelegate;
+
+class VFormObject_TextEdit : public VFormObject_Control, private ulmo::IStyledTextEditListener, private ulmo::IIMEClient {
+public:
+	VFormObject_TextEdit(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
+	~VFormObject_TextEdit() override;
+	const char* GetClassName() const override { return "VFormObject_TextEdit"; }
+
+	// The edit view's text while editing, else the value through its format.
+	ulmo::VString GetDisplayText() const override;
+	bool CommitEntry() override;
+	ulmo::VString GetEntryText() const override;
+	int32_t GetCaret() const override;
+	ulmo::VStyledTextEditView* GetEditView() const override { return fView.get(); }
+	void GetSelection(int32_t& outStart, int32_t& outEnd) const override;
+	void SelectRange(int32_t inStart, int32_t inEnd) override;
+	VEntryFilterMask* GetEntryFilterObject() const override;
+	// Tab alone in a multi-line entry.
+	std::vector<uint32_t> GetFormKeys() const override;
+	// The display text's size in the entry font with the text's margins.
+	bool ComputeBestSize(int16_t& outWidth, int16_t& outHeight) override;
+	VFormObjectTextEdit_ContextMenu* GetContextMenu() override;
+	// An edit view exists; it shows styled runs; it breaks lines.
+	bool HasView() const { return fView != nullptr; }
+	bool IsStyledView() const { return fView && fView->IsStyled(); }
+	bool IsMultilineView() const { return fView && fView->IsMultiLine(); }
+
+	void DataSourceChanged() override;
+	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
+	void OnFocusGained() override;
+	bool OnFocusLost() override;
+	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
+	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
+	void MouseMove(int16_t inX, int16_t inY) override;
+	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
+	bool DoEditCommand(EFormEditCommand inCommand) override;
+	// The text actions while the input has its view (VFormObjectTextActionController): the
+	// editing actions on the entry's text (the clipboard is the public scrap) and, styled, the
+	// font style, size and colours of the selection.
+	bool HandleAction(const ulmo::VString& inAction) override;
+	// With the focus: whether each editing action may act now.
+	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
+	// The standard text context menu (read only when not enterable).
+	bool ShowContextMenu(const ulmo::VPoint& inWindowPoint) override;
+	void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const override;
+
+protected:
+	// The styled kind: its value loaded into the new view as styled content (false here: the
+	// view takes the plain text through the entry filter).
+	virtual bool LoadStyledView(ulmo::VStyledTextEditView&) { return false; }
+	// The styled kind: its stored value drawn with its runs in the box, without a view (false
+	// here: the display text is drawn).
+	virtual bool DrawStyledValueText(ulmo::VGraphicContext&, const ulmo::VFont&, const ulmo::VRect&, const ulmo::VColor&, bool) { return false; }
+	// The entered text now matches the value: leaving commits nothing more.
+	void MarkEntryStored(const ulmo::VString& inEntered) { fBufferAtStart = inEntered; }
+	const ulmo::VString& GetEntryAtStart() const { return fBufferAtStart; }
+
+private:
+	// The edit view of a focused input, its filter from the description's entry filter.
+	void OpenEditView();
+	ulmo::VFont GetEntryFont() const;
+	// "multiline": "yes", or automatic in a box of at least one and a half lines.
+	bool IsMultiLineEntry(const ulmo::VFont& inFont) const;
+	ulmo::VRect GetEntryTextBox(const ulmo::VFont& inFont) const;
+	void StyledTextChanged() override;
+	// The input method's preedit and commit, while the view has the focus.
+	void IMESetMarkedText(const ulmo::VString& inText, ulmo::sLONG inCursor) override;
+	void IMECommitText(const ulmo::VString& inText) override;
+
+	std::unique_ptr<ulmo::VStyledTextEditView> fView;
+	std::unique_ptr<VQzTextFilterDelegate> fFilterDelegate;
+	std::unique_ptr<VFormObjectTextEdit_ContextMenu> fContextMenu;
+	ulmo::VString fBufferAtStart;
+	bool fSelecting = false; // a click in the view, its drag extending the selection
+	ulmo::sLONG fClickSelection[2] = { -1, -1 }; // the view's selection when the click began
+	bool fDoubleClick = false; // the click going on is a double click's second
+	VFormObjectTextActionController fActionController{ this };
+	friend class VFormObjectTextActionController; // redraws after a style change
+};

@@ -1,0 +1,57 @@
+#include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
+
+#include "forms/datasources/VDataSource.h"
+#include "forms/objects/text/StyledEntryText.h"
+#include "language/values/LanguageValue.h"
+
+using namespace ulmo;
+
+VString VFormObject_TextEdit_MultiStyle::ReadStoredValue() const
+{
+	return fSource ? ReadStyledValueText(*fSource) : GetLocalText();
+}
+
+VString VFormObject_TextEdit_MultiStyle::GetEntryText() const
+{
+	VStyledTextEditView* view = GetEditView();
+	if (!view || !IsStyledText())
+		return VFormObject_TextEdit::GetEntryText();
+	return GetStyledStorageText(*view, false);
+}
+
+bool VFormObject_TextEdit_MultiStyle::CommitEntry()
+{
+	VStyledTextEditView* view = GetEditView();
+	if (view && IsStyledText() && fSource) {
+		int16_t length = 0;
+		if (fSource->GetKind(&length) == lkBlob) {
+			const VString entered = GetEntryText();
+			if (entered == GetEntryAtStart())
+				return true;
+			if (CommitStyledBlob(*fSource, *view) != 0)
+				return false;
+			MarkEntryStored(entered);
+			Invalidate();
+			return true;
+		}
+	}
+	return VFormObject_TextEdit::CommitEntry();
+}
+
+bool VFormObject_TextEdit_MultiStyle::LoadStyledView(VStyledTextEditView& ioView)
+{
+	if (!IsStyledText())
+		return false;
+	ioView.SetProperty(VStyledTextEditView::kPropertyStyled, true);
+	LoadStyledEntryText(ioView, ReadStoredValue());
+	ioView.SelectAll();
+	return true;
+}
+
+bool VFormObject_TextEdit_MultiStyle::DrawStyledValueText(VGraphicContext& inContext, const VFont& inFont, const VRect& inBox, const VColor& inColor, bool inMultiLine)
+{
+	if (!IsStyledText())
+		return false;
+	DrawStyledValue(inContext, ReadStoredValue(), inFont, inBox, inColor, inMultiLine);
+	return true;
+}
