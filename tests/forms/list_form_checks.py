@@ -5,7 +5,8 @@ list positions; a click on row 2 and a shift-click on row 3 leave the highlight 
 2 and 3 only (pixel probes) and log onSelectionChange twice; "Delete" asks with item 10 of
 list 27 and "2": answered no, nothing is deleted; yes, sqlite3 finds Ada alone. Up with
 nothing highlighted highlights the last row, Up on the first row changes nothing; typed keys
-highlight the row whose name starts with them. A double-click opens the row's record in the input form in the same window; Escape
+highlight the row whose name starts with them. A double-click whose method runs
+click_deferred_action_cancel opens nothing; the next double-click opens the row's record in the input form in the same window; Escape
 comes back to the list. selection_display over one record opens the input form directly; with the selection mode 3 it
 raises error 48 and opens nothing. A
 process holding a customer for writing while the list double-clicks her row: the record-in-use
@@ -108,6 +109,13 @@ report["deleted"] = probes(w, "deleted")
 key(0x10102)
 time.sleep(0.3)
 report["up"] = probes(w, "up")
+# The first double-click's method cancels its default: no input form opens.
+time.sleep(0.6)
+click(c, 100, 40)
+click(c, 100, 40)
+wait_count("double click cancelled", 1)
+time.sleep(0.6)
+report["loads after the cancelled double-click"] = sum(1 for l in lines() if l.startswith("input load "))
 # A double-click on row 1 opens Ada in the input form; Escape comes back.
 click(c, 100, 40)
 click(c, 100, 40)
@@ -148,6 +156,7 @@ While (<>vHeld=1)
 End while
 """
 SHOW_LOCKED = """// The list over customers one of which another process holds
+<>vCancelDouble:=0
 Add_customer("Ada")
 Add_customer("Brian")
 Add_customer("Chloe")
@@ -277,6 +286,7 @@ def main():
 		check(report.get("first") and report["first"][0] == blue and blue not in report["first"][1:], f"up to the first row {report.get('first')}")
 		check(report.get("chl") and report["chl"][2] == blue and blue not in report["chl"][:2], f"typed chl {report.get('chl')}")
 		check(report.get("bri") and report["bri"][1] == blue and report["bri"][0] != blue and report["bri"][2] != blue, f"typed bri {report.get('bri')}")
+		check(report.get("loads after the cancelled double-click") == 0, f"a cancelled double-click opened the record {report}")
 		loads = [l for l in log if l.startswith("input load ")]
 		check(loads[:2] == ["input load Ada", "input load Ada Lovelace"], f"input loads {loads}")
 		# A selection mode past 2 is refused (48) and opens nothing.

@@ -201,6 +201,9 @@ public:
 protected:
 	// The click on a row, the double-click on one and the click below the rows.
 	void ClickRow(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount, VFormObject* inObject, int32_t inRow, bool inDelayed);
+	// The event under the event-accepted flag: whether its default action runs (no method
+	// cleared the flag nor answered non-zero).
+	bool SendDefaultCancellableEvent(int32_t inEvent);
 	void DoubleClickRow(int32_t inRow);
 	void ClickEmptyArea(int32_t inClickCount);
 	bool SaveRowRecord();

@@ -6,6 +6,7 @@
 #include "database/access/VDBTableContext.h"
 #include "forms/datasources/VDataSource_field.h"
 #include "forms/entry/saisierec.h"
+#include "forms/lists/FormEventDefault.h"
 #include "forms/objects/VFormObject.h"
 #include "language/values/LanguageValue.h"
 
@@ -213,13 +214,24 @@ void VFormListContext::FlushPendingClick(uint32_t inTick)
 	HandleMouseDown(click.fX, click.fY, click.fModifiers, 1, true);
 }
 
+bool VFormListContext::SendDefaultCancellableEvent(int32_t inEvent)
+{
+	// An enclosing event's flag is kept.
+	const bool outer = IsEventAccepted();
+	SetEventAccepted(true);
+	const int32_t answer = SendListEvent(inEvent);
+	const bool accepted = IsEventAccepted();
+	SetEventAccepted(outer);
+	return accepted && answer == 0;
+}
+
 void VFormListContext::DoubleClickRow(int32_t inRow)
 {
 	VDBTableContext* table = GetTableContext();
 	if (table && (GetSaisierec() || GetSubformObject())) {
 		(void)table->GoToSelectedRecord(inRow, 3);
 		// The form's methods may cancel the default action of the double-click.
-		if (SendListEvent(kFormEventDoubleClick) != 0)
+		if (!SendDefaultCancellableEvent(kFormEventDoubleClick))
 			return;
 	}
 	const std::string action = fRowDoubleClickAction.ToUTF8();
@@ -243,7 +255,7 @@ void VFormListContext::ClickEmptyArea(int32_t inClickCount)
 		(void)SendListEvent(kFormEventClick);
 		return;
 	}
-	if (SendListEvent(kFormEventDoubleClick) != 0)
+	if (!SendDefaultCancellableEvent(kFormEventDoubleClick))
 		return;
 	const std::string action = fEmptyAreaDoubleClickAction.ToUTF8();
 	if (action == "addSublist")

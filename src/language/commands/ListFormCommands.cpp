@@ -1,8 +1,9 @@
 // The commands of the list forms: the selection of a table shown as a list of its output
 // form, read-only (59) or for modification (204), and the list row whose record a display
-// event shows (897).
+// event shows (897); the method's cancel of an event's default action (321).
 
 #include "forms/entry/saisierec_list.h"
+#include "forms/lists/FormEventDefault.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/registry/ParameterGetters.h"
@@ -62,6 +63,10 @@ void ListPositionInForm(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, GetListPositionInForm(GetCommandContext(ioBlock)));
 }
 
+// 321: the default action of the event being handled (a list's double-click, a text
+// object's deferred click) is skipped.
+void ClickDeferredActionCancel(CommandCallBlock&) { CancelEventDefault(); }
+
 } // namespace
 
 void RegisterListFormCommands(VLegacyLanguage& ioCatalog)
@@ -69,6 +74,7 @@ void RegisterListFormCommands(VLegacyLanguage& ioCatalog)
 	static const CommandBodyRow kRows[] = {
 		{ 59, &SelectionDisplay, 0 },
 		{ 204, &SelectionModify, 0 },
+		{ 321, &ClickDeferredActionCancel, 0 },
 		{ 897, &ListPositionInForm, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);

@@ -1,14 +1,19 @@
 // The bands of a list form and its row places in a frame, the conversions between the window
 // and the row template, hit testing below the rows, and a list with no table: nothing is
-// highlighted, no row is ever answered and the keys highlight nothing.
+// highlighted, no row is ever answered and the keys highlight nothing; a method that cancels
+// the default of a double-click below the rows keeps its action from running.
 
 #include "../descriptions/JSONFormTestSupport.h"
 
+#include "forms/lists/FormEventDefault.h"
 #include "forms/lists/VFormListContext.h"
 
 #include "platform/panes/VPaneEvent.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace ulmo;
 
@@ -166,4 +171,94 @@ TEST_F(ListContextTest, TypedCharactersMakeOneTextWithinTheTypeAheadTime)
 	EXPECT_EQ(fList.GetTypeAhead(), VString("b"));
 	// A control character ends there.
 	EXPECT_FALSE(fList.HandleKeyDown(1, 0, 1000 + 2 * kTypeAheadTicks + 2));
+}
+
+namespace {
+
+// The list's events go to a stand-in for the form's methods; the empty area's action is
+// counted.
+class EventAnsweringList : public VFormListContext {
+public:
+	EventAnsweringList()
+		: VFormContext(nullptr, nullptr, nullptr, true)
+		, VFormListContext(nullptr, nullptr, nullptr)
+	{
+	}
+	bool OpenNewRecord(int32_t) override
+	{
+		++fOpened;
+		return true;
+	}
+	int32_t SendListEvent(int32_t inEvent) override
+	{
+		fEvents.push_back(inEvent);
+		return fAnswer ? fAnswer(inEvent) : 0;
+	}
+	std::function<int32_t(int32_t)> fAnswer;
+	std::vector<int32_t> fEvents;
+	int32_t fOpened = 0;
+};
+
+} // namespace
+
+TEST_F(ListContextTest, AMethodCancelsTheDefaultOfADoubleClickBelowTheRows)
+{
+	struct Case {
+		const char* fName;
+		std::function<int32_t(int32_t)> fAnswer;
+		int32_t fOpened;
+	} cases[] = {
+		{ "no method answers: the action runs", nullptr, 1 },
+		{ "the method cancels the default", [](int32_t) { CancelEventDefault(); return 0; }, 0 },
+		{ "the method answers non-zero", [](int32_t) { return 1; }, 0 },
+	};
+	for (const Case& c : cases) {
+		EventAnsweringList list;
+		ASSERT_TRUE(list.LoadForm(*fInfo, VString(), true, true, 0));
+		list.SetWindowSize(300, 300);
+		list.SetDoubleClickActions(VString("editSubrecord"), VString("addSubrecord"));
+		list.fAnswer = c.fAnswer;
+		// An enclosing event's flag (a text object's deferred click) stays as it was.
+		SetEventAccepted(true);
+		list.HandleMouseDown(20, 25, 0, 2, false);
+		EXPECT_EQ(list.fEvents, std::vector<int32_t>{ kFormEventDoubleClick }) << c.fName;
+		EXPECT_EQ(list.fOpened, c.fOpened) << c.fName;
+		EXPECT_TRUE(IsEventAccepted()) << c.fName;
+		// A single click sends the click event and runs no action.
+		list.fEvents.clear();
+		list.HandleMouseDown(20, 25, 0, 1, false);
+		EXPECT_EQ(list.fEvents, std::vector<int32_t>{ kFormEventClick }) << c.fName;
+		EXPECT_EQ(list.fOpened, c.fOpened) << c.fName;
+	}
+}
+
+TEST(ListContentExtent, TheWidestPageWhicheverIsCurrentAndTheBandsHeight)
+{
+	// Page 1 reaches 160, page 2 400; a right margin of 20.
+	const char* const kTwoPages = R"({
+		"windowTitle": "Customers", "rightMargin": 20, "bottomMargin": 20,
+		"markerHeader": 20, "markerBody": 40, "markerBreak": 60, "markerFooter": 80,
+		"pages": [
+			{"objects": {}},
+			{"objects": {"Name": {"type": "input", "left": 10, "top": 20, "width": 150, "height": 20}}},
+			{"objects": {"Notes": {"type": "input", "left": 10, "top": 20, "width": 390, "height": 20}}}
+		]})";
+	VRefPtr<VJSONForm> json;
+	json.Adopt(new VJSONForm(nullptr, nullptr, "Customers", nullptr, ParseObject(kTwoPages).Get()));
+	VRefPtr<VFormInfo> info;
+	info.Adopt(json->MakeFormInfo(0));
+	ASSERT_TRUE(info);
+	VFormListContext list{ nullptr, nullptr, nullptr };
+	ASSERT_TRUE(list.LoadForm(*info, VString(), true, true, 0));
+	list.SetWindowSize(300, 300);
+	for (int32_t page : { 1, 2 }) {
+		list.SetCurrentPage(page);
+		int32_t width = 0;
+		int32_t height = 0;
+		list.GetContentExtent(width, height);
+		EXPECT_EQ(width, 420) << page;
+		// No record: the header, break and footer bands alone.
+		EXPECT_EQ(height, 60) << page;
+		EXPECT_EQ(list.GetCurrentPage(), page);
+	}
 }
