@@ -6,6 +6,7 @@
 #include "forms/menus/MenuItemExecution.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "runtime/RuntimeHooks.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 
@@ -31,7 +32,11 @@ TEST(MenuItemRefusalTest, AGuardedMethodIsRefusedWithTheSameErrorOnBothPaths)
 	ASSERT_NE(guarded, nullptr);
 	guarded->SetOwnerGroup(12);
 	NoGroupMembership refuse;
-	GroupMembershipSlot().Install(&refuse);
+	StServiceInstaller<IGroupMembership> groups(GroupMembershipSlot(), &refuse);
+	// Without a language context the refusal stays on the task's error stack to be read here,
+	// whatever an earlier test of the program installed.
+	VNoLanguageContexts noLanguage;
+	StServiceInstaller<IRuntimeLanguage> language(RuntimeLanguageSlot(), &noLanguage);
 	for (sLONG newProcess : { 0, 1 }) {
 		SCOPED_TRACE(newProcess);
 		VErrorTaskContext::GetCurrent()->FlushErrors();
@@ -43,6 +48,5 @@ TEST(MenuItemRefusalTest, AGuardedMethodIsRefusedWithTheSameErrorOnBothPaths)
 		ASSERT_NE(last, nullptr);
 		EXPECT_EQ(last->GetError(), MakeLanguageError(kErrorMethodAccessDenied));
 	}
-	GroupMembershipSlot().Install(nullptr);
 	VErrorTaskContext::GetCurrent()->FlushErrors();
 }
