@@ -666,6 +666,15 @@ private:
 		fPrecisionKnown = false; // the line may run a command that sets it
 		EvaluateCondition(fRun, fRun.fTokens, true, nullptr);
 	}
+	// A line its compiled store did not take: past a call, the walk takes it over with the
+	// results made so far.
+	void WalkUnstoredLine()
+	{
+		if (fMadeCalls > 0)
+			WalkWithCalls(fRun.fTokens, nullptr);
+		else
+			WalkLine();
+	}
 	// A line of a call whose binding was put off (fBindPending) bound now, for what reads it.
 	void EnsureBound()
 	{

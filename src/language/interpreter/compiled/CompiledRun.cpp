@@ -1509,53 +1509,32 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			break;
 		case CompiledLineKind::kAssignElement:
 			BindLine();
-			if (!StoreElement(inLine)) {
-				// Past a call, the walk takes the line over with the results made so far.
-				if (fMadeCalls > 0)
-					WalkWithCalls(fRun.fTokens, nullptr);
-				else
-					WalkLine();
-			}
+			if (!StoreElement(inLine))
+				WalkUnstoredLine();
 			CheckStop();
 			break;
 		case CompiledLineKind::kAssignPointed:
 			BindLine();
-			if (!StorePointed(inLine)) {
-				if (fMadeCalls > 0)
-					WalkWithCalls(fRun.fTokens, nullptr);
-				else
-					WalkLine();
-			}
+			if (!StorePointed(inLine))
+				WalkUnstoredLine();
 			CheckStop();
 			break;
 		case CompiledLineKind::kMemberCall:
 			BindLine();
-			if (!CallMemberLine(inLine)) {
-				if (fMadeCalls > 0)
-					WalkWithCalls(fRun.fTokens, nullptr);
-				else
-					WalkLine();
-			}
+			if (!CallMemberLine(inLine))
+				WalkUnstoredLine();
 			CheckStop();
 			break;
 		case CompiledLineKind::kAssignMember:
 			BindLine();
-			if (!StoreMember(inLine)) {
-				if (fMadeCalls > 0)
-					WalkWithCalls(fRun.fTokens, nullptr);
-				else
-					WalkLine();
-			}
+			if (!StoreMember(inLine))
+				WalkUnstoredLine();
 			CheckStop();
 			break;
 		case CompiledLineKind::kAssignField:
 			BindLine();
-			if (!StoreField(inLine)) {
-				if (fMadeCalls > 0)
-					WalkWithCalls(fRun.fTokens, nullptr);
-				else
-					WalkLine();
-			}
+			if (!StoreField(inLine))
+				WalkUnstoredLine();
 			CheckStop();
 			break;
 		case CompiledLineKind::kCall:
