@@ -102,15 +102,15 @@ BACK_EDGES = {
 		},
 	),
 	("language", "forms"): (
-		"the commands and contexts make and read the data sources that link form objects to variables, fields and arrays; the menu commands hand their parameters to the menu manager",
+		"the commands and contexts make and read the data sources that link form objects to variables, fields and arrays; the menu commands hand their parameters to the menu manager; the drag and list commands reach the form objects they name, the method listings the objects of the forms they list, a transaction's cancel the subrecord input it ends",
 		{
 			"language/commands/AggregateCommands.cpp",
 			"language/commands/ArrayCommands.cpp",
 			"language/commands/BlobParameters.h",
 			"language/commands/DatabaseCommands.cpp",
 			"language/commands/ErrorCommands.cpp",
-			"language/commands/ExternalProcessCommands.cpp",
 			"language/commands/DragCommands.cpp",
+			"language/commands/ExternalProcessCommands.cpp",
 			"language/commands/FormCommands.cpp",
 			"language/commands/FormEntryCommands.cpp",
 			"language/commands/FormInputCommands.cpp",
