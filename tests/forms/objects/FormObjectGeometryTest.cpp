@@ -131,8 +131,8 @@ public:
 TEST_F(FormObjectGeometryTest, SubformsNestTheirInnerForms)
 {
 	VRefPtr<VJSONForm> innerForm(new VJSONForm(nullptr, nullptr, "Inner", nullptr, ParseObject(R"({"pages": [{"objects": {}}, {"objects": {
-		"line": {"type": "input", "left": 5, "top": 6, "width": 50, "height": 20}}}]})").Get()));
-	VRefPtr<VFormInfo> innerInfo(innerForm->MakeFormInfo(0));
+		"line": {"type": "input", "left": 5, "top": 6, "width": 50, "height": 20}}}]})").Get()), false);
+	VRefPtr<VFormInfo> innerInfo(innerForm->MakeFormInfo(0), false);
 	VFormContext inner(nullptr, nullptr, nullptr, false);
 	ASSERT_TRUE(inner.LoadForm(*innerInfo, VString(), true, false, 0));
 	InnerFormSubform subform(&fContext, Object("box")->GetDescription(), &inner);
