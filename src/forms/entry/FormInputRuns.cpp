@@ -28,6 +28,8 @@
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowSeams.h"
+#include "runtime/windows/WindowStandIns.h"
+#include "runtime/tasks/VQzWorker.h"
 
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VSystem.h"
@@ -41,7 +43,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr int32_t kFormEventTimer = 27;
 constexpr int32_t kFormEventOutsideCall = 10;
 
 struct ModalRun {
@@ -126,6 +127,7 @@ public:
 	{
 		fEntry.SetEventListener(nullptr);
 		fHost.reset();
+		DetachFormRecord();
 		std::vector<VModalFormRun*>& runs = Runs();
 		runs.erase(std::remove(runs.begin(), runs.end(), this), runs.end());
 		// A window whose form was ended to close it closes now.
@@ -175,7 +177,43 @@ public:
 		if (frame.fLeft < -5000)
 			window->SetFrame({ frame.fLeft + 10000, frame.fTop + 10000, frame.fRight + 10000, frame.fBottom + 10000 });
 		fWindow = VRefPtr<VWindow>(window);
+		AttachFormRecord(*stack);
 		return true;
+	}
+
+	// The window's calls (window_form_call) are queued on the run's form record; those that
+	// waited on the window's stack level come along.
+	void AttachFormRecord(VWindowStack& inStack)
+	{
+		fFormRecord = VRefPtr<VQzFormRecord>(new VQzFormRecord(fProcess, fWindow.Get()), false);
+		fFormRecord->fInEntry = true;
+		(void)SetWindowFormRecord(fFormRecord.Get(), fWindow.Get());
+		fEntry.SetFormRecord(fFormRecord.Get());
+		std::vector<VRefPtr<IRefCountable>> attached;
+		inStack.SwapTopObjects(attached);
+		std::vector<VRefPtr<IRefCountable>> kept;
+		for (VRefPtr<IRefCountable>& object : attached) {
+			if (auto* message = dynamic_cast<VQzWorkerMessage*>(object.Get()))
+				fEntry.PostMessage(message);
+			else
+				kept.push_back(object);
+		}
+		inStack.SwapTopObjects(kept);
+	}
+
+	// The window goes back to the suspended run's record (or none); calls not run yet follow.
+	void DetachFormRecord()
+	{
+		if (!fFormRecord)
+			return;
+		VQzFormRecord* outer = fPrevious ? fPrevious->fFormRecord.Get() : nullptr;
+		if (VWindowMgr::Get().IsWindow(fWindow.Get()) && GetWindowFormRecord(fWindow.Get()) == fFormRecord.Get())
+			(void)SetWindowFormRecord(outer, fWindow.Get());
+		if (outer)
+			for (VRefPtr<VQzWorkerMessage>& call : fFormRecord->TakePendingCalls())
+				outer->AppendPendingCall(call.Get());
+		fEntry.SetFormRecord(nullptr);
+		fFormRecord = nullptr;
 	}
 
 	// The loaded form shown in the window: onLoad, the first focus, the first drawing.
@@ -247,12 +285,7 @@ public:
 		if (fEntry.IsEndedByQuit())
 			return false;
 		if (ModalRun* run = FindModalRun(&fEntry); run && !fEntry.IsEndRequested()) {
-			// A form in the background catches up with the refresh when it comes to the front.
 			run->fRefresh = false;
-			if (fEntry.GetRefreshCounterCopy() != saisierec::GetRefreshCounter()) {
-				fEntry.ActivateForm();
-				fEntry.Invalidate();
-			}
 			if (run->fOutsideCall) {
 				run->fOutsideCall = false;
 				fEntry.BeginAction(true);
@@ -260,11 +293,10 @@ public:
 				fEntry.EndAction(true);
 			}
 		}
-		if (!fEntry.IsEndRequested() && fContext.IsTimerDue(VSystem::GetCurrentTicks())) {
-			fEntry.BeginAction(true);
-			(void)fEntry.DispatchFormEvent({ kFormEventTimer, nullptr, true, false });
-			fEntry.EndAction(true);
-		}
+		// The queued calls, the refresh catch-up (a form in the background catches up when it
+		// comes to the front), the timer, the window's size, a list's kept click, the menu bar.
+		if (!fEntry.IsEndRequested())
+			fEntry.Idle(true);
 		if (fHost && VWindowMgr::Get().IsWindow(fWindow.Get()))
 			fHost->Redraw();
 		else
@@ -351,6 +383,7 @@ private:
 	VFormContext& fContext;
 	saisierec& fEntry;
 	VRefPtr<VWindow> fWindow;
+	VRefPtr<VQzFormRecord> fFormRecord;
 	std::unique_ptr<VFormWindowHost> fHost;
 	VModalFormRun* fPrevious = nullptr; // the run suspended in the same window
 	VDBLanguageContext* fLanguageContext;

@@ -15,6 +15,7 @@
 #include "platform/base/VString.h"
 #include "platform/paint/VRect.h"
 #include "resources/MacGeometry.h"
+#include "runtime/tasks/VQzWorker.h"
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 
 class IQzDialogDelegate;
 class VDBLanguageContext;
+class VQzFormRecord;
 class VQzDialog;
 
 namespace ulmo {
@@ -64,6 +66,7 @@ constexpr int32_t kFormEventValidate = 3;
 constexpr int32_t kFormEventBeforeKeystroke = 17;
 constexpr int32_t kFormEventUnload = 24;
 constexpr int32_t kFormEventPageChange = 56;
+constexpr int32_t kFormEventTimer = 27;
 
 class saisierec : public IQzActionHandler, public IQzDataEntryContext {
 public:
@@ -253,6 +256,25 @@ public:
 	// The period merged with the form's timer when the form handles onTimer (nothing while
 	// input is refused).
 	int32_t CommonTimerPeriod(int32_t inPeriod) const;
+
+	// --- Idle work between events (saisierec_idle.cpp), skipped while it runs already or an
+	// event is handled: the calls queued on the window's form record run, the refresh counter
+	// is caught up with, the form timer fires (timers allowed), the form follows its window's
+	// size, a list form's kept click is given, a stale menu bar of the process is rebuilt.
+	void Idle(bool inTimersAllowed);
+	bool IsInIdle() const { return fInIdle; }
+	// A timer of the form context is due at the current tick.
+	bool IsTimerDue();
+	// The record the window's calls are queued on (window_form_call); may be null.
+	void SetFormRecord(VQzFormRecord* inRecord) { fFormRecord = inRecord; }
+	VQzFormRecord* GetFormRecord() const { return fFormRecord; }
+	// A call for the form, run by the next RunPendingMessages (retained); the form's process
+	// is woken.
+	void PostMessage(VQzWorkerMessage* inMessage);
+	bool HasPendingMessages() const { return !fPendingMessages.empty(); }
+	// The queued calls run in the form's language context, as code acting for the form; the
+	// record state is read again and, unless the form is in the background, its objects too.
+	void RunPendingMessages();
 
 	// --- Focus requests: carried out when the outermost action ends.
 	void RequestFocus(VFormObject* inObject);
@@ -500,6 +522,10 @@ private:
 	int32_t fRecordNumber = -1;
 	int16_t fLastRecordStamp = 0;
 	uint32_t fRefreshCounterCopy = GetRefreshCounter();
+	// Idle work
+	bool fInIdle = false;
+	VQzFormRecord* fFormRecord = nullptr; // not owned
+	std::vector<ulmo::VRefPtr<VQzWorkerMessage>> fPendingMessages;
 };
 
 // Euclid's greatest common divisor.

@@ -1,11 +1,19 @@
-// Idle periods: how long a process running forms may wait before its next idle pass.
+// Idle work between events, and the idle periods: how long a process running forms may wait
+// before its next idle pass.
 
 #include "forms/entry/saisierec.h"
 
 #include "forms/actions/VActionStateMessage.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/lists/VFormListContext.h"
+#include "forms/menus/VTreeMenuManager.h"
 #include "forms/records/FormRecords.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/tasks/VQzWorker.h"
+#include "runtime/windows/WindowStandIns.h"
+
+#include "platform/base/VSystem.h"
 
 #include <algorithm>
 #include <vector>
@@ -88,7 +96,7 @@ int32_t saisierec::GetIdlePeriod() const
 {
 	if (fTracked || fMovingWindow)
 		return 1;
-	if (fHasPendingFocus)
+	if (fHasPendingFocus || !fPendingMessages.empty())
 		return 0;
 	return CommonTimerPeriod(kDefaultIdlePeriod);
 }
@@ -108,4 +116,69 @@ int32_t GetIdlePeriod()
 		first = false;
 	}
 	return period;
+}
+
+bool saisierec::IsTimerDue()
+{
+	return fContext && fContext->IsTimerDue(VSystem::GetCurrentTicks());
+}
+
+void saisierec::PostMessage(VQzWorkerMessage* inMessage)
+{
+	if (inMessage)
+		fPendingMessages.emplace_back(inMessage);
+}
+
+void saisierec::RunPendingMessages()
+{
+	if (fPendingMessages.empty() || !fContext || fClosed)
+		return;
+	std::vector<VRefPtr<VQzWorkerMessage>> messages;
+	messages.swap(fPendingMessages);
+	fPrevious = fCurrent;
+	++fEventDepth;
+	VDBLanguageContext* language = fContext->GetLanguageContext();
+	RunForForm([&messages, language, this]() {
+		for (const VRefPtr<VQzWorkerMessage>& message : messages) {
+			if (fClosed)
+				break;
+			(void)message->Execute(language, fContext);
+		}
+	});
+	--fEventDepth;
+	RefreshRecordState(false);
+	ActivateForm();
+}
+
+void saisierec::Idle(bool inTimersAllowed)
+{
+	if (fInIdle || fEventDepth > 0 || !fContext || fClosed || fSuspended)
+		return;
+	// A window drag takes the mouse until it ends.
+	if (fMovingWindow)
+		return;
+	fInIdle = true;
+	if (!fTracked) {
+		// The calls queued for the window's form run in its context.
+		if (fFormRecord)
+			for (VRefPtr<VQzWorkerMessage>& call : fFormRecord->TakePendingCalls())
+				PostMessage(call.Get());
+		RunPendingMessages();
+		if (!fClosed && fRefreshCounterCopy != GetRefreshCounter())
+			ActivateForm();
+	}
+	if (inTimersAllowed && !fClosed && !fEndRequested && IsTimerDue()) {
+		BeginAction(true);
+		(void)DispatchFormEvent({ kFormEventTimer, nullptr, true, false });
+		EndAction(true);
+	}
+	if (!fClosed && fTrackingDepth == 0)
+		(void)AdaptToWindowSize(true);
+	// A click kept on a highlighted row is given once no double-click can follow.
+	if (fList && !fClosed)
+		fList->FlushPendingClick(uint32_t(VSystem::GetCurrentTicks()));
+	if (!fTracked && !fClosed)
+		if (VTreeMenuManager* manager = PeekTreeMenuManager())
+			(void)manager->RefreshProcessMenuBars(CurrentProcessNumber.load(), fContext->GetDatabase(), this);
+	fInIdle = false;
 }

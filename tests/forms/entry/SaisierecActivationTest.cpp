@@ -9,7 +9,9 @@
 #include "forms/entry/saisierec.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "runtime/tasks/VQzWorker.h"
 #include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowStandIns.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/panes/VWindow.h"
@@ -175,4 +177,81 @@ TEST_F(SaisierecActivationTest, AfterAUserEventTheFormFollowsItsWindowsSizeOnce)
 	EXPECT_FALSE(fEntry.AdaptToWindowSize(true));
 	// No table: no record.
 	EXPECT_EQ(fEntry.GetRecordNumber(), -1);
+}
+
+namespace {
+
+// A call for the form: notes its order, what it saw of the form, and may post another call
+// and ask for an idle pass from inside.
+class FormCall : public VQzWorkerMessage {
+public:
+	FormCall(saisierec& inEntry, std::vector<int>& ioOrder, int inNumber)
+		: fEntry(inEntry)
+		, fOrder(ioOrder)
+		, fNumber(inNumber)
+	{}
+	sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) override
+	{
+		fOrder.push_back(fNumber);
+		fRunningEntry = saisierec::GetRunningEntry(inContext) == &fEntry;
+		fFormContext = inFormContext == fEntry.GetFormContext();
+		fDepth = fEntry.GetEventDepth();
+		if (fNested)
+			fEntry.PostMessage(fNested.Get());
+		if (fIdleInside)
+			fEntry.Idle(true);
+		return 0;
+	}
+	saisierec& fEntry;
+	std::vector<int>& fOrder;
+	const int fNumber;
+	bool fRunningEntry = false;
+	bool fFormContext = false;
+	int32_t fDepth = 0;
+	bool fIdleInside = false;
+	VRefPtr<VQzWorkerMessage> fNested;
+};
+
+} // namespace
+
+TEST_F(SaisierecActivationTest, IdleRunsTheCallsQueuedOnTheWindowsFormRecordInOrder)
+{
+	fEntry.SetWindow(fWindow);
+	fEntry.StartEntry();
+	auto record = VRefPtr<VQzFormRecord>::Make(0, fWindow);
+	fEntry.SetFormRecord(record.Get());
+	std::vector<int> order;
+	VRefPtr<FormCall> first(new FormCall(fEntry, order, 1), false);
+	VRefPtr<FormCall> second(new FormCall(fEntry, order, 2), false);
+	// The first asks for an idle pass while it runs and posts a third call meanwhile.
+	first->fIdleInside = true;
+	first->fNested = VRefPtr<VQzWorkerMessage>(new FormCall(fEntry, order, 3), false);
+	record->AppendPendingCall(first.Get());
+	record->AppendPendingCall(second.Get());
+	EXPECT_EQ(fEntry.GetIdlePeriod(), 6);
+	saisierec::RaiseRefreshCounter();
+
+	fEntry.Idle(true);
+	// Both ran as code of the form, inside an event; the nested idle pass ran nothing.
+	EXPECT_EQ(order, (std::vector<int>{ 1, 2 }));
+	EXPECT_TRUE(first->fRunningEntry);
+	EXPECT_TRUE(first->fFormContext);
+	EXPECT_EQ(first->fDepth, 1);
+	EXPECT_TRUE(record->TakePendingCalls().empty());
+	EXPECT_EQ(fEntry.GetEventDepth(), 0);
+	EXPECT_FALSE(fEntry.IsInIdle());
+	// The form caught up with the refresh counter; the posted call waits without delay.
+	EXPECT_EQ(fEntry.GetRefreshCounterCopy(), saisierec::GetRefreshCounter());
+	ASSERT_TRUE(fEntry.HasPendingMessages());
+	EXPECT_EQ(fEntry.GetIdlePeriod(), 0);
+	fEntry.Idle(true);
+	EXPECT_EQ(order, (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_FALSE(fEntry.HasPendingMessages());
+
+	// A closed form runs nothing more.
+	record->AppendPendingCall(second.Get());
+	fEntry.CloseForm();
+	fEntry.Idle(true);
+	EXPECT_EQ(order, (std::vector<int>{ 1, 2, 3 }));
+	fEntry.SetFormRecord(nullptr);
 }

@@ -1,14 +1,21 @@
 // The working menus of a database, menu bars prepared for display and a changed menu bar
 // handed on to other processes.
 
+#include "../descriptions/JSONFormTestSupport.h"
+
 #include "forms/actions/IQzActionHandler.h"
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/saisierec.h"
 #include "forms/menus/IQzMenuBarHost.h"
 #include "forms/menus/VMenuList.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "platform/base/VNumbers.h"
+#include "runtime/ProcessNumbers.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "widgets/painters/VI_Manager.h"
 
 #include <gtest/gtest.h>
 
@@ -395,5 +402,47 @@ TEST_F(WorkingMenus, ANumberedBarSetReachesTheFormBarsShowingIt)
 	EXPECT_TRUE(host.fShown.empty());
 	fManager->ForgetProcess(71);
 	fManager->ForgetProcess(72);
+	SetMenuBarHost(nullptr);
+}
+
+TEST_F(WorkingMenus, AFormsIdlePassRebuildsItsProcesssStaleFormBar)
+{
+	FormBarHost host;
+	SetMenuBarHost(&host);
+	const sLONG process = CurrentProcessNumber.exchange(71);
+	VProcessMenuBars& bars = fManager->GetProcessMenuBars(71);
+	ASSERT_TRUE(fManager->SetMenuBar(VString(), 1, 71, false, nullptr));
+	// A form whose description names bar 2, its input running in process 71.
+	RegisterJSONFormObjectReaders();
+	VI_Manager::Create();
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"menuBar": 2, "pages": [{"objects": {
+		"ok": {"type": "button", "text": "OK", "left": 10, "top": 10, "width": 60, "height": 20}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	{
+		saisierec entry(&context);
+		entry.InstallFormMenuBar(false);
+		ASSERT_EQ(host.fShown.size(), 1u);
+		EXPECT_EQ(bars.fFormSource.GetNumber(), 2);
+		// Nothing changed: the idle pass rebuilds nothing.
+		entry.Idle(true);
+		EXPECT_EQ(host.fShown.size(), 1u);
+		// The stored bar changed: the next idle pass installs it again from a new copy.
+		VTreeMenu* before = bars.fFormWorking.GetMenu();
+		ItemAt(bars.fFormSource.GetMenu(), 1)->SetTitle(VString("Changed"), false);
+		entry.Idle(true);
+		ASSERT_EQ(host.fShown.size(), 2u);
+		EXPECT_EQ(host.fShown[1].first, 71);
+		EXPECT_NE(host.fShown[1].second, before);
+		EXPECT_EQ(bars.fFormSource.GetNumber(), 2);
+		entry.Idle(true);
+		EXPECT_EQ(host.fShown.size(), 2u);
+		entry.ReleaseFormMenuBar();
+	}
+	VI_Manager::Destroy();
+	fManager->ForgetProcess(71);
+	CurrentProcessNumber.store(process);
 	SetMenuBarHost(nullptr);
 }
