@@ -55,7 +55,7 @@ public:
 	// The first visible row (1-based; 0 for an empty list); the second is 0.
 	void GetScrollPosition(int32_t& outFirst, int32_t& outSecond) const;
 	// Tab, and Return unless Return double-clicks in the view.
-	std::vector<uint32_t> GetFormKeys() const;
+	std::vector<uint32_t> GetFormKeys() const override;
 	void GetDropPosition(int32_t& outRow, int32_t& outColumn) const;
 	// Ends an edit in progress without cancelling it. Always true.
 	bool Commit(bool inClose);
