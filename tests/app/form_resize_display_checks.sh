@@ -6,6 +6,7 @@
 # capture.
 # usage: form_resize_display_checks.sh QZ QZAPP FIXTURE
 set -euo pipefail
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 FIXTURE="$(realpath "$3")"
@@ -35,16 +36,9 @@ GUARD=$!
 # The Notes window's content and the frame's handle, once it shows; then a capture.
 ask() {
   /usr/bin/python3 - "$PWD/c.sock" "$1" <<'PYEOF'
-import json, socket, sys, time
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
+import json, sys, time
+from qzcontrol import connect
+ask = connect(sys.argv[1]).ask
 for _ in range(1200):
     windows = ask(do="windows")["windows"]
     found = [w for w in windows if w["title"] == "Notes" and w["visible"]]

@@ -6,6 +6,7 @@
 # typed during an input quits through the menu bar: the input ends as a cancel.
 # usage: record_input_display_checks.sh QZ QZAPP EXAMPLES_DIR
 set -euo pipefail
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 EXAMPLES="$(realpath "$3")"
@@ -39,13 +40,9 @@ PID=$!
 GUARD=$!
 # The Customer window's content on the screen, once it shows.
 ORIGIN="$(/usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
-import json, socket, sys, time
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
+import json, sys, time
+from qzcontrol import connect
+f = connect(sys.argv[1]).stream
 for _ in range(1200):
     f.write(json.dumps({"do": "windows"}) + "\n"); f.flush()
     found = [w for w in json.loads(f.readline())["windows"] if w["title"] == "Customer" and w["visible"]]
