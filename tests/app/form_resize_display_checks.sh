@@ -23,12 +23,8 @@ set -uo pipefail
 QZ="$1"; APP="$2"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-export XDG_CONFIG_HOME="$PWD/config" XDG_STATE_HOME="$PWD/state" XDG_DATA_HOME="$PWD/data" XDG_RUNTIME_DIR="$PWD/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-BOUNDS="$XDG_CONFIG_HOME/qz/Qz Window Bounds v17"
-mkdir -p "$BOUNDS"
-printf '{"bounds":{"left":10,"top":20,"width":1200,"height":700}}\n' >"$BOUNDS/MDI.json"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+source "$QZ_SUPPORT/qzcontrol.sh"
+qz_display_env '{"bounds":{"left":10,"top":20,"width":1200,"height":700}}'
 QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c.sock" "$QZ" "$APP" >out.txt 2>err.txt &
 PID=$!
 ( sleep 60; kill -KILL $PID ) >/dev/null 2>&1 &
