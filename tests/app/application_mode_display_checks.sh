@@ -5,6 +5,7 @@
 # while the first runs.
 # usage: application_mode_display_checks.sh QZ QZAPP EXAMPLES_DIR
 set -euo pipefail
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 EXAMPLES="$(realpath "$3")"
@@ -29,13 +30,9 @@ set -uo pipefail
 QZ="$1"; APP="$2"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-export XDG_CONFIG_HOME="$PWD/config" XDG_STATE_HOME="$PWD/state" XDG_DATA_HOME="$PWD/data" XDG_RUNTIME_DIR="$PWD/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-BOUNDS="$XDG_CONFIG_HOME/qz/Qz Window Bounds v17"
-mkdir -p "$BOUNDS"
-printf '{"bounds":{"left":10,"top":20,"width":800,"height":600}}\n' >"$BOUNDS/MDI.json"
+source "$QZ_SUPPORT/qzcontrol.sh"
 # The display's own libraries keep memory past the end under the sanitizers.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+qz_display_env '{"bounds":{"left":10,"top":20,"width":800,"height":600}}'
 
 # Starts qz on the display and waits for its application window; sets PID and W.
 start() {
@@ -78,11 +75,9 @@ if [ -n "$W" ]; then
   kill -0 $PID 2>/dev/null || fail "the first run ended with the second start"
   # What the display shows of the frame is what the run's own capture of it holds.
   /usr/bin/python3 - "$PWD/c1.sock" "$PWD/frame.png" <<'PYEOF' || fail "the channel's capture failed"
-import json, socket, sys
-s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
+import sys
+from qzcontrol import connect
+ask = connect(sys.argv[1], tries=1).ask
 frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
 assert ask(do="capture", handle=frame["handle"], path=sys.argv[2])["ok"]
 PYEOF

@@ -5,6 +5,7 @@
 # and closes the frame, which ends the run through the quit sequence.
 # usage: control_channel_checks.sh QZ QZAPP EXAMPLES_DIR
 set -euo pipefail
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 EXAMPLES="$(realpath "$3")"
@@ -35,17 +36,10 @@ drive() {
   ( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 &
   local guard=$!
   /usr/bin/python3 - "$WORK/c.sock" "$WORK" <<PYEOF || fail "$name: the client failed"
-import json, socket, sys, time
+import json, sys, time
+from qzcontrol import connect
 path, work = sys.argv[1], sys.argv[2]
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(path); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
+ask = connect(path).ask
 def windows():
     # Application mode has begun once the application window is there.
     for _ in range(1200):

@@ -13,36 +13,21 @@ right and 20 down resize the window by as much (onResize again). OK then accepts
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
 QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
-failures = []
+checks = qzcontrol.Checks()
+check, failures = checks.check, checks.failures
 
 
-def check(condition, message):
-	if not condition:
-		failures.append(message)
-
-
-def ask(stream, **command):
-	stream.write(json.dumps(command) + "\n")
-	stream.flush()
-	return json.loads(stream.readline())
-
-
-def connect(path):
-	for _ in range(1200):
-		try:
-			s = socket.socket(socket.AF_UNIX)
-			s.connect(path)
-			return s.makefile("rw")
-		except OSError:
-			time.sleep(0.05)
-	raise AssertionError("no control channel")
+connect = qzcontrol.connect
 
 
 def log_lines(out):
@@ -62,7 +47,7 @@ def notes_window(stream):
 	found = []
 
 	def shown():
-		found[:] = [w for w in ask(stream, do="windows")["windows"] if w["title"] == "Notes" and w["kind_code"] == "FORM" and w["visible"]]
+		found[:] = [w for w in stream.ask(do="windows")["windows"] if w["title"] == "Notes" and w["kind_code"] == "FORM" and w["visible"]]
 		return bool(found)
 
 	wait_for(shown, "the Notes window")
@@ -93,7 +78,7 @@ with tempfile.TemporaryDirectory() as work:
 	if built.returncode != 0:
 		print("FAIL: qzapp build: " + built.stderr)
 		sys.exit(1)
-	env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"), HOME=os.path.join(work, "home"))
+	env = dict(qzcontrol.run_env(work), HOME=os.path.join(work, "home"))
 	env.pop("QZ_DISPLAY", None)
 	channel = os.path.join(work, "c.sock")
 	log = os.path.join(work, "run.out")
@@ -107,7 +92,7 @@ with tempfile.TemporaryDirectory() as work:
 
 		def capture(name):
 			path = os.path.join(work, name)
-			assert ask(stream, do="capture", path=path, window=ref)["ok"]
+			assert stream.ask(do="capture", path=path, window=ref)["ok"]
 			return path
 
 		def content_size():
@@ -127,7 +112,7 @@ with tempfile.TemporaryDirectory() as work:
 		check(pixel(start, left + width - 3, top + height - 3) == SHADOW, f"no size grip ridge at the corner: {pixel(start, left + width - 3, top + height - 3)}")
 		check(pixel(start, left + width - 20, top + height - 3) != SHADOW, "the grip is wider than its square")
 
-		assert ask(stream, do="resize", window=ref, width=width + 100, height=height)["ok"]
+		assert stream.ask(do="resize", window=ref, width=width + 100, height=height)["ok"]
 		wait_for(lambda: content_size() == (width + 100, height), "the wider window")
 		wait_for(lambda: resizes() == 1, "onResize")
 		wide = capture("wide.png")
@@ -136,7 +121,7 @@ with tempfile.TemporaryDirectory() as work:
 		check(pixel(wide, left + width + 97, top + height - 3) == SHADOW, "the grip did not follow the corner")
 		check(pixel(wide, left + width - 3, top + height - 3) != SHADOW, "the grip stayed at the old corner")
 
-		assert ask(stream, do="resize", window=ref, width=200, height=height)["ok"]
+		assert stream.ask(do="resize", window=ref, width=200, height=height)["ok"]
 		wait_for(lambda: content_size() == (350, height), "the window held at its minimum width")
 		narrow = capture("narrow.png")
 		check(crop_equal(work, start, (left, top), narrow, (left, top), (width, height)), "back at the minimum the form differs from its start")
@@ -144,16 +129,16 @@ with tempfile.TemporaryDirectory() as work:
 		# The grip dragged 40 right and 20 down.
 		content = notes_window(stream)["content"]
 		grip = (content["left"] + content["width"] - 7, content["top"] + content["height"] - 7)
-		assert ask(stream, do="down", x=grip[0], y=grip[1])["ok"]
-		assert ask(stream, do="up", x=grip[0] + 40, y=grip[1] + 20)["ok"]
+		assert stream.ask(do="down", x=grip[0], y=grip[1])["ok"]
+		assert stream.ask(do="up", x=grip[0] + 40, y=grip[1] + 20)["ok"]
 		wait_for(lambda: content_size() == (390, height + 20), "the window resized by its grip")
 		wait_for(lambda: resizes() == 3, "onResize after the grip")
 		check(resizes() == 3, f"onResize came {resizes()} times: {log_lines(log)}")
 
 		content = notes_window(stream)["content"]
-		assert ask(stream, do="click", x=content["left"] + 290, y=content["top"] + 160)["ok"]
+		assert stream.ask(do="click", x=content["left"] + 290, y=content["top"] + 160)["ok"]
 		wait_for(lambda: "dialog 1" in log_lines(log), "the accepted dialog")
-		ask(stream, do="quit")
+		stream.ask(do="quit")
 		status = proc.wait(timeout=60)
 		check(status == 0, f"qz ended with status {status}")
 	except (AssertionError, OSError, ValueError, KeyError, IndexError, subprocess.TimeoutExpired) as error:

@@ -6,6 +6,7 @@
 # capture.
 # usage: form_resize_display_checks.sh QZ QZAPP FIXTURE
 set -euo pipefail
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 FIXTURE="$(realpath "$3")"
@@ -22,12 +23,8 @@ set -uo pipefail
 QZ="$1"; APP="$2"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-export XDG_CONFIG_HOME="$PWD/config" XDG_STATE_HOME="$PWD/state" XDG_DATA_HOME="$PWD/data" XDG_RUNTIME_DIR="$PWD/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-BOUNDS="$XDG_CONFIG_HOME/qz/Qz Window Bounds v17"
-mkdir -p "$BOUNDS"
-printf '{"bounds":{"left":10,"top":20,"width":1200,"height":700}}\n' >"$BOUNDS/MDI.json"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+source "$QZ_SUPPORT/qzcontrol.sh"
+qz_display_env '{"bounds":{"left":10,"top":20,"width":1200,"height":700}}'
 QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c.sock" "$QZ" "$APP" >out.txt 2>err.txt &
 PID=$!
 ( sleep 60; kill -KILL $PID ) >/dev/null 2>&1 &
@@ -35,16 +32,9 @@ GUARD=$!
 # The Notes window's content and the frame's handle, once it shows; then a capture.
 ask() {
   /usr/bin/python3 - "$PWD/c.sock" "$1" <<'PYEOF'
-import json, socket, sys, time
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
+import json, sys, time
+from qzcontrol import connect
+ask = connect(sys.argv[1]).ask
 for _ in range(1200):
     windows = ask(do="windows")["windows"]
     found = [w for w in windows if w["title"] == "Notes" and w["visible"]]

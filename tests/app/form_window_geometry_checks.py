@@ -18,19 +18,18 @@ import glob
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
 QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
-failures = []
-
-
-def check(condition, message):
-	if not condition:
-		failures.append(message)
+checks = qzcontrol.Checks()
+check, failures = checks.check, checks.failures
 
 
 METHOD = """// The memo form in a window of its own, then its dialog
@@ -53,37 +52,17 @@ event_log_write(1;"modeless")
 """
 
 
-def ask(stream, **command):
-	stream.write(json.dumps(command) + "\n")
-	stream.flush()
-	return json.loads(stream.readline())
-
-
-def connect(path):
-	for _ in range(1200):
-		try:
-			s = socket.socket(socket.AF_UNIX)
-			s.connect(path)
-			return s.makefile("rw")
-		except OSError:
-			time.sleep(0.05)
-	raise AssertionError("no control channel")
+connect = qzcontrol.connect
 
 
 def wait_line(out, prefix):
-	for _ in range(600):
-		with open(out) as source:
-			for line in source.read().split("\n"):
-				if line.startswith(prefix):
-					return line
-		time.sleep(0.05)
-	raise AssertionError("no line " + prefix)
+	return qzcontrol.wait_line(out, prefix, tries=600)
 
 
 def memo_window(stream):
 	"""The form's window, and its content in the frame's content coordinates."""
 	for _ in range(600):
-		listed = ask(stream, do="windows")["windows"]
+		listed = stream.ask(do="windows")["windows"]
 		found = [w for w in listed if w["title"] == "Memo" and w["kind_code"] == "FORM" and w["visible"]]
 		if found:
 			frame = [w for w in listed if w["frame_window"]][0]["content"]
@@ -106,7 +85,7 @@ with tempfile.TemporaryDirectory() as work:
 	with open(os.path.join(source, "database", "onStartup.qzm"), "a") as startup:
 		startup.write('$p:=process_start("Edit_memo";0;"Memo")\n')
 	config = os.path.join(work, "config")
-	env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"), HOME=os.path.join(work, "home"))
+	env = dict(qzcontrol.run_env(work), HOME=os.path.join(work, "home"))
 	env.pop("QZ_DISPLAY", None)
 	# An MDI frame away from the screen's corner: windows open and save in its content's
 	# coordinates.
@@ -142,7 +121,7 @@ with tempfile.TemporaryDirectory() as work:
 			shown, size = memo_window(stream)
 			client(stream, shown)
 			wait_line(log, finish)
-			ask(stream, do="quit")
+			stream.ask(do="quit")
 			status = proc.wait(timeout=60)
 			check(status == 0, f"{label}: qz ended with status {status}")
 		except (AssertionError, OSError, ValueError, subprocess.TimeoutExpired) as error:
@@ -155,11 +134,11 @@ with tempfile.TemporaryDirectory() as work:
 
 	def click(stream, window, x, y):
 		content = window["content"]
-		assert ask(stream, do="click", x=content["left"] + x, y=content["top"] + y)["ok"]
+		assert stream.ask(do="click", x=content["left"] + x, y=content["top"] + y)["ok"]
 
 	def type_memo_and_accept(stream, window):
 		click(stream, window, 20, 18)
-		assert ask(stream, do="text", text="kept")["ok"]
+		assert stream.ask(do="text", text="kept")["ok"]
 		click(stream, window, 230, 170)
 
 	def accept(stream, window):
@@ -203,7 +182,7 @@ with tempfile.TemporaryDirectory() as work:
 		# A modeless form in the window takes the geometry too, and saves it when it ends.
 		def edit_and_accept(stream, window):
 			click(stream, window, 20, 18)
-			assert ask(stream, do="text", text="+")["ok"]
+			assert stream.ask(do="text", text="+")["ok"]
 			click(stream, window, 430, 260)
 			for _ in range(600):
 				with open(path) as stored:
@@ -237,22 +216,22 @@ with tempfile.TemporaryDirectory() as work:
 		zoomed = {}
 
 		def maximize_and_accept(stream, window):
-			answer = ask(stream, do="maximize", window=window["reference"])
+			answer = stream.ask(do="maximize", window=window["reference"])
 			assert answer["ok"], answer
-			listed = ask(stream, do="windows")["windows"]
+			listed = stream.ask(do="windows")["windows"]
 			zoomed["window"] = [w for w in listed if w["reference"] == window["reference"]][0]
 			zoomed["frame"] = [w for w in listed if w["frame_window"]][0]
 			# The frame's own zoom box: the maximized window fills the frame's new area, and
 			# its old one again when the frame is restored.
-			assert ask(stream, do="maximize", handle=zoomed["frame"]["handle"])["ok"]
-			listed = ask(stream, do="windows")["windows"]
+			assert stream.ask(do="maximize", handle=zoomed["frame"]["handle"])["ok"]
+			listed = stream.ask(do="windows")["windows"]
 			zoomed["big frame"] = [w for w in listed if w["frame_window"]][0]
 			zoomed["in big frame"] = [w for w in listed if w["reference"] == window["reference"]][0]
-			assert ask(stream, do="restore", handle=zoomed["frame"]["handle"])["ok"]
-			listed = ask(stream, do="windows")["windows"]
+			assert stream.ask(do="restore", handle=zoomed["frame"]["handle"])["ok"]
+			listed = stream.ask(do="windows")["windows"]
 			zoomed["back"] = [w for w in listed if w["reference"] == window["reference"]][0]
 			content = zoomed["back"]["content"]
-			assert ask(stream, do="click", x=content["left"] + 230 + content["width"] - 300, y=content["top"] + 170 + content["height"] - 200)["ok"]
+			assert stream.ask(do="click", x=content["left"] + 230 + content["width"] - 300, y=content["top"] + 170 + content["height"] - 200)["ok"]
 
 		maximized, size = run("maximized", True, maximize_and_accept)
 		check("dialog 1 []" in maximized, f"maximized: {maximized}")
@@ -285,12 +264,12 @@ with tempfile.TemporaryDirectory() as work:
 			json.dump(form, form_file)
 
 		def zoom_fixed_and_accept(stream, window):
-			assert ask(stream, do="maximize", window=window["reference"])["ok"]
-			listed = ask(stream, do="windows")["windows"]
+			assert stream.ask(do="maximize", window=window["reference"])["ok"]
+			listed = stream.ask(do="windows")["windows"]
 			zoomed["fixed"] = [w for w in listed if w["reference"] == window["reference"]][0]
 			zoomed["frame"] = [w for w in listed if w["frame_window"]][0]
 			content = zoomed["fixed"]["content"]
-			assert ask(stream, do="click", x=content["left"] + 230, y=content["top"] + 170 + content["height"] - 200)["ok"]
+			assert stream.ask(do="click", x=content["left"] + 230, y=content["top"] + 170 + content["height"] - 200)["ok"]
 
 		fixed, size = run("fixed", True, zoom_fixed_and_accept)
 		zoom, fc = zoomed.get("fixed", {}), zoomed.get("frame", {}).get("content", {})

@@ -14,6 +14,7 @@
 # under Xvfb the shortcut runs Report and clicks open the sizes' sub-menu, shown as captured.
 # usage: menus_checks.sh QZ QZAPP FIXTURE_DIR
 set -euo pipefail
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 FIXTURE="$(realpath "$3")"
@@ -65,17 +66,10 @@ drive() {
   ( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 &
   local guard=$!
   /usr/bin/python3 - "$WORK/c.sock" "$APP" <<PYEOF || fail "$name: the client failed"
-import json, os, socket, sys, time
+import json, os, sys, time
+from qzcontrol import connect
 path, app = sys.argv[1], sys.argv[2]
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(path); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
+ask = connect(path).ask
 for _ in range(1200):
     if any(w["kind_code"] == "CUST" for w in ask(do="windows")["windows"]):
         break
@@ -289,11 +283,9 @@ for _ in $(seq 600); do [ -s "$APP/report.txt" ] && break; sleep 0.05; done
 # Format, then Size, clicked on the display: the sizes' sub-menu shows beside Size, and what
 # the display shows of the frame there is what the run's own capture of it holds.
 cat >ask.py <<'PYEOF'
-import json, socket, sys, time
-s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
+import json, sys, time
+from qzcontrol import connect
+ask = connect(sys.argv[1], tries=1).ask
 def point(r):
     return "%d %d" % (r["left"] + 5, r["top"] + 5)
 step = sys.argv[2]

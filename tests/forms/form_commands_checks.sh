@@ -7,6 +7,7 @@
 # window reference, and the channel lists a window titled "Customer entry" of that size.
 # usage: form_commands_checks.sh QZ QZAPP FIXTURE_DIR
 set -euo pipefail
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 FIXTURE="$(realpath "$3")"
@@ -44,17 +45,10 @@ pid=$!
 ( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 &
 guard=$!
 /usr/bin/python3 - "$WORK/c.sock" <<'PYEOF' || fail "the client failed: $(cat run.err)"
-import json, socket, sys, time
+import json, sys, time
+from qzcontrol import connect
 path = sys.argv[1]
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(path); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
+ask = connect(path).ask
 for _ in range(1200):
     listed = ask(do="windows")["windows"]
     forms = [w for w in listed if w["title"] == "Customer entry"]

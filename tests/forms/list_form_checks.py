@@ -23,42 +23,26 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
 QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
-failures = []
-
-
-def check(condition, message):
-	if not condition:
-		failures.append(message)
+checks = qzcontrol.Checks()
+check, failures = checks.check, checks.failures
 
 
 CLIENT = r"""
-import json, socket, subprocess, sys, time
+import json, sys, time
+import qzcontrol
 path, out, work = sys.argv[1], sys.argv[2], sys.argv[3]
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(path); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
+channel = qzcontrol.connect(path)
+ask = channel.ask
+window = channel.window
 def lines():
-    return open(out).read().split("\n")
+    return qzcontrol.log_lines(out)
 def wait_count(prefix, count):
-    for _ in range(1200):
-        if sum(1 for l in lines() if l.startswith(prefix)) >= count:
-            return
-        time.sleep(0.05)
-    raise AssertionError("no line " + prefix + ": " + open(out).read())
-def window(title):
-    for _ in range(1200):
-        found = [w for w in ask(do="windows")["windows"] if w["title"] == title and w["visible"]]
-        if found:
-            return found[0]
-        time.sleep(0.05)
-    raise AssertionError("no window " + title)
+    qzcontrol.wait_count(out, prefix, count)
 def click(content, x, y, modifiers=()):
     r = ask(do="click", x=content["left"] + x, y=content["top"] + y, modifiers=list(modifiers))
     assert r["ok"], r
@@ -71,7 +55,7 @@ def probes(w, name):
     # object. The capture holds the window's frame.
     dx = w["content"]["left"] - w["frame"]["left"]
     dy = w["content"]["top"] - w["frame"]["top"]
-    return [subprocess.run(["convert", png, "-format", "%[pixel:p{" + str(dx + 5) + "," + str(dy + 40 + 20 * r) + "}]", "info:"], capture_output=True, text=True).stdout.strip() for r in range(3)]
+    return [qzcontrol.pixel(png, dx + 5, dy + 40 + 20 * r) for r in range(3)]
 w = window("Customers")
 c = w["content"]
 wait_count("detail ", 3)
@@ -227,17 +211,13 @@ def run_qz(work, env, client_text, name):
 	with open(run_out, "w") as out, open(os.path.join(work, name + ".err"), "w") as err:
 		qz = subprocess.Popen([QZ, os.path.join(work, "out", "Lists.qzbase")], stdout=out, stderr=err, env=env)
 		try:
-			client = subprocess.run([sys.executable, "-c", client_text, env["QZ_CONTROL"], run_out, work], capture_output=True, text=True, timeout=60)
+			client = qzcontrol.run_client(client_text, env["QZ_CONTROL"], run_out, work, timeout=60)
 			check(client.returncode == 0, f"the {name} client failed: {client.stderr}")
 			if client.returncode == 0:
 				report = json.loads(client.stdout.strip().split("\n")[-1])
 		except subprocess.TimeoutExpired:
 			check(False, f"the {name} client did not finish")
-		qz.terminate()
-		try:
-			qz.wait(timeout=30)
-		except subprocess.TimeoutExpired:
-			qz.kill()
+		qzcontrol.stop(qz)
 	return report, open(run_out).read().split("\n"), open(os.path.join(work, name + ".err")).read()
 
 
@@ -245,33 +225,23 @@ def main():
 	with tempfile.TemporaryDirectory() as work:
 		src = os.path.join(work, "src")
 		shutil.copytree(FIXTURE, src)
-		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
-		if built.returncode != 0:
-			print("FAIL: qzapp build:", built.stdout, built.stderr)
+		if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 			return 1
-		env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"))
-		bounds = os.path.join(env["XDG_CONFIG_HOME"], "qz", "Qz Window Bounds v17")
-		os.makedirs(bounds)
-		with open(os.path.join(bounds, "MDI.json"), "w") as out:
-			out.write('{"bounds":{"left":10,"top":20,"width":1500,"height":900}}\n')
 		sock = os.path.join(work, "c.sock")
-		env["QZ_CONTROL"] = sock
+		env = qzcontrol.run_env(work, sock)
+		qzcontrol.write_mdi_bounds(env)
 		run_out = os.path.join(work, "run.out")
 		report = {}
 		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Lists.qzbase")], stdout=out, stderr=err, env=env)
 			try:
-				client = subprocess.run([sys.executable, "-c", CLIENT, sock, run_out, work], capture_output=True, text=True, timeout=60)
+				client = qzcontrol.run_client(CLIENT, sock, run_out, work, timeout=60)
 				check(client.returncode == 0, f"the client failed: {client.stderr}")
 				if client.returncode == 0:
 					report = json.loads(client.stdout.strip().split("\n")[-1])
 			except subprocess.TimeoutExpired:
 				check(False, "the client did not finish")
-			qz.terminate()
-			try:
-				qz.wait(timeout=30)
-			except subprocess.TimeoutExpired:
-				qz.kill()
+			qzcontrol.stop(qz)
 		log = open(run_out).read().split("\n")
 		errors = open(os.path.join(work, "run.err")).read()
 		check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")

@@ -13,13 +13,13 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
 QZ, QZAPP = (os.path.realpath(a) for a in sys.argv[1:3])
-failures = []
-
-
-def check(condition, message):
-	if not condition:
-		failures.append(message)
+checks = qzcontrol.Checks()
+check, failures = checks.check, checks.failures
 
 
 FORM = {
@@ -51,24 +51,13 @@ vLog:=vLog+"NAME "+value_to_text(form_current_event_code)+" "+vA+" "+vB+";"
 """
 
 CLIENT = r"""
-import json, socket, sys, time
+import sys, time
+from qzcontrol import connect
 path, out = sys.argv[1], sys.argv[2]
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(path); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
+channel = connect(path)
+ask = channel.ask
 def window(title):
-    for _ in range(1200):
-        found = [w for w in ask(do="windows")["windows"] if w["title"] == title and w["visible"]]
-        if found:
-            return found[0]["content"]
-        time.sleep(0.05)
-    raise AssertionError("no window " + title)
+    return channel.window(title)["content"]
 def click(content, x, y):
     assert ask(do="click", x=content["left"] + x, y=content["top"] + y)["ok"]
 c = window("Text")
@@ -108,30 +97,20 @@ with tempfile.TemporaryDirectory() as work:
 			out.write(LOG_OBJECT.replace("NAME", name))
 	with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
 		out.write('// The dialog runs in a process of its own\n$p:=process_start("Show_text";0;"Text")\n')
-	built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
-	if built.returncode != 0:
-		print("FAIL: qzapp build:", built.stdout, built.stderr)
+	if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 		sys.exit(1)
-	env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"))
-	bounds = os.path.join(env["XDG_CONFIG_HOME"], "qz", "Qz Window Bounds v17")
-	os.makedirs(bounds)
-	with open(os.path.join(bounds, "MDI.json"), "w") as out:
-		out.write('{"bounds":{"left":10,"top":20,"width":1500,"height":900}}\n')
 	sock = os.path.join(work, "c.sock")
-	env["QZ_CONTROL"] = sock
+	env = qzcontrol.run_env(work, sock)
+	qzcontrol.write_mdi_bounds(env)
 	run_out = os.path.join(work, "run.out")
 	with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 		qz = subprocess.Popen([QZ, os.path.join(work, "out", "Typing.qzbase")], stdout=out, stderr=err, env=env)
 		try:
-			client = subprocess.run([sys.executable, "-c", CLIENT, sock, run_out], capture_output=True, text=True, timeout=40)
+			client = qzcontrol.run_client(CLIENT, sock, run_out)
 			check(client.returncode == 0, f"the client failed: {client.stderr}")
 		except subprocess.TimeoutExpired:
 			check(False, "the client did not finish")
-		try:
-			status = qz.wait(timeout=30)
-		except subprocess.TimeoutExpired:
-			qz.kill()
-			status = -1
+		status = qzcontrol.wait(qz)
 	log = open(run_out, encoding="utf-8").read().split("\n")
 	errors = open(os.path.join(work, "run.err")).read()
 	check(status == 0, f"qz ended with {status}: {errors} {log}")

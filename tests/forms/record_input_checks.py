@@ -16,23 +16,21 @@ application window, which the window server keeps in front of document windows.)
 
   record_input_checks.py QZ QZAPP FIXTURE
 """
-import json
 import os
 import shutil
-import socket
 import sqlite3
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
 QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
-failures = []
-
-
-def check(condition, message):
-	if not condition:
-		failures.append(message)
+checks = qzcontrol.Checks()
+check, failures = checks.check, checks.failures
 
 
 METHOD = r"""// Record inputs and a dialog, each logged with its success flag and the events
@@ -100,23 +98,13 @@ End if
 """
 
 CLIENT = r"""
-import json, socket, sys, time
+import sys, time
+import qzcontrol
 path, out = sys.argv[1], sys.argv[2]
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(path); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
+channel = qzcontrol.connect(path)
+ask = channel.ask
 def wait_line(prefix):
-    for _ in range(1200):
-        if any(l.startswith(prefix) for l in open(out).read().split("\n")):
-            return
-        time.sleep(0.05)
-    raise AssertionError("no line " + prefix + ": " + open(out).read())
+    qzcontrol.wait_line(out, prefix)
 def window(title, count=1):
     for _ in range(1200):
         found = [w for w in ask(do="windows")["windows"] if w["title"] == title and w["visible"]]
@@ -216,30 +204,20 @@ def main():
 			out.write('// The exit method: its dialog, begun while quitting, runs to its end\n$w:=form_window_open("Forms/Bye.json";8;100;100)\nform_dialog_show("Forms/Bye.json")\nevent_log_write(1;"bye "+value_to_text(OK))\nevent_log_write(1;"onExit ran")\n')
 		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
 			out.write('// The inputs run in a process of their own\n<>vTicks:=0\n<>vInput:=0\n$n:=process_start("Notify_input";0;"Notify")\n$p:=process_start("New_customer";0;"Input")\n$q:=process_start("Count_ticks";0;"Ticks")\n')
-		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
-		if built.returncode != 0:
-			print("FAIL: qzapp build:", built.stdout, built.stderr)
+		if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 			return 1
-		env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"))
-		bounds = os.path.join(env["XDG_CONFIG_HOME"], "qz", "Qz Window Bounds v17")
-		os.makedirs(bounds)
-		with open(os.path.join(bounds, "MDI.json"), "w") as out:
-			out.write('{"bounds":{"left":10,"top":20,"width":1500,"height":900}}\n')
 		sock = os.path.join(work, "c.sock")
-		env["QZ_CONTROL"] = sock
+		env = qzcontrol.run_env(work, sock)
+		qzcontrol.write_mdi_bounds(env)
 		run_out = os.path.join(work, "run.out")
 		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Input.qzbase")], stdout=out, stderr=err, env=env)
 			try:
-				client = subprocess.run([sys.executable, "-c", CLIENT, sock, run_out], capture_output=True, text=True, timeout=40)
+				client = qzcontrol.run_client(CLIENT, sock, run_out)
 				check(client.returncode == 0, f"the client failed: {client.stderr}")
 			except subprocess.TimeoutExpired:
 				check(False, "the client did not finish")
-			try:
-				status = qz.wait(timeout=30)
-			except subprocess.TimeoutExpired:
-				qz.kill()
-				status = -1
+			status = qzcontrol.wait(qz)
 		log = open(run_out).read().split("\n")
 		errors = open(os.path.join(work, "run.err")).read()
 		check(status == 0, f"qz ended with {status}: {errors} {log}")
@@ -288,14 +266,9 @@ def main():
 		# the run ends with 0 and the data file is sound, without the half-typed row.
 		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Input.qzbase")], stdout=out, stderr=err, env=env)
-			client = subprocess.run([sys.executable, "-c", TERM_CLIENT, sock, run_out], capture_output=True, text=True, timeout=40)
+			client = qzcontrol.run_client(TERM_CLIENT, sock, run_out)
 			check(client.returncode == 0, f"the client failed: {client.stderr}")
-			qz.terminate()
-			try:
-				status = qz.wait(timeout=30)
-			except subprocess.TimeoutExpired:
-				qz.kill()
-				status = -1
+			status = qzcontrol.stop(qz)
 		log = open(run_out).read().split("\n")
 		check(status == 0, f"qz ended with {status} after SIGTERM: {log} {open(os.path.join(work, 'run.err')).read()}")
 		first = line("first ")
@@ -311,13 +284,9 @@ def main():
 		# method runs, nothing half-typed is saved.
 		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Input.qzbase")], stdout=out, stderr=err, env=env)
-			client = subprocess.run([sys.executable, "-c", QUIT_CLIENT, sock, run_out], capture_output=True, text=True, timeout=40)
+			client = qzcontrol.run_client(QUIT_CLIENT, sock, run_out)
 			check(client.returncode == 0, f"the quit client failed: {client.stderr}")
-			try:
-				status = qz.wait(timeout=30)
-			except subprocess.TimeoutExpired:
-				qz.kill()
-				status = -1
+			status = qzcontrol.wait(qz)
 		log = open(run_out).read().split("\n")
 		check(status == 0, f"qz ended with {status} after control+Q: {log} {open(os.path.join(work, 'run.err')).read()}")
 		first = line("first ")
@@ -326,11 +295,7 @@ def main():
 		with sqlite3.connect(data) as db:
 			rows = db.execute("select f2 from t1 order by f1").fetchall()
 		check(rows == [("Bea",)], f"rows after control+Q {rows}")
-	for failure in failures:
-		print("FAIL:", failure)
-	if not failures:
-		print("record input: all checks passed")
-	return 1 if failures else 0
+	return checks.report("record input")
 
 
 sys.exit(main())

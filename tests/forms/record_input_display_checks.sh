@@ -6,6 +6,7 @@
 # typed during an input quits through the menu bar: the input ends as a cancel.
 # usage: record_input_display_checks.sh QZ QZAPP EXAMPLES_DIR
 set -euo pipefail
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 EXAMPLES="$(realpath "$3")"
@@ -26,12 +27,8 @@ set -uo pipefail
 QZ="$1"; APP="$2"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-export XDG_CONFIG_HOME="$PWD/config" XDG_STATE_HOME="$PWD/state" XDG_DATA_HOME="$PWD/data" XDG_RUNTIME_DIR="$PWD/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-BOUNDS="$XDG_CONFIG_HOME/qz/Qz Window Bounds v17"
-mkdir -p "$BOUNDS"
-printf '{"bounds":{"left":10,"top":20,"width":1200,"height":700}}\n' >"$BOUNDS/MDI.json"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+source "$QZ_SUPPORT/qzcontrol.sh"
+qz_display_env '{"bounds":{"left":10,"top":20,"width":1200,"height":700}}'
 
 QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c.sock" "$QZ" "$APP" >out.txt 2>err.txt &
 PID=$!
@@ -39,13 +36,9 @@ PID=$!
 GUARD=$!
 # The Customer window's content on the screen, once it shows.
 ORIGIN="$(/usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
-import json, socket, sys, time
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
+import json, sys, time
+from qzcontrol import connect
+f = connect(sys.argv[1]).stream
 for _ in range(1200):
     f.write(json.dumps({"do": "windows"}) + "\n"); f.flush()
     found = [w for w in json.loads(f.readline())["windows"] if w["title"] == "Customer" and w["visible"]]
@@ -73,9 +66,9 @@ else
   for _ in $(seq 300); do grep -q "^New_customer" out.txt && break; sleep 0.05; done
   # The run ends through the quit sequence (an input left open ends as a cancel).
   /usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
-import json, socket, sys
-s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); f = s.makefile("rw")
-f.write(json.dumps({"do": "quit"}) + "\n"); f.flush(); f.readline()
+import sys
+from qzcontrol import connect
+connect(sys.argv[1], tries=1).ask(do="quit")
 PYEOF
 fi
 wait $PID; STATUS=$?

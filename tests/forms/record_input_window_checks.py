@@ -16,8 +16,13 @@ import sys
 import tempfile
 import zlib
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
 QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
-failures = []
+checks = qzcontrol.Checks()
+check, failures = checks.check, checks.failures
 
 METHOD = r"""// Record input with and without its scroll bars, in a window smaller than the form
 vLog:=""
@@ -55,30 +60,14 @@ End if
 """
 
 CLIENT = r"""
-import json, socket, sys, time
+import sys, time
+import qzcontrol
 path, out, work = sys.argv[1], sys.argv[2], sys.argv[3]
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(path); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
+channel = qzcontrol.connect(path)
+ask = channel.ask
+window = channel.window
 def wait_line(prefix):
-    for _ in range(1200):
-        if any(l.startswith(prefix) for l in open(out).read().split("\n")):
-            return
-        time.sleep(0.05)
-    raise AssertionError("no line " + prefix + ": " + open(out).read())
-def window(title):
-    for _ in range(1200):
-        found = [w for w in ask(do="windows")["windows"] if w["title"] == title and w["visible"]]
-        if found:
-            return found[0]
-        time.sleep(0.05)
-    raise AssertionError("no window " + title)
+    qzcontrol.wait_line(out, prefix)
 for title, prefix in (("Small", "bars "), ("Plain", "plain ")):
     w = window(title)
     time.sleep(0.5)
@@ -109,11 +98,6 @@ wait_line("shared ")
 frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
 ask(do="close", handle=frame["handle"])
 """
-
-
-def check(condition, message):
-	if not condition:
-		failures.append(message)
 
 
 def read_png(path):
@@ -188,26 +172,19 @@ def main():
 			out.write(FORM_METHOD)
 		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
 			out.write('// The inputs run in a process of their own\nvLog:=""\n<>vGrow:=0\n$p:=process_start("Scroll_inputs";0;"Input")\n')
-		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
-		if built.returncode != 0:
-			print("FAIL: qzapp build:", built.stdout, built.stderr)
+		if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 			return 1
-		env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"))
 		sock = os.path.join(work, "c.sock")
-		env["QZ_CONTROL"] = sock
+		env = qzcontrol.run_env(work, sock)
 		run_out = os.path.join(work, "run.out")
 		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Input.qzbase")], stdout=out, stderr=err, env=env)
 			try:
-				client = subprocess.run([sys.executable, "-c", CLIENT, sock, run_out, work], capture_output=True, text=True, timeout=40)
+				client = qzcontrol.run_client(CLIENT, sock, run_out, work)
 				check(client.returncode == 0, f"the client failed: {client.stdout} {client.stderr}")
 			except subprocess.TimeoutExpired:
 				check(False, "the client did not finish")
-			try:
-				status = qz.wait(timeout=30)
-			except subprocess.TimeoutExpired:
-				qz.kill()
-				status = -1
+			status = qzcontrol.wait(qz)
 		log = open(run_out).read().split("\n")
 		errors = open(os.path.join(work, "run.err")).read()
 		check(status == 0, f"qz ended with {status}: {log} {errors[-2000:]}")

@@ -15,13 +15,13 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
 QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
-failures = []
-
-
-def check(condition, message):
-	if not condition:
-		failures.append(message)
+checks = qzcontrol.Checks()
+check, failures = checks.check, checks.failures
 
 
 BROWSE_FORM = {
@@ -91,30 +91,15 @@ event_log_write(1;"free "+value_to_text(OK)+" "+[Customers]Name)
 """
 
 CLIENT = r"""
-import json, socket, sys, time
+import json, sys, time
+import qzcontrol
 path, out = sys.argv[1], sys.argv[2]
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(path); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
+channel = qzcontrol.connect(path)
+ask = channel.ask
 def wait_count(prefix, count):
-    for _ in range(1200):
-        if sum(1 for l in open(out).read().split("\n") if l.startswith(prefix)) >= count:
-            return
-        time.sleep(0.05)
-    raise AssertionError("no line " + prefix + ": " + open(out).read())
+    qzcontrol.wait_count(out, prefix, count)
 def window(title):
-    for _ in range(1200):
-        found = [w for w in ask(do="windows")["windows"] if w["title"] == title and w["visible"]]
-        if found:
-            return found[0]["content"]
-        time.sleep(0.05)
-    raise AssertionError("no window " + title)
+    return channel.window(title)["content"]
 def click(content, x, y):
     r = ask(do="click", x=content["left"] + x, y=content["top"] + y)
     assert r["ok"], r
@@ -160,33 +145,23 @@ def main():
 				out.write(text)
 		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
 			out.write(STARTUP)
-		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
-		if built.returncode != 0:
-			print("FAIL: qzapp build:", built.stdout, built.stderr)
+		if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 			return 1
-		env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"))
-		bounds = os.path.join(env["XDG_CONFIG_HOME"], "qz", "Qz Window Bounds v17")
-		os.makedirs(bounds)
-		with open(os.path.join(bounds, "MDI.json"), "w") as out:
-			out.write('{"bounds":{"left":10,"top":20,"width":1500,"height":900}}\n')
 		sock = os.path.join(work, "c.sock")
-		env["QZ_CONTROL"] = sock
+		env = qzcontrol.run_env(work, sock)
+		qzcontrol.write_mdi_bounds(env)
 		run_out = os.path.join(work, "run.out")
 		report = {}
 		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Lists.qzbase")], stdout=out, stderr=err, env=env)
 			try:
-				client = subprocess.run([sys.executable, "-c", CLIENT, sock, run_out], capture_output=True, text=True, timeout=60)
+				client = qzcontrol.run_client(CLIENT, sock, run_out, timeout=60)
 				check(client.returncode == 0, f"the client failed: {client.stderr}")
 				if client.returncode == 0:
 					report = json.loads(client.stdout.strip().split("\n")[-1])
 			except subprocess.TimeoutExpired:
 				check(False, "the client did not finish")
-			qz.terminate()
-			try:
-				qz.wait(timeout=30)
-			except subprocess.TimeoutExpired:
-				qz.kill()
+			qzcontrol.stop(qz)
 		log = open(run_out).read().split("\n")
 		errors = open(os.path.join(work, "run.err")).read()
 		check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")
@@ -201,11 +176,7 @@ def main():
 		with sqlite3.connect(data) as db:
 			rows = db.execute("select f2 from t1 order by f1").fetchall()
 		check(rows == [("Ada Byron",), ("Brian",), ("Chloe",)], f"rows {rows}")
-	for failure in failures:
-		print("FAIL:", failure)
-	if not failures:
-		print("record lock: all checks passed")
-	return 1 if failures else 0
+	return checks.report("record lock")
 
 
 if __name__ == "__main__":

@@ -15,80 +15,52 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
 QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
-failures = []
-
-
-def check(condition, message):
-	if not condition:
-		failures.append(message)
+checks = qzcontrol.Checks()
+check, failures = checks.check, checks.failures
 
 
 CLIENT = r"""
-import json, socket, sys, time
+import json, sys
+from qzcontrol import connect, wait_line
 path, out, work = sys.argv[1], sys.argv[2], sys.argv[3]
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(path); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
-def wait_line(prefix):
-    for _ in range(1200):
-        if any(l.startswith(prefix) for l in open(out).read().split("\n")):
-            return
-        time.sleep(0.05)
-    raise AssertionError("no line " + prefix + ": " + open(out).read())
-for _ in range(1200):
-    found = [w for w in ask(do="windows")["windows"] if w["title"] == "Invoice" and w["visible"]]
-    if found:
-        break
-    time.sleep(0.05)
-w = found[0]
-wait_line("line 4 ")
+channel = connect(path)
+ask = channel.ask
+w = channel.window("Invoice")
+wait_line(out, "line 4 ")
 png = work + "/invoice.png"
 assert ask(do="capture", path=png, handle=w["handle"])["ok"]
 assert ask(do="key", key=3)["ok"]
-wait_line("modify ")
+wait_line(out, "modify ")
 print(json.dumps({"capture": png, "dx": w["content"]["left"] - w["frame"]["left"], "dy": w["content"]["top"] - w["frame"]["top"]}))
 """
 
 
-def pixel(png, x, y):
-	return subprocess.run(["convert", png, "-format", "%[pixel:p{" + str(x) + "," + str(y) + "}]", "info:"], capture_output=True, text=True).stdout.strip()
+pixel = qzcontrol.pixel
 
 
 def main():
 	with tempfile.TemporaryDirectory() as work:
-		built = subprocess.run([QZAPP, "build", FIXTURE, os.path.join(work, "out")], capture_output=True, text=True)
-		if built.returncode != 0:
-			print("FAIL: qzapp build:", built.stdout, built.stderr)
+		if not qzcontrol.build_app(QZAPP, FIXTURE, os.path.join(work, "out")):
 			return 1
-		env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"))
-		bounds = os.path.join(env["XDG_CONFIG_HOME"], "qz", "Qz Window Bounds v17")
-		os.makedirs(bounds)
-		with open(os.path.join(bounds, "MDI.json"), "w") as out:
-			out.write('{"bounds":{"left":10,"top":20,"width":1500,"height":900}}\n')
-		env["QZ_CONTROL"] = os.path.join(work, "c.sock")
+		env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
+		qzcontrol.write_mdi_bounds(env)
 		run_out = os.path.join(work, "run.out")
 		report = {}
 		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Subforms.qzbase")], stdout=out, stderr=err, env=env)
 			try:
-				client = subprocess.run([sys.executable, "-c", CLIENT, env["QZ_CONTROL"], run_out, work], capture_output=True, text=True, timeout=60)
+				client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, work, timeout=60)
 				check(client.returncode == 0, f"the client failed: {client.stderr}")
 				if client.returncode == 0:
 					report = json.loads(client.stdout.strip().split("\n")[-1])
 			except subprocess.TimeoutExpired:
 				check(False, "the client did not finish")
-			qz.terminate()
-			try:
-				qz.wait(timeout=30)
-			except subprocess.TimeoutExpired:
-				qz.kill()
+			qzcontrol.stop(qz)
 			if report:
 				# The footer band of the lines' form (its text at the bottom of the subform,
 				# content y 190 to 210) is not drawn in a subform: plain background there.

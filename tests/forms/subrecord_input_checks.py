@@ -20,42 +20,26 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
 QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
-failures = []
-
-
-def check(condition, message):
-	if not condition:
-		failures.append(message)
+checks = qzcontrol.Checks()
+check, failures = checks.check, checks.failures
 
 
 CLIENT = r"""
-import json, socket, sqlite3, sys, time
+import json, sqlite3, sys, time
+import qzcontrol
 path, out, data = sys.argv[1], sys.argv[2], sys.argv[3]
-for _ in range(1200):
-    try:
-        s = socket.socket(socket.AF_UNIX); s.connect(path); break
-    except OSError:
-        time.sleep(0.05)
-f = s.makefile("rw")
-def ask(**command):
-    f.write(json.dumps(command) + "\n"); f.flush()
-    return json.loads(f.readline())
+channel = qzcontrol.connect(path)
+ask = channel.ask
+window = channel.window
 def lines():
-    return open(out).read().split("\n")
+    return qzcontrol.log_lines(out)
 def wait_count(prefix, count):
-    for _ in range(1200):
-        if sum(1 for l in lines() if l.startswith(prefix)) >= count:
-            return
-        time.sleep(0.05)
-    raise AssertionError("no line " + prefix + ": " + open(out).read())
-def window(title):
-    for _ in range(1200):
-        found = [w for w in ask(do="windows")["windows"] if w["title"] == title and w["visible"]]
-        if found:
-            return found[0]
-        time.sleep(0.05)
-    raise AssertionError("no window " + title)
+    qzcontrol.wait_count(out, prefix, count)
 def click(x, y):
     r = ask(do="click", x=c["left"] + x, y=c["top"] + y, modifiers=[])
     assert r["ok"], r
@@ -135,33 +119,23 @@ print(json.dumps(report))
 
 def main():
 	with tempfile.TemporaryDirectory() as work:
-		built = subprocess.run([QZAPP, "build", FIXTURE, os.path.join(work, "out")], capture_output=True, text=True)
-		if built.returncode != 0:
-			print("FAIL: qzapp build:", built.stdout, built.stderr)
+		if not qzcontrol.build_app(QZAPP, FIXTURE, os.path.join(work, "out")):
 			return 1
-		env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"))
-		bounds = os.path.join(env["XDG_CONFIG_HOME"], "qz", "Qz Window Bounds v17")
-		os.makedirs(bounds)
-		with open(os.path.join(bounds, "MDI.json"), "w") as out:
-			out.write('{"bounds":{"left":10,"top":20,"width":1500,"height":900}}\n')
-		env["QZ_CONTROL"] = os.path.join(work, "c.sock")
+		env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
+		qzcontrol.write_mdi_bounds(env)
 		run_out = os.path.join(work, "run.out")
 		data = os.path.join(work, "out", "Subrecords.qzbase", "Subrecords.QzD")
 		report = {}
 		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Subrecords.qzbase")], stdout=out, stderr=err, env=env)
 			try:
-				client = subprocess.run([sys.executable, "-c", CLIENT, env["QZ_CONTROL"], run_out, data], capture_output=True, text=True, timeout=90)
+				client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, data, timeout=90)
 				check(client.returncode == 0, f"the client failed: {client.stderr}")
 				if client.returncode == 0:
 					report = json.loads(client.stdout.strip().split("\n")[-1])
 			except subprocess.TimeoutExpired:
 				check(False, "the client did not finish")
-			qz.terminate()
-			try:
-				qz.wait(timeout=30)
-			except subprocess.TimeoutExpired:
-				qz.kill()
+			qzcontrol.stop(qz)
 		log = open(run_out).read().split("\n")
 		errors = open(os.path.join(work, "run.err")).read()
 		check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")

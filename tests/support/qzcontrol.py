@@ -1,0 +1,148 @@
+"""Helpers of the check scripts that drive qz headless through its control channel (QZ_CONTROL):
+the run's environment, the project build, the client connection and its commands, the log's
+lines and the pixels of a capture.
+
+A script imports it after putting this folder on sys.path; a client run by run_client (python -c)
+gets the folder on PYTHONPATH and imports it the same way.
+"""
+import json
+import os
+import socket
+import subprocess
+import sys
+import time
+
+SUPPORT = os.path.dirname(os.path.abspath(__file__))
+
+
+class Checks:
+	"""The failures of a script, reported at its end."""
+
+	def __init__(self):
+		self.failures = []
+
+	def check(self, condition, message):
+		if not condition:
+			self.failures.append(message)
+
+	def report(self, name):
+		for failure in self.failures:
+			print("FAIL:", failure)
+		if not self.failures:
+			print(name + ": all checks passed")
+		return 1 if self.failures else 0
+
+
+def build_app(qzapp, src, out):
+	"""Runs qzapp build; prints the failure and returns False when it fails."""
+	built = subprocess.run([qzapp, "build", src, out], capture_output=True, text=True)
+	if built.returncode != 0:
+		print("FAIL: qzapp build:", built.stdout, built.stderr)
+		return False
+	return True
+
+
+def run_env(work, control=None):
+	"""The environment of a qz run with its XDG folders in work, and the control socket's path."""
+	env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"))
+	if control is not None:
+		env["QZ_CONTROL"] = control
+	return env
+
+
+def write_mdi_bounds(env, bounds='{"bounds":{"left":10,"top":20,"width":1500,"height":900}}\n'):
+	"""The application window's memorized bounds in the run's configuration folder."""
+	folder = os.path.join(env["XDG_CONFIG_HOME"], "qz", "Qz Window Bounds v17")
+	os.makedirs(folder)
+	with open(os.path.join(folder, "MDI.json"), "w") as out:
+		out.write(bounds)
+
+
+def run_client(code, *args, timeout=40, cwd=None):
+	"""Runs a client's source with python -c, this folder importable."""
+	env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
+	env["PYTHONPATH"] = SUPPORT + (os.pathsep + env["PYTHONPATH"] if env.get("PYTHONPATH") else "")
+	return subprocess.run([sys.executable, "-c", code, *args], capture_output=True, text=True, timeout=timeout, env=env, cwd=cwd)
+
+
+def stop(process, timeout=30):
+	"""Terminates a run and waits for it; kills it when it does not end in time."""
+	process.terminate()
+	return wait(process, timeout)
+
+
+def wait(process, timeout=30):
+	"""The run's exit status, or -1 once killed for not ending in time."""
+	try:
+		return process.wait(timeout=timeout)
+	except subprocess.TimeoutExpired:
+		process.kill()
+		return -1
+
+
+class Channel:
+	"""A connection to qz's control socket: one JSON command a line, one answer a line."""
+
+	def __init__(self, stream):
+		self.stream = stream
+
+	def ask(self, **command):
+		self.stream.write(json.dumps(command) + "\n")
+		self.stream.flush()
+		return json.loads(self.stream.readline())
+
+	def visible(self, title):
+		return [w for w in self.ask(do="windows")["windows"] if w["title"] == title and w["visible"]]
+
+	def window(self, title, tries=1200):
+		"""The first visible window of the title, once there is one."""
+		for _ in range(tries):
+			found = self.visible(title)
+			if found:
+				return found[0]
+			time.sleep(0.05)
+		raise AssertionError("no window " + title)
+
+
+def connect(path, tries=1200):
+	"""The channel of the socket, once qz listens on it."""
+	for _ in range(tries):
+		try:
+			s = socket.socket(socket.AF_UNIX)
+			s.connect(path)
+			return Channel(s.makefile("rw"))
+		except OSError:
+			time.sleep(0.05)
+	raise AssertionError("no control channel")
+
+
+def log_lines(out):
+	"""The lines of a run's output, empty ones included."""
+	with open(out) as source:
+		return source.read().split("\n")
+
+
+def wait_line(out, prefix, tries=1200):
+	"""Waits for a line of the output starting with prefix; returns it."""
+	for _ in range(tries):
+		for line in log_lines(out):
+			if line.startswith(prefix):
+				return line
+		time.sleep(0.05)
+	with open(out) as source:
+		raise AssertionError("no line " + prefix + ": " + source.read())
+
+
+def wait_count(out, prefix, count, tries=1200):
+	"""Waits for count lines of the output starting with prefix."""
+	for _ in range(tries):
+		if sum(1 for line in log_lines(out) if line.startswith(prefix)) >= count:
+			return
+		time.sleep(0.05)
+	with open(out) as source:
+		raise AssertionError("no line " + prefix + ": " + source.read())
+
+
+def pixel(png, x, y):
+	"""A pixel of the picture as convert names it, "srgb(r,g,b)"."""
+	return subprocess.run(["convert", png, "-format", "%[pixel:p{" + str(x) + "," + str(y) + "}]", "info:"], capture_output=True, text=True).stdout.strip()
