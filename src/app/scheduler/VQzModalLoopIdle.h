@@ -6,7 +6,7 @@
 
 #include "platform/panes/VModalEventSink.h"
 
-class VQzModalLoopIdle : public ulmo::IModalLoopIdle {
+class VQzModalLoopIdle final : public ulmo::IModalLoopIdle {
 public:
 	// False once the task dies or the application quits: the loop is taken away.
 	bool IdleModalLoop() override;

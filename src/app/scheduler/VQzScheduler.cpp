@@ -50,7 +50,7 @@ constexpr sLONG8 kStatisticsWindow = 3000000;
 
 // The fibers' yield while a scheduler is installed: static, so that nothing of a scheduler
 // removed while a fiber waited is touched.
-class VQzFiberYield : public IFiberYieldShortcut {
+class VQzFiberYield final : public IFiberYieldShortcut {
 public:
 	void YieldFiberNow() override { VQzScheduler::YieldFiberNow(); }
 };

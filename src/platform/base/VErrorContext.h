@@ -126,7 +126,7 @@ protected:
 };
 
 // One context per thread: the provider of a program that runs no tasks of its own.
-class VThreadErrorTaskContexts : public IErrorTaskContextProvider {
+class VThreadErrorTaskContexts final : public IErrorTaskContextProvider {
 public:
 	VErrorTaskContext* GetCurrentErrorTaskContext() override;
 };

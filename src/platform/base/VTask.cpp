@@ -208,7 +208,7 @@ private:
 	ctx::protected_fixedsize_stack fStacks;
 };
 
-class VTaskErrorContexts : public IErrorTaskContextProvider {
+class VTaskErrorContexts final : public IErrorTaskContextProvider {
 public:
 	VErrorTaskContext* GetCurrentErrorTaskContext() override { return VTask::GetCurrent()->GetErrorContext(); }
 };
@@ -706,7 +706,7 @@ sLONG8 VYieldPacer::GetCoarseClockTicks()
 }
 
 // A fiber yields through the scheduler until one installs its shortcut.
-class VSchedulerFiberYield : public IFiberYieldShortcut {
+class VSchedulerFiberYield final : public IFiberYieldShortcut {
 public:
 	void YieldFiberNow() override { VTask::YieldNowWithoutShortcut(VTask::GetCurrent()); }
 };

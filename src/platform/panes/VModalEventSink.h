@@ -23,7 +23,7 @@ protected:
 };
 
 // Without the program: nothing to do, the loop goes on.
-class VNoModalLoopIdle : public IModalLoopIdle {
+class VNoModalLoopIdle final : public IModalLoopIdle {
 public:
 	bool IdleModalLoop() override { return true; }
 };
@@ -31,7 +31,7 @@ public:
 VServiceSlot<IModalLoopIdle>& ModalLoopIdleSlot();
 
 // An idle round of a function, installed for the object's scope.
-class StModalLoopIdle : public IModalLoopIdle {
+class StModalLoopIdle final : public IModalLoopIdle {
 public:
 	explicit StModalLoopIdle(std::function<bool()> inRound)
 		: fRound(std::move(inRound))

@@ -28,7 +28,7 @@ public:
 };
 
 // Without a server's source: random nonces that no answer is ever accepted for.
-class VRandomDigestNonces : public IDigestNonceSource {
+class VRandomDigestNonces final : public IDigestNonceSource {
 public:
 	std::string MakeNonce() override;
 };
