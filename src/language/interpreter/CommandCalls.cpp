@@ -850,14 +850,12 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 
 namespace {
 
-// The walk of CallCommandWithTokens over arguments already evaluated: false, with no error
-// raised, where the walk would raise one or would read the arguments' tokens.
-bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValue* ioValues, int32_t inCount, bool inUnicode, bool inMember = false)
+// The walk over a command's syntax nodes that CallCommandWithTokens takes, for arguments
+// already made: inMatch(node, pending argument) answers 1 when the node's item takes the argument
+// (for item 0: when the arguments ended), 0 when it does not and -1 when only the walk can tell.
+template <class Match>
+bool WalkSyntaxNodes(const uBYTE* inSyntax, int32_t inNodeCount, int32_t inCount, Match&& inMatch)
 {
-	if (inNodeCount == 0)
-		return inCount == 0;
-	if (inCount == 0 && ReadSyntaxNode(inSyntax, 1).fItem != 0)
-		return false;
 	auto normalize = [&](int32_t inLink) { return inLink < 1 || inLink > inNodeCount ? -1 : inLink; };
 	int32_t next = 0; // the pending argument
 	int32_t node = 1;
@@ -865,15 +863,9 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 		if (steps > 100000)
 			return false;
 		const SyntaxNode current = ReadSyntaxNode(inSyntax, node);
-		bool matched;
-		if (current.fItem == 0)
-			matched = next == inCount;
-		else if (!IsValueOnlyItem(current.fItem) || next >= kMaxCommandArguments)
+		const int matched = inMatch(current, next);
+		if (matched < 0)
 			return false;
-		else if (current.fItem == 10 && next < inCount && IsArrayKind(ioValues[next].fKind))
-			return false;
-		else
-			matched = next < inCount && FitValueToItem(current.fItem, ioValues[next], inUnicode, inMember, true);
 		if (matched) {
 			if (current.fItem == 0)
 				return true;
@@ -886,14 +878,15 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 		}
 		// As in the walk, an optional item that finds the arguments ended is left out, its
 		// alternative link notwithstanding.
-		if (current.fAlt > 0 && !(current.fOptional && next == inCount)) {
+		const bool ended = next == inCount;
+		if (current.fAlt > 0 && !(current.fOptional && ended)) {
 			node = normalize(current.fAlt);
 			continue;
 		}
 		if (current.fOptional) {
 			const int32_t following = current.fPlace == 3 ? normalize(node + 1) : current.fPlace == 2 ? normalize(current.fLoop) : normalize(current.fNext);
 			if (following == -1)
-				return next == inCount;
+				return ended;
 			node = following;
 			continue;
 		}
@@ -907,6 +900,28 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 			return false;
 	}
 	return next == inCount;
+}
+
+// The walk of CallCommandWithTokens over arguments already evaluated: false, with no error
+// raised, where the walk would raise one or would read the arguments' tokens.
+bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValue* ioValues, int32_t inCount, bool inUnicode, bool inMember = false)
+{
+	if (inNodeCount == 0)
+		return inCount == 0;
+	if (inCount == 0 && ReadSyntaxNode(inSyntax, 1).fItem != 0)
+		return false;
+	return WalkSyntaxNodes(inSyntax, inNodeCount, inCount, [&](const SyntaxNode& current, int32_t next) -> int {
+		bool matched;
+		if (current.fItem == 0)
+			matched = next == inCount;
+		else if (!IsValueOnlyItem(current.fItem) || next >= kMaxCommandArguments)
+			return -1;
+		else if (current.fItem == 10 && next < inCount && IsArrayKind(ioValues[next].fKind))
+			return -1;
+		else
+			matched = next < inCount && FitValueToItem(current.fItem, ioValues[next], inUnicode, inMember, true);
+		return matched ? 1 : 0;
+	});
 }
 
 // The kinds of the arguments, their count and the text kind of the context as one key; 0 when
@@ -1165,7 +1180,6 @@ bool MatchCommandArguments(const uBYTE* inSyntax, int32_t inNodeCount, CommandAr
 		return false; // no syntax: the walk's own errors
 	if (inCount == 0 && ReadSyntaxNode(inSyntax, 1).fItem != 0)
 		return false;
-	auto normalize = [&](int32_t inLink) { return inLink < 1 || inLink > inNodeCount ? -1 : inLink; };
 	// A lone variable read for a value item, once: the walk evaluates an argument once.
 	auto valueOf = [&](CommandArgument& ioArgument) -> LanguageValue* {
 		if (!ioArgument.fName)
@@ -1179,12 +1193,7 @@ bool MatchCommandArguments(const uBYTE* inSyntax, int32_t inNodeCount, CommandAr
 		ioArgument.fValue.fMode = 0;
 		return &ioArgument.fValue;
 	};
-	int32_t next = 0; // the pending argument
-	int32_t node = 1;
-	for (int32_t steps = 0; node != -1 && node <= inNodeCount; ++steps) {
-		if (steps > 100000)
-			return false;
-		const SyntaxNode current = ReadSyntaxNode(inSyntax, node);
+	return WalkSyntaxNodes(inSyntax, inNodeCount, inCount, [&](const SyntaxNode& current, int32_t next) -> int {
 		const uBYTE item = current.fItem;
 		bool matched = false;
 		if (item == 0) {
@@ -1200,82 +1209,52 @@ bool MatchCommandArguments(const uBYTE* inSyntax, int32_t inNodeCount, CommandAr
 			else if (item >= 14 && item <= 22)
 				matched = false;
 			else
-				return false;
+				return -1;
 			if (matched)
 				outByReference[next] = false;
 		} else if (item == 14 || item == 16 || item == 21 || item == 22) {
 			// A variable: a lone one is taken as it; anything else the walk reads as a reference.
 			if (!ioArguments[next].fName)
-				return false;
+				return -1;
 			matched = true;
 			outByReference[next] = true;
 		} else if (item == 15 || item == 17 || item == 18 || item == 19 || item == 20) {
 			// Fields and $n: a lone variable is none of them; a value may be.
 			if (!ioArguments[next].fName)
-				return false;
+				return -1;
 		} else if (item == 10) {
 			CommandArgument& argument = ioArguments[next];
 			if (argument.fName) {
 				if (!argument.fCell)
-					return false;
+					return -1;
 				if (IsArrayKind(argument.fCell->fKind)) {
 					matched = true;
 					outByReference[next] = true;
 				} else {
 					LanguageValue* value = valueOf(argument);
 					if (!value)
-						return false;
+						return -1;
 					matched = FitValueToItem(item, *value, inUnicode, false, true);
 				}
 			} else {
 				if (IsArrayKind(argument.fValue.fKind))
-					return false;
+					return -1;
 				matched = FitValueToItem(item, argument.fValue, inUnicode, false, true);
 			}
 		} else if (IsValueOnlyItem(item)) {
 			LanguageValue* value = valueOf(ioArguments[next]);
 			if (!value)
-				return false;
+				return -1;
 			matched = FitValueToItem(item, *value, inUnicode, false, true);
 			if (matched)
 				outByReference[next] = false;
 		} else if (IsOperatorItem(item)) {
 			matched = false; // an evaluated argument or a variable is no operator
 		} else {
-			return false; // raw tokens
+			return -1; // raw tokens
 		}
-		if (matched) {
-			if (item == 0)
-				return true;
-			++next;
-			if ((current.fPlace == 2 || current.fPlace == 3) && current.fLoop > 0)
-				node = normalize(current.fLoop);
-			else if (!(current.fPlace == 1 && (current.fLoop < 0 || current.fNext < 1 || current.fNext == current.fLoop)))
-				node = normalize(current.fNext);
-			continue;
-		}
-		const bool ended = next == inCount;
-		if (current.fAlt > 0 && !(current.fOptional && ended)) {
-			node = normalize(current.fAlt);
-			continue;
-		}
-		if (current.fOptional) {
-			const int32_t following = current.fPlace == 3 ? normalize(node + 1) : current.fPlace == 2 ? normalize(current.fLoop) : normalize(current.fNext);
-			if (following == -1)
-				return ended;
-			node = following;
-			continue;
-		}
-		if (current.fPlace == 1 && current.fLoop > 0)
-			node = normalize(current.fLoop);
-		else if (current.fPlace == 2)
-			node = normalize(current.fNext);
-		else if (current.fPlace == 3)
-			node = normalize(node + 1);
-		else
-			return false;
-	}
-	return next == inCount;
+		return matched ? 1 : 0;
+	});
 }
 
 } // namespace
