@@ -9,16 +9,28 @@
 #include "platform/panes/VWindow.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 namespace ulmo {
 
 namespace {
+
+// A display whose server went away ends the program at once. Xlib's own handler calls
+// exit(), whose teardown calls SDL on the dead connection, where SDL waits forever; SDL calls
+// made after the loss can wait forever too, so nothing goes on after it.
+int EndWithLostDisplay(Display*)
+{
+	std::fprintf(stderr, "the display's connection was lost: the program ends\n");
+	std::fflush(nullptr);
+	_exit(1);
+}
 
 uint32_t ModifiersOf(Uint16 inMod)
 {
@@ -470,6 +482,8 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 		SDL_Quit();
 		return fail("no SDL event type is free");
 	}
+	if (std::strcmp(driver, "x11") == 0)
+		XSetIOErrorHandler(ulmo::EndWithLostDisplay);
 	SDL_StartTextInput();
 	return new ulmo::VSDLPaneBackend(wake);
 }
