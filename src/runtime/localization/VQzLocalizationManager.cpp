@@ -134,14 +134,19 @@ bool VQzLocalizationManager::LookupListString(sLONG inList, sLONG inIndex, VStri
 		}
 		outText.Clear();
 	}
-	return false;
+	const VQzLocalizationManager* application = GetApplicationLocalizationManager();
+	return application && application != this && application->LookupListString(inList, inIndex, outText);
 }
 
 bool VQzLocalizationManager::GetXliffString(const VString& inKey, VString& outText) const
 {
 	if (fOverride && fOverride->LocalizeStringWithKey(inKey, outText))
 		return true;
-	return fBase->LocalizeStringWithKey(inKey, outText);
+	if (fBase->LocalizeStringWithKey(inKey, outText))
+		return true;
+	// A database's texts fall back on the program's own.
+	const VQzLocalizationManager* application = GetApplicationLocalizationManager();
+	return application && application != this && application->GetXliffString(inKey, outText);
 }
 
 bool VQzLocalizationManager::GetOrderedStringsOfGroup(const VString& inGroupName, std::vector<VString>& outTexts) const

@@ -147,6 +147,25 @@ TEST_F(LocalizationTest, OverrideFirstThenBaseThenResourceChain)
 	EXPECT_EQ(CreateLocalizationManager(nullptr, kDialectNone, nullptr), nullptr);
 }
 
+TEST_F(LocalizationTest, ADatabasesTextsFallBackOnTheProgramsOwn)
+{
+	// The fixture folder stands for a database's localization; the program's is share/'s.
+	auto database = Make(1036);
+	VString text;
+	EXPECT_TRUE(database->ResolveReference(":xliff:CommonMenuFile", nullptr, nullptr, text));
+	EXPECT_EQ(text, VString("File"));
+	EXPECT_TRUE(database->ResolveReference(":xliff:Hello", nullptr, nullptr, text));
+	EXPECT_EQ(text, VString("Bonjour")) << "the database's own text comes first";
+	ASSERT_TRUE(database->LookupListString(149, 4, text));
+	EXPECT_EQ(text, VString(" hours "));
+	EXPECT_FALSE(database->GetXliffString("NoSuchKey", text));
+	EXPECT_FALSE(GetApplicationLocalizationManager()->GetXliffString("NoSuchKey", text));
+
+	SetApplicationLocalizationManager(nullptr);
+	EXPECT_FALSE(database->ResolveReference(":xliff:CommonMenuFile", nullptr, nullptr, text));
+	EXPECT_EQ(text, VString(":xliff:CommonMenuFile"));
+}
+
 TEST_F(LocalizationTest, LocalizedFilesByDialect)
 {
 	auto french = Make(1036);
