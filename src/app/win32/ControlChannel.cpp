@@ -317,8 +317,16 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		if (!command.GetPropertyAsString(Str("text"), text))
 			return Failure("a text is needed");
 		for (VIndex i = 1; i <= text.GetLength(); ++i) {
-			server.InjectKey(text.GetUniChar(i), 0, true);
-			server.InjectKey(text.GetUniChar(i), 0, false);
+			const UniChar unit = text.GetUniChar(i);
+			if (unit >= 0xD800 && unit < 0xDC00 && i < text.GetLength() && text.GetUniChar(i + 1) >= 0xDC00 && text.GetUniChar(i + 1) < 0xE000) {
+				// No key code holds a character past U+FFFF (they name the special keys): it
+				// is typed through the input method's client, as the display does.
+				(void)VIMEManager::Get().Commit(text.GetSubString(i, 2));
+				++i;
+				continue;
+			}
+			server.InjectKey(unit, 0, true);
+			server.InjectKey(unit, 0, false);
 		}
 	} else if (verb == "compose" || verb == "commit") {
 		// The input method: a preedit (with its cursor) or its commit, to the focused input.
