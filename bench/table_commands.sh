@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Query, sort and array transfer commands over RECORDS (1000000) customers, each a method run
-# by qzlang (less the run of an empty method: start-up and open) against the same SQL through
-# SQLite's C API with the collation extension. Targets: 100 query_run equalities on an
-# indexed long field within 1.5x, selection_sort on an indexed alpha field within 1.3x of
-# ORDER BY, selection_copy_to_arrays of 3 fields within 2x of stepping them into vectors.
-# Each qzlang time is the least of RUNS (3) runs.
+# Query, sort and array transfer commands over RECORDS (1000000) customers in methods run by
+# qzlang against the same SQL through SQLite's C API with the collation extension, both sides
+# timed around the same work: the method reads system_tick_count before and after it, so the
+# start-up, the open and the run's end are left out. Targets: 100 query_run equalities on an
+# indexed long field within 1.5x (the 100 queries ROUNDS (50) times over on both sides, the
+# time given per 100), selection_sort on an indexed alpha field within 1.3x of ORDER BY,
+# selection_copy_to_arrays of 3 fields within 2x of stepping them into vectors. Each time, on
+# either side, is the least of RUNS (3) runs.
 #   bench/table_commands.sh
 set -euo pipefail
 
@@ -30,22 +32,30 @@ cat > "$WORK/src/structure.xml" <<'XML'
   <index name="Customers by name" table="Customers"><field name="Name"/></index>
 </base>
 XML
-echo '$n:=0' > "$WORK/src/methods/Bench_empty.qzm"
-cat > "$WORK/src/methods/Bench_query.qzm" <<'QZ'
-For ($i;1;100)
-query_run([Customers];[Customers]Code;=;$i*7)
+ROUNDS="${ROUNDS:-50}"
+cat > "$WORK/src/methods/Bench_query.qzm" <<QZ
+\$start:=system_tick_count
+For (\$round;1;$ROUNDS)
+For (\$i;1;100)
+query_run([Customers];[Customers]Code;=;\$i*7)
 End for
+End for
+\$ms:=system_tick_count-\$start
 QZ
 cat > "$WORK/src/methods/Bench_sort.qzm" <<'QZ'
 selection_all_records([Customers])
+$start:=system_tick_count
 selection_sort([Customers];[Customers]Name;>)
+$ms:=system_tick_count-$start
 QZ
 cat > "$WORK/src/methods/Bench_arrays.qzm" <<'QZ'
 array_declare_text($names;0)
 array_declare_text($cities;0)
 array_declare_long($ages;0)
 selection_all_records([Customers])
+$start:=system_tick_count
 selection_copy_to_arrays([Customers]Name;$names;[Customers]City;$cities;[Customers]Age;$ages)
+$ms:=system_tick_count-$start
 // qzlang prints the variables a run leaves: empty the arrays so that printing costs nothing.
 array_declare_text($names;0)
 array_declare_text($cities;0)
@@ -60,30 +70,31 @@ sqlite3 "$DATA" ".load ${EXTENSION%.so}" \
    INSERT INTO t1(rec, f1, f2, f3, f4) SELECT i, i % 100000, 'N' || ((i * 7919) % $RECORDS), 'City ' || (i % 97), 18 + i % 60 FROM n;"
 
 c++ -O2 -std=c++20 -o "$WORK/reference" "$ROOT/bench/lib/table_commands_sqlite.cpp" -lsqlite3
-mapfile -t REFERENCE < <("$WORK/reference" "$DATA" "$EXTENSION" "$COLLATION")
+# The reference's times: the least of RUNS (3) runs, as for qzlang.
+for ((run = 0; run < ${RUNS:-3}; run++)); do "$WORK/reference" "$DATA" "$EXTENSION" "$COLLATION" "$ROUNDS"; done > "$WORK/reference.out"
+mapfile -t REFERENCE < <(awk '{ line = (NR - 1) % 3; if (NR <= 3 || $1 < best[line]) best[line] = $1 } END { for (i = 0; i < 3; ++i) print best[i] }' "$WORK/reference.out")
 
-run_ms() { # method: the least wall milliseconds of RUNS (3) qzlang runs of it
-  local start end best=-1 i
+run_ms() { # method: the least of RUNS (3) runs of the milliseconds it measured ($ms)
+  local ms best=-1 i
   for ((i = 0; i < ${RUNS:-3}; i++)); do
-    start=$(date +%s%N)
     "$QZLANG" run --structure "$STRUCTURE" "$1" > "$WORK/$1.out" 2>&1 || { echo "$1 failed: $(tail -3 "$WORK/$1.out")" >&2; exit 1; }
-    end=$(date +%s%N)
-    if (( best < 0 || (end - start) / 1000000 < best )); then best=$(( (end - start) / 1000000 )); fi
+    ms=$(sed -n 's/^\$ms=//p' "$WORK/$1.out")
+    [ -n "$ms" ] || { echo "$1 measured nothing" >&2; exit 1; }
+    if (( best < 0 || ms < best )); then best=$ms; fi
   done
   echo "$best"
 }
 
-EMPTY=$(run_ms Bench_empty)
-report() { # label method reference target
-  local total ms
-  total=$(run_ms "$2")
-  ms=$(( total > EMPTY ? total - EMPTY : 0 ))
-  awk -v label="$1" -v ms="$ms" -v ref="$3" -v target="$4" 'BEGIN {
+report() { # label method reference target [rounds]
+  local ms
+  ms=$(run_ms "$2")
+  awk -v label="$1" -v ms="$ms" -v ref="$3" -v target="$4" -v rounds="${5:-1}" 'BEGIN {
+    ms /= rounds
     ratio = ref > 0 ? ms / ref : 0
-    printf "%-34s %8d ms  sqlite %8.1f ms  %5.2fx (target %sx) %s\n", label, ms, ref, ratio, target, ratio <= target ? "ok" : "over"
+    printf "%-34s %8.1f ms  sqlite %8.1f ms  %5.2fx (target %sx) %s\n", label, ms, ref, ratio, target, ratio <= target ? "ok" : "over"
   }'
 }
-echo "$RECORDS records; an empty method runs in $EMPTY ms"
-report "100 query_run on an indexed long" Bench_query "${REFERENCE[0]}" 1.5
+echo "$RECORDS records; load $(cut -d' ' -f1-3 /proc/loadavg)"
+report "100 query_run on an indexed long" Bench_query "${REFERENCE[0]}" 1.5 "$ROUNDS"
 report "selection_sort on an indexed alpha" Bench_sort "${REFERENCE[1]}" 1.3
 report "selection_copy_to_arrays of 3" Bench_arrays "${REFERENCE[2]}" 2

@@ -1,11 +1,12 @@
 // The SQL the table commands' benchmark compares with, through SQLite's C API with the
-// collation extension loaded: 100 equalities on the indexed long field, the table in the
-// order of the indexed alpha field, and three columns stepped into vectors. Prints the
-// milliseconds of each, one per line.
+// collation extension loaded: 100 equalities on the indexed long field (ROUNDS times over,
+// the time given per 100), the table in the order of the indexed alpha field, and three
+// columns stepped into vectors. Prints the milliseconds of each, one per line.
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,11 @@ bool Prepare(sqlite3* inDB, const char* inSQL, sqlite3_stmt** outStatement)
 
 int main(int argc, char** argv)
 {
-	if (argc != 4) {
-		std::fprintf(stderr, "usage: %s DATAFILE EXTENSION COLLATION\n", argv[0]);
+	if (argc != 5 || std::atoi(argv[4]) < 1) {
+		std::fprintf(stderr, "usage: %s DATAFILE EXTENSION COLLATION ROUNDS\n", argv[0]);
 		return 2;
 	}
+	const int rounds = std::atoi(argv[4]);
 	sqlite3* db = nullptr;
 	if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
 		return 1;
@@ -47,15 +49,17 @@ int main(int argc, char** argv)
 	auto start = std::chrono::steady_clock::now();
 	if (!Prepare(db, "SELECT rec FROM t1 WHERE f1 = ?1 ORDER BY rec", &statement))
 		return 1;
-	for (int i = 1; i <= 100; ++i) {
-		sqlite3_bind_int(statement, 1, i * 7);
-		numbers.clear();
-		while (sqlite3_step(statement) == SQLITE_ROW)
-			numbers.push_back(sqlite3_column_int64(statement, 0));
-		sqlite3_reset(statement);
+	for (int round = 0; round < rounds; ++round) {
+		for (int i = 1; i <= 100; ++i) {
+			sqlite3_bind_int(statement, 1, i * 7);
+			numbers.clear();
+			while (sqlite3_step(statement) == SQLITE_ROW)
+				numbers.push_back(sqlite3_column_int64(statement, 0));
+			sqlite3_reset(statement);
+		}
 	}
 	sqlite3_finalize(statement);
-	std::printf("%.1f\n", Milliseconds(start));
+	std::printf("%.2f\n", Milliseconds(start) / rounds);
 
 	start = std::chrono::steady_clock::now();
 	std::string order = std::string("SELECT rec FROM t1 ORDER BY f2 COLLATE ") + argv[3] + ", rec";

@@ -355,6 +355,17 @@ CDBQzSelection* VDBTableContext_dbqz_Table::TakeCurrentSelection()
 
 void VDBTableContext_dbqz_Table::InstallSelection(CDBQzSelection* inSelection, CDBQzRecord* inRecord, sLONG inFlags)
 {
+	// A new selection whose first member is read at once: the walk goes on into it, so that
+	// the current record follows the walk's cursor to that row (in the same snapshot)
+	// instead of reading the values it has not read before the cursor goes, and the next
+	// walk preparing a cursor again.
+	if (!inRecord && inSelection && inSelection != fSelection.Get() && inSelection->GetCount() > 0 && (inFlags & 0x10) == 0 && fWalkContext && fWalkContext.Get() == GetEngineContext()) {
+		fSelection = VRefPtr<CDBQzSelection>(inSelection);
+		fSeenChangeNumber = inSelection->GetChangeNumber();
+		++fSelectionCounter;
+		GoToSelectedRecord(0, inFlags);
+		return;
+	}
 	SetCurrentSelection(inSelection);
 	if (inRecord)
 		LoadRecord(inRecord, inRecord->GetRecordNumber(), 1, inFlags);

@@ -403,7 +403,6 @@ bool VDBTableContext_dbqz_Table::ApplyQueryDestination(VDBLanguageContext* inCon
 				ioResult.fSelection = VRefPtr<CDBQzSelection>(ioResult.fSet->MakeSelection(), false);
 			if (!ioResult.fSelection)
 				ioResult.fSelection = VRefPtr<CDBQzSelection>(fEngineTable->NewSelection(), false);
-			EndWalk();
 			InstallSelection(ioResult.fSelection.Get(), ioResult.fRecord.Get(), 0);
 			break;
 		}

@@ -521,25 +521,29 @@ private:
 			select->BindPointer(int(fBinds.size() + 1), &members, kDBQzMembersPointer);
 		}
 		outNumbers.clear();
-		outNumbers.reserve(ResultBound(inCandidates));
+		outNumbers.reserve(inCandidates ? inCandidates->size() : kFirstRows);
 		bool hasRow = false;
-		while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
+		while ((err = select->Step(&hasRow)) == VE_OK && hasRow) {
+			if (outNumbers.size() == outNumbers.capacity())
+				outNumbers.reserve(std::max(ResultBound(), 2 * outNumbers.capacity()));
 			outNumbers.push_back(sLONG(select->GetLong8(0)));
+		}
 		if (outNumbers.capacity() > 2 * outNumbers.size() + kKeptSlack)
 			outNumbers.shrink_to_fit();
 		return err;
 	}
 
-	// How many numbers a select may find: the candidates, or the numbers up to the table's
-	// last. The result is then made in one allocation instead of growing (and copying) as
-	// it goes; pages a small result never touches cost nothing, and it is trimmed after.
+	// A select over candidates reserves room for them all. Without, the first kFirstRows
+	// numbers are collected as they come (a small result asks nothing more); past them
+	// room for the numbers up to the table's last is reserved, so that a large result is
+	// made in one more allocation instead of growing (and copying) as it goes. Pages it
+	// never touches cost nothing, and it is trimmed after.
+	static constexpr size_t kFirstRows = 4096;
 	static constexpr size_t kKeptSlack = 4096;
 	static constexpr size_t kMostReserved = size_t(1) << 24;
 
-	size_t ResultBound(const Numbers* inCandidates)
+	size_t ResultBound()
 	{
-		if (inCandidates)
-			return inCandidates->size();
 		VError err = VE_OK;
 		DBQzStatement* last = fContext->GetStatement("SELECT max(rowid) FROM " + TableOf(fTable->GetNumber()), &err);
 		if (err != VE_OK)
@@ -783,6 +787,8 @@ VError CDBQzQuery::Run(CDBQzBaseContext* inContext, const CDBQzSet* inFilter, st
 	VError err = fTable && inContext ? fTable->CheckRecordAccess(inContext) : VE_DBQZ_INVALID_ARGUMENT;
 	if (err != VE_OK)
 		return err;
+	// Inside a walk's snapshot the query sees every commit that returned, as the walk's loads do.
+	inContext->PrepareRead();
 	std::vector<Parser::Item> items;
 	for (const Item& item : fItems)
 		items.emplace_back(int(item.fKind), item.fConjunction, item.fKind == ItemKind::kCriterion ? fCriteria[item.fCriterion].get() : nullptr);

@@ -115,6 +115,8 @@ VError CDBQzSortingCriteria::Sort(CDBQzBaseContext* inContext, CDBQzSelection* i
 	fLastSQL.clear();
 	if (fCriteria.empty())
 		return VE_OK;
+	// Inside a walk's snapshot the sort sees every commit that returned, as the walk's loads do.
+	inContext->PrepareRead();
 	return IsSimple() ? SortBySQL(inContext, ioSelection) : SortByKeys(inContext, ioSelection);
 }
 

@@ -15,9 +15,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <strings.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace ulmo;
 
@@ -417,6 +419,10 @@ sLONG8 DBQzConnection::CountChanges() const
 
 DBQzConnection::~DBQzConnection()
 {
+	for (ReusedStatement& reused : fReused)
+		sqlite3_finalize(reused.fStatement);
+	sqlite3_finalize(fBeginRead);
+	sqlite3_finalize(fCommitRead);
 	if (fDB)
 		sqlite3_close_v2(fDB);
 }
@@ -516,6 +522,39 @@ VError DBQzConnection::Prepare(const std::string& inSQL, DBQzStatement& outState
 	return VE_OK;
 }
 
+VError DBQzConnection::PrepareReused(const std::string& inSQL, DBQzStatement& outStatement)
+{
+	auto found = std::find_if(fReused.rbegin(), fReused.rend(), [&inSQL](const ReusedStatement& inReused) { return inReused.fSQL == inSQL; });
+	if (found == fReused.rend())
+		return Prepare(inSQL, outStatement);
+	if (outStatement.fStatement)
+		sqlite3_finalize(outStatement.fStatement);
+	outStatement.fConnection = this;
+	outStatement.fStatement = found->fStatement;
+	outStatement.fWrites = found->fWrites;
+	outStatement.fEndsTransaction = found->fEndsTransaction;
+	fReused.erase(std::next(found).base());
+	return VE_OK;
+}
+
+void DBQzConnection::GiveBackStatement(const std::string& inSQL, DBQzStatement& ioStatement)
+{
+	sqlite3_stmt* statement = std::exchange(ioStatement.fStatement, nullptr);
+	if (!statement)
+		return;
+	if (ioStatement.fConnection != this) {
+		sqlite3_finalize(statement);
+		return;
+	}
+	sqlite3_reset(statement);
+	sqlite3_clear_bindings(statement);
+	if (fReused.size() >= kReusedStatements) {
+		sqlite3_finalize(fReused.front().fStatement);
+		fReused.erase(fReused.begin());
+	}
+	fReused.push_back({ inSQL, statement, ioStatement.fWrites, ioStatement.fEndsTransaction });
+}
+
 VError DBQzConnection::Execute(const std::string& inSQL)
 {
 	DBQzStatement statement;
@@ -597,12 +636,23 @@ void DBQzConnection::RenewReadSnapshot()
 		return;
 	// The count is taken before the snapshot begins: a commit in between makes it stale.
 	uLONG8 commits = sCommits.load(std::memory_order_acquire);
-	if (sqlite3_exec(fDB, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+	if (!RunKept(fBeginRead, "BEGIN"))
 		return;
 	fReadSnapshot = true;
 	fSnapshotCommits = commits;
 	fSnapshotStart = std::chrono::steady_clock::now();
 	fSnapshotReads = 0;
+}
+
+bool DBQzConnection::RunKept(sqlite3_stmt*& ioStatement, const char* inSQL)
+{
+	if (!ioStatement && sqlite3_prepare_v2(fDB, inSQL, -1, &ioStatement, nullptr) != SQLITE_OK) {
+		ioStatement = nullptr;
+		return false;
+	}
+	int rc = sqlite3_step(ioStatement);
+	sqlite3_reset(ioStatement);
+	return rc == SQLITE_DONE;
 }
 
 void DBQzConnection::EndReadSnapshot()
@@ -618,7 +668,7 @@ void DBQzConnection::EndReadSnapshot()
 	fReadSnapshot = false;
 	++fSnapshotNumber;
 	// A read transaction left open would pass for a write one: undone when it cannot end.
-	if (sqlite3_get_autocommit(fDB) == 0 && sqlite3_exec(fDB, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+	if (sqlite3_get_autocommit(fDB) == 0 && !RunKept(fCommitRead, "COMMIT"))
 		sqlite3_exec(fDB, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 

@@ -162,6 +162,14 @@ public:
 	bool HasColumn(const char* inSchema, const char* inTable, const char* inColumn) const;
 
 	[[nodiscard]] ulmo::VError Prepare(const std::string& inSQL, DBQzStatement& outStatement);
+	// Prepare for a statement one user holds at a time (a walk's cursor keeps its own across
+	// its steps, so a context's kept statements cannot serve it): the statement of the SQL
+	// given back last, when one was, reset and unbound; else a new one.
+	[[nodiscard]] ulmo::VError PrepareReused(const std::string& inSQL, DBQzStatement& outStatement);
+	// The user is done with the statement (prepared from inSQL): it is reset and kept for the
+	// next PrepareReused of the same SQL, and ioStatement holds none. The fewest recently
+	// given back go past kReusedStatements.
+	void GiveBackStatement(const std::string& inSQL, DBQzStatement& ioStatement);
 	// Runs constant SQL of the engine's own (no values, no names in it).
 	[[nodiscard]] ulmo::VError Execute(const std::string& inSQL);
 
@@ -242,6 +250,21 @@ private:
 	static std::atomic<ulmo::uLONG8> sCommits;
 	static constexpr ulmo::uLONG kSnapshotClockReads = 64;
 	static int CommittedToLog(void* inConnection, sqlite3* inDB, const char* inSchema, int inPages);
+
+	struct ReusedStatement {
+		std::string fSQL;
+		sqlite3_stmt* fStatement;
+		bool fWrites;
+		bool fEndsTransaction;
+	};
+	static constexpr size_t kReusedStatements = 16;
+	std::vector<ReusedStatement> fReused; // the latest given back last
+	// The read snapshot's begin and end, prepared at their first use: each walk runs them.
+	sqlite3_stmt* fBeginRead = nullptr;
+	sqlite3_stmt* fCommitRead = nullptr;
+	// Steps the kept statement of constant SQL once (preparing it first), then resets it;
+	// false when it did not run to its end.
+	bool RunKept(sqlite3_stmt*& ioStatement, const char* inSQL);
 
 	int fCheckpointPages = 1000;
 	bool fRefuseWaits = false;

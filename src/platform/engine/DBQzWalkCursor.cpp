@@ -52,6 +52,7 @@ DBQzWalkCursor::~DBQzWalkCursor()
 {
 	Release(false);
 	fConnection->RemoveSnapshotReader(this);
+	fConnection->GiveBackStatement(fSQL, fStatement);
 }
 
 VError DBQzWalkCursor::Prepare()
@@ -67,7 +68,10 @@ VError DBQzWalkCursor::Prepare()
 		fColumnOfField[i] = column++;
 	}
 	sql += " FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " WHERE rowid >= ?1 ORDER BY rowid";
-	VError err = fConnection->Prepare(sql, fStatement);
+	// Walks that read the same fields take the statement the last one gave back.
+	fConnection->GiveBackStatement(fSQL, fStatement);
+	fSQL = std::move(sql);
+	VError err = fConnection->PrepareReused(fSQL, fStatement);
 	fStale = err != VE_OK;
 	if (fStale)
 		fColumnOfField.assign(fColumnOfField.size(), -1);
@@ -203,16 +207,17 @@ void DBQzWalkCursor::Release(bool inWiden)
 	sql += " FROM main." + DBQzSQL::TableName(fTable->GetNumber()) + " WHERE rowid = ?1";
 	DBQzStatement lookup;
 	bool hasRow = false;
-	if (fConnection->Prepare(sql, lookup) != VE_OK)
+	if (fConnection->PrepareReused(sql, lookup) != VE_OK)
 		return;
 	lookup.BindLong8(1, record->GetRecordNumber());
-	if (lookup.Step(&hasRow) != VE_OK || !hasRow)
-		return;
-	for (size_t i = 0; i < missing.size(); ++i) {
-		CDBQzRecord::Column& column = columns[size_t(missing[i] - 1)];
-		DBQzReadFieldValue(lookup, int(i), column.fKind, *column.fValue);
-		column.fLoaded = true;
+	if (lookup.Step(&hasRow) == VE_OK && hasRow) {
+		for (size_t i = 0; i < missing.size(); ++i) {
+			CDBQzRecord::Column& column = columns[size_t(missing[i] - 1)];
+			DBQzReadFieldValue(lookup, int(i), column.fKind, *column.fValue);
+			column.fLoaded = true;
+		}
 	}
+	fConnection->GiveBackStatement(sql, lookup);
 }
 
 void DBQzWalkCursor::SnapshotEnds()

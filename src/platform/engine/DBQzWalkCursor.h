@@ -11,6 +11,7 @@
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzTypes.h"
 
+#include <string>
 #include <vector>
 
 class CDBQzRecord;
@@ -101,7 +102,8 @@ private:
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	ulmo::uLONG fStructureStamp = 0;
 	ulmo::VRefPtr<DBQzConnection> fConnection;
-	DBQzStatement fStatement; // finalized before its connection goes
+	DBQzStatement fStatement; // given back to its connection when the cursor goes
+	std::string fSQL; // fStatement's
 	std::vector<ulmo::sLONG> fShape;
 	std::vector<bool> fWanted; // by field slot
 	std::vector<int> fColumnOfField; // by field slot: the statement's column, -1 for none

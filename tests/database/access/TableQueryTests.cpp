@@ -8,6 +8,7 @@
 #include "database/access/NamedSets.h"
 #include "database/access/VNamedSelection.h"
 #include "database/access/VQueryLines.h"
+#include "database/access/VSortLines.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_array.h"
 #include "forms/datasources/VDataSource_value.h"
@@ -17,6 +18,7 @@
 #include "platform/base/VString.h"
 #include "platform/engine/CDBQzQuery.h"
 #include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/DBQzConnection.h"
 
 #include <cmath>
 #include <random>
@@ -331,6 +333,75 @@ TEST_F(TableQueries, EngineQueriesCollectFoundRecordsHeldElsewhere)
 	ASSERT_TRUE(Invoices()->GoToRecord(4, 0));
 	ASSERT_TRUE(Walk({ upTo5 }, settings));
 	EXPECT_EQ(LockedSet(fLanguage), (std::vector<int32_t>{ 3 }));
+}
+
+// Each query's first record is read within the walk of the selection before: the record
+// current then follows the walk's cursor to its row, while a record held elsewhere keeps the
+// values of its own load, and a query finding nothing ends the walk.
+TEST_F(TableQueries, QueriesReadTheirFirstRecordWithinTheWalk)
+{
+	MakeInvoices(12); // numbers 1 to 12 in records 0 to 11, totals null
+	Invoices()->SetReadOnly(true); // B may change what A reads
+	auto b = NewProcess("Process B");
+	VDBTableContext_dbqz_Table* bInvoices = Table(b.Get(), kInvoices);
+	auto holdsSnapshot = [this] {
+		DBQzConnection* connection = nullptr;
+		return fA->GetEngineContext()->GetConnection(&connection) == VE_OK && connection->HoldsReadSnapshot();
+	};
+	// Invoices numbered inFirst or more: records inFirst - 1 to 11.
+	auto from = [](double inFirst) { return QueryLine{ kInvoiceNumber, kQueryGreaterOrEqual, kQueryNone, inFirst }; };
+	ASSERT_TRUE(Query({ from(8) }, VQuerySettings()));
+	EXPECT_EQ(CurrentLong(Invoices(), kInvoiceNumber), 8);
+	EXPECT_TRUE(holdsSnapshot());
+	VRefPtr<CDBQzRecord> held(Invoices()->GetCurrentEngineRecord());
+	for (sLONG first : { 3, 8, 3 }) {
+		SCOPED_TRACE(first);
+		ASSERT_TRUE(Query({ from(first) }, VQuerySettings()));
+		EXPECT_EQ(Selected(), Range(first - 1, 11));
+		EXPECT_EQ(Invoices()->GetCurrentRecordNumber(), first - 1);
+		EXPECT_EQ(CurrentLong(Invoices(), kInvoiceNumber), first);
+		EXPECT_TRUE(holdsSnapshot()) << "the walk goes on";
+	}
+	// Process B changes record 7 and the current record 2; the records A read before keep
+	// their load's values, and A's next query reads what B saved.
+	for (sLONG number : { 7, 2 }) {
+		ASSERT_TRUE(bInvoices->GoToRecord(number, 0));
+		SetCurrentReal(bInvoices, kInvoiceTotal, 50 + number);
+		ASSERT_TRUE(bInvoices->SaveCurrentRecord(0));
+		bInvoices->UnloadCurrentRecord(false);
+	}
+	ASSERT_EQ(SQL("SELECT rowid, f4 FROM t2 WHERE f4 IS NOT NULL;"), "2|52.0\n7|57.0\n");
+	EXPECT_EQ(held->GetRecordNumber(), 7);
+	EXPECT_TRUE(held->GetFieldValue(kInvoiceTotal)->IsNull());
+	EXPECT_TRUE(Invoices()->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->IsNull());
+	held = nullptr;
+	ASSERT_TRUE(Query({ from(8) }, VQuerySettings()));
+	EXPECT_EQ(Invoices()->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->GetReal(), 57);
+	EXPECT_TRUE(holdsSnapshot());
+	// What the query finds is what B saved too.
+	ASSERT_TRUE(bInvoices->GoToRecord(4, 0));
+	bInvoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceNumber)->FromLong(100);
+	bInvoices->GetCurrentEngineRecord()->TouchField(kInvoiceNumber);
+	ASSERT_TRUE(bInvoices->SaveCurrentRecord(0));
+	bInvoices->UnloadCurrentRecord(false);
+	ASSERT_TRUE(Query({ from(99) }, VQuerySettings()));
+	EXPECT_EQ(Selected(), std::vector<sLONG>{ 4 });
+	ASSERT_TRUE(Query({ from(101) }, VQuerySettings()));
+	EXPECT_TRUE(Selected().empty());
+	EXPECT_EQ(Invoices()->GetCurrentRecordNumber(), -1);
+	EXPECT_FALSE(holdsSnapshot()) << "an empty selection ends the walk";
+	ASSERT_TRUE(Query({ from(3) }, VQuerySettings()));
+	EXPECT_EQ(Invoices()->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->GetReal(), 52);
+	// A sort within the walk orders by what B saved as well.
+	ASSERT_TRUE(bInvoices->GoToRecord(11, 0));
+	bInvoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceNumber)->FromLong(0);
+	bInvoices->GetCurrentEngineRecord()->TouchField(kInvoiceNumber);
+	ASSERT_TRUE(bInvoices->SaveCurrentRecord(0));
+	bInvoices->UnloadCurrentRecord(false);
+	VSortLines ascending;
+	ASSERT_TRUE(ascending.AddField(Invoices()->GetTableProxy(), kInvoiceNumber, 1, 1));
+	ASSERT_TRUE(Invoices()->SortSelection(ascending));
+	EXPECT_EQ(Selected(), (std::vector<sLONG>{ 11, 2, 3, 5, 6, 7, 8, 9, 10, 4 }));
 }
 
 TEST_F(TableQueries, ArraysOfValuesFindAnyOfThem)
