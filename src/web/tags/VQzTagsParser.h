@@ -87,6 +87,21 @@ public:
 	[[nodiscard]] ulmo::VError ProcessTagBlocks(const ulmo::UniChar* inText, int32_t inCount, ulmo::VString& ioOutput, int32_t inDepth);
 	[[nodiscard]] ulmo::VError ProcessConditionBlocks(const ulmo::UniChar* inText, int32_t inCount, ulmo::VString& ioOutput, int32_t inDepth);
 	[[nodiscard]] ulmo::VError ExecuteSimpleTags(const ulmo::UniChar* inText, int32_t inCount, ulmo::VString& ioOutput, int32_t inDepth);
+	// A loop body of text and value tags, scanned once for every iteration: the text before
+	// each tag, the tag's code and argument; the last part is the text after the last tag.
+	struct ValueBodyPart {
+		int32_t fTextStart;
+		int32_t fTextEnd;
+		int32_t fTagCode; // -1 for the last part
+		ulmo::VString fArgument;
+	};
+	// False when the body holds anything else (other tags, dollar forms, marks, an
+	// unterminated tag or an empty argument): ExecuteSimpleTags then runs it.
+	bool ScanValueBody(const ulmo::UniChar* inText, int32_t inCount, std::vector<ValueBodyPart>& outParts) const;
+	// What ExecuteSimpleTags writes for such a body.
+	[[nodiscard]] ulmo::VError RunValueBody(const ulmo::UniChar* inText, const std::vector<ValueBodyPart>& inParts, ulmo::VString& ioOutput);
+	// A value tag's output between the marks of what tags wrote.
+	void WriteFinalTagValue(const ulmo::VString& inArgument, int32_t inTagCode, ulmo::VString& ioOutput);
 
 	// The tokens of a formula (cached by exact text, owned by the parser); null when it does
 	// not parse.
