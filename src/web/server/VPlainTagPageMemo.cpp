@@ -46,9 +46,17 @@ void VPlainTagPageMemo::Remember(const VString& inHostID, const VString& inURLPa
 		return;
 	std::string key = KeyOf(inHostID, inURLPath);
 	std::lock_guard<std::mutex> lock(fLock);
-	if (fEntries.size() >= kMostEntries && fEntries.find(key) == fEntries.end())
+	auto known = fEntries.find(key);
+	if (known != fEntries.end()) {
+		fTotalBytes -= known->second.fAnswer.fBytes.size();
+		fEntries.erase(known);
+	}
+	if (fEntries.size() >= kMostEntries || fTotalBytes + inAnswer.fBytes.size() > kMostTotalBytes) {
 		fEntries.clear();
-	fEntries[std::move(key)] = Entry{ inStamp, inSettings, std::move(inAnswer) };
+		fTotalBytes = 0;
+	}
+	fTotalBytes += inAnswer.fBytes.size();
+	fEntries.emplace(std::move(key), Entry{ inStamp, inSettings, std::move(inAnswer) });
 }
 
 bool VPlainTagPageMemo::Find(const VString& inHostID, const VString& inURLPath, const Stamp& inStamp, const TextSettings& inSettings, Answer& outAnswer)
@@ -59,6 +67,7 @@ bool VPlainTagPageMemo::Find(const VString& inHostID, const VString& inURLPath, 
 	if (found == fEntries.end())
 		return false;
 	if (!(found->second.fStamp == inStamp) || !(found->second.fSettings == inSettings)) {
+		fTotalBytes -= found->second.fAnswer.fBytes.size();
 		fEntries.erase(found);
 		return false;
 	}
@@ -70,6 +79,7 @@ void VPlainTagPageMemo::Clear()
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fEntries.clear();
+	fTotalBytes = 0;
 }
 
 size_t VPlainTagPageMemo::Count() const

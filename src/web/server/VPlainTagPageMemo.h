@@ -37,7 +37,8 @@ public:
 	};
 
 	static constexpr size_t kMostEntries = 256;
-	static constexpr size_t kMostBytes = 1024 * 1024; // of one answer
+	static constexpr size_t kMostBytes = 256 * 1024; // of one answer
+	static constexpr size_t kMostTotalBytes = 16 * 1024 * 1024; // of all answers
 
 	static VPlainTagPageMemo& Get();
 	// The stamp of the regular file the URL path names in the host's web folder; false for
@@ -62,4 +63,5 @@ private:
 
 	mutable std::mutex fLock;
 	std::unordered_map<std::string, Entry> fEntries;
+	size_t fTotalBytes = 0;
 };

@@ -100,6 +100,18 @@ TEST_F(PlainTagPageMemo, StaysBounded)
 	memo.Remember(VString("h"), VString("/big"), stamp, {}, { std::string(VPlainTagPageMemo::kMostBytes + 1, 'x'), "text/html" });
 	VPlainTagPageMemo::Answer answer;
 	EXPECT_FALSE(memo.Find(VString("h"), VString("/big"), stamp, {}, answer)) << "too large to keep";
+
+	// The answers together stay within their bound too, an answer replaced counting once.
+	memo.Clear();
+	const size_t share = VPlainTagPageMemo::kMostBytes;
+	const size_t fit = VPlainTagPageMemo::kMostTotalBytes / share;
+	for (int round = 0; round < 2; ++round)
+		for (size_t i = 0; i < fit; ++i)
+			memo.Remember(VString("h"), VString(("/" + std::to_string(i)).c_str()), stamp, {}, { std::string(share, 'x'), "text/html" });
+	EXPECT_EQ(memo.Count(), fit);
+	memo.Remember(VString("h"), VString("/one more"), stamp, {}, { std::string(share, 'x'), "text/html" });
+	EXPECT_EQ(memo.Count(), 1u);
+	EXPECT_TRUE(memo.Find(VString("h"), VString("/one more"), stamp, {}, answer));
 }
 
 } // namespace
