@@ -397,10 +397,15 @@ void VQzTagsParser::WriteTagValue(const VString& inArgument, int32_t inTagCode, 
 {
 	if (inArgument.IsEmpty())
 		return;
+	WriteTagValueOfFormula(inArgument, GetTokenizedFormula(inArgument), inTagCode, ioOutput);
+}
+
+void VQzTagsParser::WriteTagValueOfFormula(const VString& inArgument, MemHandle inFormula, int32_t inTagCode, VString& ioOutput)
+{
 	const int32_t base = inTagCode % 10 == 0 || inTagCode == 11 ? 10 : inTagCode % 10;
 	const char* prefix = base == 2 ? "&lt;!--#QzVAR " : base == 3 ? "&lt;!--#QzHTML " : base == 4 ? "&lt;!--#QzTEXT " : base == 5 ? "&lt;!--#QzHTMLVAR " : "&lt;!--#QzEVAL ";
 	VDBLanguageContext* context = fRunContext.fContext;
-	MemHandle formula = GetTokenizedFormula(inArgument);
+	MemHandle formula = inFormula;
 	if (!formula) {
 		WriteTagError(prefix, inArgument, GetTagMessage(50, 9), ioOutput);
 		return;

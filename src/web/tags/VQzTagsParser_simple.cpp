@@ -188,7 +188,7 @@ VError VQzTagsParser::ExecuteSimpleTags(const UniChar* inText, int32_t inCount, 
 		}
 		switch (tag->fKind) {
 			case kTagValue:
-				WriteFinalTagValue(argument, tag->fCode, ioOutput);
+				WriteFinalTagValue(argument, GetTokenizedFormula(argument), tag->fCode, ioOutput);
 				break;
 			case kTagAction: {
 				// What the tag writes is final: marked so that later passes leave it.
@@ -237,17 +237,17 @@ void VQzTagsParser::ReportUnterminatedTag(const UniChar* inText, int32_t inCount
 	ioOutput.AppendString(message);
 }
 
-void VQzTagsParser::WriteFinalTagValue(const VString& inArgument, int32_t inTagCode, VString& ioOutput)
+void VQzTagsParser::WriteFinalTagValue(const VString& inArgument, MemHandle inFormula, int32_t inTagCode, VString& ioOutput)
 {
 	// What the tag writes is final: marked so that later passes leave it.
 	VIndex mark = ioOutput.GetLength();
 	ioOutput.AppendUniChar(kFinalStart);
-	WriteTagValue(inArgument, inTagCode, ioOutput);
+	WriteTagValueOfFormula(inArgument, inFormula, inTagCode, ioOutput);
 	CloseFinalRun(ioOutput, mark);
 	fReprocess = true;
 }
 
-bool VQzTagsParser::ScanValueBody(const UniChar* inText, int32_t inCount, std::vector<ValueBodyPart>& outParts) const
+bool VQzTagsParser::ScanValueBody(const UniChar* inText, int32_t inCount, std::vector<ValueBodyPart>& outParts)
 {
 	outParts.clear();
 	const bool dollars = fDollarForms && fPassCounter == 1;
@@ -275,11 +275,12 @@ bool VQzTagsParser::ScanValueBody(const UniChar* inText, int32_t inCount, std::v
 		VString argument = TrimmedArgument(inText, argumentStart, close);
 		if (argument.IsEmpty())
 			return false;
-		outParts.push_back({ cursor, p, tag.fCode, std::move(argument) });
+		MemHandle formula = GetTokenizedFormula(argument);
+		outParts.push_back({ cursor, p, tag.fCode, std::move(argument), formula });
 		cursor = close + 3;
 		p = cursor - 1;
 	}
-	outParts.push_back({ cursor, inCount, -1, VString() });
+	outParts.push_back({ cursor, inCount, -1, VString(), nullptr });
 	return true;
 }
 
@@ -289,7 +290,7 @@ VError VQzTagsParser::RunValueBody(const UniChar* inText, const std::vector<Valu
 		AppendRun(ioOutput, inText, part.fTextStart, part.fTextEnd);
 		if (part.fTagCode < 0)
 			break;
-		WriteFinalTagValue(part.fArgument, part.fTagCode, ioOutput);
+		WriteFinalTagValue(part.fArgument, part.fFormula, part.fTagCode, ioOutput);
 		if (VError err = GetTagError(); err != VE_OK)
 			return err;
 	}
