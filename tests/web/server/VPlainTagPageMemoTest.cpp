@@ -17,9 +17,9 @@ using namespace ulmo;
 namespace {
 
 // A web folder on disk; URL paths are file names in it.
-class FolderHost : public IVirtualHost {
+class MemoFolderHost : public IVirtualHost {
 public:
-	explicit FolderHost(std::string inFolder)
+	explicit MemoFolderHost(std::string inFolder)
 		: fFolder(std::move(inFolder))
 	{}
 	IHTTPServerProject* GetProject() const override { return nullptr; }
@@ -39,7 +39,7 @@ private:
 	VString fID{ "host" };
 };
 
-void Write(const fs::path& inPath, const std::string& inText) { std::ofstream(inPath, std::ios::binary) << inText; }
+void WriteMemoFile(const fs::path& inPath, const std::string& inText) { std::ofstream(inPath, std::ios::binary) << inText; }
 
 class PlainTagPageMemo : public ::testing::Test {
 protected:
@@ -49,9 +49,9 @@ protected:
 
 TEST_F(PlainTagPageMemo, AnswersFollowTheFileAndTheSettings)
 {
-	VRefPtr<FolderHost> host(new FolderHost(fFolder.Path("")), false);
+	VRefPtr<MemoFolderHost> host(new MemoFolderHost(fFolder.Path("")), false);
 	const fs::path file = fFolder.Path("p.shtml");
-	Write(file, "<p>a</p>");
+	WriteMemoFile(file, "<p>a</p>");
 	VPlainTagPageMemo& memo = VPlainTagPageMemo::Get();
 	const VString url("/p.shtml");
 	const VPlainTagPageMemo::TextSettings utf8{ VTC_UTF_8, false };
@@ -70,13 +70,13 @@ TEST_F(PlainTagPageMemo, AnswersFollowTheFileAndTheSettings)
 	EXPECT_FALSE(memo.Find(host->GetHostID(), url, now, utf8, answer)) << "the entry went with the other settings";
 
 	memo.Remember(host->GetHostID(), url, stamp, utf8, { "<p>a</p>", "text/html" });
-	Write(file, "<p>b</p>");
+	WriteMemoFile(file, "<p>b</p>");
 	fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(3));
 	ASSERT_TRUE(VPlainTagPageMemo::StampOf(host.Get(), url, now));
 	EXPECT_FALSE(memo.Find(host->GetHostID(), url, now, utf8, answer)) << "same size, another time";
 	memo.Remember(host->GetHostID(), url, now, utf8, { "<p>b</p>", "text/html" });
 	const auto time = fs::last_write_time(file);
-	Write(file, "<p>bb</p>");
+	WriteMemoFile(file, "<p>bb</p>");
 	fs::last_write_time(file, time);
 	ASSERT_TRUE(VPlainTagPageMemo::StampOf(host.Get(), url, now));
 	EXPECT_FALSE(memo.Find(host->GetHostID(), url, now, utf8, answer)) << "same time, another size";
