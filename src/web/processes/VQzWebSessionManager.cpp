@@ -148,6 +148,16 @@ void VQzWebProcess::BeginUse()
 	TouchExpiry();
 }
 
+bool VQzWebProcess::TryBeginUse()
+{
+	if (!fUseLock.TryToLock())
+		return false;
+	fInUse.store(true);
+	fLastUse.store(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+	TouchExpiry();
+	return true;
+}
+
 void VQzWebProcess::EndUse()
 {
 	fInUse.store(false);

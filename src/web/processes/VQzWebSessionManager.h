@@ -74,8 +74,11 @@ public:
 	ulmo::VTask* RetainTask() const;
 
 	void BeginUse();
+	// BeginUse when no other request uses it now; false, and nothing begun, otherwise.
+	bool TryBeginUse();
 	void EndUse();
 	void IncrementUseCount() { ++fUseCount; }
+	void DecrementUseCount() { --fUseCount; }
 
 	// Starts the task and waits until it attached itself: 100 'ulmo' when it cannot be made.
 	[[nodiscard]] ulmo::VError StartTask();
@@ -228,6 +231,10 @@ public:
 	// 500 'HTTP' without response, 503 'HTTP' without room, 400 'HTTP' for a cookie of another
 	// client (whose cookie is then expired).
 	[[nodiscard]] ulmo::VError GetWebSession(ulmo::IHTTPResponse* inResponse, VQzWebSession** outSession);
+	// GetWebSession for an exchange that must not wait: only the live session its cookie
+	// names (automatic management), not in use by another request, of the same client. False,
+	// and nothing held, otherwise: the exchange then takes GetWebSession's road.
+	bool TryGetLiveWebSession(ulmo::IHTTPResponse* inResponse, VQzWebSession** outSession);
 	// Ends the use GetWebSession began and clears the caller's pointer.
 	void EndSessionRequest(VQzWebSession*& ioSession);
 	// Letter case ignored; an empty identifier finds nothing. Retained.

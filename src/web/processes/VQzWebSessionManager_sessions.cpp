@@ -124,6 +124,42 @@ VError VQzWebSessionManager::GetWebSession(IHTTPResponse* inResponse, VQzWebSess
 	return err;
 }
 
+bool VQzWebSessionManager::TryGetLiveWebSession(IHTTPResponse* inResponse, VQzWebSession** outSession)
+{
+	if (!outSession || !inResponse)
+		return false;
+	*outSession = nullptr;
+	VWebSettings& settings = VWebSettings::Get();
+	if (!fStarted.load() || !settings.GetAutomaticSessionManagement())
+		return false;
+	const IHTTPRequest& request = inResponse->GetRequest();
+	VString cookie;
+	if (!request.GetCookie(GetSessionCookieName(), cookie) || cookie.IsEmpty())
+		return false;
+	VRefPtr<VQzWebSession> session;
+	{
+		StLocker<VCriticalSection> lock(fSessionsLock);
+		session.Adopt(FindSessionByID(cookie));
+		if (!session || !session->IsAlive())
+			return false;
+		session->IncrementUseCount();
+	}
+	if (!session->TryBeginUse()) {
+		session->DecrementUseCount();
+		return false;
+	}
+	const VString address = request.GetPeerIP();
+	if (!address.IsEmpty() && settings.GetSessionIPAddressValidation() && !session->MatchesClientAddress(address)) {
+		session->EndUse();
+		return false;
+	}
+	session->SetUserUUID(request.GetClientUUID());
+	session->SetCurrentResponse(inResponse);
+	SetSessionCookie(inResponse, session.Get());
+	*outSession = session.Forget();
+	return true;
+}
+
 VQzWebSession* VQzWebSessionManager::FindOrCreateSession(IHTTPResponse* inResponse, VError& outError)
 {
 	outError = VE_OK;

@@ -8,6 +8,7 @@
 #include "platform/wire/http/VHTTPHeader.h"
 #include "platform/wire/http/VVirtualHost.h"
 #include "web/processes/VQzWebSessionManager.h"
+#include "web/server/VPlainTagPageMemo.h"
 #include "web/server/VWebMessage.h"
 #include "web/server/VWebSettings.h"
 
@@ -205,8 +206,10 @@ VError VQzURLHTTPRequestHandler::HandleStatisticsURL(IHTTPResponse* inResponse, 
 	IHTTPCacheManager* cache = GetHTTPServerComponent()->GetCacheManager();
 	if (!cache)
 		return VE_HTTP_INTERNAL_ERROR;
-	if (inClearCache)
+	if (inClearCache) {
 		cache->Clear();
+		VPlainTagPageMemo::Get().Clear();
+	}
 	VString statistics;
 	cache->GetStatisticsXML(statistics, inHTMLOnly ? VString("text/html") : VString());
 	if (IVirtualHost* host = inResponse->GetVirtualHost()) {

@@ -15,6 +15,10 @@ class VQzURLHTTPRequestHandler : public ulmo::IHTTPRequestHandler {
 public:
 	ulmo::VError GetPatterns(std::vector<ulmo::VString>* outPatterns) const override;
 	ulmo::VError HandleRequest(ulmo::IHTTPResponse* inResponse) override;
+	// On the I/O thread: a GET or HEAD of a page with tags whose text holds none, answered
+	// from VPlainTagPageMemo while its file is unchanged, with the live session its cookie
+	// names, when pages need no authentication in a process. False for everything else.
+	bool HandleRequestAtOnce(ulmo::IHTTPResponse* inResponse, ulmo::VError& outError) override;
 	bool IsEnabled() const override { return fEnabled; }
 	void SetEnabled(bool inEnabled) override { fEnabled = inEnabled; }
 

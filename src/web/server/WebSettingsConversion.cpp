@@ -76,6 +76,17 @@ bool ReadPreferenceBool(const VValueBag& inDocument, const std::string& inPath)
 	return value == "true" || value == "1";
 }
 
+// A value the defaults hold as well is left to them: the settings' own copy goes.
+void StoreBoolInheriting(VValueBag* ioSettings, const VValueBag* inDefaults, bool inRemote, const char* inElement, const char* inName, bool inValue)
+{
+	if (websettings::Holds(nullptr, inDefaults, inRemote, inElement, inName) && websettings::ReadBool(nullptr, inDefaults, inRemote, inElement, inName, !inValue) == inValue) {
+		if (VValueBag* element = ioSettings->GetUniqueElementByPath(websettings::FamilyPath(inRemote, inElement)))
+			element->RemoveAttribute(inName);
+		return;
+	}
+	websettings::WriteBool(ioSettings, inRemote, inElement, inName, inValue);
+}
+
 } // namespace
 
 void VWebLogBackupSettings::LoadFromLegacyPreferences(const void* inData, VSize inSize)
@@ -187,10 +198,10 @@ void ConvertOldWebSettings(CPseudoResContainer*, sLONG inStructureVersion, sLONG
 		if (inDataVersion < 20) {
 			if (websettings::Holds(ioSettings, inDefaults, remote, "misc", "automatic_variables_management")) {
 				bool value = websettings::ReadBool(ioSettings, inDefaults, remote, "misc", "automatic_variables_management", false);
-				websettings::WriteBool(ioSettings, remote, "misc", "automatic_variables_management", value);
+				StoreBoolInheriting(ioSettings, inDefaults, remote, "misc", "automatic_variables_management", value);
 			}
 			bool cache = websettings::Holds(ioSettings, nullptr, remote, "options/cache", "use_qz_web_cache") && websettings::ReadBool(ioSettings, nullptr, remote, "options/cache", "use_qz_web_cache", false);
-			websettings::WriteBool(ioSettings, remote, "options/cache", "use_qz_web_cache", cache);
+			StoreBoolInheriting(ioSettings, inDefaults, remote, "options/cache", "use_qz_web_cache", cache);
 		}
 		sLONG address = 0;
 		if (websettings::Holds(ioSettings, nullptr, remote, "configuration", "ip_address") && websettings::FindLong(ioSettings, inDefaults, remote, "configuration", "ip_address", address)) {

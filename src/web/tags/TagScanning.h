@@ -125,10 +125,10 @@ inline int32_t FindTagOpen(const UniChar* inText, int32_t inCount, int32_t inFro
 // The first "-->" at or after inFrom; -1 for none.
 inline int32_t FindTagClose(const UniChar* inText, int32_t inCount, int32_t inFrom)
 {
-	if (inFrom >= inCount)
-		return -1;
-	int32_t k = FindNoCase(inText + inFrom, inCount - inFrom, "-->");
-	return k < 0 ? -1 : inFrom + k;
+	for (int32_t i = inFrom < 0 ? 0 : inFrom; i + 2 < inCount; ++i)
+		if (inText[i + 2] == '>' && inText[i + 1] == '-' && inText[i] == '-')
+			return i;
+	return -1;
 }
 
 // Removes the marks from a text.

@@ -38,6 +38,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 using namespace ulmo;
 
@@ -396,10 +397,15 @@ void VQzTagsParser::WriteTagValue(const VString& inArgument, int32_t inTagCode, 
 {
 	if (inArgument.IsEmpty())
 		return;
+	WriteTagValueOfFormula(inArgument, GetTokenizedFormula(inArgument), inTagCode, ioOutput);
+}
+
+void VQzTagsParser::WriteTagValueOfFormula(const VString& inArgument, MemHandle inFormula, int32_t inTagCode, VString& ioOutput)
+{
 	const int32_t base = inTagCode % 10 == 0 || inTagCode == 11 ? 10 : inTagCode % 10;
 	const char* prefix = base == 2 ? "&lt;!--#QzVAR " : base == 3 ? "&lt;!--#QzHTML " : base == 4 ? "&lt;!--#QzTEXT " : base == 5 ? "&lt;!--#QzHTMLVAR " : "&lt;!--#QzEVAL ";
 	VDBLanguageContext* context = fRunContext.fContext;
-	MemHandle formula = GetTokenizedFormula(inArgument);
+	MemHandle formula = inFormula;
 	if (!formula) {
 		WriteTagError(prefix, inArgument, GetTagMessage(50, 9), ioOutput);
 		return;
@@ -676,23 +682,23 @@ void qztags::EscapeCharsForHTML(const UniChar* inChars, int32_t inCount, VString
 	int32_t run = 0;
 	for (int32_t i = 0; i < inCount; ++i) {
 		UniChar c = inChars[i];
-		const char* entity = nullptr;
+		std::u16string_view entity;
 		switch (c) {
-			case '"': entity = "&quot;"; break;
-			case '%': entity = "&#37;"; break;
-			case '&': entity = "&amp;"; break;
-			case '\'': entity = "&#39;"; break;
-			case '<': entity = "&lt;"; break;
-			case '=': entity = "&#61;"; break;
-			case '>': entity = "&gt;"; break;
+			case '"': entity = u"&quot;"; break;
+			case '%': entity = u"&#37;"; break;
+			case '&': entity = u"&amp;"; break;
+			case '\'': entity = u"&#39;"; break;
+			case '<': entity = u"&lt;"; break;
+			case '=': entity = u"&#61;"; break;
+			case '>': entity = u"&gt;"; break;
 			default: break;
 		}
-		if (!entity && !(references && c >= 0x7E))
+		if (entity.empty() && !(references && c >= 0x7E))
 			continue;
 		AppendRun(ioOutput, inChars, run, i);
 		run = i + 1;
-		if (entity) {
-			ioOutput.AppendCString(entity);
+		if (!entity.empty()) {
+			ioOutput.AppendUniChars(entity.data(), VIndex(entity.size()));
 			continue;
 		}
 		// A surrogate pair is one character: one reference for its code point.

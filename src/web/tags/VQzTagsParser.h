@@ -87,6 +87,22 @@ public:
 	[[nodiscard]] ulmo::VError ProcessTagBlocks(const ulmo::UniChar* inText, int32_t inCount, ulmo::VString& ioOutput, int32_t inDepth);
 	[[nodiscard]] ulmo::VError ProcessConditionBlocks(const ulmo::UniChar* inText, int32_t inCount, ulmo::VString& ioOutput, int32_t inDepth);
 	[[nodiscard]] ulmo::VError ExecuteSimpleTags(const ulmo::UniChar* inText, int32_t inCount, ulmo::VString& ioOutput, int32_t inDepth);
+	// A loop body of text and value tags, scanned once for every iteration: the text before
+	// each tag, the tag's code and argument; the last part is the text after the last tag.
+	struct ValueBodyPart {
+		int32_t fTextStart;
+		int32_t fTextEnd;
+		int32_t fTagCode; // -1 for the last part
+		ulmo::VString fArgument;
+		MemHandle fFormula = nullptr; // the argument's tokens, owned by the parser
+	};
+	// False when the body holds anything else (other tags, dollar forms, marks, an
+	// unterminated tag or an empty argument): ExecuteSimpleTags then runs it.
+	bool ScanValueBody(const ulmo::UniChar* inText, int32_t inCount, std::vector<ValueBodyPart>& outParts);
+	// What ExecuteSimpleTags writes for such a body.
+	[[nodiscard]] ulmo::VError RunValueBody(const ulmo::UniChar* inText, const std::vector<ValueBodyPart>& inParts, ulmo::VString& ioOutput);
+	// A value tag's output between the marks of what tags wrote.
+	void WriteFinalTagValue(const ulmo::VString& inArgument, MemHandle inFormula, int32_t inTagCode, ulmo::VString& ioOutput);
 
 	// The tokens of a formula (cached by exact text, owned by the parser); null when it does
 	// not parse.
@@ -98,6 +114,8 @@ public:
 	bool CallLoopMethod(const ulmo::VString& inName, int32_t inCounter, int32_t& outState);
 	// A value tag (codes of the tag table) writing into the output.
 	void WriteTagValue(const ulmo::VString& inArgument, int32_t inTagCode, ulmo::VString& ioOutput);
+	// The same with the argument's tokens (GetTokenizedFormula's, null when it does not parse).
+	void WriteTagValueOfFormula(const ulmo::VString& inArgument, MemHandle inFormula, int32_t inTagCode, ulmo::VString& ioOutput);
 	// QzSCRIPT and QzACTION: the tag text between "<!--" and "-->".
 	bool RunActionTag(const ulmo::VString& inTagText, ulmo::VString& ioOutput);
 	void RunCodeTag(const ulmo::VString& inCode);

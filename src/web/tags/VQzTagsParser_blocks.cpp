@@ -52,9 +52,14 @@ VError VQzTagsParser::RunLoop(const VString& inArgument, const UniChar* inBody, 
 	bool plainBody = inDepth + 1 <= kMaxTagBlockDepth;
 	for (const char* word : { "QzLOOP", "QzENDLOOP", "QzIF", "QzELSE", "QzENDIF" })
 		plainBody = plainBody && FindNoCase(inBody, inBodyCount, word) < 0;
+	// Rows of values are scanned once, not at every iteration.
+	std::vector<ValueBodyPart> valueParts;
+	const bool valueBody = plainBody && ScanValueBody(inBody, inBodyCount, valueParts);
 	auto iteration = [&]() -> VError {
 		if (inBodyCount <= 0)
 			return VE_OK;
+		if (valueBody)
+			return RunValueBody(inBody, valueParts, ioOutput);
 		return plainBody ? ExecuteSimpleTags(inBody, inBodyCount, ioOutput, inDepth + 1) : ProcessTagBlocks(inBody, inBodyCount, ioOutput, inDepth + 1);
 	};
 	// 1. A project method called with the counter until it answers false.

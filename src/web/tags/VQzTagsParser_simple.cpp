@@ -72,6 +72,56 @@ VString UnterminatedMessage(const char* inWhat)
 	return message;
 }
 
+// The simple tag whose prefix is at inText (a '<' or '$' with at least the quick test
+// passed); fPrefix null when none.
+SimpleTag MatchSimpleTag(const UniChar* at, int32_t left)
+{
+	if (at[0] == '$') {
+		if (MatchesTagPrefix(at, left, "$QzTEXT("))
+			return { "$QzTEXT(", kTagValue, 4 };
+		if (MatchesTagPrefix(at, left, "$QzHTML("))
+			return { "$QzHTML(", kTagValue, 3 };
+		if (MatchesTagPrefix(at, left, "$QzEVAL("))
+			return { "$QzEVAL(", kTagValue, 10 };
+		return { nullptr, kTagValue, 0 };
+	}
+	// Every simple tag starts "Qz" after the "<!--" (and the "#"); the letter after it
+	// picks the candidates worth comparing.
+	const int32_t name = at[4] == '#' ? 5 : 4;
+	if (left < name + 3 || FoldASCII(at[name]) != 'Q' || FoldASCII(at[name + 1]) != 'Z')
+		return { nullptr, kTagValue, 0 };
+	const uint32_t letter = FoldASCII(at[name + 2]);
+	if (at[4] == '#') {
+		for (const SimpleTag& candidate : kHashTags)
+			if (uint32_t(uint8_t(candidate.fPrefix[name + 2])) == letter && MatchesTagPrefix(at, left, candidate.fPrefix))
+				return candidate;
+		if (left > 11 && MatchesTagPrefix(at, left, "<!--#QzCODE") && (at[11] == ' ' || at[11] == '\n' || at[11] == '\r'))
+			return { "<!--#QzCODE ", kTagCode, 0 };
+	} else if (at[4] == 'Q' || at[4] == 'q') {
+		for (const SimpleTag& candidate : kPlainTags)
+			if (uint32_t(uint8_t(candidate.fPrefix[name + 2])) == letter && MatchesTagPrefix(at, left, candidate.fPrefix))
+				return candidate;
+	}
+	return { nullptr, kTagValue, 0 };
+}
+
+// Ends what a tag wrote after the start mark at inMark: no marks inside, none at all for
+// nothing written.
+void CloseFinalRun(VString& ioOutput, VIndex inMark)
+{
+	RemoveFinalMarks(ioOutput, inMark + 1);
+	if (ioOutput.GetLength() == inMark + 1)
+		ioOutput.Truncate(inMark);
+	else
+		ioOutput.AppendUniChar(kFinalEnd);
+}
+
+// The quick test: a '<' that opens no comment, a '$' that starts no dollar form.
+bool CannotStartSimpleTag(const UniChar* at, int32_t left, bool inDollars)
+{
+	return at[0] == '$' ? (!inDollars || left < 4 || at[1] != 'Q' || at[2] != 'z') : (left < 6 || at[1] != '!' || at[2] != '-' || at[3] != '-');
+}
+
 } // namespace
 
 VError VQzTagsParser::ExecuteSimpleTags(const UniChar* inText, int32_t inCount, VString& ioOutput, int32_t inDepth)
@@ -91,25 +141,18 @@ VError VQzTagsParser::ExecuteSimpleTags(const UniChar* inText, int32_t inCount, 
 			continue;
 		const UniChar* at = inText + p;
 		int32_t left = inCount - p;
-		const SimpleTag* tag = nullptr;
+		// Most '<' open elements, not tags: they are passed before anything is made.
+		if (CannotStartSimpleTag(at, left, dollars))
+			continue;
 		int32_t consumed = 0;
 		int32_t argumentStart = 0;
 		VString argument;
 		bool failed = false;
-		// The dollar forms and QzCODE, whose prefixes are matched apart.
-		SimpleTag matched{ nullptr, kTagValue, 0 };
+		const SimpleTag matched = MatchSimpleTag(at, left);
+		if (!matched.fPrefix)
+			continue;
+		const SimpleTag* tag = &matched;
 		if (c == '$') {
-			if (!dollars || left < 4 || at[1] != 'Q' || at[2] != 'z')
-				continue;
-			if (MatchesTagPrefix(at, left, "$QzTEXT("))
-				matched = { "$QzTEXT(", kTagValue, 4 };
-			else if (MatchesTagPrefix(at, left, "$QzHTML("))
-				matched = { "$QzHTML(", kTagValue, 3 };
-			else if (MatchesTagPrefix(at, left, "$QzEVAL("))
-				matched = { "$QzEVAL(", kTagValue, 10 };
-			else
-				continue;
-			tag = &matched;
 			int32_t end = FindDollarArgumentEnd(inText, inCount, p + 8);
 			if (end < 0) {
 				ioOutput.AppendCString("ERROR: ");
@@ -120,31 +163,6 @@ VError VQzTagsParser::ExecuteSimpleTags(const UniChar* inText, int32_t inCount, 
 				argument.AppendUniChars(inText + p + 8, end - (p + 8));
 			}
 		} else {
-			if (left < 6 || at[1] != '!' || at[2] != '-' || at[3] != '-')
-				continue;
-			// Every simple tag starts "Qz" after the "<!--" (and the "#"); the letter after it
-			// picks the candidates worth comparing.
-			const int32_t name = at[4] == '#' ? 5 : 4;
-			if (left < name + 3 || FoldASCII(at[name]) != 'Q' || FoldASCII(at[name + 1]) != 'Z')
-				continue;
-			const uint32_t letter = FoldASCII(at[name + 2]);
-			if (at[4] == '#') {
-				for (const SimpleTag& candidate : kHashTags)
-					if (uint32_t(uint8_t(candidate.fPrefix[name + 2])) == letter && MatchesTagPrefix(at, left, candidate.fPrefix)) {
-						tag = &candidate;
-						break;
-					}
-				if (!tag && left > 11 && MatchesTagPrefix(at, left, "<!--#QzCODE") && (at[11] == ' ' || at[11] == '\n' || at[11] == '\r'))
-					tag = &(matched = { "<!--#QzCODE ", kTagCode, 0 });
-			} else if (at[4] == 'Q' || at[4] == 'q') {
-				for (const SimpleTag& candidate : kPlainTags)
-					if (uint32_t(uint8_t(candidate.fPrefix[name + 2])) == letter && MatchesTagPrefix(at, left, candidate.fPrefix)) {
-						tag = &candidate;
-						break;
-					}
-			}
-			if (!tag)
-				continue;
 			int32_t prefixLength = int32_t(std::strlen(tag->fPrefix));
 			argumentStart = tag->fKind == kTagAction ? prefixLength - 1 : prefixLength;
 			int32_t close = FindTagClose(inText, inCount, p + argumentStart);
@@ -170,22 +188,16 @@ VError VQzTagsParser::ExecuteSimpleTags(const UniChar* inText, int32_t inCount, 
 		}
 		switch (tag->fKind) {
 			case kTagValue:
+				WriteFinalTagValue(argument, GetTokenizedFormula(argument), tag->fCode, ioOutput);
+				break;
 			case kTagAction: {
 				// What the tag writes is final: marked so that later passes leave it.
 				VIndex mark = ioOutput.GetLength();
 				ioOutput.AppendUniChar(kFinalStart);
-				if (tag->fKind == kTagValue) {
-					WriteTagValue(argument, tag->fCode, ioOutput);
-				} else {
-					VString text;
-					text.AppendUniChars(inText + p + 4, p + consumed - 3 - (p + 4));
-					(void)RunActionTag(text, ioOutput);
-				}
-				RemoveFinalMarks(ioOutput, mark + 1);
-				if (ioOutput.GetLength() == mark + 1)
-					ioOutput.Truncate(mark);
-				else
-					ioOutput.AppendUniChar(kFinalEnd);
+				VString text;
+				text.AppendUniChars(inText + p + 4, p + consumed - 3 - (p + 4));
+				(void)RunActionTag(text, ioOutput);
+				CloseFinalRun(ioOutput, mark);
 				fReprocess = true;
 				break;
 			}
@@ -223,4 +235,64 @@ void VQzTagsParser::ReportUnterminatedTag(const UniChar* inText, int32_t inCount
 		message.Replace(VString("--&gt;"), percent, percent < message.GetLength() ? 2 : 1);
 	ioOutput.AppendCString(" : ");
 	ioOutput.AppendString(message);
+}
+
+void VQzTagsParser::WriteFinalTagValue(const VString& inArgument, MemHandle inFormula, int32_t inTagCode, VString& ioOutput)
+{
+	// What the tag writes is final: marked so that later passes leave it.
+	VIndex mark = ioOutput.GetLength();
+	ioOutput.AppendUniChar(kFinalStart);
+	WriteTagValueOfFormula(inArgument, inFormula, inTagCode, ioOutput);
+	CloseFinalRun(ioOutput, mark);
+	fReprocess = true;
+}
+
+bool VQzTagsParser::ScanValueBody(const UniChar* inText, int32_t inCount, std::vector<ValueBodyPart>& outParts)
+{
+	outParts.clear();
+	const bool dollars = fDollarForms && fPassCounter == 1;
+	int32_t cursor = 0;
+	for (int32_t p = 0; p < inCount; ++p) {
+		const UniChar c = inText[p];
+		if (c == kFinalStart || c == kFinalEnd)
+			return false;
+		if (c != '$' && c != '<')
+			continue;
+		const UniChar* at = inText + p;
+		const int32_t left = inCount - p;
+		if (CannotStartSimpleTag(at, left, dollars))
+			continue;
+		const SimpleTag tag = MatchSimpleTag(at, left);
+		if (!tag.fPrefix)
+			continue;
+		// Dollar forms, other tags, unterminated ones and empty arguments: ExecuteSimpleTags.
+		if (c == '$' || tag.fKind != kTagValue)
+			return false;
+		const int32_t argumentStart = p + int32_t(std::strlen(tag.fPrefix));
+		const int32_t close = FindTagClose(inText, inCount, argumentStart);
+		if (close < 0)
+			return false;
+		VString argument = TrimmedArgument(inText, argumentStart, close);
+		if (argument.IsEmpty())
+			return false;
+		MemHandle formula = GetTokenizedFormula(argument);
+		outParts.push_back({ cursor, p, tag.fCode, std::move(argument), formula });
+		cursor = close + 3;
+		p = cursor - 1;
+	}
+	outParts.push_back({ cursor, inCount, -1, VString(), nullptr });
+	return true;
+}
+
+VError VQzTagsParser::RunValueBody(const UniChar* inText, const std::vector<ValueBodyPart>& inParts, VString& ioOutput)
+{
+	for (const ValueBodyPart& part : inParts) {
+		AppendRun(ioOutput, inText, part.fTextStart, part.fTextEnd);
+		if (part.fTagCode < 0)
+			break;
+		WriteFinalTagValue(part.fArgument, part.fFormula, part.fTagCode, ioOutput);
+		if (VError err = GetTagError(); err != VE_OK)
+			return err;
+	}
+	return vGetLastError();
 }

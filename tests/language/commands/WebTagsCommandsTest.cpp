@@ -60,6 +60,14 @@ TEST(WebTagsCommands, ConditionsAndLoops)
 		// The current element is a 32-bit number: a loop goes on past element 32,767.
 		{ "a loop over an array past 32,767 elements", "array_declare_long(aL;40000)\nweb_tags_process(\"<!--#QzLOOP aL--><!--#QzIF (aL>39998)-->[<!--#QzVAR aL-->]<!--#QzENDIF--><!--#QzENDLOOP-->\";$o)\n$c:=aL\narray_declare_long(aL;0)",
 			{ "$o=[39999][40000]", "$c=40000" } },
+		// Bodies of values only are scanned once for all iterations; what they write is what
+		// the scan of each iteration writes, errors, other forms and marks included.
+		{ "a body of values", "array_declare_text(aT;2)\naT{1}:=\"a<\"\naT{2}:=\"b\"\nweb_tags_process(\"<!--#QzLOOP aT--><tr a=1><!--#QzVAR aT--> <!--QzVAR aT{aT}-->|<!--#QzHTMLVAR aT{aT}  -->|<!-- c --><!--#QzTEXT aT{aT}--></tr><!--#QzENDLOOP-->.\";$o)",
+			{ "$o=<tr a=1>1 a&lt;|a<|<!-- c -->a&lt;</tr><tr a=1>2 b|b|<!-- c -->b</tr>." } },
+		{ "a body whose value fails", "array_declare_text(aT;2)\narray_declare_long(aL;9)\naL:=7\nweb_tags_process(\"<!--#QzLOOP aT-->[<!--#QzVAR aT{aL}-->|<!--#QzVAR aT-->]<!--#QzENDLOOP-->\";$o)",
+			{ "$o=[&lt;!--#QzVAR aT{aL}--&gt; : Error 53|1][&lt;!--#QzVAR aT{aL}--&gt; : Error 53|2]" } },
+		{ "a body with an empty value tag", "array_declare_text(aT;2)\nweb_tags_process(\"<!--#QzLOOP aT-->[<!--#QzVAR aT--><!--#QzVAR -->x<!--#QzVAR aT-->]<!--#QzENDLOOP-->\";$o)", { "$o=[1x2][2x2]" } },
+		{ "a body with an unterminated value tag", "array_declare_text(aT;2)\nweb_tags_process(\"<!--#QzLOOP aT-->[<!--#QzVAR aT--><!--#QzVAR aT]<!--#QzENDLOOP-->\";$o)", { "$o=&lt;!--#QzVAR  ... : A tag is not closed: --&gt; is missing.[1&lt;!--#QzVAR  ... : A tag is not closed: --&gt; is missing.<!--#QzVAR aT][2&lt;!--#QzVAR  ... : A tag is not closed: --&gt; is missing.<!--#QzVAR aT]" } },
 		{ "a loop over a local array of the page", "web_tags_process(\"<!--#QzCODE array_declare_long($a;3)--><!--#QzLOOP $a--><!--#QzVAR $a--><!--#QzENDLOOP-->\";$o)", { "$o=123" } },
 		{ "a loop over a boolean", "vI:=0\nweb_tags_process(\"<!--#QzLOOP (vI<3)--><!--#QzEVAL vI:=vI+1--><!--#QzVAR vI--><!--#QzENDLOOP-->\";$o)", { "$o=123" } },
 		{ "a condition around a loop", "vI:=0\nweb_tags_process(\"<!--#QzIF (1=2)-->n<!--#QzELSE--><!--#QzLOOP (vI<2)-->y<!--#QzEVAL vI:=vI+1--><!--#QzENDLOOP--><!--#QzENDIF-->.\";$o)", { "$o=yy." } },

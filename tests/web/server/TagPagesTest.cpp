@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -237,4 +238,49 @@ TEST_F(TagPagesWithoutAuthentication, PagesWithoutTagsAnswerAsTheyRead)
 	// Pages with tags run in the process as before.
 	std::string index = sSite->Curl(qztest::Quote(sSite->URL("/index.shtml")));
 	EXPECT_NE(index.find("<p>hit "), std::string::npos) << index;
+}
+
+// With its session's cookie, a page without tags is answered as its last answer was while
+// its file keeps its stamp: a rewrite of the same size and a page that gains a tag are read
+// anew, and the session and dates are those of the worker's answer.
+TEST_F(TagPagesWithoutAuthentication, RepeatedPagesFollowTheirFile)
+{
+	ASSERT_TRUE(sSite->IsServing());
+	const fs::path page = sSite->GetPackage() / "WebFolder" / "again.shtml";
+	qztest::WriteFile(page, "<p>first</p>");
+	qztest::TempFolder jarFolder;
+	const std::string jar = qztest::Quote(jarFolder.Path("cookies"));
+	const std::string url = qztest::Quote(sSite->URL("/again.shtml"));
+	std::string made = sSite->Curl("-i -c " + jar + " " + url);
+	ASSERT_NE(made.find("\r\n\r\n<p>first</p>"), std::string::npos) << made;
+	const std::string cookie = HeaderValue(made, "Set-Cookie");
+	ASSERT_FALSE(cookie.empty()) << made;
+
+	for (int i = 0; i < 3; ++i) {
+		std::string again = sSite->Curl("-i -b " + jar + " " + url);
+		size_t split = again.find("\r\n\r\n");
+		ASSERT_NE(split, std::string::npos) << again;
+		std::string head = again.substr(0, split + 2);
+		EXPECT_EQ(again.substr(split + 4), "<p>first</p>");
+		EXPECT_NE(head.find("Content-Type: text/html; charset=UTF-8"), std::string::npos) << head;
+		EXPECT_FALSE(HeaderValue(head, "Expires").empty()) << head;
+		EXPECT_EQ(HeaderValue(head, "Expires"), HeaderValue(head, "Last-Modified")) << head;
+		EXPECT_EQ(HeaderValue(head, "Set-Cookie"), cookie) << "the same session";
+	}
+	EXPECT_EQ(sSite->Curl("-I -b " + jar + " " + url).find("HTTP/1.1 200"), 0u);
+
+	// Same size, a later time.
+	qztest::WriteFile(page, "<p>other</p>");
+	fs::last_write_time(page, fs::last_write_time(page) + std::chrono::seconds(2));
+	EXPECT_EQ(sSite->Curl("-b " + jar + " " + url), "<p>other</p>");
+	EXPECT_EQ(sSite->Curl("-b " + jar + " " + url), "<p>other</p>");
+	qztest::WriteFile(page, "<p><!--#QzVAR 1+1--></p>");
+	EXPECT_EQ(sSite->Curl("-b " + jar + " " + url), "<p>2</p>");
+	EXPECT_EQ(sSite->Curl("-b " + jar + " " + url), "<p>2</p>");
+	// Without a cookie the worker makes a session, as before.
+	qztest::WriteFile(page, "<p>last</p>");
+	EXPECT_EQ(sSite->Curl(url), "<p>last</p>");
+	EXPECT_EQ(sSite->Curl("-b " + jar + " " + url), "<p>last</p>");
+	fs::remove(page);
+	EXPECT_EQ(sSite->Curl("-o /dev/null -w '%{http_code}' -b " + jar + " " + url), "404");
 }

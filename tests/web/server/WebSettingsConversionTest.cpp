@@ -132,4 +132,24 @@ TEST(WebSettingsConversion, KeysOfOlderStructuresAndDataFiles)
 	EXPECT_EQ(Text(*settings, false, "options/cache", "use_qz_web_cache"), "true");
 }
 
+// Below data version 20 the two flags are stored with inherit: a value the defaults hold too
+// is left to them, a different one is the settings' own.
+TEST(WebSettingsConversion, FlagsEqualToTheDefaultsAreInherited)
+{
+	VRefPtr<VValueBag> defaults(new VValueBag, false);
+	websettings::WriteBool(defaults.Get(), false, "misc", "automatic_variables_management", true);
+	websettings::WriteBool(defaults.Get(), false, "options/cache", "use_qz_web_cache", true);
+	websettings::WriteBool(defaults.Get(), true, "options/cache", "use_qz_web_cache", false);
+	VRefPtr<VValueBag> settings(new VValueBag, false);
+	websettings::WriteBool(settings.Get(), false, "misc", "automatic_variables_management", true);
+	websettings::WriteBool(settings.Get(), true, "misc", "automatic_variables_management", true);
+	ConvertOldWebSettings(nullptr, 19, 19, settings.Get(), defaults.Get());
+
+	EXPECT_EQ(Text(*settings, false, "misc", "automatic_variables_management"), "absent") << "equal to the defaults: inherited";
+	EXPECT_EQ(Text(*settings, true, "misc", "automatic_variables_management"), "true") << "the remote defaults hold nothing";
+	EXPECT_EQ(Text(*settings, false, "options/cache", "use_qz_web_cache"), "false") << "not held by the settings: false, unlike the defaults";
+	EXPECT_EQ(Text(*settings, true, "options/cache", "use_qz_web_cache"), "absent") << "false as the defaults";
+	EXPECT_TRUE(websettings::ReadBool(settings.Get(), defaults.Get(), false, "misc", "automatic_variables_management", false));
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/base/VTextConverters.h"
 #include "platform/wire/http/HTTPErrors.h"
 
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -49,11 +50,21 @@ const char* GetHTTPStatusText(sLONG inStatus)
 
 std::string FormatHTTPDate(std::time_t inTime)
 {
+	// Every answer asks for the time of now, most often the second before: kept per thread.
+	thread_local std::time_t lastTime = -1;
+	thread_local std::string lastText;
+	if (inTime == lastTime)
+		return lastText;
 	std::tm parts {};
 	gmtime_r(&inTime, &parts);
+	// The English names whatever the process's locale.
+	static constexpr const char* kDays[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+	static constexpr const char* kMonths[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
 	char text[64];
-	std::strftime(text, sizeof(text), "%a, %d %b %Y %H:%M:%S GMT", &parts);
-	return text;
+	std::snprintf(text, sizeof(text), "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[unsigned(parts.tm_wday) % 7], parts.tm_mday, kMonths[unsigned(parts.tm_mon) % 12], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+	lastTime = inTime;
+	lastText = text;
+	return lastText;
 }
 
 void VHTTPAuthenticationInfos::FromAuthorizationHeader(const std::string& inValue)

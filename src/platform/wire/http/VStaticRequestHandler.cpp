@@ -10,6 +10,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -34,7 +35,22 @@ bool IsReadMethod(const IHTTPRequest& inRequest)
 	return method.EqualToStringRaw(VString("GET")) || method.EqualToStringRaw(VString("HEAD"));
 }
 
-bool IsPicturePath(const VString& inURLPath) { return inURLPath.BeginsWith(VString("/QzImg/")); }
+// "/QzImg/", ASCII letters without case (no collation: every static request asks).
+bool IsPicturePath(const VString& inURLPath)
+{
+	constexpr std::string_view prefix = "/qzimg/";
+	if (inURLPath.GetLength() < VIndex(prefix.size()))
+		return false;
+	const UniChar* chars = inURLPath.GetCPointer();
+	for (size_t i = 0; i < prefix.size(); ++i) {
+		UniChar c = chars[i];
+		if (c >= 'A' && c <= 'Z')
+			c = UniChar(c + 32);
+		if (c != UniChar(prefix[i]))
+			return false;
+	}
+	return true;
+}
 
 bool IsTagPageFile(const std::string& inExtension) { return EqualsNoCase(inExtension, ".shtml") || EqualsNoCase(inExtension, ".shtm"); }
 

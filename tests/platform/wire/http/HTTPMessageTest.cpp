@@ -3,6 +3,7 @@
 #include "platform/wire/http/HTTPCompression.h"
 #include "platform/wire/http/VHTTPRequestLog.h"
 #include "platform/wire/http/VHTTPHeader.h"
+#include "platform/wire/http/VHTTPResponse.h"
 #include "platform/wire/http/VMIMEMessage.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -57,6 +59,27 @@ TEST(HTTPHeader, ReplacesByNameWithoutCaseAndAddsOnRequest)
 	EXPECT_EQ(header.ToString(), "Set-Cookie: a=1\r\ncontent-type: text/html\r\nSet-Cookie: b=2\r\nX-Folded: one two\r\nSet-Cookie: c=3\r\n");
 	EXPECT_TRUE(header.SetHeaderValue("set-cookie", "only", true));
 	EXPECT_EQ(header.ToString(), "Set-Cookie: only\r\ncontent-type: text/html\r\nX-Folded: one two\r\n") << "the first field keeps its place and its name";
+}
+
+// RFC 7231 dates, English whatever the locale; asking again in the same second or for an
+// earlier one gives each its own text.
+TEST(HTTPHeader, DatesInTheIMFFixdateForm)
+{
+	const std::pair<std::time_t, const char*> cases[] = {
+		{ 0, "Thu, 01 Jan 1970 00:00:00 GMT" },
+		{ 784111777, "Sun, 06 Nov 1994 08:49:37 GMT" },
+		{ 784111777, "Sun, 06 Nov 1994 08:49:37 GMT" },
+		{ 951782400, "Tue, 29 Feb 2000 00:00:00 GMT" },
+		{ 1798761599, "Thu, 31 Dec 2026 23:59:59 GMT" },
+		{ 784111777, "Sun, 06 Nov 1994 08:49:37 GMT" },
+	};
+	for (const auto& [time, text] : cases)
+		EXPECT_EQ(FormatHTTPDate(time), text) << time;
+	const std::string before = std::setlocale(LC_TIME, nullptr);
+	if (std::setlocale(LC_TIME, "fr_FR.UTF-8") || std::setlocale(LC_TIME, "de_DE.UTF-8")) {
+		EXPECT_EQ(FormatHTTPDate(951782401), "Tue, 29 Feb 2000 00:00:01 GMT");
+		std::setlocale(LC_TIME, before.c_str());
+	}
 }
 
 TEST(HTTPHeader, ParametersAndURLComponents)
