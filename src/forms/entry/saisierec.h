@@ -86,6 +86,8 @@ public:
 	VFormObject* GetCurrentObject() const { return fCurrent; }
 	VFormObject* GetPreviousObject() const { return fPrevious; }
 	VFormObject* GetTrackedObject() const { return fTracked; }
+	// The object the mouse press goes on to; the one before ends its tracking.
+	void SetMouseTracker(VFormObject* inObject);
 	// The current object loses the focus (it may refuse: false, nothing changes), then the
 	// object takes it; null leaves no object focused.
 	bool GotoObject(VFormObject* inObject);
@@ -98,6 +100,9 @@ public:
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers);
 	void MouseMoved(int16_t inX, int16_t inY);
+	// Wheel steps (notches, positive away from the user) at a form point: with no object
+	// under it, the scroller scrolls, horizontally when asked.
+	void HandleWheel(int16_t inX, int16_t inY, double inSteps, bool inHorizontal);
 	// A key with Control (Command) or Alt first triggers the shown, active object whose
 	// shortcut it is; else it goes to the current object, Control with C, X, V, A or Z being
 	// its edit commands; Tab (Shift+Tab) moves the focus when the object lets it.

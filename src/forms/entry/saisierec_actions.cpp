@@ -396,7 +396,7 @@ void saisierec::Resume()
 		fWindow->InvalidateContent();
 	} else if (fContext) {
 		fWindow = nullptr;
-		VRefPtr<VFormScroller> scroller(new VFormScroller(fScrollBars, fScrollBars), false);
+		VRefPtr<VFormScroller> scroller(new VFormScroller(fContext, fScrollBars, fScrollBars), false);
 		fContext->SetScroller(scroller.Get());
 	}
 	if (fContext)

@@ -185,6 +185,26 @@ void saisierec::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
 	fNeedsRedraw = true;
 }
 
+void saisierec::SetMouseTracker(VFormObject* inObject)
+{
+	if (fTracked && fTracked != inObject)
+		fTracked->EndMouseTracking();
+	fTracked = inObject;
+}
+
+void saisierec::HandleWheel(int16_t inX, int16_t inY, double inSteps, bool inHorizontal)
+{
+	if (!MayTakeInput(true, true) || !fContext || ObjectAt(inX, inY))
+		return;
+	if (VFormScroller* scroller = fContext->GetScroller()) {
+		const int32_t x = fContext->GetScrollX();
+		const int32_t y = fContext->GetScrollY();
+		scroller->HandleWheel(inHorizontal ? inSteps : 0, inHorizontal ? 0 : inSteps, false);
+		if (x != fContext->GetScrollX() || y != fContext->GetScrollY())
+			fNeedsRedraw = true;
+	}
+}
+
 void saisierec::MouseMoved(int16_t inX, int16_t inY)
 {
 	if (TrackSplitter(inX, inY))

@@ -174,6 +174,14 @@ void saisierec::Idle(bool inTimersAllowed)
 	}
 	if (!fClosed && fTrackingDepth == 0)
 		(void)AdaptToWindowSize(true);
+	// A bar's arrow or track held down repeats its step.
+	if (VFormScroller* scroller = fClosed ? nullptr : fContext->GetScroller(); scroller && scroller->IsTracking()) {
+		const int32_t x = fContext->GetScrollX();
+		const int32_t y = fContext->GetScrollY();
+		scroller->Idle();
+		if (x != fContext->GetScrollX() || y != fContext->GetScrollY())
+			fNeedsRedraw = true;
+	}
 	// A click kept on a highlighted row is given once no double-click can follow.
 	if (fList && !fClosed)
 		fList->FlushPendingClick(uint32_t(VSystem::GetCurrentTicks()));

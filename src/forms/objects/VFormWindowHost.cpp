@@ -1,6 +1,7 @@
 #include "forms/objects/VFormWindowHost.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/context/VFormScroller.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/entry/saisierec.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 constexpr sLONG8 kDoubleClickMilliseconds = 500;
 constexpr double kDoubleClickDistance = 4;
+// The wheel delta of one notch.
+constexpr double kWheelNotch = 120;
 
 // The definitions form windows are made resizable with (a document with a grow box, and
 // the resizable palette).
@@ -78,6 +81,10 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 	int16_t y = int16_t(std::floor(local.fY));
 	context->ConvertPointFromWindow(x, y);
 	auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(fEntry.GetOpenPopUp());
+	if (!popUp && TrackScroller(inEvent, local)) {
+		Redraw(true);
+		return;
+	}
 	switch (inEvent.fType) {
 		case kMouseDownEvent:
 			if (inEvent.fButton == VMouseButton::kRight && !popUp && fWindow->GetContentRect().Contains(inEvent.fWhere)) {
@@ -115,6 +122,10 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 			if (!popUp)
 				fEntry.MouseMoved(x, y);
 			break;
+		case kWheelEvent:
+			if (!popUp)
+				fEntry.HandleWheel(x, y, inEvent.fWheelDelta / kWheelNotch, (inEvent.fModifiers & kShiftKey) != 0);
+			break;
 		case kKeyDownEvent:
 			if (popUp && inEvent.fKey == 27)
 				popUp->ClosePopUp();
@@ -150,6 +161,31 @@ bool VFormWindowHost::TrackSizeGrip(const VPaneEvent& inEvent)
 		fEntry.EndLiveResize();
 	}
 	return true;
+}
+
+bool VFormWindowHost::TrackScroller(const VPaneEvent& inEvent, const VPoint& inLocal)
+{
+	VFormScroller* scroller = fEntry.GetFormContext() ? fEntry.GetFormContext()->GetScroller() : nullptr;
+	if (!scroller)
+		return false;
+	const int16_t x = int16_t(std::floor(inLocal.fX));
+	const int16_t y = int16_t(std::floor(inLocal.fY));
+	switch (inEvent.fType) {
+		case kMouseDownEvent:
+			if (inEvent.fButton != VMouseButton::kLeft || !fEntry.MayTakeInput(true, true) || !scroller->HandleMouseDown(x, y))
+				return false;
+			// The press is the bar's: an object tracking the mouse lets it go.
+			fEntry.SetMouseTracker(nullptr);
+			fClickCount = 0;
+			return true;
+		case kMouseMovedEvent: return scroller->HandleMouseMoved(x, y);
+		case kMouseUpEvent:
+			if (!scroller->HandleMouseUp(x, y))
+				return false;
+			fEntry.SetMouseTracker(nullptr);
+			return true;
+		default: return false;
+	}
 }
 
 void VFormWindowHost::Redraw(bool inForce)

@@ -5,7 +5,8 @@
 // a drop-down's list is open goes to the list), two clicks close in time and place are a
 // double click, and the form is drawn into the window's back buffer when it changed. A window
 // made with a grow box shows its size grip; dragging the grip resizes the window as the
-// window server's live resize does.
+// window server's live resize does. The form's scroll bars take their presses first, and the
+// wheel scrolls the form where no object lies under the mouse.
 
 #include "platform/panes/VPaneEvent.h"
 
@@ -32,6 +33,9 @@ private:
 	// A left press in the size grip starts a live resize that follows the mouse until its
 	// button comes up; whether the event was the grip's.
 	bool TrackSizeGrip(const ulmo::VPaneEvent& inEvent);
+	// A left press in a scroll bar of the form, and the moves and release that follow while
+	// the bar tracks it; whether the event was the scroller's.
+	bool TrackScroller(const ulmo::VPaneEvent& inEvent, const ulmo::VPoint& inLocal);
 
 	saisierec& fEntry;
 	ulmo::VWindow* fWindow;

@@ -226,7 +226,7 @@ TEST_F(FormResizeTest, TheFormsSizeAndLimitsSizeTheWindow)
 	(void)fEntry.ApplyFormSize();
 	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 90);
 	// With scroll bars the bars' thickness is added.
-	VRefPtr<VFormScroller> scroller(new VFormScroller(true, true), false);
+	VRefPtr<VFormScroller> scroller(new VFormScroller(&fContext, true, true), false);
 	fContext.SetScroller(scroller.Get());
 	(void)fEntry.ApplyFormSize();
 	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 90 + GetScrollBarWidth());
