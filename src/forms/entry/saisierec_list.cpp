@@ -89,7 +89,6 @@ bool RunSelectionInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, 
 	list.SetListOption(inOption);
 	list.SetModify(inModify);
 	list.SetOpenEditable(inModify);
-	list.SetScrollBars(inScrollBars);
 	// Accepting a list checks no record: each was checked when it was entered.
 	list.SetSkipRecordChecks(true);
 	// The rows take the clicks: nothing of the detail holds the focus.
