@@ -782,6 +782,9 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	if (geometry)
 		(void)AttachFormWindowGeometry(*form.fContext, geometry.Get(), *form.fWindow, bounds);
 	form.fHost = std::make_unique<VFormWindowHost>(entry, form.fWindow);
+	// Each step draws once at its end (and a capture before it is written), as a run's turn
+	// draws after its events.
+	form.fHost->SetDeferredDrawing(true);
 	VWindowMgr::Get().SetEventSink(form.fHost.get());
 
 	entry.StartEntry();

@@ -32,6 +32,7 @@ class VImageGraphicContext;
 class VPicture;
 class VRegion;
 class VWindow;
+class IIMEClient;
 } // namespace ulmo
 class VFormDurations;
 class VFormObjectSliderTracker;
@@ -475,6 +476,7 @@ private:
 	bool fSuspended = false;
 	bool fWindowWasActive = true;
 	ulmo::VWindow* fSuspendedWindow = nullptr; // the window left while suspended
+	ulmo::IIMEClient* fSuspendedIMEClient = nullptr; // the current input's, while suspended
 	ulmo::VRect fSavedWindowFrame;
 	// The room the scroller's bars take beside the form area (0 without bars).
 	int32_t ScrollBarAllowance() const;

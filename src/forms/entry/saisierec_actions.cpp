@@ -15,6 +15,7 @@
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VTask.h"
+#include "platform/panes/VIMEManager.h"
 #include "platform/panes/VWindow.h"
 
 #include <cstdlib>
@@ -384,6 +385,8 @@ void saisierec::Resume()
 {
 	if (!fSuspended)
 		return;
+	if (fContext)
+		fContext->AdjustContextWindowDisableCount(false);
 	fSuspended = false;
 	fWindow = fSuspendedWindow;
 	fSuspendedWindow = nullptr;
@@ -399,7 +402,15 @@ void saisierec::Resume()
 		VRefPtr<VFormScroller> scroller(new VFormScroller(fContext, fScrollBars, fScrollBars), false);
 		fContext->SetScroller(scroller.Get());
 	}
-	if (fContext)
+	InstallFormMenuBar(false);
+	RefreshRecordState(false);
+	if (fContext) {
 		fContext->UpdateObjects();
+		fContext->AdjustContextWindowDisableCount(true);
+	}
+	// The current input takes the input method back (the focus given back, no events).
+	if (fSuspendedIMEClient && fCurrent && fCurrent == fPrevious)
+		VIMEManager::Get().SetClient(fSuspendedIMEClient);
+	fSuspendedIMEClient = nullptr;
 	fNeedsRedraw = true;
 }

@@ -61,12 +61,12 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 				fEntry.EndLiveResize();
 			else
 				(void)fEntry.ResizeWindowContent(int32_t(inEvent.fWhere.fX), int32_t(inEvent.fWhere.fY));
-			Redraw();
+			DrawAfterEvent(false);
 			return;
 		default: break;
 	}
 	if (TrackSizeGrip(inEvent)) {
-		Redraw();
+		DrawAfterEvent(false);
 		return;
 	}
 	// A window drag takes the mouse until its button comes up.
@@ -82,7 +82,7 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 	context->ConvertPointFromWindow(x, y);
 	auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(fEntry.GetOpenPopUp());
 	if (!popUp && TrackScroller(inEvent, local)) {
-		Redraw(true);
+		DrawAfterEvent(true);
 		return;
 	}
 	switch (inEvent.fType) {
@@ -135,7 +135,7 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 		case kUpdateEvent: Redraw(false); return;
 		default: break;
 	}
-	Redraw();
+	DrawAfterEvent(false);
 }
 
 bool VFormWindowHost::TrackSizeGrip(const VPaneEvent& inEvent)
@@ -188,13 +188,24 @@ bool VFormWindowHost::TrackScroller(const VPaneEvent& inEvent, const VPoint& inL
 	}
 }
 
+void VFormWindowHost::DrawAfterEvent(bool inWhole)
+{
+	if (!fDeferredDrawing) {
+		Redraw(inWhole);
+		return;
+	}
+	fWholePending = fWholePending || inWhole;
+}
+
 void VFormWindowHost::Redraw(bool inForce)
 {
 	if (!fWindow)
 		return;
 	// A change of the form redraws it whole; else only what the window waits for.
 	VRegion region = fWindow->GetInvalidRegion();
-	if (inForce || fEntry.NeedsRedraw())
+	const bool whole = inForce || fWholePending || fEntry.NeedsRedraw();
+	fWholePending = false;
+	if (whole)
 		region = VRegion(VRect::FromSize(0, 0, fWindow->GetContentRect().GetWidth(), fWindow->GetContentRect().GetHeight()));
 	if (region.IsEmpty())
 		return;

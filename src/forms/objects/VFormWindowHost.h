@@ -26,6 +26,9 @@ public:
 	void PostPaneEvent(const ulmo::VPaneEvent& inEvent) override;
 	// Draws the form when it changed (or when forced) and shows it.
 	void Redraw(bool inForce = false);
+	// Deferred: events leave the drawing to the owner's next Redraw (a run's turn), so that
+	// events coming together are drawn once; else each event draws at once.
+	void SetDeferredDrawing(bool inDeferred) { fDeferredDrawing = inDeferred; }
 	ulmo::VWindow* GetWindow() const { return fWindow; }
 	bool IsDraggingSizeGrip() const { return fGripDrag; }
 
@@ -36,12 +39,15 @@ private:
 	// A left press in a scroll bar of the form, and the moves and release that follow while
 	// the bar tracks it; whether the event was the scroller's.
 	bool TrackScroller(const ulmo::VPaneEvent& inEvent, const ulmo::VPoint& inLocal);
+	void DrawAfterEvent(bool inWhole);
 
 	saisierec& fEntry;
 	ulmo::VWindow* fWindow;
 	ulmo::sLONG8 fLastClickTime = -1000000;
 	ulmo::VPoint fLastClickAt;
 	int32_t fClickCount = 0;
+	bool fDeferredDrawing = false;
+	bool fWholePending = false; // a deferred drawing of the whole form
 	bool fGripDrag = false;
 	ulmo::VPoint fGripStart; // global
 	ulmo::VPoint fGripStartSize; // the content's width and height

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace ulmo;
 
@@ -453,4 +454,24 @@ TEST(FormWindowHostGrowBox, AnEmulatedWindowShowsTheGrowBoxOfItsDefinition)
 	}
 	VWindowMgr::Get().Reset();
 	VI_Manager::Destroy();
+}
+
+// A host that defers its drawing leaves the events' drawing to its owner's next redraw: keys
+// coming together are drawn once. Each draw takes a new profiling key.
+TEST_F(FormResizeTest, ADeferringHostDrawsTheEventsOnceAtItsOwnersRedraw)
+{
+	fEntry.StartEntry();
+	fHost->Redraw(true);
+	const auto draws = fEntry.GetProfilingKey();
+	VWindowMgr& server = VWindowMgr::Get();
+	server.InjectKey('a');
+	EXPECT_EQ(fEntry.GetProfilingKey(), draws + 1); // at once by default
+	fHost->SetDeferredDrawing(true);
+	for (char key : std::string("bcd"))
+		server.InjectKey(uint32_t(key));
+	EXPECT_EQ(fEntry.GetProfilingKey(), draws + 1);
+	fHost->Redraw();
+	EXPECT_EQ(fEntry.GetProfilingKey(), draws + 2);
+	fHost->Redraw(); // nothing changed since
+	EXPECT_EQ(fEntry.GetProfilingKey(), draws + 2);
 }
