@@ -62,8 +62,8 @@ void saisierec::ActivateForm()
 		return;
 	fRefreshCounterCopy = GetRefreshCounter();
 	fContext->UpdateObjects();
-	// The form's bar joins the process's while its window is in front.
-	InstallFormMenuBar(true);
+	// In front: the form's bar joins the process's again.
+	InstallFormMenuBar(false);
 	fNeedsRedraw = true;
 }
 
