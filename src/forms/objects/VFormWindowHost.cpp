@@ -5,6 +5,8 @@
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/entry/saisierec.h"
 
+#include "runtime/windows/WindowLayer.h"
+
 #include "platform/emulation/MacWindows.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VRegion.h"
@@ -65,6 +67,7 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 			return;
 		default: break;
 	}
+	UpdateSizeGrip();
 	if (TrackSizeGrip(inEvent)) {
 		DrawAfterEvent(false);
 		return;
@@ -197,10 +200,25 @@ void VFormWindowHost::DrawAfterEvent(bool inWhole)
 	fWholePending = fWholePending || inWhole;
 }
 
+void VFormWindowHost::UpdateSizeGrip()
+{
+	if (!fWindow)
+		return;
+	const bool maximized = IsWindowMaximized(fWindow);
+	if (maximized && fWindow->HasGrowBox()) {
+		fWindow->SetGrowBox(false);
+		fGripHidden = true;
+	} else if (!maximized && fGripHidden) {
+		fWindow->SetGrowBox(true);
+		fGripHidden = false;
+	}
+}
+
 void VFormWindowHost::Redraw(bool inForce)
 {
 	if (!fWindow)
 		return;
+	UpdateSizeGrip();
 	// A change of the form redraws it whole; else only what the window waits for.
 	VRegion region = fWindow->GetInvalidRegion();
 	const bool whole = inForce || fWholePending || fEntry.NeedsRedraw();

@@ -5,7 +5,7 @@
 // a drop-down's list is open goes to the list), two clicks close in time and place are a
 // double click, and the form is drawn into the window's back buffer when it changed. A window
 // made with a grow box shows its size grip; dragging the grip resizes the window as the
-// window server's live resize does. The form's scroll bars take their presses first, and the
+// window server's live resize does (not while the window is maximized). The form's scroll bars take their presses first, and the
 // wheel scrolls the form where no object lies under the mouse.
 
 #include "platform/panes/VPaneEvent.h"
@@ -40,6 +40,8 @@ private:
 	// the bar tracks it; whether the event was the scroller's.
 	bool TrackScroller(const ulmo::VPaneEvent& inEvent, const ulmo::VPoint& inLocal);
 	void DrawAfterEvent(bool inWhole);
+	// A maximized window shows no grip (and takes no drag there) until it is restored.
+	void UpdateSizeGrip();
 
 	saisierec& fEntry;
 	ulmo::VWindow* fWindow;
@@ -48,6 +50,7 @@ private:
 	int32_t fClickCount = 0;
 	bool fDeferredDrawing = false;
 	bool fWholePending = false; // a deferred drawing of the whole form
+	bool fGripHidden = false; // while the window is maximized
 	bool fGripDrag = false;
 	ulmo::VPoint fGripStart; // global
 	ulmo::VPoint fGripStartSize; // the content's width and height

@@ -15,6 +15,7 @@
 #include "forms/objects/VFormWindowHost.h"
 #include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "runtime/windows/WindowLayer.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/emulation/MacWindows.h"
@@ -449,6 +450,14 @@ TEST(FormWindowHostGrowBox, AnEmulatedWindowShowsTheGrowBoxOfItsDefinition)
 			VRegion region(VRect::FromSize(0, 0, 400, 200));
 			context.ExcludeSizeGrip(region);
 			EXPECT_EQ(region.Contains({ 392, 192 }), !c.fGrowBox) << c.fDefinition;
+			// Maximized, the window shows no grip; restored, it has it again.
+			const VRect zoomed = VRect::FromSize(0, 0, 800, 600);
+			ASSERT_TRUE(MaximizeWindow(window, &zoomed));
+			host.Redraw(true);
+			EXPECT_FALSE(window->HasGrowBox()) << c.fDefinition;
+			ASSERT_TRUE(RestoreWindow(window));
+			host.Redraw(true);
+			EXPECT_EQ(window->HasGrowBox(), c.fGrowBox) << c.fDefinition;
 		}
 		MacDisposeWindow(record);
 	}
