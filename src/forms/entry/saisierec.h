@@ -269,6 +269,10 @@ public:
 	// size, a list form's kept click is given, a stale menu bar of the process is rebuilt.
 	void Idle(bool inTimersAllowed);
 	bool IsInIdle() const { return fInIdle; }
+	// The idle step of the mouse, without a tracker: over the window in front, the object
+	// under the mouse gets its enter and leave steps, and its move when the mouse moved since
+	// (the form's onMouseMove where no object lies); the cursor where no object lies.
+	void IdleMouse();
 	// A timer of the form context is due at the current tick.
 	bool IsTimerDue();
 	// The record the window's calls are queued on (window_form_call); may be null.
@@ -531,6 +535,9 @@ private:
 	uint32_t fRefreshCounterCopy = GetRefreshCounter();
 	// Idle work
 	bool fInIdle = false;
+	int16_t fTrackerMouseX = 0; // the last form point of the mouse the input saw
+	int16_t fTrackerMouseY = 0;
+	bool fTrackerMouseKnown = false;
 	VQzFormRecord* fFormRecord = nullptr; // not owned
 	std::vector<ulmo::VRefPtr<VQzWorkerMessage>> fPendingMessages;
 };

@@ -209,6 +209,9 @@ void saisierec::MouseMoved(int16_t inX, int16_t inY)
 {
 	if (TrackSplitter(inX, inY))
 		return;
+	fTrackerMouseX = inX;
+	fTrackerMouseY = inY;
+	fTrackerMouseKnown = true;
 	VFormObject* object = ObjectAt(inX, inY);
 	if (object && object->IsInactive())
 		object = nullptr;
