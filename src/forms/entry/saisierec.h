@@ -35,6 +35,7 @@ class VWindow;
 class IIMEClient;
 } // namespace ulmo
 class VFormDurations;
+class VSaisierecContentView;
 class VFormObjectSliderTracker;
 class VFormContext;
 class VFormContextLocator;
@@ -442,8 +443,15 @@ public:
 	static void RaiseRefreshCounter();
 	uint32_t GetRefreshCounterCopy() const { return fRefreshCounterCopy; }
 
-private:
+	// The last object of the current list under a form point that takes clicks (drawn last).
 	VFormObject* ObjectAt(int16_t inX, int16_t inY) const;
+	// The window's content view (tips), made for the window when missing; disposed of with
+	// the tip it shows when the form leaves the window.
+	VSaisierecContentView* GetContentView();
+	void DisposeContentView();
+	void CloseOwnTip();
+
+private:
 	// The key the context takes before the object: Escape cancels, Enter accepts.
 	bool HandleWindowKey(uint32_t inKey, uint32_t inModifiers);
 	void KeyDownInAction(uint32_t inKey, uint32_t inModifiers);
@@ -538,6 +546,8 @@ private:
 	int16_t fTrackerMouseX = 0; // the last form point of the mouse the input saw
 	int16_t fTrackerMouseY = 0;
 	bool fTrackerMouseKnown = false;
+	bool fTipAsked = false; // the tips were asked at the resting mouse
+	std::unique_ptr<VSaisierecContentView> fContentView;
 	VQzFormRecord* fFormRecord = nullptr; // not owned
 	std::vector<ulmo::VRefPtr<VQzWorkerMessage>> fPendingMessages;
 };

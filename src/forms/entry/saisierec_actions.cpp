@@ -336,6 +336,7 @@ void saisierec::CloseForm()
 	ReleaseFormMenuBar();
 	fClosed = true;
 	RevokeDropLocator();
+	DisposeContentView();
 	fCurrent = nullptr;
 	fTracked = nullptr;
 	fHovered = nullptr;

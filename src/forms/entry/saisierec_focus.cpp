@@ -10,6 +10,7 @@
 #include "forms/editors/VFormObjectSliderTracker.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/entry/VFormDurations.h"
+#include "forms/entry/VSaisierecContentView.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VTabOrderManager.h"
 

@@ -6,6 +6,7 @@
 #include "forms/actions/VActionStateMessage.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/entry/VSaisierecContentView.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "forms/records/FormRecords.h"
@@ -17,6 +18,7 @@
 #include "runtime/windows/WindowStandIns.h"
 
 #include "platform/base/VSystem.h"
+#include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
@@ -153,15 +155,22 @@ void saisierec::IdleMouse()
 		fHovered = object;
 		if (object)
 			object->MouseEnter();
+		CloseOwnTip();
 	}
 	if ((object || front) && (!fTrackerMouseKnown || x != fTrackerMouseX || y != fTrackerMouseY)) {
 		fTrackerMouseX = x;
 		fTrackerMouseY = y;
 		fTrackerMouseKnown = true;
+		fTipAsked = false;
 		if (object)
 			object->MouseMove(x, y);
 		else if (fEventDepth == 0)
 			(void)DispatchFormEvent({ kFormEventMouseMove, nullptr, true, false });
+	} else if ((object || front) && !fTipAsked) {
+		// The mouse rests: the tip of the object under it shows (or the open one closes), once.
+		fTipAsked = true;
+		if (VSaisierecContentView* view = GetContentView())
+			VToolTipsManager::Get().MouseRested(view, global);
 	}
 	if (!object && fEventDepth == 0) {
 		// The arrow over a dialog or a window that is not its stack's modal front one.
@@ -173,6 +182,33 @@ void saisierec::IdleMouse()
 		else
 			SetCursorOverWindow(29, nullptr);
 	}
+}
+
+VSaisierecContentView* saisierec::GetContentView()
+{
+	if (!fWindow)
+		return nullptr;
+	if (!fContentView || fContentView->GetWindow() != fWindow)
+		fContentView = std::make_unique<VSaisierecContentView>(*this, fWindow);
+	else
+		fContentView->SetSizeBy(fWindow->GetContentRect().GetWidth(), fWindow->GetContentRect().GetHeight());
+	return fContentView.get();
+}
+
+void saisierec::CloseOwnTip()
+{
+	VToolTipsManager& tips = VToolTipsManager::Get();
+	if (fContentView && tips.IsTipShown() && tips.GetTipWindow()->GetParent() == fContentView->GetWindow())
+		tips.CloseTip(0);
+	fTipAsked = false;
+}
+
+void saisierec::DisposeContentView()
+{
+	if (!fContentView)
+		return;
+	CloseOwnTip();
+	fContentView.reset();
 }
 
 void saisierec::PostMessage(VQzWorkerMessage* inMessage)

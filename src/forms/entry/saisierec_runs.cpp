@@ -113,6 +113,7 @@ void saisierec::Suspend()
 		fTracked->EndMouseTracking();
 	fTracked = nullptr;
 	fHovered = nullptr;
+	DisposeContentView();
 	fSuspendedWindow = fWindow;
 	if (fWindow)
 		fSavedWindowFrame = fWindow->GetFrame();

@@ -14,6 +14,7 @@
 #include "runtime/windows/WindowStandIns.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
@@ -265,7 +266,7 @@ TEST_F(SaisierecActivationTest, IdleRunsTheCallsQueuedOnTheWindowsFormRecordInOr
 TEST_F(SaisierecActivationTest, IdleFollowsTheMouseOverTheWindowInFront)
 {
 	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"events": ["onMouseMove"], "pages": [{"objects": {
-		"pad": {"type": "button", "text": "Pad", "left": 200, "top": 10, "width": 60, "height": 20, "events": ["onMouseEnter", "onMouseLeave", "onMouseMove"]}}}]})").Get()), false);
+		"pad": {"type": "button", "text": "Pad", "tooltip": "Press here", "left": 200, "top": 10, "width": 60, "height": 20, "events": ["onMouseEnter", "onMouseLeave", "onMouseMove"]}}}]})").Get()), false);
 	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
 	ASSERT_TRUE(info);
 	VFormContext context(nullptr, fLanguage.Get(), nullptr, false);
@@ -290,9 +291,13 @@ TEST_F(SaisierecActivationTest, IdleFollowsTheMouseOverTheWindowInFront)
 	server.InjectMouseMoved({ 210, 15 });
 	entry.Idle(false);
 	EXPECT_EQ(events(from), (std::vector<std::string>{ "pad 35", "pad 37" }));
+	VToolTipsManager& tips = VToolTipsManager::Get();
+	EXPECT_FALSE(tips.IsTipShown());
 	from = entry.GetEventLog().size();
-	entry.Idle(false); // the mouse rests: nothing
+	entry.Idle(false); // the mouse rests: no event, the object's tip
 	EXPECT_TRUE(events(from).empty());
+	ASSERT_TRUE(tips.IsTipShown());
+	EXPECT_EQ(tips.GetTipText(), VString("Press here"));
 	server.InjectMouseMoved({ 220, 16 });
 	entry.Idle(false);
 	EXPECT_EQ(events(from), (std::vector<std::string>{ "pad 37" }));
@@ -300,6 +305,7 @@ TEST_F(SaisierecActivationTest, IdleFollowsTheMouseOverTheWindowInFront)
 	server.InjectMouseMoved({ 150, 150 });
 	entry.Idle(false);
 	EXPECT_EQ(events(from), (std::vector<std::string>{ "pad 36", "form 37" }));
+	EXPECT_FALSE(tips.IsTipShown()); // left with the object
 	// Another window has the focus: the mouse over the form's window enters nothing.
 	from = entry.GetEventLog().size();
 	server.SetFocusWindow(fOther);
