@@ -15,11 +15,11 @@ namespace {
 
 constexpr double kSmallestThumb = 8;
 // A held arrow or track waits this long (ticks) before it repeats.
-constexpr uint32_t kRepeatDelayTicks = 10;
+constexpr uint32_t kScrollerRepeatDelayTicks = 10;
 
 // The thumb along [inLow, inHigh) for the part inShown of inContent from inPosition; false
 // when there is none (nothing to scroll, or no room between the arrows).
-bool ThumbOf(double inLow, double inHigh, int32_t inShown, int32_t inContent, int32_t inPosition, double& outLow, double& outHigh)
+bool ScrollerThumbOf(double inLow, double inHigh, int32_t inShown, int32_t inContent, int32_t inPosition, double& outLow, double& outHigh)
 {
 	const double bar = GetScrollBarWidth();
 	const double track = inHigh - inLow - 2 * bar;
@@ -34,7 +34,7 @@ bool ThumbOf(double inLow, double inHigh, int32_t inShown, int32_t inContent, in
 }
 
 // One bar along [inLow, inHigh) of the axis, inAcross its low edge across.
-void DrawBar(VGraphicContext& inContext, bool inVertical, double inLow, double inHigh, double inAcross, int32_t inShown, int32_t inContent, int32_t inPosition)
+void DrawScrollerBar(VGraphicContext& inContext, bool inVertical, double inLow, double inHigh, double inAcross, int32_t inShown, int32_t inContent, int32_t inPosition)
 {
 	const double bar = GetScrollBarWidth();
 	auto rect = [&](double inFrom, double inTo) { return inVertical ? VRect{ inAcross, inFrom, inAcross + bar, inTo } : VRect{ inFrom, inAcross, inTo, inAcross + bar }; };
@@ -45,11 +45,11 @@ void DrawBar(VGraphicContext& inContext, bool inVertical, double inLow, double i
 	VWinClassicKit::DrawFrameControl(inContext, rect(inHigh - bar, inHigh), DFC_SCROLL, inVertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
 	double low = 0;
 	double high = 0;
-	if (ThumbOf(inLow, inHigh, inShown, inContent, inPosition, low, high))
+	if (ScrollerThumbOf(inLow, inHigh, inShown, inContent, inPosition, low, high))
 		VWinClassicKit::DrawFrameControl(inContext, rect(low, high), DFC_BUTTON, DFCS_BUTTONPUSH);
 }
 
-bool Contains(const MacRect& inRect, int16_t inX, int16_t inY)
+bool IsInBarRect(const MacRect& inRect, int16_t inX, int16_t inY)
 {
 	return inX >= inRect.fLeft && inX < inRect.fRight && inY >= inRect.fTop && inY < inRect.fBottom;
 }
@@ -119,9 +119,9 @@ void VFormScroller::DrawBars(VGraphicContext& inContext, const MacRect& inFrame,
 	const bool vertical = IsVerticalBarVisible();
 	const bool horizontal = IsHorizontalBarVisible();
 	if (vertical)
-		DrawBar(inContext, true, inFrame.fTop, inFrame.fBottom, inFrame.fRight, inFrame.fBottom - inFrame.fTop, inContentHeight, fY);
+		DrawScrollerBar(inContext, true, inFrame.fTop, inFrame.fBottom, inFrame.fRight, inFrame.fBottom - inFrame.fTop, inContentHeight, fY);
 	if (horizontal)
-		DrawBar(inContext, false, inFrame.fLeft, inFrame.fRight, inFrame.fBottom, inFrame.fRight - inFrame.fLeft, inContentWidth, fX);
+		DrawScrollerBar(inContext, false, inFrame.fLeft, inFrame.fRight, inFrame.fBottom, inFrame.fRight - inFrame.fLeft, inContentWidth, fX);
 	if (vertical && horizontal)
 		VWinClassicKit::FillRect(inContext, VRect{ double(inFrame.fRight), double(inFrame.fBottom), inFrame.fRight + bar, inFrame.fBottom + bar }, VWinClassicKit::GetSysColor(COLOR_BTNFACE));
 }
@@ -144,11 +144,11 @@ void VFormScroller::GetBarsRegion(VRegion& outRegion) const
 
 bool VFormScroller::HitTest(int16_t inX, int16_t inY, bool& outVertical) const
 {
-	if (IsVerticalBarVisible() && Contains(VerticalBarRect(fHasHorizontal), inX, inY)) {
+	if (IsVerticalBarVisible() && IsInBarRect(VerticalBarRect(fHasHorizontal), inX, inY)) {
 		outVertical = true;
 		return true;
 	}
-	if (IsHorizontalBarVisible() && Contains(HorizontalBarRect(fHasVertical), inX, inY)) {
+	if (IsHorizontalBarVisible() && IsInBarRect(HorizontalBarRect(fHasVertical), inX, inY)) {
 		outVertical = false;
 		return true;
 	}
@@ -166,7 +166,7 @@ VFormScroller::BarSpan VFormScroller::GetSpan(bool inVertical) const
 	span.fShown = int32_t(span.fHigh - span.fLow);
 	const int32_t content = inVertical ? fContext->GetContentHeight() : fContext->GetContentWidth();
 	span.fRange = inVertical ? fContext->GetMaxScrollY() : fContext->GetMaxScrollX();
-	(void)ThumbOf(span.fLow, span.fHigh, span.fShown, content, GetPosition(inVertical), span.fThumbLow, span.fThumbHigh);
+	(void)ScrollerThumbOf(span.fLow, span.fHigh, span.fShown, content, GetPosition(inVertical), span.fThumbLow, span.fThumbHigh);
 	return span;
 }
 
@@ -286,7 +286,7 @@ void VFormScroller::Idle(uint32_t inTick)
 {
 	if (fTrackPart == kNoPart || fTrackPart == kThumb)
 		return;
-	if (!fRepeating && inTick - fPressTick < kRepeatDelayTicks)
+	if (!fRepeating && inTick - fPressTick < kScrollerRepeatDelayTicks)
 		return;
 	fRepeating = true;
 	StepPart();
