@@ -134,6 +134,9 @@ void saisierec::IdleMouse()
 {
 	if (!fContext || !fWindow || !fWindow->IsVisible() || fTracked)
 		return;
+	// A scroll bar that tracks the press has the mouse.
+	if (VFormScroller* scroller = fContext->GetScroller(); scroller && scroller->IsTracking())
+		return;
 	VWindowMgr& server = VWindowMgr::Get();
 	// In front: the front document window, or without managed windows the server's focus.
 	VWindow* frontDocument = GetFrontDocumentWindow();

@@ -174,13 +174,18 @@ bool VFormWindowHost::TrackScroller(const VPaneEvent& inEvent, const VPoint& inL
 	const int16_t x = int16_t(std::floor(inLocal.fX));
 	const int16_t y = int16_t(std::floor(inLocal.fY));
 	switch (inEvent.fType) {
-		case kMouseDownEvent:
-			if (inEvent.fButton != VMouseButton::kLeft || !fEntry.MayTakeInput(true, true) || !scroller->HandleMouseDown(x, y))
+		case kMouseDownEvent: {
+			bool vertical = false;
+			if (inEvent.fButton != VMouseButton::kLeft || !scroller->HitTest(x, y, vertical))
 				return false;
+			// A press in a bar is the bar's, taken or not.
+			if (!fEntry.MayTakeInput(true, true) || !scroller->HandleMouseDown(x, y))
+				return true;
 			// The press is the bar's: an object tracking the mouse lets it go.
 			fEntry.SetMouseTracker(nullptr);
 			fClickCount = 0;
 			return true;
+		}
 		case kMouseMovedEvent: return scroller->HandleMouseMoved(x, y);
 		case kMouseUpEvent:
 			if (!scroller->HandleMouseUp(x, y))
