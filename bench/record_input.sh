@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Customers entered headless by `qzform run --table Customers --add` scripts (Name and Email
-# typed, Tab, a click on OK; the form's methods run), one run a customer, against sqlite3
+# typed, Tab, a click on OK; the form's methods run), one record input a script, every script
+# in one qzform run (the application opened once, as a session of entry does), against sqlite3
 # inserting the same rows, one transaction each, into a copy of the data file with the same
 # journal mode. Target: within 10x.
 #   bench/record_input.sh [QZFORM]      (default: build/tools/qzform; qzapp beside it)
@@ -24,12 +25,12 @@ for i in $(seq "$COUNT"); do
   printf '[{"text":"Customer %d"},{"key":"Tab"},{"text":"c%d@example.com"},{"click":"OK"}]' "$i" "$i" >"$WORK/s$i.json"
 done
 start=$(date +%s.%N)
-for i in $(seq "$COUNT"); do
-  "$QZFORM" run --app "$APP" --table Customers --add Forms/Customer.json "$WORK/s$i.json" >/dev/null
-done
+"$QZFORM" run --app "$APP" --table Customers --add Forms/Customer.json $(for i in $(seq "$COUNT"); do echo "$WORK/s$i.json"; done) >"$WORK/runs.txt"
 ours=$(echo "$(date +%s.%N) - $start" | bc)
 rows="$(sqlite3 "$DATA" 'select count(*) from t1')"
 [ "$rows" -eq "$COUNT" ] || { echo "only $rows rows were saved"; exit 1; }
+accepted="$(grep -c '"endingAction":"accept"' "$WORK/runs.txt" || true)"
+[ "$accepted" -eq "$COUNT" ] || { echo "only $accepted runs accepted"; exit 1; }
 
 {
   echo "pragma journal_mode=$MODE;"

@@ -79,6 +79,21 @@ with tempfile.TemporaryDirectory() as work:
 	check(end.get("endFlags") == 1 and end.get("saved") and len(end.get("alerts", [])) == 1, f"mandatory then typed {end}")
 	check(rows() == [("Dupont", "dupont@example.com"), ("Ann", None)], f"rows after Ann {rows()}")
 
+	# Several scripts are as many record inputs in one run: each a new record, its own events and
+	# report, the second's cancel saving nothing while the first and third are saved.
+	scripts = []
+	for i, steps in enumerate([[{"text": "Bea"}, {"click": "OK"}], [{"text": "Half"}, {"click": "Cancel"}], [{"text": "Cyd"}, {"key": "Tab"}, {"text": "c@x.org"}, {"click": "OK"}]]):
+		scripts.append(os.path.join(work, f"multi{i}.json"))
+		with open(scripts[-1], "w") as out:
+			json.dump(steps, out)
+	result = subprocess.run([QZFORM, "run", "--app", app, "--table", "Customers", "--add", "Forms/Customer.json"] + scripts, capture_output=True, text=True)
+	check(result.returncode == 0, f"several scripts exited {result.returncode}: {result.stderr}")
+	lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
+	reports = [l for l in lines if "endFlags" in l]
+	check([(r["endingAction"], r["saved"]) for r in reports] == [("accept", True), ("cancel", False), ("accept", True)], f"several scripts {reports}")
+	check(sum(1 for l in lines if l.get("event") == "onLoad" and l.get("object") is None) == 3, f"form loads {lines}")
+	check(rows()[-2:] == [("Bea", None), ("Cyd", "c@x.org")], f"rows after several scripts {rows()}")
+
 	# A form method that rejects the entry in onValidate (field_focus_request with the Email
 	# field) keeps the record from being saved; with an email it is saved.
 	events, end = run(work, app, "add", "Forms/Guarded.json", [{"text": "Rex"}, {"click": "OK"}])

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The scroll bars and the window of record input, seen in qz driven headless through its control channel:
 record_add in a window smaller than its form shows both bars along the form area's right and
-bottom edges; record_add with the star shows none, the form drawn up to the window's edges.
+bottom edges, and three clicks on the vertical bar's down arrow scroll the form 30 pixels;
+record_add with the star shows none, the form drawn up to the window's edges.
 Each input is captured as PNG and then cancelled with Escape. A dialog that a button of the
 input runs in the input's own window grows the window; when it ends the input has its window
 back at the size it had.
@@ -27,7 +28,7 @@ check, failures = checks.check, checks.failures
 METHOD = r"""// Record input with and without its scroll bars, in a window smaller than the form
 vLog:=""
 table_input_form_set([Customers];"Forms/Customer.json")
-$w:=window_open(40;60;240;160;8;"Small")
+$w:=window_open(700;60;900;160;8;"Small")
 record_add([Customers])
 event_log_write(1;"bars "+value_to_text(OK))
 window_close
@@ -72,6 +73,15 @@ for title, prefix in (("Small", "bars "), ("Plain", "plain ")):
     w = window(title)
     time.sleep(0.5)
     assert ask(do="capture", path=work + "/" + title + ".png", handle=w["handle"])["ok"]
+    if title == "Small":
+        # Three clicks on the vertical bar's down arrow (the bar is 15 wide along the right
+        # edge, above the horizontal one) scroll the form 30 pixels up. (The window lies clear
+        # of the application's window, which the server keeps in front.)
+        c = w["content"]
+        for _ in range(3):
+            assert ask(do="click", x=c["left"] + c["width"] - 8, y=c["top"] + c["height"] - 23)["ok"]
+        time.sleep(0.5)
+        assert ask(do="capture", path=work + "/Scrolled.png", handle=w["handle"])["ok"]
     assert ask(do="key", key=27)["ok"]
     wait_line(prefix)
 def size(handle):
@@ -197,12 +207,27 @@ def main():
 				continue
 			if keep:
 				shutil.copy(path, keep)
+				if title == "Small" and os.path.exists(os.path.join(work, "Scrolled.png")):
+					shutil.copy(os.path.join(work, "Scrolled.png"), keep)
 			width, height, rows = read_png(path)
 			vertical, horizontal = bar_lines(rows, width, height)
 			# The window is 200 by 100: a thumb's edge runs 30 pixels or more, a horizontal
 			# bar's edge 60; the form's own inputs (20 high, cut at the right edge) less.
 			if title == "Small":
 				check(vertical >= 30 and horizontal >= 60, f"Small shows no bars: lines of {vertical} and {horizontal}")
+				scrolled = os.path.join(work, "Scrolled.png")
+				if not os.path.exists(scrolled):
+					check(False, "no capture after the clicks on the bar")
+					continue
+				_, _, after = read_png(scrolled)
+				# The form area (185 x 85 of the 200 x 100 content below the title) after the
+				# clicks is the area before, 30 pixels further up.
+				left = (width - 200) // 2
+				top = height - 100 - left
+				area = [(x, y) for y in range(top, top + 85 - 30) for x in range(left, left + 185)]
+				shifted = sum(1 for x, y in area if after[y][x] == rows[y + 30][x])
+				same = sum(1 for x, y in area if after[y][x] == rows[y][x])
+				check(shifted >= 0.97 * len(area) and same < 0.9 * len(area), f"the bar's clicks did not scroll 30 pixels: {shifted} shifted, {same} unchanged of {len(area)}")
 			else:
 				check(vertical < 30 and horizontal < 60, f"Plain shows bars: lines of {vertical} and {horizontal}")
 	for failure in failures:

@@ -64,12 +64,13 @@ int Run(const std::string& inForm, const std::string& inScript, const std::strin
 // qzform run --app APP --table T (--add | --modify | --dialog): the form runs as record input
 // of a new (or the current) record of the table, or as a dialog, in process 1 of the
 // application; the script feeds it and each form event dispatched is printed as a JSON line
-// before the end flags, the ending action and the values.
+// before the end flags, the ending action and the values. Several scripts are as many runs of
+// the form, one after the other in the same process, each printing its events and its report.
 struct RunEntryOptions {
 	std::string fApplication;
 	std::string fTable;
 	std::string fForm;
-	std::string fScript;
+	std::vector<std::string> fScripts;
 	std::string fMode = "add"; // "add", "modify" or "dialog"
 	bool fCalls = false; // as run's --calls and --rects
 	bool fRects = false;

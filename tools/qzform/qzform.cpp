@@ -12,8 +12,9 @@
 //   qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]   the running form
 //   qzform run FORM.json SCRIPT.json [--png OUT.png] [--calls] [--rects] [--values V.json]   a script of clicks, keys and text played
 //                                           on the running form (run.cpp lists the steps)
-//   qzform run --app APP.QzB --table T [--add|--modify|--dialog] [--geometry] FORM SCRIPT   the same as
-//                                           record input (or a dialog) in the application; with
+//   qzform run --app APP.QzB --table T [--add|--modify|--dialog] [--geometry] FORM SCRIPT...   the same as
+//                                           record input (or a dialog) in the application, a run
+//                                           for each script, one after the other; with
 //                                           --geometry the window opens where the memorized
 //                                           geometry says and saves it when it closes
 //   qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
@@ -199,13 +200,13 @@ int main(int argc, char** argv)
 				else
 					throw qzform::UsageError("unknown option " + args[i]);
 			}
-			if (files.size() != 2)
-				throw qzform::UsageError("run wants FORM and SCRIPT");
-			if (!entry.fApplication.empty()) {
+			if (!entry.fApplication.empty() && files.size() >= 2) {
 				entry.fForm = files[0];
-				entry.fScript = files[1];
+				entry.fScripts.assign(files.begin() + 1, files.end());
 				return qzform::RunEntry(entry, std::cout);
 			}
+			if (files.size() != 2)
+				throw qzform::UsageError("run wants FORM and SCRIPT");
 			return qzform::Run(files[0], files[1], png, calls, rects, std::cout, values);
 		}
 		if (args.size() >= 2 && args[0] == "show") {

@@ -1,6 +1,6 @@
 // qzform render FORM.json OUT.png [--page N] [--values V.json] [--calls]
 // qzform run FORM.json SCRIPT.json [--png OUT.png] [--calls] [--rects] [--values V.json]
-// qzform run --app APP.QzB --table T (--add | --modify | --dialog) FORM SCRIPT
+// qzform run --app APP.QzB --table T (--add | --modify | --dialog) FORM SCRIPT...
 // qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
 // The form's running objects in a headless window of the window server, in a language context
 // of a bare database (objects bound to variables read and write process variables). "render"
@@ -782,6 +782,9 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	if (geometry)
 		(void)AttachFormWindowGeometry(*form.fContext, geometry.Get(), *form.fWindow, bounds);
 	form.fHost = std::make_unique<VFormWindowHost>(entry, form.fWindow);
+	// Each step draws once at its end (and a capture before it is written), as a run's turn
+	// draws after its events.
+	form.fHost->SetDeferredDrawing(true);
 	VWindowMgr::Get().SetEventSink(form.fHost.get());
 
 	entry.StartEntry();
@@ -840,9 +843,12 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 
 int RunEntry(const RunEntryOptions& inOptions, std::ostream& outStream)
 {
-	json script = ReadJSONFile(inOptions.fScript);
-	if (!script.is_array())
-		throw UsageError("the script is a JSON array of steps");
+	std::vector<json> scripts;
+	for (const std::string& path : inOptions.fScripts) {
+		scripts.push_back(ReadJSONFile(path));
+		if (!scripts.back().is_array())
+			throw UsageError("the script is a JSON array of steps");
+	}
 	if (inOptions.fMode != "dialog" && inOptions.fTable.empty())
 		throw UsageError("record input wants --table");
 	VI_Manager::Create();
@@ -856,16 +862,21 @@ int RunEntry(const RunEntryOptions& inOptions, std::ostream& outStream)
 			std::fprintf(stderr, "qzform: no form %s\n", inOptions.fForm.c_str());
 			return 1;
 		}
-		int result = 1;
-		try {
-			json out = RunEntryInProcess(inOptions, script, inDatabase, inLanguage, inTable, form, outStream);
-			outStream << out.dump() << std::endl;
-			result = 0;
-		} catch (const UsageError& error) {
-			std::fprintf(stderr, "qzform: %s\n", error.what());
+		int result = 0;
+		// Each script is a run of its own: a new record (or the current one), a new window.
+		for (const json& script : scripts) {
+			try {
+				json out = RunEntryInProcess(inOptions, script, inDatabase, inLanguage, inTable, form, outStream);
+				outStream << out.dump() << std::endl;
+			} catch (const UsageError& error) {
+				std::fprintf(stderr, "qzform: %s\n", error.what());
+				result = 1;
+			}
+			VWindowMgr::Get().SetEventSink(nullptr);
+			VWindowMgr::Get().Reset();
+			if (result != 0)
+				break;
 		}
-		VWindowMgr::Get().SetEventSink(nullptr);
-		VWindowMgr::Get().Reset();
 		return result;
 	});
 	VI_Manager::Destroy();

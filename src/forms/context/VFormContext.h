@@ -200,6 +200,9 @@ public:
 	bool ScrollToShow(const MacRect& inRect);
 	void SetScroller(VFormScroller* inScroller);
 	VFormScroller* GetScroller() const { return fScroller.Get(); }
+	// The scroller's arrow and wheel steps, in pixels.
+	virtual int32_t GetHorizontalLineStep() const { return 10; }
+	virtual int32_t GetVerticalLineStep() const { return 10; }
 
 	// --- Memorized geometry (FormWindowGeometry.cpp). The geometry is retained (null drops
 	// it); a loaded form takes it at once, else when it loads: the size rules into its header,

@@ -253,7 +253,7 @@ std::unique_ptr<VFormObjectSliderTracker> BeginObjectTracking(VFormObject* inObj
 		return nullptr;
 	VRefPtr<VFormScroller> saved(context->GetScroller());
 	if (VFormScroller* scroller = context->GetScroller(); scroller && (scroller->IsHorizontalBarVisible() || scroller->IsVerticalBarVisible())) {
-		VRefPtr<VFormScroller> during(new VFormScroller(scroller->HasHorizontalBar(), scroller->HasVerticalBar()), false);
+		VRefPtr<VFormScroller> during(new VFormScroller(context, scroller->HasVerticalBar(), scroller->HasHorizontalBar()), false);
 		context->SetScroller(during.Get());
 	}
 	if (saisierec* entry = inObject->GetSaisierec())

@@ -32,8 +32,10 @@ class VImageGraphicContext;
 class VPicture;
 class VRegion;
 class VWindow;
+class IIMEClient;
 } // namespace ulmo
 class VFormDurations;
+class VSaisierecContentView;
 class VFormObjectSliderTracker;
 class VFormContext;
 class VFormContextLocator;
@@ -86,6 +88,8 @@ public:
 	VFormObject* GetCurrentObject() const { return fCurrent; }
 	VFormObject* GetPreviousObject() const { return fPrevious; }
 	VFormObject* GetTrackedObject() const { return fTracked; }
+	// The object the mouse press goes on to; the one before ends its tracking.
+	void SetMouseTracker(VFormObject* inObject);
 	// The current object loses the focus (it may refuse: false, nothing changes), then the
 	// object takes it; null leaves no object focused.
 	bool GotoObject(VFormObject* inObject);
@@ -98,6 +102,9 @@ public:
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers);
 	void MouseMoved(int16_t inX, int16_t inY);
+	// Wheel steps (notches, positive away from the user) at a form point: with no object
+	// under it, the scroller scrolls, horizontally when asked.
+	void HandleWheel(int16_t inX, int16_t inY, double inSteps, bool inHorizontal);
 	// A key with Control (Command) or Alt first triggers the shown, active object whose
 	// shortcut it is; else it goes to the current object, Control with C, X, V, A or Z being
 	// its edit commands; Tab (Shift+Tab) moves the focus when the object lets it.
@@ -263,6 +270,10 @@ public:
 	// size, a list form's kept click is given, a stale menu bar of the process is rebuilt.
 	void Idle(bool inTimersAllowed);
 	bool IsInIdle() const { return fInIdle; }
+	// The idle step of the mouse, without a tracker: over the window in front, the object
+	// under the mouse gets its enter and leave steps, and its move when the mouse moved since
+	// (the form's onMouseMove where no object lies); the cursor where no object lies.
+	void IdleMouse();
 	// A timer of the form context is due at the current tick.
 	bool IsTimerDue();
 	// The record the window's calls are queued on (window_form_call); may be null.
@@ -432,8 +443,15 @@ public:
 	static void RaiseRefreshCounter();
 	uint32_t GetRefreshCounterCopy() const { return fRefreshCounterCopy; }
 
-private:
+	// The last object of the current list under a form point that takes clicks (drawn last).
 	VFormObject* ObjectAt(int16_t inX, int16_t inY) const;
+	// The window's content view (tips), made for the window when missing; disposed of with
+	// the tip it shows when the form leaves the window.
+	VSaisierecContentView* GetContentView();
+	void DisposeContentView();
+	void CloseOwnTip();
+
+private:
 	// The key the context takes before the object: Escape cancels, Enter accepts.
 	bool HandleWindowKey(uint32_t inKey, uint32_t inModifiers);
 	void KeyDownInAction(uint32_t inKey, uint32_t inModifiers);
@@ -470,6 +488,7 @@ private:
 	bool fSuspended = false;
 	bool fWindowWasActive = true;
 	ulmo::VWindow* fSuspendedWindow = nullptr; // the window left while suspended
+	ulmo::IIMEClient* fSuspendedIMEClient = nullptr; // the current input's, while suspended
 	ulmo::VRect fSavedWindowFrame;
 	// The room the scroller's bars take beside the form area (0 without bars).
 	int32_t ScrollBarAllowance() const;
@@ -524,6 +543,11 @@ private:
 	uint32_t fRefreshCounterCopy = GetRefreshCounter();
 	// Idle work
 	bool fInIdle = false;
+	int16_t fTrackerMouseX = 0; // the last form point of the mouse the input saw
+	int16_t fTrackerMouseY = 0;
+	bool fTrackerMouseKnown = false;
+	bool fTipAsked = false; // the tips were asked at the resting mouse
+	std::unique_ptr<VSaisierecContentView> fContentView;
 	VQzFormRecord* fFormRecord = nullptr; // not owned
 	std::vector<ulmo::VRefPtr<VQzWorkerMessage>> fPendingMessages;
 };

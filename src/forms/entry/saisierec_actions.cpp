@@ -15,6 +15,7 @@
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VTask.h"
+#include "platform/panes/VIMEManager.h"
 #include "platform/panes/VWindow.h"
 
 #include <cstdlib>
@@ -335,6 +336,7 @@ void saisierec::CloseForm()
 	ReleaseFormMenuBar();
 	fClosed = true;
 	RevokeDropLocator();
+	DisposeContentView();
 	fCurrent = nullptr;
 	fTracked = nullptr;
 	fHovered = nullptr;
@@ -384,6 +386,8 @@ void saisierec::Resume()
 {
 	if (!fSuspended)
 		return;
+	if (fContext)
+		fContext->AdjustContextWindowDisableCount(false);
 	fSuspended = false;
 	fWindow = fSuspendedWindow;
 	fSuspendedWindow = nullptr;
@@ -396,10 +400,18 @@ void saisierec::Resume()
 		fWindow->InvalidateContent();
 	} else if (fContext) {
 		fWindow = nullptr;
-		VRefPtr<VFormScroller> scroller(new VFormScroller(fScrollBars, fScrollBars), false);
+		VRefPtr<VFormScroller> scroller(new VFormScroller(fContext, fScrollBars, fScrollBars), false);
 		fContext->SetScroller(scroller.Get());
 	}
-	if (fContext)
+	InstallFormMenuBar(false);
+	RefreshRecordState(false);
+	if (fContext) {
 		fContext->UpdateObjects();
+		fContext->AdjustContextWindowDisableCount(true);
+	}
+	// The current input takes the input method back (the focus given back, no events).
+	if (fSuspendedIMEClient && fCurrent && fCurrent == fPrevious)
+		VIMEManager::Get().SetClient(fSuspendedIMEClient);
+	fSuspendedIMEClient = nullptr;
 	fNeedsRedraw = true;
 }

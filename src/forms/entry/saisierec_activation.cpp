@@ -62,6 +62,8 @@ void saisierec::ActivateForm()
 		return;
 	fRefreshCounterCopy = GetRefreshCounter();
 	fContext->UpdateObjects();
+	// In front: the form's bar joins the process's again.
+	InstallFormMenuBar(false);
 	fNeedsRedraw = true;
 }
 

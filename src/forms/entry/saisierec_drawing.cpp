@@ -195,7 +195,7 @@ void saisierec::InstallScroller(int32_t inContentWidth, int32_t inContentHeight)
 {
 	if (!fContext)
 		return;
-	VRefPtr<VFormScroller> scroller(new VFormScroller(fScrollBars, fScrollBars), false);
+	VRefPtr<VFormScroller> scroller(new VFormScroller(fContext, fScrollBars, fScrollBars), false);
 	fContext->SetScroller(scroller.Get());
 	FitFormArea(inContentWidth, inContentHeight);
 }

@@ -80,8 +80,10 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 				fListener(fLog.back());
 		}
 		if (fEventDepth == 0 && inRequest.fUserEvent) {
-			// The outermost user event: the record state again, then the objects unless the
-			// form is in the background.
+			// The outermost user event: a suspended context comes back, the record state is
+			// read again, then the objects unless the form is in the background.
+			if (fSuspended)
+				Resume();
 			RefreshRecordState(false);
 			ActivateForm();
 		} else if (ran && fEventDepth == 0)

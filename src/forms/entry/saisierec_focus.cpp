@@ -10,6 +10,7 @@
 #include "forms/editors/VFormObjectSliderTracker.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/entry/VFormDurations.h"
+#include "forms/entry/VSaisierecContentView.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VTabOrderManager.h"
 
@@ -185,10 +186,33 @@ void saisierec::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
 	fNeedsRedraw = true;
 }
 
+void saisierec::SetMouseTracker(VFormObject* inObject)
+{
+	if (fTracked && fTracked != inObject)
+		fTracked->EndMouseTracking();
+	fTracked = inObject;
+}
+
+void saisierec::HandleWheel(int16_t inX, int16_t inY, double inSteps, bool inHorizontal)
+{
+	if (!MayTakeInput(true, true) || !fContext || ObjectAt(inX, inY))
+		return;
+	if (VFormScroller* scroller = fContext->GetScroller()) {
+		const int32_t x = fContext->GetScrollX();
+		const int32_t y = fContext->GetScrollY();
+		scroller->HandleWheel(inHorizontal ? inSteps : 0, inHorizontal ? 0 : inSteps, false);
+		if (x != fContext->GetScrollX() || y != fContext->GetScrollY())
+			fNeedsRedraw = true;
+	}
+}
+
 void saisierec::MouseMoved(int16_t inX, int16_t inY)
 {
 	if (TrackSplitter(inX, inY))
 		return;
+	fTrackerMouseX = inX;
+	fTrackerMouseY = inY;
+	fTrackerMouseKnown = true;
 	VFormObject* object = ObjectAt(inX, inY);
 	if (object && object->IsInactive())
 		object = nullptr;

@@ -6,16 +6,23 @@
 #include "forms/actions/VActionStateMessage.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/entry/VSaisierecContentView.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "forms/records/FormRecords.h"
+#include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/VQzWorker.h"
+#include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowStandIns.h"
 
 #include "platform/base/VSystem.h"
+#include "platform/panes/VToolTipsManager.h"
+#include "platform/panes/VWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace ulmo;
@@ -123,6 +130,90 @@ bool saisierec::IsTimerDue()
 	return fContext && fContext->IsTimerDue(VSystem::GetCurrentTicks());
 }
 
+void saisierec::IdleMouse()
+{
+	if (!fContext || !fWindow || !fWindow->IsVisible() || fTracked)
+		return;
+	// A scroll bar that tracks the press has the mouse.
+	if (VFormScroller* scroller = fContext->GetScroller(); scroller && scroller->IsTracking())
+		return;
+	VWindowMgr& server = VWindowMgr::Get();
+	// In front: the front document window, or without managed windows the server's focus.
+	VWindow* frontDocument = GetFrontDocumentWindow();
+	const bool front = frontDocument ? frontDocument == fWindow : server.GetFocusWindow() == fWindow;
+	const VPoint global = server.GetMouseLocation();
+	const VPoint local = fWindow->GlobalToLocal(global);
+	int16_t x = int16_t(std::clamp(std::floor(local.fX), -32768.0, 32767.0));
+	int16_t y = int16_t(std::clamp(std::floor(local.fY), -32768.0, 32767.0));
+	fContext->ConvertPointFromWindow(x, y);
+	VFormObject* object = nullptr;
+	if (front && server.FindWindowByHit(global) == fWindow && fWindow->GetContentRect().Contains(global)) {
+		object = ObjectAt(x, y);
+		if (object && object->IsInactive())
+			object = nullptr;
+	}
+	if (object != fHovered) {
+		if (fHovered)
+			fHovered->MouseLeave();
+		fHovered = object;
+		if (object)
+			object->MouseEnter();
+		CloseOwnTip();
+	}
+	if ((object || front) && (!fTrackerMouseKnown || x != fTrackerMouseX || y != fTrackerMouseY)) {
+		fTrackerMouseX = x;
+		fTrackerMouseY = y;
+		fTrackerMouseKnown = true;
+		fTipAsked = false;
+		if (object)
+			object->MouseMove(x, y);
+		else if (fEventDepth == 0)
+			(void)DispatchFormEvent({ kFormEventMouseMove, nullptr, true, false });
+	} else if ((object || front) && !fTipAsked) {
+		// The mouse rests: the tip of the object under it shows (or the open one closes), once.
+		fTipAsked = true;
+		if (VSaisierecContentView* view = GetContentView())
+			VToolTipsManager::Get().MouseRested(view, global);
+	}
+	if (!object && fEventDepth == 0) {
+		// The arrow over a dialog or a window that is not its stack's modal front one.
+		VDBLanguageContext* language = fContext->GetLanguageContext();
+		VWindowStack* stack = language ? language->GetWindowStack() : nullptr;
+		const bool modalFront = !fModeless && stack && stack->GetFrontWindow() == fWindow;
+		if (fDialog || !modalFront)
+			SetCursorOverWindow(26, fWindow);
+		else
+			SetCursorOverWindow(29, nullptr);
+	}
+}
+
+VSaisierecContentView* saisierec::GetContentView()
+{
+	if (!fWindow)
+		return nullptr;
+	if (!fContentView || fContentView->GetWindow() != fWindow)
+		fContentView = std::make_unique<VSaisierecContentView>(*this, fWindow);
+	else
+		fContentView->SetSizeBy(fWindow->GetContentRect().GetWidth(), fWindow->GetContentRect().GetHeight());
+	return fContentView.get();
+}
+
+void saisierec::CloseOwnTip()
+{
+	VToolTipsManager& tips = VToolTipsManager::Get();
+	if (fContentView && tips.IsTipShown() && tips.GetTipWindow()->GetParent() == fContentView->GetWindow())
+		tips.CloseTip(0);
+	fTipAsked = false;
+}
+
+void saisierec::DisposeContentView()
+{
+	if (!fContentView)
+		return;
+	CloseOwnTip();
+	fContentView.reset();
+}
+
 void saisierec::PostMessage(VQzWorkerMessage* inMessage)
 {
 	if (inMessage)
@@ -174,6 +265,16 @@ void saisierec::Idle(bool inTimersAllowed)
 	}
 	if (!fClosed && fTrackingDepth == 0)
 		(void)AdaptToWindowSize(true);
+	// A bar's arrow or track held down repeats its step.
+	if (VFormScroller* scroller = fClosed ? nullptr : fContext->GetScroller(); scroller && scroller->IsTracking()) {
+		const int32_t x = fContext->GetScrollX();
+		const int32_t y = fContext->GetScrollY();
+		scroller->Idle();
+		if (x != fContext->GetScrollX() || y != fContext->GetScrollY())
+			fNeedsRedraw = true;
+	}
+	if (!fTracked && !fClosed)
+		IdleMouse();
 	// A click kept on a highlighted row is given once no double-click can follow.
 	if (fList && !fClosed)
 		fList->FlushPendingClick(uint32_t(VSystem::GetCurrentTicks()));

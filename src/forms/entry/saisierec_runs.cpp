@@ -13,6 +13,7 @@
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/windows/WindowLayer.h"
 
+#include "platform/panes/VIMEManager.h"
 #include "platform/panes/VWindow.h"
 
 using namespace ulmo;
@@ -102,10 +103,17 @@ void saisierec::Suspend()
 {
 	if (fSuspended)
 		return;
+	// The input method leaves the form's input: what a later form composes goes nowhere here.
+	fSuspendedIMEClient = fCurrent ? VIMEManager::Get().GetClient() : nullptr;
+	if (fSuspendedIMEClient)
+		VIMEManager::Get().RemoveClient(fSuspendedIMEClient);
 	fWindowWasActive = !fWindow || GetActiveManagedWindow() == fWindow;
 	// The mouse tracking is lost: a button held down is let go without its click.
+	if (fTracked)
+		fTracked->EndMouseTracking();
 	fTracked = nullptr;
 	fHovered = nullptr;
+	DisposeContentView();
 	fSuspendedWindow = fWindow;
 	if (fWindow)
 		fSavedWindowFrame = fWindow->GetFrame();

@@ -1,8 +1,11 @@
 #include "forms/objects/VFormWindowHost.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/context/VFormScroller.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/entry/saisierec.h"
+
+#include "runtime/windows/WindowLayer.h"
 
 #include "platform/emulation/MacWindows.h"
 #include "platform/paint/VGraphicContext.h"
@@ -18,6 +21,8 @@ namespace {
 
 constexpr sLONG8 kDoubleClickMilliseconds = 500;
 constexpr double kDoubleClickDistance = 4;
+// The wheel delta of one notch.
+constexpr double kWheelNotch = 120;
 
 // The definitions form windows are made resizable with (a document with a grow box, and
 // the resizable palette).
@@ -58,12 +63,13 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 				fEntry.EndLiveResize();
 			else
 				(void)fEntry.ResizeWindowContent(int32_t(inEvent.fWhere.fX), int32_t(inEvent.fWhere.fY));
-			Redraw();
+			DrawAfterEvent(false);
 			return;
 		default: break;
 	}
+	UpdateSizeGrip();
 	if (TrackSizeGrip(inEvent)) {
-		Redraw();
+		DrawAfterEvent(false);
 		return;
 	}
 	// A window drag takes the mouse until its button comes up.
@@ -78,6 +84,10 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 	int16_t y = int16_t(std::floor(local.fY));
 	context->ConvertPointFromWindow(x, y);
 	auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(fEntry.GetOpenPopUp());
+	if (!popUp && TrackScroller(inEvent, local)) {
+		DrawAfterEvent(true);
+		return;
+	}
 	switch (inEvent.fType) {
 		case kMouseDownEvent:
 			if (inEvent.fButton == VMouseButton::kRight && !popUp && fWindow->GetContentRect().Contains(inEvent.fWhere)) {
@@ -115,6 +125,10 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 			if (!popUp)
 				fEntry.MouseMoved(x, y);
 			break;
+		case kWheelEvent:
+			if (!popUp)
+				fEntry.HandleWheel(x, y, inEvent.fWheelDelta / kWheelNotch, (inEvent.fModifiers & kShiftKey) != 0);
+			break;
 		case kKeyDownEvent:
 			if (popUp && inEvent.fKey == 27)
 				popUp->ClosePopUp();
@@ -124,7 +138,7 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 		case kUpdateEvent: Redraw(false); return;
 		default: break;
 	}
-	Redraw();
+	DrawAfterEvent(false);
 }
 
 bool VFormWindowHost::TrackSizeGrip(const VPaneEvent& inEvent)
@@ -152,13 +166,69 @@ bool VFormWindowHost::TrackSizeGrip(const VPaneEvent& inEvent)
 	return true;
 }
 
+bool VFormWindowHost::TrackScroller(const VPaneEvent& inEvent, const VPoint& inLocal)
+{
+	VFormScroller* scroller = fEntry.GetFormContext() ? fEntry.GetFormContext()->GetScroller() : nullptr;
+	if (!scroller)
+		return false;
+	const int16_t x = int16_t(std::floor(inLocal.fX));
+	const int16_t y = int16_t(std::floor(inLocal.fY));
+	switch (inEvent.fType) {
+		case kMouseDownEvent: {
+			bool vertical = false;
+			if (inEvent.fButton != VMouseButton::kLeft || !scroller->HitTest(x, y, vertical))
+				return false;
+			// A press in a bar is the bar's, taken or not.
+			if (!fEntry.MayTakeInput(true, true) || !scroller->HandleMouseDown(x, y))
+				return true;
+			// The press is the bar's: an object tracking the mouse lets it go.
+			fEntry.SetMouseTracker(nullptr);
+			fClickCount = 0;
+			return true;
+		}
+		case kMouseMovedEvent: return scroller->HandleMouseMoved(x, y);
+		case kMouseUpEvent:
+			if (!scroller->HandleMouseUp(x, y))
+				return false;
+			fEntry.SetMouseTracker(nullptr);
+			return true;
+		default: return false;
+	}
+}
+
+void VFormWindowHost::DrawAfterEvent(bool inWhole)
+{
+	if (!fDeferredDrawing) {
+		Redraw(inWhole);
+		return;
+	}
+	fWholePending = fWholePending || inWhole;
+}
+
+void VFormWindowHost::UpdateSizeGrip()
+{
+	if (!fWindow)
+		return;
+	const bool maximized = IsWindowMaximized(fWindow);
+	if (maximized && fWindow->HasGrowBox()) {
+		fWindow->SetGrowBox(false);
+		fGripHidden = true;
+	} else if (!maximized && fGripHidden) {
+		fWindow->SetGrowBox(true);
+		fGripHidden = false;
+	}
+}
+
 void VFormWindowHost::Redraw(bool inForce)
 {
 	if (!fWindow)
 		return;
+	UpdateSizeGrip();
 	// A change of the form redraws it whole; else only what the window waits for.
 	VRegion region = fWindow->GetInvalidRegion();
-	if (inForce || fEntry.NeedsRedraw())
+	const bool whole = inForce || fWholePending || fEntry.NeedsRedraw();
+	fWholePending = false;
+	if (whole)
 		region = VRegion(VRect::FromSize(0, 0, fWindow->GetContentRect().GetWidth(), fWindow->GetContentRect().GetHeight()));
 	if (region.IsEmpty())
 		return;

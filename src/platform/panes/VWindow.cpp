@@ -2,6 +2,7 @@
 
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneBackend.h"
+#include "platform/panes/VToolTipsManager.h"
 
 #include <chrono>
 #include <cmath>
@@ -338,8 +339,10 @@ VWindow* VWindowMgr::GetFrontWindow() const
 
 VWindow* VWindowMgr::FindWindowByHit(const VPoint& inWhere) const
 {
+	// A tip lets the mouse through to what lies below it.
+	const VWindow* tip = VToolTipsManager::Get().GetTipWindow();
 	for (VWindow* window : fOrder) {
-		if (window->fVisible && window->GetShownFrame().Contains(inWhere))
+		if (window != tip && window->fVisible && window->GetShownFrame().Contains(inWhere))
 			return window;
 	}
 	return nullptr;

@@ -15,6 +15,7 @@
 #include "forms/objects/VFormWindowHost.h"
 #include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "runtime/windows/WindowLayer.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/emulation/MacWindows.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace ulmo;
 
@@ -226,7 +228,7 @@ TEST_F(FormResizeTest, TheFormsSizeAndLimitsSizeTheWindow)
 	(void)fEntry.ApplyFormSize();
 	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 90);
 	// With scroll bars the bars' thickness is added.
-	VRefPtr<VFormScroller> scroller(new VFormScroller(true, true), false);
+	VRefPtr<VFormScroller> scroller(new VFormScroller(&fContext, true, true), false);
 	fContext.SetScroller(scroller.Get());
 	(void)fEntry.ApplyFormSize();
 	EXPECT_EQ(fWindow->GetContentRect().GetWidth(), 90 + GetScrollBarWidth());
@@ -448,9 +450,37 @@ TEST(FormWindowHostGrowBox, AnEmulatedWindowShowsTheGrowBoxOfItsDefinition)
 			VRegion region(VRect::FromSize(0, 0, 400, 200));
 			context.ExcludeSizeGrip(region);
 			EXPECT_EQ(region.Contains({ 392, 192 }), !c.fGrowBox) << c.fDefinition;
+			// Maximized, the window shows no grip; restored, it has it again.
+			const VRect zoomed = VRect::FromSize(0, 0, 800, 600);
+			ASSERT_TRUE(MaximizeWindow(window, &zoomed));
+			host.Redraw(true);
+			EXPECT_FALSE(window->HasGrowBox()) << c.fDefinition;
+			ASSERT_TRUE(RestoreWindow(window));
+			host.Redraw(true);
+			EXPECT_EQ(window->HasGrowBox(), c.fGrowBox) << c.fDefinition;
 		}
 		MacDisposeWindow(record);
 	}
 	VWindowMgr::Get().Reset();
 	VI_Manager::Destroy();
+}
+
+// A host that defers its drawing leaves the events' drawing to its owner's next redraw: keys
+// coming together are drawn once. Each draw takes a new profiling key.
+TEST_F(FormResizeTest, ADeferringHostDrawsTheEventsOnceAtItsOwnersRedraw)
+{
+	fEntry.StartEntry();
+	fHost->Redraw(true);
+	const auto draws = fEntry.GetProfilingKey();
+	VWindowMgr& server = VWindowMgr::Get();
+	server.InjectKey('a');
+	EXPECT_EQ(fEntry.GetProfilingKey(), draws + 1); // at once by default
+	fHost->SetDeferredDrawing(true);
+	for (char key : std::string("bcd"))
+		server.InjectKey(uint32_t(key));
+	EXPECT_EQ(fEntry.GetProfilingKey(), draws + 1);
+	fHost->Redraw();
+	EXPECT_EQ(fEntry.GetProfilingKey(), draws + 2);
+	fHost->Redraw(); // nothing changed since
+	EXPECT_EQ(fEntry.GetProfilingKey(), draws + 2);
 }

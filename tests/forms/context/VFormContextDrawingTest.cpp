@@ -270,7 +270,7 @@ TEST_F(FormDrawingTest, WindowSizeLimitsFollowTheFormsSizing)
 	EXPECT_EQ(maxHeight, 600);
 	EXPECT_EQ(minHeight, std::max<int32_t>(50, height)); // no vertical bar: the whole page
 	// With scroll bars both include the bar's thickness.
-	VRefPtr<VFormScroller> scroller(new VFormScroller(true, true), false);
+	VRefPtr<VFormScroller> scroller(new VFormScroller(&fContext, true, true), false);
 	fContext.SetScroller(scroller.Get());
 	fContext.GetContentExtent(width, height); // less the bars' thickness now
 	fEntry.ComputeWindowSize(minWidth, maxWidth, minHeight, maxHeight);
@@ -341,7 +341,7 @@ TEST_F(FormDrawingTest, CompositionHasNoDirect2DAndFollowsLiveResize)
 
 TEST_F(FormDrawingTest, TheScrollBarsDrawBesideTheFormArea)
 {
-	VRefPtr<VFormScroller> scroller(new VFormScroller(true, true), false);
+	VRefPtr<VFormScroller> scroller(new VFormScroller(&fContext, true, true), false);
 	fContext.SetScroller(scroller.Get());
 	fContext.SetWindowSize(250, 130);
 	fContext.UpdateExtent(true);

@@ -14,9 +14,13 @@
 #include "runtime/windows/WindowStandIns.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -254,4 +258,60 @@ TEST_F(SaisierecActivationTest, IdleRunsTheCallsQueuedOnTheWindowsFormRecordInOr
 	fEntry.Idle(true);
 	EXPECT_EQ(order, (std::vector<int>{ 1, 2, 3 }));
 	fEntry.SetFormRecord(nullptr);
+}
+
+// Between events the mouse over the window in front: the object under it enters, moves once a
+// position and leaves; over no object the form has its onMouseMove; behind another window,
+// nothing.
+TEST_F(SaisierecActivationTest, IdleFollowsTheMouseOverTheWindowInFront)
+{
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"events": ["onMouseMove"], "pages": [{"objects": {
+		"pad": {"type": "button", "text": "Pad", "tooltip": "Press here", "left": 200, "top": 10, "width": 60, "height": 20, "events": ["onMouseEnter", "onMouseLeave", "onMouseMove"]}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, fLanguage.Get(), nullptr, false);
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	context.SetCurrentPage(1);
+	context.SetWindowSize(300, 200);
+	saisierec entry(&context);
+	VWindowMgr& server = VWindowMgr::Get();
+	server.ShowWindow(fWindow, true);
+	entry.SetWindow(fWindow);
+	entry.StartEntry();
+	server.SetFocusWindow(fWindow);
+	auto events = [&entry](size_t inFrom) {
+		std::vector<std::string> out;
+		const auto& log = entry.GetEventLog();
+		for (size_t i = inFrom; i < log.size(); ++i)
+			out.push_back((log[i].fObject.IsEmpty() ? std::string("form") : log[i].fObject.ToUTF8()) + " " + std::to_string(log[i].fEvent));
+		return out;
+	};
+	// The server's mouse moves without events reaching the form (no sink).
+	size_t from = entry.GetEventLog().size();
+	server.InjectMouseMoved({ 210, 15 });
+	entry.Idle(false);
+	EXPECT_EQ(events(from), (std::vector<std::string>{ "pad 35", "pad 37" }));
+	VToolTipsManager& tips = VToolTipsManager::Get();
+	EXPECT_FALSE(tips.IsTipShown());
+	from = entry.GetEventLog().size();
+	entry.Idle(false); // the mouse rests: no event, the object's tip
+	EXPECT_TRUE(events(from).empty());
+	ASSERT_TRUE(tips.IsTipShown());
+	EXPECT_EQ(tips.GetTipText(), VString("Press here"));
+	server.InjectMouseMoved({ 220, 16 });
+	entry.Idle(false);
+	EXPECT_EQ(events(from), (std::vector<std::string>{ "pad 37" }));
+	from = entry.GetEventLog().size();
+	server.InjectMouseMoved({ 150, 150 });
+	entry.Idle(false);
+	EXPECT_EQ(events(from), (std::vector<std::string>{ "pad 36", "form 37" }));
+	EXPECT_FALSE(tips.IsTipShown()); // left with the object
+	// Another window has the focus: the mouse over the form's window enters nothing.
+	from = entry.GetEventLog().size();
+	server.SetFocusWindow(fOther);
+	server.InjectMouseMoved({ 210, 15 });
+	entry.Idle(false);
+	EXPECT_TRUE(events(from).empty());
+	entry.CloseForm();
+	entry.SetWindow(nullptr);
 }

@@ -16,6 +16,7 @@
 
 #include "runtime/tasks/EventProcessSeams.h"
 
+#include "platform/panes/VIMEManager.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VWindow.h"
 
@@ -449,11 +450,18 @@ TEST_F(SaisierecTest, SuspendKeepsTheWindowFrameAndResumeGivesItBack)
 	VFormObject* current = fEntry.GetCurrentObject();
 	ASSERT_NE(current, nullptr);
 	const VRect frame = window->GetFrame();
+	// The focused input composes; while suspended nothing does, a later form's text going
+	// elsewhere.
+	IIMEClient* client = VIMEManager::Get().GetClient();
+	ASSERT_NE(client, nullptr);
 
 	fEntry.Suspend();
 	EXPECT_TRUE(fEntry.IsSuspended());
 	EXPECT_EQ(fEntry.GetWindow(), nullptr);
 	EXPECT_EQ(fContext.GetScroller(), nullptr);
+	EXPECT_EQ(VIMEManager::Get().GetClient(), nullptr);
+	EXPECT_FALSE(VIMEManager::Get().Commit(VString("x")));
+	EXPECT_EQ(fContext.GetWindowDisableCount(), 0);
 	// The later run gives the window the size of its own form; suspending again keeps the
 	// first frame.
 	window->SetFrame({ 100, 80, 300, 200 });
@@ -467,10 +475,25 @@ TEST_F(SaisierecTest, SuspendKeepsTheWindowFrameAndResumeGivesItBack)
 	ASSERT_NE(fContext.GetScroller(), nullptr);
 	EXPECT_TRUE(fContext.GetScroller()->HasVerticalBar());
 	EXPECT_TRUE(fContext.GetScroller()->IsVerticalBarVisible());
+	EXPECT_EQ(VIMEManager::Get().GetClient(), client);
+	EXPECT_EQ(fContext.GetWindowDisableCount(), 0);
 	const std::size_t events = fEntry.GetEventLog().size();
 	fEntry.Resume(); // a no-op
 	EXPECT_EQ(fEntry.GetEventLog().size(), events);
 	EXPECT_EQ(fEntry.GetWindow(), window);
+	// A user event that reaches a suspended context resumes it.
+	fEntry.Suspend();
+	(void)fEntry.DispatchFormEvent({ kFormEventClick, nullptr, true, true });
+	EXPECT_FALSE(fEntry.IsSuspended());
+	EXPECT_EQ(fEntry.GetWindow(), window);
+	EXPECT_EQ(VIMEManager::Get().GetClient(), client);
+	// An event the context sends itself does not.
+	fEntry.Suspend();
+	(void)fEntry.DispatchFormEvent({ kFormEventClick, nullptr, true, false });
+	EXPECT_TRUE(fEntry.IsSuspended());
+	fEntry.Resume();
+	fEntry.CloseForm();
+	VIMEManager::Get().RemoveClient(client);
 }
 
 // The quit waits for the inputs begun while quitting: each counts from its display start

@@ -446,3 +446,39 @@ TEST_F(WorkingMenus, AFormsIdlePassRebuildsItsProcesssStaleFormBar)
 	CurrentProcessNumber.store(process);
 	SetMenuBarHost(nullptr);
 }
+
+TEST_F(WorkingMenus, AFormsActivationInstallsItsBarAgain)
+{
+	FormBarHost host;
+	SetMenuBarHost(&host);
+	const sLONG process = CurrentProcessNumber.exchange(71);
+	VProcessMenuBars& bars = fManager->GetProcessMenuBars(71);
+	ASSERT_TRUE(fManager->SetMenuBar(VString(), 1, 71, false, nullptr));
+	RegisterJSONFormObjectReaders();
+	VI_Manager::Create();
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"menuBar": 2, "pages": [{"objects": {
+		"ok": {"type": "button", "text": "OK", "left": 10, "top": 10, "width": 60, "height": 20}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	{
+		saisierec entry(&context);
+		entry.InstallFormMenuBar(false);
+		ASSERT_EQ(bars.fFormSource.GetNumber(), 2);
+		// Another form of the process took the bar away; activated, this one has it again.
+		SetProcessFormMenuBar(0, VString(), false, false, 71, nullptr);
+		ASSERT_EQ(bars.fFormSource.GetNumber(), 0);
+		entry.ActivateForm();
+		EXPECT_EQ(bars.fFormSource.GetNumber(), 2);
+		// A user event of the form activates it too.
+		SetProcessFormMenuBar(0, VString(), false, false, 71, nullptr);
+		(void)entry.DispatchFormEvent({ 4, nullptr, true, true });
+		EXPECT_EQ(bars.fFormSource.GetNumber(), 2);
+		entry.ReleaseFormMenuBar();
+	}
+	VI_Manager::Destroy();
+	fManager->ForgetProcess(71);
+	CurrentProcessNumber.store(process);
+	SetMenuBarHost(nullptr);
+}

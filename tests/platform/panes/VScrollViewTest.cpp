@@ -118,6 +118,9 @@ TEST(FrameLibrary, TipsShowOverTheirFrameInAWindowOfTheirOwn)
 	EXPECT_EQ(tip->GetParent(), window);
 	EXPECT_TRUE(tip->IsVisible());
 	EXPECT_NEAR(tip->GetFrame().fLeft, 100 + 10 - 3, 1);
+	// The mouse goes through the tip to the window below it.
+	server.ShowWindow(window, true);
+	EXPECT_EQ(server.FindWindowByHit({ tip->GetFrame().fLeft + 2, tip->GetFrame().fTop + 2 }), window);
 	// Resting where there is no tip closes it.
 	tips.MouseRested(frame, { 100 + 10 + 80, 50 + 20 + 6 });
 	EXPECT_FALSE(tips.IsTipShown());

@@ -1,0 +1,39 @@
+#include "forms/entry/VSaisierecContentView.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
+
+#include "platform/panes/VWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace ulmo;
+
+VSaisierecContentView::VSaisierecContentView(saisierec& inEntry, VWindow* inWindow)
+	: fEntry(inEntry)
+{
+	SetWindow(inWindow);
+	if (inWindow)
+		SetCoordsBy(0, 0, inWindow->GetContentRect().GetWidth(), inWindow->GetContentRect().GetHeight());
+}
+
+bool VSaisierecContentView::GetTipAtPoint(const VPoint& inPoint, VRect& outRect, VString& outText)
+{
+	VFormContext* context = fEntry.GetFormContext();
+	if (!context)
+		return false;
+	int16_t x = int16_t(std::clamp(std::floor(inPoint.fX), -32768.0, 32767.0));
+	int16_t y = int16_t(std::clamp(std::floor(inPoint.fY), -32768.0, 32767.0));
+	context->ConvertPointFromWindow(x, y);
+	VFormObject* object = fEntry.ObjectAt(x, y);
+	if (!object || object->IsInactive())
+		return false;
+	outText = object->GetTip();
+	if (outText.IsEmpty())
+		return false;
+	const MacRect rect = context->ConvertRectToWindow(object->GetRect());
+	outRect = { double(rect.fLeft), double(rect.fTop), double(rect.fRight), double(rect.fBottom) };
+	return true;
+}
