@@ -29,5 +29,8 @@ ulmo::VWindow* StartupWindow();
 double MDIClientTopInset();
 // A closed or forgotten window's maximized state goes.
 void ForgetMaximizedState(const ulmo::VWindow* inWindow);
+// The active window went from one window to another: between two MDI children the installed
+// MDI activation runs (once: not for the activations it causes itself).
+void FollowMDIActivation(ulmo::VWindow* inLosing, ulmo::VWindow* inGaining);
 
 } // namespace windowlayer
