@@ -8,6 +8,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD_DIR:-$ROOT/build}"
 BENCH="$BUILD/bench/bench_form_windows"
 [ -x "$BENCH" ] || { echo "no $BENCH (cmake --build $BUILD --target bench_form_windows)" >&2; exit 1; }
+command -v xvfb-run >/dev/null || { echo "skipped: xvfb-run is missing"; exit 0; }
 OUT="$(mktemp)"
 trap 'rm -f "$OUT"' EXIT
 xvfb-run -a -s "-screen 0 1920x1080x24" "$BENCH" --benchmark_min_time=0.5 --benchmark_repetitions=3 \
