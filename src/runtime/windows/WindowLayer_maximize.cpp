@@ -203,6 +203,16 @@ bool GetMaximizedInfos(const VWindow* inWindow, VPoint* outPoint, VRect* outRest
 	return true;
 }
 
+void windowlayer::OffsetMaximizedState(const VWindow* inWindow, double inDX, double inDY)
+{
+	const VMaximizedFrames* state = FindMaximized(inWindow);
+	if (!state)
+		return;
+	VMaximizedFrames& frames = MaximizedWindows()[inWindow->GetNativeHandle()];
+	frames.fMaximized = frames.fMaximized.Offset(inDX, inDY);
+	frames.fRestore = frames.fRestore.Offset(inDX, inDY);
+}
+
 void VDefaultMDIActivation::ChildActivated(VWindow* inLosing, VWindow* inGaining)
 {
 	if (!IsWindowMaximized(inLosing) || !IsLive(inGaining) || IsWindowMaximized(inGaining))
