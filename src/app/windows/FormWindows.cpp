@@ -5,6 +5,7 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/FormGeometryFile.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/context/FormWindowGeometry.h"
 #include "forms/descriptions/VFormGeometry.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/emulation/MacResources.h"
@@ -46,12 +47,7 @@ VRefPtr<VFormGeometry> LoadStoredFormGeometry(VDBLanguageContext* inContext, VDB
 	if (!database || database->IsInternalDialogs())
 		return {};
 	VRefPtr<VFile> file(GetFormGeometryFile(database, inTable ? inTable->GetNumber() : 0, inForm.fName), false);
-	VRefPtr<VJSONObject> stored(LoadFormGeometry(file.Get(), inStamp), false);
-	if (!stored)
-		return {};
-	VRefPtr<VFormGeometry> geometry(new VFormGeometry, false);
-	geometry->SetJSON(stored.Get());
-	return geometry;
+	return VRefPtr<VFormGeometry>(LoadFormGeometryFile(file.Get(), inStamp), false);
 }
 
 // Maximized with the rectangle to be restored to. Inside an MDI client it stays so only
