@@ -182,6 +182,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VFormWindowOpener sFormWindows;
 	if (!FormWindowOpenerSlot().IsInstalled())
 		FormWindowOpenerSlot().Install(&sFormWindows);
+	static VFormMDIActivation sMDIActivation;
+	if (!MDIActivationSlot().IsInstalled())
+		MDIActivationSlot().Install(&sMDIActivation);
 	static VModelessFormsService sModelessForms;
 	if (!ModelessFormsSlot().IsInstalled())
 		ModelessFormsSlot().Install(&sModelessForms);

@@ -10,7 +10,8 @@ restore flag the window opens at the form's own size and nothing is restored or 
 without "bounds" restores nothing. A form shown modeless there takes the geometry as well and
 saves it when it ends. Maximized by its zoom box, the window fills the frame's area and the file
 keeps the rectangle it is restored to, "maximized", the point and the area ("screen"); opened
-again in the frame it is restored at once. A form of fixed width zooms to its width only.
+again in the frame it is restored at once. A window opened while it is maximized takes the
+maximized state from it. A form of fixed width zooms to its width only.
 
   form_window_geometry_checks.py QZ QZAPP FIXTURE
 """
@@ -256,6 +257,50 @@ with tempfile.TemporaryDirectory() as work:
 
 		reopened, size = run("reopened", True, check_and_accept)
 		check(size == (800, 400, 300, 200) and zoomed.get("again", {}).get("maximized") is False and "dialog 1 []" in reopened, f"reopened: {size} {zoomed.get('again')} {reopened}")
+
+		# A window opened in the frame while its active child is maximized is activated and
+		# takes the maximized state; the child before it is restored.
+		follow = {}
+
+		def maximize_then_follow(stream, window):
+			assert stream.ask(do="maximize", window=window["reference"])["ok"]
+			listed = stream.ask(do="windows")["windows"]
+			content = [w for w in listed if w["reference"] == window["reference"]][0]["content"]
+			assert stream.ask(do="click", x=content["left"] + 230 + content["width"] - 300, y=content["top"] + 170 + content["height"] - 200)["ok"]
+			wait_line(os.path.join(work, "follow.out"), "second")
+			for _ in range(600):
+				listed = stream.ask(do="windows")["windows"]
+				memos = [w for w in listed if w["title"] == "Memo" and w["kind_code"] == "FORM" and w["visible"]]
+				if len(memos) == 2:
+					break
+				time.sleep(0.05)
+			follow["first"] = [w for w in memos if w["reference"] == window["reference"]][0]
+			follow["second"] = [w for w in memos if w["reference"] != window["reference"]][0]
+			follow["frame"] = [w for w in listed if w["frame_window"]][0]
+			content = follow["second"]["content"]
+			# The form came into the window maximized already: its objects are where designed.
+			assert stream.ask(do="click", x=content["left"] + 230, y=content["top"] + 170)["ok"]
+
+		follow_method = """// Two memo windows, the first maximized while the second opens
+vMemo:=""
+$w:=form_window_open("Forms/Memo.json";8;800;400)
+event_log_write(1;"opened")
+form_dialog_show("Forms/Memo.json")
+$w2:=form_window_open("Forms/Memo.json";8;100;100)
+event_log_write(1;"second")
+form_dialog_show("Forms/Memo.json")
+event_log_write(1;"dialog "+value_to_text(OK))
+window_close($w2)
+window_close($w)
+event_log_write(1;"closed")
+"""
+		followed, size = run("follow", False, maximize_then_follow, method=follow_method)
+		fc = follow.get("frame", {}).get("content", {})
+		area = {"left": fc.get("left"), "top": fc.get("top", 0) + 20, "width": fc.get("width"), "height": fc.get("height", 0) - 20}
+		check(follow.get("second", {}).get("maximized") is True and follow.get("second", {}).get("frame") == area, f"follow: the second window {follow.get('second')} in {fc}")
+		first_content = follow.get("first", {}).get("content", {})
+		check(follow.get("first", {}).get("maximized") is False and (first_content.get("left", 0) - fc.get("left", 0), first_content.get("top", 0) - fc.get("top", 0), first_content.get("width"), first_content.get("height")) == (800, 400, 300, 200), f"follow: the first window {follow.get('first')}")
+		check("dialog 1" in followed, f"follow: {followed}")
 
 		# A form of fixed width zooms to its width only, the area's height; OK follows it down.
 		os.remove(path)

@@ -27,6 +27,7 @@
 #include "runtime/windows/WindowLayer.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 
 using namespace ulmo;
@@ -126,6 +127,26 @@ bool TakeFrameResize(const VSystemEvent& inEvent)
 		return false;
 	(void)ResizeMainFrameWindow(inEvent.fInput.fWhere.fX, inEvent.fInput.fWhere.fY);
 	return true;
+}
+
+bool TakeWindowResize(const VSystemEvent& inEvent)
+{
+	if (inEvent.fInput.fType != kWindowResizeEvent || inEvent.fInput.fWindow == 0)
+		return false;
+	const double width = inEvent.fInput.fWhere.fX, height = inEvent.fInput.fWhere.fY;
+	if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
+		return false;
+	for (VWindow* window : VWindowMgr::Get().GetWindows()) {
+		if (window->GetNativeHandle() != inEvent.fInput.fWindow)
+			continue;
+		if (window == GetMainFrameWindow() || GetWindowFormRecord(window))
+			return false;
+		ResizeWindow(window, width, height, true);
+		if (window == GetApplicationWindow() && VMenuBarView::GetBarWindow() != window)
+			DrawSplash(window);
+		return true;
+	}
+	return false;
 }
 
 bool TrackMenuBarClick(VQzScheduler& ioScheduler, sLONG inDefaultProcess, const VSystemEvent& inEvent)
@@ -235,7 +256,7 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	if (scheduler)
 		scheduler->SetEventFilter([scheduler, process](const VSystemEvent& inEvent) {
 			auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get());
-			return (application && application->FilterEvent(inEvent)) || PostMenuShortcut(*scheduler, process, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent) || TakeFrameResize(inEvent);
+			return (application && application->FilterEvent(inEvent)) || PostMenuShortcut(*scheduler, process, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent) || TakeFrameResize(inEvent) || TakeWindowResize(inEvent);
 		});
 	// In MDI mode the frame's top strip shows the bar; in single-window mode the window's own
 	// bar shows on F10 only.

@@ -48,6 +48,9 @@ bool ToggleWindowMenuBar(const VSystemEvent& inEvent);
 bool TakeFrameCloseRequest(const VSystemEvent& inEvent);
 // The user's resize of the frame: its content takes the size (ResizeMainFrameWindow).
 bool TakeFrameResize(const VSystemEvent& inEvent);
+// The user's resize of any other window in which no form runs: the window takes the size (the
+// application window draws its splash screen again). A form's window is left to its form.
+bool TakeWindowResize(const VSystemEvent& inEvent);
 // Posts the "MENU" command of a choice to the front process (inDefaultProcess when none).
 void PostMenuChoice(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, ulmo::sLONG inChoice);
 

@@ -5,6 +5,7 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/FormGeometryFile.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/context/FormWindowGeometry.h"
 #include "forms/descriptions/VFormGeometry.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/emulation/MacResources.h"
@@ -15,6 +16,7 @@
 #include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/errors/ErrorRaisers.h"
+#include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowGeometry.h"
 #include "runtime/windows/WindowLayer.h"
@@ -32,6 +34,8 @@ namespace {
 constexpr sLONG kIgnoredTypeBits = 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x800 | 0x10000 | 0x40000;
 // A rectangle this far down is off the screen on purpose.
 constexpr int16_t kOffScreenBottom = -1000;
+// The process whose next-window position the classic open-window command reads.
+constexpr sLONG kApplicationProcessNumber = 1;
 
 VRect MacRectToContent(const MacRect& inRect) { return MainFrameRectToGlobal(VRect{ double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }); }
 
@@ -43,12 +47,7 @@ VRefPtr<VFormGeometry> LoadStoredFormGeometry(VDBLanguageContext* inContext, VDB
 	if (!database || database->IsInternalDialogs())
 		return {};
 	VRefPtr<VFile> file(GetFormGeometryFile(database, inTable ? inTable->GetNumber() : 0, inForm.fName), false);
-	VRefPtr<VJSONObject> stored(LoadFormGeometry(file.Get(), inStamp), false);
-	if (!stored)
-		return {};
-	VRefPtr<VFormGeometry> geometry(new VFormGeometry, false);
-	geometry->SetJSON(stored.Get());
-	return geometry;
+	return VRefPtr<VFormGeometry>(LoadFormGeometryFile(file.Get(), inStamp), false);
 }
 
 // Maximized with the rectangle to be restored to. Inside an MDI client it stays so only
@@ -181,21 +180,24 @@ VWindow* CreateFormWindow(VWindow*& outWindow, VDBLanguageContext* inContext, co
 	VWindow* window = nullptr;
 	NewFormWindow(window, inRect, inTitle, inDefinitionCode, inKind, inParent, flags, inDefinitionCode == 32 ? kPlainFormWindowRefCon : kFormWindowRefCon);
 	SetFloatingWindowCreation(false);
-	if (!window)
-		return nullptr;
-	if (inFlags & kOpenWindowMaximizedFlag) {
-		VRect restore;
-		if (!AdjustContentToFrameRect(window, MacRectToContent(inRect), restore))
-			restore = window->GetFrame();
-		OpenWindowMaximized(window, restore);
+	if (window) {
+		if (inFlags & kOpenWindowMaximizedFlag) {
+			VRect restore;
+			if (!AdjustContentToFrameRect(window, MacRectToContent(inRect), restore))
+				restore = window->GetFrame();
+			OpenWindowMaximized(window, restore);
+		}
+		SetWindowIcons(window, kFormWindowIconResource);
+		IRefCountable* geometry = inGeometry;
+		const VRect content = GetWindowContentRectLocal(window);
+		if (std::lround(content.GetWidth()) != inRect.fRight - inRect.fLeft || std::lround(content.GetHeight()) != inRect.fBottom - inRect.fTop)
+			geometry = nullptr;
+		if (stack)
+			stack->Push(window, inCloseBoxMethod, inRestore, geometry);
 	}
-	SetWindowIcons(window, kFormWindowIconResource);
-	IRefCountable* geometry = inGeometry;
-	const VRect content = GetWindowContentRectLocal(window);
-	if (std::lround(content.GetWidth()) != inRect.fRight - inRect.fLeft || std::lround(content.GetHeight()) != inRect.fBottom - inRect.fTop)
-		geometry = nullptr;
-	if (stack)
-		stack->Push(window, inCloseBoxMethod, inRestore, geometry);
+	// The application process's next-window position served (or failed) this window.
+	if (VRefPtr<VQzTask> application{ FindProcessByNumber(kApplicationProcessNumber), false })
+		application->ResetNextWindowPosition();
 	outWindow = window;
 	return window;
 }
@@ -333,6 +335,20 @@ bool ResizeMainFrameWindow(double inWidth, double inHeight)
 	return true;
 }
 
+
+void VFormMDIActivation::ChildActivated(VWindow* inLosing, VWindow* inGaining)
+{
+	if (!IsWindowMaximized(inLosing) || IsWindowMaximized(inGaining))
+		return;
+	VRefPtr<VValueBag> limits(new VValueBag, false);
+	const bool limited = GetFormSizeLimits(inGaining, limits.Get());
+	if (limited && !MaximumSizeCoversScreen(inGaining, limits.Get())) {
+		(void)RestoreFormWindow(inLosing);
+		return;
+	}
+	(void)MaximizeWithinFormLimits(inGaining, limited ? limits.Get() : nullptr);
+	(void)RestoreFormWindow(inLosing);
+}
 
 sLONG VFormWindowOpener::OpenFormWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, sLONG inType, sLONG inHorizontal, sLONG inVertical, bool inRestore)
 {

@@ -12,6 +12,7 @@
 #include "platform/base/VTypes.h"
 #include "resources/MacGeometry.h"
 #include "runtime/errors/LanguageErrors.h"
+#include "runtime/windows/WindowSeams.h"
 
 #include <cstdint>
 
@@ -108,6 +109,15 @@ bool HandleRestoreCommand(ulmo::VWindow* inWindow);
 // when maximized past its form's limits, is restored. False without a frame or for a size
 // that is not above 0 each way.
 bool ResizeMainFrameWindow(double inWidth, double inHeight);
+
+// Activation passing between MDI children: when the child losing it is maximized, the child
+// gaining it takes the maximized state (within its form's limits) and the other is restored;
+// when the gaining child's form has limits that do not cover the children's area, the losing
+// child is only restored. Forms follow their windows' sizes.
+class VFormMDIActivation : public IMDIActivation {
+public:
+	void ChildActivated(ulmo::VWindow* inLosing, ulmo::VWindow* inGaining) override;
+};
 
 // The language commands' way in: the reference of OpenFormWindow's window.
 class VFormWindowOpener : public IFormWindowOpener {

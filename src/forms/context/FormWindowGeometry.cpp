@@ -113,6 +113,9 @@ VFormGeometry* LoadFormGeometryFile(const VFile* inFile, uLONG inExpectedStamp)
 		return nullptr;
 	auto* geometry = new VFormGeometry;
 	geometry->SetJSON(description.Get());
+	VString path;
+	inFile->GetPath(path);
+	geometry->SetSourcePath(path);
 	return geometry;
 }
 
@@ -159,6 +162,16 @@ bool AttachFormWindowGeometry(VFormContext& ioContext, VFormGeometry* inGeometry
 	const GeometryRect content = WindowContentBounds(inWindow);
 	if (content.fWidth != inBounds.fWidth || content.fHeight != inBounds.fHeight)
 		return false;
+	// A geometry read from a file goes only to the form that file is kept for: a window opened
+	// for one form gives nothing to another form shown in it.
+	if (!inGeometry->GetSourcePath().IsEmpty()) {
+		VRefPtr<VFile> own(RetainContextGeometryFile(ioContext), false);
+		VString path;
+		if (own)
+			own->GetPath(path);
+		if (path != inGeometry->GetSourcePath())
+			return false;
+	}
 	ioContext.SetGeometry(inGeometry);
 	return true;
 }

@@ -47,12 +47,16 @@ public:
 	// "bounds" into the rectangle (false, nothing touched, when it is no object); the
 	// maximized state and point; a maximized window's constraints into the bag.
 	bool ReadBoundsAndMaximized(GeometryRect& outRect, bool* outMaximized, int32_t* outX, int32_t* outY, ulmo::VValueBag* ioConstraints) const;
+	// The path of the geometry file it was read from; empty when it came from none.
+	const ulmo::VString& GetSourcePath() const { return fSourcePath; }
+	void SetSourcePath(const ulmo::VString& inPath) { fSourcePath = inPath; }
 
 private:
 	struct NameHash {
 		size_t operator()(const ulmo::VString& inName) const;
 	};
 	ulmo::VJSONObject* fDescription = nullptr; // retained
+	ulmo::VString fSourcePath;
 	std::unordered_map<ulmo::VString, ulmo::VRefPtr<VFormGeometry>, NameHash> fSubforms{ 10 };
 };
 

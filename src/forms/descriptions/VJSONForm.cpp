@@ -6,6 +6,7 @@
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/JSONFormInternal.h"
 #include "forms/descriptions/JSONPropertyReaders.h"
+#include "forms/records/VFormRecordArena.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFileSystemNamespace.h"
 #include "platform/base/VFolder.h"
@@ -98,6 +99,8 @@ MemHandle VJSONForm::BuildFormHeader() const
 	CollectPages(description, pages);
 	if (pages.empty())
 		return nullptr;
+	// The records' names and parts come from one arena the form record keeps.
+	VFormRecordArenaScope arenaScope;
 	MemHandle header = NewRuntimeFormRecord(sWORD(std::min<size_t>(pages.size() - 1, 32767)));
 	if (!header)
 		return nullptr;

@@ -1,5 +1,6 @@
 #include "forms/layout/VarObject.h"
 
+#include "database/access/NamedSets.h"
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -24,6 +25,9 @@ int32_t VarObject::ReadKindBody(const std::vector<uint8_t>& inBytes, size_t inOf
 	int16_t modifiers = 0;
 	if (!in.Long(fKind) || !in.Long(fAction) || !in.Byte(scope) || !in.Byte(optionC) || !in.Byte(fOptionB) || !in.Byte(optionA) || !in.Long(reserved) || !in.Word(modifiers))
 		return kIFFChunkTooShort;
+	// A variable stored without its scope prefix takes the one in force (written back with it).
+	if (scope != 0)
+		InsertVariablePrefix(fVariable);
 	auto done = [&] { return in.Left() == 0; };
 	if (done())
 		return 0;

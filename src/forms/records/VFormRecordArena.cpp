@@ -2,14 +2,16 @@
 
 #include "forms/records/ObjectDescriptionRecord.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
 namespace {
 
-// A block holds about sixty object records' strings; freeing it stays below the size at
-// which the allocator consolidates its free lists.
+// The first block holds about sixty object records' strings; each next one is twice as large
+// up to the last size, so a large form takes few blocks.
 constexpr size_t kArenaBlockSize = 32 * 1024;
+constexpr size_t kLargestArenaBlockSize = 256 * 1024;
 constexpr size_t kArenaAlignment = alignof(std::max_align_t);
 // The arena pointer before a record's name, padded to the alignment.
 constexpr size_t kArenaSlotPrefix = (sizeof(VFormRecordArena*) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
@@ -38,7 +40,7 @@ VFormRecordArena::VFormRecordArena()
 VFormRecordArena::~VFormRecordArena()
 {
 	for (char* block : fBlocks)
-		::operator delete(block, std::align_val_t(kArenaAlignment));
+		::operator delete(block);
 	sLiveArenas.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -47,18 +49,22 @@ void* VFormRecordArena::Allocate(size_t inSize)
 	inSize = RoundToAlignment(inSize == 0 ? 1 : inSize);
 	if (inSize > fLeft) {
 		// A request larger than a block gets a block of its own; the current one stays in use.
-		const size_t blockSize = inSize > kArenaBlockSize / 4 ? inSize : kArenaBlockSize;
-		char* block = static_cast<char*>(::operator new(blockSize, std::align_val_t(kArenaAlignment), std::nothrow));
+		const size_t shared = std::min(kLargestArenaBlockSize, kArenaBlockSize << std::min<size_t>(fSharedBlocks, 3));
+		const bool own = inSize > kArenaBlockSize / 4;
+		const size_t blockSize = own ? inSize : shared;
+		// The allocator's blocks are aligned for any object already.
+		char* block = static_cast<char*>(::operator new(blockSize, std::nothrow));
 		if (!block)
 			return nullptr;
 		try {
 			fBlocks.push_back(block);
 		} catch (const std::bad_alloc&) {
-			::operator delete(block, std::align_val_t(kArenaAlignment));
+			::operator delete(block);
 			return nullptr;
 		}
-		if (blockSize != kArenaBlockSize)
+		if (own)
 			return block;
+		++fSharedBlocks;
 		fFree = block;
 		fLeft = blockSize;
 	}

@@ -40,6 +40,7 @@ private:
 	std::vector<char*> fBlocks;
 	char* fFree = nullptr;
 	size_t fLeft = 0;
+	size_t fSharedBlocks = 0; // blocks carved for several requests
 	int32_t fRefCount = 1;
 };
 

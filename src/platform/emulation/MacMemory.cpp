@@ -4,17 +4,25 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
-// The master pointer record a handle points at; fData must stay first.
+// The master pointer record a handle points at; fData must stay first. A new block's data
+// follows the record in the same allocation (fInlineCapacity bytes of it); once it grows past
+// them the data moves to an allocation of its own.
 struct MasterBlock {
 	char* fData;
 	Size fSize;
 	int32_t fLockCount;
 	uint32_t fMagic;
+	uint32_t fInlineCapacity;
 };
 static_assert(offsetof(MasterBlock, fData) == 0);
+constexpr size_t kInlineDataOffset = (sizeof(MasterBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+
+char* InlineData(MasterBlock* inBlock) { return reinterpret_cast<char*>(inBlock) + kInlineDataOffset; }
+bool HasInlineData(MasterBlock* inBlock) { return inBlock->fData == InlineData(inBlock); }
 
 constexpr uint32_t kLiveMagic = 0x4D424C4B; // 'MBLK'
 
@@ -64,10 +72,7 @@ bool TakeBudget()
 }
 
 // Blocks of size 0 still get a distinct address so that handles compare by identity.
-char* AllocateData(Size inSize)
-{
-	return static_cast<char*>(std::malloc(inSize > 0 ? size_t(inSize) : 1));
-}
+size_t DataBytes(Size inSize) { return inSize > 0 ? size_t(inSize) : 1; }
 
 } // namespace
 
@@ -77,17 +82,20 @@ Handle NewHandle(Size inSize)
 		sMemError = memFullErr;
 		return nullptr;
 	}
-	auto* block = static_cast<MasterBlock*>(std::malloc(sizeof(MasterBlock)));
-	char* data = block ? AllocateData(inSize) : nullptr;
-	if (!data) {
-		std::free(block);
+	if (size_t(inSize) > std::numeric_limits<uint32_t>::max() - kInlineDataOffset) {
 		sMemError = memFullErr;
 		return nullptr;
 	}
-	block->fData = data;
+	auto* block = static_cast<MasterBlock*>(std::malloc(kInlineDataOffset + DataBytes(inSize)));
+	if (!block) {
+		sMemError = memFullErr;
+		return nullptr;
+	}
+	block->fData = InlineData(block);
 	block->fSize = inSize;
 	block->fLockCount = 0;
 	block->fMagic = kLiveMagic;
+	block->fInlineCapacity = uint32_t(DataBytes(inSize));
 	sLiveCount.fetch_add(1, std::memory_order_relaxed);
 	sMemError = noErr;
 	return &block->fData;
@@ -101,7 +109,8 @@ void DisposeHandle(Handle inHandle)
 		return;
 	}
 	block->fMagic = 0;
-	std::free(block->fData);
+	if (!HasInlineData(block))
+		std::free(block->fData);
 	std::free(block);
 	sLiveCount.fetch_sub(1, std::memory_order_relaxed);
 	sMemError = noErr;
@@ -144,7 +153,14 @@ void SetHandleSize(Handle inHandle, Size inNewSize)
 		sMemError = noErr;
 		return;
 	}
-	char* data = static_cast<char*>(std::realloc(block->fData, inNewSize > 0 ? size_t(inNewSize) : 1));
+	char* data = nullptr;
+	if (!HasInlineData(block)) {
+		data = static_cast<char*>(std::realloc(block->fData, DataBytes(inNewSize)));
+	} else if (DataBytes(inNewSize) <= block->fInlineCapacity) {
+		data = block->fData;
+	} else if ((data = static_cast<char*>(std::malloc(DataBytes(inNewSize)))) != nullptr) {
+		std::memcpy(data, block->fData, size_t(block->fSize));
+	}
 	if (!data) {
 		sMemError = memFullErr;
 		return;

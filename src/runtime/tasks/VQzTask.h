@@ -184,6 +184,19 @@ public:
 	ProcessWindowRef GetProcessWindow() const { return fProcessWindow; }
 	uint8_t GetMessagesOff() const { return fMessagesOff; }
 	void SetMessagesOff(uint8_t inValue) { fMessagesOff = inValue; }
+	// Where the classic open-window command puts the next window (-1 each way: unset); reset
+	// after each form window is made.
+	void SetNextWindowPosition(int16_t inH, int16_t inV)
+	{
+		fNextWindowH.store(inH);
+		fNextWindowV.store(inV);
+	}
+	void GetNextWindowPosition(int16_t& outH, int16_t& outV) const
+	{
+		outH = fNextWindowH.load();
+		outV = fNextWindowV.load();
+	}
+	void ResetNextWindowPosition() { SetNextWindowPosition(-1, -1); }
 
 	// --- Resource change notices queued for the process by other tasks, run in the
 	// process when it dispatches them, in queue order.
@@ -231,6 +244,8 @@ private:
 	bool fLanguageFlag = true;
 	ProcessWindowRef fProcessWindow = 0;
 	uint8_t fMessagesOff = 0;
+	std::atomic<int16_t> fNextWindowH{ -1 };
+	std::atomic<int16_t> fNextWindowV{ -1 };
 	struct ResourceMessage {
 		ResourceMessageProc fCallback;
 		ulmo::uLONG fType;

@@ -217,14 +217,23 @@ VWindow* GetActiveManagedWindow()
 
 void UpdateActiveWindow(bool inRestricted)
 {
-	if (VQzWindowManager* manager = Manager())
+	if (VQzWindowManager* manager = Manager()) {
+		VWindow* before = manager->GetActiveWindow();
 		manager->ActivateFrontWindow(inRestricted);
+		windowlayer::FollowMDIActivation(before, manager->GetActiveWindow());
+	}
 }
 
 bool ActivateWindow(VWindow* inWindow, bool inImmediate)
 {
 	VQzWindowManager* manager = Manager();
-	return manager && !windowlayer::IsOwnerEnding(inWindow) && manager->TryActivateWindow(inWindow, inImmediate);
+	if (!manager || windowlayer::IsOwnerEnding(inWindow))
+		return false;
+	VWindow* before = manager->GetActiveWindow();
+	if (!manager->TryActivateWindow(inWindow, inImmediate))
+		return false;
+	windowlayer::FollowMDIActivation(before, manager->GetActiveWindow());
+	return true;
 }
 
 bool IsWindowNotBehindModal(const VWindow* inWindow)

@@ -29,5 +29,11 @@ ulmo::VWindow* StartupWindow();
 double MDIClientTopInset();
 // A closed or forgotten window's maximized state goes.
 void ForgetMaximizedState(const ulmo::VWindow* inWindow);
+// A maximized window carried along by the window holding it: both frames it keeps move too
+// (before its own frame changes).
+void OffsetMaximizedState(const ulmo::VWindow* inWindow, double inDX, double inDY);
+// The active window went from one window to another: between two MDI children the installed
+// MDI activation runs (once: not for the activations it causes itself).
+void FollowMDIActivation(ulmo::VWindow* inLosing, ulmo::VWindow* inGaining);
 
 } // namespace windowlayer

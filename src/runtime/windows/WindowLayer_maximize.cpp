@@ -4,6 +4,7 @@
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowLayerInternal.h"
+#include "runtime/windows/WindowSeams.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -200,4 +201,32 @@ bool GetMaximizedInfos(const VWindow* inWindow, VPoint* outPoint, VRect* outRest
 		*outRestoreContent = ToPlacementCoordinates(inWindow, restore);
 	}
 	return true;
+}
+
+void windowlayer::OffsetMaximizedState(const VWindow* inWindow, double inDX, double inDY)
+{
+	const VMaximizedFrames* state = FindMaximized(inWindow);
+	if (!state)
+		return;
+	VMaximizedFrames& frames = MaximizedWindows()[inWindow->GetNativeHandle()];
+	frames.fMaximized = frames.fMaximized.Offset(inDX, inDY);
+	frames.fRestore = frames.fRestore.Offset(inDX, inDY);
+}
+
+void VDefaultMDIActivation::ChildActivated(VWindow* inLosing, VWindow* inGaining)
+{
+	if (!IsWindowMaximized(inLosing) || !IsLive(inGaining) || IsWindowMaximized(inGaining))
+		return;
+	(void)MaximizeWindow(inGaining);
+	(void)RestoreWindow(inLosing);
+}
+
+void windowlayer::FollowMDIActivation(VWindow* inLosing, VWindow* inGaining)
+{
+	static bool sFollowing = false; // the children's own activations while they follow
+	if (sFollowing || inLosing == inGaining || !IsLive(inLosing) || !IsLive(inGaining) || !IsMDIChild(inLosing) || !IsMDIChild(inGaining))
+		return;
+	sFollowing = true;
+	MDIActivationSlot().Get().ChildActivated(inLosing, inGaining);
+	sFollowing = false;
 }

@@ -9,6 +9,7 @@
 #include "runtime/windows/WindowStandIns.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace ulmo;
 using namespace windowlayer;
@@ -160,14 +161,25 @@ void MoveWindow(VWindow* inWindow, double inX, double inY, bool inBringToFront)
 {
 	if (!IsLiveWindow(inWindow) || !std::isfinite(inX) || !std::isfinite(inY))
 		return;
+	const VRect before = inWindow->GetContentRect();
 	if (WindowRecord* record = GetMacWindowOfWindow(inWindow)) {
 		MacMoveWindow(record, inX, inY, inBringToFront);
-		return;
+	} else {
+		inWindow->SetFrame(inWindow->GetFrame().Offset(inX - before.fLeft, inY - before.fTop));
+		if (inBringToFront)
+			VWindowMgr::Get().BringToFront(inWindow);
 	}
-	const VRect& content = inWindow->GetContentRect();
-	inWindow->SetFrame(inWindow->GetFrame().Offset(inX - content.fLeft, inY - content.fTop));
-	if (inBringToFront)
-		VWindowMgr::Get().BringToFront(inWindow);
+	// The windows inside it (the MDI frame's children, a document's sheets) keep their places
+	// in it.
+	const double dx = inWindow->GetContentRect().fLeft - before.fLeft, dy = inWindow->GetContentRect().fTop - before.fTop;
+	if (dx == 0 && dy == 0)
+		return;
+	for (VWindow* window : std::vector<VWindow*>(VWindowMgr::Get().GetWindows())) {
+		if (window == inWindow || !window->IsDescendantOf(inWindow))
+			continue;
+		windowlayer::OffsetMaximizedState(window, dx, dy);
+		window->SetFrame(window->GetFrame().Offset(dx, dy));
+	}
 }
 
 void ResizeWindow(VWindow* inWindow, double inWidth, double inHeight, bool inUpdate)

@@ -9,3 +9,5 @@ bool VNoProcessEvents::GetNextProcessEvent(double inTicks, VQzEvent&)
 }
 
 QZ_DEFINE_SERVICE_SLOT(IProcessEvents, VNoProcessEvents, ProcessEventsSlot);
+
+QZ_DEFINE_SERVICE_SLOT(IMDIActivation, VDefaultMDIActivation, MDIActivationSlot);

@@ -10,6 +10,10 @@
 
 struct VQzEvent;
 
+namespace ulmo {
+class VWindow;
+}
+
 class IProcessEvents {
 public:
 	virtual ~IProcessEvents() = default;
@@ -37,3 +41,19 @@ public:
 };
 
 VServiceSlot<IProcessEvents>& ProcessEventsSlot();
+
+// What the MDI frame does when the active window passes from one of its children to another:
+// a maximized child hands its state to the one activated (the frame's default handling); the
+// shell adds the rule of the forms' size limits.
+class IMDIActivation {
+public:
+	virtual ~IMDIActivation() = default;
+	virtual void ChildActivated(ulmo::VWindow* inLosing, ulmo::VWindow* inGaining) = 0;
+};
+
+class VDefaultMDIActivation : public IMDIActivation {
+public:
+	void ChildActivated(ulmo::VWindow* inLosing, ulmo::VWindow* inGaining) override;
+};
+
+VServiceSlot<IMDIActivation>& MDIActivationSlot();

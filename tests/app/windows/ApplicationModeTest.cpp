@@ -8,6 +8,8 @@
 #include "app/windows/WindowPlacement.h"
 #include "platform/emulation/MacMenus.h"
 #include "runtime/ProcessNumbers.h"
+#include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowStandIns.h"
 #include "support/WindowEventsFixture.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +214,45 @@ TEST_F(ApplicationModeMenus, CloseRequestsOfTheFrame)
 	SetMainFrameWindow(nullptr);
 	EXPECT_FALSE(TakeFrameCloseRequest(forFrame));
 	VWindowMgr::Get().SetScreens({});
+}
+
+// The user's resize of a window no form runs in is applied at once; the frame's and a form's
+// window's are left to their own handling.
+TEST_F(ApplicationModeMenus, ResizesOfWindowsWithoutAForm)
+{
+	const VRect bounds = VRect::FromSize(10, 20, 800, 600);
+	VWindow* frame = VWindowMgr::Get().NewWindow(bounds, bounds, kDocumentWindowLayer);
+	SetMainFrameWindow(frame);
+	VWindow* plain = NewWindow(0, { 100, 100, 300, 300 });
+	VWindow* formWindow = NewWindow(0, { 400, 100, 600, 300 });
+	VQzFormRecord form(0, formWindow);
+	(void)SetWindowFormRecord(&form, formWindow);
+	struct Sink : IPaneEventSink {
+		void PostPaneEvent(const VPaneEvent& inEvent) override { fEvents.push_back(inEvent); }
+		std::vector<VPaneEvent> fEvents;
+	} sink;
+	VWindowMgr::Get().SetEventSink(&sink);
+	VWindowMgr::Get().InjectWindowResize(plain, 320, 240);
+	VWindowMgr::Get().InjectWindowResize(formWindow, 320, 240);
+	VWindowMgr::Get().InjectWindowResize(frame, 700, 500);
+	VWindowMgr::Get().InjectWindowResize(plain, 0, 240);
+	VWindowMgr::Get().SetEventSink(fEvents.Get());
+	ASSERT_EQ(sink.fEvents.size(), 4u);
+	std::vector<VSystemEvent> events;
+	for (const VPaneEvent& input : sink.fEvents)
+		events.push_back(MakeInputEvent(input));
+
+	EXPECT_TRUE(TakeWindowResize(events[0]));
+	EXPECT_DOUBLE_EQ(plain->GetContentRect().GetWidth(), 320);
+	EXPECT_DOUBLE_EQ(plain->GetContentRect().GetHeight(), 240);
+	EXPECT_FALSE(TakeWindowResize(events[1])) << "its form applies it";
+	EXPECT_DOUBLE_EQ(formWindow->GetContentRect().GetWidth(), 200);
+	EXPECT_FALSE(TakeWindowResize(events[2])) << "the frame's own rule";
+	EXPECT_FALSE(TakeWindowResize(events[3])) << "no size";
+	EXPECT_DOUBLE_EQ(plain->GetContentRect().GetWidth(), 320);
+	EXPECT_FALSE(TakeWindowResize(Key('q', kControlKey)));
+	(void)SetWindowFormRecord(nullptr, formWindow);
+	SetMainFrameWindow(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Form windows: window types and positions decoded, emulated windows made with their kinds,
 // close boxes, owners and fitting, and the refused second toolbar window.
 
+#include "app/scheduler/VQzScheduler.h"
+#include "app/scheduler/VSystemEventSource.h"
 #include "app/win32/ShellTraps.h"
 #include "app/windows/FormWindows.h"
 #include "app/windows/WindowPlacement.h"
@@ -16,11 +18,14 @@
 #include "platform/panes/VWindow.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 using namespace ulmo;
@@ -378,6 +383,96 @@ TEST_F(FormWindows, AMaximizedChildPastItsFormsLimitsIsRestoredWithTheFrame)
 		entry.SetWindow(nullptr);
 	}
 	VI_Manager::Destroy();
+}
+
+// A maximized child hands its state on to the child activated, within that one's form's
+// limits; when those do not cover the children's area it is only restored.
+TEST_F(FormWindows, MaximizedChildrenFollowTheActivationWithinFormLimits)
+{
+	VFormMDIActivation activation;
+	StServiceInstaller<IMDIActivation> installed(MDIActivationSlot(), &activation);
+	VWindow* frame = VWindowMgr::Get().NewWindow(XYWH(10, 20, 800, 620), XYWH(10, 40, 800, 600), 2);
+	VWindowMgr::Get().ShowWindow(frame, true);
+	SetMainFrameWindow(frame);
+	VWindow* zoomed = nullptr;
+	VWindow* plain = nullptr;
+	VWindow* fixed = nullptr;
+	CreateFormWindow(zoomed, nullptr, TLBR(100, 50, 300, 450), 8, 0, false, VString("Zoomed"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag);
+	CreateFormWindow(plain, nullptr, TLBR(50, 30, 150, 230), 8, 0, false, VString("Plain"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag);
+	CreateFormWindow(fixed, nullptr, TLBR(120, 60, 320, 360), 8, 0, false, VString("Fixed"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag);
+	ASSERT_TRUE(zoomed && plain && fixed);
+	const VRect area = XYWH(10, 40 + kMenuBarHeight, 800, 600 - kMenuBarHeight);
+	{
+		VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Fixed", nullptr, ParseObject(R"({"width": 300, "height": 200, "windowSizingX": "fixed", "pages": [{"objects": {}}, {"objects": {"box": {"type": "rectangle", "left": 10, "top": 10, "width": 40, "height": 30}}}]})").Get()), false);
+		VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+		ASSERT_TRUE(info);
+		VFormContext context(nullptr, nullptr, nullptr, false);
+		saisierec entry(&context);
+		ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+		entry.SetWindow(fixed);
+		context.SetWindowSize(300, 200);
+
+		ShowAndSelectWindow(zoomed);
+		ASSERT_TRUE(HandleMaximizeCommand(zoomed));
+		ShowAndSelectWindow(plain);
+		ASSERT_EQ(GetActiveManagedWindow(), plain);
+		EXPECT_TRUE(IsWindowMaximized(plain)) << "a window without a form fills the area";
+		EXPECT_EQ(plain->GetFrame(), area);
+		EXPECT_FALSE(IsWindowMaximized(zoomed));
+		EXPECT_EQ(GetWindowContentRectGlobal(zoomed), XYWH(50, 100, 400, 200));
+
+		ShowAndSelectWindow(fixed);
+		ASSERT_EQ(GetActiveManagedWindow(), fixed);
+		EXPECT_FALSE(IsWindowMaximized(plain)) << "restored first";
+		EXPECT_EQ(GetWindowContentRectGlobal(plain), XYWH(30, 50, 200, 100));
+		EXPECT_FALSE(IsWindowMaximized(fixed)) << "its fixed width does not cover the area";
+		EXPECT_EQ(GetWindowContentRectGlobal(fixed), XYWH(60, 120, 300, 200));
+		entry.SetWindow(nullptr);
+	}
+	VI_Manager::Destroy();
+}
+
+// Each window made for the stack, or asked for in vain, uses up the application process's
+// next-window position.
+TEST_F(FormWindows, TheApplicationProcesssNextWindowPositionIsResetByEachWindow)
+{
+	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
+	ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(events.Get()));
+	VQzTaskManager manager;
+	VQzTaskManager::Set(&manager);
+	std::atomic<bool> stop{ false }, started{ false };
+	const sLONG number = NewLanguageProcess([&](VQzTask*, IRefCountable*) {
+		started = true;
+		while (!stop) {
+			VSystemEvent event;
+			(void)VQzScheduler::Get()->GetNextProcessEvent(60, event);
+		}
+	},
+		0, VString("Application"), kNewProcessType, 0, nullptr);
+	ASSERT_EQ(number, 1);
+	VQzScheduler::Get()->RunWhile([&] { return !started; });
+	{
+		VRefPtr<VQzTask> application(FindProcessByNumber(1), false);
+		ASSERT_TRUE(application);
+		int16_t h = 0, v = 0;
+		application->GetNextWindowPosition(h, v);
+		EXPECT_EQ(h, -1);
+		EXPECT_EQ(v, -1);
+		for (const MacRect& rect : { TLBR(100, 50, 300, 450), TLBR(10, 10, 10, 50) }) {
+			application->SetNextWindowPosition(120, 80);
+			VWindow* window = nullptr;
+			CreateFormWindow(window, nullptr, rect, 8, 0, false, VString("Next"), VString(), true, false, nullptr, nullptr, kCreateWindowVisibleFlag);
+			EXPECT_EQ(window != nullptr, rect.fBottom > rect.fTop);
+			application->GetNextWindowPosition(h, v);
+			EXPECT_EQ(h, -1) << rect.fBottom;
+			EXPECT_EQ(v, -1) << rect.fBottom;
+		}
+	}
+	stop = true;
+	VQzScheduler::Get()->ExpireProcessEventWait(number);
+	VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+	VQzScheduler::RemoveMainTaskScheduler();
+	VQzTaskManager::Set(nullptr);
 }
 
 } // namespace

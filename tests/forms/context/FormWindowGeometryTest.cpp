@@ -162,6 +162,28 @@ TEST_F(FormWindowGeometryTest, SavedFileLoadsBackOnlyForItsStamp)
 	EXPECT_EQ(LoadFormGeometryFile(file.Get(), 0), nullptr) << "no file";
 }
 
+// A geometry read from a form's file is taken only by that form: a context whose own file is
+// another (here none) refuses it; a geometry made in memory goes to any form.
+TEST_F(FormWindowGeometryTest, AFilesGeometryGoesOnlyToItsOwnForm)
+{
+	Load(true);
+	const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("qz_window_geometry_own_" + std::to_string(getpid()));
+	VRefPtr<VFile> file(new VFile(VString((folder / "[projectForm]" / "Other.json").string().c_str())), false);
+	VWindow* window = VWindowMgr::Get().NewWindow(VRect::FromSize(0, 0, 320, 240), VRect::FromSize(0, 0, 320, 240), 0);
+	SaveFormGeometry(*fContext, window, false, file.Get());
+	VRefPtr<VFormGeometry> read(LoadFormGeometryFile(file.Get(), 0), false);
+	ASSERT_TRUE(read);
+	VString path;
+	file->GetPath(path);
+	EXPECT_EQ(read->GetSourcePath(), path);
+	const GeometryRect bounds{ 0, 0, 320, 240 };
+	EXPECT_FALSE(AttachFormWindowGeometry(*fContext, read.Get(), *window, bounds));
+	VRefPtr<VFormGeometry> made(new VFormGeometry, false);
+	made->SetJSON(read->GetJSON());
+	EXPECT_TRUE(AttachFormWindowGeometry(*fContext, made.Get(), *window, bounds));
+	std::filesystem::remove_all(folder);
+}
+
 TEST_F(FormWindowGeometryTest, AMaximizedWindowSavesWhereItIsRestoredTo)
 {
 	Load(true);

@@ -84,6 +84,27 @@ TEST_P(VarOrders, ChunkReadWrittenAndCompiled)
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, VarOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
 
+// A set scope-prefix flag gives the variable the prefix in force; the copy stores the name
+// with it and the flag cleared, so a copy of the copy is the same.
+TEST(VarChunks, TheScopePrefixFlag)
+{
+	VarBytes b(false);
+	std::string block = b.Block();
+	block[9 + 8] = 1; // the byte after the kind and the action
+	VarData data(b.Form({ b.Chunk("VAR ", b.Common() + block) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	EXPECT_EQ(VarAt(document, 0).GetVariableName().ToUTF8(), "<>vTotal");
+	VarData written("");
+	ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true)) << document.GetLastError();
+	VLayoutDocument second(nullptr, 0);
+	ASSERT_TRUE(second.ReadFormData(written.fHandle, -1));
+	EXPECT_EQ(VarAt(second, 0).GetVariableName().ToUTF8(), "<>vTotal") << "no second prefix";
+	VarData again("");
+	ASSERT_TRUE(second.WriteLayoutIFF(again.fHandle, true));
+	EXPECT_EQ(again.Bytes(), written.Bytes());
+}
+
 TEST(VarChunks, ShortChunksAndTheKeptRemainder)
 {
 	VarBytes b(false);

@@ -111,6 +111,30 @@ TEST(MemHandles, ResizeFilledFillsExactlyTheAddedBytes)
 	DisposeMemHandle(h);
 }
 
+// A block keeps its bytes through growing past its first size, shrinking and growing back,
+// whichever allocation holds them; an empty block still has an address of its own.
+TEST(MemHandles, BytesSurviveEveryResize)
+{
+	MemHandle h = NewMemHandleFilled(24, 0x5A);
+	ASSERT_NE(h, nullptr);
+	for (int32_t size : { 12, 20, 4096, 3, 24, 100000, 0, 8 }) {
+		const int32_t before = GetMemHandleSize(h);
+		ASSERT_EQ(SetMemHandleSizeFilled(h, size, 0x5A), 0) << size;
+		ASSERT_EQ(GetMemHandleSize(h), size);
+		for (int32_t i = 0; i < size; ++i)
+			ASSERT_EQ((*h)[i], 0x5A) << size << " at " << i << " from " << before;
+	}
+	MemHandle empty = NewMemHandle(0);
+	MemHandle other = NewMemHandle(0);
+	ASSERT_TRUE(empty && other);
+	EXPECT_NE(*empty, *other);
+	ASSERT_EQ(SetMemHandleSizeFilled(empty, 40, 0x21), 0);
+	EXPECT_EQ((*empty)[39], 0x21);
+	DisposeMemHandle(empty);
+	DisposeMemHandle(other);
+	DisposeMemHandle(h);
+}
+
 TEST(MemHandles, FailedResizeKeepsTheBlock)
 {
 	BudgetGuard guard;

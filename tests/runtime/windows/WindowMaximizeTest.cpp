@@ -129,6 +129,58 @@ TEST_F(WindowMaximize, AnMDIChildFillsTheChildrenArea)
 	EXPECT_FALSE(GetAvailableWindowArea(2, area));
 }
 
+// Activation passing between MDI children: the maximized state goes with it; a window outside
+// the client changes nothing.
+TEST_F(WindowMaximize, MaximizedMDIChildrenFollowTheActivation)
+{
+	VWindow* frame = VWindowMgr::Get().NewWindow(XYWH(30, 40, 800, 600), XYWH(30, 62, 800, 578), 0);
+	VWindowMgr::Get().ShowWindow(frame, true);
+	SetMDIClientWindow(frame, 20);
+	VWindow* first = NewFramed(XYWH(130, 162, 300, 200), frame);
+	VWindow* second = NewFramed(XYWH(200, 200, 250, 150), frame);
+	VWindow* outside = NewFramed(XYWH(900, 100, 200, 100));
+	ASSERT_TRUE(ActivateWindow(first, true));
+	ASSERT_TRUE(MaximizeWindow(first));
+
+	ASSERT_TRUE(ActivateWindow(second, true));
+	EXPECT_TRUE(IsWindowMaximized(second));
+	EXPECT_EQ(second->GetFrame(), XYWH(30, 82, 800, 558));
+	EXPECT_FALSE(IsWindowMaximized(first));
+	EXPECT_EQ(first->GetFrame(), XYWH(130, 162, 300, 200));
+
+	ASSERT_TRUE(ActivateWindow(outside, true));
+	EXPECT_TRUE(IsWindowMaximized(second)) << "not an MDI child";
+	EXPECT_EQ(outside->GetFrame(), XYWH(900, 100, 200, 100));
+	// Back from outside: activation went from no child, nothing follows.
+	ASSERT_TRUE(ActivateWindow(first, true));
+	EXPECT_FALSE(IsWindowMaximized(first));
+	EXPECT_TRUE(IsWindowMaximized(second));
+}
+
+// Moving the frame carries its children: their places in it stay, a maximized one stays
+// maximized and goes back to its rectangle in the frame.
+TEST_F(WindowMaximize, ChildrenMoveWithTheFrame)
+{
+	VWindow* frame = VWindowMgr::Get().NewWindow(XYWH(30, 40, 800, 600), XYWH(30, 62, 800, 578), 0);
+	VWindowMgr::Get().ShowWindow(frame, true);
+	SetMDIClientWindow(frame, 20);
+	VWindow* plain = NewFramed(XYWH(130, 162, 300, 200), frame);
+	VWindow* zoomed = NewFramed(XYWH(200, 200, 250, 150), frame);
+	VWindow* outside = NewFramed(XYWH(900, 100, 200, 100));
+	ASSERT_TRUE(MaximizeWindow(zoomed));
+
+	MoveWindow(frame, 10, 32, false); // the content 20 left and 30 up
+	EXPECT_EQ(frame->GetFrame(), XYWH(10, 10, 800, 600));
+	EXPECT_EQ(plain->GetFrame(), XYWH(110, 132, 300, 200));
+	EXPECT_EQ(outside->GetFrame(), XYWH(900, 100, 200, 100));
+	EXPECT_TRUE(IsWindowMaximized(zoomed));
+	EXPECT_EQ(zoomed->GetFrame(), XYWH(10, 52, 800, 558));
+	ASSERT_TRUE(RestoreWindow(zoomed));
+	EXPECT_EQ(zoomed->GetFrame(), XYWH(180, 170, 250, 150));
+	MoveWindow(frame, 10, 32, false); // where it is: nothing moves
+	EXPECT_EQ(plain->GetFrame(), XYWH(110, 132, 300, 200));
+}
+
 TEST_F(WindowMaximize, AnEmulatedWindowsPortFollows)
 {
 	WindowRecord* record = NewCWindow(XYWH(100, 100, 300, 200), VString("Doc"), true, kDocumentProc, kInFrontOfAllWindows, true, 8);
