@@ -62,6 +62,23 @@ std::unique_ptr<VFormList_resource> OpenFormList(VQzDatabase& inDatabase, VDBQzT
 	return std::make_unique<VFormList_resource>(&inDatabase, container, inTable, std::move(block), inID);
 }
 
+bool VFormList_resource::CheckStoredResource() const
+{
+	if (!fDatabase || fDatabase->IsLocal())
+		return true;
+	if (!fContainer || fID == 0)
+		return false;
+	VBlobWithPtr blob;
+	bool swap = false;
+	if (fContainer->GetResourceIntoValue(kFormListResType, fID, 0, blob, &swap) != kPseudoResOK)
+		return false;
+	const uBYTE* bytes = static_cast<const uBYTE*>(blob.GetDataPtr());
+	std::vector<uBYTE> stored(bytes, bytes + blob.GetSize());
+	if (swap)
+		ByteSwapFormList(stored.data(), stored.size(), true);
+	return stored == fBlock;
+}
+
 const uBYTE* VFormList_resource::GetRecordAt(int32_t inPosition) const
 {
 	if (inPosition < 1 || inPosition > fShape.fCount)

@@ -46,6 +46,10 @@ public:
 	int32_t GetOutputPosition() const { return fShape.fOutput; }
 	// base1 .. base998, the first no record uses; empty when none is free.
 	ulmo::VString MakeUniqueFormName(const ulmo::VString& inBase) const;
+	// Whether the block still is what the container stores under its id: always for a local
+	// database; for a remote one, false when the stored list was changed (or is gone) since it
+	// was read.
+	bool CheckStoredResource() const;
 	// The stored record at the position (nullptr outside 1..count).
 	const ulmo::uBYTE* GetRecordAt(int32_t inPosition) const;
 
