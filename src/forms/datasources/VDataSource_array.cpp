@@ -4,6 +4,9 @@
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/ValueHelpers.h"
+#include "language/objects/VQzPointer.h"
+
+#include "platform/paint/VPicture.h"
 
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VTime.h"
@@ -124,6 +127,41 @@ int32_t VDataSource_array::SetElementObject(int32_t inIndex, VJSONObject* inObje
 	value.fKind = lkObject;
 	SetCellReference(value, inObject);
 	return Modified(SetLanguageArrayElement(*Loaded(), inIndex, -1, value, 0));
+}
+
+int32_t VDataSource_array::GetElementPointer(int32_t inIndex, VQzPointer** ioSlot)
+{
+	LanguageValue* cell = Loaded();
+	if (cell->fKind != lkPointerArray && cell->fKind != lkPointerRecordArray) {
+		ReleaseRefCountable(ioSlot);
+		return kLvWrongKind;
+	}
+	return GetPointerArrayElement(*cell, inIndex, ioSlot);
+}
+
+int32_t VDataSource_array::SetElementPointer(int32_t inIndex, VQzPointer* inPointer)
+{
+	LanguageValue* cell = Loaded();
+	if (cell->fKind != lkPointerArray && cell->fKind != lkPointerRecordArray)
+		return kLvWrongKind;
+	if (int32_t err = CheckIndex(inIndex); err != kLvOK)
+		return err;
+	LanguageValue value;
+	value.fKind = lkPointer;
+	value.fMode = 0;
+	SetCellReference(value, inPointer);
+	// The older record form takes the pointer converted to its record.
+	return Modified(SetLanguageArrayElement(*cell, inIndex, -1, value, kSetElementConvert));
+}
+
+int32_t VDataSource_array::SetElementPicture(int32_t inIndex, const VPicture& inPicture)
+{
+	LanguageValue* cell = Loaded();
+	if (cell->fKind != lkPictureArray)
+		return kLvWrongKind;
+	if (int32_t err = CheckIndex(inIndex); err != kLvOK)
+		return err;
+	return Modified(SetPictureArrayElement(*cell, inIndex, inPicture) ? kLvOK : kLvNoMemory);
 }
 
 int32_t VDataSource_array::SetElementValue(int32_t inIndex, const LanguageValue& inValue)
@@ -715,6 +753,21 @@ int32_t VDataSource_array::AppendValue(const LanguageValue& inValue)
 	if (!IsArrayValue(*cell))
 		return kLvWrongKind;
 	return Modified(AppendLanguageValueToArray(*cell, inValue));
+}
+
+int32_t VDataSource_array::AppendPicture(const VPicture& inPicture)
+{
+	return AppendTyped({ lkPictureArray }, [&](int32_t inIndex) { return SetElementPicture(inIndex, inPicture); });
+}
+
+int32_t VDataSource_array::AppendPointer(VQzPointer* inPointer)
+{
+	return AppendTyped({ lkPointerArray, lkPointerRecordArray }, [&](int32_t inIndex) { return SetElementPointer(inIndex, inPointer); });
+}
+
+int32_t VDataSource_array::AppendObject(VJSONObject* inObject)
+{
+	return AppendTyped({ lkObjectArray }, [&](int32_t inIndex) { return SetElementObject(inIndex, inObject); });
 }
 
 int32_t VDataSource_array::ResetElement(int32_t inIndex)
