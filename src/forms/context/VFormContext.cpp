@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 using namespace ulmo;
@@ -162,6 +163,58 @@ bool VFormContext::ReloadForm()
 	}
 	fTabOrder->Build(this);
 	return fPageObjects != nullptr;
+}
+
+bool VFormContext::LinkObjectDescription(VFormObject* inObject, VFormObject* inAfter)
+{
+	RecordHeader* header = inObject ? GetRecordHeader(inObject->GetDescription()) : nullptr;
+	if (!fForm || !header)
+		return false;
+	const bool first = inAfter == kLinkFirst;
+	const int32_t page = inAfter && !first ? inAfter->GetPage() : inObject->GetPage();
+	PageEntry* entry = GetFormPage(fForm, page);
+	if (!entry)
+		return false;
+	// Page 0's chain ends with its own last description again while it is edited.
+	(void)GetPageObjects(fForm, 0);
+	MemHandle description = inObject->GetDescription();
+	MemHandle previous = first ? nullptr : inAfter ? inAfter->GetDescription() : entry->fLast;
+	if (previous) {
+		RecordHeader* before = GetRecordHeader(previous);
+		header->fNext = before->fNext;
+		before->fNext = description;
+		if (entry->fLast == previous)
+			entry->fLast = description;
+	} else {
+		header->fNext = entry->fFirst;
+		entry->fFirst = description;
+		if (!entry->fLast)
+			entry->fLast = description;
+	}
+	inObject->SetPage(page);
+	fPageObjects = GetPageObjects(fForm, fCurrentPage);
+	NoteObjectsChanged();
+	return true;
+}
+
+void VFormContext::GetWatchablePropertyName(sLONG inIndex, VString& outName) const
+{
+	static const char* const kNames[] = { "VFormContext", "nb page", "Current Page", "Is DialQz", "Is List" };
+	if (inIndex >= 0 && inIndex < sLONG(std::size(kNames)))
+		outName = kNames[inIndex];
+	else
+		outName.Clear();
+}
+
+void VFormContext::GetWatchablePropertyValue(sLONG inIndex, IWatchValueSink& ioSink) const
+{
+	switch (inIndex) {
+		case 1: ioSink.PutNumber(GetPageCount()); break;
+		case 2: ioSink.PutNumber(fCurrentPage); break;
+		case 3: ioSink.PutBoolean(GetDialQzRec() != nullptr); break;
+		case 4: ioSink.PutBoolean(fIsList); break;
+		default: break;
+	}
 }
 
 void VFormContext::SetCurrentPage(int32_t inPage)

@@ -12,14 +12,17 @@
 #include "forms/context/VFormScroller.h"
 #include "forms/descriptions/VFormGeometry.h"
 
+#include "platform/base/IWatchable.h"
 #include "platform/paint/VRegion.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class CPseudoResContainer;
+struct DialQzRec;
 class VCurrentForm;
 class VDBLanguageContext;
 class VDBTableContext;
@@ -49,7 +52,7 @@ struct FormMethodRun {
 	int32_t fResult = 0;
 };
 
-class VFormContext : public IQzActionHandler {
+class VFormContext : public ulmo::IWatchable_Base, public IQzActionHandler {
 public:
 	VFormContext(VQzDatabase* inDatabase, VDBLanguageContext* inLanguageContext, VDBQzTableProxy* inTable, bool inIsList);
 	virtual ~VFormContext();
@@ -71,6 +74,12 @@ public:
 	// (BuildFormFromLayout), its objects made (flag 0), with an empty form information.
 	// Whether a form is loaded.
 	bool LoadFormFromLayout(CPseudoResContainer* inResources);
+	// Links the object's description (in no chain yet) into a page of the form: first of the
+	// object's page (kLinkFirst), right after another object's description in that object's
+	// page, or after the last of the object's page (null). The object takes the page used; the
+	// current list is rebuilt. False without a form or a page of that number.
+	static inline VFormObject* const kLinkFirst = reinterpret_cast<VFormObject*>(~uintptr_t(0));
+	bool LinkObjectDescription(VFormObject* inObject, VFormObject* inAfter);
 	// The variant the form was loaded with (0: the form itself).
 	ulmo::sLONG GetVariantID() const { return fVariantID; }
 	const ulmo::VString& GetVariantName() const { return fVariantName; }
@@ -87,6 +96,17 @@ public:
 	// record state again; then the extent when it is outdated.
 	void UpdateObjects();
 	int32_t GetTableRecordState() const;
+
+	// The record of a dialog built as a form; none for a form context of its own.
+	virtual DialQzRec* GetDialQzRec() const { return nullptr; }
+
+	// --- Watched by the debugger's explorer: "nb page", "Current Page", "Is DialQz", "Is List"
+	// after the class's heading, kind 501.
+	static constexpr ulmo::sLONG kFormContextWatchKind = 501;
+	ulmo::sLONG GetWatchablePropertyCount() const override { return 5; }
+	void GetWatchablePropertyName(ulmo::sLONG inIndex, ulmo::VString& outName) const override;
+	void GetWatchablePropertyValue(ulmo::sLONG inIndex, ulmo::IWatchValueSink& ioSink) const override;
+	ulmo::sLONG GetWatchKind() const override { return kFormContextWatchKind; }
 
 	// --- Standard actions: every object shows its action and follows its state; the states
 	// asked are the current object's; the parent is the enclosing form's (none at top level).

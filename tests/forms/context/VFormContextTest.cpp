@@ -1,12 +1,14 @@
 // A form loaded into a form context: one object per description, page 0's objects on every
 // page, lookups by name, point and shortcut, the tab order, the extent by the form's size
-// settings, the timer and the context serials.
+// settings, the timer, the context serials and descriptions linked into the pages.
 
 #include "../descriptions/JSONFormTestSupport.h"
 
 #include "forms/context/FormPageObjects.h"
 #include "forms/context/VFormContext.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/objects/VTabOrderManager.h"
+#include "forms/records/FormRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -237,4 +239,121 @@ TEST_F(FormContextTest, ReloadFormRemakesObjectsAndTabOrder)
 	VFormContext empty{ nullptr, nullptr, nullptr, false };
 	EXPECT_FALSE(empty.ReloadForm());
 	EXPECT_EQ(empty.GetPageCount(), 0);
+}
+
+namespace {
+
+// Takes the object's description out of its page's chain, as a new copy would be before it
+// is linked.
+void UnlinkDescription(MemHandle inForm, VFormObject* inObject)
+{
+	(void)GetPageObjects(inForm, 0);
+	PageEntry* page = GetFormPage(inForm, inObject->GetPage());
+	MemHandle target = inObject->GetDescription();
+	MemHandle previous = nullptr;
+	for (MemHandle description = page->fFirst; description; description = GetRecordHeader(description)->fNext) {
+		if (description == target) {
+			MemHandle next = description == page->fLast ? nullptr : GetRecordHeader(description)->fNext;
+			if (previous)
+				GetRecordHeader(previous)->fNext = next;
+			else
+				page->fFirst = next;
+			if (page->fLast == description)
+				page->fLast = previous;
+			GetRecordHeader(description)->fNext = nullptr;
+			return;
+		}
+		if (description == page->fLast)
+			break;
+		previous = description;
+	}
+	FAIL() << "not in its page";
+}
+
+} // namespace
+
+TEST_F(FormContextTest, DescriptionsLinkedFirstAfterAnObjectOrLast)
+{
+	MemHandle form = fContext.GetFormRecord();
+	VFormObject* button = fContext.FindReferencedFormObject("bOK");
+	VFormObject* name = fContext.FindReferencedFormObject("Name");
+	VFormObject* label = fContext.FindReferencedFormObject("Label");
+	ASSERT_TRUE(button && name && label);
+
+	UnlinkDescription(form, label);
+	ASSERT_TRUE(fContext.LinkObjectDescription(label, VFormContext::kLinkFirst));
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Label", "Name", "vName" }));
+
+	UnlinkDescription(form, label);
+	ASSERT_TRUE(fContext.LinkObjectDescription(label, name));
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Name", "Label", "vName" }));
+
+	// After page 0's button: the object moves to page 0, last there, and shows on page 2 too.
+	UnlinkDescription(form, label);
+	ASSERT_TRUE(fContext.LinkObjectDescription(label, button));
+	EXPECT_EQ(label->GetPage(), 0);
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Label", "Name", "vName" }));
+	EXPECT_EQ(GetFormPage(form, 0)->fLast, label->GetDescription());
+	fContext.SetCurrentPage(2);
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Label" }));
+
+	// Null: after the last of the object's own page; an empty page takes it as its first.
+	UnlinkDescription(form, label);
+	label->SetPage(2);
+	ASSERT_TRUE(fContext.LinkObjectDescription(label, nullptr));
+	EXPECT_EQ(GetFormPage(form, 2)->fFirst, label->GetDescription());
+	EXPECT_EQ(GetFormPage(form, 2)->fLast, label->GetDescription());
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Label" }));
+	UnlinkDescription(form, label);
+	label->SetPage(1);
+	ASSERT_TRUE(fContext.LinkObjectDescription(label, nullptr));
+	fContext.SetCurrentPage(1);
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+	EXPECT_EQ(Names(fContext.GetAllObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+
+	label->SetPage(9);
+	EXPECT_FALSE(fContext.LinkObjectDescription(label, nullptr)) << "no such page";
+	label->SetPage(1);
+	VFormContext empty(nullptr, nullptr, nullptr, false);
+	EXPECT_FALSE(empty.LinkObjectDescription(label, nullptr));
+}
+
+namespace {
+
+// The explorer's sink: what each property wrote, as text.
+class WatchValues : public IWatchValueSink {
+public:
+	void PutNumber(Real inValue) override { fText += std::to_string(int(inValue)); }
+	void PutBoolean(bool inValue) override { fText += inValue ? "true" : "false"; }
+	std::string fText;
+};
+
+std::vector<std::string> Watched(const VFormContext& inContext)
+{
+	std::vector<std::string> shown;
+	for (sLONG n = 0; n < inContext.GetWatchablePropertyCount(); ++n) {
+		VString name;
+		inContext.GetWatchablePropertyName(n, name);
+		WatchValues value;
+		inContext.GetWatchablePropertyValue(n, value);
+		shown.push_back(name.ToUTF8() + "=" + value.fText);
+	}
+	return shown;
+}
+
+} // namespace
+
+TEST_F(FormContextTest, WatchedPagesCurrentPageAndKind)
+{
+	VFormContext list(nullptr, nullptr, nullptr, true);
+	EXPECT_EQ(Watched(list), (std::vector<std::string>{ "VFormContext=", "nb page=0", "Current Page=0", "Is DialQz=false", "Is List=true" }));
+	EXPECT_EQ(list.GetWatchKind(), 501);
+	fContext.SetCurrentPage(2);
+	EXPECT_EQ(Watched(fContext), (std::vector<std::string>{ "VFormContext=", "nb page=2", "Current Page=2", "Is DialQz=false", "Is List=false" }));
+	VString name("kept");
+	fContext.GetWatchablePropertyName(5, name);
+	EXPECT_TRUE(name.IsEmpty());
+	WatchValues none;
+	fContext.GetWatchablePropertyValue(5, none);
+	EXPECT_TRUE(none.fText.empty());
 }
