@@ -18,6 +18,7 @@
 #include "language/context/VDBLanguageContext.h"
 
 #include "platform/base/VCollator.h"
+#include "platform/base/VFolder.h"
 #include "platform/base/VIntlMgr.h"
 
 #include <algorithm>
@@ -46,6 +47,7 @@ VFormContext::VFormContext(VQzDatabase* inDatabase, VDBLanguageContext* inLangua
 	, fSerial(++sContextSerials)
 	, fTabOrder(std::make_unique<VTabOrderManager>(this))
 {
+	fFileSystems.Adopt(new VFileSystemNamespace(fDatabase ? fDatabase->GetFileSystemNamespace() : nullptr));
 	VDBBaseContext* base = fLanguageContext ? fLanguageContext->GetBaseContext() : nullptr;
 	if (base && fTable)
 		fTableContext = base->RetainTableContext(fTable);
@@ -75,6 +77,8 @@ bool VFormContext::LoadForm(const VFormInfo& inForm, const VString& inVariantNam
 	if (!fForm) {
 		fFormInfo = inForm;
 		fHasFormInfo = true;
+		if (VRefPtr<VFolder> folder(fFormInfo.GetFolder(), false); folder)
+			fFileSystems->SetRoot(VString("form"), folder.Get());
 		// Variants are user forms kept beside a form of the host application; none is chosen
 		// for a component's form. No store of variant names exists yet: the form itself.
 		const VQzDatabase* database = fFormInfo.GetDatabase();

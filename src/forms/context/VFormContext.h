@@ -13,6 +13,7 @@
 #include "forms/descriptions/VFormGeometry.h"
 
 #include "platform/base/IWatchable.h"
+#include "platform/base/VFileSystemNamespace.h"
 #include "platform/paint/VRegion.h"
 
 #include <cstdint>
@@ -80,6 +81,9 @@ public:
 	// current list is rebuilt. False without a form or a page of that number.
 	static inline VFormObject* const kLinkFirst = reinterpret_cast<VFormObject*>(~uintptr_t(0));
 	bool LinkObjectDescription(VFormObject* inObject, VFormObject* inAfter);
+	// The context's own file-system roots ("form": the loaded form's folder), the others its
+	// database's.
+	ulmo::VFileSystemNamespace* GetFileSystemNamespace() const { return fFileSystems.Get(); }
 	// The variant the form was loaded with (0: the form itself).
 	ulmo::sLONG GetVariantID() const { return fVariantID; }
 	const ulmo::VString& GetVariantName() const { return fVariantName; }
@@ -316,6 +320,7 @@ private:
 	VDBLanguageContext* fLanguageContext;
 	VDBQzTableProxy* fTable;
 	VDBTableContext* fTableContext = nullptr; // retained
+	ulmo::VRefPtr<ulmo::VFileSystemNamespace> fFileSystems;
 	bool fIsList;
 	int32_t fSerial;
 	MemHandle fForm = nullptr; // owned

@@ -9,6 +9,7 @@
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/records/FormRecords.h"
+#include "platform/base/VFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -356,4 +357,27 @@ TEST_F(FormContextTest, WatchedPagesCurrentPageAndKind)
 	WatchValues none;
 	fContext.GetWatchablePropertyValue(5, none);
 	EXPECT_TRUE(none.fText.empty());
+}
+
+TEST(FormContextFileSystems, TheLoadedFormsFolderIsTheFormRoot)
+{
+	VRefPtr<VFolder> folder(new VFolder(VString("/tmp/qz-app/Forms/Entry/")), false);
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Entry", folder.Get(), ParseObject(kEntryForm).Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context.GetFileSystemNamespace());
+	VRefPtr<VFolder> root(context.GetFileSystemNamespace()->RetainFileSystemRootFolder(VString("form")), false);
+	EXPECT_EQ(root.Get(), nullptr) << "no form loaded yet";
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	root.Adopt(context.GetFileSystemNamespace()->RetainFileSystemRootFolder(VString("form")));
+	EXPECT_EQ(root.Get(), folder.Get());
+	// A form without a folder of its own, with no database, registers nothing.
+	VRefPtr<VJSONForm> loose(new VJSONForm(nullptr, nullptr, "Entry", nullptr, ParseObject(kEntryForm).Get()), false);
+	VRefPtr<VFormInfo> looseInfo(loose->MakeFormInfo(0), false);
+	ASSERT_TRUE(looseInfo);
+	VFormContext other(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(other.LoadForm(*looseInfo, VString(), true, false, 0));
+	root.Adopt(other.GetFileSystemNamespace()->RetainFileSystemRootFolder(VString("form")));
+	EXPECT_EQ(root.Get(), nullptr);
 }
