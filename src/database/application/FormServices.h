@@ -65,6 +65,10 @@ struct VFormInfo : public ulmo::IRefCountable {
 	bool IsSameForm(const VFormInfo& inOther) const;
 	// The database of the form's list or description; null when none.
 	VQzDatabase* GetDatabase() const;
+	// The stored form type (0 untyped, 1 and 3 detail forms, 2 and 4 list forms ...).
+	ulmo::sWORD GetFormType() const { return fRecord.fKind; }
+	// Whether the form is shown in the lists of forms offered to users.
+	bool IsListed() const { return fListed; }
 	// "[Table].name" for a table form, the name alone else; " (database)" follows for a form
 	// of a database that is neither the host nor the current one.
 	void GetDisplayName(ulmo::VString& outName) const;

@@ -299,3 +299,28 @@ TEST_F(FormListEditingTest, DisplayNamePathTextAndFolder)
 	ASSERT_TRUE(fileFolder);
 	EXPECT_EQ(fileFolder.Get(), own.Get());
 }
+
+TEST_F(FormListEditingTest, CreatedListsAndLookupsByName)
+{
+	std::unique_ptr<VFormList_resource> made = CreateFormList(*fDatabase, nullptr);
+	ASSERT_TRUE(made);
+	EXPECT_NE(made->GetID(), fID);
+	EXPECT_EQ(made->CountForms(), 0);
+	EXPECT_EQ(made->GetBlock().size(), size_t(kNewFormListSize));
+	uBYTE record[kFormRecordSize];
+	MakeRecord(record, "(Hidden)", 0);
+	const int16_t type = 3;
+	std::memcpy(record + kFormRecordTypeOffset, &type, sizeof(type));
+	record[kFormRecordNotListedOffset] = 1;
+	ASSERT_TRUE(made->AddForm(5, record));
+	std::unique_ptr<VFormList_resource> again = OpenFormList(*fDatabase, nullptr, made->GetID());
+	ASSERT_TRUE(again);
+	VFormInfo info;
+	ASSERT_TRUE(again->GetFormInfoByName("(hid@", info));
+	EXPECT_EQ(info.fID, 5);
+	EXPECT_EQ(info.GetFormType(), 3);
+	EXPECT_FALSE(info.IsListed());
+	EXPECT_FALSE(again->GetFormInfoByName("Other", info));
+	VQzDatabase bare(nullptr);
+	EXPECT_EQ(CreateFormList(bare, nullptr), nullptr) << "no container to hold it";
+}
