@@ -346,6 +346,17 @@ int32_t VDataSource_array::GetElementVValue(int32_t inIndex, VValueSingle** outV
 	return MakeVValueFromLanguageValue(*element, outValue);
 }
 
+int32_t VDataSource_array::GetElementText(int32_t inIndex, VString& outText, bool inLongsAsTimes, int32_t inColumn)
+{
+	outText.Clear();
+	VValueSingle* value = nullptr;
+	const int32_t err = GetElementVValue(inIndex, &value, inLongsAsTimes, inColumn);
+	if (value)
+		value->GetString(outText);
+	delete value;
+	return err;
+}
+
 int32_t VDataSource_array::ClearElement(int32_t inIndex)
 {
 	int32_t err = CheckIndex(inIndex);
@@ -753,6 +764,22 @@ int32_t VDataSource_array::AppendValue(const LanguageValue& inValue)
 	if (!IsArrayValue(*cell))
 		return kLvWrongKind;
 	return Modified(AppendLanguageValueToArray(*cell, inValue));
+}
+
+int32_t VDataSource_array::AppendPascalString(const uBYTE* inPascal)
+{
+	return AppendTyped({ lkTextArray, lkFixedTextArray, lkUnicodeTextArray }, [&](int32_t inIndex) { return SetElementPascalString(inIndex, inPascal); });
+}
+
+int32_t VDataSource_array::AppendVValue(const VValueSingle& inValue)
+{
+	LanguageValue* cell = Loaded();
+	if (!IsArrayValue(*cell))
+		return kLvWrongKind;
+	StLanguageValue value;
+	if (int32_t err = SetLanguageValueFromVValue(inValue, *value); err != kLvOK)
+		return err;
+	return ContentsChanged(AppendLanguageValueToArray(*cell, *value));
 }
 
 int32_t VDataSource_array::AppendPicture(const VPicture& inPicture)

@@ -82,6 +82,10 @@ public:
 	int32_t AppendTime(int32_t inSeconds);
 	int32_t AppendDate(int16_t inDay, int16_t inMonth, int16_t inYear);
 	int32_t AppendValue(const LanguageValue& inValue);
+	// A Pascal string into text arrays (18, 21, 34); a toolkit value by its kind (the contents
+	// marked changed).
+	int32_t AppendPascalString(const uBYTE* inPascal);
+	int32_t AppendVValue(const ulmo::VValueSingle& inValue);
 	// Pictures into picture arrays, pointers into both pointer kinds, objects into object
 	// arrays.
 	int32_t AppendPicture(const ulmo::VPicture& inPicture);
@@ -108,6 +112,9 @@ public:
 	// long-integer element counts seconds and reads as a duration. For a two-dimensional
 	// array inColumn picks the column of the row (-1 for none).
 	int32_t GetElementVValue(int32_t inIndex, ulmo::VValueSingle** outValue, bool inLongsAsTimes, int32_t inColumn = -1);
+	// Element inIndex of any array as text (column inColumn of a row of a two-dimensional
+	// one); with inLongsAsTimes a long element is shown as a time.
+	int32_t GetElementText(int32_t inIndex, ulmo::VString& outText, bool inLongsAsTimes, int32_t inColumn = -1);
 	// Resets element inIndex to its kind's empty value.
 	int32_t ClearElement(int32_t inIndex);
 

@@ -9,6 +9,7 @@
 #include "language/objects/VQzPointer.h"
 #include "language/values/LanguageArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"
 #include "platform/paint/VPicture.h"
 
@@ -504,4 +505,40 @@ TEST(ArrayAccessorTypedElements, PointersPicturesAndObjects)
 	EXPECT_EQ(longs->AppendObject(object.Get()), kDsWrongKind);
 	objects.reset();
 	EXPECT_EQ(object->GetRefCount(), 1);
+}
+
+TEST(ArrayAccessorTypedElements, ElementTextsAndAppendedTextsAndValues)
+{
+	std::unique_ptr<VDataSource_array> longs(NewArrayOf(lkLongArray, 0));
+	ASSERT_EQ(longs->AppendNumber(3661), kDsOK);
+	VString text;
+	ASSERT_EQ(longs->GetElementText(1, text, false), kDsOK);
+	EXPECT_EQ(text.ToUTF8(), "3661");
+	ASSERT_EQ(longs->GetElementText(1, text, true), kDsOK);
+	EXPECT_EQ(text.ToUTF8(), "1:01:01") << "a long shown as a time";
+	EXPECT_EQ(longs->GetElementText(2, text, false), kLvOutOfRange);
+	EXPECT_TRUE(text.IsEmpty());
+	const uBYTE pascal[] = { 3, 'a', 'b', 'c' };
+	EXPECT_EQ(longs->AppendPascalString(pascal), kDsWrongKind);
+
+	for (uBYTE kind : { uBYTE(lkTextArray), uBYTE(lkUnicodeTextArray) }) {
+		SCOPED_TRACE(int(kind));
+		std::unique_ptr<VDataSource_array> texts(NewArrayOf(kind, 0));
+		ASSERT_EQ(texts->AppendPascalString(pascal), kDsOK);
+		ASSERT_EQ(texts->AppendVValue(VString("from a value")), kDsOK);
+		ASSERT_EQ(texts->GetArraySize(), 2);
+		ASSERT_EQ(texts->GetElementText(1, text, true), kDsOK);
+		EXPECT_EQ(text.ToUTF8(), "abc");
+		ASSERT_EQ(texts->GetElementString(2, text), kDsOK);
+		EXPECT_EQ(text.ToUTF8(), "from a value");
+	}
+	// A toolkit value goes in by its kind: a real into a real array, not into a date array.
+	std::unique_ptr<VDataSource_array> reals(NewArrayOf(lkRealArray, 0));
+	ASSERT_EQ(reals->AppendVValue(VReal(2.5)), kDsOK);
+	double real = 0;
+	ASSERT_EQ(reals->GetElementReal(1, &real), kDsOK);
+	EXPECT_DOUBLE_EQ(real, 2.5);
+	std::unique_ptr<VDataSource_array> dates(NewArrayOf(lkDateArray, 0));
+	EXPECT_NE(dates->AppendVValue(VReal(2.5)), kDsOK);
+	EXPECT_EQ(dates->GetArraySize(), 0);
 }
