@@ -135,6 +135,19 @@ public:
 	// The last object of the current list that is shown and holds the point (and takes the
 	// focus when asked): the one drawn last.
 	VFormObject* TopmostObjectAt(int16_t inX, int16_t inY, bool inEnterableOnly) const;
+	// Whether some shown object of the current list holds the point.
+	bool HasObjectAt(int16_t inX, int16_t inY) const;
+	// Whether the object of the description accepts the focus for the cause (1 a click);
+	// false for a null description.
+	bool DescriptionAcceptsFocus(MemHandle inDescription, int32_t inCause) const;
+	// The current list walked: the description after (before) one, the first (last) for
+	// null; with inWrap the walk goes round, except from the first description to itself.
+	MemHandle NextDescription(MemHandle inDescription, bool inWrap) const;
+	MemHandle PreviousDescription(MemHandle inDescription, bool inWrap) const;
+	// The object after the given one (the first for null), null at the end; the object before
+	// it (the last for null), round to the last with inWrap.
+	VFormObject* NextObject(VFormObject* inObject) const;
+	VFormObject* PreviousObject(VFormObject* inObject, bool inWrap) const;
 	// The drop interface of the topmost object at the point (window coordinates) that may be
 	// entered; null when there is none.
 	ulmo::IDropable* GetDropableAt(int16_t inX, int16_t inY) const;

@@ -72,6 +72,62 @@ VFormObject* VFormContext::TopmostObjectAt(int16_t inX, int16_t inY, bool inEnte
 	return topmost;
 }
 
+bool VFormContext::HasObjectAt(int16_t inX, int16_t inY) const
+{
+	for (VFormObject* object : GetCurrentObjects())
+		if (object->IsShown() && object->ContainsPoint(inX, inY))
+			return true;
+	return false;
+}
+
+bool VFormContext::DescriptionAcceptsFocus(MemHandle inDescription, int32_t inCause) const
+{
+	VFormObject* object = inDescription ? GetObjectOf(inDescription) : nullptr;
+	return object && object->CanTakeFocus(inCause, -1, nullptr, false);
+}
+
+MemHandle VFormContext::NextDescription(MemHandle inDescription, bool inWrap) const
+{
+	if (!inDescription)
+		return fPageObjects;
+	if (MemHandle next = GetRecordHeader(inDescription)->fNext)
+		return next;
+	return inWrap && inDescription != fPageObjects ? fPageObjects : nullptr;
+}
+
+MemHandle VFormContext::PreviousDescription(MemHandle inDescription, bool inWrap) const
+{
+	MemHandle last = nullptr;
+	for (MemHandle description = fPageObjects; description; description = GetRecordHeader(description)->fNext) {
+		if (inDescription && GetRecordHeader(description)->fNext == inDescription)
+			return description;
+		last = description;
+	}
+	return inWrap ? last : nullptr;
+}
+
+VFormObject* VFormContext::NextObject(VFormObject* inObject) const
+{
+	const std::vector<VFormObject*> objects = GetCurrentObjects();
+	if (!inObject)
+		return objects.empty() ? nullptr : objects.front();
+	auto found = std::find(objects.begin(), objects.end(), inObject);
+	return found == objects.end() || found + 1 == objects.end() ? nullptr : *(found + 1);
+}
+
+VFormObject* VFormContext::PreviousObject(VFormObject* inObject, bool inWrap) const
+{
+	const std::vector<VFormObject*> objects = GetCurrentObjects();
+	if (objects.empty())
+		return nullptr;
+	if (!inObject)
+		return objects.back();
+	auto found = std::find(objects.begin(), objects.end(), inObject);
+	if (found != objects.end() && found != objects.begin())
+		return *(found - 1);
+	return inWrap ? objects.back() : nullptr;
+}
+
 IDropable* VFormContext::GetDropableAt(int16_t inX, int16_t inY) const
 {
 	int16_t x = inX;

@@ -381,3 +381,48 @@ TEST(FormContextFileSystems, TheLoadedFormsFolderIsTheFormRoot)
 	root.Adopt(other.GetFileSystemNamespace()->RetainFileSystemRootFolder(VString("form")));
 	EXPECT_EQ(root.Get(), nullptr);
 }
+
+TEST_F(FormContextTest, CurrentListNavigationAndHits)
+{
+	std::vector<VFormObject*> list = fContext.GetCurrentObjects();
+	ASSERT_EQ(Names(list), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+	MemHandle first = list.front()->GetDescription();
+	MemHandle last = list.back()->GetDescription();
+	EXPECT_EQ(fContext.NextDescription(nullptr, false), first);
+	EXPECT_EQ(fContext.NextDescription(first, false), list[1]->GetDescription());
+	EXPECT_EQ(fContext.NextDescription(last, false), nullptr);
+	EXPECT_EQ(fContext.NextDescription(last, true), first);
+	EXPECT_EQ(fContext.PreviousDescription(list[1]->GetDescription(), false), first);
+	EXPECT_EQ(fContext.PreviousDescription(first, false), nullptr);
+	EXPECT_EQ(fContext.PreviousDescription(first, true), last);
+	EXPECT_EQ(fContext.PreviousDescription(nullptr, true), last);
+
+	EXPECT_EQ(fContext.NextObject(nullptr), list[0]);
+	EXPECT_EQ(fContext.NextObject(list[2]), list[3]);
+	EXPECT_EQ(fContext.NextObject(list[3]), nullptr);
+	EXPECT_EQ(fContext.PreviousObject(nullptr, false), list[3]);
+	EXPECT_EQ(fContext.PreviousObject(list[1], false), list[0]);
+	EXPECT_EQ(fContext.PreviousObject(list[0], false), nullptr);
+	EXPECT_EQ(fContext.PreviousObject(list[0], true), list[3]);
+
+	// Page 2 lists page 0's button alone: a walk with wrap from it goes nowhere.
+	fContext.SetCurrentPage(2);
+	MemHandle button = fContext.NextDescription(nullptr, true);
+	ASSERT_EQ(button, list[0]->GetDescription());
+	EXPECT_EQ(fContext.NextDescription(button, true), nullptr);
+	fContext.SetCurrentPage(1);
+
+	EXPECT_TRUE(fContext.HasObjectAt(150, 20));
+	EXPECT_FALSE(fContext.HasObjectAt(500, 500));
+	list[1]->SetHidden(true);
+	EXPECT_FALSE(fContext.HasObjectAt(15, 12)) << "a hidden object holds no point";
+	list[1]->SetHidden(false);
+	EXPECT_TRUE(fContext.DescriptionAcceptsFocus(list[1]->GetDescription(), 1)) << "an input";
+	EXPECT_FALSE(fContext.DescriptionAcceptsFocus(list[3]->GetDescription(), 1)) << "a static text";
+	EXPECT_FALSE(fContext.DescriptionAcceptsFocus(nullptr, 1));
+
+	VFormContext empty(nullptr, nullptr, nullptr, false);
+	EXPECT_EQ(empty.NextDescription(nullptr, true), nullptr);
+	EXPECT_EQ(empty.PreviousObject(nullptr, true), nullptr);
+	EXPECT_EQ(empty.NextObject(nullptr), nullptr);
+}
