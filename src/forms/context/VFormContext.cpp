@@ -408,10 +408,30 @@ void VFormContext::GetContentExtent(int32_t& outWidth, int32_t& outHeight)
 		outHeight = std::max(outHeight, height);
 	}
 	fPageObjects = GetPageObjects(fForm, current);
-	if (fScroller && fScroller->HasVerticalBar())
-		outWidth -= GetScrollBarWidth();
-	if (fScroller && fScroller->HasHorizontalBar())
-		outHeight -= GetScrollBarWidth();
+	outWidth -= GetVerticalBarThickness();
+	outHeight -= GetHorizontalBarThickness();
+}
+
+int32_t VFormContext::GetVerticalBarThickness() const
+{
+	return fScroller && fScroller->HasVerticalBar() ? GetScrollBarWidth() : 0;
+}
+
+int32_t VFormContext::GetHorizontalBarThickness() const
+{
+	return fScroller && fScroller->HasHorizontalBar() ? GetScrollBarWidth() : 0;
+}
+
+int32_t VFormContext::GetHorizontalPageStep() const
+{
+	const MacRect frame = GetFormFrameRect();
+	return frame.fRight - frame.fLeft;
+}
+
+int32_t VFormContext::GetVerticalPageStep() const
+{
+	const MacRect frame = GetFormFrameRect();
+	return frame.fBottom - frame.fTop;
 }
 
 int32_t VFormContext::UpdateExtent(bool inForce)

@@ -16,6 +16,7 @@
 #include "platform/base/VFileSystemNamespace.h"
 #include "platform/paint/VRegion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -101,6 +102,8 @@ public:
 	void UpdateObjects();
 	int32_t GetTableRecordState() const;
 
+	// The form method's identifier (0: none, or the form was loaded without it).
+	ulmo::sLONG GetFormMethod() const { return fFormMethod; }
 	// The record of a dialog built as a form; none for a form context of its own.
 	virtual DialQzRec* GetDialQzRec() const { return nullptr; }
 
@@ -209,6 +212,19 @@ public:
 	bool IsExtentOutdated() const { return fExtentStamp != fExtentWanted; }
 	int32_t GetContentWidth() const { return fContentWidth; }
 	int32_t GetContentHeight() const { return fContentHeight; }
+	// 0 for a negative value.
+	void SetContentWidth(int32_t inWidth) { fContentWidth = std::max(inWidth, 0); }
+	void SetContentHeight(int32_t inHeight) { fContentHeight = std::max(inHeight, 0); }
+	// The scroller's steps: a line of 10 pixels (list kinds: a row), a page of the form
+	// frame's width or height.
+	virtual int32_t GetHorizontalLineStep() const { return 10; }
+	virtual int32_t GetVerticalLineStep() const { return 10; }
+	int32_t GetHorizontalPageStep() const;
+	int32_t GetVerticalPageStep() const;
+	// The thickness of the scroller's bar in that direction; 0 without one (windows carry no
+	// scroll bars of their own).
+	int32_t GetVerticalBarThickness() const;
+	int32_t GetHorizontalBarThickness() const;
 	void SetWindowSize(int16_t inWidth, int16_t inHeight);
 	int32_t GetMaxScrollX() const;
 	int32_t GetMaxScrollY() const;

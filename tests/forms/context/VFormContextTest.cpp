@@ -426,3 +426,32 @@ TEST_F(FormContextTest, CurrentListNavigationAndHits)
 	EXPECT_EQ(empty.PreviousObject(nullptr, true), nullptr);
 	EXPECT_EQ(empty.NextObject(nullptr), nullptr);
 }
+
+TEST_F(FormContextTest, ScrollStepsBarThicknessAndContentSize)
+{
+	fContext.SetWindowSize(400, 300);
+	EXPECT_EQ(fContext.GetHorizontalLineStep(), 10);
+	EXPECT_EQ(fContext.GetVerticalLineStep(), 10);
+	EXPECT_EQ(fContext.GetHorizontalPageStep(), 400);
+	EXPECT_EQ(fContext.GetVerticalPageStep(), 300);
+	EXPECT_EQ(fContext.GetVerticalBarThickness(), 0) << "no scroller";
+	int32_t width = 0;
+	int32_t height = 0;
+	fContext.GetContentExtent(width, height);
+	VRefPtr<VFormScroller> scroller(new VFormScroller(false, true), false);
+	fContext.SetScroller(scroller.Get());
+	EXPECT_EQ(fContext.GetVerticalBarThickness(), GetScrollBarWidth());
+	EXPECT_EQ(fContext.GetHorizontalBarThickness(), 0);
+	int32_t barredWidth = 0;
+	int32_t barredHeight = 0;
+	fContext.GetContentExtent(barredWidth, barredHeight);
+	EXPECT_EQ(barredWidth, width - GetScrollBarWidth()) << "the vertical bar takes its width";
+	EXPECT_EQ(barredHeight, height);
+	fContext.SetScroller(nullptr);
+
+	fContext.SetContentWidth(-5);
+	EXPECT_EQ(fContext.GetContentWidth(), 0);
+	fContext.SetContentHeight(900);
+	EXPECT_EQ(fContext.GetContentHeight(), 900);
+	EXPECT_EQ(fContext.GetFormMethod(), 0) << "the form names no method";
+}
