@@ -268,3 +268,28 @@ TEST(DataSourceTypedWrites, BlobHandlesResizesPicturesAndTwoDimensions)
 	ASSERT_EQ(InitLanguageValue(lkTwoDimArray, 0, table.Get()), kLvOK);
 	EXPECT_TRUE(SourceOver(table)->IsTwoDimensionalArray());
 }
+
+TEST(DataSourcePointers, VariableDescriptorsRoundTrip)
+{
+	const uBYTE name[] = { 4, 'v', 'A', 'r', 'r' };
+	VDataSource_variable element(nullptr, kPointerProcess, name, VDataSource::kConvert, 3, 2);
+	VariableDescriptor stored;
+	element.GetDescriptor(stored);
+	EXPECT_EQ(stored.fIndex1, 3);
+	EXPECT_EQ(stored.fIndex2, 2);
+	EXPECT_EQ(stored.fScope, kPointerProcess);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.fName + 1), stored.fName[0]), "vArr");
+	VRefPtr<VDataSource_variable> again(new VDataSource_variable(nullptr, stored, VDataSource::kConvert), false);
+	EXPECT_TRUE(again->IsElement());
+	VRefPtr<VQzPointer> pointer(again->MakePointer(), false);
+	ASSERT_TRUE(pointer);
+	EXPECT_EQ(pointer->GetName(), VString("vArr"));
+	EXPECT_EQ(pointer->GetScope(), kPointerProcess);
+	EXPECT_EQ(pointer->GetIndex1(), 3);
+
+	// The current-element mode is stored as a whole-variable designation.
+	VDataSource_variable current(nullptr, kPointerProcess, name, VDataSource::kConvert, -2);
+	current.GetDescriptor(stored);
+	EXPECT_EQ(stored.fIndex1, -1);
+	EXPECT_FALSE(VRefPtr<VDataSource_variable>(new VDataSource_variable(nullptr, stored, 0), false)->IsElement());
+}
