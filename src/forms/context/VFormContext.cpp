@@ -9,8 +9,10 @@
 #include "forms/descriptions/FormEvents.h"
 #include "forms/layout/VCurrentForm.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/lists/VFormListContext.h"
 #include "forms/records/FormRecords.h"
 
+#include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
 #include "database/application/VQzDatabase.h"
@@ -19,6 +21,7 @@
 
 #include "platform/base/VCollator.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VIntlMgr.h"
 
 #include <algorithm>
@@ -453,6 +456,63 @@ void VFormContext::SetWindowSize(int16_t inWidth, int16_t inHeight)
 {
 	fWindowWidth = inWidth;
 	fWindowHeight = inHeight;
+}
+
+void VFormContext::GetWindowSize(int32_t& outWidth, int32_t& outHeight, bool inWithBars) const
+{
+	outWidth = fWindowWidth;
+	outHeight = fWindowHeight;
+	if (!inWithBars)
+		return;
+	if (!fScroller || fScroller->HasHorizontalBar())
+		outHeight += GetScrollBarWidth();
+	if (!fScroller || fScroller->HasVerticalBar())
+		outWidth += GetScrollBarWidth();
+}
+
+VFormListContext* VFormContext::AsListContext()
+{
+	return dynamic_cast<VFormListContext*>(this);
+}
+
+VDBBaseContext* VFormContext::GetDatabaseContext() const
+{
+	return fLanguageContext ? fLanguageContext->GetBaseContext() : nullptr;
+}
+
+VDBTableContext* VFormContext::GetTableContextOf(VDBQzTableProxy* inTable) const
+{
+	VDBBaseContext* base = GetDatabaseContext();
+	return base && inTable ? base->GetTableContext(inTable, true) : nullptr;
+}
+
+VDBTableContext* VFormContext::GetTableContextByNumber(sWORD inTable) const
+{
+	VDBBaseContext* base = GetDatabaseContext();
+	return base ? base->GetTableContextByNumber(inTable, true) : nullptr;
+}
+
+sWORD VFormContext::GetFormTableNumber() const
+{
+	VDBQzTableProxy* table = fTableContext ? fTableContext->GetTableProxy() : nullptr;
+	if (!table)
+		return 0;
+	VDBQzTableProxy* parent = GetParentTableProxy(table, nullptr);
+	return GetTableNumber(parent ? parent : table);
+}
+
+bool VFormContext::IsSubtableForm() const
+{
+	VDBQzTableProxy* table = fTableContext ? fTableContext->GetTableProxy() : nullptr;
+	return table && GetParentTableProxy(table, nullptr) != nullptr;
+}
+
+void VFormContext::SetFormData(VJSONObject* inData)
+{
+	if (!inData)
+		fFormData.Adopt(new VJSONObject);
+	else if (inData != fFormData.Get())
+		fFormData.Set(inData);
 }
 
 int32_t VFormContext::GetMaxScrollX() const

@@ -24,6 +24,8 @@
 #include <vector>
 
 class CPseudoResContainer;
+class VDBBaseContext;
+class VFormListContext;
 struct DialQzRec;
 class VCurrentForm;
 class VDBLanguageContext;
@@ -35,6 +37,7 @@ class VTabOrderManager;
 class saisierec;
 namespace ulmo {
 class VGraphicContext;
+class VJSONObject;
 class VPicture;
 class VWindow;
 } // namespace ulmo
@@ -102,6 +105,21 @@ public:
 	void UpdateObjects();
 	int32_t GetTableRecordState() const;
 
+	// The context as a list form's context; null for another kind.
+	VFormListContext* AsListContext();
+	// The language context's database context and its table contexts (made when missing);
+	// null without a database context.
+	VDBBaseContext* GetDatabaseContext() const;
+	VDBTableContext* GetTableContextOf(VDBQzTableProxy* inTable) const;
+	VDBTableContext* GetTableContextByNumber(ulmo::sWORD inTable) const;
+	// The table number of the form's table context (a subtable's parent table), 0 without
+	// one; whether that table context is a subtable's.
+	ulmo::sWORD GetFormTableNumber() const;
+	bool IsSubtableForm() const;
+	// The form's data object: null puts a new empty object in its place; another one is
+	// retained in place of the old.
+	void SetFormData(ulmo::VJSONObject* inData);
+	ulmo::VJSONObject* GetFormData() const { return fFormData.Get(); }
 	// The form method's identifier (0: none, or the form was loaded without it).
 	ulmo::sLONG GetFormMethod() const { return fFormMethod; }
 	// The record of a dialog built as a form; none for a form context of its own.
@@ -226,6 +244,11 @@ public:
 	int32_t GetVerticalBarThickness() const;
 	int32_t GetHorizontalBarThickness() const;
 	void SetWindowSize(int16_t inWidth, int16_t inHeight);
+	void SetWindowWidth(int16_t inWidth) { fWindowWidth = inWidth; }
+	void SetWindowHeight(int16_t inHeight) { fWindowHeight = inHeight; }
+	// The form area's size; with inWithBars each bar's thickness added where the scroller
+	// shows it (both without scroller).
+	void GetWindowSize(int32_t& outWidth, int32_t& outHeight, bool inWithBars) const;
 	int32_t GetMaxScrollX() const;
 	int32_t GetMaxScrollY() const;
 	bool ScrollHorizontallyTo(int32_t inX);
@@ -350,6 +373,7 @@ private:
 	VDBQzTableProxy* fTable;
 	VDBTableContext* fTableContext = nullptr; // retained
 	ulmo::VRefPtr<ulmo::VFileSystemNamespace> fFileSystems;
+	ulmo::VRefPtr<ulmo::VJSONObject> fFormData;
 	bool fIsList;
 	int32_t fSerial;
 	MemHandle fForm = nullptr; // owned

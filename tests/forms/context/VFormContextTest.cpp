@@ -10,6 +10,7 @@
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/records/FormRecords.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VJSONObject.h"
 
 #include <gtest/gtest.h>
 
@@ -454,4 +455,42 @@ TEST_F(FormContextTest, ScrollStepsBarThicknessAndContentSize)
 	fContext.SetContentHeight(900);
 	EXPECT_EQ(fContext.GetContentHeight(), 900);
 	EXPECT_EQ(fContext.GetFormMethod(), 0) << "the form names no method";
+}
+
+TEST_F(FormContextTest, WindowSizeFormDataAndTables)
+{
+	fContext.SetWindowWidth(400);
+	fContext.SetWindowHeight(300);
+	int32_t width = 0;
+	int32_t height = 0;
+	fContext.GetWindowSize(width, height, false);
+	EXPECT_EQ(width, 400);
+	EXPECT_EQ(height, 300);
+	fContext.GetWindowSize(width, height, true);
+	EXPECT_EQ(width, 400 + GetScrollBarWidth()) << "no scroller: both bars counted";
+	EXPECT_EQ(height, 300 + GetScrollBarWidth());
+	VRefPtr<VFormScroller> scroller(new VFormScroller(true, false), false);
+	fContext.SetScroller(scroller.Get());
+	fContext.GetWindowSize(width, height, true);
+	EXPECT_EQ(width, 400);
+	EXPECT_EQ(height, 300 + GetScrollBarWidth());
+	fContext.SetScroller(nullptr);
+
+	EXPECT_EQ(fContext.GetFormData(), nullptr);
+	fContext.SetFormData(nullptr);
+	ASSERT_TRUE(fContext.GetFormData());
+	EXPECT_EQ(fContext.GetFormData()->GetCount(), 0);
+	VRefPtr<VJSONObject> data(new VJSONObject, false);
+	fContext.SetFormData(data.Get());
+	EXPECT_EQ(fContext.GetFormData(), data.Get());
+	EXPECT_EQ(data->GetRefCount(), 2);
+	fContext.SetFormData(data.Get());
+	EXPECT_EQ(data->GetRefCount(), 2) << "the same object is kept once";
+
+	// No language context: no database context, no table.
+	EXPECT_EQ(fContext.GetDatabaseContext(), nullptr);
+	EXPECT_EQ(fContext.GetTableContextByNumber(1), nullptr);
+	EXPECT_EQ(fContext.GetFormTableNumber(), 0);
+	EXPECT_FALSE(fContext.IsSubtableForm());
+	EXPECT_EQ(fContext.AsListContext(), nullptr);
 }
