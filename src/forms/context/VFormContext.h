@@ -156,6 +156,14 @@ public:
 	// The last object of the current list that is shown and holds the point (and takes the
 	// focus when asked): the one drawn last.
 	VFormObject* TopmostObjectAt(int16_t inX, int16_t inY, bool inEnterableOnly) const;
+	// The click target at the point (form coordinates): the topmost shown object holding it
+	// that takes clicks (active objects but sub-kind 7 ones without a splitter action or
+	// options 0x38, subforms, the area kinds). A list subform hands the question to its list
+	// (outRow its row), and is the answer itself when the list finds none. Answers 0.
+	int32_t FindClickTargetAt(int16_t inX, int16_t inY, bool inEnterableOnly, VFormObject** outObject, int32_t* outRow) const;
+	// Whether the topmost enterable object at the point (inside a list subform: the list's)
+	// accepts the focus for a click; false when there is none.
+	bool AcceptsFocusAt(int16_t inX, int16_t inY) const;
 	// Whether some shown object of the current list holds the point.
 	bool HasObjectAt(int16_t inX, int16_t inY) const;
 	// Whether the object of the description accepts the focus for the cause (1 a click);

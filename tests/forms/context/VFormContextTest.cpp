@@ -494,3 +494,60 @@ TEST_F(FormContextTest, WindowSizeFormDataAndTables)
 	EXPECT_FALSE(fContext.IsSubtableForm());
 	EXPECT_EQ(fContext.AsListContext(), nullptr);
 }
+
+TEST_F(FormContextTest, ClickTargetsAndFocusAtAPoint)
+{
+	VFormObject* target = nullptr;
+	int32_t row = 7;
+	EXPECT_EQ(fContext.FindClickTargetAt(150, 20, false, &target, &row), 0);
+	ASSERT_TRUE(target);
+	EXPECT_EQ(target->GetName(), VString("vName"));
+	EXPECT_EQ(row, -1);
+	// A static text takes no click: the point on it has no target, though it is hit.
+	ASSERT_TRUE(fContext.TopmostObjectAt(20, 55, false));
+	(void)fContext.FindClickTargetAt(20, 55, false, &target, &row);
+	EXPECT_EQ(target, nullptr);
+	(void)fContext.FindClickTargetAt(20, 305, false, &target, &row);
+	ASSERT_TRUE(target);
+	EXPECT_EQ(target->GetName(), VString("bOK"));
+
+	// An active object of sub-kind 7 takes clicks only with a splitter action or options 0x38.
+	VFormObject* name = fContext.FindReferencedFormObject("Name");
+	ASSERT_TRUE(name);
+	ObjectDescriptionRecord* record = name->GetRecord();
+	const uint8_t type = record->fObjectType;
+	const uint32_t options = record->fOptions;
+	record->fObjectType = 7;
+	record->fOptions = 0;
+	(void)fContext.FindClickTargetAt(15, 12, false, &target, &row);
+	EXPECT_EQ(target, nullptr);
+	record->fOptions = 0x10;
+	(void)fContext.FindClickTargetAt(15, 12, false, &target, &row);
+	EXPECT_EQ(target, name);
+	record->fObjectType = type;
+	record->fOptions = options;
+
+	EXPECT_TRUE(fContext.AcceptsFocusAt(15, 12)) << "an input";
+	EXPECT_FALSE(fContext.AcceptsFocusAt(20, 55)) << "a static text";
+	EXPECT_FALSE(fContext.AcceptsFocusAt(500, 500));
+}
+
+TEST(FormContextClickTargets, ASubformWithoutAListIsTheTarget)
+{
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Outer", nullptr, ParseObject(R"({"pages": [{"objects": {}}, {"objects": {
+		"sub": {"type": "subform", "listForm": "Lines", "left": 10, "top": 10, "width": 200, "height": 100},
+		"box": {"type": "groupBox", "text": "Group", "left": 0, "top": 0, "width": 300, "height": 200}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	// The group box drawn above it takes no click: the subform, whose list cannot be made
+	// here, is the answer.
+	VFormObject* target = nullptr;
+	int32_t row = 0;
+	(void)context.FindClickTargetAt(50, 50, false, &target, &row);
+	ASSERT_TRUE(target);
+	EXPECT_EQ(target->GetName(), VString("sub"));
+	EXPECT_EQ(row, -1);
+	EXPECT_EQ(context.TopmostObjectAt(50, 50, false)->GetName(), VString("box"));
+}
