@@ -3,6 +3,7 @@
 #include "platform/base/VFile.h"
 #include "platform/base/VTask.h"
 #include "resources/CPseudoResDBQz.h"
+#include "resources/ProcessOutputForms.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
@@ -70,10 +71,14 @@ void RecordListener(ResType inType, ResourceListenerProc inCallback, sLONG inPro
 	Listeners().push_back({ inType, inCallback, inProcess });
 }
 
-// Entries of a process go when it ends.
+// Entries of a process (its listeners, its output form) go when it ends.
 class VResourceListenerEnd : public IProcessEndListeners {
 public:
-	void ProcessEnded(sLONG inNumber) override { ForgetProcessResourceListeners(inNumber); }
+	void ProcessEnded(sLONG inNumber) override
+	{
+		ForgetProcessResourceListeners(inNumber);
+		ForgetProcessOutputForm(inNumber);
+	}
 };
 
 } // namespace

@@ -36,6 +36,12 @@ bool GetProcessOutputForm(sLONG inProcess, ProcessOutputForm& outForm)
 	return true;
 }
 
+void ForgetProcessOutputForm(sLONG inProcess)
+{
+	std::lock_guard<std::mutex> lock(OutputFormStore().fLock);
+	OutputFormStore().fForms.erase(inProcess);
+}
+
 VString GetProcessOutputFormName(sLONG inProcess)
 {
 	ProcessOutputForm form;

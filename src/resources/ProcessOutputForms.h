@@ -18,5 +18,7 @@ struct ProcessOutputForm {
 void SetProcessOutputForm(ulmo::sLONG inProcess, const ProcessOutputForm& inForm);
 // False when the process loaded none.
 bool GetProcessOutputForm(ulmo::sLONG inProcess, ProcessOutputForm& outForm);
+// The process has ended: its record goes (a later process of that number starts with none).
+void ForgetProcessOutputForm(ulmo::sLONG inProcess);
 // The name of the process's output form; empty when none.
 ulmo::VString GetProcessOutputFormName(ulmo::sLONG inProcess);

@@ -1,7 +1,10 @@
 // The output form each process loaded with the star of table_output_form_set: one record per
-// process, replaced by the next load, and none for a process that loaded none.
+// process, replaced by the next load, none for a process that loaded none, and gone when its
+// process ends.
 
+#include "resources/CPseudoResManager.h"
 #include "resources/ProcessOutputForms.h"
+#include "runtime/tasks/ProcessSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -20,4 +23,17 @@ TEST(ProcessOutputForms, EachProcessKeepsItsLastLoadedForm)
 	EXPECT_EQ(GetProcessOutputFormName(7002), VString("Forms/Print.json"));
 	EXPECT_FALSE(GetProcessOutputForm(7003, form));
 	EXPECT_TRUE(GetProcessOutputFormName(7003).IsEmpty());
+}
+
+TEST(ProcessOutputForms, RecordGoesWhenItsProcessEnds)
+{
+	(void)CreateResourceManager(); // its listener forgets what an ended process registered
+	SetProcessOutputForm(7004, ProcessOutputForm{ 2, 15, VString("Listing") });
+	SetProcessOutputForm(7005, ProcessOutputForm{ 2, 16, VString("Summary") });
+	ProcessEndListenersSlot().Get().ProcessEnded(7004);
+	ProcessOutputForm form;
+	EXPECT_FALSE(GetProcessOutputForm(7004, form));
+	EXPECT_EQ(GetProcessOutputFormName(7005), VString("Summary"));
+	ForgetProcessOutputForm(7005);
+	EXPECT_FALSE(GetProcessOutputForm(7005, form));
 }

@@ -16,6 +16,9 @@
 class CPseudoResContainer;
 class VQzDatabase;
 class VQzUserLock;
+namespace ulmo {
+class VFolder;
+}
 
 class IFormList;
 class VDBQzTableProxy;
@@ -62,6 +65,19 @@ struct VFormInfo : public ulmo::IRefCountable {
 	bool IsSameForm(const VFormInfo& inOther) const;
 	// The database of the form's list or description; null when none.
 	VQzDatabase* GetDatabase() const;
+	// The stored form type (0 untyped, 1 and 3 detail forms, 2 and 4 list forms ...).
+	ulmo::sWORD GetFormType() const { return fRecord.fKind; }
+	// Whether the form is shown in the lists of forms offered to users.
+	bool IsListed() const { return fListed; }
+	// "[Table].name" for a table form, the name alone else; " (database)" follows for a form
+	// of a database that is neither the host nor the current one.
+	void GetDisplayName(ulmo::VString& outName) const;
+	// String 1 (inFirst) or 3 of list 36, then the bracketed table name of a table form, then
+	// the name.
+	void GetPathText(bool inFirst, ulmo::VString& outText) const;
+	// Retained: a file form's folder, else the database's forms folder (special folder 43);
+	// null when neither exists.
+	ulmo::VFolder* GetFolder() const;
 	// Whether the current process's user may use (access group) or edit (design group) the
 	// form: granted for no group, else the users and groups layer's answer, which refuses
 	// until that layer is built.
@@ -83,6 +99,10 @@ struct VFormInfo : public ulmo::IRefCountable {
 private:
 	VJSONForm* fJSONForm = nullptr; // retained
 };
+
+// A form's name as users see it (VFormInfo::GetDisplayName); any of database and table may be
+// null.
+void BuildFormDisplayName(const VQzDatabase* inDatabase, const VDBQzTableProxy* inTable, const ulmo::VString& inName, ulmo::VString& outName);
 
 // A form list, stored under its resource id (0: held in memory only).
 class IFormList {

@@ -134,6 +134,9 @@ bool OpenStructureFile(VQzDatabase_application_impl& ioDatabase, CPseudoResManag
 		}
 		ioDatabase.AddOpeningNote("structure: new, initial resources written");
 	}
+	// The alternate resources ("QzA", the form variants) beside the structure: opened when the
+	// file exists, else made by the first write; a damaged one is reported and left out.
+	(void)container->OpenAlternateContainer(0, 0);
 
 	if (!writable && !inTools) {
 		VValueBag stored;

@@ -9,8 +9,10 @@
 #include "forms/descriptions/FormEvents.h"
 #include "forms/layout/VCurrentForm.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/lists/VFormListContext.h"
 #include "forms/records/FormRecords.h"
 
+#include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
 #include "database/application/VQzDatabase.h"
@@ -18,12 +20,15 @@
 #include "language/context/VDBLanguageContext.h"
 
 #include "platform/base/VCollator.h"
+#include "platform/base/VFolder.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VIntlMgr.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 using namespace ulmo;
@@ -45,6 +50,7 @@ VFormContext::VFormContext(VQzDatabase* inDatabase, VDBLanguageContext* inLangua
 	, fSerial(++sContextSerials)
 	, fTabOrder(std::make_unique<VTabOrderManager>(this))
 {
+	fFileSystems.Adopt(new VFileSystemNamespace(fDatabase ? fDatabase->GetFileSystemNamespace() : nullptr));
 	VDBBaseContext* base = fLanguageContext ? fLanguageContext->GetBaseContext() : nullptr;
 	if (base && fTable)
 		fTableContext = base->RetainTableContext(fTable);
@@ -74,6 +80,8 @@ bool VFormContext::LoadForm(const VFormInfo& inForm, const VString& inVariantNam
 	if (!fForm) {
 		fFormInfo = inForm;
 		fHasFormInfo = true;
+		if (VRefPtr<VFolder> folder(fFormInfo.GetFolder(), false); folder)
+			fFileSystems->SetRoot(VString("form"), folder.Get());
 		// Variants are user forms kept beside a form of the host application; none is chosen
 		// for a component's form. No store of variant names exists yet: the form itself.
 		const VQzDatabase* database = fFormInfo.GetDatabase();
@@ -162,6 +170,58 @@ bool VFormContext::ReloadForm()
 	}
 	fTabOrder->Build(this);
 	return fPageObjects != nullptr;
+}
+
+bool VFormContext::LinkObjectDescription(VFormObject* inObject, VFormObject* inAfter)
+{
+	RecordHeader* header = inObject ? GetRecordHeader(inObject->GetDescription()) : nullptr;
+	if (!fForm || !header)
+		return false;
+	const bool first = inAfter == kLinkFirst;
+	const int32_t page = inAfter && !first ? inAfter->GetPage() : inObject->GetPage();
+	PageEntry* entry = GetFormPage(fForm, page);
+	if (!entry)
+		return false;
+	// Page 0's chain ends with its own last description again while it is edited.
+	(void)GetPageObjects(fForm, 0);
+	MemHandle description = inObject->GetDescription();
+	MemHandle previous = first ? nullptr : inAfter ? inAfter->GetDescription() : entry->fLast;
+	if (previous) {
+		RecordHeader* before = GetRecordHeader(previous);
+		header->fNext = before->fNext;
+		before->fNext = description;
+		if (entry->fLast == previous)
+			entry->fLast = description;
+	} else {
+		header->fNext = entry->fFirst;
+		entry->fFirst = description;
+		if (!entry->fLast)
+			entry->fLast = description;
+	}
+	inObject->SetPage(page);
+	fPageObjects = GetPageObjects(fForm, fCurrentPage);
+	NoteObjectsChanged();
+	return true;
+}
+
+void VFormContext::GetWatchablePropertyName(sLONG inIndex, VString& outName) const
+{
+	static const char* const kNames[] = { "VFormContext", "nb page", "Current Page", "Is DialQz", "Is List" };
+	if (inIndex >= 0 && inIndex < sLONG(std::size(kNames)))
+		outName = kNames[inIndex];
+	else
+		outName.Clear();
+}
+
+void VFormContext::GetWatchablePropertyValue(sLONG inIndex, IWatchValueSink& ioSink) const
+{
+	switch (inIndex) {
+		case 1: ioSink.PutNumber(GetPageCount()); break;
+		case 2: ioSink.PutNumber(fCurrentPage); break;
+		case 3: ioSink.PutBoolean(GetDialQzRec() != nullptr); break;
+		case 4: ioSink.PutBoolean(fIsList); break;
+		default: break;
+	}
 }
 
 void VFormContext::SetCurrentPage(int32_t inPage)
@@ -351,10 +411,30 @@ void VFormContext::GetContentExtent(int32_t& outWidth, int32_t& outHeight)
 		outHeight = std::max(outHeight, height);
 	}
 	fPageObjects = GetPageObjects(fForm, current);
-	if (fScroller && fScroller->HasVerticalBar())
-		outWidth -= GetScrollBarWidth();
-	if (fScroller && fScroller->HasHorizontalBar())
-		outHeight -= GetScrollBarWidth();
+	outWidth -= GetVerticalBarThickness();
+	outHeight -= GetHorizontalBarThickness();
+}
+
+int32_t VFormContext::GetVerticalBarThickness() const
+{
+	return fScroller && fScroller->HasVerticalBar() ? GetScrollBarWidth() : 0;
+}
+
+int32_t VFormContext::GetHorizontalBarThickness() const
+{
+	return fScroller && fScroller->HasHorizontalBar() ? GetScrollBarWidth() : 0;
+}
+
+int32_t VFormContext::GetHorizontalPageStep() const
+{
+	const MacRect frame = GetFormFrameRect();
+	return frame.fRight - frame.fLeft;
+}
+
+int32_t VFormContext::GetVerticalPageStep() const
+{
+	const MacRect frame = GetFormFrameRect();
+	return frame.fBottom - frame.fTop;
 }
 
 int32_t VFormContext::UpdateExtent(bool inForce)
@@ -376,6 +456,63 @@ void VFormContext::SetWindowSize(int16_t inWidth, int16_t inHeight)
 {
 	fWindowWidth = inWidth;
 	fWindowHeight = inHeight;
+}
+
+void VFormContext::GetWindowSize(int32_t& outWidth, int32_t& outHeight, bool inWithBars) const
+{
+	outWidth = fWindowWidth;
+	outHeight = fWindowHeight;
+	if (!inWithBars)
+		return;
+	if (!fScroller || fScroller->HasHorizontalBar())
+		outHeight += GetScrollBarWidth();
+	if (!fScroller || fScroller->HasVerticalBar())
+		outWidth += GetScrollBarWidth();
+}
+
+VFormListContext* VFormContext::AsListContext()
+{
+	return dynamic_cast<VFormListContext*>(this);
+}
+
+VDBBaseContext* VFormContext::GetDatabaseContext() const
+{
+	return fLanguageContext ? fLanguageContext->GetBaseContext() : nullptr;
+}
+
+VDBTableContext* VFormContext::GetTableContextOf(VDBQzTableProxy* inTable) const
+{
+	VDBBaseContext* base = GetDatabaseContext();
+	return base && inTable ? base->GetTableContext(inTable, true) : nullptr;
+}
+
+VDBTableContext* VFormContext::GetTableContextByNumber(sWORD inTable) const
+{
+	VDBBaseContext* base = GetDatabaseContext();
+	return base ? base->GetTableContextByNumber(inTable, true) : nullptr;
+}
+
+sWORD VFormContext::GetFormTableNumber() const
+{
+	VDBQzTableProxy* table = fTableContext ? fTableContext->GetTableProxy() : nullptr;
+	if (!table)
+		return 0;
+	VDBQzTableProxy* parent = GetParentTableProxy(table, nullptr);
+	return GetTableNumber(parent ? parent : table);
+}
+
+bool VFormContext::IsSubtableForm() const
+{
+	VDBQzTableProxy* table = fTableContext ? fTableContext->GetTableProxy() : nullptr;
+	return table && GetParentTableProxy(table, nullptr) != nullptr;
+}
+
+void VFormContext::SetFormData(VJSONObject* inData)
+{
+	if (!inData)
+		fFormData.Adopt(new VJSONObject);
+	else if (inData != fFormData.Get())
+		fFormData.Set(inData);
 }
 
 int32_t VFormContext::GetMaxScrollX() const

@@ -12,15 +12,22 @@
 #include "forms/context/VFormScroller.h"
 #include "forms/descriptions/VFormGeometry.h"
 
+#include "platform/base/IWatchable.h"
+#include "platform/base/VFileSystemNamespace.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/paint/VRegion.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class CPseudoResContainer;
+class VDBBaseContext;
+class VFormListContext;
+struct DialQzRec;
 class VCurrentForm;
 class VDBLanguageContext;
 class VDBTableContext;
@@ -31,6 +38,7 @@ class VTabOrderManager;
 class saisierec;
 namespace ulmo {
 class VGraphicContext;
+class VJSONObject;
 class VPicture;
 class VWindow;
 } // namespace ulmo
@@ -50,7 +58,7 @@ struct FormMethodRun {
 	int32_t fResult = 0;
 };
 
-class VFormContext : public IQzActionHandler {
+class VFormContext : public ulmo::IWatchable_Base, public IQzActionHandler {
 public:
 	VFormContext(VQzDatabase* inDatabase, VDBLanguageContext* inLanguageContext, VDBQzTableProxy* inTable, bool inIsList);
 	virtual ~VFormContext();
@@ -72,6 +80,15 @@ public:
 	// (BuildFormFromLayout), its objects made (flag 0), with an empty form information.
 	// Whether a form is loaded.
 	bool LoadFormFromLayout(CPseudoResContainer* inResources);
+	// Links the object's description (in no chain yet) into a page of the form: first of the
+	// object's page (kLinkFirst), right after another object's description in that object's
+	// page, or after the last of the object's page (null). The object takes the page used; the
+	// current list is rebuilt. False without a form or a page of that number.
+	static inline VFormObject* const kLinkFirst = reinterpret_cast<VFormObject*>(~uintptr_t(0));
+	bool LinkObjectDescription(VFormObject* inObject, VFormObject* inAfter);
+	// The context's own file-system roots ("form": the loaded form's folder), the others its
+	// database's.
+	ulmo::VFileSystemNamespace* GetFileSystemNamespace() const { return fFileSystems.Get(); }
 	// The variant the form was loaded with (0: the form itself).
 	ulmo::sLONG GetVariantID() const { return fVariantID; }
 	const ulmo::VString& GetVariantName() const { return fVariantName; }
@@ -88,6 +105,34 @@ public:
 	// record state again; then the extent when it is outdated.
 	void UpdateObjects();
 	int32_t GetTableRecordState() const;
+
+	// The context as a list form's context; null for another kind.
+	VFormListContext* AsListContext();
+	// The language context's database context and its table contexts (made when missing);
+	// null without a database context.
+	VDBBaseContext* GetDatabaseContext() const;
+	VDBTableContext* GetTableContextOf(VDBQzTableProxy* inTable) const;
+	VDBTableContext* GetTableContextByNumber(ulmo::sWORD inTable) const;
+	// The table number of the form's table context (a subtable's parent table), 0 without
+	// one; whether that table context is a subtable's.
+	ulmo::sWORD GetFormTableNumber() const;
+	bool IsSubtableForm() const;
+	// The form's data object: null puts a new empty object in its place; another one is
+	// retained in place of the old.
+	void SetFormData(ulmo::VJSONObject* inData);
+	ulmo::VJSONObject* GetFormData() const { return fFormData.Get(); }
+	// The form method's identifier (0: none, or the form was loaded without it).
+	ulmo::sLONG GetFormMethod() const { return fFormMethod; }
+	// The record of a dialog built as a form; none for a form context of its own.
+	virtual DialQzRec* GetDialQzRec() const { return nullptr; }
+
+	// --- Watched by the debugger's explorer: "nb page", "Current Page", "Is DialQz", "Is List"
+	// after the class's heading, kind 501.
+	static constexpr ulmo::sLONG kFormContextWatchKind = 501;
+	ulmo::sLONG GetWatchablePropertyCount() const override { return 5; }
+	void GetWatchablePropertyName(ulmo::sLONG inIndex, ulmo::VString& outName) const override;
+	void GetWatchablePropertyValue(ulmo::sLONG inIndex, ulmo::IWatchValueSink& ioSink) const override;
+	ulmo::sLONG GetWatchKind() const override { return kFormContextWatchKind; }
 
 	// --- Standard actions: every object shows its action and follows its state; the states
 	// asked are the current object's; the parent is the enclosing form's (none at top level).
@@ -112,6 +157,27 @@ public:
 	// The last object of the current list that is shown and holds the point (and takes the
 	// focus when asked): the one drawn last.
 	VFormObject* TopmostObjectAt(int16_t inX, int16_t inY, bool inEnterableOnly) const;
+	// The click target at the point (form coordinates): the topmost shown object holding it
+	// that takes clicks (active objects but sub-kind 7 ones without a splitter action or
+	// options 0x38, subforms, the area kinds). A list subform hands the question to its list
+	// (outRow its row), and is the answer itself when the list finds none. Answers 0.
+	int32_t FindClickTargetAt(int16_t inX, int16_t inY, bool inEnterableOnly, VFormObject** outObject, int32_t* outRow) const;
+	// Whether the topmost enterable object at the point (inside a list subform: the list's)
+	// accepts the focus for a click; false when there is none.
+	bool AcceptsFocusAt(int16_t inX, int16_t inY) const;
+	// Whether some shown object of the current list holds the point.
+	bool HasObjectAt(int16_t inX, int16_t inY) const;
+	// Whether the object of the description accepts the focus for the cause (1 a click);
+	// false for a null description.
+	bool DescriptionAcceptsFocus(MemHandle inDescription, int32_t inCause) const;
+	// The current list walked: the description after (before) one, the first (last) for
+	// null; with inWrap the walk goes round, except from the first description to itself.
+	MemHandle NextDescription(MemHandle inDescription, bool inWrap) const;
+	MemHandle PreviousDescription(MemHandle inDescription, bool inWrap) const;
+	// The object after the given one (the first for null), null at the end; the object before
+	// it (the last for null), round to the last with inWrap.
+	VFormObject* NextObject(VFormObject* inObject) const;
+	VFormObject* PreviousObject(VFormObject* inObject, bool inWrap) const;
 	// The drop interface of the topmost object at the point (window coordinates) that may be
 	// entered; null when there is none.
 	ulmo::IDropable* GetDropableAt(int16_t inX, int16_t inY) const;
@@ -132,15 +198,6 @@ public:
 	// The data-entry context running the form; null when none.
 	saisierec* GetSaisierec() const { return fSaisierec; }
 	void SetSaisierec(saisierec* inEntry) { fSaisierec = inEntry; }
-	// The form's data object: null gives a new empty one; null until set.
-	void SetFormData(ulmo::VJSONObject* inData)
-	{
-		if (!inData)
-			fFormData.Adopt(new ulmo::VJSONObject);
-		else if (inData != fFormData.Get())
-			fFormData = ulmo::VRefPtr<ulmo::VJSONObject>(inData);
-	}
-	ulmo::VJSONObject* GetFormData() const { return fFormData.Get(); }
 	// The context of that serial: this one, or none (no subform contexts yet).
 	VFormContext* FindContextBySerial(int32_t inSerial) { return inSerial == fSerial ? this : nullptr; }
 
@@ -182,7 +239,25 @@ public:
 	bool IsExtentOutdated() const { return fExtentStamp != fExtentWanted; }
 	int32_t GetContentWidth() const { return fContentWidth; }
 	int32_t GetContentHeight() const { return fContentHeight; }
+	// 0 for a negative value.
+	void SetContentWidth(int32_t inWidth) { fContentWidth = std::max(inWidth, 0); }
+	void SetContentHeight(int32_t inHeight) { fContentHeight = std::max(inHeight, 0); }
+	// The scroller's steps: a line of 10 pixels (list kinds: a row), a page of the form
+	// frame's width or height.
+	virtual int32_t GetHorizontalLineStep() const { return 10; }
+	virtual int32_t GetVerticalLineStep() const { return 10; }
+	int32_t GetHorizontalPageStep() const;
+	int32_t GetVerticalPageStep() const;
+	// The thickness of the scroller's bar in that direction; 0 without one (windows carry no
+	// scroll bars of their own).
+	int32_t GetVerticalBarThickness() const;
+	int32_t GetHorizontalBarThickness() const;
 	void SetWindowSize(int16_t inWidth, int16_t inHeight);
+	void SetWindowWidth(int16_t inWidth) { fWindowWidth = inWidth; }
+	void SetWindowHeight(int16_t inHeight) { fWindowHeight = inHeight; }
+	// The form area's size; with inWithBars each bar's thickness added where the scroller
+	// shows it (both without scroller).
+	void GetWindowSize(int32_t& outWidth, int32_t& outHeight, bool inWithBars) const;
 	int32_t GetMaxScrollX() const;
 	int32_t GetMaxScrollY() const;
 	bool ScrollHorizontallyTo(int32_t inX);
@@ -200,9 +275,6 @@ public:
 	bool ScrollToShow(const MacRect& inRect);
 	void SetScroller(VFormScroller* inScroller);
 	VFormScroller* GetScroller() const { return fScroller.Get(); }
-	// The scroller's arrow and wheel steps, in pixels.
-	virtual int32_t GetHorizontalLineStep() const { return 10; }
-	virtual int32_t GetVerticalLineStep() const { return 10; }
 
 	// --- Memorized geometry (FormWindowGeometry.cpp). The geometry is retained (null drops
 	// it); a loaded form takes it at once, else when it loads: the size rules into its header,
@@ -309,6 +381,8 @@ private:
 	VDBLanguageContext* fLanguageContext;
 	VDBQzTableProxy* fTable;
 	VDBTableContext* fTableContext = nullptr; // retained
+	ulmo::VRefPtr<ulmo::VFileSystemNamespace> fFileSystems;
+	ulmo::VRefPtr<ulmo::VJSONObject> fFormData;
 	bool fIsList;
 	int32_t fSerial;
 	MemHandle fForm = nullptr; // owned
@@ -324,7 +398,6 @@ private:
 	std::map<MemHandle, std::unique_ptr<VFormObject>> fObjects;
 	std::unique_ptr<VTabOrderManager> fTabOrder;
 	saisierec* fSaisierec = nullptr;
-	ulmo::VRefPtr<ulmo::VJSONObject> fFormData;
 	int16_t fOriginX = 0;
 	int16_t fOriginY = 0;
 	int16_t fWindowWidth = 32767;

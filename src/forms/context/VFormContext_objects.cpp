@@ -3,6 +3,8 @@
 
 #include "forms/context/VFormContext.h"
 
+#include "forms/lists/sousrec.h"
+#include "forms/objects/VFormObject_Subform_list.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/records/FormRecords.h"
 
@@ -70,6 +72,122 @@ VFormObject* VFormContext::TopmostObjectAt(int16_t inX, int16_t inY, bool inEnte
 		if (object->IsShown() && object->ContainsPoint(inX, inY) && (!inEnterableOnly || object->IsEnterable()))
 			topmost = object;
 	return topmost;
+}
+
+namespace {
+
+constexpr uint32_t kClickableButtonOptions = 0x08 | 0x10 | 0x20;
+
+bool TakesClicks(const VFormObject& inObject)
+{
+	const uint8_t kind = inObject.GetKind();
+	if (kind == kRecordKindVariable) {
+		const ObjectDescriptionRecord* record = inObject.GetRecord();
+		return inObject.GetObjectType() != 7 || inObject.GetAction() == "automaticSplitter" || (record && (record->fOptions & kClickableButtonOptions) != 0);
+	}
+	return kind == 1 || kind == kRecordKindSubform || kind >= kRecordKindListBox;
+}
+
+// The list of a list subform, placed in the parent form, so that it takes parent-form points.
+sousrec* PlacedListOf(VFormObject* inObject)
+{
+	auto* subform = dynamic_cast<VFormObject_Subform_list*>(inObject);
+	sousrec* list = subform ? subform->GetSubformContext() : nullptr;
+	if (list)
+		list->PlaceInParent();
+	return list;
+}
+
+} // namespace
+
+int32_t VFormContext::FindClickTargetAt(int16_t inX, int16_t inY, bool inEnterableOnly, VFormObject** outObject, int32_t* outRow) const
+{
+	*outObject = nullptr;
+	*outRow = -1;
+	VFormObject* target = nullptr;
+	for (VFormObject* object : GetCurrentObjects())
+		if (object->IsShown() && object->ContainsPoint(inX, inY) && (!inEnterableOnly || object->IsEnterable()) && TakesClicks(*object))
+			target = object;
+	if (sousrec* list = target ? PlacedListOf(target) : nullptr) {
+		VFormObject* inner = nullptr;
+		int32_t row = -1;
+		(void)list->FindObjectAt(inX, inY, inEnterableOnly, &inner, &row);
+		if (inner) {
+			*outObject = inner;
+			*outRow = row;
+			return 0;
+		}
+	}
+	*outObject = target;
+	return 0;
+}
+
+bool VFormContext::AcceptsFocusAt(int16_t inX, int16_t inY) const
+{
+	VFormObject* object = TopmostObjectAt(inX, inY, true);
+	int32_t row = -1;
+	if (sousrec* list = object ? PlacedListOf(object) : nullptr) {
+		VFormObject* inner = nullptr;
+		(void)list->FindObjectAt(inX, inY, true, &inner, &row);
+		object = inner;
+	}
+	return object && object->CanTakeFocus(1, row, nullptr, true);
+}
+
+bool VFormContext::HasObjectAt(int16_t inX, int16_t inY) const
+{
+	for (VFormObject* object : GetCurrentObjects())
+		if (object->IsShown() && object->ContainsPoint(inX, inY))
+			return true;
+	return false;
+}
+
+bool VFormContext::DescriptionAcceptsFocus(MemHandle inDescription, int32_t inCause) const
+{
+	VFormObject* object = inDescription ? GetObjectOf(inDescription) : nullptr;
+	return object && object->CanTakeFocus(inCause, -1, nullptr, false);
+}
+
+MemHandle VFormContext::NextDescription(MemHandle inDescription, bool inWrap) const
+{
+	if (!inDescription)
+		return fPageObjects;
+	if (MemHandle next = GetRecordHeader(inDescription)->fNext)
+		return next;
+	return inWrap && inDescription != fPageObjects ? fPageObjects : nullptr;
+}
+
+MemHandle VFormContext::PreviousDescription(MemHandle inDescription, bool inWrap) const
+{
+	MemHandle last = nullptr;
+	for (MemHandle description = fPageObjects; description; description = GetRecordHeader(description)->fNext) {
+		if (inDescription && GetRecordHeader(description)->fNext == inDescription)
+			return description;
+		last = description;
+	}
+	return inWrap ? last : nullptr;
+}
+
+VFormObject* VFormContext::NextObject(VFormObject* inObject) const
+{
+	const std::vector<VFormObject*> objects = GetCurrentObjects();
+	if (!inObject)
+		return objects.empty() ? nullptr : objects.front();
+	auto found = std::find(objects.begin(), objects.end(), inObject);
+	return found == objects.end() || found + 1 == objects.end() ? nullptr : *(found + 1);
+}
+
+VFormObject* VFormContext::PreviousObject(VFormObject* inObject, bool inWrap) const
+{
+	const std::vector<VFormObject*> objects = GetCurrentObjects();
+	if (objects.empty())
+		return nullptr;
+	if (!inObject)
+		return objects.back();
+	auto found = std::find(objects.begin(), objects.end(), inObject);
+	if (found != objects.end() && found != objects.begin())
+		return *(found - 1);
+	return inWrap ? objects.back() : nullptr;
 }
 
 IDropable* VFormContext::GetDropableAt(int16_t inX, int16_t inY) const

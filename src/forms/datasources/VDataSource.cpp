@@ -317,7 +317,38 @@ int32_t VDataSource::Clear()
 	return SetValue(cell, int32_t(kNotify | kHandOver));
 }
 
-int32_t VDataSource::GetBlobBytes(VMemoryBuffer<>& outBuffer)
+int32_t VDataSource::GetBlobSize(int32_t& outSize)
+{
+	outSize = 0;
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	if (cell->fKind != lkBlob)
+		return kDsWrongKind;
+	outSize = GetMemHandleSize(GetCellHandle(cell.Get(), kBlobHandleOffset));
+	return kDsOK;
+}
+
+int32_t VDataSource::GetBlobHandle(MemHandle& outHandle)
+{
+	outHandle = nullptr;
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	if (cell->fKind != lkBlob)
+		return kDsWrongKind;
+	MemHandle handle = GetCellHandle(cell.Get(), kBlobHandleOffset);
+	if (!handle || GetMemHandleSize(handle) <= 0)
+		return kDsOK;
+	return CopyMemHandle(handle, &outHandle) ? kDsOK : kDsNoMemory;
+}
+
+bool VDataSource::IsTwoDimensionalArray()
+{
+	return GetKind(nullptr) == lkTwoDimArray;
+}
+
+int32_t VDataSource::GetBlobIntoBuffer(VMemoryBuffer<>& outBuffer)
 {
 	StLanguageValue cell;
 	if (int32_t result = GetValue(cell.Get())) {
@@ -338,7 +369,7 @@ int32_t VDataSource::GetBlobBytes(VMemoryBuffer<>& outBuffer)
 	return outBuffer.PutData(0, *handle, VSize(size)) ? kDsOK : kDsNoMemory;
 }
 
-int32_t VDataSource::GetCollectionValue(VJSONArray*& outCollection)
+int32_t VDataSource::GetCollection(VJSONArray*& outCollection)
 {
 	outCollection = nullptr;
 	StLanguageValue cell;
@@ -500,6 +531,29 @@ int32_t VDataSource::SetPicture(const VPicture& inPicture)
 	return WriteOwnCell(cell);
 }
 
+int32_t VDataSource::ClearPicture()
+{
+	auto* picture = new (std::nothrow) VPicture;
+	if (!picture)
+		return kDsNoMemory;
+	LanguageValue cell;
+	SetNumberCell(cell, lkPicture);
+	SetCellPointer(cell, picture);
+	return WriteOwnCell(cell);
+}
+
+int32_t VDataSource::ResizeBlob(int32_t inSize, bool inFill, uBYTE inFillByte)
+{
+	StLanguageValue cell;
+	if (int32_t result = GetValue(cell.Get()))
+		return result;
+	if (cell->fKind != lkBlob)
+		return kDsWrongKind;
+	if (int32_t result = ResizeBlobValue(cell.Get(), inSize, inFill, inFillByte); result != kLvOK)
+		return result;
+	return WriteOwnCell(cell.Get());
+}
+
 int32_t VDataSource::SetBlobHandle(MemHandle inHandle)
 {
 	LanguageValue cell;
@@ -576,7 +630,7 @@ int32_t VDataSource::SetObjectValue(VJSONObject* inObject)
 	return SetValue(cell, int32_t(fFlags & ~kHandOver));
 }
 
-int32_t VDataSource::SetCollectionValue(VJSONArray* inCollection)
+int32_t VDataSource::SetCollection(VJSONArray* inCollection)
 {
 	LanguageValue cell;
 	SetNumberCell(cell, lkCollection);
@@ -584,7 +638,7 @@ int32_t VDataSource::SetCollectionValue(VJSONArray* inCollection)
 	return SetValue(cell, int32_t(fFlags & ~kHandOver));
 }
 
-int32_t VDataSource::SetPointerValue(VQzPointer* inPointer)
+int32_t VDataSource::SetPointer(VQzPointer* inPointer)
 {
 	LanguageValue cell;
 	SetNumberCell(cell, lkPointer);

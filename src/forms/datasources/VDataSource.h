@@ -128,9 +128,16 @@ public:
 	// other kinds.
 	virtual int32_t GetDataLength(int32_t& outLength, bool inCharacters);
 	// The value's BLOB bytes replace the buffer's content (-2: not a BLOB, buffer emptied).
-	int32_t GetBlobBytes(ulmo::VMemoryBuffer<>& outBuffer);
+	int32_t GetBlobIntoBuffer(ulmo::VMemoryBuffer<>& outBuffer);
+	// The BLOB's size (0 without handle); 0 and -2 for another kind.
+	virtual int32_t GetBlobSize(int32_t& outSize);
+	// A copy of the BLOB's handle for the caller (null for an empty BLOB); -2 for another kind,
+	// -3 when the copy cannot be made.
+	int32_t GetBlobHandle(MemHandle& outHandle);
+	// Whether the value is a two-dimensional array.
+	bool IsTwoDimensionalArray();
 	// Retained for the caller; null and -2 for another kind.
-	int32_t GetCollectionValue(ulmo::VJSONArray*& outCollection);
+	int32_t GetCollection(ulmo::VJSONArray*& outCollection);
 	int32_t GetObjectValue(ulmo::VJSONObject*& outObject);
 	// The text as a length-prefixed Mac string of at most inMaxLength bytes.
 	int32_t GetPascalString(uBYTE* outPascal, int32_t inMaxLength);
@@ -152,14 +159,19 @@ public:
 	// The handle's bytes as a picture; with inDisposeHandle the handle is disposed after use.
 	virtual int32_t SetMacPicture(MemHandle inHandle, bool inDisposeHandle);
 	virtual int32_t SetPicture(const ulmo::VPicture& inPicture);
+	// An empty picture.
+	virtual int32_t ClearPicture();
 	// The target takes the handle (also on failure, when it is freed).
 	virtual int32_t SetBlobHandle(MemHandle inHandle);
 	virtual int32_t SetBlobBytes(const void* inBytes, int32_t inLength);
+	// The BLOB read, resized (new bytes set to inFillByte with inFill) and written back; -2
+	// for another kind, -3 without memory.
+	virtual int32_t ResizeBlob(int32_t inSize, bool inFill, uBYTE inFillByte);
 	// The JSON value converted into inKind (12: the value's own kind when the target has none).
 	virtual int32_t SetJSONValue(const ulmo::VJSONValue& inValue, uBYTE inKind);
 	int32_t SetObjectValue(ulmo::VJSONObject* inObject);
-	int32_t SetCollectionValue(ulmo::VJSONArray* inCollection);
-	int32_t SetPointerValue(VQzPointer* inPointer);
+	int32_t SetCollection(ulmo::VJSONArray* inCollection);
+	int32_t SetPointer(VQzPointer* inPointer);
 	// A fixed-length text of declared length 255.
 	int32_t SetPascalString(const uBYTE* inPascal);
 	// Up to 255 bytes as a fixed-length text, longer runs as a text handle.

@@ -4,6 +4,9 @@
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/ValueHelpers.h"
+#include "language/objects/VQzPointer.h"
+
+#include "platform/paint/VPicture.h"
 
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VTime.h"
@@ -124,6 +127,41 @@ int32_t VDataSource_array::SetElementObject(int32_t inIndex, VJSONObject* inObje
 	value.fKind = lkObject;
 	SetCellReference(value, inObject);
 	return Modified(SetLanguageArrayElement(*Loaded(), inIndex, -1, value, 0));
+}
+
+int32_t VDataSource_array::GetElementPointer(int32_t inIndex, VQzPointer** ioSlot)
+{
+	LanguageValue* cell = Loaded();
+	if (cell->fKind != lkPointerArray && cell->fKind != lkPointerRecordArray) {
+		ReleaseRefCountable(ioSlot);
+		return kLvWrongKind;
+	}
+	return GetPointerArrayElement(*cell, inIndex, ioSlot);
+}
+
+int32_t VDataSource_array::SetElementPointer(int32_t inIndex, VQzPointer* inPointer)
+{
+	LanguageValue* cell = Loaded();
+	if (cell->fKind != lkPointerArray && cell->fKind != lkPointerRecordArray)
+		return kLvWrongKind;
+	if (int32_t err = CheckIndex(inIndex); err != kLvOK)
+		return err;
+	LanguageValue value;
+	value.fKind = lkPointer;
+	value.fMode = 0;
+	SetCellReference(value, inPointer);
+	// The older record form takes the pointer converted to its record.
+	return Modified(SetLanguageArrayElement(*cell, inIndex, -1, value, kSetElementConvert));
+}
+
+int32_t VDataSource_array::SetElementPicture(int32_t inIndex, const VPicture& inPicture)
+{
+	LanguageValue* cell = Loaded();
+	if (cell->fKind != lkPictureArray)
+		return kLvWrongKind;
+	if (int32_t err = CheckIndex(inIndex); err != kLvOK)
+		return err;
+	return Modified(SetPictureArrayElement(*cell, inIndex, inPicture) ? kLvOK : kLvNoMemory);
 }
 
 int32_t VDataSource_array::SetElementValue(int32_t inIndex, const LanguageValue& inValue)
@@ -306,6 +344,17 @@ int32_t VDataSource_array::GetElementVValue(int32_t inIndex, VValueSingle** outV
 		return kLvOK;
 	}
 	return MakeVValueFromLanguageValue(*element, outValue);
+}
+
+int32_t VDataSource_array::GetElementText(int32_t inIndex, VString& outText, bool inLongsAsTimes, int32_t inColumn)
+{
+	outText.Clear();
+	VValueSingle* value = nullptr;
+	const int32_t err = GetElementVValue(inIndex, &value, inLongsAsTimes, inColumn);
+	if (value)
+		value->GetString(outText);
+	delete value;
+	return err;
 }
 
 int32_t VDataSource_array::ClearElement(int32_t inIndex)
@@ -715,6 +764,37 @@ int32_t VDataSource_array::AppendValue(const LanguageValue& inValue)
 	if (!IsArrayValue(*cell))
 		return kLvWrongKind;
 	return Modified(AppendLanguageValueToArray(*cell, inValue));
+}
+
+int32_t VDataSource_array::AppendPascalString(const uBYTE* inPascal)
+{
+	return AppendTyped({ lkTextArray, lkFixedTextArray, lkUnicodeTextArray }, [&](int32_t inIndex) { return SetElementPascalString(inIndex, inPascal); });
+}
+
+int32_t VDataSource_array::AppendVValue(const VValueSingle& inValue)
+{
+	LanguageValue* cell = Loaded();
+	if (!IsArrayValue(*cell))
+		return kLvWrongKind;
+	StLanguageValue value;
+	if (int32_t err = SetLanguageValueFromVValue(inValue, *value); err != kLvOK)
+		return err;
+	return ContentsChanged(AppendLanguageValueToArray(*cell, *value));
+}
+
+int32_t VDataSource_array::AppendPicture(const VPicture& inPicture)
+{
+	return AppendTyped({ lkPictureArray }, [&](int32_t inIndex) { return SetElementPicture(inIndex, inPicture); });
+}
+
+int32_t VDataSource_array::AppendPointer(VQzPointer* inPointer)
+{
+	return AppendTyped({ lkPointerArray, lkPointerRecordArray }, [&](int32_t inIndex) { return SetElementPointer(inIndex, inPointer); });
+}
+
+int32_t VDataSource_array::AppendObject(VJSONObject* inObject)
+{
+	return AppendTyped({ lkObjectArray }, [&](int32_t inIndex) { return SetElementObject(inIndex, inObject); });
 }
 
 int32_t VDataSource_array::ResetElement(int32_t inIndex)

@@ -13,9 +13,12 @@
 
 #include "platform/base/VString.h"
 
+class VQzPointer;
+
 namespace ulmo {
 class VCollator;
 class VJSONObject;
+class VPicture;
 class VValueSingle;
 }
 
@@ -58,6 +61,13 @@ public:
 	int32_t SetElementObject(int32_t inIndex, ulmo::VJSONObject* inObject);
 	// A value of the element's kind, or one converted to it.
 	int32_t SetElementValue(int32_t inIndex, const LanguageValue& inValue);
+	// Pointer arrays (20: the older record form, 41: pointer objects): the element's pointer
+	// into the slot with one reference for the caller (the slot's previous one released; null
+	// for an empty element); the pointer stored (retained, or its record filled; null clears).
+	int32_t GetElementPointer(int32_t inIndex, VQzPointer** ioSlot);
+	int32_t SetElementPointer(int32_t inIndex, VQzPointer* inPointer);
+	// Picture arrays: a copy of the picture.
+	int32_t SetElementPicture(int32_t inIndex, const ulmo::VPicture& inPicture);
 
 	int32_t AppendString(const ulmo::VString& inText);
 	int32_t AppendNumber(int32_t inValue);
@@ -72,6 +82,15 @@ public:
 	int32_t AppendTime(int32_t inSeconds);
 	int32_t AppendDate(int16_t inDay, int16_t inMonth, int16_t inYear);
 	int32_t AppendValue(const LanguageValue& inValue);
+	// A Pascal string into text arrays (18, 21, 34); a toolkit value by its kind (the contents
+	// marked changed).
+	int32_t AppendPascalString(const uBYTE* inPascal);
+	int32_t AppendVValue(const ulmo::VValueSingle& inValue);
+	// Pictures into picture arrays, pointers into both pointer kinds, objects into object
+	// arrays.
+	int32_t AppendPicture(const ulmo::VPicture& inPicture);
+	int32_t AppendPointer(VQzPointer* inPointer);
+	int32_t AppendObject(ulmo::VJSONObject* inObject);
 	// Element N becomes the empty value of the array's kind (an empty element inserted at N,
 	// the old one deleted); marks modified.
 	int32_t ResetElement(int32_t inIndex);
@@ -93,6 +112,9 @@ public:
 	// long-integer element counts seconds and reads as a duration. For a two-dimensional
 	// array inColumn picks the column of the row (-1 for none).
 	int32_t GetElementVValue(int32_t inIndex, ulmo::VValueSingle** outValue, bool inLongsAsTimes, int32_t inColumn = -1);
+	// Element inIndex of any array as text (column inColumn of a row of a two-dimensional
+	// one); with inLongsAsTimes a long element is shown as a time.
+	int32_t GetElementText(int32_t inIndex, ulmo::VString& outText, bool inLongsAsTimes, int32_t inColumn = -1);
 	// Resets element inIndex to its kind's empty value.
 	int32_t ClearElement(int32_t inIndex);
 

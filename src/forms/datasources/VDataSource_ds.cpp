@@ -69,7 +69,7 @@ int32_t VDataSource_ds::GetValue(LanguageValue& outCell)
 	if (!length && !fName.EqualToUSASCIICString("__LockerID"))
 		return result;
 	VJSONArray* collection = nullptr;
-	int32_t collectionResult = fParent->GetCollectionValue(collection);
+	int32_t collectionResult = fParent->GetCollection(collection);
 	if (collectionResult != kDsOK)
 		return collectionResult;
 	VRefPtr<VJSONArray> held(collection, false);

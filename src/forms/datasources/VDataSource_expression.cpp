@@ -75,6 +75,18 @@ void VDataSource_expression::Evaluate()
 	fEvaluated = true;
 }
 
+bool VDataSource_expression::GetFirstToken(TokenRecord& outToken) const
+{
+	outToken = TokenRecord(TokenEnd);
+	if (!fTokens || GetCheckedTokensLength(fTokens) <= 0)
+		return false;
+	int16_t offset = 0;
+	if (ReadNextToken(fTokens, outToken, offset) != 0 || outToken.Kind() == TokenEnd)
+		return false;
+	TokenRecord next;
+	return ReadNextToken(fTokens, next, offset) == 0 && next.Kind() != TokenEnd;
+}
+
 int16_t VDataSource_expression::GetErrorText(VString* outText) const
 {
 	if (outText) {

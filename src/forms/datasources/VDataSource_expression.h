@@ -11,6 +11,8 @@
 
 class calcblock;
 
+struct TokenRecord;
+
 class VDataSource_expression : public VDataSource {
 public:
 	// Takes the tokens (a formula handle it disposes). The frame gives the parameters and
@@ -41,6 +43,8 @@ public:
 	// The last evaluation's error code; with outText its text (empty without error).
 	int16_t GetErrorText(ulmo::VString* outText) const;
 	int32_t GetEvaluationCount() const { return fEvaluationCount; }
+	// The formula's first token; whether more tokens follow it (false for an empty formula).
+	bool GetFirstToken(TokenRecord& outToken) const;
 
 protected:
 	~VDataSource_expression() override;

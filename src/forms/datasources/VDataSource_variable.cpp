@@ -36,6 +36,25 @@ VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, uint8_
 	std::memcpy(fName, inPascalName, size_t(inPascalName[0]) + 1);
 }
 
+VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, const VariableDescriptor& inDescriptor, uint32_t inFlags)
+	: VDataSource(inFlags)
+	, fContext(inContext)
+	, fScope(inDescriptor.fScope)
+	, fElement(inDescriptor.fIndex1)
+	, fColumn(inDescriptor.fIndex2)
+{
+	std::memcpy(fName, inDescriptor.fName, size_t(inDescriptor.fName[0]) + 1);
+}
+
+void VDataSource_variable::GetDescriptor(VariableDescriptor& outDescriptor) const
+{
+	outDescriptor = VariableDescriptor();
+	outDescriptor.fIndex1 = fElement;
+	outDescriptor.fIndex2 = fColumn;
+	outDescriptor.fScope = fScope;
+	std::memcpy(outDescriptor.fName, fName, size_t(fName[0]) + 1);
+}
+
 int32_t VDataSource_variable::ElementNumber(const LanguageValue& inArray) const
 {
 	return fCurrentElement ? GetArrayCurrentElement(inArray) : fElement;
@@ -56,7 +75,7 @@ int32_t GetElementNumberOfValue(const LanguageValue& inValue)
 	}
 }
 
-int32_t VDataSource_variable::ReadWhole(LanguageValue& outCell)
+int32_t VDataSource_variable::ReadVariable(LanguageValue& outCell)
 {
 	outCell.fKind = lkUndefined;
 	if (!fContext || fName[0] == 0)
@@ -68,7 +87,7 @@ int32_t VDataSource_variable::ReadWhole(LanguageValue& outCell)
 	}
 }
 
-int32_t VDataSource_variable::WriteWhole(const LanguageValue& inCell, int32_t inMode)
+int32_t VDataSource_variable::WriteVariable(const LanguageValue& inCell, int32_t inMode)
 {
 	if (!fContext || fName[0] == 0)
 		return kDsNoValue;
@@ -79,14 +98,14 @@ int32_t VDataSource_variable::WriteWhole(const LanguageValue& inCell, int32_t in
 int32_t VDataSource_variable::GetValue(LanguageValue& outCell)
 {
 	if (!IsElement())
-		return ReadWhole(outCell);
+		return ReadVariable(outCell);
 	outCell.fKind = lkUndefined;
 	// The array is read where its context keeps it, when it does: only the element is copied
 	// (a copy of the whole array for each element made reading them all quadratic).
 	StLanguageValue array;
 	const LanguageValue* whole = fContext && fName[0] != 0 ? fContext->GetVariableCellFor(fScope, fName, fOwnerID) : nullptr;
 	if (!whole) {
-		if (int32_t result = ReadWhole(array.Get()))
+		if (int32_t result = ReadVariable(array.Get()))
 			return result;
 		whole = &array.Get();
 	}
@@ -140,20 +159,20 @@ int32_t VDataSource_variable::SetValue(LanguageValue& ioCell, int32_t inMode)
 	}
 	StLanguageValue current;
 	if (IsElement()) {
-		if (int32_t result = ReadWhole(current.Get()))
+		if (int32_t result = ReadVariable(current.Get()))
 			return result;
 		int32_t result = SetLanguageArrayElement(current.Get(), ElementNumber(current.Get()), fColumn, value.Get(), kSetElementMove | (mode & kSetElementConvert));
 		if (result != kLvOK)
 			return result;
-		return WriteWhole(current.Get(), int32_t(kHandOver));
+		return WriteVariable(current.Get(), int32_t(kHandOver));
 	}
-	if (IsNumericKind(value->fKind) && ReadWhole(current.Get()) == kDsOK && IsArrayKind(current->fKind)) {
+	if (IsNumericKind(value->fKind) && ReadVariable(current.Get()) == kDsOK && IsArrayKind(current->fKind)) {
 		SetArrayCurrent(current.Get(), GetElementNumberOfValue(value.Get()));
-		return WriteWhole(current.Get(), mode | int32_t(kHandOver));
+		return WriteVariable(current.Get(), mode | int32_t(kHandOver));
 	}
 	// The cell is this source's own: the variable takes it over, no copy of a whole array
 	// (a context that does not take it copies, and the cell is freed here).
-	return WriteWhole(value.Get(), mode | int32_t(kHandOver));
+	return WriteVariable(value.Get(), mode | int32_t(kHandOver));
 }
 
 uBYTE VDataSource_variable::GetKind(int16_t* outLength)
@@ -185,7 +204,7 @@ VQzPointer* VDataSource_variable::MakePointer()
 	int32_t index2 = fElement >= 0 ? fColumn : -1;
 	if (fCurrentElement) {
 		StLanguageValue array;
-		if (ReadWhole(array.Get()) != kDsOK || !IsArrayValue(array.Get()))
+		if (ReadVariable(array.Get()) != kDsOK || !IsArrayValue(array.Get()))
 			return nullptr;
 		index1 = GetArrayCurrentElement(array.Get());
 		index2 = -1;

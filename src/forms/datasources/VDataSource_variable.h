@@ -9,6 +9,8 @@
 
 class VDataSource_variable : public VDataSource {
 public:
+	// The variable a stored descriptor designates (its indexes as stored).
+	VDataSource_variable(VDBLanguageContext* inContext, const VariableDescriptor& inDescriptor, uint32_t inFlags);
 	// The variable that a reference cell designates.
 	VDataSource_variable(VDBLanguageContext* inContext, const LanguageValue& inReferenceCell, uint32_t inFlags);
 	// An element of an array variable when inElement is 0 or more (and a column of a
@@ -36,10 +38,13 @@ public:
 	uint8_t GetScope() const { return fScope; }
 	const uBYTE* GetName() const { return fName; }
 	bool IsElement() const { return fElement >= 0 || fCurrentElement; }
+	// The designation as stored (the current-element mode stores element index -1).
+	void GetDescriptor(VariableDescriptor& outDescriptor) const;
+	// The whole variable read from and written to the language context.
+	int32_t ReadVariable(LanguageValue& outCell);
+	int32_t WriteVariable(const LanguageValue& inCell, int32_t inMode);
 
 private:
-	int32_t ReadWhole(LanguageValue& outCell);
-	int32_t WriteWhole(const LanguageValue& inCell, int32_t inMode);
 	// The element designated in the array: its current one, or the element index.
 	int32_t ElementNumber(const LanguageValue& inArray) const;
 

@@ -11,6 +11,9 @@
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/lists/VFormList_resource.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "resources/SpecialFolders.h"
+#include "runtime/RuntimeHooks.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/text/MacText.h"
 
 #include <utility>
@@ -137,6 +140,52 @@ MemHandle VFormInfo::LoadLayout(sLONG inVariantID, bool inResolveInheritance) co
 		ResolveInheritedForms(database, layout, fJSONForm ? fJSONForm->GetFormFolder() : nullptr, met);
 	}
 	return layout;
+}
+
+void BuildFormDisplayName(const VQzDatabase* inDatabase, const VDBQzTableProxy* inTable, const VString& inName, VString& outName)
+{
+	outName.Clear();
+	if (inTable) {
+		GetTableReferenceText(inTable, outName);
+		outName += ".";
+	}
+	outName += inName;
+	if (!inDatabase)
+		return;
+	const VQzDatabase* host = VQzDatabase::GetHostDatabase();
+	if (!host || inDatabase == host || inDatabase == GetRuntimeDatabases().GetContextDatabase(nullptr))
+		return;
+	VString databaseName;
+	inDatabase->GetName(databaseName);
+	outName += " (";
+	outName += databaseName;
+	outName += ")";
+}
+
+void VFormInfo::GetDisplayName(VString& outName) const
+{
+	BuildFormDisplayName(GetDatabase(), fTable, fName, outName);
+}
+
+void VFormInfo::GetPathText(bool inFirst, VString& outText) const
+{
+	constexpr sLONG kFormPathList = 36;
+	(void)GetListStringOrId(kFormPathList, inFirst ? 1 : 3, outText);
+	if (fTable) {
+		VString table;
+		GetTableReferenceText(fTable, table);
+		outText += table;
+	}
+	outText += fName;
+}
+
+VFolder* VFormInfo::GetFolder() const
+{
+	constexpr sLONG kFormsFolderKind = 43;
+	if (fJSONForm && fJSONForm->GetFormFolder())
+		return RetainRefCountable(fJSONForm->GetFormFolder());
+	VQzDatabase* database = GetDatabase();
+	return database ? RetainSpecialFolder(kFormsFolderKind, false, database) : nullptr;
 }
 
 bool VFormInfo::IsSameForm(const VFormInfo& inOther) const

@@ -46,6 +46,21 @@ VFormList_resource::VFormList_resource(VQzDatabase* inDatabase, CPseudoResContai
 	fShape = ReadFormListShape(fBlock.data(), fBlock.size());
 }
 
+std::unique_ptr<VFormList_resource> CreateFormList(VQzDatabase& inDatabase, VDBQzTableProxy* inTable)
+{
+	CPseudoResContainer* container = inDatabase.GetResourceContainer();
+	if (!container)
+		return nullptr;
+	int16_t err = kPseudoResOK;
+	const sLONG id = container->GetUniqueID1(kFormListResType, &err);
+	if (err != kPseudoResOK || id <= 0)
+		return nullptr;
+	std::vector<uBYTE> block(kNewFormListSize, 0);
+	if (container->AddResourceData(block.data(), sLONG(block.size()), kFormListResType, id, nullptr, nullptr, false) != kPseudoResOK)
+		return nullptr;
+	return std::make_unique<VFormList_resource>(&inDatabase, container, inTable, std::move(block), id);
+}
+
 std::unique_ptr<VFormList_resource> OpenFormList(VQzDatabase& inDatabase, VDBQzTableProxy* inTable, sLONG inID)
 {
 	CPseudoResContainer* container = inDatabase.GetResourceContainer();
@@ -60,6 +75,23 @@ std::unique_ptr<VFormList_resource> OpenFormList(VQzDatabase& inDatabase, VDBQzT
 	if (swap)
 		ByteSwapFormList(block.data(), block.size(), true);
 	return std::make_unique<VFormList_resource>(&inDatabase, container, inTable, std::move(block), inID);
+}
+
+bool VFormList_resource::CheckStoredResource() const
+{
+	if (!fDatabase || fDatabase->IsLocal())
+		return true;
+	if (!fContainer || fID == 0)
+		return false;
+	VBlobWithPtr blob;
+	bool swap = false;
+	if (fContainer->GetResourceIntoValue(kFormListResType, fID, 0, blob, &swap) != kPseudoResOK)
+		return false;
+	const uBYTE* bytes = static_cast<const uBYTE*>(blob.GetDataPtr());
+	std::vector<uBYTE> stored(bytes, bytes + blob.GetSize());
+	if (swap)
+		ByteSwapFormList(stored.data(), stored.size(), true);
+	return stored == fBlock;
 }
 
 const uBYTE* VFormList_resource::GetRecordAt(int32_t inPosition) const
@@ -144,6 +176,15 @@ bool VFormList_resource::GetFormInfoAt(int32_t inPosition, VFormInfo& outForm) c
 	if (!GetRecordAt(inPosition))
 		return false;
 	outForm = MakeInfo(inPosition);
+	return true;
+}
+
+bool VFormList_resource::GetFormInfoByName(const VString& inPattern, VFormInfo& outForm) const
+{
+	const int32_t n = FindRecordByName(inPattern);
+	if (n < 0)
+		return false;
+	outForm = MakeInfo(n);
 	return true;
 }
 

@@ -38,6 +38,8 @@ public:
 	int32_t FindRecordByID(ulmo::sLONG inFormID) const;
 	int32_t IndexOfFormID(ulmo::sLONG inFormID) const;
 	bool GetFormInfoAt(int32_t inPosition, VFormInfo& outForm) const;
+	// The first form whose name matches the pattern; false when none.
+	bool GetFormInfoByName(const ulmo::VString& inPattern, VFormInfo& outForm) const;
 	// The identifier at positions 2..count; 0 for position 1 and outside.
 	ulmo::sLONG GetFormIDAt(int32_t inPosition) const;
 	ulmo::sLONG GetInputFormID() const;
@@ -46,6 +48,10 @@ public:
 	int32_t GetOutputPosition() const { return fShape.fOutput; }
 	// base1 .. base998, the first no record uses; empty when none is free.
 	ulmo::VString MakeUniqueFormName(const ulmo::VString& inBase) const;
+	// Whether the block still is what the container stores under its id: always for a local
+	// database; for a remote one, false when the stored list was changed (or is gone) since it
+	// was read.
+	bool CheckStoredResource() const;
 	// The stored record at the position (nullptr outside 1..count).
 	const ulmo::uBYTE* GetRecordAt(int32_t inPosition) const;
 
@@ -126,6 +132,10 @@ private:
 	VFormInfo fCurrent;
 	bool fHasCurrent = false;
 };
+
+// A new empty list (room for one record, count 0) stored in the database's container under a
+// fresh id; null without a container or when it cannot be stored.
+std::unique_ptr<VFormList_resource> CreateFormList(VQzDatabase& inDatabase, VDBQzTableProxy* inTable);
 
 // The form list stored under the id in the database's container (swapped to native order);
 // null when the id is 0 or the resource is missing.

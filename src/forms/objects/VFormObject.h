@@ -117,6 +117,8 @@ public:
 	MemHandle GetDescription() const { return fDescription; }
 	ObjectDescriptionRecord* GetRecord() const { return GetObjectRecord(fDescription); }
 	int32_t GetPage() const { return fPage; }
+	// The page its description was linked into (VFormContext::LinkObjectDescription).
+	void SetPage(int32_t inPage) { fPage = inPage; }
 	const ulmo::VString& GetName() const;
 	// The record kind (kRecordKind...).
 	uint8_t GetKind() const;

@@ -307,7 +307,7 @@ VJSONArray* GetParamCollection(CommandCallBlock& ioBlock, int32_t inNumber, bool
 	}
 	VJSONArray* collection = nullptr;
 	ReadThroughSource(
-		ioBlock, inNumber, lkCollection, [&](VDataSource& s) { return s.GetCollectionValue(collection); }, inQuiet);
+		ioBlock, inNumber, lkCollection, [&](VDataSource& s) { return s.GetCollection(collection); }, inQuiet);
 	return collection;
 }
 
@@ -368,7 +368,7 @@ bool GetParamVariableDescriptor(CommandCallBlock& ioBlock, int32_t inNumber, Var
 
 bool GetParamBlobToBuffer(CommandCallBlock& ioBlock, int32_t inNumber, VMemoryBuffer<>& outBuffer)
 {
-	return ReadThroughSource(ioBlock, inNumber, lkBlob, [&](VDataSource& s) { return s.GetBlobBytes(outBuffer); });
+	return ReadThroughSource(ioBlock, inNumber, lkBlob, [&](VDataSource& s) { return s.GetBlobIntoBuffer(outBuffer); });
 }
 
 // --- Optional parameters

@@ -211,7 +211,7 @@ void SetResultObject(CommandCallBlock& ioBlock, VJSONObject* inObject)
 
 void SetResultCollection(CommandCallBlock& ioBlock, VJSONArray* inCollection)
 {
-	WriteResult(ioBlock, lkCollection, ContextFlags(ioBlock), [&](VDataSource& s) { return s.SetCollectionValue(inCollection); });
+	WriteResult(ioBlock, lkCollection, ContextFlags(ioBlock), [&](VDataSource& s) { return s.SetCollection(inCollection); });
 }
 
 void SetResultJSON(CommandCallBlock& ioBlock, const VJSONValue& inValue, uBYTE inKind)
@@ -224,7 +224,7 @@ void SetResultJSON(CommandCallBlock& ioBlock, const VJSONValue& inValue, uBYTE i
 
 void SetResultPointer(CommandCallBlock& ioBlock, VQzPointer* inPointer)
 {
-	WriteResult(ioBlock, lkPointerRecord, kResultFlags, [&](VDataSource& s) { return s.SetPointerValue(inPointer); });
+	WriteResult(ioBlock, lkPointerRecord, kResultFlags, [&](VDataSource& s) { return s.SetPointer(inPointer); });
 }
 
 void SetResultPointerToTable(CommandCallBlock& ioBlock, VDBQzTableProxy* inTable)
@@ -307,7 +307,7 @@ void SetParamMacPicture(CommandCallBlock& ioBlock, int32_t inNumber, MemHandle i
 
 void SetParamPointer(CommandCallBlock& ioBlock, int32_t inNumber, VQzPointer* inPointer)
 {
-	WriteParam(ioBlock, inNumber, lkPointerRecord, [&](VDataSource& s) { return s.SetPointerValue(inPointer); });
+	WriteParam(ioBlock, inNumber, lkPointerRecord, [&](VDataSource& s) { return s.SetPointer(inPointer); });
 }
 
 bool SetParamBlobHandle(CommandCallBlock& ioBlock, int32_t inNumber, MemHandle inHandle)

@@ -5,10 +5,19 @@
 
 namespace ulmo {
 
+VFileSystemNamespace::VFileSystemNamespace(VFileSystemNamespace* inParent)
+	: fParent(inParent)
+{
+	if (fParent)
+		fParent->Retain();
+}
+
 VFileSystemNamespace::~VFileSystemNamespace()
 {
 	for (Root& root : fRoots)
 		root.fFolder->Release();
+	if (fParent)
+		fParent->Release();
 }
 
 void VFileSystemNamespace::SetRoot(const VString& inName, VFolder* inFolder)
@@ -34,7 +43,7 @@ VFolder* VFileSystemNamespace::RetainFileSystemRootFolder(const VString& inName,
 			return root.fFolder;
 		}
 	}
-	return nullptr;
+	return fParent ? fParent->RetainFileSystemRootFolder(inName) : nullptr;
 }
 
 VFile* VFileSystemNamespace::CreateFileFromFileSystemPath(const VString& inPath, const VFolder* inFolder, const VFileSystemNamespace* inNamespace)

@@ -18,10 +18,16 @@ class VFileSystemNamespace : public IRefCountable {
 public:
 	static constexpr const char* kProjectRootName = "PROJECT";
 
+	VFileSystemNamespace() = default;
+	// A child namespace: the roots it has not are the parent's (retained; may be null).
+	explicit VFileSystemNamespace(VFileSystemNamespace* inParent);
+	VFileSystemNamespace(const VFileSystemNamespace&) = delete;
+	VFileSystemNamespace& operator=(const VFileSystemNamespace&) = delete;
+
 	// Adds or replaces a root (retained).
 	void SetRoot(const VString& inName, VFolder* inFolder);
-	// The root folder of that name, retained; null when none. The options are accepted for
-	// the callers' sake and change nothing here.
+	// The root folder of that name (its own, else the parent's), retained; null when none. The
+	// options are accepted for the callers' sake and change nothing here.
 	VFolder* RetainFileSystemRootFolder(const VString& inName, sLONG inOptions = 0) const;
 
 	// A new file (retained) for the path, or null: an empty path, a relative path without a
@@ -37,6 +43,7 @@ private:
 		VFolder* fFolder; // retained
 	};
 	std::vector<Root> fRoots;
+	VFileSystemNamespace* fParent = nullptr; // retained
 };
 
 } // namespace ulmo

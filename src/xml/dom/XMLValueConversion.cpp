@@ -252,7 +252,7 @@ bool ValueToXmlText(const LanguageValue& inValue, VString& outText, bool inWithP
 	}
 	case lkBlob: {
 		VMemoryBuffer<> bytes;
-		cell.GetBlobBytes(bytes);
+		cell.GetBlobIntoBuffer(bytes);
 		return BytesToXmlText(bytes.GetDataPtr(), bytes.GetDataSize(), outText, inWithPrefix, inSettings, inBlobAsText);
 	}
 	case lkPicture: {

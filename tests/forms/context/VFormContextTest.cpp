@@ -1,12 +1,16 @@
 // A form loaded into a form context: one object per description, page 0's objects on every
 // page, lookups by name, point and shortcut, the tab order, the extent by the form's size
-// settings, the timer and the context serials.
+// settings, the timer, the context serials and descriptions linked into the pages.
 
 #include "../descriptions/JSONFormTestSupport.h"
 
 #include "forms/context/FormPageObjects.h"
 #include "forms/context/VFormContext.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/objects/VTabOrderManager.h"
+#include "forms/records/FormRecords.h"
+#include "platform/base/VFolder.h"
+#include "platform/base/VJSONObject.h"
 
 #include <gtest/gtest.h>
 
@@ -237,4 +241,313 @@ TEST_F(FormContextTest, ReloadFormRemakesObjectsAndTabOrder)
 	VFormContext empty{ nullptr, nullptr, nullptr, false };
 	EXPECT_FALSE(empty.ReloadForm());
 	EXPECT_EQ(empty.GetPageCount(), 0);
+}
+
+namespace {
+
+// Takes the object's description out of its page's chain, as a new copy would be before it
+// is linked.
+void UnlinkDescription(MemHandle inForm, VFormObject* inObject)
+{
+	(void)GetPageObjects(inForm, 0);
+	PageEntry* page = GetFormPage(inForm, inObject->GetPage());
+	MemHandle target = inObject->GetDescription();
+	MemHandle previous = nullptr;
+	for (MemHandle description = page->fFirst; description; description = GetRecordHeader(description)->fNext) {
+		if (description == target) {
+			MemHandle next = description == page->fLast ? nullptr : GetRecordHeader(description)->fNext;
+			if (previous)
+				GetRecordHeader(previous)->fNext = next;
+			else
+				page->fFirst = next;
+			if (page->fLast == description)
+				page->fLast = previous;
+			GetRecordHeader(description)->fNext = nullptr;
+			return;
+		}
+		if (description == page->fLast)
+			break;
+		previous = description;
+	}
+	FAIL() << "not in its page";
+}
+
+} // namespace
+
+TEST_F(FormContextTest, DescriptionsLinkedFirstAfterAnObjectOrLast)
+{
+	MemHandle form = fContext.GetFormRecord();
+	VFormObject* button = fContext.FindReferencedFormObject("bOK");
+	VFormObject* name = fContext.FindReferencedFormObject("Name");
+	VFormObject* label = fContext.FindReferencedFormObject("Label");
+	ASSERT_TRUE(button && name && label);
+
+	UnlinkDescription(form, label);
+	ASSERT_TRUE(fContext.LinkObjectDescription(label, VFormContext::kLinkFirst));
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Label", "Name", "vName" }));
+
+	UnlinkDescription(form, label);
+	ASSERT_TRUE(fContext.LinkObjectDescription(label, name));
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Name", "Label", "vName" }));
+
+	// After page 0's button: the object moves to page 0, last there, and shows on page 2 too.
+	UnlinkDescription(form, label);
+	ASSERT_TRUE(fContext.LinkObjectDescription(label, button));
+	EXPECT_EQ(label->GetPage(), 0);
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Label", "Name", "vName" }));
+	EXPECT_EQ(GetFormPage(form, 0)->fLast, label->GetDescription());
+	fContext.SetCurrentPage(2);
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Label" }));
+
+	// Null: after the last of the object's own page; an empty page takes it as its first.
+	UnlinkDescription(form, label);
+	label->SetPage(2);
+	ASSERT_TRUE(fContext.LinkObjectDescription(label, nullptr));
+	EXPECT_EQ(GetFormPage(form, 2)->fFirst, label->GetDescription());
+	EXPECT_EQ(GetFormPage(form, 2)->fLast, label->GetDescription());
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Label" }));
+	UnlinkDescription(form, label);
+	label->SetPage(1);
+	ASSERT_TRUE(fContext.LinkObjectDescription(label, nullptr));
+	fContext.SetCurrentPage(1);
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+	EXPECT_EQ(Names(fContext.GetAllObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+
+	label->SetPage(9);
+	EXPECT_FALSE(fContext.LinkObjectDescription(label, nullptr)) << "no such page";
+	label->SetPage(1);
+	VFormContext empty(nullptr, nullptr, nullptr, false);
+	EXPECT_FALSE(empty.LinkObjectDescription(label, nullptr));
+}
+
+namespace {
+
+// The explorer's sink: what each property wrote, as text.
+class WatchValues : public IWatchValueSink {
+public:
+	void PutNumber(Real inValue) override { fText += std::to_string(int(inValue)); }
+	void PutBoolean(bool inValue) override { fText += inValue ? "true" : "false"; }
+	std::string fText;
+};
+
+std::vector<std::string> Watched(const VFormContext& inContext)
+{
+	std::vector<std::string> shown;
+	for (sLONG n = 0; n < inContext.GetWatchablePropertyCount(); ++n) {
+		VString name;
+		inContext.GetWatchablePropertyName(n, name);
+		WatchValues value;
+		inContext.GetWatchablePropertyValue(n, value);
+		shown.push_back(name.ToUTF8() + "=" + value.fText);
+	}
+	return shown;
+}
+
+} // namespace
+
+TEST_F(FormContextTest, WatchedPagesCurrentPageAndKind)
+{
+	VFormContext list(nullptr, nullptr, nullptr, true);
+	EXPECT_EQ(Watched(list), (std::vector<std::string>{ "VFormContext=", "nb page=0", "Current Page=0", "Is DialQz=false", "Is List=true" }));
+	EXPECT_EQ(list.GetWatchKind(), 501);
+	fContext.SetCurrentPage(2);
+	EXPECT_EQ(Watched(fContext), (std::vector<std::string>{ "VFormContext=", "nb page=2", "Current Page=2", "Is DialQz=false", "Is List=false" }));
+	VString name("kept");
+	fContext.GetWatchablePropertyName(5, name);
+	EXPECT_TRUE(name.IsEmpty());
+	WatchValues none;
+	fContext.GetWatchablePropertyValue(5, none);
+	EXPECT_TRUE(none.fText.empty());
+}
+
+TEST(FormContextFileSystems, TheLoadedFormsFolderIsTheFormRoot)
+{
+	VRefPtr<VFolder> folder(new VFolder(VString("/tmp/qz-app/Forms/Entry/")), false);
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Entry", folder.Get(), ParseObject(kEntryForm).Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context.GetFileSystemNamespace());
+	VRefPtr<VFolder> root(context.GetFileSystemNamespace()->RetainFileSystemRootFolder(VString("form")), false);
+	EXPECT_EQ(root.Get(), nullptr) << "no form loaded yet";
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	root.Adopt(context.GetFileSystemNamespace()->RetainFileSystemRootFolder(VString("form")));
+	EXPECT_EQ(root.Get(), folder.Get());
+	// A form without a folder of its own, with no database, registers nothing.
+	VRefPtr<VJSONForm> loose(new VJSONForm(nullptr, nullptr, "Entry", nullptr, ParseObject(kEntryForm).Get()), false);
+	VRefPtr<VFormInfo> looseInfo(loose->MakeFormInfo(0), false);
+	ASSERT_TRUE(looseInfo);
+	VFormContext other(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(other.LoadForm(*looseInfo, VString(), true, false, 0));
+	root.Adopt(other.GetFileSystemNamespace()->RetainFileSystemRootFolder(VString("form")));
+	EXPECT_EQ(root.Get(), nullptr);
+}
+
+TEST_F(FormContextTest, CurrentListNavigationAndHits)
+{
+	std::vector<VFormObject*> list = fContext.GetCurrentObjects();
+	ASSERT_EQ(Names(list), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+	MemHandle first = list.front()->GetDescription();
+	MemHandle last = list.back()->GetDescription();
+	EXPECT_EQ(fContext.NextDescription(nullptr, false), first);
+	EXPECT_EQ(fContext.NextDescription(first, false), list[1]->GetDescription());
+	EXPECT_EQ(fContext.NextDescription(last, false), nullptr);
+	EXPECT_EQ(fContext.NextDescription(last, true), first);
+	EXPECT_EQ(fContext.PreviousDescription(list[1]->GetDescription(), false), first);
+	EXPECT_EQ(fContext.PreviousDescription(first, false), nullptr);
+	EXPECT_EQ(fContext.PreviousDescription(first, true), last);
+	EXPECT_EQ(fContext.PreviousDescription(nullptr, true), last);
+
+	EXPECT_EQ(fContext.NextObject(nullptr), list[0]);
+	EXPECT_EQ(fContext.NextObject(list[2]), list[3]);
+	EXPECT_EQ(fContext.NextObject(list[3]), nullptr);
+	EXPECT_EQ(fContext.PreviousObject(nullptr, false), list[3]);
+	EXPECT_EQ(fContext.PreviousObject(list[1], false), list[0]);
+	EXPECT_EQ(fContext.PreviousObject(list[0], false), nullptr);
+	EXPECT_EQ(fContext.PreviousObject(list[0], true), list[3]);
+
+	// Page 2 lists page 0's button alone: a walk with wrap from it goes nowhere.
+	fContext.SetCurrentPage(2);
+	MemHandle button = fContext.NextDescription(nullptr, true);
+	ASSERT_EQ(button, list[0]->GetDescription());
+	EXPECT_EQ(fContext.NextDescription(button, true), nullptr);
+	fContext.SetCurrentPage(1);
+
+	EXPECT_TRUE(fContext.HasObjectAt(150, 20));
+	EXPECT_FALSE(fContext.HasObjectAt(500, 500));
+	list[1]->SetHidden(true);
+	EXPECT_FALSE(fContext.HasObjectAt(15, 12)) << "a hidden object holds no point";
+	list[1]->SetHidden(false);
+	EXPECT_TRUE(fContext.DescriptionAcceptsFocus(list[1]->GetDescription(), 1)) << "an input";
+	EXPECT_FALSE(fContext.DescriptionAcceptsFocus(list[3]->GetDescription(), 1)) << "a static text";
+	EXPECT_FALSE(fContext.DescriptionAcceptsFocus(nullptr, 1));
+
+	VFormContext empty(nullptr, nullptr, nullptr, false);
+	EXPECT_EQ(empty.NextDescription(nullptr, true), nullptr);
+	EXPECT_EQ(empty.PreviousObject(nullptr, true), nullptr);
+	EXPECT_EQ(empty.NextObject(nullptr), nullptr);
+}
+
+TEST_F(FormContextTest, ScrollStepsBarThicknessAndContentSize)
+{
+	fContext.SetWindowSize(400, 300);
+	EXPECT_EQ(fContext.GetHorizontalLineStep(), 10);
+	EXPECT_EQ(fContext.GetVerticalLineStep(), 10);
+	EXPECT_EQ(fContext.GetHorizontalPageStep(), 400);
+	EXPECT_EQ(fContext.GetVerticalPageStep(), 300);
+	EXPECT_EQ(fContext.GetVerticalBarThickness(), 0) << "no scroller";
+	int32_t width = 0;
+	int32_t height = 0;
+	fContext.GetContentExtent(width, height);
+	VRefPtr<VFormScroller> scroller(new VFormScroller(false, true), false);
+	fContext.SetScroller(scroller.Get());
+	EXPECT_EQ(fContext.GetVerticalBarThickness(), GetScrollBarWidth());
+	EXPECT_EQ(fContext.GetHorizontalBarThickness(), 0);
+	int32_t barredWidth = 0;
+	int32_t barredHeight = 0;
+	fContext.GetContentExtent(barredWidth, barredHeight);
+	EXPECT_EQ(barredWidth, width - GetScrollBarWidth()) << "the vertical bar takes its width";
+	EXPECT_EQ(barredHeight, height);
+	fContext.SetScroller(nullptr);
+
+	fContext.SetContentWidth(-5);
+	EXPECT_EQ(fContext.GetContentWidth(), 0);
+	fContext.SetContentHeight(900);
+	EXPECT_EQ(fContext.GetContentHeight(), 900);
+	EXPECT_EQ(fContext.GetFormMethod(), 0) << "the form names no method";
+}
+
+TEST_F(FormContextTest, WindowSizeFormDataAndTables)
+{
+	fContext.SetWindowWidth(400);
+	fContext.SetWindowHeight(300);
+	int32_t width = 0;
+	int32_t height = 0;
+	fContext.GetWindowSize(width, height, false);
+	EXPECT_EQ(width, 400);
+	EXPECT_EQ(height, 300);
+	fContext.GetWindowSize(width, height, true);
+	EXPECT_EQ(width, 400 + GetScrollBarWidth()) << "no scroller: both bars counted";
+	EXPECT_EQ(height, 300 + GetScrollBarWidth());
+	VRefPtr<VFormScroller> scroller(new VFormScroller(true, false), false);
+	fContext.SetScroller(scroller.Get());
+	fContext.GetWindowSize(width, height, true);
+	EXPECT_EQ(width, 400);
+	EXPECT_EQ(height, 300 + GetScrollBarWidth());
+	fContext.SetScroller(nullptr);
+
+	EXPECT_EQ(fContext.GetFormData(), nullptr);
+	fContext.SetFormData(nullptr);
+	ASSERT_TRUE(fContext.GetFormData());
+	EXPECT_EQ(fContext.GetFormData()->GetCount(), 0);
+	VRefPtr<VJSONObject> data(new VJSONObject, false);
+	fContext.SetFormData(data.Get());
+	EXPECT_EQ(fContext.GetFormData(), data.Get());
+	EXPECT_EQ(data->GetRefCount(), 2);
+	fContext.SetFormData(data.Get());
+	EXPECT_EQ(data->GetRefCount(), 2) << "the same object is kept once";
+
+	// No language context: no database context, no table.
+	EXPECT_EQ(fContext.GetDatabaseContext(), nullptr);
+	EXPECT_EQ(fContext.GetTableContextByNumber(1), nullptr);
+	EXPECT_EQ(fContext.GetFormTableNumber(), 0);
+	EXPECT_FALSE(fContext.IsSubtableForm());
+	EXPECT_EQ(fContext.AsListContext(), nullptr);
+}
+
+TEST_F(FormContextTest, ClickTargetsAndFocusAtAPoint)
+{
+	VFormObject* target = nullptr;
+	int32_t row = 7;
+	EXPECT_EQ(fContext.FindClickTargetAt(150, 20, false, &target, &row), 0);
+	ASSERT_TRUE(target);
+	EXPECT_EQ(target->GetName(), VString("vName"));
+	EXPECT_EQ(row, -1);
+	// A static text takes no click: the point on it has no target, though it is hit.
+	ASSERT_TRUE(fContext.TopmostObjectAt(20, 55, false));
+	(void)fContext.FindClickTargetAt(20, 55, false, &target, &row);
+	EXPECT_EQ(target, nullptr);
+	(void)fContext.FindClickTargetAt(20, 305, false, &target, &row);
+	ASSERT_TRUE(target);
+	EXPECT_EQ(target->GetName(), VString("bOK"));
+
+	// An active object of sub-kind 7 takes clicks only with a splitter action or options 0x38.
+	VFormObject* name = fContext.FindReferencedFormObject("Name");
+	ASSERT_TRUE(name);
+	ObjectDescriptionRecord* record = name->GetRecord();
+	const uint8_t type = record->fObjectType;
+	const uint32_t options = record->fOptions;
+	record->fObjectType = 7;
+	record->fOptions = 0;
+	(void)fContext.FindClickTargetAt(15, 12, false, &target, &row);
+	EXPECT_EQ(target, nullptr);
+	record->fOptions = 0x10;
+	(void)fContext.FindClickTargetAt(15, 12, false, &target, &row);
+	EXPECT_EQ(target, name);
+	record->fObjectType = type;
+	record->fOptions = options;
+
+	EXPECT_TRUE(fContext.AcceptsFocusAt(15, 12)) << "an input";
+	EXPECT_FALSE(fContext.AcceptsFocusAt(20, 55)) << "a static text";
+	EXPECT_FALSE(fContext.AcceptsFocusAt(500, 500));
+}
+
+TEST(FormContextClickTargets, ASubformWithoutAListIsTheTarget)
+{
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Outer", nullptr, ParseObject(R"({"pages": [{"objects": {}}, {"objects": {
+		"sub": {"type": "subform", "listForm": "Lines", "left": 10, "top": 10, "width": 200, "height": 100},
+		"box": {"type": "groupBox", "text": "Group", "left": 0, "top": 0, "width": 300, "height": 200}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	// The group box drawn above it takes no click: the subform, whose list cannot be made
+	// here, is the answer.
+	VFormObject* target = nullptr;
+	int32_t row = 0;
+	(void)context.FindClickTargetAt(50, 50, false, &target, &row);
+	ASSERT_TRUE(target);
+	EXPECT_EQ(target->GetName(), VString("sub"));
+	EXPECT_EQ(row, -1);
+	EXPECT_EQ(context.TopmostObjectAt(50, 50, false)->GetName(), VString("box"));
 }

@@ -1,13 +1,17 @@
 // The array accessor's typed elements: numbers read and written in the storage of each kind
 // the operation takes (reals cut toward zero, low bits kept where a kind is narrower), dates
 // and times, every boolean at once, the scans over the element storage, and resizing by
-// kind.
+// kind, and the pointer, picture and object elements.
 
 #include "forms/datasources/VDataSource_array.h"
 #include "forms/datasources/VDataSource_value.h"
 
+#include "language/objects/VQzPointer.h"
 #include "language/values/LanguageArray.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"
+#include "platform/paint/VPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -431,4 +435,110 @@ TEST(ArrayAccessorTypedElements, TextElementsAsPascalAndUnicode)
 	EXPECT_EQ(longs->GetElementPascalString(1, pascal, sizeof(pascal)), kDsWrongKind);
 	EXPECT_EQ(pascal[0], 0);
 	EXPECT_EQ(longs->SetElementPascalString(1, cafe), kDsWrongKind);
+}
+
+TEST(ArrayAccessorTypedElements, PointersPicturesAndObjects)
+{
+	VRefPtr<VQzPointer> field(VQzPointer::MakeField(2, 3), false);
+	for (uBYTE kind : { uBYTE(lkPointerArray), uBYTE(lkPointerRecordArray) }) {
+		SCOPED_TRACE(int(kind));
+		std::unique_ptr<VDataSource_array> pointers(NewArrayOf(kind, 1));
+		ASSERT_EQ(pointers->SetElementPointer(1, field.Get()), kDsOK);
+		ASSERT_EQ(pointers->AppendPointer(field.Get()), kDsOK);
+		ASSERT_EQ(pointers->AppendPointer(nullptr), kDsOK);
+		EXPECT_EQ(pointers->GetArraySize(), 3);
+		VQzPointer* slot = nullptr;
+		ASSERT_EQ(pointers->GetElementPointer(2, &slot), kDsOK);
+		ASSERT_TRUE(slot);
+		EXPECT_TRUE(slot->IsField());
+		EXPECT_EQ(slot->GetTable(), 2);
+		EXPECT_EQ(slot->GetField(), 3);
+		// The next read releases what the slot held.
+		EXPECT_EQ(pointers->GetElementPointer(3, &slot), kDsOK);
+		EXPECT_EQ(slot, nullptr);
+		ASSERT_EQ(pointers->SetElementPointer(1, nullptr), kDsOK);
+		EXPECT_EQ(pointers->GetElementPointer(1, &slot), kDsOK);
+		EXPECT_EQ(slot, nullptr) << "null clears the element";
+		EXPECT_EQ(pointers->GetElementPointer(4, &slot), kLvOutOfRange);
+		EXPECT_EQ(pointers->SetElementPointer(4, field.Get()), kLvOutOfRange);
+	}
+	std::unique_ptr<VDataSource_array> longs(NewArrayOf(lkLongArray, 1));
+	VQzPointer* slot = VQzPointer::MakeField(1, 1);
+	EXPECT_EQ(longs->GetElementPointer(1, &slot), kDsWrongKind);
+	EXPECT_EQ(slot, nullptr) << "the slot's pointer is released even when nothing is read";
+	EXPECT_EQ(longs->SetElementPointer(1, field.Get()), kDsWrongKind);
+	EXPECT_EQ(longs->AppendPointer(field.Get()), kDsWrongKind);
+	EXPECT_EQ(longs->GetArraySize(), 1);
+
+	// Pictures are copied in: changing the caller's picture leaves the element.
+	VPicture picture;
+	picture.EncapsulateBlob("PNGx", 4);
+	std::unique_ptr<VDataSource_array> pictures(NewArrayOf(lkPictureArray, 1));
+	ASSERT_EQ(pictures->SetElementPicture(1, picture), kDsOK);
+	ASSERT_EQ(pictures->AppendPicture(picture), kDsOK);
+	EXPECT_EQ(pictures->GetArraySize(), 2);
+	VPicture original = picture;
+	picture.EncapsulateBlob("GIFy", 4);
+	for (int32_t n : { 1, 2 }) {
+		LanguageValue element;
+		ASSERT_EQ(pictures->GetElementValue(n, element), kDsOK);
+		ASSERT_EQ(element.fKind, lkPicture);
+		auto* stored = static_cast<VPicture*>(GetCellPointer(element));
+		ASSERT_TRUE(stored);
+		EXPECT_TRUE(stored->HasSameData(original)) << n;
+		ClearLanguageValue(element);
+	}
+	EXPECT_EQ(pictures->SetElementPicture(3, picture), kLvOutOfRange);
+	EXPECT_EQ(longs->SetElementPicture(1, picture), kDsWrongKind);
+	EXPECT_EQ(longs->AppendPicture(picture), kDsWrongKind);
+
+	// Objects: the array keeps its own reference.
+	std::unique_ptr<VDataSource_array> objects(NewArrayOf(lkObjectArray, 0));
+	VRefPtr<VJSONObject> object(new VJSONObject, false);
+	object->SetPropertyAsString(VString("name"), VString("first"));
+	ASSERT_EQ(objects->AppendObject(object.Get()), kDsOK);
+	EXPECT_EQ(object->GetRefCount(), 2);
+	VJSONObject* read = nullptr;
+	ASSERT_EQ(objects->GetElementObject(1, read), kDsOK);
+	EXPECT_EQ(read, object.Get());
+	ReleaseRefCountable(&read);
+	EXPECT_EQ(longs->AppendObject(object.Get()), kDsWrongKind);
+	objects.reset();
+	EXPECT_EQ(object->GetRefCount(), 1);
+}
+
+TEST(ArrayAccessorTypedElements, ElementTextsAndAppendedTextsAndValues)
+{
+	std::unique_ptr<VDataSource_array> longs(NewArrayOf(lkLongArray, 0));
+	ASSERT_EQ(longs->AppendNumber(3661), kDsOK);
+	VString text;
+	ASSERT_EQ(longs->GetElementText(1, text, false), kDsOK);
+	EXPECT_EQ(text.ToUTF8(), "3661");
+	ASSERT_EQ(longs->GetElementText(1, text, true), kDsOK);
+	EXPECT_EQ(text.ToUTF8(), "1:01:01") << "a long shown as a time";
+	EXPECT_EQ(longs->GetElementText(2, text, false), kLvOutOfRange);
+	EXPECT_TRUE(text.IsEmpty());
+	const uBYTE pascal[] = { 3, 'a', 'b', 'c' };
+	EXPECT_EQ(longs->AppendPascalString(pascal), kDsWrongKind);
+
+	for (uBYTE kind : { uBYTE(lkTextArray), uBYTE(lkUnicodeTextArray) }) {
+		SCOPED_TRACE(int(kind));
+		std::unique_ptr<VDataSource_array> texts(NewArrayOf(kind, 0));
+		ASSERT_EQ(texts->AppendPascalString(pascal), kDsOK);
+		ASSERT_EQ(texts->AppendVValue(VString("from a value")), kDsOK);
+		ASSERT_EQ(texts->GetArraySize(), 2);
+		ASSERT_EQ(texts->GetElementText(1, text, true), kDsOK);
+		EXPECT_EQ(text.ToUTF8(), "abc");
+		ASSERT_EQ(texts->GetElementString(2, text), kDsOK);
+		EXPECT_EQ(text.ToUTF8(), "from a value");
+	}
+	// A toolkit value goes in by its kind: a real into a real array, not into a date array.
+	std::unique_ptr<VDataSource_array> reals(NewArrayOf(lkRealArray, 0));
+	ASSERT_EQ(reals->AppendVValue(VReal(2.5)), kDsOK);
+	double real = 0;
+	ASSERT_EQ(reals->GetElementReal(1, &real), kDsOK);
+	EXPECT_DOUBLE_EQ(real, 2.5);
+	std::unique_ptr<VDataSource_array> dates(NewArrayOf(lkDateArray, 0));
+	EXPECT_NE(dates->AppendVValue(VReal(2.5)), kDsOK);
+	EXPECT_EQ(dates->GetArraySize(), 0);
 }

@@ -3,6 +3,7 @@
 
 #include "forms/datasources/VDataSource_contextParameter.h"
 #include "forms/datasources/VDataSource_element.h"
+#include "forms/datasources/VDataSource_field.h"
 #include "forms/datasources/VDataSource_field_qbe.h"
 #include "forms/datasources/VDataSource_null.h"
 #include "forms/datasources/VDataSource_object.h"
@@ -16,6 +17,7 @@
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
 
 #include <gtest/gtest.h>
 
@@ -269,4 +271,77 @@ TEST(VariableSources, NumbersWrittenToAnArraySelectAnElement)
 			CellSet<double>(&value, kValueOffset, c.fValue);
 		EXPECT_EQ(GetElementNumberOfValue(value), c.fElement) << int(c.fKind);
 	}
+}
+
+namespace {
+
+// A record of two fields: 1 a long integer, 2 a text; writes converted to the field's kind.
+class TwoFieldRecord : public VFieldRecordAccess {
+public:
+	TwoFieldRecord()
+	{
+		(void)InitLanguageValue(lkLongInteger, 0, fFields[0]);
+		(void)InitLanguageValue(lkUnicodeText, 0, fFields[1]);
+	}
+	int32_t GetFieldValue(int16_t inField, LanguageValue& outCell) override
+	{
+		if (inField < 1 || inField > 2)
+			return -1;
+		outCell.fKind = lkUndefined;
+		return AssignLanguageValue(fFields[inField - 1], outCell) ? 0 : -3;
+	}
+	int32_t SetFieldValue(int16_t inField, LanguageValue& ioCell, int32_t) override
+	{
+		if (inField < 1 || inField > 2)
+			return -1;
+		LanguageValue& field = fFields[inField - 1];
+		StLanguageValue converted;
+		if (!ConvertLanguageValueToKind(ioCell, converted.Get(), field.fKind, 0, kConvertNumbersAndBooleans))
+			return -2;
+		ClearLanguageValue(field);
+		CopyLanguageValue(converted.Get(), field);
+		converted->fKind = lkUndefined;
+		return 0;
+	}
+	uBYTE GetFieldKind(int16_t inField, int16_t* outLength) override
+	{
+		if (outLength)
+			*outLength = 0;
+		return inField >= 1 && inField <= 2 ? fFields[inField - 1].fKind : uBYTE(lkUndefined);
+	}
+	LanguageValue& Field(int16_t inField) { return fFields[inField - 1]; }
+
+protected:
+	~TwoFieldRecord() override
+	{
+		ClearLanguageValue(fFields[0]);
+		ClearLanguageValue(fFields[1]);
+	}
+
+private:
+	LanguageValue fFields[2];
+};
+
+} // namespace
+
+TEST(FieldSources, JSONWritesTakeTheFieldsKind)
+{
+	VRefPtr<TwoFieldRecord> record(new TwoFieldRecord, false);
+	VRefPtr<VDataSource> number(new VDataSource_field(record.Get(), 1, VDataSource::kConvert), false);
+	VRefPtr<VDataSource> text(new VDataSource_field(record.Get(), 2, VDataSource::kConvert), false);
+	ASSERT_EQ(number->SetLong(5), kDsOK);
+	// A text expected of a long integer field is refused and writes nothing.
+	EXPECT_EQ(number->SetJSONValue(VJSONValue(VString("12")), lkUnicodeText), kDsWrongKind);
+	EXPECT_EQ(CellGet<int32_t>(&record->Field(1), kValueOffset), 5);
+	// Kind 12: the field converts the JSON value itself.
+	ASSERT_EQ(number->SetJSONValue(VJSONValue(Real(7)), 12), kDsOK);
+	EXPECT_EQ(CellGet<int32_t>(&record->Field(1), kValueOffset), 7);
+	ASSERT_EQ(text->SetJSONValue(VJSONValue(VString("abc")), lkUnicodeText), kDsOK);
+	VString read;
+	ASSERT_EQ(text->GetString(read), kDsOK);
+	EXPECT_EQ(read.ToUTF8(), "abc");
+	VJSONValue json;
+	ASSERT_EQ(number->GetJSONValue(json), kDsOK);
+	ASSERT_TRUE(json.IsNumber());
+	EXPECT_EQ(json.GetNumber(), 7.0);
 }

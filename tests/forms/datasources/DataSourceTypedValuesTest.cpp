@@ -11,11 +11,13 @@
 #include "language/values/LanguageConversions.h"
 
 #include "platform/base/VValue.h"
+#include "platform/paint/VPicture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 using namespace ulmo;
 
@@ -218,4 +220,76 @@ TEST(DataSourcePointers, VariableElementAndPointerKindsDesignateTheirValue)
 	VRefPtr<VQzPointer> same(dereferenced->MakePointer(), false);
 	EXPECT_EQ(same.Get(), pointer.Get());
 	EXPECT_FALSE(VRefPtr<VQzPointer>(holder->MakePointer(), false));
+}
+
+TEST(DataSourceTypedWrites, BlobHandlesResizesPicturesAndTwoDimensions)
+{
+	StLanguageValue cell;
+	cell->fKind = lkUndefined;
+	VRefPtr<VDataSource> source = SourceOver(cell, 0);
+	const char bytes[] = { 'a', 'b', 'c' };
+	ASSERT_EQ(source->SetBlobBytes(bytes, 3), kDsOK);
+	MemHandle copy = nullptr;
+	ASSERT_EQ(source->GetBlobHandle(copy), kDsOK);
+	ASSERT_TRUE(copy);
+	EXPECT_NE(copy, GetCellHandle(cell.Get(), kBlobHandleOffset)) << "the caller's own copy";
+	EXPECT_EQ(std::string(*copy, 3), "abc");
+	DisposeMemHandle(copy);
+
+	// Grown with a fill byte, then cut.
+	ASSERT_EQ(source->ResizeBlob(5, true, 'z'), kDsOK);
+	ASSERT_EQ(source->GetBlobHandle(copy), kDsOK);
+	ASSERT_TRUE(copy);
+	EXPECT_EQ(std::string(*copy, size_t(GetMemHandleSize(copy))), "abczz");
+	DisposeMemHandle(copy);
+	ASSERT_EQ(source->ResizeBlob(1, false, 0), kDsOK);
+	int32_t size = 0;
+	ASSERT_EQ(source->GetBlobSize(size), kDsOK);
+	EXPECT_EQ(size, 1);
+
+	// An empty BLOB gives no handle; other kinds are refused.
+	ASSERT_EQ(source->SetBlobBytes(nullptr, 0), kDsOK);
+	copy = reinterpret_cast<MemHandle>(&size);
+	EXPECT_EQ(source->GetBlobHandle(copy), kDsOK);
+	EXPECT_EQ(copy, nullptr);
+	ASSERT_EQ(source->SetLong(4), kDsOK);
+	EXPECT_EQ(source->GetBlobHandle(copy), kDsWrongKind);
+	EXPECT_EQ(copy, nullptr);
+	EXPECT_EQ(source->ResizeBlob(4, false, 0), kDsWrongKind);
+	EXPECT_FALSE(source->IsTwoDimensionalArray());
+
+	ASSERT_EQ(source->ClearPicture(), kDsOK);
+	ASSERT_EQ(cell->fKind, lkPicture);
+	auto* picture = static_cast<VPicture*>(GetCellPointer(cell.Get()));
+	ASSERT_TRUE(picture);
+	EXPECT_TRUE(picture->IsEmpty());
+
+	StLanguageValue table;
+	ASSERT_EQ(InitLanguageValue(lkTwoDimArray, 0, table.Get()), kLvOK);
+	EXPECT_TRUE(SourceOver(table)->IsTwoDimensionalArray());
+}
+
+TEST(DataSourcePointers, VariableDescriptorsRoundTrip)
+{
+	const uBYTE name[] = { 4, 'v', 'A', 'r', 'r' };
+	VDataSource_variable element(nullptr, kPointerProcess, name, VDataSource::kConvert, 3, 2);
+	VariableDescriptor stored;
+	element.GetDescriptor(stored);
+	EXPECT_EQ(stored.fIndex1, 3);
+	EXPECT_EQ(stored.fIndex2, 2);
+	EXPECT_EQ(stored.fScope, kPointerProcess);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.fName + 1), stored.fName[0]), "vArr");
+	VRefPtr<VDataSource_variable> again(new VDataSource_variable(nullptr, stored, VDataSource::kConvert), false);
+	EXPECT_TRUE(again->IsElement());
+	VRefPtr<VQzPointer> pointer(again->MakePointer(), false);
+	ASSERT_TRUE(pointer);
+	EXPECT_EQ(pointer->GetName(), VString("vArr"));
+	EXPECT_EQ(pointer->GetScope(), kPointerProcess);
+	EXPECT_EQ(pointer->GetIndex1(), 3);
+
+	// The current-element mode is stored as a whole-variable designation.
+	VDataSource_variable current(nullptr, kPointerProcess, name, VDataSource::kConvert, -2);
+	current.GetDescriptor(stored);
+	EXPECT_EQ(stored.fIndex1, -1);
+	EXPECT_FALSE(VRefPtr<VDataSource_variable>(new VDataSource_variable(nullptr, stored, 0), false)->IsElement());
 }

@@ -40,7 +40,7 @@ struct Variable {
 	{
 		VJSONValue value;
 		ASSERT_EQ(VJSONImporter::ParseUTF8(inJSON, value), VE_OK);
-		ASSERT_EQ(fSource->SetCollectionValue(value.GetArray()), kDsOK);
+		ASSERT_EQ(fSource->SetCollection(value.GetArray()), kDsOK);
 	}
 	VRefPtr<VDataSource_ds> Property(const char* inName, uint32_t inFlags = VDataSource::kConvert) { return VRefPtr<VDataSource_ds>(new VDataSource_ds(fSource.Get(), inName, inFlags), false); }
 	std::string Text()

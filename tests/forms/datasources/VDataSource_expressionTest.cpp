@@ -2,10 +2,12 @@
 // built from again.
 
 #include "forms/datasources/VDataSource_ds.h"
+#include "forms/datasources/VDataSource_expression.h"
 #include "forms/datasources/VDataSource_variable.h"
 
 #include "language/context/FormulaEntryPoints.h"
 #include "language/tokens/TokenFormat.h"
+#include "language/tokens/VQzFormulaBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -54,4 +56,24 @@ TEST(ExpressionDataSources, FormulasNameTheWholePath)
 		VRefPtr<VDataSource> outer(new VDataSource_ds(inner.Get(), "x", VDataSource::kConvert), false);
 		EXPECT_EQ(DescribeFormulaTokens(outer->MakeFormula()), c.fTokens) << int(c.fScope) << " " << c.fElement;
 	}
+}
+
+TEST(ExpressionDataSources, FirstTokenAndWhetherMoreFollow)
+{
+	auto formula = [](int inTokens) {
+		VQzFormulaBuilder builder;
+		for (int i = 0; i < inTokens; ++i)
+			EXPECT_TRUE(i % 2 == 0 ? builder.AppendRealLiteral(2.0 + i) : builder.AppendOperatorToken(1));
+		return builder.MakeFormulaHandle();
+	};
+	TokenRecord token;
+	VRefPtr<VDataSource_expression> single(new VDataSource_expression(nullptr, nullptr, formula(1), 0), false);
+	EXPECT_FALSE(single->GetFirstToken(token)) << "nothing follows";
+	EXPECT_EQ(token.Kind(), TokenLiteral);
+	VRefPtr<VDataSource_expression> three(new VDataSource_expression(nullptr, nullptr, formula(3), 0), false);
+	EXPECT_TRUE(three->GetFirstToken(token));
+	EXPECT_EQ(token.Kind(), TokenLiteral);
+	VRefPtr<VDataSource_expression> empty(new VDataSource_expression(nullptr, nullptr, NewEmptyFormulaHandle(), 0), false);
+	EXPECT_FALSE(empty->GetFirstToken(token));
+	EXPECT_EQ(token.Kind(), TokenEnd);
 }

@@ -5,9 +5,13 @@
 
 #include "../../database/application/DatabaseObjectFixture.h"
 
+#include "forms/descriptions/VJSONForm.h"
 #include "forms/lists/VFormList_resource.h"
 #include "forms/lists/VFormServices_resource.h"
+#include "platform/base/VFolder.h"
+#include "platform/base/VJSONObject.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/SpecialFolders.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
@@ -226,4 +230,97 @@ TEST_F(FormListEditingTest, MovedToANewResourceTheListWritesThere)
 	// A list held in memory has no container to move into.
 	VFormList_resource memory(fDatabase.get(), nullptr, nullptr, std::vector<uBYTE>(kNewFormListSize, 0), 0);
 	EXPECT_FALSE(memory.MoveToNewResource(moved));
+}
+
+TEST_F(FormListEditingTest, StoredResourceCheckedForARemoteDatabaseOnly)
+{
+	std::unique_ptr<VFormList_resource> list = Reopen();
+	ASSERT_TRUE(list);
+	uBYTE record[kFormRecordSize];
+	MakeRecord(record, "Entry", 0);
+	ASSERT_TRUE(list->AddForm(5, record));
+	// Another editor renames the form: the first copy is stale.
+	ASSERT_TRUE(Reopen()->RenameFormByID(5, "Changed"));
+	EXPECT_TRUE(list->CheckStoredResource()) << "a local database's copy is taken as it is";
+	fDatabase->SetApplicationRemote(true);
+	EXPECT_FALSE(list->CheckStoredResource());
+	std::unique_ptr<VFormList_resource> fresh = Reopen();
+	EXPECT_TRUE(fresh->CheckStoredResource());
+	VFormList_resource memory(fDatabase.get(), nullptr, nullptr, std::vector<uBYTE>(kNewFormListSize, 0), 0);
+	EXPECT_FALSE(memory.CheckStoredResource()) << "nothing stored to match";
+	ASSERT_EQ(fStore->RemoveResource(kFormListResType, fID), kPseudoResOK);
+	EXPECT_FALSE(fresh->CheckStoredResource());
+	fDatabase->SetApplicationRemote(false);
+}
+
+TEST_F(FormListEditingTest, DisplayNamePathTextAndFolder)
+{
+	std::unique_ptr<VFormList_resource> list = Reopen();
+	ASSERT_TRUE(list);
+	uBYTE record[kFormRecordSize];
+	MakeRecord(record, "Entry", 0);
+	ASSERT_TRUE(list->AddForm(5, record));
+	VFormInfo info;
+	ASSERT_TRUE(list->GetFormInfoByID(5, info));
+	VString text;
+	info.GetPathText(true, text);
+	EXPECT_EQ(text.ToUTF8(), "STR# 36,1Entry") << "no localization loaded: the string's reference";
+	info.GetPathText(false, text);
+	EXPECT_EQ(text.ToUTF8(), "STR# 36,3Entry");
+
+	// The database's name follows only for a database that is neither the host nor the current.
+	VQzDatabase* previousHost = VQzDatabase::GetHostDatabase();
+	VQzDatabase::SetHostDatabase(nullptr);
+	info.GetDisplayName(text);
+	EXPECT_EQ(text.ToUTF8(), "Entry");
+	VQzDatabase other(nullptr);
+	VQzDatabase::SetHostDatabase(&other);
+	info.GetDisplayName(text);
+	EXPECT_EQ(text.ToUTF8(), "Entry (unknown)");
+	VQzDatabase::SetHostDatabase(fDatabase.get());
+	info.GetDisplayName(text);
+	EXPECT_EQ(text.ToUTF8(), "Entry");
+	BuildFormDisplayName(nullptr, nullptr, VString("Loose"), text);
+	EXPECT_EQ(text.ToUTF8(), "Loose");
+	VQzDatabase::SetHostDatabase(previousHost);
+
+	// A stored form's folder is its database's forms folder; a file form's its own folder.
+	VRefPtr<VFolder> folder(info.GetFolder(), false);
+	VRefPtr<VFolder> forms(RetainSpecialFolder(43, false, fDatabase.get()), false);
+	ASSERT_EQ(bool(folder), bool(forms));
+	if (folder) {
+		EXPECT_EQ(folder->GetPath().GetNativePath(), forms->GetPath().GetNativePath());
+	}
+	VRefPtr<VFolder> own(new VFolder(VString(fFolder.Path("Forms/Entry").c_str())), false);
+	VRefPtr<VJSONObject> description(new VJSONObject, false);
+	VRefPtr<VJSONForm> fileForm(new VJSONForm(fDatabase.get(), nullptr, VString("Entry"), own.Get(), description.Get()), false);
+	VFormInfo fileInfo(nullptr, nullptr, FormInfoRecord{}, fileForm.Get());
+	VRefPtr<VFolder> fileFolder(fileInfo.GetFolder(), false);
+	ASSERT_TRUE(fileFolder);
+	EXPECT_EQ(fileFolder.Get(), own.Get());
+}
+
+TEST_F(FormListEditingTest, CreatedListsAndLookupsByName)
+{
+	std::unique_ptr<VFormList_resource> made = CreateFormList(*fDatabase, nullptr);
+	ASSERT_TRUE(made);
+	EXPECT_NE(made->GetID(), fID);
+	EXPECT_EQ(made->CountForms(), 0);
+	EXPECT_EQ(made->GetBlock().size(), size_t(kNewFormListSize));
+	uBYTE record[kFormRecordSize];
+	MakeRecord(record, "(Hidden)", 0);
+	const int16_t type = 3;
+	std::memcpy(record + kFormRecordTypeOffset, &type, sizeof(type));
+	record[kFormRecordNotListedOffset] = 1;
+	ASSERT_TRUE(made->AddForm(5, record));
+	std::unique_ptr<VFormList_resource> again = OpenFormList(*fDatabase, nullptr, made->GetID());
+	ASSERT_TRUE(again);
+	VFormInfo info;
+	ASSERT_TRUE(again->GetFormInfoByName("(hid@", info));
+	EXPECT_EQ(info.fID, 5);
+	EXPECT_EQ(info.GetFormType(), 3);
+	EXPECT_FALSE(info.IsListed());
+	EXPECT_FALSE(again->GetFormInfoByName("Other", info));
+	VQzDatabase bare(nullptr);
+	EXPECT_EQ(CreateFormList(bare, nullptr), nullptr) << "no container to hold it";
 }

@@ -16,7 +16,7 @@ VString ReadStyledValueText(VDataSource& inSource)
 	int16_t length = 0;
 	if (inSource.GetKind(&length) == 30) {
 		VMemoryBuffer<> bytes;
-		if (inSource.GetBlobBytes(bytes) != 0)
+		if (inSource.GetBlobIntoBuffer(bytes) != 0)
 			return VString();
 		std::u16string text(size_t(bytes.GetDataSize() / 2), u'\0');
 		if (!text.empty())
