@@ -241,7 +241,9 @@ void ValueToText(CommandCallBlock& ioBlock)
 				FormatWithDisplayFormat(GetCommandContext(ioBlock), text, format, &real);
 			}
 		} else {
-			text = FormatRealText(real);
+			// Nothing after the parameter's read raises here: the result is set at once.
+			SetResultString(ioBlock, FormatRealText(real));
+			return;
 		}
 	} else if (kind == lkInteger || kind == lkLongInteger || kind == lkInt64) {
 		int64_t number = kind == lkInteger ? CellGet<int16_t>(&value.Get(), kValueOffset)

@@ -60,6 +60,11 @@ bool FitsMacText(const CommandCallBlock& inBlock, VIndex inLength)
 
 void TextLength(CommandCallBlock& ioBlock)
 {
+	// A Unicode text's units are counted where the cell keeps them.
+	if (std::u16string_view units; !IsMacMode(ioBlock) && GetParamUnicodeView(ioBlock, 1, units)) {
+		SetResultLong(ioBlock, int32_t(units.size()));
+		return;
+	}
 	VString text;
 	if (GetParamTextUnits(ioBlock, 1, text))
 		SetResultLong(ioBlock, text.GetLength());

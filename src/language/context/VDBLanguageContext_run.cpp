@@ -86,12 +86,17 @@ int16_t VDBLanguageContext::CallCommand(CommandCallBlock& ioBlock)
 int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)
 {
 	VDBLanguageContext* effective = Effective();
+	VErrorContext* errors = VErrorTaskContext::GetCurrent()->GetContext();
+	const bool raised = errors && !errors->IsEmpty();
+	// The usual case: nothing raised and no code to clear, so the catch setting and the task
+	// change nothing.
+	if (!raised && effective->fErrorCode == 0)
+		return 0;
 	VTask* task = VTask::GetCurrent();
 	bool catching = GetCatchErrors() != 0;
 	bool silent = !catching && !task->IsDying();
 	int16_t code = 0;
-	VErrorContext* errors = VErrorTaskContext::GetCurrent()->GetContext();
-	if (errors && !errors->IsEmpty()) {
+	if (raised) {
 		if (silent && effective->fTask) {
 			// Shown with no one to answer: the process stops, as after the error dialog's abort.
 			// The report names the method and line as the dialog does.

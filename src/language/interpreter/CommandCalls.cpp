@@ -20,8 +20,10 @@
 #include "platform/base/VString.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 using namespace ulmo;
@@ -219,8 +221,11 @@ struct CallState {
 	VDBLanguageContext* fContext;
 	const uBYTE* fSyntax = nullptr;
 	int32_t fNodeCount = 0;
-	std::vector<LanguageValue*> fArguments; // value cells (mode 0) and reference cells (mode 1)
-	std::vector<uBYTE> fTried;
+	// The lists grow in the state's own bytes, as far as they go: a call allocates nothing.
+	alignas(std::max_align_t) std::byte fArena[320];
+	std::pmr::monotonic_buffer_resource fArenaPool{ fArena, sizeof fArena };
+	std::pmr::vector<LanguageValue*> fArguments{ &fArenaPool }; // value cells (mode 0) and reference cells (mode 1)
+	std::pmr::vector<uBYTE> fTried{ &fArenaPool };
 	// The pending expression: evaluated once, kept while several nodes are tried against it.
 	LanguageValue* fPending = nullptr;
 	bool fPendingEndedOnOperand = false;
@@ -821,7 +826,7 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 	}
 	if (state.Failed())
 		return context->GetLanguageErrorCode();
-	std::vector<LanguageValue*>& pointers = state.fArguments;
+	std::pmr::vector<LanguageValue*>& pointers = state.fArguments;
 	CommandCallBlock block;
 	block.result = &outResult;
 	block.frame = &ioFrame;

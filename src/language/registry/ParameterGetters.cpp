@@ -7,6 +7,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValueJSON.h"
+#include "platform/base/VInlineString.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
@@ -417,6 +418,15 @@ bool GetOptionalParamBoolean(CommandCallBlock& ioBlock, int32_t inNumber, bool& 
 	uBYTE kind = GetParamKind(ioBlock, inNumber);
 	if (kind == lkBoolean || IsNumericKind(kind))
 		outValue = GetParamBoolean(ioBlock, inNumber);
+	return true;
+}
+
+bool GetParamUnicodeView(const CommandCallBlock& inBlock, int32_t inNumber, std::u16string_view& outUnits)
+{
+	const LanguageValue* literal = GetLiteral(inBlock, inNumber);
+	if (!literal || literal->fKind != lkUnicodeText)
+		return false;
+	outUnits = VInlineString::View(CellBytes(*literal) + kInlineStringOffset);
 	return true;
 }
 

@@ -13,6 +13,8 @@
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VString.h"
 
+#include <string_view>
+
 namespace ulmo {
 class VJSONArray;
 class VJSONObject;
@@ -78,4 +80,7 @@ bool GetOptionalParamReal(CommandCallBlock& ioBlock, int32_t inNumber, double& o
 // True when present; the output is written only for a boolean or a number.
 bool GetOptionalParamBoolean(CommandCallBlock& ioBlock, int32_t inNumber, bool& outValue);
 bool GetParamStringIfText(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VString& outText);
+// The units of a parameter that holds a Unicode text itself (not a reference), read where
+// the cell keeps them: valid while the cell is. False for any other parameter.
+bool GetParamUnicodeView(const CommandCallBlock& inBlock, int32_t inNumber, std::u16string_view& outUnits);
 bool GetOptionalParamPascalString(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE* outPascal, int32_t inMaxLength);

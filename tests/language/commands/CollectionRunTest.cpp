@@ -95,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CollectionFixture, ::testing::ValuesIn(qztest
 TEST(CollectionMembers, EdgeCases)
 {
 	RunCases({
+		// More arguments than a call keeps in its own bytes.
+		{ "sixty arguments", "$c:=collection_create(1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;27;28;29;30;31;32;33;34;35;36;37;38;39;40;41;42;43;44;45;46;47;48;49;50;51;52;53;54;55;56;57;58;59;60)\n$n:=$c.length\n$s:=$c.sum()", { "$n=60", "$s=1830" } },
 		{ "push and fill with null", "$c:=collection_create(1)\n$c.push(value_null)\n$d:=collection_create(1;2)\n$d.fill(value_null)", { "$c=[1,null]", "$d=[null,null]" } },
 		{ "insert at -1 goes before the last", "$c:=collection_create(1;2;3)\n$c.insert(-1;9)", { "$c=[1,2,9,3]" } },
 		{ "insert at 10 appends", "$c:=collection_create(1;2;3)\n$c.insert(10;9)", { "$c=[1,2,3,9]" } },

@@ -47,6 +47,8 @@ TEST(TextCommands, PartsInsertDeleteOverwrite)
 	};
 	RunMethodCases(cases);
 	RunMethodCases(cases, kMac);
+	// In Unicode mode a length counts UTF-16 units, of a text held or computed.
+	RunMethodCases({ { "length in units", "$s:=\"a\xF0\x9F\x98\x80\"\n$a:=text_length($s)\n$b:=text_length($s+$s)\n$c:=text_length(\"\xC3\xA9\")", { "$a=3", "$b=6", "$c=1" } } });
 }
 
 TEST(TextCommands, ReplaceAndFind)
