@@ -439,7 +439,7 @@ TEST_F(FormContextTest, ScrollStepsBarThicknessAndContentSize)
 	int32_t width = 0;
 	int32_t height = 0;
 	fContext.GetContentExtent(width, height);
-	VRefPtr<VFormScroller> scroller(new VFormScroller(false, true), false);
+	VRefPtr<VFormScroller> scroller(new VFormScroller(&fContext, true, false), false);
 	fContext.SetScroller(scroller.Get());
 	EXPECT_EQ(fContext.GetVerticalBarThickness(), GetScrollBarWidth());
 	EXPECT_EQ(fContext.GetHorizontalBarThickness(), 0);
@@ -469,7 +469,7 @@ TEST_F(FormContextTest, WindowSizeFormDataAndTables)
 	fContext.GetWindowSize(width, height, true);
 	EXPECT_EQ(width, 400 + GetScrollBarWidth()) << "no scroller: both bars counted";
 	EXPECT_EQ(height, 300 + GetScrollBarWidth());
-	VRefPtr<VFormScroller> scroller(new VFormScroller(true, false), false);
+	VRefPtr<VFormScroller> scroller(new VFormScroller(&fContext, false, true), false);
 	fContext.SetScroller(scroller.Get());
 	fContext.GetWindowSize(width, height, true);
 	EXPECT_EQ(width, 400);
