@@ -163,10 +163,8 @@ int32_t VDataSource::GetDateFields(DateFields& outDate)
 {
 	outDate = DateFields();
 	StLanguageValue cell;
-	if (int32_t result = GetValue(cell.Get()))
+	if (int32_t result = GetValueOfKind(cell.Get(), lkDate))
 		return result;
-	if (cell->fKind != lkDate)
-		return kDsWrongKind;
 	outDate.fDay = CellGet<int16_t>(&cell.Get(), kDateDayOffset);
 	outDate.fMonth = CellGet<int16_t>(&cell.Get(), kDateMonthOffset);
 	outDate.fYear = CellGet<int16_t>(&cell.Get(), kDateYearOffset);
@@ -192,22 +190,25 @@ int32_t VDataSource::GetTime(int32_t& outSeconds)
 {
 	outSeconds = 0;
 	StLanguageValue cell;
-	if (int32_t result = GetValue(cell.Get()))
+	if (int32_t result = GetValueOfKind(cell.Get(), lkTime))
 		return result;
-	if (cell->fKind != lkTime)
-		return kDsWrongKind;
 	outSeconds = CellGet<int32_t>(&cell.Get(), kValueOffset);
 	return kDsOK;
+}
+
+int32_t VDataSource::GetValueOfKind(LanguageValue& outCell, uBYTE inKind)
+{
+	if (int32_t result = GetValue(outCell))
+		return result;
+	return outCell.fKind == inKind ? kDsOK : kDsWrongKind;
 }
 
 int32_t VDataSource::GetMacPicture(MemHandle& outHandle)
 {
 	outHandle = nullptr;
 	StLanguageValue cell;
-	if (int32_t result = GetValue(cell.Get()))
+	if (int32_t result = GetValueOfKind(cell.Get(), lkPicture))
 		return result;
-	if (cell->fKind != lkPicture)
-		return kDsWrongKind;
 	auto* picture = static_cast<const VPicture*>(GetCellPointer(cell.Get()));
 	if (!picture || picture->IsEmpty())
 		return kDsOK;
@@ -223,10 +224,8 @@ int32_t VDataSource::GetMacPicture(MemHandle& outHandle)
 int32_t VDataSource::GetPicture(VPicture& outPicture)
 {
 	StLanguageValue cell;
-	if (int32_t result = GetValue(cell.Get()))
+	if (int32_t result = GetValueOfKind(cell.Get(), lkPicture))
 		return result;
-	if (cell->fKind != lkPicture)
-		return kDsWrongKind;
 	if (auto* picture = static_cast<const VPicture*>(GetCellPointer(cell.Get())))
 		outPicture.FromVPicture_Retain(*picture);
 	return kDsOK;
@@ -321,10 +320,8 @@ int32_t VDataSource::GetBlobSize(int32_t& outSize)
 {
 	outSize = 0;
 	StLanguageValue cell;
-	if (int32_t result = GetValue(cell.Get()))
+	if (int32_t result = GetValueOfKind(cell.Get(), lkBlob))
 		return result;
-	if (cell->fKind != lkBlob)
-		return kDsWrongKind;
 	outSize = GetMemHandleSize(GetCellHandle(cell.Get(), kBlobHandleOffset));
 	return kDsOK;
 }
@@ -333,10 +330,8 @@ int32_t VDataSource::GetBlobHandle(MemHandle& outHandle)
 {
 	outHandle = nullptr;
 	StLanguageValue cell;
-	if (int32_t result = GetValue(cell.Get()))
+	if (int32_t result = GetValueOfKind(cell.Get(), lkBlob))
 		return result;
-	if (cell->fKind != lkBlob)
-		return kDsWrongKind;
 	MemHandle handle = GetCellHandle(cell.Get(), kBlobHandleOffset);
 	if (!handle || GetMemHandleSize(handle) <= 0)
 		return kDsOK;
@@ -373,10 +368,8 @@ int32_t VDataSource::GetCollection(VJSONArray*& outCollection)
 {
 	outCollection = nullptr;
 	StLanguageValue cell;
-	if (int32_t result = GetValue(cell.Get()))
+	if (int32_t result = GetValueOfKind(cell.Get(), lkCollection))
 		return result;
-	if (cell->fKind != lkCollection)
-		return kDsWrongKind;
 	outCollection = static_cast<VJSONArray*>(RetainRefCountable(GetCellReference(cell.Get())));
 	return kDsOK;
 }
@@ -385,10 +378,8 @@ int32_t VDataSource::GetObjectValue(VJSONObject*& outObject)
 {
 	outObject = nullptr;
 	StLanguageValue cell;
-	if (int32_t result = GetValue(cell.Get()))
+	if (int32_t result = GetValueOfKind(cell.Get(), lkObject))
 		return result;
-	if (cell->fKind != lkObject)
-		return kDsWrongKind;
 	outObject = static_cast<VJSONObject*>(RetainRefCountable(GetCellReference(cell.Get())));
 	return kDsOK;
 }
@@ -545,10 +536,8 @@ int32_t VDataSource::ClearPicture()
 int32_t VDataSource::ResizeBlob(int32_t inSize, bool inFill, uBYTE inFillByte)
 {
 	StLanguageValue cell;
-	if (int32_t result = GetValue(cell.Get()))
+	if (int32_t result = GetValueOfKind(cell.Get(), lkBlob))
 		return result;
-	if (cell->fKind != lkBlob)
-		return kDsWrongKind;
 	if (int32_t result = ResizeBlobValue(cell.Get(), inSize, inFill, inFillByte); result != kLvOK)
 		return result;
 	return WriteOwnCell(cell.Get());

@@ -58,6 +58,8 @@ public:
 
 	// The value into a cell of the caller's own; the base has none (-1, kind 5).
 	virtual int32_t GetValue(LanguageValue& outCell);
+	// GetValue of a value that must be of that kind (kDsWrongKind when it is another).
+	int32_t GetValueOfKind(LanguageValue& outCell, uBYTE inKind);
 	// Writes the cell with a mode of option flags; with kHandOver the cell is emptied
 	// (kind 5) whatever the outcome. The base is not writable (-6).
 	virtual int32_t SetValue(LanguageValue& ioCell, int32_t inMode);
