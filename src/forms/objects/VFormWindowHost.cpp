@@ -115,6 +115,13 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 			if (!popUp)
 				fEntry.MouseMoved(x, y);
 			break;
+		case kWheelEvent:
+			// The object under the mouse scrolls its own content.
+			if (!popUp)
+				for (VFormObject* object : context->GetCurrentObjects())
+					if (object->IsClickTarget() && object->HitTest(x, y) && object->MouseWheel(0, inEvent.fWheelDelta, false))
+						break;
+			break;
 		case kKeyDownEvent:
 			if (popUp && inEvent.fKey == 27)
 				popUp->ClosePopUp();

@@ -3,6 +3,7 @@
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
+#include "forms/entry/saisierec.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VQzTextFilterDelegate.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -12,9 +13,11 @@
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VScrap.h"
+#include "platform/panes/VSpellChecker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +40,41 @@ VFormObject_TextEdit::~VFormObject_TextEdit()
 {
 	VIMEManager::Get().RemoveClient(this);
 	// The view calls the delegate: it goes first.
+	CloseEditView();
+}
+
+void VFormObject_TextEdit::CloseEditView()
+{
+	if (fView && VSpellChecker::Get().GetDelegate() == static_cast<ISpellCheckerDelegate*>(fView.get()))
+		VSpellChecker::Get().SetDelegate(nullptr);
 	fView.reset();
+}
+
+bool VFormObject_TextEdit::WantsIdle() const
+{
+	return !(fView && fView->IsEnabledSpellCheck() && fView->IsEnabledContinuousSpellCheck() && fSelectionTick == 0 && !VSpellChecker::Get().IsContinuousSpellCheckDirty());
+}
+
+void VFormObject_TextEdit::Idle()
+{
+	// Half a second after the last selection change the action states follow it.
+	if (fSelectionTick != 0 && VSystem::GetCurrentTicks() - fSelectionTick > 30) {
+		fSelectionTick = 0;
+		if (saisierec* entry = GetSaisierec())
+			(void)entry->RefreshObjectActionStates();
+	}
+}
+
+void VFormObject_TextEdit::TouchSelectionTick()
+{
+	fSelectionTick = std::max<uint32_t>(1, uint32_t(VSystem::GetCurrentTicks()));
+}
+
+void VFormObject_TextEdit::EnableContinuousSpellCheck(bool inEnable)
+{
+	if (fView)
+		fView->EnableContinuousSpellCheck(inEnable);
+	Invalidate();
 }
 
 VString VFormObject_TextEdit::GetEntryText() const
@@ -156,19 +193,29 @@ VRect VFormObject_TextEdit::GetEntryTextBox(const VFont& inFont) const
 	// 3 points in, centred vertically.
 	if (IsMultiLineEntry(inFont))
 		return { double(fRect.fLeft) + 3, double(fRect.fTop) + 2, std::max(double(fRect.fLeft) + 3, double(fRect.fRight) - 3), std::max(double(fRect.fTop) + 2 + lineHeight, double(fRect.fBottom) - 2) };
+	// A horizontal scroll bar's room goes below the line, the two centred together.
+	ReadScrollBarModes();
+	const double barRoom = fBarModes[0] != 0 ? VStyledTextEditView::kScrollBarThickness : 0;
 	const double left = double(fRect.fLeft) + 3, right = std::max(left, double(fRect.fRight) - 3);
-	const double top = std::floor(double(fRect.fTop) + (double(fRect.fBottom - fRect.fTop) - lineHeight) / 2);
-	return { left, top, right, top + lineHeight };
+	const double top = std::floor(double(fRect.fTop) + (double(fRect.fBottom - fRect.fTop) - lineHeight - barRoom) / 2);
+	return { left, top, right, top + lineHeight + barRoom };
 }
 
 void VFormObject_TextEdit::OpenEditView()
 {
-	fView.reset();
+	CloseEditView();
 	fFilterDelegate.reset();
 	fView = std::make_unique<VStyledTextEditView>();
 	const VFont font = GetEntryFont();
 	fView->SetTextFont(font);
 	fView->SetProperty(VStyledTextEditView::kPropertyMultiLine, !IsPassword() && IsMultiLineEntry(font));
+	// Spell checking as the description asks, continuously when the checker does; the
+	// checker works for the focused input's view.
+	fView->EnableSpellCheck(!IsPassword() && GetRecord() && (GetRecord()->fOptions & kObjectOptionSpellCheck) != 0);
+	fView->EnableContinuousSpellCheck(VSpellChecker::Get().IsEnabledContinuousSpellCheck());
+	VSpellChecker::Get().SetDelegate(fView.get());
+	ReadScrollBarModes();
+	fView->SetScrollBarModes(fBarModes[0], fBarModes[1]);
 	fView->SetTextBox(GetEntryTextBox(font));
 	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
 	fView->SetEditable(GetObjectType() != 1);
@@ -203,6 +250,83 @@ void VFormObject_TextEdit::OpenEditView()
 		VIMEManager::Get().RemoveClient(this);
 	else
 		VIMEManager::Get().SetClient(this);
+}
+
+void VFormObject_TextEdit::ReadScrollBarModes() const
+{
+	if (fBarModes[0] >= 0)
+		return;
+	fBarModes[0] = fBarModes[1] = 0;
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (!record)
+		return;
+	// The description's own words, else the entry controls' bytes; 3 and up are none.
+	int32_t horizontal = record->fHorizontalScrollbar, vertical = record->fVerticalScrollbar;
+	if (record->fEntryControl) {
+		const EntryControlFields fields = GetEntryControlFields(record->fEntryControl);
+		if (horizontal < 0)
+			horizontal = fields.fModes[0];
+		if (vertical < 0)
+			vertical = fields.fModes[1];
+	}
+	fBarModes[0] = horizontal >= 0 && horizontal <= 2 ? horizontal : 0;
+	fBarModes[1] = vertical >= 0 && vertical <= 2 ? vertical : 0;
+}
+
+void VFormObject_TextEdit::SetScrollBars(int32_t inHorizontal, int32_t inVertical)
+{
+	ReadScrollBarModes();
+	if (inHorizontal >= 0 && inHorizontal <= 2)
+		fBarModes[0] = inHorizontal;
+	if (inVertical >= 0 && inVertical <= 2)
+		fBarModes[1] = inVertical;
+	if (fView)
+		fView->SetScrollBarModes(fBarModes[0], fBarModes[1]);
+	Invalidate();
+}
+
+void VFormObject_TextEdit::GetScrollBarVisibility(bool& outHorizontal, bool& outVertical) const
+{
+	outHorizontal = fView && fView->IsHScrollBarVisible();
+	outVertical = fView && fView->IsVScrollBarVisible();
+}
+
+void VFormObject_TextEdit::GetScrollBarModes(int32_t& outHorizontal, int32_t& outVertical) const
+{
+	sLONG horizontal = 0, vertical = 0;
+	if (fView)
+		fView->GetScrollBarModes(horizontal, vertical);
+	outHorizontal = horizontal;
+	outVertical = vertical;
+}
+
+bool VFormObject_TextEdit::CanScrollHorizontally() const
+{
+	int32_t horizontal = 0, vertical = 0;
+	GetScrollBarModes(horizontal, vertical);
+	return horizontal != 0 || (fView && fView->CanScrollHorizontally());
+}
+
+bool VFormObject_TextEdit::CanScrollVertically() const
+{
+	int32_t horizontal = 0, vertical = 0;
+	GetScrollBarModes(horizontal, vertical);
+	return vertical != 0 || (fView && fView->CanScrollVertically());
+}
+
+bool VFormObject_TextEdit::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)
+{
+	if (!fView)
+		return false;
+	const double step = inSmooth ? 1 : 12;
+	bool moved = false;
+	if (inDeltaY != 0 && CanScrollVertically())
+		moved = fView->ScrollBy(0, -inDeltaY * step);
+	if (inDeltaX != 0 && CanScrollHorizontally())
+		moved = fView->ScrollBy(-inDeltaX * step, 0) || moved;
+	if (moved)
+		Invalidate();
+	return moved;
 }
 
 void VFormObject_TextEdit::IMESetMarkedText(const VString& inText, sLONG inCursor)
@@ -243,7 +367,7 @@ bool VFormObject_TextEdit::OnFocusLost()
 	if (!CommitEntry())
 		return false;
 	VIMEManager::Get().RemoveClient(this);
-	fView.reset();
+	CloseEditView();
 	fFilterDelegate.reset();
 	fSelecting = false;
 	Invalidate();
@@ -286,6 +410,7 @@ bool VFormObject_TextEdit::HandleAction(const VString& inAction)
 {
 	if (!fView || !fActionController.HandleAction(inAction))
 		return VFormObject::HandleAction(inAction);
+	TouchSelectionTick();
 	return true;
 }
 
@@ -373,8 +498,13 @@ void VFormObject_TextEdit::MouseDown(int16_t inX, int16_t inY, uint32_t inModifi
 	fDoubleClick = inClickCount == 2;
 	// The caret goes to the character nearest to the click; two select a word, three the text.
 	if (fView) {
-		fView->GetSelection(fClickSelection[0], fClickSelection[1]);
 		fView->SetTextBox(GetEntryTextBox(fView->GetTextFont()));
+		// A click on a scroll bar scrolls; the caret stays.
+		if (fView->ClickScrollBar({ double(inX), double(inY) })) {
+			Invalidate();
+			return;
+		}
+		fView->GetSelection(fClickSelection[0], fClickSelection[1]);
 		fView->DoClick({ double(inX), double(inY) }, inClickCount, (inModifiers & kShiftKey) != 0);
 		fSelecting = true;
 	}
@@ -396,8 +526,10 @@ void VFormObject_TextEdit::MouseUp(int16_t inX, int16_t inY, uint32_t inModifier
 	if (fSelecting && fView) {
 		sLONG start = 0, end = 0;
 		fView->GetSelection(start, end);
-		if (start != fClickSelection[0] || end != fClickSelection[1])
+		if (start != fClickSelection[0] || end != fClickSelection[1]) {
 			SignalEvent(kFormEventSelectionChange);
+			TouchSelectionTick();
+		}
 	}
 	fSelecting = false;
 	VFormObject::MouseUp(inX, inY, inModifiers);

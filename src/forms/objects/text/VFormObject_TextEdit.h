@@ -43,6 +43,30 @@ public:
 	bool IsStyledView() const { return fView && fView->IsStyled(); }
 	bool IsMultilineView() const { return fView && fView->IsMultiLine(); }
 
+	// --- Scroll bars: 0 none, 1 shown, 2 shown while the text does not fit (the
+	// description's; a mode it stores past 2 is none).
+	// Modes 0 to 2 are kept, others leave that direction's mode as it is; the view follows.
+	void SetScrollBars(int32_t inHorizontal, int32_t inVertical);
+	// Whether each bar shows now, and the modes, from the view; false and 0 without one.
+	void GetScrollBarVisibility(bool& outHorizontal, bool& outVertical) const;
+	void GetScrollBarModes(int32_t& outHorizontal, int32_t& outVertical) const;
+	// A bar's mode is not 0, or the view's text is wider (taller) than its box.
+	bool CanScrollHorizontally() const;
+	bool CanScrollVertically() const;
+	// Notches (positive away from the user) scroll the view's text, 12 pixels each unless
+	// smooth (pixels then); false when there is nothing to scroll.
+	bool MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth) override;
+
+	// --- Idle work and the selection tick (the last selection change or action, pending until
+	// the action states follow it half a second later)
+	// False only while the view checks spelling continuously with nothing pending.
+	bool WantsIdle() const override;
+	void Idle() override;
+	void TouchSelectionTick();
+	bool HasSelectionTick() const { return fSelectionTick != 0; }
+	void EnableContinuousSpellCheck(bool inEnable);
+	void InvalidateFormObject(bool, bool) { Invalidate(); }
+
 	void DataSourceChanged() override;
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
 	void OnFocusGained() override;
@@ -85,7 +109,14 @@ private:
 	void IMESetMarkedText(const ulmo::VString& inText, ulmo::sLONG inCursor) override;
 	void IMECommitText(const ulmo::VString& inText) override;
 
+	// The description's scroll-bar modes, read once.
+	void ReadScrollBarModes() const;
+
 	std::unique_ptr<ulmo::VStyledTextEditView> fView;
+	mutable int32_t fBarModes[2] = { -1, -1 }; // -1: not read yet
+	uint32_t fSelectionTick = 0; // ticks; 0: none pending
+	// The view leaves the spell checker.
+	void CloseEditView();
 	std::unique_ptr<VQzTextFilterDelegate> fFilterDelegate;
 	std::unique_ptr<VFormObjectTextEdit_ContextMenu> fContextMenu;
 	ulmo::VString fBufferAtStart;

@@ -1,0 +1,172 @@
+// Scroll bars of text inputs: the description's modes go to the edit view, an automatic bar
+// shows once the text outgrows its box and takes its room from the text, a visible one always
+// shows, a mode past 2 is none; the wheel and a click on a bar scroll the text.
+
+#include "../../descriptions/JSONFormTestSupport.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VStyledTextEditView.h"
+#include "platform/panes/VWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+const char* const kScrollForm = R"({"pages": [{"objects": {}}, {"objects": {
+	"V": {"type": "input", "multiline": "yes", "scrollbarVertical": "automatic", "left": 10, "top": 10, "width": 150, "height": 60},
+	"S": {"type": "input", "multiline": "no", "scrollbarHorizontal": "visible", "left": 10, "top": 100, "width": 150, "height": 36},
+	"N": {"type": "input", "multiline": "yes", "left": 10, "top": 150, "width": 150, "height": 60}}}]})";
+
+class TextInputScrollBarTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kScrollForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fEntry.StartEntry();
+	}
+	void TearDown() override
+	{
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+	}
+	VFormObject_TextEdit* Focus(const char* inName)
+	{
+		auto* input = dynamic_cast<VFormObject_TextEdit*>(fContext.FindReferencedFormObject(VString(inName)));
+		EXPECT_TRUE(input && fEntry.GotoObject(input) && input->GetEditView());
+		return input;
+	}
+	void Type(const std::string& inText)
+	{
+		for (char c : inText)
+			fEntry.KeyDown(c == '\n' ? 13 : uint32_t(uint8_t(c)), 0);
+	}
+	// What a draw leaves the view with.
+	void Draw(VFormObject_TextEdit& inInput)
+	{
+		VRecordingGraphicContext recording;
+		inInput.Draw(recording, 0);
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	saisierec fEntry{ &fContext };
+};
+
+} // namespace
+
+TEST_F(TextInputScrollBarTest, AnAutomaticBarShowsOnceTheTextOutgrowsItsBox)
+{
+	VFormObject_TextEdit* v = Focus("V");
+	ASSERT_TRUE(v);
+	int32_t horizontal = -1, vertical = -1;
+	v->GetScrollBarModes(horizontal, vertical);
+	EXPECT_EQ(horizontal, 0);
+	EXPECT_EQ(vertical, 2);
+	bool hShown = true, vShown = true;
+	Type("one line");
+	Draw(*v);
+	v->GetScrollBarVisibility(hShown, vShown);
+	EXPECT_FALSE(hShown);
+	EXPECT_FALSE(vShown);
+	EXPECT_FALSE(v->CanScrollHorizontally());
+	EXPECT_TRUE(v->CanScrollVertically()); // its mode is not 0
+	const double fullWidth = v->GetEditView()->GetTextBox().GetWidth();
+	Type("\ntwo\nthree\nfour\nfive\nsix");
+	Draw(*v);
+	v->GetScrollBarVisibility(hShown, vShown);
+	EXPECT_FALSE(hShown);
+	EXPECT_TRUE(vShown);
+	// The bar takes its width from the text, at the box's right edge.
+	EXPECT_EQ(v->GetEditView()->GetTextBox().GetWidth(), fullWidth - VStyledTextEditView::kScrollBarThickness);
+	const VRect bar = v->GetEditView()->GetScrollBarRect(true);
+	EXPECT_EQ(bar.fLeft, v->GetEditView()->GetTextBox().fRight);
+	EXPECT_EQ(bar.GetWidth(), VStyledTextEditView::kScrollBarThickness);
+	// The caret at the end keeps the last line in view; the wheel away from the user scrolls up.
+	const double atEnd = v->GetEditView()->GetScrollY();
+	EXPECT_GT(atEnd, 0);
+	EXPECT_TRUE(v->MouseWheel(0, 1, false));
+	EXPECT_EQ(v->GetEditView()->GetScrollY(), std::max(0.0, atEnd - 12));
+	while (v->MouseWheel(0, 1, false)) {
+	}
+	EXPECT_EQ(v->GetEditView()->GetScrollY(), 0);
+	// A click on the bar below its thumb scrolls a page down; the caret stays where it was.
+	sLONG start = 0, end = 0;
+	v->GetEditView()->GetSelection(start, end);
+	v->MouseDown(int16_t(bar.fLeft + 5), int16_t(bar.fBottom - 2), 0, 1);
+	v->MouseUp(int16_t(bar.fLeft + 5), int16_t(bar.fBottom - 2), 0);
+	EXPECT_GT(v->GetEditView()->GetScrollY(), 0);
+	sLONG afterStart = 0, afterEnd = 0;
+	v->GetEditView()->GetSelection(afterStart, afterEnd);
+	EXPECT_EQ(afterStart, start);
+	EXPECT_EQ(afterEnd, end);
+	// The text shortened again: the bar goes and the text has its room back.
+	v->GetEditView()->SelectAll();
+	Type("x");
+	Draw(*v);
+	v->GetScrollBarVisibility(hShown, vShown);
+	EXPECT_FALSE(vShown);
+	EXPECT_EQ(v->GetEditView()->GetTextBox().GetWidth(), fullWidth);
+}
+
+TEST_F(TextInputScrollBarTest, AVisibleBarAlwaysShowsAndModesCanChange)
+{
+	VFormObject_TextEdit* s = Focus("S");
+	ASSERT_TRUE(s);
+	bool hShown = false, vShown = true;
+	s->GetScrollBarVisibility(hShown, vShown);
+	EXPECT_TRUE(hShown);
+	EXPECT_FALSE(vShown);
+	// Nothing to scroll in a short text; a long one scrolls sideways with the wheel's tilt.
+	EXPECT_FALSE(s->MouseWheel(1, 0, false));
+	Type("a single line far longer than the box of one hundred and fifty pixels is wide");
+	Draw(*s);
+	s->GetEditView()->Scroll(0, 0);
+	EXPECT_TRUE(s->MouseWheel(-2, 0, true));
+	EXPECT_EQ(s->GetEditView()->GetScrollX(), 2);
+	// 5 is no mode: the horizontal one stays; 0 takes the bar away.
+	s->SetScrollBars(5, 0);
+	int32_t horizontal = -1, vertical = -1;
+	s->GetScrollBarModes(horizontal, vertical);
+	EXPECT_EQ(horizontal, 1);
+	EXPECT_EQ(vertical, 0);
+	s->SetScrollBars(0, 5);
+	s->GetScrollBarVisibility(hShown, vShown);
+	EXPECT_FALSE(hShown);
+	EXPECT_TRUE(s->GetEditView()->GetScrollBarRect(false).IsEmpty());
+}
+
+TEST_F(TextInputScrollBarTest, NoBarsWithoutAModeAndNoneWithoutAView)
+{
+	auto* n = dynamic_cast<VFormObject_TextEdit*>(fContext.FindReferencedFormObject(VString("N")));
+	ASSERT_TRUE(n);
+	bool hShown = true, vShown = true;
+	n->GetScrollBarVisibility(hShown, vShown);
+	EXPECT_FALSE(hShown);
+	EXPECT_FALSE(vShown);
+	EXPECT_FALSE(n->CanScrollVertically());
+	EXPECT_FALSE(n->MouseWheel(0, 1, false));
+	ASSERT_TRUE(Focus("N"));
+	Type("1\n2\n3\n4\n5\n6\n7");
+	Draw(*n);
+	n->GetScrollBarVisibility(hShown, vShown);
+	EXPECT_FALSE(vShown);
+	// The text still scrolls under the wheel: it is taller than its box.
+	EXPECT_TRUE(n->CanScrollVertically());
+	EXPECT_TRUE(n->MouseWheel(0, 1, false));
+}
