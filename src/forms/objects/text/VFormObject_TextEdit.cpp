@@ -9,18 +9,27 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/values/LanguageValue.h"
 #include "runtime/formats/DisplayFormats.h"
+#include "runtime/memory/MemHandles.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeDescriptions.h"
+#include "widgets/hierlist/VTreeItem.h"
 #include "widgets/painters/GCVI_Handler.h"
 #include "widgets/painters/VI_Manager.h"
+#include "widgets/treeview/TreeListMenus.h"
 
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VFrame.h"
+#include "platform/panes/VMenu.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VScrap.h"
 #include "platform/panes/VSpellChecker.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using namespace ulmo;
 
@@ -360,6 +369,63 @@ void VFormObject_TextEdit::OnFocusGained()
 	Invalidate();
 }
 
+namespace {
+
+// The item a menu of the list numbers so (depth first, from 1).
+const VTreeItem* FindChoiceItem(const VTree* inList, int32_t& ioCountdown, int32_t inDepth)
+{
+	if (!inList || inDepth > kMaxTreeNesting)
+		return nullptr;
+	VTreeItemIterator it(inList);
+	for (const VTreeItem* item = it.Current(); item; item = it.Next()) {
+		if (--ioCountdown == 0)
+			return item;
+		if (const VTreeItem* inner = FindChoiceItem(item->PeekSublist(), ioCountdown, inDepth + 1))
+			return inner;
+	}
+	return nullptr;
+}
+
+} // namespace
+
+bool VFormObject_TextEdit::OpenChoiceList()
+{
+	if (!fView || !fView->IsEditable() || GetObjectType() != 0 || IsInactive() || VEventMgr::IsAlternateKeyDown())
+		return false;
+	const ObjectDescriptionRecord* record = GetRecord();
+	const auto* list = record && record->fEntryControl ? static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlChoiceListOffset)) : nullptr;
+	if (!list || !list->HasItems())
+		return false;
+	static const VString kPrefix("choice:");
+	VContextualMenu popup(VString("ChoiceList"));
+	popup.AddMenu(VString("ChoiceList"), MakeMenuFromTree(list, nullptr, nullptr, nullptr, kPrefix, nullptr));
+	saisierec* entry = GetSaisierec();
+	const MacRect rect = GetWindowQDRect();
+	if (!popup.Show(VPoint{ double(rect.fLeft), double(rect.fBottom) }, entry ? entry->GetWindow() : nullptr, -1))
+		return false;
+	const VString chosen = popup.GetSelectedCommandID();
+	if (!chosen.BeginsWith(kPrefix))
+		return false;
+	int32_t countdown = int32_t(std::strtol(chosen.GetSubString(kPrefix.GetLength() + 1, chosen.GetLength() - kPrefix.GetLength()).ToUTF8().c_str(), nullptr, 10));
+	const VTreeItem* item = countdown > 0 ? FindChoiceItem(list, countdown, 1) : nullptr;
+	if (!item)
+		return false;
+	const bool templated = fFilterDelegate && fView->GetFilterDelegate() && VRefPtr<VEntryFilterMask>(fFilterDelegate->RetainMask(), false)->HasTemplate();
+	fView->SelectAll();
+	fView->CloseUndoGroup();
+	if (item->GetTextRef().IsEmpty())
+		(void)fView->DeleteText(true);
+	else
+		(void)fView->TypeText(item->GetTextRef());
+	fView->CloseUndoGroup();
+	if (!templated)
+		fView->SelectAll();
+	Invalidate();
+	// Validated at once: the text stays entered only when it does not validate.
+	(void)CommitEntry();
+	return true;
+}
+
 bool VFormObject_TextEdit::OnFocusLost()
 {
 	if (!fView)
@@ -509,6 +575,8 @@ void VFormObject_TextEdit::MouseDown(int16_t inX, int16_t inY, uint32_t inModifi
 		fSelecting = true;
 	}
 	Invalidate();
+	if (HasFocus() && fView && fView->IsEditable())
+		(void)OpenChoiceList();
 }
 
 void VFormObject_TextEdit::MouseMove(int16_t inX, int16_t inY)

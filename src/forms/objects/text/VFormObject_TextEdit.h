@@ -67,6 +67,12 @@ public:
 	void EnableContinuousSpellCheck(bool inEnable);
 	void InvalidateFormObject(bool, bool) { Invalidate(); }
 
+	// The description's choice list in a pop-up under the focused input, at a click in it:
+	// the chosen item's
+	// text replaces the entered text (selected unless a template governs it), which is then
+	// validated. False when nothing was chosen or there is no list to show.
+	bool OpenChoiceList();
+
 	void DataSourceChanged() override;
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
 	void OnFocusGained() override;
