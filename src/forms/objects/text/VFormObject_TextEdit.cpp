@@ -4,6 +4,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/entry/saisierec.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VQzTextFilterDelegate.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -11,6 +12,7 @@
 #include "runtime/formats/DisplayFormats.h"
 #include "runtime/memory/MemHandles.h"
 #include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeCommands.h"
 #include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTreeItem.h"
 #include "widgets/painters/GCVI_Handler.h"
@@ -388,6 +390,103 @@ const VTreeItem* FindChoiceItem(const VTree* inList, int32_t& ioCountdown, int32
 
 } // namespace
 
+void VFormObject_TextEdit::SetHorizontalAlignment(int32_t inCode)
+{
+	const int32_t code = inCode == 9 || inCode == 11 ? inCode : 8;
+	if (ObjectDescriptionRecord* record = GetRecord(); record && record->fParts) {
+		if (!record->fParts->fFontSpec)
+			record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
+		record->fParts->fFontSpec->fJustification = code;
+	}
+	Invalidate();
+}
+
+int32_t VFormObject_TextEdit::GetHorizontalAlignment() const
+{
+	const sWORD align = MakeWidgetPaintObject().fTextAlign;
+	return align == 9 || align == 11 ? align : 8;
+}
+
+void VFormObject_TextEdit::SetTextColor(const VColor& inColor, bool inSelectionOnly)
+{
+	if (inSelectionOnly && fView && fView->IsStyled()) {
+		VDocCharacterStyle style;
+		style.fColor = inColor;
+		(void)fView->ApplyStyleToSelection(style, kDocStyleColor);
+	} else {
+		fTextColor = inColor;
+		if (fView) {
+			VNoDirtyStyledTextEdit clean(fView.get());
+			fView->SetTextForeColor(inColor);
+		}
+	}
+	Invalidate();
+}
+
+void VFormObject_TextEdit::SetBackColor(const VColor& inColor)
+{
+	fBackColor = inColor;
+	if (fView)
+		fView->SetTextBackColor(inColor);
+	Invalidate();
+}
+
+void VFormObject_TextEdit::GetDisplayColors(VColor& outText, VColor& outBack) const
+{
+	outText = !fEnabled ? VColor::FromRGB(0x808080) : fTextColor ? *fTextColor : kBlackColor;
+	if (fBackColor) {
+		outBack = *fBackColor;
+		return;
+	}
+	const VIObj object = MakeWidgetPaintObject();
+	outBack = object.fUseDefaultBack ? kWhiteColor : object.fBackColor.GetColor();
+}
+
+void VFormObject_TextEdit::SetRequiredList(int32_t inNumber)
+{
+	fListNumbers[0] = inNumber;
+	fLists[0] = VRefPtr<VTree>(inNumber == -1 ? nullptr : GetChoiceListTree(inNumber, GetDatabase()));
+	SetValidationLists(fLists[0].Get(), fLists[1].Get());
+}
+
+void VFormObject_TextEdit::SetExcludedList(int32_t inNumber)
+{
+	fListNumbers[1] = inNumber;
+	fLists[1] = VRefPtr<VTree>(inNumber == -1 ? nullptr : GetChoiceListTree(inNumber, GetDatabase()));
+	SetValidationLists(fLists[0].Get(), fLists[1].Get());
+}
+
+void VFormObject_TextEdit::SetRequiredListRef(VTree* inList)
+{
+	fListNumbers[0] = -1;
+	fLists[0] = VRefPtr<VTree>(inList);
+	SetValidationLists(fLists[0].Get(), fLists[1].Get());
+}
+
+void VFormObject_TextEdit::SetExcludedListRef(VTree* inList)
+{
+	fListNumbers[1] = -1;
+	fLists[1] = VRefPtr<VTree>(inList);
+	SetValidationLists(fLists[0].Get(), fLists[1].Get());
+}
+
+int32_t VFormObject_TextEdit::GetRotation() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	return record && GetObjectType() == 1 ? record->fTextAngle : 0;
+}
+
+void VFormObject_TextEdit::SetRotation(int32_t inAngle)
+{
+	if (inAngle != 0 && inAngle != 90 && inAngle != 180 && inAngle != 270)
+		return;
+	ObjectDescriptionRecord* record = GetRecord();
+	if (!record || GetObjectType() != 1 || record->fTextAngle == inAngle)
+		return;
+	record->fTextAngle = inAngle;
+	Invalidate();
+}
+
 bool VFormObject_TextEdit::OpenChoiceList()
 {
 	if (!fView || !fView->IsEditable() || GetObjectType() != 0 || IsInactive() || VEventMgr::IsAlternateKeyDown())
@@ -519,9 +618,11 @@ void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 		return;
 	// The frame and its background, then the text inside.
 	const VRect rect = object.GetRect();
+	VColor textColor, backColor;
+	GetDisplayColors(textColor, backColor);
 	inContext.SaveState();
-	if (object.fUseDefaultBack)
-		inContext.EraseRect(rect, kWhiteColor);
+	if (object.fUseDefaultBack || fBackColor)
+		inContext.EraseRect(rect, fBackColor ? *fBackColor : kWhiteColor);
 	inContext.RestoreState();
 	GCVI_Handler::DrawObject(*painter, inContext, object, inFlags);
 	VFont font = painter->RetainObjectFont(object, 1);
@@ -529,7 +630,7 @@ void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 		// Editing: the view draws the text, its selection, preedit and caret.
 		fView->SetTextFont(font);
 		fView->SetTextBox(GetEntryTextBox(font));
-		fView->SetTextForeColor(fEnabled ? kBlackColor : VColor::FromRGB(0x808080));
+		fView->SetTextForeColor(textColor);
 		inContext.SaveState();
 		inContext.ClipRect(rect);
 		fView->DrawText(inContext, HasFocus());
@@ -542,7 +643,7 @@ void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 		inContext.SaveState();
 		inContext.ClipRect(rect);
 		inContext.SetFont(font);
-		inContext.SetTextColor(placeholder ? VColor::FromRGB(0x808080) : (fEnabled ? kBlackColor : VColor::FromRGB(0x808080)));
+		inContext.SetTextColor(placeholder ? VColor::FromRGB(0x808080) : textColor);
 		const double ascent = font.GetAscent();
 		const double baseline = std::floor(rect.fTop + (rect.GetHeight() - font.GetLineHeight()) / 2 + ascent);
 		double left = rect.fLeft + 3;
@@ -550,7 +651,7 @@ void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 			left = rect.fRight - 3 - font.GetTextWidth(text);
 		else if (object.fTextAlign == 11)
 			left = std::floor(rect.fLeft + (rect.GetWidth() - font.GetTextWidth(text)) / 2);
-		const bool styled = !placeholder && !text.IsEmpty() && DrawStyledValueText(inContext, font, GetEntryTextBox(font), fEnabled ? kBlackColor : VColor::FromRGB(0x808080), IsMultiLineEntry(font));
+		const bool styled = !placeholder && !text.IsEmpty() && DrawStyledValueText(inContext, font, GetEntryTextBox(font), textColor, IsMultiLineEntry(font));
 		if (!styled && !text.IsEmpty())
 			inContext.DrawText(text, { left, baseline });
 	}

@@ -14,9 +14,11 @@
 #include "platform/panes/VStyledTextEditView.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class VQzTextFilterDelegate;
+class VTree;
 
 class VFormObject_TextEdit : public VFormObject_Control, private ulmo::IStyledTextEditListener, private ulmo::IIMEClient {
 public:
@@ -66,6 +68,30 @@ public:
 	bool HasSelectionTick() const { return fSelectionTick != 0; }
 	void EnableContinuousSpellCheck(bool inEnable);
 	void InvalidateFormObject(bool, bool) { Invalidate(); }
+
+	// --- Alignment, colours, lists and rotation
+	// 8 left, 9 right, 11 centre, another code left; kept in the description's font.
+	void SetHorizontalAlignment(int32_t inCode);
+	int32_t GetHorizontalAlignment() const;
+	// The whole input's text colour, or with inSelectionOnly the selection's in a styled view.
+	void SetTextColor(const ulmo::VColor& inColor, bool inSelectionOnly);
+	void SetBackColor(const ulmo::VColor& inColor);
+	// The colours the input draws with in its state (grey text when disabled).
+	void GetDisplayColors(ulmo::VColor& outText, ulmo::VColor& outBack) const;
+	// The database's choice list of the number as the required (excluded) list; -1 none.
+	void SetRequiredList(int32_t inNumber);
+	int32_t GetRequiredListNumber() const { return fListNumbers[0]; }
+	void SetExcludedList(int32_t inNumber);
+	int32_t GetExcludedListNumber() const { return fListNumbers[1]; }
+	// A list given itself (held while kept); the number becomes -1.
+	void SetRequiredListRef(VTree* inList);
+	VTree* GetRequiredListRef() const { return fLists[0].Get(); }
+	void SetExcludedListRef(VTree* inList);
+	VTree* GetExcludedListRef() const { return fLists[1].Get(); }
+	// The description's "textAngle" where rotated drawing is allowed (an input that takes no
+	// entry), else 0; only 0, 90, 180 and 270 are taken.
+	int32_t GetRotation() const;
+	void SetRotation(int32_t inAngle);
 
 	// The description's choice list in a pop-up under the focused input, at a click in it:
 	// the chosen item's
@@ -120,6 +146,10 @@ private:
 
 	std::unique_ptr<ulmo::VStyledTextEditView> fView;
 	mutable int32_t fBarModes[2] = { -1, -1 }; // -1: not read yet
+	std::optional<ulmo::VColor> fTextColor; // the object's own, else black
+	std::optional<ulmo::VColor> fBackColor; // the object's own, else the painter's
+	int32_t fListNumbers[2] = { -1, -1 }; // required, excluded
+	ulmo::VRefPtr<VTree> fLists[2];
 	uint32_t fSelectionTick = 0; // ticks; 0: none pending
 	// The view leaves the spell checker.
 	void CloseEditView();

@@ -1,6 +1,7 @@
 // Scroll bars of text inputs: the description's modes go to the edit view, an automatic bar
 // shows once the text outgrows its box and takes its room from the text, a visible one always
-// shows, a mode past 2 is none; the wheel and a click on a bar scroll the text.
+// shows, a mode past 2 is none; the wheel and a click on a bar scroll the text. Then the
+// input's alignment, colours, validation lists and rotation.
 
 #include "../../descriptions/JSONFormTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
+#include "widgets/hierlist/VTree.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/paint/VGraphicContext.h"
@@ -16,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -169,4 +173,124 @@ TEST_F(TextInputScrollBarTest, NoBarsWithoutAModeAndNoneWithoutAView)
 	// The text still scrolls under the wheel: it is taller than its box.
 	EXPECT_TRUE(n->CanScrollVertically());
 	EXPECT_TRUE(n->MouseWheel(0, 1, false));
+}
+
+namespace {
+
+const char* const kSettingsForm = R"({"pages": [{"objects": {}}, {"objects": {
+	"E": {"type": "input", "left": 10, "top": 10, "width": 150, "height": 22, "events": ["onDataChange"]},
+	"D": {"type": "input", "enterable": false, "textAngle": 90, "left": 10, "top": 50, "width": 150, "height": 22}}}]})";
+
+class TextInputSettingsTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kSettingsForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fEntry.StartEntry();
+	}
+	void TearDown() override
+	{
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+	}
+	VFormObject_TextEdit* Input(const char* inName) { return dynamic_cast<VFormObject_TextEdit*>(fContext.FindReferencedFormObject(VString(inName))); }
+	// The texts drawn and their colours, as "text #RRGGBB".
+	std::vector<std::string> DrawnTexts(VFormObject_TextEdit& inInput)
+	{
+		VRecordingGraphicContext recording;
+		inInput.Draw(recording, 0);
+		std::vector<std::string> texts;
+		char colour[8];
+		for (const VDrawCall& call : recording.GetCalls())
+			if (call.fOperation == "DrawText") {
+				std::snprintf(colour, sizeof(colour), "#%02X%02X%02X", call.fColor.fRed, call.fColor.fGreen, call.fColor.fBlue);
+				texts.push_back(call.fText + " " + colour);
+			}
+		return texts;
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	saisierec fEntry{ &fContext };
+};
+
+} // namespace
+
+TEST_F(TextInputSettingsTest, AlignmentAndColoursGoToTheDrawing)
+{
+	VFormObject_TextEdit* e = Input("E");
+	ASSERT_TRUE(e && fEntry.GotoObject(e));
+	e->GetEditView()->TypeText(VString("abc"));
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	EXPECT_EQ(e->GetHorizontalAlignment(), 8);
+	const auto leftOf = [&] {
+		VRecordingGraphicContext recording;
+		e->Draw(recording, 0);
+		for (const VDrawCall& call : recording.GetCalls())
+			if (call.fOperation == "DrawText")
+				return call.fArguments[0];
+		return -1.0;
+	};
+	const double left = leftOf();
+	e->SetHorizontalAlignment(9);
+	EXPECT_EQ(e->GetHorizontalAlignment(), 9);
+	EXPECT_GT(leftOf(), left + 50);
+	e->SetHorizontalAlignment(42); // no such code: left
+	EXPECT_EQ(e->GetHorizontalAlignment(), 8);
+	EXPECT_EQ(leftOf(), left);
+	e->SetTextColor(VColor::FromRGB(0x112233), false);
+	e->SetBackColor(VColor::FromRGB(0xFFEEDD));
+	EXPECT_EQ(DrawnTexts(*e), std::vector<std::string>{ "abc #112233" });
+	VColor text, back;
+	e->GetDisplayColors(text, back);
+	EXPECT_EQ(back, VColor::FromRGB(0xFFEEDD));
+	// The view draws with them too; disabled, the text is grey.
+	ASSERT_TRUE(fEntry.GotoObject(e));
+	EXPECT_EQ(DrawnTexts(*e), std::vector<std::string>{ "abc #112233" });
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	e->SetEnabled(false);
+	EXPECT_EQ(DrawnTexts(*e), std::vector<std::string>{ "abc #808080" });
+}
+
+TEST_F(TextInputSettingsTest, ListsGivenByReferenceValidateTheEntry)
+{
+	VFormObject_TextEdit* e = Input("E");
+	VRefPtr<VTree> allowed(new VTree, false);
+	allowed->InsertNewItem(VString("yes"), 1);
+	allowed->InsertNewItem(VString("no"), 2);
+	e->SetRequiredListRef(allowed.Get());
+	EXPECT_EQ(e->GetRequiredListRef(), allowed.Get());
+	EXPECT_EQ(e->GetRequiredListNumber(), -1);
+	EXPECT_TRUE(e->ValidateEntry(VString("no")));
+	EXPECT_FALSE(e->ValidateEntry(VString("maybe")));
+	VRefPtr<VTree> banned(new VTree, false);
+	banned->InsertNewItem(VString("no"), 1);
+	e->SetExcludedListRef(banned.Get());
+	EXPECT_FALSE(e->ValidateEntry(VString("no")));
+	e->SetRequiredListRef(nullptr);
+	e->SetExcludedListRef(nullptr);
+	EXPECT_TRUE(e->ValidateEntry(VString("maybe")));
+	// No database: a number gives no list, and the entry is free.
+	e->SetRequiredList(5);
+	EXPECT_EQ(e->GetRequiredListNumber(), 5);
+	EXPECT_TRUE(e->ValidateEntry(VString("maybe")));
+}
+
+TEST_F(TextInputSettingsTest, OnlyAnInputThatTakesNoEntryTurns)
+{
+	VFormObject_TextEdit* d = Input("D");
+	VFormObject_TextEdit* e = Input("E");
+	EXPECT_EQ(d->GetRotation(), 90);
+	d->SetRotation(45);
+	EXPECT_EQ(d->GetRotation(), 90);
+	d->SetRotation(180);
+	EXPECT_EQ(d->GetRotation(), 180);
+	e->SetRotation(90);
+	EXPECT_EQ(e->GetRotation(), 0);
 }
