@@ -339,7 +339,7 @@ VWindow* VWindowMgr::GetFrontWindow() const
 VWindow* VWindowMgr::FindWindowByHit(const VPoint& inWhere) const
 {
 	for (VWindow* window : fOrder) {
-		if (window->fVisible && window->GetShownFrame().Contains(inWhere))
+		if (window->fVisible && !window->fIgnoresMouse && window->GetShownFrame().Contains(inWhere))
 			return window;
 	}
 	return nullptr;
