@@ -329,11 +329,13 @@ void VHunSpellCheckerClient::ForgetIgnoreContext(uLONG inContext)
 VValueBag* VHunSpellCheckerClient::GetUserBag(bool inCreate)
 {
 	const std::string key = fLanguageCode.ToUTF8().substr(0, 79);
+	auto found = fUserBags.find(key);
+	if (found != fUserBags.end() && found->second)
+		return found->second.Get();
+	if (!inCreate)
+		return nullptr;
 	VRefPtr<VValueBag>& bag = fUserBags[key];
-	if (!bag && inCreate)
-		bag.Adopt(new VValueBag);
-	if (!bag)
-		fUserBags.erase(key);
+	bag.Adopt(new VValueBag);
 	return bag.Get();
 }
 
