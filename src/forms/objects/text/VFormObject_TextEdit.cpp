@@ -445,14 +445,15 @@ void VFormObject_TextEdit::GetDisplayColors(VColor& outText, VColor& outBack) co
 void VFormObject_TextEdit::SetRequiredList(int32_t inNumber)
 {
 	fListNumbers[0] = inNumber;
-	fLists[0] = VRefPtr<VTree>(inNumber == -1 ? nullptr : GetChoiceListTree(inNumber, GetDatabase()));
+	// The list is the language's (its registry holds it); without a database there is none.
+	fLists[0] = VRefPtr<VTree>(inNumber == -1 || !GetDatabase() ? nullptr : GetChoiceListTree(inNumber, GetDatabase()));
 	SetValidationLists(fLists[0].Get(), fLists[1].Get());
 }
 
 void VFormObject_TextEdit::SetExcludedList(int32_t inNumber)
 {
 	fListNumbers[1] = inNumber;
-	fLists[1] = VRefPtr<VTree>(inNumber == -1 ? nullptr : GetChoiceListTree(inNumber, GetDatabase()));
+	fLists[1] = VRefPtr<VTree>(inNumber == -1 || !GetDatabase() ? nullptr : GetChoiceListTree(inNumber, GetDatabase()));
 	SetValidationLists(fLists[0].Get(), fLists[1].Get());
 }
 
