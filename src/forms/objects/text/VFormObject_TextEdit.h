@@ -46,8 +46,8 @@ public:
 	bool IsMultilineView() const { return fView && fView->IsMultiLine(); }
 
 	// --- Scroll bars: 0 none, 1 shown, 2 shown while the text does not fit (the
-	// description's; a mode it stores past 2 is none).
-	// Modes 0 to 2 are kept, others leave that direction's mode as it is; the view follows.
+	// description's; a mode it stores past 2 is none). Modes 0 to 2 are kept, others leave
+	// that direction's mode as it is; the view follows.
 	void SetScrollBars(int32_t inHorizontal, int32_t inVertical);
 	// Whether each bar shows now, and the modes, from the view; false and 0 without one.
 	void GetScrollBarVisibility(bool& outHorizontal, bool& outVertical) const;
@@ -94,9 +94,8 @@ public:
 	void SetRotation(int32_t inAngle);
 
 	// The description's choice list in a pop-up under the focused input, at a click in it:
-	// the chosen item's
-	// text replaces the entered text (selected unless a template governs it), which is then
-	// validated. False when nothing was chosen or there is no list to show.
+	// the chosen item's text replaces the entered text (selected unless a template governs
+	// it), which is then validated. False when nothing was chosen or there is no list.
 	bool OpenChoiceList();
 
 	void DataSourceChanged() override;
