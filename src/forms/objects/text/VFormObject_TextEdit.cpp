@@ -225,6 +225,7 @@ void VFormObject_TextEdit::OpenEditView()
 	fView->EnableSpellCheck(!IsPassword() && GetRecord() && (GetRecord()->fOptions & kObjectOptionSpellCheck) != 0);
 	fView->EnableContinuousSpellCheck(VSpellChecker::Get().IsEnabledContinuousSpellCheck());
 	VSpellChecker::Get().SetDelegate(fView.get());
+	fView->SetPlaceholder(GetPlaceholder());
 	ReadScrollBarModes();
 	fView->SetScrollBarModes(fBarModes[0], fBarModes[1]);
 	fView->SetTextBox(GetEntryTextBox(font));
@@ -389,6 +390,22 @@ const VTreeItem* FindChoiceItem(const VTree* inList, int32_t& ioCountdown, int32
 }
 
 } // namespace
+
+VString VFormObject_TextEdit::GetPlaceholder() const
+{
+	if (fPlaceholder)
+		return *fPlaceholder;
+	const ObjectDescriptionRecord* record = GetRecord();
+	return record && record->fParts ? record->fParts->fPlaceholder : VString();
+}
+
+void VFormObject_TextEdit::SetPlaceholder(const VString& inText)
+{
+	fPlaceholder = inText;
+	if (fView)
+		fView->SetPlaceholder(inText);
+	Invalidate();
+}
 
 void VFormObject_TextEdit::SetHorizontalAlignment(int32_t inCode)
 {
@@ -638,9 +655,10 @@ void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 	} else {
 		// A password shows nothing without its view: not even how long it is.
 		VString text = IsPassword() ? VString() : GetDisplayText();
-		const bool placeholder = text.IsEmpty() && !IsPassword() && GetRecord() && GetRecord()->fParts && !GetRecord()->fParts->fPlaceholder.IsEmpty();
+		const VString shownPlaceholder = GetPlaceholder();
+		const bool placeholder = text.IsEmpty() && !IsPassword() && !shownPlaceholder.IsEmpty();
 		if (placeholder)
-			text = GetRecord()->fParts->fPlaceholder;
+			text = shownPlaceholder;
 		inContext.SaveState();
 		inContext.ClipRect(rect);
 		inContext.SetFont(font);

@@ -69,6 +69,10 @@ public:
 	void EnableContinuousSpellCheck(bool inEnable);
 	void InvalidateFormObject(bool, bool) { Invalidate(); }
 
+	// --- Placeholder: the object's own once set, else the description's
+	ulmo::VString GetPlaceholder() const;
+	void SetPlaceholder(const ulmo::VString& inText);
+
 	// --- Alignment, colours, lists and rotation
 	// 8 left, 9 right, 11 centre, another code left; kept in the description's font.
 	void SetHorizontalAlignment(int32_t inCode);
@@ -145,6 +149,7 @@ private:
 
 	std::unique_ptr<ulmo::VStyledTextEditView> fView;
 	mutable int32_t fBarModes[2] = { -1, -1 }; // -1: not read yet
+	std::optional<ulmo::VString> fPlaceholder; // the object's own, else the description's
 	std::optional<ulmo::VColor> fTextColor; // the object's own, else black
 	std::optional<ulmo::VColor> fBackColor; // the object's own, else the painter's
 	int32_t fListNumbers[2] = { -1, -1 }; // required, excluded

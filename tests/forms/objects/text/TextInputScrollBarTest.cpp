@@ -178,7 +178,7 @@ TEST_F(TextInputScrollBarTest, NoBarsWithoutAModeAndNoneWithoutAView)
 namespace {
 
 const char* const kSettingsForm = R"({"pages": [{"objects": {}}, {"objects": {
-	"E": {"type": "input", "left": 10, "top": 10, "width": 150, "height": 22, "events": ["onDataChange"]},
+	"E": {"type": "input", "placeholder": "Name", "left": 10, "top": 10, "width": 150, "height": 22, "events": ["onDataChange"]},
 	"D": {"type": "input", "enterable": false, "textAngle": 90, "left": 10, "top": 50, "width": 150, "height": 22}}}]})";
 
 class TextInputSettingsTest : public ::testing::Test {
@@ -280,6 +280,19 @@ TEST_F(TextInputSettingsTest, ListsGivenByReferenceValidateTheEntry)
 	e->SetRequiredList(5);
 	EXPECT_EQ(e->GetRequiredListNumber(), 5);
 	EXPECT_TRUE(e->ValidateEntry(VString("maybe")));
+}
+
+TEST_F(TextInputSettingsTest, TheObjectsOwnPlaceholderReplacesTheDescriptions)
+{
+	VFormObject_TextEdit* e = Input("E");
+	ASSERT_TRUE(fEntry.GotoObject(nullptr)); // drawn without its view
+	EXPECT_EQ(e->GetPlaceholder().ToUTF8(), "Name");
+	EXPECT_EQ(DrawnTexts(*e), std::vector<std::string>{ "Name #808080" });
+	e->SetPlaceholder(VString("Surname"));
+	EXPECT_EQ(e->GetPlaceholder().ToUTF8(), "Surname");
+	EXPECT_EQ(DrawnTexts(*e), std::vector<std::string>{ "Surname #808080" });
+	ASSERT_TRUE(fEntry.GotoObject(e));
+	EXPECT_EQ(e->GetEditView()->GetPlaceholder().ToUTF8(), "Surname");
 }
 
 TEST_F(TextInputSettingsTest, OnlyAnInputThatTakesNoEntryTurns)
