@@ -5,6 +5,9 @@
 #include "app/application/ApplicationDatabaseSwitch.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
+#include "platform/base/VFolder.h"
+#include "platform/base/VIntlMgr.h"
 #include "platform/base/VTask.h"
 #include "platform/link/VCommandLineParser.h"
 #include "platform/link/VComponentManager.h"
@@ -13,6 +16,7 @@
 #include "resources/CPseudoResManager.h"
 #include "runtime/tasks/ProcessNotices.h"
 #include "runtime/tasks/VQzTask.h"
+#include "spellcheck/VHunSpellCheckerClient.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +39,9 @@ VQzApplication::VQzApplication(int inArgc, const char* const* inArgv, const VQzN
 
 VQzApplication::~VQzApplication()
 {
+	// The spell checker's client saves its user words as it goes.
+	ulmo::VSpellChecker::Get().Deinit();
+	ulmo::VSpellChecker::SetApplicationInterface(nullptr);
 	InstallApplicationDatabaseSwitch(nullptr);
 	if (fRelaunch) {
 		// The new program outlives this one: it is neither waited for nor given our output.
@@ -140,6 +147,14 @@ bool VQzApplication::Init(uLONG inFlags)
 		return false;
 	}
 	fUsageLine = parser.GetUsageLine();
+	// Spell checking through the Hunspell client, in the interface's language.
+	static ulmo::VHunSpellClientCreator sSpellClients;
+	ulmo::VSpellChecker& spelling = ulmo::VSpellChecker::Get();
+	spelling.SetHunSpellClientCreator(&sSpellClients);
+	ulmo::VSpellChecker::SetApplicationInterface(this);
+	(void)spelling.Init();
+	if (ulmo::VIntlMgr* intl = ulmo::VIntlMgr::GetDefaultMgr())
+		spelling.SetDialectCode(intl->GetDialectCode());
 	ReadDatabaseOutsidePackage();
 	// The event log's source is the product; the final quit closes it.
 	InstallEventLogger(GetProductName().ToUTF8());
@@ -151,6 +166,16 @@ bool VQzApplication::Init(uLONG inFlags)
 	}
 	ApplicationRunHooksSlot().Get().AfterInit();
 	return true;
+}
+
+bool VQzApplication::GetDictionaryFolderPath(ulmo::VString& outPosixPath)
+{
+	VQzDatabase* database = GetOpenDatabase();
+	ulmo::VRefPtr<ulmo::VFolder> folder(database ? database->RetainOwnResourcesFolder() : nullptr, false);
+	if (!folder)
+		return false;
+	outPosixPath = ulmo::VString(folder->GetPath().GetNativePath().c_str());
+	return !outPosixPath.IsEmpty();
 }
 
 void VQzApplication::RequestQuit()

@@ -15,6 +15,7 @@
 #include "database/opening/ApplicationOpener.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/panes/VSpellChecker.h"
 
 #include <atomic>
 #include <memory>
@@ -28,7 +29,7 @@ class VProcessLauncher;
 class VQzTask;
 struct VQzEvent;
 
-class VQzApplication : public VQzCoreApplication {
+class VQzApplication : public VQzCoreApplication, public ulmo::ISpellChecker_ApplicationIntf {
 public:
 	VQzApplication(int inArgc, const char* const* inArgv, const VQzNeighbours& inNeighbours = GetStandInNeighbours());
 	~VQzApplication() override;
@@ -53,6 +54,8 @@ public:
 	VApplicationOpenRequest* GetPendingStartup() const { return fPending.Get(); }
 	// The open database of the current run, null outside one.
 	VQzDatabase* GetOpenDatabase() const;
+	// The spell checker's dictionaries of the open database: its "Resources" folder.
+	bool GetDictionaryFolderPath(ulmo::VString& outPosixPath) override;
 	// Replaces the opener of the databases (tests); null puts the stand-in back.
 	void SetApplicationOpener(IApplicationOpener* inOpener);
 	void SetQuitLimits(const VQuitLimits& inLimits) { fLimits = inLimits; }

@@ -95,12 +95,14 @@ MemHandle VJSONForm::ReadHierarchicalList(const VString& inName, const VJSONObje
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	record.fConstantFlags[0] = 1;
 	record.fConstantFlags[1] = 1;
-	EntryControlFields fields = GetEntryControlFields(record.fEntryControl);
-	fields.fModes[0] = fields.fModes[1] = 2;
-	SetEntryControlFields(record.fEntryControl, fields);
 	EntryOptions options;
 	bool focusable = true, hideFocusRing = false;
 	ReadEntryOptions(inObject, options, focusable, nullptr, &hideFocusRing, nullptr, nullptr);
+	// Scroll bars shown when needed unless the description says otherwise.
+	EntryControlFields fields = GetEntryControlFields(record.fEntryControl);
+	fields.fModes[0] = uint8_t(options.fHorizontalScrollbar >= 0 ? options.fHorizontalScrollbar : 2);
+	fields.fModes[1] = uint8_t(options.fVerticalScrollbar >= 0 ? options.fVerticalScrollbar : 2);
+	SetEntryControlFields(record.fEntryControl, fields);
 	record.fOptions |= (focusable ? kObjectOptionFocusable : 0) | (hideFocusRing ? kObjectOptionHideFocusRing : 0);
 	ReadEntryList(record, inObject, "list", kEntryControlChoiceListOffset);
 	CopyStringIfPresent(inObject, "entryFilter", record.fParts->fEntryFilter);

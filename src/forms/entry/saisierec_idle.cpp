@@ -9,6 +9,7 @@
 #include "forms/entry/VSaisierecContentView.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/menus/VTreeMenuManager.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/records/FormRecords.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
@@ -278,6 +279,11 @@ void saisierec::Idle(bool inTimersAllowed)
 	// A click kept on a highlighted row is given once no double-click can follow.
 	if (fList && !fClosed)
 		fList->FlushPendingClick(uint32_t(VSystem::GetCurrentTicks()));
+	// The objects' own idle work (a tree view's slow second click).
+	if (!fTracked && !fClosed)
+		for (VFormObject* object : fContext->GetCurrentObjects())
+			if (object->WantsIdle())
+				object->Idle();
 	if (!fTracked && !fClosed)
 		if (VTreeMenuManager* manager = PeekTreeMenuManager())
 			(void)manager->RefreshProcessMenuBars(CurrentProcessNumber.load(), fContext->GetDatabase(), this);

@@ -28,6 +28,14 @@ void VFormFrame_Base::SetScrollModes(uint8_t inHorizontal, uint8_t inVertical)
 	fScrollModes[1] = inVertical;
 }
 
+void VFormFrame_Base::SetScrollBars(int32_t inHorizontal, int32_t inVertical, bool)
+{
+	if (inHorizontal >= 0 && inHorizontal <= 2)
+		fScrollModes[0] = uint8_t(inHorizontal);
+	if (inVertical >= 0 && inVertical <= 2)
+		fScrollModes[1] = uint8_t(inVertical);
+}
+
 VPoint VFormFrame_Base::GetFormToWindowOffset() const
 {
 	const MacRect window = GetWindowQDRect();

@@ -24,8 +24,8 @@ public:
 	uint8_t GetHorizontalScrollMode() const { return fScrollModes[0]; }
 	uint8_t GetVerticalScrollMode() const { return fScrollModes[1]; }
 	void SetScrollModes(uint8_t inHorizontal, uint8_t inVertical);
-	bool WantsIdle() const { return fIdle; }
-	void SetWantsIdle(bool inIdle) { fIdle = inIdle; }
+	// Modes 0 to 2 are kept, others leave that direction's mode as it is.
+	virtual void SetScrollBars(int32_t inHorizontal, int32_t inVertical, bool inFlag);
 
 	// The frame goes to the object's window rectangle in the form's window.
 	virtual void BoundsChanged();
@@ -57,5 +57,4 @@ protected:
 private:
 	std::unique_ptr<ulmo::VFrame> fFrame;
 	uint8_t fScrollModes[2] = { 1, 0 };
-	bool fIdle = false;
 };

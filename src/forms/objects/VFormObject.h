@@ -200,6 +200,10 @@ public:
 	bool ReleaseFocus();
 	// The focus leaves: commits what was typed; false (the focus stays) when it is refused.
 	virtual bool OnFocusLost();
+	// Between events, for the objects that ask for it (WantsIdle).
+	virtual void Idle() {}
+	virtual bool WantsIdle() const { return fWantsIdle; }
+	void SetWantsIdle(bool inIdle) { fWantsIdle = inIdle; }
 	virtual void OnFocusGained() {}
 
 	// --- Mouse and keys (form coordinates)
@@ -210,6 +214,8 @@ public:
 	virtual void MouseLeave();
 	// kKeyHandled, kKeyGotoNext, kKeyGotoPrevious or kKeyNotHandled.
 	virtual int32_t KeyDown(uint32_t inKey, uint32_t inModifiers);
+	// A wheel over the object; false when the object leaves it (to the form).
+	virtual bool MouseWheel(double, double, bool) { return false; }
 	virtual void EndMouseTracking() { fTracking = false; }
 	bool IsTracking() const { return fTracking; }
 	// The shortcut the description gives: its key text (lower-case letter) and modifiers.
@@ -290,6 +296,7 @@ protected:
 	bool fHidden = false;
 	bool fEnabled = true;
 	bool fTracking = false;
+	bool fWantsIdle = false;
 	bool fOverlay = false;
 	int32_t fRecordState = 0;
 	ulmo::VJSONObject* fGeometryMember = nullptr; // retained

@@ -311,15 +311,21 @@ bool VFormObject_Control::ValidateEntry(const VString& inText, VString* outWhy) 
 		if (fields.fMaximum.fKind == 1 && value > fields.fMaximum.fNumber)
 			return refuse("above the maximum");
 	}
-	if (record && record->fEntryControl) {
-		const auto* required = static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlRequiredListOffset));
+	if ((record && record->fEntryControl) || fRequiredOverride || fExcludedOverride) {
+		const VTree* required = fRequiredOverride ? fRequiredOverride.Get() : record && record->fEntryControl ? static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlRequiredListOffset)) : nullptr;
 		if (required && required->GetCount() > 0 && !ListHolds(required, inText))
 			return refuse("not in the required list");
-		const auto* excluded = static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlExcludedListOffset));
+		const VTree* excluded = fExcludedOverride ? fExcludedOverride.Get() : record && record->fEntryControl ? static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlExcludedListOffset)) : nullptr;
 		if (ListHolds(excluded, inText))
 			return refuse("in the excluded list");
 	}
 	return true;
+}
+
+void VFormObject_Control::SetValidationLists(VTree* inRequired, VTree* inExcluded)
+{
+	fRequiredOverride = VRefPtr<VTree>(inRequired);
+	fExcludedOverride = VRefPtr<VTree>(inExcluded);
 }
 
 void VFormObject_Control::TriggerAction()

@@ -20,6 +20,7 @@ struct LanguageValue;
 class VDataSource_array;
 class VEntryFilterMask;
 class VFormObjectTextEdit_ContextMenu;
+class VTree;
 
 // The plain text of a value: numbers in their shortest form, texts as they are, booleans as
 // "True" and "False"; empty for an undefined value.
@@ -106,7 +107,13 @@ protected:
 	bool StoreEnteredText(const ulmo::VString& inEntered);
 	const ulmo::VString& GetLocalText() const { return fLocalText; }
 
+	// Lists that replace the description's required and excluded lists in ValidateEntry
+	// (null: the description's).
+	void SetValidationLists(VTree* inRequired, VTree* inExcluded);
+
 private:
+	ulmo::VRefPtr<VTree> fRequiredOverride;
+	ulmo::VRefPtr<VTree> fExcludedOverride;
 	int32_t fLocalValue = 0; // without a data source
 	ulmo::VString fLocalText;
 	bool fPressed = false;

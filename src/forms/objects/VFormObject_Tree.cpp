@@ -17,6 +17,7 @@
 
 #include "platform/base/VJSONValue.h"
 #include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VToolTipsManager.h"
 
 #include <algorithm>
 #include <utility>
@@ -96,6 +97,8 @@ void VFormObject_Tree::CreateView()
 		vertical = fields.fModes[1];
 	}
 	auto view = std::make_unique<VTreeView>(GetDatabase(), nullptr, horizontal != 0, vertical != 0);
+	view->SetAutoHideHScrollbars(horizontal == 2, false);
+	view->SetAutoHideVScrollbars(vertical == 2, false);
 	view->SetOwner(this);
 	SetHostedFrame(std::move(view));
 	ApplyViewSettings();
@@ -290,6 +293,163 @@ void VFormObject_Tree::GetScrollPosition(int32_t& outFirst, int32_t& outSecond) 
 	// A partly scrolled row counts as the next one.
 	const int32_t top = int32_t(area->GetVirtualY());
 	outFirst = top / height + (top % height != 0 ? 1 : 0) + 1;
+}
+
+void VFormObject_Tree::SetScrollBars(int32_t inHorizontal, int32_t inVertical, bool inFlag)
+{
+	VFormFrame_Base::SetScrollBars(inHorizontal, inVertical, inFlag);
+	VTreeView* view = GetTreeView();
+	if (!view)
+		return;
+	const uint8_t horizontal = GetHorizontalScrollMode(), vertical = GetVerticalScrollMode();
+	view->AllowHScroll(horizontal != 0, true);
+	view->AllowVScroll(vertical != 0, true);
+	view->SetAutoHideHScrollbars(horizontal == 2, true);
+	view->SetAutoHideVScrollbars(vertical == 2, true);
+	// The widest row counts only where the view scrolls sideways.
+	view->GetArea()->SetLayoutStale();
+	view->UpdateLayout();
+	view->Redraw();
+}
+
+void VFormObject_Tree::GetScrollBarVisibility(bool& outHorizontal, bool& outVertical) const
+{
+	VTreeView* view = GetTreeView();
+	outHorizontal = view && view->IsHScrollBarVisible();
+	outVertical = view && view->IsVScrollBarVisible();
+}
+
+void VFormObject_Tree::SetFontName(const VString& inName)
+{
+	if (ObjectDescriptionRecord* record = GetRecord(); record && record->fParts) {
+		if (!record->fParts->fFontSpec)
+			record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
+		record->fParts->fFontSpec->fName = inName;
+	}
+	ApplyViewSettings();
+	Invalidate();
+}
+
+void VFormObject_Tree::SetFontSize(int32_t inSize)
+{
+	if (ObjectDescriptionRecord* record = GetRecord(); record && record->fParts && inSize > 0) {
+		if (!record->fParts->fFontSpec)
+			record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
+		record->fParts->fFontSpec->fSize = uint16_t(std::min(inSize, 0xFFFF));
+	}
+	ApplyViewSettings();
+	Invalidate();
+}
+
+void VFormObject_Tree::SetFontStyle(int32_t inStyle)
+{
+	if (ObjectDescriptionRecord* record = GetRecord(); record && record->fParts) {
+		if (!record->fParts->fFontSpec)
+			record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
+		record->fParts->fFontSpec->SetFace(uint16_t(inStyle & 7), 7);
+	}
+	ApplyViewSettings();
+	Invalidate();
+}
+
+bool VFormObject_Tree::UpdateTip(int16_t inX, int16_t inY)
+{
+	VTreeView* view = GetTreeView();
+	VTreeViewArea* area = view ? view->GetArea() : nullptr;
+	if (!area)
+		return false;
+	ulmo::VRect rect;
+	VString text;
+	if (!area->GetTipAtPoint({ double(inX - fRect.fLeft), double(inY - fRect.fTop) }, rect, text) || text.IsEmpty())
+		return false;
+	ulmo::VToolTipsManager::Get().ShowTip(view, ulmo::VRect::FromSize(0, 0, view->GetWidth(), view->GetHeight()), text);
+	return true;
+}
+
+void VFormObject_Tree::WindowActivationChanged(bool inActive)
+{
+	if (!inActive)
+		if (VTreeViewArea* area = GetTreeViewArea())
+			area->EndEdit(false, true);
+}
+
+void VFormObject_Tree::OnDeactivate()
+{
+	if (VTreeViewArea* area = GetTreeViewArea())
+		area->EndEdit(false, true);
+	if (VTreeView* view = GetTreeView())
+		view->SetWindow(nullptr);
+}
+
+void VFormObject_Tree::Idle()
+{
+	if (VTreeViewArea* area = GetTreeViewArea())
+		area->Idle();
+}
+
+bool VFormObject_Tree::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)
+{
+	VTreeView* view = GetTreeView();
+	if (!view)
+		return false;
+	const double step = inSmooth ? 1 : 12;
+	const bool moved = view->Scroll(0, ulmo::sLONG(-inDeltaX * step), ulmo::sLONG(-inDeltaY * step), true);
+	if (moved) {
+		view->AdjustScrollbarsState(true);
+		Invalidate();
+	}
+	return moved;
+}
+
+void VFormObject_Tree::GetSelection(int32_t& outStart, int32_t& outEnd) const
+{
+	ulmo::VStyledTextEditView* editor = GetEditor();
+	if (!editor) {
+		VFormFrame_Base::GetSelection(outStart, outEnd);
+		return;
+	}
+	ulmo::sLONG start = 0, end = 0;
+	editor->GetSelection(start, end);
+	editor->RangeToUniform(start, end);
+	outStart = start + 1;
+	outEnd = end + 1;
+}
+
+bool VFormObject_Tree::GetText(VString& outText) const
+{
+	ulmo::VStyledTextEditView* editor = GetEditor();
+	if (!editor) {
+		outText.Clear();
+		return false;
+	}
+	editor->GetText(outText);
+	return true;
+}
+
+void VFormObject_Tree::SetText(const VString& inText, bool inQuiet)
+{
+	ulmo::VStyledTextEditView* editor = GetEditor();
+	if (!editor)
+		return;
+	if (inQuiet) {
+		ulmo::VNoDrawStyledTextEdit quiet(editor);
+		editor->SetText(inText);
+	} else {
+		editor->SetText(inText);
+		Invalidate();
+	}
+}
+
+bool VFormObject_Tree::IsStyledView() const
+{
+	ulmo::VStyledTextEditView* editor = GetEditor();
+	return editor && editor->IsStyled();
+}
+
+bool VFormObject_Tree::IsMultilineView() const
+{
+	ulmo::VStyledTextEditView* editor = GetEditor();
+	return editor && editor->IsMultiLine();
 }
 
 std::vector<uint32_t> VFormObject_Tree::GetFormKeys() const

@@ -57,6 +57,34 @@ public:
 	// Tab, and Return unless Return double-clicks in the view.
 	std::vector<uint32_t> GetFormKeys() const override;
 	void GetDropPosition(int32_t& outRow, int32_t& outColumn) const;
+	// The modes kept, then the view's bars: allowed unless 0, hidden while not needed for 2.
+	void SetScrollBars(int32_t inHorizontal, int32_t inVertical, bool inFlag) override;
+	// Whether each bar shows now; both false without a view.
+	void GetScrollBarVisibility(bool& outHorizontal, bool& outVertical) const;
+	// Stored in the description's font, then given to the view.
+	void SetFontName(const ulmo::VString& inName);
+	void SetFontSize(int32_t inSize);
+	// Bold 1, italic 2, underline 4.
+	void SetFontStyle(int32_t inStyle);
+	// The row's tip under a form point, shown over the object; false when the row has none.
+	bool UpdateTip(int16_t inX, int16_t inY);
+	// The window going inactive ends an edit, committing it.
+	void WindowActivationChanged(bool inActive);
+	// The form stops showing the object: an edit ends committing and the view leaves the
+	// window.
+	void OnDeactivate();
+	// The view's idle work: a slow second click on the selected item opens its edit.
+	void Idle() override;
+	// Scrolls the rows, 12 pixels a notch unless smooth.
+	bool MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth) override;
+
+	// --- The in-place editor's text and selection (none without an edit going on)
+	void GetSelection(int32_t& outStart, int32_t& outEnd) const override;
+	bool GetText(ulmo::VString& outText) const;
+	void SetText(const ulmo::VString& inText, bool inQuiet);
+	bool HasView() const { return GetEditor() != nullptr; }
+	bool IsStyledView() const;
+	bool IsMultilineView() const;
 	// Ends an edit in progress without cancelling it. Always true.
 	bool Commit(bool inClose);
 

@@ -126,8 +126,17 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 				fEntry.MouseMoved(x, y);
 			break;
 		case kWheelEvent:
-			if (!popUp)
-				fEntry.HandleWheel(x, y, inEvent.fWheelDelta / kWheelNotch, (inEvent.fModifiers & kShiftKey) != 0);
+			// The object under the mouse scrolls its own content; elsewhere the form scrolls.
+			if (!popUp) {
+				bool taken = false;
+				for (VFormObject* object : context->GetCurrentObjects())
+					if (object->IsClickTarget() && object->HitTest(x, y) && object->MouseWheel(0, inEvent.fWheelDelta, false)) {
+						taken = true;
+						break;
+					}
+				if (!taken)
+					fEntry.HandleWheel(x, y, inEvent.fWheelDelta / kWheelNotch, (inEvent.fModifiers & kShiftKey) != 0);
+			}
 			break;
 		case kKeyDownEvent:
 			if (popUp && inEvent.fKey == 27)

@@ -1,5 +1,6 @@
 // The drag commands a form's methods read a drag and drop with, during "onDragOver" and
-// "onDrop": the drag's source (607) and the drop position (608).
+// "onDrop": the drag's source (607) and the drop position (608); and during
+// "onBeginDragOver" the picture the drag shows under the mouse (1272).
 
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
@@ -9,6 +10,10 @@
 #include "language/objects/VQzPointer.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPicture.h"
+#include "platform/panes/VDragAndDrop.h"
 
 using namespace ulmo;
 
@@ -46,6 +51,28 @@ void DropPositionGet(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, second);
 }
 
+// drag_image_set (picture; horizontal offset; vertical offset): the offsets, half the
+// picture's size by default, are the point of the picture under the mouse.
+void DragImageSet(CommandCallBlock& ioBlock)
+{
+	if (GetCurrentFormEvent(GetCommandContext(ioBlock)) != kFormEventBeginDragOver)
+		return;
+	VPicture picture;
+	if (!GetParamPicture(ioBlock, 1, picture))
+		return;
+	VRefPtr<VImage> image;
+	if (picture.GetImage(image) != VE_OK || !image)
+		return;
+	sLONG x = image->GetWidth() / 2, y = image->GetHeight() / 2;
+	if (ioBlock.count >= 2)
+		x = GetParamLong(ioBlock, 2);
+	if (ioBlock.count >= 3)
+		y = GetParamLong(ioBlock, 3);
+	VDragContext* drag = VDragContext::GetCurrent();
+	if (auto* system = drag ? dynamic_cast<VSystemDragAndDrop*>(drag->GetDrag()) : nullptr)
+		system->SetDragImage(image.Get(), VPoint{ double(x), double(y) });
+}
+
 } // namespace
 
 void RegisterDragCommands(VLegacyLanguage& ioCatalog)
@@ -53,6 +80,7 @@ void RegisterDragCommands(VLegacyLanguage& ioCatalog)
 	static const CommandBodyRow kRows[] = {
 		{ 607, &DragSourceGet, 0 },
 		{ 608, &DropPositionGet, 0 },
+		{ 1272, &DragImageSet, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 }

@@ -1,6 +1,9 @@
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VModalEventSink.h"
 
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
+
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/VWindow.h"
 
@@ -13,6 +16,8 @@ namespace {
 constexpr sLONG kDragWaitMilliseconds = 10;
 // A drag this close to a scrollable target's edge scrolls it a step.
 constexpr double kAutoScrollMargin = 12;
+// The drag's image above every window, tips included.
+constexpr sLONG kDragImageLayer = 6;
 
 VSystemDragAndDrop* sTrackingDrag = nullptr;
 
@@ -67,6 +72,7 @@ VSystemDragAndDrop::~VSystemDragAndDrop()
 {
 	if (sTrackingDrag == this)
 		sTrackingDrag = nullptr;
+	HideImage();
 }
 
 void VSystemDragAndDrop::SetDragImage(const VImage* inImage, const VPoint& inHotSpot)
@@ -119,8 +125,10 @@ sLONG VSystemDragAndDrop::DoDragDrop(VWindow* inParent, const VMouseEvent& inEve
 	sTrackingDrag = this;
 	fTracking = true;
 	// The drag starts where the button went down.
+	ShowImageAt(inEvent.fGlobal);
 	MoveTo(inEvent);
 	sink.RunModalLoop(server, fTracking, nullptr, [this]() { Cancel(); }, kDragWaitMilliseconds);
+	HideImage();
 	if (fTarget) {
 		VPaneEvent where{ kMouseMovedEvent, server.GetMouseLocation(), 0 };
 		LeaveTarget(MakeEvent(where));
@@ -135,6 +143,7 @@ void VSystemDragAndDrop::HandleEvent(const VPaneEvent& inEvent)
 	if (!fTracking)
 		return;
 	if (inEvent.fType == kMouseMovedEvent) {
+		ShowImageAt(inEvent.fWhere);
 		MoveTo(MakeEvent(inEvent));
 	} else if (inEvent.fType == kMouseUpEvent) {
 		MoveTo(MakeEvent(inEvent));
@@ -143,6 +152,39 @@ void VSystemDragAndDrop::HandleEvent(const VPaneEvent& inEvent)
 	} else if (inEvent.fType == kKeyDownEvent && inEvent.fKey == 27) {
 		Cancel();
 	}
+}
+
+void VSystemDragAndDrop::ShowImageAt(const VPoint& inGlobal)
+{
+	if (!fImage || fImage->GetWidth() <= 0 || fImage->GetHeight() <= 0)
+		return;
+	VWindowMgr& server = VWindowMgr::Get();
+	const VRect frame = VRect::FromSize(std::floor(inGlobal.fX - fHotSpot.fX), std::floor(inGlobal.fY - fHotSpot.fY), fImage->GetWidth(), fImage->GetHeight());
+	if (fImageWindow && server.IsWindow(fImageWindow)) {
+		fImageWindow->SetFrame(frame);
+		fImageWindow->Present();
+		return;
+	}
+	fImageWindow = server.NewWindow(frame, frame, kDragImageLayer, fParent);
+	if (!fImageWindow)
+		return;
+	fImageWindow->SetStyle(kWindowPopupStyle);
+	fImageWindow->SetIgnoresMouse(true);
+	{
+		std::unique_ptr<VImageGraphicContext> context = fImageWindow->NewContentContext();
+		context->DrawImage(*fImage, VRect::FromSize(0, 0, fImage->GetWidth(), fImage->GetHeight()));
+	}
+	fImageWindow->ValidateAll();
+	fImageWindow->Present();
+	server.ShowWindow(fImageWindow, true);
+}
+
+void VSystemDragAndDrop::HideImage()
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	if (fImageWindow && server.IsWindow(fImageWindow))
+		server.CloseWindow(fImageWindow);
+	fImageWindow = nullptr;
 }
 
 VMouseEvent VSystemDragAndDrop::MakeEvent(const VPaneEvent& inEvent) const

@@ -39,6 +39,8 @@ public:
 	sLONG GetFlags() const { return fFlags; }
 	void SetDragImage(const VImage* inImage, const VPoint& inHotSpot);
 	const VImage* GetDragImage() const { return fImage.Get(); }
+	// The window showing the image during the drag; null when none shows.
+	VWindow* GetDragImageWindow() const { return fImageWindow; }
 
 	// Runs the drag from the mouse-down event (its global point) in the parent window until it
 	// ends; answers the drop's effect, within the allowed ones. One drag runs at a time: a
@@ -74,6 +76,10 @@ private:
 	sLONG fFlags;
 	VRefPtr<VImage> fImage;
 	VPoint fHotSpot;
+	// The image shown under the mouse while the drag runs, its hot spot at the mouse.
+	VWindow* fImageWindow = nullptr;
+	void ShowImageAt(const VPoint& inGlobal);
+	void HideImage();
 	VWindow* fParent = nullptr;
 	bool fTracking = false;
 	IDropable* fTarget = nullptr;

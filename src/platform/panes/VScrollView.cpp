@@ -8,6 +8,8 @@ namespace ulmo {
 VScrollView::VScrollView(bool inHorizontalBar, bool inVerticalBar)
 	: fHorizontalBar(inHorizontalBar)
 	, fVerticalBar(inVerticalBar)
+	, fHorizontalShown(inHorizontalBar)
+	, fVerticalShown(inVerticalBar)
 {
 	if (inHorizontalBar) {
 		fHorizontalScrollBar = new VScrollBar(this, false);
@@ -19,17 +21,58 @@ VScrollView::VScrollView(bool inHorizontalBar, bool inVerticalBar)
 	}
 }
 
+void VScrollView::SetBarModes(bool inHorizontal, bool inVertical, bool inHorizontalAutoHide, bool inVerticalAutoHide, bool inRedraw)
+{
+	fHorizontalBar = inHorizontal;
+	fVerticalBar = inVertical;
+	fHorizontalAutoHide = inHorizontalAutoHide;
+	fVerticalAutoHide = inVerticalAutoHide;
+	if (inHorizontal && !fHorizontalScrollBar) {
+		fHorizontalScrollBar = new VScrollBar(this, false);
+		AddChild(fHorizontalScrollBar);
+	}
+	if (inVertical && !fVerticalScrollBar) {
+		fVerticalScrollBar = new VScrollBar(this, true);
+		AddChild(fVerticalScrollBar);
+	}
+	PlaceChildren();
+	if (inRedraw)
+		Redraw();
+}
+
 void VScrollView::PlaceChildren()
 {
-	double barW = fVerticalBar ? VScrollBar::kThickness : 0;
-	double barH = fHorizontalBar ? VScrollBar::kThickness : 0;
+	// Placing the user frame may lay its content out again and ask for the bars' state.
+	if (fPlacing)
+		return;
+	fPlacing = true;
+	const double thickness = VScrollBar::kThickness;
+	bool horizontal = fHorizontalBar && !fHorizontalAutoHide;
+	bool vertical = fVerticalBar && !fVerticalAutoHide;
+	if (fUserFrame && ((fHorizontalBar && fHorizontalAutoHide) || (fVerticalBar && fVerticalAutoHide))) {
+		// A bar shown takes room from the other direction: twice settles both.
+		for (int round = 0; round < 2; ++round) {
+			const double width = GetWidth() - (vertical ? thickness : 0);
+			const double height = GetHeight() - (horizontal ? thickness : 0);
+			if (fHorizontalBar && fHorizontalAutoHide)
+				horizontal = fUserFrame->GetVirtualWidth() > width;
+			if (fVerticalBar && fVerticalAutoHide)
+				vertical = fUserFrame->GetVirtualHeight() > height;
+		}
+	}
+	fHorizontalShown = horizontal;
+	fVerticalShown = vertical;
+	double barW = vertical ? thickness : 0;
+	double barH = horizontal ? thickness : 0;
 	double w = std::max(0.0, GetWidth() - barW), h = std::max(0.0, GetHeight() - barH);
 	if (fUserFrame)
 		fUserFrame->SetCoordsBy(0, 0, w, h);
+	// A bar not shown keeps no room: nothing of it draws or takes a click.
 	if (fVerticalScrollBar)
-		fVerticalScrollBar->SetCoordsBy(w, 0, barW, h);
+		fVerticalScrollBar->SetCoordsBy(w, 0, barW, vertical ? h : 0);
 	if (fHorizontalScrollBar)
-		fHorizontalScrollBar->SetCoordsBy(0, h, w, barH);
+		fHorizontalScrollBar->SetCoordsBy(0, h, horizontal ? w : 0, barH);
+	fPlacing = false;
 }
 
 void VScrollView::SetUserFrame(VUserFrame* inFrame)
@@ -67,6 +110,7 @@ bool VScrollView::Scroll(sLONG inUnit, sLONG inHorizontal, sLONG inVertical, boo
 void VScrollView::AdjustScrollbarsState(bool inRedraw)
 {
 	++fAdjustments;
+	PlaceChildren();
 	if (inRedraw)
 		Redraw();
 }

@@ -3,7 +3,9 @@
 // A view that shows one user frame through its bounds and scrolls it. Scrolling moves the
 // user frame's virtual position by whole steps (unit 1), by pages (unit 3) or by pixels
 // (unit 0). Its scroll bars (along the right and bottom edges) show the visible part of the
-// user frame's content; a click on a bar's track beside the thumb scrolls a page.
+// user frame's content; a click on a bar's track beside the thumb scrolls a page. Each bar is
+// allowed or not; an allowed bar that hides automatically shows only while the content does
+// not fit (the other bar's room counted).
 
 #include "platform/panes/VUserFrame.h"
 
@@ -52,10 +54,20 @@ public:
 	void SetVerticalScrollStep(double inStep) { fVerticalStep = inStep; }
 	double GetVerticalScrollStep() const { return fVerticalStep; }
 	void SetHorizontalScrollStep(double inStep) { fHorizontalStep = inStep; }
-	bool IsHScrollBarVisible() const { return fHorizontalBar; }
-	bool IsVScrollBarVisible() const { return fVerticalBar; }
+	// Whether each bar shows now.
+	bool IsHScrollBarVisible() const { return fHorizontalShown; }
+	bool IsVScrollBarVisible() const { return fVerticalShown; }
+	bool IsHScrollAllowed() const { return fHorizontalBar; }
+	bool IsVScrollAllowed() const { return fVerticalBar; }
+	bool IsAutoHideHScrollbars() const { return fHorizontalAutoHide; }
+	bool IsAutoHideVScrollbars() const { return fVerticalAutoHide; }
+	void AllowHScroll(bool inAllow, bool inRedraw) { SetBarModes(inAllow, fVerticalBar, fHorizontalAutoHide, fVerticalAutoHide, inRedraw); }
+	void AllowVScroll(bool inAllow, bool inRedraw) { SetBarModes(fHorizontalBar, inAllow, fHorizontalAutoHide, fVerticalAutoHide, inRedraw); }
+	void SetAutoHideHScrollbars(bool inAutoHide, bool inRedraw) { SetBarModes(fHorizontalBar, fVerticalBar, inAutoHide, fVerticalAutoHide, inRedraw); }
+	void SetAutoHideVScrollbars(bool inAutoHide, bool inRedraw) { SetBarModes(fHorizontalBar, fVerticalBar, fHorizontalAutoHide, inAutoHide, inRedraw); }
 	// Moves the user frame; true when it moved.
 	virtual bool Scroll(sLONG inUnit, sLONG inHorizontal, sLONG inVertical, bool inFlag);
+	// The bars shown for the content's size now, the user frame fitted beside them.
 	void AdjustScrollbarsState(bool inRedraw);
 	sLONG GetScrollbarsAdjustments() const { return fAdjustments; }
 
@@ -69,12 +81,18 @@ public:
 
 private:
 	void PlaceChildren();
+	void SetBarModes(bool inHorizontal, bool inVertical, bool inHorizontalAutoHide, bool inVerticalAutoHide, bool inRedraw);
 
 	VUserFrame* fUserFrame = nullptr; // a child
 	VScrollBar* fHorizontalScrollBar = nullptr; // a child, with the flag
 	VScrollBar* fVerticalScrollBar = nullptr; // a child, with the flag
-	bool fHorizontalBar;
+	bool fHorizontalBar; // allowed
 	bool fVerticalBar;
+	bool fHorizontalAutoHide = false;
+	bool fVerticalAutoHide = false;
+	bool fHorizontalShown;
+	bool fVerticalShown;
+	bool fPlacing = false;
 	double fVerticalStep = 1;
 	double fHorizontalStep = 1;
 	sLONG fAdjustments = 0;

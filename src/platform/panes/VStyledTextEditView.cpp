@@ -1,6 +1,7 @@
 #include "platform/panes/VStyledTextEditView.h"
 
 #include "platform/base/VIntlMgr.h"
+#include "platform/base/VValueBag.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VPaintText.h"
 #include "platform/panes/ITextFilterDelegate.h"
@@ -151,9 +152,145 @@ void VStyledTextEditView::SetTextFont(const VFont& inFont)
 
 void VStyledTextEditView::SetTextBox(const VRect& inBox)
 {
-	if (inBox.GetWidth() != fBox.GetWidth())
-		fLaidOut = false;
-	fBox = inBox;
+	fArea = inBox;
+	PlaceTextBox();
+}
+
+void VStyledTextEditView::PlaceTextBox()
+{
+	bool horizontal = fBarModes[0] == 1 && !IsMultiLine(), vertical = fBarModes[1] == 1;
+	auto apply = [&] {
+		VRect box = fArea;
+		if (vertical)
+			box.fRight = std::max(box.fLeft, box.fRight - kScrollBarThickness);
+		if (horizontal)
+			box.fBottom = std::max(box.fTop, box.fBottom - kScrollBarThickness);
+		if (box.GetWidth() != fBox.GetWidth())
+			fLaidOut = false;
+		fBox = box;
+	};
+	apply();
+	if (fBarModes[0] == 2 || fBarModes[1] == 2) {
+		// A bar shown narrows the other direction's room: twice settles both.
+		for (int round = 0; round < 2; ++round) {
+			double width = 0, height = 0;
+			GetTextBoxSize(width, height);
+			if (fBarModes[0] == 2)
+				horizontal = !IsMultiLine() && width > fBox.GetWidth();
+			if (fBarModes[1] == 2)
+				vertical = height > fBox.GetHeight();
+			apply();
+		}
+	}
+	fBarShown[0] = horizontal;
+	fBarShown[1] = vertical;
+}
+
+void VStyledTextEditView::SetScrollBarModes(sLONG inHorizontal, sLONG inVertical)
+{
+	fBarModes[0] = inHorizontal >= 0 && inHorizontal <= 2 ? inHorizontal : 0;
+	fBarModes[1] = inVertical >= 0 && inVertical <= 2 ? inVertical : 0;
+	PlaceTextBox();
+}
+
+bool VStyledTextEditView::IsHScrollBarVisible()
+{
+	PlaceTextBox();
+	return fBarShown[0];
+}
+
+bool VStyledTextEditView::IsVScrollBarVisible()
+{
+	PlaceTextBox();
+	return fBarShown[1];
+}
+
+VRect VStyledTextEditView::GetScrollBarRect(bool inVertical)
+{
+	PlaceTextBox();
+	if (!fBarShown[inVertical ? 1 : 0])
+		return VRect();
+	return inVertical ? VRect{ fBox.fRight, fArea.fTop, fArea.fRight, fBox.fBottom } : VRect{ fArea.fLeft, fBox.fBottom, fBox.fRight, fArea.fBottom };
+}
+
+bool VStyledTextEditView::CanScrollHorizontally()
+{
+	double width = 0, height = 0;
+	GetTextBoxSize(width, height);
+	return width > fBox.GetWidth();
+}
+
+bool VStyledTextEditView::CanScrollVertically()
+{
+	double width = 0, height = 0;
+	GetTextBoxSize(width, height);
+	return height > fBox.GetHeight();
+}
+
+bool VStyledTextEditView::ScrollBy(double inDX, double inDY)
+{
+	ResolveScroll();
+	double width = 0, height = 0;
+	GetTextBoxSize(width, height);
+	// The caret's width past a single line's end stays reachable.
+	const double x = std::clamp(fScrollX + inDX, 0.0, std::max(0.0, width + 1 - fBox.GetWidth()));
+	const double y = std::clamp(fScrollY + inDY, 0.0, std::max(0.0, height - fBox.GetHeight()));
+	if (x == fScrollX && y == fScrollY)
+		return false;
+	Scroll(x, y);
+	return true;
+}
+
+VRect VStyledTextEditView::GetThumbRect(bool inVertical)
+{
+	const VRect bar = GetScrollBarRect(inVertical);
+	if (bar.IsEmpty())
+		return VRect();
+	double width = 0, height = 0;
+	GetTextBoxSize(width, height);
+	const double shown = inVertical ? fBox.GetHeight() : fBox.GetWidth();
+	const double content = inVertical ? height : width + 1;
+	const double track = inVertical ? bar.GetHeight() : bar.GetWidth();
+	if (content <= shown || track <= 0)
+		return VRect();
+	const double length = std::min(track, std::max(std::min(track, 12.0), track * shown / content));
+	const double position = std::clamp(inVertical ? fScrollY : fScrollX, 0.0, content - shown);
+	const double start = (track - length) * position / (content - shown);
+	return inVertical ? VRect{ bar.fLeft + 2, bar.fTop + start, bar.fRight - 2, bar.fTop + start + length } : VRect{ bar.fLeft + start, bar.fTop + 2, bar.fLeft + start + length, bar.fBottom - 2 };
+}
+
+bool VStyledTextEditView::ClickScrollBar(const VPoint& inWhere)
+{
+	for (bool vertical : { true, false }) {
+		const VRect bar = GetScrollBarRect(vertical);
+		if (bar.IsEmpty() || !bar.Contains(inWhere))
+			continue;
+		const VRect thumb = GetThumbRect(vertical);
+		if (!thumb.IsEmpty()) {
+			const double at = vertical ? inWhere.fY : inWhere.fX;
+			const double page = vertical ? fBox.GetHeight() : fBox.GetWidth();
+			if (at < (vertical ? thumb.fTop : thumb.fLeft))
+				(void)ScrollBy(vertical ? 0 : -page, vertical ? -page : 0);
+			else if (at >= (vertical ? thumb.fBottom : thumb.fRight))
+				(void)ScrollBy(vertical ? 0 : page, vertical ? page : 0);
+		}
+		return true;
+	}
+	return false;
+}
+
+void VStyledTextEditView::DrawScrollBar(VGraphicContext& inContext, bool inVertical)
+{
+	const VRect bar = GetScrollBarRect(inVertical);
+	if (bar.IsEmpty())
+		return;
+	inContext.SetFillColor(VColor::FromRGB(0xF0F0F0));
+	inContext.FillRect(bar);
+	const VRect thumb = GetThumbRect(inVertical);
+	if (!thumb.IsEmpty()) {
+		inContext.SetFillColor(VColor::FromRGB(0xC2C2C2));
+		inContext.FillRect(thumb);
+	}
 }
 
 void VStyledTextEditView::GetTextBoxSize(double& outWidth, double& outHeight)
@@ -788,6 +925,12 @@ void VStyledTextEditView::DrawText(VGraphicContext& inContext, bool inFocused)
 {
 	if (fNoDraw)
 		return;
+	if (fBarModes[0] != 0 || fBarModes[1] != 0) {
+		// The text as it stands decides the automatic bars.
+		PlaceTextBox();
+		DrawScrollBar(inContext, true);
+		DrawScrollBar(inContext, false);
+	}
 	Layout();
 	ResolveScroll();
 	inContext.SaveState();
@@ -833,6 +976,24 @@ void VStyledTextEditView::DrawText(VGraphicContext& inContext, bool inFocused)
 			}
 		} while (pango_layout_iter_next_line(iter));
 		pango_layout_iter_free(iter);
+	}
+	if (fContinuousSpellCheck && !IsPassword()) {
+		// Misspelled words: a red dotted line under each.
+		inContext.SetLineColor(VColor::FromRGB(0xE00000));
+		inContext.SetLineWidth(1);
+		for (const auto& [first, count] : GetMisspelledRanges()) {
+			sLONG offset = 0;
+			const size_t p = ParagraphAt(first, offset);
+			const Paragraph& paragraph = *fParagraphs[p];
+			PangoRectangle from, to, weak;
+			pango_layout_get_cursor_pos(paragraph.fLayout, paragraph.ByteOf(offset), &from, &weak);
+			pango_layout_get_cursor_pos(paragraph.fLayout, paragraph.ByteOf(offset + count), &to, &weak);
+			if (from.y != to.y)
+				continue;
+			const double y = std::floor(fBox.fTop - fScrollY + paragraph.fTop + double(from.y + from.height) / PANGO_SCALE) - 0.5;
+			for (double x = fBox.fLeft - fScrollX + double(from.x) / PANGO_SCALE; x < fBox.fLeft - fScrollX + double(to.x) / PANGO_SCALE; x += 2)
+				inContext.DrawLine({ x, y }, { x + 1, y });
+		}
 	}
 	if (inFocused) {
 		VRect caretRect = GetCaretRect();
@@ -1078,6 +1239,131 @@ VNoAutoScrollStyledTextEdit::~VNoAutoScrollStyledTextEdit()
 {
 	if (fView)
 		--fView->fNoAutoScroll;
+}
+
+} // namespace ulmo
+
+namespace ulmo {
+
+// --- Spell checking
+
+bool VStyledTextEditView::IsEnabledSpellCheck() const { return fSpellCheck && VSpellChecker::Get().GetClient() != nullptr; }
+
+std::vector<std::pair<sLONG, sLONG>> VStyledTextEditView::GetMisspelledRanges()
+{
+	VSpellChecker& checker = VSpellChecker::Get();
+	ISpellCheckerClient* client = checker.GetClient();
+	if (!fSpellCheck || !client) {
+		fMisspelled.clear();
+		fSpellStamp = -1;
+		return fMisspelled;
+	}
+	// Checked again after an edit, or when the words learnt or ignored changed.
+	if (fSpellStamp != fDirtyStamp || fSpellChanges != checker.GetChangeCount() || fSpellStamp < 0) {
+		std::vector<SpellCheckResult> results;
+		client->CheckText(fText.GetCPointer(), fText.GetLength(), results);
+		fMisspelled.clear();
+		for (const SpellCheckResult& result : results)
+			if (result.fKind == 1)
+				fMisspelled.emplace_back(result.fStart, result.fLength);
+		fSpellStamp = fDirtyStamp;
+		fSpellChanges = checker.GetChangeCount();
+	}
+	return fMisspelled;
+}
+
+void VStyledTextEditView::SpellCheckAtCharPosAndGetStatusForCommandIDs(sLONG inPosition, std::set<VString>& ioEnabled, std::set<VString>& ioChecked, bool inUpdateResult)
+{
+	VSpellChecker& checker = VSpellChecker::Get();
+	ISpellCheckerClient* client = checker.GetClient();
+	if (!fSpellCheck || !client)
+		return;
+	ioEnabled.insert(VString("spellenabled"));
+	if (checker.IsEnabledContinuousSpellCheck())
+		ioChecked.insert(VString("spellenabled"));
+	if (VRefPtr<VValueBag> ignored(client->RetainIgnoredWords(), false); ignored && ignored->GetAttributesCount() > 0)
+		ioEnabled.insert(VString("spellforgetIgnore"));
+	const sLONG at = inPosition < 0 ? std::min(fSelStart, fSelEnd) : inPosition;
+	// The word holding the position, or ending at it.
+	VectorOfStringSlice words;
+	if (VIntlMgr* intl = VIntlMgr::GetDefaultMgr())
+		intl->GetWordBoundaries(fText, words);
+	sLONG start = -1, length = 0;
+	for (const auto& [first, count] : words)
+		if (at >= first - 1 && at <= first - 1 + count) {
+			start = first - 1;
+			length = count;
+			break;
+		}
+	if (inUpdateResult) {
+		checker.SetCurSpellCheckResult(nullptr);
+		fResultStart = -1;
+		fResultWord.Clear();
+	}
+	if (start < 0)
+		return;
+	const VString word = fText.GetSubString(start + 1, length);
+	if (client->IsUserWord(word))
+		ioEnabled.insert(VString("spellunLearn"));
+	std::vector<SpellCheckResult> results;
+	client->CheckText(word.GetCPointer(), word.GetLength(), results);
+	if (results.empty())
+		return;
+	ioEnabled.insert(VString("spellignore"));
+	ioEnabled.insert(VString("spelllearn"));
+	if (!inUpdateResult)
+		return;
+	SpellCheckResult result = results.front();
+	result.fStart = start;
+	result.fLength = length;
+	client->GetGuesses(word, result.fSuggestions);
+	for (size_t i = 1; i <= result.fSuggestions.size(); ++i)
+		ioEnabled.insert(VString(("spellsuggestion?" + std::to_string(i)).c_str()));
+	checker.SetCurSpellCheckResult(&result);
+	fResultStart = start;
+	fResultWord = word;
+}
+
+bool VStyledTextEditView::OnSpellCheckContextMenuSelectItem(const VString& inKey, const VString* inValue)
+{
+	VSpellChecker& checker = VSpellChecker::Get();
+	ISpellCheckerClient* client = checker.GetClient();
+	if (!fSpellCheck || !client)
+		return false;
+	const std::string key = inKey.ToUTF8();
+	if (key == "spellenabled") {
+		checker.EnableContinuousSpellCheck(!checker.IsEnabledContinuousSpellCheck());
+		return true;
+	}
+	if (key == "spellforgetIgnore") {
+		client->SetIgnoredWords(nullptr);
+		return true;
+	}
+	// The others act on the word of the current result, still where it was.
+	if (fResultStart < 0 || fResultWord.IsEmpty() || fText.GetSubString(fResultStart + 1, fResultWord.GetLength()) != fResultWord)
+		return false;
+	bool done = true;
+	if (key.rfind("spellsuggestion?", 0) == 0) {
+		if (!inValue || !fEditable)
+			return false;
+		SetSelection(fResultStart, fResultStart + fResultWord.GetLength());
+		CloseUndoGroup();
+		done = TypeText(*inValue);
+		CloseUndoGroup();
+	} else if (key == "spellignore") {
+		client->IgnoreWord(fResultWord);
+	} else if (key == "spelllearn") {
+		client->AddUserWord(fResultWord, false);
+	} else if (key == "spellunLearn") {
+		client->RemoveUserWord(fResultWord);
+	} else {
+		return false;
+	}
+	checker.SetCurSpellCheckResult(nullptr);
+	fResultStart = -1;
+	fResultWord.Clear();
+	fSpellStamp = -1;
+	return done;
 }
 
 } // namespace ulmo

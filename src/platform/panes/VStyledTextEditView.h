@@ -12,11 +12,14 @@
 #include "platform/base/VString.h"
 #include "platform/paint/VColor.h"
 #include "platform/paint/VFont.h"
+#include "platform/panes/VSpellChecker.h"
 #include "platform/panes/VView.h"
 #include "platform/scribe/VDocParagraph.h"
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace ulmo {
@@ -32,7 +35,7 @@ public:
 	virtual void StyledTextSelectionChanged() {}
 };
 
-class VStyledTextEditView : public VView {
+class VStyledTextEditView : public VView, public ISpellCheckerDelegate {
 public:
 	// Properties (SetProperty): multi-line text, a password's bullets.
 	enum : sLONG { kPropertyMultiLine = 1, kPropertyPassword = 512, kPropertyStyled = 0x200000 };
@@ -62,8 +65,22 @@ public:
 	bool GetProperty(sLONG inProperty) const { return (fProperties & inProperty) != 0; }
 	bool IsPassword() const { return GetProperty(kPropertyPassword); }
 	bool IsMultiLine() const { return GetProperty(kPropertyMultiLine); }
-	// Spell checking belongs to the spell checker, which no view has yet: off.
-	bool IsEnabledSpellCheck() const { return false; }
+	// --- Spell checking through the spell checker's client (VSpellChecker): on when the view's
+	// switch is and the checker has a client. Continuously, misspelled words are underlined.
+	void EnableSpellCheck(bool inEnable) { fSpellCheck = inEnable; }
+	bool IsEnabledSpellCheck() const;
+	void EnableContinuousSpellCheck(bool inEnable) { fContinuousSpellCheck = inEnable; }
+	bool IsEnabledContinuousSpellCheck() const { return fContinuousSpellCheck; }
+	// The misspelled words of the text (start and length in UTF-16 units from 0).
+	std::vector<std::pair<sLONG, sLONG>> GetMisspelledRanges();
+	// The word at the position (-1: the selection's start) checked: when misspelled it becomes
+	// the checker's current result, with its suggestions, and the commands that apply join
+	// ioEnabled ("spellignore", "spelllearn", "spellsuggestion?N"), "spellunLearn" for a word
+	// of the user's, "spellforgetIgnore" once a word was ignored; "spellenabled" always, and
+	// in ioChecked while checking continuously.
+	void SpellCheckAtCharPosAndGetStatusForCommandIDs(sLONG inPosition, std::set<VString>& ioEnabled, std::set<VString>& ioChecked, bool inUpdateResult);
+	// Runs a command of those keys; a suggestion replaces the word (inValue its text).
+	bool OnSpellCheckContextMenuSelectItem(const VString& inKey, const VString* inValue);
 	void SetEditable(bool inEditable) { fEditable = inEditable; }
 	bool IsEditable() const { return fEditable; }
 	void SetTextFont(const VFont& inFont);
@@ -71,9 +88,31 @@ public:
 	void SetTextForeColor(const VColor& inColor) { fForeColor = inColor; }
 	void SetTextBackColor(const VColor& inColor) { fBackColor = inColor; }
 	// Where the text lies (its left, top and width in the owner's coordinates); wrapping at
-	// the width when multi-line.
+	// the width when multi-line. With scroll bars the box given holds the bars too, along its
+	// right and bottom edges, and the text keeps what they leave.
 	void SetTextBox(const VRect& inBox);
 	const VRect& GetTextBox() const { return fBox; }
+
+	// --- Scroll bars: 0 none, 1 shown, 2 shown while the text does not fit (another mode is
+	// none). A horizontal bar shows only in a single-line view.
+	static constexpr double kScrollBarThickness = 15;
+	void SetScrollBarModes(sLONG inHorizontal, sLONG inVertical);
+	void GetScrollBarModes(sLONG& outHorizontal, sLONG& outVertical) const
+	{
+		outHorizontal = fBarModes[0];
+		outVertical = fBarModes[1];
+	}
+	bool IsHScrollBarVisible();
+	bool IsVScrollBarVisible();
+	// The bar's rectangle in the owner's coordinates; empty when it does not show.
+	VRect GetScrollBarRect(bool inVertical);
+	// The text is wider (taller) than its box.
+	bool CanScrollHorizontally();
+	bool CanScrollVertically();
+	// Scrolls by pixels, kept within the text; true when the scroll moved.
+	bool ScrollBy(double inDX, double inDY);
+	// A click on a bar beside its thumb scrolls a page; true when the point is on a bar.
+	bool ClickScrollBar(const VPoint& inWhere);
 	// The width and height of the laid-out text.
 	void GetTextBoxSize(double& outWidth, double& outHeight);
 
@@ -214,6 +253,10 @@ private:
 	sLONG WordEdge(sLONG inPosition, bool inForward) const;
 	void ScrollToCaret();
 	void ResolveScroll();
+	// The text box from the area given: the bars shown take their room first.
+	void PlaceTextBox();
+	void DrawScrollBar(VGraphicContext& inContext, bool inVertical);
+	VRect GetThumbRect(bool inVertical);
 	double GetLineHeight() const;
 
 	VString fText;
@@ -231,6 +274,9 @@ private:
 	VColor fForeColor = kBlackColor;
 	VColor fBackColor = kWhiteColor;
 	VRect fBox;
+	VRect fArea; // the box given, bars included
+	sLONG fBarModes[2] = { 0, 0 };
+	bool fBarShown[2] = { false, false };
 	double fScrollX = 0;
 	double fScrollY = 0;
 	bool fScrollPending = false; // the caret moved since the scroll last followed it
@@ -247,6 +293,15 @@ private:
 	sLONG fNoDraw = 0;
 	sLONG fNoDirty = 0;
 	sLONG fNoAutoScroll = 0;
+	bool fSpellCheck = false;
+	bool fContinuousSpellCheck = false;
+	// The last continuous check: the text's dirty stamp it saw, and its findings.
+	sLONG fSpellStamp = -1;
+	uLONG fSpellChanges = 0;
+	std::vector<std::pair<sLONG, sLONG>> fMisspelled;
+	// The word the current result is about (its start, its text).
+	sLONG fResultStart = -1;
+	VString fResultWord;
 };
 
 // Scopes over a view: no drawing, no dirty stamp change, no scrolling to the caret.

@@ -342,7 +342,7 @@ VWindow* VWindowMgr::FindWindowByHit(const VPoint& inWhere) const
 	// A tip lets the mouse through to what lies below it.
 	const VWindow* tip = VToolTipsManager::Get().GetTipWindow();
 	for (VWindow* window : fOrder) {
-		if (window != tip && window->fVisible && window->GetShownFrame().Contains(inWhere))
+		if (window != tip && window->fVisible && !window->fIgnoresMouse && window->GetShownFrame().Contains(inWhere))
 			return window;
 	}
 	return nullptr;

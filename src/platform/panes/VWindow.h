@@ -54,6 +54,9 @@ public:
 	bool IsDescendantOf(const VWindow* inAncestor) const;
 	uint32_t GetStyle() const { return fStyle; }
 	void SetStyle(uint32_t inStyle) { fStyle = inStyle; }
+	// A window the mouse passes through (a drag's image): never found by a hit.
+	void SetIgnoresMouse(bool inIgnores) { fIgnoresMouse = inIgnores; }
+	bool IgnoresMouse() const { return fIgnoresMouse; }
 	void GetTitle(VString& outTitle) const { outTitle = fTitle; }
 	const VString& GetTitle() const { return fTitle; }
 	void SetTitle(const VString& inTitle);
@@ -119,6 +122,7 @@ private:
 	VRect fFrame;
 	VRect fContent;
 	bool fVisible = false;
+	bool fIgnoresMouse = false;
 	sLONG fLayer = 0;
 	VWindow* fParent = nullptr;
 	uint32_t fStyle = 0;

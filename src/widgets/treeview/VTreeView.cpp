@@ -45,6 +45,16 @@ void VTreeView::UpdateLayout()
 	if (fArea->IsLayoutStale()) {
 		fArea->Layout();
 		fArea->ClearLayoutStale();
+		// Bars shown when needed follow the new content.
+		if (IsAutoHideHScrollbars() || IsAutoHideVScrollbars()) {
+			// A bar that came or went resized the rows' area: their width is measured again.
+			const double width = fArea->GetWidth();
+			AdjustScrollbarsState(false);
+			if (fArea->GetWidth() != width) {
+				fArea->Layout();
+				AdjustScrollbarsState(false);
+			}
+		}
 		fArea->MarkRowsStale();
 	}
 }

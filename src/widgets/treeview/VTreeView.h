@@ -100,7 +100,9 @@ public:
 
 	// --- Settings
 	void SetFontName(const ulmo::VString& inName) { fFontName = inName; }
+	const ulmo::VString& GetFontName() const { return fFontName; }
 	void SetFontStyle(int32_t inStyle) { fFontStyle = inStyle; }
+	int32_t GetFontStyle() const { return fFontStyle; }
 	void SetFontSize(int32_t inSize) { fFontSize = inSize; }
 	int32_t GetFontSize() const { return fFontSize; }
 	void SetBackgroundColor(const ulmo::VColor& inColor) { fBackgroundColor = inColor; }

@@ -157,7 +157,7 @@ void VTreeViewArea::Layout()
 		fBoxWidth = fBoxHeight = 16;
 	}
 	SetVirtualSize(GetVirtualWidth(), double(GetRowHeight()) * rows);
-	if (fScrollView && fScrollView->IsHScrollBarVisible()) {
+	if (fScrollView && fScrollView->IsHScrollAllowed()) {
 		int32_t width = int32_t(GetWidth());
 		if (!tree->GetNoWidestRowMeasure()) {
 			int32_t row = 0;

@@ -22,6 +22,8 @@
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VScrap.h"
+#include "platform/panes/VScrollView.h"
+#include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
@@ -335,3 +337,142 @@ TEST_F(FormObjectTreeTest, ARefusedBeginDragRunsNoDrag)
 }
 
 } // namespace
+
+TEST_F(FormObjectTreeTest, ScrollBarModesShowEachBarAsTheContentNeedsIt)
+{
+	VTreeView* view = fTree->GetTreeView();
+	bool horizontal = true, vertical = true;
+	// Three short rows fit the 200 by 160 view: automatic bars stay hidden, room and all.
+	fTree->SetScrollBars(2, 2, false);
+	fTree->GetScrollBarVisibility(horizontal, vertical);
+	EXPECT_FALSE(horizontal);
+	EXPECT_FALSE(vertical);
+	EXPECT_EQ(Area().GetWidth(), 200);
+	EXPECT_EQ(Area().GetHeight(), 160);
+	// Rows past the bottom bring the vertical bar, which takes its width from the rows.
+	for (int i = 0; i < 12; ++i)
+		Area().GetLinkedTree()->InsertNewItem(VString("row"), 10 + i);
+	fTree->RefreshAfterChange(true);
+	fTree->GetScrollBarVisibility(horizontal, vertical);
+	EXPECT_FALSE(horizontal);
+	EXPECT_TRUE(vertical);
+	EXPECT_EQ(Area().GetWidth(), 200 - VScrollBar::kThickness);
+	// A row wider than the view brings the horizontal bar too.
+	Area().GetLinkedTree()->InsertNewItem(VString("a row whose text is far wider than the whole view is"), 30);
+	fTree->RefreshAfterChange(true);
+	fTree->GetScrollBarVisibility(horizontal, vertical);
+	EXPECT_TRUE(horizontal);
+	EXPECT_TRUE(vertical);
+	EXPECT_EQ(Area().GetHeight(), 160 - VScrollBar::kThickness);
+	// Mode 0 takes a bar away, 1 shows it whatever the content; 5 leaves the mode as it was.
+	fTree->SetScrollBars(0, 1, false);
+	fTree->GetScrollBarVisibility(horizontal, vertical);
+	EXPECT_FALSE(horizontal);
+	EXPECT_TRUE(vertical);
+	EXPECT_EQ(fTree->GetHorizontalScrollMode(), 0);
+	fTree->SetScrollBars(5, 5, false);
+	EXPECT_EQ(fTree->GetHorizontalScrollMode(), 0);
+	EXPECT_EQ(fTree->GetVerticalScrollMode(), 1);
+	// A hidden bar takes no click: the corner of the view goes to the rows.
+	EXPECT_EQ(view->GetScrollBar(false)->GetWidth(), 0);
+}
+
+TEST_F(FormObjectTreeTest, FontSettingsGoToTheDescriptionAndTheView)
+{
+	fTree->SetFontName(VString("DejaVu Serif"));
+	fTree->SetFontSize(20);
+	fTree->SetFontStyle(1 | 4);
+	EXPECT_EQ(Area().GetFontName().ToUTF8(), "DejaVu Serif");
+	EXPECT_EQ(Area().GetFontSize(), 20);
+	EXPECT_EQ(Area().GetFontStyle(), 5);
+	const int32_t tall = Area().GetRowHeight();
+	fTree->SetFontSize(9);
+	EXPECT_LT(Area().GetRowHeight(), tall);
+	// A size of 0 is none: the last one stays.
+	fTree->SetFontSize(0);
+	EXPECT_EQ(Area().GetFontSize(), 9);
+}
+
+TEST_F(FormObjectTreeTest, ASlowSecondClickOpensTheEditAtTheFormsIdle)
+{
+	struct StepClock final : ITreeViewClock {
+		uint32_t GetTicks() override { return fTicks; }
+		uint32_t fTicks = 5000;
+	} clock;
+	TreeViewClockSlot().Install(&clock);
+	// The rows are draggable: a press waits for the release (or a drag) in a modal loop.
+	auto clickText = [this](const VPoint& inWhere) {
+		bool released = false;
+		fModalIdle.emplace([&] {
+			if (released)
+				return false;
+			VWindowMgr::Get().InjectMouseUp(inWhere);
+			released = true;
+			return true;
+		});
+		VWindowMgr::Get().InjectMouseDown(inWhere);
+		fModalIdle.reset();
+		if (!released)
+			VWindowMgr::Get().InjectMouseUp(inWhere);
+	};
+	// Two presses apart by more than the window's double-click distance, on the same text.
+	const VPoint onText = PointOfRow(1, false);
+	ASSERT_TRUE(Area().GetLinkedTree()->IsEditable());
+	Area().GetItemAtRow(1)->SetEditable(true); // as a method makes it
+	clickText({ onText.fX - 5, onText.fY });
+	clock.fTicks += 60; // past the double-click time
+	clickText({ onText.fX + 5, onText.fY });
+	EXPECT_TRUE(Area().IsEditPending());
+	EXPECT_EQ(fTree->GetEditor(), nullptr);
+	fEntry.Idle(false);
+	EXPECT_EQ(fTree->GetEditor(), nullptr); // the edit waits for the double-click time too
+	clock.fTicks += 60;
+	fEntry.Idle(false);
+	ASSERT_NE(fTree->GetEditor(), nullptr);
+	EXPECT_TRUE(fTree->HasView());
+	VString text;
+	EXPECT_TRUE(fTree->GetText(text));
+	EXPECT_EQ(text.ToUTF8(), "alpha");
+	fTree->SetText(VString("omega"), true);
+	fTree->GetEditor()->SetSelection(1, 3);
+	int32_t start = 0, end = 0;
+	fTree->GetSelection(start, end);
+	EXPECT_EQ(start, 2);
+	EXPECT_EQ(end, 4);
+	// The window going inactive commits the edit.
+	fTree->WindowActivationChanged(false);
+	EXPECT_EQ(fTree->GetEditor(), nullptr);
+	EXPECT_FALSE(fTree->GetText(text));
+	EXPECT_TRUE(text.IsEmpty());
+	EXPECT_EQ(Area().GetItemAtRow(1)->GetText().ToUTF8(), "omega");
+	// Without an editor, the selection is none.
+	fTree->GetSelection(start, end);
+	EXPECT_EQ(start, -1);
+	EXPECT_EQ(end, -2);
+	// Deactivated, an edit in progress is committed and the view leaves the window.
+	fTree->EditItem(1);
+	ASSERT_NE(fTree->GetEditor(), nullptr);
+	fTree->GetEditor()->SelectAll();
+	fTree->GetEditor()->TypeText(VString("psi"));
+	fTree->OnDeactivate();
+	EXPECT_EQ(fTree->GetEditor(), nullptr);
+	EXPECT_EQ(Area().GetItemAtRow(1)->GetText().ToUTF8(), "psi");
+	EXPECT_EQ(fTree->GetTreeView()->GetWindow(), nullptr);
+	TreeViewClockSlot().Install(nullptr);
+}
+
+TEST_F(FormObjectTreeTest, ATipShowsForACutOffRowOnly)
+{
+	Area().GetLinkedTree()->InsertNewItem(VString("a row whose text is far wider than the whole view is"), 30);
+	fTree->SetScrollBars(0, 0, false);
+	fTree->RefreshAfterChange(true);
+	fHost->Redraw(true);
+	const MacRect rect = fTree->GetRect();
+	const int32_t rowHeight = Area().GetRowHeight();
+	// Row 1 ("alpha") shows whole: no tip.
+	EXPECT_FALSE(fTree->UpdateTip(int16_t(rect.fLeft + 60), int16_t(rect.fTop + rowHeight / 2)));
+	EXPECT_TRUE(fTree->UpdateTip(int16_t(rect.fLeft + 60), int16_t(rect.fTop + 3 * rowHeight + rowHeight / 2)));
+	EXPECT_TRUE(VToolTipsManager::Get().IsTipShown());
+	EXPECT_EQ(VToolTipsManager::Get().GetTipText().ToUTF8(), "a row whose text is far wider than the whole view is");
+	VToolTipsManager::Get().CloseTip(0);
+}

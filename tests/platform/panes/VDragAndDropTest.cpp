@@ -3,6 +3,7 @@
 // that refuses, and a drop on nothing drop nothing. Scraps hold data and bags by kind.
 
 #include "platform/base/VValueBag.h"
+#include "platform/paint/VImage.h"
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VScrollView.h"
@@ -150,6 +151,34 @@ TEST_F(DragAndDropTest, TargetsUnderTheMouseGetEnterOverLeaveAndTheDrop)
 	EXPECT_EQ(fRight.fLastLocal.fX, 160);
 	EXPECT_EQ(fRight.fLastLocal.fY, 60);
 	EXPECT_FALSE(VSystemDragAndDrop::GetTracking());
+}
+
+TEST_F(DragAndDropTest, TheDragImageFollowsTheMouseAndLetsTheTargetsThrough)
+{
+	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(1), false);
+	VRefPtr<VImage> image = VImage::Create(40, 20);
+	drag->SetDragImage(image.Get(), VPoint{ 10, 5 });
+	std::vector<VRect> frames;
+	const auto look = [&] {
+		VWindow* shown = drag->GetDragImageWindow();
+		ASSERT_TRUE(shown);
+		EXPECT_TRUE(shown->IgnoresMouse());
+		frames.push_back(shown->GetContentRect());
+	};
+	Script({ [] { Move(140, 150); }, look, [] { Move(250, 150); }, look, [] { Release(250, 150); } });
+	EXPECT_EQ(RunDrag(kDragEffectCopy | kDragEffectMove, *drag), kDragEffectMove);
+	// The hot spot under the mouse, and the targets under the image still found.
+	ASSERT_EQ(frames.size(), 2u);
+	EXPECT_EQ(frames[0], VRect::FromSize(130, 145, 40, 20));
+	EXPECT_EQ(frames[1], VRect::FromSize(240, 145, 40, 20));
+	EXPECT_EQ(fLog.back(), "right drop 1");
+	// Gone with the drag; a drag without an image shows none.
+	EXPECT_EQ(drag->GetDragImageWindow(), nullptr);
+	VRefPtr<VSystemDragAndDrop> plain(new VSystemDragAndDrop(1), false);
+	bool none = false;
+	Script({ [&] { none = plain->GetDragImageWindow() == nullptr; }, [] { Release(140, 150); } });
+	(void)RunDrag(kDragEffectCopy, *plain);
+	EXPECT_TRUE(none);
 }
 
 TEST_F(DragAndDropTest, NothingIsDroppedWhenRefusedCancelledOrOverNothing)

@@ -56,6 +56,48 @@ TEST(FrameLibrary, ScrollViewPlacesItsFrameAndBarsAndScrollsByPages)
 	EXPECT_TRUE(bar->GetThumbRect().IsEmpty());
 }
 
+TEST(FrameLibrary, AutoHiddenBarsShowOnlyWhileTheContentDoesNotFit)
+{
+	VScrollView view(true, true);
+	auto* content = new ContentFrame;
+	view.SetUserFrame(content);
+	view.SetCoordsBy(0, 0, 115, 115);
+	view.SetAutoHideHScrollbars(true, false);
+	view.SetAutoHideVScrollbars(true, false);
+	content->SetVirtualSize(100, 100);
+	view.AdjustScrollbarsState(false);
+	EXPECT_FALSE(view.IsHScrollBarVisible());
+	EXPECT_FALSE(view.IsVScrollBarVisible());
+	EXPECT_EQ(content->GetWidth(), 115);
+	EXPECT_EQ(view.GetScrollBar(true)->GetHeight(), 0); // nothing of it draws or takes a click
+	// Taller than the view: the vertical bar, whose room leaves 100 pixels, still wide enough.
+	content->SetVirtualSize(100, 300);
+	view.AdjustScrollbarsState(false);
+	EXPECT_FALSE(view.IsHScrollBarVisible());
+	EXPECT_TRUE(view.IsVScrollBarVisible());
+	EXPECT_EQ(content->GetWidth(), 100);
+	// 110 wide fits 115 but not the 100 the vertical bar leaves: both bars.
+	content->SetVirtualSize(110, 300);
+	view.AdjustScrollbarsState(false);
+	EXPECT_TRUE(view.IsHScrollBarVisible());
+	EXPECT_TRUE(view.IsVScrollBarVisible());
+	EXPECT_EQ(content->GetHeight(), 100);
+	// A bar not allowed never shows; allowing one later makes it.
+	VScrollView plain(false, false);
+	auto* inner = new ContentFrame;
+	plain.SetUserFrame(inner);
+	plain.SetCoordsBy(0, 0, 100, 100);
+	inner->SetVirtualSize(500, 500);
+	plain.AdjustScrollbarsState(false);
+	EXPECT_FALSE(plain.IsHScrollBarVisible());
+	EXPECT_EQ(plain.GetScrollBar(true), nullptr);
+	plain.AllowVScroll(true, false);
+	ASSERT_NE(plain.GetScrollBar(true), nullptr);
+	EXPECT_TRUE(plain.IsVScrollBarVisible());
+	EXPECT_TRUE(plain.IsVScrollAllowed());
+	EXPECT_EQ(inner->GetWidth(), 100 - VScrollBar::kThickness);
+}
+
 TEST(FrameLibrary, FramesDrawClippedToWhatTheyShow)
 {
 	VScrollView view(false, false);

@@ -6,11 +6,14 @@
 #include "forms/objects/text/VFormObject_TextEdit.h"
 
 #include "platform/panes/VScrap.h"
+#include "platform/panes/VSpellChecker.h"
 #include "platform/panes/VStyledTextEditView.h"
 #include "platform/scribe/VDimensionCSS.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 using namespace ulmo;
@@ -106,6 +109,103 @@ void VFormObjectTextActionController::ClearStateCache()
 {
 	fStyleValid = false;
 	fStateCache.Clear();
+	fSpellStatusFetched = false;
+	fEnabledSpellCommands.clear();
+	fCheckedSpellCommands.clear();
+}
+
+VString VFormObjectTextActionController::GetSpellCommandKey(const VString& inAction)
+{
+	const std::string action = inAction.ToUTF8();
+	static constexpr std::string_view kIndex = "?index=";
+	std::string key;
+	for (size_t i = 0; i < action.size(); ++i) {
+		if (action[i] == '/')
+			continue;
+		key += action[i];
+		if (std::string_view(action).substr(i, kIndex.size()) == kIndex)
+			i += kIndex.size() - 1;
+	}
+	return VString(key.c_str());
+}
+
+bool VFormObjectTextActionController::IsSpellCheckingView(const Context& inContext) const
+{
+	return inContext.fView && inContext.fView->IsEnabledSpellCheck() && VSpellChecker::Get().GetDelegate() == static_cast<ISpellCheckerDelegate*>(inContext.fView);
+}
+
+bool VFormObjectTextActionController::ComputeSpellState(const stCompositeAction& inAction, const Context& inContext, VQzUIState& ioState)
+{
+	if (!IsSpellCheckingView(inContext)) {
+		// Not this view's: hidden while the input has the focus, else someone else's.
+		if (fOwner && fOwner->HasFocus()) {
+			Hide(inAction.text, ioState);
+			return true;
+		}
+		return false;
+	}
+	ioState.SetEnabled(false);
+	ioState.SetChecked(false);
+	ioState.SetVisible(false);
+	if (!fSpellStatusFetched) {
+		const bool idle = fOwner && fOwner->WantsIdle();
+		VSpellChecker& checker = VSpellChecker::Get();
+		if (inContext.fView->IsEnabledContinuousSpellCheck() && idle && checker.IsContinuousSpellCheckDirty() && !checker.IsSpellDialogVisible())
+			fOwner->TouchSelectionTick();
+		inContext.fView->SpellCheckAtCharPosAndGetStatusForCommandIDs(idle ? -1 : inContext.fStart, fEnabledSpellCommands, fCheckedSpellCommands, true);
+		fSpellStatusFetched = true;
+	}
+	const VString key = GetSpellCommandKey(inAction.text);
+	if (fEnabledSpellCommands.count(key) && inContext.fEditable) {
+		ioState.SetEnabled(true);
+		ioState.SetVisible(true);
+	}
+	if (fCheckedSpellCommands.count(key))
+		ioState.SetChecked(true);
+	if (inAction.hasValue && inAction.name == VString("suggestion")) {
+		const SpellCheckResult* result = VSpellChecker::Get().GetCurSpellCheckResult();
+		const long index = std::strtol(inAction.value.ToUTF8().c_str(), nullptr, 10);
+		if (!(fOwner && fOwner->WantsIdle()) && result && index >= 1 && size_t(index) <= result->fSuggestions.size())
+			ioState.SetVisible(true);
+	}
+	Cache(inAction.text, ioState);
+	return true;
+}
+
+bool VFormObjectTextActionController::ExecuteSpellAction(const stCompositeAction& inAction)
+{
+	const Context context = GatherContext();
+	if (!IsSpellCheckingView(context))
+		return false;
+	const VString key = GetSpellCommandKey(inAction.text);
+	if (inAction.hasValue && inAction.name == VString("suggestion")) {
+		const SpellCheckResult* result = VSpellChecker::Get().GetCurSpellCheckResult();
+		const long index = std::strtol(inAction.value.ToUTF8().c_str(), nullptr, 10);
+		if (result && index >= 1 && size_t(index) <= result->fSuggestions.size()) {
+			const VString suggestion = result->fSuggestions[size_t(index) - 1];
+			(void)context.fView->OnSpellCheckContextMenuSelectItem(key, &suggestion);
+		}
+	} else {
+		(void)context.fView->OnSpellCheckContextMenuSelectItem(key, nullptr);
+	}
+	fOwner->EnableContinuousSpellCheck(VSpellChecker::Get().IsEnabledContinuousSpellCheck());
+	fOwner->InvalidateFormObject(false, true);
+	return true;
+}
+
+bool VFormObjectTextActionController::GetSuggestionTitle(const VString& inAction, VString& outTitle) const
+{
+	if (!inAction.BeginsWith(VString("spell/")))
+		return false;
+	const stCompositeAction parsed(inAction);
+	if (parsed.kind != stCompositeAction::eKindSpell || !parsed.hasValue || parsed.name != VString("suggestion"))
+		return false;
+	outTitle.Clear();
+	const SpellCheckResult* result = VSpellChecker::Get().GetCurSpellCheckResult();
+	const long index = std::strtol(parsed.value.ToUTF8().c_str(), nullptr, 10);
+	if (result && index >= 1 && size_t(index) <= result->fSuggestions.size())
+		outTitle = result->fSuggestions[size_t(index) - 1];
+	return true;
 }
 
 bool VFormObjectTextActionController::LookupCachedState(const VString& inAction, VQzUIState& outState) const
@@ -181,7 +281,7 @@ bool VFormObjectTextActionController::ComputeActionState(stCompositeAction& ioAc
 		}
 	}
 	if (ioAction.kind == stCompositeAction::eKindSpell)
-		return false; // no spell checker: its actions are not this input's
+		return ComputeSpellState(ioAction, context, ioState);
 	const bool en = context.fEditable && context.fMultiStyle;
 	auto styleUpToDate = [&]() {
 		if (!fStyleValid)
@@ -285,6 +385,8 @@ bool VFormObjectTextActionController::ExecuteAction(const stCompositeAction& inA
 			if (inAction.text.EqualToString(VString(command.fName), false))
 				return fOwner->DoEditCommand(command.fCommand); // a refused command goes on along the chain
 	}
+	if (inAction.kind == stCompositeAction::eKindSpell)
+		return ExecuteSpellAction(inAction);
 	const Context context = GatherContext();
 	if (!context.fView)
 		return false;
@@ -308,7 +410,7 @@ bool VFormObjectTextActionController::ExecuteAction(const stCompositeAction& inA
 	}
 	const VString& name = inAction.name;
 	const bool background = name == VString("backgroundColor");
-	if (inAction.kind == stCompositeAction::eKindSpell || (background && inAction.kind != stCompositeAction::eKindNone))
+	if (background && inAction.kind != stCompositeAction::eKindNone)
 		return false;
 	if (name == VString("font"))
 		return true; // other values do nothing; the font panel opens from the context menu

@@ -11,6 +11,8 @@
 
 #include "platform/scribe/VDocParagraph.h"
 
+#include <set>
+
 struct stCompositeAction;
 namespace ulmo {
 class VStyledTextEditView;
@@ -39,6 +41,11 @@ public:
 	virtual void ClearStateCache();
 
 	const VQzActionUIStateCollection& GetStateCache() const { return fStateCache; }
+	// A "spell/suggestion?index=N" string: the N-th suggestion of the checker's current result
+	// (empty when it has none); false, the title left, for another string.
+	bool GetSuggestionTitle(const ulmo::VString& inAction, ulmo::VString& outTitle) const;
+	// The view's key of a spell action: the string without its "/", "?index=" as "?".
+	static ulmo::VString GetSpellCommandKey(const ulmo::VString& inAction);
 
 private:
 	struct Context {
@@ -52,11 +59,20 @@ private:
 	Context GatherContext() const;
 	void Cache(const ulmo::VString& inAction, const VQzUIState& inState);
 	void Hide(const ulmo::VString& inAction, VQzUIState& ioState);
+	bool ComputeSpellState(const stCompositeAction& inAction, const Context& inContext, VQzUIState& ioState);
+	bool ExecuteSpellAction(const stCompositeAction& inAction);
+	// Whether the view checks spelling for this input now (its switch, the checker's client,
+	// the checker working for it).
+	bool IsSpellCheckingView(const Context& inContext) const;
 
 	VFormObject_TextEdit* fOwner;
 	VQzActionUIStateCollection fStateCache;
 	bool fStyleValid = false;
 	VDocCharacterStyle fSelectionStyle; // the attributes uniform over the selection
+	// Filled by the view once per update: the spell commands enabled and checked.
+	std::set<ulmo::VString> fEnabledSpellCommands;
+	std::set<ulmo::VString> fCheckedSpellCommands;
+	bool fSpellStatusFetched = false;
 };
 
 // A CSS colour ("#FF0000", "red", "transparent" for a background) as a colour; false when the

@@ -3,21 +3,35 @@
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
+#include "forms/entry/saisierec.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VQzTextFilterDelegate.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/values/LanguageValue.h"
 #include "runtime/formats/DisplayFormats.h"
+#include "runtime/memory/MemHandles.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeCommands.h"
+#include "widgets/hierlist/VTreeDescriptions.h"
+#include "widgets/hierlist/VTreeItem.h"
 #include "widgets/painters/GCVI_Handler.h"
 #include "widgets/painters/VI_Manager.h"
+#include "widgets/treeview/TreeListMenus.h"
 
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VFrame.h"
+#include "platform/panes/VMenu.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VScrap.h"
+#include "platform/panes/VSpellChecker.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using namespace ulmo;
 
@@ -37,7 +51,41 @@ VFormObject_TextEdit::~VFormObject_TextEdit()
 {
 	VIMEManager::Get().RemoveClient(this);
 	// The view calls the delegate: it goes first.
+	CloseEditView();
+}
+
+void VFormObject_TextEdit::CloseEditView()
+{
+	if (fView && VSpellChecker::Get().GetDelegate() == static_cast<ISpellCheckerDelegate*>(fView.get()))
+		VSpellChecker::Get().SetDelegate(nullptr);
 	fView.reset();
+}
+
+bool VFormObject_TextEdit::WantsIdle() const
+{
+	return !(fView && fView->IsEnabledSpellCheck() && fView->IsEnabledContinuousSpellCheck() && fSelectionTick == 0 && !VSpellChecker::Get().IsContinuousSpellCheckDirty());
+}
+
+void VFormObject_TextEdit::Idle()
+{
+	// Half a second after the last selection change the action states follow it.
+	if (fSelectionTick != 0 && VSystem::GetCurrentTicks() - fSelectionTick > 30) {
+		fSelectionTick = 0;
+		if (saisierec* entry = GetSaisierec())
+			(void)entry->RefreshObjectActionStates();
+	}
+}
+
+void VFormObject_TextEdit::TouchSelectionTick()
+{
+	fSelectionTick = std::max<uint32_t>(1, uint32_t(VSystem::GetCurrentTicks()));
+}
+
+void VFormObject_TextEdit::EnableContinuousSpellCheck(bool inEnable)
+{
+	if (fView)
+		fView->EnableContinuousSpellCheck(inEnable);
+	Invalidate();
 }
 
 VString VFormObject_TextEdit::GetEntryText() const
@@ -156,19 +204,30 @@ VRect VFormObject_TextEdit::GetEntryTextBox(const VFont& inFont) const
 	// 3 points in, centred vertically.
 	if (IsMultiLineEntry(inFont))
 		return { double(fRect.fLeft) + 3, double(fRect.fTop) + 2, std::max(double(fRect.fLeft) + 3, double(fRect.fRight) - 3), std::max(double(fRect.fTop) + 2 + lineHeight, double(fRect.fBottom) - 2) };
+	// A horizontal scroll bar's room goes below the line, the two centred together.
+	ReadScrollBarModes();
+	const double barRoom = fBarModes[0] != 0 ? VStyledTextEditView::kScrollBarThickness : 0;
 	const double left = double(fRect.fLeft) + 3, right = std::max(left, double(fRect.fRight) - 3);
-	const double top = std::floor(double(fRect.fTop) + (double(fRect.fBottom - fRect.fTop) - lineHeight) / 2);
-	return { left, top, right, top + lineHeight };
+	const double top = std::floor(double(fRect.fTop) + (double(fRect.fBottom - fRect.fTop) - lineHeight - barRoom) / 2);
+	return { left, top, right, top + lineHeight + barRoom };
 }
 
 void VFormObject_TextEdit::OpenEditView()
 {
-	fView.reset();
+	CloseEditView();
 	fFilterDelegate.reset();
 	fView = std::make_unique<VStyledTextEditView>();
 	const VFont font = GetEntryFont();
 	fView->SetTextFont(font);
 	fView->SetProperty(VStyledTextEditView::kPropertyMultiLine, !IsPassword() && IsMultiLineEntry(font));
+	// Spell checking as the description asks, continuously when the checker does; the
+	// checker works for the focused input's view.
+	fView->EnableSpellCheck(!IsPassword() && GetRecord() && (GetRecord()->fOptions & kObjectOptionSpellCheck) != 0);
+	fView->EnableContinuousSpellCheck(VSpellChecker::Get().IsEnabledContinuousSpellCheck());
+	VSpellChecker::Get().SetDelegate(fView.get());
+	fView->SetPlaceholder(GetPlaceholder());
+	ReadScrollBarModes();
+	fView->SetScrollBarModes(fBarModes[0], fBarModes[1]);
 	fView->SetTextBox(GetEntryTextBox(font));
 	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
 	fView->SetEditable(GetObjectType() != 1);
@@ -205,6 +264,83 @@ void VFormObject_TextEdit::OpenEditView()
 		VIMEManager::Get().SetClient(this);
 }
 
+void VFormObject_TextEdit::ReadScrollBarModes() const
+{
+	if (fBarModes[0] >= 0)
+		return;
+	fBarModes[0] = fBarModes[1] = 0;
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (!record)
+		return;
+	// The description's own words, else the entry controls' bytes; 3 and up are none.
+	int32_t horizontal = record->fHorizontalScrollbar, vertical = record->fVerticalScrollbar;
+	if (record->fEntryControl) {
+		const EntryControlFields fields = GetEntryControlFields(record->fEntryControl);
+		if (horizontal < 0)
+			horizontal = fields.fModes[0];
+		if (vertical < 0)
+			vertical = fields.fModes[1];
+	}
+	fBarModes[0] = horizontal >= 0 && horizontal <= 2 ? horizontal : 0;
+	fBarModes[1] = vertical >= 0 && vertical <= 2 ? vertical : 0;
+}
+
+void VFormObject_TextEdit::SetScrollBars(int32_t inHorizontal, int32_t inVertical)
+{
+	ReadScrollBarModes();
+	if (inHorizontal >= 0 && inHorizontal <= 2)
+		fBarModes[0] = inHorizontal;
+	if (inVertical >= 0 && inVertical <= 2)
+		fBarModes[1] = inVertical;
+	if (fView)
+		fView->SetScrollBarModes(fBarModes[0], fBarModes[1]);
+	Invalidate();
+}
+
+void VFormObject_TextEdit::GetScrollBarVisibility(bool& outHorizontal, bool& outVertical) const
+{
+	outHorizontal = fView && fView->IsHScrollBarVisible();
+	outVertical = fView && fView->IsVScrollBarVisible();
+}
+
+void VFormObject_TextEdit::GetScrollBarModes(int32_t& outHorizontal, int32_t& outVertical) const
+{
+	sLONG horizontal = 0, vertical = 0;
+	if (fView)
+		fView->GetScrollBarModes(horizontal, vertical);
+	outHorizontal = horizontal;
+	outVertical = vertical;
+}
+
+bool VFormObject_TextEdit::CanScrollHorizontally() const
+{
+	int32_t horizontal = 0, vertical = 0;
+	GetScrollBarModes(horizontal, vertical);
+	return horizontal != 0 || (fView && fView->CanScrollHorizontally());
+}
+
+bool VFormObject_TextEdit::CanScrollVertically() const
+{
+	int32_t horizontal = 0, vertical = 0;
+	GetScrollBarModes(horizontal, vertical);
+	return vertical != 0 || (fView && fView->CanScrollVertically());
+}
+
+bool VFormObject_TextEdit::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)
+{
+	if (!fView)
+		return false;
+	const double step = inSmooth ? 1 : 12;
+	bool moved = false;
+	if (inDeltaY != 0 && CanScrollVertically())
+		moved = fView->ScrollBy(0, -inDeltaY * step);
+	if (inDeltaX != 0 && CanScrollHorizontally())
+		moved = fView->ScrollBy(-inDeltaX * step, 0) || moved;
+	if (moved)
+		Invalidate();
+	return moved;
+}
+
 void VFormObject_TextEdit::IMESetMarkedText(const VString& inText, sLONG inCursor)
 {
 	if (!fView || !fView->IsEditable())
@@ -236,6 +372,177 @@ void VFormObject_TextEdit::OnFocusGained()
 	Invalidate();
 }
 
+namespace {
+
+// The item a menu of the list numbers so (depth first, from 1).
+const VTreeItem* FindChoiceItem(const VTree* inList, int32_t& ioCountdown, int32_t inDepth)
+{
+	if (!inList || inDepth > kMaxTreeNesting)
+		return nullptr;
+	VTreeItemIterator it(inList);
+	for (const VTreeItem* item = it.Current(); item; item = it.Next()) {
+		if (--ioCountdown == 0)
+			return item;
+		if (const VTreeItem* inner = FindChoiceItem(item->PeekSublist(), ioCountdown, inDepth + 1))
+			return inner;
+	}
+	return nullptr;
+}
+
+} // namespace
+
+VString VFormObject_TextEdit::GetPlaceholder() const
+{
+	if (fPlaceholder)
+		return *fPlaceholder;
+	const ObjectDescriptionRecord* record = GetRecord();
+	return record && record->fParts ? record->fParts->fPlaceholder : VString();
+}
+
+void VFormObject_TextEdit::SetPlaceholder(const VString& inText)
+{
+	fPlaceholder = inText;
+	if (fView)
+		fView->SetPlaceholder(inText);
+	Invalidate();
+}
+
+void VFormObject_TextEdit::SetHorizontalAlignment(int32_t inCode)
+{
+	const int32_t code = inCode == 9 || inCode == 11 ? inCode : 8;
+	if (ObjectDescriptionRecord* record = GetRecord(); record && record->fParts) {
+		if (!record->fParts->fFontSpec)
+			record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
+		record->fParts->fFontSpec->fJustification = code;
+	}
+	Invalidate();
+}
+
+int32_t VFormObject_TextEdit::GetHorizontalAlignment() const
+{
+	const sWORD align = MakeWidgetPaintObject().fTextAlign;
+	return align == 9 || align == 11 ? align : 8;
+}
+
+void VFormObject_TextEdit::SetTextColor(const VColor& inColor, bool inSelectionOnly)
+{
+	if (inSelectionOnly && fView && fView->IsStyled()) {
+		VDocCharacterStyle style;
+		style.fColor = inColor;
+		(void)fView->ApplyStyleToSelection(style, kDocStyleColor);
+	} else {
+		fTextColor = inColor;
+		if (fView) {
+			VNoDirtyStyledTextEdit clean(fView.get());
+			fView->SetTextForeColor(inColor);
+		}
+	}
+	Invalidate();
+}
+
+void VFormObject_TextEdit::SetBackColor(const VColor& inColor)
+{
+	fBackColor = inColor;
+	if (fView)
+		fView->SetTextBackColor(inColor);
+	Invalidate();
+}
+
+void VFormObject_TextEdit::GetDisplayColors(VColor& outText, VColor& outBack) const
+{
+	outText = !fEnabled ? VColor::FromRGB(0x808080) : fTextColor ? *fTextColor : kBlackColor;
+	if (fBackColor) {
+		outBack = *fBackColor;
+		return;
+	}
+	const VIObj object = MakeWidgetPaintObject();
+	outBack = object.fUseDefaultBack ? kWhiteColor : object.fBackColor.GetColor();
+}
+
+void VFormObject_TextEdit::SetRequiredList(int32_t inNumber)
+{
+	fListNumbers[0] = inNumber;
+	// The list is the language's (its registry holds it); without a database there is none.
+	fLists[0] = VRefPtr<VTree>(inNumber == -1 || !GetDatabase() ? nullptr : GetChoiceListTree(inNumber, GetDatabase()));
+	SetValidationLists(fLists[0].Get(), fLists[1].Get());
+}
+
+void VFormObject_TextEdit::SetExcludedList(int32_t inNumber)
+{
+	fListNumbers[1] = inNumber;
+	fLists[1] = VRefPtr<VTree>(inNumber == -1 || !GetDatabase() ? nullptr : GetChoiceListTree(inNumber, GetDatabase()));
+	SetValidationLists(fLists[0].Get(), fLists[1].Get());
+}
+
+void VFormObject_TextEdit::SetRequiredListRef(VTree* inList)
+{
+	fListNumbers[0] = -1;
+	fLists[0] = VRefPtr<VTree>(inList);
+	SetValidationLists(fLists[0].Get(), fLists[1].Get());
+}
+
+void VFormObject_TextEdit::SetExcludedListRef(VTree* inList)
+{
+	fListNumbers[1] = -1;
+	fLists[1] = VRefPtr<VTree>(inList);
+	SetValidationLists(fLists[0].Get(), fLists[1].Get());
+}
+
+int32_t VFormObject_TextEdit::GetRotation() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	return record && GetObjectType() == 1 ? record->fTextAngle : 0;
+}
+
+void VFormObject_TextEdit::SetRotation(int32_t inAngle)
+{
+	if (inAngle != 0 && inAngle != 90 && inAngle != 180 && inAngle != 270)
+		return;
+	ObjectDescriptionRecord* record = GetRecord();
+	if (!record || GetObjectType() != 1 || record->fTextAngle == inAngle)
+		return;
+	record->fTextAngle = inAngle;
+	Invalidate();
+}
+
+bool VFormObject_TextEdit::OpenChoiceList()
+{
+	if (!fView || !fView->IsEditable() || GetObjectType() != 0 || IsInactive() || VEventMgr::IsAlternateKeyDown())
+		return false;
+	const ObjectDescriptionRecord* record = GetRecord();
+	const auto* list = record && record->fEntryControl ? static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlChoiceListOffset)) : nullptr;
+	if (!list || !list->HasItems())
+		return false;
+	static const VString kPrefix("choice:");
+	VContextualMenu popup(VString("ChoiceList"));
+	popup.AddMenu(VString("ChoiceList"), MakeMenuFromTree(list, nullptr, nullptr, nullptr, kPrefix, nullptr));
+	saisierec* entry = GetSaisierec();
+	const MacRect rect = GetWindowQDRect();
+	if (!popup.Show(VPoint{ double(rect.fLeft), double(rect.fBottom) }, entry ? entry->GetWindow() : nullptr, -1))
+		return false;
+	const VString chosen = popup.GetSelectedCommandID();
+	if (!chosen.BeginsWith(kPrefix))
+		return false;
+	int32_t countdown = int32_t(std::strtol(chosen.GetSubString(kPrefix.GetLength() + 1, chosen.GetLength() - kPrefix.GetLength()).ToUTF8().c_str(), nullptr, 10));
+	const VTreeItem* item = countdown > 0 ? FindChoiceItem(list, countdown, 1) : nullptr;
+	if (!item)
+		return false;
+	const bool templated = fFilterDelegate && fView->GetFilterDelegate() && VRefPtr<VEntryFilterMask>(fFilterDelegate->RetainMask(), false)->HasTemplate();
+	fView->SelectAll();
+	fView->CloseUndoGroup();
+	if (item->GetTextRef().IsEmpty())
+		(void)fView->DeleteText(true);
+	else
+		(void)fView->TypeText(item->GetTextRef());
+	fView->CloseUndoGroup();
+	if (!templated)
+		fView->SelectAll();
+	Invalidate();
+	// Validated at once: the text stays entered only when it does not validate.
+	(void)CommitEntry();
+	return true;
+}
+
 bool VFormObject_TextEdit::OnFocusLost()
 {
 	if (!fView)
@@ -243,7 +550,7 @@ bool VFormObject_TextEdit::OnFocusLost()
 	if (!CommitEntry())
 		return false;
 	VIMEManager::Get().RemoveClient(this);
-	fView.reset();
+	CloseEditView();
 	fFilterDelegate.reset();
 	fSelecting = false;
 	Invalidate();
@@ -286,6 +593,7 @@ bool VFormObject_TextEdit::HandleAction(const VString& inAction)
 {
 	if (!fView || !fActionController.HandleAction(inAction))
 		return VFormObject::HandleAction(inAction);
+	TouchSelectionTick();
 	return true;
 }
 
@@ -328,9 +636,11 @@ void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 		return;
 	// The frame and its background, then the text inside.
 	const VRect rect = object.GetRect();
+	VColor textColor, backColor;
+	GetDisplayColors(textColor, backColor);
 	inContext.SaveState();
-	if (object.fUseDefaultBack)
-		inContext.EraseRect(rect, kWhiteColor);
+	if (object.fUseDefaultBack || fBackColor)
+		inContext.EraseRect(rect, fBackColor ? *fBackColor : kWhiteColor);
 	inContext.RestoreState();
 	GCVI_Handler::DrawObject(*painter, inContext, object, inFlags);
 	VFont font = painter->RetainObjectFont(object, 1);
@@ -338,20 +648,21 @@ void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 		// Editing: the view draws the text, its selection, preedit and caret.
 		fView->SetTextFont(font);
 		fView->SetTextBox(GetEntryTextBox(font));
-		fView->SetTextForeColor(fEnabled ? kBlackColor : VColor::FromRGB(0x808080));
+		fView->SetTextForeColor(textColor);
 		inContext.SaveState();
 		inContext.ClipRect(rect);
 		fView->DrawText(inContext, HasFocus());
 	} else {
 		// A password shows nothing without its view: not even how long it is.
 		VString text = IsPassword() ? VString() : GetDisplayText();
-		const bool placeholder = text.IsEmpty() && !IsPassword() && GetRecord() && GetRecord()->fParts && !GetRecord()->fParts->fPlaceholder.IsEmpty();
+		const VString shownPlaceholder = GetPlaceholder();
+		const bool placeholder = text.IsEmpty() && !IsPassword() && !shownPlaceholder.IsEmpty();
 		if (placeholder)
-			text = GetRecord()->fParts->fPlaceholder;
+			text = shownPlaceholder;
 		inContext.SaveState();
 		inContext.ClipRect(rect);
 		inContext.SetFont(font);
-		inContext.SetTextColor(placeholder ? VColor::FromRGB(0x808080) : (fEnabled ? kBlackColor : VColor::FromRGB(0x808080)));
+		inContext.SetTextColor(placeholder ? VColor::FromRGB(0x808080) : textColor);
 		const double ascent = font.GetAscent();
 		const double baseline = std::floor(rect.fTop + (rect.GetHeight() - font.GetLineHeight()) / 2 + ascent);
 		double left = rect.fLeft + 3;
@@ -359,7 +670,7 @@ void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 			left = rect.fRight - 3 - font.GetTextWidth(text);
 		else if (object.fTextAlign == 11)
 			left = std::floor(rect.fLeft + (rect.GetWidth() - font.GetTextWidth(text)) / 2);
-		const bool styled = !placeholder && !text.IsEmpty() && DrawStyledValueText(inContext, font, GetEntryTextBox(font), fEnabled ? kBlackColor : VColor::FromRGB(0x808080), IsMultiLineEntry(font));
+		const bool styled = !placeholder && !text.IsEmpty() && DrawStyledValueText(inContext, font, GetEntryTextBox(font), textColor, IsMultiLineEntry(font));
 		if (!styled && !text.IsEmpty())
 			inContext.DrawText(text, { left, baseline });
 	}
@@ -373,12 +684,19 @@ void VFormObject_TextEdit::MouseDown(int16_t inX, int16_t inY, uint32_t inModifi
 	fDoubleClick = inClickCount == 2;
 	// The caret goes to the character nearest to the click; two select a word, three the text.
 	if (fView) {
-		fView->GetSelection(fClickSelection[0], fClickSelection[1]);
 		fView->SetTextBox(GetEntryTextBox(fView->GetTextFont()));
+		// A click on a scroll bar scrolls; the caret stays.
+		if (fView->ClickScrollBar({ double(inX), double(inY) })) {
+			Invalidate();
+			return;
+		}
+		fView->GetSelection(fClickSelection[0], fClickSelection[1]);
 		fView->DoClick({ double(inX), double(inY) }, inClickCount, (inModifiers & kShiftKey) != 0);
 		fSelecting = true;
 	}
 	Invalidate();
+	if (HasFocus() && fView && fView->IsEditable())
+		(void)OpenChoiceList();
 }
 
 void VFormObject_TextEdit::MouseMove(int16_t inX, int16_t inY)
@@ -396,8 +714,10 @@ void VFormObject_TextEdit::MouseUp(int16_t inX, int16_t inY, uint32_t inModifier
 	if (fSelecting && fView) {
 		sLONG start = 0, end = 0;
 		fView->GetSelection(start, end);
-		if (start != fClickSelection[0] || end != fClickSelection[1])
+		if (start != fClickSelection[0] || end != fClickSelection[1]) {
 			SignalEvent(kFormEventSelectionChange);
+			TouchSelectionTick();
+		}
 	}
 	fSelecting = false;
 	VFormObject::MouseUp(inX, inY, inModifiers);

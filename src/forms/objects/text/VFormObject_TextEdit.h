@@ -14,9 +14,11 @@
 #include "platform/panes/VStyledTextEditView.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class VQzTextFilterDelegate;
+class VTree;
 
 class VFormObject_TextEdit : public VFormObject_Control, private ulmo::IStyledTextEditListener, private ulmo::IIMEClient {
 public:
@@ -42,6 +44,63 @@ public:
 	bool HasView() const { return fView != nullptr; }
 	bool IsStyledView() const { return fView && fView->IsStyled(); }
 	bool IsMultilineView() const { return fView && fView->IsMultiLine(); }
+
+	// --- Scroll bars: 0 none, 1 shown, 2 shown while the text does not fit (the
+	// description's; a mode it stores past 2 is none). Modes 0 to 2 are kept, others leave
+	// that direction's mode as it is; the view follows.
+	void SetScrollBars(int32_t inHorizontal, int32_t inVertical);
+	// Whether each bar shows now, and the modes, from the view; false and 0 without one.
+	void GetScrollBarVisibility(bool& outHorizontal, bool& outVertical) const;
+	void GetScrollBarModes(int32_t& outHorizontal, int32_t& outVertical) const;
+	// A bar's mode is not 0, or the view's text is wider (taller) than its box.
+	bool CanScrollHorizontally() const;
+	bool CanScrollVertically() const;
+	// Notches (positive away from the user) scroll the view's text, 12 pixels each unless
+	// smooth (pixels then); false when there is nothing to scroll.
+	bool MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth) override;
+
+	// --- Idle work and the selection tick (the last selection change or action, pending until
+	// the action states follow it half a second later)
+	// False only while the view checks spelling continuously with nothing pending.
+	bool WantsIdle() const override;
+	void Idle() override;
+	void TouchSelectionTick();
+	bool HasSelectionTick() const { return fSelectionTick != 0; }
+	void EnableContinuousSpellCheck(bool inEnable);
+	void InvalidateFormObject(bool, bool) { Invalidate(); }
+
+	// --- Placeholder: the object's own once set, else the description's
+	ulmo::VString GetPlaceholder() const;
+	void SetPlaceholder(const ulmo::VString& inText);
+
+	// --- Alignment, colours, lists and rotation
+	// 8 left, 9 right, 11 centre, another code left; kept in the description's font.
+	void SetHorizontalAlignment(int32_t inCode);
+	int32_t GetHorizontalAlignment() const;
+	// The whole input's text colour, or with inSelectionOnly the selection's in a styled view.
+	void SetTextColor(const ulmo::VColor& inColor, bool inSelectionOnly);
+	void SetBackColor(const ulmo::VColor& inColor);
+	// The colours the input draws with in its state (grey text when disabled).
+	void GetDisplayColors(ulmo::VColor& outText, ulmo::VColor& outBack) const;
+	// The database's choice list of the number as the required (excluded) list; -1 none.
+	void SetRequiredList(int32_t inNumber);
+	int32_t GetRequiredListNumber() const { return fListNumbers[0]; }
+	void SetExcludedList(int32_t inNumber);
+	int32_t GetExcludedListNumber() const { return fListNumbers[1]; }
+	// A list given itself (held while kept); the number becomes -1.
+	void SetRequiredListRef(VTree* inList);
+	VTree* GetRequiredListRef() const { return fLists[0].Get(); }
+	void SetExcludedListRef(VTree* inList);
+	VTree* GetExcludedListRef() const { return fLists[1].Get(); }
+	// The description's "textAngle" where rotated drawing is allowed (an input that takes no
+	// entry), else 0; only 0, 90, 180 and 270 are taken.
+	int32_t GetRotation() const;
+	void SetRotation(int32_t inAngle);
+
+	// The description's choice list in a pop-up under the focused input, at a click in it:
+	// the chosen item's text replaces the entered text (selected unless a template governs
+	// it), which is then validated. False when nothing was chosen or there is no list.
+	bool OpenChoiceList();
 
 	void DataSourceChanged() override;
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
@@ -85,7 +144,19 @@ private:
 	void IMESetMarkedText(const ulmo::VString& inText, ulmo::sLONG inCursor) override;
 	void IMECommitText(const ulmo::VString& inText) override;
 
+	// The description's scroll-bar modes, read once.
+	void ReadScrollBarModes() const;
+
 	std::unique_ptr<ulmo::VStyledTextEditView> fView;
+	mutable int32_t fBarModes[2] = { -1, -1 }; // -1: not read yet
+	std::optional<ulmo::VString> fPlaceholder; // the object's own, else the description's
+	std::optional<ulmo::VColor> fTextColor; // the object's own, else black
+	std::optional<ulmo::VColor> fBackColor; // the object's own, else the painter's
+	int32_t fListNumbers[2] = { -1, -1 }; // required, excluded
+	ulmo::VRefPtr<VTree> fLists[2];
+	uint32_t fSelectionTick = 0; // ticks; 0: none pending
+	// The view leaves the spell checker.
+	void CloseEditView();
 	std::unique_ptr<VQzTextFilterDelegate> fFilterDelegate;
 	std::unique_ptr<VFormObjectTextEdit_ContextMenu> fContextMenu;
 	ulmo::VString fBufferAtStart;

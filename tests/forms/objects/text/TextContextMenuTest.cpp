@@ -5,6 +5,7 @@
 #include "../../descriptions/JSONFormTestSupport.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
@@ -395,4 +396,124 @@ TEST_F(TextContextMenuTest, TheFontPanelsAnswerGoesToTheSelection)
 	s->GetContextMenu()->SetPendingCommand(false, nullptr);
 	fModalIdle.reset();
 	EXPECT_EQ(view->GetStyleRuns().size(), 1u);
+}
+
+namespace {
+
+const char* const kChoiceForm = R"({"pages": [{"objects": {}}, {"objects": {
+	"L": {"type": "input", "choiceList": ["red", {"text": "greens", "subTree": [{"text": "olive"}, {"text": "lime"}]}, {"text": "blue", "ref": 3}],
+		"left": 10, "top": 10, "width": 120, "height": 20, "events": ["onDataChange"]},
+	"N": {"type": "input", "excludedList": ["70"], "choiceList": ["7", "70"], "left": 10, "top": 40, "width": 120, "height": 20, "events": ["onDataChange"]}}}]})";
+
+class TextChoiceListTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kChoiceForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fEntry.StartEntry();
+	}
+	void TearDown() override
+	{
+		fModalIdle.reset();
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+	}
+	// Clicks in the input, the pop-up's items noted and the one titled so
+	// chosen (through its sub-menu when inSub is given); null dismisses it.
+	VFormObject_TextEdit* GoAndChoose(const char* inName, const char* inChoose, const char* inSub = nullptr)
+	{
+		fShown.clear();
+		int rounds = 0;
+		fModalIdle.emplace([this, inChoose, inSub, rounds]() mutable {
+			VContextualMenu* menu = VContextualMenu::GetTracking();
+			if (!menu)
+				return false;
+			if (++rounds > 10) {
+				ADD_FAILURE() << "the pop-up is still open";
+				menu->Dismiss();
+				return true;
+			}
+			const sLONG level = menu->CountOpenLevels() - 1;
+			if (level == 0)
+				fShown.clear();
+			const VMenu* open = menu->GetOpenMenu(level);
+			const char* wanted = level == 0 && inSub ? inSub : inChoose;
+			sLONG chosen = 0;
+			for (sLONG i = 1; i <= CountShownMenuItems(*open); ++i) {
+				const VMenuItem* item = GetShownMenuItem(*open, i);
+				if (level == 0)
+					fShown.push_back(item->GetTitle().ToUTF8());
+				if (wanted && chosen == 0 && item->GetTitle().ToUTF8() == wanted)
+					chosen = i;
+			}
+			if (chosen == 0) {
+				menu->Dismiss();
+				return true;
+			}
+			const VRect row = menu->GetShownItemRect(level, chosen);
+			VWindowMgr::Get().InjectMouseDown({ row.fLeft + 5, row.fTop + 5 });
+			VWindowMgr::Get().InjectMouseUp({ row.fLeft + 5, row.fTop + 5 });
+			return true;
+		});
+		auto* input = dynamic_cast<VFormObject_TextEdit*>(fContext.FindReferencedFormObject(VString(inName)));
+		EXPECT_TRUE(input);
+		if (!input)
+			return nullptr;
+		// A click in the input shows its list.
+		const MacRect rect = input->GetRect();
+		fEntry.MouseDown(int16_t(rect.fLeft + 5), int16_t(rect.fTop + 5), 0, 1);
+		fEntry.MouseUp(int16_t(rect.fLeft + 5), int16_t(rect.fTop + 5), 0);
+		fModalIdle.reset();
+		return input;
+	}
+	int DataChanges(const char* inName) const
+	{
+		int count = 0;
+		for (const FormEventLogEntry& entry : fEntry.GetEventLog())
+			count += entry.fObject.ToUTF8() == inName && entry.fEvent == kFormEventDataChange ? 1 : 0;
+		return count;
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	saisierec fEntry{ &fContext };
+	std::optional<StModalLoopIdle> fModalIdle;
+	std::vector<std::string> fShown;
+};
+
+} // namespace
+
+TEST_F(TextChoiceListTest, TheChosenItemReplacesTheTextAndIsValidated)
+{
+	VFormObject_TextEdit* l = GoAndChoose("L", "lime", "greens");
+	ASSERT_TRUE(l && l->GetEditView());
+	EXPECT_EQ(fShown, (std::vector<std::string>{ "red", "greens", "blue" }));
+	EXPECT_EQ(l->GetEditView()->GetText().ToUTF8(), "lime");
+	EXPECT_EQ(l->GetDisplayText().ToUTF8(), "lime");
+	EXPECT_EQ(DataChanges("L"), 1);
+	sLONG start = 0, end = 0;
+	l->GetEditView()->GetSelection(start, end);
+	EXPECT_EQ(start, 0);
+	EXPECT_EQ(end, 4);
+	// Dismissed: the text stays.
+	l = GoAndChoose("L", nullptr);
+	EXPECT_EQ(l->GetEditView()->GetText().ToUTF8(), "lime");
+	EXPECT_EQ(DataChanges("L"), 1);
+}
+
+TEST_F(TextChoiceListTest, AChoiceThatDoesNotValidateStaysEntered)
+{
+	VFormObject_TextEdit* n = GoAndChoose("N", "70");
+	ASSERT_TRUE(n && n->GetEditView());
+	EXPECT_EQ(n->GetEditView()->GetText().ToUTF8(), "70");
+	EXPECT_EQ(DataChanges("N"), 0);
+	n = GoAndChoose("N", "7");
+	EXPECT_EQ(n->GetEditView()->GetText().ToUTF8(), "7");
+	EXPECT_EQ(DataChanges("N"), 1);
 }
