@@ -12,6 +12,7 @@
 #include "forms/records/FormRecords.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
+#include "runtime/RuntimeHooks.h"
 #include "runtime/tasks/VQzWorker.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
@@ -236,6 +237,8 @@ void saisierec::RunPendingMessages()
 			(void)message->Execute(language, fContext);
 		}
 	});
+	// What the calls left on the task's error stack is handled before the form goes on.
+	GetRuntimeLanguage().HandleTaskErrors(language);
 	--fEventDepth;
 	RefreshRecordState(false);
 	ActivateForm();

@@ -9,6 +9,7 @@
 #include "forms/entry/saisierec.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "runtime/RuntimeHooks.h"
 #include "runtime/tasks/VQzWorker.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowStandIns.h"
@@ -258,6 +259,46 @@ TEST_F(SaisierecActivationTest, IdleRunsTheCallsQueuedOnTheWindowsFormRecordInOr
 	fEntry.Idle(true);
 	EXPECT_EQ(order, (std::vector<int>{ 1, 2, 3 }));
 	fEntry.SetFormRecord(nullptr);
+}
+
+namespace {
+
+// Notes each handling of the task's errors and the form's event depth at that moment.
+class ErrorHandlingLanguage : public VNoLanguageContexts {
+public:
+	explicit ErrorHandlingLanguage(saisierec& inEntry)
+		: fEntry(inEntry)
+	{}
+	void HandleTaskErrors(VDBLanguageContext* inContext) override
+	{
+		fDepths.push_back(fEntry.GetEventDepth());
+		fContext = inContext;
+	}
+	saisierec& fEntry;
+	std::vector<int32_t> fDepths;
+	VDBLanguageContext* fContext = nullptr;
+};
+
+} // namespace
+
+// The errors the calls leave are handled once, after the last call and still inside the event;
+// a pass without calls handles nothing.
+TEST_F(SaisierecActivationTest, TheQueuedCallsErrorsAreHandledOnceAfterThem)
+{
+	fEntry.SetWindow(fWindow);
+	fEntry.StartEntry();
+	ErrorHandlingLanguage language(fEntry);
+	StServiceInstaller<IRuntimeLanguage> installed(RuntimeLanguageSlot(), &language);
+	std::vector<int> order;
+	fEntry.PostMessage(VRefPtr<VQzWorkerMessage>(new FormCall(fEntry, order, 1), false).Get());
+	fEntry.PostMessage(VRefPtr<VQzWorkerMessage>(new FormCall(fEntry, order, 2), false).Get());
+	fEntry.RunPendingMessages();
+	EXPECT_EQ(order, (std::vector<int>{ 1, 2 }));
+	EXPECT_EQ(language.fDepths, (std::vector<int32_t>{ 1 }));
+	EXPECT_EQ(language.fContext, fContext.GetLanguageContext());
+	fEntry.RunPendingMessages();
+	fEntry.Idle(true);
+	EXPECT_EQ(language.fDepths.size(), 1u);
 }
 
 // Between events the mouse over the window in front: the object under it enters, moves once a
