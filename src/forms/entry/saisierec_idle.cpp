@@ -139,9 +139,11 @@ void saisierec::IdleMouse()
 	if (VFormScroller* scroller = fContext->GetScroller(); scroller && scroller->IsTracking())
 		return;
 	VWindowMgr& server = VWindowMgr::Get();
-	// In front: the front document window, or without managed windows the server's focus.
+	// In front: a floating window of the process, the front document window, or without
+	// managed windows the server's focus.
 	VWindow* frontDocument = GetFrontDocumentWindow();
-	const bool front = frontDocument ? frontDocument == fWindow : server.GetFocusWindow() == fWindow;
+	const bool floating = GetWindowKind(fWindow) == kFloatingWindowKind && GetWindowProcess(fWindow) == CurrentProcessNumber.load();
+	const bool front = floating || (frontDocument ? frontDocument == fWindow : server.GetFocusWindow() == fWindow);
 	const VPoint global = server.GetMouseLocation();
 	const VPoint local = fWindow->GlobalToLocal(global);
 	int16_t x = int16_t(std::clamp(std::floor(local.fX), -32768.0, 32767.0));
