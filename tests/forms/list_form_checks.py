@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """A table's selection shown as a list form by selection_modify, in qz driven headless through
-its control channel: onDisplayDetail logs the three customers in selection order with their
+its control channel. The list shows its scroll bars: the footer's buttons are clicked where the
+form's markers put them above the horizontal bar (without the bar each click misses its
+button). onDisplayDetail logs the three customers in selection order with their
 list positions; a click on row 2 and a shift-click on row 3 leave the highlight colour in rows
 2 and 3 only (pixel probes) and log onSelectionChange twice; "Delete" asks with item 10 of
 list 27 and "2": answered no, nothing is deleted; yes, sqlite3 finds Ada alone. Up with
@@ -48,14 +50,27 @@ def click(content, x, y, modifiers=()):
     assert r["ok"], r
 def key(k):
     assert ask(do="key", key=k)["ok"]
+# The list form's layout: rows start at the header marker, each as high as the detail band;
+# the footer band sits at the bottom of the form area, above the list's horizontal bar.
+LAYOUT = json.load(open(work + "/src/Forms/Customers.json"))
+BAR = 15
+ROW_TOP = LAYOUT["markerHeader"]
+ROW_HEIGHT = LAYOUT["markerBody"] - LAYOUT["markerHeader"]
+FOOTER_HEIGHT = LAYOUT["markerFooter"] - LAYOUT["markerBreak"]
+def row_y(r):
+    return ROW_TOP + ROW_HEIGHT * r + ROW_HEIGHT // 2
+def footer_click(content, name):
+    o = LAYOUT["pages"][1]["objects"][name]
+    y = content["height"] - BAR - FOOTER_HEIGHT + o["top"] - LAYOUT["markerBreak"] + o["height"] // 2
+    click(content, o["left"] + o["width"] // 2, y)
 def probes(w, name):
     png = work + "/" + name + ".png"
     assert ask(do="capture", path=png, handle=w["handle"])["ok"]
-    # The left of each row band (rows from y 30 of the content, 20 high); x 5 is left of every
-    # object. The capture holds the window's frame.
+    # The left of each row band; x 5 is left of every object. The capture holds the window's
+    # frame.
     dx = w["content"]["left"] - w["frame"]["left"]
     dy = w["content"]["top"] - w["frame"]["top"]
-    return [qzcontrol.pixel(png, dx + 5, dy + 40 + 20 * r) for r in range(3)]
+    return [qzcontrol.pixel(png, dx + 5, dy + row_y(r)) for r in range(3)]
 w = window("Customers")
 c = w["content"]
 wait_count("detail ", 3)
@@ -75,18 +90,18 @@ key(0x10102)
 key(0x10102)
 time.sleep(0.3)
 report["first"] = probes(w, "first")
-click(c, 100, 60)
+click(c, 100, row_y(1))
 time.sleep(0.4)
-click(c, 100, 80, ["shift"])
+click(c, 100, row_y(2), ["shift"])
 time.sleep(0.3)
 report["highlight"] = probes(w, "highlight")
 wait_count("selection change", 2)
 # The footer's Delete button: answered no, then yes.
 assert ask(do="answer", answer=False)["ok"]
-click(c, 60, c["height"] - 80 + 66)
+footer_click(c, "Delete")
 time.sleep(0.3)
 assert ask(do="answer", answer=True)["ok"]
-click(c, 60, c["height"] - 80 + 66)
+footer_click(c, "Delete")
 time.sleep(0.3)
 report["deleted"] = probes(w, "deleted")
 # Nothing highlighted: Up highlights the last (and only) row.
@@ -95,14 +110,14 @@ time.sleep(0.3)
 report["up"] = probes(w, "up")
 # The first double-click's method cancels its default: no input form opens.
 time.sleep(0.6)
-click(c, 100, 40)
-click(c, 100, 40)
+click(c, 100, row_y(0))
+click(c, 100, row_y(0))
 wait_count("double click cancelled", 1)
 time.sleep(0.6)
 report["loads after the cancelled double-click"] = sum(1 for l in lines() if l.startswith("input load "))
 # A double-click on row 1 opens Ada in the input form; Escape comes back.
-click(c, 100, 40)
-click(c, 100, 40)
+click(c, 100, row_y(0))
+click(c, 100, row_y(0))
 wait_count("input load ", 1)
 report["windows"] = len([x for x in ask(do="windows")["windows"] if x["visible"]])
 for _ in range(3):
@@ -111,7 +126,7 @@ assert ask(do="text", text="Ada Lovelace")["ok"]
 key(3)
 wait_count("detail 1 Ada Lovelace", 1)
 # "Done" accepts the list.
-click(c, 340, c["height"] - 80 + 66)
+footer_click(c, "Done")
 wait_count("list ", 1)
 wait_count("input load ", 2)
 key(27)
@@ -164,8 +179,8 @@ LOCKED_CLIENT = CLIENT[:CLIENT.index("w = window")] + r"""
 w = window("Customers")
 c = w["content"]
 wait_count("detail ", 2)
-click(c, 100, 40)
-click(c, 100, 40)
+click(c, 100, row_y(0))
+click(c, 100, row_y(0))
 for _ in range(200):
     dialogs = [x for x in ask(do="windows")["windows"] if x["visible"] and x.get("kind_code") == "DLQz"]
     if dialogs:
@@ -183,7 +198,7 @@ key(3)
 time.sleep(0.5)
 # A method highlights the others and narrows the selection to Ada: no highlighted record is
 # in the selection, so Down highlights the first row.
-click(c, 150, c["height"] - 80 + 66)
+footer_click(c, "Narrow")
 wait_count("narrowed 1", 1)
 time.sleep(0.3)
 key(0x10103)
@@ -193,10 +208,10 @@ key(27)
 wait_count("locked list ", 1)
 # One highlighted row (mode 1): Ada, whom the other process holds, is not deleted.
 wait_count("detail ", 12)
-click(c, 100, 40)
+click(c, 100, row_y(0))
 time.sleep(0.6)
 assert ask(do="answer", answer=True)["ok"]
-click(c, 60, c["height"] - 80 + 66)
+footer_click(c, "Delete")
 time.sleep(0.3)
 report["kept"] = probes(w, "kept")
 key(27)

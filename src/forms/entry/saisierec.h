@@ -254,6 +254,10 @@ public:
 	void RequestPage(int32_t inPage);
 	int32_t GetPendingPage() const { return fPendingPage; }
 	void GotoPage(int32_t inPage);
+	// The page's objects leave or enter the window (page 0: every object, for suspend and
+	// resume), the dialog delegate told.
+	void LeavePageObjects(int32_t inPage);
+	void EnterPageObjects(int32_t inPage);
 	void RunPendingPageChange();
 
 	// --- Idle periods (ticks): how long the process may wait before the next idle pass.

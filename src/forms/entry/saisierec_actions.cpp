@@ -7,6 +7,7 @@
 #include "forms/actions/VQzActionManager.h"
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
+#include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject_Subform_list.h"
@@ -370,16 +371,43 @@ void saisierec::GotoPage(int32_t inPage)
 		fPrevious = fCurrent;
 		fCurrent = nullptr;
 	}
+	const int32_t previous = fContext->GetCurrentPage();
+	LeavePageObjects(inPage);
 	fContext->SetCurrentPage(inPage);
 	(void)fContext->ScrollHorizontallyTo(0);
 	(void)fContext->ScrollVerticallyTo(0);
 	(void)fContext->UpdateExtent(true);
-	for (VFormObject* object : fContext->GetCurrentObjects())
-		if (object->GetPage() == inPage)
-			object->Activate();
+	EnterPageObjects(previous);
 	fEventDepth = 0;
 	(void)DispatchFormEvent({ kFormEventPageChange, nullptr, true, false });
 	fNeedsRedraw = true;
+}
+
+void saisierec::LeavePageObjects(int32_t inPage)
+{
+	if (!fContext)
+		return;
+	fContext->AdjustContextWindowDisableCount(false);
+	if (fDelegate)
+		fDelegate->OnObjectsDeactivating(fDialog, inPage);
+	// A page change keeps the objects shown on every page in the window.
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		if (inPage == 0 || object->GetPage() != 0)
+			object->Deactivate();
+	fContext->AdjustContextWindowDisableCount(true);
+}
+
+void saisierec::EnterPageObjects(int32_t inPage)
+{
+	if (!fContext)
+		return;
+	fContext->AdjustContextWindowDisableCount(false);
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		if (inPage == 0 || object->GetPage() != 0)
+			object->Activate();
+	if (fDelegate)
+		fDelegate->OnObjectsActivated(fDialog, inPage);
+	fContext->AdjustContextWindowDisableCount(true);
 }
 
 void saisierec::Resume()
@@ -403,6 +431,7 @@ void saisierec::Resume()
 		VRefPtr<VFormScroller> scroller(new VFormScroller(fContext, fScrollBars, fScrollBars), false);
 		fContext->SetScroller(scroller.Get());
 	}
+	EnterPageObjects(0);
 	InstallFormMenuBar(false);
 	RefreshRecordState(false);
 	if (fContext) {

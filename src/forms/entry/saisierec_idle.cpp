@@ -13,6 +13,7 @@
 #include "forms/records/FormRecords.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
+#include "runtime/RuntimeHooks.h"
 #include "runtime/tasks/VQzWorker.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
@@ -139,9 +140,11 @@ void saisierec::IdleMouse()
 	if (VFormScroller* scroller = fContext->GetScroller(); scroller && scroller->IsTracking())
 		return;
 	VWindowMgr& server = VWindowMgr::Get();
-	// In front: the front document window, or without managed windows the server's focus.
+	// In front: a floating window of the process, the front document window, or without
+	// managed windows the server's focus.
 	VWindow* frontDocument = GetFrontDocumentWindow();
-	const bool front = frontDocument ? frontDocument == fWindow : server.GetFocusWindow() == fWindow;
+	const bool floating = GetWindowKind(fWindow) == kFloatingWindowKind && GetWindowProcess(fWindow) == CurrentProcessNumber.load();
+	const bool front = floating || (frontDocument ? frontDocument == fWindow : server.GetFocusWindow() == fWindow);
 	const VPoint global = server.GetMouseLocation();
 	const VPoint local = fWindow->GlobalToLocal(global);
 	int16_t x = int16_t(std::clamp(std::floor(local.fX), -32768.0, 32767.0));
@@ -237,6 +240,8 @@ void saisierec::RunPendingMessages()
 			(void)message->Execute(language, fContext);
 		}
 	});
+	// What the calls left on the task's error stack is handled before the form goes on.
+	GetRuntimeLanguage().HandleTaskErrors(language);
 	--fEventDepth;
 	RefreshRecordState(false);
 	ActivateForm();

@@ -89,6 +89,8 @@ bool RunSelectionInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, 
 	list.SetListOption(inOption);
 	list.SetModify(inModify);
 	list.SetOpenEditable(inModify);
+	// The list's own window always shows its bars.
+	list.SetScrollBars(true);
 	// Accepting a list checks no record: each was checked when it was entered.
 	list.SetSkipRecordChecks(true);
 	// The rows take the clicks: nothing of the detail holds the focus.

@@ -113,6 +113,7 @@ void saisierec::Suspend()
 		fTracked->EndMouseTracking();
 	fTracked = nullptr;
 	fHovered = nullptr;
+	LeavePageObjects(0);
 	DisposeContentView();
 	fSuspendedWindow = fWindow;
 	if (fWindow)

@@ -223,7 +223,13 @@ bool VFormObject::IsEnterable() const
 	return record && GetKind() == kRecordKindVariable && (record->fOptions & kObjectOptionFocusable) != 0;
 }
 
-void VFormObject::Activate() { DataSourceChanged(); }
+void VFormObject::Activate()
+{
+	fActivated = true;
+	DataSourceChanged();
+}
+
+void VFormObject::Deactivate() { fActivated = false; }
 
 void VFormObject::SetTitle(const VString& inTitle)
 {

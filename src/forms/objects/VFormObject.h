@@ -159,8 +159,11 @@ public:
 	bool IsInactive() const { return fHidden || !fEnabled; }
 	// An active object that takes the keyboard focus by its description.
 	bool IsEnterable() const;
-	// The form is shown: the object reads its value.
+	// The form is shown: the object reads its value. Deactivate takes it out of the window
+	// (a suspended form, a page left); Activate puts it back.
 	virtual void Activate();
+	virtual void Deactivate();
+	bool IsActivated() const { return fActivated; }
 	const ulmo::VString& GetTitle() const { return fTitle; }
 	void SetTitle(const ulmo::VString& inTitle);
 	const ulmo::VString& GetAction() const;
@@ -298,6 +301,7 @@ protected:
 	bool fTracking = false;
 	bool fWantsIdle = false;
 	bool fOverlay = false;
+	bool fActivated = false;
 	int32_t fRecordState = 0;
 	ulmo::VJSONObject* fGeometryMember = nullptr; // retained
 };

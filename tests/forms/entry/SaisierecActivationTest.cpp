@@ -9,8 +9,11 @@
 #include "forms/entry/saisierec.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "runtime/RuntimeHooks.h"
 #include "runtime/tasks/VQzWorker.h"
+#include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowStandIns.h"
 #include "widgets/painters/VI_Manager.h"
 
@@ -258,6 +261,87 @@ TEST_F(SaisierecActivationTest, IdleRunsTheCallsQueuedOnTheWindowsFormRecordInOr
 	fEntry.Idle(true);
 	EXPECT_EQ(order, (std::vector<int>{ 1, 2, 3 }));
 	fEntry.SetFormRecord(nullptr);
+}
+
+namespace {
+
+// Notes each handling of the task's errors and the form's event depth at that moment.
+class ErrorHandlingLanguage : public VNoLanguageContexts {
+public:
+	explicit ErrorHandlingLanguage(saisierec& inEntry)
+		: fEntry(inEntry)
+	{}
+	void HandleTaskErrors(VDBLanguageContext* inContext) override
+	{
+		fDepths.push_back(fEntry.GetEventDepth());
+		fContext = inContext;
+	}
+	saisierec& fEntry;
+	std::vector<int32_t> fDepths;
+	VDBLanguageContext* fContext = nullptr;
+};
+
+} // namespace
+
+// The errors the calls leave are handled once, after the last call and still inside the event;
+// a pass without calls handles nothing.
+TEST_F(SaisierecActivationTest, TheQueuedCallsErrorsAreHandledOnceAfterThem)
+{
+	fEntry.SetWindow(fWindow);
+	fEntry.StartEntry();
+	ErrorHandlingLanguage language(fEntry);
+	StServiceInstaller<IRuntimeLanguage> installed(RuntimeLanguageSlot(), &language);
+	std::vector<int> order;
+	fEntry.PostMessage(VRefPtr<VQzWorkerMessage>(new FormCall(fEntry, order, 1), false).Get());
+	fEntry.PostMessage(VRefPtr<VQzWorkerMessage>(new FormCall(fEntry, order, 2), false).Get());
+	fEntry.RunPendingMessages();
+	EXPECT_EQ(order, (std::vector<int>{ 1, 2 }));
+	EXPECT_EQ(language.fDepths, (std::vector<int32_t>{ 1 }));
+	EXPECT_EQ(language.fContext, fContext.GetLanguageContext());
+	fEntry.RunPendingMessages();
+	fEntry.Idle(true);
+	EXPECT_EQ(language.fDepths.size(), 1u);
+}
+
+// A floating window of the process counts as in front beside the front document window; one
+// of another process does not.
+TEST_F(SaisierecActivationTest, IdleFollowsTheMouseOverTheProcesssFloatingWindow)
+{
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"pages": [{"objects": {
+		"pad": {"type": "button", "text": "Pad", "left": 200, "top": 10, "width": 60, "height": 20, "events": ["onMouseEnter", "onMouseLeave"]}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, fLanguage.Get(), nullptr, false);
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	context.SetCurrentPage(1);
+	context.SetWindowSize(300, 200);
+	VQzWindowManager manager;
+	VQzWindowManager::SetApplicationManager(&manager);
+	ASSERT_TRUE(manager.AddWindow(fWindow, 0, kFloatingWindowKind));
+	ASSERT_TRUE(manager.AddWindow(fOther, 0, kDocumentWindowKind));
+	VWindowMgr& server = VWindowMgr::Get();
+	server.ShowWindow(fWindow, true);
+	server.ShowWindow(fOther, true);
+	ASSERT_EQ(GetFrontDocumentWindow(), fOther);
+	saisierec entry(&context);
+	entry.SetWindow(fWindow);
+	entry.StartEntry();
+	const size_t from = entry.GetEventLog().size();
+	server.InjectMouseMoved({ 210, 15 });
+	entry.Idle(false);
+	ASSERT_EQ(entry.GetEventLog().size(), from + 1);
+	EXPECT_EQ(entry.GetEventLog()[from].fEvent, 35);
+	// Another process's floating window: the object under the mouse is left.
+	manager.SetWindowProcess(fWindow, 4);
+	server.InjectMouseMoved({ 215, 15 });
+	entry.Idle(false);
+	ASSERT_EQ(entry.GetEventLog().size(), from + 2);
+	EXPECT_EQ(entry.GetEventLog()[from + 1].fEvent, 36);
+	entry.CloseForm();
+	entry.SetWindow(nullptr);
+	manager.RemoveWindow(fWindow);
+	manager.RemoveWindow(fOther);
+	VQzWindowManager::SetApplicationManager(nullptr);
 }
 
 // Between events the mouse over the window in front: the object under it enters, moves once a

@@ -439,6 +439,54 @@ TEST_F(SaisierecTest, ScrollBarsFollowTheFormWhenItsAreaIsFittedAgain)
 
 // A later run takes the window: the suspended context lets it go with its tracking, keeps
 // its current object and the window's frame, and takes both back on resumption.
+namespace {
+
+// Notes the page notices a dialog's controller is given.
+struct PageNoticesDelegate : IQzDialogDelegate {
+	void OnObjectsDeactivating(VQzDialog*, int32_t inPage) override { fCalls.push_back("leave " + std::to_string(inPage)); }
+	void OnObjectsActivated(VQzDialog*, int32_t inPage) override { fCalls.push_back("enter " + std::to_string(inPage)); }
+	std::vector<std::string> fCalls;
+};
+
+} // namespace
+
+// A suspended form's objects are out of the window, every page's included, until it resumes;
+// a page change takes the old page's objects out and keeps those shown on every page.
+TEST_F(SaisierecTest, SuspendAndPageChangesTakeObjectsOutOfTheWindow)
+{
+	VWindow* window = VWindowMgr::Get().NewWindow({ 100, 80, 500, 330 }, { 100, 100, 500, 330 }, 2, nullptr);
+	ASSERT_NE(window, nullptr);
+	PageNoticesDelegate delegate;
+	fEntry.SetDialogDelegate(&delegate, nullptr);
+	fEntry.SetWindow(window);
+	fEntry.InstallScroller(400, 230);
+	fEntry.StartEntry();
+	fEntry.GotoPage(1);
+	const char* const shown[] = { "ok", "cancel", "n", "p1" };
+	for (const char* name : shown)
+		EXPECT_TRUE(Object(name)->IsActivated()) << name;
+	delegate.fCalls.clear();
+
+	fEntry.Suspend();
+	for (const char* name : shown)
+		EXPECT_FALSE(Object(name)->IsActivated()) << name;
+	fEntry.Resume();
+	for (const char* name : shown)
+		EXPECT_TRUE(Object(name)->IsActivated()) << name;
+	EXPECT_EQ(delegate.fCalls, (std::vector<std::string>{ "leave 0", "enter 0" }));
+	EXPECT_EQ(fContext.GetWindowDisableCount(), 0);
+
+	delegate.fCalls.clear();
+	fEntry.GotoPage(2);
+	EXPECT_FALSE(Object("p1")->IsActivated());
+	EXPECT_TRUE(Object("p2")->IsActivated());
+	EXPECT_TRUE(Object("ok")->IsActivated());
+	EXPECT_EQ(delegate.fCalls, (std::vector<std::string>{ "leave 2", "enter 1" }));
+	fEntry.SetDialogDelegate(nullptr, nullptr);
+	fEntry.CloseForm();
+	fEntry.SetWindow(nullptr);
+}
+
 TEST_F(SaisierecTest, SuspendKeepsTheWindowFrameAndResumeGivesItBack)
 {
 	VWindow* window = VWindowMgr::Get().NewWindow({ 100, 80, 500, 330 }, { 100, 100, 500, 330 }, 2, nullptr);
