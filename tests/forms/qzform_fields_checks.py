@@ -2,7 +2,8 @@
 """qzform run --app on inputs bound to fields of the table's current record: typed date, number
 and text are stored in the row (checked with sqlite3) and shown through their display formats,
 a check box on a boolean field stores True; a drop-down bound to an array the form method fills
-lists its elements and chooses the current element.
+lists its elements and chooses the current element; a code another order holds in the unique
+Code field is refused with its alert and not stored.
 
   qzform_fields_checks.py QZAPP QZFORM FIXTURE
 """
@@ -65,6 +66,25 @@ with tempfile.TemporaryDirectory() as work:
 	changes = [l["object"] for l in lines if l.get("event") == "onDataChange"]
 	check(changes == ["Colors"], f"drop-down changes {changes}")
 	check(end.get("values", {}).get("Colors") == 3, f"drop-down value {end.get('values')}")
+
+	# Code is unique: another order typing the code the first one holds gets the alert once,
+	# its Code is not written (no onDataChange) and the focus stays there; another code then
+	# goes in and the order saves.
+	with open(script, "w") as out:
+		json.dump([{"key": "Tab"}, {"key": "Tab"}, {"text": "AB123"}, {"key": "Tab"},
+			{"select": [0, 5]}, {"text": "CD456"}, {"key": "Tab"}, {"click": "OK"}], out)
+	result = subprocess.run([QZFORM, "run", "--app", app, "--table", "Orders", "--add", "Forms/Order.json", script], capture_output=True, text=True)
+	check(result.returncode == 0, f"run exited {result.returncode}: {result.stderr}")
+	alert = "The value of the field Code is already used by another record."
+	check(result.stderr.count(alert) == 1, f"the unique field's alert: {result.stderr}")
+	lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
+	end = lines[-1] if lines else {}
+	changes = [l["object"] for l in lines if l.get("event") == "onDataChange"]
+	check(changes == ["Code"], f"data changes of the refused and the new code {changes}")
+	check(end.get("saved") is True and end.get("values", {}).get("Code") == "CD456", f"end {end}")
+	with sqlite3.connect(data) as db:
+		codes = [r[0] for r in db.execute("select f5 from t1 order by rec")]
+	check(codes == ["AB123", "CD456"], f"stored codes {codes}")
 
 if failures:
 	print("\n".join(failures))

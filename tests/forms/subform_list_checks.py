@@ -2,7 +2,8 @@
 """An input form of [Invoices] whose subform lists the lines of the invoice (Invoice_lines,
 table reference -3), in qz driven headless through its control channel: over two invoices of 4
 and 2 lines, record_modify on the first logs onDisplayDetail for its own lines alone (as many as
-sqlite3 counts for it), each with list_position_in_form 1 to 4 in order; the subform's footer
+sqlite3 counts for it), each with list_position_in_form 1 to 4 in order, counted in the list's
+own form data object (the input has none); the subform's footer
 band is not drawn, a subform inside the list and a subform of a table that does not exist show
 no list, and Enter accepts the input.
 
@@ -84,6 +85,10 @@ def main():
 		check(len(lines) >= len(expected) and lines[:len(expected)] == expected, f"display events {lines}")
 		check(len(lines) % len(expected) == 0 and all(lines[i:i + len(expected)] == expected for i in range(0, len(lines), len(expected))), f"display events of other rows {lines}")
 		check(not any(l.startswith("line ") and " 2-" in l for l in log), f"lines of the second invoice shown {lines}")
+		# The list's methods count the rows in its own form data (the input's has none): 1, 2,
+		# ... over every draw.
+		shown = [l for l in log if l.startswith("shown ")]
+		check(len(shown) == len(lines) and shown == [f"shown {i + 1}" for i in range(len(shown))], f"the list's form data {shown}")
 		# A subform inside a subform list, and one of a table that does not exist, show nothing.
 		check(not any(l.startswith("nested") for l in log), f"a list shown where none may be {log}")
 		check("invoice load 1 4" in log, f"the invoice's onLoad {log}")

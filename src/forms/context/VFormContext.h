@@ -12,6 +12,7 @@
 #include "forms/context/VFormScroller.h"
 #include "forms/descriptions/VFormGeometry.h"
 
+#include "platform/base/VJSONObject.h"
 #include "platform/paint/VRegion.h"
 
 #include <functional>
@@ -131,6 +132,15 @@ public:
 	// The data-entry context running the form; null when none.
 	saisierec* GetSaisierec() const { return fSaisierec; }
 	void SetSaisierec(saisierec* inEntry) { fSaisierec = inEntry; }
+	// The form's data object: null gives a new empty one; null until set.
+	void SetFormData(ulmo::VJSONObject* inData)
+	{
+		if (!inData)
+			fFormData.Adopt(new ulmo::VJSONObject);
+		else if (inData != fFormData.Get())
+			fFormData = ulmo::VRefPtr<ulmo::VJSONObject>(inData);
+	}
+	ulmo::VJSONObject* GetFormData() const { return fFormData.Get(); }
 	// The context of that serial: this one, or none (no subform contexts yet).
 	VFormContext* FindContextBySerial(int32_t inSerial) { return inSerial == fSerial ? this : nullptr; }
 
@@ -311,6 +321,7 @@ private:
 	std::map<MemHandle, std::unique_ptr<VFormObject>> fObjects;
 	std::unique_ptr<VTabOrderManager> fTabOrder;
 	saisierec* fSaisierec = nullptr;
+	ulmo::VRefPtr<ulmo::VJSONObject> fFormData;
 	int16_t fOriginX = 0;
 	int16_t fOriginY = 0;
 	int16_t fWindowWidth = 32767;

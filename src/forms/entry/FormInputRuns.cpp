@@ -809,6 +809,9 @@ void VModelessFormsService::ServeModelessForms() { ::ServeModelessForms(); }
 
 VJSONObject* GetRunningFormData(VDBLanguageContext* inContext)
 {
+	// A subform's list running its methods answers with its own form data.
+	if (VFormListContext* list = StRunningList::Find(inContext); list && list->GetFormData())
+		return list->GetFormData();
 	const saisierec* running = saisierec::GetRunningEntry(inContext);
 	const std::vector<ModalRun>& runs = ModalRuns();
 	for (auto run = runs.rbegin(); run != runs.rend(); ++run)

@@ -183,7 +183,8 @@ bool CheckUniqueValue(VFormObject* inControl, const VString& inValue, sLONG inRe
 	VFormContext* form = inControl ? inControl->GetContext() : nullptr;
 	VDBQzTableProxy* proxy = form ? form->GetTable() : nullptr;
 	VDBTableContext* table = form ? form->GetTableContext() : nullptr;
-	if (!source || !proxy || !table || inValue.IsEmpty())
+	// A field of another table than the form's is not this check's.
+	if (!source || !proxy || !table || inValue.IsEmpty() || (source->GetTableProxy() && source->GetTableProxy() != proxy))
 		return true;
 	VRefPtr<CDBQzField> field(RetainFieldOfTable(proxy, source->GetFieldNumber()), false);
 	if (!field || !field->IsUnique())
@@ -200,7 +201,7 @@ bool CheckUniqueValue(VFormObject* inControl, const VString& inValue, sLONG inRe
 	if (mark != std::string::npos)
 		text = text.substr(0, mark) + name.ToUTF8() + text.substr(mark + 1);
 	ShowPlainAlert(VString(text.c_str()));
-	// The field takes its saved value back.
+	// Checked before the value is written: the control shows the field's value again.
 	inControl->DataSourceChanged();
 	return false;
 }

@@ -389,6 +389,8 @@ sousrec* CreateSubformContext(saisierec* inParent, VFormObject_Subform_list* inO
 	list->SetHighlightMode(record->fSelectionMode);
 	list->SetDoubleClickActions(VString(record->fRowDoubleClickAction == 12 ? "editSubrecord" : record->fRowDoubleClickAction == 30 ? "displaySubrecord" : ""),
 		VString(record->fEmptyAreaDoubleClickAction == 14 ? "addSubrecord" : ""));
+	// The list's methods have a form data object of their own.
+	list->SetFormData(nullptr);
 	if (!list->GetTableContext() || !list->LoadForm(form, VString(), true, true, 0)) {
 		delete list;
 		return nullptr;

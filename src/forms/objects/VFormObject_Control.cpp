@@ -1,10 +1,12 @@
 #include "forms/objects/VFormObject_Control.h"
 
+#include "database/access/VDBTableContext.h"
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_array.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/editors/ControlArrayAccess.h"
+#include "forms/entry/RecordMessages.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/StyledEntryText.h"
 #include "language/values/LanguageConversions.h"
@@ -341,6 +343,10 @@ void VFormObject_Control::TriggerAction()
 bool VFormObject_Control::StoreEnteredText(const VString& inEntered)
 {
 	if (!ValidateEntry(inEntered))
+		return false;
+	// A value another record holds in a unique field is refused (its alert shown).
+	VDBTableContext* record = fContext ? fContext->GetTableContext() : nullptr;
+	if (fSource && !CheckUniqueValue(this, inEntered, record ? record->GetCurrentRecordNumber() : -1))
 		return false;
 	int32_t result = 0;
 	const uBYTE dateTimeKind = GetDateTimeTargetKind();

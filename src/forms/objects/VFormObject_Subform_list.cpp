@@ -1,7 +1,5 @@
 #include "forms/objects/VFormObject_Subform_list.h"
 
-#include "database/access/StructureAccess.h"
-#include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/lists/sousrec.h"
@@ -12,45 +10,11 @@
 using namespace ulmo;
 
 VFormObject_Subform_list::VFormObject_Subform_list(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
-	: VFormObject(inContext, inDescription, inPage, inSource)
+	: VFormObject_Subform(inContext, inDescription, inPage, inSource)
 {
 }
 
 VFormObject_Subform_list::~VFormObject_Subform_list() = default;
-
-VString VFormObject_Subform_list::GetDetailFormName() const
-{
-	ObjectDescriptionRecord* record = GetRecord();
-	return record && record->fParts ? record->fParts->fDetailForm : VString();
-}
-
-VString VFormObject_Subform_list::GetListFormName() const
-{
-	ObjectDescriptionRecord* record = GetRecord();
-	return record && record->fParts ? record->fParts->fListForm : VString();
-}
-
-const VFormInfo* VFormObject_Subform_list::LookUpForm(FoundForm& ioFound, const VString& inName)
-{
-	if (!ioFound.fLookedUp) {
-		ioFound.fLookedUp = true;
-		ObjectDescriptionRecord* record = GetRecord();
-		VQzDatabase* database = GetDatabase();
-		VDBQzTableProxy* table = nullptr;
-		if (record && database && record->fTable < 0)
-			table = database->GetTableProxy(sWORD(-record->fTable));
-		else if (GetContext() && record && record->fTable > 0 && GetContext()->GetTable())
-			table = GetSubtableProxy(GetContext()->GetTable(), sWORD(record->fTable));
-		else if (GetContext())
-			table = GetContext()->GetTable();
-		ioFound.fFound = database && !inName.IsEmpty() && database->FindFormInfo(table, inName, ioFound.fForm);
-	}
-	return ioFound.fFound ? &ioFound.fForm : nullptr;
-}
-
-const VFormInfo* VFormObject_Subform_list::GetDetailFormInfo() { return LookUpForm(fDetailForm, GetDetailFormName()); }
-
-const VFormInfo* VFormObject_Subform_list::GetListFormInfo() { return LookUpForm(fListForm, GetListFormName()); }
 
 sousrec* VFormObject_Subform_list::GetSubformContext()
 {
@@ -63,17 +27,7 @@ sousrec* VFormObject_Subform_list::GetSubformContext()
 
 void VFormObject_Subform_list::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
-	// The frame first: a painter's border may fill the area the list draws in.
-	VIObj object = MakeWidgetPaintObject();
-	if (object.fBorderStyle != 0) {
-		(void)object.Draw(inContext, inFlags, nullptr);
-	} else {
-		inContext.SaveState();
-		inContext.SetLineColor(VColor::FromRGB(0x808080));
-		inContext.SetLineWidth(1);
-		inContext.FrameRect(object.GetRect().Inset(0.5, 0.5));
-		inContext.RestoreState();
-	}
+	DrawFrame(inContext, inFlags);
 	if (sousrec* list = GetSubformContext())
 		list->DrawInRect(inContext, GetRect());
 }

@@ -6,14 +6,13 @@
 // the frame alone. Clicks and keys go to the list: a click highlights its row, a double-click
 // opens the row's record, the arrows and typed text move the highlight.
 
-#include "database/application/FormServices.h"
-#include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Subform.h"
 
 #include <memory>
 
 class sousrec;
 
-class VFormObject_Subform_list : public VFormObject {
+class VFormObject_Subform_list : public VFormObject_Subform {
 public:
 	VFormObject_Subform_list(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
 	~VFormObject_Subform_list() override;
@@ -29,23 +28,8 @@ public:
 
 	// The list context, made at the first call; null when none can be made (not asked again).
 	sousrec* GetSubformContext();
-	// The forms the description names, looked up once; null when it names none or none is
-	// found.
-	const VFormInfo* GetDetailFormInfo();
-	const VFormInfo* GetListFormInfo();
-	ulmo::VString GetDetailFormName() const;
-	ulmo::VString GetListFormName() const;
 
 private:
-	struct FoundForm {
-		bool fLookedUp = false;
-		bool fFound = false;
-		VFormInfo fForm;
-	};
-	const VFormInfo* LookUpForm(FoundForm& ioFound, const ulmo::VString& inName);
-
 	std::unique_ptr<sousrec> fList;
 	bool fListTried = false;
-	FoundForm fDetailForm;
-	FoundForm fListForm;
 };

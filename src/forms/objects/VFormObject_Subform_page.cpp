@@ -8,25 +8,10 @@
 
 using namespace ulmo;
 
-VString VFormObject_Subform_page::GetDetailFormName() const
-{
-	ObjectDescriptionRecord* record = GetRecord();
-	return record && record->fParts ? record->fParts->fDetailForm : VString();
-}
-
 void VFormObject_Subform_page::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
-	VIObj object = MakeWidgetPaintObject();
-	const VRect rect = object.GetRect();
-	if (object.fBorderStyle != 0) {
-		(void)object.Draw(inContext, inFlags, nullptr);
-	} else {
-		inContext.SaveState();
-		inContext.SetLineColor(VColor::FromRGB(0x808080));
-		inContext.SetLineWidth(1);
-		inContext.FrameRect(rect.Inset(0.5, 0.5));
-		inContext.RestoreState();
-	}
+	DrawFrame(inContext, inFlags);
+	const VRect rect = MakeWidgetPaintObject().GetRect();
 	const VString name = GetDetailFormName();
 	if (name.IsEmpty())
 		return;

@@ -1,17 +1,14 @@
 #pragma once
 
 // A page subform: the area that shows a detail form inside this one. Until subform contexts
-// are built it draws its frame (its border style through the painter, else a plain line) and
-// the name of the form it shows; it takes no input.
+// are built it draws its frame and the name of the form it shows; it takes no input.
 
-#include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Subform.h"
 
-class VFormObject_Subform_page : public VFormObject {
+class VFormObject_Subform_page : public VFormObject_Subform {
 public:
-	using VFormObject::VFormObject;
+	using VFormObject_Subform::VFormObject_Subform;
 	const char* GetClassName() const override { return "VFormObject_Subform_page"; }
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
 	bool HitTest(int16_t, int16_t) const override { return false; }
-	// The detail form's name; empty when it names none.
-	ulmo::VString GetDetailFormName() const;
 };

@@ -1,0 +1,37 @@
+#pragma once
+
+// What every subform object has: the detail and list forms its description names, each looked
+// up once (in the table it shows: a subtable of the form's table, another table, else the
+// form's), and its frame. VFormObject_Subform_page shows a detail form, VFormObject_Subform_list
+// a list of records.
+
+#include "database/application/FormServices.h"
+#include "forms/objects/VFormObject.h"
+
+class VFormObject_Subform : public VFormObject {
+public:
+	using VFormObject::VFormObject;
+	const char* GetClassName() const override { return "VFormObject_Subform"; }
+
+	// The names the description gives; empty when it names none.
+	ulmo::VString GetDetailFormName() const;
+	ulmo::VString GetListFormName() const;
+	// The forms of those names; null when it names none or none is found.
+	const VFormInfo* GetDetailFormInfo();
+	const VFormInfo* GetListFormInfo();
+
+protected:
+	// The border style through the painter, else a plain grey line.
+	void DrawFrame(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags);
+
+private:
+	struct FoundForm {
+		bool fLookedUp = false;
+		bool fFound = false;
+		VFormInfo fForm;
+	};
+	const VFormInfo* LookUpForm(FoundForm& ioFound, const ulmo::VString& inName);
+
+	FoundForm fDetailForm;
+	FoundForm fListForm;
+};
