@@ -530,6 +530,88 @@ TEST_F(EngineQuery, BeginsWithTakesTheIndex)
 	EXPECT_NE(plan.find("f2>? AND f2<?"), std::string::npos) << plan;
 }
 
+// The first match of a selection in its order: random trees over selections of every shape
+// (all records, shuffled, reversed, a few, sizes past the search's rounds) against the model.
+TEST_F(EngineQuery, FirstMatchInSelectionFollowsTheSelectionsOrder)
+{
+	Fill(1500, 5);
+	Model model(*fCollator);
+	std::mt19937 random(17);
+	Numbers all;
+	for (const auto& entry : fRows)
+		all.push_back(entry.first);
+	size_t found = 0;
+	for (int round = 0; round < 120; ++round) {
+		std::vector<std::string> texts;
+		std::unique_ptr<Tree> tree = RandomTree(random, 2, texts);
+		CDBQzQuery query(fTable.Get());
+		AddTree(query, fTable.Get(), *tree);
+		Numbers members = all;
+		switch (round % 4) {
+			case 0: break;
+			case 1: std::shuffle(members.begin(), members.end(), random); break;
+			case 2: std::reverse(members.begin(), members.end()); break;
+			default: {
+				std::shuffle(members.begin(), members.end(), random);
+				static const size_t kSizes[] = { 1, 15, 16, 17, 48, 300 };
+				members.resize(kSizes[random() % std::size(kSizes)]);
+			}
+		}
+		VRefPtr<CDBQzSelection> selection(new CDBQzSelection(fTable.Get()), false);
+		selection->SetRecordNumbers(members);
+		sLONG expected = -1;
+		for (size_t i = 0; i < members.size() && expected < 0; ++i)
+			if (model.Evaluate(*tree, fRows[members[i]]))
+				expected = sLONG(i);
+		sLONG position = -2;
+		ASSERT_EQ(query.FindFirstInSelection(fContext.Get(), *selection, &position), VE_OK) << "round " << round;
+		ASSERT_EQ(position, expected) << "round " << round << ": " << query.Describe();
+		found += expected >= 0 ? 1 : 0;
+	}
+	EXPECT_GT(found, 40u);
+	// An empty selection, and a selection of another table, find nothing.
+	CDBQzQuery query(fTable.Get());
+	ASSERT_EQ(query.AddCriterion(Field(2).Get(), DBQ_LIKE_EQUAL, VString("Ab@")), VE_OK);
+	VRefPtr<CDBQzSelection> empty(new CDBQzSelection(fTable.Get()), false);
+	sLONG position = 7;
+	EXPECT_EQ(query.FindFirstInSelection(fContext.Get(), *empty, &position), VE_OK);
+	EXPECT_EQ(position, -1);
+	VRefPtr<CDBQzTable> other = qztest::NewTable(fDB.Get(), "Other");
+	VRefPtr<CDBQzSelection> foreign(new CDBQzSelection(other.Get()), false);
+	foreign->SetRecordNumbers({ 0 });
+	EXPECT_EQ(query.FindFirstInSelection(fContext.Get(), *foreign, &position), VE_DBQZ_INVALID_ARGUMENT);
+}
+
+// A prefix whose only match lies far into the selection is found, the matches read through
+// the field's index (no value in the SQL).
+TEST_F(EngineQuery, FirstMatchInSelectionSearchesThePrefixThroughTheIndex)
+{
+	ASSERT_EQ(fContext->StartTransaction(), VE_OK);
+	for (int i = 0; i < 3000; ++i) {
+		Row row;
+		row.fN = i;
+		row.fName = VString(i == 2500 ? "Smith" : (i % 2 ? "Jones" : "Brown")).View();
+		Save(row);
+	}
+	ASSERT_EQ(fContext->ValidateTransaction(), VE_OK);
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> selection(fTable->SelectAllRecords(fContext.Get(), &err), false);
+	ASSERT_EQ(err, VE_OK);
+	CDBQzQuery query(fTable.Get());
+	ASSERT_EQ(query.AddCriterion(Field(2).Get(), DBQ_LIKE_EQUAL, VString("smi@")), VE_OK);
+	sLONG position = -1;
+	ASSERT_EQ(query.FindFirstInSelection(fContext.Get(), *selection, &position), VE_OK);
+	ASSERT_GE(position, 0);
+	EXPECT_EQ(*fRows[selection->GetRecordNumber(position)].fN, 2500);
+	ASSERT_EQ(query.GetPreparedSQL().size(), 2u);
+	const std::string matches = query.GetPreparedSQL().back();
+	fContext = nullptr;
+	std::string plan = enginetest::RunSQLite3(fFolder.Path("d"), "EXPLAIN QUERY PLAN " + matches);
+	EXPECT_NE(plan.find("SEARCH q USING"), std::string::npos) << plan;
+	EXPECT_NE(plan.find("f2>? AND f2<?"), std::string::npos) << plan;
+	EXPECT_EQ(matches.find("Smi"), std::string::npos) << matches;
+}
+
 int Order(const VCollator& inCollator, const std::optional<std::u16string>& inA, const std::optional<std::u16string>& inB)
 {
 	if (!inA || !inB)
