@@ -570,10 +570,15 @@ public:
 	// matches as SQLite finds them (through an index where the test has one), each placed by
 	// a map of the members' positions. The first walk ends at its first match, the second
 	// when the matches run out, so the search costs about twice the shorter of them: a match
-	// near the start of the list, or few matches in a long list, is found quickly.
-	VError FindFirst(const Node& inNode, const Numbers& inMembers, sLONG* outPosition)
+	// near the start of the list, or few matches in a long list, is found quickly. When the
+	// members ascend by the one criterion's field, the matches come in the field's order and
+	// the first member among them ends the search: the answer is the first of the members
+	// whose value equals its value.
+	VError FindFirst(const Node& inNode, const CDBQzSelection& inSelection, sLONG* outPosition)
 	{
 		*outPosition = -1;
+		const Numbers& inMembers = inSelection.GetRecordNumbers();
+		const sLONG inOrderField = inSelection.GetOrderField();
 		if (inMembers.empty())
 			return VE_OK;
 		fBinds.clear();
@@ -584,7 +589,18 @@ public:
 		const std::string table = TableOf(fTable->GetNumber());
 		const std::string chunkMarker = "?" + std::to_string(fBinds.size() + 1);
 		const std::string inOrder = "SELECT m.pos FROM qz_members(" + chunkMarker + ") AS m CROSS JOIN " + table + " AS q ON q.rowid = m.value WHERE " + where + " ORDER BY m.pos LIMIT 1";
-		const std::string matches = "SELECT q.rowid FROM " + table + " AS q WHERE " + where;
+		const Node* single = &inNode;
+		while (!single->fCriterion && single->fChildren.size() == 1)
+			single = single->fChildren.front().second.get();
+		const Criterion* leaf = single->fCriterion;
+		const bool ordered = leaf && inOrderField != 0 && leaf->fField && leaf->fField->GetTable() == fTable && leaf->fField->GetNumber() == inOrderField && !leaf->fOtherField && !leaf->fList && leaf->fPath.empty() && !leaf->fRecordNumber;
+		std::string matches = "SELECT q.rowid FROM " + table + " AS q WHERE " + where;
+		std::string ties;
+		if (ordered) {
+			const std::string column = DBQzSQL::ColumnName(inOrderField) + Collate(leaf->fField->GetKind());
+			matches += " ORDER BY q." + column + ", q.rowid";
+			ties = "SELECT min(qz_position(?" + std::to_string(fBinds.size() + 1) + ", q.rowid)) FROM " + table + " AS q WHERE q." + column + " IS (SELECT r." + DBQzSQL::ColumnName(inOrderField) + " FROM " + table + " AS r WHERE r.rowid = ?" + std::to_string(fBinds.size() + 2) + ") AND " + where;
+		}
 		fQuery.fPreparedSQL.push_back(inOrder);
 		fQuery.fPreparedSQL.push_back(matches);
 		DBQzStatement* chunks = fContext->GetStatement(inOrder, &err);
@@ -594,12 +610,51 @@ public:
 		BindValues(*chunks);
 		DBQzStatement* found = nullptr;
 		DBQzStatementUse foundUse{ nullptr };
-		std::vector<int32_t> positions; // by record number less the lowest member's
-		sLONG lowest = 0;
+		const DBQzPositionMap* positions = nullptr;
 		sLONG best = -1;
+		bool done = false;
+		// One round of the matches' walk; done when it decides.
+		auto walkMatches = [&](size_t inSteps) -> VError {
+			if (!positions) {
+				// Members spread thin over the record numbers make no map: their walk alone.
+				positions = &inSelection.GetPositionMap();
+				if (positions->fPositions) {
+					VError error = VE_OK;
+					found = fContext->GetStatement(matches, &error);
+					if (error != VE_OK)
+						return error;
+					foundUse.fStatement = found;
+					BindValues(*found);
+				}
+			}
+			bool hasRow = false;
+			for (size_t step = 0; found && step < inSteps; ++step) {
+				if (VError error = found->Step(&hasRow); error != VE_OK)
+					return error;
+				if (!hasRow) {
+					*outPosition = best;
+					done = true;
+					return VE_OK;
+				}
+				const sLONG8 offset = found->GetLong8(0) - positions->fBase;
+				if (offset < 0 || size_t(offset) >= positions->fCount)
+					continue;
+				const int32_t position = positions->fPositions[size_t(offset)];
+				if (position >= 0 && ordered) {
+					done = true;
+					return FirstOfEqualValues(ties, *positions, found->GetLong8(0), outPosition);
+				}
+				if (position >= 0 && (best < 0 || position < best))
+					best = position;
+			}
+			return VE_OK;
+		};
 		const size_t count = inMembers.size();
 		size_t first = 0;
 		for (size_t round = kFirstRound; first < count; round = std::min(2 * round, kLastRound)) {
+			// In the field's order the matches' walk decides alone: it goes first.
+			if (ordered && ((err = walkMatches(round)) != VE_OK || done))
+				return err;
 			const size_t length = std::min(round, count - first);
 			DBQzMemberList members{ inMembers.data() + first, length };
 			chunks->BindPointer(int(fBinds.size() + 1), &members, kDBQzMembersPointer);
@@ -615,37 +670,32 @@ public:
 			first += length;
 			if (first >= count)
 				break;
-			if (!found) {
-				found = fContext->GetStatement(matches, &err);
-				if (err != VE_OK)
-					return err;
-				foundUse.fStatement = found;
-				BindValues(*found);
-				const auto [low, high] = std::minmax_element(inMembers.begin(), inMembers.end());
-				lowest = *low;
-				positions.assign(size_t(*high - *low) + 1, -1);
-				for (size_t i = count; i-- > 0;)
-					positions[size_t(inMembers[i] - lowest)] = int32_t(i);
-			}
-			for (size_t step = 0; step < round; ++step) {
-				if ((err = found->Step(&hasRow)) != VE_OK)
-					return err;
-				if (!hasRow) {
-					*outPosition = best;
-					return VE_OK;
-				}
-				const sLONG8 offset = found->GetLong8(0) - lowest;
-				if (offset < 0 || size_t(offset) >= positions.size())
-					continue;
-				const int32_t position = positions[size_t(offset)];
-				if (position >= 0 && (best < 0 || position < best))
-					best = position;
-			}
+			if (!ordered && ((err = walkMatches(round)) != VE_OK || done))
+				return err;
 		}
 		return VE_OK;
 	}
 
 private:
+	VError FirstOfEqualValues(const std::string& inSQL, const DBQzPositionMap& inPositions, sLONG8 inNumber, sLONG* outPosition)
+	{
+		fQuery.fPreparedSQL.push_back(inSQL);
+		VError err = VE_OK;
+		DBQzStatement* select = fContext->GetStatement(inSQL, &err);
+		if (err != VE_OK)
+			return err;
+		DBQzStatementUse use{ select };
+		BindValues(*select);
+		DBQzPositionMap map = inPositions;
+		select->BindPointer(int(fBinds.size() + 1), &map, kDBQzPositionsPointer);
+		select->BindLong8(int(fBinds.size() + 2), inNumber);
+		bool hasRow = false;
+		if ((err = select->Step(&hasRow)) != VE_OK)
+			return err;
+		*outPosition = hasRow && !select->IsNull(0) ? sLONG(select->GetLong8(0)) : -1;
+		return VE_OK;
+	}
+
 	static constexpr size_t kFirstRound = 16;
 	static constexpr size_t kLastRound = 4096;
 
@@ -926,7 +976,7 @@ VError CDBQzQuery::FindFirstInSelection(CDBQzBaseContext* inContext, const CDBQz
 	}
 	if (root && root->fSQL) {
 		Runner runner(*this, inContext);
-		return runner.FindFirst(*root, members, outPosition);
+		return runner.FindFirst(*root, inSelection, outPosition);
 	}
 	// Language expressions run over the members, then the first in order is taken.
 	VRefPtr<CDBQzSet> filter(inSelection.MakeSet(&err), false);

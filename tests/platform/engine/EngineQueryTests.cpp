@@ -547,26 +547,35 @@ TEST_F(EngineQuery, FirstMatchInSelectionFollowsTheSelectionsOrder)
 		CDBQzQuery query(fTable.Get());
 		AddTree(query, fTable.Get(), *tree);
 		Numbers members = all;
-		switch (round % 4) {
+		switch (round % 5) {
 			case 0: break;
 			case 1: std::shuffle(members.begin(), members.end(), random); break;
 			case 2: std::reverse(members.begin(), members.end()); break;
-			default: {
+			case 3: {
 				std::shuffle(members.begin(), members.end(), random);
 				static const size_t kSizes[] = { 1, 15, 16, 17, 48, 300 };
 				members.resize(kSizes[random() % std::size(kSizes)]);
+				break;
 			}
+			default:
+				// A few members spread over a span too wide for a map of positions.
+				std::shuffle(members.begin(), members.end(), random);
+				members.resize(40);
+				members.insert(members.begin() + 20, 50000000);
 		}
 		VRefPtr<CDBQzSelection> selection(new CDBQzSelection(fTable.Get()), false);
 		selection->SetRecordNumbers(members);
 		sLONG expected = -1;
 		for (size_t i = 0; i < members.size() && expected < 0; ++i)
-			if (model.Evaluate(*tree, fRows[members[i]]))
+			if (auto row = fRows.find(members[i]); row != fRows.end() && model.Evaluate(*tree, row->second))
 				expected = sLONG(i);
 		sLONG position = -2;
 		ASSERT_EQ(query.FindFirstInSelection(fContext.Get(), *selection, &position), VE_OK) << "round " << round;
 		ASSERT_EQ(position, expected) << "round " << round << ": " << query.Describe();
 		found += expected >= 0 ? 1 : 0;
+		// The map the search made answers the members' positions.
+		const sLONG last = sLONG(members.size()) - 1;
+		EXPECT_EQ(selection->FindRecord(members[size_t(last)]), std::find(members.begin(), members.end(), members[size_t(last)]) - members.begin());
 	}
 	EXPECT_GT(found, 40u);
 	// An empty selection, and a selection of another table, find nothing.
@@ -580,6 +589,63 @@ TEST_F(EngineQuery, FirstMatchInSelectionFollowsTheSelectionsOrder)
 	VRefPtr<CDBQzSelection> foreign(new CDBQzSelection(other.Get()), false);
 	foreign->SetRecordNumbers({ 0 });
 	EXPECT_EQ(query.FindFirstInSelection(fContext.Get(), *foreign, &position), VE_DBQZ_INVALID_ARGUMENT);
+}
+
+// A selection sorted by the searched field (ties in the order before the sort, or by a second
+// key) takes its first match from the field's order: the first of the equal values that match.
+TEST_F(EngineQuery, FirstMatchInASelectionSortedByTheField)
+{
+	Fill(1500, 9);
+	Model model(*fCollator);
+	std::mt19937 random(23);
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> all(fTable->SelectAllRecords(fContext.Get(), &err), false);
+	ASSERT_EQ(err, VE_OK);
+	size_t found = 0;
+	size_t decided = 0;
+	for (int round = 0; round < 60; ++round) {
+		const sLONG field = round % 3 == 0 ? 1 : 2;
+		Numbers members = all->GetRecordNumbers();
+		std::shuffle(members.begin(), members.end(), random);
+		if (round % 4 == 3)
+			members.resize(200);
+		VRefPtr<CDBQzSelection> selection(fTable->NewSelection(), false);
+		selection->SetRecordNumbers(members);
+		VRefPtr<CDBQzSortingCriteria> criteria(new CDBQzSortingCriteria(fTable.Get()), false);
+		ASSERT_EQ(criteria->AddField(Field(field).Get(), nullptr, true), VE_OK);
+		if (round % 2) {
+			ASSERT_EQ(criteria->AddField(Field(4).Get(), nullptr, false), VE_OK);
+		}
+		ASSERT_EQ(criteria->Sort(fContext.Get(), selection.Get()), VE_OK);
+		ASSERT_EQ(selection->GetOrderField(), field);
+		// A leaf on the sorted field.
+		Tree tree;
+		std::vector<std::string> texts;
+		do
+			tree.fLeaf = RandomLeaf(random, texts);
+		while (tree.fLeaf->fField != field);
+		CDBQzQuery query(fTable.Get());
+		AddTree(query, fTable.Get(), tree);
+		sLONG expected = -1;
+		for (sLONG i = 0; i < selection->GetCount() && expected < 0; ++i)
+			if (model.Evaluate(tree, fRows[selection->GetRecordNumber(i)]))
+				expected = i;
+		sLONG position = -2;
+		ASSERT_EQ(query.FindFirstInSelection(fContext.Get(), *selection, &position), VE_OK) << round;
+		ASSERT_EQ(position, expected) << "round " << round << ": " << query.Describe();
+		found += expected >= 16 ? 1 : 0;
+		decided += query.GetPreparedSQL().size() == 3 ? 1 : 0; // the equal values' query ran
+	}
+	EXPECT_GT(found, 10u); // past the members' first round
+	EXPECT_GT(decided, 10u);
+	// A change of the members forgets the order.
+	VRefPtr<CDBQzSelection> sorted(all->Clone(&err), false);
+	VRefPtr<CDBQzSortingCriteria> byName(new CDBQzSortingCriteria(fTable.Get()), false);
+	ASSERT_EQ(byName->AddField(Field(2).Get(), nullptr, true), VE_OK);
+	ASSERT_EQ(byName->Sort(fContext.Get(), sorted.Get()), VE_OK);
+	EXPECT_EQ(sorted->GetOrderField(), 2);
+	sorted->RemoveRecordAt(0);
+	EXPECT_EQ(sorted->GetOrderField(), 0);
 }
 
 // A prefix whose only match lies far into the selection is found, the matches read through
