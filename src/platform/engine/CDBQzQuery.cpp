@@ -603,11 +603,8 @@ public:
 		}
 		fQuery.fPreparedSQL.push_back(inOrder);
 		fQuery.fPreparedSQL.push_back(matches);
-		DBQzStatement* chunks = fContext->GetStatement(inOrder, &err);
-		if (err != VE_OK)
-			return err;
-		DBQzStatementUse chunksUse{ chunks };
-		BindValues(*chunks);
+		DBQzStatement* chunks = nullptr; // prepared when first needed
+		DBQzStatementUse chunksUse{ nullptr };
 		DBQzStatement* found = nullptr;
 		DBQzStatementUse foundUse{ nullptr };
 		const DBQzPositionMap* positions = nullptr;
@@ -655,6 +652,12 @@ public:
 			// In the field's order the matches' walk decides alone: it goes first.
 			if (ordered && ((err = walkMatches(round)) != VE_OK || done))
 				return err;
+			if (!chunks) {
+				if (chunks = fContext->GetStatement(inOrder, &err); err != VE_OK)
+					return err;
+				chunksUse.fStatement = chunks;
+				BindValues(*chunks);
+			}
 			const size_t length = std::min(round, count - first);
 			DBQzMemberList members{ inMembers.data() + first, length };
 			chunks->BindPointer(int(fBinds.size() + 1), &members, kDBQzMembersPointer);
