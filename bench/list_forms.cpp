@@ -6,7 +6,8 @@
 //   against reading the same rows' shown fields by row id. Target: within 5x.
 // - type-ahead "Smi" (three characters: two search without the wildcard; the list searches
 //   "Smi@" on the indexed Name in its selection, scrolls to the row and highlights it), against finding the first match of "Smi@" through the index with the
-//   collation of libqzcollation's functions. Target: within 2x.
+//   collation of libqzcollation's functions. Target: within 2x. Once over the selection of all
+//   records, once over the selection sorted by Name.
 // - deleting 1,000 highlighted records (mode 2), against deleting them by row id in one
 //   transaction on a copy of the data file. Target: within 3x.
 // The application comes from QZ_LIST_BENCH_APP (the structure file), the data file from
@@ -32,7 +33,10 @@
 #include "language/parser/VListCodeDatabase.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VProcess.h"
+#include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSortingCriteria.h"
+#include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzCollation.h"
 #include "platform/engine/DBQzSQLFunctions.h"
 #include "platform/paint/VRegion.h"
@@ -193,6 +197,27 @@ void BM_ListTypeAhead(benchmark::State& ioState)
 	}
 }
 BENCHMARK(BM_ListTypeAhead)->Unit(benchmark::kMicrosecond);
+
+// The same in the list sorted by Name: the first match is SQLite's, 1 in 20 rows down.
+void BM_ListTypeAheadSorted(benchmark::State& ioState)
+{
+	BenchList list(2);
+	auto* table = dynamic_cast<VDBTableContext_dbqz_Table*>(list.fTable);
+	VRefPtr<CDBQzSortingCriteria> byName(new CDBQzSortingCriteria(table->GetEngineTable()), false);
+	VRefPtr<CDBQzField> name(table->GetEngineTable()->RetainField(2), false);
+	if (byName->AddField(name.Get(), nullptr, true) != VE_OK || byName->Sort(table->GetEngineContext(), table->GetCurrentSelection()) != VE_OK)
+		std::abort();
+	(void)list.fList.Synchronize();
+	for (auto _ : ioState) {
+		if (!list.fList.FindRowByTypedText(VString("Smi")))
+			std::abort();
+		ioState.PauseTiming();
+		list.fList.ClearHighlight(false);
+		(void)list.fList.ScrollVerticallyTo(0);
+		ioState.ResumeTiming();
+	}
+}
+BENCHMARK(BM_ListTypeAheadSorted)->Unit(benchmark::kMicrosecond);
 
 void BM_SQLiteFirstPrefixMatch(benchmark::State& ioState)
 {

@@ -62,6 +62,7 @@ print(f"{sys.argv[2]} customers")
 for label, ours, theirs, target in [
     ("scroll: 20 screens of 30 rows", "BM_ListScrollRows", "BM_SQLiteReadShownFields", 5),
     ("type-ahead Smi (Smi@, indexed)", "BM_ListTypeAhead", "BM_SQLiteFirstPrefixMatch", 2),
+    ("type-ahead Smi, sorted by Name", "BM_ListTypeAheadSorted", "BM_SQLiteFirstPrefixMatch", 2),
     ("delete 1,000 highlighted", "BM_ListDeleteHighlighted", "BM_SQLiteDeleteInOneTransaction", 3)]:
     ratio = times[ours] / times[theirs]
     print(f"{label:<34} {times[ours]:10.1f} us  sqlite {times[theirs]:10.1f} us  {ratio:5.2f}x (target {target}x) {'ok' if ratio <= target else 'over'}")

@@ -273,7 +273,7 @@ private:
 	// that ends in the table (at inField when given).
 	void CollectRelatedOne(CDBQzRecord* inRecord, const std::vector<ulmo::uBYTE>& inModes, std::vector<RelatedEntry>& ioEntries, std::set<ulmo::sLONG>& ioVisited);
 	void CollectRelatedMany(CDBQzRecord* inRecord, const std::vector<ulmo::uBYTE>& inModes, ulmo::sWORD inField, bool inAll, std::vector<RelatedEntry>& ioEntries);
-	bool RelateOneRecursive(CDBQzRelation* inRelation, bool inLoadMany, VDBTableContext_dbqz_Table* inTarget, ulmo::sWORD inEndField, ulmo::sLONG inOption, ulmo::sLONG inChooserA, bool inRelateAlong, ulmo::sLONG inChooserB, std::set<VDBTableContext*>& ioVisited);
+	bool RelateOneRecursive(CDBQzRelation* inRelation, bool inLoadMany, VDBTableContext_dbqz_Table* inTarget, ulmo::sWORD inEndField, ulmo::sLONG inOption, ulmo::sLONG inChooserA, bool inRelateAlong, ulmo::sLONG inChooserB, std::set<VDBTableContext*>& ioVisited, bool inMatchPattern = false);
 	bool SaveRelatedFrom(std::set<VDBTableContext*>& ioVisited);
 	// Whether the engine may run the context's formulas with these parameters as queries.
 	bool EngineRunsFormulasOf(VDBLanguageContext* inContext, int32_t inCount, LanguageValue** inCells) const;

@@ -456,32 +456,26 @@ bool VDBTableContext_dbqz_Table::FindInField(sWORD inField, const VValueSingle& 
 	VRefPtr<CDBQzField> field(fEngineTable ? fEngineTable->RetainField(inField) : nullptr, false);
 	if (!field || (inInSelection && !fSelection))
 		return false;
-	VError err = VE_OK;
-	VRefPtr<CDBQzSet> filter;
-	if (inInSelection)
-		filter = VRefPtr<CDBQzSet>(fSelection->MakeSet(&err), false);
 	VRefPtr<CDBQzQuery> query(new CDBQzQuery(fEngineTable.Get()), false);
-	if (err == VE_OK)
-		err = query->AddCriterion(field.Get(), DBQ_LIKE_EQUAL, inValue);
-	VRefPtr<CDBQzSelection> found;
+	VError err = query->AddCriterion(field.Get(), DBQ_LIKE_EQUAL, inValue);
+	sLONG number = -1;
 	if (err == VE_OK) {
 		++sEngineQueries;
-		found = VRefPtr<CDBQzSelection>(query->Execute(GetEngineContext(), &err, filter.Get()), false);
+		if (inInSelection) {
+			// The first in the selection's order.
+			sLONG position = -1;
+			err = query->FindFirstInSelection(GetEngineContext(), *fSelection, &position);
+			if (err == VE_OK && position >= 0)
+				number = fSelection->GetRecordNumber(position);
+		} else {
+			VRefPtr<CDBQzSelection> found(query->Execute(GetEngineContext(), &err), false);
+			if (found && found->GetCount() > 0)
+				number = found->GetRecordNumber(0);
+		}
 	}
 	if (err != VE_OK) {
 		vThrowError(err);
 		return false;
-	}
-	sLONG number = -1;
-	if (inInSelection) {
-		// The first in the selection's order.
-		VRefPtr<CDBQzSet> matches(found->MakeSet(&err), false);
-		for (sLONG i = 0; matches && i < fSelection->GetCount() && number < 0; ++i) {
-			if (matches->Contains(fSelection->GetRecordNumber(i)))
-				number = fSelection->GetRecordNumber(i);
-		}
-	} else if (found->GetCount() > 0) {
-		number = found->GetRecordNumber(0);
 	}
 	if (number < 0)
 		return false;

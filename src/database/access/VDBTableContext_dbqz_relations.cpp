@@ -412,7 +412,7 @@ void VDBTableContext_dbqz_Table::FillAutoFillFields()
 
 // --- Choosing and assigning a one-record
 
-bool VDBTableContext_dbqz_Table::RelateOneRecursive(CDBQzRelation* inRelation, bool inLoadMany, VDBTableContext_dbqz_Table* inTarget, sWORD inEndField, sLONG inOption, sLONG inChooserA, bool inRelateAlong, sLONG inChooserB, std::set<VDBTableContext*>& ioVisited)
+bool VDBTableContext_dbqz_Table::RelateOneRecursive(CDBQzRelation* inRelation, bool inLoadMany, VDBTableContext_dbqz_Table* inTarget, sWORD inEndField, sLONG inOption, sLONG inChooserA, bool inRelateAlong, sLONG inChooserB, std::set<VDBTableContext*>& ioVisited, bool inMatchPattern)
 {
 	EnterRelationWalk();
 	bool result = true;
@@ -420,7 +420,7 @@ bool VDBTableContext_dbqz_Table::RelateOneRecursive(CDBQzRelation* inRelation, b
 		VError err = VE_OK;
 		VRefPtr<CDBQzSelection> found;
 		if (CDBQzRecord* record = GetCurrentEngineRecord())
-			found = VRefPtr<CDBQzSelection>(inRelation->SelectOneRecords(record, GetEngineContext(), &err), false);
+			found = VRefPtr<CDBQzSelection>(inMatchPattern ? inRelation->SelectOneRecordsMatching(record, GetEngineContext(), &err) : inRelation->SelectOneRecords(record, GetEngineContext(), &err), false);
 		if (err != VE_OK) {
 			vThrowError(err); // nothing loaded; the result stays as it was
 		} else if (!found || found->GetCount() == 0) {
@@ -468,7 +468,8 @@ bool VDBTableContext_dbqz_Table::RelateOneAndAssign(bool inLoadMany, sWORD inFie
 	sWORD endField = 0;
 	auto* target = relation ? dynamic_cast<VDBTableContext_dbqz_Table*>(GetRelatedTableContext(inField, &endField)) : nullptr;
 	if (relation && target) {
-		result = RelateOneRecursive(relation.Get(), false, target, endField, inOption, inChooserA, inRelateAlong, inChooserB, visited);
+		// The entered value may end with the wildcard: the chosen record's value replaces it.
+		result = RelateOneRecursive(relation.Get(), false, target, endField, inOption, inChooserA, inRelateAlong, inChooserB, visited, true);
 		if (result) {
 			CDBQzRecord* one = target->GetCurrentEngineRecord();
 			CDBQzRecord* current = GetCurrentEngineRecord();

@@ -506,14 +506,7 @@ private:
 		if (err != VE_OK)
 			return err;
 		DBQzStatementUse use{ select };
-		for (size_t i = 0; i < fBinds.size(); ++i) {
-			if (fBinds[i].fList)
-				select->BindPointer(int(i + 1), fBinds[i].fList, kDBQzValuesPointer);
-			else if (fBinds[i].fValue)
-				DBQzBindFieldValue(*select, int(i + 1), fBinds[i].fKind, *fBinds[i].fValue);
-			else
-				select->BindNull(int(i + 1));
-		}
+		BindValues(*select);
 		DBQzMemberList members;
 		if (inCandidates) {
 			members.fNumbers = inCandidates->data();
@@ -557,6 +550,157 @@ private:
 	}
 
 	VError Select(const Node& inNode, const Numbers* inCandidates, Numbers& outNumbers) { return Select(&inNode, inCandidates, outNumbers); }
+
+	void BindValues(DBQzStatement& ioStatement) const
+	{
+		for (size_t i = 0; i < fBinds.size(); ++i) {
+			if (fBinds[i].fList)
+				ioStatement.BindPointer(int(i + 1), fBinds[i].fList, kDBQzValuesPointer);
+			else if (fBinds[i].fValue)
+				DBQzBindFieldValue(ioStatement, int(i + 1), fBinds[i].fKind, *fBinds[i].fValue);
+			else
+				ioStatement.BindNull(int(i + 1));
+		}
+	}
+
+public:
+	// The 0-based position of the first member of the list (in its order) that matches, -1
+	// for none. Two walks take turns, each round as long as the one before and twice the
+	// last: the members in order, a chunk at a time, each looked up by number; and the
+	// matches as SQLite finds them (through an index where the test has one), each placed by
+	// a map of the members' positions. The first walk ends at its first match, the second
+	// when the matches run out, so the search costs about twice the shorter of them: a match
+	// near the start of the list, or few matches in a long list, is found quickly. When the
+	// members ascend by the one criterion's field, the matches come in the field's order and
+	// the first member among them ends the search: the answer is the first of the members
+	// whose value equals its value.
+	VError FindFirst(const Node& inNode, const CDBQzSelection& inSelection, sLONG* outPosition)
+	{
+		*outPosition = -1;
+		const Numbers& inMembers = inSelection.GetRecordNumbers();
+		const sLONG inOrderField = inSelection.GetOrderField();
+		if (inMembers.empty())
+			return VE_OK;
+		fBinds.clear();
+		std::string where;
+		VError err = Where(inNode, where);
+		if (err != VE_OK)
+			return err;
+		const std::string table = TableOf(fTable->GetNumber());
+		const std::string chunkMarker = "?" + std::to_string(fBinds.size() + 1);
+		const std::string inOrder = "SELECT m.pos FROM qz_members(" + chunkMarker + ") AS m CROSS JOIN " + table + " AS q ON q.rowid = m.value WHERE " + where + " ORDER BY m.pos LIMIT 1";
+		const Node* single = &inNode;
+		while (!single->fCriterion && single->fChildren.size() == 1)
+			single = single->fChildren.front().second.get();
+		const Criterion* leaf = single->fCriterion;
+		const bool ordered = leaf && inOrderField != 0 && leaf->fField && leaf->fField->GetTable() == fTable && leaf->fField->GetNumber() == inOrderField && !leaf->fOtherField && !leaf->fList && leaf->fPath.empty() && !leaf->fRecordNumber;
+		std::string matches = "SELECT q.rowid FROM " + table + " AS q WHERE " + where;
+		std::string ties;
+		if (ordered) {
+			const std::string column = DBQzSQL::ColumnName(inOrderField) + Collate(leaf->fField->GetKind());
+			matches += " ORDER BY q." + column + ", q.rowid";
+			ties = "SELECT min(qz_position(?" + std::to_string(fBinds.size() + 1) + ", q.rowid)) FROM " + table + " AS q WHERE q." + column + " IS (SELECT r." + DBQzSQL::ColumnName(inOrderField) + " FROM " + table + " AS r WHERE r.rowid = ?" + std::to_string(fBinds.size() + 2) + ") AND " + where;
+		}
+		fQuery.fPreparedSQL.push_back(inOrder);
+		fQuery.fPreparedSQL.push_back(matches);
+		DBQzStatement* chunks = nullptr; // prepared when first needed
+		DBQzStatementUse chunksUse{ nullptr };
+		DBQzStatement* found = nullptr;
+		DBQzStatementUse foundUse{ nullptr };
+		const DBQzPositionMap* positions = nullptr;
+		sLONG best = -1;
+		bool done = false;
+		// One round of the matches' walk; done when it decides.
+		auto walkMatches = [&](size_t inSteps) -> VError {
+			if (!positions) {
+				// Members spread thin over the record numbers make no map: their walk alone.
+				positions = &inSelection.GetPositionMap();
+				if (positions->fPositions) {
+					VError error = VE_OK;
+					found = fContext->GetStatement(matches, &error);
+					if (error != VE_OK)
+						return error;
+					foundUse.fStatement = found;
+					BindValues(*found);
+				}
+			}
+			bool hasRow = false;
+			for (size_t step = 0; found && step < inSteps; ++step) {
+				if (VError error = found->Step(&hasRow); error != VE_OK)
+					return error;
+				if (!hasRow) {
+					*outPosition = best;
+					done = true;
+					return VE_OK;
+				}
+				const sLONG8 offset = found->GetLong8(0) - positions->fBase;
+				if (offset < 0 || size_t(offset) >= positions->fCount)
+					continue;
+				const int32_t position = positions->fPositions[size_t(offset)];
+				if (position >= 0 && ordered) {
+					done = true;
+					return FirstOfEqualValues(ties, *positions, found->GetLong8(0), outPosition);
+				}
+				if (position >= 0 && (best < 0 || position < best))
+					best = position;
+			}
+			return VE_OK;
+		};
+		const size_t count = inMembers.size();
+		size_t first = 0;
+		for (size_t round = kFirstRound; first < count; round = std::min(2 * round, kLastRound)) {
+			// In the field's order the matches' walk decides alone: it goes first.
+			if (ordered && ((err = walkMatches(round)) != VE_OK || done))
+				return err;
+			if (!chunks) {
+				if (chunks = fContext->GetStatement(inOrder, &err); err != VE_OK)
+					return err;
+				chunksUse.fStatement = chunks;
+				BindValues(*chunks);
+			}
+			const size_t length = std::min(round, count - first);
+			DBQzMemberList members{ inMembers.data() + first, length };
+			chunks->BindPointer(int(fBinds.size() + 1), &members, kDBQzMembersPointer);
+			bool hasRow = false;
+			err = chunks->Step(&hasRow);
+			if (err != VE_OK)
+				return err;
+			if (hasRow) {
+				*outPosition = sLONG(first + size_t(chunks->GetLong8(0)));
+				return VE_OK;
+			}
+			chunks->ResetKeepingBindings();
+			first += length;
+			if (first >= count)
+				break;
+			if (!ordered && ((err = walkMatches(round)) != VE_OK || done))
+				return err;
+		}
+		return VE_OK;
+	}
+
+private:
+	VError FirstOfEqualValues(const std::string& inSQL, const DBQzPositionMap& inPositions, sLONG8 inNumber, sLONG* outPosition)
+	{
+		fQuery.fPreparedSQL.push_back(inSQL);
+		VError err = VE_OK;
+		DBQzStatement* select = fContext->GetStatement(inSQL, &err);
+		if (err != VE_OK)
+			return err;
+		DBQzStatementUse use{ select };
+		BindValues(*select);
+		DBQzPositionMap map = inPositions;
+		select->BindPointer(int(fBinds.size() + 1), &map, kDBQzPositionsPointer);
+		select->BindLong8(int(fBinds.size() + 2), inNumber);
+		bool hasRow = false;
+		if ((err = select->Step(&hasRow)) != VE_OK)
+			return err;
+		*outPosition = hasRow && !select->IsNull(0) ? sLONG(select->GetLong8(0)) : -1;
+		return VE_OK;
+	}
+
+	static constexpr size_t kFirstRound = 16;
+	static constexpr size_t kLastRound = 4096;
 
 	// Per record, over the candidates (all records without), after the candidates are known:
 	// no statement is stepping while the language code runs.
@@ -808,6 +952,51 @@ VError CDBQzQuery::Run(CDBQzBaseContext* inContext, const CDBQzSet* inFilter, st
 	if (err != VE_OK)
 		outNumbers.clear();
 	return err;
+}
+
+VError CDBQzQuery::FindFirstInSelection(CDBQzBaseContext* inContext, const CDBQzSelection& inSelection, sLONG* outPosition) const
+{
+	*outPosition = -1;
+	fPreparedSQL.clear();
+	VError err = fTable && inContext && inSelection.GetTable() == fTable.Get() ? fTable->CheckRecordAccess(inContext) : VE_DBQZ_INVALID_ARGUMENT;
+	if (err != VE_OK)
+		return err;
+	const Numbers& members = inSelection.GetRecordNumbers();
+	if (members.empty())
+		return VE_OK;
+	inContext->PrepareRead();
+	std::vector<Parser::Item> items;
+	for (const Item& item : fItems)
+		items.emplace_back(int(item.fKind), item.fConjunction, item.fKind == ItemKind::kCriterion ? fCriteria[item.fCriterion].get() : nullptr);
+	std::unique_ptr<Node> root;
+	if (!items.empty()) {
+		Parser parser{ items };
+		root = parser.Group(err);
+		if (root && parser.fAt != items.size())
+			err = VE_DBQZ_INVALID_ARGUMENT;
+		if (err != VE_OK || !root)
+			return err != VE_OK ? err : VE_DBQZ_INVALID_ARGUMENT;
+	}
+	if (root && root->fSQL) {
+		Runner runner(*this, inContext);
+		return runner.FindFirst(*root, inSelection, outPosition);
+	}
+	// Language expressions run over the members, then the first in order is taken.
+	VRefPtr<CDBQzSet> filter(inSelection.MakeSet(&err), false);
+	Numbers found;
+	if (err == VE_OK)
+		err = Run(inContext, filter.Get(), found);
+	if (err != VE_OK)
+		return err;
+	VRefPtr<CDBQzSet> matches(fTable->NewSet(), false);
+	if ((err = matches->SetFromNumbers(found.data(), found.size())) != VE_OK)
+		return err;
+	for (size_t i = 0; i < members.size(); ++i)
+		if (matches->Contains(members[i])) {
+			*outPosition = sLONG(i);
+			break;
+		}
+	return VE_OK;
 }
 
 CDBQzSelection* CDBQzQuery::Execute(CDBQzBaseContext* inContext, VError* outError, const CDBQzSet* inFilter) const

@@ -98,6 +98,11 @@ public:
 	// The records that match, by record number; without criteria every record. With a filter
 	// only its members are candidates. Null with the error.
 	CDBQzSelection* Execute(CDBQzBaseContext* inContext, ulmo::VError* outError, const CDBQzSet* inFilter = nullptr) const;
+	// The 0-based position in the selection (of the query's table) of its first record, in
+	// the selection's order, that matches; -1 for none. A query SQL answers whole is never run
+	// over every member: the search walks the members in order and the matches (through an
+	// index where one serves) by turns and stops with the shorter walk.
+	[[nodiscard]] ulmo::VError FindFirstInSelection(CDBQzBaseContext* inContext, const CDBQzSelection& inSelection, ulmo::sLONG* outPosition) const;
 	// The same as a set.
 	CDBQzSet* ExecuteToSet(CDBQzBaseContext* inContext, ulmo::VError* outError, const CDBQzSet* inFilter = nullptr) const;
 

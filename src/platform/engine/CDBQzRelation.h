@@ -52,6 +52,9 @@ public:
 	// The one-table's records whose end value equals the many record's start value, in
 	// record number order, retained; null with the error.
 	CDBQzSelection* SelectOneRecords(CDBQzRecord* inManyRecord, CDBQzBaseContext* inContext, ulmo::VError* outError) const;
+	// The same, a start text holding the collator's wildcard taken as a pattern (compared as
+	// the engine query's like equality): the records a value typed with the wildcard finds.
+	CDBQzSelection* SelectOneRecordsMatching(CDBQzRecord* inManyRecord, CDBQzBaseContext* inContext, ulmo::VError* outError) const;
 	// The many-table's records whose start value equals the one record's end value.
 	CDBQzSelection* SelectManyRecords(CDBQzRecord* inOneRecord, CDBQzBaseContext* inContext, ulmo::VError* outError) const;
 

@@ -11,9 +11,12 @@ using namespace ulmo;
 
 namespace {
 
-// The records of inTarget's table whose value equals inSource's value in the record; the
-// engine query binds the value and lets SQLite use the target field's index.
-CDBQzSelection* SelectEqual(CDBQzRecord* inRecord, CDBQzField* inSource, CDBQzField* inTarget, CDBQzBaseContext* inContext, VError* outError)
+constexpr char16_t kRelationWildChar = u'@';
+
+// The records of inTarget's table whose value equals inSource's value in the record (with
+// inPattern, a text holding the wildcard matches as a pattern); the engine query binds the
+// value and lets SQLite use the target field's index.
+CDBQzSelection* SelectEqual(CDBQzRecord* inRecord, CDBQzField* inSource, CDBQzField* inTarget, CDBQzBaseContext* inContext, VError* outError, bool inPattern = false)
 {
 	*outError = VE_OK;
 	CDBQzTable* table = inTarget ? inTarget->GetTable() : nullptr;
@@ -27,7 +30,14 @@ CDBQzSelection* SelectEqual(CDBQzRecord* inRecord, CDBQzField* inSource, CDBQzFi
 	if (value->IsNull())
 		return table->NewSelection();
 	VRefPtr<CDBQzQuery> query(new CDBQzQuery(table), false);
-	*outError = query->AddCriterion(inTarget, DBQ_EQUAL, *value);
+	sLONG comparison = DBQ_EQUAL;
+	if (inPattern && (value->GetValueKind() == VK_STRING || value->GetValueKind() == VK_TEXT)) {
+		VString text;
+		value->GetString(text);
+		if (text.View().find(kRelationWildChar) != std::u16string_view::npos)
+			comparison = DBQ_LIKE_EQUAL;
+	}
+	*outError = query->AddCriterion(inTarget, comparison, *value);
 	return *outError == VE_OK ? query->Execute(inContext, outError) : nullptr;
 }
 
@@ -39,6 +49,15 @@ CDBQzSelection* CDBQzRelation::SelectOneRecords(CDBQzRecord* inManyRecord, CDBQz
 	CDBQzSelection* selection = IsValid() ? SelectEqual(inManyRecord, fStart.Get(), fEnd.Get(), inContext, &err) : nullptr;
 	if (!IsValid())
 		err = VE_DBQZ_INVALID_ARGUMENT;
+	if (outError)
+		*outError = err;
+	return selection;
+}
+
+CDBQzSelection* CDBQzRelation::SelectOneRecordsMatching(CDBQzRecord* inManyRecord, CDBQzBaseContext* inContext, VError* outError) const
+{
+	VError err = IsValid() ? VE_OK : VE_DBQZ_INVALID_ARGUMENT;
+	CDBQzSelection* selection = IsValid() ? SelectEqual(inManyRecord, fStart.Get(), fEnd.Get(), inContext, &err, true) : nullptr;
 	if (outError)
 		*outError = err;
 	return selection;

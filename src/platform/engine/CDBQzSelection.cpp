@@ -121,6 +121,30 @@ void CDBQzSelection::SetRecordNumbers(std::vector<sLONG> inNumbers)
 	++fChangeNumber;
 }
 
+namespace {
+// A map spans at most this many numbers per member, plus the slack.
+constexpr sLONG8 kPositionMapSpread = 16;
+constexpr sLONG8 kPositionMapSlack = 65536;
+} // namespace
+
+const DBQzPositionMap& CDBQzSelection::GetPositionMap() const
+{
+	if (HasPositionMap())
+		return fPositionMap;
+	fPositions.clear();
+	fPositionMap = DBQzPositionMap{};
+	const auto [low, high] = std::minmax_element(fNumbers.begin(), fNumbers.end());
+	if (!fNumbers.empty() && sLONG8(*high) - sLONG8(*low) < sLONG8(kPositionMapSpread) * sLONG8(fNumbers.size()) + kPositionMapSlack) {
+		fPositions.assign(size_t(sLONG8(*high) - sLONG8(*low) + 1), -1);
+		for (size_t i = fNumbers.size(); i-- > 0;)
+			fPositions[size_t(fNumbers[i] - *low)] = int32_t(i);
+		fPositionMap = DBQzPositionMap{ fPositions.data(), fPositions.size(), *low };
+	}
+	fPositionsChange = fChangeNumber;
+	fHasPositions = true;
+	return fPositionMap;
+}
+
 void CDBQzSelection::Truncate(sLONG inCount)
 {
 	if (inCount >= 0 && size_t(inCount) < fNumbers.size()) {
@@ -148,6 +172,10 @@ void CDBQzSelection::RemoveRecordAt(sLONG inIndex)
 
 sLONG CDBQzSelection::FindRecord(sLONG inNumber) const
 {
+	if (HasPositionMap() && fPositionMap.fPositions) {
+		const sLONG8 offset = sLONG8(inNumber) - fPositionMap.fBase;
+		return offset < 0 || size_t(offset) >= fPositionMap.fCount ? -1 : sLONG(fPositionMap.fPositions[size_t(offset)]);
+	}
 	auto found = std::find(fNumbers.begin(), fNumbers.end(), inNumber);
 	return found == fNumbers.end() ? -1 : sLONG(found - fNumbers.begin());
 }

@@ -76,6 +76,20 @@ public:
 	// Moves on every change of the members or their order: holders compare it to learn
 	// that the selection changed under them.
 	ulmo::uLONG GetChangeNumber() const { return fChangeNumber; }
+	// The field whose values the members ascend by (their first sort key, in the collation's
+	// order), 0 when not known; any change of the members forgets it.
+	ulmo::sLONG GetOrderField() const { return fOrderChange == fChangeNumber ? fOrderField : 0; }
+	void SetOrderField(ulmo::sLONG inField)
+	{
+		fOrderField = inField;
+		fOrderChange = fChangeNumber;
+	}
+	// The members' positions by record number (a record's first), made on first use and kept
+	// while the members do not change; empty (no positions) when the members are too few for
+	// the span of their numbers.
+	const DBQzPositionMap& GetPositionMap() const;
+	// Whether the map is made and current (FindRecord then reads it).
+	bool HasPositionMap() const { return fHasPositions && fPositionsChange == fChangeNumber; }
 	// Keeps the first inCount members.
 	void Truncate(ulmo::sLONG inCount);
 	// Appends the record (inUnique: not when it is a member already); false when not added.
@@ -134,6 +148,12 @@ private:
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	std::vector<ulmo::sLONG> fNumbers;
 	ulmo::uLONG fChangeNumber = 0;
+	ulmo::sLONG fOrderField = 0;
+	ulmo::uLONG fOrderChange = 0;
+	mutable std::vector<int32_t> fPositions;
+	mutable DBQzPositionMap fPositionMap;
+	mutable ulmo::uLONG fPositionsChange = 0;
+	mutable bool fHasPositions = false;
 };
 
 template <typename RowFunction>

@@ -117,7 +117,13 @@ VError CDBQzSortingCriteria::Sort(CDBQzBaseContext* inContext, CDBQzSelection* i
 		return VE_OK;
 	// Inside a walk's snapshot the sort sees every commit that returned, as the walk's loads do.
 	inContext->PrepareRead();
-	return IsSimple() ? SortBySQL(inContext, ioSelection) : SortByKeys(inContext, ioSelection);
+	if (!IsSimple())
+		return SortByKeys(inContext, ioSelection);
+	err = SortBySQL(inContext, ioSelection);
+	const Criterion& first = fCriteria.front();
+	if (err == VE_OK && first.fField && first.fPath.IsEmpty() && first.fAscending)
+		ioSelection->SetOrderField(first.fField->GetNumber());
+	return err;
 }
 
 bool CDBQzSortingCriteria::HasIndexInOrder() const

@@ -259,6 +259,54 @@ TEST_F(Relations, RelateOneAndAssignCopiesTheEndValueOrLeavesTheField)
 	EXPECT_EQ(Customers()->GetCurrentRecordNumber(), bob);
 }
 
+// A value entered with the wildcard finds its one-record by pattern and takes its value; the
+// automatic loading of related records keeps comparing exactly.
+TEST_F(Relations, RelateOneAndAssignMatchesAValueEndingWithTheWildcard)
+{
+	sLONG smith = AddCustomer("Smith");
+	sLONG smythe = AddCustomer("Smythe");
+	AddCustomer("Jones");
+	AddCustomer("Sm@rt");
+	ASSERT_TRUE(Invoices()->CreateRecord(0));
+	CDBQzRecord* invoice = Invoices()->GetCurrentEngineRecord();
+	auto enter = [&](const char* inText) { invoice->GetFieldValue(kInvoiceCustomer)->FromString(VString(inText)); };
+
+	// One match: no chooser, the field takes the customer's name.
+	enter("smi@");
+	EXPECT_TRUE(Invoices()->RelateOneAndAssign(false, kInvoiceCustomer, 0, 0, false, 0));
+	EXPECT_EQ(fChooser.fCalls, 0);
+	EXPECT_EQ(Customers()->GetCurrentRecordNumber(), smith);
+	EXPECT_EQ(CurrentText(Invoices(), kInvoiceCustomer), VString("Smith"));
+
+	// Several: the chooser lists them in record order; the chosen one's name is taken.
+	enter("Sm@");
+	fChooser.fPick = 1;
+	EXPECT_TRUE(Invoices()->RelateOneAndAssign(false, kInvoiceCustomer, 0, 0, false, 0));
+	EXPECT_EQ(fChooser.fCalls, 1);
+	ASSERT_EQ(fChooser.fListed.size(), 3u);
+	EXPECT_EQ(fChooser.fListed[0], smith);
+	EXPECT_EQ(fChooser.fListed[1], smythe);
+	EXPECT_EQ(CurrentText(Invoices(), kInvoiceCustomer), VString("Smythe"));
+
+	// No match: false, the entered text left as it was.
+	enter("Q@");
+	EXPECT_FALSE(Invoices()->RelateOneAndAssign(false, kInvoiceCustomer, 0, 0, false, 0));
+	EXPECT_EQ(CurrentText(Invoices(), kInvoiceCustomer), VString("Q@"));
+
+	// Loading the related records of a stored "Sm@" finds the customer of that very name only.
+	invoice->GetFieldValue(kInvoiceCustomer)->FromString(VString("Sm@rt"));
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> exact(fForth->SelectOneRecords(invoice, fA->GetEngineContext(), &err), false);
+	ASSERT_EQ(err, VE_OK);
+	EXPECT_EQ(exact->GetCount(), 1);
+	enter("Sm@");
+	exact = VRefPtr<CDBQzSelection>(fForth->SelectOneRecords(invoice, fA->GetEngineContext(), &err), false);
+	EXPECT_EQ(exact->GetCount(), 0);
+	VRefPtr<CDBQzSelection> matching(fForth->SelectOneRecordsMatching(invoice, fA->GetEngineContext(), &err), false);
+	ASSERT_EQ(err, VE_OK);
+	EXPECT_EQ(matching->GetCount(), 3);
+}
+
 TEST_F(Relations, AutoFillFieldsTakeTheRelatedCurrentValueWhenTheRelationAsksForIt)
 {
 	VRefPtr<VValueBag> autofill(new VValueBag, false);

@@ -530,6 +530,154 @@ TEST_F(EngineQuery, BeginsWithTakesTheIndex)
 	EXPECT_NE(plan.find("f2>? AND f2<?"), std::string::npos) << plan;
 }
 
+// The first match of a selection in its order: random trees over selections of every shape
+// (all records, shuffled, reversed, a few, sizes past the search's rounds) against the model.
+TEST_F(EngineQuery, FirstMatchInSelectionFollowsTheSelectionsOrder)
+{
+	Fill(1500, 5);
+	Model model(*fCollator);
+	std::mt19937 random(17);
+	Numbers all;
+	for (const auto& entry : fRows)
+		all.push_back(entry.first);
+	size_t found = 0;
+	for (int round = 0; round < 120; ++round) {
+		std::vector<std::string> texts;
+		std::unique_ptr<Tree> tree = RandomTree(random, 2, texts);
+		CDBQzQuery query(fTable.Get());
+		AddTree(query, fTable.Get(), *tree);
+		Numbers members = all;
+		switch (round % 5) {
+			case 0: break;
+			case 1: std::shuffle(members.begin(), members.end(), random); break;
+			case 2: std::reverse(members.begin(), members.end()); break;
+			case 3: {
+				std::shuffle(members.begin(), members.end(), random);
+				static const size_t kSizes[] = { 1, 15, 16, 17, 48, 300 };
+				members.resize(kSizes[random() % std::size(kSizes)]);
+				break;
+			}
+			default:
+				// A few members spread over a span too wide for a map of positions.
+				std::shuffle(members.begin(), members.end(), random);
+				members.resize(40);
+				members.insert(members.begin() + 20, 50000000);
+		}
+		VRefPtr<CDBQzSelection> selection(new CDBQzSelection(fTable.Get()), false);
+		selection->SetRecordNumbers(members);
+		sLONG expected = -1;
+		for (size_t i = 0; i < members.size() && expected < 0; ++i)
+			if (auto row = fRows.find(members[i]); row != fRows.end() && model.Evaluate(*tree, row->second))
+				expected = sLONG(i);
+		sLONG position = -2;
+		ASSERT_EQ(query.FindFirstInSelection(fContext.Get(), *selection, &position), VE_OK) << "round " << round;
+		ASSERT_EQ(position, expected) << "round " << round << ": " << query.Describe();
+		found += expected >= 0 ? 1 : 0;
+		// The map the search made answers the members' positions.
+		const sLONG last = sLONG(members.size()) - 1;
+		EXPECT_EQ(selection->FindRecord(members[size_t(last)]), std::find(members.begin(), members.end(), members[size_t(last)]) - members.begin());
+	}
+	EXPECT_GT(found, 40u);
+	// An empty selection, and a selection of another table, find nothing.
+	CDBQzQuery query(fTable.Get());
+	ASSERT_EQ(query.AddCriterion(Field(2).Get(), DBQ_LIKE_EQUAL, VString("Ab@")), VE_OK);
+	VRefPtr<CDBQzSelection> empty(new CDBQzSelection(fTable.Get()), false);
+	sLONG position = 7;
+	EXPECT_EQ(query.FindFirstInSelection(fContext.Get(), *empty, &position), VE_OK);
+	EXPECT_EQ(position, -1);
+	VRefPtr<CDBQzTable> other = qztest::NewTable(fDB.Get(), "Other");
+	VRefPtr<CDBQzSelection> foreign(new CDBQzSelection(other.Get()), false);
+	foreign->SetRecordNumbers({ 0 });
+	EXPECT_EQ(query.FindFirstInSelection(fContext.Get(), *foreign, &position), VE_DBQZ_INVALID_ARGUMENT);
+}
+
+// A selection sorted by the searched field (ties in the order before the sort, or by a second
+// key) takes its first match from the field's order: the first of the equal values that match.
+TEST_F(EngineQuery, FirstMatchInASelectionSortedByTheField)
+{
+	Fill(1500, 9);
+	Model model(*fCollator);
+	std::mt19937 random(23);
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> all(fTable->SelectAllRecords(fContext.Get(), &err), false);
+	ASSERT_EQ(err, VE_OK);
+	size_t found = 0;
+	size_t decided = 0;
+	for (int round = 0; round < 60; ++round) {
+		const sLONG field = round % 3 == 0 ? 1 : 2;
+		Numbers members = all->GetRecordNumbers();
+		std::shuffle(members.begin(), members.end(), random);
+		if (round % 4 == 3)
+			members.resize(200);
+		VRefPtr<CDBQzSelection> selection(fTable->NewSelection(), false);
+		selection->SetRecordNumbers(members);
+		VRefPtr<CDBQzSortingCriteria> criteria(new CDBQzSortingCriteria(fTable.Get()), false);
+		ASSERT_EQ(criteria->AddField(Field(field).Get(), nullptr, true), VE_OK);
+		if (round % 2) {
+			ASSERT_EQ(criteria->AddField(Field(4).Get(), nullptr, false), VE_OK);
+		}
+		ASSERT_EQ(criteria->Sort(fContext.Get(), selection.Get()), VE_OK);
+		ASSERT_EQ(selection->GetOrderField(), field);
+		// A leaf on the sorted field.
+		Tree tree;
+		std::vector<std::string> texts;
+		do
+			tree.fLeaf = RandomLeaf(random, texts);
+		while (tree.fLeaf->fField != field);
+		CDBQzQuery query(fTable.Get());
+		AddTree(query, fTable.Get(), tree);
+		sLONG expected = -1;
+		for (sLONG i = 0; i < selection->GetCount() && expected < 0; ++i)
+			if (model.Evaluate(tree, fRows[selection->GetRecordNumber(i)]))
+				expected = i;
+		sLONG position = -2;
+		ASSERT_EQ(query.FindFirstInSelection(fContext.Get(), *selection, &position), VE_OK) << round;
+		ASSERT_EQ(position, expected) << "round " << round << ": " << query.Describe();
+		found += expected >= 16 ? 1 : 0;
+		decided += query.GetPreparedSQL().size() == 3 ? 1 : 0; // the equal values' query ran
+	}
+	EXPECT_GT(found, 10u); // past the members' first round
+	EXPECT_GT(decided, 10u);
+	// A change of the members forgets the order.
+	VRefPtr<CDBQzSelection> sorted(all->Clone(&err), false);
+	VRefPtr<CDBQzSortingCriteria> byName(new CDBQzSortingCriteria(fTable.Get()), false);
+	ASSERT_EQ(byName->AddField(Field(2).Get(), nullptr, true), VE_OK);
+	ASSERT_EQ(byName->Sort(fContext.Get(), sorted.Get()), VE_OK);
+	EXPECT_EQ(sorted->GetOrderField(), 2);
+	sorted->RemoveRecordAt(0);
+	EXPECT_EQ(sorted->GetOrderField(), 0);
+}
+
+// A prefix whose only match lies far into the selection is found, the matches read through
+// the field's index (no value in the SQL).
+TEST_F(EngineQuery, FirstMatchInSelectionSearchesThePrefixThroughTheIndex)
+{
+	ASSERT_EQ(fContext->StartTransaction(), VE_OK);
+	for (int i = 0; i < 3000; ++i) {
+		Row row;
+		row.fN = i;
+		row.fName = VString(i == 2500 ? "Smith" : (i % 2 ? "Jones" : "Brown")).View();
+		Save(row);
+	}
+	ASSERT_EQ(fContext->ValidateTransaction(), VE_OK);
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> selection(fTable->SelectAllRecords(fContext.Get(), &err), false);
+	ASSERT_EQ(err, VE_OK);
+	CDBQzQuery query(fTable.Get());
+	ASSERT_EQ(query.AddCriterion(Field(2).Get(), DBQ_LIKE_EQUAL, VString("smi@")), VE_OK);
+	sLONG position = -1;
+	ASSERT_EQ(query.FindFirstInSelection(fContext.Get(), *selection, &position), VE_OK);
+	ASSERT_GE(position, 0);
+	EXPECT_EQ(*fRows[selection->GetRecordNumber(position)].fN, 2500);
+	ASSERT_EQ(query.GetPreparedSQL().size(), 2u);
+	const std::string matches = query.GetPreparedSQL().back();
+	fContext = nullptr;
+	std::string plan = enginetest::RunSQLite3(fFolder.Path("d"), "EXPLAIN QUERY PLAN " + matches);
+	EXPECT_NE(plan.find("SEARCH q USING"), std::string::npos) << plan;
+	EXPECT_NE(plan.find("f2>? AND f2<?"), std::string::npos) << plan;
+	EXPECT_EQ(matches.find("Smi"), std::string::npos) << matches;
+}
+
 int Order(const VCollator& inCollator, const std::optional<std::u16string>& inA, const std::optional<std::u16string>& inB)
 {
 	if (!inA || !inB)
