@@ -171,7 +171,7 @@ sLONG TicksToMilliseconds(double inTicks)
 // --- Workers
 
 // The method of parameter N: null with no error when the name is empty and that is allowed;
-// an unknown name raises the missing-method error.
+// an empty or unknown name raises error 21, a method the user may not run -9991.
 bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethodInfo_resource>& outMethod, bool inAllowEmpty)
 {
 	VString name;
@@ -183,7 +183,12 @@ bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethod
 	VQzDatabase* database = GetCallingDatabase(ioBlock);
 	outMethod.Adopt(database && !name.IsEmpty() ? database->FindMethodByName(name) : nullptr);
 	if (!outMethod) {
-		ThrowLanguageErrorWithText(GetCommandContext(ioBlock), kMessageMethodNotRun, kErrorNoMethod, name);
+		ThrowSyntaxError(GetCommandContext(ioBlock), kErrorNoSuchDatabaseMethod, 0);
+		return false;
+	}
+	if (!outMethod->UserMayAccess()) {
+		outMethod = nullptr;
+		ThrowLanguageError(GetCommandContext(ioBlock), kMessageMethodNotRun, kErrorMethodAccessDenied);
 		return false;
 	}
 	return true;
