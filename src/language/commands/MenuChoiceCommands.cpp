@@ -32,6 +32,11 @@ struct StChosenItem {
 StChosenItem ResolveLastChosenItem(CommandCallBlock& ioBlock)
 {
 	StChosenItem chosen;
+	// Only code run as a method or as statements of the kinds 0, 18 and 20 sees the choice
+	// (not a formula evaluated for a query, a selection or a form).
+	const int32_t kind = ioBlock.frame ? ioBlock.frame->GetCallerValue() : 0;
+	if (kind != 0 && kind != 18 && kind != 20)
+		return chosen;
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	const int32_t selection = context ? context->GetMenuSelection() : 0;
 	if (selection == 0)
