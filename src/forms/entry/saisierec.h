@@ -86,6 +86,8 @@ public:
 	VFormObject* GetCurrentObject() const { return fCurrent; }
 	VFormObject* GetPreviousObject() const { return fPrevious; }
 	VFormObject* GetTrackedObject() const { return fTracked; }
+	// The object the mouse went down in stops tracking it; its mouse-up goes nowhere.
+	void ReleaseTrackedObject();
 	// The current object loses the focus (it may refuse: false, nothing changes), then the
 	// object takes it; null leaves no object focused.
 	bool GotoObject(VFormObject* inObject);

@@ -185,6 +185,14 @@ void saisierec::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
 	fNeedsRedraw = true;
 }
 
+void saisierec::ReleaseTrackedObject()
+{
+	VFormObject* object = fTracked;
+	fTracked = nullptr;
+	if (object)
+		object->EndMouseTracking();
+}
+
 void saisierec::MouseMoved(int16_t inX, int16_t inY)
 {
 	if (TrackSplitter(inX, inY))

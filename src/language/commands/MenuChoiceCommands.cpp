@@ -94,6 +94,7 @@ void MenuPopUpShow(CommandCallBlock& ioBlock)
 	VTreeMenuContextualResults results;
 	if (VTreeMenuManager* manager = GetTreeMenuManager())
 		manager->ShowPopUpMenu(items, defaultItem, VString(), sLONG(where.fX), sLONG(where.fY), results, ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr, false, entry);
+	EndPopUpPress(GetCommandContext(ioBlock) ? GetCommandContext(ioBlock)->GetCurrentFormObject() : nullptr, entry);
 	SetResultLong(ioBlock, results.fItemNumber);
 }
 
@@ -116,6 +117,7 @@ void MenuReferencePopUpShow(CommandCallBlock& ioBlock)
 	VTreeMenuContextualResults results;
 	if (VTreeMenuManager* manager = GetTreeMenuManager())
 		manager->ShowPopUpMenu(reference, 0, defaultReference, sLONG(where.fX), sLONG(where.fY), results, ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr, true, entry);
+	EndPopUpPress(GetCommandContext(ioBlock) ? GetCommandContext(ioBlock)->GetCurrentFormObject() : nullptr, entry);
 	VString chosen;
 	if (results.fItem)
 		results.fItem->GetParameter(chosen);
