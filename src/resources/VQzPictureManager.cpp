@@ -3,6 +3,7 @@
 #include "platform/base/VFolder.h"
 #include "platform/base/VSystem.h"
 #include "resources/ColorIcons.h"
+#include "resources/PictBitmaps.h"
 #include "runtime/localization/IResourceChain.h"
 
 #include <limits>
@@ -47,7 +48,7 @@ bool VQzPictureProxyCache_MacRes_Base::LoadPicture(const VPictureCacheKey& inKey
 		outPicture.EncapsulateBlob(data.data(), data.size());
 		found = true;
 	} else if (fChain->GetResourceData(fFallbackType, inKey.fNumber, data) && !data.empty()) {
-		found = ConvertFallbackData(data, outPicture);
+		found = ConvertFallbackData(inKey.fNumber, data, outPicture);
 	}
 	// A resource block's stamp is the parent stamp it was read under.
 	outStamp = GetParentStamp();
@@ -58,8 +59,13 @@ VQzPictureProxyCache_MacRes_PICT::VQzPictureProxyCache_MacRes_PICT(IResourceChai
 	: VQzPictureProxyCache_MacRes_Base(4, inChain, MakeOsType("QPCT"), kPICTType)
 {}
 
-bool VQzPictureProxyCache_MacRes_PICT::ConvertFallbackData(const std::vector<uBYTE>& inData, VPicture& outPicture)
+// A "PICT" with a "MASK" of its number is decoded with its mask; alone, or when the pair
+// cannot be decoded, it is kept as stored.
+bool VQzPictureProxyCache_MacRes_PICT::ConvertFallbackData(sLONG inNumber, const std::vector<uBYTE>& inData, VPicture& outPicture)
 {
+	std::vector<uBYTE> mask;
+	if (GetChain()->GetResourceData(MakeOsType("MASK"), inNumber, mask) && CombinePictAndMask(inData, mask, outPicture))
+		return true;
 	outPicture.EncapsulateBlob(inData.data(), inData.size());
 	return !outPicture.IsEmpty();
 }
@@ -68,7 +74,7 @@ VQzPictureProxyCache_MacRes_cicn::VQzPictureProxyCache_MacRes_cicn(IResourceChai
 	: VQzPictureProxyCache_MacRes_Base(5, inChain, MakeOsType("qpct"), kCicnType)
 {}
 
-bool VQzPictureProxyCache_MacRes_cicn::ConvertFallbackData(const std::vector<uBYTE>& inData, VPicture& outPicture)
+bool VQzPictureProxyCache_MacRes_cicn::ConvertFallbackData(sLONG, const std::vector<uBYTE>& inData, VPicture& outPicture)
 {
 	return ConvertColorIconToPicture(inData.data(), inData.size(), outPicture);
 }

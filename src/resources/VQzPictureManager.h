@@ -25,7 +25,8 @@ public:
 protected:
 	bool LoadPicture(const ulmo::VPictureCacheKey& inKey, ulmo::VPicture& outPicture, ulmo::uLONG8& outStamp) override;
 	// The picture of the fallback resource's data; false when it gives none.
-	virtual bool ConvertFallbackData(const std::vector<ulmo::uBYTE>& inData, ulmo::VPicture& outPicture) = 0;
+	virtual bool ConvertFallbackData(ulmo::sLONG inNumber, const std::vector<ulmo::uBYTE>& inData, ulmo::VPicture& outPicture) = 0;
+	IResourceChain* GetChain() const { return fChain.Get(); }
 
 private:
 	ulmo::VRefPtr<IResourceChain> fChain;
@@ -33,14 +34,14 @@ private:
 	ulmo::OsType fFallbackType;
 };
 
-// 'QPCT' n, else 'PICT' n (kind 4).
+// 'QPCT' n, else 'PICT' n with 'MASK' n when there is one (kind 4).
 class VQzPictureProxyCache_MacRes_PICT : public VQzPictureProxyCache_MacRes_Base {
 public:
 	explicit VQzPictureProxyCache_MacRes_PICT(IResourceChain* inChain);
 
 protected:
 	// PICT data is kept as it is stored; no codec draws it.
-	bool ConvertFallbackData(const std::vector<ulmo::uBYTE>& inData, ulmo::VPicture& outPicture) override;
+	bool ConvertFallbackData(ulmo::sLONG inNumber, const std::vector<ulmo::uBYTE>& inData, ulmo::VPicture& outPicture) override;
 };
 
 // 'qpct' n, else colour icon 'cicn' n (kind 5).
@@ -50,7 +51,7 @@ public:
 
 protected:
 	// Colour icons become PNG pictures, transparent outside their mask.
-	bool ConvertFallbackData(const std::vector<ulmo::uBYTE>& inData, ulmo::VPicture& outPicture) override;
+	bool ConvertFallbackData(ulmo::sLONG inNumber, const std::vector<ulmo::uBYTE>& inData, ulmo::VPicture& outPicture) override;
 };
 
 class VQzPictureManager : public ulmo::IRefCountable {

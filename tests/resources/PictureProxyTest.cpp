@@ -258,6 +258,26 @@ TEST_F(PictureProxyTest, ResourcePicturesReloadWhenTheCacheIsTouched)
 	fChain->fData[{ MakeOsType("cicn"), 3 }] = { 1, 2, 3 };
 	fDatabase.fManager->GetCicnPicture(3, picture);
 	EXPECT_TRUE(picture.IsEmpty());
+
+	// A 'PICT' with a 'MASK' of its number: two black pixels, the mask's second one white.
+	const std::vector<uBYTE> blacks = { 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0x11, 0x01, 0x90, 0, 2, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0xC0, 0, 0xFF };
+	std::vector<uBYTE> mask = blacks;
+	mask[mask.size() - 3] = 0x80;
+	fChain->fData[{ MakeOsType("PICT"), 6 }] = blacks;
+	fChain->fData[{ MakeOsType("MASK"), 6 }] = mask;
+	fDatabase.fManager->GetPictPicture(6, picture, &name);
+	VRefPtr<VImage> image;
+	ASSERT_EQ(picture.GetImage(image), VE_OK);
+	ASSERT_TRUE(image);
+	ASSERT_EQ(image->GetWidth(), 2);
+	const auto* pixels = reinterpret_cast<const uint32_t*>(image->GetData());
+	EXPECT_EQ(pixels[0], 0xFF000000u);
+	EXPECT_EQ(pixels[1], 0u);
+	// A mask this reader cannot decode leaves the 'PICT' as stored.
+	fChain->fData[{ MakeOsType("MASK"), 6 }] = { 1, 2, 3 };
+	fDatabase.fManager->TouchResourcePictureCache(MakeOsType("PICT"));
+	fDatabase.fManager->GetPictPicture(6, picture, &name);
+	EXPECT_EQ(picture.GetDataSize(), blacks.size());
 }
 
 TEST_F(PictureProxyTest, ForcedWashKeepsOnlyPicturesInUse)

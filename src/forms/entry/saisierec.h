@@ -90,6 +90,8 @@ public:
 	VFormObject* GetTrackedObject() const { return fTracked; }
 	// The object the mouse press goes on to; the one before ends its tracking.
 	void SetMouseTracker(VFormObject* inObject);
+	// The object the mouse went down in stops tracking it; its mouse-up goes nowhere.
+	void ReleaseTrackedObject();
 	// The current object loses the focus (it may refuse: false, nothing changes), then the
 	// object takes it; null leaves no object focused.
 	bool GotoObject(VFormObject* inObject);

@@ -206,6 +206,14 @@ void saisierec::HandleWheel(int16_t inX, int16_t inY, double inSteps, bool inHor
 	}
 }
 
+void saisierec::ReleaseTrackedObject()
+{
+	VFormObject* object = fTracked;
+	fTracked = nullptr;
+	if (object)
+		object->EndMouseTracking();
+}
+
 void saisierec::MouseMoved(int16_t inX, int16_t inY)
 {
 	if (TrackSplitter(inX, inY))

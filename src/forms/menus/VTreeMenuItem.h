@@ -108,6 +108,9 @@ public:
 	void SetSystemFontItem(bool inOn);
 	void GetSystemFontDefault(ulmo::VString& ioName) const;
 	void SetSystemFontDefault(const ulmo::VString& inName);
+	// Gives the item a sub-menu of the system's fonts, the default one checked; with no fonts
+	// the item stays as it was.
+	void FillFontSubMenu(const ulmo::VString& inDefaultFont);
 	// "Qz_key_string", else the character of "Qz_key"; ioKey untouched when neither.
 	void GetShortcutKey(ulmo::VString& ioKey) const;
 	void SetShortcutKey(const ulmo::VString& inKey);

@@ -6,6 +6,7 @@
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "widgets/menus/ShortcutKeys.h"
+#include "platform/paint/VFont.h"
 
 using namespace ulmo;
 
@@ -86,6 +87,31 @@ void VTreeMenuItem::FillMacMenuItem(MenuHandle inMenu, sLONG inItemNumber)
 	VString key;
 	GetShortcutKey(key);
 	SetItemShortcut(inMenu, item, key, GetModifiers());
+	if (IsSystemFontItem()) {
+		VString defaultFont;
+		GetSystemFontDefault(defaultFont);
+		FillFontSubMenu(defaultFont);
+	}
+}
+
+void VTreeMenuItem::FillFontSubMenu(const VString& inDefaultFont)
+{
+	const std::vector<VString> names = VFont::GetFontNameListForContextualMenu();
+	if (names.empty())
+		return;
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(GetHost());
+	if (!menu)
+		return;
+	for (const VString& name : names) {
+		VRefPtr<VTreeMenuItem> item(menu->InsertNewItem(name, menu->CountItems() + 1, false), false);
+		if (!item)
+			continue;
+		item->SetFontName(name);
+		if (name == inDefaultFont)
+			item->SetChecked(1);
+	}
+	SetSubMenu(menu.Get());
+	menu->SetCustomDataLong(-1);
 }
 
 void VTreeMenuItem::InstallInMacMenu(MenuHandle inParentMenu, sLONG inItemNumber, sLONG& ioNextMenuID)

@@ -23,6 +23,8 @@ class VValueSingle;
 class VQzActionUIStateCollection;
 class VTreeMenuContextualResults;
 class IQzDataEntryContext;
+class VFormObject;
+class saisierec;
 namespace ulmo {
 class VJSONObject;
 }
@@ -258,6 +260,9 @@ ulmo::sLONG ResolveChosenMenu(ulmo::sLONG inMacMenuID, ulmo::sLONG inItemNumber,
 // shown one taken out first, unless it is that number already and inForce is clear. A
 // program-wide busy flag makes a second caller wait (yielding) for the first.
 void SetProcessFormMenuBar(ulmo::sLONG inNumber, const ulmo::VString& inName, bool inReload, bool inForce, ulmo::sLONG inProcess, VQzDatabase* inDatabase);
+// After a pop-up: the current form object's press ends when it is a control, else the
+// form's tracked object is released (either may be null).
+void EndPopUpPress(VFormObject* inCurrent, saisierec* inEntry);
 // The manager, when one was made; null otherwise (nothing is made).
 VTreeMenuManager* PeekTreeMenuManager();
 // The core application's shutdown.

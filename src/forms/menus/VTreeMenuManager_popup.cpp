@@ -9,6 +9,8 @@
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuContextualResults.h"
 #include "forms/menus/VTreeMenuItem.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject_Control.h"
 
 using namespace ulmo;
 
@@ -75,4 +77,12 @@ void VTreeMenuManager::ShowPopUpMenu(const VString& inText, sLONG inDefaultItem,
 	fUpdatingActionStates = updating;
 	if (ioResults.fItem)
 		ExecuteMenuItem(ioResults.fItem.Get());
+}
+
+void EndPopUpPress(VFormObject* inCurrent, saisierec* inEntry)
+{
+	if (auto* control = dynamic_cast<VFormObject_Control*>(inCurrent))
+		control->EndMouseTracking();
+	else if (inEntry)
+		inEntry->ReleaseTrackedObject();
 }

@@ -455,6 +455,15 @@ void VFormObject_Control::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers
 	Invalidate();
 }
 
+void VFormObject_Control::EndMouseTracking()
+{
+	if (fPressed) {
+		fPressed = false;
+		Invalidate();
+	}
+	VFormObject::EndMouseTracking();
+}
+
 int32_t VFormObject_Control::KeyDown(uint32_t inKey, uint32_t)
 {
 	// Space presses a focused button.

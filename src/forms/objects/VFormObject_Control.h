@@ -92,6 +92,8 @@ public:
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
 	void MouseMove(int16_t inX, int16_t inY) override;
+	// The press ends without a click (a pop-up took the mouse-up).
+	void EndMouseTracking() override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 	void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const override;
 

@@ -32,6 +32,11 @@ struct StChosenItem {
 StChosenItem ResolveLastChosenItem(CommandCallBlock& ioBlock)
 {
 	StChosenItem chosen;
+	// Only code run as a method or as statements of the kinds 0, 18 and 20 sees the choice
+	// (not a formula evaluated for a query, a selection or a form).
+	const int32_t kind = ioBlock.frame ? ioBlock.frame->GetCallerValue() : 0;
+	if (kind != 0 && kind != 18 && kind != 20)
+		return chosen;
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	const int32_t selection = context ? context->GetMenuSelection() : 0;
 	if (selection == 0)
@@ -89,6 +94,7 @@ void MenuPopUpShow(CommandCallBlock& ioBlock)
 	VTreeMenuContextualResults results;
 	if (VTreeMenuManager* manager = GetTreeMenuManager())
 		manager->ShowPopUpMenu(items, defaultItem, VString(), sLONG(where.fX), sLONG(where.fY), results, ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr, false, entry);
+	EndPopUpPress(GetCommandContext(ioBlock) ? GetCommandContext(ioBlock)->GetCurrentFormObject() : nullptr, entry);
 	SetResultLong(ioBlock, results.fItemNumber);
 }
 
@@ -111,6 +117,7 @@ void MenuReferencePopUpShow(CommandCallBlock& ioBlock)
 	VTreeMenuContextualResults results;
 	if (VTreeMenuManager* manager = GetTreeMenuManager())
 		manager->ShowPopUpMenu(reference, 0, defaultReference, sLONG(where.fX), sLONG(where.fY), results, ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr, true, entry);
+	EndPopUpPress(GetCommandContext(ioBlock) ? GetCommandContext(ioBlock)->GetCurrentFormObject() : nullptr, entry);
 	VString chosen;
 	if (results.fItem)
 		results.fItem->GetParameter(chosen);

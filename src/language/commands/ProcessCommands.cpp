@@ -63,6 +63,7 @@ constexpr sLONG kNewProcessOptions = kProcessEngineContextOption | kProcessOwnWi
 // when the method does not exist (its error raised) or no process could be made.
 void ProcessStart(CommandCallBlock& ioBlock)
 {
+	const bool stepInto = TakeStepIntoProcessRequest();
 	VString methodName;
 	GetParamString(ioBlock, 1, methodName);
 	sLONG stack = GetParamLong(ioBlock, 2);
@@ -101,6 +102,8 @@ void ProcessStart(CommandCallBlock& ioBlock)
 	sLONG options = kNewProcessOptions;
 	if (name.GetLength() > 0 && name[0] == '$')
 		options &= ~kProcessEngineContextOption;
+	if (stepInto)
+		options |= kProcessDebugFirstStatement;
 	if (stack < 0)
 		stack = 0;
 	sLONG number = NewMethodProcess(method.Get(), VSize(stack), name, kNewProcessType, options, parameters, nullptr);
@@ -171,7 +174,7 @@ sLONG TicksToMilliseconds(double inTicks)
 // --- Workers
 
 // The method of parameter N: null with no error when the name is empty and that is allowed;
-// an unknown name raises the missing-method error.
+// an empty or unknown name raises error 21, a method the user may not run -9991.
 bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethodInfo_resource>& outMethod, bool inAllowEmpty)
 {
 	VString name;
@@ -183,7 +186,12 @@ bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethod
 	VQzDatabase* database = GetCallingDatabase(ioBlock);
 	outMethod.Adopt(database && !name.IsEmpty() ? database->FindMethodByName(name) : nullptr);
 	if (!outMethod) {
-		ThrowLanguageErrorWithText(GetCommandContext(ioBlock), kMessageMethodNotRun, kErrorNoMethod, name);
+		ThrowSyntaxError(GetCommandContext(ioBlock), kErrorNoSuchDatabaseMethod, 0);
+		return false;
+	}
+	if (!outMethod->UserMayAccess()) {
+		outMethod = nullptr;
+		ThrowLanguageError(GetCommandContext(ioBlock), kMessageMethodNotRun, kErrorMethodAccessDenied);
 		return false;
 	}
 	return true;
@@ -234,6 +242,7 @@ VQzWorker* RetainParamWorker(CommandCallBlock& ioBlock, VMethodInfo_resource* in
 // call's values.
 void WorkerCall(CommandCallBlock& ioBlock)
 {
+	const bool stepInto = TakeStepIntoProcessRequest();
 	VRefPtr<VMethodInfo_resource> method;
 	if (!GetParamMethod(ioBlock, 2, method, true))
 		return;
@@ -247,7 +256,7 @@ void WorkerCall(CommandCallBlock& ioBlock)
 		return;
 	VLanguageParameterList parameters(0, lkUndefined);
 	CopyParamsToParameterList(ioBlock, 3, parameters);
-	VRefPtr<VQzWorkerMessage> message(new VQzMethodWorkerMessage(target.Get(), parameters, false), false);
+	VRefPtr<VQzWorkerMessage> message(new VQzMethodWorkerMessage(target.Get(), parameters, stepInto), false);
 	worker->Post(message.Get());
 	if (worker->IsNamed())
 		worker->StartIfNeeded();
@@ -269,6 +278,7 @@ void WorkerKill(CommandCallBlock& ioBlock)
 // Window reference; method name; the call's values.
 void WindowFormCall(CommandCallBlock& ioBlock)
 {
+	const bool stepInto = TakeStepIntoProcessRequest();
 	const sLONG reference = GetParamLong(ioBlock, 1);
 	if (HasPendingLanguageError(ioBlock))
 		return;
@@ -282,7 +292,7 @@ void WindowFormCall(CommandCallBlock& ioBlock)
 	VRefPtr<VMethodInfo_resource> method;
 	if (!GetParamMethod(ioBlock, 2, method, false) || !manager)
 		return;
-	VRefPtr<VQzWorkerMessage> message(new VQzMethodWorkerMessage(method.Get(), parameters, false), false);
+	VRefPtr<VQzWorkerMessage> message(new VQzMethodWorkerMessage(method.Get(), parameters, stepInto), false);
 	DeliverCallToForm(*manager, reference, message.Get(), context ? context->GetWindowStack() : nullptr, local);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureProxyCache.h"
 #include "resources/ColorIcons.h"
+#include "resources/PictBitmaps.h"
 #include "resources/VQzPictureManager.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
@@ -61,6 +62,7 @@ constexpr ResType kResString = MakeResType("STR ");
 constexpr ResType kResText = MakeResType("TEXT");
 constexpr ResType kResPicture = MakeResType("PICT");
 constexpr ResType kResLibraryPicture = MakeResType("QPCT");
+constexpr ResType kResPictureMask = MakeResType("MASK");
 constexpr ResType kResIconPicture = MakeResType("qpct");
 constexpr ResType kResColorIcon = MakeResType("cicn");
 
@@ -143,7 +145,7 @@ Handle ReadResource(CommandCallBlock& ioBlock, ResFileRefNum inFile, ResType inT
 	return resource;
 }
 
-// The database's picture manager forgets its copy of a "PICT" or "cicn" resource that changed
+// The database's picture manager forgets its copy of a "PICT" ("MASK") or "cicn" resource that changed
 // (every cached resource picture when inType is 0: a file came or went).
 void DropCachedResourcePictures(const CommandCallBlock& inBlock, ResType inType, sLONG inID)
 {
@@ -155,7 +157,8 @@ void DropCachedResourcePictures(const CommandCallBlock& inBlock, ResType inType,
 		pictures->TouchResourcePictureCaches();
 		return;
 	}
-	VRefPtr<VPictureProxyCache> cache(pictures->RetainResourcePictureCache(OsType(inType)), false);
+	// A "MASK" is part of the picture of its "PICT".
+	VRefPtr<VPictureProxyCache> cache(pictures->RetainResourcePictureCache(OsType(inType == kResPictureMask ? kResPicture : inType)), false);
 	if (cache) {
 		VPictureCacheKey key;
 		key.fNumber = inID;
@@ -417,7 +420,8 @@ void DeleteResource(CommandCallBlock& ioBlock)
 
 // --- Pictures
 
-// Id; picture (out); file. 502: a "QPCT", else a "PICT" resource.
+// Id; picture (out); file. 502: a "QPCT", else a "PICT" with the "MASK" of its id, else the
+// "PICT" alone (also when the pair cannot be decoded).
 void GetPictureResource(CommandCallBlock& ioBlock)
 {
 	ResFileRefNum file = -1;
@@ -426,7 +430,11 @@ void GetPictureResource(CommandCallBlock& ioBlock)
 		return;
 	for (ResType type : { kResLibraryPicture, kResPicture }) {
 		if (Handle resource = ReadResource(ioBlock, file, type, id)) {
-			SetParamMacPicture(ioBlock, 2, resource);
+			VPicture masked;
+			if (type == kResPicture && NewPictureFromPictAndMask(resource, GetCommandResourceChain(ioBlock)->GetFileResource(file, kResPictureMask, id), masked))
+				SetParamPicture(ioBlock, 2, masked);
+			else
+				SetParamMacPicture(ioBlock, 2, resource);
 			if (!HasPendingLanguageError(ioBlock))
 				SetSuccessFlag(ioBlock, 1);
 			return;

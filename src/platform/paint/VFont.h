@@ -53,6 +53,8 @@ public:
 	double GetLineHeight() const;
 	// The families of the fonts the program draws with (share/fonts/fonts.conf), sorted.
 	static std::vector<VString> GetFamilyNames();
+	// The names a font menu offers: the families above, in their order.
+	static std::vector<VString> GetFontNameListForContextualMenu() { return GetFamilyNames(); }
 	// The family fontconfig picked for this font, to tell a fallback from the font asked for.
 	VString GetResolvedFamily() const;
 

@@ -268,3 +268,11 @@ VJSONArray* GetProcessesAsJSON()
 	}
 	return list.Forget();
 }
+
+std::atomic<bool>& StepIntoProcessRequest()
+{
+	static std::atomic<bool> sRequest { false };
+	return sRequest;
+}
+
+bool TakeStepIntoProcessRequest() { return StepIntoProcessRequest().exchange(false); }

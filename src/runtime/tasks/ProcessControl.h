@@ -9,6 +9,8 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTask.h"
 
+#include <atomic>
+
 namespace ulmo {
 class VJSONArray;
 }
@@ -19,6 +21,13 @@ enum : ulmo::sLONG {
 	kDelayedUserState = 1,
 	kPausedUserState = 2
 };
+
+// The debugger's request to step into the next process or call started from code: set by the
+// debugger, taken (read and cleared) by the commands that start a process or post a call,
+// whether or not they succeed.
+std::atomic<bool>& StepIntoProcessRequest();
+// Its value, the request cleared.
+bool TakeStepIntoProcessRequest();
 
 // The process pauses until resumed; on the calling process itself it pauses at once.
 void PauseProcess(ulmo::sLONG inNumber);

@@ -6,6 +6,7 @@
 #include "forms/menus/VTreeMenuManager.h"
 #include "platform/emulation/MacMemory.h"
 #include "platform/emulation/MacMenus.h"
+#include "platform/paint/VFont.h"
 #include "runtime/ProcessNumbers.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,49 @@ TEST(VTreeMenuSearch, ChosenMenusOfTheProcessBars)
 	EXPECT_TRUE(manager->IsMenuBarNumberInUse(5));
 	manager->ForgetProcess(43);
 	CurrentProcessNumber.store(saved);
+	SetMenuList(nullptr);
+	EmuResetMenus();
+	DisposeHandle(list);
+}
+
+// A system font item installed in an emulated menu gets a sub-menu of the fonts, its default
+// font checked; a default that is no font checks none.
+TEST(VTreeMenuSearch, SystemFontItemsGetTheFonts)
+{
+	const std::vector<VString> fonts = VFont::GetFontNameListForContextualMenu();
+	ASSERT_GE(fonts.size(), 2u);
+	EmuResetMenus();
+	Handle list = NewMenuList();
+	SetMenuList(list);
+	VRefPtr<VTreeMenu> bar = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenu> format = AddSubMenu(*bar, "Format", 0);
+	VRefPtr<VTreeMenuItem> chosen(format->InsertNewItem(VString("Font"), 0, false), false);
+	chosen->SetSystemFontItem(true);
+	chosen->SetSystemFontDefault(fonts[1]);
+	VRefPtr<VTreeMenuItem> unknown(format->InsertNewItem(VString("Other font"), 0, false), false);
+	unknown->SetSystemFontItem(true);
+	unknown->SetSystemFontDefault(VString("No such family"));
+	std::vector<MenuHandle> made;
+	bar->InstallAllInMenuBar(2048, &made);
+
+	VRefPtr<VTreeMenu> sub(chosen->GetSubMenu(), false);
+	ASSERT_TRUE(sub);
+	ASSERT_EQ(sub->CountItems(), sLONG(fonts.size()));
+	EXPECT_EQ(sub->GetCustomDataLong(), -1);
+	for (sLONG n = 1; n <= sub->CountItems(); ++n) {
+		VRefPtr<VTreeMenuItem> item(sub->GetItem(n), false);
+		VString title, font;
+		item->GetTitle(title);
+		item->GetFontName(font);
+		EXPECT_EQ(title, fonts[size_t(n - 1)]);
+		EXPECT_EQ(font, fonts[size_t(n - 1)]);
+		EXPECT_EQ(item->GetChecked(), n == 2 ? 1 : 0) << n;
+	}
+	VRefPtr<VTreeMenu> other(unknown->GetSubMenu(), false);
+	ASSERT_TRUE(other);
+	for (sLONG n = 1; n <= other->CountItems(); ++n)
+		EXPECT_EQ(VRefPtr<VTreeMenuItem>(other->GetItem(n), false)->GetChecked(), 0) << n;
+
 	SetMenuList(nullptr);
 	EmuResetMenus();
 	DisposeHandle(list);

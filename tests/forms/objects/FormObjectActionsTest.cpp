@@ -12,6 +12,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
+#include "forms/menus/VTreeMenuManager.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "runtime/windows/VQzEvent.h"
@@ -283,4 +284,31 @@ TEST_F(FormObjectActionsTest, TheWindowsFormAnswersTheRefreshOfItsStates)
 	// A closed form is no window's any more.
 	fEntry.CloseForm();
 	EXPECT_EQ(FindWindowEntryContext(fWindow), nullptr);
+}
+
+// A pop-up shown from a button's method takes the mouse-up: the button's press ends (or the
+// form's tracked object is let go) and the release that follows clicks nothing.
+TEST_F(FormObjectActionsTest, APopUpEndsThePressOfItsButton)
+{
+	ClickOn("e");
+	Type("x");
+	const MacRect rect = Control("pasteB")->GetRect();
+	const VPoint where{ 100 + (rect.fLeft + rect.fRight) / 2.0, 100 + (rect.fTop + rect.fBottom) / 2.0 };
+	VWindowMgr::Get().InjectMouseDown(where);
+	EndPopUpPress(Control("pasteB"), &fEntry);
+	VWindowMgr::Get().InjectMouseUp(where);
+	EXPECT_EQ(Control("e")->GetEntryText(), VString("x"));
+	EXPECT_FALSE(Control("pasteB")->IsTracking());
+
+	// No current control: the form lets its tracked object go.
+	VWindowMgr::Get().InjectMouseDown(where);
+	ASSERT_EQ(fEntry.GetTrackedObject(), Control("pasteB"));
+	EndPopUpPress(nullptr, &fEntry);
+	EXPECT_EQ(fEntry.GetTrackedObject(), nullptr);
+	VWindowMgr::Get().InjectMouseUp(where);
+	EXPECT_EQ(Control("e")->GetEntryText(), VString("x"));
+
+	// A click of its own still pastes.
+	ClickOn("pasteB");
+	EXPECT_EQ(Control("e")->GetEntryText(), VString("xbefore"));
 }

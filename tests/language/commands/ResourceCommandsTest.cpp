@@ -180,6 +180,35 @@ TEST(ResourceCommands, ColorIconsArePictures)
 	EXPECT_EQ(output.find("<>err="), std::string::npos) << output;
 }
 
+// A 2 by 1 picture of two black pixels (a one-bit bit map); its mask leaves out the second.
+const char kPictHex[] = "0000000000000001000211019000020000000000010002000000000001000200000000000100020000c000ff";
+
+TEST(ResourceCommands, PicturesWithTheirMaskArePictures)
+{
+	qztest::TempFolder folder("qz-resources");
+	const std::string hex = kPictHex;
+	std::string pict;
+	for (size_t n = 0; n + 1 < hex.size(); n += 2)
+		pict.push_back(char(std::stoi(hex.substr(n, 2), nullptr, 16)));
+	std::string mask = pict;
+	mask[mask.size() - 3] = char(0x80);
+	std::ofstream(folder.Path("pict.bin"), std::ios::binary) << pict;
+	std::ofstream(folder.Path("mask.bin"), std::ios::binary) << mask;
+	std::string output = qztest::RunMethod(Expand("blob_read_document(\"{dir}/pict.bin\";$pict)\nblob_read_document(\"{dir}/mask.bin\";$mask)\n"
+												  "$f:=resource_file_create(\"{dir}/picts.rsrc\")\n"
+												  "resource_data_set(\"PICT\";6;$pict;$f)\nresource_data_set(\"MASK\";6;$mask;$f)\nresource_data_set(\"PICT\";7;$pict;$f)\n"
+												  "resource_picture_get(6;$p;$f)\n$ok:=OK\nresource_picture_set(8;$p;$f)\nresource_data_get(\"PICT\";8;$masked;$f)\n"
+												  "resource_picture_get(7;$q;$f)\nresource_picture_set(9;$q;$f)\nresource_data_get(\"PICT\";9;$plain;$f)\n"
+												  "resource_file_close($f)",
+		folder.GetPath().string()));
+	ExpectLines(output, { "$ok=1", std::string("$plain=blob(44):") + kPictHex });
+	// With its mask the picture is made a PNG (with alpha); alone it stays as stored.
+	const size_t masked = output.find("$masked=blob(");
+	ASSERT_NE(masked, std::string::npos) << output;
+	EXPECT_EQ(output.compare(output.find(':', masked) + 1, 16, "89504e470d0a1a0a"), 0) << output;
+	EXPECT_EQ(output.find("<>err="), std::string::npos) << output;
+}
+
 TEST(ResourceCommands, Errors)
 {
 	qztest::TempFolder folder("qz-resources");
