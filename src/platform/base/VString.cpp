@@ -141,8 +141,7 @@ void VString::ReleaseBuffer(const UniChar* inBuffer)
 	if (!inBuffer)
 		return;
 	VStringBufferHeader* header = HeaderOf(inBuffer);
-	// The last reference (no other holder can add one) frees without a write to the count.
-	if (header->refCount.load(std::memory_order_acquire) == 1 || header->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+	if (header->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
 		header->~VStringBufferHeader();
 		std::free(header);
 	}
