@@ -138,10 +138,12 @@ bool VInlineString::CopyBuffer(void* ioRecord)
 	return true;
 }
 
+// The two appends read and write the record's fields directly: they run once per text
+// appended by the interpreter.
 bool VInlineString::AppendInPlace(void* ioRecord, std::u16string_view inChars)
 {
-	UniChar* buffer = const_cast<UniChar*>(GetBuffer(ioRecord));
-	const sLONG length = GetLength(ioRecord);
+	UniChar* buffer = const_cast<UniChar*>(Load<const UniChar*>(ioRecord, kBufferOffset));
+	const sLONG length = Load<sLONG>(ioRecord, kLengthOffset);
 	if (!buffer || VString::GetBufferRefCount(buffer) != 1)
 		return false;
 	const VIndex capacity = VString::GetBufferCapacity(buffer);
@@ -155,18 +157,19 @@ bool VInlineString::AppendInPlace(void* ioRecord, std::u16string_view inChars)
 	if (count > 0)
 		std::memcpy(buffer + length, from, size_t(count) * sizeof(UniChar));
 	buffer[length + count] = 0;
-	SetFields(ioRecord, length + count, buffer, uLONG(capacity) & 0x7FFFFFFF);
-	SetTag(ioRecord, NextTag());
+	Store<sLONG>(ioRecord, kLengthOffset, length + count);
+	Store<uLONG>(ioRecord, kCapacityOffset, uLONG(capacity) & 0x7FFFFFFF);
+	Store<uLONG>(ioRecord, kTagOffset, NextTag());
 	return true;
 }
 
 bool VInlineString::AppendPastSharer(void* ioRecord, const void* inSharer, std::u16string_view inChars)
 {
-	UniChar* buffer = const_cast<UniChar*>(GetBuffer(ioRecord));
-	const sLONG length = GetLength(ioRecord);
-	if (!buffer || GetBuffer(inSharer) != buffer || VString::GetBufferRefCount(buffer) != 2)
+	UniChar* buffer = const_cast<UniChar*>(Load<const UniChar*>(ioRecord, kBufferOffset));
+	const sLONG length = Load<sLONG>(ioRecord, kLengthOffset);
+	if (!buffer || Load<const UniChar*>(inSharer, kBufferOffset) != buffer || VString::GetBufferRefCount(buffer) != 2)
 		return false;
-	const sLONG sharerLength = GetLength(inSharer);
+	const sLONG sharerLength = Load<sLONG>(inSharer, kLengthOffset);
 	const VIndex capacity = VString::GetBufferCapacity(buffer);
 	if (sharerLength < 0 || sharerLength > length || length > capacity || sLONG8(inChars.size()) > sLONG8(capacity - length))
 		return false;
@@ -177,8 +180,9 @@ bool VInlineString::AppendPastSharer(void* ioRecord, const void* inSharer, std::
 	if (count > 0)
 		std::memcpy(buffer + length, from, size_t(count) * sizeof(UniChar));
 	buffer[length + count] = 0;
-	SetFields(ioRecord, length + count, buffer, uLONG(capacity) & 0x7FFFFFFF);
-	SetTag(ioRecord, NextTag());
+	Store<sLONG>(ioRecord, kLengthOffset, length + count);
+	Store<uLONG>(ioRecord, kCapacityOffset, uLONG(capacity) & 0x7FFFFFFF);
+	Store<uLONG>(ioRecord, kTagOffset, NextTag());
 	return true;
 }
 

@@ -43,6 +43,24 @@ std::atomic<sLONG8> sFaultCountdown{ 0 };
 std::atomic<bool> sFaultPersistent{ false };
 std::atomic<bool> sFaultFired{ false };
 
+// A buffer no other string or owner references (inChars not null).
+inline bool IsOwnBufferOf(const UniChar* inChars)
+{
+	return HeaderOf(inChars)->refCount.load(std::memory_order_acquire) == 1;
+}
+
+// Copies characters past a text, when its buffer is the string's own and has the room
+// (a capacity above 0 implies a buffer); they may come from the text itself.
+inline bool AppendInRoom(UniChar* ioChars, VIndex& ioLength, VIndex inCapacity, const UniChar* inChars, VIndex inCount)
+{
+	if (inCount > inCapacity - ioLength || inCapacity == 0 || !IsOwnBufferOf(ioChars))
+		return false;
+	std::memmove(ioChars + ioLength, inChars, size_t(inCount) * sizeof(UniChar));
+	ioLength += inCount;
+	ioChars[ioLength] = 0;
+	return true;
+}
+
 bool TakeSimulatedFault()
 {
 	sLONG8 left = sFaultCountdown.load(std::memory_order_relaxed);
@@ -169,11 +187,16 @@ void VString::ReleaseOwnBuffer()
 
 bool VString::MakeWritable(VIndex inCapacity)
 {
+	// The string's own buffer with the room: one load of its count.
+	if (inCapacity <= fCapacity && fChars && IsOwnBufferOf(fChars))
+		return true;
 	if (inCapacity < fLength)
 		inCapacity = fLength;
-	if (fChars && GetBufferRefCount(fChars) == 1 && fCapacity >= inCapacity)
+	const bool own = fChars && IsOwnBufferOf(fChars);
+	if (own && fCapacity >= inCapacity)
 		return true;
-	VIndex capacity = fChars && GetBufferRefCount(fChars) == 1 ? GrowCapacity(fCapacity, inCapacity) : inCapacity;
+	// A buffer of our own grows geometrically; a shared one is copied at the size asked for.
+	VIndex capacity = own ? GrowCapacity(fCapacity, inCapacity) : inCapacity;
 	UniChar* chars = AllocateBuffer(capacity);
 	if (!chars)
 		return false;
@@ -307,7 +330,7 @@ void VString::SetUniChar(VIndex inIndex, UniChar inChar)
 
 void VString::Clear()
 {
-	if (fChars && GetBufferRefCount(fChars) == 1) {
+	if (fChars && IsOwnBufferOf(fChars)) {
 		fLength = 0;
 		fChars[0] = 0;
 	} else
@@ -363,6 +386,8 @@ VString& VString::Replace(const VString& inReplacement, VIndex inPos, VIndex inC
 	if (inCount > fLength - inPos + 1)
 		inCount = fLength - inPos + 1;
 	VString replacement(inReplacement); // may share our buffer
+	if (sLONG8(fLength) - inCount + replacement.fLength > std::numeric_limits<VIndex>::max() - 1)
+		throw std::bad_alloc();
 	VIndex newLength = fLength - inCount + replacement.fLength;
 	if (!MakeWritable(GrowCapacity(fCapacity, newLength)))
 		throw std::bad_alloc();
@@ -378,6 +403,8 @@ VString& VString::Replace(const VString& inReplacement, VIndex inPos, VIndex inC
 VString& VString::AppendUniChars(const UniChar* inChars, VIndex inCount)
 {
 	if (inCount <= 0)
+		return *this;
+	if (AppendInRoom(fChars, fLength, fCapacity, inChars, inCount))
 		return *this;
 	if (fChars && inChars >= fChars && inChars < fChars + fCapacity) {
 		VString copy(inChars, inCount);
@@ -400,12 +427,21 @@ VString& VString::AppendString(const VString& inString)
 		fIsNull = false;
 		return *this;
 	}
-	VString other(inString); // keeps the characters alive if we share them
-	return AppendUniChars(other.GetCPointer(), other.fLength);
+	if (inString.fLength == 0)
+		return *this;
+	if (AppendInRoom(fChars, fLength, fCapacity, inString.fChars, inString.fLength))
+		return *this;
+	// Characters of our own buffer (the string itself) are copied before it grows.
+	return AppendUniChars(inString.fChars, inString.fLength);
 }
 
 VString& VString::AppendUniChar(UniChar inChar)
 {
+	if (fLength < fCapacity && IsOwnBufferOf(fChars)) {
+		fChars[fLength] = inChar;
+		fChars[++fLength] = 0;
+		return *this;
+	}
 	return AppendUniChars(&inChar, 1);
 }
 
@@ -413,6 +449,8 @@ VString& VString::AppendUniCharRepeat(UniChar inChar, VIndex inCount)
 {
 	if (inCount <= 0)
 		return *this;
+	if (sLONG8(fLength) + inCount > std::numeric_limits<VIndex>::max() - 1)
+		throw std::bad_alloc();
 	if (!MakeWritable(GrowCapacity(fCapacity, fLength + inCount)))
 		throw std::bad_alloc();
 	for (VIndex i = 0; i < inCount; ++i)

@@ -3,6 +3,7 @@
 #include "platform/base/VInlineString.h"
 
 #include "platform/base/VStream.h"
+#include "platform/base/VStringBufferStats.h"
 #include "platform/base/VTextConverters.h"
 
 #include "VStringPrinter.h"
@@ -193,6 +194,108 @@ TEST(VString, WriteInPlaceThenValidate)
 }
 
 // Buffers of 1000 characters or more fail while it lives.
+TEST(VString, AppendsCopyOnlyWhatIsSharedOrFull)
+{
+	// Every appending call on strings in each state of their buffer: the text comes out
+	// right and terminated, the buffer's other holders keep theirs, and a buffer of the
+	// string's own with the room is written in place, nothing allocated.
+	enum class State { OwnWithRoom, AtCapacity, Shared, SharedWithRoom, HeldOutside, Empty };
+	using Append = void (*)(VString&);
+	static const VString kXY("xy");
+	struct Case {
+		Append fAppend;
+		std::u16string_view fAfterAbc;
+		bool fOfItself; // reads the string's own characters: not for the empty one
+	};
+	const Case kAppends[] = {
+		{ [](VString& s) { s.AppendUniChar(u'x'); }, u"abcx", false },
+		{ [](VString& s) { s.AppendUniChars(u"xyz", 2); }, u"abcxy", false },
+		{ [](VString& s) { s.AppendString(kXY); }, u"abcxy", false },
+		{ [](VString& s) { s.AppendString(s); }, u"abcabc", true },
+		{ [](VString& s) { s.AppendUniChars(s.GetCPointer() + 1, 2); }, u"abcbc", true },
+		{ [](VString& s) { s.AppendCString("xy"); }, u"abcxy", false },
+		{ [](VString& s) { s.AppendUniCharRepeat(u'x', 3); }, u"abcxxx", false },
+		{ [](VString& s) { s.AppendLong(42); }, u"abc42", false },
+		{ [](VString& s) { s.AppendString(VString()); }, u"abc", false },
+	};
+	const State kStates[] = { State::OwnWithRoom, State::AtCapacity, State::Shared, State::SharedWithRoom, State::HeldOutside, State::Empty };
+	for (State state : kStates) {
+		for (const auto& [append, expectedAfterAbc, ofItself] : kAppends) {
+			if (ofItself && state == State::Empty)
+				continue;
+			VString s;
+			VString sharer;
+			const UniChar* held = nullptr;
+			if (state != State::Empty)
+				s = VString(u"abc", 3); // a buffer of exactly its length
+			if (state == State::OwnWithRoom || state == State::SharedWithRoom) {
+				ASSERT_TRUE(s.EnsureSize(32));
+			}
+			if (state == State::Shared || state == State::SharedWithRoom)
+				sharer = s;
+			if (state == State::HeldOutside)
+				held = s.RetainBuffer();
+			const UniChar* before = s.GetCPointer();
+			const uint64_t units = GetStringBufferUnitsAllocated();
+			append(s);
+			const uint64_t allocated = GetStringBufferUnitsAllocated() - units;
+
+			std::u16string expected(expectedAfterAbc);
+			if (state == State::Empty)
+				expected = expected.substr(3);
+			const std::string where = "state " + std::to_string(int(state)) + ", " + VString(std::u16string_view(expected)).ToUTF8();
+			EXPECT_EQ(s.View(), expected) << where;
+			EXPECT_EQ(s.GetCPointer()[s.GetLength()], 0) << where;
+			EXPECT_LE(s.GetLength(), s.GetEnsuredSize()) << where;
+			if (state == State::OwnWithRoom) {
+				EXPECT_EQ(s.GetCPointer(), before) << where;
+				EXPECT_EQ(allocated, 0u) << where;
+			}
+			if (state == State::Shared || state == State::SharedWithRoom) {
+				EXPECT_EQ(sharer, "abc") << where;
+				EXPECT_EQ(sharer.GetCPointer()[3], 0) << where;
+			}
+			if (held) {
+				EXPECT_EQ(std::u16string_view(held), u"abc") << where;
+				VString::ReleaseBuffer(held);
+			}
+			if (s.GetLength() > 3 && state != State::OwnWithRoom) {
+				EXPECT_EQ(VString::GetBufferRefCount(s.GetCPointer()), 1) << where;
+			}
+		}
+	}
+}
+
+TEST(VString, AppendingGrowsGeometricallyAndRefusesOverlongTexts)
+{
+	// One character at a time, 100,000 of them: a few dozen buffers, not one per character.
+	VString text;
+	const uint64_t units = GetStringBufferUnitsAllocated();
+	int buffers = 0;
+	const UniChar* last = nullptr;
+	for (int i = 0; i < 100000; ++i) {
+		text.AppendUniChar(UniChar(u'a' + i % 26));
+		if (text.GetCPointer() != last) {
+			last = text.GetCPointer();
+			++buffers;
+		}
+	}
+	EXPECT_EQ(text.GetLength(), 100000);
+	EXPECT_EQ(text.GetUniChar(100000), UniChar(u'a' + 99999 % 26));
+	EXPECT_LT(buffers, 40);
+	EXPECT_LT(GetStringBufferUnitsAllocated() - units, uint64_t(4 * 100000));
+
+	// Lengths past the largest index are refused before anything is read or written.
+	VString s("abc");
+	const VIndex kMax = std::numeric_limits<VIndex>::max();
+	const UniChar one = u'x';
+	EXPECT_THROW(s.AppendUniChars(&one, kMax - 3), std::bad_alloc);
+	EXPECT_THROW(s.AppendUniCharRepeat(u'x', kMax - 3), std::bad_alloc);
+	EXPECT_THROW(s.AppendUniCharRepeat(u'x', kMax), std::bad_alloc);
+	EXPECT_EQ(s, "abc");
+	EXPECT_EQ(s.GetCPointer()[3], 0);
+}
+
 class StFailingStringBuffers {
 public:
 	StFailingStringBuffers() { VString::SimulateAllocationFailureFrom(1000); }

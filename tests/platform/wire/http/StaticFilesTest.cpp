@@ -7,6 +7,7 @@
 #include "platform/wire/http/VHTTPResponse.h"
 #include "platform/wire/http/VHTTPServerProjectSettings.h"
 #include "platform/wire/http/VStaticRequestHandler.h"
+#include "platform/wire/http/VVirtualHost.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
@@ -81,6 +82,46 @@ TEST_F(StaticFiles, ServesOnlyFilesInsideTheWebFolder)
 		EXPECT_EQ(err, c.fError) << c.fTarget;
 		EXPECT_EQ(body, c.fBody) << c.fTarget;
 	}
+}
+
+TEST_F(StaticFiles, PathsBelowTheFolderResolveAsTheirCanonicalForm)
+{
+	// Plain names are resolved from the folder down; "..", links and names past a file take
+	// the full resolution: either way the answer is the canonical path or a refusal.
+	qztest::WriteFile(fFolder.Path("web/sub/deeper/leaf.txt"), "leaf");
+	fs::create_symlink("page.txt", fFolder.Path("web/sub/alias.txt"));
+	const std::string web = fs::canonical(fFolder.Path("web")).string();
+	struct Case {
+		const char* fRest;
+		const char* fCanonical; // null: refused
+	};
+	const Case cases[] = {
+		{ "/index.html", "/index.html" },
+		{ "/", "" },
+		{ "//sub/./deeper//leaf.txt", "/sub/deeper/leaf.txt" },
+		{ "/sub/", "/sub" },
+		{ "/sub/deeper/../page.txt", "/sub/page.txt" },
+		{ "/sub/alias.txt", "/sub/page.txt" }, // a link that stays inside
+		{ "/nothing/leaf.txt", nullptr },
+		{ "/index.html/", nullptr },
+		{ "/index.html/x", nullptr },
+		{ "/../secret.txt", nullptr },
+		{ "/../web2/neighbour.txt", nullptr },
+		{ "/sub/../../secret.txt", nullptr },
+		{ "/link.txt", nullptr },
+		{ "/dir/neighbour.txt", nullptr },
+		{ "/dir", nullptr },
+	};
+	for (const Case& c : cases) {
+		std::string canonical = "unchanged";
+		const bool inside = VVirtualHost::IsInsideFolder(web, web + c.fRest, canonical);
+		EXPECT_EQ(inside, c.fCanonical != nullptr) << c.fRest;
+		const std::string expected = c.fCanonical ? web + c.fCanonical : std::string("unchanged");
+		EXPECT_EQ(canonical, expected) << c.fRest;
+	}
+	// A folder named like the web folder's start is not inside it.
+	std::string canonical;
+	EXPECT_FALSE(VVirtualHost::IsInsideFolder(web, web + "2/neighbour.txt", canonical));
 }
 
 TEST_F(StaticFiles, OtherMethodsAreRefusedWithTheAllowedOnes)
