@@ -451,6 +451,9 @@ public:
 
 	// The last object of the current list under a form point that takes clicks (drawn last).
 	VFormObject* ObjectAt(int16_t inX, int16_t inY) const;
+	// The object the mouse is over (an inactive one counts as none) is told it left or entered;
+	// whether it changed.
+	bool SetHoveredObject(VFormObject* inObject);
 	// The window's content view (tips), made for the window when missing; disposed of with
 	// the tip it shows when the form leaves the window.
 	VSaisierecContentView* GetContentView();

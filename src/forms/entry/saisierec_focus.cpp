@@ -214,6 +214,20 @@ void saisierec::ReleaseTrackedObject()
 		object->EndMouseTracking();
 }
 
+bool saisierec::SetHoveredObject(VFormObject* inObject)
+{
+	if (inObject && inObject->IsInactive())
+		inObject = nullptr;
+	if (inObject == fHovered)
+		return false;
+	if (fHovered)
+		fHovered->MouseLeave();
+	fHovered = inObject;
+	if (inObject)
+		inObject->MouseEnter();
+	return true;
+}
+
 void saisierec::MouseMoved(int16_t inX, int16_t inY)
 {
 	if (TrackSplitter(inX, inY))
@@ -221,16 +235,8 @@ void saisierec::MouseMoved(int16_t inX, int16_t inY)
 	fTrackerMouseX = inX;
 	fTrackerMouseY = inY;
 	fTrackerMouseKnown = true;
-	VFormObject* object = ObjectAt(inX, inY);
-	if (object && object->IsInactive())
-		object = nullptr;
-	if (object != fHovered) {
-		if (fHovered)
-			fHovered->MouseLeave();
-		fHovered = object;
-		if (object)
-			object->MouseEnter();
-	}
+	(void)SetHoveredObject(ObjectAt(inX, inY));
+	VFormObject* object = fHovered;
 	if (fTracked)
 		fTracked->MouseMove(inX, inY);
 	else if (object)

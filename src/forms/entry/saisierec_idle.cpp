@@ -150,20 +150,10 @@ void saisierec::IdleMouse()
 	int16_t x = int16_t(std::clamp(std::floor(local.fX), -32768.0, 32767.0));
 	int16_t y = int16_t(std::clamp(std::floor(local.fY), -32768.0, 32767.0));
 	fContext->ConvertPointFromWindow(x, y);
-	VFormObject* object = nullptr;
-	if (front && server.FindWindowByHit(global) == fWindow && fWindow->GetContentRect().Contains(global)) {
-		object = ObjectAt(x, y);
-		if (object && object->IsInactive())
-			object = nullptr;
-	}
-	if (object != fHovered) {
-		if (fHovered)
-			fHovered->MouseLeave();
-		fHovered = object;
-		if (object)
-			object->MouseEnter();
+	VFormObject* object = front && server.FindWindowByHit(global) == fWindow && fWindow->GetContentRect().Contains(global) ? ObjectAt(x, y) : nullptr;
+	if (SetHoveredObject(object))
 		CloseOwnTip();
-	}
+	object = fHovered;
 	if ((object || front) && (!fTrackerMouseKnown || x != fTrackerMouseX || y != fTrackerMouseY)) {
 		fTrackerMouseX = x;
 		fTrackerMouseY = y;
