@@ -62,6 +62,26 @@ StItemParams ReadItemParams(CommandCallBlock& ioBlock, int32_t inProcessParam)
 	return params;
 }
 
+// An item's value through a manager getter; the type's default when there is none.
+template <typename T>
+T GetItemValue(const StItemParams& inParams, bool (VTreeMenuManager::*inGetter)(const VString&, sLONG, sLONG, sLONG, T&))
+{
+	T value{};
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)(manager->*inGetter)(inParams.fMenu.fReference, inParams.fMenu.fNumber, inParams.fItem, inParams.fProcess, value);
+	return value;
+}
+
+// (M; I; text; P): the text through a manager setter.
+void SetItemText(CommandCallBlock& ioBlock, bool (VTreeMenuManager::*inSetter)(const VString&, sLONG, sLONG, sLONG, const VString&))
+{
+	const StItemParams params = ReadItemParams(ioBlock, 4);
+	VString text;
+	(void)GetParamString(ioBlock, 3, text);
+	if (VTreeMenuManager* manager = GetTreeMenuManager())
+		(void)(manager->*inSetter)(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, text);
+}
+
 // 405
 void MenuItemCount(CommandCallBlock& ioBlock)
 {
@@ -210,11 +230,7 @@ void MenuItemEnable(CommandCallBlock& ioBlock)
 // 422
 void MenuItemTextGet(CommandCallBlock& ioBlock)
 {
-	const StItemParams params = ReadItemParams(ioBlock, 3);
-	VString title;
-	if (VTreeMenuManager* manager = GetTreeMenuManager())
-		(void)manager->GetMenuItemTitle(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, title);
-	SetResultString(ioBlock, title);
+	SetResultString(ioBlock, GetItemValue(ReadItemParams(ioBlock, 3), &VTreeMenuManager::GetMenuItemTitle));
 }
 
 // 348: the text as it stands.
@@ -258,20 +274,13 @@ void MenuItemMarkSet(CommandCallBlock& ioBlock)
 // 424
 void MenuItemKeyGet(CommandCallBlock& ioBlock)
 {
-	const StItemParams params = ReadItemParams(ioBlock, 3);
-	sLONG key = 0;
-	if (VTreeMenuManager* manager = GetTreeMenuManager())
-		(void)manager->GetMenuItemKey(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, key);
-	SetResultLong(ioBlock, key);
+	SetResultLong(ioBlock, GetItemValue(ReadItemParams(ioBlock, 3), &VTreeMenuManager::GetMenuItemKey));
 }
 
 // 980
 void MenuItemModifiersGet(CommandCallBlock& ioBlock)
 {
-	const StItemParams params = ReadItemParams(ioBlock, 3);
-	sLONG mask = 0;
-	if (VTreeMenuManager* manager = GetTreeMenuManager())
-		(void)manager->GetMenuItemModifiers(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, mask);
+	const sLONG mask = GetItemValue(ReadItemParams(ioBlock, 3), &VTreeMenuManager::GetMenuItemModifiers);
 	SetResultLong(ioBlock, mask & (kMaskShift | kMaskAlt | kMaskAccelerator));
 }
 
@@ -297,11 +306,7 @@ void MenuItemShortcutSet(CommandCallBlock& ioBlock)
 // 426
 void MenuItemStyleGet(CommandCallBlock& ioBlock)
 {
-	const StItemParams params = ReadItemParams(ioBlock, 3);
-	sLONG style = 0;
-	if (VTreeMenuManager* manager = GetTreeMenuManager())
-		(void)manager->GetMenuItemStyle(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, style);
-	SetResultLong(ioBlock, style);
+	SetResultLong(ioBlock, GetItemValue(ReadItemParams(ioBlock, 3), &VTreeMenuManager::GetMenuItemStyle));
 }
 
 // 425
@@ -316,41 +321,25 @@ void MenuItemStyleSet(CommandCallBlock& ioBlock)
 // 981
 void MenuItemMethodGet(CommandCallBlock& ioBlock)
 {
-	const StItemParams params = ReadItemParams(ioBlock, 3);
-	VString method;
-	if (VTreeMenuManager* manager = GetTreeMenuManager())
-		(void)manager->GetMenuItemMethod(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, method);
-	SetResultString(ioBlock, method);
+	SetResultString(ioBlock, GetItemValue(ReadItemParams(ioBlock, 3), &VTreeMenuManager::GetMenuItemMethod));
 }
 
 // 982
 void MenuItemMethodSet(CommandCallBlock& ioBlock)
 {
-	const StItemParams params = ReadItemParams(ioBlock, 4);
-	VString method;
-	(void)GetParamString(ioBlock, 3, method);
-	if (VTreeMenuManager* manager = GetTreeMenuManager())
-		(void)manager->SetMenuItemMethod(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, method);
+	SetItemText(ioBlock, &VTreeMenuManager::SetMenuItemMethod);
 }
 
 // 1003
 void MenuItemReferenceGet(CommandCallBlock& ioBlock)
 {
-	const StItemParams params = ReadItemParams(ioBlock, 3);
-	VString reference;
-	if (VTreeMenuManager* manager = GetTreeMenuManager())
-		(void)manager->GetMenuItemParameter(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, reference);
-	SetResultString(ioBlock, reference);
+	SetResultString(ioBlock, GetItemValue(ReadItemParams(ioBlock, 3), &VTreeMenuManager::GetMenuItemParameter));
 }
 
 // 1004
 void MenuItemReferenceSet(CommandCallBlock& ioBlock)
 {
-	const StItemParams params = ReadItemParams(ioBlock, 4);
-	VString reference;
-	(void)GetParamString(ioBlock, 3, reference);
-	if (VTreeMenuManager* manager = GetTreeMenuManager())
-		(void)manager->SetMenuItemParameter(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, reference);
+	SetItemText(ioBlock, &VTreeMenuManager::SetMenuItemParameter);
 }
 
 // 983: a numeric variable gets the icon's picture number, a text variable its reference.
