@@ -675,6 +675,14 @@ private:
 		else
 			WalkLine();
 	}
+	// A line compiled into one store or member call, walked when that declines it.
+	void RunStoreLine(bool (CompiledRun::*inStore)(const CompiledLine&), const CompiledLine& inLine)
+	{
+		BindLine();
+		if (!(this->*inStore)(inLine))
+			WalkUnstoredLine();
+		CheckStop();
+	}
 	// A line of a call whose binding was put off (fBindPending) bound now, for what reads it.
 	void EnsureBound()
 	{

@@ -1508,34 +1508,19 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			CheckStop();
 			break;
 		case CompiledLineKind::kAssignElement:
-			BindLine();
-			if (!StoreElement(inLine))
-				WalkUnstoredLine();
-			CheckStop();
+			RunStoreLine(&CompiledRun::StoreElement, inLine);
 			break;
 		case CompiledLineKind::kAssignPointed:
-			BindLine();
-			if (!StorePointed(inLine))
-				WalkUnstoredLine();
-			CheckStop();
+			RunStoreLine(&CompiledRun::StorePointed, inLine);
 			break;
 		case CompiledLineKind::kMemberCall:
-			BindLine();
-			if (!CallMemberLine(inLine))
-				WalkUnstoredLine();
-			CheckStop();
+			RunStoreLine(&CompiledRun::CallMemberLine, inLine);
 			break;
 		case CompiledLineKind::kAssignMember:
-			BindLine();
-			if (!StoreMember(inLine))
-				WalkUnstoredLine();
-			CheckStop();
+			RunStoreLine(&CompiledRun::StoreMember, inLine);
 			break;
 		case CompiledLineKind::kAssignField:
-			BindLine();
-			if (!StoreField(inLine))
-				WalkUnstoredLine();
-			CheckStop();
+			RunStoreLine(&CompiledRun::StoreField, inLine);
 			break;
 		case CompiledLineKind::kCall:
 			fBindPending = true;
