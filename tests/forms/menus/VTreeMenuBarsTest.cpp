@@ -405,22 +405,47 @@ TEST_F(WorkingMenus, ANumberedBarSetReachesTheFormBarsShowingIt)
 	SetMenuBarHost(nullptr);
 }
 
+// Process 71 showing bar 1 through a host, with a form whose description names bar 2 loaded
+// in a context of its own; everything undone at the end.
+struct StFormNamingBar {
+	explicit StFormNamingBar(VTreeMenuManager* inManager)
+		: fManager(inManager)
+		, fProcess(CurrentProcessNumber.exchange(71))
+		, fBars(inManager->GetProcessMenuBars(71))
+	{
+		SetMenuBarHost(&fHost);
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"menuBar": 2, "pages": [{"objects": {
+			"ok": {"type": "button", "text": "OK", "left": 10, "top": 10, "width": 60, "height": 20}}}]})").Get()), false);
+		VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+		fLoaded = fManager->SetMenuBar(VString(), 1, 71, false, nullptr) && info && fContext.LoadForm(*info, VString(), true, false, 0);
+	}
+	~StFormNamingBar()
+	{
+		VI_Manager::Destroy();
+		fManager->ForgetProcess(71);
+		CurrentProcessNumber.store(fProcess);
+		SetMenuBarHost(nullptr);
+	}
+	StFormNamingBar(const StFormNamingBar&) = delete;
+	StFormNamingBar& operator=(const StFormNamingBar&) = delete;
+
+	VTreeMenuManager* fManager;
+	FormBarHost fHost;
+	sLONG fProcess;
+	VProcessMenuBars& fBars;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	bool fLoaded = false;
+};
+
 TEST_F(WorkingMenus, AFormsIdlePassRebuildsItsProcesssStaleFormBar)
 {
-	FormBarHost host;
-	SetMenuBarHost(&host);
-	const sLONG process = CurrentProcessNumber.exchange(71);
-	VProcessMenuBars& bars = fManager->GetProcessMenuBars(71);
-	ASSERT_TRUE(fManager->SetMenuBar(VString(), 1, 71, false, nullptr));
-	// A form whose description names bar 2, its input running in process 71.
-	RegisterJSONFormObjectReaders();
-	VI_Manager::Create();
-	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"menuBar": 2, "pages": [{"objects": {
-		"ok": {"type": "button", "text": "OK", "left": 10, "top": 10, "width": 60, "height": 20}}}]})").Get()), false);
-	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
-	ASSERT_TRUE(info);
-	VFormContext context(nullptr, nullptr, nullptr, false);
-	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	StFormNamingBar form(fManager);
+	ASSERT_TRUE(form.fLoaded);
+	FormBarHost& host = form.fHost;
+	VProcessMenuBars& bars = form.fBars;
+	VFormContext& context = form.fContext;
 	{
 		saisierec entry(&context);
 		entry.InstallFormMenuBar(false);
@@ -441,27 +466,14 @@ TEST_F(WorkingMenus, AFormsIdlePassRebuildsItsProcesssStaleFormBar)
 		EXPECT_EQ(host.fShown.size(), 2u);
 		entry.ReleaseFormMenuBar();
 	}
-	VI_Manager::Destroy();
-	fManager->ForgetProcess(71);
-	CurrentProcessNumber.store(process);
-	SetMenuBarHost(nullptr);
 }
 
 TEST_F(WorkingMenus, AFormsActivationInstallsItsBarAgain)
 {
-	FormBarHost host;
-	SetMenuBarHost(&host);
-	const sLONG process = CurrentProcessNumber.exchange(71);
-	VProcessMenuBars& bars = fManager->GetProcessMenuBars(71);
-	ASSERT_TRUE(fManager->SetMenuBar(VString(), 1, 71, false, nullptr));
-	RegisterJSONFormObjectReaders();
-	VI_Manager::Create();
-	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"menuBar": 2, "pages": [{"objects": {
-		"ok": {"type": "button", "text": "OK", "left": 10, "top": 10, "width": 60, "height": 20}}}]})").Get()), false);
-	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
-	ASSERT_TRUE(info);
-	VFormContext context(nullptr, nullptr, nullptr, false);
-	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	StFormNamingBar form(fManager);
+	ASSERT_TRUE(form.fLoaded);
+	VProcessMenuBars& bars = form.fBars;
+	VFormContext& context = form.fContext;
 	{
 		saisierec entry(&context);
 		entry.InstallFormMenuBar(false);
@@ -477,8 +489,4 @@ TEST_F(WorkingMenus, AFormsActivationInstallsItsBarAgain)
 		EXPECT_EQ(bars.fFormSource.GetNumber(), 2);
 		entry.ReleaseFormMenuBar();
 	}
-	VI_Manager::Destroy();
-	fManager->ForgetProcess(71);
-	CurrentProcessNumber.store(process);
-	SetMenuBarHost(nullptr);
 }
