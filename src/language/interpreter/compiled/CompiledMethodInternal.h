@@ -569,9 +569,9 @@ private:
 	// exists, undeclared, with a value of a kind the operations take; false, nothing written nor
 	// raised, for the rest.
 	bool StorePointed(const CompiledLine& inLine);
-	// The pointer a cell holds when it names a whole variable whose run (for a local) is there,
-	// the chain made; null for any other.
-	VQzPointer* VariablePointer(const LanguageValue* inCell);
+	// The pointer a variable or parameter operand holds when it names a whole variable whose
+	// run (for a local) is there, the chain made; null for any other.
+	VQzPointer* VariablePointer(const CompiledOperand& inOperand);
 	// A kCommand line: its value arguments evaluated, the command called with them and its lone
 	// variables; the walk runs the line when they do not match as they stand.
 	[[gnu::noinline]] void ExecuteCommand(const CompiledLine& inLine);

@@ -235,9 +235,15 @@ bool SetPathValue(const VJSONValue& inValue, LanguageValue& ioTarget, VDBLanguag
 
 } // namespace
 
-VQzPointer* CompiledRun::VariablePointer(const LanguageValue* inCell)
+VQzPointer* CompiledRun::VariablePointer(const CompiledOperand& inOperand)
 {
-	VQzPointer* pointer = inCell && inCell->fKind == lkPointer ? GetCellPointerValue(*inCell) : nullptr;
+	const LanguageValue* cell = nullptr;
+	if (inOperand.fSource == CompiledSource::kParameter) {
+		cell = ParameterCell(inOperand.fIndex);
+	} else if (const VQzVariable* variable = Bind(inOperand.fIndex)) {
+		cell = &variable->GetCell();
+	}
+	VQzPointer* pointer = cell && cell->fKind == lkPointer ? GetCellPointerValue(*cell) : nullptr;
 	if (!pointer || !pointer->IsVariable() || pointer->GetIndex1() >= 0)
 		return nullptr;
 	// A pointer to a local names its run by the stack's serials: the chain is made first.
@@ -247,13 +253,7 @@ VQzPointer* CompiledRun::VariablePointer(const LanguageValue* inCell)
 
 bool CompiledRun::StorePointed(const CompiledLine& inLine)
 {
-	const LanguageValue* cell = nullptr;
-	if (inLine.fPointer.fSource == CompiledSource::kParameter) {
-		cell = ParameterCell(inLine.fPointer.fIndex);
-	} else if (const VQzVariable* variable = Bind(inLine.fPointer.fIndex)) {
-		cell = &variable->GetCell();
-	}
-	VQzPointer* pointer = VariablePointer(cell);
+	VQzPointer* pointer = VariablePointer(inLine.fPointer);
 	if (!pointer)
 		return false;
 	VRefPtr<VQzPointer> hold(pointer);
@@ -286,13 +286,7 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 
 bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 {
-	const LanguageValue* cell = nullptr;
-	if (inOperation.fOperand.fSource == CompiledSource::kParameter) {
-		cell = ParameterCell(inOperation.fOperand.fIndex);
-	} else if (const VQzVariable* variable = Bind(inOperation.fOperand.fIndex)) {
-		cell = &variable->GetCell();
-	}
-	VQzPointer* pointer = VariablePointer(cell);
+	VQzPointer* pointer = VariablePointer(inOperation.fOperand);
 	if (!pointer)
 		return false;
 	VRefPtr<VQzPointer> hold(pointer);
