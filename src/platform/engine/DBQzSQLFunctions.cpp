@@ -15,17 +15,20 @@ SQLITE_EXTENSION_INIT3
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace ulmo;
 
 namespace {
 
-// --- Collators of the functions' constant collation argument, kept by SQLite for the
-// statement's life (auxiliary data), so that a query makes its collator once.
+// --- Collators of the functions' collation argument. Making an ICU collator costs far more
+// than most queries' own steps, and SQLite drops a statement's auxiliary data whenever the
+// statement is reset, so each thread keeps the last few it made, by collation name.
 
 struct KeywordMatcher {
 	std::unique_ptr<VCollator> fCollator;
@@ -47,22 +50,32 @@ VCollator* NewCollator(sqlite3_value* inName)
 }
 
 template <class T>
-T* KeptData(sqlite3_context* inContext, int inArgument, T* (*inMake)(sqlite3_value*), sqlite3_value* inName)
+T* KeptData(sqlite3_context* inContext, T* (*inMake)(sqlite3_value*), sqlite3_value* inName)
 {
-	if (auto* kept = static_cast<T*>(sqlite3_get_auxdata(inContext, inArgument)))
-		return kept;
-	T* made = inMake(inName);
+	struct Kept {
+		std::string fName;
+		std::unique_ptr<T> fMade;
+	};
+	constexpr size_t kKept = 8;
+	thread_local std::vector<Kept> kept; // most recently used last
+	const char* name = reinterpret_cast<const char*>(sqlite3_value_text(inName));
+	std::string_view key = name ? std::string_view(name) : std::string_view();
+	for (size_t i = kept.size(); i-- > 0;) {
+		if (kept[i].fName == key) {
+			if (i + 1 != kept.size())
+				std::rotate(kept.begin() + std::ptrdiff_t(i), kept.begin() + std::ptrdiff_t(i) + 1, kept.end());
+			return kept.back().fMade.get();
+		}
+	}
+	std::unique_ptr<T> made(inMake(inName));
 	if (!made) {
 		sqlite3_result_error(inContext, "unknown collation", -1);
 		return nullptr;
 	}
-	sqlite3_set_auxdata(inContext, inArgument, made, [](void* inData) { delete static_cast<T*>(inData); });
-	// SQLite may have dropped it at once (an argument that is not constant): refuse then,
-	// rather than make a collator for every row.
-	T* kept = static_cast<T*>(sqlite3_get_auxdata(inContext, inArgument));
-	if (!kept)
-		sqlite3_result_error(inContext, "collation argument must be constant", -1);
-	return kept;
+	if (kept.size() == kKept)
+		kept.erase(kept.begin());
+	kept.push_back(Kept{ std::string(key), std::move(made) });
+	return kept.back().fMade.get();
 }
 
 KeywordMatcher* NewKeywordMatcher(sqlite3_value* inName)
@@ -109,7 +122,7 @@ void LikeFunction(sqlite3_context* inContext, int, sqlite3_value** inArgs)
 {
 	if (sqlite3_value_type(inArgs[0]) == SQLITE_NULL || sqlite3_value_type(inArgs[1]) == SQLITE_NULL)
 		return sqlite3_result_null(inContext);
-	VCollator* collator = KeptData<VCollator>(inContext, 2, &NewCollator, inArgs[2]);
+	VCollator* collator = KeptData<VCollator>(inContext, &NewCollator, inArgs[2]);
 	if (collator)
 		sqlite3_result_int(inContext, collator->EqualString_Like(TextOf(inArgs[0]), TextOf(inArgs[1]), false) ? 1 : 0);
 }
@@ -119,7 +132,7 @@ void KeywordFunction(sqlite3_context* inContext, int, sqlite3_value** inArgs)
 {
 	if (sqlite3_value_type(inArgs[0]) == SQLITE_NULL || sqlite3_value_type(inArgs[1]) == SQLITE_NULL)
 		return sqlite3_result_null(inContext);
-	KeywordMatcher* matcher = KeptData<KeywordMatcher>(inContext, 2, &NewKeywordMatcher, inArgs[2]);
+	KeywordMatcher* matcher = KeptData<KeywordMatcher>(inContext, &NewKeywordMatcher, inArgs[2]);
 	if (matcher)
 		sqlite3_result_int(inContext, MatchWords(*matcher->fWords, *matcher->fCollator, TextOf(inArgs[0]), TextOf(inArgs[1])) ? 1 : 0);
 }

@@ -878,6 +878,53 @@ TEST(EngineCollationOrder, OrderByEqualsTheCollatorUnderEachOption)
 	}
 }
 
+// qz_like under many collations, two of them in one statement and more of them than the
+// functions keep collators for, answers as each collator does: a kept collator is never
+// taken for another's.
+TEST(EngineCollationOrder, LikeAnswersAsTheCollatorOfItsOwnArgument)
+{
+	sqlite3* db = nullptr;
+	ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+	ASSERT_EQ(DBQzSQLFunctions::Register(db), SQLITE_OK);
+	const uBYTE kOptions[] = { COLL_DEFAULT, COLL_DEFAULT | COLL_IGNORES_MIDDLE_WILDCHAR, 0 };
+	const DialectCode kDialects[] = { DC_ENGLISH_US, DC_SWEDISH, DC_GERMAN, DC_FRENCH };
+	std::vector<std::pair<std::string, std::unique_ptr<VCollator>>> collations;
+	for (DialectCode dialect : kDialects)
+		for (uBYTE options : kOptions)
+			collations.emplace_back(DBQzCollation::MakeName(dialect, options), std::make_unique<VCollator>(dialect, options));
+	const char* const kPatterns[] = { "a@", "A", "@e", "zo@", "ecl@ir", "stra@e", "@b@" };
+	sqlite3_stmt* select = nullptr;
+	ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT qz_like(?1, ?2, ?3), qz_like(?1, ?2, ?4)", -1, &select, nullptr), SQLITE_OK);
+	int differing = 0;
+	for (int round = 0; round < 2; ++round) {
+		for (size_t c = 0; c < collations.size(); ++c) {
+			const auto& [first, firstCollator] = collations[c];
+			const auto& [second, secondCollator] = collations[(c * 5 + 3) % collations.size()];
+			for (const char* text : kTexts) {
+				for (const char* pattern : kPatterns) {
+					sqlite3_bind_text(select, 1, text, -1, SQLITE_STATIC);
+					sqlite3_bind_text(select, 2, pattern, -1, SQLITE_STATIC);
+					sqlite3_bind_text(select, 3, first.c_str(), -1, SQLITE_STATIC);
+					sqlite3_bind_text(select, 4, second.c_str(), -1, SQLITE_STATIC);
+					ASSERT_EQ(sqlite3_step(select), SQLITE_ROW);
+					std::u16string chars(VString(text).View()), like(VString(pattern).View());
+					bool one = firstCollator->EqualString_Like(chars, like, false), two = secondCollator->EqualString_Like(chars, like, false);
+					EXPECT_EQ(sqlite3_column_int(select, 0), one ? 1 : 0) << first << " " << text << " " << pattern;
+					EXPECT_EQ(sqlite3_column_int(select, 1), two ? 1 : 0) << second << " " << text << " " << pattern;
+					differing += one != two;
+					sqlite3_reset(select);
+				}
+			}
+		}
+	}
+	EXPECT_GT(differing, 0); // the collations chosen do tell some answers apart
+	sqlite3_bind_text(select, 3, "qz_nonsense", -1, SQLITE_STATIC);
+	EXPECT_EQ(sqlite3_step(select), SQLITE_ERROR);
+	EXPECT_STREQ(sqlite3_errmsg(db), "unknown collation");
+	sqlite3_finalize(select);
+	sqlite3_close(db);
+}
+
 // A UTF-8 file and a UTF-16 file order the same texts alike: long ones, characters outside
 // the basic plane and ill-formed UTF-8 (ordered as SQLite reads it back) included.
 TEST(EngineCollationOrder, UTF8AndUTF16FilesOrderAlike)
