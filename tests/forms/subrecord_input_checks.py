@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """An input form of [Invoices] whose subform lists the subrecords of its subtable field Lines,
-in qz driven headless through its control channel, over four inputs of one invoice. First,
-three lines added by the "addSubrecord" button, each entered in Forms/Line.json in the same
-window, reach sqlite3 with the invoice's save only. Second, a click on a row highlights it
-(the list's onSelectionChange), a double-click opens its subrecord, and a changed Item undone
-by a button whose method runs transaction_cancel takes its state back: the accepted invoice
-leaves sqlite3's lines unchanged. Third, a click and the Down key highlight the row that the
+in qz driven headless through its control channel, over five inputs of one invoice. First,
+the "addSubrecord" button adds a line entered in Forms/Line.json in the same window, each
+accepted new line opens another new one (three entered, the fourth cancelled); they reach
+sqlite3 with the invoice's save only. Second, a click on a row highlights it (the list's
+onSelectionChange), a double-click opens its subrecord, and a changed Item undone by a button
+whose method runs transaction_cancel takes its state back: the accepted invoice leaves
+sqlite3's lines unchanged. Third, a click and the Down key highlight the row that the
 "editSubrecord" button opens, the change is accepted (nothing written before the invoice's
-save), a highlighted line is deleted by the "deleteSubrecord" button (answered yes),
-and the accepted invoice leaves sqlite3 with the changed line and the last. Fourth, with the
-table read-only, the subform shows no list.
+save), a highlighted line is deleted by the "deleteSubrecord" button (answered yes), and the
+accepted invoice leaves sqlite3 with the changed line and the last. Fourth, the line form's
+"nextRecord" button goes from the first line to the second, whose accept opens nothing more.
+Fifth, with the table read-only, the subform shows no list.
 
   subrecord_input_checks.py QZ QZAPP FIXTURE
 """
@@ -54,13 +56,16 @@ def row(r):
 report = {}
 w = window("Invoice")
 c = w["content"]
-# The first input: three lines added by "addSubrecord", each entered in the line's form.
+# The first input: "addSubrecord" adds a line, entered in the line's form; each accepted new
+# line opens another new one, and the fourth is cancelled.
+click(45, 232)
 for i in range(1, 4):
-    click(45, 232)
     wait_count("line load ", i)
     assert ask(do="text", text="line " + str(i))["ok"]
     key(3)
-    wait_count("line " + str(i) + " line " + str(i), 1)
+wait_count("line load ", 4)
+key(27)
+wait_count("line 3 line 3", 1)
 report["before first save"] = stored()
 key(3)
 wait_count("first input ", 1)
@@ -109,7 +114,22 @@ click(125, 232)
 wait_count("line 1 changed", 1)
 key(3)
 wait_count("third input ", 1)
-# The fourth, with the table read-only: the subform shows no list.
+# The fourth: row 1 opened, the line form's "nextRecord" saves it and opens row 2; its accept
+# ends the subrecord inputs.
+time.sleep(1.0)
+click(60, row(0))
+click(60, row(0))
+wait_count("line load changed", 1)
+click(55, 92)
+wait_count("line load line 3", 1)
+report["after next"] = sum(1 for l in lines() if l.startswith("line load "))
+drawn = sum(1 for l in lines() if l.startswith("line 2 line 3"))
+key(3)
+wait_count("line 2 line 3", drawn + 1)
+key(3)
+wait_count("fourth input ", 1)
+report["after the fourth"] = sum(1 for l in lines() if l.startswith("line load "))
+# The fifth, with the table read-only: the subform shows no list.
 time.sleep(0.6)
 key(27)
 wait_count("read-only input ", 1)
@@ -148,8 +168,11 @@ def main():
 		check("first input 1" in log, f"the first input's end {log} {errors}")
 		check("second input 1 depth 0" in log, f"the second input's end {log} {errors}")
 		check("third input 1" in log, f"the third input's end {log}")
-		# A subtable of a read-only table shows no list: no line is shown in the fourth input.
-		check("read-only input 0" in log and not any(l.startswith("line ") for l in log[log.index("third input 1"):]), f"the read-only input {log}")
+		check("fourth input 1" in log, f"the fourth input's end {log}")
+		# The last line's accept opened nothing more.
+		check(report.get("after next") == report.get("after the fourth"), f"line forms opened after the last line's accept {report}")
+		# A subtable of a read-only table shows no list: no line is shown in the fifth input.
+		check("read-only input 0" in log and "fourth input 1" in log and not any(l.startswith("line ") for l in log[log.index("fourth input 1"):]), f"the read-only input {log}")
 		with sqlite3.connect(data) as db:
 			final = [r[0] for r in db.execute("select f2 from t2 order by rowid")]
 		check(final == ["changed", "line 3"], f"lines at the end {final}")

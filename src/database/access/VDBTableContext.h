@@ -112,6 +112,9 @@ public:
 	virtual void RelateManyAll() {}
 	virtual void RelateOneForField(ulmo::sWORD /*inField*/, ulmo::sLONG /*inOption*/) {}
 	virtual VDBTableContext* GetRelatedTableContext(ulmo::sWORD inField, ulmo::sWORD* outEndField);
+	// Loads the one-record the field's value relates to (the user may choose among several)
+	// and gives the field that record's value; false when none was found or chosen.
+	virtual bool RelateOneAndAssign(bool /*inLoadMany*/, ulmo::sWORD /*inField*/, ulmo::sLONG /*inOption*/, ulmo::sLONG /*inChooserA*/, bool /*inRelateAlong*/, ulmo::sLONG /*inChooserB*/) { return false; }
 	virtual void EnterRelationWalk() {}
 	virtual void LeaveRelationWalk() {}
 	virtual bool IsInRelationWalk() const { return true; }

@@ -146,7 +146,7 @@ public:
 	void CollectManyRelatedContexts(std::set<VDBTableContext*>& outContexts) override;
 	// Finds the one-record of the field's value (the chooser picks among several), copies its
 	// end value into the field; false when none was found or chosen, the field unchanged.
-	bool RelateOneAndAssign(bool inLoadMany, ulmo::sWORD inField, ulmo::sLONG inOption, ulmo::sLONG inChooserA, bool inRelateAlong, ulmo::sLONG inChooserB);
+	bool RelateOneAndAssign(bool inLoadMany, ulmo::sWORD inField, ulmo::sLONG inOption, ulmo::sLONG inChooserA, bool inRelateAlong, ulmo::sLONG inChooserB) override;
 	// The one-records of the automatic relations that start at the record (a subrecord of the
 	// current record) become current, followed transitively.
 	void LoadRelatedOneRecordsOf(CDBQzRecord* inRecord);

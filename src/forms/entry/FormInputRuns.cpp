@@ -649,8 +649,10 @@ bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLO
 	}
 }
 
-bool RunSubrecordInputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, VFormListContext* inList)
+bool RunSubrecordInputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, VFormListContext* inList, VString* outEnding)
 {
+	if (outEnding)
+		outEnding->Clear();
 	if (!inContext || !inTable || !inList)
 		return false;
 	VWindowStack* stack = inContext->GetWindowStack();
@@ -664,6 +666,8 @@ bool RunSubrecordInputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTab
 		return false;
 	}
 	const RecordRunOutcome outcome = RunOneRecord(inContext, inTable, form, inRecordNumber == kNewInputRecord, inModify, true, true, inList);
+	if (outEnding)
+		*outEnding = outcome.fEnding;
 	return outcome.fShown && outcome.fAccepted && (outcome.fSaved || !inModify);
 }
 

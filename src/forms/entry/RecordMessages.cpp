@@ -3,14 +3,17 @@
 
 #include "forms/entry/RecordMessages.h"
 
+#include "database/access/FieldProperties.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
+#include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/context/FormWindows.h"
 #include "forms/datasources/VDataSource_field.h"
 #include "forms/descriptions/VJSONFormLoader.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/context/VFormContext.h"
 #include "language/context/VDBLanguageContext.h"
@@ -21,10 +24,12 @@
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VFolder.h"
+#include "platform/base/VCollator.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VProcess.h"
 #include "platform/engine/CDBQzField.h"
 
+#include <memory>
 #include <string>
 
 using namespace ulmo;
@@ -54,6 +59,61 @@ bool FindDialogForm(VDBLanguageContext* inContext, const VString& inName, VFormI
 	form->Release();
 	return true;
 }
+
+// A field with a relation that a control shows, and its table's context in the process.
+struct RelatedControlField {
+	VDataSource_field* fSource = nullptr;
+	VFormContext* fForm = nullptr;
+	VDBQzTableProxy* fProxy = nullptr;
+	VDBTableContext* fTable = nullptr; // borrowed
+	sWORD fField = 0;
+};
+
+bool FindRelatedControlField(VFormObject* inControl, RelatedControlField& outField)
+{
+	auto* source = inControl ? dynamic_cast<VDataSource_field*>(inControl->GetDataSource()) : nullptr;
+	VFormContext* form = inControl ? inControl->GetContext() : nullptr;
+	if (!source || !form)
+		return false;
+	VDBQzTableProxy* proxy = source->GetTableProxy() ? source->GetTableProxy() : form->GetTable();
+	VDBQzTableProxy* relatedProxy = nullptr;
+	sWORD relatedField = 0;
+	if (!proxy || !GetRelatedField(proxy, source->GetFieldNumber(), &relatedProxy, &relatedField))
+		return false;
+	VDBLanguageContext* language = form->GetLanguageContext();
+	VDBBaseContext* base = language ? language->GetBaseContext() : nullptr;
+	VDBTableContext* table = proxy == form->GetTable() ? form->GetTableContext() : base ? base->GetTableContext(proxy, true) : nullptr;
+	if (!table || !table->HasCurrentRecord())
+		return false;
+	outField = { source, form, proxy, table, source->GetFieldNumber() };
+	return true;
+}
+
+bool IsTextFieldKind(uBYTE inKind)
+{
+	return inKind == 0 || inKind == 2; // alpha, text
+}
+
+// An event of the entry runs while the entry waits for the step.
+class StEntryEventDepth {
+public:
+	explicit StEntryEventDepth(saisierec* inEntry)
+		: fEntry(inEntry)
+	{
+		if (fEntry)
+			fEntry->EnterEventDepth();
+	}
+	~StEntryEventDepth()
+	{
+		if (fEntry)
+			fEntry->LeaveEventDepth();
+	}
+	StEntryEventDepth(const StEntryEventDepth&) = delete;
+	StEntryEventDepth& operator=(const StEntryEventDepth&) = delete;
+
+private:
+	saisierec* fEntry;
+};
 
 } // namespace
 
@@ -204,4 +264,110 @@ bool CheckUniqueValue(VFormObject* inControl, const VString& inValue, sLONG inRe
 	// Checked before the value is written: the control shows the field's value again.
 	inControl->DataSourceChanged();
 	return false;
+}
+
+// --- Related fields
+
+bool AutoRelateWithWildcard(VFormObject* inControl)
+{
+	RelatedControlField field;
+	if (!FindRelatedControlField(inControl, field))
+		return true;
+	VDBTableContext* table = field.fTable;
+	const bool oneAutomatic = table->IsRelationOneAutomatic(field.fField);
+	if (!oneAutomatic && !table->HasAutomaticManyRelation(field.fField))
+		return true;
+	(void)table->GetRelatedTableContext(field.fField, nullptr);
+	VDBLanguageContext* language = field.fForm->GetLanguageContext();
+	VCollator* collator = language ? language->GetCollator() : nullptr;
+	const UniChar wild = collator ? collator->GetWildChar() : u'@';
+	bool changed = false;
+	if (oneAutomatic && IsFieldIndexed(field.fProxy, field.fField) && IsTextFieldKind(GetFieldTypeAndLength(field.fProxy, field.fField, nullptr, false))) {
+		VString text;
+		(void)field.fSource->GetString(text);
+		std::u16string pattern(text.View());
+		if (pattern.empty() || pattern.back() != wild) {
+			pattern.push_back(wild);
+			changed = field.fSource->SetString(VString(pattern)) == 0;
+		}
+	}
+	bool related = false;
+	{
+		StEntryEventDepth depth(inControl->GetSaisierec());
+		related = table->RelateOneAndAssign(false, field.fField, 0, 0, false, 0);
+	}
+	if (changed && !related) {
+		VString text;
+		(void)field.fSource->GetString(text);
+		std::u16string pattern(text.View());
+		if (!pattern.empty() && pattern.back() == wild) {
+			pattern.pop_back();
+			(void)field.fSource->SetString(VString(pattern));
+		}
+	}
+	// The field and the related record's fields show what the relation left.
+	field.fForm->UpdateObjects();
+	return related;
+}
+
+bool OfferLinkedRecordCreation(VFormObject* inControl, const VString& inTypedText)
+{
+	RelatedControlField field;
+	if (!FindRelatedControlField(inControl, field))
+		return true;
+	VDBTableContext* table = field.fTable;
+	sWORD endField = 0;
+	VDBTableContext* related = table->GetRelatedTableContext(field.fField, &endField);
+	if (!related || endField == 0 || related == table || related == field.fForm->GetTableContext() || related->IsSubTable())
+		return true;
+	if (!IsFieldMandatory(field.fProxy, field.fField) && (!table->IsRelationOneAutomatic(field.fField) || inTypedText.IsEmpty()))
+		return true;
+	VValueSingle* entered = nullptr;
+	bool owned = false;
+	if (table->GetCurrentRecord()->GetFieldVValue(field.fField, 0, &entered, &owned) != kRecordOK || !entered)
+		return true;
+	std::unique_ptr<VValueSingle> value(owned ? entered : entered->CloneSingle());
+	sLONG found = -1;
+	if (related->FindInField(endField, *value, false, nullptr, &found) && found >= 0)
+		return true;
+	saisierec* entry = inControl->GetSaisierec();
+	VDBLanguageContext* language = field.fForm->GetLanguageContext();
+	VDBQzTableProxy* relatedProxy = related->GetTableProxy();
+	bool create = false;
+	{
+		StEntryEventDepth depth(entry);
+		create = AskCreateLinkedRecord(language, relatedProxy, entry ? entry->GetWindow() : nullptr);
+	}
+	if (!create)
+		return false;
+	// The many side's record is kept through the related table's input.
+	VRefPtr<VDBRecord> kept(table->GetCurrentRecord());
+	(void)related->UnloadCurrentRecord(false);
+	bool accepted = false;
+	if (related->CreateRecord(0)) {
+		if (GetFieldTypeAndLength(relatedProxy, endField, nullptr, false) == GetFieldTypeAndLength(field.fProxy, field.fField, nullptr, false))
+			(void)related->GetCurrentRecord()->SetFieldVValue(endField, value.release(), kRecordTakeValue);
+		VWindowStack* stack = language ? language->GetWindowStack() : nullptr;
+		const size_t level = stack ? stack->GetCount() : 0;
+		if (entry)
+			entry->Suspend();
+		// The record made above is the input's current record (a new one, not saved yet).
+		accepted = RunRecordInput(language, relatedProxy, -1, true, true, entry ? entry->HasScrollBars() : true);
+		if (accepted && (!related->HasCurrentRecord() || related->IsCurrentRecordNew() || related->IsCurrentRecordModified(false)))
+			accepted = false;
+		if (stack && stack->GetCount() > level)
+			stack->CloseWindowsDownTo(level, true);
+	}
+	if (accepted)
+		(void)related->SelectCurrentRecordOnly();
+	else
+		(void)related->UnloadCurrentRecord(false);
+	if (kept && table->GetCurrentRecord() != kept.Get())
+		table->SetCurrentRecord(kept.Get());
+	if (entry) {
+		entry->Resume();
+		entry->ActivateForm();
+	}
+	field.fForm->UpdateObjects();
+	return accepted;
 }

@@ -64,6 +64,16 @@ void ShowRecordInUseMessage(VDBTableContext* inTableContext, ulmo::VWindow* inWi
 const ulmo::VString& GetRecordInUseFormName(bool inRemote);
 // "CreateLinkedRecord" with the table's name; true when the user chose to create the record.
 bool AskCreateLinkedRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::VWindow* inWindow);
+// A value entered in a related field relates to its one-record: with the field's automatic
+// many-to-one relation on an indexed text field, the text as a pattern (the collator's
+// wildcard appended, or alone for an empty text); the one-record found (the user chooses
+// among several) gives the field its value. The wildcard goes again when nothing was found.
+// True when nothing was to be done or the relation succeeded.
+bool AutoRelateWithWildcard(VFormObject* inControl);
+// When the related table holds no record with the value entered in a related field that asks
+// for one, offers to create it and, answered yes, enters a new record of that table (the
+// value in its related field) in the same window. True when the entry may go on.
+bool OfferLinkedRecordCreation(VFormObject* inControl, const ulmo::VString& inTypedText);
 // False (alert 4 of list 24 shown, the field reset) when the control shows a unique field and
 // another record than inRecordNumber holds the non-empty value.
 bool CheckUniqueValue(VFormObject* inControl, const ulmo::VString& inValue, ulmo::sLONG inRecordNumber);

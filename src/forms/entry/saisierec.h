@@ -122,6 +122,9 @@ public:
 	// The form's event: to every object of the current list that has it, then to the form.
 	void SendEventToObjectsAndForm(int32_t inEvent);
 	int32_t GetEventDepth() const { return fEventDepth; }
+	// A nested step the entry waits for (a question, a chooser) counts as an event running.
+	void EnterEventDepth() { ++fEventDepth; }
+	void LeaveEventDepth() { --fEventDepth; }
 	// The data-entry context whose method runs in the language context (the innermost run);
 	// null when none.
 	static saisierec* GetRunningEntry(VDBLanguageContext* inContext);

@@ -142,7 +142,7 @@ void sousrec::CommitSubrecord(bool inAccepted, int32_t inNewRow)
 	InvalidateAll();
 }
 
-bool sousrec::RunSubrecordInput(bool inNew, bool inModify)
+bool sousrec::RunSubrecordInput(bool inNew, bool inModify, VString* outEnding)
 {
 	VDBTableContext* table = GetTableContext();
 	if (!table)
@@ -156,33 +156,75 @@ bool sousrec::RunSubrecordInput(bool inNew, bool inModify)
 		ShowRecordInUseMessage(table, GetWindow());
 		modify = false;
 	}
-	const bool accepted = RunSubrecordInputForm(GetLanguageContext(), GetTable(), number, modify, this);
+	const bool accepted = RunSubrecordInputForm(GetLanguageContext(), GetTable(), number, modify, this, outEnding);
 	CommitSubrecord(accepted, newRow);
 	return accepted;
 }
 
 bool sousrec::OpenRowRecord(int32_t inRow, int32_t)
 {
-	if (inRow < 0 || inRow >= GetRecordCount() || !LoadRowRecord(inRow, IsOpenEditable(), true))
+	if (inRow < 0)
 		return false;
-	(void)NotifyOpenDetail();
-	const bool accepted = RunSubrecordInput(false, IsOpenEditable());
-	(void)NotifyCloseDetail();
-	return accepted;
+	return RunSubrecordInputs(inRow);
 }
 
 bool sousrec::OpenNewRecord(int32_t)
 {
-	if (!IsEntryModifying() || !CreateRecord(true))
-		return false;
-	(void)NotifyOpenDetail();
-	const bool accepted = RunSubrecordInput(true, true);
+	return RunSubrecordInputs(kNewSubrecordRow);
+}
+
+bool sousrec::RunSubrecordInputs(int32_t inRow)
+{
+	bool firstAccepted = false;
+	for (int32_t row = inRow, count = 0; row != kNoSubrecordRow; ++count) {
+		const bool isNew = row == kNewSubrecordRow;
+		VString ending;
+		bool accepted = false;
+		if (isNew) {
+			if (!IsEntryModifying() || !CreateRecord(true))
+				break;
+			(void)NotifyOpenDetail();
+			accepted = RunSubrecordInput(true, true, &ending);
+			VDBTableContext* table = GetTableContext();
+			if (accepted && table && !table->IsSubTable() && table->HasCurrentRecord() && table->GetPositionInSelection() < 0)
+				(void)table->AddRecordToSelection(table->GetCurrentRecordNumber());
+			(void)Synchronize();
+			(void)NotifyCloseDetail();
+		} else {
+			if (row >= GetRecordCount() || !LoadRowRecord(row, IsOpenEditable(), true))
+				break;
+			(void)NotifyOpenDetail();
+			accepted = RunSubrecordInput(false, IsOpenEditable(), &ending);
+			(void)NotifyCloseDetail();
+		}
+		if (count == 0)
+			firstAccepted = accepted;
+		row = accepted ? NextSubrecordRow(ending, isNew) : kNoSubrecordRow;
+	}
+	return firstAccepted;
+}
+
+int32_t sousrec::NextSubrecordRow(const VString& inEnding, bool inWasNew) const
+{
 	VDBTableContext* table = GetTableContext();
-	if (accepted && table && !table->IsSubTable() && table->HasCurrentRecord() && table->GetPositionInSelection() < 0)
-		(void)table->AddRecordToSelection(table->GetCurrentRecordNumber());
-	(void)Synchronize();
-	(void)NotifyCloseDetail();
-	return accepted;
+	if (!table)
+		return kNoSubrecordRow;
+	const int32_t position = int32_t(table->GetPositionInSelection());
+	const int32_t count = GetRecordCount();
+	const bool hasNext = position >= 0 && position + 1 < count;
+	const bool hasPrevious = position > 0 && position < count;
+	if (inEnding == "nextRecord")
+		return hasNext ? position + 1 : kNoSubrecordRow;
+	if (inEnding == "lastRecord")
+		return hasNext ? count - 1 : kNoSubrecordRow;
+	if (inEnding == "previousRecord")
+		return hasPrevious ? position - 1 : kNoSubrecordRow;
+	if (inEnding == "firstRecord")
+		return hasPrevious ? 0 : kNoSubrecordRow;
+	// The accept of a new subrecord opens another new one.
+	if (inEnding == "accept" && inWasNew)
+		return kNewSubrecordRow;
+	return kNoSubrecordRow;
 }
 
 bool sousrec::IsEntryModifying() const

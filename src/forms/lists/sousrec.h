@@ -33,7 +33,9 @@ public:
 	// The row's record (a new one) entered in its input form in the parent's window, as a
 	// subrecord input of this list; an accepted subrecord keeps its changes (the parent's
 	// save writes them), a cancelled one gets its saved state back, a cancelled new one goes.
-	// Whether the input was accepted.
+	// Whether the input was accepted. The input's ending goes on in the list: a record action
+	// ("nextRecord", "previousRecord", "firstRecord", "lastRecord") opens the row it names,
+	// the accept of a new record opens another new one.
 	bool OpenRowRecord(int32_t inRow, int32_t inExtra) override;
 	bool OpenNewRecord(int32_t inExtra) override;
 	VDrawListFormIterator* NewDrawIterator(int32_t inFirstRow, int32_t inRowCount, bool inRunDisplayEvents) override;
@@ -86,8 +88,15 @@ public:
 	void PlaceInParent();
 
 private:
-	// The subrecord input of the current record.
-	bool RunSubrecordInput(bool inNew, bool inModify);
+	// The subrecord input of the current record; *outEnding gets its ending action.
+	bool RunSubrecordInput(bool inNew, bool inModify, ulmo::VString* outEnding);
+	// The subrecord inputs from a row (kNewSubrecordRow: a new record), each going on to the
+	// next its ending names; whether the first was accepted.
+	static constexpr int32_t kNewSubrecordRow = -1;
+	static constexpr int32_t kNoSubrecordRow = -2;
+	bool RunSubrecordInputs(int32_t inRow);
+	// The row an accepted input's ending opens next, kNewSubrecordRow or kNoSubrecordRow.
+	int32_t NextSubrecordRow(const ulmo::VString& inEnding, bool inWasNew) const;
 
 	saisierec* fParent;
 	VFormObject_Subform_list* fSubformObject; // not owned

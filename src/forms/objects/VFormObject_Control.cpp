@@ -375,8 +375,15 @@ bool VFormObject_Control::StoreEnteredText(const VString& inEntered)
 	}
 	if (result != 0)
 		return false;
+	// A related field's value relates to its one-record, or its creation is offered; a
+	// refused creation keeps the entry in the field.
+	bool goOn = true;
+	if (fSource) {
+		(void)AutoRelateWithWildcard(this);
+		goOn = OfferLinkedRecordCreation(this, inEntered);
+	}
 	NotifyEdited();
-	return true;
+	return goOn;
 }
 
 // --- Array source
