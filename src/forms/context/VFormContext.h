@@ -22,6 +22,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class CPseudoResContainer;
@@ -37,6 +39,7 @@ class VQzDatabase;
 class VTabOrderManager;
 class saisierec;
 namespace ulmo {
+class VCollator;
 class VFrame;
 class VGraphicContext;
 class VJSONObject;
@@ -474,6 +477,11 @@ private:
 	mutable MemHandle fCurrentListHead = nullptr;
 	mutable MemHandle fCurrentListLink = nullptr;
 	mutable bool fCurrentListHasPlugins = false;
+	// Primary collation keys of the names to the first object of each, as of the objects'
+	// stamp and the collator it was made with.
+	mutable std::unordered_map<std::string, VFormObject*> fNameIndex;
+	mutable int32_t fNameIndexStamp = -1;
+	mutable const ulmo::VCollator* fNameIndexCollator = nullptr;
 	bool fDrawListHasPlugins = true; // of the list the draw in progress took
 };
 

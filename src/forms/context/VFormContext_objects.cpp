@@ -8,7 +8,11 @@
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/records/FormRecords.h"
 
+#include "platform/base/VCollator.h"
+#include "platform/base/VIntlMgr.h"
+
 #include <algorithm>
+#include <string>
 
 using namespace ulmo;
 
@@ -59,6 +63,25 @@ void VFormContext::CollectCurrentObjects(std::vector<VFormObject*>& outObjects) 
 
 VFormObject* VFormContext::FindReferencedFormObject(const VString& inName) const
 {
+	// A name without wildcard matches the names that compare equal without diacritics: those
+	// of the same primary key. The index keeps the first object of each key.
+	const VCollator* collator = VIntlMgr::GetDefaultMgr()->GetCollator();
+	if (collator && inName.View().find(collator->GetWildChar()) == std::u16string_view::npos) {
+		if (fNameIndexStamp != fObjectsStamp || fNameIndexCollator != collator) {
+			fNameIndex.clear();
+			std::string key;
+			for (VFormObject* object : GetAllObjects()) {
+				collator->GetPrimarySortKey(object->GetName().View(), key);
+				fNameIndex.emplace(key, object);
+			}
+			fNameIndexStamp = fObjectsStamp;
+			fNameIndexCollator = collator;
+		}
+		std::string key;
+		collator->GetPrimarySortKey(inName.View(), key);
+		auto found = fNameIndex.find(key);
+		return found == fNameIndex.end() ? nullptr : found->second;
+	}
 	for (VFormObject* object : GetAllObjects())
 		if (object->MatchesName(inName))
 			return object;
