@@ -481,6 +481,7 @@ private:
 	// stamp and the collator it was made with.
 	mutable std::unordered_map<std::string, VFormObject*> fNameIndex;
 	mutable int32_t fNameIndexStamp = -1;
+	mutable int32_t fNameLookupStamp = -1;
 	mutable const ulmo::VCollator* fNameIndexCollator = nullptr;
 	bool fDrawListHasPlugins = true; // of the list the draw in progress took
 };

@@ -65,9 +65,14 @@ VFormObject* VFormContext::FindReferencedFormObject(const VString& inName) const
 {
 	// A name without wildcard matches the names that compare equal without diacritics: those
 	// of the same primary key. The index keeps the first object of each key.
+	// The first lookup after the objects changed scans them: objects made one at a time
+	// between lookups never pay for an index each.
 	const VCollator* collator = VIntlMgr::GetDefaultMgr()->GetCollator();
-	if (collator && inName.View().find(collator->GetWildChar()) == std::u16string_view::npos) {
-		if (fNameIndexStamp != fObjectsStamp || fNameIndexCollator != collator) {
+	const bool indexed = fNameIndexStamp == fObjectsStamp && fNameIndexCollator == collator;
+	const bool scan = !indexed && fNameLookupStamp != fObjectsStamp;
+	fNameLookupStamp = fObjectsStamp;
+	if (collator && !scan && inName.View().find(collator->GetWildChar()) == std::u16string_view::npos) {
+		if (!indexed) {
 			fNameIndex.clear();
 			std::string key;
 			for (VFormObject* object : GetAllObjects()) {

@@ -346,6 +346,8 @@ TEST(FormContextNames, ANameIsFoundWithoutCaseOrAccentsFirstInPageOrder)
 	first->SetPage(2);
 	ASSERT_TRUE(context.LinkObjectDescription(first, nullptr));
 	EXPECT_EQ(context.FindReferencedFormObject("name")->GetName(), VString("Name"));
+	EXPECT_EQ(context.FindReferencedFormObject("NAME")->GetName(), VString("Name")) << "the index made again";
+	EXPECT_EQ(context.FindReferencedFormObject("vName")->GetName(), VString("vName"));
 }
 
 namespace {
