@@ -7,6 +7,8 @@
 #include "forms/datasources/VDataSource_expression.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/entry/saisierec.h"
+#include "forms/entry/VSaisierecContentView.h"
 #include "forms/layout/VCurrentForm.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/lists/VFormListContext.h"
@@ -23,6 +25,9 @@
 #include "platform/base/VFolder.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VIntlMgr.h"
+#include "platform/panes/VPaneEvent.h"
+#include "platform/panes/VWindow.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -417,24 +422,33 @@ void VFormContext::GetContentExtent(int32_t& outWidth, int32_t& outHeight)
 
 int32_t VFormContext::GetVerticalBarThickness() const
 {
-	return fScroller && fScroller->HasVerticalBar() ? GetScrollBarWidth() : 0;
+	// A subform's area takes no bar from its extent: the outer form scrolls.
+	if (VFormObject* enclosing = GetEnclosingObject(); enclosing && enclosing->GetContext())
+		return 0;
+	if (fScroller)
+		return fScroller->HasVerticalBar() ? GetScrollBarWidth() : 0;
+	return fSaisierec && fSaisierec->HasScrollBars() ? GetScrollBarWidth() : 0;
 }
 
 int32_t VFormContext::GetHorizontalBarThickness() const
 {
-	return fScroller && fScroller->HasHorizontalBar() ? GetScrollBarWidth() : 0;
+	if (VFormObject* enclosing = GetEnclosingObject(); enclosing && enclosing->GetContext())
+		return 0;
+	if (fScroller)
+		return fScroller->HasHorizontalBar() ? GetScrollBarWidth() : 0;
+	return fSaisierec && fSaisierec->HasScrollBars() ? GetScrollBarWidth() : 0;
 }
 
 int32_t VFormContext::GetHorizontalPageStep() const
 {
-	const MacRect frame = GetFormFrameRect();
-	return frame.fRight - frame.fLeft;
+	const MacRect area = GetContentRect(true, false);
+	return area.fRight - area.fLeft;
 }
 
 int32_t VFormContext::GetVerticalPageStep() const
 {
-	const MacRect frame = GetFormFrameRect();
-	return frame.fBottom - frame.fTop;
+	const MacRect area = GetContentRect(false, true);
+	return area.fBottom - area.fTop;
 }
 
 int32_t VFormContext::UpdateExtent(bool inForce)
@@ -515,36 +529,170 @@ void VFormContext::SetFormData(VJSONObject* inData)
 		fFormData.Set(inData);
 }
 
+MacRect VFormContext::GetContentRect(bool, bool) const { return GetFormFrameRect(); }
+
 int32_t VFormContext::GetMaxScrollX() const
 {
-	return std::max(0, fContentWidth - fWindowWidth);
+	const MacRect area = GetContentRect(true, false);
+	return std::max(0, fContentWidth - (area.fRight - area.fLeft));
 }
 
 int32_t VFormContext::GetMaxScrollY() const
 {
-	return std::max(0, fContentHeight - fWindowHeight);
+	const MacRect area = GetContentRect(false, true);
+	return std::max(0, fContentHeight - (area.fBottom - area.fTop));
 }
 
-bool VFormContext::ScrollHorizontallyTo(int32_t inX)
+bool VFormContext::ScrollHorizontallyTo(int32_t inX, bool inUpdateScroller, bool inRedraw)
 {
-	int32_t x = std::clamp(inX, 0, GetMaxScrollX());
+	const int32_t x = std::clamp(inX, 0, GetMaxScrollX());
 	if (x == fScrollX)
 		return false;
+	if (inRedraw)
+		if (VWindow* window = GetWindow(); window && !window->GetInvalidRegion().IsEmpty())
+			(void)UpdateNow();
+	const int32_t old = fScrollX;
 	fScrollX = x;
-	if (fScroller)
-		fScroller->SetPositions(fScrollX, fScrollY);
+	if (inUpdateScroller && fScroller)
+		fScroller->SetPositions(fScrollX, fScroller->GetVerticalPosition());
+	(void)ScrollContentBy(x - old, 0, inRedraw);
 	return true;
 }
 
-bool VFormContext::ScrollVerticallyTo(int32_t inY)
+bool VFormContext::ScrollVerticallyTo(int32_t inY, bool inUpdateScroller, bool inRedraw)
 {
-	int32_t y = std::clamp(inY, 0, GetMaxScrollY());
+	const int32_t y = std::clamp(inY, 0, GetMaxScrollY());
 	if (y == fScrollY)
 		return false;
+	if (inRedraw)
+		if (VWindow* window = GetWindow(); window && !window->GetInvalidRegion().IsEmpty())
+			(void)UpdateNow();
+	for (VFormObject* object : GetCurrentObjects())
+		object->InvalidateCache();
+	const int32_t old = fScrollY;
 	fScrollY = y;
-	if (fScroller)
-		fScroller->SetPositions(fScrollX, fScrollY);
+	if (inUpdateScroller && fScroller)
+		fScroller->SetPositions(fScroller->GetHorizontalPosition(), fScrollY);
+	(void)ScrollContentBy(0, y - old, inRedraw);
 	return true;
+}
+
+bool VFormContext::ScrollContentBy(int32_t inDX, int32_t inDY, bool inRedraw)
+{
+	for (VFormObject* object : GetCurrentObjects())
+		object->NoteContentScrolled(5);
+	InvalidateContent(inDX != 0, inDY != 0);
+	return inRedraw ? UpdateNow() : false;
+}
+
+VPoint VFormContext::GetLocalMousePosition(const VPaneEvent& inEvent) const
+{
+	VWindow* window = GetWindow();
+	return window ? window->GlobalToLocal(inEvent.fWhere) : inEvent.fWhere;
+}
+
+VPoint VFormContext::GetLocalWheelPosition(const VPaneEvent& inEvent) const
+{
+	VWindow* window = GetWindow();
+	return window ? window->GlobalToLocal(inEvent.fWhere) : inEvent.fWhere;
+}
+
+// --- Enclosing form and invalidation
+
+VFormObject* VFormContext::GetEnclosingObject() const
+{
+	VFormListContext* list = const_cast<VFormContext*>(this)->AsListContext();
+	return list ? list->GetSubformObject() : nullptr;
+}
+
+VFormContext* VFormContext::GetEnclosingContext() const
+{
+	VFormObject* enclosing = GetEnclosingObject();
+	return enclosing ? enclosing->GetContext() : nullptr;
+}
+
+namespace {
+
+const VFormContext& OutermostContextOf(const VFormContext& inContext)
+{
+	const VFormContext* context = &inContext;
+	// A chain of subforms ends; the bound guards a cycle made by mistake.
+	for (int32_t depth = 0; depth < 256; ++depth) {
+		VFormContext* enclosing = context->GetEnclosingContext();
+		if (!enclosing || enclosing == context)
+			break;
+		context = enclosing;
+	}
+	return *context;
+}
+
+VRect FormRectToVRect(const MacRect& inRect) { return { double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }; }
+
+} // namespace
+
+bool VFormContext::IsOutermostWindowActive() const
+{
+	saisierec* entry = OutermostContextOf(*this).GetSaisierec();
+	VWindow* window = entry ? entry->GetWindow() : nullptr;
+	return !window || IsWindowActive(window);
+}
+
+bool VFormContext::IsOutermostWindowFocused() const
+{
+	saisierec* entry = OutermostContextOf(*this).GetSaisierec();
+	VWindow* window = entry ? entry->GetWindow() : nullptr;
+	return !window || GetFocusedManagedWindow() == window;
+}
+
+VFrame* VFormContext::GetView() const
+{
+	if (fSaisierec)
+		return fSaisierec->GetContentView();
+	VFormContext* enclosing = GetEnclosingContext();
+	return enclosing ? enclosing->GetView() : nullptr;
+}
+
+void VFormContext::InvalidateAll()
+{
+	if (!GetWindow())
+		return;
+	const MacRect frame = GetFormFrameRect();
+	// The bars are drawn with the form: they go with its frame.
+	VRegion area;
+	if (fScroller)
+		fScroller->GetBarsRegion(area);
+	if (area.IsEmpty()) {
+		InvalidateRect(frame);
+		return;
+	}
+	area.Add(FormRectToVRect(frame));
+	InvalidateRegion(area);
+}
+
+void VFormContext::InvalidateContent(bool inHorizontal, bool inVertical) { InvalidateRect(GetContentRect(inHorizontal, inVertical)); }
+
+void VFormContext::InvalidateRect(const MacRect& inRect) { InvalidateRegion(VRegion(FormRectToVRect(inRect))); }
+
+void VFormContext::InvalidateRegion(const VRegion& inRegion)
+{
+	if (fSaisierec && fSaisierec->GetWindow() && !GetEnclosingObject()) {
+		fSaisierec->GetWindow()->Invalidate(inRegion);
+		return;
+	}
+	// An enclosed context lies in its enclosing form's coordinates.
+	if (VFormContext* enclosing = GetEnclosingContext()) {
+		const MacRect frame = enclosing->ConvertRectToWindow(MacRect{ 0, 0, 0, 0 });
+		VRegion moved = inRegion;
+		moved.Offset(frame.fLeft, frame.fTop);
+		enclosing->InvalidateRegion(moved);
+	}
+}
+
+bool VFormContext::UpdateNow()
+{
+	if (VFormContext* enclosing = GetEnclosingContext())
+		return enclosing->UpdateNow();
+	return fSaisierec ? fSaisierec->UpdateNow() : false;
 }
 
 MacRect VFormContext::GetFormFrameRect() const

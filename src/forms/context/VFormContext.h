@@ -22,6 +22,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class CPseudoResContainer;
@@ -37,8 +39,11 @@ class VQzDatabase;
 class VTabOrderManager;
 class saisierec;
 namespace ulmo {
+class VCollator;
+class VFrame;
 class VGraphicContext;
 class VJSONObject;
+struct VPaneEvent;
 class VPicture;
 class VWindow;
 } // namespace ulmo
@@ -198,6 +203,15 @@ public:
 	// The data-entry context running the form; null when none.
 	saisierec* GetSaisierec() const { return fSaisierec; }
 	void SetSaisierec(saisierec* inEntry) { fSaisierec = inEntry; }
+	// --- Enclosing form. The subform object that shows this context inside an outer form
+	// (a list subform's list); null for an outermost form.
+	virtual VFormObject* GetEnclosingObject() const;
+	// The context that owns the enclosing object; null without one.
+	VFormContext* GetEnclosingContext() const;
+	// The outermost context's data-entry window: active (the active managed window), focused
+	// (the window server's focus window); true without data-entry context or window.
+	bool IsOutermostWindowActive() const;
+	bool IsOutermostWindowFocused() const;
 	// The context of that serial: this one, or none (no subform contexts yet).
 	VFormContext* FindContextBySerial(int32_t inSerial) { return inSerial == fSerial ? this : nullptr; }
 
@@ -258,13 +272,26 @@ public:
 	// The form area's size; with inWithBars each bar's thickness added where the scroller
 	// shows it (both without scroller).
 	void GetWindowSize(int32_t& outWidth, int32_t& outHeight, bool inWithBars) const;
+	// The area the content scrolls in, for the axes asked: the form frame.
+	virtual MacRect GetContentRect(bool inHorizontal, bool inVertical) const;
 	int32_t GetMaxScrollX() const;
 	int32_t GetMaxScrollY() const;
-	bool ScrollHorizontallyTo(int32_t inX);
-	bool ScrollVerticallyTo(int32_t inY);
+	// The position kept between 0 and the maximum; whether it changed. With inRedraw a pending
+	// update of the window is drawn first; with inUpdateScroller the scroller's bar follows.
+	// Vertically, every object of the current list drops its cached values first.
+	bool ScrollHorizontallyTo(int32_t inX, bool inUpdateScroller = true, bool inRedraw = false);
+	bool ScrollVerticallyTo(int32_t inY, bool inUpdateScroller = true, bool inRedraw = false);
+	// The content moved by (dx, dy): each object of the current list is told, the content is
+	// invalidated on the axes that moved; with inRedraw, UpdateNow's answer (else false).
+	virtual bool ScrollContentBy(int32_t inDX, int32_t inDY, bool inRedraw);
+	// The event's global point in the local coordinates of the context's window (the point as
+	// it is without a window).
+	ulmo::VPoint GetLocalMousePosition(const ulmo::VPaneEvent& inEvent) const;
+	ulmo::VPoint GetLocalWheelPosition(const ulmo::VPaneEvent& inEvent) const;
 	int32_t GetScrollX() const { return fScrollX; }
 	int32_t GetScrollY() const { return fScrollY; }
-	// The form area in its window: at the origin, of the window size (no enclosing objects yet).
+	// The form area: at the origin, of the window size. An enclosed context is placed by its
+	// kind in its enclosing form's coordinates.
 	MacRect GetFormFrameRect() const;
 	void SetOrigin(int16_t inX, int16_t inY);
 	// Form coordinates to window coordinates and back, by the frame and the scroll position.
@@ -337,8 +364,21 @@ public:
 	// The window's disable count, around a draw of the data-entry context.
 	void AdjustContextWindowDisableCount(bool inRemove);
 	int32_t GetWindowDisableCount() const { return fWindowDisableCount; }
-	// The window the form shows in: the data-entry context's; null when none.
+	// The window the form shows in: the data-entry context's, else the enclosing context's;
+	// null when none.
 	ulmo::VWindow* GetWindow() const;
+	// The view the form shows in: the data-entry context's content view, else the enclosing
+	// context's; null when none.
+	ulmo::VFrame* GetView() const;
+	// Invalidation in window coordinates: into the data-entry context's window, else forwarded
+	// to the enclosing context (an enclosed context's rectangles converted by it); nothing
+	// without either. InvalidateAll takes the frame with the scroller's visible bars.
+	virtual void InvalidateAll();
+	void InvalidateContent(bool inHorizontal, bool inVertical);
+	void InvalidateRect(const MacRect& inRect);
+	void InvalidateRegion(const ulmo::VRegion& inRegion);
+	// Pending updates drawn at once, by the data-entry context or the enclosing one; false.
+	bool UpdateNow();
 	// The composition a form on screen draws through; made once, deleted with the context.
 	VFormComposition* PrepareComposition(bool inUseBackBuffer);
 	VFormComposition* GetComposition() const { return fComposition.get(); }
@@ -437,6 +477,12 @@ private:
 	mutable MemHandle fCurrentListHead = nullptr;
 	mutable MemHandle fCurrentListLink = nullptr;
 	mutable bool fCurrentListHasPlugins = false;
+	// Primary collation keys of the names to the first object of each, as of the objects'
+	// stamp and the collator it was made with.
+	mutable std::unordered_map<std::string, VFormObject*> fNameIndex;
+	mutable int32_t fNameIndexStamp = -1;
+	mutable int32_t fNameLookupStamp = -1;
+	mutable const ulmo::VCollator* fNameIndexCollator = nullptr;
 	bool fDrawListHasPlugins = true; // of the list the draw in progress took
 };
 

@@ -29,6 +29,5 @@ void VFormContext::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
 		current->UpdateActionStates(ioCollection);
 }
 
-// Forms shown in subforms run in the page subform's own context only as pages of this one:
-// a context has no enclosing form yet.
-IQzActionHandler* VFormContext::GetParentActionHandler() { return nullptr; }
+// A subform's list hands on to the context that shows it (not to the subform object).
+IQzActionHandler* VFormContext::GetParentActionHandler() { return GetEnclosingContext(); }

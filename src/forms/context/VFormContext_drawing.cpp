@@ -36,7 +36,13 @@ bool IsBitmapContext(const VGraphicContext* inContext, const VWindow* inWindow)
 
 } // namespace
 
-VWindow* VFormContext::GetWindow() const { return fSaisierec ? fSaisierec->GetWindow() : nullptr; }
+VWindow* VFormContext::GetWindow() const
+{
+	if (fSaisierec)
+		return fSaisierec->GetWindow();
+	VFormContext* enclosing = GetEnclosingContext();
+	return enclosing ? enclosing->GetWindow() : nullptr;
+}
 
 VFormComposition* VFormContext::PrepareComposition(bool inUseBackBuffer)
 {

@@ -8,7 +8,11 @@
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/records/FormRecords.h"
 
+#include "platform/base/VCollator.h"
+#include "platform/base/VIntlMgr.h"
+
 #include <algorithm>
+#include <string>
 
 using namespace ulmo;
 
@@ -59,6 +63,30 @@ void VFormContext::CollectCurrentObjects(std::vector<VFormObject*>& outObjects) 
 
 VFormObject* VFormContext::FindReferencedFormObject(const VString& inName) const
 {
+	// A name without wildcard matches the names that compare equal without diacritics: those
+	// of the same primary key. The index keeps the first object of each key.
+	// The first lookup after the objects changed scans them: objects made one at a time
+	// between lookups never pay for an index each.
+	const VCollator* collator = VIntlMgr::GetDefaultMgr()->GetCollator();
+	const bool indexed = fNameIndexStamp == fObjectsStamp && fNameIndexCollator == collator;
+	const bool scan = !indexed && fNameLookupStamp != fObjectsStamp;
+	fNameLookupStamp = fObjectsStamp;
+	if (collator && !scan && inName.View().find(collator->GetWildChar()) == std::u16string_view::npos) {
+		if (!indexed) {
+			fNameIndex.clear();
+			std::string key;
+			for (VFormObject* object : GetAllObjects()) {
+				collator->GetPrimarySortKey(object->GetName().View(), key);
+				fNameIndex.emplace(key, object);
+			}
+			fNameIndexStamp = fObjectsStamp;
+			fNameIndexCollator = collator;
+		}
+		std::string key;
+		collator->GetPrimarySortKey(inName.View(), key);
+		auto found = fNameIndex.find(key);
+		return found == fNameIndex.end() ? nullptr : found->second;
+	}
 	for (VFormObject* object : GetAllObjects())
 		if (object->MatchesName(inName))
 			return object;

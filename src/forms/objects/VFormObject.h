@@ -174,6 +174,9 @@ public:
 	bool HasEvent(int32_t inEvent) const;
 	// The next draw rebuilds what the object keeps from its value.
 	virtual void InvalidateCache();
+	// The form's content scrolled under the object (reason 5: the context's scroll); kinds
+	// that keep parts placed in window coordinates move them here.
+	virtual void NoteContentScrolled(int32_t) {}
 	int32_t GetRecordState() const { return fRecordState; }
 	void SetRecordState(int32_t inState) { fRecordState = inState; }
 

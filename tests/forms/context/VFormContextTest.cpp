@@ -320,6 +320,36 @@ TEST_F(FormContextTest, DescriptionsLinkedFirstAfterAnObjectOrLast)
 	EXPECT_FALSE(empty.LinkObjectDescription(label, nullptr));
 }
 
+TEST(FormContextNames, ANameIsFoundWithoutCaseOrAccentsFirstInPageOrder)
+{
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Names", nullptr, ParseObject(R"({"pages": [
+		{"objects": {"NAME": {"type": "input", "left": 0, "top": 0, "width": 10, "height": 10}}},
+		{"objects": {"Name": {"type": "input", "left": 0, "top": 20, "width": 10, "height": 10},
+			"vName": {"type": "input", "left": 0, "top": 40, "width": 10, "height": 10}}},
+		{"objects": {}}]})").Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	VFormObject* first = context.FindReferencedFormObject("name");
+	ASSERT_TRUE(first);
+	EXPECT_EQ(first->GetName(), VString("NAME")) << "page 0's comes first";
+	EXPECT_EQ(context.FindReferencedFormObject("N\u00E1ME"), first) << "accents do not count";
+	EXPECT_EQ(context.FindReferencedFormObject("vname")->GetName(), VString("vName"));
+	EXPECT_EQ(context.FindReferencedFormObject("v@")->GetName(), VString("vName"));
+	EXPECT_EQ(context.FindReferencedFormObject("@AME")->GetName(), VString("NAME"));
+	EXPECT_EQ(context.FindReferencedFormObject("Nam"), nullptr);
+	EXPECT_EQ(context.FindReferencedFormObject(""), nullptr);
+
+	// Moved behind page 1's, the other one answers.
+	UnlinkDescription(context.GetFormRecord(), first);
+	first->SetPage(2);
+	ASSERT_TRUE(context.LinkObjectDescription(first, nullptr));
+	EXPECT_EQ(context.FindReferencedFormObject("name")->GetName(), VString("Name"));
+	EXPECT_EQ(context.FindReferencedFormObject("NAME")->GetName(), VString("Name")) << "the index made again";
+	EXPECT_EQ(context.FindReferencedFormObject("vName")->GetName(), VString("vName"));
+}
+
 namespace {
 
 // The explorer's sink: what each property wrote, as text.
