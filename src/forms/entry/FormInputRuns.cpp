@@ -25,6 +25,7 @@
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowSeams.h"
@@ -326,6 +327,13 @@ public:
 			if (inEvent.IsMouseDown() && !fWindow->GetFrame().Contains(inEvent.fInput.fWhere))
 				return;
 			fHost->PostPaneEvent(inEvent.fInput);
+			return;
+		}
+		// The window manager's activation and focus changes of the form's window.
+		if (inEvent.fCode == kWindowEventCode) {
+			VQzWindowManager* manager = VQzWindowManager::GetApplicationManager();
+			if (manager && manager->GetWindowOfReference(inEvent.fMessage) == fWindow.Get())
+				fEntry.HandleActivation();
 			return;
 		}
 		// The user resized the window: the form follows within its limits.

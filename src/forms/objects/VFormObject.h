@@ -164,6 +164,9 @@ public:
 	virtual void Activate();
 	virtual void Deactivate();
 	bool IsActivated() const { return fActivated; }
+	// The form's window became active or inactive (inFocusChange false), or took or lost the
+	// keyboard focus (true). Nothing by default.
+	virtual void WindowActivationChanged(bool /*inActive*/, bool /*inFocusChange*/) {}
 	const ulmo::VString& GetTitle() const { return fTitle; }
 	void SetTitle(const ulmo::VString& inTitle);
 	const ulmo::VString& GetAction() const;
