@@ -72,7 +72,7 @@ public:
 	// Bold 1, italic 2, underline 4.
 	void SetFontStyle(int32_t inStyle);
 	// The row's tip under a form point, shown over the object; false when the row has none.
-	bool UpdateTip(int16_t inX, int16_t inY);
+	bool UpdateTip(int16_t inX, int16_t inY) override;
 	// The window going inactive ends an edit, committing it.
 	void WindowActivationChanged(bool inActive, bool inFocusChange) override;
 	// The form stops showing the object (Deactivate): an edit ends committing and the view

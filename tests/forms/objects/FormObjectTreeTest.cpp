@@ -482,6 +482,15 @@ TEST_F(FormObjectTreeTest, ATipShowsForACutOffRowOnly)
 	EXPECT_TRUE(VToolTipsManager::Get().IsTipShown());
 	EXPECT_EQ(VToolTipsManager::Get().GetTipText().ToUTF8(), "a row whose text is far wider than the whole view is");
 	VToolTipsManager::Get().CloseTip(0);
+	// The mouse resting over that row at the form's idle shows the row's tip.
+	const MacRect window = fTree->GetWindowQDRect();
+	const VPoint over{ kContentLeft + window.fLeft + 60, kContentTop + window.fTop + 3 * rowHeight + rowHeight / 2 };
+	VWindowMgr::Get().InjectMouseMoved(over);
+	fEntry.Idle(false);
+	fEntry.Idle(false);
+	ASSERT_TRUE(VToolTipsManager::Get().IsTipShown());
+	EXPECT_EQ(VToolTipsManager::Get().GetTipText().ToUTF8(), "a row whose text is far wider than the whole view is");
+	VToolTipsManager::Get().CloseTip(0);
 }
 
 // The window manager's activation events reach the form's objects: the window going inactive
