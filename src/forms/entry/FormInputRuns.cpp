@@ -25,7 +25,6 @@
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/windows/VQzEvent.h"
-#include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowSeams.h"
@@ -331,8 +330,7 @@ public:
 		}
 		// The window manager's activation and focus changes of the form's window.
 		if (inEvent.fCode == kWindowEventCode) {
-			VQzWindowManager* manager = VQzWindowManager::GetApplicationManager();
-			if (manager && manager->GetWindowOfReference(inEvent.fMessage) == fWindow.Get())
+			if (GetWindowByReference(inEvent.fMessage) == fWindow.Get())
 				fEntry.HandleActivation();
 			return;
 		}
@@ -456,6 +454,8 @@ VModelessFormRun* FindModelessRunOfEvent(const VQzEvent& inEvent)
 	VWindow* target = nullptr;
 	if (inEvent.fWindowRef != 0)
 		target = GetWindowByReference(inEvent.fWindowRef);
+	else if (inEvent.fCode == kWindowEventCode)
+		target = GetWindowByReference(inEvent.fMessage); // an activation change of its window
 	else if (inEvent.IsMouseDown())
 		target = VWindowMgr::Get().FindWindowByHit(inEvent.fInput.fWhere);
 	for (const auto& run : ModelessRuns()) {
