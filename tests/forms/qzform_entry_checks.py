@@ -8,9 +8,10 @@ the entry accepted, the event tests telling the phases apart; a form timer of 30
 A mandatory field left empty refuses OK with its alert, and so does a rejection in onValidate; a
 method's field focus request and
 object_focus_goto move the focus once the click is over; onBeforeKeystroke's keystroke text,
-replaced, is what the input takes.
+replaced, is what the input takes. The shop example, whose start-up method leaves a process of
+its own running, takes the same input and the run ends cleanly.
 
-  qzform_entry_checks.py QZAPP QZFORM FIXTURE
+  qzform_entry_checks.py QZAPP QZFORM FIXTURE [SHOP]
 """
 import json
 import os
@@ -20,6 +21,7 @@ import sys
 import tempfile
 
 QZAPP, QZFORM, FIXTURE = sys.argv[1], sys.argv[2], sys.argv[3]
+SHOP = sys.argv[4] if len(sys.argv) > 4 else None
 failures = []
 
 
@@ -37,7 +39,8 @@ def run(work, app, mode, form, steps, table="Customers"):
 		args[4:4] = ["--table", table]
 	result = subprocess.run(args, capture_output=True, text=True)
 	check(result.returncode == 0, f"run exited {result.returncode}: {result.stderr}")
-	lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
+	# The shop's methods print lines of their own between the JSON lines.
+	lines = [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
 	return [l for l in lines if "code" in l], (lines[-1] if lines else {})
 
 
@@ -127,6 +130,20 @@ with tempfile.TemporaryDirectory() as work:
 	ticks = [int(t) for t in end.get("values", {}).get("Log", "").split(";") if t]
 	gaps = [b - a for a, b in zip(ticks, ticks[1:])]
 	check(8 <= len(ticks) <= 10 and all(g > 30 for g in gaps), f"timer ticks {ticks}")
+
+# The shop: its start-up method starts the customer list in a process that still waits for its
+# user when the input is over; the run ends it before the database closes (it crashed there).
+if SHOP:
+	with tempfile.TemporaryDirectory() as work:
+		built = subprocess.run([QZAPP, "build", SHOP, work], capture_output=True, text=True)
+		check(built.returncode == 0, f"shop build: {built.stderr}")
+		app = os.path.join(work, "Shop.qzbase", "Shop.QzB")
+		events, end = run(work, app, "add", "Forms/Customer.json", [{"text": "Dupont"}, {"key": "Tab"}, {"text": "dupont@example.com"}, {"click": "OK"}])
+		check(names(events)[:4] == ["Name onLoad", "Email onLoad", "form onLoad", "Name onGettingFocus"] and names(events)[-1] == "form onUnload", f"shop events {names(events)}")
+		check(end.get("endFlags") == 1 and end.get("endingAction") == "accept" and end.get("saved"), f"shop end {end}")
+		with sqlite3.connect(os.path.join(work, "Shop.qzbase", "Shop.QzD")) as db:
+			found = db.execute("select count(*) from t1 where f2 = 'Dupont' and f3 = 'dupont@example.com'").fetchone()[0]
+		check(found == 1, f"shop rows with Dupont: {found}")
 
 if failures:
 	print("\n".join(failures))
