@@ -145,6 +145,19 @@ if SHOP:
 			found = db.execute("select count(*) from t1 where f2 = 'Dupont' and f3 = 'dupont@example.com'").fetchone()[0]
 		check(found == 1, f"shop rows with Dupont: {found}")
 
+		# Each run's start-up makes the three customers afresh: what an input saved is read after it.
+		def shop_names():
+			with sqlite3.connect(os.path.join(work, "Shop.qzbase", "Shop.QzD")) as db:
+				return [row[0] for row in db.execute("select f2 from t1 order by f1")]
+
+		events, end = run(work, app, "add", "Forms/Customer.json", [{"click": "OK"}])
+		check(end.get("endFlags") == 0 and not end.get("saved") and end.get("alerts") == ['The field "Name" of the table [Customers] is mandatory.'], f"shop mandatory {end}")
+		check(shop_names() == ["Ada", "Brian", "Chloe"], f"the shop saved a customer without a name: {shop_names()}")
+		events, end = run(work, app, "add", "Forms/Customer.json", [{"click": "OK"}, {"click": "Name"}, {"text": "Ann"}, {"click": "OK"}])
+		check(end.get("endFlags") == 1 and end.get("saved") and shop_names() == ["Ada", "Brian", "Chloe", "Ann"], f"shop mandatory then typed {end} {shop_names()}")
+		events, end = run(work, app, "add", "Forms/Customer.json", [{"text": "Half"}, {"click": "Cancel"}])
+		check(end.get("endFlags") == 257 and end.get("endingAction") == "cancel" and shop_names() == ["Ada", "Brian", "Chloe"], f"shop cancel {end} {shop_names()}")
+
 if failures:
 	print("\n".join(failures))
 	sys.exit(1)
