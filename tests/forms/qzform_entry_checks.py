@@ -8,7 +8,8 @@ the entry accepted, the event tests telling the phases apart; a form timer of 30
 A mandatory field left empty refuses OK with its alert, and so does a rejection in onValidate; a
 method's field focus request and
 object_focus_goto move the focus once the click is over; onBeforeKeystroke's keystroke text,
-replaced, is what the input takes. The shop example, whose start-up method leaves a process of
+replaced, is what the input takes, and focused_object_variable points to the focused input's
+variable (nil before any object has the focus). The shop example, whose start-up method leaves a process of
 its own running, takes the same input and the run ends cleanly.
 
   qzform_entry_checks.py QZAPP QZFORM FIXTURE [SHOP]
@@ -114,6 +115,7 @@ with tempfile.TemporaryDirectory() as work:
 	events, end = run(work, app, "dialog", "Forms/Keys.json", [{"click": "Code"}, {"text": "axcq!"}, {"click": "Jump"}, {"text": "o"}])
 	check(end.get("values", {}).get("Code") == "AA!c" and end.get("values", {}).get("Keys") == "a;x;c;q;!;", f"keystrokes {end}")
 	check(end.get("focus") == "Other" and end.get("texts", {}).get("Other") == "o", f"focus by name {end}")
+	check(end.get("values", {}).get("Focus") == "none vCode", f"the focused object's variable {end.get('values')}")
 	events, end = run(work, app, "dialog", "Forms/Keys.json", [{"click": "Other"}, {"click": "Back"}, {"key": "Home"}])
 	check(end.get("focus") == "Code" and end.get("values", {}).get("Keys") == "\u0001;", f"focus by variable {end}")
 

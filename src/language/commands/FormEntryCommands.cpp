@@ -1,7 +1,7 @@
 // The commands a form's methods drive the data-entry context with: the form event tests (29
 // to 31, 328, 346, 347) and code (388), the pages (247 to 251, 276), accepting and cancelling
-// the entry (269, 270), the form timer (645), focus requests (38, 206) and the keystroke
-// text of onBeforeKeystroke (389, 390).
+// the entry (269, 270), the form timer (645), focus requests (38, 206), the focused object's
+// variable (278) and the keystroke text of onBeforeKeystroke (389, 390).
 
 #include "database/access/StructureAccess.h"
 #include "forms/context/VFormContext.h"
@@ -10,6 +10,7 @@
 #include "forms/objects/VFormObject.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
+#include "language/objects/VQzPointer.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/ErrorRaisers.h"
@@ -212,6 +213,16 @@ void KeystrokeTextGet(CommandCallBlock& ioBlock)
 	SetResultString(ioBlock, entry ? entry->GetKeystrokeText() : VString());
 }
 
+// 278: a pointer to what the focused object of the running entry shows; a null pointer
+// without one.
+void FocusedObjectVariable(CommandCallBlock& ioBlock)
+{
+	saisierec* entry = RunningEntry(ioBlock);
+	VFormObject* object = entry ? entry->GetCurrentObject() : nullptr;
+	VRefPtr<VQzPointer> pointer(object ? object->GetVariablePointer() : nullptr, false);
+	SetResultPointer(ioBlock, pointer.Get());
+}
+
 } // namespace
 
 void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog)
@@ -230,6 +241,7 @@ void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog)
 		{ 270, &EntryCancel, 0 },
 		{ 206, &ObjectFocusGoto, 0 },
 		{ 276, &PageCurrent, 0 },
+		{ 278, &FocusedObjectVariable, 0 },
 		{ 328, &EventIsOutsideCall, 0 },
 		{ 346, &EventIsActivated, 0 },
 		{ 347, &EventIsDeactivated, 0 },
