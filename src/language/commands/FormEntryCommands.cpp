@@ -9,6 +9,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/objects/VQzPointer.h"
 #include "language/registry/ParameterGetters.h"
@@ -169,31 +170,10 @@ void FieldFocusRequest(CommandCallBlock& ioBlock)
 void ObjectFocusGoto(CommandCallBlock& ioBlock)
 {
 	saisierec* entry = RunningEntry(ioBlock);
-	VRefPtr<VFormObjectRef> reference;
-	if (IsParamStar(ioBlock, 1)) {
-		VString name;
-		(void)GetParamString(ioBlock, 2, name);
-		reference.Adopt(new VFormObjectRef(name, false));
-	} else if (IsParamFieldRef(ioBlock, 1)) {
-		VDBQzTableProxy* table = nullptr;
-		sWORD field = 0;
-		if (!GetParamFieldReference(ioBlock, 1, &table, &field, true))
-			return;
-		VString tableName, fieldName, designation("[");
-		GetTableName(table, tableName);
-		GetFieldName(table, field, fieldName);
-		designation.AppendString(tableName);
-		designation.AppendString(VString("]"));
-		designation.AppendString(fieldName);
-		reference.Adopt(new VFormObjectRef(designation, true));
-	} else {
-		VariableDescriptor variable;
-		if (!GetParamVariableDescriptor(ioBlock, 1, variable, true))
-			return;
-		VString name;
-		(void)name.FromBlock(variable.fName + 1, variable.fName[0], VTC_MacOSAnsi);
-		reference.Adopt(new VFormObjectRef(name, true));
-	}
+	int32_t next = 0;
+	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
+	if (!reference)
+		return;
 	if (entry && entry->GetFormContext())
 		entry->RequestGotoObject(reference.Get(), entry->GetFormContext()->GetSerial());
 }
