@@ -8,9 +8,11 @@ the entry accepted, the event tests telling the phases apart; a form timer of 30
 A mandatory field left empty refuses OK with its alert, and so does a rejection in onValidate; a
 method's field focus request and
 object_focus_goto move the focus once the click is over; onBeforeKeystroke's keystroke text,
-replaced, is what the input takes.
+replaced, is what the input takes, and focused_object_variable points to the focused input's
+variable (nil before any object has the focus). The shop example, whose start-up method leaves a process of
+its own running, takes the same input and the run ends cleanly.
 
-  qzform_entry_checks.py QZAPP QZFORM FIXTURE
+  qzform_entry_checks.py QZAPP QZFORM FIXTURE [SHOP]
 """
 import json
 import os
@@ -20,6 +22,7 @@ import sys
 import tempfile
 
 QZAPP, QZFORM, FIXTURE = sys.argv[1], sys.argv[2], sys.argv[3]
+SHOP = sys.argv[4] if len(sys.argv) > 4 else None
 failures = []
 
 
@@ -37,7 +40,8 @@ def run(work, app, mode, form, steps, table="Customers"):
 		args[4:4] = ["--table", table]
 	result = subprocess.run(args, capture_output=True, text=True)
 	check(result.returncode == 0, f"run exited {result.returncode}: {result.stderr}")
-	lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
+	# The shop's methods print lines of their own between the JSON lines.
+	lines = [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
 	return [l for l in lines if "code" in l], (lines[-1] if lines else {})
 
 
@@ -111,6 +115,7 @@ with tempfile.TemporaryDirectory() as work:
 	events, end = run(work, app, "dialog", "Forms/Keys.json", [{"click": "Code"}, {"text": "axcq!"}, {"click": "Jump"}, {"text": "o"}])
 	check(end.get("values", {}).get("Code") == "AA!c" and end.get("values", {}).get("Keys") == "a;x;c;q;!;", f"keystrokes {end}")
 	check(end.get("focus") == "Other" and end.get("texts", {}).get("Other") == "o", f"focus by name {end}")
+	check(end.get("values", {}).get("Focus") == "none vCode", f"the focused object's variable {end.get('values')}")
 	events, end = run(work, app, "dialog", "Forms/Keys.json", [{"click": "Other"}, {"click": "Back"}, {"key": "Home"}])
 	check(end.get("focus") == "Code" and end.get("values", {}).get("Keys") == "\u0001;", f"focus by variable {end}")
 
@@ -127,6 +132,33 @@ with tempfile.TemporaryDirectory() as work:
 	ticks = [int(t) for t in end.get("values", {}).get("Log", "").split(";") if t]
 	gaps = [b - a for a, b in zip(ticks, ticks[1:])]
 	check(8 <= len(ticks) <= 10 and all(g > 30 for g in gaps), f"timer ticks {ticks}")
+
+# The shop: its start-up method starts the customer list in a process that still waits for its
+# user when the input is over; the run ends it before the database closes (it crashed there).
+if SHOP:
+	with tempfile.TemporaryDirectory() as work:
+		built = subprocess.run([QZAPP, "build", SHOP, work], capture_output=True, text=True)
+		check(built.returncode == 0, f"shop build: {built.stderr}")
+		app = os.path.join(work, "Shop.qzbase", "Shop.QzB")
+		events, end = run(work, app, "add", "Forms/Customer.json", [{"text": "Dupont"}, {"key": "Tab"}, {"text": "dupont@example.com"}, {"click": "OK"}])
+		check(names(events)[:4] == ["Name onLoad", "Email onLoad", "form onLoad", "Name onGettingFocus"] and names(events)[-1] == "form onUnload", f"shop events {names(events)}")
+		check(end.get("endFlags") == 1 and end.get("endingAction") == "accept" and end.get("saved"), f"shop end {end}")
+		with sqlite3.connect(os.path.join(work, "Shop.qzbase", "Shop.QzD")) as db:
+			found = db.execute("select count(*) from t1 where f2 = 'Dupont' and f3 = 'dupont@example.com'").fetchone()[0]
+		check(found == 1, f"shop rows with Dupont: {found}")
+
+		# Each run's start-up makes the three customers afresh: what an input saved is read after it.
+		def shop_names():
+			with sqlite3.connect(os.path.join(work, "Shop.qzbase", "Shop.QzD")) as db:
+				return [row[0] for row in db.execute("select f2 from t1 order by f1")]
+
+		events, end = run(work, app, "add", "Forms/Customer.json", [{"click": "OK"}])
+		check(end.get("endFlags") == 0 and not end.get("saved") and end.get("alerts") == ['The field "Name" of the table [Customers] is mandatory.'], f"shop mandatory {end}")
+		check(shop_names() == ["Ada", "Brian", "Chloe"], f"the shop saved a customer without a name: {shop_names()}")
+		events, end = run(work, app, "add", "Forms/Customer.json", [{"click": "OK"}, {"click": "Name"}, {"text": "Ann"}, {"click": "OK"}])
+		check(end.get("endFlags") == 1 and end.get("saved") and shop_names() == ["Ada", "Brian", "Chloe", "Ann"], f"shop mandatory then typed {end} {shop_names()}")
+		events, end = run(work, app, "add", "Forms/Customer.json", [{"text": "Half"}, {"click": "Cancel"}])
+		check(end.get("endFlags") == 257 and end.get("endingAction") == "cancel" and shop_names() == ["Ada", "Brian", "Chloe"], f"shop cancel {end} {shop_names()}")
 
 if failures:
 	print("\n".join(failures))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The shop's "New_customer" on a display: its own Xvfb, the SDL backend; xdotool types a name,
-# Tab and an email into the Customer form and clicks OK at the window's content origin (from
-# the control channel) plus the button's form coordinates. The row is in the data file
+# Tab and an email into the Customer form and clicks OK at the window's content origin (the
+# display window's place from xwininfo, the form window's in it from the control channel) plus
+# the button's form coordinates. The row is in the data file
 # (sqlite3) and the log shows the events in the order of the headless runs. Then control+Q
 # typed during an input quits through the menu bar: the input ends as a cancel.
 # usage: record_input_display_checks.sh QZ QZAPP EXAMPLES_DIR
@@ -10,8 +11,8 @@ source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 EXAMPLES="$(realpath "$3")"
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v sqlite3 >/dev/null; then
-  echo "skipped: xvfb-run, xdotool or sqlite3 is missing"; exit 0
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null || ! command -v sqlite3 >/dev/null; then
+  echo "skipped: xvfb-run, xdotool, xwininfo or sqlite3 is missing"; exit 0
 fi
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -51,8 +52,15 @@ PYEOF
 if [ -z "$ORIGIN" ]; then
   fail "no Customer window: $(cat err.txt)"
 else
-  read -r X Y <<<"$ORIGIN"
-  # The display's window is the frame; the form window is drawn inside it. Absolute moves.
+  read -r CX CY <<<"$ORIGIN"
+  # The display's window is the frame (placed at 10, 20 by MDI.json); the form window is drawn
+  # inside it. The origin is the display window's (xwininfo) plus the form window's place in
+  # the frame; absolute moves.
+  XWIN="$(xwininfo -name Shop)"
+  XW="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$XWIN")"
+  YW="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$XWIN")"
+  X=$((XW + CX - 10)); Y=$((YW + CY - 20))
+  [ "$X $Y" = "$CX $CY" ] || fail "the display's window at $XW,$YW: the form's origin $X,$Y against $CX,$CY"
   # The form has started once Name has the focus (its onGettingFocus logged).
   for _ in $(seq 300); do grep -q "^Customer event 15" out.txt && break; sleep 0.05; done
   sleep 0.5

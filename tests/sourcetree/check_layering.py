@@ -113,6 +113,7 @@ BACK_EDGES = {
 			"language/commands/ExternalProcessCommands.cpp",
 			"language/commands/FormCommands.cpp",
 			"language/commands/FormEntryCommands.cpp",
+			"language/commands/FormObjectParams.cpp",
 			"language/commands/FormInputCommands.cpp",
 			"language/commands/WindowCommands.cpp",
 			"language/commands/FormObjectGeometryCommands.cpp",

@@ -148,6 +148,9 @@ int qzform::RunInApplication(const std::string& inApplication, const std::string
 				}
 				status = inWork(database.get(), language, table);
 				SetHostCodeDatabase(previousNames);
+				// The processes the start-up method began hold contexts on the database: they
+				// end before it closes.
+				EndOtherProcesses();
 			}
 			ProcessContextsSlot().Get().CloseContexts(inProcess);
 		},

@@ -17,6 +17,7 @@
 #include "runtime/ProcessNumbers.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/PendingWindowSettings.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowGeometry.h"
 #include "runtime/windows/WindowLayer.h"
@@ -361,7 +362,11 @@ sLONG VFormWindowOpener::OpenLanguageWindow(VDBLanguageContext* inContext, const
 {
 	VWindow* window = nullptr;
 	CreateFormWindow(window, inContext, inRect, inDefinitionCode, inKind, inFloating, inTitle, inCloseMethod, false, false, nullptr, nullptr, inFlags);
-	if (window && (inFlags & kCreateWindowVisibleFlag))
-		ShowAndSelectWindow(window);
+	if (window) {
+		// The pending size and title served this window only.
+		PendingWindowSettings().Reset();
+		if (inFlags & kCreateWindowVisibleFlag)
+			ShowAndSelectWindow(window);
+	}
 	return GetWindowReference(window);
 }

@@ -6,6 +6,7 @@
 #include "forms/actions/VActionStateMessage.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/VSaisierecContentView.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/menus/VTreeMenuManager.h"
@@ -96,6 +97,9 @@ int32_t saisierec::CommonTimerPeriod(int32_t inPeriod) const
 	if (!fInputAllowed || !fContext)
 		return inPeriod;
 	FormHeaderRecord* form = GetFormHeader(fContext->GetFormRecord());
+	// A dialog's idle calls count as its timer.
+	if (fDialog && fDelegate)
+		AccumulateTickPeriod(inPeriod, fDialog->GetIdlePeriod());
 	if (form && IsEventInSet(form->fEvents, 27))
 		AccumulateTickPeriod(inPeriod, fContext->GetTimerPeriod());
 	return inPeriod;
@@ -256,6 +260,8 @@ void saisierec::Idle(bool inTimersAllowed)
 		if (!fClosed && fRefreshCounterCopy != GetRefreshCounter())
 			ActivateForm();
 	}
+	if (inTimersAllowed && fDialog && !fClosed)
+		fDialog->TimerStep(VSystem::GetCurrentTicks());
 	if (inTimersAllowed && !fClosed && !fEndRequested && IsTimerDue()) {
 		BeginAction(true);
 		(void)DispatchFormEvent({ kFormEventTimer, nullptr, true, false });

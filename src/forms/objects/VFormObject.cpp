@@ -266,6 +266,11 @@ bool VFormObject::HasEvent(int32_t inEvent) const
 
 void VFormObject::InvalidateCache() {}
 
+VQzPointer* VFormObject::GetVariablePointer() const
+{
+	return fSource ? fSource->MakePointer() : nullptr;
+}
+
 void VFormObject::DataSourceChanged()
 {
 	InvalidateCache();

@@ -188,6 +188,9 @@ public:
 
 	// --- Value
 	VDataSource* GetDataSource() const { return fSource.Get(); }
+	// A pointer to what the object shows (its variable, field or element), retained; null
+	// when its source has none.
+	VQzPointer* GetVariablePointer() const;
 	// The source's value changed (elsewhere): read it again.
 	virtual void DataSourceChanged();
 

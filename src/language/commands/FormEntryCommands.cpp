@@ -1,7 +1,7 @@
 // The commands a form's methods drive the data-entry context with: the form event tests (29
 // to 31, 328, 346, 347) and code (388), the pages (247 to 251, 276), accepting and cancelling
-// the entry (269, 270), the form timer (645), focus requests (38, 206) and the keystroke
-// text of onBeforeKeystroke (389, 390).
+// the entry (269, 270), the form timer (645), focus requests (38, 206), the focused object's
+// variable (278) and the keystroke text of onBeforeKeystroke (389, 390).
 
 #include "database/access/StructureAccess.h"
 #include "forms/context/VFormContext.h"
@@ -9,7 +9,9 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
+#include "language/objects/VQzPointer.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/ErrorRaisers.h"
@@ -168,31 +170,10 @@ void FieldFocusRequest(CommandCallBlock& ioBlock)
 void ObjectFocusGoto(CommandCallBlock& ioBlock)
 {
 	saisierec* entry = RunningEntry(ioBlock);
-	VRefPtr<VFormObjectRef> reference;
-	if (IsParamStar(ioBlock, 1)) {
-		VString name;
-		(void)GetParamString(ioBlock, 2, name);
-		reference.Adopt(new VFormObjectRef(name, false));
-	} else if (IsParamFieldRef(ioBlock, 1)) {
-		VDBQzTableProxy* table = nullptr;
-		sWORD field = 0;
-		if (!GetParamFieldReference(ioBlock, 1, &table, &field, true))
-			return;
-		VString tableName, fieldName, designation("[");
-		GetTableName(table, tableName);
-		GetFieldName(table, field, fieldName);
-		designation.AppendString(tableName);
-		designation.AppendString(VString("]"));
-		designation.AppendString(fieldName);
-		reference.Adopt(new VFormObjectRef(designation, true));
-	} else {
-		VariableDescriptor variable;
-		if (!GetParamVariableDescriptor(ioBlock, 1, variable, true))
-			return;
-		VString name;
-		(void)name.FromBlock(variable.fName + 1, variable.fName[0], VTC_MacOSAnsi);
-		reference.Adopt(new VFormObjectRef(name, true));
-	}
+	int32_t next = 0;
+	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
+	if (!reference)
+		return;
 	if (entry && entry->GetFormContext())
 		entry->RequestGotoObject(reference.Get(), entry->GetFormContext()->GetSerial());
 }
@@ -210,6 +191,16 @@ void KeystrokeTextGet(CommandCallBlock& ioBlock)
 {
 	saisierec* entry = RunningEntry(ioBlock);
 	SetResultString(ioBlock, entry ? entry->GetKeystrokeText() : VString());
+}
+
+// 278: a pointer to what the focused object of the running entry shows; a null pointer
+// without one.
+void FocusedObjectVariable(CommandCallBlock& ioBlock)
+{
+	saisierec* entry = RunningEntry(ioBlock);
+	VFormObject* object = entry ? entry->GetCurrentObject() : nullptr;
+	VRefPtr<VQzPointer> pointer(object ? object->GetVariablePointer() : nullptr, false);
+	SetResultPointer(ioBlock, pointer.Get());
 }
 
 } // namespace
@@ -230,6 +221,7 @@ void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog)
 		{ 270, &EntryCancel, 0 },
 		{ 206, &ObjectFocusGoto, 0 },
 		{ 276, &PageCurrent, 0 },
+		{ 278, &FocusedObjectVariable, 0 },
 		{ 328, &EventIsOutsideCall, 0 },
 		{ 346, &EventIsActivated, 0 },
 		{ 347, &EventIsDeactivated, 0 },

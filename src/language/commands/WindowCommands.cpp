@@ -11,6 +11,7 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/LanguageErrors.h"
+#include "runtime/windows/PendingWindowSettings.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -59,6 +60,21 @@ LanguageWindowType DecodeLanguageWindowType(sLONG inType)
 	return result;
 }
 
+void ApplyPendingWindowSettings(MacRect& ioRect, VString& ioTitle, const VPendingWindowSettings& inPending)
+{
+	if (ioTitle.IsEmpty())
+		ioTitle = inPending.fTitle;
+	if (ioRect.fBottom > ioRect.fTop && ioRect.fRight > ioRect.fLeft)
+		return;
+	ioRect.fRight = std::max(ioRect.fRight, ioRect.fLeft);
+	ioRect.fBottom = std::max(ioRect.fBottom, ioRect.fTop);
+	const auto edge = [](int16_t inStart, sLONG inSize) { return int16_t(std::clamp<sLONG>(inStart + inSize, -32768, 32767)); };
+	if (inPending.fWidth >= 0)
+		ioRect.fRight = edge(ioRect.fLeft, inPending.fWidth);
+	if (inPending.fHeight >= 0)
+		ioRect.fBottom = edge(ioRect.fTop, inPending.fHeight);
+}
+
 namespace {
 
 bool IsGivenWindowParam(const CommandCallBlock& inBlock, int32_t inNumber)
@@ -91,11 +107,7 @@ void WindowOpen(CommandCallBlock& ioBlock)
 	VString title, closeMethod;
 	(void)GetParamStringIfText(ioBlock, 6, title);
 	(void)GetParamStringIfText(ioBlock, 7, closeMethod);
-	// An empty rectangle is made no smaller than a point.
-	if (rect.fBottom <= rect.fTop || rect.fRight <= rect.fLeft) {
-		rect.fRight = std::max(rect.fRight, rect.fLeft);
-		rect.fBottom = std::max(rect.fBottom, rect.fTop);
-	}
+	ApplyPendingWindowSettings(rect, title, PendingWindowSettings());
 	const LanguageWindowType decoded = DecodeLanguageWindowType(type);
 	const sLONG reference = FormWindowOpenerSlot().Get().OpenLanguageWindow(context, rect, decoded.fDefinitionCode, decoded.fKind, decoded.fKind == 2, decoded.fStyle, title, closeMethod);
 	SetResultLong(ioBlock, reference);

@@ -4,8 +4,14 @@
 // front one or a form's window): what a window type of the open-window command opens.
 
 #include "platform/base/VTypes.h"
+#include "resources/MacGeometry.h"
 
 #include <cstdint>
+
+struct VPendingWindowSettings;
+namespace ulmo {
+class VString;
+}
 
 struct LanguageWindowType {
 	int16_t fDefinitionCode = 1; // the type passed on
@@ -18,3 +24,8 @@ struct LanguageWindowType {
 // 0x10000) become style flags; types 1984 to 1992 are 720 to 728; a window without a parent
 // has style flag 2.
 LanguageWindowType DecodeLanguageWindowType(ulmo::sLONG inType);
+
+// An empty title takes the pending title; an empty rectangle (top not above bottom or left
+// not left of right) is made no smaller than a point, then a pending width or height sets
+// its right or bottom edge from its left or top.
+void ApplyPendingWindowSettings(MacRect& ioRect, ulmo::VString& ioTitle, const VPendingWindowSettings& inPending);

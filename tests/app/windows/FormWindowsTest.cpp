@@ -20,6 +20,7 @@
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/windows/PendingWindowSettings.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -154,6 +155,23 @@ TEST_F(FormWindows, EmulatedWindowsTakeTheirKindsVisibilityAndCloseBox)
 	EXPECT_EQ(MakeWindowFromMacWindow(sheet)->GetTitle().GetLength(), 255);
 
 	EXPECT_EQ(CreateEmulatedWindow(TLBR(10, 10, 10, 50), VString("Empty"), 8, 0, nullptr, 0, 8), nullptr);
+}
+
+TEST_F(FormWindows, ALanguageWindowUsesUpThePendingSizeAndTitle)
+{
+	VPendingWindowSettings& pending = PendingWindowSettings();
+	pending.fWidth = 300;
+	pending.fHeight = 200;
+	pending.fTitle = VString("Next");
+	VFormWindowOpener opener;
+	// A window that does not open leaves them for the next one.
+	EXPECT_EQ(opener.OpenLanguageWindow(nullptr, TLBR(10, 10, 10, 50), 8, 1, false, 0, VString("Empty"), VString()), 0);
+	EXPECT_EQ(pending.fWidth, 300);
+	EXPECT_EQ(pending.fTitle, VString("Next"));
+	EXPECT_NE(opener.OpenLanguageWindow(nullptr, TLBR(10, 10, 110, 110), 8, 1, false, kCreateWindowVisibleFlag, VString("Own"), VString()), 0);
+	EXPECT_EQ(pending.fWidth, -1);
+	EXPECT_EQ(pending.fHeight, -1);
+	EXPECT_TRUE(pending.fTitle.IsEmpty());
 }
 
 TEST_F(FormWindows, FittingPullsOnScreenUnlessParkedFarBelow)

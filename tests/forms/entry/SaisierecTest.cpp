@@ -8,6 +8,7 @@
 #include "forms/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
+#include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
@@ -16,6 +17,7 @@
 
 #include "runtime/tasks/EventProcessSeams.h"
 
+#include "platform/base/VSystem.h"
 #include "platform/panes/VIMEManager.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VWindow.h"
@@ -286,6 +288,60 @@ TEST_F(SaisierecTest, IdlePeriodFollowsTimerFocusRequestsAndTracking)
 	fEntry.EndAction(true);
 	EXPECT_EQ(fEntry.GetCurrentObject(), Object("n"));
 	EXPECT_EQ(fEntry.GetIdlePeriod(), 6);
+}
+
+namespace {
+
+struct IdleCountingDelegate : IQzDialogDelegate {
+	int fIdleCalls = 0;
+	void OnIdle(VQzDialog*) override { ++fIdleCalls; }
+};
+
+} // namespace
+
+TEST(QzDialogTest, IdleCallsFollowTheIdlePeriod)
+{
+	IdleCountingDelegate delegate;
+	VQzDialog dialog(&delegate);
+	dialog.TimerStep(100);
+	EXPECT_EQ(delegate.fIdleCalls, 0) << "period 0: never";
+	dialog.SetIdlePeriod(10, 100);
+	dialog.TimerStep(110);
+	EXPECT_EQ(delegate.fIdleCalls, 0) << "strictly more than the period";
+	dialog.TimerStep(111);
+	EXPECT_EQ(delegate.fIdleCalls, 1);
+	dialog.TimerStep(115);
+	EXPECT_EQ(delegate.fIdleCalls, 1) << "counted from the last call";
+	dialog.TimerStep(100);
+	EXPECT_EQ(delegate.fIdleCalls, 2) << "the distance either way round";
+	dialog.SetIdlePeriod(-1, 0);
+	dialog.TimerStep(100);
+	dialog.TimerStep(100);
+	EXPECT_EQ(delegate.fIdleCalls, 4) << "period -1: every pass";
+	dialog.SetIdlePeriod(0, 0);
+	dialog.TimerStep(100000);
+	EXPECT_EQ(delegate.fIdleCalls, 4);
+}
+
+TEST_F(SaisierecTest, ADialogsIdleCallsComeWithTheIdlePassesAndSetTheWait)
+{
+	IdleCountingDelegate delegate;
+	VQzDialog dialog(&delegate);
+	fEntry.SetDialogDelegate(&delegate, &dialog);
+	fEntry.StartEntry();
+	fEntry.Idle(true);
+	EXPECT_EQ(delegate.fIdleCalls, 0);
+	EXPECT_EQ(fEntry.GetIdlePeriod(), 6);
+	dialog.SetIdlePeriod(-1, VSystem::GetCurrentTicks());
+	EXPECT_EQ(fEntry.GetIdlePeriod(), 0) << "idle calls at every pass: no waiting";
+	fEntry.Idle(true);
+	fEntry.Idle(true);
+	EXPECT_EQ(delegate.fIdleCalls, 2);
+	fEntry.Idle(false);
+	EXPECT_EQ(delegate.fIdleCalls, 2) << "a pass without timers makes no idle call";
+	dialog.SetIdlePeriod(4, VSystem::GetCurrentTicks());
+	EXPECT_EQ(fEntry.GetIdlePeriod(), 2) << "merged with the default 6 ticks";
+	fEntry.SetDialogDelegate(nullptr, nullptr);
 }
 
 namespace {
