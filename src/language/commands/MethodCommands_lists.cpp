@@ -39,11 +39,6 @@
 
 using namespace ulmo;
 
-namespace {
-
-constexpr sLONG kAllPathKinds = VMethodPath::kProjectMethod | VMethodPath::kDatabaseMethod | VMethodPath::kProjectForm | VMethodPath::kTrigger | VMethodPath::kTableForm;
-const char kTriggerNamePrefix[] = "[trigger]/";
-
 // The text array of parameter N, emptied; null (the error raised) when it is none.
 std::unique_ptr<VDataSource_array_link> OpenResultArray(CommandCallBlock& ioBlock, int32_t inNumber)
 {
@@ -62,6 +57,12 @@ std::unique_ptr<VDataSource_array_link> OpenResultArray(CommandCallBlock& ioBloc
 	}
 	return array;
 }
+
+namespace {
+
+constexpr sLONG kAllPathKinds = VMethodPath::kProjectMethod | VMethodPath::kDatabaseMethod | VMethodPath::kProjectForm | VMethodPath::kTrigger | VMethodPath::kTableForm;
+const char kTriggerNamePrefix[] = "[trigger]/";
+
 
 // False (the error reported) when the append failed.
 bool AppendPathChecked(CommandCallBlock& ioBlock, VDataSource_array& ioArray, const VMethodPath& inPath)
