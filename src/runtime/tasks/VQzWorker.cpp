@@ -60,18 +60,23 @@ void VQzWorker::WakeRunningProcess()
 		fRunningProcess->GetTask()->SetMessageQueueEvent();
 }
 
-void VQzWorker::Post(VQzWorkerMessage* inMessage)
+bool VQzWorker::Post(VQzWorkerMessage* inMessage)
 {
 	if (!inMessage)
-		return;
+		return false;
 	StLocker<VCriticalSection> lock(fLock);
 	if (fKilled)
-		return;
+		return false;
+	const bool wasEmpty = fMessages.empty();
 	fMessages.emplace_back(inMessage);
-	fMessageEvent.Unlock();
 	// The process states its wait before it looks at the queue: either it sees the call, or
-	// the call sees it waiting.
-	WakeRunningProcess();
+	// the call sees it waiting. Calls already queued mean it was told, or will look again
+	// before it waits: only the first call of a run wakes it.
+	if (wasEmpty) {
+		fMessageEvent.Unlock();
+		WakeRunningProcess();
+	}
+	return fNamed && !fRunningProcess && !fStarting;
 }
 
 void VQzWorker::StartIfNeeded()
@@ -115,8 +120,7 @@ bool VQzWorker::IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext) con
 		return true;
 	if (inContext && ProcessLanguageControlSlot().Get().IsAborting(inContext))
 		return true;
-	StLocker<VCriticalSection> lock(fLock);
-	return fKilled;
+	return fKilled.load();
 }
 
 sWORD VQzWorker::Run(VQzTask* inProcess)
@@ -216,8 +220,10 @@ bool VQzWorker::IsStarting() const
 bool VQzWorker::Kill()
 {
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
+	VRefPtr<IRefCountable> method;
 	StLocker<VCriticalSection> lock(fLock);
 	dropped.swap(fMessages);
+	method = std::move(fCachedMethod);
 	fKilled = true;
 	fMessageEvent.Unlock();
 	WakeRunningProcess();
@@ -255,6 +261,27 @@ VQzWorker* VQzWorker::RetainSuccessor() const
 {
 	StLocker<VCriticalSection> lock(fLock);
 	return RetainRefCountable(fSuccessor.Get());
+}
+
+IRefCountable* VQzWorker::RetainCachedMethod(const VString& inName, const void* inDatabase, uLONG inStamp) const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	if (!fCachedMethod || fCachedDatabase != inDatabase || fCachedStamp != inStamp || !fCachedName.EqualToStringRaw(inName))
+		return nullptr;
+	return RetainRefCountable(fCachedMethod.Get());
+}
+
+void VQzWorker::CacheMethod(const VString& inName, const void* inDatabase, uLONG inStamp, IRefCountable* inMethod)
+{
+	VRefPtr<IRefCountable> previous; // released outside the lock
+	StLocker<VCriticalSection> lock(fLock);
+	if (fKilled)
+		return;
+	previous = std::move(fCachedMethod);
+	fCachedMethod.Set(inMethod);
+	fCachedName = inName;
+	fCachedDatabase = inDatabase;
+	fCachedStamp = inStamp;
 }
 
 // --- The manager's workers
