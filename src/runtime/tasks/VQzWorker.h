@@ -5,13 +5,13 @@
 // single call of a new-process command, by a one-shot worker. Posting may come from any
 // task; the serving process is woken through its task's message-queue event.
 
-#include "platform/base/VCriticalSection.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VSyncEvent.h"
 
 #include <atomic>
 #include <deque>
+#include <mutex>
 
 class VDBLanguageContext;
 class VQzTask;
@@ -98,7 +98,9 @@ private:
 	const bool fRegistered;
 	std::deque<ulmo::VRefPtr<VQzWorkerMessage>> fMessages;
 	ulmo::VSyncEvent fMessageEvent;
-	mutable ulmo::VCriticalSection fLock; // every field but the constants
+	// Every field but the constants. Held only for short steps that neither wait nor yield
+	// nor take it again, so a plain mutex serves (each post and each call taken takes it).
+	mutable std::mutex fLock;
 	ulmo::VRefPtr<ulmo::IRefCountable> fStartupMethod;
 	VQzTask* fRunningProcess = nullptr;
 	ulmo::VRefPtr<VQzWorker> fSuccessor;
