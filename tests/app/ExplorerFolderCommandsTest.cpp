@@ -31,12 +31,22 @@ const std::string kFolders = "explorer_folders_get($a)\n" + kSayArray +
 	"event_log_write(1;value_to_text(array_size($a)))\n"
 	"method_paths_get(\"Sales\";8;$a)\n"
 	"event_log_write(1;value_to_text(array_size($a)))\n"
+	"method_code_get(\"Money\";$code)\n"
+	"event_log_write(1;value_to_text(text_find(\"\\\"folder\\\":\\\"Sales\\\"\";$code)>0))\n"
+	"method_attribute_set(\"Money\";1024;\"Reports\")\n"
+	"method_paths_get(\"Sales\";1;$a)\n" + kSayArray +
+	"method_code_get(\"Money\";$code)\n"
+	"event_log_write(1;value_to_text(text_find(\"\\\"folder\\\":\\\"Reports\\\"\";$code)>0))\n"
+	"method_attribute_set(\"Line_total\";1024;\"\")\n"
+	"method_code_get(\"Line_total\";$code)\n"
+	"event_log_write(1;value_to_text(text_find(\"\\\"folder\\\"\";$code)>0))\n"
 	"$o:=_Qz Export explorer groups\n"
 	"event_log_write(1;json_text_from_value($o))\n"
 	"$in:=json_text_to_value(\"{\\\"folders\\\":[\\\"Tools\\\",\\\"Reports\\\"]}\")\n"
 	"_Qz IMPORT EXPLORER GROUPS($in)\n";
 
-const std::string kAgain = "explorer_folders_get($a;\"T@\")\n" + kSayArray;
+const std::string kAgain = "explorer_folders_get($a;\"T@\")\n" + kSayArray +
+	"method_paths_get(\"Sales\";1;$a)\n" + kSayArray;
 
 // "#GRP" data: tag 251, 0, the (kind, id) pairs, -1.
 std::string GroupData(const std::vector<int32_t>& inPairs)
@@ -105,13 +115,20 @@ TEST(ExplorerFolderCommands, FoldersListTheirCodeAndTheTreeGoesOutAndIn)
 		"Money;\n"
 		"0\n" // an unknown folder
 		"0\n" // no table is filed in Sales
+		// Money moves from Sales to Reports, the attributes line names its folder; Line_total
+		// leaves every folder.
+		"True\n"
+		"Fibonacci;Line_total;Money;\n"
+		"True\n"
+		"False\n"
 		"{\"folders\":[\"Sales\",\"Reports\",\"Loop\",\"Back\"],\"groups\":{\"Sales\":[\"Reports\"],\"Loop\":[\"Back\"],\"Back\":[\"Loop\"]}}\n")
 		<< run.fOutput;
 
-	// The import made Tools (Reports existed): it is in the structure for the next run.
+	// The import made Tools (Reports existed): it is in the structure for the next run, as
+	// the folders the methods moved between are.
 	run = qztest::RunCommand(qzlang + "Again 2>&1");
 	EXPECT_EQ(run.fStatus, 0) << run.fOutput;
-	EXPECT_EQ(run.fOutput.substr(0, run.fOutput.find('$')), "Tools;\n") << run.fOutput;
+	EXPECT_EQ(run.fOutput.substr(0, run.fOutput.find('$')), "Tools;\nFibonacci;Money;\n") << run.fOutput;
 }
 
 } // namespace

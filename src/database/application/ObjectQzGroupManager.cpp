@@ -75,6 +75,16 @@ void ObjectQzGroup::AddMemberID(sLONG inKind, sLONG inID)
 	}
 }
 
+bool ObjectQzGroup::RemoveMemberID(sLONG inKind, sLONG inID)
+{
+	std::vector<sLONG>* ids = inKind == kGroupMemberTable ? &fTables : inKind == kGroupMemberMethod ? &fMethods : inKind == kGroupMemberForm ? &fForms : nullptr;
+	auto found = ids ? std::find(ids->begin(), ids->end(), inID) : std::vector<sLONG>::iterator();
+	if (!ids || found == ids->end())
+		return false;
+	ids->erase(found);
+	return true;
+}
+
 void ObjectQzGroup::SetTrashFlag(bool inOn)
 {
 	// A folder met again lower down (a loop in damaged data) is not walked twice.
@@ -201,6 +211,43 @@ ObjectQzGroup* ObjectQzGroupManager::FindFolderByName(const VString& inName) con
 			return group.get();
 	}
 	return nullptr;
+}
+
+ObjectQzEntry ObjectQzGroupManager::FindObjectGroupEntry(sLONG inCodeID) const
+{
+	ObjectQzEntry entry { kGroupMemberMethod, inCodeID, nullptr };
+	auto holds = [inCodeID](const ObjectQzGroup& inFolder) {
+		const std::vector<sLONG>& ids = inFolder.GetMemberIDs(kGroupMemberMethod);
+		return std::find(ids.begin(), ids.end(), inCodeID) != ids.end();
+	};
+	for (const auto& [id, group] : fGroups) {
+		if (holds(*group)) {
+			entry.fFolder = group.get();
+			return entry;
+		}
+	}
+	if (fTrash && holds(*fTrash))
+		entry.fFolder = fTrash.get();
+	return entry;
+}
+
+bool ObjectQzGroupManager::MoveObjectToFolder(ObjectQzEntry& ioEntry, ObjectQzGroup* inFolder, bool inSave)
+{
+	if (!inFolder || inFolder == ioEntry.fFolder)
+		return false;
+	RemoveObjectFromFolder(ioEntry, inSave);
+	inFolder->AddMemberID(ioEntry.fKind, ioEntry.fID);
+	ioEntry.fFolder = inFolder;
+	if (inSave)
+		Save(*inFolder);
+	return true;
+}
+
+void ObjectQzGroupManager::RemoveObjectFromFolder(ObjectQzEntry& ioEntry, bool inSave)
+{
+	if (ioEntry.fFolder && ioEntry.fFolder->RemoveMemberID(ioEntry.fKind, ioEntry.fID) && inSave)
+		Save(*ioEntry.fFolder);
+	ioEntry.fFolder = nullptr;
 }
 
 VJSONObject* ObjectQzGroupManager::ExportExplorerGroups() const

@@ -51,6 +51,8 @@ public:
 	// Sets the parent and lists the folder among the sub-folders (not taken out of another).
 	void AddSubgroup(ObjectQzGroup* inChild);
 	void AddMemberID(ulmo::sLONG inKind, ulmo::sLONG inID);
+	// False when the folder does not list it.
+	bool RemoveMemberID(ulmo::sLONG inKind, ulmo::sLONG inID);
 	// Sets or clears the in-trash state of every member folder, depth first, then its own.
 	void SetTrashFlag(bool inOn);
 
@@ -62,6 +64,14 @@ private:
 	ObjectQzGroup* fParent = nullptr;
 	std::vector<ObjectQzGroup*> fSubgroups;
 	std::vector<ulmo::sLONG> fTables, fMethods, fForms;
+};
+
+// The Explorer entry of a design object: its kind, its id and the folder that holds it
+// (null at the top level).
+struct ObjectQzEntry {
+	ulmo::sLONG fKind = 0;
+	ulmo::sLONG fID = 0;
+	ObjectQzGroup* fFolder = nullptr;
 };
 
 class ObjectQzGroupManager {
@@ -78,6 +88,15 @@ public:
 	ObjectQzGroup* GetTrash() const { return fTrash.get(); }
 	// The first folder, in id order, of that name (compared without regard to case).
 	ObjectQzGroup* FindFolderByName(const ulmo::VString& inName) const;
+
+	// The entry of a project method (its code id): every method has one, the trash being the
+	// folder of a method thrown away.
+	ObjectQzEntry FindObjectGroupEntry(ulmo::sLONG inCodeID) const;
+	// Moves the entry into the folder (out of the one that held it), each folder's resource
+	// written again when inSave; false for no folder or the one that holds it already.
+	bool MoveObjectToFolder(ObjectQzEntry& ioEntry, ObjectQzGroup* inFolder, bool inSave);
+	// Takes the entry out of its folder to the top level.
+	void RemoveObjectFromFolder(ObjectQzEntry& ioEntry, bool inSave);
 
 	// A new object (one reference for the caller): "folders", the names of every folder not
 	// in the trash in id order; "groups", for each such folder with sub-folders, the names of
