@@ -103,11 +103,21 @@ void ProcessStart(CommandCallBlock& ioBlock)
 		options &= ~kProcessEngineContextOption;
 	if (stepInto)
 		options |= kProcessDebugFirstStatement;
-	if (stack < 0)
-		stack = 0;
-	sLONG number = NewMethodProcess(method.Get(), VSize(stack), name, kNewProcessType, options, parameters, nullptr);
+	sLONG number = NewMethodProcess(method.Get(), VSize(NewProcessStackSize(stack)), name, kNewProcessType, options, parameters, nullptr);
 	SetResultLong(ioBlock, number > 0 ? number : 0);
 }
+
+} // namespace
+
+sLONG NewProcessStackSize(sLONG inRequested)
+{
+	constexpr sLONG kMinimumStack = 16384;
+	if (inRequested <= 0)
+		return 0;
+	return inRequested < kMinimumStack ? kMinimumStack : inRequested;
+}
+
+namespace {
 
 // 0 in the main task, -1 in a task that is no language process.
 void ProcessCurrent(CommandCallBlock& ioBlock)
