@@ -68,6 +68,7 @@ struct Case {
 	const char* fName;
 	const char* fCode;
 	const char* fSaid;
+	bool fWritable = false; // the case changes the structure
 };
 
 class ProcessCommandsTest : public ::testing::Test {
@@ -81,6 +82,7 @@ protected:
 			{ "Wait_for", kWaitFor },
 			{ "Turn", kTurn },
 			{ "Add", kAdd },
+			{ "Twice", "<>sum:=<>sum+(2*$1)\n" },
 			{ "Sleeper", kSleeper },
 			{ "Ticker", kTicker },
 			{ "Holder", kHolder },
@@ -97,11 +99,11 @@ protected:
 	}
 
 	// What the method wrote, up to the run's own report.
-	std::string Run(const std::string& inMethod)
+	std::string Run(const std::string& inMethod, bool inWritable = false)
 	{
 		fs::path structure = fFolder.GetPath() / "out" / "Shop.qzbase" / "Shop.QzB";
 		// Bounded: a run that never ends fails rather than hanging the suite.
-		qztest::CommandResult run = qztest::RunCommand("timeout 120 " + std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure.string()) + " " + inMethod + " 2>&1");
+		qztest::CommandResult run = qztest::RunCommand("timeout 120 " + std::string(QZ_QZLANG_PATH) + " run " + (inWritable ? "--writable " : "") + "--structure " + Quote(structure.string()) + " " + inMethod + " 2>&1");
 		EXPECT_EQ(run.fStatus, 0) << run.fOutput;
 		return run.fOutput.substr(0, run.fOutput.find('$'));
 	}
@@ -147,6 +149,17 @@ protected:
 				"process_properties_get(process_slot_count+1;$name;$state;$time;$flags;$id)\n"
 				"event_log_write(1;\"[\"+$name+\"] \"+value_to_text($state)+\" \"+value_to_text($flags)+\" \"+value_to_text($id))\n",
 				"500500 True\n-1\nw -1 0\n[] -100 0 0\n" },
+			// Calls naming two methods in turn run each; a changed method runs as changed.
+			{ "WorkerMethods",
+				"<>sum:=0\nworker_call(\"m\";\"Add\";1)\nworker_call(\"m\";\"Twice\";10)\nworker_call(\"m\";\"Add\";100)\n"
+				"While (<>sum<121)\nprocess_delay(process_current;1)\nEnd while\n"
+				"$said:=value_to_text(<>sum)\n"
+				"method_code_set(\"Add\";\"<>sum:=<>sum+(1000*$1)\")\n"
+				"worker_call(\"m\";\"Add\";1)\n"
+				"While (<>sum<1121)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;$said+\" \"+value_to_text(<>sum))\n"
+				"worker_kill(\"m\")\nWait_for(\"m\")\n",
+				"121 1121\n", true },
 			// The delay of one process lets another log meanwhile; a negative, zero or NaN delay
 			// does not wait.
 			{ "Delay",
@@ -210,7 +223,7 @@ TEST_F(ProcessCommandsTest, MethodsStartAndCoordinateProcesses)
 		if (std::string(c.fSaid).empty())
 			continue;
 		SCOPED_TRACE(c.fName);
-		EXPECT_EQ(Run(std::string("Case_") + c.fName), c.fSaid);
+		EXPECT_EQ(Run(std::string("Case_") + c.fName, c.fWritable), c.fSaid);
 	}
 }
 
@@ -218,7 +231,7 @@ TEST_F(ProcessCommandsTest, ProcessesLeftRunningEndWithTheRun)
 {
 	for (const Case& c : LeftRunningCases()) {
 		SCOPED_TRACE(c.fName);
-		EXPECT_EQ(Run(std::string("Case_") + c.fName), c.fSaid);
+		EXPECT_EQ(Run(std::string("Case_") + c.fName, c.fWritable), c.fSaid);
 	}
 }
 

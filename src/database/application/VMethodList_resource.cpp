@@ -187,28 +187,37 @@ void VMethodList_resource::BuildNameIndex()
 {
 	VIntlMgr* intl = CurrentIntl();
 	sLONG count = CountLocked();
-	const VCollator* collator = intl->GetCollator();
 	fNames.clear();
 	fNames.reserve(size_t(count));
 	fExactNames.clear();
 	fPrimaryKeys.clear();
-	fAllKeysSimple = true;
+	fCollated = false;
 	fNameOrder.clear();
 	for (sLONG n = 1; n <= count; ++n) {
 		fNames.push_back(Decoded(EntryBytes(n)));
 		fExactNames.emplace(fNames.back(), n); // the first of equal names wins
-		if (fAllKeysSimple && collator->GetSimplePrimaryKey(fNames.back(), fKeyBuffer))
+		fNameOrder.push_back(n);
+	}
+	fIndexDialect = intl->GetDialectCode();
+}
+
+void VMethodList_resource::BuildCollatedIndex()
+{
+	const VCollator* collator = CurrentIntl()->GetCollator();
+	fPrimaryKeys.clear();
+	fAllKeysSimple = true;
+	for (sLONG n = 1; n <= sLONG(fNames.size()); ++n) {
+		if (fAllKeysSimple && collator->GetSimplePrimaryKey(fNames[size_t(n - 1)], fKeyBuffer))
 			fPrimaryKeys.emplace(fKeyBuffer, n); // the first, as the binary search finds it
 		else
 			fAllKeysSimple = false;
-		fNameOrder.push_back(n);
 	}
 	if (!fAllKeysSimple)
 		fPrimaryKeys.clear();
 	std::stable_sort(fNameOrder.begin(), fNameOrder.end(), [&](sLONG inA, sLONG inB) {
 		return collator->CompareString(fNames[size_t(inA - 1)], fNames[size_t(inB - 1)], false) == CR_SMALLER;
 	});
-	fIndexDialect = intl->GetDialectCode();
+	fCollated = true;
 }
 
 void VMethodList_resource::BuildIDIndex()
@@ -232,6 +241,8 @@ sLONG VMethodList_resource::FindIndexByNameLocked(const VString& inName)
 		return 0; // no stored name is longer
 	if (auto exact = fExactNames.find(name); exact != fExactNames.end())
 		return exact->second;
+	if (!fCollated)
+		BuildCollatedIndex();
 	const VCollator* collator = intl->GetCollator();
 	// Keys equal exactly when the collator answers equal: a miss is no entry at all. A text
 	// with a character outside the keys may still equal one: the search below decides.

@@ -143,6 +143,9 @@ private:
 	const ulmo::uBYTE* EntryBytes(ulmo::sLONG inIndex) const;
 	ulmo::uBYTE* EntryBytes(ulmo::sLONG inIndex);
 	void BuildNameIndex();
+	// The collator's keys and order of the names, made at the first lookup that is no exact
+	// name (making the collator's tables costs far more than every exact lookup).
+	void BuildCollatedIndex();
 	void BuildIDIndex();
 	ulmo::sLONG FindIndexByNameLocked(const ulmo::VString& inName);
 	ulmo::sLONG FindIndexByIdLocked(ulmo::sLONG inCodeID);
@@ -195,6 +198,7 @@ private:
 	NameMap fExactNames;
 	NameMap fPrimaryKeys; // the first entry of each key
 	bool fAllKeysSimple = false;
+	bool fCollated = false; // fPrimaryKeys and the order of fNameOrder are made
 	std::u16string fKeyBuffer;
 	ulmo::uLONG fIndexDialect = 0;
 	std::map<ulmo::sLONG, ulmo::sLONG> fIDIndex; // code id to entry number

@@ -32,6 +32,7 @@ class CDBQzField;
 struct CommandCallBlock;
 class CPseudoResContainer;
 class VMethodList_resource;
+class ObjectQzGroupManager;
 class VEnumManager;
 class VFilterManager_resource;
 class VQzUserLockManager;
@@ -378,6 +379,16 @@ public:
 	// whether it is quitting and takes the application commands no one else took
 	// (ApplicationEventsSlot).
 	static void InstallEventProcessHost();
+
+	// --- The Explorer's folders of the database's structure, read on first use (borrowed);
+	// null for a component.
+	ObjectQzGroupManager* GetGroupManager();
+
+private:
+	struct GroupManagerDeleter {
+		void operator()(ObjectQzGroupManager* inManager) const;
+	};
+	std::unique_ptr<ObjectQzGroupManager, GroupManagerDeleter> fGroupManager;
 
 private:
 	struct EventCallsStopper {

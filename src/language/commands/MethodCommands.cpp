@@ -158,4 +158,5 @@ void RegisterMethodCommands(VLegacyLanguage& ioCatalog)
 	RegisterMethodAttributeCommands(ioCatalog);
 	RegisterMethodCodeCommands(ioCatalog);
 	RegisterMethodCommentCommands(ioCatalog);
+	RegisterExplorerFolderCommands(ioCatalog);
 }

@@ -38,6 +38,8 @@ constexpr int64_t kMethodStatusRefused = (int64_t(ulmo::MakeOsType("ulmo")) << 3
 
 // The database of the calling code; with the star, the host when that is a component.
 VQzDatabase* SelectCommandDatabase(CommandCallBlock& ioBlock, bool inStar);
+// The text array of parameter N, emptied; null (the error raised) when it is none.
+std::unique_ptr<VDataSource_array_link> OpenResultArray(CommandCallBlock& ioBlock, int32_t inNumber);
 // A component (without the star) or compiled code refuses changes; false then, the error
 // thrown.
 bool MethodCodeMayChange(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, bool inStar);
@@ -156,3 +158,4 @@ void RegisterMethodListCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodAttributeCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodCodeCommands(VLegacyLanguage& ioCatalog);
 void RegisterMethodCommentCommands(VLegacyLanguage& ioCatalog);
+void RegisterExplorerFolderCommands(VLegacyLanguage& ioCatalog);

@@ -1,12 +1,12 @@
 // The attributes of project methods as JSON and from the language: one attribute as a
 // boolean (1169), attributes set by number (1192), attribute objects read (1334) and applied
 // (1335).
-// No users and groups exist yet: group names are "" and identifiers 0. No Explorer folders
-// exist yet: no method sits in a folder, so "folder" is never written and a folder name
-// moves nothing.
+// No users and groups exist yet: group names are "" and identifiers 0. "folder" names the
+// Explorer folder a method is filed in; attribute 1024 moves it into another.
 
 #include "database/access/StructureAccess.h"
 #include "database/application/MethodListEntry.h"
+#include "database/application/ObjectQzGroupManager.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/datasources/VDataSource.h"
@@ -74,7 +74,7 @@ void NotifyMethodsChanged(int32_t, int32_t, int32_t, int32_t)
 	// Only the design environment listens for changed code, and none runs in this program.
 }
 
-int64_t WriteMethodAttributesJSON(VCodeDescriptor* inDescriptor, VJSONObject* ioObject, bool inWithAccessAndOwner, bool)
+int64_t WriteMethodAttributesJSON(VCodeDescriptor* inDescriptor, VJSONObject* ioObject, bool inWithAccessAndOwner, bool inWithFolder)
 {
 	if (!inDescriptor || !ioObject)
 		return kMethodStatusMissingArgument;
@@ -114,6 +114,12 @@ int64_t WriteMethodAttributesJSON(VCodeDescriptor* inDescriptor, VJSONObject* io
 		}
 		if (scope == 0 || table)
 			ioObject->SetProperty("publishedQzMobile", VJSONValue(mobile.Get()));
+	}
+	if (inWithFolder) {
+		VQzDatabase* database = inDescriptor->GetDatabase();
+		ObjectQzGroupManager* manager = database ? database->GetGroupManager() : nullptr;
+		if (const ObjectQzGroup* folder = manager ? manager->FindObjectGroupEntry(method->GetMethodID()).fFolder : nullptr)
+			ioObject->SetPropertyAsString("folder", folder->GetName());
 	}
 	return 0;
 }

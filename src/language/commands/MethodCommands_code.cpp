@@ -1,12 +1,13 @@
 // Method code as text from the language: exported with its attributes line (1190), stored
 // back (1194), its modification date and time (1170), the process's method lock mode (1191),
 // and the method editor, which can't be opened here (1213).
-// New code can't be made (no new code resource is ever given), and no Explorer folder exists
-// yet, so a folder named in the attributes line moves nothing.
+// New code can't be made (no new code resource is ever given). A folder named in the
+// attributes line moves the method into that Explorer folder when it exists.
 
 #include "database/access/StructureAccess.h"
 #include "database/access/StructureCodeNames.h"
 #include "database/application/MethodListEntry.h"
+#include "database/application/ObjectQzGroupManager.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
@@ -119,11 +120,19 @@ bool IsProjectMethodPath(const VMethodPath& inPath)
 
 } // namespace
 
-int64_t MoveMethodToFolder(VCodeDescriptor* inDescriptor, const VString&)
+int64_t MoveMethodToFolder(VCodeDescriptor* inDescriptor, const VString& inFolderName)
 {
 	if (!inDescriptor)
 		return kMethodStatusMissingArgument;
-	// Without a group manager no method has an Explorer entry to move.
+	VQzDatabase* database = inDescriptor->GetDatabase();
+	ObjectQzGroupManager* manager = database ? database->GetGroupManager() : nullptr;
+	if (!manager || inDescriptor->GetCodeResourceID() == 0)
+		return 0;
+	ObjectQzEntry entry = manager->FindObjectGroupEntry(inDescriptor->GetCodeResourceID());
+	if (inFolderName.IsEmpty())
+		manager->RemoveObjectFromFolder(entry, true);
+	else
+		(void)manager->MoveObjectToFolder(entry, manager->FindFolderByName(inFolderName), true);
 	return 0;
 }
 

@@ -1,14 +1,13 @@
 // Listing the application's code from the language: the project method names (1166), the
 // form names of a table or of the project (1167), the method paths of forms (1168) and of
 // the kinds asked for (1163; with a stamp, only code changed after it), and the path of the
-// method running (1201).
-// A form contributes its form method's path; its objects' paths need the stored layout's
-// object records, which nothing resolves yet, so they add nothing. No Explorer folder exists
-// yet, so a folder name lists nothing.
+// method running (1201). A form contributes its form method's path, then its objects' paths;
+// with a folder name 1163 lists the code filed in that Explorer folder and its sub-folders.
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/FormServices.h"
+#include "database/application/ObjectQzGroupManager.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/records/FormRecords.h"
@@ -39,11 +38,6 @@
 
 using namespace ulmo;
 
-namespace {
-
-constexpr sLONG kAllPathKinds = VMethodPath::kProjectMethod | VMethodPath::kDatabaseMethod | VMethodPath::kProjectForm | VMethodPath::kTrigger | VMethodPath::kTableForm;
-const char kTriggerNamePrefix[] = "[trigger]/";
-
 // The text array of parameter N, emptied; null (the error raised) when it is none.
 std::unique_ptr<VDataSource_array_link> OpenResultArray(CommandCallBlock& ioBlock, int32_t inNumber)
 {
@@ -62,6 +56,12 @@ std::unique_ptr<VDataSource_array_link> OpenResultArray(CommandCallBlock& ioBloc
 	}
 	return array;
 }
+
+namespace {
+
+constexpr sLONG kAllPathKinds = VMethodPath::kProjectMethod | VMethodPath::kDatabaseMethod | VMethodPath::kProjectForm | VMethodPath::kTrigger | VMethodPath::kTableForm;
+const char kTriggerNamePrefix[] = "[trigger]/";
+
 
 // False (the error reported) when the append failed.
 bool AppendPathChecked(CommandCallBlock& ioBlock, VDataSource_array& ioArray, const VMethodPath& inPath)
@@ -288,6 +288,70 @@ void FormMethodPathsGet(CommandCallBlock& ioBlock)
 
 void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLONG inMask, const VCodeStampFilter& inFilter, VDataSource_array& ioArray);
 
+// The form of an identifier in the application: a project form, else a table's.
+const VFormInfo* FindFormByID(VQzDatabase* inApplication, sLONG inID)
+{
+	auto find = [inID](IFormList* inForms) -> const VFormInfo* {
+		if (inForms)
+			for (const VFormInfo& form : inForms->GetForms())
+				if (form.fID == inID)
+					return &form;
+		return nullptr;
+	};
+	if (const VFormInfo* form = find(inApplication->GetProjectFormList()))
+		return form;
+	for (sWORD n = GetFirstTableNumber(inApplication); n > 0; n = GetNextTableNumber(inApplication, n))
+		if (const VFormInfo* form = GetTableProxyOfDatabase(inApplication, n) ? find(inApplication->GetTableFormList(n)) : nullptr)
+			return form;
+	return nullptr;
+}
+
+// The code of an Explorer folder by kind, each kind in its stored order: methods, the tables'
+// triggers, forms, then the sub-folders the same way, depth first (a folder met again is not
+// walked twice). False when the collection ends.
+bool CollectGroupMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inApplication, const ObjectQzGroup& inFolder, sLONG inMask, const VCodeStampFilter& inFilter, VDataSource_array& ioArray, std::set<const ObjectQzGroup*>& ioWalked)
+{
+	if (!inApplication || !ioWalked.insert(&inFolder).second)
+		return true;
+	VMethodPath path;
+	if (inMask & VMethodPath::kProjectMethod) {
+		for (sLONG id : inFolder.GetMemberIDs(kGroupMemberMethod)) {
+			VRefPtr<VMethodInfo_resource> method(inApplication->GetMethodInfo(id), false);
+			if (!method || !inFilter.Keeps(method->GetMethodID()))
+				continue;
+			path.SetProjectMethod(method->GetName());
+			if (!AppendPathChecked(ioBlock, ioArray, path))
+				return false;
+		}
+	}
+	if (inMask & VMethodPath::kTrigger) {
+		for (sLONG number : inFolder.GetMemberIDs(kGroupMemberTable)) {
+			VDBQzTableProxy* table = number > 0 && number <= 0x7FFF ? GetTableProxyOfDatabase(inApplication, sWORD(number)) : nullptr;
+			VRefPtr<VMethodInfo_resource> trigger(table ? inApplication->RetainTriggerMethod(table) : nullptr, false);
+			if (!trigger || !inFilter.Keeps(trigger->GetMethodID()))
+				continue;
+			VString name;
+			GetTableName(table, name);
+			path.SetTrigger(name);
+			if (!AppendPathChecked(ioBlock, ioArray, path))
+				return false;
+		}
+	}
+	if (inMask & (VMethodPath::kProjectForm | VMethodPath::kTableForm)) {
+		for (sLONG id : inFolder.GetMemberIDs(kGroupMemberForm)) {
+			const VFormInfo* form = FindFormByID(inApplication, id);
+			if (!form || !(inMask & (form->fTable ? VMethodPath::kTableForm : VMethodPath::kProjectForm)))
+				continue;
+			if (!CollectFormMethodPaths(ioBlock, *form, inFilter, ioArray))
+				return false;
+		}
+	}
+	for (const ObjectQzGroup* child : inFolder.GetSubgroups())
+		if (!CollectGroupMethodPaths(ioBlock, inApplication, *child, inMask, inFilter, ioArray, ioWalked))
+			return false;
+	return true;
+}
+
 // Optional folder name; kinds mask; result array; optional stamp; optional "*".
 void MethodPathsGet(CommandCallBlock& ioBlock)
 {
@@ -311,6 +375,12 @@ void MethodPathsGet(CommandCallBlock& ioBlock)
 		return;
 	if (folder.IsEmpty())
 		CollectMethodPaths(ioBlock, database, mask, VCodeStampFilter(database, stamp), *array);
+	else if (ObjectQzGroupManager* manager = database->IsComponent() ? nullptr : database->GetGroupManager()) {
+		// An unknown folder lists nothing and raises nothing.
+		std::set<const ObjectQzGroup*> walked;
+		if (const ObjectQzGroup* found = manager->FindFolderByName(folder))
+			(void)CollectGroupMethodPaths(ioBlock, database->GetApplication(), *found, mask, VCodeStampFilter(database, stamp), *array, walked);
+	}
 	if (stamped)
 		WriteCurrentStamp(ioBlock, stampParam, database);
 }

@@ -4,6 +4,7 @@
 // event-call method (190 installs or stops it, 705 names it), one method that runs in a
 // process of its own for every mouse-down and key-down of the application.
 
+#include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VBridgeMethods.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
@@ -58,14 +59,14 @@ VQzDatabase* GetCallingDatabase(const CommandCallBlock& inBlock)
 // and an engine context unless the name begins with "$", and its start awaited.
 constexpr sLONG kNewProcessOptions = kProcessEngineContextOption | kProcessOwnWindow | kProcessDatabaseContext | kProcessLanguageContext | kProcessWaitForStart;
 
+bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethodInfo_resource>& outMethod, bool inAllowEmpty);
+
 // Method name; stack bytes (0: the type's); process name; the method's parameters; a last "*"
 // answers the process already of that name rather than starting another. The new number, 0
-// when the method does not exist (its error raised) or no process could be made.
+// when the method cannot be run (error 21 or -9991 raised) or no process could be made.
 void ProcessStart(CommandCallBlock& ioBlock)
 {
 	const bool stepInto = TakeStepIntoProcessRequest();
-	VString methodName;
-	GetParamString(ioBlock, 1, methodName);
 	sLONG stack = GetParamLong(ioBlock, 2);
 	const bool unique = ioBlock.count >= 3 && IsStarParam(ioBlock, ioBlock.count);
 	const int32_t last = unique ? ioBlock.count - 1 : ioBlock.count;
@@ -80,10 +81,8 @@ void ProcessStart(CommandCallBlock& ioBlock)
 			return;
 		}
 	}
-	VQzDatabase* database = GetCallingDatabase(ioBlock);
-	VRefPtr<VMethodInfo_resource> method(database ? database->FindMethodByName(methodName) : nullptr, false);
-	if (!method) {
-		ThrowLanguageErrorWithText(GetCommandContext(ioBlock), kMessageMethodNotRun, kErrorNoMethod, methodName);
+	VRefPtr<VMethodInfo_resource> method;
+	if (!GetParamMethod(ioBlock, 1, method, false)) {
 		SetResultLong(ioBlock, 0);
 		return;
 	}
@@ -104,11 +103,21 @@ void ProcessStart(CommandCallBlock& ioBlock)
 		options &= ~kProcessEngineContextOption;
 	if (stepInto)
 		options |= kProcessDebugFirstStatement;
-	if (stack < 0)
-		stack = 0;
-	sLONG number = NewMethodProcess(method.Get(), VSize(stack), name, kNewProcessType, options, parameters, nullptr);
+	sLONG number = NewMethodProcess(method.Get(), VSize(NewProcessStackSize(stack)), name, kNewProcessType, options, parameters, nullptr);
 	SetResultLong(ioBlock, number > 0 ? number : 0);
 }
+
+} // namespace
+
+sLONG NewProcessStackSize(sLONG inRequested)
+{
+	constexpr sLONG kMinimumStack = 16384;
+	if (inRequested <= 0)
+		return 0;
+	return inRequested < kMinimumStack ? kMinimumStack : inRequested;
+}
+
+namespace {
 
 // 0 in the main task, -1 in a task that is no language process.
 void ProcessCurrent(CommandCallBlock& ioBlock)
@@ -218,24 +227,59 @@ VQzWorker* RetainWorkerOfProcess(sLONG inNumber)
 	return process ? process->RetainWorker() : nullptr;
 }
 
-// The worker that parameter 1 names, by name or process number (retained), or null.
-VQzWorker* RetainParamWorker(CommandCallBlock& ioBlock, VMethodInfo_resource* inMethod, bool inCreate)
+// Whether the current process serves the named worker and was asked to end: it sends
+// nothing more to itself. Only named workers end, and their processes are of the worker type.
+bool IsOwnEndingWorker(const VString& inName)
 {
+	VQzTask* current = GetCurrentProcessContext();
+	if (!current || current->GetType() != kWorkerProcessType)
+		return false;
+	VRefPtr<VQzWorker> own(current->RetainWorker(), false);
+	return own && own->IsKilled() && own->GetName().EqualToStringRaw(inName);
+}
+
+// The worker that parameter 1 names, by name or process number (retained), or null. A name
+// gives its name (empty for a number); outRefused tells a worker asked to end naming itself.
+VQzWorker* FindParamWorker(CommandCallBlock& ioBlock, VString& outName, bool& outRefused)
+{
+	outName.Clear();
+	outRefused = false;
 	if (!IsTextKind(GetParamKind(ioBlock, 1)))
 		return RetainWorkerOfProcess(GetParamLong(ioBlock, 1));
-	VString name;
-	GetParamString(ioBlock, 1, name);
+	GetParamString(ioBlock, 1, outName);
 	if (HasPendingLanguageError(ioBlock))
 		return nullptr;
-	if (!inCreate)
-		return FindWorker(name);
-	// A worker asked to end sends nothing more to itself.
-	if (VQzTask* current = GetCurrentProcessContext()) {
-		VRefPtr<VQzWorker> own(current->RetainWorker(), false);
-		if (own && own->IsKilled() && own->GetName().EqualToStringRaw(name))
-			return nullptr;
+	if (IsOwnEndingWorker(outName)) {
+		outRefused = true;
+		return nullptr;
 	}
-	return GetOrCreateWorker(name, inMethod);
+	return FindWorker(outName);
+}
+
+// The method of a worker call (parameter 2, may be empty): the one the worker's calls last
+// named while the project methods are unchanged, else GetParamMethod's.
+bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, VRefPtr<VMethodInfo_resource>& outMethod)
+{
+	VString name;
+	GetParamString(ioBlock, 2, name);
+	if (HasPendingLanguageError(ioBlock))
+		return false;
+	if (name.IsEmpty())
+		return true;
+	VQzDatabase* database = GetCallingDatabase(ioBlock);
+	const uLONG stamp = GetProjectMethodsStamp();
+	if (inWorker) {
+		VRefPtr<IRefCountable> cached(inWorker->RetainCachedMethod(name, database, stamp), false);
+		if (auto* method = dynamic_cast<VMethodInfo_resource*>(cached.Get()); method && method->UserMayAccess()) {
+			outMethod.Set(method);
+			return true;
+		}
+	}
+	if (!GetParamMethod(ioBlock, 2, outMethod, true))
+		return false;
+	if (inWorker && outMethod)
+		inWorker->CacheMethod(name, database, stamp, outMethod.Get());
+	return true;
 }
 
 // Worker name or process number; method name (empty: the worker's start-up method); the
@@ -243,12 +287,22 @@ VQzWorker* RetainParamWorker(CommandCallBlock& ioBlock, VMethodInfo_resource* in
 void WorkerCall(CommandCallBlock& ioBlock)
 {
 	const bool stepInto = TakeStepIntoProcessRequest();
+	VString workerName;
+	bool refused = false;
+	VRefPtr<VQzWorker> worker(FindParamWorker(ioBlock, workerName, refused), false);
+	if (HasPendingLanguageError(ioBlock))
+		return;
 	VRefPtr<VMethodInfo_resource> method;
-	if (!GetParamMethod(ioBlock, 2, method, true))
+	if (!GetWorkerCallMethod(ioBlock, worker.Get(), method) || refused)
 		return;
-	VRefPtr<VQzWorker> worker(RetainParamWorker(ioBlock, method.Get(), true), false);
-	if (!worker || HasPendingLanguageError(ioBlock))
-		return;
+	if (!worker) {
+		// A new name with a method makes its worker (the successor of a dying one).
+		if (workerName.IsEmpty() || !method)
+			return;
+		worker.Adopt(GetOrCreateWorker(workerName, method.Get()));
+		if (!worker)
+			return;
+	}
 	VRefPtr<IRefCountable> target(method.Get());
 	if (!target)
 		target = VRefPtr<IRefCountable>(worker->GetStartupMethod());
@@ -257,8 +311,7 @@ void WorkerCall(CommandCallBlock& ioBlock)
 	VLanguageParameterList parameters(0, lkUndefined);
 	CopyParamsToParameterList(ioBlock, 3, parameters);
 	VRefPtr<VQzWorkerMessage> message(new VQzMethodWorkerMessage(target.Get(), parameters, stepInto), false);
-	worker->Post(message.Get());
-	if (worker->IsNamed())
+	if (worker->Post(message.Get()))
 		worker->StartIfNeeded();
 }
 
@@ -269,8 +322,15 @@ void WorkerKill(CommandCallBlock& ioBlock)
 	if (ioBlock.count == 0) {
 		if (VQzTask* current = GetCurrentProcessContext())
 			worker.Adopt(current->RetainWorker());
-	} else
-		worker.Adopt(RetainParamWorker(ioBlock, nullptr, false));
+	} else if (!IsTextKind(GetParamKind(ioBlock, 1)))
+		worker.Adopt(RetainWorkerOfProcess(GetParamLong(ioBlock, 1)));
+	else {
+		VString name;
+		GetParamString(ioBlock, 1, name);
+		if (HasPendingLanguageError(ioBlock))
+			return;
+		worker.Adopt(FindWorker(name));
+	}
 	if (worker && worker->IsNamed())
 		KillWorker(worker.Get());
 }

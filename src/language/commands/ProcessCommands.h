@@ -30,3 +30,7 @@ private:
 // stack when that level is the window's, for the form about to open there. Otherwise the call
 // is posted to the main task. A reference that designates no window drops the call.
 void DeliverCallToForm(VQzWindowManager& inManager, ulmo::sLONG inWindowReference, VQzWorkerMessage* inMessage, VWindowStack* inStack, bool inLocal);
+
+// The stack bytes asked for a process a method starts: 0 (its type's) for 0 and for a negative
+// size, any other size at least 16384; the process manager cuts a size above its maximum.
+ulmo::sLONG NewProcessStackSize(ulmo::sLONG inRequested);

@@ -60,18 +60,23 @@ void VQzWorker::WakeRunningProcess()
 		fRunningProcess->GetTask()->SetMessageQueueEvent();
 }
 
-void VQzWorker::Post(VQzWorkerMessage* inMessage)
+bool VQzWorker::Post(VQzWorkerMessage* inMessage)
 {
 	if (!inMessage)
-		return;
-	StLocker<VCriticalSection> lock(fLock);
+		return false;
+	std::lock_guard<std::mutex> lock(fLock);
 	if (fKilled)
-		return;
+		return false;
+	const bool wasEmpty = fMessages.empty();
 	fMessages.emplace_back(inMessage);
-	fMessageEvent.Unlock();
 	// The process states its wait before it looks at the queue: either it sees the call, or
-	// the call sees it waiting.
-	WakeRunningProcess();
+	// the call sees it waiting. Calls already queued mean it was told, or will look again
+	// before it waits: only the first call of a run wakes it.
+	if (wasEmpty) {
+		fMessageEvent.Unlock();
+		WakeRunningProcess();
+	}
+	return fNamed && !fRunningProcess && !fStarting;
 }
 
 void VQzWorker::StartIfNeeded()
@@ -79,14 +84,14 @@ void VQzWorker::StartIfNeeded()
 	auto needsStart = [this] { return fNamed && !fKilled && !fRunningProcess && !fMessages.empty() && !fStarting; };
 	// A running worker, the common case, is told apart without the registry's lock.
 	{
-		StLocker<VCriticalSection> lock(fLock);
+		std::lock_guard<std::mutex> lock(fLock);
 		if (!needsStart())
 			return;
 	}
 	if (IsWorkerNameDying(fName))
 		return; // the successor starts when the dying process has ended
 	{
-		StLocker<VCriticalSection> lock(fLock);
+		std::lock_guard<std::mutex> lock(fLock);
 		if (!needsStart())
 			return;
 		fStarting = true;
@@ -95,7 +100,7 @@ void VQzWorker::StartIfNeeded()
 	VRefPtr<VQzSecurityToken> token(GetCurrentSecurityToken(), false);
 	sLONG number = NewProcessWithOptions(&VQzWorker::RunWorkerProcess, 0, fName, kWorkerProcessType, options.Get(), token.Get(), this);
 	if (number < 0) {
-		StLocker<VCriticalSection> lock(fLock);
+		std::lock_guard<std::mutex> lock(fLock);
 		fStarting = false; // the calls wait for the next start
 	}
 }
@@ -115,14 +120,13 @@ bool VQzWorker::IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext) con
 		return true;
 	if (inContext && ProcessLanguageControlSlot().Get().IsAborting(inContext))
 		return true;
-	StLocker<VCriticalSection> lock(fLock);
-	return fKilled;
+	return fKilled.load();
 }
 
 sWORD VQzWorker::Run(VQzTask* inProcess)
 {
 	{
-		StLocker<VCriticalSection> lock(fLock);
+		std::lock_guard<std::mutex> lock(fLock);
 		fRunningProcess = inProcess;
 		fStarting = false;
 	}
@@ -149,7 +153,7 @@ sWORD VQzWorker::Run(VQzTask* inProcess)
 			}
 		}
 	}
-	StLocker<VCriticalSection> lock(fLock);
+	std::lock_guard<std::mutex> lock(fLock);
 	if (fRunningProcess == inProcess)
 		fRunningProcess = nullptr;
 	return result;
@@ -173,7 +177,7 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 
 VQzWorkerMessage* VQzWorker::PopMessage()
 {
-	StLocker<VCriticalSection> lock(fLock);
+	std::lock_guard<std::mutex> lock(fLock);
 	if (fMessages.empty())
 		return nullptr;
 	VQzWorkerMessage* message = fMessages.front().Forget();
@@ -185,39 +189,41 @@ VQzWorkerMessage* VQzWorker::PopMessage()
 
 bool VQzWorker::HasMessages() const
 {
-	StLocker<VCriticalSection> lock(fLock);
+	std::lock_guard<std::mutex> lock(fLock);
 	return !fMessages.empty();
 }
 
 size_t VQzWorker::CountMessages() const
 {
-	StLocker<VCriticalSection> lock(fLock);
+	std::lock_guard<std::mutex> lock(fLock);
 	return fMessages.size();
 }
 
 bool VQzWorker::IsIdle() const
 {
-	StLocker<VCriticalSection> lock(fLock);
+	std::lock_guard<std::mutex> lock(fLock);
 	return !fRunningProcess && !fStarting && !(fNamed && !fMessages.empty());
 }
 
 bool VQzWorker::IsKilled() const
 {
-	StLocker<VCriticalSection> lock(fLock);
+	std::lock_guard<std::mutex> lock(fLock);
 	return fKilled;
 }
 
 bool VQzWorker::IsStarting() const
 {
-	StLocker<VCriticalSection> lock(fLock);
+	std::lock_guard<std::mutex> lock(fLock);
 	return fStarting;
 }
 
 bool VQzWorker::Kill()
 {
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
-	StLocker<VCriticalSection> lock(fLock);
+	VRefPtr<IRefCountable> method;
+	std::lock_guard<std::mutex> lock(fLock);
 	dropped.swap(fMessages);
+	method = std::move(fCachedMethod);
 	fKilled = true;
 	fMessageEvent.Unlock();
 	WakeRunningProcess();
@@ -227,34 +233,55 @@ bool VQzWorker::Kill()
 void VQzWorker::ClearMessages()
 {
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped;
-	StLocker<VCriticalSection> lock(fLock);
+	std::lock_guard<std::mutex> lock(fLock);
 	dropped.swap(fMessages);
 	fMessageEvent.Reset();
 }
 
 void VQzWorker::ClearRunningProcess(VQzTask* inProcess)
 {
-	StLocker<VCriticalSection> lock(fLock);
+	std::lock_guard<std::mutex> lock(fLock);
 	if (fRunningProcess == inProcess)
 		fRunningProcess = nullptr;
 }
 
 VQzTask* VQzWorker::GetRunningProcess() const
 {
-	StLocker<VCriticalSection> lock(fLock);
+	std::lock_guard<std::mutex> lock(fLock);
 	return fRunningProcess;
 }
 
 void VQzWorker::SetSuccessor(VQzWorker* inSuccessor)
 {
-	StLocker<VCriticalSection> lock(fLock);
+	std::lock_guard<std::mutex> lock(fLock);
 	fSuccessor.Set(inSuccessor);
 }
 
 VQzWorker* VQzWorker::RetainSuccessor() const
 {
-	StLocker<VCriticalSection> lock(fLock);
+	std::lock_guard<std::mutex> lock(fLock);
 	return RetainRefCountable(fSuccessor.Get());
+}
+
+IRefCountable* VQzWorker::RetainCachedMethod(const VString& inName, const void* inDatabase, uLONG inStamp) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (!fCachedMethod || fCachedDatabase != inDatabase || fCachedStamp != inStamp || !fCachedName.EqualToStringRaw(inName))
+		return nullptr;
+	return RetainRefCountable(fCachedMethod.Get());
+}
+
+void VQzWorker::CacheMethod(const VString& inName, const void* inDatabase, uLONG inStamp, IRefCountable* inMethod)
+{
+	VRefPtr<IRefCountable> previous; // released outside the lock
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fKilled)
+		return;
+	previous = std::move(fCachedMethod);
+	fCachedMethod.Set(inMethod);
+	fCachedName = inName;
+	fCachedDatabase = inDatabase;
+	fCachedStamp = inStamp;
 }
 
 // --- The manager's workers
@@ -264,7 +291,7 @@ VQzWorker* GetOrCreateWorker(const VString& inName, IRefCountable* inMethod)
 	VQzWorkerRegistry* registry = GetRegistry();
 	if (!registry)
 		return nullptr;
-	StLocker<VCriticalSection> lock(registry->fLock);
+	std::lock_guard<std::mutex> lock(registry->fLock);
 	if (auto found = registry->fLive.find(inName); found != registry->fLive.end())
 		return RetainRefCountable(found->second.Get());
 	if (!inMethod || inName.IsEmpty())
@@ -281,7 +308,7 @@ VQzWorker* FindWorker(const VString& inName)
 	VQzWorkerRegistry* registry = GetRegistry();
 	if (!registry)
 		return nullptr;
-	StLocker<VCriticalSection> lock(registry->fLock);
+	std::lock_guard<std::mutex> lock(registry->fLock);
 	auto found = registry->fLive.find(inName);
 	return found == registry->fLive.end() ? nullptr : RetainRefCountable(found->second.Get());
 }
@@ -305,7 +332,7 @@ void RegisterProcessWorker(VQzWorker* inWorker)
 	VQzWorkerRegistry* registry = GetRegistry();
 	if (!registry || !inWorker || !inWorker->IsRegistered())
 		return;
-	StLocker<VCriticalSection> lock(registry->fLock);
+	std::lock_guard<std::mutex> lock(registry->fLock);
 	auto found = registry->fLive.find(inWorker->GetName());
 	if (found == registry->fLive.end())
 		registry->fLive.emplace(inWorker->GetName(), VRefPtr<VQzWorker>(inWorker));
@@ -327,7 +354,7 @@ void KillWorker(VQzWorker* inWorker)
 		(void)inWorker->Kill();
 		return;
 	}
-	StLocker<VCriticalSection> lock(registry->fLock);
+	std::lock_guard<std::mutex> lock(registry->fLock);
 	bool running = inWorker->Kill();
 	auto found = registry->fLive.find(inWorker->GetName());
 	if (found != registry->fLive.end() && found->second.Get() == inWorker) {
@@ -343,7 +370,7 @@ bool IsWorkerNameDying(const VString& inName)
 	VQzWorkerRegistry* registry = GetRegistry();
 	if (!registry)
 		return false;
-	StLocker<VCriticalSection> lock(registry->fLock);
+	std::lock_guard<std::mutex> lock(registry->fLock);
 	return registry->fDying.find(inName) != registry->fDying.end();
 }
 
@@ -358,7 +385,7 @@ void DetachWorker(VQzTask* inProcess)
 	VRefPtr<VQzWorker> removedLive, removedDying; // released outside the lock
 	if (worker->IsRegistered()) {
 		if (VQzWorkerRegistry* registry = GetRegistry()) {
-			StLocker<VCriticalSection> lock(registry->fLock);
+			std::lock_guard<std::mutex> lock(registry->fLock);
 			const VString& name = worker->GetName();
 			if (!worker->IsNamed() || worker->IsKilled()) {
 				if (auto found = registry->fLive.find(name); found != registry->fLive.end() && found->second == worker) {
@@ -385,7 +412,7 @@ void DropIdleWorkers()
 	if (!registry)
 		return;
 	VQzWorkerRegistry::Map dropped;
-	StLocker<VCriticalSection> lock(registry->fLock);
+	std::lock_guard<std::mutex> lock(registry->fLock);
 	for (auto it = registry->fLive.begin(); it != registry->fLive.end();) {
 		if (it->second->IsIdle()) {
 			dropped.insert(registry->fLive.extract(it++));
@@ -400,6 +427,6 @@ void ClearAllWorkers()
 	if (!registry)
 		return;
 	VQzWorkerRegistry::Map dropped;
-	StLocker<VCriticalSection> lock(registry->fLock);
+	std::lock_guard<std::mutex> lock(registry->fLock);
 	dropped.swap(registry->fLive);
 }

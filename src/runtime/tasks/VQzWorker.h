@@ -5,12 +5,13 @@
 // single call of a new-process command, by a one-shot worker. Posting may come from any
 // task; the serving process is woken through its task's message-queue event.
 
-#include "platform/base/VCriticalSection.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VSyncEvent.h"
 
+#include <atomic>
 #include <deque>
+#include <mutex>
 
 class VDBLanguageContext;
 class VQzTask;
@@ -47,8 +48,9 @@ public:
 	bool IsRegistered() const { return fRegistered; }
 	ulmo::IRefCountable* GetStartupMethod() const { return fStartupMethod.Get(); }
 
-	// Queues the call (retained); a killed worker drops it.
-	void Post(VQzWorkerMessage* inMessage);
+	// Queues the call (retained); a killed worker drops it. Answers whether the worker is a
+	// named one with no process serving it nor being made (StartIfNeeded's case).
+	bool Post(VQzWorkerMessage* inMessage);
 	// Makes the process of a named worker that has calls and none serving them.
 	void StartIfNeeded();
 	// The serving loop of the worker's process; answers the failing call's code, else 0.
@@ -76,6 +78,11 @@ public:
 	// Set while calls wait.
 	ulmo::VSyncEvent& GetMessageEvent() { return fMessageEvent; }
 
+	// The method its calls last named (retained), kept for the name, the calling database and
+	// the project methods' stamp it was found under; null when any differs.
+	ulmo::IRefCountable* RetainCachedMethod(const ulmo::VString& inName, const void* inDatabase, ulmo::uLONG inStamp) const;
+	void CacheMethod(const ulmo::VString& inName, const void* inDatabase, ulmo::uLONG inStamp, ulmo::IRefCountable* inMethod);
+
 	// The routine of every worker process: the parameters are its worker.
 	static void RunWorkerProcess(VQzTask* inProcess, ulmo::IRefCountable* inParameters);
 
@@ -91,12 +98,18 @@ private:
 	const bool fRegistered;
 	std::deque<ulmo::VRefPtr<VQzWorkerMessage>> fMessages;
 	ulmo::VSyncEvent fMessageEvent;
-	mutable ulmo::VCriticalSection fLock; // every field but the constants
+	// Every field but the constants. Held only for short steps that neither wait nor yield
+	// nor take it again, so a plain mutex serves (each post and each call taken takes it).
+	mutable std::mutex fLock;
 	ulmo::VRefPtr<ulmo::IRefCountable> fStartupMethod;
 	VQzTask* fRunningProcess = nullptr;
 	ulmo::VRefPtr<VQzWorker> fSuccessor;
+	ulmo::VString fCachedName;
+	const void* fCachedDatabase = nullptr;
+	ulmo::uLONG fCachedStamp = 0;
+	ulmo::VRefPtr<ulmo::IRefCountable> fCachedMethod;
 	bool fStarting;
-	bool fKilled = false;
+	std::atomic<bool> fKilled{ false }; // read without the lock by the serving loop
 };
 
 // --- The workers of the process manager. Names compare as exact code units. Lookups answer

@@ -6,6 +6,7 @@
 #include "runtime/tasks/VQzWorker.h"
 
 #include <map>
+#include <mutex>
 
 struct VRawStringLess {
 	bool operator()(const ulmo::VString& inA, const ulmo::VString& inB) const { return inA.CompareToStringRaw(inB) == ulmo::CR_SMALLER; }
@@ -15,7 +16,8 @@ class VQzWorkerRegistry {
 public:
 	using Map = std::map<ulmo::VString, ulmo::VRefPtr<VQzWorker>, VRawStringLess>;
 
-	ulmo::VCriticalSection fLock;
+	std::mutex fLock; // held for short steps only, as a worker's own lock
+
 	Map fLive;
 	Map fDying;
 };

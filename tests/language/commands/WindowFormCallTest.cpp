@@ -113,15 +113,16 @@ TEST_F(WindowFormCallTest, AnotherProcessesCallReachesTheFormThroughTheMainTask)
 	EXPECT_TRUE(form->TakePendingCalls().empty());
 }
 
-// From a method: the method must exist (error 21, as for worker_call, an empty name too); the
-// reference is checked by delivery only.
+// From a method: the method must exist (error 21, as for worker_call and process_start, an
+// empty name too); the reference is checked by delivery only.
 TEST(WindowFormCallCommand, TheMethodMustExist)
 {
-	std::string output = qztest::RunMethod("<>err:=0\nwindow_form_call(0;\"Catch\";1;\"two\")\n$first:=<>err\nwindow_form_call(12345;\"No such method\")\n$second:=<>err\n<>err:=0\nworker_call(\"w\";\"No such method\")\n$third:=<>err\n<>err:=0\nwindow_form_call(0;\"\")\n$fourth:=<>err\n");
+	std::string output = qztest::RunMethod("<>err:=0\nwindow_form_call(0;\"Catch\";1;\"two\")\n$first:=<>err\nwindow_form_call(12345;\"No such method\")\n$second:=<>err\n<>err:=0\nworker_call(\"w\";\"No such method\")\n$third:=<>err\n<>err:=0\nwindow_form_call(0;\"\")\n$fourth:=<>err\n<>err:=0\nprocess_start(\"No such method\";0)\n$fifth:=<>err\n");
 	EXPECT_NE(output.find("$first=0"), std::string::npos) << output;
 	EXPECT_NE(output.find("$second=21"), std::string::npos) << output;
 	EXPECT_NE(output.find("$third=21"), std::string::npos) << output;
 	EXPECT_NE(output.find("$fourth=21"), std::string::npos) << output;
+	EXPECT_NE(output.find("$fifth=21"), std::string::npos) << output;
 }
 
 } // namespace
