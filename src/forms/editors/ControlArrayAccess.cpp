@@ -177,11 +177,7 @@ MemHandle FindRadioButtonInGroup(MemHandle inDescription, MemHandle inFirst, boo
 
 bool IsArraySourceObject(const VFormObject& inObject)
 {
-	VDataSource* source = inObject.GetDataSource();
-	if (!source)
-		return false;
-	int16_t length = 0;
-	const uBYTE kind = source->GetKind(&length);
+	const uint8_t kind = inObject.GetSourceValueKind();
 	return (kind >= lkRealArray && kind <= lkTextArray) || kind == lkFixedTextArray || kind == lkUnicodeTextArray;
 }
 

@@ -270,6 +270,25 @@ bool VFormListContext::IsObjectRowHighlighted() const
 	return fObjectRow >= 0 && IsRowHighlightedCached(fObjectRow) && fObjectRow != fEditedRow && fObjectRow != fOpeningRow;
 }
 
+void VFormListContext::GetHighlightRegion(VRegion& outRegion) const
+{
+	outRegion.Clear();
+	auto add = [&](int32_t inRow) {
+		const MacRect rect = GetRowRect(inRow);
+		outRegion.Add(VRect{ double(rect.fLeft), double(rect.fTop), double(rect.fRight), double(rect.fBottom) });
+	};
+	if (fHighlightMode == 1 && fSelectedRow >= 0) {
+		add(fSelectedRow);
+	} else if (fHighlightMode == 2) {
+		const int32_t count = GetRecordCount();
+		int32_t places = 0;
+		const int32_t first = std::max(0, GetVisibleRows(GetDetailRect(), count, &places, nullptr));
+		for (int32_t row = first; row < std::min(count, first + places); ++row)
+			if (IsRowHighlighted(row))
+				add(row);
+	}
+}
+
 void VFormListContext::SetHighlight(int32_t inRow, int32_t inKind, bool inNotify)
 {
 	VDBTableContext* table = GetTableContext();

@@ -109,6 +109,9 @@ public:
 	bool IsRowHighlighted(int32_t inRow) const;
 	bool IsRowHighlightedCached(int32_t inRow) const;
 	bool IsObjectRowHighlighted() const;
+	// Mode 1: the selected row's rectangle; mode 2: the union of the highlighted visible rows'
+	// rectangles; else empty.
+	void GetHighlightRegion(ulmo::VRegion& outRegion) const;
 	// The table context's highlight set; null in other modes' tables or when none can be made.
 	VUserSet* GetHighlightSet() const;
 	void SetHighlight(int32_t inRow, int32_t inKind, bool inNotify);
@@ -139,6 +142,12 @@ public:
 	bool FindRowByTypedText(const ulmo::VString& inText);
 	const ulmo::VString& GetTypeAhead() const { return fTypeAhead; }
 	void RequestScroll(int32_t inRow, bool inToTop);
+	// A mouse-down to an object outside the detail area, through the data-entry context; a
+	// mouse-up to that context's mouse-tracking object (window coordinates).
+	void ForwardMouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);
+	void ForwardMouseUp(int16_t inX, int16_t inY, uint32_t inModifiers);
+	// Whether the reference's pointer designates the list's table.
+	bool RefersToListTable(const VFormObjectRef& inReference) const;
 
 	// --- Standard actions
 	bool HandleListAction(const ulmo::VString& inAction);
@@ -160,6 +169,12 @@ public:
 	int16_t GetDetailMarker() const { return GetListMarkers()[2]; }
 	int16_t GetBreakMarker() const { return GetListMarkers()[3]; }
 	int16_t GetFooterMarker() const { return GetListMarkers()[0]; }
+	enum ListBand : int32_t { kBandHeader = 0, kBandDetail = 1, kBandBreak = 2, kBandFooter = 3 };
+	// Design: the band's marker; else the window bottom of the detail band, the break band,
+	// the frame (for the footer) or the header band.
+	int32_t GetMarkerPosition(ListBand inBand, bool inDesign) const;
+	// The window height of the break, footer or header band (the detail band's: its rows').
+	int32_t GetBandHeight(ListBand inBand) const;
 	// The row places that meet the rectangle: the first row and how many exist of inCount;
 	// outPlaces the places drawn, outFirstVisible the first fully visible row.
 	int32_t GetVisibleRows(const MacRect& inRect, int32_t inCount, int32_t* outPlaces, int32_t* outFirstVisible) const;
@@ -184,6 +199,10 @@ public:
 	void DrawList(ulmo::VGraphicContext* inContext, const ulmo::VRegion& inRegion, bool inRunHeaderEvent, bool inExtendBreak);
 	void DrawRows(ulmo::VGraphicContext* inContext, const MacRect& inRect, const ulmo::VRegion& inRegion, bool inFromCache);
 	void RebuildHighlightCache();
+	// Each object of the page gets its row-state mask (1 existing rows, 2 outside the rows,
+	// 4 highlighted rows, 8 places past the last record) from where it lies and on which rows
+	// it shows; an object lying inside another passes on the rows the outer one shows on.
+	void ComputeObjectRowStates();
 	// The rows whose record could not be loaded for drawing.
 	const std::set<int32_t>& GetFailedRows() const { return fFailedRows; }
 	void NoteFailedRow(int32_t inRow) { fFailedRows.insert(inRow); }

@@ -128,6 +128,7 @@ void VFormListContext::DrawRows(VGraphicContext* inContext, const MacRect& inRec
 	int32_t places = 0;
 	const int32_t first = GetVisibleRows(inRect, count, &places, nullptr);
 	const int32_t number = first >= count ? 0 : (first + places - 1 >= count ? count - first : places);
+	ComputeObjectRowStates();
 	const int32_t savedRow = fObjectRow;
 	fObjectRow = -1;
 	const sLONG position = table ? table->GetPositionInSelection() : -1;
@@ -156,11 +157,14 @@ void VFormListContext::DrawRows(VGraphicContext* inContext, const MacRect& inRec
 				inContext->SetFillColor(GetHighlightColor());
 				inContext->FillRect(ToListVRect(rowRect));
 			}
-			if (exists) {
+			// Existing rows show the objects of their state, places past the last record
+			// those that draw there.
+			const uint8_t state = !exists ? 8 : highlighted ? 4 : 1;
+			{
 				const int32_t dy = frame.fTop + row * height - GetScrollY();
 				for (VFormObject* object : GetDrawList()) {
 					const MacRect rect = object->GetRect();
-					if (rect.fTop < H || rect.fTop >= D || !IsListObjectDrawn(*object))
+					if (rect.fTop < H || rect.fTop >= D || !(object->GetRowStateMask() & state) || !IsListObjectDrawn(*object))
 						continue;
 					inContext->SaveState();
 					inContext->Translate(frame.fLeft - GetScrollX(), dy);
@@ -189,6 +193,44 @@ void VFormListContext::DrawRows(VGraphicContext* inContext, const MacRect& inRec
 			(void)table->UnloadCurrentRecord(true);
 		UpdateObjects();
 	}
+}
+
+void VFormListContext::ComputeObjectRowStates()
+{
+	const std::vector<VFormObject*> objects = GetCurrentObjects();
+	std::vector<uint8_t> masks(objects.size(), 0);
+	std::vector<uint8_t> rowDisplay(objects.size(), 0); // 0 every row, 1 highlighted only, 2 others only
+	for (size_t i = 0; i < objects.size(); ++i)
+		if (const ObjectDescriptionRecord* record = objects[i]->GetRecord())
+			rowDisplay[i] = record->fRowVisibility;
+	const bool enterable = fEnterableInList != 0;
+	for (size_t i = 0; i < objects.size(); ++i) {
+		VFormObject& object = *objects[i];
+		if (!LiesInDetailArea(object)) {
+			masks[i] |= 2;
+			continue;
+		}
+		const bool inLists = enterable || object.DrawsInLists();
+		if (rowDisplay[i] != 1)
+			masks[i] |= object.DrawsOnEmptyPlaces() ? 9 : inLists ? 1 : 0;
+		if (rowDisplay[i] != 2 && inLists)
+			masks[i] |= 4;
+		// The later objects lying inside it show on the rows it shows on.
+		const MacRect outer = object.GetRect();
+		for (size_t j = i + 1; j < objects.size(); ++j) {
+			const MacRect inner = objects[j]->GetRect();
+			if (inner.fLeft < outer.fLeft || inner.fTop < outer.fTop || inner.fRight > outer.fRight || inner.fBottom > outer.fBottom)
+				continue;
+			if (!enterable && !objects[j]->DrawsInLists() && LiesInDetailArea(*objects[j]))
+				continue;
+			if (rowDisplay[j] != 2)
+				masks[j] |= masks[i] & 4;
+			if (rowDisplay[j] != 1)
+				masks[j] |= masks[i] & 9;
+		}
+	}
+	for (size_t i = 0; i < objects.size(); ++i)
+		objects[i]->SetRowStateMask(masks[i]);
 }
 
 void VFormListContext::RebuildHighlightCache()

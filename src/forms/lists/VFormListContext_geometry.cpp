@@ -58,6 +58,23 @@ MacRect VFormListContext::GetFooterRect() const
 	return MakeRect(frame.fBottom - height, frame.fLeft, frame.fBottom, frame.fRight);
 }
 
+int32_t VFormListContext::GetMarkerPosition(ListBand inBand, bool inDesign) const
+{
+	switch (inBand) {
+		case kBandHeader: return inDesign ? GetHeaderMarker() : GetHeaderRect().fBottom;
+		case kBandDetail: return inDesign ? GetDetailMarker() : GetDetailRect().fBottom;
+		case kBandBreak: return inDesign ? GetBreakMarker() : GetBreakRect().fBottom;
+		case kBandFooter: return inDesign ? GetFooterMarker() : GetFormFrameRect().fBottom;
+	}
+	return 0;
+}
+
+int32_t VFormListContext::GetBandHeight(ListBand inBand) const
+{
+	const MacRect band = inBand == kBandHeader ? GetHeaderRect() : inBand == kBandBreak ? GetBreakRect() : inBand == kBandFooter ? GetFooterRect() : GetDetailRect();
+	return band.fBottom - band.fTop;
+}
+
 MacRect VFormListContext::GetRowRect(int32_t inRow) const
 {
 	const MacRect detail = GetDetailRect();

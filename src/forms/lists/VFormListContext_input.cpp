@@ -8,6 +8,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/lists/FormEventDefault.h"
 #include "forms/objects/VFormObject.h"
+#include "language/objects/VQzPointer.h"
 #include "language/values/LanguageValue.h"
 
 #include "platform/base/VNumbers.h"
@@ -139,13 +140,8 @@ void VFormListContext::HandleMouseDown(int16_t inX, int16_t inY, uint32_t inModi
 	const bool keep = !inDelayed && fHighlightMode != 0 && fEnterableInList && inClickCount < 2;
 	fPendingClick = KeptClick();
 	if (zone == kListZoneOutside) {
-		if (object && !LiesInDetailArea(*object)) {
-			int16_t x = inX;
-			int16_t y = inY;
-			ConvertPointFromWindow(x, y);
-			if (saisierec* entry = GetSaisierec())
-				entry->MouseDown(x, y, inModifiers, inClickCount);
-		}
+		if (object && !LiesInDetailArea(*object))
+			ForwardMouseDown(inX, inY, inModifiers, inClickCount);
 		return;
 	}
 	if (zone == kListZoneBelowRows) {
@@ -171,6 +167,33 @@ void VFormListContext::HandleMouseDown(int16_t inX, int16_t inY, uint32_t inModi
 		fPendingClick.fModifiers = inModifiers;
 		fPendingClick.fTick = VSystem::GetCurrentTicks();
 	}
+}
+
+void VFormListContext::ForwardMouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	int16_t x = inX;
+	int16_t y = inY;
+	ConvertPointFromWindow(x, y);
+	if (saisierec* entry = GetSaisierec())
+		entry->MouseDown(x, y, inModifiers, inClickCount);
+}
+
+void VFormListContext::ForwardMouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
+{
+	int16_t x = inX;
+	int16_t y = inY;
+	ConvertPointFromWindow(x, y);
+	if (saisierec* entry = GetSaisierec())
+		entry->MouseUp(x, y, inModifiers);
+}
+
+bool VFormListContext::RefersToListTable(const VFormObjectRef& inReference) const
+{
+	VDBTableContext* table = GetTableContext();
+	if (!table || !inReference.GetPointer())
+		return false;
+	const VRefPtr<VQzPointer> tablePointer(MakeFieldPointerWithPath(int16_t(table->GetTableNumber()), 0, 0, nullptr), false);
+	return tablePointer && ArePointersEqual(inReference.GetLanguageContext(), inReference.GetPointer(), tablePointer.Get());
 }
 
 void VFormListContext::ClickRow(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount, VFormObject* inObject, int32_t inRow, bool inDelayed)

@@ -188,6 +188,13 @@ bool VFormObject::ComputeBestSize(int16_t& outWidth, int16_t& outHeight)
 	return true;
 }
 
+uint8_t VFormObject::GetSourceValueKind() const
+{
+	VDataSource* source = GetDataSource();
+	int16_t length = 0;
+	return source ? source->GetKind(&length) : 0;
+}
+
 uint8_t VFormObject::GetSizing() const
 {
 	ObjectDescriptionRecord* record = GetRecord();

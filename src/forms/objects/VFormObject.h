@@ -185,12 +185,21 @@ public:
 	virtual void NoteContentScrolled(int32_t) {}
 	int32_t GetRecordState() const { return fRecordState; }
 	void SetRecordState(int32_t inState) { fRecordState = inState; }
+	// In a list form: the row states the object shows on (1 existing rows, 2 outside the rows,
+	// 4 highlighted rows, 8 places past the last record), set by the list context.
+	uint8_t GetRowStateMask() const { return fRowStateMask; }
+	void SetRowStateMask(uint8_t inMask) { fRowStateMask = inMask; }
+	// Whether the object draws on the row places past a list's last record, and on its rows.
+	virtual bool DrawsOnEmptyPlaces() const { return false; }
+	virtual bool DrawsInLists() const { return true; }
 
 	// --- Value
 	VDataSource* GetDataSource() const { return fSource.Get(); }
 	// A pointer to what the object shows (its variable, field or element), retained; null
 	// when its source has none.
 	VQzPointer* GetVariablePointer() const;
+	// The value kind of the object's data source; 0 without one.
+	uint8_t GetSourceValueKind() const;
 	// The source's value changed (elsewhere): read it again.
 	virtual void DataSourceChanged();
 
@@ -315,6 +324,7 @@ protected:
 	bool fOverlay = false;
 	bool fActivated = false;
 	int32_t fRecordState = 0;
+	uint8_t fRowStateMask = 0;
 	ulmo::VJSONObject* fGeometryMember = nullptr; // retained
 };
 

@@ -262,3 +262,64 @@ TEST(ListContentExtent, TheWidestPageWhicheverIsCurrentAndTheBandsHeight)
 		EXPECT_EQ(list.GetCurrentPage(), page);
 	}
 }
+
+// The objects of the detail area show on the rows their visibility names, an object lying
+// inside another on the rows the outer one shows on as well; the bands' objects stand apart.
+TEST(ListRowStates, ObjectsShowOnTheRowsTheirVisibilityNames)
+{
+	const char* const kForm = R"({
+		"width": 300, "height": 300, "markerHeader": 20, "markerBody": 60, "markerBreak": 80, "markerFooter": 100,
+		"pages": [ {"objects": {}}, {"objects": {
+			"Title": {"type": "text", "text": "Name", "left": 10, "top": 2, "width": 100, "height": 16},
+			"Always": {"type": "input", "left": 10, "top": 22, "width": 50, "height": 16},
+			"Picked": {"type": "input", "left": 70, "top": 22, "width": 50, "height": 16, "visibility": "selectedRows"},
+			"Plain": {"type": "input", "left": 130, "top": 22, "width": 50, "height": 16, "visibility": "unselectedRows"},
+			"Box": {"type": "rectangle", "left": 190, "top": 20, "width": 100, "height": 38, "visibility": "selectedRows"},
+			"Inside": {"type": "text", "text": "x", "left": 200, "top": 24, "width": 20, "height": 10},
+			"Total": {"type": "text", "text": "Total", "left": 10, "top": 82, "width": 100, "height": 16}
+		}} ]})";
+	VRefPtr<VJSONForm> form(new VJSONForm(nullptr, nullptr, "Rows", nullptr, ParseObject(kForm).Get()), false);
+	VRefPtr<VFormInfo> info(form->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormListContext list{ nullptr, nullptr, nullptr };
+	ASSERT_TRUE(list.LoadForm(*info, VString(), true, true, 0));
+	list.SetWindowSize(300, 300);
+	list.ComputeObjectRowStates();
+	const struct {
+		const char* fName;
+		uint8_t fMask;
+	} kCases[] = {
+		{ "Title", 2 }, { "Total", 2 }, // header and break band
+		{ "Always", 1 | 4 }, { "Picked", 4 }, { "Plain", 1 },
+		{ "Box", 4 }, { "Inside", 1 | 4 }, // its own rows and the box's
+	};
+	for (const auto& c : kCases) {
+		VFormObject* object = list.FindReferencedFormObject(c.fName);
+		ASSERT_NE(object, nullptr) << c.fName;
+		EXPECT_EQ(object->GetRowStateMask(), c.fMask) << c.fName;
+	}
+	// The bands in the design and in the window: header 0..20, rows 20..260, break 260..280,
+	// footer 280..300.
+	const struct {
+		VFormListContext::ListBand fBand;
+		int32_t fDesign, fWindow, fHeight;
+	} kBands[] = {
+		{ VFormListContext::kBandHeader, 20, 20, 20 },
+		{ VFormListContext::kBandDetail, 60, 260, 240 },
+		{ VFormListContext::kBandBreak, 80, 280, 20 },
+		{ VFormListContext::kBandFooter, 100, 300, 20 },
+	};
+	for (const auto& b : kBands) {
+		EXPECT_EQ(list.GetMarkerPosition(b.fBand, true), b.fDesign) << b.fBand;
+		EXPECT_EQ(list.GetMarkerPosition(b.fBand, false), b.fWindow) << b.fBand;
+		EXPECT_EQ(list.GetBandHeight(b.fBand), b.fHeight) << b.fBand;
+	}
+	// Without records nothing is highlighted in any mode: an empty region.
+	for (int32_t mode : { 0, 1, 2 }) {
+		list.SetHighlightMode(mode);
+		VRegion region;
+		region.Add(VRect{ 0, 0, 10, 10 });
+		list.GetHighlightRegion(region);
+		EXPECT_TRUE(region.IsEmpty()) << mode;
+	}
+}
