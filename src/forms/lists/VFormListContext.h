@@ -232,7 +232,7 @@ protected:
 	bool FocusedObjectLetsGo() const;
 	// A request to redraw the rows or the whole form.
 	void InvalidateRows();
-	virtual void InvalidateAll();
+	void InvalidateAll() override;
 	void RecomputeContentHeight();
 	// A highlighted row in mode 2, from the table's set.
 	bool IsRowInSet(int32_t inRow) const;
