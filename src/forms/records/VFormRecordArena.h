@@ -8,9 +8,12 @@
 // blocks go with the last record.
 
 #include "forms/records/FormRecords.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 constexpr uint8_t kRecordFromArena = 1; // RecordHeader::fReserved[0]
@@ -68,6 +71,19 @@ inline bool IsArenaRecord(MemHandle inRecord)
 }
 // The arena the record's strings come from; null for another record.
 VFormRecordArena* GetRecordArena(MemHandle inRecord);
+
+// A part of the record made in its arena while that arena is the current one (the record
+// compiled now), else with new.
+template <typename T, typename... Args>
+VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
+{
+	VFormRecordArena* arena = GetRecordArena(inRecord);
+	if (arena && arena == VFormRecordArena::GetCurrent()) {
+		if (void* room = arena->Allocate(sizeof(T)))
+			return VRecordPart<T>(new (room) T(std::forward<Args>(inArgs)...), VRecordPartDeleter<T>(true));
+	}
+	return VRecordPart<T>(new T(std::forward<Args>(inArgs)...));
+}
 
 // --- For the allocators of FormRecords.h and ObjectDescriptionRecord.h.
 // A name (and, with inWithParts, the parts right after it) from the current arena, retaining

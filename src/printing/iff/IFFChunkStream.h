@@ -71,6 +71,9 @@ void CloseReadGroup(IFFContext& ioChild);
 [[nodiscard]] int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount);
 [[nodiscard]] int32_t IFFReadWords(IFFContext& ioContext, void* outBuffer, int32_t inCount);
 [[nodiscard]] int32_t IFFReadLongs(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+// n bytes of the current chunk's data where they lie in the stream (not swapped), for a reader
+// done with them before the stream's handle changes; the same errors as IFFReadBytes.
+[[nodiscard]] int32_t IFFReadInPlace(IFFContext& ioContext, int32_t inCount, const uint8_t*& outData);
 // Bytes of the current chunk not read yet.
 inline int32_t IFFChunkBytesLeft(const IFFContext& inContext) { return inContext.fChunkID > 0 ? inContext.fChunkSize - inContext.fChunkPosition : 0; }
 
