@@ -20,11 +20,6 @@ constexpr size_t kArenaNameSize = (sizeof(ulmo::VString) + kArenaAlignment - 1) 
 thread_local VFormRecordArena* sCurrentArena = nullptr;
 std::atomic<int64_t> sLiveArenas{ 0 };
 
-size_t RoundToAlignment(size_t inSize)
-{
-	return (inSize + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
-}
-
 VFormRecordArena*& ArenaOfName(ulmo::VString* inName)
 {
 	return *reinterpret_cast<VFormRecordArena**>(reinterpret_cast<char*>(inName) - kArenaSlotPrefix);
@@ -44,34 +39,28 @@ VFormRecordArena::~VFormRecordArena()
 	sLiveArenas.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void* VFormRecordArena::Allocate(size_t inSize)
+void* VFormRecordArena::AllocateInNewBlock(size_t inSize)
 {
-	inSize = RoundToAlignment(inSize == 0 ? 1 : inSize);
-	if (inSize > fLeft) {
-		// A request larger than a block gets a block of its own; the current one stays in use.
-		const size_t shared = std::min(kLargestArenaBlockSize, kArenaBlockSize << std::min<size_t>(fSharedBlocks, 3));
-		const bool own = inSize > kArenaBlockSize / 4;
-		const size_t blockSize = own ? inSize : shared;
-		// The allocator's blocks are aligned for any object already.
-		char* block = static_cast<char*>(::operator new(blockSize, std::nothrow));
-		if (!block)
-			return nullptr;
-		try {
-			fBlocks.push_back(block);
-		} catch (const std::bad_alloc&) {
-			::operator delete(block);
-			return nullptr;
-		}
-		if (own)
-			return block;
-		++fSharedBlocks;
-		fFree = block;
-		fLeft = blockSize;
+	// A request larger than a block gets a block of its own; the current one stays in use.
+	const size_t shared = std::min(kLargestArenaBlockSize, kArenaBlockSize << std::min<size_t>(fSharedBlocks, 3));
+	const bool own = inSize > kArenaBlockSize / 4;
+	const size_t blockSize = own ? inSize : shared;
+	// The allocator's blocks are aligned for any object already.
+	char* block = static_cast<char*>(::operator new(blockSize, std::nothrow));
+	if (!block)
+		return nullptr;
+	try {
+		fBlocks.push_back(block);
+	} catch (const std::bad_alloc&) {
+		::operator delete(block);
+		return nullptr;
 	}
-	void* result = fFree;
-	fFree += inSize;
-	fLeft -= inSize;
-	return result;
+	if (own)
+		return block;
+	++fSharedBlocks;
+	fFree = block + inSize;
+	fLeft = blockSize - inSize;
+	return block;
 }
 
 void VFormRecordArena::Release()

@@ -25,7 +25,17 @@ public:
 	VFormRecordArena& operator=(const VFormRecordArena&) = delete;
 
 	// inSize bytes aligned for any object; null when memory runs out.
-	void* Allocate(size_t inSize);
+	void* Allocate(size_t inSize)
+	{
+		constexpr size_t kAlignment = alignof(std::max_align_t);
+		inSize = ((inSize == 0 ? 1 : inSize) + kAlignment - 1) / kAlignment * kAlignment;
+		if (inSize > fLeft)
+			return AllocateInNewBlock(inSize);
+		void* result = fFree;
+		fFree += inSize;
+		fLeft -= inSize;
+		return result;
+	}
 	void Retain() { ++fRefCount; }
 	void Release();
 
@@ -39,6 +49,8 @@ public:
 private:
 	friend class VFormRecordArenaScope;
 	~VFormRecordArena();
+	// A request the current block has no room for (inSize aligned already).
+	void* AllocateInNewBlock(size_t inSize);
 
 	std::vector<char*> fBlocks;
 	char* fFree = nullptr;

@@ -193,7 +193,7 @@ void CloseReadGroup(IFFContext& ioChild)
 	}
 }
 
-int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount)
+int32_t IFFReadBytesChecked(IFFContext& ioContext, void* outBuffer, int32_t inCount)
 {
 	if (inCount < 0)
 		return kIFFClientError;
