@@ -2,6 +2,9 @@
 
 // One arena per compiled form record: the names and parts of the records made while a
 // VFormRecordArenaScope is active come from one block list instead of one allocation each.
+// The shared blocks of an arena gone are kept (up to 2 MB a thread) for the next arenas of the
+// thread that releases it: a form compiled again and again takes them back instead of the
+// allocator giving them back to the system and the next compilation faulting them in again.
 // Such a record carries kRecordFromArena in fReserved[0] of its header; its name slot is
 // preceded by the arena it came from. Each record holds the arena, so a record disposed
 // after its form header (or a form header disposed before its records) stays sound; the
@@ -29,7 +32,7 @@ public:
 	{
 		constexpr size_t kAlignment = alignof(std::max_align_t);
 		inSize = ((inSize == 0 ? 1 : inSize) + kAlignment - 1) / kAlignment * kAlignment;
-		if (inSize > fLeft)
+		if (inSize > fLeft || inSize > kOwnBlockRequest)
 			return AllocateInNewBlock(inSize);
 		void* result = fFree;
 		fFree += inSize;
@@ -49,10 +52,17 @@ public:
 private:
 	friend class VFormRecordArenaScope;
 	~VFormRecordArena();
-	// A request the current block has no room for (inSize aligned already).
+	// Requests larger than this take a block of their own.
+	static constexpr size_t kOwnBlockRequest = 8 * 1024;
+	// A request the current block has no room for, or a large one (inSize aligned already).
 	void* AllocateInNewBlock(size_t inSize);
 
-	std::vector<char*> fBlocks;
+	struct Block {
+		char* fData;
+		size_t fSize;
+		bool fShared; // carved for several requests (kept for other arenas when this one goes)
+	};
+	std::vector<Block> fBlocks;
 	char* fFree = nullptr;
 	size_t fLeft = 0;
 	size_t fSharedBlocks = 0; // blocks carved for several requests

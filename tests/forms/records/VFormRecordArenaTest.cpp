@@ -115,6 +115,21 @@ TEST(VFormRecordArenaTest, PartsOfACompiledRecordComeFromItsArena)
 	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
 }
 
+// The shared block of an arena gone serves the next arena of the thread (a form compiled
+// again takes its memory back); a block of its own is not kept.
+TEST(VFormRecordArenaTest, TheBlocksOfAnArenaGoneServeTheNext)
+{
+	void* shared = nullptr;
+	{
+		VFormRecordArenaScope scope;
+		shared = scope.GetArena()->Allocate(24);
+		ASSERT_NE(scope.GetArena()->Allocate(100 * 1024), nullptr);
+	}
+	VFormRecordArenaScope next;
+	EXPECT_EQ(next.GetArena()->Allocate(24), shared);
+	EXPECT_EQ(next.GetArena()->CountBlocks(), 1u);
+}
+
 TEST(VFormRecordArenaTest, ALargeRequestTakesABlockOfItsOwn)
 {
 	VFormRecordArenaScope scope;
