@@ -5,6 +5,7 @@
 #include "forms/layout/NewObjectSettings.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/records/VFormRecordArena.h"
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VGraphicContext.h"
 
@@ -202,7 +203,7 @@ MemHandle DrawingObject::BuildRuntimeRecord() const
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	*record.fHeader.fName = GetName();
 	record.fRect = Normalized(GetRect());
-	record.fParts->fDrawingSpec = std::make_unique<VLayoutObjectDrawingSpec>(fDrawing);
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h, fDrawing);
 	record.fBorder = GetBorderStyle();
 	record.fPainterLook = GetLookCode();
 	record.fSizing = GetResizingOptions();

@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kCommonHeaderSize = 16;
 
-int16_t WordAt(const std::vector<uint8_t>& inBytes, size_t inOffset, bool inSwap)
+int16_t WordAt(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
 {
 	const uint8_t* p = inBytes.data() + inOffset;
 	return inSwap ? int16_t((p[0] << 8) | p[1]) : int16_t(p[0] | (p[1] << 8));
@@ -36,7 +36,7 @@ int32_t EditableObject::ReadIFF(IFFContext& ioContext)
 	int32_t err = LayoutObject::ReadIFF(ioContext);
 	if (err != 0)
 		return err;
-	const std::vector<uint8_t>& bytes = ChunkBytes();
+	const std::span<const uint8_t> bytes = ChunkBytes();
 	if (bytes.size() < kCommonHeaderSize + 1)
 		return kIFFChunkTooShort;
 	bool swap = IsForeignOrder();

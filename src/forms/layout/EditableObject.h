@@ -45,7 +45,7 @@ public:
 protected:
 	// The kind's own bytes after the common part (at inOffset of the chunk's bytes, words of
 	// the foreign order when inSwap); the base keeps them as they are.
-	[[nodiscard]] virtual int32_t ReadKindBody(const std::vector<uint8_t>&, size_t, bool) { return 0; }
+	[[nodiscard]] virtual int32_t ReadKindBody(std::span<const uint8_t>, size_t, bool) { return 0; }
 	// The kind's own bytes as written; the base writes the kept ones.
 	virtual void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const;
 	size_t GetCommonLength() const { return fCommonLength; }

@@ -13,7 +13,7 @@ constexpr uint32_t kFieldEventsWithoutFlag = 0x9801FA;
 
 } // namespace
 
-int32_t FieldObject::ReadKindBody(const std::vector<uint8_t>& inBytes, size_t inOffset, bool inSwap)
+int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
 {
 	LayoutKindBytesReader in{ inBytes, inOffset, inSwap };
 	fRest.clear();

@@ -30,7 +30,7 @@ public:
 	MemHandle BuildRuntimeRecord() const override;
 
 protected:
-	[[nodiscard]] int32_t ReadKindBody(const std::vector<uint8_t>& inBytes, size_t inOffset, bool inSwap) override;
+	[[nodiscard]] int32_t ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap) override;
 	void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const override;
 
 private:

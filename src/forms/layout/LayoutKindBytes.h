@@ -10,10 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 struct LayoutKindBytesReader {
-	const std::vector<uint8_t>& fBytes;
+	std::span<const uint8_t> fBytes;
 	size_t fAt;
 	bool fSwap;
 

@@ -13,10 +13,12 @@
 
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/records/VFormRecordArena.h"
 #include "platform/paint/VGraphicContext.h"
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 
 using namespace ulmo;
@@ -102,12 +104,19 @@ int32_t LayoutObject::ReadIFF(IFFContext& ioContext)
 	int32_t size = IFFChunkBytesLeft(ioContext);
 	if (size < 8)
 		return kIFFChunkTooShort;
-	fChunkData.resize(size_t(size));
-	int32_t err = IFFReadBytes(ioContext, fChunkData.data(), size);
+	const uint8_t* p = nullptr;
+	int32_t err = 0;
+	if (fReadsInPlace) {
+		err = IFFReadInPlace(ioContext, size, p);
+		fChunkView = { p, size_t(size) };
+	} else {
+		fChunkData.resize(size_t(size));
+		err = IFFReadBytes(ioContext, fChunkData.data(), size);
+		p = fChunkData.data();
+	}
 	if (err != 0)
 		return err;
 	fForeignOrder = ioContext.fSwap;
-	const uint8_t* p = fChunkData.data();
 	fRect.fTop = Word16(p, fForeignOrder);
 	fRect.fLeft = Word16(p + 2, fForeignOrder);
 	fRect.fBottom = Word16(p + 4, fForeignOrder);
@@ -297,7 +306,7 @@ MemHandle LayoutObject::BuildRuntimeRecord() const
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	*record.fHeader.fName = fName;
 	record.fRect = fRect;
-	record.fParts->fDrawingSpec = std::make_unique<VLayoutObjectDrawingSpec>();
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
 	record.fParts->fDrawingSpec->SetFillColor(VQzColor::White());
 	record.fParts->fDrawingSpec->SetLineColor(VQzColor::Black());
 	record.fParts->fDrawingSpec->SetLineWidth(1);
@@ -371,35 +380,74 @@ void LinkLayoutChain(LayoutObjectChain& ioChain)
 		ioChain[i]->fNext = i + 1 < ioChain.size() ? ioChain[i + 1].get() : nullptr;
 }
 
-std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID)
+namespace {
+
+// Makes the object of the chunk's kind through inMake, called with the class as its template
+// argument; null for a chunk that is no object.
+template <typename Make>
+LayoutObject* MakeLayoutObjectForChunk(int32_t inChunkID, Make&& inMake)
 {
 	const LayoutObjectKind* kind = FindLayoutObjectKind(inChunkID);
 	if (!kind)
 		return nullptr;
-	// Fields, variables and the areas are editable objects.
-	static const int32_t kEditable[] = { MakeIFFID("FILD"), MakeIFFID("VAR "), MakeIFFID("GDTL"), MakeIFFID("QUIL"), MakeIFFID("TABU") };
-	if (inChunkID == MakeIFFID("WEBV"))
-		return std::make_unique<VLayoutWebView>(*kind);
-	if (inChunkID == MakeIFFID("FILD"))
-		return std::make_unique<FieldObject>(*kind);
-	if (inChunkID == MakeIFFID("VAR "))
-		return std::make_unique<VarObject>(*kind);
-	if (std::find(std::begin(kEditable), std::end(kEditable), inChunkID) != std::end(kEditable))
-		return std::make_unique<EditableObject>(*kind);
 	switch (inChunkID) {
-	case MakeIFFID("RECT"): return std::make_unique<RectObject>(*kind);
-	case MakeIFFID("RRCT"): return std::make_unique<RoundRectObject>(*kind);
-	case MakeIFFID("OVAL"): return std::make_unique<OvalObject>(*kind);
-	case MakeIFFID("LINE"): return std::make_unique<LineObject>(*kind);
-	case MakeIFFID("GRID"): return std::make_unique<MatrixObject>(*kind);
-	case MakeIFFID("GRUP"): return std::make_unique<GroupObject>(*kind);
-	case MakeIFFID("TEXT"): return std::make_unique<TextObject>(*kind);
-	case MakeIFFID("PICT"): return std::make_unique<ImageObject>(*kind);
-	case MakeIFFID("MULT"): return std::make_unique<SubFormObject>(*kind);
-	case MakeIFFID("SPIC"): return std::make_unique<LibraryImageObject>(*kind);
-	case MakeIFFID("GRPB"): return std::make_unique<GroupBoxObj>(*kind);
-	default: return std::make_unique<LayoutObject>(*kind);
+	case MakeIFFID("WEBV"): return inMake.template operator()<VLayoutWebView>(*kind);
+	case MakeIFFID("FILD"): return inMake.template operator()<FieldObject>(*kind);
+	case MakeIFFID("VAR "): return inMake.template operator()<VarObject>(*kind);
+	// The other editable objects: the areas.
+	case MakeIFFID("GDTL"):
+	case MakeIFFID("QUIL"):
+	case MakeIFFID("TABU"): return inMake.template operator()<EditableObject>(*kind);
+	case MakeIFFID("RECT"): return inMake.template operator()<RectObject>(*kind);
+	case MakeIFFID("RRCT"): return inMake.template operator()<RoundRectObject>(*kind);
+	case MakeIFFID("OVAL"): return inMake.template operator()<OvalObject>(*kind);
+	case MakeIFFID("LINE"): return inMake.template operator()<LineObject>(*kind);
+	case MakeIFFID("GRID"): return inMake.template operator()<MatrixObject>(*kind);
+	case MakeIFFID("GRUP"): return inMake.template operator()<GroupObject>(*kind);
+	case MakeIFFID("TEXT"): return inMake.template operator()<TextObject>(*kind);
+	case MakeIFFID("PICT"): return inMake.template operator()<ImageObject>(*kind);
+	case MakeIFFID("MULT"): return inMake.template operator()<SubFormObject>(*kind);
+	case MakeIFFID("SPIC"): return inMake.template operator()<LibraryImageObject>(*kind);
+	case MakeIFFID("GRPB"): return inMake.template operator()<GroupBoxObj>(*kind);
+	default: return inMake.template operator()<LayoutObject>(*kind);
 	}
+}
+
+// The room one object of any kind takes.
+constexpr size_t kScratchSize = std::max({ sizeof(LayoutObject), sizeof(VLayoutWebView), sizeof(FieldObject), sizeof(VarObject), sizeof(EditableObject), sizeof(RectObject), sizeof(RoundRectObject), sizeof(OvalObject), sizeof(LineObject), sizeof(MatrixObject), sizeof(GroupObject), sizeof(TextObject), sizeof(ImageObject), sizeof(SubFormObject), sizeof(LibraryImageObject), sizeof(GroupBoxObj) });
+constexpr size_t kScratchAlignment = std::max({ alignof(LayoutObject), alignof(VLayoutWebView), alignof(FieldObject), alignof(VarObject), alignof(TextObject), alignof(ImageObject), alignof(SubFormObject), alignof(GroupObject) });
+static_assert(kScratchAlignment <= alignof(std::max_align_t));
+
+} // namespace
+
+std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID)
+{
+	return std::unique_ptr<LayoutObject>(MakeLayoutObjectForChunk(inChunkID, []<typename T>(const LayoutObjectKind& inKind) -> LayoutObject* { return new T(inKind); }));
+}
+
+LayoutObjectScratch::LayoutObjectScratch()
+: fStorage(static_cast<unsigned char*>(::operator new(kScratchSize)))
+{
+}
+
+LayoutObjectScratch::~LayoutObjectScratch()
+{
+	Clear();
+	::operator delete(fStorage);
+}
+
+LayoutObject* LayoutObjectScratch::Make(int32_t inChunkID)
+{
+	Clear();
+	fObject = MakeLayoutObjectForChunk(inChunkID, [this]<typename T>(const LayoutObjectKind& inKind) -> LayoutObject* { return new (fStorage) T(inKind); });
+	return fObject;
+}
+
+void LayoutObjectScratch::Clear()
+{
+	if (fObject)
+		fObject->~LayoutObject();
+	fObject = nullptr;
 }
 
 std::unique_ptr<LayoutObject> NewLayoutObjectForRecordType(uint8_t inType)

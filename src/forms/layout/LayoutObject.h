@@ -17,6 +17,7 @@ class VGraphicContext;
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 // One row of the table of object kinds: the chunk ID, the class's name, the kind under which
@@ -94,6 +95,9 @@ public:
 
 	// Reads the current chunk of the context (this object's chunk): its rectangle and its
 	// bytes. -8 for a chunk shorter than the rectangle.
+	// An object read in place (a compilation's, built and destroyed before the stored data
+	// goes) reads its bytes where they lie and keeps none of them.
+	void SetReadsInPlace(bool inInPlace) { fReadsInPlace = inInPlace; }
 	[[nodiscard]] virtual int32_t ReadIFF(IFFContext& ioContext);
 	// What the kinds take from the reader after their chunk: its current drawing state.
 	virtual void TakeReadingState(const LayoutSpecReader&) {}
@@ -198,8 +202,8 @@ protected:
 	std::vector<uint8_t> MakeStandardChunk() const;
 	[[nodiscard]] virtual int32_t ReadKindWords(IFFContext&) { return 0; }
 	virtual void AppendKindWords(std::vector<uint8_t>&) const {}
-	std::vector<uint8_t>& ChunkBytes() { return fChunkData; }
-	const std::vector<uint8_t>& ChunkBytes() const { return fChunkData; }
+	// The bytes of the object's chunk as read (in the stored data for an object read in place).
+	std::span<const uint8_t> ChunkBytes() const { return fReadsInPlace ? fChunkView : std::span<const uint8_t>(fChunkData); }
 	// The chunk's bytes as they are written: the kept ones with the current rectangle.
 	std::vector<uint8_t> MakeChunkBytes() const;
 	// Writes what follows the object's own chunk: a group's members, the kept chunks, themes.
@@ -223,7 +227,9 @@ private:
 	int16_t fVersion = 0;
 	uint16_t fStringFlags = 0;
 	bool fForeignOrder = false;
+	bool fReadsInPlace = false;
 	std::vector<uint8_t> fChunkData;
+	std::span<const uint8_t> fChunkView;
 	std::vector<KeptChunk> fKeptChunks;
 	LayoutObject* fParent = nullptr;
 	LayoutObject* fNext = nullptr;
@@ -239,5 +245,26 @@ void LinkLayoutChain(LayoutObjectChain& ioChain);
 
 // A new object of the kind of a chunk ID; null for a chunk that is no object.
 std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID);
+// Room for one object of any kind, used again for each object: a compilation builds each
+// object it reads there, so reading takes no allocation an object.
+class LayoutObjectScratch {
+public:
+	LayoutObjectScratch();
+	~LayoutObjectScratch();
+	LayoutObjectScratch(const LayoutObjectScratch&) = delete;
+	LayoutObjectScratch& operator=(const LayoutObjectScratch&) = delete;
+
+	// A new object of the chunk's kind in the room, the one there before destroyed; null for
+	// a chunk that is no object.
+	LayoutObject* Make(int32_t inChunkID);
+	// Destroys the object in the room.
+	void Clear();
+	LayoutObject* Get() const { return fObject; }
+
+private:
+	unsigned char* fStorage;
+	LayoutObject* fObject = nullptr;
+};
+
 // A new object of an older record type; null for a type that ends a chain.
 std::unique_ptr<LayoutObject> NewLayoutObjectForRecordType(uint8_t inType);

@@ -3,6 +3,7 @@
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/records/VFormRecordArena.h"
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
 #include "runtime/text/MacText.h"
@@ -83,10 +84,18 @@ int32_t TextObject::ReadIFF(IFFContext& ioContext)
 		return kIFFChunkTooShort;
 	fText.Clear();
 	if (GetStringFlags() & 1) {
-		std::vector<UniChar> units(static_cast<size_t>(count / 2));
-		if (!units.empty() && (err = IFFReadWords(ioContext, units.data(), int32_t(units.size() * 2))) != 0)
+		// Short texts (most labels) are read without an allocation.
+		const size_t length = static_cast<size_t>(count / 2);
+		UniChar shortText[64];
+		std::vector<UniChar> longText;
+		UniChar* units = shortText;
+		if (length > std::size(shortText)) {
+			longText.resize(length);
+			units = longText.data();
+		}
+		if (length > 0 && (err = IFFReadWords(ioContext, units, int32_t(length * 2))) != 0)
 			return err;
-		fText.AppendUniChars(units.data(), VIndex(units.size()));
+		fText.AppendUniChars(units, VIndex(length));
 		uint8_t odd = 0;
 		if ((count & 1) && (err = IFFReadBytes(ioContext, &odd, 1)) != 0)
 			return err;
@@ -244,8 +253,8 @@ MemHandle TextObject::BuildRuntimeRecord() const
 	*record.fHeader.fName = GetName();
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();
-	record.fParts->fDrawingSpec = std::make_unique<VLayoutObjectDrawingSpec>(fDrawing);
-	record.fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>(fFont);
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h, fDrawing);
+	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(h, fFont);
 	record.fParts->fText = fText;
 	record.fBorder = GetBorderStyle();
 	record.fPainterLook = GetLookCode();

@@ -34,6 +34,8 @@ struct LayoutReadingContext {
 	// A "SATT" chunk held until the next editable object takes it.
 	KeptChunk fPendingEntryControl;
 
+	// Compiling: the room each object other than groups and web areas is built in.
+	LayoutObjectScratch fScratch;
 	// Compiling: a web area whose record waits for its settings chunk.
 	std::unique_ptr<LayoutObject> fPendingWebArea;
 	// Compiling: the runtime form record (after "PAG#") and the page's chain of records.

@@ -241,9 +241,21 @@ int32_t ReadMemberGroup(LayoutReadingContext& ioContext, IFFContext& ioParent, i
 
 int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup)
 {
-	std::unique_ptr<LayoutObject> object = NewLayoutObjectForChunk(ioGroup.fChunkID);
+	const int32_t id = ioGroup.fChunkID;
+	// A compilation reads each object in place and builds it in its scratch room, but for
+	// groups and web areas, held past their chunk.
+	const bool scratch = ioContext.fCompiling && id != kIFF_GRUP && id != MakeIFFID("WEBV");
+	std::unique_ptr<LayoutObject> owned;
+	LayoutObject* object = nullptr;
+	if (scratch) {
+		object = ioContext.fScratch.Make(id);
+	} else {
+		owned = NewLayoutObjectForChunk(id);
+		object = owned.get();
+	}
 	if (!object)
 		return -36;
+	object->SetReadsInPlace(ioContext.fCompiling);
 	object->SetDocument(&ioContext.fDocument);
 	object->SetLayer(ioContext.fProperties.fCurrentLayer);
 	object->SetStringFlags(ioContext.fProperties.fStringFlags);
@@ -265,7 +277,7 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup)
 		ioContext.fDocument.AssignDefaultName(*object);
 	if (ioContext.fCompiling && object->GetChunkID() == MakeIFFID("WEBV")) {
 		// Its "WBVW" settings follow its chunk.
-		ioContext.fPendingWebArea = std::move(object);
+		ioContext.fPendingWebArea = std::move(owned);
 		ioContext.fLastObject = ioContext.fPendingWebArea.get();
 		return 0;
 	}
@@ -274,16 +286,17 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup)
 		if (!record)
 			return -36;
 		AppendRecord(ioContext, record);
-		// The group object is kept until its "OBJG" follows.
+		// The group object is kept until its "OBJG" follows; the others go now.
 		ioContext.fLastObject = nullptr;
 		if (object->IsGroup()) {
 			ioContext.fChain.clear();
-			ioContext.fChain.push_back(std::move(object));
+			ioContext.fChain.push_back(std::move(owned));
 			ioContext.fLastObject = ioContext.fChain.back().get();
 		}
+		ioContext.fScratch.Clear();
 		return 0;
 	}
-	ioContext.fChain.push_back(std::move(object));
+	ioContext.fChain.push_back(std::move(owned));
 	ioContext.fLastObject = ioContext.fChain.back().get();
 	return 0;
 }

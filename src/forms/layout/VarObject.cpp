@@ -4,11 +4,12 @@
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/records/VFormRecordArena.h"
 #include "runtime/text/MacText.h"
 
 using namespace ulmo;
 
-int32_t VarObject::ReadKindBody(const std::vector<uint8_t>& inBytes, size_t inOffset, bool inSwap)
+int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
 {
 	LayoutKindBytesReader in{ inBytes, inOffset, inSwap };
 	fRest.clear();
@@ -141,7 +142,7 @@ MemHandle VarObject::BuildRuntimeRecord() const
 	record.fPainterLook = GetLookCode();
 	record.fBorder = fPainterVariant;
 	record.fParts->fVariableName = fVariable;
-	record.fParts->fDrawingSpec = std::make_unique<VLayoutObjectDrawingSpec>();
-	record.fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>(GetFontSpec());
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
+	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(h, GetFontSpec());
 	return h;
 }

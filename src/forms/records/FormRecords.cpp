@@ -12,10 +12,13 @@ MemHandle MakeDescriptionRecord(uint8_t inKind, int32_t inSize, ObjectDescriptio
 		*outParts = nullptr;
 	if (inSize < int32_t(sizeof(RecordHeader)))
 		return nullptr;
-	MemHandle h = NewMemHandleFilled(inSize, 0);
+	// In a compilation the record's handle lies in the form's arena too.
+	VFormRecordArena* arena = VFormRecordArena::GetCurrent();
+	void* room = arena ? arena->Allocate(size_t(MemHandleRoomSize(inSize))) : nullptr;
+	MemHandle h = room ? NewMemHandleInRoom(room, inSize) : NewMemHandleFilled(inSize, 0);
 	if (!h)
 		return nullptr;
-	const bool inArena = VFormRecordArena::GetCurrent() != nullptr;
+	const bool inArena = arena != nullptr;
 	ulmo::VString* name = inArena ? NewArenaRecordStrings(outParts != nullptr, outParts) : new (std::nothrow) ulmo::VString;
 	if (!name) {
 		DisposeMemHandle(h);
@@ -80,8 +83,9 @@ void DisposeDescriptionRecord(MemHandle inRecord)
 		return;
 	DisposeObjectRecordParts(inRecord);
 	RecordHeader* header = GetRecordHeader(inRecord);
+	ulmo::VString* arenaName = nullptr;
 	if (header->fReserved[0] == kRecordFromArena)
-		DisposeArenaRecordStrings(header->fName, nullptr);
+		arenaName = header->fName;
 	else
 		delete header->fName;
 	header->fName = nullptr;
@@ -91,6 +95,8 @@ void DisposeDescriptionRecord(MemHandle inRecord)
 		form->fSizeAnchor = nullptr;
 	}
 	DisposeMemHandle(inRecord);
+	// The arena goes last: the record's handle may lie in it.
+	DisposeArenaRecordStrings(arenaName, nullptr);
 }
 
 void DisposeRecordChain(MemHandle inFirst)

@@ -41,6 +41,28 @@ struct VDragDropSettings {
 	bool operator==(const VDragDropSettings&) const = default;
 };
 
+// Frees a part of a record made with new, or only destroys one made in the arena of its
+// record (VFormRecordArena.h), whose memory goes with the arena.
+template <typename T>
+struct VRecordPartDeleter {
+	bool fInArena = false;
+	VRecordPartDeleter() = default;
+	VRecordPartDeleter(std::default_delete<T>) {}
+	explicit VRecordPartDeleter(bool inInArena)
+	: fInArena(inInArena)
+	{
+	}
+	void operator()(T* inPart) const
+	{
+		if (fInArena)
+			inPart->~T();
+		else
+			delete inPart;
+	}
+};
+template <typename T>
+using VRecordPart = std::unique_ptr<T, VRecordPartDeleter<T>>;
+
 // The parts a record owns, freed with it.
 struct ObjectDescriptionParts {
 	ObjectDescriptionParts();
@@ -57,8 +79,8 @@ struct ObjectDescriptionParts {
 	ulmo::VString fEngineName; // web and spreadsheet areas
 	ulmo::VString fShortcutKey;
 	std::unique_ptr<FormatField> fFormat;
-	std::unique_ptr<VLayoutObjectDrawingSpec> fDrawingSpec;
-	std::unique_ptr<VLayoutObjectFontSpec> fFontSpec;
+	VRecordPart<VLayoutObjectDrawingSpec> fDrawingSpec;
+	VRecordPart<VLayoutObjectFontSpec> fFontSpec;
 	std::unique_ptr<VDocClassStyle> fDocumentStyle;
 	std::unique_ptr<VQzPictureProxy> fPicture; // static pictures, named by their path
 	ulmo::VRefPtr<VTipRef> fTip;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -20,9 +21,53 @@ constexpr size_t kArenaNameSize = (sizeof(ulmo::VString) + kArenaAlignment - 1) 
 thread_local VFormRecordArena* sCurrentArena = nullptr;
 std::atomic<int64_t> sLiveArenas{ 0 };
 
-size_t RoundToAlignment(size_t inSize)
+// The shared blocks kept from arenas gone, for the next arenas of the thread.
+constexpr size_t kSpareBytes = 2 * 1024 * 1024;
+struct SpareArenaBlocks {
+	std::vector<std::pair<char*, size_t>> fBlocks;
+	size_t fBytes = 0;
+	~SpareArenaBlocks();
+};
+thread_local SpareArenaBlocks sSpareBlocks;
+// False once the thread's spare blocks are gone (arenas released later free their blocks).
+thread_local bool sSpareBlocksAlive = true;
+
+SpareArenaBlocks::~SpareArenaBlocks()
 {
-	return (inSize + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
+	sSpareBlocksAlive = false;
+	for (const auto& block : fBlocks)
+		::operator delete(block.first);
+}
+
+// A kept block of at least inSize bytes (its size in ioSize), else a new one of inSize.
+char* TakeBlock(size_t& ioSize)
+{
+	if (sSpareBlocksAlive) {
+		auto& spare = sSpareBlocks.fBlocks;
+		for (size_t i = spare.size(); i-- > 0;) {
+			if (spare[i].second >= ioSize) {
+				char* block = spare[i].first;
+				ioSize = spare[i].second;
+				sSpareBlocks.fBytes -= ioSize;
+				spare.erase(spare.begin() + ptrdiff_t(i));
+				return block;
+			}
+		}
+	}
+	return static_cast<char*>(::operator new(ioSize, std::nothrow));
+}
+
+void GiveBackBlock(char* inBlock, size_t inSize, bool inShared)
+{
+	if (inShared && sSpareBlocksAlive && sSpareBlocks.fBytes + inSize <= kSpareBytes) {
+		try {
+			sSpareBlocks.fBlocks.emplace_back(inBlock, inSize);
+			sSpareBlocks.fBytes += inSize;
+			return;
+		} catch (const std::bad_alloc&) {
+		}
+	}
+	::operator delete(inBlock);
 }
 
 VFormRecordArena*& ArenaOfName(ulmo::VString* inName)
@@ -39,39 +84,34 @@ VFormRecordArena::VFormRecordArena()
 
 VFormRecordArena::~VFormRecordArena()
 {
-	for (char* block : fBlocks)
-		::operator delete(block);
+	for (const Block& block : fBlocks)
+		GiveBackBlock(block.fData, block.fSize, block.fShared);
 	sLiveArenas.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void* VFormRecordArena::Allocate(size_t inSize)
+void* VFormRecordArena::AllocateInNewBlock(size_t inSize)
 {
-	inSize = RoundToAlignment(inSize == 0 ? 1 : inSize);
-	if (inSize > fLeft) {
-		// A request larger than a block gets a block of its own; the current one stays in use.
-		const size_t shared = std::min(kLargestArenaBlockSize, kArenaBlockSize << std::min<size_t>(fSharedBlocks, 3));
-		const bool own = inSize > kArenaBlockSize / 4;
-		const size_t blockSize = own ? inSize : shared;
-		// The allocator's blocks are aligned for any object already.
-		char* block = static_cast<char*>(::operator new(blockSize, std::nothrow));
-		if (!block)
-			return nullptr;
-		try {
-			fBlocks.push_back(block);
-		} catch (const std::bad_alloc&) {
-			::operator delete(block);
-			return nullptr;
-		}
-		if (own)
-			return block;
-		++fSharedBlocks;
-		fFree = block;
-		fLeft = blockSize;
+	// A request larger than a block gets a block of its own; the current one stays in use.
+	const size_t shared = std::min(kLargestArenaBlockSize, kArenaBlockSize << std::min<size_t>(fSharedBlocks, 3));
+	const bool own = inSize > kOwnBlockRequest;
+	static_assert(kOwnBlockRequest <= kArenaBlockSize / 4);
+	size_t blockSize = own ? inSize : shared;
+	// The allocator's blocks are aligned for any object already.
+	char* block = own ? static_cast<char*>(::operator new(blockSize, std::nothrow)) : TakeBlock(blockSize);
+	if (!block)
+		return nullptr;
+	try {
+		fBlocks.push_back({ block, blockSize, !own });
+	} catch (const std::bad_alloc&) {
+		GiveBackBlock(block, blockSize, !own);
+		return nullptr;
 	}
-	void* result = fFree;
-	fFree += inSize;
-	fLeft -= inSize;
-	return result;
+	if (own)
+		return block;
+	++fSharedBlocks;
+	fFree = block + inSize;
+	fLeft = blockSize - inSize;
+	return block;
 }
 
 void VFormRecordArena::Release()

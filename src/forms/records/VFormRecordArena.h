@@ -2,15 +2,21 @@
 
 // One arena per compiled form record: the names and parts of the records made while a
 // VFormRecordArenaScope is active come from one block list instead of one allocation each.
+// The shared blocks of an arena gone are kept (up to 2 MB a thread) for the next arenas of the
+// thread that releases it: a form compiled again and again takes them back instead of the
+// allocator giving them back to the system and the next compilation faulting them in again.
 // Such a record carries kRecordFromArena in fReserved[0] of its header; its name slot is
 // preceded by the arena it came from. Each record holds the arena, so a record disposed
 // after its form header (or a form header disposed before its records) stays sound; the
 // blocks go with the last record.
 
 #include "forms/records/FormRecords.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 constexpr uint8_t kRecordFromArena = 1; // RecordHeader::fReserved[0]
@@ -22,7 +28,17 @@ public:
 	VFormRecordArena& operator=(const VFormRecordArena&) = delete;
 
 	// inSize bytes aligned for any object; null when memory runs out.
-	void* Allocate(size_t inSize);
+	void* Allocate(size_t inSize)
+	{
+		constexpr size_t kAlignment = alignof(std::max_align_t);
+		inSize = ((inSize == 0 ? 1 : inSize) + kAlignment - 1) / kAlignment * kAlignment;
+		if (inSize > fLeft || inSize > kOwnBlockRequest)
+			return AllocateInNewBlock(inSize);
+		void* result = fFree;
+		fFree += inSize;
+		fLeft -= inSize;
+		return result;
+	}
 	void Retain() { ++fRefCount; }
 	void Release();
 
@@ -36,8 +52,17 @@ public:
 private:
 	friend class VFormRecordArenaScope;
 	~VFormRecordArena();
+	// Requests larger than this take a block of their own.
+	static constexpr size_t kOwnBlockRequest = 8 * 1024;
+	// A request the current block has no room for, or a large one (inSize aligned already).
+	void* AllocateInNewBlock(size_t inSize);
 
-	std::vector<char*> fBlocks;
+	struct Block {
+		char* fData;
+		size_t fSize;
+		bool fShared; // carved for several requests (kept for other arenas when this one goes)
+	};
+	std::vector<Block> fBlocks;
 	char* fFree = nullptr;
 	size_t fLeft = 0;
 	size_t fSharedBlocks = 0; // blocks carved for several requests
@@ -68,6 +93,19 @@ inline bool IsArenaRecord(MemHandle inRecord)
 }
 // The arena the record's strings come from; null for another record.
 VFormRecordArena* GetRecordArena(MemHandle inRecord);
+
+// A part of the record made in its arena while that arena is the current one (the record
+// compiled now), else with new.
+template <typename T, typename... Args>
+VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
+{
+	VFormRecordArena* arena = GetRecordArena(inRecord);
+	if (arena && arena == VFormRecordArena::GetCurrent()) {
+		if (void* room = arena->Allocate(sizeof(T)))
+			return VRecordPart<T>(new (room) T(std::forward<Args>(inArgs)...), VRecordPartDeleter<T>(true));
+	}
+	return VRecordPart<T>(new T(std::forward<Args>(inArgs)...));
+}
 
 // --- For the allocators of FormRecords.h and ObjectDescriptionRecord.h.
 // A name (and, with inWithParts, the parts right after it) from the current arena, retaining

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -17,6 +18,7 @@ struct MasterBlock {
 	int32_t fLockCount;
 	uint32_t fMagic;
 	uint32_t fInlineCapacity;
+	bool fInRoom; // in memory of the caller's (NewHandleInRoom)
 };
 static_assert(offsetof(MasterBlock, fData) == 0);
 constexpr size_t kInlineDataOffset = (sizeof(MasterBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
@@ -96,6 +98,32 @@ Handle NewHandle(Size inSize)
 	block->fLockCount = 0;
 	block->fMagic = kLiveMagic;
 	block->fInlineCapacity = uint32_t(DataBytes(inSize));
+	block->fInRoom = false;
+	sLiveCount.fetch_add(1, std::memory_order_relaxed);
+	sMemError = noErr;
+	return &block->fData;
+}
+
+Size HandleRoomSize(Size inSize)
+{
+	if (inSize < 0 || size_t(inSize) > size_t(std::numeric_limits<Size>::max()) - kInlineDataOffset)
+		return 0;
+	return Size(kInlineDataOffset + DataBytes(inSize));
+}
+
+Handle NewHandleInRoom(void* inRoom, Size inSize)
+{
+	if (!inRoom || HandleRoomSize(inSize) == 0 || !TakeBudget()) {
+		sMemError = memFullErr;
+		return nullptr;
+	}
+	auto* block = new (inRoom) MasterBlock;
+	block->fData = InlineData(block);
+	block->fSize = inSize;
+	block->fLockCount = 0;
+	block->fMagic = kLiveMagic;
+	block->fInlineCapacity = uint32_t(DataBytes(inSize));
+	block->fInRoom = true;
 	sLiveCount.fetch_add(1, std::memory_order_relaxed);
 	sMemError = noErr;
 	return &block->fData;
@@ -111,7 +139,8 @@ void DisposeHandle(Handle inHandle)
 	block->fMagic = 0;
 	if (!HasInlineData(block))
 		std::free(block->fData);
-	std::free(block);
+	if (!block->fInRoom)
+		std::free(block);
 	sLiveCount.fetch_sub(1, std::memory_order_relaxed);
 	sMemError = noErr;
 }

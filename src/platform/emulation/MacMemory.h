@@ -19,6 +19,12 @@ constexpr OSErr memLockedErr = -117; // a locked block would have to move
 
 Handle NewHandle(Size inSize);
 void DisposeHandle(Handle inHandle);
+// The bytes a handle of inSize bytes takes when placed in memory of the caller's.
+Size HandleRoomSize(Size inSize);
+// A handle whose master pointer and block lie in inRoom (HandleRoomSize bytes, aligned for
+// any object), which its owner frees after the handle is disposed: disposing leaves the room,
+// a block grown past it moves out to memory of its own.
+Handle NewHandleInRoom(void* inRoom, Size inSize);
 Size GetHandleSize(Handle inHandle);
 void SetHandleSize(Handle inHandle, Size inNewSize);
 // Result of the last allocate, resize, free or duplicate call on this thread's behalf.

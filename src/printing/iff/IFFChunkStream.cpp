@@ -193,7 +193,7 @@ void CloseReadGroup(IFFContext& ioChild)
 	}
 }
 
-int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount)
+int32_t IFFReadBytesChecked(IFFContext& ioContext, void* outBuffer, int32_t inCount)
 {
 	if (inCount < 0)
 		return kIFFClientError;
@@ -203,6 +203,23 @@ int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount)
 		return 0;
 	if (StreamRead(*ioContext.fFile, outBuffer, inCount) != inCount)
 		return kIFFBadIFF;
+	ioContext.fPosition += inCount;
+	ioContext.fChunkPosition += inCount;
+	return 0;
+}
+
+int32_t IFFReadInPlace(IFFContext& ioContext, int32_t inCount, const uint8_t*& outData)
+{
+	outData = nullptr;
+	if (inCount < 0)
+		return kIFFClientError;
+	if (ioContext.fChunkID <= 0 || inCount > ioContext.fChunkSize - ioContext.fChunkPosition)
+		return kIFFChunkTooShort;
+	IFFFileRef& file = *ioContext.fFile;
+	if (inCount > file.fEnd - file.fPosition)
+		return kIFFBadIFF;
+	outData = reinterpret_cast<const uint8_t*>(*file.fHandle + file.fOffset + file.fPosition);
+	file.fPosition += inCount;
 	ioContext.fPosition += inCount;
 	ioContext.fChunkPosition += inCount;
 	return 0;

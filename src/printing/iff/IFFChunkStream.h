@@ -68,9 +68,12 @@ struct IFFContext {
 [[nodiscard]] int32_t OpenReadGroup(IFFContext& ioParent, IFFContext& outChild);
 void CloseReadGroup(IFFContext& ioChild);
 // n bytes of the current chunk's data; words and longs are swapped in a foreign byte order.
-[[nodiscard]] int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+[[nodiscard]] inline int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount);
 [[nodiscard]] int32_t IFFReadWords(IFFContext& ioContext, void* outBuffer, int32_t inCount);
 [[nodiscard]] int32_t IFFReadLongs(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+// n bytes of the current chunk's data where they lie in the stream (not swapped), for a reader
+// done with them before the stream's handle changes; the same errors as IFFReadBytes.
+[[nodiscard]] int32_t IFFReadInPlace(IFFContext& ioContext, int32_t inCount, const uint8_t*& outData);
 // Bytes of the current chunk not read yet.
 inline int32_t IFFChunkBytesLeft(const IFFContext& inContext) { return inContext.fChunkID > 0 ? inContext.fChunkSize - inContext.fChunkPosition : 0; }
 
@@ -84,3 +87,25 @@ inline int32_t IFFChunkBytesLeft(const IFFContext& inContext) { return inContext
 [[nodiscard]] int32_t OpenWriteGroup(IFFContext& ioParent, IFFContext& outChild);
 // Closes the child and ends the parent's chunk.
 [[nodiscard]] int32_t EndWriteGroup(IFFContext& ioChild);
+
+// Every read but the short ones that fit (IFFReadBytes copies those itself).
+[[nodiscard]] int32_t IFFReadBytesChecked(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+
+inline int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount)
+{
+	// The fields of a chunk are mostly a few bytes: copied here without a call.
+	if (inCount > 0 && inCount <= 8 && ioContext.fChunkID > 0 && inCount <= ioContext.fChunkSize - ioContext.fChunkPosition) {
+		IFFFileRef& file = *ioContext.fFile;
+		if (inCount <= file.fEnd - file.fPosition) {
+			const char* from = *file.fHandle + file.fOffset + file.fPosition;
+			char* to = static_cast<char*>(outBuffer);
+			for (int32_t i = 0; i < inCount; ++i)
+				to[i] = from[i];
+			file.fPosition += inCount;
+			ioContext.fPosition += inCount;
+			ioContext.fChunkPosition += inCount;
+			return 0;
+		}
+	}
+	return IFFReadBytesChecked(ioContext, outBuffer, inCount);
+}

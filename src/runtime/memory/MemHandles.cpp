@@ -27,6 +27,20 @@ MemHandle NewMemHandleFilled(int32_t inSize, int32_t inFill)
 	return h;
 }
 
+int32_t MemHandleRoomSize(int32_t inSize)
+{
+	return HandleRoomSize(inSize);
+}
+
+MemHandle NewMemHandleInRoom(void* inRoom, int32_t inSize)
+{
+	MemHandle h = NewHandleInRoom(inRoom, inSize);
+	LastMemError = MemError();
+	if (h && inSize > 0)
+		std::memset(*h, 0, size_t(inSize));
+	return h;
+}
+
 MemHandle NewMemHandleSysFilled(int32_t inSize, int32_t inFill)
 {
 	return NewMemHandleFilled(inSize, inFill);

@@ -18,6 +18,11 @@ MemHandle NewMemHandle(int32_t inSize);
 MemHandle NewMemHandleSys(int32_t inSize);
 MemHandle NewMemHandleFilled(int32_t inSize, int32_t inFill);
 MemHandle NewMemHandleSysFilled(int32_t inSize, int32_t inFill);
+// The bytes a handle of inSize bytes takes in memory of the caller's; 0 for a size refused.
+int32_t MemHandleRoomSize(int32_t inSize);
+// A zero-filled handle placed in inRoom (MemHandleRoomSize bytes, aligned for any object),
+// which its owner frees only after disposing of the handle; growing moves its bytes out.
+MemHandle NewMemHandleInRoom(void* inRoom, int32_t inSize);
 int16_t DisposeMemHandle(MemHandle inHandle);
 int16_t DisposeMemHandleAndClear(MemHandle* ioHandle);
 [[nodiscard]] int16_t SetMemHandleSize(MemHandle inHandle, int32_t inSize);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace ulmo;
@@ -61,6 +62,27 @@ TEST(LayoutObjectAttributes, LayerScaleAndResizing)
 	EXPECT_TRUE(object->IsThemeFlagSet(471));
 	EXPECT_FALSE(object->IsThemeFlagSet(500));
 	EXPECT_FALSE(object->IsThemeFlagSet(470));
+}
+
+// The scratch room a compilation builds its objects in makes each kind's own class, as the
+// heap factory does, and destroys the one before; a chunk that is no object gets none.
+TEST(LayoutObjectAttributes, ScratchRoomMakesEachKindsClass)
+{
+	LayoutObjectScratch scratch;
+	for (const LayoutObjectKind& kind : GetLayoutObjectKinds()) {
+		std::unique_ptr<LayoutObject> heap = NewLayoutObjectForChunk(kind.fChunkID);
+		LayoutObject* placed = scratch.Make(kind.fChunkID);
+		ASSERT_TRUE(heap && placed) << kind.fClassName;
+		EXPECT_EQ(typeid(*placed), typeid(*heap)) << kind.fClassName;
+		EXPECT_EQ(placed->GetChunkID(), kind.fChunkID);
+		EXPECT_EQ(scratch.Get(), placed);
+		// A string the object owns goes with it when the next one is made (the sanitizers
+		// see a leak otherwise).
+		placed->SetName(VString(u"A name long enough to own its characters"));
+	}
+	EXPECT_EQ(scratch.Make(MakeIFFID("ZZZZ")), nullptr);
+	EXPECT_EQ(scratch.Get(), nullptr);
+	scratch.Make(MakeIFFID("TEXT"))->SetName(VString(u"Kept until the room goes"));
 }
 
 TEST(LayoutObjectIteration, GroupsAndSelection)

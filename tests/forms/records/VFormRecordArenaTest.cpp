@@ -1,6 +1,8 @@
 // Records made in an arena scope: their strings come from the arena, each holds it, and the
 // arena goes with the last of them whatever the order of disposal.
 
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
 
@@ -76,6 +78,56 @@ TEST(VFormRecordArenaTest, ARecordOutlivesItsFormHeader)
 	for (MemHandle h : records)
 		DisposeDescriptionRecord(h);
 	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
+}
+
+// A part made for a record compiled now lies in its arena and is destroyed with the record;
+// one made for a record outside its compilation, or of no arena, is allocated on its own.
+TEST(VFormRecordArenaTest, PartsOfACompiledRecordComeFromItsArena)
+{
+	const int64_t before = VFormRecordArena::CountLiveArenas();
+	VLayoutObjectFontSpec font(VString(u"A font name long enough to own its characters"), 14, 0, 3, 0, 0);
+	MemHandle compiled = nullptr;
+	{
+		VFormRecordArenaScope scope;
+		compiled = NewObjectDescriptionRecord(kRecordKindStaticText);
+		ObjectDescriptionRecord& record = *GetObjectRecord(compiled);
+		record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(compiled, font);
+		record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(compiled);
+		EXPECT_TRUE(record.fParts->fFontSpec.get_deleter().fInArena);
+		EXPECT_TRUE(record.fParts->fDrawingSpec.get_deleter().fInArena);
+		// A record of no arena, made in the scope, takes its own.
+		MemHandle plain = NewMemHandleFilled(int32_t(sizeof(RecordHeader)), 0);
+		EXPECT_FALSE(MakeRecordPart<VLayoutObjectDrawingSpec>(plain).get_deleter().fInArena);
+		DisposeMemHandle(plain);
+	}
+	ObjectDescriptionRecord& record = *GetObjectRecord(compiled);
+	EXPECT_EQ(record.fParts->fFontSpec->GetFontName(), font.GetFontName());
+	EXPECT_EQ(record.fParts->fFontSpec->fSize, 14);
+	// After its compilation the record's new parts are its own; the arena's stay until the end.
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(compiled);
+	EXPECT_FALSE(record.fParts->fDrawingSpec.get_deleter().fInArena);
+	record.fParts->fDrawingSpec->SetLineWidth(3);
+	// A part made as before still takes its place.
+	record.fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
+	EXPECT_FALSE(record.fParts->fFontSpec.get_deleter().fInArena);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before + 1);
+	DisposeDescriptionRecord(compiled);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
+}
+
+// The shared block of an arena gone serves the next arena of the thread (a form compiled
+// again takes its memory back); a block of its own is not kept.
+TEST(VFormRecordArenaTest, TheBlocksOfAnArenaGoneServeTheNext)
+{
+	void* shared = nullptr;
+	{
+		VFormRecordArenaScope scope;
+		shared = scope.GetArena()->Allocate(24);
+		ASSERT_NE(scope.GetArena()->Allocate(100 * 1024), nullptr);
+	}
+	VFormRecordArenaScope next;
+	EXPECT_EQ(next.GetArena()->Allocate(24), shared);
+	EXPECT_EQ(next.GetArena()->CountBlocks(), 1u);
 }
 
 TEST(VFormRecordArenaTest, ALargeRequestTakesABlockOfItsOwn)

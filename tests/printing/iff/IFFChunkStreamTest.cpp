@@ -116,6 +116,33 @@ TEST(IFFChunkStream, ReadsEitherByteOrder)
 	EXPECT_EQ(words[1], 0x0403);
 }
 
+// In place: the stored bytes unswapped, the chunk's position advanced, no read past its end.
+TEST(IFFChunkStream, ReadsInPlace)
+{
+	Handle h = WriteSample();
+	IFFContext root, group;
+	ASSERT_EQ(OpenIFFOnHandle(h.fHandle, 0, false, root), 0);
+	ASSERT_EQ(IFFNextChunk(root), kIFF_FORM);
+	ASSERT_EQ(OpenReadGroup(root, group), 0);
+	ASSERT_EQ(IFFNextChunk(group), MakeIFFID("ABCD"));
+	ASSERT_EQ(IFFNextChunk(group), MakeIFFID("WORD"));
+	const uint8_t* data = nullptr;
+	ASSERT_EQ(IFFReadInPlace(group, 3, data), 0);
+	ASSERT_NE(data, nullptr);
+	EXPECT_EQ(data, reinterpret_cast<const uint8_t*>(*h.fHandle) + 12 + 12 + 8);
+	EXPECT_EQ(std::vector<uint8_t>(data, data + 3), (std::vector<uint8_t>{ 1, 2, 3 }));
+	EXPECT_EQ(IFFChunkBytesLeft(group), 1);
+	EXPECT_EQ(IFFReadInPlace(group, 2, data), kIFFChunkTooShort);
+	EXPECT_EQ(data, nullptr);
+	EXPECT_EQ(IFFReadInPlace(group, -1, data), kIFFClientError);
+	uint8_t last = 0;
+	ASSERT_EQ(IFFReadBytes(group, &last, 1), 0);
+	EXPECT_EQ(last, 4);
+	EXPECT_EQ(IFFNextChunk(group), kIFFEndOfContext);
+	CloseReadGroup(group);
+	(void)CloseIFF(root);
+}
+
 TEST(IFFChunkStream, DamagedStreamsAreRefused)
 {
 	struct Case {

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,43 @@ TEST(MemHandles, BytesSurviveEveryResize)
 	DisposeMemHandle(empty);
 	DisposeMemHandle(other);
 	DisposeMemHandle(h);
+}
+
+// A handle placed in memory of the caller's: zero-filled there, its bytes kept when it grows
+// out of it, and disposing frees what moved out but never the room (the sanitizers see a bad
+// free otherwise).
+TEST(MemHandles, HandleInARoomOfTheCallers)
+{
+	BudgetGuard guard;
+	const int32_t roomSize = MemHandleRoomSize(40);
+	ASSERT_GT(roomSize, 40);
+	std::vector<std::max_align_t> room(size_t(roomSize) / sizeof(std::max_align_t) + 1);
+	std::memset(room.data(), 0x7E, room.size() * sizeof(std::max_align_t));
+	const char* begin = reinterpret_cast<const char*>(room.data());
+	MemHandle h = NewMemHandleInRoom(room.data(), 40);
+	ASSERT_NE(h, nullptr);
+	EXPECT_EQ(LastMemError, 0);
+	EXPECT_EQ(GetMemHandleSize(h), 40);
+	EXPECT_GE(*h, begin);
+	EXPECT_LE(*h + 40, begin + roomSize);
+	for (int32_t i = 0; i < 40; ++i)
+		ASSERT_EQ((*h)[i], 0) << i;
+	(*h)[39] = 0x42;
+	ASSERT_EQ(SetMemHandleSize(h, 20), 0);
+	ASSERT_EQ(SetMemHandleSizeFilled(h, 5000, 0x11), 0);
+	EXPECT_TRUE(*h < begin || *h >= begin + roomSize) << "grown past its room, the block moves out";
+	EXPECT_EQ((*h)[4999], 0x11);
+	DisposeMemHandle(h);
+	EXPECT_EQ(LastMemError, 0);
+	EXPECT_EQ(GetMemHandleSize(h), 0) << "the room now holds no live handle";
+	MemHandle small = NewMemHandleInRoom(room.data(), 8);
+	ASSERT_NE(small, nullptr);
+	DisposeMemHandle(small);
+	// Placing a handle counts against the budget as an allocation does.
+	EmuSetAllocationBudget(0);
+	EXPECT_EQ(NewMemHandleInRoom(room.data(), 8), nullptr);
+	EXPECT_EQ(LastMemError, -108);
+	EXPECT_EQ(MemHandleRoomSize(-1), 0);
 }
 
 TEST(MemHandles, FailedResizeKeepsTheBlock)
