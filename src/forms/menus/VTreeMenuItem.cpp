@@ -45,6 +45,13 @@ VTreeMenuItem::~VTreeMenuItem() = default;
 
 VTreeMenuItem* VTreeMenuItem::NewEmpty(VQzDatabase* inHost) { return new VTreeMenuItem(nullptr, inHost, true); }
 
+VTreeMenuItem* VTreeMenuItem::NewForLoading(VQzDatabase* inHost)
+{
+	auto* item = new VTreeMenuItem(nullptr, inHost, false);
+	item->Track();
+	return item;
+}
+
 VTreeMenuItem* VTreeMenuItem::NewFromListItem(VTreeItem* inListItem, bool inResolveLinks, VQzDatabase* inHost)
 {
 	if (!inListItem)

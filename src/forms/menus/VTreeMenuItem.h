@@ -71,6 +71,8 @@ public:
 
 	// --- Creation (each with one reference, the caller's)
 	static VTreeMenuItem* NewEmpty(VQzDatabase* inHost);
+	// An empty item without the default attributes, for a load that replaces them all.
+	static VTreeMenuItem* NewForLoading(VQzDatabase* inHost);
 	static VTreeMenuItem* NewFromListItem(VTreeItem* inListItem, bool inResolveLinks, VQzDatabase* inHost);
 	static VTreeMenuItem* NewCopy(const VTreeMenuItem& inSource, bool inDeep, bool inCopySubMenus, VQzDatabase* inHost);
 

@@ -57,38 +57,51 @@ void VTreeMenuItem::SaveToBag(VValueBag& ioBag)
 
 void VTreeMenuItem::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
 {
-	const VString title = inBag.GetStringOrDefault("String", VString());
+	static const VValueBag::StKey kString("String");
+	static const VValueBag::StKey kFontName("FontName");
+	static const VValueBag::StKey kFontNumber("Font");
+	static const VValueBag::StKey kFontSize("FontSize");
+	static const VValueBag::StKey kFontStyle("FontStyle");
+	static const VValueBag::StKey kToolbarIcon("ToolbarIconID");
+	static const VValueBag::StKey kIcon("IconID");
+	static const VValueBag::StKey kSelectedIcon("SelectedIconID");
+	static const VValueBag::StKey kCustomData("CustomData");
+	static const VValueBag::StKey kMenu("Menu");
+	static const VValueBag::StKey kGroupKey(kAccessGroup);
+	static const VValueBag::StKey kCodeKey(kActionCode);
+	static const VValueBag::StKey kNameKey(kActionName);
+	VString title;
+	(void)inBag.GetString(kString, title);
 	SetTitle(title, false);
 	VString fontName;
-	if (!inBag.GetString("FontName", fontName)) {
-		if (const sLONG font = inBag.GetLongOrDefault("Font", 0); font != 0 && font >= INT16_MIN && font <= INT16_MAX)
+	if (!inBag.GetString(kFontName, fontName)) {
+		if (const sLONG font = inBag.GetLongOrDefault(kFontNumber, 0); font != 0 && font >= INT16_MIN && font <= INT16_MAX)
 			fontName = GetMacFontName(int16_t(font));
 	}
 	fListItem->SetFontName(fontName);
-	fListItem->SetFontSize(inBag.GetLongOrDefault("FontSize", 0));
-	fListItem->SetStyle(inBag.GetLongOrDefault("FontStyle", 0));
-	const sLONG toolbarIcon = inBag.GetLongOrDefault("ToolbarIconID", 0);
-	const sLONG icon = inBag.GetLongOrDefault("IconID", 0);
-	const sLONG selectedIcon = inBag.GetLongOrDefault("SelectedIconID", 0);
+	fListItem->SetFontSize(inBag.GetLongOrDefault(kFontSize, 0));
+	fListItem->SetStyle(inBag.GetLongOrDefault(kFontStyle, 0));
+	const sLONG toolbarIcon = inBag.GetLongOrDefault(kToolbarIcon, 0);
+	const sLONG icon = inBag.GetLongOrDefault(kIcon, 0);
+	const sLONG selectedIcon = inBag.GetLongOrDefault(kSelectedIcon, 0);
 
-	VValueBag* attributes = inBag.GetNthElement("CustomData", 1);
-	if (!attributes) {
-		fListItem->SetBag(nullptr);
-	} else {
-		VRefPtr<VValueBag> copy(attributes->Clone(), false);
+	// The stored attributes become the item's own, copied once.
+	fListItem->SetBag(nullptr);
+	if (const VValueBag* attributes = inBag.GetNthElement(kCustomData, 1)) {
+		VValueBag& bag = fListItem->RetainedBag();
+		bag = *attributes;
 		sLONG group = 0;
-		if (copy->GetLong(kAccessGroup, group) && group != 0 && std::abs(group) <= kAccessGroupOffset)
-			copy->SetLong(kAccessGroup, group > 0 ? group + kAccessGroupOffset : group - kAccessGroupOffset);
+		if (bag.GetLong(kGroupKey, group) && group != 0 && std::abs(group) <= kAccessGroupOffset)
+			bag.SetLong(kGroupKey, group > 0 ? group + kAccessGroupOffset : group - kAccessGroupOffset);
 		sLONG code = 0;
-		if (copy->GetLong(kActionCode, code) && !copy->AttributeExists(kActionName)) {
+		if (bag.GetLong(kCodeKey, code) && !bag.AttributeExists(kNameKey)) {
 			VString name;
 			if (code >= 0 && code <= 255 && ActionCodeToActionName(uBYTE(code), name))
-				copy->SetString(kActionName, name);
+				bag.SetString(kNameKey, name);
 		}
-		fListItem->SetBag(copy.Get());
 	}
 	if (inWithSubMenus) {
-		if (VValueBag* menu = inBag.GetNthElement("Menu", 1)) {
+		if (VValueBag* menu = inBag.GetNthElement(kMenu, 1)) {
 			VRefPtr<VTreeMenu> sub(GetSubMenu(), false);
 			if (sub)
 				sub->LoadFromBag(*menu, true);

@@ -222,6 +222,25 @@ TEST(VTreeMenu, BagFormRoundTripAndOlderForms)
 		EXPECT_EQ(name.ToUTF8(), c.fWantName) << c.fCode;
 		EXPECT_EQ(item->GetAccessGroup(), c.fWantGroup) << c.fGroup;
 		EXPECT_EQ(item->GetToolbarIconID(), 12);
+		// The conversions change the item's copy, never the bag it was loaded from.
+		EXPECT_EQ(attributes->GetLongOrDefault("Qz_access_group", 0), c.fGroup);
+		EXPECT_EQ(attributes->AttributeExists("Qz_standard_action_name"), c.fName != nullptr);
+	}
+
+	// A loaded item has the stored attributes and no defaults of a new item mixed in.
+	{
+		VRefPtr<VValueBag> menuBag(new VValueBag, false);
+		VValueBag* itemBag = menuBag->AddNewElement("MenuItem");
+		itemBag->SetString("String", VString("Stored"));
+		itemBag->AddNewElement("CustomData")->SetLong("Qz_enable", 0);
+		VRefPtr<VTreeMenu> stored = NewTreeMenu(nullptr);
+		stored->LoadFromBag(*menuBag, true);
+		ASSERT_EQ(stored->CountItems(), 1);
+		EXPECT_FALSE(Item(*stored, 1)->IsEnabled());
+		EXPECT_FALSE(Item(*stored, 1)->IsCheckable()) << "a new item is checkable; a stored one only when it says so";
+		EXPECT_TRUE(Item(*stored, 1)->IsModified());
+		Item(*stored, 1)->SetEnabled(true);
+		EXPECT_EQ(itemBag->GetNthElement("CustomData", 1)->GetLongOrDefault("Qz_enable", 1), 0);
 	}
 
 	// "Font": the Mac number of a font the table knows, written beside the name; read only
