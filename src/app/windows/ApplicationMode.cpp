@@ -189,20 +189,16 @@ void InstallApplicationMenuBar(bool inDefaultBar)
 	if (!bar)
 		return;
 	ClearProcessMenuBar();
-	// One emulated menu per top-level item of the working copy, built in the bar's own list.
-	std::vector<MenuHandle> made;
-	Handle saved = ::GetMenuList();
-	::SetMenuList(bar->GetMenuList());
-	working->InstallAllInMenuBar(kFirstApplicationMenuID, &made);
+	// One emulated menu per top-level item of the working copy, owned by the process's bar.
+	working->InstallAllInMenuBar(nullptr, bar, kFirstApplicationMenuID);
 	// The active form's bar follows, its menus the process bar shows already left out.
 	VProcessMenuBars& slots = GetTreeMenuManager()->GetProcessMenuBars(-1);
 	if (VTreeMenu* form = slots.fFormSource.GetNumber() != 0 ? slots.fFormWorking.GetMenu() : nullptr) {
-		sLONG next = VTreeMenu::NextFreeMenuID(kFirstApplicationMenuID);
-		form->InstallChanged(next, slots.fProcessSource.GetName(), slots.fFormSource.GetMenu(), &made);
+		sLONG next = kFirstApplicationMenuID;
+		(void)VTreeMenu::NextFreeMenuID(bar, next);
+		--next;
+		form->InstallChanged(nullptr, bar, next, slots.fProcessSource.GetName(), slots.fFormSource.GetMenu());
 	}
-	::SetMenuList(saved);
-	for (MenuHandle menu : made)
-		bar->InsertMenu(menu, 0, true);
 	bar->Install();
 	DrawProcessMenuBar();
 	(void)inDefaultBar;

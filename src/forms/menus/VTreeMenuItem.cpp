@@ -177,7 +177,7 @@ void VTreeMenuItem::GetTitle(VString& outTitle) const { outTitle = fListItem ? f
 
 VString VTreeMenuItem::GetTitle() const { return fListItem ? fListItem->GetText() : VString(); }
 
-bool VTreeMenuItem::GetLocalizedTitle(VString& outTitle) const
+bool VTreeMenuItem::GetLocalizedTitle(VString& outTitle, VDBLanguageContext* inContext) const
 {
 	GetTitle(outTitle);
 	VQzDatabase* host = GetHost();
@@ -187,13 +187,13 @@ bool VTreeMenuItem::GetLocalizedTitle(VString& outTitle) const
 	if (!localization)
 		return false;
 	VString resolved;
-	if (!localization->ResolveReference(outTitle, nullptr, nullptr, resolved))
+	if (!localization->ResolveReference(outTitle, nullptr, inContext, resolved))
 		return false;
 	outTitle = resolved;
 	return true;
 }
 
-void VTreeMenuItem::GetDisplayTitle(VString& outTitle) const
+void VTreeMenuItem::GetDisplayTitle(VString& outTitle, VDBLanguageContext* inContext) const
 {
 	VString action;
 	GetStandardActionName(action);
@@ -202,7 +202,7 @@ void VTreeMenuItem::GetDisplayTitle(VString& outTitle) const
 			outTitle = action;
 		return;
 	}
-	(void)GetLocalizedTitle(outTitle);
+	(void)GetLocalizedTitle(outTitle, inContext);
 }
 
 bool VTreeMenuItem::IsSeparator() const { return ReadLong(kSeparator, 0) == 1; }

@@ -12,6 +12,7 @@
 
 class VDBLanguageContext;
 class VQzDatabase;
+class VQzMenuBar;
 class VQzLocalizationManager;
 class VTree;
 class VTreeItem;
@@ -86,10 +87,10 @@ public:
 	// With inParse, the title's metacharacters ("<B", "(-", "(", "!x", "/K") become attributes.
 	void SetTitle(const ulmo::VString& inTitle, bool inParseMetacharacters);
 	// The title resolved through the host's localization; false when not resolved.
-	bool GetLocalizedTitle(ulmo::VString& outTitle) const;
+	bool GetLocalizedTitle(ulmo::VString& outTitle, VDBLanguageContext* inContext = nullptr) const;
 	// The title shown: for the placeholder "Qz_action_title" with an action, the action's
 	// default title (the action string when it has none); else the localized title.
-	void GetDisplayTitle(ulmo::VString& outTitle) const;
+	void GetDisplayTitle(ulmo::VString& outTitle, VDBLanguageContext* inContext = nullptr) const;
 
 	bool IsSeparator() const;
 	void SetSeparator(bool inOn);
@@ -174,11 +175,11 @@ public:
 
 	// --- The emulation's menus
 	// Adds the item as item inItemNumber of an emulated menu.
-	void FillMacMenuItem(MenuHandle inMenu, ulmo::sLONG inItemNumber);
+	void FillMacMenuItem(MenuHandle inMenu, ulmo::sLONG inItemNumber, VDBLanguageContext* inContext = nullptr);
 	// An item opening a submenu (or a top-level item, inParentMenu null) becomes an emulated
-	// menu of the current menu list with an ID from ioNextMenuID; the others are filled into
-	// inParentMenu. The caller makes the process's bar current around the call.
-	void InstallInMacMenu(MenuHandle inParentMenu, ulmo::sLONG inItemNumber, ulmo::sLONG& ioNextMenuID);
+	// menu of the bar (null: the current list) with an ID from ioNextMenuID, owned by the bar;
+	// the others are filled into inParentMenu.
+	void InstallInMacMenu(MenuHandle inParentMenu, ulmo::sLONG inItemNumber, VQzMenuBar* ioBar, ulmo::sLONG& ioNextMenuID, VDBLanguageContext* inContext);
 	MenuHandle GetMacSubMenu() const { return fMacSubMenu; }
 	ulmo::sLONG GetMacSubMenuID() const { return fMacSubMenuID; }
 
