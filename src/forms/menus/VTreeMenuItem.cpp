@@ -9,8 +9,10 @@
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "platform/base/VNumbers.h"
+#include "resources/VQzPictureProxy.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTreeItem.h"
 
 using namespace ulmo;
@@ -59,6 +61,9 @@ VTreeMenuItem* VTreeMenuItem::NewFromListItem(VTreeItem* inListItem, bool inReso
 	VRefPtr<VTreeItem> copy(new VTreeItem(*inListItem, inHost), false);
 	auto* item = new VTreeMenuItem(copy.Get(), inHost, false);
 	item->fToolbarIconID = item->ReadLong(kToolbarIconID, 0);
+	VString icon;
+	if (item->ReadString(kItemIcon, icon) && !icon.IsEmpty() && IsSafeIconReference(icon))
+		item->fIcon.reset(GetPictureProxyByName(inHost, nullptr, icon));
 	const sLONG link = item->GetDistantChildrenID();
 	if (link > 0 && inResolveLinks) {
 		item->WritableBag().SetLong(kDistantChildrenID, 0);
@@ -72,6 +77,8 @@ VTreeMenuItem* VTreeMenuItem::NewCopy(const VTreeMenuItem& inSource, bool inDeep
 	VRefPtr<VTreeItem> copy(new VTreeItem(*inSource.fListItem, inHost), false);
 	auto* item = new VTreeMenuItem(copy.Get(), inHost, false);
 	item->fToolbarIconID = inSource.fToolbarIconID;
+	if (inSource.fIcon)
+		item->fIcon = std::make_unique<VQzPictureProxy>(*inSource.fIcon);
 	const sLONG link = inSource.GetDistantChildrenID();
 	if (inDeep && link > 0) {
 		item->WritableBag().SetLong(kDistantChildrenID, 0);
@@ -306,6 +313,18 @@ void VTreeMenuItem::SetVisible(sLONG inValue)
 	if (HasSubMenu() && before != IsVisible())
 		Track();
 }
+void VTreeMenuItem::SetIconProxy(const VQzPictureProxy* inProxy)
+{
+	if (inProxy == fIcon.get())
+		return;
+	fIcon = inProxy ? std::make_unique<VQzPictureProxy>(*inProxy) : nullptr;
+	VString reference;
+	if (fIcon)
+		(void)fIcon->GetPictureReference(reference, false);
+	WritableBag().SetString(kItemIcon, reference);
+	Track();
+}
+
 void VTreeMenuItem::SetToolbarIconID(sLONG inID)
 {
 	fToolbarIconID = inID;

@@ -10,9 +10,12 @@
 #include "platform/base/VValueBag.h"
 #include "platform/emulation/MacMenus.h"
 
+#include <memory>
+
 class VDBLanguageContext;
 class VQzDatabase;
 class VQzMenuBar;
+class VQzPictureProxy;
 class VQzLocalizationManager;
 class VTree;
 class VTreeItem;
@@ -138,6 +141,11 @@ public:
 	bool IsVisible() const;
 	void SetVisible(ulmo::sLONG inValue);
 	ulmo::sLONG GetToolbarIconID() const { return fToolbarIconID; }
+	// The picture shown beside the title (the item's own copy; null when none).
+	const VQzPictureProxy* GetIconProxy() const { return fIcon.get(); }
+	// The item keeps its own copy of the proxy (null: no icon) and "Qz_ItemIcon" the copy's
+	// picture reference (empty without one); nothing when it is the current icon.
+	void SetIconProxy(const VQzPictureProxy* inProxy);
 	void SetToolbarIconID(ulmo::sLONG inID);
 	void GetStandardActionName(ulmo::VString& ioName) const;
 	void SetStandardActionName(const ulmo::VString& inName);
@@ -210,6 +218,7 @@ private:
 	ulmo::VRefPtr<VTreeItem> fListItem;
 	ulmo::VRefPtr<VTreeMenu> fSubMenu;
 	ulmo::sLONG fToolbarIconID = 0;
+	std::unique_ptr<VQzPictureProxy> fIcon;
 	MenuHandle fMacSubMenu = nullptr;
 	ulmo::sLONG fMacSubMenuID = 0;
 };

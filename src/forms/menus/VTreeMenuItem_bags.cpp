@@ -4,15 +4,19 @@
 
 #include "forms/menus/VTreeMenuItem.h"
 
+#include "database/application/VQzDatabase.h"
 #include "forms/actions/ActionCodes.h"
 #include "forms/menus/VTreeMenu.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "resources/MacFontNames.h"
+#include "resources/VQzPictureProxy.h"
+#include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTreeItem.h"
 #include "widgets/menus/ShortcutKeys.h"
 
 #include <cmath>
+#include <memory>
 
 using namespace ulmo;
 using namespace MenuItemKeys;
@@ -35,6 +39,8 @@ void VTreeMenuItem::SaveToBag(VValueBag& ioBag)
 	ioBag.SetLong("FontStyle", fListItem->GetStyle());
 	ioBag.SetLong("ToolbarIconID", fToolbarIconID);
 	ioBag.SetLong("SelectedIconID", fListItem->GetSelectedIconReference());
+	if (VString reference; fIcon && fIcon->GetPictureReference(reference, false) && !reference.IsEmpty())
+		ioBag.SetString("ItemIcon", reference);
 	VString action;
 	if (ReadString(kActionName, action)) {
 		uBYTE code = 0;
@@ -65,6 +71,7 @@ void VTreeMenuItem::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
 	static const VValueBag::StKey kToolbarIcon("ToolbarIconID");
 	static const VValueBag::StKey kIcon("IconID");
 	static const VValueBag::StKey kSelectedIcon("SelectedIconID");
+	static const VValueBag::StKey kItemIconKey("ItemIcon");
 	static const VValueBag::StKey kCustomData("CustomData");
 	static const VValueBag::StKey kMenu("Menu");
 	static const VValueBag::StKey kGroupKey(kAccessGroup);
@@ -84,6 +91,8 @@ void VTreeMenuItem::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
 	const sLONG toolbarIcon = inBag.GetLongOrDefault(kToolbarIcon, 0);
 	const sLONG icon = inBag.GetLongOrDefault(kIcon, 0);
 	const sLONG selectedIcon = inBag.GetLongOrDefault(kSelectedIcon, 0);
+	VString iconReference;
+	(void)inBag.GetString(kItemIconKey, iconReference);
 
 	// The stored attributes become the item's own, copied once.
 	fListItem->SetBag(nullptr);
@@ -109,6 +118,11 @@ void VTreeMenuItem::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
 	}
 	SetToolbarIconID(toolbarIcon != 0 ? toolbarIcon : icon);
 	fListItem->SetSelectedIconReference(selectedIcon);
+	// A stored reference stays inside the database's folders.
+	if (!iconReference.IsEmpty() && IsSafeIconReference(iconReference)) {
+		const std::unique_ptr<VQzPictureProxy> proxy(GetPictureProxyByName(GetHost(), nullptr, iconReference));
+		SetIconProxy(proxy.get());
+	}
 }
 
 void VTreeMenuItem::SaveToJSON(VJSONValue& outValue)

@@ -10,9 +10,12 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VJSONWriter.h"
+#include "resources/VQzPictureProxy.h"
 #include "widgets/hierlist/VTreeItem.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace ulmo;
 
@@ -380,4 +383,44 @@ TEST(VTreeMenuManager, SecondRegistrationLeavesWithTheMenu)
 	EXPECT_EQ(manager->FindMenuBar(own), nullptr);
 	EXPECT_EQ(manager->FindMenuBar(second), nullptr) << "no entry outlives the menu";
 	EXPECT_EQ(manager->CountRegisteredMenus(), before);
+}
+
+TEST(VTreeMenuItem, IconProxyCopiedAndReferenced)
+{
+	VPicture picture;
+	const uBYTE bytes[] = { 1, 2, 3 };
+	picture.EncapsulateBlob(bytes, sizeof(bytes));
+	VQzPictureProxy fixed(picture);
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenuItem> item = Insert(*menu, "Logo");
+	const int32_t before = item->GetStamp();
+	item->SetIconProxy(&fixed);
+	ASSERT_NE(item->GetIconProxy(), nullptr);
+	EXPECT_NE(item->GetIconProxy(), &fixed) << "the item keeps its own copy";
+	EXPECT_TRUE(item->GetIconProxy()->GetPicture().HasSameData(picture));
+	EXPECT_GT(item->GetStamp(), before);
+	VString reference("stale");
+	item->GetAttribute(VString("Qz_ItemIcon"), reference);
+	EXPECT_TRUE(reference.IsEmpty()) << "written, empty: a fixed picture has no reference";
+	// The same proxy again changes nothing; a copy of the item copies the icon.
+	const int32_t stamp = item->GetStamp();
+	item->SetIconProxy(item->GetIconProxy());
+	EXPECT_EQ(item->GetStamp(), stamp);
+	VRefPtr<VTreeMenuItem> copy(VTreeMenuItem::NewCopy(*item, false, false, nullptr), false);
+	ASSERT_NE(copy->GetIconProxy(), nullptr);
+	EXPECT_NE(copy->GetIconProxy(), item->GetIconProxy());
+
+	// Through the manager: a copy for the caller while the picture is not empty, none after
+	// the icon is removed.
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	ASSERT_TRUE(manager);
+	std::unique_ptr<VQzPictureProxy> got(manager->GetMenuItemIcon(menu->GetReference(), 0, 1, -1));
+	ASSERT_TRUE(got);
+	EXPECT_TRUE(got->GetPicture().HasSameData(picture));
+	EXPECT_TRUE(manager->SetMenuItemIcon(menu->GetReference(), 0, 1, -1, nullptr));
+	EXPECT_EQ(item->GetIconProxy(), nullptr);
+	EXPECT_EQ(manager->GetMenuItemIcon(menu->GetReference(), 0, 1, -1), nullptr);
+	VQzPictureProxy empty{ VPicture() };
+	item->SetIconProxy(&empty);
+	EXPECT_EQ(manager->GetMenuItemIcon(menu->GetReference(), 0, 1, -1), nullptr) << "an empty picture is no icon to give";
 }
