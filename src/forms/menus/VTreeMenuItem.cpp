@@ -3,6 +3,9 @@
 #include "database/application/VQzDatabase.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
 #include "forms/actions/StandardActions.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/menus/VMenuList.h"
@@ -22,6 +25,24 @@ namespace {
 
 int32_t sChangeCounter = 0;
 int32_t sItemReferences = 0;
+
+// The bag key of an attribute name, made once: the names the item reads and writes are the
+// constants of MenuItemKeys, one address each, so a key is found again by that address (a
+// slot another name took is made anew).
+const VValueBag::StKey& MenuItemAttributeKey(const char* inName)
+{
+	struct Slot {
+		const char* fName = nullptr;
+		std::optional<VValueBag::StKey> fKey;
+	};
+	thread_local std::array<Slot, 64> sSlots;
+	Slot& slot = sSlots[(reinterpret_cast<uintptr_t>(inName) >> 3) % sSlots.size()];
+	if (slot.fName != inName || !slot.fKey) {
+		slot.fKey.emplace(inName);
+		slot.fName = inName;
+	}
+	return *slot.fKey;
+}
 
 } // namespace
 
@@ -149,7 +170,7 @@ sLONG VTreeMenuItem::ReadLong(const char* inKey, sLONG inDefault) const
 {
 	const VValueBag* bag = Bag();
 	sLONG value = inDefault;
-	if (bag && !bag->GetLong(inKey, value))
+	if (bag && !bag->GetLong(MenuItemAttributeKey(inKey), value))
 		value = inDefault;
 	return value;
 }
@@ -157,12 +178,12 @@ sLONG VTreeMenuItem::ReadLong(const char* inKey, sLONG inDefault) const
 bool VTreeMenuItem::ReadString(const char* inKey, VString& ioText) const
 {
 	const VValueBag* bag = Bag();
-	return bag && bag->GetString(inKey, ioText);
+	return bag && bag->GetString(MenuItemAttributeKey(inKey), ioText);
 }
 
 void VTreeMenuItem::WriteLongAlways(const char* inKey, sLONG inValue)
 {
-	WritableBag().SetLong(inKey, inValue);
+	WritableBag().SetLong(MenuItemAttributeKey(inKey), inValue);
 	Track();
 }
 
@@ -170,12 +191,13 @@ void VTreeMenuItem::WriteLongOnChange(const char* inKey, sLONG inValue, sLONG in
 {
 	// One lookup; a long of that value already there is left as it is.
 	(void)inMissing;
-	const VValueSingle* current = Bag() ? Bag()->GetAttribute(inKey) : nullptr;
+	const VValueBag::StKey& key = MenuItemAttributeKey(inKey);
+	const VValueSingle* current = Bag() ? Bag()->GetAttribute(key) : nullptr;
 	const bool same = current && current->GetLong() == inValue;
 	fModified = true;
 	if (same && current->GetValueKind() == VK_LONG)
 		return;
-	WritableBag().SetLong(inKey, inValue);
+	WritableBag().SetLong(key, inValue);
 	if (!same)
 		fStamp = NextChangeStamp();
 }
