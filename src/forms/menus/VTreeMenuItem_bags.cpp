@@ -15,7 +15,9 @@
 #include "widgets/hierlist/VTreeItem.h"
 #include "widgets/menus/ShortcutKeys.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 using namespace ulmo;
@@ -24,6 +26,23 @@ using namespace MenuItemKeys;
 namespace {
 
 constexpr sLONG kAccessGroupOffset = 15000;
+
+// A JSON property name as a text, made once: the names are literals of this file, each found
+// again by its address (a slot another name took is made anew).
+const VString& JSONPropertyName(const char* inName)
+{
+	struct Slot {
+		const char* fName = nullptr;
+		VString fText;
+	};
+	thread_local std::array<Slot, 64> sSlots;
+	Slot& slot = sSlots[(reinterpret_cast<uintptr_t>(inName) >> 3) % sSlots.size()];
+	if (slot.fName != inName) {
+		slot.fText = VString(inName);
+		slot.fName = inName;
+	}
+	return slot.fText;
+}
 
 } // namespace
 
@@ -128,7 +147,7 @@ void VTreeMenuItem::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
 void VTreeMenuItem::SaveToJSON(VJSONValue& outValue)
 {
 	VRefPtr<VJSONObject> object(new VJSONObject, false);
-	auto put = [&object](const char* inName, VJSONValue inValue) { (void)object->SetProperty(VString(inName), std::move(inValue)); };
+	auto put = [&object](const char* inName, VJSONValue inValue) { (void)object->SetProperty(JSONPropertyName(inName), std::move(inValue)); };
 	const VString title = GetTitle();
 	if (!title.IsEmpty())
 		put("title", VJSONValue(title));
