@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	bar->SaveToJSON(json);
 	Handle list = NewMenuList();
 	SetMenuList(list);
-	std::vector<MenuHandle> made;
-	bar->InstallAllInMenuBar(1, &made);
+	bar->InstallAllInMenuBar(nullptr, nullptr, 1);
 	SetMenuList(nullptr);
 	EmuResetMenus();
 	DisposeHandle(list);

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 using namespace ulmo;
 
@@ -183,27 +184,33 @@ bool IsCurrentUserInGroup(sLONG inGroup) { return IsCurrentUserInGroup(inGroup, 
 void InstallApplicationMenuBar(bool inDefaultBar)
 {
 	VTreeMenu* working = TaskMenuSelection::Get().GetMenuBar();
-	if (!working)
+	if (!working || !GetCurrentProcessMenuBar())
 		return;
-	VQzMenuBar* bar = GetCurrentProcessMenuBar();
-	if (!bar)
-		return;
-	ClearProcessMenuBar();
-	// One emulated menu per top-level item of the working copy, built in the bar's own list.
-	std::vector<MenuHandle> made;
-	Handle saved = ::GetMenuList();
-	::SetMenuList(bar->GetMenuList());
-	working->InstallAllInMenuBar(kFirstApplicationMenuID, &made);
-	// The active form's bar follows, its menus the process bar shows already left out.
 	VProcessMenuBars& slots = GetTreeMenuManager()->GetProcessMenuBars(-1);
-	if (VTreeMenu* form = slots.fFormSource.GetNumber() != 0 ? slots.fFormWorking.GetMenu() : nullptr) {
-		sLONG next = VTreeMenu::NextFreeMenuID(kFirstApplicationMenuID);
-		form->InstallChanged(next, slots.fProcessSource.GetName(), slots.fFormSource.GetMenu(), &made);
+	VTreeMenu* form = slots.fFormSource.GetNumber() != 0 ? slots.fFormWorking.GetMenu() : nullptr;
+	// A bar a form's menus join, or joined last time, is built afresh: the tree keeps a bar of
+	// its own menus only. (A tree gone leaves its address here: at worst one more rebuild.)
+	static std::unordered_set<const VTreeMenu*> sJoined;
+	if (form || sJoined.count(working) != 0)
+		working->SetModified(true);
+	if (form)
+		sJoined.insert(working);
+	else
+		sJoined.erase(working);
+	// The native bar built from the working copy (one menu per top-level item, owned by the
+	// bar) becomes the process's bar.
+	VRefPtr<VQzMenuBar> built(working->GetMenuBar(nullptr, kFirstApplicationMenuID), false);
+	if (!built)
+		return;
+	SetCurrentProcessMenuBar(built.Get());
+	// The active form's bar follows, its menus the process bar shows already left out.
+	if (form) {
+		sLONG next = kFirstApplicationMenuID;
+		(void)VTreeMenu::NextFreeMenuID(built.Get(), next);
+		--next;
+		form->InstallChanged(nullptr, built.Get(), next, slots.fProcessSource.GetName(), slots.fFormSource.GetMenu());
 	}
-	::SetMenuList(saved);
-	for (MenuHandle menu : made)
-		bar->InsertMenu(menu, 0, true);
-	bar->Install();
+	built->Install();
 	DrawProcessMenuBar();
 	(void)inDefaultBar;
 }

@@ -9,6 +9,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VValueBag.h"
 #include "platform/emulation/MacMenus.h"
+#include "widgets/menus/VQzMenuBar.h"
 
 #include <map>
 #include <vector>
@@ -21,6 +22,7 @@ class VTree;
 class VTreeItem;
 class VTreeMenuItem;
 class VTreeMenuContextualResults;
+class VQzMenuBar;
 namespace ulmo {
 class IMenuDelegate;
 class VFont;
@@ -35,6 +37,10 @@ inline constexpr const char* kMenuBarPicture = "Qz_menu_bar_picture";
 inline constexpr const char* kDistantID = "DistantID";
 inline constexpr const char* kDistantName = "DistantName";
 } // namespace MenuKeys
+
+// The first menu ID of a native bar built from a tree. The emulation links sub-menus by a
+// one-byte mark (IDs 1 to 255), so a bar's menus start low enough for their sub-menus to link.
+inline constexpr ulmo::sLONG kFirstMenuBarMenuID = 1;
 
 class VTreeMenu : public ulmo::IRefCountable {
 public:
@@ -90,18 +96,26 @@ public:
 	void SaveToJSON(ulmo::VJSONValue& outValue) const;
 	void LoadFromJSON(const ulmo::VJSONValue& inValue, bool inWithSubMenus);
 
-	// --- The emulation's menus
-	// Installs the menu's items into an emulated menu, from item 1.
-	void FillMacMenu(MenuHandle inMenu, ulmo::sLONG& ioNextMenuID);
-	// Each top-level item becomes a menu of the current menu list, from ID inFirstMenuID; the
-	// menus made are appended to ioMade (their owner disposes of them).
-	void InstallAllInMenuBar(ulmo::sLONG inFirstMenuID, std::vector<MenuHandle>* ioMade = nullptr);
-	// A form bar joining a shown bar: each top-level item becomes a menu of the current menu
-	// list, from ioNextMenuID, except the items of inSource (at the same position) whose
-	// sub-menu the registered bar inMenuBarName already holds, which only use up an ID.
-	void InstallChanged(ulmo::sLONG& ioNextMenuID, const ulmo::VString& inMenuBarName, const VTreeMenu* inSource, std::vector<MenuHandle>* ioMade = nullptr);
-	// The first ID at or above inStart the current list does not use.
-	static ulmo::sLONG NextFreeMenuID(ulmo::sLONG inStart);
+	// --- The emulation's menus (built in a process's native bar)
+	// The native bar built from this menu, rebuilt only while the menu is modified (its first
+	// menus from inFirstMenuID, kFirstMenuBarMenuID by default); retained for the caller.
+	VQzMenuBar* GetMenuBar(VDBLanguageContext* inContext, ulmo::sLONG inFirstMenuID = kFirstMenuBarMenuID);
+	// Whether a bar was built and at which stamp.
+	bool HasMenuBar() const { return fMenuBar.Get() != nullptr; }
+	int32_t GetBuiltStamp() const { return fBuiltStamp; }
+	// Installs the menu's shown items into an emulated menu, from item 1; nothing when the
+	// menu is not modified. The sub-menus made go into ioBar (null: the current list).
+	void FillMacMenu(MenuHandle inMenu, VQzMenuBar* ioBar, ulmo::sLONG& ioNextMenuID, VDBLanguageContext* inContext);
+	// Each top-level item becomes a menu of the bar (null: the current list), from ID
+	// inFirstMenuID; the bar owns the menus made.
+	void InstallAllInMenuBar(VDBLanguageContext* inContext, VQzMenuBar* ioBar, ulmo::sLONG inFirstMenuID);
+	// A form bar joining a shown bar: each top-level item becomes a menu of the bar, from
+	// ioNextMenuID, except the items of inSource (at the same position) whose sub-menu the
+	// registered bar inMenuBarName already holds, which only use up an ID.
+	void InstallChanged(VDBLanguageContext* inContext, VQzMenuBar* ioBar, ulmo::sLONG& ioNextMenuID, const ulmo::VString& inMenuBarName, const VTreeMenu* inSource);
+	// The first ID at or above ioNextMenuID that no menu of the bar (null: of the current
+	// list) has; ioNextMenuID becomes the one after it.
+	static ulmo::sLONG NextFreeMenuID(VQzMenuBar* inBar, ulmo::sLONG& ioNextMenuID);
 	// The item behind a menu command (menu ID << 16 | item) of a bar installed from this menu;
 	// retained, null when none.
 	VTreeMenuItem* FindItemOfMenuCommand(ulmo::sLONG inCommand) const;
@@ -140,7 +154,6 @@ private:
 	const ulmo::VValueBag* Bag() const;
 	ulmo::VValueBag& WritableBag();
 	VTreeMenuItem* FindItemOf(const VTreeItem* inListItem) const;
-	static void CollectMacMenus(VTreeMenuItem& inItem, std::vector<MenuHandle>& ioMade);
 
 	ulmo::VString fReference;
 	ulmo::VString fSourceReference;
@@ -150,6 +163,8 @@ private:
 	std::map<const VTreeItem*, ulmo::VRefPtr<VTreeMenuItem>> fItems;
 	ulmo::VRefPtr<VTreeMenuItem> fLastInserted;
 	ulmo::sLONG fVMenuID = -1;
+	ulmo::VRefPtr<VQzMenuBar> fMenuBar;
+	int32_t fBuiltStamp = 0;
 };
 
 // Reference holders of new menus.

@@ -3,14 +3,19 @@
 #include "database/application/VQzDatabase.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
 #include "forms/actions/StandardActions.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/menus/VMenuList.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "platform/base/VNumbers.h"
+#include "resources/VQzPictureProxy.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTreeItem.h"
 
 using namespace ulmo;
@@ -20,6 +25,24 @@ namespace {
 
 int32_t sChangeCounter = 0;
 int32_t sItemReferences = 0;
+
+// The bag key of an attribute name, made once: the names the item reads and writes are the
+// constants of MenuItemKeys, one address each, so a key is found again by that address (a
+// slot another name took is made anew).
+const VValueBag::StKey& MenuItemAttributeKey(const char* inName)
+{
+	struct Slot {
+		const char* fName = nullptr;
+		std::optional<VValueBag::StKey> fKey;
+	};
+	thread_local std::array<Slot, 64> sSlots;
+	Slot& slot = sSlots[(reinterpret_cast<uintptr_t>(inName) >> 3) % sSlots.size()];
+	if (slot.fName != inName || !slot.fKey) {
+		slot.fKey.emplace(inName);
+		slot.fName = inName;
+	}
+	return *slot.fKey;
+}
 
 } // namespace
 
@@ -45,6 +68,13 @@ VTreeMenuItem::~VTreeMenuItem() = default;
 
 VTreeMenuItem* VTreeMenuItem::NewEmpty(VQzDatabase* inHost) { return new VTreeMenuItem(nullptr, inHost, true); }
 
+VTreeMenuItem* VTreeMenuItem::NewForLoading(VQzDatabase* inHost)
+{
+	auto* item = new VTreeMenuItem(nullptr, inHost, false);
+	item->Track();
+	return item;
+}
+
 VTreeMenuItem* VTreeMenuItem::NewFromListItem(VTreeItem* inListItem, bool inResolveLinks, VQzDatabase* inHost)
 {
 	if (!inListItem)
@@ -52,6 +82,9 @@ VTreeMenuItem* VTreeMenuItem::NewFromListItem(VTreeItem* inListItem, bool inReso
 	VRefPtr<VTreeItem> copy(new VTreeItem(*inListItem, inHost), false);
 	auto* item = new VTreeMenuItem(copy.Get(), inHost, false);
 	item->fToolbarIconID = item->ReadLong(kToolbarIconID, 0);
+	VString icon;
+	if (item->ReadString(kItemIcon, icon) && !icon.IsEmpty() && IsSafeIconReference(icon))
+		item->fIcon.reset(GetPictureProxyByName(inHost, nullptr, icon));
 	const sLONG link = item->GetDistantChildrenID();
 	if (link > 0 && inResolveLinks) {
 		item->WritableBag().SetLong(kDistantChildrenID, 0);
@@ -65,6 +98,8 @@ VTreeMenuItem* VTreeMenuItem::NewCopy(const VTreeMenuItem& inSource, bool inDeep
 	VRefPtr<VTreeItem> copy(new VTreeItem(*inSource.fListItem, inHost), false);
 	auto* item = new VTreeMenuItem(copy.Get(), inHost, false);
 	item->fToolbarIconID = inSource.fToolbarIconID;
+	if (inSource.fIcon)
+		item->fIcon = std::make_unique<VQzPictureProxy>(*inSource.fIcon);
 	const sLONG link = inSource.GetDistantChildrenID();
 	if (inDeep && link > 0) {
 		item->WritableBag().SetLong(kDistantChildrenID, 0);
@@ -135,7 +170,7 @@ sLONG VTreeMenuItem::ReadLong(const char* inKey, sLONG inDefault) const
 {
 	const VValueBag* bag = Bag();
 	sLONG value = inDefault;
-	if (bag && !bag->GetLong(inKey, value))
+	if (bag && !bag->GetLong(MenuItemAttributeKey(inKey), value))
 		value = inDefault;
 	return value;
 }
@@ -143,12 +178,12 @@ sLONG VTreeMenuItem::ReadLong(const char* inKey, sLONG inDefault) const
 bool VTreeMenuItem::ReadString(const char* inKey, VString& ioText) const
 {
 	const VValueBag* bag = Bag();
-	return bag && bag->GetString(inKey, ioText);
+	return bag && bag->GetString(MenuItemAttributeKey(inKey), ioText);
 }
 
 void VTreeMenuItem::WriteLongAlways(const char* inKey, sLONG inValue)
 {
-	WritableBag().SetLong(inKey, inValue);
+	WritableBag().SetLong(MenuItemAttributeKey(inKey), inValue);
 	Track();
 }
 
@@ -156,12 +191,13 @@ void VTreeMenuItem::WriteLongOnChange(const char* inKey, sLONG inValue, sLONG in
 {
 	// One lookup; a long of that value already there is left as it is.
 	(void)inMissing;
-	const VValueSingle* current = Bag() ? Bag()->GetAttribute(inKey) : nullptr;
+	const VValueBag::StKey& key = MenuItemAttributeKey(inKey);
+	const VValueSingle* current = Bag() ? Bag()->GetAttribute(key) : nullptr;
 	const bool same = current && current->GetLong() == inValue;
 	fModified = true;
 	if (same && current->GetValueKind() == VK_LONG)
 		return;
-	WritableBag().SetLong(inKey, inValue);
+	WritableBag().SetLong(key, inValue);
 	if (!same)
 		fStamp = NextChangeStamp();
 }
@@ -170,7 +206,7 @@ void VTreeMenuItem::GetTitle(VString& outTitle) const { outTitle = fListItem ? f
 
 VString VTreeMenuItem::GetTitle() const { return fListItem ? fListItem->GetText() : VString(); }
 
-bool VTreeMenuItem::GetLocalizedTitle(VString& outTitle) const
+bool VTreeMenuItem::GetLocalizedTitle(VString& outTitle, VDBLanguageContext* inContext) const
 {
 	GetTitle(outTitle);
 	VQzDatabase* host = GetHost();
@@ -180,13 +216,13 @@ bool VTreeMenuItem::GetLocalizedTitle(VString& outTitle) const
 	if (!localization)
 		return false;
 	VString resolved;
-	if (!localization->ResolveReference(outTitle, nullptr, nullptr, resolved))
+	if (!localization->ResolveReference(outTitle, nullptr, inContext, resolved))
 		return false;
 	outTitle = resolved;
 	return true;
 }
 
-void VTreeMenuItem::GetDisplayTitle(VString& outTitle) const
+void VTreeMenuItem::GetDisplayTitle(VString& outTitle, VDBLanguageContext* inContext) const
 {
 	VString action;
 	GetStandardActionName(action);
@@ -195,7 +231,7 @@ void VTreeMenuItem::GetDisplayTitle(VString& outTitle) const
 			outTitle = action;
 		return;
 	}
-	(void)GetLocalizedTitle(outTitle);
+	(void)GetLocalizedTitle(outTitle, inContext);
 }
 
 bool VTreeMenuItem::IsSeparator() const { return ReadLong(kSeparator, 0) == 1; }
@@ -299,6 +335,18 @@ void VTreeMenuItem::SetVisible(sLONG inValue)
 	if (HasSubMenu() && before != IsVisible())
 		Track();
 }
+void VTreeMenuItem::SetIconProxy(const VQzPictureProxy* inProxy)
+{
+	if (inProxy == fIcon.get())
+		return;
+	fIcon = inProxy ? std::make_unique<VQzPictureProxy>(*inProxy) : nullptr;
+	VString reference;
+	if (fIcon)
+		(void)fIcon->GetPictureReference(reference, false);
+	WritableBag().SetString(kItemIcon, reference);
+	Track();
+}
+
 void VTreeMenuItem::SetToolbarIconID(sLONG inID)
 {
 	fToolbarIconID = inID;

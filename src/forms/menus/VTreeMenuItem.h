@@ -10,8 +10,12 @@
 #include "platform/base/VValueBag.h"
 #include "platform/emulation/MacMenus.h"
 
+#include <memory>
+
 class VDBLanguageContext;
 class VQzDatabase;
+class VQzMenuBar;
+class VQzPictureProxy;
 class VQzLocalizationManager;
 class VTree;
 class VTreeItem;
@@ -71,6 +75,8 @@ public:
 
 	// --- Creation (each with one reference, the caller's)
 	static VTreeMenuItem* NewEmpty(VQzDatabase* inHost);
+	// An empty item without the default attributes, for a load that replaces them all.
+	static VTreeMenuItem* NewForLoading(VQzDatabase* inHost);
 	static VTreeMenuItem* NewFromListItem(VTreeItem* inListItem, bool inResolveLinks, VQzDatabase* inHost);
 	static VTreeMenuItem* NewCopy(const VTreeMenuItem& inSource, bool inDeep, bool inCopySubMenus, VQzDatabase* inHost);
 
@@ -84,10 +90,10 @@ public:
 	// With inParse, the title's metacharacters ("<B", "(-", "(", "!x", "/K") become attributes.
 	void SetTitle(const ulmo::VString& inTitle, bool inParseMetacharacters);
 	// The title resolved through the host's localization; false when not resolved.
-	bool GetLocalizedTitle(ulmo::VString& outTitle) const;
+	bool GetLocalizedTitle(ulmo::VString& outTitle, VDBLanguageContext* inContext = nullptr) const;
 	// The title shown: for the placeholder "Qz_action_title" with an action, the action's
 	// default title (the action string when it has none); else the localized title.
-	void GetDisplayTitle(ulmo::VString& outTitle) const;
+	void GetDisplayTitle(ulmo::VString& outTitle, VDBLanguageContext* inContext = nullptr) const;
 
 	bool IsSeparator() const;
 	void SetSeparator(bool inOn);
@@ -135,6 +141,11 @@ public:
 	bool IsVisible() const;
 	void SetVisible(ulmo::sLONG inValue);
 	ulmo::sLONG GetToolbarIconID() const { return fToolbarIconID; }
+	// The picture shown beside the title (the item's own copy; null when none).
+	const VQzPictureProxy* GetIconProxy() const { return fIcon.get(); }
+	// The item keeps its own copy of the proxy (null: no icon) and "Qz_ItemIcon" the copy's
+	// picture reference (empty without one); nothing when it is the current icon.
+	void SetIconProxy(const VQzPictureProxy* inProxy);
 	void SetToolbarIconID(ulmo::sLONG inID);
 	void GetStandardActionName(ulmo::VString& ioName) const;
 	void SetStandardActionName(const ulmo::VString& inName);
@@ -172,11 +183,11 @@ public:
 
 	// --- The emulation's menus
 	// Adds the item as item inItemNumber of an emulated menu.
-	void FillMacMenuItem(MenuHandle inMenu, ulmo::sLONG inItemNumber);
+	void FillMacMenuItem(MenuHandle inMenu, ulmo::sLONG inItemNumber, VDBLanguageContext* inContext = nullptr);
 	// An item opening a submenu (or a top-level item, inParentMenu null) becomes an emulated
-	// menu of the current menu list with an ID from ioNextMenuID; the others are filled into
-	// inParentMenu. The caller makes the process's bar current around the call.
-	void InstallInMacMenu(MenuHandle inParentMenu, ulmo::sLONG inItemNumber, ulmo::sLONG& ioNextMenuID);
+	// menu of the bar (null: the current list) with an ID from ioNextMenuID, owned by the bar;
+	// the others are filled into inParentMenu.
+	void InstallInMacMenu(MenuHandle inParentMenu, ulmo::sLONG inItemNumber, VQzMenuBar* ioBar, ulmo::sLONG& ioNextMenuID, VDBLanguageContext* inContext);
 	MenuHandle GetMacSubMenu() const { return fMacSubMenu; }
 	ulmo::sLONG GetMacSubMenuID() const { return fMacSubMenuID; }
 
@@ -207,6 +218,7 @@ private:
 	ulmo::VRefPtr<VTreeItem> fListItem;
 	ulmo::VRefPtr<VTreeMenu> fSubMenu;
 	ulmo::sLONG fToolbarIconID = 0;
+	std::unique_ptr<VQzPictureProxy> fIcon;
 	MenuHandle fMacSubMenu = nullptr;
 	ulmo::sLONG fMacSubMenuID = 0;
 };

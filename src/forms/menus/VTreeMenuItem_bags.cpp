@@ -4,15 +4,21 @@
 
 #include "forms/menus/VTreeMenuItem.h"
 
+#include "database/application/VQzDatabase.h"
 #include "forms/actions/ActionCodes.h"
 #include "forms/menus/VTreeMenu.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "resources/MacFontNames.h"
+#include "resources/VQzPictureProxy.h"
+#include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTreeItem.h"
 #include "widgets/menus/ShortcutKeys.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 using namespace ulmo;
 using namespace MenuItemKeys;
@@ -20,6 +26,23 @@ using namespace MenuItemKeys;
 namespace {
 
 constexpr sLONG kAccessGroupOffset = 15000;
+
+// A JSON property name as a text, made once: the names are literals of this file, each found
+// again by its address (a slot another name took is made anew).
+const VString& JSONPropertyName(const char* inName)
+{
+	struct Slot {
+		const char* fName = nullptr;
+		VString fText;
+	};
+	thread_local std::array<Slot, 64> sSlots;
+	Slot& slot = sSlots[(reinterpret_cast<uintptr_t>(inName) >> 3) % sSlots.size()];
+	if (slot.fName != inName) {
+		slot.fText = VString(inName);
+		slot.fName = inName;
+	}
+	return slot.fText;
+}
 
 } // namespace
 
@@ -35,6 +58,8 @@ void VTreeMenuItem::SaveToBag(VValueBag& ioBag)
 	ioBag.SetLong("FontStyle", fListItem->GetStyle());
 	ioBag.SetLong("ToolbarIconID", fToolbarIconID);
 	ioBag.SetLong("SelectedIconID", fListItem->GetSelectedIconReference());
+	if (VString reference; fIcon && fIcon->GetPictureReference(reference, false) && !reference.IsEmpty())
+		ioBag.SetString("ItemIcon", reference);
 	VString action;
 	if (ReadString(kActionName, action)) {
 		uBYTE code = 0;
@@ -57,38 +82,54 @@ void VTreeMenuItem::SaveToBag(VValueBag& ioBag)
 
 void VTreeMenuItem::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
 {
-	const VString title = inBag.GetStringOrDefault("String", VString());
+	static const VValueBag::StKey kString("String");
+	static const VValueBag::StKey kFontName("FontName");
+	static const VValueBag::StKey kFontNumber("Font");
+	static const VValueBag::StKey kFontSize("FontSize");
+	static const VValueBag::StKey kFontStyle("FontStyle");
+	static const VValueBag::StKey kToolbarIcon("ToolbarIconID");
+	static const VValueBag::StKey kIcon("IconID");
+	static const VValueBag::StKey kSelectedIcon("SelectedIconID");
+	static const VValueBag::StKey kItemIconKey("ItemIcon");
+	static const VValueBag::StKey kCustomData("CustomData");
+	static const VValueBag::StKey kMenu("Menu");
+	static const VValueBag::StKey kGroupKey(kAccessGroup);
+	static const VValueBag::StKey kCodeKey(kActionCode);
+	static const VValueBag::StKey kNameKey(kActionName);
+	VString title;
+	(void)inBag.GetString(kString, title);
 	SetTitle(title, false);
 	VString fontName;
-	if (!inBag.GetString("FontName", fontName)) {
-		if (const sLONG font = inBag.GetLongOrDefault("Font", 0); font != 0 && font >= INT16_MIN && font <= INT16_MAX)
+	if (!inBag.GetString(kFontName, fontName)) {
+		if (const sLONG font = inBag.GetLongOrDefault(kFontNumber, 0); font != 0 && font >= INT16_MIN && font <= INT16_MAX)
 			fontName = GetMacFontName(int16_t(font));
 	}
 	fListItem->SetFontName(fontName);
-	fListItem->SetFontSize(inBag.GetLongOrDefault("FontSize", 0));
-	fListItem->SetStyle(inBag.GetLongOrDefault("FontStyle", 0));
-	const sLONG toolbarIcon = inBag.GetLongOrDefault("ToolbarIconID", 0);
-	const sLONG icon = inBag.GetLongOrDefault("IconID", 0);
-	const sLONG selectedIcon = inBag.GetLongOrDefault("SelectedIconID", 0);
+	fListItem->SetFontSize(inBag.GetLongOrDefault(kFontSize, 0));
+	fListItem->SetStyle(inBag.GetLongOrDefault(kFontStyle, 0));
+	const sLONG toolbarIcon = inBag.GetLongOrDefault(kToolbarIcon, 0);
+	const sLONG icon = inBag.GetLongOrDefault(kIcon, 0);
+	const sLONG selectedIcon = inBag.GetLongOrDefault(kSelectedIcon, 0);
+	VString iconReference;
+	(void)inBag.GetString(kItemIconKey, iconReference);
 
-	VValueBag* attributes = inBag.GetNthElement("CustomData", 1);
-	if (!attributes) {
-		fListItem->SetBag(nullptr);
-	} else {
-		VRefPtr<VValueBag> copy(attributes->Clone(), false);
+	// The stored attributes become the item's own, copied once.
+	fListItem->SetBag(nullptr);
+	if (const VValueBag* attributes = inBag.GetNthElement(kCustomData, 1)) {
+		VValueBag& bag = fListItem->RetainedBag();
+		bag = *attributes;
 		sLONG group = 0;
-		if (copy->GetLong(kAccessGroup, group) && group != 0 && std::abs(group) <= kAccessGroupOffset)
-			copy->SetLong(kAccessGroup, group > 0 ? group + kAccessGroupOffset : group - kAccessGroupOffset);
+		if (bag.GetLong(kGroupKey, group) && group != 0 && std::abs(group) <= kAccessGroupOffset)
+			bag.SetLong(kGroupKey, group > 0 ? group + kAccessGroupOffset : group - kAccessGroupOffset);
 		sLONG code = 0;
-		if (copy->GetLong(kActionCode, code) && !copy->AttributeExists(kActionName)) {
+		if (bag.GetLong(kCodeKey, code) && !bag.AttributeExists(kNameKey)) {
 			VString name;
 			if (code >= 0 && code <= 255 && ActionCodeToActionName(uBYTE(code), name))
-				copy->SetString(kActionName, name);
+				bag.SetString(kNameKey, name);
 		}
-		fListItem->SetBag(copy.Get());
 	}
 	if (inWithSubMenus) {
-		if (VValueBag* menu = inBag.GetNthElement("Menu", 1)) {
+		if (VValueBag* menu = inBag.GetNthElement(kMenu, 1)) {
 			VRefPtr<VTreeMenu> sub(GetSubMenu(), false);
 			if (sub)
 				sub->LoadFromBag(*menu, true);
@@ -96,12 +137,17 @@ void VTreeMenuItem::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
 	}
 	SetToolbarIconID(toolbarIcon != 0 ? toolbarIcon : icon);
 	fListItem->SetSelectedIconReference(selectedIcon);
+	// A stored reference stays inside the database's folders.
+	if (!iconReference.IsEmpty() && IsSafeIconReference(iconReference)) {
+		const std::unique_ptr<VQzPictureProxy> proxy(GetPictureProxyByName(GetHost(), nullptr, iconReference));
+		SetIconProxy(proxy.get());
+	}
 }
 
 void VTreeMenuItem::SaveToJSON(VJSONValue& outValue)
 {
 	VRefPtr<VJSONObject> object(new VJSONObject, false);
-	auto put = [&object](const char* inName, VJSONValue inValue) { (void)object->SetProperty(VString(inName), std::move(inValue)); };
+	auto put = [&object](const char* inName, VJSONValue inValue) { (void)object->SetProperty(JSONPropertyName(inName), std::move(inValue)); };
 	const VString title = GetTitle();
 	if (!title.IsEmpty())
 		put("title", VJSONValue(title));

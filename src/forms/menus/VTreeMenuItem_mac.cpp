@@ -43,7 +43,7 @@ void SetItemShortcut(MenuHandle inMenu, int16_t inItem, const VString& inKey, sL
 
 } // namespace
 
-void VTreeMenuItem::FillMacMenuItem(MenuHandle inMenu, sLONG inItemNumber)
+void VTreeMenuItem::FillMacMenuItem(MenuHandle inMenu, sLONG inItemNumber, VDBLanguageContext* inContext)
 {
 	const int16_t item = int16_t(inItemNumber);
 	if (IsSeparator()) {
@@ -62,7 +62,7 @@ void VTreeMenuItem::FillMacMenuItem(MenuHandle inMenu, sLONG inItemNumber)
 			}
 		}
 		VString title;
-		GetDisplayTitle(title);
+		GetDisplayTitle(title, inContext);
 		MacAppendMenuItemText(inMenu, VString("a"));
 		SetMenuItemText(inMenu, CountMenuItems(inMenu), EmulationText(title));
 	}
@@ -114,25 +114,28 @@ void VTreeMenuItem::FillFontSubMenu(const VString& inDefaultFont)
 	menu->SetCustomDataLong(-1);
 }
 
-void VTreeMenuItem::InstallInMacMenu(MenuHandle inParentMenu, sLONG inItemNumber, sLONG& ioNextMenuID)
+void VTreeMenuItem::InstallInMacMenu(MenuHandle inParentMenu, sLONG inItemNumber, VQzMenuBar* ioBar, sLONG& ioNextMenuID, VDBLanguageContext* inContext)
 {
 	if (!HasSubMenu() && inParentMenu) {
-		FillMacMenuItem(inParentMenu, inItemNumber);
+		FillMacMenuItem(inParentMenu, inItemNumber, inContext);
 		fModified = false;
 		return;
 	}
 	VRefPtr<VTreeMenu> sub(GetSubMenu(), false);
-	const sLONG menuID = VTreeMenu::NextFreeMenuID(ioNextMenuID);
-	ioNextMenuID = menuID + 1;
+	const sLONG menuID = VTreeMenu::NextFreeMenuID(ioBar, ioNextMenuID);
 	fMacSubMenuID = menuID;
 	VString title;
-	GetDisplayTitle(title);
+	GetDisplayTitle(title, inContext);
 	if (title.IsEmpty() && sub) {
 		VTreeMenuItem probe(sub->GetDistantName(), GetHost());
-		(void)probe.GetLocalizedTitle(title);
+		(void)probe.GetLocalizedTitle(title, inContext);
 	}
 	fMacSubMenu = NewMenu(int16_t(menuID), EmulationText(title));
-	InsertMenu(fMacSubMenu, inParentMenu ? kInsertHierarchicalMenu : 0);
+	const sLONG before = inParentMenu ? kInsertHierarchicalMenu : 0;
+	if (ioBar)
+		ioBar->InsertMenu(fMacSubMenu, before, true);
+	else
+		InsertMenu(fMacSubMenu, int16_t(before));
 	if (inParentMenu) {
 		MacInsertMenuItemText(inParentMenu, VString("a"), int16_t(inItemNumber - 1));
 		SetMenuItemText(inParentMenu, int16_t(inItemNumber), EmulationText(title));
@@ -140,40 +143,68 @@ void VTreeMenuItem::InstallInMacMenu(MenuHandle inParentMenu, sLONG inItemNumber
 		if (!IsEnabled())
 			DisableMenuItem(inParentMenu, int16_t(inItemNumber));
 	}
-	if (sub)
-		sub->FillMacMenu(fMacSubMenu, ioNextMenuID);
+	if (sub) {
+		// A sub-menu shown once already is filled again into its new emulated menu.
+		sub->SetModified(true);
+		sub->FillMacMenu(fMacSubMenu, ioBar, ioNextMenuID, inContext);
+	}
 	if (!IsEnabled())
 		DisableMenuItem(fMacSubMenu, 0);
 	fModified = false;
 }
 
-void VTreeMenu::FillMacMenu(MenuHandle inMenu, sLONG& ioNextMenuID)
+void VTreeMenu::FillMacMenu(MenuHandle inMenu, VQzMenuBar* ioBar, sLONG& ioNextMenuID, VDBLanguageContext* inContext)
 {
-	sLONG shown = 0;
+	if (!IsModified())
+		return;
+	sLONG hidden = 0;
 	for (sLONG position = 1; position <= CountItems(); ++position) {
 		VRefPtr<VTreeMenuItem> item(GetItem(position), false);
-		if (!item || !item->IsVisible())
+		if (!item)
 			continue;
-		item->InstallInMacMenu(inMenu, ++shown, ioNextMenuID);
+		if (!item->IsVisible()) {
+			++hidden;
+			continue;
+		}
+		item->InstallInMacMenu(inMenu, position - hidden, ioBar, ioNextMenuID, inContext);
 	}
 	fModified = false;
 }
 
-void VTreeMenu::InstallAllInMenuBar(sLONG inFirstMenuID, std::vector<MenuHandle>* ioMade)
+VQzMenuBar* VTreeMenu::GetMenuBar(VDBLanguageContext* inContext, sLONG inFirstMenuID)
+{
+	if (!fMenuBar || IsModified()) {
+		const bool first = !fMenuBar;
+		fMenuBar = VRefPtr<VQzMenuBar>(new VQzMenuBar(0), false);
+		if (first) {
+			fModified = true;
+			fStamp = NextChangeStamp();
+		}
+	}
+	if (IsModified()) {
+		InstallAllInMenuBar(inContext, fMenuBar.Get(), inFirstMenuID);
+		fBuiltStamp = GetNewestStamp();
+	}
+	if (fMenuBar->IsCurrentBar())
+		DrawMenuBar();
+	fMenuBar->Retain();
+	return fMenuBar.Get();
+}
+
+void VTreeMenu::InstallAllInMenuBar(VDBLanguageContext* inContext, VQzMenuBar* ioBar, sLONG inFirstMenuID)
 {
 	sLONG next = inFirstMenuID;
 	for (sLONG position = 1; position <= CountItems(); ++position) {
 		VRefPtr<VTreeMenuItem> item(GetItem(position), false);
 		if (!item || !item->IsVisible())
 			continue;
-		item->InstallInMacMenu(nullptr, position, next);
-		if (ioMade)
-			CollectMacMenus(*item, *ioMade);
+		item->InstallInMacMenu(nullptr, position, ioBar, next, inContext);
+		item->SetModifiedFlag(false);
 	}
 	fModified = false;
 }
 
-void VTreeMenu::InstallChanged(sLONG& ioNextMenuID, const VString& inMenuBarName, const VTreeMenu* inSource, std::vector<MenuHandle>* ioMade)
+void VTreeMenu::InstallChanged(VDBLanguageContext* inContext, VQzMenuBar* ioBar, sLONG& ioNextMenuID, const VString& inMenuBarName, const VTreeMenu* inSource)
 {
 	for (sLONG position = 1; position <= CountItems(); ++position) {
 		VRefPtr<VTreeMenuItem> sourceItem(inSource ? inSource->GetItem(position) : nullptr, false);
@@ -184,32 +215,18 @@ void VTreeMenu::InstallChanged(sLONG& ioNextMenuID, const VString& inMenuBarName
 		VRefPtr<VTreeMenuItem> item(GetItem(position), false);
 		if (!item || !item->IsVisible())
 			continue;
-		item->InstallInMacMenu(nullptr, position, ioNextMenuID);
-		if (ioMade)
-			CollectMacMenus(*item, *ioMade);
+		item->InstallInMacMenu(nullptr, position, ioBar, ioNextMenuID, inContext);
+		item->SetModifiedFlag(false);
 	}
 	SetModified(false);
 }
 
-void VTreeMenu::CollectMacMenus(VTreeMenuItem& inItem, std::vector<MenuHandle>& ioMade)
+sLONG VTreeMenu::NextFreeMenuID(VQzMenuBar* inBar, sLONG& ioNextMenuID)
 {
-	if (inItem.GetMacSubMenu())
-		ioMade.push_back(inItem.GetMacSubMenu());
-	VRefPtr<VTreeMenu> sub(inItem.HasSubMenu() ? inItem.GetSubMenu() : nullptr, false);
-	if (!sub)
-		return;
-	for (sLONG position = 1; position <= sub->CountItems(); ++position) {
-		VRefPtr<VTreeMenuItem> child(sub->GetItem(position), false);
-		if (child && child->HasSubMenu())
-			CollectMacMenus(*child, ioMade);
-	}
-}
-
-sLONG VTreeMenu::NextFreeMenuID(sLONG inStart)
-{
-	sLONG id = inStart;
-	while (GetMenuHandle(int16_t(id)))
+	sLONG id = ioNextMenuID;
+	while (inBar ? inBar->ContainsMenuID(id) : GetMenuHandle(int16_t(id)) != nullptr)
 		++id;
+	ioNextMenuID = id + 1;
 	return id;
 }
 

@@ -15,6 +15,7 @@
 
 class VMenuList;
 class VQzDatabase;
+class VQzPictureProxy;
 class VTreeMenu;
 class VTreeMenuItem;
 namespace ulmo {
@@ -144,6 +145,11 @@ public:
 	bool SetMenuItemMethod(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inMethod);
 	bool SetMenuItemParameter(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inParameter);
 	bool SetMenuItemProperty(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, const ulmo::VValueSingle& inValue);
+	// A new copy of the item's icon (the caller owns it) when the item has one whose picture
+	// is not null; null otherwise.
+	VQzPictureProxy* GetMenuItemIcon(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess);
+	// The item keeps its own copy of the proxy (null: no icon).
+	bool SetMenuItemIcon(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const VQzPictureProxy* inProxy);
 	// Command 316's hook for a pair of texts: the menus never take it over, so the command does
 	// the work itself (false).
 	bool OverrideTextCommand(const ulmo::VString& inFirst, const ulmo::VString& inSecond, VQzDatabase* inDatabase);

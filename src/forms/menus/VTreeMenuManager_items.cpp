@@ -8,6 +8,7 @@
 #include "database/application/VQzDatabase.h"
 #include "forms/menus/VMenuServices.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/VQzPictureProxy.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "widgets/menus/ShortcutKeys.h"
 
@@ -174,6 +175,22 @@ bool VTreeMenuManager::SetMenuItemParameter(const VString& inMenu, sLONG inMenuN
 bool VTreeMenuManager::SetMenuItemProperty(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VString& inName, const VValueSingle& inValue)
 {
 	return WithItem(inMenu, inMenuNumber, inItem, inProcess, [&](VTreeMenu&, VTreeMenuItem& ioItem) { ioItem.SetAttribute(inName, inValue); });
+}
+
+VQzPictureProxy* VTreeMenuManager::GetMenuItemIcon(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess)
+{
+	VQzPictureProxy* copy = nullptr;
+	(void)WithItem(inMenu, inMenuNumber, inItem, inProcess, [&](VTreeMenu&, VTreeMenuItem& inItem) {
+		const VQzPictureProxy* icon = inItem.GetIconProxy();
+		if (icon && !icon->GetPicture().IsEmpty() && !copy)
+			copy = new VQzPictureProxy(*icon);
+	});
+	return copy;
+}
+
+bool VTreeMenuManager::SetMenuItemIcon(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VQzPictureProxy* inProxy)
+{
+	return WithItem(inMenu, inMenuNumber, inItem, inProcess, [&](VTreeMenu&, VTreeMenuItem& ioItem) { ioItem.SetIconProxy(inProxy); });
 }
 
 bool VTreeMenuManager::SetMenuItemShortcut(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, sLONG inCharacter, const VString& inKey, sLONG inMask, bool inTextFlag)

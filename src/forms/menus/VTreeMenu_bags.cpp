@@ -34,14 +34,18 @@ void VTreeMenu::SaveToBag(VValueBag& ioBag) const
 
 void VTreeMenu::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
 {
-	fList->SetCustomDataValue(inBag.GetLongOrDefault("CustomDataLong", 0));
-	fList->SetBag(inBag.GetNthElement("CustomData", 1));
-	const VIndex count = inBag.GetElementsCount("MenuItem");
+	static const VValueBag::StKey kCustomDataLong("CustomDataLong");
+	static const VValueBag::StKey kCustomData("CustomData");
+	static const VValueBag::StKey kMenuItem("MenuItem");
+	fList->SetCustomDataValue(inBag.GetLongOrDefault(kCustomDataLong, 0));
+	fList->SetBag(inBag.GetNthElement(kCustomData, 1));
+	const VBagArray* items = inBag.GetElements(kMenuItem);
+	const VIndex count = items ? items->GetCount() : 0;
 	for (VIndex i = 1; i <= count; ++i) {
-		VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewEmpty(GetHost()), false);
+		VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewForLoading(GetHost()), false);
 		InsertMapped(item.Get(), 0);
 		const int32_t reference = item->GetListItem()->GetReference();
-		item->LoadFromBag(*inBag.GetNthElement("MenuItem", i), inWithSubMenus);
+		item->LoadFromBag(*items->GetNth(i), inWithSubMenus);
 		if (reference != 0)
 			item->GetListItem()->SetReference(reference);
 	}

@@ -20,8 +20,10 @@
 #include "language/values/LanguageValue.h"
 #include "platform/base/VNumbers.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/VQzPictureProxy.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 using namespace ulmo;
@@ -342,41 +344,41 @@ void MenuItemReferenceSet(CommandCallBlock& ioBlock)
 	SetItemText(ioBlock, &VTreeMenuManager::SetMenuItemParameter);
 }
 
-// 983: a numeric variable gets the icon's picture number, a text variable its reference.
+// 983: a numeric variable gets the icon's picture number, a text variable its reference (0
+// or the empty text without an icon).
 void MenuItemIconGet(CommandCallBlock& ioBlock)
 {
 	const StItemParams params = ReadItemParams(ioBlock, 4);
 	VTreeMenuManager* manager = GetTreeMenuManager();
-	const VString name(MenuItemKeys::kItemIcon);
+	std::unique_ptr<VQzPictureProxy> icon(manager ? manager->GetMenuItemIcon(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess) : nullptr);
 	if (IsTextKind(GetParamKind(ioBlock, 3))) {
 		VString reference;
-		if (manager)
-			(void)manager->GetMenuItemProperty(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, name, reference);
+		if (icon)
+			(void)icon->GetPictureReference(reference, false);
 		SetParamString(ioBlock, 3, reference);
 		return;
 	}
-	VLong number(0);
-	if (manager)
-		(void)manager->GetMenuItemProperty(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, name, number);
-	SetParamLong(ioBlock, 3, number.GetLong());
+	SetParamLong(ioBlock, 3, icon ? icon->GetNumber() : 0);
 }
 
-// 984: a picture number or a picture reference.
+// 984: a picture number or a picture reference, resolved through the pictures of the
+// database; one that gives no picture leaves the item without an icon.
 void MenuItemIconSet(CommandCallBlock& ioBlock)
 {
 	const StItemParams params = ReadItemParams(ioBlock, 4);
 	VTreeMenuManager* manager = GetTreeMenuManager();
 	if (!manager)
 		return;
-	const VString name(MenuItemKeys::kItemIcon);
+	VQzDatabase* database = MenuCommandDatabase(ioBlock);
+	std::unique_ptr<VQzPictureProxy> proxy;
 	if (IsTextKind(GetParamKind(ioBlock, 3))) {
 		VString reference;
 		(void)GetParamString(ioBlock, 3, reference);
-		(void)manager->SetMenuItemProperty(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, name, reference);
-		return;
+		proxy.reset(GetPictureProxyByName(database, nullptr, reference));
+	} else {
+		proxy.reset(GetPictureProxyByNumber(database, GetParamLong(ioBlock, 3)));
 	}
-	const VLong number(GetParamLong(ioBlock, 3));
-	(void)manager->SetMenuItemProperty(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, name, number);
+	(void)manager->SetMenuItemIcon(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, proxy.get());
 }
 
 // 972: read by the kind of the variable; a text reads an action's name.

@@ -108,6 +108,17 @@ TEST_F(ApplicationModeMenus, TheBarBecomesTheProcessesEmulatedMenus)
 	// Installing again replaces the menus rather than adding to them.
 	InstallApplicationMenuBar(false);
 	EXPECT_EQ(CountMenus(GetMenuList()), 3);
+
+	// Unchanged, the process keeps the bar built from the working copy; a change builds it anew.
+	VQzMenuBar* built = GetCurrentProcessMenuBar();
+	InstallApplicationMenuBar(false);
+	EXPECT_EQ(GetCurrentProcessMenuBar(), built);
+	copy->SetEnabled(true);
+	InstallApplicationMenuBar(false);
+	EXPECT_NE(GetCurrentProcessMenuBar(), built);
+	ASSERT_TRUE(IsProcessMenuBarShown());
+	EXPECT_EQ(CountMenus(GetMenuList()), 3);
+	EXPECT_TRUE(IsMenuItemEnabled(GetNthMenu(2), 3));
 }
 
 TEST_F(ApplicationModeMenus, ShortcutsBecomeMenuCommandsOfTheProcess)

@@ -40,8 +40,7 @@ TEST(VTreeMenuSearch, SubMenusByEmulatedID)
 	VRefPtr<VTreeMenu> file = AddSubMenu(*bar, "File", 0);
 	VRefPtr<VTreeMenu> edit = AddSubMenu(*bar, "Edit", 0);
 	VRefPtr<VTreeMenu> deep = AddSubMenu(*edit, "More", 0);
-	std::vector<MenuHandle> made;
-	bar->InstallAllInMenuBar(2048, &made);
+	bar->InstallAllInMenuBar(nullptr, nullptr, 2048);
 
 	VRefPtr<VTreeMenuItem> fileItem(bar->GetItem(1), false), editItem(bar->GetItem(2), false);
 	VRefPtr<VTreeMenuItem> moreItem(edit->GetItem(2), false);
@@ -99,8 +98,7 @@ TEST(VTreeMenuSearch, ChosenMenusOfTheProcessBars)
 	VRefPtr<VTreeMenu> edit = AddSubMenu(*source, "Edit", 0);
 	(void)AddSubMenu(*edit, "More", 0);
 	VRefPtr<VTreeMenu> working = NewTreeMenuCopy(source.Get(), false, true, true, nullptr);
-	std::vector<MenuHandle> made;
-	working->InstallAllInMenuBar(2048, &made);
+	working->InstallAllInMenuBar(nullptr, nullptr, 2048);
 	VProcessMenuBars& bars = manager->GetProcessMenuBars(43);
 	bars.fProcessSource.SetName(source->GetReference());
 	bars.fProcessWorking.SetName(working->GetReference());
@@ -151,8 +149,7 @@ TEST(VTreeMenuSearch, SystemFontItemsGetTheFonts)
 	VRefPtr<VTreeMenuItem> unknown(format->InsertNewItem(VString("Other font"), 0, false), false);
 	unknown->SetSystemFontItem(true);
 	unknown->SetSystemFontDefault(VString("No such family"));
-	std::vector<MenuHandle> made;
-	bar->InstallAllInMenuBar(2048, &made);
+	bar->InstallAllInMenuBar(nullptr, nullptr, 2048);
 
 	VRefPtr<VTreeMenu> sub(chosen->GetSubMenu(), false);
 	ASSERT_TRUE(sub);

@@ -10,9 +10,12 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VJSONWriter.h"
+#include "resources/VQzPictureProxy.h"
 #include "widgets/hierlist/VTreeItem.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace ulmo;
 
@@ -222,6 +225,25 @@ TEST(VTreeMenu, BagFormRoundTripAndOlderForms)
 		EXPECT_EQ(name.ToUTF8(), c.fWantName) << c.fCode;
 		EXPECT_EQ(item->GetAccessGroup(), c.fWantGroup) << c.fGroup;
 		EXPECT_EQ(item->GetToolbarIconID(), 12);
+		// The conversions change the item's copy, never the bag it was loaded from.
+		EXPECT_EQ(attributes->GetLongOrDefault("Qz_access_group", 0), c.fGroup);
+		EXPECT_EQ(attributes->AttributeExists("Qz_standard_action_name"), c.fName != nullptr);
+	}
+
+	// A loaded item has the stored attributes and no defaults of a new item mixed in.
+	{
+		VRefPtr<VValueBag> menuBag(new VValueBag, false);
+		VValueBag* itemBag = menuBag->AddNewElement("MenuItem");
+		itemBag->SetString("String", VString("Stored"));
+		itemBag->AddNewElement("CustomData")->SetLong("Qz_enable", 0);
+		VRefPtr<VTreeMenu> stored = NewTreeMenu(nullptr);
+		stored->LoadFromBag(*menuBag, true);
+		ASSERT_EQ(stored->CountItems(), 1);
+		EXPECT_FALSE(Item(*stored, 1)->IsEnabled());
+		EXPECT_FALSE(Item(*stored, 1)->IsCheckable()) << "a new item is checkable; a stored one only when it says so";
+		EXPECT_TRUE(Item(*stored, 1)->IsModified());
+		Item(*stored, 1)->SetEnabled(true);
+		EXPECT_EQ(itemBag->GetNthElement("CustomData", 1)->GetLongOrDefault("Qz_enable", 1), 0);
 	}
 
 	// "Font": the Mac number of a font the table knows, written beside the name; read only
@@ -361,4 +383,44 @@ TEST(VTreeMenuManager, SecondRegistrationLeavesWithTheMenu)
 	EXPECT_EQ(manager->FindMenuBar(own), nullptr);
 	EXPECT_EQ(manager->FindMenuBar(second), nullptr) << "no entry outlives the menu";
 	EXPECT_EQ(manager->CountRegisteredMenus(), before);
+}
+
+TEST(VTreeMenuItem, IconProxyCopiedAndReferenced)
+{
+	VPicture picture;
+	const uBYTE bytes[] = { 1, 2, 3 };
+	picture.EncapsulateBlob(bytes, sizeof(bytes));
+	VQzPictureProxy fixed(picture);
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenuItem> item = Insert(*menu, "Logo");
+	const int32_t before = item->GetStamp();
+	item->SetIconProxy(&fixed);
+	ASSERT_NE(item->GetIconProxy(), nullptr);
+	EXPECT_NE(item->GetIconProxy(), &fixed) << "the item keeps its own copy";
+	EXPECT_TRUE(item->GetIconProxy()->GetPicture().HasSameData(picture));
+	EXPECT_GT(item->GetStamp(), before);
+	VString reference("stale");
+	item->GetAttribute(VString("Qz_ItemIcon"), reference);
+	EXPECT_TRUE(reference.IsEmpty()) << "written, empty: a fixed picture has no reference";
+	// The same proxy again changes nothing; a copy of the item copies the icon.
+	const int32_t stamp = item->GetStamp();
+	item->SetIconProxy(item->GetIconProxy());
+	EXPECT_EQ(item->GetStamp(), stamp);
+	VRefPtr<VTreeMenuItem> copy(VTreeMenuItem::NewCopy(*item, false, false, nullptr), false);
+	ASSERT_NE(copy->GetIconProxy(), nullptr);
+	EXPECT_NE(copy->GetIconProxy(), item->GetIconProxy());
+
+	// Through the manager: a copy for the caller while the picture is not empty, none after
+	// the icon is removed.
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	ASSERT_TRUE(manager);
+	std::unique_ptr<VQzPictureProxy> got(manager->GetMenuItemIcon(menu->GetReference(), 0, 1, -1));
+	ASSERT_TRUE(got);
+	EXPECT_TRUE(got->GetPicture().HasSameData(picture));
+	EXPECT_TRUE(manager->SetMenuItemIcon(menu->GetReference(), 0, 1, -1, nullptr));
+	EXPECT_EQ(item->GetIconProxy(), nullptr);
+	EXPECT_EQ(manager->GetMenuItemIcon(menu->GetReference(), 0, 1, -1), nullptr);
+	VQzPictureProxy empty{ VPicture() };
+	item->SetIconProxy(&empty);
+	EXPECT_EQ(manager->GetMenuItemIcon(menu->GetReference(), 0, 1, -1), nullptr) << "an empty picture is no icon to give";
 }

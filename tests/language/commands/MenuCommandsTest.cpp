@@ -54,7 +54,8 @@ TEST(MenuCommands, PropertiesActionsAndIcons)
 		{ "properties by the variable's kind", "$m:=menu_create\nmenu_items_append($m;\"a\")\nmenu_item_property_set($m;1;\"my_real\";2.5)\nmenu_item_property_set($m;1;\"my_text\";\"hello\")\nmenu_item_property_set($m;1;\"Qz_custom_data_long\";42)\n$r:=0.0\nmenu_item_property_get($m;1;\"my_real\";$r)\n$t:=\"\"\nmenu_item_property_get($m;1;\"my_text\";$t)\n$l:=0\nmenu_item_property_get($m;1;\"Qz_custom_data_long\";$l)", { "$r=2.5", "$t=hello", "$l=42" } },
 		{ "an action name is kept with its code", "$m:=menu_create\nmenu_items_append($m;\"a\")\nmenu_item_property_set($m;1;\"Qz_standard_action\";\"quit\")\n$c:=0\nmenu_item_property_get($m;1;\"Qz_standard_action\";$c)\n$n:=\"\"\nmenu_item_property_get($m;1;\"Qz_standard_action\";$n)", { "$c=27", "$n=quit" } },
 		{ "an action code is kept with its name", "$m:=menu_create\nmenu_items_append($m;\"a\")\nmenu_item_property_set($m;1;\"Qz_standard_action\";27)\n$n:=\"\"\nmenu_item_property_get($m;1;\"Qz_standard_action_name\";$n)", { "$n=quit" } },
-		{ "an icon as a reference or a number", "$m:=menu_create\nmenu_items_append($m;\"a;b\")\nmenu_item_icon_set($m;1;\"#logo.png\")\nmenu_item_icon_set($m;2;128)\n$r:=\"\"\nmenu_item_icon_get($m;1;$r)\n$n:=0\nmenu_item_icon_get($m;2;$n)\n$none:=7\nmenu_item_icon_get($m;1;$none)", { "$r=#logo.png", "$n=128", "$none=0" } },
+		// A run of qzlang has no database folder and no 'PICT' resources: neither resolves.
+		{ "an icon naming no picture of the database is no icon", "$m:=menu_create\nmenu_items_append($m;\"a;b\")\nmenu_item_icon_set($m;1;\"#logo.png\")\nmenu_item_icon_set($m;2;128)\n$r:=\"kept?\"\nmenu_item_icon_get($m;1;$r)\n$n:=7\nmenu_item_icon_get($m;2;$n)\n$a:=\"\"\nmenu_item_property_get($m;1;\"Qz_ItemIcon\";$a)\n$l:=text_length($a)", { "$r=", "$n=0", "$l=0" } },
 	});
 }
 
