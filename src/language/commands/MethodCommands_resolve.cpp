@@ -95,7 +95,7 @@ VError RaiseNotFound(CommandCallBlock* inBlock, const VMethodPath& inPath)
 {
 	VString text;
 	inPath.GetPathText(text);
-	return ThrowErrorWithPath(ContextOf(inBlock), kErrorNotMethodPath, text);
+	return ThrowGenericErrorWithPath(ContextOf(inBlock), kErrorNotMethodPath, text);
 }
 
 } // namespace
@@ -172,7 +172,7 @@ VCodeDescriptor* ResolveMethodPath(CommandCallBlock* inBlock, const VMethodPath&
 		VQzDatabase* application = database->GetApplication();
 		if ((mask & VMethodPath::kDatabaseMethod) && kind == VMethodPath::kDatabaseMethod && !name.IsEmpty()) {
 			int32_t number = 0;
-			if (GetDatabaseMethodNumber(name, number)) {
+			if (GetDatabaseMethodIndex(name, number)) {
 				const sLONG code = application->GetDatabaseMethod(number);
 				if (code != 0 || !inContext.MustExist())
 					descriptor = new VDatabaseMethodDesc(application, int16_t(number), code);
