@@ -209,18 +209,36 @@ bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethod
 	return true;
 }
 
-// Parameters from inFirst on into a list (cell 0 the result); each an independent copy.
-void CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& outList)
+// Parameters from inFirst on into a list (cell 0 the result): false, the list unchanged,
+// when the block has fewer parameters. With inDeep each copy also duplicates the objects,
+// collections and pointers it holds, for a call that another process runs.
+bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& outList, bool inDeep)
 {
-	const int32_t count = ioBlock.count >= inFirst ? ioBlock.count - inFirst + 1 : 0;
+	if (ioBlock.count < inFirst)
+		return false;
+	const int32_t count = ioBlock.count - inFirst + 1;
 	VLanguageParameterList list(count + 1, lkUndefined);
-	for (int32_t n = 1; n <= count && list.GetCount() == count + 1; ++n) {
+	if (list.GetCount() != count + 1)
+		return false;
+	for (int32_t n = 1; n <= count; ++n) {
 		LanguageValue cell {};
 		cell.fKind = lkUndefined;
 		GetParamValue(ioBlock, inFirst + n - 1, cell);
+		if (inDeep) {
+			LanguageValue copy {};
+			copy.fKind = lkUndefined;
+			const bool copied = DeepCopyLanguageValue(cell, copy, 0);
+			ClearLanguageValue(cell);
+			if (!copied) {
+				ClearLanguageValue(copy);
+				return false;
+			}
+			cell = copy;
+		}
 		list.SetValue(n, cell); // takes the cell's storage
 	}
 	outList.Swap(list);
+	return true;
 }
 
 // The worker of a process number (retained), or null.
@@ -311,8 +329,11 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 		target = VRefPtr<IRefCountable>(worker->GetStartupMethod());
 	if (!target)
 		return;
-	VLanguageParameterList parameters(0, lkUndefined);
-	CopyParamsToParameterList(ioBlock, 3, parameters);
+	// Only the current process's own worker shares the caller's objects.
+	VQzTask* current = GetCurrentProcessContext();
+	VRefPtr<VQzWorker> own(current ? current->RetainWorker() : nullptr, false);
+	VLanguageParameterList parameters(1, lkUndefined);
+	(void)CopyParamsToParameterList(ioBlock, 3, parameters, own.Get() != worker.Get());
 	VRefPtr<VQzWorkerMessage> message(new VQzMethodWorkerMessage(target.Get(), parameters, stepInto), false);
 	if (worker->Post(message.Get()))
 		worker->StartIfNeeded();
@@ -350,8 +371,8 @@ void PostCallToForm(CommandCallBlock& ioBlock)
 	const VQzTask* current = GetCurrentProcessContext();
 	const sLONG number = current ? current->GetNumber() : (VTask::IsCurrentMain() ? 0 : -1);
 	const bool local = manager && !(context && context->IsPreemptive()) && number >= 0 && manager->GetProcessOfReference(reference) == number;
-	VLanguageParameterList parameters(0, lkUndefined);
-	CopyParamsToParameterList(ioBlock, 3, parameters);
+	VLanguageParameterList parameters(1, lkUndefined);
+	(void)CopyParamsToParameterList(ioBlock, 3, parameters, !local);
 	VRefPtr<VMethodInfo_resource> method;
 	if (!GetParamMethod(ioBlock, 2, method, false) || !manager)
 		return;
