@@ -56,8 +56,7 @@ void MethodPathBuild(CommandCallBlock& ioBlock)
 		break;
 	case VMethodPath::kDatabaseMethod: {
 		GetParamString(ioBlock, 2, name);
-		int32_t number = 0;
-		if (!HasPendingLanguageError(ioBlock) && !GetDatabaseMethodIndex(name, number)) {
+		if (!HasPendingLanguageError(ioBlock) && GetDatabaseMethodIndex(name) == 0) {
 			ThrowSyntaxError(GetCommandContext(ioBlock), kErrorNoSuchDatabaseMethod, 0);
 			return;
 		}

@@ -171,8 +171,7 @@ VCodeDescriptor* ResolveMethodPath(CommandCallBlock* inBlock, const VMethodPath&
 	} else if (!database->IsComponent()) {
 		VQzDatabase* application = database->GetApplication();
 		if ((mask & VMethodPath::kDatabaseMethod) && kind == VMethodPath::kDatabaseMethod && !name.IsEmpty()) {
-			int32_t number = 0;
-			if (GetDatabaseMethodIndex(name, number)) {
+			if (const int32_t number = GetDatabaseMethodIndex(name); number != 0) {
 				const sLONG code = application->GetDatabaseMethod(number);
 				if (code != 0 || !inContext.MustExist())
 					descriptor = new VDatabaseMethodDesc(application, int16_t(number), code);

@@ -77,7 +77,7 @@ void DecodePathPart(const VString& inText, VString& outPart)
 	outPart = part;
 }
 
-bool GetDatabaseMethodIndex(const VString& inName, int32_t& outNumber)
+bool GetDatabaseMethodNumber(const VString& inName, int32_t& outNumber)
 {
 	outNumber = 0;
 	for (int32_t n = 0; n <= kDatabaseMethodCount; ++n) {

@@ -62,5 +62,11 @@ void EncodePathPart(const ulmo::VString& inPart, ulmo::VString& outText);
 // more characters is dropped.
 void DecodePathPart(const ulmo::VString& inText, ulmo::VString& outPart);
 // True for the names of 1..16 ("none" is 0 and answers false); outNumber 0 when not found.
-bool GetDatabaseMethodIndex(const ulmo::VString& inName, int32_t& outNumber);
+bool GetDatabaseMethodNumber(const ulmo::VString& inName, int32_t& outNumber);
+// The index 1..16 of a database method name; 0 for "none" and unknown names.
+inline int32_t GetDatabaseMethodIndex(const ulmo::VString& inName)
+{
+	int32_t number = 0;
+	return GetDatabaseMethodNumber(inName, number) ? number : 0;
+}
 bool GetDatabaseMethodName(int32_t inNumber, ulmo::VString& outName);

@@ -74,13 +74,16 @@ TEST(VMethodPath, SettersEscapeEveryReservedCharacter)
 TEST(VMethodPath, DatabaseMethodNamesAreOneToSixteen)
 {
 	int32_t number = -1;
-	EXPECT_FALSE(GetDatabaseMethodIndex(VString("none"), number));
+	EXPECT_FALSE(GetDatabaseMethodNumber(VString("none"), number));
 	EXPECT_EQ(number, 0);
-	EXPECT_TRUE(GetDatabaseMethodIndex(VString("onRESTAuthentication"), number));
+	EXPECT_TRUE(GetDatabaseMethodNumber(VString("onRESTAuthentication"), number));
 	EXPECT_EQ(number, 16);
-	EXPECT_TRUE(GetDatabaseMethodIndex(VString("onStartup"), number));
+	EXPECT_TRUE(GetDatabaseMethodNumber(VString("onStartup"), number));
 	EXPECT_EQ(number, 1);
-	EXPECT_FALSE(GetDatabaseMethodIndex(VString("onstartup"), number));
+	EXPECT_FALSE(GetDatabaseMethodNumber(VString("onstartup"), number));
+	EXPECT_EQ(GetDatabaseMethodIndex(VString("onExit")), 3);
+	EXPECT_EQ(GetDatabaseMethodIndex(VString("none")), 0);
+	EXPECT_EQ(GetDatabaseMethodIndex(VString("noSuchMethod")), 0);
 	VString name;
 	EXPECT_TRUE(GetDatabaseMethodName(3, name));
 	EXPECT_EQ(name.ToUTF8(), "onExit");
