@@ -87,6 +87,7 @@ protected:
 			{ "Ticker", kTicker },
 			{ "Holder", kHolder },
 			{ "Looper", kLooper },
+			{ "Mark", "object_properties_set($1;\"x\";2)\n<>marked:=object_property_get($1;\"x\")\n" },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -160,6 +161,13 @@ protected:
 				"event_log_write(1;$said+\" \"+value_to_text(<>sum))\n"
 				"worker_kill(\"m\")\nWait_for(\"m\")\n",
 				"121 1121\n", true },
+			// A worker of another process gets its own copy of an object: the caller's stays as it was.
+			{ "WorkerCopies",
+				"<>marked:=0\n$o:=object_create(\"x\";1)\nworker_call(\"c\";\"Mark\";$o)\n"
+				"While (<>marked=0)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>marked)+\" \"+value_to_text(object_property_get($o;\"x\")))\n"
+				"worker_kill(\"c\")\nWait_for(\"c\")\n",
+				"2 1\n" },
 			// The delay of one process lets another log meanwhile; a negative, zero or NaN delay
 			// does not wait.
 			{ "Delay",

@@ -495,7 +495,7 @@ void RaiseDatabaseNotOpened(CommandCallBlock& ioBlock, const VString& inPath)
 {
 	VValueBag bag;
 	bag.SetString("database_name", inPath);
-	ThrowErrorWithBag(GetCommandContext(ioBlock), kErrorDatabaseNotOpened, bag);
+	ThrowGenericErrorWithBag(GetCommandContext(ioBlock), kErrorDatabaseNotOpened, bag);
 }
 
 bool IsPackageFolder(const VFilePath& inFolder)

@@ -35,10 +35,8 @@ VQzDatabase* GetJSONCommandDatabase(const CommandCallBlock& inBlock)
 VFolder* RetainRootFolder(CommandCallBlock& ioBlock, const VJSONObject* inOptions)
 {
 	VString root;
-	if (inOptions && inOptions->GetPropertyAsString(VString("rootFolder"), root) && !root.IsEmpty()) {
-		VFilePath path;
-		return ResolveDocumentPath(ioBlock, root, path, true) ? new VFolder(path) : nullptr;
-	}
+	if (inOptions && inOptions->GetPropertyAsString(VString("rootFolder"), root) && !root.IsEmpty())
+		return MakeFolderFromLanguagePath(ioBlock, root, false);
 	const ISpecialFolderDatabase* database = dynamic_cast<const ISpecialFolderDatabase*>(GetJSONCommandDatabase(ioBlock));
 	if (!database)
 		database = GetCurrentFolderDatabase();

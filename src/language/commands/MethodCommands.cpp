@@ -56,8 +56,7 @@ void MethodPathBuild(CommandCallBlock& ioBlock)
 		break;
 	case VMethodPath::kDatabaseMethod: {
 		GetParamString(ioBlock, 2, name);
-		int32_t number = 0;
-		if (!HasPendingLanguageError(ioBlock) && !GetDatabaseMethodNumber(name, number)) {
+		if (!HasPendingLanguageError(ioBlock) && GetDatabaseMethodIndex(name) == 0) {
 			ThrowSyntaxError(GetCommandContext(ioBlock), kErrorNoSuchDatabaseMethod, 0);
 			return;
 		}
@@ -117,7 +116,8 @@ void MethodPathParse(CommandCallBlock& ioBlock)
 	if (HasPendingLanguageError(ioBlock))
 		return;
 	VQzDatabase* database = SelectCommandDatabase(ioBlock, ioBlock.count >= 6 && IsStarParam(ioBlock, 6));
-	VMethodPath path(text);
+	VMethodPath path;
+	path.SetFromText(text);
 	VDBQzTableProxy* table = nullptr;
 	VString name, object;
 	const sLONG kind = path.GetKind();
@@ -128,7 +128,7 @@ void MethodPathParse(CommandCallBlock& ioBlock)
 		name = path.GetName();
 		object = path.GetObjectName();
 	} else if (!tablePath)
-		ThrowErrorWithPath(GetCommandContext(ioBlock), kErrorNotMethodPath, text);
+		ThrowGenericErrorWithPath(GetCommandContext(ioBlock), kErrorNotMethodPath, text);
 	if (tablePath && database && !database->IsComponent()) {
 		table = FindTableByName(database, path.GetTableName());
 		if (!table)

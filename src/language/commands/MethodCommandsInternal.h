@@ -43,18 +43,42 @@ std::unique_ptr<VDataSource_array_link> OpenResultArray(CommandCallBlock& ioBloc
 // A component (without the star) or compiled code refuses changes; false then, the error
 // thrown.
 bool MethodCodeMayChange(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, bool inStar);
-// The text array of parameter N (null, the error reported, for anything else); an output
+// The text array of parameter N (null, the error raised, for anything else); an output
 // array becomes a text array.
 std::unique_ptr<VDataSource_array_link> OpenMethodTextArray(CommandCallBlock& ioBlock, int32_t inNumber, bool inForReading);
-// The array of parameter N of one kind (null, the error reported, for another kind when read);
-// an output array becomes an empty array of the kind unless it is one already.
-std::unique_ptr<VDataSource_array_link> OpenMethodArrayOfKind(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inArrayKind, bool inForReading);
+// The array of parameter N of one kind (null, the error raised, when an input array cannot
+// hold the element kind); an output array becomes an empty array of the kind unless it is one
+// already.
+std::unique_ptr<VDataSource_array_link> OpenMethodArrayOfKind(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inArrayKind, uint8_t inElementKind, bool inForReading);
 
 // --- Resolving method paths
 
 // Which code a command accepts for a path: the kinds (bits of VMethodPath kinds, 31 every
 // kind), whether form object methods may be named, whether the code must exist already.
 // Layouts read for object paths are kept for the command's time.
+// What a listing of method paths walks: the database, the kinds asked for and, once a stamp
+// above 0 is set, the codes changed after it (the other codes are excluded).
+class VMethodPathSearchContext {
+public:
+	VMethodPathSearchContext(VQzDatabase* inDatabase, int32_t inKindsMask);
+	virtual ~VMethodPathSearchContext();
+
+	// The resources of the type (method code unless told) changed after the stamp; a stamp of
+	// 0 or below, or no database, turns the filter off.
+	void SetStampFilter(ulmo::sLONG inStamp, ulmo::uLONG inType = ulmo::MakeOsType("CCQz"));
+	bool IsExcluded(ulmo::sLONG inCodeID) const;
+	// Whether a list of that many paths may grow: no filter, or fewer paths than kept codes.
+	bool CanContinue(int32_t inCount) const;
+	int32_t GetKindsMask() const { return fKindsMask; }
+
+private:
+	VQzDatabase* const fDatabase;
+	const int32_t fKindsMask;
+	bool fStampFilterOn = false;
+	ulmo::sLONG fStamp = 0;
+	std::vector<ulmo::sLONG> fKept;
+};
+
 class VCodeDescriptorSearchContext {
 public:
 	VCodeDescriptorSearchContext(VQzDatabase* inDatabase, int32_t inKindsMask, bool inAllowObjectMethods, bool inMustExist);

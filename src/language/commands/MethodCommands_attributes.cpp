@@ -134,7 +134,7 @@ int64_t GetMethodAttributesByPath(CommandCallBlock* inBlock, const VString& inPa
 		return 0;
 	int64_t status = WriteMethodAttributesJSON(descriptor.Get(), ioObject, inWithAccessAndOwner, inWithFolder);
 	if (status == kMethodStatusNoInfo)
-		ThrowErrorWithPath(GetCommandContext(*inBlock), kErrorMethodNoInfo, inPath);
+		ThrowGenericErrorWithPath(GetCommandContext(*inBlock), kErrorMethodNoInfo, inPath);
 	return status;
 }
 
@@ -229,7 +229,7 @@ int64_t SetMethodAttributesByPath(CommandCallBlock* inBlock, const VString& inPa
 	if (!dynamic_cast<VProjectMethodDesc*>(descriptor.Get()))
 		return 0;
 	if (!ioHolder.LockProjectMethodList()) {
-		ThrowErrorWithPath(context, kErrorMethodListRefused, inPath);
+		ThrowGenericErrorWithPath(context, kErrorMethodListRefused, inPath);
 		return 0;
 	}
 	VRefPtr<VMethodInfo_resource> method(descriptor->GetMethodInfo(), false);
@@ -241,11 +241,11 @@ int64_t SetMethodAttributesByPath(CommandCallBlock* inBlock, const VString& inPa
 	method->GetAttributes(record);
 	const int64_t read = ReadMethodAttributesJSON(inObject, database, record, false);
 	if (!list->UpdateMethodInfo(record, ioHolder.GetProjectMethodListLock())) {
-		ThrowErrorWithPath(context, kErrorMethodListRefused, inPath);
+		ThrowGenericErrorWithPath(context, kErrorMethodListRefused, inPath);
 		return kMethodStatusRefused;
 	}
 	if (read != 0)
-		ThrowErrorWithPath(context, kErrorMethodListRefused, inPath);
+		ThrowGenericErrorWithPath(context, kErrorMethodListRefused, inPath);
 	else if (inNotify)
 		NotifyMethodsChanged(method->GetMethodID(), 0, 0, 1);
 	return 0;
@@ -272,7 +272,7 @@ void MethodAttributeGet(CommandCallBlock& ioBlock)
 		return;
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	if (!IsValidAttributeNumber(number, false)) {
-		ThrowErrorWithPath(context, kErrorBadMethodAttribute, text);
+		ThrowGenericErrorWithPath(context, kErrorBadMethodAttribute, text);
 		return;
 	}
 	VCodeDescriptorSearchContext search(SelectCommandDatabase(ioBlock, IsStarParam(ioBlock, ioBlock.count)), VMethodPath::kProjectMethod, true, true);
@@ -281,7 +281,7 @@ void MethodAttributeGet(CommandCallBlock& ioBlock)
 		return;
 	VRefPtr<VMethodInfo_resource> method(descriptor->GetMethodInfo(), false);
 	if (!method) {
-		ThrowErrorWithPath(context, kErrorMethodNoInfo, text);
+		ThrowGenericErrorWithPath(context, kErrorMethodNoInfo, text);
 		return;
 	}
 	const bool value = number == 1 ? (method->IsUnavailable() || !method->IsVisible(false)) : method->GetEntry().Flag(size_t(MethodAttributeOffset(number)));
@@ -306,12 +306,12 @@ void MethodAttributeSet(CommandCallBlock& ioBlock)
 		if (HasPendingLanguageError(ioBlock))
 			return;
 		if (!IsValidAttributeNumber(number, true)) {
-			ThrowErrorWithPath(context, kErrorBadMethodAttribute, text);
+			ThrowGenericErrorWithPath(context, kErrorBadMethodAttribute, text);
 			return;
 		}
 		if (n + 1 > last) {
 			RaiseCommandError(number == kFolderAttribute ? 8 : 55, ioBlock);
-			ThrowErrorWithPath(context, kErrorBadMethodAttribute, text);
+			ThrowGenericErrorWithPath(context, kErrorBadMethodAttribute, text);
 			return;
 		}
 		if (number == kFolderAttribute) {
@@ -323,7 +323,7 @@ void MethodAttributeSet(CommandCallBlock& ioBlock)
 			return;
 	}
 	if (pairs.empty() && !folderGiven) {
-		ThrowErrorWithPath(context, kErrorBadMethodAttribute, text);
+		ThrowGenericErrorWithPath(context, kErrorBadMethodAttribute, text);
 		return;
 	}
 	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
@@ -335,7 +335,7 @@ void MethodAttributeSet(CommandCallBlock& ioBlock)
 		return;
 	VMethodResourcesUserLock holder(database, GetMethodLockFlags(ioBlock));
 	if ((!pairs.empty() && !holder.LockProjectMethodList()) || (folderGiven && !holder.LockGroupManager())) {
-		ThrowErrorWithPath(context, kErrorMethodListRefused, text);
+		ThrowGenericErrorWithPath(context, kErrorMethodListRefused, text);
 		return;
 	}
 	VRefPtr<VMethodInfo_resource> method(descriptor->GetMethodInfo(), false);
@@ -355,7 +355,7 @@ void MethodAttributeSet(CommandCallBlock& ioBlock)
 				record.SetFlag(size_t(MethodAttributeOffset(number)), value);
 		}
 		if (!list->UpdateMethodInfo(record, holder.GetProjectMethodListLock())) {
-			ThrowErrorWithPath(context, kErrorMethodListRefused, text);
+			ThrowGenericErrorWithPath(context, kErrorMethodListRefused, text);
 			return;
 		}
 	}
@@ -388,14 +388,12 @@ void WithProjectMethodListLocked(CommandCallBlock& ioBlock, Work&& inWork)
 void MethodAttributesGetArrays(CommandCallBlock& ioBlock)
 {
 	std::unique_ptr<VDataSource_array_link> paths(OpenMethodTextArray(ioBlock, 1, true));
-	std::unique_ptr<VDataSource_array_link> objects(paths ? OpenMethodArrayOfKind(ioBlock, 2, lkObjectArray, false) : nullptr);
+	std::unique_ptr<VDataSource_array_link> objects(paths ? OpenMethodArrayOfKind(ioBlock, 2, lkObjectArray, lkObject, false) : nullptr);
 	if (!objects)
 		return;
 	const int32_t count = paths->GetArraySize();
-	if (int32_t code = objects->Resize(count); code != 0) {
-		ReportDataSourceError(ioBlock.frame, code, lkObjectArray);
+	if (!objects->ResizeChecked(count, lkObjectArray))
 		return;
-	}
 	VCodeDescriptorSearchContext search(SelectCommandDatabase(ioBlock, IsStarParam(ioBlock, ioBlock.count)), VMethodPath::kProjectMethod, true, true);
 	for (int32_t n = 1; n <= count; ++n) {
 		VString path;
@@ -417,7 +415,7 @@ void MethodAttributesGetArrays(CommandCallBlock& ioBlock)
 void MethodAttributesSetArrays(CommandCallBlock& ioBlock)
 {
 	std::unique_ptr<VDataSource_array_link> paths(OpenMethodTextArray(ioBlock, 1, true));
-	std::unique_ptr<VDataSource_array_link> objects(paths ? OpenMethodArrayOfKind(ioBlock, 2, lkObjectArray, true) : nullptr);
+	std::unique_ptr<VDataSource_array_link> objects(paths ? OpenMethodArrayOfKind(ioBlock, 2, lkObjectArray, lkObject, true) : nullptr);
 	if (!objects)
 		return;
 	const int32_t count = paths->GetArraySize();

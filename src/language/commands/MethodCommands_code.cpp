@@ -147,7 +147,7 @@ int64_t ExportMethodText(CommandCallBlock* inBlock, const VString& inPath, VCode
 		sWORD err = 0;
 		tokens = VRefPtr<VQzTokens>(database ? database->RetainMethodTokens(inDescriptor->GetCodeResourceID(), &err) : nullptr, false);
 		if (!tokens)
-			return ThrowErrorWithPath(GetCommandContext(*inBlock), kErrorMethodCodeUnreadable, inPath);
+			return ThrowGenericErrorWithPath(GetCommandContext(*inBlock), kErrorMethodCodeUnreadable, inPath);
 	}
 	VRefPtr<VJSONObject> attributes(new VJSONObject, false);
 	BuildExportAttributes(inDescriptor, *attributes);
@@ -248,7 +248,7 @@ int64_t StoreMethodText(CommandCallBlock* inBlock, const VMethodPath& inPath, VC
 	int32_t result = 0;
 	VRefPtr<VQzTokens> all(TokenizeTextInContext(&names, GetProgramLanguageCatalog(), 0, table, text, &result), false);
 	if (!all)
-		return ThrowErrorWithPath(context, kErrorMethodTextRefused, pathText);
+		return ThrowGenericErrorWithPath(context, kErrorMethodTextRefused, pathText);
 	VString code, json;
 	SplitAttributesLine(*all, table, &names, code, json);
 
@@ -269,7 +269,7 @@ int64_t StoreMethodText(CommandCallBlock* inBlock, const VMethodPath& inPath, VC
 		if (language.IsString()) {
 			DialectCode dialect = 0;
 			if (!VIntlMgr::GetDialectCodeWithRFC3066BisLanguageCode(language.GetString(), dialect) || dialect != kCommandLanguage)
-				return ThrowErrorWithPath(context, kErrorMethodTextLanguage, pathText);
+				return ThrowGenericErrorWithPath(context, kErrorMethodTextLanguage, pathText);
 		}
 		if (IsProjectMethodPath(inPath) && method && database) {
 			// Fields the JSON can't name (the parenthesised-name mark among them) keep theirs.
@@ -287,13 +287,13 @@ int64_t StoreMethodText(CommandCallBlock* inBlock, const VMethodPath& inPath, VC
 	if (!tokens)
 		return 0;
 	if (inDescriptor->GetCodeResourceID() == 0)
-		return ThrowErrorWithPath(context, kErrorMethodNotCreated, pathText);
+		return ThrowGenericErrorWithPath(context, kErrorMethodNotCreated, pathText);
 	if (!database || database->StoreMethodTokens(inDescriptor->GetCodeResourceID(), tokens.Get()) != 0)
-		return ThrowErrorWithPath(context, kErrorMethodTextRefused, pathText);
+		return ThrowGenericErrorWithPath(context, kErrorMethodTextRefused, pathText);
 	if (attributesGiven) {
 		VMethodList_resource* list = database->GetMethodList();
 		if (!list || !list->UpdateMethodInfo(record, ioHolder.GetProjectMethodListLock()))
-			return ThrowErrorWithPath(context, kErrorMethodListRefused, pathText);
+			return ThrowGenericErrorWithPath(context, kErrorMethodListRefused, pathText);
 	}
 	if (folderGiven && ioHolder.LockGroupManager())
 		(void)MoveMethodToFolder(inDescriptor, folder);
@@ -326,41 +326,33 @@ bool IsTextArrayKind(uint8_t inKind)
 
 } // namespace
 
-// The text array of parameter N (null, the error reported, for anything else); an output
+// The text array of parameter N (null, the error raised, for anything else); an output
 // array becomes a text array.
 std::unique_ptr<VDataSource_array_link> OpenMethodTextArray(CommandCallBlock& ioBlock, int32_t inNumber, bool inForReading)
 {
-	VRefPtr<VDataSource> source(inForReading && !IsTextArrayKind(GetParamKind(ioBlock, inNumber)) ? nullptr : GetParamDataSource(ioBlock, inNumber, false), false);
+	VRefPtr<VDataSource> source(GetParamDataSource(ioBlock, inNumber, false), false);
 	if (!source) {
 		ReportDataSourceError(ioBlock.frame, -1, lkUnicodeTextArray);
 		return nullptr;
 	}
-	auto array = std::make_unique<VDataSource_array_link>(source.Get());
-	if (!inForReading && !IsTextArrayKind(GetParamKind(ioBlock, inNumber))) {
-		int32_t code = array->EnsureArrayKind(lkUnicodeTextArray);
-		if (code != 0) {
-			ReportDataSourceError(ioBlock.frame, code, lkUnicodeTextArray);
-			return nullptr;
-		}
-	}
+	auto array = std::make_unique<VDataSource_array_link>(source.Get(), &ioBlock);
+	if (inForReading ? !array->CheckElementKind(lkUnicodeText) : !IsTextArrayKind(GetParamKind(ioBlock, inNumber)) && !array->ResizeChecked(0, lkUnicodeText))
+		return nullptr;
 	return array;
 }
 
-std::unique_ptr<VDataSource_array_link> OpenMethodArrayOfKind(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inArrayKind, bool inForReading)
+// The array of the kind of parameter N: an input one must hold its elements, an output one
+// is made of the kind.
+std::unique_ptr<VDataSource_array_link> OpenMethodArrayOfKind(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inArrayKind, uint8_t inElementKind, bool inForReading)
 {
-	const bool ofKind = GetParamKind(ioBlock, inNumber) == inArrayKind;
-	VRefPtr<VDataSource> source(inForReading && !ofKind ? nullptr : GetParamDataSource(ioBlock, inNumber, false), false);
+	VRefPtr<VDataSource> source(GetParamDataSource(ioBlock, inNumber, false), false);
 	if (!source) {
 		ReportDataSourceError(ioBlock.frame, -1, inArrayKind);
 		return nullptr;
 	}
-	auto array = std::make_unique<VDataSource_array_link>(source.Get());
-	if (!ofKind) {
-		if (int32_t code = array->EnsureArrayKind(inArrayKind); code != 0) {
-			ReportDataSourceError(ioBlock.frame, code, inArrayKind);
-			return nullptr;
-		}
-	}
+	auto array = std::make_unique<VDataSource_array_link>(source.Get(), &ioBlock);
+	if (inForReading ? !array->CheckElementKind(inElementKind) : GetParamKind(ioBlock, inNumber) != inArrayKind && !array->ResizeChecked(0, inArrayKind))
+		return nullptr;
 	return array;
 }
 
@@ -378,10 +370,8 @@ void MethodCodeGetArrays(CommandCallBlock& ioBlock)
 	if (!texts)
 		return;
 	const int32_t count = paths->GetArraySize();
-	if (int32_t code = texts->Resize(count); code != 0) {
-		ReportDataSourceError(ioBlock.frame, code, lkUnicodeTextArray);
+	if (!texts->ResizeChecked(count, lkUnicodeText))
 		return;
-	}
 	VQzDatabase* database = SelectCommandDatabase(ioBlock, star);
 	if (!database)
 		return;
@@ -559,16 +549,13 @@ bool GetMethodModificationStamp(VCodeDescriptor* inDescriptor, DateFields& outDa
 void MethodModificationStampGetArrays(CommandCallBlock& ioBlock)
 {
 	std::unique_ptr<VDataSource_array_link> paths(OpenMethodTextArray(ioBlock, 1, true));
-	std::unique_ptr<VDataSource_array_link> dates(paths ? OpenMethodArrayOfKind(ioBlock, 2, lkDateArray, false) : nullptr);
-	std::unique_ptr<VDataSource_array_link> times(dates ? OpenMethodArrayOfKind(ioBlock, 3, lkTimeArray, false) : nullptr);
+	std::unique_ptr<VDataSource_array_link> dates(paths ? OpenMethodArrayOfKind(ioBlock, 2, lkDateArray, lkDate, false) : nullptr);
+	std::unique_ptr<VDataSource_array_link> times(dates ? OpenMethodArrayOfKind(ioBlock, 3, lkTimeArray, lkTime, false) : nullptr);
 	if (!times)
 		return;
 	const int32_t count = paths->GetArraySize();
-	for (VDataSource_array_link* out : { dates.get(), times.get() })
-		if (int32_t code = out->Resize(count); code != 0) {
-			ReportDataSourceError(ioBlock.frame, code, lkUndefined);
-			return;
-		}
+	if (!dates->ResizeChecked(count, lkDateArray) || !times->ResizeChecked(count, lkTimeArray))
+		return;
 	VQzDatabase* database = SelectCommandDatabase(ioBlock, IsStarParam(ioBlock, ioBlock.count));
 	VCodeDescriptorSearchContext search(database, 31, true, true);
 	for (int32_t n = 1; n <= count; ++n) {
@@ -644,7 +631,7 @@ void MethodEditorOpen(CommandCallBlock& ioBlock)
 		return;
 	VCodeDescriptorSearchContext search(database, 31, true, true);
 	VRefPtr<VCodeDescriptor> descriptor(ResolveMethodPath(&ioBlock, VMethodPath(path), search), false);
-	ThrowErrorWithPath(GetCommandContext(ioBlock), kErrorMethodEditorUnavailable, path);
+	ThrowGenericErrorWithPath(GetCommandContext(ioBlock), kErrorMethodEditorUnavailable, path);
 }
 
 } // namespace

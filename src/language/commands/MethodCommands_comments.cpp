@@ -68,7 +68,7 @@ bool ReadComment(CommandCallBlock& ioBlock, const VString& inPathText, VCodeDesc
 	ResType type = 0;
 	sLONG id = 0;
 	if (!GetCommentPlace(descriptor.Get(), type, id)) {
-		ThrowErrorWithPath(GetCommandContext(ioBlock), kErrorNoMethodComment, inPathText);
+		ThrowGenericErrorWithPath(GetCommandContext(ioBlock), kErrorNoMethodComment, inPathText);
 		return false;
 	}
 	CPseudoResContainer* resources = descriptor->GetDatabase()->GetResourceContainer();
@@ -97,10 +97,8 @@ void MethodCommentGet(CommandCallBlock& ioBlock)
 	if (!texts)
 		return;
 	const int32_t count = paths->GetArraySize();
-	if (int32_t code = texts->Resize(count); code != 0) {
-		ReportDataSourceError(ioBlock.frame, code, lkUnicodeTextArray);
+	if (!texts->ResizeChecked(count, lkUnicodeText))
 		return;
-	}
 	for (int32_t n = 1; n <= count; ++n) {
 		VString pathText, text;
 		if (int32_t code = paths->GetElementString(n, pathText); code != 0) {
@@ -191,14 +189,14 @@ void MethodCommentSet(CommandCallBlock& ioBlock)
 		switch (OpenCommentForEdit(ioBlock, descriptor.Get(), comment)) {
 		case 1:
 			ThrowGenericError(context, kErrorCommentNotEditable);
-			ThrowErrorWithPath(context, kErrorMethodListRefused, pathText);
+			ThrowGenericErrorWithPath(context, kErrorMethodListRefused, pathText);
 			return;
 		case 2:
-			ThrowErrorWithPath(context, kErrorMethodListRefused, pathText);
+			ThrowGenericErrorWithPath(context, kErrorMethodListRefused, pathText);
 			return;
 		default:
 			if (!SaveComment(comment, text))
-				ThrowErrorWithPath(context, kErrorMethodListRefused, pathText);
+				ThrowGenericErrorWithPath(context, kErrorMethodListRefused, pathText);
 			return;
 		}
 	}
@@ -226,11 +224,11 @@ void MethodCommentSet(CommandCallBlock& ioBlock)
 			continue;
 		if (int32_t code = texts->GetElementString(int32_t(i + 1), text); code != 0) {
 			ReportDataSourceError(ioBlock.frame, code, lkUndefined);
-			ThrowErrorWithPath(context, kErrorMethodListRefused, entries[i].first);
+			ThrowGenericErrorWithPath(context, kErrorMethodListRefused, entries[i].first);
 			return;
 		}
 		if (!SaveComment(entries[i].second, text))
-			ThrowErrorWithPath(context, kErrorMethodListRefused, entries[i].first);
+			ThrowGenericErrorWithPath(context, kErrorMethodListRefused, entries[i].first);
 	}
 }
 

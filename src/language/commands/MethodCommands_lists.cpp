@@ -46,14 +46,9 @@ std::unique_ptr<VDataSource_array_link> OpenResultArray(CommandCallBlock& ioBloc
 		ReportDataSourceError(ioBlock.frame, -1, lkUnicodeTextArray);
 		return nullptr;
 	}
-	auto array = std::make_unique<VDataSource_array_link>(source.Get());
-	int32_t code = array->EnsureArrayKind(lkUnicodeTextArray);
-	if (code == 0)
-		code = array->Resize(0);
-	if (code != 0) {
-		ReportDataSourceError(ioBlock.frame, code, lkUnicodeTextArray);
+	auto array = std::make_unique<VDataSource_array_link>(source.Get(), &ioBlock);
+	if (!array->ResizeChecked(0, lkUnicodeTextArray))
 		return nullptr;
-	}
 	return array;
 }
 
@@ -101,27 +96,40 @@ void MethodNamesGet(CommandCallBlock& ioBlock)
 	}
 }
 
-// The code resources changed after a stamp above 0; off for any other stamp.
-class VCodeStampFilter {
-public:
-	VCodeStampFilter(VQzDatabase* inDatabase, sLONG inStamp, uLONG inType = kMethodCodeResType)
-	{
-		CPseudoResContainer* resources = inDatabase ? inDatabase->GetResourceContainer() : nullptr;
-		if (!resources || inStamp <= 0)
-			return;
-		fOn = true;
-		(void)resources->GetResourceIDListMatching(inType, inStamp, fKept);
-		std::sort(fKept.begin(), fKept.end());
-	}
-	bool Keeps(sLONG inCodeID) const { return !fOn || std::binary_search(fKept.begin(), fKept.end(), inCodeID); }
-	bool IsOn() const { return fOn; }
-	// Whether a list of that many paths may grow: no filter, or fewer paths than kept codes.
-	bool CanContinue(int32_t inCount) const { return !fOn || inCount < 0 || size_t(inCount) < fKept.size(); }
+} // namespace
 
-private:
-	bool fOn = false;
-	std::vector<sLONG> fKept;
-};
+VMethodPathSearchContext::VMethodPathSearchContext(VQzDatabase* inDatabase, int32_t inKindsMask)
+	: fDatabase(inDatabase)
+	, fKindsMask(inKindsMask)
+{
+}
+
+VMethodPathSearchContext::~VMethodPathSearchContext() = default;
+
+void VMethodPathSearchContext::SetStampFilter(sLONG inStamp, uLONG inType)
+{
+	fStamp = inStamp;
+	fStampFilterOn = false;
+	fKept.clear();
+	CPseudoResContainer* resources = fDatabase ? fDatabase->GetResourceContainer() : nullptr;
+	if (!resources || inStamp <= 0)
+		return;
+	(void)resources->GetResourceIDListMatching(inType, inStamp, fKept);
+	std::sort(fKept.begin(), fKept.end());
+	fStampFilterOn = true;
+}
+
+bool VMethodPathSearchContext::IsExcluded(sLONG inCodeID) const
+{
+	return fStampFilterOn && std::find(fKept.begin(), fKept.end(), inCodeID) == fKept.end();
+}
+
+bool VMethodPathSearchContext::CanContinue(int32_t inCount) const
+{
+	return !fStampFilterOn || inCount < 0 || size_t(inCount) < fKept.size();
+}
+
+namespace {
 
 // The current stamp of the database's resources into parameter N.
 void WriteCurrentStamp(CommandCallBlock& ioBlock, int32_t inNumber, VQzDatabase* inDatabase)
@@ -164,9 +172,10 @@ void FormNamesGet(CommandCallBlock& ioBlock)
 	if (!array || !database)
 		return;
 	if (IFormList* forms = SelectFormList(database, withTable, table)) {
-		const VCodeStampFilter filter(database, stamp, kFormLayoutResType);
+		VMethodPathSearchContext filter(database, VMethodPath::kProjectForm | VMethodPath::kTableForm);
+		filter.SetStampFilter(stamp, kFormLayoutResType);
 		for (const VFormInfo& form : forms->GetForms()) {
-			if (!form.fListed || (filtered && !form.fName.EqualToString_Like(pattern, false)) || !filter.Keeps(form.fID))
+			if (!form.fListed || (filtered && !form.fName.EqualToString_Like(pattern, false)) || filter.IsExcluded(form.fID))
 				continue;
 			int32_t code = array->AppendString(form.fName);
 			if (code != 0) {
@@ -182,12 +191,12 @@ void FormNamesGet(CommandCallBlock& ioBlock)
 // The form method's path of a form that has one not filtered out, then the paths of its
 // objects with methods, page by page. False when the collection ends: an append failed, two
 // objects share a name (-9802) or an object without name has a method (-9803).
-bool CollectFormMethodPaths(CommandCallBlock& ioBlock, const VFormInfo& inForm, const VCodeStampFilter& inFilter, VDataSource_array& ioArray)
+bool CollectFormMethodPaths(CommandCallBlock& ioBlock, const VFormInfo& inForm, const VMethodPathSearchContext& inFilter, VDataSource_array& ioArray)
 {
 	VString table;
 	if (inForm.fTable)
 		GetTableName(inForm.fTable, table);
-	if (inForm.fMethodID != 0 && inFilter.Keeps(inForm.fMethodID)) {
+	if (inForm.fMethodID != 0 && !inFilter.IsExcluded(inForm.fMethodID)) {
 		VMethodPath path;
 		if (inForm.fTable)
 			path.SetTableForm(table, inForm.fName);
@@ -227,14 +236,14 @@ bool CollectFormMethodPaths(CommandCallBlock& ioBlock, const VFormInfo& inForm, 
 				if (!met.insert(*name).second) {
 					VString text;
 					path.GetPathText(text);
-					(void)ThrowErrorWithPath(GetCommandContext(ioBlock), kErrorDuplicateObjectName, text);
+					(void)ThrowGenericErrorWithPath(GetCommandContext(ioBlock), kErrorDuplicateObjectName, text);
 					going = false;
-				} else if (method != 0 && inFilter.Keeps(method))
+				} else if (method != 0 && !inFilter.IsExcluded(method))
 					going = AppendPathChecked(ioBlock, ioArray, path);
 			} else if (object && method != 0) {
 				VValueBag bag;
 				bag.SetString("form", inForm.fTable ? VString("[") + table + VString("]") + inForm.fName : inForm.fName);
-				(void)ThrowErrorWithBag(GetCommandContext(ioBlock), kErrorUnnamedObjectMethod, bag);
+				(void)ThrowGenericErrorWithBag(GetCommandContext(ioBlock), kErrorUnnamedObjectMethod, bag);
 				going = false;
 			}
 			if (description == entry->fLast)
@@ -246,7 +255,7 @@ bool CollectFormMethodPaths(CommandCallBlock& ioBlock, const VFormInfo& inForm, 
 }
 
 // The listed forms of a list, in order; false when an append failed.
-bool CollectFormListMethodPaths(CommandCallBlock& ioBlock, IFormList* inForms, const VString* inPattern, const VCodeStampFilter& inFilter, VDataSource_array& ioArray)
+bool CollectFormListMethodPaths(CommandCallBlock& ioBlock, IFormList* inForms, const VString* inPattern, const VMethodPathSearchContext& inFilter, VDataSource_array& ioArray)
 {
 	if (!inForms)
 		return true;
@@ -281,12 +290,14 @@ void FormMethodPathsGet(CommandCallBlock& ioBlock)
 	std::unique_ptr<VDataSource_array_link> array(OpenResultArray(ioBlock, first));
 	if (!array || !database)
 		return;
-	(void)CollectFormListMethodPaths(ioBlock, SelectFormList(database, withTable, table), filtered ? &pattern : nullptr, VCodeStampFilter(database, stamp), *array);
+	VMethodPathSearchContext search(database, withTable ? VMethodPath::kTableForm : VMethodPath::kProjectForm);
+	search.SetStampFilter(stamp);
+	(void)CollectFormListMethodPaths(ioBlock, SelectFormList(database, withTable, table), filtered ? &pattern : nullptr, search, *array);
 	if (stamped)
 		WriteCurrentStamp(ioBlock, stampParam, database);
 }
 
-void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLONG inMask, const VCodeStampFilter& inFilter, VDataSource_array& ioArray);
+void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLONG inMask, const VMethodPathSearchContext& inFilter, VDataSource_array& ioArray);
 
 // The form of an identifier in the application: a project form, else a table's.
 const VFormInfo* FindFormByID(VQzDatabase* inApplication, sLONG inID)
@@ -309,7 +320,7 @@ const VFormInfo* FindFormByID(VQzDatabase* inApplication, sLONG inID)
 // The code of an Explorer folder by kind, each kind in its stored order: methods, the tables'
 // triggers, forms, then the sub-folders the same way, depth first (a folder met again is not
 // walked twice). False when the collection ends.
-bool CollectGroupMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inApplication, const ObjectQzGroup& inFolder, sLONG inMask, const VCodeStampFilter& inFilter, VDataSource_array& ioArray, std::set<const ObjectQzGroup*>& ioWalked)
+bool CollectGroupMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inApplication, const ObjectQzGroup& inFolder, sLONG inMask, const VMethodPathSearchContext& inFilter, VDataSource_array& ioArray, std::set<const ObjectQzGroup*>& ioWalked)
 {
 	if (!inApplication || !ioWalked.insert(&inFolder).second)
 		return true;
@@ -317,7 +328,7 @@ bool CollectGroupMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inApplicati
 	if (inMask & VMethodPath::kProjectMethod) {
 		for (sLONG id : inFolder.GetMemberIDs(kGroupMemberMethod)) {
 			VRefPtr<VMethodInfo_resource> method(inApplication->GetMethodInfo(id), false);
-			if (!method || !inFilter.Keeps(method->GetMethodID()))
+			if (!method || inFilter.IsExcluded(method->GetMethodID()))
 				continue;
 			path.SetProjectMethod(method->GetName());
 			if (!AppendPathChecked(ioBlock, ioArray, path))
@@ -328,7 +339,7 @@ bool CollectGroupMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inApplicati
 		for (sLONG number : inFolder.GetMemberIDs(kGroupMemberTable)) {
 			VDBQzTableProxy* table = number > 0 && number <= 0x7FFF ? GetTableProxyOfDatabase(inApplication, sWORD(number)) : nullptr;
 			VRefPtr<VMethodInfo_resource> trigger(table ? inApplication->RetainTriggerMethod(table) : nullptr, false);
-			if (!trigger || !inFilter.Keeps(trigger->GetMethodID()))
+			if (!trigger || inFilter.IsExcluded(trigger->GetMethodID()))
 				continue;
 			VString name;
 			GetTableName(table, name);
@@ -373,20 +384,22 @@ void MethodPathsGet(CommandCallBlock& ioBlock)
 	std::unique_ptr<VDataSource_array_link> array(OpenResultArray(ioBlock, first + 1));
 	if (!array || !database)
 		return;
+	VMethodPathSearchContext search(database, mask);
+	search.SetStampFilter(stamp);
 	if (folder.IsEmpty())
-		CollectMethodPaths(ioBlock, database, mask, VCodeStampFilter(database, stamp), *array);
+		CollectMethodPaths(ioBlock, database, mask, search, *array);
 	else if (ObjectQzGroupManager* manager = database->IsComponent() ? nullptr : database->GetGroupManager()) {
 		// An unknown folder lists nothing and raises nothing.
 		std::set<const ObjectQzGroup*> walked;
 		if (const ObjectQzGroup* found = manager->FindFolderByName(folder))
-			(void)CollectGroupMethodPaths(ioBlock, database->GetApplication(), *found, mask, VCodeStampFilter(database, stamp), *array, walked);
+			(void)CollectGroupMethodPaths(ioBlock, database->GetApplication(), *found, mask, search, *array, walked);
 	}
 	if (stamped)
 		WriteCurrentStamp(ioBlock, stampParam, database);
 }
 
 // Project methods, then (not for a component) the database methods and the tables' triggers.
-void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLONG inMask, const VCodeStampFilter& inFilter, VDataSource_array& ioArray)
+void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLONG inMask, const VMethodPathSearchContext& inFilter, VDataSource_array& ioArray)
 {
 	VQzDatabase* database = inDatabase;
 	const sLONG mask = inMask;
@@ -396,7 +409,7 @@ void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLON
 		VMethodListIterator it(database, false);
 		for (; it.GetCurrent() && inFilter.CanContinue(array->GetArraySize()); (void)it.Next()) {
 			VMethodInfo_resource* method = it.GetCurrent();
-			if (method->IsInvisible() || IsTriggerMethod(method) || !inFilter.Keeps(method->GetMethodID()))
+			if (method->IsInvisible() || IsTriggerMethod(method) || inFilter.IsExcluded(method->GetMethodID()))
 				continue;
 			path.SetProjectMethod(method->GetName());
 			if (!AppendPathChecked(ioBlock, *array, path))
@@ -411,7 +424,7 @@ void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLON
 	if (mask & VMethodPath::kDatabaseMethod) {
 		for (sLONG n = 1; n <= kDatabaseMethodCount && inFilter.CanContinue(array->GetArraySize()); ++n) {
 			const sLONG code = application->GetDatabaseMethod(n);
-			if (code == 0 || !inFilter.Keeps(code))
+			if (code == 0 || inFilter.IsExcluded(code))
 				continue;
 			VString name;
 			(void)GetDatabaseMethodName(int32_t(n), name);
@@ -427,7 +440,7 @@ void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLON
 			if (!table || !IsTableVisibleAndNotTrashed(table))
 				continue;
 			VRefPtr<VMethodInfo_resource> trigger((mask & VMethodPath::kTrigger) ? application->RetainTriggerMethod(table) : nullptr, false);
-			if (trigger && inFilter.Keeps(trigger->GetMethodID())) {
+			if (trigger && !inFilter.IsExcluded(trigger->GetMethodID())) {
 				VString name;
 				GetTableName(table, name);
 				path.SetTrigger(name);

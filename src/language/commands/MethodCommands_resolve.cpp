@@ -95,7 +95,7 @@ VError RaiseNotFound(CommandCallBlock* inBlock, const VMethodPath& inPath)
 {
 	VString text;
 	inPath.GetPathText(text);
-	return ThrowErrorWithPath(ContextOf(inBlock), kErrorNotMethodPath, text);
+	return ThrowGenericErrorWithPath(ContextOf(inBlock), kErrorNotMethodPath, text);
 }
 
 } // namespace
@@ -171,8 +171,7 @@ VCodeDescriptor* ResolveMethodPath(CommandCallBlock* inBlock, const VMethodPath&
 	} else if (!database->IsComponent()) {
 		VQzDatabase* application = database->GetApplication();
 		if ((mask & VMethodPath::kDatabaseMethod) && kind == VMethodPath::kDatabaseMethod && !name.IsEmpty()) {
-			int32_t number = 0;
-			if (GetDatabaseMethodNumber(name, number)) {
+			if (const int32_t number = GetDatabaseMethodIndex(name); number != 0) {
 				const sLONG code = application->GetDatabaseMethod(number);
 				if (code != 0 || !inContext.MustExist())
 					descriptor = new VDatabaseMethodDesc(application, int16_t(number), code);

@@ -17,6 +17,9 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "language/context/ServerRequests.h"
+#include "language/values/VDataSource_array_link.h"
+#include "platform/base/VStream.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -64,7 +67,7 @@ bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethod
 // Method name; stack bytes (0: the type's); process name; the method's parameters; a last "*"
 // answers the process already of that name rather than starting another. The new number, 0
 // when the method cannot be run (error 21 or -9991 raised) or no process could be made.
-void ProcessStart(CommandCallBlock& ioBlock)
+void StartNewProcess(CommandCallBlock& ioBlock)
 {
 	const bool stepInto = TakeStepIntoProcessRequest();
 	sLONG stack = GetParamLong(ioBlock, 2);
@@ -120,7 +123,7 @@ sLONG NewProcessStackSize(sLONG inRequested)
 namespace {
 
 // 0 in the main task, -1 in a task that is no language process.
-void ProcessCurrent(CommandCallBlock& ioBlock)
+void GetCurrentProcess(CommandCallBlock& ioBlock)
 {
 	if (VQzTask* process = GetCurrentProcessContext())
 		SetResultLong(ioBlock, process->GetNumber());
@@ -206,18 +209,36 @@ bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethod
 	return true;
 }
 
-// Parameters from inFirst on into a list (cell 0 the result); each an independent copy.
-void CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& outList)
+// Parameters from inFirst on into a list (cell 0 the result): false, the list unchanged,
+// when the block has fewer parameters. With inDeep each copy also duplicates the objects,
+// collections and pointers it holds, for a call that another process runs.
+bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& outList, bool inDeep)
 {
-	const int32_t count = ioBlock.count >= inFirst ? ioBlock.count - inFirst + 1 : 0;
+	if (ioBlock.count < inFirst)
+		return false;
+	const int32_t count = ioBlock.count - inFirst + 1;
 	VLanguageParameterList list(count + 1, lkUndefined);
-	for (int32_t n = 1; n <= count && list.GetCount() == count + 1; ++n) {
+	if (list.GetCount() != count + 1)
+		return false;
+	for (int32_t n = 1; n <= count; ++n) {
 		LanguageValue cell {};
 		cell.fKind = lkUndefined;
 		GetParamValue(ioBlock, inFirst + n - 1, cell);
+		if (inDeep) {
+			LanguageValue copy {};
+			copy.fKind = lkUndefined;
+			const bool copied = DeepCopyLanguageValue(cell, copy, 0);
+			ClearLanguageValue(cell);
+			if (!copied) {
+				ClearLanguageValue(copy);
+				return false;
+			}
+			cell = copy;
+		}
 		list.SetValue(n, cell); // takes the cell's storage
 	}
 	outList.Swap(list);
+	return true;
 }
 
 // The worker of a process number (retained), or null.
@@ -284,7 +305,7 @@ bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, VRefPtr
 
 // Worker name or process number; method name (empty: the worker's start-up method); the
 // call's values.
-void WorkerCall(CommandCallBlock& ioBlock)
+void PostCallToWorker(CommandCallBlock& ioBlock)
 {
 	const bool stepInto = TakeStepIntoProcessRequest();
 	VString workerName;
@@ -308,15 +329,18 @@ void WorkerCall(CommandCallBlock& ioBlock)
 		target = VRefPtr<IRefCountable>(worker->GetStartupMethod());
 	if (!target)
 		return;
-	VLanguageParameterList parameters(0, lkUndefined);
-	CopyParamsToParameterList(ioBlock, 3, parameters);
+	// Only the current process's own worker shares the caller's objects.
+	VQzTask* current = GetCurrentProcessContext();
+	VRefPtr<VQzWorker> own(current ? current->RetainWorker() : nullptr, false);
+	VLanguageParameterList parameters(1, lkUndefined);
+	(void)CopyParamsToParameterList(ioBlock, 3, parameters, own.Get() != worker.Get());
 	VRefPtr<VQzWorkerMessage> message(new VQzMethodWorkerMessage(target.Get(), parameters, stepInto), false);
 	if (worker->Post(message.Get()))
 		worker->StartIfNeeded();
 }
 
 // Without a parameter the current process's worker; only workers made by name end.
-void WorkerKill(CommandCallBlock& ioBlock)
+void KillWorker(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQzWorker> worker;
 	if (ioBlock.count == 0) {
@@ -332,11 +356,11 @@ void WorkerKill(CommandCallBlock& ioBlock)
 		worker.Adopt(FindWorker(name));
 	}
 	if (worker && worker->IsNamed())
-		KillWorker(worker.Get());
+		::KillWorker(worker.Get());
 }
 
 // Window reference; method name; the call's values.
-void WindowFormCall(CommandCallBlock& ioBlock)
+void PostCallToForm(CommandCallBlock& ioBlock)
 {
 	const bool stepInto = TakeStepIntoProcessRequest();
 	const sLONG reference = GetParamLong(ioBlock, 1);
@@ -347,8 +371,8 @@ void WindowFormCall(CommandCallBlock& ioBlock)
 	const VQzTask* current = GetCurrentProcessContext();
 	const sLONG number = current ? current->GetNumber() : (VTask::IsCurrentMain() ? 0 : -1);
 	const bool local = manager && !(context && context->IsPreemptive()) && number >= 0 && manager->GetProcessOfReference(reference) == number;
-	VLanguageParameterList parameters(0, lkUndefined);
-	CopyParamsToParameterList(ioBlock, 3, parameters);
+	VLanguageParameterList parameters(1, lkUndefined);
+	(void)CopyParamsToParameterList(ioBlock, 3, parameters, !local);
 	VRefPtr<VMethodInfo_resource> method;
 	if (!GetParamMethod(ioBlock, 2, method, false) || !manager)
 		return;
@@ -358,40 +382,83 @@ void WindowFormCall(CommandCallBlock& ioBlock)
 
 // --- Finding and inspecting processes
 
-void TaskCurrentName(CommandCallBlock& ioBlock)
+void GetCurrentTaskName(CommandCallBlock& ioBlock)
 {
 	VString name;
 	VTask::GetCurrent()->GetName(name);
 	SetResultString(ioBlock, name);
 }
 
-void ProcessIsAborting(CommandCallBlock& ioBlock)
+void IsProcessAborting(CommandCallBlock& ioBlock)
 {
 	SetResultBoolean(ioBlock, VTask::GetCurrent()->IsDying());
 }
 
-void ProcessSlotCount(CommandCallBlock& ioBlock)
+void CountTasks(CommandCallBlock& ioBlock)
 {
 	SetResultLong(ioBlock, CountProcesses());
 }
 
-void UserProcessCount(CommandCallBlock& ioBlock)
+// The request of the code on the calling process's connection when its database is remote
+// (one reference); null for a local database or a process without a connection, which then
+// keeps the local behaviour.
+VQzRequest* MakeRemoteRequest(CommandCallBlock& ioBlock, int32_t inCode)
 {
-	SetResultLong(ioBlock, CountUserProcesses());
+	VQzDatabase* database = GetCallingDatabase(ioBlock);
+	if (!database || !database->IsApplicationRemote())
+		return nullptr;
+	return MakeServerRequest(GetCommandContext(ioBlock), inCode);
+}
+
+// Sends the request; its reply stream when it came back with status 0, else null (the
+// status in outStatus).
+VStream* SendRemoteRequest(VQzRequest& ioRequest, int16_t& outStatus)
+{
+	ioRequest.Send();
+	outStatus = ioRequest.GetErrorCode();
+	return outStatus == 0 ? ioRequest.GetReplyStream() : nullptr;
+}
+
+void CountUserProcesses(CommandCallBlock& ioBlock)
+{
+	if (VRefPtr<VQzRequest> request(MakeRemoteRequest(ioBlock, kRequestCountUserProcesses), false); request) {
+		int16_t status = 0;
+		VStream* reply = SendRemoteRequest(*request, status);
+		SetResultLong(ioBlock, reply ? reply->GetWord() : 0);
+		return;
+	}
+	SetResultLong(ioBlock, ::CountUserProcesses());
 }
 
 // Without a server there is one user.
-void UserCount(CommandCallBlock& ioBlock)
+void CountUsers(CommandCallBlock& ioBlock)
 {
+	if (VRefPtr<VQzRequest> request(MakeRemoteRequest(ioBlock, kRequestCountUsers), false); request) {
+		int16_t status = 0;
+		VStream* reply = SendRemoteRequest(*request, status);
+		SetResultLong(ioBlock, reply ? reply->GetLong() : 0);
+		return;
+	}
 	SetResultLong(ioBlock, 1);
 }
 
-void ProcessFindByName(CommandCallBlock& ioBlock)
+// Name; with a second parameter on a remote database the server's process of that name,
+// negated.
+void FindProcessNumberByName(CommandCallBlock& ioBlock)
 {
 	VString name;
 	GetParamString(ioBlock, 1, name);
 	if (HasPendingLanguageError(ioBlock))
 		return;
+	if (ioBlock.count >= 2) {
+		if (VRefPtr<VQzRequest> request(MakeRemoteRequest(ioBlock, kRequestFindServerProcess), false); request) {
+			VStream* output = request->GetOutputStream();
+			int16_t status = output ? 0 : -1;
+			VStream* reply = output && output->PutValue(name, false) == VE_OK ? SendRemoteRequest(*request, status) : nullptr;
+			SetResultLong(ioBlock, reply ? -sLONG(reply->GetWord()) : 0);
+			return;
+		}
+	}
 	SetResultLong(ioBlock, FindProcessByName(name));
 }
 
@@ -409,7 +476,7 @@ sLONG GetProcessStateOf(sLONG inNumber, VRefPtr<VQzTask>& outProcess)
 	return inNumber <= CountProcesses() ? kProcessStateEnded : kProcessStateUnknown;
 }
 
-void ProcessStateGet(CommandCallBlock& ioBlock)
+void GetProcessState(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQzTask> process;
 	SetResultLong(ioBlock, GetProcessStateOf(GetParamLong(ioBlock, 1), process));
@@ -417,7 +484,7 @@ void ProcessStateGet(CommandCallBlock& ioBlock)
 
 // Number; name, state, time in ticks; optional visible flags (a boolean, or a long of bit 0
 // visible and bit 1 preemptive), unique ID and origin.
-void ProcessPropertiesGet(CommandCallBlock& ioBlock)
+void GetProcessProperties(CommandCallBlock& ioBlock)
 {
 	const sLONG number = GetParamLong(ioBlock, 1);
 	if (HasPendingLanguageError(ioBlock))
@@ -458,7 +525,7 @@ void ProcessPropertiesGet(CommandCallBlock& ioBlock)
 }
 
 // {"processes": [...]}; an option other than 0 or 1 gives a null object.
-void ProcessListGet(CommandCallBlock& ioBlock)
+void GetProcessListObject(CommandCallBlock& ioBlock)
 {
 	if (ioBlock.count >= 1) {
 		sLONG option = GetParamLong(ioBlock, 1);
@@ -482,7 +549,7 @@ constexpr sLONG kPaletteWindowLevel = 3;
 
 // With "*" the front document window's process, without the front window's that is no
 // palette; -1 when there is none.
-void ProcessFrontmost(CommandCallBlock& ioBlock)
+void GetFrontmostProcess(CommandCallBlock& ioBlock)
 {
 	const bool documents = ioBlock.count >= 1;
 	sLONG result = -1;
@@ -503,23 +570,23 @@ void ProcessFrontmost(CommandCallBlock& ioBlock)
 
 // --- Acting on processes
 
-void ProcessPause(CommandCallBlock& ioBlock)
+void PauseProcess(CommandCallBlock& ioBlock)
 {
 	sLONG number = GetParamLong(ioBlock, 1);
 	if (!HasPendingLanguageError(ioBlock))
-		PauseProcess(number);
+		::PauseProcess(number);
 }
 
-void ProcessResume(CommandCallBlock& ioBlock)
+void ResumeProcess(CommandCallBlock& ioBlock)
 {
 	sLONG number = GetParamLong(ioBlock, 1);
 	if (!HasPendingLanguageError(ioBlock))
-		ResumeProcess(number);
+		::ResumeProcess(number);
 }
 
 // Number; ticks. A positive delay waits (letting the others run); 0 yields, or resumes
 // another process; a negative one does nothing.
-void ProcessDelay(CommandCallBlock& ioBlock)
+void DelayProcess(CommandCallBlock& ioBlock)
 {
 	const sLONG number = GetParamLong(ioBlock, 1);
 	const double ticks = GetParamReal(ioBlock, 2);
@@ -529,30 +596,30 @@ void ProcessDelay(CommandCallBlock& ioBlock)
 	VQzTask* current = GetCurrentProcessContext();
 	const bool self = current ? current->GetNumber() == number : number == 0 && VTask::IsCurrentMain();
 	if (milliseconds > 0)
-		DelayProcess(number, milliseconds);
+		::DelayProcess(number, milliseconds);
 	else if (self)
 		VTask::YieldNow();
 	else
-		ResumeProcess(number);
+		::ResumeProcess(number);
 }
 
-void ProcessHide(CommandCallBlock& ioBlock)
+void HideProcess(CommandCallBlock& ioBlock)
 {
 	sLONG number = GetParamLong(ioBlock, 1);
 	if (!HasPendingLanguageError(ioBlock))
-		(void)HideProcess(number);
+		(void)::HideProcess(number);
 }
 
-void ProcessShow(CommandCallBlock& ioBlock)
+void ShowProcess(CommandCallBlock& ioBlock)
 {
 	sLONG number = GetParamLong(ioBlock, 1);
 	if (!HasPendingLanguageError(ioBlock))
-		ShowProcess(number);
+		::ShowProcess(number);
 }
 
 // The windows of the process's window stack come to the front bottom to top, then its other
 // windows, each group keeping its order.
-void ProcessBringToFront(CommandCallBlock& ioBlock)
+void BringProcessToFront(CommandCallBlock& ioBlock)
 {
 	const sLONG number = GetParamLong(ioBlock, 1);
 	if (HasPendingLanguageError(ioBlock))
@@ -619,12 +686,12 @@ void TransferProcessVariables(CommandCallBlock& ioBlock, bool inWrite)
 		ReportDataSourceError(ioBlock.frame, code == -1 ? 48 : code, kAnyKind, kTransferTextIndex);
 }
 
-void ProcessVariablesSet(CommandCallBlock& ioBlock)
+void SetProcessVariables(CommandCallBlock& ioBlock)
 {
 	TransferProcessVariables(ioBlock, true);
 }
 
-void ProcessVariablesGet(CommandCallBlock& ioBlock)
+void GetProcessVariables(CommandCallBlock& ioBlock)
 {
 	TransferProcessVariables(ioBlock, false);
 }
@@ -648,7 +715,7 @@ sLONG GetSemaphoreKey()
 }
 
 // Name; optional wait in ticks. True when the semaphore could not be taken.
-void SemaphoreTake(CommandCallBlock& ioBlock)
+void TakeSemaphore(CommandCallBlock& ioBlock)
 {
 	VString name;
 	GetParamString(ioBlock, 1, name);
@@ -664,7 +731,7 @@ void SemaphoreTake(CommandCallBlock& ioBlock)
 	SetResultBoolean(ioBlock, !taken);
 }
 
-void SemaphoreClear(CommandCallBlock& ioBlock)
+void ClearSemaphore(CommandCallBlock& ioBlock)
 {
 	VString name;
 	GetParamString(ioBlock, 1, name);
@@ -674,7 +741,7 @@ void SemaphoreClear(CommandCallBlock& ioBlock)
 		(void)list->Clear(name, GetSemaphoreKey());
 }
 
-void SemaphoreIsSet(CommandCallBlock& ioBlock)
+void TestSemaphore(CommandCallBlock& ioBlock)
 {
 	VString name;
 	GetParamString(ioBlock, 1, name);
@@ -688,23 +755,72 @@ void SemaphoreIsSet(CommandCallBlock& ioBlock)
 // --- Client commands: without a server each keeps its local behaviour
 
 // Runs the method in a new local process, as process_start does.
-void ServerMethodExecute(CommandCallBlock& ioBlock)
+void ExecuteOnServer(CommandCallBlock& ioBlock)
 {
-	ProcessStart(ioBlock);
+	StartNewProcess(ioBlock);
 }
 
 // No client to ask: not done.
-void ClientMethodExecute(CommandCallBlock& ioBlock)
+void ExecuteOnClient(CommandCallBlock& ioBlock)
 {
 	SetSuccessFlag(ioBlock, 0);
 }
 
-// Registration, its end and the list are the server's: nothing here.
-void ClientRegistrationLocal(CommandCallBlock&)
+// Client-to-client calls need the client-to-client service of a remote database; locally
+// nothing happens, and a remote database without that service is not registered.
+void RegisterClient(CommandCallBlock& ioBlock)
 {
+	VQzDatabase* database = GetCallingDatabase(ioBlock);
+	if (database && database->IsApplicationRemote())
+		SetSuccessFlag(ioBlock, 0);
+}
+
+// No client-to-client process runs without that service: nothing stopped.
+void UnregisterClient(CommandCallBlock& ioBlock)
+{
+	VQzDatabase* database = GetCallingDatabase(ioBlock);
+	if (database && database->IsApplicationRemote())
+		SetSuccessFlag(ioBlock, 0);
+}
+
+// Text array (out); long array (out): the clients the server lists.
+void GetRegisteredClients(CommandCallBlock& ioBlock)
+{
+	VQzDatabase* database = GetCallingDatabase(ioBlock);
+	if (!database || !database->IsApplicationRemote())
+		return;
+	bool done = false;
+	if (VRefPtr<VQzRequest> request(MakeRemoteRequest(ioBlock, kRequestListClients), false); request) {
+		int16_t status = 0;
+		if (VStream* reply = SendRemoteRequest(*request, status))
+			done = ReadClientListAnswer(ioBlock, *reply);
+	}
+	SetSuccessFlag(ioBlock, done ? 1 : 0);
 }
 
 } // namespace
+
+bool ReadClientListAnswer(CommandCallBlock& ioBlock, VStream& inAnswer)
+{
+	VRefPtr<VDataSource> nameSource(GetParamDataSource(ioBlock, 1, false), false);
+	VRefPtr<VDataSource> numberSource(nameSource ? GetParamDataSource(ioBlock, 2, false) : nullptr, false);
+	if (!numberSource)
+		return false;
+	VDataSource_array_link names(nameSource.Get());
+	VDataSource_array_link numbers(numberSource.Get());
+	if (names.Resize(0, lkUnicodeText, 0, true) != 0 || numbers.Resize(0, lkLongInteger, 0, true) != 0)
+		return false;
+	uBYTE more = 0;
+	while (inAnswer.GetByte(more) == VE_OK && more == 1) {
+		VString name;
+		sLONG number = 0;
+		if (inAnswer.GetValue(name) != VE_OK || inAnswer.GetLong(number) != VE_OK)
+			break;
+		if (names.AppendString(name) != 0 || numbers.AppendNumber(number) != 0)
+			break;
+	}
+	return true;
+}
 
 VMessage_CallForm::VMessage_CallForm(sLONG inWindowReference, VQzWorkerMessage* inMessage)
 	: fWindowReference(inWindowReference)
@@ -749,38 +865,38 @@ void DeliverCallToForm(VQzWindowManager& inManager, sLONG inWindowReference, VQz
 void RegisterProcessCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
-		{ 317, &ProcessStart, 0 },
-		{ 322, &ProcessCurrent, kCommandPreemptive },
-		{ 1391, &WindowFormCall, kCommandPreemptive },
-		{ 1389, &WorkerCall, kCommandPreemptive },
-		{ 1390, &WorkerKill, kCommandPreemptive },
-		{ 373, &ServerMethodExecute, 0 },
-		{ 651, &ClientMethodExecute, 0 },
-		{ 648, &ClientRegistrationLocal, 0 },
-		{ 649, &ClientRegistrationLocal, 0 },
-		{ 650, &ClientRegistrationLocal, 0 },
-		{ 1392, &TaskCurrentName, kCommandPreemptive },
-		{ 672, &ProcessIsAborting, kCommandPreemptive },
-		{ 335, &ProcessSlotCount, kCommandPreemptive },
-		{ 343, &UserProcessCount, 0 },
-		{ 342, &UserCount, 0 },
-		{ 372, &ProcessFindByName, kCommandPreemptive },
-		{ 330, &ProcessStateGet, 0 },
-		{ 336, &ProcessPropertiesGet, kCommandPreemptive },
-		{ 1495, &ProcessListGet, kCommandPreemptive },
-		{ 327, &ProcessFrontmost, 0 },
-		{ 319, &ProcessPause, kCommandPreemptive },
-		{ 320, &ProcessResume, kCommandPreemptive },
-		{ 323, &ProcessDelay, kCommandPreemptive },
-		{ 324, &ProcessHide, 0 },
-		{ 325, &ProcessShow, 0 },
-		{ 326, &ProcessBringToFront, 0 },
-		{ 370, &ProcessVariablesSet, 0 },
-		{ 635, &ProcessVariablesSet, 0 },
-		{ 371, &ProcessVariablesGet, 0 },
-		{ 143, &SemaphoreTake, kCommandPreemptive },
-		{ 144, &SemaphoreClear, kCommandPreemptive },
-		{ 652, &SemaphoreIsSet, kCommandPreemptive },
+		{ 317, &StartNewProcess, 0 },
+		{ 322, &GetCurrentProcess, kCommandPreemptive },
+		{ 1391, &PostCallToForm, kCommandPreemptive },
+		{ 1389, &PostCallToWorker, kCommandPreemptive },
+		{ 1390, &KillWorker, kCommandPreemptive },
+		{ 373, &ExecuteOnServer, 0 },
+		{ 651, &ExecuteOnClient, 0 },
+		{ 648, &RegisterClient, 0 },
+		{ 649, &UnregisterClient, 0 },
+		{ 650, &GetRegisteredClients, 0 },
+		{ 1392, &GetCurrentTaskName, kCommandPreemptive },
+		{ 672, &IsProcessAborting, kCommandPreemptive },
+		{ 335, &CountTasks, kCommandPreemptive },
+		{ 343, &CountUserProcesses, 0 },
+		{ 342, &CountUsers, 0 },
+		{ 372, &FindProcessNumberByName, kCommandPreemptive },
+		{ 330, &GetProcessState, 0 },
+		{ 336, &GetProcessProperties, kCommandPreemptive },
+		{ 1495, &GetProcessListObject, kCommandPreemptive },
+		{ 327, &GetFrontmostProcess, 0 },
+		{ 319, &PauseProcess, kCommandPreemptive },
+		{ 320, &ResumeProcess, kCommandPreemptive },
+		{ 323, &DelayProcess, kCommandPreemptive },
+		{ 324, &HideProcess, 0 },
+		{ 325, &ShowProcess, 0 },
+		{ 326, &BringProcessToFront, 0 },
+		{ 370, &SetProcessVariables, 0 },
+		{ 635, &SetProcessVariables, 0 },
+		{ 371, &GetProcessVariables, 0 },
+		{ 143, &TakeSemaphore, kCommandPreemptive },
+		{ 144, &ClearSemaphore, kCommandPreemptive },
+		{ 652, &TestSemaphore, kCommandPreemptive },
 		{ 190, &EventCallMethodSet, 0 },
 		{ 705, &EventCallMethodGet, 0 },
 	};

@@ -6,9 +6,22 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VRefCountable.h"
 
+#include <cstdint>
+
+struct CommandCallBlock;
 class VQzWindowManager;
 class VQzWorkerMessage;
 class VWindowStack;
+
+namespace ulmo {
+class VStream;
+}
+
+// Requests of the client commands to the server.
+constexpr int32_t kRequestCountUsers = 40;
+constexpr int32_t kRequestCountUserProcesses = 41;
+constexpr int32_t kRequestFindServerProcess = 67;
+constexpr int32_t kRequestListClients = 76;
 
 // Posted to the main task: the call for the form of the window of the reference. Executed
 // there, it goes to the window's form record; without one it is dropped.
@@ -34,3 +47,8 @@ void DeliverCallToForm(VQzWindowManager& inManager, ulmo::sLONG inWindowReferenc
 // The stack bytes asked for a process a method starts: 0 (its type's) for 0 and for a negative
 // size, any other size at least 16384; the process manager cuts a size above its maximum.
 ulmo::sLONG NewProcessStackSize(ulmo::sLONG inRequested);
+
+// The server's list of registered clients: parameter 1 becomes an empty text array and
+// parameter 2 an empty long array (false when either cannot), then while the next byte is 1
+// a name and a 4-byte number are appended to them.
+bool ReadClientListAnswer(CommandCallBlock& ioBlock, ulmo::VStream& inAnswer);

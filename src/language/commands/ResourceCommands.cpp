@@ -286,11 +286,12 @@ VQzLocalizationManager* GetCommandLocalization(const CommandCallBlock& inBlock)
 
 // --- Files
 
-// Document name (empty: a dialog, which does not exist here); optional file type. 496, 497.
-void CreateOrOpenResourceFile(CommandCallBlock& ioBlock)
+// Document name (empty: a dialog, which does not exist here); optional file type. The file,
+// made first when inCreate, opened and put in the chain.
+void OpenResourceFileInChain(CommandCallBlock& ioBlock, bool inCreate)
 {
 	SetSuccessFlag(ioBlock, 0);
-	const bool create = ioBlock.commandNumber == 496;
+	const bool create = inCreate;
 	// The file type (parameter 2) chooses what the file dialogs show; without them it has
 	// no use.
 	VString name;
@@ -328,6 +329,16 @@ void CreateOrOpenResourceFile(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, 1);
 	manager->UseResFile(current);
 	SetResultDocumentRef(ioBlock, reference);
+}
+
+void CreateResourceFile(CommandCallBlock& ioBlock)
+{
+	OpenResourceFileInChain(ioBlock, true);
+}
+
+void OpenResourceFile(CommandCallBlock& ioBlock)
+{
+	OpenResourceFileInChain(ioBlock, false);
 }
 
 // File. 498.
@@ -743,8 +754,8 @@ void GetResourceProperties(CommandCallBlock& ioBlock) { AccessResourceInfo(ioBlo
 void RegisterResourceCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
-		{ 496, &CreateOrOpenResourceFile, 0 },
-		{ 497, &CreateOrOpenResourceFile, 0 },
+		{ 496, &CreateResourceFile, 0 },
+		{ 497, &OpenResourceFile, 0 },
 		{ 498, &CloseResourceFile, 0 },
 		{ 499, &GetResourceTypeList, 0 },
 		{ 500, &GetResourceList, 0 },

@@ -95,6 +95,20 @@ bool ResolveDocumentPath(CommandCallBlock& ioBlock, const VString& inText, VFile
 	return outPath.FromRelativePath(base, text, FPS_SYSTEM);
 }
 
+VFolder* MakeFolderFromLanguagePath(CommandCallBlock& ioBlock, const VString& inText, bool inFullPath)
+{
+	VFilePath path;
+	if (inFullPath) {
+		VString text(inText);
+		if (!text.IsEmpty() && !EndsWithSeparator(text))
+			text.AppendUniChar('/');
+		if (text.IsEmpty() || !path.FromFullPath(text, FPS_SYSTEM))
+			return nullptr;
+	} else if (!ResolveDocumentPath(ioBlock, inText, path, true))
+		return nullptr;
+	return path.IsFolder() ? new VFolder(path) : nullptr;
+}
+
 int32_t ResolveFileOrFolder(CommandCallBlock& ioBlock, const VString& inText, VFilePath& outPath)
 {
 	outPath.Clear();

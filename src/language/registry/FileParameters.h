@@ -18,6 +18,10 @@ bool GetCommandDatabaseFolder(CommandCallBlock& ioBlock, ulmo::VFilePath& outFol
 // without a trailing separator.
 bool ResolveDocumentPath(CommandCallBlock& ioBlock, const ulmo::VString& inText, ulmo::VFilePath& outPath, bool inAsFolder);
 
+// A new folder (one reference) of a path text: with inFullPath a system path as it stands,
+// else resolved as ResolveDocumentPath does; null for an empty path or one that names no folder path.
+ulmo::VFolder* MakeFolderFromLanguagePath(CommandCallBlock& ioBlock, const ulmo::VString& inText, bool inFullPath);
+
 // What a path text names: 0 an existing folder (outPath its folder path), 1 an existing
 // document (a file path), -43 neither. A text ending with "." that names nothing is tried
 // once more without its dot.

@@ -38,6 +38,8 @@ public:
 	void GetPathText(ulmo::VString& outText) const;
 	// A text of no known shape keeps kind 0 and is given back as it stands.
 	void ParseText(const ulmo::VString& inText);
+	// The same parse, as the method commands call it.
+	void SetFromText(const ulmo::VString& inText) { ParseText(inText); }
 
 	int32_t GetKind() const { return fKind; }
 	const ulmo::VString& GetName() const { return fName; }
@@ -61,4 +63,10 @@ void EncodePathPart(const ulmo::VString& inPart, ulmo::VString& outText);
 void DecodePathPart(const ulmo::VString& inText, ulmo::VString& outPart);
 // True for the names of 1..16 ("none" is 0 and answers false); outNumber 0 when not found.
 bool GetDatabaseMethodNumber(const ulmo::VString& inName, int32_t& outNumber);
+// The index 1..16 of a database method name; 0 for "none" and unknown names.
+inline int32_t GetDatabaseMethodIndex(const ulmo::VString& inName)
+{
+	int32_t number = 0;
+	return GetDatabaseMethodNumber(inName, number) ? number : 0;
+}
 bool GetDatabaseMethodName(int32_t inNumber, ulmo::VString& outName);

@@ -117,7 +117,7 @@ VError ThrowLocalizedError(VDBLanguageContext* inContext, sLONG inNumber, sLONG 
 	return PushGeneric(inContext, inNumber, ListText(inList, inIndex), inDetail ? *inDetail : VString());
 }
 
-VError ThrowErrorWithBag(VDBLanguageContext* inContext, sLONG inNumber, const VValueBag& inBag)
+VError ThrowGenericErrorWithBag(VDBLanguageContext* inContext, sLONG inNumber, const VValueBag& inBag)
 {
 	auto* error = new (std::nothrow) VErrorQz_generic(MakeLanguageError(inNumber), VString(), VString(), &inBag);
 	if (!error)
@@ -125,11 +125,11 @@ VError ThrowErrorWithBag(VDBLanguageContext* inContext, sLONG inNumber, const VV
 	return PushRuntimeError(inContext, error, false);
 }
 
-VError ThrowErrorWithPath(VDBLanguageContext* inContext, sLONG inNumber, const VString& inPath)
+VError ThrowGenericErrorWithPath(VDBLanguageContext* inContext, sLONG inNumber, const VString& inPath)
 {
 	VValueBag bag;
 	bag.SetString("path", inPath);
-	return ThrowErrorWithBag(inContext, inNumber, bag);
+	return ThrowGenericErrorWithBag(inContext, inNumber, bag);
 }
 
 VError ThrowLanguageError(VDBLanguageContext* inContext, sLONG inMessage, sLONG inNumber)

@@ -41,8 +41,8 @@ ulmo::VError ThrowSyntaxError(VDBLanguageContext* inContext, ulmo::sLONG inNumbe
 ulmo::VError ThrowGenericError(VDBLanguageContext* inContext, ulmo::sLONG inNumber);
 ulmo::VError ThrowGenericErrorText(VDBLanguageContext* inContext, ulmo::sLONG inNumber, const ulmo::VString& inMessage);
 ulmo::VError ThrowLocalizedError(VDBLanguageContext* inContext, ulmo::sLONG inNumber, ulmo::sLONG inList, ulmo::sLONG inIndex, const ulmo::VString* inDetail);
-ulmo::VError ThrowErrorWithBag(VDBLanguageContext* inContext, ulmo::sLONG inNumber, const ulmo::VValueBag& inBag);
-ulmo::VError ThrowErrorWithPath(VDBLanguageContext* inContext, ulmo::sLONG inNumber, const ulmo::VString& inPath);
+ulmo::VError ThrowGenericErrorWithBag(VDBLanguageContext* inContext, ulmo::sLONG inNumber, const ulmo::VValueBag& inBag);
+ulmo::VError ThrowGenericErrorWithPath(VDBLanguageContext* inContext, ulmo::sLONG inNumber, const ulmo::VString& inPath);
 
 ulmo::VError ThrowLanguageError(VDBLanguageContext* inContext, ulmo::sLONG inMessage, ulmo::sLONG inNumber);
 ulmo::VError ThrowLanguageErrorNoStatus(VDBLanguageContext* inContext, ulmo::sLONG inMessage, ulmo::sLONG inNumber);

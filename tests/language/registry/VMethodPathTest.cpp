@@ -81,6 +81,9 @@ TEST(VMethodPath, DatabaseMethodNamesAreOneToSixteen)
 	EXPECT_TRUE(GetDatabaseMethodNumber(VString("onStartup"), number));
 	EXPECT_EQ(number, 1);
 	EXPECT_FALSE(GetDatabaseMethodNumber(VString("onstartup"), number));
+	EXPECT_EQ(GetDatabaseMethodIndex(VString("onExit")), 3);
+	EXPECT_EQ(GetDatabaseMethodIndex(VString("none")), 0);
+	EXPECT_EQ(GetDatabaseMethodIndex(VString("noSuchMethod")), 0);
 	VString name;
 	EXPECT_TRUE(GetDatabaseMethodName(3, name));
 	EXPECT_EQ(name.ToUTF8(), "onExit");

@@ -1,7 +1,14 @@
 #include "ValueFixtures.h"
 
 #include "language/values/VDataSource_array_link.h"
+#include "language/registry/CallBlockHarness.h"
+#include "language/registry/CommandCallBlock.h"
+#include "language/values/LanguageArray.h"
 #include "platform/base/VNumbers.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -95,6 +102,87 @@ TEST(ArrayLink, TextsAndCurrentElement)
 	GetTextArrayElement(variable.fCell, 3, text);
 	EXPECT_EQ(text, VString("changed"));
 	EXPECT_EQ(GetArrayCurrentElement(variable.fCell), 3);
+}
+
+
+
+// Links over a command's array parameters: the kind checks raise their errors on the call,
+// and resizing makes the array of the kind asked for.
+class ArrayLinkOnCall : public CallBlockTest {
+protected:
+	LanguageValue& Array(const std::string& inName, uBYTE inKind, int32_t inCount)
+	{
+		LanguageValue array;
+		EXPECT_EQ(MakeLanguageArrayValue(array, inKind, 0, inCount), kLvOK);
+		LanguageValue& reference = Var(inName, array);
+		ClearLanguageValue(array);
+		return reference;
+	}
+	std::unique_ptr<VDataSource_array_link> Link(LanguageValue& inReference)
+	{
+		CommandCallBlock& block = Call({ &inReference }, 1);
+		VRefPtr<VDataSource> source(GetParamDataSource(block, 1, false), false);
+		EXPECT_TRUE(source);
+		return std::make_unique<VDataSource_array_link>(source.Get(), &block);
+	}
+};
+
+TEST_F(ArrayLinkOnCall, CheckElementKindRaisesTheErrorOfTheKind)
+{
+	struct Row {
+		uBYTE fArray;
+		uBYTE fElement;
+		std::vector<int32_t> fErrors;
+	};
+	const Row rows[] = {
+		{ lkUnicodeTextArray, lkUnicodeText, {} },
+		{ lkTextArray, lkUnicodeText, {} },
+		{ lkObjectArray, lkObject, {} },
+		{ lkLongArray, lkLongInteger, {} },
+		{ lkLongArray, lkUnicodeText, { 52 } },
+		{ lkUnicodeTextArray, lkLongInteger, { 73 } },
+		{ lkUnicodeTextArray, lkReal, { 73 } },
+		{ lkUnicodeTextArray, lkPointerArray, { 72 } },
+		{ lkUnicodeTextArray, lkPointerRecordArray, { 72 } },
+		{ lkDateArray, lkObject, { 52 } },
+	};
+	for (const Row& row : rows) {
+		auto link = Link(Array("a", row.fArray, 2));
+		EXPECT_EQ(link->CheckElementKind(row.fElement), row.fErrors.empty()) << int(row.fArray) << " " << int(row.fElement);
+		EXPECT_EQ(TakeErrors(), row.fErrors) << int(row.fArray) << " " << int(row.fElement);
+	}
+	// Not an array at all.
+	auto link = Link(Var("t", Text("x")));
+	EXPECT_FALSE(link->CheckElementKind(lkUnicodeText));
+	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 52 });
+}
+
+TEST_F(ArrayLinkOnCall, ResizeCheckedMakesTheArrayOfTheKind)
+{
+	struct Row {
+		uBYTE fFrom;
+		uBYTE fKind;
+		int32_t fSize;
+		uBYTE fResult;
+	};
+	const Row rows[] = {
+		{ lkLongArray, lkUnicodeText, 3, lkUnicodeTextArray },
+		{ lkLongArray, lkUnicodeTextArray, 0, lkUnicodeTextArray },
+		{ lkTextArray, lkUnicodeText, 2, lkTextArray }, // a text array stays one
+		{ lkUnicodeTextArray, lkObjectArray, 2, lkObjectArray },
+		{ lkUnicodeTextArray, lkLongInteger, 4, lkLongArray },
+		{ lkDateArray, lkDateArray, 1, lkDateArray },
+	};
+	for (const Row& row : rows) {
+		{
+			auto link = Link(Array("r", row.fFrom, 5));
+			EXPECT_TRUE(link->ResizeChecked(row.fSize, row.fKind)) << int(row.fFrom) << " " << int(row.fKind);
+		}
+		const LanguageValue& value = VarValue("r");
+		EXPECT_EQ(value.fKind, row.fResult) << int(row.fFrom) << " " << int(row.fKind);
+		EXPECT_EQ(GetLanguageArraySize(value), row.fSize) << int(row.fFrom) << " " << int(row.fKind);
+		EXPECT_TRUE(TakeErrors().empty());
+	}
 }
 
 } // namespace

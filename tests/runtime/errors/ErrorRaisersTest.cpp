@@ -247,7 +247,7 @@ TEST_F(ErrorsTest, RaisersFillMessageAndDetail)
 
 	VValueBag bag;
 	bag.SetString("path", "/tmp/a");
-	ThrowErrorWithPath(Context(), 43, "/tmp/a");
+	ThrowGenericErrorWithPath(Context(), 43, "/tmp/a");
 	VErrorBase* last = VErrorTaskContext::GetCurrent()->GetContext()->GetLast();
 	ASSERT_NE(last->GetBag(), nullptr);
 	EXPECT_EQ(last->GetBag()->GetStringOrDefault("path", ""), VString("/tmp/a"));
