@@ -647,6 +647,12 @@ void SkipRestOfLine(calculLink& ioCursor)
 } // namespace
 
 QZ_DEFINE_SERVICE_SLOT(ICommandSyntaxProvider, VNoCommandSyntax, CommandSyntaxProviderSlot);
+
+uint64_t NewCommandSyntaxGeneration()
+{
+	static std::atomic<uint64_t> sLast{ 0 };
+	return sLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 QZ_DEFINE_SERVICE_SLOT(ICollectionMemberFinder, VNoCollectionMembers, CollectionMemberFinderSlot);
 
 QZ_DEFINE_SERVICE_SLOT(IProjectMethodRunner, VNoProjectMethods, ProjectMethodRunnerSlot);
@@ -941,6 +947,29 @@ uint64_t MatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool in
 	return key;
 }
 
+// Whether the memo holds a match of arguments with that key at that syntax generation.
+bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, uint64_t inGeneration)
+{
+	const uint32_t sequence = inMemo.fSequence.load(std::memory_order_acquire);
+	if ((sequence & 1) != 0)
+		return false;
+	const bool same = inMemo.fKey.load(std::memory_order_relaxed) == inKey && inMemo.fGeneration.load(std::memory_order_relaxed) == inGeneration;
+	std::atomic_thread_fence(std::memory_order_acquire);
+	return same && inMemo.fSequence.load(std::memory_order_relaxed) == sequence;
+}
+
+// Keeps a match; left as it is while another thread writes it.
+void WriteMatchMemo(CommandMatchMemo& ioMemo, uint64_t inKey, uint64_t inGeneration)
+{
+	uint32_t sequence = ioMemo.fSequence.load(std::memory_order_relaxed);
+	if ((sequence & 1) != 0 || !ioMemo.fSequence.compare_exchange_strong(sequence, sequence + 1, std::memory_order_relaxed))
+		return;
+	std::atomic_thread_fence(std::memory_order_release);
+	ioMemo.fKey.store(inKey, std::memory_order_relaxed);
+	ioMemo.fGeneration.store(inGeneration, std::memory_order_relaxed);
+	ioMemo.fSequence.store(sequence + 2, std::memory_order_release);
+}
+
 // Runs the call in its cells ($0 first, then the arguments) and gives back the cells; $0 goes
 // to outResult as it is.
 // A compiled run's call (inDirect) to the interpreted context that runs it skips the runner.
@@ -1094,22 +1123,21 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
 		return false;
-	const uBYTE* syntax = nullptr;
-	int32_t count = 0;
-	bool available = true;
-	if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
-		return false;
 	const bool unicode = IsContextUnicode(context);
 	const uint64_t key = ioMemo ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
-	if (key == 0 || ioMemo->fKey.load(std::memory_order_acquire) != key || ioMemo->fSyntax.load(std::memory_order_relaxed) != syntax) {
+	// Read before the syntax is: a syntax changed after it is kept with the older generation.
+	const uint64_t generation = key != 0 ? CommandSyntaxProviderSlot().Get().GetSyntaxGeneration() : 0;
+	if (generation == 0 || !ReadMatchMemo(*ioMemo, key, generation)) {
+		const uBYTE* syntax = nullptr;
+		int32_t count = 0;
+		bool available = true;
+		if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+			return false;
 		if (!MatchCommandValues(syntax, count, ioArguments, inCount, unicode))
 			return false;
 		// Kept when nothing was converted: the same kinds match the same way again.
-		if (key != 0 && MatchMemoKey(ioArguments, inCount, unicode) == key) {
-			ioMemo->fKey.store(0, std::memory_order_relaxed);
-			ioMemo->fSyntax.store(syntax, std::memory_order_relaxed);
-			ioMemo->fKey.store(key, std::memory_order_release);
-		}
+		if (generation != 0 && MatchMemoKey(ioArguments, inCount, unicode) == key)
+			WriteMatchMemo(*ioMemo, key, generation);
 	}
 	LanguageValue* pointers[kMaxCommandArguments];
 	for (int32_t i = 0; i < inCount; ++i) {

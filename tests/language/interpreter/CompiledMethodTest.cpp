@@ -27,6 +27,7 @@
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/errors/VErrorQz.h"
+#include "support/LanguageServiceDoubles.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -871,6 +872,50 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 		});
 		ExpectSameBothWays(c.fText);
 	}
+}
+
+namespace {
+
+// text_length known but unavailable: a call site that kept its match must ask again.
+bool LengthUnavailable(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
+{
+	static const uBYTE sEmpty[4] = {};
+	if (inCommand != kLengthCommand)
+		return false;
+	*outBuffer = sEmpty;
+	*outSize = int32_t(sizeof sEmpty);
+	*outAvailable = false;
+	return true;
+}
+
+} // namespace
+
+// A call site of a compiled method keeps its match only while the syntaxes it was read from
+// stand: another provider, or a new generation, makes the next call read and match again.
+TEST_F(CompiledMethodTest, CommandCallSitesFollowTheSyntaxesInstalled)
+{
+	AddMethod("len", "$0:=text_length($1)");
+	const char* const text = "$n:=len(\"abc\")+len(\"de\")";
+	SetMethodCompilationEnabled(true);
+	for (int round = 0; round < 2; ++round) {
+		Run(text);
+		EXPECT_EQ(Local("n"), "5");
+	}
+	{
+		VCommandSyntaxDouble unavailable(&LengthUnavailable);
+		StServiceInstaller<ICommandSyntaxProvider> installed(CommandSyntaxProviderSlot(), &unavailable);
+		const int32_t before = sCommandCalls;
+		BothWays([&](bool) {
+			ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
+			EXPECT_NE(Run(text), 0);
+			EXPECT_EQ(Local("n"), "<none>");
+		});
+		EXPECT_EQ(sCommandCalls, before) << "no body runs for a command made unavailable";
+		ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
+	}
+	Run(text);
+	EXPECT_EQ(Local("n"), "5");
+	EXPECT_NE(NewCommandSyntaxGeneration(), NewCommandSyntaxGeneration());
 }
 
 // Methods whose lines call other methods: the calls run once, in order, with the same
