@@ -918,6 +918,24 @@ TEST_F(CompiledMethodTest, CommandCallSitesFollowTheSyntaxesInstalled)
 	EXPECT_NE(NewCommandSyntaxGeneration(), NewCommandSyntaxGeneration());
 }
 
+// A method's text constants are kept from call to call: whatever grows from them (appends in
+// place, past a sharer, a result handed back) leaves the constant as it was for the next call.
+TEST_F(CompiledMethodTest, TextConstantsStayAsTheyAreFromCallToCall)
+{
+	AddMethod("lit", "$0:=\"ab\"\n$0:=$0+\"c\"");
+	AddMethod("same", "$0:=\"ab\"");
+	AddMethod("grow", "$v:=\"ab\"\n$v:=$v+$1\n$0:=$v");
+	const char* const text =
+		"$s:=\"\"\nFor ($i;1;3)\n$t:=lit\n$t:=$t+\"d\"\n$u:=same\n$u:=$u+\"e\"\n$s:=$s+$t+\"/\"+$u+\"/\"+grow(\"x\")+grow(\"yz\")+\"|\"\nEnd for";
+	BothWays([&](bool) {
+		for (int run = 0; run < 2; ++run) {
+			Run(text);
+			EXPECT_EQ(Local("s"), "abcd/abe/abxabyz|abcd/abe/abxabyz|abcd/abe/abxabyz|");
+		}
+	});
+	ExpectSameBothWays(text);
+}
+
 // Methods whose lines call other methods: the calls run once, in order, with the same
 // arguments, results and errors both ways.
 TEST_F(CompiledMethodTest, CallsOfGeneratedLines)

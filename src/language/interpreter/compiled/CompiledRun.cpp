@@ -413,7 +413,7 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 					return nullptr;
 				text.fMode = 0;
 				SetLanguageValueFromString(shared, text);
-				fTextsTaken = true;
+				fScratch->fTextsContext = &fInterpreted;
 			}
 			return &text;
 		}
