@@ -31,6 +31,7 @@ class VString;
 }
 
 constexpr int32_t kMaxCommandArguments = 128;
+struct CommandMatchMemo;
 
 // Arguments reach the body as parameter cells: values as literal cells (mode 0), variables,
 // fields, $n, operators and raw tokens as reference cells (mode 1, see CommandCallBlock.h).
@@ -81,7 +82,10 @@ bool CommandReadsArguments(int16_t inCommand);
 // after it. False, and nothing done, when the walk would match them otherwise, raise an
 // error while matching, or read what is not at hand (a variable not kept, a kind of value a
 // lone variable is not read as here): the walk then runs the line.
-[[nodiscard]] bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode);
+// ioMemo, the call site's, spares the look-up and match of arguments of the shapes last
+// matched (values and lone variables of the same kinds, no operator).
+[[nodiscard]] bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
+	CommandMatchMemo* ioMemo = nullptr);
 
 // What a call site's last match of its arguments found: the kinds of the arguments (at most
 // kMemoArguments) that matched the command's syntax as they stood, without conversion, and the
@@ -94,6 +98,7 @@ struct CommandMatchMemo {
 	std::atomic<uint32_t> fSequence{ 0 };
 	std::atomic<uint64_t> fKey{ 0 }; // 0: nothing matched yet
 	std::atomic<uint64_t> fGeneration{ 0 };
+	std::atomic<uint32_t> fReferences{ 0 }; // CallCommandWithArguments: the arguments taken as variables, a bit each
 };
 
 // Calls a collection's member function (the receiver inReceiver) with arguments already

@@ -54,6 +54,7 @@
 // and carries no token offsets, so that a later ahead-of-time compiler can translate it
 // with the declared kinds of the locals.
 
+#include "language/interpreter/CommandCalls.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
@@ -248,6 +249,7 @@ struct CompiledCommandLine {
 		uBYTE fOperator = 0xFF; // a lone operator's code (0xFF: none)
 	};
 	std::vector<Argument> fArguments;
+	mutable CommandMatchMemo fMatch; // the line's last match of its arguments
 };
 
 constexpr uint16_t kNoSlot = 0xFFFF;
