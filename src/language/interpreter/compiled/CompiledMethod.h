@@ -31,8 +31,9 @@
 // Built-in commands that change nothing and take values alone (CommandTakesValuesOnly) are
 // called the same way inside expressions, variables read before them or not; their
 // arguments are matched against the command's syntax from their values (once per call site
-// for the argument kinds it met last, see CommandMatchMemo), and arguments that do not match
-// as they stand leave the call to the walk.
+// for the argument kinds it met last while the catalogue's syntax generation stands, see
+// CommandMatchMemo; command lines keep the shape of their lone variables the same way), and
+// arguments that do not match as they stand leave the call to the walk.
 // A call of a method whose compiled form runs in the same context skips the general chain:
 // the callee's run gets locals of its own, and parameter cells and a working state (with its
 // run, set again per call) the caller's keeps; its frame and stack entry are made only when
