@@ -15,9 +15,11 @@ public:
 	{
 		return fAnswer(inCommand, outBuffer, outSize, outAvailable);
 	}
+	uint64_t GetSyntaxGeneration() override { return fGeneration; }
 
 private:
 	Answer fAnswer;
+	uint64_t fGeneration = NewCommandSyntaxGeneration();
 };
 
 class VCollectionMemberDouble : public ICollectionMemberFinder {

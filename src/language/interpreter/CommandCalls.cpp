@@ -647,6 +647,12 @@ void SkipRestOfLine(calculLink& ioCursor)
 } // namespace
 
 QZ_DEFINE_SERVICE_SLOT(ICommandSyntaxProvider, VNoCommandSyntax, CommandSyntaxProviderSlot);
+
+uint64_t NewCommandSyntaxGeneration()
+{
+	static std::atomic<uint64_t> sLast{ 0 };
+	return sLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 QZ_DEFINE_SERVICE_SLOT(ICollectionMemberFinder, VNoCollectionMembers, CollectionMemberFinderSlot);
 
 QZ_DEFINE_SERVICE_SLOT(IProjectMethodRunner, VNoProjectMethods, ProjectMethodRunnerSlot);
@@ -941,6 +947,35 @@ uint64_t MatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool in
 	return key;
 }
 
+// Whether the memo holds a match of arguments with that key at that syntax generation.
+bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, uint64_t inGeneration, uint32_t* outReferences = nullptr)
+{
+	const uint32_t sequence = inMemo.fSequence.load(std::memory_order_acquire);
+	if ((sequence & 1) != 0)
+		return false;
+	const bool same = inMemo.fKey.load(std::memory_order_relaxed) == inKey && inMemo.fGeneration.load(std::memory_order_relaxed) == inGeneration;
+	const uint32_t references = inMemo.fReferences.load(std::memory_order_relaxed);
+	std::atomic_thread_fence(std::memory_order_acquire);
+	if (!same || inMemo.fSequence.load(std::memory_order_relaxed) != sequence)
+		return false;
+	if (outReferences)
+		*outReferences = references;
+	return true;
+}
+
+// Keeps a match; left as it is while another thread writes it.
+void WriteMatchMemo(CommandMatchMemo& ioMemo, uint64_t inKey, uint64_t inGeneration, uint32_t inReferences = 0)
+{
+	uint32_t sequence = ioMemo.fSequence.load(std::memory_order_relaxed);
+	if ((sequence & 1) != 0 || !ioMemo.fSequence.compare_exchange_strong(sequence, sequence + 1, std::memory_order_relaxed))
+		return;
+	std::atomic_thread_fence(std::memory_order_release);
+	ioMemo.fKey.store(inKey, std::memory_order_relaxed);
+	ioMemo.fGeneration.store(inGeneration, std::memory_order_relaxed);
+	ioMemo.fReferences.store(inReferences, std::memory_order_relaxed);
+	ioMemo.fSequence.store(sequence + 2, std::memory_order_release);
+}
+
 // Runs the call in its cells ($0 first, then the arguments) and gives back the cells; $0 goes
 // to outResult as it is.
 // A compiled run's call (inDirect) to the interpreted context that runs it skips the runner.
@@ -1094,22 +1129,21 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
 		return false;
-	const uBYTE* syntax = nullptr;
-	int32_t count = 0;
-	bool available = true;
-	if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
-		return false;
 	const bool unicode = IsContextUnicode(context);
 	const uint64_t key = ioMemo ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
-	if (key == 0 || ioMemo->fKey.load(std::memory_order_acquire) != key || ioMemo->fSyntax.load(std::memory_order_relaxed) != syntax) {
+	// Read before the syntax is: a syntax changed after it is kept with the older generation.
+	const uint64_t generation = key != 0 ? CommandSyntaxProviderSlot().Get().GetSyntaxGeneration() : 0;
+	if (generation == 0 || !ReadMatchMemo(*ioMemo, key, generation)) {
+		const uBYTE* syntax = nullptr;
+		int32_t count = 0;
+		bool available = true;
+		if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+			return false;
 		if (!MatchCommandValues(syntax, count, ioArguments, inCount, unicode))
 			return false;
 		// Kept when nothing was converted: the same kinds match the same way again.
-		if (key != 0 && MatchMemoKey(ioArguments, inCount, unicode) == key) {
-			ioMemo->fKey.store(0, std::memory_order_relaxed);
-			ioMemo->fSyntax.store(syntax, std::memory_order_relaxed);
-			ioMemo->fKey.store(key, std::memory_order_release);
-		}
+		if (generation != 0 && MatchMemoKey(ioArguments, inCount, unicode) == key)
+			WriteMatchMemo(*ioMemo, key, generation);
 	}
 	LanguageValue* pointers[kMaxCommandArguments];
 	for (int32_t i = 0; i < inCount; ++i) {
@@ -1284,19 +1318,80 @@ bool CommandReadsArguments(int16_t inCommand)
 	return IsSideEffectFreeCommand(inCommand) && CommandTakesArguments(inCommand);
 }
 
-bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
+namespace {
+
+// The shape of the arguments as one key: each a value's kind, or a lone variable's kind where
+// it is kept (with a flag), their count and the text kind of the context; 0 when there are too
+// many for a memo, an operator or a variable not kept among them.
+uint64_t ArgumentsMemoKey(const CommandArgument* inArguments, int32_t inCount, bool inUnicode)
+{
+	if (inCount > CommandMatchMemo::kMemoArguments)
+		return 0;
+	uint64_t key = (uint64_t(inCount) << 1 | (inUnicode ? 1u : 0u)) << 56 | uint64_t(1) << 61;
+	for (int32_t i = 0; i < inCount; ++i) {
+		const CommandArgument& argument = inArguments[i];
+		if (argument.fOperator != CommandArgument::kNoOperatorArgument || (argument.fName && !argument.fCell))
+			return 0;
+		const uBYTE kind = argument.fName ? argument.fCell->fKind : argument.fValue.fKind;
+		if (kind >= 0x40)
+			return 0;
+		key |= uint64_t(argument.fName ? 0x40u | kind : kind) << (8 * i);
+	}
+	return key;
+}
+
+// A lone variable taken for its value, as MatchCommandArguments reads it.
+bool ReadLoneValue(CommandArgument& ioArgument)
+{
+	if (ioArgument.fValue.fKind != lkUndefined)
+		return true;
+	if (!IsLoneValueKind(ioArgument.fCell->fKind) || !AssignLanguageValue(*ioArgument.fCell, ioArgument.fValue))
+		return false;
+	ioArgument.fValue.fMode = 0;
+	return true;
+}
+
+} // namespace
+
+bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
+	CommandMatchMemo* ioMemo)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
 		return false;
-	const uBYTE* syntax = nullptr;
-	int32_t count = 0;
-	bool available = true;
-	if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
-		return false;
+	const bool unicode = IsContextUnicode(context);
 	bool byReference[kMaxCommandArguments] = {};
-	if (!MatchCommandArguments(syntax, count, ioArguments, inCount, IsContextUnicode(context), byReference))
-		return false;
+	const uint64_t key = ioMemo ? ArgumentsMemoKey(ioArguments, inCount, unicode) : 0;
+	const uint64_t generation = key != 0 ? CommandSyntaxProviderSlot().Get().GetSyntaxGeneration() : 0;
+	uint32_t references = 0;
+	if (generation != 0 && ReadMatchMemo(*ioMemo, key, generation, &references)) {
+		// The same shapes match the same way: the variables taken as values are read.
+		for (int32_t i = 0; i < inCount; ++i) {
+			byReference[i] = (references >> i & 1u) != 0;
+			if (!byReference[i] && ioArguments[i].fName && !ReadLoneValue(ioArguments[i]))
+				return false;
+		}
+	} else {
+		const uBYTE* syntax = nullptr;
+		int32_t count = 0;
+		bool available = true;
+		if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+			return false;
+		if (!MatchCommandArguments(syntax, count, ioArguments, inCount, unicode, byReference))
+			return false;
+		// Kept when every value passed stands as it was: nothing was converted.
+		bool kept = generation != 0;
+		for (int32_t i = 0; i < inCount && kept; ++i) {
+			if (byReference[i]) {
+				references |= 1u << i;
+				continue;
+			}
+			const uBYTE before = uBYTE(key >> (8 * i) & 0x3F);
+			kept = ioArguments[i].fValue.fKind == before;
+		}
+		if (kept)
+			WriteMatchMemo(*ioMemo, key, generation, references);
+	}
 	LanguageValue* pointers[kMaxCommandArguments];
 	for (int32_t i = 0; i < inCount; ++i) {
 		CommandArgument& argument = ioArguments[i];

@@ -31,6 +31,7 @@ class VString;
 }
 
 constexpr int32_t kMaxCommandArguments = 128;
+struct CommandMatchMemo;
 
 // Arguments reach the body as parameter cells: values as literal cells (mode 0), variables,
 // fields, $n, operators and raw tokens as reference cells (mode 1, see CommandCallBlock.h).
@@ -81,17 +82,23 @@ bool CommandReadsArguments(int16_t inCommand);
 // after it. False, and nothing done, when the walk would match them otherwise, raise an
 // error while matching, or read what is not at hand (a variable not kept, a kind of value a
 // lone variable is not read as here): the walk then runs the line.
-[[nodiscard]] bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode);
+// ioMemo, the call site's, spares the look-up and match of arguments of the shapes last
+// matched (values and lone variables of the same kinds, no operator).
+[[nodiscard]] bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
+	CommandMatchMemo* ioMemo = nullptr);
 
-// What a call site's last match of its arguments found: the syntax buffer and the kinds of
-// the arguments (at most kMemoArguments) that matched it as they stood, without conversion.
-// A call whose arguments have those kinds against that syntax matches without the walk over
-// the syntax. Shared by the runs of one code in any thread: the key is cleared while the
-// syntax beside it changes.
+// What a call site's last match of its arguments found: the kinds of the arguments (at most
+// kMemoArguments) that matched the command's syntax as they stood, without conversion, and the
+// syntax generation the syntax was read at. While that generation stands, a call whose
+// arguments have those kinds neither asks for the syntax nor walks it. Shared by the runs of
+// one code in any thread, written under a sequence (odd while a writer changes it), so a
+// reader never takes parts of two writes.
 struct CommandMatchMemo {
 	static constexpr int32_t kMemoArguments = 7;
+	std::atomic<uint32_t> fSequence{ 0 };
 	std::atomic<uint64_t> fKey{ 0 }; // 0: nothing matched yet
-	std::atomic<const uBYTE*> fSyntax{ nullptr };
+	std::atomic<uint64_t> fGeneration{ 0 };
+	std::atomic<uint32_t> fReferences{ 0 }; // CallCommandWithArguments: the arguments taken as variables, a bit each
 };
 
 // Calls a collection's member function (the receiver inReceiver) with arguments already
@@ -117,9 +124,13 @@ bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& ou
 // nodes: item code, alternative, optional, group place, value flag, next, loop). The
 // catalogue installs it. False when the command is unknown; outAvailable false when the
 // catalogue has it marked unavailable. Without a catalogue every command is unknown.
+// GetSyntaxGeneration changes whenever a syntax or an availability it answers may have
+// changed (a number from NewCommandSyntaxGeneration, never one used before in the process); 0:
+// answers are not to be kept.
 class ICommandSyntaxProvider {
 public:
 	virtual bool GetCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable) = 0;
+	virtual uint64_t GetSyntaxGeneration() = 0;
 
 protected:
 	~ICommandSyntaxProvider() = default;
@@ -127,8 +138,11 @@ protected:
 class VNoCommandSyntax : public ICommandSyntaxProvider {
 public:
 	bool GetCommandSyntax(int32_t, const uBYTE**, int32_t*, bool*) override { return false; }
+	uint64_t GetSyntaxGeneration() override { return 0; }
 };
 VServiceSlot<ICommandSyntaxProvider>& CommandSyntaxProviderSlot();
+// A syntax generation no provider had before (never 0).
+uint64_t NewCommandSyntaxGeneration();
 
 // A project method called by name with the parameter cells (a handle of inCount + 1 cells, $0
 // first) in the given table.

@@ -1,4 +1,5 @@
 #include "language/registry/LanguageCatalog.h"
+#include "language/interpreter/CommandCalls.h"
 
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/tokens/TokenFormat.h"
@@ -62,7 +63,9 @@ bool VQzLanguageCommand::IsHidden() const
 
 // ---- Catalogue -------------------------------------------------------------------------
 
-VLegacyLanguage::VLegacyLanguage() = default;
+VLegacyLanguage::VLegacyLanguage()
+	: fSyntaxGeneration(NewCommandSyntaxGeneration())
+{}
 
 VLegacyLanguage::~VLegacyLanguage()
 {
@@ -74,6 +77,7 @@ void VLegacyLanguage::Clear()
 	for (VQzLanguageCommand* record : fRecords)
 		record->Release();
 	fRecords.clear();
+	fSyntaxGeneration.store(NewCommandSyntaxGeneration(), std::memory_order_release);
 	fCooperative.clear();
 	fPreemptive.clear();
 	fNames.clear();
@@ -182,6 +186,7 @@ bool VLegacyLanguage::LoadGrammarText(const VString& inText, const std::vector<V
 	for (VQzLanguageCommand* record : fRecords)
 		record->Release();
 	fRecords.swap(records);
+	fSyntaxGeneration.store(NewCommandSyntaxGeneration(), std::memory_order_release);
 	return true;
 }
 
@@ -210,8 +215,11 @@ void VLegacyLanguage::ReplaceRecord(int32_t inNumber, VQzLanguageCommand* inReco
 		}
 	}
 	VQzLanguageCommand*& slot = fRecords[size_t(inNumber - 1)];
-	slot->Release();
+	VQzLanguageCommand* previous = slot;
 	slot = inRecord;
+	// After the change: a call that read the generation before it keeps nothing past it.
+	fSyntaxGeneration.store(NewCommandSyntaxGeneration(), std::memory_order_release);
+	previous->Release();
 }
 
 void VLegacyLanguage::SetGrammarLine(int32_t inNumber, const VString& inLine)

@@ -12,6 +12,7 @@
 #include "platform/base/VRefCountable.h"
 #include "runtime/errors/LanguageErrors.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -125,6 +126,9 @@ public:
 	const VQzLanguageCommand* GetCommand(int32_t inNumber) const;
 	bool IsCommandDefined(int32_t inNumber) const;
 	const uBYTE* GetCommandSyntax(int32_t inNumber) const;
+	// Changes whenever a record is replaced or the records are cleared or read again (see
+	// ICommandSyntaxProvider::GetSyntaxGeneration).
+	uint64_t GetSyntaxGeneration() const { return fSyntaxGeneration.load(std::memory_order_acquire); }
 	bool IsPreemptiveCommand(int32_t inNumber) const;
 	// Null when no member function has the name.
 	VQzMemberFunction* FindMemberFunction(const ulmo::VString& inName) const;
@@ -167,6 +171,7 @@ private:
 	bool LoadKeywords(VQzLocalizationManager* inManager);
 
 	std::vector<VQzLanguageCommand*> fRecords; // retained; command N at N - 1
+	std::atomic<uint64_t> fSyntaxGeneration;
 	std::vector<LanguageCommandProc> fCooperative;
 	std::vector<LanguageCommandProc> fPreemptive;
 	std::map<std::u16string, int32_t> fNames; // folded name -> number

@@ -90,6 +90,7 @@ public:
 	{
 		return GetCatalogueCommandSyntax(inCommand, outBuffer, outSize, outAvailable);
 	}
+	uint64_t GetSyntaxGeneration() override { return GetLanguageCatalogue().GetSyntaxGeneration(); }
 	VQzMemberFunction* FindMemberFunction(const VString& inName) override { return FindCatalogueMemberFunction(inName); }
 };
 

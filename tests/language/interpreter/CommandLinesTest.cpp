@@ -127,3 +127,36 @@ TEST(CommandLines, GeneratedMethodsLeaveWhatTheWalkLeaves)
 	EXPECT_EQ(compiled.fOutput, walked.fOutput);
 	EXPECT_EQ(compiled.fStatus, walked.fStatus);
 }
+
+// One command line meeting arguments of other shapes from one run of it to the next (a lone
+// variable's kind, an array's kind, a value that converts, an operator): matched again each
+// time the shape changes, as the walk matches it.
+TEST(CommandLines, ACallSiteMeetingOtherShapesMatchesAgain)
+{
+	qztest::TempFolder folder("qz-command-shapes");
+	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
+	const char* const methods[] = {
+		"<>lines:=\"\"\nerror_method_set(\"Note error\")\narray_declare_long($a;0)\n$s:=\"\"\nFor ($i;1;6)\n  If ($i%3=0)\n    $v:=\"2\"\n  Else\n    If ($i%3=1)\n      $v:=1\n    Else\n      $v:=2.5\n    End if\n  End if\n  array_elements_insert($a;$v)\n  $s:=$s+value_to_text(array_size($a))+\",\"\nEnd for\n",
+		"<>lines:=\"\"\nerror_method_set(\"Note error\")\narray_declare_long($a;1)\nFor ($i;1;4)\n  If ($i=3)\n    array_declare_text($a;2)\n  End if\n  array_elements_insert($a;1;$i)\n  $n:=array_size($a)\nEnd for\n",
+		"<>lines:=\"\"\nerror_method_set(\"Note error\")\n$n:=0\nFor ($i;1;4)\n  text_length($v)\n  If ($i=1)\n    $v:=\"abc\"\n  Else\n    If ($i=2)\n      array_declare_long($v;1)\n    Else\n      $v:=12\n    End if\n  End if\nEnd for\n",
+		"<>lines:=\"\"\nerror_method_set(\"Note error\")\narray_declare_long($a;3)\n$a{1}:=3\n$a{2}:=1\n$a{3}:=2\nFor ($i;1;4)\n  If ($i%2=0)\n    $o:=1\n  Else\n    $o:=\"x\"\n  End if\n  array_sort($a;>)\n  array_elements_delete($a;$o)\n  array_elements_insert($a;1)\n$s:=value_to_text($a{1})+value_to_text(array_size($a))\nEnd for\n",
+	};
+	std::string files;
+	std::string listing;
+	for (size_t n = 0; n < std::size(methods); ++n) {
+		const std::string name = "s" + std::to_string(n) + ".qz";
+		qztest::WriteFile(folder.Path(name), methods[n]);
+		files += " " + qztest::Quote(name);
+		listing += name + ":\n" + methods[n];
+	}
+	auto run = [&](bool inWalk) {
+		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --each --method 'Note error=note_error.qz'" + files + " 2>&1");
+	};
+	const qztest::CommandResult walked = run(true);
+	const qztest::CommandResult compiled = run(false);
+	SCOPED_TRACE(listing);
+	ASSERT_NE(walked.fOutput.find("=== exit"), std::string::npos) << walked.fOutput;
+	EXPECT_EQ(compiled.fOutput, walked.fOutput);
+	EXPECT_EQ(compiled.fStatus, walked.fStatus);
+	EXPECT_NE(walked.fOutput.find("$s=1,2,2,3,4,4,\n"), std::string::npos) << walked.fOutput;
+}

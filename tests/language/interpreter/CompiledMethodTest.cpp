@@ -27,6 +27,7 @@
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/errors/VErrorQz.h"
+#include "support/LanguageServiceDoubles.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -871,6 +872,68 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 		});
 		ExpectSameBothWays(c.fText);
 	}
+}
+
+namespace {
+
+// text_length known but unavailable: a call site that kept its match must ask again.
+bool LengthUnavailable(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
+{
+	static const uBYTE sEmpty[4] = {};
+	if (inCommand != kLengthCommand)
+		return false;
+	*outBuffer = sEmpty;
+	*outSize = int32_t(sizeof sEmpty);
+	*outAvailable = false;
+	return true;
+}
+
+} // namespace
+
+// A call site of a compiled method keeps its match only while the syntaxes it was read from
+// stand: another provider, or a new generation, makes the next call read and match again.
+TEST_F(CompiledMethodTest, CommandCallSitesFollowTheSyntaxesInstalled)
+{
+	AddMethod("len", "$0:=text_length($1)");
+	const char* const text = "$n:=len(\"abc\")+len(\"de\")";
+	SetMethodCompilationEnabled(true);
+	for (int round = 0; round < 2; ++round) {
+		Run(text);
+		EXPECT_EQ(Local("n"), "5");
+	}
+	{
+		VCommandSyntaxDouble unavailable(&LengthUnavailable);
+		StServiceInstaller<ICommandSyntaxProvider> installed(CommandSyntaxProviderSlot(), &unavailable);
+		const int32_t before = sCommandCalls;
+		BothWays([&](bool) {
+			ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
+			EXPECT_NE(Run(text), 0);
+			EXPECT_EQ(Local("n"), "<none>");
+		});
+		EXPECT_EQ(sCommandCalls, before) << "no body runs for a command made unavailable";
+		ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
+	}
+	Run(text);
+	EXPECT_EQ(Local("n"), "5");
+	EXPECT_NE(NewCommandSyntaxGeneration(), NewCommandSyntaxGeneration());
+}
+
+// A method's text constants are kept from call to call: whatever grows from them (appends in
+// place, past a sharer, a result handed back) leaves the constant as it was for the next call.
+TEST_F(CompiledMethodTest, TextConstantsStayAsTheyAreFromCallToCall)
+{
+	AddMethod("lit", "$0:=\"ab\"\n$0:=$0+\"c\"");
+	AddMethod("same", "$0:=\"ab\"");
+	AddMethod("grow", "$v:=\"ab\"\n$v:=$v+$1\n$0:=$v");
+	const char* const text =
+		"$s:=\"\"\nFor ($i;1;3)\n$t:=lit\n$t:=$t+\"d\"\n$u:=same\n$u:=$u+\"e\"\n$s:=$s+$t+\"/\"+$u+\"/\"+grow(\"x\")+grow(\"yz\")+\"|\"\nEnd for";
+	BothWays([&](bool) {
+		for (int run = 0; run < 2; ++run) {
+			Run(text);
+			EXPECT_EQ(Local("s"), "abcd/abe/abxabyz|abcd/abe/abxabyz|abcd/abe/abxabyz|");
+		}
+	});
+	ExpectSameBothWays(text);
 }
 
 // Methods whose lines call other methods: the calls run once, in order, with the same

@@ -168,6 +168,30 @@ TEST_F(CatalogTest, RecordsFollowTheGrammarLinesAndTheRegistrations)
 	EXPECT_EQ(VQzLanguageCommand::GetEmpty()->GetFlags(), kCommandEmpty);
 }
 
+// The syntax generation moves on with each change of a record and with a new fill, not with
+// a body set on a record: a call site may keep a syntax read at a generation that stands.
+TEST_F(CatalogTest, SyntaxGenerationMovesWithTheRecords)
+{
+	uint64_t last = fCatalog.GetSyntaxGeneration();
+	EXPECT_NE(last, 0u);
+	auto moved = [&] {
+		const uint64_t now = fCatalog.GetSyntaxGeneration();
+		const bool changed = now != last;
+		last = now;
+		return changed;
+	};
+	fCatalog.SetCommandBody(3, &BodyA, 0);
+	EXPECT_FALSE(moved()) << "a body";
+	fCatalog.RegisterCommand(3, VString("L <== beta_set : 1 : L"), &BodyB, 0);
+	EXPECT_TRUE(moved()) << "a registration";
+	fCatalog.RegisterCommand(20, VString("L <== beyond : 1 : a"), &BodyB, 0);
+	EXPECT_TRUE(moved()) << "a registration past the records";
+	ASSERT_TRUE(Fill(fCatalog, fEnglish.Get(), true));
+	EXPECT_TRUE(moved()) << "a new fill";
+	VLegacyLanguage other;
+	EXPECT_NE(other.GetSyntaxGeneration(), last) << "another catalogue";
+}
+
 TEST_F(CatalogTest, NamesAreFoundWithoutRegardToCase)
 {
 	struct Case {

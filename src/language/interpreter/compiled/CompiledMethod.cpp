@@ -55,6 +55,7 @@ void CompiledMethod::GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScrat
 CompiledRunScratch::~CompiledRunScratch()
 {
 	delete fDirectRun;
+	ClearTexts();
 	DisposeMemHandle(fCallCells);
 	DisposeMemHandle(fLineTable);
 	if (fLocals)

@@ -31,8 +31,9 @@
 // Built-in commands that change nothing and take values alone (CommandTakesValuesOnly) are
 // called the same way inside expressions, variables read before them or not; their
 // arguments are matched against the command's syntax from their values (once per call site
-// for the argument kinds it met last, see CommandMatchMemo), and arguments that do not match
-// as they stand leave the call to the walk.
+// for the argument kinds it met last while the catalogue's syntax generation stands, see
+// CommandMatchMemo; command lines keep the shape of their lone variables the same way), and
+// arguments that do not match as they stand leave the call to the walk.
 // A call of a method whose compiled form runs in the same context skips the general chain:
 // the callee's run gets locals of its own, and parameter cells and a working state (with its
 // run, set again per call) the caller's keeps; its frame and stack entry are made only when
@@ -54,6 +55,7 @@
 // and carries no token offsets, so that a later ahead-of-time compiler can translate it
 // with the declared kinds of the locals.
 
+#include "language/interpreter/CommandCalls.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
@@ -248,6 +250,7 @@ struct CompiledCommandLine {
 		uBYTE fOperator = 0xFF; // a lone operator's code (0xFF: none)
 	};
 	std::vector<Argument> fArguments;
+	mutable CommandMatchMemo fMatch; // the line's last match of its arguments
 };
 
 constexpr uint16_t kNoSlot = 0xFFFF;

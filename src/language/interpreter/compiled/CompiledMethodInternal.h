@@ -188,7 +188,17 @@ class CompiledRun;
 // the walk runs keep their decoded reads from call to call.
 struct CompiledRunScratch {
 	std::vector<VQzVariable*> fSlots;
-	std::vector<LanguageValue> fTexts; // text constants of the run, taken on first use
+	std::vector<LanguageValue> fTexts; // text constants, taken on first use
+	// The context whose token strings fTexts were taken from (null: none taken): they are kept
+	// from run to run in that context, and cleared for a run in another.
+	const VDBLanguageContext_interpreted* fTextsContext = nullptr;
+	void ClearTexts()
+	{
+		for (LanguageValue& text : fTexts)
+			if (text.fKind != lkUndefined)
+				ClearLanguageValue(text);
+		fTextsContext = nullptr;
+	}
 	std::vector<LanguageValue> fRegisters;
 	std::vector<DecodedTokens> fDecoded; // for the lines the walk runs
 	std::vector<compiled::RunLoop> fLoops;
@@ -296,13 +306,6 @@ public:
 			ClearRegisters();
 			fRegistersUsed = false;
 		}
-		// Texts are the context's: another run may be in another context.
-		if (fTextsTaken) {
-			for (LanguageValue& text : fTexts)
-				if (text.fKind != lkUndefined)
-					ClearLanguageValue(text);
-			fTextsTaken = false;
-		}
 		fLoops.clear();
 		EndCalls();
 		fRun.fDecodedLine = nullptr;
@@ -314,6 +317,7 @@ public:
 	{
 		if (&inInterpreted != &fInterpreted)
 			return false;
+		KeepTextsOfThisContext();
 		fFrame = nullptr;
 		fStopFrame = ioCaller.fStopFrame;
 		fCaller = &ioCaller;
@@ -377,8 +381,9 @@ private:
 		, fCallResults(fScratch->fCallResults.data())
 		, fYieldPacer(inCaller ? inCaller->fYieldPacer : &inInterpreted.GetYieldPacer())
 	{
-		// Slots bind to this run's tables; registers and texts were left undefined.
+		// Slots bind to this run's tables; registers were left undefined.
 		std::fill(fSlots.begin(), fSlots.end(), nullptr);
+		KeepTextsOfThisContext();
 		BindTables();
 		if (inCaller) {
 			// Its cells are the caller's, of a known size.
@@ -773,7 +778,12 @@ private:
 	VQzVariable** fSlotCells; // fSlots' (not resized while the run lasts)
 	const uBYTE* fSlotScopes; // the method's
 	std::vector<LanguageValue>& fTexts;
-	bool fTextsTaken = false; // whether fTexts holds any to clear
+	// Texts are the context's: those taken in another are cleared before this run reads any.
+	[[gnu::always_inline]] void KeepTextsOfThisContext()
+	{
+		if (fScratch->fTextsContext != &fInterpreted && fScratch->fTextsContext) [[unlikely]]
+			fScratch->ClearTexts();
+	}
 	std::vector<LanguageValue>& fRegisters;
 	// Whether the cell paths wrote registers (Evaluate, CallWithNumbers, the general call):
 	// the run's end clears them only then, the number paths keeping theirs apart.

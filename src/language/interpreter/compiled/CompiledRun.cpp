@@ -413,7 +413,7 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 					return nullptr;
 				text.fMode = 0;
 				SetLanguageValueFromString(shared, text);
-				fTextsTaken = true;
+				fScratch->fTextsContext = &fInterpreted;
 			}
 			return &text;
 		}
@@ -1151,7 +1151,7 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 		}
 	}
 	int16_t code = 0;
-	if (!CallCommandWithArguments(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, code)) {
+	if (!CallCommandWithArguments(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, code, &inCall.fMatch)) {
 		for (size_t i = 0; i < count; ++i)
 			if (!IsPlainKind(arguments[i].fValue.fKind))
 				ClearLanguageValue(arguments[i].fValue);
@@ -1187,7 +1187,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 	result.fKind = lkUndefined;
 	result.fMode = 0;
 	int16_t code = 0;
-	const bool called = CallCommandWithArguments(command.fCommand, arguments, int32_t(count), result, fRun, code);
+	const bool called = CallCommandWithArguments(command.fCommand, arguments, int32_t(count), result, fRun, code, &command.fMatch);
 	if (!IsPlainKind(result.fKind))
 		ClearLanguageValue(result);
 	EndCalls();
