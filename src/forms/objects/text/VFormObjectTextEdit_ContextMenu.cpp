@@ -10,6 +10,7 @@
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VFontPanel.h"
 #include "platform/panes/VMenu.h"
+#include "platform/panes/VSpellChecker.h"
 #include "platform/panes/VStyledTextEditView.h"
 
 #include <algorithm>
@@ -264,9 +265,19 @@ void VFormObjectTextEdit_ContextMenu::RunMenu(const VPoint& inWhere, bool inRead
 	fDisabledItems.clear();
 	fMixedItems.clear();
 	auto* menu = new VMenu;
-	// The spelling items come first, from the view's spell checker when it is on (it never is
-	// yet: the view has none), then a separator.
-	if (fOwner->HasFocus() && fView->IsEnabledSpellCheck() && menu->CountItems() > 0)
+	// The spelling items come first, from the view's spell checker when it is on, then a
+	// separator; the menu opens under a misspelled word.
+	bool found = false;
+	if (fOwner->HasFocus() && fOwner->IsSpellCheckOn() && fView->IsEnabledSpellCheck())
+		(void)fView->GetSpellCheckContextMenuItems(*menu, std::min(start, end), fCheckedItems, fDisabledItems, found);
+	if (found) {
+		fView->GetSelection(start, end);
+		const VRect caret = fView->GetCaretRect();
+		const MacRect frame = fOwner->GetWindowQDRect();
+		const MacRect rect = fOwner->GetRect();
+		where = { caret.fLeft + 2 + (frame.fLeft - rect.fLeft), std::ceil(caret.fBottom + 2) + (frame.fTop - rect.fTop) };
+	}
+	if (menu->CountItems() > 0)
 		menu->AppendItem(new VMenuItem(kMenuItemSeparator));
 	if (!inReadOnly)
 		AppendCommandItem(*menu, kTextCommandCut, GetTextCommandName(kTextCommandCut));
@@ -343,6 +354,16 @@ void VFormObjectTextEdit_ContextMenu::PerformCommand(const VString& inPath, cons
 	// input commits.
 	switch (parentNumber) {
 	case kTextCommandRoot:
+		// A spelling item: the view runs it, the input follows the continuous switch.
+		if (number == 0 && fView && fView->IsEnabledSpellCheck() && inPath.BeginsWith(VString("spell"))) {
+			VString text;
+			if (inValue)
+				inValue->GetString(text);
+			(void)fView->OnSpellCheckContextMenuSelectItem(inPath, inValue ? &text : nullptr);
+			fOwner->EnableContinuousSpellCheck(VSpellChecker::Get().IsEnabledContinuousSpellCheck());
+			fOwner->InvalidateFormObject(false, true);
+			break;
+		}
 		switch (number) {
 			case kTextCommandCut: (void)fOwner->DoEditCommand(EFormEditCommand::kCut); break;
 			case kTextCommandCopy: (void)fOwner->DoEditCommand(EFormEditCommand::kCopy); break;

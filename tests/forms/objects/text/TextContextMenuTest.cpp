@@ -297,6 +297,34 @@ TEST_F(TextContextMenuTest, AStyledInputStoresSpanTextAndShowsItsPlainText)
 	EXPECT_FALSE(s->GetEditView()->CanUndo());
 }
 
+TEST_F(TextContextMenuTest, StorageFormatOneStoresRTFAndReadsItBack)
+{
+	VFormObject_TextEdit* s = Input("S");
+	EXPECT_EQ(s->GetStorageFormat(), 0); // on a text: span text
+	EXPECT_EQ(Input("T")->GetStorageFormat(), 65535);
+	Input("T")->SetStorageFormat(1);
+	EXPECT_FALSE(Input("T")->StoresRTF());
+	s->SetStorageFormat(1);
+	EXPECT_TRUE(s->StoresRTF());
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("make this bold"));
+	view->SetSelection(5, 9);
+	VDocCharacterStyle bold;
+	bold.fBold = true;
+	ASSERT_TRUE(view->ApplyStyleToSelection(bold, kDocStyleBold));
+	const std::string stored = s->GetEntryText().ToUTF8();
+	EXPECT_EQ(stored.rfind("{\\rtf", 0), 0u) << stored;
+	ASSERT_TRUE(fEntry.GotoObject(Input("T")));
+	EXPECT_EQ(s->GetDisplayText().ToUTF8(), "make this bold");
+	// Focused again, the runs come back from the RTF.
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	ASSERT_EQ(s->GetEditView()->GetStyleRuns().size(), 1u);
+	EXPECT_EQ(s->GetEditView()->GetStyleRuns()[0].fStart, 5);
+	EXPECT_EQ(s->GetEditView()->GetStyleRuns()[0].fEnd, 9);
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), stored);
+}
+
 TEST_F(TextContextMenuTest, StyledInputsAreTheirOwnKindWithAStyledView)
 {
 	EXPECT_STREQ(Input("T")->GetClassName(), "VFormObject_TextEdit");
