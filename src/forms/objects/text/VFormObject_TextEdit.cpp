@@ -576,6 +576,12 @@ void VFormObject_TextEdit::OnFocusGained()
 		return;
 	OpenEditView();
 	Invalidate();
+	// Given the focus otherwise than by the keyboard or a click (which opens it itself), an
+	// enterable input shows its choice list.
+	const saisierec* entry = GetSaisierec();
+	const int32_t reason = entry ? entry->GetFocusReason() : saisierec::kFocusByProgram;
+	if (reason != saisierec::kFocusByKeyboard && reason != saisierec::kFocusByClick && GetObjectType() == 0)
+		(void)OpenChoiceList();
 }
 
 namespace {

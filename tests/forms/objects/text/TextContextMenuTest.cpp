@@ -545,3 +545,37 @@ TEST_F(TextChoiceListTest, AChoiceThatDoesNotValidateStaysEntered)
 	EXPECT_EQ(n->GetEditView()->GetText().ToUTF8(), "7");
 	EXPECT_EQ(DataChanges("N"), 1);
 }
+
+TEST_F(TextChoiceListTest, TheListOpensWhenTheFocusComesNeitherByKeyboardNorByClick)
+{
+	int shown = 0;
+	fModalIdle.emplace([&shown] {
+		VContextualMenu* menu = VContextualMenu::GetTracking();
+		if (!menu)
+			return false;
+		++shown;
+		menu->Dismiss();
+		return true;
+	});
+	auto* l = dynamic_cast<VFormObject_TextEdit*>(fContext.FindReferencedFormObject(VString("L")));
+	auto* n = dynamic_cast<VFormObject_TextEdit*>(fContext.FindReferencedFormObject(VString("N")));
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	// Tabbing in: no list.
+	ASSERT_TRUE(fEntry.GotoNextObject(true, 0));
+	ASSERT_EQ(fEntry.GetCurrentObject(), l);
+	EXPECT_EQ(fEntry.GetFocusReason(), saisierec::kFocusByKeyboard);
+	ASSERT_TRUE(fEntry.GotoNextObject(true, 0));
+	EXPECT_EQ(shown, 0);
+	// Sent there by the program: the list shows.
+	ASSERT_TRUE(fEntry.GotoObject(l));
+	EXPECT_EQ(fEntry.GetFocusReason(), saisierec::kFocusByProgram);
+	EXPECT_EQ(shown, 1);
+	// Clicked into: the click shows it, once.
+	const MacRect rect = n->GetRect();
+	fEntry.MouseDown(int16_t(rect.fLeft + 5), int16_t(rect.fTop + 5), 0, 1);
+	fEntry.MouseUp(int16_t(rect.fLeft + 5), int16_t(rect.fTop + 5), 0);
+	EXPECT_EQ(fEntry.GetCurrentObject(), n);
+	EXPECT_EQ(fEntry.GetFocusReason(), saisierec::kFocusByClick);
+	EXPECT_EQ(shown, 2);
+	fModalIdle.reset();
+}
