@@ -239,6 +239,19 @@ void VFormObjectTextEdit_ContextMenu::ShowFontPanel()
 	(void)fView->ApplyStyleToSelection(style, kDocStyleFontName | kDocStyleFontSize | kDocStyleBold | kDocStyleItalic);
 }
 
+bool VFormObjectTextEdit_ContextMenu::ShowPanel(bool inColor, bool inBackground, const VPoint& inWhere)
+{
+	fView = fOwner ? fOwner->GetEditView() : nullptr;
+	if (!fView || !fView->IsStyled())
+		return false;
+	fMenuPoint = inWhere;
+	if (inColor)
+		ApplyColor(nullptr, inBackground);
+	else
+		ShowFontPanel();
+	return true;
+}
+
 void VFormObjectTextEdit_ContextMenu::OnTextColorChosen(const VString&, const VValueSingle* inValue)
 {
 	ApplyColor(inValue, false);

@@ -50,6 +50,11 @@ public:
 	const std::vector<ulmo::VString>& GetDisabledItems() const { return fDisabledItems; }
 	const std::vector<ulmo::VString>& GetMixedItems() const { return fMixedItems; }
 
+	// The font panel, or the colour panel for the text (inBackground: its background), on the
+	// selection of the owner's styled view, opened at the point (window coordinates) as the
+	// menu's items open them; false without such a view.
+	bool ShowPanel(bool inColor, bool inBackground, const ulmo::VPoint& inWhere);
+
 	// Performs a chosen path ("Copy", "#action" ...) with its value.
 	void PerformCommand(const ulmo::VString& inPath, const ulmo::VValueSingle* inValue);
 

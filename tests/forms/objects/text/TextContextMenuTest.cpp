@@ -426,6 +426,46 @@ TEST_F(TextContextMenuTest, TheFontPanelsAnswerGoesToTheSelection)
 	EXPECT_EQ(view->GetStyleRuns().size(), 1u);
 }
 
+TEST_F(TextContextMenuTest, PanelActionsOpenTheFontAndColourPanelsOnTheSelection)
+{
+	VFormObject_TextEdit* s = Input("S");
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("paint me"));
+	view->SetSelection(6, 8);
+	// Each panel answered once: the colour panel with its fifth swatch, the font panel bold.
+	int panels = 0;
+	bool answered[2] = { false, false };
+	fModalIdle.emplace([&panels, &answered] {
+		VWindowMgr& server = VWindowMgr::Get();
+		auto click = [&server](const VRect& inRect) { server.InjectMouseDown({ inRect.fLeft + 2, inRect.fTop + 2 }); };
+		if (VColorPanel& colours = VColorPanel::Get(); colours.IsVisible() && !std::exchange(answered[0], true)) {
+			++panels;
+			click(colours.GetSwatchRect(4));
+			return true;
+		}
+		if (VFontPanel& fonts = VFontPanel::Get(); fonts.IsVisible() && !std::exchange(answered[1], true)) {
+			++panels;
+			click(fonts.GetToggleRect(0));
+			click(fonts.GetOKRect());
+			return true;
+		}
+		return false;
+	});
+	ASSERT_TRUE(s->HandleAction(VString("color?value=?")));
+	EXPECT_EQ(panels, 1);
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), "paint <span style=\"color:#d81e05\">me</span>");
+	ASSERT_TRUE(s->HandleAction(VString("font?value=?")));
+	EXPECT_EQ(panels, 2);
+	ASSERT_EQ(view->GetStyleRuns().size(), 1u);
+	EXPECT_TRUE(view->GetStyleRuns()[0].fStyle.fBold.value_or(false));
+	// A plain input has no panels to open.
+	ASSERT_TRUE(fEntry.GotoObject(Input("T")));
+	EXPECT_TRUE(Input("T")->HandleAction(VString("font?value=?")));
+	EXPECT_EQ(panels, 2);
+	fModalIdle.reset();
+}
+
 namespace {
 
 const char* const kChoiceForm = R"({"pages": [{"objects": {}}, {"objects": {
