@@ -154,6 +154,26 @@ void VFormObjectTextEdit_ContextMenu::AddFontItems(VMenu& ioMenu)
 	if (ioMenu.CountItems() > 0)
 		ioMenu.AppendItem(new VMenuItem(kMenuItemSeparator));
 	AppendCommandItem(ioMenu, kTextCommandShowFontDialog, GetTextCommandName(kTextCommandShowFontDialog));
+	// The last used fonts, the selection's checked.
+	std::vector<VString> lastUsed;
+	VFont::GetLastUsedFontNameList(lastUsed);
+	if (!lastUsed.empty()) {
+		auto* fontsMenu = new VMenu;
+		VString base;
+		MakeTextCommandPath(base, kTextCommandLastUsedFonts, kTextCommandFontItem);
+		const VString current = style.fFontName.value_or(fView->GetTextFont().GetFamily());
+		for (size_t i = 0; i < lastUsed.size(); ++i) {
+			VString path = base; // "LastUsedFonts:Font?N"
+			path.AppendLong(sLONG(i + 1));
+			auto* item = new VMenuItem(kMenuItemCommand, lastUsed[i]);
+			item->SetCommandID(path);
+			item->SetValue(&lastUsed[i]);
+			fontsMenu->AppendItem(item);
+			if (current.EqualToString(lastUsed[i], true))
+				fCheckedItems.push_back(path);
+		}
+		AppendSubMenu(ioMenu, kTextCommandLastUsedFonts, fontsMenu);
+	}
 
 	auto* styleMenu = new VMenu;
 	for (int32_t number : { kTextCommandBold, kTextCommandItalic }) {
@@ -250,6 +270,19 @@ bool VFormObjectTextEdit_ContextMenu::ShowPanel(bool inColor, bool inBackground,
 	else
 		ShowFontPanel();
 	return true;
+}
+
+void VFormObjectTextEdit_ContextMenu::OnLastUsedFontChosen(const VString&, const VValueSingle* inValue)
+{
+	VString name;
+	if (inValue)
+		inValue->GetString(name);
+	if (!fView || name.IsEmpty())
+		return;
+	VDocCharacterStyle style;
+	style.fFontName = name;
+	(void)fView->ApplyStyleToSelection(style, kDocStyleFontName);
+	VFont::AddLastUsedFontName(name);
 }
 
 void VFormObjectTextEdit_ContextMenu::OnTextColorChosen(const VString&, const VValueSingle* inValue)
@@ -404,6 +437,7 @@ void VFormObjectTextEdit_ContextMenu::PerformCommand(const VString& inPath, cons
 		} else
 			OnOtherItemChosen(inPath, inValue);
 		break;
+	case kTextCommandLastUsedFonts: OnLastUsedFontChosen(inPath, inValue); break;
 	case kTextCommandColor: OnTextColorChosen(inPath, inValue); break;
 	case kTextCommandBackgroundColor: OnBackgroundColorChosen(inPath, inValue); break;
 	default: OnOtherItemChosen(inPath, inValue); break;

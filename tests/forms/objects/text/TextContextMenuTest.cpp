@@ -14,6 +14,7 @@
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/paint/VFont.h"
 #include "platform/panes/VColorPanel.h"
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VFontPanel.h"
@@ -113,6 +114,7 @@ protected:
 	{
 		RegisterJSONFormObjectReaders();
 		VI_Manager::Create();
+		VFont::ClearLastUsedFontNames();
 		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kMenuForm).Get()));
 		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
 		ASSERT_TRUE(fInfo);
@@ -417,6 +419,9 @@ TEST_F(TextContextMenuTest, TheFontPanelsAnswerGoesToTheSelection)
 	s->GetContextMenu()->SetPendingCommand(false, nullptr);
 	fModalIdle.reset();
 	EXPECT_EQ(s->GetEntryText().ToUTF8(), "<span style=\"font-family:'DejaVu Serif';font-size:18pt;font-weight:bold;font-style:normal\">serif</span> here");
+	std::vector<VString> lastUsed;
+	VFont::GetLastUsedFontNameList(lastUsed);
+	EXPECT_EQ(lastUsed, std::vector<VString>{ VString("DejaVu Serif") });
 	// Taken away without an answer: nothing changes.
 	fModalIdle.emplace([] { return false; });
 	s->GetContextMenu()->SetPendingCommand(true, &item);
@@ -464,6 +469,39 @@ TEST_F(TextContextMenuTest, PanelActionsOpenTheFontAndColourPanelsOnTheSelection
 	EXPECT_TRUE(Input("T")->HandleAction(VString("font?value=?")));
 	EXPECT_EQ(panels, 2);
 	fModalIdle.reset();
+}
+
+TEST_F(TextContextMenuTest, TheLastUsedFontsComeBackInTheirSubMenu)
+{
+	VFormObject_TextEdit* s = Input("S");
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("mono sans"));
+	// Used last: DejaVu Sans Mono, before it DejaVu Serif; a name used again moves up.
+	VFont::AddLastUsedFontName(VString("DejaVu Sans Mono"));
+	VFont::AddLastUsedFontName(VString("DejaVu Serif"));
+	VFont::AddLastUsedFontName(VString("DejaVu Sans Mono"));
+	std::vector<VString> names;
+	VFont::GetLastUsedFontNameList(names);
+	ASSERT_EQ(names.size(), 2u);
+	EXPECT_EQ(names[0].ToUTF8(), "DejaVu Sans Mono");
+	EXPECT_EQ(ShowAndChoose(s, nullptr), (std::vector<std::string>{ "Cut", "Copy", "Paste", "", "ShowFontDialog", "LastUsedFonts", "Style", "Size", "Color", "BackgroundColor" }));
+	view->SetSelection(0, 4);
+	const VString second("LastUsedFonts:Font?2");
+	VFormObjectTextEdit_ContextMenu* menu = s->GetContextMenu();
+	menu->SetPendingCommand(true, &second);
+	menu->RunMenu({ 30, 20 }, false);
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), "<span style=\"font-family:'DejaVu Serif'\">mono</span> sans");
+	VFont::GetLastUsedFontNameList(names);
+	EXPECT_EQ(names[0].ToUTF8(), "DejaVu Serif");
+	// The selection's font is checked in the sub-menu.
+	menu->SetPendingCommand(true, &second);
+	menu->RunMenu({ 30, 20 }, false);
+	menu->SetPendingCommand(false, nullptr);
+	EXPECT_NE(std::find(menu->GetCheckedItems().begin(), menu->GetCheckedItems().end(), VString("LastUsedFonts:Font?1")), menu->GetCheckedItems().end());
+	// None used: no sub-menu.
+	VFont::ClearLastUsedFontNames();
+	EXPECT_EQ(ShowAndChoose(s, nullptr)[5], "Style");
 }
 
 namespace {
