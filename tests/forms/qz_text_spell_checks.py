@@ -3,7 +3,8 @@
 Resources/Hunspell/ holds an en_US dictionary; input A checks spelling. "hello wrold" typed into A,
 a context click on it lists the suggestion "world" first, then the spelling commands, then the
 clipboard items; choosing the suggestion makes A's value "hello world". Input B, without spell
-checking, lists the clipboard items alone.
+checking, lists the clipboard items alone; R, a styled input that is focusable but not enterable,
+lists "Copy" alone.
 
   qz_text_spell_checks.py QZ QZAPP
 """
@@ -23,17 +24,19 @@ check, failures = checks.check, checks.failures
 
 
 FORM = {
-	"windowTitle": "Spell", "width": 300, "height": 120,
+	"windowTitle": "Spell", "width": 300, "height": 130,
 	"pages": [
 		{"objects": {
-			"OK": {"type": "button", "text": "OK", "action": "accept", "left": 210, "top": 80, "width": 70, "height": 24}}},
+			"OK": {"type": "button", "text": "OK", "action": "accept", "left": 210, "top": 90, "width": 70, "height": 24}}},
 		{"objects": {
 			"A": {"type": "input", "dataSource": "vA", "spellcheck": True, "left": 10, "top": 10, "width": 200, "height": 20},
-			"B": {"type": "input", "dataSource": "vB", "left": 10, "top": 40, "width": 200, "height": 20}}}]}
+			"B": {"type": "input", "dataSource": "vB", "left": 10, "top": 40, "width": 200, "height": 20},
+			"R": {"type": "input", "dataSource": "vR", "styledText": True, "enterable": False, "focusable": True, "left": 10, "top": 70, "width": 150, "height": 20}}}]}
 
 METHOD = """// The spelling dialog and the values it leaves
 vA:=""
 vB:=""
+vR:="read me"
 $w:=form_window_open("Forms/Spell.json";8;800;100)
 form_dialog_show("Forms/Spell.json")
 event_log_write(1;"values "+vA+"|"+vB)
@@ -79,7 +82,9 @@ click(100, 50)
 assert ask(do="text", text="wrold")["ok"]
 shown["B"] = context_menu(100, 50)
 choose(shown["B"], "Copy")
-click(245, 92)
+shown["R"] = context_menu(100, 80)
+choose(shown["R"], "Copy")
+click(245, 100)
 for _ in range(400):
     if "values " in open(out).read():
         break
@@ -129,6 +134,7 @@ with tempfile.TemporaryDirectory() as work:
 	check(shown.get("A", [[None, None]])[0] == ["spellsuggestion?1", "world"], f"A's first item is the suggestion: {shown.get('A')}")
 	check(ids.get("A", [])[1:] == ["spellignore", "spelllearn", "spellenabled", "Cut", "Copy", "Paste"], f"A's spelling and clipboard items: {ids.get('A')}")
 	check(ids.get("B") == ["Cut", "Copy", "Paste"], f"B's clipboard items alone: {ids.get('B')}")
+	check(ids.get("R") == ["Copy"], f"R, not enterable, offers Copy alone: {ids.get('R')}")
 	values = [l for l in log if l.startswith("values ")]
 	check(values == ["values hello world|wrold"], f"the suggestion replaced the word: {values}")
 
