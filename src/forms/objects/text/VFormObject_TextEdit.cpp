@@ -27,11 +27,13 @@
 #include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VFrame.h"
 #include "platform/panes/VMenu.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VScrap.h"
 #include "platform/panes/VSpellChecker.h"
+#include "platform/panes/VWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -944,6 +946,11 @@ void VFormObject_TextEdit::MouseDown(int16_t inX, int16_t inY, uint32_t inModifi
 			Invalidate();
 			return;
 		}
+		if (inClickCount == 1 && TrackTextDrag(inX, inY, inModifiers)) {
+			fDoubleClick = false;
+			Invalidate();
+			return;
+		}
 		fView->GetSelection(fClickSelection[0], fClickSelection[1]);
 		fView->DoClick({ double(inX), double(inY) }, inClickCount, (inModifiers & kShiftKey) != 0);
 		fSelecting = true;
@@ -1062,4 +1069,133 @@ void VFormObject_TextEdit::DescribeAsJSON(VJSONObject& ioJSON) const
 				ioJSON.SetProperty(name, value);
 		}
 	}
+}
+
+// --- Text drags
+
+bool VFormObject_TextEdit::TrackTextDrag(int16_t inX, int16_t inY, uint32_t inModifiers)
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (!fView || IsPassword() || !record || !record->fDragDrop.fDragEnabled || !record->fDragDrop.fDragAutomatic || (inModifiers & kAltKey) != 0 || !fView->HasSelection())
+		return false;
+	sLONG start = 0, end = 0;
+	fView->GetSelection(start, end);
+	const sLONG low = std::min(start, end), high = std::max(start, end);
+	const sLONG at = fView->GetPositionAt({ double(inX), double(inY) });
+	if (at < low || at >= high)
+		return false;
+	VWindowMgr& server = VWindowMgr::Get();
+	if (!VSystemDragAndDrop::WaitForDragGesture(server.GetMouseLocation()))
+		return false;
+	EndMouseTracking();
+	saisierec* entry = GetSaisierec();
+	if (entry)
+		entry->ReleaseTrackedObject();
+	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(0), false);
+	drag->GetScrap()->ClearAllData();
+	drag->GetScrap()->SetText(fView->GetSelectedText());
+	const bool enterable = GetObjectType() == 0 && !IsInactive() && fView->IsEditable();
+	VMouseEvent event;
+	event.fGlobal = server.GetMouseLocation();
+	VWindow* window = entry ? entry->GetWindow() : nullptr;
+	event.fWhere = window ? window->GlobalToLocal(event.fGlobal) : event.fGlobal;
+	fDragRange[0] = low;
+	fDragRange[1] = high;
+	fDroppedOnSelf = false;
+	const VString dragged = fView->GetSelectedText();
+	const sLONG effect = drag->DoDragDrop(window, event, enterable ? (kDragEffectCopy | kDragEffectMove) : kDragEffectCopy, nullptr);
+	// Moved elsewhere: the text leaves this input, when it is still where it was.
+	if (effect == kDragEffectMove && enterable && !fDroppedOnSelf && fView && fView->GetText().GetSubString(low + 1, high - low) == dragged) {
+		fView->SetSelection(low, high);
+		fView->CloseUndoGroup();
+		(void)fView->DeleteText(true);
+		fView->CloseUndoGroup();
+	}
+	fDragRange[0] = fDragRange[1] = -1;
+	fDroppedOnSelf = false;
+	fSelecting = false;
+	Invalidate();
+	return true;
+}
+
+bool VFormObject_TextEdit::TakesAutomaticDrops() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	return record && record->fDragDrop.fDropEnabled && record->fDragDrop.fDropAutomatic;
+}
+
+bool VFormObject_TextEdit::GetDraggedText(const VDragAndDrop* inDrag, VString& outText)
+{
+	return inDrag && inDrag->GetScrap()->GetText(outText) && !outText.IsEmpty();
+}
+
+bool VFormObject_TextEdit::DoCanAcceptDrag(const VMouseEvent& inEvent, VDragAndDrop* inDrag)
+{
+	if (!TakesAutomaticDrops())
+		return VFormObject::DoCanAcceptDrag(inEvent, inDrag);
+	VString text;
+	return GetObjectType() == 0 && !IsInactive() && GetDraggedText(inDrag, text);
+}
+
+void VFormObject_TextEdit::DoDragEnter(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)
+{
+	if (!TakesAutomaticDrops()) {
+		VFormObject::DoDragEnter(inEvent, inDrag, ioEffect);
+		return;
+	}
+	DoDragOver(inEvent, inDrag, ioEffect);
+}
+
+void VFormObject_TextEdit::DoDragOver(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)
+{
+	if (!TakesAutomaticDrops()) {
+		VFormObject::DoDragOver(inEvent, inDrag, ioEffect);
+		return;
+	}
+	if (!DoCanAcceptDrag(inEvent, inDrag)) {
+		ioEffect = kDragEffectNone;
+		return;
+	}
+	// A move where the source allows it, else a copy.
+	const sLONG allowed = inDrag->GetAllowedEffects();
+	ioEffect = (allowed & kDragEffectMove) != 0 ? kDragEffectMove : allowed & kDragEffectCopy;
+}
+
+void VFormObject_TextEdit::DoReceiveDrag(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)
+{
+	if (!TakesAutomaticDrops()) {
+		VFormObject::DoReceiveDrag(inEvent, inDrag, ioEffect);
+		return;
+	}
+	VString text;
+	saisierec* entry = GetSaisierec();
+	if (!DoCanAcceptDrag(inEvent, inDrag) || !GetDraggedText(inDrag, text) || (!HasFocus() && (!entry || !entry->GotoObject(this, saisierec::kFocusByClick))) || !fView) {
+		ioEffect = kDragEffectNone;
+		return;
+	}
+	DoDragOver(inEvent, inDrag, ioEffect);
+	// The drop point: the window's content point in the form's coordinates.
+	int16_t x = int16_t(std::floor(inEvent.fWhere.fX)), y = int16_t(std::floor(inEvent.fWhere.fY));
+	if (fContext)
+		fContext->ConvertPointFromWindow(x, y);
+	fView->SetTextBox(GetEntryTextBox(fView->GetTextFont()));
+	sLONG at = fView->GetPositionAt({ double(x), double(y) });
+	fView->CloseUndoGroup();
+	if (fDragRange[0] >= 0 && ioEffect == kDragEffectMove) {
+		// Moved inside this input: onto the dragged text itself changes nothing.
+		if (at >= fDragRange[0] && at <= fDragRange[1]) {
+			fDroppedOnSelf = true;
+			ioEffect = kDragEffectNone;
+			return;
+		}
+		fView->SetSelection(fDragRange[0], fDragRange[1]);
+		(void)fView->DeleteText(true);
+		if (at > fDragRange[1])
+			at -= fDragRange[1] - fDragRange[0];
+		fDroppedOnSelf = true;
+	}
+	fView->SetSelection(at, at);
+	(void)fView->TypeText(text);
+	fView->CloseUndoGroup();
+	Invalidate();
 }

@@ -149,6 +149,17 @@ public:
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
 	void MouseMove(int16_t inX, int16_t inY) override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
+	// --- Text drags. A press on the selection of an input that drags automatically waits for
+	// the gesture: the selected text is dragged (copied, or moved out of an enterable input);
+	// released first, the press places the caret as any click. A password never drags.
+	bool TrackTextDrag(int16_t inX, int16_t inY, uint32_t inModifiers);
+	// An enterable input that takes drops automatically takes dragged text at the drop point
+	// (through its entry filter), taking the focus first; a move inside the input moves the
+	// text. Custom drops are the base's.
+	bool DoCanAcceptDrag(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag) override;
+	void DoDragEnter(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+	void DoDragOver(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+	void DoReceiveDrag(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
 	bool DoEditCommand(EFormEditCommand inCommand) override;
 	// The text actions while the input has its view (VFormObjectTextActionController): the
 	// editing actions on the entry's text (the clipboard is the public scrap) and, styled, the
@@ -188,6 +199,9 @@ private:
 	void IMECommitText(const ulmo::VString& inText) override;
 
 	void DrawFrame(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags, VIObj& ioObject, GCVI_Handler& inPainter) const;
+	bool TakesAutomaticDrops() const;
+	// The text a drag brings; false when it brings none.
+	static bool GetDraggedText(const ulmo::VDragAndDrop* inDrag, ulmo::VString& outText);
 	// The description's scroll-bar modes, read once.
 	void ReadScrollBarModes() const;
 	// The value as the focused view shows it: laid out in the entry filter's template, else
@@ -215,6 +229,8 @@ private:
 	bool fSelecting = false; // a click in the view, its drag extending the selection
 	ulmo::sLONG fClickSelection[2] = { -1, -1 }; // the view's selection when the click began
 	bool fDoubleClick = false; // the click going on is a double click's second
+	ulmo::sLONG fDragRange[2] = { -1, -1 }; // the text being dragged out of this input
+	bool fDroppedOnSelf = false; // the drag ended in this input, which moved the text itself
 	VFormObjectTextActionController fActionController{ this };
 	friend class VFormObjectTextActionController; // redraws after a style change
 };

@@ -1,7 +1,7 @@
 // The text input's own operations: its font applied to the view (a "%password" name making
 // it a password), entry turned on and off, the keyboard language, the value shown again
-// while editing (what was typed committed first), the description written as JSON, and
-// the drawing without a view, turned to the object's angle.
+// while editing (what was typed committed first), the description written as JSON, the
+// drawing without a view, turned to the object's angle, and text drags and drops.
 
 #include "../../descriptions/JSONFormTestSupport.h"
 
@@ -18,7 +18,9 @@
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VIMEManager.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VScrap.h"
 #include "platform/panes/VStyledTextEditView.h"
 #include "platform/panes/VWindow.h"
@@ -26,6 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 
 using namespace ulmo;
@@ -40,7 +45,9 @@ const char* const kOperationsForm = R"({"pages": [{"objects": {}}, {"objects": {
 		"scrollbarVertical": "automatic", "multiline": "yes", "wordwrap": "none", "keyboardDialect": "fr-FR",
 		"entryFilter": "~a", "fontFamily": "Courier", "fontSize": 14, "fontWeight": "bold", "textAlign": "right",
 		"choiceList": {"$ref": "list"}, "left": 10, "top": 70, "width": 150, "height": 60},
-	"R": {"type": "input", "enterable": false, "textAngle": 90, "left": 200, "top": 10, "width": 30, "height": 120}}}]})";
+	"R": {"type": "input", "enterable": false, "textAngle": 90, "left": 200, "top": 10, "width": 30, "height": 120},
+	"C": {"type": "input", "dropping": "custom", "left": 10, "top": 140, "width": 150, "height": 20},
+	"N": {"type": "input", "entryFilter": "&\"0-9;.;-\"", "left": 10, "top": 170, "width": 150, "height": 20}}}]})";
 
 // A value whose stamp grows with each write, as a variable's does.
 class StampedSource : public VDataSource_value {
@@ -338,4 +345,102 @@ TEST_F(TextInputOperationsTest, DrawnWithoutAViewTheTextTurnsWithTheObject)
 	EXPECT_EQ(r->GetRotation(), 90);
 	r->SetScrollBars(1, -1);
 	EXPECT_EQ(r->GetRotation(), 0);
+}
+
+namespace {
+
+// A drag of the text, its effects allowed, dropped at a window point.
+struct TextDrop {
+	TextDrop(const char* inText, sLONG inAllowed)
+		: fDrag(new TestDrag(inAllowed), false)
+	{
+		fDrag->GetScrap()->SetText(VString(inText));
+	}
+	struct TestDrag : VDragAndDrop {
+		explicit TestDrag(sLONG inAllowed) { fAllowedEffects = inAllowed; }
+	};
+	VMouseEvent At(double inX, double inY) const
+	{
+		VMouseEvent event;
+		event.fWhere = { inX, inY };
+		event.fGlobal = event.fWhere;
+		return event;
+	}
+	VRefPtr<TestDrag> fDrag;
+};
+
+} // namespace
+
+TEST_F(TextInputOperationsTest, DroppedTextGoesInAtTheDropPointThroughTheFilter)
+{
+	VFormObject_TextEdit* b = Input("B");
+	ASSERT_TRUE(fEntry.GotoObject(b));
+	Type("ad");
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	// Dropped between "a" and "d" of the unfocused input: it takes the focus and the text.
+	TextDrop drop("bc", kDragEffectCopy | kDragEffectMove);
+	const VFont font = VFont::RetainStdFont(2);
+	const double between = 10 + 3 + font.GetTextWidth(VString("a")) + 0.5;
+	EXPECT_TRUE(b->DoCanAcceptDrag(drop.At(between, 20), drop.fDrag.Get()));
+	sLONG effect = kDragEffectCopy;
+	b->DoDragOver(drop.At(between, 20), drop.fDrag.Get(), effect);
+	EXPECT_EQ(effect, kDragEffectMove);
+	b->DoReceiveDrag(drop.At(between, 20), drop.fDrag.Get(), effect);
+	EXPECT_EQ(fEntry.GetCurrentObject(), b);
+	EXPECT_EQ(b->GetEntryText().ToUTF8(), "abcd");
+	// The filter has its say: only the digits of "1a2" go into a number.
+	TextDrop letters("1a2", kDragEffectCopy);
+	effect = kDragEffectCopy;
+	Input("N")->DoReceiveDrag(letters.At(20, 180), letters.fDrag.Get(), effect);
+	EXPECT_EQ(effect, kDragEffectCopy);
+	EXPECT_EQ(Input("N")->GetEntryText().ToUTF8(), "12");
+	// Display only, or with custom drops: not taken here.
+	EXPECT_FALSE(Input("R")->DoCanAcceptDrag(drop.At(210, 20), drop.fDrag.Get()));
+	// A custom drop is the drop event's to take: the text does not go in by itself.
+	effect = kDragEffectCopy;
+	Input("C")->DoReceiveDrag(drop.At(20, 150), drop.fDrag.Get(), effect);
+	EXPECT_EQ(Input("C")->GetEditView(), nullptr);
+	EXPECT_EQ(Input("C")->GetDisplayText().ToUTF8(), "");
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+}
+
+TEST_F(TextInputOperationsTest, APressOnTheSelectionDragsItOnlyPastTheGesture)
+{
+	VFormObject_TextEdit* b = Input("B");
+	ASSERT_TRUE(fEntry.GotoObject(b));
+	Type("hello world");
+	VStyledTextEditView* view = b->GetEditView();
+	view->SetSelection(6, 11);
+	const VFont font = VFont::RetainStdFont(2);
+	const double inWorld = 10 + 3 + font.GetTextWidth(VString("hello wo"));
+	// Released before the gesture: an ordinary click, the caret where it was pressed.
+	fEntry.MouseDown(int16_t(inWorld), 20, 0, 1);
+	fEntry.MouseUp(int16_t(inWorld), 20, 0);
+	EXPECT_EQ(Selection(*b).first, Selection(*b).second);
+	// Pressed on the selection and moved past the gesture: a drag, here dropped on nothing;
+	// the text and its selection stay.
+	view->SetSelection(6, 11);
+	VWindowMgr& server = VWindowMgr::Get();
+	const VPoint start{ inWorld, 20 };
+	server.InjectMouseDown(start);
+	std::deque<std::function<void()>> steps{ [&] { server.InjectMouseMoved({ start.fX + 10, start.fY + 10 }); },
+		[&] { server.InjectMouseMoved({ start.fX + 400, start.fY + 400 }); }, [&] { server.InjectMouseUp({ start.fX + 400, start.fY + 400 }); } };
+	std::optional<StModalLoopIdle> idle;
+	idle.emplace([&steps] {
+		if (steps.empty())
+			return false;
+		auto step = std::move(steps.front());
+		steps.pop_front();
+		step();
+		return true;
+	});
+	EXPECT_TRUE(b->TrackTextDrag(int16_t(inWorld), 20, 0));
+	idle.reset();
+	EXPECT_EQ(b->GetEntryText().ToUTF8(), "hello world");
+	EXPECT_EQ(Selection(*b), Sel(6, 11));
+	// A password never drags.
+	b->ApplyFont(VString("%password"), -1, 0);
+	view->SetSelection(6, 11);
+	EXPECT_FALSE(b->TrackTextDrag(int16_t(inWorld), 20, 0));
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 }
