@@ -1,6 +1,7 @@
 #include "platform/panes/VStyledTextEditView.h"
 
 #include "platform/panes/VMenu.h"
+#include "platform/panes/VWindow.h"
 
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VValueBag.h"
@@ -668,6 +669,13 @@ void VStyledTextEditView::DoDrag(const VPoint& inWhere)
 		return;
 	const sLONG at = GetPositionAt(inWhere);
 	SetSelectionRaw(std::min(fAnchor, at), std::max(fAnchor, at));
+}
+
+void VStyledTextEditView::DoMouseMoved(const VPoint& inWhere)
+{
+	constexpr sLONG kArrowCursor = 0, kIBeamCursor = 1;
+	const bool onBar = GetScrollBarRect(true).Contains(inWhere) || GetScrollBarRect(false).Contains(inWhere);
+	VWindowMgr::Get().SetCursor(!onBar && fArea.Contains(inWhere) ? kIBeamCursor : kArrowCursor);
 }
 
 // --- Undo

@@ -965,7 +965,17 @@ void VFormObject_TextEdit::MouseMove(int16_t inX, int16_t inY)
 	if (fSelecting && fView) {
 		fView->DoDrag({ double(inX), double(inY) });
 		Invalidate();
+	} else {
+		MouseOver(inX, inY);
+		return;
 	}
+	VFormObject::MouseMove(inX, inY);
+}
+
+void VFormObject_TextEdit::MouseOver(int16_t inX, int16_t inY)
+{
+	if (fView)
+		fView->DoMouseMoved({ double(inX), double(inY) });
 	VFormObject::MouseMove(inX, inY);
 }
 

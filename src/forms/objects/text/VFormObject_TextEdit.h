@@ -147,7 +147,10 @@ public:
 	bool OnFocusLost() override;
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
+	// A drag after a press extends the selection; otherwise the mouse is over the input.
 	void MouseMove(int16_t inX, int16_t inY) override;
+	// The view follows the mouse (its cursor: the I-beam over the text).
+	void MouseOver(int16_t inX, int16_t inY);
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 	// --- Text drags. A press on the selection of an input that drags automatically waits for
 	// the gesture: the selected text is dragged (copied, or moved out of an enterable input);

@@ -444,3 +444,22 @@ TEST_F(TextInputOperationsTest, APressOnTheSelectionDragsItOnlyPastTheGesture)
 	EXPECT_FALSE(b->TrackTextDrag(int16_t(inWorld), 20, 0));
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 }
+
+TEST_F(TextInputOperationsTest, OverTheFocusedTextTheCursorIsTheIBeam)
+{
+	VFormObject_TextEdit* n = Input("N");
+	VWindowMgr& server = VWindowMgr::Get();
+	ASSERT_NE(fEntry.GetCurrentObject(), n);
+	server.SetCursor(0);
+	n->MouseOver(50, 180); // no view: nothing follows the mouse
+	EXPECT_EQ(server.GetCursor(), 0);
+	ASSERT_TRUE(fEntry.GotoObject(n));
+	VRecordingGraphicContext recording;
+	n->Draw(recording, 0); // the view's box laid out
+	n->MouseMove(50, 180);
+	EXPECT_EQ(server.GetCursor(), 1);
+	const VRect box = n->GetEditView()->GetTextBox();
+	n->MouseMove(int16_t(box.fLeft - 2), 180); // in the frame's margin, outside the text
+	EXPECT_EQ(server.GetCursor(), 0);
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+}
