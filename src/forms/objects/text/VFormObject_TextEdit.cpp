@@ -221,11 +221,11 @@ VFont VFormObject_TextEdit::OwnFontOr(const VFont& inPainterFont) const
 	// A font of the description's own (no theme, no style sheet): its family, size and face;
 	// a password keeps the painter's family for its bullets.
 	const ObjectDescriptionRecord* record = GetRecord();
-	const VLayoutObjectFontSpec* spec = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
-	if (!spec || !spec->UsesOwnFont() || spec->GetFontName().IsEmpty())
+	const VLayoutObjectFontSpec* fontSpec = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
+	if (!fontSpec || !fontSpec->UsesOwnFont() || fontSpec->GetFontName().IsEmpty())
 		return inPainterFont;
-	const VString family = IsPassword() ? inPainterFont.GetFamily() : spec->GetFontName();
-	return VFont(family, spec->fSize > 0 ? double(spec->fSize) : inPainterFont.GetSize(), spec->GetToolkitFace());
+	const VString family = IsPassword() ? inPainterFont.GetFamily() : fontSpec->GetFontName();
+	return VFont(family, fontSpec->fSize > 0 ? double(fontSpec->fSize) : inPainterFont.GetSize(), fontSpec->GetToolkitFace());
 }
 
 bool VFormObject_TextEdit::IsMultiLineEntry(const VFont& inFont) const
@@ -399,16 +399,16 @@ void VFormObject_TextEdit::ApplyFont(const VString& inName, int32_t inStyle, int
 		return;
 	if (!record->fParts->fFontSpec)
 		record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
-	VLayoutObjectFontSpec& spec = *record->fParts->fFontSpec;
+	VLayoutObjectFontSpec& fontSpec = *record->fParts->fFontSpec;
 	if (!inName.IsEmpty()) {
 		// A font of its own: no theme or style sheet decides it any more.
-		spec.fName = inName;
-		spec.SetFont(0);
+		fontSpec.fName = inName;
+		fontSpec.SetFont(0);
 	}
 	if (inSize > 0)
-		spec.fSize = uint16_t(std::min(inSize, 0xFFFF));
+		fontSpec.fSize = uint16_t(std::min(inSize, 0xFFFF));
 	if (inStyle >= 0)
-		spec.SetFace(uint16_t(inStyle & 7), 7);
+		fontSpec.SetFace(uint16_t(inStyle & 7), 7);
 	if (fView) {
 		VNoDirtyStyledTextEdit clean(fView.get());
 		const VFont font = GetEntryFont();

@@ -131,13 +131,13 @@ TEST_F(TextInputOperationsTest, AppliedFontGoesToTheViewAndPasswordFollowsTheNam
 	ASSERT_TRUE(view);
 	EXPECT_EQ(view->GetTextFont().GetSize(), 20);
 	EXPECT_TRUE(view->GetTextFont().GetStyle() & kFontBold);
-	const VLayoutObjectFontSpec& spec = *b->GetRecord()->fParts->fFontSpec;
-	EXPECT_EQ(spec.fName.ToUTF8(), "Courier");
-	EXPECT_EQ(spec.fFace & 7, 1);
+	const VLayoutObjectFontSpec& fontSpec = *b->GetRecord()->fParts->fFontSpec;
+	EXPECT_EQ(fontSpec.fName.ToUTF8(), "Courier");
+	EXPECT_EQ(fontSpec.fFace & 7, 1);
 	// Only the parts given change: the size and bold stay, italic replaces bold.
 	b->ApplyFont(VString(), 2, 0);
 	EXPECT_EQ(view->GetTextFont().GetSize(), 20);
-	EXPECT_EQ(spec.fFace & 7, 2);
+	EXPECT_EQ(fontSpec.fFace & 7, 2);
 	// "%password": bullets, no text for the clipboard, no composition; the typed text stays.
 	VScrap::GetPublicScrap().SetText(VString("before"));
 	EXPECT_NE(VIMEManager::Get().GetClient(), nullptr);
