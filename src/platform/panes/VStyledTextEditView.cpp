@@ -671,7 +671,7 @@ void VStyledTextEditView::DoDrag(const VPoint& inWhere)
 	SetSelectionRaw(std::min(fAnchor, at), std::max(fAnchor, at));
 }
 
-void VStyledTextEditView::DoMouseMoved(const VPoint& inWhere)
+void VStyledTextEditView::DoMouseMoved(const VMouseEvent&, const VPoint& inWhere)
 {
 	constexpr sLONG kArrowCursor = 0, kIBeamCursor = 1;
 	const bool onBar = GetScrollBarRect(true).Contains(inWhere) || GetScrollBarRect(false).Contains(inWhere);

@@ -164,9 +164,9 @@ public:
 	void DoClick(const VPoint& inWhere, sLONG inClickCount, bool inExtend);
 	// Dragging after a click extends the selection.
 	void DoDrag(const VPoint& inWhere);
-	// The mouse moves over the view, no button tracked: the I-beam over the text, the arrow
-	// over a scroll bar.
-	void DoMouseMoved(const VPoint& inWhere);
+	// The mouse moves over the view, no button tracked (inWhere in the owner's coordinates):
+	// the I-beam over the text, the arrow over a scroll bar.
+	void DoMouseMoved(const VMouseEvent& inEvent, const VPoint& inWhere) override;
 	// The text for the clipboard; false (nothing given) for a password.
 	bool CopySelection(VString& outText) const;
 	bool CutSelection(VString& outText);

@@ -974,8 +974,12 @@ void VFormObject_TextEdit::MouseMove(int16_t inX, int16_t inY)
 
 void VFormObject_TextEdit::MouseOver(int16_t inX, int16_t inY)
 {
-	if (fView)
-		fView->DoMouseMoved({ double(inX), double(inY) });
+	if (fView) {
+		VMouseEvent moved;
+		moved.fButton = VMouseButton::kNone;
+		moved.fWhere = { double(inX), double(inY) };
+		fView->DoMouseMoved(moved, moved.fWhere);
+	}
 	VFormObject::MouseMove(inX, inY);
 }
 
