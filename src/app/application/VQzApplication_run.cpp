@@ -14,6 +14,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VFolder.h"
+#include "platform/panes/VSpellChecker.h"
 #include "platform/panes/VWindow.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VTask.h"
@@ -180,6 +181,10 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 				if (fBuiltApplication && fLookupMode != kDataFileInStructure)
 					RecordLastDataPath(GetLastDataPathFile(), GetExecutablePath().GetPath(), ChooseDataFile(*request).GetPath(), VTime::Now());
 				(void)StartWebServerAtLaunch(fOpened->GetDatabase());
+				// The database's own dictionaries (its Resources/Hunspell/) are there now: the
+				// spell checker chooses its dictionary again.
+				ulmo::VSpellChecker& spelling = ulmo::VSpellChecker::Get();
+				spelling.SetDialectCode(spelling.GetDialectCode());
 				// In MDI mode (the default) the frame holds the run's windows, those the
 				// start-up method opens among them.
 				if (IsSomeoneThere() && GetKeptDebugSettings().IsMDI()) {

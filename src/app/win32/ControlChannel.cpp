@@ -301,11 +301,15 @@ std::string ExecuteControlCommand(const std::string& inLine)
 	if (verb == "click" || verb == "down" || verb == "up") {
 		if (!Point(command, where))
 			return Failure("x and y are needed");
+		// "button": "right" for a context click; the left button otherwise.
+		VString buttonName;
+		command.GetPropertyAsString(Str("button"), buttonName);
+		const VMouseButton button = buttonName == "right" ? VMouseButton::kRight : VMouseButton::kLeft;
 		server.InjectMouseMoved(where, Modifiers(command));
 		if (verb != "up")
-			server.InjectMouseDown(where, VMouseButton::kLeft, Modifiers(command));
+			server.InjectMouseDown(where, button, Modifiers(command));
 		if (verb != "down")
-			server.InjectMouseUp(where, VMouseButton::kLeft, Modifiers(command));
+			server.InjectMouseUp(where, button, Modifiers(command));
 	} else if (verb == "key") {
 		Real key = 0;
 		if (!command.GetPropertyAsReal(Str("key"), key) || key <= 0 || key > 0x10FFFF + 0x10000)

@@ -2,7 +2,8 @@
 
 // The control channel ($QZ_CONTROL=PATH): a Unix socket (0600) on which a program of the same
 // user drives a run as a user would, one JSON object a line, each answered by one line:
-//   {"do":"click"|"down"|"up","x":X,"y":Y}   mouse buttons at a global point
+//   {"do":"click"|"down"|"up","x":X,"y":Y}   mouse buttons at a global point ("button":"right" for
+//                                            a context click)
 //   {"do":"key","key":K,"modifiers":["control","shift","alt","command"]}   a key down and up
 //   {"do":"text","text":"..."}                 characters typed
 //   {"do":"wheel","x":X,"y":Y,"delta":D}       the wheel (120 a notch)

@@ -93,8 +93,11 @@ public:
 	// The object the mouse went down in stops tracking it; its mouse-up goes nowhere.
 	void ReleaseTrackedObject();
 	// The current object loses the focus (it may refuse: false, nothing changes), then the
-	// object takes it; null leaves no object focused.
-	bool GotoObject(VFormObject* inObject);
+	// object takes it for the reason given; null leaves no object focused.
+	enum : int32_t { kFocusByProgram = 0, kFocusByKeyboard = 1, kFocusByClick = 4 };
+	bool GotoObject(VFormObject* inObject, int32_t inReason = kFocusByProgram);
+	// Why the current object got the focus.
+	int32_t GetFocusReason() const { return fFocusReason; }
 	// The next (or previous) object of the tab order of the current page, wrapping; with no
 	// current object the page's first (or last).
 	bool GotoNextObject(bool inForward, int32_t inMode);
@@ -297,7 +300,7 @@ public:
 	void RunPendingMessages();
 
 	// --- Focus requests: carried out when the outermost action ends.
-	void RequestFocus(VFormObject* inObject);
+	void RequestFocus(VFormObject* inObject, int32_t inReason = kFocusByProgram);
 	// Methods' requests (saisierec_requests.cpp). The first object of the current page that
 	// the reference designates and that may take the focus takes it; a reference that names
 	// nothing validates the current object. The serial names the form context the request
@@ -486,6 +489,8 @@ private:
 	bool fInListClick = false;
 	VFormObject* fCurrent = nullptr;
 	VFormObject* fPrevious = nullptr;
+	int32_t fFocusReason = kFocusByProgram;
+	int32_t fPendingFocusReason = kFocusByProgram;
 	VFormObject* fTracked = nullptr; // the mouse went down in it
 	VFormObject* fHovered = nullptr;
 	std::vector<FormEventLogEntry> fLog;

@@ -98,7 +98,7 @@ void saisierec::AfterAction()
 		VFormObject* target = fPendingFocus;
 		fPendingFocus = nullptr;
 		if (target && target->CanTakeFocus(3, -1, nullptr, true))
-			(void)GotoObject(target);
+			(void)GotoObject(target, fPendingFocusReason);
 	}
 	if (fAfterActionRefresh) {
 		fAfterActionRefresh = false;
@@ -108,9 +108,10 @@ void saisierec::AfterAction()
 	RunFocusRequestAfterAction();
 }
 
-void saisierec::RequestFocus(VFormObject* inObject)
+void saisierec::RequestFocus(VFormObject* inObject, int32_t inReason)
 {
 	fPendingFocus = inObject;
+	fPendingFocusReason = inReason;
 	fHasPendingFocus = true;
 	if (fActionDepth == 0 && fEventDepth == 0)
 		AfterAction();

@@ -74,7 +74,7 @@ void saisierec::StartEntry()
 	InstallFormMenuBar(false);
 	SendEventToObjectsAndForm(kFormEventLoad);
 	if (!fHasPendingFocus && !fCurrent)
-		RequestFocus(FirstEnterableObject());
+		RequestFocus(FirstEnterableObject(), kFocusByKeyboard); // as a Tab into the form would
 	fAfterActionRefresh = true; // the objects take their actions' states
 	EndAction(true);
 	fNeedsRedraw = true;
@@ -88,7 +88,7 @@ VFormObject* saisierec::FirstEnterableObject() const
 	return first ? fContext->GetObjectOf(first) : nullptr;
 }
 
-bool saisierec::GotoObject(VFormObject* inObject)
+bool saisierec::GotoObject(VFormObject* inObject, int32_t inReason)
 {
 	if (inObject == fCurrent)
 		return true;
@@ -101,6 +101,7 @@ bool saisierec::GotoObject(VFormObject* inObject)
 		leaving->SignalEvent(kFormEventLosingFocus);
 	}
 	fCurrent = inObject;
+	fFocusReason = inReason;
 	if (inObject) {
 		inObject->OnFocusGained();
 		inObject->SignalEvent(kFormEventGettingFocus);
@@ -127,7 +128,7 @@ bool saisierec::GotoNextObject(bool inForward, int32_t)
 			(void)fCurrent->OnFocusLost();
 		return false;
 	}
-	return GotoObject(object);
+	return GotoObject(object, kFocusByKeyboard);
 }
 
 VFormObject* saisierec::ObjectAt(int16_t inX, int16_t inY) const
@@ -163,7 +164,7 @@ void saisierec::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_
 	if (BeginSplitterTracking(object, inX, inY, inClickCount))
 		return;
 	BeginAction(true);
-	if (!object->CanTakeFocus(1, -1, nullptr, true) || GotoObject(object)) {
+	if (!object->CanTakeFocus(1, -1, nullptr, true) || GotoObject(object, kFocusByClick)) {
 		fTracked = object;
 		object->MouseDown(inX, inY, inModifiers, inClickCount);
 	} // else the current object refused to let the focus go

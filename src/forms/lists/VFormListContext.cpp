@@ -391,7 +391,7 @@ bool VFormListContext::EditRow(int32_t inRow)
 	if (saisierec* entry = GetSaisierec())
 		for (VFormObject* object : GetCurrentObjects())
 			if (LiesInDetailArea(*object) && object->CanTakeFocus(1, inRow, nullptr, true)) {
-				(void)entry->GotoObject(object);
+				(void)entry->GotoObject(object, saisierec::kFocusByKeyboard); // the row's first, as a Tab would
 				break;
 			}
 	return true;

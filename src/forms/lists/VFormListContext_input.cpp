@@ -220,7 +220,7 @@ void VFormListContext::ClickRow(int16_t inX, int16_t inY, uint32_t inModifiers, 
 			int16_t y = inY;
 			ConvertPointFromWindow(x, y);
 			if (saisierec* entry = GetSaisierec())
-				(void)entry->GotoObject(inObject);
+				(void)entry->GotoObject(inObject, saisierec::kFocusByClick);
 			inObject->MouseDown(x, y, inModifiers, inClickCount);
 		}
 		return;

@@ -96,7 +96,7 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 				for (VFormObject* object : context->GetCurrentObjects())
 					if (object->IsClickTarget() && object->HitTest(x, y))
 						hit = object;
-				if (hit && !hit->IsInactive() && (!hit->CanTakeFocus(1, -1, nullptr, true) || fEntry.GotoObject(hit)))
+				if (hit && !hit->IsInactive() && (!hit->CanTakeFocus(1, -1, nullptr, true) || fEntry.GotoObject(hit, saisierec::kFocusByClick)))
 					(void)hit->ShowContextMenu(local);
 				break;
 			}

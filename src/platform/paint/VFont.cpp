@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 namespace ulmo {
 
@@ -174,6 +175,46 @@ VString VFont::GetResolvedFamily() const
 	return family;
 }
 
+
+namespace {
+
+std::mutex& LastUsedFontsLock()
+{
+	static std::mutex sLock;
+	return sLock;
+}
+
+std::vector<VString>& LastUsedFonts()
+{
+	static std::vector<VString> sNames;
+	return sNames;
+}
+
+} // namespace
+
+void VFont::AddLastUsedFontName(const VString& inName)
+{
+	if (inName.IsEmpty())
+		return;
+	std::lock_guard<std::mutex> lock(LastUsedFontsLock());
+	std::vector<VString>& names = LastUsedFonts();
+	names.erase(std::remove(names.begin(), names.end(), inName), names.end());
+	names.insert(names.begin(), inName);
+	if (names.size() > kLastUsedFontCount)
+		names.resize(kLastUsedFontCount);
+}
+
+void VFont::GetLastUsedFontNameList(std::vector<VString>& outNames)
+{
+	std::lock_guard<std::mutex> lock(LastUsedFontsLock());
+	outNames = LastUsedFonts();
+}
+
+void VFont::ClearLastUsedFontNames()
+{
+	std::lock_guard<std::mutex> lock(LastUsedFontsLock());
+	LastUsedFonts().clear();
+}
 
 std::vector<VString> VFont::GetFamilyNames()
 {

@@ -55,6 +55,12 @@ public:
 	static std::vector<VString> GetFamilyNames();
 	// The names a font menu offers: the families above, in their order.
 	static std::vector<VString> GetFontNameListForContextualMenu() { return GetFamilyNames(); }
+	// The process's last used font names, the latest first (at most kLastUsedFontCount): a
+	// name used again moves to the front.
+	static constexpr size_t kLastUsedFontCount = 10;
+	static void AddLastUsedFontName(const VString& inName);
+	static void GetLastUsedFontNameList(std::vector<VString>& outNames);
+	static void ClearLastUsedFontNames();
 	// The family fontconfig picked for this font, to tell a fallback from the font asked for.
 	VString GetResolvedFamily() const;
 

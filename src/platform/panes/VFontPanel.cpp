@@ -113,8 +113,10 @@ bool VFontPanel::RunModal(const VFont& inStart, const VPoint& inWhere, const VWi
 	if (server.IsWindow(fWindow))
 		server.CloseWindow(fWindow);
 	fWindow = nullptr;
-	if (fChosen)
+	if (fChosen) {
 		outFont = fFont;
+		VFont::AddLastUsedFontName(fFont.GetFamily());
+	}
 	return fChosen;
 }
 

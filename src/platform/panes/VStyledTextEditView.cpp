@@ -1,5 +1,8 @@
 #include "platform/panes/VStyledTextEditView.h"
 
+#include "platform/panes/VMenu.h"
+#include "platform/panes/VWindow.h"
+
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VGraphicContext.h"
@@ -80,6 +83,7 @@ struct VStyledTextEditView::Paragraph {
 	sLONG fLength = 0;
 	double fTop = 0; // from the text's top
 	double fHeight = 0;
+	double fShift = 0; // a single line's move by the justification, inside a wider box
 	Utf8Text fUtf8;
 	PangoLayout* fLayout = nullptr;
 
@@ -147,6 +151,15 @@ void VStyledTextEditView::SetTextFont(const VFont& inFont)
 	if (inFont == fFont)
 		return;
 	fFont = inFont;
+	fLaidOut = false;
+}
+
+void VStyledTextEditView::SetJustification(sLONG inJustification)
+{
+	inJustification = inJustification == kJustifyRight || inJustification == kJustifyCenter ? inJustification : kJustifyLeft;
+	if (inJustification == fJustification)
+		return;
+	fJustification = inJustification;
 	fLaidOut = false;
 }
 
@@ -658,6 +671,13 @@ void VStyledTextEditView::DoDrag(const VPoint& inWhere)
 	SetSelectionRaw(std::min(fAnchor, at), std::max(fAnchor, at));
 }
 
+void VStyledTextEditView::DoMouseMoved(const VMouseEvent&, const VPoint& inWhere)
+{
+	constexpr sLONG kArrowCursor = 0, kIBeamCursor = 1;
+	const bool onBar = GetScrollBarRect(true).Contains(inWhere) || GetScrollBarRect(false).Contains(inWhere);
+	VWindowMgr::Get().SetCursor(!onBar && fArea.Contains(inWhere) ? kIBeamCursor : kArrowCursor);
+}
+
 // --- Undo
 
 void VStyledTextEditView::ApplyEdit(const Edit& inEdit, bool inReverse)
@@ -768,12 +788,19 @@ void VStyledTextEditView::Layout()
 			pango_layout_set_attributes(paragraph->fLayout, attributes);
 			pango_attr_list_unref(attributes);
 		}
-		if (IsMultiLine() && fBox.GetWidth() > 0) {
+		const bool wraps = IsMultiLine() && fBox.GetWidth() > 0;
+		if (wraps) {
 			pango_layout_set_width(paragraph->fLayout, int(fBox.GetWidth() * PANGO_SCALE));
 			pango_layout_set_wrap(paragraph->fLayout, PANGO_WRAP_WORD_CHAR);
+			pango_layout_set_alignment(paragraph->fLayout, fJustification == kJustifyRight ? PANGO_ALIGN_RIGHT : fJustification == kJustifyCenter ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
 		}
 		int w = 0, h = 0;
 		pango_layout_get_size(paragraph->fLayout, &w, &h);
+		// Pango aligns wrapped lines; a single line moves within its box itself.
+		if (!wraps && fJustification != kJustifyLeft) {
+			const double room = std::max(0.0, fBox.GetWidth() - double(w) / PANGO_SCALE);
+			paragraph->fShift = fJustification == kJustifyRight ? room : std::floor(room / 2);
+		}
 		paragraph->fTop = top;
 		paragraph->fHeight = double(h) / PANGO_SCALE;
 		top += paragraph->fHeight;
@@ -865,7 +892,7 @@ sLONG VStyledTextEditView::GetPositionAt(const VPoint& inWhere)
 	const Paragraph& paragraph = *fParagraphs[p];
 	auto lock = LockPaintText();
 	int index = 0, trailing = 0;
-	pango_layout_xy_to_index(paragraph.fLayout, int(x * PANGO_SCALE), int((y - paragraph.fTop) * PANGO_SCALE), &index, &trailing);
+	pango_layout_xy_to_index(paragraph.fLayout, int((x - paragraph.fShift) * PANGO_SCALE), int((y - paragraph.fTop) * PANGO_SCALE), &index, &trailing);
 	sLONG unit = UnitOfByte(paragraph.fUtf8, index);
 	if (trailing > 0 && unit < paragraph.fLength)
 		unit += (unit + 1 < paragraph.fLength && IsHigh(fText[paragraph.fStart + unit])) ? 2 : 1;
@@ -882,7 +909,7 @@ VRect VStyledTextEditView::GetCaretRect()
 	auto lock = LockPaintText();
 	PangoRectangle strong, weak;
 	pango_layout_get_cursor_pos(paragraph.fLayout, paragraph.ByteOf(offset), &strong, &weak);
-	const double left = fBox.fLeft - fScrollX + double(strong.x) / PANGO_SCALE;
+	const double left = fBox.fLeft - fScrollX + paragraph.fShift + double(strong.x) / PANGO_SCALE;
 	const double top = fBox.fTop - fScrollY + paragraph.fTop + double(strong.y) / PANGO_SCALE;
 	return { left, top, left, top + double(strong.height) / PANGO_SCALE };
 }
@@ -949,6 +976,7 @@ void VStyledTextEditView::DrawText(VGraphicContext& inContext, bool inFocused)
 	auto lock = LockPaintText();
 	for (const auto& paragraph : fParagraphs) {
 		const double paragraphTop = fBox.fTop - fScrollY + paragraph->fTop;
+		const double paragraphLeft = fBox.fLeft - fScrollX + paragraph->fShift;
 		PangoLayoutIter* iter = pango_layout_get_iter(paragraph->fLayout);
 		do {
 			PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
@@ -964,15 +992,16 @@ void VStyledTextEditView::DrawText(VGraphicContext& inContext, bool inFocused)
 				pango_layout_line_index_to_x(line, paragraph->ByteOf(a - paragraph->fStart), false, &x0);
 				pango_layout_line_index_to_x(line, paragraph->ByteOf(b - paragraph->fStart), false, &x1);
 				inContext.SetFillColor(VColor::FromRGB(0xB5D5FF));
-				const double left = fBox.fLeft - fScrollX + double(std::min(x0, x1)) / PANGO_SCALE, right = fBox.fLeft - fScrollX + double(std::max(x0, x1)) / PANGO_SCALE;
+				const double lineLeft = paragraphLeft + double(logical.x) / PANGO_SCALE;
+				const double left = lineLeft + double(std::min(x0, x1)) / PANGO_SCALE, right = lineLeft + double(std::max(x0, x1)) / PANGO_SCALE;
 				inContext.FillRect({ left, lineTop, right, lineBottom });
 			}
 			std::string utf8 = paragraph->fUtf8.fBytes.substr(size_t(line->start_index), size_t(line->length));
 			if (!fRuns.empty() && !IsPassword()) {
-				DrawStyledLine(inContext, *paragraph, line, fBox.fLeft - fScrollX, baseline, lineTop, lineBottom);
+				DrawStyledLine(inContext, *paragraph, line, paragraphLeft + double(logical.x) / PANGO_SCALE, baseline, lineTop, lineBottom);
 			} else if (!utf8.empty()) {
 				inContext.SetTextColor(fForeColor);
-				inContext.DrawText(VString(utf8.c_str()), { fBox.fLeft - fScrollX + double(logical.x) / PANGO_SCALE, baseline });
+				inContext.DrawText(VString(utf8.c_str()), { paragraphLeft + double(logical.x) / PANGO_SCALE, baseline });
 			}
 		} while (pango_layout_iter_next_line(iter));
 		pango_layout_iter_free(iter);
@@ -991,7 +1020,8 @@ void VStyledTextEditView::DrawText(VGraphicContext& inContext, bool inFocused)
 			if (from.y != to.y)
 				continue;
 			const double y = std::floor(fBox.fTop - fScrollY + paragraph.fTop + double(from.y + from.height) / PANGO_SCALE) - 0.5;
-			for (double x = fBox.fLeft - fScrollX + double(from.x) / PANGO_SCALE; x < fBox.fLeft - fScrollX + double(to.x) / PANGO_SCALE; x += 2)
+			const double left = fBox.fLeft - fScrollX + paragraph.fShift;
+			for (double x = left + double(from.x) / PANGO_SCALE; x < left + double(to.x) / PANGO_SCALE; x += 2)
 				inContext.DrawLine({ x, y }, { x + 1, y });
 		}
 	}
@@ -1322,6 +1352,48 @@ void VStyledTextEditView::SpellCheckAtCharPosAndGetStatusForCommandIDs(sLONG inP
 	checker.SetCurSpellCheckResult(&result);
 	fResultStart = start;
 	fResultWord = word;
+}
+
+bool VStyledTextEditView::GetSpellCheckContextMenuItems(VMenu& ioMenu, sLONG inPosition, std::vector<VString>& outChecked, std::vector<VString>& outDisabled, bool& outFound)
+{
+	outFound = false;
+	if (!IsEnabledSpellCheck() || IsPassword())
+		return false;
+	std::set<VString> enabled, checked;
+	SpellCheckAtCharPosAndGetStatusForCommandIDs(inPosition, enabled, checked, true);
+	const auto add = [&](const char* inKey, const VString& inTitle) {
+		auto* item = new VMenuItem(kMenuItemCommand, inTitle);
+		item->SetCommandID(VString(inKey));
+		ioMenu.AppendItem(item);
+		return item;
+	};
+	if (enabled.count(VString("spellignore")) != 0) {
+		outFound = true;
+		const SpellCheckResult* result = VSpellChecker::Get().GetCurSpellCheckResult();
+		if (!result || result->fSuggestions.empty()) {
+			add("spellsuggestion?0", VString("No Guesses Found"));
+			outDisabled.emplace_back("spellsuggestion?0");
+		} else {
+			for (size_t i = 0; i < result->fSuggestions.size(); ++i) {
+				const std::string key = "spellsuggestion?" + std::to_string(i + 1);
+				VMenuItem* item = add(key.c_str(), result->fSuggestions[i]);
+				item->SetValue(&result->fSuggestions[i]);
+			}
+		}
+		ioMenu.AppendItem(new VMenuItem(kMenuItemSeparator));
+		add("spellignore", VString("Ignore Spelling"));
+		add("spelllearn", VString("Learn Spelling"));
+	}
+	if (enabled.count(VString("spellunLearn")) != 0)
+		add("spellunLearn", VString("Unlearn Spelling"));
+	if (enabled.count(VString("spellforgetIgnore")) != 0)
+		add("spellforgetIgnore", VString("Forget Ignored Words"));
+	if (ioMenu.CountItems() > 0)
+		ioMenu.AppendItem(new VMenuItem(kMenuItemSeparator));
+	add("spellenabled", VString("Check Spelling While Typing"));
+	if (checked.count(VString("spellenabled")) != 0)
+		outChecked.emplace_back("spellenabled");
+	return true;
 }
 
 bool VStyledTextEditView::OnSpellCheckContextMenuSelectItem(const VString& inKey, const VString* inValue)

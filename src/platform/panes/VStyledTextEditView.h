@@ -24,6 +24,8 @@
 
 namespace ulmo {
 
+class VMenu;
+
 class ITextFilterDelegate;
 class VGraphicContext;
 
@@ -79,13 +81,30 @@ public:
 	// of the user's, "spellforgetIgnore" once a word was ignored; "spellenabled" always, and
 	// in ioChecked while checking continuously.
 	void SpellCheckAtCharPosAndGetStatusForCommandIDs(sLONG inPosition, std::set<VString>& ioEnabled, std::set<VString>& ioChecked, bool inUpdateResult);
+	// The spelling items of a context menu for the word at the position, appended to the menu:
+	// a misspelled word's suggestions (each item's value its text), then "Ignore Spelling"
+	// and "Learn Spelling"; "Unlearn Spelling" for a word of the user's; "Forget Ignored
+	// Words" once a word was ignored; "Check Spelling While Typing", checked while checking
+	// continuously. Paths are the command keys above; the items to check and disable are
+	// named in the two lists. outFound: the position's word is misspelled. False (nothing
+	// added) while spell checking is off.
+	bool GetSpellCheckContextMenuItems(VMenu& ioMenu, sLONG inPosition, std::vector<VString>& outChecked, std::vector<VString>& outDisabled, bool& outFound);
 	// Runs a command of those keys; a suggestion replaces the word (inValue its text).
 	bool OnSpellCheckContextMenuSelectItem(const VString& inKey, const VString* inValue);
 	void SetEditable(bool inEditable) { fEditable = inEditable; }
+	// The language the keyboard is meant to type while the view is edited (a dialect code, -2
+	// none). Kept for its owner; SDL2 offers no keyboard layout switch to hand it to.
+	void SetKeyboardDialect(sLONG inDialect) { fKeyboardDialect = inDialect; }
+	sLONG GetKeyboardDialect() const { return fKeyboardDialect; }
 	bool IsEditable() const { return fEditable; }
 	void SetTextFont(const VFont& inFont);
 	const VFont& GetTextFont() const { return fFont; }
 	void SetTextForeColor(const VColor& inColor) { fForeColor = inColor; }
+	// Lines placed at the box's left, right or centre (another value: left). A single line
+	// wider than its box starts at the left and scrolls.
+	enum : sLONG { kJustifyLeft = 0, kJustifyRight = 1, kJustifyCenter = 2 };
+	void SetJustification(sLONG inJustification);
+	sLONG GetJustification() const { return fJustification; }
 	void SetTextBackColor(const VColor& inColor) { fBackColor = inColor; }
 	// Where the text lies (its left, top and width in the owner's coordinates); wrapping at
 	// the width when multi-line. With scroll bars the box given holds the bars too, along its
@@ -145,6 +164,9 @@ public:
 	void DoClick(const VPoint& inWhere, sLONG inClickCount, bool inExtend);
 	// Dragging after a click extends the selection.
 	void DoDrag(const VPoint& inWhere);
+	// The mouse moves over the view, no button tracked (inWhere in the owner's coordinates):
+	// the I-beam over the text, the arrow over a scroll bar.
+	void DoMouseMoved(const VMouseEvent& inEvent, const VPoint& inWhere) override;
 	// The text for the clipboard; false (nothing given) for a password.
 	bool CopySelection(VString& outText) const;
 	bool CutSelection(VString& outText);
@@ -270,7 +292,9 @@ private:
 	sLONG fProperties = 0;
 	sLONG fTextLimit = 0;
 	bool fEditable = true;
+	sLONG fKeyboardDialect = -2;
 	VFont fFont;
+	sLONG fJustification = kJustifyLeft;
 	VColor fForeColor = kBlackColor;
 	VColor fBackColor = kWhiteColor;
 	VRect fBox;

@@ -325,3 +325,50 @@ TEST_F(StyledTextView, TheScrollFollowsTheCaretByTheTimeItIsUsed)
 	EXPECT_GE(caret.fLeft, 10);
 	EXPECT_LE(caret.fLeft, 49);
 }
+
+TEST_F(StyledTextView, JustifiedLinesPlaceTextCaretAndClicksTogether)
+{
+	// Box 10..310: "abc" right-justified ends at the box's right edge, centred sits in its middle;
+	// the caret, the drawn text and the click positions move with it.
+	fView.SetText(VString("abc"));
+	const VFont& font = fView.GetTextFont();
+	const double width = font.GetTextWidth(VString("abc"));
+	const double y = 10 + font.GetLineHeight() / 2;
+	const auto drawnLeft = [&] {
+		VRecordingGraphicContext recording;
+		fView.DrawText(recording, false);
+		for (const auto& call : recording.GetCalls())
+			if (call.fOperation == "DrawText")
+				return call.fArguments[0];
+		return -1.0;
+	};
+	EXPECT_NEAR(drawnLeft(), 10, 0.01);
+	fView.SetJustification(VStyledTextEditView::kJustifyRight);
+	EXPECT_NEAR(drawnLeft(), 310 - width, 1);
+	fView.SetSelection(3, 3);
+	EXPECT_NEAR(fView.GetCaretRect().fLeft, 310, 1);
+	fView.DoClick({ 20, y }, 1, false); // left of the text: its start
+	EXPECT_EQ(Selection(), Sel(0, 0));
+	fView.DoClick({ 310 - width + font.GetTextWidth(VString("a")) + 0.5, y }, 1, false);
+	EXPECT_EQ(Selection(), Sel(1, 1));
+	fView.SetJustification(VStyledTextEditView::kJustifyCenter);
+	EXPECT_NEAR(drawnLeft(), 10 + std::floor((300 - width) / 2), 1);
+	fView.SetJustification(42); // unknown: left
+	EXPECT_EQ(fView.GetJustification(), VStyledTextEditView::kJustifyLeft);
+	EXPECT_NEAR(drawnLeft(), 10, 0.01);
+	// Wrapped lines each take their place: the short second line ends at the right too.
+	fView.SetProperty(VStyledTextEditView::kPropertyMultiLine, true);
+	fView.SetText(VString("abcdef\rab"));
+	fView.SetJustification(VStyledTextEditView::kJustifyRight);
+	fView.SetSelection(9, 9);
+	EXPECT_NEAR(fView.GetCaretRect().fLeft, 310, 1);
+	VRecordingGraphicContext recording;
+	fView.DrawText(recording, false);
+	std::vector<double> lefts;
+	for (const auto& call : recording.GetCalls())
+		if (call.fOperation == "DrawText")
+			lefts.push_back(call.fArguments[0]);
+	ASSERT_EQ(lefts.size(), 2u);
+	EXPECT_NEAR(lefts[0], 310 - font.GetTextWidth(VString("abcdef")), 1);
+	EXPECT_NEAR(lefts[1], 310 - font.GetTextWidth(VString("ab")), 1);
+}

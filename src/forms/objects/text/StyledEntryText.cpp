@@ -67,10 +67,8 @@ void DrawStyledValue(VGraphicContext& inContext, const VString& inValue, const V
 	view.DrawText(inContext, false);
 }
 
-int32_t CommitStyledBlob(VDataSource& ioSource, const VStyledTextEditView& inView)
+int32_t CommitStyledBlob(VDataSource& ioSource, const VString& inStored)
 {
-	VString rtf;
-	inView.GetRTFText(rtf);
-	const std::u16string_view units = rtf.View();
+	const std::u16string_view units = inStored.View();
 	return ioSource.SetBlobBytes(units.data(), int32_t(units.size() * 2));
 }

@@ -1,8 +1,11 @@
 #include "forms/objects/text/VFormObjectTextActionController.h"
 
+#include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
+
 #include "forms/actions/TextObjectServices.h"
 #include "forms/actions/stCompositeAction.h"
 #include "forms/objects/text/TextCommands.h"
+#include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
 
 #include "platform/panes/VScrap.h"
@@ -361,11 +364,13 @@ bool VFormObjectTextActionController::ComputeActionState(stCompositeAction& ioAc
 		return enable();
 	}
 	if (name == VString("color") || background) {
-		if (!context.fMultiStyle || ioAction.value == VString("?")) {
-			// The colour panel is not asked through actions here.
+		if (!context.fMultiStyle) {
 			Hide(action, ioState);
 			return finish(true);
 		}
+		// "?" opens the colour panel (a modal one: never shown while states are asked).
+		if (ioAction.value == VString("?"))
+			return enable();
 		styleUpToDate();
 		const std::optional<VColor>& current = background ? fSelectionStyle.fBackColor : fSelectionStyle.fColor;
 		VColor parsed;
@@ -412,8 +417,12 @@ bool VFormObjectTextActionController::ExecuteAction(const stCompositeAction& inA
 	const bool background = name == VString("backgroundColor");
 	if (background && inAction.kind != stCompositeAction::eKindNone)
 		return false;
-	if (name == VString("font"))
-		return true; // other values do nothing; the font panel opens from the context menu
+	if (name == VString("font")) {
+		// "?": the font panel on the selection; other values do nothing.
+		if (editable && inAction.value == VString("?"))
+			OpenPanel(false, false, context);
+		return true;
+	}
 	if (name == VString("fontSize")) {
 		VDimensionCSS length;
 		if (editable && ParsePointSize(inAction.value, length)) {
@@ -426,7 +435,11 @@ bool VFormObjectTextActionController::ExecuteAction(const stCompositeAction& inA
 	}
 	if (name == VString("color") || background) {
 		VColor color;
-		if (editable && inAction.value != VString("?") && ParseActionColor(inAction.value, color, background)) {
+		if (editable && inAction.value == VString("?")) {
+			OpenPanel(true, background, context);
+			return true;
+		}
+		if (editable && ParseActionColor(inAction.value, color, background)) {
 			VDocCharacterStyle style;
 			(background ? style.fBackColor : style.fColor) = color;
 			(void)context.fView->ApplyStyleToSelection(style, background ? kDocStyleBackColor : kDocStyleColor);
@@ -435,6 +448,16 @@ bool VFormObjectTextActionController::ExecuteAction(const stCompositeAction& inA
 		return true;
 	}
 	return false;
+}
+
+void VFormObjectTextActionController::OpenPanel(bool inColor, bool inBackground, const Context& inContext)
+{
+	// Under the input, as its choice list opens; an answer is one more edit of the view.
+	VFormObjectTextEdit_ContextMenu* menu = fOwner->GetContextMenu();
+	const MacRect rect = fOwner->GetWindowQDRect();
+	const sLONG stamp = inContext.fView->GetDirtyStamp();
+	if (menu && menu->ShowPanel(inColor, inBackground, VPoint{ double(rect.fLeft), double(rect.fBottom) }) && inContext.fView->GetDirtyStamp() != stamp)
+		fOwner->Invalidate();
 }
 
 bool VFormObjectTextActionController::HandleAction(const VString& inAction)

@@ -57,6 +57,8 @@ private:
 		bool fPassword = false;
 	};
 	Context GatherContext() const;
+	// "font?value=?", "color?value=?", "backgroundColor?value=?": the panel on the selection.
+	void OpenPanel(bool inColor, bool inBackground, const Context& inContext);
 	void Cache(const ulmo::VString& inAction, const VQzUIState& inState);
 	void Hide(const ulmo::VString& inAction, VQzUIState& ioState);
 	bool ComputeSpellState(const stCompositeAction& inAction, const Context& inContext, VQzUIState& ioState);

@@ -10,6 +10,7 @@
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VFontPanel.h"
 #include "platform/panes/VMenu.h"
+#include "platform/panes/VSpellChecker.h"
 #include "platform/panes/VStyledTextEditView.h"
 
 #include <algorithm>
@@ -153,6 +154,26 @@ void VFormObjectTextEdit_ContextMenu::AddFontItems(VMenu& ioMenu)
 	if (ioMenu.CountItems() > 0)
 		ioMenu.AppendItem(new VMenuItem(kMenuItemSeparator));
 	AppendCommandItem(ioMenu, kTextCommandShowFontDialog, GetTextCommandName(kTextCommandShowFontDialog));
+	// The last used fonts, the selection's checked.
+	std::vector<VString> lastUsed;
+	VFont::GetLastUsedFontNameList(lastUsed);
+	if (!lastUsed.empty()) {
+		auto* fontsMenu = new VMenu;
+		VString base;
+		MakeTextCommandPath(base, kTextCommandLastUsedFonts, kTextCommandFontItem);
+		const VString current = style.fFontName.value_or(fView->GetTextFont().GetFamily());
+		for (size_t i = 0; i < lastUsed.size(); ++i) {
+			VString path = base; // "LastUsedFonts:Font?N"
+			path.AppendLong(sLONG(i + 1));
+			auto* item = new VMenuItem(kMenuItemCommand, lastUsed[i]);
+			item->SetCommandID(path);
+			item->SetValue(&lastUsed[i]);
+			fontsMenu->AppendItem(item);
+			if (current.EqualToString(lastUsed[i], true))
+				fCheckedItems.push_back(path);
+		}
+		AppendSubMenu(ioMenu, kTextCommandLastUsedFonts, fontsMenu);
+	}
 
 	auto* styleMenu = new VMenu;
 	for (int32_t number : { kTextCommandBold, kTextCommandItalic }) {
@@ -238,6 +259,32 @@ void VFormObjectTextEdit_ContextMenu::ShowFontPanel()
 	(void)fView->ApplyStyleToSelection(style, kDocStyleFontName | kDocStyleFontSize | kDocStyleBold | kDocStyleItalic);
 }
 
+bool VFormObjectTextEdit_ContextMenu::ShowPanel(bool inColor, bool inBackground, const VPoint& inWhere)
+{
+	fView = fOwner ? fOwner->GetEditView() : nullptr;
+	if (!fView || !fView->IsStyled())
+		return false;
+	fMenuPoint = inWhere;
+	if (inColor)
+		ApplyColor(nullptr, inBackground);
+	else
+		ShowFontPanel();
+	return true;
+}
+
+void VFormObjectTextEdit_ContextMenu::OnLastUsedFontChosen(const VString&, const VValueSingle* inValue)
+{
+	VString name;
+	if (inValue)
+		inValue->GetString(name);
+	if (!fView || name.IsEmpty())
+		return;
+	VDocCharacterStyle style;
+	style.fFontName = name;
+	(void)fView->ApplyStyleToSelection(style, kDocStyleFontName);
+	VFont::AddLastUsedFontName(name);
+}
+
 void VFormObjectTextEdit_ContextMenu::OnTextColorChosen(const VString&, const VValueSingle* inValue)
 {
 	ApplyColor(inValue, false);
@@ -264,9 +311,19 @@ void VFormObjectTextEdit_ContextMenu::RunMenu(const VPoint& inWhere, bool inRead
 	fDisabledItems.clear();
 	fMixedItems.clear();
 	auto* menu = new VMenu;
-	// The spelling items come first, from the view's spell checker when it is on (it never is
-	// yet: the view has none), then a separator.
-	if (fOwner->HasFocus() && fView->IsEnabledSpellCheck() && menu->CountItems() > 0)
+	// The spelling items come first, from the view's spell checker when it is on, then a
+	// separator; the menu opens under a misspelled word.
+	bool found = false;
+	if (fOwner->HasFocus() && fOwner->IsSpellCheckOn() && fView->IsEnabledSpellCheck())
+		(void)fView->GetSpellCheckContextMenuItems(*menu, std::min(start, end), fCheckedItems, fDisabledItems, found);
+	if (found) {
+		fView->GetSelection(start, end);
+		const VRect caret = fView->GetCaretRect();
+		const MacRect frame = fOwner->GetWindowQDRect();
+		const MacRect rect = fOwner->GetRect();
+		where = { caret.fLeft + 2 + (frame.fLeft - rect.fLeft), std::ceil(caret.fBottom + 2) + (frame.fTop - rect.fTop) };
+	}
+	if (menu->CountItems() > 0)
 		menu->AppendItem(new VMenuItem(kMenuItemSeparator));
 	if (!inReadOnly)
 		AppendCommandItem(*menu, kTextCommandCut, GetTextCommandName(kTextCommandCut));
@@ -343,6 +400,16 @@ void VFormObjectTextEdit_ContextMenu::PerformCommand(const VString& inPath, cons
 	// input commits.
 	switch (parentNumber) {
 	case kTextCommandRoot:
+		// A spelling item: the view runs it, the input follows the continuous switch.
+		if (number == 0 && fView && fView->IsEnabledSpellCheck() && inPath.BeginsWith(VString("spell"))) {
+			VString text;
+			if (inValue)
+				inValue->GetString(text);
+			(void)fView->OnSpellCheckContextMenuSelectItem(inPath, inValue ? &text : nullptr);
+			fOwner->EnableContinuousSpellCheck(VSpellChecker::Get().IsEnabledContinuousSpellCheck());
+			fOwner->InvalidateFormObject(false, true);
+			break;
+		}
 		switch (number) {
 			case kTextCommandCut: (void)fOwner->DoEditCommand(EFormEditCommand::kCut); break;
 			case kTextCommandCopy: (void)fOwner->DoEditCommand(EFormEditCommand::kCopy); break;
@@ -370,6 +437,7 @@ void VFormObjectTextEdit_ContextMenu::PerformCommand(const VString& inPath, cons
 		} else
 			OnOtherItemChosen(inPath, inValue);
 		break;
+	case kTextCommandLastUsedFonts: OnLastUsedFontChosen(inPath, inValue); break;
 	case kTextCommandColor: OnTextColorChosen(inPath, inValue); break;
 	case kTextCommandBackgroundColor: OnBackgroundColorChosen(inPath, inValue); break;
 	default: OnOtherItemChosen(inPath, inValue); break;

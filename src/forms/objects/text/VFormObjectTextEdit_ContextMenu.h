@@ -40,6 +40,8 @@ public:
 	virtual int32_t GetCommandNumber(const ulmo::VString& inPath) const;
 	virtual int32_t GetCommandNumberAtLevel(const ulmo::VString& inPath, int32_t inLevels) const;
 	virtual void OnOtherItemChosen(const ulmo::VString&, const ulmo::VValueSingle*) {}
+	// A last used font's name (the item's value) on the selection; it becomes the latest used.
+	virtual void OnLastUsedFontChosen(const ulmo::VString& inPath, const ulmo::VValueSingle* inValue);
 	// A colour item's RGB value on the selection; the last item (value 1) runs the colour
 	// panel from the selection's colour and applies what it answers.
 	virtual void OnTextColorChosen(const ulmo::VString& inPath, const ulmo::VValueSingle* inValue);
@@ -49,6 +51,11 @@ public:
 	const std::vector<ulmo::VString>& GetCheckedItems() const { return fCheckedItems; }
 	const std::vector<ulmo::VString>& GetDisabledItems() const { return fDisabledItems; }
 	const std::vector<ulmo::VString>& GetMixedItems() const { return fMixedItems; }
+
+	// The font panel, or the colour panel for the text (inBackground: its background), on the
+	// selection of the owner's styled view, opened at the point (window coordinates) as the
+	// menu's items open them; false without such a view.
+	bool ShowPanel(bool inColor, bool inBackground, const ulmo::VPoint& inWhere);
 
 	// Performs a chosen path ("Copy", "#action" ...) with its value.
 	void PerformCommand(const ulmo::VString& inPath, const ulmo::VValueSingle* inValue);

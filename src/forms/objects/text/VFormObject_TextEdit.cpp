@@ -3,6 +3,8 @@
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
+#include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/descriptions/JSONPropertyWriters.h"
 #include "forms/entry/saisierec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
@@ -16,18 +18,22 @@
 #include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTreeItem.h"
 #include "widgets/painters/GCVI_Handler.h"
+#include "widgets/painters/StTextRotate.h"
 #include "widgets/painters/VI_Manager.h"
 #include "widgets/treeview/TreeListMenus.h"
 
+#include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VFrame.h"
 #include "platform/panes/VMenu.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VScrap.h"
 #include "platform/panes/VSpellChecker.h"
+#include "platform/panes/VWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +44,12 @@ using namespace ulmo;
 namespace {
 
 constexpr uint32_t kKeyTab = 9;
+
+// The view's justification of an alignment code (8 left, 9 right, 11 centre).
+sLONG ViewJustification(int32_t inCode)
+{
+	return inCode == 9 ? VStyledTextEditView::kJustifyRight : inCode == 11 ? VStyledTextEditView::kJustifyCenter : VStyledTextEditView::kJustifyLeft;
+}
 constexpr uint32_t kKeyReturn = 13;
 constexpr uint32_t kKeyEnter = 3;
 
@@ -45,7 +57,11 @@ constexpr uint32_t kKeyEnter = 3;
 
 VFormObject_TextEdit::VFormObject_TextEdit(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
 	: VFormObject_Control(inContext, inDescription, inPage, inSource)
-{}
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	fDescribedFocusable = record && GetObjectType() == 1 && (record->fOptions & kObjectOptionFocusable) != 0;
+	fSpellCheckOn = record && (record->fOptions & kObjectOptionSpellCheck) != 0;
+}
 
 VFormObject_TextEdit::~VFormObject_TextEdit()
 {
@@ -79,6 +95,18 @@ void VFormObject_TextEdit::Idle()
 void VFormObject_TextEdit::TouchSelectionTick()
 {
 	fSelectionTick = std::max<uint32_t>(1, uint32_t(VSystem::GetCurrentTicks()));
+}
+
+void VFormObject_TextEdit::EnableSpellCheck(bool inEnable)
+{
+	if (inEnable == fSpellCheckOn)
+		return;
+	fSpellCheckOn = inEnable;
+	if (fView) {
+		fView->EnableSpellCheck(inEnable && !IsPassword());
+		fView->EnableContinuousSpellCheck(inEnable && VSpellChecker::Get().IsEnabledContinuousSpellCheck());
+	}
+	Invalidate();
 }
 
 void VFormObject_TextEdit::EnableContinuousSpellCheck(bool inEnable)
@@ -177,7 +205,7 @@ void VFormObject_TextEdit::DataSourceChanged()
 {
 	// An untouched entry follows its value.
 	if (fView && GetEntryText() == fBufferAtStart)
-		OpenEditView();
+		RefreshView();
 	VFormObject::DataSourceChanged();
 }
 
@@ -185,7 +213,19 @@ VFont VFormObject_TextEdit::GetEntryFont() const
 {
 	VIObj object = MakeWidgetPaintObject();
 	GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
-	return painter ? painter->RetainObjectFont(object, 1) : VFont();
+	return OwnFontOr(painter ? painter->RetainObjectFont(object, 1) : VFont());
+}
+
+VFont VFormObject_TextEdit::OwnFontOr(const VFont& inPainterFont) const
+{
+	// A font of the description's own (no theme, no style sheet): its family, size and face;
+	// a password keeps the painter's family for its bullets.
+	const ObjectDescriptionRecord* record = GetRecord();
+	const VLayoutObjectFontSpec* fontSpec = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
+	if (!fontSpec || !fontSpec->UsesOwnFont() || fontSpec->GetFontName().IsEmpty())
+		return inPainterFont;
+	const VString family = IsPassword() ? inPainterFont.GetFamily() : fontSpec->GetFontName();
+	return VFont(family, fontSpec->fSize > 0 ? double(fontSpec->fSize) : inPainterFont.GetSize(), fontSpec->GetToolkitFace());
 }
 
 bool VFormObject_TextEdit::IsMultiLineEntry(const VFont& inFont) const
@@ -219,10 +259,11 @@ void VFormObject_TextEdit::OpenEditView()
 	fView = std::make_unique<VStyledTextEditView>();
 	const VFont font = GetEntryFont();
 	fView->SetTextFont(font);
+	fView->SetJustification(ViewJustification(GetHorizontalAlignment()));
 	fView->SetProperty(VStyledTextEditView::kPropertyMultiLine, !IsPassword() && IsMultiLineEntry(font));
 	// Spell checking as the description asks, continuously when the checker does; the
 	// checker works for the focused input's view.
-	fView->EnableSpellCheck(!IsPassword() && GetRecord() && (GetRecord()->fOptions & kObjectOptionSpellCheck) != 0);
+	fView->EnableSpellCheck(!IsPassword() && fSpellCheckOn);
 	fView->EnableContinuousSpellCheck(VSpellChecker::Get().IsEnabledContinuousSpellCheck());
 	VSpellChecker::Get().SetDelegate(fView.get());
 	fView->SetPlaceholder(GetPlaceholder());
@@ -231,37 +272,204 @@ void VFormObject_TextEdit::OpenEditView()
 	fView->SetTextBox(GetEntryTextBox(font));
 	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
 	fView->SetEditable(GetObjectType() != 1);
-	const VString plain = GetPlainText();
 	ObjectDescriptionRecord* record = GetRecord();
 	const VString filter = record && record->fParts ? record->fParts->fEntryFilter : VString();
+	if (record && (record->fOptions & kObjectOptionHasKeyboardDialect) != 0)
+		fView->SetKeyboardDialect(sLONG(record->fKeyboardDialect));
 	// The styled kind loads its runs; others the plain text through the entry filter.
 	if (!LoadStyledView(*fView)) {
 		if (!filter.IsEmpty()) {
 			fFilterDelegate = std::make_unique<VQzTextFilterDelegate>();
-			const VString templateText = fFilterDelegate->SetFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, IsNumericTarget() ? kFormatKindNumber : 2);
+			(void)fFilterDelegate->SetFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, IsNumericTarget() ? kFormatKindNumber : 2);
 			fView->SetFilterDelegate(fFilterDelegate.get());
-			VRefPtr<VEntryFilterMask> mask(fFilterDelegate->RetainMask(), false);
-			VString shown;
-			mask->LayOutValue(plain, shown, 0, true);
-			if (mask->HasTemplate()) {
-				fView->SetFilteredText(shown.IsEmpty() ? templateText : shown, true);
-			} else {
-				fView->SetFilteredText(shown, false);
-				fView->SelectAll();
-			}
-		} else {
-			fView->SetFilteredText(plain, false);
-			fView->SelectAll();
 		}
+		bool templated = false;
+		const VString shown = FormatEntryText(templated);
+		fView->SetFilteredText(shown, templated);
+		if (!templated)
+			fView->SelectAll();
 	}
 	fView->ClearUndo();
 	fBufferAtStart = GetEntryText();
+	fSourceStamp = fSource ? fSource->GetStamp() : 0;
 	fView->SetListener(this);
 	// No composition in a password.
 	if (IsPassword())
 		VIMEManager::Get().RemoveClient(this);
 	else
 		VIMEManager::Get().SetClient(this);
+}
+
+VString VFormObject_TextEdit::FormatEntryText(bool& outTemplated) const
+{
+	outTemplated = false;
+	const VString plain = GetPlainText();
+	if (!fFilterDelegate)
+		return plain;
+	VRefPtr<VEntryFilterMask> mask(fFilterDelegate->RetainMask(), false);
+	if (!mask)
+		return plain;
+	VString shown;
+	mask->LayOutValue(plain, shown, 0, true);
+	outTemplated = mask->HasTemplate();
+	return outTemplated && shown.IsEmpty() ? fFilterDelegate->GetTemplateText() : shown;
+}
+
+bool VFormObject_TextEdit::MustReplaceText() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	// A typed format (picture, date, time) or a format string.
+	if (const FormatField* format = record && record->fParts ? record->fParts->fFormat.get() : nullptr; format && (format->fIsRecord || !format->fText.IsEmpty()))
+		return true;
+	VRefPtr<VEntryFilterMask> mask(GetEntryFilterObject(), false);
+	return mask && !mask->IsEmpty();
+}
+
+void VFormObject_TextEdit::RefreshView()
+{
+	if (!fView)
+		return;
+	const bool regardless = MustReplaceText();
+	sLONG start = 0, end = 0;
+	fView->GetSelection(start, end);
+	const bool wholeSelected = std::min(start, end) == 0 && std::max(start, end) >= fView->GetText().GetLength();
+	{
+		VNoDrawStyledTextEdit still(fView.get());
+		if (!LoadStyledView(*fView)) {
+			bool templated = false;
+			const VString shown = FormatEntryText(templated);
+			if (regardless || shown != fView->GetText())
+				fView->SetFilteredText(shown, templated);
+		}
+		fView->SetJustification(ViewJustification(GetHorizontalAlignment()));
+		fView->SetEditable(GetObjectType() == 0 && !IsInactive());
+	}
+	// The caret stays where it was unless the whole text was selected.
+	if (!fView->GetText().IsEmpty() && !wholeSelected)
+		fView->SetSelection(start, end);
+	else
+		fView->SelectAll();
+	fView->ClearUndo();
+	fBufferAtStart = GetEntryText();
+	fSourceStamp = fSource ? fSource->GetStamp() : 0;
+	Invalidate();
+}
+
+void VFormObject_TextEdit::LoadEntryText(bool inSelect)
+{
+	if (!fView)
+		return;
+	{
+		VNoDrawStyledTextEdit still(fView.get());
+		if (!LoadStyledView(*fView)) {
+			bool templated = false;
+			const VString shown = FormatEntryText(templated);
+			if (MustReplaceText() || shown != fView->GetText())
+				fView->SetFilteredText(shown, templated);
+		}
+	}
+	fView->ClearUndo();
+	if (inSelect && !fView->IsMultiLine())
+		fView->SelectAll();
+	fBufferAtStart = GetEntryText();
+	fSourceStamp = fSource ? fSource->GetStamp() : 0;
+	Invalidate();
+}
+
+void VFormObject_TextEdit::ReloadValue(bool inSelect)
+{
+	if (!fView)
+		return;
+	const bool changed = (fSource && fSource->GetStamp() != fSourceStamp) || MustReplaceText();
+	if (changed) {
+		// What was typed meanwhile is not lost: it goes to the value first.
+		if (GetEntryText() != fBufferAtStart)
+			(void)CommitEntry();
+		LoadEntryText(inSelect);
+	} else if (inSelect && !fView->IsMultiLine()) {
+		fView->SelectAll();
+		Invalidate();
+	}
+}
+
+void VFormObject_TextEdit::ApplyFont(const VString& inName, int32_t inStyle, int32_t inSize)
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	if (!record || !record->fParts)
+		return;
+	if (!record->fParts->fFontSpec)
+		record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
+	VLayoutObjectFontSpec& fontSpec = *record->fParts->fFontSpec;
+	if (!inName.IsEmpty()) {
+		// A font of its own: no theme or style sheet decides it any more.
+		fontSpec.fName = inName;
+		fontSpec.SetFont(0);
+	}
+	if (inSize > 0)
+		fontSpec.fSize = uint16_t(std::min(inSize, 0xFFFF));
+	if (inStyle >= 0)
+		fontSpec.SetFace(uint16_t(inStyle & 7), 7);
+	if (fView) {
+		VNoDirtyStyledTextEdit clean(fView.get());
+		const VFont font = GetEntryFont();
+		fView->SetTextFont(font);
+		fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
+		fView->SetProperty(VStyledTextEditView::kPropertyMultiLine, !IsPassword() && IsMultiLineEntry(font));
+		fView->SetTextBox(GetEntryTextBox(font));
+		if (IsPassword()) {
+			VIMEManager::Get().RemoveClient(this);
+			fView->EnableSpellCheck(false);
+		} else if (fView->IsEditable()) {
+			VIMEManager::Get().SetClient(this);
+		}
+	}
+	Invalidate();
+}
+
+void VFormObject_TextEdit::SetEnterable(bool inEnterable)
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	if (!record || !IsInput())
+		return;
+	record->fObjectType = inEnterable ? 0 : 1;
+	// An enterable input takes the focus; one made display only keeps it only when it was
+	// made focusable as display only.
+	if (inEnterable)
+		record->fOptions |= kObjectOptionFocusable;
+	else if (!fDescribedFocusable)
+		record->fOptions &= ~kObjectOptionFocusable;
+	if (record->fEntryControl) {
+		EntryControlFields fields = GetEntryControlFields(record->fEntryControl);
+		fields.fEnterable = inEnterable;
+		SetEntryControlFields(record->fEntryControl, fields);
+	}
+	if (fView) {
+		fView->SetEditable(inEnterable && !IsInactive());
+		if (inEnterable && !IsPassword())
+			VIMEManager::Get().SetClient(this);
+		else
+			VIMEManager::Get().RemoveClient(this);
+	}
+	Invalidate();
+}
+
+void VFormObject_TextEdit::SetKeyboardDialect(int32_t inDialect)
+{
+	if (ObjectDescriptionRecord* record = GetRecord()) {
+		record->fKeyboardDialect = uint32_t(inDialect);
+		if (inDialect == -2)
+			record->fOptions &= ~kObjectOptionHasKeyboardDialect;
+		else
+			record->fOptions |= kObjectOptionHasKeyboardDialect;
+	}
+	if (fView)
+		fView->SetKeyboardDialect(inDialect);
+}
+
+int32_t VFormObject_TextEdit::GetKeyboardDialect() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	return record && (record->fOptions & kObjectOptionHasKeyboardDialect) != 0 ? int32_t(record->fKeyboardDialect) : -2;
 }
 
 void VFormObject_TextEdit::ReadScrollBarModes() const
@@ -370,6 +578,12 @@ void VFormObject_TextEdit::OnFocusGained()
 		return;
 	OpenEditView();
 	Invalidate();
+	// Given the focus otherwise than by the keyboard or a click (which opens it itself), an
+	// enterable input shows its choice list.
+	const saisierec* entry = GetSaisierec();
+	const int32_t reason = entry ? entry->GetFocusReason() : saisierec::kFocusByProgram;
+	if (reason != saisierec::kFocusByKeyboard && reason != saisierec::kFocusByClick && GetObjectType() == 0)
+		(void)OpenChoiceList();
 }
 
 namespace {
@@ -414,6 +628,11 @@ void VFormObject_TextEdit::SetHorizontalAlignment(int32_t inCode)
 		if (!record->fParts->fFontSpec)
 			record->fParts->fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
 		record->fParts->fFontSpec->fJustification = code;
+	}
+	if (fView) {
+		VNoDrawStyledTextEdit still(fView.get());
+		VNoDirtyStyledTextEdit clean(fView.get());
+		fView->SetJustification(ViewJustification(code));
 	}
 	Invalidate();
 }
@@ -488,10 +707,20 @@ void VFormObject_TextEdit::SetExcludedListRef(VTree* inList)
 	SetValidationLists(fLists[0].Get(), fLists[1].Get());
 }
 
+bool VFormObject_TextEdit::IsRotationAllowed() const
+{
+	// Only an input that takes neither entry nor focus and shows no scroll bar turns.
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (!record || GetObjectType() != 1 || (record->fOptions & kObjectOptionFocusable) != 0)
+		return false;
+	ReadScrollBarModes();
+	return fBarModes[0] == 0 && fBarModes[1] == 0;
+}
+
 int32_t VFormObject_TextEdit::GetRotation() const
 {
 	const ObjectDescriptionRecord* record = GetRecord();
-	return record && GetObjectType() == 1 ? record->fTextAngle : 0;
+	return record && IsRotationAllowed() ? record->fTextAngle : 0;
 }
 
 void VFormObject_TextEdit::SetRotation(int32_t inAngle)
@@ -499,7 +728,7 @@ void VFormObject_TextEdit::SetRotation(int32_t inAngle)
 	if (inAngle != 0 && inAngle != 90 && inAngle != 180 && inAngle != 270)
 		return;
 	ObjectDescriptionRecord* record = GetRecord();
-	if (!record || GetObjectType() != 1 || record->fTextAngle == inAngle)
+	if (!record || !IsRotationAllowed() || record->fTextAngle == inAngle)
 		return;
 	record->fTextAngle = inAngle;
 	Invalidate();
@@ -628,53 +857,80 @@ VString VFormObject_TextEdit::GetDisplayText() const
 	return VFormObject_Control::GetDisplayText();
 }
 
+void VFormObject_TextEdit::DrawFrame(VGraphicContext& inContext, sLONG inFlags, VIObj& ioObject, GCVI_Handler& inPainter) const
+{
+	// The background (unless the painter's own), then the frame.
+	if (ioObject.fUseDefaultBack || fBackColor) {
+		inContext.SaveState();
+		inContext.EraseRect(ioObject.GetRect(), fBackColor ? *fBackColor : kWhiteColor);
+		inContext.RestoreState();
+	}
+	GCVI_Handler::DrawObject(inPainter, inContext, ioObject, inFlags);
+}
+
 void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
+	if (!fView) {
+		(void)DrawStatic(inContext, inFlags);
+		return;
+	}
 	VIObj object = MakeWidgetPaintObject();
 	GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
 	if (!painter)
 		return;
-	// The frame and its background, then the text inside.
-	const VRect rect = object.GetRect();
+	DrawFrame(inContext, inFlags, object, *painter);
 	VColor textColor, backColor;
 	GetDisplayColors(textColor, backColor);
+	// Editing: the view draws the text, its selection, preedit and caret.
+	const VFont font = OwnFontOr(painter->RetainObjectFont(object, 1));
+	fView->SetTextFont(font);
+	fView->SetTextBox(GetEntryTextBox(font));
+	fView->SetTextForeColor(textColor);
 	inContext.SaveState();
-	if (object.fUseDefaultBack || fBackColor)
-		inContext.EraseRect(rect, fBackColor ? *fBackColor : kWhiteColor);
+	inContext.ClipRect(object.GetRect());
+	fView->DrawText(inContext, HasFocus());
 	inContext.RestoreState();
-	GCVI_Handler::DrawObject(*painter, inContext, object, inFlags);
-	VFont font = painter->RetainObjectFont(object, 1);
-	if (fView) {
-		// Editing: the view draws the text, its selection, preedit and caret.
-		fView->SetTextFont(font);
-		fView->SetTextBox(GetEntryTextBox(font));
-		fView->SetTextForeColor(textColor);
-		inContext.SaveState();
-		inContext.ClipRect(rect);
-		fView->DrawText(inContext, HasFocus());
-	} else {
-		// A password shows nothing without its view: not even how long it is.
-		VString text = IsPassword() ? VString() : GetDisplayText();
-		const VString shownPlaceholder = GetPlaceholder();
-		const bool placeholder = text.IsEmpty() && !IsPassword() && !shownPlaceholder.IsEmpty();
-		if (placeholder)
-			text = shownPlaceholder;
-		inContext.SaveState();
-		inContext.ClipRect(rect);
-		inContext.SetFont(font);
-		inContext.SetTextColor(placeholder ? VColor::FromRGB(0x808080) : textColor);
-		const double ascent = font.GetAscent();
-		const double baseline = std::floor(rect.fTop + (rect.GetHeight() - font.GetLineHeight()) / 2 + ascent);
-		double left = rect.fLeft + 3;
-		if (object.fTextAlign == 9)
-			left = rect.fRight - 3 - font.GetTextWidth(text);
-		else if (object.fTextAlign == 11)
-			left = std::floor(rect.fLeft + (rect.GetWidth() - font.GetTextWidth(text)) / 2);
-		const bool styled = !placeholder && !text.IsEmpty() && DrawStyledValueText(inContext, font, GetEntryTextBox(font), textColor, IsMultiLineEntry(font));
-		if (!styled && !text.IsEmpty())
-			inContext.DrawText(text, { left, baseline });
-	}
+}
+
+bool VFormObject_TextEdit::DrawStatic(VGraphicContext& inContext, sLONG inFlags)
+{
+	VIObj object = MakeWidgetPaintObject();
+	GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
+	if (!painter)
+		return true;
+	DrawFrame(inContext, inFlags, object, *painter);
+	VColor textColor, backColor;
+	GetDisplayColors(textColor, backColor);
+	const VRect rect = object.GetRect();
+	const VFont font = OwnFontOr(painter->RetainObjectFont(object, 1));
+	// A password shows nothing without its view: not even how long it is.
+	VString text = IsPassword() ? VString() : GetDisplayText();
+	const VString shownPlaceholder = GetPlaceholder();
+	const bool placeholder = text.IsEmpty() && !IsPassword() && !shownPlaceholder.IsEmpty();
+	if (placeholder)
+		text = shownPlaceholder;
+	if (text.IsEmpty())
+		return true;
+	inContext.SaveState();
+	inContext.ClipRect(rect);
+	// A turned input lays its text out in the turned box (its width the box's height).
+	StTextRotate rotate(inContext, GetRotation(), rect);
+	const VRect box = rotate.GetRect();
+	inContext.SetFont(font);
+	inContext.SetTextColor(placeholder ? VColor::FromRGB(0x808080) : textColor);
+	const double baseline = std::floor(box.fTop + (box.GetHeight() - font.GetLineHeight()) / 2 + font.GetAscent());
+	double left = box.fLeft + 3;
+	if (object.fTextAlign == 9)
+		left = box.fRight - 3 - font.GetTextWidth(text);
+	else if (object.fTextAlign == 11)
+		left = std::floor(box.fLeft + (box.GetWidth() - font.GetTextWidth(text)) / 2);
+	const VRect textBox = GetRotation() == 0 ? GetEntryTextBox(font) : VRect{ box.fLeft + 3, box.fTop + 2, std::max(box.fLeft + 3, box.fRight - 3), box.fBottom - 2 };
+	const bool styled = !placeholder && DrawStyledValueText(inContext, font, textBox, textColor, IsMultiLineEntry(font));
+	if (!styled)
+		inContext.DrawText(text, { left, baseline });
+	rotate.End();
 	inContext.RestoreState();
+	return true;
 }
 
 void VFormObject_TextEdit::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
@@ -687,6 +943,11 @@ void VFormObject_TextEdit::MouseDown(int16_t inX, int16_t inY, uint32_t inModifi
 		fView->SetTextBox(GetEntryTextBox(fView->GetTextFont()));
 		// A click on a scroll bar scrolls; the caret stays.
 		if (fView->ClickScrollBar({ double(inX), double(inY) })) {
+			Invalidate();
+			return;
+		}
+		if (inClickCount == 1 && TrackTextDrag(inX, inY, inModifiers)) {
+			fDoubleClick = false;
 			Invalidate();
 			return;
 		}
@@ -704,6 +965,20 @@ void VFormObject_TextEdit::MouseMove(int16_t inX, int16_t inY)
 	if (fSelecting && fView) {
 		fView->DoDrag({ double(inX), double(inY) });
 		Invalidate();
+	} else {
+		MouseOver(inX, inY);
+		return;
+	}
+	VFormObject::MouseMove(inX, inY);
+}
+
+void VFormObject_TextEdit::MouseOver(int16_t inX, int16_t inY)
+{
+	if (fView) {
+		VMouseEvent moved;
+		moved.fButton = VMouseButton::kNone;
+		moved.fWhere = { double(inX), double(inY) };
+		fView->DoMouseMoved(moved, moved.fWhere);
 	}
 	VFormObject::MouseMove(inX, inY);
 }
@@ -751,4 +1026,190 @@ void VFormObject_TextEdit::GetDescriptionJSONBase(VJSONObject& ioJSON) const
 	// A password's text stays out of every description.
 	if (!IsPassword())
 		ioJSON.SetPropertyAsString(VString("value"), GetDisplayText());
+}
+
+void VFormObject_TextEdit::DescribeAsJSON(VJSONObject& ioJSON) const
+{
+	GetDescriptionJSONBase(ioJSON);
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (!record || !record->fParts)
+		return;
+	const ObjectDescriptionParts& parts = *record->fParts;
+	if (parts.fFontSpec)
+		WriteFontSpec(*parts.fFontSpec, false, ioJSON);
+	ioJSON.SetProperty("textAngle", VJSONValue(sLONG(record->fTextAngle)));
+	const uint32_t options = record->fOptions;
+	const auto flag = [&](const char* inName, bool inOn) { ioJSON.SetPropertyAsBool(inName, inOn); };
+	flag("memorizeValue", MemorizesValue());
+	flag("focusable", (options & kObjectOptionFocusable) != 0);
+	flag("hideFocusRing", (options & kObjectOptionHideFocusRing) != 0);
+	flag("showSelection", (options & kObjectOptionShowSelection) != 0);
+	flag("spellcheck", (options & kObjectOptionSpellCheck) != 0);
+	flag("enterable", GetObjectType() == 0);
+	flag("styledText", (options & kObjectOptionStyledText) != 0);
+	flag("allowFontColorPicker", (options & kObjectOptionFontColorPicker) != 0);
+	flag("storeDefaultStyle", (options & kObjectOptionStoreDefaultStyle) != 0);
+	ioJSON.SetPropertyAsString("contextMenu", VString((options & kObjectOptionContextMenu) != 0 ? "automatic" : "none"));
+	ioJSON.SetPropertyAsString("printFrame", VString((options & kObjectOptionVariableFrame) != 0 ? "variable" : "fixed"));
+	if ((options & kObjectOptionStrikeThrough) != 0)
+		ioJSON.SetPropertyAsString("textDecoration", VString("lineThrough"));
+	if (const VString placeholder = GetPlaceholder(); !placeholder.IsEmpty())
+		ioJSON.SetPropertyAsString("placeholder", placeholder);
+	ReadScrollBarModes();
+	WriteScrollbars(fBarModes[0], fBarModes[1], ioJSON);
+	WriteMultiline(record->fMultiline, record->fWordwrap, ioJSON);
+	VString property, text;
+	if (parts.fFormat && (parts.fFormat->fIsRecord || !parts.fFormat->fText.IsEmpty()) && GetFormatProperty(record->fValueKind, *parts.fFormat, property, text))
+		ioJSON.SetPropertyAsString(property, text);
+	if (!parts.fEntryFilter.IsEmpty())
+		ioJSON.SetPropertyAsString("entryFilter", parts.fEntryFilter);
+	VString dialect;
+	if (const int32_t code = GetKeyboardDialect(); code != -2 && VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(DialectCode(code), dialect))
+		ioJSON.SetPropertyAsString("keyboardDialect", dialect);
+	if (record->fEntryControl) {
+		const EntryControlFields fields = GetEntryControlFields(record->fEntryControl);
+		VJSONValue limit;
+		if (WriteLimitValue(fields.fMinimum, limit))
+			ioJSON.SetProperty("min", limit);
+		if (WriteLimitValue(fields.fMaximum, limit))
+			ioJSON.SetProperty("max", limit);
+		static constexpr std::pair<const char*, int32_t> kLists[] = { { "choiceList", kEntryControlChoiceListOffset }, { "requiredList", kEntryControlRequiredListOffset }, { "excludedList", kEntryControlExcludedListOffset } };
+		for (const auto& [name, offset] : kLists) {
+			const auto* list = static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, offset));
+			VJSONValue value;
+			if (list)
+				list->WriteToJSON(value);
+			if (!value.IsUndefined())
+				ioJSON.SetProperty(name, value);
+		}
+	}
+}
+
+// --- Text drags
+
+bool VFormObject_TextEdit::TrackTextDrag(int16_t inX, int16_t inY, uint32_t inModifiers)
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (!fView || IsPassword() || !record || !record->fDragDrop.fDragEnabled || !record->fDragDrop.fDragAutomatic || (inModifiers & kAltKey) != 0 || !fView->HasSelection())
+		return false;
+	sLONG start = 0, end = 0;
+	fView->GetSelection(start, end);
+	const sLONG low = std::min(start, end), high = std::max(start, end);
+	const sLONG at = fView->GetPositionAt({ double(inX), double(inY) });
+	if (at < low || at >= high)
+		return false;
+	VWindowMgr& server = VWindowMgr::Get();
+	if (!VSystemDragAndDrop::WaitForDragGesture(server.GetMouseLocation()))
+		return false;
+	EndMouseTracking();
+	saisierec* entry = GetSaisierec();
+	if (entry)
+		entry->ReleaseTrackedObject();
+	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(0), false);
+	drag->GetScrap()->ClearAllData();
+	drag->GetScrap()->SetText(fView->GetSelectedText());
+	const bool enterable = GetObjectType() == 0 && !IsInactive() && fView->IsEditable();
+	VMouseEvent event;
+	event.fGlobal = server.GetMouseLocation();
+	VWindow* window = entry ? entry->GetWindow() : nullptr;
+	event.fWhere = window ? window->GlobalToLocal(event.fGlobal) : event.fGlobal;
+	fDragRange[0] = low;
+	fDragRange[1] = high;
+	fDroppedOnSelf = false;
+	const VString dragged = fView->GetSelectedText();
+	const sLONG effect = drag->DoDragDrop(window, event, enterable ? (kDragEffectCopy | kDragEffectMove) : kDragEffectCopy, nullptr);
+	// Moved elsewhere: the text leaves this input, when it is still where it was.
+	if (effect == kDragEffectMove && enterable && !fDroppedOnSelf && fView && fView->GetText().GetSubString(low + 1, high - low) == dragged) {
+		fView->SetSelection(low, high);
+		fView->CloseUndoGroup();
+		(void)fView->DeleteText(true);
+		fView->CloseUndoGroup();
+	}
+	fDragRange[0] = fDragRange[1] = -1;
+	fDroppedOnSelf = false;
+	fSelecting = false;
+	Invalidate();
+	return true;
+}
+
+bool VFormObject_TextEdit::TakesAutomaticDrops() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	return record && record->fDragDrop.fDropEnabled && record->fDragDrop.fDropAutomatic;
+}
+
+bool VFormObject_TextEdit::GetDraggedText(const VDragAndDrop* inDrag, VString& outText)
+{
+	return inDrag && inDrag->GetScrap()->GetText(outText) && !outText.IsEmpty();
+}
+
+bool VFormObject_TextEdit::DoCanAcceptDrag(const VMouseEvent& inEvent, VDragAndDrop* inDrag)
+{
+	if (!TakesAutomaticDrops())
+		return VFormObject::DoCanAcceptDrag(inEvent, inDrag);
+	VString text;
+	return GetObjectType() == 0 && !IsInactive() && GetDraggedText(inDrag, text);
+}
+
+void VFormObject_TextEdit::DoDragEnter(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)
+{
+	if (!TakesAutomaticDrops()) {
+		VFormObject::DoDragEnter(inEvent, inDrag, ioEffect);
+		return;
+	}
+	DoDragOver(inEvent, inDrag, ioEffect);
+}
+
+void VFormObject_TextEdit::DoDragOver(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)
+{
+	if (!TakesAutomaticDrops()) {
+		VFormObject::DoDragOver(inEvent, inDrag, ioEffect);
+		return;
+	}
+	if (!DoCanAcceptDrag(inEvent, inDrag)) {
+		ioEffect = kDragEffectNone;
+		return;
+	}
+	// A move where the source allows it, else a copy.
+	const sLONG allowed = inDrag->GetAllowedEffects();
+	ioEffect = (allowed & kDragEffectMove) != 0 ? kDragEffectMove : allowed & kDragEffectCopy;
+}
+
+void VFormObject_TextEdit::DoReceiveDrag(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)
+{
+	if (!TakesAutomaticDrops()) {
+		VFormObject::DoReceiveDrag(inEvent, inDrag, ioEffect);
+		return;
+	}
+	VString text;
+	saisierec* entry = GetSaisierec();
+	if (!DoCanAcceptDrag(inEvent, inDrag) || !GetDraggedText(inDrag, text) || (!HasFocus() && (!entry || !entry->GotoObject(this, saisierec::kFocusByClick))) || !fView) {
+		ioEffect = kDragEffectNone;
+		return;
+	}
+	DoDragOver(inEvent, inDrag, ioEffect);
+	// The drop point: the window's content point in the form's coordinates.
+	int16_t x = int16_t(std::floor(inEvent.fWhere.fX)), y = int16_t(std::floor(inEvent.fWhere.fY));
+	if (fContext)
+		fContext->ConvertPointFromWindow(x, y);
+	fView->SetTextBox(GetEntryTextBox(fView->GetTextFont()));
+	sLONG at = fView->GetPositionAt({ double(x), double(y) });
+	fView->CloseUndoGroup();
+	if (fDragRange[0] >= 0 && ioEffect == kDragEffectMove) {
+		// Moved inside this input: onto the dragged text itself changes nothing.
+		if (at >= fDragRange[0] && at <= fDragRange[1]) {
+			fDroppedOnSelf = true;
+			ioEffect = kDragEffectNone;
+			return;
+		}
+		fView->SetSelection(fDragRange[0], fDragRange[1]);
+		(void)fView->DeleteText(true);
+		if (at > fDragRange[1])
+			at -= fDragRange[1] - fDragRange[0];
+		fDroppedOnSelf = true;
+	}
+	fView->SetSelection(at, at);
+	(void)fView->TypeText(text);
+	fView->CloseUndoGroup();
+	Invalidate();
 }

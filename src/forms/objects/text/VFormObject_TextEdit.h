@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class GCVI_Handler;
 class VQzTextFilterDelegate;
 class VTree;
 
@@ -67,6 +68,9 @@ public:
 	void TouchSelectionTick();
 	bool HasSelectionTick() const { return fSelectionTick != 0; }
 	void EnableContinuousSpellCheck(bool inEnable);
+	// Spell checking of the input (from the description's "spellcheck"); the view follows.
+	bool IsSpellCheckOn() const { return fSpellCheckOn; }
+	void EnableSpellCheck(bool inEnable);
 	void InvalidateFormObject(bool, bool) { Invalidate(); }
 
 	// --- Placeholder: the object's own once set, else the description's
@@ -95,7 +99,38 @@ public:
 	// The description's "textAngle" where rotated drawing is allowed (an input that takes no
 	// entry), else 0; only 0, 90, 180 and 270 are taken.
 	int32_t GetRotation() const;
+	bool IsRotationAllowed() const;
 	void SetRotation(int32_t inAngle);
+
+	// --- The styled kind's storage: 1 RTF, another value span text; 65535 for a plain input.
+	virtual void SetStorageFormat(int32_t) {}
+	virtual int32_t GetStorageFormat() const { return 65535; }
+	bool StoresRTF() const { return GetStorageFormat() == 1; }
+
+	// --- Font, entry and keyboard
+	// The parts given (an empty name, a negative style or a size of 0 leave theirs): the
+	// description's font and the view's; "%password" makes it a password input (bullets, no
+	// composition). Style bits: 0 bold, 1 italic, 2 underline.
+	void ApplyFont(const ulmo::VString& inName, int32_t inStyle, int32_t inSize);
+	// Enterable (type 0, focusable) or display only (type 1); a view takes typing or becomes
+	// read only, composition follows.
+	void SetEnterable(bool inEnterable);
+	// The language the keyboard is set to while the input is edited (a dialect code; -2 none),
+	// kept in the description and given to the view.
+	void SetKeyboardDialect(int32_t inDialect);
+	int32_t GetKeyboardDialect() const;
+
+	// --- The value shown again
+	// With a view: the entry text replaces the view's when it differs (always under an entry
+	// filter or a format); the selection survives unless it covered the whole text; clean.
+	void RefreshView();
+	// The value changed since the view took it (or must be replaced regardless): text typed
+	// meanwhile is committed first, then the entry text is loaded. Otherwise, asked to select,
+	// a single line is selected whole.
+	void ReloadValue(bool inSelect);
+	// The entry text into the view (when it differs, or regardless), the undo history cleared;
+	// asked to select, a single line is selected whole.
+	void LoadEntryText(bool inSelect);
 
 	// The description's choice list in a pop-up under the focused input, at a click in it:
 	// the chosen item's text replaces the entered text (selected unless a template governs
@@ -103,13 +138,31 @@ public:
 	bool OpenChoiceList();
 
 	void DataSourceChanged() override;
+	// Through the view while editing, else DrawStatic.
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
+	// Without a view: background, frame and the value's text through its display format, turned
+	// to the object's angle (a password draws no text); true.
+	bool DrawStatic(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags = 0);
 	void OnFocusGained() override;
 	bool OnFocusLost() override;
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
+	// A drag after a press extends the selection; otherwise the mouse is over the input.
 	void MouseMove(int16_t inX, int16_t inY) override;
+	// The view follows the mouse (its cursor: the I-beam over the text).
+	void MouseOver(int16_t inX, int16_t inY);
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
+	// --- Text drags. A press on the selection of an input that drags automatically waits for
+	// the gesture: the selected text is dragged (copied, or moved out of an enterable input);
+	// released first, the press places the caret as any click. A password never drags.
+	bool TrackTextDrag(int16_t inX, int16_t inY, uint32_t inModifiers);
+	// An enterable input that takes drops automatically takes dragged text at the drop point
+	// (through its entry filter), taking the focus first; a move inside the input moves the
+	// text. Custom drops are the base's.
+	bool DoCanAcceptDrag(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag) override;
+	void DoDragEnter(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+	void DoDragOver(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+	void DoReceiveDrag(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
 	bool DoEditCommand(EFormEditCommand inCommand) override;
 	// The text actions while the input has its view (VFormObjectTextActionController): the
 	// editing actions on the entry's text (the clipboard is the public scrap) and, styled, the
@@ -120,6 +173,9 @@ public:
 	// The standard text context menu (read only when not enterable).
 	bool ShowContextMenu(const ulmo::VPoint& inWindowPoint) override;
 	void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const override;
+	// The base's description with the input's settings under the form description's names
+	// (font, flags, scroll bars, lines, format, entry filter, keyboard, limits, lists).
+	void DescribeAsJSON(ulmo::VJSONObject& ioJSON) const;
 
 protected:
 	// The styled kind: its value loaded into the new view as styled content (false here: the
@@ -136,6 +192,7 @@ private:
 	// The edit view of a focused input, its filter from the description's entry filter.
 	void OpenEditView();
 	ulmo::VFont GetEntryFont() const;
+	ulmo::VFont OwnFontOr(const ulmo::VFont& inPainterFont) const;
 	// "multiline": "yes", or automatic in a box of at least one and a half lines.
 	bool IsMultiLineEntry(const ulmo::VFont& inFont) const;
 	ulmo::VRect GetEntryTextBox(const ulmo::VFont& inFont) const;
@@ -144,8 +201,17 @@ private:
 	void IMESetMarkedText(const ulmo::VString& inText, ulmo::sLONG inCursor) override;
 	void IMECommitText(const ulmo::VString& inText) override;
 
+	void DrawFrame(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags, VIObj& ioObject, GCVI_Handler& inPainter) const;
+	bool TakesAutomaticDrops() const;
+	// The text a drag brings; false when it brings none.
+	static bool GetDraggedText(const ulmo::VDragAndDrop* inDrag, ulmo::VString& outText);
 	// The description's scroll-bar modes, read once.
 	void ReadScrollBarModes() const;
+	// The value as the focused view shows it: laid out in the entry filter's template, else
+	// plain; whether a template governs it.
+	ulmo::VString FormatEntryText(bool& outTemplated) const;
+	// An entry filter or a format: the view's text is replaced even when it reads the same.
+	bool MustReplaceText() const;
 
 	std::unique_ptr<ulmo::VStyledTextEditView> fView;
 	mutable int32_t fBarModes[2] = { -1, -1 }; // -1: not read yet
@@ -160,9 +226,14 @@ private:
 	std::unique_ptr<VQzTextFilterDelegate> fFilterDelegate;
 	std::unique_ptr<VFormObjectTextEdit_ContextMenu> fContextMenu;
 	ulmo::VString fBufferAtStart;
+	bool fSpellCheckOn = false;
+	bool fDescribedFocusable = false; // display only and focusable by its description
+	uint32_t fSourceStamp = 0; // the data source's stamp when the view took its value
 	bool fSelecting = false; // a click in the view, its drag extending the selection
 	ulmo::sLONG fClickSelection[2] = { -1, -1 }; // the view's selection when the click began
 	bool fDoubleClick = false; // the click going on is a double click's second
+	ulmo::sLONG fDragRange[2] = { -1, -1 }; // the text being dragged out of this input
+	bool fDroppedOnSelf = false; // the drag ended in this input, which moved the text itself
 	VFormObjectTextActionController fActionController{ this };
 	friend class VFormObjectTextActionController; // redraws after a style change
 };

@@ -6,6 +6,13 @@
 
 using namespace ulmo;
 
+VFormObject_TextEdit_MultiStyle::VFormObject_TextEdit_MultiStyle(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+	: VFormObject_TextEdit(inContext, inDescription, inPage, inSource)
+{
+	int16_t length = 0;
+	fStorageFormat = inSource && inSource->GetKind(&length) == lkBlob ? 1 : 0;
+}
+
 VString VFormObject_TextEdit_MultiStyle::ReadStoredValue() const
 {
 	return fSource ? ReadStyledValueText(*fSource) : GetLocalText();
@@ -16,7 +23,7 @@ VString VFormObject_TextEdit_MultiStyle::GetEntryText() const
 	VStyledTextEditView* view = GetEditView();
 	if (!view || !IsStyledText())
 		return VFormObject_TextEdit::GetEntryText();
-	return GetStyledStorageText(*view, false);
+	return GetStyledStorageText(*view, StoresRTF());
 }
 
 bool VFormObject_TextEdit_MultiStyle::CommitEntry()
@@ -28,7 +35,7 @@ bool VFormObject_TextEdit_MultiStyle::CommitEntry()
 			const VString entered = GetEntryText();
 			if (entered == GetEntryAtStart())
 				return true;
-			if (CommitStyledBlob(*fSource, *view) != 0)
+			if (CommitStyledBlob(*fSource, entered) != 0)
 				return false;
 			MarkEntryStored(entered);
 			Invalidate();

@@ -1,21 +1,24 @@
 #pragma once
 
-// The styled text input ("styledText"): its value is span text in a text value, or RTF as
-// UTF-16 bytes in a BLOB. The view keeps the runs while it has the focus; unfocused, the value
+// The styled text input ("styledText"): its value is span text, or RTF (storage format 1),
+// in a text value or as UTF-16 bytes in a BLOB; an input on a BLOB stores RTF unless told
+// otherwise, one on a text span text. The view keeps the runs while it has the focus; unfocused, the value
 // is drawn with its runs. With a "%password" font it behaves as a plain input.
 
 #include "forms/objects/text/VFormObject_TextEdit.h"
 
 class VFormObject_TextEdit_MultiStyle : public VFormObject_TextEdit {
 public:
-	using VFormObject_TextEdit::VFormObject_TextEdit;
+	VFormObject_TextEdit_MultiStyle(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
 	const char* GetClassName() const override { return "VFormObject_TextEdit_MultiStyle"; }
 
-	// The view's content as the value stores it: span text.
+	// The view's content as the value stores it: RTF with storage format 1, else span text.
 	ulmo::VString GetEntryText() const override;
-	// A BLOB takes the RTF's UTF-16 bytes, unvalidated and without onDataChange; a text
-	// value the span text, through the entry validation.
+	// A BLOB takes the stored text's UTF-16 bytes, unvalidated and without onDataChange; a
+	// text value the stored text, through the entry validation.
 	bool CommitEntry() override;
+	void SetStorageFormat(int32_t inFormat) override { fStorageFormat = inFormat; }
+	int32_t GetStorageFormat() const override { return fStorageFormat; }
 
 protected:
 	bool LoadStyledView(ulmo::VStyledTextEditView& ioView) override;
@@ -23,4 +26,6 @@ protected:
 
 private:
 	ulmo::VString ReadStoredValue() const;
+
+	int32_t fStorageFormat = 0;
 };

@@ -140,6 +140,8 @@ TEST_F(TextActionControllerTest, SizesAndColoursTakeCSSValues)
 	EXPECT_EQ(State(s, "font?value=Arial"), "-");
 	EXPECT_TRUE(s->HandleAction(VString("font?value=Arial")));
 	EXPECT_EQ(State(s, "font?value=?"), "+v");
+	EXPECT_EQ(State(s, "color?value=?"), "+v"); // the panels are offered
+	EXPECT_EQ(State(s, "backgroundColor?value=?"), "+v");
 	ASSERT_TRUE(s->HandleAction(VString("backgroundColor?value=yellow")));
 	EXPECT_EQ(State(s, "backgroundColor"), "+v=backgroundColor?value=#FFFF00");
 }

@@ -14,6 +14,7 @@
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/paint/VFont.h"
 #include "platform/panes/VColorPanel.h"
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VFontPanel.h"
@@ -113,6 +114,7 @@ protected:
 	{
 		RegisterJSONFormObjectReaders();
 		VI_Manager::Create();
+		VFont::ClearLastUsedFontNames();
 		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kMenuForm).Get()));
 		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
 		ASSERT_TRUE(fInfo);
@@ -297,6 +299,34 @@ TEST_F(TextContextMenuTest, AStyledInputStoresSpanTextAndShowsItsPlainText)
 	EXPECT_FALSE(s->GetEditView()->CanUndo());
 }
 
+TEST_F(TextContextMenuTest, StorageFormatOneStoresRTFAndReadsItBack)
+{
+	VFormObject_TextEdit* s = Input("S");
+	EXPECT_EQ(s->GetStorageFormat(), 0); // on a text: span text
+	EXPECT_EQ(Input("T")->GetStorageFormat(), 65535);
+	Input("T")->SetStorageFormat(1);
+	EXPECT_FALSE(Input("T")->StoresRTF());
+	s->SetStorageFormat(1);
+	EXPECT_TRUE(s->StoresRTF());
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("make this bold"));
+	view->SetSelection(5, 9);
+	VDocCharacterStyle bold;
+	bold.fBold = true;
+	ASSERT_TRUE(view->ApplyStyleToSelection(bold, kDocStyleBold));
+	const std::string stored = s->GetEntryText().ToUTF8();
+	EXPECT_EQ(stored.rfind("{\\rtf", 0), 0u) << stored;
+	ASSERT_TRUE(fEntry.GotoObject(Input("T")));
+	EXPECT_EQ(s->GetDisplayText().ToUTF8(), "make this bold");
+	// Focused again, the runs come back from the RTF.
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	ASSERT_EQ(s->GetEditView()->GetStyleRuns().size(), 1u);
+	EXPECT_EQ(s->GetEditView()->GetStyleRuns()[0].fStart, 5);
+	EXPECT_EQ(s->GetEditView()->GetStyleRuns()[0].fEnd, 9);
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), stored);
+}
+
 TEST_F(TextContextMenuTest, StyledInputsAreTheirOwnKindWithAStyledView)
 {
 	EXPECT_STREQ(Input("T")->GetClassName(), "VFormObject_TextEdit");
@@ -389,6 +419,9 @@ TEST_F(TextContextMenuTest, TheFontPanelsAnswerGoesToTheSelection)
 	s->GetContextMenu()->SetPendingCommand(false, nullptr);
 	fModalIdle.reset();
 	EXPECT_EQ(s->GetEntryText().ToUTF8(), "<span style=\"font-family:'DejaVu Serif';font-size:18pt;font-weight:bold;font-style:normal\">serif</span> here");
+	std::vector<VString> lastUsed;
+	VFont::GetLastUsedFontNameList(lastUsed);
+	EXPECT_EQ(lastUsed, std::vector<VString>{ VString("DejaVu Serif") });
 	// Taken away without an answer: nothing changes.
 	fModalIdle.emplace([] { return false; });
 	s->GetContextMenu()->SetPendingCommand(true, &item);
@@ -396,6 +429,79 @@ TEST_F(TextContextMenuTest, TheFontPanelsAnswerGoesToTheSelection)
 	s->GetContextMenu()->SetPendingCommand(false, nullptr);
 	fModalIdle.reset();
 	EXPECT_EQ(view->GetStyleRuns().size(), 1u);
+}
+
+TEST_F(TextContextMenuTest, PanelActionsOpenTheFontAndColourPanelsOnTheSelection)
+{
+	VFormObject_TextEdit* s = Input("S");
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("paint me"));
+	view->SetSelection(6, 8);
+	// Each panel answered once: the colour panel with its fifth swatch, the font panel bold.
+	int panels = 0;
+	bool answered[2] = { false, false };
+	fModalIdle.emplace([&panels, &answered] {
+		VWindowMgr& server = VWindowMgr::Get();
+		auto click = [&server](const VRect& inRect) { server.InjectMouseDown({ inRect.fLeft + 2, inRect.fTop + 2 }); };
+		if (VColorPanel& colours = VColorPanel::Get(); colours.IsVisible() && !std::exchange(answered[0], true)) {
+			++panels;
+			click(colours.GetSwatchRect(4));
+			return true;
+		}
+		if (VFontPanel& fonts = VFontPanel::Get(); fonts.IsVisible() && !std::exchange(answered[1], true)) {
+			++panels;
+			click(fonts.GetToggleRect(0));
+			click(fonts.GetOKRect());
+			return true;
+		}
+		return false;
+	});
+	ASSERT_TRUE(s->HandleAction(VString("color?value=?")));
+	EXPECT_EQ(panels, 1);
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), "paint <span style=\"color:#d81e05\">me</span>");
+	ASSERT_TRUE(s->HandleAction(VString("font?value=?")));
+	EXPECT_EQ(panels, 2);
+	ASSERT_EQ(view->GetStyleRuns().size(), 1u);
+	EXPECT_TRUE(view->GetStyleRuns()[0].fStyle.fBold.value_or(false));
+	// A plain input has no panels to open.
+	ASSERT_TRUE(fEntry.GotoObject(Input("T")));
+	EXPECT_TRUE(Input("T")->HandleAction(VString("font?value=?")));
+	EXPECT_EQ(panels, 2);
+	fModalIdle.reset();
+}
+
+TEST_F(TextContextMenuTest, TheLastUsedFontsComeBackInTheirSubMenu)
+{
+	VFormObject_TextEdit* s = Input("S");
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("mono sans"));
+	// Used last: DejaVu Sans Mono, before it DejaVu Serif; a name used again moves up.
+	VFont::AddLastUsedFontName(VString("DejaVu Sans Mono"));
+	VFont::AddLastUsedFontName(VString("DejaVu Serif"));
+	VFont::AddLastUsedFontName(VString("DejaVu Sans Mono"));
+	std::vector<VString> names;
+	VFont::GetLastUsedFontNameList(names);
+	ASSERT_EQ(names.size(), 2u);
+	EXPECT_EQ(names[0].ToUTF8(), "DejaVu Sans Mono");
+	EXPECT_EQ(ShowAndChoose(s, nullptr), (std::vector<std::string>{ "Cut", "Copy", "Paste", "", "ShowFontDialog", "LastUsedFonts", "Style", "Size", "Color", "BackgroundColor" }));
+	view->SetSelection(0, 4);
+	const VString second("LastUsedFonts:Font?2");
+	VFormObjectTextEdit_ContextMenu* menu = s->GetContextMenu();
+	menu->SetPendingCommand(true, &second);
+	menu->RunMenu({ 30, 20 }, false);
+	EXPECT_EQ(s->GetEntryText().ToUTF8(), "<span style=\"font-family:'DejaVu Serif'\">mono</span> sans");
+	VFont::GetLastUsedFontNameList(names);
+	EXPECT_EQ(names[0].ToUTF8(), "DejaVu Serif");
+	// The selection's font is checked in the sub-menu.
+	menu->SetPendingCommand(true, &second);
+	menu->RunMenu({ 30, 20 }, false);
+	menu->SetPendingCommand(false, nullptr);
+	EXPECT_NE(std::find(menu->GetCheckedItems().begin(), menu->GetCheckedItems().end(), VString("LastUsedFonts:Font?1")), menu->GetCheckedItems().end());
+	// None used: no sub-menu.
+	VFont::ClearLastUsedFontNames();
+	EXPECT_EQ(ShowAndChoose(s, nullptr)[5], "Style");
 }
 
 namespace {
@@ -516,4 +622,38 @@ TEST_F(TextChoiceListTest, AChoiceThatDoesNotValidateStaysEntered)
 	n = GoAndChoose("N", "7");
 	EXPECT_EQ(n->GetEditView()->GetText().ToUTF8(), "7");
 	EXPECT_EQ(DataChanges("N"), 1);
+}
+
+TEST_F(TextChoiceListTest, TheListOpensWhenTheFocusComesNeitherByKeyboardNorByClick)
+{
+	int shown = 0;
+	fModalIdle.emplace([&shown] {
+		VContextualMenu* menu = VContextualMenu::GetTracking();
+		if (!menu)
+			return false;
+		++shown;
+		menu->Dismiss();
+		return true;
+	});
+	auto* l = dynamic_cast<VFormObject_TextEdit*>(fContext.FindReferencedFormObject(VString("L")));
+	auto* n = dynamic_cast<VFormObject_TextEdit*>(fContext.FindReferencedFormObject(VString("N")));
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	// Tabbing in: no list.
+	ASSERT_TRUE(fEntry.GotoNextObject(true, 0));
+	ASSERT_EQ(fEntry.GetCurrentObject(), l);
+	EXPECT_EQ(fEntry.GetFocusReason(), saisierec::kFocusByKeyboard);
+	ASSERT_TRUE(fEntry.GotoNextObject(true, 0));
+	EXPECT_EQ(shown, 0);
+	// Sent there by the program: the list shows.
+	ASSERT_TRUE(fEntry.GotoObject(l));
+	EXPECT_EQ(fEntry.GetFocusReason(), saisierec::kFocusByProgram);
+	EXPECT_EQ(shown, 1);
+	// Clicked into: the click shows it, once.
+	const MacRect rect = n->GetRect();
+	fEntry.MouseDown(int16_t(rect.fLeft + 5), int16_t(rect.fTop + 5), 0, 1);
+	fEntry.MouseUp(int16_t(rect.fLeft + 5), int16_t(rect.fTop + 5), 0);
+	EXPECT_EQ(fEntry.GetCurrentObject(), n);
+	EXPECT_EQ(fEntry.GetFocusReason(), saisierec::kFocusByClick);
+	EXPECT_EQ(shown, 2);
+	fModalIdle.reset();
 }

@@ -10,6 +10,7 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/VFormObjectTextActionController.h"
+#include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
 #include "spellcheck/VHunSpellCheckerClient.h"
 #include "widgets/painters/VI_Manager.h"
@@ -17,13 +18,19 @@
 #include "support/TempFolder.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VMenu.h"
+#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VSpellChecker.h"
 #include "platform/panes/VStyledTextEditView.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
+#include <vector>
 #include <string>
 
 using namespace ulmo;
@@ -66,6 +73,7 @@ protected:
 	}
 	void TearDown() override
 	{
+		fModalIdle.reset();
 		VWindowMgr::Get().Reset();
 		VI_Manager::Destroy();
 		VSpellChecker::Get().EnableContinuousSpellCheck(false);
@@ -93,6 +101,34 @@ protected:
 		return std::string(state.IsEnabled() ? "+" : "-") + (state.IsVisible() ? "v" : "") + (state.IsChecked() ? "c" : "");
 	}
 
+	// The context menu's items as "path", with their titles for the spelling items, and
+	// " (checked)" or " (disabled)".
+	std::vector<std::string> ContextMenuItems(VFormObject_TextEdit* inInput)
+	{
+		std::vector<std::string> shown;
+		fModalIdle.emplace([&shown] {
+			VContextualMenu* menu = VContextualMenu::GetTracking();
+			if (!menu)
+				return false;
+			const VMenu* open = menu->GetOpenMenu(0);
+			for (sLONG i = 1; i <= CountShownMenuItems(*open); ++i) {
+				const VMenuItem* item = GetShownMenuItem(*open, i);
+				if (item->IsSeparator()) {
+					shown.emplace_back("-");
+					continue;
+				}
+				const std::string path = item->GetCommandID().ToUTF8();
+				shown.push_back(path + (path.rfind("spell", 0) == 0 ? " " + item->GetTitle().ToUTF8() : "") + (item->IsChecked() ? " (checked)" : "") + (item->IsEnabled() ? "" : " (disabled)"));
+			}
+			menu->Dismiss();
+			return true;
+		});
+		EXPECT_TRUE(inInput->ShowContextMenu({ 30, 20 }));
+		fModalIdle.reset();
+		return shown;
+	}
+
+	std::optional<StModalLoopIdle> fModalIdle;
 	qztest::TempFolder fFolder{ "qz-form-spell" };
 	SpellFolderApplication fApplication;
 	VHunSpellClientCreator fCreator;
@@ -181,4 +217,40 @@ TEST_F(TextInputSpellTest, AnInputWithoutSpellCheckingHidesTheSpellActions)
 	// The focus gone, the checker works for no view.
 	(void)fEntry.GotoObject(nullptr);
 	EXPECT_EQ(VSpellChecker::Get().GetDelegate(), nullptr);
+}
+
+TEST_F(TextInputSpellTest, TheContextMenuOffersTheSpellingOfTheWordAtTheCaret)
+{
+	VFormObject_TextEdit* a = Focus("A", "hello wrold");
+	VStyledTextEditView* view = a->GetEditView();
+	EXPECT_TRUE(a->IsSpellCheckOn());
+	EXPECT_EQ(ContextMenuItems(a), (std::vector<std::string>{ "spellsuggestion?1 world", "-", "spellignore Ignore Spelling", "spelllearn Learn Spelling", "-",
+		"spellenabled Check Spelling While Typing", "-", "Cut", "Copy", "Paste" }));
+	// A suggestion chosen replaces the word; learnt, the word is the user's.
+	VFormObjectTextEdit_ContextMenu* menu = a->GetContextMenu();
+	const VString suggestion("spellsuggestion?1");
+	menu->SetPendingCommand(true, &suggestion);
+	menu->RunMenu({ 30, 20 }, false);
+	EXPECT_EQ(view->GetText().ToUTF8(), "hello world");
+	view->TypeText(VString(" wrold"));
+	const VString learn("spelllearn");
+	menu->SetPendingCommand(true, &learn);
+	menu->RunMenu({ 30, 20 }, false);
+	menu->SetPendingCommand(false, nullptr);
+	EXPECT_TRUE(VSpellChecker::Get().GetClient()->IsUserWord(VString("wrold")));
+	EXPECT_EQ(ContextMenuItems(a).front(), "spellunLearn Unlearn Spelling");
+	// Checking while typing, switched on from the menu, shows checked.
+	const VString continuous("spellenabled");
+	menu->SetPendingCommand(true, &continuous);
+	menu->RunMenu({ 30, 20 }, false);
+	menu->SetPendingCommand(false, nullptr);
+	EXPECT_TRUE(VSpellChecker::Get().IsEnabledContinuousSpellCheck());
+	EXPECT_TRUE(view->IsEnabledContinuousSpellCheck());
+	const std::vector<std::string> items = ContextMenuItems(a);
+	EXPECT_NE(std::find(items.begin(), items.end(), "spellenabled Check Spelling While Typing (checked)"), items.end());
+	// An input without spell checking, or with it turned off, shows the clipboard alone.
+	a->EnableSpellCheck(false);
+	EXPECT_EQ(ContextMenuItems(a), (std::vector<std::string>{ "Cut", "Copy", "Paste" }));
+	VFormObject_TextEdit* b = Focus("B", "wrold");
+	EXPECT_EQ(ContextMenuItems(b), (std::vector<std::string>{ "Cut", "Copy", "Paste" }));
 }
