@@ -1,10 +1,20 @@
 #include "database/application/MenuServices.h"
 
 #include "database/opening/OpenSequenceStandIns.h"
+#include "resources/VQzPictureProxy.h"
 
 using namespace ulmo;
 
 QZ_DEFINE_SERVICE_SLOT(IMenuServices, VMenuServicesStandIn, MenuServicesSlot);
+
+VQzPictureProxy* GetLibraryPictureProxy(VQzDatabase* inDatabase, sLONG inNumber)
+{
+	IPictureLibrary* library = inDatabase ? MenuServicesSlot().Get().GetPictureLibrary(*inDatabase) : nullptr;
+	VPicture picture;
+	if (!library || !library->GetLibraryPicture(inNumber, picture))
+		return nullptr;
+	return new VQzPictureProxy(picture);
+}
 
 VValueBag* NewMenuBarBag(const VMenuBarRecord& inBar, sLONG inResourceID)
 {

@@ -8,6 +8,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "platform/base/VValueBag.h"
+#include "platform/paint/VPicture.h"
 #include "runtime/ServiceSlot.h"
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class VQzDatabase;
+class VQzPictureProxy;
 
 // One item of a menu: its title key, standard action and shortcut letter (none: empty); a
 // separator is the title "(-" with no action.
@@ -72,6 +74,8 @@ public:
 	virtual void UnlockForDesign() = 0;
 	// Stores the picture's bytes; its id in the library, 0 when it cannot be stored.
 	virtual ulmo::sLONG StorePicture(const std::vector<ulmo::uBYTE>& inBytes) = 0;
+	// The picture of the library's entry; false when the library has no such entry.
+	virtual bool GetLibraryPicture(ulmo::sLONG inNumber, ulmo::VPicture& outPicture) = 0;
 };
 
 class IMenuServices {
@@ -83,6 +87,10 @@ public:
 };
 
 VServiceSlot<IMenuServices>& MenuServicesSlot();
+
+// A new proxy (owned by the caller) holding the picture of the database's picture-library
+// entry; null without database, library or entry.
+VQzPictureProxy* GetLibraryPictureProxy(VQzDatabase* inDatabase, ulmo::sLONG inNumber);
 
 // The stored form of a menu bar: the bag written into its "BAQz" resource ("Qz_id",
 // "Qz_resource_id", an "item" element per menu with "Qz_menu_ref").

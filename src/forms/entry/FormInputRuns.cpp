@@ -328,6 +328,12 @@ public:
 			fHost->PostPaneEvent(inEvent.fInput);
 			return;
 		}
+		// The window manager's activation and focus changes of the form's window.
+		if (inEvent.fCode == kWindowEventCode) {
+			if (GetWindowByReference(inEvent.fMessage) == fWindow.Get())
+				fEntry.HandleActivation();
+			return;
+		}
 		// The user resized the window: the form follows within its limits.
 		if (inEvent.fCode == kWindowSizeMoveCode && inEvent.fInput.fWindow == fWindow->GetNativeHandle()) {
 			fHost->PostPaneEvent(inEvent.fInput);
@@ -448,6 +454,8 @@ VModelessFormRun* FindModelessRunOfEvent(const VQzEvent& inEvent)
 	VWindow* target = nullptr;
 	if (inEvent.fWindowRef != 0)
 		target = GetWindowByReference(inEvent.fWindowRef);
+	else if (inEvent.fCode == kWindowEventCode)
+		target = GetWindowByReference(inEvent.fMessage); // an activation change of its window
 	else if (inEvent.IsMouseDown())
 		target = VWindowMgr::Get().FindWindowByHit(inEvent.fInput.fWhere);
 	for (const auto& run : ModelessRuns()) {

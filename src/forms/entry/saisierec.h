@@ -436,6 +436,12 @@ public:
 	// Unless in the background: the objects read their values again (the refresh counter
 	// caught up with).
 	void ActivateForm();
+	// A window event of the form's window: the window manager's pending activation and focus
+	// marks are taken; each object of the page is told of a change of activity and of focus
+	// (VFormObject::WindowActivationChanged) and the form is redrawn.
+	void HandleActivation();
+	bool IsWindowActive() const { return fWindowActive; }
+	bool IsWindowFocused() const { return fWindowFocused; }
 	// The record state read again from the table context (the record number, and again when
 	// the record changed since); the action states are refreshed after the action, the form
 	// follows its window's size.
@@ -496,6 +502,10 @@ private:
 	bool fScrollBars = false;
 	bool fSuspended = false;
 	bool fWindowWasActive = true;
+	// What the window's activation events said last (HandleActivation).
+	bool fWindowActive = false;
+	bool fWindowFocused = false;
+	bool fActivatedOnce = false;
 	ulmo::VWindow* fSuspendedWindow = nullptr; // the window left while suspended
 	ulmo::IIMEClient* fSuspendedIMEClient = nullptr; // the current input's, while suspended
 	ulmo::VRect fSavedWindowFrame;

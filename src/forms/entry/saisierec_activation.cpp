@@ -8,6 +8,8 @@
 #include "forms/context/VFormContext.h"
 #include "forms/context/VFormContextLocator.h"
 #include "language/context/VDBLanguageContext.h"
+#include "forms/objects/VFormObject.h"
+#include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/VWindowStack.h"
 
 #include <atomic>
@@ -65,6 +67,46 @@ void saisierec::ActivateForm()
 	// In front: the form's bar joins the process's again.
 	InstallFormMenuBar(false);
 	fNeedsRedraw = true;
+}
+
+void saisierec::HandleActivation()
+{
+	VQzWindowState* state = fWindow ? GetWindowStateOfWindow(fWindow) : nullptr;
+	if (!state || !fContext)
+		return;
+	const bool activated = state->IsActivationPending();
+	const bool deactivated = state->IsDeactivationPending();
+	const bool focusGained = state->IsFrameActivationPending();
+	const bool focusLost = state->IsFrameDeactivationPending();
+	state->ClearPendingActivation();
+	state->ClearPendingFrameActivation();
+	const bool becomesActive = activated && !deactivated && !(fWindowActive && fActivatedOnce);
+	if (activated)
+		fActivatedOnce = true;
+	const bool wasDeactivated = deactivated && fWindowActive;
+	const bool becomesFocused = focusGained && !focusLost && !fWindowFocused;
+	const bool losesFocus = focusLost && fWindowFocused;
+	if (becomesActive)
+		fWindowActive = true;
+	else if (deactivated)
+		fWindowActive = false;
+	if (becomesFocused)
+		fWindowFocused = true;
+	else if (focusLost)
+		fWindowFocused = false;
+	const bool activityChanged = becomesActive || wasDeactivated;
+	const bool focusChanged = becomesFocused || losesFocus;
+	if (activityChanged || focusChanged) {
+		fNeedsRedraw = true;
+		for (VFormObject* object : fContext->GetCurrentObjects()) {
+			if (activityChanged)
+				object->WindowActivationChanged(fWindowActive, false);
+			if (focusChanged)
+				object->WindowActivationChanged(fWindowFocused, true);
+		}
+	}
+	fAfterActionRefresh = true;
+	fRefreshStatesFirst = true;
 }
 
 void saisierec::RefreshRecordState(bool)

@@ -170,7 +170,9 @@ void saisierec::IdleMouse()
 	} else if ((object || front) && !fTipAsked) {
 		// The mouse rests: the tip of the object under it shows (or the open one closes), once.
 		fTipAsked = true;
-		if (VSaisierecContentView* view = GetContentView())
+		// An object with tips of its own (a tree view's rows) shows them first.
+		const bool ownTip = object && object->UpdateTip(x, y);
+		if (VSaisierecContentView* view = ownTip ? nullptr : GetContentView())
 			VToolTipsManager::Get().MouseRested(view, global);
 	}
 	if (!object && fEventDepth == 0) {

@@ -164,6 +164,12 @@ public:
 	virtual void Activate();
 	virtual void Deactivate();
 	bool IsActivated() const { return fActivated; }
+	// The form's window became active or inactive (inFocusChange false), or took or lost the
+	// keyboard focus (true). Nothing by default.
+	virtual void WindowActivationChanged(bool /*inActive*/, bool /*inFocusChange*/) {}
+	// The mouse rests over the object at the form point: an object that shows a tip of its own
+	// there answers true; otherwise the form shows the object's help tip.
+	virtual bool UpdateTip(int16_t /*inX*/, int16_t /*inY*/) { return false; }
 	const ulmo::VString& GetTitle() const { return fTitle; }
 	void SetTitle(const ulmo::VString& inTitle);
 	const ulmo::VString& GetAction() const;

@@ -152,6 +152,34 @@ void VFormObject_Tree::AttachList(int32_t inReference, bool inSetValue)
 	ApplyViewSettings();
 }
 
+void VFormObject_Tree::CopyFrom(const VFormObject_Tree& inOther)
+{
+	SetScrollModes(inOther.GetHorizontalScrollMode(), inOther.GetVerticalScrollMode());
+	fChangeCounter = inOther.fChangeCounter;
+	fListRef = inOther.fListRef;
+	// The copy's list comes from the other, not from its description.
+	fLoaded = inOther.fLoaded;
+	fFollowedValue = inOther.fFollowedValue;
+	if (fListRef != 0)
+		fHeldList = GetTreeByListReference(fListRef, GetDatabase());
+	if (inOther.GetTreeView()) {
+		CreateView();
+		BoundsChanged();
+		// The view's bars as the other's, not as the description's.
+		SetScrollBars(inOther.GetHorizontalScrollMode(), inOther.GetVerticalScrollMode(), false);
+	}
+	VTreeViewArea* area = GetTreeViewArea();
+	const VTreeViewArea* otherArea = inOther.GetTreeViewArea();
+	if (!area || !otherArea)
+		return;
+	if (VTree* list = otherArea->GetLinkedTree()) {
+		area->SetTree(list);
+		area->ApplySelectionRequests(list);
+	}
+	ApplyViewSettings();
+	area->CopyStateFrom(*otherArea);
+}
+
 void VFormObject_Tree::SetListReference(int32_t inReference)
 {
 	AttachList(inReference, true);
@@ -366,7 +394,7 @@ bool VFormObject_Tree::UpdateTip(int16_t inX, int16_t inY)
 	return true;
 }
 
-void VFormObject_Tree::WindowActivationChanged(bool inActive)
+void VFormObject_Tree::WindowActivationChanged(bool inActive, bool)
 {
 	if (!inActive)
 		if (VTreeViewArea* area = GetTreeViewArea())
@@ -379,6 +407,12 @@ void VFormObject_Tree::OnDeactivate()
 		area->EndEdit(false, true);
 	if (VTreeView* view = GetTreeView())
 		view->SetWindow(nullptr);
+}
+
+void VFormObject_Tree::Deactivate()
+{
+	OnDeactivate();
+	VFormFrame_Base::Deactivate();
 }
 
 void VFormObject_Tree::Idle()

@@ -34,6 +34,11 @@ public:
 	VTreeViewArea* GetTreeViewArea() const;
 	ulmo::VStyledTextEditView* GetEditor() const;
 
+	// A copy takes the other's scroll modes, change count and list number (holding that list
+	// until it dies), a view when the other has one, showing the other's list in the other's
+	// state (expansion, selection, scroll position, font and colours).
+	void CopyFrom(const VFormObject_Tree& inOther);
+
 	// --- The list
 	// Shows the list registered under the number (the value set to it first when asked); a
 	// number that names no list leaves the view on its list.
@@ -67,11 +72,11 @@ public:
 	// Bold 1, italic 2, underline 4.
 	void SetFontStyle(int32_t inStyle);
 	// The row's tip under a form point, shown over the object; false when the row has none.
-	bool UpdateTip(int16_t inX, int16_t inY);
+	bool UpdateTip(int16_t inX, int16_t inY) override;
 	// The window going inactive ends an edit, committing it.
-	void WindowActivationChanged(bool inActive);
-	// The form stops showing the object: an edit ends committing and the view leaves the
-	// window.
+	void WindowActivationChanged(bool inActive, bool inFocusChange) override;
+	// The form stops showing the object (Deactivate): an edit ends committing and the view
+	// leaves the window, kept for the next Activate.
 	void OnDeactivate();
 	// The view's idle work: a slow second click on the selected item opens its edit.
 	void Idle() override;
@@ -90,6 +95,7 @@ public:
 
 	// --- Form object
 	void Activate() override;
+	void Deactivate() override;
 	void DataSourceChanged() override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 	bool OnFocusLost() override;

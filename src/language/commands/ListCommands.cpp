@@ -1,15 +1,16 @@
 // Hierarchical lists from methods: create, fill, read, change, select, sort, search, copy,
 // clear and keep them in BLOBs, addressed by list reference numbers of the language root's
 // registry; and the database's choice lists, loaded, saved and listed by name. Items are found by reference depth first, or by their position among the items
-// as displayed (an expanded item's sublist follows it). No form object shows a list yet, so
-// the object-name form ("*; name") finds no list and the current item ("*") is the last entry
-// of the selection the list records itself.
+// as displayed (an expanded item's sublist follows it). The object-name form ("*; name")
+// reaches the list the form object shows; the current item ("*") is the last entry of the
+// view's selection, or of the selection the list records itself.
 
 #include "language/commands/BlobParameters.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TextCommands.h"
 
 #include "database/application/VEnumManager.h"
+#include "forms/datasources/VDataSource.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/FormObjectLists.h"
 #include "language/context/VDBLanguageContext.h"
@@ -776,6 +777,42 @@ void SetListItemFont(CommandCallBlock& ioBlock)
 	item->SetFontName(GetMacFontName(int16_t(number)));
 }
 
+// 951: an empty picture without icon.
+void GetListItemIcon(CommandCallBlock& ioBlock)
+{
+	ListParam param = ReadListParam(ioBlock);
+	int32_t n = param.fNext;
+	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
+	VPicture picture;
+	if (item)
+		item->GetIconPicture(picture);
+	(void)SetParamPicture(ioBlock, n + 1, picture);
+}
+
+// 950: the picture given, or the one of the variable a pointer designates; the lists' views
+// draw it.
+void SetListItemIcon(CommandCallBlock& ioBlock)
+{
+	ListParam param = ReadListParam(ioBlock);
+	int32_t n = param.fNext;
+	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
+	VPicture picture;
+	const uint8_t kind = GetParamKind(ioBlock, n + 1);
+	if (kind == lkPointer || kind == lkPointerRecord) {
+		VDataSource* target = GetParamPointerTarget(ioBlock, n + 1);
+		if (!target)
+			return;
+		const int32_t read = target->GetPicture(picture);
+		target->Release();
+		if (read != kDsOK)
+			return;
+	} else if (!GetParamPicture(ioBlock, n + 1, picture)) {
+		return;
+	}
+	if (item)
+		item->SetIconPicture(&picture);
+}
+
 // 631
 void GetListItemProperties(CommandCallBlock& ioBlock)
 {
@@ -1028,6 +1065,8 @@ void RegisterListCommands(VLegacyLanguage& ioCatalog)
 		{ 631, &GetListItemProperties, 0 },
 		{ 632, &GetListProperties, 0 },
 		{ 633, &GetListItemParent, 0 },
+		{ 950, &SetListItemIcon, 0 },
+		{ 951, &GetListItemIcon, 0 },
 		{ 952, &FindInList, 0 },
 		{ 953, &SetListItemFont, 0 },
 		{ 954, &GetListItemFont, 0 },

@@ -1,6 +1,7 @@
 // What the hierarchical lists ask of their database, installed when the library loads: the
 // lists sit below the database and the language and reach them only through this seam.
 
+#include "database/application/MenuServices.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -29,6 +30,7 @@ public:
 	}
 
 	const ISpecialFolderDatabase* GetPictureDatabase(VQzDatabase* inDatabase) override { return inDatabase; }
+	VQzPictureProxy* GetLibraryPictureProxy(VQzDatabase* inDatabase, ulmo::sLONG inNumber) override { return ::GetLibraryPictureProxy(inDatabase, inNumber); }
 };
 
 VTreeDatabaseServices sTreeDatabaseServices;

@@ -58,6 +58,7 @@ public:
 	bool IsFrameDeactivationPending() const { return fFrameDeactivationPending; }
 	// The receiver of a window event marks it handled.
 	void ClearPendingActivation() { fActivationPending = fDeactivationPending = false; }
+	void ClearPendingFrameActivation() { fFrameActivationPending = fFrameDeactivationPending = false; }
 	ulmo::sLONG GetUpdateHoldCount() const { return fUpdateHold; }
 	const ulmo::VRegion& GetUpdateRegion() const { return fUpdateRegion; }
 	ulmo::OsType GetKindCode() const { return fKindCode; }

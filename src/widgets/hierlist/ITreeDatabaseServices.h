@@ -8,6 +8,7 @@
 
 class ISpecialFolderDatabase;
 class VQzDatabase;
+class VQzPictureProxy;
 class VTreeCommands;
 
 class ITreeDatabaseServices {
@@ -20,6 +21,8 @@ public:
 	// False when the database has no localisation or the reference resolves to nothing.
 	virtual bool ResolveLocalizedText(VQzDatabase* inDatabase, const ulmo::VString& inText, ulmo::VString& outText) = 0;
 	virtual const ISpecialFolderDatabase* GetPictureDatabase(VQzDatabase* inDatabase) = 0;
+	// A new proxy on the picture of the database's picture-library entry; null without one.
+	virtual VQzPictureProxy* GetLibraryPictureProxy(VQzDatabase* inDatabase, ulmo::sLONG inNumber) = 0;
 };
 
 // Not owned; null uninstalls.

@@ -310,6 +310,19 @@ void VTree::MoveItem(VTreeItem* inItem, int32_t inPosition)
 	InsertItem(inItem, inPosition);
 }
 
+void VTree::MoveItemsFrom(VTree& ioSource)
+{
+	if (&ioSource == this)
+		return;
+	while (VTreeItem* item = ioSource.PeekItem(1)) {
+		if (HasAncestorItem(item))
+			return;
+		VRefPtr<VTreeItem> keep(item);
+		ioSource.RemoveItem(item, true);
+		InsertItem(item, 0);
+	}
+}
+
 void VTree::RemoveAllItems(bool inRecursive, bool inDetachLinks, bool inDetachParents, bool inReleaseHold, bool inNotify)
 {
 	// A list held only by a view and a parent item would otherwise die inside its own walk.

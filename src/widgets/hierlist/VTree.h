@@ -107,6 +107,10 @@ public:
 	void RemoveAllItems(bool inRecursive, bool inDetachLinks, bool inDetachParents, bool inReleaseHold, bool inNotify);
 	// Moves an item (of this list) to a new position.
 	void MoveItem(VTreeItem* inItem, int32_t inPosition);
+	// The source's items, first to last, removed from it and appended here. An item above
+	// this list (this list would end up inside itself) stays in the source, as does every
+	// item after it; the source itself moves nothing.
+	void MoveItemsFrom(VTree& ioSource);
 
 	using CompareItems = std::function<bool(const VTreeItem& inA, const VTreeItem& inB, bool inAscending)>;
 	// Sorts every level (SortLevel: this one only); notifies code 5 for each sorted list.

@@ -37,8 +37,11 @@ VQzPictureProxy* MakeIconProxy(VQzDatabase* inDatabase, int32_t inIconReference)
 		case 1:
 			proxy = GetPictureProxyByNumber(pictures, number);
 			break;
+		case 2:
+			proxy = services->GetLibraryPictureProxy(inDatabase, number);
+			break;
 		default:
-			// The picture library (kind 2) has no pictures yet; other kinds name none.
+			// Other kinds name no icon.
 			break;
 	}
 	if (proxy)

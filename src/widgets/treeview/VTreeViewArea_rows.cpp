@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using ulmo::VColor;
 using ulmo::VFont;
@@ -708,9 +709,12 @@ ulmo::VPicture VTreeViewArea::GetExpandMarkPicture(int32_t inReference) const
 	VQzDatabase* database = fDatabase ? fDatabase : (GetLinkedTree() ? GetLinkedTree()->GetDatabase() : nullptr);
 	const ISpecialFolderDatabase* pictures = services && database ? services->GetPictureDatabase(database) : nullptr;
 	VQzPictureManager* manager = pictures ? pictures->GetPictureManager() : nullptr;
-	// Kind 0 and 1 name the PICT cache's pictures; the picture library (2) has none yet.
+	// Kind 0 and 1 name the PICT cache's pictures, kind 2 the picture library's.
 	if (manager && (kind == 0 || kind == 1))
 		manager->GetPictPicture(number, picture, nullptr);
+	else if (kind == 2 && services && database)
+		if (std::unique_ptr<VQzPictureProxy> proxy(services->GetLibraryPictureProxy(database, number)); proxy)
+			picture = proxy->GetPicture();
 	// The collapsed and the expanded references differ by one: each has its own slot.
 	fMarkPictures[uint32_t(inReference) & 1] = MarkPicture{ inReference, picture };
 	return picture;

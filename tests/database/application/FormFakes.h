@@ -183,6 +183,14 @@ public:
 		fPictures.push_back(inBytes);
 		return ulmo::sLONG(fPictures.size()) + 100;
 	}
+	bool GetLibraryPicture(ulmo::sLONG inNumber, ulmo::VPicture& outPicture) override
+	{
+		const ulmo::sLONG index = inNumber - 101;
+		if (index < 0 || index >= ulmo::sLONG(fPictures.size()))
+			return false;
+		outPicture.EncapsulateBlob(fPictures[size_t(index)].data(), fPictures[size_t(index)].size());
+		return true;
+	}
 
 	std::vector<std::vector<ulmo::uBYTE>> fPictures;
 	int fLocks = 0;

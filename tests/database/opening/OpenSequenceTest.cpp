@@ -24,6 +24,7 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzTable.h"
 #include "resources/CPseudoResDBQz.h"
+#include "resources/VQzPictureProxy.h"
 #include "resources/VResourceChain.h"
 #include "platform/base/VPtrStream.h"
 #include "runtime/errors/TaskErrors.h"
@@ -900,6 +901,12 @@ TEST_F(OpenSequence, AConversionMovesMenuBarIconsIntoThePictureLibrary)
 	EXPECT_FALSE(bars[1].fChanged);
 	for (sLONG id : { 501, 502, 507 })
 		EXPECT_FALSE(fOpened->GetResourceContainer()->HasResource(kMenuBarIconResType, id)) << id;
+	// The library's entry gives its picture back; an unknown number or no database, none.
+	std::unique_ptr<VQzPictureProxy> icon(GetLibraryPictureProxy(fOpened.get(), 101));
+	ASSERT_TRUE(icon);
+	EXPECT_EQ(icon->GetPicture().GetDataSize(), 3u);
+	EXPECT_FALSE(std::unique_ptr<VQzPictureProxy>(GetLibraryPictureProxy(fOpened.get(), 102)));
+	EXPECT_FALSE(std::unique_ptr<VQzPictureProxy>(GetLibraryPictureProxy(nullptr, 101)));
 }
 
 TEST_F(OpenSequence, NewComponentOpensOneStructureOrAnswersNone)

@@ -216,6 +216,7 @@ public:
 	VTreeCommands* FindTreeCommands(VQzDatabase*) override { return fRegistry.Get(); }
 	bool ResolveLocalizedText(VQzDatabase*, const VString&, VString&) override { return false; }
 	const ISpecialFolderDatabase* GetPictureDatabase(VQzDatabase*) override { return nullptr; }
+	VQzPictureProxy* GetLibraryPictureProxy(VQzDatabase*, sLONG) override { return nullptr; }
 	VRefPtr<VTreeCommands> fRegistry;
 };
 

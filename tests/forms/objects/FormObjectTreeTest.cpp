@@ -25,6 +25,10 @@
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/VWindow.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/WindowSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -440,7 +444,7 @@ TEST_F(FormObjectTreeTest, ASlowSecondClickOpensTheEditAtTheFormsIdle)
 	EXPECT_EQ(start, 2);
 	EXPECT_EQ(end, 4);
 	// The window going inactive commits the edit.
-	fTree->WindowActivationChanged(false);
+	fTree->WindowActivationChanged(false, false);
 	EXPECT_EQ(fTree->GetEditor(), nullptr);
 	EXPECT_FALSE(fTree->GetText(text));
 	EXPECT_TRUE(text.IsEmpty());
@@ -454,10 +458,13 @@ TEST_F(FormObjectTreeTest, ASlowSecondClickOpensTheEditAtTheFormsIdle)
 	ASSERT_NE(fTree->GetEditor(), nullptr);
 	fTree->GetEditor()->SelectAll();
 	fTree->GetEditor()->TypeText(VString("psi"));
-	fTree->OnDeactivate();
+	fTree->Deactivate();
 	EXPECT_EQ(fTree->GetEditor(), nullptr);
 	EXPECT_EQ(Area().GetItemAtRow(1)->GetText().ToUTF8(), "psi");
 	EXPECT_EQ(fTree->GetTreeView()->GetWindow(), nullptr);
+	// Shown again, the view is back in the form's window.
+	fTree->Activate();
+	EXPECT_EQ(fTree->GetTreeView()->GetWindow(), fWindow);
 	TreeViewClockSlot().Install(nullptr);
 }
 
@@ -475,4 +482,83 @@ TEST_F(FormObjectTreeTest, ATipShowsForACutOffRowOnly)
 	EXPECT_TRUE(VToolTipsManager::Get().IsTipShown());
 	EXPECT_EQ(VToolTipsManager::Get().GetTipText().ToUTF8(), "a row whose text is far wider than the whole view is");
 	VToolTipsManager::Get().CloseTip(0);
+	// The mouse resting over that row at the form's idle shows the row's tip.
+	const MacRect window = fTree->GetWindowQDRect();
+	const VPoint over{ kContentLeft + window.fLeft + 60, kContentTop + window.fTop + 3 * rowHeight + rowHeight / 2 };
+	VWindowMgr::Get().InjectMouseMoved(over);
+	fEntry.Idle(false);
+	fEntry.Idle(false);
+	ASSERT_TRUE(VToolTipsManager::Get().IsTipShown());
+	EXPECT_EQ(VToolTipsManager::Get().GetTipText().ToUTF8(), "a row whose text is far wider than the whole view is");
+	VToolTipsManager::Get().CloseTip(0);
+}
+
+// The window manager's activation events reach the form's objects: the window going inactive
+// commits an edit in progress; an event that changes nothing tells no object.
+TEST_F(FormObjectTreeTest, TheWindowGoingInactiveCommitsTheEditThroughTheFormsActivation)
+{
+	struct PostedEvents final : VNoProcessEvents {
+		void PostEventToProcess(sLONG, const VQzEvent& inEvent) override { fCodes.push_back(inEvent.fCode); }
+		std::vector<sLONG> fCodes;
+	} posted;
+	StServiceInstaller<IProcessEvents> events{ ProcessEventsSlot(), &posted };
+	VQzWindowManager manager;
+	VQzWindowManager::SetApplicationManager(&manager);
+	ASSERT_TRUE(manager.AddWindow(fWindow, CurrentProcessNumber.load(), 1));
+	manager.MarkActive(fWindow, false);
+	manager.PostFrameActivation(fWindow);
+	EXPECT_EQ(posted.fCodes, (std::vector<sLONG>{ kWindowEventCode, kWindowEventCode }));
+	fEntry.HandleActivation();
+	EXPECT_TRUE(fEntry.IsWindowActive());
+	EXPECT_TRUE(fEntry.IsWindowFocused());
+	EXPECT_FALSE(manager.GetWindowState(fWindow)->IsActivationPending());
+	EXPECT_FALSE(manager.GetWindowState(fWindow)->IsFrameActivationPending());
+
+	fTree->EditItem(2);
+	ASSERT_NE(fTree->GetEditor(), nullptr);
+	fTree->GetEditor()->SelectAll();
+	fTree->GetEditor()->TypeText(VString("delta"));
+	// No change pending: the edit goes on.
+	fEntry.HandleActivation();
+	EXPECT_NE(fTree->GetEditor(), nullptr);
+
+	manager.DeactivateCurrent(false);
+	manager.PostFrameDeactivation(fWindow);
+	fEntry.HandleActivation();
+	EXPECT_FALSE(fEntry.IsWindowActive());
+	EXPECT_FALSE(fEntry.IsWindowFocused());
+	EXPECT_EQ(fTree->GetEditor(), nullptr);
+	EXPECT_EQ(Area().GetItemAtRow(2)->GetText().ToUTF8(), "delta");
+	EXPECT_TRUE(fEntry.NeedsRedraw());
+
+	manager.RemoveWindow(fWindow);
+	VQzWindowManager::SetApplicationManager(nullptr);
+}
+
+TEST_F(FormObjectTreeTest, ACopyShowsTheSameListInTheOthersStateAndKeepsItsOwn)
+{
+	Click(PointOfRow(2, true)); // beta expanded and selected
+	fTree->SetScrollBars(2, 1, false);
+	Area().SetReturnKeyMode(2);
+	VFormObject_Tree copy(&fContext, fTree->GetDescription(), fTree->GetPage(), fTree->GetDataSource());
+	copy.CopyFrom(*fTree);
+	VTreeViewArea* area = copy.GetTreeViewArea();
+	ASSERT_TRUE(area);
+	EXPECT_NE(area, &Area());
+	EXPECT_EQ(area->GetLinkedTree(), Area().GetLinkedTree());
+	EXPECT_EQ(copy.GetListReference(), fTree->GetListReference());
+	EXPECT_EQ(copy.GetHorizontalScrollMode(), 2);
+	EXPECT_EQ(copy.GetVerticalScrollMode(), 1);
+	EXPECT_EQ(copy.GetFormKeys(), std::vector<uint32_t>{ 9 });
+	EXPECT_EQ(area->CountVisibleRows(false), 5);
+	ASSERT_EQ(area->GetSelection().GetCount(), 1);
+	EXPECT_EQ(area->GetSelection().GetItem(1)->GetText().ToUTF8(), "beta");
+	// Shown, the copy keeps its state: its first activation does not reselect the first row.
+	copy.Activate();
+	EXPECT_EQ(area->GetSelection().GetItem(1)->GetText().ToUTF8(), "beta");
+	// Its expansion is its own.
+	area->GetExpansionState().SetCollapsed(area->GetItemAtRow(2).Get(), true);
+	EXPECT_EQ(area->CountVisibleRows(false), 3);
+	EXPECT_EQ(Area().CountVisibleRows(false), 5);
+	copy.Deactivate();
 }

@@ -98,3 +98,36 @@ TEST(ListCommands, ListsInBlobs)
 	EXPECT_EQ(BigEndianAt(bytes, 4), 1u);
 	EXPECT_EQ(BigEndianAt(bytes, 8), bytes.size() - 12);
 }
+
+// An item's icon given as a picture or through a pointer to a picture variable, read back
+// whole; an unknown item reads as no picture. The picture's image is written the way
+// blob_write_variable writes a picture variable.
+TEST(ListCommands, ItemIconsFromAPictureOrThroughAPointer)
+{
+	qztest::TempFolder folder("qz-list-icons");
+	const std::string empty = folder.Path("empty.bin");
+	qztest::RunMethod("variable_declare_picture($p)\nblob_write_variable($p;$b)\nblob_write_document(\"" + empty + "\";$b)");
+	const std::string emptyImage = ReadBytes(empty);
+	ASSERT_GE(emptyImage.size(), 4u);
+	ASSERT_EQ(emptyImage.substr(emptyImage.size() - 4), std::string(4, '\0'));
+	const std::string data = "icon bytes";
+	std::string image = emptyImage.substr(0, emptyImage.size() - 4);
+	for (int shift = 0; shift < 32; shift += 8)
+		image += char((data.size() >> shift) & 0xFF);
+	image += data;
+	const std::string source = folder.Path("icon.bin");
+	std::ofstream(source, std::ios::binary) << image;
+	std::string method = "blob_read_document(\"" + source + "\";$b)\nblob_read_variable($b;$p)\n"
+		"$l:=list_create\nlist_item_append($l;\"a\";1)\nlist_item_append($l;\"b\";2)\n"
+		"list_item_icon_set($l;1;$p)\nlist_item_icon_set($l;2;->$p)\nlist_item_icon_set($l;7;$p)\n";
+	for (const char* name : { "q1", "q2", "q3" })
+		method += std::string("variable_declare_picture($") + name + ")\n";
+	method += "list_item_icon_get($l;1;$q1)\nlist_item_icon_get($l;2;$q2)\nlist_item_icon_get($l;9;$q3)\n";
+	for (const char* name : { "q1", "q2", "q3" })
+		method += std::string("$") + name + "b:=$b\nblob_size_set($" + name + "b;0)\nblob_write_variable($" + name + ";$" + name + "b)\nblob_write_document(\"" + folder.Path(name) + "\";$" + name + "b)\n";
+	const std::string output = qztest::RunMethod(method);
+	EXPECT_EQ(output.find("<>err"), std::string::npos) << output;
+	EXPECT_EQ(ReadBytes(folder.Path("q1")), image) << output;
+	EXPECT_EQ(ReadBytes(folder.Path("q2")), image) << output;
+	EXPECT_EQ(ReadBytes(folder.Path("q3")), emptyImage) << output;
+}

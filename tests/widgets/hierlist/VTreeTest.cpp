@@ -323,3 +323,32 @@ TEST(TreeModel, SubclassesMakeTheirOwnItemsAndCopies)
 	EXPECT_NE(dynamic_cast<MarkedItem*>(copy->PeekItem(1)), nullptr);
 	EXPECT_TRUE(copy->IsMenuTree());
 }
+
+TEST(TreeModel, MovingItemsFromAnotherListKeepsTheirOrderAndRefusesToNestAListInItself)
+{
+	VRefPtr<VTree> target = NewTree(), source = NewTree();
+	target->InsertNewItem("t", 1);
+	VRefPtr<VTreeItem> a = source->InsertNewItem("a", 2);
+	source->InsertNewItem("b", 3);
+	RecordingLink targetView, sourceView;
+	target->AddDisplayLink(&targetView);
+	source->AddDisplayLink(&sourceView);
+	targetView.fCalls.clear();
+	sourceView.fCalls.clear();
+	target->MoveItemsFrom(*source);
+	EXPECT_EQ(Texts(*target), "t,a,b");
+	EXPECT_EQ(source->GetCount(), 0);
+	EXPECT_EQ(a->GetParentTree(), target.Get());
+	EXPECT_EQ(sourceView.Codes(), (std::vector<int32_t>{ kTreeWillRemove, kTreeDidRemove, kTreeWillRemove, kTreeDidRemove }));
+	EXPECT_EQ(targetView.Codes(), (std::vector<int32_t>{ kTreeWillInsert, kTreeDidInsert, kTreeWillInsert, kTreeDidInsert }));
+	target->MoveItemsFrom(*target);
+	EXPECT_EQ(Texts(*target), "t,a,b");
+	// The list under "a" cannot take "a" itself, nor what follows it.
+	VRefPtr<VTree> under = a->GetSublist();
+	target->MoveItem(a.Get(), 1);
+	under->MoveItemsFrom(*target);
+	EXPECT_EQ(Texts(*target), "a,t,b");
+	EXPECT_EQ(under->GetCount(), 0);
+	targetView.SetTree(nullptr);
+	sourceView.SetTree(nullptr);
+}

@@ -10,6 +10,7 @@
 #include "database/application/VQzDatabase.h"
 #include "resources/ISpecialFolderDatabase.h"
 #include "resources/VQzPictureManager.h"
+#include "resources/VQzPictureProxy.h"
 #include "runtime/localization/IResourceChain.h"
 #include "widgets/hierlist/ITreeDatabaseServices.h"
 #include "widgets/hierlist/VTree.h"
@@ -72,14 +73,21 @@ public:
 	VRefPtr<VQzPictureManager> fManager;
 };
 
-// Every database's pictures are the owner's; lists get no number.
+// Every database's pictures are the owner's, its picture library the pictures by number;
+// lists get no number.
 class PictureServices : public ITreeDatabaseServices {
 public:
 	VTreeCommands* GetTreeCommands(VQzDatabase*) override { return nullptr; }
 	VTreeCommands* FindTreeCommands(VQzDatabase*) override { return nullptr; }
 	bool ResolveLocalizedText(VQzDatabase*, const VString&, VString&) override { return false; }
 	const ISpecialFolderDatabase* GetPictureDatabase(VQzDatabase*) override { return &fOwner; }
+	VQzPictureProxy* GetLibraryPictureProxy(VQzDatabase* inDatabase, sLONG inNumber) override
+	{
+		auto found = fLibrary.find(inNumber);
+		return inDatabase && found != fLibrary.end() ? new VQzPictureProxy(found->second) : nullptr;
+	}
 	PictureOwner fOwner;
+	std::map<sLONG, VPicture> fLibrary;
 };
 
 std::vector<const VDrawCall*> CallsNamed(const VRecordingGraphicContext& inContext, const char* inName)
@@ -142,6 +150,7 @@ TEST(TreeViewPictures, ExpandBoxesDrawTheListsPicturesFromThePictureManager)
 	chain.fPictures[200] = PNGBytesOf(SquarePicture(10));
 	chain.fPictures[201] = PNGBytesOf(SquarePicture(14));
 	PictureServices services;
+	services.fLibrary[5] = SquarePicture(16);
 	services.fOwner.fManager = VRefPtr<VQzPictureManager>(new VQzPictureManager(&services.fOwner, &chain, nullptr, -2), false);
 	ITreeDatabaseServices* previous = GetTreeDatabaseServices();
 	InstallTreeDatabaseServices(&services);
@@ -173,9 +182,21 @@ TEST(TreeViewPictures, ExpandBoxesDrawTheListsPicturesFromThePictureManager)
 			area.GetExpansionState().SetCollapsed(tree->PeekItem(1), false);
 			area.MarkRowsStale();
 		}
-		// The picture library gives none; other kinds name none.
-		EXPECT_TRUE(area.GetExpandMarkPicture(0x20000 | 5).IsEmpty());
+		// Kind 2 is the picture library's entry, when there is one; other kinds name none.
+		EXPECT_FALSE(area.GetExpandMarkPicture(0x20000 | 5).IsEmpty());
+		EXPECT_TRUE(area.GetExpandMarkPicture(0x20000 | 6).IsEmpty());
 		EXPECT_TRUE(area.GetExpandMarkPicture(0x30000 | 200).IsEmpty());
+		// An item's icon from the library takes the picture's size.
+		VRefPtr<VTree> ofDatabase(new VTree(&database), false);
+		VRefPtr<VTreeItem> iconic = ofDatabase->InsertNewItem(VString("iconic"), 2, 0x20000 | 5);
+		area.SetTree(ofDatabase.Get());
+		ASSERT_TRUE(iconic->GetIconProxy());
+		area.MarkRowsStale();
+		VTreeViewRow iconRow;
+		area.LayoutRowOfItem(iconic.Get(), iconRow, false);
+		EXPECT_EQ(iconRow.fIconRect.GetWidth(), 16);
+		iconic->SetIconReference(0x20000 | 6);
+		EXPECT_EQ(iconic->GetIconProxy(), nullptr);
 		EXPECT_FALSE(area.GetExpandMarkPicture(200).IsEmpty());
 		area.SetTree(nullptr);
 	}
