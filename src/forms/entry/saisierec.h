@@ -142,6 +142,10 @@ public:
 	// method when the form enables the code and the request allows it; then the dialog
 	// controller. The last method's result, 0 when none ran.
 	uint16_t DispatchFormEvent(const FormEventRequest& inRequest);
+	// onMenuSelect (18) for a chosen menu line (menu << 16 | item), the line on the language
+	// context's menu-selection stack meanwhile: to the named method when one is given, else
+	// to the object's and the form's methods. The method's result.
+	uint16_t DispatchMenuSelect(int32_t inMenuLine, const ulmo::VString& inMethodName, VFormObject* inObject);
 	// An object's event (its own method first, then the form's).
 	int32_t ObjectEventRaised(VFormObject* inObject, int32_t inEvent);
 	// The form's event: to every object of the current list that has it, then to the form.
@@ -626,6 +630,11 @@ private:
 	VQzFormRecord* fFormRecord = nullptr; // not owned
 	std::vector<ulmo::VRefPtr<VQzWorkerMessage>> fPendingMessages;
 };
+
+// The application command of a standard action: "quit" 'QUIT', "databaseSettings" 'PREF',
+// the edit actions their edit commands, "showClipboard" 'CLIP', "duplicate" 'DUPL'; 0 for
+// any other name.
+uint32_t StandardActionCommandCode(const ulmo::VString& inAction);
 
 // Euclid's greatest common divisor.
 int32_t GreatestCommonDivisor(int32_t inA, int32_t inB);

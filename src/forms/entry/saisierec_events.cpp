@@ -8,6 +8,7 @@
 #include "forms/descriptions/FormEvents.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/records/FormRecords.h"
+#include "language/context/VDBLanguageContext.h"
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/panes/VWindow.h"
@@ -31,6 +32,7 @@ struct StRunningEntry {
 
 constexpr int32_t kFormEventOutsideCallCode = 10;
 constexpr int32_t kFormEventCloseBox = 22;
+constexpr int32_t kFormEventMenuSelect = 18;
 
 // The user events that refresh the form's objects even when no method runs for them.
 bool IsActivatingEvent(int32_t inCode)
@@ -203,4 +205,42 @@ bool saisierec::HandleCloseBox()
 		}
 	}
 	return fEndRequested;
+}
+
+uint16_t saisierec::DispatchMenuSelect(int32_t inMenuLine, const VString& inMethodName, VFormObject* inObject)
+{
+	if (!fContext || fClosed)
+		return 0;
+	VDBLanguageContext* language = fContext->GetLanguageContext();
+	if (language)
+		language->PushMenuSelection(inMenuLine, 0);
+	uint16_t result = 0;
+	if (!inMethodName.IsEmpty() && fContext->GetDatabase()) {
+		fCurrentEvent = kFormEventMenuSelect;
+		++fEventDepth;
+		{
+			StRunningEntry running(language, this);
+			result = uint16_t(fContext->GetDatabase()->ExecuteProjectMethodByName(language, inMethodName));
+		}
+		--fEventDepth;
+	} else {
+		result = DispatchFormEvent({ kFormEventMenuSelect, inObject, true, true });
+	}
+	if (language)
+		language->PopMenuSelection();
+	return result;
+}
+
+uint32_t StandardActionCommandCode(const VString& inAction)
+{
+	static const struct {
+		const char* fName;
+		const char fCode[5];
+	} kCodes[] = { { "quit", "QUIT" }, { "databaseSettings", "PREF" }, { "undo", "UNDO" }, { "redo", "REDO" }, { "cut", "CUT " }, { "copy", "COPY" },
+		{ "paste", "PAST" }, { "clear", "CLER" }, { "selectAll", "SLAL" }, { "showClipboard", "CLIP" }, { "duplicate", "DUPL" } };
+	const std::string name = inAction.ToUTF8();
+	for (const auto& code : kCodes)
+		if (name == code.fName)
+			return uint32_t(MakeOsType(code.fCode));
+	return 0;
 }

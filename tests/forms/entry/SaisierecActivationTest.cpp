@@ -399,3 +399,24 @@ TEST_F(SaisierecActivationTest, IdleFollowsTheMouseOverTheWindowInFront)
 	entry.CloseForm();
 	entry.SetWindow(nullptr);
 }
+
+TEST_F(SaisierecActivationTest, AMenuSelectionIsOnTheStackForItsEventOnly)
+{
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Menus", nullptr, ParseObject(R"({"events": ["onMenuSelect"], "pages": [{"objects": {"t": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info;
+	info.Adopt(json->MakeFormInfo(0));
+	ASSERT_TRUE(info);
+	VFormContext context{ nullptr, fLanguage.Get(), nullptr, false };
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	saisierec entry(&context);
+	int32_t seen = 0;
+	entry.SetEventListener([&](const FormEventLogEntry& inEntry) {
+		if (inEntry.fEvent == 18)
+			seen = fLanguage->GetMenuSelection();
+	});
+	(void)entry.DispatchMenuSelect((3 << 16) | 2, VString(), nullptr);
+	EXPECT_EQ(seen, (3 << 16) | 2);
+	EXPECT_EQ(fLanguage->GetMenuSelection(), 0);
+	ASSERT_EQ(entry.GetEventLog().size(), 1u);
+	EXPECT_EQ(entry.GetEventLog()[0].fEvent, 18);
+}

@@ -279,3 +279,14 @@ TEST_F(SaisierecClosingTest, AFormThatCannotBeUsedEndsTheRunAsACancelWithItsAler
 	EXPECT_FALSE(fEntry.RunForm(false));
 	EXPECT_EQ(alerts.size(), 3u);
 }
+
+TEST(StandardActionCommandTest, StandardActionsHaveTheirApplicationCommands)
+{
+	const struct {
+		const char* fAction;
+		uint32_t fCode;
+	} kCases[] = { { "quit", MakeOsType("QUIT") }, { "databaseSettings", MakeOsType("PREF") }, { "cut", MakeOsType("CUT ") }, { "selectAll", MakeOsType("SLAL") },
+		{ "showClipboard", MakeOsType("CLIP") }, { "duplicate", MakeOsType("DUPL") }, { "accept", 0 }, { "Quit", 0 }, { "", 0 } };
+	for (const auto& item : kCases)
+		EXPECT_EQ(StandardActionCommandCode(VString(item.fAction)), item.fCode) << item.fAction;
+}
