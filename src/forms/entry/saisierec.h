@@ -498,6 +498,9 @@ public:
 	// (VFormObject::WindowActivationChanged) and the form is redrawn.
 	void HandleActivation();
 	bool IsWindowActive() const { return fWindowActive; }
+	// The form's window becomes the active one unless it is a dialog's, it is active already,
+	// or a window of kind 3 in front of it is.
+	void EnsureWindowActive();
 	bool IsWindowFocused() const { return fWindowFocused; }
 	// The record state read again from the table context (the record number, and again when
 	// the record changed since); the action states are refreshed after the action, the form

@@ -420,3 +420,27 @@ TEST_F(SaisierecActivationTest, AMenuSelectionIsOnTheStackForItsEventOnly)
 	ASSERT_EQ(entry.GetEventLog().size(), 1u);
 	EXPECT_EQ(entry.GetEventLog()[0].fEvent, 18);
 }
+
+TEST_F(SaisierecActivationTest, TheFormsWindowIsMadeActiveUnlessADialogShowsIt)
+{
+	VQzWindowManager manager;
+	VQzWindowManager::SetApplicationManager(&manager);
+	struct StManager {
+		~StManager() { VQzWindowManager::SetApplicationManager(nullptr); }
+	} restore;
+	for (VWindow* window : { fWindow, fOther }) {
+		(void)CreateWindowState(window, 0, 1);
+		ShowWindow(window);
+	}
+	fEntry.SetWindow(fWindow);
+	ASSERT_TRUE(ActivateWindow(fOther, true));
+	ASSERT_FALSE(IsWindowActive(fWindow));
+	ActivationDelegate delegate;
+	fEntry.SetDialogDelegate(&delegate, nullptr);
+	fEntry.EnsureWindowActive();
+	EXPECT_FALSE(IsWindowActive(fWindow));
+	fEntry.SetDialogDelegate(nullptr, nullptr);
+	fEntry.EnsureWindowActive();
+	EXPECT_TRUE(IsWindowActive(fWindow));
+	EXPECT_FALSE(IsWindowActive(fOther));
+}
