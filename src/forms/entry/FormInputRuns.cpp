@@ -33,6 +33,7 @@
 
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VSystem.h"
+#include "platform/emulation/MacWindows.h"
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
@@ -42,8 +43,6 @@
 using namespace ulmo;
 
 namespace {
-
-constexpr int32_t kFormEventOutsideCall = 10;
 
 struct ModalRun {
 	VDBLanguageContext* fContext;
@@ -177,6 +176,8 @@ public:
 		if (frame.fLeft < -5000)
 			window->SetFrame({ frame.fLeft + 10000, frame.fTop + 10000, frame.fRight + 10000, frame.fBottom + 10000 });
 		fWindow = VRefPtr<VWindow>(window);
+		if (const VWindowStack::Entry* level = stack->FindEntry(window))
+			fEntry.SetCloseBoxMethod(level->fCloseMethod);
 		AttachFormRecord(*stack);
 		return true;
 	}
@@ -216,21 +217,42 @@ public:
 		fFormRecord = nullptr;
 	}
 
-	// The loaded form shown in the window: onLoad, the first focus, the first drawing.
+	// The loaded form shown in the window: the window prepared, the session started (onLoad,
+	// the first focus), the first drawing.
 	void Start()
+	{
+		fEntry.SetDisplayPreparer([this]() { PrepareDisplay(); });
+		(void)fEntry.RunSession(fEntry.IsModeless());
+		FinishDisplay();
+	}
+
+	// The form loaded and shown; false (its alert shown, the run cancelled) when it could not
+	// be used or loaded.
+	bool LoadAndStart(const VFormInfo& inForm)
+	{
+		fEntry.SetDisplayPreparer([this]() { PrepareDisplay(); });
+		(void)fEntry.LoadAndRunForm(inForm, VString(), fEntry.IsModeless());
+		FinishDisplay();
+		return fHost != nullptr;
+	}
+
+	// The window as the display starts: the first page, the scroller, the stored geometry,
+	// the host, shown.
+	void PrepareDisplay()
 	{
 		fContext.SetCurrentPage(1);
 		const VRect content = fWindow->GetContentRect();
-		const int32_t width = int32_t(std::lround(content.GetWidth()));
-		const int32_t height = int32_t(std::lround(content.GetHeight()));
-		fEntry.InstallScroller(width, height);
+		fEntry.InstallScroller(int32_t(std::lround(content.GetWidth())), int32_t(std::lround(content.GetHeight())));
 		AttachWindowGeometry(content);
 		fHost = std::make_unique<VFormWindowHost>(fEntry, fWindow.Get());
 		VWindowMgr::Get().ShowWindow(fWindow.Get(), true);
-		fEntry.StartEntry();
-		// onLoad may have moved objects: the area and the bars follow the form once more.
-		fEntry.FitFormArea(width, height);
-		fHost->Redraw(true);
+	}
+
+	void FinishDisplay()
+	{
+		fEntry.SetDisplayPreparer(nullptr);
+		if (fHost)
+			fHost->Redraw(true);
 	}
 
 	// A window opened with its geometry memorized: its form saves the geometry when it leaves
@@ -288,14 +310,15 @@ public:
 			run->fRefresh = false;
 			if (run->fOutsideCall) {
 				run->fOutsideCall = false;
-				fEntry.BeginAction(true);
-				(void)fEntry.DispatchFormEvent({ kFormEventOutsideCall, nullptr, true, false });
-				fEntry.EndAction(true);
+				fEntry.SignalOutsideCall();
 			}
 		}
 		// The queued calls, the refresh catch-up (a form in the background catches up when it
 		// comes to the front), the timer, the window's size, a list's kept click, the menu bar.
-		if (!fEntry.IsEndRequested())
+		// A modeless form's idle work is a user action of its own.
+		if (!fEntry.IsEndRequested() && fEntry.IsModeless())
+			fEntry.IdleInAction();
+		else if (!fEntry.IsEndRequested())
 			fEntry.Idle(true);
 		if (fHost && VWindowMgr::Get().IsWindow(fWindow.Get()))
 			fHost->Redraw();
@@ -313,10 +336,10 @@ public:
 			return;
 		}
 		if (inEvent.fCode == kWindowCloseCode) {
-			// The close box: a cancel.
+			// The close box: the window's close-box method or the form's onCloseBox, else a cancel.
 			if (fEntry.MayTakeInput(false, false)) {
 				fEntry.BeginAction(true);
-				(void)fEntry.HandleAction(VString("cancel"));
+				(void)fEntry.HandleCloseBox();
 				fEntry.EndAction(true);
 			}
 			return;
@@ -488,16 +511,51 @@ void TurnModelessRuns(sLONG inProcess)
 			entry.SetEndFlags(kEndFlagsCancelled);
 		if (entry.IsEndRequested() && !entry.IsEndCancel() && modeless.fProjectForm && entry.GetEndingAction() == "accept" && !entry.ValidateForAccept())
 			entry.ClearEnd();
-		if (!entry.IsEndRequested()) {
+		if (!entry.IsEndRequested() || entry.GetEventDepth() > 0) {
 			++i;
 			continue;
 		}
-		modeless.fRun.SaveWindowGeometry();
-		entry.CloseForm();
-		modeless.fRun.Finish();
-		runs.erase(runs.begin() + std::ptrdiff_t(i));
+		CloseModelessContext(&entry);
 	}
 }
+
+} // namespace
+
+void IdleModelessWindows()
+{
+	TurnModelessRuns(CurrentProcessNumber.load());
+}
+
+void CloseModelessContext(saisierec* inEntry)
+{
+	auto& runs = ModelessRuns();
+	auto found = std::find_if(runs.begin(), runs.end(), [inEntry](const auto& inRun) { return &inRun->fRun.GetEntry() == inEntry; });
+	if (!inEntry || found == runs.end())
+		return;
+	// Held while it closes: the run leaves the list first, so that a turn during onUnload
+	// does not see it.
+	std::unique_ptr<VModelessFormRun> run = std::move(*found);
+	runs.erase(found);
+	run->fRun.SaveWindowGeometry();
+	inEntry->Unload();
+	run->fRun.Finish();
+}
+
+bool HasModelessWindowWithoutCloseBox()
+{
+	const sLONG process = CurrentProcessNumber.load();
+	for (const auto& run : ModelessRuns()) {
+		VWindow* window = run->fRun.GetWindow();
+		if (run->fProcess != process || !window || !VWindowMgr::Get().IsWindow(window))
+			continue;
+		const WindowRecord* record = GetMacWindowOfWindow(window);
+		if (record && record->fGoAwayFlag == 0)
+			return true;
+	}
+	return false;
+}
+
+namespace {
 
 std::vector<VString>& FormFiles()
 {
@@ -580,14 +638,12 @@ RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* in
 	entry.SetScrollBars(inScrollBars);
 	if (!run.AttachStackWindow(inContext) || !entry.BeginRecordInput(inNew && !inSubrecordList))
 		return outcome;
-	if (!run.GetFormContext().LoadForm(inForm, VString(), true, true, 0)) {
-		(void)ThrowGenericError(inContext, kErrorFormNotLoaded);
+	StModalRun known(inContext, &entry, nullptr);
+	if (!run.LoadAndStart(inForm)) {
 		(void)entry.FinishRecordInput();
 		return outcome;
 	}
 	outcome.fShown = true;
-	StModalRun known(inContext, &entry, nullptr);
-	run.Start();
 	VDBTableContext* table = run.GetFormContext().GetTableContext();
 	for (;;) {
 		run.TakeEvents();
@@ -615,7 +671,7 @@ RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* in
 	outcome.fAccepted = !entry.IsEndCancel();
 	outcome.fEnding = entry.GetEndingAction();
 	run.SaveWindowGeometry();
-	entry.CloseForm();
+	entry.Unload();
 	if (table && !outcome.fSaved && inNew)
 		(void)table->UnloadCurrentRecord(false);
 	run.Finish();
@@ -723,7 +779,7 @@ bool RunListFormInput(VDBLanguageContext* inContext, VFormContext& inList, saisi
 	run.TakeEvents();
 	const bool accepted = !inEntry.IsEndCancel();
 	run.SaveWindowGeometry();
-	inEntry.CloseForm();
+	inEntry.Unload();
 	run.Finish();
 	return accepted;
 }
@@ -739,11 +795,8 @@ bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, cons
 	VRefPtr<VJSONObject> data(inFormData ? inFormData : new VJSONObject, inFormData != nullptr);
 	entry.SetSkipRecordChecks(true);
 	StModalRun known(inContext, &entry, data.Get());
-	if (!run.GetFormContext().LoadForm(inForm, VString(), true, true, 0)) {
-		(void)ThrowGenericError(inContext, kErrorFormNotLoaded);
+	if (!run.LoadAndStart(inForm))
 		return false;
-	}
-	run.Start();
 	VWindow* window = entry.GetWindow();
 	const bool exclusive = window && GetWindowKind(window) == kNeverActiveWindowKind;
 	if (exclusive)
@@ -761,7 +814,7 @@ bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, cons
 		SetExclusiveWindow(nullptr);
 	const bool accepted = !entry.IsEndCancel();
 	run.SaveWindowGeometry();
-	entry.CloseForm();
+	entry.Unload();
 	if (window)
 		InvalidateWindowContent(window);
 	run.Finish();
@@ -780,11 +833,8 @@ bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTab
 	modeless->fProjectForm = inTable == nullptr;
 	if (!modeless->fRun.AttachStackWindow(inContext))
 		return false;
-	if (!modeless->fRun.GetFormContext().LoadForm(inForm, VString(), true, true, 0)) {
-		(void)ThrowGenericError(inContext, kErrorFormNotLoaded);
+	if (!modeless->fRun.LoadAndStart(inForm))
 		return false;
-	}
-	modeless->fRun.Start();
 	(void)ActivateWindow(window, true);
 	ModelessRuns().push_back(std::move(modeless));
 	return true;
@@ -796,7 +846,7 @@ bool HandleModelessFormEvent(const VQzEvent& inEvent)
 	if (!run)
 		return false;
 	run->fRun.HandleEvent(inEvent);
-	TurnModelessRuns(CurrentProcessNumber.load());
+	IdleModelessWindows();
 	return true;
 }
 

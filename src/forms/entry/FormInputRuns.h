@@ -57,6 +57,14 @@ bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, cons
 bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::VJSONObject* inFormData);
 // The event, when it is for a modeless form of the current process, goes to it; false else.
 bool HandleModelessFormEvent(const VQzEvent& inEvent);
+// A turn of each modeless form of the current process (its idle work as a user action); the
+// ended ones close (CloseModelessContext).
+void IdleModelessWindows();
+// A modeless form's context closes (onUnload, its geometry), its run goes and its window
+// closes; nothing for a modal context or none.
+void CloseModelessContext(saisierec* inEntry);
+// A modeless form of the current process shows in a window without a close box.
+bool HasModelessWindowWithoutCloseBox();
 // Takes the process's events until its modeless forms have all ended.
 void ServeModelessForms();
 

@@ -23,6 +23,9 @@
 
 class IQzDialogDelegate;
 class VDBLanguageContext;
+class VDBTableContext;
+class VCurrentForm;
+struct VFormInfo;
 class VQzFormRecord;
 class VQzDialog;
 
@@ -105,6 +108,9 @@ public:
 	// --- Input, in form coordinates. A click goes to the last object of the current list that
 	// takes it (drawn last); it takes the focus when it may.
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);
+	// The press once input was allowed: a list form's list takes it, else the tracker or the
+	// object under the point (its focus first); the point is kept as the tracker's mouse.
+	void DispatchMouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers);
 	void MouseMoved(int16_t inX, int16_t inY);
 	// Wheel steps (notches, positive away from the user) at a form point: with no object
@@ -115,11 +121,34 @@ public:
 	// its edit commands; Tab (Shift+Tab) moves the focus when the object lets it.
 	void KeyDown(uint32_t inKey, uint32_t inModifiers);
 
+	// The close box of the form's window: the current object validated (cause 0), then the
+	// form's onCloseBox when it handles it, else the run ends as a cancel (a dialog's
+	// controller told). Whether the end is requested.
+	bool HandleCloseBox();
+	// The window's close-box method (its stack entry's): it runs as the form's onCloseBox.
+	void SetCloseBoxMethod(const ulmo::VString& inName) { fCloseBoxMethod = inName; }
+	const ulmo::VString& GetCloseBoxMethod() const { return fCloseBoxMethod; }
+	// The current object validated (with the focus moves its validation asks) inside an
+	// action bracket; whether it passed. Cause 1 is a commit, 0 a plain validation.
+	bool CommitCurrentObject(int32_t inCause);
+	// An object of the form context going away is forgotten: tracker, hovered, current,
+	// previous and pop-up list.
+	void ForgetContextObjects(const VFormContext* inContext);
+	// The form context the current object belongs to when it lies in a subform (or that the
+	// current subform object shows); null when it lies on the form's page.
+	VFormContext* GetCurrentSubformContext() const;
+	// The data-entry context of a window of the current process; null when none.
+	static saisierec* FindContextOfEvent(const ulmo::VWindow* inWindow);
+
 	// --- Events
 	// Routes one event: the object's method when it has one for the code, else the form
 	// method when the form enables the code and the request allows it; then the dialog
 	// controller. The last method's result, 0 when none ran.
 	uint16_t DispatchFormEvent(const FormEventRequest& inRequest);
+	// onMenuSelect (18) for a chosen menu line (menu << 16 | item), the line on the language
+	// context's menu-selection stack meanwhile: to the named method when one is given, else
+	// to the object's and the form's methods. The method's result.
+	uint16_t DispatchMenuSelect(int32_t inMenuLine, const ulmo::VString& inMethodName, VFormObject* inObject);
 	// An object's event (its own method first, then the form's).
 	int32_t ObjectEventRaised(VFormObject* inObject, int32_t inEvent);
 	// The form's event: to every object of the current list that has it, then to the form.
@@ -245,9 +274,37 @@ public:
 	// The first mandatory field of the table that the current record leaves empty: its alert
 	// (the field and the table named); whether there was one.
 	bool FindMandatoryViolationInRecord();
+	// A mandatory field (1-based) the table context's record leaves empty: its alert (string
+	// list 146; a subtable named as one), attached to the form's window. Whether it failed.
+	bool AlertMissingField(VDBTableContext* inTable, int16_t inField);
+	// onOutsideCall (10) to the form; the dispatch's result.
+	uint16_t SendOutsideCall();
+	// The outside call inside an action bracket.
+	void SignalOutsideCall();
+
+	// --- Running a form in this context (saisierec_runs.cpp). Each failure (no form, no
+	// access, a load that fails) shows its alert and ends the run as a cancel; false then.
+	// The table's current form of its kind (a list form's output form, else the input form).
+	bool RunForm(bool inModeless);
+	bool RunFormReference(const VCurrentForm& inReference, bool inModeless);
+	// The form loaded into the context when the user may use it (a failed load raises
+	// -9988), then its session.
+	bool LoadAndRunForm(const VFormInfo& inForm, const ulmo::VString& inVariant, bool inModeless);
+	// The display started inside an action; whether the page has objects.
+	bool RunSession(bool inModeless);
+	// The window's host prepares the window (page, scroller, geometry) first, then onLoad and
+	// the first focus, then the form area fits the window's content.
+	bool BeginFormDisplay(bool inModeless);
+	void SetDisplayPreparer(std::function<void()> inPreparer) { fDisplayPreparer = std::move(inPreparer); }
 
 	// The form closes: onUnload to the objects and the form; no event reaches it afterwards.
 	void CloseForm();
+	// The closing as a bracketed entry point: the form closed inside an action and an event
+	// (no deferred work after it), then the quit check of the outermost action.
+	void Unload();
+	// The idle work as a user action: nothing when input is refused; else bracketed with the
+	// action states refreshed and the deferred work run after it.
+	void IdleInAction();
 
 	// --- The form's menu bar: its menus join the process bar's while the form's input runs.
 	// With the window test only when the form's window is the process's front one.
@@ -447,6 +504,9 @@ public:
 	// (VFormObject::WindowActivationChanged) and the form is redrawn.
 	void HandleActivation();
 	bool IsWindowActive() const { return fWindowActive; }
+	// The form's window becomes the active one unless it is a dialog's, it is active already,
+	// or a window of kind 3 in front of it is.
+	void EnsureWindowActive();
 	bool IsWindowFocused() const { return fWindowFocused; }
 	// The record state read again from the table context (the record number, and again when
 	// the record changed since); the action states are refreshed after the action, the form
@@ -535,6 +595,9 @@ private:
 	int16_t fRejectedTable = 0;
 	int16_t fRejectedField = 0;
 	bool fInEventRound = false; // SendEventToObjectsAndForm runs
+	bool fInCloseValidation = false; // HandleCloseBox validates the current object
+	ulmo::VString fCloseBoxMethod;
+	std::function<void()> fDisplayPreparer;
 	// The key after onBeforeKeystroke: to the current object, Tab moving the focus.
 	void DeliverKeyToObject(uint32_t inKey, uint32_t inModifiers);
 	IQzDialogDelegate* fDelegate = nullptr;
@@ -578,6 +641,11 @@ private:
 	VQzFormRecord* fFormRecord = nullptr; // not owned
 	std::vector<ulmo::VRefPtr<VQzWorkerMessage>> fPendingMessages;
 };
+
+// The application command of a standard action: "quit" 'QUIT', "databaseSettings" 'PREF',
+// the edit actions their edit commands, "showClipboard" 'CLIP', "duplicate" 'DUPL'; 0 for
+// any other name.
+uint32_t StandardActionCommandCode(const ulmo::VString& inAction);
 
 // Euclid's greatest common divisor.
 int32_t GreatestCommonDivisor(int32_t inA, int32_t inB);

@@ -11,6 +11,7 @@
 #include "forms/lists/VFormListContext.h"
 #include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject_Subform_list.h"
+#include "runtime/ProcessNumbers.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/windows/WindowLayer.h"
@@ -271,7 +272,7 @@ bool saisierec::HandleAction(const VString& inAction)
 		return false;
 	const int32_t page = fContext->GetCurrentPage();
 	const int32_t count = fContext->GetPageCount(); // page 0 is on every page
-	auto commit = [this]() { return !fCurrent || fCurrent->OnFocusLost(); };
+	auto commit = [this]() { return CommitCurrentObject(1); };
 	if (action == "previousPage") {
 		if (commit() && page > 1)
 			RequestPage(page - 1);
@@ -295,6 +296,45 @@ bool saisierec::HandleAction(const VString& inAction)
 		return false;
 	}
 	return true;
+}
+
+bool saisierec::CommitCurrentObject(int32_t)
+{
+	BeginAction(true);
+	// The object's own validation moves the focus when it asks to; the list's row follows.
+	const bool valid = !fCurrent || fCurrent->OnFocusLost();
+	EndAction(true);
+	return valid;
+}
+
+void saisierec::ForgetContextObjects(const VFormContext* inContext)
+{
+	if (!inContext)
+		return;
+	auto belongs = [inContext](const VFormObject* inObject) { return inObject && inObject->GetContext() == inContext; };
+	if (belongs(fTracked))
+		fTracked = nullptr;
+	if (belongs(fOpenPopUp))
+		fOpenPopUp = nullptr;
+	if (belongs(fCurrent))
+		fCurrent = nullptr;
+	if (belongs(fPrevious))
+		fPrevious = nullptr;
+	if (belongs(fHovered))
+		fHovered = nullptr;
+	if (belongs(fPendingFocus)) {
+		fPendingFocus = nullptr;
+		fHasPendingFocus = false;
+	}
+	if (belongs(fActionSubform))
+		fActionSubform = nullptr;
+}
+
+saisierec* saisierec::FindContextOfEvent(const VWindow* inWindow)
+{
+	if (!inWindow || !VWindowMgr::Get().IsWindow(inWindow) || GetWindowProcess(inWindow) != CurrentProcessNumber.load())
+		return nullptr;
+	return dynamic_cast<saisierec*>(FindLiveEntryOfWindow(inWindow));
 }
 
 void saisierec::ClearEnd()
@@ -343,6 +383,34 @@ void saisierec::CloseForm()
 	fTracked = nullptr;
 	fHovered = nullptr;
 	UncountWhileQuitting();
+}
+
+void saisierec::Unload()
+{
+	++fActionDepth;
+	++fEventDepth;
+	CloseForm();
+	--fEventDepth;
+	if (--fActionDepth == 0)
+		CheckQuitting();
+}
+
+void saisierec::IdleInAction()
+{
+	if (!MayTakeInput(false, true))
+		return;
+	BeginAction(true);
+	Idle(true);
+	EndAction(true);
+}
+
+VFormContext* saisierec::GetCurrentSubformContext() const
+{
+	if (!fCurrent)
+		return nullptr;
+	if (VFormContext* inner = fCurrent->GetInnerFormContext())
+		return inner;
+	return fCurrent->GetContext() != fContext ? fCurrent->GetContext() : nullptr;
 }
 
 void saisierec::RequestPage(int32_t inPage)

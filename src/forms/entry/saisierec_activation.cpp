@@ -11,6 +11,9 @@
 #include "forms/objects/VFormObject.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include "platform/panes/VWindow.h"
 
 #include <atomic>
 
@@ -126,4 +129,15 @@ void saisierec::RefreshRecordState(bool)
 	// A splitter drag holds the form's size until it ends.
 	if (fTrackingDepth == 0)
 		(void)AdaptToWindowSize(true);
+}
+
+void saisierec::EnsureWindowActive()
+{
+	if (fDelegate || !fWindow || !VWindowMgr::Get().IsWindow(fWindow) || ::IsWindowActive(fWindow))
+		return;
+	VWindowListIterator windows(0);
+	for (VWindow* window = windows.Current(); window && window != fWindow; window = windows.Next())
+		if (GetWindowKind(window) == 3 && ::IsWindowActive(window))
+			return;
+	(void)ActivateWindow(fWindow, true);
 }

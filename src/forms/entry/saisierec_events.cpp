@@ -3,10 +3,15 @@
 
 #include "forms/entry/saisierec.h"
 
+#include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/records/FormRecords.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include "platform/panes/VWindow.h"
 
 #include <utility>
 #include <vector>
@@ -24,6 +29,10 @@ struct StRunningEntry {
 	StRunningEntry(const StRunningEntry&) = delete;
 	StRunningEntry& operator=(const StRunningEntry&) = delete;
 };
+
+constexpr int32_t kFormEventOutsideCallCode = 10;
+constexpr int32_t kFormEventCloseBox = 22;
+constexpr int32_t kFormEventMenuSelect = 18;
 
 // The user events that refresh the form's objects even when no method runs for them.
 bool IsActivatingEvent(int32_t inCode)
@@ -140,4 +149,98 @@ void saisierec::SendEventToObjectsAndForm(int32_t inEvent)
 			(void)DispatchFormEvent({ inEvent, object, false, false });
 	(void)DispatchFormEvent({ inEvent, nullptr, true, false });
 	fInEventRound = wasInRound;
+}
+
+uint16_t saisierec::SendOutsideCall()
+{
+	return DispatchFormEvent({ kFormEventOutsideCallCode, nullptr, true, false });
+}
+
+void saisierec::SignalOutsideCall()
+{
+	BeginAction(true);
+	(void)SendOutsideCall();
+	EndAction(true);
+}
+
+bool saisierec::HandleCloseBox()
+{
+	if (!fContext || fClosed || !MayTakeInput(false, true))
+		return fEndRequested;
+	// A pop-up window of another form holds the input: it is asked to close instead.
+	if (VWindow* exclusive = GetExclusiveWindow(); exclusive && exclusive != fWindow) {
+		CloseExclusiveWindowUnless(fWindow);
+		return fEndRequested;
+	}
+	if (!fInCloseValidation) {
+		fInCloseValidation = true;
+		const bool valid = !fCurrent || fCurrent->OnFocusLost();
+		fInCloseValidation = false;
+		if (!valid)
+			return fEndRequested;
+	}
+	FormHeaderRecord* form = GetFormHeader(fContext->GetFormRecord());
+	const bool formHandles = form && IsEventInSet(form->fEvents, kFormEventCloseBox);
+	const bool dialog = fDelegate != nullptr;
+	if (!fCloseBoxMethod.IsEmpty() && fContext->GetDatabase()) {
+		// The window's close-box method runs as the form's onCloseBox.
+		fCurrentEvent = kFormEventCloseBox;
+		++fEventDepth;
+		{
+			StRunningEntry running(fContext->GetLanguageContext(), this);
+			(void)fContext->GetDatabase()->ExecuteProjectMethodByName(fContext->GetLanguageContext(), fCloseBoxMethod);
+		}
+		--fEventDepth;
+	} else if (formHandles && (!dialog || fDelegate->WantsCloseBoxEvent(fDialog))) {
+		(void)DispatchFormEvent({ kFormEventCloseBox, nullptr, true, true });
+	} else {
+		fEndRequested = true;
+		fEndIsCancel = true;
+		fEndingAction = VString("cancel");
+		SendEventToObjectsAndForm(kFormEventValidate);
+		if (fDelegate) {
+			++fEventDepth;
+			(void)SendEventToDialogDelegate(*fDelegate, fDialog, kFormEventCloseBox, nullptr, nullptr);
+			--fEventDepth;
+		}
+	}
+	return fEndRequested;
+}
+
+uint16_t saisierec::DispatchMenuSelect(int32_t inMenuLine, const VString& inMethodName, VFormObject* inObject)
+{
+	if (!fContext || fClosed)
+		return 0;
+	VDBLanguageContext* language = fContext->GetLanguageContext();
+	if (language)
+		language->PushMenuSelection(inMenuLine, 0);
+	uint16_t result = 0;
+	if (!inMethodName.IsEmpty() && fContext->GetDatabase()) {
+		fCurrentEvent = kFormEventMenuSelect;
+		++fEventDepth;
+		{
+			StRunningEntry running(language, this);
+			result = uint16_t(fContext->GetDatabase()->ExecuteProjectMethodByName(language, inMethodName));
+		}
+		--fEventDepth;
+	} else {
+		result = DispatchFormEvent({ kFormEventMenuSelect, inObject, true, true });
+	}
+	if (language)
+		language->PopMenuSelection();
+	return result;
+}
+
+uint32_t StandardActionCommandCode(const VString& inAction)
+{
+	static const struct {
+		const char* fName;
+		const char fCode[5];
+	} kCodes[] = { { "quit", "QUIT" }, { "databaseSettings", "PREF" }, { "undo", "UNDO" }, { "redo", "REDO" }, { "cut", "CUT " }, { "copy", "COPY" },
+		{ "paste", "PAST" }, { "clear", "CLER" }, { "selectAll", "SLAL" }, { "showClipboard", "CLIP" }, { "duplicate", "DUPL" } };
+	const std::string name = inAction.ToUTF8();
+	for (const auto& code : kCodes)
+		if (name == code.fName)
+			return uint32_t(MakeOsType(code.fCode));
+	return 0;
 }

@@ -145,6 +145,14 @@ void saisierec::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_
 {
 	if (!MayTakeInput(true, true))
 		return;
+	DispatchMouseDown(inX, inY, inModifiers, inClickCount);
+}
+
+void saisierec::DispatchMouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	fTrackerMouseX = inX;
+	fTrackerMouseY = inY;
+	fTrackerMouseKnown = true;
 	if (fList && !fInListClick) {
 		// The list hit-tests the window's point; a click outside its rows comes back here.
 		int16_t x = 0;

@@ -9,7 +9,13 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
+#include "database/application/FormServices.h"
+#include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
+#include "forms/entry/FormInputRuns.h"
+#include "forms/layout/VCurrentForm.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -18,21 +24,83 @@
 
 using namespace ulmo;
 
-namespace {
 
-// Items of string list 146, the alert of an empty mandatory field.
-struct MandatoryAlertTexts {
-	VString f1, f2, f4, f5;
-	MandatoryAlertTexts()
-	{
-		(void)GetListStringOrId(146, 1, f1);
-		(void)GetListStringOrId(146, 2, f2);
-		(void)GetListStringOrId(146, 4, f4);
-		(void)GetListStringOrId(146, 5, f5);
+bool saisierec::RunForm(bool inModeless)
+{
+	VDBTableContext* table = fContext ? fContext->GetTableContext() : nullptr;
+	VCurrentForm reference(fContext ? fContext->GetTable() : nullptr);
+	const sLONG id = table ? (fContext->IsList() ? table->GetOutputFormID() : table->GetInputFormID()) : 0;
+	// A form of a file has a designation of its own.
+	VString path;
+	VFormInfo form;
+	if (fContext && fContext->GetDatabase() && GetFormFileOfDesignation(id, path) && fContext->GetDatabase()->FindFormInfo(fContext->GetTable(), path, form))
+		return LoadAndRunForm(form, VString(), inModeless);
+	if (id != 0)
+		reference.SetForm(&id, nullptr);
+	return RunFormReference(reference, inModeless);
+}
+
+bool saisierec::RunFormReference(const VCurrentForm& inReference, bool inModeless)
+{
+	VFormInfo* form = inReference.IsDefined() ? inReference.GetFormInfo() : nullptr;
+	if (!form) {
+		VString text;
+		(void)GetListStringOrId(160, 1, text);
+		if (fAlert)
+			fAlert(text);
+		SetEndFlags(kEndFlagsCancelled);
+		return false;
 	}
-};
+	const bool ran = LoadAndRunForm(*form, inReference.GetFormName(), inModeless);
+	form->Release();
+	return ran;
+}
 
-} // namespace
+bool saisierec::LoadAndRunForm(const VFormInfo& inForm, const VString& inVariant, bool inModeless)
+{
+	if (!fContext)
+		return false;
+	VString text;
+	if (!inForm.CheckAccess()) {
+		VString second;
+		(void)GetListStringOrId(56, 5, text);
+		(void)GetListStringOrId(56, 6, second);
+		text.AppendString(second);
+	} else if (fContext->LoadForm(inForm, inVariant, true, true, 0)) {
+		return RunSession(inModeless);
+	} else {
+		(void)GetListStringOrId(91, 14, text);
+		(void)ThrowGenericError(fContext->GetLanguageContext(), kErrorFormNotLoaded);
+	}
+	if (fAlert)
+		fAlert(text);
+	SetEndFlags(kEndFlagsCancelled);
+	return false;
+}
+
+bool saisierec::RunSession(bool inModeless)
+{
+	BeginAction(false);
+	const bool shown = BeginFormDisplay(inModeless);
+	EndAction(true);
+	return shown;
+}
+
+bool saisierec::BeginFormDisplay(bool inModeless)
+{
+	if (!fContext)
+		return false;
+	fModeless = inModeless;
+	if (fDisplayPreparer)
+		fDisplayPreparer();
+	StartEntry();
+	// onLoad may have moved objects: the area and the bars follow the form once more.
+	if (fWindow) {
+		const VRect content = fWindow->GetContentRect();
+		FitFormArea(int32_t(content.GetWidth()), int32_t(content.GetHeight()));
+	}
+	return !fContext->GetCurrentObjects().empty();
+}
 
 bool saisierec::BeginRecordInput(bool inNew)
 {
@@ -74,29 +142,44 @@ bool saisierec::FinishRecordInput()
 bool saisierec::FindMandatoryViolationInRecord()
 {
 	VDBTableContext* table = fContext ? fContext->GetTableContext() : nullptr;
-	VDBQzTableProxy* proxy = fContext ? fContext->GetTable() : nullptr;
-	VDBRecord* record = table ? table->GetCurrentRecord() : nullptr;
-	if (!proxy || !record)
+	VDBQzTableProxy* proxy = table ? table->GetTableProxy() : nullptr;
+	if (!proxy || !table->GetCurrentRecord())
 		return false;
-	for (sWORD field = 1, count = proxy->GetFieldCount(); field <= count; ++field) {
-		if (!IsFieldMandatory(proxy, field) || !record->IsFieldEmpty(field))
-			continue;
-		// "The field " name " of " "the table " [Table] " is mandatory."
-		VString fieldName, tableText;
-		GetFieldName(proxy, field, fieldName);
-		GetTableReferenceText(proxy, tableText);
-		const MandatoryAlertTexts items;
-		VString text = items.f1;
-		text.AppendString(fieldName);
-		text.AppendString(items.f2);
-		text.AppendString(items.f4);
-		text.AppendString(tableText);
-		text.AppendString(items.f5);
-		if (fAlert)
-			fAlert(text);
-		return true;
-	}
+	for (sWORD field = 1, count = proxy->GetFieldCount(); field <= count; ++field)
+		if (AlertMissingField(table, field))
+			return true;
 	return false;
+}
+
+bool saisierec::AlertMissingField(VDBTableContext* inTable, int16_t inField)
+{
+	VDBQzTableProxy* proxy = inTable ? inTable->GetTableProxy() : nullptr;
+	VDBRecord* record = inTable ? inTable->GetCurrentRecord() : nullptr;
+	if (!proxy || !record || inField < 1 || inField > proxy->GetFieldCount())
+		return false;
+	if (!IsFieldMandatory(proxy, inField) || !record->IsFieldEmpty(inField))
+		return false;
+	// "The field " name " of " then "the subtable " name, or "the table " [Table], " is mandatory."
+	VString fieldName, text, tail, tableText;
+	GetFieldName(proxy, inField, fieldName);
+	(void)GetListStringOrId(146, 1, text);
+	text.AppendString(fieldName);
+	(void)GetListStringOrId(146, 2, tail);
+	text.AppendString(tail);
+	if (inTable->IsSubTable()) {
+		(void)GetListStringOrId(146, 3, tail);
+		GetTableName(proxy, tableText);
+	} else {
+		(void)GetListStringOrId(146, 4, tail);
+		GetTableReferenceText(proxy, tableText);
+	}
+	text.AppendString(tail);
+	text.AppendString(tableText);
+	(void)GetListStringOrId(146, 5, tail);
+	text.AppendString(tail);
+	if (fAlert)
+		fAlert(text);
+	return true;
 }
 
 void saisierec::Suspend()

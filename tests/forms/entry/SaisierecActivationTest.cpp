@@ -399,3 +399,48 @@ TEST_F(SaisierecActivationTest, IdleFollowsTheMouseOverTheWindowInFront)
 	entry.CloseForm();
 	entry.SetWindow(nullptr);
 }
+
+TEST_F(SaisierecActivationTest, AMenuSelectionIsOnTheStackForItsEventOnly)
+{
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Menus", nullptr, ParseObject(R"({"events": ["onMenuSelect"], "pages": [{"objects": {"t": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20}}}]})").Get()), false);
+	VRefPtr<VFormInfo> info;
+	info.Adopt(json->MakeFormInfo(0));
+	ASSERT_TRUE(info);
+	VFormContext context{ nullptr, fLanguage.Get(), nullptr, false };
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	saisierec entry(&context);
+	int32_t seen = 0;
+	entry.SetEventListener([&](const FormEventLogEntry& inEntry) {
+		if (inEntry.fEvent == 18)
+			seen = fLanguage->GetMenuSelection();
+	});
+	(void)entry.DispatchMenuSelect((3 << 16) | 2, VString(), nullptr);
+	EXPECT_EQ(seen, (3 << 16) | 2);
+	EXPECT_EQ(fLanguage->GetMenuSelection(), 0);
+	ASSERT_EQ(entry.GetEventLog().size(), 1u);
+	EXPECT_EQ(entry.GetEventLog()[0].fEvent, 18);
+}
+
+TEST_F(SaisierecActivationTest, TheFormsWindowIsMadeActiveUnlessADialogShowsIt)
+{
+	VQzWindowManager manager;
+	VQzWindowManager::SetApplicationManager(&manager);
+	struct StManager {
+		~StManager() { VQzWindowManager::SetApplicationManager(nullptr); }
+	} restore;
+	for (VWindow* window : { fWindow, fOther }) {
+		(void)CreateWindowState(window, 0, 1);
+		ShowWindow(window);
+	}
+	fEntry.SetWindow(fWindow);
+	ASSERT_TRUE(ActivateWindow(fOther, true));
+	ASSERT_FALSE(IsWindowActive(fWindow));
+	ActivationDelegate delegate;
+	fEntry.SetDialogDelegate(&delegate, nullptr);
+	fEntry.EnsureWindowActive();
+	EXPECT_FALSE(IsWindowActive(fWindow));
+	fEntry.SetDialogDelegate(nullptr, nullptr);
+	fEntry.EnsureWindowActive();
+	EXPECT_TRUE(IsWindowActive(fWindow));
+	EXPECT_FALSE(IsWindowActive(fOther));
+}
