@@ -9,6 +9,7 @@
 #include "resources/CPseudoResContainer.h"
 #include "runtime/text/MacText.h"
 
+#include <cstdint>
 #include <cstring>
 
 using namespace ulmo;
@@ -162,20 +163,23 @@ int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, cons
 		err = WriteFontSpecChunk(specs, true, inFont, form, nullptr);
 	if (err == 0)
 		err = FlagChunk(inProperties, stringFlags).Write(form, kIFF_FLAG);
-	int16_t lastPage = int16_t(inPages.CountPages() - 1);
+	// The last page's number is a 16-bit word below 32767, as reading takes it.
+	const int32_t lastPage = inPages.CountPages() - 1;
+	if (err == 0 && lastPage >= INT16_MAX)
+		err = kIFFBadIFF;
 	if (err == 0) {
 		LayoutChunkBytes count;
-		count.Word(lastPage);
+		count.Word(int16_t(lastPage));
 		err = count.Write(form, kIFF_PAGN);
 	}
-	for (int16_t page = 0; err == 0 && page <= lastPage; ++page) {
+	for (int32_t page = 0; err == 0 && page <= lastPage; ++page) {
 		for (const auto& object : inPages.GetPage(page)) {
 			if ((err = object->WriteIFF(form, specs)) != 0)
 				break;
 		}
 		if (err == 0) {
 			LayoutChunkBytes number;
-			number.Word(page);
+			number.Word(int16_t(page));
 			err = number.Write(form, kIFF_PAGE);
 		}
 	}
