@@ -22,6 +22,7 @@
 #include "language/values/LanguageValueJSON.h"
 #include "language/values/VLanguageParameterList.h"
 #include "platform/base/VFile.h"
+#include "platform/emulation/MacWindows.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VProcess.h"
 #include "runtime/tasks/ProcessSeams.h"
@@ -159,6 +160,8 @@ int qzform::RunInApplication(const std::string& inApplication, const std::string
 		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
 	else
 		std::fprintf(stderr, "qzform: cannot start process 1\n");
+	// Windows the processes left open go with the program.
+	EmuDisposeAllWindows();
 	VQzScheduler::RemoveMainTaskScheduler();
 	VQzTaskManager::Set(nullptr);
 	return status;

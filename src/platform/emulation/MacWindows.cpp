@@ -221,6 +221,13 @@ static void OwnMacDisposeWindow(WindowPtr inWindow)
 	delete inWindow;
 }
 
+void EmuDisposeAllWindows()
+{
+	auto& byHandle = Windows().fByHandle;
+	while (!byHandle.empty())
+		OwnMacDisposeWindow(byHandle.begin()->second);
+}
+
 int16_t MacGetWindowDefinitionCode(WindowPtr inWindow) { return IsLive(inWindow) ? inWindow->fDefinitionCode : 0; }
 
 

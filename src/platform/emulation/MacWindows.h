@@ -85,6 +85,8 @@ WindowPtr EmuGetWindowOfNativeHandle(uintptr_t inHandle);
 uintptr_t EmuGetNativeHandleOfWindow(WindowPtr inWindow);
 // The front record, the list relinked front to back; null when there is none.
 WindowPtr EmuGetFirstWindow();
+// Disposes every record still made, its server window included (a program that ends).
+void EmuDisposeAllWindows();
 
 // The server window the next new window is made inside (an MDI client or an owner), taken
 // and cleared by the next NewCWindow; null: a top-level window.
