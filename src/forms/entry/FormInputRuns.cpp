@@ -295,29 +295,44 @@ public:
 		}
 		// The queued calls, the refresh catch-up (a form in the background catches up when it
 		// comes to the front), the timer, the window's size, a list's kept click, the menu bar.
+		// A sub-record's child has the window meanwhile.
 		if (!fEntry.IsEndRequested())
-			fEntry.Idle(true);
-		if (fHost && VWindowMgr::Get().IsWindow(fWindow.Get()))
-			fHost->Redraw();
+			fEntry.GetInnermostContext()->Idle(true);
+		VFormWindowHost* host = fEntry.GetInnermostHost() ? fEntry.GetInnermostHost() : fHost.get();
+		if (host && VWindowMgr::Get().IsWindow(fWindow.Get()))
+			host->Redraw();
 		else
 			return false; // the window is gone
 		return true;
 	}
 
+	// An event goes to the context that takes the window's input: a sub-record's child
+	// (finished after the event when its end is requested) or the run's own.
 	void HandleEvent(const VQzEvent& inEvent)
 	{
-		if (!fHost)
+		if (VFormWindowHost* child = fEntry.GetInnermostHost()) {
+			saisierec* target = fEntry.GetInnermostContext();
+			HandleEventIn(*target, child, inEvent);
+			(void)FinishRequestedEnd(target);
+			return;
+		}
+		HandleEventIn(fEntry, fHost.get(), inEvent);
+	}
+
+	void HandleEventIn(saisierec& ioEntry, VFormWindowHost* inHost, const VQzEvent& inEvent)
+	{
+		if (!inHost)
 			return;
 		if (inEvent.fKind == sLONG(kCommandEventKind)) {
-			HandleCommand(inEvent);
+			HandleCommandIn(ioEntry, inEvent);
 			return;
 		}
 		if (inEvent.fCode == kWindowCloseCode) {
 			// The close box: a cancel.
-			if (fEntry.MayTakeInput(false, false)) {
-				fEntry.BeginAction(true);
-				(void)fEntry.HandleAction(VString("cancel"));
-				fEntry.EndAction(true);
+			if (ioEntry.MayTakeInput(false, false)) {
+				ioEntry.BeginAction(true);
+				(void)ioEntry.HandleAction(VString("cancel"));
+				ioEntry.EndAction(true);
 			}
 			return;
 		}
@@ -325,16 +340,16 @@ public:
 			// A mouse-down elsewhere than in this window is not the form's (the run is modal).
 			if (inEvent.IsMouseDown() && !fWindow->GetFrame().Contains(inEvent.fInput.fWhere))
 				return;
-			fHost->PostPaneEvent(inEvent.fInput);
+			inHost->PostPaneEvent(inEvent.fInput);
 			return;
 		}
 		// The user resized the window: the form follows within its limits.
 		if (inEvent.fCode == kWindowSizeMoveCode && inEvent.fInput.fWindow == fWindow->GetNativeHandle()) {
-			fHost->PostPaneEvent(inEvent.fInput);
+			inHost->PostPaneEvent(inEvent.fInput);
 			return;
 		}
 		if (inEvent.fKind == sLONG(kUpdateEventKind))
-			fHost->Redraw(true);
+			inHost->Redraw(true);
 	}
 
 private:
@@ -355,20 +370,28 @@ public:
 	// turn; a standard action posted to the window is the form's, or else the application's.
 	void HandleCommand(const VQzEvent& inEvent)
 	{
+		saisierec& entry = *fEntry.GetInnermostContext();
+		HandleCommandIn(entry, inEvent);
+		if (&entry != &fEntry)
+			(void)FinishRequestedEnd(&entry);
+	}
+
+	void HandleCommandIn(saisierec& ioEntry, const VQzEvent& inEvent)
+	{
 		// While the application quits the run ends as a cancel at its next turn: the quit's
 		// own commands are its loop's.
-		if (fEntry.IsEndedByQuit())
+		if (ioEntry.IsEndedByQuit())
 			return;
 		if (inEvent.fCommand == kStandardActionCommand) {
 			// A menu item's action, or a button's while the form was busy, goes along the chain
 			// from the current object (the editing actions to the focused object's text).
 			bool handled = false;
-			fEntry.RunForForm([this, &inEvent, &handled]() { handled = fEntry.ExecuteStandardActionCommand(inEvent.fText); });
+			ioEntry.RunForForm([&ioEntry, &inEvent, &handled]() { handled = ioEntry.ExecuteStandardActionCommand(inEvent.fText); });
 			if (VQzActionManager* manager = VQzActionManager::Get(); !handled && manager)
 				(void)manager->ExecuteStandardActionCommand(inEvent.fText, nullptr);
 			return;
 		}
-		fEntry.RunForForm([&inEvent]() { (void)ModalRunCommandsSlot().Get().ExecuteProcessCommand(inEvent); });
+		ioEntry.RunForForm([&inEvent]() { (void)ModalRunCommandsSlot().Get().ExecuteProcessCommand(inEvent); });
 	}
 
 private:

@@ -44,8 +44,9 @@ bool saisierec::IsQuittingNow()
 
 bool saisierec::MayTakeInput(bool, bool inRemember)
 {
-	// While a method of this form runs, only what the method itself does may act.
-	const bool allowed = fEventDepth == 0 || !inRemember;
+	// While a method of this form runs, only what the method itself does may act; while a
+	// sub-record is edited in the window, nothing.
+	const bool allowed = !IsEditingSubrecord() && (fEventDepth == 0 || !inRemember);
 	if (inRemember)
 		fInputAllowed = allowed && !fClosed;
 	return allowed && !fClosed;
