@@ -585,15 +585,13 @@ struct RecordRunOutcome {
 };
 
 // One record entered in the window until its input ends.
-RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, bool inNew, bool inModify, bool inNoNavigation, bool inScrollBars, VFormListContext* inSubrecordList = nullptr)
+RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, bool inNew, bool inModify, bool inNoNavigation, bool inScrollBars)
 {
 	RecordRunOutcome outcome;
 	VModalFormRun run(inContext, inTable);
 	saisierec& entry = run.GetEntry();
-	// A subrecord's list made its new record already.
-	entry.SetSubrecordList(inSubrecordList);
 	entry.SetScrollBars(inScrollBars);
-	if (!run.AttachStackWindow(inContext) || !entry.BeginRecordInput(inNew && !inSubrecordList))
+	if (!run.AttachStackWindow(inContext) || !entry.BeginRecordInput(inNew))
 		return outcome;
 	if (!run.GetFormContext().LoadForm(inForm, VString(), true, true, 0)) {
 		(void)ThrowGenericError(inContext, kErrorFormNotLoaded);
@@ -672,39 +670,18 @@ bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLO
 	}
 }
 
-bool RunSubrecordInputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, VFormListContext* inList, VString* outEnding)
-{
-	if (outEnding)
-		outEnding->Clear();
-	if (!inContext || !inTable || !inList)
-		return false;
-	VWindowStack* stack = inContext->GetWindowStack();
-	if (!stack || !stack->GetFrontWindow()) {
-		(void)ThrowGenericError(inContext, kErrorNoWindowForInput);
-		return false;
-	}
-	VFormInfo form;
-	if (!FindInputForm(inContext, inTable, form)) {
-		(void)ThrowGenericError(inContext, kErrorFormNotFound);
-		return false;
-	}
-	const RecordRunOutcome outcome = RunOneRecord(inContext, inTable, form, inRecordNumber == kNewInputRecord, inModify, true, true, inList);
-	if (outEnding)
-		*outEnding = outcome.fEnding;
-	return outcome.fShown && outcome.fAccepted && (outcome.fSaved || !inModify);
-}
-
 bool CancelSubrecordInput(VDBLanguageContext* inContext)
 {
 	saisierec* entry = saisierec::GetRunningEntry(inContext);
 	if (!entry)
-		entry = GetModalEntry(inContext);
+		if (saisierec* modal = GetModalEntry(inContext))
+			entry = modal->GetInnermostContext();
 	if (!entry || !entry->GetSubrecordList() || entry->IsClosed())
 		return false;
+	// The subrecord inputs it lies in: the sub-record children above it.
 	int32_t depth = 0;
-	for (const ModalRun& run : ModalRuns())
-		if (run.fContext == inContext && run.fEntry->GetSubrecordList())
-			++depth;
+	for (const saisierec* context = entry; context && context->GetSubrecordList(); context = context->GetParentContext())
+		++depth;
 	if (depth >= 8)
 		return false;
 	if (!entry->HandleAction(VString("cancel")))
