@@ -414,6 +414,8 @@ public:
 	bool HasNoNavigation() const { return fNoNavigation; }
 	// The parent finishes an ended child: the answer is whether no child remains.
 	bool FinishChild();
+	// The form closes with a sub-record open: the child's form closes and the child goes.
+	void CloseChildForm();
 	// The key that adds a row in place to the current subform list (with modify), and the
 	// accept and cancel keys (key code, modifiers); 0 for none.
 	struct ShortcutKey {

@@ -332,6 +332,8 @@ void saisierec::CloseForm()
 {
 	if (fClosed)
 		return;
+	// A sub-record still open closes first.
+	CloseChildForm();
 	++fActionDepth;
 	SendEventToObjectsAndForm(kFormEventUnload);
 	--fActionDepth;

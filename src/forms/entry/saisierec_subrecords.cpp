@@ -367,6 +367,18 @@ bool saisierec::FinishChild()
 	return done;
 }
 
+void saisierec::CloseChildForm()
+{
+	if (!fChild)
+		return;
+	std::shared_ptr<SubrecordChild> child = std::move(fChild);
+	child->fEntry->CloseForm();
+	child.reset();
+	fSubrecordObject = nullptr;
+	fSubrecordFullWindow = false;
+	fDetailCloseHandler = nullptr;
+}
+
 bool FinishRequestedEnd(saisierec* inContext)
 {
 	if (!inContext || !inContext->IsEndRequested() || inContext->GetEventDepth() > 0)
