@@ -296,8 +296,13 @@ public:
 		// The queued calls, the refresh catch-up (a form in the background catches up when it
 		// comes to the front), the timer, the window's size, a list's kept click, the menu bar.
 		// A sub-record's child has the window meanwhile.
-		if (!fEntry.IsEndRequested())
-			fEntry.GetInnermostContext()->Idle(true);
+		if (!fEntry.IsEndRequested()) {
+			saisierec* target = fEntry.GetInnermostContext();
+			target->Idle(true);
+			// A child's timer or queued call may have ended it.
+			if (target != &fEntry)
+				(void)FinishRequestedEnd(target);
+		}
 		VFormWindowHost* host = fEntry.GetInnermostHost() ? fEntry.GetInnermostHost() : fHost.get();
 		if (host && VWindowMgr::Get().IsWindow(fWindow.Get()))
 			host->Redraw();
