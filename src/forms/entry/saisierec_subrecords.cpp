@@ -146,7 +146,8 @@ bool saisierec::OpenSubrecord(VDBTableContext* inTableContext, IDetailHandler* i
 	++fEventDepth;
 	fChild = child;
 	VFormInfo form;
-	bool shown = window && FindInputFormOfTableContext(*fContext, *inTableContext, form) && child->fContext->LoadForm(form, VString(), true, true, 0);
+	// A form the user may not use shows nothing.
+	bool shown = window && FindInputFormOfTableContext(*fContext, *inTableContext, form) && form.CheckAccess() && child->fContext->LoadForm(form, VString(), true, true, 0);
 	if (shown) {
 		const int32_t pages = child->fContext->GetPageCount();
 		child->fContext->SetCurrentPage(std::max(1, std::min(inFirstPage, std::max(1, pages))));
