@@ -315,32 +315,53 @@ public:
 		}
 		// The queued calls, the refresh catch-up (a form in the background catches up when it
 		// comes to the front), the timer, the window's size, a list's kept click, the menu bar.
-		// A modeless form's idle work is a user action of its own.
-		if (!fEntry.IsEndRequested() && fEntry.IsModeless())
-			fEntry.IdleInAction();
-		else if (!fEntry.IsEndRequested())
-			fEntry.Idle(true);
-		if (fHost && VWindowMgr::Get().IsWindow(fWindow.Get()))
-			fHost->Redraw();
+		// A sub-record's child has the window meanwhile; a modeless form's idle work is a user
+		// action of its own.
+		if (!fEntry.IsEndRequested()) {
+			saisierec* target = fEntry.GetInnermostContext();
+			if (target == &fEntry && fEntry.IsModeless())
+				fEntry.IdleInAction();
+			else
+				target->Idle(true);
+			// A child's timer or queued call may have ended it.
+			if (target != &fEntry)
+				(void)FinishRequestedEnd(target);
+		}
+		VFormWindowHost* host = fEntry.GetInnermostHost() ? fEntry.GetInnermostHost() : fHost.get();
+		if (host && VWindowMgr::Get().IsWindow(fWindow.Get()))
+			host->Redraw();
 		else
 			return false; // the window is gone
 		return true;
 	}
 
+	// An event goes to the context that takes the window's input: a sub-record's child
+	// (finished after the event when its end is requested) or the run's own.
 	void HandleEvent(const VQzEvent& inEvent)
 	{
-		if (!fHost)
+		if (VFormWindowHost* child = fEntry.GetInnermostHost()) {
+			saisierec* target = fEntry.GetInnermostContext();
+			HandleEventIn(*target, child, inEvent);
+			(void)FinishRequestedEnd(target);
+			return;
+		}
+		HandleEventIn(fEntry, fHost.get(), inEvent);
+	}
+
+	void HandleEventIn(saisierec& ioEntry, VFormWindowHost* inHost, const VQzEvent& inEvent)
+	{
+		if (!inHost)
 			return;
 		if (inEvent.fKind == sLONG(kCommandEventKind)) {
-			HandleCommand(inEvent);
+			HandleCommandIn(ioEntry, inEvent);
 			return;
 		}
 		if (inEvent.fCode == kWindowCloseCode) {
 			// The close box: the window's close-box method or the form's onCloseBox, else a cancel.
-			if (fEntry.MayTakeInput(false, false)) {
-				fEntry.BeginAction(true);
-				(void)fEntry.HandleCloseBox();
-				fEntry.EndAction(true);
+			if (ioEntry.MayTakeInput(false, false)) {
+				ioEntry.BeginAction(true);
+				(void)ioEntry.HandleCloseBox();
+				ioEntry.EndAction(true);
 			}
 			return;
 		}
@@ -348,7 +369,7 @@ public:
 			// A mouse-down elsewhere than in this window is not the form's (the run is modal).
 			if (inEvent.IsMouseDown() && !fWindow->GetFrame().Contains(inEvent.fInput.fWhere))
 				return;
-			fHost->PostPaneEvent(inEvent.fInput);
+			inHost->PostPaneEvent(inEvent.fInput);
 			return;
 		}
 		// The window manager's activation and focus changes of the form's window.
@@ -359,11 +380,11 @@ public:
 		}
 		// The user resized the window: the form follows within its limits.
 		if (inEvent.fCode == kWindowSizeMoveCode && inEvent.fInput.fWindow == fWindow->GetNativeHandle()) {
-			fHost->PostPaneEvent(inEvent.fInput);
+			inHost->PostPaneEvent(inEvent.fInput);
 			return;
 		}
 		if (inEvent.fKind == sLONG(kUpdateEventKind))
-			fHost->Redraw(true);
+			inHost->Redraw(true);
 	}
 
 private:
@@ -384,20 +405,28 @@ public:
 	// turn; a standard action posted to the window is the form's, or else the application's.
 	void HandleCommand(const VQzEvent& inEvent)
 	{
+		saisierec& entry = *fEntry.GetInnermostContext();
+		HandleCommandIn(entry, inEvent);
+		if (&entry != &fEntry)
+			(void)FinishRequestedEnd(&entry);
+	}
+
+	void HandleCommandIn(saisierec& ioEntry, const VQzEvent& inEvent)
+	{
 		// While the application quits the run ends as a cancel at its next turn: the quit's
 		// own commands are its loop's.
-		if (fEntry.IsEndedByQuit())
+		if (ioEntry.IsEndedByQuit())
 			return;
 		if (inEvent.fCommand == kStandardActionCommand) {
 			// A menu item's action, or a button's while the form was busy, goes along the chain
 			// from the current object (the editing actions to the focused object's text).
 			bool handled = false;
-			fEntry.RunForForm([this, &inEvent, &handled]() { handled = fEntry.ExecuteStandardActionCommand(inEvent.fText); });
+			ioEntry.RunForForm([&ioEntry, &inEvent, &handled]() { handled = ioEntry.ExecuteStandardActionCommand(inEvent.fText); });
 			if (VQzActionManager* manager = VQzActionManager::Get(); !handled && manager)
 				(void)manager->ExecuteStandardActionCommand(inEvent.fText, nullptr);
 			return;
 		}
-		fEntry.RunForForm([&inEvent]() { (void)ModalRunCommandsSlot().Get().ExecuteProcessCommand(inEvent); });
+		ioEntry.RunForForm([&inEvent]() { (void)ModalRunCommandsSlot().Get().ExecuteProcessCommand(inEvent); });
 	}
 
 private:
@@ -628,15 +657,13 @@ struct RecordRunOutcome {
 };
 
 // One record entered in the window until its input ends.
-RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, bool inNew, bool inModify, bool inNoNavigation, bool inScrollBars, VFormListContext* inSubrecordList = nullptr)
+RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, bool inNew, bool inModify, bool inNoNavigation, bool inScrollBars)
 {
 	RecordRunOutcome outcome;
 	VModalFormRun run(inContext, inTable);
 	saisierec& entry = run.GetEntry();
-	// A subrecord's list made its new record already.
-	entry.SetSubrecordList(inSubrecordList);
 	entry.SetScrollBars(inScrollBars);
-	if (!run.AttachStackWindow(inContext) || !entry.BeginRecordInput(inNew && !inSubrecordList))
+	if (!run.AttachStackWindow(inContext) || !entry.BeginRecordInput(inNew))
 		return outcome;
 	StModalRun known(inContext, &entry, nullptr);
 	if (!run.LoadAndStart(inForm)) {
@@ -713,39 +740,18 @@ bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLO
 	}
 }
 
-bool RunSubrecordInputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, VFormListContext* inList, VString* outEnding)
-{
-	if (outEnding)
-		outEnding->Clear();
-	if (!inContext || !inTable || !inList)
-		return false;
-	VWindowStack* stack = inContext->GetWindowStack();
-	if (!stack || !stack->GetFrontWindow()) {
-		(void)ThrowGenericError(inContext, kErrorNoWindowForInput);
-		return false;
-	}
-	VFormInfo form;
-	if (!FindInputForm(inContext, inTable, form)) {
-		(void)ThrowGenericError(inContext, kErrorFormNotFound);
-		return false;
-	}
-	const RecordRunOutcome outcome = RunOneRecord(inContext, inTable, form, inRecordNumber == kNewInputRecord, inModify, true, true, inList);
-	if (outEnding)
-		*outEnding = outcome.fEnding;
-	return outcome.fShown && outcome.fAccepted && (outcome.fSaved || !inModify);
-}
-
 bool CancelSubrecordInput(VDBLanguageContext* inContext)
 {
 	saisierec* entry = saisierec::GetRunningEntry(inContext);
 	if (!entry)
-		entry = GetModalEntry(inContext);
+		if (saisierec* modal = GetModalEntry(inContext))
+			entry = modal->GetInnermostContext();
 	if (!entry || !entry->GetSubrecordList() || entry->IsClosed())
 		return false;
+	// The subrecord inputs it lies in: the sub-record children above it.
 	int32_t depth = 0;
-	for (const ModalRun& run : ModalRuns())
-		if (run.fContext == inContext && run.fEntry->GetSubrecordList())
-			++depth;
+	for (const saisierec* context = entry; context && context->GetSubrecordList(); context = context->GetParentContext())
+		++depth;
 	if (depth >= 8)
 		return false;
 	if (!entry->HandleAction(VString("cancel")))

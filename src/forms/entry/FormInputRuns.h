@@ -32,12 +32,6 @@ constexpr ulmo::sLONG kNewInputRecord = -3;
 // one, until accept or cancel; true when accepted. Without a window the language error -9909
 // is raised and no form is shown.
 bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool inScrollBars);
-// The row of a list entered as a subrecord input: the table's current input form in the front
-// window for the current record of the table context (a new one already made), without
-// navigation; the entry knows the list (saisierec::GetSubrecordList). True when accepted and
-// the record saved (a subrecord into its parent's subtable value). *outEnding (when given)
-// gets the input's ending action.
-bool RunSubrecordInputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::sLONG inRecordNumber, bool inModify, VFormListContext* inList, ulmo::VString* outEnding = nullptr);
 // The subrecord input whose method runs (or, without one, the innermost modal run when it is
 // a subrecord input) ends as a cancel; nothing past 8 nested subrecord inputs. Whether one
 // was cancelled.

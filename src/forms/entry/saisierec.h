@@ -44,6 +44,8 @@ class VFormContext;
 class VFormContextLocator;
 class VFormListContext;
 class VFormObject;
+class VFormWindowHost;
+class VDBTableContext;
 class VFormObjectRef;
 
 struct FormEventLogEntry {
@@ -423,6 +425,68 @@ public:
 	void SetSubrecordList(VFormListContext* inList) { fSubrecordList = inList; }
 	VFormListContext* GetSubrecordList() const { return fSubrecordList; }
 
+	// --- Sub-records edited in the window (saisierec_subrecords.cpp). A row of a sub-list is
+	// entered in a child context that takes this context's window; this one is suspended and
+	// refuses input meanwhile. The event pump finishes a child whose end is requested
+	// (FinishRequestedEnd): its ending goes on in the sub-list (another row, another new row)
+	// or closes it. The detail handler is the object showing the sub-list's rows.
+	class IDetailHandler {
+	public:
+		virtual ~IDetailHandler() = default;
+		// The selection the sub-list shows (borrowed; may be null).
+		virtual VDBTableContext* GetDetailSelection() = 0;
+		// The row at a 0-based position (or a new row) entered in the open child on that page.
+		virtual bool EditDetailRow(int32_t inPosition, int32_t inPage) = 0;
+		virtual bool AddDetailRow(int32_t inPage) = 0;
+		// The sub-record editing is over (no child remains).
+		virtual void EndDetailEditing(bool inAccepted) = 0;
+		virtual bool DeleteDetailRow(int32_t inPosition) = 0;
+		// The ended row's changes kept (accepted) or given back; told that the child closed.
+		virtual void AcceptDetailRow() = 0;
+		virtual void DropDetailRowChanges() = 0;
+		virtual void DetailClosed() = 0;
+	};
+	// The child context for the table context's current record (a new one when inIsNew),
+	// shown in this window with the table context's input form; false when the objects do not
+	// validate or the form cannot be shown (this context resumed then).
+	bool OpenSubrecord(VDBTableContext* inTableContext, IDetailHandler* inHandler, VFormObject* inObject, bool inIsNew, bool inModify, bool inScrollBars, int32_t inFirstPage);
+	// The child ends (its ending committed, its form closed) and this context resumes; the
+	// child's ending action.
+	ulmo::VString CloseSubrecord();
+	// For the child: the table context's current record (a new one) becomes the entered one.
+	bool AcceptSubrecord(bool inIsNew);
+	bool AcceptRecordEntry();
+	// The ended child's record kept or given back in the sub-list; 1.
+	int32_t CommitSubrecord();
+	// Objects validated, onUnload to the form and its objects, the table context told.
+	void UnloadForm();
+	saisierec* GetChildContext() const;
+	saisierec* GetParentContext() const { return fParentContext; }
+	// The context that takes this window's input: the deepest child, else this one.
+	saisierec* GetInnermostContext();
+	VFormWindowHost* GetInnermostHost();
+	bool IsEditingSubrecord() const { return fSubrecordObject != nullptr || fSubrecordFullWindow; }
+	VFormObject* GetSubrecordObject() const { return fSubrecordObject; }
+	IDetailHandler* GetDetailCloseHandler() const { return fDetailCloseHandler; }
+	bool IsNewRecord() const { return fNewRecord; }
+	bool IsModifying() const { return fModify; }
+	void SetModify(bool inModify) { fModify = inModify; }
+	bool HasNoNavigation() const { return fNoNavigation; }
+	// The parent finishes an ended child: the answer is whether no child remains.
+	bool FinishChild();
+	// The form closes with a sub-record open: the child's form closes and the child goes.
+	void CloseChildForm();
+	// The key that adds a row in place to the current subform list (with modify), and the
+	// accept and cancel keys (key code, modifiers); 0 for none.
+	struct ShortcutKey {
+		uint32_t fKey = 0;
+		uint32_t fModifiers = 0;
+		bool Matches(uint32_t inKey, uint32_t inModifiers) const;
+	};
+	void SetSubrecordKeys(ShortcutKey inOpenSubrecord, ShortcutKey inAccept, ShortcutKey inCancel);
+	// The open-subrecord key over the current subform list adds a row in place; whether it did.
+	bool HandleOpenSubrecordKey(uint32_t inKey, uint32_t inModifiers);
+
 	// --- The window the form shows in (pop-ups open beside it); may be null.
 	void SetWindow(ulmo::VWindow* inWindow) { fWindow = inWindow; }
 
@@ -640,12 +704,29 @@ private:
 	std::unique_ptr<VSaisierecContentView> fContentView;
 	VQzFormRecord* fFormRecord = nullptr; // not owned
 	std::vector<ulmo::VRefPtr<VQzWorkerMessage>> fPendingMessages;
+	// Sub-records (saisierec_subrecords.cpp)
+	struct SubrecordChild;
+	std::shared_ptr<SubrecordChild> fChild;
+	saisierec* fParentContext = nullptr;
+	VFormObject* fSubrecordObject = nullptr;
+	bool fSubrecordFullWindow = false;
+	IDetailHandler* fDetailCloseHandler = nullptr;
+	bool fModify = true;
+	bool fNoNavigation = false;
+	ShortcutKey fOpenSubrecordKey;
+	ShortcutKey fAcceptKey;
+	ShortcutKey fCancelKey;
 };
 
 // The application command of a standard action: "quit" 'QUIT', "databaseSettings" 'PREF',
 // the edit actions their edit commands, "showClipboard" 'CLIP', "duplicate" 'DUPL'; 0 for
 // any other name.
 uint32_t StandardActionCommandCode(const ulmo::VString& inAction);
+
+// After an event went to a context: a child whose end is requested is finished by its parent
+// (when no method runs in either); a modeless context's accept of a project form validates
+// once more. Whether the context is done (no child remains, the modeless end still asked).
+bool FinishRequestedEnd(saisierec* inContext);
 
 // Euclid's greatest common divisor.
 int32_t GreatestCommonDivisor(int32_t inA, int32_t inB);

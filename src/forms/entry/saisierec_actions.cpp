@@ -45,8 +45,9 @@ bool saisierec::IsQuittingNow()
 
 bool saisierec::MayTakeInput(bool, bool inRemember)
 {
-	// While a method of this form runs, only what the method itself does may act.
-	const bool allowed = fEventDepth == 0 || !inRemember;
+	// While a method of this form runs, only what the method itself does may act; while a
+	// sub-record is edited in the window, nothing.
+	const bool allowed = !IsEditingSubrecord() && (fEventDepth == 0 || !inRemember);
 	if (inRemember)
 		fInputAllowed = allowed && !fClosed;
 	return allowed && !fClosed;
@@ -372,6 +373,8 @@ void saisierec::CloseForm()
 {
 	if (fClosed)
 		return;
+	// A sub-record still open closes first.
+	CloseChildForm();
 	++fActionDepth;
 	SendEventToObjectsAndForm(kFormEventUnload);
 	--fActionDepth;

@@ -279,7 +279,7 @@ void saisierec::KeyDown(uint32_t inKey, uint32_t inModifiers)
 
 void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 {
-	if (HandleWindowKey(inKey, inModifiers))
+	if (HandleWindowKey(inKey, inModifiers) || HandleOpenSubrecordKey(inKey, inModifiers))
 		return;
 	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
 	if (fContext && (command || (inModifiers & kAltKey)) && inKey > 0x20 && inKey < 0x10000) {

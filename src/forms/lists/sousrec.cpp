@@ -124,107 +124,110 @@ void sousrec::DropSavedRecord()
 	fSavedSnapshot = VRefPtr<CDBQzRecord>();
 }
 
-void sousrec::CommitSubrecord(bool inAccepted, int32_t inNewRow)
-{
-	VDBTableContext* table = GetTableContext();
-	if (inAccepted) {
-		DropSavedRecord();
-	} else if (inNewRow != -1) {
-		DropSavedRecord();
-		// An abandoned new subrecord leaves the subselection (a new record of a table was
-		// never saved).
-		if (table && table->IsSubTable() && inNewRow >= 0 && inNewRow < GetRecordCount())
-			(void)table->DeleteRecordAt(inNewRow, 1);
-	} else {
-		RestoreSavedRecord();
-	}
-	(void)Synchronize();
-	InvalidateAll();
-}
-
-bool sousrec::RunSubrecordInput(bool inNew, bool inModify, VString* outEnding)
-{
-	VDBTableContext* table = GetTableContext();
-	if (!table)
-		return false;
-	const sLONG number = inNew ? kNewInputRecord : (table->IsSubTable() ? table->GetPositionInSelection() : table->GetCurrentRecordNumber());
-	// A new record's row (-2 for a table's record, which is not in the selection yet).
-	const int32_t newRow = !inNew ? -1 : (table->IsSubTable() ? int32_t(table->GetPositionInSelection()) : -2);
-	bool modify = inModify;
-	if (modify && !table->IsSubTable() && table->IsCurrentRecordLocked()) {
-		// Another process holds it: the message, then the record read-only.
-		ShowRecordInUseMessage(table, GetWindow());
-		modify = false;
-	}
-	const bool accepted = RunSubrecordInputForm(GetLanguageContext(), GetTable(), number, modify, this, outEnding);
-	CommitSubrecord(accepted, newRow);
-	return accepted;
-}
-
 bool sousrec::OpenRowRecord(int32_t inRow, int32_t)
 {
 	if (inRow < 0)
 		return false;
-	return RunSubrecordInputs(inRow);
+	return EnterSubrecordRow(inRow, 1);
 }
 
 bool sousrec::OpenNewRecord(int32_t)
 {
-	return RunSubrecordInputs(kNewSubrecordRow);
+	return EnterSubrecordRow(kNewSubrecordRow, 1);
 }
 
-bool sousrec::RunSubrecordInputs(int32_t inRow)
-{
-	bool firstAccepted = false;
-	for (int32_t row = inRow, count = 0; row != kNoSubrecordRow; ++count) {
-		const bool isNew = row == kNewSubrecordRow;
-		VString ending;
-		bool accepted = false;
-		if (isNew) {
-			if (!IsEntryModifying() || !CreateRecord(true))
-				break;
-			(void)NotifyOpenDetail();
-			accepted = RunSubrecordInput(true, true, &ending);
-			VDBTableContext* table = GetTableContext();
-			if (accepted && table && !table->IsSubTable() && table->HasCurrentRecord() && table->GetPositionInSelection() < 0)
-				(void)table->AddRecordToSelection(table->GetCurrentRecordNumber());
-			(void)Synchronize();
-			(void)NotifyCloseDetail();
-		} else {
-			if (row >= GetRecordCount() || !LoadRowRecord(row, IsOpenEditable(), true))
-				break;
-			(void)NotifyOpenDetail();
-			accepted = RunSubrecordInput(false, IsOpenEditable(), &ending);
-			(void)NotifyCloseDetail();
-		}
-		if (count == 0)
-			firstAccepted = accepted;
-		row = accepted ? NextSubrecordRow(ending, isNew) : kNoSubrecordRow;
-	}
-	return firstAccepted;
-}
-
-int32_t sousrec::NextSubrecordRow(const VString& inEnding, bool inWasNew) const
+bool sousrec::EnterSubrecordRow(int32_t inRow, int32_t inPage)
 {
 	VDBTableContext* table = GetTableContext();
-	if (!table)
-		return kNoSubrecordRow;
-	const int32_t position = int32_t(table->GetPositionInSelection());
-	const int32_t count = GetRecordCount();
-	const bool hasNext = position >= 0 && position + 1 < count;
-	const bool hasPrevious = position > 0 && position < count;
-	if (inEnding == "nextRecord")
-		return hasNext ? position + 1 : kNoSubrecordRow;
-	if (inEnding == "lastRecord")
-		return hasNext ? count - 1 : kNoSubrecordRow;
-	if (inEnding == "previousRecord")
-		return hasPrevious ? position - 1 : kNoSubrecordRow;
-	if (inEnding == "firstRecord")
-		return hasPrevious ? 0 : kNoSubrecordRow;
-	// The accept of a new subrecord opens another new one.
-	if (inEnding == "accept" && inWasNew)
-		return kNewSubrecordRow;
-	return kNoSubrecordRow;
+	if (!fParent || !table)
+		return false;
+	saisierec* child = fParent->GetChildContext();
+	const bool isNew = inRow == kNewSubrecordRow;
+	if (child) {
+		// The open row ends accepted (its changes kept) before the next one is taken.
+		(void)fParent->CommitSubrecord();
+		(void)NotifyCloseDetail();
+	}
+	if (isNew ? !IsEntryModifying() || !CreateRecord(true) : inRow >= GetRecordCount() || !LoadRowRecord(inRow, IsOpenEditable(), true)) {
+		if (child)
+			(void)fParent->CloseSubrecord();
+		return false;
+	}
+	fEnteredNew = isNew;
+	(void)NotifyOpenDetail();
+	InvalidateAll();
+	if (child)
+		return child->AcceptSubrecord(isNew);
+	const bool modify = isNew || IsOpenEditable();
+	if (!fParent->OpenSubrecord(table, this, fSubformObject, isNew, modify, true, inPage)) {
+		DropDetailRowChanges();
+		return false;
+	}
+	if (saisierec* opened = fParent->GetChildContext())
+		opened->SetSubrecordList(this);
+	return true;
+}
+
+VDBTableContext* sousrec::GetDetailSelection() { return GetTableContext(); }
+
+bool sousrec::EditDetailRow(int32_t inPosition, int32_t inPage)
+{
+	return inPosition >= 0 && EnterSubrecordRow(inPosition, inPage);
+}
+
+bool sousrec::AddDetailRow(int32_t inPage)
+{
+	return EnterSubrecordRow(kNewSubrecordRow, inPage);
+}
+
+void sousrec::EndDetailEditing(bool)
+{
+	(void)Synchronize();
+	InvalidateAll();
+}
+
+bool sousrec::DeleteDetailRow(int32_t inPosition)
+{
+	VDBTableContext* table = GetTableContext();
+	if (!table || inPosition < 0 || inPosition >= GetRecordCount())
+		return false;
+	const bool deleted = table->DeleteRecordAt(inPosition, 1);
+	(void)Synchronize();
+	InvalidateAll();
+	return deleted;
+}
+
+void sousrec::AcceptDetailRow()
+{
+	DropSavedRecord();
+	VDBTableContext* table = GetTableContext();
+	// A new record of a table joins the list once saved.
+	if (fEnteredNew && table && !table->IsSubTable() && table->HasCurrentRecord() && !table->IsCurrentRecordNew() && table->GetPositionInSelection() < 0)
+		(void)table->AddRecordToSelection(table->GetCurrentRecordNumber());
+	fEnteredNew = false;
+	(void)Synchronize();
+	InvalidateAll();
+}
+
+void sousrec::DropDetailRowChanges()
+{
+	VDBTableContext* table = GetTableContext();
+	if (fEnteredNew) {
+		// A table's new record was never saved; a subtable's goes with its row afterwards.
+		DropSavedRecord();
+		if (table && !table->IsSubTable() && table->IsCurrentRecordNew())
+			(void)table->UnloadCurrentRecord(false);
+	} else {
+		RestoreSavedRecord();
+	}
+	fEnteredNew = false;
+	(void)Synchronize();
+	InvalidateAll();
+}
+
+void sousrec::DetailClosed()
+{
+	(void)NotifyCloseDetail();
 }
 
 bool sousrec::IsEntryModifying() const

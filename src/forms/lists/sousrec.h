@@ -6,6 +6,7 @@
 // list's objects' and form method), with the list as the innermost running list. A subform
 // list has no footer band, and the subforms it holds show nothing.
 
+#include "forms/entry/saisierec.h"
 #include "forms/lists/VFormListContext.h"
 
 #include "platform/base/VRefCountable.h"
@@ -18,7 +19,7 @@ namespace ulmo {
 class VGraphicContext;
 }
 
-class sousrec : public VFormListContext {
+class sousrec : public VFormListContext, public saisierec::IDetailHandler {
 public:
 	sousrec(saisierec* inParent, VFormObject_Subform_list* inObject, VFormContext* inParentContext, VDBQzTableProxy* inTable);
 	~sousrec() override;
@@ -30,12 +31,12 @@ public:
 	// A new record (a subtable: a new subrecord), prepared; no event.
 	bool CreateRecord(bool inNotify) override;
 	VFormObject* GetSubformObject() const override;
-	// The row's record (a new one) entered in its input form in the parent's window, as a
-	// subrecord input of this list; an accepted subrecord keeps its changes (the parent's
-	// save writes them), a cancelled one gets its saved state back, a cancelled new one goes.
-	// Whether the input was accepted. The input's ending goes on in the list: a record action
-	// ("nextRecord", "previousRecord", "firstRecord", "lastRecord") opens the row it names,
-	// the accept of a new record opens another new one.
+	// The row's record (a new one) entered in its input form in the parent's window, in a
+	// child of the parent's data-entry context (the parent suspended meanwhile); an accepted
+	// subrecord keeps its changes (the parent's save writes them), a cancelled one gets its
+	// saved state back, a cancelled new one goes. Whether the child opened. The input's ending
+	// goes on in the list: a record action ("nextRecord", "previousRecord", "firstRecord",
+	// "lastRecord") enters the row it names, the accept of a new record another new one.
 	bool OpenRowRecord(int32_t inRow, int32_t inExtra) override;
 	bool OpenNewRecord(int32_t inExtra) override;
 	VDrawListFormIterator* NewDrawIterator(int32_t inFirstRow, int32_t inRowCount, bool inRunDisplayEvents) override;
@@ -52,10 +53,6 @@ public:
 	void RestoreSavedRecord();
 	void DropSavedRecord();
 	bool HasSavedRecord() const { return fSavedSnapshot.Get() != nullptr; }
-	// The end of a subrecord input opened from the list: accepted, the saved record is dropped;
-	// cancelled, a new subrecord (its row inNewRow; -2 a table's new record, -1 none) leaves
-	// the subselection and a record opened from a row gets its saved state back.
-	void CommitSubrecord(bool inAccepted, int32_t inNewRow);
 
 	// The parent form's data-entry context (may be null).
 	saisierec* GetParentEntry() const { return fParent; }
@@ -87,22 +84,28 @@ public:
 	// The list's place in the parent form: the subform object's rectangle.
 	void PlaceInParent();
 
+	// --- saisierec::IDetailHandler: the rows the parent's child context enters.
+	VDBTableContext* GetDetailSelection() override;
+	bool EditDetailRow(int32_t inPosition, int32_t inPage) override;
+	bool AddDetailRow(int32_t inPage) override;
+	void EndDetailEditing(bool inAccepted) override;
+	bool DeleteDetailRow(int32_t inPosition) override;
+	void AcceptDetailRow() override;
+	void DropDetailRowChanges() override;
+	void DetailClosed() override;
+
 private:
-	// The subrecord input of the current record; *outEnding gets its ending action.
-	bool RunSubrecordInput(bool inNew, bool inModify, ulmo::VString* outEnding);
-	// The subrecord inputs from a row (kNewSubrecordRow: a new record), each going on to the
-	// next its ending names; whether the first was accepted.
 	static constexpr int32_t kNewSubrecordRow = -1;
-	static constexpr int32_t kNoSubrecordRow = -2;
-	bool RunSubrecordInputs(int32_t inRow);
-	// The row an accepted input's ending opens next, kNewSubrecordRow or kNoSubrecordRow.
-	int32_t NextSubrecordRow(const ulmo::VString& inEnding, bool inWasNew) const;
+	// The row's record (kNewSubrecordRow: a new one) made current for the child: a new
+	// child context, or the open one taking it. Whether it did.
+	bool EnterSubrecordRow(int32_t inRow, int32_t inPage);
 
 	saisierec* fParent;
 	VFormObject_Subform_list* fSubformObject; // not owned
 	VFormContext* fParentContext;
 	ulmo::VRefPtr<CDBQzRecord> fSavedSnapshot;
 	ulmo::VRefPtr<VDBRecord> fSavedRecord;
+	bool fEnteredNew = false; // the child's row is a new record
 };
 
 // The list of a subform object: null when the object is no subform, its table reference is 0

@@ -230,7 +230,8 @@ void VFormWindowHost::UpdateSizeGrip()
 
 void VFormWindowHost::Redraw(bool inForce)
 {
-	if (!fWindow)
+	// A suspended form leaves the window to the form that took it.
+	if (!fWindow || fEntry.IsSuspended())
 		return;
 	UpdateSizeGrip();
 	// A change of the form redraws it whole; else only what the window waits for.

@@ -225,7 +225,7 @@ TEST_F(Subtables, ASubformListGivesAnOpenedSubrecordItsStateBack)
 	ASSERT_TRUE(list.LoadRowRecord(1, true, true));
 	EXPECT_TRUE(list.HasSavedRecord());
 	SetCurrentReal(Lines(), kLineAmount, 99);
-	list.CommitSubrecord(false, -1);
+	list.DropDetailRowChanges();
 	EXPECT_FALSE(list.HasSavedRecord());
 	EXPECT_EQ(Amount(Lines()), 20);
 	EXPECT_FALSE(Lines()->GetValue()->IsModified());
@@ -233,7 +233,7 @@ TEST_F(Subtables, ASubformListGivesAnOpenedSubrecordItsStateBack)
 	// Accepted: the change stays for the parent's save.
 	ASSERT_TRUE(list.LoadRowRecord(2, true, true));
 	SetCurrentReal(Lines(), kLineAmount, 35);
-	list.CommitSubrecord(true, -1);
+	list.AcceptDetailRow();
 	EXPECT_FALSE(list.HasSavedRecord());
 	EXPECT_EQ(Amount(Lines()), 35);
 
@@ -254,7 +254,7 @@ TEST_F(Subtables, ASubformListGivesAnOpenedSubrecordItsStateBack)
 	ASSERT_TRUE(list.CreateRecord(true));
 	EXPECT_EQ(list.GetRecordCount(), 4);
 	EXPECT_FALSE(list.HasSavedRecord());
-	list.CommitSubrecord(false, int32_t(Lines()->GetPositionInSelection()));
+	EXPECT_TRUE(list.DeleteDetailRow(int32_t(Lines()->GetPositionInSelection())));
 	EXPECT_EQ(list.GetRecordCount(), 3);
 	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
 	EXPECT_EQ(StoredAmounts(), "6.0 20.0 35.0\n");

@@ -1,0 +1,148 @@
+// The sub-record chain's edges that need no database: what the event pump's end finishing
+// leaves alone, a modeless project form's accept validated once more, and a sub-record whose
+// form cannot be shown, which gives the window back to the parent at once.
+
+#include "../descriptions/JSONFormTestSupport.h"
+
+#include "database/access/VDBTableContext.h"
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/saisierec.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/panes/VWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+const char* const kProjectForm = R"({"events": ["onLoad", "onValidate", "onCloseDetail"], "pages": [
+	{"objects": {"ok": {"type": "button", "text": "OK", "action": "accept", "left": 10, "top": 100, "width": 60, "height": 20}}},
+	{"objects": {"name": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20}}}]})";
+
+int CountEvents(const saisierec& inEntry, int32_t inEvent)
+{
+	int count = 0;
+	for (const FormEventLogEntry& entry : inEntry.GetEventLog())
+		count += entry.fObject.IsEmpty() && entry.fEvent == inEvent ? 1 : 0;
+	return count;
+}
+
+// Records what the chain tells the sub-list.
+class RecordingDetailHandler final : public saisierec::IDetailHandler {
+public:
+	VDBTableContext* GetDetailSelection() override { return nullptr; }
+	bool EditDetailRow(int32_t inPosition, int32_t) override { return Note("edit " + std::to_string(inPosition)); }
+	bool AddDetailRow(int32_t) override { return Note("add"); }
+	void EndDetailEditing(bool) override { Note("end"); }
+	bool DeleteDetailRow(int32_t inPosition) override { return Note("delete " + std::to_string(inPosition)); }
+	void AcceptDetailRow() override { Note("accept"); }
+	void DropDetailRowChanges() override { Note("drop"); }
+	void DetailClosed() override { Note("closed"); }
+	bool Note(const std::string& inCall)
+	{
+		fCalls.push_back(inCall);
+		return true;
+	}
+	std::vector<std::string> fCalls;
+};
+
+class SaisierecSubrecordsTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kProjectForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fContext.SetCurrentPage(1);
+	}
+	void TearDown() override
+	{
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	saisierec fEntry{ &fContext };
+};
+
+} // namespace
+
+TEST_F(SaisierecSubrecordsTest, FinishingAnEndLeavesRunningAndModalContextsAlone)
+{
+	fEntry.StartEntry();
+	EXPECT_FALSE(FinishRequestedEnd(nullptr));
+	// No end asked.
+	fEntry.SetModeless(true);
+	EXPECT_FALSE(FinishRequestedEnd(&fEntry));
+	// A method of the form runs: its end waits for the method.
+	ASSERT_TRUE(fEntry.HandleAction(VString("accept")));
+	fEntry.EnterEventDepth();
+	EXPECT_FALSE(FinishRequestedEnd(&fEntry));
+	fEntry.LeaveEventDepth();
+	EXPECT_EQ(CountEvents(fEntry, kFormEventValidate), 0);
+	// A modal run ends through its own loop.
+	fEntry.SetModeless(false);
+	EXPECT_FALSE(FinishRequestedEnd(&fEntry));
+	EXPECT_EQ(CountEvents(fEntry, kFormEventValidate), 0);
+	EXPECT_TRUE(fEntry.IsEndRequested());
+}
+
+TEST_F(SaisierecSubrecordsTest, AModelessProjectFormsAcceptIsValidatedOnceMore)
+{
+	fEntry.StartEntry();
+	fEntry.SetModeless(true);
+	ASSERT_TRUE(fEntry.HandleAction(VString("accept")));
+	EXPECT_TRUE(FinishRequestedEnd(&fEntry));
+	EXPECT_EQ(CountEvents(fEntry, kFormEventValidate), 1);
+	// A cancel is not validated.
+	fEntry.ClearEnd();
+	ASSERT_TRUE(fEntry.HandleAction(VString("cancel")));
+	EXPECT_TRUE(FinishRequestedEnd(&fEntry));
+	EXPECT_EQ(CountEvents(fEntry, kFormEventValidate), 1);
+}
+
+// Without a form for the table context's record the child ends at once: the parent has its
+// window and its input back, the row its state, and the handler hears that the detail closed.
+TEST_F(SaisierecSubrecordsTest, ASubrecordWithoutAFormGivesTheWindowBack)
+{
+	VWindow* window = VWindowMgr::Get().NewWindow({ 100, 80, 500, 330 }, { 100, 100, 500, 330 }, 2, nullptr);
+	ASSERT_NE(window, nullptr);
+	fEntry.SetWindow(window);
+	fEntry.InstallScroller(400, 250);
+	fEntry.StartEntry();
+	VRefPtr<VDBTableContext> table(new VDBTableContext(nullptr, nullptr), false);
+	RecordingDetailHandler handler;
+	VFormObject* object = fContext.FindReferencedFormObject(VString("name"));
+	ASSERT_NE(object, nullptr);
+
+	EXPECT_FALSE(fEntry.OpenSubrecord(table.Get(), &handler, object, false, true, true, 1));
+	EXPECT_EQ(fEntry.GetChildContext(), nullptr);
+	EXPECT_EQ(fEntry.GetInnermostContext(), &fEntry);
+	EXPECT_EQ(fEntry.GetInnermostHost(), nullptr);
+	EXPECT_FALSE(fEntry.IsSuspended());
+	EXPECT_FALSE(fEntry.IsEditingSubrecord());
+	EXPECT_EQ(fEntry.GetDetailCloseHandler(), nullptr);
+	EXPECT_EQ(fEntry.GetWindow(), window);
+	EXPECT_TRUE(fEntry.MayTakeInput(false, false));
+	EXPECT_EQ(fContext.GetWindowDisableCount(), 0);
+	EXPECT_EQ(handler.fCalls, (std::vector<std::string>{ "drop", "closed" }));
+	EXPECT_EQ(fEntry.GetEndingAction().ToUTF8(), "cancel");
+	// Without a handler the form hears it: onCloseDetail.
+	fEntry.ClearEnd();
+	EXPECT_FALSE(fEntry.OpenSubrecord(table.Get(), nullptr, nullptr, false, true, true, 1));
+	EXPECT_EQ(CountEvents(fEntry, 26), 1);
+	EXPECT_FALSE(fEntry.IsEditingSubrecord());
+	fEntry.CloseForm();
+	fEntry.SetWindow(nullptr);
+}
