@@ -92,6 +92,10 @@ public:
 	virtual bool HasOwnSubObjects() const { return false; }
 	bool IsSelected() const { return fSelected; }
 	void SetSelected(bool inSelected) { fSelected = inSelected; }
+	void SetParent(LayoutObject* inParent) { fParent = inParent; }
+	// The document's page n shows the object, or no longer does (the object is deselected).
+	virtual void AttachToPage(int32_t) {}
+	virtual void DetachFromPage(int32_t) { fSelected = false; }
 
 	// Reads the current chunk of the context (this object's chunk): its rectangle and its
 	// bytes. -8 for a chunk shorter than the rectangle.
