@@ -275,6 +275,7 @@ public:
 	}
 	int32_t GetModificationCount() const { return fModificationCount; }
 	int32_t GetStructureCount() const { return fStructureCount; }
+	void MarkStructureChanged() { ++fStructureCount; }
 	VUndoLayout& GetUndoManager() { return fUndo; }
 	// A changeable, modified document written into its "FOQz" resource (a new number when it
 	// has none or the resource is gone); the modification count is cleared whatever happens.
