@@ -30,6 +30,20 @@ public:
 	ulmo::VString GetDisplayFormatText() const;
 	// The text as UTF-8, cut to 255 bytes (on a character boundary).
 	void SetDisplayFormatText(const ulmo::VString& inText);
+	// The display format's ";"-separated elements, from 1: empty for an empty format, an index
+	// below 1 or past the count; as a number.
+	ulmo::VString GetSubFormat(int32_t inIndex) const;
+	int32_t GetSubFormatNumber(int32_t inIndex) const;
+	// 1 for an empty format.
+	int32_t CountSubFormats() const;
+	// The format rebuilt with max(n, min(m, count)) elements, element n the text, the others
+	// kept; empty elements written as the filler.
+	void SetSubFormat(const ulmo::VString& inText, int32_t inIndex, int32_t inMaxCount, const ulmo::VString& inFiller);
+	// The number's decimal text, with the filler "0" (empty when asked).
+	void SetSubFormatNumber(int32_t inNumber, int32_t inIndex, int32_t inMaxCount, bool inEmptyFiller);
+	// The display format's 256 bytes (a length byte, then the bytes) copied out and in.
+	void GetDisplayFormatBytes(uint8_t outBytes[256]) const;
+	void SetDisplayFormatBytes(const uint8_t inBytes[256]);
 	int32_t GetMethodNumber() const { return fMethodNumber; }
 	void SetMethodNumber(int32_t inNumber) { fMethodNumber = inNumber; }
 	int16_t GetTipNumber() const { return fTipNumber; }
