@@ -374,6 +374,10 @@ void GetChainBounds(const LayoutObject* inFirst, bool inAll, MacRect& outBounds)
 int32_t ReadLayoutVersion(MemHandle inData);
 // The same of the container's "FOQz" resource of that number.
 int32_t ReadFormResourceVersion(CPseudoResContainer* inContainer, int32_t inNumber);
+// Only the "Rfor" chunks of stored data into the properties; the bag's bytes in a new handle
+// (the caller's; null without any). True when one was read.
+bool ReadLayoutProperties(MemHandle inData, FormProperties& ioProperties, MemHandle* outExtended);
+bool ReadFormResourceProperties(CPseudoResContainer* inContainer, int32_t inNumber, FormProperties& ioProperties, MemHandle* outExtended);
 
 // A temporary document compiles the stored data; the runtime form record or null.
 MemHandle CompileFormResource(CPseudoResContainer* inContainer, int32_t inResourceNumber, MemHandle inData);
