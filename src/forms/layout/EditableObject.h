@@ -44,6 +44,11 @@ public:
 	// The display format's 256 bytes (a length byte, then the bytes) copied out and in.
 	void GetDisplayFormatBytes(uint8_t outBytes[256]) const;
 	void SetDisplayFormatBytes(const uint8_t inBytes[256]);
+	// A string of a chunk: a long length (-1: a null string, nothing follows; 0: empty), the
+	// 16-bit characters and a 16-bit zero. Reading: -8 past the chunk, -6 when no buffer can
+	// be made.
+	[[nodiscard]] static int32_t ReadIFFString(IFFContext& ioContext, ulmo::VString& outString);
+	[[nodiscard]] static int32_t WriteIFFString(IFFContext& ioContext, const ulmo::VString& inString);
 	int32_t GetMethodNumber() const { return fMethodNumber; }
 	void SetMethodNumber(int32_t inNumber) { fMethodNumber = inNumber; }
 	int16_t GetTipNumber() const { return fTipNumber; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 using namespace ulmo;
@@ -116,4 +117,44 @@ void EditableObject::GetDisplayFormatBytes(uint8_t outBytes[256]) const
 void EditableObject::SetDisplayFormatBytes(const uint8_t inBytes[256])
 {
 	fDisplayFormat.assign(reinterpret_cast<const char*>(inBytes + 1), inBytes[0]);
+}
+
+int32_t EditableObject::ReadIFFString(IFFContext& ioContext, VString& outString)
+{
+	int32_t length = 0;
+	int32_t err = IFFReadLongs(ioContext, &length, 4);
+	if (err != 0)
+		return err;
+	outString.Clear();
+	if (length == -1) {
+		outString.SetNull(true);
+		return 0;
+	}
+	// The characters and their closing zero must lie in the chunk.
+	if (length < 0 || int64_t(length) * 2 + 2 > IFFChunkBytesLeft(ioContext))
+		return kIFFChunkTooShort;
+	std::vector<uint16_t> characters;
+	try {
+		characters.resize(size_t(length) + 1);
+	} catch (const std::bad_alloc&) {
+		return kIFFClientError;
+	}
+	err = IFFReadWords(ioContext, characters.data(), (length + 1) * 2);
+	if (err != 0)
+		return err;
+	for (int32_t i = 0; i < length; ++i)
+		outString.AppendUniChar(UniChar(characters[size_t(i)]));
+	return 0;
+}
+
+int32_t EditableObject::WriteIFFString(IFFContext& ioContext, const VString& inString)
+{
+	int32_t length = inString.IsNull() ? -1 : int32_t(inString.GetLength());
+	int32_t err = IFFWriteBytes(ioContext, &length, 4);
+	if (err != 0 || length < 0)
+		return err;
+	std::vector<uint16_t> characters(size_t(length) + 1, 0);
+	for (int32_t i = 0; i < length; ++i)
+		characters[size_t(i)] = uint16_t(inString[i]);
+	return IFFWriteBytes(ioContext, characters.data(), (length + 1) * 2);
 }

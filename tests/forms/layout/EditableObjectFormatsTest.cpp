@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 using namespace ulmo;
 
 namespace {
@@ -70,6 +74,89 @@ TEST(EditableSubFormats, DisplayFormatBytesRoundTrip)
 	field->SetDisplayFormatText(VString(std::string(300, 'z').c_str()));
 	field->GetDisplayFormatBytes(bytes);
 	EXPECT_EQ(bytes[0], 255);
+}
+
+} // namespace
+
+namespace {
+
+std::string BigLong(uint32_t inValue)
+{
+	return { char(inValue >> 24), char(inValue >> 16), char(inValue >> 8), char(inValue) };
+}
+
+// FORM "TEST" holding one chunk "STRS" of the data, in big-endian order.
+MemHandle BigEndianStrings(const std::string& inData)
+{
+	std::string chunk = "STRS" + BigLong(uint32_t(inData.size())) + inData;
+	std::string form = "FORM" + BigLong(uint32_t(4 + chunk.size())) + "TEST" + chunk;
+	MemHandle handle = NewMemHandle(int32_t(form.size()));
+	std::memcpy(*handle, form.data(), form.size());
+	return handle;
+}
+
+// Reads strings from the first chunk of the handle's group until one fails; its error.
+int32_t ReadStrings(MemHandle inHandle, std::vector<VString>& outStrings)
+{
+	IFFContext root;
+	IFFContext child;
+	int32_t err = OpenIFFOnHandle(inHandle, 0, false, root);
+	EXPECT_EQ(err, 0);
+	EXPECT_EQ(IFFNextChunk(root), kIFF_FORM);
+	EXPECT_EQ(OpenReadGroup(root, child), 0);
+	EXPECT_EQ(IFFNextChunk(child), MakeIFFID("STRS"));
+	for (;;) {
+		VString text;
+		err = EditableObject::ReadIFFString(child, text);
+		if (err != 0)
+			break;
+		outStrings.push_back(text);
+	}
+	CloseReadGroup(child);
+	(void)CloseIFF(root);
+	return err;
+}
+
+TEST(EditableIFFStrings, WrittenAndReadInBothOrders)
+{
+	MemHandle handle = NewMemHandle(0);
+	IFFContext root;
+	IFFContext child;
+	ASSERT_EQ(OpenIFFOnHandle(handle, 0, true, root), 0);
+	ASSERT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), child), 0);
+	ASSERT_EQ(IFFBeginChunk(child, MakeIFFID("STRS"), kIFFSizeUnknown), 0);
+	VString null;
+	null.SetNull(true);
+	VString accented("hello");
+	accented.AppendUniChar(0x00E9);
+	for (const VString& text : { accented, VString(), null })
+		ASSERT_EQ(EditableObject::WriteIFFString(child, text), 0);
+	ASSERT_EQ(IFFEndChunk(child), 0);
+	ASSERT_EQ(EndWriteGroup(child), 0);
+	ASSERT_EQ(CloseIFF(root), 0);
+
+	std::vector<VString> strings;
+	EXPECT_NE(ReadStrings(handle, strings), 0);
+	ASSERT_EQ(strings.size(), 3u);
+	EXPECT_EQ(strings[0], accented);
+	EXPECT_TRUE(strings[1].IsEmpty());
+	EXPECT_FALSE(strings[1].IsNull());
+	EXPECT_TRUE(strings[2].IsNull());
+	DisposeMemHandle(handle);
+
+	MemHandle big = BigEndianStrings(BigLong(2) + std::string("\0h\0i\0\0", 6));
+	strings.clear();
+	EXPECT_NE(ReadStrings(big, strings), 0);
+	ASSERT_EQ(strings.size(), 1u);
+	EXPECT_EQ(strings[0].ToUTF8(), "hi");
+	DisposeMemHandle(big);
+
+	// A length past the chunk is refused before any buffer is made.
+	MemHandle hostile = BigEndianStrings(BigLong(0x7FFFFFF0) + std::string("\0h\0\0", 4));
+	strings.clear();
+	EXPECT_EQ(ReadStrings(hostile, strings), kIFFChunkTooShort);
+	EXPECT_TRUE(strings.empty());
+	DisposeMemHandle(hostile);
 }
 
 } // namespace
