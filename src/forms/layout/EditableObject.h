@@ -49,7 +49,7 @@ public:
 	// be made.
 	[[nodiscard]] static int32_t ReadIFFString(IFFContext& ioContext, ulmo::VString& outString);
 	[[nodiscard]] static int32_t WriteIFFString(IFFContext& ioContext, const ulmo::VString& inString);
-	int32_t GetMethodNumber() const { return fMethodNumber; }
+	int32_t GetMethodNumber() const override { return fMethodNumber; }
 	void SetMethodNumber(int32_t inNumber) { fMethodNumber = inNumber; }
 	int16_t GetTipNumber() const { return fTipNumber; }
 	uint8_t GetEntryFlagA() const { return fEntryFlagA; }

@@ -233,6 +233,12 @@ public:
 	void SetLookCodeNormalized(int32_t inCode) { fLookCode = int16_t(NormalizeLookCode(inCode)); }
 	// A width or height of 0 or less becomes 1.
 	virtual void ClampSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight) const;
+	// The object's method (0 for none; editable objects have one).
+	virtual int32_t GetMethodNumber() const { return 0; }
+	// WriteIFF, then, for an object with a method that keeps no "CCQz" chunk of its own, the
+	// document's "CCQz" resource of that number as a "CCQz" chunk; a missing one answers the
+	// resources' error.
+	[[nodiscard]] int32_t WriteIFFWithMethod(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const;
 	// The name as a Mac-charset Pascal string in a 256-byte buffer.
 	void GetNamePascal(uint8_t outName[256]) const;
 

@@ -6,6 +6,7 @@
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/LayoutObjectIterator.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "resources/CPseudoResContainer.h"
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
@@ -173,4 +174,28 @@ void LayoutObject::ClampSize(VGraphicContext*, int16_t& ioWidth, int16_t& ioHeig
 void LayoutObject::GetNamePascal(uint8_t outName[256]) const
 {
 	CopyStringToPascal(fName, outName, 256);
+}
+
+int32_t LayoutObject::WriteIFFWithMethod(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
+{
+	constexpr int32_t kIFF_CCQz = MakeIFFID("CCQz");
+	int32_t err = WriteIFF(ioContext, ioSpecs);
+	int32_t method = GetMethodNumber();
+	if (err != 0 || method == 0)
+		return err;
+	for (const KeptChunk& chunk : fKeptChunks) {
+		if (chunk.fID == kIFF_CCQz)
+			return 0;
+	}
+	CPseudoResContainer* container = fDocument ? fDocument->GetContainer() : nullptr;
+	if (!container)
+		return kPseudoResNotFound;
+	int16_t resErr = 0;
+	MemHandle code = container->GetResource(MakeOsType("CCQz"), method, &resErr);
+	if (!code)
+		return resErr != 0 ? resErr : kPseudoResNotFound;
+	(void)LockMemHandle(code);
+	err = WriteChunk(ioContext, kIFF_CCQz, GetMemHandleSize(code), *code);
+	(void)UnlockMemHandle(code);
+	return err;
 }

@@ -287,6 +287,7 @@ public:
 	// The form list's property block applied, the editor's saved state restored, then Reload.
 	bool ReloadWithFormProperties();
 	int32_t GetResourceNumber() const { return fResourceNumber; }
+	CPseudoResContainer* GetContainer() const { return fContainer; }
 
 	FormProperties& GetProperties() { return fProperties; }
 	const FormProperties& GetProperties() const { return fProperties; }

@@ -1,12 +1,18 @@
 // Layout objects in the editor: sub-object chains, the walk of selected objects, selection
 // through the parent, attribute copies and look codes.
 
+#include "forms/layout/EditableObject.h"
 #include "forms/layout/GroupObject.h"
+#include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "resources/CPseudoResContainer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -185,6 +191,90 @@ TEST(LayoutAttributes, CopiedLookCodesAndSizes)
 	uint8_t pascal[256];
 	copy->GetNamePascal(pascal);
 	EXPECT_EQ(std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]), "Box1");
+}
+
+// Object methods as "CCQz" resources.
+class MethodResources : public CPseudoResContainer {
+public:
+	MethodResources() : CPseudoResContainer(nullptr, true, nullptr) {}
+	~MethodResources() override
+	{
+		for (MemHandle handle : fGiven)
+			DisposeMemHandle(handle);
+	}
+	MemHandle GetResource(ResType inType, sLONG inID, int16_t* outError) override
+	{
+		auto found = fCode.find(inID);
+		if (inType != MakeOsType("CCQz") || found == fCode.end()) {
+			*outError = -192;
+			return nullptr;
+		}
+		*outError = 0;
+		MemHandle handle = NewMemHandle(int32_t(found->second.size()));
+		std::memcpy(*handle, found->second.data(), found->second.size());
+		fGiven.push_back(handle);
+		return handle;
+	}
+	std::map<sLONG, std::string> fCode;
+
+private:
+	std::vector<MemHandle> fGiven;
+};
+
+// The chunks that the object writes with its method: their IDs and the last one's data.
+int32_t WriteWithMethod(const LayoutObject& inObject, std::vector<int32_t>& outIDs, std::string& outLast)
+{
+	MemHandle handle = NewMemHandle(0);
+	IFFContext root;
+	IFFContext child;
+	EXPECT_EQ(OpenIFFOnHandle(handle, 0, true, root), 0);
+	EXPECT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJS"), child), 0);
+	LayoutSpecWriter specs;
+	int32_t err = inObject.WriteIFFWithMethod(child, specs);
+	EXPECT_EQ(EndWriteGroup(child), 0);
+	EXPECT_EQ(CloseIFF(root), 0);
+	EXPECT_EQ(OpenIFFOnHandle(handle, 0, false, root), 0);
+	EXPECT_EQ(IFFNextChunk(root), kIFF_FORM);
+	EXPECT_EQ(OpenReadGroup(root, child), 0);
+	for (int32_t id = IFFNextChunk(child); id > 0; id = IFFNextChunk(child)) {
+		outIDs.push_back(id);
+		outLast.assign(size_t(IFFChunkBytesLeft(child)), '\0');
+		EXPECT_EQ(IFFReadBytes(child, outLast.data(), int32_t(outLast.size())), 0);
+	}
+	CloseReadGroup(child);
+	(void)CloseIFF(root);
+	DisposeMemHandle(handle);
+	return err;
+}
+
+TEST(LayoutObjectMethods, WrittenAfterTheObjectsChunk)
+{
+	MethodResources resources;
+	resources.fCode[12] = "CODE";
+	VLayoutDocument document(&resources, 1);
+	std::unique_ptr<LayoutObject> object = NewLayoutObjectForChunk(MakeIFFID("FILD"));
+	auto* field = dynamic_cast<EditableObject*>(object.get());
+	ASSERT_NE(field, nullptr);
+	field->SetDocument(&document);
+
+	// No method: the object's chunk alone.
+	std::vector<int32_t> ids;
+	std::string last;
+	EXPECT_EQ(WriteWithMethod(*field, ids, last), 0);
+	ASSERT_FALSE(ids.empty());
+	EXPECT_NE(ids.back(), MakeIFFID("CCQz"));
+
+	field->SetMethodNumber(12);
+	ids.clear();
+	EXPECT_EQ(WriteWithMethod(*field, ids, last), 0);
+	ASSERT_GE(ids.size(), 2u);
+	EXPECT_EQ(ids.back(), MakeIFFID("CCQz"));
+	EXPECT_EQ(last, "CODE");
+
+	// A method whose resource is missing answers the resources' error.
+	field->SetMethodNumber(13);
+	ids.clear();
+	EXPECT_EQ(WriteWithMethod(*field, ids, last), -192);
 }
 
 } // namespace
