@@ -8,6 +8,7 @@
 
 #include "forms/layout/LayoutObject.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/records/VTipRef.h"
 
 #include <string>
 
@@ -52,6 +53,10 @@ public:
 	int32_t GetMethodNumber() const override { return fMethodNumber; }
 	void SetMethodNumber(int32_t inNumber) { fMethodNumber = inNumber; }
 	int16_t GetTipNumber() const { return fTipNumber; }
+	// The help tip (the shared empty tip until one is set), retained for the caller.
+	ulmo::VRefPtr<VTipRef> GetTipRef() const { return fTip ? fTip : NewTipRef(0); }
+	// Retains the tip (null: the empty one) and releases the old; the tip number written follows.
+	void SetTipRef(VTipRef* inTip);
 	uint8_t GetEntryFlagA() const { return fEntryFlagA; }
 	uint8_t GetEntryFlagB() const { return fEntryFlagB; }
 	// The font the reading context gave (its current font spec).
@@ -79,4 +84,5 @@ private:
 	size_t fCommonLength = 0; // bytes of the chunk the common part took
 	VLayoutObjectFontSpec fFont;
 	KeptChunk fEntryControlChunk;
+	ulmo::VRefPtr<VTipRef> fTip;
 };

@@ -158,3 +158,20 @@ int32_t EditableObject::WriteIFFString(IFFContext& ioContext, const VString& inS
 		characters[size_t(i)] = uint16_t(inString[i]);
 	return IFFWriteBytes(ioContext, characters.data(), (length + 1) * 2);
 }
+
+void EditableObject::SetTipRef(VTipRef* inTip)
+{
+	fTip = inTip ? ulmo::VRefPtr<VTipRef>(inTip) : NewTipRef(0);
+	fTipNumber = int16_t(std::clamp(fTip->GetNumber(), 0, 32767));
+}
+
+VRefPtr<VTipRef> NewTipRef(int32_t inNumber)
+{
+	// Its first reference is never released: shared by every object without a tip.
+	static VTipRef* sEmpty = new VTipRef(0, 0, 0, VString());
+	if (inNumber == 0)
+		return VRefPtr<VTipRef>(sEmpty);
+	VRefPtr<VTipRef> tip;
+	tip.Adopt(new VTipRef(inNumber, 0, 0, VString()));
+	return tip;
+}

@@ -160,3 +160,28 @@ TEST(EditableIFFStrings, WrittenAndReadInBothOrders)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EditableTips, SharedEmptyTipAndRetainedTips)
+{
+	auto field = FieldWithFormat("");
+	VRefPtr<VTipRef> empty = field->GetTipRef();
+	ASSERT_NE(empty.Get(), nullptr);
+	EXPECT_EQ(empty.Get(), NewTipRef(0).Get());
+	EXPECT_EQ(empty->GetNumber(), 0);
+
+	VRefPtr<VTipRef> tip = NewTipRef(9);
+	EXPECT_EQ(tip->GetRefCount(), 1);
+	field->SetTipRef(tip.Get());
+	EXPECT_EQ(tip->GetRefCount(), 2);
+	EXPECT_EQ(field->GetTipRef().Get(), tip.Get());
+	EXPECT_EQ(field->GetTipNumber(), 9);
+	// Replaced: the old tip is released; null gives the empty tip back.
+	field->SetTipRef(nullptr);
+	EXPECT_EQ(tip->GetRefCount(), 1);
+	EXPECT_EQ(field->GetTipRef().Get(), empty.Get());
+	EXPECT_EQ(field->GetTipNumber(), 0);
+}
+
+} // namespace
