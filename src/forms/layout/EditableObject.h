@@ -26,6 +26,12 @@ public:
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
 	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
 
+	// Whether the object takes entry at all.
+	virtual bool AcceptsEntry() const { return true; }
+	// The text of property 455: nothing here; a variable object keeps its variable's name.
+	virtual void SetSourceName(const ulmo::VString&) {}
+	virtual ulmo::VString GetSourceName() const { return ulmo::VString(); }
+
 	// The display format: a coded format (4 bytes, the first 0) or UTF-8 text.
 	bool HasCodedDisplayFormat() const { return fDisplayFormat.size() == 4 && fDisplayFormat[0] == 0; }
 	ulmo::VString GetDisplayFormatText() const;

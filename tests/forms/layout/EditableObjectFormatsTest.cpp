@@ -185,3 +185,22 @@ TEST(EditableTips, SharedEmptyTipAndRetainedTips)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EditableSourceNames, VariablesKeepTheirVariablesName)
+{
+	auto field = FieldWithFormat("");
+	field->SetSourceName(VString("ignored"));
+	EXPECT_TRUE(field->GetSourceName().IsEmpty());
+	EXPECT_TRUE(field->AcceptsEntry());
+
+	std::unique_ptr<LayoutObject> object = NewLayoutObjectForChunk(MakeIFFID("VAR "));
+	auto* variable = dynamic_cast<EditableObject*>(object.get());
+	ASSERT_NE(variable, nullptr);
+	variable->SetSourceName(VString("vTotal"));
+	EXPECT_EQ(variable->GetSourceName().ToUTF8(), "vTotal");
+	EXPECT_TRUE(variable->AcceptsEntry());
+}
+
+} // namespace
