@@ -84,20 +84,15 @@ bool DrawingObject::CopyAttributesFrom(const LayoutObject& inOther)
 	const auto* other = dynamic_cast<const DrawingObject*>(&inOther);
 	if (!other)
 		return false;
-	MacRect rect = GetRect();
-	const MacRect& source = other->GetRect();
-	rect.fBottom = int16_t(rect.fTop + (source.fBottom - source.fTop));
-	rect.fRight = int16_t(rect.fLeft + (source.fRight - source.fLeft));
-	SetRect(rect);
-	uint8_t bytes[3];
-	other->GetLayoutBytes(bytes);
-	SetLayoutBytes(bytes);
+	CopyAttributes(other);
 	SetLayer(other->GetLayer());
-	SetResizingOptions(other->GetResizingOptions());
-	SetLookCode(other->GetLookCode());
-	SetBorderStyle(other->GetBorderStyle());
-	fDrawing = other->fDrawing;
 	return true;
+}
+
+void DrawingObject::CopyDrawingSpec(const LayoutObject& inOther)
+{
+	if (const auto* other = dynamic_cast<const DrawingObject*>(&inOther))
+		fDrawing = other->fDrawing;
 }
 
 void DrawingObject::ApplyNewObjectDefaults()

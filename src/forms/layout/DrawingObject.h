@@ -23,6 +23,7 @@ public:
 	// From another drawing object only: the rectangle's size kept at this top-left, the layout
 	// part and the drawing spec (a matrix copies from a matrix only, with its counts).
 	virtual bool CopyAttributesFrom(const LayoutObject& inOther);
+	void CopyDrawingSpec(const LayoutObject& inOther) override;
 	// What new objects of the kind start with, from the document's default drawing spec.
 	virtual void ApplyNewObjectDefaults();
 

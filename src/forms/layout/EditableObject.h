@@ -8,6 +8,7 @@
 
 #include "forms/layout/LayoutObject.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/records/VTipRef.h"
 
 #include <string>
 
@@ -25,14 +26,43 @@ public:
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
 	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
 
+	// Whether the object takes entry at all.
+	virtual bool AcceptsEntry() const { return true; }
+	// The text of property 455: nothing here; a variable object keeps its variable's name.
+	virtual void SetSourceName(const ulmo::VString&) {}
+	virtual ulmo::VString GetSourceName() const { return ulmo::VString(); }
+
 	// The display format: a coded format (4 bytes, the first 0) or UTF-8 text.
 	bool HasCodedDisplayFormat() const { return fDisplayFormat.size() == 4 && fDisplayFormat[0] == 0; }
 	ulmo::VString GetDisplayFormatText() const;
 	// The text as UTF-8, cut to 255 bytes (on a character boundary).
 	void SetDisplayFormatText(const ulmo::VString& inText);
-	int32_t GetMethodNumber() const { return fMethodNumber; }
+	// The display format's ";"-separated elements, from 1: empty for an empty format, an index
+	// below 1 or past the count; as a number.
+	ulmo::VString GetSubFormat(int32_t inIndex) const;
+	int32_t GetSubFormatNumber(int32_t inIndex) const;
+	// 1 for an empty format.
+	int32_t CountSubFormats() const;
+	// The format rebuilt with max(n, min(m, count)) elements, element n the text, the others
+	// kept; empty elements written as the filler.
+	void SetSubFormat(const ulmo::VString& inText, int32_t inIndex, int32_t inMaxCount, const ulmo::VString& inFiller);
+	// The number's decimal text, with the filler "0" (empty when asked).
+	void SetSubFormatNumber(int32_t inNumber, int32_t inIndex, int32_t inMaxCount, bool inEmptyFiller);
+	// The display format's 256 bytes (a length byte, then the bytes) copied out and in.
+	void GetDisplayFormatBytes(uint8_t outBytes[256]) const;
+	void SetDisplayFormatBytes(const uint8_t inBytes[256]);
+	// A string of a chunk: a long length (-1: a null string, nothing follows; 0: empty), the
+	// 16-bit characters and a 16-bit zero. Reading: -8 past the chunk, -6 when no buffer can
+	// be made.
+	[[nodiscard]] static int32_t ReadIFFString(IFFContext& ioContext, ulmo::VString& outString);
+	[[nodiscard]] static int32_t WriteIFFString(IFFContext& ioContext, const ulmo::VString& inString);
+	int32_t GetMethodNumber() const override { return fMethodNumber; }
 	void SetMethodNumber(int32_t inNumber) { fMethodNumber = inNumber; }
 	int16_t GetTipNumber() const { return fTipNumber; }
+	// The help tip (the shared empty tip until one is set), retained for the caller.
+	ulmo::VRefPtr<VTipRef> GetTipRef() const { return fTip ? fTip : NewTipRef(0); }
+	// Retains the tip (null: the empty one) and releases the old; the tip number written follows.
+	void SetTipRef(VTipRef* inTip);
 	uint8_t GetEntryFlagA() const { return fEntryFlagA; }
 	uint8_t GetEntryFlagB() const { return fEntryFlagB; }
 	// The font the reading context gave (its current font spec).
@@ -60,4 +90,5 @@ private:
 	size_t fCommonLength = 0; // bytes of the chunk the common part took
 	VLayoutObjectFontSpec fFont;
 	KeptChunk fEntryControlChunk;
+	ulmo::VRefPtr<VTipRef> fTip;
 };

@@ -29,7 +29,7 @@ int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOff
 		return 0;
 	if (!in.Long(code) || !in.Word(border))
 		return kIFFChunkTooShort;
-	SetPainterCodeValue(int32_t(code));
+	SetLookCodeNormalized(int32_t(code));
 	SetBorderStyle(border);
 	if (done())
 		return 0;
@@ -90,7 +90,7 @@ void FieldObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector
 	ioData.push_back(fReference);
 	AppendKindLong(ioData, uint32_t(int32_t(GetLookCode())));
 	AppendKindWord(ioData, int16_t(GetBorderStyle()));
-	AppendName(ioData);
+	WriteNameIFF(ioData);
 	AppendKindLong(ioData, fEvents.fWords[0]);
 	ioData.push_back(fPackedFlags);
 	ioData.push_back(GetResizingOptions());

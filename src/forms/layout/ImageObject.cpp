@@ -69,7 +69,7 @@ int32_t ImageObject::ReadPictureTail(IFFContext& ioContext, bool inOptionalFromF
 
 void ImageObject::AppendPictureTail(std::vector<uint8_t>& ioData) const
 {
-	AppendName(ioData);
+	WriteNameIFF(ioData);
 	ioData.push_back(fTransparent);
 	ioData.push_back(GetResizingOptions());
 	ioData.push_back(fDisplay);
@@ -102,7 +102,7 @@ int32_t ImageObject::ReadIFF(IFFContext& ioContext)
 			return err;
 		fPicture.EncapsulateBlob(bytes.data(), bytes.size());
 	}
-	if (IFFChunkBytesLeft(ioContext) > 0 && (err = ReadName(ioContext)) != 0)
+	if (IFFChunkBytesLeft(ioContext) > 0 && (err = ReadNameIFF(ioContext)) != 0)
 		return err;
 	return ReadPictureTail(ioContext, false);
 }
@@ -222,7 +222,7 @@ int32_t LibraryImageObject::ReadIFF(IFFContext& ioContext)
 	if ((err = IFFReadBytes(ioContext, &length, 1)) != 0 || (err = IFFReadBytes(ioContext, name, length)) != 0)
 		return err;
 	CopyMacTextToString(name, length, fLibraryName);
-	if (IFFChunkBytesLeft(ioContext) > 0 && (err = ReadName(ioContext)) != 0)
+	if (IFFChunkBytesLeft(ioContext) > 0 && (err = ReadNameIFF(ioContext)) != 0)
 		return err;
 	return ReadPictureTail(ioContext, true);
 }

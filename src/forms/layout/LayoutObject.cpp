@@ -144,7 +144,7 @@ int32_t LayoutObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs)
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
-int32_t LayoutObject::ReadName(IFFContext& ioContext)
+int32_t LayoutObject::ReadNameIFF(IFFContext& ioContext)
 {
 	uint8_t length = 0;
 	uint8_t bytes[255];
@@ -160,7 +160,7 @@ int32_t LayoutObject::ReadName(IFFContext& ioContext)
 	return 0;
 }
 
-void LayoutObject::AppendName(std::vector<uint8_t>& ioData) const
+void LayoutObject::WriteNameIFF(std::vector<uint8_t>& ioData) const
 {
 	if (fStringFlags & 1) {
 		std::string text = fName.ToUTF8();
@@ -184,7 +184,7 @@ int32_t LayoutObject::ReadStandardChunk(IFFContext& ioContext)
 		return err;
 	fRect = { rect[0], rect[1], rect[2], rect[3] };
 	auto more = [&] { return IFFChunkBytesLeft(ioContext) > 0; };
-	if (more() && (err = ReadName(ioContext)) != 0)
+	if (more() && (err = ReadNameIFF(ioContext)) != 0)
 		return err;
 	if (more()) {
 		if ((err = ReadPainterAndBorder(ioContext)) != 0)
@@ -220,7 +220,7 @@ int32_t LayoutObject::ReadPainterAndBorder(IFFContext& ioContext)
 		err = IFFReadWords(ioContext, &border, 2);
 	if (err != 0)
 		return err;
-	SetPainterCodeValue(code);
+	SetLookCodeNormalized(code);
 	SetBorderStyle(border);
 	return 0;
 }
@@ -232,7 +232,7 @@ std::vector<uint8_t> LayoutObject::MakeStandardChunk() const
 	PutWord16(data.data() + 2, fRect.fLeft);
 	PutWord16(data.data() + 4, fRect.fBottom);
 	PutWord16(data.data() + 6, fRect.fRight);
-	AppendName(data);
+	WriteNameIFF(data);
 	for (int shift = 0; shift < 32; shift += 8)
 		data.push_back(uint8_t(uint32_t(int32_t(fLookCode)) >> shift));
 	data.push_back(uint8_t(uint16_t(fBorderStyle) & 0xFF));

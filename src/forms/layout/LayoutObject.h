@@ -92,6 +92,10 @@ public:
 	virtual bool HasOwnSubObjects() const { return false; }
 	bool IsSelected() const { return fSelected; }
 	void SetSelected(bool inSelected) { fSelected = inSelected; }
+	void SetParent(LayoutObject* inParent) { fParent = inParent; }
+	// The document's page n shows the object, or no longer does (the object is deselected).
+	virtual void AttachToPage(int32_t) {}
+	virtual void DetachFromPage(int32_t) { fSelected = false; }
 
 	// Reads the current chunk of the context (this object's chunk): its rectangle and its
 	// bytes. -8 for a chunk shorter than the rectangle.
@@ -148,8 +152,6 @@ public:
 		fBorderStyle = inStyle;
 		BorderChanged();
 	}
-	// Painter codes other than 0, 6 and 7 become 6.
-	void SetPainterCodeValue(int32_t inCode) { fLookCode = int16_t(inCode == 0 || inCode == 6 || inCode == 7 ? inCode : 6); }
 	// The three layout bytes of chunks: properties 466, 180 and 590.
 	void GetLayoutBytes(uint8_t outBytes[3]) const
 	{
@@ -181,19 +183,80 @@ public:
 	// True when the value is taken; the flags tell what the editor redoes.
 	virtual bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh);
 
+	// --- Sub-objects (a group's members, a list box's columns), owned by the object
+	// (LayoutObject_editing.cpp).
+	LayoutObject* GetLastSubObject() const { return fMembers.empty() ? nullptr : fMembers.back().get(); }
+	// A sub-object moved to the head or the end of the chain.
+	void SetFirstSubObject(LayoutObject* inObject);
+	void SetLastSubObject(LayoutObject* inObject);
+	// Linked after the last sub-object; answers the former last one (null for an empty chain).
+	LayoutObject* AppendSubObject(std::unique_ptr<LayoutObject> inObject);
+	// A sub-object of the chain unlinked and destroyed; false when it is not there.
+	bool DeleteSubObject(LayoutObject* inObject);
+	// Every sub-object that IsSubObject unlinked and destroyed.
+	void DeleteListBoxSubObjects();
+	// List box columns, headers and footers.
+	virtual bool IsSubObject() const { return false; }
+
+	// --- Selection.
+	void Select();
+	void Deselect();
+	virtual void SelectSubObject(LayoutObject*) {}
+	virtual void DeselectSubObject(LayoutObject*) {}
+	// Every selected object from this one on (groups and containers entered) but the kept one
+	// deselected.
+	void DeselectAllExcept(const LayoutObject* inKept);
+	LayoutObject* FirstSelected();
+	// The next selected object in depth order (into an unselected group or one under
+	// construction); null at the end of the page, back at this object, or from a selected group.
+	LayoutObject* NextSelected();
+	// Under construction between the brackets; the kinds hook the point the building starts at.
+	void BeginBuilding(int16_t inH, int16_t inV);
+	void EndBuilding();
+	bool IsBuilding() const { return fBuilding; }
+
+	// --- The document.
+	// Increments the document's structure counter.
+	void MarkDocumentChanged();
+	// The parent group's bounds recomputed from its members.
+	void RefitParentGroup();
+	// Keeps its top-left corner and takes the other's size, look, border, resizing, layout
+	// bytes and themes; its name made unique again. Null does nothing.
+	void CopyAttributes(const LayoutObject* inOther);
+	// Look codes other than 0, 6 and 7 become 6.
+	static int32_t NormalizeLookCode(int32_t& ioCode)
+	{
+		if (ioCode != 0 && ioCode != 6 && ioCode != 7)
+			ioCode = 6;
+		return ioCode;
+	}
+	void SetLookCodeNormalized(int32_t inCode) { fLookCode = int16_t(NormalizeLookCode(inCode)); }
+	// A width or height of 0 or less becomes 1.
+	virtual void ClampSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight) const;
+	// The object's method (0 for none; editable objects have one).
+	virtual int32_t GetMethodNumber() const { return 0; }
+	// WriteIFF, then, for an object with a method that keeps no "CCQz" chunk of its own, the
+	// document's "CCQz" resource of that number as a "CCQz" chunk; a missing one answers the
+	// resources' error.
+	[[nodiscard]] int32_t WriteIFFWithMethod(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const;
+	// The name as a Mac-charset Pascal string in a 256-byte buffer.
+	void GetNamePascal(uint8_t outName[256]) const;
+
 	// --- Group members (FORM "OBJG"), owned by the group.
 	const std::vector<std::unique_ptr<LayoutObject>>& GetMembers() const { return fMembers; }
 	void AdoptMembers(std::vector<std::unique_ptr<LayoutObject>>&& inMembers);
 
 protected:
 	virtual void BorderChanged() {}
+	// Kinds with a drawing spec take the other object's.
+	virtual void CopyDrawingSpec(const LayoutObject&) {}
 	void TouchDocument() const;
 	// The object's name in a chunk: a length-prefixed string, UTF-8 when the stream's string
 	// flags have bit 0, else the Mac character set (at most 255 bytes).
-	[[nodiscard]] int32_t ReadName(IFFContext& ioContext);
+	[[nodiscard]] int32_t ReadNameIFF(IFFContext& ioContext);
 	// The painter code (a long) and the border style (a word) of a standard chunk.
 	[[nodiscard]] int32_t ReadPainterAndBorder(IFFContext& ioContext);
-	void AppendName(std::vector<uint8_t>& ioData) const;
+	void WriteNameIFF(std::vector<uint8_t>& ioData) const;
 	// The chunk of shapes and groups: the rectangle, then, each while the chunk has data left,
 	// the name, the painter code (a long) with the border style, the layout flags, the kind's
 	// own words (ReadKindWords, read whenever the flags were), the level byte and the three
@@ -234,6 +297,7 @@ private:
 	LayoutObject* fParent = nullptr;
 	LayoutObject* fNext = nullptr;
 	bool fSelected = false;
+	bool fBuilding = false;
 	friend void LinkLayoutChain(std::vector<std::unique_ptr<LayoutObject>>& ioChain);
 	std::vector<std::unique_ptr<LayoutObject>> fMembers;
 };

@@ -74,7 +74,7 @@ int32_t SubFormObject::ReadIFF(IFFContext& ioContext)
 	int16_t rect[4];
 	int32_t err = IFFReadWords(ioContext, rect, 8);
 	if (err == 0)
-		err = ReadName(ioContext);
+		err = ReadNameIFF(ioContext);
 	int32_t code = 0;
 	int16_t words[3];
 	if (err == 0)
@@ -88,7 +88,7 @@ int32_t SubFormObject::ReadIFF(IFFContext& ioContext)
 	if (err != 0)
 		return err;
 	SetRect({ rect[0], rect[1], rect[2], rect[3] });
-	SetPainterCodeValue(code);
+	SetLookCodeNormalized(code);
 	SetBorderStyle(words[0]);
 	const uint16_t stored = uint16_t(words[1]);
 	fFlags = uint16_t(stored | kSubformVerticalBar);
@@ -156,7 +156,7 @@ int32_t SubFormObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 	const MacRect& r = GetRect();
 	for (int16_t value : { r.fTop, r.fLeft, r.fBottom, r.fRight })
 		AppendKindWord(data, value);
-	AppendName(data);
+	WriteNameIFF(data);
 	AppendKindLong(data, uint32_t(int32_t(GetLookCode())));
 	AppendKindWord(data, int16_t(GetBorderStyle()));
 	AppendKindWord(data, int16_t(fFlags));

@@ -106,7 +106,7 @@ int32_t TextObject::ReadIFF(IFFContext& ioContext)
 		CopyMacTextToString(bytes.data(), count, fText);
 	}
 	auto more = [&] { return IFFChunkBytesLeft(ioContext) > 0; };
-	if (more() && (err = ReadName(ioContext)) != 0)
+	if (more() && (err = ReadNameIFF(ioContext)) != 0)
 		return err;
 	if (more()) {
 		uint8_t sizing = 0;
@@ -175,7 +175,7 @@ int32_t TextObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) c
 			data.insert(data.end(), reinterpret_cast<const uint8_t*>(*text), reinterpret_cast<const uint8_t*>(*text) + size);
 		DisposeMemHandle(text);
 	}
-	AppendName(data);
+	WriteNameIFF(data);
 	data.push_back(GetResizingOptions());
 	data.insert(data.end(), 8, 0);
 	AppendKindLong(data, uint32_t(int32_t(GetLookCode())));

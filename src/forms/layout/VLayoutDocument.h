@@ -8,6 +8,7 @@
 
 #include "database/application/FormServices.h"
 #include "forms/layout/LayoutObject.h"
+#include "forms/layout/VUndoLayout.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/FormRecords.h"
@@ -130,6 +131,9 @@ private:
 	std::vector<LayoutObjectChain> fPages;
 };
 
+// "After the last object" for the chain operations (null means at the head).
+inline LayoutObject* const kAfterLastObject = reinterpret_cast<LayoutObject*>(intptr_t(-1));
+
 class VLayoutDocument : public IFormLayoutDocument {
 public:
 	// The form's resource ("FOQz" inResourceNumber) is read from the container when it is
@@ -207,6 +211,84 @@ public:
 	// refuses an object with a method (alert 3 of list 809 shown; its themes otherwise all set).
 	LayoutObjectChain ReadObjectsFromScrap(const ulmo::VScrap& inScrap);
 
+	// --- Pages (VLayoutDocument_pages.cpp). The current page's chain is its page-list entry;
+	// -1 designates the current page.
+	// The first and last objects of page n; null for a page out of range or an empty one.
+	LayoutObject* GetPageFirstObject(int32_t inPage) const;
+	LayoutObject* GetPageLastObject(int32_t inPage) const;
+	// On the current page only: the object (one of its chain) moves to the head or the end.
+	void SetPageFirstObject(LayoutObject* inObject, int32_t inPage);
+	void SetPageLastObject(LayoutObject* inObject, int32_t inPage);
+	// The current page's entry; null without a page list.
+	LayoutObjectChain* SyncCurrentPage();
+	// Makes n current (out of range: ignored); nothing is attached or detached.
+	void SwitchPage(int32_t inPage);
+	// n clamped to the last page (negative: 1); undo group 33 when asked; page 0's objects
+	// detached when it is left with page 0 not shown; n's objects attached.
+	void SetCurrentPage(int32_t inPage, bool inRecordUndo);
+	// The page delta pages on (1000: one past the last); past the last page, empty pages are
+	// added when the document is changeable and delta is 1000 or the user confirms.
+	void GoToPage(int32_t inDelta);
+	// An empty page made current at n; 0, or -1 for a page out of range.
+	int32_t InsertPage(int32_t inPage, bool inRecordUndo);
+	// Page n (1 to the last) and its objects; undo group 19 when asked.
+	void DeletePage(int32_t inPage, bool inRecordUndo);
+	// Page n's entry removed without undo, the current page kept in range.
+	void RemovePageEntry(int32_t inPage);
+	// The first call makes a page list with page 0 current; each later one adds the next page
+	// and makes it current.
+	void AppendPage();
+	// Every object of page n (groups entered) attached to or detached from its page.
+	void AttachPageObjects(int32_t inPage);
+	void DetachPageObjects(int32_t inPage);
+	// Every page detached, the inherited form's first.
+	void DetachAllPages();
+	// Whether page 0's objects stay shown while other pages are edited.
+	bool GetShowPage0() const { return fShowPage0; }
+	void SetShowPage0(bool inShow) { fShowPage0 = inShow; }
+
+	// --- The current chain. After: an object of the chain, null for the head or
+	// kAfterLastObject. False (the object left with the caller) without a current page or
+	// when after is not in the chain.
+	bool InsertObjectAfter(std::unique_ptr<LayoutObject>&& ioObject, LayoutObject* inAfter);
+	bool InsertChainAfter(LayoutObjectChain&& ioChain, LayoutObject* inAfter);
+	bool MoveObjectAfter(LayoutObject* inObject, LayoutObject* inAfter);
+	// The object taken out of the current chain (not destroyed) and, when asked, detached
+	// from its page; null when it is not in the chain.
+	std::unique_ptr<LayoutObject> UnlinkObject(LayoutObject* inObject, bool inDetach = true);
+	// The current chain in the list's order (objects not in the list follow), each given the
+	// parent and attached.
+	void RestoreObjectOrder(const std::vector<LayoutObject*>& inOrder, LayoutObject* inParent);
+	// The current page's page-level objects in chain order.
+	std::vector<LayoutObject*> GetObjectOrder() const;
+	// The first page-level object of the current page with that name; null for none.
+	LayoutObject* FindObjectByName(const ulmo::VString& inName) const;
+
+	// --- Modifications and saving.
+	void SetModified() { ++fModificationCount; }
+	bool IsModified(bool inClear = false)
+	{
+		bool modified = fModificationCount > 0;
+		if (inClear)
+			fModificationCount = 0;
+		return modified;
+	}
+	int32_t GetModificationCount() const { return fModificationCount; }
+	int32_t GetStructureCount() const { return fStructureCount; }
+	void MarkStructureChanged() { ++fStructureCount; }
+	VUndoLayout& GetUndoManager() { return fUndo; }
+	// A changeable, modified document written into its "FOQz" resource (a new number when it
+	// has none or the resource is gone); the modification count is cleared whatever happens.
+	bool SaveForm(const void* inRequester);
+	// Whether the container holds the "FOQz" resource of the document's number.
+	bool HasFormResource() const;
+	// The undo history and pages dropped, the form read again, the current page attached.
+	bool Reload();
+	// The form list's property block applied, the editor's saved state restored, then Reload.
+	bool ReloadWithFormProperties();
+	int32_t GetResourceNumber() const { return fResourceNumber; }
+	CPseudoResContainer* GetContainer() const { return fContainer; }
+
 	FormProperties& GetProperties() { return fProperties; }
 	const FormProperties& GetProperties() const { return fProperties; }
 	VLayoutPageList* GetPageList() const { return fPages.get(); }
@@ -266,6 +348,13 @@ private:
 	FormDataSource fSource;
 	std::unique_ptr<VLayoutDocument> fInherited;
 	bool fInheritedLoaded = false;
+	int32_t fModificationCount = 0;
+	int32_t fStructureCount = 0;
+	bool fShowPage0 = false;
+	VUndoLayout fUndo;
+
+	LayoutObjectChain* CurrentChain() const;
+	int32_t ResolvePage(int32_t inPage) const { return inPage < 0 ? fCurrentPage : inPage; }
 };
 
 // The name with its trailing digits replaced by the number (cut so that both fit in 255).
@@ -286,6 +375,10 @@ void GetChainBounds(const LayoutObject* inFirst, bool inAll, MacRect& outBounds)
 int32_t ReadLayoutVersion(MemHandle inData);
 // The same of the container's "FOQz" resource of that number.
 int32_t ReadFormResourceVersion(CPseudoResContainer* inContainer, int32_t inNumber);
+// Only the "Rfor" chunks of stored data into the properties; the bag's bytes in a new handle
+// (the caller's; null without any). True when one was read.
+bool ReadLayoutProperties(MemHandle inData, FormProperties& ioProperties, MemHandle* outExtended);
+bool ReadFormResourceProperties(CPseudoResContainer* inContainer, int32_t inNumber, FormProperties& ioProperties, MemHandle* outExtended);
 
 // A temporary document compiles the stored data; the runtime form record or null.
 MemHandle CompileFormResource(CPseudoResContainer* inContainer, int32_t inResourceNumber, MemHandle inData);

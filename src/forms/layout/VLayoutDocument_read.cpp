@@ -727,3 +727,42 @@ int32_t ReadFormResourceVersion(CPseudoResContainer* inContainer, int32_t inNumb
 	MemHandle data = inContainer && inNumber != 0 ? inContainer->GetResource(kFormLayoutResType, inNumber, &err) : nullptr;
 	return data ? ReadLayoutVersion(data) : 0;
 }
+
+bool ReadLayoutProperties(MemHandle inData, FormProperties& ioProperties, MemHandle* outExtended)
+{
+	if (outExtended)
+		*outExtended = nullptr;
+	IFFContext root;
+	if (!inData || OpenIFFOnHandle(inData, 0, false, root) != 0)
+		return false;
+	bool read = false;
+	if (IFFNextChunk(root) == kIFF_FORM && root.fGroupType == kIFF_LAYO) {
+		IFFContext child;
+		if (OpenReadGroup(root, child) == 0) {
+			for (int32_t id = IFFNextChunk(child); id > 0; id = IFFNextChunk(child)) {
+				if (id == kIFF_Rfor && ioProperties.ReadExtended(child) == 0)
+					read = true;
+			}
+			CloseReadGroup(child);
+		}
+	}
+	(void)CloseIFF(root);
+	if (read && outExtended && !ioProperties.fExtended.empty()) {
+		*outExtended = NewMemHandle(int32_t(ioProperties.fExtended.size()));
+		if (*outExtended)
+			std::memcpy(**outExtended, ioProperties.fExtended.data(), ioProperties.fExtended.size());
+	}
+	return read;
+}
+
+bool ReadFormResourceProperties(CPseudoResContainer* inContainer, int32_t inNumber, FormProperties& ioProperties, MemHandle* outExtended)
+{
+	int16_t err = 0;
+	MemHandle data = inContainer && inNumber != 0 ? inContainer->GetResource(kFormLayoutResType, inNumber, &err) : nullptr;
+	if (!data) {
+		if (outExtended)
+			*outExtended = nullptr;
+		return false;
+	}
+	return ReadLayoutProperties(data, ioProperties, outExtended);
+}

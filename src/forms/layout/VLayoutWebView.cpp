@@ -86,7 +86,7 @@ int32_t VLayoutWebView::ReadIFF(IFFContext& ioContext)
 	uint32_t halves[2];
 	int32_t err = IFFReadLongs(ioContext, halves, 8);
 	if (err == 0)
-		err = ReadName(ioContext);
+		err = ReadNameIFF(ioContext);
 	uint8_t flags = 0;
 	if (err == 0)
 		err = IFFReadBytes(ioContext, &flags, 1);
@@ -125,7 +125,7 @@ int32_t VLayoutWebView::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpec
 	const MacRect& r = GetRect();
 	for (int16_t value : { r.fTop, r.fLeft, r.fBottom, r.fRight })
 		AppendKindWord(data, value);
-	AppendName(data);
+	WriteNameIFF(data);
 	data.push_back(GetResizingOptions());
 	AppendKindUnicodeString(data, fVariable);
 	AppendKindUnicodeString(data, fURLVariable);

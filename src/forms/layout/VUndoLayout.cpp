@@ -1,5 +1,7 @@
 #include "forms/layout/VUndoLayout.h"
 
+#include "forms/layout/VLayoutDocument.h"
+
 #include <algorithm>
 
 void VUndoLayout::BeginGroup(int32_t inActionCode)
@@ -77,4 +79,68 @@ void VUndoLayout::RevertToSavedMark(VLayoutDocument& ioDocument)
 	}
 	while (!fUndo.empty() && FirstCommand(fUndo.back()) != fSavedMark)
 		(void)Undo(ioDocument);
+}
+
+void VUndoChangePageCmd::Undo(VLayoutDocument& ioDocument)
+{
+	fNewPage = ioDocument.GetCurrentPage();
+	ioDocument.SetCurrentPage(fOldPage, false);
+}
+
+void VUndoChangePageCmd::Redo(VLayoutDocument& ioDocument)
+{
+	if (fNewPage >= 0)
+		ioDocument.SetCurrentPage(fNewPage, false);
+}
+
+void VUndoInsertPageCmd::Undo(VLayoutDocument& ioDocument)
+{
+	ioDocument.RemovePageEntry(fPage);
+}
+
+void VUndoInsertPageCmd::Redo(VLayoutDocument& ioDocument)
+{
+	if (VLayoutPageList* pages = ioDocument.GetPageList()) {
+		if (fPage >= pages->CountPages())
+			pages->SetPageCount(fPage);
+		else
+			pages->InsertPage(fPage);
+	}
+}
+
+void VUndoDeletePageCmd::Undo(VLayoutDocument& ioDocument)
+{
+	(void)ioDocument.InsertPage(fPage, false);
+}
+
+void VUndoDeletePageCmd::Redo(VLayoutDocument& ioDocument)
+{
+	ioDocument.DeletePage(fPage, false);
+}
+
+VUndoDeleteCmd::VUndoDeleteCmd(VLayoutDocument&, std::unique_ptr<LayoutObject> inObject)
+: fObject(inObject.get())
+, fKept(std::move(inObject))
+{
+}
+
+VUndoDeleteCmd::~VUndoDeleteCmd() = default;
+
+// Undone most recent first, each object goes back to the head: the chain's order returns.
+void VUndoDeleteCmd::Undo(VLayoutDocument& ioDocument)
+{
+	if (fKept)
+		(void)ioDocument.InsertObjectAfter(std::move(fKept), nullptr);
+}
+
+void VUndoDeleteCmd::Redo(VLayoutDocument& ioDocument)
+{
+	if (!fKept)
+		fKept = ioDocument.UnlinkObject(fObject);
+}
+
+void VUndoObjOrder::Undo(VLayoutDocument& ioDocument)
+{
+	if (ioDocument.GetCurrentPage() == fPage)
+		ioDocument.RestoreObjectOrder(fOrder, nullptr);
 }

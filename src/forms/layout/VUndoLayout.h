@@ -56,3 +56,61 @@ private:
 	VLayoutCommand* fSavedMark = nullptr;
 	bool fHasSavedMark = false;
 };
+
+// Page changes of the document's undo groups.
+class VUndoChangePageCmd : public VLayoutCommand {
+public:
+	explicit VUndoChangePageCmd(int32_t inOldPage) : fOldPage(inOldPage) {}
+	void Undo(VLayoutDocument& ioDocument) override;
+	void Redo(VLayoutDocument& ioDocument) override;
+
+private:
+	int32_t fOldPage;
+	int32_t fNewPage = -1;
+};
+
+class VUndoInsertPageCmd : public VLayoutCommand {
+public:
+	explicit VUndoInsertPageCmd(int32_t inPage) : fPage(inPage) {}
+	void Undo(VLayoutDocument& ioDocument) override;
+	void Redo(VLayoutDocument& ioDocument) override;
+
+private:
+	int32_t fPage;
+};
+
+class VUndoDeletePageCmd : public VLayoutCommand {
+public:
+	explicit VUndoDeletePageCmd(int32_t inPage) : fPage(inPage) {}
+	void Undo(VLayoutDocument& ioDocument) override;
+	void Redo(VLayoutDocument& ioDocument) override;
+
+private:
+	int32_t fPage;
+};
+
+// An object taken out of the current chain; it keeps the object while it is out.
+class LayoutObject;
+class VUndoDeleteCmd : public VLayoutCommand {
+public:
+	VUndoDeleteCmd(VLayoutDocument& ioDocument, std::unique_ptr<LayoutObject> inObject);
+	~VUndoDeleteCmd() override;
+	void Undo(VLayoutDocument& ioDocument) override;
+	void Redo(VLayoutDocument& ioDocument) override;
+
+private:
+	LayoutObject* fObject;
+	std::unique_ptr<LayoutObject> fKept;
+};
+
+// The order of the current chain's objects, put back on undo.
+class VUndoObjOrder : public VLayoutCommand {
+public:
+	VUndoObjOrder(std::vector<LayoutObject*> inOrder, int32_t inPage) : fOrder(std::move(inOrder)), fPage(inPage) {}
+	void Undo(VLayoutDocument& ioDocument) override;
+	void Redo(VLayoutDocument&) override {}
+
+private:
+	std::vector<LayoutObject*> fOrder;
+	int32_t fPage;
+};

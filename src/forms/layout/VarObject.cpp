@@ -35,7 +35,7 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 	int32_t code = 0;
 	if (!in.Long(code) || !in.Word(fPainterVariant))
 		return kIFFChunkTooShort;
-	SetPainterCodeValue(code);
+	SetLookCodeNormalized(code);
 	if (done())
 		return 0;
 	VString name;
@@ -104,7 +104,7 @@ void VarObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<u
 	AppendKindWord(ioData, 0);
 	AppendKindLong(ioData, uint32_t(int32_t(GetLookCode())));
 	AppendKindWord(ioData, fPainterVariant);
-	AppendName(ioData);
+	WriteNameIFF(ioData);
 	AppendKindLong(ioData, fEvents.fWords[0]);
 	for (uint8_t byte : { fPackedFlags, GetResizingOptions(), fVerticalBar })
 		ioData.push_back(byte);

@@ -17,6 +17,8 @@ public:
 	using EditableObject::EditableObject;
 
 	const ulmo::VString& GetVariableName() const { return fVariable; }
+	void SetSourceName(const ulmo::VString& inName) override { fVariable = inName; }
+	ulmo::VString GetSourceName() const override { return fVariable; }
 	int32_t GetVariableKind() const { return fKind; }
 	int32_t GetActionNumber() const { return fAction; }
 	uint8_t GetValueType() const { return fValueType; }

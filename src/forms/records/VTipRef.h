@@ -24,3 +24,7 @@ private:
 	int32_t fExtra;
 	ulmo::VString fText;
 };
+
+// The tip of a tip number: the shared empty tip for 0, else a tip naming that number (its text
+// comes from the database's tips when it is shown).
+ulmo::VRefPtr<VTipRef> NewTipRef(int32_t inNumber);

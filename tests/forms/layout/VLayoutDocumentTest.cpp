@@ -624,4 +624,30 @@ TEST(StoredFormProperties, LayersAndExtendedPropertiesRoundTrip)
 	EXPECT_FALSE(refused.ReadFormData(bad.fHandle, -1));
 }
 
+TEST(StoredFormProperties, OnlyExtendedPropertiesRead)
+{
+	for (bool big : { true, false }) {
+		FormBytes b(big);
+		std::string bag = "BAG-BYTES";
+		Data data(b.Group("LAYO", { b.Vers(6, 15), b.Chunk("Rfor", b.Long(2) + b.Long(uint32_t(bag.size())) + bag), b.Flag("Title", false), b.Chunk("PAG#", b.Word(0)), b.Chunk("PAGE", b.Word(0)) }));
+		FormProperties properties;
+		MemHandle extended = nullptr;
+		ASSERT_TRUE(ReadLayoutProperties(data.fHandle, properties, &extended));
+		ASSERT_NE(extended, nullptr);
+		EXPECT_EQ(std::string(*extended, size_t(GetMemHandleSize(extended))), bag);
+		DisposeMemHandle(extended);
+		// Nothing but "Rfor" is taken.
+		EXPECT_TRUE(properties.fWindowTitle.IsEmpty());
+		EXPECT_EQ(properties.fMaxWidth, 32767);
+	}
+	FormBytes b(false);
+	Data without(b.Group("LAYO", { b.Vers(6, 15), b.Chunk("PAG#", b.Word(0)) }));
+	FormProperties properties;
+	MemHandle extended = nullptr;
+	EXPECT_FALSE(ReadLayoutProperties(without.fHandle, properties, &extended));
+	EXPECT_EQ(extended, nullptr);
+	EXPECT_FALSE(ReadLayoutProperties(nullptr, properties, nullptr));
+	EXPECT_FALSE(ReadFormResourceProperties(nullptr, 5, properties, &extended));
+}
+
 } // namespace

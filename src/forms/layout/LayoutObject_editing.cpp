@@ -1,0 +1,201 @@
+// Layout objects in the editor: their sub-object chain, selection, construction brackets and
+// the attributes they copy from one another.
+
+#include "forms/layout/LayoutObject.h"
+
+#include "forms/layout/GroupObject.h"
+#include "forms/layout/LayoutObjectIterator.h"
+#include "forms/layout/VLayoutDocument.h"
+#include "resources/CPseudoResContainer.h"
+#include "runtime/text/MacText.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+size_t SubObjectIndex(const LayoutObjectChain& inChain, const LayoutObject* inObject)
+{
+	auto found = std::find_if(inChain.begin(), inChain.end(), [&](const auto& inEntry) { return inEntry.get() == inObject; });
+	return size_t(found - inChain.begin());
+}
+
+} // namespace
+
+void LayoutObject::SetFirstSubObject(LayoutObject* inObject)
+{
+	size_t index = SubObjectIndex(fMembers, inObject);
+	if (index < fMembers.size()) {
+		std::rotate(fMembers.begin(), fMembers.begin() + ptrdiff_t(index), fMembers.begin() + ptrdiff_t(index) + 1);
+		LinkLayoutChain(fMembers);
+	}
+}
+
+void LayoutObject::SetLastSubObject(LayoutObject* inObject)
+{
+	size_t index = SubObjectIndex(fMembers, inObject);
+	if (index < fMembers.size()) {
+		std::rotate(fMembers.begin() + ptrdiff_t(index), fMembers.begin() + ptrdiff_t(index) + 1, fMembers.end());
+		LinkLayoutChain(fMembers);
+	}
+}
+
+LayoutObject* LayoutObject::AppendSubObject(std::unique_ptr<LayoutObject> inObject)
+{
+	if (!inObject)
+		return nullptr;
+	LayoutObject* last = GetLastSubObject();
+	inObject->fParent = this;
+	inObject->fDocument = fDocument;
+	fMembers.push_back(std::move(inObject));
+	LinkLayoutChain(fMembers);
+	return last;
+}
+
+bool LayoutObject::DeleteSubObject(LayoutObject* inObject)
+{
+	size_t index = SubObjectIndex(fMembers, inObject);
+	if (index == fMembers.size())
+		return false;
+	fMembers.erase(fMembers.begin() + ptrdiff_t(index));
+	LinkLayoutChain(fMembers);
+	return true;
+}
+
+void LayoutObject::DeleteListBoxSubObjects()
+{
+	std::erase_if(fMembers, [](const auto& inMember) { return inMember->IsSubObject(); });
+	LinkLayoutChain(fMembers);
+}
+
+void LayoutObject::Select()
+{
+	fSelected = true;
+	if (IsSubObject() && fParent)
+		fParent->SelectSubObject(this);
+}
+
+void LayoutObject::Deselect()
+{
+	if (IsSubObject() && fParent)
+		fParent->DeselectSubObject(this);
+	fSelected = false;
+}
+
+void LayoutObject::DeselectAllExcept(const LayoutObject* inKept)
+{
+	for (LayoutObjectIterator it(this, false, true, true); it.GetCurrent(); it.Next()) {
+		if (it.GetCurrent() != inKept && it.GetCurrent()->IsSelected())
+			it.GetCurrent()->Deselect();
+	}
+}
+
+LayoutObject* LayoutObject::FirstSelected()
+{
+	return fSelected ? this : NextSelected();
+}
+
+LayoutObject* LayoutObject::NextSelected()
+{
+	if (IsGroup() && fSelected)
+		return nullptr;
+	LayoutObject* current = this;
+	for (;;) {
+		LayoutObject* next = nullptr;
+		if ((current->fBuilding || (current->IsGroup() && !current->fSelected)) && current->GetFirstSubObject())
+			next = current->GetFirstSubObject();
+		else if (current->fNext)
+			next = current->fNext;
+		else {
+			LayoutObject* parent = current->fParent;
+			while (parent && !parent->fNext)
+				parent = parent->fParent;
+			next = parent ? parent->fNext : nullptr;
+		}
+		if (!next || next == this)
+			return nullptr;
+		if (next->fSelected)
+			return next;
+		current = next;
+	}
+}
+
+void LayoutObject::BeginBuilding(int16_t, int16_t)
+{
+	fBuilding = true;
+}
+
+void LayoutObject::EndBuilding()
+{
+	fBuilding = false;
+}
+
+void LayoutObject::MarkDocumentChanged()
+{
+	if (fDocument)
+		fDocument->MarkStructureChanged();
+}
+
+void LayoutObject::RefitParentGroup()
+{
+	if (fParent && fParent->IsGroup())
+		static_cast<GroupObject*>(fParent)->RecomputeBounds();
+}
+
+void LayoutObject::CopyAttributes(const LayoutObject* inOther)
+{
+	if (!inOther)
+		return;
+	fRect.fBottom = int16_t(fRect.fTop + (inOther->fRect.fBottom - inOther->fRect.fTop));
+	fRect.fRight = int16_t(fRect.fLeft + (inOther->fRect.fRight - inOther->fRect.fLeft));
+	fLookCode = inOther->fLookCode;
+	fBorderStyle = inOther->fBorderStyle;
+	fResizing = inOther->fResizing;
+	fChoice466 = inOther->fChoice466;
+	fFlag180 = inOther->fFlag180;
+	fFlag590 = inOther->fFlag590;
+	fThemes = inOther->fThemes;
+	fThemesInitialized = inOther->fThemesInitialized;
+	CopyDrawingSpec(*inOther);
+	BorderChanged();
+	if (fDocument && !fName.IsEmpty())
+		fName = fDocument->MakeObjectNameUnique(fName, this, nullptr);
+}
+
+void LayoutObject::ClampSize(VGraphicContext*, int16_t& ioWidth, int16_t& ioHeight) const
+{
+	if (ioWidth <= 0)
+		ioWidth = 1;
+	if (ioHeight <= 0)
+		ioHeight = 1;
+}
+
+void LayoutObject::GetNamePascal(uint8_t outName[256]) const
+{
+	CopyStringToPascal(fName, outName, 256);
+}
+
+int32_t LayoutObject::WriteIFFWithMethod(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
+{
+	constexpr int32_t kIFF_CCQz = MakeIFFID("CCQz");
+	int32_t err = WriteIFF(ioContext, ioSpecs);
+	int32_t method = GetMethodNumber();
+	if (err != 0 || method == 0)
+		return err;
+	for (const KeptChunk& chunk : fKeptChunks) {
+		if (chunk.fID == kIFF_CCQz)
+			return 0;
+	}
+	CPseudoResContainer* container = fDocument ? fDocument->GetContainer() : nullptr;
+	if (!container)
+		return kPseudoResNotFound;
+	int16_t resErr = 0;
+	MemHandle code = container->GetResource(MakeOsType("CCQz"), method, &resErr);
+	if (!code)
+		return resErr != 0 ? resErr : kPseudoResNotFound;
+	(void)LockMemHandle(code);
+	err = WriteChunk(ioContext, kIFF_CCQz, GetMemHandleSize(code), *code);
+	(void)UnlockMemHandle(code);
+	return err;
+}
