@@ -6,6 +6,8 @@
 
 // This edition has no design environment: false.
 bool IsDesignEnvironmentPresent();
+// This edition shows no debug menu of the processes: false.
+bool IsDebugProcessMenuEnabled();
 // Whether "design" and "userMode" may leave the run: true at start; an application-mode start
 // clears it while it runs.
 bool IsReturnToDesignAllowed();

@@ -130,6 +130,14 @@ public:
 	// asks for the runtime explorer; Shift, Control and Backspace kill the process that takes
 	// the user's events. True when taken.
 	bool FilterEvent(const VQzEvent& inEvent);
+	// The core's handling, then, with a database open whose start-up completed and which has
+	// its activation method (14), 'ApMB' (now in the background) or 'ApMF' posted to the
+	// process running its event methods when there is one.
+	void DoInBackgroundChanged() override;
+	// "CMD_HELP_PRODUCT" posts 'HELP' with the value; "CMD_MENU_SELECT" posts 'MENU' with the
+	// menu command to the process that takes the user's events (the design-mode menus that
+	// could translate it into another code do not exist here); the others go to the core.
+	bool DoCommandTriggered(const ulmo::VString& inCommand, ulmo::sLONG inValue) override;
 
 	// --- Actions and menu-bar states (VQzApplication_actions.cpp)
 	// "design" and "userMode": without a design environment the run ends (when returning to

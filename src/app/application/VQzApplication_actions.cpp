@@ -16,6 +16,7 @@ std::atomic<bool> sReturnToDesignAllowed{ true };
 } // namespace
 
 bool IsDesignEnvironmentPresent() { return false; }
+bool IsDebugProcessMenuEnabled() { return false; }
 
 bool IsReturnToDesignAllowed() { return sReturnToDesignAllowed.load(); }
 

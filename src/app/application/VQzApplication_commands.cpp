@@ -6,6 +6,9 @@
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "database/opening/VApplicationStartUp.h"
+#include "runtime/tasks/BackgroundEventProcess.h"
+#include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VQzEvent.h"
@@ -17,6 +20,11 @@
 #include <initializer_list>
 
 using namespace ulmo;
+
+namespace {
+// The database method run when the program moves to the background or the foreground.
+constexpr sLONG kDatabaseActivationMethod = 14;
+} // namespace
 
 namespace {
 
@@ -234,4 +242,29 @@ bool VQzApplication::FilterEvent(const VQzEvent& inEvent)
 		return true;
 	}
 	return false;
+}
+
+void VQzApplication::DoInBackgroundChanged()
+{
+	VQzCoreApplication::DoInBackgroundChanged();
+	// No design process runs in this edition, so no 'XLIF' goes to one.
+	VQzDatabase* database = GetOpenDatabase();
+	if (!database || !IsApplicationStarted() || !EventProcessHostSlot().Get().HasDatabaseMethod(database, kDatabaseActivationMethod))
+		return;
+	const sLONG events = BackgroundEventProcessNumber.load();
+	if (events > 0)
+		(void)PostCommandToProcess(events, IsInBackgroundFlag() ? MakeOsType("ApMB") : MakeOsType("ApMF"), 0, 0);
+}
+
+bool VQzApplication::DoCommandTriggered(const VString& inCommand, sLONG inValue)
+{
+	if (inCommand == VString("CMD_HELP_PRODUCT")) {
+		(void)PostCommandToProcess(-1, MakeOsType("HELP"), 0, inValue);
+		return true;
+	}
+	if (inCommand == VString("CMD_MENU_SELECT")) {
+		(void)PostCommandToProcess(-1, MakeOsType("MENU"), 0, inValue);
+		return true;
+	}
+	return VQzCoreApplication::DoCommandTriggered(inCommand, inValue);
 }

@@ -6,6 +6,7 @@
 #include "platform/panes/VWindow.h"
 
 #include "app/ProgramEntry.h"
+#include "app/application/ApplicationActions.h"
 #include "app/application/VQzCommand.h"
 #include "app/menus/VQzMenuBar.h"
 #include "app/scheduler/VQzScheduler.h"
@@ -20,6 +21,7 @@
 #include "platform/panes/VWindow.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/windows/WindowLayer.h"
 #include "runtime/text/VUniToMacConverter.h"
 #include "resources/VResourceChain.h"
 
@@ -198,6 +200,38 @@ bool VQzCoreApplication::IsQuitting()
 bool VQzCoreApplication::IsQuitRequested()
 {
 	return sQuitRequested.load();
+}
+
+void VQzCoreApplication::DoInBackgroundChanged()
+{
+	sInBackground.store(VWindowMgr::Get().IsInBackground());
+	CloseExclusiveWindow();
+}
+
+bool VQzCoreApplication::IsInBackgroundFlag() { return sInBackground.load(); }
+
+bool VQzCoreApplication::DoCommandTriggered(const VString& inCommand, sLONG inValue)
+{
+	struct Routed {
+		const char* fCommand;
+		OsType fCode;
+		bool fWithValue;
+	};
+	static constexpr Routed kRouted[] = {
+		{ "CMD_QUIT", MakeOsType("QUIT"), true },
+		{ "CMD_ABOUT_PRODUCT", MakeOsType("fDAb"), false },
+		{ "CMD_HELP_PRODUCT", MakeOsType("HELP"), true },
+		{ "CMD_PREFS_PRODUCT", MakeOsType("PREF"), false },
+	};
+	for (const Routed& routed : kRouted) {
+		if (inCommand == VString(routed.fCommand)) {
+			(void)PostCommandToProcess(-1, routed.fCode, 0, routed.fWithValue ? inValue : 0);
+			return true;
+		}
+	}
+	// "CMD_MENU_SELECT": the design-mode menus translate a menu command into a command code;
+	// this edition has none, so no code comes of it.
+	return inCommand == VString("CMD_MENU_SELECT");
 }
 
 void VQzCoreApplication::ResetQuitFlags()

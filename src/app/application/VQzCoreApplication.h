@@ -75,6 +75,14 @@ public:
 	void QuitApplication() { RequestQuit(); }
 	static bool IsQuitting();
 	static bool IsQuitRequested();
+	// The program went to the background or came back: the window server's state becomes the
+	// in-background flag and the exclusive window is closed.
+	virtual void DoInBackgroundChanged();
+	// A command of the toolkit's menus by its identifier and value: "CMD_QUIT" posts 'QUIT'
+	// with the value, "CMD_ABOUT_PRODUCT" 'fDAb', "CMD_HELP_PRODUCT" 'HELP' with the value,
+	// "CMD_PREFS_PRODUCT" 'PREF', to the process that takes the user's events; true when taken.
+	virtual bool DoCommandTriggered(const ulmo::VString& inCommand, ulmo::sLONG inValue);
+	static bool IsInBackgroundFlag();
 	// Lowers the quit flags again: each turn of the run loop starts with them down.
 	static void ResetQuitFlags();
 

@@ -176,6 +176,14 @@ void SetCommandText(sLONG inCommand, const VString& inText)
 		SetMenuItemTextString(menu, item, inText);
 }
 
+void SetCommandTextPascal(sLONG inCommand, const unsigned char* inText)
+{
+	VString text;
+	if (inText && inText[0] != 0)
+		(void)text.FromBlock(inText + 1, inText[0], VTC_UTF_8);
+	SetCommandText(inCommand, text);
+}
+
 void SetCommandShortcut(sLONG inCommand, bool inShift, bool inOption, bool inCommandKey, const VString& inKey)
 {
 	sLONG item = 0;

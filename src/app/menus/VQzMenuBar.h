@@ -35,6 +35,8 @@ bool IsCommandEnabled(ulmo::sLONG inCommand);
 bool SetCommandEnabled(ulmo::sLONG inCommand, bool inEnable);
 void SetCommandChecked(ulmo::sLONG inCommand, bool inCheck);
 void SetCommandText(ulmo::sLONG inCommand, const ulmo::VString& inText);
+// The same from a length-prefixed 8-bit text (UTF-8 bytes; null: an empty text).
+void SetCommandTextPascal(ulmo::sLONG inCommand, const unsigned char* inText);
 // The command character (empty: none; one character: it; longer: a key name) and the
 // modifier byte (shift 0x40, option 0x20; 0x80 for a named or empty key typed without the
 // command modifier).

@@ -95,6 +95,8 @@ ulmo::VCriticalSection& GetStandardActionsLock();
 // Whether the action goes to the active window: the editing actions, and any other but
 // "gotoPage" that holds "/" or "?".
 bool IsActiveWindowAction(const ulmo::VString& inAction);
+// The same of the entry's name.
+bool IsActiveWindowActionEntry(const VQzActionUIState& inEntry);
 // The action of a classic menu item's editing command; false and the empty action otherwise.
 bool MenuCommandToActionName(ulmo::sLONG inMenuItem, ulmo::VString& outName);
 // The action of an editing command's name (case-sensitive); false and the empty action else.

@@ -27,6 +27,11 @@ bool IsAlwaysEnabledActionEntry(const VQzActionUIState& inEntry)
 	return IsAlwaysEnabledAction(inEntry.GetName());
 }
 
+bool IsActiveWindowActionEntry(const VQzActionUIState& inEntry)
+{
+	return IsActiveWindowAction(inEntry.GetName());
+}
+
 bool UsesTreeMenuBar()
 {
 	VTreeMenuManager* manager = PeekTreeMenuManager();
@@ -92,7 +97,7 @@ void VQzActionManager::RefreshActionUIStates(VQzActionUIStateCollection& ioColle
 	// document's process) the others; a kind no one can answer stays as it is.
 	size_t windowCount = 0;
 	for (const auto& entry : ioCollection)
-		windowCount += IsActiveWindowAction(entry.second.GetName()) ? 1 : 0;
+		windowCount += IsActiveWindowActionEntry(entry.second) ? 1 : 0;
 	VWindow* active = windowCount != 0 ? GetActiveManagedWindow() : nullptr;
 	VWindow* front = windowCount != ioCollection.GetCount() && !inContext ? GetFrontDocumentWindow() : nullptr;
 	auto refreshWindowGroup = [&](VQzActionUIStateCollection& ioGroup) {
@@ -123,7 +128,7 @@ void VQzActionManager::RefreshActionUIStates(VQzActionUIStateCollection& ioColle
 	// Both kinds: the editing actions are set apart (moved, not copied) and answered first,
 	// then the others in place, and the editing ones are put back.
 	VQzActionUIStateCollection windowGroup;
-	ioCollection.MoveEntriesTo(windowGroup, [](const VQzActionUIState& inState) { return IsActiveWindowAction(inState.GetName()); });
+	ioCollection.MoveEntriesTo(windowGroup, [](const VQzActionUIState& inState) { return IsActiveWindowActionEntry(inState); });
 	if (active)
 		refreshWindowGroup(windowGroup);
 	if (inContext || front)

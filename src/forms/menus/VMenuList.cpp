@@ -429,6 +429,27 @@ void VMenuList::SaveMenuResource(VTreeMenu* inMenu)
 		(void)AddOrReplaceResource(container, kMenuBagResType, inMenu->GetDistantID(), stream, VString());
 }
 
+void VMenuList::StoreMenu(const VString& inName)
+{
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	VTreeMenu* menu = manager && !fReadOnly ? manager->FindMenuBar(inName) : nullptr;
+	if (!menu)
+		return;
+	VRefPtr<VTreeMenu> copy = NewTreeMenuFromList(menu->GetList(), false, menu->GetHost());
+	SaveMenuResource(copy.Get());
+	AddMenu(menu);
+}
+
+void VMenuList::StoreMenuBar(const VString& inName, sLONG inNumber)
+{
+	VTreeMenuManager* manager = GetTreeMenuManager();
+	VTreeMenu* bar = manager && !fReadOnly ? manager->FindMenuBar(inName) : nullptr;
+	if (!bar)
+		return;
+	VRefPtr<VTreeMenu> copy = NewTreeMenuFromList(bar->GetList(), false, bar->GetHost());
+	AddMenuBar(bar, SaveMenuBarResource(copy.Get(), inNumber));
+}
+
 void VMenuList::SaveMenuBar(const VString& inReference)
 {
 	VTreeMenuManager* manager = GetTreeMenuManager();

@@ -97,6 +97,12 @@ public:
 	// --- Stored
 	ulmo::sLONG SaveMenuBarResource(VTreeMenu* inMenuBar, ulmo::sLONG inNumber);
 	void SaveMenuResource(VTreeMenu* inMenu);
+	// A writable list stores a copy of the registered menu of the name as a new 'MENQ' (its
+	// "DistantID") and takes the menu among its menus; a read-only one does nothing.
+	void StoreMenu(const ulmo::VString& inName);
+	// The same as a 'BAQz' of the number (0: the bar's resource number), taken among the bars
+	// under the number stored.
+	void StoreMenuBar(const ulmo::VString& inName, ulmo::sLONG inNumber);
 	void SaveMenuBar(const ulmo::VString& inReference);
 	void SaveMenu(const ulmo::VString& inReference);
 	void DeleteMenuBar(const ulmo::VString& inReference);

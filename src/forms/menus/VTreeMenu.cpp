@@ -2,6 +2,9 @@
 
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
+#include "database/application/VQzDatabase.h"
+#include "resources/VQzPictureProxy.h"
+#include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeItem.h"
 
@@ -46,11 +49,13 @@ VTreeMenu::VTreeMenu(const VTreeMenu& inSource, bool inShareItems, bool inDeep, 
 		VRefPtr<VTreeMenuItem> source(inSource.GetItem(position), false);
 		if (!source)
 			continue;
-		VRefPtr<VTreeMenuItem> item = inShareItems ? source : VRefPtr<VTreeMenuItem>(VTreeMenuItem::NewCopy(*source, inDeep, inCopySubMenus, inHost), false);
+		VRefPtr<VTreeMenuItem> item = inShareItems ? source : NewTreeMenuItemCopy(*source, inDeep, inCopySubMenus, inHost);
 		if (item->GetListItem())
 			InsertMapped(item.Get(), position);
 	}
 	InitState();
+	if (inSource.fMenuBarPicture)
+		fMenuBarPicture = std::make_unique<VQzPictureProxy>(*inSource.fMenuBarPicture);
 }
 
 VTreeMenu::VTreeMenu(const VTree& inList, bool inResolveLinks, VQzDatabase* inHost)
@@ -59,12 +64,19 @@ VTreeMenu::VTreeMenu(const VTree& inList, bool inResolveLinks, VQzDatabase* inHo
 	(void)inHost;
 	for (sLONG position = 1; position <= fList->GetCount(); ++position) {
 		VTreeItem* listItem = fList->PeekItem(position);
-		VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewFromListItem(listItem, inResolveLinks, fList->GetDatabase()), false);
+		VRefPtr<VTreeMenuItem> item = NewTreeMenuItemFromListItem(listItem, inResolveLinks, fList->GetDatabase());
 		// The item wraps the copy's own list item, not a copy of it.
 		item->SetListItem(listItem);
 		fItems[listItem] = item;
 	}
 	InitState();
+	// A stored reference that gives no picture (or points outside the database) leaves none.
+	const VString picture = GetMenuBarPictureReference();
+	if (!picture.IsEmpty() && IsSafeIconReference(picture)) {
+		fMenuBarPicture.reset(GetPictureProxyByName(GetHost(), nullptr, picture));
+		if (fMenuBarPicture)
+			(void)fMenuBarPicture->Synchronize();
+	}
 }
 
 VTreeMenu::~VTreeMenu()
@@ -125,7 +137,7 @@ void VTreeMenu::InsertMapped(VTreeMenuItem* inItem, sLONG inPosition)
 
 VTreeMenuItem* VTreeMenu::InsertNewItem(const VString& inTitle, sLONG inPosition, bool inParseMetacharacters)
 {
-	VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewEmpty(GetHost()), false);
+	VRefPtr<VTreeMenuItem> item = NewTreeMenuItem(GetHost());
 	item->SetTitle(inTitle, inParseMetacharacters);
 	InsertMapped(item.Get(), inPosition);
 	item->Retain();
@@ -134,7 +146,7 @@ VTreeMenuItem* VTreeMenu::InsertNewItem(const VString& inTitle, sLONG inPosition
 
 VTreeMenuItem* VTreeMenu::InsertEmptyItem(sLONG inPosition)
 {
-	VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewEmpty(GetHost()), false);
+	VRefPtr<VTreeMenuItem> item = NewTreeMenuItem(GetHost());
 	InsertMapped(item.Get(), inPosition);
 	item->Retain();
 	return item.Get();
@@ -146,7 +158,7 @@ void VTreeMenu::InsertItem(VTreeMenuItem* inItem, sLONG inPosition)
 		InsertMapped(inItem, inPosition);
 }
 
-VTreeMenuItem* VTreeMenu::NewItem() const { return VTreeMenuItem::NewEmpty(GetHost()); }
+VTreeMenuItem* VTreeMenu::NewItem() const { return NewTreeMenuItem(GetHost()).Forget(); }
 
 void VTreeMenu::DeleteItem(sLONG inPosition)
 {
@@ -210,6 +222,24 @@ void VTreeMenu::SetDistantName(const VString& inName) { WritableBag().SetString(
 sLONG VTreeMenu::GetCustomDataLong() const { return fList->GetCustomDataValue(); }
 void VTreeMenu::SetCustomDataLong(sLONG inValue) { fList->SetCustomDataValue(inValue); }
 VString VTreeMenu::GetMenuBarPictureReference() const { return ReadBagString(Bag(), kMenuBarPicture); }
+
+void VTreeMenu::SetMenuBarPicture(const VQzPictureProxy* inPicture)
+{
+	if (inPicture == fMenuBarPicture.get())
+		return;
+	fMenuBarPicture.reset();
+	if (inPicture) {
+		fMenuBarPicture = std::make_unique<VQzPictureProxy>(*inPicture);
+		VString reference;
+		(void)fMenuBarPicture->GetPictureReference(reference, false);
+		(void)fMenuBarPicture->Synchronize();
+		WritableBag().SetString(kMenuBarPicture, reference);
+	} else {
+		WritableBag().RemoveAttribute(kMenuBarPicture);
+	}
+	fModified = true;
+	fStamp = NextChangeStamp();
+}
 sLONG VTreeMenu::GetListReference() const { return fList->GetListReference(); }
 
 // --- Change tracking

@@ -12,12 +12,14 @@
 #include "widgets/menus/VQzMenuBar.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class IQzDataEntryContext;
 class VDBLanguageContext;
 class VQzDatabase;
 class VQzLocalizationManager;
+class VQzPictureProxy;
 class VTree;
 class VTreeItem;
 class VTreeMenuItem;
@@ -82,6 +84,12 @@ public:
 	ulmo::sLONG GetCustomDataLong() const;
 	void SetCustomDataLong(ulmo::sLONG inValue);
 	ulmo::VString GetMenuBarPictureReference() const;
+	// The picture shown in the bar; owned by the menu, null when none.
+	const VQzPictureProxy* GetMenuBarPicture() const { return fMenuBarPicture.get(); }
+	// The menu keeps its own synchronised copy and its reference as "Qz_menu_bar_picture"
+	// (null: none, the attribute removed); a change marks the menu modified with a new stamp.
+	// The proxy already held changes nothing.
+	void SetMenuBarPicture(const VQzPictureProxy* inPicture);
 	ulmo::sLONG GetListReference() const;
 
 	// --- Change tracking
@@ -165,6 +173,7 @@ private:
 	ulmo::sLONG fVMenuID = -1;
 	ulmo::VRefPtr<VQzMenuBar> fMenuBar;
 	int32_t fBuiltStamp = 0;
+	std::unique_ptr<VQzPictureProxy> fMenuBarPicture;
 };
 
 // Reference holders of new menus.

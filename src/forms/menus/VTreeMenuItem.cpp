@@ -66,7 +66,7 @@ VTreeMenuItem::VTreeMenuItem(const VString& inTitle, VQzDatabase* inHost)
 
 VTreeMenuItem::~VTreeMenuItem() = default;
 
-VTreeMenuItem* VTreeMenuItem::NewEmpty(VQzDatabase* inHost) { return new VTreeMenuItem(nullptr, inHost, true); }
+VRefPtr<VTreeMenuItem> NewTreeMenuItem(VQzDatabase* inHost) { return VRefPtr<VTreeMenuItem>(new VTreeMenuItem(nullptr, inHost, true), false); }
 
 VTreeMenuItem* VTreeMenuItem::NewForLoading(VQzDatabase* inHost)
 {
@@ -75,12 +75,12 @@ VTreeMenuItem* VTreeMenuItem::NewForLoading(VQzDatabase* inHost)
 	return item;
 }
 
-VTreeMenuItem* VTreeMenuItem::NewFromListItem(VTreeItem* inListItem, bool inResolveLinks, VQzDatabase* inHost)
+VRefPtr<VTreeMenuItem> NewTreeMenuItemFromListItem(VTreeItem* inListItem, bool inResolveLinks, VQzDatabase* inHost)
 {
 	if (!inListItem)
-		return NewEmpty(inHost);
+		return NewTreeMenuItem(inHost);
 	VRefPtr<VTreeItem> copy(new VTreeItem(*inListItem, inHost), false);
-	auto* item = new VTreeMenuItem(copy.Get(), inHost, false);
+	VRefPtr<VTreeMenuItem> item(new VTreeMenuItem(copy.Get(), inHost, false), false);
 	item->fToolbarIconID = item->ReadLong(kToolbarIconID, 0);
 	VString icon;
 	if (item->ReadString(kItemIcon, icon) && !icon.IsEmpty() && IsSafeIconReference(icon))
@@ -93,10 +93,10 @@ VTreeMenuItem* VTreeMenuItem::NewFromListItem(VTreeItem* inListItem, bool inReso
 	return item;
 }
 
-VTreeMenuItem* VTreeMenuItem::NewCopy(const VTreeMenuItem& inSource, bool inDeep, bool inCopySubMenus, VQzDatabase* inHost)
+VRefPtr<VTreeMenuItem> NewTreeMenuItemCopy(const VTreeMenuItem& inSource, bool inDeep, bool inCopySubMenus, VQzDatabase* inHost)
 {
 	VRefPtr<VTreeItem> copy(new VTreeItem(*inSource.fListItem, inHost), false);
-	auto* item = new VTreeMenuItem(copy.Get(), inHost, false);
+	VRefPtr<VTreeMenuItem> item(new VTreeMenuItem(copy.Get(), inHost, false), false);
 	item->fToolbarIconID = inSource.fToolbarIconID;
 	if (inSource.fIcon)
 		item->fIcon = std::make_unique<VQzPictureProxy>(*inSource.fIcon);

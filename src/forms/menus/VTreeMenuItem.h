@@ -74,11 +74,11 @@ public:
 	VTreeMenuItem(const ulmo::VString& inTitle, VQzDatabase* inHost);
 
 	// --- Creation (each with one reference, the caller's)
-	static VTreeMenuItem* NewEmpty(VQzDatabase* inHost);
 	// An empty item without the default attributes, for a load that replaces them all.
 	static VTreeMenuItem* NewForLoading(VQzDatabase* inHost);
-	static VTreeMenuItem* NewFromListItem(VTreeItem* inListItem, bool inResolveLinks, VQzDatabase* inHost);
-	static VTreeMenuItem* NewCopy(const VTreeMenuItem& inSource, bool inDeep, bool inCopySubMenus, VQzDatabase* inHost);
+	friend ulmo::VRefPtr<VTreeMenuItem> NewTreeMenuItem(VQzDatabase* inHost);
+	friend ulmo::VRefPtr<VTreeMenuItem> NewTreeMenuItemFromListItem(VTreeItem* inListItem, bool inResolveLinks, VQzDatabase* inHost);
+	friend ulmo::VRefPtr<VTreeMenuItem> NewTreeMenuItemCopy(const VTreeMenuItem& inSource, bool inDeep, bool inCopySubMenus, VQzDatabase* inHost);
 
 	VTreeItem* GetListItem() const { return fListItem.Get(); }
 	// Rebinds the wrapper (retained) and drops the cached submenu.
@@ -222,3 +222,11 @@ private:
 	MenuHandle fMacSubMenu = nullptr;
 	ulmo::sLONG fMacSubMenuID = 0;
 };
+
+// New items, held by the reference given: an empty one with the default attributes; one over a
+// copy of a list item (none: as an empty one), its linked menu resolved with inResolveLinks;
+// a copy of an item, with inDeep its "DistantChildrenID" link replaced by a copy of the linked
+// bar and, with inCopySubMenus, its sub-menu copied.
+ulmo::VRefPtr<VTreeMenuItem> NewTreeMenuItem(VQzDatabase* inHost);
+ulmo::VRefPtr<VTreeMenuItem> NewTreeMenuItemFromListItem(VTreeItem* inListItem, bool inResolveLinks, VQzDatabase* inHost);
+ulmo::VRefPtr<VTreeMenuItem> NewTreeMenuItemCopy(const VTreeMenuItem& inSource, bool inDeep, bool inCopySubMenus, VQzDatabase* inHost);

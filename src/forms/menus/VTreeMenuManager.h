@@ -137,14 +137,23 @@ public:
 	bool GetMenuItemMethod(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::VString& outMethod);
 	bool GetMenuItemParameter(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::VString& outParameter);
 	bool GetMenuItemStyle(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG& outStyle);
-	bool GetMenuItemProperty(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, ulmo::VValueSingle& ioValue);
+	// The named attribute read as a text, a long, a real or a boolean into the out value, which
+	// keeps what the caller put in it when no menu is found.
+	bool GetMenuItemPropertyText(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, ulmo::VString& outValue);
+	bool GetMenuItemPropertyLong(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, ulmo::sLONG& outValue);
+	bool GetMenuItemPropertyReal(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, ulmo::Real& outValue);
+	bool GetMenuItemPropertyBoolean(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, bool& outValue);
 	bool SetMenuItemTitle(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inTitle, bool inInterpret);
 	// Kind 0 none, 1 checked, 2 mixed; nothing for a separator. The mark text is not stored.
 	bool SetMenuItemMark(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG inKind, const ulmo::VString& inMark);
 	bool SetMenuItemStyle(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, ulmo::sLONG inStyle);
 	bool SetMenuItemMethod(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inMethod);
 	bool SetMenuItemParameter(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inParameter);
-	bool SetMenuItemProperty(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, const ulmo::VValueSingle& inValue);
+	// The named attribute written as a long, a real, the given value or a boolean.
+	bool SetMenuItemPropertyLong(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, ulmo::sLONG inValue);
+	bool SetMenuItemPropertyReal(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, ulmo::Real inValue);
+	bool SetMenuItemPropertyValue(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, const ulmo::VValueSingle& inValue);
+	bool SetMenuItemPropertyBoolean(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess, const ulmo::VString& inName, bool inValue);
 	// A new copy of the item's icon (the caller owns it) when the item has one whose picture
 	// is not null; null otherwise.
 	VQzPictureProxy* GetMenuItemIcon(const ulmo::VString& inMenu, ulmo::sLONG inMenuNumber, ulmo::sLONG inItem, ulmo::sLONG inProcess);

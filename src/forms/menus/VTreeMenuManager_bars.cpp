@@ -28,7 +28,7 @@ VRefPtr<VTreeMenu> CopyBarSharingItems(VTreeMenu& inBar, std::map<sLONG, VRefPtr
 		const sLONG link = item->GetDistantChildrenID();
 		VRefPtr<VTreeMenuItem>& shared = ioShared[link];
 		if (!shared) {
-			shared = VRefPtr<VTreeMenuItem>(VTreeMenuItem::NewCopy(*item, true, true, inBar.GetHost()), false);
+			shared = NewTreeMenuItemCopy(*item, true, true, inBar.GetHost());
 			if (inMarkShared)
 				shared->SetAttribute(VString("qz_tempdistantid"), VLong(link));
 		}

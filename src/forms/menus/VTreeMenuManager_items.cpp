@@ -7,6 +7,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/menus/VMenuServices.h"
+#include "platform/base/VNumbers.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/VQzPictureProxy.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -118,9 +119,40 @@ bool VTreeMenuManager::GetMenuItemStyle(const VString& inMenu, sLONG inMenuNumbe
 	return WithItem(inMenu, inMenuNumber, inItem, inProcess, [&](VTreeMenu&, VTreeMenuItem& inItem) { outStyle = inItem.GetStyle(); });
 }
 
-bool VTreeMenuManager::GetMenuItemProperty(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VString& inName, VValueSingle& ioValue)
+bool VTreeMenuManager::GetMenuItemPropertyText(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VString& inName, VString& outValue)
 {
-	return WithItem(inMenu, inMenuNumber, inItem, inProcess, [&](VTreeMenu&, VTreeMenuItem& inItem) { inItem.GetAttribute(inName, ioValue); });
+	return WithItem(inMenu, inMenuNumber, inItem, inProcess, [&](VTreeMenu&, VTreeMenuItem& inItem) {
+		VString value;
+		inItem.GetAttribute(inName, value);
+		outValue = value;
+	});
+}
+
+bool VTreeMenuManager::GetMenuItemPropertyLong(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VString& inName, sLONG& outValue)
+{
+	return WithItem(inMenu, inMenuNumber, inItem, inProcess, [&](VTreeMenu&, VTreeMenuItem& inItem) {
+		VLong value(0);
+		inItem.GetAttribute(inName, value);
+		outValue = value.GetLong();
+	});
+}
+
+bool VTreeMenuManager::GetMenuItemPropertyReal(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VString& inName, Real& outValue)
+{
+	return WithItem(inMenu, inMenuNumber, inItem, inProcess, [&](VTreeMenu&, VTreeMenuItem& inItem) {
+		VReal value(0);
+		inItem.GetAttribute(inName, value);
+		outValue = value.GetReal();
+	});
+}
+
+bool VTreeMenuManager::GetMenuItemPropertyBoolean(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VString& inName, bool& outValue)
+{
+	return WithItem(inMenu, inMenuNumber, inItem, inProcess, [&](VTreeMenu&, VTreeMenuItem& inItem) {
+		VBoolean value(false);
+		inItem.GetAttribute(inName, value);
+		outValue = value.GetBoolean();
+	});
 }
 
 bool VTreeMenuManager::SetMenuItemTitle(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VString& inTitle, bool inInterpret)
@@ -172,9 +204,24 @@ bool VTreeMenuManager::SetMenuItemParameter(const VString& inMenu, sLONG inMenuN
 	return WithItem(inMenu, inMenuNumber, inItem, inProcess, [&](VTreeMenu&, VTreeMenuItem& ioItem) { ioItem.SetParameter(inParameter); });
 }
 
-bool VTreeMenuManager::SetMenuItemProperty(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VString& inName, const VValueSingle& inValue)
+bool VTreeMenuManager::SetMenuItemPropertyLong(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VString& inName, sLONG inValue)
+{
+	return SetMenuItemPropertyValue(inMenu, inMenuNumber, inItem, inProcess, inName, VLong(inValue));
+}
+
+bool VTreeMenuManager::SetMenuItemPropertyReal(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VString& inName, Real inValue)
+{
+	return SetMenuItemPropertyValue(inMenu, inMenuNumber, inItem, inProcess, inName, VReal(inValue));
+}
+
+bool VTreeMenuManager::SetMenuItemPropertyValue(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VString& inName, const VValueSingle& inValue)
 {
 	return WithItem(inMenu, inMenuNumber, inItem, inProcess, [&](VTreeMenu&, VTreeMenuItem& ioItem) { ioItem.SetAttribute(inName, inValue); });
+}
+
+bool VTreeMenuManager::SetMenuItemPropertyBoolean(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess, const VString& inName, bool inValue)
+{
+	return SetMenuItemPropertyValue(inMenu, inMenuNumber, inItem, inProcess, inName, VBoolean(inValue));
 }
 
 VQzPictureProxy* VTreeMenuManager::GetMenuItemIcon(const VString& inMenu, sLONG inMenuNumber, sLONG inItem, sLONG inProcess)

@@ -92,7 +92,7 @@ void VTreeMenu::LoadFromJSON(const VJSONValue& inValue, bool inWithSubMenus)
 		SetDistantName(value.GetString());
 	if (VJSONArray* items = object->GetProperty(VString("items")).GetArray()) {
 		for (VSize i = 0; i < items->GetCount(); ++i) {
-			VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewEmpty(GetHost()), false);
+			VRefPtr<VTreeMenuItem> item = NewTreeMenuItem(GetHost());
 			InsertMapped(item.Get(), 0);
 			const int32_t reference = item->GetListItem()->GetReference();
 			item->LoadFromJSON(items->GetNth(i), inWithSubMenus);

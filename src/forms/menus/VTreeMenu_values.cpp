@@ -41,7 +41,7 @@ bool VTreeMenu::ExpandActionValueSubMenus(VTreeMenuItem* inItem)
 	inItem->SetEnabled(true);
 	VRefPtr<VTreeMenu> values = NewTreeMenu(inItem->GetHost());
 	for (const VTEActionItem& entry : entries) {
-		VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewEmpty(inItem->GetHost()), false);
+		VRefPtr<VTreeMenuItem> item = NewTreeMenuItem(inItem->GetHost());
 		item->SetVisible(1);
 		if (entry.GetTitle().IsEmpty()) {
 			item->SetSeparator(true);

@@ -391,23 +391,23 @@ void MenuItemPropertyGet(CommandCallBlock& ioBlock)
 	if (!manager)
 		return;
 	const uint8_t kind = GetParamKind(ioBlock, 4);
-	auto read = [&](VValueSingle& ioValue, const VString& inName) { (void)manager->GetMenuItemProperty(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, inName, ioValue); };
+	const MenuDesignation& menu = params.fMenu;
 	if (IsTextKind(kind)) {
 		VString text;
-		read(text, name == VString(MenuItemKeys::kActionCode) ? VString(MenuItemKeys::kActionName) : name);
+		(void)manager->GetMenuItemPropertyText(menu.fReference, menu.fNumber, params.fItem, params.fProcess, name == VString(MenuItemKeys::kActionCode) ? VString(MenuItemKeys::kActionName) : name, text);
 		SetParamString(ioBlock, 4, text);
 	} else if (kind == lkBoolean) {
-		VBoolean flag(false);
-		read(flag, name);
-		SetParamBoolean(ioBlock, 4, flag.GetBoolean());
+		bool flag = false;
+		(void)manager->GetMenuItemPropertyBoolean(menu.fReference, menu.fNumber, params.fItem, params.fProcess, name, flag);
+		SetParamBoolean(ioBlock, 4, flag);
 	} else if (IsRealKind(kind)) {
-		VReal number(0);
-		read(number, name);
-		SetParamReal(ioBlock, 4, number.GetReal());
+		Real number = 0;
+		(void)manager->GetMenuItemPropertyReal(menu.fReference, menu.fNumber, params.fItem, params.fProcess, name, number);
+		SetParamReal(ioBlock, 4, number);
 	} else {
-		VLong number(0);
-		read(number, name);
-		SetParamLong(ioBlock, 4, number.GetLong());
+		sLONG number = 0;
+		(void)manager->GetMenuItemPropertyLong(menu.fReference, menu.fNumber, params.fItem, params.fProcess, name, number);
+		SetParamLong(ioBlock, 4, number);
 	}
 }
 
@@ -420,7 +420,9 @@ void MenuItemPropertySet(CommandCallBlock& ioBlock)
 	VTreeMenuManager* manager = GetTreeMenuManager();
 	if (!manager)
 		return;
-	auto write = [&](const VString& inName, const VValueSingle& inValue) { (void)manager->SetMenuItemProperty(params.fMenu.fReference, params.fMenu.fNumber, params.fItem, params.fProcess, inName, inValue); };
+	const MenuDesignation& menu = params.fMenu;
+	auto writeLong = [&](const VString& inName, sLONG inValue) { (void)manager->SetMenuItemPropertyLong(menu.fReference, menu.fNumber, params.fItem, params.fProcess, inName, inValue); };
+	auto writeValue = [&](const VString& inName, const VValueSingle& inValue) { (void)manager->SetMenuItemPropertyValue(menu.fReference, menu.fNumber, params.fItem, params.fProcess, inName, inValue); };
 	const uint8_t kind = GetParamKind(ioBlock, 4);
 	const bool isAction = name == VString(MenuItemKeys::kActionCode);
 	if (IsTextKind(kind)) {
@@ -429,22 +431,22 @@ void MenuItemPropertySet(CommandCallBlock& ioBlock)
 		if (isAction) {
 			uBYTE code = 0;
 			(void)ActionNameToActionCode(text, code);
-			write(name, VLong(code));
-			write(VString(MenuItemKeys::kActionName), text);
+			writeLong(name, code);
+			writeValue(VString(MenuItemKeys::kActionName), text);
 			return;
 		}
-		write(name, text);
+		writeValue(name, text);
 	} else if (kind == lkBoolean) {
-		write(name, VBoolean(GetParamBoolean(ioBlock, 4)));
+		(void)manager->SetMenuItemPropertyBoolean(menu.fReference, menu.fNumber, params.fItem, params.fProcess, name, GetParamBoolean(ioBlock, 4));
 	} else if (IsRealKind(kind) && !isAction) {
-		write(name, VReal(GetParamReal(ioBlock, 4)));
+		(void)manager->SetMenuItemPropertyReal(menu.fReference, menu.fNumber, params.fItem, params.fProcess, name, GetParamReal(ioBlock, 4));
 	} else {
 		const sLONG number = GetParamLong(ioBlock, 4);
-		write(name, VLong(number));
+		writeLong(name, number);
 		if (isAction) {
 			VString action;
 			(void)ActionCodeToActionName(uBYTE(number), action);
-			write(VString(MenuItemKeys::kActionName), action);
+			writeValue(VString(MenuItemKeys::kActionName), action);
 		}
 	}
 }
@@ -516,8 +518,18 @@ void MenuRelease(CommandCallBlock& ioBlock)
 		manager->ReleaseMenu(reference);
 }
 
-// 316: the menus decline it, so the language keeps the about item's method. The shell shows
-// no application menu whose first item could take the text.
+// The about item of command 316: the language context keeps the method it runs. The shell
+// shows no application menu whose first item could take the text.
+void SetAboutMenuItem(CommandCallBlock& ioBlock)
+{
+	VString method;
+	(void)GetParamString(ioBlock, 2, method);
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	if (context && context->GetRoot())
+		context->GetRoot()->SetAboutMethodName(method);
+}
+
+// 316: the menus decline it, so SetAboutMenuItem does the work.
 void AboutMenuItemSet(CommandCallBlock& ioBlock)
 {
 	VString text;
@@ -527,9 +539,7 @@ void AboutMenuItemSet(CommandCallBlock& ioBlock)
 	VTreeMenuManager* manager = GetTreeMenuManager();
 	if (manager && manager->OverrideTextCommand(text, method, MenuCommandDatabase(ioBlock)))
 		return;
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	if (context && context->GetRoot())
-		context->GetRoot()->SetAboutMethodName(method);
+	SetAboutMenuItem(ioBlock);
 }
 
 // 432

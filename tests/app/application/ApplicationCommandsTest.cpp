@@ -7,6 +7,7 @@
 #include "app/application/VQzCommand.h"
 #include "platform/emulation/MacMemory.h"
 #include "platform/emulation/MacMenus.h"
+#include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VQzEvent.h"
@@ -159,4 +160,29 @@ TEST_F(EditMenus, TheApplicationTakesItsOwnKeysFirst)
 	VPaneEvent click;
 	click.fType = kMouseDownEvent;
 	EXPECT_FALSE(fApplication.FilterEvent(MakeInputEvent(click)));
+}
+
+TEST_F(EditMenus, BackgroundChangesAreRecorded)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	const bool saved = server.IsInBackground();
+	server.SetInBackground(true);
+	fApplication.DoInBackgroundChanged();
+	EXPECT_TRUE(VQzCoreApplication::IsInBackgroundFlag());
+	server.SetInBackground(false);
+	EXPECT_TRUE(VQzCoreApplication::IsInBackgroundFlag()) << "recorded only when told";
+	fApplication.DoInBackgroundChanged();
+	EXPECT_FALSE(VQzCoreApplication::IsInBackgroundFlag());
+	EXPECT_FALSE(IsDebugProcessMenuEnabled());
+	server.SetInBackground(saved);
+}
+
+TEST_F(EditMenus, ToolkitCommandsAreRouted)
+{
+	for (const char* command : { "CMD_QUIT", "CMD_ABOUT_PRODUCT", "CMD_HELP_PRODUCT", "CMD_PREFS_PRODUCT", "CMD_MENU_SELECT" })
+		EXPECT_TRUE(fApplication.DoCommandTriggered(VString(command), 3)) << command;
+	EXPECT_TRUE(fApplication.VQzCoreApplication::DoCommandTriggered(VString("CMD_MENU_SELECT"), 3));
+	for (const char* command : { "CMD_UNKNOWN", "cmd_quit", "" })
+		EXPECT_FALSE(fApplication.DoCommandTriggered(VString(command), 3)) << command;
+	EXPECT_FALSE(VQzCoreApplication::IsQuitRequested()) << "posted, not run here";
 }

@@ -166,6 +166,14 @@ TEST_F(MenuBars, CommandsAddressItems)
 	EXPECT_EQ(GetItemMark(processBar->GetMenuByID(1), 3), kCheckMark);
 	SetCommandText(quit, VString(std::string(300, 'q')));
 	EXPECT_EQ(GetMenuItemTextString(processBar->GetMenuByID(1), 3).GetLength(), 255);
+	// A length-prefixed text: only its counted bytes.
+	const unsigned char pascal[] = { 4, 'Q', 'u', 'i', 't', '!', '!' };
+	SetCommandTextPascal(quit, pascal);
+	EXPECT_EQ(GetMenuItemTextString(processBar->GetMenuByID(1), 3).ToUTF8(), "Quit");
+	const unsigned char empty[] = { 0, 'x' };
+	SetCommandTextPascal(quit, empty);
+	EXPECT_TRUE(GetMenuItemTextString(processBar->GetMenuByID(1), 3).IsEmpty());
+	SetCommandTextPascal(MakeMenuCommand(5, 1), pascal);
 
 	// The whole menu's flag does not hide an item's own.
 	MenuHandle file = processBar->GetMenuByID(1);

@@ -112,6 +112,11 @@ TEST(StandardActionRouting, ActiveWindowActions)
 		EXPECT_TRUE(IsActiveWindowAction(VString(action))) << action;
 	for (const char* action : { "gotoPage", "gotoPage?value=2", "showClipboard", "nextRecord", "accept", "quit", "fontBold" })
 		EXPECT_FALSE(IsActiveWindowAction(VString(action))) << action;
+	// An entry is tested by its name.
+	EXPECT_TRUE(IsActiveWindowActionEntry(VQzActionUIState(VString("copy"))));
+	EXPECT_TRUE(IsActiveWindowActionEntry(VQzActionUIState(VString("paste"))));
+	EXPECT_FALSE(IsActiveWindowActionEntry(VQzActionUIState(VString("gotoPage?value=2"))));
+	EXPECT_FALSE(IsActiveWindowActionEntry(VQzActionUIState(VString("nextRecord"))));
 }
 
 TEST_F(Routing, EditingActionsGoToTheActiveWindow)

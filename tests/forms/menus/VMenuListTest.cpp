@@ -6,6 +6,7 @@
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
+#include "resources/CPseudoResContainer.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include <gtest/gtest.h>
@@ -163,4 +164,48 @@ TEST_F(StoredMenus, ImportedBarsAndMenusGetNewNumbers)
 	ASSERT_TRUE(original);
 	VRefPtr<VTreeMenuItem> kept(original->GetItem(1), false);
 	EXPECT_EQ(kept->GetDistantChildrenID(), 32000);
+}
+
+TEST_F(StoredMenus, StoredMenusAndBarsJoinTheList)
+{
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(fDatabase.get());
+	menu->SetDistantID(32005);
+	VRefPtr<VTreeMenuItem> open(menu->InsertNewItem(VString("Open"), 0, false), false);
+	VRefPtr<VTreeMenu> bar = NewTreeMenu(fDatabase.get());
+	bar->SetDistantName(VString("Main"));
+	VRefPtr<VTreeMenuItem> title(bar->InsertNewItem(VString("File"), 0, false), false);
+
+	VMenuList readOnly(fDatabase.get());
+	VRefPtr<VQzUserLock> none;
+	none.Adopt(readOnly.Load(true));
+	readOnly.StoreMenu(menu->GetReference());
+	readOnly.StoreMenuBar(bar->GetReference(), 3);
+	EXPECT_EQ(readOnly.CountMenus(), 0) << "a read-only list stores nothing";
+	EXPECT_EQ(readOnly.CountMenuBars(), 0);
+	none.Adopt(nullptr);
+
+	VMenuList list(fDatabase.get());
+	VRefPtr<VQzUserLock> lock;
+	lock.Adopt(list.Load(false));
+	ASSERT_TRUE(lock);
+	list.StoreMenu(menu->GetReference());
+	list.StoreMenuBar(bar->GetReference(), 3);
+	list.StoreMenu(VString("|MR|999999999999"));
+	EXPECT_EQ(list.CountMenus(), 1);
+	EXPECT_EQ(list.GetMenuNameByID(32005), menu->GetReference()) << "the registered menu itself joins";
+	EXPECT_EQ(list.GetMenuBarNameByNumber(3), bar->GetReference());
+	ASSERT_TRUE(list.GetResourceManager());
+	EXPECT_TRUE(list.GetResourceManager()->HasResource(kMenuBagResType, 32005));
+	EXPECT_TRUE(list.GetResourceManager()->HasResource(kMenuBarBagResType, 3));
+	lock.Adopt(nullptr);
+
+	VMenuList reread(fDatabase.get());
+	none.Adopt(reread.Load(true));
+	VRefPtr<VTreeMenu> stored(GetTreeMenuManager()->FindMenuBar(reread.GetMenuBarNameByNumber(3)));
+	ASSERT_TRUE(stored);
+	EXPECT_NE(stored.Get(), bar.Get());
+	VRefPtr<VTreeMenuItem> storedTitle(stored->GetItem(1), false);
+	ASSERT_TRUE(storedTitle);
+	EXPECT_EQ(storedTitle->GetTitle().ToUTF8(), "File");
+	EXPECT_FALSE(reread.GetMenuNameByID(32005).IsEmpty());
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ulmo;
 
 namespace {
@@ -144,4 +146,57 @@ TEST_F(MenuOperations, EnablingWholeSubTrees)
 	EXPECT_EQ(fManager->FindMenuBar(fReference), nullptr);
 	fReference = fManager->CreateMenu(VString(), nullptr, false, false);
 	fMenu = fManager->FindMenuBar(fReference);
+}
+
+// Each property setter writes what the getters of every kind read back; a menu that designates
+// nothing leaves the caller's values alone.
+TEST_F(MenuOperations, PropertiesByKind)
+{
+	ASSERT_TRUE(fManager->AppendMenuItems(fReference, 0, VString("a"), VString(), -1, false));
+	struct Case {
+		const char* fWritten;
+		std::function<bool(VTreeMenuManager&, const VString&, const VString&)> fSet;
+		const char* fText;
+		sLONG fLong;
+		Real fReal;
+		bool fBoolean;
+	};
+	const Case cases[] = {
+		{ "long 7", [](VTreeMenuManager& m, const VString& r, const VString& n) { return m.SetMenuItemPropertyLong(r, 0, 1, -1, n, 7); }, "7", 7, 7.0, true },
+		{ "long 0", [](VTreeMenuManager& m, const VString& r, const VString& n) { return m.SetMenuItemPropertyLong(r, 0, 1, -1, n, 0); }, "0", 0, 0.0, false },
+		{ "real 2.5", [](VTreeMenuManager& m, const VString& r, const VString& n) { return m.SetMenuItemPropertyReal(r, 0, 1, -1, n, 2.5); }, "2.5", 2, 2.5, true },
+		{ "value text", [](VTreeMenuManager& m, const VString& r, const VString& n) { return m.SetMenuItemPropertyValue(r, 0, 1, -1, n, VString("12")); }, "12", 12, 12.0, true },
+		{ "boolean true", [](VTreeMenuManager& m, const VString& r, const VString& n) { return m.SetMenuItemPropertyBoolean(r, 0, 1, -1, n, true); }, "true", 1, 1.0, true },
+		{ "boolean false", [](VTreeMenuManager& m, const VString& r, const VString& n) { return m.SetMenuItemPropertyBoolean(r, 0, 1, -1, n, false); }, "false", 0, 0.0, false },
+	};
+	const VString name("custom");
+	for (const Case& c : cases) {
+		EXPECT_TRUE(c.fSet(*fManager, fReference, name)) << c.fWritten;
+		VString text("unset");
+		sLONG number = -1;
+		Real real = -1;
+		bool flag = !c.fBoolean;
+		EXPECT_TRUE(fManager->GetMenuItemPropertyText(fReference, 0, 1, -1, name, text));
+		EXPECT_TRUE(fManager->GetMenuItemPropertyLong(fReference, 0, 1, -1, name, number));
+		EXPECT_TRUE(fManager->GetMenuItemPropertyReal(fReference, 0, 1, -1, name, real));
+		EXPECT_TRUE(fManager->GetMenuItemPropertyBoolean(fReference, 0, 1, -1, name, flag));
+		EXPECT_EQ(text.ToUTF8(), c.fText) << c.fWritten;
+		EXPECT_EQ(number, c.fLong) << c.fWritten;
+		EXPECT_DOUBLE_EQ(real, c.fReal) << c.fWritten;
+		EXPECT_EQ(flag, c.fBoolean) << c.fWritten;
+	}
+	// An item out of range answers true and changes nothing; no menu answers false.
+	sLONG number = 42;
+	EXPECT_TRUE(fManager->GetMenuItemPropertyLong(fReference, 0, 9, -1, name, number));
+	EXPECT_EQ(number, 42);
+	EXPECT_TRUE(fManager->SetMenuItemPropertyLong(fReference, 0, 9, -1, name, 5));
+	const VString nowhere("|MR|999999999999");
+	EXPECT_FALSE(fManager->SetMenuItemPropertyLong(nowhere, 0, 1, -1, name, 5));
+	EXPECT_FALSE(fManager->GetMenuItemPropertyLong(nowhere, 0, 1, -1, name, number));
+	VString text("kept");
+	EXPECT_FALSE(fManager->GetMenuItemPropertyText(nowhere, 0, 1, -1, name, text));
+	EXPECT_EQ(text.ToUTF8(), "kept");
+	// A missing attribute reads as zero, false or empty.
+	EXPECT_TRUE(fManager->GetMenuItemPropertyLong(fReference, 0, 1, -1, VString("absent"), number));
+	EXPECT_EQ(number, 0);
 }

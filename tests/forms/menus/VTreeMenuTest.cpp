@@ -10,7 +10,9 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VJSONWriter.h"
+#include "platform/paint/VPictureProxyCache.h"
 #include "resources/VQzPictureProxy.h"
+#include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeItem.h"
 
 #include <gtest/gtest.h>
@@ -218,7 +220,7 @@ TEST(VTreeMenu, BagFormRoundTripAndOlderForms)
 			attributes->SetString("Qz_standard_action_name", VString(c.fName));
 		attributes->SetLong("Qz_access_group", c.fGroup);
 		itemBag->SetLong("IconID", 12);
-		VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewEmpty(nullptr), false);
+		VRefPtr<VTreeMenuItem> item = NewTreeMenuItem(nullptr);
 		item->LoadFromBag(*itemBag, false);
 		VString name;
 		item->GetStandardActionName(name);
@@ -268,7 +270,7 @@ TEST(VTreeMenu, BagFormRoundTripAndOlderForms)
 			itemBag.SetString("FontName", VString(c.fName));
 		if (c.fNumber)
 			itemBag.SetLong("Font", c.fNumber);
-		VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewEmpty(nullptr), false);
+		VRefPtr<VTreeMenuItem> item = NewTreeMenuItem(nullptr);
 		item->LoadFromBag(itemBag, false);
 		EXPECT_EQ(item->GetListItem()->GetFontName().ToUTF8(), c.fWant) << c.fNumber;
 	}
@@ -406,7 +408,7 @@ TEST(VTreeMenuItem, IconProxyCopiedAndReferenced)
 	const int32_t stamp = item->GetStamp();
 	item->SetIconProxy(item->GetIconProxy());
 	EXPECT_EQ(item->GetStamp(), stamp);
-	VRefPtr<VTreeMenuItem> copy(VTreeMenuItem::NewCopy(*item, false, false, nullptr), false);
+	VRefPtr<VTreeMenuItem> copy = NewTreeMenuItemCopy(*item, false, false, nullptr);
 	ASSERT_NE(copy->GetIconProxy(), nullptr);
 	EXPECT_NE(copy->GetIconProxy(), item->GetIconProxy());
 
@@ -423,4 +425,72 @@ TEST(VTreeMenuItem, IconProxyCopiedAndReferenced)
 	VQzPictureProxy empty{ VPicture() };
 	item->SetIconProxy(&empty);
 	EXPECT_EQ(manager->GetMenuItemIcon(menu->GetReference(), 0, 1, -1), nullptr) << "an empty picture is no icon to give";
+}
+
+namespace {
+
+// A cache of kind 1 that has no picture to load.
+class VEmptyPictureCache : public VPictureProxyCache {
+public:
+	VEmptyPictureCache()
+		: VPictureProxyCache(1)
+	{}
+
+protected:
+	bool LoadPicture(const VPictureCacheKey&, VPicture&, uLONG8&) override { return false; }
+};
+
+} // namespace
+
+TEST(VTreeMenu, MenuBarPictureKeptAndReferenced)
+{
+	VRefPtr<VPictureProxyCache> cache(new VEmptyPictureCache, false);
+	VQzPictureProxy named(cache.Get(), VString("logo.png"), nullptr);
+	VString expected;
+	ASSERT_TRUE(named.GetPictureReference(expected, false));
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	const int32_t before = menu->GetStamp();
+	menu->SetMenuBarPicture(&named);
+	ASSERT_NE(menu->GetMenuBarPicture(), nullptr);
+	EXPECT_NE(menu->GetMenuBarPicture(), &named) << "the menu keeps its own copy";
+	EXPECT_EQ(menu->GetMenuBarPictureReference(), expected);
+	EXPECT_GT(menu->GetStamp(), before);
+	EXPECT_TRUE(menu->IsModified());
+
+	// The held proxy again: no stamp. A copy of the menu holds a copy of the picture.
+	menu->SetModified(false);
+	const int32_t stamp = menu->GetStamp();
+	menu->SetMenuBarPicture(menu->GetMenuBarPicture());
+	EXPECT_EQ(menu->GetStamp(), stamp);
+	EXPECT_FALSE(menu->IsModified());
+	VRefPtr<VTreeMenu> copy = NewTreeMenuCopy(menu.Get(), false, false, false, nullptr);
+	ASSERT_NE(copy->GetMenuBarPicture(), nullptr);
+	EXPECT_NE(copy->GetMenuBarPicture(), menu->GetMenuBarPicture());
+
+	// A menu over a list whose reference gives no picture (no database, or outside its
+	// folders) has none; the reference stays as stored.
+	for (const char* stored : { "logo.png", "../../etc/passwd" }) {
+		VRefPtr<VTreeMenu> source = NewTreeMenu(nullptr);
+		source->GetList()->RetainedBag().SetString("Qz_menu_bar_picture", VString(stored));
+		VRefPtr<VTreeMenu> loaded = NewTreeMenuFromList(source->GetList(), false, nullptr);
+		EXPECT_EQ(loaded->GetMenuBarPicture(), nullptr) << stored;
+		EXPECT_EQ(loaded->GetMenuBarPictureReference().ToUTF8(), stored);
+	}
+
+	// None: the attribute goes, with a new stamp.
+	menu->SetMenuBarPicture(nullptr);
+	EXPECT_EQ(menu->GetMenuBarPicture(), nullptr);
+	EXPECT_FALSE(menu->GetList()->GetBag()->AttributeExists("Qz_menu_bar_picture"));
+	EXPECT_GT(menu->GetStamp(), stamp);
+}
+
+TEST(VTreeMenuItem, MadeEmptyFromNoListItem)
+{
+	VRefPtr<VTreeMenuItem> fresh = NewTreeMenuItem(nullptr);
+	VRefPtr<VTreeMenuItem> fromNone = NewTreeMenuItemFromListItem(nullptr, true, nullptr);
+	ASSERT_TRUE(fresh && fromNone);
+	EXPECT_NE(fresh->GetListItem(), nullptr);
+	EXPECT_NE(fromNone->GetListItem(), nullptr) << "no list item: a new empty one, as NewTreeMenuItem";
+	EXPECT_EQ(fromNone->IsEnabled(), fresh->IsEnabled());
+	EXPECT_TRUE(fromNone->GetTitle().IsEmpty());
 }
