@@ -335,11 +335,17 @@ void FindInList(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, first);
 }
 
+// The order-sign marker with code 4 ("<").
+bool IsOrderSignParam(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	uint8_t marker = 0;
+	return GetParamMarker(inBlock, inNumber, &marker) && marker == 4;
+}
+
 // 391: ">" or "<".
 void SortList(CommandCallBlock& ioBlock)
 {
-	uint8_t marker = 0;
-	const bool descending = GetParamMarker(ioBlock, 2, &marker) && marker == 4;
+	const bool descending = IsOrderSignParam(ioBlock, 2);
 	if (VTreeCommands* registry = GetRegistry(ioBlock))
 		registry->SortList(GetParamLong(ioBlock, 1), !descending, GetCommandCollator(ioBlock));
 }

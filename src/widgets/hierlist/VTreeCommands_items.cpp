@@ -7,6 +7,7 @@
 #include "platform/base/VValueBag.h"
 #include "resources/MacFontNames.h"
 #include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTreeItem.h"
 #include "widgets/treeview/VTreeView.h"
 #include "widgets/treeview/VTreeViewSelectionIterator.h"
@@ -313,10 +314,8 @@ int32_t VTreeCommands::GetItemParameterLong(int32_t inReference, const VString& 
 double VTreeCommands::GetItemParameterReal(int32_t inReference, const VString& inObjectName, int32_t inItemReference, bool inSelected, VFormContext* inContext, const VString& inName) const
 {
 	VRefPtr<VTreeItem> item = ResolveItem(inReference, inObjectName, inItemReference, inSelected, inContext);
-	ulmo::Real value = 0;
-	if (const ulmo::VValueBag* bag = item ? item->GetBag() : nullptr)
-		if (!bag->GetReal(inName, value))
-			value = 0;
+	double value = 0;
+	(void)GetBagParameterReal(item ? item->GetBag() : nullptr, inName, value);
 	return value;
 }
 
@@ -362,7 +361,7 @@ void VTreeCommands::SetItemParameterLong(int32_t inReference, const VString& inO
 void VTreeCommands::SetItemParameterReal(int32_t inReference, const VString& inObjectName, int32_t inItemReference, bool inSelected, VFormContext* inContext, const VString& inName, double inValue)
 {
 	if (VRefPtr<VTreeItem> item = ResolveItem(inReference, inObjectName, inItemReference, inSelected, inContext))
-		item->RetainedBag().SetReal(inName, inValue);
+		SetBagParameterReal(*item, inName, inValue);
 }
 
 // --- Parents, positions and the selection
