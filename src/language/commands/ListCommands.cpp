@@ -234,9 +234,16 @@ void InsertListItem(CommandCallBlock& ioBlock)
 	(void)GetParamString(ioBlock, n + 1, text);
 	const int32_t reference = GetParamLong(ioBlock, n + 2);
 	const int32_t sublist = IsParamGiven(ioBlock, n + 3) ? GetParamLong(ioBlock, n + 3) : 0;
+	const bool expanded = IsParamGiven(ioBlock, n + 4) && GetParamBoolean(ioBlock, n + 4);
 	VTreeCommands* registry = GetRegistry(ioBlock);
-	if (!registry || !registry->InsertItem(param.fReference, param.fObjectName, before.fSelected, before.fValue, text, reference, param.fForm, sublist))
+	if (!registry || !registry->InsertItem(param.fReference, param.fObjectName, before.fSelected, before.fValue, text, reference, param.fForm, sublist)) {
 		ThrowListFailure(ioBlock);
+		return;
+	}
+	// The new item is the list's current one; an attached sublist opens when asked.
+	if (VRefPtr<VTree> list = registry->FindListOperand(param.fReference, param.fObjectName, param.fForm))
+		if (VRefPtr<VTreeItem> item = list->GetCurrentItem(); item && expanded && item->HasSublist())
+			item->SetCollapsed(false);
 }
 
 // 385: without a sublist argument the item's sublist goes.

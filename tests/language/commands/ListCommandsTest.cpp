@@ -53,6 +53,7 @@ TEST(ListCommands, AppendInsertAndSet)
 		{ "a missing list fails", "list_item_append(42;\"a\";1)", { "<>err=-1" } },
 		{ "a cycle fails", "$a:=list_create\n$b:=list_create\nlist_item_append($a;\"a\";1;$b)\nlist_item_append($b;\"b\";2;$a)", { "<>err=-1" } },
 		{ "insert before an item of a sublist goes into that sublist", "$a:=list_create\n$b:=list_create\nlist_item_append($b;\"b\";2)\nlist_item_append($a;\"a\";1;$b;boolean_true)\nlist_item_insert($a;2;\"new\";3)\nlist_item_get($a;2;$r;$t)\n$p:=list_item_parent($a;3)", { "$r=3", "$t=new", "$p=1" } },
+		{ "an inserted item's sublist opens when asked", "$a:=list_create\n$s:=list_create\nlist_item_append($s;\"x\";9)\nlist_item_append($a;\"a\";1)\nlist_item_insert($a;1;\"open\";2;$s;boolean_true)\n$n1:=list_item_count($a)\n$t:=list_create\nlist_item_append($t;\"y\";8)\nlist_item_insert($a;1;\"shut\";3;$t)\n$n2:=list_item_count($a)", { "$n1=3", "$n2=4" } },
 		{ "deleting an item", "$a:=list_create\nlist_item_append($a;\"a\";1)\nlist_item_append($a;\"b\";2)\nlist_item_delete($a;1)\n$n:=list_item_count($a)\nlist_item_get($a;1;$r;$t)", { "$n=1", "$t=b" } },
 	});
 }
