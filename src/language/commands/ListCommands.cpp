@@ -33,6 +33,7 @@
 #include "widgets/treeview/VTreeView.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace ulmo;
@@ -57,119 +58,48 @@ VQzDatabase* GetListDatabase(CommandCallBlock& ioBlock)
 	return ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr;
 }
 
-VRefPtr<VTree> FindListParam(CommandCallBlock& ioBlock, int32_t inReference)
+VFormContext* GetRunningForm(CommandCallBlock& ioBlock)
 {
-	return GetTreeFromRegistry(GetRegistry(ioBlock), inReference);
+	saisierec* entry = saisierec::GetRunningEntry(GetCommandContext(ioBlock));
+	return entry ? entry->GetFormContext() : nullptr;
 }
 
 // "L": a list reference, or the star and a form object's name (all later parameters one place
-// to the right).
+// to the right), with the running form the list's views are looked up in.
 struct ListParam {
-	VRefPtr<VTree> fList;
-	int32_t fNext = 2;
-	// The object named with the star form (empty otherwise) and the running form, which the
-	// list's views are looked up in.
+	int32_t fReference = 0;
 	VString fObjectName;
 	VFormContext* fForm = nullptr;
+	int32_t fNext = 2;
 };
 
 ListParam ReadListParam(CommandCallBlock& ioBlock)
 {
 	ListParam param;
-	saisierec* entry = saisierec::GetRunningEntry(GetCommandContext(ioBlock));
-	param.fForm = entry ? entry->GetFormContext() : nullptr;
+	param.fForm = GetRunningForm(ioBlock);
 	if (IsStarParam(ioBlock, 1)) {
-		// The list an object of the running form shows.
 		(void)GetParamString(ioBlock, 2, param.fObjectName);
 		param.fNext = 3;
-		param.fList = FindListOfObject(param.fObjectName, param.fForm);
-		return param;
+	} else {
+		param.fReference = GetParamLong(ioBlock, 1);
 	}
-	param.fList = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
 	return param;
 }
 
-// The items as displayed, depth first: a sublist follows its item when the item is expanded
-// (or always with inAll).
-void CollectShownItems(const VTree& inTree, bool inAll, std::vector<VTreeItem*>& ioItems)
-{
-	for (VTreeItemIterator it(&inTree); VTreeItem* item = it.Current(); it.Next()) {
-		ioItems.push_back(item);
-		if (item->HasChildren() && (inAll || !item->IsCollapsed()))
-			CollectShownItems(*item->PeekSublist(), inAll, ioItems);
-	}
-}
+// "Item": a reference (0: the list's current item), or the star for the selected item; in
+// the position commands a position or the star.
+struct ItemParam {
+	int32_t fValue = 0;
+	bool fSelected = false;
+};
 
-VTreeItem* ItemAtShownPosition(const VTree& inTree, int32_t inPosition)
+ItemParam ReadItemParam(CommandCallBlock& ioBlock, int32_t inNumber)
 {
-	std::vector<VTreeItem*> items;
-	CollectShownItems(inTree, false, items);
-	return (inPosition >= 1 && size_t(inPosition) <= items.size()) ? items[size_t(inPosition - 1)] : nullptr;
-}
-
-int32_t ShownPositionOf(const VTree& inTree, const VTreeItem* inItem)
-{
-	std::vector<VTreeItem*> items;
-	CollectShownItems(inTree, false, items);
-	for (size_t i = 0; i < items.size(); ++i)
-		if (items[i] == inItem)
-			return int32_t(i) + 1;
-	return 0;
-}
-
-VTreeItem* FindTreeItemByReference(const VTree& inTree, int32_t inReference)
-{
-	for (VTreeItemIterator it(&inTree); VTreeItem* item = it.Current(); it.Next()) {
-		if (item->GetReference() == inReference)
-			return item;
-		if (item->HasChildren())
-			if (VTreeItem* found = FindTreeItemByReference(*item->PeekSublist(), inReference))
-				return found;
-	}
-	return nullptr;
-}
-
-// The tree view that shows the list for the command: the named object's, else the running
-// form's (or any); null when no tree view shows it.
-VTreeViewArea* ListTreeView(const ListParam& inParam)
-{
-	if (!inParam.fList)
-		return nullptr;
-	IDisplayLink* link = inParam.fObjectName.IsEmpty() ? inParam.fList->FindDisplayLinkForContext(false, inParam.fForm)
-													   : inParam.fList->FindDisplayLinkByObjectName(inParam.fObjectName, inParam.fForm);
-	return link && link->GetDisplayLinkKind() == IDisplayLink::eKindTreeView ? static_cast<VTreeViewArea*>(link) : nullptr;
-}
-
-// The current item: the last selected item of the view that shows the list, else the last
-// entry of the selection the list records.
-VTreeItem* GetCurrentListItem(const VTree& inTree, VTreeViewArea* inView = nullptr)
-{
-	if (inView)
-		return inView->GetSelection().GetLastItem().Get();
-	if (inTree.HasRememberedReferences() && inTree.CountSelectedReferences() > 0)
-		return FindTreeItemByReference(inTree, inTree.GetSelectedReference(inTree.CountSelectedReferences()));
-	if (inTree.HasRememberedPositions() && inTree.CountSelectedPositions() > 0)
-		return ItemAtShownPosition(inTree, inTree.GetSelectedPosition(inTree.CountSelectedPositions()));
-	return nullptr;
-}
-
-// "Item" by reference (0: the list's latest item) or the star.
-VRefPtr<VTreeItem> ReadItemByReference(CommandCallBlock& ioBlock, VTree& inTree, int32_t inNumber, VTreeViewArea* inView = nullptr)
-{
-	if (IsStarParam(ioBlock, inNumber))
-		return VRefPtr<VTreeItem>(GetCurrentListItem(inTree, inView));
-	int32_t reference = GetParamLong(ioBlock, inNumber);
-	if (reference == 0)
-		return inTree.GetCurrentItem();
-	return VRefPtr<VTreeItem>(FindTreeItemByReference(inTree, reference));
-}
-
-// "Item" by position among the shown items, or the star.
-VRefPtr<VTreeItem> ReadItemByPosition(CommandCallBlock& ioBlock, VTree& inTree, int32_t inNumber, VTreeViewArea* inView = nullptr)
-{
-	if (IsStarParam(ioBlock, inNumber))
-		return VRefPtr<VTreeItem>(GetCurrentListItem(inTree, inView));
-	return VRefPtr<VTreeItem>(ItemAtShownPosition(inTree, GetParamLong(ioBlock, inNumber)));
+	ItemParam item;
+	item.fSelected = IsStarParam(ioBlock, inNumber);
+	if (!item.fSelected)
+		item.fValue = GetParamLong(ioBlock, inNumber);
+	return item;
 }
 
 // A long array parameter read whole; false (emptied) for anything else.
@@ -220,27 +150,25 @@ bool FlushArray(CommandCallBlock& ioBlock, VDataSource_array_link& ioArray, uint
 	return code == 0 || (ReportDataSourceError(ioBlock.frame, code, inKind), false);
 }
 
-// Attaches the list of a sublist reference (not 0, not the list's own); a reference of no
-// list is ignored. False for a cycle.
-bool AttachSublistParam(CommandCallBlock& ioBlock, VTree& inTree, VTreeItem& ioItem, int32_t inSublistNumber, int32_t inExpandedNumber, bool inSetCollapsed)
+bool WriteLongArray(CommandCallBlock& ioBlock, VDataSource_array_link& ioArray, const std::vector<int32_t>& inValues)
 {
-	if (!IsParamGiven(ioBlock, inSublistNumber))
-		return true;
-	int32_t reference = GetParamLong(ioBlock, inSublistNumber);
-	if (reference == 0 || reference == inTree.GetListReference())
-		return true;
-	VRefPtr<VTree> sublist = FindListParam(ioBlock, reference);
-	if (!sublist)
-		return true;
-	if (!ioItem.SetSublist(sublist.Get()))
-		return false;
-	bool expanded = IsParamGiven(ioBlock, inExpandedNumber) && GetParamBoolean(ioBlock, inExpandedNumber);
-	if (inSetCollapsed)
-		ioItem.SetCollapsed(!expanded);
-	else if (expanded)
-		ioItem.SetCollapsed(false);
-	return true;
+	for (int32_t value : inValues)
+		(void)ioArray.AppendNumber(value);
+	return FlushArray(ioBlock, ioArray, lkLongArray);
 }
+
+bool WriteTextArray(CommandCallBlock& ioBlock, VDataSource_array_link& ioArray, const std::vector<VString>& inValues)
+{
+	for (const VString& value : inValues)
+		(void)ioArray.AppendString(value);
+	return FlushArray(ioBlock, ioArray, lkUnicodeTextArray);
+}
+
+// The forms layer's objects, for the lists the commands name by object.
+class VFormListObjects : public IListObjectFinder {
+public:
+	VRefPtr<VTree> FindListOfObject(const VString& inName, const VFormContext* inContext) override { return ::FindListOfObject(inName, inContext); }
+};
 
 // --- Lists
 
@@ -254,45 +182,32 @@ void NewList(CommandCallBlock& ioBlock)
 // 626
 void CopyList(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VTree> source = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
-	if (!source) {
-		SetResultLong(ioBlock, 0);
-		return;
-	}
-	// The copy's creation reference is the language's hold.
-	VTree* copy = new VTree(*source);
-	copy->SetLanguageHeld(true);
-	int32_t reference = copy->GetListReference();
-	if (reference == 0)
-		if (VTreeCommands* registry = GetRegistry(ioBlock))
-			reference = registry->GetListReference(copy);
+	int32_t reference = 0;
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->CopyList(GetParamLong(ioBlock, 1), reference, GetRunningForm(ioBlock));
 	SetResultLong(ioBlock, reference);
 }
 
-// 377
+// 377: the star clears the sublists too.
 void ClearList(CommandCallBlock& ioBlock)
 {
-	int32_t reference = GetParamLong(ioBlock, 1);
-	if (reference == 0)
-		return;
-	VRefPtr<VTree> list = FindListParam(ioBlock, reference);
-	if (!list)
-		return;
-	list->ClearSelection();
-	list->RemoveAllItems(IsStarParam(ioBlock, 2), true, true, true, true);
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->ClearList(GetParamLong(ioBlock, 1), 0, IsStarParam(ioBlock, 2), GetListDatabase(ioBlock));
 }
 
 // 621
 void IsListReference(CommandCallBlock& ioBlock)
 {
-	VTreeCommands* registry = GetRegistry(ioBlock);
-	SetResultBoolean(ioBlock, registry && registry->IsList(GetParamLong(ioBlock, 1), GetListDatabase(ioBlock)));
+	bool isList = false;
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->IsList(GetParamLong(ioBlock, 1), isList, GetListDatabase(ioBlock));
+	SetResultBoolean(ioBlock, isList);
 }
 
 // 382
 void AcceptListReference(CommandCallBlock& ioBlock)
 {
-	(void)GetParamLong(ioBlock, 1);
+	VTreeCommands::DoNothing(GetParamLong(ioBlock, 1));
 }
 
 // --- Items
@@ -300,18 +215,12 @@ void AcceptListReference(CommandCallBlock& ioBlock)
 // 376
 void AppendListItem(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VTree> list = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
 	VString text;
 	(void)GetParamString(ioBlock, 2, text);
-	int32_t reference = GetParamLong(ioBlock, 3);
-	if (!list) {
-		ThrowListFailure(ioBlock);
-		return;
-	}
-	VRefPtr<VTreeItem> item = list->InsertNewItem(text, reference);
-	item->SetEditable(true);
-	list->SetCurrentItem(item.Get());
-	if (!AttachSublistParam(ioBlock, *list, *item, 4, 5, true))
+	const int32_t sublist = IsParamGiven(ioBlock, 4) ? GetParamLong(ioBlock, 4) : 0;
+	const bool expanded = IsParamGiven(ioBlock, 5) && GetParamBoolean(ioBlock, 5);
+	VTreeCommands* registry = GetRegistry(ioBlock);
+	if (!registry || !registry->AppendItem(GetParamLong(ioBlock, 1), text, GetParamLong(ioBlock, 3), sublist, expanded))
 		ThrowListFailure(ioBlock);
 }
 
@@ -319,154 +228,105 @@ void AppendListItem(CommandCallBlock& ioBlock)
 void InsertListItem(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
-	if (!param.fList) {
-		ThrowListFailure(ioBlock);
-		return;
-	}
-	VTree& list = *param.fList;
-	VRefPtr<VTreeItem> before = ReadItemByReference(ioBlock, list, n, ListTreeView(param));
+	const int32_t n = param.fNext;
+	ItemParam before = ReadItemParam(ioBlock, n);
 	VString text;
 	(void)GetParamString(ioBlock, n + 1, text);
-	int32_t reference = GetParamLong(ioBlock, n + 2);
-	VTree* owner = before ? before->GetParentTreeBorrowed() : nullptr;
-	if (!owner) {
+	const int32_t reference = GetParamLong(ioBlock, n + 2);
+	const int32_t sublist = IsParamGiven(ioBlock, n + 3) ? GetParamLong(ioBlock, n + 3) : 0;
+	const bool expanded = IsParamGiven(ioBlock, n + 4) && GetParamBoolean(ioBlock, n + 4);
+	VTreeCommands* registry = GetRegistry(ioBlock);
+	if (!registry || !registry->InsertItem(param.fReference, param.fObjectName, before.fSelected, before.fValue, text, reference, param.fForm, sublist)) {
 		ThrowListFailure(ioBlock);
 		return;
 	}
-	VRefPtr<VTreeItem> item = owner->InsertNewItem(text, reference, 0, nullptr, before->GetPosition());
-	list.SetCurrentItem(item.Get());
-	if (!AttachSublistParam(ioBlock, list, *item, n + 3, n + 4, false))
-		ThrowListFailure(ioBlock);
+	// The new item is the list's current one; an attached sublist opens when asked.
+	if (VRefPtr<VTree> list = registry->FindListOperand(param.fReference, param.fObjectName, param.fForm))
+		if (VRefPtr<VTreeItem> item = list->GetCurrentItem(); item && expanded && item->HasSublist())
+			item->SetCollapsed(false);
 }
 
-// 385
+// 385: without a sublist argument the item's sublist goes.
 void SetListItem(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
-	if (!param.fList) {
-		ThrowListFailure(ioBlock);
-		return;
-	}
-	VTree& list = *param.fList;
-	VRefPtr<VTreeItem> item;
-	if (!IsStarParam(ioBlock, n) && GetParamLong(ioBlock, n) == 0)
-		item = list.GetItem(list.GetCount()); // the last item of the top level
-	else
-		item = ReadItemByReference(ioBlock, list, n, ListTreeView(param));
+	const int32_t n = param.fNext;
+	ItemParam item = ReadItemParam(ioBlock, n);
 	VString text;
 	(void)GetParamString(ioBlock, n + 1, text);
-	int32_t reference = GetParamLong(ioBlock, n + 2);
-	if (!item) {
-		ThrowListFailure(ioBlock);
-		return;
-	}
-	item->SetText(text);
-	item->SetReference(reference);
-	int32_t sublistReference = IsParamGiven(ioBlock, n + 3) ? GetParamLong(ioBlock, n + 3) : 0;
-	bool done = true;
-	if (sublistReference == 0) {
-		done = item->SetSublist(nullptr);
-	} else if (sublistReference != -1) {
-		VRefPtr<VTree> sublist = FindListParam(ioBlock, sublistReference);
-		done = item->SetSublist(sublist.Get());
-	}
-	bool expanded = IsParamGiven(ioBlock, n + 4) && GetParamBoolean(ioBlock, n + 4);
-	item->SetCollapsed(!expanded);
-	if (!done)
+	const int32_t reference = GetParamLong(ioBlock, n + 2);
+	const int32_t sublist = IsParamGiven(ioBlock, n + 3) ? GetParamLong(ioBlock, n + 3) : 0;
+	const bool expanded = IsParamGiven(ioBlock, n + 4) && GetParamBoolean(ioBlock, n + 4);
+	VTreeCommands* registry = GetRegistry(ioBlock);
+	if (!registry || !registry->SetItem(param.fReference, param.fObjectName, item.fValue, item.fSelected, text, reference, sublist, expanded, param.fForm))
 		ThrowListFailure(ioBlock);
 }
 
-// 624
+// 624: the star deletes the sublist's items too.
 void DeleteListItem(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
-	if (!param.fList)
-		return;
-	VTree& list = *param.fList;
-	VRefPtr<VTreeItem> item = ReadItemByReference(ioBlock, list, n, ListTreeView(param));
-	if (!item)
-		return;
-	bool withSublist = IsStarParam(ioBlock, n + 1);
-	if (list.GetCurrentItem() == item)
-		list.SetCurrentItem(nullptr);
-	if (withSublist && item->HasSublist()) {
-		VRefPtr<VTree> sublist(item->PeekSublist());
-		sublist->RemoveAllItems(true, false, true, false, true);
-	}
-	if (VTree* owner = item->GetParentTreeBorrowed())
-		owner->RemoveItem(item.Get(), true);
+	ItemParam item = ReadItemParam(ioBlock, param.fNext);
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->DeleteItem(param.fReference, param.fObjectName, item.fSelected, item.fValue, IsStarParam(ioBlock, param.fNext + 1), param.fForm);
 }
 
 // 378
 void GetListItem(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByPosition(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
-	int32_t sublistReference = 0;
-	if (item && item->HasChildren())
-		sublistReference = item->PeekSublist()->GetListReference();
-	SetParamLong(ioBlock, n + 1, item ? item->GetReference() : 0);
-	SetParamString(ioBlock, n + 2, item ? item->GetTextRef() : VString());
+	const int32_t n = param.fNext;
+	ItemParam position = ReadItemParam(ioBlock, n);
+	int32_t reference = 0;
+	VString text;
+	int32_t sublist = 0;
+	bool expanded = false;
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->GetItem(param.fReference, param.fObjectName, position.fValue, position.fSelected, param.fForm, reference, text, &sublist, &expanded);
+	SetParamLong(ioBlock, n + 1, reference);
+	SetParamString(ioBlock, n + 2, text);
 	if (IsParamGiven(ioBlock, n + 3))
-		SetParamLong(ioBlock, n + 3, sublistReference);
+		SetParamLong(ioBlock, n + 3, sublist);
 	if (IsParamGiven(ioBlock, n + 4))
-		SetParamBoolean(ioBlock, n + 4, item && !item->IsCollapsed());
+		SetParamBoolean(ioBlock, n + 4, expanded);
 }
 
 // 629: the items on the path are expanded.
 void GetListItemPosition(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	VTreeItem* item = param.fList ? FindTreeItemByReference(*param.fList, GetParamLong(ioBlock, param.fNext)) : nullptr;
-	if (!item) {
-		SetResultLong(ioBlock, 0);
-		return;
-	}
-	for (VTree* owner = item->GetParentTreeBorrowed(); owner && owner != param.fList.Get();) {
-		VTreeItem* parent = owner->CountParentItems() > 0 ? owner->GetParentItem(1).Get() : nullptr;
-		if (!parent)
-			break;
-		parent->SetCollapsed(false);
-		owner = parent->GetParentTreeBorrowed();
-	}
-	SetResultLong(ioBlock, ShownPositionOf(*param.fList, item));
+	VTreeCommands* registry = GetRegistry(ioBlock);
+	SetResultLong(ioBlock, registry ? registry->GetItemPosition(param.fReference, param.fObjectName, GetParamLong(ioBlock, param.fNext), param.fForm) : 0);
 }
 
 // 633
 void GetListItemParent(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, param.fNext, ListTreeView(param)) : VRefPtr<VTreeItem>();
-	VRefPtr<VTreeItem> parent = (item && item->GetParentTreeBorrowed() != param.fList.Get()) ? item->GetParentItem() : VRefPtr<VTreeItem>();
-	SetResultLong(ioBlock, parent ? parent->GetReference() : 0);
+	ItemParam item = ReadItemParam(ioBlock, param.fNext);
+	VTreeCommands* registry = GetRegistry(ioBlock);
+	SetResultLong(ioBlock, registry ? registry->GetItemParent(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm) : 0);
 }
 
-// 380
+// 380: the star counts every level.
 void CountListItems(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	if (!param.fList) {
-		SetResultLong(ioBlock, 0);
-		return;
-	}
-	std::vector<VTreeItem*> items;
-	CollectShownItems(*param.fList, IsStarParam(ioBlock, param.fNext), items);
-	SetResultLong(ioBlock, int32_t(items.size()));
+	int32_t count = 0;
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->CountItems(param.fReference, param.fObjectName, IsStarParam(ioBlock, param.fNext), count, param.fForm);
+	SetResultLong(ioBlock, count);
 }
 
-// 952
+// 952: scope 1 searches the sublists; the star answers references.
 void FindInList(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
+	const int32_t n = param.fNext;
 	VString pattern;
 	(void)GetParamString(ioBlock, n, pattern);
-	int32_t scope = GetParamLong(ioBlock, n + 1);
-	bool byReference = IsStarParam(ioBlock, n + 2) || IsStarParam(ioBlock, n + 3);
+	const bool recursive = GetParamLong(ioBlock, n + 1) == 1;
+	const bool byReference = IsStarParam(ioBlock, n + 2) || IsStarParam(ioBlock, n + 3);
 	std::unique_ptr<VDataSource_array_link> array;
 	if (IsParamGiven(ioBlock, n + 2) && !IsStarParam(ioBlock, n + 2)) {
 		array = OpenArrayParam(ioBlock, n + 2, lkLongArray);
@@ -474,78 +334,51 @@ void FindInList(CommandCallBlock& ioBlock)
 			return;
 	}
 	int32_t first = 0;
-	if (param.fList) {
-		const VCollator* collator = GetCommandCollator(ioBlock);
-		VTree& root = *param.fList;
-		bool stop = false;
-		auto visit = [&](auto& inSelf, const VTree& inTree) -> void {
-			for (VTreeItemIterator it(&inTree); VTreeItem* item = it.Current(); it.Next()) {
-				if (collator->EqualString_Like(item->GetTextRef().View(), pattern.View(), false)) {
-					int32_t value = byReference ? item->GetReference() : ShownPositionOf(root, item);
-					if (first == 0)
-						first = value;
-					if (!array) {
-						stop = true;
-						return;
-					}
-					(void)array->AppendNumber(value);
-				}
-				if (scope == 1 && item->HasChildren() && (array || first == 0)) {
-					inSelf(inSelf, *item->PeekSublist());
-					if (stop)
-						return;
-				}
-			}
-		};
-		visit(visit, root);
-	}
+	std::vector<int32_t> results;
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->FindInList(param.fReference, param.fObjectName, param.fReference, pattern, recursive, array ? &results : nullptr, byReference, first, param.fForm, GetCommandCollator(ioBlock));
 	if (array)
-		(void)FlushArray(ioBlock, *array, lkLongArray);
+		(void)WriteLongArray(ioBlock, *array, results);
 	SetResultLong(ioBlock, first);
 }
 
-// 391
-void SortList(CommandCallBlock& ioBlock)
+// The order-sign marker with code 4 ("<").
+bool IsOrderSignParam(const CommandCallBlock& inBlock, int32_t inNumber)
 {
-	VRefPtr<VTree> list = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
-	if (!list)
-		return;
 	uint8_t marker = 0;
-	bool descending = GetParamMarker(ioBlock, 2, &marker) && marker == 4;
-	list->SortItems(!descending, GetCommandCollator(ioBlock));
+	return GetParamMarker(inBlock, inNumber, &marker) && marker == 4;
 }
 
-// 288
+// 391: ">" or "<".
+void SortList(CommandCallBlock& ioBlock)
+{
+	const bool descending = IsOrderSignParam(ioBlock, 2);
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->SortList(GetParamLong(ioBlock, 1), !descending, GetCommandCollator(ioBlock));
+}
+
+// 288: a list by reference, or a choice list by name.
 void ListToArray(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VTree> list;
+	std::vector<VString> texts;
+	std::vector<int32_t> references;
+	const bool withReferences = IsParamGiven(ioBlock, 3);
 	VString name;
-	if (GetParamStringIfText(ioBlock, 1, name)) {
-		list = VRefPtr<VTree>(VTreeCommands::GetChoiceListByName(name, GetListDatabase(ioBlock)), false);
-		// A list read for the arrays only: the language keeps no hold on it.
-		if (list)
-			list->SetLanguageHeld(false);
-	} else {
-		list = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
-	}
-	std::unique_ptr<VDataSource_array_link> texts = OpenArrayParam(ioBlock, 2, lkUnicodeTextArray);
-	if (!texts)
+	if (GetParamStringIfText(ioBlock, 1, name))
+		VTreeCommands::ChoiceListToArray(name, texts, withReferences ? &references : nullptr, GetListDatabase(ioBlock));
+	else if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->ListToArray(GetParamLong(ioBlock, 1), texts, withReferences ? &references : nullptr);
+	std::unique_ptr<VDataSource_array_link> textArray = OpenArrayParam(ioBlock, 2, lkUnicodeTextArray);
+	if (!textArray)
 		return;
-	std::unique_ptr<VDataSource_array_link> references;
-	if (IsParamGiven(ioBlock, 3)) {
-		references = OpenArrayParam(ioBlock, 3, lkLongArray);
-		if (!references)
+	std::unique_ptr<VDataSource_array_link> referenceArray;
+	if (withReferences) {
+		referenceArray = OpenArrayParam(ioBlock, 3, lkLongArray);
+		if (!referenceArray)
 			return;
 	}
-	if (list) {
-		for (VTreeItemIterator it(list.Get()); VTreeItem* item = it.Current(); it.Next()) {
-			(void)texts->AppendString(item->GetTextRef());
-			if (references)
-				(void)references->AppendNumber(item->GetReference());
-		}
-	}
-	if (FlushArray(ioBlock, *texts, lkUnicodeTextArray) && references)
-		(void)FlushArray(ioBlock, *references, lkLongArray);
+	if (WriteTextArray(ioBlock, *textArray, texts) && referenceArray)
+		(void)WriteLongArray(ioBlock, *referenceArray, references);
 }
 
 // 287: a list by reference is cleared and filled; a choice list by name is filled and stored
@@ -554,36 +387,25 @@ void ArrayToList(CommandCallBlock& ioBlock)
 {
 	if (!CheckCommandAllowedInComponent(ioBlock))
 		return;
-	VString name;
-	bool byName = GetParamStringIfText(ioBlock, 2, name);
-	VQzDatabase* database = GetListDatabase(ioBlock);
-	VRefPtr<VTree> list;
-	if (byName) {
-		list = VRefPtr<VTree>(VTreeCommands::GetChoiceListByName(name, database), false);
-		if (!list)
-			list = VRefPtr<VTree>(new VTree(database), false);
-		list->SetLanguageHeld(false);
-	} else {
-		list = FindListParam(ioBlock, GetParamLong(ioBlock, 2));
-	}
-	if (!list)
-		return;
 	VRefPtr<VDataSource> source(GetParamDataSource(ioBlock, 1, true), false);
 	if (!source)
 		return;
-	VDataSource_array_link texts(source.Get());
-	std::vector<int32_t> references;
-	bool withReferences = IsParamGiven(ioBlock, 3) && ReadLongArrayParam(ioBlock, 3, references);
-	list->RemoveAllItems(false, false, false, false, true);
-	int32_t size = texts.GetArraySize();
-	for (int32_t i = 1; i <= size; ++i) {
+	VDataSource_array_link textArray(source.Get());
+	std::vector<VString> texts;
+	for (int32_t i = 1, size = textArray.GetArraySize(); i <= size; ++i) {
 		VString text;
-		(void)texts.GetElementString(i, text);
-		int32_t reference = (withReferences && size_t(i) <= references.size()) ? references[size_t(i - 1)] : i;
-		list->InsertNewItem(text, reference)->SetEditable(true);
+		(void)textArray.GetElementString(i, text);
+		texts.push_back(text);
 	}
-	if (byName && !VTreeCommands::SaveListByName(*list, name, database))
-		RaiseCommandError(-1, ioBlock);
+	std::vector<int32_t> references;
+	const bool withReferences = IsParamGiven(ioBlock, 3) && ReadLongArrayParam(ioBlock, 3, references);
+	VString name;
+	if (GetParamStringIfText(ioBlock, 2, name)) {
+		if (!VTreeCommands::ArrayToChoiceList(texts, name, withReferences ? &references : nullptr, GetListDatabase(ioBlock)))
+			RaiseCommandError(-1, ioBlock);
+	} else if (VTreeCommands* registry = GetRegistry(ioBlock)) {
+		registry->ArrayToList(texts, GetParamLong(ioBlock, 2), withReferences ? &references : nullptr);
+	}
 }
 
 // --- Choice lists
@@ -601,7 +423,8 @@ void SaveChoiceList(CommandCallBlock& ioBlock)
 {
 	if (!CheckCommandAllowedInComponent(ioBlock))
 		return;
-	VRefPtr<VTree> list = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
+	VTreeCommands* registry = GetRegistry(ioBlock);
+	VRefPtr<VTree> list(registry ? registry->FindList(GetParamLong(ioBlock, 1)) : nullptr);
 	VString name;
 	(void)GetParamString(ioBlock, 2, name);
 	if (list && !VTreeCommands::SaveListByName(*list, name, GetListDatabase(ioBlock)))
@@ -628,122 +451,50 @@ void ListChoiceLists(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, ok ? 1 : 0);
 }
 
-// --- Selection recorded in the list
+// --- Selection
 
-// 379
+// 379: the star answers references; the result is the first value.
 void GetSelectedListItems(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
-	bool byReference = IsStarParam(ioBlock, n) || IsStarParam(ioBlock, n + 1);
+	const int32_t n = param.fNext;
+	const bool byReference = IsStarParam(ioBlock, n) || IsStarParam(ioBlock, n + 1);
 	std::vector<int32_t> selected;
-	if (VTreeViewArea* view = ListTreeView(param)) {
-		// The view's selection in selection order: references or rows.
-		VTreeViewSelection& selection = view->GetSelection();
-		for (int32_t i = 1; i <= selection.GetCount(); ++i)
-			if (VRefPtr<VTreeItem> item = selection.GetItem(i))
-				selected.push_back(byReference ? item->GetReference() : view->GetRowOfItem(item.Get()));
-	} else if (param.fList) {
-		VTree& list = *param.fList;
-		for (int32_t i = 1; i <= list.CountSelectedReferences(); ++i) {
-			VTreeItem* item = FindTreeItemByReference(list, list.GetSelectedReference(i));
-			if (item)
-				selected.push_back(byReference ? item->GetReference() : ShownPositionOf(list, item));
-		}
-		for (int32_t i = 1; i <= list.CountSelectedPositions(); ++i) {
-			VTreeItem* item = ItemAtShownPosition(list, list.GetSelectedPosition(i));
-			if (item)
-				selected.push_back(byReference ? item->GetReference() : list.GetSelectedPosition(i));
-		}
-	}
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->GetSelectedItems(param.fReference, param.fObjectName, selected, byReference, param.fForm);
 	if (IsParamGiven(ioBlock, n) && !IsStarParam(ioBlock, n)) {
 		std::unique_ptr<VDataSource_array_link> array = OpenArrayParam(ioBlock, n, lkLongArray);
-		if (!array)
-			return;
-		for (int32_t value : selected)
-			(void)array->AppendNumber(value);
-		if (!FlushArray(ioBlock, *array, lkLongArray))
+		if (!array || !WriteLongArray(ioBlock, *array, selected))
 			return;
 	}
 	SetResultLong(ioBlock, selected.empty() ? 0 : selected.front());
 }
 
-// 381
+// 381: a position, then those of an array.
 void SelectListItemsByPosition(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
+	const int32_t n = param.fNext;
 	std::vector<int32_t> positions;
-	int32_t position = GetParamLong(ioBlock, n);
+	const int32_t position = GetParamLong(ioBlock, n);
 	if (position > 0)
 		positions.push_back(position);
 	std::vector<int32_t> more;
 	if (IsParamGiven(ioBlock, n + 1) && ReadLongArrayParam(ioBlock, n + 1, more))
 		positions.insert(positions.end(), more.begin(), more.end());
-	if (!param.fList)
-		return;
-	if (VTreeViewArea* view = ListTreeView(param)) {
-		// The rows' items become the view's selection.
-		view->GetSelection().Clear();
-		for (int32_t value : positions)
-			if (VRefPtr<VTreeItem> item = view->GetItemAtRow(value))
-				view->GetSelection().SetSelected(item.Get(), true);
-		view->RefreshOwner(true);
-		return;
-	}
-	VTree& list = *param.fList;
-	std::vector<VTreeItem*> shown;
-	CollectShownItems(list, false, shown);
-	list.ClearSelection();
-	bool multiple = list.IsMultipleSelection();
-	list.SetMultipleSelection(true);
-	for (int32_t value : positions)
-		if (value >= 1 && size_t(value) <= shown.size())
-			list.AddSelectedPosition(value);
-	list.SetMultipleSelection(multiple);
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->SelectItemsByPosition(param.fReference, param.fObjectName, positions, param.fForm);
 }
 
-// 630
+// 630: the references of the array, then the one given.
 void SelectListItemsByReference(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VTree> list = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
 	std::vector<int32_t> references;
 	if (IsParamGiven(ioBlock, 3))
 		(void)ReadLongArrayParam(ioBlock, 3, references);
 	references.push_back(GetParamLong(ioBlock, 2));
-	if (!list)
-		return;
-	ListParam param;
-	param.fList = list;
-	saisierec* entry = saisierec::GetRunningEntry(GetCommandContext(ioBlock));
-	param.fForm = entry ? entry->GetFormContext() : nullptr;
-	if (VTreeViewArea* view = ListTreeView(param)) {
-		// Each item is selected in the view and shown; the view scrolls to the last one.
-		view->GetSelection().Clear();
-		for (int32_t reference : references) {
-			VRefPtr<VTreeItem> item = view->FindItemByReference(reference);
-			if (!item)
-				continue;
-			view->GetSelection().SetSelected(item.Get(), true);
-			view->ExpandAncestors(item.Get());
-		}
-		view->ScrollToRow(-1, false);
-		view->RefreshOwner(true);
-		return;
-	}
-	list->ClearSelection();
-	bool multiple = list->IsMultipleSelection();
-	list->SetMultipleSelection(true);
-	for (int32_t reference : references) {
-		VTreeItem* item = FindTreeItemByReference(*list, reference);
-		if (!item)
-			continue;
-		// The path to the item opens.
-		for (VRefPtr<VTreeItem> parent = item->GetParentItem(); parent; parent = parent->GetParentItem())
-			parent->SetCollapsed(false);
-		list->AddSelectedReference(reference);
-	}
-	list->SetMultipleSelection(multiple);
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->SelectItemsByReference(GetParamLong(ioBlock, 1), references, GetRunningForm(ioBlock));
 }
 
 // --- Item and list properties
@@ -752,40 +503,33 @@ void SelectListItemsByReference(CommandCallBlock& ioBlock)
 void GetListItemFont(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, param.fNext, ListTreeView(param)) : VRefPtr<VTreeItem>();
-	SetResultString(ioBlock, (item && (item->GetFlags() & kTreeItemOwnFontName)) ? item->GetFontName() : VString());
+	ItemParam item = ReadItemParam(ioBlock, param.fNext);
+	VTreeCommands* registry = GetRegistry(ioBlock);
+	SetResultString(ioBlock, registry ? registry->GetItemFont(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm) : VString());
 }
 
-// 953
+// 953: a font name, or a font number.
 void SetListItemFont(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
-	if (!item)
-		return;
+	const int32_t n = param.fNext;
+	ItemParam item = ReadItemParam(ioBlock, n);
 	VString name;
-	if (GetParamStringIfText(ioBlock, n + 1, name)) {
-		item->SetFontName(name);
-		return;
-	}
-	int32_t number = GetParamLong(ioBlock, n + 1);
-	if (!(item->GetFlags() & kTreeItemOwnFontSize))
-		item->SetFontSize(11);
-	if (!(item->GetFlags() & kTreeItemOwnStyle))
-		item->SetStyle(0);
-	item->SetFontName(GetMacFontName(int16_t(number)));
+	const bool byName = GetParamStringIfText(ioBlock, n + 1, name);
+	const int32_t number = byName ? 0 : GetParamLong(ioBlock, n + 1);
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->SetItemFont(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, number, byName ? &name : nullptr);
 }
 
 // 951: an empty picture without icon.
 void GetListItemIcon(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
+	const int32_t n = param.fNext;
+	ItemParam item = ReadItemParam(ioBlock, n);
 	VPicture picture;
-	if (item)
-		item->GetIconPicture(picture);
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->GetItemIcon(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, picture);
 	(void)SetParamPicture(ioBlock, n + 1, picture);
 }
 
@@ -794,8 +538,8 @@ void GetListItemIcon(CommandCallBlock& ioBlock)
 void SetListItemIcon(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
+	const int32_t n = param.fNext;
+	ItemParam item = ReadItemParam(ioBlock, n);
 	VPicture picture;
 	const uint8_t kind = GetParamKind(ioBlock, n + 1);
 	if (kind == lkPointer || kind == lkPointerRecord) {
@@ -809,83 +553,76 @@ void SetListItemIcon(CommandCallBlock& ioBlock)
 	} else if (!GetParamPicture(ioBlock, n + 1, picture)) {
 		return;
 	}
-	if (item)
-		item->SetIconPicture(&picture);
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->SetItemIcon(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, picture);
 }
 
 // 631
 void GetListItemProperties(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
-	SetParamBoolean(ioBlock, n + 1, item && item->IsEditable());
+	const int32_t n = param.fNext;
+	ItemParam item = ReadItemParam(ioBlock, n);
+	bool editable = false;
+	int32_t style = 0;
+	int32_t icon = 0;
+	int32_t color = 0;
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->GetItemProperties(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, editable, style, icon, color);
+	SetParamBoolean(ioBlock, n + 1, editable);
 	if (IsParamGiven(ioBlock, n + 2))
-		SetParamLong(ioBlock, n + 2, item ? item->GetStyle() : 0);
+		SetParamLong(ioBlock, n + 2, style);
 	if (IsParamGiven(ioBlock, n + 3))
-		SetParamLong(ioBlock, n + 3, item ? item->GetIconReference() : 0);
+		SetParamLong(ioBlock, n + 3, icon);
 	if (IsParamGiven(ioBlock, n + 4))
-		SetParamLong(ioBlock, n + 4, item ? item->GetColor() : 0);
+		SetParamLong(ioBlock, n + 4, color);
 }
 
 // 386
 void SetListItemProperties(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
-	bool editable = GetParamBoolean(ioBlock, n + 1);
-	int32_t style = GetParamLong(ioBlock, n + 2);
-	int32_t icon = GetParamLong(ioBlock, n + 3);
-	if (!item)
-		return;
-	item->SetEditable(editable);
-	item->SetStyle(style);
-	item->SetIconReference(icon, true);
+	const int32_t n = param.fNext;
+	ItemParam item = ReadItemParam(ioBlock, n);
+	const bool editable = GetParamBoolean(ioBlock, n + 1);
+	const int32_t style = GetParamLong(ioBlock, n + 2);
+	const int32_t icon = GetParamLong(ioBlock, n + 3);
+	std::optional<int32_t> color;
 	if (IsParamGiven(ioBlock, n + 4))
-		item->SetColor(GetParamLong(ioBlock, n + 4));
+		color = GetParamLong(ioBlock, n + 4);
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->SetItemProperties(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, editable, style, icon, color);
 }
 
 // 632: appearance, expand icon, line height, then "double click does not expand", multiple
 // selection and editable, all as longs.
 void GetListProperties(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VTree> list = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
-	int32_t values[6] = { 2, 0, 0, 1, 0, 0 };
-	if (list) {
-		values[0] = list->GetAppearance();
-		values[1] = list->GetExpandIcon();
-		values[2] = list->GetLineHeight();
-		values[3] = list->GetDoubleClickExpands() ? 0 : 1;
-		values[4] = list->IsMultipleSelection() ? 1 : 0;
-		values[5] = list->IsEditable() ? 1 : 0;
-	}
+	int32_t appearance = 2;
+	int32_t expandIcon = 0;
+	int32_t lineHeight = 0;
+	bool doubleClickExpands = false;
+	bool multiple = false;
+	bool editable = false;
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->GetListProperties(GetParamLong(ioBlock, 1), appearance, expandIcon, lineHeight, doubleClickExpands, multiple, editable);
+	const int32_t values[6] = { appearance, expandIcon, lineHeight, doubleClickExpands ? 0 : 1, multiple ? 1 : 0, editable ? 1 : 0 };
 	for (int32_t i = 0; i < 6; ++i)
 		if (IsParamGiven(ioBlock, i + 2))
 			SetParamLong(ioBlock, i + 2, values[i]);
 }
 
-// 387: in the same order; a line height of 0 keeps the current one.
+// 387: in the same order.
 void SetListProperties(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VTree> list = FindListParam(ioBlock, GetParamLong(ioBlock, 1));
-	if (!list)
-		return;
-	list->SetAppearance(GetParamLong(ioBlock, 2));
-	if (IsParamGiven(ioBlock, 3))
-		list->SetExpandIcon(GetParamLong(ioBlock, 3));
-	if (IsParamGiven(ioBlock, 4)) {
-		int32_t height = GetParamLong(ioBlock, 4);
-		if (height != 0)
-			list->SetLineHeight(height);
-	}
-	if (IsParamGiven(ioBlock, 5))
-		list->SetDoubleClickExpands(GetParamLong(ioBlock, 5) == 0);
-	if (IsParamGiven(ioBlock, 6))
-		list->SetMultipleSelection(GetParamLong(ioBlock, 6) != 0);
-	if (IsParamGiven(ioBlock, 7))
-		list->SetEditable(GetParamLong(ioBlock, 7) != 0);
-	list->PropertiesChanged();
+	auto optionalLong = [&](int32_t inNumber) { return IsParamGiven(ioBlock, inNumber) ? std::optional<int32_t>(GetParamLong(ioBlock, inNumber)) : std::nullopt; };
+	auto optionalFlag = [&](int32_t inNumber, bool inWhenZero) {
+		return IsParamGiven(ioBlock, inNumber) ? std::optional<bool>((GetParamLong(ioBlock, inNumber) == 0) == inWhenZero) : std::nullopt;
+	};
+	const int32_t reference = GetParamLong(ioBlock, 1);
+	const int32_t appearance = GetParamLong(ioBlock, 2);
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->SetListProperties(reference, appearance, optionalLong(3), optionalLong(4), optionalFlag(5, true), optionalFlag(6, false), optionalFlag(7, false));
 }
 
 // --- Item parameters
@@ -905,98 +642,79 @@ VString ParameterName(CommandCallBlock& ioBlock, int32_t inNumber)
 	return name;
 }
 
-// 985
+// 985: read as the variable's kind asks.
 void GetListItemParameter(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
+	const int32_t n = param.fNext;
+	ItemParam item = ReadItemParam(ioBlock, n);
 	VString name = ParameterName(ioBlock, n + 1);
-	if (!item || name.IsEmpty())
+	VTreeCommands* registry = GetRegistry(ioBlock);
+	if (!registry || name.IsEmpty() || !registry->ResolveItem(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm))
 		return;
-	const VValueBag* bag = item->GetBag();
-	uint8_t kind = GetParamKind(ioBlock, n + 2);
+	const uint8_t kind = GetParamKind(ioBlock, n + 2);
 	if (kind == lkReal) {
-		Real value = 0;
-		if (bag)
-			(void)bag->GetReal(name, value);
-		SetParamReal(ioBlock, n + 2, value);
+		SetParamReal(ioBlock, n + 2, registry->GetItemParameterReal(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, name));
 	} else if (kind == lkLongInteger || kind == lkInteger) {
-		sLONG value = 0;
-		if (bag)
-			(void)bag->GetLong(name, value);
-		SetParamLong(ioBlock, n + 2, value);
+		SetParamLong(ioBlock, n + 2, registry->GetItemParameterLong(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, name));
 	} else if (kind == lkBoolean) {
-		sLONG value = 0;
-		if (bag)
-			(void)bag->GetLong(name, value);
-		SetParamBoolean(ioBlock, n + 2, value != 0);
+		SetParamBoolean(ioBlock, n + 2, registry->GetItemParameterLong(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, name) != 0);
 	} else {
 		VString text;
-		if (bag)
-			(void)bag->GetString(name, text);
+		registry->GetItemParameterText(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, name, text);
 		SetParamString(ioBlock, n + 2, text);
 	}
 }
 
-// 986
+// 986: stored as the value's kind is.
 void SetListItemParameter(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
+	const int32_t n = param.fNext;
+	ItemParam item = ReadItemParam(ioBlock, n);
 	VString name = ParameterName(ioBlock, n + 1);
-	if (!item || name.IsEmpty())
+	VTreeCommands* registry = GetRegistry(ioBlock);
+	if (!registry || name.IsEmpty())
 		return;
-	VValueBag& bag = item->RetainedBag();
-	uint8_t kind = GetParamKind(ioBlock, n + 2);
-	if (kind == lkReal)
-		bag.SetReal(name, GetParamReal(ioBlock, n + 2));
-	else if (kind == lkLongInteger || kind == lkInteger)
-		bag.SetLong(name, GetParamLong(ioBlock, n + 2));
-	else if (kind == lkBoolean)
-		bag.SetLong(name, GetParamBoolean(ioBlock, n + 2) ? 1 : 0);
-	else {
+	const uint8_t kind = GetParamKind(ioBlock, n + 2);
+	if (kind == lkReal) {
+		registry->SetItemParameterReal(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, name, GetParamReal(ioBlock, n + 2));
+	} else if (kind == lkLongInteger || kind == lkInteger) {
+		registry->SetItemParameterLong(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, name, GetParamLong(ioBlock, n + 2));
+	} else if (kind == lkBoolean) {
+		registry->SetItemParameterLong(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, name, GetParamBoolean(ioBlock, n + 2) ? 1 : 0);
+	} else {
 		VString text;
 		(void)GetParamString(ioBlock, n + 2, text);
-		bag.SetString(name, text);
+		registry->SetItemParameterText(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, name, text);
 	}
 }
 
-// 1195
+// 1195: names as the language gives them.
 void GetListItemParameterArrays(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
-	int32_t n = param.fNext;
-	VRefPtr<VTreeItem> item = param.fList ? ReadItemByReference(ioBlock, *param.fList, n, ListTreeView(param)) : VRefPtr<VTreeItem>();
-	std::unique_ptr<VDataSource_array_link> names = OpenArrayParam(ioBlock, n + 1, lkUnicodeTextArray);
-	if (!names)
+	const int32_t n = param.fNext;
+	ItemParam item = ReadItemParam(ioBlock, n);
+	const bool withValues = IsParamGiven(ioBlock, n + 2);
+	std::vector<VString> names;
+	std::vector<VString> values;
+	if (VTreeCommands* registry = GetRegistry(ioBlock))
+		registry->GetItemParameterNames(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, names, withValues ? &values : nullptr);
+	for (VString& name : names)
+		if (name.EqualToStringRaw(VString("Qz_standard_action_name")))
+			name = VString("Qz_standard_action");
+	std::unique_ptr<VDataSource_array_link> nameArray = OpenArrayParam(ioBlock, n + 1, lkUnicodeTextArray);
+	if (!nameArray)
 		return;
-	std::unique_ptr<VDataSource_array_link> values;
-	if (IsParamGiven(ioBlock, n + 2)) {
-		values = OpenArrayParam(ioBlock, n + 2, lkUnicodeTextArray);
-		if (!values)
+	std::unique_ptr<VDataSource_array_link> valueArray;
+	if (withValues) {
+		valueArray = OpenArrayParam(ioBlock, n + 2, lkUnicodeTextArray);
+		if (!valueArray)
 			return;
 	}
-	if (const VValueBag* bag = item ? item->GetBag() : nullptr) {
-		for (VIndex i = 1; i <= bag->GetAttributesCount(); ++i) {
-			VString name;
-			const VValueSingle* value = bag->GetNthAttribute(i, &name);
-			if (name.EqualToStringRaw(VString("DistantChildrenID")))
-				continue;
-			if (name.EqualToStringRaw(VString("Qz_standard_action_name")))
-				name = VString("Qz_standard_action");
-			(void)names->AppendString(name);
-			if (values) {
-				VString text;
-				if (value)
-					value->GetString(text);
-				(void)values->AppendString(text);
-			}
-		}
-	}
-	if (FlushArray(ioBlock, *names, lkUnicodeTextArray) && values)
-		(void)FlushArray(ioBlock, *values, lkUnicodeTextArray);
+	if (WriteTextArray(ioBlock, *nameArray, names) && valueArray)
+		(void)WriteTextArray(ioBlock, *valueArray, values);
 }
 
 // --- BLOBs
@@ -1076,4 +794,8 @@ void RegisterListCommands(VLegacyLanguage& ioCatalog)
 		{ 1195, &GetListItemParameterArrays, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
+	// The lists the commands name by form object.
+	static VFormListObjects sListObjects;
+	if (!ListObjectFinderSlot().IsInstalled())
+		ListObjectFinderSlot().Install(&sListObjects);
 }

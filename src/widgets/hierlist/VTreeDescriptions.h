@@ -58,3 +58,13 @@ bool ConvertLegacyListHandle(MemHandle ioHandle);
 // An "icon_url" from stored data names a picture inside the database's folders: relative, no
 // "..", no absolute path.
 bool IsSafeIconReference(const ulmo::VString& inReference);
+
+// --- Parameters of a list's or an item's bag
+// The real attribute of the name; 0 and false when the bag or the attribute is missing.
+bool GetBagParameterReal(const ulmo::VValueBag* inBag, const ulmo::VString& inName, double& outValue);
+// The holder's bag (VTree, VTreeItem), made when missing, keeps the real under the name.
+template <class BagHolder>
+void SetBagParameterReal(BagHolder& ioHolder, const ulmo::VString& inName, double inValue)
+{
+	ioHolder.RetainedBag().SetReal(inName, inValue);
+}

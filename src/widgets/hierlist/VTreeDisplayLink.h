@@ -58,6 +58,12 @@ public:
 	virtual bool IsLinkActivated() const { return false; }
 	virtual bool IsLinkHidden() const { return false; }
 	virtual bool LinkHasFocus() const { return false; }
+	// A pop-up menu's current item (borrowed; null when none) and a tab control's value
+	// (a position, 0 when none).
+	virtual VTreeItem* GetLinkCurrentItem() const { return nullptr; }
+	virtual void SetLinkCurrentItem(VTreeItem* /*inItem*/, int32_t /*inPosition*/) {}
+	virtual int32_t GetLinkValue() const { return 0; }
+	virtual void SetLinkValue(int32_t /*inValue*/) {}
 	// The name of the description record (kind 9) of a tree view's form object.
 	virtual bool GetLinkDescriptionName(ulmo::VString& outName) const
 	{

@@ -41,6 +41,14 @@ bool IsUpperRootName(std::u16string_view inName)
 
 } // namespace
 
+bool GetBagParameterReal(const ulmo::VValueBag* inBag, const VString& inName, double& outValue)
+{
+	ulmo::Real value = 0;
+	const bool found = inBag && inBag->GetReal(inName, value);
+	outValue = found ? value : 0;
+	return found;
+}
+
 bool IsSafeIconReference(const VString& inReference)
 {
 	std::u16string_view text = inReference.View();

@@ -1,6 +1,7 @@
 #include "widgets/treeview/VTreeViewSelectionIterator.h"
 
 #include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTreeCommands.h"
 #include "widgets/treeview/VTreeView.h"
 
@@ -310,6 +311,17 @@ int32_t GetDepthFirstPosition(const VTree* inTree, const VTreeItem* inItem, bool
 {
 	int32_t count = 0;
 	return (inItem && DepthFirstPositionFrom(inTree, inItem, inVisibleOnly, count, 0)) ? count : 0;
+}
+
+void ClearAncestorsCollapsed(VTreeItem* inItem)
+{
+	VRefPtr<VTreeItem> parent = inItem ? inItem->GetParentItem() : VRefPtr<VTreeItem>();
+	// A list may sit in one of its own items' sublists only through a refused attachment, so
+	// the walk is bounded by the deepest nesting a list can have.
+	for (int32_t depth = 0; parent && depth <= kMaxTreeNesting; ++depth) {
+		parent->SetCollapsed(false);
+		parent = parent->GetParentItem();
+	}
 }
 
 int32_t GetTopLevelPosition(const VTree* inTree, const VTreeItem* inItem)

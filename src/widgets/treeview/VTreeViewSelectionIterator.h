@@ -105,3 +105,5 @@ void SetCurrentLinkName(int32_t inReference, VQzDatabase* inDatabase, const char
 int32_t CountItemsDepthFirst(const VTree* inTree, bool inAll);
 int32_t GetDepthFirstPosition(const VTree* inTree, const VTreeItem* inItem, bool inVisibleOnly);
 int32_t GetTopLevelPosition(const VTree* inTree, const VTreeItem* inItem);
+// The items that open the item's lists, up to the top, lose their collapsed flag.
+void ClearAncestorsCollapsed(VTreeItem* inItem);

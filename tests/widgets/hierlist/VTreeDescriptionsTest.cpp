@@ -288,3 +288,22 @@ TEST(TreeDescriptions, IconReferencesStayInsideTheDatabaseFolders)
 	for (const char* unsafe : { "", "file:/etc/passwd", "path:/etc/passwd", "file:../secret.png", "#Images/../../x.png", "path:/PROJECT/../../x", "file:~/x.png", "file:C:/x.png", "file:a\\..\\b", "path:/PROJECT" })
 		EXPECT_FALSE(IsSafeIconReference(VString(unsafe))) << unsafe;
 }
+
+TEST(TreeDescriptions, RealParametersMakeTheBagAndReadZeroWhenMissing)
+{
+	VRefPtr<VTree> tree(new VTree, false);
+	VRefPtr<VTreeItem> item = tree->InsertNewItem(VString("a"), 1);
+	double value = 7;
+	EXPECT_FALSE(GetBagParameterReal(item->GetBag(), VString("r"), value));
+	EXPECT_EQ(value, 0);
+	SetBagParameterReal(*item, VString("r"), 2.25);
+	ASSERT_NE(item->GetBag(), nullptr);
+	EXPECT_TRUE(GetBagParameterReal(item->GetBag(), VString("r"), value));
+	EXPECT_DOUBLE_EQ(value, 2.25);
+	value = 7;
+	EXPECT_FALSE(GetBagParameterReal(item->GetBag(), VString("other"), value));
+	EXPECT_EQ(value, 0);
+	SetBagParameterReal(*tree, VString("r"), -1.5);
+	EXPECT_TRUE(GetBagParameterReal(tree->GetBag(), VString("r"), value));
+	EXPECT_DOUBLE_EQ(value, -1.5);
+}
