@@ -73,7 +73,9 @@ TEST(LayoutObjectAttributes, ScratchRoomMakesEachKindsClass)
 		std::unique_ptr<LayoutObject> heap = NewLayoutObjectForChunk(kind.fChunkID);
 		LayoutObject* placed = scratch.Make(kind.fChunkID);
 		ASSERT_TRUE(heap && placed) << kind.fClassName;
-		EXPECT_EQ(typeid(*placed), typeid(*heap)) << kind.fClassName;
+		const LayoutObject& placedObject = *placed;
+		const LayoutObject& heapObject = *heap;
+		EXPECT_EQ(typeid(placedObject), typeid(heapObject)) << kind.fClassName;
 		EXPECT_EQ(placed->GetChunkID(), kind.fChunkID);
 		EXPECT_EQ(scratch.Get(), placed);
 		// A string the object owns goes with it when the next one is made (the sanitizers
