@@ -100,6 +100,7 @@ public:
 	void SetTextFont(const VFont& inFont);
 	const VFont& GetTextFont() const { return fFont; }
 	void SetTextForeColor(const VColor& inColor) { fForeColor = inColor; }
+	const VColor& GetTextForeColor() const { return fForeColor; }
 	// Lines placed at the box's left, right or centre (another value: left). A single line
 	// wider than its box starts at the left and scrolls.
 	enum : sLONG { kJustifyLeft = 0, kJustifyRight = 1, kJustifyCenter = 2 };

@@ -4,6 +4,8 @@
 #include "forms/objects/text/StyledEntryText.h"
 #include "language/values/LanguageValue.h"
 
+#include <optional>
+
 using namespace ulmo;
 
 VFormObject_TextEdit_MultiStyle::VFormObject_TextEdit_MultiStyle(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
@@ -43,6 +45,36 @@ bool VFormObject_TextEdit_MultiStyle::CommitEntry()
 		}
 	}
 	return VFormObject_TextEdit::CommitEntry();
+}
+
+void VFormObject_TextEdit_MultiStyle::SaveStyledContent(VString& outText) const
+{
+	outText.Clear();
+	if (VStyledTextEditView* view = GetEditView(); view && view->IsStyled())
+		view->GetSpanText(outText);
+}
+
+void VFormObject_TextEdit_MultiStyle::RestoreStyledContent(const VString& inText)
+{
+	VStyledTextEditView* view = GetEditView();
+	if (!view || !view->IsStyled() || inText.IsEmpty())
+		return;
+	VNoAutoScrollStyledTextEdit still(view);
+	sLONG start = 0, end = 0;
+	view->GetSelection(start, end);
+	SetStyledText(inText, true, true);
+	view->SetSelection(start, end);
+}
+
+void VFormObject_TextEdit_MultiStyle::SetStyledText(const VString& inText, bool, bool inSuppressDraw)
+{
+	VStyledTextEditView* view = GetEditView();
+	if (!view)
+		return;
+	std::optional<VNoDrawStyledTextEdit> still;
+	if (inSuppressDraw)
+		still.emplace(view);
+	LoadStyledEntryText(*view, inText);
 }
 
 bool VFormObject_TextEdit_MultiStyle::LoadStyledView(VStyledTextEditView& ioView)

@@ -657,3 +657,41 @@ TEST_F(TextChoiceListTest, TheListOpensWhenTheFocusComesNeitherByKeyboardNorByCl
 	EXPECT_EQ(shown, 2);
 	fModalIdle.reset();
 }
+
+TEST_F(TextContextMenuTest, AStyledInputKeepsItsRunsAcrossAnAlignmentChange)
+{
+	VFormObject_TextEdit* s = Input("S");
+	EXPECT_TRUE(s->IsMultiStyle());
+	EXPECT_FALSE(Input("T")->IsMultiStyle());
+	EXPECT_TRUE(s->UsesEditView());
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("make this bold"));
+	view->SetSelection(5, 9);
+	VDocCharacterStyle bold;
+	bold.fBold = true;
+	ASSERT_TRUE(view->ApplyStyleToSelection(bold, kDocStyleBold));
+	VString saved;
+	s->SaveStyledContent(saved);
+	EXPECT_EQ(saved.ToUTF8(), "make <span style=\"font-weight:bold\">this</span> bold");
+	// The content replaced, then restored: the runs and the selection come back.
+	view->SetText(VString("other"));
+	view->SetSelection(1, 2);
+	s->RestoreStyledContent(saved);
+	EXPECT_EQ(view->GetText().ToUTF8(), "make this bold");
+	ASSERT_EQ(view->GetStyleRuns().size(), 1u);
+	EXPECT_EQ(view->GetStyleRuns()[0].fStart, 5);
+	sLONG start = 0, end = 0;
+	view->GetSelection(start, end);
+	EXPECT_EQ(start, 1);
+	EXPECT_EQ(end, 2);
+	// An alignment change keeps them.
+	s->SetHorizontalAlignment(9);
+	EXPECT_EQ(view->GetJustification(), VStyledTextEditView::kJustifyRight);
+	ASSERT_EQ(view->GetStyleRuns().size(), 1u);
+	EXPECT_EQ(view->GetStyleRuns()[0].fEnd, 9);
+	// A plain input keeps nothing.
+	VString plain("x");
+	Input("T")->SaveStyledContent(plain);
+	EXPECT_EQ(plain.ToUTF8(), "x");
+}
