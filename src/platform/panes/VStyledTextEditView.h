@@ -107,6 +107,7 @@ public:
 	void SetJustification(sLONG inJustification);
 	sLONG GetJustification() const { return fJustification; }
 	void SetTextBackColor(const VColor& inColor) { fBackColor = inColor; }
+	const VColor& GetTextBackColor() const { return fBackColor; }
 	// Where the text lies (its left, top and width in the owner's coordinates); wrapping at
 	// the width when multi-line. With scroll bars the box given holds the bars too, along its
 	// right and bottom edges, and the text keeps what they leave.

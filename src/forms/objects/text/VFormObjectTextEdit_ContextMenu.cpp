@@ -222,12 +222,8 @@ void VFormObjectTextEdit_ContextMenu::ApplyColor(const VValueSingle* inValue, bo
 		for (const TextColorEntry& entry : kColorEntries)
 			if ((inBackground ? entry.fBack : entry.fText) != 1)
 				palette.push_back(VColor::FromRGB(inBackground ? entry.fBack : entry.fText));
-		const VDocCharacterStyle current = fView->GetSelectionStyle();
 		VColor start = kBlackColor;
-		if (!inBackground && current.fColor)
-			start = *current.fColor;
-		else if (inBackground)
-			start = current.fBackColor && !current.fBackColor->IsTransparent() ? *current.fBackColor : kWhiteColor;
+		(void)fOwner->GetColorForPanel(start, !inBackground);
 		VColorPanel& panel = VColorPanel::Get();
 		panel.SetPalette(palette);
 		saisierec* entry = fOwner->GetSaisierec();

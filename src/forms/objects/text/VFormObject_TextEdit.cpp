@@ -744,6 +744,14 @@ void VFormObject_TextEdit::GetDisplayColors(VColor& outText, VColor& outBack) co
 	outBack = object.fUseDefaultBack ? kWhiteColor : object.fBackColor.GetColor();
 }
 
+bool VFormObject_TextEdit::GetColorForPanel(VColor& outColor, bool inTextColor) const
+{
+	VColor text, back;
+	GetDisplayColors(text, back);
+	outColor = inTextColor ? text : back.IsTransparent() ? kWhiteColor : back;
+	return true;
+}
+
 void VFormObject_TextEdit::SetRequiredList(int32_t inNumber)
 {
 	fListNumbers[0] = inNumber;

@@ -118,6 +118,9 @@ public:
 	void SetBackColor(const ulmo::VColor& inColor);
 	// The colours the input draws with in its state (grey text when disabled).
 	void GetDisplayColors(ulmo::VColor& outText, ulmo::VColor& outBack) const;
+	// The colour the colour panel starts from: the text colour, or the background (opaque
+	// white when transparent). False when there is none to give.
+	virtual bool GetColorForPanel(ulmo::VColor& outColor, bool inTextColor) const;
 	// The database's choice list of the number as the required (excluded) list; -1 none.
 	void SetRequiredList(int32_t inNumber);
 	int32_t GetRequiredListNumber() const { return fListNumbers[0]; }

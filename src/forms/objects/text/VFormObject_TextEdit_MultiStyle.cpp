@@ -47,6 +47,21 @@ bool VFormObject_TextEdit_MultiStyle::CommitEntry()
 	return VFormObject_TextEdit::CommitEntry();
 }
 
+bool VFormObject_TextEdit_MultiStyle::GetColorForPanel(VColor& outColor, bool inTextColor) const
+{
+	VStyledTextEditView* view = GetEditView();
+	if (!view)
+		return false;
+	const VDocCharacterStyle current = view->GetSelectionStyle();
+	if (inTextColor)
+		outColor = current.fColor ? *current.fColor : view->GetTextForeColor();
+	else if (current.fBackColor && !current.fBackColor->IsTransparent())
+		outColor = *current.fBackColor;
+	else
+		outColor = view->GetTextBackColor().IsTransparent() ? kWhiteColor : view->GetTextBackColor();
+	return true;
+}
+
 void VFormObject_TextEdit_MultiStyle::SaveStyledContent(VString& outText) const
 {
 	outText.Clear();

@@ -21,6 +21,9 @@ public:
 	int32_t GetStorageFormat() const override { return fStorageFormat; }
 	bool UsesEditView() const override { return true; }
 	bool IsMultiStyle() const override { return true; }
+	// From the selection with a view (its background, else the view's, else opaque white);
+	// nothing without one.
+	bool GetColorForPanel(ulmo::VColor& outColor, bool inTextColor) const override;
 	// The view's span text / that text loaded again with drawing and scrolling suspended.
 	void SaveStyledContent(ulmo::VString& outText) const override;
 	void RestoreStyledContent(const ulmo::VString& inText) override;

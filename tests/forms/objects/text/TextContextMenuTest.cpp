@@ -695,3 +695,35 @@ TEST_F(TextContextMenuTest, AStyledInputKeepsItsRunsAcrossAnAlignmentChange)
 	Input("T")->SaveStyledContent(plain);
 	EXPECT_EQ(plain.ToUTF8(), "x");
 }
+
+TEST_F(TextContextMenuTest, TheColourPanelStartsFromTheSelectionOrTheInputsColours)
+{
+	VFormObject_TextEdit* s = Input("S");
+	VColor color = kBlackColor;
+	EXPECT_FALSE(s->GetColorForPanel(color, true));
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("some text"));
+	view->SetSelection(0, 4);
+	VDocCharacterStyle style;
+	style.fColor = VColor::FromRGB(0x336699);
+	style.fBackColor = VColor(0, 0, 0, 0);
+	ASSERT_TRUE(view->ApplyStyleToSelection(style, kDocStyleColor | kDocStyleBackColor));
+	ASSERT_TRUE(s->GetColorForPanel(color, true));
+	EXPECT_EQ(color, VColor::FromRGB(0x336699));
+	// A transparent selection background: the view's, then opaque white.
+	view->SetTextBackColor(VColor::FromRGB(0xEEDDCC));
+	ASSERT_TRUE(s->GetColorForPanel(color, false));
+	EXPECT_EQ(color, VColor::FromRGB(0xEEDDCC));
+	view->SetTextBackColor(VColor(0, 0, 0, 0));
+	ASSERT_TRUE(s->GetColorForPanel(color, false));
+	EXPECT_EQ(color, kWhiteColor);
+	// A plain input: its own colours, with or without a view.
+	VFormObject_TextEdit* t = Input("T");
+	t->SetTextColor(VColor::FromRGB(0x112233), false);
+	t->SetBackColor(VColor(0, 0, 0, 0));
+	ASSERT_TRUE(t->GetColorForPanel(color, true));
+	EXPECT_EQ(color, VColor::FromRGB(0x112233));
+	ASSERT_TRUE(t->GetColorForPanel(color, false));
+	EXPECT_EQ(color, kWhiteColor);
+}
