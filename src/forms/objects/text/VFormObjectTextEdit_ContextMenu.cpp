@@ -240,9 +240,8 @@ void VFormObjectTextEdit_ContextMenu::ShowFontPanel()
 	if (!fView || !fView->IsStyled())
 		return;
 	// The panel starts from the selection's font; its answer replaces name, size and face.
-	const VDocCharacterStyle current = fView->GetSelectionStyle();
-	const uint32_t face = (current.fBold.value_or(false) ? uint32_t(kFontBold) : 0u) | (current.fItalic.value_or(false) ? uint32_t(kFontItalic) : 0u);
-	const VFont start(current.fFontName.value_or(fView->GetTextFont().GetFamily()), current.fFontSize.value_or(12), face);
+	VColor color;
+	const VFont start = fOwner->RetainFontAndColor(color);
 	VFont chosen;
 	saisierec* entry = fOwner->GetSaisierec();
 	if (!VFontPanel::Get().RunModal(start, fMenuPoint, entry ? entry->GetWindow() : nullptr, chosen))

@@ -752,6 +752,13 @@ bool VFormObject_TextEdit::GetColorForPanel(VColor& outColor, bool inTextColor) 
 	return true;
 }
 
+VFont VFormObject_TextEdit::RetainFontAndColor(VColor& outColor) const
+{
+	VColor back;
+	GetDisplayColors(outColor, back);
+	return GetEntryFont();
+}
+
 void VFormObject_TextEdit::SetRequiredList(int32_t inNumber)
 {
 	fListNumbers[0] = inNumber;

@@ -121,6 +121,9 @@ public:
 	// The colour the colour panel starts from: the text colour, or the background (opaque
 	// white when transparent). False when there is none to give.
 	virtual bool GetColorForPanel(ulmo::VColor& outColor, bool inTextColor) const;
+	// The font and text colour the font panel starts from: the entry font and the display
+	// text colour.
+	virtual ulmo::VFont RetainFontAndColor(ulmo::VColor& outColor) const;
 	// The database's choice list of the number as the required (excluded) list; -1 none.
 	void SetRequiredList(int32_t inNumber);
 	int32_t GetRequiredListNumber() const { return fListNumbers[0]; }

@@ -62,6 +62,17 @@ bool VFormObject_TextEdit_MultiStyle::GetColorForPanel(VColor& outColor, bool in
 	return true;
 }
 
+VFont VFormObject_TextEdit_MultiStyle::RetainFontAndColor(VColor& outColor) const
+{
+	VStyledTextEditView* view = GetEditView();
+	if (!view)
+		return VFormObject_TextEdit::RetainFontAndColor(outColor);
+	const VDocCharacterStyle current = view->GetSelectionStyle();
+	const uint32_t face = (current.fBold.value_or(false) ? uint32_t(kFontBold) : 0u) | (current.fItalic.value_or(false) ? uint32_t(kFontItalic) : 0u);
+	outColor = current.fColor ? *current.fColor : view->GetTextForeColor();
+	return VFont(current.fFontName.value_or(view->GetTextFont().GetFamily()), current.fFontSize.value_or(12), face);
+}
+
 void VFormObject_TextEdit_MultiStyle::SaveStyledContent(VString& outText) const
 {
 	outText.Clear();

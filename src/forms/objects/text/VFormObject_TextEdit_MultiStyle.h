@@ -24,6 +24,8 @@ public:
 	// From the selection with a view (its background, else the view's, else opaque white);
 	// nothing without one.
 	bool GetColorForPanel(ulmo::VColor& outColor, bool inTextColor) const override;
+	// With a view, the selection's font (size 12 when unset; bold, italic) and text colour.
+	ulmo::VFont RetainFontAndColor(ulmo::VColor& outColor) const override;
 	// The view's span text / that text loaded again with drawing and scrolling suspended.
 	void SaveStyledContent(ulmo::VString& outText) const override;
 	void RestoreStyledContent(const ulmo::VString& inText) override;

@@ -727,3 +727,29 @@ TEST_F(TextContextMenuTest, TheColourPanelStartsFromTheSelectionOrTheInputsColou
 	ASSERT_TRUE(t->GetColorForPanel(color, false));
 	EXPECT_EQ(color, kWhiteColor);
 }
+
+TEST_F(TextContextMenuTest, TheFontPanelStartsFromTheSelectionsFontAndColour)
+{
+	VFormObject_TextEdit* s = Input("S");
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("some text"));
+	view->SetSelection(0, 4);
+	VDocCharacterStyle style;
+	style.fFontName = VString("Courier");
+	style.fBold = true;
+	style.fColor = VColor::FromRGB(0x336699);
+	ASSERT_TRUE(view->ApplyStyleToSelection(style, kDocStyleFontName | kDocStyleBold | kDocStyleColor));
+	VColor color;
+	VFont font = s->RetainFontAndColor(color);
+	EXPECT_EQ(font.GetFamily().ToUTF8(), "Courier");
+	EXPECT_EQ(font.GetSize(), 12);
+	EXPECT_TRUE(font.GetStyle() & kFontBold);
+	EXPECT_EQ(color, VColor::FromRGB(0x336699));
+	// A plain input: its entry font and text colour.
+	VFormObject_TextEdit* t = Input("T");
+	t->SetTextColor(VColor::FromRGB(0x112233), false);
+	font = t->RetainFontAndColor(color);
+	EXPECT_EQ(color, VColor::FromRGB(0x112233));
+	EXPECT_GT(font.GetSize(), 0);
+}
