@@ -179,6 +179,10 @@ public:
 	bool Undo();
 	bool Redo();
 	void ClearUndo();
+	// The edits and style changes between the two (nested pairs count once) undo and redo
+	// as one.
+	void BeginGroupUndo();
+	void EndGroupUndo();
 	// Ends the group being typed: the next edit starts a new one.
 	void CloseUndoGroup() { fGroupOpen = false; }
 	// Grows with each change (not within a VNoDirtyStyledTextEdit).
@@ -293,6 +297,8 @@ private:
 	sLONG fClickCount = 0;
 	sLONG fProperties = 0;
 	sLONG fTextLimit = 0;
+	int32_t fUndoGroupDepth = 0;
+	size_t fUndoGroupMark = 0; // the first group made inside the outer pair
 	bool fEditable = true;
 	sLONG fKeyboardDialect = -2;
 	VFont fFont;

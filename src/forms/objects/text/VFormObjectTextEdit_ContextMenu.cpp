@@ -276,7 +276,9 @@ void VFormObjectTextEdit_ContextMenu::OnLastUsedFontChosen(const VString&, const
 		return;
 	VDocCharacterStyle style;
 	style.fFontName = name;
+	fView->BeginGroupUndo();
 	(void)fView->ApplyStyleToSelection(style, kDocStyleFontName);
+	fView->EndGroupUndo();
 	VFont::AddLastUsedFontName(name);
 }
 
