@@ -230,6 +230,21 @@ bool VFormObject_TextEdit::ComputeBestSize(int16_t& outWidth, int16_t& outHeight
 	return true;
 }
 
+void VFormObject_TextEdit::MeasureForWidth(const VString& inText, double& outWidth, double& outHeight) const
+{
+	VStyledTextEditView view;
+	const VFont font = GetEntryFont();
+	view.SetTextFont(font);
+	view.SetProperty(VStyledTextEditView::kPropertyMultiLine, true);
+	const double width = std::max(1.0, double(fRect.fRight - fRect.fLeft) - 6);
+	view.SetTextBox({ 0, 0, width, font.GetLineHeight() });
+	view.SetFilteredText(IsPassword() ? VString() : inText, false);
+	view.GetTextBoxSize(outWidth, outHeight);
+	if (view.GetText().IsEmpty())
+		outWidth = 0;
+	outHeight = std::max(outHeight, font.GetLineHeight());
+}
+
 bool VFormObject_TextEdit::CommitEntry()
 {
 	if (!fView)

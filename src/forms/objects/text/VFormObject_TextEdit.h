@@ -41,6 +41,9 @@ public:
 	std::vector<uint32_t> GetFormKeys() const override;
 	// The display text's size in the entry font with the text's margins.
 	bool ComputeBestSize(int16_t& outWidth, int16_t& outHeight) override;
+	// The text laid out in the entry font, wrapped at the input's width less its margins: the
+	// widest line and the height (at least one line), as printing lays it out.
+	void MeasureForWidth(const ulmo::VString& inText, double& outWidth, double& outHeight) const;
 	VFormObjectTextEdit_ContextMenu* GetContextMenu() override;
 	// An edit view exists; it shows styled runs; it breaks lines.
 	bool HasView() const { return fView != nullptr; }

@@ -576,3 +576,23 @@ TEST_F(TextInputOperationsTest, TheEditStateAndTheSelectionGoBackToTheView)
 	b->RestoreSelection(5, 1, 3);
 	EXPECT_EQ(b->GetEditView(), nullptr);
 }
+
+TEST_F(TextInputOperationsTest, MeasuredForItsWidthATextWrapsIntoMoreLines)
+{
+	VFormObject_TextEdit* b = Input("B");
+	const double line = VFont::RetainStdFont(2).GetLineHeight();
+	double width = 0, height = 0;
+	b->MeasureForWidth(VString(), width, height);
+	EXPECT_EQ(width, 0);
+	EXPECT_NEAR(height, line, 1);
+	b->MeasureForWidth(VString("short"), width, height);
+	EXPECT_GT(width, 0);
+	EXPECT_NEAR(height, line, 1);
+	// Far wider than the input's 150 points: several lines, none wider than the room.
+	b->MeasureForWidth(VString("a long sentence that goes on and on well past the width of the input box"), width, height);
+	EXPECT_LE(width, 150 - 6);
+	EXPECT_GT(height, 2.5 * line);
+	// The lines of the text count too.
+	b->MeasureForWidth(VString("one\rtwo\rthree"), width, height);
+	EXPECT_NEAR(height, 3 * line, 3);
+}
