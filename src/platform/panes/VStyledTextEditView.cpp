@@ -1197,6 +1197,18 @@ void VStyledTextEditView::GetRTFText(VString& outRTF) const
 	VDocRTF::WriteRTF(content, outRTF);
 }
 
+void VStyledTextEditView::GetSelectionRTFText(VString& outRTF) const
+{
+	const sLONG low = std::min(fSelStart, fSelEnd), high = std::max(fSelStart, fSelEnd);
+	VDocParagraph whole;
+	whole.SetText(fText);
+	whole.SetRuns(fRuns);
+	VDocParagraph content;
+	content.SetText(fText.GetSubString(low + 1, high - low));
+	content.SetRuns(whole.GetRunsIn(low, high));
+	VDocRTF::WriteRTF(content, outRTF);
+}
+
 bool VStyledTextEditView::ApplyStyleToSelection(const VDocCharacterStyle& inStyle, uLONG inMask)
 {
 	if (!IsStyled() || !fEditable)

@@ -200,6 +200,8 @@ public:
 	// A text beginning "{\rtf" as text and runs, one undo group; false for another text.
 	bool SetRTFText(const VString& inRTF);
 	void GetRTFText(VString& outRTF) const;
+	// The selection's text with its runs, as RTF.
+	void GetSelectionRTFText(VString& outRTF) const;
 	// The attributes of inMask over the selection, one undo group; with no selection, the
 	// style the next typed text takes. False in a plain or read-only view.
 	bool ApplyStyleToSelection(const VDocCharacterStyle& inStyle, uLONG inMask);

@@ -201,6 +201,20 @@ void VFormObject_TextEdit::SelectRange(int32_t inStart, int32_t inEnd)
 	Invalidate();
 }
 
+bool VFormObject_TextEdit::GetStyledRange(VString& outText, int32_t inStart, int32_t inEnd) const
+{
+	outText.Clear();
+	if (!fView)
+		return false;
+	sLONG start = 0, end = 0;
+	fView->GetSelection(start, end);
+	VNoDrawStyledTextEdit still(fView.get());
+	fView->SetSelection(inStart - 1, inEnd < 0 ? -1 : inEnd - 1);
+	fView->GetSelectionRTFText(outText);
+	fView->SetSelection(start, end);
+	return true;
+}
+
 VEntryFilterMask* VFormObject_TextEdit::GetEntryFilterObject() const
 {
 	return fFilterDelegate ? fFilterDelegate->RetainMask() : nullptr;

@@ -36,6 +36,8 @@ public:
 	ulmo::VStyledTextEditView* GetEditView() const override { return fView.get(); }
 	void GetSelection(int32_t& outStart, int32_t& outEnd) const override;
 	void SelectRange(int32_t inStart, int32_t inEnd) override;
+	// The range's RTF (positions as SelectRange's), the selection kept; false without a view.
+	bool GetStyledRange(ulmo::VString& outText, int32_t inStart, int32_t inEnd) const;
 	VEntryFilterMask* GetEntryFilterObject() const override;
 	// Tab alone in a multi-line entry.
 	std::vector<uint32_t> GetFormKeys() const override;

@@ -753,3 +753,30 @@ TEST_F(TextContextMenuTest, TheFontPanelStartsFromTheSelectionsFontAndColour)
 	EXPECT_EQ(color, VColor::FromRGB(0x112233));
 	EXPECT_GT(font.GetSize(), 0);
 }
+
+TEST_F(TextContextMenuTest, AStyledRangeIsReadAsRTFAndTheSelectionStays)
+{
+	VFormObject_TextEdit* s = Input("S");
+	VString rtf("x");
+	EXPECT_FALSE(s->GetStyledRange(rtf, 1, 3));
+	EXPECT_TRUE(rtf.IsEmpty());
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("plain bold"));
+	view->SetSelection(6, 10);
+	VDocCharacterStyle bold;
+	bold.fBold = true;
+	ASSERT_TRUE(view->ApplyStyleToSelection(bold, kDocStyleBold));
+	view->SetSelection(2, 3);
+	// Characters 5 to 8 (" bo"): the bold part only from "bo" on.
+	ASSERT_TRUE(s->GetStyledRange(rtf, 6, 9));
+	const std::string text = rtf.ToUTF8();
+	EXPECT_EQ(text.rfind("{\\rtf", 0), 0u) << text;
+	EXPECT_NE(text.find("{ }{\\b bo}"), std::string::npos) << text;
+	EXPECT_EQ(text.find("plain b"), std::string::npos) << text;
+	EXPECT_EQ(text.find("bold"), std::string::npos) << text;
+	sLONG start = 0, end = 0;
+	view->GetSelection(start, end);
+	EXPECT_EQ(start, 2);
+	EXPECT_EQ(end, 3);
+}
