@@ -693,6 +693,8 @@ bool VStyledTextEditView::Undo()
 	if (!CanUndo())
 		return false;
 	const Group& group = fGroups[--fUndoCount];
+	if (fUndoGroupDepth > 0)
+		fUndoGroupMark = std::min(fUndoGroupMark, size_t(fUndoCount));
 	for (auto it = group.fEdits.rbegin(); it != group.fEdits.rend(); ++it)
 		ApplyEdit(*it, true);
 	fRuns = group.fRunsBefore;
@@ -723,6 +725,36 @@ void VStyledTextEditView::ClearUndo()
 	fGroups.clear();
 	fUndoCount = 0;
 	fGroupOpen = false;
+}
+
+void VStyledTextEditView::BeginGroupUndo()
+{
+	if (fUndoGroupDepth++ == 0)
+		fUndoGroupMark = fUndoCount;
+	fGroupOpen = false;
+}
+
+void VStyledTextEditView::EndGroupUndo()
+{
+	if (fUndoGroupDepth == 0 || --fUndoGroupDepth > 0)
+		return;
+	fGroupOpen = false;
+	// Undone meanwhile below the mark, or nothing made: nothing to join.
+	if (fUndoCount != fGroups.size() || fUndoGroupMark + 1 >= fGroups.size())
+		return;
+	Group joined = std::move(fGroups[fUndoGroupMark]);
+	for (size_t i = fUndoGroupMark + 1; i < fGroups.size(); ++i) {
+		Group& next = fGroups[i];
+		for (Edit& edit : next.fEdits)
+			joined.fEdits.push_back(std::move(edit));
+		joined.fStartAfter = next.fStartAfter;
+		joined.fEndAfter = next.fEndAfter;
+		joined.fRunsAfter = std::move(next.fRunsAfter);
+	}
+	joined.fKind = GroupKind::kOther;
+	fGroups.resize(fUndoGroupMark);
+	fGroups.push_back(std::move(joined));
+	fUndoCount = fGroups.size();
 }
 
 // --- Input method
@@ -1162,6 +1194,18 @@ void VStyledTextEditView::GetRTFText(VString& outRTF) const
 	VDocParagraph content;
 	content.SetText(fText);
 	content.SetRuns(fRuns);
+	VDocRTF::WriteRTF(content, outRTF);
+}
+
+void VStyledTextEditView::GetSelectionRTFText(VString& outRTF) const
+{
+	const sLONG low = std::min(fSelStart, fSelEnd), high = std::max(fSelStart, fSelEnd);
+	VDocParagraph whole;
+	whole.SetText(fText);
+	whole.SetRuns(fRuns);
+	VDocParagraph content;
+	content.SetText(fText.GetSubString(low + 1, high - low));
+	content.SetRuns(whole.GetRunsIn(low, high));
 	VDocRTF::WriteRTF(content, outRTF);
 }
 

@@ -100,12 +100,14 @@ public:
 	void SetTextFont(const VFont& inFont);
 	const VFont& GetTextFont() const { return fFont; }
 	void SetTextForeColor(const VColor& inColor) { fForeColor = inColor; }
+	const VColor& GetTextForeColor() const { return fForeColor; }
 	// Lines placed at the box's left, right or centre (another value: left). A single line
 	// wider than its box starts at the left and scrolls.
 	enum : sLONG { kJustifyLeft = 0, kJustifyRight = 1, kJustifyCenter = 2 };
 	void SetJustification(sLONG inJustification);
 	sLONG GetJustification() const { return fJustification; }
 	void SetTextBackColor(const VColor& inColor) { fBackColor = inColor; }
+	const VColor& GetTextBackColor() const { return fBackColor; }
 	// Where the text lies (its left, top and width in the owner's coordinates); wrapping at
 	// the width when multi-line. With scroll bars the box given holds the bars too, along its
 	// right and bottom edges, and the text keeps what they leave.
@@ -177,6 +179,10 @@ public:
 	bool Undo();
 	bool Redo();
 	void ClearUndo();
+	// The edits and style changes between the two (nested pairs count once) undo and redo
+	// as one.
+	void BeginGroupUndo();
+	void EndGroupUndo();
 	// Ends the group being typed: the next edit starts a new one.
 	void CloseUndoGroup() { fGroupOpen = false; }
 	// Grows with each change (not within a VNoDirtyStyledTextEdit).
@@ -194,6 +200,8 @@ public:
 	// A text beginning "{\rtf" as text and runs, one undo group; false for another text.
 	bool SetRTFText(const VString& inRTF);
 	void GetRTFText(VString& outRTF) const;
+	// The selection's text with its runs, as RTF.
+	void GetSelectionRTFText(VString& outRTF) const;
 	// The attributes of inMask over the selection, one undo group; with no selection, the
 	// style the next typed text takes. False in a plain or read-only view.
 	bool ApplyStyleToSelection(const VDocCharacterStyle& inStyle, uLONG inMask);
@@ -291,6 +299,8 @@ private:
 	sLONG fClickCount = 0;
 	sLONG fProperties = 0;
 	sLONG fTextLimit = 0;
+	int32_t fUndoGroupDepth = 0;
+	size_t fUndoGroupMark = 0; // the first group made inside the outer pair
 	bool fEditable = true;
 	sLONG fKeyboardDialect = -2;
 	VFont fFont;

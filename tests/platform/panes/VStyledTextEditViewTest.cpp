@@ -90,6 +90,41 @@ TEST_F(StyledTextView, LinesOfAMultiLineText)
 	EXPECT_FALSE(single.DoKey(9, 0));
 }
 
+TEST_F(StyledTextView, AnUndoGroupJoinsEditsAndStyleChanges)
+{
+	fView.SetProperty(VStyledTextEditView::kPropertyStyled, true);
+	Type("one");
+	fView.DoKey(kKeyLeftArrow, 0);
+	// Typed text, a style change and a deletion in one group (nested pairs count once).
+	fView.BeginGroupUndo();
+	Type(" two");
+	fView.BeginGroupUndo();
+	fView.SetSelection(0, 3);
+	VDocCharacterStyle bold;
+	bold.fBold = true;
+	ASSERT_TRUE(fView.ApplyStyleToSelection(bold, kDocStyleBold));
+	fView.EndGroupUndo();
+	fView.SetSelection(7, 7);
+	fView.DoKey(8, 0);
+	fView.EndGroupUndo();
+	EXPECT_EQ(Text(), "on two");
+	EXPECT_EQ(fView.GetStyleRuns().size(), 1u);
+	EXPECT_TRUE(fView.Undo());
+	EXPECT_EQ(Text(), "one");
+	EXPECT_TRUE(fView.GetStyleRuns().empty());
+	EXPECT_TRUE(fView.Redo());
+	EXPECT_EQ(Text(), "on two");
+	EXPECT_EQ(fView.GetStyleRuns().size(), 1u);
+	EXPECT_FALSE(fView.Redo());
+	// Undone twice: the group, then "one".
+	EXPECT_TRUE(fView.Undo());
+	EXPECT_TRUE(fView.Undo());
+	EXPECT_EQ(Text(), "");
+	// An unmatched end changes nothing.
+	fView.EndGroupUndo();
+	EXPECT_FALSE(fView.Undo());
+}
+
 TEST_F(StyledTextView, ClicksPlaceTheCaretAndSelectWordsAndParagraphs)
 {
 	fView.SetProperty(VStyledTextEditView::kPropertyMultiLine, true);

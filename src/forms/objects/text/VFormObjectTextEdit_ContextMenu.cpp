@@ -222,12 +222,8 @@ void VFormObjectTextEdit_ContextMenu::ApplyColor(const VValueSingle* inValue, bo
 		for (const TextColorEntry& entry : kColorEntries)
 			if ((inBackground ? entry.fBack : entry.fText) != 1)
 				palette.push_back(VColor::FromRGB(inBackground ? entry.fBack : entry.fText));
-		const VDocCharacterStyle current = fView->GetSelectionStyle();
 		VColor start = kBlackColor;
-		if (!inBackground && current.fColor)
-			start = *current.fColor;
-		else if (inBackground)
-			start = current.fBackColor && !current.fBackColor->IsTransparent() ? *current.fBackColor : kWhiteColor;
+		(void)fOwner->GetColorForPanel(start, !inBackground);
 		VColorPanel& panel = VColorPanel::Get();
 		panel.SetPalette(palette);
 		saisierec* entry = fOwner->GetSaisierec();
@@ -244,9 +240,8 @@ void VFormObjectTextEdit_ContextMenu::ShowFontPanel()
 	if (!fView || !fView->IsStyled())
 		return;
 	// The panel starts from the selection's font; its answer replaces name, size and face.
-	const VDocCharacterStyle current = fView->GetSelectionStyle();
-	const uint32_t face = (current.fBold.value_or(false) ? uint32_t(kFontBold) : 0u) | (current.fItalic.value_or(false) ? uint32_t(kFontItalic) : 0u);
-	const VFont start(current.fFontName.value_or(fView->GetTextFont().GetFamily()), current.fFontSize.value_or(12), face);
+	VColor color;
+	const VFont start = fOwner->RetainFontAndColor(color);
 	VFont chosen;
 	saisierec* entry = fOwner->GetSaisierec();
 	if (!VFontPanel::Get().RunModal(start, fMenuPoint, entry ? entry->GetWindow() : nullptr, chosen))
@@ -281,7 +276,9 @@ void VFormObjectTextEdit_ContextMenu::OnLastUsedFontChosen(const VString&, const
 		return;
 	VDocCharacterStyle style;
 	style.fFontName = name;
+	fView->BeginGroupUndo();
 	(void)fView->ApplyStyleToSelection(style, kDocStyleFontName);
+	fView->EndGroupUndo();
 	VFont::AddLastUsedFontName(name);
 }
 

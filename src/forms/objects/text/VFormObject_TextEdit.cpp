@@ -60,7 +60,7 @@ VFormObject_TextEdit::VFormObject_TextEdit(VFormContext* inContext, MemHandle in
 {
 	const ObjectDescriptionRecord* record = GetRecord();
 	fDescribedFocusable = record && GetObjectType() == 1 && (record->fOptions & kObjectOptionFocusable) != 0;
-	fSpellCheckOn = record && (record->fOptions & kObjectOptionSpellCheck) != 0;
+	fSpellCheckOn = IsSpellcheckSet();
 }
 
 VFormObject_TextEdit::~VFormObject_TextEdit()
@@ -68,6 +68,49 @@ VFormObject_TextEdit::~VFormObject_TextEdit()
 	VIMEManager::Get().RemoveClient(this);
 	// The view calls the delegate: it goes first.
 	CloseEditView();
+}
+
+void VFormObject_TextEdit::InstallEntryFilter(const VString& inFilter, VDBLanguageContext* inLanguage)
+{
+	RemoveEntryFilter();
+	if (!fView || inFilter.IsEmpty())
+		return;
+	fFilterDelegate = std::make_unique<VQzTextFilterDelegate>();
+	(void)fFilterDelegate->SetFilter(inFilter, inLanguage, IsNumericTarget() ? kFormatKindNumber : 2);
+	fView->SetFilterDelegate(fFilterDelegate.get());
+}
+
+void VFormObject_TextEdit::RemoveEntryFilter()
+{
+	if (fView)
+		fView->SetFilterDelegate(nullptr);
+	fFilterDelegate.reset();
+}
+
+void VFormObject_TextEdit::MarkClean()
+{
+	fBufferAtStart = GetEntryText();
+}
+
+bool VFormObject_TextEdit::IsSpellcheckSet() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	return record && (record->fOptions & kObjectOptionSpellCheck) != 0;
+}
+
+bool VFormObject_TextEdit::UsesEditView() const
+{
+	// Pictures, BLOBs, objects and collections are not edited as text.
+	const ObjectDescriptionRecord* record = GetRecord();
+	const int32_t kind = record ? int32_t(record->fValueKind) : -1;
+	return kind != 3 && kind != 6 && kind != 7 && kind != 10;
+}
+
+bool VFormObject_TextEdit::HasEntryFormat() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	const FormatField* format = record && record->fParts ? record->fParts->fFormat.get() : nullptr;
+	return format && (format->fIsRecord || !format->fText.IsEmpty());
 }
 
 void VFormObject_TextEdit::CloseEditView()
@@ -158,6 +201,20 @@ void VFormObject_TextEdit::SelectRange(int32_t inStart, int32_t inEnd)
 	Invalidate();
 }
 
+bool VFormObject_TextEdit::GetStyledRange(VString& outText, int32_t inStart, int32_t inEnd) const
+{
+	outText.Clear();
+	if (!fView)
+		return false;
+	sLONG start = 0, end = 0;
+	fView->GetSelection(start, end);
+	VNoDrawStyledTextEdit still(fView.get());
+	fView->SetSelection(inStart - 1, inEnd < 0 ? -1 : inEnd - 1);
+	fView->GetSelectionRTFText(outText);
+	fView->SetSelection(start, end);
+	return true;
+}
+
 VEntryFilterMask* VFormObject_TextEdit::GetEntryFilterObject() const
 {
 	return fFilterDelegate ? fFilterDelegate->RetainMask() : nullptr;
@@ -185,6 +242,21 @@ bool VFormObject_TextEdit::ComputeBestSize(int16_t& outWidth, int16_t& outHeight
 	outWidth = int16_t(std::min(32000.0, std::ceil(width) + 6));
 	outHeight = int16_t(std::ceil(std::max(height, font.GetLineHeight())) + 4);
 	return true;
+}
+
+void VFormObject_TextEdit::MeasureForWidth(const VString& inText, double& outWidth, double& outHeight) const
+{
+	VStyledTextEditView view;
+	const VFont font = GetEntryFont();
+	view.SetTextFont(font);
+	view.SetProperty(VStyledTextEditView::kPropertyMultiLine, true);
+	const double width = std::max(1.0, double(fRect.fRight - fRect.fLeft) - 6);
+	view.SetTextBox({ 0, 0, width, font.GetLineHeight() });
+	view.SetFilteredText(IsPassword() ? VString() : inText, false);
+	view.GetTextBoxSize(outWidth, outHeight);
+	if (view.GetText().IsEmpty())
+		outWidth = 0;
+	outHeight = std::max(outHeight, font.GetLineHeight());
 }
 
 bool VFormObject_TextEdit::CommitEntry()
@@ -252,10 +324,10 @@ VRect VFormObject_TextEdit::GetEntryTextBox(const VFont& inFont) const
 	return { left, top, right, top + lineHeight + barRoom };
 }
 
-void VFormObject_TextEdit::OpenEditView()
+void VFormObject_TextEdit::CreateViews()
 {
+	RemoveEntryFilter();
 	CloseEditView();
-	fFilterDelegate.reset();
 	fView = std::make_unique<VStyledTextEditView>();
 	const VFont font = GetEntryFont();
 	fView->SetTextFont(font);
@@ -278,11 +350,8 @@ void VFormObject_TextEdit::OpenEditView()
 		fView->SetKeyboardDialect(sLONG(record->fKeyboardDialect));
 	// The styled kind loads its runs; others the plain text through the entry filter.
 	if (!LoadStyledView(*fView)) {
-		if (!filter.IsEmpty()) {
-			fFilterDelegate = std::make_unique<VQzTextFilterDelegate>();
-			(void)fFilterDelegate->SetFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, IsNumericTarget() ? kFormatKindNumber : 2);
-			fView->SetFilterDelegate(fFilterDelegate.get());
-		}
+		if (!filter.IsEmpty())
+			InstallEntryFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr);
 		bool templated = false;
 		const VString shown = FormatEntryText(templated);
 		fView->SetFilteredText(shown, templated);
@@ -290,7 +359,7 @@ void VFormObject_TextEdit::OpenEditView()
 			fView->SelectAll();
 	}
 	fView->ClearUndo();
-	fBufferAtStart = GetEntryText();
+	MarkClean();
 	fSourceStamp = fSource ? fSource->GetStamp() : 0;
 	fView->SetListener(this);
 	// No composition in a password.
@@ -317,9 +386,8 @@ VString VFormObject_TextEdit::FormatEntryText(bool& outTemplated) const
 
 bool VFormObject_TextEdit::MustReplaceText() const
 {
-	const ObjectDescriptionRecord* record = GetRecord();
 	// A typed format (picture, date, time) or a format string.
-	if (const FormatField* format = record && record->fParts ? record->fParts->fFormat.get() : nullptr; format && (format->fIsRecord || !format->fText.IsEmpty()))
+	if (HasEntryFormat())
 		return true;
 	VRefPtr<VEntryFilterMask> mask(GetEntryFilterObject(), false);
 	return mask && !mask->IsEmpty();
@@ -332,7 +400,9 @@ void VFormObject_TextEdit::RefreshView()
 	const bool regardless = MustReplaceText();
 	sLONG start = 0, end = 0;
 	fView->GetSelection(start, end);
-	const bool wholeSelected = std::min(start, end) == 0 && std::max(start, end) >= fView->GetText().GetLength();
+	if (start > end)
+		std::swap(start, end);
+	const sLONG length = fView->GetText().GetLength();
 	{
 		VNoDrawStyledTextEdit still(fView.get());
 		if (!LoadStyledView(*fView)) {
@@ -342,17 +412,39 @@ void VFormObject_TextEdit::RefreshView()
 				fView->SetFilteredText(shown, templated);
 		}
 		fView->SetJustification(ViewJustification(GetHorizontalAlignment()));
-		fView->SetEditable(GetObjectType() == 0 && !IsInactive());
 	}
+	ApplyEditState(GetObjectType() == 0 && !IsInactive(), fEnabled, false);
 	// The caret stays where it was unless the whole text was selected.
-	if (!fView->GetText().IsEmpty() && !wholeSelected)
-		fView->SetSelection(start, end);
-	else
-		fView->SelectAll();
+	RestoreSelection(fView->GetText().IsEmpty() ? 0 : length, start, end);
 	fView->ClearUndo();
-	fBufferAtStart = GetEntryText();
+	MarkClean();
 	fSourceStamp = fSource ? fSource->GetStamp() : 0;
 	Invalidate();
+}
+
+void VFormObject_TextEdit::ApplyEditState(bool inEnterable, bool, bool inRefreshColors)
+{
+	if (!fView)
+		return;
+	VNoDrawStyledTextEdit still(fView.get());
+	VNoDirtyStyledTextEdit clean(fView.get());
+	if (inRefreshColors) {
+		VColor text, back;
+		GetDisplayColors(text, back);
+		fView->SetTextForeColor(text);
+		fView->SetTextBackColor(back);
+	}
+	fView->SetEditable(inEnterable);
+}
+
+void VFormObject_TextEdit::RestoreSelection(sLONG inTextLength, sLONG inStart, sLONG inEnd)
+{
+	if (!fView || !HasFocus())
+		return;
+	if (inTextLength == 0 || inTextLength == inEnd - inStart)
+		fView->SelectAll();
+	else
+		fView->SetSelection(inStart, inEnd);
 }
 
 void VFormObject_TextEdit::LoadEntryText(bool inSelect)
@@ -444,7 +536,7 @@ void VFormObject_TextEdit::SetEnterable(bool inEnterable)
 		SetEntryControlFields(record->fEntryControl, fields);
 	}
 	if (fView) {
-		fView->SetEditable(inEnterable && !IsInactive());
+		ApplyEditState(inEnterable && !IsInactive(), fEnabled, false);
 		if (inEnterable && !IsPassword())
 			VIMEManager::Get().SetClient(this);
 		else
@@ -576,7 +668,7 @@ void VFormObject_TextEdit::OnFocusGained()
 	// read-only view; a password's has nothing to give.
 	if (GetObjectType() == 1 && IsPassword())
 		return;
-	OpenEditView();
+	CreateViews();
 	Invalidate();
 	// Given the focus otherwise than by the keyboard or a click (which opens it itself), an
 	// enterable input shows its choice list.
@@ -630,9 +722,12 @@ void VFormObject_TextEdit::SetHorizontalAlignment(int32_t inCode)
 		record->fParts->fFontSpec->fJustification = code;
 	}
 	if (fView) {
+		VString styled;
+		SaveStyledContent(styled);
 		VNoDrawStyledTextEdit still(fView.get());
 		VNoDirtyStyledTextEdit clean(fView.get());
 		fView->SetJustification(ViewJustification(code));
+		RestoreStyledContent(styled);
 	}
 	Invalidate();
 }
@@ -676,6 +771,21 @@ void VFormObject_TextEdit::GetDisplayColors(VColor& outText, VColor& outBack) co
 	}
 	const VIObj object = MakeWidgetPaintObject();
 	outBack = object.fUseDefaultBack ? kWhiteColor : object.fBackColor.GetColor();
+}
+
+bool VFormObject_TextEdit::GetColorForPanel(VColor& outColor, bool inTextColor) const
+{
+	VColor text, back;
+	GetDisplayColors(text, back);
+	outColor = inTextColor ? text : back.IsTransparent() ? kWhiteColor : back;
+	return true;
+}
+
+VFont VFormObject_TextEdit::RetainFontAndColor(VColor& outColor) const
+{
+	VColor back;
+	GetDisplayColors(outColor, back);
+	return GetEntryFont();
 }
 
 void VFormObject_TextEdit::SetRequiredList(int32_t inNumber)
@@ -774,13 +884,21 @@ bool VFormObject_TextEdit::OpenChoiceList()
 
 bool VFormObject_TextEdit::OnFocusLost()
 {
+	// The record-input context has sent onLosingFocus itself.
+	return LoseFocus(false);
+}
+
+bool VFormObject_TextEdit::LoseFocus(bool inSignal)
+{
+	if (inSignal)
+		SignalEvent(kFormEventLosingFocus);
 	if (!fView)
 		return true;
 	if (!CommitEntry())
 		return false;
 	VIMEManager::Get().RemoveClient(this);
+	RemoveEntryFilter();
 	CloseEditView();
-	fFilterDelegate.reset();
 	fSelecting = false;
 	Invalidate();
 	return true;
@@ -836,8 +954,34 @@ void VFormObject_TextEdit::UpdateActionStates(VQzActionUIStateCollection& ioColl
 VFormObjectTextEdit_ContextMenu* VFormObject_TextEdit::GetContextMenu()
 {
 	if (!fContextMenu)
-		fContextMenu = std::make_unique<VFormObjectTextEdit_ContextMenu>(this);
+		fContextMenu = CreateContextMenu();
 	return fContextMenu.get();
+}
+
+std::unique_ptr<VFormObjectTextEdit_ContextMenu> VFormObject_TextEdit::CreateContextMenu()
+{
+	return std::make_unique<VFormObjectTextEdit_ContextMenu>(this);
+}
+
+bool VFormObject_TextEdit::WantsContextMenu() const
+{
+	return HasAutomaticContextMenu() && fView && HasFocus();
+}
+
+bool VFormObject_TextEdit::HasAutomaticContextMenu() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	return record && (record->fOptions & kObjectOptionContextMenu) != 0;
+}
+
+void VFormObject_TextEdit::SetAutomaticContextMenu(bool inAutomatic)
+{
+	if (ObjectDescriptionRecord* record = GetRecord()) {
+		if (inAutomatic)
+			record->fOptions |= kObjectOptionContextMenu;
+		else
+			record->fOptions &= ~kObjectOptionContextMenu;
+	}
 }
 
 bool VFormObject_TextEdit::ShowContextMenu(const VPoint& inWindowPoint)
@@ -986,20 +1130,27 @@ void VFormObject_TextEdit::MouseOver(int16_t inX, int16_t inY)
 void VFormObject_TextEdit::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
 {
 	// A click or drag in the text that moved the selection: onSelectionChange, once.
-	if (fSelecting && fView) {
-		sLONG start = 0, end = 0;
-		fView->GetSelection(start, end);
-		if (start != fClickSelection[0] || end != fClickSelection[1]) {
-			SignalEvent(kFormEventSelectionChange);
-			TouchSelectionTick();
-		}
-	}
+	if (fSelecting)
+		(void)NoteSelection(fClickSelection[0], fClickSelection[1]);
 	fSelecting = false;
 	VFormObject::MouseUp(inX, inY, inModifiers);
 	// Then onDoubleClick for the second click of a double click, else onClick.
 	SignalEvent(fDoubleClick ? kFormEventDoubleClick : kFormEventClick);
 	fDoubleClick = false;
 	Invalidate();
+}
+
+bool VFormObject_TextEdit::NoteSelection(sLONG inStart, sLONG inEnd)
+{
+	if (!fView)
+		return false;
+	sLONG start = 0, end = 0;
+	fView->GetSelection(start, end);
+	if (start == inStart && end == inEnd)
+		return false;
+	SignalEvent(kFormEventSelectionChange);
+	TouchSelectionTick();
+	return true;
 }
 
 int32_t VFormObject_TextEdit::KeyDown(uint32_t inKey, uint32_t inModifiers)
@@ -1132,6 +1283,24 @@ bool VFormObject_TextEdit::TrackTextDrag(int16_t inX, int16_t inY, uint32_t inMo
 	return true;
 }
 
+bool VFormObject_TextEdit::AcceptsDrop() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	const bool focusable = record && (record->fOptions & kObjectOptionFocusable) != 0;
+	return focusable || (GetObjectType() == 0 && !IsInactive());
+}
+
+bool VFormObject_TextEdit::ReceivesMouse() const
+{
+	return GetObjectType() == 1 || !IsInactive();
+}
+
+void VFormObject_TextEdit::GetDragSelection(int32_t& outStart, int32_t& outEnd) const
+{
+	outStart = fDragRange[0];
+	outEnd = fDragRange[1];
+}
+
 bool VFormObject_TextEdit::TakesAutomaticDrops() const
 {
 	const ObjectDescriptionRecord* record = GetRecord();
@@ -1145,10 +1314,12 @@ bool VFormObject_TextEdit::GetDraggedText(const VDragAndDrop* inDrag, VString& o
 
 bool VFormObject_TextEdit::DoCanAcceptDrag(const VMouseEvent& inEvent, VDragAndDrop* inDrag)
 {
+	if (!AcceptsDrop())
+		return false;
 	if (!TakesAutomaticDrops())
 		return VFormObject::DoCanAcceptDrag(inEvent, inDrag);
 	VString text;
-	return GetObjectType() == 0 && !IsInactive() && GetDraggedText(inDrag, text);
+	return GetObjectType() == 0 && GetDraggedText(inDrag, text);
 }
 
 void VFormObject_TextEdit::DoDragEnter(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)

@@ -18,6 +18,7 @@
 #include <vector>
 
 class GCVI_Handler;
+class VDBLanguageContext;
 class VQzTextFilterDelegate;
 class VTree;
 
@@ -35,16 +36,50 @@ public:
 	ulmo::VStyledTextEditView* GetEditView() const override { return fView.get(); }
 	void GetSelection(int32_t& outStart, int32_t& outEnd) const override;
 	void SelectRange(int32_t inStart, int32_t inEnd) override;
+	// The range's RTF (positions as SelectRange's), the selection kept; false without a view.
+	bool GetStyledRange(ulmo::VString& outText, int32_t inStart, int32_t inEnd) const;
 	VEntryFilterMask* GetEntryFilterObject() const override;
 	// Tab alone in a multi-line entry.
 	std::vector<uint32_t> GetFormKeys() const override;
 	// The display text's size in the entry font with the text's margins.
 	bool ComputeBestSize(int16_t& outWidth, int16_t& outHeight) override;
+	// The text laid out in the entry font, wrapped at the input's width less its margins: the
+	// widest line and the height (at least one line), as printing lays it out.
+	void MeasureForWidth(const ulmo::VString& inText, double& outWidth, double& outHeight) const;
 	VFormObjectTextEdit_ContextMenu* GetContextMenu() override;
 	// An edit view exists; it shows styled runs; it breaks lines.
 	bool HasView() const { return fView != nullptr; }
 	bool IsStyledView() const { return fView && fView->IsStyled(); }
 	bool IsMultilineView() const { return fView && fView->IsMultiLine(); }
+	// The view the input is edited through, null without one.
+	ulmo::VStyledTextEditView* GetActiveView() const { return fView.get(); }
+	// False for pictures, BLOBs, objects and collections (value kinds 3, 6, 7, 10); the styled
+	// kind always edits in a view.
+	virtual bool UsesEditView() const;
+	// The view (a focused input's) with the description's settings, its value and filter.
+	void CreateViews();
+	// The entry filter's delegate in the view (a new one; an empty filter leaves none), or none.
+	void InstallEntryFilter(const ulmo::VString& inFilter, VDBLanguageContext* inLanguage);
+	void RemoveEntryFilter();
+	// The view's text now counts as the value's: leaving commits nothing.
+	void MarkClean();
+	// The description's entry format: a typed format or a format string.
+	bool HasEntryFormat() const;
+	// Display only, or not inactive.
+	bool ReceivesMouse() const;
+	// Focusable, or enterable and not inactive: drops may be offered to it.
+	bool AcceptsDrop() const;
+	// The range of the text being dragged out of this input; -1, -1 when none.
+	void GetDragSelection(int32_t& outStart, int32_t& outEnd) const;
+	// The view's selection moved away from the one given: onSelectionChange and the selection
+	// tick; false when it did not.
+	bool NoteSelection(ulmo::sLONG inStart, ulmo::sLONG inEnd);
+	// "contextMenu": "automatic"; the menu opens by itself only in a focused input's view.
+	void SetAutomaticContextMenu(bool inAutomatic);
+	bool HasAutomaticContextMenu() const;
+	bool WantsContextMenu() const;
+	// A new standard text context menu for this input.
+	virtual std::unique_ptr<VFormObjectTextEdit_ContextMenu> CreateContextMenu();
 
 	// --- Scroll bars: 0 none, 1 shown, 2 shown while the text does not fit (the
 	// description's; a mode it stores past 2 is none). Modes 0 to 2 are kept, others leave
@@ -68,6 +103,8 @@ public:
 	void TouchSelectionTick();
 	bool HasSelectionTick() const { return fSelectionTick != 0; }
 	void EnableContinuousSpellCheck(bool inEnable);
+	// The description's "spellcheck".
+	bool IsSpellcheckSet() const;
 	// Spell checking of the input (from the description's "spellcheck"); the view follows.
 	bool IsSpellCheckOn() const { return fSpellCheckOn; }
 	void EnableSpellCheck(bool inEnable);
@@ -86,6 +123,12 @@ public:
 	void SetBackColor(const ulmo::VColor& inColor);
 	// The colours the input draws with in its state (grey text when disabled).
 	void GetDisplayColors(ulmo::VColor& outText, ulmo::VColor& outBack) const;
+	// The colour the colour panel starts from: the text colour, or the background (opaque
+	// white when transparent). False when there is none to give.
+	virtual bool GetColorForPanel(ulmo::VColor& outColor, bool inTextColor) const;
+	// The font and text colour the font panel starts from: the entry font and the display
+	// text colour.
+	virtual ulmo::VFont RetainFontAndColor(ulmo::VColor& outColor) const;
 	// The database's choice list of the number as the required (excluded) list; -1 none.
 	void SetRequiredList(int32_t inNumber);
 	int32_t GetRequiredListNumber() const { return fListNumbers[0]; }
@@ -106,6 +149,10 @@ public:
 	virtual void SetStorageFormat(int32_t) {}
 	virtual int32_t GetStorageFormat() const { return 65535; }
 	bool StoresRTF() const { return GetStorageFormat() == 1; }
+	virtual bool IsMultiStyle() const { return false; }
+	// The styled kind's content kept across a property change of the view; nothing here.
+	virtual void SaveStyledContent(ulmo::VString&) const {}
+	virtual void RestoreStyledContent(const ulmo::VString&) {}
 
 	// --- Font, entry and keyboard
 	// The parts given (an empty name, a negative style or a size of 0 leave theirs): the
@@ -131,6 +178,12 @@ public:
 	// The entry text into the view (when it differs, or regardless), the undo history cleared;
 	// asked to select, a single line is selected whole.
 	void LoadEntryText(bool inSelect);
+	// The view takes typing only when enterable; with inRefreshColors it takes the display
+	// colours of the input's state (the view has no disabled state of its own).
+	void ApplyEditState(bool inEnterable, bool inEnabled, bool inRefreshColors);
+	// With the focus: an empty text, or a selection that was the whole text, selects all;
+	// else the range.
+	void RestoreSelection(ulmo::sLONG inTextLength, ulmo::sLONG inStart, ulmo::sLONG inEnd);
 
 	// The description's choice list in a pop-up under the focused input, at a click in it:
 	// the chosen item's text replaces the entered text (selected unless a template governs
@@ -145,6 +198,9 @@ public:
 	bool DrawStatic(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags = 0);
 	void OnFocusGained() override;
 	bool OnFocusLost() override;
+	// The entry committed (false when refused: the focus stays), the view closed; with
+	// inSignal onLosingFocus first.
+	bool LoseFocus(bool inSignal);
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
 	// A drag after a press extends the selection; otherwise the mouse is over the input.
@@ -189,8 +245,6 @@ protected:
 	const ulmo::VString& GetEntryAtStart() const { return fBufferAtStart; }
 
 private:
-	// The edit view of a focused input, its filter from the description's entry filter.
-	void OpenEditView();
 	ulmo::VFont GetEntryFont() const;
 	ulmo::VFont OwnFontOr(const ulmo::VFont& inPainterFont) const;
 	// "multiline": "yes", or automatic in a box of at least one and a half lines.

@@ -4,6 +4,8 @@
 #include "forms/objects/text/StyledEntryText.h"
 #include "language/values/LanguageValue.h"
 
+#include <optional>
+
 using namespace ulmo;
 
 VFormObject_TextEdit_MultiStyle::VFormObject_TextEdit_MultiStyle(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
@@ -43,6 +45,62 @@ bool VFormObject_TextEdit_MultiStyle::CommitEntry()
 		}
 	}
 	return VFormObject_TextEdit::CommitEntry();
+}
+
+bool VFormObject_TextEdit_MultiStyle::GetColorForPanel(VColor& outColor, bool inTextColor) const
+{
+	VStyledTextEditView* view = GetEditView();
+	if (!view)
+		return false;
+	const VDocCharacterStyle current = view->GetSelectionStyle();
+	if (inTextColor)
+		outColor = current.fColor ? *current.fColor : view->GetTextForeColor();
+	else if (current.fBackColor && !current.fBackColor->IsTransparent())
+		outColor = *current.fBackColor;
+	else
+		outColor = view->GetTextBackColor().IsTransparent() ? kWhiteColor : view->GetTextBackColor();
+	return true;
+}
+
+VFont VFormObject_TextEdit_MultiStyle::RetainFontAndColor(VColor& outColor) const
+{
+	VStyledTextEditView* view = GetEditView();
+	if (!view)
+		return VFormObject_TextEdit::RetainFontAndColor(outColor);
+	const VDocCharacterStyle current = view->GetSelectionStyle();
+	const uint32_t face = (current.fBold.value_or(false) ? uint32_t(kFontBold) : 0u) | (current.fItalic.value_or(false) ? uint32_t(kFontItalic) : 0u);
+	outColor = current.fColor ? *current.fColor : view->GetTextForeColor();
+	return VFont(current.fFontName.value_or(view->GetTextFont().GetFamily()), current.fFontSize.value_or(12), face);
+}
+
+void VFormObject_TextEdit_MultiStyle::SaveStyledContent(VString& outText) const
+{
+	outText.Clear();
+	if (VStyledTextEditView* view = GetEditView(); view && view->IsStyled())
+		view->GetSpanText(outText);
+}
+
+void VFormObject_TextEdit_MultiStyle::RestoreStyledContent(const VString& inText)
+{
+	VStyledTextEditView* view = GetEditView();
+	if (!view || !view->IsStyled() || inText.IsEmpty())
+		return;
+	VNoAutoScrollStyledTextEdit still(view);
+	sLONG start = 0, end = 0;
+	view->GetSelection(start, end);
+	SetStyledText(inText, true, true);
+	view->SetSelection(start, end);
+}
+
+void VFormObject_TextEdit_MultiStyle::SetStyledText(const VString& inText, bool, bool inSuppressDraw)
+{
+	VStyledTextEditView* view = GetEditView();
+	if (!view)
+		return;
+	std::optional<VNoDrawStyledTextEdit> still;
+	if (inSuppressDraw)
+		still.emplace(view);
+	LoadStyledEntryText(*view, inText);
 }
 
 bool VFormObject_TextEdit_MultiStyle::LoadStyledView(VStyledTextEditView& ioView)

@@ -19,6 +19,18 @@ public:
 	bool CommitEntry() override;
 	void SetStorageFormat(int32_t inFormat) override { fStorageFormat = inFormat; }
 	int32_t GetStorageFormat() const override { return fStorageFormat; }
+	bool UsesEditView() const override { return true; }
+	bool IsMultiStyle() const override { return true; }
+	// From the selection with a view (its background, else the view's, else opaque white);
+	// nothing without one.
+	bool GetColorForPanel(ulmo::VColor& outColor, bool inTextColor) const override;
+	// With a view, the selection's font (size 12 when unset; bold, italic) and text colour.
+	ulmo::VFont RetainFontAndColor(ulmo::VColor& outColor) const override;
+	// The view's span text / that text loaded again with drawing and scrolling suspended.
+	void SaveStyledContent(ulmo::VString& outText) const override;
+	void RestoreStyledContent(const ulmo::VString& inText) override;
+	// RTF or span text as the view's whole content (a text that does not read goes in plain).
+	void SetStyledText(const ulmo::VString& inText, bool inQuiet, bool inSuppressDraw);
 
 protected:
 	bool LoadStyledView(ulmo::VStyledTextEditView& ioView) override;

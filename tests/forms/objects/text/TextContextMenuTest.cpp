@@ -657,3 +657,126 @@ TEST_F(TextChoiceListTest, TheListOpensWhenTheFocusComesNeitherByKeyboardNorByCl
 	EXPECT_EQ(shown, 2);
 	fModalIdle.reset();
 }
+
+TEST_F(TextContextMenuTest, AStyledInputKeepsItsRunsAcrossAnAlignmentChange)
+{
+	VFormObject_TextEdit* s = Input("S");
+	EXPECT_TRUE(s->IsMultiStyle());
+	EXPECT_FALSE(Input("T")->IsMultiStyle());
+	EXPECT_TRUE(s->UsesEditView());
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("make this bold"));
+	view->SetSelection(5, 9);
+	VDocCharacterStyle bold;
+	bold.fBold = true;
+	ASSERT_TRUE(view->ApplyStyleToSelection(bold, kDocStyleBold));
+	VString saved;
+	s->SaveStyledContent(saved);
+	EXPECT_EQ(saved.ToUTF8(), "make <span style=\"font-weight:bold\">this</span> bold");
+	// The content replaced, then restored: the runs and the selection come back.
+	view->SetText(VString("other"));
+	view->SetSelection(1, 2);
+	s->RestoreStyledContent(saved);
+	EXPECT_EQ(view->GetText().ToUTF8(), "make this bold");
+	ASSERT_EQ(view->GetStyleRuns().size(), 1u);
+	EXPECT_EQ(view->GetStyleRuns()[0].fStart, 5);
+	sLONG start = 0, end = 0;
+	view->GetSelection(start, end);
+	EXPECT_EQ(start, 1);
+	EXPECT_EQ(end, 2);
+	// An alignment change keeps them.
+	s->SetHorizontalAlignment(9);
+	EXPECT_EQ(view->GetJustification(), VStyledTextEditView::kJustifyRight);
+	ASSERT_EQ(view->GetStyleRuns().size(), 1u);
+	EXPECT_EQ(view->GetStyleRuns()[0].fEnd, 9);
+	// A plain input keeps nothing.
+	VString plain("x");
+	Input("T")->SaveStyledContent(plain);
+	EXPECT_EQ(plain.ToUTF8(), "x");
+}
+
+TEST_F(TextContextMenuTest, TheColourPanelStartsFromTheSelectionOrTheInputsColours)
+{
+	VFormObject_TextEdit* s = Input("S");
+	VColor color = kBlackColor;
+	EXPECT_FALSE(s->GetColorForPanel(color, true));
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("some text"));
+	view->SetSelection(0, 4);
+	VDocCharacterStyle style;
+	style.fColor = VColor::FromRGB(0x336699);
+	style.fBackColor = VColor(0, 0, 0, 0);
+	ASSERT_TRUE(view->ApplyStyleToSelection(style, kDocStyleColor | kDocStyleBackColor));
+	ASSERT_TRUE(s->GetColorForPanel(color, true));
+	EXPECT_EQ(color, VColor::FromRGB(0x336699));
+	// A transparent selection background: the view's, then opaque white.
+	view->SetTextBackColor(VColor::FromRGB(0xEEDDCC));
+	ASSERT_TRUE(s->GetColorForPanel(color, false));
+	EXPECT_EQ(color, VColor::FromRGB(0xEEDDCC));
+	view->SetTextBackColor(VColor(0, 0, 0, 0));
+	ASSERT_TRUE(s->GetColorForPanel(color, false));
+	EXPECT_EQ(color, kWhiteColor);
+	// A plain input: its own colours, with or without a view.
+	VFormObject_TextEdit* t = Input("T");
+	t->SetTextColor(VColor::FromRGB(0x112233), false);
+	t->SetBackColor(VColor(0, 0, 0, 0));
+	ASSERT_TRUE(t->GetColorForPanel(color, true));
+	EXPECT_EQ(color, VColor::FromRGB(0x112233));
+	ASSERT_TRUE(t->GetColorForPanel(color, false));
+	EXPECT_EQ(color, kWhiteColor);
+}
+
+TEST_F(TextContextMenuTest, TheFontPanelStartsFromTheSelectionsFontAndColour)
+{
+	VFormObject_TextEdit* s = Input("S");
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("some text"));
+	view->SetSelection(0, 4);
+	VDocCharacterStyle style;
+	style.fFontName = VString("Courier");
+	style.fBold = true;
+	style.fColor = VColor::FromRGB(0x336699);
+	ASSERT_TRUE(view->ApplyStyleToSelection(style, kDocStyleFontName | kDocStyleBold | kDocStyleColor));
+	VColor color;
+	VFont font = s->RetainFontAndColor(color);
+	EXPECT_EQ(font.GetFamily().ToUTF8(), "Courier");
+	EXPECT_EQ(font.GetSize(), 12);
+	EXPECT_TRUE(font.GetStyle() & kFontBold);
+	EXPECT_EQ(color, VColor::FromRGB(0x336699));
+	// A plain input: its entry font and text colour.
+	VFormObject_TextEdit* t = Input("T");
+	t->SetTextColor(VColor::FromRGB(0x112233), false);
+	font = t->RetainFontAndColor(color);
+	EXPECT_EQ(color, VColor::FromRGB(0x112233));
+	EXPECT_GT(font.GetSize(), 0);
+}
+
+TEST_F(TextContextMenuTest, AStyledRangeIsReadAsRTFAndTheSelectionStays)
+{
+	VFormObject_TextEdit* s = Input("S");
+	VString rtf("x");
+	EXPECT_FALSE(s->GetStyledRange(rtf, 1, 3));
+	EXPECT_TRUE(rtf.IsEmpty());
+	ASSERT_TRUE(fEntry.GotoObject(s));
+	VStyledTextEditView* view = s->GetEditView();
+	view->TypeText(VString("plain bold"));
+	view->SetSelection(6, 10);
+	VDocCharacterStyle bold;
+	bold.fBold = true;
+	ASSERT_TRUE(view->ApplyStyleToSelection(bold, kDocStyleBold));
+	view->SetSelection(2, 3);
+	// Characters 5 to 8 (" bo"): the bold part only from "bo" on.
+	ASSERT_TRUE(s->GetStyledRange(rtf, 6, 9));
+	const std::string text = rtf.ToUTF8();
+	EXPECT_EQ(text.rfind("{\\rtf", 0), 0u) << text;
+	EXPECT_NE(text.find("{ }{\\b bo}"), std::string::npos) << text;
+	EXPECT_EQ(text.find("plain b"), std::string::npos) << text;
+	EXPECT_EQ(text.find("bold"), std::string::npos) << text;
+	sLONG start = 0, end = 0;
+	view->GetSelection(start, end);
+	EXPECT_EQ(start, 2);
+	EXPECT_EQ(end, 3);
+}

@@ -10,6 +10,8 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/objects/text/VEntryFilterMask.h"
+#include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/values/LanguageValue.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -38,7 +41,7 @@ using namespace ulmo;
 namespace {
 
 const char* const kOperationsForm = R"({"pages": [{"objects": {}}, {"objects": {
-	"B": {"type": "input", "left": 10, "top": 10, "width": 150, "height": 20},
+	"B": {"type": "input", "left": 10, "top": 10, "width": 150, "height": 20, "events": ["onSelectionChange", "onLosingFocus"]},
 	"F": {"type": "input", "entryFilter": "(###) ###-####", "left": 10, "top": 40, "width": 160, "height": 20},
 	"J": {"type": "input", "enterable": false, "focusable": true, "spellcheck": true, "showSelection": true,
 		"contextMenu": "none", "printFrame": "variable", "textDecoration": "lineThrough", "placeholder": "Who",
@@ -462,4 +465,134 @@ TEST_F(TextInputOperationsTest, OverTheFocusedTextTheCursorIsTheIBeam)
 	n->MouseMove(int16_t(box.fLeft - 2), 180); // in the frame's margin, outside the text
 	EXPECT_EQ(server.GetCursor(), 0);
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+}
+
+TEST_F(TextInputOperationsTest, TheInputsOwnQueriesAnswerFromItsDescriptionAndView)
+{
+	VFormObject_TextEdit* b = Input("B");
+	VFormObject_TextEdit* j = Input("J");
+	VFormObject_TextEdit* r = Input("R");
+	EXPECT_FALSE(b->IsSpellcheckSet());
+	EXPECT_TRUE(j->IsSpellcheckSet());
+	EXPECT_TRUE(b->UsesEditView());
+	// Drops: enterable, or focusable; a display-only input that takes no focus refuses them.
+	EXPECT_TRUE(b->AcceptsDrop());
+	EXPECT_TRUE(j->AcceptsDrop());
+	EXPECT_FALSE(r->AcceptsDrop());
+	EXPECT_TRUE(r->ReceivesMouse());
+	// "contextMenu": "none" until set; the menu opens by itself only with the focus.
+	EXPECT_FALSE(j->HasAutomaticContextMenu());
+	j->SetAutomaticContextMenu(true);
+	EXPECT_TRUE(j->HasAutomaticContextMenu());
+	EXPECT_FALSE(j->WantsContextMenu());
+	ASSERT_TRUE(fEntry.GotoObject(j));
+	EXPECT_TRUE(j->WantsContextMenu());
+	EXPECT_EQ(j->GetActiveView(), j->GetEditView());
+	j->SetAutomaticContextMenu(false);
+	EXPECT_FALSE(j->WantsContextMenu());
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	EXPECT_EQ(j->GetActiveView(), nullptr);
+	std::unique_ptr<VFormObjectTextEdit_ContextMenu> menu = b->CreateContextMenu();
+	EXPECT_NE(menu, nullptr);
+	EXPECT_NE(menu.get(), b->GetContextMenu());
+}
+
+TEST_F(TextInputOperationsTest, TheEntryFilterTheCleanMarkAndTheSelectionNoteWorkOnTheView)
+{
+	VFormObject_TextEdit* b = Input("B");
+	ASSERT_TRUE(fEntry.GotoObject(b));
+	EXPECT_EQ(b->GetEntryFilterObject(), nullptr);
+	b->InstallEntryFilter(VString("(###) ###-####"), fContext.GetLanguageContext());
+	VRefPtr<VEntryFilterMask> mask(b->GetEntryFilterObject(), false);
+	EXPECT_TRUE(mask);
+	Type("5551234567");
+	EXPECT_EQ(b->GetDisplayText().ToUTF8(), "(555) 123-4567");
+	b->RemoveEntryFilter();
+	EXPECT_EQ(b->GetEntryFilterObject(), nullptr);
+	// A view made again takes the description's settings and the value: nothing was stored.
+	b->CreateViews();
+	EXPECT_EQ(b->GetEntryText().ToUTF8(), "");
+	// Marked clean, leaving stores nothing more.
+	Type("abc");
+	b->MarkClean();
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	EXPECT_EQ(b->GetDisplayText().ToUTF8(), "");
+	// The selection note: onSelectionChange and the tick only when the view's selection moved.
+	ASSERT_TRUE(fEntry.GotoObject(b));
+	Type("hello");
+	b->GetEditView()->SetSelection(1, 3);
+	EXPECT_FALSE(b->NoteSelection(1, 3));
+	EXPECT_FALSE(b->HasSelectionTick());
+	const size_t logged = fEntry.GetEventLog().size();
+	EXPECT_TRUE(b->NoteSelection(0, 0));
+	EXPECT_TRUE(b->HasSelectionTick());
+	const auto noted = [this](size_t inFrom) {
+		std::vector<int32_t> events;
+		for (size_t i = inFrom; i < fEntry.GetEventLog().size(); ++i)
+			events.push_back(fEntry.GetEventLog()[i].fEvent);
+		return events;
+	};
+	const std::vector<int32_t> events = noted(logged);
+	EXPECT_EQ(std::count(events.begin(), events.end(), 31), 1) << ::testing::PrintToString(events);
+	int32_t start = 0, end = 0;
+	b->GetDragSelection(start, end);
+	EXPECT_EQ(start, -1);
+	EXPECT_EQ(end, -1);
+	// Losing the focus with the signal: onLosingFocus, the text stored, the view closed.
+	const size_t beforeLeaving = fEntry.GetEventLog().size();
+	EXPECT_TRUE(b->LoseFocus(true));
+	const std::vector<int32_t> leaving = noted(beforeLeaving);
+	EXPECT_EQ(std::count(leaving.begin(), leaving.end(), 14), 1) << ::testing::PrintToString(leaving);
+	EXPECT_EQ(b->GetEditView(), nullptr);
+	EXPECT_EQ(b->GetDisplayText().ToUTF8(), "hello");
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+}
+
+TEST_F(TextInputOperationsTest, TheEditStateAndTheSelectionGoBackToTheView)
+{
+	VFormObject_TextEdit* b = Input("B");
+	ASSERT_TRUE(fEntry.GotoObject(b));
+	Type("hello");
+	VStyledTextEditView* view = b->GetEditView();
+	const sLONG stamp = view->GetDirtyStamp();
+	b->SetTextColor(VColor::FromRGB(0x102030), false);
+	view->SetTextForeColor(kBlackColor);
+	b->ApplyEditState(false, true, true);
+	EXPECT_FALSE(view->IsEditable());
+	EXPECT_EQ(view->GetDirtyStamp(), stamp);
+	// The display colours: the object's own text colour.
+	EXPECT_EQ(view->GetTextForeColor(), VColor::FromRGB(0x102030));
+	b->ApplyEditState(true, true, false);
+	EXPECT_TRUE(view->IsEditable());
+	// A selection that was the whole text selects the whole new one; another one stays.
+	b->RestoreSelection(5, 0, 5);
+	EXPECT_EQ(Selection(*b), Sel(0, 5));
+	b->RestoreSelection(5, 1, 3);
+	EXPECT_EQ(Selection(*b), Sel(1, 3));
+	b->RestoreSelection(0, 1, 3);
+	EXPECT_EQ(Selection(*b), Sel(0, 5));
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	// Without the focus there is no view to select in.
+	b->RestoreSelection(5, 1, 3);
+	EXPECT_EQ(b->GetEditView(), nullptr);
+}
+
+TEST_F(TextInputOperationsTest, MeasuredForItsWidthATextWrapsIntoMoreLines)
+{
+	VFormObject_TextEdit* b = Input("B");
+	const double line = VFont::RetainStdFont(2).GetLineHeight();
+	double width = 0, height = 0;
+	b->MeasureForWidth(VString(), width, height);
+	EXPECT_EQ(width, 0);
+	EXPECT_NEAR(height, line, 1);
+	b->MeasureForWidth(VString("short"), width, height);
+	EXPECT_GT(width, 0);
+	EXPECT_NEAR(height, line, 1);
+	// Far wider than the input's 150 points: several lines, none wider than the room.
+	b->MeasureForWidth(VString("a long sentence that goes on and on well past the width of the input box"), width, height);
+	EXPECT_LE(width, 150 - 6);
+	EXPECT_GT(height, 2.5 * line);
+	// The lines of the text count too.
+	b->MeasureForWidth(VString("one\rtwo\rthree"), width, height);
+	EXPECT_NEAR(height, 3 * line, 3);
 }
