@@ -12,6 +12,9 @@ struct MacRect {
 	bool operator==(const MacRect&) const = default;
 };
 
+// True when the top is not above the bottom or the left not left of the right.
+inline bool IsMacRectEmpty(const MacRect& inRect) { return inRect.fBottom <= inRect.fTop || inRect.fRight <= inRect.fLeft; }
+
 // A rectangle of x, y, width and height: each edge rounded to an integer and clamped to the
 // 16-bit range (a float past it has no integer to become), then top = y, left = x,
 // bottom = y + height, right = x + width.

@@ -46,7 +46,7 @@ SHAPES = {
 	"ThrowErrorWithData": ("list", "94", 1),
 	# Wrappers that pass a message index of list 91 on.
 	"RaiseDatabaseError": ("list", "91", 1),
-	"RaiseFileErrorForText": ("list", "91", 1),
+	"ThrowErrorWithPath": ("list", "91", 1),
 	"RaiseToolkitFileError": ("list", "91", 1),
 	"ReportDataSourceError": ("list", "91", 3),
 	"GetDatabaseListString": ("list", 1, 2),
@@ -218,7 +218,7 @@ COMPUTED = {
 		lambda: [("list", 872, i) for i in range(1, 7)],
 	# The wrappers' own bodies: their callers are walked as shapes of their own.
 	("src/database/access/VDBBaseContext.cpp", "ThrowLanguageErrorWithName", "inMessage"): ("wrapper", "RaiseDatabaseError"),
-	("src/language/registry/FileParameters.cpp", "ThrowLanguageErrorWithText", "inMessage"): ("wrapper", "RaiseFileErrorForText"),
+	("src/language/registry/FileParameters.cpp", "ThrowLanguageErrorWithText", "inMessage"): ("wrapper", "ThrowErrorWithPath"),
 	("src/language/registry/FileParameters.cpp", "ThrowFileError", "inMessage"): ("wrapper", "RaiseToolkitFileError"),
 	("src/language/registry/CommandCallBlock.cpp", "ThrowLanguageError", "textIndex"): lambda: [("list", 91, 110)],
 	# The tag language's messages: the loop error states, and a script's language error.

@@ -175,7 +175,7 @@ public:
 	{
 		MemHandle tokens = ParseFormulaText(nullptr, VString(inExpression.c_str()), &fDatabase, false, 0);
 		uint32_t flags = fContext->GetDataSourceModeFlags() | VDataSource::kConvert;
-		VRefPtr<VDataSource> source(tokens ? BuildExpressionDataSource(fContext.Get(), tokens, 0, -1, flags, fFrame.get()) : nullptr, false);
+		VRefPtr<VDataSource> source(tokens ? MakeExpressionSource(fContext.Get(), tokens, 0, -1, flags, fFrame.get()) : nullptr, false);
 		DisposeMemHandleAndClear(&tokens);
 		VJSONValue value;
 		if (!source || VJSONImporter::ParseUTF8(inValue.dump(), value) != VE_OK)

@@ -131,7 +131,7 @@ int ProbeExpressionSource(const std::string& inMethod, const std::string& inExpr
 		} else {
 			MemHandle tokens = ParseFormulaText(nullptr, VString(inExpression.c_str()), &database, false, 0);
 			uint32_t flags = inFlags ? *inFlags : context->GetDataSourceModeFlags() | VDataSource::kConvert;
-			VRefPtr<VDataSource> source(tokens ? BuildExpressionDataSource(context.Get(), tokens, 0, -1, flags, &frame) : nullptr, false);
+			VRefPtr<VDataSource> source(tokens ? MakeExpressionSource(context.Get(), tokens, 0, -1, flags, &frame) : nullptr, false);
 			DisposeMemHandleAndClear(&tokens);
 			out["build"] = bool(source);
 			if (source && inWrite) {

@@ -21,7 +21,7 @@ uint8_t DirectionOf(const MacRect& inRect)
 
 } // namespace
 
-void ForEachMatchingFormObject(VFormContext* inContext, VQzPointer* inPointer, const VString& inName, const std::function<void(VFormObject&, bool, const VFormObjectRef&)>& inCallback)
+void ForEachDesignatedFormObject(VFormContext* inContext, VQzPointer* inPointer, const VString& inName, const std::function<void(VFormObject&, bool, const VFormObjectRef&)>& inCallback)
 {
 	if (!inContext)
 		return;
@@ -29,6 +29,16 @@ void ForEachMatchingFormObject(VFormContext* inContext, VQzPointer* inPointer, c
 	for (VFormObject* object : inContext->GetAllObjects())
 		if (object->MatchesRef(*reference))
 			inCallback(*object, object->IsShown(), *reference);
+}
+
+VFormObject* FindFirstDesignatedFormObject(VFormContext* inContext, const VFormObjectRef& inReference)
+{
+	if (!inContext)
+		return nullptr;
+	for (VFormObject* object : inContext->GetAllObjects())
+		if (object->MatchesRef(inReference))
+			return object;
+	return nullptr;
 }
 
 bool MoveResizeObject(VFormObject& ioObject, const FormGeometryRequest& inRequest, bool inAbsolute)
@@ -74,7 +84,7 @@ bool MoveResizeObject(VFormObject& ioObject, const FormGeometryRequest& inReques
 bool MoveObjectsByReference(VFormContext* inContext, VQzPointer* inPointer, const VString& inName, const FormGeometryRequest& inRequest, bool inAbsolute)
 {
 	bool changed = false;
-	ForEachMatchingFormObject(inContext, inPointer, inName, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+	ForEachDesignatedFormObject(inContext, inPointer, inName, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
 		changed |= MoveResizeObject(ioObject, inRequest, inAbsolute);
 	});
 	if (changed && inContext)

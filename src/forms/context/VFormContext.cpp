@@ -267,7 +267,7 @@ VDataSource* VFormContext::MakeDataSource(MemHandle inDescription)
 	if (!tokens)
 		return nullptr;
 	uint32_t flags = fLanguageContext->GetDataSourceModeFlags() | VDataSource::kConvert;
-	VDataSource* source = BuildExpressionDataSource(fLanguageContext, tokens, 0, -1, flags, nullptr);
+	VDataSource* source = MakeExpressionSource(fLanguageContext, tokens, 0, -1, flags, nullptr);
 	if (source) {
 		DisposeMemHandle(tokens);
 		return source;
@@ -361,7 +361,7 @@ int32_t VFormContext::GetNextNameSuffix(const VString& inBase)
 
 // --- Geometry
 
-void ComputeFormSizeFromProperties(MemHandle inFormRecord, MemHandle inObjectList, int32_t& outWidth, int32_t& outHeight)
+void ComputeFormSize(MemHandle inFormRecord, MemHandle inObjectList, int32_t& outWidth, int32_t& outHeight)
 {
 	FormHeaderRecord* form = GetFormHeader(inFormRecord);
 	if (!form || form->fHeader.fKind != kRecordKindFormHeader) {
@@ -399,7 +399,7 @@ void ComputeFormSizeFromProperties(MemHandle inFormRecord, MemHandle inObjectLis
 
 void VFormContext::ComputeListSize(MemHandle inFirst, int32_t& outWidth, int32_t& outHeight) const
 {
-	ComputeFormSizeFromProperties(fForm, inFirst, outWidth, outHeight);
+	ComputeFormSize(fForm, inFirst, outWidth, outHeight);
 }
 
 void VFormContext::GetContentExtent(int32_t& outWidth, int32_t& outHeight)

@@ -256,7 +256,7 @@ struct ExpressionWalk {
 
 } // namespace
 
-VDataSource* BuildExpressionDataSource(VDBLanguageContext* inContext, MemHandle inTokens, int32_t inFirst, int32_t inEnd, uint32_t inFlags, calcblock* inFrame)
+VDataSource* MakeExpressionSource(VDBLanguageContext* inContext, MemHandle inTokens, int32_t inFirst, int32_t inEnd, uint32_t inFlags, calcblock* inFrame)
 {
 	if (!inContext || !inTokens || inFirst < 0)
 		return nullptr;

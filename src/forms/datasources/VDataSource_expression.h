@@ -68,4 +68,4 @@ private:
 // neither a reference nor a call, the whole range is one evaluated expression. The frame (the context's current one when null) gives the
 // parameters, the default table and the record access. Null for an empty or malformed
 // range, or when a part designates nothing; the caller releases the source.
-VDataSource* BuildExpressionDataSource(VDBLanguageContext* inContext, MemHandle inTokens, int32_t inFirst, int32_t inEnd, uint32_t inFlags, calcblock* inFrame = nullptr);
+VDataSource* MakeExpressionSource(VDBLanguageContext* inContext, MemHandle inTokens, int32_t inFirst, int32_t inEnd, uint32_t inFlags, calcblock* inFrame = nullptr);

@@ -515,12 +515,12 @@ void DatabaseOpen(CommandCallBlock& ioBlock)
 	VFilePath path;
 	int32_t what = ResolveFileOrFolder(ioBlock, text, path);
 	if (what == kPathIsNothing) {
-		RaiseFileErrorForText(ioBlock, kMessageOpenDatabase, text.EndsWith(VString("/")) ? kErrorFolderNotFound : kErrorFileNotFound, text);
+		ThrowErrorWithPath(ioBlock, kMessageOpenDatabase, text.EndsWith(VString("/")) ? kErrorFolderNotFound : kErrorFileNotFound, text);
 		return;
 	}
 	bool accepted = what == kPathIsFolder ? IsPackageFolder(path) : (HasExtension(path, kStructureExtension) || HasExtension(path, kCompiledStructureExtension));
 	if (!accepted) {
-		RaiseFileErrorForText(ioBlock, kMessageOpenDatabase, kErrorWrongFileKind, text);
+		ThrowErrorWithPath(ioBlock, kMessageOpenDatabase, kErrorWrongFileKind, text);
 		return;
 	}
 	VFilePath structure = what == kPathIsFolder ? FindStructureInPackage(path) : path;
@@ -549,16 +549,16 @@ void DataFileOpenOrCreate(CommandCallBlock& ioBlock)
 	if (current)
 		data = VFilePath(VString(engine->GetDataPath().c_str()));
 	else if (!ResolveDocumentPath(ioBlock, text, data, false)) {
-		RaiseFileErrorForText(ioBlock, kMessageOpenDatabase, kErrorNotADataFile, text);
+		ThrowErrorWithPath(ioBlock, kMessageOpenDatabase, kErrorNotADataFile, text);
 		return;
 	}
 	if (!HasExtension(data, kDataFileExtension)) {
-		RaiseFileErrorForText(ioBlock, kMessageOpenDatabase, kErrorNotADataFile, text);
+		ThrowErrorWithPath(ioBlock, kMessageOpenDatabase, kErrorNotADataFile, text);
 		return;
 	}
 	std::error_code ec;
 	if (ioBlock.commandNumber == 313 && !current && std::filesystem::exists(data.GetNativePath(), ec)) {
-		RaiseFileErrorForText(ioBlock, kMessageOpenDatabase, kErrorFileAlreadyExists, text);
+		ThrowErrorWithPath(ioBlock, kMessageOpenDatabase, kErrorFileAlreadyExists, text);
 		return;
 	}
 	IDatabaseSwitch& switcher = DatabaseSwitchSlot().Get();

@@ -138,7 +138,7 @@ void OpenDocumentCommand(CommandCallBlock& ioBlock)
 	text = ApplyExtensionRules(ioBlock, text, hasTypes ? &types : nullptr);
 	VFilePath path;
 	if (!ResolveDocumentPath(ioBlock, text, path, false) || !path.IsFile()) {
-		RaiseFileErrorForText(ioBlock, kMessageOpenDocument, -37, text);
+		ThrowErrorWithPath(ioBlock, kMessageOpenDocument, -37, text);
 		SetResultDocumentRef(ioBlock, 0);
 		SetSuccessFlag(ioBlock, 0);
 		SetLastDocumentFromFile(ioBlock, nullptr);
@@ -329,7 +329,7 @@ void WriteDocumentText(CommandCallBlock& ioBlock)
 	if (!GetParamFile(ioBlock, 1, false, file)) {
 		VString pathText;
 		GetParamString(ioBlock, 1, pathText);
-		RaiseFileErrorForText(ioBlock, kMessageWriteDocument, -37, pathText);
+		ThrowErrorWithPath(ioBlock, kMessageWriteDocument, -37, pathText);
 		return;
 	}
 	if (!GetTextCharSet(ioBlock, 3, VTC_UTF_8, charSet))
@@ -337,7 +337,7 @@ void WriteDocumentText(CommandCallBlock& ioBlock)
 	ECarriageReturnMode mode = GetTextLineEndings(ioBlock, 4);
 	// A failed write is reported: the caller would otherwise believe the text saved.
 	if (VRefPtr<VFolder>::Make(file->GetPath())->Exists()) {
-		RaiseFileErrorForText(ioBlock, kMessageWriteDocument, -48, file->GetPath().GetPath());
+		ThrowErrorWithPath(ioBlock, kMessageWriteDocument, -48, file->GetPath().GetPath());
 		return;
 	}
 	VError err = file->SetContentAsString(text, charSet, mode, true);

@@ -107,7 +107,7 @@ void GetVolumeAttributes(CommandCallBlock& ioBlock)
 		size = used = free = -1;
 	} else {
 		LastMemError = -35;
-		RaiseFileErrorForText(ioBlock, kMessageNotFound, -35, name);
+		ThrowErrorWithPath(ioBlock, kMessageNotFound, -35, name);
 	}
 	SetParamReal(ioBlock, 2, size);
 	SetParamReal(ioBlock, 3, used);
@@ -227,13 +227,13 @@ void CreateFolder(CommandCallBlock& ioBlock)
 	bool withParents = ioBlock.count >= 2 && IsStarParam(ioBlock, ioBlock.count);
 	VFilePath path;
 	if (!ResolveDocumentPath(ioBlock, text, path, true)) {
-		RaiseFileErrorForText(ioBlock, kMessageCreateFolder, -37, text);
+		ThrowErrorWithPath(ioBlock, kMessageCreateFolder, -37, text);
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
 	VRefPtr<VFolder> folder = VRefPtr<VFolder>::Make(path);
 	if (!withParents && folder->Exists()) {
-		RaiseFileErrorForText(ioBlock, kMessageCreateFolder, -48, path.GetPath());
+		ThrowErrorWithPath(ioBlock, kMessageCreateFolder, -48, path.GetPath());
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
@@ -398,11 +398,11 @@ void CopyDocument(CommandCallBlock& ioBlock)
 				RaiseToolkitFileError(ioBlock, kMessageCopyOrDelete, err, destination);
 			ok = err == VE_OK;
 		} else {
-			RaiseFileErrorForText(ioBlock, kMessageNotFound, -43, destinationText);
+			ThrowErrorWithPath(ioBlock, kMessageNotFound, -43, destinationText);
 		}
 	} else if (sourceKind == kPathIsFolder) {
 		if (destinationKind == kPathIsDocument) {
-			RaiseFileErrorForText(ioBlock, kMessageNotFound, -37, destinationText);
+			ThrowErrorWithPath(ioBlock, kMessageNotFound, -37, destinationText);
 		} else if (destinationKind == kPathIsFolder) {
 			VRefPtr<VFolder> folder = VRefPtr<VFolder>::Make(source);
 			VError err = folder->CopyTo(*VRefPtr<VFolder>::Make(destination), nullptr, options, newName);
@@ -410,11 +410,11 @@ void CopyDocument(CommandCallBlock& ioBlock)
 				RaiseToolkitFileError(ioBlock, kMessageCopyOrDelete, err, destination);
 			ok = err == VE_OK;
 		} else {
-			RaiseFileErrorForText(ioBlock, kMessageNotFound, -43, destinationText);
+			ThrowErrorWithPath(ioBlock, kMessageNotFound, -43, destinationText);
 		}
 	} else {
 		VFilePath path;
-		RaiseFileErrorForText(ioBlock, kMessageNotFound, -43, ResolveDocumentPath(ioBlock, sourceText, path, false) ? path.GetPath() : sourceText);
+		ThrowErrorWithPath(ioBlock, kMessageNotFound, -43, ResolveDocumentPath(ioBlock, sourceText, path, false) ? path.GetPath() : sourceText);
 	}
 	SetSuccessFlag(ioBlock, ok ? 1 : 0);
 }
@@ -432,7 +432,7 @@ void DeleteDocument(CommandCallBlock& ioBlock)
 		err = file->Delete();
 	}
 	if (err != VE_OK)
-		RaiseFileErrorForText(ioBlock, kMessageCopyOrDelete, -47, file->GetPath().GetPath());
+		ThrowErrorWithPath(ioBlock, kMessageCopyOrDelete, -47, file->GetPath().GetPath());
 	SetSuccessFlag(ioBlock, err == VE_OK ? 1 : 0);
 }
 

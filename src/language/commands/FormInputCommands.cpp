@@ -10,6 +10,7 @@
 #include "forms/entry/saisierec.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/FormCommands.h"
+#include "language/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -112,21 +113,11 @@ void FormDataGet(CommandCallBlock& ioBlock)
 	SetResultObject(ioBlock, GetRunningFormData(GetCommandContext(ioBlock)));
 }
 
-// The form whose method runs, else the innermost modal run's form; null without either.
-VFormContext* CurrentFormContext(CommandCallBlock& ioBlock)
-{
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	saisierec* entry = saisierec::GetRunningEntry(context);
-	if (!entry)
-		entry = GetModalEntry(context);
-	return entry ? entry->GetFormContext() : nullptr;
-}
-
 // 1298: the current form's name; empty without one.
 void FormNameCurrent(CommandCallBlock& ioBlock)
 {
 	VString name;
-	if (VFormContext* form = CurrentFormContext(ioBlock); form && form->HasForm())
+	if (VFormContext* form = GetCommandFormContext(ioBlock); form && form->HasForm())
 		form->GetFormInfo().GetName(name);
 	SetResultString(ioBlock, name);
 }
@@ -135,8 +126,8 @@ void FormNameCurrent(CommandCallBlock& ioBlock)
 // a form.
 void FormTableCurrent(CommandCallBlock& ioBlock)
 {
-	VFormContext* form = CurrentFormContext(ioBlock);
-	SetResultPointerToTable(ioBlock, form ? form->GetTable() : nullptr);
+	VFormContext* form = GetCommandFormContext(ioBlock);
+	SetResultTablePointer(ioBlock, form ? form->GetTable() : nullptr);
 }
 
 // 329: the forms of a process run onOutsideCall at their next turn (-1: every form reads

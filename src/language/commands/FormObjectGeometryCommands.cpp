@@ -9,6 +9,7 @@
 #include "forms/objects/VFormObject.h"
 #include "language/objects/VQzPointer.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/FormObjectParams.h"
 #include "language/commands/TextCommands.h"
 #include "language/registry/ParameterGetters.h"
 
@@ -27,13 +28,7 @@ saisierec* GeometryCommandEntry(CommandCallBlock& ioBlock) { return saisierec::G
 // null for anything else.
 VQzPointer* GeometryDesignatedPointer(CommandCallBlock& ioBlock)
 {
-	const LanguageValue* cell = ioBlock.count >= 1 ? ioBlock.params[0] : nullptr;
-	if (!cell)
-		return nullptr;
-	VariableDescriptor variable;
-	if (GetVariableDescriptor(*cell, variable))
-		return MakeVariablePointerInContext(GetCommandContext(ioBlock), variable.fScope, variable.fName, variable.fIndex1, variable.fIndex2);
-	return cell->fKind == kFieldReference ? MakePointerFromFieldCell(cell) : nullptr;
+	return MakeDesignatedPointer(GetCommandContext(ioBlock), ioBlock.count >= 1 ? ioBlock.params[0] : nullptr);
 }
 
 // The designation: a star and a name pattern, or the variable or field the objects show (its
@@ -41,15 +36,12 @@ VQzPointer* GeometryDesignatedPointer(CommandCallBlock& ioBlock)
 // it. False when the first parameter designates nothing.
 bool ReadGeometryDesignation(CommandCallBlock& ioBlock, VString& outName, VQzPointer*& outPointer, int32_t& outNext)
 {
-	outPointer = nullptr;
-	if (IsStarParam(ioBlock, 1)) {
-		(void)GetParamString(ioBlock, 2, outName);
-		outNext = 3;
-		return true;
-	}
-	outPointer = GeometryDesignatedPointer(ioBlock);
-	outNext = 2;
-	return outPointer != nullptr;
+	int32_t index = 0;
+	const LanguageValue* cell = nullptr;
+	GetParamObjectReference(ioBlock, index, cell, outName);
+	outNext = index + 1;
+	outPointer = MakeDesignatedPointer(GetCommandContext(ioBlock), cell);
+	return !cell || outPointer != nullptr;
 }
 
 // 664: left and top (or the moves), optional right and bottom (or the changes), optional star
@@ -100,7 +92,7 @@ void ObjectRedraw(CommandCallBlock& ioBlock)
 		return;
 	VWindow* window = entry->GetWindow();
 	// Only their rectangles wait to be drawn (the whole form when the window has none).
-	ForEachMatchingFormObject(form, pointer.Get(), VString(), [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+	ForEachDesignatedFormObject(form, pointer.Get(), VString(), [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
 		ioObject.InvalidateCache();
 		const MacRect rect = ioObject.GetWindowQDRect();
 		if (window)

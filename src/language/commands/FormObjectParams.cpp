@@ -1,8 +1,14 @@
 #include "language/commands/FormObjectParams.h"
 
 #include "database/access/StructureAccess.h"
+#include "forms/context/FormObjectMoves.h"
+#include "forms/context/VFormContext.h"
+#include "forms/entry/FormInputRuns.h"
+#include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
+#include "language/objects/VQzPointer.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/ParameterGetters.h"
 
@@ -36,4 +42,67 @@ VFormObjectRef* GetParamFormObjectRef(CommandCallBlock& ioBlock, int32_t& outNex
 	VString name;
 	(void)name.FromBlock(variable.fName + 1, variable.fName[0], VTC_MacOSAnsi);
 	return new VFormObjectRef(name, true);
+}
+
+void GetParamObjectReference(CommandCallBlock& ioBlock, int32_t& ioIndex, const LanguageValue*& outCell, VString& outName)
+{
+	outCell = nullptr;
+	if (IsParamStar(ioBlock, ioIndex + 1)) {
+		outName.Clear();
+		(void)GetParamString(ioBlock, ioIndex + 2, outName);
+		ioIndex += 2;
+		return;
+	}
+	if (ioIndex >= 0 && ioIndex < ioBlock.count && ioBlock.params)
+		outCell = ioBlock.params[ioIndex];
+	++ioIndex;
+}
+
+VFormContext* GetCommandFormContext(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	saisierec* entry = saisierec::GetRunningEntry(context);
+	if (!entry)
+		entry = GetModalEntry(context);
+	return entry ? entry->GetFormContext() : nullptr;
+}
+
+VQzPointer* MakeDesignatedPointer(VDBLanguageContext* inContext, const LanguageValue* inCell)
+{
+	if (!inCell)
+		return nullptr;
+	VariableDescriptor variable;
+	if (GetVariableDescriptor(*inCell, variable))
+		return MakeVariablePointerInContext(inContext, variable.fScope, variable.fName, variable.fIndex1, variable.fIndex2);
+	return inCell->fKind == kFieldReference ? MakePointerFromFieldCell(inCell) : nullptr;
+}
+
+VFormObjectRef* GetParamDesignatedFormObject(CommandCallBlock& ioBlock, VFormObject*& outFirst, int32_t& ioIndex)
+{
+	outFirst = nullptr;
+	const LanguageValue* cell = nullptr;
+	VString name;
+	GetParamObjectReference(ioBlock, ioIndex, cell, name);
+	VFormContext* form = GetCommandFormContext(ioBlock);
+	if (!form)
+		return nullptr;
+	VFormObjectRef* reference = nullptr;
+	if (!cell) {
+		reference = new VFormObjectRef(name, false);
+	} else {
+		VDBLanguageContext* context = form->GetLanguageContext() ? form->GetLanguageContext() : GetCommandContext(ioBlock);
+		VRefPtr<VQzPointer> pointer(MakeDesignatedPointer(context, cell), false);
+		if (!pointer)
+			return nullptr;
+		reference = new VFormObjectRef(pointer.Get(), VString(), context);
+	}
+	outFirst = FindFirstDesignatedFormObject(form, *reference);
+	return reference;
+}
+
+VFormObject* GetParamFirstFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex)
+{
+	VFormObject* first = nullptr;
+	VRefPtr<VFormObjectRef> reference(GetParamDesignatedFormObject(ioBlock, first, ioIndex), false);
+	return first;
 }

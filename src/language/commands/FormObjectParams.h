@@ -6,11 +6,35 @@
 
 #include "language/registry/CommandCallBlock.h"
 
+#include "platform/base/VString.h"
+
 #include <cstdint>
 
+class VDBLanguageContext;
+class VFormContext;
+class VFormObject;
 class VFormObjectRef;
+class VQzPointer;
+struct LanguageValue;
 
 // Built from parameter 1 when it is a reference, else from parameter 2 read as text;
 // retained, null when the reference could not be read (its error is raised). outNext: the
 // number of the parameter after the designation.
 VFormObjectRef* GetParamFormObjectRef(CommandCallBlock& ioBlock, int32_t& outNext);
+
+// The designation at a 0-based running index: the star marker and the name that follows it
+// (outCell null, the index moves past both), or that parameter's cell (the index moves past
+// it). The command's next parameter is then number ioIndex + 1.
+void GetParamObjectReference(CommandCallBlock& ioBlock, int32_t& ioIndex, const LanguageValue*& outCell, ulmo::VString& outName);
+// The form the command's designations resolve in: the form whose method runs, else the
+// innermost modal run's form; null without either.
+VFormContext* GetCommandFormContext(CommandCallBlock& ioBlock);
+// A new pointer to the variable or field a designation cell refers to, resolved in the
+// language context (a local variable is its own); null for any other cell.
+VQzPointer* MakeDesignatedPointer(VDBLanguageContext* inContext, const LanguageValue* inCell);
+// The designation read at ioIndex as a reference (retained for the caller; null without a
+// current form or when the cell designates nothing), and its first matching object in the
+// iteration order in outFirst (null when none matches).
+VFormObjectRef* GetParamDesignatedFormObject(CommandCallBlock& ioBlock, VFormObject*& outFirst, int32_t& ioIndex);
+// The first object the designation at ioIndex matches, or null.
+VFormObject* GetParamFirstFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex);

@@ -212,7 +212,7 @@ void DataExportToFolder(CommandCallBlock& ioBlock)
 	}
 	VFilePath folder;
 	if (ResolveFileOrFolder(ioBlock, text, folder) != kPathIsFolder) {
-		RaiseFileErrorForText(ioBlock, kMessageNotFound, kErrorFolderNotFound, text);
+		ThrowErrorWithPath(ioBlock, kMessageNotFound, kErrorFolderNotFound, text);
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}

@@ -331,7 +331,7 @@ void SetDefaultTable(CommandCallBlock& ioBlock)
 
 void GetDefaultTable(CommandCallBlock& ioBlock)
 {
-	SetResultPointerToTable(ioBlock, GetDefaultTableOfCall(ioBlock));
+	SetResultTablePointer(ioBlock, GetDefaultTableOfCall(ioBlock));
 }
 
 } // namespace

@@ -311,7 +311,7 @@ void OpenResourceFileInChain(CommandCallBlock& ioBlock, bool inCreate)
 		KeepResourceError(err);
 		if (err && err != dupFNErr) {
 			manager->UseResFile(current);
-			RaiseFileErrorForText(ioBlock, kResMessageCreate, err, path);
+			ThrowErrorWithPath(ioBlock, kResMessageCreate, err, path);
 			return;
 		}
 	}
@@ -321,7 +321,7 @@ void OpenResourceFileInChain(CommandCallBlock& ioBlock, bool inCreate)
 	KeepResourceError(err);
 	if (err) {
 		manager->UseResFile(current);
-		RaiseFileErrorForText(ioBlock, kResMessageOpen, err, path);
+		ThrowErrorWithPath(ioBlock, kResMessageOpen, err, path);
 		return;
 	}
 	GetCommandResourceChain(ioBlock)->AddResFile(reference, !alreadyOpen);

@@ -367,7 +367,7 @@ void LoadSetFromFile(CommandCallBlock& ioBlock)
 		default: break;
 	}
 	if (code != 0) {
-		RaiseFileErrorForText(ioBlock, kLoadOperation, code, pathText);
+		ThrowErrorWithPath(ioBlock, kLoadOperation, code, pathText);
 		return;
 	}
 	success.Set(true);
@@ -390,7 +390,7 @@ void SaveSetToFile(CommandCallBlock& ioBlock)
 		case kErrorMemoryFull: code = kErrorSetFileMemory; break;
 		default: break;
 	}
-	RaiseFileErrorForText(ioBlock, kSaveOperation, code, pathText);
+	ThrowErrorWithPath(ioBlock, kSaveOperation, code, pathText);
 }
 
 // --- Named selections

@@ -64,7 +64,7 @@ void ApplyPendingWindowSettings(MacRect& ioRect, VString& ioTitle, const VPendin
 {
 	if (ioTitle.IsEmpty())
 		ioTitle = inPending.fTitle;
-	if (ioRect.fBottom > ioRect.fTop && ioRect.fRight > ioRect.fLeft)
+	if (!IsMacRectEmpty(ioRect))
 		return;
 	ioRect.fRight = std::max(ioRect.fRight, ioRect.fLeft);
 	ioRect.fBottom = std::max(ioRect.fBottom, ioRect.fTop);
@@ -92,7 +92,7 @@ void WindowOpen(CommandCallBlock& ioBlock)
 		VWindow* front = stack ? stack->GetFrontWindow() : nullptr;
 		if (front)
 			BringWindowToFront(front);
-		SetResultLong(ioBlock, GetWindowReference(front));
+		SetResultWindowReference(ioBlock, front);
 		return;
 	}
 	MacRect rect;

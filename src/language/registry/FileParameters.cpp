@@ -153,7 +153,7 @@ bool GetParamFile(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExist,
 		return outFile != nullptr;
 	if (outFile && outFile->Exists())
 		return true;
-	RaiseFileErrorForText(ioBlock, kMessageNotFound, -43, outFile ? outFile->GetPath().GetPath() : text);
+	ThrowErrorWithPath(ioBlock, kMessageNotFound, -43, outFile ? outFile->GetPath().GetPath() : text);
 	outFile = nullptr;
 	return false;
 }
@@ -170,7 +170,7 @@ bool GetParamFolder(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExis
 		return outFolder != nullptr;
 	if (outFolder && outFolder->Exists())
 		return true;
-	RaiseFileErrorForText(ioBlock, kMessageNotFound, -120, outFolder ? outFolder->GetPath().GetPath() : PathTextForError(ioBlock, text, true));
+	ThrowErrorWithPath(ioBlock, kMessageNotFound, -120, outFolder ? outFolder->GetPath().GetPath() : PathTextForError(ioBlock, text, true));
 	outFolder = nullptr;
 	return false;
 }
@@ -190,7 +190,7 @@ bool IsParamDocumentRef(CommandCallBlock& ioBlock, int32_t inNumber)
 	return GetParamKind(ioBlock, inNumber) == lkTime;
 }
 
-void RaiseFileErrorForText(CommandCallBlock& ioBlock, int32_t inMessage, int32_t inNumber, const VString& inText)
+void ThrowErrorWithPath(CommandCallBlock& ioBlock, int32_t inMessage, int32_t inNumber, const VString& inText)
 {
 	ThrowLanguageErrorWithText(ContextOf(ioBlock), inMessage, inNumber, inText);
 }

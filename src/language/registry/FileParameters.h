@@ -45,8 +45,9 @@ int32_t GetParamDocumentRef(CommandCallBlock& ioBlock, int32_t inNumber);
 // True when parameter N is a document reference rather than a path.
 bool IsParamDocumentRef(CommandCallBlock& ioBlock, int32_t inNumber);
 
-// A file error with a classic number and the path text it concerns (message of list 91).
-void RaiseFileErrorForText(CommandCallBlock& ioBlock, int32_t inMessage, int32_t inNumber, const ulmo::VString& inText);
+// A file error: message inMessage of list 91, the classic number, and item 1 of list 92
+// followed by the path text as its detail.
+void ThrowErrorWithPath(CommandCallBlock& ioBlock, int32_t inMessage, int32_t inNumber, const ulmo::VString& inText);
 // A toolkit failure mapped to its classic number, with the path it concerns.
 void RaiseToolkitFileError(CommandCallBlock& ioBlock, int32_t inMessage, ulmo::VError inError, const ulmo::VFilePath& inPath);
 

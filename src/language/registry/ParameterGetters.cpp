@@ -372,6 +372,16 @@ bool GetParamBlobToBuffer(CommandCallBlock& ioBlock, int32_t inNumber, VMemoryBu
 	return ReadThroughSource(ioBlock, inNumber, lkBlob, [&](VDataSource& s) { return s.GetBlobIntoBuffer(outBuffer); });
 }
 
+MemHandle GetParamBlobHandle(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	MemHandle handle = nullptr;
+	if (!ReadThroughSource(ioBlock, inNumber, lkBlob, [&](VDataSource& s) { return s.GetBlobHandle(handle); })) {
+		DisposeMemHandle(handle);
+		return nullptr;
+	}
+	return handle;
+}
+
 // --- Optional parameters
 
 bool GetOptionalParamLong(CommandCallBlock& ioBlock, int32_t inNumber, int32_t& outValue)

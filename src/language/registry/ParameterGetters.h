@@ -70,6 +70,9 @@ int32_t GetParamLineEndingMode(CommandCallBlock& ioBlock, int32_t inNumber);
 bool GetParamVariableDescriptor(CommandCallBlock& ioBlock, int32_t inNumber, VariableDescriptor& outDescriptor, bool inRequired);
 // The BLOB's bytes replace the buffer's content.
 bool GetParamBlobToBuffer(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VMemoryBuffer<>& outBuffer);
+// A new handle with a copy of the BLOB's bytes (the caller disposes it); null for an empty
+// BLOB or on failure (another kind raises its mismatch, a copy that does not fit -108).
+MemHandle GetParamBlobHandle(CommandCallBlock& ioBlock, int32_t inNumber);
 
 // Optional parameters: false for an absent one, without an error.
 // A failed conversion answers false quietly and leaves the output.

@@ -14,6 +14,7 @@
 #include "platform/paint/VPicture.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/text/MacText.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include "language/objects/VQzPointer.h"
 
@@ -227,7 +228,12 @@ void SetResultPointer(CommandCallBlock& ioBlock, VQzPointer* inPointer)
 	WriteResult(ioBlock, lkPointerRecord, kResultFlags, [&](VDataSource& s) { return s.SetPointer(inPointer); });
 }
 
-void SetResultPointerToTable(CommandCallBlock& ioBlock, VDBQzTableProxy* inTable)
+void SetResultWindowReference(CommandCallBlock& ioBlock, const VWindow* inWindow)
+{
+	SetResultLong(ioBlock, GetWindowReference(inWindow));
+}
+
+void SetResultTablePointer(CommandCallBlock& ioBlock, VDBQzTableProxy* inTable)
 {
 	SetResultPointerToField(ioBlock, inTable, 0);
 }

@@ -19,6 +19,7 @@ class VJSONObject;
 class VJSONValue;
 class VPicture;
 class VTime;
+class VWindow;
 }
 class VDBQzTableProxy;
 class VQzPointer;
@@ -47,7 +48,9 @@ void SetResultCollection(CommandCallBlock& ioBlock, ulmo::VJSONArray* inCollecti
 // kind the pointer kind, 12 the value's own kind.
 void SetResultJSON(CommandCallBlock& ioBlock, const ulmo::VJSONValue& inValue, uBYTE inKind);
 void SetResultPointer(CommandCallBlock& ioBlock, VQzPointer* inPointer);
-void SetResultPointerToTable(CommandCallBlock& ioBlock, VDBQzTableProxy* inTable);
+// The window's reference number (0 for none).
+void SetResultWindowReference(CommandCallBlock& ioBlock, const ulmo::VWindow* inWindow);
+void SetResultTablePointer(CommandCallBlock& ioBlock, VDBQzTableProxy* inTable);
 void SetResultPointerToField(CommandCallBlock& ioBlock, VDBQzTableProxy* inTable, int16_t inField);
 
 // --- Parameters passed by reference

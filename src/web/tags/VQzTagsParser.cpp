@@ -466,7 +466,7 @@ const VQzTagsParser::PlainVariable& VQzTagsParser::ClassifyFormula(MemHandle inF
 	auto isVariable = [](const TokenRecord& inToken) { return inToken.Kind() == TokenProcessVariable || inToken.Kind() == TokenLocalVariable || inToken.Kind() == TokenInterprocessVariable; };
 	auto scopeOf = [](const TokenRecord& inToken) -> uint8_t { return inToken.Kind() == TokenLocalVariable ? 0 : inToken.Kind() == TokenInterprocessVariable ? 2 : 1; };
 	if (tokens.size() == 1 && isVariable(tokens[0])) {
-		VDataSource* source = BuildExpressionDataSource(fRunContext.fContext, inFormula, 0, -1, 0, fFrame);
+		VDataSource* source = MakeExpressionSource(fRunContext.fContext, inFormula, 0, -1, 0, fFrame);
 		if (auto* named = dynamic_cast<VDataSource_variable*>(source); named && !named->IsElement()) {
 			plain.fIsVariable = true;
 			plain.fScope = named->GetScope();

@@ -98,7 +98,7 @@ VError VQzTagsParser::RunLoop(const VString& inArgument, const UniChar* inBody, 
 		return result;
 	}
 	// 3. An array, its current element set to each in turn; 4. a boolean expression.
-	VDataSource* source = BuildExpressionDataSource(context, formula, 0, -1, 0, nullptr);
+	VDataSource* source = MakeExpressionSource(context, formula, 0, -1, 0, nullptr);
 	if (!source)
 		return VE_OK;
 	VError result = VE_OK;

@@ -484,3 +484,25 @@ TEST_F(FormResizeTest, ADeferringHostDrawsTheEventsOnceAtItsOwnersRedraw)
 	fHost->Redraw(); // nothing changed since
 	EXPECT_EQ(fEntry.GetProfilingKey(), draws + 2);
 }
+
+TEST_F(FormObjectMovesTest, TheFirstDesignatedObjectIsTheFirstMatchInPageOrder)
+{
+	const struct {
+		const char* fPattern;
+		const char* fFirst; // null: none matches
+	} kCases[] = { { "b@", "bOK" }, { "bF@", "bFar" }, { "line", "Line" }, { "nothing", nullptr } };
+	for (const auto& item : kCases) {
+		VRefPtr<VFormObjectRef> reference(new VFormObjectRef(VString(item.fPattern), false), false);
+		VFormObject* first = FindFirstDesignatedFormObject(&fContext, *reference);
+		EXPECT_EQ(first, item.fFirst ? Object(item.fFirst) : nullptr) << item.fPattern;
+		int32_t visited = 0;
+		ForEachDesignatedFormObject(&fContext, nullptr, VString(item.fPattern), [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+			if (visited++ == 0) {
+				EXPECT_EQ(&ioObject, first) << item.fPattern;
+			}
+		});
+		EXPECT_EQ(visited > 0, first != nullptr) << item.fPattern;
+	}
+	VRefPtr<VFormObjectRef> any(new VFormObjectRef(VString("@"), false), false);
+	EXPECT_EQ(FindFirstDesignatedFormObject(nullptr, *any), nullptr);
+}

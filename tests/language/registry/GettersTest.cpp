@@ -360,6 +360,25 @@ TEST_F(GettersTest, BlobsCopyIntoTheBuffer)
 	}
 }
 
+TEST_F(GettersTest, BlobHandlesAreCopiesForTheCaller)
+{
+	for (Form form : kForms) {
+		LanguageValue& blob = Blob("abc");
+		MemHandle handle = GetParamBlobHandle(Pass(form, blob), 1);
+		ASSERT_NE(handle, nullptr) << FormName(form);
+		ASSERT_EQ(GetMemHandleSize(handle), 3) << FormName(form);
+		EXPECT_EQ(std::string(*handle, 3), "abc");
+		(*handle)[0] = 'x';
+		VMemoryBuffer<> again;
+		EXPECT_TRUE(GetParamBlobToBuffer(Pass(form, blob), 1, again));
+		EXPECT_EQ(std::string(static_cast<const char*>(again.GetDataPtr()), 3), "abc") << "the parameter keeps its own bytes";
+		DisposeMemHandle(handle);
+		EXPECT_EQ(GetParamBlobHandle(Pass(form, Blob("")), 1), nullptr) << FormName(form);
+		EXPECT_EQ(GetParamBlobHandle(Pass(form, Text("abc")), 1), nullptr) << FormName(form);
+		EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 54 }) << FormName(form);
+	}
+}
+
 TEST_F(GettersTest, LineEndingsAndCharacterSets)
 {
 	const std::pair<int32_t, int32_t> endings[] = { { 0, 1 }, { 1, 2 }, { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 1 }, { -1, 1 } };

@@ -165,6 +165,14 @@ TEST_F(SettersTest, TypedResultsGoThroughTheValueSource)
 	EXPECT_EQ(CellGet<int32_t>(&fResult, kValueOffset), 61) << "a time converts into a long";
 }
 
+TEST_F(SettersTest, NoWindowGivesReferenceZero)
+{
+	DeclareResult(Long(5));
+	SetResultWindowReference(Call({}), nullptr);
+	EXPECT_EQ(fResult.fKind, lkLongInteger);
+	EXPECT_EQ(CellGet<int32_t>(&fResult, kValueOffset), 0) << "the result is written, not left";
+}
+
 TEST_F(SettersTest, HandlesAreCopiedUnlessGivenAway)
 {
 	MemHandle mine = NewMemHandle(3);
