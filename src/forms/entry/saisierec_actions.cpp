@@ -11,6 +11,7 @@
 #include "forms/lists/VFormListContext.h"
 #include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject_Subform_list.h"
+#include "forms/objects/VFormObject_Tree.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/EventProcessSeams.h"
@@ -315,8 +316,8 @@ void saisierec::ForgetContextObjects(const VFormContext* inContext)
 	auto belongs = [inContext](const VFormObject* inObject) { return inObject && inObject->GetContext() == inContext; };
 	if (belongs(fTracked))
 		fTracked = nullptr;
-	if (belongs(fOpenPopUp))
-		fOpenPopUp = nullptr;
+	if (belongs(fDropDownListener))
+		fDropDownListener = nullptr;
 	if (belongs(fCurrent))
 		fCurrent = nullptr;
 	if (belongs(fPrevious))
@@ -414,6 +415,22 @@ VFormContext* saisierec::GetCurrentSubformContext() const
 	if (VFormContext* inner = fCurrent->GetInnerFormContext())
 		return inner;
 	return fCurrent->GetContext() != fContext ? fCurrent->GetContext() : nullptr;
+}
+
+VFormListContext* saisierec::GetCurrentListContext() const
+{
+	if (VFormContext* subform = GetCurrentSubformContext())
+		if (VFormListContext* list = subform->AsListContext())
+			return list;
+	if (fList)
+		return fList;
+	return fContext ? fContext->AsListContext() : nullptr;
+}
+
+bool saisierec::IsEditingTreeItem() const
+{
+	const auto* tree = dynamic_cast<const VFormObject_Tree*>(fCurrent);
+	return tree && tree->HasView();
 }
 
 void saisierec::RequestPage(int32_t inPage)
