@@ -338,6 +338,10 @@ public:
 	void LeavePageObjects(int32_t inPage);
 	void EnterPageObjects(int32_t inPage);
 	void RunPendingPageChange();
+	// The steps the current object pages through: a list box's rows; for a field or variable
+	// object whose action is "gotoPage", the items of its choice list, else its value when
+	// it is a positive number; otherwise 0.
+	int32_t GetSubformStepCount() const;
 
 	// --- Idle periods (ticks): how long the process may wait before the next idle pass.
 	// 1 while an object tracks the mouse, 0 while a focus request waits, else the form's timer

@@ -37,7 +37,9 @@ std::string ClosingForm(const char* inFormEvents)
 		"n": {"type": "input", "dataSourceTypeHint": "number", "max": 10, "left": 10, "top": 10, "width": 80, "height": 20, "events": ["onValidate"]}}},
 	{"objects": {"p1": {"type": "input", "left": 10, "top": 40, "width": 80, "height": 20}}},
 	{"objects": {"p2": {"type": "input", "left": 10, "top": 40, "width": 80, "height": 20},
-		"dd": {"type": "dropdown", "dataSourceTypeHint": "integer", "choiceList": ["a", "b", "c"], "left": 10, "top": 70, "width": 100, "height": 22}}}]})";
+		"dd": {"type": "dropdown", "dataSourceTypeHint": "integer", "choiceList": ["a", "b", "c"], "left": 10, "top": 70, "width": 100, "height": 22},
+		"steps": {"type": "dropdown", "dataSourceTypeHint": "integer", "choiceList": ["x", "y"], "action": "gotoPage", "left": 10, "top": 100, "width": 100, "height": 22},
+		"count": {"type": "dropdown", "dataSourceTypeHint": "integer", "action": "gotoPage", "left": 10, "top": 130, "width": 100, "height": 22}}}]})";
 }
 
 std::vector<std::string> Events(const saisierec& inEntry, size_t inFrom)
@@ -234,6 +236,29 @@ TEST_F(SaisierecClosingTest, AFocusRequestWithAPositionSelectsThatItemWhenTheAct
 	fEntry.RequestGotoObjectAt(ref("dd").Get(), 1, 0);
 	EXPECT_EQ(fEntry.GetCurrentObject(), dd);
 	EXPECT_EQ(dd->GetSelectedPosition(), 1);
+}
+
+TEST_F(SaisierecClosingTest, TheStepCountIsTheChoicesOrTheValueOfAPagingObject)
+{
+	Load(R"("onLoad")");
+	fEntry.GotoPage(2);
+	EXPECT_EQ(fEntry.GetSubformStepCount(), 0);
+	// No "gotoPage" action: no steps, whatever its choices.
+	ASSERT_TRUE(fEntry.GotoObject(fContext.FindReferencedFormObject(VString("dd"))));
+	EXPECT_EQ(fEntry.GetSubformStepCount(), 0);
+	ASSERT_TRUE(fEntry.GotoObject(fContext.FindReferencedFormObject(VString("steps"))));
+	EXPECT_EQ(fEntry.GetSubformStepCount(), 2);
+	// Without a choice list its value counts when positive (the object over a value of its own).
+	fCell->fKind = lkReal;
+	VRefPtr<VDataSource> source(new VDataSource_value(fCell.Get(), false, VDataSource::kConvert), false);
+	ASSERT_EQ(source->SetReal(4), 0);
+	source->Retain();
+	VFormObject_TextEdit count(&fContext, fContext.FindReferencedFormObject(VString("count"))->GetDescription(), 2, source.Get());
+	ASSERT_TRUE(fEntry.GotoObject(&count));
+	EXPECT_EQ(fEntry.GetSubformStepCount(), 4);
+	ASSERT_EQ(source->SetReal(-2), 0);
+	EXPECT_EQ(fEntry.GetSubformStepCount(), 0);
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 }
 
 TEST_F(SaisierecClosingTest, IdleInActionRunsTheDeferredWorkOfItsCalls)
