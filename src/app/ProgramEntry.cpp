@@ -19,6 +19,7 @@
 #include "forms/actions/VActionStateMessage.h"
 #include "forms/datasources/VDataSource_field.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/entry/IFormHelp.h"
 #include "forms/entry/VTableContextFieldAccess.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "app/windows/FormWindows.h"
@@ -89,6 +90,7 @@ void NameServiceStandIns()
 	ProcessEndListenersSlot().InstallStandIn("nothing registered for processes until the resource manager registers");
 	ProcessPluginHostSlot().InstallStandIn("no plug-ins");
 	ProcessDebuggerSlot().InstallStandIn("no debugger");
+	FormHelpSlot().InstallStandIn("no help viewer: the F1 and Help keys of a form show nothing");
 	ProcessEndServicesSlot().InstallStandIn("no maintenance dialog, print job or server connection to end");
 	ProcessWebSettingsSlot().InstallStandIn("no web server");
 	ProgressDialogsSlot().InstallStandIn("no internal dialogs: no progress dialog shows");

@@ -463,7 +463,7 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		if (VWindowMgr::Get().WriteWindowPNG(ioForm.fWindow, VString(argument.get<std::string>().c_str()), false) != VE_OK)
 			throw UsageError("cannot write " + argument.get<std::string>());
 	} else if (verb == "choose") {
-		auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(ioForm.fEntry->GetOpenPopUp());
+		auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(ioForm.fEntry->GetDropDownListener());
 		if (!popUp || !argument.is_number_integer())
 			throw UsageError("choose wants an open drop-down and a row number");
 		const VRect list = popUp->GetPopUpWindow()->GetContentRect();

@@ -688,11 +688,10 @@ RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* in
 			break;
 		// An accept or a record navigation validates and saves; a refused validation or a
 		// failed save keeps the input open.
-		if (entry.ValidateForAccept()) {
-			outcome.fSaved = table && table->SaveCurrentRecord(0);
-			if (outcome.fSaved)
-				break;
-		}
+		VFormObject* current = entry.GetCurrentObject();
+		outcome.fSaved = table && (!current || current->OnFocusLost()) && entry.SaveInputRecord(false);
+		if (outcome.fSaved)
+			break;
 		entry.ClearEnd();
 	}
 	outcome.fAccepted = !entry.IsEndCancel();

@@ -122,6 +122,9 @@ public:
 	// shortcut it is; else it goes to the current object, Control with C, X, V, A or Z being
 	// its edit commands; Tab (Shift+Tab) moves the focus when the object lets it.
 	void KeyDown(uint32_t inKey, uint32_t inModifiers);
+	// F1 or Help in a form that is no dialog opens the form's help (FormHelpSlot); whether
+	// help was shown (the key is handled then).
+	bool HandleHelpKey(uint32_t inKey, uint32_t inModifiers);
 
 	// The close box of the form's window: the current object validated (cause 0), then the
 	// form's onCloseBox when it handles it, else the run ends as a cancel (a dialog's
@@ -139,6 +142,11 @@ public:
 	// The form context the current object belongs to when it lies in a subform (or that the
 	// current subform object shows); null when it lies on the form's page.
 	VFormContext* GetCurrentSubformContext() const;
+	// The list the current object works in: the current subform's when it shows a list, else
+	// the form's own (null for a form that is no list).
+	VFormListContext* GetCurrentListContext() const;
+	// The current object is a hierarchical list whose item is being edited in place.
+	bool IsEditingTreeItem() const;
 	// The data-entry context of a window of the current process; null when none.
 	static saisierec* FindContextOfEvent(const ulmo::VWindow* inWindow);
 
@@ -273,6 +281,10 @@ public:
 	// An accepted run validates and saves the record; the form closes; a new record not saved
 	// is let go. Whether the record was saved.
 	bool FinishRecordInput();
+	// The record of the form's table saved: the language error cleared, onValidate to the
+	// objects and the form, then the record saved (keeping the selection when asked) unless a
+	// method rejected the entry or loaded another record. False without a current record.
+	bool SaveInputRecord(bool inKeepSelection);
 	// The first mandatory field of the table that the current record leaves empty: its alert
 	// (the field and the table named); whether there was one.
 	bool FindMandatoryViolationInRecord();
@@ -326,6 +338,10 @@ public:
 	void LeavePageObjects(int32_t inPage);
 	void EnterPageObjects(int32_t inPage);
 	void RunPendingPageChange();
+	// The steps the current object pages through: a list box's rows; for a field or variable
+	// object whose action is "gotoPage", the items of its choice list, else its value when
+	// it is a positive number; otherwise 0.
+	int32_t GetSubformStepCount() const;
 
 	// --- Idle periods (ticks): how long the process may wait before the next idle pass.
 	// 1 while an object tracks the mouse, 0 while a focus request waits, else the form's timer
@@ -365,6 +381,9 @@ public:
 	// nothing validates the current object. The serial names the form context the request
 	// came from (0: this one). The reference is retained.
 	void RequestGotoObject(VFormObjectRef* inReference, int32_t inContextSerial);
+	// The same, the object asked to select the item at the position (-1: none) once it has
+	// the focus.
+	void RequestGotoObjectAt(VFormObjectRef* inReference, int32_t inPosition, int32_t inContextSerial);
 	// The object showing the field (its table and field numbers, its designation "[T]F")
 	// takes the focus.
 	void RequestFieldFocus(int16_t inTable, int16_t inField, const ulmo::VString& inDesignation);
@@ -389,9 +408,15 @@ public:
 	void SetKeystrokeText(const ulmo::VString& inText) { fKeystrokeText = inText; }
 	// The text of a key; empty for a key that has none.
 	static ulmo::VString GetKeystrokeTextOfKey(uint32_t inKey);
-	// The keys a keystroke text stands for: a leading control code gives its key, else the
-	// printable characters one by one.
-	static std::vector<uint32_t> MakeFilteredKeys(const ulmo::VString& inText);
+	// The key event that goes on after onBeforeKeystroke, as the keys it delivers: the key
+	// itself while keystrokeText is its own text; none when it is empty; a leading control
+	// code gives its key with the key's modifiers; else the printable characters one by one.
+	struct FilteredKey {
+		uint32_t fKey = 0;
+		uint32_t fModifiers = 0;
+		bool operator==(const FilteredKey&) const = default;
+	};
+	std::vector<FilteredKey> MakeFilteredKeyEvent(uint32_t inKey, uint32_t inModifiers) const;
 
 	// --- The controller of a dialog run in this context; null when none.
 	void SetDialogDelegate(IQzDialogDelegate* inDelegate, VQzDialog* inDialog)
@@ -407,9 +432,14 @@ public:
 	bool NeedsRedraw() const { return fNeedsRedraw; }
 	void ClearRedraw() { fNeedsRedraw = false; }
 
-	// --- The object whose pop-up list is open (it takes the next click); null when none.
-	void SetOpenPopUp(VFormObject* inObject) { fOpenPopUp = inObject; }
-	VFormObject* GetOpenPopUp() const { return fOpenPopUp; }
+	// --- The object whose drop-down list is open (it takes the next click and its keys); null
+	// when none. Always true.
+	bool SetDropDownListener(VFormObject* inObject)
+	{
+		fDropDownListener = inObject;
+		return true;
+	}
+	VFormObject* GetDropDownListener() const { return fDropDownListener; }
 
 	// --- The list of a list form's entry (saisierec_list): it takes the clicks, the keys and
 	// the list actions first. Null for a form that is no list.
@@ -542,10 +572,10 @@ public:
 	// --- Window drags (saisierec_tracking.cpp): while the button that went down is held, the
 	// mouse moves the window; false (nothing starts) when it is up.
 	bool BeginWindowDrag();
-	bool IsMovingWindow() const { return fMovingWindow; }
+	bool IsMovingWindow() const { return fMouseCaptured; }
 	// The mouse at a global point moves the window by as much as it moved.
 	void DragWindowTo(double inX, double inY);
-	void EndWindowDrag() { fMovingWindow = false; }
+	void EndWindowDrag() { fMouseCaptured = false; }
 	int32_t GetTrackingDepth() const { return fTrackingDepth; }
 	void FormPointToWindow(int16_t& ioX, int16_t& ioY) const;
 	void WindowPointToForm(int16_t& ioX, int16_t& ioY) const;
@@ -597,7 +627,8 @@ public:
 	void CloseOwnTip();
 
 private:
-	// The key the context takes before the object: Escape cancels, Enter accepts.
+	// The key the context takes before the object: Escape cancels, Enter accepts; neither
+	// while a drop-down list is open, nor Escape while a hierarchical list item is edited.
 	bool HandleWindowKey(uint32_t inKey, uint32_t inModifiers);
 	void KeyDownInAction(uint32_t inKey, uint32_t inModifiers);
 	// At the end of the outermost action: quitting ends the run as a cancel.
@@ -621,7 +652,7 @@ private:
 	std::function<void(const FormEventLogEntry&)> fListener;
 	bool fNeedsRedraw = true;
 	ulmo::VWindow* fWindow = nullptr;
-	VFormObject* fOpenPopUp = nullptr;
+	VFormObject* fDropDownListener = nullptr;
 	int32_t fActionDepth = 0;
 	int32_t fEventDepth = 0;
 	int32_t fCurrentEvent = 0;
@@ -652,6 +683,8 @@ private:
 	PendingRequest fPendingRequest = PendingRequest::kNone;
 	ulmo::VRefPtr<VFormObjectRef> fPendingFocusRef;
 	int32_t fPendingFocusContextId = 0;
+	int32_t fPendingFocusPosition = -1;
+	bool fPendingFocusHasPosition = false;
 	int16_t fPendingFieldTable = 0;
 	int16_t fPendingFieldNumber = 0;
 	ulmo::VString fKeystrokeText;
@@ -682,7 +715,7 @@ private:
 	int32_t fProfilingKey = 0;
 	std::unique_ptr<VFormObjectSliderTracker> fSliderTracker;
 	int32_t fTrackingDepth = 0;
-	bool fMovingWindow = false;
+	bool fMouseCaptured = false;
 	bool fUpdating = false;
 	ulmo::sLONG fMenuBarNumber = 0;
 	double fDragMouseX = 0;

@@ -11,6 +11,13 @@
 #include "forms/lists/VFormListContext.h"
 #include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject_Subform_list.h"
+#include "forms/objects/VFormObject_Tree.h"
+#include "forms/datasources/VDataSource.h"
+#include "forms/records/FormRecords.h"
+#include "forms/standins/VFormGrid.h"
+#include "runtime/memory/IEntryControlList.h"
+#include "runtime/memory/MemHandles.h"
+#include "widgets/hierlist/VTree.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/EventProcessSeams.h"
@@ -20,6 +27,7 @@
 #include "platform/panes/VIMEManager.h"
 #include "platform/panes/VWindow.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace ulmo;
@@ -315,8 +323,8 @@ void saisierec::ForgetContextObjects(const VFormContext* inContext)
 	auto belongs = [inContext](const VFormObject* inObject) { return inObject && inObject->GetContext() == inContext; };
 	if (belongs(fTracked))
 		fTracked = nullptr;
-	if (belongs(fOpenPopUp))
-		fOpenPopUp = nullptr;
+	if (belongs(fDropDownListener))
+		fDropDownListener = nullptr;
 	if (belongs(fCurrent))
 		fCurrent = nullptr;
 	if (belongs(fPrevious))
@@ -414,6 +422,39 @@ VFormContext* saisierec::GetCurrentSubformContext() const
 	if (VFormContext* inner = fCurrent->GetInnerFormContext())
 		return inner;
 	return fCurrent->GetContext() != fContext ? fCurrent->GetContext() : nullptr;
+}
+
+VFormListContext* saisierec::GetCurrentListContext() const
+{
+	if (VFormContext* subform = GetCurrentSubformContext())
+		if (VFormListContext* list = subform->AsListContext())
+			return list;
+	if (fList)
+		return fList;
+	return fContext ? fContext->AsListContext() : nullptr;
+}
+
+bool saisierec::IsEditingTreeItem() const
+{
+	const auto* tree = dynamic_cast<const VFormObject_Tree*>(fCurrent);
+	return tree && tree->HasView();
+}
+
+int32_t saisierec::GetSubformStepCount() const
+{
+	if (!fCurrent)
+		return 0;
+	if (const auto* grid = dynamic_cast<const VFormGrid*>(fCurrent))
+		return std::max(grid->GetRowCount(), 0);
+	if (fCurrent->GetKind() != kRecordKindVariable || fCurrent->GetAction() != "gotoPage")
+		return 0;
+	const ObjectDescriptionRecord* record = fCurrent->GetRecord();
+	if (const auto* list = record && record->fEntryControl ? static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlChoiceListOffset)) : nullptr)
+		return list->GetCount();
+	double value = 0;
+	if (VDataSource* source = fCurrent->GetDataSource(); source && source->GetReal(value) == 0 && value >= 1)
+		return value < 2147483647.0 ? int32_t(value) : 2147483647;
+	return 0;
 }
 
 void saisierec::RequestPage(int32_t inPage)

@@ -7,6 +7,7 @@
 #include "database/access/VDBTableContext.h"
 #include "forms/context/VFormContext.h"
 #include "forms/context/VFormContextLocator.h"
+#include "forms/lists/VFormListContext.h"
 #include "language/context/VDBLanguageContext.h"
 #include "forms/objects/VFormObject.h"
 #include "runtime/windows/VQzWindowManager.h"
@@ -99,6 +100,10 @@ void saisierec::HandleActivation()
 		fWindowFocused = false;
 	const bool activityChanged = becomesActive || wasDeactivated;
 	const bool focusChanged = becomesFocused || losesFocus;
+	// A row being edited in the current list is saved when the window goes inactive.
+	if (wasDeactivated && fActionDepth == 0)
+		if (VFormListContext* list = GetCurrentListContext(); list && list->IsEditingRow())
+			(void)list->EndRowEditing(true);
 	if (activityChanged || focusChanged) {
 		fNeedsRedraw = true;
 		for (VFormObject* object : fContext->GetCurrentObjects()) {

@@ -9,6 +9,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/editors/VFormObjectSliderTracker.h"
 #include "forms/lists/VFormListContext.h"
+#include "forms/entry/IFormHelp.h"
 #include "forms/entry/VFormDurations.h"
 #include "forms/entry/VSaisierecContentView.h"
 #include "forms/objects/VFormObject_Control.h"
@@ -256,7 +257,9 @@ bool saisierec::HandleWindowKey(uint32_t inKey, uint32_t inModifiers)
 {
 	if (inModifiers & (kControlKey | kCommandKey | kAltKey))
 		return false;
-	if (inKey == 27) {
+	if (fDropDownListener)
+		return false;
+	if (inKey == 27 && !IsEditingTreeItem()) {
 		(void)HandleAction(VString("cancel"));
 		return true;
 	}
@@ -277,8 +280,17 @@ void saisierec::KeyDown(uint32_t inKey, uint32_t inModifiers)
 	fNeedsRedraw = true;
 }
 
+bool saisierec::HandleHelpKey(uint32_t inKey, uint32_t)
+{
+	if (!fContext || fDialog || fDelegate || (inKey != kFirstFunctionKey && inKey != kKeyHelp))
+		return false;
+	return FormHelpSlot().Get().ShowHelpForForm(fContext->GetDatabase(), fContext->GetFormInfo());
+}
+
 void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 {
+	if (HandleHelpKey(inKey, inModifiers))
+		return;
 	if (HandleWindowKey(inKey, inModifiers) || HandleOpenSubrecordKey(inKey, inModifiers))
 		return;
 	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
@@ -313,8 +325,8 @@ void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 		if (!original.IsEmpty()) {
 			(void)DispatchFormEvent({ kFormEventBeforeKeystroke, fCurrent, true, true });
 			if (fKeystrokeText != original) {
-				for (uint32_t key : MakeFilteredKeys(fKeystrokeText))
-					DeliverKeyToObject(key, key < 0x20 || key >= 0x10000 ? inModifiers : 0);
+				for (const FilteredKey& key : MakeFilteredKeyEvent(inKey, inModifiers))
+					DeliverKeyToObject(key.fKey, key.fModifiers);
 				fNeedsRedraw = true;
 				return;
 			}

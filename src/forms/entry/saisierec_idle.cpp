@@ -107,7 +107,7 @@ int32_t saisierec::CommonTimerPeriod(int32_t inPeriod) const
 
 int32_t saisierec::GetIdlePeriod() const
 {
-	if (fTracked || fMovingWindow)
+	if (fTracked || fMouseCaptured)
 		return 1;
 	if (fHasPendingFocus || !fPendingMessages.empty())
 		return 0;
@@ -248,7 +248,7 @@ void saisierec::Idle(bool inTimersAllowed)
 	if (fInIdle || fEventDepth > 0 || !fContext || fClosed || fSuspended)
 		return;
 	// A window drag takes the mouse until it ends.
-	if (fMovingWindow)
+	if (fMouseCaptured)
 		return;
 	fInIdle = true;
 	if (!fTracked) {

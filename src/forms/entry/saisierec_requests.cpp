@@ -27,6 +27,19 @@ void saisierec::RequestGotoObject(VFormObjectRef* inReference, int32_t inContext
 {
 	fPendingFocusRef = VRefPtr<VFormObjectRef>(inReference);
 	fPendingFocusContextId = inContextSerial;
+	fPendingFocusHasPosition = false;
+	fPendingFocusPosition = -1;
+	fPendingRequest = PendingRequest::kReference;
+	if (fActionDepth == 0 && fEventDepth == 0)
+		AfterAction();
+}
+
+void saisierec::RequestGotoObjectAt(VFormObjectRef* inReference, int32_t inPosition, int32_t inContextSerial)
+{
+	fPendingFocusRef = VRefPtr<VFormObjectRef>(inReference);
+	fPendingFocusContextId = inContextSerial;
+	fPendingFocusHasPosition = true;
+	fPendingFocusPosition = inPosition;
 	fPendingRequest = PendingRequest::kReference;
 	if (fActionDepth == 0 && fEventDepth == 0)
 		AfterAction();
@@ -46,6 +59,8 @@ void saisierec::RunFocusRequestAfterAction()
 	const VRefPtr<VFormObjectRef> reference = std::move(fPendingFocusRef);
 	fPendingFocusRef = nullptr;
 	fPendingFieldTable = fPendingFieldNumber = 0;
+	const bool hasPosition = std::exchange(fPendingFocusHasPosition, false);
+	const int32_t position = std::exchange(fPendingFocusPosition, -1);
 	if (request == PendingRequest::kNone || !fContext || fClosed)
 		return;
 	// The field whose entry a method rejected keeps the focus.
@@ -60,7 +75,9 @@ void saisierec::RunFocusRequestAfterAction()
 	// Subforms' contexts are not entered here: the page's own objects are searched.
 	for (VFormObject* object : fContext->GetCurrentObjects())
 		if (object->MatchesRef(*reference) && object->CanTakeFocus(kFocusCauseProgram, -1, nullptr, true)) {
-			(void)GotoObject(object);
+			// Once it has the focus, the object selects the request's item.
+			if (GotoObject(object) && hasPosition && fCurrent == object)
+				object->SelectItemPosition(position);
 			return;
 		}
 }
@@ -75,22 +92,26 @@ VString saisierec::GetKeystrokeTextOfKey(uint32_t inKey)
 	return VString();
 }
 
-std::vector<uint32_t> saisierec::MakeFilteredKeys(const VString& inText)
+std::vector<saisierec::FilteredKey> saisierec::MakeFilteredKeyEvent(uint32_t inKey, uint32_t inModifiers) const
 {
-	std::vector<uint32_t> keys;
-	if (inText.IsEmpty())
+	std::vector<FilteredKey> keys;
+	if (fKeystrokeText == GetKeystrokeTextOfKey(inKey)) {
+		keys.push_back({ inKey, inModifiers });
 		return keys;
-	const UniChar first = inText.GetUniChar(1);
+	}
+	if (fKeystrokeText.IsEmpty())
+		return keys;
+	const UniChar first = fKeystrokeText.GetUniChar(1);
 	if (first < 0x20 || first == 127) {
 		for (const auto& [key, code] : kControlCodes)
 			if (code == first)
-				keys.push_back(key);
+				keys.push_back({ key, inModifiers });
 		return keys;
 	}
-	for (VIndex i = 1; i <= inText.GetLength(); ++i) {
-		const UniChar c = inText.GetUniChar(i);
+	for (VIndex i = 1; i <= fKeystrokeText.GetLength(); ++i) {
+		const UniChar c = fKeystrokeText.GetUniChar(i);
 		if (c >= 0x20 && c != 127)
-			keys.push_back(c);
+			keys.push_back({ c, 0 });
 	}
 	return keys;
 }

@@ -14,6 +14,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/layout/VCurrentForm.h"
+#include "forms/objects/VFormObject.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -131,8 +132,8 @@ bool saisierec::FinishRecordInput()
 {
 	VDBTableContext* table = fContext ? fContext->GetTableContext() : nullptr;
 	bool saved = false;
-	if (table && fEndRequested && !fEndIsCancel && ValidateForAccept())
-		saved = table->SaveCurrentRecord(0);
+	if (table && fEndRequested && !fEndIsCancel && (!fCurrent || fCurrent->OnFocusLost()))
+		saved = SaveInputRecord(false);
 	CloseForm();
 	if (table && !saved && fNewRecord)
 		(void)table->UnloadCurrentRecord(false);

@@ -51,6 +51,22 @@ bool HasLanguageError(VFormContext* inContext)
 
 } // namespace
 
+bool saisierec::SaveInputRecord(bool inKeepSelection)
+{
+	ClearLanguageError(fContext);
+	VDBTableContext* table = fContext ? fContext->GetTableContext() : nullptr;
+	if (!table || !table->GetCurrentRecord())
+		return false;
+	// onValidate may load another record: the one it left is not saved then.
+	const sLONG number = table->GetCurrentRecordNumber();
+	BeginAction(false);
+	SendEventToObjectsAndForm(kFormEventValidate);
+	EndAction(false);
+	if (fRejected || table->GetCurrentRecordNumber() != number)
+		return false;
+	return table->SaveCurrentRecord(inKeepSelection ? 2 : 0);
+}
+
 // The child's form context, its data-entry context and the host that feeds it the window's
 // input; the host goes first.
 struct saisierec::SubrecordChild {

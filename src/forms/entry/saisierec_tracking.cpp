@@ -67,13 +67,13 @@ bool saisierec::BeginWindowDrag()
 	fDragMouseY = std::floor(mouse.fY);
 	fDragWindowX = fWindow->GetFrame().fLeft;
 	fDragWindowY = fWindow->GetFrame().fTop;
-	fMovingWindow = true;
+	fMouseCaptured = true;
 	return true;
 }
 
 void saisierec::DragWindowTo(double inX, double inY)
 {
-	if (!fMovingWindow || !fWindow)
+	if (!fMouseCaptured || !fWindow)
 		return;
 	const VRect frame = fWindow->GetFrame();
 	const double left = fDragWindowX + (std::floor(inX) - fDragMouseX);

@@ -229,6 +229,8 @@ public:
 	virtual bool WantsIdle() const { return fWantsIdle; }
 	void SetWantsIdle(bool inIdle) { fWantsIdle = inIdle; }
 	virtual void OnFocusGained() {}
+	// A focus request's item (1-based) selected; objects without items have none to select.
+	virtual void SelectItemPosition(int32_t) {}
 
 	// --- Mouse and keys (form coordinates)
 	virtual void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);

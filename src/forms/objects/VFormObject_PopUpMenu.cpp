@@ -105,6 +105,11 @@ int32_t VFormObject_PopUpMenu::GetSelectedPosition() const
 	return 0;
 }
 
+void VFormObject_PopUpMenu::SelectItemPosition(int32_t inPosition)
+{
+	ChoosePosition(inPosition);
+}
+
 void VFormObject_PopUpMenu::ChoosePosition(int32_t inPosition)
 {
 	const std::vector<VString> choices = GetChoices();
@@ -173,7 +178,7 @@ void VFormObject_PopUpMenu::OpenPopUp()
 	DrawPopUp();
 	server.ShowWindow(fPopUp, true);
 	if (entry)
-		entry->SetOpenPopUp(this);
+		(void)entry->SetDropDownListener(this);
 	Invalidate();
 }
 
@@ -210,8 +215,8 @@ void VFormObject_PopUpMenu::ClosePopUp()
 		return;
 	VWindowMgr::Get().CloseWindow(fPopUp);
 	fPopUp = nullptr;
-	if (saisierec* entry = GetSaisierec(); entry && entry->GetOpenPopUp() == this)
-		entry->SetOpenPopUp(nullptr);
+	if (saisierec* entry = GetSaisierec(); entry && entry->GetDropDownListener() == this)
+		(void)entry->SetDropDownListener(nullptr);
 	Invalidate();
 }
 
@@ -238,8 +243,12 @@ void VFormObject_PopUpMenu::MouseUp(int16_t inX, int16_t inY, uint32_t inModifie
 
 int32_t VFormObject_PopUpMenu::KeyDown(uint32_t inKey, uint32_t)
 {
-	// Space opens the list; the arrows move the choice.
+	// Space opens the list; the arrows move the choice; Escape closes an open list.
 	const int32_t count = int32_t(GetChoices().size());
+	if (inKey == 27 && IsPopUpOpen()) {
+		ClosePopUp();
+		return kKeyHandled;
+	}
 	if (inKey == ' ') {
 		OpenPopUp();
 		return kKeyHandled;

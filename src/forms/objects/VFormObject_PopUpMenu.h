@@ -29,6 +29,8 @@ public:
 	int32_t GetSelectedPosition() const;
 	// Stores the choice at the position (1-based) as the value asks.
 	void ChoosePosition(int32_t inPosition);
+	// As a choice of the user; a position past the choices (or below 1) chooses nothing.
+	void SelectItemPosition(int32_t inPosition) override;
 
 	// The pop-up list: opened below the object, one row of kPopUpRowHeight a choice.
 	static constexpr int32_t kPopUpRowHeight = 18;

@@ -83,7 +83,7 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 	int16_t x = int16_t(std::floor(local.fX));
 	int16_t y = int16_t(std::floor(local.fY));
 	context->ConvertPointFromWindow(x, y);
-	auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(fEntry.GetOpenPopUp());
+	auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(fEntry.GetDropDownListener());
 	if (!popUp && TrackScroller(inEvent, local)) {
 		DrawAfterEvent(true);
 		return;
@@ -154,7 +154,7 @@ bool VFormWindowHost::TrackSizeGrip(const VPaneEvent& inEvent)
 {
 	if (!fGripDrag) {
 		VRect grip;
-		if (inEvent.fType != kMouseDownEvent || inEvent.fButton != VMouseButton::kLeft || fEntry.GetOpenPopUp() || !fWindow->GetSizeGripRect(grip)
+		if (inEvent.fType != kMouseDownEvent || inEvent.fButton != VMouseButton::kLeft || fEntry.GetDropDownListener() || !fWindow->GetSizeGripRect(grip)
 			|| !grip.Contains(fWindow->GlobalToLocal(inEvent.fWhere)))
 			return false;
 		fGripDrag = true;

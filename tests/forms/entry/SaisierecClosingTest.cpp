@@ -10,6 +10,7 @@
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/entry/saisierec.h"
 #include "forms/layout/VCurrentForm.h"
+#include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
 #include "language/values/LanguageValue.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -35,7 +36,10 @@ std::string ClosingForm(const char* inFormEvents)
 	{"objects": {
 		"n": {"type": "input", "dataSourceTypeHint": "number", "max": 10, "left": 10, "top": 10, "width": 80, "height": 20, "events": ["onValidate"]}}},
 	{"objects": {"p1": {"type": "input", "left": 10, "top": 40, "width": 80, "height": 20}}},
-	{"objects": {"p2": {"type": "input", "left": 10, "top": 40, "width": 80, "height": 20}}}]})";
+	{"objects": {"p2": {"type": "input", "left": 10, "top": 40, "width": 80, "height": 20},
+		"dd": {"type": "dropdown", "dataSourceTypeHint": "integer", "choiceList": ["a", "b", "c"], "left": 10, "top": 70, "width": 100, "height": 22},
+		"steps": {"type": "dropdown", "dataSourceTypeHint": "integer", "choiceList": ["x", "y"], "action": "gotoPage", "left": 10, "top": 100, "width": 100, "height": 22},
+		"count": {"type": "dropdown", "dataSourceTypeHint": "integer", "action": "gotoPage", "left": 10, "top": 130, "width": 100, "height": 22}}}]})";
 }
 
 std::vector<std::string> Events(const saisierec& inEntry, size_t inFrom)
@@ -194,7 +198,7 @@ TEST_F(SaisierecClosingTest, AGoingFormContextsObjectsAreForgotten)
 	VFormObject* p1 = fContext.FindReferencedFormObject(VString("p1"));
 	ASSERT_TRUE(fEntry.GotoObject(p1));
 	fEntry.SetMouseTracker(p1);
-	fEntry.SetOpenPopUp(p1);
+	(void)fEntry.SetDropDownListener(p1);
 	VFormContext other{ nullptr, nullptr, nullptr, false };
 	fEntry.ForgetContextObjects(&other);
 	EXPECT_EQ(fEntry.GetCurrentObject(), p1);
@@ -202,9 +206,59 @@ TEST_F(SaisierecClosingTest, AGoingFormContextsObjectsAreForgotten)
 	fEntry.ForgetContextObjects(&fContext);
 	EXPECT_EQ(fEntry.GetCurrentObject(), nullptr);
 	EXPECT_EQ(fEntry.GetTrackedObject(), nullptr);
-	EXPECT_EQ(fEntry.GetOpenPopUp(), nullptr);
+	EXPECT_EQ(fEntry.GetDropDownListener(), nullptr);
 	// A window of no process has no data-entry context.
 	EXPECT_EQ(saisierec::FindContextOfEvent(nullptr), nullptr);
+}
+
+TEST_F(SaisierecClosingTest, AFocusRequestWithAPositionSelectsThatItemWhenTheActionEnds)
+{
+	Load(R"("onLoad")");
+	fEntry.GotoPage(2);
+	auto* dd = dynamic_cast<VFormObject_PopUpMenu*>(fContext.FindReferencedFormObject(VString("dd")));
+	ASSERT_NE(dd, nullptr);
+	const auto ref = [](const char* inName) { return VRefPtr<VFormObjectRef>(new VFormObjectRef(VString(inName), false), false); };
+	fEntry.BeginAction(true);
+	fEntry.RequestGotoObjectAt(ref("dd").Get(), 2, 0);
+	EXPECT_NE(fEntry.GetCurrentObject(), dd);
+	EXPECT_EQ(dd->GetSelectedPosition(), 0);
+	fEntry.EndAction(true);
+	EXPECT_EQ(fEntry.GetCurrentObject(), dd);
+	EXPECT_EQ(dd->GetSelectedPosition(), 2);
+	// A later request without a position replaces it: the focus moves, the item stays.
+	fEntry.BeginAction(true);
+	fEntry.RequestGotoObjectAt(ref("dd").Get(), 3, 0);
+	fEntry.RequestGotoObject(ref("p2").Get(), 0);
+	fEntry.EndAction(true);
+	EXPECT_EQ(fEntry.GetCurrentObject(), fContext.FindReferencedFormObject(VString("p2")));
+	EXPECT_EQ(dd->GetSelectedPosition(), 2);
+	// Outside an action the request runs at once.
+	fEntry.RequestGotoObjectAt(ref("dd").Get(), 1, 0);
+	EXPECT_EQ(fEntry.GetCurrentObject(), dd);
+	EXPECT_EQ(dd->GetSelectedPosition(), 1);
+}
+
+TEST_F(SaisierecClosingTest, TheStepCountIsTheChoicesOrTheValueOfAPagingObject)
+{
+	Load(R"("onLoad")");
+	fEntry.GotoPage(2);
+	EXPECT_EQ(fEntry.GetSubformStepCount(), 0);
+	// No "gotoPage" action: no steps, whatever its choices.
+	ASSERT_TRUE(fEntry.GotoObject(fContext.FindReferencedFormObject(VString("dd"))));
+	EXPECT_EQ(fEntry.GetSubformStepCount(), 0);
+	ASSERT_TRUE(fEntry.GotoObject(fContext.FindReferencedFormObject(VString("steps"))));
+	EXPECT_EQ(fEntry.GetSubformStepCount(), 2);
+	// Without a choice list its value counts when positive (the object over a value of its own).
+	fCell->fKind = lkReal;
+	VRefPtr<VDataSource> source(new VDataSource_value(fCell.Get(), false, VDataSource::kConvert), false);
+	ASSERT_EQ(source->SetReal(4), 0);
+	source->Retain();
+	VFormObject_TextEdit count(&fContext, fContext.FindReferencedFormObject(VString("count"))->GetDescription(), 2, source.Get());
+	ASSERT_TRUE(fEntry.GotoObject(&count));
+	EXPECT_EQ(fEntry.GetSubformStepCount(), 4);
+	ASSERT_EQ(source->SetReal(-2), 0);
+	EXPECT_EQ(fEntry.GetSubformStepCount(), 0);
+	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 }
 
 TEST_F(SaisierecClosingTest, IdleInActionRunsTheDeferredWorkOfItsCalls)

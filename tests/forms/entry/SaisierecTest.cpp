@@ -9,7 +9,9 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/entry/IFormHelp.h"
 #include "forms/entry/saisierec.h"
+#include "forms/lists/VFormListContext.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
 #include "language/values/LanguageValue.h"
@@ -237,6 +239,57 @@ TEST_F(SaisierecTest, DialogControllerGetsTheEventsOfItsTable)
 	EXPECT_FALSE(plain.CreatePluginArea(nullptr, VString("area"), nullptr));
 }
 
+TEST_F(SaisierecTest, TheCurrentListIsTheListFormsOwnOrNone)
+{
+	fEntry.StartEntry();
+	EXPECT_EQ(fEntry.GetCurrentListContext(), nullptr);
+	VFormListContext list{ nullptr, nullptr, nullptr };
+	saisierec listEntry(&list);
+	EXPECT_EQ(listEntry.GetCurrentListContext(), &list);
+	// The list the entry was given stands for the form's.
+	VFormListContext other{ nullptr, nullptr, nullptr };
+	fEntry.SetListContext(&other);
+	EXPECT_EQ(fEntry.GetCurrentListContext(), &other);
+	fEntry.SetListContext(nullptr);
+}
+
+TEST_F(SaisierecTest, HelpKeysOpenTheFormsHelpOutsideDialogs)
+{
+	struct RecordingHelp final : IFormHelp {
+		bool ShowHelpForForm(VQzDatabase*, const VFormInfo& inForm) override
+		{
+			VString name;
+			inForm.GetName(name);
+			fForms.push_back(name.ToUTF8());
+			return fShown;
+		}
+		std::vector<std::string> fForms;
+		bool fShown = true;
+	} help;
+	StServiceInstaller<IFormHelp> installed(FormHelpSlot(), &help);
+	fEntry.StartEntry();
+	VString formName;
+	fInfo->GetName(formName);
+	// F1 and Help show the form's help and go no further; F2 is no help key.
+	EXPECT_TRUE(fEntry.HandleHelpKey(kFirstFunctionKey, 0));
+	fEntry.KeyDown(kKeyHelp, 0);
+	EXPECT_FALSE(fEntry.HandleHelpKey(kFirstFunctionKey + 1, 0));
+	EXPECT_EQ(help.fForms, (std::vector<std::string>{ formName.ToUTF8(), formName.ToUTF8() }));
+	// No help shown: the key is not taken.
+	help.fShown = false;
+	EXPECT_FALSE(fEntry.HandleHelpKey(kFirstFunctionKey, 0));
+	// A dialog has no form help.
+	struct Plain : IQzDialogDelegate {} controller;
+	fEntry.SetDialogDelegate(&controller, nullptr);
+	help.fForms.clear();
+	EXPECT_FALSE(fEntry.HandleHelpKey(kFirstFunctionKey, 0));
+	EXPECT_TRUE(help.fForms.empty());
+	fEntry.SetDialogDelegate(nullptr, nullptr);
+	// Without a viewer nothing shows.
+	StServiceInstaller<IFormHelp> none(FormHelpSlot(), nullptr);
+	EXPECT_FALSE(fEntry.HandleHelpKey(kFirstFunctionKey, 0));
+}
+
 TEST_F(SaisierecTest, RunUntilEndTakesEventsAndEndsAsCancelWhenTheyStop)
 {
 	fEntry.StartEntry();
@@ -411,9 +464,12 @@ TEST_F(SaisierecTest, FocusRequestsWaitForTheOutermostActionAndMatchTheirReferen
 	EXPECT_EQ(fEntry.GetCurrentObject(), Object("n"));
 }
 
-TEST(SaisierecKeystrokeTest, KeysAndTheirTextsGoBothWays)
+TEST_F(SaisierecTest, KeysAndTheirTextsGoBothWays)
 {
-	// The keys without a character have their control codes, and come back from them.
+	using Keys = std::vector<saisierec::FilteredKey>;
+	const uint32_t shift = kShiftKey;
+	// The keys without a character have their control codes, and come back from them with the
+	// typed key's modifiers.
 	const struct {
 		uint32_t fKey;
 		UniChar fCode;
@@ -421,19 +477,27 @@ TEST(SaisierecKeystrokeTest, KeysAndTheirTextsGoBothWays)
 		{ 27, 27 }, { kKeyLeftArrow, 28 }, { kKeyRightArrow, 29 }, { kKeyUpArrow, 30 }, { kKeyDownArrow, 31 }, { 127, 127 } };
 	for (const auto& item : kKeys) {
 		EXPECT_EQ(saisierec::GetKeystrokeTextOfKey(item.fKey), VString(item.fCode)) << item.fKey;
-		EXPECT_EQ(saisierec::MakeFilteredKeys(VString(item.fCode)), std::vector<uint32_t>{ item.fKey }) << item.fKey;
+		fEntry.SetKeystrokeText(VString(item.fCode));
+		EXPECT_EQ(fEntry.MakeFilteredKeyEvent('q', shift), (Keys{ { item.fKey, shift } })) << item.fKey;
 	}
 	EXPECT_EQ(saisierec::GetKeystrokeTextOfKey('a'), VString("a"));
 	EXPECT_TRUE(saisierec::GetKeystrokeTextOfKey(kFirstFunctionKey).IsEmpty());
+	// The text left as the key's own: the same key and modifiers go on.
+	fEntry.SetKeystrokeText(VString("a"));
+	EXPECT_EQ(fEntry.MakeFilteredKeyEvent('a', shift), (Keys{ { 'a', shift } }));
 	// Printable characters one by one, control characters after the first dropped; nothing
 	// for an empty text or a control code no key has.
-	EXPECT_EQ(saisierec::MakeFilteredKeys(VString("AB")), (std::vector<uint32_t>{ 'A', 'B' }));
+	fEntry.SetKeystrokeText(VString("AB"));
+	EXPECT_EQ(fEntry.MakeFilteredKeyEvent('a', shift), (Keys{ { 'A', 0 }, { 'B', 0 } }));
 	VString mixed("x");
 	mixed.AppendUniChar(7);
 	mixed.AppendString(VString("y"));
-	EXPECT_EQ(saisierec::MakeFilteredKeys(mixed), (std::vector<uint32_t>{ 'x', 'y' }));
-	EXPECT_TRUE(saisierec::MakeFilteredKeys(VString()).empty());
-	EXPECT_TRUE(saisierec::MakeFilteredKeys(VString(UniChar(7))).empty());
+	fEntry.SetKeystrokeText(mixed);
+	EXPECT_EQ(fEntry.MakeFilteredKeyEvent('a', 0), (Keys{ { 'x', 0 }, { 'y', 0 } }));
+	fEntry.SetKeystrokeText(VString());
+	EXPECT_TRUE(fEntry.MakeFilteredKeyEvent('a', 0).empty());
+	fEntry.SetKeystrokeText(VString(UniChar(7)));
+	EXPECT_TRUE(fEntry.MakeFilteredKeyEvent('a', 0).empty());
 }
 
 TEST_F(SaisierecTest, KeystrokeTextStaysForTheMethodsOfTheKey)

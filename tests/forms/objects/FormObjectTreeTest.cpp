@@ -535,6 +535,22 @@ TEST_F(FormObjectTreeTest, TheWindowGoingInactiveCommitsTheEditThroughTheFormsAc
 	VQzWindowManager::SetApplicationManager(nullptr);
 }
 
+TEST_F(FormObjectTreeTest, EscapeDuringAnItemEditDoesNotCancelTheForm)
+{
+	ASSERT_TRUE(fEntry.GotoObject(fTree));
+	EXPECT_FALSE(fEntry.IsEditingTreeItem());
+	fTree->EditItem(2);
+	ASSERT_NE(fTree->GetEditor(), nullptr);
+	EXPECT_TRUE(fEntry.IsEditingTreeItem());
+	fEntry.KeyDown(27, 0);
+	EXPECT_EQ(fEntry.GetEndFlags(), 0);
+	// Without an edit Escape cancels.
+	fTree->Commit(true);
+	EXPECT_FALSE(fEntry.IsEditingTreeItem());
+	fEntry.KeyDown(27, 0);
+	EXPECT_EQ(fEntry.GetEndFlags(), kEndFlagsCancelled);
+}
+
 TEST_F(FormObjectTreeTest, ACopyShowsTheSameListInTheOthersStateAndKeepsItsOwn)
 {
 	Click(PointOfRow(2, true)); // beta expanded and selected
