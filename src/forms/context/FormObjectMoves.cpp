@@ -21,7 +21,7 @@ uint8_t DirectionOf(const MacRect& inRect)
 
 } // namespace
 
-void ForEachDesignatedFormObject(VFormContext* inContext, VQzPointer* inPointer, const VString& inName, const std::function<void(VFormObject&, bool, const VFormObjectRef&)>& inCallback)
+void ForEachMatchingFormObject(VFormContext* inContext, VQzPointer* inPointer, const VString& inName, const std::function<void(VFormObject&, bool, const VFormObjectRef&)>& inCallback)
 {
 	if (!inContext)
 		return;
@@ -84,7 +84,7 @@ bool MoveResizeObject(VFormObject& ioObject, const FormGeometryRequest& inReques
 bool MoveObjectsByReference(VFormContext* inContext, VQzPointer* inPointer, const VString& inName, const FormGeometryRequest& inRequest, bool inAbsolute)
 {
 	bool changed = false;
-	ForEachDesignatedFormObject(inContext, inPointer, inName, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+	ForEachMatchingFormObject(inContext, inPointer, inName, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
 		changed |= MoveResizeObject(ioObject, inRequest, inAbsolute);
 	});
 	if (changed && inContext)

@@ -17,7 +17,7 @@ class VQzPointer;
 // Every object of the form (all pages) that matches the reference made from the pointer (when
 // not null) or the name; the callback gets the object, whether it is activated and the
 // reference. Nothing without a context.
-void ForEachDesignatedFormObject(VFormContext* inContext, VQzPointer* inPointer, const ulmo::VString& inName,
+void ForEachMatchingFormObject(VFormContext* inContext, VQzPointer* inPointer, const ulmo::VString& inName,
 	const std::function<void(VFormObject&, bool, const VFormObjectRef&)>& inCallback);
 // The first object of the form, page 0 first, that the reference matches; null for none or
 // without a context.

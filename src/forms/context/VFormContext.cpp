@@ -361,7 +361,7 @@ int32_t VFormContext::GetNextNameSuffix(const VString& inBase)
 
 // --- Geometry
 
-void ComputeFormSize(MemHandle inFormRecord, MemHandle inObjectList, int32_t& outWidth, int32_t& outHeight)
+void ComputeFormSizeFromProperties(MemHandle inFormRecord, MemHandle inObjectList, int32_t& outWidth, int32_t& outHeight)
 {
 	FormHeaderRecord* form = GetFormHeader(inFormRecord);
 	if (!form || form->fHeader.fKind != kRecordKindFormHeader) {
@@ -399,7 +399,7 @@ void ComputeFormSize(MemHandle inFormRecord, MemHandle inObjectList, int32_t& ou
 
 void VFormContext::ComputeListSize(MemHandle inFirst, int32_t& outWidth, int32_t& outHeight) const
 {
-	ComputeFormSize(fForm, inFirst, outWidth, outHeight);
+	ComputeFormSizeFromProperties(fForm, inFirst, outWidth, outHeight);
 }
 
 void VFormContext::GetContentExtent(int32_t& outWidth, int32_t& outHeight)

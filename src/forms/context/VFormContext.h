@@ -495,7 +495,7 @@ void AdjustListSettings(int16_t* ioBlock);
 // it is; 0 or below the objects' extent plus its magnitude; with a size-anchor object, that
 // object's right or bottom edge plus the margin (the extent plus 5 when no object matches);
 // then the limits on an axis that is not fixed. Both 5 for a record of another kind.
-void ComputeFormSize(MemHandle inFormRecord, MemHandle inObjectList, int32_t& outWidth, int32_t& outHeight);
+void ComputeFormSizeFromProperties(MemHandle inFormRecord, MemHandle inObjectList, int32_t& outWidth, int32_t& outHeight);
 
 // A new context for computing metrics for the form context (its kind: 0 where Direct2D is
 // allowed, else 4); null for none.

@@ -341,7 +341,7 @@ bool saisierec::ApplyFormSize()
 	MemHandle first = objects.empty() ? nullptr : objects.front()->GetDescription();
 	int32_t width = 0;
 	int32_t height = 0;
-	ComputeFormSize(fContext->GetFormRecord(), first, width, height);
+	ComputeFormSizeFromProperties(fContext->GetFormRecord(), first, width, height);
 	const int32_t bar = ScrollBarAllowance();
 	const MacRect area = fContext->GetFormFrameRect();
 	return ResizeWindowContent(width + area.fLeft + bar, height + area.fTop + bar);

@@ -92,7 +92,7 @@ void ObjectRedraw(CommandCallBlock& ioBlock)
 		return;
 	VWindow* window = entry->GetWindow();
 	// Only their rectangles wait to be drawn (the whole form when the window has none).
-	ForEachDesignatedFormObject(form, pointer.Get(), VString(), [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+	ForEachMatchingFormObject(form, pointer.Get(), VString(), [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
 		ioObject.InvalidateCache();
 		const MacRect rect = ioObject.GetWindowQDRect();
 		if (window)

@@ -106,3 +106,21 @@ VFormObject* GetParamFirstFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex
 	VRefPtr<VFormObjectRef> reference(GetParamDesignatedFormObject(ioBlock, first, ioIndex), false);
 	return first;
 }
+
+void ForEachDesignatedFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex, const std::function<void(VFormObject&, bool, const VFormObjectRef&)>& inApply)
+{
+	const LanguageValue* cell = nullptr;
+	VString name;
+	GetParamObjectReference(ioBlock, ioIndex, cell, name);
+	VFormContext* form = GetCommandFormContext(ioBlock);
+	if (!form)
+		return;
+	if (!cell) {
+		ForEachMatchingFormObject(form, nullptr, name, inApply);
+		return;
+	}
+	VDBLanguageContext* context = form->GetLanguageContext() ? form->GetLanguageContext() : GetCommandContext(ioBlock);
+	VRefPtr<VQzPointer> pointer(MakeDesignatedPointer(context, cell), false);
+	if (pointer)
+		ForEachMatchingFormObject(form, pointer.Get(), VString(), inApply);
+}

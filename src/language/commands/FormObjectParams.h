@@ -9,6 +9,7 @@
 #include "platform/base/VString.h"
 
 #include <cstdint>
+#include <functional>
 
 class VDBLanguageContext;
 class VFormContext;
@@ -38,3 +39,6 @@ VQzPointer* MakeDesignatedPointer(VDBLanguageContext* inContext, const LanguageV
 VFormObjectRef* GetParamDesignatedFormObject(CommandCallBlock& ioBlock, VFormObject*& outFirst, int32_t& ioIndex);
 // The first object the designation at ioIndex matches, or null.
 VFormObject* GetParamFirstFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex);
+// Calls inApply on every object of the command's form the designation at ioIndex matches, with
+// the object's activated flag and the reference; nothing without a current form.
+void ForEachDesignatedFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex, const std::function<void(VFormObject&, bool, const VFormObjectRef&)>& inApply);

@@ -496,7 +496,7 @@ TEST_F(FormObjectMovesTest, TheFirstDesignatedObjectIsTheFirstMatchInPageOrder)
 		VFormObject* first = FindFirstDesignatedFormObject(&fContext, *reference);
 		EXPECT_EQ(first, item.fFirst ? Object(item.fFirst) : nullptr) << item.fPattern;
 		int32_t visited = 0;
-		ForEachDesignatedFormObject(&fContext, nullptr, VString(item.fPattern), [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		ForEachMatchingFormObject(&fContext, nullptr, VString(item.fPattern), [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
 			if (visited++ == 0) {
 				EXPECT_EQ(&ioObject, first) << item.fPattern;
 			}

@@ -157,7 +157,7 @@ TEST_F(FormContextTest, ExtentTimerAndSerials)
 	EXPECT_EQ(next.CallFormEventMethods(1), 0);
 	int32_t w = 0;
 	int32_t h = 0;
-	ComputeFormSize(nullptr, nullptr, w, h);
+	ComputeFormSizeFromProperties(nullptr, nullptr, w, h);
 	EXPECT_EQ(w, 5);
 	EXPECT_EQ(h, 5);
 }

@@ -70,4 +70,9 @@ TEST_F(FormObjectParamsTest, NoCurrentFormDesignatesNothing)
 	index = 0;
 	EXPECT_EQ(GetParamFirstFormObject(block, index), nullptr);
 	EXPECT_EQ(index, 2);
+	index = 0;
+	int calls = 0;
+	ForEachDesignatedFormObject(block, index, [&](VFormObject&, bool, const VFormObjectRef&) { ++calls; });
+	EXPECT_EQ(calls, 0);
+	EXPECT_EQ(index, 2);
 }
