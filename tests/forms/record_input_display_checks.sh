@@ -56,7 +56,9 @@ else
   # The display's window is the frame (placed at 10, 20 by MDI.json); the form window is drawn
   # inside it. The origin is the display window's (xwininfo) plus the form window's place in
   # the frame; absolute moves.
-  XWIN="$(xwininfo -name Shop)"
+  # The display's window is mapped a little after the control channel shows the form's.
+  XWIN=""
+  for _ in $(seq 200); do XWIN="$(xwininfo -name Shop 2>/dev/null)" && break; sleep 0.05; done
   XW="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$XWIN")"
   YW="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$XWIN")"
   X=$((XW + CX - 10)); Y=$((YW + CY - 20))
