@@ -127,6 +127,19 @@ protected:
 		VI_Manager::Destroy();
 	}
 	VFormObject_TextEdit* Input(const char* inName) { return dynamic_cast<VFormObject_TextEdit*>(fContext.FindReferencedFormObject(VString(inName))); }
+	// The input focused, "make this bold" typed with "this" made bold; its view, null when that
+	// fails.
+	VStyledTextEditView* TypeWithBoldWord(VFormObject_TextEdit* inInput)
+	{
+		if (!fEntry.GotoObject(inInput) || !inInput->GetEditView())
+			return nullptr;
+		VStyledTextEditView* view = inInput->GetEditView();
+		view->TypeText(VString("make this bold"));
+		view->SetSelection(5, 9);
+		VDocCharacterStyle bold;
+		bold.fBold = true;
+		return view->ApplyStyleToSelection(bold, kDocStyleBold) ? view : nullptr;
+	}
 	// The shown menu's items as "path" or "path (disabled)", then the item clicked (0: none).
 	std::vector<std::string> ShowAndChoose(VFormObject_TextEdit* inInput, const char* inChoose)
 	{
@@ -308,13 +321,8 @@ TEST_F(TextContextMenuTest, StorageFormatOneStoresRTFAndReadsItBack)
 	EXPECT_FALSE(Input("T")->StoresRTF());
 	s->SetStorageFormat(1);
 	EXPECT_TRUE(s->StoresRTF());
-	ASSERT_TRUE(fEntry.GotoObject(s));
-	VStyledTextEditView* view = s->GetEditView();
-	view->TypeText(VString("make this bold"));
-	view->SetSelection(5, 9);
-	VDocCharacterStyle bold;
-	bold.fBold = true;
-	ASSERT_TRUE(view->ApplyStyleToSelection(bold, kDocStyleBold));
+	VStyledTextEditView* view = TypeWithBoldWord(s);
+	ASSERT_NE(view, nullptr);
 	const std::string stored = s->GetEntryText().ToUTF8();
 	EXPECT_EQ(stored.rfind("{\\rtf", 0), 0u) << stored;
 	ASSERT_TRUE(fEntry.GotoObject(Input("T")));
@@ -664,13 +672,8 @@ TEST_F(TextContextMenuTest, AStyledInputKeepsItsRunsAcrossAnAlignmentChange)
 	EXPECT_TRUE(s->IsMultiStyle());
 	EXPECT_FALSE(Input("T")->IsMultiStyle());
 	EXPECT_TRUE(s->UsesEditView());
-	ASSERT_TRUE(fEntry.GotoObject(s));
-	VStyledTextEditView* view = s->GetEditView();
-	view->TypeText(VString("make this bold"));
-	view->SetSelection(5, 9);
-	VDocCharacterStyle bold;
-	bold.fBold = true;
-	ASSERT_TRUE(view->ApplyStyleToSelection(bold, kDocStyleBold));
+	VStyledTextEditView* view = TypeWithBoldWord(s);
+	ASSERT_NE(view, nullptr);
 	VString saved;
 	s->SaveStyledContent(saved);
 	EXPECT_EQ(saved.ToUTF8(), "make <span style=\"font-weight:bold\">this</span> bold");
