@@ -7,7 +7,8 @@ at the row it was dropped on, and the PNG shows the expanded rows. In an applica
 qzapp, the list's onDrop method reads the drag's source row and pointer (drag_source_get) and the
 drop row (drop_position_get) and moves the dragged row before the one it was dropped on, naming
 the list through its object (list_item_get(*;"tree";...)); a method that puts another list in
-the variable has the view show it; the selection commands read and set the view's selection.
+the variable has the view show it; the selection commands read and set the view's selection; an object name with a wildcard
+inserts into the list of every object it matches and reads from the first.
 
   qzform_tree_checks.py QZFORM QZAPP FIXTURES
 """
@@ -119,6 +120,18 @@ with tempfile.TemporaryDirectory() as work:
 	end = lines[-1] if lines else {}
 	check(end.get("texts", {}).get("dropped") == "Bread 3 2 Bread", f"the selection commands read {end.get('texts')}")
 	check(end.get("lists", {}).get("tree", {}).get("selection") == ["Bread"], f"the view's selection {end.get('lists')}")
+
+	# Objects named by a wildcard: the insertion runs on both lists, the read on the first.
+	with open(script, "w") as out:
+		json.dump([{"click": "both"}], out)
+	result = subprocess.run([QZFORM, "run", "--app", app, "--dialog", "Forms/Tree.json", script], capture_output=True, text=True, timeout=60)
+	check(result.returncode == 0, f"run --app exited {result.returncode}: {result.stderr}")
+	lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
+	end = lines[-1] if lines else {}
+	lists = end.get("lists", {})
+	check(lists.get("tree", {}).get("rows") == ["New", "Fruit", "Vegetables", "Bread"], f"the first list after the insertion {lists.get('tree')}")
+	check(lists.get("tree2", {}).get("rows") == ["New", "Tea", "Coffee"], f"the second list after the insertion {lists.get('tree2')}")
+	check(end.get("texts", {}).get("dropped") == "1 Fruit", f"the read took {end.get('texts')}")
 
 if failures:
 	print("\n".join(failures))

@@ -142,6 +142,7 @@ BACK_EDGES = {
 			"language/commands/SystemUtilityCommands.cpp",
 			"language/commands/TextCommands.cpp",
 			"language/commands/TextMatchCommands.cpp",
+			"language/commands/VTreeCommandsIterator.cpp",
 			"language/commands/VariableCommands.cpp",
 			"language/commands/WebRequestCommands.cpp",
 			"language/commands/WebServerCommands.cpp",

@@ -8,6 +8,7 @@
 #include "language/commands/BlobParameters.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TextCommands.h"
+#include "language/commands/VTreeCommandsIterator.h"
 
 #include "database/application/VEnumManager.h"
 #include "forms/datasources/VDataSource.h"
@@ -18,7 +19,9 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
+#include "language/values/LanguageValueDisplay.h"
 #include "language/values/VDataSource_array_link.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorBase.h"
@@ -65,9 +68,12 @@ VFormContext* GetRunningForm(CommandCallBlock& ioBlock)
 }
 
 // "L": a list reference, or the star and a form object's name (all later parameters one place
-// to the right), with the running form the list's views are looked up in.
+// to the right), with the running form the list's views are looked up in. The object is the
+// first one the name matches; fPattern keeps the name as given for the commands that run on
+// every match.
 struct ListParam {
 	int32_t fReference = 0;
+	VString fPattern;
 	VString fObjectName;
 	VFormContext* fForm = nullptr;
 	int32_t fNext = 2;
@@ -78,12 +84,30 @@ ListParam ReadListParam(CommandCallBlock& ioBlock)
 	ListParam param;
 	param.fForm = GetRunningForm(ioBlock);
 	if (IsStarParam(ioBlock, 1)) {
-		(void)GetParamString(ioBlock, 2, param.fObjectName);
+		(void)GetParamString(ioBlock, 2, param.fPattern);
+		VTreeCommandsIterator first(param.fForm, param.fPattern, false);
+		param.fObjectName = first.Next() ? first.GetCurrentName() : param.fPattern;
 		param.fNext = 3;
 	} else {
 		param.fReference = GetParamLong(ioBlock, 1);
 	}
 	return param;
+}
+
+// Runs the operation with the name of each object the list parameter matches (once for the
+// reference form). The result is the last run's; with inStopOnFailure a failed run ends the
+// walk. False when nothing ran.
+template <class Run>
+bool RunOnEveryListObject(const ListParam& inParam, bool inStopOnFailure, Run inRun)
+{
+	bool succeeded = false;
+	VTreeCommandsIterator it(inParam.fForm, inParam.fPattern, true);
+	while (it.Next()) {
+		succeeded = inRun(it.GetCurrentName());
+		if (!succeeded && inStopOnFailure)
+			break;
+	}
+	return succeeded;
 }
 
 // "Item": a reference (0: the list's current item), or the star for the selected item; in
@@ -170,6 +194,19 @@ public:
 	VRefPtr<VTree> FindListOfObject(const VString& inName, const VFormContext* inContext) override { return ::FindListOfObject(inName, inContext); }
 };
 
+// Bag values that are no texts, shown as the language displays values.
+class VLanguageBagValueFormatter : public IBagValueFormatter {
+public:
+	bool FormatBagValue(const VValueSingle& inValue, VString& outText, VDBLanguageContext* inContext) override
+	{
+		StLanguageValue cell;
+		if (SetLanguageValueFromVValue(inValue, cell.Get()) != 0)
+			return false;
+		FormatLanguageValueForDisplay(cell.Get(), -1, outText, 0, inContext);
+		return true;
+	}
+};
+
 // --- Lists
 
 // 375
@@ -236,14 +273,17 @@ void InsertListItem(CommandCallBlock& ioBlock)
 	const int32_t sublist = IsParamGiven(ioBlock, n + 3) ? GetParamLong(ioBlock, n + 3) : 0;
 	const bool expanded = IsParamGiven(ioBlock, n + 4) && GetParamBoolean(ioBlock, n + 4);
 	VTreeCommands* registry = GetRegistry(ioBlock);
-	if (!registry || !registry->InsertItem(param.fReference, param.fObjectName, before.fSelected, before.fValue, text, reference, param.fForm, sublist)) {
+	const bool inserted = registry && RunOnEveryListObject(param, true, [&](const VString& inObjectName) {
+		if (!registry->InsertItem(param.fReference, inObjectName, before.fSelected, before.fValue, text, reference, param.fForm, sublist))
+			return false;
+		// The new item is the list's current one; an attached sublist opens when asked.
+		if (VRefPtr<VTree> list = registry->FindListOperand(param.fReference, inObjectName, param.fForm))
+			if (VRefPtr<VTreeItem> item = list->GetCurrentItem(); item && expanded && item->HasSublist())
+				item->SetCollapsed(false);
+		return true;
+	});
+	if (!inserted)
 		ThrowListFailure(ioBlock);
-		return;
-	}
-	// The new item is the list's current one; an attached sublist opens when asked.
-	if (VRefPtr<VTree> list = registry->FindListOperand(param.fReference, param.fObjectName, param.fForm))
-		if (VRefPtr<VTreeItem> item = list->GetCurrentItem(); item && expanded && item->HasSublist())
-			item->SetCollapsed(false);
 }
 
 // 385: without a sublist argument the item's sublist goes.
@@ -258,7 +298,10 @@ void SetListItem(CommandCallBlock& ioBlock)
 	const int32_t sublist = IsParamGiven(ioBlock, n + 3) ? GetParamLong(ioBlock, n + 3) : 0;
 	const bool expanded = IsParamGiven(ioBlock, n + 4) && GetParamBoolean(ioBlock, n + 4);
 	VTreeCommands* registry = GetRegistry(ioBlock);
-	if (!registry || !registry->SetItem(param.fReference, param.fObjectName, item.fValue, item.fSelected, text, reference, sublist, expanded, param.fForm))
+	const bool changed = registry && RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+		return registry->SetItem(param.fReference, inObjectName, item.fValue, item.fSelected, text, reference, sublist, expanded, param.fForm);
+	});
+	if (!changed)
 		ThrowListFailure(ioBlock);
 }
 
@@ -267,8 +310,12 @@ void DeleteListItem(CommandCallBlock& ioBlock)
 {
 	ListParam param = ReadListParam(ioBlock);
 	ItemParam item = ReadItemParam(ioBlock, param.fNext);
+	const bool withSublist = IsStarParam(ioBlock, param.fNext + 1);
 	if (VTreeCommands* registry = GetRegistry(ioBlock))
-		registry->DeleteItem(param.fReference, param.fObjectName, item.fSelected, item.fValue, IsStarParam(ioBlock, param.fNext + 1), param.fForm);
+		(void)RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+			registry->DeleteItem(param.fReference, inObjectName, item.fSelected, item.fValue, withSublist, param.fForm);
+			return true;
+		});
 }
 
 // 378
@@ -483,7 +530,10 @@ void SelectListItemsByPosition(CommandCallBlock& ioBlock)
 	if (IsParamGiven(ioBlock, n + 1) && ReadLongArrayParam(ioBlock, n + 1, more))
 		positions.insert(positions.end(), more.begin(), more.end());
 	if (VTreeCommands* registry = GetRegistry(ioBlock))
-		registry->SelectItemsByPosition(param.fReference, param.fObjectName, positions, param.fForm);
+		(void)RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+			registry->SelectItemsByPosition(param.fReference, inObjectName, positions, param.fForm);
+			return true;
+		});
 }
 
 // 630: the references of the array, then the one given.
@@ -518,7 +568,10 @@ void SetListItemFont(CommandCallBlock& ioBlock)
 	const bool byName = GetParamStringIfText(ioBlock, n + 1, name);
 	const int32_t number = byName ? 0 : GetParamLong(ioBlock, n + 1);
 	if (VTreeCommands* registry = GetRegistry(ioBlock))
-		registry->SetItemFont(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, number, byName ? &name : nullptr);
+		(void)RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+			registry->SetItemFont(param.fReference, inObjectName, item.fValue, item.fSelected, param.fForm, number, byName ? &name : nullptr);
+			return true;
+		});
 }
 
 // 951: an empty picture without icon.
@@ -554,7 +607,10 @@ void SetListItemIcon(CommandCallBlock& ioBlock)
 		return;
 	}
 	if (VTreeCommands* registry = GetRegistry(ioBlock))
-		registry->SetItemIcon(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, picture);
+		(void)RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+			registry->SetItemIcon(param.fReference, inObjectName, item.fValue, item.fSelected, param.fForm, picture);
+			return true;
+		});
 }
 
 // 631
@@ -591,7 +647,10 @@ void SetListItemProperties(CommandCallBlock& ioBlock)
 	if (IsParamGiven(ioBlock, n + 4))
 		color = GetParamLong(ioBlock, n + 4);
 	if (VTreeCommands* registry = GetRegistry(ioBlock))
-		registry->SetItemProperties(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, editable, style, icon, color);
+		(void)RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+			registry->SetItemProperties(param.fReference, inObjectName, item.fValue, item.fSelected, param.fForm, editable, style, icon, color);
+			return true;
+		});
 }
 
 // 632: appearance, expand icon, line height, then "double click does not expand", multiple
@@ -677,17 +736,20 @@ void SetListItemParameter(CommandCallBlock& ioBlock)
 	if (!registry || name.IsEmpty())
 		return;
 	const uint8_t kind = GetParamKind(ioBlock, n + 2);
-	if (kind == lkReal) {
-		registry->SetItemParameterReal(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, name, GetParamReal(ioBlock, n + 2));
-	} else if (kind == lkLongInteger || kind == lkInteger) {
-		registry->SetItemParameterLong(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, name, GetParamLong(ioBlock, n + 2));
-	} else if (kind == lkBoolean) {
-		registry->SetItemParameterLong(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, name, GetParamBoolean(ioBlock, n + 2) ? 1 : 0);
-	} else {
-		VString text;
+	VString text;
+	if (kind != lkReal && kind != lkLongInteger && kind != lkInteger && kind != lkBoolean)
 		(void)GetParamString(ioBlock, n + 2, text);
-		registry->SetItemParameterText(param.fReference, param.fObjectName, item.fValue, item.fSelected, param.fForm, name, text);
-	}
+	const double real = kind == lkReal ? GetParamReal(ioBlock, n + 2) : 0;
+	const int32_t number = kind == lkLongInteger || kind == lkInteger ? GetParamLong(ioBlock, n + 2) : kind == lkBoolean ? (GetParamBoolean(ioBlock, n + 2) ? 1 : 0) : 0;
+	(void)RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+		if (kind == lkReal)
+			registry->SetItemParameterReal(param.fReference, inObjectName, item.fValue, item.fSelected, param.fForm, name, real);
+		else if (kind == lkLongInteger || kind == lkInteger || kind == lkBoolean)
+			registry->SetItemParameterLong(param.fReference, inObjectName, item.fValue, item.fSelected, param.fForm, name, number);
+		else
+			registry->SetItemParameterText(param.fReference, inObjectName, item.fValue, item.fSelected, param.fForm, name, text);
+		return true;
+	});
 }
 
 // 1195: names as the language gives them.
@@ -798,4 +860,7 @@ void RegisterListCommands(VLegacyLanguage& ioCatalog)
 	static VFormListObjects sListObjects;
 	if (!ListObjectFinderSlot().IsInstalled())
 		ListObjectFinderSlot().Install(&sListObjects);
+	static VLanguageBagValueFormatter sBagValues;
+	if (!BagValueFormatterSlot().IsInstalled())
+		BagValueFormatterSlot().Install(&sBagValues);
 }

@@ -297,8 +297,7 @@ void VTreeCommands::SetItemProperties(int32_t inReference, const VString& inObje
 void VTreeCommands::GetItemParameterText(int32_t inReference, const VString& inObjectName, int32_t inItemReference, bool inSelected, VFormContext* inContext, const VString& inName, VString& outText) const
 {
 	VRefPtr<VTreeItem> item = ResolveItem(inReference, inObjectName, inItemReference, inSelected, inContext);
-	if (const ulmo::VValueBag* bag = item ? item->GetBag() : nullptr)
-		(void)bag->GetString(inName, outText);
+	(void)GetBagParameterAsText(item ? item->GetBag() : nullptr, inName, outText, nullptr);
 }
 
 int32_t VTreeCommands::GetItemParameterLong(int32_t inReference, const VString& inObjectName, int32_t inItemReference, bool inSelected, VFormContext* inContext, const VString& inName) const
@@ -322,22 +321,7 @@ double VTreeCommands::GetItemParameterReal(int32_t inReference, const VString& i
 void VTreeCommands::GetItemParameterNames(int32_t inReference, const VString& inObjectName, int32_t inItemReference, bool inSelected, VFormContext* inContext, std::vector<VString>& outNames, std::vector<VString>* outValues) const
 {
 	VRefPtr<VTreeItem> item = ResolveItem(inReference, inObjectName, inItemReference, inSelected, inContext);
-	const ulmo::VValueBag* bag = item ? item->GetBag() : nullptr;
-	if (!bag)
-		return;
-	for (ulmo::VIndex i = 1; i <= bag->GetAttributesCount(); ++i) {
-		VString name;
-		const ulmo::VValueSingle* value = bag->GetNthAttribute(i, &name);
-		if (name.EqualToStringRaw(VString("DistantChildrenID")))
-			continue;
-		outNames.push_back(name);
-		if (outValues) {
-			VString text;
-			if (value)
-				value->GetString(text);
-			outValues->push_back(text);
-		}
-	}
+	(void)ListBagParameters(item ? item->GetBag() : nullptr, outNames, outValues, nullptr);
 }
 
 void VTreeCommands::SetItemParameterText(int32_t inReference, const VString& inObjectName, int32_t inItemReference, bool inSelected, VFormContext* inContext, const VString& inName, const VString& inValue)

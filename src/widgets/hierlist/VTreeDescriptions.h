@@ -9,6 +9,7 @@
 #include "platform/base/VTypes.h"
 #include "runtime/memory/MemHandles.h"
 #include "platform/base/VRefCountable.h"
+#include "platform/base/VServiceSlot.h"
 #include "platform/base/VString.h"
 
 #include <cstdint>
@@ -60,6 +61,21 @@ bool ConvertLegacyListHandle(MemHandle ioHandle);
 bool IsSafeIconReference(const ulmo::VString& inReference);
 
 // --- Parameters of a list's or an item's bag
+// The display text of a bag value that is no text, as the language shows its values: the
+// language area serves it; without it the value's own text.
+class IBagValueFormatter {
+public:
+	virtual ~IBagValueFormatter() = default;
+	// False when the value has no language form.
+	virtual bool FormatBagValue(const ulmo::VValueSingle& inValue, ulmo::VString& outText, VDBLanguageContext* inContext) = 0;
+};
+ulmo::VServiceSlot<IBagValueFormatter>& BagValueFormatterSlot();
+// The attribute as text: a text as it is, another value as the language displays it. False
+// (the text unchanged) for no bag, no such attribute or a value without a language form.
+bool GetBagParameterAsText(const ulmo::VValueBag* inBag, const ulmo::VString& inName, ulmo::VString& outText, VDBLanguageContext* inContext);
+// Appends the names of the attributes in order, "DistantChildrenID" left out, and their texts
+// (empty without a language form). Always false.
+bool ListBagParameters(const ulmo::VValueBag* inBag, std::vector<ulmo::VString>& outNames, std::vector<ulmo::VString>* outValues, VDBLanguageContext* inContext);
 // The real attribute of the name; 0 and false when the bag or the attribute is missing.
 bool GetBagParameterReal(const ulmo::VValueBag* inBag, const ulmo::VString& inName, double& outValue);
 // The holder's bag (VTree, VTreeItem), made when missing, keeps the real under the name.

@@ -4,6 +4,7 @@
 #include "resources/VQzPictureProxy.h"
 #include "widgets/hierlist/ITreeDatabaseServices.h"
 #include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeDescriptions.h"
 
 using ulmo::VRefPtr;
 using ulmo::VString;
@@ -114,7 +115,7 @@ void VTreeItem::NotifyChange(VTree* inSender, VTreeItem* inItem, int32_t inCode,
 bool VTreeItem::GetTip(VString& outTip) const
 {
 	outTip.Clear();
-	return fBag && fBag->GetString(kTipParameter, outTip);
+	return GetBagParameterAsText(fBag.Get(), VString(kTipParameter), outTip, nullptr);
 }
 
 void VTreeItem::SetText(const VString& inText)

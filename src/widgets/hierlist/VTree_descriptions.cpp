@@ -41,6 +41,60 @@ bool IsUpperRootName(std::u16string_view inName)
 
 } // namespace
 
+namespace {
+
+class VPlainBagValueFormatter : public IBagValueFormatter {
+public:
+	bool FormatBagValue(const ulmo::VValueSingle& inValue, VString& outText, VDBLanguageContext*) override
+	{
+		inValue.GetString(outText);
+		return true;
+	}
+};
+
+bool BagValueAsText(const ulmo::VValueSingle& inValue, VString& outText, VDBLanguageContext* inContext)
+{
+	if (inValue.GetValueKind() == ulmo::VK_STRING) {
+		inValue.GetString(outText);
+		return true;
+	}
+	VString text;
+	if (!BagValueFormatterSlot().Get().FormatBagValue(inValue, text, inContext))
+		return false;
+	outText = text;
+	return true;
+}
+
+} // namespace
+
+QZ_DEFINE_SERVICE_SLOT(IBagValueFormatter, VPlainBagValueFormatter, BagValueFormatterSlot);
+
+bool GetBagParameterAsText(const ulmo::VValueBag* inBag, const VString& inName, VString& outText, VDBLanguageContext* inContext)
+{
+	const ulmo::VValueSingle* value = inBag ? inBag->GetAttribute(inName) : nullptr;
+	return value && BagValueAsText(*value, outText, inContext);
+}
+
+bool ListBagParameters(const ulmo::VValueBag* inBag, std::vector<VString>& outNames, std::vector<VString>* outValues, VDBLanguageContext* inContext)
+{
+	if (!inBag)
+		return false;
+	for (ulmo::VIndex i = 1; i <= inBag->GetAttributesCount(); ++i) {
+		VString name;
+		const ulmo::VValueSingle* value = inBag->GetNthAttribute(i, &name);
+		if (name.EqualToStringRaw(VString("DistantChildrenID")))
+			continue;
+		outNames.push_back(name);
+		if (outValues) {
+			VString text;
+			if (value && !BagValueAsText(*value, text, inContext))
+				text.Clear();
+			outValues->push_back(text);
+		}
+	}
+	return false;
+}
+
 bool GetBagParameterReal(const ulmo::VValueBag* inBag, const VString& inName, double& outValue)
 {
 	ulmo::Real value = 0;

@@ -1,0 +1,93 @@
+#include "language/values/LanguageValueDisplay.h"
+
+#include "language/values/LanguageConversions.h"
+#include "platform/base/VJSONValue.h"
+#include "runtime/formats/DateTimeText.h"
+#include "runtime/formats/NumberText.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sLONG kValueTextsList = 50;
+constexpr sLONG kTrueTextItem = 7;
+constexpr sLONG kFalseTextItem = 8;
+constexpr sLONG kEmptyValueItem = 9;
+constexpr sLONG kDisplayTextsList = 852;
+constexpr sLONG kElementsWordItem = 4;
+constexpr sLONG kDisplayDateFormat = 4;
+constexpr sLONG kDisplayTimeFormat = 1;
+
+void IntegerText(sLONG8 inValue, bool inHexadecimal, VString& outText)
+{
+	if (inHexadecimal)
+		outText.FromHexLong(inValue, true);
+	else
+		outText.FromLong8(inValue);
+}
+
+} // namespace
+
+void FormatLanguageValueForDisplay(const LanguageValue& inCell, int32_t /*inElement*/, VString& outText, int32_t inFlags, VDBLanguageContext* /*inContext*/)
+{
+	outText.Clear();
+	VQzLocalizationManager* texts = GetApplicationLocalizationManager();
+	const bool hexadecimal = (inFlags & kDisplayHexadecimal) != 0;
+	const uBYTE kind = inCell.fKind;
+	if (IsTextKind(kind) && !IsArrayKind(kind)) {
+		(void)LanguageValueToString(inCell, outText);
+		if (inFlags & kDisplayQuoted)
+			outText = VString("\"") + outText + VString("\"");
+		return;
+	}
+	if (IsArrayKind(kind)) {
+		outText.FromLong(GetArrayCount(inCell));
+		VString word;
+		if (texts)
+			(void)texts->GetListString(kDisplayTextsList, kElementsWordItem, word);
+		outText += word;
+		return;
+	}
+	switch (kind) {
+		case lkReal:
+			outText = FormatRealText(CellGet<double>(&inCell, kValueOffset));
+			break;
+		case lkInteger:
+			IntegerText(CellGet<int16_t>(&inCell, kValueOffset), hexadecimal, outText);
+			break;
+		case lkLongInteger:
+			IntegerText(CellGet<int32_t>(&inCell, kValueOffset), hexadecimal, outText);
+			break;
+		case lkInt64:
+			outText.FromLong8(CellGet<int64_t>(&inCell, kValueOffset));
+			break;
+		case lkDate: {
+			DateFields date;
+			date.fDay = CellGet<int16_t>(&inCell, kDateDayOffset);
+			date.fMonth = CellGet<int16_t>(&inCell, kDateMonthOffset);
+			date.fYear = CellGet<int16_t>(&inCell, kDateYearOffset);
+			FormatDateWithTime(date, 0, kDisplayDateFormat, outText);
+			break;
+		}
+		case lkTime:
+			FormatDurationText(sLONG8(CellGet<int32_t>(&inCell, kValueOffset)) * 1000, kDisplayTimeFormat, outText);
+			break;
+		case lkBoolean:
+			if (texts)
+				(void)texts->GetListString(kValueTextsList, inCell.fPayload[0] != 0 ? kTrueTextItem : kFalseTextItem, outText);
+			break;
+		case lkUndefined:
+			if (texts)
+				(void)texts->GetListString(kValueTextsList, kEmptyValueItem, outText);
+			break;
+		case lkBlob:
+			outText.FromLong(CellGet<int32_t>(&inCell, kBlobSizeOffset));
+			break;
+		case lkNull:
+			outText = VJSONValue::sNullString;
+			break;
+		default:
+			break;
+	}
+}
