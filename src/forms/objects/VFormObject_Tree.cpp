@@ -571,9 +571,30 @@ void VFormObject_Tree::UpdateActionStates(VQzActionUIStateCollection& ioCollecti
 		VFormObject::UpdateActionStates(ioCollection);
 		return;
 	}
-	for (const auto& [name, enabled] : area->GetEditActionStates())
-		if (ioCollection.Find(VString(name)) != ioCollection.end())
-			ioCollection.SetActionEnabled(VString(name), enabled);
+	// The view's states go into the collection; without an editor the object's own handler
+	// answers.
+	class VTreeActionStates : public IEditActionStates, public IEditActionParent {
+	public:
+		VTreeActionStates(VFormObject_Tree& inObject, VQzActionUIStateCollection& ioCollection)
+			: fObject(inObject)
+			, fCollection(ioCollection)
+		{}
+		bool SetEditActionEnabled(const char* inAction, bool inEnabled) override
+		{
+			const VString action(inAction);
+			if (fCollection.Find(action) == fCollection.end())
+				return false;
+			fCollection.SetActionEnabled(action, inEnabled);
+			return true;
+		}
+		void UpdateEditActionStates(IEditActionStates&) override { fObject.VFormObject::UpdateActionStates(fCollection); }
+
+	private:
+		VFormObject_Tree& fObject;
+		VQzActionUIStateCollection& fCollection;
+	};
+	VTreeActionStates states(*this, ioCollection);
+	(void)area->UpdateEditActionStates(states, &states);
 }
 
 // --- ITreeViewOwner

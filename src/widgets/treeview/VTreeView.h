@@ -13,6 +13,7 @@
 #include "platform/paint/VPicture.h"
 #include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTreeDisplayLink.h"
+#include "widgets/treeview/IEditActionStates.h"
 #include "widgets/treeview/ITreeViewOwner.h"
 #include "widgets/treeview/VTreeViewRow.h"
 #include "widgets/treeview/VTreeViewSelection.h"
@@ -199,8 +200,9 @@ public:
 	void Undo();
 	void Redo();
 	bool SelectAll();
-	// The texts "cut", "copy", "paste", "clear" and "selectAll" and whether each is enabled now.
-	std::vector<std::pair<const char*, bool>> GetEditActionStates() const;
+	// Sets "cut", "copy", "paste", "clear" and "selectAll" where the collection holds them; true
+	// when it held one. Without an editor a parent handler sets the states instead (false).
+	bool UpdateEditActionStates(IEditActionStates& ioCollection, IEditActionParent* inParentHandler) const;
 
 	// --- Drops (VTreeViewArea_drag.cpp), called by the owner on the drop calls it receives.
 	// The drag-over and drop items become null.

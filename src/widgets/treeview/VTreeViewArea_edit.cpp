@@ -307,11 +307,24 @@ bool VTreeViewArea::SelectAll()
 	return true;
 }
 
-std::vector<std::pair<const char*, bool>> VTreeViewArea::GetEditActionStates() const
+bool VTreeViewArea::UpdateEditActionStates(IEditActionStates& ioCollection, IEditActionParent* inParentHandler) const
 {
-	if (!fEditor)
-		return { { "cut", false }, { "copy", false }, { "paste", false }, { "clear", fSelection.GetCount() > 0 }, { "selectAll", false } };
+	if (!fEditor && inParentHandler) {
+		inParentHandler->UpdateEditActionStates(ioCollection);
+		return false;
+	}
 	sLONG start = 0, end = 0;
-	fEditor->GetSelection(start, end);
-	return { { "cut", start < end }, { "copy", start < end }, { "paste", VScrap::GetPublicScrap().IsTextAvailable() }, { "clear", true }, { "selectAll", true } };
+	if (fEditor)
+		fEditor->GetSelection(start, end);
+	const std::pair<const char*, bool> states[] = {
+		{ "cut", fEditor && start < end },
+		{ "copy", fEditor && start < end },
+		{ "paste", fEditor && VScrap::GetPublicScrap().IsTextAvailable() },
+		{ "clear", fEditor || fSelection.GetCount() > 0 },
+		{ "selectAll", fEditor != nullptr },
+	};
+	bool found = false;
+	for (const auto& [name, enabled] : states)
+		found = ioCollection.SetEditActionEnabled(name, enabled) || found;
+	return found;
 }

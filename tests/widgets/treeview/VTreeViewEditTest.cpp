@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,13 +149,36 @@ TEST_F(TreeEditTest, TheOwnersFilterShapesTheEdit)
 
 TEST_F(TreeEditTest, EditCommandsAndTheirStates)
 {
-	auto state = [&](const char* inName) {
-		for (const auto& [name, enabled] : Area().GetEditActionStates())
-			if (std::string(name) == inName)
-				return enabled;
-		ADD_FAILURE() << inName;
-		return false;
+	// A collection of the five actions and "undo", which the view leaves alone; a parent that
+	// enables "undo" only.
+	struct States : IEditActionStates, IEditActionParent {
+		std::map<std::string, bool> fStates;
+		bool SetEditActionEnabled(const char* inAction, bool inEnabled) override
+		{
+			auto it = fStates.find(inAction);
+			if (it == fStates.end())
+				return false;
+			it->second = inEnabled;
+			return true;
+		}
+		void UpdateEditActionStates(IEditActionStates& ioStates) override { ioStates.SetEditActionEnabled("undo", true); }
 	};
+	auto state = [&](const char* inName) {
+		States states;
+		for (const char* name : { "cut", "copy", "paste", "clear", "selectAll", "undo" })
+			states.fStates[name] = false;
+		EXPECT_TRUE(Area().UpdateEditActionStates(states, nullptr));
+		EXPECT_FALSE(states.fStates["undo"]);
+		return states.fStates.at(inName);
+	};
+	// A collection without the actions; without an editor a parent sets the states instead.
+	States none;
+	EXPECT_FALSE(Area().UpdateEditActionStates(none, nullptr));
+	States withParent;
+	withParent.fStates = { { "clear", true }, { "undo", false } };
+	EXPECT_FALSE(Area().UpdateEditActionStates(withParent, &withParent));
+	EXPECT_TRUE(withParent.fStates["undo"]);
+	EXPECT_TRUE(withParent.fStates["clear"]);
 	// No editor, no selection: "clear" is off, but Clear still sends "onDeleteAction".
 	EXPECT_FALSE(state("clear"));
 	EXPECT_FALSE(state("copy"));
