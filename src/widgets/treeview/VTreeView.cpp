@@ -1,6 +1,8 @@
 #include "widgets/treeview/VTreeView.h"
 
 #include "platform/base/VValueBag.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VPattern.h"
 #include "platform/panes/VLookHelper.h"
 #include "widgets/hierlist/VTree.h"
 
@@ -153,8 +155,10 @@ void VTreeView::DoDraw()
 		VScrollView::Scroll(fPendingUnit, fPendingHorizontal, fPendingVertical, false);
 	}
 	if (!fTransparent) {
-		SetFillColor(fArea->GetBackgroundColor());
-		FillRect(VRect::FromSize(0, 0, GetWidth(), GetHeight()));
+		ulmo::VGraphicContext* context = GetPaintContext();
+		VRefPtr<ulmo::VPattern> solid(ulmo::VPattern::RetainStdPattern(ulmo::PAT_FILL_PLAIN), false);
+		if (context && solid)
+			solid->Fill(*context, FrameToHwnd(VRect::FromSize(0, 0, GetWidth(), GetHeight())), fArea->GetBackgroundColor());
 	}
 }
 
