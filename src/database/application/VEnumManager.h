@@ -56,6 +56,9 @@ public:
 	virtual VQzUserLock* LockForEditing(ulmo::VWindow* inWindow, VQzUserLock* inHeldLock);
 	// A new list owned by the caller, or null.
 	virtual VTree* LoadListTree(int32_t inID) = 0;
+	// The chooser over the list: the chosen item's text and reference; false when nothing was
+	// chosen.
+	virtual bool ChooseFromList(ulmo::VWindow* inWindow, int32_t inID, ulmo::VString& outText, int32_t& outReference) = 0;
 	virtual VQzDatabase* GetDatabase() const = 0;
 	virtual void AddOrphanList(int32_t inID) = 0;
 	virtual bool SaveIndex() = 0;

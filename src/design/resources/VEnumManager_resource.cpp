@@ -1,11 +1,13 @@
 #include "design/resources/VEnumManager_resource.h"
 
 #include "database/application/VQzDatabase.h"
+#include "design/resources/ChoiceListDialogs.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VValue.h"
 #include "platform/base/VValueBag.h"
 #include "resources/CPseudoResContainer.h"
+#include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/text/MacText.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeDescriptions.h"
@@ -58,6 +60,21 @@ VEnumManager_resource::VEnumManager_resource(VQzDatabase* inDatabase)
 CPseudoResContainer* VEnumManager_resource::GetContainer() const
 {
 	return fDatabase ? fDatabase->GetResourceContainer() : nullptr;
+}
+
+bool VEnumManager_resource::LockForChange(VQzUserLock* inHeldLock, VRefPtr<VQzUserLock>& outLock) const
+{
+	VQzUserLockManager* locks = fDatabase ? fDatabase->GetUserLockManager() : nullptr;
+	if (!locks)
+		return true;
+	outLock.Adopt(locks->LockChoiceLists(kLockWaitAndRetry, inHeldLock));
+	return outLock.Get() != nullptr;
+}
+
+VQzUserLock* VEnumManager_resource::LockForEditing(ulmo::VWindow*, VQzUserLock* inHeldLock)
+{
+	VQzUserLockManager* locks = fDatabase ? fDatabase->GetUserLockManager() : nullptr;
+	return locks ? locks->LockChoiceLists(kLockShowDialog, inHeldLock) : nullptr;
 }
 
 bool VEnumManager_resource::ReadIndex()
@@ -125,13 +142,21 @@ VTree* VEnumManager_resource::LoadListTree(int32_t inID)
 	return ReadListImage(*handle, size_t(GetMemHandleSize(handle)), 0, fDatabase, nullptr);
 }
 
-int16_t VEnumManager_resource::SaveList(const VTree& inList, const VString& inName, VQzUserLock*, int32_t* outID)
+bool VEnumManager_resource::ChooseFromList(ulmo::VWindow* inWindow, int32_t inID, VString& outText, int32_t& outReference)
+{
+	return ChooseFromChoiceList(fDatabase, inWindow, inID, outText, outReference);
+}
+
+int16_t VEnumManager_resource::SaveList(const VTree& inList, const VString& inName, VQzUserLock* inHeldLock, int32_t* outID)
 {
 	std::vector<uint8_t> image;
 	if (MakeListImage(inList, image) != ulmo::VE_OK)
 		return -1;
 	CPseudoResContainer* container = GetContainer();
 	if (!container)
+		return 0;
+	VRefPtr<VQzUserLock> lock;
+	if (!LockForChange(inHeldLock, lock))
 		return 0;
 	int32_t id = 0;
 	bool isNew = !FindListByName(inName, &id);
@@ -154,21 +179,27 @@ int16_t VEnumManager_resource::SaveList(const VTree& inList, const VString& inNa
 	return written;
 }
 
-int16_t VEnumManager_resource::SaveListContent(const VTree& inList, int32_t inID, VQzUserLock*)
+int16_t VEnumManager_resource::SaveListContent(const VTree& inList, int32_t inID, VQzUserLock* inHeldLock)
 {
 	std::vector<uint8_t> image;
 	if (MakeListImage(inList, image) != ulmo::VE_OK)
 		return -1;
 	CPseudoResContainer* container = GetContainer();
-	if (!container || fLists.find(inID) == fLists.end())
+	if (!container)
+		return 0;
+	VRefPtr<VQzUserLock> lock;
+	if (!LockForChange(inHeldLock, lock) || fLists.find(inID) == fLists.end())
 		return 0;
 	int16_t written = WriteResourceBytes(container, kListType, inID, image.data(), image.size());
 	++fModificationCount;
 	return written;
 }
 
-bool VEnumManager_resource::DeleteList(int32_t inID, VQzUserLock*)
+bool VEnumManager_resource::DeleteList(int32_t inID, VQzUserLock* inHeldLock)
 {
+	VRefPtr<VQzUserLock> lock;
+	if (!LockForChange(inHeldLock, lock))
+		return false;
 	auto found = fLists.find(inID);
 	if (found == fLists.end())
 		return false;
@@ -180,8 +211,11 @@ bool VEnumManager_resource::DeleteList(int32_t inID, VQzUserLock*)
 	return true;
 }
 
-void VEnumManager_resource::RenameList(int32_t inID, const VString& inName, VQzUserLock*)
+void VEnumManager_resource::RenameList(int32_t inID, const VString& inName, VQzUserLock* inHeldLock)
 {
+	VRefPtr<VQzUserLock> lock;
+	if (!LockForChange(inHeldLock, lock))
+		return;
 	auto found = fLists.find(inID);
 	if (found == fLists.end())
 		return;

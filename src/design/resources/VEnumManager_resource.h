@@ -24,7 +24,10 @@ public:
 	int16_t SaveList(const VTree& inList, const ulmo::VString& inName, VQzUserLock* inHeldLock, int32_t* outID) override;
 	int16_t SaveListContent(const VTree& inList, int32_t inID, VQzUserLock* inHeldLock) override;
 	void RenameList(int32_t inID, const ulmo::VString& inName, VQzUserLock* inHeldLock) override;
+	// The "enumerations" lock asked interactively: the holder is told in the locked dialog.
+	VQzUserLock* LockForEditing(ulmo::VWindow* inWindow, VQzUserLock* inHeldLock) override;
 	VTree* LoadListTree(int32_t inID) override;
+	bool ChooseFromList(ulmo::VWindow* inWindow, int32_t inID, ulmo::VString& outText, int32_t& outReference) override;
 	VQzDatabase* GetDatabase() const override { return fDatabase; }
 	void AddOrphanList(int32_t inID) override;
 	bool SaveIndex() override;
@@ -43,6 +46,10 @@ protected:
 
 private:
 	CPseudoResContainer* GetContainer() const;
+	// The "enumerations" lock for a change, waited for while another editor holds it (the held
+	// lock handed back retained); false when it cannot be had. A manager without a database
+	// (a legacy index being converted) changes without one.
+	bool LockForChange(VQzUserLock* inHeldLock, ulmo::VRefPtr<VQzUserLock>& outLock) const;
 
 	VQzDatabase* fDatabase; // not retained
 };

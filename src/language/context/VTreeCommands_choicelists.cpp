@@ -57,14 +57,22 @@ int32_t VTreeCommands::GetChoiceListReferenceByName(const ulmo::VString& inName,
 }
 
 // The design environment hears of changed choice lists once it exists (NotifyChoiceListsChanged).
+// A save refused for the choice lists' lock answers 0 without counting a change: that is a
+// failure too.
 bool VTreeCommands::SaveListAsChoiceList(const VTree& inList, int32_t inNumber, VQzDatabase* inDatabase)
 {
 	VEnumManager* manager = ChoiceListManagerOf(inDatabase);
-	return manager && manager->SaveListContent(inList, inNumber, nullptr) == 0;
+	if (!manager)
+		return false;
+	const int32_t count = manager->GetModificationCount();
+	return manager->SaveListContent(inList, inNumber, nullptr) == 0 && manager->GetModificationCount() != count;
 }
 
 bool VTreeCommands::SaveListByName(const VTree& inList, const ulmo::VString& inName, VQzDatabase* inDatabase)
 {
 	VEnumManager* manager = ChoiceListManagerOf(inDatabase);
-	return manager && manager->SaveList(inList, inName, nullptr, nullptr) == 0;
+	if (!manager)
+		return false;
+	const int32_t count = manager->GetModificationCount();
+	return manager->SaveList(inList, inName, nullptr, nullptr) == 0 && manager->GetModificationCount() != count;
 }

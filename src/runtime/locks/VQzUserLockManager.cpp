@@ -152,6 +152,11 @@ VQzUserLock* VQzUserLockManager::LockFilters(sLONG inFlags, VQzUserLock* inExist
 	return LockObject("filters", 0, inExisting, "LOCKED_CS_Filters", "LOCKED_CS_ExplainCantEdit", nullptr, inFlags);
 }
 
+VQzUserLock* VQzUserLockManager::LockChoiceLists(sLONG inFlags, VQzUserLock* inExisting)
+{
+	return LockObject("enumerations", 0, inExisting, "LOCKED_CS_Lists", "LOCKED_CS_ExplainCantEdit", nullptr, inFlags);
+}
+
 // --- The local table
 
 bool VQzUserLockManager_local::LockOrTest(VValueBag* inRequest, VRefPtr<VValueBag>* outHolder, VUUID& outID, bool inLock)

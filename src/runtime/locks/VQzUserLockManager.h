@@ -67,6 +67,8 @@ public:
 	VQzUserLock* LockMenus(ulmo::sLONG inFlags, VQzUserLock* inExisting);
 	// The design lock on the named entry filters.
 	VQzUserLock* LockFilters(ulmo::sLONG inFlags, VQzUserLock* inExisting);
+	// The design lock on every choice list ("enumerations").
+	VQzUserLock* LockChoiceLists(ulmo::sLONG inFlags, VQzUserLock* inExisting);
 
 protected:
 	~VQzUserLockManager() override = default;
