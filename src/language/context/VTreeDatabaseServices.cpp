@@ -31,6 +31,7 @@ public:
 
 	const ISpecialFolderDatabase* GetPictureDatabase(VQzDatabase* inDatabase) override { return inDatabase; }
 	VQzPictureProxy* GetLibraryPictureProxy(VQzDatabase* inDatabase, ulmo::sLONG inNumber) override { return ::GetLibraryPictureProxy(inDatabase, inNumber); }
+	bool IsInternalDialogDatabase(VQzDatabase* inDatabase) override { return inDatabase && inDatabase->IsInternalDialogs(); }
 };
 
 VTreeDatabaseServices sTreeDatabaseServices;

@@ -23,6 +23,9 @@ public:
 	virtual const ISpecialFolderDatabase* GetPictureDatabase(VQzDatabase* inDatabase) = 0;
 	// A new proxy on the picture of the database's picture-library entry; null without one.
 	virtual VQzPictureProxy* GetLibraryPictureProxy(VQzDatabase* inDatabase, ulmo::sLONG inNumber) = 0;
+	// Whether the database is the internal dialogs' own: its lists are no lists for the code
+	// of other databases. Services that know no such database answer false.
+	virtual bool IsInternalDialogDatabase(VQzDatabase*) { return false; }
 };
 
 // Not owned; null uninstalls.

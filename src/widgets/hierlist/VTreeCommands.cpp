@@ -67,6 +67,10 @@ bool VTreeCommands::IsList(int32_t inReference, VQzDatabase* inCallingDatabase) 
 		return false;
 	if (!inCallingDatabase)
 		return true;
+	VQzDatabase* owner = list->GetDatabase();
+	if (owner && owner != inCallingDatabase)
+		if (ITreeDatabaseServices* services = GetTreeDatabaseServices(); services && services->IsInternalDialogDatabase(owner))
+			return false;
 	return !list->IsMenuTree();
 }
 

@@ -64,7 +64,9 @@ public:
 	bool ResolveLocalizedText(VQzDatabase*, const VString&, VString&) override { return false; }
 	const ISpecialFolderDatabase* GetPictureDatabase(VQzDatabase*) override { return nullptr; }
 	VQzPictureProxy* GetLibraryPictureProxy(VQzDatabase*, ulmo::sLONG) override { return nullptr; }
+	bool IsInternalDialogDatabase(VQzDatabase* inDatabase) override { return inDatabase == fDialogs; }
 	VTreeCommands* fRegistry = nullptr;
+	VQzDatabase* fDialogs = nullptr;
 };
 
 // The lists only pass their database on to the services: any address names one.
@@ -186,6 +188,27 @@ TEST_F(TreeCommandsTest, ACopyTakesTheCollapsedStatesTheViewShows)
 	bool isList = true;
 	fRegistry->IsList(copyReference, isList, nullptr);
 	EXPECT_FALSE(isList);
+}
+
+// A list of the internal dialogs' database is no list for the code of another database, which
+// cannot clear it; the dialogs' own code and a caller without a database can.
+TEST_F(TreeCommandsTest, TheInternalDialogsListsAreTheirOwn)
+{
+	alignas(8) static char sOtherToken;
+	VQzDatabase* const other = reinterpret_cast<VQzDatabase*>(&sOtherToken);
+	fServices.fDialogs = kTestDatabase;
+	bool isList = false;
+	fRegistry->IsList(Ref(fTop), isList, other);
+	EXPECT_FALSE(isList);
+	fRegistry->IsList(Ref(fTop), isList, kTestDatabase);
+	EXPECT_TRUE(isList);
+	EXPECT_TRUE(fRegistry->IsList(Ref(fTop), nullptr));
+	fRegistry->ClearList(Ref(fTop), 0, false, other);
+	EXPECT_EQ(fTop->GetCount(), 4);
+	fRegistry->ClearList(Ref(fTop), 0, false, kTestDatabase);
+	EXPECT_EQ(fTop->GetCount(), 0);
+	fServices.fDialogs = nullptr;
+	EXPECT_TRUE(fRegistry->IsList(Ref(fSub), other));
 }
 
 TEST_F(TreeCommandsTest, ArraysFillAndReadTheTopLevel)
