@@ -85,7 +85,7 @@ ListParam ReadListParam(CommandCallBlock& ioBlock)
 	param.fForm = GetRunningForm(ioBlock);
 	if (IsStarParam(ioBlock, 1)) {
 		(void)GetParamString(ioBlock, 2, param.fPattern);
-		VTreeCommandsIterator first(param.fForm, param.fPattern, false);
+		VTreeCommandsIterator first(ioBlock, param.fPattern, false);
 		param.fObjectName = first.Next() ? first.GetCurrentName() : param.fPattern;
 		param.fNext = 3;
 	} else {
@@ -98,10 +98,10 @@ ListParam ReadListParam(CommandCallBlock& ioBlock)
 // reference form). The result is the last run's; with inStopOnFailure a failed run ends the
 // walk. False when nothing ran.
 template <class Run>
-bool RunOnEveryListObject(const ListParam& inParam, bool inStopOnFailure, Run inRun)
+bool RunOnEveryListObject(CommandCallBlock& ioBlock, const ListParam& inParam, bool inStopOnFailure, Run inRun)
 {
 	bool succeeded = false;
-	VTreeCommandsIterator it(inParam.fForm, inParam.fPattern, true);
+	VTreeCommandsIterator it(ioBlock, inParam.fPattern, true);
 	while (it.Next()) {
 		succeeded = inRun(it.GetCurrentName());
 		if (!succeeded && inStopOnFailure)
@@ -273,7 +273,7 @@ void InsertListItem(CommandCallBlock& ioBlock)
 	const int32_t sublist = IsParamGiven(ioBlock, n + 3) ? GetParamLong(ioBlock, n + 3) : 0;
 	const bool expanded = IsParamGiven(ioBlock, n + 4) && GetParamBoolean(ioBlock, n + 4);
 	VTreeCommands* registry = GetRegistry(ioBlock);
-	const bool inserted = registry && RunOnEveryListObject(param, true, [&](const VString& inObjectName) {
+	const bool inserted = registry && RunOnEveryListObject(ioBlock, param, true, [&](const VString& inObjectName) {
 		if (!registry->InsertItem(param.fReference, inObjectName, before.fSelected, before.fValue, text, reference, param.fForm, sublist))
 			return false;
 		// The new item is the list's current one; an attached sublist opens when asked.
@@ -298,7 +298,7 @@ void SetListItem(CommandCallBlock& ioBlock)
 	const int32_t sublist = IsParamGiven(ioBlock, n + 3) ? GetParamLong(ioBlock, n + 3) : 0;
 	const bool expanded = IsParamGiven(ioBlock, n + 4) && GetParamBoolean(ioBlock, n + 4);
 	VTreeCommands* registry = GetRegistry(ioBlock);
-	const bool changed = registry && RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+	const bool changed = registry && RunOnEveryListObject(ioBlock, param, false, [&](const VString& inObjectName) {
 		return registry->SetItem(param.fReference, inObjectName, item.fValue, item.fSelected, text, reference, sublist, expanded, param.fForm);
 	});
 	if (!changed)
@@ -312,7 +312,7 @@ void DeleteListItem(CommandCallBlock& ioBlock)
 	ItemParam item = ReadItemParam(ioBlock, param.fNext);
 	const bool withSublist = IsStarParam(ioBlock, param.fNext + 1);
 	if (VTreeCommands* registry = GetRegistry(ioBlock))
-		(void)RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+		(void)RunOnEveryListObject(ioBlock, param, false, [&](const VString& inObjectName) {
 			registry->DeleteItem(param.fReference, inObjectName, item.fSelected, item.fValue, withSublist, param.fForm);
 			return true;
 		});
@@ -530,7 +530,7 @@ void SelectListItemsByPosition(CommandCallBlock& ioBlock)
 	if (IsParamGiven(ioBlock, n + 1) && ReadLongArrayParam(ioBlock, n + 1, more))
 		positions.insert(positions.end(), more.begin(), more.end());
 	if (VTreeCommands* registry = GetRegistry(ioBlock))
-		(void)RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+		(void)RunOnEveryListObject(ioBlock, param, false, [&](const VString& inObjectName) {
 			registry->SelectItemsByPosition(param.fReference, inObjectName, positions, param.fForm);
 			return true;
 		});
@@ -568,7 +568,7 @@ void SetListItemFont(CommandCallBlock& ioBlock)
 	const bool byName = GetParamStringIfText(ioBlock, n + 1, name);
 	const int32_t number = byName ? 0 : GetParamLong(ioBlock, n + 1);
 	if (VTreeCommands* registry = GetRegistry(ioBlock))
-		(void)RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+		(void)RunOnEveryListObject(ioBlock, param, false, [&](const VString& inObjectName) {
 			registry->SetItemFont(param.fReference, inObjectName, item.fValue, item.fSelected, param.fForm, number, byName ? &name : nullptr);
 			return true;
 		});
@@ -607,7 +607,7 @@ void SetListItemIcon(CommandCallBlock& ioBlock)
 		return;
 	}
 	if (VTreeCommands* registry = GetRegistry(ioBlock))
-		(void)RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+		(void)RunOnEveryListObject(ioBlock, param, false, [&](const VString& inObjectName) {
 			registry->SetItemIcon(param.fReference, inObjectName, item.fValue, item.fSelected, param.fForm, picture);
 			return true;
 		});
@@ -647,7 +647,7 @@ void SetListItemProperties(CommandCallBlock& ioBlock)
 	if (IsParamGiven(ioBlock, n + 4))
 		color = GetParamLong(ioBlock, n + 4);
 	if (VTreeCommands* registry = GetRegistry(ioBlock))
-		(void)RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+		(void)RunOnEveryListObject(ioBlock, param, false, [&](const VString& inObjectName) {
 			registry->SetItemProperties(param.fReference, inObjectName, item.fValue, item.fSelected, param.fForm, editable, style, icon, color);
 			return true;
 		});
@@ -741,7 +741,7 @@ void SetListItemParameter(CommandCallBlock& ioBlock)
 		(void)GetParamString(ioBlock, n + 2, text);
 	const double real = kind == lkReal ? GetParamReal(ioBlock, n + 2) : 0;
 	const int32_t number = kind == lkLongInteger || kind == lkInteger ? GetParamLong(ioBlock, n + 2) : kind == lkBoolean ? (GetParamBoolean(ioBlock, n + 2) ? 1 : 0) : 0;
-	(void)RunOnEveryListObject(param, false, [&](const VString& inObjectName) {
+	(void)RunOnEveryListObject(ioBlock, param, false, [&](const VString& inObjectName) {
 		if (kind == lkReal)
 			registry->SetItemParameterReal(param.fReference, inObjectName, item.fValue, item.fSelected, param.fForm, name, real);
 		else if (kind == lkLongInteger || kind == lkInteger || kind == lkBoolean)

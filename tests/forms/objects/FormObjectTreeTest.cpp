@@ -6,6 +6,7 @@
 
 #include "../descriptions/JSONFormTestSupport.h"
 
+#include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/JSONObjectReaders.h"
@@ -549,6 +550,33 @@ TEST_F(FormObjectTreeTest, EscapeDuringAnItemEditDoesNotCancelTheForm)
 	EXPECT_FALSE(fEntry.IsEditingTreeItem());
 	fEntry.KeyDown(27, 0);
 	EXPECT_EQ(fEntry.GetEndFlags(), kEndFlagsCancelled);
+}
+
+// While the object has the focus, an item edit's states go into the collection; without an
+// edit the object's own handler answers, which knows none of them, and "undo" is never the
+// view's.
+TEST_F(FormObjectTreeTest, EditActionStatesComeFromTheItemEdit)
+{
+	auto states = [&] {
+		VQzActionUIStateCollection collection;
+		for (const char* action : { "copy", "clear", "selectAll", "undo" })
+			(void)collection.AddAction(VString(action));
+		fTree->UpdateActionStates(collection);
+		std::string out;
+		for (const char* action : { "copy", "clear", "selectAll", "undo" })
+			out += collection.Find(VString(action))->second.GetUIState().IsEnabled() ? "+" : "-";
+		return out;
+	};
+	const std::string untouched = states();
+	EXPECT_EQ(untouched, "----") << "a new state is not enabled";
+	ASSERT_TRUE(fEntry.GotoObject(fTree));
+	EXPECT_EQ(states(), untouched);
+	fTree->EditItem(2);
+	ASSERT_NE(fTree->GetEditor(), nullptr);
+	EXPECT_EQ(states().substr(0, 3), "+++");
+	EXPECT_EQ(states()[3], untouched[3]);
+	fTree->Commit(true);
+	EXPECT_EQ(states(), untouched);
 }
 
 TEST_F(FormObjectTreeTest, ACopyShowsTheSameListInTheOthersStateAndKeepsItsOwn)
