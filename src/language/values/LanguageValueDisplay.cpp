@@ -10,16 +10,16 @@ using namespace ulmo;
 
 namespace {
 
-constexpr sLONG kValueTextsList = 50;
-constexpr sLONG kTrueTextItem = 7;
-constexpr sLONG kFalseTextItem = 8;
-constexpr sLONG kEmptyValueItem = 9;
-constexpr sLONG kDisplayTextsList = 852;
-constexpr sLONG kElementsWordItem = 4;
+constexpr sLONG kDisplayValueTexts = 50;
+constexpr sLONG kDisplayTrueItem = 7;
+constexpr sLONG kDisplayFalseItem = 8;
+constexpr sLONG kDisplayEmptyItem = 9;
+constexpr sLONG kDisplayWordsList = 852;
+constexpr sLONG kDisplayElementsItem = 4;
 constexpr sLONG kDisplayDateFormat = 4;
 constexpr sLONG kDisplayTimeFormat = 1;
 
-void IntegerText(sLONG8 inValue, bool inHexadecimal, VString& outText)
+void DisplayIntegerText(sLONG8 inValue, bool inHexadecimal, VString& outText)
 {
 	if (inHexadecimal)
 		outText.FromHexLong(inValue, true);
@@ -45,7 +45,7 @@ void FormatLanguageValueForDisplay(const LanguageValue& inCell, int32_t /*inElem
 		outText.FromLong(GetArrayCount(inCell));
 		VString word;
 		if (texts)
-			(void)texts->GetListString(kDisplayTextsList, kElementsWordItem, word);
+			(void)texts->GetListString(kDisplayWordsList, kDisplayElementsItem, word);
 		outText += word;
 		return;
 	}
@@ -54,10 +54,10 @@ void FormatLanguageValueForDisplay(const LanguageValue& inCell, int32_t /*inElem
 			outText = FormatRealText(CellGet<double>(&inCell, kValueOffset));
 			break;
 		case lkInteger:
-			IntegerText(CellGet<int16_t>(&inCell, kValueOffset), hexadecimal, outText);
+			DisplayIntegerText(CellGet<int16_t>(&inCell, kValueOffset), hexadecimal, outText);
 			break;
 		case lkLongInteger:
-			IntegerText(CellGet<int32_t>(&inCell, kValueOffset), hexadecimal, outText);
+			DisplayIntegerText(CellGet<int32_t>(&inCell, kValueOffset), hexadecimal, outText);
 			break;
 		case lkInt64:
 			outText.FromLong8(CellGet<int64_t>(&inCell, kValueOffset));
@@ -75,11 +75,11 @@ void FormatLanguageValueForDisplay(const LanguageValue& inCell, int32_t /*inElem
 			break;
 		case lkBoolean:
 			if (texts)
-				(void)texts->GetListString(kValueTextsList, inCell.fPayload[0] != 0 ? kTrueTextItem : kFalseTextItem, outText);
+				(void)texts->GetListString(kDisplayValueTexts, inCell.fPayload[0] != 0 ? kDisplayTrueItem : kDisplayFalseItem, outText);
 			break;
 		case lkUndefined:
 			if (texts)
-				(void)texts->GetListString(kValueTextsList, kEmptyValueItem, outText);
+				(void)texts->GetListString(kDisplayValueTexts, kDisplayEmptyItem, outText);
 			break;
 		case lkBlob:
 			outText.FromLong(CellGet<int32_t>(&inCell, kBlobSizeOffset));
