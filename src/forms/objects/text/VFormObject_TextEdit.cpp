@@ -62,10 +62,12 @@ VFormObject_TextEdit::VFormObject_TextEdit(VFormContext* inContext, MemHandle in
 	const ObjectDescriptionRecord* record = GetRecord();
 	fDescribedFocusable = record && GetObjectType() == 1 && (record->fOptions & kObjectOptionFocusable) != 0;
 	fSpellCheckOn = IsSpellcheckSet();
+	NoteAlive(true);
 }
 
 VFormObject_TextEdit::~VFormObject_TextEdit()
 {
+	NoteAlive(false);
 	VIMEManager::Get().RemoveClient(this);
 	// The view calls the delegate: it goes first.
 	CloseEditView();

@@ -192,7 +192,7 @@ public:
 	void SyncColorPanel();
 	// The panels' answers: on the whole object (only when "allowFontColorPicker" allows it) or
 	// on the selection in one undo group; onAfterEdit follows. A plain input's value is not
-	// modified by them.
+	// modified by them. Called on a preemptive task, they are posted to the main task.
 	void FontChanged(const ulmo::VFont& inFont) override;
 	void ForeColorChanged(const ulmo::VColor& inColor) override;
 	void DocumentBackColorChanged(const ulmo::VColor& inColor) override;
@@ -385,6 +385,8 @@ private:
 	bool fListsResolved = false;
 	// The view's edit state differs from the input's (entry or enabled state changed).
 	bool ViewStateDiffers() const;
+	// Registered while alive, for the panel changes posted from another task.
+	void NoteAlive(bool inAlive);
 	// The panels' change on the whole object or the view's selection, onAfterEdit after it.
 	void ApplyPanelChange(bool inWholeObject, const std::function<void()>& inWhole, const std::function<void()>& inSelection);
 	friend class VFormObjectTextActionController; // redraws after a style change

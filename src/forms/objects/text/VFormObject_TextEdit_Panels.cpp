@@ -7,9 +7,12 @@
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
+#include "platform/base/VMessage.h"
+#include "platform/base/VTask.h"
 #include "platform/panes/VWindow.h"
 
 #include <mutex>
+#include <set>
 
 using namespace ulmo;
 
@@ -57,7 +60,92 @@ private:
 	VFormObject_TextEdit::PanelChoice fPrevious;
 };
 
+// The inputs alive, for the panel changes posted to the main task: one that went meanwhile
+// takes none.
+std::mutex& LiveInputsLock()
+{
+	static std::mutex sLock;
+	return sLock;
+}
+
+std::set<const VFormObject_TextEdit*>& LiveInputs()
+{
+	static std::set<const VFormObject_TextEdit*> sInputs;
+	return sInputs;
+}
+
+// A panel's answer arriving on a preemptive task: the forms live on the main task.
+bool OnOtherTaskThanTheForms()
+{
+	VTask* task = VTask::GetCurrent();
+	return task && !task->IsCooperative();
+}
+
+// A panel's change posted to the main task, made there on the input when it is still alive.
+template <class Value>
+class VMessage_PanelChange : public VMessage {
+public:
+	using Method = void (VFormObject_TextEdit::*)(const Value&);
+	VMessage_PanelChange(VFormObject_TextEdit* inInput, Method inMethod, const Value& inValue)
+		: fInput(inInput)
+		, fMethod(inMethod)
+		, fValue(inValue)
+	{}
+
+protected:
+	void DoExecute() override
+	{
+		{
+			std::lock_guard<std::mutex> lock(LiveInputsLock());
+			if (LiveInputs().count(fInput) == 0)
+				return;
+		}
+		(fInput->*fMethod)(fValue);
+	}
+
+private:
+	VFormObject_TextEdit* const fInput;
+	const Method fMethod;
+	const Value fValue;
+};
+
+class VMessage_IFPD_ChangeFont : public VMessage_PanelChange<VFont> {
+public:
+	using VMessage_PanelChange::VMessage_PanelChange;
+};
+class VMessage_IFPD_ChangeForeColor : public VMessage_PanelChange<VColor> {
+public:
+	using VMessage_PanelChange::VMessage_PanelChange;
+};
+class VMessage_IFPD_ChangeDocumentBackColor : public VMessage_PanelChange<VColor> {
+public:
+	using VMessage_PanelChange::VMessage_PanelChange;
+};
+class VMessage_ICPD_ChangeColor : public VMessage_PanelChange<VColor> {
+public:
+	using VMessage_PanelChange::VMessage_PanelChange;
+};
+
+template <class Message, class Value>
+bool PostToFormsTask(VFormObject_TextEdit* inInput, typename Message::Method inMethod, const Value& inValue)
+{
+	if (!OnOtherTaskThanTheForms())
+		return false;
+	VRefPtr<Message> message(new Message(inInput, inMethod, inValue), false);
+	(void)message->PostTo(VTask::GetMain());
+	return true;
+}
+
 } // namespace
+
+void VFormObject_TextEdit::NoteAlive(bool inAlive)
+{
+	std::lock_guard<std::mutex> lock(LiveInputsLock());
+	if (inAlive)
+		LiveInputs().insert(this);
+	else
+		LiveInputs().erase(this);
+}
 
 VFormObject_TextEdit::PanelChoice VFormObject_TextEdit::GetPanelChoice()
 {
@@ -164,6 +252,8 @@ void VFormObject_TextEdit::ApplyPanelChange(bool inWholeObject, const std::funct
 
 void VFormObject_TextEdit::FontChanged(const VFont& inFont)
 {
+	if (PostToFormsTask<VMessage_IFPD_ChangeFont>(this, &VFormObject_TextEdit::FontChanged, inFont))
+		return;
 	ApplyPanelChange(GetPanelChoice().fontPanelWholeObject, [&] { ApplyFont(inFont.GetFamily(), FontStyleBits(inFont), int32_t(inFont.GetSize() + 0.5)); }, [&] {
 		VDocCharacterStyle style;
 		style.fFontName = inFont.GetFamily();
@@ -178,6 +268,8 @@ void VFormObject_TextEdit::FontChanged(const VFont& inFont)
 
 void VFormObject_TextEdit::ForeColorChanged(const VColor& inColor)
 {
+	if (PostToFormsTask<VMessage_IFPD_ChangeForeColor>(this, &VFormObject_TextEdit::ForeColorChanged, inColor))
+		return;
 	ApplyPanelChange(GetPanelChoice().fontPanelWholeObject, [&] { SetTextColor(inColor, false); }, [&] {
 		VDocCharacterStyle style;
 		style.fColor = inColor;
@@ -187,6 +279,8 @@ void VFormObject_TextEdit::ForeColorChanged(const VColor& inColor)
 
 void VFormObject_TextEdit::DocumentBackColorChanged(const VColor& inColor)
 {
+	if (PostToFormsTask<VMessage_IFPD_ChangeDocumentBackColor>(this, &VFormObject_TextEdit::DocumentBackColorChanged, inColor))
+		return;
 	ApplyPanelChange(GetPanelChoice().fontPanelWholeObject, [&] { SetBackColor(inColor); }, [&] {
 		VDocCharacterStyle style;
 		style.fBackColor = inColor;
@@ -196,6 +290,8 @@ void VFormObject_TextEdit::DocumentBackColorChanged(const VColor& inColor)
 
 void VFormObject_TextEdit::ColorChanged(const VColor& inColor)
 {
+	if (PostToFormsTask<VMessage_ICPD_ChangeColor>(this, &VFormObject_TextEdit::ColorChanged, inColor))
+		return;
 	const PanelChoice choice = GetPanelChoice();
 	ApplyPanelChange(
 		choice.colorPanelWholeObject,

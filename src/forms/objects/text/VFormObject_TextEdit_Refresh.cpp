@@ -13,8 +13,9 @@ using namespace ulmo;
 
 void VFormObject_TextEdit::DataSourceChanged()
 {
-	// An untouched entry follows its value; typed text waits for its commit.
-	if (!fView || GetEntryText() == fBufferAtStart) {
+	// An untouched entry follows its value; typed text waits for its commit. Without a view
+	// the value is read as it is drawn.
+	if (fView && GetEntryText() == fBufferAtStart) {
 		ValueChanging();
 		(void)RefreshAfterChange(false);
 	}

@@ -14,6 +14,7 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/base/VTask.h"
 #include "platform/panes/VColorPanel.h"
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VFontPanel.h"
@@ -25,8 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -207,6 +210,25 @@ TEST_F(TextInputPanelsTest, TheDelegatesActOnTheSelectionInOneUndoStep)
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 	s->ColorChanged(VColor::FromRGB(0x0000FF));
 	EXPECT_EQ(s->GetEditView(), nullptr);
+}
+
+TEST_F(TextInputPanelsTest, AChangeArrivingOnAnotherTaskIsMadeOnTheMainTask)
+{
+	VFormObject_TextEdit* s = Input("S");
+	VStyledTextEditView* view = Focus("S", "abc");
+	view->SelectAll();
+	std::thread([s] { s->ForeColorChanged(VColor::FromRGB(0xFF0000)); }).join();
+	EXPECT_TRUE(view->GetStyleRuns().empty());
+	(void)VTask::GetMain()->ExecuteMessages();
+	ASSERT_EQ(view->GetStyleRuns().size(), 1u);
+	EXPECT_EQ(view->GetStyleRuns()[0].fStyle.fColor, VColor::FromRGB(0xFF0000));
+	// An input gone meanwhile takes nothing.
+	std::unique_ptr<VFormObject_TextEdit> gone = std::make_unique<VFormObject_TextEdit>(&fContext, s->GetDescription(), 1, nullptr);
+	VFormObject_TextEdit* posted = gone.get();
+	std::thread([posted] { posted->ColorChanged(VColor::FromRGB(0x00FF00)); }).join();
+	gone.reset();
+	(void)VTask::GetMain()->ExecuteMessages();
+	EXPECT_EQ(view->GetStyleRuns()[0].fStyle.fColor, VColor::FromRGB(0xFF0000));
 }
 
 TEST_F(TextInputPanelsTest, DragDataCarriesTheTextTheRunsAndTheObject)
