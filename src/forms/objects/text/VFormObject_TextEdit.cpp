@@ -477,7 +477,8 @@ void VFormObject_TextEdit::ApplyEditState(bool inEnterable, bool, bool inRefresh
 		fView->SetTextForeColor(text);
 		fView->SetTextBackColor(back);
 	}
-	fView->SetEditable(inEnterable);
+	// A detached view only shows rows: it never takes typing.
+	fView->SetEditable(inEnterable && fView != fResidentView.get());
 }
 
 void VFormObject_TextEdit::RestoreSelection(sLONG inTextLength, sLONG inStart, sLONG inEnd)

@@ -424,9 +424,11 @@ TEST(TextInputListViews, InAListBodyOutsideTheEnteredRowTheViewIsDetached)
 		ASSERT_NE(resident, nullptr);
 		EXPECT_EQ(name->GetActiveView(), resident);
 		EXPECT_FALSE(resident->IsEditable());
-		// Made again it stays the same view.
+		// Made again it stays the same view; the edit state leaves it read only.
 		name->CreateViews();
 		EXPECT_EQ(name->GetResidentView(), resident);
+		name->ApplyEditState(true, true, false);
+		EXPECT_FALSE(resident->IsEditable());
 		// Only the input's own views become active.
 		VStyledTextEditView foreign;
 		name->SetActiveView(&foreign);
