@@ -208,8 +208,13 @@ void VFormObject::SetHidden(bool inHidden)
 	if (inHidden == fHidden)
 		return;
 	fHidden = inHidden;
+	HiddenChanged(inHidden);
+}
+
+void VFormObject::HiddenChanged(bool inHidden)
+{
 	// A hidden object keeps no focus.
-	if (fHidden && HasFocus())
+	if (inHidden && HasFocus())
 		(void)GetSaisierec()->GotoObject(nullptr);
 	Invalidate();
 }
@@ -219,6 +224,11 @@ void VFormObject::SetEnabled(bool inEnabled)
 	if (inEnabled == fEnabled)
 		return;
 	fEnabled = inEnabled;
+	EnabledChanged();
+}
+
+void VFormObject::EnabledChanged()
+{
 	if (!fEnabled && HasFocus())
 		(void)GetSaisierec()->GotoObject(nullptr);
 	Invalidate();

@@ -155,6 +155,9 @@ public:
 	void SetHidden(bool inHidden);
 	bool IsEnabled() const { return fEnabled; }
 	void SetEnabled(bool inEnabled);
+	// After the state changed: a hidden (disabled) object gives up the focus, and is redrawn.
+	virtual void HiddenChanged(bool inHidden);
+	virtual void EnabledChanged();
 	// Hidden or disabled: the object takes no click and no focus.
 	bool IsInactive() const { return fHidden || !fEnabled; }
 	// An active object that takes the keyboard focus by its description.
@@ -251,6 +254,9 @@ public:
 	// A context click at a point of the window's content: true when the object showed its
 	// context menu.
 	virtual bool ShowContextMenu(const ulmo::VPoint&) { return false; }
+	// A context click of the mouse: the kinds whose menu opens only by their setting decide;
+	// the others show their menu.
+	virtual bool PopUpContextMenu(const ulmo::VPoint& inWindowPoint) { return ShowContextMenu(inWindowPoint); }
 
 	// --- Drops (VFormObject_drop.cpp). The object's drop interface when it is shown and the
 	// point (form coordinates) is in its click area; null otherwise.

@@ -487,3 +487,10 @@ void VFormObject_Control::GetDescriptionJSONBase(VJSONObject& ioJSON) const
 	VFormObject::GetDescriptionJSONBase(ioJSON);
 	ioJSON.SetProperty(VString("value"), VJSONValue(sLONG(GetLongValue())));
 }
+
+void VFormObject_Control::GetObjectUUID(VUUID& outUUID) const
+{
+	if (fObjectUUID.IsNullUUID())
+		fObjectUUID = VUUID::Generate();
+	outUUID = fObjectUUID;
+}

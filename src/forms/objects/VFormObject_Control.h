@@ -11,6 +11,7 @@
 
 #include "forms/objects/VFormObject.h"
 
+#include "platform/base/VUUID.h"
 #include "platform/panes/VStyledTextEditView.h"
 
 #include <memory>
@@ -76,6 +77,8 @@ public:
 	virtual VFormObjectTextEdit_ContextMenu* GetContextMenu() { return nullptr; }
 	// Buttons: onClick, then the action; check boxes and radio buttons change their value.
 	void TriggerAction();
+	// The object's identifying UUID, made at its first use; drags carry it.
+	void GetObjectUUID(ulmo::VUUID& outUUID) const;
 
 	// --- Array source (VDataSource_array_ptr): made over the data source at the first use,
 	// shared by its users with a count, deleted when the last one gives it back.
@@ -122,4 +125,5 @@ private:
 	bool fInside = false;
 	mutable VDataSource_array* fArraySource = nullptr; // owned while fArrayUsers > 0
 	mutable int32_t fArrayUsers = 0;
+	mutable ulmo::VUUID fObjectUUID; // null until asked
 };

@@ -97,7 +97,7 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 					if (object->IsClickTarget() && object->HitTest(x, y))
 						hit = object;
 				if (hit && !hit->IsInactive() && (!hit->CanTakeFocus(1, -1, nullptr, true) || fEntry.GotoObject(hit, saisierec::kFocusByClick)))
-					(void)hit->ShowContextMenu(local);
+					(void)hit->PopUpContextMenu(local);
 				break;
 			}
 			if (inEvent.fButton != VMouseButton::kLeft)

@@ -98,6 +98,22 @@ bool VColorPanel::RunModal(const VColor& inStart, const VPoint& inWhere, const V
 	return fChosen;
 }
 
+bool VColorPanel::RunModal(const VColor& inStart, const VPoint& inWhere, const VWindow* inParent, IColorPanelDelegate& inDelegate)
+{
+	VColor chosen;
+	if (!RunModal(inStart, inWhere, inParent, chosen))
+		return false;
+	inDelegate.ColorChanged(chosen);
+	return true;
+}
+
+void VColorPanel::SetColor(const VColor& inColor)
+{
+	fColor = inColor;
+	fHex = HexOf(inColor);
+	Draw();
+}
+
 void VColorPanel::HandleEvent(const VPaneEvent& inEvent)
 {
 	if (!fWindow)

@@ -17,6 +17,13 @@ namespace ulmo {
 
 class VWindow;
 
+// What a colour panel reports its answer to.
+class IColorPanelDelegate {
+public:
+	virtual ~IColorPanelDelegate() = default;
+	virtual void ColorChanged(const VColor& inColor) = 0;
+};
+
 class VColorPanel {
 public:
 	static VColorPanel& Get();
@@ -28,6 +35,10 @@ public:
 	// Shows the panel at the point (the window's content coordinates; global without one),
 	// starting from the colour; true with the chosen colour.
 	bool RunModal(const VColor& inStart, const VPoint& inWhere, const VWindow* inParent, VColor& outColor);
+	// The same, the colour chosen reported to the delegate.
+	bool RunModal(const VColor& inStart, const VPoint& inWhere, const VWindow* inParent, IColorPanelDelegate& inDelegate);
+	// The colour shown while the panel runs (its hex field follows).
+	void SetColor(const VColor& inColor);
 
 	// While the panel runs: its window, the colour shown, the hex field's text, the global
 	// rectangle of a swatch (0-based), and taking it away without an answer.

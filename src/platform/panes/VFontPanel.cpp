@@ -120,6 +120,30 @@ bool VFontPanel::RunModal(const VFont& inStart, const VPoint& inWhere, const VWi
 	return fChosen;
 }
 
+bool VFontPanel::RunModal(const VFont& inStart, const VPoint& inWhere, const VWindow* inParent, IFontPanelDelegate& inDelegate)
+{
+	const VColor startColor = fForeColor;
+	VFont chosen;
+	if (!RunModal(inStart, inWhere, inParent, chosen))
+		return false;
+	inDelegate.FontChanged(chosen);
+	if (!(fForeColor == startColor))
+		inDelegate.ForeColorChanged(fForeColor);
+	return true;
+}
+
+void VFontPanel::SetFont(const VFont& inFont)
+{
+	fFont = inFont;
+	Draw();
+}
+
+void VFontPanel::SetForeColor(const VColor& inColor)
+{
+	fForeColor = inColor;
+	Draw();
+}
+
 void VFontPanel::HandleEvent(const VPaneEvent& inEvent)
 {
 	if (!fWindow)
@@ -191,7 +215,7 @@ void VFontPanel::Draw()
 	row(GetOKRect(), VString("OK"), false);
 	// The sample in the font shown.
 	context->SetFont(fFont);
-	context->SetTextColor(kBlackColor);
+	context->SetTextColor(fForeColor);
 	context->DrawText(VString("AaBbYyZz"), { kFontPanelMargin, content.GetHeight() - kFontPanelMargin - 2 });
 	context->SetLineColor(VColor::FromRGB(0x808080));
 	context->FrameRect({ 0, 0, content.GetWidth(), content.GetHeight() });

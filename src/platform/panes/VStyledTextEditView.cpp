@@ -9,6 +9,7 @@
 #include "platform/paint/VPaintText.h"
 #include "platform/panes/ITextFilterDelegate.h"
 #include "platform/panes/VPaneEvent.h"
+#include "platform/panes/VScrap.h"
 #include "platform/scribe/VDocHTMLParserSerializer.h"
 #include "platform/scribe/VDocRTF.h"
 
@@ -1207,6 +1208,55 @@ void VStyledTextEditView::GetSelectionRTFText(VString& outRTF) const
 	content.SetText(fText.GetSubString(low + 1, high - low));
 	content.SetRuns(whole.GetRunsIn(low, high));
 	VDocRTF::WriteRTF(content, outRTF);
+}
+
+void VStyledTextEditView::PutSelectionInScrap(VScrap& ioScrap) const
+{
+	VString text;
+	if (!CopySelection(text))
+		return;
+	ioScrap.SetText(text);
+	if (!IsStyled())
+		return;
+	VString rtf;
+	GetSelectionRTFText(rtf);
+	const std::string bytes = rtf.ToUTF8();
+	ioScrap.PutData(VString(kScrapKindRTF), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+bool VStyledTextEditView::InsertScrap(const VScrap& inScrap)
+{
+	std::vector<uint8_t> bytes;
+	if (IsStyled() && !UsesFilter() && inScrap.GetData(VString(kScrapKindRTF), bytes)) {
+		VString rtf;
+		rtf.FromUTF8(std::string(bytes.begin(), bytes.end()));
+		VDocParagraph content;
+		if (VDocRTF::ReadRTF(rtf, content))
+			return InsertStyledContent(content);
+	}
+	VString text;
+	return inScrap.GetText(text) && TypeText(text);
+}
+
+bool VStyledTextEditView::InsertStyledContent(const VDocParagraph& inContent)
+{
+	const sLONG at = std::min(fSelStart, fSelEnd);
+	BeginGroupUndo();
+	const bool typed = TypeText(inContent.GetText());
+	const sLONG end = std::min(fSelStart, fSelEnd);
+	// The runs over what was typed (a limit may have cut it); a filter's text keeps none.
+	if (typed && IsStyled() && !UsesFilter()) {
+		for (const VDocStyleRun& run : inContent.GetRuns()) {
+			if (at + run.fStart >= end)
+				break;
+			SetSelectionRaw(at + run.fStart, std::min(at + run.fEnd, end));
+			(void)ApplyStyleToSelection(run.fStyle, kDocStyleAll);
+		}
+		fAnchor = end;
+		SetSelectionRaw(end, end);
+	}
+	EndGroupUndo();
+	return typed;
 }
 
 bool VStyledTextEditView::ApplyStyleToSelection(const VDocCharacterStyle& inStyle, uLONG inMask)

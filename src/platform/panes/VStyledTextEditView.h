@@ -25,6 +25,7 @@
 namespace ulmo {
 
 class VMenu;
+class VScrap;
 
 class ITextFilterDelegate;
 class VGraphicContext;
@@ -40,7 +41,7 @@ public:
 class VStyledTextEditView : public VView, public ISpellCheckerDelegate {
 public:
 	// Properties (SetProperty): multi-line text, a password's bullets.
-	enum : sLONG { kPropertyMultiLine = 1, kPropertyPassword = 512, kPropertyStyled = 0x200000 };
+	enum : sLONG { kPropertyMultiLine = 1, kPropertyPassword = 512, kPropertyVisible = 0x40000, kPropertyStyled = 0x200000 };
 	// Movements passed to the filter delegate.
 	enum : sLONG { kMoveNone = 0, kMoveForward = 1, kMoveBackward = 2 };
 
@@ -202,6 +203,16 @@ public:
 	void GetRTFText(VString& outRTF) const;
 	// The selection's text with its runs, as RTF.
 	void GetSelectionRTFText(VString& outRTF) const;
+	// The styled kind of a scrap: the RTF of a selection, as UTF-8 bytes.
+	static constexpr const char* kScrapKindRTF = "public.rtf";
+	// The selection into the scrap: its text, and its RTF in a styled view; nothing from a
+	// password.
+	void PutSelectionInScrap(VScrap& ioScrap) const;
+	// The scrap's content typed over the selection (through the filter), with its runs in a
+	// styled view when it has RTF; one undo group. False when nothing was inserted.
+	bool InsertScrap(const VScrap& inScrap);
+	// The text typed over the selection, then given the content's runs.
+	bool InsertStyledContent(const VDocParagraph& inContent);
 	// The attributes of inMask over the selection, one undo group; with no selection, the
 	// style the next typed text takes. False in a plain or read-only view.
 	bool ApplyStyleToSelection(const VDocCharacterStyle& inStyle, uLONG inMask);

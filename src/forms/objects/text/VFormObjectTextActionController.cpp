@@ -408,7 +408,10 @@ bool VFormObjectTextActionController::ExecuteAction(const stCompositeAction& inA
 			(void)ComputeActionState(parsed, state);
 			VDocCharacterStyle style;
 			style.*toggle->fField = !state.IsChecked();
+			context.fView->BeginGroupUndo();
 			(void)context.fView->ApplyStyleToSelection(style, toggle->fMask);
+			context.fView->EndGroupUndo();
+			fOwner->SyncFontPanel(false);
 			fOwner->Invalidate();
 		}
 		return true;
@@ -428,7 +431,10 @@ bool VFormObjectTextActionController::ExecuteAction(const stCompositeAction& inA
 		if (editable && ParsePointSize(inAction.value, length)) {
 			VDocCharacterStyle style;
 			style.fFontSize = std::floor(length.GetNumberTWIPS(96) / 20.0 + 0.5);
+			context.fView->BeginGroupUndo();
 			(void)context.fView->ApplyStyleToSelection(style, kDocStyleFontSize);
+			context.fView->EndGroupUndo();
+			fOwner->SyncFontPanel(false);
 			fOwner->Invalidate();
 		}
 		return true;
@@ -442,7 +448,11 @@ bool VFormObjectTextActionController::ExecuteAction(const stCompositeAction& inA
 		if (editable && ParseActionColor(inAction.value, color, background)) {
 			VDocCharacterStyle style;
 			(background ? style.fBackColor : style.fColor) = color;
+			context.fView->BeginGroupUndo();
 			(void)context.fView->ApplyStyleToSelection(style, background ? kDocStyleBackColor : kDocStyleColor);
+			context.fView->EndGroupUndo();
+			if (!background)
+				fOwner->SyncFontPanel(false);
 			fOwner->Invalidate();
 		}
 		return true;
@@ -452,11 +462,22 @@ bool VFormObjectTextActionController::ExecuteAction(const stCompositeAction& inA
 
 void VFormObjectTextActionController::OpenPanel(bool inColor, bool inBackground, const Context& inContext)
 {
-	// Under the input, as its choice list opens; an answer is one more edit of the view.
-	VFormObjectTextEdit_ContextMenu* menu = fOwner->GetContextMenu();
+	// Under the input, as its choice list opens; a panel shown for the selection goes away.
+	const VFormObject_TextEdit::PanelChoice choice = VFormObject_TextEdit::GetPanelChoice();
 	const MacRect rect = fOwner->GetWindowQDRect();
+	const VPoint where{ double(rect.fLeft), double(rect.fBottom) };
 	const sLONG stamp = inContext.fView->GetDirtyStamp();
-	if (menu && menu->ShowPanel(inColor, inBackground, VPoint{ double(rect.fLeft), double(rect.fBottom) }) && inContext.fView->GetDirtyStamp() != stamp)
+	if (!inColor) {
+		if (VFontPanel& panel = VFontPanel::Get(); panel.IsVisible() && !choice.fontPanelWholeObject)
+			panel.Dismiss();
+		else
+			fOwner->ShowFontPanel(false, &where);
+	} else if (VColorPanel& panel = VColorPanel::Get(); panel.IsVisible() && !choice.colorPanelWholeObject && choice.colorPanelTextColor == !inBackground) {
+		panel.Dismiss();
+	} else {
+		fOwner->ShowColorPanel(!inBackground, false, &where);
+	}
+	if (fOwner->GetEditView() && fOwner->GetEditView()->GetDirtyStamp() != stamp)
 		fOwner->Invalidate();
 }
 

@@ -210,29 +210,33 @@ void VFormObjectTextEdit_ContextMenu::AddFontItems(VMenu& ioMenu)
 	AppendBackgroundColorMenu(ioMenu, true);
 }
 
+std::vector<VColor> GetTextColorPanelPalette(bool inBackground)
+{
+	// The colour sub-menu's colours but its last item (the panel itself).
+	std::vector<VColor> palette;
+	for (const TextColorEntry& entry : kColorEntries)
+		if ((inBackground ? entry.fBack : entry.fText) != 1)
+			palette.push_back(VColor::FromRGB(inBackground ? entry.fBack : entry.fText));
+	return palette;
+}
+
 void VFormObjectTextEdit_ContextMenu::ApplyColor(const VValueSingle* inValue, bool inBackground)
 {
 	if (!fView)
 		return;
 	const sLONG rgb = inValue ? inValue->GetLong() : 1;
-	VColor chosen = VColor::FromRGB(uint32_t(rgb));
 	if (rgb == 1) {
-		// The last item: the colour panel, from the selection's colour, with the menu's others.
-		std::vector<VColor> palette;
-		for (const TextColorEntry& entry : kColorEntries)
-			if ((inBackground ? entry.fBack : entry.fText) != 1)
-				palette.push_back(VColor::FromRGB(inBackground ? entry.fBack : entry.fText));
-		VColor start = kBlackColor;
-		(void)fOwner->GetColorForPanel(start, !inBackground);
-		VColorPanel& panel = VColorPanel::Get();
-		panel.SetPalette(palette);
-		saisierec* entry = fOwner->GetSaisierec();
-		if (!panel.RunModal(start, fMenuPoint, entry ? entry->GetWindow() : nullptr, chosen))
-			return;
+		// The last item: the colour panel on the selection, from its colour.
+		fOwner->ShowColorPanel(!inBackground, false, &fMenuPoint);
+		return;
 	}
 	VDocCharacterStyle style;
-	(inBackground ? style.fBackColor : style.fColor) = chosen;
+	(inBackground ? style.fBackColor : style.fColor) = VColor::FromRGB(uint32_t(rgb));
+	fView->BeginGroupUndo();
 	(void)fView->ApplyStyleToSelection(style, inBackground ? kDocStyleBackColor : kDocStyleColor);
+	fView->EndGroupUndo();
+	if (!inBackground)
+		fOwner->SyncFontPanel(false);
 }
 
 void VFormObjectTextEdit_ContextMenu::ShowFontPanel()
@@ -240,18 +244,11 @@ void VFormObjectTextEdit_ContextMenu::ShowFontPanel()
 	if (!fView || !fView->IsStyled())
 		return;
 	// The panel starts from the selection's font; its answer replaces name, size and face.
-	VColor color;
-	const VFont start = fOwner->RetainFontAndColor(color);
-	VFont chosen;
-	saisierec* entry = fOwner->GetSaisierec();
-	if (!VFontPanel::Get().RunModal(start, fMenuPoint, entry ? entry->GetWindow() : nullptr, chosen))
-		return;
-	VDocCharacterStyle style;
-	style.fFontName = chosen.GetFamily();
-	style.fFontSize = chosen.GetSize();
-	style.fBold = (chosen.GetStyle() & kFontBold) != 0;
-	style.fItalic = (chosen.GetStyle() & kFontItalic) != 0;
-	(void)fView->ApplyStyleToSelection(style, kDocStyleFontName | kDocStyleFontSize | kDocStyleBold | kDocStyleItalic);
+	VFontPanel& panel = VFontPanel::Get();
+	if (panel.IsVisible())
+		panel.Dismiss();
+	else
+		fOwner->ShowFontPanel(false, &fMenuPoint);
 }
 
 bool VFormObjectTextEdit_ContextMenu::ShowPanel(bool inColor, bool inBackground, const VPoint& inWhere)
@@ -279,6 +276,7 @@ void VFormObjectTextEdit_ContextMenu::OnLastUsedFontChosen(const VString&, const
 	fView->BeginGroupUndo();
 	(void)fView->ApplyStyleToSelection(style, kDocStyleFontName);
 	fView->EndGroupUndo();
+	fOwner->SyncFontPanel(false);
 	VFont::AddLastUsedFontName(name);
 }
 
@@ -408,9 +406,15 @@ void VFormObjectTextEdit_ContextMenu::PerformCommand(const VString& inPath, cons
 			break;
 		}
 		switch (number) {
-			case kTextCommandCut: (void)fOwner->DoEditCommand(EFormEditCommand::kCut); break;
+			case kTextCommandCut:
+				(void)fOwner->DoEditCommand(EFormEditCommand::kCut);
+				fOwner->SyncFontPanel(false);
+				break;
 			case kTextCommandCopy: (void)fOwner->DoEditCommand(EFormEditCommand::kCopy); break;
-			case kTextCommandPaste: (void)fOwner->DoEditCommand(EFormEditCommand::kPaste); break;
+			case kTextCommandPaste:
+				(void)fOwner->DoEditCommand(EFormEditCommand::kPaste);
+				fOwner->SyncFontPanel(false);
+				break;
 			case kTextCommandShowFontDialog: ShowFontPanel(); break;
 			default: OnOtherItemChosen(inPath, inValue); break;
 		}
@@ -419,7 +423,10 @@ void VFormObjectTextEdit_ContextMenu::PerformCommand(const VString& inPath, cons
 		if (fView) {
 			VDocCharacterStyle style;
 			style.fFontSize = double(inValue ? inValue->GetLong() : 12);
+			fView->BeginGroupUndo();
 			(void)fView->ApplyStyleToSelection(style, kDocStyleFontSize);
+			fView->EndGroupUndo();
+			fOwner->SyncFontPanel(false);
 		}
 		break;
 	case kTextCommandStyle:
@@ -430,7 +437,10 @@ void VFormObjectTextEdit_ContextMenu::PerformCommand(const VString& inPath, cons
 			constexpr uLONG kBits[4] = { kDocStyleBold, kDocStyleItalic, kDocStyleUnderline, kDocStyleStrikeout };
 			std::optional<bool>* const targets[4] = { &style.fBold, &style.fItalic, &style.fUnderline, &style.fStrikeout };
 			*targets[number - kTextCommandBold] = on;
+			fView->BeginGroupUndo();
 			(void)fView->ApplyStyleToSelection(style, kBits[number - kTextCommandBold]);
+			fView->EndGroupUndo();
+			fOwner->SyncFontPanel(false);
 		} else
 			OnOtherItemChosen(inPath, inValue);
 		break;

@@ -11,6 +11,7 @@
 // background colour sub-menus, each performed on the view's selection as one undo group.
 
 #include "platform/base/VString.h"
+#include "platform/paint/VColor.h"
 #include "platform/panes/VGeometry.h"
 
 #include <vector>
@@ -88,3 +89,5 @@ protected:
 // panel) under an item "Color" (resp. "BackgroundColor") appended to the menu.
 void AppendTextColorMenu(ulmo::VMenu& ioMenu, bool inWithIcons);
 void AppendBackgroundColorMenu(ulmo::VMenu& ioMenu, bool inWithIcons);
+// The colours the colour panel offers: the sub-menu's (text or background) without the panel.
+std::vector<ulmo::VColor> GetTextColorPanelPalette(bool inBackground);

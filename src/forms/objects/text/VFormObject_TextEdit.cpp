@@ -7,6 +7,7 @@
 #include "forms/descriptions/JSONPropertyWriters.h"
 #include "forms/entry/saisierec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/lists/VFormListContext.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VQzTextFilterDelegate.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -61,10 +62,12 @@ VFormObject_TextEdit::VFormObject_TextEdit(VFormContext* inContext, MemHandle in
 	const ObjectDescriptionRecord* record = GetRecord();
 	fDescribedFocusable = record && GetObjectType() == 1 && (record->fOptions & kObjectOptionFocusable) != 0;
 	fSpellCheckOn = IsSpellcheckSet();
+	NoteAlive(true);
 }
 
 VFormObject_TextEdit::~VFormObject_TextEdit()
 {
+	NoteAlive(false);
 	VIMEManager::Get().RemoveClient(this);
 	// The view calls the delegate: it goes first.
 	CloseEditView();
@@ -115,9 +118,32 @@ bool VFormObject_TextEdit::HasEntryFormat() const
 
 void VFormObject_TextEdit::CloseEditView()
 {
-	if (fView && VSpellChecker::Get().GetDelegate() == static_cast<ISpellCheckerDelegate*>(fView.get()))
+	DestroyViews(false);
+}
+
+void VFormObject_TextEdit::DestroyViews(bool inAll)
+{
+	const bool residentActive = fView && fView == fResidentView.get();
+	if (fLiveView && VSpellChecker::Get().GetDelegate() == static_cast<ISpellCheckerDelegate*>(fLiveView.get()))
 		VSpellChecker::Get().SetDelegate(nullptr);
-	fView.reset();
+	fLiveView.reset();
+	fView = fResidentView.get();
+	if (inAll || residentActive) {
+		fResidentView.reset();
+		fView = nullptr;
+	}
+}
+
+void VFormObject_TextEdit::SetActiveView(VStyledTextEditView* inView)
+{
+	if (inView == nullptr || inView == fLiveView.get() || inView == fResidentView.get())
+		fView = inView;
+}
+
+bool VFormObject_TextEdit::IsInListBody() const
+{
+	const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+	return list && list->LiesInDetailArea(*this);
 }
 
 bool VFormObject_TextEdit::WantsIdle() const
@@ -127,6 +153,7 @@ bool VFormObject_TextEdit::WantsIdle() const
 
 void VFormObject_TextEdit::Idle()
 {
+	SyncFontPanel(true);
 	// Half a second after the last selection change the action states follow it.
 	if (fSelectionTick != 0 && VSystem::GetCurrentTicks() - fSelectionTick > 30) {
 		fSelectionTick = 0;
@@ -208,7 +235,7 @@ bool VFormObject_TextEdit::GetStyledRange(VString& outText, int32_t inStart, int
 		return false;
 	sLONG start = 0, end = 0;
 	fView->GetSelection(start, end);
-	VNoDrawStyledTextEdit still(fView.get());
+	VNoDrawStyledTextEdit still(fView);
 	fView->SetSelection(inStart - 1, inEnd < 0 ? -1 : inEnd - 1);
 	fView->GetSelectionRTFText(outText);
 	fView->SetSelection(start, end);
@@ -273,14 +300,6 @@ bool VFormObject_TextEdit::CommitEntry()
 	return true;
 }
 
-void VFormObject_TextEdit::DataSourceChanged()
-{
-	// An untouched entry follows its value.
-	if (fView && GetEntryText() == fBufferAtStart)
-		RefreshView();
-	VFormObject::DataSourceChanged();
-}
-
 VFont VFormObject_TextEdit::GetEntryFont() const
 {
 	VIObj object = MakeWidgetPaintObject();
@@ -326,9 +345,32 @@ VRect VFormObject_TextEdit::GetEntryTextBox(const VFont& inFont) const
 
 void VFormObject_TextEdit::CreateViews()
 {
+	// In a list's body outside the row being entered: one detached view for every row.
+	const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+	if (IsInListBody() && !list->IsEditingCurrentRow()) {
+		if (!fView || fView != fResidentView.get()) {
+			RemoveEntryFilter();
+			DestroyViews(true);
+			const VString shown = IsPassword() ? VString() : VFormObject_Control::GetDisplayText();
+			const VFont font = GetEntryFont();
+			fResidentView = std::make_unique<VStyledTextEditView>();
+			fResidentView->SetTextFont(font);
+			fResidentView->SetJustification(ViewJustification(GetHorizontalAlignment()));
+			fResidentView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
+			fResidentView->SetProperty(VStyledTextEditView::kPropertyMultiLine, !IsPassword() && IsMultiLineEntry(font));
+			fResidentView->SetTextBox(GetEntryTextBox(font));
+			fResidentView->SetText(shown);
+			fResidentView->SetEditable(false);
+			fResidentView->ClearUndo();
+			fView = fResidentView.get();
+		}
+		Invalidate();
+		return;
+	}
 	RemoveEntryFilter();
 	CloseEditView();
-	fView = std::make_unique<VStyledTextEditView>();
+	fLiveView = std::make_unique<VStyledTextEditView>();
+	fView = fLiveView.get();
 	const VFont font = GetEntryFont();
 	fView->SetTextFont(font);
 	fView->SetJustification(ViewJustification(GetHorizontalAlignment()));
@@ -337,12 +379,13 @@ void VFormObject_TextEdit::CreateViews()
 	// checker works for the focused input's view.
 	fView->EnableSpellCheck(!IsPassword() && fSpellCheckOn);
 	fView->EnableContinuousSpellCheck(VSpellChecker::Get().IsEnabledContinuousSpellCheck());
-	VSpellChecker::Get().SetDelegate(fView.get());
+	VSpellChecker::Get().SetDelegate(fView);
 	fView->SetPlaceholder(GetPlaceholder());
 	ReadScrollBarModes();
 	fView->SetScrollBarModes(fBarModes[0], fBarModes[1]);
 	fView->SetTextBox(GetEntryTextBox(font));
 	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
+	fView->SetProperty(VStyledTextEditView::kPropertyVisible, !fHidden);
 	fView->SetEditable(GetObjectType() != 1);
 	ObjectDescriptionRecord* record = GetRecord();
 	const VString filter = record && record->fParts ? record->fParts->fEntryFilter : VString();
@@ -404,7 +447,7 @@ void VFormObject_TextEdit::RefreshView()
 		std::swap(start, end);
 	const sLONG length = fView->GetText().GetLength();
 	{
-		VNoDrawStyledTextEdit still(fView.get());
+		VNoDrawStyledTextEdit still(fView);
 		if (!LoadStyledView(*fView)) {
 			bool templated = false;
 			const VString shown = FormatEntryText(templated);
@@ -426,15 +469,16 @@ void VFormObject_TextEdit::ApplyEditState(bool inEnterable, bool, bool inRefresh
 {
 	if (!fView)
 		return;
-	VNoDrawStyledTextEdit still(fView.get());
-	VNoDirtyStyledTextEdit clean(fView.get());
+	VNoDrawStyledTextEdit still(fView);
+	VNoDirtyStyledTextEdit clean(fView);
 	if (inRefreshColors) {
 		VColor text, back;
 		GetDisplayColors(text, back);
 		fView->SetTextForeColor(text);
 		fView->SetTextBackColor(back);
 	}
-	fView->SetEditable(inEnterable);
+	// A detached view only shows rows: it never takes typing.
+	fView->SetEditable(inEnterable && fView != fResidentView.get());
 }
 
 void VFormObject_TextEdit::RestoreSelection(sLONG inTextLength, sLONG inStart, sLONG inEnd)
@@ -452,7 +496,7 @@ void VFormObject_TextEdit::LoadEntryText(bool inSelect)
 	if (!fView)
 		return;
 	{
-		VNoDrawStyledTextEdit still(fView.get());
+		VNoDrawStyledTextEdit still(fView);
 		if (!LoadStyledView(*fView)) {
 			bool templated = false;
 			const VString shown = FormatEntryText(templated);
@@ -502,7 +546,7 @@ void VFormObject_TextEdit::ApplyFont(const VString& inName, int32_t inStyle, int
 	if (inStyle >= 0)
 		fontSpec.SetFace(uint16_t(inStyle & 7), 7);
 	if (fView) {
-		VNoDirtyStyledTextEdit clean(fView.get());
+		VNoDirtyStyledTextEdit clean(fView);
 		const VFont font = GetEntryFont();
 		fView->SetTextFont(font);
 		fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
@@ -515,6 +559,7 @@ void VFormObject_TextEdit::ApplyFont(const VString& inName, int32_t inStyle, int
 			VIMEManager::Get().SetClient(this);
 		}
 	}
+	SyncFontPanel(false);
 	Invalidate();
 }
 
@@ -724,11 +769,12 @@ void VFormObject_TextEdit::SetHorizontalAlignment(int32_t inCode)
 	if (fView) {
 		VString styled;
 		SaveStyledContent(styled);
-		VNoDrawStyledTextEdit still(fView.get());
-		VNoDirtyStyledTextEdit clean(fView.get());
+		VNoDrawStyledTextEdit still(fView);
+		VNoDirtyStyledTextEdit clean(fView);
 		fView->SetJustification(ViewJustification(code));
 		RestoreStyledContent(styled);
 	}
+	SyncFontPanel(false);
 	Invalidate();
 }
 
@@ -747,10 +793,11 @@ void VFormObject_TextEdit::SetTextColor(const VColor& inColor, bool inSelectionO
 	} else {
 		fTextColor = inColor;
 		if (fView) {
-			VNoDirtyStyledTextEdit clean(fView.get());
+			VNoDirtyStyledTextEdit clean(fView);
 			fView->SetTextForeColor(inColor);
 		}
 	}
+	SyncFontPanel(false);
 	Invalidate();
 }
 
@@ -759,6 +806,7 @@ void VFormObject_TextEdit::SetBackColor(const VColor& inColor)
 	fBackColor = inColor;
 	if (fView)
 		fView->SetTextBackColor(inColor);
+	SyncFontPanel(false);
 	Invalidate();
 }
 
@@ -984,6 +1032,11 @@ void VFormObject_TextEdit::SetAutomaticContextMenu(bool inAutomatic)
 	}
 }
 
+bool VFormObject_TextEdit::PopUpContextMenu(const VPoint& inWindowPoint)
+{
+	return WantsContextMenu() && ShowContextMenu(inWindowPoint);
+}
+
 bool VFormObject_TextEdit::ShowContextMenu(const VPoint& inWindowPoint)
 {
 	VFormObjectTextEdit_ContextMenu* menu = GetContextMenu();
@@ -1106,14 +1159,20 @@ void VFormObject_TextEdit::MouseDown(int16_t inX, int16_t inY, uint32_t inModifi
 
 void VFormObject_TextEdit::MouseMove(int16_t inX, int16_t inY)
 {
-	if (fSelecting && fView) {
-		fView->DoDrag({ double(inX), double(inY) });
-		Invalidate();
-	} else {
+	if (!fSelecting || !fView) {
 		MouseOver(inX, inY);
 		return;
 	}
+	TrackMouse(inX, inY);
 	VFormObject::MouseMove(inX, inY);
+}
+
+void VFormObject_TextEdit::TrackMouse(int16_t inX, int16_t inY)
+{
+	if (!fSelecting || !fView)
+		return;
+	fView->DoDrag({ double(inX), double(inY) });
+	Invalidate();
 }
 
 void VFormObject_TextEdit::MouseOver(int16_t inX, int16_t inY)
@@ -1257,13 +1316,12 @@ bool VFormObject_TextEdit::TrackTextDrag(int16_t inX, int16_t inY, uint32_t inMo
 	if (entry)
 		entry->ReleaseTrackedObject();
 	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(0), false);
-	drag->GetScrap()->ClearAllData();
-	drag->GetScrap()->SetText(fView->GetSelectedText());
 	const bool enterable = GetObjectType() == 0 && !IsInactive() && fView->IsEditable();
 	VMouseEvent event;
 	event.fGlobal = server.GetMouseLocation();
 	VWindow* window = entry ? entry->GetWindow() : nullptr;
 	event.fWhere = window ? window->GlobalToLocal(event.fGlobal) : event.fGlobal;
+	PutDragData(drag.Get(), event.fWhere);
 	fDragRange[0] = low;
 	fDragRange[1] = high;
 	fDroppedOnSelf = false;
@@ -1364,15 +1422,43 @@ void VFormObject_TextEdit::DoReceiveDrag(const VMouseEvent& inEvent, VDragAndDro
 	if (fContext)
 		fContext->ConvertPointFromWindow(x, y);
 	fView->SetTextBox(GetEntryTextBox(fView->GetTextFont()));
-	sLONG at = fView->GetPositionAt({ double(x), double(y) });
+	const sLONG at = fView->GetPositionAt({ double(x), double(y) });
+	// Moved inside this input: onto the dragged text itself changes nothing.
+	if (fDragRange[0] >= 0 && ioEffect == kDragEffectMove && at >= fDragRange[0] && at <= fDragRange[1]) {
+		fDroppedOnSelf = true;
+		ioEffect = kDragEffectNone;
+		return;
+	}
+	if (!DropScrap(*inDrag->GetScrap(), at, ioEffect == kDragEffectMove))
+		ioEffect = kDragEffectNone;
+}
+
+void VFormObject_TextEdit::PutDragData(VDragAndDrop* inDrag, const VPoint&)
+{
+	if (!inDrag || !fView)
+		return;
+	VScrap& scrap = *inDrag->GetScrap();
+	scrap.ClearAllData();
+	// A password gives nothing (the view refuses to copy it).
+	VString text;
+	if (fView->CopySelection(text))
+		scrap.SetText(text);
+}
+
+void VFormObject_TextEdit::PutSelectionInScrap(VScrap& ioScrap) const
+{
+	if (fView)
+		fView->PutSelectionInScrap(ioScrap);
+}
+
+bool VFormObject_TextEdit::DropScrap(const VScrap& inScrap, sLONG inPosition, bool inMove)
+{
+	if (!fView || !fView->IsEditable())
+		return false;
+	sLONG at = inPosition;
 	fView->CloseUndoGroup();
-	if (fDragRange[0] >= 0 && ioEffect == kDragEffectMove) {
-		// Moved inside this input: onto the dragged text itself changes nothing.
-		if (at >= fDragRange[0] && at <= fDragRange[1]) {
-			fDroppedOnSelf = true;
-			ioEffect = kDragEffectNone;
-			return;
-		}
+	fView->BeginGroupUndo();
+	if (fDragRange[0] >= 0 && inMove) {
 		fView->SetSelection(fDragRange[0], fDragRange[1]);
 		(void)fView->DeleteText(true);
 		if (at > fDragRange[1])
@@ -1380,7 +1466,9 @@ void VFormObject_TextEdit::DoReceiveDrag(const VMouseEvent& inEvent, VDragAndDro
 		fDroppedOnSelf = true;
 	}
 	fView->SetSelection(at, at);
-	(void)fView->TypeText(text);
+	const bool inserted = fView->InsertScrap(inScrap);
+	fView->EndGroupUndo();
 	fView->CloseUndoGroup();
 	Invalidate();
+	return inserted;
 }

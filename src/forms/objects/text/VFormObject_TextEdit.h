@@ -10,9 +10,12 @@
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/text/VFormObjectTextActionController.h"
 
+#include "platform/panes/VColorPanel.h"
+#include "platform/panes/VFontPanel.h"
 #include "platform/panes/VIMEManager.h"
 #include "platform/panes/VStyledTextEditView.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,7 +25,7 @@ class VDBLanguageContext;
 class VQzTextFilterDelegate;
 class VTree;
 
-class VFormObject_TextEdit : public VFormObject_Control, private ulmo::IStyledTextEditListener, private ulmo::IIMEClient {
+class VFormObject_TextEdit : public VFormObject_Control, public ulmo::IFontPanelDelegate, public ulmo::IColorPanelDelegate, private ulmo::IStyledTextEditListener, private ulmo::IIMEClient {
 public:
 	VFormObject_TextEdit(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
 	~VFormObject_TextEdit() override;
@@ -33,7 +36,7 @@ public:
 	bool CommitEntry() override;
 	ulmo::VString GetEntryText() const override;
 	int32_t GetCaret() const override;
-	ulmo::VStyledTextEditView* GetEditView() const override { return fView.get(); }
+	ulmo::VStyledTextEditView* GetEditView() const override { return fView; }
 	void GetSelection(int32_t& outStart, int32_t& outEnd) const override;
 	void SelectRange(int32_t inStart, int32_t inEnd) override;
 	// The range's RTF (positions as SelectRange's), the selection kept; false without a view.
@@ -52,7 +55,19 @@ public:
 	bool IsStyledView() const { return fView && fView->IsStyled(); }
 	bool IsMultilineView() const { return fView && fView->IsMultiLine(); }
 	// The view the input is edited through, null without one.
-	ulmo::VStyledTextEditView* GetActiveView() const { return fView.get(); }
+	ulmo::VStyledTextEditView* GetActiveView() const { return fView; }
+	// --- The views: a live one while the input is edited; in the body of a list form outside
+	// the row being entered, a detached, read-only one kept across rows (the resident view),
+	// the active view then.
+	ulmo::VStyledTextEditView* GetResidentView() const { return fResidentView.get(); }
+	// Replaces the active view pointer, nothing destroyed; only the input's own views (or
+	// none) are taken.
+	void SetActiveView(ulmo::VStyledTextEditView* inView);
+	// The live view goes, the resident one becoming active again; with inAll (or when the
+	// resident view is the active one) the resident view goes too.
+	void DestroyViews(bool inAll);
+	// The input lies in the body band of a list form.
+	bool IsInListBody() const;
 	// False for pictures, BLOBs, objects and collections (value kinds 3, 6, 7, 10); the styled
 	// kind always edits in a view.
 	virtual bool UsesEditView() const;
@@ -154,6 +169,35 @@ public:
 	virtual void SaveStyledContent(ulmo::VString&) const {}
 	virtual void RestoreStyledContent(const ulmo::VString&) {}
 
+	// --- The font and colour panels (VFormObject_TextEdit_Panels.cpp). What the panels last
+	// opened for, process-wide while they run: the whole object or the selection, the colour's
+	// target (8: the input's) and whether it is the text colour.
+	struct PanelChoice {
+		bool fontPanelWholeObject = false;
+		bool colorPanelWholeObject = false;
+		int32_t colorPanelTarget = 0;
+		bool colorPanelTextColor = true;
+	};
+	static PanelChoice GetPanelChoice();
+	// The font panel for the focused input: on its selection (a styled, enterable, active
+	// input) or the whole object. The answer comes back through FontChanged; a refused change
+	// leaves the view as it was. At the point (window coordinates), else under the input.
+	void ShowFontPanel(bool inWholeObject, const ulmo::VPoint* inWhere = nullptr);
+	// The colour panel for the text (else the background) colour, from GetColorForPanel; the
+	// answer comes back through ColorChanged.
+	void ShowColorPanel(bool inTextColor, bool inWholeObject, const ulmo::VPoint* inWhere = nullptr);
+	// A panel on screen follows the selection's font and colour (only when the selection moved,
+	// with inOnlyOnMove); a modal panel is left as it is.
+	void SyncFontPanel(bool inOnlyOnMove);
+	void SyncColorPanel();
+	// The panels' answers: on the whole object (only when "allowFontColorPicker" allows it) or
+	// on the selection in one undo group; onAfterEdit follows. A plain input's value is not
+	// modified by them. Called on a preemptive task, they are posted to the main task.
+	void FontChanged(const ulmo::VFont& inFont) override;
+	void ForeColorChanged(const ulmo::VColor& inColor) override;
+	void DocumentBackColorChanged(const ulmo::VColor& inColor) override;
+	void ColorChanged(const ulmo::VColor& inColor) override;
+
 	// --- Font, entry and keyboard
 	// The parts given (an empty name, a negative style or a size of 0 leave theirs): the
 	// description's font and the view's; "%password" makes it a password input (bullets, no
@@ -190,7 +234,36 @@ public:
 	// it), which is then validated. False when nothing was chosen or there is no list.
 	bool OpenChoiceList();
 
+	// --- The value and the input's state followed (VFormObject_TextEdit_Refresh.cpp)
+	// The source's value changed: shown again (RefreshAfterChange) unless typed text waits.
 	void DataSourceChanged() override;
+	// Put in the window: the value read, the lists resolved.
+	void Activate() override;
+	// Hidden: the focus leaves (and the view with it); a view kept meanwhile follows the
+	// visibility, and shown again with a rebuild pending, the focused input gets its view back.
+	void HiddenChanged(bool inHidden) override;
+	// The view takes the display colours of the new state, a styled input's runs kept.
+	void EnabledChanged() override;
+	// The value is about to change: with a view, it is shown again at the next refresh.
+	void ValueChanging();
+	// Whether the next refresh shows the value again; inClear clears the mark.
+	bool IsRefreshPending(bool inClear);
+	// The lists resolved; with a view the value read into it again (inReload) and its undo
+	// history cleared.
+	void LoadValue(bool inReload);
+	// Once: the required and excluded lists the description hands over (or names by number)
+	// are taken and held.
+	void ResolveLists();
+	// When the source's stamp, the input's entry state or a pending mark says so: the view
+	// dropped when the value is not edited in one, then redrawn and RefreshView. The entry
+	// side also gives the view its edit state. False when nothing changed.
+	bool RefreshForDisplay(bool inRefresh);
+	bool RefreshForEntry(bool inRefresh);
+	// The entry side for an input on a field, else the display side.
+	bool RefreshAfterChange(bool inRefresh);
+	// In another row of a list: an enterable input, in the tab order (mode 2) only when
+	// focusable by its description.
+	bool CanTakeFocusInOtherRow(int32_t inMode) const;
 	// Through the view while editing, else DrawStatic.
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
 	// Without a view: background, frame and the value's text through its display format, turned
@@ -203,8 +276,11 @@ public:
 	bool LoseFocus(bool inSignal);
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
-	// A drag after a press extends the selection; otherwise the mouse is over the input.
+	// A drag after a press extends the selection (TrackMouse); otherwise the mouse is over the
+	// input.
 	void MouseMove(int16_t inX, int16_t inY) override;
+	// The button held after a press in the view: the view follows the point.
+	void TrackMouse(int16_t inX, int16_t inY);
 	// The view follows the mouse (its cursor: the I-beam over the text).
 	void MouseOver(int16_t inX, int16_t inY);
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
@@ -212,6 +288,16 @@ public:
 	// the gesture: the selected text is dragged (copied, or moved out of an enterable input);
 	// released first, the press places the caret as any click. A password never drags.
 	bool TrackTextDrag(int16_t inX, int16_t inY, uint32_t inModifiers);
+	// The drag's scrap emptied and given the selection's text; the styled kind gives its runs
+	// and the object's UUID ("com.qz.private.uuid") too. inWhere: the drag's start, in the
+	// window's content coordinates.
+	virtual void PutDragData(ulmo::VDragAndDrop* inDrag, const ulmo::VPoint& inWhere);
+	// The view's selection into the scrap (its text; RTF too in a styled view).
+	void PutSelectionInScrap(ulmo::VScrap& ioScrap) const;
+	// The scrap's content inserted at the view position, one undo group; a move of this input's
+	// own dragged text removes it first (the position shifted back when after it). False
+	// without an enterable view, or when nothing was inserted.
+	virtual bool DropScrap(const ulmo::VScrap& inScrap, ulmo::sLONG inPosition, bool inMove);
 	// An enterable input that takes drops automatically takes dragged text at the drop point
 	// (through its entry filter), taking the focus first; a move inside the input moves the
 	// text. Custom drops are the base's.
@@ -226,8 +312,10 @@ public:
 	bool HandleAction(const ulmo::VString& inAction) override;
 	// With the focus: whether each editing action may act now.
 	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
-	// The standard text context menu (read only when not enterable).
+	// The standard text context menu (read only when not enterable); none without a view.
 	bool ShowContextMenu(const ulmo::VPoint& inWindowPoint) override;
+	// A context click: the menu only where it opens by itself (WantsContextMenu).
+	bool PopUpContextMenu(const ulmo::VPoint& inWindowPoint) override;
 	void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const override;
 	// The base's description with the input's settings under the form description's names
 	// (font, flags, scroll bars, lines, format, entry filter, keyboard, limits, lists).
@@ -267,7 +355,9 @@ private:
 	// An entry filter or a format: the view's text is replaced even when it reads the same.
 	bool MustReplaceText() const;
 
-	std::unique_ptr<ulmo::VStyledTextEditView> fView;
+	ulmo::VStyledTextEditView* fView = nullptr; // the active view: fLiveView's, fResidentView's or none
+	std::unique_ptr<ulmo::VStyledTextEditView> fLiveView;
+	std::unique_ptr<ulmo::VStyledTextEditView> fResidentView;
 	mutable int32_t fBarModes[2] = { -1, -1 }; // -1: not read yet
 	std::optional<ulmo::VString> fPlaceholder; // the object's own, else the description's
 	std::optional<ulmo::VColor> fTextColor; // the object's own, else black
@@ -289,5 +379,15 @@ private:
 	ulmo::sLONG fDragRange[2] = { -1, -1 }; // the text being dragged out of this input
 	bool fDroppedOnSelf = false; // the drag ended in this input, which moved the text itself
 	VFormObjectTextActionController fActionController{ this };
+	ulmo::sLONG fPanelSelection[2] = { -1, -1 }; // the selection last given to the font panel
+	bool fRefreshPending = false;
+	bool fRebuildPending = false; // a view kept while hidden
+	bool fListsResolved = false;
+	// The view's edit state differs from the input's (entry or enabled state changed).
+	bool ViewStateDiffers() const;
+	// Registered while alive, for the panel changes posted from another task.
+	void NoteAlive(bool inAlive);
+	// The panels' change on the whole object or the view's selection, onAfterEdit after it.
+	void ApplyPanelChange(bool inWholeObject, const std::function<void()>& inWhole, const std::function<void()>& inSelection);
 	friend class VFormObjectTextActionController; // redraws after a style change
 };

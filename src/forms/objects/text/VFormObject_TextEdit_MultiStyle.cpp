@@ -4,6 +4,9 @@
 #include "forms/objects/text/StyledEntryText.h"
 #include "language/values/LanguageValue.h"
 
+#include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VScrap.h"
+
 #include <optional>
 
 using namespace ulmo;
@@ -52,6 +55,9 @@ bool VFormObject_TextEdit_MultiStyle::GetColorForPanel(VColor& outColor, bool in
 	VStyledTextEditView* view = GetEditView();
 	if (!view)
 		return false;
+	// A panel opened for the whole object starts from the object's colours.
+	if (GetPanelChoice().colorPanelWholeObject)
+		return VFormObject_TextEdit::GetColorForPanel(outColor, inTextColor);
 	const VDocCharacterStyle current = view->GetSelectionStyle();
 	if (inTextColor)
 		outColor = current.fColor ? *current.fColor : view->GetTextForeColor();
@@ -65,7 +71,7 @@ bool VFormObject_TextEdit_MultiStyle::GetColorForPanel(VColor& outColor, bool in
 VFont VFormObject_TextEdit_MultiStyle::RetainFontAndColor(VColor& outColor) const
 {
 	VStyledTextEditView* view = GetEditView();
-	if (!view)
+	if (!view || GetPanelChoice().fontPanelWholeObject)
 		return VFormObject_TextEdit::RetainFontAndColor(outColor);
 	const VDocCharacterStyle current = view->GetSelectionStyle();
 	const uint32_t face = (current.fBold.value_or(false) ? uint32_t(kFontBold) : 0u) | (current.fItalic.value_or(false) ? uint32_t(kFontItalic) : 0u);
@@ -119,4 +125,18 @@ bool VFormObject_TextEdit_MultiStyle::DrawStyledValueText(VGraphicContext& inCon
 		return false;
 	DrawStyledValue(inContext, ReadStoredValue(), inFont, inBox, inColor, inMultiLine);
 	return true;
+}
+
+void VFormObject_TextEdit_MultiStyle::PutDragData(VDragAndDrop* inDrag, const VPoint& inWhere)
+{
+	VFormObject_TextEdit::PutDragData(inDrag, inWhere);
+	if (!inDrag || !GetEditView())
+		return;
+	VScrap& scrap = *inDrag->GetScrap();
+	scrap.ClearAllData();
+	PutSelectionInScrap(scrap);
+	VUUID uuid;
+	GetObjectUUID(uuid);
+	const VUUID::Bytes& bytes = uuid.GetBytes();
+	scrap.PutData(VString("com.qz.private.uuid"), std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }

@@ -29,6 +29,8 @@ public:
 	// The view's span text / that text loaded again with drawing and scrolling suspended.
 	void SaveStyledContent(ulmo::VString& outText) const override;
 	void RestoreStyledContent(const ulmo::VString& inText) override;
+	// The selection's text and RTF, and the object's UUID under "com.qz.private.uuid".
+	void PutDragData(ulmo::VDragAndDrop* inDrag, const ulmo::VPoint& inWhere) override;
 	// RTF or span text as the view's whole content (a text that does not read goes in plain).
 	void SetStyledText(const ulmo::VString& inText, bool inQuiet, bool inSuppressDraw);
 

@@ -1,0 +1,151 @@
+// The text input follows its value and its state: the source's changes, activation, hiding
+// and disabling, and the lists its entry is checked against.
+
+#include "forms/objects/text/VFormObject_TextEdit.h"
+
+#include "forms/datasources/VDataSource.h"
+#include "forms/datasources/VDataSource_field.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "widgets/hierlist/VTree.h"
+#include "runtime/memory/MemHandles.h"
+
+using namespace ulmo;
+
+void VFormObject_TextEdit::DataSourceChanged()
+{
+	// An untouched entry follows its value; typed text waits for its commit. Without a view
+	// the value is read as it is drawn.
+	if (fView && GetEntryText() == fBufferAtStart) {
+		ValueChanging();
+		(void)RefreshAfterChange(false);
+	}
+	VFormObject::DataSourceChanged();
+}
+
+void VFormObject_TextEdit::Activate()
+{
+	VFormObject_Control::Activate();
+	ResolveLists();
+}
+
+void VFormObject_TextEdit::HiddenChanged(bool inHidden)
+{
+	VFormObject_Control::HiddenChanged(inHidden);
+	if (inHidden) {
+		// Still focused (its entry refused to leave): the view stays, hidden with the input.
+		if (fView) {
+			fView->SetProperty(VStyledTextEditView::kPropertyVisible, false);
+			fRebuildPending = true;
+		}
+		return;
+	}
+	if (fView)
+		fView->SetProperty(VStyledTextEditView::kPropertyVisible, true);
+	if (fRebuildPending && !fView && HasFocus() && UsesEditView())
+		CreateViews();
+	fRebuildPending = false;
+}
+
+void VFormObject_TextEdit::EnabledChanged()
+{
+	VFormObject_Control::EnabledChanged();
+	if (!fView)
+		return;
+	VString styled;
+	SaveStyledContent(styled);
+	ApplyEditState(GetObjectType() == 0 && !IsInactive(), fEnabled, true);
+	RestoreStyledContent(styled);
+}
+
+void VFormObject_TextEdit::ValueChanging()
+{
+	if (fView)
+		fRefreshPending = true;
+	SyncFontPanel(false);
+}
+
+bool VFormObject_TextEdit::IsRefreshPending(bool inClear)
+{
+	const bool pending = fRefreshPending;
+	if (inClear)
+		fRefreshPending = false;
+	return pending;
+}
+
+void VFormObject_TextEdit::LoadValue(bool inReload)
+{
+	ResolveLists();
+	if (!fView)
+		return;
+	if (inReload)
+		LoadEntryText(false);
+	fView->ClearUndo();
+}
+
+void VFormObject_TextEdit::ResolveLists()
+{
+	if (fListsResolved)
+		return;
+	fListsResolved = true;
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (!record || !record->fEntryControl)
+		return;
+	// A list the description holds itself is taken as it is; one named by number is the
+	// database's choice list of that number.
+	static constexpr int32_t kOffsets[2] = { kEntryControlRequiredListOffset, kEntryControlExcludedListOffset };
+	for (int i = 0; i < 2; ++i) {
+		if (fLists[i])
+			continue;
+		auto* list = static_cast<VTree*>(GetEntryControlList(record->fEntryControl, kOffsets[i]));
+		if (list)
+			i == 0 ? SetRequiredListRef(list) : SetExcludedListRef(list);
+		else if (fListNumbers[i] != -1)
+			i == 0 ? SetRequiredList(fListNumbers[i]) : SetExcludedList(fListNumbers[i]);
+	}
+}
+
+bool VFormObject_TextEdit::ViewStateDiffers() const
+{
+	return fView && fView->IsEditable() != (GetObjectType() == 0 && !IsInactive() && fView != fResidentView.get());
+}
+
+bool VFormObject_TextEdit::RefreshForDisplay(bool inRefresh)
+{
+	const uint32_t stamp = fSource ? fSource->GetStamp() : 0;
+	const bool changed = stamp != fSourceStamp || ViewStateDiffers();
+	fSourceStamp = stamp;
+	if (!IsRefreshPending(true) && !changed && !inRefresh)
+		return false;
+	// A value no longer edited as text loses its view.
+	if (fView && !UsesEditView())
+		DestroyViews(true);
+	Invalidate();
+	RefreshView();
+	return true;
+}
+
+bool VFormObject_TextEdit::RefreshForEntry(bool inRefresh)
+{
+	const uint32_t stamp = fSource ? fSource->GetStamp() : 0;
+	const bool changed = stamp != fSourceStamp || ViewStateDiffers();
+	fSourceStamp = stamp;
+	if (!IsRefreshPending(true) && !changed && !inRefresh)
+		return false;
+	ApplyEditState(GetObjectType() == 0 && !IsInactive(), fEnabled, false);
+	Invalidate();
+	RefreshView();
+	return true;
+}
+
+bool VFormObject_TextEdit::RefreshAfterChange(bool inRefresh)
+{
+	return dynamic_cast<VDataSource_field*>(fSource.Get()) ? RefreshForEntry(inRefresh) : RefreshForDisplay(inRefresh);
+}
+
+bool VFormObject_TextEdit::CanTakeFocusInOtherRow(int32_t inMode) const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (GetObjectType() != 0)
+		return false;
+	return inMode != 2 || (record && (record->fOptions & kObjectOptionFocusable) != 0);
+}
