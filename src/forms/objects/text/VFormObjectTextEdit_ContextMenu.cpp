@@ -215,7 +215,7 @@ void VFormObjectTextEdit_ContextMenu::ApplyColor(const VValueSingle* inValue, bo
 	if (!fView)
 		return;
 	const sLONG rgb = inValue ? inValue->GetLong() : 1;
-	VColor chosen = VColor::FromRGB(uint32_t(rgb));
+	VColor chosen = VColor::FromRGBColor(uint32_t(rgb));
 	if (rgb == 1) {
 		// The last item: the colour panel, from the selection's colour, with the menu's others.
 		std::vector<VColor> palette;
