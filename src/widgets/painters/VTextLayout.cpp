@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace ulmo;
 
@@ -48,8 +49,14 @@ void VTextLayout::SetTextRotation(sLONG inAngle, const VRect&)
 
 void VTextLayout::UpdateLayout(VGraphicContext& inContext)
 {
-	if (fMeasured)
-		return;
+	// A plain single line is measured only when its size is asked for: drawn left-aligned,
+	// it needs none.
+	if (!fMeasured && (fStyled || fMultiLine))
+		Compute(&inContext);
+}
+
+void VTextLayout::Compute(VGraphicContext* inContext)
+{
 	fMeasured = true;
 	fLineCount = 1;
 	const double lineHeight = fFont.GetLineHeight();
@@ -77,11 +84,15 @@ void VTextLayout::UpdateLayout(VGraphicContext& inContext)
 		if (fText.IsEmpty())
 			fTextWidth = 0;
 	} else if (fMultiLine) {
-		inContext.SaveState();
-		inContext.SetFont(fFont);
+		std::unique_ptr<VGraphicContext> measuring = inContext ? nullptr : VGraphicContext::CreateForComputingMetrics(0);
+		VGraphicContext* context = inContext ? inContext : measuring.get();
 		VRect bounds;
-		inContext.GetStyledTextBoxBounds(fText, { 0, 0, 32000.0, lineHeight }, VGraphicContext::kStyledTextSingleLine, bounds);
-		inContext.RestoreState();
+		if (context) {
+			context->SaveState();
+			context->SetFont(fFont);
+			context->GetStyledTextBoxBounds(fText, { 0, 0, 32000.0, lineHeight }, VGraphicContext::kStyledTextSingleLine, bounds);
+			context->RestoreState();
+		}
 		fTextWidth = fText.IsEmpty() ? 0 : bounds.GetWidth();
 		fTextHeight = bounds.GetHeight();
 	} else {
@@ -96,11 +107,8 @@ void VTextLayout::UpdateLayout(VGraphicContext& inContext)
 
 void VTextLayout::Measure()
 {
-	if (!fMeasured) {
-		std::unique_ptr<VGraphicContext> context = VGraphicContext::CreateForComputingMetrics(0);
-		if (context)
-			UpdateLayout(*context);
-	}
+	if (!fMeasured)
+		Compute(nullptr);
 }
 
 VRect VTextLayout::GetTypographicBounds()

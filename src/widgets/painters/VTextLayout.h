@@ -60,7 +60,7 @@ public:
 	void SetTextRotation(ulmo::sLONG inAngle, const ulmo::VRect& inRect);
 	ulmo::sLONG GetTextRotation() const { return fRotation; }
 
-	// Lays the text out again when it changed (the context's rendering mode is the caller's).
+	// Lays the text out when it changed (the context's rendering mode is the caller's).
 	void UpdateLayout(ulmo::VGraphicContext& inContext);
 	// The layout's box at the origin: its maximum sizes, else the text's extent with the
 	// margins (one pixel less in width: placed against a box's right edge, the text keeps the
@@ -77,6 +77,8 @@ public:
 private:
 	~VTextLayout() override = default;
 	void Measure();
+	// Lays the text out and measures it (a context of its own when none is given).
+	void Compute(ulmo::VGraphicContext* inContext);
 	// The box at the point before any turn: its maximum sizes, else the text's extent.
 	ulmo::VRect GetUnturnedBox(const ulmo::VPoint& inTopLeft);
 	void DrawUnturned(ulmo::VGraphicContext& inContext, const ulmo::VRect& inBox);
