@@ -11,6 +11,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
+#include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
@@ -313,4 +314,43 @@ TEST_F(TextInputDrawingTest, ColoursSetFromOutsideReachTheViewAndTheDrawing)
 	ASSERT_TRUE(record && record->fParts && record->fParts->fFontSpec);
 	EXPECT_EQ(record->fParts->fFontSpec->fTheme, 2);
 	EXPECT_EQ(record->fParts->fFontSpec->fStyleSheet, -1);
+}
+
+TEST_F(TextInputDrawingTest, AListRowShowsTheFirst1024CharactersOrTheStyledRunsThroughTheView)
+{
+	std::string longText;
+	for (int i = 0; i < 2000; ++i)
+		longText += char('a' + i % 26);
+	std::unique_ptr<VFormObject_TextEdit> row = BoundInput("L", longText.c_str());
+	VStyledTextEditView resident;
+	VRecordingGraphicContext recording;
+	row->PaintResidentView(recording, resident);
+	std::vector<std::string> texts;
+	for (const VDrawCall& call : recording.GetCalls())
+		if (call.fOperation == "DrawText")
+			texts.push_back(call.fText);
+	ASSERT_EQ(texts.size(), 1u);
+	EXPECT_EQ(texts[0], longText.substr(0, 1024));
+	// Aligned right, the whole text (its end shows).
+	std::unique_ptr<VFormObject_TextEdit> right = BoundInput("R", longText.c_str());
+	recording.ClearCalls();
+	right->PaintResidentView(recording, resident);
+	texts.clear();
+	for (const VDrawCall& call : recording.GetCalls())
+		if (call.fOperation == "DrawText")
+			texts.push_back(call.fText);
+	ASSERT_EQ(texts.size(), 1u);
+	EXPECT_EQ(texts[0].size(), 2000u);
+	// The styled kind goes through the view with its runs.
+	fSource.Adopt(new VDataSource_value(fCell.Get(), true, VDataSource::kConvert));
+	ASSERT_EQ(fSource->SetString(VString(R"(<span style="font-weight:bold">Bold</span> text)")), 0);
+	fSource->Retain();
+	auto styled = std::make_unique<VFormObject_TextEdit_MultiStyle>(&fContext, Input("S")->GetDescription(), 1, fSource.Get());
+	VStyledTextEditView styledRow;
+	recording.ClearCalls();
+	styled->PaintResidentView(recording, styledRow);
+	EXPECT_TRUE(styledRow.IsStyled());
+	EXPECT_EQ(styledRow.GetText(), "Bold text");
+	ASSERT_FALSE(styledRow.GetStyleRuns().empty());
+	EXPECT_TRUE(styledRow.GetStyleRuns().front().fStyle.fBold.value_or(false));
 }
