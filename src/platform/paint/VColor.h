@@ -15,6 +15,8 @@ struct VColor {
 	uint8_t fAlpha = 255;
 
 	static constexpr VColor FromRGB(uint32_t inRGB, uint8_t inAlpha = 255) { return { uint8_t(inRGB >> 16), uint8_t(inRGB >> 8), uint8_t(inRGB), inAlpha }; }
+	// A 24-bit RGB colour value (0xRRGGBB), opaque.
+	static constexpr VColor FromRGBColor(uint32_t inRGB) { return FromRGB(inRGB & 0xFFFFFF); }
 	// A Windows COLORREF: red in the low byte, then green, then blue.
 	static constexpr VColor WIN_FromCOLORREF(uint32_t inColorRef) { return { uint8_t(inColorRef), uint8_t(inColorRef >> 8), uint8_t(inColorRef >> 16), 255 }; }
 	// "#rgb", "#rrggbb" or "#rrggbbaa"; false (and the colour untouched) for anything else.

@@ -215,6 +215,9 @@ public:
 	static sLONG8 GetTime();
 	VPoint GetMouseLocation() const { return fMouse; }
 
+	// The main window's layout direction: the server lays every window out left to right.
+	static bool IsMainWindowLayoutRTL() { return false; }
+
 	// --- Screens: from $QZ_SCREENS ("WxH[+X+Y]" separated by commas; one 1920x1080 by
 	// default), or as set. Screens beyond the first without a place go to the right.
 	const std::vector<VRect>& GetScreens() const;

@@ -55,18 +55,6 @@ VString GetStyledPlainText(const VString& inValue)
 	return content.GetText();
 }
 
-void DrawStyledValue(VGraphicContext& inContext, const VString& inValue, const VFont& inFont, const VRect& inBox, const VColor& inColor, bool inMultiLine)
-{
-	VStyledTextEditView view;
-	view.SetProperty(VStyledTextEditView::kPropertyStyled, true);
-	view.SetProperty(VStyledTextEditView::kPropertyMultiLine, inMultiLine);
-	view.SetTextFont(inFont);
-	view.SetTextBox(inBox);
-	view.SetTextForeColor(inColor);
-	LoadStyledEntryText(view, inValue);
-	view.DrawText(inContext, false);
-}
-
 int32_t CommitStyledBlob(VDataSource& ioSource, const VString& inStored)
 {
 	const std::u16string_view units = inStored.View();

@@ -25,7 +25,5 @@ void LoadStyledEntryText(ulmo::VStyledTextEditView& ioView, const ulmo::VString&
 ulmo::VString GetStyledStorageText(const ulmo::VStyledTextEditView& inView, bool inRTF);
 // The text shown without a view: markup removed.
 ulmo::VString GetStyledPlainText(const ulmo::VString& inValue);
-// The value drawn with its runs in the box, as an unfocused view would show it.
-void DrawStyledValue(ulmo::VGraphicContext& inContext, const ulmo::VString& inValue, const ulmo::VFont& inFont, const ulmo::VRect& inBox, const ulmo::VColor& inColor, bool inMultiLine);
 // The stored text (RTF or span text) as UTF-16 bytes into the BLOB; the data source's status.
 int32_t CommitStyledBlob(VDataSource& ioSource, const ulmo::VString& inStored);

@@ -231,7 +231,7 @@ void VFormObjectTextEdit_ContextMenu::ApplyColor(const VValueSingle* inValue, bo
 		return;
 	}
 	VDocCharacterStyle style;
-	(inBackground ? style.fBackColor : style.fColor) = VColor::FromRGB(uint32_t(rgb));
+	(inBackground ? style.fBackColor : style.fColor) = VColor::FromRGBColor(uint32_t(rgb));
 	fView->BeginGroupUndo();
 	(void)fView->ApplyStyleToSelection(style, inBackground ? kDocStyleBackColor : kDocStyleColor);
 	fView->EndGroupUndo();

@@ -387,12 +387,13 @@ void VFormObject_TextEdit::CreateViews()
 	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
 	fView->SetProperty(VStyledTextEditView::kPropertyVisible, !fHidden);
 	fView->SetEditable(GetObjectType() != 1);
+	ApplyTextLimit(false);
 	ObjectDescriptionRecord* record = GetRecord();
 	const VString filter = record && record->fParts ? record->fParts->fEntryFilter : VString();
 	if (record && (record->fOptions & kObjectOptionHasKeyboardDialect) != 0)
 		fView->SetKeyboardDialect(sLONG(record->fKeyboardDialect));
 	// The styled kind loads its runs; others the plain text through the entry filter.
-	if (!LoadStyledView(*fView)) {
+	if (!LoadStyledValue(*fView)) {
 		if (!filter.IsEmpty())
 			InstallEntryFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr);
 		bool templated = false;
@@ -448,7 +449,7 @@ void VFormObject_TextEdit::RefreshView()
 	const sLONG length = fView->GetText().GetLength();
 	{
 		VNoDrawStyledTextEdit still(fView);
-		if (!LoadStyledView(*fView)) {
+		if (!LoadStyledValue(*fView)) {
 			bool templated = false;
 			const VString shown = FormatEntryText(templated);
 			if (regardless || shown != fView->GetText())
@@ -497,7 +498,7 @@ void VFormObject_TextEdit::LoadEntryText(bool inSelect)
 		return;
 	{
 		VNoDrawStyledTextEdit still(fView);
-		if (!LoadStyledView(*fView)) {
+		if (!LoadStyledValue(*fView)) {
 			bool templated = false;
 			const VString shown = FormatEntryText(templated);
 			if (MustReplaceText() || shown != fView->GetText())
@@ -1052,82 +1053,6 @@ VString VFormObject_TextEdit::GetDisplayText() const
 	if (fView)
 		return fView->GetText();
 	return VFormObject_Control::GetDisplayText();
-}
-
-void VFormObject_TextEdit::DrawFrame(VGraphicContext& inContext, sLONG inFlags, VIObj& ioObject, GCVI_Handler& inPainter) const
-{
-	// The background (unless the painter's own), then the frame.
-	if (ioObject.fUseDefaultBack || fBackColor) {
-		inContext.SaveState();
-		inContext.EraseRect(ioObject.GetRect(), fBackColor ? *fBackColor : kWhiteColor);
-		inContext.RestoreState();
-	}
-	GCVI_Handler::DrawObject(inPainter, inContext, ioObject, inFlags);
-}
-
-void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
-{
-	if (!fView) {
-		(void)DrawStatic(inContext, inFlags);
-		return;
-	}
-	VIObj object = MakeWidgetPaintObject();
-	GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
-	if (!painter)
-		return;
-	DrawFrame(inContext, inFlags, object, *painter);
-	VColor textColor, backColor;
-	GetDisplayColors(textColor, backColor);
-	// Editing: the view draws the text, its selection, preedit and caret.
-	const VFont font = OwnFontOr(painter->RetainObjectFont(object, 1));
-	fView->SetTextFont(font);
-	fView->SetTextBox(GetEntryTextBox(font));
-	fView->SetTextForeColor(textColor);
-	inContext.SaveState();
-	inContext.ClipRect(object.GetRect());
-	fView->DrawText(inContext, HasFocus());
-	inContext.RestoreState();
-}
-
-bool VFormObject_TextEdit::DrawStatic(VGraphicContext& inContext, sLONG inFlags)
-{
-	VIObj object = MakeWidgetPaintObject();
-	GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
-	if (!painter)
-		return true;
-	DrawFrame(inContext, inFlags, object, *painter);
-	VColor textColor, backColor;
-	GetDisplayColors(textColor, backColor);
-	const VRect rect = object.GetRect();
-	const VFont font = OwnFontOr(painter->RetainObjectFont(object, 1));
-	// A password shows nothing without its view: not even how long it is.
-	VString text = IsPassword() ? VString() : GetDisplayText();
-	const VString shownPlaceholder = GetPlaceholder();
-	const bool placeholder = text.IsEmpty() && !IsPassword() && !shownPlaceholder.IsEmpty();
-	if (placeholder)
-		text = shownPlaceholder;
-	if (text.IsEmpty())
-		return true;
-	inContext.SaveState();
-	inContext.ClipRect(rect);
-	// A turned input lays its text out in the turned box (its width the box's height).
-	StTextRotate rotate(inContext, GetRotation(), rect);
-	const VRect box = rotate.GetRect();
-	inContext.SetFont(font);
-	inContext.SetTextColor(placeholder ? VColor::FromRGB(0x808080) : textColor);
-	const double baseline = std::floor(box.fTop + (box.GetHeight() - font.GetLineHeight()) / 2 + font.GetAscent());
-	double left = box.fLeft + 3;
-	if (object.fTextAlign == 9)
-		left = box.fRight - 3 - font.GetTextWidth(text);
-	else if (object.fTextAlign == 11)
-		left = std::floor(box.fLeft + (box.GetWidth() - font.GetTextWidth(text)) / 2);
-	const VRect textBox = GetRotation() == 0 ? GetEntryTextBox(font) : VRect{ box.fLeft + 3, box.fTop + 2, std::max(box.fLeft + 3, box.fRight - 3), box.fBottom - 2 };
-	const bool styled = !placeholder && DrawStyledValueText(inContext, font, textBox, textColor, IsMultiLineEntry(font));
-	if (!styled)
-		inContext.DrawText(text, { left, baseline });
-	rotate.End();
-	inContext.RestoreState();
-	return true;
 }
 
 void VFormObject_TextEdit::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)

@@ -22,6 +22,7 @@
 
 class GCVI_Handler;
 class VDBLanguageContext;
+class VTextLayout;
 class VQzTextFilterDelegate;
 class VTree;
 
@@ -264,11 +265,60 @@ public:
 	// In another row of a list: an enterable input, in the tab order (mode 2) only when
 	// focusable by its description.
 	bool CanTakeFocusInOtherRow(int32_t inMode) const;
-	// Through the view while editing, else DrawStatic.
+
+	// --- Drawing and layout (VFormObject_TextEdit_Drawing.cpp)
+	// The background, then through the view while editing (PaintLiveView), else DrawStatic.
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
-	// Without a view: background, frame and the value's text through its display format, turned
-	// to the object's angle (a password draws no text); true.
+	// Without a view: the background, the value laid out (BuildTextLayout) and drawn
+	// (DrawTextLayout), turned to the object's angle (a password draws no text); true.
 	bool DrawStatic(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags = 0);
+	// The view draws the text, selection, preedit and caret in the object's box; then the
+	// border unless hidden.
+	void PaintLiveView(ulmo::VGraphicContext& inContext, ulmo::VStyledTextEditView& ioView, ulmo::sLONG inFlags = 0);
+	// A list row: the styled kind through the detached view given (its runs over the display
+	// colours), else the text drawn directly (a single line left or centred cut to 1024
+	// characters); the border.
+	void PaintResidentView(ulmo::VGraphicContext& inContext, ulmo::VStyledTextEditView& ioView);
+	// The display text (the placeholder in grey when empty; nothing for a password) laid out
+	// for the box: the object's font and alignment, its line modes, the styled kind's runs. A
+	// single line aligned right or centred takes its own width (placed by PlaceRotatedLayout).
+	ulmo::VRefPtr<VTextLayout> BuildTextLayout(const ulmo::VRect& inBox) const;
+	// The layout in the object's box: the background (when the input uses a view and is not
+	// transparent), the layout placed and turned, clipped to the box; the border.
+	void DrawTextLayout(ulmo::VGraphicContext& inContext, VTextLayout& ioLayout);
+	// The painter's frame of the input (focus ring included).
+	void DrawBorder(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags = 0);
+	// The display text laid out at the maximum width (0: one line of any width): its width
+	// (0 when empty) and height in whole lines (inLineCount of them when counting lines),
+	// the line height; turned sizes for 90 and 270 degrees.
+	bool MeasureTextBox(ulmo::VGraphicContext& inContext, double& outWidth, double& outHeight, double inMaxWidth, bool inCountLines, ulmo::sLONG inLineCount, double* outLineHeight) const;
+	// The alignment code set on the object, else 9 (right) for a right-to-left keyboard
+	// dialect unless the main window is laid out right to left, else 8 (left).
+	int32_t GetEffectiveAlignment() const;
+	// No background of its own: the painter's is not used and no colour was set.
+	bool IsTransparent() const;
+
+	// --- View services (VFormObject_TextEdit_Services.cpp)
+	// The style span text is read over: the entry font (name, size, face, strike-through) and
+	// the display text colour.
+	VDocCharacterStyle GetDefaultStyle() const;
+	// Span text into the view (none: the active one), over the default style unless told
+	// without, the style mask's attributes kept, the alignment (-1: none) as the view's
+	// justification; not quiet, an error raised meanwhile fails it. False without a view.
+	bool LoadSpanText(ulmo::VStyledTextEditView* inView, const ulmo::VString& inSpanText, bool inWithoutDefaultStyle, bool inQuiet, ulmo::uLONG inStyleMask, ulmo::sLONG inAlignment, bool inLast);
+	// LoadSpanText quietly with every attribute.
+	bool LoadSpanTextDefault(ulmo::VStyledTextEditView* inView, const ulmo::VString& inSpanText, bool inWithoutDefaultStyle, ulmo::sLONG inAlignment, bool inLast);
+	// The declared length of a fixed-length text field; 0: none.
+	int32_t GetTextLimit() const;
+	// The view's limit: none while a format shows (input pending, or no focus), else the
+	// text limit; nothing without a limit or a view.
+	void ApplyTextLimit(bool inInputPending);
+	// A font theme (1 to 3) in place of a style sheet, its font applied; 0 is kept, not
+	// applied. Styled runs survive.
+	void SetFontValue(ulmo::sLONG inTheme);
+	// The text and background colours (the alternates are a list's: a text input has none);
+	// the view follows, its runs kept. Redrawn in every case.
+	void SetColors(const ulmo::VColor& inText, const ulmo::VColor& inBack, const ulmo::VColor& inAltText, const ulmo::VColor& inAltBack);
 	void OnFocusGained() override;
 	bool OnFocusLost() override;
 	// The entry committed (false when refused: the focus stays), the view closed; with
@@ -324,10 +374,10 @@ public:
 protected:
 	// The styled kind: its value loaded into the new view as styled content (false here: the
 	// view takes the plain text through the entry filter).
-	virtual bool LoadStyledView(ulmo::VStyledTextEditView&) { return false; }
-	// The styled kind: its stored value drawn with its runs in the box, without a view (false
+	virtual bool LoadStyledValue(ulmo::VStyledTextEditView&) { return false; }
+	// The styled kind: its stored value given to the layout, drawn with its runs (nothing
 	// here: the display text is drawn).
-	virtual bool DrawStyledValueText(ulmo::VGraphicContext&, const ulmo::VFont&, const ulmo::VRect&, const ulmo::VColor&, bool) { return false; }
+	virtual void SetStyledLayoutValue(VTextLayout&) const {}
 	// The entered text now matches the value: leaving commits nothing more.
 	void MarkEntryStored(const ulmo::VString& inEntered) { fBufferAtStart = inEntered; }
 	const ulmo::VString& GetEntryAtStart() const { return fBufferAtStart; }
@@ -343,7 +393,11 @@ private:
 	void IMESetMarkedText(const ulmo::VString& inText, ulmo::sLONG inCursor) override;
 	void IMECommitText(const ulmo::VString& inText) override;
 
-	void DrawFrame(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags, VIObj& ioObject, GCVI_Handler& inPainter) const;
+	// Drawing steps with the paint object made once.
+	bool FillsBackground(const VIObj& inObject) const;
+	void DrawBackground(ulmo::VGraphicContext& inContext, const VIObj& inObject) const;
+	ulmo::VRefPtr<VTextLayout> BuildTextLayout(const ulmo::VRect& inBox, const VIObj& inObject, GCVI_Handler& inPainter, const ulmo::VString* inText = nullptr) const;
+	void DrawLaidOutText(ulmo::VGraphicContext& inContext, VTextLayout& ioLayout, VIObj& ioObject, GCVI_Handler& inPainter, bool inFill, ulmo::sLONG inFlags);
 	bool TakesAutomaticDrops() const;
 	// The text a drag brings; false when it brings none.
 	static bool GetDraggedText(const ulmo::VDragAndDrop* inDrag, ulmo::VString& outText);

@@ -3,6 +3,7 @@
 #include "forms/datasources/VDataSource.h"
 #include "forms/objects/text/StyledEntryText.h"
 #include "language/values/LanguageValue.h"
+#include "widgets/painters/VTextLayout.h"
 
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VScrap.h"
@@ -109,7 +110,7 @@ void VFormObject_TextEdit_MultiStyle::SetStyledText(const VString& inText, bool,
 	LoadStyledEntryText(*view, inText);
 }
 
-bool VFormObject_TextEdit_MultiStyle::LoadStyledView(VStyledTextEditView& ioView)
+bool VFormObject_TextEdit_MultiStyle::LoadStyledValue(VStyledTextEditView& ioView)
 {
 	if (!IsStyledText())
 		return false;
@@ -119,12 +120,10 @@ bool VFormObject_TextEdit_MultiStyle::LoadStyledView(VStyledTextEditView& ioView
 	return true;
 }
 
-bool VFormObject_TextEdit_MultiStyle::DrawStyledValueText(VGraphicContext& inContext, const VFont& inFont, const VRect& inBox, const VColor& inColor, bool inMultiLine)
+void VFormObject_TextEdit_MultiStyle::SetStyledLayoutValue(VTextLayout& ioLayout) const
 {
-	if (!IsStyledText())
-		return false;
-	DrawStyledValue(inContext, ReadStoredValue(), inFont, inBox, inColor, inMultiLine);
-	return true;
+	if (IsStyledText())
+		ioLayout.SetStyledValue(ReadStoredValue());
 }
 
 void VFormObject_TextEdit_MultiStyle::PutDragData(VDragAndDrop* inDrag, const VPoint& inWhere)

@@ -35,8 +35,8 @@ public:
 	void SetStyledText(const ulmo::VString& inText, bool inQuiet, bool inSuppressDraw);
 
 protected:
-	bool LoadStyledView(ulmo::VStyledTextEditView& ioView) override;
-	bool DrawStyledValueText(ulmo::VGraphicContext& inContext, const ulmo::VFont& inFont, const ulmo::VRect& inBox, const ulmo::VColor& inColor, bool inMultiLine) override;
+	bool LoadStyledValue(ulmo::VStyledTextEditView& ioView) override;
+	void SetStyledLayoutValue(VTextLayout& ioLayout) const override;
 
 private:
 	ulmo::VString ReadStoredValue() const;
