@@ -438,6 +438,15 @@ bool VFormListContext::EndRowEditing(bool inSave)
 		(void)SaveRowRecord();
 	if (VDBTableContext* table = GetTableContext())
 		(void)table->GoToSelectedRecord(fEditedRow, 2);
+	// The row's objects let the focus go: no key reaches a row that is no longer edited.
+	saisierec* entry = GetSaisierec();
+	VFormObject* focused = entry ? entry->GetCurrentObject() : nullptr;
+	for (VFormObject* object : GetCurrentObjects())
+		if (LiesInDetailArea(*object)) {
+			if (object == focused)
+				(void)entry->GotoObject(nullptr);
+			object->Deactivate();
+		}
 	fRecordStamp = 0;
 	fEditedRow = fObjectRow = -1;
 	InvalidateRows();

@@ -193,6 +193,8 @@ public:
 	// The band of a design rectangle: 0 header, 1 detail, 2 break, 3 footer.
 	int32_t GetBandOf(const MacRect& inRect) const;
 	bool LiesInDetailArea(const VFormObject& inObject) const;
+	// The base ordering of the band markers, then the list option of the form's record.
+	void AdjustListSettings() override;
 
 	// --- Drawing
 	void Draw(ulmo::VGraphicContext* inContext, const ulmo::VRegion& inRegion) override;
@@ -244,6 +246,8 @@ private:
 		int16_t fY = 0;
 		uint32_t fModifiers = 0;
 		uint32_t fTick = 0;
+		int32_t fScrollX = 0; // the list's scroll position when the click was kept
+		int32_t fScrollY = 0;
 	};
 
 	int32_t fObjectRow = -1;

@@ -81,7 +81,8 @@ void VFormListContext::DrawList(VGraphicContext* inContext, const VRegion& inReg
 	VDBLanguageContext* language = GetLanguageContext();
 	if (language)
 		language->SetOwnErrorCode(0);
-	fPendingClick = KeptClick();
+	// A kept click survives the redraw its own click asks for; one kept before the rows
+	// moved is dropped when it comes due.
 	(void)Synchronize();
 	const bool fromCache = !inRunHeaderEvent && (IsInBackground() || IsEditingRow());
 	const MacRect frame = GetFormFrameRect();
