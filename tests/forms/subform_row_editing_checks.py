@@ -4,7 +4,8 @@ reference -3) with rows enterable in place, in qz driven headless through its co
 a click highlights the second line (the first, the table's current record, is highlighted
 when the list opens), a second click on it, once no double-click can follow, begins its editing
 in place (the list's onLoadRecord); the keys reach the line's Item in the parent's window,
-nothing is written while the row is edited, a click on the first line ends the editing and
+nothing is written while the row is edited, the first line still shows its own Item meanwhile
+(its pixels differ from the edited line's), a click on the first line ends the editing and
 saves the line (sqlite3 has it before the invoice is accepted), and the list draws the new
 value; Enter then accepts the invoice.
 
@@ -28,7 +29,7 @@ check, failures = checks.check, checks.failures
 CLIENT = r"""
 import json, sqlite3, sys, time
 import qzcontrol
-path, out, data = sys.argv[1], sys.argv[2], sys.argv[3]
+path, out, data, work = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 channel = qzcontrol.connect(path)
 ask = channel.ask
 def wait_count(prefix, count):
@@ -59,6 +60,11 @@ for _ in range(6):
 assert ask(do="text", text="pen")["ok"]
 time.sleep(0.3)
 report["while editing"] = stored()
+png = work + "/editing.png"
+assert ask(do="capture", path=png, handle=w["handle"])["ok"]
+report["capture"] = png
+report["dx"] = c["left"] - w["frame"]["left"]
+report["dy"] = c["top"] - w["frame"]["top"]
 click(60, row(0))
 wait_count("line 2 pen", 1)
 report["after the row"] = stored()
@@ -81,7 +87,7 @@ def main():
 		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Subforms.qzbase")], stdout=out, stderr=err, env=env)
 			try:
-				client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, data, timeout=60)
+				client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, data, work, timeout=60)
 				check(client.returncode == 0, f"the client failed: {client.stderr}")
 				if client.returncode == 0:
 					report = json.loads(client.stdout.strip().split("\n")[-1])
@@ -94,6 +100,11 @@ def main():
 		if report:
 			check(report["while editing"] == ["1-1", "1-2"], f"a line written while its row is edited {report['while editing']}")
 			check(report["after the row"] == ["1-1", "pen"], f"the line after its row's editing {report['after the row']}")
+			# Row 1 (y 60 to 80 of the content) keeps its own text beside the edited row 2.
+			dx, dy = report["dx"], report["dy"]
+			first = [qzcontrol.pixel(report["capture"], dx + x, dy + y) for x in range(18, 40, 2) for y in range(64, 76, 2)]
+			second = [qzcontrol.pixel(report["capture"], dx + x, dy + y) for x in range(18, 40, 2) for y in range(84, 96, 2)]
+			check(len(set(first)) > 1 and first != second, f"the rows while one is edited {set(first)} {set(second)}")
 			# The click on the first line only highlights it: one row was edited.
 			check(report["editings"] == 1, f"rows edited {report['editings']} {log}")
 		check("modify 1" in log, f"the input's end {log} {errors}")

@@ -413,6 +413,7 @@ bool VFormListContext::BeginRowEditing(int32_t inRow)
 	fOpeningRow = inRow;
 	SetHighlight(inRow, kHighlightAlone, true);
 	RebuildHighlightCache();
+	CaptureRowsPicture();
 	const bool loaded = table->GoToSelectedRecord(inRow, 2);
 	if (loaded) {
 		fRecordStamp = table->GetRecordStamp();
@@ -449,6 +450,7 @@ bool VFormListContext::EndRowEditing(bool inSave)
 		}
 	fRecordStamp = 0;
 	fEditedRow = fObjectRow = -1;
+	fRowsPicture = VRefPtr<VImage>();
 	InvalidateRows();
 	return true;
 }
@@ -474,6 +476,7 @@ bool VFormListContext::EndRowEditingIfRecordChanged()
 		return false;
 	fRecordStamp = 0;
 	fEditedRow = fObjectRow = -1;
+	fRowsPicture = VRefPtr<VImage>();
 	InvalidateRows();
 	return true;
 }

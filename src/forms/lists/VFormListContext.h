@@ -16,6 +16,7 @@
 
 #include "platform/base/VString.h"
 #include "platform/paint/VColor.h"
+#include "platform/paint/VImage.h"
 
 #include <memory>
 #include <set>
@@ -201,6 +202,9 @@ public:
 	void DrawList(ulmo::VGraphicContext* inContext, const ulmo::VRegion& inRegion, bool inRunHeaderEvent, bool inExtendBreak);
 	void DrawRows(ulmo::VGraphicContext* inContext, const MacRect& inRect, const ulmo::VRegion& inRegion, bool inFromCache);
 	void RebuildHighlightCache();
+	// The visible rows as drawn now, kept as a picture that stands for the rows not edited
+	// while a row is edited in place (no record is loaded then).
+	void CaptureRowsPicture();
 	// Each object of the page gets its row-state mask (1 existing rows, 2 outside the rows,
 	// 4 highlighted rows, 8 places past the last record) from where it lies and on which rows
 	// it shows; an object lying inside another passes on the rows the outer one shows on.
@@ -250,6 +254,9 @@ private:
 		int32_t fScrollY = 0;
 	};
 
+	ulmo::VRefPtr<ulmo::VImage> fRowsPicture; // the detail band, at the scroll position below
+	int32_t fRowsPictureScrollX = 0;
+	int32_t fRowsPictureScrollY = 0;
 	int32_t fObjectRow = -1;
 	int32_t fEditedRow = -1;
 	int32_t fSelectedRow = -1;
