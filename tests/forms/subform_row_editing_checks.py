@@ -7,12 +7,14 @@ in place (the list's onLoadRecord); the keys reach the line's Item in the parent
 nothing is written while the row is edited, the first line still shows its own Item meanwhile
 (its pixels differ from the edited line's), a click on the first line ends the editing and
 saves the line (sqlite3 has it before the invoice is accepted), and the list draws the new
-value; Enter then accepts the invoice.
+value. Then the first line, edited the same way, is saved by the invoice's accept (Enter)
+while its row is still edited.
 
   subform_row_editing_checks.py QZ QZAPP FIXTURE
 """
 import json
 import os
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -69,6 +71,13 @@ click(60, row(0))
 wait_count("line 2 pen", 1)
 report["after the row"] = stored()
 report["editings"] = sum(1 for l in qzcontrol.log_lines(out) if l.startswith("editing "))
+time.sleep(0.6)
+click(60, row(0))
+wait_count("editing 1-1", 1)
+for _ in range(6):
+    key(8)
+assert ask(do="text", text="cap")["ok"]
+time.sleep(0.3)
 key(3)
 wait_count("modify ", 1)
 print(json.dumps(report))
@@ -108,6 +117,9 @@ def main():
 			# The click on the first line only highlights it: one row was edited.
 			check(report["editings"] == 1, f"rows edited {report['editings']} {log}")
 		check("modify 1" in log, f"the input's end {log} {errors}")
+		with sqlite3.connect(data) as db:
+			final = [r[0] for r in db.execute("select f3 from t3 order by rec")]
+		check(final == ["cap", "pen"], f"the lines after the accept {final}")
 	for failure in failures:
 		print("FAIL:", failure)
 	return 1 if failures else 0

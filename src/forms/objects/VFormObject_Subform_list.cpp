@@ -76,3 +76,8 @@ void VFormObject_Subform_list::Idle()
 	if (fList->IsEditingRow() != wasEditing)
 		fList->InvalidateAll();
 }
+
+bool VFormObject_Subform_list::EndRowEditing(bool inSave)
+{
+	return !fList || fList->EndRowEditing(inSave);
+}

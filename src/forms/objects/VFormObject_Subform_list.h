@@ -29,6 +29,9 @@ public:
 	// A click kept on a highlighted row of the list goes to it once no double-click can follow.
 	void Idle() override;
 
+	// The row its list edits in place ends, saved with inSave; false when the row's focused
+	// object refuses to let the focus go (true without a list or an edited row).
+	bool EndRowEditing(bool inSave);
 	// The list context, made at the first call; null when none can be made (not asked again).
 	sousrec* GetSubformContext();
 
