@@ -15,7 +15,12 @@ VFormObject_Subform_list::VFormObject_Subform_list(VFormContext* inContext, MemH
 {
 }
 
-VFormObject_Subform_list::~VFormObject_Subform_list() = default;
+VFormObject_Subform_list::~VFormObject_Subform_list()
+{
+	// The parent's data-entry context may be gone already: the list's objects go without it.
+	if (fList)
+		fList->SetSaisierec(nullptr);
+}
 
 sousrec* VFormObject_Subform_list::GetSubformContext()
 {
@@ -24,6 +29,10 @@ sousrec* VFormObject_Subform_list::GetSubformContext()
 		fList.reset(CreateSubformContext(GetSaisierec(), this, GetListFormInfo()));
 		SetWantsIdle(fList != nullptr);
 	}
+	// The list works for the data-entry context that runs the parent form now (none once it
+	// ended).
+	if (fList)
+		fList->SetSaisierec(GetSaisierec());
 	return fList.get();
 }
 
@@ -68,7 +77,7 @@ int32_t VFormObject_Subform_list::KeyDown(uint32_t inKey, uint32_t inModifiers)
 
 void VFormObject_Subform_list::Idle()
 {
-	if (!fList)
+	if (!GetSubformContext())
 		return;
 	const bool wasEditing = fList->IsEditingRow();
 	fList->PlaceInParent();
@@ -79,5 +88,9 @@ void VFormObject_Subform_list::Idle()
 
 bool VFormObject_Subform_list::EndRowEditing(bool inSave)
 {
-	return !fList || fList->EndRowEditing(inSave);
+	// A list not made yet edits nothing.
+	if (!fList)
+		return true;
+	fList->SetSaisierec(GetSaisierec());
+	return fList->EndRowEditing(inSave);
 }
