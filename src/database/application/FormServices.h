@@ -26,7 +26,8 @@ class VJSONForm;
 
 // What a form list entry says of a form: its name (a Pascal string), its markers (slot 0
 // footer, 1 header, 2 body, 3 to 12 breaks, 13 to 22 further headers) and their counts, the
-// form method's code resource, a flag and a kind value.
+// form method's code resource, a flag, a kind value and the list option byte a list form
+// context takes (1 unless a stored form gives another).
 struct FormInfoRecord {
 	ulmo::uBYTE fName[32];
 	ulmo::sWORD fMarkers[23];
@@ -35,6 +36,7 @@ struct FormInfoRecord {
 	ulmo::sLONG fMethodID;
 	ulmo::sWORD fFlag;
 	ulmo::sWORD fKind;
+	ulmo::uBYTE fListOption = 1;
 };
 
 // One form: its name, the id of its stored layout ("FOQz") and of its form method ("CCQz";

@@ -1,6 +1,7 @@
 #include "forms/editors/FormObjectLookup.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/objects/VFormObjectIterator.h"
 
 #include <algorithm>
@@ -55,6 +56,18 @@ void GetObjectsBounds(VFormContext* inContext, VQzPointer* inPointer, const VStr
 void SetDefaultObjectsBounds(const MacRect& inRect) { sDefaultObjectsBounds = inRect; }
 
 MacRect GetDefaultObjectsBounds() { return sDefaultObjectsBounds; }
+
+void GetObjectStateCode(VFormObject& inObject, bool inVertical, int32_t& ioCode)
+{
+	switch (inVertical ? inObject.GetVerticalAlignment() : inObject.GetHorizontalAlignment()) {
+		case kFontJustAutomatic: ioCode = 1; break;
+		case kFontJustLeft: ioCode = 2; break;
+		case kFontJustRight: ioCode = 4; break;
+		case kFontJustCenter: ioCode = 3; break;
+		case kFontJustFull: ioCode = 5; break;
+		default: break;
+	}
+}
 
 void RefreshListBoxFieldOrObject(VFormObject& ioObject, bool, const VFormObjectRef&)
 {

@@ -31,6 +31,11 @@ void GetObjectsBounds(VFormContext* inContext, VQzPointer* inPointer, const ulmo
 void SetDefaultObjectsBounds(const MacRect& inRect);
 MacRect GetDefaultObjectsBounds();
 
+// The object's horizontal alignment (inVertical: its vertical one) in the language's codes:
+// automatic (0) 1, left (8) 2, centre (11) 3, right (9) 4, justified (100) 5; any other
+// answer leaves ioCode as it is.
+void GetObjectStateCode(VFormObject& inObject, bool inVertical, int32_t& ioCode);
+
 // A field list box reads its rows again; any other object is drawn again.
 void RefreshListBoxFieldOrObject(VFormObject& ioObject, bool inActivated, const VFormObjectRef& inRef);
 

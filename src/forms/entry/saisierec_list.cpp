@@ -86,7 +86,9 @@ bool RunSelectionInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, 
 	saisierec_list list(inContext->GetDatabase(), inContext, inTable);
 	list.SetHighlightMode(inSelectionMode);
 	list.SetDoubleClickActions(VString(inModify ? "editSubrecord" : "displaySubrecord"), VString());
-	list.SetListOption(inOption);
+	// The command's option lets the rows be edited in place; the keys delete nothing.
+	list.SetEnterableInList(inOption != 0);
+	list.SetDeleteByKey(false);
 	list.SetModify(inModify);
 	list.SetOpenEditable(inModify);
 	// The list's own window always shows its bars.

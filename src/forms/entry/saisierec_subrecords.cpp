@@ -12,6 +12,7 @@
 #include "forms/lists/VFormListContext.h"
 #include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Subform_list.h"
 #include "forms/objects/VFormWindowHost.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/RuntimeHooks.h"
@@ -57,6 +58,10 @@ bool saisierec::SaveInputRecord(bool inKeepSelection)
 	VDBTableContext* table = fContext ? fContext->GetTableContext() : nullptr;
 	if (!table || !table->GetCurrentRecord())
 		return false;
+	// A row of a subform list edited in place is saved first (refused: nothing is saved).
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		if (auto* subform = dynamic_cast<VFormObject_Subform_list*>(object); subform && !subform->EndRowEditing(true))
+			return false;
 	// onValidate may load another record: the one it left is not saved then.
 	const sLONG number = table->GetCurrentRecordNumber();
 	BeginAction(false);

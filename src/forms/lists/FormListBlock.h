@@ -18,6 +18,7 @@ constexpr size_t kFormRecordMethodOffset = 36;
 constexpr size_t kFormRecordDesignGroupOffset = 52;
 constexpr size_t kFormRecordAccessGroupOffset = 56;
 constexpr size_t kFormRecordTypeOffset = 88;
+constexpr size_t kFormRecordListOptionOffset = 90;
 constexpr size_t kFormRecordPrintOffset = 92;
 constexpr size_t kFormRecordPrintSize = 120;
 constexpr size_t kFormRecordNotListedOffset = 221;

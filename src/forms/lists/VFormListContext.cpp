@@ -413,6 +413,7 @@ bool VFormListContext::BeginRowEditing(int32_t inRow)
 	fOpeningRow = inRow;
 	SetHighlight(inRow, kHighlightAlone, true);
 	RebuildHighlightCache();
+	CaptureRowsPicture();
 	const bool loaded = table->GoToSelectedRecord(inRow, 2);
 	if (loaded) {
 		fRecordStamp = table->GetRecordStamp();
@@ -438,8 +439,18 @@ bool VFormListContext::EndRowEditing(bool inSave)
 		(void)SaveRowRecord();
 	if (VDBTableContext* table = GetTableContext())
 		(void)table->GoToSelectedRecord(fEditedRow, 2);
+	// The row's objects let the focus go: no key reaches a row that is no longer edited.
+	saisierec* entry = GetSaisierec();
+	VFormObject* focused = entry ? entry->GetCurrentObject() : nullptr;
+	for (VFormObject* object : GetCurrentObjects())
+		if (LiesInDetailArea(*object)) {
+			if (object == focused)
+				(void)entry->GotoObject(nullptr);
+			object->Deactivate();
+		}
 	fRecordStamp = 0;
 	fEditedRow = fObjectRow = -1;
+	fRowsPicture = VRefPtr<VImage>();
 	InvalidateRows();
 	return true;
 }
@@ -465,6 +476,7 @@ bool VFormListContext::EndRowEditingIfRecordChanged()
 		return false;
 	fRecordStamp = 0;
 	fEditedRow = fObjectRow = -1;
+	fRowsPicture = VRefPtr<VImage>();
 	InvalidateRows();
 	return true;
 }

@@ -16,6 +16,7 @@
 
 #include "platform/base/VString.h"
 #include "platform/paint/VColor.h"
+#include "platform/paint/VImage.h"
 
 #include <memory>
 #include <set>
@@ -193,12 +194,17 @@ public:
 	// The band of a design rectangle: 0 header, 1 detail, 2 break, 3 footer.
 	int32_t GetBandOf(const MacRect& inRect) const;
 	bool LiesInDetailArea(const VFormObject& inObject) const;
+	// The base ordering of the band markers, then the list option of the form's record.
+	void AdjustListSettings() override;
 
 	// --- Drawing
 	void Draw(ulmo::VGraphicContext* inContext, const ulmo::VRegion& inRegion) override;
 	void DrawList(ulmo::VGraphicContext* inContext, const ulmo::VRegion& inRegion, bool inRunHeaderEvent, bool inExtendBreak);
 	void DrawRows(ulmo::VGraphicContext* inContext, const MacRect& inRect, const ulmo::VRegion& inRegion, bool inFromCache);
 	void RebuildHighlightCache();
+	// The visible rows as drawn now, kept as a picture that stands for the rows not edited
+	// while a row is edited in place (no record is loaded then).
+	void CaptureRowsPicture();
 	// Each object of the page gets its row-state mask (1 existing rows, 2 outside the rows,
 	// 4 highlighted rows, 8 places past the last record) from where it lies and on which rows
 	// it shows; an object lying inside another passes on the rows the outer one shows on.
@@ -244,8 +250,13 @@ private:
 		int16_t fY = 0;
 		uint32_t fModifiers = 0;
 		uint32_t fTick = 0;
+		int32_t fScrollX = 0; // the list's scroll position when the click was kept
+		int32_t fScrollY = 0;
 	};
 
+	ulmo::VRefPtr<ulmo::VImage> fRowsPicture; // the detail band, at the scroll position below
+	int32_t fRowsPictureScrollX = 0;
+	int32_t fRowsPictureScrollY = 0;
 	int32_t fObjectRow = -1;
 	int32_t fEditedRow = -1;
 	int32_t fSelectedRow = -1;

@@ -81,7 +81,8 @@ void VFormListContext::DrawList(VGraphicContext* inContext, const VRegion& inReg
 	VDBLanguageContext* language = GetLanguageContext();
 	if (language)
 		language->SetOwnErrorCode(0);
-	fPendingClick = KeptClick();
+	// A kept click survives the redraw its own click asks for; one kept before the rows
+	// moved is dropped when it comes due.
 	(void)Synchronize();
 	const bool fromCache = !inRunHeaderEvent && (IsInBackground() || IsEditingRow());
 	const MacRect frame = GetFormFrameRect();
@@ -129,6 +130,7 @@ void VFormListContext::DrawRows(VGraphicContext* inContext, const MacRect& inRec
 	const int32_t first = GetVisibleRows(inRect, count, &places, nullptr);
 	const int32_t number = first >= count ? 0 : (first + places - 1 >= count ? count - first : places);
 	ComputeObjectRowStates();
+	const bool picture = fRowsPicture && fRowsPictureScrollX == GetScrollX() && fRowsPictureScrollY == GetScrollY();
 	const int32_t savedRow = fObjectRow;
 	fObjectRow = -1;
 	const sLONG position = table ? table->GetPositionInSelection() : -1;
@@ -150,7 +152,13 @@ void VFormListContext::DrawRows(VGraphicContext* inContext, const MacRect& inRec
 		if (iterator && exists)
 			iterator->BeginRow(row);
 		const bool highlighted = exists && (fHighlightMode == 2 ? IsRowHighlightedCached(row) : IsRowHighlighted(row));
-		if (inContext) {
+		if (inContext && inFromCache && row != fEditedRow && picture) {
+			// A row not edited shows what it showed when the editing began.
+			inContext->SaveState();
+			inContext->ClipRegion(part);
+			inContext->DrawImage(*fRowsPicture, ToListVRect(GetDetailRect()));
+			inContext->RestoreState();
+		} else if (inContext) {
 			inContext->SaveState();
 			inContext->ClipRegion(part);
 			if (highlighted && IsObjectRowHighlighted()) {
@@ -193,6 +201,27 @@ void VFormListContext::DrawRows(VGraphicContext* inContext, const MacRect& inRec
 			(void)table->UnloadCurrentRecord(true);
 		UpdateObjects();
 	}
+}
+
+void VFormListContext::CaptureRowsPicture()
+{
+	fRowsPicture = VRefPtr<VImage>();
+	const MacRect detail = GetDetailRect();
+	const int32_t width = detail.fRight - detail.fLeft;
+	const int32_t height = detail.fBottom - detail.fTop;
+	if (!GetTableContext() || !VImage::FitsLimits(width, height))
+		return;
+	VRefPtr<VImage> image = VImage::Create(width, height);
+	if (!image)
+		return;
+	{
+		VImageGraphicContext context(*image);
+		context.Translate(-double(detail.fLeft), -double(detail.fTop));
+		DrawRows(&context, detail, VRegion(ToListVRect(detail)), false);
+	}
+	fRowsPicture = image;
+	fRowsPictureScrollX = GetScrollX();
+	fRowsPictureScrollY = GetScrollY();
 }
 
 void VFormListContext::ComputeObjectRowStates()

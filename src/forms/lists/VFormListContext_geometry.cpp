@@ -137,6 +137,12 @@ bool VFormListContext::LiesInDetailArea(const VFormObject& inObject) const
 	return rect.fTop >= GetHeaderMarker() && rect.fBottom <= GetDetailMarker();
 }
 
+void VFormListContext::AdjustListSettings()
+{
+	VFormContext::AdjustListSettings();
+	fListOption = GetFormInfo().fRecord.fListOption;
+}
+
 int32_t VFormListContext::FindObjectAt(int16_t inX, int16_t inY, bool inEnterableOnly, VFormObject** outObject, int32_t* outRow) const
 {
 	if (outObject)

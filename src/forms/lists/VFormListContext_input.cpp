@@ -137,7 +137,6 @@ void VFormListContext::HandleMouseDown(int16_t inX, int16_t inY, uint32_t inModi
 	VFormObject* object = nullptr;
 	int32_t row = -1;
 	const int32_t zone = FindObjectAt(inX, inY, true, &object, &row);
-	const bool keep = !inDelayed && fHighlightMode != 0 && fEnterableInList && inClickCount < 2;
 	fPendingClick = KeptClick();
 	if (zone == kListZoneOutside) {
 		if (object && !LiesInDetailArea(*object))
@@ -149,6 +148,11 @@ void VFormListContext::HandleMouseDown(int16_t inX, int16_t inY, uint32_t inModi
 		return;
 	}
 	if (row == fEditedRow && object) {
+		// An object of the edited row takes the focus it may have lost (to another of the
+		// row's objects, or to the subform object that shows this list).
+		saisierec* entry = GetSaisierec();
+		if (entry && entry->GetCurrentObject() != object && object->CanTakeFocus(1, row, nullptr, true) && !entry->GotoObject(object, saisierec::kFocusByClick))
+			return;
 		int16_t x = inX;
 		int16_t y = inY;
 		ConvertPointFromWindow(x, y);
@@ -160,13 +164,6 @@ void VFormListContext::HandleMouseDown(int16_t inX, int16_t inY, uint32_t inModi
 		return;
 	}
 	ClickRow(inX, inY, inModifiers, inClickCount, object, row, inDelayed);
-	if (keep && fEnterableInList && object && IsRowHighlighted(row) && fEditedRow != row) {
-		fPendingClick.fKept = true;
-		fPendingClick.fX = inX;
-		fPendingClick.fY = inY;
-		fPendingClick.fModifiers = inModifiers;
-		fPendingClick.fTick = VSystem::GetCurrentTicks();
-	}
 }
 
 void VFormListContext::ForwardMouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
@@ -213,8 +210,17 @@ void VFormListContext::ClickRow(int16_t inX, int16_t inY, uint32_t inModifiers, 
 			SetHighlight(inRow, kHighlightAlone, true);
 			return;
 		}
-		if (!inDelayed && fHighlightMode != 0)
-			return; // kept until the double-click time has passed
+		if (!inDelayed && fHighlightMode != 0) {
+			// Kept until the double-click time has passed.
+			fPendingClick.fKept = true;
+			fPendingClick.fX = inX;
+			fPendingClick.fY = inY;
+			fPendingClick.fModifiers = inModifiers;
+			fPendingClick.fTick = VSystem::GetCurrentTicks();
+			fPendingClick.fScrollX = GetScrollX();
+			fPendingClick.fScrollY = GetScrollY();
+			return;
+		}
 		if (BeginRowEditing(inRow)) {
 			int16_t x = inX;
 			int16_t y = inY;
@@ -234,6 +240,8 @@ void VFormListContext::FlushPendingClick(uint32_t inTick)
 		return;
 	const KeptClick click = fPendingClick;
 	fPendingClick = KeptClick();
+	if (click.fScrollX != GetScrollX() || click.fScrollY != GetScrollY())
+		return; // the rows moved under the click
 	HandleMouseDown(click.fX, click.fY, click.fModifiers, 1, true);
 }
 

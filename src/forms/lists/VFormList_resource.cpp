@@ -127,6 +127,7 @@ VFormInfo VFormList_resource::MakeInfo(int32_t inPosition) const
 	info.fDesignGroup = MoveAccessGroup(GetFormRecordLong(record, kFormRecordDesignGroupOffset));
 	info.fAccessGroup = MoveAccessGroup(GetFormRecordLong(record, kFormRecordAccessGroupOffset));
 	info.fListed = record[kFormRecordNotListedOffset] == 0;
+	info.fRecord.fListOption = record[kFormRecordListOptionOffset];
 	return info;
 }
 

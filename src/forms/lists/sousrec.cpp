@@ -65,6 +65,9 @@ sousrec::sousrec(saisierec* inParent, VFormObject_Subform_list* inObject, VFormC
 	, fSubformObject(inObject)
 	, fParentContext(inParentContext)
 {
+	// The list's form context works for the parent's data-entry context: its objects take the
+	// focus and the keys there when a row is edited in place.
+	SetSaisierec(inParent);
 }
 
 sousrec::~sousrec() = default;
@@ -432,6 +435,7 @@ sousrec* CreateSubformContext(saisierec* inParent, VFormObject_Subform_list* inO
 		return nullptr;
 	auto* list = new sousrec(inParent, inObject, parent, table);
 	list->SetHighlightMode(record->fSelectionMode);
+	list->SetEnterableInList((record->fSubformFlags & kSubformEnterableInList) != 0);
 	list->SetDoubleClickActions(VString(record->fRowDoubleClickAction == 12 ? "editSubrecord" : record->fRowDoubleClickAction == 30 ? "displaySubrecord" : ""),
 		VString(record->fEmptyAreaDoubleClickAction == 14 ? "addSubrecord" : ""));
 	// The list's methods have a form data object of their own.

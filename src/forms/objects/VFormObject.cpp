@@ -275,6 +275,12 @@ VString VFormObject::GetFontName() const
 	return record && record->fParts && record->fParts->fFontSpec ? record->fParts->fFontSpec->GetFontName() : VString();
 }
 
+sLONG VFormObject::GetHorizontalAlignment() const
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	return record && record->fParts && record->fParts->fFontSpec ? record->fParts->fFontSpec->fJustification : 0;
+}
+
 bool VFormObject::HasEvent(int32_t inEvent) const
 {
 	ObjectDescriptionRecord* record = GetRecord();

@@ -180,6 +180,11 @@ public:
 	ulmo::VString GetTip() const;
 	// The font family of the description; empty when it names none.
 	ulmo::VString GetFontName() const;
+	// The text alignment code of the description's font: 0 automatic, 8 left, 9 right, 11
+	// centre, 100 justified (0 without a font). A form description gives an object no
+	// vertical alignment: automatic.
+	ulmo::sLONG GetHorizontalAlignment() const;
+	ulmo::sLONG GetVerticalAlignment() const { return 0; }
 	bool HasEvent(int32_t inEvent) const;
 	// The next draw rebuilds what the object keeps from its value.
 	virtual void InvalidateCache();

@@ -5,6 +5,7 @@
 #include "forms/lists/sousrec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
+#include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
 
 using namespace ulmo;
@@ -14,14 +15,24 @@ VFormObject_Subform_list::VFormObject_Subform_list(VFormContext* inContext, MemH
 {
 }
 
-VFormObject_Subform_list::~VFormObject_Subform_list() = default;
+VFormObject_Subform_list::~VFormObject_Subform_list()
+{
+	// The parent's data-entry context may be gone already: the list's objects go without it.
+	if (fList)
+		fList->SetSaisierec(nullptr);
+}
 
 sousrec* VFormObject_Subform_list::GetSubformContext()
 {
 	if (!fList && !fListTried) {
 		fListTried = true;
 		fList.reset(CreateSubformContext(GetSaisierec(), this, GetListFormInfo()));
+		SetWantsIdle(fList != nullptr);
 	}
+	// The list works for the data-entry context that runs the parent form now (none once it
+	// ended).
+	if (fList)
+		fList->SetSaisierec(GetSaisierec());
 	return fList.get();
 }
 
@@ -43,7 +54,7 @@ bool VFormObject_Subform_list::HitTest(int16_t inX, int16_t inY) const
 bool VFormObject_Subform_list::CanTakeFocus(int32_t, int32_t, const void*, bool inPageCheck) const
 {
 	ObjectDescriptionRecord* record = GetRecord();
-	if (!fList || !record || (record->fSubformFlags & 2048) == 0 || IsHidden() || IsInactive())
+	if (!fList || !record || (record->fSubformFlags & kSubformFocusable) == 0 || IsHidden() || IsInactive() || fList->IsEditingRow())
 		return false;
 	return !inPageCheck || GetPage() == 0 || !GetContext() || GetPage() == GetContext()->GetCurrentPage();
 }
@@ -62,4 +73,24 @@ int32_t VFormObject_Subform_list::KeyDown(uint32_t inKey, uint32_t inModifiers)
 {
 	sousrec* list = GetSubformContext();
 	return list && list->TakeKeyDown(inKey, inModifiers) ? kKeyHandled : kKeyNotHandled;
+}
+
+void VFormObject_Subform_list::Idle()
+{
+	if (!GetSubformContext())
+		return;
+	const bool wasEditing = fList->IsEditingRow();
+	fList->PlaceInParent();
+	fList->FlushPendingClick(uint32_t(VSystem::GetCurrentTicks()));
+	if (fList->IsEditingRow() != wasEditing)
+		fList->InvalidateAll();
+}
+
+bool VFormObject_Subform_list::EndRowEditing(bool inSave)
+{
+	// A list not made yet edits nothing.
+	if (!fList)
+		return true;
+	fList->SetSaisierec(GetSaisierec());
+	return fList->EndRowEditing(inSave);
 }

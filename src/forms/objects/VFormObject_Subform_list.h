@@ -20,12 +20,18 @@ public:
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
 	// Inside the rectangle of a shown subform whose list exists.
 	bool HitTest(int16_t inX, int16_t inY) const override;
-	// A focusable subform (its description's flag) that shows a list takes the focus.
+	// A focusable subform (its description's flag) that shows a list takes the focus, unless
+	// its list edits a row in place (the row's object holds the focus then).
 	bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const override;
 	// In the parent form's coordinates.
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
+	// A click kept on a highlighted row of the list goes to it once no double-click can follow.
+	void Idle() override;
 
+	// The row its list edits in place ends, saved with inSave; false when the row's focused
+	// object refuses to let the focus go (true without a list or an edited row).
+	bool EndRowEditing(bool inSave);
 	// The list context, made at the first call; null when none can be made (not asked again).
 	sousrec* GetSubformContext();
 

@@ -1,12 +1,15 @@
 // The object lookup of the object and list box commands: the first list box a reference
-// finds, the bounds of the matching objects, the refresh callback, and the neutral results
-// without a context or a list box.
+// finds, the bounds of the matching objects, the refresh callback, the alignment codes of the
+// matching objects, and the neutral results without a context or a list box.
 
 #include "../descriptions/JSONFormTestSupport.h"
 
+#include "forms/context/FormObjectMoves.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/editors/FormObjectLookup.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include <gtest/gtest.h>
@@ -93,4 +96,39 @@ TEST_F(FormObjectLookupTest, RefreshReadsFieldListBoxRows)
 	// The every-list-box shape: true with nothing to reach.
 	EXPECT_TRUE(ApplyToEveryListBox(&fContext, nullptr, "nothing", [](VFormGrid&, const VFormObjectRef&) { return false; }));
 	EXPECT_FALSE(ApplyToEveryListBox(&fContext, nullptr, "box@", [](VFormGrid& inGrid, const VFormObjectRef&) { return inGrid.GetColumns().size() == 1; }));
+}
+
+TEST_F(FormObjectLookupTest, AlignmentCodesOfTheMatchingObjects)
+{
+	const char* const form = R"({"pages": [{"objects": {
+		"alignNone": {"type": "input", "left": 5, "top": 10, "width": 50, "height": 20},
+		"alignLeft": {"type": "input", "textAlign": "left", "left": 5, "top": 40, "width": 50, "height": 20},
+		"alignCenter": {"type": "text", "text": "c", "textAlign": "center", "left": 5, "top": 70, "width": 50, "height": 20},
+		"alignRight": {"type": "input", "textAlign": "right", "left": 5, "top": 100, "width": 50, "height": 20},
+		"alignJustify": {"type": "text", "text": "j", "textAlign": "justify", "left": 5, "top": 130, "width": 50, "height": 20}}}]})";
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Aligned", nullptr, ParseObject(form).Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	VFormContext context(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+	auto code = [&context](const char* inName, bool inVertical, int32_t inStart) {
+		int32_t result = inStart;
+		ForEachMatchingFormObject(&context, nullptr, VString(inName), [&](VFormObject& ioObject, bool, const VFormObjectRef&) { GetObjectStateCode(ioObject, inVertical, result); });
+		return result;
+	};
+	EXPECT_EQ(code("alignNone", false, 0), 1);
+	EXPECT_EQ(code("alignLeft", false, 0), 2);
+	EXPECT_EQ(code("alignCenter", false, 0), 3);
+	EXPECT_EQ(code("alignRight", false, 0), 4);
+	EXPECT_EQ(code("alignJustify", false, 0), 5);
+	// Over several matches the last one's code stays; nothing matched keeps the start value.
+	EXPECT_EQ(code("align@", false, 0), 5);
+	EXPECT_EQ(code("nothing", false, 7), 7);
+	// The vertical alignment: no description gives one, every object answers automatic.
+	EXPECT_EQ(code("alignRight", true, 0), 1);
+	// A code outside the five leaves the value as it was.
+	ObjectDescriptionRecord* record = context.FindReferencedFormObject("alignLeft")->GetRecord();
+	ASSERT_TRUE(record && record->fParts && record->fParts->fFontSpec);
+	record->fParts->fFontSpec->fJustification = 3;
+	EXPECT_EQ(code("alignLeft", false, 6), 6);
 }

@@ -65,6 +65,13 @@ TEST_F(ListContextTest, BandsAndRowPlacesInTheFrame)
 	ExpectRect(fList.GetBreakRect(), 260, 280);
 	ExpectRect(fList.GetFooterRect(), 280, 300);
 	ExpectRect(fList.GetRowRect(2), 60, 80);
+	// The list option comes from the form's record: 1 for a described form, else its byte.
+	EXPECT_EQ(fList.GetListOption(), 1);
+	VFormInfo stored(*fInfo);
+	stored.fRecord.fListOption = 3;
+	VFormListContext other{ nullptr, nullptr, nullptr };
+	ASSERT_TRUE(other.LoadForm(stored, VString(), true, true, 0));
+	EXPECT_EQ(other.GetListOption(), 3);
 	// Twelve places meet the detail band; of three records three exist.
 	int32_t places = 0;
 	int32_t firstVisible = -1;

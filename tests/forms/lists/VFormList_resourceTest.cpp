@@ -142,3 +142,18 @@ TEST(FormLists, AccessNeedsTheGroupOrNone)
 	EXPECT_TRUE(open.CheckDesignAccess());
 	EXPECT_FALSE(guarded.CheckAccess());
 }
+
+TEST(FormLists, ListOptionFromTheRecord)
+{
+	std::vector<uBYTE> block = MakeBlock(kThreeForms, 1, 2);
+	block[kFormListHeaderSize + kFormRecordSize + kFormRecordListOptionOffset] = 2;
+	VFormList_resource list(nullptr, nullptr, nullptr, block, 0);
+	VFormInfo first;
+	VFormInfo second;
+	ASSERT_TRUE(list.GetFormInfoAt(1, first));
+	ASSERT_TRUE(list.GetFormInfoAt(2, second));
+	EXPECT_EQ(first.fRecord.fListOption, 0);
+	EXPECT_EQ(second.fRecord.fListOption, 2);
+	// A form described without a stored record has list option 1.
+	EXPECT_EQ(VFormInfo().fRecord.fListOption, 1);
+}
