@@ -204,6 +204,20 @@ void VQzActionUIState::SetUIState(const VQzUIState& inState)
 
 // --- VQzActionUIStateCollection
 
+namespace {
+
+// VString::operator< of two action strings, the first characters told apart inline.
+inline bool ActionStringLess(const VString& inFirst, const VString& inSecond)
+{
+	const std::u16string_view first = inFirst.View();
+	const std::u16string_view second = inSecond.View();
+	if (!first.empty() && !second.empty() && first[0] != second[0])
+		return first[0] < second[0];
+	return first < second;
+}
+
+} // namespace
+
 void VQzActionUIStateCollection::DirtyFlagChanged(IDirtyFlagObserver* inSource)
 {
 	if (inSource && inSource->IsUIStateObserver() && !static_cast<const VQzUIState*>(inSource)->IsUndetermined())
@@ -213,9 +227,9 @@ void VQzActionUIStateCollection::DirtyFlagChanged(IDirtyFlagObserver* inSource)
 size_t VQzActionUIStateCollection::LowerBound(const VString& inAction) const
 {
 	// States are mostly added in key order: past the last key, no search.
-	if (fEntries.empty() || fEntries.back().GetActionString() < inAction)
+	if (fEntries.empty() || ActionStringLess(fEntries.back().GetActionString(), inAction))
 		return fEntries.size();
-	auto place = std::lower_bound(fEntries.begin(), fEntries.end(), inAction, [](const VQzActionUIState& inEntry, const VString& inKey) { return inEntry.GetActionString() < inKey; });
+	auto place = std::lower_bound(fEntries.begin(), fEntries.end(), inAction, [](const VQzActionUIState& inEntry, const VString& inKey) { return ActionStringLess(inEntry.GetActionString(), inKey); });
 	return size_t(place - fEntries.begin());
 }
 
@@ -352,39 +366,45 @@ void VQzActionUIStateCollection::MoveEntriesTo(VQzActionUIStateCollection& ioTar
 	if (picked.empty())
 		return;
 	Entries back;
-	auto moveOne = [&](VQzActionUIState& ioState) {
-		if (!ioState.GetUIState().IsUndetermined()) {
+	auto moveOne = [&](const VQzActionUIState& inState) {
+		if (!inState.GetUIState().IsUndetermined()) {
 			if (fAnswers > 0)
 				--fAnswers;
 			++ioTarget.fAnswers;
 		}
 	};
-	if (ioTarget.fEntries.empty()) {
-		for (VQzActionUIState& state : picked)
+	Entries& target = ioTarget.fEntries;
+	if (target.empty()) {
+		for (const VQzActionUIState& state : picked)
 			moveOne(state);
-		ioTarget.fEntries = std::move(picked);
+		target = std::move(picked);
 	} else {
-		Entries merged;
-		merged.reserve(ioTarget.fEntries.size() + picked.size());
-		auto there = ioTarget.fEntries.begin();
-		auto coming = picked.begin();
-		while (there != ioTarget.fEntries.end() && coming != picked.end()) {
-			if (there->GetInternedAction() == coming->GetInternedAction()) {
-				back.push_back(std::move(*coming++));
-			} else if (coming->GetActionString() < there->GetActionString()) {
-				moveOne(*coming);
-				merged.push_back(std::move(*coming++));
+		// Merged in place from the back: the target grows once and only the states that must
+		// make room move.
+		const size_t had = target.size();
+		target.resize(had + picked.size(), VQzActionUIState(picked.front().GetInternedAction()));
+		size_t there = had;
+		size_t coming = picked.size();
+		size_t place = target.size();
+		while (coming > 0) {
+			VQzActionUIState& next = picked[coming - 1];
+			if (there > 0 && target[there - 1].GetInternedAction() == next.GetInternedAction()) {
+				back.push_back(std::move(next));
+				--coming;
+			} else if (there > 0 && ActionStringLess(next.GetActionString(), target[there - 1].GetActionString())) {
+				target[--place] = std::move(target[--there]);
 			} else {
-				merged.push_back(std::move(*there++));
+				moveOne(next);
+				target[--place] = std::move(next);
+				--coming;
 			}
 		}
-		for (; there != ioTarget.fEntries.end(); ++there)
-			merged.push_back(std::move(*there));
-		for (; coming != picked.end(); ++coming) {
-			moveOne(*coming);
-			merged.push_back(std::move(*coming));
+		// Keys the target had leave as many places unused before its first states.
+		if (const size_t unused = place - there; unused > 0) {
+			for (size_t index = there; index > 0; --index)
+				target[index - 1 + unused] = std::move(target[index - 1]);
+			target.erase(target.begin(), target.begin() + std::ptrdiff_t(unused));
 		}
-		ioTarget.fEntries = std::move(merged);
 	}
 	for (VQzActionUIState& state : ioTarget.fEntries)
 		state.SetParentObserver(&ioTarget);
@@ -406,7 +426,7 @@ size_t VQzActionUIStateCollection::Merge(const_iterator inFirst, const_iterator 
 		if (from.GetParentObserver() == this)
 			continue;
 		const VInternedAction* action = from.GetInternedAction();
-		while (target < fEntries.size() && fEntries[target].GetInternedAction() != action && fEntries[target].GetActionString() < action->GetActionString())
+		while (target < fEntries.size() && fEntries[target].GetInternedAction() != action && ActionStringLess(fEntries[target].GetActionString(), action->GetActionString()))
 			++target;
 		if (target == fEntries.size() || fEntries[target].GetInternedAction() != action) {
 			InsertCopy(target, from);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -254,4 +255,31 @@ TEST(VQzActionUIStateCollectionMoves, StatesKeepTheirLinksWhenTheCollectionGrows
 	collection.SetDirty(false);
 	collection.SetActionEnabled(VString("action99"), false);
 	EXPECT_EQ(collection.GetAnswerCount(), 41u) << "a state behind the removed one still reports";
+}
+
+// States moved into a collection that has some of their keys: the target's states stay in
+// place and in order, the others join in key order, the rest stay behind.
+TEST(VQzActionUIStateCollectionMoves, MovesIntoAFilledCollectionKeepKeyOrder)
+{
+	VQzActionUIStateCollection target;
+	for (const char* action : { "alpha", "beta", "zeta" })
+		target.AddAction(VString(action));
+	target.SetActionEnabled(VString("beta"), true);
+	VQzActionUIStateCollection source;
+	for (const char* action : { "beta", "gamma", "omega" })
+		source.AddAction(VString(action));
+	source.SetActionEnabled(VString("gamma"), true);
+	source.MoveEntriesTo(target, [](const VQzActionUIState& inState) { return inState.GetName() != VString("omega"); });
+	std::vector<std::string> keys;
+	for (const VQzActionUIState& state : target) {
+		keys.push_back(state.GetActionString().ToUTF8());
+		EXPECT_EQ(state.GetParentObserver(), &target);
+	}
+	EXPECT_EQ(keys, (std::vector<std::string>{ "alpha", "beta", "gamma", "zeta" }));
+	EXPECT_TRUE(target.GetActionUIState(VString("beta")).IsEnabled()) << "the target's own state";
+	EXPECT_EQ(target.GetAnswerCount(), 2u);
+	ASSERT_EQ(source.GetCount(), 2u);
+	EXPECT_EQ(source.begin()->GetActionString().ToUTF8(), "beta");
+	EXPECT_EQ(source.begin()->GetParentObserver(), &source);
+	EXPECT_EQ(source.GetAnswerCount(), 0u);
 }
