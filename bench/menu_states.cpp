@@ -122,7 +122,7 @@ public:
 	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override
 	{
 		for (auto& entry : ioCollection)
-			entry.second.SetEnabled(true);
+			entry.SetEnabled(true);
 	}
 	IQzActionHandler* GetParentActionHandler() override { return nullptr; }
 	OsType GetMenuItemCommand(sLONG) override { return 0; }

@@ -6,15 +6,14 @@ using namespace ulmo;
 
 namespace {
 
-// The token of the current process; outside language processes, process 1's. Null with
-// outHasProcess false when neither exists.
-VQzSecurityToken* FindToken(bool& outHasProcess)
+// The token of the current process; outside language processes, process 1's. Null when
+// neither exists or the process has none.
+VRefPtr<VQzSecurityToken> FindToken()
 {
-	VQzTask* process = GetCurrentProcessContext();
-	if (!process)
-		process = FindProcessByNumber(1);
-	outHasProcess = process != nullptr;
-	return process ? process->GetSecurityToken() : nullptr;
+	if (VQzTask* process = GetCurrentProcessContext())
+		return VRefPtr<VQzSecurityToken>(process->GetSecurityToken(), false);
+	VRefPtr<VQzTask> first(FindProcessByNumber(1), false);
+	return VRefPtr<VQzSecurityToken>(first ? first->GetSecurityToken() : nullptr, false);
 }
 
 // Users of no group but group 0: the groups of the security manager do not exist.
@@ -25,7 +24,7 @@ bool IsMemberOfGroup(sLONG inUser, sLONG) { return inUser == 0 || inUser == 1; }
 sLONG GetCurrentUserNumber()
 {
 	if (VQzTask* process = GetCurrentProcessContext()) {
-		VQzSecurityToken* token = process->GetSecurityToken();
+		VRefPtr<VQzSecurityToken> token(process->GetSecurityToken(), false);
 		return token ? token->GetUserID() : 0;
 	}
 	// Outside a process: the first user has no password (none has), so the designer.
@@ -33,6 +32,15 @@ sLONG GetCurrentUserNumber()
 }
 
 void GetCurrentUserName(VString& outName) { outName.Clear(); }
+
+VUser* GetCurrentUser()
+{
+	VQzTask* process = GetCurrentProcessContext();
+	if (!process)
+		return nullptr;
+	VRefPtr<VQzSecurityToken> token(process->GetSecurityToken(), false);
+	return token ? RetainRefCountable(token->GetUser()) : nullptr;
+}
 
 bool IsCurrentUserDesignerLevel()
 {
@@ -54,8 +62,8 @@ bool IsCurrentUserInGroup(sLONG inGroup, VQzSecurityToken* inToken)
 {
 	if (inGroup == 0)
 		return true;
-	bool hasProcess = false;
-	VQzSecurityToken* token = inToken ? inToken : FindToken(hasProcess);
+	VRefPtr<VQzSecurityToken> found = inToken ? VRefPtr<VQzSecurityToken>() : FindToken();
+	VQzSecurityToken* token = inToken ? inToken : found.Get();
 	if (!token)
 		return true;
 	return IsMemberOfGroup(token->GetUserID(), inGroup);

@@ -8,10 +8,13 @@
 #include "platform/base/VString.h"
 
 class VQzSecurityToken;
+class VUser;
 
 ulmo::sLONG GetCurrentUserNumber();
 // Empty: no security manager gives names.
 void GetCurrentUserName(ulmo::VString& outName);
+// The user object of the current process's token, retained; null with no process or no token.
+VUser* GetCurrentUser();
 bool IsCurrentUserDesignerLevel();
 bool IsCurrentUserAdminLevel();
 // Group 0 takes everyone; users 0 and 1 are in every group; without a token to test, true.

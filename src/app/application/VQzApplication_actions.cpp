@@ -38,7 +38,7 @@ void VQzApplication::UpdateActionStates(VQzActionUIStateCollection& ioCollection
 	for (const VString* name : { &StandardActions::kActionDesign, &StandardActions::kActionUserMode }) {
 		auto entry = ioCollection.Find(*name);
 		if (entry != ioCollection.end())
-			entry->second.SetEnabled(true);
+			entry->SetEnabled(true);
 	}
 	VQzCoreApplication::UpdateActionStates(ioCollection);
 }

@@ -298,7 +298,7 @@ void VQzCoreApplication::UpdateActionStates(VQzActionUIStateCollection& ioCollec
 	ioCollection.ResetActionUIState(StandardActions::kActionQuit);
 	auto clipboard = ioCollection.Find(StandardActions::kActionShowClipboard);
 	if (clipboard != ioCollection.end())
-		clipboard->second.SetEnabled(true);
+		clipboard->SetEnabled(true);
 }
 
 VQzDatabase* VQzCoreApplication::FindDatabaseByName(const VString& inName) const

@@ -22,15 +22,10 @@ bool IsAlwaysEnabledAction(const VString& inName)
 	return false;
 }
 
-bool IsAlwaysEnabledActionEntry(const VQzActionUIState& inEntry)
-{
-	return IsAlwaysEnabledAction(inEntry.GetName());
-}
+// Both tests were made once, when the action string was interned.
+bool IsAlwaysEnabledActionEntry(const VQzActionUIState& inEntry) { return inEntry.GetInternedAction()->IsAlwaysEnabledAction(); }
 
-bool IsActiveWindowActionEntry(const VQzActionUIState& inEntry)
-{
-	return IsActiveWindowAction(inEntry.GetName());
-}
+bool IsActiveWindowActionEntry(const VQzActionUIState& inEntry) { return inEntry.GetInternedAction()->IsActiveWindowAction(); }
 
 bool UsesTreeMenuBar()
 {
@@ -97,7 +92,7 @@ void VQzActionManager::RefreshActionUIStates(VQzActionUIStateCollection& ioColle
 	// document's process) the others; a kind no one can answer stays as it is.
 	size_t windowCount = 0;
 	for (const auto& entry : ioCollection)
-		windowCount += IsActiveWindowActionEntry(entry.second) ? 1 : 0;
+		windowCount += IsActiveWindowActionEntry(entry) ? 1 : 0;
 	VWindow* active = windowCount != 0 ? GetActiveManagedWindow() : nullptr;
 	VWindow* front = windowCount != ioCollection.GetCount() && !inContext ? GetFrontDocumentWindow() : nullptr;
 	auto refreshWindowGroup = [&](VQzActionUIStateCollection& ioGroup) {

@@ -1,8 +1,56 @@
 #include "forms/actions/VQzUIState.h"
 
 #include "forms/actions/StandardActions.h"
+#include "forms/actions/VQzActionManager.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 using namespace ulmo;
+
+// --- VInternedAction
+
+namespace {
+
+struct VInternedActionTable {
+	std::mutex fLock;
+	// Keyed by a view of each object's own text.
+	std::unordered_map<std::u16string_view, std::unique_ptr<VInternedAction>> fByText;
+};
+
+VInternedActionTable& InternedActions()
+{
+	// Left to the end of the run: states of static objects may point into it.
+	static VInternedActionTable* table = new VInternedActionTable;
+	return *table;
+}
+
+} // namespace
+
+VInternedAction::VInternedAction(const VString& inAction)
+	: fActionString(inAction.GetCPointer(), inAction.GetLength())
+	, fName(ParseActionString(fActionString))
+	, fActiveWindow(::IsActiveWindowAction(fName))
+	, fAlwaysEnabled(::IsAlwaysEnabledAction(fName))
+	, fHasParameters(fActionString.GetLength() != fName.GetLength())
+{}
+
+const VInternedAction* VInternedAction::Intern(const VString& inAction)
+{
+	VInternedActionTable& table = InternedActions();
+	std::lock_guard<std::mutex> locker(table.fLock);
+	auto found = table.fByText.find(inAction.View());
+	if (found != table.fByText.end())
+		return found->second.get();
+	auto made = std::make_unique<VInternedAction>(inAction);
+	const VInternedAction* result = made.get();
+	table.fByText.emplace(result->GetActionString().View(), std::move(made));
+	return result;
+}
 
 void IDirtyFlagObserver::SetDirty(bool inDirty)
 {
@@ -64,12 +112,15 @@ void VQzUIState::Reset()
 
 // --- VQzActionUIState
 
-VQzActionUIState::VQzActionUIState(const VString& inAction)
-	: fName(ParseActionString(inAction))
-	, fActionString(inAction)
+VQzActionUIState::VQzActionUIState(const VInternedAction* inAction)
+	: fAction(inAction)
 {
 	fUIState.SetParentObserver(this);
 }
+
+VQzActionUIState::VQzActionUIState(const VString& inAction)
+	: VQzActionUIState(VInternedAction::Intern(inAction))
+{}
 
 VQzActionUIState::VQzActionUIState(const VString& inAction, const VQzUIState& inState)
 	: VQzActionUIState(inAction)
@@ -80,11 +131,9 @@ VQzActionUIState::VQzActionUIState(const VString& inAction, const VQzUIState& in
 
 VQzActionUIState::VQzActionUIState(const VQzActionUIState& inOther)
 	: IDirtyFlagObserver()
-	, fName(inOther.fName)
-	, fActionString(inOther.fActionString)
+	, fAction(inOther.fAction)
 	, fUIState(inOther.fUIState)
-	, fTitle(inOther.fTitle)
-	, fValue(inOther.fValue)
+	, fTexts(inOther.fTexts ? std::make_unique<Texts>(*inOther.fTexts) : nullptr)
 {
 	fUIState.SetParentObserver(this);
 }
@@ -93,39 +142,52 @@ VQzActionUIState& VQzActionUIState::operator=(const VQzActionUIState& inOther)
 {
 	if (this == &inOther)
 		return *this;
-	fName = inOther.fName;
-	fActionString = inOther.fActionString;
+	fAction = inOther.fAction;
 	fUIState = inOther.fUIState;
 	fUIState.SetParentObserver(this);
-	fTitle = inOther.fTitle;
-	fValue = inOther.fValue;
+	fTexts = inOther.fTexts ? std::make_unique<Texts>(*inOther.fTexts) : nullptr;
 	return *this;
 }
 
 VString VQzActionUIState::GetParameterText() const
 {
 	VString text;
-	(void)GetActionParameterText(fActionString, text);
+	(void)GetActionParameterText(GetActionString(), text);
 	return text;
 }
 
 sLONG VQzActionUIState::GetParameterLong() const
 {
 	sLONG value = 0;
-	(void)GetActionParameterLong(fActionString, value);
+	(void)GetActionParameterLong(GetActionString(), value);
 	return value;
 }
 
-bool VQzActionUIState::IsActionString(const VString& inText) const { return fActionString.EqualToString(inText, false); }
+bool VQzActionUIState::IsActionString(const VString& inText) const { return GetActionString().EqualToString(inText, false); }
 
-bool VQzActionUIState::IsNamePrefixOf(const VString& inText) const { return inText.BeginsWith(fName, false); }
+bool VQzActionUIState::IsNamePrefixOf(const VString& inText) const { return inText.BeginsWith(GetName(), false); }
+
+const VString VQzActionUIState::sNoText;
+
+VQzActionUIState::Texts& VQzActionUIState::MakeTexts()
+{
+	if (!fTexts)
+		fTexts = std::make_unique<Texts>();
+	return *fTexts;
+}
 
 void VQzActionUIState::SetTitle(const VString& inTitle)
 {
-	if (inTitle == fTitle)
+	if (inTitle == GetTitle())
 		return;
-	fTitle = inTitle;
+	MakeTexts().fTitle = inTitle;
 	SetDirty(true);
+}
+
+void VQzActionUIState::SetValue(const VString& inValue)
+{
+	if (fTexts || !inValue.IsEmpty())
+		MakeTexts().fValue = inValue;
 }
 
 void VQzActionUIState::SetUIState(const VQzUIState& inState)
@@ -142,14 +204,64 @@ void VQzActionUIState::SetUIState(const VQzUIState& inState)
 
 // --- VQzActionUIStateCollection
 
+namespace {
+
+// VString::operator< of two action strings, the first characters told apart inline.
+inline bool ActionStringLess(const VString& inFirst, const VString& inSecond)
+{
+	const std::u16string_view first = inFirst.View();
+	const std::u16string_view second = inSecond.View();
+	if (!first.empty() && !second.empty() && first[0] != second[0])
+		return first[0] < second[0];
+	return first < second;
+}
+
+} // namespace
+
 void VQzActionUIStateCollection::DirtyFlagChanged(IDirtyFlagObserver* inSource)
 {
-	const auto* state = dynamic_cast<const VQzUIState*>(inSource);
-	if (state && !state->IsUndetermined())
+	if (inSource && inSource->IsUIStateObserver() && !static_cast<const VQzUIState*>(inSource)->IsUndetermined())
 		++fAnswers;
 }
 
-bool VQzActionUIStateCollection::AddAction(const VString& inAction) { return AddActionState(VQzActionUIState(inAction)); }
+size_t VQzActionUIStateCollection::LowerBound(const VString& inAction) const
+{
+	// States are mostly added in key order: past the last key, no search.
+	if (fEntries.empty() || ActionStringLess(fEntries.back().GetActionString(), inAction))
+		return fEntries.size();
+	auto place = std::lower_bound(fEntries.begin(), fEntries.end(), inAction, [](const VQzActionUIState& inEntry, const VString& inKey) { return ActionStringLess(inEntry.GetActionString(), inKey); });
+	return size_t(place - fEntries.begin());
+}
+
+VQzActionUIStateCollection::iterator VQzActionUIStateCollection::Find(const VString& inAction)
+{
+	const size_t place = LowerBound(inAction);
+	return place < fEntries.size() && fEntries[place].GetActionString() == inAction ? fEntries.begin() + std::ptrdiff_t(place) : fEntries.end();
+}
+
+VQzActionUIStateCollection::const_iterator VQzActionUIStateCollection::Find(const VString& inAction) const
+{
+	const size_t place = LowerBound(inAction);
+	return place < fEntries.size() && fEntries[place].GetActionString() == inAction ? fEntries.begin() + std::ptrdiff_t(place) : fEntries.end();
+}
+
+void VQzActionUIStateCollection::InsertCopy(size_t inPlace, const VQzActionUIState& inState)
+{
+	if (!inState.GetUIState().IsUndetermined())
+		++fAnswers;
+	auto inserted = fEntries.insert(fEntries.begin() + std::ptrdiff_t(inPlace), VQzActionUIState(inState));
+	inserted->SetParentObserver(this);
+	SetDirty(true);
+}
+
+bool VQzActionUIStateCollection::AddAction(const VString& inAction)
+{
+	const size_t place = LowerBound(inAction);
+	if (place < fEntries.size() && fEntries[place].GetActionString() == inAction)
+		return false;
+	InsertCopy(place, VQzActionUIState(inAction));
+	return true;
+}
 
 bool VQzActionUIStateCollection::AddAction(const VString& inAction, const VQzUIState& inState)
 {
@@ -160,24 +272,21 @@ bool VQzActionUIStateCollection::AddAction(const VString& inAction, const VQzUIS
 
 bool VQzActionUIStateCollection::AddActionState(const VQzActionUIState& inState)
 {
-	const VString& key = inState.GetActionString();
-	// Copies of a collection and its groups come in key order: past the last key, one
-	// comparison places the entry; otherwise one walk finds the place or the key.
-	iterator place = fEntries.end();
-	if (!fEntries.empty() && !(fEntries.rbegin()->first < key)) {
-		place = fEntries.lower_bound(key);
-		if (place != fEntries.end() && !(key < place->first))
-			return false;
-	}
-	if (!inState.GetUIState().IsUndetermined())
-		++fAnswers;
-	auto inserted = fEntries.emplace_hint(place, key, inState);
-	inserted->second.SetParentObserver(this);
-	SetDirty(true);
+	const size_t place = LowerBound(inState.GetActionString());
+	if (place < fEntries.size() && fEntries[place].GetInternedAction() == inState.GetInternedAction())
+		return false;
+	InsertCopy(place, inState);
 	return true;
 }
 
-bool VQzActionUIStateCollection::RemoveAction(const VString& inAction) { return fEntries.erase(inAction) != 0; }
+bool VQzActionUIStateCollection::RemoveAction(const VString& inAction)
+{
+	auto found = Find(inAction);
+	if (found == fEntries.end())
+		return false;
+	fEntries.erase(found);
+	return true;
+}
 
 void VQzActionUIStateCollection::Clear()
 {
@@ -187,35 +296,35 @@ void VQzActionUIStateCollection::Clear()
 
 void VQzActionUIStateCollection::GetActionTitle(const VString& inAction, VString& outTitle) const
 {
-	auto found = fEntries.find(inAction);
-	outTitle = found == fEntries.end() ? VString() : found->second.GetTitle();
+	auto found = Find(inAction);
+	outTitle = found == fEntries.end() ? VString() : found->GetTitle();
 }
 
 VQzUIState VQzActionUIStateCollection::GetActionUIState(const VString& inAction) const
 {
-	auto found = fEntries.find(inAction);
-	return found == fEntries.end() ? VQzUIState() : VQzUIState(found->second.GetUIState());
+	auto found = Find(inAction);
+	return found == fEntries.end() ? VQzUIState() : VQzUIState(found->GetUIState());
 }
 
 void VQzActionUIStateCollection::SetActionEnabled(const VString& inAction, bool inOn)
 {
-	auto found = fEntries.find(inAction);
+	auto found = Find(inAction);
 	if (found != fEntries.end())
-		found->second.SetEnabled(inOn);
+		found->SetEnabled(inOn);
 }
 
 void VQzActionUIStateCollection::SetActionTitle(const VString& inAction, const VString& inTitle)
 {
-	auto found = fEntries.find(inAction);
+	auto found = Find(inAction);
 	if (found != fEntries.end())
-		found->second.SetTitle(inTitle);
+		found->SetTitle(inTitle);
 }
 
 void VQzActionUIStateCollection::SetActionUIState(const VString& inAction, const VQzUIState& inState)
 {
-	auto found = fEntries.find(inAction);
+	auto found = Find(inAction);
 	if (found != fEntries.end())
-		found->second.SetUIState(inState);
+		found->SetUIState(inState);
 	else
 		(void)AddAction(inAction, inState);
 }
@@ -224,10 +333,10 @@ void VQzActionUIStateCollection::ResetActionUIState(const VString& inAction) { S
 
 void VQzActionUIStateCollection::CopyEntriesFrom(const VQzActionUIStateCollection& inSource)
 {
-	// The tree is copied as it stands: no entry is compared or placed again.
+	// The states are copied in their order: no entry is compared or placed again.
 	fEntries = inSource.fEntries;
 	fAnswers = 0;
-	for (auto& [key, state] : fEntries) {
+	for (VQzActionUIState& state : fEntries) {
 		state.SetParentObserver(this);
 		if (!state.GetUIState().IsUndetermined())
 			++fAnswers;
@@ -237,51 +346,103 @@ void VQzActionUIStateCollection::CopyEntriesFrom(const VQzActionUIStateCollectio
 
 void VQzActionUIStateCollection::MoveEntriesTo(VQzActionUIStateCollection& ioTarget, const std::function<bool(const VQzActionUIState&)>& inPick)
 {
-	for (auto entry = fEntries.begin(); entry != fEntries.end();) {
-		auto next = std::next(entry);
-		if (inPick(entry->second)) {
-			const bool answered = !entry->second.GetUIState().IsUndetermined();
-			auto node = fEntries.extract(entry);
-			node.mapped().SetParentObserver(&ioTarget);
-			auto moved = ioTarget.fEntries.insert(std::move(node));
-			if (!moved.inserted) {
-				moved.node.mapped().SetParentObserver(this);
-				fEntries.insert(std::move(moved.node));
-			} else if (answered) {
-				if (fAnswers > 0)
-					--fAnswers;
-				++ioTarget.fAnswers;
+	// One pass sets the picked states apart and closes up the others; the picked ones, in
+	// key order too, then join the target in one merge, where a key the target has already
+	// sends its state back here.
+	Entries picked;
+	auto kept = fEntries.begin();
+	for (auto entry = fEntries.begin(); entry != fEntries.end(); ++entry) {
+		if (inPick(*entry)) {
+			if (picked.empty())
+				picked.reserve(fEntries.size());
+			picked.push_back(std::move(*entry));
+			continue;
+		}
+		if (kept != entry)
+			*kept = std::move(*entry);
+		++kept;
+	}
+	fEntries.erase(kept, fEntries.end());
+	if (picked.empty())
+		return;
+	Entries back;
+	auto moveOne = [&](const VQzActionUIState& inState) {
+		if (!inState.GetUIState().IsUndetermined()) {
+			if (fAnswers > 0)
+				--fAnswers;
+			++ioTarget.fAnswers;
+		}
+	};
+	Entries& target = ioTarget.fEntries;
+	if (target.empty()) {
+		for (const VQzActionUIState& state : picked)
+			moveOne(state);
+		target = std::move(picked);
+	} else {
+		// Merged in place from the back: the target grows once and only the states that must
+		// make room move.
+		const size_t had = target.size();
+		target.resize(had + picked.size(), VQzActionUIState(picked.front().GetInternedAction()));
+		size_t there = had;
+		size_t coming = picked.size();
+		size_t place = target.size();
+		while (coming > 0) {
+			VQzActionUIState& next = picked[coming - 1];
+			if (there > 0 && target[there - 1].GetInternedAction() == next.GetInternedAction()) {
+				back.push_back(std::move(next));
+				--coming;
+			} else if (there > 0 && ActionStringLess(next.GetActionString(), target[there - 1].GetActionString())) {
+				target[--place] = std::move(target[--there]);
+			} else {
+				moveOne(next);
+				target[--place] = std::move(next);
+				--coming;
 			}
 		}
-		entry = next;
+		// Keys the target had leave as many places unused before its first states.
+		if (const size_t unused = place - there; unused > 0) {
+			for (size_t index = there; index > 0; --index)
+				target[index - 1 + unused] = std::move(target[index - 1]);
+			target.erase(target.begin(), target.begin() + std::ptrdiff_t(unused));
+		}
+	}
+	for (VQzActionUIState& state : ioTarget.fEntries)
+		state.SetParentObserver(&ioTarget);
+	// Keys the target had: their states stay here, where they were.
+	for (VQzActionUIState& state : back) {
+		const size_t place = LowerBound(state.GetActionString());
+		fEntries.insert(fEntries.begin() + std::ptrdiff_t(place), std::move(state))->SetParentObserver(this);
 	}
 }
 
 size_t VQzActionUIStateCollection::Merge(const_iterator inFirst, const_iterator inLast)
 {
 	size_t handled = 0;
-	// Both ranges are in key order: the target is walked once beside the source.
-	iterator target = fEntries.begin();
+	// Both ranges are in key order: the target is walked once beside the source, and a
+	// state of the same action is told by its interned text.
+	size_t target = 0;
 	for (auto source = inFirst; source != inLast; ++source) {
-		const VQzActionUIState& from = source->second;
+		const VQzActionUIState& from = *source;
 		if (from.GetParentObserver() == this)
 			continue;
-		while (target != fEntries.end() && target->first < source->first)
+		const VInternedAction* action = from.GetInternedAction();
+		while (target < fEntries.size() && fEntries[target].GetInternedAction() != action && ActionStringLess(fEntries[target].GetActionString(), action->GetActionString()))
 			++target;
-		auto found = target != fEntries.end() && !(source->first < target->first) ? target : fEntries.end();
-		if (found == fEntries.end()) {
-			(void)AddActionState(from);
-			target = fEntries.upper_bound(source->first);
+		if (target == fEntries.size() || fEntries[target].GetInternedAction() != action) {
+			InsertCopy(target, from);
+			++target;
 		} else {
-			VQzActionUIState& to = found->second;
+			VQzActionUIState& to = fEntries[target];
 			const bool flagsDiffer = to.GetUIState().GetFlags() != from.GetUIState().GetFlags();
 			to.GetUIState().CopyFlags(from.GetUIState());
 			to.GetUIState().SetDirtyFlagOnly(from.GetUIState().IsDirty());
 			if (flagsDiffer)
 				to.SetDirty(true);
-			if (to.GetTitle() != from.GetTitle())
-				to.SetTitle(from.GetTitle());
-			to.SetValue(from.GetValue());
+			if (to.HasTexts() || from.HasTexts()) {
+				if (to.GetTitle() != from.GetTitle())
+					to.SetTitle(from.GetTitle());
+				to.SetValue(from.GetValue());
+			}
 		}
 		++handled;
 	}
@@ -290,10 +451,10 @@ size_t VQzActionUIStateCollection::Merge(const_iterator inFirst, const_iterator 
 
 void VQzActionUIStateCollection::CopyMatchingStates(const VString& inText, VQzActionUIStateCollection& ioTarget) const
 {
-	for (const auto& [key, state] : fEntries) {
+	for (const VQzActionUIState& state : fEntries) {
 		if (state.IsNamePrefixOf(inText))
 			(void)ioTarget.AddActionState(state);
 	}
-	for (auto& [key, state] : ioTarget.fEntries)
+	for (VQzActionUIState& state : ioTarget.fEntries)
 		state.SetParentObserver(nullptr);
 }

@@ -4,16 +4,54 @@
 // mixed, undetermined), the state of one action string with its title and value, and the
 // collection keyed by action string that handlers answer into. Changes climb a chain of
 // dirty flags; the collection counts the answers that leave an entry determined.
+//
+// Action strings are interned once for the run (VInternedAction): a state holds a pointer to
+// its text, name and kind, so copying, comparing and sorting states touches no string, and a
+// collection is a vector of states in key order.
 
 #include "platform/base/VString.h"
 
 #include <functional>
-#include <map>
+#include <memory>
+#include <vector>
+
+// One action string of the run, made once: its text, its name part, and the two tests the
+// refresh asks of the name. Never freed; the same text always gives the same object.
+class VInternedAction {
+public:
+	// The one object of the text (made on first use; thread-safe).
+	static const VInternedAction* Intern(const ulmo::VString& inAction);
+
+	const ulmo::VString& GetActionString() const { return fActionString; }
+	const ulmo::VString& GetName() const { return fName; }
+	bool IsActiveWindowAction() const { return fActiveWindow; }
+	bool IsAlwaysEnabledAction() const { return fAlwaysEnabled; }
+	// The text holds a question mark: it differs from the name.
+	bool HasParameters() const { return fHasParameters; }
+
+	explicit VInternedAction(const ulmo::VString& inAction);
+	VInternedAction(const VInternedAction&) = delete;
+	VInternedAction& operator=(const VInternedAction&) = delete;
+
+private:
+	const ulmo::VString fActionString;
+	const ulmo::VString fName;
+	const bool fActiveWindow;
+	const bool fAlwaysEnabled;
+	const bool fHasParameters;
+};
 
 class IDirtyFlagObserver {
 public:
 	IDirtyFlagObserver() = default;
 	virtual ~IDirtyFlagObserver() = default;
+	IDirtyFlagObserver(const IDirtyFlagObserver&) = default;
+	IDirtyFlagObserver& operator=(const IDirtyFlagObserver& inOther)
+	{
+		fParent = inOther.fParent;
+		fDirty = inOther.fDirty;
+		return *this;
+	}
 
 	// Told that inSource changed its dirty flag.
 	virtual void DirtyFlagChanged(IDirtyFlagObserver* inSource) { (void)inSource; }
@@ -30,10 +68,20 @@ public:
 	void SetDirtyFlagOnly(bool inDirty) { fDirty = inDirty; }
 	IDirtyFlagObserver* GetParentObserver() const { return fParent; }
 	void SetParentObserver(IDirtyFlagObserver* inParent) { fParent = inParent; }
+	// The type test of the collection's count, without a dynamic cast.
+	bool IsUIStateObserver() const { return fIsUIState; }
 
 protected:
+	// For VQzUIState only.
+	explicit IDirtyFlagObserver(bool inIsUIState)
+		: fIsUIState(inIsUIState)
+	{}
+
 	IDirtyFlagObserver* fParent = nullptr;
 	bool fDirty = false;
+
+private:
+	const bool fIsUIState = false;
 };
 
 class VQzUIState : public IDirtyFlagObserver {
@@ -45,10 +93,12 @@ public:
 	static constexpr ulmo::uLONG kUndetermined = 32;
 	static constexpr ulmo::uLONG kNewFlags = kVisible | kUndetermined;
 
-	VQzUIState() = default;
+	VQzUIState()
+		: IDirtyFlagObserver(true)
+	{}
 	// Copies the flags only.
 	VQzUIState(const VQzUIState& inOther)
-		: IDirtyFlagObserver()
+		: IDirtyFlagObserver(true)
 		, fFlags(inOther.fFlags)
 	{}
 	// Flags, dirty flag and parent link.
@@ -83,23 +133,48 @@ class VQzActionUIState : public IDirtyFlagObserver {
 public:
 	explicit VQzActionUIState(const ulmo::VString& inAction);
 	VQzActionUIState(const ulmo::VString& inAction, const VQzUIState& inState);
+	explicit VQzActionUIState(const VInternedAction* inAction);
 	// The copy starts clean, with no parent.
 	VQzActionUIState(const VQzActionUIState& inOther);
 	// The action state's own parent and dirty flag stay.
 	VQzActionUIState& operator=(const VQzActionUIState& inOther);
+	// A move within a collection: everything goes with the state, its parent and dirty
+	// flags included.
+	VQzActionUIState(VQzActionUIState&& inOther) noexcept
+		: IDirtyFlagObserver(inOther)
+		, fAction(inOther.fAction)
+		, fUIState(inOther.fUIState)
+		, fTexts(std::move(inOther.fTexts))
+	{
+		fUIState.SetDirtyFlagOnly(inOther.fUIState.IsDirty());
+		fUIState.SetParentObserver(this);
+	}
+	VQzActionUIState& operator=(VQzActionUIState&& inOther) noexcept
+	{
+		IDirtyFlagObserver::operator=(inOther);
+		fAction = inOther.fAction;
+		fUIState.CopyFlags(inOther.fUIState);
+		fUIState.SetDirtyFlagOnly(inOther.fUIState.IsDirty());
+		fUIState.SetParentObserver(this);
+		fTexts = std::move(inOther.fTexts);
+		return *this;
+	}
 
-	bool operator==(const VQzActionUIState& inOther) const { return fActionString == inOther.fActionString; }
+	bool operator==(const VQzActionUIState& inOther) const { return fAction == inOther.fAction; }
 
-	const ulmo::VString& GetName() const { return fName; }
-	const ulmo::VString& GetActionString() const { return fActionString; }
+	const VInternedAction* GetInternedAction() const { return fAction; }
+	const ulmo::VString& GetName() const { return fAction->GetName(); }
+	const ulmo::VString& GetActionString() const { return fAction->GetActionString(); }
 	VQzUIState& GetUIState() { return fUIState; }
 	const VQzUIState& GetUIState() const { return fUIState; }
-	const ulmo::VString& GetTitle() const { return fTitle; }
-	const ulmo::VString& GetValue() const { return fValue; }
+	const ulmo::VString& GetTitle() const { return fTexts ? fTexts->fTitle : sNoText; }
+	const ulmo::VString& GetValue() const { return fTexts ? fTexts->fValue : sNoText; }
+	// A title or a value was ever set.
+	bool HasTexts() const { return fTexts != nullptr; }
 	// "value", else "index", of the action string; empty or 0 when missing.
 	ulmo::VString GetParameterText() const;
 	ulmo::sLONG GetParameterLong() const;
-	bool HasParameters() const { return fActionString != fName; }
+	bool HasParameters() const { return fAction->HasParameters(); }
 	// Without case.
 	bool IsActionString(const ulmo::VString& inText) const;
 	bool IsNamePrefixOf(const ulmo::VString& inText) const;
@@ -108,21 +183,29 @@ public:
 	void SetTitle(const ulmo::VString& inTitle);
 	void SetUIState(const VQzUIState& inState);
 	// No notification.
-	void SetValue(const ulmo::VString& inValue) { fValue = inValue; }
+	void SetValue(const ulmo::VString& inValue);
 
 private:
-	ulmo::VString fName;
-	ulmo::VString fActionString;
+	// Few states get a title or a value: the texts are made only for those, so states copy,
+	// move and go away without touching a string.
+	struct Texts {
+		ulmo::VString fTitle;
+		ulmo::VString fValue;
+	};
+	Texts& MakeTexts();
+	static const ulmo::VString sNoText;
+
+	const VInternedAction* fAction;
 	VQzUIState fUIState;
-	ulmo::VString fTitle;
-	ulmo::VString fValue;
+	std::unique_ptr<Texts> fTexts;
 };
 
 class VQzActionUIStateCollection : public IDirtyFlagObserver {
 public:
-	using Map = std::map<ulmo::VString, VQzActionUIState>;
-	using iterator = Map::iterator;
-	using const_iterator = Map::const_iterator;
+	// The states in the order of their action strings (VString::operator<).
+	using Entries = std::vector<VQzActionUIState>;
+	using iterator = Entries::iterator;
+	using const_iterator = Entries::const_iterator;
 
 	VQzActionUIStateCollection() = default;
 	VQzActionUIStateCollection(const VQzActionUIStateCollection&) = delete;
@@ -140,8 +223,8 @@ public:
 	bool IsEmpty() const { return fEntries.empty(); }
 	size_t GetCount() const { return fEntries.size(); }
 
-	iterator Find(const ulmo::VString& inAction) { return fEntries.find(inAction); }
-	const_iterator Find(const ulmo::VString& inAction) const { return fEntries.find(inAction); }
+	iterator Find(const ulmo::VString& inAction);
+	const_iterator Find(const ulmo::VString& inAction) const;
 	iterator FindByActionString(const ulmo::VString& inAction) { return Find(inAction); }
 	const_iterator FindByActionString(const ulmo::VString& inAction) const { return Find(inAction); }
 	iterator begin() { return fEntries.begin(); }
@@ -171,6 +254,11 @@ public:
 	void CopyMatchingStates(const ulmo::VString& inText, VQzActionUIStateCollection& ioTarget) const;
 
 private:
-	Map fEntries;
+	// Where the action string is or would go.
+	size_t LowerBound(const ulmo::VString& inAction) const;
+	// Inserts a clean copy at inPlace, counts it and marks the collection dirty.
+	void InsertCopy(size_t inPlace, const VQzActionUIState& inState);
+
+	Entries fEntries;
 	ulmo::uLONG fAnswers = 0;
 };

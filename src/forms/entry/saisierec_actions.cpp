@@ -169,7 +169,8 @@ void saisierec::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
 	const int32_t count = fContext ? fContext->GetPageCount() : 0;
 	std::vector<std::pair<VString, int>> changes; // 0 reset, 1 enabled, 2 disabled
 	auto enable = [&](const VString& inKey, bool inOn) { changes.emplace_back(inKey, inOn ? 1 : 2); };
-	for (const auto& [key, state] : ioCollection) {
+	for (const VQzActionUIState& state : ioCollection) {
+		const VString& key = state.GetActionString();
 		const std::string name = state.GetName().ToUTF8();
 		if (name == "accept" || name == "cancel" || name == "gotoPage" || name == "automaticSplitter")
 			changes.emplace_back(key, 0);

@@ -619,7 +619,7 @@ void VFormListContext::UpdateListActionStates(VQzActionUIStateCollection& ioColl
 	auto set = [&ioCollection](const char* inAction, bool inEnabled) {
 		auto entry = ioCollection.Find(VString(inAction));
 		if (entry != ioCollection.end())
-			ioCollection.SetActionEnabled(entry->first, inEnabled);
+			entry->SetEnabled(inEnabled);
 	};
 	set("selectAll", true);
 	set("clear", IsDeleteByKey() && highlighted);

@@ -115,7 +115,7 @@ bool VTreeMenuManager::ApplyActionStatesToMenu(VTreeMenu* inMenu, const VQzActio
 			const auto found = inCollection.FindByActionString(action);
 			if (found == inCollection.end())
 				continue;
-			const VQzActionUIState& state = found->second;
+			const VQzActionUIState& state = *found;
 			const VQzUIState& flags = state.GetUIState();
 			bool enabled = item->IsEnabled();
 			if (enabled != flags.IsEnabled() && !IsAlwaysEnabledActionEntry(state)) {

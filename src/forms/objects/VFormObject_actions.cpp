@@ -26,7 +26,7 @@ bool VFormObject::ApplyActionStates(const VQzActionUIStateCollection& inCollecti
 	auto found = inCollection.Find(action);
 	if (found == inCollection.end())
 		return false;
-	const VQzActionUIState& state = found->second;
+	const VQzActionUIState& state = *found;
 	const bool wasEnabled = IsEnabled();
 	if (!state.GetUIState().IsUndetermined())
 		SetEnabled(state.GetUIState().IsEnabled());

@@ -67,17 +67,36 @@ enum : ulmo::sLONG {
 	kProcessMessagesRequest = 1 << 3
 };
 
+// The user object of a token. Stands in for the users and groups manager's user until it
+// exists: the user's number, and its name, empty while no manager gives names.
+class VUser : public ulmo::IRefCountable {
+public:
+	explicit VUser(ulmo::sLONG inID)
+		: fID(inID)
+	{}
+	ulmo::sLONG GetID() const { return fID; }
+	const ulmo::VString& GetName() const { return fName; }
+
+private:
+	const ulmo::sLONG fID;
+	const ulmo::VString fName;
+};
+
 // The user a process acts for. Stands in for the security manager's token until users and
-// groups exist: a counted token with a user id.
+// groups exist: a counted token with a user id and the user object of that id.
 class VQzSecurityToken : public ulmo::IRefCountable {
 public:
 	explicit VQzSecurityToken(ulmo::sLONG inUserID)
 		: fUserID(inUserID)
+		, fUser(new VUser(inUserID), false)
 	{}
 	ulmo::sLONG GetUserID() const { return fUserID; }
+	// The user object (held by the token, not retained for the caller).
+	VUser* GetUser() const { return fUser.Get(); }
 
 private:
 	const ulmo::sLONG fUserID;
+	const ulmo::VRefPtr<VUser> fUser;
 };
 
 // How a process is made: its option flags, the database it belongs to (not retained), the

@@ -5,11 +5,14 @@
 #include "app/application/UserQueries.h"
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "app/scheduler/VSystemEventSource.h"
 #include "platform/emulation/MacMemory.h"
 #include "platform/emulation/MacMenus.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/windows/VQzEvent.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +144,40 @@ TEST(UserQueries, LevelsAndGroupsByToken)
 	EXPECT_TRUE(IsCurrentUserInGroup(3, designer.Get()));
 	EXPECT_FALSE(IsCurrentUserInGroup(3, user.Get())) << "no group holds other users";
 	EXPECT_TRUE(IsCurrentUserInGroup(3, nullptr)) << "no token to test";
+}
+
+// The user object of the current process's token: none outside processes or without a
+// token; the token's own user, with its number, inside.
+TEST(UserQueries, CurrentUserIsTheTokensUser)
+{
+	EXPECT_EQ(GetCurrentUser(), nullptr) << "no process";
+	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
+	ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(events.Get()));
+	VQzTaskManager manager;
+	VQzTaskManager::Set(&manager);
+	VRefPtr<VQzSecurityToken> token(new VQzSecurityToken(7), false);
+	bool noTokenNoUser = false;
+	VRefPtr<VUser> user;
+	sLONG number = 0;
+	const sLONG process = NewLanguageProcess(
+		[&](VQzTask* inProcess, IRefCountable*) {
+			VRefPtr<VUser> none(GetCurrentUser(), false);
+			noTokenNoUser = none == nullptr;
+			inProcess->SetSecurityToken(token.Get());
+			user = VRefPtr<VUser>(GetCurrentUser(), false);
+			number = GetCurrentUserNumber();
+		},
+		0, VString("User"), kNewProcessType, 0, nullptr);
+	ASSERT_GT(process, 0);
+	VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+	VQzScheduler::RemoveMainTaskScheduler();
+	VQzTaskManager::Set(nullptr);
+	EXPECT_TRUE(noTokenNoUser);
+	ASSERT_NE(user, nullptr);
+	EXPECT_EQ(user.Get(), token->GetUser());
+	EXPECT_EQ(user->GetID(), 7);
+	EXPECT_EQ(number, 7);
+	EXPECT_TRUE(user->GetName().IsEmpty()) << "no manager gives names";
 }
 
 TEST_F(EditMenus, TheApplicationTakesItsOwnKeysFirst)

@@ -42,8 +42,8 @@ public:
 	{
 		fLog.push_back(fName);
 		for (auto& entry : ioCollection)
-			if (std::find(fKnows.begin(), fKnows.end(), entry.first.ToUTF8()) != fKnows.end())
-				entry.second.SetEnabled(true);
+			if (std::find(fKnows.begin(), fKnows.end(), entry.GetActionString().ToUTF8()) != fKnows.end())
+				entry.SetEnabled(true);
 	}
 	IQzActionHandler* GetParentActionHandler() override { return fParent; }
 	OsType GetMenuItemCommand(sLONG) override { return 0; }
@@ -265,7 +265,7 @@ TEST_F(ActionStates, ShownActionsOfWindowsAndTheApplication)
 	manager.CollectShownActions(states);
 	std::vector<std::string> keys;
 	for (const auto& entry : states)
-		keys.push_back(entry.first.ToUTF8());
+		keys.push_back(entry.GetActionString().ToUTF8());
 	EXPECT_EQ(keys, (std::vector<std::string>{ "copy", "quit" }));
 	EXPECT_TRUE(manager.ApplyActionUIStates(states));
 	EXPECT_EQ(activeForm.fApplied, 1);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace ulmo;
 
 namespace {
@@ -24,7 +27,7 @@ VQzActionUIState& Entry(VQzActionUIStateCollection& ioCollection, const char* in
 {
 	auto found = ioCollection.Find(VString(inAction));
 	EXPECT_NE(found, ioCollection.end());
-	return found->second;
+	return *found;
 }
 
 } // namespace
@@ -199,4 +202,84 @@ TEST(VQzActionUIStateCollectionMoves, EntriesMoveWithTheirAnswersAndCopiesAreWho
 	EXPECT_EQ(copy.GetAnswerCount(), 4u);
 	copy.SetActionEnabled(VString("copy"), false);
 	EXPECT_TRUE(collection.GetActionUIState(VString("copy")).IsEnabled()) << "the copy is its own";
+}
+
+TEST(VInternedAction, OneObjectPerTextWithItsNameAndKinds)
+{
+	const VInternedAction* size = VInternedAction::Intern(VString("fontSize?value=12pt"));
+	EXPECT_EQ(size, VInternedAction::Intern(VString("fontSize?value=12pt")));
+	EXPECT_NE(size, VInternedAction::Intern(VString("fontSize?value=14pt")));
+	EXPECT_NE(size, VInternedAction::Intern(VString("FONTSIZE?value=12pt"))) << "the exact text";
+	EXPECT_EQ(size->GetName().ToUTF8(), "fontSize");
+	EXPECT_TRUE(size->HasParameters());
+	EXPECT_FALSE(size->IsActiveWindowAction()) << "asked with the name";
+	EXPECT_TRUE(VInternedAction::Intern(VString("copy"))->IsActiveWindowAction());
+	EXPECT_TRUE(VInternedAction::Intern(VString("gotoPage?value=3"))->IsAlwaysEnabledAction());
+	EXPECT_FALSE(VInternedAction::Intern(VString("userMode"))->IsAlwaysEnabledAction());
+	// The text is the object's own: changing the caller's string later changes nothing.
+	VString text("spell/enabled");
+	const VInternedAction* spell = VInternedAction::Intern(text);
+	text.AppendString(VString("X"));
+	EXPECT_EQ(spell->GetActionString().ToUTF8(), "spell/enabled");
+	EXPECT_EQ(VInternedAction::Intern(VString("spell/enabled")), spell);
+}
+
+// States live in one vector: adding in the middle and growing it moves them, and each one
+// must still report to its collection, with its answers, titles and values.
+TEST(VQzActionUIStateCollectionMoves, StatesKeepTheirLinksWhenTheCollectionGrows)
+{
+	VQzActionUIStateCollection collection;
+	ASSERT_TRUE(collection.AddAction(VString("zoom?value=150%")));
+	Entry(collection, "zoom?value=150%").SetTitle(VString("150 %"));
+	Entry(collection, "zoom?value=150%").SetValue(VString("?value=150%"));
+	collection.SetActionEnabled(VString("zoom?value=150%"), true);
+	for (int index = 0; index < 40; ++index)
+		ASSERT_TRUE(collection.AddAction(VString("action" + std::to_string(100 - index))));
+	ASSERT_EQ(collection.GetCount(), 41u);
+	EXPECT_EQ(collection.begin()->GetActionString().ToUTF8(), "action100") << "key order";
+	EXPECT_EQ(Entry(collection, "zoom?value=150%").GetTitle().ToUTF8(), "150 %");
+	EXPECT_EQ(Entry(collection, "zoom?value=150%").GetValue().ToUTF8(), "?value=150%");
+	EXPECT_EQ(collection.GetAnswerCount(), 1u);
+	collection.Clear();
+	for (int index = 0; index < 40; ++index)
+		collection.AddAction(VString("action" + std::to_string(100 - index)));
+	collection.SetDirty(false);
+	for (VQzActionUIState& state : collection) {
+		EXPECT_EQ(state.GetParentObserver(), &collection);
+		EXPECT_EQ(state.GetUIState().GetParentObserver(), &state);
+		state.SetEnabled(true);
+	}
+	EXPECT_EQ(collection.GetAnswerCount(), 40u);
+	EXPECT_TRUE(collection.IsComplete());
+	EXPECT_TRUE(collection.RemoveAction(VString("action80")));
+	collection.SetDirty(false);
+	collection.SetActionEnabled(VString("action99"), false);
+	EXPECT_EQ(collection.GetAnswerCount(), 41u) << "a state behind the removed one still reports";
+}
+
+// States moved into a collection that has some of their keys: the target's states stay in
+// place and in order, the others join in key order, the rest stay behind.
+TEST(VQzActionUIStateCollectionMoves, MovesIntoAFilledCollectionKeepKeyOrder)
+{
+	VQzActionUIStateCollection target;
+	for (const char* action : { "alpha", "beta", "zeta" })
+		target.AddAction(VString(action));
+	target.SetActionEnabled(VString("beta"), true);
+	VQzActionUIStateCollection source;
+	for (const char* action : { "beta", "gamma", "omega" })
+		source.AddAction(VString(action));
+	source.SetActionEnabled(VString("gamma"), true);
+	source.MoveEntriesTo(target, [](const VQzActionUIState& inState) { return inState.GetName() != VString("omega"); });
+	std::vector<std::string> keys;
+	for (const VQzActionUIState& state : target) {
+		keys.push_back(state.GetActionString().ToUTF8());
+		EXPECT_EQ(state.GetParentObserver(), &target);
+	}
+	EXPECT_EQ(keys, (std::vector<std::string>{ "alpha", "beta", "gamma", "zeta" }));
+	EXPECT_TRUE(target.GetActionUIState(VString("beta")).IsEnabled()) << "the target's own state";
+	EXPECT_EQ(target.GetAnswerCount(), 2u);
+	ASSERT_EQ(source.GetCount(), 2u);
+	EXPECT_EQ(source.begin()->GetActionString().ToUTF8(), "beta");
+	EXPECT_EQ(source.begin()->GetParentObserver(), &source);
+	EXPECT_EQ(source.GetAnswerCount(), 0u);
 }

@@ -64,7 +64,7 @@ TEST(VTreeMenuStates, CollectsDepthFirstOnce)
 	manager.CollectMenuActions(states, bar.Get());
 	std::vector<std::string> keys;
 	for (const auto& entry : states)
-		keys.push_back(entry.first.ToUTF8());
+		keys.push_back(entry.GetActionString().ToUTF8());
 	EXPECT_EQ(keys, (std::vector<std::string>{ "copy", "doc", "fontBold", "fontSize" }));
 }
 

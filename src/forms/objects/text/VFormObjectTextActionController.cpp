@@ -495,8 +495,7 @@ void VFormObjectTextActionController::UpdateActionStates(VQzActionUIStateCollect
 {
 	// No pending selection tick: every state is computed anew.
 	ClearStateCache();
-	for (auto& entry : ioCollection) {
-		VQzActionUIState& actionState = entry.second;
+	for (VQzActionUIState& actionState : ioCollection) {
 		stCompositeAction parsed(actionState.GetActionString());
 		VQzUIState state(actionState.GetUIState());
 		if (!ComputeActionState(parsed, state))

@@ -64,7 +64,7 @@ protected:
 		(void)collection.AddAction(VString(inAction));
 		VQzUIState before = collection.GetActionUIState(VString(inAction));
 		inInput->UpdateActionStates(collection);
-		const VQzActionUIState& entry = collection.Find(VString(inAction))->second;
+		const VQzActionUIState& entry = *collection.Find(VString(inAction));
 		const VQzUIState& state = entry.GetUIState();
 		if (state == before && entry.GetValue().IsEmpty())
 			return "";

@@ -95,7 +95,7 @@ protected:
 		(void)collection.AddAction(VString(inAction));
 		VQzUIState before = collection.GetActionUIState(VString(inAction));
 		inInput->UpdateActionStates(collection);
-		const VQzUIState& state = collection.Find(VString(inAction))->second.GetUIState();
+		const VQzUIState& state = collection.Find(VString(inAction))->GetUIState();
 		if (state == before)
 			return "";
 		return std::string(state.IsEnabled() ? "+" : "-") + (state.IsVisible() ? "v" : "") + (state.IsChecked() ? "c" : "");
