@@ -8,6 +8,8 @@
 #include "language/values/LanguageConversions.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, const LanguageValue& inReferenceCell, uint32_t inFlags)
 	: VDataSource(inFlags)
@@ -215,3 +217,23 @@ VQzPointer* VDataSource_variable::MakePointer()
 		return MakeVariablePointerInContext(fContext, fScope, fName, index1, index2);
 	return MakePointerFromDescription(fScope, fName, index1, index2, nullptr);
 }
+
+namespace {
+
+std::array<uBYTE, 256> PascalOfDialogName(const char* inName)
+{
+	std::array<uBYTE, 256> pascal{};
+	const size_t length = inName ? strnlen(inName, 255) : 0;
+	pascal[0] = uBYTE(length);
+	if (length > 0)
+		std::memcpy(pascal.data() + 1, inName, length);
+	return pascal;
+}
+
+} // namespace
+
+VDataSource_DialQz::VDataSource_DialQz(VDBLanguageContext* inContext, const char* inName)
+	: VDataSource_variable(inContext, kPointerProcess, PascalOfDialogName(inName).data(), VDataSource::kConvert)
+{}
+
+VDataSource_DialQz::~VDataSource_DialQz() = default;

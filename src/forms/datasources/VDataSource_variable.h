@@ -57,6 +57,20 @@ private:
 	uBYTE fName[256] = {};
 };
 
+// A dialog's variable: a process variable of the dialog's language context, named by a
+// NUL-terminated text of which 255 bytes at most are taken; writes of another kind converted.
+class VDataSource_DialQz : public VDataSource_variable {
+public:
+	VDataSource_DialQz(VDBLanguageContext* inContext, const char* inName);
+	~VDataSource_DialQz() override;
+};
+
+// The variable source command bodies build over their parameters: a variable source as it is.
+class VDataSource_variable_link : public VDataSource_variable {
+public:
+	using VDataSource_variable::VDataSource_variable;
+};
+
 // The element number a value written to a whole array variable selects: reals (of both
 // kinds) rounded to nearest with halves away from zero, the integer kinds as they are.
 int32_t GetElementNumberOfValue(const LanguageValue& inValue);

@@ -10,6 +10,7 @@
 #include "forms/datasources/VDataSource_parameter.h"
 #include "forms/datasources/VDataSource_value.h"
 #include "forms/datasources/VDataSource_variable.h"
+#include "language/objects/VQzPointer.h"
 
 #include "language/interpreter/calcblock.h"
 #include "language/values/LanguageArray.h"
@@ -344,4 +345,20 @@ TEST(FieldSources, JSONWritesTakeTheFieldsKind)
 	ASSERT_EQ(number->GetJSONValue(json), kDsOK);
 	ASSERT_TRUE(json.IsNumber());
 	EXPECT_EQ(json.GetNumber(), 7.0);
+}
+
+// A dialog's variable is the process variable of its name; a name is cut to 255 bytes.
+TEST(VariableSources, DialogVariablesAreProcessVariablesByName)
+{
+	VDataSource_DialQz source(nullptr, "vName");
+	EXPECT_EQ(source.GetScope(), kPointerProcess);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(source.GetName() + 1), source.GetName()[0]), "vName");
+	EXPECT_FALSE(source.IsElement());
+	const std::string longName(300, 'x');
+	VDataSource_DialQz cut(nullptr, longName.c_str());
+	EXPECT_EQ(cut.GetName()[0], 255);
+	VDataSource_DialQz none(nullptr, nullptr);
+	EXPECT_EQ(none.GetName()[0], 0);
+	LanguageValue cell;
+	EXPECT_EQ(source.GetValue(cell), -1) << "no language context";
 }
