@@ -158,6 +158,9 @@ public:
 	// An object of the context is made or goes: the current list is walked again.
 	void NoteObjectsChanged() { ++fObjectsStamp; }
 	VFormObject* GetObjectOf(MemHandle inDescription) const;
+	// Whether some object of the form (all pages) is a plug-in area, or the form a subform
+	// shows contains one.
+	bool ContainsPluginArea() const;
 	// The first object (all pages) whose identifier is that one; null when none.
 	VFormObject* FindObjectByUUID(const ulmo::VUUID& inID) const;
 	// The first object (all pages) whose name matches ("@" any run).

@@ -62,6 +62,18 @@ void VFormContext::CollectCurrentObjects(std::vector<VFormObject*>& outObjects) 
 	outObjects.assign(fCurrentList.begin(), fCurrentList.end());
 }
 
+bool VFormContext::ContainsPluginArea() const
+{
+	for (VFormObject* object : GetAllObjects()) {
+		if (object->GetKind() == kRecordKindVariable && object->GetObjectType() == 11)
+			return true;
+		const VFormContext* inner = object->GetInnerFormContext();
+		if (inner && inner != this && inner->ContainsPluginArea())
+			return true;
+	}
+	return false;
+}
+
 VFormObject* VFormContext::FindObjectByUUID(const VUUID& inID) const
 {
 	for (VFormObject* object : GetAllObjects())

@@ -621,3 +621,24 @@ TEST_F(FormContextTest, DuplicatedObjectsTakeTheirPlaceInTheChainAndTheTabOrder)
 	ASSERT_TRUE(fContext.ReloadForm());
 	EXPECT_EQ(fContext.FindReferencedFormObject("Name2"), nullptr);
 }
+
+// A plug-in area on any page makes the form contain one; other kinds do not.
+TEST(FormContextPluginAreas, APluginAreaOnAnyPageIsFound)
+{
+	auto load = [](const char* inJSON, VFormContext& ioContext) {
+		VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Plug", nullptr, ParseObject(inJSON).Get()), false);
+		VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+		ASSERT_TRUE(info);
+		ASSERT_TRUE(ioContext.LoadForm(*info, VString(), true, false, 0));
+	};
+	VFormContext with{ nullptr, nullptr, nullptr, false };
+	load(R"({"pages": [{"objects": {}}, {"objects": {"box": {"type": "rectangle", "left": 1, "top": 1, "width": 5, "height": 5}}},
+		{"objects": {"plug": {"type": "plugin", "left": 30, "top": 60, "width": 40, "height": 30}}}]})", with);
+	EXPECT_EQ(with.GetCurrentPage(), 1);
+	EXPECT_TRUE(with.ContainsPluginArea()) << "on page 2, not the current one";
+	VFormContext without{ nullptr, nullptr, nullptr, false };
+	load(R"({"pages": [{"objects": {"b": {"type": "button", "left": 1, "top": 1, "width": 5, "height": 5}}}, {"objects": {}}]})", without);
+	EXPECT_FALSE(without.ContainsPluginArea());
+	VFormContext empty{ nullptr, nullptr, nullptr, false };
+	EXPECT_FALSE(empty.ContainsPluginArea());
+}
