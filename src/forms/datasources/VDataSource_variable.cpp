@@ -237,3 +237,44 @@ VDataSource_DialQz::VDataSource_DialQz(VDBLanguageContext* inContext, const char
 {}
 
 VDataSource_DialQz::~VDataSource_DialQz() = default;
+
+uint32_t VDataSource_variable::GetStamp()
+{
+	VDBLanguageContext* context = fContext && fName[0] != 0 ? fContext->GetContextForCode(fScope, fName, fOwnerID) : nullptr;
+	if (!context)
+		return 0;
+	// The cell read is a view of the stored one: only the counter is kept.
+	LanguageValue view;
+	bool declared = false;
+	uint32_t counter = 0;
+	return context->GetVariableValue(fScope, fName, fOwnerID, view, declared, nullptr, &counter) ? counter : 0;
+}
+
+void VDataSource_variable::NotifyChanged()
+{
+	if (fContext && fName[0] != 0)
+		(void)fContext->CountVariableChangeFor(fScope, fName, fOwnerID);
+}
+
+bool VDataSource_variable::GetStateFlag()
+{
+	VDBLanguageContext* context = fContext && fName[0] != 0 ? fContext->GetContextForCode(fScope, fName, fOwnerID) : nullptr;
+	if (!context)
+		return false;
+	LanguageValue view;
+	bool declared = false;
+	bool flag = false;
+	return context->GetVariableValue(fScope, fName, fOwnerID, view, declared, &flag, nullptr) && flag;
+}
+
+void VDataSource_variable::SetStateFlag(bool inOn)
+{
+	VDBLanguageContext* context = fContext && fName[0] != 0 ? fContext->GetContextForCode(fScope, fName, fOwnerID) : nullptr;
+	if (!context)
+		return;
+	// The value written back is its own copy: only the bit changes.
+	StLanguageValue value;
+	if (context->CopyVariableValue(fScope, fName, fOwnerID, value.Get()) != 0 || value->fKind == lkUndefined)
+		return;
+	(void)context->SetVariableValue(fScope, fName, fOwnerID, value.Get(), 0, &inOn, nullptr);
+}

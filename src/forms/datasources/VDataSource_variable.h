@@ -24,6 +24,15 @@ public:
 	// Writing an element of a missing variable gives -1 and creates nothing.
 	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override;
 	uBYTE GetKind(int16_t* outLength) override;
+	// The variable's change counter (every write that changes it, every notification); 0
+	// without the variable or a context that counts.
+	uint32_t GetStamp() override;
+	// The variable's contents changed in place: its counter moves.
+	void NotifyChanged() override;
+	// The variable's lock bit; set or cleared with its value unchanged (the counter moves when
+	// the bit changes). False, nothing stored, without the variable.
+	bool GetStateFlag() override;
+	void SetStateFlag(bool inOn) override;
 	// An element keeps the array's kind; for a whole variable the context decides on every
 	// write whether its kind is fixed.
 	bool CanChangeKind() override { return fContext != nullptr && !IsElement(); }
