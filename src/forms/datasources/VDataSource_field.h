@@ -53,6 +53,8 @@ public:
 	uBYTE GetKind(int16_t* outLength) override;
 	// A new pointer to the field; null without the table proxy.
 	VQzPointer* MakePointer() override;
+	// A formula of one field reference to the table and field; null without the table.
+	MemHandle MakeFormula() override;
 
 	int16_t GetFieldNumber() const { return fField; }
 	VDBQzTableProxy* GetTableProxy() const { return fTableProxy; }

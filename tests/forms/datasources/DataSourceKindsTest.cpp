@@ -14,6 +14,7 @@
 
 #include "language/interpreter/calcblock.h"
 #include "language/values/LanguageArray.h"
+#include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageConversions.h"
 
 #include "platform/base/VJSONArray.h"
@@ -361,4 +362,29 @@ TEST(VariableSources, DialogVariablesAreProcessVariablesByName)
 	EXPECT_EQ(none.GetName()[0], 0);
 	LanguageValue cell;
 	EXPECT_EQ(source.GetValue(cell), -1) << "no language context";
+}
+
+// A value source's formula is the one constant token of its value; a field source without its
+// table has none.
+TEST(ValueSources, FormulasAreTheValuesConstant)
+{
+	auto bytes = [](MemHandle inHandle) {
+		std::string text = inHandle ? std::string(*inHandle, size_t(GetMemHandleSize(inHandle))) : std::string();
+		DisposeMemHandle(inHandle);
+		return text;
+	};
+	LanguageValue number;
+	SetReal(number, 2.5);
+	VQzFormulaBuilder expected;
+	ASSERT_TRUE(expected.AppendValueLiteral(number));
+	const std::string constant = bytes(expected.MakeFormulaHandle());
+	ASSERT_FALSE(constant.empty());
+	VDataSource_value value(number, false, VDataSource::kConvert);
+	EXPECT_EQ(bytes(value.MakeFormula()), constant);
+	VDataSource_const_value fixed(number, VDataSource::kConvert);
+	EXPECT_EQ(bytes(fixed.MakeFormula()), constant);
+
+	VRefPtr<TwoFieldRecord> record(new TwoFieldRecord, false);
+	VRefPtr<VDataSource> field(new VDataSource_field(record.Get(), 1, VDataSource::kConvert), false);
+	EXPECT_EQ(field->MakeFormula(), nullptr) << "no table to name";
 }
