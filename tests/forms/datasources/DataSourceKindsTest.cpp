@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace ulmo;
 
 namespace {
@@ -387,4 +389,32 @@ TEST(ValueSources, FormulasAreTheValuesConstant)
 	VRefPtr<TwoFieldRecord> record(new TwoFieldRecord, false);
 	VRefPtr<VDataSource> field(new VDataSource_field(record.Get(), 1, VDataSource::kConvert), false);
 	EXPECT_EQ(field->MakeFormula(), nullptr) << "no table to name";
+}
+
+namespace {
+
+// A record access whose fields keep change stamps: a noted change moves the field's stamp.
+class StampedRecord : public TwoFieldRecord {
+public:
+	uint32_t GetFieldStamp(int16_t inField) override { return fStamps[inField]; }
+	void NotifyFieldChanged(int16_t inField) override { ++fStamps[inField]; }
+	std::map<int16_t, uint32_t> fStamps;
+};
+
+} // namespace
+
+TEST(FieldSources, StampsAndNotedChangesAreTheFields)
+{
+	VRefPtr<StampedRecord> record(new StampedRecord, false);
+	record->fStamps = { { 1, 7 }, { 2, 40 } };
+	VRefPtr<VDataSource> number(new VDataSource_field(record.Get(), 1, VDataSource::kConvert), false);
+	VRefPtr<VDataSource> text(new VDataSource_field(record.Get(), 2, VDataSource::kConvert), false);
+	EXPECT_EQ(number->GetStamp(), 7u);
+	EXPECT_EQ(text->GetStamp(), 40u);
+	number->NotifyChanged();
+	EXPECT_EQ(number->GetStamp(), 8u);
+	EXPECT_EQ(text->GetStamp(), 40u) << "the other field keeps its stamp";
+	VRefPtr<VDataSource> loose(new VDataSource_field(nullptr, 1, VDataSource::kConvert), false);
+	EXPECT_EQ(loose->GetStamp(), 0u);
+	loose->NotifyChanged();
 }
