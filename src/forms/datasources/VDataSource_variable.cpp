@@ -3,6 +3,9 @@
 #include "language/tokens/VQzFormulaBuilder.h"
 
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
+#include "language/interpreter/calcblock.h"
 #include "language/objects/VQzPointer.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
@@ -277,4 +280,23 @@ void VDataSource_variable::SetStateFlag(bool inOn)
 	if (context->CopyVariableValue(fScope, fName, fOwnerID, value.Get()) != 0 || value->fKind == lkUndefined)
 		return;
 	(void)context->SetVariableValue(fScope, fName, fOwnerID, value.Get(), 0, &inOn, nullptr);
+}
+
+void VDataSource_variable::SetExecutionFrame(calcblock* inFrame)
+{
+	if (!inFrame || !fContext)
+		return;
+	auto* interpreted = dynamic_cast<VDBLanguageContext_interpreted*>(fContext->GetInterpretedContext());
+	AStack* stack = interpreted ? interpreted->GetExecutionStack() : nullptr;
+	for (size_t i = stack ? stack->Count() : 0; i > 0; --i) {
+		const AStackEntry& entry = stack->At(i - 1);
+		if (!entry.fState || entry.fState->fFrame != inFrame)
+			continue;
+		if (VDBLanguageContext* context = inFrame->GetLanguageContext())
+			fContext = context;
+		// The run's serial is the handle its locals are found by.
+		if (fScope == kPointerLocal)
+			fOwnerID = entry.fSerial;
+		return;
+	}
 }

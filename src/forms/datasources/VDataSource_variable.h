@@ -33,6 +33,9 @@ public:
 	// the bit changes). False, nothing stored, without the variable.
 	bool GetStateFlag() override;
 	void SetStateFlag(bool inOn) override;
+	// A frame on the interpreted call stack of the context gives its language context, and a
+	// local variable that frame's run; another frame (or null) changes nothing.
+	void SetExecutionFrame(calcblock* inFrame) override;
 	// An element keeps the array's kind; for a whole variable the context decides on every
 	// write whether its kind is fixed.
 	bool CanChangeKind() override { return fContext != nullptr && !IsElement(); }

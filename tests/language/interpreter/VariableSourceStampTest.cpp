@@ -1,10 +1,13 @@
 // A variable source's stamp is its variable's change counter: it moves when a method writes
 // the variable a new value, when the source notes a change and when its lock bit changes; it
-// stays while nothing writes. The lock bit is set and cleared with the value kept.
+// stays while nothing writes. The lock bit is set and cleared with the value kept. A frame on
+// the call stack gives a local variable source that run's locals.
 
 #include "InterpretedHarness.h"
 
 #include "forms/datasources/VDataSource_variable.h"
+#include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/objects/VQzPointer.h"
 #include "language/values/LanguageConversions.h"
 
@@ -48,4 +51,36 @@ TEST_F(VariableSourceStampTest, TheStampFollowsTheVariablesChanges)
 	EXPECT_FALSE(none->GetStateFlag()) << "nothing is made";
 	VRefPtr<VDataSource_variable> loose(new VDataSource_variable(nullptr, kPointerProcess, name, VDataSource::kConvert), false);
 	EXPECT_EQ(loose->GetStamp(), 0u);
+}
+
+TEST_F(VariableSourceStampTest, AFrameOnTheStackGivesALocalSourceThatRunsLocals)
+{
+	fDatabase.AddMethod(VString("Inner"));
+	fDb.AddMethodText("Inner", "$v:=\"inner\"\nalert_show(\"x\")");
+	fDatabase.AddMethod(VString("Outer"));
+	fDb.AddMethodText("Outer", "$v:=\"outer\"\nInner");
+	std::string outer, inner, elsewhere;
+	sHook = [&](CommandCallBlock&) {
+		AStack* stack = fInterpreted->GetExecutionStack();
+		if (stack->Count() != 3)
+			return;
+		const uBYTE name[] = { 1, 'v' };
+		VRefPtr<VDataSource_variable> local(new VDataSource_variable(fContext.Get(), kPointerLocal, name, VDataSource::kConvert), false);
+		auto read = [&]() {
+			StLanguageValue cell;
+			return local->GetValue(*cell) == kDsOK ? DisplayValue(*cell) : std::string("<none>");
+		};
+		local->SetExecutionFrame(stack->At(1).fState->fFrame);
+		outer = read();
+		local->SetExecutionFrame(stack->At(2).fState->fFrame);
+		inner = read();
+		calcblock* gone = reinterpret_cast<calcblock*>(&outer);
+		local->SetExecutionFrame(gone);
+		local->SetExecutionFrame(nullptr);
+		elsewhere = read();
+	};
+	EXPECT_EQ(Run("Outer"), 0);
+	EXPECT_EQ(outer, "outer");
+	EXPECT_EQ(inner, "inner");
+	EXPECT_EQ(elsewhere, "inner") << "a frame off the stack and null change nothing";
 }
