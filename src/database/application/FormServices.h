@@ -85,6 +85,10 @@ struct VFormInfo : public ulmo::IRefCountable {
 	// until that layer is built.
 	bool CheckAccess() const;
 	bool CheckDesignAccess() const;
+	// The form's stored page setup becomes the process-wide current print record (the
+	// previous one disposed of); false, nothing changed, for a form without a stored list
+	// record or when memory runs out.
+	bool MakeCurrentPrintRecord() const;
 
 	ulmo::VString fName;
 	ulmo::sLONG fID = 0;

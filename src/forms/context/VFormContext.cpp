@@ -27,6 +27,7 @@
 #include "platform/base/VIntlMgr.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VWindow.h"
+#include "runtime/ProcessNumbers.h"
 #include "runtime/windows/WindowLayer.h"
 
 #include <algorithm>
@@ -52,6 +53,7 @@ VFormContext::VFormContext(VQzDatabase* inDatabase, VDBLanguageContext* inLangua
 	, fLanguageContext(inLanguageContext)
 	, fTable(inTable)
 	, fIsList(inIsList)
+	, fProcessNumber(CurrentProcessNumber.load())
 	, fSerial(++sContextSerials)
 	, fTabOrder(std::make_unique<VTabOrderManager>(this))
 {
@@ -102,6 +104,8 @@ bool VFormContext::LoadForm(const VFormInfo& inForm, const VString& inVariantNam
 		}
 		if (fForm && inWithMethod)
 			fFormMethod = fFormInfo.fMethodID;
+		if (fForm)
+			fFormResourceNumber = int16_t(fFormInfo.fID);
 		loadedNow = fForm != nullptr;
 	}
 	if (fIsList && fHasFormInfo) {
@@ -611,6 +615,30 @@ VFormContext* VFormContext::GetEnclosingContext() const
 	return enclosing ? enclosing->GetContext() : nullptr;
 }
 
+saisierec* VFormContext::GetSaisierec() const
+{
+	if (fSaisierec)
+		return fSaisierec;
+	VFormContext* enclosing = GetEnclosingContext();
+	return enclosing && enclosing != this ? enclosing->GetSaisierec() : nullptr;
+}
+
+namespace {
+
+// The main frame's layout direction: no window here is laid out right to left (the layout is
+// a window style of the Windows frame only).
+bool IsMainWindowLayoutRTL() { return false; }
+
+} // namespace
+
+bool VFormContext::IsRightToLeft() const
+{
+	if (GetDialQzRec() || !IsMainWindowLayoutRTL())
+		return false;
+	const FormHeaderRecord* form = GetFormHeader(fForm);
+	return !form || form->fKeepLeftToRight == 0;
+}
+
 namespace {
 
 const VFormContext& OutermostContextOf(const VFormContext& inContext)
@@ -768,6 +796,41 @@ bool VFormContext::ScrollToShow(const MacRect& inRect)
 	if (std::optional<int32_t> y = ScrollFor(fScrollY, target.fTop, target.fBottom, frame.fTop, frame.fBottom, true))
 		vertical = ScrollVerticallyTo(*y);
 	return horizontal || vertical;
+}
+
+void VFormContext::SetScrollBarModes(uint8_t inHorizontal, uint8_t inVertical)
+{
+	fHorizontalBarMode = inHorizontal;
+	fVerticalBarMode = inVertical;
+}
+
+uint8_t VFormContext::GetFormScrollBarOption() const
+{
+	const FormHeaderRecord* form = GetFormHeader(fForm);
+	return form ? form->fScrollBarOption : 0;
+}
+
+bool VFormContext::IsScrollBarHidden(bool inHorizontal) const
+{
+	const uint8_t mode = inHorizontal ? fHorizontalBarMode : fVerticalBarMode;
+	if (mode == 1)
+		return GetFormScrollBarOption() != 0;
+	if (mode != 0 && mode != 3)
+		return false;
+	if (GetFormScrollBarOption() == 0)
+		return false;
+	bool hidden = true;
+	if (fScroller) {
+		hidden = !(inHorizontal ? fScroller->HasHorizontalBar() : fScroller->HasVerticalBar());
+	} else if (VFormObject* enclosing = GetEnclosingObject()) {
+		bool horizontal = false;
+		bool vertical = false;
+		enclosing->IsScrollBarVisible(horizontal, vertical, 0);
+		hidden = !(inHorizontal ? horizontal : vertical);
+	}
+	// Mode 3 also needs the dialog's window not maximized: windows here have no maximized
+	// state, so a window counts as not maximized.
+	return hidden;
 }
 
 void VFormContext::SetScroller(VFormScroller* inScroller)

@@ -45,6 +45,7 @@ class VGraphicContext;
 class VJSONObject;
 struct VPaneEvent;
 class VPicture;
+class VUUID;
 class VWindow;
 } // namespace ulmo
 
@@ -157,6 +158,11 @@ public:
 	// An object of the context is made or goes: the current list is walked again.
 	void NoteObjectsChanged() { ++fObjectsStamp; }
 	VFormObject* GetObjectOf(MemHandle inDescription) const;
+	// Whether some object of the form (all pages) is a plug-in area, or the form a subform
+	// shows contains one.
+	bool ContainsPluginArea() const;
+	// The first object (all pages) whose identifier is that one; null when none.
+	VFormObject* FindObjectByUUID(const ulmo::VUUID& inID) const;
 	// The first object (all pages) whose name matches ("@" any run).
 	VFormObject* FindReferencedFormObject(const ulmo::VString& inName) const;
 	// The last object of the current list that is shown and holds the point (and takes the
@@ -200,9 +206,26 @@ public:
 	VFormObject* PreviousTabObject(VFormObject* inObject, bool inWrap = false) const;
 	// The tab order of every page, made with the context.
 	VTabOrderManager& GetTabOrderManager() const { return *fTabOrder; }
-	// The data-entry context running the form; null when none.
-	saisierec* GetSaisierec() const { return fSaisierec; }
+	// The data-entry context running the form, else the one of the enclosing form (a list
+	// subform's is the outer form's); null for an outermost form without one.
+	saisierec* GetSaisierec() const;
+	// The data-entry context of this form itself; null inside a subform.
+	saisierec* GetOwnSaisierec() const { return fSaisierec; }
 	void SetSaisierec(saisierec* inEntry) { fSaisierec = inEntry; }
+	// The process that made the context; the resource number of the form loaded.
+	ulmo::sLONG GetProcessNumber() const { return fProcessNumber; }
+	int16_t GetFormResourceNumber() const { return fFormResourceNumber; }
+	// --- Kind questions. Whether an action of the kind may go on once the row editing it
+	// needs has ended (list kinds end it for kind 1): true.
+	virtual bool EndRowEditingBefore(int32_t inKind)
+	{
+		(void)inKind;
+		return true;
+	}
+	// Whether the context shows a record display; false.
+	virtual bool IsRecordDisplay() const { return false; }
+	// Not a dialog, the main frame laid out right to left, the form not kept left to right.
+	bool IsRightToLeft() const;
 	// --- Enclosing form. The subform object that shows this context inside an outer form
 	// (a list subform's list); null for an outermost form.
 	virtual VFormObject* GetEnclosingObject() const;
@@ -215,6 +238,12 @@ public:
 	// The context of that serial: this one, or none (no subform contexts yet).
 	VFormContext* FindContextBySerial(int32_t inSerial) { return inSerial == fSerial ? this : nullptr; }
 
+	// A copy of the source object under the new name (false, nothing changed, when an object
+	// has that name), on the data source and in the rectangle given (null: the source's).
+	// In the tab order and the page's chain after the object of inAfterName, first for
+	// ";FirstObject", at the end for an empty name (or one no object has); activated when it
+	// can be drawn, then its onLoad method. Whether an object was made.
+	bool DuplicateObject(VFormObject* inSource, const ulmo::VString& inNewName, VDataSource* inDataSource, const ulmo::VString& inAfterName, const MacRect* inRect);
 	// base with its trailing digits taken as the start n: base n+1, n+2, ... the first that no
 	// object has; empty for an empty base.
 	ulmo::VString MakeUniqueObjectName(const ulmo::VString& inBase) const;
@@ -234,6 +263,15 @@ public:
 	// Over the current list, each object's method for the event, up to the first non-zero
 	// result.
 	int32_t CallObjectMethods(int32_t inEvent);
+	// The same over the objects of the current list whose description's top and bottom meet
+	// the band from inTop to inBottom (a band of a printed form).
+	int32_t CallObjectMethodsInBand(int32_t inEvent, int32_t inTop, int32_t inBottom);
+	// Every object of the current list checks its bound-variable change; the last one's
+	// answer, outRan whether any ran an event.
+	int32_t CheckBoundVariableChanges(bool& outRan);
+	// The subform object checks its data change, and while it ran an event so does the
+	// subform that encloses its form, up: the first non-zero method result, else 0.
+	int32_t NotifyEnclosingSubforms(VFormObject* inSubform);
 	// Every object of every page while the result is 0, then the form method while it is
 	// still 0; nothing when the form's event mask lacks the event.
 	int32_t CallFormEventMethods(int32_t inEvent);
@@ -300,6 +338,12 @@ public:
 	// Scrolls the least that shows the rectangle (form coordinates), with a margin of 10
 	// pixels on an axis where it is smaller than the frame; whether anything scrolled.
 	bool ScrollToShow(const MacRect& inRect);
+	// The bar modes (0 by default; 1 by the form's option byte; 3 also needs the dialog
+	// window not maximized); whether the bar of the direction is hidden.
+	void SetScrollBarModes(uint8_t inHorizontal, uint8_t inVertical);
+	bool IsScrollBarHidden(bool inHorizontal) const;
+	// The form record's scroll-bar option byte (0 without form).
+	uint8_t GetFormScrollBarOption() const;
 	void SetScroller(VFormScroller* inScroller);
 	VFormScroller* GetScroller() const { return fScroller.Get(); }
 
@@ -424,7 +468,11 @@ private:
 	ulmo::VRefPtr<ulmo::VFileSystemNamespace> fFileSystems;
 	ulmo::VRefPtr<ulmo::VJSONObject> fFormData;
 	bool fIsList;
+	ulmo::sLONG fProcessNumber;
 	int32_t fSerial;
+	int16_t fFormResourceNumber = 0;
+	uint8_t fHorizontalBarMode = 0;
+	uint8_t fVerticalBarMode = 0;
 	MemHandle fForm = nullptr; // owned
 	VFormInfo fFormInfo;
 	bool fHasFormInfo = false;
@@ -496,6 +544,11 @@ void AdjustListSettings(int16_t* ioBlock);
 // object's right or bottom edge plus the margin (the extent plus 5 when no object matches);
 // then the limits on an axis that is not fixed. Both 5 for a record of another kind.
 void ComputeFormSizeFromProperties(MemHandle inFormRecord, MemHandle inObjectList, int32_t& outWidth, int32_t& outHeight);
+// The same under the form commands' name (674).
+inline void ComputeFormSize(MemHandle inFormRecord, MemHandle inObjectList, int32_t& outWidth, int32_t& outHeight)
+{
+	ComputeFormSizeFromProperties(inFormRecord, inObjectList, outWidth, outHeight);
+}
 
 // A new context for computing metrics for the form context (its kind: 0 where Direct2D is
 // allowed, else 4); null for none.

@@ -69,6 +69,48 @@ int32_t VFormContext::CallObjectMethods(int32_t inEvent)
 	return 0;
 }
 
+int32_t VFormContext::CallObjectMethodsInBand(int32_t inEvent, int32_t inTop, int32_t inBottom)
+{
+	if (fMethodsSuspended)
+		return 0;
+	for (VFormObject* object : GetCurrentObjects()) {
+		const ObjectDescriptionRecord* record = object->GetRecord();
+		if (!record || record->fRect.fBottom < inTop || record->fRect.fTop > inBottom)
+			continue;
+		if (int32_t result = object->ExecuteObjectMethod(inEvent))
+			return result;
+	}
+	return 0;
+}
+
+int32_t VFormContext::CheckBoundVariableChanges(bool& outRan)
+{
+	outRan = false;
+	int32_t answer = 0;
+	for (VFormObject* object : GetCurrentObjects()) {
+		bool ran = false;
+		answer = object->CheckBoundVariableChange(ran);
+		outRan = outRan || ran;
+	}
+	return answer;
+}
+
+int32_t VFormContext::NotifyEnclosingSubforms(VFormObject* inSubform)
+{
+	int32_t answer = 0;
+	for (VFormObject* subform = inSubform; subform;) {
+		bool ran = false;
+		const int32_t result = subform->CheckDataChange(ran);
+		if (answer == 0)
+			answer = result;
+		if (!ran)
+			break;
+		VFormContext* context = subform->GetContext();
+		subform = context ? context->GetEnclosingObject() : nullptr;
+	}
+	return answer;
+}
+
 int32_t VFormContext::CallFormEventMethods(int32_t inEvent)
 {
 	FormHeaderRecord* form = GetFormHeader(fForm);

@@ -3,6 +3,7 @@
 
 #include "forms/context/VFormContext.h"
 
+#include "forms/datasources/VDataSource.h"
 #include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject_Subform_list.h"
 #include "forms/objects/VTabOrderManager.h"
@@ -59,6 +60,26 @@ void VFormContext::CollectCurrentObjects(std::vector<VFormObject*>& outObjects) 
 		fCurrentListLink = link;
 	}
 	outObjects.assign(fCurrentList.begin(), fCurrentList.end());
+}
+
+bool VFormContext::ContainsPluginArea() const
+{
+	for (VFormObject* object : GetAllObjects()) {
+		if (object->GetKind() == kRecordKindVariable && object->GetObjectType() == 11)
+			return true;
+		const VFormContext* inner = object->GetInnerFormContext();
+		if (inner && inner != this && inner->ContainsPluginArea())
+			return true;
+	}
+	return false;
+}
+
+VFormObject* VFormContext::FindObjectByUUID(const VUUID& inID) const
+{
+	for (VFormObject* object : GetAllObjects())
+		if (object->GetUUID() == inID)
+			return object;
+	return nullptr;
 }
 
 VFormObject* VFormContext::FindReferencedFormObject(const VString& inName) const
@@ -275,4 +296,58 @@ VFormObject* VFormContext::PreviousTabObject(VFormObject* inObject, bool inWrap)
 {
 	MemHandle found = PreviousInTabOrder(inObject ? inObject->GetDescription() : nullptr, inWrap);
 	return found ? GetObjectOf(found) : nullptr;
+}
+
+// --- Duplication
+
+bool VFormContext::DuplicateObject(VFormObject* inSource, const VString& inNewName, VDataSource* inDataSource, const VString& inAfterName, const MacRect* inRect)
+{
+	if (!inSource || !fForm)
+		return false;
+	const std::vector<VFormObject*> objects = GetAllObjects();
+	if (!inNewName.IsEmpty() && std::any_of(objects.begin(), objects.end(), [&](VFormObject* inObject) { return inObject->GetName() == inNewName; }))
+		return false;
+	VDuplicateFromObjectParam params;
+	params.fLanguageContext = fLanguageContext;
+	params.fNewName = inNewName;
+	params.fRect = inRect;
+	// Without a source given, the copy's own from its variable or expression, as at load.
+	VRefPtr<VDataSource> made;
+	if (!inDataSource)
+		made.Adopt(MakeDataSource(inSource->GetDescription()));
+	params.fDataSource = inDataSource ? inDataSource : made.Get();
+	VFormObject* after = nullptr;
+	const bool first = inAfterName == VString(";FirstObject");
+	if (first) {
+		params.fTabOrderAfter = VDuplicateFromObjectParam::kTabOrderFirst;
+	} else if (!inAfterName.IsEmpty()) {
+		auto found = std::find_if(objects.begin(), objects.end(), [&](VFormObject* inObject) { return inObject->GetName() == inAfterName; });
+		after = found != objects.end() ? *found : nullptr;
+		params.fTabOrderAfter = after ? after->GetDescription() : nullptr;
+	}
+	std::unique_ptr<VFormObject> copy = inSource->Duplicate(params);
+	if (!copy)
+		return false;
+	VFormObject* object = copy.get();
+	MemHandle description = object->GetDescription();
+	fObjects[description] = std::move(copy);
+	// The page's chain: after the named object (its page), first, or at the end of the page.
+	if (!LinkObjectDescription(object, first ? kLinkFirst : after)) {
+		fObjects.erase(description);
+		DisposeDescriptionRecord(description);
+		return false;
+	}
+	const int32_t page = object->GetPage();
+	if (first)
+		fTabOrder->InsertFirst(description, page);
+	else if (after)
+		fTabOrder->InsertAfter(description, after->GetDescription(), page);
+	else
+		fTabOrder->InsertLast(description, page);
+	NoteObjectsChanged();
+	if (!params.fDoNotActivate && (page == 0 || page == fCurrentPage))
+		object->Activate();
+	(void)object->ExecuteObjectMethod(kFormEventLoad);
+	object->InvalidateCache();
+	return true;
 }

@@ -210,15 +210,11 @@ int32_t VDataSource::GetMacPicture(MemHandle& outHandle)
 	if (int32_t result = GetValueOfKind(cell.Get(), lkPicture))
 		return result;
 	auto* picture = static_cast<const VPicture*>(GetCellPointer(cell.Get()));
-	if (!picture || picture->IsEmpty())
+	// A composed picture has no data of its own to hand over: no handle.
+	if (!picture || !picture->GetData() || picture->GetDataSize() == 0)
 		return kDsOK;
-	const std::vector<uBYTE>& bytes = picture->GetData()->GetBytes();
-	MemHandle handle = NewMemHandle(int32_t(bytes.size()));
-	if (!handle)
-		return kDsNoMemory;
-	std::memcpy(*handle, bytes.data(), bytes.size());
-	outHandle = handle;
-	return kDsOK;
+	outHandle = picture->GetPicHandle(false);
+	return outHandle ? kDsOK : kDsNoMemory;
 }
 
 int32_t VDataSource::GetPicture(VPicture& outPicture)
@@ -499,7 +495,7 @@ int32_t VDataSource::SetMacPicture(MemHandle inHandle, bool inDisposeHandle)
 {
 	auto* picture = new (std::nothrow) VPicture;
 	if (picture && inHandle)
-		picture->EncapsulateBlob(*inHandle, VSize(GetMemHandleSize(inHandle)));
+		picture->FromMacPicHandle(inHandle);
 	if (inDisposeHandle)
 		DisposeMemHandle(inHandle);
 	if (!picture)

@@ -80,6 +80,10 @@ public:
 	virtual MemHandle MakeFormula() { return nullptr; }
 	// Tells the source that its value changed; the kinds without observers ignore it.
 	virtual void NotifyChanged() {}
+	// The value's lock bit (form objects refuse input while it is set): false, and nothing is
+	// stored, for the kinds that keep none.
+	virtual bool GetStateFlag() { return false; }
+	virtual void SetStateFlag(bool) {}
 	// A counter that moves when the value changes; 0 for the kinds that keep none.
 	virtual uint32_t GetStamp() { return 0; }
 	// What tells a caller that the designated value changed (the change counter unless a

@@ -1,6 +1,8 @@
 #include "forms/datasources/VDataSource_field.h"
 
+#include "database/access/StructureAccess.h"
 #include "language/objects/VQzPointer.h"
+#include "language/tokens/VQzFormulaBuilder.h"
 
 namespace {
 
@@ -70,4 +72,12 @@ uBYTE VDataSource_field::GetKind(int16_t* outLength)
 VQzPointer* VDataSource_field::MakePointer()
 {
 	return fTableProxy && fField > 0 ? MakePointerToField(fTableProxy, fField) : nullptr;
+}
+
+MemHandle VDataSource_field::MakeFormula()
+{
+	if (!fTableProxy || fField <= 0)
+		return nullptr;
+	VQzFormulaBuilder builder;
+	return builder.AppendTableToken(GetTableNumber(fTableProxy), fField) ? builder.MakeFormulaHandle() : nullptr;
 }

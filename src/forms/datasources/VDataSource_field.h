@@ -20,6 +20,10 @@ public:
 	// Converts to the field's kind; the record copies what it keeps (the caller frees the cell).
 	virtual int32_t SetFieldValue(int16_t inField, LanguageValue& ioCell, int32_t inMode) = 0;
 	virtual uBYTE GetFieldKind(int16_t inField, int16_t* outLength) = 0;
+	// The field's change stamp; 0 for an access that keeps none.
+	virtual uint32_t GetFieldStamp(int16_t) { return 0; }
+	// The field's value changed in place: the record notes the change.
+	virtual void NotifyFieldChanged(int16_t) {}
 
 protected:
 	~VFieldRecordAccess() override = default;
@@ -53,6 +57,15 @@ public:
 	uBYTE GetKind(int16_t* outLength) override;
 	// A new pointer to the field; null without the table proxy.
 	VQzPointer* MakePointer() override;
+	// A formula of one field reference to the table and field; null without the table.
+	MemHandle MakeFormula() override;
+	// The record access's stamp of the field; the record notes a change made in place.
+	uint32_t GetStamp() override { return fTable ? fTable->GetFieldStamp(fField) : 0; }
+	void NotifyChanged() override
+	{
+		if (fTable)
+			fTable->NotifyFieldChanged(fField);
+	}
 
 	int16_t GetFieldNumber() const { return fField; }
 	VDBQzTableProxy* GetTableProxy() const { return fTableProxy; }

@@ -1,5 +1,6 @@
 #include "forms/datasources/VDataSource_value.h"
 
+#include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageConversions.h"
 
 int32_t VDataSource_const_value::GetValue(LanguageValue& outCell)
@@ -30,3 +31,17 @@ int32_t VDataSource_value::SetValue(LanguageValue& ioCell, int32_t inMode)
 	fCell.fMode = mark;
 	return result;
 }
+
+namespace {
+
+MemHandle MakeValueFormula(const LanguageValue& inCell)
+{
+	VQzFormulaBuilder builder;
+	return builder.AppendValueLiteral(inCell) ? builder.MakeFormulaHandle() : nullptr;
+}
+
+} // namespace
+
+MemHandle VDataSource_const_value::MakeFormula() { return MakeValueFormula(fCell); }
+
+MemHandle VDataSource_value::MakeFormula() { return MakeValueFormula(fCell); }

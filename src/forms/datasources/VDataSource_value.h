@@ -17,6 +17,8 @@ public:
 	int32_t GetValue(LanguageValue& outCell) override;
 	uBYTE GetKind(int16_t* outLength) override { return GetCellKindAndLength(fCell, outLength); }
 	bool IsWritable() override { return false; }
+	// A formula of one constant token for the value; null when no constant writes it.
+	MemHandle MakeFormula() override;
 
 private:
 	const LanguageValue& fCell;
@@ -39,6 +41,8 @@ public:
 	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override;
 	uBYTE GetKind(int16_t* outLength) override { return GetCellKindAndLength(fCell, outLength); }
 	bool CanChangeKind() override { return fFreeKind || fCell.fKind == lkUndefined || fCell.fKind == 12; }
+	// A formula that yields the cell's value; null when no constant writes it.
+	MemHandle MakeFormula() override;
 
 private:
 	LanguageValue& fCell;

@@ -3,11 +3,16 @@
 #include "language/tokens/VQzFormulaBuilder.h"
 
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/VDBLanguageContext_interpreted.h"
+#include "language/interpreter/calcblock.h"
 #include "language/objects/VQzPointer.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 VDataSource_variable::VDataSource_variable(VDBLanguageContext* inContext, const LanguageValue& inReferenceCell, uint32_t inFlags)
 	: VDataSource(inFlags)
@@ -214,4 +219,84 @@ VQzPointer* VDataSource_variable::MakePointer()
 	if (fContext)
 		return MakeVariablePointerInContext(fContext, fScope, fName, index1, index2);
 	return MakePointerFromDescription(fScope, fName, index1, index2, nullptr);
+}
+
+namespace {
+
+std::array<uBYTE, 256> PascalOfDialogName(const char* inName)
+{
+	std::array<uBYTE, 256> pascal{};
+	const size_t length = inName ? strnlen(inName, 255) : 0;
+	pascal[0] = uBYTE(length);
+	if (length > 0)
+		std::memcpy(pascal.data() + 1, inName, length);
+	return pascal;
+}
+
+} // namespace
+
+VDataSource_DialQz::VDataSource_DialQz(VDBLanguageContext* inContext, const char* inName)
+	: VDataSource_variable(inContext, kPointerProcess, PascalOfDialogName(inName).data(), VDataSource::kConvert)
+{}
+
+VDataSource_DialQz::~VDataSource_DialQz() = default;
+
+uint32_t VDataSource_variable::GetStamp()
+{
+	VDBLanguageContext* context = fContext && fName[0] != 0 ? fContext->GetContextForCode(fScope, fName, fOwnerID) : nullptr;
+	if (!context)
+		return 0;
+	// The cell read is a view of the stored one: only the counter is kept.
+	LanguageValue view;
+	bool declared = false;
+	uint32_t counter = 0;
+	return context->GetVariableValue(fScope, fName, fOwnerID, view, declared, nullptr, &counter) ? counter : 0;
+}
+
+void VDataSource_variable::NotifyChanged()
+{
+	if (fContext && fName[0] != 0)
+		(void)fContext->CountVariableChangeFor(fScope, fName, fOwnerID);
+}
+
+bool VDataSource_variable::GetStateFlag()
+{
+	VDBLanguageContext* context = fContext && fName[0] != 0 ? fContext->GetContextForCode(fScope, fName, fOwnerID) : nullptr;
+	if (!context)
+		return false;
+	LanguageValue view;
+	bool declared = false;
+	bool flag = false;
+	return context->GetVariableValue(fScope, fName, fOwnerID, view, declared, &flag, nullptr) && flag;
+}
+
+void VDataSource_variable::SetStateFlag(bool inOn)
+{
+	VDBLanguageContext* context = fContext && fName[0] != 0 ? fContext->GetContextForCode(fScope, fName, fOwnerID) : nullptr;
+	if (!context)
+		return;
+	// The value written back is its own copy: only the bit changes.
+	StLanguageValue value;
+	if (context->CopyVariableValue(fScope, fName, fOwnerID, value.Get()) != 0 || value->fKind == lkUndefined)
+		return;
+	(void)context->SetVariableValue(fScope, fName, fOwnerID, value.Get(), 0, &inOn, nullptr);
+}
+
+void VDataSource_variable::SetExecutionFrame(calcblock* inFrame)
+{
+	if (!inFrame || !fContext)
+		return;
+	auto* interpreted = dynamic_cast<VDBLanguageContext_interpreted*>(fContext->GetInterpretedContext());
+	AStack* stack = interpreted ? interpreted->GetExecutionStack() : nullptr;
+	for (size_t i = stack ? stack->Count() : 0; i > 0; --i) {
+		const AStackEntry& entry = stack->At(i - 1);
+		if (!entry.fState || entry.fState->fFrame != inFrame)
+			continue;
+		if (VDBLanguageContext* context = inFrame->GetLanguageContext())
+			fContext = context;
+		// The run's serial is the handle its locals are found by.
+		if (fScope == kPointerLocal)
+			fOwnerID = entry.fSerial;
+		return;
+	}
 }

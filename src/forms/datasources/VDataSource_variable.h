@@ -24,6 +24,18 @@ public:
 	// Writing an element of a missing variable gives -1 and creates nothing.
 	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override;
 	uBYTE GetKind(int16_t* outLength) override;
+	// The variable's change counter (every write that changes it, every notification); 0
+	// without the variable or a context that counts.
+	uint32_t GetStamp() override;
+	// The variable's contents changed in place: its counter moves.
+	void NotifyChanged() override;
+	// The variable's lock bit; set or cleared with its value unchanged (the counter moves when
+	// the bit changes). False, nothing stored, without the variable.
+	bool GetStateFlag() override;
+	void SetStateFlag(bool inOn) override;
+	// A frame on the interpreted call stack of the context gives its language context, and a
+	// local variable that frame's run; another frame (or null) changes nothing.
+	void SetExecutionFrame(calcblock* inFrame) override;
 	// An element keeps the array's kind; for a whole variable the context decides on every
 	// write whether its kind is fixed.
 	bool CanChangeKind() override { return fContext != nullptr && !IsElement(); }
@@ -55,6 +67,20 @@ private:
 	int32_t fColumn = -1;
 	bool fCurrentElement = false;
 	uBYTE fName[256] = {};
+};
+
+// A dialog's variable: a process variable of the dialog's language context, named by a
+// NUL-terminated text of which 255 bytes at most are taken; writes of another kind converted.
+class VDataSource_DialQz : public VDataSource_variable {
+public:
+	VDataSource_DialQz(VDBLanguageContext* inContext, const char* inName);
+	~VDataSource_DialQz() override;
+};
+
+// The variable source command bodies build over their parameters: a variable source as it is.
+class VDataSource_variable_link : public VDataSource_variable {
+public:
+	using VDataSource_variable::VDataSource_variable;
 };
 
 // The element number a value written to a whole array variable selects: reals (of both

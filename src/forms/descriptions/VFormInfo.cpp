@@ -9,6 +9,8 @@
 
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/lists/FormListBlock.h"
+#include "forms/lists/FormPrintRecords.h"
 #include "forms/lists/VFormList_resource.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "resources/SpecialFolders.h"
@@ -204,4 +206,16 @@ bool VFormInfo::IsSameForm(const VFormInfo& inOther) const
 	if (otherFolder)
 		otherFolder->GetPath(otherPath);
 	return fName == inOther.fName && path == otherPath;
+}
+
+bool VFormInfo::MakeCurrentPrintRecord() const
+{
+	const auto* list = dynamic_cast<const VFormList_resource*>(fFormList);
+	const int32_t position = list ? list->FindRecordByID(fID) : -1;
+	const uBYTE* record = position > 0 ? list->GetRecordAt(position) : nullptr;
+	MemHandle handle = record ? MakePrintRecordHandle(record + kFormRecordPrintOffset, fID) : nullptr;
+	if (!handle)
+		return false;
+	SetCurrentPrintRecord(handle, fID);
+	return true;
 }

@@ -45,6 +45,15 @@ uBYTE VTableContextFieldAccess::GetFieldKind(int16_t inField, int16_t* outLength
 	return kind;
 }
 
+uint32_t VTableContextFieldAccess::GetFieldStamp(int16_t inField) { return fTableContext ? uint32_t(fTableContext->GetFieldStamp(inField)) : 0; }
+
+void VTableContextFieldAccess::NotifyFieldChanged(int16_t inField)
+{
+	VDBRecord* record = fTableContext ? fTableContext->GetCurrentRecord() : nullptr;
+	if (record && fTableContext->HasCurrentRecord())
+		record->TouchField(inField);
+}
+
 VFieldRecordAccess* VTableContextFieldAccessProvider::RetainFieldRecordAccess(VDBBaseContext* inBaseContext, VDBQzTableProxy* inTable)
 {
 	if (!inBaseContext || !inTable)

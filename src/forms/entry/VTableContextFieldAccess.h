@@ -20,6 +20,9 @@ public:
 	int32_t GetFieldValue(int16_t inField, LanguageValue& outCell) override;
 	int32_t SetFieldValue(int16_t inField, LanguageValue& ioCell, int32_t inMode) override;
 	uBYTE GetFieldKind(int16_t inField, int16_t* outLength) override;
+	// The table context's stamp of the field; a change marks the current record's field.
+	uint32_t GetFieldStamp(int16_t inField) override;
+	void NotifyFieldChanged(int16_t inField) override;
 
 private:
 	VDBTableContext* fTableContext; // retained

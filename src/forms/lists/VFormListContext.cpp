@@ -138,6 +138,13 @@ bool VFormListContext::DeleteRowRecord(int32_t inRow)
 
 int32_t VFormListContext::NotifyOpenDetail() { return SendListEvent(kFormEventOpenDetail); }
 
+bool VFormListContext::EndRowEditingBefore(int32_t inKind)
+{
+	if (inKind == 1)
+		(void)EndRowEditing(true);
+	return true;
+}
+
 int32_t VFormListContext::NotifyCloseDetail() { return SendListEvent(kFormEventCloseDetail); }
 
 int32_t VFormListContext::SendListEvent(int32_t inEvent)

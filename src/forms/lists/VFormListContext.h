@@ -124,6 +124,8 @@ public:
 	bool EditRowAt(int32_t inNumber);
 	bool BeginRowEditing(int32_t inRow);
 	bool EndRowEditing(bool inSave);
+	// Kind 1 ends the row editing, saving, first; true.
+	bool EndRowEditingBefore(int32_t inKind) override;
 	bool EndRowEditingIfRecordChanged();
 	bool AddRowInList();
 

@@ -1,11 +1,16 @@
 #include "forms/lists/VFormList_resource.h"
 
 #include "database/application/VQzDatabase.h"
+#include "forms/lists/FormLayoutExport.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/text/MacText.h"
 
 #include "platform/base/VBlob.h"
+#include "platform/base/VFolder.h"
+#include "platform/base/VPtrStream.h"
+#include "platform/base/VValueBag.h"
+#include "platform/emulation/MacResources.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
 
@@ -548,4 +553,59 @@ void VFormInfoIterator::Next()
 		return;
 	++fPosition;
 	Load();
+}
+
+// --- Export
+
+bool VFormList_resource::ExportToResourceFile(VFolder* inFolder, const VString& inFileName, sLONG inStyleSheetID, sLONG& ioNextResource) const
+{
+	if (!inFolder || inFileName.IsEmpty())
+		return false;
+	VString folder;
+	inFolder->GetPath(folder);
+	std::string path = folder.ToUTF8();
+	if (path.empty() || path.back() != '/')
+		path += '/';
+	path += inFileName.ToUTF8();
+	FSSpec spec;
+	const OSErr found = EmuPathToFSSpec(path.c_str(), &spec);
+	if (found != noErr && found != fnfErr)
+		return false;
+	FSpCreateResFile(&spec, MakeOsType("RSED"), MakeOsType("rsrc"), -1);
+	if (ResError() != noErr && ResError() != dupFNErr)
+		return false;
+	const ResFileRefNum previous = CurResFile();
+	const ResFileRefNum file = FSpOpenResFile(&spec, fsRdWrPerm);
+	if (file == -1)
+		return false;
+	UseResFile(file);
+	// The style sheets in their stream form; the database's style-sheet manager knows none
+	// until style sheets are built, so the bag it fills stays empty.
+	VValueBag styles;
+	VPtrStream stream;
+	if (stream.OpenWriting() == VE_OK && styles.WriteToStream(&stream) == VE_OK && stream.CloseWriting() == VE_OK) {
+		Handle block = NewHandle(Size(stream.GetDataSize()));
+		if (block) {
+			std::memcpy(*block, stream.GetDataPtr(), stream.GetDataSize());
+			static const unsigned char kNoName[1] = { 0 };
+			AddResource(block, MakeOsType("StlN"), int16_t(inStyleSheetID), kNoName);
+			if (ResError() == noErr)
+				WriteResource(block);
+			else
+				DisposeHandle(block);
+		}
+	}
+	VCollator* collator = VIntlMgr::GetDefaultMgr()->GetCollator();
+	const VString unused("unused@");
+	for (int32_t n = 1; n <= fShape.fCount; ++n) {
+		const uBYTE* record = GetRecordAt(n);
+		const VString name = RecordName(record);
+		if (collator ? collator->EqualString_Like(name.View(), unused.View(), false) : name.BeginsWith(VString("unused")))
+			continue;
+		ioNextResource = ExportFormLayoutToResourceFile(fDatabase, fTable, GetFormRecordLong(record, kFormRecordIDOffset), GetFormRecordLong(record, kFormRecordMethodOffset), ioNextResource,
+			record, inFileName);
+	}
+	CloseResFile(file);
+	UseResFile(previous);
+	return true;
 }

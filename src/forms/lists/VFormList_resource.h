@@ -52,6 +52,12 @@ public:
 	// database; for a remote one, false when the stored list was changed (or is gone) since it
 	// was read.
 	bool CheckStoredResource() const;
+	// Creates the resource file in the folder and writes, while it is the current resource
+	// file (the previous one current again after): the database's style sheets as 'StlN'
+	// inStyleSheetID, then the layout of each form whose name does not begin with "unused"
+	// (ExportFormLayoutToResourceFile), numbered from ioNextResource on, which ends as the
+	// next free number. False when the file cannot be created or opened.
+	bool ExportToResourceFile(ulmo::VFolder* inFolder, const ulmo::VString& inFileName, ulmo::sLONG inStyleSheetID, ulmo::sLONG& ioNextResource) const;
 	// The stored record at the position (nullptr outside 1..count).
 	const ulmo::uBYTE* GetRecordAt(int32_t inPosition) const;
 

@@ -47,6 +47,13 @@ VFormObject::VFormObject(VFormContext* inContext, MemHandle inDescription, int32
 	}
 }
 
+const VUUID& VFormObject::GetUUID() const
+{
+	if (!fUUID)
+		fUUID = std::make_unique<VUUID>(true);
+	return *fUUID;
+}
+
 VFormObject::~VFormObject()
 {
 	if (fContext)

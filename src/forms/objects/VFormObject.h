@@ -14,6 +14,7 @@
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "platform/base/VUUID.h"
 #include "platform/panes/IDropable.h"
 
 #include <memory>
@@ -69,6 +70,20 @@ private:
 // A new reference (retained by the caller): by the pointer in inPointerCell when that is a
 // pointer value, else by inName (wildcards allowed); null when neither designates anything.
 VFormObjectRef* MakeFormObjectRef(const LanguageValue* inPointerCell, const ulmo::VString& inName, VDBLanguageContext* inContext);
+
+// The settings of a duplication (VFormContext::DuplicateObject): the language context, the
+// copy's name, where it goes in the tab order, its data source (null: a copy of none), its
+// rectangle (null: the source's), and whether it is left inactive.
+struct VDuplicateFromObjectParam {
+	VDBLanguageContext* fLanguageContext = nullptr;
+	ulmo::VString fNewName;
+	MemHandle fTabOrderAfter = nullptr; // kTabOrderFirst: first; null: at the end
+	VDataSource* fDataSource = nullptr;
+	const MacRect* fRect = nullptr;
+	uint8_t fDoNotActivate = 0;
+	uint8_t fFlags = 0;
+	static inline const MemHandle kTabOrderFirst = reinterpret_cast<MemHandle>(~uintptr_t(0));
+};
 
 // Key-down answers: move the focus forward, backward, or let the key go on; any other value
 // means the object handled the key.
@@ -320,6 +335,41 @@ public:
 	// the inner form is not open.
 	virtual VFormContext* GetInnerFormContext() const { return nullptr; }
 
+	// --- Duplication. A new object of the kind (the factory's) on a copy of the description,
+	// under the settings' name, rectangle and data source, taking this object's state
+	// (CopyFrom); in no chain, on this object's page. Null when it cannot be made.
+	virtual std::unique_ptr<VFormObject> Duplicate(const VDuplicateFromObjectParam& inParams) const;
+	// A copy of the description with parts of its own, in no chain; null for a record that is
+	// no object description or when memory runs out.
+	MemHandle DuplicateDescription() const;
+	// What a copy takes of the source: the rectangle, the title, the hidden, enabled and
+	// record states; kinds with state of their own add it.
+	virtual void CopyFrom(const VFormObject& inSource);
+
+	// --- Identifier: made when first asked, the object's for its life.
+	const ulmo::VUUID& GetUUID() const;
+	// --- Subform changes (the subform kinds act; here 0 and outRan false). The bound
+	// variable's change, run as the form's event 54; the value's change since NoteDataStamp,
+	// run as the object's event 20.
+	virtual int32_t CheckBoundVariableChange(bool& outRan)
+	{
+		outRan = false;
+		return 0;
+	}
+	virtual void NoteDataStamp() {}
+	virtual int32_t CheckDataChange(bool& outRan)
+	{
+		outRan = false;
+		return 0;
+	}
+	// Which bars the object's area shows (subform kinds); none here.
+	virtual void IsScrollBarVisible(bool& outHorizontal, bool& outVertical, int32_t inOption) const
+	{
+		(void)inOption;
+		outHorizontal = false;
+		outVertical = false;
+	}
+
 protected:
 	// Redraw wanted.
 	void Invalidate();
@@ -339,6 +389,7 @@ protected:
 	int32_t fRecordState = 0;
 	uint8_t fRowStateMask = 0;
 	ulmo::VJSONObject* fGeometryMember = nullptr; // retained
+	mutable std::unique_ptr<ulmo::VUUID> fUUID;
 };
 
 // The object of the kind its description asks for.

@@ -3,6 +3,9 @@
 #include "database/access/StructureAccess.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
+#include "forms/datasources/VDataSource.h"
+#include "forms/descriptions/FormEvents.h"
+#include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "widgets/painters/GCVI_Handler.h"
 
@@ -57,4 +60,48 @@ void VFormObject_Subform::DrawFrame(VGraphicContext& inContext, sLONG inFlags)
 	inContext.SetLineWidth(1);
 	inContext.FrameRect(object.GetRect().Inset(0.5, 0.5));
 	inContext.RestoreState();
+}
+
+// --- Changes
+
+namespace {
+
+constexpr int32_t kSubformBoundVariableEvent = 54;
+
+} // namespace
+
+int32_t VFormObject_Subform::CheckBoundVariableChange(bool& outRan)
+{
+	outRan = false;
+	VFormContext* inner = GetInnerFormContext();
+	if (!inner)
+		return 0;
+	int32_t answer = inner->CheckBoundVariableChanges(outRan);
+	if (outRan)
+		return answer;
+	const uint32_t stamp = fSource ? fSource->GetStamp() : 0;
+	const FormHeaderRecord* form = GetFormHeader(inner->GetFormRecord());
+	if (stamp == fSeenBoundStamp || !form || !IsEventInSet(form->fEvents, kSubformBoundVariableEvent))
+		return answer;
+	answer = inner->ExecuteFormMethod(kSubformBoundVariableEvent);
+	fSeenBoundStamp = stamp;
+	outRan = true;
+	if (fContext)
+		(void)fContext->NotifyEnclosingSubforms(this);
+	return answer;
+}
+
+void VFormObject_Subform::NoteDataStamp() { fNotedDataStamp = fSource ? fSource->GetStamp() : 0; }
+
+int32_t VFormObject_Subform::CheckDataChange(bool& outRan)
+{
+	outRan = false;
+	const uint32_t stamp = fSource ? fSource->GetStamp() : 0;
+	if (stamp == fNotedDataStamp)
+		return 0;
+	fNotedDataStamp = stamp;
+	if (!HasEvent(kFormEventDataChange))
+		return 0;
+	outRan = true;
+	return ExecuteObjectMethod(kFormEventDataChange);
 }

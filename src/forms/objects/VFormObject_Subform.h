@@ -25,6 +25,15 @@ public:
 	const VFormInfo* GetDetailFormInfo();
 	const VFormInfo* GetListFormInfo();
 
+	// --- Changes (over the inner form, when it is open). Its own context's bound-variable
+	// changes first; when none ran and the bound variable changed, the inner form's event 54
+	// (when the form has it), the value seen, the enclosing subforms told.
+	int32_t CheckBoundVariableChange(bool& outRan) override;
+	// The bound value's stamp before a method runs inside; after it, event 20 when the value
+	// changed and the object has the event.
+	void NoteDataStamp() override;
+	int32_t CheckDataChange(bool& outRan) override;
+
 protected:
 	// The border style through the painter, else a plain grey line.
 	void DrawFrame(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags);
@@ -39,4 +48,6 @@ private:
 
 	FoundForm fDetailForm;
 	FoundForm fListForm;
+	uint32_t fSeenBoundStamp = 0;
+	uint32_t fNotedDataStamp = 0;
 };

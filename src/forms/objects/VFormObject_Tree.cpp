@@ -152,6 +152,13 @@ void VFormObject_Tree::AttachList(int32_t inReference, bool inSetValue)
 	ApplyViewSettings();
 }
 
+void VFormObject_Tree::CopyFrom(const VFormObject& inSource)
+{
+	VFormFrame_Base::CopyFrom(inSource);
+	if (const auto* tree = dynamic_cast<const VFormObject_Tree*>(&inSource))
+		CopyFrom(*tree);
+}
+
 void VFormObject_Tree::CopyFrom(const VFormObject_Tree& inOther)
 {
 	SetScrollModes(inOther.GetHorizontalScrollMode(), inOther.GetVerticalScrollMode());

@@ -38,6 +38,8 @@ public:
 	// until it dies), a view when the other has one, showing the other's list in the other's
 	// state (expansion, selection, scroll position, font and colours).
 	void CopyFrom(const VFormObject_Tree& inOther);
+	// A duplicate takes the base state, then, from a tree, the above.
+	void CopyFrom(const VFormObject& inSource) override;
 
 	// --- The list
 	// Shows the list registered under the number (the value set to it first when asked); a

@@ -71,7 +71,8 @@ struct FormHeaderRecord {
 	int16_t fFormWidth; // negative: a margin from the right edge
 	int16_t fFormHeight; // negative: a margin from the bottom edge
 	uint8_t fMemorizeGeometry;
-	uint8_t fPad1;
+	uint8_t fScrollBarOption; // not 0: the bars may hide
+	uint8_t fKeepLeftToRight; // not 0: laid out left to right in a right-to-left interface
 	uint32_t fGeometryStamp;
 	int16_t fInheritedTable;
 	uint8_t fInheritedName[kInheritedFormNameSize];

@@ -17,6 +17,7 @@
 #include "language/registry/ResultSetters.h"
 #include "resources/ProcessOutputForms.h"
 #include "runtime/ProcessNumbers.h"
+#include "runtime/windows/WindowLayer.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include "platform/base/VJSONObject.h"
@@ -155,7 +156,7 @@ void OpenFormWindowCommand(CommandCallBlock& ioBlock)
 	sLONG vertical = IsGiven(ioBlock, next + 2) ? GetParamLong(ioBlock, next + 2) : kDefaultVerticalPosition;
 	bool restore = IsGiven(ioBlock, next + 3);
 	sLONG window = FormWindowOpenerSlot().Get().OpenFormWindow(GetCommandContext(ioBlock), table, form, type, horizontal, vertical, restore);
-	SetResultLong(ioBlock, window);
+	SetResultWindowReference(ioBlock, window != 0 ? GetWindowByReference(window) : nullptr);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// The commands that move and redraw the objects and windows of the form the calling process
-// shows: 664 moves and resizes objects, 174 redraws the objects of a variable or field, 456
-// redraws a window.
+// The commands that move, duplicate and redraw the objects and windows of the form the calling
+// process shows: 664 moves and resizes objects, 1111 duplicates one, 174 redraws the objects of
+// a variable or field, 456 redraws a window.
 
 #include "forms/context/FormObjectMoves.h"
 #include "forms/datasources/VDataSource_variable.h"
@@ -11,7 +11,10 @@
 #include "language/commands/CommandBodies.h"
 #include "language/commands/FormObjectParams.h"
 #include "language/commands/TextCommands.h"
+#include "language/commands/TableCommandParams.h"
 #include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "language/values/LanguageValue.h"
 
 #include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
@@ -82,6 +85,80 @@ void ObjectReposition(CommandCallBlock& ioBlock)
 	}
 }
 
+bool IsGivenGeometryParam(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
+}
+
+// The form events during which a copy of the object is not made: the current object's own
+// load, click, page, timer and unload, and the others' unload and timer.
+bool ForbidsDuplication(int32_t inEvent, bool inCurrentObject)
+{
+	static constexpr int32_t kCurrentObjectEvents[] = { 1, 5, 6, 7, 11, 12, 24, 27 };
+	static constexpr int32_t kOtherEvents[] = { 11, 12, 24 };
+	if (inCurrentObject)
+		return std::find(std::begin(kCurrentObjectEvents), std::end(kCurrentObjectEvents), inEvent) != std::end(kCurrentObjectEvents);
+	return std::find(std::begin(kOtherEvents), std::end(kOtherEvents), inEvent) != std::end(kOtherEvents);
+}
+
+// 1111: a copy of the first matching object: an optional new name, then (only after a name)
+// an optional variable for it, an optional entry-order neighbour and an optional rectangle
+// (moves and growths, or with the star the absolute rectangle). The success flag tells
+// whether a copy was made.
+void ObjectDuplicate(CommandCallBlock& ioBlock)
+{
+	int32_t index = 0;
+	VFormObject* source = GetParamFirstFormObject(ioBlock, index);
+	VFormContext* form = source ? source->GetContext() : nullptr;
+	if (!form) {
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	// No printing runs here, so no form context is a printing one (-10601).
+	saisierec* entry = form->GetSaisierec();
+	if (ForbidsDuplication(GetCurrentFormEvent(GetCommandContext(ioBlock)), entry && entry->GetCurrentObject() == source)) {
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	int32_t next = index + 1;
+	VString newName;
+	VRefPtr<VQzPointer> pointer;
+	VString neighbour;
+	int32_t values[4] = { 0, 0, 0, 0 };
+	int32_t given = 0;
+	bool star = false;
+	if (IsGivenGeometryParam(ioBlock, next) && IsTextKind(GetParamKind(ioBlock, next))) {
+		GetParamString(ioBlock, next++, newName);
+		const uint8_t kind = IsGivenGeometryParam(ioBlock, next) ? GetParamKind(ioBlock, next) : 0;
+		if (kind == lkPointer || kind == lkPointerRecord) {
+			VQzPointer* read = nullptr;
+			GetParamPointer(ioBlock, next++, read);
+			pointer = VRefPtr<VQzPointer>(read, false);
+		}
+		if (IsGivenGeometryParam(ioBlock, next) && IsTextKind(GetParamKind(ioBlock, next)))
+			GetParamString(ioBlock, next++, neighbour);
+		for (; given < 4 && IsGivenGeometryParam(ioBlock, next) && !IsParamStar(ioBlock, next); ++given)
+			values[given] = GetParamLong(ioBlock, next++);
+		star = IsGivenGeometryParam(ioBlock, next) && IsParamStar(ioBlock, next);
+	}
+	MacRect rect{};
+	const MacRect* wanted = nullptr;
+	auto hold = [](int32_t inValue) { return int16_t(std::clamp<int32_t>(inValue, -32768, 32767)); };
+	if (given == 4 && star) {
+		rect = { hold(values[1]), hold(values[0]), hold(values[3]), hold(values[2]) };
+		wanted = &rect;
+	} else if (values[0] != 0 || values[1] != 0 || values[2] != 0 || values[3] != 0) {
+		const MacRect& from = source->GetRect();
+		rect = { hold(from.fTop + values[1]), hold(from.fLeft + values[0]), hold(from.fBottom + values[1] + values[3]), hold(from.fRight + values[0] + values[2]) };
+		wanted = &rect;
+	}
+	VRefPtr<VDataSource> variable(pointer ? MakeDataSourceFromPointer(ioBlock, pointer.Get()) : nullptr, false);
+	const bool made = form->DuplicateObject(source, newName, variable.Get(), neighbour, wanted);
+	if (made && entry)
+		entry->Invalidate();
+	SetSuccessFlag(ioBlock, made ? 1 : 0);
+}
+
 // 174: the objects showing the variable or field are drawn again.
 void ObjectRedraw(CommandCallBlock& ioBlock)
 {
@@ -121,6 +198,7 @@ void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog)
 		{ 174, &ObjectRedraw, 0 },
 		{ 456, &WindowRedraw, 0 },
 		{ 664, &ObjectReposition, 0 },
+		{ 1111, &ObjectDuplicate, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 }

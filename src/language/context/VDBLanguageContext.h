@@ -87,6 +87,9 @@ public:
 	// Copies the Pascal name of a name-form reference, cut to the buffer (room for the length byte included).
 	virtual bool GetVariableName(const uint8_t* inReference, uint8_t* outName, size_t inBufferSize);
 	virtual bool ResolveVariableReference(uint8_t inScope, const uint8_t* inReference, VDBLanguageContext** outOwner);
+	// The same question as the variable sources ask it: whether the variable was found, its
+	// owner given (the compiled context resolves process and interprocess variables).
+	bool ResolveVariable(uint8_t inScope, const uint8_t* inName, VDBLanguageContext** outOwner) { return ResolveVariableReference(inScope, inName, outOwner); }
 	// Scope byte then Pascal name; false (nothing written) when the buffer is short.
 	virtual bool EncodeVariableReference(uint8_t inScope, const uint8_t* inPascalName, uint8_t* outBuffer, size_t inBufferSize, size_t* outLength);
 	virtual bool DecodeVariableReference(const uint8_t* inData, size_t inLength, size_t* outConsumed, uint8_t* outScope, uint8_t* outName, size_t inBufferSize);

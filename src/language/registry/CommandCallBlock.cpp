@@ -205,7 +205,7 @@ VDataSource* GetParamDataSource(CommandCallBlock& ioBlock, int32_t inNumber, boo
 				}
 				case kLocalVariableReference:
 				case kVariableReference:
-					return context ? new VDataSource_variable(context, cell, flags) : nullptr;
+					return context ? new VDataSource_variable_link(context, cell, flags) : nullptr;
 				case kMethodParameterReference: {
 					int32_t number = std::abs(int32_t(CellGet<int16_t>(&cell, kValueOffset)));
 					if (!frame || !frame->GetParameters() || number > frame->GetParameterCount())

@@ -99,5 +99,7 @@ void EmptyCommandBody(CommandCallBlock& ioBlock);
 // name as "command_name") and answers false when the command may not run.
 bool CheckCommandAllowedInComponent(CommandCallBlock& ioBlock);
 bool CheckCommandNotRemote(CommandCallBlock& ioBlock);
+// The same check under the commands' own name.
+inline bool CheckCommandRunsLocally(CommandCallBlock& ioBlock) { return CheckCommandNotRemote(ioBlock); }
 VQzDatabase* GetCommandApplicationDatabase(CommandCallBlock& ioBlock);
 bool IsCommandDatabaseRemote(CommandCallBlock& ioBlock);

@@ -158,6 +158,16 @@ bool GetParamFile(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExist,
 	return false;
 }
 
+bool GetParamOutputFile(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VFile>& outFile)
+{
+	outFile = nullptr;
+	VString text;
+	GetParamString(ioBlock, inNumber, text);
+	if (text.IsEmpty())
+		return false;
+	return GetParamFile(ioBlock, inNumber, false, outFile);
+}
+
 bool GetParamFolder(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExist, VRefPtr<VFolder>& outFolder)
 {
 	outFolder = nullptr;

@@ -36,6 +36,10 @@ int32_t ResolveFileOrFolder(CommandCallBlock& ioBlock, const ulmo::VString& inTe
 // With inMustExist a missing document raises -43 (message 104) and answers false; without it
 // the answer is true and the file need not exist (false only for an empty or invalid path).
 bool GetParamFile(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExist, ulmo::VRefPtr<ulmo::VFile>& outFile);
+// Parameter N as a document to write (it need not exist). An empty path asks for a file to
+// save: no file dialog can show here, so the answer is the dialog's cancel, false without an
+// error; false too for an invalid path.
+bool GetParamOutputFile(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VRefPtr<ulmo::VFile>& outFile);
 // Parameter N as a folder; with inMustExist a missing one raises -120 (message 104).
 bool GetParamFolder(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExist, ulmo::VRefPtr<ulmo::VFolder>& outFolder);
 

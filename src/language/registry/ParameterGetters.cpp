@@ -83,7 +83,7 @@ VDataSource* MakeDataSourceFromPointer(CommandCallBlock& ioBlock, VQzPointer* in
 	uBYTE name[256];
 	name[0] = uBYTE(std::min<size_t>(utf8.size(), 255));
 	std::memcpy(name + 1, utf8.data(), name[0]);
-	return new VDataSource_variable(context, inPointer->GetScope(), name, flags, inPointer->GetIndex1(), inPointer->GetIndex1() >= 0 ? inPointer->GetIndex2() : -1);
+	return new VDataSource_variable_link(context, inPointer->GetScope(), name, flags, inPointer->GetIndex1(), inPointer->GetIndex1() >= 0 ? inPointer->GetIndex2() : -1);
 }
 
 int32_t GetParamLong(CommandCallBlock& ioBlock, int32_t inNumber)

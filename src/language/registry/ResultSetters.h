@@ -72,6 +72,8 @@ void SetParamPointer(CommandCallBlock& ioBlock, int32_t inNumber, VQzPointer* in
 // The parameter takes the handle; when it cannot be written the handle is disposed.
 bool SetParamBlobHandle(CommandCallBlock& ioBlock, int32_t inNumber, MemHandle inHandle);
 bool SetParamBlobBytes(CommandCallBlock& ioBlock, int32_t inNumber, const void* inBytes, int32_t inLength);
+// The out-parameter setter for BLOBs under the commands' own name.
+inline bool SetParamBlob(CommandCallBlock& ioBlock, int32_t inNumber, const void* inBytes, int32_t inLength) { return SetParamBlobBytes(ioBlock, inNumber, inBytes, inLength); }
 
 // --- Status of the process
 // "OK" becomes 1 for any non-zero flag, else 0.

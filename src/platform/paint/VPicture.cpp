@@ -1,6 +1,7 @@
 #include "platform/paint/VPicture.h"
 
 #include "platform/base/VErrorContext.h"
+#include "platform/emulation/MacMemory.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPictureCodec.h"
@@ -117,6 +118,27 @@ void VPicture::EncapsulateBlob(const void* inBytes, VSize inCount)
 	}
 	const auto* p = static_cast<const uBYTE*>(inBytes);
 	fData = VRefPtr<VPictureData>(new VPictureData(std::vector<uBYTE>(p, p + inCount)), false);
+}
+
+char** VPicture::GetPicHandle(bool) const
+{
+	if (!fData || fData->GetBytes().empty())
+		return nullptr;
+	const std::vector<uBYTE>& bytes = fData->GetBytes();
+	Handle handle = NewHandle(Size(bytes.size()));
+	if (handle)
+		std::memcpy(*handle, bytes.data(), bytes.size());
+	return handle;
+}
+
+void VPicture::FromMacPicHandle(char** inHandle)
+{
+	fParts.clear();
+	if (!inHandle || !*inHandle) {
+		fData = nullptr;
+		return;
+	}
+	EncapsulateBlob(*inHandle, VSize(GetHandleSize(inHandle)));
 }
 
 bool VPicture::HasSameData(const VPicture& inOther) const

@@ -65,6 +65,13 @@ public:
 	void FromVPicture_Retain(const VPicture& inSource) { *this = inSource; }
 	// Wraps bytes as picture data; no bytes give an empty picture.
 	void EncapsulateBlob(const void* inBytes, VSize inCount);
+	// The data in a new emulation memory handle, which the caller disposes of; null for a
+	// picture without data of its own (empty or composed) or when memory runs out. Pictures
+	// keep one format here, so the data goes as stored whatever inConvert asks.
+	char** GetPicHandle(bool inConvert) const;
+	// The handle's bytes become the data (the handle stays the caller's); null or empty: an
+	// empty picture.
+	void FromMacPicHandle(char** inHandle);
 
 	// Encodes the image with the codec and holds the result as its data.
 	[[nodiscard]] VError SetImage(const VImage& inImage, const VPictureCodec& inCodec);

@@ -9,6 +9,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject_Subform_list.h"
+#include "forms/records/FormRecords.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/panes/VPaneEvent.h"
@@ -148,4 +149,85 @@ TEST_F(FormEnclosingTest, EntryScrollBarsWithoutScrollerAndLocalEventPoints)
 	EXPECT_EQ(alone.GetView(), nullptr);
 	EXPECT_FALSE(alone.UpdateNow());
 	EXPECT_TRUE(alone.IsOutermostWindowActive()) << "no data-entry context";
+}
+
+TEST_F(FormEnclosingTest, AListSubformTakesTheDataEntryOfTheFormThatShowsIt)
+{
+	sousrec list(nullptr, fSubform, &fContext, nullptr);
+	EXPECT_EQ(fContext.GetSaisierec(), &fEntry);
+	EXPECT_EQ(list.GetOwnSaisierec(), nullptr);
+	EXPECT_EQ(list.GetSaisierec(), &fEntry) << "the outer form's entry";
+	VFormContext alone(nullptr, nullptr, nullptr, false);
+	EXPECT_EQ(alone.GetSaisierec(), nullptr) << "an outermost form without entry";
+
+	// The kind questions: the base and the list end row editing and go on.
+	EXPECT_TRUE(fContext.EndRowEditingBefore(1));
+	EXPECT_TRUE(list.EndRowEditingBefore(1));
+	EXPECT_TRUE(list.EndRowEditingBefore(2));
+	EXPECT_FALSE(fContext.IsRecordDisplay());
+	EXPECT_FALSE(fContext.IsRightToLeft()) << "no frame here is laid out right to left";
+}
+
+// Mode 0 hides a bar only when the form's option allows it: then without a scroller and
+// without enclosing object, or where the scroller has no bar. Mode 1 is the option itself,
+// other modes never hide.
+TEST_F(FormEnclosingTest, ScrollBarsHideByTheirModeAndTheFormsOption)
+{
+	FormHeaderRecord* form = GetFormHeader(fContext.GetFormRecord());
+	ASSERT_TRUE(form);
+	EXPECT_EQ(fContext.GetFormScrollBarOption(), 0);
+	EXPECT_FALSE(fContext.IsScrollBarHidden(true)) << "the form does not allow hiding";
+	EXPECT_FALSE(fContext.IsScrollBarHidden(false));
+	form->fScrollBarOption = 1;
+	EXPECT_EQ(fContext.GetFormScrollBarOption(), 1);
+	EXPECT_TRUE(fContext.IsScrollBarHidden(true)) << "no scroller, no enclosing object";
+	VRefPtr<VFormScroller> scroller(new VFormScroller(&fContext, true, false), false);
+	fContext.SetScroller(scroller.Get());
+	EXPECT_TRUE(fContext.IsScrollBarHidden(true)) << "the scroller has no horizontal bar";
+	EXPECT_FALSE(fContext.IsScrollBarHidden(false));
+	fContext.SetScrollBarModes(3, 2);
+	EXPECT_TRUE(fContext.IsScrollBarHidden(true)) << "a window is never maximized here";
+	EXPECT_FALSE(fContext.IsScrollBarHidden(false)) << "mode 2";
+	fContext.SetScrollBarModes(1, 1);
+	EXPECT_TRUE(fContext.IsScrollBarHidden(false)) << "the option byte, whatever the scroller";
+	form->fScrollBarOption = 0;
+	EXPECT_FALSE(fContext.IsScrollBarHidden(true));
+	fContext.SetScroller(nullptr);
+
+	// Inside a subform the enclosing object tells which bars show: a list subform shows none.
+	sousrec list(nullptr, fSubform, &fContext, nullptr);
+	EXPECT_FALSE(list.IsScrollBarHidden(true)) << "without form, no option";
+}
+
+TEST_F(FormEnclosingTest, ObjectsAreFoundByTheirIdentifier)
+{
+	VFormObject* low = fContext.FindReferencedFormObject("low");
+	ASSERT_TRUE(low);
+	const VUUID id = low->GetUUID();
+	EXPECT_FALSE(id.IsNullUUID());
+	EXPECT_EQ(low->GetUUID(), id) << "the same for the object's life";
+	EXPECT_NE(fSubform->GetUUID(), id);
+	EXPECT_EQ(fContext.FindObjectByUUID(id), low);
+	EXPECT_EQ(fContext.FindObjectByUUID(fSubform->GetUUID()), fSubform);
+	EXPECT_EQ(fContext.FindObjectByUUID(VUUID::Generate()), nullptr);
+	EXPECT_EQ(fContext.FindObjectByUUID(VUUID()), nullptr);
+}
+
+// Without an inner form a subform checks no bound variable and nothing runs; a context's
+// check over its objects then answers 0.
+TEST_F(FormEnclosingTest, BoundVariableAndDataChangesWithoutInnerForm)
+{
+	bool ran = true;
+	EXPECT_EQ(fContext.CheckBoundVariableChanges(ran), 0);
+	EXPECT_FALSE(ran);
+	ran = true;
+	EXPECT_EQ(fSubform->CheckBoundVariableChange(ran), 0);
+	EXPECT_FALSE(ran);
+	// No value behind the subform: its data never changes, so nothing goes up.
+	fSubform->NoteDataStamp();
+	ran = true;
+	EXPECT_EQ(fSubform->CheckDataChange(ran), 0);
+	EXPECT_FALSE(ran);
+	EXPECT_EQ(fContext.NotifyEnclosingSubforms(fSubform), 0);
+	EXPECT_EQ(fContext.NotifyEnclosingSubforms(nullptr), 0);
 }

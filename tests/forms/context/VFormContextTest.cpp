@@ -581,3 +581,64 @@ TEST(FormContextClickTargets, ASubformWithoutAListIsTheTarget)
 	EXPECT_EQ(row, -1);
 	EXPECT_EQ(context.TopmostObjectAt(50, 50, false)->GetName(), VString("box"));
 }
+
+// A copy is an object of the source's kind on a description of its own, under the new name,
+// in the rectangle given; it goes after the named object in the page's chain and the tab
+// order, first for ";FirstObject", last without a name; a name in use makes nothing.
+TEST_F(FormContextTest, DuplicatedObjectsTakeTheirPlaceInTheChainAndTheTabOrder)
+{
+	VFormObject* name = fContext.FindReferencedFormObject("Name");
+	VFormObject* label = fContext.FindReferencedFormObject("Label");
+	ASSERT_TRUE(name && label);
+	EXPECT_FALSE(fContext.DuplicateObject(name, "vName", nullptr, VString(), nullptr)) << "the name is used";
+	EXPECT_EQ(fContext.GetAllObjects().size(), 4u);
+
+	const MacRect rect{ 80, 10, 100, 150 };
+	ASSERT_TRUE(fContext.DuplicateObject(name, "Name2", nullptr, "Name", &rect));
+	VFormObject* copy = fContext.FindReferencedFormObject("Name2");
+	ASSERT_TRUE(copy);
+	EXPECT_NE(copy, name);
+	EXPECT_NE(copy->GetDescription(), name->GetDescription());
+	EXPECT_STREQ(copy->GetClassName(), name->GetClassName());
+	EXPECT_EQ(copy->GetPage(), 1);
+	EXPECT_EQ(copy->GetRect().fTop, 80);
+	EXPECT_EQ(copy->GetRect().fRight, 150);
+	EXPECT_EQ(name->GetRect().fTop, 10) << "the source keeps its rectangle";
+	EXPECT_EQ(name->GetName(), VString("Name")) << "the source keeps its name";
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK", "Name", "Name2", "vName", "Label" }));
+	EXPECT_EQ(Names(fContext.GetTabOrder()), (std::vector<std::string>{ "Name", "Name2", "vName", "bOK" }));
+
+	ASSERT_TRUE(fContext.DuplicateObject(name, "First", nullptr, ";FirstObject", nullptr));
+	EXPECT_EQ(Names(fContext.GetTabOrder()).front(), "First");
+	EXPECT_EQ(fContext.FindReferencedFormObject("First")->GetRect().fTop, 10) << "the source's rectangle";
+	ASSERT_TRUE(fContext.DuplicateObject(label, "Label2", nullptr, VString(), nullptr));
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()).back(), "Label2") << "the end of the page";
+	EXPECT_EQ(fContext.FindReferencedFormObject("Label2")->GetTitle(), label->GetTitle());
+
+	// The copies live with the form: another page leaves them, a reload drops them.
+	fContext.SetCurrentPage(2);
+	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK" }));
+	ASSERT_TRUE(fContext.ReloadForm());
+	EXPECT_EQ(fContext.FindReferencedFormObject("Name2"), nullptr);
+}
+
+// A plug-in area on any page makes the form contain one; other kinds do not.
+TEST(FormContextPluginAreas, APluginAreaOnAnyPageIsFound)
+{
+	auto load = [](const char* inJSON, VFormContext& ioContext) {
+		VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Plug", nullptr, ParseObject(inJSON).Get()), false);
+		VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+		ASSERT_TRUE(info);
+		ASSERT_TRUE(ioContext.LoadForm(*info, VString(), true, false, 0));
+	};
+	VFormContext with{ nullptr, nullptr, nullptr, false };
+	load(R"({"pages": [{"objects": {}}, {"objects": {"box": {"type": "rectangle", "left": 1, "top": 1, "width": 5, "height": 5}}},
+		{"objects": {"plug": {"type": "plugin", "left": 30, "top": 60, "width": 40, "height": 30}}}]})", with);
+	EXPECT_EQ(with.GetCurrentPage(), 1);
+	EXPECT_TRUE(with.ContainsPluginArea()) << "on page 2, not the current one";
+	VFormContext without{ nullptr, nullptr, nullptr, false };
+	load(R"({"pages": [{"objects": {"b": {"type": "button", "left": 1, "top": 1, "width": 5, "height": 5}}}, {"objects": {}}]})", without);
+	EXPECT_FALSE(without.ContainsPluginArea());
+	VFormContext empty{ nullptr, nullptr, nullptr, false };
+	EXPECT_FALSE(empty.ContainsPluginArea());
+}

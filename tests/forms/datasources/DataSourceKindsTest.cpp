@@ -10,9 +10,11 @@
 #include "forms/datasources/VDataSource_parameter.h"
 #include "forms/datasources/VDataSource_value.h"
 #include "forms/datasources/VDataSource_variable.h"
+#include "language/objects/VQzPointer.h"
 
 #include "language/interpreter/calcblock.h"
 #include "language/values/LanguageArray.h"
+#include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageConversions.h"
 
 #include "platform/base/VJSONArray.h"
@@ -20,6 +22,8 @@
 #include "platform/base/VJSONValue.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace ulmo;
 
@@ -344,4 +348,73 @@ TEST(FieldSources, JSONWritesTakeTheFieldsKind)
 	ASSERT_EQ(number->GetJSONValue(json), kDsOK);
 	ASSERT_TRUE(json.IsNumber());
 	EXPECT_EQ(json.GetNumber(), 7.0);
+}
+
+// A dialog's variable is the process variable of its name; a name is cut to 255 bytes.
+TEST(VariableSources, DialogVariablesAreProcessVariablesByName)
+{
+	VDataSource_DialQz source(nullptr, "vName");
+	EXPECT_EQ(source.GetScope(), kPointerProcess);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(source.GetName() + 1), source.GetName()[0]), "vName");
+	EXPECT_FALSE(source.IsElement());
+	const std::string longName(300, 'x');
+	VDataSource_DialQz cut(nullptr, longName.c_str());
+	EXPECT_EQ(cut.GetName()[0], 255);
+	VDataSource_DialQz none(nullptr, nullptr);
+	EXPECT_EQ(none.GetName()[0], 0);
+	LanguageValue cell;
+	EXPECT_EQ(source.GetValue(cell), -1) << "no language context";
+}
+
+// A value source's formula is the one constant token of its value; a field source without its
+// table has none.
+TEST(ValueSources, FormulasAreTheValuesConstant)
+{
+	auto bytes = [](MemHandle inHandle) {
+		std::string text = inHandle ? std::string(*inHandle, size_t(GetMemHandleSize(inHandle))) : std::string();
+		DisposeMemHandle(inHandle);
+		return text;
+	};
+	LanguageValue number;
+	SetReal(number, 2.5);
+	VQzFormulaBuilder expected;
+	ASSERT_TRUE(expected.AppendValueLiteral(number));
+	const std::string constant = bytes(expected.MakeFormulaHandle());
+	ASSERT_FALSE(constant.empty());
+	VDataSource_value value(number, false, VDataSource::kConvert);
+	EXPECT_EQ(bytes(value.MakeFormula()), constant);
+	VDataSource_const_value fixed(number, VDataSource::kConvert);
+	EXPECT_EQ(bytes(fixed.MakeFormula()), constant);
+
+	VRefPtr<TwoFieldRecord> record(new TwoFieldRecord, false);
+	VRefPtr<VDataSource> field(new VDataSource_field(record.Get(), 1, VDataSource::kConvert), false);
+	EXPECT_EQ(field->MakeFormula(), nullptr) << "no table to name";
+}
+
+namespace {
+
+// A record access whose fields keep change stamps: a noted change moves the field's stamp.
+class StampedRecord : public TwoFieldRecord {
+public:
+	uint32_t GetFieldStamp(int16_t inField) override { return fStamps[inField]; }
+	void NotifyFieldChanged(int16_t inField) override { ++fStamps[inField]; }
+	std::map<int16_t, uint32_t> fStamps;
+};
+
+} // namespace
+
+TEST(FieldSources, StampsAndNotedChangesAreTheFields)
+{
+	VRefPtr<StampedRecord> record(new StampedRecord, false);
+	record->fStamps = { { 1, 7 }, { 2, 40 } };
+	VRefPtr<VDataSource> number(new VDataSource_field(record.Get(), 1, VDataSource::kConvert), false);
+	VRefPtr<VDataSource> text(new VDataSource_field(record.Get(), 2, VDataSource::kConvert), false);
+	EXPECT_EQ(number->GetStamp(), 7u);
+	EXPECT_EQ(text->GetStamp(), 40u);
+	number->NotifyChanged();
+	EXPECT_EQ(number->GetStamp(), 8u);
+	EXPECT_EQ(text->GetStamp(), 40u) << "the other field keeps its stamp";
+	VRefPtr<VDataSource> loose(new VDataSource_field(nullptr, 1, VDataSource::kConvert), false);
+	EXPECT_EQ(loose->GetStamp(), 0u);
+	loose->NotifyChanged();
 }

@@ -6,6 +6,7 @@
 #include "../../database/application/DatabaseObjectFixture.h"
 
 #include "forms/descriptions/VJSONForm.h"
+#include "forms/lists/FormListBlock.h"
 #include "forms/lists/VFormList_resource.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "platform/base/VFolder.h"
@@ -14,6 +15,10 @@
 #include "resources/SpecialFolders.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/locks/VQzUserLockManager.h"
+#include "support/PascalText.h"
+#include "support/TempFolder.h"
+
+#include "platform/emulation/MacResources.h"
 
 #include <gtest/gtest.h>
 
@@ -323,4 +328,50 @@ TEST_F(FormListEditingTest, CreatedListsAndLookupsByName)
 	EXPECT_FALSE(again->GetFormInfoByName("Other", info));
 	VQzDatabase bare(nullptr);
 	EXPECT_EQ(CreateFormList(bare, nullptr), nullptr) << "no container to hold it";
+}
+
+// The export writes the style sheets under the id given, then the stored layout of every form
+// but those named "unused...", numbered on from the number given; a form without a stored
+// layout takes no number. The previous resource file is current again after.
+TEST_F(FormListEditingTest, ExportWritesTheStyleSheetsAndTheLayoutsOfTheFormsInUse)
+{
+	std::vector<uBYTE> block(kFormListHeaderSize + 3 * kFormRecordSize, 0);
+	SetFormRecordLong(block.data(), 0, 3);
+	const char* const names[] = { "Entry", "Unused old", "List" };
+	for (int i = 0; i < 3; ++i) {
+		uBYTE* record = block.data() + kFormListHeaderSize + i * kFormRecordSize;
+		MakeRecord(record, names[i], 0);
+		SetFormRecordLong(record, kFormRecordIDOffset, 5 + i);
+	}
+	const std::vector<uBYTE> entry = { 'F', 'O', 'R', 'M', 1, 2, 3 };
+	const std::vector<uBYTE> old = { 'F', 'O', 'R', 'M', 9 };
+	ASSERT_EQ(fStore->AddResourceData(entry.data(), sLONG(entry.size()), kFormLayoutResType, 5, nullptr, nullptr, false), kPseudoResOK);
+	ASSERT_EQ(fStore->AddResourceData(old.data(), sLONG(old.size()), kFormLayoutResType, 6, nullptr, nullptr, false), kPseudoResOK);
+	VFormList_resource list(fDatabase.get(), nullptr, nullptr, block, 0);
+
+	qztest::TempFolder folder("qz-form-export");
+	VRefPtr<VFolder> target(new VFolder(VString((folder.GetPath().string() + "/").c_str())), false);
+	const ResFileRefNum before = CurResFile();
+	sLONG next = 0;
+	ASSERT_TRUE(list.ExportToResourceFile(target.Get(), "Forms.rsrc", 12, next));
+	EXPECT_EQ(next, 2) << "Entry took 1; the unused form and List (no layout) none";
+	EXPECT_EQ(CurResFile(), before);
+
+	const std::string path = (folder.GetPath() / "Forms.rsrc").string();
+	ResFileRefNum file = OpenResFile(qztest::Pascal(path));
+	ASSERT_NE(file, -1);
+	Handle styles = Get1Resource(MakeOsType("StlN"), 12);
+	ASSERT_NE(styles, nullptr);
+	EXPECT_GE(GetHandleSize(styles), 4);
+	EXPECT_EQ(Count1Resources(kFormLayoutResType), 1);
+	Handle layout = Get1Resource(kFormLayoutResType, 1);
+	ASSERT_NE(layout, nullptr);
+	EXPECT_EQ(std::vector<uBYTE>(*layout, *layout + GetHandleSize(layout)), entry);
+	unsigned char name[256] = {};
+	ResType type = 0;
+	int16_t shortID = 0;
+	GetResInfo(layout, &shortID, &type, name);
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Entry");
+	CloseResFile(file);
+	UseResFile(before);
 }

@@ -2,6 +2,7 @@
 // information shows, damaged blocks read by their whole records, and the byte-order swap.
 
 #include "forms/lists/FormListBlock.h"
+#include "forms/lists/FormPrintRecords.h"
 #include "forms/lists/VFormList_resource.h"
 
 #include <gtest/gtest.h>
@@ -156,4 +157,39 @@ TEST(FormLists, ListOptionFromTheRecord)
 	EXPECT_EQ(second.fRecord.fListOption, 2);
 	// A form described without a stored record has list option 1.
 	EXPECT_EQ(VFormInfo().fRecord.fListOption, 1);
+}
+
+// A stored form's page setup becomes the current print record, replacing the one before; a
+// form without a stored record (a JSON form) leaves it.
+TEST(FormLists, TheStoredPageSetupBecomesTheCurrentPrintRecord)
+{
+	std::vector<uBYTE> block = MakeBlock(kThreeForms, 1, 2);
+	for (size_t i = 0; i < kFormRecordPrintSize; ++i) {
+		block[kFormListHeaderSize + kFormRecordPrintOffset + i] = uBYTE(i + 1);
+		block[kFormListHeaderSize + kFormRecordSize + kFormRecordPrintOffset + i] = uBYTE(200 - i);
+	}
+	VFormList_resource list(nullptr, nullptr, nullptr, block, 0);
+	VFormInfo entry;
+	VFormInfo second;
+	ASSERT_TRUE(list.GetFormInfoByID(5, entry));
+	ASSERT_TRUE(list.GetFormInfoByID(6, second));
+
+	ASSERT_TRUE(entry.MakeCurrentPrintRecord());
+	MemHandle current = GetCurrentPrintRecord();
+	ASSERT_NE(current, nullptr);
+	ASSERT_EQ(GetMemHandleSize(current), int32_t(kFormRecordPrintSize));
+	EXPECT_EQ(uBYTE((*current)[0]), 1);
+	EXPECT_EQ(uBYTE((*current)[119]), 120);
+	EXPECT_EQ(GetCurrentPrintRecordForm(), 5);
+
+	ASSERT_TRUE(second.MakeCurrentPrintRecord());
+	EXPECT_EQ(uBYTE((*GetCurrentPrintRecord())[0]), 200) << "the second form's";
+	EXPECT_EQ(GetCurrentPrintRecordForm(), 6);
+
+	VFormInfo loose;
+	loose.fID = 5;
+	EXPECT_FALSE(loose.MakeCurrentPrintRecord()) << "no list record";
+	EXPECT_EQ(GetCurrentPrintRecordForm(), 6);
+	SetCurrentPrintRecord(nullptr, 0);
+	EXPECT_EQ(GetCurrentPrintRecord(), nullptr);
 }

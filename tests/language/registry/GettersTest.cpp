@@ -1,6 +1,7 @@
 #include "CallBlockHarness.h"
 
 #include "forms/datasources/VDataSource_variable.h"
+#include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/VJSONArray.h"
@@ -446,4 +447,19 @@ TEST_F(GettersTest, TableReferencesGiveTheirNumberAndRefuseFields)
 	}
 	int16_t number = -1;
 	EXPECT_FALSE(GetTableRefParam(Call({}), 1, number, false)) << "no parameter";
+}
+
+// An output file need not exist; an empty path would ask for a file to save, and no dialog
+// shows here: the cancel answer, without an error.
+TEST_F(GettersTest, OutputFilesNeedNotExistAndAnEmptyPathIsCancelled)
+{
+	VRefPtr<VFile> file;
+	EXPECT_FALSE(GetParamOutputFile(Pass(Form::Literal, Text("")), 1, file));
+	EXPECT_EQ(file, nullptr);
+	EXPECT_TRUE(TakeErrors().empty());
+	const std::string path = ::testing::TempDir() + "qz_output_file_absent.txt";
+	ASSERT_TRUE(GetParamOutputFile(Pass(Form::Literal, Text(path.c_str())), 1, file));
+	ASSERT_NE(file, nullptr);
+	EXPECT_FALSE(file->Exists());
+	EXPECT_TRUE(TakeErrors().empty());
 }
