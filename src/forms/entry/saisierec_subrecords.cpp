@@ -24,6 +24,7 @@ using namespace ulmo;
 
 namespace {
 
+constexpr int32_t kSubrecordResizeEvent = 29; // onResize
 
 // The table context's input form: the one it names by number or by file.
 bool FindInputFormOfTableContext(VFormContext& inContext, VDBTableContext& inTable, VFormInfo& outForm)
@@ -194,7 +195,7 @@ VString saisierec::CloseSubrecord()
 	saisierec& child = *fChild->fEntry;
 	++fEventDepth;
 	(void)CommitSubrecord();
-	child.CloseForm();
+	child.Unload();
 	if (fContext)
 		fContext->AdjustContextWindowDisableCount(false);
 	child.fContext->SetCurrentPage(0);
@@ -204,9 +205,17 @@ VString saisierec::CloseSubrecord()
 	--fEventDepth;
 	fSubrecordObject = nullptr;
 	fSubrecordFullWindow = false;
+	// A print job the child's methods left open closes with it.
+	ClosePrintJobOfAction();
 
 	Resume();
 	Invalidate();
+	if (fPendingResizeEvent) {
+		fPendingResizeEvent = false;
+		BeginAction(false);
+		SendEventToObjectsAndForm(kSubrecordResizeEvent);
+		EndAction(true);
+	}
 	IDetailHandler* handler = fDetailCloseHandler;
 	fDetailCloseHandler = nullptr;
 	if (handler) {
@@ -414,5 +423,9 @@ bool FinishRequestedEnd(saisierec* inContext)
 		if (inContext->IsRejected())
 			inContext->ClearEnd();
 	}
-	return inContext->IsEndRequested();
+	if (!inContext->IsEndRequested())
+		return false;
+	// The context goes with its window (nothing for one no modeless run holds).
+	CloseModelessContext(inContext);
+	return true;
 }

@@ -14,7 +14,11 @@ VFormObject_Subform_list::VFormObject_Subform_list(VFormContext* inContext, MemH
 {
 }
 
-VFormObject_Subform_list::~VFormObject_Subform_list() = default;
+VFormObject_Subform_list::~VFormObject_Subform_list()
+{
+	if (saisierec* entry = GetSaisierec(); entry && fList)
+		entry->RemoveTimerContext(fList.get());
+}
 
 sousrec* VFormObject_Subform_list::GetSubformContext()
 {
