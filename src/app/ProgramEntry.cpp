@@ -22,6 +22,7 @@
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/FormPluginAreas.h"
 #include "forms/entry/IFormHelp.h"
+#include "forms/entry/SubrecordForms.h"
 #include "forms/entry/VTableContextFieldAccess.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "app/windows/FormWindows.h"
@@ -197,6 +198,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VModalMenuCommands sModalCommands;
 	if (!ModalRunCommandsSlot().IsInstalled())
 		ModalRunCommandsSlot().Install(&sModalCommands);
+	static VDatabaseSubrecordForms sSubrecordForms;
+	if (!SubrecordFormsSlot().IsInstalled())
+		SubrecordFormsSlot().Install(&sSubrecordForms);
 	static VStandardCommandStates sStandardCommandStates;
 	if (!StandardCommandStatesSlot().IsInstalled())
 		StandardCommandStatesSlot().Install(&sStandardCommandStates);

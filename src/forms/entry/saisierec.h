@@ -551,6 +551,9 @@ public:
 	// For the child: the table context's current record (a new one) becomes the entered one.
 	bool AcceptSubrecord(bool inIsNew);
 	bool AcceptRecordEntry();
+	// The form shown again for the table context's current record of the same input: the end
+	// flags cleared, the objects read their values, onLoad, the focus as at a page start.
+	void ReloadRecord();
 	// The ended child's record kept or given back in the sub-list; 1.
 	int32_t CommitSubrecord();
 	// Objects validated, onUnload to the form and its objects, the table context told.

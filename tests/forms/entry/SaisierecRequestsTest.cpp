@@ -11,6 +11,7 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/entry/FormPluginAreas.h"
+#include "forms/entry/SpellCheckDialog.h"
 #include "forms/entry/StandardCommandStates.h"
 #include "forms/entry/saisierec.h"
 #include "forms/layout/VCurrentForm.h"
@@ -303,4 +304,28 @@ TEST(StandardCommandStates, AChainChangesWhenAnObserverAlongItDoes)
 	EXPECT_TRUE(ActionStateChainChanged(&entry->second));
 	EXPECT_TRUE(ActionStateChainChanged(&collection));
 	EXPECT_FALSE(ActionStateChainChanged(nullptr));
+}
+
+namespace {
+
+struct CountingSpellDialog : ISpellCheckDialog {
+	int fCloses = 0;
+	void CloseDialog() override { ++fCloses; }
+};
+
+} // namespace
+
+TEST(SpellCheckDialog, TheDialogHeldIsClosedAndReleasedOnce)
+{
+	VRefPtr<CountingSpellDialog> dialog(new CountingSpellDialog, false);
+	CloseSpellCheckDialog(); // none held: nothing
+	HoldSpellCheckDialog(dialog.Get(), 7);
+	EXPECT_TRUE(HasSpellCheckDialog());
+	EXPECT_EQ(dialog->GetRefCount(), 2);
+	CloseSpellCheckDialog();
+	EXPECT_EQ(dialog->fCloses, 1);
+	EXPECT_FALSE(HasSpellCheckDialog());
+	EXPECT_EQ(dialog->GetRefCount(), 1);
+	CloseSpellCheckDialog();
+	EXPECT_EQ(dialog->fCloses, 1);
 }
