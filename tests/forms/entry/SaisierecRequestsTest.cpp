@@ -21,6 +21,8 @@
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/base/VSystem.h"
+#include "platform/panes/IDropable.h"
+#include "platform/panes/VFrame.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
@@ -328,4 +330,22 @@ TEST(SpellCheckDialog, TheDialogHeldIsClosedAndReleasedOnce)
 	EXPECT_EQ(dialog->GetRefCount(), 1);
 	CloseSpellCheckDialog();
 	EXPECT_EQ(dialog->fCloses, 1);
+}
+
+TEST_F(SaisierecRequestsTest, ADropEndsTheMouseTracking)
+{
+	Load(R"("onLoad")");
+	fEntry.GotoPage(2);
+	VFormObject* p2 = Object("p2");
+	fEntry.SetMouseTracker(p2);
+	ASSERT_EQ(fEntry.GetTrackedObject(), p2);
+	fEntry.HandleDragEvent(2); // a move over the window
+	EXPECT_EQ(fEntry.GetTrackedObject(), p2);
+	fEntry.HandleDragEvent(4);
+	EXPECT_EQ(fEntry.GetTrackedObject(), nullptr);
+	// Through an object's drop.
+	fEntry.SetMouseTracker(p2);
+	sLONG effect = kDragEffectCopy;
+	Object("dd")->DoReceiveDrag(VMouseEvent(), nullptr, effect);
+	EXPECT_EQ(fEntry.GetTrackedObject(), nullptr);
 }
