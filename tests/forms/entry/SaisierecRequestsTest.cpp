@@ -349,3 +349,24 @@ TEST_F(SaisierecRequestsTest, ADropEndsTheMouseTracking)
 	Object("dd")->DoReceiveDrag(VMouseEvent(), nullptr, effect);
 	EXPECT_EQ(fEntry.GetTrackedObject(), nullptr);
 }
+
+TEST_F(SaisierecRequestsTest, AReloadShowsTheFormAgainForTheSameInput)
+{
+	Load(R"("onLoad")");
+	fEntry.GotoPage(2);
+	ASSERT_TRUE(fEntry.GotoObject(Object("dd")));
+	(void)fEntry.HandleAction(VString("cancel"));
+	ASSERT_TRUE(fEntry.IsEndRequested());
+	const size_t from = fEntry.GetEventLog().size();
+	fEntry.ReloadRecord();
+	// The input goes on: the form's onLoad again, the focus on the page's first object.
+	EXPECT_FALSE(fEntry.IsEndRequested());
+	ASSERT_EQ(fEntry.GetEventLog().size(), from + 1);
+	EXPECT_EQ(fEntry.GetEventLog()[from].fEvent, 1);
+	EXPECT_TRUE(fEntry.GetEventLog()[from].fObject.IsEmpty());
+	ASSERT_FALSE(fContext.GetTabOrder().empty());
+	EXPECT_EQ(fEntry.GetCurrentObject(), fContext.GetTabOrder().front());
+	EXPECT_NE(fEntry.GetCurrentObject(), Object("dd"));
+	EXPECT_EQ(fEntry.GetPreviousObject(), nullptr);
+	EXPECT_EQ(fEntry.GetActionDepth(), 0);
+}
