@@ -3,6 +3,7 @@
 
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
+#include "app/application/VStandardCommandStates.h"
 #include "app/menus/VModalMenuCommands.h"
 #include "app/win32/ControlChannel.h"
 #include "app/win32/CrashReport.h"
@@ -19,7 +20,9 @@
 #include "forms/actions/VActionStateMessage.h"
 #include "forms/datasources/VDataSource_field.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/entry/FormPluginAreas.h"
 #include "forms/entry/IFormHelp.h"
+#include "forms/entry/SubrecordForms.h"
 #include "forms/entry/VTableContextFieldAccess.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "app/windows/FormWindows.h"
@@ -91,6 +94,8 @@ void NameServiceStandIns()
 	ProcessPluginHostSlot().InstallStandIn("no plug-ins");
 	ProcessDebuggerSlot().InstallStandIn("no debugger");
 	FormHelpSlot().InstallStandIn("no help viewer: the F1 and Help keys of a form show nothing");
+	FormPluginAreasSlot().InstallStandIn("no plug-ins: no plug-in area of a form is told of its end or edited in the whole window");
+	StandardCommandStatesSlot().InstallStandIn("no application menus: every standard command answers disabled until the application installs its states");
 	ProcessEndServicesSlot().InstallStandIn("no maintenance dialog, print job or server connection to end");
 	ProcessWebSettingsSlot().InstallStandIn("no web server");
 	ProgressDialogsSlot().InstallStandIn("no internal dialogs: no progress dialog shows");
@@ -193,6 +198,12 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VModalMenuCommands sModalCommands;
 	if (!ModalRunCommandsSlot().IsInstalled())
 		ModalRunCommandsSlot().Install(&sModalCommands);
+	static VDatabaseSubrecordForms sSubrecordForms;
+	if (!SubrecordFormsSlot().IsInstalled())
+		SubrecordFormsSlot().Install(&sSubrecordForms);
+	static VStandardCommandStates sStandardCommandStates;
+	if (!StandardCommandStatesSlot().IsInstalled())
+		StandardCommandStatesSlot().Install(&sStandardCommandStates);
 	static VSystemTreeViewClock sTreeViewClock;
 	if (!TreeViewClockSlot().IsInstalled())
 		TreeViewClockSlot().Install(&sTreeViewClock);

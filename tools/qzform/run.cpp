@@ -720,11 +720,11 @@ int Run(const std::string& inForm, const std::string& inScript, const std::strin
 namespace {
 
 // Idle passes for a number of ticks: the form's timer gets its onTimer when due.
-void WaitTicks(saisierec& ioEntry, VFormContext& ioContext, uint32_t inTicks)
+void WaitTicks(saisierec& ioEntry, uint32_t inTicks)
 {
 	const uint32_t start = VSystem::GetCurrentTicks();
 	while (VSystem::GetCurrentTicks() - start < inTicks && !ioEntry.IsEndRequested()) {
-		if (ioContext.IsTimerDue(VSystem::GetCurrentTicks())) {
+		if (ioEntry.IsTimerDue()) {
 			ioEntry.BeginAction(true);
 			(void)ioEntry.DispatchFormEvent({ 27, nullptr, true, false });
 			ioEntry.EndAction(true);
@@ -794,7 +794,7 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 		if (entry.IsEndRequested())
 			break;
 		if (step.is_object() && step.size() == 1 && step.contains("wait"))
-			WaitTicks(entry, *form.fContext, step["wait"].get<uint32_t>());
+			WaitTicks(entry, step["wait"].get<uint32_t>());
 		else if (step.is_object() && step.size() == 1 && step.contains("answer"))
 			answers.push_back(step["answer"].get<bool>());
 		else

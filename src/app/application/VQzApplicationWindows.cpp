@@ -1,9 +1,11 @@
 #include "app/application/VQzApplicationWindows.h"
 
-#include "platform/panes/VWindow.h"
+#include "forms/entry/SpellCheckDialog.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/windows/WindowGeometry.h"
 #include "runtime/windows/WindowLayer.h"
+
+#include "platform/panes/VWindow.h"
 
 using namespace ulmo;
 
@@ -32,7 +34,8 @@ bool VQzApplicationWindows::ExecuteWindowCommand(OsType inCode)
 		return true;
 	}
 	if (inCode == kCloseProcessWindowsCommand) {
-		// The forms' data entry ends with their windows.
+		// The spell checker's dialog closes first; the forms' data entry ends with their windows.
+		CloseSpellCheckDialog();
 		CloseProcessWindows(CurrentProcessNumber.load());
 		return true;
 	}

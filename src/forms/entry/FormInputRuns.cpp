@@ -44,6 +44,9 @@ using namespace ulmo;
 
 namespace {
 
+// A menu choice posted to the process (menu << 16 | item in its message).
+constexpr OsType kProcessMenuCommand = MakeOsType("MENU");
+
 struct ModalRun {
 	VDBLanguageContext* fContext;
 	saisierec* fEntry;
@@ -275,8 +278,8 @@ public:
 	// The form leaves the window (before it closes): the geometry it was told to save.
 	void SaveWindowGeometry()
 	{
-		if (fWindow && VWindowMgr::Get().IsWindow(fWindow.Get()))
-			CloseFormWindowGeometry(fContext, fWindow.Get(), false);
+		if (fContext.SavesGeometry() && fEntry.GetWindow() == fWindow.Get())
+			fEntry.StoreWindowBounds(false);
 	}
 
 	// Events until the end flags are set: input of the process's windows goes to the form,
@@ -426,6 +429,10 @@ public:
 				(void)manager->ExecuteStandardActionCommand(inEvent.fText, nullptr);
 			return;
 		}
+		// A menu item: the form takes it first (a dialog's controller, the commit of what was
+		// typed).
+		if (inEvent.fKind == sLONG(kCommandEventKind) && inEvent.fCommand == kProcessMenuCommand && ioEntry.HandleMenuCommand(inEvent.fMessage, true))
+			return;
 		ioEntry.RunForForm([&inEvent]() { (void)ModalRunCommandsSlot().Get().ExecuteProcessCommand(inEvent); });
 	}
 
@@ -566,8 +573,11 @@ void CloseModelessContext(saisierec* inEntry)
 	std::unique_ptr<VModelessFormRun> run = std::move(*found);
 	runs.erase(found);
 	run->fRun.SaveWindowGeometry();
+	inEntry->TellPluginsOfClose();
 	inEntry->Unload();
 	run->fRun.Finish();
+	// The window closes with its context.
+	run->fRun.EndAndCloseWindow();
 }
 
 bool HasModelessWindowWithoutCloseBox()

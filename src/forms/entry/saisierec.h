@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class IDirtyFlagObserver;
 class IQzDialogDelegate;
 class VDBLanguageContext;
 class VDBTableContext;
@@ -219,6 +220,10 @@ public:
 	// Whether a state changed. An outermost user action refreshes them first when they are
 	// outdated, and once more when it ends.
 	bool RefreshObjectActionStates();
+	// The same at the start of an outermost action: the states are then up to date.
+	void RefreshActionStates();
+	// After an action: the states refreshed, and the form activated again when one changed.
+	bool RefreshAfterAction();
 	// As the action manager sees it.
 	IQzActionHandler* GetContextActionHandler() override { return this; }
 	IQzActionHandler* GetCurrentObjectHandler() override;
@@ -288,6 +293,15 @@ public:
 	// The first mandatory field of the table that the current record leaves empty: its alert
 	// (the field and the table named); whether there was one.
 	bool FindMandatoryViolationInRecord();
+	// The first object of the form (every page) that shows a mandatory field of a table
+	// whose record leaves it empty: its alert; whether there was one.
+	bool FindMandatoryViolation();
+	// The record of the form's table context is modified (and not read-only), or the focus is
+	// in a subform; false without a database.
+	bool RecordHasChanges() const;
+	// The highlighted rows of the form's list copied into the language context's "UserSet":
+	// the copy's result, 0 without a list, table context or highlighted set.
+	int16_t KeepHighlightAsUserSet();
 	// A mandatory field (1-based) the table context's record leaves empty: its alert (string
 	// list 146; a subtable named as one), attached to the form's window. Whether it failed.
 	bool AlertMissingField(VDBTableContext* inTable, int16_t inField);
@@ -325,6 +339,11 @@ public:
 	void InstallFormMenuBar(bool inWithWindowTest);
 	// Taken away when the process shows it.
 	void ReleaseFormMenuBar();
+	// A menu command (menu << 16 | item) chosen while the form is in front, before the process
+	// runs the item: a dialog's controller takes it first, else its onMenuSelect; for another
+	// form the current object commits its typed value unless the item runs without
+	// validating. Whether the command is used up here (nothing for menu 0).
+	bool HandleMenuCommand(int32_t inCommand, bool inIsCommand);
 	bool IsClosed() const { return fClosed; }
 
 	// --- Pages (1-based)
@@ -337,7 +356,26 @@ public:
 	// resume), the dialog delegate told.
 	void LeavePageObjects(int32_t inPage);
 	void EnterPageObjects(int32_t inPage);
+	// The pending page shown (the objects validated first), then the pending subform refreshes.
 	void RunPendingPageChange();
+	// Every subform list of the context's page, and those inside them, refreshes its rows;
+	// whether one changed.
+	bool RefreshSubforms(VFormContext* inContext);
+	// The subform lists refresh when the action ends.
+	void AskSubformRefresh() { ++fPendingSubformRefreshes; }
+	int32_t GetPendingSubformRefreshes() const { return fPendingSubformRefreshes; }
+	// Each plug-in area of the form is told that the session ends, and whether by a cancel.
+	void TellPluginsOfClose();
+	// A requested full-window edit of a plug-in area, when its form context is still there.
+	void RunPendingFullWindowEdit();
+	// A print job a method opened during the action is closed (one open before it stays).
+	void ClosePrintJobOfAction();
+	// The window (a dialog's, kinds 2, 3 and 8), when it is the active one, is told whether
+	// the form has an object that takes keyboard entry (nothing for a list form).
+	void UpdateWindowEntryState();
+	// A drag event while the mouse is tracked: a drop ends the tracking; the drop goes to the
+	// object under it as usual.
+	void HandleDragEvent(int32_t inKind);
 	// The steps the current object pages through: a list box's rows; for a field or variable
 	// object whose action is "gotoPage", the items of its choice list, else its value when
 	// it is a positive number; otherwise 0.
@@ -361,8 +399,14 @@ public:
 	// under the mouse gets its enter and leave steps, and its move when the mouse moved since
 	// (the form's onMouseMove where no object lies); the cursor where no object lies.
 	void IdleMouse();
-	// A timer of the form context is due at the current tick.
+	// A timer of the form context, or of one of the subform contexts that take onTimer, is due
+	// at the current tick.
 	bool IsTimerDue();
+	// Subform contexts that get onTimer besides the form (a context once; removal takes the
+	// first occurrence, nothing when absent).
+	void AddTimerContext(VFormContext* inContext);
+	void RemoveTimerContext(VFormContext* inContext);
+	const std::vector<VFormContext*>& GetTimerContexts() const { return fTimerContexts; }
 	// The record the window's calls are queued on (window_form_call); may be null.
 	void SetFormRecord(VQzFormRecord* inRecord) { fFormRecord = inRecord; }
 	VQzFormRecord* GetFormRecord() const { return fFormRecord; }
@@ -380,7 +424,28 @@ public:
 	// the reference designates and that may take the focus takes it; a reference that names
 	// nothing validates the current object. The serial names the form context the request
 	// came from (0: this one). The reference is retained.
-	void RequestGotoObject(VFormObjectRef* inReference, int32_t inContextSerial);
+	int32_t RequestGotoObject(VFormObjectRef* inReference, int32_t inContextSerial);
+	// The pending request carried out now (a page starts, a record is reloaded): the first
+	// object of the page it designates that may take the focus, else the fallback; without a
+	// request, or when neither is found, the page's first enterable object (nothing for a
+	// request whose reference names nothing). A request's position is asked again of the
+	// object it reached, for after the action.
+	void RunPendingFocusRequest(VFormObject* inFallback);
+	// The current object validated, and each object its validation moved the focus to, until
+	// the focus stays; whether every validation passed.
+	bool ValidateObjects(int32_t inCause);
+	// The current object commits its typed value (true without one); never re-entered.
+	bool CommitCurrentValue();
+	// A key that is an object's shortcut (Control or Alt with it): the object (looked for in
+	// the current subform's context, the form, then the page's other shown subforms) acts once
+	// the current object validated what was typed. Whether the key was taken.
+	bool HandleShortcutKey(uint32_t inKey, uint32_t inModifiers);
+	// onClick (4) to the form; a method that rejects the entry withdraws a requested end.
+	uint16_t SendFormClick();
+	// A plug-in area object to edit in the whole window when the action ends (null: none).
+	void RequestFullWindowEdit(VFormObject* inObject);
+	VFormObject* GetPendingFullWindowObject() const { return fPendingFullWindowObject; }
+	int32_t GetPendingFullWindowContext() const { return fPendingFullWindowContext; }
 	// The same, the object asked to select the item at the position (-1: none) once it has
 	// the focus.
 	void RequestGotoObjectAt(VFormObjectRef* inReference, int32_t inPosition, int32_t inContextSerial);
@@ -486,6 +551,9 @@ public:
 	// For the child: the table context's current record (a new one) becomes the entered one.
 	bool AcceptSubrecord(bool inIsNew);
 	bool AcceptRecordEntry();
+	// The form shown again for the table context's current record of the same input: the end
+	// flags cleared, the objects read their values, onLoad, the focus as at a page start.
+	void ReloadRecord();
 	// The ended child's record kept or given back in the sub-list; 1.
 	int32_t CommitSubrecord();
 	// Objects validated, onUnload to the form and its objects, the table context told.
@@ -519,6 +587,16 @@ public:
 
 	// --- The window the form shows in (pop-ups open beside it); may be null.
 	void SetWindow(ulmo::VWindow* inWindow) { fWindow = inWindow; }
+	// The context lets go of its window (before dialog code disposes of it).
+	void DetachWindow() { fWindow = nullptr; }
+	// The window's bounds written to the form's geometry file (the objects' too when asked),
+	// when there is a window and the form has objects.
+	void StoreWindowBounds(bool inForceObjects);
+	// The current object becomes the previous one.
+	void NotePreviousObject() { fPrevious = fCurrent; }
+	// The row (from 1) a record list box sends onDisplayDetail for; 0 otherwise.
+	int32_t GetDisplayedRow() const { return fDisplayedRow; }
+	void SetDisplayedRow(int32_t inRow) { fDisplayedRow = inRow; }
 
 	// --- Window drawing, sizes and timing (saisierec_drawing.cpp)
 	// The offscreen copy when there is one, else the form through its composition, timed.
@@ -571,10 +649,11 @@ public:
 	void AdjustTrackingDepth(int32_t inDelta) { fTrackingDepth += inDelta; }
 	// --- Window drags (saisierec_tracking.cpp): while the button that went down is held, the
 	// mouse moves the window; false (nothing starts) when it is up.
-	bool BeginWindowDrag();
+	bool StartWindowDrag();
 	bool IsMovingWindow() const { return fMouseCaptured; }
-	// The mouse at a global point moves the window by as much as it moved.
-	void DragWindowTo(double inX, double inY);
+	// The mouse at a global point moves the window by as much as it moved since the last step;
+	// whether the drag holds the mouse.
+	bool TrackWindowDrag(double inX, double inY);
 	void EndWindowDrag() { fMouseCaptured = false; }
 	int32_t GetTrackingDepth() const { return fTrackingDepth; }
 	void FormPointToWindow(int16_t& ioX, int16_t& ioY) const;
@@ -620,9 +699,12 @@ public:
 	// The object the mouse is over (an inactive one counts as none) is told it left or entered;
 	// whether it changed.
 	bool SetHoveredObject(VFormObject* inObject);
-	// The window's content view (tips), made for the window when missing; disposed of with
-	// the tip it shows when the form leaves the window.
-	VSaisierecContentView* GetContentView();
+	// The window's content view (tips): made for the window when missing (the one of another
+	// window goes), sized to the window's content; disposed of with the tip it shows when the
+	// form leaves the window. GetContentView answers it (null when none).
+	void CreateContentView();
+	void ResizeContentView();
+	VSaisierecContentView* GetContentView() const { return fContentView.get(); }
 	void DisposeContentView();
 	void CloseOwnTip();
 
@@ -631,6 +713,9 @@ private:
 	// while a drop-down list is open, nor Escape while a hierarchical list item is edited.
 	bool HandleWindowKey(uint32_t inKey, uint32_t inModifiers);
 	void KeyDownInAction(uint32_t inKey, uint32_t inModifiers);
+	// onTimer's first step: the due subform contexts of timerContexts; whether the form's
+	// own timer is due and still nothing ran.
+	bool SendTimerToSubforms();
 	// At the end of the outermost action: quitting ends the run as a cancel.
 	void CheckQuitting();
 	VFormObject* FirstEnterableObject() const;
@@ -692,7 +777,13 @@ private:
 	int16_t fRejectedTable = 0;
 	int16_t fRejectedField = 0;
 	bool fInEventRound = false; // SendEventToObjectsAndForm runs
-	bool fInCloseValidation = false; // HandleCloseBox validates the current object
+	int32_t fCloseValidationGuard = 0; // the current object's value is being committed
+	int32_t fFocusMoveDepth = 0;
+	int32_t fPendingSubformRefreshes = 0;
+	bool fPendingResizeEvent = false;
+	bool fPrintJobOpenAtStart = false;
+	VFormObject* fPendingFullWindowObject = nullptr;
+	int32_t fPendingFullWindowContext = 0;
 	ulmo::VString fCloseBoxMethod;
 	std::function<void()> fDisplayPreparer;
 	// The key after onBeforeKeystroke: to the current object, Tab moving the focus.
@@ -729,6 +820,7 @@ private:
 	int16_t fLastRecordStamp = 0;
 	uint32_t fRefreshCounterCopy = GetRefreshCounter();
 	// Idle work
+	std::vector<VFormContext*> fTimerContexts;
 	bool fInIdle = false;
 	int16_t fTrackerMouseX = 0; // the last form point of the mouse the input saw
 	int16_t fTrackerMouseY = 0;
@@ -746,6 +838,7 @@ private:
 	IDetailHandler* fDetailCloseHandler = nullptr;
 	bool fModify = true;
 	bool fNoNavigation = false;
+	int32_t fDisplayedRow = 0;
 	ShortcutKey fOpenSubrecordKey;
 	ShortcutKey fAcceptKey;
 	ShortcutKey fCancelKey;
@@ -760,6 +853,9 @@ uint32_t StandardActionCommandCode(const ulmo::VString& inAction);
 // (when no method runs in either); a modeless context's accept of a project form validates
 // once more. Whether the context is done (no child remains, the modeless end still asked).
 bool FinishRequestedEnd(saisierec* inContext);
+
+// Whether the observer of action states, or one chained after it, reports a change.
+bool ActionStateChainChanged(const IDirtyFlagObserver* inObserver);
 
 // Euclid's greatest common divisor.
 int32_t GreatestCommonDivisor(int32_t inA, int32_t inB);

@@ -8,6 +8,8 @@
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
+#include "forms/entry/FormPluginAreas.h"
+#include "forms/entry/StandardCommandStates.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject_Subform_list.h"
@@ -15,12 +17,16 @@
 #include "forms/datasources/VDataSource.h"
 #include "forms/records/FormRecords.h"
 #include "forms/standins/VFormGrid.h"
+#include "language/context/VDBLanguageContext.h"
 #include "runtime/memory/IEntryControlList.h"
 #include "runtime/memory/MemHandles.h"
 #include "widgets/hierlist/VTree.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/EventProcessSeams.h"
+#include "runtime/tasks/ProcessNotices.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VTask.h"
@@ -33,6 +39,8 @@
 using namespace ulmo;
 
 namespace {
+
+constexpr int32_t kPendingResizeEvent = 29; // onResize
 
 // "name?param": the name and its first parameter.
 void SplitAction(const VString& inAction, VString& outName, VString& outParameter)
@@ -65,10 +73,8 @@ void saisierec::BeginAction(bool inRefreshStates)
 {
 	if (++fActionDepth != 1 || !inRefreshStates)
 		return;
-	if (fRefreshStatesFirst) {
-		fRefreshStatesFirst = false;
-		(void)RefreshObjectActionStates();
-	}
+	if (fRefreshStatesFirst)
+		RefreshActionStates();
 	// What the user does may change the states: they are refreshed when the action ends.
 	fAfterActionRefresh = true;
 	fRefreshStatesFirst = true;
@@ -110,11 +116,16 @@ void saisierec::AfterAction()
 		if (target && target->CanTakeFocus(3, -1, nullptr, true))
 			(void)GotoObject(target, fPendingFocusReason);
 	}
-	if (fAfterActionRefresh) {
+	if (fAfterActionRefresh && !IsEditingSubrecord()) {
 		fAfterActionRefresh = false;
-		if (RefreshObjectActionStates())
-			fNeedsRedraw = true;
+		(void)RefreshAfterAction();
 	}
+	if (fPendingResizeEvent) {
+		fPendingResizeEvent = false;
+		ResizeContentView();
+		SendEventToObjectsAndForm(kPendingResizeEvent);
+	}
+	RunPendingFullWindowEdit();
 	RunFocusRequestAfterAction();
 }
 
@@ -222,7 +233,43 @@ bool saisierec::RefreshObjectActionStates()
 	if (collection.IsEmpty())
 		return false;
 	manager->RefreshActionUIStates(collection, this);
-	return ApplyActionStates(collection);
+	// Nothing answered: the objects keep their states.
+	return ActionStateChainChanged(&collection) && ApplyActionStates(collection);
+}
+
+void saisierec::RefreshActionStates()
+{
+	fRefreshStatesFirst = false;
+	VQzActionManager* manager = VQzActionManager::Get();
+	if (!manager || !fContext || fClosed)
+		return;
+	VQzActionUIStateCollection collection;
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		object->CollectActions(collection);
+	if (collection.IsEmpty())
+		return;
+	manager->RefreshActionUIStates(collection, this);
+	if (ActionStateChainChanged(&collection))
+		(void)ApplyActionStates(collection);
+	// The application's menus follow the standard commands' states.
+	SyncStandardCommandStates(collection);
+}
+
+bool saisierec::RefreshAfterAction()
+{
+	if (!RefreshObjectActionStates())
+		return false;
+	ActivateForm();
+	fNeedsRedraw = true;
+	return true;
+}
+
+bool ActionStateChainChanged(const IDirtyFlagObserver* inObserver)
+{
+	for (const IDirtyFlagObserver* observer = inObserver; observer; observer = observer->GetParentObserver())
+		if (observer->IsDirty())
+			return true;
+	return false;
 }
 
 IQzActionHandler* saisierec::GetParentActionHandler() { return fContext ? fContext->GetParentActionHandler() : nullptr; }
@@ -308,11 +355,10 @@ bool saisierec::HandleAction(const VString& inAction)
 	return true;
 }
 
-bool saisierec::CommitCurrentObject(int32_t)
+bool saisierec::CommitCurrentObject(int32_t inCause)
 {
 	BeginAction(true);
-	// The object's own validation moves the focus when it asks to; the list's row follows.
-	const bool valid = !fCurrent || fCurrent->OnFocusLost();
+	const bool valid = ValidateObjects(inCause);
 	EndAction(true);
 	return valid;
 }
@@ -338,6 +384,12 @@ void saisierec::ForgetContextObjects(const VFormContext* inContext)
 	}
 	if (belongs(fActionSubform))
 		fActionSubform = nullptr;
+	if (inContext != fContext)
+		RemoveTimerContext(const_cast<VFormContext*>(inContext));
+	if (belongs(fPendingFullWindowObject)) {
+		fPendingFullWindowObject = nullptr;
+		fPendingFullWindowContext = 0;
+	}
 }
 
 saisierec* saisierec::FindContextOfEvent(const VWindow* inWindow)
@@ -359,10 +411,12 @@ bool saisierec::IsAcceptRefused()
 	if (fSkipRecordChecks || !fContext)
 		return false;
 	// The focused entry commits first: its text is what is checked.
-	if (fCurrent && !fCurrent->OnFocusLost())
+	if (!ValidateObjects(1))
 		return true;
+	if (fContext->IsList())
+		return false;
 	++fEventDepth;
-	const bool refused = FindMandatoryViolationInRecord();
+	const bool refused = FindMandatoryViolationInRecord() || FindMandatoryViolation();
 	--fEventDepth;
 	return refused;
 }
@@ -394,6 +448,7 @@ void saisierec::CloseForm()
 	fCurrent = nullptr;
 	fTracked = nullptr;
 	fHovered = nullptr;
+	fTimerContexts.clear();
 	UncountWhileQuitting();
 }
 
@@ -409,8 +464,14 @@ void saisierec::Unload()
 
 void saisierec::IdleInAction()
 {
-	if (!MayTakeInput(false, true))
+	if (!MayTakeInput(false, true)) {
+		// The form waits behind another window of its stack: the mouse shows it may not act.
+		VDBLanguageContext* language = fContext && !fDialog && !fDelegate ? fContext->GetLanguageContext() : nullptr;
+		VWindowStack* stack = language ? language->GetWindowStack() : nullptr;
+		if (stack && fWindow && stack->Contains(fWindow) && stack->IsTopWindowCovered())
+			SetCursorOverWindow(29, nullptr);
 		return;
+	}
 	BeginAction(true);
 	Idle(true);
 	EndAction(true);
@@ -468,12 +529,62 @@ void saisierec::RequestPage(int32_t inPage)
 void saisierec::RunPendingPageChange()
 {
 	const int32_t page = fPendingPage;
-	fPendingPage = -1;
-	if (page <= 0 || !fContext || page > fContext->GetPageCount() || page == fContext->GetCurrentPage())
+	if (page > 0 && fFocusMoveDepth == 0) {
+		fPendingPage = -1;
+		if (fContext && page <= fContext->GetPageCount() && page != fContext->GetCurrentPage() && ValidateObjects(1))
+			GotoPage(page);
+	}
+	if (fPendingSubformRefreshes > 0 && fContext) {
+		fPendingSubformRefreshes = 0;
+		if (RefreshSubforms(fContext)) {
+			fAfterActionRefresh = true;
+			fRefreshStatesFirst = true;
+			ActivateForm();
+		}
+	}
+}
+
+bool saisierec::RefreshSubforms(VFormContext* inContext)
+{
+	if (!inContext)
+		return false;
+	bool changed = false;
+	for (VFormObject* object : inContext->GetCurrentObjects()) {
+		auto* subform = object->GetKind() == kRecordKindSubform ? dynamic_cast<VFormObject_Subform_list*>(object) : nullptr;
+		if (sousrec* list = subform ? subform->GetSubformContext() : nullptr) {
+			changed = list->Refresh(true) || changed;
+			changed = RefreshSubforms(list) || changed;
+		}
+	}
+	return changed;
+}
+
+void saisierec::TellPluginsOfClose()
+{
+	if (!fContext)
 		return;
-	if (fCurrent && !fCurrent->OnFocusLost())
+	for (VFormObject* object : fContext->GetAllObjects())
+		if (IsFormPluginArea(*object))
+			FormPluginAreasSlot().Get().TellAreaOfClose(object, fEndIsCancel);
+}
+
+void saisierec::RunPendingFullWindowEdit()
+{
+	VFormObject* area = std::exchange(fPendingFullWindowObject, nullptr);
+	const int32_t serial = std::exchange(fPendingFullWindowContext, 0);
+	if (!area || !fContext || !area->GetContext() || area->GetContext()->GetSerial() != serial)
 		return;
-	GotoPage(page);
+	// The area's context is still there (ForgetContextObjects drops a request of one that
+	// went): its plug-in edits it in the whole window, then the focus comes back to it.
+	if (FormPluginAreasSlot().Get().EditInWholeWindow(*this, area))
+		RequestFocus(area);
+}
+
+void saisierec::ClosePrintJobOfAction()
+{
+	// A print job a method opened during the action ends with it; one open before stays.
+	if (!fPrintJobOpenAtStart)
+		ProcessEndServicesSlot().Get().EndPrintJob(GetCurrentProcessContext());
 }
 
 void saisierec::GotoPage(int32_t inPage)
@@ -539,6 +650,7 @@ void saisierec::Resume()
 			fWindow->SetFrame(fSavedWindowFrame);
 		const VRect content = fWindow->GetContentRect();
 		InstallScroller(int32_t(content.GetWidth()), int32_t(content.GetHeight()));
+		CreateContentView();
 		fWindow->InvalidateContent();
 	} else if (fContext) {
 		fWindow = nullptr;

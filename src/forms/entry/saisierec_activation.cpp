@@ -10,6 +10,7 @@
 #include "forms/lists/VFormListContext.h"
 #include "language/context/VDBLanguageContext.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/records/FormRecords.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
@@ -70,7 +71,34 @@ void saisierec::ActivateForm()
 	fContext->UpdateObjects();
 	// In front: the form's bar joins the process's again.
 	InstallFormMenuBar(false);
+	UpdateWindowEntryState();
 	fNeedsRedraw = true;
+}
+
+void saisierec::UpdateWindowEntryState()
+{
+	if (!fContext || fContext->IsList() || !fWindow || !VWindowMgr::Get().IsWindow(fWindow) || !::IsWindowActive(fWindow))
+		return;
+	const sLONG kind = GetWindowKind(fWindow);
+	if (kind != 2 && kind != 3 && kind != 8)
+		return;
+	// An object that may take the focus, or a named field or variable object other than a
+	// plug-in area's sub-kind 28.
+	bool hasEntry = false;
+	for (VFormObject* object : fContext->GetCurrentObjects())
+		if (object->CanTakeFocus(0, -1, nullptr, true) || (object->GetKind() == kRecordKindVariable && object->GetObjectType() != 28 && !object->GetName().IsEmpty())) {
+			hasEntry = true;
+			break;
+		}
+	fWindow->SetHasEntryObject(hasEntry);
+}
+
+void saisierec::HandleDragEvent(int32_t inKind)
+{
+	// The drop (kind 4) ends the tracking of the object the mouse went down in.
+	constexpr int32_t kDropEventKind = 4;
+	if (fTracked && inKind == kDropEventKind)
+		ReleaseTrackedObject();
 }
 
 void saisierec::HandleActivation()
@@ -117,7 +145,7 @@ void saisierec::HandleActivation()
 	fRefreshStatesFirst = true;
 }
 
-void saisierec::RefreshRecordState(bool)
+void saisierec::RefreshRecordState(bool inAfterEvent)
 {
 	if (!fContext)
 		return;
@@ -129,6 +157,9 @@ void saisierec::RefreshRecordState(bool)
 		fLastRecordStamp = table->GetRecordStamp();
 		fRecordNumber = table->GetCurrentRecordNumber();
 	}
+	// After an event: a print job its methods left open closes.
+	if (inAfterEvent)
+		ClosePrintJobOfAction();
 	fAfterActionRefresh = true;
 	fRefreshStatesFirst = true;
 	// A splitter drag holds the form's size until it ends.

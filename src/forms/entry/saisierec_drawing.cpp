@@ -318,14 +318,18 @@ void saisierec::FollowWindowSize(int32_t inOldWidth, int32_t inOldHeight, int32_
 		fContext->ApplyHorizontalGrowth(edgeX, page, inWidth - inOldWidth, nullptr, 0);
 		fContext->ApplyVerticalGrowth(edgeY, page, inHeight - inOldHeight, 0);
 	}
+	ResizeContentView();
 	fContext->MarkExtentChanged();
 	(void)fContext->UpdateExtent(false);
 	if (VFormComposition* composition = fContext->GetComposition())
 		composition->NoteLiveResizeChange();
 	if (inSendResize) {
+		fPendingResizeEvent = false;
 		BeginAction(false);
 		SendEventToObjectsAndForm(kFormEventResize);
 		EndAction(true);
+	} else {
+		fPendingResizeEvent = true;
 	}
 	fNeedsRedraw = true;
 	fWindow->InvalidateContent();

@@ -7,10 +7,12 @@
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/records/FormRecords.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/windows/WindowLayer.h"
 
+#include "platform/base/VSystem.h"
 #include "platform/panes/VWindow.h"
 
 #include <utility>
@@ -58,9 +60,12 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 	if (!fContext || fClosed)
 		return 0;
 	const int32_t code = inRequest.fEvent;
+	// onTimer reaches the form method only when its own timer is due and no subform's method
+	// ran for it first.
+	const bool timerForForm = code != kFormEventTimer || inRequest.fObject || SendTimerToSubforms();
 	fCurrentEvent = code;
 	FormHeaderRecord* form = GetFormHeader(fContext->GetFormRecord());
-	const bool formEnabled = inRequest.fToForm && form && IsEventInSet(form->fEvents, code);
+	const bool formEnabled = timerForForm && inRequest.fToForm && form && IsEventInSet(form->fEvents, code);
 	const bool objectEnabled = inRequest.fObject && inRequest.fObject->HasEvent(code);
 	if (!fInEventRound && fEventDepth == 0) {
 		fRejected = false;
@@ -109,6 +114,37 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 	return uint16_t(result);
 }
 
+bool saisierec::SendTimerToSubforms()
+{
+	// The subform contexts whose timer is due get onTimer first, in order, until one runs a
+	// method; the form's own timer is then tested (its tick noted when due) and the form
+	// method gets it only when it is due and nothing ran.
+	const uint32_t tick = uint32_t(VSystem::GetCurrentTicks());
+	bool ran = false;
+	const std::vector<VFormContext*> contexts = fTimerContexts;
+	for (VFormContext* context : contexts) {
+		FormHeaderRecord* form = GetFormHeader(context->GetFormRecord());
+		if (ran || !form || !IsEventInSet(form->fEvents, kFormEventTimer) || !context->IsTimerDue(tick))
+			continue;
+		fCurrentEvent = kFormEventTimer;
+		++fEventDepth;
+		{
+			StRunningEntry running(context->GetLanguageContext(), this);
+			const size_t runsBefore = context->GetMethodRuns().size();
+			(void)context->ExecuteFormMethod(kFormEventTimer);
+			ran = context->GetMethodRuns().size() != runsBefore;
+		}
+		--fEventDepth;
+		if (ran) {
+			fLog.push_back({ VString(), kFormEventTimer, context->GetSerial(), true, 0 });
+			if (fListener)
+				fListener(fLog.back());
+		}
+	}
+	const bool formDue = fContext->IsTimerDue(tick);
+	return formDue && !ran;
+}
+
 void saisierec::RunForForm(const std::function<void()>& inRun)
 {
 	if (!fContext || fClosed)
@@ -153,7 +189,18 @@ void saisierec::SendEventToObjectsAndForm(int32_t inEvent)
 
 uint16_t saisierec::SendOutsideCall()
 {
+	// What was typed is committed first.
+	(void)CommitCurrentValue();
 	return DispatchFormEvent({ kFormEventOutsideCallCode, nullptr, true, false });
+}
+
+uint16_t saisierec::SendFormClick()
+{
+	fRejected = false;
+	const uint16_t result = DispatchFormEvent({ kFormEventClick, nullptr, true, true });
+	if (fRejected)
+		fEndRequested = false;
+	return result;
 }
 
 void saisierec::SignalOutsideCall()
@@ -172,10 +219,10 @@ bool saisierec::HandleCloseBox()
 		CloseExclusiveWindowUnless(fWindow);
 		return fEndRequested;
 	}
-	if (!fInCloseValidation) {
-		fInCloseValidation = true;
-		const bool valid = !fCurrent || fCurrent->OnFocusLost();
-		fInCloseValidation = false;
+	if (fCloseValidationGuard == 0) {
+		++fCloseValidationGuard;
+		const bool valid = ValidateObjects(0);
+		--fCloseValidationGuard;
 		if (!valid)
 			return fEndRequested;
 	}

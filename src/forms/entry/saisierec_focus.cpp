@@ -74,8 +74,8 @@ void saisierec::StartEntry()
 	BeginAction(false);
 	InstallFormMenuBar(false);
 	SendEventToObjectsAndForm(kFormEventLoad);
-	if (!fHasPendingFocus && !fCurrent)
-		RequestFocus(FirstEnterableObject(), kFocusByKeyboard); // as a Tab into the form would
+	if (!fHasPendingFocus && !fCurrent && fPendingPage < 1)
+		RunPendingFocusRequest(nullptr);
 	fAfterActionRefresh = true; // the objects take their actions' states
 	EndAction(true);
 	fNeedsRedraw = true;
@@ -260,14 +260,57 @@ bool saisierec::HandleWindowKey(uint32_t inKey, uint32_t inModifiers)
 	if (fDropDownListener)
 		return false;
 	if (inKey == 27 && !IsEditingTreeItem()) {
-		(void)HandleAction(VString("cancel"));
+		fEndRequested = true;
+		fEndIsCancel = true;
+		fEndingAction = VString("cancel");
+		(void)SendFormClick();
 		return true;
 	}
 	if (inKey == 3) {
-		(void)HandleAction(VString("accept"));
+		// Accept: the objects validated, the form's onClick (a rejection withdraws the end),
+		// then the record checks.
+		if (ValidateObjects(1)) {
+			fEndRequested = true;
+			fEndIsCancel = false;
+			fEndingAction = VString("accept");
+			(void)SendFormClick();
+			if (fEndRequested && IsAcceptRefused())
+				fEndRequested = false;
+		}
 		return true;
 	}
 	return false;
+}
+
+bool saisierec::HandleShortcutKey(uint32_t inKey, uint32_t inModifiers)
+{
+	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
+	if (!fContext || fDropDownListener || !(command || (inModifiers & kAltKey)) || inKey <= 0x20 || inKey >= 0x10000)
+		return false;
+	// The description's shortcut modifiers: 0x10 Control (Command), 0x02 Shift, 0x08 Alt.
+	const uint16_t modifiers = uint16_t((command ? 0x10 : 0) | ((inModifiers & kShiftKey) ? 0x02 : 0) | ((inModifiers & kAltKey) ? 0x08 : 0));
+	const VString key{ UniChar(inKey) };
+	// The current subform's context, the form, then the page's other shown subforms.
+	VFormContext* subform = GetCurrentSubformContext();
+	VFormObject* target = subform ? subform->FindObjectByShortcut(key, modifiers) : nullptr;
+	if (!target)
+		target = fContext->FindObjectByShortcut(key, modifiers);
+	for (VFormObject* object : fContext->GetCurrentObjects()) {
+		if (target)
+			break;
+		VFormContext* inner = object->GetInnerFormContext();
+		if (inner && inner != subform && !object->IsHidden())
+			target = inner->FindObjectByShortcut(key, modifiers);
+	}
+	auto* control = dynamic_cast<VFormObject_Control*>(target);
+	if (!control || control->IsInactive())
+		return false;
+	// The current object commits what was typed first; a refusal uses the key up.
+	if (fCurrent && control != fCurrent && !ValidateObjects(0))
+		return true;
+	control->TriggerAction();
+	fNeedsRedraw = true;
+	return true;
 }
 
 void saisierec::KeyDown(uint32_t inKey, uint32_t inModifiers)
@@ -294,15 +337,9 @@ void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 	if (HandleWindowKey(inKey, inModifiers) || HandleOpenSubrecordKey(inKey, inModifiers))
 		return;
 	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
+	if (HandleShortcutKey(inKey, inModifiers))
+		return;
 	if (fContext && (command || (inModifiers & kAltKey)) && inKey > 0x20 && inKey < 0x10000) {
-		// The description's shortcut modifiers: 0x10 Control (Command), 0x02 Shift, 0x08 Alt.
-		const uint16_t modifiers = uint16_t((command ? 0x10 : 0) | ((inModifiers & kShiftKey) ? 0x02 : 0) | ((inModifiers & kAltKey) ? 0x08 : 0));
-		VFormObject* target = fContext->FindObjectByShortcut(VString(UniChar(inKey)), modifiers);
-		if (auto* control = dynamic_cast<VFormObject_Control*>(target); control && !control->IsInactive()) {
-			control->TriggerAction();
-			fNeedsRedraw = true;
-			return;
-		}
 		if (command && fCurrent) {
 			// The editing keys are the editing actions, along the chain from the current object.
 			static const std::pair<uint32_t, const VString*> kEditKeys[] = { { 'c', &StandardActions::kActionCopy }, { 'x', &StandardActions::kActionCut },

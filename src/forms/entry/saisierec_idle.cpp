@@ -102,6 +102,9 @@ int32_t saisierec::CommonTimerPeriod(int32_t inPeriod) const
 		AccumulateTickPeriod(inPeriod, fDialog->GetIdlePeriod());
 	if (form && IsEventInSet(form->fEvents, 27))
 		AccumulateTickPeriod(inPeriod, fContext->GetTimerPeriod());
+	for (const VFormContext* context : fTimerContexts)
+		if (FormHeaderRecord* own = GetFormHeader(context->GetFormRecord()); own && IsEventInSet(own->fEvents, 27))
+			AccumulateTickPeriod(inPeriod, context->GetTimerPeriod());
 	return inPeriod;
 }
 
@@ -133,7 +136,24 @@ int32_t GetIdlePeriod()
 
 bool saisierec::IsTimerDue()
 {
-	return fContext && fContext->IsTimerDue(VSystem::GetCurrentTicks());
+	if (!fContext)
+		return false;
+	const uint32_t tick = uint32_t(VSystem::GetCurrentTicks());
+	if (fContext->PeekTimerDue(tick))
+		return true;
+	return std::any_of(fTimerContexts.begin(), fTimerContexts.end(), [tick](const VFormContext* inContext) { return inContext->PeekTimerDue(tick); });
+}
+
+void saisierec::AddTimerContext(VFormContext* inContext)
+{
+	if (inContext && inContext != fContext && std::find(fTimerContexts.begin(), fTimerContexts.end(), inContext) == fTimerContexts.end())
+		fTimerContexts.push_back(inContext);
+}
+
+void saisierec::RemoveTimerContext(VFormContext* inContext)
+{
+	if (auto found = std::find(fTimerContexts.begin(), fTimerContexts.end(), inContext); found != fTimerContexts.end())
+		fTimerContexts.erase(found);
 }
 
 void saisierec::IdleMouse()
@@ -172,7 +192,9 @@ void saisierec::IdleMouse()
 		fTipAsked = true;
 		// An object with tips of its own (a tree view's rows) shows them first.
 		const bool ownTip = object && object->UpdateTip(x, y);
-		if (VSaisierecContentView* view = ownTip ? nullptr : GetContentView())
+		if (!ownTip)
+			CreateContentView();
+		if (VSaisierecContentView* view = ownTip ? nullptr : fContentView.get())
 			VToolTipsManager::Get().MouseRested(view, global);
 	}
 	if (!object && fEventDepth == 0) {
@@ -187,15 +209,19 @@ void saisierec::IdleMouse()
 	}
 }
 
-VSaisierecContentView* saisierec::GetContentView()
+void saisierec::CreateContentView()
 {
-	if (!fWindow)
-		return nullptr;
-	if (!fContentView || fContentView->GetWindow() != fWindow)
-		fContentView = std::make_unique<VSaisierecContentView>(*this, fWindow);
-	else
+	if (!fWindow || (fContentView && fContentView->GetWindow() == fWindow))
+		return;
+	DisposeContentView();
+	fContentView = std::make_unique<VSaisierecContentView>(*this, fWindow);
+	ResizeContentView();
+}
+
+void saisierec::ResizeContentView()
+{
+	if (fContentView && fWindow)
 		fContentView->SetSizeBy(fWindow->GetContentRect().GetWidth(), fWindow->GetContentRect().GetHeight());
-	return fContentView.get();
 }
 
 void saisierec::CloseOwnTip()

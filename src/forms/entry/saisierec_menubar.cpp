@@ -9,7 +9,10 @@
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/menus/VMenuList.h"
 #include "forms/menus/VTreeMenu.h"
+#include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
+#include "forms/dialogs/IQzDialogDelegate.h"
+#include "runtime/ProcessNumbers.h"
 #include "language/context/VDBLanguageContext.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/windows/VWindowStack.h"
@@ -82,4 +85,27 @@ void saisierec::ReleaseFormMenuBar()
 	saisierec* outer = fContext ? GetRunningEntry(fContext->GetLanguageContext()) : nullptr;
 	if (outer && outer != this && !outer->IsClosed())
 		outer->InstallFormMenuBar(false);
+}
+
+bool saisierec::HandleMenuCommand(int32_t inCommand, bool)
+{
+	const int32_t menu = int32_t(uint32_t(inCommand) >> 16);
+	if (menu == 0 || !fContext)
+		return true;
+	// A dialog built as a form: its controller's menu operation, else onMenuSelect.
+	if (fDelegate)
+		return fDelegate->OnMenuSelect(fDialog, int16_t(menu), int16_t(inCommand & 0xFFFF)) || DispatchMenuSelect(inCommand, VString(), nullptr) != 0;
+	// The item runs only once the current object committed what was typed (unless it runs
+	// without validating).
+	VTreeMenuManager* manager = PeekTreeMenuManager();
+	VTreeMenuItem* item = nullptr;
+	if (manager) {
+		VProcessMenuBars& bars = manager->GetProcessMenuBars(CurrentProcessNumber.load());
+		for (VTreeMenu* bar : { bars.fFormWorking.GetMenu(), bars.fProcessWorking.GetMenu() })
+			if (!item && bar)
+				item = bar->FindItemOfMenuCommand(inCommand);
+	}
+	if (item && item->GetExecuteWithoutValidating() != 0)
+		return false;
+	return !CommitCurrentValue();
 }

@@ -23,7 +23,7 @@ constexpr std::pair<uint32_t, UniChar> kControlCodes[] = { { kKeyHome, 1 }, { kK
 
 } // namespace
 
-void saisierec::RequestGotoObject(VFormObjectRef* inReference, int32_t inContextSerial)
+int32_t saisierec::RequestGotoObject(VFormObjectRef* inReference, int32_t inContextSerial)
 {
 	fPendingFocusRef = VRefPtr<VFormObjectRef>(inReference);
 	fPendingFocusContextId = inContextSerial;
@@ -32,6 +32,73 @@ void saisierec::RequestGotoObject(VFormObjectRef* inReference, int32_t inContext
 	fPendingRequest = PendingRequest::kReference;
 	if (fActionDepth == 0 && fEventDepth == 0)
 		AfterAction();
+	return inContextSerial;
+}
+
+void saisierec::RunPendingFocusRequest(VFormObject* inFallback)
+{
+	if (!fContext || fClosed)
+		return;
+	const bool requested = fPendingRequest != PendingRequest::kNone;
+	const VRefPtr<VFormObjectRef> reference = fPendingFocusRef;
+	const bool hasPosition = fPendingFocusHasPosition;
+	const int32_t position = fPendingFocusPosition;
+	VFormObject* chosen = nullptr;
+	if (requested) {
+		if (reference)
+			for (VFormObject* object : fContext->GetCurrentObjects())
+				if (object->MatchesRef(*reference) && object->CanTakeFocus(0, -1, nullptr, true)) {
+					chosen = object;
+					break;
+				}
+		if (!chosen)
+			chosen = inFallback;
+		fPendingRequest = PendingRequest::kNone;
+		fPendingFocusRef = nullptr;
+		fPendingFocusContextId = 0;
+		fPendingFocusHasPosition = false;
+		fPendingFocusPosition = -1;
+		fPendingFieldTable = fPendingFieldNumber = 0;
+	}
+	if (!chosen) {
+		if (requested && (!reference || (reference->GetName().IsEmpty() && !reference->IsByPointer())))
+			return;
+		chosen = FirstEnterableObject();
+		if (!chosen)
+			return;
+	}
+	// The first object of a page is entered as a Tab would enter it.
+	if (GotoObject(chosen, requested ? kFocusByProgram : kFocusByKeyboard) && hasPosition && reference && chosen->MatchesRef(*reference))
+		RequestGotoObjectAt(reference.Get(), position, 0);
+}
+
+bool saisierec::ValidateObjects(int32_t)
+{
+	++fFocusMoveDepth;
+	bool valid = true;
+	// A validation may move the focus: the object it went to is validated in turn.
+	for (VFormObject* validated = nullptr; valid && fCurrent && fCurrent != validated;) {
+		validated = fCurrent;
+		valid = fCurrent->OnFocusLost();
+	}
+	--fFocusMoveDepth;
+	return valid;
+}
+
+bool saisierec::CommitCurrentValue()
+{
+	if (fCloseValidationGuard != 0)
+		return true;
+	++fCloseValidationGuard;
+	const bool committed = !fCurrent || fCurrent->OnFocusLost();
+	--fCloseValidationGuard;
+	return committed;
+}
+
+void saisierec::RequestFullWindowEdit(VFormObject* inObject)
+{
+	fPendingFullWindowObject = inObject;
+	fPendingFullWindowContext = inObject && inObject->GetContext() ? inObject->GetContext()->GetSerial() : 0;
 }
 
 void saisierec::RequestGotoObjectAt(VFormObjectRef* inReference, int32_t inPosition, int32_t inContextSerial)
@@ -55,6 +122,8 @@ void saisierec::RequestFieldFocus(int16_t inTable, int16_t inField, const VStrin
 
 void saisierec::RunFocusRequestAfterAction()
 {
+	if (fFocusMoveDepth > 0)
+		return;
 	const PendingRequest request = std::exchange(fPendingRequest, PendingRequest::kNone);
 	const VRefPtr<VFormObjectRef> reference = std::move(fPendingFocusRef);
 	fPendingFocusRef = nullptr;

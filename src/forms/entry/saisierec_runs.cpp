@@ -5,15 +5,23 @@
 #include "forms/entry/saisierec.h"
 
 #include "database/access/FieldProperties.h"
+#include "database/access/NamedSets.h"
+#include "database/access/VDBBaseContext.h"
+#include "database/access/VNamedSet.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
+#include "database/application/FormGeometryFile.h"
 #include "database/application/FormServices.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/context/FormWindowGeometry.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/datasources/VDataSource_field.h"
 #include "forms/layout/VCurrentForm.h"
+#include "forms/lists/VFormListContext.h"
+#include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VFormObject.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -94,6 +102,7 @@ bool saisierec::BeginFormDisplay(bool inModeless)
 	fModeless = inModeless;
 	if (fDisplayPreparer)
 		fDisplayPreparer();
+	CreateContentView();
 	StartEntry();
 	// onLoad may have moved objects: the area and the bars follow the form once more.
 	if (fWindow) {
@@ -152,6 +161,52 @@ bool saisierec::FindMandatoryViolationInRecord()
 	return false;
 }
 
+bool saisierec::FindMandatoryViolation()
+{
+	if (!fContext)
+		return false;
+	VDBTableContext* formTable = fContext->GetTableContext();
+	VDBBaseContext* base = fContext->GetDatabaseContext();
+	for (VFormObject* object : fContext->GetAllObjects()) {
+		auto* source = dynamic_cast<VDataSource_field*>(object->GetDataSource());
+		if (!source || !dynamic_cast<VFormObject_Control*>(object))
+			continue;
+		VDBQzTableProxy* proxy = source->GetTableProxy();
+		if (!proxy)
+			continue;
+		VDBTableContext* table = nullptr;
+		if (formTable && formTable->GetTableProxy() == proxy)
+			table = RetainRefCountable(formTable);
+		else if (base)
+			table = base->RetainTableContext(proxy);
+		const bool missing = table && AlertMissingField(table, source->GetFieldNumber());
+		ReleaseRefCountable(&table);
+		if (missing)
+			return true;
+	}
+	return false;
+}
+
+bool saisierec::RecordHasChanges() const
+{
+	if (!fContext || !fContext->GetDatabase())
+		return false;
+	if (VDBTableContext* table = fContext->GetTableContext(); table && table->IsCurrentRecordModified(false))
+		return true;
+	return fCurrent && GetCurrentSubformContext();
+}
+
+int16_t saisierec::KeepHighlightAsUserSet()
+{
+	VFormListContext* list = fContext ? fContext->AsListContext() : nullptr;
+	if (!list || !fContext->GetTableContext())
+		return 0;
+	VUserSet* highlighted = list->GetHighlightSet();
+	if (!highlighted)
+		return 0;
+	return CopyNamedSetToName(fContext->GetLanguageContext(), highlighted, VString("UserSet"));
+}
+
 bool saisierec::AlertMissingField(VDBTableContext* inTable, int16_t inField)
 {
 	VDBQzTableProxy* proxy = inTable ? inTable->GetTableProxy() : nullptr;
@@ -183,6 +238,17 @@ bool saisierec::AlertMissingField(VDBTableContext* inTable, int16_t inField)
 	return true;
 }
 
+void saisierec::StoreWindowBounds(bool inForceObjects)
+{
+	if (!fWindow || !fContext || !VWindowMgr::Get().IsWindow(fWindow) || fContext->GetCurrentObjects().empty())
+		return;
+	VString name;
+	fContext->GetFormInfo().GetName(name);
+	const sWORD table = fContext->GetTable() ? fContext->GetTable()->GetNumber() : 0;
+	VRefPtr<VFile> file(GetFormGeometryFile(fContext->GetDatabase(), table, name), false);
+	SaveFormGeometry(*fContext, fWindow, inForceObjects, file.Get());
+}
+
 void saisierec::Suspend()
 {
 	if (fSuspended)
@@ -202,7 +268,7 @@ void saisierec::Suspend()
 	fSuspendedWindow = fWindow;
 	if (fWindow)
 		fSavedWindowFrame = fWindow->GetFrame();
-	fWindow = nullptr;
+	DetachWindow();
 	if (fContext)
 		fContext->SetScroller(nullptr);
 	fPrevious = fCurrent;

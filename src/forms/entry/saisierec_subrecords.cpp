@@ -9,6 +9,7 @@
 #include "forms/descriptions/FormEvents.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/RecordMessages.h"
+#include "forms/entry/SubrecordForms.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject.h"
@@ -25,9 +26,13 @@ using namespace ulmo;
 
 namespace {
 
+constexpr int32_t kSubrecordResizeEvent = 29; // onResize
 
-// The table context's input form: the one it names by number or by file.
-bool FindInputFormOfTableContext(VFormContext& inContext, VDBTableContext& inTable, VFormInfo& outForm)
+} // namespace
+
+QZ_DEFINE_SERVICE_SLOT(ISubrecordForms, VDatabaseSubrecordForms, SubrecordFormsSlot);
+
+bool VDatabaseSubrecordForms::FindInputForm(VFormContext& inContext, VDBTableContext& inTable, VFormInfo& outForm)
 {
 	VQzDatabase* database = inContext.GetDatabase();
 	const sLONG id = inTable.GetInputFormID();
@@ -37,6 +42,8 @@ bool FindInputFormOfTableContext(VFormContext& inContext, VDBTableContext& inTab
 	sWORD table = 0;
 	return database && id != 0 && database->GetFormInfoByID(id, outForm, &table);
 }
+
+namespace {
 
 void ClearLanguageError(VFormContext* inContext)
 {
@@ -168,7 +175,7 @@ bool saisierec::OpenSubrecord(VDBTableContext* inTableContext, IDetailHandler* i
 	fChild = child;
 	VFormInfo form;
 	// A form the user may not use shows nothing.
-	bool shown = window && FindInputFormOfTableContext(*fContext, *inTableContext, form) && form.CheckAccess() && child->fContext->LoadForm(form, VString(), true, true, 0);
+	bool shown = window && SubrecordFormsSlot().Get().FindInputForm(*fContext, *inTableContext, form) && form.CheckAccess() && child->fContext->LoadForm(form, VString(), true, true, 0);
 	if (shown) {
 		const int32_t pages = child->fContext->GetPageCount();
 		child->fContext->SetCurrentPage(std::max(1, std::min(inFirstPage, std::max(1, pages))));
@@ -199,7 +206,7 @@ VString saisierec::CloseSubrecord()
 	saisierec& child = *fChild->fEntry;
 	++fEventDepth;
 	(void)CommitSubrecord();
-	child.CloseForm();
+	child.Unload();
 	if (fContext)
 		fContext->AdjustContextWindowDisableCount(false);
 	child.fContext->SetCurrentPage(0);
@@ -209,9 +216,17 @@ VString saisierec::CloseSubrecord()
 	--fEventDepth;
 	fSubrecordObject = nullptr;
 	fSubrecordFullWindow = false;
+	// A print job the child's methods left open closes with it.
+	ClosePrintJobOfAction();
 
 	Resume();
 	Invalidate();
+	if (fPendingResizeEvent) {
+		fPendingResizeEvent = false;
+		BeginAction(false);
+		SendEventToObjectsAndForm(kSubrecordResizeEvent);
+		EndAction(true);
+	}
 	IDetailHandler* handler = fDetailCloseHandler;
 	fDetailCloseHandler = nullptr;
 	if (handler) {
@@ -300,13 +315,24 @@ bool saisierec::AcceptRecordEntry()
 	if (!fContext || (fCurrent && !fCurrent->OnFocusLost()))
 		return false;
 	ClearLanguageError(fContext);
-	// onUnload for the record left, then the form shows the new one: its objects read their
-	// values, onLoad, the first enterable object takes the focus.
+	// onUnload for the record left, then the form shows the new one.
 	UnloadForm();
+	ReloadRecord();
+	return true;
+}
+
+void saisierec::ReloadRecord()
+{
+	if (!fContext)
+		return;
+	const VRect content = fWindow ? fWindow->GetContentRect() : VRect();
+	// The input goes on: the objects read the record's values, onLoad, then the pending focus
+	// request or the first enterable object.
 	fEndRequested = false;
 	fEndIsCancel = false;
 	fCurrent = nullptr;
 	fPrevious = nullptr;
+	InstallFormMenuBar(false);
 	fContext->UpdateObjects();
 	BeginAction(false);
 	SendEventToObjectsAndForm(kFormEventLoad);
@@ -315,7 +341,9 @@ bool saisierec::AcceptRecordEntry()
 	fAfterActionRefresh = true;
 	EndAction(true);
 	fNeedsRedraw = true;
-	return true;
+	// The window changed meanwhile: the form follows it.
+	if (fWindow && !(fWindow->GetContentRect() == content))
+		(void)AdaptToWindowSize(true);
 }
 
 void saisierec::UnloadForm()
@@ -419,5 +447,9 @@ bool FinishRequestedEnd(saisierec* inContext)
 		if (inContext->IsRejected())
 			inContext->ClearEnd();
 	}
-	return inContext->IsEndRequested();
+	if (!inContext->IsEndRequested())
+		return false;
+	// The context goes with its window (nothing for one no modeless run holds).
+	CloseModelessContext(inContext);
+	return true;
 }

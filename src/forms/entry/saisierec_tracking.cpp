@@ -57,7 +57,7 @@ bool saisierec::EndSplitterTracking()
 	return true;
 }
 
-bool saisierec::BeginWindowDrag()
+bool saisierec::StartWindowDrag()
 {
 	VWindowMgr& server = VWindowMgr::Get();
 	if (!fWindow || !server.IsButtonDown(VMouseButton::kLeft))
@@ -71,12 +71,19 @@ bool saisierec::BeginWindowDrag()
 	return true;
 }
 
-void saisierec::DragWindowTo(double inX, double inY)
+bool saisierec::TrackWindowDrag(double inX, double inY)
 {
 	if (!fMouseCaptured || !fWindow)
-		return;
+		return fMouseCaptured;
+	const double x = std::floor(inX);
+	const double y = std::floor(inY);
+	if (x == fDragMouseX && y == fDragMouseY)
+		return true;
+	fDragWindowX += x - fDragMouseX;
+	fDragWindowY += y - fDragMouseY;
+	fDragMouseX = x;
+	fDragMouseY = y;
 	const VRect frame = fWindow->GetFrame();
-	const double left = fDragWindowX + (std::floor(inX) - fDragMouseX);
-	const double top = fDragWindowY + (std::floor(inY) - fDragMouseY);
-	fWindow->SetFrame(frame.Offset(left - frame.fLeft, top - frame.fTop));
+	fWindow->SetFrame(frame.Offset(fDragWindowX - frame.fLeft, fDragWindowY - frame.fTop));
+	return true;
 }

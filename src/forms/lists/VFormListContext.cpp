@@ -713,6 +713,9 @@ int32_t GetListPositionInForm(VDBLanguageContext* inContext)
 {
 	if (GetCurrentFormEvent(inContext) != kFormEventDisplayDetail)
 		return 0;
+	// A record list box's row being displayed.
+	if (saisierec* entry = saisierec::GetRunningEntry(inContext); entry && entry->GetDisplayedRow() > 0)
+		return entry->GetDisplayedRow();
 	VFormListContext* list = StRunningList::Find(inContext);
 	if (!list) {
 		saisierec* entry = saisierec::GetRunningEntry(inContext);

@@ -3,6 +3,7 @@
 #include "database/application/VBridgeMethods.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/actions/VQzActionManager.h"
+#include "forms/entry/saisierec.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
@@ -50,6 +51,11 @@ void ExecuteMenuItem(VTreeMenuItem* inItem, sLONG inMenuCommand)
 			const VString name = VString::Printf("ML_%d", int(IncrementMenuProcessCounter()));
 			VLanguageParameterList parameters(1, lkUndefined);
 			(void)NewMethodProcess(method.Get(), 0, name, kNewProcessType, kMenuProcessOptions, parameters, nullptr);
+			return;
+		}
+		// While a form's input runs, the method is the form's onMenuSelect.
+		if (saisierec* entry = context ? saisierec::GetRunningEntry(context) : nullptr) {
+			(void)entry->DispatchMenuSelect(inMenuCommand, methodName, nullptr);
 			return;
 		}
 		if (context) {

@@ -17,6 +17,8 @@ VFormObject_Subform_list::VFormObject_Subform_list(VFormContext* inContext, MemH
 
 VFormObject_Subform_list::~VFormObject_Subform_list()
 {
+	if (saisierec* entry = GetSaisierec(); entry && fList)
+		entry->RemoveTimerContext(fList.get());
 	// The parent's data-entry context may be gone already: the list's objects go without it.
 	if (fList)
 		fList->SetSaisierec(nullptr);

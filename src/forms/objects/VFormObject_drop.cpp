@@ -56,6 +56,11 @@ void VFormObject::DoDragOver(const VMouseEvent&, VDragAndDrop*, sLONG& ioEffect)
 
 void VFormObject::DoReceiveDrag(const VMouseEvent&, VDragAndDrop*, sLONG& ioEffect)
 {
+	// The drop reaches the form's data-entry context first: an object tracking the mouse
+	// stops.
+	constexpr int32_t kDropDragEvent = 4;
+	if (saisierec* entry = GetSaisierec())
+		entry->HandleDragEvent(kDropDragEvent);
 	if (!TakesCustomDrops(*this) || IsInactive()) {
 		ioEffect = kDragEffectNone;
 		return;

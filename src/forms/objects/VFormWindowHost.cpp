@@ -74,7 +74,7 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 	}
 	// A window drag takes the mouse until its button comes up.
 	if (fEntry.IsMovingWindow() && (inEvent.fType == kMouseMovedEvent || inEvent.fType == kMouseUpEvent)) {
-		fEntry.DragWindowTo(inEvent.fWhere.fX, inEvent.fWhere.fY);
+		(void)fEntry.TrackWindowDrag(inEvent.fWhere.fX, inEvent.fWhere.fY);
 		if (inEvent.fType == kMouseUpEvent)
 			fEntry.EndWindowDrag();
 		return;

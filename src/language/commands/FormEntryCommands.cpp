@@ -7,6 +7,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource_variable.h"
 #include "forms/entry/saisierec.h"
+#include "forms/lists/VFormListContext.h"
 #include "forms/objects/VFormObject.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/FormObjectParams.h"
@@ -127,7 +128,14 @@ void EntryCancel(CommandCallBlock& ioBlock)
 void TimerSet(CommandCallBlock& ioBlock)
 {
 	const int32_t ticks = GetParamLong(ioBlock, 1);
-	if (VFormContext* form = RunningEntryForm(ioBlock)) {
+	saisierec* entry = RunningEntry(ioBlock);
+	// A subform's list running its method sets its own timer and joins the entry's timers.
+	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
+	if (VFormListContext* list = entry ? StRunningList::Find(GetCommandContext(ioBlock)) : nullptr; list && list != form) {
+		form = list;
+		entry->AddTimerContext(list);
+	}
+	if (form) {
 		form->SetTimerPeriod(ticks);
 		form->SetLastTimerTick(VSystem::GetCurrentTicks());
 	}

@@ -58,7 +58,7 @@ void WindowResize(CommandCallBlock& ioBlock)
 void WindowDrag(CommandCallBlock& ioBlock)
 {
 	if (saisierec* entry = SizingCommandEntry(ioBlock))
-		(void)entry->BeginWindowDrag();
+		(void)entry->StartWindowDrag();
 }
 
 // 891: (width; height; *) or (anchor name; horizontal margin; vertical margin).

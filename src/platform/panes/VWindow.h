@@ -89,6 +89,11 @@ public:
 	// The grip's look into a context of the content's coordinates.
 	void DrawSizeGrip(VGraphicContext& inContext) const;
 
+	// --- A dialog window's mark that its content has an object taking keyboard entry (its
+	// owner keeps it up to date); false until told.
+	void SetHasEntryObject(bool inHas) { fHasEntryObject = inHas; }
+	bool HasEntryObject() const { return fHasEntryObject; }
+
 	// --- Collapsing: a collapsed window shows its title bar only; its frame stays the one it
 	// is restored to.
 	bool IsCollapsed() const { return fCollapsed; }
@@ -132,6 +137,7 @@ private:
 	VRefPtr<VImage> fBigIcon;
 	VRegion fInvalid; // local
 	bool fCollapsed = false;
+	bool fHasEntryObject = false;
 	bool fGrowBox = false;
 	std::vector<std::pair<std::string, VRect>> fRectProperties;
 	std::vector<std::pair<std::string, uintptr_t>> fWindowProperties;

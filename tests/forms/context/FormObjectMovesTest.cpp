@@ -326,9 +326,9 @@ TEST_F(FormResizeTest, AWindowDragFollowsTheMouseWhileItsButtonIsHeld)
 {
 	VWindowMgr& server = VWindowMgr::Get();
 	// Nothing starts with the button up.
-	EXPECT_FALSE(fEntry.BeginWindowDrag());
+	EXPECT_FALSE(fEntry.StartWindowDrag());
 	server.InjectMouseDown({ 200, 130 });
-	ASSERT_TRUE(fEntry.BeginWindowDrag());
+	ASSERT_TRUE(fEntry.StartWindowDrag());
 	EXPECT_EQ(fEntry.GetIdlePeriod(), 1);
 	server.InjectMouseMoved({ 230.7, 150.2 });
 	EXPECT_EQ(fWindow->GetFrame(), VRect::FromSize(30, 20, 400, 200));

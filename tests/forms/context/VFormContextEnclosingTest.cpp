@@ -41,6 +41,7 @@ protected:
 		fWindow = VWindowMgr::Get().NewWindow(VRect::FromSize(40, 60, 400, 300), VRect::FromSize(40, 60, 400, 300), 0);
 		ASSERT_TRUE(fWindow);
 		fEntry.SetWindow(fWindow);
+		fEntry.CreateContentView(); // as the display start makes it
 		fSubform = dynamic_cast<VFormObject_Subform_list*>(fContext.FindReferencedFormObject("sub"));
 		ASSERT_TRUE(fSubform);
 	}

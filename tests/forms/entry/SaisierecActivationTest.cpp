@@ -444,3 +444,50 @@ TEST_F(SaisierecActivationTest, TheFormsWindowIsMadeActiveUnlessADialogShowsIt)
 	EXPECT_TRUE(IsWindowActive(fWindow));
 	EXPECT_FALSE(IsWindowActive(fOther));
 }
+
+// A dialog window, while active, is told whether its form has an object that takes entry; a
+// document window is not.
+TEST_F(SaisierecActivationTest, AnActiveDialogWindowKnowsWhetherItsFormTakesEntry)
+{
+	const auto load = [this](const char* inObjects, VFormContext& ioContext, VRefPtr<VFormInfo>& outInfo) {
+		VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject((std::string(R"({"pages": [{"objects": {}}, {"objects": )") + inObjects + "}]}").c_str()).Get()), false);
+		outInfo.Adopt(json->MakeFormInfo(0));
+		ASSERT_TRUE(outInfo);
+		ASSERT_TRUE(ioContext.LoadForm(*outInfo, VString(), true, false, 0));
+		ioContext.SetCurrentPage(1);
+	};
+	VRefPtr<VFormInfo> inputInfo, textInfo;
+	VFormContext input(nullptr, fLanguage.Get(), nullptr, false);
+	load(R"({"in": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20}})", input, inputInfo);
+	VFormContext text(nullptr, fLanguage.Get(), nullptr, false);
+	load(R"({"t": {"type": "text", "text": "Hello", "left": 10, "top": 10, "width": 80, "height": 20}})", text, textInfo);
+	VQzWindowManager manager;
+	VQzWindowManager::SetApplicationManager(&manager);
+	ASSERT_TRUE(manager.AddWindow(fWindow, 0, 2));
+	VWindowMgr::Get().ShowWindow(fWindow, true);
+	(void)ActivateWindow(fWindow, true);
+	ASSERT_TRUE(::IsWindowActive(fWindow));
+	{
+		saisierec entry(&input);
+		entry.SetWindow(fWindow);
+		entry.UpdateWindowEntryState();
+		EXPECT_TRUE(fWindow->HasEntryObject());
+		entry.SetWindow(nullptr);
+	}
+	{
+		saisierec entry(&text);
+		entry.SetWindow(fWindow);
+		entry.UpdateWindowEntryState();
+		EXPECT_FALSE(fWindow->HasEntryObject());
+		// A document window is left as it is.
+		fWindow->SetHasEntryObject(true);
+		manager.RemoveWindow(fWindow);
+		ASSERT_TRUE(manager.AddWindow(fWindow, 0, kDocumentWindowKind));
+		(void)ActivateWindow(fWindow, true);
+		entry.UpdateWindowEntryState();
+		EXPECT_TRUE(fWindow->HasEntryObject());
+		entry.SetWindow(nullptr);
+	}
+	manager.RemoveWindow(fWindow);
+	VQzWindowManager::SetApplicationManager(nullptr);
+}

@@ -7,9 +7,11 @@
 #include "database/access/VDBTableContext.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/SubrecordForms.h"
 #include "forms/entry/saisierec.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/base/VServiceSlot.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,26 @@ namespace {
 const char* const kProjectForm = R"({"events": ["onLoad", "onValidate", "onCloseDetail"], "pages": [
 	{"objects": {"ok": {"type": "button", "text": "OK", "action": "accept", "left": 10, "top": 100, "width": 60, "height": 20}}},
 	{"objects": {"name": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20}}}]})";
+
+const char* const kChildForm = R"({"events": ["onLoad", "onUnload"], "pages": [
+	{"objects": {}},
+	{"objects": {"city": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20, "events": ["onLoad", "onUnload"]}}}]})";
+
+// The table contexts' input form, without a database: the child form for every table.
+class ChildFormLookup final : public ISubrecordForms {
+public:
+	explicit ChildFormLookup(const VFormInfo& inForm)
+		: fForm(inForm)
+	{}
+	bool FindInputForm(VFormContext&, VDBTableContext&, VFormInfo& outForm) override
+	{
+		++fLookups;
+		outForm = fForm;
+		return true;
+	}
+	const VFormInfo& fForm;
+	int fLookups = 0;
+};
 
 int CountEvents(const saisierec& inEntry, int32_t inEvent)
 {
@@ -143,6 +165,64 @@ TEST_F(SaisierecSubrecordsTest, ASubrecordWithoutAFormGivesTheWindowBack)
 	EXPECT_FALSE(fEntry.OpenSubrecord(table.Get(), nullptr, nullptr, false, true, true, 1));
 	EXPECT_EQ(CountEvents(fEntry, 26), 1);
 	EXPECT_FALSE(fEntry.IsEditingSubrecord());
+	fEntry.CloseForm();
+	fEntry.SetWindow(nullptr);
+}
+
+// A child entered in the parent's window: the parent is suspended and refuses input while the
+// child takes it; the child's accept, finished by the event pump, commits the row through the
+// handler, unloads the child and gives the parent its window, input and ending back.
+TEST_F(SaisierecSubrecordsTest, AChildSubrecordRunsInTheWindowAndItsAcceptGivesItBack)
+{
+	VRefPtr<VJSONForm> childJSON(new VJSONForm(nullptr, nullptr, "Child", nullptr, ParseObject(kChildForm).Get()), false);
+	VRefPtr<VFormInfo> childInfo(childJSON->MakeFormInfo(0), false);
+	ASSERT_TRUE(childInfo);
+	ChildFormLookup lookup(*childInfo);
+	StServiceInstaller<ISubrecordForms> installed(SubrecordFormsSlot(), &lookup);
+	VWindow* window = VWindowMgr::Get().NewWindow({ 100, 80, 500, 330 }, { 100, 100, 500, 330 }, 2, nullptr);
+	ASSERT_NE(window, nullptr);
+	fEntry.SetWindow(window);
+	fEntry.InstallScroller(400, 250);
+	fEntry.StartEntry();
+	std::vector<std::pair<int32_t, int32_t>> events; // (serial, event)
+	fEntry.SetEventListener([&events](const FormEventLogEntry& inEntry) { events.emplace_back(inEntry.fSerial, inEntry.fEvent); });
+	VRefPtr<VDBTableContext> table(new VDBTableContext(nullptr, nullptr), false);
+	RecordingDetailHandler handler;
+	VFormObject* object = fContext.FindReferencedFormObject(VString("name"));
+
+	ASSERT_TRUE(fEntry.OpenSubrecord(table.Get(), &handler, object, false, true, true, 1));
+	EXPECT_EQ(lookup.fLookups, 1);
+	saisierec* child = fEntry.GetChildContext();
+	ASSERT_NE(child, nullptr);
+	EXPECT_EQ(fEntry.GetInnermostContext(), child);
+	EXPECT_EQ(child->GetParentContext(), &fEntry);
+	EXPECT_EQ(child->GetWindow(), window);
+	EXPECT_NE(fEntry.GetInnermostHost(), nullptr);
+	EXPECT_TRUE(fEntry.IsSuspended());
+	EXPECT_TRUE(fEntry.IsEditingSubrecord());
+	EXPECT_FALSE(fEntry.MayTakeInput(false, false));
+	EXPECT_TRUE(child->MayTakeInput(false, false));
+	EXPECT_EQ(child->GetSubrecordObject(), nullptr);
+	const int32_t childSerial = child->GetFormContext()->GetSerial();
+	// onLoad of the child's object, then of its form.
+	EXPECT_EQ(events, (std::vector<std::pair<int32_t, int32_t>>{ { childSerial, 1 }, { childSerial, 1 } }));
+	EXPECT_EQ(child->GetCurrentObject(), child->GetFormContext()->FindReferencedFormObject(VString("city")));
+
+	events.clear();
+	ASSERT_TRUE(child->HandleAction(VString("accept")));
+	EXPECT_TRUE(FinishRequestedEnd(child));
+	EXPECT_EQ(fEntry.GetChildContext(), nullptr);
+	EXPECT_EQ(fEntry.GetInnermostContext(), &fEntry);
+	EXPECT_FALSE(fEntry.IsSuspended());
+	EXPECT_FALSE(fEntry.IsEditingSubrecord());
+	EXPECT_EQ(fEntry.GetWindow(), window);
+	EXPECT_TRUE(fEntry.MayTakeInput(false, false));
+	EXPECT_EQ(fContext.GetWindowDisableCount(), 0);
+	EXPECT_EQ(fEntry.GetEndingAction().ToUTF8(), "accept");
+	// The child unloaded (its object, then its form); the row kept, the handler told.
+	EXPECT_EQ(events, (std::vector<std::pair<int32_t, int32_t>>{ { childSerial, 24 }, { childSerial, 24 } }));
+	EXPECT_EQ(handler.fCalls, (std::vector<std::string>{ "accept", "closed", "end" }));
+	fEntry.SetEventListener(nullptr);
 	fEntry.CloseForm();
 	fEntry.SetWindow(nullptr);
 }
