@@ -16,7 +16,7 @@ bool IsStandardCommandEnabled(const ulmo::VString& inAction)
 void SyncStandardCommandStates(const VQzActionUIStateCollection& inCollection)
 {
 	IStandardCommandStates& states = StandardCommandStatesSlot().Get();
-	for (const auto& [key, state] : inCollection)
+	for (const VQzActionUIState& state : inCollection)
 		if (const uint32_t code = StandardActionCommandCode(state.GetName()); code != 0)
 			states.SetCommandEnabled(code, state.GetUIState().IsEnabled());
 }
