@@ -303,7 +303,7 @@ TEST(StandardCommandStates, AChainChangesWhenAnObserverAlongItDoes)
 	auto entry = collection.Find(VString("undo"));
 	ASSERT_NE(entry, collection.end());
 	collection.SetActionEnabled(VString("undo"), true);
-	EXPECT_TRUE(ActionStateChainChanged(&entry->second));
+	EXPECT_TRUE(ActionStateChainChanged(&*entry));
 	EXPECT_TRUE(ActionStateChainChanged(&collection));
 	EXPECT_FALSE(ActionStateChainChanged(nullptr));
 }
