@@ -198,6 +198,8 @@ public:
 	// A pointer to what the object shows (its variable, field or element), retained; null
 	// when its source has none.
 	VQzPointer* GetVariablePointer() const;
+	// The pointer a drag from the object carries, retained: by default its variable's.
+	virtual VQzPointer* GetDragSourcePointer() const { return GetVariablePointer(); }
 	// The value kind of the object's data source; 0 without one.
 	uint8_t GetSourceValueKind() const;
 	// The source's value changed (elsewhere): read it again.

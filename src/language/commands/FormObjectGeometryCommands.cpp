@@ -1,6 +1,6 @@
 // The commands that move and redraw the objects and windows of the form the calling process
 // shows: 664 moves and resizes objects, 174 redraws the objects of a variable or field, 456
-// redraws a window.
+// redraws a window, 209 reads an object's text selection.
 
 #include "forms/context/FormObjectMoves.h"
 #include "forms/datasources/VDataSource_variable.h"
@@ -9,9 +9,11 @@
 #include "forms/objects/VFormObject.h"
 #include "language/objects/VQzPointer.h"
 #include "language/commands/CommandBodies.h"
+#include "language/interpreter/calcblock.h"
 #include "language/commands/FormObjectParams.h"
 #include "language/commands/TextCommands.h"
 #include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
 
 #include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
@@ -22,7 +24,7 @@ using namespace ulmo;
 
 namespace {
 
-saisierec* GeometryCommandEntry(CommandCallBlock& ioBlock) { return saisierec::GetRunningEntry(GetCommandContext(ioBlock)); }
+saisierec* GeometryCommandEntry(CommandCallBlock& ioBlock) { return ioBlock.frame ? ioBlock.frame->GetEntryContext() : nullptr; }
 
 // A pointer (new, for the caller) to the variable or field the first parameter refers to;
 // null for anything else.
@@ -113,12 +115,28 @@ void WindowRedraw(CommandCallBlock& ioBlock)
 		window->InvalidateContent();
 }
 
+// 209: the designated object's selection into the two variables after the designation (-1
+// and -2 without one); nothing without a form.
+void ObjectTextSelectionGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
+	VFormContext* form = GetCommandFormContext(ioBlock);
+	if (!form || !reference)
+		return;
+	int32_t start = -1, end = -2;
+	GetDesignatedObjectSelection(ioBlock, *form, *reference, start, end);
+	SetParamLong(ioBlock, next, start);
+	SetParamLong(ioBlock, next + 1, end);
+}
+
 } // namespace
 
 void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
 		{ 174, &ObjectRedraw, 0 },
+		{ 209, &ObjectTextSelectionGet, 0 },
 		{ 456, &WindowRedraw, 0 },
 		{ 664, &ObjectReposition, 0 },
 	};
