@@ -1,16 +1,19 @@
 // The commands that move and redraw the objects and windows of the form the calling process
 // shows: 664 moves and resizes objects, 174 redraws the objects of a variable or field, 456
-// redraws a window, 209 reads an object's text selection.
+// redraws a window, 209 reads an object's text selection, 1138 sets the forms of a subform.
 
+#include "database/access/StructureAccess.h"
 #include "forms/context/FormObjectMoves.h"
 #include "forms/datasources/VDataSource_variable.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Subform.h"
 #include "language/objects/VQzPointer.h"
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "language/commands/FormObjectParams.h"
+#include "language/commands/TableCommandParams.h"
 #include "language/commands/TextCommands.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -130,6 +133,54 @@ void ObjectTextSelectionGet(CommandCallBlock& ioBlock)
 	SetParamLong(ioBlock, next + 1, end);
 }
 
+bool IsGivenGeometryParam(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
+}
+
+// A form for a subform: a form description object, else a name.
+VFormObject_Subform::FormDesignation ReadSubformForm(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	VFormObject_Subform::FormDesignation form;
+	if (!IsGivenGeometryParam(ioBlock, inNumber))
+		return form;
+	if (GetParamKind(ioBlock, inNumber) == lkObject)
+		form.fDescription.Adopt(GetParamObject(ioBlock, inNumber, true));
+	else
+		(void)GetParamString(ioBlock, inNumber, form.fName);
+	return form;
+}
+
+// 1138: the forms the first designated subform shows: an optional table, the detail form and
+// the optional list form. A code the subform answers is raised.
+void SubformFormsSet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
+	VFormContext* form = GetCommandFormContext(ioBlock);
+	if (!form || !reference)
+		return;
+	int16_t table = 0;
+	if (IsParamTableRef(ioBlock, next)) {
+		VDBQzTableProxy* proxy = nullptr;
+		sWORD field = 0;
+		if (!GetParamTableOrFieldReference(ioBlock, next, &proxy, &field))
+			return;
+		table = GetTableNumber(proxy);
+		++next;
+	}
+	const VFormObject_Subform::FormDesignation detail = ReadSubformForm(ioBlock, next);
+	const VFormObject_Subform::FormDesignation list = ReadSubformForm(ioBlock, next + 1);
+	auto* subform = dynamic_cast<VFormObject_Subform*>(FindFirstDesignatedFormObject(form, *reference));
+	if (!subform)
+		return;
+	const int32_t code = subform->SetForms(table, detail, list);
+	if (saisierec* entry = GeometryCommandEntry(ioBlock))
+		entry->Invalidate();
+	if (code != 0)
+		RaiseCommandError(code, ioBlock);
+}
+
 } // namespace
 
 void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog)
@@ -139,6 +190,7 @@ void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog)
 		{ 209, &ObjectTextSelectionGet, 0 },
 		{ 456, &WindowRedraw, 0 },
 		{ 664, &ObjectReposition, 0 },
+		{ 1138, &SubformFormsSet, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 }
