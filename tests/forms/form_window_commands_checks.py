@@ -3,7 +3,7 @@
 runs it: screen_width_get and screen_height_get give the main screen (no main frame here);
 object_text_selection_get reads the Name input's selection; record_add asked for inside
 selection_apply_formula raises 79 and shows nothing; window_close raises 69 for a reference no
-window has; subform_forms_set raises the subform's codes. (The forms that windows of a process show, by window reference or process number,
+window has; subform_forms_set raises the subform's codes; object_format_set's text format shows. (The forms that windows of a process show, by window reference or process number,
 are record_input_checks.py's: they need qz's window states.)
 
   form_window_commands_checks.py QZAPP QZFORM FIXTURE
@@ -69,6 +69,10 @@ with tempfile.TemporaryDirectory() as work:
 	# description are taken; no object of the name is no error.
 	events, end = run(work, app, [{"click": "Forms"}])
 	check(log(end) == "81;48;named;described;done;", f"subform forms {log(end)}")
+
+	# A display format given as text: the amount shows through it.
+	events, end = run(work, app, [{"click": "Format"}])
+	check(end.get("texts", {}).get("Amount") == "1,234.50", f"display format {end.get('texts')}")
 
 	events, end = run(work, app, [{"click": "Stale"}])
 	check(log(end) == "69;" and end.get("endFlags") == 0, f"stale reference {log(end)} {end}")

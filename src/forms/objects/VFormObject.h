@@ -155,6 +155,9 @@ public:
 	void SetHidden(bool inHidden);
 	bool IsEnabled() const { return fEnabled; }
 	void SetEnabled(bool inEnabled);
+	// The display format as a length-prefixed string: UTF-8 text, or the four bytes of a coded
+	// format (0, 0, number, kind). Kinds without a display format ignore it.
+	virtual void SetFormatPascal(const uint8_t* /*inFormat*/) {}
 	// Hidden or disabled: the object takes no click and no focus.
 	bool IsInactive() const { return fHidden || !fEnabled; }
 	// An active object that takes the keyboard focus by its description.

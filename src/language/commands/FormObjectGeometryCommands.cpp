@@ -1,6 +1,7 @@
 // The commands that move and redraw the objects and windows of the form the calling process
 // shows: 664 moves and resizes objects, 174 redraws the objects of a variable or field, 456
-// redraws a window, 209 reads an object's text selection, 1138 sets the forms of a subform.
+// redraws a window, 209 reads an object's text selection, 236 sets objects' display format,
+// 1138 sets the forms of a subform.
 
 #include "database/access/StructureAccess.h"
 #include "forms/context/FormObjectMoves.h"
@@ -15,8 +16,11 @@
 #include "language/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/commands/TextCommands.h"
+#include "language/tokens/TokenFormat.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+
+#include "runtime/formats/DisplayFormats.h"
 
 #include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
@@ -133,6 +137,39 @@ void ObjectTextSelectionGet(CommandCallBlock& ioBlock)
 	SetParamLong(ioBlock, next + 1, end);
 }
 
+// 236: the display format of the designated objects: a text, or a coded format (one
+// character below 32 or from 101 to 131, or the four bytes of a typed one); a code from 100
+// to 131 is a legacy display format, typed for each object's value kind.
+void ObjectFormatSet(CommandCallBlock& ioBlock)
+{
+	if (!GetCommandFormContext(ioBlock))
+		return;
+	int32_t probe = 0;
+	const LanguageValue* cell = nullptr;
+	VString name;
+	GetParamObjectReference(ioBlock, probe, cell, name);
+	const int32_t number = probe + 1;
+	uBYTE format[256] = { 0 };
+	(void)GetParamPascalString(ioBlock, number, format, 255);
+	const bool oneCharacterText = format[0] == 1 && ((format[1] >= 32 && format[1] <= 100) || format[1] >= 132);
+	const bool typed = format[0] == 4 && format[1] == 0;
+	if (oneCharacterText || (format[0] != 1 && !typed)) {
+		VString text;
+		(void)GetParamString(ioBlock, number, text);
+		StringToPascalUTF8(text, format);
+	}
+	int32_t index = 0;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		if (format[0] == 1 && format[1] >= 100 && format[1] <= 131) {
+			uBYTE legacy[256] = { 1, uBYTE(format[1] - 100) };
+			if (ConvertLegacyDisplayFormat(legacy, ioObject.GetSourceValueKind()))
+				ioObject.SetFormatPascal(legacy);
+			return;
+		}
+		ioObject.SetFormatPascal(format);
+	});
+}
+
 bool IsGivenGeometryParam(const CommandCallBlock& inBlock, int32_t inNumber)
 {
 	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
@@ -188,6 +225,7 @@ void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog)
 	static const CommandBodyRow kRows[] = {
 		{ 174, &ObjectRedraw, 0 },
 		{ 209, &ObjectTextSelectionGet, 0 },
+		{ 236, &ObjectFormatSet, 0 },
 		{ 456, &WindowRedraw, 0 },
 		{ 664, &ObjectReposition, 0 },
 		{ 1138, &SubformFormsSet, 0 },
