@@ -69,7 +69,7 @@ int32_t VFormObject_Subform::SetForm(FoundForm& ioFound, VDBQzTableProxy* inTabl
 	// A subform cannot show a form that encloses it.
 	for (VFormContext* context = GetContext(); context; context = context->GetEnclosingContext())
 		if (context->GetFormInfo().IsSameForm(ioFound.fForm))
-			return kErrorFormEnclosesSubform;
+			return kErrorInvalidExpression; // 48
 	ioFound.fFound = true;
 	return 0;
 }

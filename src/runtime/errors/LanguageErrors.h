@@ -28,7 +28,6 @@ constexpr int16_t kErrorRecordStackFull = 42; // a record could not be pushed on
 constexpr int16_t kErrorNotAssignable = 45; // a parameter or loop variable that cannot be written
 constexpr int16_t kErrorBadIndirectParameter = 46;
 constexpr int16_t kErrorInvalidExpression = 48; // an unexpected token, or nothing to read a value from
-constexpr int16_t kErrorFormEnclosesSubform = 48; // a subform asked to show a form around it
 constexpr int16_t kErrorAssignInExpression = 49;
 constexpr int16_t kErrorTwoOperators = 50;
 constexpr int16_t kErrorArrayKindMismatch = 52; // not an array, or an array of another kind
