@@ -23,6 +23,7 @@
 #include "forms/entry/FormPluginAreas.h"
 #include "forms/entry/IFormHelp.h"
 #include "forms/entry/SubrecordForms.h"
+#include "forms/entry/VFrameEntryContexts.h"
 #include "forms/entry/VTableContextFieldAccess.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "app/windows/FormWindows.h"
@@ -79,6 +80,16 @@ public:
 		command.fLongParameter = inEvent.fMessage;
 		command.fWindowReference = inEvent.fWindowRef;
 		application->ExecuteCommand(command);
+	}
+	void PushProcessState() override
+	{
+		if (auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get()))
+			application->PushProcessState();
+	}
+	void PopProcessState() override
+	{
+		if (auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get()))
+			application->PopProcessState();
 	}
 };
 
@@ -195,6 +206,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VModelessFormsService sModelessForms;
 	if (!ModelessFormsSlot().IsInstalled())
 		ModelessFormsSlot().Install(&sModelessForms);
+	static VFrameEntryContexts sFrameEntries;
+	if (!FrameEntryContextsSlot().IsInstalled())
+		FrameEntryContextsSlot().Install(&sFrameEntries);
 	static VModalMenuCommands sModalCommands;
 	if (!ModalRunCommandsSlot().IsInstalled())
 		ModalRunCommandsSlot().Install(&sModalCommands);

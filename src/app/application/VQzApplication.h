@@ -18,6 +18,7 @@
 #include "platform/panes/VSpellChecker.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,13 @@ public:
 	bool IsAnyMenuBarStateLocked() const { return fMenuBarStates.IsAnyMenuBarStateLocked(); }
 	const VMenuBarStates& GetMenuBarStates() const { return fMenuBarStates; }
 
+	// --- Process states: a stack for each process number, an entry pushed around each form
+	// dialog the process shows. Main task only.
+	void PushProcessState();
+	// An empty stack stays as it is.
+	void PopProcessState();
+	size_t CountProcessStates(ulmo::sLONG inProcess) const;
+
 protected:
 	// Carries the preference, shortcut and favorite files forward from older versions, then
 	// reads the preferences over the program's defaults.
@@ -209,6 +217,10 @@ private:
 	std::unique_ptr<IOpenedApplication> fOpened;
 	VQuitLimits fLimits;
 	VMenuBarStates fMenuBarStates;
+	struct VProcessStateEntry {
+		ulmo::sLONG fProcess;
+	};
+	std::map<ulmo::sLONG, std::vector<std::unique_ptr<VProcessStateEntry>>> fProcessStates;
 	std::atomic<bool> fRunEnded{ false };
 	bool fExitMethodRunning = false;
 	bool fQuitDone = false; // the processes were stopped

@@ -1,9 +1,10 @@
-// The application's own actions and its stacks of menu-bar states.
+// The application's own actions and its stacks of menu-bar and process states.
 
 #include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
 #include "forms/actions/StandardActions.h"
 #include "forms/actions/VQzUIState.h"
+#include "runtime/ProcessNumbers.h"
 
 #include <atomic>
 
@@ -50,3 +51,25 @@ void VQzApplication::PushMenuBarState(uLONG inFlags)
 }
 
 void VQzApplication::PopMenuBarState() { fMenuBarStates.PopMenuBarState(); }
+
+void VQzApplication::PushProcessState()
+{
+	const sLONG process = CurrentProcessNumber.load();
+	fProcessStates[process].push_back(std::make_unique<VProcessStateEntry>(VProcessStateEntry{ process }));
+}
+
+void VQzApplication::PopProcessState()
+{
+	auto stack = fProcessStates.find(CurrentProcessNumber.load());
+	if (stack == fProcessStates.end() || stack->second.empty())
+		return;
+	stack->second.pop_back();
+	if (stack->second.empty())
+		fProcessStates.erase(stack);
+}
+
+size_t VQzApplication::CountProcessStates(sLONG inProcess) const
+{
+	auto stack = fProcessStates.find(inProcess);
+	return stack == fProcessStates.end() ? 0 : stack->second.size();
+}

@@ -1,12 +1,14 @@
 #pragma once
 
 // A dialog built from one of the program's own forms, as far as its data-entry context
-// uses it: the controller it hands the dialog's events to and its idle calls. The dialog
-// never owns its controller.
+// uses it: the controller it hands the dialog's events to, its idle calls, and the routines
+// its owner drives the dialog's form with. The dialog never owns its controller.
 
+#include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
 class IQzDialogDelegate;
+class saisierec;
 
 class VQzDialog {
 public:
@@ -26,8 +28,31 @@ public:
 	// elapsed at inNow, which then starts the next period.
 	void TimerStep(ulmo::uLONG inNow);
 
+	// --- The data-entry context the dialog's form runs in, set by the owner of both once the
+	// form is loaded and cleared (Finish) before the context goes. Finished: none, or the
+	// context closed.
+	void Open(saisierec* inEntry) { fEntry = inEntry; }
+	void Finish() { fEntry = nullptr; }
+	bool IsFinished() const;
+	saisierec* GetEntryContext() const { return fEntry; }
+	// The name of the last object the context handed to the dialog (at most 31 characters).
+	const ulmo::VString& GetActivatedName() const { return fActivatedName; }
+	void SetActivatedName(const ulmo::VString& inName);
+
 private:
 	IQzDialogDelegate* fDelegate;
 	ulmo::sLONG fIdlePeriod = 0;
 	ulmo::uLONG fLastIdleTick = 0;
+	saisierec* fEntry = nullptr;
+	ulmo::VString fActivatedName;
 };
+
+// --- The dialog's routines; each does nothing once the dialog is finished.
+// The object of that name (at most 31 bytes) takes the focus: a request run at once by the
+// context's after-action work.
+void GotoDialogObject(VQzDialog& ioDialog, const char* inName);
+// The object with the focus validates its entry (true at once without one); the activated
+// name is cleared first and copied into outName after.
+bool ValidateDialogFocusedObject(VQzDialog& ioDialog, ulmo::VString& outName);
+// The form follows its window's content size, onResize sent.
+void AdaptDialogToWindowSize(VQzDialog& ioDialog);

@@ -948,6 +948,16 @@ void NotifyProcessForms(sLONG inProcess)
 	}
 }
 
+bool RequestOutsideCall(const saisierec* inEntry)
+{
+	ModalRun* run = inEntry ? FindModalRun(inEntry) : nullptr;
+	if (!run)
+		return false;
+	run->fOutsideCall = true;
+	ProcessEventsSlot().Get().WakeProcess(run->fProcess);
+	return true;
+}
+
 void SetFormInputObserver(FormInputObserver inObserver)
 {
 	Observer() = std::move(inObserver);

@@ -87,6 +87,8 @@ bool CloseEntryFormWindow(VDBLanguageContext* inContext, ulmo::VWindow* inWindow
 // The modal runs of the process get onOutsideCall at their next turn; with -1 every run's
 // objects read their values again.
 void NotifyProcessForms(ulmo::sLONG inProcess);
+// The modal run of the entry gets onOutsideCall at its next turn; false when it has none.
+bool RequestOutsideCall(const saisierec* inEntry);
 
 // Observers of the runs (tools and tests): told of every form event dispatched by a run, and
 // of each run's end (end flags and ending action).

@@ -173,6 +173,9 @@ public:
 	// After the state changed: a hidden (disabled) object gives up the focus, and is redrawn.
 	virtual void HiddenChanged(bool inHidden);
 	virtual void EnabledChanged();
+	// The display format as a length-prefixed string: UTF-8 text, or the four bytes of a coded
+	// format (0, 0, number, kind). Kinds without a display format ignore it.
+	virtual void SetFormatPascal(const uint8_t* /*inFormat*/) {}
 	// Hidden or disabled: the object takes no click and no focus.
 	bool IsInactive() const { return fHidden || !fEnabled; }
 	// An active object that takes the keyboard focus by its description.
@@ -221,6 +224,8 @@ public:
 	// A pointer to what the object shows (its variable, field or element), retained; null
 	// when its source has none.
 	VQzPointer* GetVariablePointer() const;
+	// The pointer a drag from the object carries, retained: by default its variable's.
+	virtual VQzPointer* GetDragSourcePointer() const { return GetVariablePointer(); }
 	// The value kind of the object's data source; 0 without one.
 	uint8_t GetSourceValueKind() const;
 	// The source's value changed (elsewhere): read it again.

@@ -9,6 +9,7 @@
 #include "forms/entry/RecordMessages.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/StyledEntryText.h"
+#include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "runtime/formats/DateTimeText.h"
@@ -207,6 +208,27 @@ VString VFormObject_Control::GetDisplayText() const
 	if (!LoadValueCell(cell.Get()))
 		return VString();
 	return FormatCellForDisplay(cell.Get(), false);
+}
+
+void VFormObject_Control::SetFormatPascal(const uint8_t* inFormat)
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	if (!record || !record->fParts || !inFormat)
+		return;
+	auto format = std::make_unique<FormatField>();
+	if (inFormat[0] == 4 && inFormat[1] == 0) {
+		format->fIsRecord = true;
+		format->fCode = inFormat[3];
+		format->fKind = inFormat[4];
+	} else {
+		VString text;
+		ConvertFromPascalUTF8(inFormat, text);
+		if (!ParseFormat(text, record->fValueKind, *format))
+			*format = FormatField{ false, text, false, 0, 0 };
+	}
+	record->fParts->fFormat = std::move(format);
+	InvalidateCache();
+	Invalidate();
 }
 
 VString VFormObject_Control::FormatCellForDisplay(const LanguageValue& inCell, bool inIgnoreFormat) const

@@ -89,6 +89,8 @@ public:
 	int32_t GetArraySourceUsers() const { return fArrayUsers; }
 	// A value through the control's display format (none when inIgnoreFormat).
 	ulmo::VString FormatCellForDisplay(const LanguageValue& inCell, bool inIgnoreFormat) const;
+	// The description's display format replaced; the object is drawn again.
+	void SetFormatPascal(const uint8_t* inFormat) override;
 
 	VIObj MakeWidgetPaintObject() const override;
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;

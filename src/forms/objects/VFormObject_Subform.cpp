@@ -5,8 +5,10 @@
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/descriptions/VJSONFormLoader.h"
 #include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "widgets/painters/GCVI_Handler.h"
 
 #include "platform/paint/VGraphicContext.h"
@@ -15,32 +17,83 @@ using namespace ulmo;
 
 VString VFormObject_Subform::GetDetailFormName() const
 {
+	if (fDetailForm.fSet)
+		return fDetailForm.fFound ? fDetailForm.fForm.fName : VString();
 	ObjectDescriptionRecord* record = GetRecord();
 	return record && record->fParts ? record->fParts->fDetailForm : VString();
 }
 
 VString VFormObject_Subform::GetListFormName() const
 {
+	if (fListForm.fSet)
+		return fListForm.fFound ? fListForm.fForm.fName : VString();
 	ObjectDescriptionRecord* record = GetRecord();
 	return record && record->fParts ? record->fParts->fListForm : VString();
+}
+
+VDBQzTableProxy* VFormObject_Subform::GetOwnFormTable() const
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	VQzDatabase* database = GetDatabase();
+	if (record && database && record->fTable < 0)
+		return database->GetTableProxy(sWORD(-record->fTable));
+	if (GetContext() && record && record->fTable > 0 && GetContext()->GetTable())
+		return GetSubtableProxy(GetContext()->GetTable(), sWORD(record->fTable));
+	return GetContext() ? GetContext()->GetTable() : nullptr;
 }
 
 const VFormInfo* VFormObject_Subform::LookUpForm(FoundForm& ioFound, const VString& inName)
 {
 	if (!ioFound.fLookedUp) {
 		ioFound.fLookedUp = true;
-		ObjectDescriptionRecord* record = GetRecord();
 		VQzDatabase* database = GetDatabase();
-		VDBQzTableProxy* table = nullptr;
-		if (record && database && record->fTable < 0)
-			table = database->GetTableProxy(sWORD(-record->fTable));
-		else if (GetContext() && record && record->fTable > 0 && GetContext()->GetTable())
-			table = GetSubtableProxy(GetContext()->GetTable(), sWORD(record->fTable));
-		else if (GetContext())
-			table = GetContext()->GetTable();
-		ioFound.fFound = database && !inName.IsEmpty() && database->FindFormInfo(table, inName, ioFound.fForm);
+		ioFound.fFound = database && !inName.IsEmpty() && database->FindFormInfo(GetOwnFormTable(), inName, ioFound.fForm);
 	}
 	return ioFound.fFound ? &ioFound.fForm : nullptr;
+}
+
+int32_t VFormObject_Subform::SetForm(FoundForm& ioFound, VDBQzTableProxy* inTable, const FormDesignation& inForm)
+{
+	ioFound.fLookedUp = true;
+	if (!inForm.fDescription && inForm.fName.IsEmpty())
+		return 0;
+	VQzDatabase* database = GetDatabase();
+	if (!database)
+		return kErrorFormNotFound;
+	if (inForm.fDescription) {
+		VFormInfo* loaded = LoadFormFromJSONObject(database, inTable, nullptr, inForm.fDescription.Get());
+		if (!loaded)
+			return kErrorFormNotFound;
+		ioFound.fForm = *loaded;
+		loaded->Release();
+	} else if (!database->FindFormInfo(inTable, inForm.fName, ioFound.fForm)) {
+		return kErrorFormNotFound;
+	}
+	// A subform cannot show a form that encloses it.
+	for (VFormContext* context = GetContext(); context; context = context->GetEnclosingContext())
+		if (context->GetFormInfo().IsSameForm(ioFound.fForm))
+			return kErrorInvalidExpression; // 48
+	ioFound.fFound = true;
+	return 0;
+}
+
+int32_t VFormObject_Subform::SetForms(int16_t inTable, const FormDesignation& inDetail, const FormDesignation& inList)
+{
+	fDetailForm = FoundForm();
+	fListForm = FoundForm();
+	fDetailForm.fLookedUp = fListForm.fLookedUp = true;
+	fDetailForm.fSet = fListForm.fSet = true;
+	FormsChanged();
+	VDBQzTableProxy* table = GetOwnFormTable();
+	if (inTable != 0) {
+		VQzDatabase* database = GetDatabase();
+		table = database ? database->GetTableProxy(inTable) : nullptr;
+		if (!table)
+			return kErrorTableExpected;
+	}
+	if (const int32_t code = SetForm(fDetailForm, table, inDetail); code != 0)
+		return code;
+	return SetForm(fListForm, table, inList);
 }
 
 const VFormInfo* VFormObject_Subform::GetDetailFormInfo() { return LookUpForm(fDetailForm, GetDetailFormName()); }

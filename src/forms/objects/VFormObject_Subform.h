@@ -7,6 +7,7 @@
 
 #include "database/application/FormServices.h"
 #include "forms/objects/VFormObject.h"
+#include "platform/base/VJSONObject.h"
 
 // Bits of a subform description's flags: it takes the focus; its list's rows are edited in
 // place.
@@ -18,12 +19,24 @@ public:
 	using VFormObject::VFormObject;
 	const char* GetClassName() const override { return "VFormObject_Subform"; }
 
-	// The names the description gives; empty when it names none.
+	// The names the description gives (once SetForms ran, those of the forms it set); empty
+	// when it names none.
 	ulmo::VString GetDetailFormName() const;
 	ulmo::VString GetListFormName() const;
 	// The forms of those names; null when it names none or none is found.
 	const VFormInfo* GetDetailFormInfo();
 	const VFormInfo* GetListFormInfo();
+	// A form the subform is to show: a form description (loaded for the table) or else a name
+	// looked up for it; neither: no form.
+	struct FormDesignation {
+		ulmo::VString fName;
+		ulmo::VRefPtr<ulmo::VJSONObject> fDescription;
+	};
+	// The detail and list forms replaced, the previous ones dropped first, for the table of
+	// that number (0: the subform's own): 0, or 17 when the number designates no table, 81
+	// when a form is not found or does not load, 48 when a form context of the subform's own
+	// chain shows it.
+	int32_t SetForms(int16_t inTable, const FormDesignation& inDetail, const FormDesignation& inList);
 
 	// --- Changes (over the inner form, when it is open). Its own context's bound-variable
 	// changes first; when none ran and the bound variable changed, the inner form's event 54
@@ -35,6 +48,8 @@ public:
 	int32_t CheckDataChange(bool& outRan) override;
 
 protected:
+	// The forms changed: what the subform made of the old ones goes.
+	virtual void FormsChanged() {}
 	// The border style through the painter, else a plain grey line.
 	void DrawFrame(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags);
 
@@ -42,9 +57,12 @@ private:
 	struct FoundForm {
 		bool fLookedUp = false;
 		bool fFound = false;
+		bool fSet = false; // by SetForms, over the description's name
 		VFormInfo fForm;
 	};
 	const VFormInfo* LookUpForm(FoundForm& ioFound, const ulmo::VString& inName);
+	VDBQzTableProxy* GetOwnFormTable() const;
+	int32_t SetForm(FoundForm& ioFound, VDBQzTableProxy* inTable, const FormDesignation& inForm);
 
 	FoundForm fDetailForm;
 	FoundForm fListForm;

@@ -38,6 +38,14 @@ sousrec* VFormObject_Subform_list::GetSubformContext()
 	return fList.get();
 }
 
+void VFormObject_Subform_list::FormsChanged()
+{
+	if (fList && GetSaisierec())
+		GetSaisierec()->ForgetContextObjects(fList.get());
+	fList.reset();
+	fListTried = false;
+}
+
 void VFormObject_Subform_list::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
 	DrawFrame(inContext, inFlags);

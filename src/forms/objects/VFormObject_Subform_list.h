@@ -35,6 +35,10 @@ public:
 	// The list context, made at the first call; null when none can be made (not asked again).
 	sousrec* GetSubformContext();
 
+protected:
+	// The list of the old list form goes; the next call makes one of the new.
+	void FormsChanged() override;
+
 private:
 	std::unique_ptr<sousrec> fList;
 	bool fListTried = false;

@@ -83,6 +83,9 @@ uint32_t GetCommandCodeModeFlags(const CommandCallBlock& inBlock);
 bool IsCommandUnicodeMode(const CommandCallBlock& inBlock);
 // True when a language error was raised and waits (a getter or an earlier step raised it).
 bool HasPendingLanguageError(const CommandCallBlock& inBlock);
+// Whether the command may take input from the user or show a dialog: no, raising 79, inside
+// code run once a record of a selection.
+bool CheckRecordInputAllowed(CommandCallBlock& ioBlock);
 // The operator code of a marker parameter (3 the star, 4 "<", 5 ">"); false for any other.
 bool GetParamMarker(const CommandCallBlock& inBlock, int32_t inNumber, uint8_t* outCode);
 

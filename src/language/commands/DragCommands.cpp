@@ -3,7 +3,6 @@
 // "onBeginDragOver" the picture the drag shows under the mouse (1272).
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
 #include "forms/objects/VDragContext.h"
 #include "forms/objects/VFormObject.h"
 #include "language/commands/CommandBodies.h"
@@ -30,8 +29,7 @@ void DragSourceGet(CommandCallBlock& ioBlock)
 {
 	VDragContext* drag = DropEventDragContext(ioBlock);
 	VFormObject* source = drag ? drag->GetSourceObject() : nullptr;
-	// The pointer the source's drag carries: its variable's.
-	VRefPtr<VQzPointer> pointer(source && source->GetDataSource() ? source->GetDataSource()->MakePointer() : nullptr, false);
+	VRefPtr<VQzPointer> pointer(source ? source->GetDragSourcePointer() : nullptr, false);
 	SetParamPointer(ioBlock, 1, pointer.Get());
 	SetParamLong(ioBlock, 2, source ? drag->GetSourceElement() : -1);
 	SetParamLong(ioBlock, 3, source ? drag->GetSourceProcess() : 0);

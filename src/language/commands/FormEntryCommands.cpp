@@ -10,6 +10,7 @@
 #include "forms/lists/VFormListContext.h"
 #include "forms/objects/VFormObject.h"
 #include "language/commands/CommandBodies.h"
+#include "language/interpreter/calcblock.h"
 #include "language/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/objects/VQzPointer.h"
@@ -28,7 +29,7 @@ namespace {
 
 int32_t CurrentEvent(CommandCallBlock& ioBlock) { return GetCurrentFormEvent(GetCommandContext(ioBlock)); }
 
-saisierec* RunningEntry(CommandCallBlock& ioBlock) { return saisierec::GetRunningEntry(GetCommandContext(ioBlock)); }
+saisierec* RunningEntry(CommandCallBlock& ioBlock) { return ioBlock.frame ? ioBlock.frame->GetEntryContext() : nullptr; }
 
 VFormContext* RunningEntryForm(CommandCallBlock& ioBlock)
 {

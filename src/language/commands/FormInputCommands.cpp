@@ -4,14 +4,17 @@
 // of it: its name (1298), its table (627) and its form data object (1466).
 
 #include "database/access/VDBTableContext.h"
+#include "database/application/ApplicationEvents.h"
 #include "database/application/FormServices.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/entry/VFrameEntryContexts.h"
 #include "forms/entry/saisierec.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/FormCommands.h"
 #include "language/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
+#include "language/context/VDBLanguageContext.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -20,6 +23,15 @@
 #include "platform/base/VTask.h"
 
 using namespace ulmo;
+
+bool CheckRecordInputAllowed(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	if (!context || !context->IsInPerRecordExecution())
+		return true;
+	RaiseCommandError(kErrorDialogNotAllowed, ioBlock);
+	return false;
+}
 
 namespace {
 
@@ -49,6 +61,8 @@ void RecordAdd(CommandCallBlock& ioBlock)
 		VTask::YieldNow();
 		return;
 	}
+	if (!CheckRecordInputAllowed(ioBlock))
+		return;
 	bool taken = false;
 	VDBQzTableProxy* table = GetLeadingTableParam(ioBlock, &taken);
 	if (!table) {
@@ -68,6 +82,8 @@ void RecordModify(CommandCallBlock& ioBlock)
 		VTask::YieldNow();
 		return;
 	}
+	if (!CheckRecordInputAllowed(ioBlock))
+		return;
 	bool taken = false;
 	VDBQzTableProxy* table = GetLeadingTableParam(ioBlock, &taken);
 	VDBTableContext* context = table ? GetCommandTableContextOfProxy(ioBlock, table) : nullptr;
@@ -87,7 +103,7 @@ void RecordModify(CommandCallBlock& ioBlock)
 void FormDialogShow(CommandCallBlock& ioBlock)
 {
 	SetSuccessFlag(ioBlock, 0);
-	if (IsTaskEnding())
+	if (IsTaskEnding() || !CheckRecordInputAllowed(ioBlock))
 		return;
 	VDBQzTableProxy* table = nullptr;
 	VFormInfo form;
@@ -103,7 +119,10 @@ void FormDialogShow(CommandCallBlock& ioBlock)
 		SetSuccessFlag(ioBlock, OpenFormInFrontWindow(GetCommandContext(ioBlock), table, form, data.Get()) ? 1 : 0);
 		return;
 	}
+	IApplicationEvents& application = ApplicationEventsSlot().Get();
+	application.PushProcessState();
 	const bool accepted = RunFormDialog(GetCommandContext(ioBlock), table, form, data.Get());
+	application.PopProcessState();
 	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
 }
 
@@ -134,7 +153,11 @@ void FormTableCurrent(CommandCallBlock& ioBlock)
 // its values again).
 void ProcessFormsNotify(CommandCallBlock& ioBlock)
 {
-	NotifyProcessForms(IsGivenParam(ioBlock, 1) ? GetParamLong(ioBlock, 1) : 0);
+	const sLONG process = IsGivenParam(ioBlock, 1) ? GetParamLong(ioBlock, 1) : 0;
+	if (process == -1)
+		NotifyProcessForms(-1);
+	else
+		(void)RequestProcessOutsideCalls(process);
 }
 
 } // namespace

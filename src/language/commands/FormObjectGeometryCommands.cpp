@@ -1,20 +1,27 @@
 // The commands that move, duplicate and redraw the objects and windows of the form the calling
 // process shows: 664 moves and resizes objects, 1111 duplicates one, 174 redraws the objects of
-// a variable or field, 456 redraws a window.
+// a variable or field, 456 redraws a window, 209 reads an object's text selection, 236 sets
+// objects' display format, 1138 sets the forms of a subform.
 
+#include "database/access/StructureAccess.h"
 #include "forms/context/FormObjectMoves.h"
 #include "forms/datasources/VDataSource_variable.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Subform.h"
 #include "language/objects/VQzPointer.h"
 #include "language/commands/CommandBodies.h"
+#include "language/interpreter/calcblock.h"
 #include "language/commands/FormObjectParams.h"
-#include "language/commands/TextCommands.h"
 #include "language/commands/TableCommandParams.h"
+#include "language/commands/TextCommands.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageValue.h"
+
+#include "runtime/formats/DisplayFormats.h"
 
 #include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
@@ -25,7 +32,7 @@ using namespace ulmo;
 
 namespace {
 
-saisierec* GeometryCommandEntry(CommandCallBlock& ioBlock) { return saisierec::GetRunningEntry(GetCommandContext(ioBlock)); }
+saisierec* GeometryCommandEntry(CommandCallBlock& ioBlock) { return ioBlock.frame ? ioBlock.frame->GetEntryContext() : nullptr; }
 
 // A pointer (new, for the caller) to the variable or field the first parameter refers to;
 // null for anything else.
@@ -190,15 +197,114 @@ void WindowRedraw(CommandCallBlock& ioBlock)
 		window->InvalidateContent();
 }
 
+// 209: the designated object's selection into the two variables after the designation (-1
+// and -2 without one); nothing without a form.
+void ObjectTextSelectionGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
+	VFormContext* form = GetCommandFormContext(ioBlock);
+	if (!form || !reference)
+		return;
+	int32_t start = -1, end = -2;
+	GetDesignatedObjectSelection(ioBlock, *form, *reference, start, end);
+	SetParamLong(ioBlock, next, start);
+	SetParamLong(ioBlock, next + 1, end);
+}
+
+// 236: the display format of the designated objects: a text, or a coded format (one
+// character below 32 or from 101 to 131, or the four bytes of a typed one); a code from 100
+// to 131 is a legacy display format, typed for each object's value kind.
+void ObjectFormatSet(CommandCallBlock& ioBlock)
+{
+	if (!GetCommandFormContext(ioBlock))
+		return;
+	int32_t probe = 0;
+	const LanguageValue* cell = nullptr;
+	VString name;
+	GetParamObjectReference(ioBlock, probe, cell, name);
+	const int32_t number = probe + 1;
+	uBYTE format[256] = { 0 };
+	(void)GetParamPascalString(ioBlock, number, format, 255);
+	const bool oneCharacterText = format[0] == 1 && ((format[1] >= 32 && format[1] <= 100) || format[1] >= 132);
+	const bool typed = format[0] == 4 && format[1] == 0;
+	if (oneCharacterText || (format[0] != 1 && !typed)) {
+		VString text;
+		(void)GetParamString(ioBlock, number, text);
+		StringToPascalUTF8(text, format);
+	}
+	int32_t index = 0;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		if (format[0] == 1 && format[1] >= 100 && format[1] <= 131) {
+			uBYTE legacy[256] = { 1, uBYTE(format[1] - 100) };
+			if (ConvertLegacyDisplayFormat(legacy, ioObject.GetSourceValueKind()))
+				ioObject.SetFormatPascal(legacy);
+			return;
+		}
+		ioObject.SetFormatPascal(format);
+	});
+}
+
+bool IsGivenGeometryParam(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
+}
+
+// A form for a subform: a form description object, else a name.
+VFormObject_Subform::FormDesignation ReadSubformForm(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	VFormObject_Subform::FormDesignation form;
+	if (!IsGivenGeometryParam(ioBlock, inNumber))
+		return form;
+	if (GetParamKind(ioBlock, inNumber) == lkObject)
+		form.fDescription.Adopt(GetParamObject(ioBlock, inNumber, true));
+	else
+		(void)GetParamString(ioBlock, inNumber, form.fName);
+	return form;
+}
+
+// 1138: the forms the first designated subform shows: an optional table, the detail form and
+// the optional list form. A code the subform answers is raised.
+void SubformFormsSet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
+	VFormContext* form = GetCommandFormContext(ioBlock);
+	if (!form || !reference)
+		return;
+	int16_t table = 0;
+	if (IsParamTableRef(ioBlock, next)) {
+		VDBQzTableProxy* proxy = nullptr;
+		sWORD field = 0;
+		if (!GetParamTableOrFieldReference(ioBlock, next, &proxy, &field))
+			return;
+		table = GetTableNumber(proxy);
+		++next;
+	}
+	const VFormObject_Subform::FormDesignation detail = ReadSubformForm(ioBlock, next);
+	const VFormObject_Subform::FormDesignation list = ReadSubformForm(ioBlock, next + 1);
+	auto* subform = dynamic_cast<VFormObject_Subform*>(FindFirstDesignatedFormObject(form, *reference));
+	if (!subform)
+		return;
+	const int32_t code = subform->SetForms(table, detail, list);
+	if (saisierec* entry = GeometryCommandEntry(ioBlock))
+		entry->Invalidate();
+	if (code != 0)
+		RaiseCommandError(code, ioBlock);
+}
+
 } // namespace
 
 void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {
 		{ 174, &ObjectRedraw, 0 },
+		{ 209, &ObjectTextSelectionGet, 0 },
+		{ 236, &ObjectFormatSet, 0 },
 		{ 456, &WindowRedraw, 0 },
 		{ 664, &ObjectReposition, 0 },
 		{ 1111, &ObjectDuplicate, 0 },
+		{ 1138, &SubformFormsSet, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 }

@@ -6,8 +6,10 @@
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Control.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
+#include "language/interpreter/calcblock.h"
 #include "language/objects/VQzPointer.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/ParameterGetters.h"
@@ -123,4 +125,16 @@ void ForEachDesignatedFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex, co
 	VRefPtr<VQzPointer> pointer(MakeDesignatedPointer(context, cell), false);
 	if (pointer)
 		ForEachMatchingFormObject(form, pointer.Get(), VString(), inApply);
+}
+
+void GetDesignatedObjectSelection(CommandCallBlock& ioBlock, VFormContext& inForm, const VFormObjectRef& inReference, int32_t& outStart, int32_t& outEnd)
+{
+	outStart = -1;
+	outEnd = -2;
+	saisierec* entry = ioBlock.frame ? ioBlock.frame->GetEntryContext() : nullptr;
+	VFormObject* object = entry ? entry->GetCurrentObject() : nullptr;
+	if (!object || !object->MatchesRef(inReference))
+		object = FindFirstDesignatedFormObject(&inForm, inReference);
+	if (auto* control = dynamic_cast<VFormObject_Control*>(object))
+		control->GetSelection(outStart, outEnd);
 }

@@ -329,7 +329,13 @@ void ApplyFormula(CommandCallBlock& ioBlock)
 	MemHandle formula = GetParamFormula(ioBlock, taken ? 2 : 1);
 	if (!formula)
 		return;
-	success.Set(engine->ApplyFormulaToSelection(GetCommandContext(ioBlock), formula));
+	// The formula runs once a record: it may show no dialog (CheckRecordInputAllowed).
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	if (context)
+		context->BeginPerRecordExecution();
+	success.Set(engine->ApplyFormulaToSelection(context, formula));
+	if (context)
+		context->EndPerRecordExecution();
 	DisposeMemHandle(formula);
 }
 

@@ -1,19 +1,25 @@
 // The open-window and close-window commands: 153 opens a plain window on the process's
 // window stack (or brings its front window forward), 154 closes the front window or the
-// window of a form the process shows.
+// window of a form the process shows; 187 and 188 measure the screen.
 
 #include "language/commands/WindowCommands.h"
 
 #include "forms/context/FormWindows.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/entry/VFrameEntryContexts.h"
+#include "forms/entry/saisierec.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/windows/PendingWindowSettings.h"
+#include "runtime/windows/WindowGeometry.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
+
+#include "platform/panes/VDisplay.h"
+#include "platform/panes/VWindow.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -127,15 +133,34 @@ void WindowClose(CommandCallBlock& ioBlock)
 			stack->CloseFrontWindow();
 		return;
 	}
-	VWindow* window = GetWindowByReference(GetParamLong(ioBlock, 1));
-	if (window && stack->Contains(window) && CloseEntryFormWindow(context, window))
+	const sLONG reference = GetParamLong(ioBlock, 1);
+	if (saisierec* entry = FindEntryFormOfWindow(reference); entry && CloseEntryFormWindow(context, entry->GetWindow()))
 		return;
+	VWindow* window = GetWindowFromReference(reference);
 	if (window && window == stack->GetFrontWindow()) {
 		stack->CloseFrontWindow();
 		return;
 	}
 	RaiseCommandError(kErrorNotFrontWindow, ioBlock);
 }
+
+// 187 and 188: the main frame's content (restored when the frame is minimized; its menu bar
+// strip is part of it), or with the star or without a frame the main screen.
+VRect MeasuredScreenRect(CommandCallBlock& ioBlock)
+{
+	VRect rect;
+	VWindow* frame = GetMDIClientWindow();
+	if (!IsGivenWindowParam(ioBlock, 1) && frame && VWindowMgr::Get().IsWindow(frame)) {
+		if (!frame->IsCollapsed() || !frame->GetRectProperty(kRestoreClientRectProperty, rect))
+			rect = frame->GetContentRect();
+		return rect;
+	}
+	(void)VDisplay::GetScreenRect(rect);
+	return rect;
+}
+
+void ScreenWidth(CommandCallBlock& ioBlock) { SetResultReal(ioBlock, MeasuredScreenRect(ioBlock).GetWidth()); }
+void ScreenHeight(CommandCallBlock& ioBlock) { SetResultReal(ioBlock, MeasuredScreenRect(ioBlock).GetHeight()); }
 
 } // namespace
 
@@ -144,6 +169,8 @@ void RegisterWindowCommands(VLegacyLanguage& ioCatalog)
 	static const CommandBodyRow kRows[] = {
 		{ 153, &WindowOpen, 0 },
 		{ 154, &WindowClose, 0 },
+		{ 187, &ScreenWidth, 0 },
+		{ 188, &ScreenHeight, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 }

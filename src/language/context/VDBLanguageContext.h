@@ -297,6 +297,11 @@ public:
 	bool AreAssertionsEnabled();
 	void SetAssertionsEnabled(bool inEnabled);
 	void EndTopLevelExecution(int32_t inLevel);
+	// Code running once for each record of a selection (a formula applied to it): counted on
+	// the effective context; no dialog may show meanwhile.
+	void BeginPerRecordExecution() { ++Effective()->fPerRecordExecutions; }
+	void EndPerRecordExecution() { --Effective()->fPerRecordExecutions; }
+	bool IsInPerRecordExecution() { return Effective()->fPerRecordExecutions > 0; }
 	void ResetProcess();
 	void ResetProcessState();
 
@@ -455,6 +460,7 @@ private:
 	int32_t fDateConversionMode = 1;
 	bool fJSONLocalDates = false;
 	int32_t fMethodLockMode = 0;
+	int32_t fPerRecordExecutions = 0;
 	bool fJSONMillisecondTimes = false;
 	int32_t fFormVariableCounter = 0;
 	ulmo::VString fWebSessionID;

@@ -9,6 +9,13 @@ VDBBaseContext* calcblock::GetDatabaseContext() const
 	return fContext ? fContext->GetBaseContext() : nullptr;
 }
 
+QZ_DEFINE_SERVICE_SLOT(IFrameEntryContexts, VNoFrameEntryContexts, FrameEntryContextsSlot);
+
+saisierec* calcblock::GetEntryContext() const
+{
+	return FrameEntryContextsSlot().Get().GetEntryContext(fContext);
+}
+
 VQzDatabase* calcblock::GetDatabase() const
 {
 	return fContext ? fContext->GetDatabase() : nullptr;

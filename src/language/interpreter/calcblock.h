@@ -4,6 +4,7 @@
 // where it runs (language context, host data, parameters, default table). Frames live on
 // the stack of the code that runs; the process's current frame is swapped in around each run.
 
+#include "runtime/ServiceSlot.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
@@ -14,6 +15,25 @@ class VQzDatabase;
 class VDBLanguageContext;
 class VDBQzTableProxy;
 struct MethodExecState;
+class saisierec;
+
+// Where a frame's record-entry context is: the forms layer installs its finder at start-up;
+// without forms no frame has one.
+class IFrameEntryContexts {
+public:
+	// The record-entry context whose form the language context's code runs for; null outside one.
+	virtual saisierec* GetEntryContext(VDBLanguageContext* inContext) = 0;
+
+protected:
+	~IFrameEntryContexts() = default;
+};
+
+class VNoFrameEntryContexts : public IFrameEntryContexts {
+public:
+	saisierec* GetEntryContext(VDBLanguageContext*) override { return nullptr; }
+};
+
+VServiceSlot<IFrameEntryContexts>& FrameEntryContextsSlot();
 
 class calcblock {
 public:
@@ -33,6 +53,8 @@ public:
 	// The database whose code the frame runs.
 	VQzDatabase* GetDatabase() const;
 	void* GetHostData() const { return fHostData; }
+	// The record-entry context of the frame's current form; null outside a record-entry form.
+	saisierec* GetEntryContext() const;
 
 	// -1 when the code was given no parameter list.
 	int32_t GetParameterCount() const { return fParameterCount; }

@@ -211,6 +211,8 @@ void ConvertFromPascalUTF8(const uBYTE* inPascal, ulmo::VString& outString);
 // At most inCapacity - 1 bytes, cut at a character boundary; returns the length byte.
 uBYTE ConvertToPascalUTF8(const ulmo::VString& inString, uBYTE* outPascal, int32_t inCapacity);
 bool IsPascalTextASCII(const uBYTE* inPascal);
+// A text as a 256-byte format field: at most 255 bytes of UTF-8 behind the length byte.
+inline void StringToPascalUTF8(const ulmo::VString& inString, uBYTE outPascal[256]) { (void)ConvertToPascalUTF8(inString, outPascal, 256); }
 
 // Size a Pascal string of length L takes in a token: L/2*2 + 2.
 inline int32_t PaddedPascalSize(int32_t inLength) { return inLength / 2 * 2 + 2; }

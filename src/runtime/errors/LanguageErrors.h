@@ -48,6 +48,7 @@ constexpr int16_t kErrorArraySizesDiffer = 74;
 constexpr int16_t kErrorNoUsableArray = 76;
 constexpr int16_t kErrorMalformedReference = 77; // a brace left open, a pointer text that names no variable
 constexpr int16_t kErrorBadSortCriterion = 78;
+constexpr int16_t kErrorDialogNotAllowed = 79; // input or a dialog asked for where none may show
 constexpr int16_t kErrorFormNotFound = 81; // no form of that name (or description) for the table or the project
 constexpr int16_t kErrorNoValue = 84;
 constexpr int16_t kErrorNullPointer = 85;

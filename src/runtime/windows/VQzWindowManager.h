@@ -215,3 +215,21 @@ private:
 
 // The state of the window in the application's manager; null without manager.
 VQzWindowState* GetWindowStateOfWindow(const ulmo::VWindow* inWindow);
+
+// Walks the manager's states that have a window, in the manager's order; positioned on the
+// first one when made.
+class VQzWindowStateIterator {
+public:
+	explicit VQzWindowStateIterator(const VQzWindowManager& inManager)
+		: fManager(inManager)
+		, fState(inManager.GetNextWindowState(fNext))
+	{}
+	// Null past the last state.
+	VQzWindowState* GetState() const { return fState; }
+	VQzWindowState* Next() { return fState = fManager.GetNextWindowState(fNext); }
+
+private:
+	const VQzWindowManager& fManager;
+	ulmo::sLONG fNext = 0;
+	VQzWindowState* fState;
+};

@@ -53,6 +53,8 @@ void SetWindowFromMacWindow(const WindowRecord* inMacWindow, ulmo::VWindow*& ioW
 ulmo::sLONG GetWindowReference(const ulmo::VWindow* inWindow);
 // Null for a stale or malformed reference.
 ulmo::VWindow* GetWindowByReference(ulmo::sLONG inReference);
+// The language's name for it: the window of a reference number, null when stale.
+inline ulmo::VWindow* GetWindowFromReference(ulmo::sLONG inReference) { return GetWindowByReference(inReference); }
 // Sets the owner, making the state (kind derived) when the window has none.
 VQzWindowState* SetWindowProcess(ulmo::VWindow* inWindow, ulmo::sLONG inProcess);
 VQzWindowState* CreateWindowState(ulmo::VWindow* inWindow, ulmo::sLONG inProcess, ulmo::sLONG inKind);

@@ -1,0 +1,54 @@
+#include "forms/entry/VFrameEntryContexts.h"
+
+#include "forms/entry/FormInputRuns.h"
+#include "forms/entry/saisierec.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/windows/VQzWindowManager.h"
+
+using namespace ulmo;
+
+namespace {
+
+// The running entry whose form record the state holds; null when the state shows no form.
+saisierec* EntryOfState(const VQzWindowState& inState)
+{
+	if (!inState.GetFormContext())
+		return nullptr;
+	// A sub-record's child edits in its parent's window: the parent holds the record.
+	auto* entry = dynamic_cast<saisierec*>(FindLiveEntryOfWindow(inState.GetWindow()));
+	while (entry && entry->GetFormRecord() != inState.GetFormContext())
+		entry = entry->GetParentContext();
+	return entry;
+}
+
+} // namespace
+
+saisierec* VFrameEntryContexts::GetEntryContext(VDBLanguageContext* inContext)
+{
+	return inContext ? saisierec::GetRunningEntry(inContext) : nullptr;
+}
+
+saisierec* FindEntryFormOfWindow(sLONG inReference)
+{
+	VQzWindowManager* manager = VQzWindowManager::GetApplicationManager();
+	if (!manager || inReference == 0)
+		return nullptr;
+	const sLONG process = CurrentProcessNumber.load();
+	for (VQzWindowStateIterator states(*manager); VQzWindowState* state = states.GetState(); states.Next())
+		if (state->GetProcess() == process && manager->GetReferenceOfState(state) == inReference)
+			return EntryOfState(*state);
+	return nullptr;
+}
+
+sLONG RequestProcessOutsideCalls(sLONG inProcess)
+{
+	VQzWindowManager* manager = VQzWindowManager::GetApplicationManager();
+	if (!manager)
+		return 0;
+	sLONG asked = 0;
+	for (VQzWindowStateIterator states(*manager); VQzWindowState* state = states.GetState(); states.Next())
+		if (state->GetProcess() == inProcess)
+			if (saisierec* entry = EntryOfState(*state); entry && RequestOutsideCall(entry))
+				++asked;
+	return asked;
+}

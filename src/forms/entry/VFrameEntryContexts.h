@@ -1,0 +1,22 @@
+#pragma once
+
+// How the language reaches the record-entry contexts: the frame's own (calcblock's
+// GetEntryContext, whose finder the forms layer installs) and those the window states of a
+// process show.
+
+#include "language/interpreter/calcblock.h"
+
+#include "platform/base/VTypes.h"
+
+class VFrameEntryContexts : public IFrameEntryContexts {
+public:
+	// The context whose event method the language context runs.
+	saisierec* GetEntryContext(VDBLanguageContext* inContext) override;
+};
+
+// Among the window states of the current process, the record-entry form shown in the window
+// of the reference; null when none.
+saisierec* FindEntryFormOfWindow(ulmo::sLONG inReference);
+// The record-entry forms the windows of the process show get onOutsideCall at their next turn;
+// how many were asked.
+ulmo::sLONG RequestProcessOutsideCalls(ulmo::sLONG inProcess);
