@@ -61,7 +61,7 @@ if command -v valgrind >/dev/null 2>&1 && command -v callgrind_annotate >/dev/nu
   instructions() { # out-file command...: the instructions callgrind counts (of the toggled function when asked)
     local out="$1"; shift
     valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>&1
-    callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1; exit }'
+    callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ && !done { gsub(",", "", $1); print $1; done = 1 }'
   }
   all_ir=$(instructions cg.all "$QZAPP" menus "$STRUCTURE")
   load_ir=$(instructions cg.load --toggle-collect='VMenuList::Load*' "$QZAPP" menus "$STRUCTURE")
