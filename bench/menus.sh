@@ -3,6 +3,8 @@
 # outside program doing the same job on the same bytes:
 #   qzapp menus (VMenuList::Load of every 'LIBA', 'BAQz' and 'MENQ' resource, then the JSON
 #   written) against sqlite3 reading the same 451 resource rows' bytes (target within 5x);
+#   with valgrind, VMenuList::Load alone too: its instructions against sqlite3's whole run,
+#   and its share of qzapp's wall time against sqlite3's wall time;
 #   qzapp build of the menus.xml against xmllint --noout of it (within 4x; the build also
 #   makes the structure: its time without menus.xml is taken off).
 #   bench/menus.sh      (qzapp from build/tools, or $BUILD_DIR/tools)
@@ -55,3 +57,15 @@ menus_build=$(( build_menus > build_plain ? build_menus - build_plain : 1 ))
 echo "resource rows: $rows"
 echo "qzapp menus (load + JSON): ${load} ms; sqlite3 reading the rows: ${read} ms; ratio $(awk "BEGIN{printf \"%.1f\", $load / ($read > 0 ? $read : 1)}") (target 5)"
 echo "qzapp build of menus.xml: ${menus_build} ms (${build_menus} - ${build_plain}); xmllint --noout: ${lint} ms; ratio $(awk "BEGIN{printf \"%.1f\", $menus_build / ($lint > 0 ? $lint : 1)}") (target 4)"
+if command -v valgrind >/dev/null 2>&1 && command -v callgrind_annotate >/dev/null 2>&1; then
+  instructions() { # out-file command...: the instructions callgrind counts (of the toggled function when asked)
+    local out="$1"; shift
+    valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>&1
+    callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ && !done { gsub(",", "", $1); print $1; done = 1 }'
+  }
+  all_ir=$(instructions cg.all "$QZAPP" menus "$STRUCTURE")
+  load_ir=$(instructions cg.load --toggle-collect='VMenuList::Load*' "$QZAPP" menus "$STRUCTURE")
+  read_ir=$(instructions cg.read sqlite3 "$STRUCTURE" "select f3 from t2 where f1 in (1111576954, 1296387665, 1279869505)")
+  echo "instructions: VMenuList::Load ${load_ir} of qzapp menus' ${all_ir}; sqlite3 reading the rows ${read_ir}; ratio $(awk "BEGIN{printf \"%.1f\", $load_ir / $read_ir}")"
+  echo "VMenuList::Load's share of the wall: $(awk "BEGIN{printf \"%.1f\", $load * $load_ir / $all_ir}") ms; against sqlite3's ${read} ms: ratio $(awk "BEGIN{printf \"%.1f\", $load * $load_ir / $all_ir / ($read > 0 ? $read : 1)}") (target 5)"
+fi

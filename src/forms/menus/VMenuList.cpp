@@ -31,13 +31,13 @@ void WriteBigLong(uBYTE* outBytes, sLONG inValue)
 	outBytes[3] = uBYTE(value);
 }
 
-bool ReadResourceBytes(CPseudoResContainer* inContainer, OsType inType, sLONG inID, std::vector<uBYTE>& outBytes)
+bool ReadResourceBytes(CPseudoResContainer* inContainer, OsType inType, sLONG inID, VBlobWithPtr& outBytes)
 {
-	VBlobWithPtr blob;
 	bool swap = false;
-	if (!inContainer || inContainer->GetResourceIntoValue(inType, inID, 0, blob, &swap) != kPseudoResOK)
+	if (!inContainer || inContainer->GetResourceIntoValue(inType, inID, 0, outBytes, &swap) != kPseudoResOK) {
+		(void)outBytes.SetSize(0);
 		return false;
-	outBytes.assign(blob.GetDataPtr(), blob.GetDataPtr() + blob.GetSize());
+	}
 	return true;
 }
 
@@ -95,7 +95,7 @@ VRefPtr<VTreeMenu> LoadMenuFromStoredBytes(const uBYTE* inBytes, size_t inSize, 
 		(void)stream.CloseReading();
 	}
 	VRefPtr<VTreeMenu> menu = NewTreeMenu(inHost);
-	menu->LoadFromBag(*bag, true);
+	menu->LoadFromBag(std::move(*bag), true);
 	return menu;
 }
 
@@ -133,22 +133,22 @@ void VIdMenuManger::Rebuild(bool inForce)
 	fMenuBarNumbers.clear();
 	fMenuNumbers.clear();
 	CPseudoResContainer* container = fDatabase ? fDatabase->GetResourceContainer() : nullptr;
-	std::vector<uBYTE> bytes;
+	VBlobWithPtr bytes;
 	std::vector<sLONG> numbers;
-	if (ReadResourceBytes(container, kMenuBarListResType, 0, bytes) && ReadMenuBarList(bytes.data(), bytes.size(), numbers)) {
+	if (ReadResourceBytes(container, kMenuBarListResType, 0, bytes) && ReadMenuBarList(bytes.GetDataPtr(), bytes.GetSize(), numbers)) {
 		for (sLONG number : numbers) {
 			if (!ReadResourceBytes(container, kMenuBarBagResType, number, bytes))
 				continue;
-			if (VRefPtr<VTreeMenu> bar = LoadMenuFromStoredBytes(bytes.data(), bytes.size(), fDatabase))
+			if (VRefPtr<VTreeMenu> bar = LoadMenuFromStoredBytes(bytes.GetDataPtr(), bytes.GetSize(), fDatabase))
 				fMenuBarNumbers.push_back(bar->GetID());
 		}
 	}
 	std::vector<sLONG> ids;
 	if (container && container->GetResourceIDList(kMenuBagResType, ids) == kPseudoResOK) {
 		for (sLONG id : ids) {
-			if (!ReadResourceBytes(container, kMenuBagResType, id, bytes) || bytes.empty())
+			if (!ReadResourceBytes(container, kMenuBagResType, id, bytes) || bytes.GetSize() == 0)
 				continue;
-			if (VRefPtr<VTreeMenu> menu = LoadMenuFromStoredBytes(bytes.data(), bytes.size(), fDatabase))
+			if (VRefPtr<VTreeMenu> menu = LoadMenuFromStoredBytes(bytes.GetDataPtr(), bytes.GetSize(), fDatabase))
 				fMenuNumbers.push_back(menu->GetDistantID());
 		}
 	}
@@ -298,10 +298,10 @@ bool VMenuList::ReadStoredList(std::vector<sLONG>& outNumbers, bool& outDamaged)
 {
 	outNumbers.clear();
 	outDamaged = false;
-	std::vector<uBYTE> bytes;
+	VBlobWithPtr bytes;
 	if (!ReadResourceBytes(GetResourceManager(), kMenuBarListResType, 0, bytes))
 		return false;
-	outDamaged = !ReadMenuBarList(bytes.data(), bytes.size(), outNumbers);
+	outDamaged = !ReadMenuBarList(bytes.GetDataPtr(), bytes.GetSize(), outNumbers);
 	return true;
 }
 
@@ -354,9 +354,9 @@ VQzUserLock* VMenuList::Load(bool inReadOnly)
 	std::vector<sLONG> menuIDs;
 	if (container && listed && !damaged) {
 		for (sLONG number : numbers) {
-			std::vector<uBYTE> bytes;
+			VBlobWithPtr bytes;
 			(void)ReadResourceBytes(container, kMenuBarBagResType, number, bytes);
-			VRefPtr<VTreeMenu> bar = LoadMenuFromStoredBytes(bytes.data(), bytes.size(), fDatabase);
+			VRefPtr<VTreeMenu> bar = LoadMenuFromStoredBytes(bytes.GetDataPtr(), bytes.GetSize(), fDatabase);
 			if (!bar)
 				bar = NewTreeMenu(fDatabase);
 			VString name;
@@ -369,10 +369,10 @@ VQzUserLock* VMenuList::Load(bool inReadOnly)
 	std::vector<sLONG> ids;
 	if (container && container->GetResourceIDList(kMenuBagResType, ids) == kPseudoResOK) {
 		for (sLONG id : ids) {
-			std::vector<uBYTE> bytes;
-			if (!ReadResourceBytes(container, kMenuBagResType, id, bytes) || bytes.empty())
+			VBlobWithPtr bytes;
+			if (!ReadResourceBytes(container, kMenuBagResType, id, bytes) || bytes.GetSize() == 0)
 				continue;
-			if (VRefPtr<VTreeMenu> menu = LoadMenuFromStoredBytes(bytes.data(), bytes.size(), fDatabase)) {
+			if (VRefPtr<VTreeMenu> menu = LoadMenuFromStoredBytes(bytes.GetDataPtr(), bytes.GetSize(), fDatabase)) {
 				menuIDs.push_back(menu->GetDistantID());
 				AddMenu(menu.Get());
 			}

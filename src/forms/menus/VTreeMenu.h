@@ -101,6 +101,8 @@ public:
 	// --- Bag and JSON forms
 	void SaveToBag(ulmo::VValueBag& ioBag) const;
 	void LoadFromBag(const ulmo::VValueBag& inBag, bool inWithSubMenus);
+	// The same from a bag the caller gives up: its attribute bags are taken, not copied.
+	void LoadFromBag(ulmo::VValueBag&& ioBag, bool inWithSubMenus);
 	void SaveToJSON(ulmo::VJSONValue& outValue) const;
 	void LoadFromJSON(const ulmo::VJSONValue& inValue, bool inWithSubMenus);
 
@@ -157,6 +159,7 @@ protected:
 	~VTreeMenu() override;
 
 private:
+	void LoadFromBagContent(const ulmo::VValueBag& inBag, bool inWithSubMenus, bool inTakeAttributes);
 	void InitState();
 	void InsertMapped(VTreeMenuItem* inItem, ulmo::sLONG inPosition);
 	const ulmo::VValueBag* Bag() const;

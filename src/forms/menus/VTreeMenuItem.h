@@ -171,6 +171,8 @@ public:
 	// --- Bag and JSON forms
 	void SaveToBag(ulmo::VValueBag& ioBag);
 	void LoadFromBag(const ulmo::VValueBag& inBag, bool inWithSubMenus);
+	// The same from a bag the caller gives up: its attribute bags are taken, not copied.
+	void LoadFromBag(ulmo::VValueBag&& ioBag, bool inWithSubMenus);
 	void SaveToJSON(ulmo::VJSONValue& outValue);
 	void LoadFromJSON(const ulmo::VJSONValue& inValue, bool inWithSubMenus);
 
@@ -195,6 +197,7 @@ protected:
 	~VTreeMenuItem() override;
 
 private:
+	void LoadFromBagContent(const ulmo::VValueBag& inBag, bool inWithSubMenus, bool inTakeAttributes);
 	VTreeMenuItem(VTreeItem* inListItem, VQzDatabase* inHost, bool inFresh);
 	void InitDefaults();
 	void Touch() { fModified = true; }

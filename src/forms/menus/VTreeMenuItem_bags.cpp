@@ -82,6 +82,16 @@ void VTreeMenuItem::SaveToBag(VValueBag& ioBag)
 
 void VTreeMenuItem::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
 {
+	LoadFromBagContent(inBag, inWithSubMenus, false);
+}
+
+void VTreeMenuItem::LoadFromBag(VValueBag&& ioBag, bool inWithSubMenus)
+{
+	LoadFromBagContent(ioBag, inWithSubMenus, true);
+}
+
+void VTreeMenuItem::LoadFromBagContent(const VValueBag& inBag, bool inWithSubMenus, bool inTakeAttributes)
+{
 	static const VValueBag::StKey kString("String");
 	static const VValueBag::StKey kFontName("FontName");
 	static const VValueBag::StKey kFontNumber("Font");
@@ -113,11 +123,14 @@ void VTreeMenuItem::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
 	VString iconReference;
 	(void)inBag.GetString(kItemIconKey, iconReference);
 
-	// The stored attributes become the item's own, copied once.
+	// The stored attributes become the item's own, copied once (or taken).
 	fListItem->SetBag(nullptr);
-	if (const VValueBag* attributes = inBag.GetNthElement(kCustomData, 1)) {
+	if (VValueBag* attributes = inBag.GetNthElement(kCustomData, 1)) {
 		VValueBag& bag = fListItem->RetainedBag();
-		bag = *attributes;
+		if (inTakeAttributes)
+			bag.TakeContent(*attributes);
+		else
+			bag = *attributes;
 		sLONG group = 0;
 		if (bag.GetLong(kGroupKey, group) && group != 0 && std::abs(group) <= kAccessGroupOffset)
 			bag.SetLong(kGroupKey, group > 0 ? group + kAccessGroupOffset : group - kAccessGroupOffset);
@@ -131,7 +144,9 @@ void VTreeMenuItem::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
 	if (inWithSubMenus) {
 		if (VValueBag* menu = inBag.GetNthElement(kMenu, 1)) {
 			VRefPtr<VTreeMenu> sub(GetSubMenu(), false);
-			if (sub)
+			if (sub && inTakeAttributes)
+				sub->LoadFromBag(std::move(*menu), true);
+			else if (sub)
 				sub->LoadFromBag(*menu, true);
 		}
 	}

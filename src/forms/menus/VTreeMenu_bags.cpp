@@ -34,18 +34,38 @@ void VTreeMenu::SaveToBag(VValueBag& ioBag) const
 
 void VTreeMenu::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)
 {
+	LoadFromBagContent(inBag, inWithSubMenus, false);
+}
+
+void VTreeMenu::LoadFromBag(VValueBag&& ioBag, bool inWithSubMenus)
+{
+	LoadFromBagContent(ioBag, inWithSubMenus, true);
+}
+
+// Taking, the bag's own child bags (GetNthElement answers them writable) give up their content.
+void VTreeMenu::LoadFromBagContent(const VValueBag& inBag, bool inWithSubMenus, bool inTakeAttributes)
+{
 	static const VValueBag::StKey kCustomDataLong("CustomDataLong");
 	static const VValueBag::StKey kCustomData("CustomData");
 	static const VValueBag::StKey kMenuItem("MenuItem");
 	fList->SetCustomDataValue(inBag.GetLongOrDefault(kCustomDataLong, 0));
-	fList->SetBag(inBag.GetNthElement(kCustomData, 1));
+	VValueBag* attributes = inBag.GetNthElement(kCustomData, 1);
+	if (inTakeAttributes && attributes) {
+		fList->SetBag(nullptr);
+		fList->RetainedBag().TakeContent(*attributes);
+	} else {
+		fList->SetBag(attributes);
+	}
 	const VBagArray* items = inBag.GetElements(kMenuItem);
 	const VIndex count = items ? items->GetCount() : 0;
 	for (VIndex i = 1; i <= count; ++i) {
 		VRefPtr<VTreeMenuItem> item(VTreeMenuItem::NewForLoading(GetHost()), false);
 		InsertMapped(item.Get(), 0);
 		const int32_t reference = item->GetListItem()->GetReference();
-		item->LoadFromBag(*items->GetNth(i), inWithSubMenus);
+		if (inTakeAttributes)
+			item->LoadFromBag(std::move(*items->GetNth(i)), inWithSubMenus);
+		else
+			item->LoadFromBag(*items->GetNth(i), inWithSubMenus);
 		if (reference != 0)
 			item->GetListItem()->SetReference(reference);
 	}

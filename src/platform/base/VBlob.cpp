@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace ulmo {
 
@@ -115,6 +116,14 @@ void VBlob::FromValue(const VValueSingle& inValue)
 		if (&inValue == this)
 			return;
 		const VBlob& other = static_cast<const VBlob&>(inValue);
+		// Between two plain blobs in memory: one copy, no block between (a class of its own
+		// reads and writes through its own calls).
+		if (typeid(other) == typeid(VBlobWithPtr) && typeid(*this) == typeid(VBlobWithPtr)) {
+			const auto& source = static_cast<const VBlobWithPtr&>(other);
+			if (VError err = static_cast<VBlobWithPtr&>(*this).AssignData(source.GetDataPtr(), source.GetSize()); err != VE_OK)
+				vThrowError(err); // this blob keeps its bytes
+			return;
+		}
 		std::vector<uBYTE> bytes(other.GetSize());
 		if (!bytes.empty()) {
 			VError err = other.GetData(bytes.data(), bytes.size());
@@ -175,6 +184,22 @@ VError VBlobWithPtr::SetSize(VSize inNewSize)
 {
 	try {
 		fData.resize(inNewSize);
+	} catch (const std::bad_alloc&) {
+		return VE_MEMORY_FULL;
+	} catch (const std::length_error&) {
+		return VE_MEMORY_FULL;
+	}
+	fIsNull = false;
+	return VE_OK;
+}
+
+VError VBlobWithPtr::AssignData(const void* inData, VSize inSize)
+{
+	try {
+		if (inSize)
+			fData.assign(static_cast<const uBYTE*>(inData), static_cast<const uBYTE*>(inData) + inSize);
+		else
+			fData.clear();
 	} catch (const std::bad_alloc&) {
 		return VE_MEMORY_FULL;
 	} catch (const std::length_error&) {

@@ -55,6 +55,8 @@ public:
 
 	const uBYTE* GetDataPtr() const { return fData.data(); }
 	uBYTE* GetDataPtr() { return fData.data(); }
+	// The blob becomes a copy of the bytes (its block reused when large enough).
+	[[nodiscard]] VError AssignData(const void* inData, VSize inSize);
 
 	VValue* Clone() const override { return new VBlobWithPtr(*this); }
 

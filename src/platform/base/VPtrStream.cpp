@@ -15,6 +15,7 @@ bool VPtrStream::SetData(const void* inData, VSize inSize)
 	if (inSize && !copy.PutData(0, inData, inSize))
 		return false;
 	fBuffer.Swap(copy);
+	NoteBlock(IsReading());
 	return true;
 }
 
@@ -22,7 +23,29 @@ void* VPtrStream::StealData(VSize* outSize)
 {
 	if (outSize)
 		*outSize = fBuffer.GetDataSize();
-	return fBuffer.ForgetData();
+	void* data = fBuffer.ForgetData();
+	NoteBlock(IsReading());
+	return data;
+}
+
+void VPtrStream::NoteBlock(bool inReading)
+{
+	if (inReading)
+		SetReadWindow(fBuffer.GetDataPtr(), fBuffer.GetDataSize());
+	else
+		SetReadWindow(nullptr, 0);
+}
+
+VError VPtrStream::DoOpenReading()
+{
+	NoteBlock(true);
+	return VE_OK;
+}
+
+VError VPtrStream::DoCloseReading()
+{
+	NoteBlock(false);
+	return VE_OK;
 }
 
 VError VPtrStream::DoOpenWriting()
@@ -49,7 +72,9 @@ VError VPtrStream::DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos)
 
 VError VPtrStream::DoSetSize(sLONG8 inSize)
 {
-	return fBuffer.SetDataSize(VSize(inSize)) ? VE_OK : VE_MEMORY_FULL;
+	const bool done = fBuffer.SetDataSize(VSize(inSize));
+	NoteBlock(IsReading());
+	return done ? VE_OK : VE_MEMORY_FULL;
 }
 
 VError VConstPtrStream::DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos)

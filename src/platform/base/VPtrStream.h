@@ -22,6 +22,8 @@ public:
 	void* StealData(VSize* outSize);
 
 protected:
+	[[nodiscard]] VError DoOpenReading() override;
+	[[nodiscard]] VError DoCloseReading() override;
 	[[nodiscard]] VError DoOpenWriting() override;
 	[[nodiscard]] VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override;
 	[[nodiscard]] VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) override;
@@ -29,6 +31,9 @@ protected:
 	[[nodiscard]] VError DoSetSize(sLONG8 inSize) override;
 
 private:
+	// While reading, the block is the read window; every change of the block shows it again.
+	void NoteBlock(bool inReading);
+
 	VMemoryBuffer<> fBuffer;
 };
 
@@ -38,7 +43,9 @@ public:
 	VConstPtrStream(const void* inData, VSize inSize)
 		: fData(static_cast<const uBYTE*>(inData))
 		, fSize(inData ? inSize : 0)
-	{}
+	{
+		SetReadWindow(fData, fSize);
+	}
 
 	const void* GetDataPtr() const { return fData; }
 	VSize GetDataSize() const { return fSize; }

@@ -84,6 +84,14 @@ VError VStream::GetDataPartial(void* outBuffer, VSize* ioCount)
 	if (*ioCount == 0)
 		return VE_OK;
 	VSize asked = *ioCount;
+	if (fReadWindow) {
+		const VSize left = VSize(fPos) < fReadWindowSize ? fReadWindowSize - VSize(fPos) : 0;
+		*ioCount = asked < left ? asked : left;
+		if (*ioCount)
+			std::memcpy(outBuffer, fReadWindow + fPos, *ioCount);
+		fPos += sLONG8(*ioCount);
+		return VE_OK;
+	}
 	VError err = DoGetData(outBuffer, ioCount, fPos);
 	if (*ioCount > asked)
 		*ioCount = asked;
@@ -93,7 +101,7 @@ VError VStream::GetDataPartial(void* outBuffer, VSize* ioCount)
 	return VE_OK;
 }
 
-VError VStream::GetData(void* outBuffer, VSize inCount)
+VError VStream::GetDataChecked(void* outBuffer, VSize inCount)
 {
 	VSize got = inCount;
 	VError err = GetDataPartial(outBuffer, &got);
@@ -162,22 +170,6 @@ VError VStream::GetByte(uBYTE& outValue)
 {
 	outValue = 0;
 	return GetData(&outValue, 1);
-}
-
-VError VStream::GetWord(sWORD& outValue)
-{
-	uWORD v = 0;
-	VError err = GetData(&v, sizeof(v));
-	outValue = sWORD(fNeedSwap ? SwapWord(v) : v);
-	return err;
-}
-
-VError VStream::GetLong(sLONG& outValue)
-{
-	uLONG v = 0;
-	VError err = GetData(&v, sizeof(v));
-	outValue = sLONG(fNeedSwap ? SwapLong(v) : v);
-	return err;
 }
 
 VError VStream::GetLong8(sLONG8& outValue)
@@ -363,7 +355,7 @@ VError VStream::Flush()
 	return SetError(DoFlush());
 }
 
-sLONG8 VStream::GetAvailableBytes()
+sLONG8 VStream::GetAvailableBytesChecked()
 {
 	sLONG8 size = DoGetSize();
 	if (size < 0)

@@ -5,6 +5,8 @@
 
 #include "platform/base/VTypes.h"
 
+#include <cstring>
+
 namespace ulmo {
 class VString;
 class VValue;
@@ -14,6 +16,11 @@ enum CharSet : sLONG;
 }
 
 namespace ulmo {
+
+// Byte order helpers.
+inline uWORD SwapWord(uWORD v) { return uWORD((v >> 8) | (v << 8)); }
+inline uLONG SwapLong(uLONG v) { return __builtin_bswap32(v); }
+inline uLONG8 SwapLong8(uLONG8 v) { return __builtin_bswap64(v); }
 
 class VStream {
 public:
@@ -45,7 +52,27 @@ public:
 
 	VError PutData(const void* inBuffer, VSize inCount);
 	// Reads exactly inCount bytes; fewer is an end-of-stream error.
-	VError GetData(void* outBuffer, VSize inCount);
+	VError GetData(void* outBuffer, VSize inCount)
+	{
+		if (fReadWindow && fError == VE_OK && fIsReading && VSize(fPos) <= fReadWindowSize && inCount <= fReadWindowSize - VSize(fPos)) {
+			if (inCount)
+				std::memcpy(outBuffer, fReadWindow + fPos, inCount);
+			fPos += sLONG8(inCount);
+			return VE_OK;
+		}
+		return GetDataChecked(outBuffer, inCount);
+	}
+	// The next inCount bytes where they lie, when the stream reads from memory and holds them
+	// all: the position moves past them. Null otherwise, with nothing read.
+	const void* GetDataInPlace(VSize inCount)
+	{
+		if (fReadWindow && fError == VE_OK && fIsReading && VSize(fPos) <= fReadWindowSize && inCount <= fReadWindowSize - VSize(fPos)) {
+			const void* data = fReadWindow + fPos;
+			fPos += sLONG8(inCount);
+			return data;
+		}
+		return nullptr;
+	}
 	// Reads up to *ioCount bytes; *ioCount receives what was read. End of data is not an error here.
 	VError GetDataPartial(void* outBuffer, VSize* ioCount);
 
@@ -70,8 +97,20 @@ public:
 	Real GetReal();
 	VError GetLongSwapped(sLONG& outValue) { return GetLong(outValue); }
 	VError GetByte(uBYTE& outValue);
-	VError GetWord(sWORD& outValue);
-	VError GetLong(sLONG& outValue);
+	VError GetWord(sWORD& outValue)
+	{
+		uWORD v = 0;
+		VError err = GetData(&v, sizeof(v));
+		outValue = sWORD(fNeedSwap ? SwapWord(v) : v);
+		return err;
+	}
+	VError GetLong(sLONG& outValue)
+	{
+		uLONG v = 0;
+		VError err = GetData(&v, sizeof(v));
+		outValue = sLONG(fNeedSwap ? SwapLong(v) : v);
+		return err;
+	}
 	VError GetLong8(sLONG8& outValue);
 	VError GetReal(Real& outValue);
 	VError GetWords(uWORD* outValues, VSize inCount);
@@ -105,9 +144,23 @@ public:
 	sLONG8 GetSize();
 	[[nodiscard]] VError SetSize(sLONG8 inSize);
 	// Bytes left to read from the current position, -1 when the stream cannot tell.
-	sLONG8 GetAvailableBytes();
+	sLONG8 GetAvailableBytes()
+	{
+		if (fReadWindow)
+			return VSize(fPos) < fReadWindowSize ? sLONG8(fReadWindowSize - VSize(fPos)) : 0;
+		return GetAvailableBytesChecked();
+	}
 
 protected:
+	// A stream whose bytes lie in memory shows them here (null when it has none): reads then
+	// copy straight from them, without a call per read. The bytes must stay put until the
+	// window is set again; its size is the stream's size.
+	void SetReadWindow(const void* inData, VSize inSize)
+	{
+		fReadWindow = static_cast<const uBYTE*>(inData);
+		fReadWindowSize = inData ? inSize : 0;
+	}
+
 	[[nodiscard]] virtual VError DoOpenReading() { return VE_OK; }
 	[[nodiscard]] virtual VError DoCloseReading() { return VE_OK; }
 	[[nodiscard]] virtual VError DoOpenWriting() { return VE_OK; }
@@ -122,6 +175,11 @@ protected:
 	[[nodiscard]] virtual VError DoFlush() { return VE_OK; }
 
 private:
+	VError GetDataChecked(void* outBuffer, VSize inCount);
+	sLONG8 GetAvailableBytesChecked();
+
+	const uBYTE* fReadWindow = nullptr;
+	VSize fReadWindowSize = 0;
 	sLONG8 fPos = 0;
 	VError fError = VE_OK;
 	CharSet fCharSet = CharSet(7); // VTC_UTF_8
@@ -129,10 +187,5 @@ private:
 	bool fIsReading = false;
 	bool fIsWriting = false;
 };
-
-// Byte order helpers.
-inline uWORD SwapWord(uWORD v) { return uWORD((v >> 8) | (v << 8)); }
-inline uLONG SwapLong(uLONG v) { return __builtin_bswap32(v); }
-inline uLONG8 SwapLong8(uLONG8 v) { return __builtin_bswap64(v); }
 
 } // namespace ulmo

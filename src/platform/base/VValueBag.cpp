@@ -26,7 +26,8 @@ VError PutName(VStream* ioStream, const std::string& inName)
 	return ioStream->PutData(inName.data(), inName.size());
 }
 
-VError GetName(VStream* ioStream, std::string& outName)
+// The name is a view: of the stream's own bytes when it reads from memory, else of ioBuffer.
+VError GetName(VStream* ioStream, std::string& ioBuffer, std::string_view& outName)
 {
 	sLONG length = 0;
 	VError err = ioStream->GetLong(length);
@@ -35,8 +36,14 @@ VError GetName(VStream* ioStream, std::string& outName)
 	sLONG8 available = ioStream->GetAvailableBytes();
 	if (length < 0 || (available >= 0 && length > available) || length > (1 << 24))
 		return ioStream->SetError(VE_STREAM_BAD_DATA);
-	outName.resize(size_t(length));
-	return ioStream->GetData(outName.data(), outName.size());
+	if (const void* data = ioStream->GetDataInPlace(size_t(length))) {
+		outName = std::string_view(static_cast<const char*>(data), size_t(length));
+		return VE_OK;
+	}
+	ioBuffer.resize(size_t(length));
+	err = ioStream->GetData(ioBuffer.data(), ioBuffer.size());
+	outName = ioBuffer;
+	return err;
 }
 
 // Whether a count of items of at least inMinSize bytes each can be in what the stream holds.
@@ -336,6 +343,8 @@ void VValueBag::ReleaseElements(std::vector<ElementList>& ioElements)
 
 void VValueBag::TakeContent(VValueBag& ioOther)
 {
+	if (&ioOther == this)
+		return;
 	std::vector<ElementList> old = std::move(fElements);
 	fAttributes = std::move(ioOther.fAttributes);
 	// After the attributes: the old values went with the old block still there.
@@ -344,8 +353,9 @@ void VValueBag::TakeContent(VValueBag& ioOther)
 	fValueBlockSlots = ioOther.fValueBlockSlots;
 	ioOther.fValueBlockUsed = ioOther.fValueBlockSlots = 0;
 	fElements = std::move(ioOther.fElements);
-	fIndex.clear();
-	fElementIndex.clear();
+	// The positions stay: the indexes go along.
+	fIndex = std::move(ioOther.fIndex);
+	fElementIndex = std::move(ioOther.fElementIndex);
 	ioOther.Destroy();
 	ReleaseElements(old);
 }
@@ -419,13 +429,13 @@ void VValueBag::SetAndAdoptAttribute(const StKey& inName, VValueSingle* inValue)
 	NoteAppended(fIndex, fAttributes);
 }
 
-void VValueBag::AdoptAttributeNamed(std::string&& inName, uLONG inHash, ValuePtr&& inValue)
+void VValueBag::AdoptAttributeNamed(std::string_view inName, uLONG inHash, ValuePtr&& inValue)
 {
 	if (const sLONG i = FindAttributeNamed(inName, inHash); i >= 0) {
 		fAttributes[size_t(i)].value = std::move(inValue);
 		return;
 	}
-	fAttributes.push_back({ std::move(inName), inHash, std::move(inValue) });
+	fAttributes.push_back({ std::string(inName), inHash, std::move(inValue) });
 	NoteAppended(fIndex, fAttributes);
 }
 
@@ -914,18 +924,18 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 	MakeValueBlock(size_t(count));
 	fAttributes.reserve(fAttributes.size() + std::min<size_t>(size_t(count), 256));
 	fIndex.clear();
+	std::string buffer;
+	std::string_view name;
 	for (sLONG i = 0; i < count; ++i) {
-		std::string name;
 		sWORD kind = 0;
-		if ((err = GetName(ioStream, name)) != VE_OK || (err = ioStream->GetWord(kind)) != VE_OK)
+		if ((err = GetName(ioStream, buffer, name)) != VE_OK || (err = ioStream->GetWord(kind)) != VE_OK)
 			return err;
 		ValuePtr value = kind >= 0 ? NewValueOfKind(ValueKind(kind)) : ValuePtr();
 		if (!value)
 			return ioStream->SetError(VE_STREAM_BAD_DATA);
 		if ((err = value->ReadFromStream(ioStream)) != VE_OK)
 			return ioStream->SetError(err);
-		const uLONG hash = StKey::HashOf(name);
-		AdoptAttributeNamed(std::move(name), hash, std::move(value));
+		AdoptAttributeNamed(name, StKey::HashOf(name), std::move(value));
 	}
 	if ((err = ioStream->GetLong(count)) != VE_OK)
 		return err;
@@ -933,14 +943,13 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 	if (!CountFits(ioStream, count, 8))
 		return ioStream->SetError(VE_STREAM_BAD_DATA);
 	for (sLONG i = 0; i < count; ++i) {
-		std::string name;
 		sLONG bagCount = 0;
-		if ((err = GetName(ioStream, name)) != VE_OK || (err = ioStream->GetLong(bagCount)) != VE_OK)
+		if ((err = GetName(ioStream, buffer, name)) != VE_OK || (err = ioStream->GetLong(bagCount)) != VE_OK)
 			return err;
 		// Each bag takes at least its two counts.
 		if (!CountFits(ioStream, bagCount, 8))
 			return ioStream->SetError(VE_STREAM_BAD_DATA);
-		VBagArray* bags = GetOrMakeElementList(StKey(std::move(name)));
+		VBagArray* bags = GetOrMakeElementList(StKey(name));
 		for (sLONG b = 0; b < bagCount; ++b) {
 			VRefPtr<VValueBag> child(new VValueBag, false);
 			if ((err = child->ReadContent(ioStream, inDepth + 1)) != VE_OK)

@@ -113,6 +113,8 @@ public:
 	~VValueBag() override;
 
 	VValueBag* Clone() const { return new VValueBag(*this); }
+	// Takes the other bag's attributes and elements, leaving it empty: nothing is copied.
+	void TakeContent(VValueBag& ioOther);
 	void Destroy();
 	bool IsEmpty() const { return fAttributes.empty() && fElements.empty(); }
 
@@ -270,12 +272,10 @@ private:
 	// A copy of the value, in the value block the same way.
 	ValuePtr CopyValue(const VValueSingle& inValue);
 
-	// Takes the other bag's attributes and elements, leaving it empty.
-	void TakeContent(VValueBag& ioOther);
 	sLONG FindAttribute(const StKey& inName) const { return FindAttributeNamed(inName.GetKey(), inName.GetHashCode()); }
 	sLONG FindAttributeNamed(std::string_view inName, uLONG inHash) const;
-	// Sets the attribute, the name moved in rather than copied.
-	void AdoptAttributeNamed(std::string&& inName, uLONG inHash, ValuePtr&& inValue);
+	// Sets the attribute, the name made once (none is made for a name there already).
+	void AdoptAttributeNamed(std::string_view inName, uLONG inHash, ValuePtr&& inValue);
 	sLONG FindElementList(const StKey& inName) const;
 	VBagArray* GetOrMakeElementList(const StKey& inName);
 	void EraseElementList(sLONG inIndex);

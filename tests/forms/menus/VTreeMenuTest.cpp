@@ -276,6 +276,49 @@ TEST(VTreeMenu, BagFormRoundTripAndOlderForms)
 	}
 }
 
+// Loading from a bag the caller gives up takes the stored attributes instead of copying
+// them: the menu is the one a copying load makes.
+TEST(VTreeMenu, LoadingFromAGivenUpBagTakesItsAttributes)
+{
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	menu->SetDistantName(VString("Tools"));
+	VRefPtr<VTreeMenuItem> report = Insert(*menu, "Report");
+	report->SetMethodName(VString("Shop_report"));
+	report->SetShortcutKey(VString("R"));
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	menu->SaveToBag(*bag);
+	VValueBag* older = bag->AddNewElement("MenuItem");
+	older->SetString("String", VString("Old"));
+	VValueBag* olderAttributes = older->AddNewElement("CustomData");
+	olderAttributes->SetLong("Qz_standard_action", 27);
+	olderAttributes->SetLong("Qz_access_group", 5);
+	VRefPtr<VValueBag> kept(bag->Clone(), false);
+
+	VRefPtr<VTreeMenu> copied = NewTreeMenu(nullptr);
+	copied->LoadFromBag(*kept, true);
+	VRefPtr<VTreeMenu> taken = NewTreeMenu(nullptr);
+	taken->LoadFromBag(std::move(*bag), true);
+	VValueBag copiedBag, takenBag;
+	copied->SaveToBag(copiedBag);
+	taken->SaveToBag(takenBag);
+	VString copiedXML, takenXML;
+	copiedBag.DumpXML(copiedXML, VString("menu"), false);
+	takenBag.DumpXML(takenXML, VString("menu"), false);
+	EXPECT_EQ(takenXML.ToUTF8(), copiedXML.ToUTF8());
+	ASSERT_EQ(taken->CountItems(), 2);
+	EXPECT_EQ(taken->GetDistantName().ToUTF8(), "Tools");
+	VString text;
+	Item(*taken, 1)->GetMethodName(text);
+	EXPECT_EQ(text.ToUTF8(), "Shop_report");
+	Item(*taken, 2)->GetStandardActionName(text);
+	EXPECT_EQ(text.ToUTF8(), "quit");
+	EXPECT_EQ(Item(*taken, 2)->GetAccessGroup(), 15005);
+	// The given-up bag's attribute bags were emptied; the copied one's are as they were.
+	EXPECT_TRUE(olderAttributes->IsEmpty());
+	EXPECT_TRUE(bag->GetNthElement("MenuItem", 1)->GetNthElement("CustomData", 1)->IsEmpty());
+	EXPECT_EQ(kept->GetNthElement("MenuItem", 2)->GetNthElement("CustomData", 1)->GetLongOrDefault("Qz_access_group", 0), 5);
+}
+
 TEST(VTreeMenu, JSONForm)
 {
 	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -131,6 +132,56 @@ TEST(VStreamTest, PtrStreamWritesAtPositionsAndReadsBack)
 	stream.PutByte(9);
 	EXPECT_EQ(stream.CloseWriting(), VE_OK);
 	EXPECT_EQ(stream.GetDataSize(), 1u);
+}
+
+// Memory streams are read in place: the bytes they show follow every change of their block,
+// and a read past the end fails as it does through the stream layer.
+TEST(VStreamTest, MemoryStreamsReadInPlaceAndFollowTheirBlock)
+{
+	const uBYTE bytes[] = { 1, 2, 3, 4, 5, 6 };
+	VConstPtrStream fixed(bytes, sizeof(bytes));
+	EXPECT_EQ(fixed.GetDataInPlace(1), nullptr); // not open yet
+	ASSERT_EQ(fixed.OpenReading(), VE_OK);
+	const void* at = fixed.GetDataInPlace(2);
+	EXPECT_EQ(at, bytes);
+	EXPECT_EQ(fixed.GetPos(), 2);
+	EXPECT_EQ(fixed.GetDataInPlace(5), nullptr); // more than is left: nothing read
+	EXPECT_EQ(fixed.GetPos(), 2);
+	EXPECT_EQ(fixed.GetAvailableBytes(), 4);
+	uBYTE buffer[8] = {};
+	VSize got = sizeof(buffer);
+	EXPECT_EQ(fixed.GetDataPartial(buffer, &got), VE_OK);
+	EXPECT_EQ(got, 4u);
+	EXPECT_EQ(buffer[0], 3);
+	EXPECT_EQ(fixed.GetByte(), 0);
+	EXPECT_EQ(fixed.GetLastError(), VE_STREAM_EOF);
+	EXPECT_EQ(fixed.GetDataInPlace(0), nullptr); // in error: nothing more
+
+	VPtrStream stream(bytes, sizeof(bytes));
+	ASSERT_EQ(stream.OpenReading(), VE_OK);
+	EXPECT_EQ(stream.GetDataInPlace(1), stream.GetDataPtr());
+	// New content while reading: read from where the position is, in the new block.
+	const uBYTE other[] = { 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 };
+	ASSERT_TRUE(stream.SetData(other, sizeof(other)));
+	EXPECT_EQ(stream.GetAvailableBytes(), 9);
+	EXPECT_EQ(stream.GetByte(), 8);
+	ASSERT_EQ(stream.SetSize(3), VE_OK);
+	EXPECT_EQ(stream.GetByte(), 7);
+	EXPECT_EQ(stream.GetAvailableBytes(), 0);
+	VSize size = 0;
+	std::free(stream.StealData(&size));
+	EXPECT_EQ(size, 3u);
+	EXPECT_EQ(stream.GetByte(), 0);
+	EXPECT_EQ(stream.GetLastError(), VE_STREAM_EOF);
+	EXPECT_EQ(stream.CloseReading(), VE_STREAM_EOF);
+	// Closed, the block is written again and read from the start.
+	ASSERT_EQ(stream.OpenWriting(), VE_OK);
+	stream.PutLong(0x01020304);
+	ASSERT_EQ(stream.CloseWriting(), VE_OK);
+	EXPECT_EQ(stream.GetDataInPlace(4), nullptr);
+	ASSERT_EQ(stream.OpenReading(), VE_OK);
+	EXPECT_EQ(stream.GetLong(), 0x01020304);
+	EXPECT_EQ(stream.GetAvailableBytes(), 0);
 }
 
 TEST(VStreamTest, ValuesAndTextsTravel)

@@ -1,5 +1,6 @@
 #include "platform/base/VBlob.h"
 #include "platform/base/VNumbers.h"
+#include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VUUID.h"
@@ -22,6 +23,21 @@ namespace {
 VRefPtr<VValueBag> NewBag()
 {
 	return VRefPtr<VValueBag>::Make();
+}
+
+// The three ways bags are read: a stream that knows its size, one that does not, and the
+// memory stream whose bytes are read in place (the bytes must outlive it).
+enum class ReadRoad { kSized, kUnsized, kMemory };
+constexpr ReadRoad kReadRoads[] = { ReadRoad::kSized, ReadRoad::kUnsized, ReadRoad::kMemory };
+
+std::unique_ptr<VStream> NewReadingStream(ReadRoad inRoad, const std::vector<uBYTE>& inBytes)
+{
+	switch (inRoad) {
+		case ReadRoad::kSized: return std::make_unique<VectorStream>(inBytes);
+		case ReadRoad::kUnsized: return std::make_unique<UnsizedVectorStream>(inBytes);
+		case ReadRoad::kMemory: break;
+	}
+	return std::make_unique<VConstPtrStream>(inBytes.data(), inBytes.size());
 }
 
 // Same attributes (compared as text, or also by kind) and the same elements, in order.
@@ -341,6 +357,38 @@ TEST(VValueBag, CloneIsIndependent)
 	EXPECT_EQ(text, "some <text> & more");
 }
 
+// Taking moves everything, the lookup indexes included, and copies no value.
+TEST(VValueBag, TakeContentMovesAttributesElementsAndIndexes)
+{
+	auto source = SampleBag();
+	for (int i = 0; i < 20; ++i)
+		source->AddNewElement("e" + std::to_string(i))->SetLong("i", i);
+	ASSERT_TRUE(source->HasAttributeIndex());
+	auto expected = VRefPtr<VValueBag>(source->Clone(), false);
+	const VValueSingle* text = source->GetAttribute("text");
+
+	VValueBag taker;
+	taker.SetLong("previous", 1);
+	taker.AddNewElement("old");
+	taker.TakeContent(*source);
+	EXPECT_TRUE(source->IsEmpty());
+	EXPECT_FALSE(source->HasAttributeIndex());
+	EXPECT_TRUE(SameBag(*expected, taker, true));
+	EXPECT_TRUE(taker.HasAttributeIndex());
+	EXPECT_EQ(taker.GetAttribute("text"), text); // the same value, not a copy
+	EXPECT_FALSE(taker.AttributeExists("previous"));
+	EXPECT_EQ(taker.GetElementsCount("old"), 0);
+	for (int i = 0; i < 20; ++i)
+		EXPECT_EQ(taker.GetNthElement("e" + std::to_string(i), 1)->GetLongOrDefault("i", -1), i);
+	taker.SetLong("added", 2);
+	EXPECT_EQ(taker.GetLongOrDefault("added", 0), 2);
+
+	taker.TakeContent(taker); // taking from itself changes nothing
+	EXPECT_EQ(taker.GetLongOrDefault("long", 0), -123456);
+	source->SetLong("again", 3); // the emptied bag is usable
+	EXPECT_EQ(source->GetLongOrDefault("again", 0), 3);
+}
+
 TEST(VValueBag, AddedElementsAreSharedAndCyclesRefused)
 {
 	auto parent = NewBag();
@@ -474,14 +522,22 @@ TEST(VValueBag, StreamRoundTripInEitherByteOrder)
 			ASSERT_GE(out.Bytes().size(), 4u);
 			EXPECT_EQ(std::string(out.Bytes().begin(), out.Bytes().begin() + 4), writeSwapped ? "VBAG" : "GABV");
 
-			VectorStream in(out.Bytes());
-			in.SetNeedSwap(readSwapped);
-			EXPECT_EQ(in.OpenReading(), VE_OK);
-			VValueBag back;
-			ASSERT_EQ(back.ReadFromStream(&in), VE_OK);
-			EXPECT_TRUE(SameBag(*bag, back, true));
-			EXPECT_EQ(in.NeedSwap(), readSwapped); // the caller's flag is given back
-			EXPECT_EQ(in.GetAvailableBytes(), 0);
+			for (ReadRoad road : kReadRoads) {
+				std::unique_ptr<VStream> in = NewReadingStream(road, out.Bytes());
+				in->SetNeedSwap(readSwapped);
+				EXPECT_EQ(in->OpenReading(), VE_OK);
+				VValueBag back;
+				ASSERT_EQ(back.ReadFromStream(in.get()), VE_OK) << int(road);
+				EXPECT_TRUE(SameBag(*bag, back, true)) << int(road);
+				EXPECT_EQ(in->NeedSwap(), readSwapped); // the caller's flag is given back
+				EXPECT_EQ(in->GetAvailableBytes(), road == ReadRoad::kUnsized ? -1 : 0);
+				// Written again, the bag gives the same bytes.
+				VectorStream again;
+				again.SetNeedSwap(writeSwapped);
+				EXPECT_EQ(again.OpenWriting(), VE_OK);
+				ASSERT_EQ(back.WriteToStream(&again), VE_OK);
+				EXPECT_EQ(again.Bytes(), out.Bytes()) << int(road);
+			}
 		}
 	}
 }
@@ -571,9 +627,9 @@ TEST(VValueBag, TruncatedStreamsFailCleanly)
 	ASSERT_EQ(bag->WriteToStream(&out), VE_OK);
 	const std::vector<uBYTE>& full = out.Bytes();
 	for (size_t cut = 0; cut < full.size(); ++cut) {
-		for (bool sized : { true, false }) {
+		for (ReadRoad road : kReadRoads) {
 			std::vector<uBYTE> part(full.begin(), full.begin() + cut);
-			std::unique_ptr<VectorStream> in(sized ? new VectorStream(part) : new UnsizedVectorStream(part));
+			std::unique_ptr<VStream> in = NewReadingStream(road, part);
 			EXPECT_EQ(in->OpenReading(), VE_OK);
 			VValueBag back;
 			back.SetLong("previous", 1);
@@ -617,8 +673,8 @@ TEST(VValueBag, CorruptStreamsFailCleanly)
 		VectorStream out;
 		EXPECT_EQ(out.OpenWriting(), VE_OK);
 		c.write(out);
-		for (bool sized : { true, false }) {
-			std::unique_ptr<VectorStream> in(sized ? new VectorStream(out.Bytes()) : new UnsizedVectorStream(out.Bytes()));
+		for (ReadRoad road : kReadRoads) {
+			std::unique_ptr<VStream> in = NewReadingStream(road, out.Bytes());
 			EXPECT_EQ(in->OpenReading(), VE_OK);
 			VValueBag back;
 			EXPECT_NE(back.ReadFromStream(in.get()), VE_OK) << c.what;

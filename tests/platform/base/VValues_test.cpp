@@ -153,6 +153,19 @@ TEST(VValues, FromValueConvertsAndCarriesNull)
 	blob.FromValue(VString("AAEC")); // base64 of 00 01 02
 	ASSERT_EQ(blob.GetSize(), 3u);
 	EXPECT_EQ(blob.GetDataPtr()[2], 2);
+	// Blob to blob: the bytes copied, the copy its own.
+	const uBYTE bytes[] = { 7, 8, 9, 10, 11 };
+	VBlobWithPtr source(bytes, sizeof(bytes));
+	blob.FromValue(source);
+	ASSERT_EQ(blob.GetSize(), 5u);
+	source.GetDataPtr()[0] = 0;
+	EXPECT_EQ(blob.GetDataPtr()[0], 7);
+	EXPECT_EQ(blob.GetDataPtr()[4], 11);
+	EXPECT_FALSE(blob.IsNull());
+	const VBlobWithPtr empty;
+	blob.FromValue(empty);
+	EXPECT_EQ(blob.GetSize(), 0u);
+	EXPECT_EQ(blob.IsNull(), empty.IsNull());
 }
 
 TEST(VValues, CompareAcrossKinds)
