@@ -245,11 +245,6 @@ void ObjectFormatSet(CommandCallBlock& ioBlock)
 	});
 }
 
-bool IsGivenGeometryParam(const CommandCallBlock& inBlock, int32_t inNumber)
-{
-	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
-}
-
 // A form for a subform: a form description object, else a name.
 VFormObject_Subform::FormDesignation ReadSubformForm(CommandCallBlock& ioBlock, int32_t inNumber)
 {
