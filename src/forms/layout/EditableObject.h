@@ -71,6 +71,8 @@ public:
 	// The font the reading context gave (its current font spec).
 	VLayoutObjectFontSpec& GetFontSpec() { return fFont; }
 	const VLayoutObjectFontSpec& GetFontSpec() const { return fFont; }
+	// Font theme 1 to 3 (no style sheet), its font's name and size taken.
+	void SetFontTheme(ulmo::sLONG inTheme);
 	// face = bits OR (face AND NOT mask), on the object's font.
 	void SetFontFace(uint16_t inBits, uint16_t inMask) { fFont.SetFace(inBits, inMask); }
 	// The "SATT" chunk the reading context held for this object: its record, default value and

@@ -475,3 +475,12 @@ void EditableObject::SetEntryFlag(int32_t inProperty, bool inSet)
 	if (index >= 0)
 		fEntryFlags[index] = inSet ? 1 : 0;
 }
+
+void EditableObject::SetFontTheme(sLONG inTheme)
+{
+	VLayoutObjectFontSpec& font = GetFontSpec();
+	font.SetFont(inTheme);
+	const uint16_t face = font.fFace;
+	font.ResolveFont(nullptr, nullptr, true);
+	font.fFace = face;
+}

@@ -30,6 +30,9 @@ struct LayoutObjectKind {
 };
 
 class VLayoutDocument;
+class VLayoutObjectFontSpec;
+class VStyleSheetManager;
+class GCVI_Handler;
 struct LayoutSpecReader;
 struct LayoutSpecWriter;
 
@@ -241,6 +244,16 @@ public:
 	[[nodiscard]] int32_t WriteIFFWithMethod(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const;
 	// The name as a Mac-charset Pascal string in a 256-byte buffer.
 	void GetNamePascal(uint8_t outName[256]) const;
+
+	// --- Painter and fonts.
+	// The painter of the object's look code, else of the document's, else the default one
+	// (null instead with inOrNull); null without painters.
+	GCVI_Handler* GetPainter(bool inOrNull = false) const;
+	// The style sheets fonts come from.
+	const VStyleSheetManager* GetStyleSheetManager() const;
+	// The font spec's name and size: from its style sheet when it names one; size 12 and no
+	// face for a theme outside 1 to 3; else from the theme's font.
+	void UpdateFontSpecName(VLayoutObjectFontSpec& ioSpec) const;
 
 	// --- Group members (FORM "OBJG"), owned by the group.
 	const std::vector<std::unique_ptr<LayoutObject>>& GetMembers() const { return fMembers; }

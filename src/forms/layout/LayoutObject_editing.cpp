@@ -6,6 +6,9 @@
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/LayoutObjectIterator.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
+#include "resources/VStyleSheetManager.h"
+#include "widgets/painters/VI_Manager.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/text/MacText.h"
 
@@ -198,4 +201,38 @@ int32_t LayoutObject::WriteIFFWithMethod(IFFContext& ioContext, LayoutSpecWriter
 	err = WriteChunk(ioContext, kIFF_CCQz, GetMemHandleSize(code), *code);
 	(void)UnlockMemHandle(code);
 	return err;
+}
+
+// --- Painter and fonts.
+
+GCVI_Handler* LayoutObject::GetPainter(bool inOrNull) const
+{
+	if (fLookCode != 0)
+		return GetWidgetPainter(fLookCode);
+	if (fDocument && fDocument->GetProperties().fLook != 0)
+		return GetWidgetPainter(fDocument->GetProperties().fLook);
+	return inOrNull ? nullptr : GetWidgetPainter(0);
+}
+
+const VStyleSheetManager* LayoutObject::GetStyleSheetManager() const
+{
+	// The database keeps no style sheets yet: a manager that knows none.
+	static const VStyleSheetManager sNone;
+	return &sNone;
+}
+
+void LayoutObject::UpdateFontSpecName(VLayoutObjectFontSpec& ioSpec) const
+{
+	if (ioSpec.fStyleSheet != -1) {
+		ioSpec.ResolveFont(nullptr, GetStyleSheetManager(), true);
+		return;
+	}
+	if (!ioSpec.HasTheme()) {
+		ioSpec.fSize = 12;
+		ioSpec.fFace = 0;
+		return;
+	}
+	const uint16_t face = ioSpec.fFace;
+	ioSpec.ResolveFont(nullptr, nullptr, true);
+	ioSpec.fFace = face;
 }

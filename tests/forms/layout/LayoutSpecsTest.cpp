@@ -327,3 +327,53 @@ TEST(LayoutFontSpec, ResolvedFromTheThemeFontOrTheStyleSheet)
 	themed.ResolveFont(nullptr, nullptr, false); // no painters: nothing to resolve from
 	EXPECT_EQ(themed.fName, before);
 }
+
+#include "forms/layout/EditableObject.h"
+#include "forms/layout/VLayoutDocument.h"
+
+TEST(LayoutFontSpec, PainterThemeAndFontNames)
+{
+	VI_Manager::Create();
+	std::unique_ptr<LayoutObject> object = NewLayoutObjectForChunk(MakeIFFID("FILD"));
+	auto& field = dynamic_cast<EditableObject&>(*object);
+	// Look 0 on a form of look 0: the default painter, or none when asked.
+	EXPECT_EQ(field.GetPainter(), GetWidgetPainter(0));
+	EXPECT_EQ(field.GetPainter(true), nullptr);
+	field.SetLookCode(7);
+	EXPECT_EQ(field.GetPainter(true), &VI_Manager::Get()->GetPrinterPainter());
+	field.SetLookCode(0);
+	VLayoutDocument document(nullptr, 0);
+	document.GetProperties().fLook = 7;
+	field.SetDocument(&document);
+	EXPECT_EQ(field.GetPainter(true), &VI_Manager::Get()->GetPrinterPainter());
+	field.SetDocument(nullptr);
+	ASSERT_NE(field.GetStyleSheetManager(), nullptr);
+	EXPECT_EQ(field.GetStyleSheetManager()->FindStyleSheetByName(VString("Any")), -1);
+
+	// A theme: its font's name and size, the face kept.
+	VLayoutObjectFontSpec& font = field.GetFontSpec();
+	font = VLayoutObjectFontSpec(VString("Own"), 9, 1, kFontJustLeft, -1, 0);
+	field.SetFontTheme(2);
+	EXPECT_EQ(font.fTheme, 2);
+	EXPECT_EQ(font.fStyleSheet, -1);
+	EXPECT_EQ(font.fName.ToUTF8(), "DejaVu Sans");
+	EXPECT_EQ(font.fSize, 12);
+	EXPECT_EQ(font.fFace, 1);
+	field.SetFontFace(4, 5);
+	EXPECT_EQ(font.fFace, 4);
+
+	VLayoutObjectFontSpec spec(VString("Own"), 9, 3, kFontJustLeft, -1, 0);
+	field.UpdateFontSpecName(spec); // no theme: size 12, no face
+	EXPECT_EQ(spec.fSize, 12);
+	EXPECT_EQ(spec.fFace, 0);
+	EXPECT_EQ(spec.fName.ToUTF8(), "Own");
+	spec.SetFont(1);
+	spec.fFace = 2;
+	field.UpdateFontSpecName(spec);
+	EXPECT_EQ(spec.fName.ToUTF8(), "DejaVu Sans");
+	EXPECT_EQ(spec.fFace, 2);
+	spec.SetStyleSheet(4); // unknown to the manager: unchanged
+	spec.fName = VString("Kept");
+	field.UpdateFontSpecName(spec);
+	EXPECT_EQ(spec.fName.ToUTF8(), "Kept");
+}
