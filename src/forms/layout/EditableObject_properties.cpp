@@ -141,7 +141,7 @@ bool IsNumericType(int32_t inType)
 	return inType == 1 || inType == 8 || inType == 9 || inType == 25 || inType == 35;
 }
 
-bool IsOneOf(int32_t inValue, std::initializer_list<int32_t> inValues)
+bool ValueIsOneOf(int32_t inValue, std::initializer_list<int32_t> inValues)
 {
 	return std::find(inValues.begin(), inValues.end(), inValue) != inValues.end();
 }
@@ -249,7 +249,7 @@ int32_t EditableObject::GetPropertyState(int32_t inNumber, int32_t inType) const
 			return numberRule();
 		if (inNumber == 236 && o == 28)
 			return GetLookCode() == 4 ? -1 : 1;
-		return IsOneOf(inType, { 0, 1, 2, 4, 6, 8, 9, 11, 24, 25, 33, 35, 38 }) ? 1 : 0;
+		return ValueIsOneOf(inType, { 0, 1, 2, 4, 6, 8, 9, 11, 24, 25, 33, 35, 38 }) ? 1 : 0;
 	case 238:
 	case 436:
 		if (o == 26)
@@ -262,14 +262,14 @@ int32_t EditableObject::GetPropertyState(int32_t inNumber, int32_t inType) const
 		if (inType == 2 || inType == 33)
 			return 1;
 		if (inType == 3)
-			return IsOneOf(GetPictureFormat(), { 1, 3, 4 }) ? 1 : -1;
+			return ValueIsOneOf(GetPictureFormat(), { 1, 3, 4 }) ? 1 : -1;
 		return 0;
 	case 272:
 		if (inType == 0 || inType == 2 || inType == 33)
 			return fEntryControl && GetEnterable() ? 1 : -1;
 		return 0;
 	case 277:
-		if (IsOneOf(o, { 25, 27, 28, 30, 31 }))
+		if (ValueIsOneOf(o, { 25, 27, 28, 30, 31 }))
 			return 1;
 		return entryRule();
 	case 271: case 273: case 275: case 276: case 278: case 279: return entryRule();
@@ -294,13 +294,13 @@ int32_t EditableObject::GetPropertyState(int32_t inNumber, int32_t inType) const
 		if (!listKind)
 			return -1;
 		const int32_t kind = GetSubFormatNumber(7);
-		if (IsOneOf(kind, { 1, 6, 10, 11 }))
+		if (ValueIsOneOf(kind, { 1, 6, 10, 11 }))
 			return 0;
-		return IsOneOf(kind, { 2, 4, 5 }) ? -1 : 1;
+		return ValueIsOneOf(kind, { 2, 4, 5 }) ? -1 : 1;
 	}
 	case 515: case 516: case 562: return 0;
-	case 522: return IsOneOf(inType, { 0, 2, 24, 33 }) ? 1 : 0;
-	case 523: return inType == 3 || inType == 10 || IsOneOf(inType, { 0, 2, 24, 33 }) ? 1 : 0;
+	case 522: return ValueIsOneOf(inType, { 0, 2, 24, 33 }) ? 1 : 0;
+	case 523: return inType == 3 || inType == 10 || ValueIsOneOf(inType, { 0, 2, 24, 33 }) ? 1 : 0;
 	case 527: return 1;
 	case 537:
 	case 538:
@@ -313,24 +313,24 @@ int32_t EditableObject::GetPropertyState(int32_t inNumber, int32_t inType) const
 		return 0;
 	case 558: return inType == 3 || inType == 10 ? 0 : 1;
 	case 559:
-		if (IsOneOf(inType, { 0, 2, 24, 33 }))
+		if (ValueIsOneOf(inType, { 0, 2, 24, 33 }))
 			return GetBoolProperty(522) ? 1 : -1;
 		return 0;
 	case 585: {
-		if (IsOneOf(o, { 25, 27, 31 }))
+		if (ValueIsOneOf(o, { 25, 27, 31 }))
 			return 0;
 		if (o == 28 || o == 30)
 			return fEntryControl && int16_t(uint16_t(GetEntryRecordByte(0) | (GetEntryRecordByte(1) << 8))) != -1 ? 1 : 0;
 		const bool takesEntry = fEntryControl ? GetEnterable() : o == 12;
 		const bool required = fEntryControl && int16_t(uint16_t(GetEntryRecordByte(4) | (GetEntryRecordByte(5) << 8))) != -1;
-		return takesEntry && required && !IsOneOf(inType, { 3, 5, 6 }) ? 1 : 0;
+		return takesEntry && required && !ValueIsOneOf(inType, { 3, 5, 6 }) ? 1 : 0;
 	}
 	case 587: case 588: return o == 27 ? 1 : 0;
 	case 592:
-		if (IsOneOf(inType, { 3, 6, 10, 12 }))
+		if (ValueIsOneOf(inType, { 3, 6, 10, 12 }))
 			return 0;
 		return o == 12 || o == 13 ? 1 : 0;
-	case 596: return IsOneOf(o, { 12, 13, 27 }) ? 1 : 0;
+	case 596: return ValueIsOneOf(o, { 12, 13, 27 }) ? 1 : 0;
 	default: return byType();
 	}
 }
