@@ -133,6 +133,11 @@ public:
 	// The flag byte of fields and variables, only when the chunk has a byte left: bit 0
 	// property 247, 1 248, 2 249, 3 250, 4 255.
 	void ReadEntryFlagsByte(std::span<const uint8_t> inBytes, size_t& ioOffset);
+	// The flag byte the kinds' writers add, bits as ReadEntryFlagsByte reads them.
+	uint8_t GetEntryFlagsByte() const
+	{
+		return uint8_t(fEntryFlags[0] | (fEntryFlags[1] << 1) | (fEntryFlags[3] << 2) | (fEntryFlags[4] << 3) | (fEntryFlags[2] << 4));
+	}
 	// Flags 247, 248, 255, 249 and 250 by property number (others false).
 	bool GetEntryFlag(int32_t inProperty) const;
 	void SetEntryFlag(int32_t inProperty, bool inSet);

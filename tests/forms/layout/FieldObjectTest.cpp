@@ -54,6 +54,12 @@ TEST_P(FieldOrders, ChunkReadWrittenAndCompiled)
 	EXPECT_EQ(field.GetBorderStyle(), 1);
 	EXPECT_EQ(field.GetName().ToUTF8(), "Name");
 	EXPECT_EQ(field.GetPackedFlags(), 5);
+	// The packed flags are the entry flags 247 and 249.
+	EXPECT_TRUE(field.GetEntryFlag(247));
+	EXPECT_FALSE(field.GetEntryFlag(248));
+	EXPECT_TRUE(field.GetEntryFlag(249));
+	EXPECT_FALSE(field.GetEntryFlag(255));
+	EXPECT_EQ(field.GetEntryFlagsByte(), 5);
 	EXPECT_EQ(field.GetResizingOptions(), 10);
 	EXPECT_EQ(field.GetVerticalBar(), 1);
 	EXPECT_TRUE(field.IsTransparent());
@@ -204,6 +210,7 @@ TEST_P(EntryControlOrders, ReadKeptWrittenAndCompiled)
 		text.fString = VString("xyz");
 		bool relayout = false, refresh = false;
 		ASSERT_TRUE(field.SetProperty(274, text, relayout, refresh));
+		field.SetBoolProperty(255, true);
 		FieldData changed("");
 		ASSERT_TRUE(document.WriteLayoutIFF(changed.fHandle, true));
 		VLayoutDocument reread(nullptr, 0);
@@ -214,6 +221,7 @@ TEST_P(EntryControlOrders, ReadKeptWrittenAndCompiled)
 		EXPECT_EQ(copy.GetEntryFilter().ToUTF8(), "&9x");
 		EXPECT_EQ(copy.GetMinimumText().ToUTF8(), "2.5");
 		EXPECT_FALSE(copy.GetEnterable());
+		EXPECT_TRUE(copy.GetEntryFlag(255));
 	}
 	// The runtime record takes the entry control.
 	MemHandle form = nullptr;
