@@ -236,6 +236,8 @@ public:
 	void SetLookCodeNormalized(int32_t inCode) { fLookCode = int16_t(NormalizeLookCode(inCode)); }
 	// A width or height of 0 or less becomes 1.
 	virtual void ClampSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight) const;
+	// ClampSize with a measuring context (a one-pixel image's); nothing when none can be made.
+	void ClampSizeWithContext(int16_t& ioWidth, int16_t& ioHeight) const;
 	// The object's method (0 for none; editable objects have one).
 	virtual int32_t GetMethodNumber() const { return 0; }
 	// WriteIFF, then, for an object with a method that keeps no "CCQz" chunk of its own, the

@@ -7,6 +7,8 @@
 #include "forms/layout/LayoutObjectIterator.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
 #include "resources/VStyleSheetManager.h"
 #include "widgets/painters/VI_Manager.h"
 #include "resources/CPseudoResContainer.h"
@@ -204,6 +206,15 @@ int32_t LayoutObject::WriteIFFWithMethod(IFFContext& ioContext, LayoutSpecWriter
 }
 
 // --- Painter and fonts.
+
+void LayoutObject::ClampSizeWithContext(int16_t& ioWidth, int16_t& ioHeight) const
+{
+	VRefPtr<VImage> image = VImage::Create(1, 1);
+	if (!image)
+		return;
+	VImageGraphicContext context(*image);
+	ClampSize(&context, ioWidth, ioHeight);
+}
 
 GCVI_Handler* LayoutObject::GetPainter(bool inOrNull) const
 {

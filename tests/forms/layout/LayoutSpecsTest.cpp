@@ -347,6 +347,10 @@ TEST(LayoutFontSpec, PainterThemeAndFontNames)
 	field.SetDocument(&document);
 	EXPECT_EQ(field.GetPainter(true), &VI_Manager::Get()->GetPrinterPainter());
 	field.SetDocument(nullptr);
+	int16_t width = 0, height = -4;
+	field.ClampSizeWithContext(width, height);
+	EXPECT_EQ(width, 1);
+	EXPECT_EQ(height, 1);
 	ASSERT_NE(field.GetStyleSheetManager(), nullptr);
 	EXPECT_EQ(field.GetStyleSheetManager()->FindStyleSheetByName(VString("Any")), -1);
 
