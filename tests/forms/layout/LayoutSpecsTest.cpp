@@ -330,6 +330,10 @@ TEST(LayoutFontSpec, ResolvedFromTheThemeFontOrTheStyleSheet)
 
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "platform/paint/VGraphicContext.h"
+
+#include <cmath>
+#include <memory>
 
 TEST(LayoutFontSpec, PainterThemeAndFontNames)
 {
@@ -376,6 +380,23 @@ TEST(LayoutFontSpec, PainterThemeAndFontNames)
 	field.UpdateFontSpecName(spec);
 	EXPECT_EQ(spec.fName.ToUTF8(), "DejaVu Sans");
 	EXPECT_EQ(spec.fFace, 2);
+	// The theme font measured, and set on a context.
+	int16_t lineHeight = 0, ascent = 0;
+	field.GetFontSpecMetrics(nullptr, spec, lineHeight, ascent);
+	const VFont theme = VI_Manager::Get()->GetScreenPainter().RetainFont(kVIPlainArea, 0, 0, 2);
+	EXPECT_EQ(lineHeight, int16_t(std::ceil(theme.GetLineHeight()) + 1));
+	EXPECT_EQ(ascent, int16_t(std::ceil(theme.GetAscent())));
+	EXPECT_GT(lineHeight, ascent);
+	std::unique_ptr<VGraphicContext> context = VGraphicContext::CreateForComputingMetrics(0);
+	ASSERT_NE(context, nullptr);
+	field.ApplyFontSpecToContext(*context, spec);
+	EXPECT_EQ(context->GetFont().GetFamily(), theme.GetFamily());
+	EXPECT_EQ(context->GetFont().GetStyle() & kFontItalic, kFontItalic); // the spec's face added
+	VLayoutObjectFontSpec own(VString(), 20, 1, kFontJustLeft, -1, 0);
+	field.ApplyFontSpecToContext(*context, own);
+	EXPECT_EQ(context->GetFont().GetFamily(), VFont::RetainStdFont(2).GetFamily());
+	EXPECT_EQ(context->GetFont().GetSize(), 20);
+	EXPECT_EQ(context->GetFont().GetStyle(), kFontBold);
 	spec.SetStyleSheet(4); // unknown to the manager: unchanged
 	spec.fName = VString("Kept");
 	field.UpdateFontSpecName(spec);
