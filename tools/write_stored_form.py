@@ -229,6 +229,15 @@ def make(case, big, depth, inherited="", left=10):
     if case == "kept":
         return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.editable("QUIL", (10, 10, 100, 200)),
                        w.chunk("PAGE", w.word(1))])
+    if case == "entry":
+        # A field's entry control: no lists, a minimum of 2.5 (an 80-bit extended real, stored
+        # sign and exponent first in both orders), no maximum, not enterable, a default value
+        # and an entry filter, flag 462, property 585 of 1, a null string, flags 587 and 588.
+        extended = bytes([0x40, 0x00, 0xA0]) + b"\0" * 7
+        satt = w.word(-1) + b"\0\0" + w.word(-1) + b"\0\0" + w.word(-1) + b"\x01\0" + extended + b"\x05" + b"\0" * 11 + b"\0\0"
+        satt += w.pascal("abc") + w.pascal("&9x") + b"\x01\0" + w.word(1) + w.long(0xFFFFFFFF) + b"\0\0"
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.chunk("SATT", satt),
+                       w.editable("FILD", (10, 10, 30, 110), name="Amount"), w.chunk("PAGE", w.word(1))])
     if case == "web":
         return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.web((10, 10, 200, 300), "Web", "vWeb", "vURL"),
                        w.chunk("PAGE", w.word(1))])

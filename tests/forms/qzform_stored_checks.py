@@ -115,6 +115,26 @@ def main():
         except (ValueError, KeyError, IndexError) as error:
             check(False, "web area record: %s" % error)
 
+        # A field's entry control in either order: the same record; written back as read.
+        entries = []
+        for number, options in ((56, ()), (57, ("--big",))):
+            path = os.path.join(folder, "entry%d.bin" % number)
+            write(path, "--case", "entry", *options)
+            run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+            entries.append(run(QZFORM, "compile", app, str(number)))
+        check(entries[0].returncode == 0 and entries[0].stdout == entries[1].stdout, "entry controls compile alike in both orders")
+        try:
+            entry = json.loads(entries[0].stdout)["records"][1][0]["entryControl"]
+            check(entry["enterable"] is False and entry["min"] == {"kind": 1, "value": 2.5} and entry["max"]["kind"] == 5, "the field's entry control: %s" % entry)
+        except (ValueError, KeyError, IndexError) as error:
+            check(False, "entry control record: %s" % error)
+        copied = os.path.join(folder, "entry-copy.bin")
+        check(run(QZFORM, "copy", app, "56", copied).returncode == 0, "copy 56")
+        with open(os.path.join(folder, "entry56.bin"), "rb") as a, open(copied, "rb") as b:
+            original, copy = a.read(), b.read()
+        satt = original.find(b"TTAS")
+        check(satt > 0 and original[satt:satt + 62] in copy, "the entry control chunk is written back as read")
+
         # Damaged data: exit 1, never a signal.
         cases = ["page-before-count", "page-past-last", "flag-count", "long-inherited", "orphan-column", "past-end", "nested"]
         for number, case in enumerate(cases, start=10):

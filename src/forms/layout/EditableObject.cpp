@@ -46,20 +46,9 @@ int32_t EditableObject::ReadIFF(IFFContext& ioContext)
 	fChunkWord = WordAt(bytes, 10, swap);
 	fTipNumber = WordAt(bytes, 12, swap);
 	fMethodNumber = WordAt(bytes, 14, swap);
-	size_t length = bytes[kCommonHeaderSize];
-	size_t padded = (1 + length + 1) & ~size_t(1);
-	if (kCommonHeaderSize + padded > bytes.size() && kCommonHeaderSize + 1 + length > bytes.size())
-		return kIFFChunkTooShort;
-	fCommonLength = std::min(kCommonHeaderSize + padded, bytes.size());
-	const uint8_t* text = bytes.data() + kCommonHeaderSize + 1;
-	bool coded = (length == 4 && text[0] == 0) || IsLegacyCodedFormat(text, length);
-	if (coded || (GetStringFlags() & 8)) {
-		fDisplayFormat.assign(reinterpret_cast<const char*>(text), length);
-	} else {
-		VString format;
-		CopyMacTextToString(text, int32_t(length), format);
-		SetDisplayFormatText(format);
-	}
+	err = ReadDisplayFormat(bytes, kCommonHeaderSize, fCommonLength);
+	if (err != 0)
+		return err;
 	return ReadKindBody(bytes, fCommonLength, swap);
 }
 
@@ -72,8 +61,12 @@ void EditableObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vec
 int32_t EditableObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
 {
 	int32_t err = 0;
-	if (HasEntryControlChunk())
+	if (fEntryControlChunk.fID != 0) {
 		err = WriteChunk(ioContext, fEntryControlChunk.fID, int32_t(fEntryControlChunk.fData.size()), fEntryControlChunk.fData.data());
+	} else if (fEntryControl || !fDefaultValue.IsEmpty() || !fEntryFilter.IsEmpty()) {
+		const std::vector<uint8_t> entry = MakeEntryControlChunk(fEntryControl, fDefaultValue, fEntryFilter);
+		err = WriteChunk(ioContext, MakeIFFID("SATT"), int32_t(entry.size()), entry.data());
+	}
 	if (err != 0)
 		return err;
 	std::vector<uint8_t> kept = MakeChunkBytes();
@@ -123,6 +116,11 @@ MemHandle EditableObject::BuildRuntimeRecord() const
 {
 	MemHandle h = LayoutObject::BuildRuntimeRecord();
 	if (h)
-		GetObjectRecord(h)->fMethodReference = fMethodNumber;
+	{
+		ObjectDescriptionRecord* record = GetObjectRecord(h);
+		record->fMethodReference = fMethodNumber;
+		if (fEntryControl && !record->fEntryControl)
+			record->fEntryControl = DuplicateEntryControlHandle(fEntryControl);
+	}
 	return h;
 }

@@ -4,17 +4,20 @@
 // begins with what every editable object stores (the rectangle, two entry flags, a kept word,
 // the tip and method numbers, then the display format); what follows is the kind's own and is
 // kept as read until the kinds are built. A "SATT" chunk before the object holds its
-// entry control record (kept as read, written back before the object's chunk).
+// entry control record, its default value and its entry filter: parsed, and written back as
+// read until one of them changes.
 
 #include "forms/layout/LayoutObject.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/VTipRef.h"
+#include "runtime/memory/MemHandles.h"
 
 #include <string>
 
 class EditableObject : public LayoutObject {
 public:
 	using LayoutObject::LayoutObject;
+	~EditableObject() override;
 
 	bool IsEditable() const override { return true; }
 	// The common part of the chunk: -8 for a chunk too short to hold it.
@@ -68,9 +71,87 @@ public:
 	// The font the reading context gave (its current font spec).
 	VLayoutObjectFontSpec& GetFontSpec() { return fFont; }
 	const VLayoutObjectFontSpec& GetFontSpec() const { return fFont; }
-	// The "SATT" chunk the reading context held for this object.
-	void TakeEntryControlChunk(KeptChunk&& inChunk) { fEntryControlChunk = std::move(inChunk); }
-	bool HasEntryControlChunk() const { return fEntryControlChunk.fID != 0; }
+	// Font theme 1 to 3 (no style sheet), its font's name and size taken.
+	void SetFontTheme(ulmo::sLONG inTheme);
+	// face = bits OR (face AND NOT mask), on the object's font.
+	void SetFontFace(uint16_t inBits, uint16_t inMask) { fFont.SetFace(inBits, inMask); }
+	// The "SATT" chunk the reading context held for this object: its record, default value and
+	// entry filter taken (the bytes kept to be written back while none of them changes); the
+	// chunk's error when it cannot be read.
+	[[nodiscard]] int32_t TakeEntryControlChunk(KeptChunk&& inChunk, bool inSwap);
+	bool HasEntryControlChunk() const { return fEntryControlChunk.fID != 0 || fEntryControl != nullptr; }
+
+	// --- The entry control (EditableObject_entry.cpp).
+	// A "SATT" chunk's bytes (words of the foreign order when inSwap) into a new entry control
+	// record (the caller owns it), the default value (at most 31 bytes) and the entry filter,
+	// both of the Mac character set: 0, -8 for a chunk too short for what its lengths give, -36
+	// when no record can be made.
+	[[nodiscard]] static int32_t ReadEntryControlChunk(std::span<const uint8_t> inBytes, bool inSwap, MemHandle* outRecord, ulmo::VString& outDefault, ulmo::VString& outFilter);
+	// The chunk's bytes (this machine's order) of a record, a default value and an entry filter.
+	static std::vector<uint8_t> MakeEntryControlChunk(MemHandle inRecord, const ulmo::VString& inDefault, const ulmo::VString& inFilter);
+	MemHandle GetEntryControl() const { return fEntryControl; }
+	// Takes the record (the old one disposed); a record holding only its defaults is released.
+	void SetEntryControl(MemHandle inRecord);
+	// The record's enterable flag (true without a record).
+	bool GetEnterable() const;
+	void SetEnterable(bool inEnterable);
+	// The record's flags at bytes 3 (property 272), 6 (271) and 37 (462).
+	void SetEntryFlag272(bool inSet);
+	void SetEntryFlag271(bool inSet);
+	void SetEntryFlag462(bool inSet);
+	uint8_t GetEntryRecordByte(int32_t inOffset) const;
+	// The range: kind 5 (none) for an empty text; a text with the time separator a time; else a
+	// date when it reads as one, else a finite real (kind 1), else none.
+	void SetMinimumFromText(const ulmo::VString& inText);
+	void SetMaximumFromText(const ulmo::VString& inText);
+	ulmo::VString GetMinimumText() const;
+	ulmo::VString GetMaximumText() const;
+	// Copies the default value; true when it is not empty.
+	bool GetDefaultValue(ulmo::VString& outValue) const;
+	void SetDefaultValue(const ulmo::VString& inValue);
+	const ulmo::VString& GetEntryFilter() const { return fEntryFilter; }
+	void SetEntryFilter(const ulmo::VString& inFilter);
+	// Whether the host database has a choice list of that number.
+	static bool IsListKnown(int32_t inNumber);
+	// The value type of what the object shows (variables: their variable's; fields: 0).
+	virtual int32_t GetValueType() const { return 0; }
+
+	// --- Coded display formats (EditableObject_entry.cpp): the code when the format is coded
+	// for the value type (3 picture, 4 date, 11 time), else 1.
+	void SetPictureFormat(int32_t inCode) { SetCodedFormat(3, inCode); }
+	void SetDateFormat(int32_t inCode) { SetCodedFormat(4, inCode); }
+	void SetTimeFormat(int32_t inCode) { SetCodedFormat(11, inCode); }
+	int32_t GetPictureFormat() const { return GetCodedFormat(3); }
+	int32_t GetDateFormat() const { return GetCodedFormat(4); }
+	int32_t GetTimeFormat() const { return GetCodedFormat(11); }
+	void SetBlankIfNull(bool inBlank);
+	bool GetBlankIfNull() const;
+	// The display format of a chunk at inOffset: a length byte, the text padded to an even
+	// length (Mac characters converted unless coded or the string flags have 8); the offset
+	// past it, -8 past the chunk.
+	[[nodiscard]] int32_t ReadDisplayFormat(std::span<const uint8_t> inBytes, size_t inOffset, size_t& outEnd);
+	// The flag byte of fields and variables, only when the chunk has a byte left: bit 0
+	// property 247, 1 248, 2 249, 3 250, 4 255.
+	void ReadEntryFlagsByte(std::span<const uint8_t> inBytes, size_t& ioOffset);
+	// The flag byte the kinds' writers add, bits as ReadEntryFlagsByte reads them.
+	uint8_t GetEntryFlagsByte() const
+	{
+		return uint8_t(fEntryFlags[0] | (fEntryFlags[1] << 1) | (fEntryFlags[3] << 2) | (fEntryFlags[4] << 3) | (fEntryFlags[2] << 4));
+	}
+	// Flags 247, 248, 255, 249 and 250 by property number (others false).
+	bool GetEntryFlag(int32_t inProperty) const;
+	void SetEntryFlag(int32_t inProperty, bool inSet);
+
+	// --- Properties by number (EditableObject_properties.cpp): 1 applies, -1 shown but not
+	// available, 0 not applicable, for the object of value type inValueType.
+	int32_t GetPropertyState(int32_t inNumber, int32_t inValueType) const;
+	bool GetBoolProperty(int32_t inNumber) const;
+	void SetBoolProperty(int32_t inNumber, bool inValue);
+	bool IsTransparent() const { return fTransparent != 0; }
+	void SetTransparent(bool inTransparent) { fTransparent = inTransparent ? 1 : 0; }
+	int16_t GetRotation() const { return fRotation; }
+	void SetRotation(int16_t inRotation) { fRotation = inRotation; }
+	uint8_t GetScrollBarMode(bool inVertical) const { return inVertical ? fVScroll : fHScroll; }
 
 protected:
 	// The kind's own bytes after the common part (at inOffset of the chunk's bytes, words of
@@ -81,6 +162,13 @@ protected:
 	size_t GetCommonLength() const { return fCommonLength; }
 
 private:
+	void SetCodedFormat(uint8_t inType, int32_t inCode);
+	int32_t GetCodedFormat(uint8_t inType) const;
+	// The record, made when missing (null when it cannot be); the kept chunk no longer matches.
+	MemHandle TouchEntryControl();
+	void SetRangeFromText(const ulmo::VString& inText, bool inMinimum);
+	ulmo::VString GetRangeText(bool inMinimum) const;
+
 	uint8_t fEntryFlagA = 0;
 	uint8_t fEntryFlagB = 1;
 	int16_t fChunkWord = 0;
@@ -89,6 +177,20 @@ private:
 	std::string fDisplayFormat; // UTF-8, or the 4 bytes of a coded format
 	size_t fCommonLength = 0; // bytes of the chunk the common part took
 	VLayoutObjectFontSpec fFont;
-	KeptChunk fEntryControlChunk;
+	KeptChunk fEntryControlChunk; // as read, while the record, default and filter are unchanged
+	MemHandle fEntryControl = nullptr;
+	ulmo::VString fDefaultValue;
+	ulmo::VString fEntryFilter;
+	// Properties 247, 248, 255, 249, 250.
+	uint8_t fEntryFlags[5] = { 1, 1, 0, 0, 0 };
+	// Properties 515, 516, 522, 523, 559, 558, 560, 534, 536.
+	uint8_t fFurtherFlags[9] = {};
+	uint8_t fVScroll = 0;
+	uint8_t fHScroll = 0;
+	uint8_t fChoice542 = 0;
+	uint8_t fChoice543 = 0;
+	uint8_t fEnterableCopy = 0;
+	uint8_t fTransparent = 0;
+	int16_t fRotation = 0;
 	ulmo::VRefPtr<VTipRef> fTip;
 };

@@ -24,6 +24,27 @@ void EditableObject::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValu
 		// Stored inverted.
 		outValue = VLayoutPropertyValue::Long(fEntryFlagB == 0 ? 1 : 0);
 		return;
+	case 172: outValue = VLayoutPropertyValue::Choice(GetDateFormat()); return;
+	case 173: outValue = VLayoutPropertyValue::Choice(GetTimeFormat()); return;
+	case 176: outValue = VLayoutPropertyValue::Choice(GetPictureFormat()); return;
+	case 273:
+	case 274:
+	case 275:
+	case 276:
+		outValue = VLayoutPropertyValue();
+		outValue.fKind = VLayoutPropertyValue::kString;
+		if (inNumber == 273)
+			outValue.fString = fEntryFilter;
+		else if (inNumber == 274)
+			GetDefaultValue(outValue.fString);
+		else
+			outValue.fString = inNumber == 275 ? GetMinimumText() : GetMaximumText();
+		return;
+	case 183: case 227: case 238: case 247: case 248: case 249: case 250: case 255: case 270: case 271:
+	case 272: case 436: case 462: case 515: case 516: case 522: case 523: case 534: case 536: case 558:
+	case 559: case 560:
+		outValue = VLayoutPropertyValue::Boolean(GetBoolProperty(inNumber));
+		return;
 	default:
 		LayoutObject::GetProperty(inNumber, outValue);
 	}
@@ -43,8 +64,274 @@ bool EditableObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue
 		fEntryFlagB = ioValue.fLong != 0 ? 0 : 1;
 		TouchDocument();
 		return true;
+	case 172:
+	case 173:
+	case 176:
+		if (inNumber == 172)
+			SetDateFormat(ioValue.fLong);
+		else if (inNumber == 173)
+			SetTimeFormat(ioValue.fLong);
+		else
+			SetPictureFormat(ioValue.fLong);
+		(inNumber == 176 ? outRelayout : outRefresh) = true;
+		TouchDocument();
+		return true;
+	case 273:
+		SetEntryFilter(ioValue.fString);
+		TouchDocument();
+		return true;
+	case 274:
+		SetDefaultValue(ioValue.fString);
+		TouchDocument();
+		return true;
+	case 275:
+	case 276:
+		if (inNumber == 275)
+			SetMinimumFromText(ioValue.fString);
+		else
+			SetMaximumFromText(ioValue.fString);
+		outRelayout = true;
+		TouchDocument();
+		return true;
+	case 270: {
+		SetBoolProperty(270, ioValue.fKind == VLayoutPropertyValue::kBoolean ? ioValue.fBoolean : ioValue.fLong != 0);
+		outRelayout = true;
+		if (fRotation != 0) {
+			fRotation = 0;
+			outRefresh = true;
+		}
+		TouchDocument();
+		return true;
+	}
+	case 183: case 247: case 248: case 249: case 250: case 255: case 271: case 272: case 462: case 515:
+	case 516: case 522: case 523: case 534: case 536: case 558: case 559: case 560: {
+		const bool value = ioValue.fKind == VLayoutPropertyValue::kBoolean ? ioValue.fBoolean : ioValue.fLong != 0;
+		if (inNumber == 462)
+			SetEntryFlag462(value);
+		else
+			SetBoolProperty(inNumber, value);
+		if (inNumber == 247 && !value)
+			SetEntryFlag(248, false);
+		if (inNumber == 247 || inNumber == 249 || inNumber == 250)
+			outRelayout = true;
+		if (inNumber == 522)
+			outRelayout = outRefresh = true;
+		TouchDocument();
+		return true;
+	}
 	default:
 		return LayoutObject::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+	}
+}
+
+namespace {
+
+// Index of a further flag in memory: 515, 516, 522, 523, 559, 558, 560, 534, 536.
+int FurtherFlagIndex(int32_t inNumber)
+{
+	static constexpr int32_t kNumbers[9] = { 515, 516, 522, 523, 559, 558, 560, 534, 536 };
+	for (int i = 0; i < 9; ++i)
+		if (kNumbers[i] == inNumber)
+			return i;
+	return -1;
+}
+
+bool IsNumericType(int32_t inType)
+{
+	return inType == 1 || inType == 8 || inType == 9 || inType == 25 || inType == 35;
+}
+
+bool ValueIsOneOf(int32_t inValue, std::initializer_list<int32_t> inValues)
+{
+	return std::find(inValues.begin(), inValues.end(), inValue) != inValues.end();
+}
+
+} // namespace
+
+bool EditableObject::GetBoolProperty(int32_t inNumber) const
+{
+	switch (inNumber) {
+	case 183: return GetBlankIfNull();
+	case 227: return fTransparent != 0;
+	case 238: return fVScroll > 0;
+	case 436: return fHScroll > 0;
+	case 247: case 248: case 249: case 250: case 255: return GetEntryFlag(inNumber);
+	case 260: return fEntryFlagB == 0;
+	case 270: return GetEnterable();
+	case 271: return GetEntryRecordByte(6) != 0;
+	case 272: return GetEntryRecordByte(3) != 0 || fEntryFlagA != 0;
+	case 462: return GetEntryRecordByte(37) != 0;
+	case 542: return fChoice542 != 0;
+	case 543: return fChoice543 != 0;
+	default: {
+		const int index = FurtherFlagIndex(inNumber);
+		return index >= 0 && fFurtherFlags[index] != 0;
+	}
+	}
+}
+
+void EditableObject::SetBoolProperty(int32_t inNumber, bool inValue)
+{
+	switch (inNumber) {
+	case 183:
+		if (HasCodedDisplayFormat())
+			SetBlankIfNull(inValue);
+		return;
+	case 227:
+		if (GetObjectType() == 18)
+			SetSubFormatNumber((GetSubFormatNumber(4) & ~(64 | 4 | 8)) | (inValue ? 64 : 0), 4, 5, false);
+		else if (GetObjectType() == 29)
+			SetSubFormatNumber(inValue ? 64 : 0, 6, 6, false);
+		else
+			fTransparent = inValue ? 1 : 0;
+		return;
+	case 238: fVScroll = inValue ? 1 : 0; return;
+	case 436: fHScroll = inValue ? 1 : 0; return;
+	case 247: case 248: case 249: case 250: case 255: SetEntryFlag(inNumber, inValue); return;
+	case 260: fEntryFlagB = inValue ? 0 : 1; return;
+	case 270:
+		SetEnterable(inValue);
+		if (LayoutObject::HasProperty(247) == 0) {
+			SetEntryFlag(247, inValue);
+			fEnterableCopy = inValue ? 1 : 0;
+		}
+		return;
+	case 271: SetEntryFlag271(inValue); return;
+	case 272:
+		SetEntryFlag272(inValue);
+		fEntryFlagA = inValue ? 1 : 0;
+		return;
+	case 542: fChoice542 = inValue ? 1 : 0; return;
+	case 543: fChoice543 = inValue ? 1 : 0; return;
+	default:
+		if (const int index = FurtherFlagIndex(inNumber); index >= 0)
+			fFurtherFlags[index] = inValue ? 1 : 0;
+	}
+}
+
+int32_t EditableObject::GetPropertyState(int32_t inNumber, int32_t inType) const
+{
+	const int32_t o = GetObjectType();
+	const bool listKind = o == 15 || o == 21 || o == 23;
+	// Properties 171 and 230-237 on object types 32 to 34.
+	auto numberRule = [&]() -> int32_t {
+		const int32_t format5 = GetSubFormatNumber(5);
+		if (o == 33 && !(format5 & 0x80))
+			return 0;
+		if (o == 34 && GetSubFormatNumber(7) != 0)
+			return 0;
+		return (format5 & 4) ? 1 : -1;
+	};
+	// By the value type, for 274 and the properties without a rule of their own.
+	auto byType = [&]() -> int32_t {
+		if (inType == 0 || inType == 2 || inType == 33)
+			return inNumber == 275 || inNumber == 276 ? -1 : 1;
+		return inType == 3 || inType == 5 || inType == 6 ? 0 : 1;
+	};
+	auto entryRule = [&]() -> int32_t {
+		if (!fEntryControl)
+			return GetObjectType() == 12 && AcceptsEntry() ? byType() : -1;
+		return AcceptsEntry() && GetEnterable() ? byType() : -1;
+	};
+	switch (inNumber) {
+	case 170: return inType == 0 ? 1 : -1;
+	case 171:
+		if (o >= 32 && o <= 34)
+			return numberRule();
+		return IsNumericType(inType) ? 1 : 0;
+	case 172: return inType == 4 ? 1 : -1;
+	case 173: return inType == 11 ? 1 : -1;
+	case 176: return inType == 3 ? 1 : -1;
+	case 183: return inType == 4 || inType == 11 ? 1 : -1;
+	case 227: return 1;
+	case 230: case 231: case 232: case 233: case 234: case 235: case 236: case 237: case 560:
+		if (o >= 32 && o <= 34)
+			return numberRule();
+		if (inNumber == 236 && o == 28)
+			return GetLookCode() == 4 ? -1 : 1;
+		return ValueIsOneOf(inType, { 0, 1, 2, 4, 6, 8, 9, 11, 24, 25, 33, 35, 38 }) ? 1 : 0;
+	case 238:
+	case 436:
+		if (o == 26)
+			return 1;
+		if (o == 12 || o == 13)
+			return 0;
+		return inType == 2 ? 1 : -1;
+	case 242: return listKind && GetSubFormatNumber(7) == 1 ? -1 : 1;
+	case 260:
+		if (inType == 2 || inType == 33)
+			return 1;
+		if (inType == 3)
+			return ValueIsOneOf(GetPictureFormat(), { 1, 3, 4 }) ? 1 : -1;
+		return 0;
+	case 272:
+		if (inType == 0 || inType == 2 || inType == 33)
+			return fEntryControl && GetEnterable() ? 1 : -1;
+		return 0;
+	case 277:
+		if (ValueIsOneOf(o, { 25, 27, 28, 30, 31 }))
+			return 1;
+		return entryRule();
+	case 271: case 273: case 275: case 276: case 278: case 279: return entryRule();
+	case 283: return inType == 3 || inType == 10 ? 0 : 1;
+	case 372: return inType == 3 || inType == 10 ? 1 : 0;
+	case 408: return listKind ? (GetSubFormatNumber(11) != 0 ? 1 : -1) : -1;
+	case 409: case 500: return listKind ? 1 : -1;
+	case 429: return (inType == 3 || inType == 10) && GetPictureFormat() == 4 ? 1 : 0;
+	case 499: case 501: case 502: case 503: case 504: case 505: case 506: case 507: case 508: case 509: case 556: {
+		if (!listKind)
+			return -1;
+		const int32_t kind = GetSubFormatNumber(7);
+		if (kind == 1)
+			return -1;
+		if (kind == 4 || kind == 1966 || kind == 1967)
+			return 1;
+		if (kind == 6 || kind == 10 || kind == 11)
+			return 0;
+		return inNumber == 503 || inNumber == 504 || (inNumber >= 507 && inNumber <= 509) ? -1 : 1;
+	}
+	case 513: {
+		if (!listKind)
+			return -1;
+		const int32_t kind = GetSubFormatNumber(7);
+		if (ValueIsOneOf(kind, { 1, 6, 10, 11 }))
+			return 0;
+		return ValueIsOneOf(kind, { 2, 4, 5 }) ? -1 : 1;
+	}
+	case 515: case 516: case 562: return 0;
+	case 522: return ValueIsOneOf(inType, { 0, 2, 24, 33 }) ? 1 : 0;
+	case 523: return inType == 3 || inType == 10 || ValueIsOneOf(inType, { 0, 2, 24, 33 }) ? 1 : 0;
+	case 527: return 1;
+	case 537:
+	case 538:
+		if (inType == 3 || inType == 10)
+			return GetPictureFormat() == 4 ? 1 : 0;
+		if (o == 26)
+			return 1;
+		if (o == 12 || o == 13)
+			return inType == 2 || inType == 38 ? 1 : -1;
+		return 0;
+	case 558: return inType == 3 || inType == 10 ? 0 : 1;
+	case 559:
+		if (ValueIsOneOf(inType, { 0, 2, 24, 33 }))
+			return GetBoolProperty(522) ? 1 : -1;
+		return 0;
+	case 585: {
+		if (ValueIsOneOf(o, { 25, 27, 31 }))
+			return 0;
+		if (o == 28 || o == 30)
+			return fEntryControl && int16_t(uint16_t(GetEntryRecordByte(0) | (GetEntryRecordByte(1) << 8))) != -1 ? 1 : 0;
+		const bool takesEntry = fEntryControl ? GetEnterable() : o == 12;
+		const bool required = fEntryControl && int16_t(uint16_t(GetEntryRecordByte(4) | (GetEntryRecordByte(5) << 8))) != -1;
+		return takesEntry && required && !ValueIsOneOf(inType, { 3, 5, 6 }) ? 1 : 0;
+	}
+	case 587: case 588: return o == 27 ? 1 : 0;
+	case 592:
+		if (ValueIsOneOf(inType, { 3, 6, 10, 12 }))
+			return 0;
+		return o == 12 || o == 13 ? 1 : 0;
+	case 596: return ValueIsOneOf(o, { 12, 13, 27 }) ? 1 : 0;
+	default: return byType();
 	}
 }
 

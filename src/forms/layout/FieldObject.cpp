@@ -41,9 +41,12 @@ int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOff
 	uint32_t value = 0;
 	if (done())
 		return 0;
+	// The entry flags byte follows the first event word.
+	size_t entryFlagsAt = in.fAt + 4;
 	if (!in.Long(fEvents.fWords[0]) || !in.Byte(fPackedFlags) || !in.Byte(flags) || !in.Byte(fVerticalBar) || !in.Long(fOldTip) || !in.Byte(fTransparent) || !in.Long(value)
 		|| !in.Byte(fHorizontalBar) || !in.Byte(level))
 		return done() ? 0 : kIFFChunkTooShort;
+	ReadEntryFlagsByte(inBytes, entryFlagsAt);
 	SetResizingOptions(flags);
 	SetLayer(level);
 	fValue = int32_t(value) == -2 ? 0 : int32_t(value);
@@ -92,7 +95,7 @@ void FieldObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector
 	AppendKindWord(ioData, int16_t(GetBorderStyle()));
 	WriteNameIFF(ioData);
 	AppendKindLong(ioData, fEvents.fWords[0]);
-	ioData.push_back(fPackedFlags);
+	ioData.push_back(uint8_t((fPackedFlags & 0xE0) | GetEntryFlagsByte()));
 	ioData.push_back(GetResizingOptions());
 	ioData.push_back(fVerticalBar);
 	AppendKindLong(ioData, fOldTip);

@@ -30,6 +30,9 @@ struct LayoutObjectKind {
 };
 
 class VLayoutDocument;
+class VLayoutObjectFontSpec;
+class VStyleSheetManager;
+class GCVI_Handler;
 struct LayoutSpecReader;
 struct LayoutSpecWriter;
 
@@ -233,6 +236,8 @@ public:
 	void SetLookCodeNormalized(int32_t inCode) { fLookCode = int16_t(NormalizeLookCode(inCode)); }
 	// A width or height of 0 or less becomes 1.
 	virtual void ClampSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight) const;
+	// ClampSize with a measuring context (a one-pixel image's); nothing when none can be made.
+	void ClampSizeWithContext(int16_t& ioWidth, int16_t& ioHeight) const;
 	// The object's method (0 for none; editable objects have one).
 	virtual int32_t GetMethodNumber() const { return 0; }
 	// WriteIFF, then, for an object with a method that keeps no "CCQz" chunk of its own, the
@@ -241,6 +246,22 @@ public:
 	[[nodiscard]] int32_t WriteIFFWithMethod(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const;
 	// The name as a Mac-charset Pascal string in a 256-byte buffer.
 	void GetNamePascal(uint8_t outName[256]) const;
+
+	// --- Painter and fonts.
+	// The painter of the object's look code, else of the document's, else the default one
+	// (null instead with inOrNull); null without painters.
+	GCVI_Handler* GetPainter(bool inOrNull = false) const;
+	// The style sheets fonts come from.
+	const VStyleSheetManager* GetStyleSheetManager() const;
+	// The font spec's font on the context (a style sheet's, a theme's with the spec's face
+	// added, else the spec's own name, or the standard font's, size and face).
+	void ApplyFontSpecToContext(ulmo::VGraphicContext& ioContext, const VLayoutObjectFontSpec& inSpec) const;
+	// That font measured with text rendering mode 16 (on a measuring context without one): the
+	// line height is the text height rounded up plus 1, the ascent rounded up.
+	void GetFontSpecMetrics(ulmo::VGraphicContext* inContext, const VLayoutObjectFontSpec& inSpec, int16_t& outLineHeight, int16_t& outAscent) const;
+	// The font spec's name and size: from its style sheet when it names one; size 12 and no
+	// face for a theme outside 1 to 3; else from the theme's font.
+	void UpdateFontSpecName(VLayoutObjectFontSpec& ioSpec) const;
 
 	// --- Group members (FORM "OBJG"), owned by the group.
 	const std::vector<std::unique_ptr<LayoutObject>>& GetMembers() const { return fMembers; }

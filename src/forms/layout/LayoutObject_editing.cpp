@@ -6,10 +6,17 @@
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/LayoutObjectIterator.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
+#include "platform/paint/VGraphicContext.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/MacFontNames.h"
+#include "resources/VStyleSheetManager.h"
 #include "runtime/text/MacText.h"
+#include "widgets/painters/VI_Manager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 using namespace ulmo;
 
@@ -198,4 +205,87 @@ int32_t LayoutObject::WriteIFFWithMethod(IFFContext& ioContext, LayoutSpecWriter
 	err = WriteChunk(ioContext, kIFF_CCQz, GetMemHandleSize(code), *code);
 	(void)UnlockMemHandle(code);
 	return err;
+}
+
+// --- Painter and fonts.
+
+void LayoutObject::ClampSizeWithContext(int16_t& ioWidth, int16_t& ioHeight) const
+{
+	if (std::unique_ptr<VGraphicContext> context = VGraphicContext::CreateForComputingMetrics(0))
+		ClampSize(context.get(), ioWidth, ioHeight);
+}
+
+namespace {
+
+VFont MakeFontOfSpec(const VLayoutObjectFontSpec& inSpec, const VStyleSheetManager* inSheets)
+{
+	if (inSpec.fStyleSheet != -1 && inSheets) {
+		VString name;
+		uint16_t size = 0, face = 0;
+		if (inSheets->GetStyleSheetFont(inSpec.fStyleSheet, name, size, face))
+			return VFont(name, size, MacStyleToFontFace(uint8_t(face)));
+	}
+	VFont font;
+	if (inSpec.HasTheme() && RetainThemeFont(nullptr, inSpec.fTheme, font))
+		return inSpec.fFace != 0 ? font.DeriveFontFace(font.GetStyle() | inSpec.GetToolkitFace()) : font;
+	const VString name = inSpec.fName.IsEmpty() ? VFont::RetainStdFont(2).GetFamily() : inSpec.fName;
+	return VFont(name, inSpec.fSize, inSpec.GetToolkitFace());
+}
+
+} // namespace
+
+void LayoutObject::ApplyFontSpecToContext(VGraphicContext& ioContext, const VLayoutObjectFontSpec& inSpec) const
+{
+	ioContext.SetFont(MakeFontOfSpec(inSpec, GetStyleSheetManager()));
+}
+
+void LayoutObject::GetFontSpecMetrics(VGraphicContext* inContext, const VLayoutObjectFontSpec& inSpec, int16_t& outLineHeight, int16_t& outAscent) const
+{
+	std::unique_ptr<VGraphicContext> own;
+	if (!inContext) {
+		own = VGraphicContext::CreateForComputingMetrics(0);
+		inContext = own.get();
+	}
+	const VFont font = MakeFontOfSpec(inSpec, GetStyleSheetManager());
+	uLONG mode = 0;
+	if (inContext) {
+		mode = inContext->GetTextRenderingMode();
+		inContext->SetTextRenderingMode(16);
+	}
+	outLineHeight = int16_t(std::ceil(font.GetLineHeight()) + 1);
+	outAscent = int16_t(std::ceil(font.GetAscent()));
+	if (inContext)
+		inContext->SetTextRenderingMode(mode);
+}
+
+GCVI_Handler* LayoutObject::GetPainter(bool inOrNull) const
+{
+	if (fLookCode != 0)
+		return GetWidgetPainter(fLookCode);
+	if (fDocument && fDocument->GetProperties().fLook != 0)
+		return GetWidgetPainter(fDocument->GetProperties().fLook);
+	return inOrNull ? nullptr : GetWidgetPainter(0);
+}
+
+const VStyleSheetManager* LayoutObject::GetStyleSheetManager() const
+{
+	// The database keeps no style sheets yet: a manager that knows none.
+	static const VStyleSheetManager sNone;
+	return &sNone;
+}
+
+void LayoutObject::UpdateFontSpecName(VLayoutObjectFontSpec& ioSpec) const
+{
+	if (ioSpec.fStyleSheet != -1) {
+		ioSpec.ResolveFont(nullptr, GetStyleSheetManager(), true);
+		return;
+	}
+	if (!ioSpec.HasTheme()) {
+		ioSpec.fSize = 12;
+		ioSpec.fFace = 0;
+		return;
+	}
+	const uint16_t face = ioSpec.fFace;
+	ioSpec.ResolveFont(nullptr, nullptr, true);
+	ioSpec.fFace = face;
 }

@@ -268,8 +268,10 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup)
 		auto& editable = static_cast<EditableObject&>(*object);
 		editable.GetFontSpec() = ioContext.fSpecs.fFont;
 		if (ioContext.fPendingEntryControl.fID != 0) {
-			editable.TakeEntryControlChunk(std::move(ioContext.fPendingEntryControl));
+			err = editable.TakeEntryControlChunk(std::move(ioContext.fPendingEntryControl), ioGroup.fSwap);
 			ioContext.fPendingEntryControl = KeptChunk();
+			if (err != 0)
+				return err;
 		}
 	}
 	ioContext.fLastChunkID = object->GetChunkID();
@@ -418,7 +420,8 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 			chunk.fID = id;
 			chunk.fData.resize(size_t(IFFChunkBytesLeft(ioGroup)));
 			err = IFFReadBytes(ioGroup, chunk.fData.data(), int32_t(chunk.fData.size()));
-			if (err == 0 && !ioContext.fCompiling)
+			// Compiling too: the runtime record takes the entry control.
+			if (err == 0)
 				ioContext.fPendingEntryControl = std::move(chunk);
 		} else if (id == kIFF_WBVW) {
 			// A web area's settings follow its chunk.

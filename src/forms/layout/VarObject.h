@@ -21,7 +21,7 @@ public:
 	ulmo::VString GetSourceName() const override { return fVariable; }
 	int32_t GetVariableKind() const { return fKind; }
 	int32_t GetActionNumber() const { return fAction; }
-	uint8_t GetValueType() const { return fValueType; }
+	int32_t GetValueType() const override { return fValueType; }
 	const EventSet& GetEvents() const { return fEvents; }
 	int32_t GetObjectMethod() const { return fMethod; }
 	bool KeepsRawBytes() const override { return !fRest.empty(); }

@@ -204,3 +204,159 @@ TEST(EditableSourceNames, VariablesKeepTheirVariablesName)
 }
 
 } // namespace
+
+#include "forms/descriptions/FormPropertyLists.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/base/VFile.h"
+
+namespace {
+
+uint8_t MinimumKind(const EditableObject& inObject)
+{
+	return GetEntryControlFields(inObject.GetEntryControl()).fMinimum.fKind;
+}
+
+TEST(EditableCodedFormats, DateTimePictureAndBlankIfNull)
+{
+	auto field = FieldWithFormat("###");
+	EXPECT_EQ(field->GetDateFormat(), 1);
+	EXPECT_FALSE(field->GetBlankIfNull());
+	field->SetDateFormat(5);
+	EXPECT_TRUE(field->HasCodedDisplayFormat());
+	EXPECT_EQ(field->GetDateFormat(), 5);
+	VLayoutPropertyValue value;
+	field->GetProperty(172, value);
+	EXPECT_EQ(value.fLong, 5);
+	field->SetBlankIfNull(true);
+	EXPECT_TRUE(field->GetBlankIfNull());
+	EXPECT_TRUE(field->GetBoolProperty(183));
+	EXPECT_EQ(field->GetDateFormat(), 5);
+	// A coded format is retyped, its blank-if-null kept.
+	field->SetPictureFormat(3);
+	EXPECT_EQ(field->GetPictureFormat(), 3);
+	EXPECT_TRUE(field->GetBlankIfNull());
+	field->SetTimeFormat(4);
+	EXPECT_EQ(field->GetTimeFormat(), 4);
+	// An older one-character format (date 3) is fitted to the type asked.
+	uint8_t legacy[256] = { 1, 3 };
+	field->SetDisplayFormatBytes(legacy);
+	EXPECT_EQ(field->GetDateFormat(), 3);
+	field->SetDateFormat(7);
+	EXPECT_TRUE(field->HasCodedDisplayFormat());
+	EXPECT_EQ(field->GetDateFormat(), 7);
+	// Text formats answer 1.
+	field->SetDisplayFormatText(VString("0.00"));
+	EXPECT_EQ(field->GetDateFormat(), 1);
+	// 183 is set by the boolean shortcut only on a coded format.
+	auto text = FieldWithFormat("0.00");
+	text->SetBoolProperty(183, true);
+	EXPECT_FALSE(text->HasCodedDisplayFormat());
+}
+
+TEST(EditableEntryControl, RangeTextsEnterableAndStates)
+{
+	auto field = FieldWithFormat("");
+	EXPECT_TRUE(field->GetEnterable());
+	EXPECT_EQ(field->GetEntryControl(), nullptr);
+	field->SetMinimumFromText(VString("3.25"));
+	EXPECT_EQ(MinimumKind(*field), 1);
+	EXPECT_EQ(field->GetMinimumText().ToUTF8(), "3.25");
+	field->SetMinimumFromText(VString("12:30:00"));
+	EXPECT_EQ(MinimumKind(*field), 11);
+	EXPECT_EQ(GetEntryControlFields(field->GetEntryControl()).fMinimum.fNumber, 45000.0);
+	EXPECT_FALSE(field->GetMinimumText().IsEmpty());
+	field->SetMaximumFromText(VString("7"));
+	EXPECT_EQ(field->GetMaximumText().ToUTF8(), "7");
+	field->SetMinimumFromText(VString("abc"));
+	EXPECT_EQ(MinimumKind(*field), 5);
+	EXPECT_TRUE(field->GetMinimumText().IsEmpty());
+	// 275 on an enterable record: not for text, for reals.
+	EXPECT_EQ(field->GetPropertyState(275, 0), -1);
+	EXPECT_EQ(field->GetPropertyState(275, 1), 1);
+	EXPECT_EQ(field->GetPropertyState(172, 4), 1);
+	EXPECT_EQ(field->GetPropertyState(172, 1), -1);
+	field->SetMaximumFromText(VString());
+	// Only defaults left: the record goes.
+	field->SetMinimumFromText(VString());
+	EXPECT_EQ(field->GetEntryControl(), nullptr);
+
+	bool relayout = false, refresh = false;
+	VLayoutPropertyValue no = VLayoutPropertyValue::Boolean(false);
+	field->SetRotation(90);
+	ASSERT_TRUE(field->SetProperty(270, no, relayout, refresh));
+	EXPECT_FALSE(field->GetEnterable());
+	EXPECT_FALSE(field->GetBoolProperty(270));
+	EXPECT_EQ(field->GetRotation(), 0);
+	EXPECT_TRUE(relayout);
+	EXPECT_TRUE(refresh);
+	EXPECT_EQ(field->GetPropertyState(275, 1), -1); // not enterable
+	field->SetBoolProperty(270, true);
+	EXPECT_EQ(field->GetEntryControl(), nullptr);
+
+	// Clearing 247 clears 248.
+	VLayoutPropertyValue off = VLayoutPropertyValue::Boolean(false);
+	ASSERT_TRUE(field->SetProperty(247, off, relayout, refresh));
+	EXPECT_FALSE(field->GetBoolProperty(247));
+	EXPECT_FALSE(field->GetBoolProperty(248));
+
+	VLayoutPropertyValue text;
+	text.fKind = VLayoutPropertyValue::kString;
+	text.fString = VString("none");
+	ASSERT_TRUE(field->SetProperty(274, text, relayout, refresh));
+	VString value;
+	EXPECT_TRUE(field->GetDefaultValue(value));
+	EXPECT_EQ(value.ToUTF8(), "none");
+	// No host database: no list is known.
+	EXPECT_FALSE(EditableObject::IsListKnown(1));
+}
+
+TEST(EditableEntryControl, BooleanPropertiesOfTheFieldKind)
+{
+	ReleasePropertyLists();
+	VRefPtr<VFile> file(new VFile(VString(QZ_SOURCE_SHARE_DIR "/PropertyList.json")), false);
+	ASSERT_TRUE(LoadPropertyListFileFrom(*file));
+	InitPropertyLists();
+	const int32_t numbers[] = { 227, 238, 436, 247, 248, 249, 250, 255, 260, 270, 271, 272, 515, 516, 522, 523, 534, 536, 542, 543, 558, 559, 560 };
+	int listed = 0;
+	for (int32_t number : numbers) {
+		auto field = FieldWithFormat("");
+		if (!KindHasPropertyInList(field->GetObjectType(), number))
+			continue;
+		++listed;
+		for (bool set : { true, false, true }) {
+			field->SetBoolProperty(number, set);
+			EXPECT_EQ(field->GetBoolProperty(number), set) << number;
+			VLayoutPropertyValue value;
+			field->GetProperty(number, value);
+			if (value.fKind == VLayoutPropertyValue::kBoolean) {
+				EXPECT_EQ(value.fBoolean, set) << number;
+			}
+		}
+	}
+	EXPECT_GT(listed, 10);
+	// Numbers without a boolean change nothing.
+	auto field = FieldWithFormat("");
+	field->SetBoolProperty(200, true);
+	EXPECT_FALSE(field->GetBoolProperty(200));
+	ReleasePropertyLists();
+}
+
+TEST(EditableEntryFlags, TheOlderFlagByte)
+{
+	auto field = FieldWithFormat("");
+	const uint8_t bytes[] = { 0x00, 0x15 };
+	size_t at = 2;
+	field->ReadEntryFlagsByte(bytes, at); // no byte left: unchanged
+	EXPECT_TRUE(field->GetEntryFlag(247));
+	EXPECT_TRUE(field->GetEntryFlag(248));
+	at = 1;
+	field->ReadEntryFlagsByte(bytes, at);
+	EXPECT_EQ(at, 2u);
+	EXPECT_TRUE(field->GetEntryFlag(247));
+	EXPECT_FALSE(field->GetEntryFlag(248));
+	EXPECT_TRUE(field->GetEntryFlag(249));
+	EXPECT_FALSE(field->GetEntryFlag(250));
+	EXPECT_TRUE(field->GetEntryFlag(255));
+}
+
+} // namespace

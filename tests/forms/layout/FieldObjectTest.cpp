@@ -54,6 +54,12 @@ TEST_P(FieldOrders, ChunkReadWrittenAndCompiled)
 	EXPECT_EQ(field.GetBorderStyle(), 1);
 	EXPECT_EQ(field.GetName().ToUTF8(), "Name");
 	EXPECT_EQ(field.GetPackedFlags(), 5);
+	// The packed flags are the entry flags 247 and 249.
+	EXPECT_TRUE(field.GetEntryFlag(247));
+	EXPECT_FALSE(field.GetEntryFlag(248));
+	EXPECT_TRUE(field.GetEntryFlag(249));
+	EXPECT_FALSE(field.GetEntryFlag(255));
+	EXPECT_EQ(field.GetEntryFlagsByte(), 5);
 	EXPECT_EQ(field.GetResizingOptions(), 10);
 	EXPECT_EQ(field.GetVerticalBar(), 1);
 	EXPECT_TRUE(field.IsTransparent());
@@ -125,6 +131,146 @@ TEST(FieldChunks, ShortChunksAndTheKeptRemainder)
 	FieldData target("keep");
 	EXPECT_FALSE(other.WriteLayoutIFF(target.fHandle, true));
 	EXPECT_EQ(target.Bytes(), "keep");
+}
+
+} // namespace
+
+#include "language/values/LanguageConversions.h"
+
+namespace {
+
+// An entry control chunk: lists 7, 8 and 9 (choice list set), flags 272 and 271, a minimum of
+// 2.5, a maximum of 24/12/2020, not enterable, default "abc", filter "&9x", then flag 462,
+// property 585 of 3, a null string and flags 587 and 588.
+std::string EntryControlBytes(const StoredFormBytes& inBytes)
+{
+	uint8_t extended[10];
+	ConvertDoubleToExtended80(2.5, extended);
+	std::string data = inBytes.Word(7) + std::string("\x01\x01", 2) + inBytes.Word(8) + std::string("\x01\x00", 2) + inBytes.Word(9);
+	data += std::string("\x01\x00", 2) + std::string(reinterpret_cast<const char*>(extended), 10);
+	data += std::string("\x04\x00", 2) + inBytes.Word(24) + inBytes.Word(12) + inBytes.Word(2020) + std::string(4, '\0');
+	data += std::string("\x00\x00", 2) + std::string("\x03" "abc", 4) + std::string("\x03" "&9x", 4);
+	data += std::string("\x01\x00", 2) + inBytes.Word(3) + inBytes.Long(0xFFFFFFFF) + std::string("\x01\x01", 2);
+	return data;
+}
+
+class EntryControlOrders : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EntryControlOrders, ReadKeptWrittenAndCompiled)
+{
+	FieldBytes b(GetParam());
+	const std::string entry = EntryControlBytes(b);
+	MemHandle record = nullptr;
+	VString defaultValue, filter;
+	ASSERT_EQ(EditableObject::ReadEntryControlChunk(std::span(reinterpret_cast<const uint8_t*>(entry.data()), entry.size()), GetParam(), &record, defaultValue, filter), 0);
+	ASSERT_NE(record, nullptr);
+	int16_t words[3];
+	for (int i = 0; i < 3; ++i)
+		std::memcpy(&words[i], *record + 4 * i, 2);
+	EXPECT_EQ(words[0], 7);
+	EXPECT_EQ(words[1], 8);
+	EXPECT_EQ(words[2], 9);
+	const EntryControlFields fields = GetEntryControlFields(record);
+	EXPECT_EQ(fields.fMinimum.fKind, 1);
+	EXPECT_EQ(fields.fMinimum.fNumber, 2.5);
+	EXPECT_EQ(fields.fMaximum.fKind, 4);
+	EXPECT_EQ(fields.fMaximum.fYear, 2020);
+	EXPECT_EQ(fields.fMaximum.fMonth, 12);
+	EXPECT_FALSE(fields.fEnterable);
+	EXPECT_EQ(fields.fSaveMode, 3);
+	EXPECT_EQ((*record)[37], 1);
+	EXPECT_EQ((*record)[42], 1);
+	EXPECT_EQ((*record)[43], 1);
+	EXPECT_EQ(defaultValue.ToUTF8(), "abc");
+	EXPECT_EQ(filter.ToUTF8(), "&9x");
+	// Made again: this machine's order, whatever the order read.
+	EXPECT_EQ(EditableObject::MakeEntryControlChunk(record, defaultValue, filter), [&] {
+		const std::string little = EntryControlBytes(FieldBytes(false));
+		return std::vector<uint8_t>(little.begin(), little.end());
+	}());
+	DisposeEntryControlHandle(&record);
+
+	FieldData data(b.Form({ b.Chunk("SATT", entry), b.Full("") }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	EditableObject& field = const_cast<FieldObject&>(FieldAt(document, 0));
+	EXPECT_FALSE(field.GetEnterable());
+	EXPECT_EQ(field.GetMinimumText().ToUTF8(), "2.5");
+	VString value;
+	EXPECT_TRUE(field.GetDefaultValue(value));
+	EXPECT_EQ(value.ToUTF8(), "abc");
+	if (!GetParam()) {
+		// Unchanged, the chunk is written back as it was read.
+		FieldData written("");
+		ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+		EXPECT_NE(written.Bytes().find(b.Chunk("SATT", entry)), std::string::npos);
+		// Changed, it is made from the record.
+		VLayoutPropertyValue text;
+		text.fKind = VLayoutPropertyValue::kString;
+		text.fString = VString("xyz");
+		bool relayout = false, refresh = false;
+		ASSERT_TRUE(field.SetProperty(274, text, relayout, refresh));
+		field.SetBoolProperty(255, true);
+		FieldData changed("");
+		ASSERT_TRUE(document.WriteLayoutIFF(changed.fHandle, true));
+		VLayoutDocument reread(nullptr, 0);
+		ASSERT_TRUE(reread.ReadFormData(changed.fHandle, -1));
+		const FieldObject& copy = FieldAt(reread, 0);
+		EXPECT_TRUE(copy.GetDefaultValue(value));
+		EXPECT_EQ(value.ToUTF8(), "xyz");
+		EXPECT_EQ(copy.GetEntryFilter().ToUTF8(), "&9x");
+		EXPECT_EQ(copy.GetMinimumText().ToUTF8(), "2.5");
+		EXPECT_FALSE(copy.GetEnterable());
+		EXPECT_TRUE(copy.GetEntryFlag(255));
+	}
+	// The runtime record takes the entry control.
+	MemHandle form = nullptr;
+	ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+	const ObjectDescriptionRecord* compiled = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+	ASSERT_NE(compiled, nullptr);
+	ASSERT_NE(compiled->fEntryControl, nullptr);
+	EXPECT_FALSE(GetEntryControlFields(compiled->fEntryControl).fEnterable);
+	EXPECT_EQ(GetEntryControlFields(compiled->fEntryControl).fMinimum.fNumber, 2.5);
+	DisposeFormHeaderRecord(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, EntryControlOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
+
+TEST(EntryControlChunks, HostileLengthsRefused)
+{
+	FieldBytes b(false);
+	const std::string fixed(36, '\0');
+	struct Case {
+		const char* fWhat;
+		std::string fBytes;
+	};
+	const Case cases[] = {
+		{ "shorter than the fixed part", std::string(35, '\0') },
+		{ "default past the chunk", fixed + std::string("\x20" "ab", 3) },
+		{ "filter past the chunk", fixed + std::string("\x01" "a" "\xFF" "b", 4) },
+		{ "string past the chunk", fixed + std::string("\x00\x00", 2) + std::string(4, '\0') + b.Long(0x7FFFFFF0) + std::string(4, '\0') },
+		{ "negative string length", fixed + std::string("\x00\x00", 2) + std::string(4, '\0') + b.Long(0xFFFFFFF0) },
+	};
+	for (const Case& c : cases) {
+		MemHandle record = reinterpret_cast<MemHandle>(1);
+		VString defaultValue, filter;
+		EXPECT_EQ(EditableObject::ReadEntryControlChunk(std::span(reinterpret_cast<const uint8_t*>(c.fBytes.data()), c.fBytes.size()), false, &record, defaultValue, filter), -8) << c.fWhat;
+		EXPECT_EQ(record, nullptr) << c.fWhat;
+		FieldData data(b.Form({ b.Chunk("SATT", c.fBytes), b.Full("") }));
+		VLayoutDocument document(nullptr, 0);
+		EXPECT_FALSE(document.ReadFormData(data.fHandle, -1)) << c.fWhat;
+	}
+	// The fixed part alone: empty texts; a choice list not set is none.
+	MemHandle record = nullptr;
+	VString defaultValue("x"), filter("y");
+	const std::string zeros(36, '\0');
+	ASSERT_EQ(EditableObject::ReadEntryControlChunk(std::span(reinterpret_cast<const uint8_t*>(zeros.data()), zeros.size()), false, &record, defaultValue, filter), 0);
+	int16_t choice = 0;
+	std::memcpy(&choice, *record, 2);
+	EXPECT_EQ(choice, -1);
+	EXPECT_TRUE(defaultValue.IsEmpty());
+	EXPECT_TRUE(filter.IsEmpty());
+	DisposeEntryControlHandle(&record);
 }
 
 } // namespace

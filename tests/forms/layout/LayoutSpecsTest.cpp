@@ -327,3 +327,78 @@ TEST(LayoutFontSpec, ResolvedFromTheThemeFontOrTheStyleSheet)
 	themed.ResolveFont(nullptr, nullptr, false); // no painters: nothing to resolve from
 	EXPECT_EQ(themed.fName, before);
 }
+
+#include "forms/layout/EditableObject.h"
+#include "forms/layout/VLayoutDocument.h"
+#include "platform/paint/VGraphicContext.h"
+
+#include <cmath>
+#include <memory>
+
+TEST(LayoutFontSpec, PainterThemeAndFontNames)
+{
+	VI_Manager::Create();
+	std::unique_ptr<LayoutObject> object = NewLayoutObjectForChunk(MakeIFFID("FILD"));
+	auto& field = dynamic_cast<EditableObject&>(*object);
+	// Look 0 on a form of look 0: the default painter, or none when asked.
+	EXPECT_EQ(field.GetPainter(), GetWidgetPainter(0));
+	EXPECT_EQ(field.GetPainter(true), nullptr);
+	field.SetLookCode(7);
+	EXPECT_EQ(field.GetPainter(true), &VI_Manager::Get()->GetPrinterPainter());
+	field.SetLookCode(0);
+	VLayoutDocument document(nullptr, 0);
+	document.GetProperties().fLook = 7;
+	field.SetDocument(&document);
+	EXPECT_EQ(field.GetPainter(true), &VI_Manager::Get()->GetPrinterPainter());
+	field.SetDocument(nullptr);
+	int16_t width = 0, height = -4;
+	field.ClampSizeWithContext(width, height);
+	EXPECT_EQ(width, 1);
+	EXPECT_EQ(height, 1);
+	ASSERT_NE(field.GetStyleSheetManager(), nullptr);
+	EXPECT_EQ(field.GetStyleSheetManager()->FindStyleSheetByName(VString("Any")), -1);
+
+	// A theme: its font's name and size, the face kept.
+	VLayoutObjectFontSpec& font = field.GetFontSpec();
+	font = VLayoutObjectFontSpec(VString("Own"), 9, 1, kFontJustLeft, -1, 0);
+	field.SetFontTheme(2);
+	EXPECT_EQ(font.fTheme, 2);
+	EXPECT_EQ(font.fStyleSheet, -1);
+	EXPECT_EQ(font.fName.ToUTF8(), "DejaVu Sans");
+	EXPECT_EQ(font.fSize, 12);
+	EXPECT_EQ(font.fFace, 1);
+	field.SetFontFace(4, 5);
+	EXPECT_EQ(font.fFace, 4);
+
+	VLayoutObjectFontSpec spec(VString("Own"), 9, 3, kFontJustLeft, -1, 0);
+	field.UpdateFontSpecName(spec); // no theme: size 12, no face
+	EXPECT_EQ(spec.fSize, 12);
+	EXPECT_EQ(spec.fFace, 0);
+	EXPECT_EQ(spec.fName.ToUTF8(), "Own");
+	spec.SetFont(1);
+	spec.fFace = 2;
+	field.UpdateFontSpecName(spec);
+	EXPECT_EQ(spec.fName.ToUTF8(), "DejaVu Sans");
+	EXPECT_EQ(spec.fFace, 2);
+	// The theme font measured, and set on a context.
+	int16_t lineHeight = 0, ascent = 0;
+	field.GetFontSpecMetrics(nullptr, spec, lineHeight, ascent);
+	const VFont theme = VI_Manager::Get()->GetScreenPainter().RetainFont(kVIPlainArea, 0, 0, 2);
+	EXPECT_EQ(lineHeight, int16_t(std::ceil(theme.GetLineHeight()) + 1));
+	EXPECT_EQ(ascent, int16_t(std::ceil(theme.GetAscent())));
+	EXPECT_GT(lineHeight, ascent);
+	std::unique_ptr<VGraphicContext> context = VGraphicContext::CreateForComputingMetrics(0);
+	ASSERT_NE(context, nullptr);
+	field.ApplyFontSpecToContext(*context, spec);
+	EXPECT_EQ(context->GetFont().GetFamily(), theme.GetFamily());
+	EXPECT_EQ(context->GetFont().GetStyle() & kFontItalic, kFontItalic); // the spec's face added
+	VLayoutObjectFontSpec own(VString(), 20, 1, kFontJustLeft, -1, 0);
+	field.ApplyFontSpecToContext(*context, own);
+	EXPECT_EQ(context->GetFont().GetFamily(), VFont::RetainStdFont(2).GetFamily());
+	EXPECT_EQ(context->GetFont().GetSize(), 20);
+	EXPECT_EQ(context->GetFont().GetStyle(), kFontBold);
+	spec.SetStyleSheet(4); // unknown to the manager: unchanged
+	spec.fName = VString("Kept");
+	field.UpdateFontSpecName(spec);
+	EXPECT_EQ(spec.fName.ToUTF8(), "Kept");
+}
