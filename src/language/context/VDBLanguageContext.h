@@ -159,6 +159,11 @@ public:
 
 	// --- Running code
 	int16_t CallCommand(CommandCallBlock& ioBlock);
+	// CallCommand in its steps: the body alone (no debug log entry: only while
+	// CanRunCommandBodyAlone), then, when HasErrorsAfterCommand, CheckErrorsAfterCommand.
+	bool CanRunCommandBodyAlone();
+	void RunCommandBody(CommandCallBlock& ioBlock);
+	bool HasErrorsAfterCommand();
 	int16_t CheckErrorsAfterCommand(bool inHandleErrors);
 	int16_t RecordLastErrors();
 	ulmo::VErrorContext* GetLastErrors();

@@ -62,6 +62,25 @@ int16_t VDBLanguageContext::CallCommand(CommandCallBlock& ioBlock)
 	VRefPtr<VDebugLogger> logger(fRoot->RetainDebugLogger(), false);
 	if (logger)
 		PushDebugLogEntry(VRefPtr<VDebugLoggerInfo>(logger->MakeCommandRecord(this, ioBlock), false).Get());
+	RunCommandBody(ioBlock);
+	if (logger) {
+		VRefPtr<VDebugLoggerInfo> entry(PopDebugLogEntry(), false);
+		if (entry) {
+			entry->CopyStartToEnd();
+			logger->WriteRecord(entry.Get());
+		}
+	}
+	return CheckErrorsAfterCommand(false);
+}
+
+bool VDBLanguageContext::CanRunCommandBodyAlone()
+{
+	VRefPtr<VDebugLogger> logger(fRoot->RetainDebugLogger(), false);
+	return !logger;
+}
+
+void VDBLanguageContext::RunCommandBody(CommandCallBlock& ioBlock)
+{
 	int32_t number = ioBlock.commandNumber;
 	if (number >= 1 && number <= fCommands.fCount && fCommands.fHandlers && fCommands.fHandlers[number - 1]) {
 		// A body whose texts or containers run out of memory ends with the memory error, as a
@@ -73,14 +92,12 @@ int16_t VDBLanguageContext::CallCommand(CommandCallBlock& ioBlock)
 		}
 	} else
 		RaiseCommandError(kErrorUnknownCommand, ioBlock);
-	if (logger) {
-		VRefPtr<VDebugLoggerInfo> entry(PopDebugLogEntry(), false);
-		if (entry) {
-			entry->CopyStartToEnd();
-			logger->WriteRecord(entry.Get());
-		}
-	}
-	return CheckErrorsAfterCommand(false);
+}
+
+bool VDBLanguageContext::HasErrorsAfterCommand()
+{
+	VErrorContext* errors = VErrorTaskContext::GetCurrent()->GetContext();
+	return (errors && !errors->IsEmpty()) || Effective()->fErrorCode != 0;
 }
 
 int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)

@@ -1123,13 +1123,13 @@ int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t in
 
 } // namespace
 
-bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
-	CommandMatchMemo* ioMemo)
+namespace {
+
+// The match CallCommandWithValues makes (or the call site's kept one): false when the values
+// do not match as they stand.
+bool MatchValuesForCommand(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, VDBLanguageContext* inContext, CommandMatchMemo* ioMemo)
 {
-	VDBLanguageContext* context = ioRun.fContext;
-	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
-		return false;
-	const bool unicode = IsContextUnicode(context);
+	const bool unicode = IsContextUnicode(inContext);
 	const uint64_t key = ioMemo ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
 	// Read before the syntax is: a syntax changed after it is kept with the older generation.
 	const uint64_t generation = key != 0 ? CommandSyntaxProviderSlot().Get().GetSyntaxGeneration() : 0;
@@ -1145,6 +1145,58 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 		if (generation != 0 && MatchMemoKey(ioArguments, inCount, unicode) == key)
 			WriteMatchMemo(*ioMemo, key, generation);
 	}
+	return true;
+}
+
+} // namespace
+
+bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, calcblock& inFrame, MemHandle inTokens,
+	void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo)
+{
+	VDBLanguageContext* context = ioRun.fContext;
+	if (!context || inCount <= 0 || inCount > kMaxCommandArguments || !IsSideEffectFreeCommand(inCommand) || !context->CanRunCommandBodyAlone())
+		return false;
+	if (!MatchValuesForCommand(inCommand, ioArguments, inCount, context, ioMemo))
+		return false;
+	LanguageValue* pointers[kMaxCommandArguments];
+	for (int32_t i = 0; i < inCount; ++i) {
+		ioArguments[i].fMode = kPassLiteral;
+		pointers[i] = &ioArguments[i];
+	}
+	if (outResult.fKind != lkUndefined)
+		ClearLanguageValue(outResult);
+	CommandCallBlock block;
+	block.result = &outResult;
+	block.frame = &inFrame;
+	block.params = pointers;
+	block.count = inCount;
+	block.commandNumber = inCommand;
+	// The line is the frame's current one while the body runs: what it raises names it.
+	MemHandle previous = inFrame.SwapCurrentTokens(inTokens);
+	context->RunCommandBody(block);
+	inFrame.SwapCurrentTokens(previous);
+	int16_t code = 0;
+	if (context->HasErrorsAfterCommand()) {
+		// The errors are reported from the run's own frame, made now.
+		inMakeFrame(inMaker);
+		code = context->CheckErrorsAfterCommand(false);
+	}
+	if (code != 0)
+		SetLanguageErrorCode(context, code);
+	outCode = context->GetLanguageErrorCode();
+	for (int32_t i = 0; i < inCount; ++i)
+		ClearLanguageValue(ioArguments[i]);
+	return true;
+}
+
+bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
+	CommandMatchMemo* ioMemo)
+{
+	VDBLanguageContext* context = ioRun.fContext;
+	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
+		return false;
+	if (!MatchValuesForCommand(inCommand, ioArguments, inCount, context, ioMemo))
+		return false;
 	LanguageValue* pointers[kMaxCommandArguments];
 	for (int32_t i = 0; i < inCount; ++i) {
 		ioArguments[i].fMode = kPassLiteral;

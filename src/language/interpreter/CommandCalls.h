@@ -116,6 +116,14 @@ struct CommandMatchMemo {
 [[nodiscard]] bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
 	CommandMatchMemo* ioMemo = nullptr);
 
+// CallCommandWithValues for a run whose frame is not made yet: a side-effect-free command's
+// body runs on inFrame (the nearest made frame, whose context, database and default table the
+// run's would have), its current line being inTokens; inMakeFrame(inMaker) makes the run's
+// frame when something was raised, before the errors are checked. False, and nothing done,
+// when the arguments do not match, the command may have effects or a debug log is on.
+[[nodiscard]] bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, calcblock& inFrame,
+	MemHandle inTokens, void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo = nullptr);
+
 // True when the tokens at the cursor are a $n reference a command may take as a reference
 // argument; outNumber is the parameter number (negative for the indirect form).
 bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& outNumber);

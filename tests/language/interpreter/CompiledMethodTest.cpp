@@ -2404,3 +2404,49 @@ TEST_F(CompiledMethodTest, ADirectCalleeCallingTheGeneralWayIsMadeForIt)
 	EXPECT_EQ(pictures[1], pictures[0]);
 	EXPECT_NE(pictures[1].back().find("14"), std::string::npos) << pictures[1].back();
 }
+
+// A command called from a callee run directly runs before the callee's frame is made; an error
+// it raises makes the frame before it is reported: the error's line, formula and method, the
+// error method's stack and what the run leaves are the walk's, in a callee and deeper.
+TEST_F(CompiledMethodTest, ACommandInADirectCalleeMakesItsFrameOnlyForAnError)
+{
+	AddMethod("len", "$0:=text_length($1)+1");
+	AddMethod("outer", "$0:=len($1)*2\n$0:=$0+len(\"ab\")");
+	AddMethod("seeChain", "alert_show(\"chain\")");
+	const char* const texts[] = { "$a:=outer(\"abc\")\n$b:=len(\"x\")", "$a:=outer(\"!\")\n$b:=1", "$a:=len(\"ab\")+outer(\"!\")\n$b:=len(\"!\")" };
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+	std::vector<std::string> pictures[2];
+	std::string results[2];
+	BothWays([&](bool inCompiled) {
+		sHook = [&](CommandCallBlock& ioBlock) {
+			VString which;
+			if (ioBlock.count >= 1 && LanguageValueToString(*ioBlock.params[0], which) && which == VString("chain"))
+				pictures[inCompiled].push_back(StackPicture());
+		};
+		fContext->SetErrorMethodName(VString("seeChain"));
+		fContext->SetCatchErrors(1);
+		Run("$a:=outer(\"!\")\n$b:=outer(\"abcd\")");
+		results[inCompiled] = Local("a") + " " + Local("b");
+		fContext->SetErrorMethodName(VString(""));
+		fContext->SetCatchErrors(0);
+		sHook = nullptr;
+	});
+	ASSERT_EQ(pictures[0].size(), 1u);
+	EXPECT_EQ(pictures[1], pictures[0]);
+	EXPECT_EQ(results[1], results[0]);
+	EXPECT_EQ(results[1], "5 13");
+	// Where the errors were recorded: the callee's method and line.
+	std::string places[2];
+	BothWays([&](bool inCompiled) {
+		fContext->SetCatchErrors(1);
+		Run("$b:=1\n$a:=outer(\"!\")");
+		VString method;
+		int32_t line = 0;
+		if (fContext->GetLastErrorPlace(method, line))
+			places[inCompiled] = method.ToUTF8() + ":" + std::to_string(line);
+		fContext->SetCatchErrors(0);
+	});
+	EXPECT_EQ(places[1], places[0]);
+	EXPECT_NE(places[0].find("len"), std::string::npos) << places[0];
+}

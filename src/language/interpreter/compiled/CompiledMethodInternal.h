@@ -610,6 +610,10 @@ private:
 	// registers'.
 	// The precision stays known when the callee left it as it read it and nothing ran since.
 	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
+	// A side-effect-free command called while this run is not made, on the nearest made frame
+	// (the frame is made only when the command raised something); false, with nothing done
+	// but inReals put into the argument registers, where it takes the made road.
+	bool CallCommandOnMadeFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
 	// What the pure frames of this run's method find for the call: the callee the usual way
 	// found. Cooperative processes only (the sites are the method's).
 	void NotePureCallSite(const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee)

@@ -1079,15 +1079,17 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	// The argument registers follow each other: the call moves their values into its cells.
 	int16_t code = 0;
 	if (call.fCommand != 0) {
-		EnsureBound();
-		Materialize();
-		fRegistersUsed = true;
-		if (inReals)
-			for (size_t i = 0; i < count; ++i)
-				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
-		// Arguments that do not match as they stand: the walk takes the line and matches them.
-		if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch))
-			return false;
+		if (!(!fMade && CallCommandOnMadeFrame(call, inOperation, code, inReals))) {
+			EnsureBound();
+			Materialize();
+			fRegistersUsed = true;
+			if (inReals)
+				for (size_t i = 0; i < count; ++i)
+					SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
+			// Arguments that do not match as they stand: the walk takes the line and matches them.
+			if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch))
+				return false;
+		}
 		fPrecisionKnown = false;
 	} else if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
 		// The general way takes the arguments from the registers, and the frames.
@@ -1109,6 +1111,29 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 		return false;
 	}
 	return true;
+}
+
+bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
+{
+	// The frame this run would make takes the nearest made run's default table and caller value.
+	CompiledRun* made = fCaller;
+	while (made && !made->fMade)
+		made = made->fCaller;
+	if (!made || made->fFrame != fStopFrame || !fStopFrame || !fLineHandles || fRun.fLine < 1)
+		return false;
+	const MethodExecState& from = made->fRun;
+	const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
+	if (fStopFrame->GetDefaultTable() != from.fTableContext || fStopFrame->GetDefaultTableNumber() != table || fStopFrame->GetCallerValue() != from.fCallerValue)
+		return false;
+	const size_t count = inOperation.fOperator;
+	LanguageValue* arguments = fRegisters.data() + inOperation.fTarget;
+	if (inReals)
+		for (size_t i = 0; i < count; ++i)
+			SetNumberCell({ lkReal, false, 0, inReals[i] }, arguments[i]);
+	fRegistersUsed = true;
+	auto makeFrame = [](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); };
+	return CallCommandWithValuesOnFrame(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, *fStopFrame, fLineHandles[fRun.fLine - 1], makeFrame, this, outCode,
+		&inCall.fMatch);
 }
 
 // A planned argument made ready for the call: a variable by its name and cell, a value moved
