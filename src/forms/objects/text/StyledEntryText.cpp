@@ -55,9 +55,10 @@ VString GetStyledPlainText(const VString& inValue)
 	return content.GetText();
 }
 
-void DrawStyledValue(VGraphicContext& inContext, const VString& inValue, const VFont& inFont, const VRect& inBox, const VColor& inColor, bool inMultiLine)
+void DrawStyledValue(VGraphicContext& inContext, const VString& inValue, const VFont& inFont, const VRect& inBox, const VColor& inColor, bool inMultiLine, VDBLanguageContext* inLanguage)
 {
 	VStyledTextEditView view;
+	view.SetLanguageContext(inLanguage);
 	view.SetProperty(VStyledTextEditView::kPropertyStyled, true);
 	view.SetProperty(VStyledTextEditView::kPropertyMultiLine, inMultiLine);
 	view.SetTextFont(inFont);

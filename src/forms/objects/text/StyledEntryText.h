@@ -2,11 +2,13 @@
 
 // The value of a styled text input ("styledText"): span text in a text value, RTF as UTF-16
 // bytes in a BLOB. A focused input edits it in a styled view; unfocused it shows the plain
-// text. Expressions in span text are kept as text: nothing in a value is evaluated.
+// text. Expressions in span text are evaluated side-effect free in the form's language
+// context (VQzDocSpanTextRefDelegate); without one they show the value stored with them.
 
 #include "platform/base/VString.h"
 
 class VDataSource;
+class VDBLanguageContext;
 
 namespace ulmo {
 class VFont;
@@ -26,6 +28,7 @@ ulmo::VString GetStyledStorageText(const ulmo::VStyledTextEditView& inView, bool
 // The text shown without a view: markup removed.
 ulmo::VString GetStyledPlainText(const ulmo::VString& inValue);
 // The value drawn with its runs in the box, as an unfocused view would show it.
-void DrawStyledValue(ulmo::VGraphicContext& inContext, const ulmo::VString& inValue, const ulmo::VFont& inFont, const ulmo::VRect& inBox, const ulmo::VColor& inColor, bool inMultiLine);
+// With a language context the value's expressions are evaluated, else shown as stored.
+void DrawStyledValue(ulmo::VGraphicContext& inContext, const ulmo::VString& inValue, const ulmo::VFont& inFont, const ulmo::VRect& inBox, const ulmo::VColor& inColor, bool inMultiLine, VDBLanguageContext* inLanguage = nullptr);
 // The stored text (RTF or span text) as UTF-16 bytes into the BLOB; the data source's status.
 int32_t CommitStyledBlob(VDataSource& ioSource, const ulmo::VString& inStored);

@@ -329,6 +329,7 @@ void VFormObject_TextEdit::CreateViews()
 	RemoveEntryFilter();
 	CloseEditView();
 	fView = std::make_unique<VStyledTextEditView>();
+	fView->SetLanguageContext(fContext ? fContext->GetLanguageContext() : nullptr);
 	const VFont font = GetEntryFont();
 	fView->SetTextFont(font);
 	fView->SetJustification(ViewJustification(GetHorizontalAlignment()));
@@ -398,6 +399,8 @@ void VFormObject_TextEdit::RefreshView()
 	if (!fView)
 		return;
 	const bool regardless = MustReplaceText();
+	// Expressions are evaluated anew with the value.
+	fView->ClearExpressionCache();
 	sLONG start = 0, end = 0;
 	fView->GetSelection(start, end);
 	if (start > end)

@@ -1,5 +1,6 @@
 #include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
 
+#include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/objects/text/StyledEntryText.h"
 #include "language/values/LanguageValue.h"
@@ -117,6 +118,6 @@ bool VFormObject_TextEdit_MultiStyle::DrawStyledValueText(VGraphicContext& inCon
 {
 	if (!IsStyledText())
 		return false;
-	DrawStyledValue(inContext, ReadStoredValue(), inFont, inBox, inColor, inMultiLine);
+	DrawStyledValue(inContext, ReadStoredValue(), inFont, inBox, inColor, inMultiLine, fContext ? fContext->GetLanguageContext() : nullptr);
 	return true;
 }
