@@ -1585,4 +1585,54 @@ void VStyledTextEditView::ShowRefs(uLONG inMask)
 	SetSelectionRaw(std::min(start, newLength), std::min(end, newLength));
 }
 
+std::vector<std::pair<sLONG, sLONG>> VStyledTextEditView::GetReferenceStretches() const
+{
+	std::vector<std::pair<sLONG, sLONG>> stretches;
+	const VSpanTextRef* last = nullptr;
+	for (const VDocStyleRun& run : fRuns) {
+		const VSpanTextRef* reference = run.fStyle.fSpanRef.get();
+		if (!reference) {
+			last = nullptr;
+			continue;
+		}
+		if (reference == last && !stretches.empty() && stretches.back().second == run.fStart)
+			stretches.back().second = run.fEnd;
+		else
+			stretches.emplace_back(run.fStart, run.fEnd);
+		last = reference;
+	}
+	return stretches;
+}
+
+sLONG VStyledTextEditView::CharPosToUniform(sLONG inPosition) const
+{
+	sLONG removed = 0;
+	for (const auto& [start, end] : GetReferenceStretches()) {
+		if (inPosition <= start)
+			break;
+		if (inPosition < end)
+			return start - removed;
+		removed += end - start - 1;
+	}
+	return inPosition - removed;
+}
+
+sLONG VStyledTextEditView::UniformToCharPos(sLONG inUniform) const
+{
+	sLONG added = 0;
+	for (const auto& [start, end] : GetReferenceStretches()) {
+		if (inUniform + added <= start)
+			break;
+		added += end - start - 1;
+	}
+	return inUniform + added;
+}
+
+void VStyledTextEditView::RangeFromUniform(sLONG& ioStart, sLONG& ioEnd) const
+{
+	ioStart = UniformToCharPos(ioStart);
+	if (ioEnd >= 0)
+		ioEnd = UniformToCharPos(ioEnd);
+}
+
 } // namespace ulmo

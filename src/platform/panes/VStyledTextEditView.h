@@ -220,6 +220,11 @@ public:
 	void EvalExpressions(sLONG inStart, sLONG inEnd);
 	// Turns each expression over the range into its value as plain text; one undo group.
 	void FreezeExpressions(sLONG inStart, sLONG inEnd);
+	// Uniform positions count each reference as one character; view positions count what it
+	// shows. A view position inside a reference gives the reference's uniform position.
+	sLONG CharPosToUniform(sLONG inPosition) const;
+	sLONG UniformToCharPos(sLONG inUniform) const;
+	void RangeFromUniform(sLONG& ioStart, sLONG& ioEnd) const;
 	uLONG GetShowRefs() const { return fShowRefs; }
 	// The references shown anew by the mask (not an undoable change).
 	void ShowRefs(uLONG inMask);
@@ -294,6 +299,8 @@ private:
 	// The view's text and runs with the references resolved, put in as one group; the
 	// selection stays where it can.
 	void ChangeReferences(sLONG inStart, sLONG inEnd, bool inEval, bool inFreeze);
+	// The view ranges of the references, in text order.
+	std::vector<std::pair<sLONG, sLONG>> GetReferenceStretches() const;
 	void DrawStyledLine(VGraphicContext& inContext, const Paragraph& inParagraph, void* inLine, double inLeft, double inBaseline, double inTop, double inBottom);
 	VFont FontOfStyle(const VDocCharacterStyle& inStyle) const;
 	void SetSelectionRaw(sLONG inStart, sLONG inEnd);

@@ -124,3 +124,21 @@ TEST_F(SpanReferencesView, AnExpressionWithNoValueStaysAReference)
 	fView.EvalExpressions(0, -1);
 	EXPECT_EQ(Text(), "av:yb");
 }
+
+TEST_F(SpanReferencesView, UniformPositionsCountAReferenceAsOneCharacter)
+{
+	ASSERT_TRUE(fView.SetSpanText(VString(kTwoExpressions)));
+	ASSERT_EQ(Text(), "a v:x b v:x");
+	// View:    a _ [v : x] _ b _ [v : x]   uniform: a _ R _ b _ R
+	const std::pair<sLONG, sLONG> table[] = { { 0, 0 }, { 2, 2 }, { 3, 2 }, { 4, 2 }, { 5, 3 }, { 8, 6 }, { 11, 7 } };
+	for (const auto& [view, uniform] : table)
+		EXPECT_EQ(fView.CharPosToUniform(view), uniform) << view;
+	for (const auto& [view, uniform] : { std::pair<sLONG, sLONG>{ 0, 0 }, { 2, 2 }, { 5, 3 }, { 8, 6 }, { 11, 7 } })
+		EXPECT_EQ(fView.UniformToCharPos(uniform), view) << uniform;
+	sLONG start = 3, end = 7;
+	fView.RangeFromUniform(start, end);
+	EXPECT_EQ(std::make_pair(start, end), std::make_pair(sLONG(5), sLONG(11)));
+	start = 2, end = -1;
+	fView.RangeFromUniform(start, end);
+	EXPECT_EQ(std::make_pair(start, end), std::make_pair(sLONG(2), sLONG(-1))) << "the end of the text stays";
+}

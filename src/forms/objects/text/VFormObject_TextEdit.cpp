@@ -350,7 +350,7 @@ void VFormObject_TextEdit::CreateViews()
 	if (record && (record->fOptions & kObjectOptionHasKeyboardDialect) != 0)
 		fView->SetKeyboardDialect(sLONG(record->fKeyboardDialect));
 	// The styled kind loads its runs; others the plain text through the entry filter.
-	if (!LoadStyledView(*fView)) {
+	if (!LoadStyledValue(*fView, false)) {
 		if (!filter.IsEmpty())
 			InstallEntryFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr);
 		bool templated = false;
@@ -408,7 +408,7 @@ void VFormObject_TextEdit::RefreshView()
 	const sLONG length = fView->GetText().GetLength();
 	{
 		VNoDrawStyledTextEdit still(fView.get());
-		if (!LoadStyledView(*fView)) {
+		if (!LoadStyledValue(*fView, false)) {
 			bool templated = false;
 			const VString shown = FormatEntryText(templated);
 			if (regardless || shown != fView->GetText())
@@ -456,7 +456,7 @@ void VFormObject_TextEdit::LoadEntryText(bool inSelect)
 		return;
 	{
 		VNoDrawStyledTextEdit still(fView.get());
-		if (!LoadStyledView(*fView)) {
+		if (!LoadStyledValue(*fView, true)) {
 			bool templated = false;
 			const VString shown = FormatEntryText(templated);
 			if (MustReplaceText() || shown != fView->GetText())

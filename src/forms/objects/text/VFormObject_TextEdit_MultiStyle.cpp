@@ -104,8 +104,10 @@ void VFormObject_TextEdit_MultiStyle::SetStyledText(const VString& inText, bool,
 	LoadStyledEntryText(*view, inText);
 }
 
-bool VFormObject_TextEdit_MultiStyle::LoadStyledView(VStyledTextEditView& ioView)
+bool VFormObject_TextEdit_MultiStyle::LoadStyledValue(VStyledTextEditView& ioView, bool)
 {
+	// Entry and display text are both the stored span text or RTF: a styled input applies no
+	// display format to it.
 	if (!IsStyledText())
 		return false;
 	ioView.SetProperty(VStyledTextEditView::kPropertyStyled, true);

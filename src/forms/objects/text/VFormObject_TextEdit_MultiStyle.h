@@ -33,7 +33,7 @@ public:
 	void SetStyledText(const ulmo::VString& inText, bool inQuiet, bool inSuppressDraw);
 
 protected:
-	bool LoadStyledView(ulmo::VStyledTextEditView& ioView) override;
+	bool LoadStyledValue(ulmo::VStyledTextEditView& ioView, bool inFromEntry) override;
 	bool DrawStyledValueText(ulmo::VGraphicContext& inContext, const ulmo::VFont& inFont, const ulmo::VRect& inBox, const ulmo::VColor& inColor, bool inMultiLine) override;
 
 private:
