@@ -23,6 +23,7 @@ TEST_F(SpanTextRefDelegate, RunsOnlySideEffectFreeExpressions)
 	Process process(harness.NewProcess());
 	auto* context = static_cast<TestContext*>(process.Get());
 	VQzDocSpanTextRefDelegate delegate;
+	fDatabase.SetAcceptsDotSyntax(true);
 	const VString refused = VQzDocSpanTextRefDelegate::MakeErrorText(kErrorUnknownCommand);
 	struct Case {
 		const char* fSource;
@@ -38,6 +39,8 @@ TEST_F(SpanTextRefDelegate, RunsOnlySideEffectFreeExpressions)
 		{ "x:C216", false, true },
 		{ "Compute total", false, true },
 		{ "PL_Do thing", false, true },
+		{ "$o.save()", false, true }, // a member call
+		{ "$x:=1", false, true },
 	};
 	for (const Case& c : cases) {
 		const int32_t before = context->fFormulas;
