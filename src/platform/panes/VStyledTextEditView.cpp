@@ -1225,6 +1225,8 @@ bool VStyledTextEditView::ApplyStyleToSelection(const VDocCharacterStyle& inStyl
 				if (run.fStart <= low - 1 && low - 1 < run.fEnd)
 					typing = run.fStyle;
 		typing.Merge(inStyle, inMask);
+		// Text typed after a reference is not part of it.
+		typing.fSpanRef.reset();
 		fTypingStyle = typing;
 		return true;
 	}

@@ -142,3 +142,15 @@ TEST_F(SpanReferencesView, UniformPositionsCountAReferenceAsOneCharacter)
 	fView.RangeFromUniform(start, end);
 	EXPECT_EQ(std::make_pair(start, end), std::make_pair(sLONG(2), sLONG(-1))) << "the end of the text stays";
 }
+
+TEST_F(SpanReferencesView, TextTypedAfterAReferenceStaysOutsideIt)
+{
+	ASSERT_TRUE(fView.SetSpanText(VString("<span qz-ref-type=\"0\" qz-ref=\"x\">1</span>")));
+	fView.SetSelection(3, 3);
+	VDocCharacterStyle bold;
+	bold.fBold = true;
+	ASSERT_TRUE(fView.ApplyStyleToSelection(bold, kDocStyleBold));
+	fView.TypeText(VString("!"));
+	EXPECT_EQ(Text(), "v:x!");
+	EXPECT_EQ(Span(), "<span qz-ref-type=\"0\" qz-ref=\"x\">v:x</span><span style=\"font-weight:bold\">!</span>");
+}
