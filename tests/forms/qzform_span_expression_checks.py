@@ -2,7 +2,8 @@
 """Expressions in a styled input's span text, as a user runs the form with qzform run: the
 form method puts span text holding two expressions into the input's variable, one computing
 1+2 and one calling document_create on a path. Focused, the input shows "3" for the first;
-the second is refused (its value is an error text) and the file never appears. Freezing
+the second is refused (its value is an error text) and the file never appears, while the
+same call made by the form method itself does make its file. Freezing
 ("freezeExpressions") turns both into plain text; without it the references are stored back
 as they came, with their values.
 
@@ -52,6 +53,7 @@ def run(work, steps):
 
 with tempfile.TemporaryDirectory() as work:
 	target = os.path.join(work, "made-by-an-expression.txt")
+	control = os.path.join(work, "made-by-the-method.txt")
 	src = os.path.join(work, "src")
 	os.makedirs(os.path.join(src, "Forms"))
 	os.makedirs(os.path.join(src, "methods"))
@@ -62,7 +64,8 @@ with tempfile.TemporaryDirectory() as work:
 	span = ('a <span qz-ref-type=\\"0\\" qz-ref=\\"1+2\\">?</span> b '
 		f'<span qz-ref-type=\\"0\\" qz-ref=\\"document_create(&quot;{target}&quot;)\\">?</span>')
 	with open(os.path.join(src, "methods", "On_note_form.qzm"), "w") as out:
-		out.write(f'// Span text with two expressions\nvNote:="{span}"\n')
+		# The same call made by the method itself does create a file: the check can fail.
+		out.write(f'// Span text with two expressions\nvNote:="{span}"\n$d:=document_create("{control}")\ndocument_close($d)\n')
 	built = subprocess.run([QZAPP, "build", src, work], capture_output=True, text=True)
 	if built.returncode != 0:
 		print("FAIL: qzapp build", built.stdout, built.stderr)
@@ -75,6 +78,7 @@ with tempfile.TemporaryDirectory() as work:
 	check('qz-ref="document_create(' in note and ">Error" in note, f"the refused call's value: {note!r}")
 	check(note.endswith("</span>!"), f"the typed text after it: {note!r}")
 	check(not os.path.exists(target), "the expression created the file")
+	check(os.path.exists(control), "the method's own document_create made no file")
 
 	# Frozen: plain text, the values in place of the references.
 	end = run(work, [{"click": "S"}, {"action": "freezeExpressions"}, {"key": "Tab"}])
