@@ -40,6 +40,7 @@
 #include "database/application/VApplicationDatabases.h"
 #include "database/application/VProcessContexts.h"
 #include "database/application/VQzDatabase.h"
+#include "language/context/VQzDocSpanTextRefDelegate.h"
 #include "language/registry/LanguageCatalog.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
@@ -225,6 +226,8 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	if (!FieldRecordAccessProviderSlot().IsInstalled())
 		FieldRecordAccessProviderSlot().Install(&sFieldRecords);
 	VQzModalLoopIdle::Install();
+	if (!ulmo::SpanTextRefDelegateSlot().IsInstalled())
+		ulmo::VSpanTextRef::SetDelegate(&GetSpanTextRefDelegate());
 	NameServiceStandIns();
 	RegisterArrayOfValuesReaders();
 	if (!StartLanguage(inUseLocalizedLanguage, inStandIns))

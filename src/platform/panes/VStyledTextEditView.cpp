@@ -1169,6 +1169,8 @@ bool VStyledTextEditView::SetSpanText(const VString& inSpanText, const VDocChara
 	VDocParagraph content;
 	if (!VDocHTMLParserSerializer::ParseSpanText(inSpanText, content, inBase, inMask))
 		return false;
+	// Without a language context the values the span text carries are shown.
+	ResolveReferences(content, 0, -1, fLanguageContext != nullptr, false);
 	ReplaceStyledContent(content);
 	return true;
 }
@@ -1273,6 +1275,8 @@ bool VStyledTextEditView::ApplyStyleToSelection(const VDocCharacterStyle& inStyl
 				if (run.fStart <= low - 1 && low - 1 < run.fEnd)
 					typing = run.fStyle;
 		typing.Merge(inStyle, inMask);
+		// Text typed after a reference is not part of it.
+		typing.fSpanRef.reset();
 		fTypingStyle = typing;
 		return true;
 	}
@@ -1530,6 +1534,157 @@ bool VStyledTextEditView::OnSpellCheckContextMenuSelectItem(const VString& inKey
 	fResultWord.Clear();
 	fSpellStamp = -1;
 	return done;
+}
+
+bool VStyledTextEditView::HasSpanReferences() const
+{
+	return std::any_of(fRuns.begin(), fRuns.end(), [](const VDocStyleRun& inRun) { return inRun.fStyle.fSpanRef != nullptr; });
+}
+
+bool VStyledTextEditView::ResolveReferences(VDocParagraph& ioContent, sLONG inStart, sLONG inEnd, bool inEval, bool inFreeze)
+{
+	const sLONG length = ioContent.GetLength();
+	if (inEnd < 0 || inEnd > length)
+		inEnd = length;
+	// The stretches of the references over the range (the pieces of one reference joined).
+	struct Stretch {
+		sLONG fStart, fEnd;
+		VDocCharacterStyle fStyle;
+	};
+	std::vector<Stretch> stretches;
+	for (const VDocStyleRun& run : ioContent.GetRuns()) {
+		if (!run.fStyle.fSpanRef)
+			continue;
+		if (!stretches.empty() && stretches.back().fEnd == run.fStart && stretches.back().fStyle.fSpanRef == run.fStyle.fSpanRef) {
+			stretches.back().fEnd = run.fEnd;
+			continue;
+		}
+		stretches.push_back({ run.fStart, run.fEnd, run.fStyle });
+	}
+	bool changed = false;
+	// From the last, so that the positions before each stay valid.
+	for (auto it = stretches.rbegin(); it != stretches.rend(); ++it) {
+		if (it->fEnd <= inStart || it->fStart >= inEnd)
+			continue;
+		auto reference = std::make_shared<VSpanTextRef>(*it->fStyle.fSpanRef);
+		if (inEval || inFreeze)
+			reference->EvalExpression(fLanguageContext, &fExpressionCache);
+		VDocCharacterStyle style = it->fStyle;
+		VString shown;
+		if (inFreeze && reference->GetKind() == kSpanTextRef_Expression) {
+			shown = reference->GetValue();
+			style.fSpanRef.reset();
+		} else {
+			shown = reference->GetDisplay(fShowRefs);
+			if (*reference == *it->fStyle.fSpanRef && shown.View() == ioContent.GetText().View().substr(size_t(it->fStart), size_t(it->fEnd - it->fStart)))
+				continue;
+			style.fSpanRef = reference;
+		}
+		ioContent.ReplaceRange(it->fStart, it->fEnd, shown, &style);
+		// A reference shown as an empty text keeps no run: it would be lost.
+		if (shown.IsEmpty() && style.fSpanRef) {
+			ioContent.ReplaceRange(it->fStart, it->fStart, VString(u"\u200B"), &style);
+		}
+		changed = true;
+	}
+	return changed;
+}
+
+void VStyledTextEditView::ChangeReferences(sLONG inStart, sLONG inEnd, bool inEval, bool inFreeze)
+{
+	VDocParagraph content;
+	content.SetText(fText);
+	content.SetRuns(fRuns);
+	if (!ResolveReferences(content, inStart, inEnd, inEval, inFreeze))
+		return;
+	const sLONG start = fSelStart, end = fSelEnd;
+	ReplaceStyledContent(content);
+	const sLONG newLength = sLONG(fText.GetLength());
+	fAnchor = std::min(start, newLength);
+	SetSelectionRaw(std::min(start, newLength), std::min(end, newLength));
+}
+
+void VStyledTextEditView::EvalExpressions(sLONG inStart, sLONG inEnd)
+{
+	ChangeReferences(inStart, inEnd, true, false);
+}
+
+void VStyledTextEditView::FreezeExpressions(sLONG inStart, sLONG inEnd)
+{
+	if (!fEditable)
+		return;
+	ChangeReferences(inStart, inEnd, false, true);
+}
+
+void VStyledTextEditView::ShowRefs(uLONG inMask)
+{
+	if (inMask == fShowRefs)
+		return;
+	fShowRefs = inMask;
+	VDocParagraph content;
+	content.SetText(fText);
+	content.SetRuns(fRuns);
+	if (!ResolveReferences(content, 0, -1, false, false))
+		return;
+	const sLONG start = fSelStart, end = fSelEnd;
+	fText = content.GetText();
+	fRuns = content.GetRuns();
+	// Positions in the undo history no longer match the text.
+	ClearUndo();
+	TextChanged();
+	const sLONG newLength = sLONG(fText.GetLength());
+	fAnchor = std::min(start, newLength);
+	SetSelectionRaw(std::min(start, newLength), std::min(end, newLength));
+}
+
+std::vector<std::pair<sLONG, sLONG>> VStyledTextEditView::GetReferenceStretches() const
+{
+	std::vector<std::pair<sLONG, sLONG>> stretches;
+	const VSpanTextRef* last = nullptr;
+	for (const VDocStyleRun& run : fRuns) {
+		const VSpanTextRef* reference = run.fStyle.fSpanRef.get();
+		if (!reference) {
+			last = nullptr;
+			continue;
+		}
+		if (reference == last && !stretches.empty() && stretches.back().second == run.fStart)
+			stretches.back().second = run.fEnd;
+		else
+			stretches.emplace_back(run.fStart, run.fEnd);
+		last = reference;
+	}
+	return stretches;
+}
+
+sLONG VStyledTextEditView::CharPosToUniform(sLONG inPosition) const
+{
+	sLONG removed = 0;
+	for (const auto& [start, end] : GetReferenceStretches()) {
+		if (inPosition <= start)
+			break;
+		if (inPosition < end)
+			return start - removed;
+		removed += end - start - 1;
+	}
+	return inPosition - removed;
+}
+
+sLONG VStyledTextEditView::UniformToCharPos(sLONG inUniform) const
+{
+	sLONG added = 0;
+	for (const auto& [start, end] : GetReferenceStretches()) {
+		if (inUniform + added <= start)
+			break;
+		added += end - start - 1;
+	}
+	return inUniform + added;
+}
+
+void VStyledTextEditView::RangeFromUniform(sLONG& ioStart, sLONG& ioEnd) const
+{
+	ioStart = UniformToCharPos(ioStart);
+	if (ioEnd >= 0)
+		ioEnd = UniformToCharPos(ioEnd);
 }
 
 } // namespace ulmo

@@ -193,7 +193,8 @@ public:
 	bool IsStyled() const { return GetProperty(kPropertyStyled); }
 	const std::vector<VDocStyleRun>& GetStyleRuns() const { return fRuns; }
 	// Text and runs from span text (styles relative to inBase, attributes of inMask kept),
-	// as one undo group; false when the markup cannot be read (nothing changes then).
+	// as one undo group; false when the markup cannot be read (nothing changes then). With a
+	// language context its expressions are evaluated (through the expression cache).
 	bool SetSpanText(const VString& inSpanText, const VDocCharacterStyle* inBase = nullptr, uLONG inMask = kDocStyleAll);
 	// The text as span text (attributes equal to inBase's left out; wrapped in its span with
 	// inWriteBase).
@@ -221,6 +222,28 @@ public:
 	VDocCharacterStyle GetSelectionStyle() const;
 	// The same, with the bits of the attributes that vary over the selection.
 	VDocCharacterStyle GetSelectionStyle(uLONG& outMixed) const;
+
+	// --- Span references (expressions, URLs): a reference is one run showing its value or
+	// its source as the show mask says (kShowRefsValues, kShowRefsSources).
+	bool HasSpanReferences() const;
+	// Evaluates again the expressions over the range (end -1: the text's end), through the
+	// expression cache and the view's language context, and shows them anew; one undo group.
+	void EvalExpressions(sLONG inStart, sLONG inEnd);
+	// Turns each expression over the range into its value as plain text; one undo group.
+	void FreezeExpressions(sLONG inStart, sLONG inEnd);
+	// Uniform positions count each reference as one character; view positions count what it
+	// shows. A view position inside a reference gives the reference's uniform position.
+	sLONG CharPosToUniform(sLONG inPosition) const;
+	sLONG UniformToCharPos(sLONG inUniform) const;
+	void RangeFromUniform(sLONG& ioStart, sLONG& ioEnd) const;
+	uLONG GetShowRefs() const { return fShowRefs; }
+	// The references shown anew by the mask (not an undoable change).
+	void ShowRefs(uLONG inMask);
+	void SetLanguageContext(VDBLanguageContext* inContext) { fLanguageContext = inContext; }
+	VDBLanguageContext* GetLanguageContext() const { return fLanguageContext; }
+	// The values of expressions evaluated since the last clearing, by source.
+	void ClearExpressionCache() { fExpressionCache.clear(); }
+	const VSpanExpressionCache& GetExpressionCache() const { return fExpressionCache; }
 
 	// --- Input method: the preedit is drawn at the caret, outside the text and undo.
 	void SetMarkedText(const VString& inText, sLONG inCursor);
@@ -281,6 +304,14 @@ private:
 	void ApplyEdit(const Edit& inEdit, bool inReverse);
 	// Text and runs replaced whole, as one group.
 	void ReplaceStyledContent(const VDocParagraph& inContent);
+	// The references over the range shown by the show mask; evaluated first with inEval,
+	// replaced by their values as plain text with inFreeze. True when anything changed.
+	bool ResolveReferences(VDocParagraph& ioContent, sLONG inStart, sLONG inEnd, bool inEval, bool inFreeze);
+	// The view's text and runs with the references resolved, put in as one group; the
+	// selection stays where it can.
+	void ChangeReferences(sLONG inStart, sLONG inEnd, bool inEval, bool inFreeze);
+	// The view ranges of the references, in text order.
+	std::vector<std::pair<sLONG, sLONG>> GetReferenceStretches() const;
 	void DrawStyledLine(VGraphicContext& inContext, const Paragraph& inParagraph, void* inLine, double inLeft, double inBaseline, double inTop, double inBottom);
 	VFont FontOfStyle(const VDocCharacterStyle& inStyle) const;
 	void SetSelectionRaw(sLONG inStart, sLONG inEnd);
@@ -328,6 +359,9 @@ private:
 	ITextFilterDelegate* fFilter = nullptr;
 	IStyledTextEditListener* fListener = nullptr;
 	std::vector<VDocStyleRun> fRuns;
+	uLONG fShowRefs = kShowRefsValues;
+	VDBLanguageContext* fLanguageContext = nullptr;
+	VSpanExpressionCache fExpressionCache;
 	std::optional<VDocCharacterStyle> fTypingStyle; // for the next typed text, until the caret moves
 	std::vector<std::unique_ptr<Paragraph>> fParagraphs;
 	bool fLaidOut = false;

@@ -7,12 +7,17 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 using ulmo::sLONG;
 using ulmo::uLONG;
 using ulmo::VColor;
 using ulmo::VString;
+using ulmo::eSpanTextRef;
+using ulmo::kSpanTextRef_Expression;
+using ulmo::kSpanTextRef_Other;
+using ulmo::VSpanTextRef;
 
 namespace {
 
@@ -161,12 +166,41 @@ private:
 			declarations.FromUTF8(css->value);
 			VDocHTMLParserSerializer::CSSToStyle(declarations, style);
 		}
+		if (const GumboAttribute* reference = gumbo_get_attribute(&element.attributes, "qz-ref")) {
+			const GumboAttribute* type = gumbo_get_attribute(&element.attributes, "qz-ref-type");
+			const int kind = type ? std::atoi(type->value) : 0;
+			if (kind >= kSpanTextRef_Expression && kind <= kSpanTextRef_Other) {
+				VString source, value;
+				source.FromUTF8(reference->value);
+				value.FromUTF8(ElementText(inNode));
+				style.fSpanRef = std::make_shared<const VSpanTextRef>(eSpanTextRef(kind), source, value);
+				// A reference showing nothing keeps a zero-width character to stand on.
+				if (value.IsEmpty()) {
+					Append(VString(u"\u200B"), style);
+					return;
+				}
+			}
+		}
 		const bool block = element.tag == GUMBO_TAG_P || element.tag == GUMBO_TAG_DIV;
 		if (block && fParagraph.GetLength() > 0 && !fParagraph.GetText().View().ends_with(u'\r'))
 			AppendText("\r", inStyle);
 		WalkChildren(element.children, style);
 		if (block && fParagraph.GetLength() > 0 && !fParagraph.GetText().View().ends_with(u'\r'))
 			fPendingBlockEnd = true;
+	}
+
+	// The text of an element's descendants, markup left out.
+	static std::string ElementText(const GumboNode* inNode)
+	{
+		if (inNode->type == GUMBO_NODE_TEXT || inNode->type == GUMBO_NODE_WHITESPACE || inNode->type == GUMBO_NODE_CDATA)
+			return inNode->v.text.text;
+		if (inNode->type != GUMBO_NODE_ELEMENT && inNode->type != GUMBO_NODE_TEMPLATE)
+			return std::string();
+		std::string text;
+		const GumboVector& children = inNode->v.element.children;
+		for (unsigned i = 0; i < children.length; ++i)
+			text += ElementText(static_cast<const GumboNode*>(children.data[i]));
+		return text;
 	}
 
 	void AppendText(const char* inUTF8, const VDocCharacterStyle& inStyle)
@@ -319,7 +353,13 @@ void VDocHTMLParserSerializer::SerializeSpanText(const VDocParagraph& inParagrap
 	std::u16string out;
 	const std::u16string_view text = inParagraph.GetText().View();
 	auto openSpan = [&out](const VDocCharacterStyle& inStyle) {
-		std::string open = "<span style=\"" + EscapedAttribute(StyleToCSS(inStyle).ToUTF8()) + "\">";
+		const std::string css = StyleToCSS(inStyle).ToUTF8();
+		std::string open = "<span";
+		if (!css.empty() || !inStyle.fSpanRef)
+			open += " style=\"" + EscapedAttribute(css) + "\"";
+		if (inStyle.fSpanRef)
+			open += " qz-ref-type=\"" + std::to_string(int(inStyle.fSpanRef->GetKind())) + "\" qz-ref=\"" + EscapedAttribute(inStyle.fSpanRef->GetReference().ToUTF8()) + "\"";
+		open += ">";
 		VString chars;
 		chars.FromUTF8(open);
 		out += chars.View();
@@ -327,6 +367,7 @@ void VDocHTMLParserSerializer::SerializeSpanText(const VDocParagraph& inParagrap
 	if (inBase && inWriteBase && !inBase->IsEmpty())
 		openSpan(*inBase);
 	sLONG at = 0;
+	std::shared_ptr<const VSpanTextRef> lastRef;
 	for (const VDocStyleRun& run : inParagraph.GetRuns()) {
 		if (at < run.fStart)
 			AppendEscaped(out, text.substr(size_t(at), size_t(run.fStart - at)));
@@ -335,11 +376,18 @@ void VDocHTMLParserSerializer::SerializeSpanText(const VDocParagraph& inParagrap
 			style.RemoveEqualTo(*inBase);
 		if (style.IsEmpty()) {
 			AppendEscaped(out, text.substr(size_t(run.fStart), size_t(run.fEnd - run.fStart)));
+		} else if (style.fSpanRef) {
+			// A reference writes its value once, in its first piece.
+			openSpan(style);
+			if (style.fSpanRef != lastRef)
+				AppendEscaped(out, style.fSpanRef->GetValue().View());
+			out += u"</span>";
 		} else {
 			openSpan(style);
 			AppendEscaped(out, text.substr(size_t(run.fStart), size_t(run.fEnd - run.fStart)));
 			out += u"</span>";
 		}
+		lastRef = style.fSpanRef;
 		at = run.fEnd;
 	}
 	if (size_t(at) < text.size())

@@ -42,6 +42,8 @@ void VDocCharacterStyle::Merge(const VDocCharacterStyle& inOther, uLONG inMask)
 	MergeOne(fStrikeout, inOther.fStrikeout, mask, kDocStyleStrikeout);
 	MergeOne(fColor, inOther.fColor, mask, kDocStyleColor);
 	MergeOne(fBackColor, inOther.fBackColor, mask, kDocStyleBackColor);
+	if (inOther.fSpanRef)
+		fSpanRef = inOther.fSpanRef;
 }
 
 void VDocCharacterStyle::RemoveEqualTo(const VDocCharacterStyle& inBase)
@@ -148,7 +150,9 @@ void VDocParagraph::ReplaceRange(sLONG inStart, sLONG inEnd, const VString& inTe
 	const sLONG length = GetLength();
 	inStart = std::clamp(inStart, sLONG(0), length);
 	inEnd = std::clamp(inEnd, inStart, length);
-	const VDocCharacterStyle style = inStyle ? *inStyle : GetStyleAt(inStart > 0 ? inStart - 1 : inStart);
+	VDocCharacterStyle style = inStyle ? *inStyle : GetStyleAt(inStart > 0 ? inStart - 1 : inStart);
+	if (!inStyle)
+		style.fSpanRef.reset();
 	const sLONG inserted = sLONG(inText.GetLength()), delta = inserted - (inEnd - inStart);
 	std::vector<VDocStyleRun> runs;
 	// The part of each run before the range stays, the part after it moves; inside it goes.

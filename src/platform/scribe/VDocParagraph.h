@@ -8,6 +8,9 @@
 
 #include "platform/base/VString.h"
 #include "platform/paint/VColor.h"
+#include "platform/scribe/VSpanTextRef.h"
+
+#include <memory>
 
 #include <optional>
 #include <vector>
@@ -33,11 +36,14 @@ public:
 	std::optional<bool> fStrikeout;
 	std::optional<ulmo::VColor> fColor;
 	std::optional<ulmo::VColor> fBackColor;
+	// The span reference the run stands for (outside the attribute mask: never masked out,
+	// never inherited by text typed next to it).
+	std::shared_ptr<const ulmo::VSpanTextRef> fSpanRef;
 
-	bool IsEmpty() const { return Mask() == 0; }
+	bool IsEmpty() const { return Mask() == 0 && !fSpanRef; }
 	// The bits of the attributes set.
 	ulmo::uLONG Mask() const;
-	// The attributes of inOther that inMask names override these.
+	// The attributes of inOther that inMask names override these; its span reference too.
 	void Merge(const VDocCharacterStyle& inOther, ulmo::uLONG inMask = kDocStyleAll);
 	// Drops the attributes that equal the base's (what a text written relative to it omits).
 	void RemoveEqualTo(const VDocCharacterStyle& inBase);

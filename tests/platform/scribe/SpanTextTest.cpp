@@ -218,3 +218,44 @@ TEST(RTF, WritesWhatItReadsAndConverts)
 	ConvertRTFToSpanText(plain);
 	EXPECT_EQ(plain.ToUTF8(), "not rtf");
 }
+
+TEST(SpanReferences, ReadWithKindSourceAndValueAndWrittenBackAsTheyCame)
+{
+	const char* texts[] = {
+		"a <span qz-ref-type=\"0\" qz-ref=\"1+2\">3</span> b",
+		"<span style=\"font-weight:bold\" qz-ref-type=\"0\" qz-ref=\"text_length(&quot;a&amp;b&quot;)\">3</span>",
+		"<span qz-ref-type=\"1\" qz-ref=\"https://example.org/?a=1&amp;b=2\">site</span>x",
+		"<span qz-ref-type=\"0\" qz-ref=\"x\">1</span><span qz-ref-type=\"0\" qz-ref=\"x\">1</span>",
+	};
+	for (const char* text : texts) {
+		VDocParagraph paragraph = Parsed(text);
+		EXPECT_EQ(Serialized(paragraph), text);
+	}
+	VDocParagraph paragraph = Parsed(texts[1]);
+	ASSERT_EQ(paragraph.GetRuns().size(), 1u);
+	const auto& reference = paragraph.GetRuns()[0].fStyle.fSpanRef;
+	ASSERT_TRUE(reference);
+	EXPECT_EQ(reference->GetKind(), ulmo::kSpanTextRef_Expression);
+	EXPECT_EQ(reference->GetReference(), VString("text_length(\"a&b\")"));
+	EXPECT_EQ(reference->GetValue(), VString("3"));
+	EXPECT_EQ(paragraph.GetText(), VString("3"));
+	EXPECT_EQ(paragraph.GetRuns()[0].fStyle.fBold, true);
+	// Two equal references side by side stay two.
+	EXPECT_EQ(Parsed(texts[3]).GetRuns().size(), 2u);
+	// A kind the toolkit does not have is plain styled text.
+	EXPECT_FALSE(Parsed("<span qz-ref-type=\"9\" qz-ref=\"x\">y</span>").GetRuns().size());
+}
+
+TEST(SpanReferences, TextTypedNextToAReferenceIsNotPartOfIt)
+{
+	VDocParagraph paragraph = Parsed("<span qz-ref-type=\"0\" qz-ref=\"1+2\">3</span>");
+	paragraph.ReplaceRange(1, 1, VString("x"));
+	paragraph.ReplaceRange(0, 0, VString("y"));
+	EXPECT_EQ(paragraph.GetText(), VString("y3x"));
+	EXPECT_EQ(Serialized(paragraph), "y<span qz-ref-type=\"0\" qz-ref=\"1+2\">3</span>x");
+	// A style over it keeps it a reference.
+	paragraph.ApplyStyle(0, 3, Bold(), kDocStyleBold);
+	ASSERT_EQ(paragraph.GetRuns().size(), 3u);
+	EXPECT_TRUE(paragraph.GetRuns()[1].fStyle.fSpanRef);
+	EXPECT_EQ(VDocHTMLParserSerializer::GetPlainText(VString(Serialized(paragraph).c_str())), VString("y3x"));
+}

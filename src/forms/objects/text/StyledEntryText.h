@@ -2,11 +2,13 @@
 
 // The value of a styled text input ("styledText"): span text in a text value, RTF as UTF-16
 // bytes in a BLOB. A focused input edits it in a styled view; unfocused it shows the plain
-// text. Expressions in span text are kept as text: nothing in a value is evaluated.
+// text. Expressions in span text are evaluated side-effect free in the form's language
+// context (VQzDocSpanTextRefDelegate); without one they show the value stored with them.
 
 #include "platform/base/VString.h"
 
 class VDataSource;
+class VDBLanguageContext;
 
 namespace ulmo {
 class VFont;

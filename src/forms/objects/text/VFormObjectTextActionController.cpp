@@ -301,6 +301,16 @@ bool VFormObjectTextActionController::ComputeActionState(stCompositeAction& ioAc
 		return false;
 	if (!ioAction.hasValue) {
 		const VString& name = ioAction.simpleName;
+		// The span references' actions: shown only on a styled view.
+		if (name == VString("computeExpressions") || name == VString("freezeExpressions") || name == VString("visibleReferences")) {
+			const bool on = context.fView && context.fMultiStyle && (name != VString("freezeExpressions") || context.fEditable);
+			ioState.SetEnabled(on);
+			ioState.SetVisible(on);
+			if (name == VString("visibleReferences"))
+				ioState.SetChecked(on && (context.fView->GetShowRefs() & kShowRefsSourceBits) != 0);
+			Cache(action, ioState);
+			return finish(true);
+		}
 		if (const FontToggle* toggle = FindFontToggle(name)) {
 			if (!context.fView)
 				return false;
@@ -397,6 +407,25 @@ bool VFormObjectTextActionController::ExecuteAction(const stCompositeAction& inA
 		return false;
 	const bool editable = context.fEditable && context.fMultiStyle;
 	if (!inAction.hasValue) {
+		const VString& simple = inAction.simpleName;
+		if (simple == VString("computeExpressions") || simple == VString("freezeExpressions") || simple == VString("visibleReferences")) {
+			if (!context.fMultiStyle)
+				return true;
+			if (simple == VString("computeExpressions")) {
+				context.fView->EvalExpressions(0, -1);
+			} else if (simple == VString("freezeExpressions")) {
+				if (!editable)
+					return true;
+				context.fView->BeginGroupUndo();
+				context.fView->FreezeExpressions(0, -1);
+				context.fView->EndGroupUndo();
+			} else {
+				context.fView->ShowRefs((context.fView->GetShowRefs() & kShowRefsSourceBits) != 0 ? kShowRefsValues : kShowRefsSources);
+			}
+			ClearStateCache();
+			fOwner->Invalidate();
+			return true;
+		}
 		const FontToggle* toggle = inAction.kind == stCompositeAction::eKindSpell ? nullptr : FindFontToggle(inAction.simpleName);
 		if (!toggle)
 			return false;

@@ -354,6 +354,7 @@ void VFormObject_TextEdit::CreateViews()
 			const VString shown = IsPassword() ? VString() : VFormObject_Control::GetDisplayText();
 			const VFont font = GetEntryFont();
 			fResidentView = std::make_unique<VStyledTextEditView>();
+			fResidentView->SetLanguageContext(fContext ? fContext->GetLanguageContext() : nullptr);
 			fResidentView->SetTextFont(font);
 			fResidentView->SetJustification(ViewJustification(GetHorizontalAlignment()));
 			fResidentView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
@@ -371,6 +372,7 @@ void VFormObject_TextEdit::CreateViews()
 	CloseEditView();
 	fLiveView = std::make_unique<VStyledTextEditView>();
 	fView = fLiveView.get();
+	fView->SetLanguageContext(fContext ? fContext->GetLanguageContext() : nullptr);
 	const VFont font = GetEntryFont();
 	fView->SetTextFont(font);
 	fView->SetJustification(ViewJustification(GetHorizontalAlignment()));
@@ -393,7 +395,7 @@ void VFormObject_TextEdit::CreateViews()
 	if (record && (record->fOptions & kObjectOptionHasKeyboardDialect) != 0)
 		fView->SetKeyboardDialect(sLONG(record->fKeyboardDialect));
 	// The styled kind loads its runs; others the plain text through the entry filter.
-	if (!LoadStyledValue(*fView)) {
+	if (!LoadStyledValue(*fView, false)) {
 		if (!filter.IsEmpty())
 			InstallEntryFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr);
 		bool templated = false;
@@ -442,6 +444,8 @@ void VFormObject_TextEdit::RefreshView()
 	if (!fView)
 		return;
 	const bool regardless = MustReplaceText();
+	// Expressions are evaluated anew with the value.
+	fView->ClearExpressionCache();
 	sLONG start = 0, end = 0;
 	fView->GetSelection(start, end);
 	if (start > end)
@@ -449,7 +453,7 @@ void VFormObject_TextEdit::RefreshView()
 	const sLONG length = fView->GetText().GetLength();
 	{
 		VNoDrawStyledTextEdit still(fView);
-		if (!LoadStyledValue(*fView)) {
+		if (!LoadStyledValue(*fView, false)) {
 			bool templated = false;
 			const VString shown = FormatEntryText(templated);
 			if (regardless || shown != fView->GetText())
@@ -498,7 +502,7 @@ void VFormObject_TextEdit::LoadEntryText(bool inSelect)
 		return;
 	{
 		VNoDrawStyledTextEdit still(fView);
-		if (!LoadStyledValue(*fView)) {
+		if (!LoadStyledValue(*fView, true)) {
 			bool templated = false;
 			const VString shown = FormatEntryText(templated);
 			if (MustReplaceText() || shown != fView->GetText())

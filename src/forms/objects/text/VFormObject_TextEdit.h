@@ -372,9 +372,10 @@ public:
 	void DescribeAsJSON(ulmo::VJSONObject& ioJSON) const;
 
 protected:
-	// The styled kind: its value loaded into the new view as styled content (false here: the
-	// view takes the plain text through the entry filter).
-	virtual bool LoadStyledValue(ulmo::VStyledTextEditView&) { return false; }
+	// The styled kind: its value loaded into the view as styled content, its expressions
+	// evaluated through the view's cache (false here: the view takes the plain text through
+	// the entry filter). inFromEntry: loaded again after the entry's own change.
+	virtual bool LoadStyledValue(ulmo::VStyledTextEditView&, bool /*inFromEntry*/) { return false; }
 	// The styled kind: its stored value given to the layout, drawn with its runs (nothing
 	// here: the display text is drawn).
 	virtual void SetStyledLayoutValue(VTextLayout&) const {}

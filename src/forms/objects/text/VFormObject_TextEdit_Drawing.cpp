@@ -117,6 +117,7 @@ void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 	if (list) {
 		// Rows keep no view: a detached one is made for the row.
 		VStyledTextEditView resident;
+		resident.SetLanguageContext(fContext ? fContext->GetLanguageContext() : nullptr);
 		PaintResidentView(inContext, resident);
 		return;
 	}

@@ -1,5 +1,6 @@
 #include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
 
+#include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/objects/text/StyledEntryText.h"
 #include "language/values/LanguageValue.h"
@@ -110,8 +111,10 @@ void VFormObject_TextEdit_MultiStyle::SetStyledText(const VString& inText, bool,
 	LoadStyledEntryText(*view, inText);
 }
 
-bool VFormObject_TextEdit_MultiStyle::LoadStyledValue(VStyledTextEditView& ioView)
+bool VFormObject_TextEdit_MultiStyle::LoadStyledValue(VStyledTextEditView& ioView, bool)
 {
+	// Entry and display text are both the stored span text or RTF: a styled input applies no
+	// display format to it.
 	if (!IsStyledText())
 		return false;
 	ioView.SetProperty(VStyledTextEditView::kPropertyStyled, true);

@@ -35,7 +35,7 @@ public:
 	void SetStyledText(const ulmo::VString& inText, bool inQuiet, bool inSuppressDraw);
 
 protected:
-	bool LoadStyledValue(ulmo::VStyledTextEditView& ioView) override;
+	bool LoadStyledValue(ulmo::VStyledTextEditView& ioView, bool inFromEntry) override;
 	void SetStyledLayoutValue(VTextLayout& ioLayout) const override;
 
 private:

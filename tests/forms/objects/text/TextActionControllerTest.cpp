@@ -12,6 +12,7 @@
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/panes/VScrap.h"
+#include "platform/scribe/VSpanTextRef.h"
 #include "platform/panes/VStyledTextEditView.h"
 #include "platform/panes/VWindow.h"
 
@@ -166,4 +167,57 @@ TEST_F(TextActionControllerTest, EditCommandsByPasswordSelectionAndUndo)
 	VString scrap;
 	ASSERT_TRUE(VScrap::GetPublicScrap().GetText(scrap));
 	EXPECT_EQ(scrap, VString("text"));
+}
+
+namespace {
+
+// Answers "=" and the source of each expression.
+class EchoSpanDelegate : public ISpanTextRefDelegate {
+public:
+	void IDSTR_Eval(eSpanTextRef, const VString& inReference, VString& outValue, const VString&, VDBLanguageContext* inContext) override
+	{
+		++fCalls;
+		outValue = inContext ? VString("=") + inReference : VString();
+	}
+	bool OnReferenceClick(eSpanTextRef, const VString&) override { return false; }
+	int fCalls = 0;
+};
+
+} // namespace
+
+TEST_F(TextActionControllerTest, ExpressionsAreComputedFrozenAndShownAsSources)
+{
+	EchoSpanDelegate delegate;
+	StServiceInstaller<ISpanTextRefDelegate> installed(SpanTextRefDelegateSlot(), &delegate);
+	VFormObject_TextEdit* s = Input("S");
+	VStyledTextEditView* view = Focus("S", "", 0, 0);
+	int marker = 0; // handed on to the delegate, never read
+	view->SetLanguageContext(reinterpret_cast<VDBLanguageContext*>(&marker));
+	ASSERT_TRUE(view->SetSpanText(VString("x <span qz-ref-type=\"0\" qz-ref=\"a\">1</span>")));
+	EXPECT_EQ(view->GetText(), VString("x =a"));
+	EXPECT_EQ(State(s, "computeExpressions"), "+v");
+	EXPECT_EQ(State(s, "freezeExpressions"), "+v");
+	EXPECT_EQ(State(s, "visibleReferences"), "+v");
+	// Computed again from a cleared cache.
+	view->ClearExpressionCache();
+	const int calls = delegate.fCalls;
+	ASSERT_TRUE(s->HandleAction(VString("computeExpressions")));
+	EXPECT_EQ(delegate.fCalls, calls + 1);
+	ASSERT_TRUE(s->HandleAction(VString("visibleReferences")));
+	EXPECT_EQ(view->GetText(), VString("x a"));
+	EXPECT_EQ(State(s, "visibleReferences"), "+vc");
+	ASSERT_TRUE(s->HandleAction(VString("visibleReferences")));
+	EXPECT_EQ(view->GetText(), VString("x =a"));
+	view->ClearUndo();
+	ASSERT_TRUE(s->HandleAction(VString("freezeExpressions")));
+	EXPECT_FALSE(view->HasSpanReferences());
+	EXPECT_EQ(view->GetText(), VString("x =a"));
+	ASSERT_TRUE(view->Undo());
+	EXPECT_TRUE(view->HasSpanReferences());
+	EXPECT_FALSE(view->CanUndo());
+	// A plain input shows none of them.
+	VFormObject_TextEdit* t = Input("T");
+	Focus("T", "plain", 0, 5);
+	EXPECT_EQ(State(t, "computeExpressions"), "-");
+	EXPECT_EQ(State(t, "freezeExpressions"), "-");
 }
