@@ -568,6 +568,15 @@ public:
 	bool TrackSplitter(int16_t inX, int16_t inY);
 	bool EndSplitterTracking();
 	VFormObjectSliderTracker* GetSliderTracker() const { return fSliderTracker.get(); }
+	// An object's event that may read the record: a sub-list row edited in a subform list is
+	// committed first, the rejection cleared, then the event dispatched; its result.
+	int32_t SendObjectEventAfterCommit(VFormObject* inEntry, int32_t inEventCode);
+	// --- List box growths (saisierec_tracking.cpp): a list box asking for more room during
+	// an action is queued (a later request replaces its earlier one) and grown at its end.
+	void DeferListBoxGrowth(VFormObject* inListBox, int32_t inAmount);
+	void RunListBoxGrowths();
+	void SetGrowthsSuppressed(int32_t inSuppressed) { fGrowthsSuppressed = inSuppressed; }
+	size_t CountDeferredGrowths() const { return fDeferredGrowths.size(); }
 	void AdjustTrackingDepth(int32_t inDelta) { fTrackingDepth += inDelta; }
 	// --- Window drags (saisierec_tracking.cpp): while the button that went down is held, the
 	// mouse moves the window; false (nothing starts) when it is up.
@@ -689,6 +698,8 @@ private:
 	int16_t fPendingFieldNumber = 0;
 	ulmo::VString fKeystrokeText;
 	bool fRejected = false;
+	std::vector<std::pair<VFormObject*, int16_t>> fDeferredGrowths;
+	int32_t fGrowthsSuppressed = 0;
 	int16_t fRejectedTable = 0;
 	int16_t fRejectedField = 0;
 	bool fInEventRound = false; // SendEventToObjectsAndForm runs

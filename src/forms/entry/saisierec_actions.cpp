@@ -110,6 +110,7 @@ void saisierec::AfterAction()
 		if (target && target->CanTakeFocus(3, -1, nullptr, true))
 			(void)GotoObject(target, fPendingFocusReason);
 	}
+	RunListBoxGrowths();
 	if (fAfterActionRefresh) {
 		fAfterActionRefresh = false;
 		if (RefreshObjectActionStates())

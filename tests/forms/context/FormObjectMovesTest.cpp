@@ -5,6 +5,7 @@
 #include "../descriptions/JSONFormTestSupport.h"
 
 #include "forms/context/FormObjectMoves.h"
+#include "forms/context/FormPageObjects.h"
 #include "forms/context/VFormContext.h"
 #include "forms/context/VFormComposition.h"
 #include "forms/descriptions/JSONObjectReaders.h"
@@ -505,4 +506,139 @@ TEST_F(FormObjectMovesTest, TheFirstDesignatedObjectIsTheFirstMatchInPageOrder)
 	}
 	VRefPtr<VFormObjectRef> any(new VFormObjectRef(VString("@"), false), false);
 	EXPECT_EQ(FindFirstDesignatedFormObject(nullptr, *any), nullptr);
+}
+
+namespace {
+
+// A list box with a field below it and one beside it, and a tall list box with a field to its
+// right, in a form that does not scroll.
+const char* const kGrowthForm = R"({"pages": [{"objects": {
+	"Rows": {"type": "listbox", "left": 10, "top": 10, "width": 200, "height": 100},
+	"Below": {"type": "input", "left": 10, "top": 120, "width": 100, "height": 20},
+	"Beside": {"type": "input", "left": 300, "top": 10, "width": 50, "height": 20},
+	"Tall": {"type": "listbox", "left": 400, "top": 10, "width": 50, "height": 150},
+	"Right": {"type": "input", "left": 460, "top": 50, "width": 50, "height": 20}}}]})";
+
+class ListBoxGrowthTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kGrowthForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fContext.SetCurrentPage(1);
+		fContext.SetWindowSize(600, 220);
+	}
+	void TearDown() override { VI_Manager::Destroy(); }
+	VFormObject* Object(const char* inName) { return fContext.FindReferencedFormObject(VString(inName)); }
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	saisierec fEntry{ &fContext };
+};
+
+} // namespace
+
+TEST_F(ListBoxGrowthTest, AGrowingListBoxPushesTheObjectsAfterItWithinTheForm)
+{
+	fContext.GrowListBox(Object("Rows"), 110, 50);
+	EXPECT_EQ(Object("Rows")->GetRect(), (MacRect{ 10, 10, 160, 210 }));
+	EXPECT_EQ(Object("Below")->GetRect(), (MacRect{ 170, 10, 190, 110 }));
+	EXPECT_EQ(Object("Beside")->GetRect(), (MacRect{ 10, 300, 30, 350 }));
+	// More than the form holds: the field below stops at the form's bottom edge.
+	fContext.GrowListBox(Object("Rows"), 160, 100);
+	EXPECT_EQ(Object("Rows")->GetRect().fBottom, 190);
+	EXPECT_EQ(Object("Below")->GetRect(), (MacRect{ 200, 10, 220, 110 }));
+	// Shrinking pulls it back; never below the list box's top.
+	fContext.GrowListBox(Object("Rows"), 190, -40);
+	EXPECT_EQ(Object("Rows")->GetRect().fBottom, 150);
+	EXPECT_EQ(Object("Below")->GetRect().fTop, 160);
+	fContext.GrowListBox(Object("Rows"), 150, -500);
+	EXPECT_EQ(Object("Rows")->GetRect().fBottom, 10);
+	EXPECT_EQ(Object("Below")->GetRect().fTop, 20);
+	// A tall list box grows sideways.
+	fContext.GrowListBox(Object("Tall"), 450, 30);
+	EXPECT_EQ(Object("Tall")->GetRect(), (MacRect{ 10, 400, 160, 480 }));
+	EXPECT_EQ(Object("Right")->GetRect(), (MacRect{ 50, 490, 70, 540 }));
+	EXPECT_EQ(Object("Beside")->GetRect().fLeft, 300);
+}
+
+TEST_F(ListBoxGrowthTest, GrowthsQueuedDuringAnActionRunAtItsEndTheLastRequestWinning)
+{
+	fEntry.BeginAction(false);
+	fEntry.DeferListBoxGrowth(Object("Rows"), 10);
+	fEntry.DeferListBoxGrowth(Object("Tall"), 0);
+	fEntry.DeferListBoxGrowth(Object("Rows"), 30);
+	EXPECT_EQ(fEntry.CountDeferredGrowths(), 1u);
+	EXPECT_EQ(Object("Rows")->GetRect().fBottom, 110);
+	fEntry.RunListBoxGrowths();
+	EXPECT_EQ(fEntry.CountDeferredGrowths(), 0u);
+	EXPECT_EQ(Object("Rows")->GetRect().fBottom, 140);
+	EXPECT_EQ(Object("Below")->GetRect().fTop, 150);
+	fEntry.EndAction(false);
+	// Suppressed requests are dropped.
+	fEntry.SetGrowthsSuppressed(1);
+	fEntry.DeferListBoxGrowth(Object("Rows"), 20);
+	EXPECT_EQ(fEntry.CountDeferredGrowths(), 0u);
+}
+
+TEST(FormComputedSize, TheLargestEdgeOfTheDescriptionsAtLeastOne)
+{
+	MemHandle form = NewRuntimeFormRecord(2);
+	ASSERT_TRUE(form);
+	EXPECT_EQ(GetFormComputedWidth(form), 1);
+	EXPECT_EQ(GetFormComputedHeight(nullptr), 1);
+	auto add = [&](int32_t inPage, MacRect inRect) {
+		MemHandle record = NewObjectDescriptionRecord(kRecordKindVariable);
+		GetObjectRecord(record)->fRect = inRect;
+		PageEntry* page = GetFormPage(form, inPage);
+		if (page->fLast)
+			GetRecordHeader(page->fLast)->fNext = record;
+		else
+			page->fFirst = record;
+		page->fLast = record;
+	};
+	add(0, { 10, 10, 40, 300 });
+	add(2, { 50, 20, 260, 120 });
+	EXPECT_EQ(GetFormComputedWidth(form), 300);
+	EXPECT_EQ(GetFormComputedHeight(form), 260);
+	// A chain alone: page 2's.
+	EXPECT_EQ(GetFormComputedWidth(GetFormPage(form, 2)->fFirst), 120);
+	DisposeFormHeaderRecord(form);
+}
+
+TEST(AdjustAttachedEdges, TheEdgesFollowingTheMovedPaneEdge)
+{
+	const FreeAreaPane pane{ { 0, 0, 100, 100 }, 1, 2, 3, 4 }; // top, left, bottom, right tags
+	const struct {
+		int32_t fTag;
+		int32_t fTop, fBottom, fLeft, fRight; // side values
+		uint8_t fMovedBefore;
+		MacRect fExpected;
+		uint8_t fMovedAfter;
+	} kCases[] = {
+		{ 1, 1, 1, 0, 0, 0, { 15, 20, 60, 80 }, kMovedTopEdge }, // top tag: top on side 1
+		{ 1, 0, 0, 0, 0, 0, { 10, 20, 65, 80 }, kMovedBottomEdge }, // bottom on side 0
+		{ 1, 1, 1, 0, 0, kMovedTopEdge, { 10, 20, 60, 80 }, kMovedTopEdge }, // already moved
+		{ 2, 0, 0, 1, 0, 0, { 10, 25, 60, 85 }, kMovedLeftEdge | kMovedRightEdge },
+		{ 4, 0, 0, 0, 1, 0, { 10, 25, 60, 85 }, kMovedLeftEdge | kMovedRightEdge },
+		{ 4, 0, 0, 1, 0, 0, { 10, 20, 60, 80 }, 0 },
+		{ 3, 0, 1, 0, 0, 0, { 15, 20, 65, 80 }, kMovedTopEdge | kMovedBottomEdge },
+		{ 9, 1, 1, 1, 1, 0, { 10, 20, 60, 80 }, 0 }, // another tag
+	};
+	for (const auto& item : kCases) {
+		MacRect target{ 10, 20, 60, 80 };
+		uint8_t moved = item.fMovedBefore;
+		AdjustAttachedEdges(pane, item.fTop, item.fBottom, item.fLeft, item.fRight, target, moved, item.fTag, 5);
+		EXPECT_EQ(target, item.fExpected) << item.fTag;
+		EXPECT_EQ(moved, item.fMovedAfter) << item.fTag;
+	}
+	MacRect target{ 10, 20, 60, 80 };
+	uint8_t moved = 0;
+	AdjustAttachedEdges(pane, 1, 1, 1, 1, target, moved, 1, 0);
+	EXPECT_EQ(moved, 0);
 }
