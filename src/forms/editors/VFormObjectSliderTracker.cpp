@@ -178,7 +178,9 @@ void MoveObjectWithSplitter(VFormContext* inContext, bool inHorizontal, const VF
 	Span o = SpanOf(ioObject.GetRect(), inHorizontal);
 	if (o.fAcrossHigh <= band.fAcrossLow || o.fAcrossLow >= band.fAcrossHigh)
 		return;
-	const std::vector<VFormObject*> objects = PageObjects(*inContext, inPage);
+	// The object's own width never stops it: the splitters crossing it are the others.
+	std::vector<VFormObject*> objects = PageObjects(*inContext, inPage);
+	std::erase(objects, &ioObject);
 	const int32_t mode = ModeOf(ioObject, inHorizontal);
 	const Span old = o;
 	auto crossed = [&](int32_t inLow, int32_t inHigh) { return inHigh > inLow && FindCrossingSplitters(objects, inHorizontal, inLow, inHigh, old.fAcrossLow, old.fAcrossHigh, true, inSplitter); };

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace ulmo;
@@ -641,4 +642,49 @@ TEST(AdjustAttachedEdges, TheEdgesFollowingTheMovedPaneEdge)
 	uint8_t moved = 0;
 	AdjustAttachedEdges(pane, 1, 1, 1, 1, target, moved, 1, 0);
 	EXPECT_EQ(moved, 0);
+}
+
+namespace {
+
+// A horizontal splitter with, below it, a growing, a moving and a fixed field and another
+// splitter.
+const char* const kHorizontalSplitterForm = R"({"pages": [{"objects": {
+	"Split": {"type": "button", "text": "", "action": "automaticSplitter", "left": 10, "top": 100, "width": 300, "height": 4},
+	"Grows": {"type": "input", "left": 10, "top": 110, "width": 50, "height": 50, "sizingY": "grow"},
+	"Moves": {"type": "input", "left": 70, "top": 110, "width": 50, "height": 20, "sizingY": "move"},
+	"Fixed": {"type": "input", "left": 130, "top": 110, "width": 50, "height": 20},
+	"Second": {"type": "button", "text": "", "action": "automaticSplitter", "left": 190, "top": 140, "width": 100, "height": 4}}}]})";
+
+} // namespace
+
+TEST(MoveObjectWithSplitter, ObjectsAfterAHorizontalSplitterFollowByTheirSizingModes)
+{
+	RegisterJSONFormObjectReaders();
+	VI_Manager::Create();
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kHorizontalSplitterForm).Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	auto context = std::make_unique<VFormContext>(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context->LoadForm(*info, VString(), true, false, 0));
+	context->SetCurrentPage(1);
+	auto object = [&](const char* inName) { return context->FindReferencedFormObject(VString(inName)); };
+	VFormObject* splitter = object("Split");
+	const MacRect band = splitter->GetRect();
+	for (const char* name : { "Split", "Grows", "Moves", "Fixed", "Second" })
+		MoveObjectWithSplitterVertical(context.get(), splitter, band, *object(name), 1, 10, false, false, true, 0);
+	EXPECT_EQ(object("Split")->GetRect(), band); // the splitter itself never moves
+	EXPECT_EQ(object("Grows")->GetRect(), (MacRect{ 120, 10, 160, 60 })); // its top edge follows
+	EXPECT_EQ(object("Moves")->GetRect(), (MacRect{ 110, 70, 130, 120 })); // a moving one stays
+	EXPECT_EQ(object("Fixed")->GetRect(), (MacRect{ 120, 130, 140, 180 }));
+	EXPECT_EQ(object("Second")->GetRect(), (MacRect{ 140, 190, 144, 290 }));
+	// With the splitters following: the moving field and the other splitter are shifted.
+	for (const char* name : { "Moves", "Second" })
+		MoveObjectWithSplitterVertical(context.get(), splitter, band, *object(name), 1, 10, true, false, true, 0);
+	EXPECT_EQ(object("Moves")->GetRect(), (MacRect{ 120, 70, 140, 120 }));
+	EXPECT_EQ(object("Second")->GetRect(), (MacRect{ 150, 190, 154, 290 }));
+	// Without moveAfter nothing after the band follows.
+	MoveObjectWithSplitterVertical(context.get(), splitter, band, *object("Fixed"), 1, 10, true, true, false, 0);
+	EXPECT_EQ(object("Fixed")->GetRect().fTop, 120);
+	context.reset();
+	VI_Manager::Destroy();
 }
