@@ -125,6 +125,11 @@ public:
 	// F1 or Help in a form that is no dialog opens the form's help (FormHelpSlot); whether
 	// help was shown (the key is handled then).
 	bool HandleHelpKey(uint32_t inKey, uint32_t inModifiers);
+	// A key an object's shortcut takes before the focused object: Return without a modifier
+	// may be the default button's (the focused object decides); the current subform's form is
+	// searched first, then this form, then the page's other subforms. The found object takes
+	// the focus and its shortcut; 1 when the key was used.
+	uint8_t HandleShortcutKey(uint32_t inKey, uint32_t inModifiers);
 
 	// The close box of the form's window: the current object validated (cause 0), then the
 	// form's onCloseBox when it handles it, else the run ends as a cancel (a dialog's
