@@ -141,6 +141,10 @@ public:
 	// The current object validated (with the focus moves its validation asks) inside an
 	// action bracket; whether it passed. Cause 1 is a commit, 0 a plain validation.
 	bool CommitCurrentObject(int32_t inCause);
+	// The current object validated with the cause, and the one validation moved the focus to,
+	// until the focus stays; then a list form's edited row. 1 when every validation passed.
+	uint8_t ValidateObjects(int32_t inCause);
+	int32_t GetFocusMoveDepth() const { return fFocusMoveDepth; }
 	// An object of the form context going away is forgotten: tracker, hovered, current,
 	// previous and pop-up list.
 	void ForgetContextObjects(const VFormContext* inContext);
@@ -705,6 +709,7 @@ private:
 	bool fRejected = false;
 	std::vector<std::pair<VFormObject*, int16_t>> fDeferredGrowths;
 	int32_t fGrowthsSuppressed = 0;
+	int32_t fFocusMoveDepth = 0;
 	int16_t fRejectedTable = 0;
 	int16_t fRejectedField = 0;
 	bool fInEventRound = false; // SendEventToObjectsAndForm runs
