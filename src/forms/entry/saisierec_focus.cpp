@@ -7,6 +7,7 @@
 #include "forms/actions/VQzActionManager.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/editors/VFormObjectSliderTracker.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/entry/IFormHelp.h"
@@ -337,6 +338,15 @@ uint8_t saisierec::HandleShortcutKey(uint32_t inKey, uint32_t inModifiers)
 {
 	if (!fContext || fDropDownListener)
 		return 0;
+	// A dialog's controller sees the key first.
+	if (fDelegate) {
+		VPaneEvent event;
+		event.fType = kKeyDownEvent;
+		event.fKey = inKey;
+		event.fModifiers = inModifiers;
+		if (fDelegate->OnKeyDown(fDialog, event))
+			return 1;
+	}
 	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
 	const bool plain = (inModifiers & (kControlKey | kCommandKey | kAltKey | kShiftKey)) == 0;
 	// Return without a modifier may be the default button's key; the focused object decides.

@@ -7,6 +7,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
@@ -676,4 +677,13 @@ TEST_F(FormObjectsTest, ReturnIsTheDefaultButtonsKeyUnlessTheInputKeepsIt)
 	ASSERT_TRUE(fEntry.GotoObject(Object("e")));
 	server.InjectKey(13, kShiftKey);
 	EXPECT_EQ(Log(fEntry).size(), events);
+	// A dialog's controller that takes the key first keeps it from the default button.
+	struct KeyTakingDelegate final : IQzDialogDelegate {
+		bool OnKeyDown(VQzDialog*, const VPaneEvent& inEvent) override { return inEvent.fType == kKeyDownEvent && inEvent.fKey == 13; }
+	} delegate;
+	fEntry.SetDialogDelegate(&delegate, nullptr);
+	server.InjectKey(13);
+	EXPECT_EQ(Log(fEntry).size(), events);
+	EXPECT_EQ(fEntry.GetCurrentObject(), Object("e"));
+	fEntry.SetDialogDelegate(nullptr, nullptr);
 }
