@@ -118,9 +118,9 @@ public:
 	// Wheel steps (notches, positive away from the user) at a form point: with no object
 	// under it, the scroller scrolls, horizontally when asked.
 	void HandleWheel(int16_t inX, int16_t inY, double inSteps, bool inHorizontal);
-	// A key with Control (Command) or Alt first triggers the shown, active object whose
-	// shortcut it is; else it goes to the current object, Control with C, X, V, A or Z being
-	// its edit commands; Tab (Shift+Tab) moves the focus when the object lets it.
+	// A key first goes to the objects' shortcuts (HandleShortcutKey); else it goes to the
+	// current object, Control with C, X, V, A or Z being its edit commands; Tab (Shift+Tab)
+	// moves the focus when the object lets it.
 	void KeyDown(uint32_t inKey, uint32_t inModifiers);
 	// F1 or Help in a form that is no dialog opens the form's help (FormHelpSlot); whether
 	// help was shown (the key is handled then).
