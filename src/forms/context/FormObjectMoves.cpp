@@ -1,6 +1,8 @@
 #include "forms/context/FormObjectMoves.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/context/VFormScroller.h"
+#include "forms/editors/VFormObjectSliderTracker.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
@@ -221,3 +223,148 @@ void VFormContext::ApplyHorizontalGrowth(int32_t inX, int32_t inPage, int32_t in
 }
 
 void VFormContext::ApplyVerticalGrowth(int32_t inY, int32_t inPage, int32_t inAmount, int32_t) { ApplyGrowth(*this, false, inY, inPage, inAmount, nullptr); }
+
+namespace {
+
+// The band of an object from the position on along the axis: its whole rectangle across.
+MacRect BandFrom(const MacRect& inRect, bool inHorizontal, int32_t inPosition)
+{
+	MacRect band = inRect;
+	if (inHorizontal) {
+		band.fLeft = HoldToShort(std::max<int32_t>(inRect.fLeft, inPosition));
+		band.fRight = std::max(band.fLeft, inRect.fRight);
+	} else {
+		band.fTop = HoldToShort(std::max<int32_t>(inRect.fTop, inPosition));
+		band.fBottom = std::max(band.fTop, inRect.fBottom);
+	}
+	return band;
+}
+
+MacRect MovedOnAxis(const MacRect& inRect, bool inHorizontal, int32_t inAmount)
+{
+	MacRect rect = inRect;
+	if (inHorizontal) {
+		rect.fLeft = HoldToShort(rect.fLeft + inAmount);
+		rect.fRight = HoldToShort(rect.fRight + inAmount);
+	} else {
+		rect.fTop = HoldToShort(rect.fTop + inAmount);
+		rect.fBottom = HoldToShort(rect.fBottom + inAmount);
+	}
+	return rect;
+}
+
+bool LiesInside(const MacRect& inRect, const MacRect& inBand)
+{
+	return inRect.fLeft >= inBand.fLeft && inRect.fRight <= inBand.fRight && inRect.fTop >= inBand.fTop && inRect.fBottom <= inBand.fBottom;
+}
+
+} // namespace
+
+void VFormContext::ShiftObjectsOfPages(VFormObject* inListBox, bool inHorizontalAxis, int32_t inPosition, int32_t inAmount, bool inMoveBefore, bool inMoveAfter)
+{
+	if (!inListBox || inAmount == 0)
+		return;
+	const MacRect band = BandFrom(inListBox->GetRect(), inHorizontalAxis, inPosition);
+	const bool before = inMoveBefore && IsSplitterObject(*inListBox, nullptr);
+	auto shift = [&](VFormObject& ioObject, int32_t inPage) {
+		if (inHorizontalAxis)
+			MoveObjectWithSplitterHorizontal(this, inListBox, band, ioObject, inPage, inAmount, true, before, inMoveAfter, 3);
+		else
+			MoveObjectWithSplitterVertical(this, inListBox, band, ioObject, inPage, inAmount, true, before, inMoveAfter, 3);
+	};
+	const int32_t current = GetCurrentPage();
+	for (VFormObject* object : GetCurrentObjects())
+		shift(*object, current);
+	if (inListBox->GetPage() == 0)
+		return;
+	for (VFormObject* object : GetAllObjects())
+		if (object->GetPage() != 0 && object->GetPage() != current)
+			shift(*object, object->GetPage());
+}
+
+void VFormContext::PushObjectsAfter(int32_t inLimit, VFormObject* inListBox, bool inHorizontalAxis, int32_t inPosition, int32_t inAmount)
+{
+	if (!inListBox)
+		return;
+	const MacRect rect = inListBox->GetRect();
+	const int32_t farEdge = inHorizontalAxis ? rect.fRight : rect.fBottom;
+	if (inAmount > 0 && farEdge + inAmount > inLimit)
+		inAmount = std::max(0, inLimit - farEdge);
+	if (inAmount == 0)
+		return;
+	const MacRect band = BandFrom(rect, inHorizontalAxis, inPosition);
+	ShiftObjectsOfPages(inListBox, inHorizontalAxis, inPosition, inAmount, inAmount < 0, inAmount > 0);
+	for (VFormObject* object : GetCurrentObjects())
+		if (LiesInside(object->GetRect(), band))
+			object->SetQDRect(MovedOnAxis(object->GetRect(), inHorizontalAxis, inAmount));
+	ShiftObjectsOfPages(inListBox, inHorizontalAxis, inPosition + inAmount, inAmount, inAmount > 0, inAmount < 0);
+	MarkExtentChanged();
+	(void)UpdateExtent(false);
+}
+
+void VFormContext::GrowListBox(VFormObject* inListBox, int32_t inPosition, int32_t inAmount)
+{
+	if (!inListBox || inAmount == 0)
+		return;
+	const MacRect rect = inListBox->GetRect();
+	const bool horizontal = (rect.fBottom - rect.fTop) > (rect.fRight - rect.fLeft);
+	if (!horizontal && IsList())
+		return;
+	const int32_t room = GetFreeExtent(this, !horizontal);
+	// The far edge stays within the room, the form frame when the form does not scroll, and
+	// short of the first object after the list box that does not give way.
+	int32_t before = 0;
+	int32_t after = room;
+	const int32_t nearEdge = horizontal ? rect.fLeft : rect.fTop;
+	int32_t limit = room;
+	if (room < 32000) {
+		const MacRect frame = GetFormFrameRect();
+		limit = std::min<int32_t>(limit, horizontal ? frame.fRight - frame.fLeft : frame.fBottom - frame.fTop);
+	}
+	const MacRect edge = BandFrom(rect, horizontal, inPosition);
+	if (horizontal)
+		GetSplitterRoomHorizontal(this, GetCurrentPage(), edge, inListBox, 1, room, before, after);
+	else
+		GetSplitterRoomVertical(this, GetCurrentPage(), edge, inListBox, 1, room, before, after);
+	limit = std::min(limit, after);
+	int32_t amount = inAmount;
+	if (inPosition + amount > limit)
+		amount = std::max(0, limit - inPosition);
+	if (inPosition + amount < nearEdge)
+		amount = nearEdge - inPosition;
+	if (amount == 0)
+		return;
+	PushObjectsAfter(limit, inListBox, horizontal, inPosition, amount);
+	MacRect grown = rect;
+	if (horizontal)
+		grown.fRight = HoldToShort(inPosition + amount);
+	else
+		grown.fBottom = HoldToShort(inPosition + amount);
+	inListBox->SetQDRect(grown);
+}
+
+void AdjustAttachedEdges(const FreeAreaPane& inPane, int32_t inTopSide, int32_t inBottomSide, int32_t inLeftSide, int32_t inRightSide, MacRect& ioTarget, uint8_t& ioMoved,
+	int32_t inEdgeTag, int32_t inDelta)
+{
+	if (inDelta == 0)
+		return;
+	auto move = [&](int16_t& ioEdge, uint8_t inBit, bool inWanted) {
+		if (!inWanted || (ioMoved & inBit) != 0)
+			return;
+		ioEdge = HoldToShort(ioEdge + inDelta);
+		ioMoved |= inBit;
+	};
+	if (inEdgeTag == inPane.fTopTag) {
+		move(ioTarget.fTop, kMovedTopEdge, inTopSide == 1);
+		move(ioTarget.fBottom, kMovedBottomEdge, inBottomSide == 0);
+	} else if (inEdgeTag == inPane.fLeftTag) {
+		move(ioTarget.fLeft, kMovedLeftEdge, inLeftSide == 1);
+		move(ioTarget.fRight, kMovedRightEdge, inRightSide == 0);
+	} else if (inEdgeTag == inPane.fRightTag) {
+		move(ioTarget.fLeft, kMovedLeftEdge, inLeftSide == 0);
+		move(ioTarget.fRight, kMovedRightEdge, inRightSide == 1);
+	} else if (inEdgeTag == inPane.fBottomTag) {
+		move(ioTarget.fTop, kMovedTopEdge, inTopSide == 0);
+		move(ioTarget.fBottom, kMovedBottomEdge, inBottomSide == 1);
+	}
+}

@@ -53,3 +53,23 @@ bool IsSplitterObject(const VFormObject& inObject, bool* outVertical);
 // The sizing mode of an axis: 1 moves with a growing area, 2 grows, 0 neither.
 int32_t GetHorizontalSizingMode(const VFormObject& inObject);
 int32_t GetVerticalSizingMode(const VFormObject& inObject);
+
+// A free area between splitters and form edges: its rectangle and, per side, the tag of the
+// splitter or form edge that bounds it.
+struct FreeAreaPane {
+	MacRect fRect;
+	int32_t fTopTag = 0;
+	int32_t fLeftTag = 0;
+	int32_t fBottomTag = 0;
+	int32_t fRightTag = 0;
+};
+// Bits of the moved edges of AdjustAttachedEdges' target.
+constexpr uint8_t kMovedLeftEdge = 0x01;
+constexpr uint8_t kMovedRightEdge = 0x02;
+constexpr uint8_t kMovedTopEdge = 0x04;
+constexpr uint8_t kMovedBottomEdge = 0x08;
+// The edges of the target that follow the pane's edge of the tag moved by the delta: the side
+// values tell for the target's top, bottom, left and right edges on which side of the pane each
+// lies (1 or 0). An edge already flagged in the moved bits stays; a moved edge gets its bit.
+void AdjustAttachedEdges(const FreeAreaPane& inPane, int32_t inTopSide, int32_t inBottomSide, int32_t inLeftSide, int32_t inRightSide, MacRect& ioTarget, uint8_t& ioMoved,
+	int32_t inEdgeTag, int32_t inDelta);

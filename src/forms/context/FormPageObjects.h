@@ -10,3 +10,8 @@
 #include <cstdint>
 
 MemHandle GetPageObjects(MemHandle inFormRecord, int32_t inPage);
+
+// The largest right (bottom) edge of the object descriptions of a loaded form (every page) or
+// of an object description chain; at least 1.
+int32_t GetFormComputedWidth(MemHandle inFormOrObjects);
+int32_t GetFormComputedHeight(MemHandle inFormOrObjects);

@@ -373,8 +373,8 @@ void ComputeFormSizeFromProperties(MemHandle inFormRecord, MemHandle inObjectLis
 		return;
 	}
 	// The objects' extent, and the anchor object's edges.
-	int32_t right = 0;
-	int32_t bottom = 0;
+	const int32_t right = GetFormComputedWidth(inObjectList);
+	const int32_t bottom = GetFormComputedHeight(inObjectList);
 	const ObjectDescriptionRecord* anchor = nullptr;
 	VCollator* collator = VIntlMgr::GetDefaultMgr()->GetCollator();
 	const VString& anchorName = form->fSizeAnchor ? *form->fSizeAnchor : VString();
@@ -382,8 +382,6 @@ void ComputeFormSizeFromProperties(MemHandle inFormRecord, MemHandle inObjectLis
 		ObjectDescriptionRecord* record = GetObjectRecord(description);
 		if (!record)
 			continue;
-		right = std::max<int32_t>(right, record->fRect.fRight);
-		bottom = std::max<int32_t>(bottom, record->fRect.fBottom);
 		if (!anchor && !anchorName.IsEmpty() && collator && collator->EqualString_Like(record->fHeader.fName->View(), anchorName.View(), false))
 			anchor = record;
 	}

@@ -433,6 +433,18 @@ public:
 	// amount at the position (form coordinates), by their sizing modes.
 	void ApplyHorizontalGrowth(int32_t inX, int32_t inPage, int32_t inAmount, const VFormObjectFilter* inFilter, int32_t inOption);
 	void ApplyVerticalGrowth(int32_t inY, int32_t inPage, int32_t inAmount, int32_t inOption);
+	// A list box asks for the amount more room at its far edge (the position): taller than wide
+	// it grows sideways, else downwards (never in a list context); the amount is cut to the
+	// form's room and the objects in the way, then the objects after it are pushed.
+	void GrowListBox(VFormObject* inListBox, int32_t inPosition, int32_t inAmount);
+	// The objects after the band of the object from the position on (a splitter's whole
+	// rectangle; a list box's far edge) follow it by the amount, and those lying inside the band
+	// move with it; cut so that the band stays within the limit. The extent is refreshed.
+	void PushObjectsAfter(int32_t inLimit, VFormObject* inListBox, bool inHorizontalAxis, int32_t inPosition, int32_t inAmount);
+	// The objects of the current list, then unless the band's object is one of page 0 those of
+	// every other page, follow the band by the amount on the sides the flags name. Only a
+	// splitter takes the objects before it along.
+	void ShiftObjectsOfPages(VFormObject* inListBox, bool inHorizontalAxis, int32_t inPosition, int32_t inAmount, bool inMoveBefore, bool inMoveAfter);
 
 	// --- List box links (VFOLinkManager.cpp): one manager per key, owned by the context.
 	// The manager of the key, made and appended when there is none.

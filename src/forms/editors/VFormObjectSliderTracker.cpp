@@ -165,20 +165,27 @@ void GetSplitterRoom(VFormContext* inContext, bool inHorizontal, int32_t inPage,
 			}
 }
 
-// One object for a splitter band moved by the amount, the splitters following too.
-void MoveObjectWithSplitter(const std::vector<VFormObject*>& inObjects, bool inHorizontal, const Span& inBand, VFormObject& ioObject, const VFormObject* inSplitter, int32_t inAmount,
-	bool inMoveBefore, bool inMoveAfter)
+// One object for a splitter band moved by the amount: the splitter itself never moves, nor
+// does a splitter of the axis unless the splitters follow.
+void MoveObjectWithSplitter(VFormContext* inContext, bool inHorizontal, const VFormObject* inSplitter, const MacRect& inBand, VFormObject& ioObject, int32_t inPage,
+	int32_t inAmount, bool inFollowSplitters, bool inMoveBefore, bool inMoveAfter, int32_t inRedrawOption)
 {
-	if (&ioObject == inSplitter)
+	if (!inContext || &ioObject == inSplitter || inAmount == 0)
 		return;
+	if (!inFollowSplitters && IsAxisSplitter(ioObject, inHorizontal))
+		return;
+	const Span band = SpanOf(inBand, inHorizontal);
 	Span o = SpanOf(ioObject.GetRect(), inHorizontal);
-	if (o.fAcrossHigh <= inBand.fAcrossLow || o.fAcrossLow >= inBand.fAcrossHigh)
+	if (o.fAcrossHigh <= band.fAcrossLow || o.fAcrossLow >= band.fAcrossHigh)
 		return;
+	// The object's own width never stops it: the splitters crossing it are the others.
+	std::vector<VFormObject*> objects = PageObjects(*inContext, inPage);
+	std::erase(objects, &ioObject);
 	const int32_t mode = ModeOf(ioObject, inHorizontal);
 	const Span old = o;
-	auto crossed = [&](int32_t inLow, int32_t inHigh) { return inHigh > inLow && FindCrossingSplitters(inObjects, inHorizontal, inLow, inHigh, old.fAcrossLow, old.fAcrossHigh, true, inSplitter); };
-	if (o.fHigh <= inBand.fLow) {
-		if (inMoveBefore && mode != 0 && !crossed(o.fHigh, inBand.fLow)) {
+	auto crossed = [&](int32_t inLow, int32_t inHigh) { return inHigh > inLow && FindCrossingSplitters(objects, inHorizontal, inLow, inHigh, old.fAcrossLow, old.fAcrossHigh, true, inSplitter); };
+	if (o.fHigh <= band.fLow) {
+		if (inMoveBefore && mode != 0 && !crossed(o.fHigh, band.fLow)) {
 			if (mode == 2)
 				o.fHigh += inAmount;
 			else if (!crossed(o.fLow, o.fHigh)) {
@@ -186,19 +193,26 @@ void MoveObjectWithSplitter(const std::vector<VFormObject*>& inObjects, bool inH
 				o.fHigh += inAmount;
 			}
 		}
-	} else if (o.fLow >= inBand.fHigh) {
-		if (inMoveAfter && !crossed(inBand.fHigh, o.fLow) && !crossed(o.fLow, o.fHigh)) {
-			o.fLow += inAmount;
-			o.fHigh += inAmount;
+	} else if (o.fLow >= band.fHigh) {
+		if (inMoveAfter && (inFollowSplitters || mode != 1) && !crossed(band.fHigh, o.fLow)) {
+			if (mode == 2 && !inFollowSplitters)
+				o.fLow += inAmount;
+			else if (!crossed(o.fLow, o.fHigh)) {
+				o.fLow += inAmount;
+				o.fHigh += inAmount;
+			}
 		}
 	} else {
-		if (mode == 1 && inMoveBefore && !crossed(o.fLow, inBand.fLow))
+		if (mode == 1 && inMoveBefore && !crossed(o.fLow, band.fLow))
 			o.fLow += inAmount;
-		if (inMoveAfter && !crossed(inBand.fHigh, o.fHigh))
+		if ((mode == 2 || inFollowSplitters) && inMoveAfter && !crossed(band.fHigh, o.fHigh))
 			o.fHigh += inAmount;
 	}
-	if (o.fLow != old.fLow || o.fHigh != old.fHigh)
-		ioObject.SetQDRect(RectOf(o, inHorizontal));
+	if (o.fLow == old.fLow && o.fHigh == old.fHigh)
+		return;
+	ioObject.SetQDRect(RectOf(o, inHorizontal));
+	if (saisierec* entry = inRedrawOption != 0 ? ioObject.GetSaisierec() : nullptr)
+		entry->Invalidate();
 }
 
 } // namespace
@@ -215,6 +229,18 @@ void GetSplitterRoomVertical(VFormContext* inContext, int32_t inPage, const MacR
 	GetSplitterRoom(inContext, false, inPage, inBand, inExcluded, inOption, inLimit, outBefore, outAfter);
 }
 
+void MoveObjectWithSplitterHorizontal(VFormContext* inContext, const VFormObject* inSplitter, const MacRect& inBand, VFormObject& ioObject, int32_t inPage, int32_t inDelta,
+	bool inFollowSplitters, bool inMoveBefore, bool inMoveAfter, int32_t inRedrawOption)
+{
+	MoveObjectWithSplitter(inContext, true, inSplitter, inBand, ioObject, inPage, inDelta, inFollowSplitters, inMoveBefore, inMoveAfter, inRedrawOption);
+}
+
+void MoveObjectWithSplitterVertical(VFormContext* inContext, const VFormObject* inSplitter, const MacRect& inBand, VFormObject& ioObject, int32_t inPage, int32_t inDelta,
+	bool inFollowSplitters, bool inMoveBefore, bool inMoveAfter, int32_t inRedrawOption)
+{
+	MoveObjectWithSplitter(inContext, false, inSplitter, inBand, ioObject, inPage, inDelta, inFollowSplitters, inMoveBefore, inMoveAfter, inRedrawOption);
+}
+
 int16_t GetFreeExtent(VFormContext* inContext, bool inVerticalAxis)
 {
 	if (!inContext)
@@ -224,26 +250,6 @@ int16_t GetFreeExtent(VFormContext* inContext, bool inVerticalAxis)
 		return int16_t(kUnbounded);
 	const MacRect frame = inContext->GetFormFrameRect();
 	return int16_t(inVerticalAxis ? frame.fBottom - frame.fTop : frame.fRight - frame.fLeft);
-}
-
-void PushObjectsWithSplitter(VFormContext* inContext, VFormObject* inSplitter, bool inHorizontalAxis, int32_t inAmount)
-{
-	if (!inContext || !inSplitter || inAmount == 0)
-		return;
-	const std::vector<VFormObject*> objects = inContext->GetCurrentObjects();
-	// Those ahead of the move first, then the splitter, then those behind it, each against
-	// the band where the splitter is then.
-	const bool forward = inAmount > 0;
-	Span band = SpanOf(inSplitter->GetRect(), inHorizontalAxis);
-	for (VFormObject* object : objects)
-		MoveObjectWithSplitter(objects, inHorizontalAxis, band, *object, inSplitter, inAmount, !forward, forward);
-	band.fLow += inAmount;
-	band.fHigh += inAmount;
-	inSplitter->SetQDRect(RectOf(band, inHorizontalAxis));
-	for (VFormObject* object : objects)
-		MoveObjectWithSplitter(objects, inHorizontalAxis, band, *object, inSplitter, inAmount, forward, !forward);
-	inContext->MarkExtentChanged();
-	(void)inContext->UpdateExtent(false);
 }
 
 std::unique_ptr<VFormObjectSliderTracker> BeginObjectTracking(VFormObject* inObject, bool inPushOption, int16_t inX, int16_t inY)
@@ -319,12 +325,14 @@ void VFormObjectSliderTracker::Track(int16_t inX, int16_t inY)
 		fLastY = int16_t(std::clamp<int32_t>(last + delta, -32768, 32767));
 	if (delta == 0)
 		return;
-	PushObjectsWithSplitter(context, fObject, horizontal, delta);
+	context->PushObjectsAfter(limit, fObject, horizontal, span.fLow, delta);
 	if (auto* control = dynamic_cast<VFormObject_Control*>(fObject))
 		control->SetLongValue(delta);
-	(void)fObject->SignalEvent(kSplitterClickEvent);
-	if (saisierec* entry = fObject->GetSaisierec())
+	if (saisierec* entry = fObject->GetSaisierec()) {
+		(void)entry->SendObjectEventAfterCommit(fObject, kSplitterClickEvent);
 		entry->Invalidate();
+	} else
+		(void)fObject->SignalEvent(kSplitterClickEvent);
 }
 
 namespace {

@@ -50,8 +50,14 @@ void GetSplitterRoomVertical(VFormContext* inContext, int32_t inPage, const MacR
 	int32_t& outBefore, int32_t& outAfter);
 // The room of an axis: 32000 when the form scrolls that way, else the form area's size.
 int16_t GetFreeExtent(VFormContext* inContext, bool inVerticalAxis);
-// The objects around a splitter moved by the amount follow it (the splitter with them).
-void PushObjectsWithSplitter(VFormContext* inContext, VFormObject* inSplitter, bool inHorizontalAxis, int32_t inAmount);
+// One object follows a splitter band moved by the delta along the horizontal (vertical) axis:
+// objects before the band with moveBefore, after it with moveAfter, growing or moving by their
+// sizing modes; a splitter of the axis only with followSplitters. The object takes its new
+// rectangle only when it changed, redrawn with the option.
+void MoveObjectWithSplitterHorizontal(VFormContext* inContext, const VFormObject* inSplitter, const MacRect& inBand, VFormObject& ioObject, int32_t inPage, int32_t inDelta,
+	bool inFollowSplitters, bool inMoveBefore, bool inMoveAfter, int32_t inRedrawOption);
+void MoveObjectWithSplitterVertical(VFormContext* inContext, const VFormObject* inSplitter, const MacRect& inBand, VFormObject& ioObject, int32_t inPage, int32_t inDelta,
+	bool inFollowSplitters, bool inMoveBefore, bool inMoveAfter, int32_t inRedrawOption);
 
 // The smallest content width (height) the page's objects allow, by the form's size settings:
 // fixed objects keep their place, growing ones may shrink to nothing, moving ones may come

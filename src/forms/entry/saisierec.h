@@ -119,13 +119,18 @@ public:
 	// Wheel steps (notches, positive away from the user) at a form point: with no object
 	// under it, the scroller scrolls, horizontally when asked.
 	void HandleWheel(int16_t inX, int16_t inY, double inSteps, bool inHorizontal);
-	// A key with Control (Command) or Alt first triggers the shown, active object whose
-	// shortcut it is; else it goes to the current object, Control with C, X, V, A or Z being
-	// its edit commands; Tab (Shift+Tab) moves the focus when the object lets it.
+	// A key first goes to the objects' shortcuts (HandleShortcutKey); else it goes to the
+	// current object, Control with C, X, V, A or Z being its edit commands; Tab (Shift+Tab)
+	// moves the focus when the object lets it.
 	void KeyDown(uint32_t inKey, uint32_t inModifiers);
 	// F1 or Help in a form that is no dialog opens the form's help (FormHelpSlot); whether
 	// help was shown (the key is handled then).
 	bool HandleHelpKey(uint32_t inKey, uint32_t inModifiers);
+	// A key an object's shortcut takes before the focused object: Return without a modifier
+	// may be the default button's (the focused object decides); the current subform's form is
+	// searched first, then this form, then the page's other subforms. The found object takes
+	// the focus and its shortcut; 1 when the key was used.
+	uint8_t HandleShortcutKey(uint32_t inKey, uint32_t inModifiers);
 
 	// The close box of the form's window: the current object validated (cause 0), then the
 	// form's onCloseBox when it handles it, else the run ends as a cancel (a dialog's
@@ -137,6 +142,10 @@ public:
 	// The current object validated (with the focus moves its validation asks) inside an
 	// action bracket; whether it passed. Cause 1 is a commit, 0 a plain validation.
 	bool CommitCurrentObject(int32_t inCause);
+	// The current object validated with the cause, and the one validation moved the focus to,
+	// until the focus stays; then a list form's edited row. 1 when every validation passed.
+	uint8_t ValidateObjects(int32_t inCause);
+	int32_t GetFocusMoveDepth() const { return fFocusMoveDepth; }
 	// An object of the form context going away is forgotten: tracker, hovered, current,
 	// previous and pop-up list.
 	void ForgetContextObjects(const VFormContext* inContext);
@@ -431,15 +440,8 @@ public:
 	// request whose reference names nothing). A request's position is asked again of the
 	// object it reached, for after the action.
 	void RunPendingFocusRequest(VFormObject* inFallback);
-	// The current object validated, and each object its validation moved the focus to, until
-	// the focus stays; whether every validation passed.
-	bool ValidateObjects(int32_t inCause);
 	// The current object commits its typed value (true without one); never re-entered.
 	bool CommitCurrentValue();
-	// A key that is an object's shortcut (Control or Alt with it): the object (looked for in
-	// the current subform's context, the form, then the page's other shown subforms) acts once
-	// the current object validated what was typed. Whether the key was taken.
-	bool HandleShortcutKey(uint32_t inKey, uint32_t inModifiers);
 	// onClick (4) to the form; a method that rejects the entry withdraws a requested end.
 	uint16_t SendFormClick();
 	// A plug-in area object to edit in the whole window when the action ends (null: none).
@@ -646,6 +648,15 @@ public:
 	bool TrackSplitter(int16_t inX, int16_t inY);
 	bool EndSplitterTracking();
 	VFormObjectSliderTracker* GetSliderTracker() const { return fSliderTracker.get(); }
+	// An object's event that may read the record: a sub-list row edited in a subform list is
+	// committed first, the rejection cleared, then the event dispatched; its result.
+	int32_t SendObjectEventAfterCommit(VFormObject* inEntry, int32_t inEventCode);
+	// --- List box growths (saisierec_tracking.cpp): a list box asking for more room during
+	// an action is queued (a later request replaces its earlier one) and grown at its end.
+	void DeferListBoxGrowth(VFormObject* inListBox, int32_t inAmount);
+	void RunListBoxGrowths();
+	void SetGrowthsSuppressed(int32_t inSuppressed) { fGrowthsSuppressed = inSuppressed; }
+	size_t CountDeferredGrowths() const { return fDeferredGrowths.size(); }
 	void AdjustTrackingDepth(int32_t inDelta) { fTrackingDepth += inDelta; }
 	// --- Window drags (saisierec_tracking.cpp): while the button that went down is held, the
 	// mouse moves the window; false (nothing starts) when it is up.
@@ -774,6 +785,9 @@ private:
 	int16_t fPendingFieldNumber = 0;
 	ulmo::VString fKeystrokeText;
 	bool fRejected = false;
+	std::vector<std::pair<VFormObject*, int16_t>> fDeferredGrowths;
+	int32_t fGrowthsSuppressed = 0;
+	int32_t fFocusMoveDepth = 0;
 	int16_t fRejectedTable = 0;
 	int16_t fRejectedField = 0;
 	bool fInEventRound = false; // SendEventToObjectsAndForm runs

@@ -116,6 +116,7 @@ void saisierec::AfterAction()
 		if (target && target->CanTakeFocus(3, -1, nullptr, true))
 			(void)GotoObject(target, fPendingFocusReason);
 	}
+	RunListBoxGrowths();
 	if (fAfterActionRefresh && !IsEditingSubrecord()) {
 		fAfterActionRefresh = false;
 		(void)RefreshAfterAction();
@@ -358,9 +359,29 @@ bool saisierec::HandleAction(const VString& inAction)
 bool saisierec::CommitCurrentObject(int32_t inCause)
 {
 	BeginAction(true);
-	const bool valid = ValidateObjects(inCause);
+	// The object's own validation moves the focus when it asks to; the list's row follows.
+	const bool valid = ValidateObjects(inCause) != 0;
 	EndAction(true);
 	return valid;
+}
+
+uint8_t saisierec::ValidateObjects(int32_t)
+{
+	++fFocusMoveDepth;
+	uint8_t result = 1;
+	// Each object the focus moves to during a validation is validated in turn; the page's
+	// object count bounds the round.
+	const size_t rounds = fContext ? fContext->GetCurrentObjects().size() + 1 : 1;
+	VFormObject* validated = nullptr;
+	for (size_t round = 0; result && fCurrent && fCurrent != validated && round < rounds; ++round) {
+		validated = fCurrent;
+		if (!fCurrent->OnFocusLost())
+			result = 0;
+	}
+	if (result && fList && fList->IsEditingRow() && !fList->EndRowEditing(true))
+		result = 0;
+	--fFocusMoveDepth;
+	return result;
 }
 
 void saisierec::ForgetContextObjects(const VFormContext* inContext)
@@ -423,7 +444,7 @@ bool saisierec::IsAcceptRefused()
 
 bool saisierec::ValidateForAccept()
 {
-	if (fCurrent && !fCurrent->OnFocusLost())
+	if (!ValidateObjects(1))
 		return false;
 	BeginAction(false);
 	SendEventToObjectsAndForm(kFormEventValidate);

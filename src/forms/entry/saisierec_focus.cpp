@@ -7,12 +7,15 @@
 #include "forms/actions/VQzActionManager.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/editors/VFormObjectSliderTracker.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/entry/IFormHelp.h"
 #include "forms/entry/VFormDurations.h"
 #include "forms/entry/VSaisierecContentView.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/objects/VTabOrderManager.h"
 
 #include "platform/base/VSystem.h"
@@ -282,37 +285,6 @@ bool saisierec::HandleWindowKey(uint32_t inKey, uint32_t inModifiers)
 	return false;
 }
 
-bool saisierec::HandleShortcutKey(uint32_t inKey, uint32_t inModifiers)
-{
-	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
-	if (!fContext || fDropDownListener || !(command || (inModifiers & kAltKey)) || inKey <= 0x20 || inKey >= 0x10000)
-		return false;
-	// The description's shortcut modifiers: 0x10 Control (Command), 0x02 Shift, 0x08 Alt.
-	const uint16_t modifiers = uint16_t((command ? 0x10 : 0) | ((inModifiers & kShiftKey) ? 0x02 : 0) | ((inModifiers & kAltKey) ? 0x08 : 0));
-	const VString key{ UniChar(inKey) };
-	// The current subform's context, the form, then the page's other shown subforms.
-	VFormContext* subform = GetCurrentSubformContext();
-	VFormObject* target = subform ? subform->FindObjectByShortcut(key, modifiers) : nullptr;
-	if (!target)
-		target = fContext->FindObjectByShortcut(key, modifiers);
-	for (VFormObject* object : fContext->GetCurrentObjects()) {
-		if (target)
-			break;
-		VFormContext* inner = object->GetInnerFormContext();
-		if (inner && inner != subform && !object->IsHidden())
-			target = inner->FindObjectByShortcut(key, modifiers);
-	}
-	auto* control = dynamic_cast<VFormObject_Control*>(target);
-	if (!control || control->IsInactive())
-		return false;
-	// The current object commits what was typed first; a refusal uses the key up.
-	if (fCurrent && control != fCurrent && !ValidateObjects(0))
-		return true;
-	control->TriggerAction();
-	fNeedsRedraw = true;
-	return true;
-}
-
 void saisierec::KeyDown(uint32_t inKey, uint32_t inModifiers)
 {
 	if (!MayTakeInput(true, true))
@@ -337,8 +309,10 @@ void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 	if (HandleWindowKey(inKey, inModifiers) || HandleOpenSubrecordKey(inKey, inModifiers))
 		return;
 	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
-	if (HandleShortcutKey(inKey, inModifiers))
+	if (HandleShortcutKey(inKey, inModifiers) != 0) {
+		fNeedsRedraw = true;
 		return;
+	}
 	if (fContext && (command || (inModifiers & kAltKey)) && inKey > 0x20 && inKey < 0x10000) {
 		if (command && fCurrent) {
 			// The editing keys are the editing actions, along the chain from the current object.
@@ -370,6 +344,77 @@ void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 		}
 	}
 	DeliverKeyToObject(inKey, inModifiers);
+}
+
+uint8_t saisierec::HandleShortcutKey(uint32_t inKey, uint32_t inModifiers)
+{
+	if (!fContext || fDropDownListener)
+		return 0;
+	// A dialog's controller sees the key first.
+	if (fDelegate) {
+		VPaneEvent event;
+		event.fType = kKeyDownEvent;
+		event.fKey = inKey;
+		event.fModifiers = inModifiers;
+		if (fDelegate->OnKeyDown(fDialog, event))
+			return 1;
+	}
+	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
+	const bool plain = (inModifiers & (kControlKey | kCommandKey | kAltKey | kShiftKey)) == 0;
+	// Return without a modifier may be the default button's key; the focused object decides.
+	bool defaultButton = inKey == 13 && plain;
+	VFormObject* target = nullptr;
+	if (defaultButton && fCurrent && fCurrent->GetKind() == kRecordKindVariable) {
+		const int32_t type = fCurrent->GetObjectType();
+		if (type == 2 || type == 28)
+			target = fCurrent;
+		else if (type == 11)
+			defaultButton = false;
+	}
+	// An input that keeps Return for itself (a multi-line one) turns the default button off.
+	if (defaultButton && !target)
+		if (const auto* text = dynamic_cast<const VFormObject_TextEdit*>(fCurrent); text && text->IsMultilineView())
+			defaultButton = false;
+	const bool keyed = (command || (inModifiers & kAltKey)) && inKey > 0x20 && inKey < 0x10000;
+	if (!target && (keyed || defaultButton)) {
+		// The description's shortcut modifiers: 0x10 Control (Command), 0x02 Shift, 0x08 Alt.
+		const uint16_t modifiers = uint16_t((command ? 0x10 : 0) | ((inModifiers & kShiftKey) ? 0x02 : 0) | ((inModifiers & kAltKey) ? 0x08 : 0));
+		const VString key{ UniChar(inKey) };
+		auto search = [&](const VFormContext* inContext) -> VFormObject* {
+			if (!inContext)
+				return nullptr;
+			if (keyed)
+				if (VFormObject* found = inContext->FindObjectByShortcut(key, modifiers))
+					return found;
+			if (defaultButton)
+				for (VFormObject* object : inContext->GetCurrentObjects())
+					if (object->IsShown() && object->GetKind() == kRecordKindVariable && object->GetRecord() && (object->GetRecord()->fOptions & kObjectOptionDefaultButton) != 0)
+						return object;
+			return nullptr;
+		};
+		// The current subform's form first, then this form, then the page's other subforms.
+		const VFormContext* inner = GetCurrentSubformContext();
+		target = search(inner);
+		if (!target)
+			target = search(fContext);
+		for (VFormObject* object : fContext->GetCurrentObjects()) {
+			if (target)
+				break;
+			const VFormContext* own = object->GetKind() == kRecordKindSubform && object->IsShown() ? object->GetInnerFormContext() : nullptr;
+			if (own && own != inner)
+				target = search(own);
+		}
+	}
+	if (!target)
+		return 0;
+	// The focus goes to the object; a refused move uses the key up.
+	if (target != fCurrent && target->CanTakeFocus(1, -1, nullptr, true) && !GotoObject(target, kFocusByKeyboard))
+		return 1;
+	auto* control = dynamic_cast<VFormObject_Control*>(target);
+	if (!control || control->IsInactive())
+		return 0;
+	control->TriggerAction();
+	return 1;
 }
 
 void saisierec::DeliverKeyToObject(uint32_t inKey, uint32_t inModifiers)

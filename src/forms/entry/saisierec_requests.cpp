@@ -72,19 +72,6 @@ void saisierec::RunPendingFocusRequest(VFormObject* inFallback)
 		RequestGotoObjectAt(reference.Get(), position, 0);
 }
 
-bool saisierec::ValidateObjects(int32_t)
-{
-	++fFocusMoveDepth;
-	bool valid = true;
-	// A validation may move the focus: the object it went to is validated in turn.
-	for (VFormObject* validated = nullptr; valid && fCurrent && fCurrent != validated;) {
-		validated = fCurrent;
-		valid = fCurrent->OnFocusLost();
-	}
-	--fFocusMoveDepth;
-	return valid;
-}
-
 bool saisierec::CommitCurrentValue()
 {
 	if (fCloseValidationGuard != 0)

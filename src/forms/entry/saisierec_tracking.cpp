@@ -5,11 +5,13 @@
 
 #include "forms/context/FormObjectMoves.h"
 #include "forms/editors/VFormObjectSliderTracker.h"
+#include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
 #include "platform/panes/VWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ulmo;
@@ -55,6 +57,46 @@ bool saisierec::EndSplitterTracking()
 	fTracked = nullptr;
 	fNeedsRedraw = true;
 	return true;
+}
+
+int32_t saisierec::SendObjectEventAfterCommit(VFormObject* inEntry, int32_t inEventCode)
+{
+	if (!inEntry || !fContext)
+		return 0;
+	// The sub-list row the focused subform edits, or the one of the list that shows the focus.
+	VFormContext* shown = nullptr;
+	if (fCurrent && fCurrent->GetKind() == kRecordKindSubform)
+		shown = GetCurrentSubformContext();
+	else if (fCurrent)
+		shown = fCurrent->GetContext();
+	if (auto* rows = dynamic_cast<sousrec*>(shown ? shown->AsListContext() : nullptr); rows && rows->IsEditingRow())
+		(void)rows->EndRowEditing(true);
+	fRejected = false;
+	return ObjectEventRaised(inEntry, inEventCode);
+}
+
+void saisierec::DeferListBoxGrowth(VFormObject* inListBox, int32_t inAmount)
+{
+	if (!inListBox || fGrowthsSuppressed != 0 || inAmount == 0)
+		return;
+	std::erase_if(fDeferredGrowths, [&](const auto& inEntry) { return inEntry.first == inListBox; });
+	fDeferredGrowths.emplace_back(inListBox, int16_t(std::clamp<int32_t>(inAmount, -32768, 32767)));
+}
+
+void saisierec::RunListBoxGrowths()
+{
+	while (!fDeferredGrowths.empty()) {
+		const auto [listBox, amount] = fDeferredGrowths.back();
+		fDeferredGrowths.pop_back();
+		// A list box gone with its page or form meanwhile is not grown.
+		const std::vector<VFormObject*> objects = fContext ? fContext->GetAllObjects() : std::vector<VFormObject*>();
+		if (std::find(objects.begin(), objects.end(), listBox) == objects.end())
+			continue;
+		const MacRect rect = listBox->GetRect();
+		const bool sideways = (rect.fBottom - rect.fTop) > (rect.fRight - rect.fLeft);
+		fContext->GrowListBox(listBox, sideways ? rect.fRight : rect.fBottom, amount);
+		fNeedsRedraw = true;
+	}
 }
 
 bool saisierec::StartWindowDrag()

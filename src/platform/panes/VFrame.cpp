@@ -179,6 +179,11 @@ bool VEventMgr::IsShortcutKeyDown()
 	return (sEventModifiers & kControlKey) != 0;
 }
 
+bool VEventMgr::IsControlKeyDown()
+{
+	return (sEventModifiers & kControlKey) != 0;
+}
+
 bool VEventMgr::IsAlternateKeyDown()
 {
 	return (sEventModifiers & kAltKey) != 0;

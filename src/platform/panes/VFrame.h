@@ -152,6 +152,8 @@ public:
 	// The shortcut key is Control on Linux.
 	static bool IsShortcutKeyDown();
 	static bool IsAlternateKeyDown();
+	// The Control key itself (the shortcut key too on Linux).
+	static bool IsControlKeyDown();
 	// Set by whoever hands the event to the frames.
 	static void SetModifiers(uint32_t inModifiers);
 	static uint32_t GetModifiers();

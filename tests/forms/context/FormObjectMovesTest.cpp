@@ -5,6 +5,7 @@
 #include "../descriptions/JSONFormTestSupport.h"
 
 #include "forms/context/FormObjectMoves.h"
+#include "forms/context/FormPageObjects.h"
 #include "forms/context/VFormContext.h"
 #include "forms/context/VFormComposition.h"
 #include "forms/descriptions/JSONObjectReaders.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace ulmo;
@@ -505,4 +507,184 @@ TEST_F(FormObjectMovesTest, TheFirstDesignatedObjectIsTheFirstMatchInPageOrder)
 	}
 	VRefPtr<VFormObjectRef> any(new VFormObjectRef(VString("@"), false), false);
 	EXPECT_EQ(FindFirstDesignatedFormObject(nullptr, *any), nullptr);
+}
+
+namespace {
+
+// A list box with a field below it and one beside it, and a tall list box with a field to its
+// right, in a form that does not scroll.
+const char* const kGrowthForm = R"({"pages": [{"objects": {
+	"Rows": {"type": "listbox", "left": 10, "top": 10, "width": 200, "height": 100},
+	"Below": {"type": "input", "left": 10, "top": 120, "width": 100, "height": 20},
+	"Beside": {"type": "input", "left": 300, "top": 10, "width": 50, "height": 20},
+	"Tall": {"type": "listbox", "left": 400, "top": 10, "width": 50, "height": 150},
+	"Right": {"type": "input", "left": 460, "top": 50, "width": 50, "height": 20}}}]})";
+
+class ListBoxGrowthTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kGrowthForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fContext.SetCurrentPage(1);
+		fContext.SetWindowSize(600, 220);
+	}
+	void TearDown() override { VI_Manager::Destroy(); }
+	VFormObject* Object(const char* inName) { return fContext.FindReferencedFormObject(VString(inName)); }
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	saisierec fEntry{ &fContext };
+};
+
+} // namespace
+
+TEST_F(ListBoxGrowthTest, AGrowingListBoxPushesTheObjectsAfterItWithinTheForm)
+{
+	fContext.GrowListBox(Object("Rows"), 110, 50);
+	EXPECT_EQ(Object("Rows")->GetRect(), (MacRect{ 10, 10, 160, 210 }));
+	EXPECT_EQ(Object("Below")->GetRect(), (MacRect{ 170, 10, 190, 110 }));
+	EXPECT_EQ(Object("Beside")->GetRect(), (MacRect{ 10, 300, 30, 350 }));
+	// More than the form holds: the field below stops at the form's bottom edge.
+	fContext.GrowListBox(Object("Rows"), 160, 100);
+	EXPECT_EQ(Object("Rows")->GetRect().fBottom, 190);
+	EXPECT_EQ(Object("Below")->GetRect(), (MacRect{ 200, 10, 220, 110 }));
+	// Shrinking pulls it back; never below the list box's top.
+	fContext.GrowListBox(Object("Rows"), 190, -40);
+	EXPECT_EQ(Object("Rows")->GetRect().fBottom, 150);
+	EXPECT_EQ(Object("Below")->GetRect().fTop, 160);
+	fContext.GrowListBox(Object("Rows"), 150, -500);
+	EXPECT_EQ(Object("Rows")->GetRect().fBottom, 10);
+	EXPECT_EQ(Object("Below")->GetRect().fTop, 20);
+	// A tall list box grows sideways.
+	fContext.GrowListBox(Object("Tall"), 450, 30);
+	EXPECT_EQ(Object("Tall")->GetRect(), (MacRect{ 10, 400, 160, 480 }));
+	EXPECT_EQ(Object("Right")->GetRect(), (MacRect{ 50, 490, 70, 540 }));
+	EXPECT_EQ(Object("Beside")->GetRect().fLeft, 300);
+}
+
+TEST_F(ListBoxGrowthTest, GrowthsQueuedDuringAnActionRunAtItsEndTheLastRequestWinning)
+{
+	fEntry.BeginAction(false);
+	fEntry.DeferListBoxGrowth(Object("Rows"), 10);
+	fEntry.DeferListBoxGrowth(Object("Tall"), 0);
+	fEntry.DeferListBoxGrowth(Object("Rows"), 30);
+	EXPECT_EQ(fEntry.CountDeferredGrowths(), 1u);
+	EXPECT_EQ(Object("Rows")->GetRect().fBottom, 110);
+	fEntry.RunListBoxGrowths();
+	EXPECT_EQ(fEntry.CountDeferredGrowths(), 0u);
+	EXPECT_EQ(Object("Rows")->GetRect().fBottom, 140);
+	EXPECT_EQ(Object("Below")->GetRect().fTop, 150);
+	fEntry.EndAction(false);
+	// Suppressed requests are dropped.
+	fEntry.SetGrowthsSuppressed(1);
+	fEntry.DeferListBoxGrowth(Object("Rows"), 20);
+	EXPECT_EQ(fEntry.CountDeferredGrowths(), 0u);
+}
+
+TEST(FormComputedSize, TheLargestEdgeOfTheDescriptionsAtLeastOne)
+{
+	MemHandle form = NewRuntimeFormRecord(2);
+	ASSERT_TRUE(form);
+	EXPECT_EQ(GetFormComputedWidth(form), 1);
+	EXPECT_EQ(GetFormComputedHeight(nullptr), 1);
+	auto add = [&](int32_t inPage, MacRect inRect) {
+		MemHandle record = NewObjectDescriptionRecord(kRecordKindVariable);
+		GetObjectRecord(record)->fRect = inRect;
+		PageEntry* page = GetFormPage(form, inPage);
+		if (page->fLast)
+			GetRecordHeader(page->fLast)->fNext = record;
+		else
+			page->fFirst = record;
+		page->fLast = record;
+	};
+	add(0, { 10, 10, 40, 300 });
+	add(2, { 50, 20, 260, 120 });
+	EXPECT_EQ(GetFormComputedWidth(form), 300);
+	EXPECT_EQ(GetFormComputedHeight(form), 260);
+	// A chain alone: page 2's.
+	EXPECT_EQ(GetFormComputedWidth(GetFormPage(form, 2)->fFirst), 120);
+	DisposeFormHeaderRecord(form);
+}
+
+TEST(AdjustAttachedEdges, TheEdgesFollowingTheMovedPaneEdge)
+{
+	const FreeAreaPane pane{ { 0, 0, 100, 100 }, 1, 2, 3, 4 }; // top, left, bottom, right tags
+	const struct {
+		int32_t fTag;
+		int32_t fTop, fBottom, fLeft, fRight; // side values
+		uint8_t fMovedBefore;
+		MacRect fExpected;
+		uint8_t fMovedAfter;
+	} kCases[] = {
+		{ 1, 1, 1, 0, 0, 0, { 15, 20, 60, 80 }, kMovedTopEdge }, // top tag: top on side 1
+		{ 1, 0, 0, 0, 0, 0, { 10, 20, 65, 80 }, kMovedBottomEdge }, // bottom on side 0
+		{ 1, 1, 1, 0, 0, kMovedTopEdge, { 10, 20, 60, 80 }, kMovedTopEdge }, // already moved
+		{ 2, 0, 0, 1, 0, 0, { 10, 25, 60, 85 }, kMovedLeftEdge | kMovedRightEdge },
+		{ 4, 0, 0, 0, 1, 0, { 10, 25, 60, 85 }, kMovedLeftEdge | kMovedRightEdge },
+		{ 4, 0, 0, 1, 0, 0, { 10, 20, 60, 80 }, 0 },
+		{ 3, 0, 1, 0, 0, 0, { 15, 20, 65, 80 }, kMovedTopEdge | kMovedBottomEdge },
+		{ 9, 1, 1, 1, 1, 0, { 10, 20, 60, 80 }, 0 }, // another tag
+	};
+	for (const auto& item : kCases) {
+		MacRect target{ 10, 20, 60, 80 };
+		uint8_t moved = item.fMovedBefore;
+		AdjustAttachedEdges(pane, item.fTop, item.fBottom, item.fLeft, item.fRight, target, moved, item.fTag, 5);
+		EXPECT_EQ(target, item.fExpected) << item.fTag;
+		EXPECT_EQ(moved, item.fMovedAfter) << item.fTag;
+	}
+	MacRect target{ 10, 20, 60, 80 };
+	uint8_t moved = 0;
+	AdjustAttachedEdges(pane, 1, 1, 1, 1, target, moved, 1, 0);
+	EXPECT_EQ(moved, 0);
+}
+
+namespace {
+
+// A horizontal splitter with, below it, a growing, a moving and a fixed field and another
+// splitter.
+const char* const kHorizontalSplitterForm = R"({"pages": [{"objects": {
+	"Split": {"type": "button", "text": "", "action": "automaticSplitter", "left": 10, "top": 100, "width": 300, "height": 4},
+	"Grows": {"type": "input", "left": 10, "top": 110, "width": 50, "height": 50, "sizingY": "grow"},
+	"Moves": {"type": "input", "left": 70, "top": 110, "width": 50, "height": 20, "sizingY": "move"},
+	"Fixed": {"type": "input", "left": 130, "top": 110, "width": 50, "height": 20},
+	"Second": {"type": "button", "text": "", "action": "automaticSplitter", "left": 190, "top": 140, "width": 100, "height": 4}}}]})";
+
+} // namespace
+
+TEST(MoveObjectWithSplitter, ObjectsAfterAHorizontalSplitterFollowByTheirSizingModes)
+{
+	RegisterJSONFormObjectReaders();
+	VI_Manager::Create();
+	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kHorizontalSplitterForm).Get()), false);
+	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+	ASSERT_TRUE(info);
+	auto context = std::make_unique<VFormContext>(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(context->LoadForm(*info, VString(), true, false, 0));
+	context->SetCurrentPage(1);
+	auto object = [&](const char* inName) { return context->FindReferencedFormObject(VString(inName)); };
+	VFormObject* splitter = object("Split");
+	const MacRect band = splitter->GetRect();
+	for (const char* name : { "Split", "Grows", "Moves", "Fixed", "Second" })
+		MoveObjectWithSplitterVertical(context.get(), splitter, band, *object(name), 1, 10, false, false, true, 0);
+	EXPECT_EQ(object("Split")->GetRect(), band); // the splitter itself never moves
+	EXPECT_EQ(object("Grows")->GetRect(), (MacRect{ 120, 10, 160, 60 })); // its top edge follows
+	EXPECT_EQ(object("Moves")->GetRect(), (MacRect{ 110, 70, 130, 120 })); // a moving one stays
+	EXPECT_EQ(object("Fixed")->GetRect(), (MacRect{ 120, 130, 140, 180 }));
+	EXPECT_EQ(object("Second")->GetRect(), (MacRect{ 140, 190, 144, 290 }));
+	// With the splitters following: the moving field and the other splitter are shifted.
+	for (const char* name : { "Moves", "Second" })
+		MoveObjectWithSplitterVertical(context.get(), splitter, band, *object(name), 1, 10, true, false, true, 0);
+	EXPECT_EQ(object("Moves")->GetRect(), (MacRect{ 120, 70, 140, 120 }));
+	EXPECT_EQ(object("Second")->GetRect(), (MacRect{ 150, 190, 154, 290 }));
+	// Without moveAfter nothing after the band follows.
+	MoveObjectWithSplitterVertical(context.get(), splitter, band, *object("Fixed"), 1, 10, true, true, false, 0);
+	EXPECT_EQ(object("Fixed")->GetRect().fTop, 120);
+	context.reset();
+	VI_Manager::Destroy();
 }

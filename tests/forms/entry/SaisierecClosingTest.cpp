@@ -153,6 +153,8 @@ TEST_F(SaisierecClosingTest, AnObjectThatRefusesItsValueKeepsTheFormOpen)
 {
 	Load(R"("onLoad")");
 	TypeIntoNumber("50");
+	EXPECT_EQ(fEntry.ValidateObjects(1), 0);
+	EXPECT_EQ(fEntry.GetFocusMoveDepth(), 0);
 	EXPECT_FALSE(fEntry.CommitCurrentObject(1));
 	EXPECT_FALSE(fEntry.HandleCloseBox());
 	EXPECT_EQ(fEntry.GetEndFlags(), 0);
@@ -166,6 +168,7 @@ TEST_F(SaisierecClosingTest, AnObjectThatRefusesItsValueKeepsTheFormOpen)
 	fEntry.KeyDown(8, 0);
 	fEntry.KeyDown(8, 0);
 	fEntry.KeyDown('7', 0);
+	EXPECT_EQ(fEntry.ValidateObjects(1), 1);
 	EXPECT_TRUE(fEntry.CommitCurrentObject(1));
 	EXPECT_EQ(GetLanguageValueAsLong(fCell.Get()), 7);
 	EXPECT_TRUE(fEntry.HandleCloseBox());

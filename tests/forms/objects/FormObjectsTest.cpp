@@ -7,6 +7,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
@@ -371,8 +372,8 @@ TEST_F(FormObjectsTest, MouseEventsShortcutsAndEditKeys)
 	EXPECT_EQ(ObjectsScrapText(), VString("ab"));
 	server.InjectKey('k', kControlKey);
 	EXPECT_EQ(Log(fEntry).back(), "sb 4");
-	EXPECT_EQ(fEntry.GetCurrentObject(), Object("e"));
-	// Return commits what was typed (the input keeps its own text without a source).
+	// The shortcut's object takes the focus; the input leaving it commits what was typed.
+	EXPECT_EQ(fEntry.GetCurrentObject(), Object("sb"));
 	server.InjectKey(13);
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 	EXPECT_EQ(Control("e")->GetDisplayText(), VString("ab"));
@@ -650,4 +651,39 @@ TEST_F(FormObjectsTest, ArrayBoundDropDownChoosesTheCurrentElement)
 	VFormObject_PopUpMenu nd(&fContext, Ref("nd"), 1, sizeSource.Get());
 	EXPECT_EQ(Names(nd.GetChoices()), (std::vector<std::string>{ "1.5", "40" }));
 	EXPECT_EQ(nd.GetSelectedPosition(), 2);
+}
+
+TEST_F(FormObjectsTest, ReturnIsTheDefaultButtonsKeyUnlessTheInputKeepsIt)
+{
+	Load(R"({"pages": [{"objects": {}}, {"objects": {
+		"e": {"type": "input", "left": 10, "top": 10, "width": 100, "height": 20},
+		"notes": {"type": "input", "multiline": "yes", "left": 10, "top": 40, "width": 200, "height": 80},
+		"ok": {"type": "button", "text": "OK", "defaultButton": true, "left": 10, "top": 130, "width": 80, "height": 24, "events": ["onClick"]}}}]})");
+	fEntry.StartEntry();
+	Show();
+	VWindowMgr& server = VWindowMgr::Get();
+	// In a multi-line input Return stays the input's.
+	ASSERT_TRUE(fEntry.GotoObject(Object("notes")));
+	server.InjectKey(13);
+	EXPECT_NE(Log(fEntry).empty() ? std::string() : Log(fEntry).back(), "ok 4");
+	EXPECT_EQ(fEntry.GetCurrentObject(), Object("notes"));
+	// In a single-line one it clicks the default button, which takes the focus.
+	ASSERT_TRUE(fEntry.GotoObject(Object("e")));
+	server.InjectKey(13);
+	EXPECT_EQ(Log(fEntry).back(), "ok 4");
+	EXPECT_EQ(fEntry.GetCurrentObject(), Object("ok"));
+	// With a modifier it is no default-button key.
+	const size_t events = Log(fEntry).size();
+	ASSERT_TRUE(fEntry.GotoObject(Object("e")));
+	server.InjectKey(13, kShiftKey);
+	EXPECT_EQ(Log(fEntry).size(), events);
+	// A dialog's controller that takes the key first keeps it from the default button.
+	struct KeyTakingDelegate final : IQzDialogDelegate {
+		bool OnKeyDown(VQzDialog*, const VPaneEvent& inEvent) override { return inEvent.fType == kKeyDownEvent && inEvent.fKey == 13; }
+	} delegate;
+	fEntry.SetDialogDelegate(&delegate, nullptr);
+	server.InjectKey(13);
+	EXPECT_EQ(Log(fEntry).size(), events);
+	EXPECT_EQ(fEntry.GetCurrentObject(), Object("e"));
+	fEntry.SetDialogDelegate(nullptr, nullptr);
 }
