@@ -564,7 +564,7 @@ TEST_F(FormObjectTreeTest, EditActionStatesComeFromTheItemEdit)
 		fTree->UpdateActionStates(collection);
 		std::string out;
 		for (const char* action : { "copy", "clear", "selectAll", "undo" })
-			out += collection.Find(VString(action))->second.GetUIState().IsEnabled() ? "+" : "-";
+			out += collection.Find(VString(action))->GetUIState().IsEnabled() ? "+" : "-";
 		return out;
 	};
 	const std::string untouched = states();
