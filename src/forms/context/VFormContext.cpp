@@ -621,17 +621,9 @@ saisierec* VFormContext::GetSaisierec() const
 	return enclosing && enclosing != this ? enclosing->GetSaisierec() : nullptr;
 }
 
-namespace {
-
-// The main frame's layout direction: no window here is laid out right to left (the layout is
-// a window style of the Windows frame only).
-bool IsMainWindowLayoutRTL() { return false; }
-
-} // namespace
-
 bool VFormContext::IsRightToLeft() const
 {
-	if (GetDialQzRec() || !IsMainWindowLayoutRTL())
+	if (GetDialQzRec() || !VWindowMgr::IsMainWindowLayoutRTL())
 		return false;
 	const FormHeaderRecord* form = GetFormHeader(fForm);
 	return !form || form->fKeepLeftToRight == 0;

@@ -84,6 +84,14 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 			result = fContext->ExecuteFormMethod(code);
 			ran = fContext->GetMethodRuns().size() != runsBefore;
 		}
+		if (!ran) {
+			// Nothing ran: a subform of the page whose bound variable changed gets its form's
+			// onBoundVariableChange, asked once more when an event ran without an answer.
+			bool boundRan = false;
+			result = fContext->CheckBoundVariableChanges(boundRan);
+			if (result == 0 && boundRan)
+				result = fContext->CheckBoundVariableChanges(boundRan);
+		}
 		--fEventDepth;
 		entry.fMethodRan = ran;
 		entry.fResult = result;

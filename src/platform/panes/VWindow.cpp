@@ -445,6 +445,7 @@ void VWindowMgr::Reset()
 	fMouse = {};
 	fButtons = 0;
 	fInBackground = false;
+	fMainWindowLayoutRTL = false;
 	SetCursor(0);
 }
 

@@ -35,7 +35,9 @@ enum : uint32_t {
 	kWindowComboListStyle = 1 << 3,
 	kWindowDropDownListStyle = 1 << 4,
 	// The window's look lets it collapse to its title bar.
-	kWindowCollapsibleLook = 1 << 5
+	kWindowCollapsibleLook = 1 << 5,
+	// The window's content is laid out right to left.
+	kWindowLayoutRTLStyle = 1 << 6
 };
 
 class VWindow : public IRefCountable {
@@ -221,8 +223,12 @@ public:
 	static sLONG8 GetTime();
 	VPoint GetMouseLocation() const { return fMouse; }
 
-	// The main window's layout direction: the server lays every window out left to right.
-	static bool IsMainWindowLayoutRTL() { return false; }
+	// The main window's layout direction: left to right unless a backend that mirrors its
+	// windows says otherwise.
+	static bool IsMainWindowLayoutRTL() { return Get().fMainWindowLayoutRTL; }
+	void SetMainWindowLayoutRTL(bool inRightToLeft) { fMainWindowLayoutRTL = inRightToLeft; }
+	// The same for any window: its layout style bit.
+	static bool IsWindowLayoutRTL(const VWindow* inWindow) { return inWindow && (inWindow->GetStyle() & kWindowLayoutRTLStyle) != 0; }
 
 	// --- Screens: from $QZ_SCREENS ("WxH[+X+Y]" separated by commas; one 1920x1080 by
 	// default), or as set. Screens beyond the first without a place go to the right.
@@ -278,6 +284,7 @@ private:
 	VPoint fMouse;
 	uint32_t fButtons = 0;
 	bool fInBackground = false;
+	bool fMainWindowLayoutRTL = false;
 	sLONG fCursor = 0;
 	mutable std::vector<VRect> fScreens;
 	std::unique_ptr<IPaneBackend> fBackend;

@@ -1044,6 +1044,11 @@ bool VFormObject_TextEdit::PopUpContextMenu(const VPoint& inWindowPoint)
 
 bool VFormObject_TextEdit::ShowContextMenu(const VPoint& inWindowPoint)
 {
+	// An unfocused input takes the focus first, for the menu (focus reason 3).
+	constexpr int32_t kFocusForContextMenu = 3;
+	if (!HasFocus())
+		if (saisierec* entry = GetSaisierec())
+			(void)entry->GotoObject(this, kFocusForContextMenu);
 	VFormObjectTextEdit_ContextMenu* menu = GetContextMenu();
 	if (!menu || !fView)
 		return false;

@@ -185,8 +185,10 @@ protected:
 TEST_F(TextContextMenuTest, TheClipboardItemsAndAChoice)
 {
 	VFormObject_TextEdit* t = Input("T");
-	// Without its view (unfocused) the input shows no menu.
-	EXPECT_FALSE(t->ShowContextMenu({ 30, 20 }));
+	// An unfocused input takes the focus first (reason 3), then shows its menu.
+	EXPECT_EQ(ShowAndChoose(t, nullptr), (std::vector<std::string>{ "Cut", "Copy", "Paste" }));
+	EXPECT_EQ(fEntry.GetCurrentObject(), t);
+	EXPECT_EQ(fEntry.GetFocusReason(), 3);
 	ASSERT_TRUE(fEntry.GotoObject(t));
 	t->GetEditView()->TypeText(VString("hello"));
 	t->GetEditView()->SelectAll();
