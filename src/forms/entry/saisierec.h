@@ -792,7 +792,6 @@ private:
 	int16_t fRejectedField = 0;
 	bool fInEventRound = false; // SendEventToObjectsAndForm runs
 	int32_t fCloseValidationGuard = 0; // the current object's value is being committed
-	int32_t fFocusMoveDepth = 0;
 	int32_t fPendingSubformRefreshes = 0;
 	bool fPendingResizeEvent = false;
 	bool fPrintJobOpenAtStart = false;
