@@ -1,6 +1,7 @@
 #include "database/application/VBridgeMethods.h"
 
 #include "database/application/VQzDatabase.h"
+#include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/values/LanguageConversions.h"
@@ -113,10 +114,11 @@ VQzMethodWorkerMessage::VQzMethodWorkerMessage(VQzDatabase* inDatabase, sWORD in
 	, fParameters(1, lkUndefined)
 {}
 
-VQzMethodWorkerMessage::VQzMethodWorkerMessage(IRefCountable* inMethod, VLanguageParameterList& ioParameters, bool inDebug)
+VQzMethodWorkerMessage::VQzMethodWorkerMessage(IRefCountable* inMethod, VLanguageParameterList& ioParameters, bool inDebug, IRefCountable* inDescriptor)
 	: VQzWorkerMessage(inDebug)
 	, fDatabase(nullptr)
 	, fMethod(inMethod)
+	, fDescriptor(inDescriptor)
 {
 	if (auto* method = dynamic_cast<VMethodInfo_resource*>(inMethod))
 		fDatabase = method->GetDatabase();
@@ -137,8 +139,11 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 	const int32_t count = fParameters.GetCount() - 1;
 	LockMemHandle(cells);
 	int16_t code = 0;
+	auto* descriptor = dynamic_cast<VCodeDescriptor*>(fDescriptor.Get());
 	if (fSlot != 0)
 		code = databases.ExecuteDatabaseMethod(fDatabase, inContext, uint16_t(fSlot), count, cells);
+	else if (auto* method = descriptor ? dynamic_cast<VMethodInfo_resource*>(fMethod.Get()) : nullptr)
+		code = inContext->ExecuteMethodByRef(method, count, reinterpret_cast<LanguageValue**>(cells), nullptr, nullptr, 0, 0, descriptor);
 	else
 		code = databases.ExecuteMethodByRef(inContext, fMethod.Get(), count, cells, 0);
 	UnlockMemHandle(cells);

@@ -26,17 +26,19 @@ public:
 };
 
 // A worker's call: a method by reference (retained) or a database-method slot, with its
-// parameters, taken over from the caller.
+// parameters, taken over from the caller. The method's code descriptor (retained, may be
+// null) is one the worker's runs of the method share.
 class VQzMethodWorkerMessage : public VQzWorkerMessage {
 public:
 	VQzMethodWorkerMessage(VQzDatabase* inDatabase, ulmo::sWORD inSlot);
-	VQzMethodWorkerMessage(ulmo::IRefCountable* inMethod, VLanguageParameterList& ioParameters, bool inDebug);
+	VQzMethodWorkerMessage(ulmo::IRefCountable* inMethod, VLanguageParameterList& ioParameters, bool inDebug, ulmo::IRefCountable* inDescriptor = nullptr);
 
 	ulmo::sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) override;
 
 private:
 	VQzDatabase* fDatabase;
 	ulmo::VRefPtr<ulmo::IRefCountable> fMethod;
+	ulmo::VRefPtr<ulmo::IRefCountable> fDescriptor;
 	ulmo::sWORD fSlot = 0;
 	VLanguageParameterList fParameters{ 0, 0 };
 };

@@ -7,6 +7,7 @@
 #include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VBridgeMethods.h"
 #include "database/application/VQzDatabase.h"
+#include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/values/LanguageValue.h"
@@ -278,8 +279,9 @@ VQzWorker* FindParamWorker(CommandCallBlock& ioBlock, VString& outName, bool& ou
 }
 
 // The method of a worker call (parameter 2, may be empty): the one the worker's calls last
-// named while the project methods are unchanged, else GetParamMethod's.
-bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, VRefPtr<VMethodInfo_resource>& outMethod)
+// named while the project methods are unchanged, else GetParamMethod's. With it the code
+// descriptor the worker's runs of it share.
+bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, VRefPtr<VMethodInfo_resource>& outMethod, VRefPtr<IRefCountable>& outDescriptor)
 {
 	VString name;
 	GetParamString(ioBlock, 2, name);
@@ -290,16 +292,20 @@ bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, VRefPtr
 	VQzDatabase* database = GetCallingDatabase(ioBlock);
 	const uLONG stamp = GetProjectMethodsStamp();
 	if (inWorker) {
-		VRefPtr<IRefCountable> cached(inWorker->RetainCachedMethod(name, database, stamp), false);
-		if (auto* method = dynamic_cast<VMethodInfo_resource*>(cached.Get()); method && method->UserMayAccess()) {
+		VRefPtr<IRefCountable> cached(inWorker->RetainCachedMethod(name, database, stamp, &outDescriptor), false);
+		// Only this function fills the cache, with a method of the list.
+		if (auto* method = static_cast<VMethodInfo_resource*>(cached.Get()); method && method->UserMayAccess()) {
 			outMethod.Set(method);
 			return true;
 		}
+		outDescriptor = nullptr;
 	}
 	if (!GetParamMethod(ioBlock, 2, outMethod, true))
 		return false;
-	if (inWorker && outMethod)
-		inWorker->CacheMethod(name, database, stamp, outMethod.Get());
+	if (inWorker && outMethod) {
+		outDescriptor = VRefPtr<IRefCountable>(new VProjectMethodDesc(outMethod->GetDatabase(), outMethod->GetMethodID()), false);
+		inWorker->CacheMethod(name, database, stamp, outMethod.Get(), outDescriptor.Get());
+	}
 	return true;
 }
 
@@ -314,7 +320,8 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	if (HasPendingLanguageError(ioBlock))
 		return;
 	VRefPtr<VMethodInfo_resource> method;
-	if (!GetWorkerCallMethod(ioBlock, worker.Get(), method) || refused)
+	VRefPtr<IRefCountable> descriptor;
+	if (!GetWorkerCallMethod(ioBlock, worker.Get(), method, descriptor) || refused)
 		return;
 	if (!worker) {
 		// A new name with a method makes its worker (the successor of a dying one).
@@ -325,16 +332,19 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 			return;
 	}
 	VRefPtr<IRefCountable> target(method.Get());
-	if (!target)
+	if (!target) {
 		target = VRefPtr<IRefCountable>(worker->GetStartupMethod());
+		descriptor = nullptr;
+	}
 	if (!target)
 		return;
-	// Only the current process's own worker shares the caller's objects.
+	// Only the worker the current process serves (its own, or the named one it runs) shares
+	// the caller's objects.
 	VQzTask* current = GetCurrentProcessContext();
-	VRefPtr<VQzWorker> own(current ? current->RetainWorker() : nullptr, false);
-	VLanguageParameterList parameters(1, lkUndefined);
-	(void)CopyParamsToParameterList(ioBlock, 3, parameters, own.Get() != worker.Get());
-	VRefPtr<VQzWorkerMessage> message(new VQzMethodWorkerMessage(target.Get(), parameters, stepInto), false);
+	const bool own = current && worker->GetRunningProcess() == current;
+	VLanguageParameterList parameters(0, 0); // none made: the copy's list is swapped in
+	(void)CopyParamsToParameterList(ioBlock, 3, parameters, !own);
+	VRefPtr<VQzWorkerMessage> message(new VQzMethodWorkerMessage(target.Get(), parameters, stepInto, descriptor.Get()), false);
 	if (worker->Post(message.Get()))
 		worker->StartIfNeeded();
 }

@@ -220,10 +220,11 @@ bool VQzWorker::IsStarting() const
 bool VQzWorker::Kill()
 {
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
-	VRefPtr<IRefCountable> method;
+	VRefPtr<IRefCountable> method, descriptor;
 	std::lock_guard<std::mutex> lock(fLock);
 	dropped.swap(fMessages);
 	method = std::move(fCachedMethod);
+	descriptor = std::move(fCachedDescriptor);
 	fKilled = true;
 	fMessageEvent.Unlock();
 	WakeRunningProcess();
@@ -263,22 +264,26 @@ VQzWorker* VQzWorker::RetainSuccessor() const
 	return RetainRefCountable(fSuccessor.Get());
 }
 
-IRefCountable* VQzWorker::RetainCachedMethod(const VString& inName, const void* inDatabase, uLONG inStamp) const
+IRefCountable* VQzWorker::RetainCachedMethod(const VString& inName, const void* inDatabase, uLONG inStamp, VRefPtr<IRefCountable>* outDescriptor) const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	if (!fCachedMethod || fCachedDatabase != inDatabase || fCachedStamp != inStamp || !fCachedName.EqualToStringRaw(inName))
 		return nullptr;
+	if (outDescriptor)
+		*outDescriptor = fCachedDescriptor;
 	return RetainRefCountable(fCachedMethod.Get());
 }
 
-void VQzWorker::CacheMethod(const VString& inName, const void* inDatabase, uLONG inStamp, IRefCountable* inMethod)
+void VQzWorker::CacheMethod(const VString& inName, const void* inDatabase, uLONG inStamp, IRefCountable* inMethod, IRefCountable* inDescriptor)
 {
-	VRefPtr<IRefCountable> previous; // released outside the lock
+	VRefPtr<IRefCountable> previous, previousDescriptor; // released outside the lock
 	std::lock_guard<std::mutex> lock(fLock);
 	if (fKilled)
 		return;
 	previous = std::move(fCachedMethod);
+	previousDescriptor = std::move(fCachedDescriptor);
 	fCachedMethod.Set(inMethod);
+	fCachedDescriptor.Set(inDescriptor);
 	fCachedName = inName;
 	fCachedDatabase = inDatabase;
 	fCachedStamp = inStamp;

@@ -79,9 +79,10 @@ public:
 	ulmo::VSyncEvent& GetMessageEvent() { return fMessageEvent; }
 
 	// The method its calls last named (retained), kept for the name, the calling database and
-	// the project methods' stamp it was found under; null when any differs.
-	ulmo::IRefCountable* RetainCachedMethod(const ulmo::VString& inName, const void* inDatabase, ulmo::uLONG inStamp) const;
-	void CacheMethod(const ulmo::VString& inName, const void* inDatabase, ulmo::uLONG inStamp, ulmo::IRefCountable* inMethod);
+	// the project methods' stamp it was found under; null when any differs. With it the code
+	// descriptor its runs share (outDescriptor, may be null), made once for the method.
+	ulmo::IRefCountable* RetainCachedMethod(const ulmo::VString& inName, const void* inDatabase, ulmo::uLONG inStamp, ulmo::VRefPtr<ulmo::IRefCountable>* outDescriptor = nullptr) const;
+	void CacheMethod(const ulmo::VString& inName, const void* inDatabase, ulmo::uLONG inStamp, ulmo::IRefCountable* inMethod, ulmo::IRefCountable* inDescriptor = nullptr);
 
 	// The routine of every worker process: the parameters are its worker.
 	static void RunWorkerProcess(VQzTask* inProcess, ulmo::IRefCountable* inParameters);
@@ -108,6 +109,7 @@ private:
 	const void* fCachedDatabase = nullptr;
 	ulmo::uLONG fCachedStamp = 0;
 	ulmo::VRefPtr<ulmo::IRefCountable> fCachedMethod;
+	ulmo::VRefPtr<ulmo::IRefCountable> fCachedDescriptor;
 	bool fStarting;
 	std::atomic<bool> fKilled{ false }; // read without the lock by the serving loop
 };
