@@ -1,7 +1,6 @@
 #include "database/application/VBridgeMethods.h"
 
 #include "database/application/VQzDatabase.h"
-#include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/values/LanguageConversions.h"
@@ -114,14 +113,23 @@ VQzMethodWorkerMessage::VQzMethodWorkerMessage(VQzDatabase* inDatabase, sWORD in
 	, fParameters(1, lkUndefined)
 {}
 
-VQzMethodWorkerMessage::VQzMethodWorkerMessage(IRefCountable* inMethod, VLanguageParameterList& ioParameters, bool inDebug, IRefCountable* inDescriptor)
+VQzMethodWorkerMessage::VQzMethodWorkerMessage(IRefCountable* inMethod, VLanguageParameterList& ioParameters, bool inDebug)
 	: VQzWorkerMessage(inDebug)
 	, fDatabase(nullptr)
 	, fMethod(inMethod)
-	, fDescriptor(inDescriptor)
 {
 	if (auto* method = dynamic_cast<VMethodInfo_resource*>(inMethod))
 		fDatabase = method->GetDatabase();
+	fParameters.Swap(ioParameters);
+}
+
+VQzMethodWorkerMessage::VQzMethodWorkerMessage(VMethodInfo_resource* inMethod, VLanguageParameterList& ioParameters, bool inDebug, VCodeDescriptor* inDescriptor)
+	: VQzWorkerMessage(inDebug)
+	, fDatabase(inMethod ? inMethod->GetDatabase() : nullptr)
+	, fMethod(inMethod)
+	, fMethodInfo(inDescriptor ? inMethod : nullptr)
+	, fDescriptor(inDescriptor)
+{
 	fParameters.Swap(ioParameters);
 }
 
@@ -139,11 +147,10 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 	const int32_t count = fParameters.GetCount() - 1;
 	LockMemHandle(cells);
 	int16_t code = 0;
-	auto* descriptor = dynamic_cast<VCodeDescriptor*>(fDescriptor.Get());
 	if (fSlot != 0)
 		code = databases.ExecuteDatabaseMethod(fDatabase, inContext, uint16_t(fSlot), count, cells);
-	else if (auto* method = descriptor ? dynamic_cast<VMethodInfo_resource*>(fMethod.Get()) : nullptr)
-		code = inContext->ExecuteMethodByRef(method, count, reinterpret_cast<LanguageValue**>(cells), nullptr, nullptr, 0, 0, descriptor);
+	else if (fMethodInfo)
+		code = inContext->ExecuteMethodByRef(fMethodInfo, count, reinterpret_cast<LanguageValue**>(cells), nullptr, nullptr, 0, 0, fDescriptor.Get());
 	else
 		code = databases.ExecuteMethodByRef(inContext, fMethod.Get(), count, cells, 0);
 	UnlockMemHandle(cells);

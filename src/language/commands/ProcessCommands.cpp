@@ -344,7 +344,9 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	const bool own = current && worker->GetRunningProcess() == current;
 	VLanguageParameterList parameters(0, 0); // none made: the copy's list is swapped in
 	(void)CopyParamsToParameterList(ioBlock, 3, parameters, !own);
-	VRefPtr<VQzWorkerMessage> message(new VQzMethodWorkerMessage(target.Get(), parameters, stepInto, descriptor.Get()), false);
+	// The cache holds descriptors this file made.
+	auto* shared = static_cast<VCodeDescriptor*>(descriptor.Get());
+	VRefPtr<VQzWorkerMessage> message(shared ? new VQzMethodWorkerMessage(method.Get(), parameters, stepInto, shared) : new VQzMethodWorkerMessage(target.Get(), parameters, stepInto), false);
 	if (worker->Post(message.Get()))
 		worker->StartIfNeeded();
 }
