@@ -159,9 +159,11 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 	int16_t pending = inContext->GetLanguageErrorCode();
 	if (pending == 0)
 		pending = code;
+	if (pending == 0)
+		return 0;
 	VString handler;
 	inContext->GetErrorMethodName(handler);
-	if (pending != 0 && !handler.IsEmpty() && !inContext->IsAborting() && fDatabase) {
+	if (!handler.IsEmpty() && !inContext->IsAborting() && fDatabase) {
 		fDatabase->RunErrorMethod(inContext, pending);
 		return 0;
 	}

@@ -316,9 +316,8 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	const bool stepInto = TakeStepIntoProcessRequest();
 	VString workerName;
 	bool refused = false;
+	// An error reading parameter 1 stays pending: GetWorkerCallMethod fails on it.
 	VRefPtr<VQzWorker> worker(FindParamWorker(ioBlock, workerName, refused), false);
-	if (HasPendingLanguageError(ioBlock))
-		return;
 	VRefPtr<VMethodInfo_resource> method;
 	VRefPtr<IRefCountable> descriptor;
 	if (!GetWorkerCallMethod(ioBlock, worker.Get(), method, descriptor) || refused)
