@@ -210,6 +210,21 @@ bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethod
 	return true;
 }
 
+// Kinds whose cell holds its whole value: the parameter's copy is already a deep one.
+bool IsPlainScalarKind(uBYTE inKind)
+{
+	switch (inKind) {
+		case lkReal:
+		case lkDate:
+		case lkUndefined:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkTime: return true;
+		default: return false;
+	}
+}
+
 // Parameters from inFirst on into a list (cell 0 the result): false, the list unchanged,
 // when the block has fewer parameters. With inDeep each copy also duplicates the objects,
 // collections and pointers it holds, for a call that another process runs.
@@ -225,7 +240,7 @@ bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLang
 		LanguageValue cell {};
 		cell.fKind = lkUndefined;
 		GetParamValue(ioBlock, inFirst + n - 1, cell);
-		if (inDeep) {
+		if (inDeep && !IsPlainScalarKind(cell.fKind)) {
 			LanguageValue copy {};
 			copy.fKind = lkUndefined;
 			const bool copied = DeepCopyLanguageValue(cell, copy, 0);
