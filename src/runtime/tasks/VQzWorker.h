@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <deque>
+#include <iterator>
 #include <mutex>
 
 class VDBLanguageContext;
@@ -92,6 +93,10 @@ protected:
 
 private:
 	bool IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext) const;
+	// The whole queue into outBatch, with the clear count it was taken at; false when empty.
+	bool TakeMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& outBatch, ulmo::uLONG& outClears);
+	// Calls of a batch not run back to the queue's front, unless it was cleared since.
+	void ReturnMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& ioBatch, ulmo::uLONG inClears);
 	void WakeRunningProcess();
 
 	const ulmo::VString fName;
@@ -100,7 +105,7 @@ private:
 	std::deque<ulmo::VRefPtr<VQzWorkerMessage>> fMessages;
 	ulmo::VSyncEvent fMessageEvent;
 	// Every field but the constants. Held only for short steps that neither wait nor yield
-	// nor take it again, so a plain mutex serves (each post and each call taken takes it).
+	// nor take it again, so a plain mutex serves (each post and each batch taken takes it).
 	mutable std::mutex fLock;
 	ulmo::VRefPtr<ulmo::IRefCountable> fStartupMethod;
 	VQzTask* fRunningProcess = nullptr;
@@ -112,6 +117,7 @@ private:
 	ulmo::VRefPtr<ulmo::IRefCountable> fCachedDescriptor;
 	bool fStarting;
 	std::atomic<bool> fKilled{ false }; // read without the lock by the serving loop
+	std::atomic<ulmo::uLONG> fClears{ 0 }; // kills and clears, changed under the lock
 };
 
 // --- The workers of the process manager. Names compare as exact code units. Lookups answer
