@@ -88,6 +88,8 @@ protected:
 			{ "Holder", kHolder },
 			{ "Looper", kLooper },
 			{ "Mark", "object_properties_set($1;\"x\";2)\n<>marked:=object_property_get($1;\"x\")\n" },
+			{ "Relay", "vKept:=$1\nworker_call(\"r\";\"Mark\";$1)\n" },
+			{ "Report", "<>seen:=object_property_get(vKept;\"x\")\n" },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -167,6 +169,15 @@ protected:
 				"While (<>marked=0)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;value_to_text(<>marked)+\" \"+value_to_text(object_property_get($o;\"x\")))\n"
 				"worker_kill(\"c\")\nWait_for(\"c\")\n",
+				"2 1\n" },
+			// A worker's call to itself shares its objects: the call it posts marks the object it kept.
+			{ "WorkerOwnCall",
+				"<>marked:=0\n<>seen:=0\n$o:=object_create(\"x\";1)\nworker_call(\"r\";\"Relay\";$o)\n"
+				"While (<>marked=0)\nprocess_delay(process_current;1)\nEnd while\n"
+				"worker_call(\"r\";\"Report\")\n"
+				"While (<>seen=0)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>seen)+\" \"+value_to_text(object_property_get($o;\"x\")))\n"
+				"worker_kill(\"r\")\nWait_for(\"r\")\n",
 				"2 1\n" },
 			// The delay of one process lets another log meanwhile; a negative, zero or NaN delay
 			// does not wait.

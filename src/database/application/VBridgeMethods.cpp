@@ -123,6 +123,16 @@ VQzMethodWorkerMessage::VQzMethodWorkerMessage(IRefCountable* inMethod, VLanguag
 	fParameters.Swap(ioParameters);
 }
 
+VQzMethodWorkerMessage::VQzMethodWorkerMessage(VMethodInfo_resource* inMethod, VLanguageParameterList& ioParameters, bool inDebug, VCodeDescriptor* inDescriptor)
+	: VQzWorkerMessage(inDebug)
+	, fDatabase(inMethod ? inMethod->GetDatabase() : nullptr)
+	, fMethod(inMethod)
+	, fMethodInfo(inDescriptor ? inMethod : nullptr)
+	, fDescriptor(inDescriptor)
+{
+	fParameters.Swap(ioParameters);
+}
+
 sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 {
 	if (!inContext)
@@ -139,6 +149,8 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 	int16_t code = 0;
 	if (fSlot != 0)
 		code = databases.ExecuteDatabaseMethod(fDatabase, inContext, uint16_t(fSlot), count, cells);
+	else if (fMethodInfo)
+		code = inContext->ExecuteMethodByRef(fMethodInfo, count, reinterpret_cast<LanguageValue**>(cells), nullptr, nullptr, 0, 0, fDescriptor.Get());
 	else
 		code = databases.ExecuteMethodByRef(inContext, fMethod.Get(), count, cells, 0);
 	UnlockMemHandle(cells);
@@ -147,9 +159,11 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 	int16_t pending = inContext->GetLanguageErrorCode();
 	if (pending == 0)
 		pending = code;
+	if (pending == 0)
+		return 0;
 	VString handler;
 	inContext->GetErrorMethodName(handler);
-	if (pending != 0 && !handler.IsEmpty() && !inContext->IsAborting() && fDatabase) {
+	if (!handler.IsEmpty() && !inContext->IsAborting() && fDatabase) {
 		fDatabase->RunErrorMethod(inContext, pending);
 		return 0;
 	}

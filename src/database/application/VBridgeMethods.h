@@ -6,12 +6,14 @@
 // Also the calls queued to workers: a method by reference or a database method, with its
 // parameters.
 
+#include "language/context/VCodeDescriptor.h"
 #include "language/values/VLanguageParameterList.h"
 #include "platform/base/VUUID.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/bridges/BridgeSeams.h"
 #include "runtime/tasks/VQzWorker.h"
 
+class VMethodInfo_resource;
 class VQzDatabase;
 
 class VLanguageBridgeMethods : public IBridgeMethods {
@@ -26,17 +28,21 @@ public:
 };
 
 // A worker's call: a method by reference (retained) or a database-method slot, with its
-// parameters, taken over from the caller.
+// parameters, taken over from the caller. The method's code descriptor (retained, may be
+// null) is one the worker's runs of the method share.
 class VQzMethodWorkerMessage : public VQzWorkerMessage {
 public:
 	VQzMethodWorkerMessage(VQzDatabase* inDatabase, ulmo::sWORD inSlot);
 	VQzMethodWorkerMessage(ulmo::IRefCountable* inMethod, VLanguageParameterList& ioParameters, bool inDebug);
+	VQzMethodWorkerMessage(VMethodInfo_resource* inMethod, VLanguageParameterList& ioParameters, bool inDebug, VCodeDescriptor* inDescriptor);
 
 	ulmo::sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) override;
 
 private:
 	VQzDatabase* fDatabase;
 	ulmo::VRefPtr<ulmo::IRefCountable> fMethod;
+	VMethodInfo_resource* fMethodInfo = nullptr; // fMethod as a method of the list, with fDescriptor
+	ulmo::VRefPtr<VCodeDescriptor> fDescriptor;
 	ulmo::sWORD fSlot = 0;
 	VLanguageParameterList fParameters{ 0, 0 };
 };

@@ -7,6 +7,7 @@
 #include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VBridgeMethods.h"
 #include "database/application/VQzDatabase.h"
+#include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/values/LanguageValue.h"
@@ -209,6 +210,21 @@ bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethod
 	return true;
 }
 
+// Kinds whose cell holds its whole value: the parameter's copy is already a deep one.
+bool IsPlainScalarKind(uBYTE inKind)
+{
+	switch (inKind) {
+		case lkReal:
+		case lkDate:
+		case lkUndefined:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkTime: return true;
+		default: return false;
+	}
+}
+
 // Parameters from inFirst on into a list (cell 0 the result): false, the list unchanged,
 // when the block has fewer parameters. With inDeep each copy also duplicates the objects,
 // collections and pointers it holds, for a call that another process runs.
@@ -224,7 +240,7 @@ bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLang
 		LanguageValue cell {};
 		cell.fKind = lkUndefined;
 		GetParamValue(ioBlock, inFirst + n - 1, cell);
-		if (inDeep) {
+		if (inDeep && !IsPlainScalarKind(cell.fKind)) {
 			LanguageValue copy {};
 			copy.fKind = lkUndefined;
 			const bool copied = DeepCopyLanguageValue(cell, copy, 0);
@@ -278,8 +294,9 @@ VQzWorker* FindParamWorker(CommandCallBlock& ioBlock, VString& outName, bool& ou
 }
 
 // The method of a worker call (parameter 2, may be empty): the one the worker's calls last
-// named while the project methods are unchanged, else GetParamMethod's.
-bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, VRefPtr<VMethodInfo_resource>& outMethod)
+// named while the project methods are unchanged, else GetParamMethod's. With it the code
+// descriptor the worker's runs of it share.
+bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, VRefPtr<VMethodInfo_resource>& outMethod, VRefPtr<IRefCountable>& outDescriptor)
 {
 	VString name;
 	GetParamString(ioBlock, 2, name);
@@ -290,16 +307,20 @@ bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, VRefPtr
 	VQzDatabase* database = GetCallingDatabase(ioBlock);
 	const uLONG stamp = GetProjectMethodsStamp();
 	if (inWorker) {
-		VRefPtr<IRefCountable> cached(inWorker->RetainCachedMethod(name, database, stamp), false);
-		if (auto* method = dynamic_cast<VMethodInfo_resource*>(cached.Get()); method && method->UserMayAccess()) {
+		VRefPtr<IRefCountable> cached(inWorker->RetainCachedMethod(name, database, stamp, &outDescriptor), false);
+		// Only this function fills the cache, with a method of the list.
+		if (auto* method = static_cast<VMethodInfo_resource*>(cached.Get()); method && method->UserMayAccess()) {
 			outMethod.Set(method);
 			return true;
 		}
+		outDescriptor = nullptr;
 	}
 	if (!GetParamMethod(ioBlock, 2, outMethod, true))
 		return false;
-	if (inWorker && outMethod)
-		inWorker->CacheMethod(name, database, stamp, outMethod.Get());
+	if (inWorker && outMethod) {
+		outDescriptor = VRefPtr<IRefCountable>(new VProjectMethodDesc(outMethod->GetDatabase(), outMethod->GetMethodID()), false);
+		inWorker->CacheMethod(name, database, stamp, outMethod.Get(), outDescriptor.Get());
+	}
 	return true;
 }
 
@@ -310,11 +331,11 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	const bool stepInto = TakeStepIntoProcessRequest();
 	VString workerName;
 	bool refused = false;
+	// An error reading parameter 1 stays pending: GetWorkerCallMethod fails on it.
 	VRefPtr<VQzWorker> worker(FindParamWorker(ioBlock, workerName, refused), false);
-	if (HasPendingLanguageError(ioBlock))
-		return;
 	VRefPtr<VMethodInfo_resource> method;
-	if (!GetWorkerCallMethod(ioBlock, worker.Get(), method) || refused)
+	VRefPtr<IRefCountable> descriptor;
+	if (!GetWorkerCallMethod(ioBlock, worker.Get(), method, descriptor) || refused)
 		return;
 	if (!worker) {
 		// A new name with a method makes its worker (the successor of a dying one).
@@ -325,16 +346,21 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 			return;
 	}
 	VRefPtr<IRefCountable> target(method.Get());
-	if (!target)
+	if (!target) {
 		target = VRefPtr<IRefCountable>(worker->GetStartupMethod());
+		descriptor = nullptr;
+	}
 	if (!target)
 		return;
-	// Only the current process's own worker shares the caller's objects.
+	// Only the worker the current process serves (its own, or the named one it runs) shares
+	// the caller's objects.
 	VQzTask* current = GetCurrentProcessContext();
-	VRefPtr<VQzWorker> own(current ? current->RetainWorker() : nullptr, false);
-	VLanguageParameterList parameters(1, lkUndefined);
-	(void)CopyParamsToParameterList(ioBlock, 3, parameters, own.Get() != worker.Get());
-	VRefPtr<VQzWorkerMessage> message(new VQzMethodWorkerMessage(target.Get(), parameters, stepInto), false);
+	const bool own = current && worker->GetRunningProcess() == current;
+	VLanguageParameterList parameters(0, 0); // none made: the copy's list is swapped in
+	(void)CopyParamsToParameterList(ioBlock, 3, parameters, !own);
+	// The cache holds descriptors this file made.
+	auto* shared = static_cast<VCodeDescriptor*>(descriptor.Get());
+	VRefPtr<VQzWorkerMessage> message(shared ? new VQzMethodWorkerMessage(method.Get(), parameters, stepInto, shared) : new VQzMethodWorkerMessage(target.Get(), parameters, stepInto), false);
 	if (worker->Post(message.Get()))
 		worker->StartIfNeeded();
 }

@@ -164,15 +164,51 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	VQzTask* process = GetRunningProcess();
 	if (!inContext && process)
 		inContext = process->GetLanguageContext();
+	// The calls queued so far are taken at once, under one lock; calls posted meanwhile queue
+	// after them. A clear or kill drops what is left of the batch.
+	std::deque<VRefPtr<VQzWorkerMessage>> batch;
+	uLONG clears = 0;
+	sWORD result = 0;
 	while (!IsStopped(process, inContext)) {
-		VRefPtr<VQzWorkerMessage> message(PopMessage(), false);
-		if (!message)
+		if (!batch.empty() && fClears.load() != clears)
+			batch.clear();
+		if (batch.empty() && !TakeMessages(batch, clears))
 			return 0;
-		sWORD result = message->Execute(inContext, nullptr);
+		VRefPtr<VQzWorkerMessage> message(std::move(batch.front()));
+		batch.pop_front();
+		result = message->Execute(inContext, nullptr);
 		if (result != 0)
-			return result;
+			break;
 	}
-	return 0;
+	// Stopped or failed: the calls not run go back to the queue's front.
+	ReturnMessages(batch, clears);
+	return result;
+}
+
+bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uLONG& outClears)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fMessages.empty())
+		return false;
+	outBatch.swap(fMessages);
+	fMessageEvent.Reset();
+	outClears = fClears.load();
+	return true;
+}
+
+void VQzWorker::ReturnMessages(std::deque<VRefPtr<VQzWorkerMessage>>& ioBatch, uLONG inClears)
+{
+	if (ioBatch.empty())
+		return;
+	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fKilled || fClears.load() != inClears) {
+		dropped.swap(ioBatch);
+		return;
+	}
+	fMessages.insert(fMessages.begin(), std::make_move_iterator(ioBatch.begin()), std::make_move_iterator(ioBatch.end()));
+	ioBatch.clear();
+	fMessageEvent.Unlock();
 }
 
 VQzWorkerMessage* VQzWorker::PopMessage()
@@ -220,10 +256,12 @@ bool VQzWorker::IsStarting() const
 bool VQzWorker::Kill()
 {
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
-	VRefPtr<IRefCountable> method;
+	VRefPtr<IRefCountable> method, descriptor;
 	std::lock_guard<std::mutex> lock(fLock);
 	dropped.swap(fMessages);
 	method = std::move(fCachedMethod);
+	descriptor = std::move(fCachedDescriptor);
+	++fClears;
 	fKilled = true;
 	fMessageEvent.Unlock();
 	WakeRunningProcess();
@@ -235,6 +273,7 @@ void VQzWorker::ClearMessages()
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped;
 	std::lock_guard<std::mutex> lock(fLock);
 	dropped.swap(fMessages);
+	++fClears;
 	fMessageEvent.Reset();
 }
 
@@ -263,22 +302,26 @@ VQzWorker* VQzWorker::RetainSuccessor() const
 	return RetainRefCountable(fSuccessor.Get());
 }
 
-IRefCountable* VQzWorker::RetainCachedMethod(const VString& inName, const void* inDatabase, uLONG inStamp) const
+IRefCountable* VQzWorker::RetainCachedMethod(const VString& inName, const void* inDatabase, uLONG inStamp, VRefPtr<IRefCountable>* outDescriptor) const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	if (!fCachedMethod || fCachedDatabase != inDatabase || fCachedStamp != inStamp || !fCachedName.EqualToStringRaw(inName))
 		return nullptr;
+	if (outDescriptor)
+		*outDescriptor = fCachedDescriptor;
 	return RetainRefCountable(fCachedMethod.Get());
 }
 
-void VQzWorker::CacheMethod(const VString& inName, const void* inDatabase, uLONG inStamp, IRefCountable* inMethod)
+void VQzWorker::CacheMethod(const VString& inName, const void* inDatabase, uLONG inStamp, IRefCountable* inMethod, IRefCountable* inDescriptor)
 {
-	VRefPtr<IRefCountable> previous; // released outside the lock
+	VRefPtr<IRefCountable> previous, previousDescriptor; // released outside the lock
 	std::lock_guard<std::mutex> lock(fLock);
 	if (fKilled)
 		return;
 	previous = std::move(fCachedMethod);
+	previousDescriptor = std::move(fCachedDescriptor);
 	fCachedMethod.Set(inMethod);
+	fCachedDescriptor.Set(inDescriptor);
 	fCachedName = inName;
 	fCachedDatabase = inDatabase;
 	fCachedStamp = inStamp;

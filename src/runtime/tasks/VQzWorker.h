@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <deque>
+#include <iterator>
 #include <mutex>
 
 class VDBLanguageContext;
@@ -79,9 +80,10 @@ public:
 	ulmo::VSyncEvent& GetMessageEvent() { return fMessageEvent; }
 
 	// The method its calls last named (retained), kept for the name, the calling database and
-	// the project methods' stamp it was found under; null when any differs.
-	ulmo::IRefCountable* RetainCachedMethod(const ulmo::VString& inName, const void* inDatabase, ulmo::uLONG inStamp) const;
-	void CacheMethod(const ulmo::VString& inName, const void* inDatabase, ulmo::uLONG inStamp, ulmo::IRefCountable* inMethod);
+	// the project methods' stamp it was found under; null when any differs. With it the code
+	// descriptor its runs share (outDescriptor, may be null), made once for the method.
+	ulmo::IRefCountable* RetainCachedMethod(const ulmo::VString& inName, const void* inDatabase, ulmo::uLONG inStamp, ulmo::VRefPtr<ulmo::IRefCountable>* outDescriptor = nullptr) const;
+	void CacheMethod(const ulmo::VString& inName, const void* inDatabase, ulmo::uLONG inStamp, ulmo::IRefCountable* inMethod, ulmo::IRefCountable* inDescriptor = nullptr);
 
 	// The routine of every worker process: the parameters are its worker.
 	static void RunWorkerProcess(VQzTask* inProcess, ulmo::IRefCountable* inParameters);
@@ -91,6 +93,10 @@ protected:
 
 private:
 	bool IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext) const;
+	// The whole queue into outBatch, with the clear count it was taken at; false when empty.
+	bool TakeMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& outBatch, ulmo::uLONG& outClears);
+	// Calls of a batch not run back to the queue's front, unless it was cleared since.
+	void ReturnMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& ioBatch, ulmo::uLONG inClears);
 	void WakeRunningProcess();
 
 	const ulmo::VString fName;
@@ -99,7 +105,7 @@ private:
 	std::deque<ulmo::VRefPtr<VQzWorkerMessage>> fMessages;
 	ulmo::VSyncEvent fMessageEvent;
 	// Every field but the constants. Held only for short steps that neither wait nor yield
-	// nor take it again, so a plain mutex serves (each post and each call taken takes it).
+	// nor take it again, so a plain mutex serves (each post and each batch taken takes it).
 	mutable std::mutex fLock;
 	ulmo::VRefPtr<ulmo::IRefCountable> fStartupMethod;
 	VQzTask* fRunningProcess = nullptr;
@@ -108,8 +114,10 @@ private:
 	const void* fCachedDatabase = nullptr;
 	ulmo::uLONG fCachedStamp = 0;
 	ulmo::VRefPtr<ulmo::IRefCountable> fCachedMethod;
+	ulmo::VRefPtr<ulmo::IRefCountable> fCachedDescriptor;
 	bool fStarting;
 	std::atomic<bool> fKilled{ false }; // read without the lock by the serving loop
+	std::atomic<ulmo::uLONG> fClears{ 0 }; // kills and clears, changed under the lock
 };
 
 // --- The workers of the process manager. Names compare as exact code units. Lookups answer

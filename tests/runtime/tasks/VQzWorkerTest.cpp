@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 using namespace ulmo;
 using namespace processtest;
 
@@ -171,6 +175,63 @@ TEST_F(WorkerTest, KillingAProcesssOwnWorkerOnlyEmptiesItsQueue)
 	EXPECT_EQ(own->ProcessMessages(nullptr), 0);
 	EXPECT_EQ(fLog.Count(), 2u);
 	EXPECT_EQ(CountProcesses(), 1);
+}
+
+// A call that acts on its own worker while the worker serves the calls queued before it.
+class WorkerActionCall : public VQzWorkerMessage {
+public:
+	WorkerActionCall(std::function<void()> inAction)
+		: fAction(std::move(inAction))
+	{}
+	sWORD Execute(VDBLanguageContext*, void*) override
+	{
+		fAction();
+		return 0;
+	}
+
+private:
+	std::function<void()> fAction;
+};
+
+TEST_F(WorkerTest, ACallThatClearsOrKillsItsWorkerDropsTheCallsQueuedAfterIt)
+{
+	const std::pair<const char*, std::function<void(VQzWorker*)>> actions[] = {
+		{ "clear", [](VQzWorker* inWorker) { inWorker->ClearMessages(); } },
+		{ "kill", [](VQzWorker* inWorker) { KillWorker(inWorker); } },
+	};
+	for (const auto& [name, action] : actions) {
+		SCOPED_TRACE(name);
+		CallLog log;
+		VRefPtr<VQzWorker> worker = Worker(name);
+		VRefPtr<VQzWorkerMessage> first(new LoggedCall(log, 1), false), second(new LoggedCall(log, 2), false);
+		VRefPtr<VQzWorkerMessage> acting(new WorkerActionCall([&, w = worker.Get()] { action(w); }), false);
+		worker->Post(first.Get());
+		worker->Post(acting.Get());
+		worker->Post(second.Get());
+		EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+		EXPECT_EQ(log.Count(), 2u);
+		EXPECT_EQ(worker->CountMessages(), 0u);
+	}
+}
+
+TEST_F(WorkerTest, CallsPostedWhileABatchRunsComeAfterItAndAFailureKeepsTheRest)
+{
+	VRefPtr<VQzWorker> worker = Worker("batch");
+	VRefPtr<VQzWorkerMessage> posting(new WorkerActionCall([&] { Post(worker.Get(), 9); }), false);
+	Post(worker.Get(), 1);
+	worker->Post(posting.Get());
+	Post(worker.Get(), 2, 7);
+	Post(worker.Get(), 3);
+	// The failing call 2 ends the run; 3 and the 9 posted meanwhile stay queued, in order.
+	EXPECT_EQ(worker->ProcessMessages(nullptr), 7);
+	EXPECT_EQ(worker->CountMessages(), 2u);
+	EXPECT_TRUE(worker->GetMessageEvent().TryToLock()); // the calls put back still wait
+	EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+	std::vector<int> order;
+	for (const auto& entry : fLog.Get())
+		if (entry.first > 0)
+			order.push_back(entry.first);
+	EXPECT_EQ(order, (std::vector<int>{ 1, 2, 3, 9 }));
 }
 
 TEST_F(WorkerTest, AOneShotWorkerRunsOneCallInTheNewProcess)
