@@ -6,6 +6,7 @@
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeDescriptions.h"
 
+#include <cstdlib>
 #include <memory>
 
 using ulmo::VFont;
@@ -66,4 +67,30 @@ VMenu* MakeMenuFromTree(const VTree* inTree, const VFont* inFont, const VQzLocal
 {
 	int32_t counter = 0;
 	return MakeMenuFromTreeLevel(inTree, inFont, inManager, inOwnerContext, inPrefix, inDelegate, counter, inMaxDepth, 1);
+}
+
+namespace {
+
+const VTreeItem* FindNumberedTreeItem(const VTree* inList, int32_t& ioCountdown, int32_t inDepth)
+{
+	if (!inList || inDepth > kMaxTreeNesting)
+		return nullptr;
+	VTreeItemIterator it(inList);
+	for (const VTreeItem* item = it.Current(); item; item = it.Next()) {
+		if (--ioCountdown == 0)
+			return item;
+		if (const VTreeItem* inner = FindNumberedTreeItem(item->PeekSublist(), ioCountdown, inDepth + 1))
+			return inner;
+	}
+	return nullptr;
+}
+
+} // namespace
+
+const VTreeItem* FindTreeItemOfMenuCommand(const VTree* inTree, const VString& inCommandID, const VString& inPrefix)
+{
+	if (!inCommandID.BeginsWith(inPrefix))
+		return nullptr;
+	int32_t countdown = int32_t(std::strtol(inCommandID.GetSubString(inPrefix.GetLength() + 1, inCommandID.GetLength() - inPrefix.GetLength()).ToUTF8().c_str(), nullptr, 10));
+	return countdown > 0 ? FindNumberedTreeItem(inTree, countdown, 1) : nullptr;
 }

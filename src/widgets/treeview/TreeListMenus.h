@@ -26,3 +26,6 @@ ulmo::VMenu* MakeMenuFromTreeLevel(const VTree* inTree, const ulmo::VFont* inFon
 ulmo::VMenuItem* MakeMenuItemFromTreeItem(const VTreeItem* inItem, const ulmo::VFont* inFont, const VQzLocalizationManager* inManager, VDBLanguageContext* inOwnerContext, const ulmo::VString& inPrefix, ulmo::IMenuDelegate* inDelegate, int32_t& ioCounter, int32_t inMaxDepth, int32_t inDepth);
 // The whole list from depth 1, the counter starting at 0.
 ulmo::VMenu* MakeMenuFromTree(const VTree* inTree, const ulmo::VFont* inFont, const VQzLocalizationManager* inManager, VDBLanguageContext* inOwnerContext, const ulmo::VString& inPrefix, ulmo::IMenuDelegate* inDelegate, int32_t inMaxDepth = -1);
+// The item a menu made by MakeMenuFromTree with inPrefix names by its command ID (items count
+// depth first from 1, each before its sublist); null for another ID.
+const VTreeItem* FindTreeItemOfMenuCommand(const VTree* inTree, const ulmo::VString& inCommandID, const ulmo::VString& inPrefix);

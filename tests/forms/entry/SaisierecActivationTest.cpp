@@ -449,7 +449,7 @@ TEST_F(SaisierecActivationTest, TheFormsWindowIsMadeActiveUnlessADialogShowsIt)
 // document window is not.
 TEST_F(SaisierecActivationTest, AnActiveDialogWindowKnowsWhetherItsFormTakesEntry)
 {
-	const auto load = [this](const char* inObjects, VFormContext& ioContext, VRefPtr<VFormInfo>& outInfo) {
+	const auto load = [](const char* inObjects, VFormContext& ioContext, VRefPtr<VFormInfo>& outInfo) {
 		VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject((std::string(R"({"pages": [{"objects": {}}, {"objects": )") + inObjects + "}]}").c_str()).Get()), false);
 		outInfo.Adopt(json->MakeFormInfo(0));
 		ASSERT_TRUE(outInfo);

@@ -38,7 +38,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 using namespace ulmo;
 
@@ -728,25 +727,6 @@ void VFormObject_TextEdit::OnFocusGained()
 		(void)OpenChoiceList();
 }
 
-namespace {
-
-// The item a menu of the list numbers so (depth first, from 1).
-const VTreeItem* FindChoiceItem(const VTree* inList, int32_t& ioCountdown, int32_t inDepth)
-{
-	if (!inList || inDepth > kMaxTreeNesting)
-		return nullptr;
-	VTreeItemIterator it(inList);
-	for (const VTreeItem* item = it.Current(); item; item = it.Next()) {
-		if (--ioCountdown == 0)
-			return item;
-		if (const VTreeItem* inner = FindChoiceItem(item->PeekSublist(), ioCountdown, inDepth + 1))
-			return inner;
-	}
-	return nullptr;
-}
-
-} // namespace
-
 VString VFormObject_TextEdit::GetPlaceholder() const
 {
 	if (fPlaceholder)
@@ -912,11 +892,7 @@ bool VFormObject_TextEdit::OpenChoiceList()
 	const MacRect rect = GetWindowQDRect();
 	if (!popup.Show(VPoint{ double(rect.fLeft), double(rect.fBottom) }, entry ? entry->GetWindow() : nullptr, -1))
 		return false;
-	const VString chosen = popup.GetSelectedCommandID();
-	if (!chosen.BeginsWith(kPrefix))
-		return false;
-	int32_t countdown = int32_t(std::strtol(chosen.GetSubString(kPrefix.GetLength() + 1, chosen.GetLength() - kPrefix.GetLength()).ToUTF8().c_str(), nullptr, 10));
-	const VTreeItem* item = countdown > 0 ? FindChoiceItem(list, countdown, 1) : nullptr;
+	const VTreeItem* item = FindTreeItemOfMenuCommand(list, popup.GetSelectedCommandID(), kPrefix);
 	if (!item)
 		return false;
 	const bool templated = fFilterDelegate && fView->GetFilterDelegate() && VRefPtr<VEntryFilterMask>(fFilterDelegate->RetainMask(), false)->HasTemplate();
