@@ -795,6 +795,8 @@ private:
 	int32_t fPendingSubformRefreshes = 0;
 	bool fPendingResizeEvent = false;
 	bool fPrintJobOpenAtStart = false;
+	// Entries of the process's window stack when the form (or its sub-record child) loaded.
+	int32_t fWindowStackLevel = 0;
 	VFormObject* fPendingFullWindowObject = nullptr;
 	int32_t fPendingFullWindowContext = 0;
 	ulmo::VString fCloseBoxMethod;

@@ -17,6 +17,7 @@
 #include "forms/objects/VFormWindowHost.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/RuntimeHooks.h"
+#include "runtime/windows/VWindowStack.h"
 
 #include "platform/panes/VWindow.h"
 
@@ -170,6 +171,11 @@ bool saisierec::OpenSubrecord(VDBTableContext* inTableContext, IDetailHandler* i
 	entry.fModeless = fModeless;
 	ReleaseFormMenuBar();
 
+	// The stack's level as the child loads: windows its methods open above it close with it.
+	VDBLanguageContext* language = fContext->GetLanguageContext();
+	VWindowStack* stack = language ? language->GetWindowStack() : nullptr;
+	fWindowStackLevel = entry.fWindowStackLevel = stack ? int32_t(stack->GetCount()) : 0;
+
 	// The child's form shown in the window.
 	++fEventDepth;
 	fChild = child;
@@ -218,6 +224,10 @@ VString saisierec::CloseSubrecord()
 	fSubrecordFullWindow = false;
 	// A print job the child's methods left open closes with it.
 	ClosePrintJobOfAction();
+	// The windows the child's methods left open above its level close.
+	VDBLanguageContext* language = fContext ? fContext->GetLanguageContext() : nullptr;
+	if (VWindowStack* stack = language ? language->GetWindowStack() : nullptr; stack && stack->GetCount() > size_t(fWindowStackLevel))
+		stack->CloseWindowsDownTo(size_t(fWindowStackLevel), true);
 
 	Resume();
 	Invalidate();

@@ -1,6 +1,7 @@
 // The sub-record chain's edges that need no database: what the event pump's end finishing
 // leaves alone, a modeless project form's accept validated once more, and a sub-record whose
-// form cannot be shown, which gives the window back to the parent at once.
+// form cannot be shown, which gives the window back to the parent at once; the windows a
+// child's methods leave on the process's window stack close with the child.
 
 #include "../descriptions/JSONFormTestSupport.h"
 
@@ -9,6 +10,9 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/SubrecordForms.h"
 #include "forms/entry/saisierec.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "runtime/windows/VWindowStack.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/base/VServiceSlot.h"
@@ -96,6 +100,93 @@ protected:
 	VRefPtr<VFormInfo> fInfo;
 	VFormContext fContext{ nullptr, nullptr, nullptr, false };
 	saisierec fEntry{ &fContext };
+};
+
+class SubrecordStackRoot : public VDBLanguageRoot {
+public:
+	SubrecordStackRoot()
+		: VDBLanguageRoot(nullptr, nullptr, true)
+	{}
+	VDBLanguageContext* NewContext(VDBBaseContext*, VDBLanguageContext*) override { return nullptr; }
+	void SetRealComparisonPrecision(double) override {}
+	double GetRealComparisonPrecision() const override { return 1e-6; }
+
+protected:
+	~SubrecordStackRoot() override = default;
+};
+
+// A process's language context: only its window stack and error code are used.
+class SubrecordStackLanguage : public VDBLanguageContext {
+public:
+	explicit SubrecordStackLanguage(VDBLanguageRoot* inRoot)
+		: VDBLanguageContext(inRoot, nullptr, nullptr)
+		, fOwnRoot(inRoot)
+	{}
+	VDBLanguageRoot* GetLanguageRoot() const override { return fOwnRoot; }
+	bool GetVariableValue(uint8_t, const uint8_t*, uint32_t, LanguageValue&, bool& outError, void*, void*) override
+	{
+		outError = true;
+		return false;
+	}
+	int32_t SetVariableValue(uint8_t, const uint8_t*, uint32_t, const LanguageValue&, int32_t, void*, void*) override { return -1; }
+	int32_t AssignVariable(uint8_t, const uint8_t*, uint32_t, const LanguageValue&) override { return -1; }
+	bool MarkVariable(uint8_t, const uint8_t*) override { return false; }
+	int16_t EvaluateFormula(calcblock&, MemHandle, LanguageValue*) override { return 0; }
+	int16_t ExecuteMethod(calcblock&, VCodeDescriptor*) override { return 0; }
+
+protected:
+	~SubrecordStackLanguage() override = default;
+
+private:
+	VDBLanguageRoot* fOwnRoot;
+};
+
+// The parent form in a window of its process's stack, with one window below it.
+class SaisierecSubrecordStackTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kProjectForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		fChildJSON.Adopt(new VJSONForm(nullptr, nullptr, "Child", nullptr, ParseObject(kChildForm).Get()));
+		fChildInfo.Adopt(fChildJSON->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo && fChildInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fContext.SetCurrentPage(1);
+		VWindowMgr& server = VWindowMgr::Get();
+		fBelow = server.NewWindow({ 0, 0, 300, 200 }, { 0, 20, 300, 200 }, 2, nullptr);
+		fWindow = server.NewWindow({ 100, 80, 500, 330 }, { 100, 100, 500, 330 }, 2, nullptr);
+		ASSERT_TRUE(fBelow && fWindow);
+		VWindowStack& stack = *fLanguage->GetWindowStack();
+		stack.Push(fBelow, VString(), false, nullptr);
+		stack.Push(fWindow, VString(), false, nullptr);
+		fEntry.SetWindow(fWindow);
+		fEntry.InstallScroller(400, 250);
+		fEntry.StartEntry();
+	}
+	void TearDown() override
+	{
+		fEntry.CloseForm();
+		fEntry.SetWindow(nullptr);
+		VWindowStack* stack = fLanguage->GetWindowStack();
+		while (stack->GetCount() > 0)
+			stack->PopEntry();
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+	}
+
+	VRefPtr<VDBLanguageRoot> fRoot{ new SubrecordStackRoot, false };
+	VRefPtr<VDBLanguageContext> fLanguage{ new SubrecordStackLanguage(fRoot.Get()), false };
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VRefPtr<VJSONForm> fChildJSON;
+	VRefPtr<VFormInfo> fChildInfo;
+	VFormContext fContext{ nullptr, fLanguage.Get(), nullptr, false };
+	saisierec fEntry{ &fContext };
+	VWindow* fBelow = nullptr;
+	VWindow* fWindow = nullptr;
 };
 
 } // namespace
@@ -225,4 +316,41 @@ TEST_F(SaisierecSubrecordsTest, AChildSubrecordRunsInTheWindowAndItsAcceptGivesI
 	fEntry.SetEventListener(nullptr);
 	fEntry.CloseForm();
 	fEntry.SetWindow(nullptr);
+}
+
+// However the child ends, the windows its methods opened above the level the stack had when
+// it loaded close with it; the parent's window and the one below it stay.
+TEST_F(SaisierecSubrecordStackTest, AChildsWindowsAboveItsLevelCloseWithIt)
+{
+	ChildFormLookup lookup(*fChildInfo);
+	StServiceInstaller<ISubrecordForms> installed(SubrecordFormsSlot(), &lookup);
+	VWindowStack& stack = *fLanguage->GetWindowStack();
+	VFormObject* object = fContext.FindReferencedFormObject(VString("name"));
+	for (const char* ending : { "accept", "cancel" }) {
+		SCOPED_TRACE(ending);
+		VRefPtr<VDBTableContext> table(new VDBTableContext(nullptr, nullptr), false);
+		RecordingDetailHandler handler;
+		ASSERT_TRUE(fEntry.OpenSubrecord(table.Get(), &handler, object, false, true, true, 1));
+		saisierec* child = fEntry.GetChildContext();
+		ASSERT_NE(child, nullptr);
+		// Two windows the child's methods opened and left on the stack.
+		VWindow* first = VWindowMgr::Get().NewWindow({ 150, 120, 350, 250 }, { 150, 140, 350, 250 }, 2, nullptr);
+		VWindow* second = VWindowMgr::Get().NewWindow({ 170, 140, 370, 270 }, { 170, 160, 370, 270 }, 2, nullptr);
+		stack.Push(first, VString(), false, nullptr);
+		stack.Push(second, VString(), false, nullptr);
+		ASSERT_EQ(stack.GetCount(), 4u);
+
+		ASSERT_TRUE(child->HandleAction(VString(ending)));
+		EXPECT_TRUE(FinishRequestedEnd(child));
+		EXPECT_EQ(fEntry.GetChildContext(), nullptr);
+		EXPECT_EQ(fEntry.GetEndingAction().ToUTF8(), ending);
+		ASSERT_EQ(stack.GetCount(), 2u);
+		EXPECT_EQ(stack.GetEntry(0)->fWindow.Get(), fBelow);
+		EXPECT_EQ(stack.GetFrontWindow(), fWindow);
+		EXPECT_FALSE(VWindowMgr::Get().IsWindow(first) || VWindowMgr::Get().IsWindow(second));
+		EXPECT_TRUE(VWindowMgr::Get().IsWindow(fWindow) && VWindowMgr::Get().IsWindow(fBelow));
+		EXPECT_EQ(fEntry.GetWindow(), fWindow);
+		EXPECT_TRUE(fEntry.MayTakeInput(false, false));
+		fEntry.ClearEnd();
+	}
 }
