@@ -1609,6 +1609,11 @@ void VStyledTextEditView::EvalExpressions(sLONG inStart, sLONG inEnd)
 	ChangeReferences(inStart, inEnd, true, false);
 }
 
+void VStyledTextEditView::EvalExpressionsIn(VDocParagraph& ioContent)
+{
+	(void)ResolveReferences(ioContent, 0, -1, true, false);
+}
+
 void VStyledTextEditView::FreezeExpressions(sLONG inStart, sLONG inEnd)
 {
 	if (!fEditable)

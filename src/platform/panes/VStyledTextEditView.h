@@ -229,6 +229,9 @@ public:
 	// Evaluates again the expressions over the range (end -1: the text's end), through the
 	// expression cache and the view's language context, and shows them anew; one undo group.
 	void EvalExpressions(sLONG inStart, sLONG inEnd);
+	// The same for a content outside the view: its expressions evaluated through the cache and
+	// the view's context, every reference shown as the view shows references.
+	void EvalExpressionsIn(VDocParagraph& ioContent);
 	// Turns each expression over the range into its value as plain text; one undo group.
 	void FreezeExpressions(sLONG inStart, sLONG inEnd);
 	// Uniform positions count each reference as one character; view positions count what it

@@ -2,12 +2,18 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource.h"
+#include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/objects/text/StyledEntryText.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 #include "language/values/LanguageValue.h"
+#include "runtime/formats/DisplayFormats.h"
 #include "widgets/painters/VTextLayout.h"
 
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VScrap.h"
+#include "platform/panes/VStyledTextEditView.h"
+#include "platform/scribe/VDocHTMLParserSerializer.h"
+#include "platform/scribe/VDocRTF.h"
 
 #include <optional>
 
@@ -111,14 +117,49 @@ void VFormObject_TextEdit_MultiStyle::SetStyledText(const VString& inText, bool,
 	LoadStyledEntryText(*view, inText);
 }
 
-bool VFormObject_TextEdit_MultiStyle::LoadStyledValue(VStyledTextEditView& ioView, bool)
+VString VFormObject_TextEdit_MultiStyle::GetDisplayText() const
 {
-	// Entry and display text are both the stored span text or RTF: a styled input applies no
-	// display format to it.
+	if (GetEditView() || !IsStyledText())
+		return VFormObject_TextEdit::GetDisplayText();
+	return GetStyledPlainText(GetStyledDisplayText());
+}
+
+VString VFormObject_TextEdit_MultiStyle::GetStyledDisplayText() const
+{
+	VString value = ReadStoredValue();
+	const ObjectDescriptionRecord* record = GetRecord();
+	const FormatField* format = record && record->fParts ? record->fParts->fFormat.get() : nullptr;
+	if (!format || format->fIsRecord || format->fText.IsEmpty())
+		return value;
+	if (fSource) {
+		int16_t length = 0;
+		const uBYTE kind = fSource->GetKind(&length);
+		if (kind != lkUnicodeText && kind != lkTextHandle && kind != lkPascalText && kind != lkFixedPascalText)
+			return value;
+	}
+	ConvertRTFToSpanText(value);
+	VDocParagraph document;
+	if (!VDocHTMLParserSerializer::ParseSpanText(value, document))
+		return value;
+	if (VStyledTextEditView* view = GetEditView())
+		view->EvalExpressionsIn(document);
+	VString plain = document.GetText();
+	ApplyNumberMask(plain, format->fText);
+	// The runs of the first character cover the formatted text.
+	document.ReplaceRange(0, document.GetLength(), plain);
+	VString shown;
+	VDocHTMLParserSerializer::SerializeSpanText(document, shown);
+	return shown;
+}
+
+bool VFormObject_TextEdit_MultiStyle::LoadStyledValue(VStyledTextEditView& ioView, bool inFromEntry)
+{
 	if (!IsStyledText())
 		return false;
 	ioView.SetProperty(VStyledTextEditView::kPropertyStyled, true);
-	LoadStyledEntryText(ioView, ReadStoredValue());
+	// Entered, the stored runs are edited (a format's characters never reach the value);
+	// otherwise the value is shown as formatted.
+	LoadStyledEntryText(ioView, inFromEntry || HasFocus() ? ReadStoredValue() : GetStyledDisplayText());
 	ioView.SelectAll();
 	return true;
 }
@@ -126,7 +167,7 @@ bool VFormObject_TextEdit_MultiStyle::LoadStyledValue(VStyledTextEditView& ioVie
 void VFormObject_TextEdit_MultiStyle::SetStyledLayoutValue(VTextLayout& ioLayout) const
 {
 	if (IsStyledText())
-		ioLayout.SetStyledValue(ReadStoredValue());
+		ioLayout.SetStyledValue(GetStyledDisplayText());
 }
 
 void VFormObject_TextEdit_MultiStyle::PutDragData(VDragAndDrop* inDrag, const VPoint& inWhere)

@@ -19,6 +19,12 @@ public:
 	bool CommitEntry() override;
 	void SetStorageFormat(int32_t inFormat) override { fStorageFormat = inFormat; }
 	int32_t GetStorageFormat() const override { return fStorageFormat; }
+	// Without a view, the plain text of the styled display text.
+	ulmo::VString GetDisplayText() const override;
+	// The stored value as shown: with a display format on a text value, span text whose plain
+	// text (expressions evaluated by the view, when there is one) went through the format as
+	// a number mask; otherwise the stored value as it is.
+	ulmo::VString GetStyledDisplayText() const;
 	bool UsesEditView() const override { return true; }
 	bool IsMultiStyle() const override { return true; }
 	// From the selection with a view (its background, else the view's, else opaque white);
