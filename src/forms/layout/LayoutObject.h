@@ -253,14 +253,14 @@ public:
 	GCVI_Handler* GetPainter(bool inOrNull = false) const;
 	// The style sheets fonts come from.
 	const VStyleSheetManager* GetStyleSheetManager() const;
-	// The font spec's font on the context (a style sheet's, a theme's with the spec's face
-	// added, else the spec's own name, or the standard font's, size and face).
+	// The described font set on the context: a style sheet's, or a theme's with the described
+	// face added, else the description's own name, or the standard font's, size and face.
 	void ApplyFontSpecToContext(ulmo::VGraphicContext& ioContext, const VLayoutObjectFontSpec& inSpec) const;
 	// That font measured with text rendering mode 16 (on a measuring context without one): the
 	// line height is the text height rounded up plus 1, the ascent rounded up.
 	void GetFontSpecMetrics(ulmo::VGraphicContext* inContext, const VLayoutObjectFontSpec& inSpec, int16_t& outLineHeight, int16_t& outAscent) const;
-	// The font spec's name and size: from its style sheet when it names one; size 12 and no
-	// face for a theme outside 1 to 3; else from the theme's font.
+	// The font description's name and size: from its style sheet when it names one; size 12 and
+	// no face for a theme outside 1 to 3; else from the theme's font.
 	void UpdateFontSpecName(VLayoutObjectFontSpec& ioSpec) const;
 
 	// --- Group members (FORM "OBJG"), owned by the group.
@@ -269,7 +269,7 @@ public:
 
 protected:
 	virtual void BorderChanged() {}
-	// Kinds with a drawing spec take the other object's.
+	// Kinds with drawing settings of their own take the other object's.
 	virtual void CopyDrawingSpec(const LayoutObject&) {}
 	void TouchDocument() const;
 	// The object's name in a chunk: a length-prefixed string, UTF-8 when the stream's string

@@ -391,7 +391,7 @@ TEST(LayoutFontSpec, PainterThemeAndFontNames)
 	ASSERT_NE(context, nullptr);
 	field.ApplyFontSpecToContext(*context, spec);
 	EXPECT_EQ(context->GetFont().GetFamily(), theme.GetFamily());
-	EXPECT_EQ(context->GetFont().GetStyle() & kFontItalic, kFontItalic); // the spec's face added
+	EXPECT_EQ(context->GetFont().GetStyle() & kFontItalic, kFontItalic); // the described face added
 	VLayoutObjectFontSpec own(VString(), 20, 1, kFontJustLeft, -1, 0);
 	field.ApplyFontSpecToContext(*context, own);
 	EXPECT_EQ(context->GetFont().GetFamily(), VFont::RetainStdFont(2).GetFamily());
