@@ -115,9 +115,9 @@ void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 		return;
 	}
 	if (list) {
-		// Rows keep no view: a detached one is made for the row.
+		// Rows keep no view: a detached one is made for the row. It has no language context, so a
+		// paint shows references' stored values and runs no expression.
 		VStyledTextEditView resident;
-		resident.SetLanguageContext(fContext ? fContext->GetLanguageContext() : nullptr);
 		PaintResidentView(inContext, resident);
 		return;
 	}
