@@ -57,6 +57,12 @@ TEST(LayoutDocumentView, FramesContextsAndDisposal)
 	view.PrepareDispose();
 	EXPECT_FALSE(object->IsSelected());
 	EXPECT_EQ(document->GetView(), nullptr);
+
+	// A view that outlives its document lets it go.
+	document->SetView(&copy);
+	document.reset();
+	EXPECT_EQ(copy.GetDocument(), nullptr);
+	copy.PrepareDispose();
 }
 
 TEST(LayoutDocumentView, PicturesThroughTheDocumentsView)
