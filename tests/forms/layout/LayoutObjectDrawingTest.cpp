@@ -312,4 +312,28 @@ TEST(EditInPlace, OpenedOverTheObjectAndClosed)
 	document.SetView(nullptr);
 }
 
+TEST(EditInPlace, AFieldEditsItsDisplayFormat)
+{
+	auto field = Make("FILD", MacRect{ 0, 0, 20, 120 });
+	auto& editable = static_cast<EditableObject&>(*field);
+	editable.SetDisplayFormatText(VString("###"));
+	EXPECT_TRUE(field->IsMultiline());
+	int16_t horizontal = -1, vertical = -1;
+	field->GetEditAlignment(horizontal, vertical);
+	EXPECT_EQ(horizontal, 0);
+	EXPECT_EQ(vertical, 8);
+
+	ASSERT_TRUE(field->BeginEditInPlace());
+	EXPECT_EQ(field->GetEditView()->GetText().ToUTF8(), "###");
+	field->GetEditView()->SetText(VString("#,##0.00"));
+	field->EndEditInPlace(false); // refused: the format stays
+	EXPECT_EQ(editable.GetDisplayFormatText().ToUTF8(), "###");
+
+	ASSERT_TRUE(field->BeginEditInPlace());
+	field->GetEditView()->SetText(VString("#,##0.00"));
+	field->EndEditInPlace(true);
+	EXPECT_FALSE(field->IsEditingInPlace());
+	EXPECT_EQ(editable.GetDisplayFormatText().ToUTF8(), "#,##0.00");
+}
+
 } // namespace
