@@ -25,6 +25,8 @@
 #include "forms/entry/SubrecordForms.h"
 #include "forms/entry/VFrameEntryContexts.h"
 #include "forms/entry/VTableContextFieldAccess.h"
+#include "forms/descriptions/PropertyListSeams.h"
+#include "web/processes/VSecurityManager.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "app/windows/FormWindows.h"
 #include "language/context/ServerRequests.h"
@@ -210,6 +212,8 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VFrameEntryContexts sFrameEntries;
 	if (!FrameEntryContextsSlot().IsInstalled())
 		FrameEntryContextsSlot().Install(&sFrameEntries);
+	VSecurityManager::InstallPropertyListUsers();
+	PropertyListViewsSlot().InstallStandIn("no form editor: the property list keeps no shared views");
 	static VModalMenuCommands sModalCommands;
 	if (!ModalRunCommandsSlot().IsInstalled())
 		ModalRunCommandsSlot().Install(&sModalCommands);

@@ -1,11 +1,15 @@
 #include "forms/descriptions/FormPropertyLists.h"
 
+#include "forms/descriptions/PropertyListSeams.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
+#include "platform/base/VJSONWriter.h"
 #include "resources/SpecialFolders.h"
 
 #include <array>
@@ -167,7 +171,60 @@ void ReleasePropertyLists()
 	PropertyListTables& tables = PropertyListState();
 	if (!tables.fLoaded)
 		return;
+	ReleasePropertyListViews();
 	tables = PropertyListTables();
+}
+
+void ReleasePropertyListViews()
+{
+	PropertyListViewsSlot().Get().ReleasePropertyListViews();
+}
+
+int32_t FillUserAndGroupNames(std::vector<VString>& outNames)
+{
+	std::vector<std::pair<sLONG, VString>> entries;
+	IPropertyListUsers& users = PropertyListUsersSlot().Get();
+	(void)users.GetItemList(IPropertyListUsers::kUsers, entries);
+	(void)users.GetItemList(IPropertyListUsers::kGroups, entries);
+	outNames.clear();
+	outNames.reserve(entries.size() + 1);
+	VString none;
+	(void)GetListStringOrId(132, 12, none);
+	outNames.push_back(none);
+	for (const auto& entry : entries)
+		outNames.push_back(entry.second);
+	return int32_t(outNames.size());
+}
+
+void VPropListErrorLogger::Log(const VString& inMessage)
+{
+	if (!fEnabled)
+		return;
+	fReport += inMessage;
+	fReport += "\r\n";
+}
+
+bool VPropListErrorLogger::LogIfFailed(bool inCondition, const VString& inMessage)
+{
+	if (!inCondition)
+		Log(inMessage);
+	return inCondition;
+}
+
+void VPropListErrorLogger::CheckPropertyExists(const VJSONValue& inObject, const VString& inKey)
+{
+	if (!fEnabled)
+		return;
+	const VJSONObject* object = inObject.GetObject();
+	if (object && !object->GetProperty(inKey).IsUndefined())
+		return;
+	fReport += "property not found ";
+	fReport += inKey;
+	fReport += "\r\n";
+	VString text;
+	if (inObject.Stringify(text, JSON_WRITER_STANDARD) == VE_OK)
+		fReport += text;
+	fReport += "\r\n";
 }
 
 bool ArePropertyListsLoaded()

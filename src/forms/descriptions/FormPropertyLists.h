@@ -7,6 +7,7 @@
 #include "platform/base/VString.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ulmo {
@@ -41,3 +42,33 @@ ulmo::VString GetKindName(int32_t inType);
 std::vector<ulmo::VString> MakeKindNameList(const int32_t* inIDs);
 // The nine groups of interchangeable kinds, as names.
 const std::vector<std::vector<ulmo::VString>>& GetKindGroupNames();
+
+// The property list's shared views released (the form editor's, through its seam).
+void ReleasePropertyListViews();
+// The users' names then the groups' names of the security manager, after the entry 12 of
+// string list 132 at the head ("None" in the program's language): the list is emptied first.
+// Answers the number of names.
+int32_t FillUserAndGroupNames(std::vector<ulmo::VString>& outNames);
+
+// Collects what a check of the property list reports, while enabled: each message followed by
+// a carriage return and a line feed.
+class VPropListErrorLogger {
+public:
+	VPropListErrorLogger() = default;
+	virtual ~VPropListErrorLogger() = default;
+
+	void SetEnabled(bool inEnabled) { fEnabled = inEnabled; }
+	bool IsEnabled() const { return fEnabled; }
+	const ulmo::VString& GetReport() const { return fReport; }
+	// The message appended while enabled.
+	void Log(const ulmo::VString& inMessage);
+	// The message appended only when the condition is false; answers the condition.
+	bool LogIfFailed(bool inCondition, const ulmo::VString& inMessage);
+	// While enabled, a key the object does not define is reported as "property not found KEY",
+	// followed by the object in JSON.
+	void CheckPropertyExists(const ulmo::VJSONValue& inObject, const ulmo::VString& inKey);
+
+private:
+	bool fEnabled = false;
+	ulmo::VString fReport;
+};

@@ -1,5 +1,9 @@
 #include "forms/layout/DrawingObject.h"
 
+#include "forms/layout/LayoutObjectDefaults.h"
+
+#include <typeinfo>
+
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/NewObjectSettings.h"
@@ -87,6 +91,13 @@ bool DrawingObject::CopyAttributesFrom(const LayoutObject& inOther)
 	CopyAttributes(other);
 	SetLayer(other->GetLayer());
 	return true;
+}
+
+bool DrawingObject::CopyAttributesFrom(const LayoutObject* inModel)
+{
+	if (!inModel)
+		inModel = GetObjectDefault(*this);
+	return inModel && typeid(*inModel) == typeid(*this) && CopyAttributesFrom(*inModel);
 }
 
 void DrawingObject::CopyDrawingSpec(const LayoutObject& inOther)

@@ -15,6 +15,7 @@ public:
 
 	const VLayoutObjectDrawingSpec& GetDrawingSpec() const { return fDrawing; }
 	VLayoutObjectDrawingSpec& GetDrawingSpec() { return fDrawing; }
+	const VLayoutObjectDrawingSpec* FindDrawingSpec() const override { return &fDrawing; }
 	virtual bool IsMatrix() const { return false; }
 	virtual bool IsLine() const { return false; }
 
@@ -23,6 +24,8 @@ public:
 	// From another drawing object only: the rectangle's size kept at this top-left, the layout
 	// part and the drawing spec (a matrix copies from a matrix only, with its counts).
 	virtual bool CopyAttributesFrom(const LayoutObject& inOther);
+	// A null model is the kind's default object: false, nothing taken, when it has none.
+	bool CopyAttributesFrom(const LayoutObject* inModel);
 	void CopyDrawingSpec(const LayoutObject& inOther) override;
 	// What new objects of the kind start with, from the document's default drawing spec.
 	virtual void ApplyNewObjectDefaults();
@@ -122,6 +125,7 @@ public:
 		fRows = inRows;
 		fColumns = inColumns;
 	}
+	using DrawingObject::CopyAttributesFrom;
 	bool CopyAttributesFrom(const LayoutObject& inOther) override;
 	void ApplyNewObjectDefaults() override;
 	// The rectangle snapped to whole cells, plus the line width.

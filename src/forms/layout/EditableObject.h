@@ -71,8 +71,28 @@ public:
 	// The font the reading context gave (its current font spec).
 	VLayoutObjectFontSpec& GetFontSpec() { return fFont; }
 	const VLayoutObjectFontSpec& GetFontSpec() const { return fFont; }
-	// Font theme 1 to 3 (no style sheet), its font's name and size taken.
+	// Font theme 1 to 3 (no style sheet), its font's name and size taken; the theme's line
+	// height kept and the height fitted as AutoFitsHeight says.
 	void SetFontTheme(ulmo::sLONG inTheme);
+	// Whether the kind keeps its height fitted to its font's lines; fields and variables
+	// leave their height as drawn.
+	virtual bool AutoFitsHeight() const { return false; }
+	// The name, size and Mac face set on a paint description, marked as having a font.
+	static void SetDrawInfoFont(VIObj& ioInfo, const ulmo::VString& inName, int16_t inSize, uint16_t inFace);
+	const VLayoutObjectFontSpec* FindFontSpec() const override { return &fFont; }
+	// In-place editing edits the display format: an accepted edit stores the editor's text
+	// (UTF-8, at most 255 bytes) before the editor closes. Buttons (type 14), check boxes and
+	// radio buttons (20 and 22) edit one line, centred (a button both ways, the others
+	// vertically).
+	void GetEditText(ulmo::VString& outText) const override { outText = GetDisplayFormatText(); }
+	void EndEditInPlace(bool inSave) override;
+	bool IsMultiline() const override { return !HasSingleLineText(); }
+	bool HasSingleLineText() const
+	{
+		const int16_t type = GetObjectType();
+		return type == 14 || type == 20 || type == 22;
+	}
+	void GetEditAlignment(int16_t& outHorizontal, int16_t& outVertical) const override;
 	// face = bits OR (face AND NOT mask), on the object's font.
 	void SetFontFace(uint16_t inBits, uint16_t inMask) { fFont.SetFace(inBits, inMask); }
 	// The "SATT" chunk the reading context held for this object: its record, default value and

@@ -13,8 +13,12 @@
 #include "runtime/formats/DisplayFormats.h"
 #include "runtime/formats/NumberText.h"
 #include "runtime/text/MacText.h"
+#include "platform/paint/VGraphicContext.h"
+#include "widgets/painters/VIObj.h"
+#include "forms/layout/VEditInPlace.h"
 
 #include <cmath>
+#include <memory>
 #include <cstring>
 
 using namespace ulmo;
@@ -483,4 +487,38 @@ void EditableObject::SetFontTheme(sLONG inTheme)
 	const uint16_t face = font.fFace;
 	font.ResolveFont(nullptr, nullptr, true);
 	font.fFace = face;
+	const bool fits = AutoFitsHeight();
+	if (fits) {
+		std::unique_ptr<VGraphicContext> context = VGraphicContext::CreateForComputingMetrics(0);
+		font.fLineHeight = GetLineHeight(context.get());
+	}
+	FitHeight(fits);
+}
+
+void EditableObject::EndEditInPlace(bool inSave)
+{
+	if (inSave && GetEditView())
+		SetDisplayFormatText(GetEditView()->GetText());
+	LayoutObject::EndEditInPlace(inSave);
+}
+
+void EditableObject::GetEditAlignment(int16_t& outHorizontal, int16_t& outVertical) const
+{
+	LayoutObject::GetEditAlignment(outHorizontal, outVertical);
+	const int16_t type = GetObjectType();
+	if (type == 14) {
+		outHorizontal = 11;
+		outVertical = 11;
+	} else if (type == 20 || type == 22) {
+		outHorizontal = 0;
+		outVertical = 11;
+	}
+}
+
+void EditableObject::SetDrawInfoFont(VIObj& ioInfo, const VString& inName, int16_t inSize, uint16_t inFace)
+{
+	ioInfo.fFontName = inName;
+	ioInfo.fFontSize = inSize;
+	ioInfo.fFontFace = inFace;
+	ioInfo.fHasFont = true;
 }

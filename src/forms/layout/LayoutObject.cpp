@@ -9,6 +9,7 @@
 #include "forms/layout/SubFormObject.h"
 #include "forms/layout/TextObject.h"
 #include "forms/layout/VarObject.h"
+#include "forms/layout/VEditInPlace.h"
 #include "forms/layout/VLayoutWebView.h"
 
 #include "forms/layout/VLayoutObjectDrawingSpec.h"

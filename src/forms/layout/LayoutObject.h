@@ -12,8 +12,10 @@
 #include "runtime/memory/MemHandles.h"
 
 namespace ulmo {
+class VFont;
 class VGraphicContext;
-}
+struct VRect;
+} // namespace ulmo
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +31,11 @@ struct LayoutObjectKind {
 	int16_t fTypeCode; // what GetObjectType answers; variables: by their variable kind
 };
 
+class VEditInPlace;
+class VIObj;
 class VLayoutDocument;
+class VLayoutDocumentView;
+class VLayoutObjectDrawingSpec;
 class VLayoutObjectFontSpec;
 class VStyleSheetManager;
 class GCVI_Handler;
@@ -82,7 +88,8 @@ public:
 	void SetRect(const MacRect& inRect) { fRect = inRect; }
 	const ulmo::VString& GetName() const { return fName; }
 	void SetName(const ulmo::VString& inName) { fName = inName; }
-	int16_t GetObjectType() const { return fKindInfo->fTypeCode; }
+	// The object type code of the kind (a variable object's by its variable kind).
+	virtual int16_t GetObjectType() const { return fKindInfo->fTypeCode; }
 	VLayoutDocument* GetDocument() const { return fDocument; }
 	void SetDocument(VLayoutDocument* inDocument) { fDocument = inDocument; }
 	int16_t GetVersion() const { return fVersion; }
@@ -124,6 +131,10 @@ public:
 	// object methods) kept to be written back after it.
 	void KeepChunk(KeptChunk&& inChunk) { fKeptChunks.push_back(std::move(inChunk)); }
 	const std::vector<KeptChunk>& GetKeptChunks() const { return fKeptChunks; }
+	void DropKeptChunks(int32_t inID)
+	{
+		std::erase_if(fKeptChunks, [inID](const KeptChunk& inChunk) { return inChunk.fID == inID; });
+	}
 	// The stored form's string flags ("Vers"), given before the object reads its chunk.
 	void SetStringFlags(uint16_t inFlags) { fStringFlags = inFlags; }
 	uint16_t GetStringFlags() const { return fStringFlags; }
@@ -178,6 +189,10 @@ public:
 	// Marks the themes initialised and adds 470 to 481 where missing, in increasing order.
 	void SetAllThemeFlags();
 	bool AreThemesInitialized() const { return fThemesInitialized; }
+
+	// A copy of the object made its kind's default object (LayoutObjectDefaults.h); false
+	// for groups and variable kinds outside 0 to 32.
+	virtual bool StoreAsDefault() const;
 
 	// --- Properties by number (LayoutObject_properties.cpp).
 	// 1 when the object has the property, 0 when not, -1 for 466 in forms of kind 1, 3 and 5.
@@ -262,6 +277,66 @@ public:
 	// The font description's name and size: from its style sheet when it names one; size 12 and
 	// no face for a theme outside 1 to 3; else from the theme's font.
 	void UpdateFontSpecName(VLayoutObjectFontSpec& ioSpec) const;
+	// The object's font description (texts and editable objects); null for the others.
+	virtual const VLayoutObjectFontSpec* FindFontSpec() const { return nullptr; }
+	// The drawing settings of kinds that keep their own; null for the others.
+	virtual const VLayoutObjectDrawingSpec* FindDrawingSpec() const { return nullptr; }
+	virtual bool IsVarObject() const { return false; }
+	// The painter's font code for the object, and its control size.
+	virtual int16_t GetFontCode() const { return 8; }
+	virtual int16_t GetControlSize() const { return 1; }
+	// The font the painter gives for the object's font code, scaled by a zoom other than 0;
+	// the standard font of kind 2 without a painter.
+	ulmo::VFont GetThemeFont(double inZoom) const;
+	// The object's font: its description's (a style sheet's, a theme's with the described face
+	// added, else its name, size times a zoom other than 0, and face); the standard font of
+	// kind 2 for an object without one.
+	ulmo::VFont GetFont(double inZoom) const;
+	// The normalized text height plus 1 of the theme font (12 without a context).
+	int16_t GetLineHeight(ulmo::VGraphicContext* inContext) const;
+	// Saves the context's state, then sets its colours from the object's drawing settings
+	// through the painter (a variable object's through its paint description, text colour
+	// too). RestoreDrawingContext gives the state back.
+	void ApplyDrawingColours(ulmo::VGraphicContext& ioContext) const;
+	void RestoreDrawingContext(ulmo::VGraphicContext& ioContext) const;
+	// The paint description of the object: state, colours, border style, rectangle (the
+	// object's when none is given), the editor flag, data and text.
+	virtual void FillDrawInfo(VIObj& outInfo, int32_t inState, const ulmo::VRect* inRect, int32_t inData, const ulmo::VString* inText) const;
+	// The font of a font number (the standard font's name for a number naming none) at the
+	// size and Mac face set on the context. The contexts here have no printer scale, so the
+	// size is never rescaled; the flag is kept for the callers that ask for none.
+	static void ApplyFontToContext(ulmo::VGraphicContext& ioContext, int16_t inFontNumber, int16_t inSize, uint16_t inFace, bool inNoPrinterScale);
+	// n = floor(height / line height), at least 1, lines of "jf" laid out in the font (word
+	// wrapped when asked): their height rounded up (at least 1), or n line heights rounded up
+	// when that holds fewer lines.
+	static void SnapHeightToLines(const ulmo::VFont& inFont, int16_t& ioHeight, double inLineHeight, bool inWordWrap);
+	// Empties the list, then, when the name and the document's display text are both
+	// non-empty: the name, that text and the document's table name when it has one.
+	void ListDisplayTexts(std::vector<ulmo::VString>& outTexts) const;
+	// The document's view; null without a document or a view.
+	VLayoutDocumentView* GetDocumentView() const;
+	// ClampSize on a measuring context with the current size; the bottom follows the height
+	// (the width is not applied); an open in-place editor gets the object's font.
+	void FitHeight(bool inFlag);
+
+	// --- In-place editing: an editor over the object while its text is edited.
+	bool IsEditingInPlace() const { return fEditView != nullptr; }
+	VEditInPlace* GetEditView() const { return fEditView.get(); }
+	// The editor opened over the edit rectangle (centred on the text for alignment 11) with
+	// the edit text and the object's font; false when it is open already.
+	bool BeginEditInPlace();
+	// The editor closed (the kinds read its text first when saving).
+	virtual void EndEditInPlace(bool inSave);
+	// The rectangle edited and whether it is final (its height kept).
+	virtual void GetEditRect(ulmo::VRect& outRect, bool& outFinal) const;
+	virtual void GetEditText(ulmo::VString&) const {}
+	// Horizontal and vertical alignment codes (11 centred); vertical 8 here.
+	virtual void GetEditAlignment(int16_t& outHorizontal, int16_t& outVertical) const
+	{
+		outHorizontal = 0;
+		outVertical = 8;
+	}
+	virtual bool IsMultiline() const { return true; }
 
 	// --- Group members (FORM "OBJG"), owned by the group.
 	const std::vector<std::unique_ptr<LayoutObject>>& GetMembers() const { return fMembers; }
@@ -319,6 +394,7 @@ private:
 	LayoutObject* fNext = nullptr;
 	bool fSelected = false;
 	bool fBuilding = false;
+	std::unique_ptr<VEditInPlace> fEditView;
 	friend void LinkLayoutChain(std::vector<std::unique_ptr<LayoutObject>>& ioChain);
 	std::vector<std::unique_ptr<LayoutObject>> fMembers;
 };

@@ -21,6 +21,8 @@ public:
 	const VLayoutObjectFontSpec& GetFontSpec() const { return fFont; }
 	VLayoutObjectDrawingSpec& GetDrawingSpec() { return fDrawing; }
 	const VLayoutObjectDrawingSpec& GetDrawingSpec() const { return fDrawing; }
+	const VLayoutObjectFontSpec* FindFontSpec() const override { return &fFont; }
+	const VLayoutObjectDrawingSpec* FindDrawingSpec() const override { return &fDrawing; }
 	// The transparency byte and the fill pattern are kept opposite.
 	bool IsTransparent() const { return fTransparent != 0; }
 	void SetTransparent(bool inTransparent);

@@ -1,4 +1,5 @@
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VLayoutDocumentView.h"
 
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/LayoutObjectIterator.h"
@@ -71,7 +72,12 @@ VLayoutDocument::VLayoutDocument(CPseudoResContainer* inContainer, int32_t inRes
 {
 }
 
-VLayoutDocument::~VLayoutDocument() = default;
+VLayoutDocument::~VLayoutDocument()
+{
+	// A view that outlives the document no longer reaches it.
+	if (fView)
+		fView->ReleaseDocument();
+}
 
 void VLayoutDocument::ReleasePageObjects(sLONG inPage)
 {

@@ -25,6 +25,7 @@
 
 class CPseudoResContainer;
 class VFormList_resource;
+class VLayoutDocumentView;
 class VQzDatabase;
 namespace ulmo {
 class VGraphicContext;
@@ -199,6 +200,17 @@ public:
 	// an empty rectangle.
 	ulmo::VRefPtr<ulmo::VImage> RenderPicture(bool inSelectedOnly, int32_t inPage, bool inWithPage0, bool inDrawBackground, const ulmo::VColor* inFill, int16_t inMargin);
 
+	// The view the document is drawn in (borrowed; there is no form editor to supply one);
+	// null when it has none.
+	VLayoutDocumentView* GetView() const { return fView; }
+	void SetView(VLayoutDocumentView* inView) { fView = inView; }
+	// The text the document gives for display (the form's name) and the name of the table
+	// the form belongs to (empty for a project form).
+	const ulmo::VString& GetDisplayText() const { return fDisplayText; }
+	void SetDisplayText(const ulmo::VString& inText) { fDisplayText = inText; }
+	const ulmo::VString& GetTableName() const { return fTableName; }
+	void SetTableName(const ulmo::VString& inName) { fTableName = inName; }
+
 	// --- The scrap of layout objects (VLayoutDocument_scrap.cpp): a FORM "OBJS" under the
 	// type kLayoutScrapType.
 	// The current page's objects (only the selected ones when asked; groups whole) with the
@@ -352,6 +364,9 @@ private:
 	int32_t fStructureCount = 0;
 	bool fShowPage0 = false;
 	VUndoLayout fUndo;
+	VLayoutDocumentView* fView = nullptr;
+	ulmo::VString fDisplayText;
+	ulmo::VString fTableName;
 
 	LayoutObjectChain* CurrentChain() const;
 	int32_t ResolvePage(int32_t inPage) const { return inPage < 0 ? fCurrentPage : inPage; }
@@ -379,6 +394,10 @@ int32_t ReadFormResourceVersion(CPseudoResContainer* inContainer, int32_t inNumb
 // (the caller's; null without any). True when one was read.
 bool ReadLayoutProperties(MemHandle inData, FormProperties& ioProperties, MemHandle* outExtended);
 bool ReadFormResourceProperties(CPseudoResContainer* inContainer, int32_t inNumber, FormProperties& ioProperties, MemHandle* outExtended);
+
+// A picture of page 1 with page 0 of the container's stored form (a new document bound to
+// the host database and read); null without a form number, or when it cannot be read.
+ulmo::VRefPtr<ulmo::VImage> MakeFormPicture(int16_t inTable, int32_t inFormNumber, bool inDrawBackground, CPseudoResContainer* inContainer, int32_t inResourceNumber);
 
 // A temporary document compiles the stored data; the runtime form record or null.
 MemHandle CompileFormResource(CPseudoResContainer* inContainer, int32_t inResourceNumber, MemHandle inData);

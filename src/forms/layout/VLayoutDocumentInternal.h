@@ -25,6 +25,11 @@ struct LayoutReadingContext {
 	FormProperties fProperties;
 	LayoutSpecReader fSpecs;
 	int32_t fPageIndex = 0;
+	// Reading the form editor's stored defaults (FORM "Tmpl"): their "Vers" holds the version
+	// and the string flag only.
+	bool fObjectDefaults = false;
+	// A form of a type the reading takes was found.
+	bool fFormRead = false;
 
 	// Reading: the page list being built, the chain in progress and the object just read.
 	std::unique_ptr<VLayoutPageList> fPages;

@@ -44,6 +44,12 @@ int32_t ReadVersChunk(LayoutReadingContext& ioContext, IFFContext& ioChunk)
 		return err;
 	props.fVersion = version;
 	props.fStringFlags = version == 5 ? 1 : 0;
+	if (ioContext.fObjectDefaults) {
+		uint16_t flag = 0;
+		if (IFFChunkBytesLeft(ioChunk) >= 2 && (err = IFFReadWords(ioChunk, &flag, 2)) == 0)
+			props.fStringFlags = flag;
+		return err;
+	}
 	if (IFFChunkBytesLeft(ioChunk) >= 4) {
 		err = IFFReadLongs(ioChunk, &props.fMarker, 4);
 		// The string flags are stored as bytes: never swapped.
@@ -457,8 +463,10 @@ int32_t ReadTopLevel(LayoutReadingContext& ioContext, IFFContext& ioParent, int3
 		if (err == 0) {
 			if (id == kIFF_LIST)
 				err = ReadTopLevel(ioContext, child, inDepth + 1);
-			else if (ioParent.fGroupType == kIFF_LAYO || ioParent.fGroupType == kIFF_OBJS)
+			else if (ioParent.fGroupType == kIFF_LAYO || ioParent.fGroupType == kIFF_OBJS || (ioContext.fObjectDefaults && (ioParent.fGroupType == MakeIFFID("Tmpl") || ioParent.fGroupType == kIFF_OBJG))) {
+				ioContext.fFormRead = true;
 				err = ReadFormGroup(ioContext, child, 0);
+			}
 		}
 		CloseReadGroup(child);
 		if (err != 0)

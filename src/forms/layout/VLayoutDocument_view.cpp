@@ -2,6 +2,7 @@
 
 #include "forms/layout/LayoutObjectIterator.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VLayoutDocumentView.h"
 
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
@@ -183,8 +184,37 @@ VRefPtr<VImage> VLayoutDocument::RenderPicture(bool inSelectedOnly, int32_t inPa
 		return image;
 	{
 		VImageGraphicContext context(*image);
+		// The document's view draws into the bitmap; a document without one gets a view of
+		// the picture's size for the time of the drawing.
+		std::unique_ptr<VLayoutDocumentView> temporary;
+		VLayoutDocumentView* view = fView;
+		if (!view) {
+			const VRect frame = VRect::FromSize(-double(shiftH), -double(shiftV), width, height);
+			temporary = std::make_unique<VLayoutDocumentView>(this, &frame);
+			view = temporary.get();
+			fView = view;
+		}
+		view->SetGraphicContext(&context);
 		Draw(context, inSelectedOnly, inPage, inWithPage0, inDrawBackground, MacRect{ 0, 0, int16_t(height), int16_t(width) }, shiftH, shiftV, inFill);
+		view->SetGraphicContext(nullptr);
+		if (temporary) {
+			fView = nullptr;
+			temporary->ReleaseDocument();
+		}
 	}
 	image->MarkDirty();
 	return image;
+}
+
+VRefPtr<VImage> MakeFormPicture(int16_t inTable, int32_t inFormNumber, bool inDrawBackground, CPseudoResContainer* inContainer, int32_t inResourceNumber)
+{
+	if (inFormNumber <= 0 || !inContainer)
+		return VRefPtr<VImage>();
+	VLayoutDocument document(inContainer, inResourceNumber);
+	if (!document.ReadForm(-1))
+		return VRefPtr<VImage>();
+	// The table only tells which form list names the form: the resource number found there
+	// is what is read.
+	(void)inTable;
+	return document.RenderPicture(false, 1, true, inDrawBackground, nullptr, 0);
 }

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include <memory>
+
 using namespace ulmo;
 
 namespace {
@@ -217,14 +219,45 @@ bool VObjectBuildingKnob::LoadPictures()
 	return all;
 }
 
+namespace {
+
+std::unique_ptr<VObjectResizeKnob_Base>& ResizeKnobsSlot()
+{
+	static std::unique_ptr<VObjectResizeKnob_Base> sKnobs;
+	return sKnobs;
+}
+
+std::unique_ptr<VObjectResizeKnob_Base>& BuildingKnobsSlot()
+{
+	static std::unique_ptr<VObjectResizeKnob_Base> sKnobs;
+	return sKnobs;
+}
+
+} // namespace
+
 VObjectResizeKnob_Base& GetResizeKnobs()
 {
-	static VObjectResizeKnob sKnobs(VString("Images/FormEditor/Handles/Bullet.png"));
-	return sKnobs;
+	auto& knobs = ResizeKnobsSlot();
+	if (!knobs)
+		knobs = std::make_unique<VObjectResizeKnob>(VString("Images/FormEditor/Handles/Bullet.png"));
+	return *knobs;
 }
 
 VObjectResizeKnob_Base& GetBuildingKnobs()
 {
-	static VObjectBuildingKnob sKnobs(VString("Images/FormEditor/Handles/"));
-	return sKnobs;
+	auto& knobs = BuildingKnobsSlot();
+	if (!knobs)
+		knobs = std::make_unique<VObjectBuildingKnob>(VString("Images/FormEditor/Handles/"));
+	return *knobs;
+}
+
+void ReleaseSelectionKnobs()
+{
+	ResizeKnobsSlot().reset();
+	BuildingKnobsSlot().reset();
+}
+
+bool AreSelectionKnobsMade()
+{
+	return ResizeKnobsSlot() != nullptr || BuildingKnobsSlot() != nullptr;
 }

@@ -102,3 +102,6 @@ private:
 // "Images/FormEditor/Handles/Bullet.png", the building set on "Images/FormEditor/Handles/".
 VObjectResizeKnob_Base& GetResizeKnobs();
 VObjectResizeKnob_Base& GetBuildingKnobs();
+// Both sets destroyed with their pictures (made again on the next use).
+void ReleaseSelectionKnobs();
+bool AreSelectionKnobsMade();

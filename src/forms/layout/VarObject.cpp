@@ -7,6 +7,8 @@
 #include "forms/records/VFormRecordArena.h"
 #include "runtime/text/MacText.h"
 
+#include <iterator>
+
 using namespace ulmo;
 
 int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
@@ -145,4 +147,15 @@ MemHandle VarObject::BuildRuntimeRecord() const
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
 	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(h, GetFontSpec());
 	return h;
+}
+
+int16_t VarObject::TypeCodeOfVariableKind(int32_t inKind)
+{
+	static const int16_t kTypeCodes[] = {
+		13, 13, 14, 22, 20, 28, 25, 16, 17, 24, 35, 100, 33, 34, 32, 0, 31, 29, 15, 21,
+		23, 28, 19, 26, 30, 27, 28, 18, 14, 36, 38, 0, 40
+	};
+	if (inKind >= 0 && inKind < int32_t(std::size(kTypeCodes)))
+		return kTypeCodes[inKind];
+	return inKind == 39 ? 42 : 0;
 }

@@ -15,11 +15,15 @@
 class VarObject : public EditableObject {
 public:
 	using EditableObject::EditableObject;
+	bool IsVarObject() const override { return true; }
 
 	const ulmo::VString& GetVariableName() const { return fVariable; }
 	void SetSourceName(const ulmo::VString& inName) override { fVariable = inName; }
 	ulmo::VString GetSourceName() const override { return fVariable; }
 	int32_t GetVariableKind() const { return fKind; }
+	// The type code of the variable kind (0 for the kinds without one).
+	int16_t GetObjectType() const override { return TypeCodeOfVariableKind(fKind); }
+	static int16_t TypeCodeOfVariableKind(int32_t inKind);
 	int32_t GetActionNumber() const { return fAction; }
 	int32_t GetValueType() const override { return fValueType; }
 	const EventSet& GetEvents() const { return fEvents; }

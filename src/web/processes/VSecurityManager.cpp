@@ -1,5 +1,6 @@
 #include "web/processes/VSecurityManager.h"
 
+#include "forms/descriptions/PropertyListSeams.h"
 #include "web/server/VWebSettings.h"
 
 using namespace ulmo;
@@ -32,4 +33,25 @@ bool VSecurityManager::ChangeCurrentUser(VQzSecurityToken* inToken, sLONG) const
 		return false;
 	SetProcessSecurityToken(process, inToken);
 	return true;
+}
+
+sLONG VSecurityManager::GetItemList(sLONG, std::vector<std::pair<sLONG, VString>>& ioList) const
+{
+	return sLONG(ioList.size());
+}
+
+namespace {
+
+class VSecurityManagerUsers : public IPropertyListUsers {
+public:
+	sLONG GetItemList(sLONG inKind, std::vector<std::pair<sLONG, VString>>& ioList) override { return VSecurityManager::Get().GetItemList(inKind, ioList); }
+};
+
+} // namespace
+
+void VSecurityManager::InstallPropertyListUsers()
+{
+	static VSecurityManagerUsers sUsers;
+	if (!PropertyListUsersSlot().IsInstalled())
+		PropertyListUsersSlot().Install(&sUsers);
 }

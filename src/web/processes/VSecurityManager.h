@@ -7,6 +7,9 @@
 #include "platform/base/VString.h"
 #include "runtime/tasks/VQzTask.h"
 
+#include <utility>
+#include <vector>
+
 constexpr ulmo::sLONG kWebGuestUserNumber = 0;
 
 class VSecurityManager {
@@ -32,6 +35,11 @@ public:
 	// The current process acts for the token's user (mode 0: that process only). False for
 	// a null token or outside a process.
 	bool ChangeCurrentUser(VQzSecurityToken* inToken, ulmo::sLONG inMode) const;
+	// Appends the (identifier, name) entries of the users (kind 0) or the groups (1);
+	// answers the list's new size. No user and no group is known here.
+	ulmo::sLONG GetItemList(ulmo::sLONG inKind, std::vector<std::pair<ulmo::sLONG, ulmo::VString>>& ioList) const;
+	// The security manager answers the form property list's questions about users and groups.
+	static void InstallPropertyListUsers();
 };
 
 // Stand-in: the debugger's window is not built; nothing refreshes.

@@ -115,6 +115,11 @@ public:
 	ulmo::sWORD fCornerRadius = 0;
 	ulmo::sWORD fTextAlign = 0; // 0 automatic, 8 left, 9 right, 11 centre, 100 justify
 	ulmo::sLONG fFontKind = 0;
+	// A font of the object's own (a variable object's in the form editor), when fHasFont.
+	bool fHasFont = false;
+	ulmo::VString fFontName;
+	ulmo::sWORD fFontSize = 0;
+	ulmo::uWORD fFontFace = 0;
 	bool fArrows = false;
 	ulmo::sWORD fNotDrawn = 0; // 1 when the painter leaves a shape to the caller
 	double fTextAngle = 0; // degrees the title is turned by

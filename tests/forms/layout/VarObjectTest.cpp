@@ -1,6 +1,7 @@
 // Variables of stored forms: the "VAR " chunk after the editable common part in both byte
 // orders, a chunk ending after its kind block, the kept remainder and the compiled record.
 
+#include "forms/layout/LayoutObjectDefaults.h"
 #include "forms/layout/VarObject.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -48,6 +49,7 @@ TEST_P(VarOrders, ChunkReadWrittenAndCompiled)
 	const VarObject& var = VarAt(document, 0);
 	EXPECT_EQ(var.GetVariableName().ToUTF8(), "vTotal");
 	EXPECT_EQ(var.GetVariableKind(), 4);
+	EXPECT_EQ(var.GetObjectType(), 20); // a check box
 	EXPECT_EQ(var.GetActionNumber(), 9);
 	EXPECT_EQ(var.GetLookCode(), 6);
 	EXPECT_EQ(var.GetName().ToUTF8(), "Tot");
@@ -80,6 +82,32 @@ TEST_P(VarOrders, ChunkReadWrittenAndCompiled)
 	EXPECT_EQ(record->fMethodReference, 77);
 	EXPECT_EQ(record->fEvents, var.GetEvents());
 	DisposeFormHeaderRecord(form);
+}
+
+TEST(VarKinds, TypeCodesAndDefaultSlots)
+{
+	const struct {
+		int32_t fKind;
+		int16_t fType;
+	} kKinds[] = { { 0, 13 }, { 1, 13 }, { 2, 14 }, { 11, 100 }, { 15, 0 }, { 22, 19 }, { 28, 14 }, { 31, 0 }, { 32, 40 }, { 33, 0 }, { 39, 42 }, { 40, 0 }, { -1, 0 } };
+	for (const auto& test : kKinds)
+		EXPECT_EQ(VarObject::TypeCodeOfVariableKind(test.fKind), test.fType) << test.fKind;
+
+	// A variable of kind 40 has no default slot: storing it changes nothing.
+	VarBytes b(false);
+	std::string chunk = b.Full("");
+	const std::string kind = b.Long(4);
+	const size_t at = chunk.find(kind, 8 + b.Common().size() + 8);
+	ASSERT_NE(at, std::string::npos);
+	chunk.replace(at, 4, b.Long(40));
+	VarData data(b.Form({ chunk }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	ASSERT_EQ(VarAt(document, 0).GetVariableKind(), 40);
+	ASSERT_EQ(LoadObjectDefaults(nullptr), 0);
+	EXPECT_FALSE(VarAt(document, 0).StoreAsDefault());
+	for (int32_t slot = 0; slot < kObjectDefaultVariableKinds; ++slot)
+		EXPECT_EQ(GetObjectDefault(MakeIFFID("VAR "), slot), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, VarOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
