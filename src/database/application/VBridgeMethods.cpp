@@ -133,6 +133,61 @@ VQzMethodWorkerMessage::VQzMethodWorkerMessage(VMethodInfo_resource* inMethod, V
 	fParameters.Swap(ioParameters);
 }
 
+namespace {
+// What reusable method calls answer for their kind: its address tells them apart.
+const char kReusableMethodCall = 0;
+} // namespace
+
+const void* VQzMethodWorkerMessage::GetReuseKind() const
+{
+	return fReusable ? &kReusableMethodCall : nullptr;
+}
+
+VQzMethodWorkerMessage* VQzMethodWorkerMessage::FromSpare(VQzWorkerMessage* inSpare)
+{
+	return inSpare && inSpare->GetReuseKind() == &kReusableMethodCall ? static_cast<VQzMethodWorkerMessage*>(inSpare) : nullptr;
+}
+
+VQzMethodWorkerMessage* VQzMethodWorkerMessage::NewReusable()
+{
+	auto* message = new VQzMethodWorkerMessage();
+	message->fReusable = true;
+	return message;
+}
+
+void VQzMethodWorkerMessage::SetCall(IRefCountable* inMethod, bool inDebug)
+{
+	SetDebug(inDebug);
+	fMethod.Set(inMethod);
+	auto* method = dynamic_cast<VMethodInfo_resource*>(inMethod);
+	fDatabase = method ? method->GetDatabase() : nullptr;
+	fMethodInfo = nullptr;
+	fDescriptor = nullptr;
+	fSlot = 0;
+}
+
+void VQzMethodWorkerMessage::SetCall(VMethodInfo_resource* inMethod, bool inDebug, VCodeDescriptor* inDescriptor)
+{
+	SetDebug(inDebug);
+	fMethod.Set(inMethod);
+	fDatabase = inMethod ? inMethod->GetDatabase() : nullptr;
+	fMethodInfo = inDescriptor ? inMethod : nullptr;
+	fDescriptor.Set(inDescriptor);
+	fSlot = 0;
+}
+
+bool VQzMethodWorkerMessage::Recycle()
+{
+	// Larger blocks are not kept: a spare holds at most this many cells' memory.
+	constexpr int32_t kMaxKeptCells = 4;
+	if (!fReusable || fParameters.GetCount() > kMaxKeptCells)
+		return false;
+	// Objects, texts and pointers the call held go now, not with a later call.
+	fParameters.ClearValues();
+	SetCall(static_cast<IRefCountable*>(nullptr), false);
+	return true;
+}
+
 sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 {
 	if (!inContext)
