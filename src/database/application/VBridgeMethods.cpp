@@ -13,7 +13,12 @@
 #include "runtime/bridges/BridgeErrors.h"
 #include "runtime/bridges/VBridgeMethodCall.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/memory/MemHandles.h"
 #include "runtime/windows/ModelessFormSeams.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
 
 using namespace ulmo;
 
@@ -136,6 +141,8 @@ VQzMethodWorkerMessage::VQzMethodWorkerMessage(VMethodInfo_resource* inMethod, V
 namespace {
 // What reusable method calls answer for their kind: its address tells them apart.
 const char kReusableMethodCall = 0;
+// Where the room for a reusable message's cells begins, past the object.
+constexpr size_t kRoomOffset = (sizeof(VQzMethodWorkerMessage) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 } // namespace
 
 const void* VQzMethodWorkerMessage::GetReuseKind() const
@@ -148,10 +155,16 @@ VQzMethodWorkerMessage* VQzMethodWorkerMessage::FromSpare(VQzWorkerMessage* inSp
 	return inSpare && inSpare->GetReuseKind() == &kReusableMethodCall ? static_cast<VQzMethodWorkerMessage*>(inSpare) : nullptr;
 }
 
-VQzMethodWorkerMessage* VQzMethodWorkerMessage::NewReusable()
+VQzMethodWorkerMessage* VQzMethodWorkerMessage::NewReusable(int32_t inCells)
 {
-	auto* message = new VQzMethodWorkerMessage();
+	// Calls of many parameters make their block apart, as a list does.
+	constexpr int32_t kMaxRoomCells = 4;
+	const int32_t cells = std::clamp(inCells, 1, kMaxRoomCells);
+	const size_t room = size_t(MemHandleRoomSize(cells * int32_t(sizeof(LanguageValue))));
+	void* memory = ::operator new(kRoomOffset + room);
+	auto* message = new (memory) VQzMethodWorkerMessage();
 	message->fReusable = true;
+	(void)message->fParameters.PlaceInRoom(static_cast<char*>(memory) + kRoomOffset, cells, lkUndefined);
 	return message;
 }
 

@@ -36,8 +36,11 @@ public:
 	VQzMethodWorkerMessage(ulmo::IRefCountable* inMethod, VLanguageParameterList& ioParameters, bool inDebug);
 	VQzMethodWorkerMessage(VMethodInfo_resource* inMethod, VLanguageParameterList& ioParameters, bool inDebug, VCodeDescriptor* inDescriptor);
 	// A message without a call that its worker may hand back for another (Recycle): set the
-	// call and fill the parameters before each post.
-	static VQzMethodWorkerMessage* NewReusable();
+	// call and fill the parameters before each post. The block of inCells cells lies in the
+	// message's own memory, one allocation for both.
+	static VQzMethodWorkerMessage* NewReusable(int32_t inCells);
+	// The usual deallocation for messages made with room.
+	static void operator delete(void* inMemory) { ::operator delete(inMemory); }
 	// The spare as a reusable method call, else null.
 	static VQzMethodWorkerMessage* FromSpare(VQzWorkerMessage* inSpare);
 
@@ -53,7 +56,7 @@ public:
 	const void* GetReuseKind() const override;
 
 private:
-	VQzMethodWorkerMessage() = default;
+	VQzMethodWorkerMessage() noexcept = default;
 
 	bool fReusable = false;
 	VQzDatabase* fDatabase = nullptr;

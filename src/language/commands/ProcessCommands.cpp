@@ -228,13 +228,13 @@ bool IsPlainScalarKind(uBYTE inKind)
 }
 
 // Parameters from inFirst on into the list (cell 0 the result), in the block it has when that
-// can take them: false, the list unchanged, when the block has fewer parameters, and false
-// with the list empty when a copy failed. With inDeep each copy also duplicates the objects,
-// collections and pointers it holds, for a call that another process runs.
+// can take them; with none, the result cell alone. False with the list empty when memory ran
+// out or a copy failed. With inDeep each copy also duplicates the objects, collections and
+// pointers it holds, for a call that another process runs.
 bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& ioList, bool inDeep)
 {
 	if (ioBlock.count < inFirst)
-		return false;
+		return ioList.Reset(1, lkUndefined);
 	const int32_t count = ioBlock.count - inFirst + 1;
 	if (!ioList.Reset(count + 1, lkUndefined))
 		return false;
@@ -416,7 +416,7 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 		*spare = nullptr;
 	}
 	if (!message)
-		message.Adopt(VQzMethodWorkerMessage::NewReusable());
+		message.Adopt(VQzMethodWorkerMessage::NewReusable(ioBlock.count >= 3 ? ioBlock.count - 1 : 1));
 	// The cache holds descriptors this file made.
 	if (auto* shared = static_cast<VCodeDescriptor*>(descriptor.Get()))
 		message->SetCall(method.Get(), stepInto, shared);

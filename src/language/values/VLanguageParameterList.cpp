@@ -140,6 +140,20 @@ bool VLanguageParameterList::Reset(int32_t inCount, uBYTE inResultKind)
 	return true;
 }
 
+bool VLanguageParameterList::PlaceInRoom(void* inRoom, int32_t inCount, uBYTE inResultKind)
+{
+	DisposeValueCells();
+	if (!inRoom || !IsCellCountValid(inCount))
+		return false;
+	MemHandle h = NewMemHandleInRoom(inRoom, inCount * kCellSize);
+	if (!h || LastMemError != 0)
+		return false;
+	InitCells(h, inCount, inResultKind);
+	fCells = h;
+	fCount = inCount;
+	return true;
+}
+
 void VLanguageParameterList::ClearValues()
 {
 	if (!fCells)

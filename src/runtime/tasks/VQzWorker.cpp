@@ -16,9 +16,8 @@ constexpr sLONG kWorkerWaitMilliseconds = 1000;
 // Options of a worker's process: engine context, own window, database and language
 // contexts, the creator waits for the start, worker.
 constexpr sLONG kWorkerProcessOptions = kProcessEngineContextOption | kProcessOwnWindow | kProcessDatabaseContext | kProcessLanguageContext | kProcessWaitForStart | kProcessWorker;
-// Messages a worker keeps for reuse: enough for the calls a poster queues in one slice. A
-// worker that waited a whole wait for work lets them go.
-constexpr size_t kMaxSpareMessages = 1024;
+// Messages a worker keeps for reuse; a worker that waited a whole wait for work lets them go.
+constexpr size_t kMaxSpareMessages = 256;
 
 VQzWorkerRegistry* GetRegistry()
 {
@@ -193,7 +192,8 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 		result = message->Execute(inContext, nullptr);
 		if (result != 0)
 			break;
-		if (message->GetRefCount() == 1 && message->Recycle())
+		// No more than the spares can take: the others go at once, while their memory is warm.
+		if (recycled.size() < kMaxSpareMessages && message->GetRefCount() == 1 && message->Recycle())
 			recycled.push_back(std::move(message));
 	}
 	// Stopped or failed: the calls not run go back to the queue's front.
