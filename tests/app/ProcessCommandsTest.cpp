@@ -205,7 +205,7 @@ protected:
 				"2 1\n" },
 			// A worker killed and made again under its name runs the calls that follow, whether
 			// its old process had ended or not.
-			{ "WorkerRemade", WorkerRemade().c_str(), "111\n" },
+			{ "WorkerRemade", WorkerRemade().c_str(), "133\n" },
 			// Calls that reuse the messages of earlier ones see only their own values.
 			{ "WorkerReuse", WorkerReuse().c_str(), "2 a two;3 b x y;0;1 c;2 d four;1 e;\n" },
 			// The delay of one process lets another log meanwhile; a negative, zero or NaN delay
@@ -245,10 +245,11 @@ protected:
 
 	static const std::string& WorkerRemade()
 	{
-		static const std::string code = "<>sum:=0\nworker_call(\"k\";\"Plus\";1)\n" + WaitUntil("<>sum=1") +
+		// The second call to a worker is the first it can remember.
+		static const std::string code = "<>sum:=0\nworker_call(\"k\";\"Plus\";1)\nworker_call(\"k\";\"Plus\";2)\n" + WaitUntil("<>sum=3") +
 			"worker_kill(\"k\")\nWait_for(\"k\")\n"
-			"worker_call(\"k\";\"Twice\";5)\n" + WaitUntil("<>sum=11") +
-			"worker_kill(\"k\")\nworker_call(\"k\";\"Plus\";100)\n" + WaitUntil("<>sum=111") +
+			"worker_call(\"k\";\"Plus\";10)\nworker_call(\"k\";\"Plus\";20)\n" + WaitUntil("<>sum=33") +
+			"worker_kill(\"k\")\nworker_call(\"k\";\"Plus\";100)\n" + WaitUntil("<>sum=133") +
 			"event_log_write(1;value_to_text(<>sum))\nworker_kill(\"k\")\nWait_for(\"k\")\n";
 		return code;
 	}
