@@ -64,6 +64,28 @@ const char kHolder[] =
 	"End while\n"
 	"event_log_write(1;\"holder has \"+value_to_text(vValue))\n";
 
+// Adds the count and the texts it was given to <>said, then counts the call.
+const char kShow[] =
+	"$n:=method_parameter_count\n"
+	"$t:=value_to_text($n)\n"
+	"If ($n>=1)\n$t:=$t+\" \"+$1\nEnd if\n"
+	"If ($n>=2)\n$t:=$t+\" \"+$2\nEnd if\n"
+	"If ($n>=3)\n$t:=$t+\" \"+$3\nEnd if\n"
+	"<>said:=<>said+$t+\";\"\n"
+	"<>count:=<>count+1\n";
+
+// Waits, at most five seconds, until the condition holds.
+std::string WaitUntil(const std::string& inCondition)
+{
+	return "$w:=0\nWhile (boolean_not(" + inCondition + ")&($w<300))\nprocess_delay(process_current;1)\n$w:=$w+1\nEnd while\n";
+}
+
+// A call to worker "p", then a wait until it ran.
+std::string ShowCall(const std::string& inParameters, int inCount)
+{
+	return "worker_call(\"p\";\"Show\"" + inParameters + ")\n" + WaitUntil("<>count>=" + std::to_string(inCount));
+}
+
 struct Case {
 	const char* fName;
 	const char* fCode;
@@ -90,6 +112,8 @@ protected:
 			{ "Mark", "object_properties_set($1;\"x\";2)\n<>marked:=object_property_get($1;\"x\")\n" },
 			{ "Relay", "vKept:=$1\nworker_call(\"r\";\"Mark\";$1)\n" },
 			{ "Report", "<>seen:=object_property_get(vKept;\"x\")\n" },
+			{ "Show", kShow },
+			{ "Plus", "<>sum:=<>sum+$1\n" },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -179,6 +203,11 @@ protected:
 				"event_log_write(1;value_to_text(<>seen)+\" \"+value_to_text(object_property_get($o;\"x\")))\n"
 				"worker_kill(\"r\")\nWait_for(\"r\")\n",
 				"2 1\n" },
+			// A worker killed and made again under its name runs the calls that follow, whether
+			// its old process had ended or not.
+			{ "WorkerRemade", WorkerRemade().c_str(), "133\n" },
+			// Calls that reuse the messages of earlier ones see only their own values.
+			{ "WorkerReuse", WorkerReuse().c_str(), "2 a two;3 b x y;0;1 c;2 d four;1 e;\n" },
 			// The delay of one process lets another log meanwhile; a negative, zero or NaN delay
 			// does not wait.
 			{ "Delay",
@@ -212,6 +241,25 @@ protected:
 				"Wait_for(\"listed\")\n",
 				"" },
 		};
+	}
+
+	static const std::string& WorkerRemade()
+	{
+		// The second call to a worker is the first it can remember.
+		static const std::string code = "<>sum:=0\nworker_call(\"k\";\"Plus\";1)\nworker_call(\"k\";\"Plus\";2)\n" + WaitUntil("<>sum=3") +
+			"worker_kill(\"k\")\nWait_for(\"k\")\n"
+			"worker_call(\"k\";\"Plus\";10)\nworker_call(\"k\";\"Plus\";20)\n" + WaitUntil("<>sum=33") +
+			"worker_kill(\"k\")\nworker_call(\"k\";\"Plus\";100)\n" + WaitUntil("<>sum=133") +
+			"event_log_write(1;value_to_text(<>sum))\nworker_kill(\"k\")\nWait_for(\"k\")\n";
+		return code;
+	}
+
+	static const std::string& WorkerReuse()
+	{
+		static const std::string code = "<>said:=\"\"\n<>count:=0\n" + ShowCall(";\"a\";\"two\"", 1) + ShowCall(";\"b\";\"x\";\"y\"", 2) +
+			ShowCall("", 3) + ShowCall(";\"c\"", 4) + ShowCall(";\"d\";\"four\"", 5) + ShowCall(";\"e\"", 6) +
+			"event_log_write(1;<>said)\nworker_kill(\"p\")\nWait_for(\"p\")\n";
+		return code;
 	}
 
 	// Methods that end with processes still running: the run's end kills them and waits for

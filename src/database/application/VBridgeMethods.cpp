@@ -13,7 +13,12 @@
 #include "runtime/bridges/BridgeErrors.h"
 #include "runtime/bridges/VBridgeMethodCall.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/memory/MemHandles.h"
 #include "runtime/windows/ModelessFormSeams.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
 
 using namespace ulmo;
 
@@ -131,6 +136,69 @@ VQzMethodWorkerMessage::VQzMethodWorkerMessage(VMethodInfo_resource* inMethod, V
 	, fDescriptor(inDescriptor)
 {
 	fParameters.Swap(ioParameters);
+}
+
+namespace {
+// What reusable method calls answer for their kind: its address tells them apart.
+const char kReusableMethodCall = 0;
+// Where the room for a reusable message's cells begins, past the object.
+constexpr size_t kRoomOffset = (sizeof(VQzMethodWorkerMessage) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+} // namespace
+
+const void* VQzMethodWorkerMessage::GetReuseKind() const
+{
+	return fReusable ? &kReusableMethodCall : nullptr;
+}
+
+VQzMethodWorkerMessage* VQzMethodWorkerMessage::FromSpare(VQzWorkerMessage* inSpare)
+{
+	return inSpare && inSpare->GetReuseKind() == &kReusableMethodCall ? static_cast<VQzMethodWorkerMessage*>(inSpare) : nullptr;
+}
+
+VQzMethodWorkerMessage* VQzMethodWorkerMessage::NewReusable(int32_t inCells)
+{
+	// Calls of many parameters make their block apart, as a list does.
+	constexpr int32_t kMaxRoomCells = 4;
+	const int32_t cells = std::clamp(inCells, 1, kMaxRoomCells);
+	const size_t room = size_t(MemHandleRoomSize(cells * int32_t(sizeof(LanguageValue))));
+	void* memory = ::operator new(kRoomOffset + room);
+	auto* message = new (memory) VQzMethodWorkerMessage();
+	message->fReusable = true;
+	(void)message->fParameters.PlaceInRoom(static_cast<char*>(memory) + kRoomOffset, cells, lkUndefined);
+	return message;
+}
+
+void VQzMethodWorkerMessage::SetCall(IRefCountable* inMethod, bool inDebug)
+{
+	SetDebug(inDebug);
+	fMethod.Set(inMethod);
+	auto* method = dynamic_cast<VMethodInfo_resource*>(inMethod);
+	fDatabase = method ? method->GetDatabase() : nullptr;
+	fMethodInfo = nullptr;
+	fDescriptor = nullptr;
+	fSlot = 0;
+}
+
+void VQzMethodWorkerMessage::SetCall(VMethodInfo_resource* inMethod, bool inDebug, VCodeDescriptor* inDescriptor)
+{
+	SetDebug(inDebug);
+	fMethod.Set(inMethod);
+	fDatabase = inMethod ? inMethod->GetDatabase() : nullptr;
+	fMethodInfo = inDescriptor ? inMethod : nullptr;
+	fDescriptor.Set(inDescriptor);
+	fSlot = 0;
+}
+
+bool VQzMethodWorkerMessage::Recycle()
+{
+	// Larger blocks are not kept: a spare holds at most this many cells' memory.
+	constexpr int32_t kMaxKeptCells = 4;
+	if (!fReusable || fParameters.GetCount() > kMaxKeptCells)
+		return false;
+	// Objects, texts and pointers the call held go now, not with a later call.
+	fParameters.ClearValues();
+	SetCall(static_cast<IRefCountable*>(nullptr), false);
+	return true;
 }
 
 sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)

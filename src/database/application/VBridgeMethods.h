@@ -35,11 +35,31 @@ public:
 	VQzMethodWorkerMessage(VQzDatabase* inDatabase, ulmo::sWORD inSlot);
 	VQzMethodWorkerMessage(ulmo::IRefCountable* inMethod, VLanguageParameterList& ioParameters, bool inDebug);
 	VQzMethodWorkerMessage(VMethodInfo_resource* inMethod, VLanguageParameterList& ioParameters, bool inDebug, VCodeDescriptor* inDescriptor);
+	// A message without a call that its worker may hand back for another (Recycle): set the
+	// call and fill the parameters before each post. The block of inCells cells lies in the
+	// message's own memory, one allocation for both.
+	static VQzMethodWorkerMessage* NewReusable(int32_t inCells);
+	// The usual deallocation for messages made with room.
+	static void operator delete(void* inMemory) { ::operator delete(inMemory); }
+	// The spare as a reusable method call, else null.
+	static VQzMethodWorkerMessage* FromSpare(VQzWorkerMessage* inSpare);
+
+	// The call of a method by reference, or of a method of the list with the shared code
+	// descriptor (retained, may be null); the parameters are left as they are.
+	void SetCall(ulmo::IRefCountable* inMethod, bool inDebug);
+	void SetCall(VMethodInfo_resource* inMethod, bool inDebug, VCodeDescriptor* inDescriptor);
+	VLanguageParameterList& GetParameters() { return fParameters; }
 
 	ulmo::sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) override;
+	// A reusable message of no more than a few cells drops its method and its values.
+	bool Recycle() override;
+	const void* GetReuseKind() const override;
 
 private:
-	VQzDatabase* fDatabase;
+	VQzMethodWorkerMessage() noexcept = default;
+
+	bool fReusable = false;
+	VQzDatabase* fDatabase = nullptr;
 	ulmo::VRefPtr<ulmo::IRefCountable> fMethod;
 	VMethodInfo_resource* fMethodInfo = nullptr; // fMethod as a method of the list, with fDescriptor
 	ulmo::VRefPtr<VCodeDescriptor> fDescriptor;

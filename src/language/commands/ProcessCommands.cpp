@@ -15,11 +15,13 @@
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/TextCommands.h"
 #include "language/interpreter/calcblock.h"
+#include "language/registry/CommandCallBlock.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/context/ServerRequests.h"
 #include "language/values/VDataSource_array_link.h"
+#include "platform/base/VInlineString.h"
 #include "platform/base/VStream.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/errors/ErrorRaisers.h"
@@ -225,16 +227,16 @@ bool IsPlainScalarKind(uBYTE inKind)
 	}
 }
 
-// Parameters from inFirst on into a list (cell 0 the result): false, the list unchanged,
-// when the block has fewer parameters. With inDeep each copy also duplicates the objects,
-// collections and pointers it holds, for a call that another process runs.
-bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& outList, bool inDeep)
+// Parameters from inFirst on into the list (cell 0 the result), in the block it has when that
+// can take them; with none, the result cell alone. False with the list empty when memory ran
+// out or a copy failed. With inDeep each copy also duplicates the objects, collections and
+// pointers it holds, for a call that another process runs.
+bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& ioList, bool inDeep)
 {
 	if (ioBlock.count < inFirst)
-		return false;
+		return ioList.Reset(1, lkUndefined);
 	const int32_t count = ioBlock.count - inFirst + 1;
-	VLanguageParameterList list(count + 1, lkUndefined);
-	if (list.GetCount() != count + 1)
+	if (!ioList.Reset(count + 1, lkUndefined))
 		return false;
 	for (int32_t n = 1; n <= count; ++n) {
 		LanguageValue cell {};
@@ -247,13 +249,13 @@ bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLang
 			ClearLanguageValue(cell);
 			if (!copied) {
 				ClearLanguageValue(copy);
+				ioList.Clear();
 				return false;
 			}
 			cell = copy;
 		}
-		list.SetValue(n, cell); // takes the cell's storage
+		ioList.SetValue(n, cell); // takes the cell's storage
 	}
-	outList.Swap(list);
 	return true;
 }
 
@@ -275,39 +277,33 @@ bool IsOwnEndingWorker(const VString& inName)
 	return own && own->IsKilled() && own->GetName().EqualToStringRaw(inName);
 }
 
-// The worker that parameter 1 names, by name or process number (retained), or null. A name
-// gives its name (empty for a number); outRefused tells a worker asked to end naming itself.
-VQzWorker* FindParamWorker(CommandCallBlock& ioBlock, VString& outName, bool& outRefused)
+// Parameter N's text: a view of a text cell passed by value, else a copy read through the
+// parameter (outCopy holds it). False, the error raised, when it cannot be read as a text.
+bool ReadParamText(CommandCallBlock& ioBlock, int32_t inNumber, VString& outCopy, std::u16string_view& outText)
 {
-	outName.Clear();
-	outRefused = false;
-	if (!IsTextKind(GetParamKind(ioBlock, 1)))
-		return RetainWorkerOfProcess(GetParamLong(ioBlock, 1));
-	GetParamString(ioBlock, 1, outName);
-	if (HasPendingLanguageError(ioBlock))
-		return nullptr;
-	if (IsOwnEndingWorker(outName)) {
-		outRefused = true;
-		return nullptr;
+	const LanguageValue* cell = inNumber >= 1 && inNumber <= ioBlock.count ? ioBlock.params[inNumber - 1] : nullptr;
+	if (cell && cell->fMode != kPassReference && cell->fKind == lkUnicodeText) {
+		outText = VInlineString::View(CellBytes(*cell) + kInlineStringOffset);
+		return true;
 	}
-	return FindWorker(outName);
-}
-
-// The method of a worker call (parameter 2, may be empty): the one the worker's calls last
-// named while the project methods are unchanged, else GetParamMethod's. With it the code
-// descriptor the worker's runs of it share.
-bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, VRefPtr<VMethodInfo_resource>& outMethod, VRefPtr<IRefCountable>& outDescriptor)
-{
-	VString name;
-	GetParamString(ioBlock, 2, name);
+	GetParamString(ioBlock, inNumber, outCopy);
 	if (HasPendingLanguageError(ioBlock))
 		return false;
-	if (name.IsEmpty())
+	outText = outCopy.View();
+	return true;
+}
+
+// The method of a worker call (inName, parameter 2, may be empty): the one the worker's calls
+// last named while the project methods are unchanged, else GetParamMethod's. With it the code
+// descriptor the worker's runs of it share.
+bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, const VString& inName, VRefPtr<VMethodInfo_resource>& outMethod, VRefPtr<IRefCountable>& outDescriptor)
+{
+	if (inName.IsEmpty())
 		return true;
 	VQzDatabase* database = GetCallingDatabase(ioBlock);
 	const uLONG stamp = GetProjectMethodsStamp();
 	if (inWorker) {
-		VRefPtr<IRefCountable> cached(inWorker->RetainCachedMethod(name, database, stamp, &outDescriptor), false);
+		VRefPtr<IRefCountable> cached(inWorker->RetainCachedMethod(inName, database, stamp, &outDescriptor), false);
 		// Only this function fills the cache, with a method of the list.
 		if (auto* method = static_cast<VMethodInfo_resource*>(cached.Get()); method && method->UserMayAccess()) {
 			outMethod.Set(method);
@@ -319,8 +315,26 @@ bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, VRefPtr
 		return false;
 	if (inWorker && outMethod) {
 		outDescriptor = VRefPtr<IRefCountable>(new VProjectMethodDesc(outMethod->GetDatabase(), outMethod->GetMethodID()), false);
-		inWorker->CacheMethod(name, database, stamp, outMethod.Get(), outDescriptor.Get());
+		inWorker->CacheMethod(inName, database, stamp, outMethod.Get(), outDescriptor.Get());
 	}
+	return true;
+}
+
+// The worker, method and descriptor of the process's last call when the names, the calling
+// database, the project methods and the workers are as they were then.
+bool TakeCachedWorkerCall(const VQzWorkerCallCache& inCache, std::u16string_view inWorkerName, std::u16string_view inMethodName, const void* inDatabase, uLONG inStamp, VRefPtr<VQzWorker>& outWorker, VRefPtr<VMethodInfo_resource>& outMethod, VRefPtr<IRefCountable>& outDescriptor)
+{
+	if (!inCache.fWorker || inCache.fGeneration != GetWorkersGeneration() || inCache.fDatabase != inDatabase || inCache.fStamp != inStamp)
+		return false;
+	if (inCache.fWorkerName.View() != inWorkerName || inCache.fMethodName.View() != inMethodName)
+		return false;
+	// The cache holds methods of the list, as GetWorkerCallMethod finds them.
+	auto* method = static_cast<VMethodInfo_resource*>(inCache.fMethod.Get());
+	if (!method->UserMayAccess())
+		return false;
+	outWorker = inCache.fWorker;
+	outMethod.Set(method);
+	outDescriptor = inCache.fDescriptor;
 	return true;
 }
 
@@ -329,21 +343,60 @@ bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, VRefPtr
 void PostCallToWorker(CommandCallBlock& ioBlock)
 {
 	const bool stepInto = TakeStepIntoProcessRequest();
-	VString workerName;
-	bool refused = false;
-	// An error reading parameter 1 stays pending: GetWorkerCallMethod fails on it.
-	VRefPtr<VQzWorker> worker(FindParamWorker(ioBlock, workerName, refused), false);
+	VQzTask* current = GetCurrentProcessContext();
+	const bool byName = IsTextKind(GetParamKind(ioBlock, 1));
+	VString workerCopy, methodCopy;
+	std::u16string_view workerName, methodName;
+	sLONG number = 0;
+	if (byName) {
+		if (!ReadParamText(ioBlock, 1, workerCopy, workerName))
+			return;
+	} else {
+		number = GetParamLong(ioBlock, 1);
+		if (HasPendingLanguageError(ioBlock))
+			return;
+	}
+	if (!ReadParamText(ioBlock, 2, methodCopy, methodName))
+		return;
+	VQzDatabase* database = GetCallingDatabase(ioBlock);
+	const uLONG stamp = GetProjectMethodsStamp();
+	// A process's calls by name to a method remember what they found.
+	VQzWorkerCallCache* cache = current && byName && !methodName.empty() ? &current->GetWorkerCallCache() : nullptr;
+	VRefPtr<VQzWorker> worker;
 	VRefPtr<VMethodInfo_resource> method;
 	VRefPtr<IRefCountable> descriptor;
-	if (!GetWorkerCallMethod(ioBlock, worker.Get(), method, descriptor) || refused)
-		return;
-	if (!worker) {
-		// A new name with a method makes its worker (the successor of a dying one).
-		if (workerName.IsEmpty() || !method)
+	if (!cache || !TakeCachedWorkerCall(*cache, workerName, methodName, database, stamp, worker, method, descriptor)) {
+		// Read first: a change while the worker is looked for makes the next call look again.
+		const uLONG generation = GetWorkersGeneration();
+		const VString name(workerName.data(), VIndex(workerName.size()));
+		bool refused = false;
+		if (!byName)
+			worker.Adopt(RetainWorkerOfProcess(number));
+		else if (IsOwnEndingWorker(name))
+			refused = true;
+		else
+			worker.Adopt(FindWorker(name));
+		const VString methodText(methodName.data(), VIndex(methodName.size()));
+		if (!GetWorkerCallMethod(ioBlock, worker.Get(), methodText, method, descriptor) || refused)
 			return;
-		worker.Adopt(GetOrCreateWorker(workerName, method.Get()));
-		if (!worker)
-			return;
+		if (!worker) {
+			// A new name with a method makes its worker (the successor of a dying one).
+			if (name.IsEmpty() || !method)
+				return;
+			worker.Adopt(GetOrCreateWorker(name, method.Get()));
+			if (!worker)
+				return;
+		}
+		if (cache && method && descriptor) {
+			cache->fGeneration = generation;
+			cache->fWorkerName = name;
+			cache->fWorker = worker;
+			cache->fMethodName = methodText;
+			cache->fDatabase = database;
+			cache->fStamp = stamp;
+			cache->fMethod.Set(method.Get());
+			cache->fDescriptor = descriptor;
+		}
 	}
 	VRefPtr<IRefCountable> target(method.Get());
 	if (!target) {
@@ -354,14 +407,23 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 		return;
 	// Only the worker the current process serves (its own, or the named one it runs) shares
 	// the caller's objects.
-	VQzTask* current = GetCurrentProcessContext();
-	const bool own = current && worker->GetRunningProcess() == current;
-	VLanguageParameterList parameters(0, 0); // none made: the copy's list is swapped in
-	(void)CopyParamsToParameterList(ioBlock, 3, parameters, !own);
+	const bool own = worker->IsServedBy(current);
+	// The message its worker gave back after an earlier call, else a new one.
+	VRefPtr<VQzWorkerMessage>* spare = current ? &current->GetWorkerCallCache().fSpare : nullptr;
+	VRefPtr<VQzMethodWorkerMessage> message;
+	if (spare && *spare) {
+		message.Set(VQzMethodWorkerMessage::FromSpare(spare->Get()));
+		*spare = nullptr;
+	}
+	if (!message)
+		message.Adopt(VQzMethodWorkerMessage::NewReusable(ioBlock.count >= 3 ? ioBlock.count - 1 : 1));
 	// The cache holds descriptors this file made.
-	auto* shared = static_cast<VCodeDescriptor*>(descriptor.Get());
-	VRefPtr<VQzWorkerMessage> message(shared ? new VQzMethodWorkerMessage(method.Get(), parameters, stepInto, shared) : new VQzMethodWorkerMessage(target.Get(), parameters, stepInto), false);
-	if (worker->Post(message.Get()))
+	if (auto* shared = static_cast<VCodeDescriptor*>(descriptor.Get()))
+		message->SetCall(method.Get(), stepInto, shared);
+	else
+		message->SetCall(target.Get(), stepInto);
+	(void)CopyParamsToParameterList(ioBlock, 3, message->GetParameters(), !own);
+	if (worker->Post(message.Get(), spare))
 		worker->StartIfNeeded();
 }
 
@@ -397,7 +459,7 @@ void PostCallToForm(CommandCallBlock& ioBlock)
 	const VQzTask* current = GetCurrentProcessContext();
 	const sLONG number = current ? current->GetNumber() : (VTask::IsCurrentMain() ? 0 : -1);
 	const bool local = manager && !(context && context->IsPreemptive()) && number >= 0 && manager->GetProcessOfReference(reference) == number;
-	VLanguageParameterList parameters(1, lkUndefined);
+	VLanguageParameterList parameters(0, 0); // the copy makes its block
 	(void)CopyParamsToParameterList(ioBlock, 3, parameters, !local);
 	VRefPtr<VMethodInfo_resource> method;
 	if (!GetParamMethod(ioBlock, 2, method, false) || !manager)

@@ -18,20 +18,28 @@ namespace {
 
 constexpr int32_t kCellSize = int32_t(sizeof(LanguageValue));
 
-// A zero-filled block of cells, cell 0 of the result kind and the others empty.
+bool IsCellCountValid(int32_t inCount) { return inCount > 0 && inCount <= std::numeric_limits<int32_t>::max() / kCellSize; }
+
+// Zero-filled cells, cell 0 of the result kind and the others empty.
+void InitCells(MemHandle inHandle, int32_t inCount, uBYTE inResultKind)
+{
+	auto* cells = reinterpret_cast<LanguageValue*>(*inHandle);
+	std::memset(cells, 0, size_t(inCount) * size_t(kCellSize));
+	cells[0].fKind = inResultKind;
+	for (int32_t i = 1; i < inCount; ++i)
+		cells[i].fKind = lkUndefined;
+}
+
 MemHandle NewCellBlock(int32_t inCount, uBYTE inResultKind)
 {
-	if (inCount <= 0 || inCount > std::numeric_limits<int32_t>::max() / kCellSize)
+	if (!IsCellCountValid(inCount))
 		return nullptr;
-	MemHandle h = NewMemHandleFilled(inCount * kCellSize, 0);
+	MemHandle h = NewMemHandle(inCount * kCellSize);
 	if (!h || LastMemError != 0) {
 		DisposeMemHandle(h);
 		return nullptr;
 	}
-	auto* cells = reinterpret_cast<LanguageValue*>(*h);
-	cells[0].fKind = inResultKind;
-	for (int32_t i = 1; i < inCount; ++i)
-		cells[i].fKind = lkUndefined;
+	InitCells(h, inCount, inResultKind);
 	return h;
 }
 
@@ -107,6 +115,55 @@ LanguageValue* VLanguageParameterList::GetCell(int32_t inIndex) const
 void VLanguageParameterList::Clear()
 {
 	DisposeValueCells();
+}
+
+bool VLanguageParameterList::Reset(int32_t inCount, uBYTE inResultKind)
+{
+	if (!fCells || !IsCellCountValid(inCount)) {
+		DisposeValueCells();
+		fCells = NewCellBlock(inCount, inResultKind);
+		fCount = fCells ? inCount : 0;
+		return fCells || inCount <= 0;
+	}
+	ClearValues();
+	if (inCount != fCount) {
+		fCount = 0;
+		// A smaller block keeps its place; a larger one may move.
+		if (SetMemHandleSize(fCells, inCount * kCellSize) != 0) {
+			DisposeMemHandle(fCells);
+			fCells = nullptr;
+			return false;
+		}
+	}
+	InitCells(fCells, inCount, inResultKind);
+	fCount = inCount;
+	return true;
+}
+
+bool VLanguageParameterList::PlaceInRoom(void* inRoom, int32_t inCount, uBYTE inResultKind)
+{
+	DisposeValueCells();
+	if (!inRoom || !IsCellCountValid(inCount))
+		return false;
+	MemHandle h = NewMemHandleInRoom(inRoom, inCount * kCellSize);
+	if (!h || LastMemError != 0)
+		return false;
+	InitCells(h, inCount, inResultKind);
+	fCells = h;
+	fCount = inCount;
+	return true;
+}
+
+void VLanguageParameterList::ClearValues()
+{
+	if (!fCells)
+		return;
+	auto* cells = reinterpret_cast<LanguageValue*>(*fCells);
+	for (int32_t i = 0; i < fCount; ++i) {
+		ClearLanguageValue(cells[i]);
+		cells[i].fKind = lkUndefined;
+		cells[i].fMode = 0;
+	}
 }
 
 void VLanguageParameterList::Swap(VLanguageParameterList& ioOther)

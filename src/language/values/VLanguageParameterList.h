@@ -33,6 +33,16 @@ public:
 	LanguageValue* GetCell(int32_t inIndex) const;
 
 	void Clear();
+	// Empties every cell and makes the list inCount cells as the constructor does, in the
+	// block it has when that can take them; false, the list empty, when memory ran out.
+	bool Reset(int32_t inCount, uBYTE inResultKind);
+	// Releases what every cell holds and leaves them empty (kind 5); the count stays.
+	void ClearValues();
+	// Makes the list, empty before, inCount cells whose block lies in inRoom
+	// (MemHandleRoomSize of the cells' bytes, aligned for any object), which must outlive the
+	// list; a block grown past it moves to memory of its own. False, the list empty, when
+	// the count cannot be placed.
+	bool PlaceInRoom(void* inRoom, int32_t inCount, uBYTE inResultKind);
 	void Swap(VLanguageParameterList& ioOther);
 	// The target gets independent copies of every cell; false when memory ran out.
 	bool CopyTo(VLanguageParameterList& ioTarget) const;

@@ -165,6 +165,8 @@ void VQzTask::StartProcess()
 
 void VQzTask::EndProcess()
 {
+	// The worker, method and message the last call kept go before the contexts do.
+	fWorkerCallCache.reset();
 	ProcessPluginHostSlot().Get().ProcessEnded(fNumber);
 	ProcessEndServicesSlot().Get().EndPrintJob(this);
 	ProcessShellSlot().Get().CloseProcessWindows(this);
@@ -181,6 +183,13 @@ void VQzTask::EndProcess()
 	}
 	ProcessEndListenersSlot().Get().ProcessEnded(fNumber);
 	ProcessEndServicesSlot().Get().EndClientConnection(this);
+}
+
+VQzWorkerCallCache& VQzTask::GetWorkerCallCache()
+{
+	if (!fWorkerCallCache)
+		fWorkerCallCache = std::make_unique<VQzWorkerCallCache>();
+	return *fWorkerCallCache;
 }
 
 void VQzTask::QueueResourceMessage(ResourceMessageProc inCallback, uLONG inType, sLONG inID, int16_t inAction)

@@ -14,11 +14,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class VDBBaseContext;
 class VDBLanguageContext;
 class VQzWorker;
+struct VQzWorkerCallCache;
 
 constexpr ulmo::OsType kProcessTaskKind = ulmo::MakeOsType("qzut");
 
@@ -191,6 +193,9 @@ public:
 	// --- The worker the process serves (its own or the worker it was made for). Retained.
 	VQzWorker* RetainWorker() const;
 	void SetWorker(VQzWorker* inWorker);
+	// What the process's last worker call found; the process's own, used by its code alone
+	// and dropped when it ends.
+	VQzWorkerCallCache& GetWorkerCallCache();
 
 	// Set by the process's code when the SQL authentication method accepts the user.
 	bool IsAuthenticationAccepted() const { return fAuthenticationAccepted.load(); }
@@ -256,6 +261,7 @@ private:
 	ulmo::VRefPtr<VQzSecurityToken> fToken;
 	const bool fWebFlag;
 	ulmo::VRefPtr<VQzWorker> fWorker;
+	std::unique_ptr<VQzWorkerCallCache> fWorkerCallCache;
 	std::atomic<ulmo::sLONG> fDelayAmount{ 0 };
 	std::atomic<ulmo::sLONG> fPendingRequests{ 0 };
 	std::atomic<bool> fHidden{ false };

@@ -16,6 +16,8 @@ constexpr sLONG kWorkerWaitMilliseconds = 1000;
 // Options of a worker's process: engine context, own window, database and language
 // contexts, the creator waits for the start, worker.
 constexpr sLONG kWorkerProcessOptions = kProcessEngineContextOption | kProcessOwnWindow | kProcessDatabaseContext | kProcessLanguageContext | kProcessWaitForStart | kProcessWorker;
+// Messages a worker keeps for reuse; a worker that waited a whole wait for work lets them go.
+constexpr size_t kMaxSpareMessages = 256;
 
 VQzWorkerRegistry* GetRegistry()
 {
@@ -56,17 +58,24 @@ VQzWorker::~VQzWorker() = default;
 void VQzWorker::WakeRunningProcess()
 {
 	// Under the lock: the running process stays while it is set.
-	if (fRunningProcess && IsWaitingForEvents(fRunningProcess->GetTask()))
-		fRunningProcess->GetTask()->SetMessageQueueEvent();
+	VQzTask* running = fRunningProcess.load();
+	if (running && IsWaitingForEvents(running->GetTask()))
+		running->GetTask()->SetMessageQueueEvent();
 }
 
-bool VQzWorker::Post(VQzWorkerMessage* inMessage)
+bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* outSpare)
 {
+	if (outSpare)
+		*outSpare = nullptr;
 	if (!inMessage)
 		return false;
 	std::lock_guard<std::mutex> lock(fLock);
 	if (fKilled)
 		return false;
+	if (outSpare && !fSpares.empty()) {
+		*outSpare = std::move(fSpares.back());
+		fSpares.pop_back();
+	}
 	const bool wasEmpty = fMessages.empty();
 	fMessages.emplace_back(inMessage);
 	// The process states its wait before it looks at the queue: either it sees the call, or
@@ -141,8 +150,10 @@ sWORD VQzWorker::Run(VQzTask* inProcess)
 		while (!IsStopped(inProcess, context)) {
 			// The wait is stated before the queue is looked at (see Post).
 			sLONG state = task->PushUserState(kWaitingForEventsState);
-			if (!HasMessages())
+			if (!HasMessages()) {
 				(void)task->WaitAndExecuteMessages(kWorkerWaitMilliseconds);
+				DropSparesIfIdle();
+			}
 			task->PopUserState(state);
 			inProcess->HandlePendingRequests();
 			result = ProcessMessages(context);
@@ -167,27 +178,46 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	// The calls queued so far are taken at once, under one lock; calls posted meanwhile queue
 	// after them. A clear or kill drops what is left of the batch.
 	std::deque<VRefPtr<VQzWorkerMessage>> batch;
+	// Messages that ran, held by this loop alone, go back as spares with the next take.
+	std::vector<VRefPtr<VQzWorkerMessage>> recycled;
 	uLONG clears = 0;
 	sWORD result = 0;
 	while (!IsStopped(process, inContext)) {
 		if (!batch.empty() && fClears.load() != clears)
 			batch.clear();
-		if (batch.empty() && !TakeMessages(batch, clears))
+		if (batch.empty() && !TakeMessages(batch, clears, recycled))
 			return 0;
 		VRefPtr<VQzWorkerMessage> message(std::move(batch.front()));
 		batch.pop_front();
 		result = message->Execute(inContext, nullptr);
 		if (result != 0)
 			break;
+		// No more than the spares can take: the others go at once, while their memory is warm.
+		if (recycled.size() < kMaxSpareMessages && message->GetRefCount() == 1 && message->Recycle())
+			recycled.push_back(std::move(message));
 	}
 	// Stopped or failed: the calls not run go back to the queue's front.
 	ReturnMessages(batch, clears);
 	return result;
 }
 
-bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uLONG& outClears)
+bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uLONG& outClears, std::vector<VRefPtr<VQzWorkerMessage>>& ioRecycled)
 {
+	std::vector<VRefPtr<VQzWorkerMessage>> extra; // past the cap, released outside the lock
 	std::lock_guard<std::mutex> lock(fLock);
+	if (!ioRecycled.empty()) {
+		if (fKilled)
+			extra.swap(ioRecycled);
+		else if (fSpares.empty() && ioRecycled.size() <= kMaxSpareMessages)
+			fSpares.swap(ioRecycled);
+		for (auto& message : ioRecycled) {
+			if (fSpares.size() < kMaxSpareMessages)
+				fSpares.push_back(std::move(message));
+			else
+				extra.push_back(std::move(message));
+		}
+		ioRecycled.clear();
+	}
 	if (fMessages.empty())
 		return false;
 	outBatch.swap(fMessages);
@@ -238,7 +268,21 @@ size_t VQzWorker::CountMessages() const
 bool VQzWorker::IsIdle() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	return !fRunningProcess && !fStarting && !(fNamed && !fMessages.empty());
+	return !fRunningProcess.load() && !fStarting && !(fNamed && !fMessages.empty());
+}
+
+void VQzWorker::DropSparesIfIdle()
+{
+	std::vector<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fMessages.empty())
+		dropped.swap(fSpares);
+}
+
+size_t VQzWorker::CountSpareMessages() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fSpares.size();
 }
 
 bool VQzWorker::IsKilled() const
@@ -256,16 +300,19 @@ bool VQzWorker::IsStarting() const
 bool VQzWorker::Kill()
 {
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
+	std::vector<VRefPtr<VQzWorkerMessage>> spares;
 	VRefPtr<IRefCountable> method, descriptor;
 	std::lock_guard<std::mutex> lock(fLock);
 	dropped.swap(fMessages);
+	spares.swap(fSpares);
 	method = std::move(fCachedMethod);
 	descriptor = std::move(fCachedDescriptor);
 	++fClears;
 	fKilled = true;
 	fMessageEvent.Unlock();
 	WakeRunningProcess();
-	return fRunningProcess && fRunningProcess->GetTask()->GetState() < TS_DEAD;
+	VQzTask* running = fRunningProcess.load();
+	return running && running->GetTask()->GetState() < TS_DEAD;
 }
 
 void VQzWorker::ClearMessages()
@@ -286,8 +333,7 @@ void VQzWorker::ClearRunningProcess(VQzTask* inProcess)
 
 VQzTask* VQzWorker::GetRunningProcess() const
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	return fRunningProcess;
+	return fRunningProcess.load(std::memory_order_acquire);
 }
 
 void VQzWorker::SetSuccessor(VQzWorker* inSuccessor)
@@ -329,6 +375,12 @@ void VQzWorker::CacheMethod(const VString& inName, const void* inDatabase, uLONG
 
 // --- The manager's workers
 
+uLONG GetWorkersGeneration()
+{
+	VQzWorkerRegistry* registry = GetRegistry();
+	return registry ? registry->fGeneration.load(std::memory_order_acquire) : 0;
+}
+
 VQzWorker* GetOrCreateWorker(const VString& inName, IRefCountable* inMethod)
 {
 	VQzWorkerRegistry* registry = GetRegistry();
@@ -341,6 +393,7 @@ VQzWorker* GetOrCreateWorker(const VString& inName, IRefCountable* inMethod)
 		return nullptr;
 	VRefPtr<VQzWorker> worker(new VQzWorker(inName, inMethod, true), false);
 	registry->fLive[inName] = worker;
+	registry->Changed();
 	if (auto dying = registry->fDying.find(inName); dying != registry->fDying.end())
 		dying->second->SetSuccessor(worker.Get());
 	return worker.Forget();
@@ -381,6 +434,9 @@ void RegisterProcessWorker(VQzWorker* inWorker)
 		registry->fLive.emplace(inWorker->GetName(), VRefPtr<VQzWorker>(inWorker));
 	else if (found->second->IsIdle())
 		found->second.Set(inWorker);
+	else
+		return;
+	registry->Changed();
 }
 
 void KillWorker(VQzWorker* inWorker)
@@ -399,6 +455,7 @@ void KillWorker(VQzWorker* inWorker)
 	}
 	std::lock_guard<std::mutex> lock(registry->fLock);
 	bool running = inWorker->Kill();
+	registry->Changed();
 	auto found = registry->fLive.find(inWorker->GetName());
 	if (found != registry->fLive.end() && found->second.Get() == inWorker) {
 		removed = std::move(found->second);
@@ -429,6 +486,7 @@ void DetachWorker(VQzTask* inProcess)
 	if (worker->IsRegistered()) {
 		if (VQzWorkerRegistry* registry = GetRegistry()) {
 			std::lock_guard<std::mutex> lock(registry->fLock);
+			registry->Changed();
 			const VString& name = worker->GetName();
 			if (!worker->IsNamed() || worker->IsKilled()) {
 				if (auto found = registry->fLive.find(name); found != registry->fLive.end() && found->second == worker) {
@@ -456,6 +514,7 @@ void DropIdleWorkers()
 		return;
 	VQzWorkerRegistry::Map dropped;
 	std::lock_guard<std::mutex> lock(registry->fLock);
+	registry->Changed();
 	for (auto it = registry->fLive.begin(); it != registry->fLive.end();) {
 		if (it->second->IsIdle()) {
 			dropped.insert(registry->fLive.extract(it++));
@@ -471,5 +530,6 @@ void ClearAllWorkers()
 		return;
 	VQzWorkerRegistry::Map dropped;
 	std::lock_guard<std::mutex> lock(registry->fLock);
+	registry->Changed();
 	dropped.swap(registry->fLive);
 }

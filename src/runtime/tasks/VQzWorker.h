@@ -13,6 +13,7 @@
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <vector>
 
 class VDBLanguageContext;
 class VQzTask;
@@ -29,9 +30,18 @@ public:
 	// Runs the call in the context (null in a process without one) and an optional form
 	// context; answers the context's pending error code once an error method had its turn.
 	[[nodiscard]] virtual ulmo::sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) = 0;
+	// Called once the call ran, by the worker holding its last reference: drops what the call
+	// held and answers whether the message may carry another call to the same worker.
+	virtual bool Recycle() { return false; }
+	// Messages that recycle answer an address of their class's own, telling their kind to the
+	// poster that gets them back; null for the others.
+	virtual const void* GetReuseKind() const { return nullptr; }
+
+protected:
+	void SetDebug(bool inDebug) { fDebug = inDebug; }
 
 private:
-	const bool fDebug;
+	bool fDebug;
 };
 
 class VQzWorker : public ulmo::IRefCountable {
@@ -50,8 +60,9 @@ public:
 	ulmo::IRefCountable* GetStartupMethod() const { return fStartupMethod.Get(); }
 
 	// Queues the call (retained); a killed worker drops it. Answers whether the worker is a
-	// named one with no process serving it nor being made (StartIfNeeded's case).
-	bool Post(VQzWorkerMessage* inMessage);
+	// named one with no process serving it nor being made (StartIfNeeded's case). With
+	// outSpare, a message its calls left for reuse comes back in it (null when none).
+	bool Post(VQzWorkerMessage* inMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr);
 	// Makes the process of a named worker that has calls and none serving them.
 	void StartIfNeeded();
 	// The serving loop of the worker's process; answers the failing call's code, else 0.
@@ -73,6 +84,9 @@ public:
 	void ClearRunningProcess(VQzTask* inProcess);
 	// Not retained; null when none serves the worker.
 	VQzTask* GetRunningProcess() const;
+	// Whether the process serves the worker now; without the lock.
+	bool IsServedBy(const VQzTask* inProcess) const { return inProcess && fRunningProcess.load(std::memory_order_acquire) == inProcess; }
+	size_t CountSpareMessages() const;
 	void SetSuccessor(VQzWorker* inSuccessor);
 	// Retained, or null.
 	VQzWorker* RetainSuccessor() const;
@@ -94,10 +108,13 @@ protected:
 private:
 	bool IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext) const;
 	// The whole queue into outBatch, with the clear count it was taken at; false when empty.
-	bool TakeMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& outBatch, ulmo::uLONG& outClears);
+	// The messages of ioRecycled become spares on the way.
+	bool TakeMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& outBatch, ulmo::uLONG& outClears, std::vector<ulmo::VRefPtr<VQzWorkerMessage>>& ioRecycled);
 	// Calls of a batch not run back to the queue's front, unless it was cleared since.
 	void ReturnMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& ioBatch, ulmo::uLONG inClears);
 	void WakeRunningProcess();
+	// After a wait for work: with none queued, the spares go.
+	void DropSparesIfIdle();
 
 	const ulmo::VString fName;
 	const bool fNamed;
@@ -108,20 +125,43 @@ private:
 	// nor take it again, so a plain mutex serves (each post and each batch taken takes it).
 	mutable std::mutex fLock;
 	ulmo::VRefPtr<ulmo::IRefCountable> fStartupMethod;
-	VQzTask* fRunningProcess = nullptr;
+	// Written under the lock; IsServedBy reads it without.
+	std::atomic<VQzTask*> fRunningProcess{ nullptr };
 	ulmo::VRefPtr<VQzWorker> fSuccessor;
 	ulmo::VString fCachedName;
 	const void* fCachedDatabase = nullptr;
 	ulmo::uLONG fCachedStamp = 0;
 	ulmo::VRefPtr<ulmo::IRefCountable> fCachedMethod;
 	ulmo::VRefPtr<ulmo::IRefCountable> fCachedDescriptor;
+	// Messages of calls that ran, handed back to posters for their next calls.
+	std::vector<ulmo::VRefPtr<VQzWorkerMessage>> fSpares;
 	bool fStarting;
 	std::atomic<bool> fKilled{ false }; // read without the lock by the serving loop
 	std::atomic<ulmo::uLONG> fClears{ 0 }; // kills and clears, changed under the lock
 };
 
+// What a process's last worker call by name found: the worker, the method and the code
+// descriptor its runs share, and a message for the next call. It holds while the workers'
+// generation, the calling database and the project methods' stamp are the ones it was found
+// under. Only the process itself reads and writes it.
+struct VQzWorkerCallCache {
+	ulmo::uLONG fGeneration = 0;
+	ulmo::VString fWorkerName;
+	ulmo::VRefPtr<VQzWorker> fWorker;
+	ulmo::VString fMethodName;
+	const void* fDatabase = nullptr;
+	ulmo::uLONG fStamp = 0;
+	ulmo::VRefPtr<ulmo::IRefCountable> fMethod;
+	ulmo::VRefPtr<ulmo::IRefCountable> fDescriptor;
+	ulmo::VRefPtr<VQzWorkerMessage> fSpare;
+
+	void Clear() { *this = VQzWorkerCallCache(); }
+};
+
 // --- The workers of the process manager. Names compare as exact code units. Lookups answer
 // retained workers.
+// Changes whenever a worker is made, killed, dropped or unlinked by name.
+ulmo::uLONG GetWorkersGeneration();
 // The live worker of the name, else a new named worker when a method is given and the name
 // is not empty (the successor of a dying worker of that name); else null.
 VQzWorker* GetOrCreateWorker(const ulmo::VString& inName, ulmo::IRefCountable* inMethod);

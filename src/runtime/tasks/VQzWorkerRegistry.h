@@ -5,6 +5,7 @@
 
 #include "runtime/tasks/VQzWorker.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -20,4 +21,8 @@ public:
 
 	Map fLive;
 	Map fDying;
+	// Bumped under the lock at every change of the maps or of a mapped worker's state.
+	std::atomic<ulmo::uLONG> fGeneration{ 1 };
+
+	void Changed() { fGeneration.fetch_add(1, std::memory_order_acq_rel); }
 };

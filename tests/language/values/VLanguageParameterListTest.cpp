@@ -2,12 +2,16 @@
 
 #include "language/values/LanguageValueBinary.h"
 #include "language/values/VLanguageParameterList.h"
+#include "platform/emulation/MacMemory.h"
+#include "runtime/memory/MemHandles.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"
 
 #include <gtest/gtest.h>
+
+#include <cstddef>
 
 using namespace ulmo;
 
@@ -208,3 +212,75 @@ TEST(VLanguageParameterList, ResultsAreMovedOrConvertedIntoCellZero)
 }
 
 } // namespace
+
+namespace {
+
+bool IsEmptyCell(const LanguageValue* inCell)
+{
+	if (!inCell || inCell->fKind != lkUndefined || inCell->fMode != 0)
+		return false;
+	for (uBYTE byte : inCell->fPayload)
+		if (byte != 0)
+			return false;
+	return true;
+}
+
+} // namespace
+
+// A reused list keeps its block where it can and nothing of the values it held; a block in
+// memory of the caller's moves out when it grows, and a failed growth leaves an empty list.
+TEST(VLanguageParameterList, ResetReusesTheBlockAndLeavesNoValueBehind)
+{
+	const int64_t liveBefore = EmuLiveHandleCount();
+	{
+		VLanguageParameterList list(3, lkUndefined);
+		list.SetString(1, VString("held"));
+		list.SetLong(2, 7);
+		MemHandle block = list.GetCells();
+		ASSERT_TRUE(list.Reset(2, lkReal));
+		EXPECT_EQ(list.GetCells(), block);
+		ASSERT_EQ(list.GetCount(), 2);
+		EXPECT_EQ(list.GetCell(0)->fKind, lkReal);
+		EXPECT_TRUE(IsEmptyCell(list.GetCell(1)));
+
+		list.SetString(1, VString("again"));
+		list.ClearValues();
+		EXPECT_EQ(list.GetCount(), 2);
+		for (int32_t i = 0; i < 2; ++i) {
+			EXPECT_EQ(list.GetCell(i)->fKind, lkUndefined) << i;
+			EXPECT_EQ(list.GetCell(i)->fMode, 0) << i;
+		}
+		VString text;
+		list.GetString(1, text);
+		EXPECT_TRUE(text.IsEmpty());
+
+		ASSERT_TRUE(list.Reset(5, lkUndefined));
+		ASSERT_EQ(list.GetCount(), 5);
+		for (int32_t i = 0; i < 5; ++i)
+			EXPECT_TRUE(IsEmptyCell(list.GetCell(i))) << i;
+	}
+	{
+		const int32_t bytes = 3 * int32_t(sizeof(LanguageValue));
+		alignas(std::max_align_t) static char room[4096];
+		ASSERT_LE(MemHandleRoomSize(bytes), int32_t(sizeof(room)));
+		VLanguageParameterList list(0, 0);
+		ASSERT_TRUE(list.PlaceInRoom(room, 3, lkLongInteger));
+		EXPECT_EQ(list.GetCell(0)->fKind, lkLongInteger);
+		const char* cells = reinterpret_cast<const char*>(list.GetCell(0));
+		EXPECT_TRUE(cells > room && cells < room + sizeof(room));
+		list.SetString(2, VString("in the room"));
+		ASSERT_TRUE(list.Reset(6, lkUndefined));
+		cells = reinterpret_cast<const char*>(list.GetCell(0));
+		EXPECT_FALSE(cells > room && cells < room + sizeof(room));
+		EXPECT_TRUE(IsEmptyCell(list.GetCell(2)));
+
+		EmuFailNthAllocation(1);
+		EXPECT_FALSE(list.Reset(60, lkUndefined));
+		EmuFailNthAllocation(0);
+		EXPECT_EQ(list.GetCount(), 0);
+		EXPECT_EQ(list.GetCells(), nullptr);
+		EXPECT_TRUE(list.Reset(1, lkUndefined));
+		EXPECT_EQ(list.GetCount(), 1);
+	}
+	EXPECT_EQ(EmuLiveHandleCount(), liveBefore);
+}

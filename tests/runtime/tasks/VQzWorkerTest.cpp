@@ -263,4 +263,101 @@ TEST_F(WorkerTest, DroppingIdleWorkersKeepsBusyOnes)
 	EXPECT_EQ(found.Get(), busy.Get());
 }
 
+// A call whose message may be reused: Recycle says whether it was asked to let go.
+class ReusableCall : public VQzWorkerMessage {
+public:
+	explicit ReusableCall(bool inReusable)
+		: fReusable(inReusable)
+	{}
+	sWORD Execute(VDBLanguageContext*, void*) override
+	{
+		++fRuns;
+		return 0;
+	}
+	bool Recycle() override
+	{
+		++fRecycles;
+		return fReusable;
+	}
+	int fRuns = 0;
+	int fRecycles = 0;
+
+private:
+	const bool fReusable;
+};
+
+TEST_F(WorkerTest, MessagesThatRanComeBackAsSparesOnlyWhenTheWorkerHeldThemAlone)
+{
+	VRefPtr<VQzWorker> worker = Worker("spares");
+	VRefPtr<VQzWorkerMessage> spare;
+	// Held here as well while it runs: not recycled. A message that declines is dropped.
+	VRefPtr<ReusableCall> kept(new ReusableCall(true), false);
+	worker->Post(kept.Get(), &spare);
+	EXPECT_EQ(spare.Get(), nullptr); // none yet
+	{
+		VRefPtr<ReusableCall> declining(new ReusableCall(false), false);
+		worker->Post(declining.Get());
+	}
+	EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+	EXPECT_EQ(kept->fRuns, 1);
+	EXPECT_EQ(kept->fRecycles, 0);
+	EXPECT_EQ(worker->CountSpareMessages(), 0u);
+
+	// Held by the worker alone: back as a spare, which the next post hands out once.
+	ReusableCall* alone = new ReusableCall(true);
+	worker->Post(alone, &spare);
+	alone->Release();
+	EXPECT_EQ(spare.Get(), nullptr);
+	EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+	EXPECT_EQ(worker->CountSpareMessages(), 1u);
+	worker->Post(kept.Get(), &spare);
+	EXPECT_EQ(spare.Get(), alone);
+	EXPECT_EQ(alone->fRecycles, 1);
+	EXPECT_EQ(worker->CountSpareMessages(), 0u);
+	worker->Post(kept.Get(), &spare);
+	EXPECT_EQ(spare.Get(), nullptr);
+	EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+
+	// A killed worker keeps none and hands none out.
+	spare.Adopt(new ReusableCall(true));
+	worker->Post(spare.Get());
+	spare = nullptr;
+	EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+	EXPECT_EQ(worker->CountSpareMessages(), 1u);
+	KillWorker(worker.Get());
+	EXPECT_EQ(worker->CountSpareMessages(), 0u);
+	worker->Post(kept.Get(), &spare);
+	EXPECT_EQ(spare.Get(), nullptr);
+}
+
+TEST_F(WorkerTest, TheWorkersGenerationChangesWhenWorkersComeAndGo)
+{
+	uLONG generation = GetWorkersGeneration();
+	auto changed = [&] {
+		uLONG now = GetWorkersGeneration();
+		bool result = now != generation;
+		generation = now;
+		return result;
+	};
+	VRefPtr<VQzWorker> first = Worker("gen");
+	EXPECT_TRUE(changed()); // made
+	VRefPtr<VQzWorker> again = Worker("gen");
+	EXPECT_FALSE(changed()); // found
+	Post(first.Get(), 1);
+	EXPECT_FALSE(changed());
+	first->StartIfNeeded();
+	ASSERT_TRUE(WaitUntil([&] { return fLog.Count() == 2; }));
+	KillWorker(first.Get());
+	EXPECT_TRUE(changed()); // killed
+	ASSERT_TRUE(WaitUntil([&] { return !IsWorkerNameDying(VString("gen")); }));
+	EXPECT_TRUE(changed()); // its process ended
+	VRefPtr<VQzWorker> remade = Worker("gen");
+	EXPECT_TRUE(changed());
+	EXPECT_NE(remade.Get(), first.Get());
+	DropIdleWorkers();
+	EXPECT_TRUE(changed());
+	ClearAllWorkers();
+	EXPECT_TRUE(changed());
+}
+
 } // namespace
