@@ -90,13 +90,13 @@ void DisposeDescriptionRecord(MemHandle inRecord)
 {
 	if (!inRecord)
 		return;
+	if (IsArenaRecord(inRecord)) {
+		DisposeArenaRecord(inRecord);
+		return;
+	}
 	DisposeObjectRecordParts(inRecord);
 	RecordHeader* header = GetRecordHeader(inRecord);
-	ulmo::VString* arenaName = nullptr;
-	if (header->fReserved[0] == kRecordFromArena)
-		arenaName = header->fName;
-	else
-		delete header->fName;
+	delete header->fName;
 	header->fName = nullptr;
 	if (header->fKind == kRecordKindFormHeader) {
 		FormHeaderRecord* form = GetFormHeader(inRecord);
@@ -104,8 +104,6 @@ void DisposeDescriptionRecord(MemHandle inRecord)
 		form->fSizeAnchor = nullptr;
 	}
 	DisposeMemHandle(inRecord);
-	// The arena goes last: the record's handle may lie in it.
-	DisposeArenaRecordStrings(arenaName, nullptr);
 }
 
 void DisposeRecordChain(MemHandle inFirst)

@@ -175,3 +175,25 @@ void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* in
 	inName->~VString();
 	arena->Release();
 }
+
+void DisposeArenaRecord(MemHandle inRecord)
+{
+	RecordHeader* header = GetRecordHeader(inRecord);
+	if (ObjectDescriptionRecord* record = GetObjectRecord(inRecord)) {
+		if (record->fParts)
+			record->fParts->~ObjectDescriptionParts();
+		record->fParts = nullptr;
+		if (record->fEntryControl)
+			DisposeEntryControlHandle(&record->fEntryControl);
+	} else if (header->fKind == kRecordKindFormHeader) {
+		FormHeaderRecord* form = GetFormHeader(inRecord);
+		delete form->fSizeAnchor;
+		form->fSizeAnchor = nullptr;
+	}
+	ulmo::VString* name = header->fName;
+	header->fName = nullptr;
+	VFormRecordArena* arena = ArenaOfName(name);
+	name->~VString();
+	DisposeMemHandle(inRecord);
+	arena->Release();
+}

@@ -119,5 +119,8 @@ ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, 
 // A record as NewDescriptionRecord makes it; in a scope its name comes from the arena, with
 // the parts after it when outParts is given (set then, null otherwise).
 MemHandle MakeDescriptionRecord(uint8_t inKind, int32_t inSize, ObjectDescriptionParts** outParts);
+// Disposes of a record of an arena (IsArenaRecord) in one pass: its parts, entry control,
+// size anchor and name, then its handle, and releases the arena last (the handle may lie in it).
+void DisposeArenaRecord(MemHandle inRecord);
 // Destroys the name (and the parts after it when the record has them) and releases the arena.
 void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* inParts);
