@@ -76,7 +76,7 @@ VFormRecordArena*& ArenaOfName(ulmo::VString* inName)
 
 } // namespace
 
-thread_local VFormRecordArena* VFormRecordArena::sCurrent = nullptr;
+constinit thread_local VFormRecordArena* VFormRecordArena::sCurrent __attribute__((tls_model("initial-exec"))) = nullptr;
 
 VFormRecordArena::VFormRecordArena()
 {

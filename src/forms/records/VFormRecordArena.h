@@ -54,7 +54,7 @@ private:
 	~VFormRecordArena();
 	// Read for every record and part made: the library is loaded with the program, so the
 	// thread's slot is reached directly instead of through the dynamic lookup of each access.
-	static thread_local VFormRecordArena* sCurrent __attribute__((tls_model("initial-exec")));
+	static constinit thread_local VFormRecordArena* sCurrent __attribute__((tls_model("initial-exec")));
 	// Requests larger than this take a block of their own.
 	static constexpr size_t kOwnBlockRequest = 8 * 1024;
 	// A request the current block has no room for, or a large one (inSize aligned already).
