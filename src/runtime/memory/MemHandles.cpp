@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-thread_local int16_t LastMemError = 0;
+thread_local int16_t LastMemError __attribute__((tls_model("initial-exec"))) = 0;
 
 MemHandle NewMemHandle(int32_t inSize)
 {
