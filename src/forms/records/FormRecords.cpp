@@ -12,14 +12,23 @@ MemHandle MakeDescriptionRecord(uint8_t inKind, int32_t inSize, ObjectDescriptio
 		*outParts = nullptr;
 	if (inSize < int32_t(sizeof(RecordHeader)))
 		return nullptr;
-	// In a compilation the record's handle lies in the form's arena too.
-	VFormRecordArena* arena = VFormRecordArena::GetCurrent();
-	void* room = arena ? arena->Allocate(size_t(MemHandleRoomSize(inSize))) : nullptr;
-	MemHandle h = room ? NewMemHandleInRoom(room, inSize) : NewMemHandleFilled(inSize, 0);
-	if (!h)
+	// In a compilation the record's handle, its name and its parts take one request of the
+	// form's arena.
+	const bool inArena = VFormRecordArena::GetCurrent() != nullptr;
+	const int32_t roomSize = inArena ? MemHandleRoomSize(inSize) : 0;
+	void* room = nullptr;
+	ulmo::VString* name = roomSize > 0 ? NewArenaRecordStrings(size_t(roomSize), &room, outParts != nullptr, outParts) : nullptr;
+	MemHandle h = name ? NewMemHandleInRoom(room, inSize) : NewMemHandleFilled(inSize, 0);
+	if (name && !h)
+		DisposeArenaRecordStrings(name, outParts ? *outParts : nullptr);
+	if (!h) {
+		if (outParts)
+			*outParts = nullptr;
 		return nullptr;
-	const bool inArena = arena != nullptr;
-	ulmo::VString* name = inArena ? NewArenaRecordStrings(outParts != nullptr, outParts) : new (std::nothrow) ulmo::VString;
+	}
+	const bool fromArena = name != nullptr;
+	if (!name)
+		name = new (std::nothrow) ulmo::VString;
 	if (!name) {
 		DisposeMemHandle(h);
 		return nullptr;
@@ -27,7 +36,7 @@ MemHandle MakeDescriptionRecord(uint8_t inKind, int32_t inSize, ObjectDescriptio
 	RecordHeader* header = GetRecordHeader(h);
 	header->fKind = inKind;
 	header->fFlags &= uint8_t(~0x07);
-	header->fReserved[0] = inArena ? kRecordFromArena : 0;
+	header->fReserved[0] = fromArena ? kRecordFromArena : 0;
 	header->fName = name;
 	return h;
 }
@@ -81,13 +90,13 @@ void DisposeDescriptionRecord(MemHandle inRecord)
 {
 	if (!inRecord)
 		return;
+	if (IsArenaRecord(inRecord)) {
+		DisposeArenaRecord(inRecord);
+		return;
+	}
 	DisposeObjectRecordParts(inRecord);
 	RecordHeader* header = GetRecordHeader(inRecord);
-	ulmo::VString* arenaName = nullptr;
-	if (header->fReserved[0] == kRecordFromArena)
-		arenaName = header->fName;
-	else
-		delete header->fName;
+	delete header->fName;
 	header->fName = nullptr;
 	if (header->fKind == kRecordKindFormHeader) {
 		FormHeaderRecord* form = GetFormHeader(inRecord);
@@ -95,8 +104,6 @@ void DisposeDescriptionRecord(MemHandle inRecord)
 		form->fSizeAnchor = nullptr;
 	}
 	DisposeMemHandle(inRecord);
-	// The arena goes last: the record's handle may lie in it.
-	DisposeArenaRecordStrings(arenaName, nullptr);
 }
 
 void DisposeRecordChain(MemHandle inFirst)

@@ -18,7 +18,6 @@ constexpr size_t kArenaAlignment = alignof(std::max_align_t);
 constexpr size_t kArenaSlotPrefix = (sizeof(VFormRecordArena*) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
 constexpr size_t kArenaNameSize = (sizeof(ulmo::VString) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
 
-thread_local VFormRecordArena* sCurrentArena = nullptr;
 std::atomic<int64_t> sLiveArenas{ 0 };
 
 // The shared blocks kept from arenas gone, for the next arenas of the thread.
@@ -77,6 +76,8 @@ VFormRecordArena*& ArenaOfName(ulmo::VString* inName)
 
 } // namespace
 
+constinit thread_local VFormRecordArena* VFormRecordArena::sCurrent __attribute__((tls_model("initial-exec"))) = nullptr;
+
 VFormRecordArena::VFormRecordArena()
 {
 	sLiveArenas.fetch_add(1, std::memory_order_relaxed);
@@ -125,21 +126,16 @@ int64_t VFormRecordArena::CountLiveArenas()
 	return sLiveArenas.load(std::memory_order_relaxed);
 }
 
-VFormRecordArena* VFormRecordArena::GetCurrent()
-{
-	return sCurrentArena;
-}
-
 VFormRecordArenaScope::VFormRecordArenaScope()
 : fArena(new VFormRecordArena)
-, fPrevious(sCurrentArena)
+, fPrevious(VFormRecordArena::sCurrent)
 {
-	sCurrentArena = fArena;
+	VFormRecordArena::sCurrent = fArena;
 }
 
 VFormRecordArenaScope::~VFormRecordArenaScope()
 {
-	sCurrentArena = fPrevious;
+	VFormRecordArena::sCurrent = fPrevious;
 	fArena->Release();
 }
 
@@ -148,15 +144,19 @@ VFormRecordArena* GetRecordArena(MemHandle inRecord)
 	return IsArenaRecord(inRecord) ? ArenaOfName(GetRecordHeader(inRecord)->fName) : nullptr;
 }
 
-ulmo::VString* NewArenaRecordStrings(bool inWithParts, ObjectDescriptionParts** outParts)
+ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, bool inWithParts, ObjectDescriptionParts** outParts)
 {
-	VFormRecordArena* arena = sCurrentArena;
+	VFormRecordArena* arena = VFormRecordArena::GetCurrent();
 	if (!arena)
 		return nullptr;
-	const size_t size = kArenaSlotPrefix + kArenaNameSize + (inWithParts ? sizeof(ObjectDescriptionParts) : 0);
-	char* slot = static_cast<char*>(arena->Allocate(size));
-	if (!slot)
+	const size_t room = (inHandleRoom + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
+	const size_t size = room + kArenaSlotPrefix + kArenaNameSize + (inWithParts ? sizeof(ObjectDescriptionParts) : 0);
+	char* block = static_cast<char*>(arena->Allocate(size));
+	if (!block)
 		return nullptr;
+	if (outHandleRoom)
+		*outHandleRoom = block;
+	char* slot = block + room;
 	ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
 	if (inWithParts)
 		*outParts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
@@ -173,5 +173,27 @@ void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* in
 		return;
 	VFormRecordArena* arena = ArenaOfName(inName);
 	inName->~VString();
+	arena->Release();
+}
+
+void DisposeArenaRecord(MemHandle inRecord)
+{
+	RecordHeader* header = GetRecordHeader(inRecord);
+	if (ObjectDescriptionRecord* record = GetObjectRecord(inRecord)) {
+		if (record->fParts)
+			record->fParts->~ObjectDescriptionParts();
+		record->fParts = nullptr;
+		if (record->fEntryControl)
+			DisposeEntryControlHandle(&record->fEntryControl);
+	} else if (header->fKind == kRecordKindFormHeader) {
+		FormHeaderRecord* form = GetFormHeader(inRecord);
+		delete form->fSizeAnchor;
+		form->fSizeAnchor = nullptr;
+	}
+	ulmo::VString* name = header->fName;
+	header->fName = nullptr;
+	VFormRecordArena* arena = ArenaOfName(name);
+	name->~VString();
+	DisposeMemHandle(inRecord);
 	arena->Release();
 }

@@ -47,11 +47,14 @@ public:
 	static int64_t CountLiveArenas();
 
 	// The arena of the records made on this thread now; null outside a scope.
-	static VFormRecordArena* GetCurrent();
+	static VFormRecordArena* GetCurrent() { return sCurrent; }
 
 private:
 	friend class VFormRecordArenaScope;
 	~VFormRecordArena();
+	// Read for every record and part made: the library is loaded with the program, so the
+	// thread's slot is reached directly instead of through the dynamic lookup of each access.
+	static constinit thread_local VFormRecordArena* sCurrent __attribute__((tls_model("initial-exec")));
 	// Requests larger than this take a block of their own.
 	static constexpr size_t kOwnBlockRequest = 8 * 1024;
 	// A request the current block has no room for, or a large one (inSize aligned already).
@@ -108,12 +111,16 @@ VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
 }
 
 // --- For the allocators of FormRecords.h and ObjectDescriptionRecord.h.
-// A name (and, with inWithParts, the parts right after it) from the current arena, retaining
-// it; null outside a scope or when memory runs out. outParts is set with inWithParts.
+// One request of the current arena for a record: inHandleRoom bytes for its handle (at the
+// start, aligned), then its name (and, with inWithParts, the parts right after it); the arena
+// is retained. Null outside a scope or when memory runs out; outParts is set with inWithParts.
 struct ObjectDescriptionParts;
-ulmo::VString* NewArenaRecordStrings(bool inWithParts, ObjectDescriptionParts** outParts);
+ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, bool inWithParts, ObjectDescriptionParts** outParts);
 // A record as NewDescriptionRecord makes it; in a scope its name comes from the arena, with
 // the parts after it when outParts is given (set then, null otherwise).
 MemHandle MakeDescriptionRecord(uint8_t inKind, int32_t inSize, ObjectDescriptionParts** outParts);
+// Disposes of a record of an arena (IsArenaRecord) in one pass: its parts, entry control,
+// size anchor and name, then its handle, and releases the arena last (the handle may lie in it).
+void DisposeArenaRecord(MemHandle inRecord);
 // Destroys the name (and the parts after it when the record has them) and releases the arena.
 void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* inParts);

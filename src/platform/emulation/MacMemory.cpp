@@ -29,7 +29,7 @@ bool HasInlineData(MasterBlock* inBlock) { return inBlock->fData == InlineData(i
 constexpr uint32_t kLiveMagic = 0x4D424C4B; // 'MBLK'
 
 // Each thread reads the result of its own last call.
-thread_local OSErr sMemError = noErr;
+thread_local OSErr sMemError __attribute__((tls_model("initial-exec"))) = noErr;
 std::atomic<int64_t> sBudget{ -1 };
 std::atomic<int64_t> sLiveCount{ 0 };
 // Allocations left before the simulated fault (0: disarmed), and what it has done.

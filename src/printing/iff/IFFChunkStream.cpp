@@ -1,5 +1,6 @@
 #include "printing/iff/IFFChunkStream.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -19,11 +20,14 @@ void PutLittle32(uint8_t* outBytes, int32_t inValue)
 		outBytes[i] = uint8_t(v >> (8 * i));
 }
 
+// One load (and a swap on a big-endian machine) rather than four byte shifts: every chunk
+// header of a read goes through here twice.
 int32_t GetLittle32(const uint8_t* inBytes)
 {
 	uint32_t v = 0;
-	for (int i = 0; i < 4; ++i)
-		v |= uint32_t(inBytes[i]) << (8 * i);
+	std::memcpy(&v, inBytes, 4);
+	if constexpr (std::endian::native == std::endian::big)
+		v = Swap32(v);
 	return int32_t(v);
 }
 

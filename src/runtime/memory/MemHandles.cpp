@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-thread_local int16_t LastMemError = 0;
+thread_local int16_t LastMemError __attribute__((tls_model("initial-exec"))) = 0;
 
 MemHandle NewMemHandle(int32_t inSize)
 {
@@ -35,8 +35,13 @@ int32_t MemHandleRoomSize(int32_t inSize)
 MemHandle NewMemHandleInRoom(void* inRoom, int32_t inSize)
 {
 	MemHandle h = NewHandleInRoom(inRoom, inSize);
-	LastMemError = MemError();
-	if (h && inSize > 0)
+	if (!h) {
+		LastMemError = MemError();
+		return nullptr;
+	}
+	// Made once for every compiled record: a success needs no look at the library's error.
+	LastMemError = 0;
+	if (inSize > 0)
 		std::memset(*h, 0, size_t(inSize));
 	return h;
 }

@@ -144,4 +144,34 @@ TEST(VFormRecordArenaTest, ALargeRequestTakesABlockOfItsOwn)
 	EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % alignof(std::max_align_t), 0u);
 }
 
+// A record's handle, name and parts share one arena request: a handle refused in a scope
+// leaves no handle, no record strings and no arena behind, and a handle grown out of its room
+// is disposed of as any other.
+TEST(VFormRecordArenaTest, ARefusedOrGrownHandleInAScopeLeavesNothing)
+{
+	const int64_t arenas = VFormRecordArena::CountLiveArenas();
+	const int64_t handles = EmuLiveHandleCount();
+	{
+		VFormRecordArenaScope scope;
+		EmuFailNthAllocation(1);
+		EXPECT_EQ(NewObjectDescriptionRecord(kRecordKindShape), nullptr);
+		EXPECT_TRUE(EmuAllocationFaultFired());
+		EmuFailNthAllocation(0);
+		EXPECT_EQ(LastMemError, memFullErr);
+		EXPECT_EQ(EmuLiveHandleCount(), handles);
+
+		MemHandle grown = NewDescriptionRecord(kRecordKindShape, int32_t(sizeof(RecordHeader)));
+		ASSERT_NE(grown, nullptr);
+		EXPECT_EQ(LastMemError, 0);
+		EXPECT_TRUE(IsArenaRecord(grown));
+		*GetRecordHeader(grown)->fName = VString("A name long enough to own a buffer of its own");
+		ASSERT_EQ(SetMemHandleSizeFilled(grown, 4096, 0), 0);
+		EXPECT_EQ(GetRecordArena(grown), scope.GetArena());
+		EXPECT_EQ(*GetRecordHeader(grown)->fName, VString("A name long enough to own a buffer of its own"));
+		DisposeDescriptionRecord(grown);
+	}
+	EXPECT_EQ(EmuLiveHandleCount(), handles);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas);
+}
+
 } // namespace
