@@ -659,6 +659,18 @@ bool GotoInputRecord(VDBLanguageContext* inContext, VDBTableContext& inTable, sL
 	return true;
 }
 
+// The record may be left: the current object commits what was typed, then the record is
+// validated and saved. When either refuses, the end is withdrawn (the input goes on).
+bool AcceptInputRecord(saisierec& ioEntry)
+{
+	VDBTableContext* table = ioEntry.GetFormContext() ? ioEntry.GetFormContext()->GetTableContext() : nullptr;
+	VFormObject* current = ioEntry.GetCurrentObject();
+	if (table && (!current || current->OnFocusLost()) && ioEntry.SaveInputRecord(false))
+		return true;
+	ioEntry.ClearEnd();
+	return false;
+}
+
 struct RecordRunOutcome {
 	bool fShown = false; // the form was shown
 	bool fAccepted = false;
@@ -698,11 +710,9 @@ RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* in
 			break;
 		// An accept or a record navigation validates and saves; a refused validation or a
 		// failed save keeps the input open.
-		VFormObject* current = entry.GetCurrentObject();
-		outcome.fSaved = table && (!current || current->OnFocusLost()) && entry.SaveInputRecord(false);
+		outcome.fSaved = AcceptInputRecord(entry);
 		if (outcome.fSaved)
 			break;
-		entry.ClearEnd();
 	}
 	outcome.fAccepted = !entry.IsEndCancel();
 	outcome.fEnding = entry.GetEndingAction();
@@ -855,7 +865,7 @@ bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTab
 	return true;
 }
 
-bool HandleModelessFormEvent(const VQzEvent& inEvent)
+bool DispatchEventToEntryContext(const VQzEvent& inEvent)
 {
 	VModelessFormRun* run = FindModelessRunOfEvent(inEvent);
 	if (!run)
@@ -865,7 +875,7 @@ bool HandleModelessFormEvent(const VQzEvent& inEvent)
 	return true;
 }
 
-void ServeModelessForms()
+void PumpEntryEvents()
 {
 	const sLONG process = CurrentProcessNumber.load();
 	while (HasModelessRuns(process)) {
@@ -880,9 +890,9 @@ void ServeModelessForms()
 	}
 }
 
-bool VModelessFormsService::HandleModelessEvent(const VQzEvent& inEvent) { return HandleModelessFormEvent(inEvent); }
+bool VModelessFormsService::HandleModelessEvent(const VQzEvent& inEvent) { return DispatchEventToEntryContext(inEvent); }
 
-void VModelessFormsService::ServeModelessForms() { ::ServeModelessForms(); }
+void VModelessFormsService::ServeModelessForms() { PumpEntryEvents(); }
 
 VJSONObject* GetRunningFormData(VDBLanguageContext* inContext)
 {

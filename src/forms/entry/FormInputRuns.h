@@ -47,10 +47,10 @@ bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, cons
 // The form shown modeless in the front window of the process's window stack with its form
 // data object (null: a new empty one), the window activated; returns at once. False when
 // there is no such window or it shows a form already. The process's loop feeds it: the end of
-// the process's method waits for it (ServeModelessForms), application mode hands it its events.
+// the process's method waits for it (PumpEntryEvents), application mode hands it its events.
 bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::VJSONObject* inFormData);
 // The event, when it is for a modeless form of the current process, goes to it; false else.
-bool HandleModelessFormEvent(const VQzEvent& inEvent);
+bool DispatchEventToEntryContext(const VQzEvent& inEvent);
 // A turn of each modeless form of the current process (its idle work as a user action); the
 // ended ones close (CloseModelessContext).
 void IdleModelessWindows();
@@ -60,7 +60,7 @@ void CloseModelessContext(saisierec* inEntry);
 // A modeless form of the current process shows in a window without a close box.
 bool HasModelessWindowWithoutCloseBox();
 // Takes the process's events until its modeless forms have all ended.
-void ServeModelessForms();
+void PumpEntryEvents();
 
 class VModelessFormsService : public IModelessForms {
 public:
