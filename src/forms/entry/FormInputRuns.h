@@ -32,6 +32,12 @@ constexpr ulmo::sLONG kNewInputRecord = -3;
 // one, until accept or cancel; true when accepted. Without a window the language error -9909
 // is raised and no form is shown.
 bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool inScrollBars);
+// The record input's end by an accept or a navigation: the current object commits and the
+// record checks run; a changed record of an input that modifies is then saved (a new one once
+// onValidate went out; an existing one unless a method loaded another record meanwhile).
+// True when the record may be left; false (the end withdrawn) when a step refused or the save
+// failed.
+bool AcceptInputRecord(saisierec& ioEntry);
 // The subrecord input whose method runs (or, without one, the innermost modal run when it is
 // a subrecord input) ends as a cancel; nothing past 8 nested subrecord inputs. Whether one
 // was cancelled.

@@ -287,7 +287,8 @@ public:
 	bool ValidateForAccept();
 	// --- Record input of the form's table: a new record made (or the current one kept)
 	// before the form loads, so that its field objects reach the record. False without a
-	// table context, when no record could be made or there is no current one.
+	// table context, when no record could be made or there is no current one. The record
+	// number entered is noted (kNewInputRecord for a new one).
 	bool BeginRecordInput(bool inNew);
 	// Takes events until the run ends; an event source that has no more (the process ends)
 	// ends the run as a cancel. Whether it ended accepted.
