@@ -6,7 +6,8 @@ with sqlite3); a second input saves "Ann"; Cancel leaves OK at 0 and saves nothi
 typed text into the form data object; record_modify saves a changed name and "previousRecord" shows the selection's previous record
 in the same window, the form getting onOutsideCall from another process and a dialog run in the
 input's own window suspending it; a
-dialog runs nested in an input from a button's method; a dialog's form timer of 30 ticks gives
+dialog runs nested in an input from a button's method, and the window that method opened for
+it and left closes once the click is over; a dialog's form timer of 30 ticks gives
 an onTimer every 30 ticks or more; "deleteRecord"
 asks first and takes the answer the client queued: no goes on, yes deletes the record
 (Dupont, current after the move).
@@ -83,6 +84,13 @@ If (OK=1)
 	vLog:=""
 	record_modify([Customers])
 	event_log_write(1;"delete "+value_to_text(OK)+" "+value_to_text(table_record_count([Customers]))+" "+vLog)
+	// The window the More button's method opened and left closed with the click: the input's
+	// window is in front again, and closing the other raises 69.
+	$front:=window_open
+	error_method_set("Catch_left")
+	window_close(<>vMore)
+	error_method_set("")
+	event_log_write(1;"left "+value_to_text(<>vMore#0)+" "+value_to_text($front=$e))
 	$tw:=form_window_open("Forms/Timer.json";8;1100;100)
 	form_dialog_show("Forms/Timer.json")
 	event_log_write(1;"timer "+vLog)
@@ -193,6 +201,8 @@ def main():
 		shutil.copytree(FIXTURE, src)
 		with open(os.path.join(src, "methods", "Catch_print.qzm"), "w") as out:
 			out.write('// Writes the error\'s number and lets the method go on\nevent_log_write(1;"error "+value_to_text(Error))\n')
+		with open(os.path.join(src, "methods", "Catch_left.qzm"), "w") as out:
+			out.write('// Writes the error of a window left by a method\nevent_log_write(1;"left error "+value_to_text(Error))\n')
 		with open(os.path.join(src, "methods", "New_customer.qzm"), "w") as out:
 			out.write(METHOD)
 		with open(os.path.join(src, "methods", "Notify_input.qzm"), "w") as out:
@@ -251,6 +261,8 @@ def main():
 		check(modify.startswith("1 Dupont ") and modify.endswith(" []True") and modify.count("Edit False;") == 2 and modify.count("outside;") == 1 and "form 1;form 3;form 24;same 1 Sam;" in modify, f"modify {modify}")
 		# The nested dialog's own form events (its method shares the log) come inside the input's.
 		check(line("delete ") == "0 1 Edit False;form 1;form 3;form 24;inner 1 Ida;", f"delete {line('delete ')}")
+		left = [l for l in log if l.startswith("left ")]
+		check(left == ["left error 69", "left True True"], f"the window a button's method left: {left}")
 		# A timer of 30 ticks in a dialog: onTimer every 30 ticks or more while it waits.
 		timer = [int(t) for t in (line("timer ") or "").split(";") if t]
 		check(8 <= len(timer) <= 11 and all(b - a >= 30 for a, b in zip(timer, timer[1:])), f"timer {timer}")

@@ -142,8 +142,14 @@ uLONG VDBTableContext_dbqz_Table::GetFieldStamp(sWORD inField) const
 bool VDBTableContext_dbqz_Table::IsCurrentRecordModified(bool inIncludeRelated) const
 {
 	CDBQzRecord* record = GetCurrentEngineRecord();
-	if (record && record->IsModified() && !record->IsReadOnly())
-		return true;
+	if (record && !record->IsReadOnly()) {
+		if (record->IsModified())
+			return true;
+		// Lines of its subtables added, changed or deleted change the record too.
+		for (const auto& [field, lines] : fSubTableValues)
+			if (lines && lines->IsModified())
+				return true;
+	}
 	if (!inIncludeRelated)
 		return false;
 	std::set<VDBTableContext*> related;

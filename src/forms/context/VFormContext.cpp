@@ -5,6 +5,7 @@
 #include "forms/context/FormPageObjects.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_expression.h"
+#include "forms/datasources/VDataSource_field.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/entry/saisierec.h"
@@ -308,8 +309,10 @@ void VFormContext::UpdateObjects()
 	++fUpdating;
 	int32_t state = GetTableRecordState();
 	for (VFormObject* object : GetAllObjects()) {
-		if (VDataSource* source = object->GetDataSource())
-			source->NotifyChanged(); // the next read evaluates again, for the current record
+		// The next read evaluates again, for the current record. A field is read from the
+		// record each time: its change notice would mark the record changed.
+		if (VDataSource* source = object->GetDataSource(); source && !dynamic_cast<VDataSource_field*>(source))
+			source->NotifyChanged();
 		object->SetRecordState(state);
 	}
 	if (IsExtentOutdated())

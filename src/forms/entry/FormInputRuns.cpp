@@ -659,10 +659,52 @@ bool GotoInputRecord(VDBLanguageContext* inContext, VDBTableContext& inTable, sL
 	return true;
 }
 
+} // namespace
+
+bool AcceptInputRecord(saisierec& ioEntry)
+{
+	// A refusal withdraws the end: the input goes on with the same record.
+	auto refuse = [&ioEntry]() {
+		ioEntry.ClearEnd();
+		return false;
+	};
+	if (!ioEntry.CommitCurrentObject(1) || ioEntry.IsAcceptRefused())
+		return refuse();
+	// Nothing to save: a record only shown, or one left as it was loaded.
+	if (!ioEntry.IsModifying() || !ioEntry.RecordHasChanges())
+		return true;
+	VFormContext* form = ioEntry.GetFormContext();
+	VDBTableContext* table = form ? form->GetTableContext() : nullptr;
+	VDBLanguageContext* language = form ? form->GetLanguageContext() : nullptr;
+	if (!table)
+		return refuse();
+	auto noError = [language]() { return !language || language->PeekLanguageErrorCode() == 0; };
+	if (ioEntry.GetRecordNumber() == kNewInputRecord) {
+		(void)ioEntry.SaveInputRecord(true);
+		// Saved (or replaced by a method meanwhile): the table's record is no longer the new one.
+		if (table->HasCurrentRecord() && !table->IsCurrentRecordNew() && noError())
+			return true;
+		return refuse();
+	}
+	if (language)
+		SetLanguageErrorCode(language, 0);
+	// A method loaded another record meanwhile: the one entered is left as it is.
+	const sLONG number = table->GetCurrentRecordNumber();
+	if (number != ioEntry.GetRecordNumber())
+		return true;
+	const bool saved = ioEntry.SaveInputRecord(true);
+	// onValidate may move to another record: nothing was saved then, and nothing was refused.
+	const bool moved = table->GetCurrentRecordNumber() != number && !ioEntry.IsRejected();
+	if ((saved || moved) && noError())
+		return true;
+	return refuse();
+}
+
+namespace {
+
 struct RecordRunOutcome {
 	bool fShown = false; // the form was shown
 	bool fAccepted = false;
-	bool fSaved = false;
 	VString fEnding;
 };
 
@@ -694,21 +736,17 @@ RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* in
 				(void)table->DeleteCurrentRecord(1);
 			break;
 		}
-		if (!inModify)
+		// An accept or a record navigation commits, checks and saves a changed record; a
+		// refusal or a failed save keeps the input open.
+		if (AcceptInputRecord(entry))
 			break;
-		// An accept or a record navigation validates and saves; a refused validation or a
-		// failed save keeps the input open.
-		VFormObject* current = entry.GetCurrentObject();
-		outcome.fSaved = table && (!current || current->OnFocusLost()) && entry.SaveInputRecord(false);
-		if (outcome.fSaved)
-			break;
-		entry.ClearEnd();
 	}
 	outcome.fAccepted = !entry.IsEndCancel();
 	outcome.fEnding = entry.GetEndingAction();
 	run.SaveWindowGeometry();
 	entry.Unload();
-	if (table && !outcome.fSaved && inNew)
+	// A new record left unsaved (cancelled, or accepted without a change) goes.
+	if (table && inNew && table->IsCurrentRecordNew())
 		(void)table->UnloadCurrentRecord(false);
 	run.Finish();
 	return outcome;
@@ -855,7 +893,7 @@ bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTab
 	return true;
 }
 
-bool HandleModelessFormEvent(const VQzEvent& inEvent)
+bool DispatchEventToEntryContext(const VQzEvent& inEvent)
 {
 	VModelessFormRun* run = FindModelessRunOfEvent(inEvent);
 	if (!run)
@@ -865,24 +903,29 @@ bool HandleModelessFormEvent(const VQzEvent& inEvent)
 	return true;
 }
 
-void ServeModelessForms()
+void PumpEntryEvents()
 {
 	const sLONG process = CurrentProcessNumber.load();
+	// Every modeless form of the process is served until it ends, whether or not its window
+	// has a close box: the method that showed it is over, and the user has the form.
 	while (HasModelessRuns(process)) {
 		VQzEvent event;
-		if (ProcessEventsSlot().Get().GetNextProcessEvent(double(GetIdlePeriod()), event)) {
-			if (VModelessFormRun* run = FindModelessRunOfEvent(event))
-				run->fRun.HandleEvent(event);
-			else if (event.fKind == sLONG(kCommandEventKind) && !ModelessRuns().empty())
-				ModelessRuns().back()->fRun.HandleCommand(event);
+		if (!ProcessEventsSlot().Get().GetNextProcessEvent(double(GetIdlePeriod()), event)) {
+			RefreshProcessWindows();
+		} else if (DispatchEventToDialogDelegate(event)) {
+			// A dialog of the process took it.
+		} else if (VModelessFormRun* run = FindModelessRunOfEvent(event)) {
+			run->fRun.HandleEvent(event);
+		} else if (event.fKind == sLONG(kCommandEventKind) && !ModelessRuns().empty()) {
+			ModelessRuns().back()->fRun.HandleCommand(event);
 		}
 		TurnModelessRuns(process);
 	}
 }
 
-bool VModelessFormsService::HandleModelessEvent(const VQzEvent& inEvent) { return HandleModelessFormEvent(inEvent); }
+bool VModelessFormsService::HandleModelessEvent(const VQzEvent& inEvent) { return DispatchEventToEntryContext(inEvent); }
 
-void VModelessFormsService::ServeModelessForms() { ::ServeModelessForms(); }
+void VModelessFormsService::ServeModelessForms() { PumpEntryEvents(); }
 
 VJSONObject* GetRunningFormData(VDBLanguageContext* inContext)
 {

@@ -32,6 +32,12 @@ constexpr ulmo::sLONG kNewInputRecord = -3;
 // one, until accept or cancel; true when accepted. Without a window the language error -9909
 // is raised and no form is shown.
 bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool inScrollBars);
+// The record input's end by an accept or a navigation: the current object commits and the
+// record checks run; a changed record of an input that modifies is then saved (a new one once
+// onValidate went out; an existing one unless a method loaded another record meanwhile).
+// True when the record may be left; false (the end withdrawn) when a step refused or the save
+// failed.
+bool AcceptInputRecord(saisierec& ioEntry);
 // The subrecord input whose method runs (or, without one, the innermost modal run when it is
 // a subrecord input) ends as a cancel; nothing past 8 nested subrecord inputs. Whether one
 // was cancelled.
@@ -47,10 +53,10 @@ bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, cons
 // The form shown modeless in the front window of the process's window stack with its form
 // data object (null: a new empty one), the window activated; returns at once. False when
 // there is no such window or it shows a form already. The process's loop feeds it: the end of
-// the process's method waits for it (ServeModelessForms), application mode hands it its events.
+// the process's method waits for it (PumpEntryEvents), application mode hands it its events.
 bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::VJSONObject* inFormData);
 // The event, when it is for a modeless form of the current process, goes to it; false else.
-bool HandleModelessFormEvent(const VQzEvent& inEvent);
+bool DispatchEventToEntryContext(const VQzEvent& inEvent);
 // A turn of each modeless form of the current process (its idle work as a user action); the
 // ended ones close (CloseModelessContext).
 void IdleModelessWindows();
@@ -60,7 +66,7 @@ void CloseModelessContext(saisierec* inEntry);
 // A modeless form of the current process shows in a window without a close box.
 bool HasModelessWindowWithoutCloseBox();
 // Takes the process's events until its modeless forms have all ended.
-void ServeModelessForms();
+void PumpEntryEvents();
 
 class VModelessFormsService : public IModelessForms {
 public:

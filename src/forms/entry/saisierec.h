@@ -287,7 +287,8 @@ public:
 	bool ValidateForAccept();
 	// --- Record input of the form's table: a new record made (or the current one kept)
 	// before the form loads, so that its field objects reach the record. False without a
-	// table context, when no record could be made or there is no current one.
+	// table context, when no record could be made or there is no current one. The record
+	// number entered is noted (kNewInputRecord for a new one).
 	bool BeginRecordInput(bool inNew);
 	// Takes events until the run ends; an event source that has no more (the process ends)
 	// ends the run as a cancel. Whether it ended accepted.
@@ -359,6 +360,11 @@ public:
 	// Shown at once when no method runs, else when the outermost action ends. The objects
 	// commit first; then onPageChange.
 	void RequestPage(int32_t inPage);
+	// The page a "gotoPage" field or variable object's value gives (the item chosen in its
+	// list; else its source's number: a real truncated, a long integer's 16 bits, an array's
+	// current element; without a source the number it holds) or a list box's value; requested
+	// when above 0.
+	void RequestPageFromObject(VFormObject* inObject);
 	int32_t GetPendingPage() const { return fPendingPage; }
 	void GotoPage(int32_t inPage);
 	// The page's objects leave or enter the window (page 0: every object, for suspend and
@@ -379,6 +385,18 @@ public:
 	void RunPendingFullWindowEdit();
 	// A print job a method opened during the action is closed (one open before it stays).
 	void ClosePrintJobOfAction();
+	// --- The windows the form's methods open and leave on the process's window stack.
+	static constexpr int32_t kNoWindowStackLevel = -1;
+	// The stack's entries as the form's onLoad starts (not for a dialog's form).
+	void NoteWindowStackLevel();
+	int32_t GetWindowStackLevel() const { return fWindowStackLevel; }
+	// The windows above the noted level close, the top one's form finishing first (a
+	// drawing-only context keeps it running). Nothing for a dialog's form or before a level
+	// was noted; the form's own window and a window whose modal input is still running (this
+	// form's event runs inside it) stay, with all below them.
+	void CloseWindowsAboveLevel();
+	// After the outermost event: the print job and the windows its methods left open.
+	void CloseWhatTheEventLeft();
 	// The window (a dialog's, kinds 2, 3 and 8), when it is the active one, is told whether
 	// the form has an object that takes keyboard entry (nothing for a list form).
 	void UpdateWindowEntryState();
@@ -473,8 +491,11 @@ public:
 	// the keys of the new text (none when empty).
 	const ulmo::VString& GetKeystrokeText() const { return fKeystrokeText; }
 	void SetKeystrokeText(const ulmo::VString& inText) { fKeystrokeText = inText; }
-	// The text of a key; empty for a key that has none.
-	static ulmo::VString GetKeystrokeTextOfKey(uint32_t inKey);
+	// The text of a key press as the language sees it: the control code of a key without a
+	// character (Home 1, End 4, Help 5, Page Up 11, Page Down 12, the arrows 28 to 31, Delete
+	// 127), the character of the others; empty for a key that has none. Only key-downs come
+	// here (a key-up goes to the dead-key state).
+	static void GetKeyText(uint32_t inKey, ulmo::VString& outText);
 	// The key event that goes on after onBeforeKeystroke, as the keys it delivers: the key
 	// itself while keystrokeText is its own text; none when it is empty; a leading control
 	// code gives its key with the key's modifiers; else the printable characters one by one.
@@ -638,6 +659,14 @@ public:
 	bool ApplyFormSize();
 	// The window's size held within the form's limits again.
 	bool ApplyWindowLimits();
+	// The form's sizing settings: a direction is resizable (not fixed), and its limits.
+	void SetHorizontalResizable(bool inResizable);
+	void SetVerticalResizable(bool inResizable);
+	void SetHorizontalSizeLimits(int16_t inMinimum, int16_t inMaximum);
+	void SetVerticalSizeLimits(int16_t inMinimum, int16_t inMaximum);
+	// The window manager's selectable mark of the window set, and the window activated when
+	// asked.
+	void MakeWindowSelectable(bool inActivate);
 	// The window server's size-move notices: a live resize begins, the window changes, ends.
 	void BeginLiveResize();
 	void EndLiveResize();
@@ -795,8 +824,9 @@ private:
 	int32_t fPendingSubformRefreshes = 0;
 	bool fPendingResizeEvent = false;
 	bool fPrintJobOpenAtStart = false;
-	// Entries of the process's window stack when the form (or its sub-record child) loaded.
-	int32_t fWindowStackLevel = 0;
+	// Entries of the process's window stack when the form (or its sub-record child) loaded;
+	// kNoWindowStackLevel until a load notes it (nothing is closed then).
+	int32_t fWindowStackLevel = kNoWindowStackLevel;
 	VFormObject* fPendingFullWindowObject = nullptr;
 	int32_t fPendingFullWindowContext = 0;
 	ulmo::VString fCloseBoxMethod;

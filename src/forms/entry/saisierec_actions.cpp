@@ -15,6 +15,9 @@
 #include "forms/objects/VFormObject_Subform_list.h"
 #include "forms/objects/VFormObject_Tree.h"
 #include "forms/datasources/VDataSource.h"
+#include "forms/objects/VFormObject_Control.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "language/values/LanguageValue.h"
 #include "forms/records/FormRecords.h"
 #include "forms/standins/VFormGrid.h"
 #include "language/context/VDBLanguageContext.h"
@@ -139,10 +142,18 @@ void saisierec::RequestFocus(VFormObject* inObject, int32_t inReason)
 		AfterAction();
 }
 
-bool saisierec::RunAction(VFormObject*, const VString& inAction)
+bool saisierec::RunAction(VFormObject* inObject, const VString& inAction)
 {
 	if (inAction.IsEmpty())
 		return false;
+	// "gotoPage" without its page: the object's value gives it.
+	if (inObject && inAction == "gotoPage") {
+		BeginAction(false);
+		if (CommitCurrentObject(1))
+			RequestPageFromObject(inObject);
+		EndAction(true);
+		return true;
+	}
 	VQzActionManager* manager = VQzActionManager::Get();
 	if (manager && fWindow && GetWindowReference(fWindow) != 0)
 		return manager->RouteStandardAction(inAction, this);
@@ -538,6 +549,45 @@ int32_t saisierec::GetSubformStepCount() const
 	if (VDataSource* source = fCurrent->GetDataSource(); source && source->GetReal(value) == 0 && value >= 1)
 		return value < 2147483647.0 ? int32_t(value) : 2147483647;
 	return 0;
+}
+
+void saisierec::RequestPageFromObject(VFormObject* inObject)
+{
+	if (!inObject)
+		return;
+	int32_t page = 0;
+	if (inObject->GetKind() == kRecordKindVariable && inObject->GetAction() == "gotoPage") {
+		const ObjectDescriptionRecord* record = inObject->GetRecord();
+		const auto* control = dynamic_cast<const VFormObject_Control*>(inObject);
+		if (record && record->fEntryControl && control && GetEntryControlList(record->fEntryControl, kEntryControlChoiceListOffset)) {
+			// The item chosen in its list.
+			page = int16_t(control->GetLongValue());
+		} else if (VDataSource* source = inObject->GetDataSource()) {
+			StLanguageValue cell;
+			if (source->GetValue(cell.Get()) == 0) {
+				const LanguageValue& value = cell.Get();
+				switch (value.fKind) {
+					case lkReal: page = int32_t(CellGet<double>(&value, kValueOffset)); break;
+					case lkLongInteger: page = int16_t(CellGet<int32_t>(&value, kValueOffset)); break;
+					case lkTwoDimArray: case lkRealArray: case lkIntegerArray: case lkLongArray: case lkDateArray: case lkTextArray: case lkPictureArray:
+					case lkPointerRecordArray: case lkFixedTextArray: case lkBooleanArray: case lkInt64Array: case lkUnicodeTextArray:
+						// An array: its current element.
+						page = int16_t(GetArrayCurrent(value));
+						break;
+					default: break;
+				}
+			}
+		} else if (control) {
+			// No source: the value the object holds itself.
+			page = int16_t(control->GetLongValue());
+		}
+	} else if (inObject->GetKind() == kRecordKindListBox) {
+		int16_t value = 0;
+		if (VDataSource* source = inObject->GetDataSource(); source && source->GetWord(value) == 0)
+			page = value;
+	}
+	if (page > 0)
+		RequestPage(page);
 }
 
 void saisierec::RequestPage(int32_t inPage)

@@ -14,6 +14,7 @@
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowStandIns.h"
 
 #include "platform/panes/VWindow.h"
 
@@ -157,9 +158,12 @@ void saisierec::RefreshRecordState(bool inAfterEvent)
 		fLastRecordStamp = table->GetRecordStamp();
 		fRecordNumber = table->GetCurrentRecordNumber();
 	}
-	// After an event: a print job its methods left open closes.
-	if (inAfterEvent)
+	// After an event: a print job its methods left open closes, and so do the windows they
+	// opened and left above the form.
+	if (inAfterEvent) {
 		ClosePrintJobOfAction();
+		CloseWindowsAboveLevel();
+	}
 	fAfterActionRefresh = true;
 	fRefreshStatesFirst = true;
 	// A splitter drag holds the form's size until it ends.
@@ -176,4 +180,41 @@ void saisierec::EnsureWindowActive()
 		if (GetWindowKind(window) == 3 && ::IsWindowActive(window))
 			return;
 	(void)ActivateWindow(fWindow, true);
+}
+
+void saisierec::NoteWindowStackLevel()
+{
+	if (fDialog || fDelegate || !fContext)
+		return;
+	VDBLanguageContext* language = fContext->GetLanguageContext();
+	VWindowStack* stack = language ? language->GetWindowStack() : nullptr;
+	fWindowStackLevel = stack ? int32_t(stack->GetCount()) : 0;
+}
+
+void saisierec::CloseWindowsAboveLevel()
+{
+	if (fWindowStackLevel < 0 || fDialog || fDelegate || !fContext)
+		return;
+	VDBLanguageContext* language = fContext->GetLanguageContext();
+	VWindowStack* stack = language ? language->GetWindowStack() : nullptr;
+	if (!stack || stack->GetCount() <= size_t(fWindowStackLevel))
+		return;
+	// From the top down to the level: the form's own window, or one whose modal input runs
+	// (its loop serves this form's events), keeps itself and every window below it.
+	size_t level = size_t(fWindowStackLevel);
+	for (size_t index = stack->GetCount(); index > level; --index) {
+		VWindow* window = stack->GetEntry(index - 1)->fWindow.Get();
+		if (window == fWindow) {
+			level = index;
+			break;
+		}
+		VQzFormRecord* record = GetWindowFormRecord(window);
+		auto* running = dynamic_cast<saisierec*>(FindLiveEntryOfWindow(window));
+		if (record && record->fInEntry && running && !running->IsModeless()) {
+			level = index;
+			break;
+		}
+	}
+	if (stack->GetCount() > level)
+		stack->CloseWindowsDownTo(level, !fDrawingOnly);
 }

@@ -9,6 +9,7 @@
 #include "forms/entry/VFormDurations.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/records/FormRecords.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
@@ -349,6 +350,43 @@ bool saisierec::ApplyFormSize()
 	const int32_t bar = ScrollBarAllowance();
 	const MacRect area = fContext->GetFormFrameRect();
 	return ResizeWindowContent(width + area.fLeft + bar, height + area.fTop + bar);
+}
+
+void saisierec::SetHorizontalResizable(bool inResizable)
+{
+	if (FormHeaderRecord* form = fContext ? GetFormHeader(fContext->GetFormRecord()) : nullptr)
+		form->fFixedWidth = inResizable ? 0 : 1;
+}
+
+void saisierec::SetVerticalResizable(bool inResizable)
+{
+	if (FormHeaderRecord* form = fContext ? GetFormHeader(fContext->GetFormRecord()) : nullptr)
+		form->fFixedHeight = inResizable ? 0 : 1;
+}
+
+void saisierec::SetHorizontalSizeLimits(int16_t inMinimum, int16_t inMaximum)
+{
+	if (FormHeaderRecord* form = fContext ? GetFormHeader(fContext->GetFormRecord()) : nullptr) {
+		form->fMinWidth = inMinimum;
+		form->fMaxWidth = inMaximum;
+	}
+}
+
+void saisierec::SetVerticalSizeLimits(int16_t inMinimum, int16_t inMaximum)
+{
+	if (FormHeaderRecord* form = fContext ? GetFormHeader(fContext->GetFormRecord()) : nullptr) {
+		form->fMinHeight = inMinimum;
+		form->fMaxHeight = inMaximum;
+	}
+}
+
+void saisierec::MakeWindowSelectable(bool inActivate)
+{
+	if (!fWindow || !VWindowMgr::Get().IsWindow(fWindow))
+		return;
+	SetWindowActivatable(fWindow, true);
+	if (inActivate)
+		(void)ActivateWindow(fWindow, true);
 }
 
 bool saisierec::ApplyWindowLimits()

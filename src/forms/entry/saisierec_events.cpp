@@ -101,6 +101,10 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 			if (fListener)
 				fListener(fLog.back());
 		}
+		// The outermost event (a round's when it is one of it): what its methods left open
+		// closes.
+		if (fEventDepth == 0 && !fInEventRound)
+			CloseWhatTheEventLeft();
 		if (fEventDepth == 0 && inRequest.fUserEvent) {
 			// The outermost user event: a suspended context comes back, the record state is
 			// read again, then the objects unless the form is in the background.
@@ -153,6 +157,12 @@ bool saisierec::SendTimerToSubforms()
 	return formDue && !ran;
 }
 
+void saisierec::CloseWhatTheEventLeft()
+{
+	ClosePrintJobOfAction();
+	CloseWindowsAboveLevel();
+}
+
 void saisierec::RunForForm(const std::function<void()>& inRun)
 {
 	if (!fContext || fClosed)
@@ -193,6 +203,8 @@ void saisierec::SendEventToObjectsAndForm(int32_t inEvent)
 			(void)DispatchFormEvent({ inEvent, object, false, false });
 	(void)DispatchFormEvent({ inEvent, nullptr, true, false });
 	fInEventRound = wasInRound;
+	if (outer)
+		CloseWhatTheEventLeft();
 }
 
 uint16_t saisierec::SendOutsideCall()

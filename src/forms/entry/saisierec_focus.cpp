@@ -76,6 +76,8 @@ void saisierec::StartEntry()
 		object->Activate();
 	BeginAction(false);
 	InstallFormMenuBar(false);
+	// The windows onLoad opens and leaves above this level close once it has run.
+	NoteWindowStackLevel();
 	SendEventToObjectsAndForm(kFormEventLoad);
 	if (!fHasPendingFocus && !fCurrent && fPendingPage < 1)
 		RunPendingFocusRequest(nullptr);
@@ -331,7 +333,8 @@ void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 	// The key's text (without the shortcut modifier) goes to onBeforeKeystroke first; a method that replaced it sends the keys
 	// of the new text on instead (none when it emptied it).
 	if (fCurrent && !command) {
-		const VString original = GetKeystrokeTextOfKey(inKey);
+		VString original;
+		GetKeyText(inKey, original);
 		fKeystrokeText = original;
 		if (!original.IsEmpty()) {
 			(void)DispatchFormEvent({ kFormEventBeforeKeystroke, fCurrent, true, true });

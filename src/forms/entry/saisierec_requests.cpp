@@ -138,20 +138,24 @@ void saisierec::RunFocusRequestAfterAction()
 		}
 }
 
-VString saisierec::GetKeystrokeTextOfKey(uint32_t inKey)
+void saisierec::GetKeyText(uint32_t inKey, VString& outText)
 {
+	outText.Clear();
 	for (const auto& [key, code] : kControlCodes)
-		if (key == inKey)
-			return VString(code);
+		if (key == inKey) {
+			outText = VString(code);
+			return;
+		}
 	if (inKey >= 0x20 && inKey < 0x10000 && inKey != 127)
-		return VString(UniChar(inKey));
-	return VString();
+		outText = VString(UniChar(inKey));
 }
 
 std::vector<saisierec::FilteredKey> saisierec::MakeFilteredKeyEvent(uint32_t inKey, uint32_t inModifiers) const
 {
 	std::vector<FilteredKey> keys;
-	if (fKeystrokeText == GetKeystrokeTextOfKey(inKey)) {
+	VString own;
+	GetKeyText(inKey, own);
+	if (fKeystrokeText == own) {
 		keys.push_back({ inKey, inModifiers });
 		return keys;
 	}

@@ -118,8 +118,11 @@ bool saisierec::BeginRecordInput(bool inNew)
 	if (!table)
 		return false;
 	fNewRecord = inNew;
-	if (inNew)
+	if (inNew) {
+		fRecordNumber = kNewInputRecord;
 		return table->CreateRecord(0);
+	}
+	fRecordNumber = table->GetCurrentRecordNumber();
 	return table->HasCurrentRecord();
 }
 

@@ -345,6 +345,7 @@ void saisierec::ReloadRecord()
 	InstallFormMenuBar(false);
 	fContext->UpdateObjects();
 	BeginAction(false);
+	NoteWindowStackLevel();
 	SendEventToObjectsAndForm(kFormEventLoad);
 	if (!fHasPendingFocus)
 		RequestFocus(FirstEnterableObject());

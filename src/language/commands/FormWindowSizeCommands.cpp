@@ -114,11 +114,16 @@ void FormResizingSet(CommandCallBlock& ioBlock, bool inHorizontal)
 		(void)RaiseCommandError(kErrorOutOfRange, ioBlock);
 		return;
 	}
-	(inHorizontal ? form->fFixedWidth : form->fFixedHeight) = resizable ? 0 : 1;
-	if (hasMinimum)
-		(inHorizontal ? form->fMinWidth : form->fMinHeight) = int16_t(std::max(minimum, -32768));
-	if (hasMaximum)
-		(inHorizontal ? form->fMaxWidth : form->fMaxHeight) = int16_t(maximum);
+	if (inHorizontal)
+		entry->SetHorizontalResizable(resizable);
+	else
+		entry->SetVerticalResizable(resizable);
+	const int16_t low = hasMinimum ? int16_t(std::max(minimum, -32768)) : (inHorizontal ? form->fMinWidth : form->fMinHeight);
+	const int16_t high = hasMaximum ? int16_t(maximum) : (inHorizontal ? form->fMaxWidth : form->fMaxHeight);
+	if (inHorizontal)
+		entry->SetHorizontalSizeLimits(low, high);
+	else
+		entry->SetVerticalSizeLimits(low, high);
 	(void)entry->ApplyWindowLimits();
 }
 

@@ -143,6 +143,33 @@ TEST_F(Subtables, SubrecordsAreWrittenWithTheirParentAndReadBack)
 	EXPECT_EQ(Amount(Lines()), 40);
 }
 
+// The parent counts as modified when a subrecord was changed, added or deleted, not when one
+// was only read; its save leaves it unmodified again.
+TEST_F(Subtables, AChangedSubrecordModifiesItsParent)
+{
+	const sLONG first = AddInvoice(1, { 10, 20 });
+	ASSERT_TRUE(Invoices()->GoToRecord(first, 0));
+	EXPECT_FALSE(Invoices()->IsCurrentRecordModified(false));
+	ASSERT_TRUE(Lines()->GoToSelectedRecord(1, 0));
+	EXPECT_EQ(Amount(Lines()), 20);
+	EXPECT_FALSE(Invoices()->IsCurrentRecordModified(false));
+	CDBQzRecord* line = Lines()->GetCurrentRecord()->GetEngineRecord();
+	line->GetFieldValue(kLineAmount)->FromReal(25);
+	line->TouchField(kLineAmount);
+	EXPECT_TRUE(Invoices()->IsCurrentRecordModified(false));
+	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
+	EXPECT_FALSE(Invoices()->IsCurrentRecordModified(false));
+	EXPECT_EQ(StoredAmounts(), "10.0 25.0\n");
+
+	ASSERT_TRUE(Lines()->DeleteRecordAt(0, 0));
+	EXPECT_TRUE(Invoices()->IsCurrentRecordModified(false));
+	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
+	EXPECT_FALSE(Invoices()->IsCurrentRecordModified(false));
+	EXPECT_EQ(StoredAmounts(), "25.0\n");
+	ASSERT_TRUE(Lines()->CreateAndSaveRecord());
+	EXPECT_TRUE(Invoices()->IsCurrentRecordModified(false));
+}
+
 TEST_F(Subtables, ACancelledTransactionLeavesNoSubrecord)
 {
 	ASSERT_TRUE(fA->StartTransaction());

@@ -34,6 +34,13 @@ using namespace ulmo;
 
 namespace {
 
+VString SaisierecKeyText(uint32_t inKey)
+{
+	VString text("stale");
+	saisierec::GetKeyText(inKey, text);
+	return text;
+}
+
 // Three pages; page 0 holds the OK and Cancel buttons and a number input at most 10.
 const char* const kPagedForm = R"({"events": ["onLoad", "onPageChange", "onValidate", "onUnload", "onClick"], "pages": [
 	{"objects": {
@@ -476,12 +483,12 @@ TEST_F(SaisierecTest, KeysAndTheirTextsGoBothWays)
 	} kKeys[] = { { kKeyHome, 1 }, { kKeyEnd, 4 }, { kKeyHelp, 5 }, { 8, 8 }, { 9, 9 }, { kKeyPageUp, 11 }, { kKeyPageDown, 12 }, { 13, 13 },
 		{ 27, 27 }, { kKeyLeftArrow, 28 }, { kKeyRightArrow, 29 }, { kKeyUpArrow, 30 }, { kKeyDownArrow, 31 }, { 127, 127 } };
 	for (const auto& item : kKeys) {
-		EXPECT_EQ(saisierec::GetKeystrokeTextOfKey(item.fKey), VString(item.fCode)) << item.fKey;
+		EXPECT_EQ(SaisierecKeyText(item.fKey), VString(item.fCode)) << item.fKey;
 		fEntry.SetKeystrokeText(VString(item.fCode));
 		EXPECT_EQ(fEntry.MakeFilteredKeyEvent('q', shift), (Keys{ { item.fKey, shift } })) << item.fKey;
 	}
-	EXPECT_EQ(saisierec::GetKeystrokeTextOfKey('a'), VString("a"));
-	EXPECT_TRUE(saisierec::GetKeystrokeTextOfKey(kFirstFunctionKey).IsEmpty());
+	EXPECT_EQ(SaisierecKeyText('a'), VString("a"));
+	EXPECT_TRUE(SaisierecKeyText(kFirstFunctionKey).IsEmpty());
 	// The text left as the key's own: the same key and modifiers go on.
 	fEntry.SetKeystrokeText(VString("a"));
 	EXPECT_EQ(fEntry.MakeFilteredKeyEvent('a', shift), (Keys{ { 'a', shift } }));
