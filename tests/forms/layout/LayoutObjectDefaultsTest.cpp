@@ -4,6 +4,7 @@
 #include "forms/layout/DrawingObject.h"
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/LayoutObjectDefaults.h"
+#include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/VObjectResizeKnob.h"
 #include "StoredFormBytes.h"
 
