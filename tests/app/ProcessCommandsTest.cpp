@@ -114,6 +114,7 @@ protected:
 			{ "Report", "<>seen:=object_property_get(vKept;\"x\")\n" },
 			{ "Show", kShow },
 			{ "Plus", "<>sum:=<>sum+$1\n" },
+			{ "Catch", "<>err:=Error\n" },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -208,6 +209,16 @@ protected:
 			{ "WorkerRemade", WorkerRemade().c_str(), "133\n" },
 			// Calls that reuse the messages of earlier ones see only their own values.
 			{ "WorkerReuse", WorkerReuse().c_str(), "2 a two;3 b x y;0;1 c;2 d four;1 e;\n" },
+			// A call whose values cannot be copied for the worker (objects nested past the depth
+			// a copy takes) is not posted: the caller gets the memory error, the worker never runs it.
+			{ "WorkerUncopiable",
+				"<>marked:=0\n<>err:=0\n$o:=object_create(\"x\";1)\nFor ($i;1;300)\n$o:=object_create(\"in\";$o)\nEnd for\n"
+				"error_method_set(\"Catch\")\nworker_call(\"u\";\"Mark\";$o)\nerror_method_set(\"\")\n"
+				"worker_call(\"u\";\"Mark\";object_create(\"x\";1))\n"
+				"While (<>marked=0)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>err)+\" \"+value_to_text(<>marked))\n"
+				"worker_kill(\"u\")\nWait_for(\"u\")\n",
+				"-108 2\n" },
 			// The delay of one process lets another log meanwhile; a negative, zero or NaN delay
 			// does not wait.
 			{ "Delay",

@@ -422,7 +422,11 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 		message->SetCall(method.Get(), stepInto, shared);
 	else
 		message->SetCall(target.Get(), stepInto);
-	(void)CopyParamsToParameterList(ioBlock, 3, message->GetParameters(), !own);
+	// A call whose values could not be copied is not posted: the caller gets the memory error.
+	if (!CopyParamsToParameterList(ioBlock, 3, message->GetParameters(), !own)) {
+		RaiseCommandError(kErrorMemoryFull, ioBlock);
+		return;
+	}
 	if (worker->Post(message.Get(), spare))
 		worker->StartIfNeeded();
 }
@@ -460,7 +464,10 @@ void PostCallToForm(CommandCallBlock& ioBlock)
 	const sLONG number = current ? current->GetNumber() : (VTask::IsCurrentMain() ? 0 : -1);
 	const bool local = manager && !(context && context->IsPreemptive()) && number >= 0 && manager->GetProcessOfReference(reference) == number;
 	VLanguageParameterList parameters(0, 0); // the copy makes its block
-	(void)CopyParamsToParameterList(ioBlock, 3, parameters, !local);
+	if (!CopyParamsToParameterList(ioBlock, 3, parameters, !local)) {
+		RaiseCommandError(kErrorMemoryFull, ioBlock);
+		return;
+	}
 	VRefPtr<VMethodInfo_resource> method;
 	if (!GetParamMethod(ioBlock, 2, method, false) || !manager)
 		return;
