@@ -1160,8 +1160,8 @@ VString VFormObject_TextEdit::GetDisplayText(int32_t& outAlignment) const
 {
 	outAlignment = GetHorizontalAlignment();
 	const ObjectDescriptionRecord* record = GetRecord();
-	const VLayoutObjectFontSpec* spec = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
-	if (outAlignment == 8 && (!spec || spec->fJustification == kFontJustAutomatic))
+	const VLayoutObjectFontSpec* font = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
+	if (outAlignment == 8 && (!font || font->fJustification == kFontJustAutomatic))
 		outAlignment = GetEffectiveAlignment();
 	return GetDisplayText();
 }
