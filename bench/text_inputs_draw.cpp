@@ -1,12 +1,14 @@
-// 300 text inputs without edit views (none has the focus), each showing its own value, drawn
+// 300 display-only text inputs (drawn without edit views), each showing its own value, drawn
 // through their objects and the input painter into an image, against a plain Cairo and Pango
 // program drawing the same texts in the same boxes (background, one-pixel frame, clipped text
-// at the same baseline). Target: within 1.5x of the plain program.
+// at the same baseline). Target: within 1.5x of the plain program. The same 300 inputs made
+// enterable (unfocused, each drawn through the view it gets when put in its window) are
+// measured beside them.
 
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/entry/saisierec.h"
-#include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/base/VJSONImporter.h"
@@ -70,7 +72,8 @@ struct InputsForm {
 	VFormContext fContext{ nullptr, nullptr, nullptr, false };
 	saisierec fEntry{ &fContext };
 	int fValues = 0;
-	InputsForm()
+	int fViews = 0;
+	explicit InputsForm(bool inEnterable)
 	{
 		VI_Manager::Create();
 		VJSONValue value;
@@ -80,29 +83,37 @@ struct InputsForm {
 		if (fInfo)
 			(void)fContext.LoadForm(*fInfo, VString(), true, false, 0);
 		fEntry.StartEntry();
-		// Each value typed in and committed; then no input keeps the focus (or a view).
+		// Each value typed in and committed, then the focus left; the display-only inputs are
+		// then made so and put in the window again (which gives them no view).
 		for (int index = 0; index < kInputsColumns * kInputsRows; ++index) {
-			auto* input = dynamic_cast<VFormObject_Control*>(fContext.FindReferencedFormObject(VString(("i" + std::to_string(index)).c_str())));
+			auto* input = dynamic_cast<VFormObject_TextEdit*>(fContext.FindReferencedFormObject(VString(("i" + std::to_string(index)).c_str())));
 			if (!input || !fEntry.GotoObject(input))
 				continue;
 			for (char c : InputValue(index))
 				fEntry.KeyDown(uint32_t(uint8_t(c)), 0);
 			(void)fEntry.GotoObject(nullptr);
-			if (!input->IsEditing() && input->GetDisplayText().ToUTF8() == InputValue(index))
+			if (!inEnterable) {
+				input->SetEnterable(false);
+				input->Deactivate();
+				input->Activate();
+			}
+			if (input->GetDisplayText().ToUTF8() == InputValue(index))
 				++fValues;
+			fViews += input->IsEditing() ? 1 : 0;
 		}
 	}
 };
 
-InputsForm& Inputs()
+InputsForm& Inputs(bool inEnterable)
 {
-	static InputsForm* sForm = new InputsForm;
-	return *sForm;
+	static InputsForm* sDisplayOnly = new InputsForm(false);
+	static InputsForm* sEnterable = new InputsForm(true);
+	return inEnterable ? *sEnterable : *sDisplayOnly;
 }
 
-void BM_TextInputs_Draw300(benchmark::State& state)
+void DrawInputs(benchmark::State& state, bool inEnterable)
 {
-	InputsForm& form = Inputs();
+	InputsForm& form = Inputs(inEnterable);
 	VRefPtr<VImage> buffer = VImage::Create(kInputsWidth, kInputsHeight);
 	for (auto _ : state) {
 		VImageGraphicContext context(*buffer);
@@ -117,9 +128,15 @@ void BM_TextInputs_Draw300(benchmark::State& state)
 	for (const VDrawCall& call : recording.GetCalls())
 		texts += call.fOperation == "DrawText" ? 1 : 0;
 	state.counters["values"] = double(form.fValues);
+	state.counters["views"] = double(form.fViews);
 	state.counters["texts"] = double(texts);
 }
+
+void BM_TextInputs_Draw300(benchmark::State& state) { DrawInputs(state, false); }
 BENCHMARK(BM_TextInputs_Draw300)->Unit(benchmark::kMillisecond);
+
+void BM_TextInputs_Draw300Views(benchmark::State& state) { DrawInputs(state, true); }
+BENCHMARK(BM_TextInputs_Draw300Views)->Unit(benchmark::kMillisecond);
 
 void BM_TextInputs_PlainCairoPango(benchmark::State& state)
 {

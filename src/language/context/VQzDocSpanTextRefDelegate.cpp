@@ -3,15 +3,11 @@
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VSideEffectFreeCommandEnabler.h"
-#include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
+#include "language/values/LanguageValueDisplay.h"
 #include "platform/link/VShellServices.h"
 #include "runtime/errors/LanguageErrors.h"
-#include "runtime/formats/DateTimeText.h"
-#include "runtime/formats/NumberText.h"
 #include "runtime/localization/VQzLocalizationManager.h"
-
-#include <cmath>
 
 using namespace ulmo;
 
@@ -19,51 +15,6 @@ namespace {
 
 constexpr sLONG kSpanEvalErrorList = 852;
 constexpr sLONG kSpanEvalErrorIndex = 2;
-
-// The display text of an evaluated value; empty for kinds with no text.
-VString SpanValueText(const LanguageValue& inValue)
-{
-	VString text;
-	switch (inValue.fKind) {
-		case lkPascalText:
-		case lkTextHandle:
-		case lkFixedPascalText:
-		case lkUnicodeText:
-			(void)LanguageValueToString(inValue, text);
-			break;
-		case lkReal: {
-			const double value = CellGet<double>(&inValue, kValueOffset);
-			if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
-				text.AppendLong8(sLONG8(value));
-			else
-				text = FormatRealText(value);
-			break;
-		}
-		case lkInteger:
-			text.AppendLong(CellGet<int16_t>(&inValue, kValueOffset));
-			break;
-		case lkLongInteger:
-			text.AppendLong(CellGet<int32_t>(&inValue, kValueOffset));
-			break;
-		case lkInt64:
-			text.AppendLong8(CellGet<int64_t>(&inValue, kValueOffset));
-			break;
-		case lkBoolean:
-			text = VString(inValue.fPayload[0] != 0 ? u"True" : u"False");
-			break;
-		case lkDate: {
-			DateFields date;
-			date.fDay = CellGet<int16_t>(&inValue, kDateDayOffset);
-			date.fMonth = CellGet<int16_t>(&inValue, kDateMonthOffset);
-			date.fYear = CellGet<int16_t>(&inValue, kDateYearOffset);
-			FormatDateWithTime(date, 0, 1, text);
-			break;
-		}
-		default:
-			break;
-	}
-	return text;
-}
 
 } // namespace
 
@@ -104,7 +55,7 @@ void VQzDocSpanTextRefDelegate::IDSTR_Eval(eSpanTextRef inKind, const VString& i
 		if (error != 0)
 			outValue = MakeErrorText(error);
 		else if (result.Get().fKind != lkUndefined)
-			outValue = SpanValueText(result.Get());
+			FormatLanguageValueForDisplay(result.Get(), -1, outValue, 0, inContext);
 	}
 	DisposeMemHandleAndClear(&tokens);
 	--fDepth;

@@ -62,6 +62,7 @@ public:
 	const VString& GetPlaceholder() const { return fPlaceholder; }
 	// At most this many UTF-16 units (0: no limit).
 	void SetTextLimit(sLONG inLimit) { fTextLimit = inLimit; }
+	sLONG GetTextLimit() const { return fTextLimit; }
 
 	// --- Properties
 	void SetProperty(sLONG inProperty, bool inOn);

@@ -72,9 +72,11 @@ int32_t TestContext::AssignVariable(uint8_t inScope, const uint8_t* inReference,
 	return SetVariableValue(inScope, inReference, inOwnerID, inValue, 0, nullptr, nullptr);
 }
 
-int16_t TestContext::EvaluateFormula(calcblock& ioFrame, MemHandle, LanguageValue*)
+int16_t TestContext::EvaluateFormula(calcblock& ioFrame, MemHandle, LanguageValue* outResult)
 {
 	++fFormulas;
+	if (fFormulaValue && outResult)
+		fFormulaValue(*outResult);
 	return fFormula ? fFormula(ioFrame) : 0;
 }
 

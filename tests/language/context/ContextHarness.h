@@ -120,6 +120,7 @@ public:
 	VDBLanguageContext* fInterpreted = nullptr;
 	VDBLanguageContext* fCompiled = nullptr;
 	std::function<int16_t(calcblock&)> fFormula;
+	std::function<void(LanguageValue&)> fFormulaValue; // the result a formula answers
 
 protected:
 	~TestContext() override = default;

@@ -1,16 +1,23 @@
 // The span reference delegate: an expression runs in the context only when it is side-effect
 // free; a refused one (a file, record or window command, a method, an assignment) shows an
-// error text and never runs.
+// error text and never runs; a value shows the value display's text.
 
 #include "ContextHarness.h"
 #include "../parser/CodeTestSupport.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VQzDocSpanTextRefDelegate.h"
 #include "language/context/VSideEffectFreeCommandEnabler.h"
+#include "../values/ValueFixtures.h"
+#include "language/values/LanguageConversions.h"
+#include "language/values/LanguageValueDisplay.h"
 #include "runtime/errors/LanguageErrors.h"
+
+#include "platform/base/VNumbers.h"
+#include "platform/base/VTime.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using ulmo::VString;
@@ -80,4 +87,51 @@ TEST_F(SpanTextRefDelegate, TheFilterHoldsWhateverTheDatabaseSettingsSay)
 	EXPECT_FALSE(enabler.AllowsSideEffectFreeFormula(plugin));
 	DisposeMemHandle(plugin);
 	SetFormulaFilterSettings(false, false);
+}
+
+TEST_F(SpanTextRefDelegate, AnExpressionShowsItsValuesDisplayText)
+{
+	ContextHarness harness;
+	Process process(harness.NewProcess());
+	auto* context = static_cast<TestContext*>(process.Get());
+	VQzDocSpanTextRefDelegate delegate;
+	struct Case {
+		std::function<void(LanguageValue&)> fMake;
+		const char* fShown;
+	};
+	// Numbers, texts and times as the value display writes them; the empty value shows nothing.
+	const Case cases[] = {
+		{ [](LanguageValue& c) { MakeRealCell(c, 3); }, "3" },
+		{ [](LanguageValue& c) { MakeRealCell(c, 1.0 / 3); }, "0.3333333333333" },
+		{ [](LanguageValue& c) { MakeLongCell(c, -42); }, "-42" },
+		{ [](LanguageValue& c) { MakeUnicodeCell(c, "été"); }, "été" },
+		{ [](LanguageValue& c) { EXPECT_EQ(SetLanguageValueFromVValue(ulmo::VDuration(int64_t(3723) * 1000), c), 0); }, "01:02:03" },
+		{ [](LanguageValue& c) { InitLanguageValue(lkUndefined, 0, c); }, "" },
+	};
+	for (const Case& c : cases) {
+		context->fFormulaValue = c.fMake;
+		VString value("stale");
+		delegate.IDSTR_Eval(ulmo::kSpanTextRef_Expression, VString("1+2"), value, VString(), context);
+		EXPECT_EQ(value.ToUTF8(), c.fShown) << c.fShown;
+	}
+	// A date in the value display's date format.
+	const std::function<void(LanguageValue&)> others[] = {
+		[](LanguageValue& c) {
+			ulmo::VTime date;
+			EXPECT_TRUE(date.FromUTCTime(2024, 3, 9));
+			EXPECT_EQ(SetLanguageValueFromVValue(date, c), 0);
+		},
+	};
+	for (const auto& make : others) {
+		StLanguageValue cell;
+		make(cell.Get());
+		VString expected;
+		FormatLanguageValueForDisplay(cell.Get(), -1, expected, 0, context);
+		context->fFormulaValue = make;
+		VString value;
+		delegate.IDSTR_Eval(ulmo::kSpanTextRef_Expression, VString("1+2"), value, VString(), context);
+		EXPECT_FALSE(value.IsEmpty());
+		EXPECT_EQ(value, expected);
+	}
+	context->fFormulaValue = nullptr;
 }

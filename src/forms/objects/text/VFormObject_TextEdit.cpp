@@ -122,6 +122,7 @@ void VFormObject_TextEdit::CloseEditView()
 
 void VFormObject_TextEdit::DestroyViews(bool inAll)
 {
+	fEntering = false;
 	const bool residentActive = fView && fView == fResidentView.get();
 	if (fLiveView && VSpellChecker::Get().GetDelegate() == static_cast<ISpellCheckerDelegate*>(fLiveView.get()))
 		VSpellChecker::Get().SetDelegate(nullptr);
@@ -287,7 +288,8 @@ void VFormObject_TextEdit::MeasureForWidth(const VString& inText, double& outWid
 
 bool VFormObject_TextEdit::CommitEntry()
 {
-	if (!fView)
+	// An unfocused view shows the display text: nothing of it is entered.
+	if (!IsEntering())
 		return true;
 	const VString entered = GetEntryText();
 	if (entered == fBufferAtStart)
@@ -350,16 +352,21 @@ void VFormObject_TextEdit::CreateViews()
 		if (!fView || fView != fResidentView.get()) {
 			RemoveEntryFilter();
 			DestroyViews(true);
+			int32_t alignment = 8;
+			(void)GetDisplayText(alignment);
 			const VString shown = IsPassword() ? VString() : VFormObject_Control::GetDisplayText();
 			const VFont font = GetEntryFont();
 			fResidentView = std::make_unique<VStyledTextEditView>();
 			fResidentView->SetLanguageContext(fContext ? fContext->GetLanguageContext() : nullptr);
 			fResidentView->SetTextFont(font);
-			fResidentView->SetJustification(ViewJustification(GetHorizontalAlignment()));
+			fResidentView->SetJustification(ViewJustification(alignment));
 			fResidentView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
 			fResidentView->SetProperty(VStyledTextEditView::kPropertyMultiLine, !IsPassword() && IsMultiLineEntry(font));
 			fResidentView->SetTextBox(GetEntryTextBox(font));
-			fResidentView->SetText(shown);
+			// The styled kind's rows show its formatted runs (their references' stored values:
+			// the detached view evaluates nothing).
+			if (!LoadStyledValue(*fResidentView, false))
+				fResidentView->SetText(shown);
 			fResidentView->SetEditable(false);
 			fResidentView->ClearUndo();
 			fView = fResidentView.get();
@@ -369,6 +376,7 @@ void VFormObject_TextEdit::CreateViews()
 	}
 	RemoveEntryFilter();
 	CloseEditView();
+	fEntering = false;
 	fLiveView = std::make_unique<VStyledTextEditView>();
 	fView = fLiveView.get();
 	fView->SetLanguageContext(fContext ? fContext->GetLanguageContext() : nullptr);
@@ -376,11 +384,8 @@ void VFormObject_TextEdit::CreateViews()
 	fView->SetTextFont(font);
 	fView->SetJustification(ViewJustification(GetHorizontalAlignment()));
 	fView->SetProperty(VStyledTextEditView::kPropertyMultiLine, !IsPassword() && IsMultiLineEntry(font));
-	// Spell checking as the description asks, continuously when the checker does; the
-	// checker works for the focused input's view.
 	fView->EnableSpellCheck(!IsPassword() && fSpellCheckOn);
 	fView->EnableContinuousSpellCheck(VSpellChecker::Get().IsEnabledContinuousSpellCheck());
-	VSpellChecker::Get().SetDelegate(fView);
 	fView->SetPlaceholder(GetPlaceholder());
 	ReadScrollBarModes();
 	fView->SetScrollBarModes(fBarModes[0], fBarModes[1]);
@@ -388,18 +393,39 @@ void VFormObject_TextEdit::CreateViews()
 	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
 	fView->SetProperty(VStyledTextEditView::kPropertyVisible, !fHidden);
 	fView->SetEditable(GetObjectType() != 1);
+	ObjectDescriptionRecord* record = GetRecord();
+	if (record && (record->fOptions & kObjectOptionHasKeyboardDialect) != 0)
+		fView->SetKeyboardDialect(sLONG(record->fKeyboardDialect));
+	// The value through its display format comes in when the view is first shown (or
+	// entered): a form's sources are read only once its run is the running one (a form put
+	// in the window of another, suspended, would read that one's form data).
+	fDisplayPending = true;
+	fShownContent.Clear();
+	fBufferAtStart.Clear();
+	ReleaseDefaultStyle();
+	Invalidate();
+}
+
+void VFormObject_TextEdit::BeginEntry()
+{
+	// A detached view only shows rows.
+	if (!fView || fView == fResidentView.get())
+		return;
+	fEntering = true;
+	fDisplayPending = false;
+	// The checker works for the focused input's view.
+	VSpellChecker::Get().SetDelegate(fView);
 	ApplyTextLimit(false);
 	ObjectDescriptionRecord* record = GetRecord();
 	const VString filter = record && record->fParts ? record->fParts->fEntryFilter : VString();
-	if (record && (record->fOptions & kObjectOptionHasKeyboardDialect) != 0)
-		fView->SetKeyboardDialect(sLONG(record->fKeyboardDialect));
 	// The styled kind loads its runs; others the plain text through the entry filter.
 	if (!LoadStyledValue(*fView, false)) {
 		if (!filter.IsEmpty())
 			InstallEntryFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr);
 		bool templated = false;
 		const VString shown = FormatEntryText(templated);
-		fView->SetFilteredText(shown, templated);
+		if (templated || MustReplaceText() || shown != fView->GetText())
+			fView->SetFilteredText(shown, templated);
 		if (!templated)
 			fView->SelectAll();
 	}
@@ -412,6 +438,52 @@ void VFormObject_TextEdit::CreateViews()
 		VIMEManager::Get().RemoveClient(this);
 	else
 		VIMEManager::Get().SetClient(this);
+}
+
+VString VFormObject_TextEdit::DisplayContent() const
+{
+	return IsPassword() ? VString() : VFormObject_Control::GetDisplayText();
+}
+
+void VFormObject_TextEdit::LoadDisplayText(bool inRegardless, bool inKeepSelection)
+{
+	if (!fView)
+		return;
+	sLONG start = 0, end = 0;
+	fView->GetSelection(start, end);
+	const VString content = DisplayContent();
+	int32_t alignment = 8;
+	(void)GetDisplayText(alignment);
+	{
+		VNoDrawStyledTextEdit still(fView);
+		VNoDirtyStyledTextEdit clean(fView);
+		// The styled kind loads its runs again; plain text only when it differs.
+		if (!LoadStyledValue(*fView, false) && (inRegardless || content != fView->GetText()))
+			fView->SetFilteredText(content, false);
+		fView->SetJustification(ViewJustification(alignment));
+	}
+	fShownContent = content;
+	fDisplayPending = false;
+	// A format shows the text longer than what is stored: no limit while it shows.
+	ApplyTextLimit(false);
+	if (inKeepSelection && start != end && end <= fView->GetText().GetLength())
+		fView->SetSelection(start, end);
+	MarkClean();
+}
+
+void VFormObject_TextEdit::SyncDisplayedValue()
+{
+	if (!fView || fEntering || fView == fResidentView.get())
+		return;
+	const bool first = fDisplayPending;
+	if (first || DisplayContent() != fShownContent) {
+		LoadDisplayText(true, false);
+		// A new view: the caret at the start.
+		if (first)
+			fView->SetSelection(0, 0);
+		fView->ClearUndo();
+		fSourceStamp = fSource ? fSource->GetStamp() : 0;
+	}
 }
 
 VString VFormObject_TextEdit::FormatEntryText(bool& outTemplated) const
@@ -445,6 +517,15 @@ void VFormObject_TextEdit::RefreshView()
 	const bool regardless = MustReplaceText();
 	// Expressions are evaluated anew with the value.
 	fView->ClearExpressionCache();
+	// Unfocused, the view shows the display text.
+	if (!fEntering) {
+		LoadDisplayText(regardless, true);
+		ApplyEditState(GetObjectType() == 0 && !IsInactive(), fEnabled, false);
+		fView->ClearUndo();
+		fSourceStamp = fSource ? fSource->GetStamp() : 0;
+		Invalidate();
+		return;
+	}
 	sLONG start = 0, end = 0;
 	fView->GetSelection(start, end);
 	if (start > end)
@@ -520,6 +601,14 @@ void VFormObject_TextEdit::ReloadValue(bool inSelect)
 {
 	if (!fView)
 		return;
+	// Unfocused, the view shows the display text.
+	if (!fEntering) {
+		LoadDisplayText(MustReplaceText(), false);
+		fView->ClearUndo();
+		fSourceStamp = fSource ? fSource->GetStamp() : 0;
+		Invalidate();
+		return;
+	}
 	const bool changed = (fSource && fSource->GetStamp() != fSourceStamp) || MustReplaceText();
 	if (changed) {
 		// What was typed meanwhile is not lost: it goes to the value first.
@@ -559,10 +648,11 @@ void VFormObject_TextEdit::ApplyFont(const VString& inName, int32_t inStyle, int
 		if (IsPassword()) {
 			VIMEManager::Get().RemoveClient(this);
 			fView->EnableSpellCheck(false);
-		} else if (fView->IsEditable()) {
+		} else if (fView->IsEditable() && fEntering) {
 			VIMEManager::Get().SetClient(this);
 		}
 	}
+	ReleaseDefaultStyle();
 	SyncFontPanel(false);
 	Invalidate();
 }
@@ -586,7 +676,7 @@ void VFormObject_TextEdit::SetEnterable(bool inEnterable)
 	}
 	if (fView) {
 		ApplyEditState(inEnterable && !IsInactive(), fEnabled, false);
-		if (inEnterable && !IsPassword())
+		if (inEnterable && !IsPassword() && fEntering)
 			VIMEManager::Get().SetClient(this);
 		else
 			VIMEManager::Get().RemoveClient(this);
@@ -717,7 +807,12 @@ void VFormObject_TextEdit::OnFocusGained()
 	// read-only view; a password's has nothing to give.
 	if (GetObjectType() == 1 && IsPassword())
 		return;
-	CreateViews();
+	// The view made at activation takes the entry; one is made now where there is none (a
+	// display-only input, or one not yet put in its window), or where a detached view shows
+	// the rows of a list.
+	if (!fView || fView == fResidentView.get())
+		CreateViews();
+	BeginEntry();
 	Invalidate();
 	// Given the focus otherwise than by the keyboard or a click (which opens it itself), an
 	// enterable input shows its choice list.
@@ -759,6 +854,7 @@ void VFormObject_TextEdit::SetHorizontalAlignment(int32_t inCode)
 		fView->SetJustification(ViewJustification(code));
 		RestoreStyledContent(styled);
 	}
+	ReleaseDefaultStyle();
 	SyncFontPanel(false);
 	Invalidate();
 }
@@ -782,6 +878,7 @@ void VFormObject_TextEdit::SetTextColor(const VColor& inColor, bool inSelectionO
 			fView->SetTextForeColor(inColor);
 		}
 	}
+	ReleaseDefaultStyle();
 	SyncFontPanel(false);
 	Invalidate();
 }
@@ -791,6 +888,7 @@ void VFormObject_TextEdit::SetBackColor(const VColor& inColor)
 	fBackColor = inColor;
 	if (fView)
 		fView->SetTextBackColor(inColor);
+	ReleaseDefaultStyle();
 	SyncFontPanel(false);
 	Invalidate();
 }
@@ -926,9 +1024,27 @@ bool VFormObject_TextEdit::LoseFocus(bool inSignal)
 	if (!CommitEntry())
 		return false;
 	VIMEManager::Get().RemoveClient(this);
+	const bool regardless = MustReplaceText();
 	RemoveEntryFilter();
-	CloseEditView();
+	fEntering = false;
+	// The edits of an unfocused view are the value's own: no onAfterEdit for them.
+	if (fView)
+		fView->SetListener(nullptr);
+	if (VSpellChecker::Get().GetDelegate() == static_cast<ISpellCheckerDelegate*>(fView))
+		VSpellChecker::Get().SetDelegate(nullptr);
 	fSelecting = false;
+	// A display-only input goes back to drawing without a view; an enterable one shows the
+	// value through its display format again, its scroll position and selection kept.
+	if (GetObjectType() != 0 || !UsesEditView() || fView == fResidentView.get()) {
+		CloseEditView();
+	} else {
+		std::optional<VNoAutoScrollStyledTextEdit> still;
+		if (!regardless)
+			still.emplace(fView);
+		LoadDisplayText(regardless, !regardless);
+		fView->ClearUndo();
+		fSourceStamp = fSource ? fSource->GetStamp() : 0;
+	}
 	Invalidate();
 	return true;
 }
@@ -1035,9 +1151,19 @@ bool VFormObject_TextEdit::ShowContextMenu(const VPoint& inWindowPoint)
 
 VString VFormObject_TextEdit::GetDisplayText() const
 {
-	if (fView)
+	if (IsEntering())
 		return fView->GetText();
 	return VFormObject_Control::GetDisplayText();
+}
+
+VString VFormObject_TextEdit::GetDisplayText(int32_t& outAlignment) const
+{
+	outAlignment = GetHorizontalAlignment();
+	const ObjectDescriptionRecord* record = GetRecord();
+	const VLayoutObjectFontSpec* font = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
+	if (outAlignment == 8 && (!font || font->fJustification == kFontJustAutomatic))
+		outAlignment = GetEffectiveAlignment();
+	return GetDisplayText();
 }
 
 void VFormObject_TextEdit::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)

@@ -1,9 +1,11 @@
 #pragma once
 
-// The text input (type 0, or 1 when not enterable): a control whose value is edited in a
-// styled text edit view while it has the focus. The view takes the entry filter (keys, clicks,
-// pastes, undo) and commits on Tab, Return or focus loss through the control's entry
-// validation; unfocused, the input draws its value through its display format without a view.
+// The text input (type 0, or 1 when not enterable): a control whose value is shown and edited
+// in a styled text edit view. An enterable input gets its view when it is put in its window and
+// keeps it until it leaves: unfocused, the view shows the value through its display format;
+// focused, through the entry filter (keys, clicks, pastes, undo), committed on Tab, Return or
+// focus loss through the control's entry validation. A display-only input draws its value
+// without a view (it has one only while it holds the focus).
 // A "%password" input shows one bullet per character in its view, nothing without one, and
 // refuses Cut and Copy.
 
@@ -32,8 +34,11 @@ public:
 	~VFormObject_TextEdit() override;
 	const char* GetClassName() const override { return "VFormObject_TextEdit"; }
 
-	// The edit view's text while editing, else the value through its format.
+	// The edit view's text while the input is entered, else the value through its format.
 	ulmo::VString GetDisplayText() const override;
+	// With the alignment it is shown with: the object's code; without one, right in a
+	// right-to-left keyboard dialect (unless the main window is laid out right to left).
+	ulmo::VString GetDisplayText(int32_t& outAlignment) const;
 	bool CommitEntry() override;
 	ulmo::VString GetEntryText() const override;
 	int32_t GetCaret() const override;
@@ -72,8 +77,11 @@ public:
 	// False for pictures, BLOBs, objects and collections (value kinds 3, 6, 7, 10); the styled
 	// kind always edits in a view.
 	virtual bool UsesEditView() const;
-	// The view (a focused input's) with the description's settings, its value and filter.
+	// The view the input's place calls for: live (the value through its display format), or,
+	// in a list's body outside the row being entered, the detached read-only one.
 	void CreateViews();
+	// The view is edited: it holds the entry text and the entry filter (focus gained).
+	bool IsEntering() const { return fView && fEntering; }
 	// The entry filter's delegate in the view (a new one; an empty filter leaves none), or none.
 	void InstallEntryFilter(const ulmo::VString& inFilter, VDBLanguageContext* inLanguage);
 	void RemoveEntryFilter();
@@ -218,7 +226,7 @@ public:
 	void RefreshView();
 	// The value changed since the view took it (or must be replaced regardless): text typed
 	// meanwhile is committed first, then the entry text is loaded. Otherwise, asked to select,
-	// a single line is selected whole.
+	// a single line is selected whole. An unfocused view takes the display text.
 	void ReloadValue(bool inSelect);
 	// The entry text into the view (when it differs, or regardless), the undo history cleared;
 	// asked to select, a single line is selected whole.
@@ -238,14 +246,22 @@ public:
 	// --- The value and the input's state followed (VFormObject_TextEdit_Refresh.cpp)
 	// The source's value changed: shown again (RefreshAfterChange) unless typed text waits.
 	void DataSourceChanged() override;
-	// Put in the window: the value read, the lists resolved.
+	// Put in the window: the control's activation, then OnActivate.
 	void Activate() override;
+	// The lists resolved; an enterable input gets its view (marked for rebuilding while
+	// hidden).
+	void OnActivate();
+	// Out of the window: OnDeactivate, then the control's deactivation.
+	void Deactivate() override;
+	// The live view goes (the resident one stays), with the entry filter.
+	void OnDeactivate();
 	// Hidden: the focus leaves (and the view with it); a view kept meanwhile follows the
 	// visibility, and shown again with a rebuild pending, the focused input gets its view back.
 	void HiddenChanged(bool inHidden) override;
 	// The view takes the display colours of the new state, a styled input's runs kept.
 	void EnabledChanged() override;
-	// The value is about to change: with a view, it is shown again at the next refresh.
+	// The value is about to change: with a view, it is shown again at the next refresh; the
+	// default style is rebuilt and the view takes its text limit again.
 	void ValueChanging();
 	// Whether the next refresh shows the value again; inClear clears the mark.
 	bool IsRefreshPending(bool inClear);
@@ -300,8 +316,10 @@ public:
 
 	// --- View services (VFormObject_TextEdit_Services.cpp)
 	// The style span text is read over: the entry font (name, size, face, strike-through) and
-	// the display text colour.
-	VDocCharacterStyle GetDefaultStyle() const;
+	// the display text colour. Built on first use, kept until a font, colour, alignment or
+	// state change releases it.
+	const VDocCharacterStyle& GetDefaultStyle() const;
+	void ReleaseDefaultStyle() { fDefaultStyle.reset(); }
 	// Span text into the view (none: the active one), over the default style unless told
 	// without, the style mask's attributes kept, the alignment (-1: none) as the view's
 	// justification; not quiet, an error raised meanwhile fails it. False without a view.
@@ -382,6 +400,9 @@ protected:
 	// The entered text now matches the value: leaving commits nothing more.
 	void MarkEntryStored(const ulmo::VString& inEntered) { fBufferAtStart = inEntered; }
 	const ulmo::VString& GetEntryAtStart() const { return fBufferAtStart; }
+	// What the unfocused view shows: the display text (nothing for a password); the styled
+	// kind's formatted runs.
+	virtual ulmo::VString DisplayContent() const;
 
 private:
 	ulmo::VFont GetEntryFont() const;
@@ -409,6 +430,15 @@ private:
 	ulmo::VString FormatEntryText(bool& outTemplated) const;
 	// An entry filter or a format: the view's text is replaced even when it reads the same.
 	bool MustReplaceText() const;
+	// The unfocused view takes the display text (or the styled kind's formatted runs) and the
+	// justification, when they differ or inRegardless; with inKeepSelection a non-empty
+	// selection survives. Clean afterwards.
+	void LoadDisplayText(bool inRegardless, bool inKeepSelection);
+	// The unfocused live view takes its display text when first shown, and follows a value
+	// changed without a notice (read as it is drawn).
+	void SyncDisplayedValue();
+	// Focus gained: the view takes the entry filter and the entry text.
+	void BeginEntry();
 
 	ulmo::VStyledTextEditView* fView = nullptr; // the active view: fLiveView's, fResidentView's or none
 	std::unique_ptr<ulmo::VStyledTextEditView> fLiveView;
@@ -436,6 +466,10 @@ private:
 	VFormObjectTextActionController fActionController{ this };
 	ulmo::sLONG fPanelSelection[2] = { -1, -1 }; // the selection last given to the font panel
 	bool fRefreshPending = false;
+	bool fEntering = false; // the view holds the entry text (the input has the focus)
+	bool fDisplayPending = false; // a new unfocused view, its display text not loaded yet
+	ulmo::VString fShownContent; // what the unfocused view was given (DisplayContent)
+	mutable std::optional<VDocCharacterStyle> fDefaultStyle;
 	bool fRebuildPending = false; // a view kept while hidden
 	bool fListsResolved = false;
 	// The view's edit state differs from the input's (entry or enabled state changed).

@@ -108,7 +108,9 @@ void VFormObject_TextEdit::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
 	// A list's rows draw the view only in the row being entered.
 	VFormListContext* list = DrawingListContext(fContext);
-	if (fView && (!list || list->IsEditingCurrentRow())) {
+	if (fView && fView != fResidentView.get() && (!list || list->IsEditingCurrentRow())) {
+		// An unfocused view shows the value as it is now.
+		SyncDisplayedValue();
 		VIObj object = MakeWidgetPaintObject();
 		DrawBackground(inContext, object);
 		PaintLiveView(inContext, *fView, inFlags);
@@ -133,7 +135,9 @@ void VFormObject_TextEdit::PaintResidentView(VGraphicContext& inContext, VStyled
 	const VRect box = object.GetRect();
 	DrawBackground(inContext, object);
 	const VFont font = OwnFontOr(painter->RetainObjectFont(object, 1));
-	const sLONG justification = ViewJustificationOf(object.fTextAlign);
+	int32_t alignment = 8;
+	VString text = GetDisplayText(alignment);
+	const sLONG justification = ViewJustificationOf(alignment);
 	const bool multiLine = IsMultiLineEntry(font);
 	VRefPtr<VTextLayout> styled = IsMultiStyle() && IsStyledText() ? BuildTextLayout(box, object, *painter) : VRefPtr<VTextLayout>();
 	if (styled && styled->IsStyled()) {
@@ -161,7 +165,8 @@ void VFormObject_TextEdit::PaintResidentView(VGraphicContext& inContext, VStyled
 	}
 	// Drawn directly: a single line aligned left or centred shows its first 1024 characters (a
 	// surrogate pair kept whole); aligned right, the box loses a pixel of width.
-	VString text = IsPassword() ? VString() : GetDisplayText();
+	if (IsPassword())
+		text.Clear();
 	if (!multiLine && justification != VStyledTextEditView::kJustifyRight && text.GetLength() > kListRowTextLimit) {
 		VIndex keep = kListRowTextLimit;
 		if (const UniChar last = text[keep - 1]; last >= 0xD800 && last <= 0xDBFF)
@@ -171,6 +176,7 @@ void VFormObject_TextEdit::PaintResidentView(VGraphicContext& inContext, VStyled
 	VRect textBox = box;
 	if (justification == VStyledTextEditView::kJustifyRight && textBox.GetWidth() > 0)
 		textBox.fRight -= 1;
+	object.fTextAlign = sWORD(alignment);
 	VRefPtr<VTextLayout> layout = BuildTextLayout(textBox, object, *painter, &text);
 	DrawLaidOutText(inContext, *layout, object, *painter, false, 0);
 }
@@ -257,7 +263,8 @@ VRefPtr<VTextLayout> VFormObject_TextEdit::BuildTextLayout(const VRect& inBox, c
 	const bool across = rotation == 90 || rotation == 270;
 	// A password shows nothing without its view: not even how long it is. An empty value
 	// shows the placeholder, in grey.
-	VString text = IsPassword() ? VString() : inText ? *inText : GetDisplayText();
+	int32_t code = inObject.fTextAlign;
+	VString text = IsPassword() ? VString() : inText ? *inText : GetDisplayText(code);
 	const VString placeholder = text.IsEmpty() && !IsPassword() ? GetPlaceholder() : VString();
 	if (!placeholder.IsEmpty())
 		text = placeholder;
@@ -266,7 +273,7 @@ VRefPtr<VTextLayout> VFormObject_TextEdit::BuildTextLayout(const VRect& inBox, c
 	VColor textColor, backColor;
 	GetDisplayColors(textColor, backColor);
 	layout->SetTextColor(placeholder.IsEmpty() ? textColor : VColor::FromRGB(0x808080));
-	const sLONG alignment = TextLayoutAlignment(inObject.fTextAlign);
+	const sLONG alignment = TextLayoutAlignment(code);
 	layout->SetTextAlignment(alignment);
 	const bool multiLine = IsMultiLineEntry(font);
 	layout->SetMultiLine(multiLine);

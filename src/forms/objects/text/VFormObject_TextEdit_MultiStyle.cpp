@@ -41,7 +41,7 @@ VString VFormObject_TextEdit_MultiStyle::GetEntryText() const
 
 bool VFormObject_TextEdit_MultiStyle::CommitEntry()
 {
-	VStyledTextEditView* view = GetEditView();
+	VStyledTextEditView* view = IsEntering() ? GetEditView() : nullptr;
 	if (view && IsStyledText() && fSource) {
 		int16_t length = 0;
 		if (fSource->GetKind(&length) == lkBlob) {
@@ -119,7 +119,7 @@ void VFormObject_TextEdit_MultiStyle::SetStyledText(const VString& inText, bool,
 
 VString VFormObject_TextEdit_MultiStyle::GetDisplayText() const
 {
-	if (GetEditView() || !IsStyledText())
+	if (IsEntering() || !IsStyledText())
 		return VFormObject_TextEdit::GetDisplayText();
 	return GetStyledPlainText(GetStyledDisplayText());
 }
@@ -159,9 +159,14 @@ bool VFormObject_TextEdit_MultiStyle::LoadStyledValue(VStyledTextEditView& ioVie
 	ioView.SetProperty(VStyledTextEditView::kPropertyStyled, true);
 	// Entered, the stored runs are edited (a format's characters never reach the value);
 	// otherwise the value is shown as formatted.
-	LoadStyledEntryText(ioView, inFromEntry || HasFocus() ? ReadStoredValue() : GetStyledDisplayText());
+	LoadStyledEntryText(ioView, inFromEntry || IsEntering() ? ReadStoredValue() : GetStyledDisplayText());
 	ioView.SelectAll();
 	return true;
+}
+
+VString VFormObject_TextEdit_MultiStyle::DisplayContent() const
+{
+	return IsStyledText() && !IsPassword() ? GetStyledDisplayText() : VFormObject_TextEdit::DisplayContent();
 }
 
 void VFormObject_TextEdit_MultiStyle::SetStyledLayoutValue(VTextLayout& ioLayout) const

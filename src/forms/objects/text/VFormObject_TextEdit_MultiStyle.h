@@ -21,6 +21,7 @@ public:
 	int32_t GetStorageFormat() const override { return fStorageFormat; }
 	// Without a view, the plain text of the styled display text.
 	ulmo::VString GetDisplayText() const override;
+	using VFormObject_TextEdit::GetDisplayText;
 	// The stored value as shown: with a display format on a text value, span text whose plain
 	// text (expressions evaluated by the view, when there is one) went through the format as
 	// a number mask; otherwise the stored value as it is.
@@ -43,6 +44,8 @@ public:
 protected:
 	bool LoadStyledValue(ulmo::VStyledTextEditView& ioView, bool inFromEntry) override;
 	void SetStyledLayoutValue(VTextLayout& ioLayout) const override;
+	// The formatted runs (GetStyledDisplayText) of a styled value.
+	ulmo::VString DisplayContent() const override;
 
 private:
 	ulmo::VString ReadStoredValue() const;

@@ -230,7 +230,8 @@ void VFormObject_TextEdit::SyncColorPanel()
 
 void VFormObject_TextEdit::ApplyPanelChange(bool inWholeObject, const std::function<void()>& inWhole, const std::function<void()>& inSelection)
 {
-	if (!fView)
+	// A selection is changed only while entered: an unfocused view shows the display text.
+	if (!fView || (!inWholeObject && !fEntering))
 		return;
 	const ObjectDescriptionRecord* record = GetRecord();
 	if (inWholeObject && (!record || (record->fOptions & kObjectOptionFontColorPicker) == 0))

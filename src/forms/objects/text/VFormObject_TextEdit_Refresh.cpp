@@ -5,6 +5,7 @@
 
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_field.h"
+#include "forms/lists/VFormListContext.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "widgets/hierlist/VTree.h"
 #include "runtime/memory/MemHandles.h"
@@ -25,7 +26,45 @@ void VFormObject_TextEdit::DataSourceChanged()
 void VFormObject_TextEdit::Activate()
 {
 	VFormObject_Control::Activate();
+	OnActivate();
+}
+
+void VFormObject_TextEdit::OnActivate()
+{
 	ResolveLists();
+	// An enterable input shows its value in its view from now on (a list's rows through the
+	// detached view); a hidden one makes it when shown.
+	if (GetObjectType() != 0 || !UsesEditView())
+		return;
+	if (fHidden) {
+		fRebuildPending = true;
+		return;
+	}
+	// A view of the right kind for the input's place is kept (a focused input's, with what was
+	// typed in it); the focused input's entry goes on in a new one.
+	const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+	const bool detached = IsInListBody() && !list->IsEditingCurrentRow();
+	if (!fView || detached != (fView == fResidentView.get()))
+		CreateViews();
+	if (HasFocus() && !fEntering)
+		BeginEntry();
+}
+
+void VFormObject_TextEdit::Deactivate()
+{
+	OnDeactivate();
+	VFormObject_Control::Deactivate();
+}
+
+void VFormObject_TextEdit::OnDeactivate()
+{
+	// A form suspended under another keeps its focused input's entry, typed text and all:
+	// its view stays for the entry to go on.
+	if (IsEntering())
+		return;
+	VIMEManager::Get().RemoveClient(this);
+	RemoveEntryFilter();
+	DestroyViews(false);
 }
 
 void VFormObject_TextEdit::HiddenChanged(bool inHidden)
@@ -41,14 +80,25 @@ void VFormObject_TextEdit::HiddenChanged(bool inHidden)
 	}
 	if (fView)
 		fView->SetProperty(VStyledTextEditView::kPropertyVisible, true);
-	if (fRebuildPending && !fView && HasFocus() && UsesEditView())
-		CreateViews();
+	if (fRebuildPending && UsesEditView()) {
+		// A view of the wrong kind for the input's place (live in a list row not entered, or
+		// detached in the entered one) is made again; so is a missing one.
+		const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+		const bool detached = IsInListBody() && !list->IsEditingCurrentRow();
+		const bool wrongKind = fView && detached != (fView == fResidentView.get());
+		if (wrongKind || (!fView && (GetObjectType() == 0 || HasFocus()))) {
+			CreateViews();
+			if (HasFocus() && fView != fResidentView.get())
+				BeginEntry();
+		}
+	}
 	fRebuildPending = false;
 }
 
 void VFormObject_TextEdit::EnabledChanged()
 {
 	VFormObject_Control::EnabledChanged();
+	ReleaseDefaultStyle();
 	if (!fView)
 		return;
 	VString styled;
@@ -61,7 +111,9 @@ void VFormObject_TextEdit::ValueChanging()
 {
 	if (fView)
 		fRefreshPending = true;
+	ReleaseDefaultStyle();
 	SyncFontPanel(false);
+	ApplyTextLimit(false);
 }
 
 bool VFormObject_TextEdit::IsRefreshPending(bool inClear)
@@ -78,7 +130,7 @@ void VFormObject_TextEdit::LoadValue(bool inReload)
 	if (!fView)
 		return;
 	if (inReload)
-		LoadEntryText(false);
+		fEntering ? LoadEntryText(false) : ReloadValue(false);
 	fView->ClearUndo();
 }
 

@@ -14,11 +14,13 @@
 
 using namespace ulmo;
 
-VDocCharacterStyle VFormObject_TextEdit::GetDefaultStyle() const
+const VDocCharacterStyle& VFormObject_TextEdit::GetDefaultStyle() const
 {
+	if (fDefaultStyle)
+		return *fDefaultStyle;
 	// The entry font's name, size and face, and the display text colour.
 	const VFont font = GetEntryFont();
-	VDocCharacterStyle style;
+	VDocCharacterStyle& style = fDefaultStyle.emplace();
 	style.fFontName = font.GetFamily();
 	style.fFontSize = font.GetSize();
 	style.fBold = (font.GetStyle() & kFontBold) != 0;
@@ -72,7 +74,7 @@ void VFormObject_TextEdit::ApplyTextLimit(bool inInputPending)
 	if (limit == 0 || !fView)
 		return;
 	// A format lays the text out longer than what is stored: no limit while it shows.
-	fView->SetTextLimit(HasEntryFormat() && (inInputPending || !HasFocus()) ? 0 : limit);
+	fView->SetTextLimit(HasEntryFormat() && (inInputPending || !fEntering) ? 0 : limit);
 }
 
 void VFormObject_TextEdit::SetFontValue(sLONG inTheme)

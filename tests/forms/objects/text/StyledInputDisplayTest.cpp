@@ -14,6 +14,7 @@
 #include "widgets/painters/VI_Manager.h"
 #include "widgets/painters/VTextLayout.h"
 
+#include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VStyledTextEditView.h"
 #include "platform/panes/VWindow.h"
 #include "platform/scribe/VDocHTMLParserSerializer.h"
@@ -142,6 +143,9 @@ TEST_F(StyledInputDisplayTest, EnteredTheStoredRunsAreEditedUnformatted)
 	std::unique_ptr<VFormObject_TextEdit_MultiStyle> input = Bound("F", kBoldNumber);
 	input->CreateViews();
 	ASSERT_TRUE(input->GetActiveView());
+	// Shown, the view takes the formatted value.
+	VRecordingGraphicContext shown;
+	input->Draw(shown, 0);
 	EXPECT_EQ(input->GetActiveView()->GetText(), "123-45");
 	input->LoadEntryText(true);
 	EXPECT_EQ(input->GetActiveView()->GetText(), "12345");

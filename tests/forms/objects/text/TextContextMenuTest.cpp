@@ -343,7 +343,7 @@ TEST_F(TextContextMenuTest, StyledInputsAreTheirOwnKindWithAStyledView)
 	EXPECT_STREQ(Input("W")->GetClassName(), "VFormObject_TextEdit");
 	EXPECT_STREQ(Input("S")->GetClassName(), "VFormObject_TextEdit_MultiStyle");
 	EXPECT_TRUE(dynamic_cast<VFormObject_TextEdit_MultiStyle*>(Input("R")));
-	// A view exists only while the input has the focus.
+	// Not yet put in its window, the input has no view; focused, a styled one it keeps.
 	VFormObject_TextEdit* s = Input("S");
 	EXPECT_FALSE(s->HasView());
 	EXPECT_FALSE(s->IsStyledView());
@@ -352,7 +352,9 @@ TEST_F(TextContextMenuTest, StyledInputsAreTheirOwnKindWithAStyledView)
 	EXPECT_TRUE(s->IsStyledView());
 	EXPECT_FALSE(s->IsMultilineView());
 	ASSERT_TRUE(fEntry.GotoObject(Input("T")));
-	EXPECT_FALSE(s->HasView());
+	EXPECT_TRUE(s->HasView());
+	EXPECT_FALSE(s->IsEntering());
+	EXPECT_TRUE(s->IsStyledView());
 	EXPECT_TRUE(Input("T")->HasView());
 	EXPECT_FALSE(Input("T")->IsStyledView());
 }

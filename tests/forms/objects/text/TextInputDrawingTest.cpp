@@ -261,6 +261,9 @@ TEST_F(TextInputDrawingTest, AFixedLengthFieldLimitsTheViewUnlessAFormatShows)
 	input->CreateViews();
 	VStyledTextEditView* view = input->GetActiveView();
 	ASSERT_TRUE(view);
+	// Shown, the view takes its value and its limit.
+	VRecordingGraphicContext shown;
+	input->Draw(shown, 0);
 	view->SelectAll();
 	(void)view->TypeText(VString("abcdefgh"));
 	EXPECT_EQ(view->GetText(), "abcde");
@@ -282,7 +285,9 @@ TEST_F(TextInputDrawingTest, SpanTextGoesIntoTheViewOverTheDefaultStyle)
 {
 	VFormObject_TextEdit* styled = Input("S");
 	ASSERT_TRUE(styled);
-	EXPECT_FALSE(styled->LoadSpanText(nullptr, VString("x"), false, false, kDocStyleAll, -1, true));
+	// A display-only input has no view to load into.
+	ASSERT_FALSE(Input("P")->HasView());
+	EXPECT_FALSE(Input("P")->LoadSpanText(nullptr, VString("x"), false, false, kDocStyleAll, -1, true));
 	styled->CreateViews();
 	ASSERT_TRUE(styled->GetActiveView());
 	EXPECT_TRUE(styled->LoadSpanText(nullptr, VString(R"(<span style="font-weight:bold">Bold</span> text)"), false, false, kDocStyleAll, 1, true));

@@ -402,7 +402,7 @@ TEST_F(TextInputOperationsTest, DroppedTextGoesInAtTheDropPointThroughTheFilter)
 	// A custom drop is the drop event's to take: the text does not go in by itself.
 	effect = kDragEffectCopy;
 	Input("C")->DoReceiveDrag(drop.At(20, 150), drop.fDrag.Get(), effect);
-	EXPECT_EQ(Input("C")->GetEditView(), nullptr);
+	EXPECT_FALSE(Input("C")->IsEntering());
 	EXPECT_EQ(Input("C")->GetDisplayText().ToUTF8(), "");
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 }
@@ -454,7 +454,7 @@ TEST_F(TextInputOperationsTest, OverTheFocusedTextTheCursorIsTheIBeam)
 	VWindowMgr& server = VWindowMgr::Get();
 	ASSERT_NE(fEntry.GetCurrentObject(), n);
 	server.SetCursor(0);
-	n->MouseOver(50, 180); // no view: nothing follows the mouse
+	Input("R")->MouseOver(210, 20); // display only, no view: nothing follows the mouse
 	EXPECT_EQ(server.GetCursor(), 0);
 	ASSERT_TRUE(fEntry.GotoObject(n));
 	VRecordingGraphicContext recording;
@@ -538,12 +538,14 @@ TEST_F(TextInputOperationsTest, TheEntryFilterTheCleanMarkAndTheSelectionNoteWor
 	b->GetDragSelection(start, end);
 	EXPECT_EQ(start, -1);
 	EXPECT_EQ(end, -1);
-	// Losing the focus with the signal: onLosingFocus, the text stored, the view closed.
+	// Losing the focus with the signal: onLosingFocus, the text stored, the view showing it.
 	const size_t beforeLeaving = fEntry.GetEventLog().size();
 	EXPECT_TRUE(b->LoseFocus(true));
 	const std::vector<int32_t> leaving = noted(beforeLeaving);
 	EXPECT_EQ(std::count(leaving.begin(), leaving.end(), 14), 1) << ::testing::PrintToString(leaving);
-	EXPECT_EQ(b->GetEditView(), nullptr);
+	ASSERT_TRUE(b->GetEditView());
+	EXPECT_FALSE(b->IsEntering());
+	EXPECT_EQ(b->GetEditView()->GetText().ToUTF8(), "hello");
 	EXPECT_EQ(b->GetDisplayText().ToUTF8(), "hello");
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 }
@@ -572,9 +574,10 @@ TEST_F(TextInputOperationsTest, TheEditStateAndTheSelectionGoBackToTheView)
 	b->RestoreSelection(0, 1, 3);
 	EXPECT_EQ(Selection(*b), Sel(0, 5));
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
-	// Without the focus there is no view to select in.
+	// Without the focus the selection is left as it is.
+	const auto unfocused = Selection(*b);
 	b->RestoreSelection(5, 1, 3);
-	EXPECT_EQ(b->GetEditView(), nullptr);
+	EXPECT_EQ(Selection(*b), unfocused);
 }
 
 TEST_F(TextInputOperationsTest, MeasuredForItsWidthATextWrapsIntoMoreLines)

@@ -206,10 +206,16 @@ TEST_F(TextInputPanelsTest, TheDelegatesActOnTheSelectionInOneUndoStep)
 	ASSERT_TRUE(view->Undo());
 	ASSERT_TRUE(view->Undo());
 	EXPECT_TRUE(view->GetStyleRuns().empty());
-	// Without a view the delegates do nothing.
+	// Unfocused, the view shows the value: the delegates change nothing of its selection.
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
+	ASSERT_TRUE(s->GetEditView());
+	VString shown;
+	s->GetEditView()->GetSpanText(shown);
 	s->ColorChanged(VColor::FromRGB(0x0000FF));
-	EXPECT_EQ(s->GetEditView(), nullptr);
+	VString after;
+	s->GetEditView()->GetSpanText(after);
+	EXPECT_EQ(after, shown);
+	EXPECT_FALSE(s->GetEditView()->CanUndo());
 }
 
 TEST_F(TextInputPanelsTest, AChangeArrivingOnAnotherTaskIsMadeOnTheMainTask)
@@ -322,9 +328,13 @@ TEST_F(TextInputPanelsTest, HidingOrDisablingTakesTheFocusAndTheViewFollows)
 	Focus("P", "x");
 	p->SetHidden(true);
 	EXPECT_FALSE(p->HasFocus());
-	EXPECT_EQ(p->GetEditView(), nullptr);
+	// The view stays, hidden with the input and no longer entered.
+	ASSERT_TRUE(p->GetEditView());
+	EXPECT_FALSE(p->IsEntering());
+	EXPECT_FALSE(p->GetEditView()->GetProperty(VStyledTextEditView::kPropertyVisible));
 	p->SetHidden(false);
-	EXPECT_EQ(p->GetEditView(), nullptr);
+	ASSERT_TRUE(p->GetEditView());
+	EXPECT_TRUE(p->GetEditView()->GetProperty(VStyledTextEditView::kPropertyVisible));
 	// An entry that refuses to leave (an excluded text) keeps the focus and its view, which
 	// hides and shows with the input and takes the disabled colours.
 	VFormObject_TextEdit* m = Input("M");
@@ -362,10 +372,14 @@ TEST_F(TextInputPanelsTest, RefreshTriggersActOnlyWhenSomethingChanged)
 	view->SetEditable(false);
 	EXPECT_TRUE(p->RefreshForEntry(false));
 	EXPECT_TRUE(view->IsEditable());
-	// Without a view nothing is pending.
+	// Unfocused, the view shows the value again at the next refresh; without a view (display
+	// only) nothing is pending.
 	ASSERT_TRUE(fEntry.GotoObject(nullptr));
 	p->ValueChanging();
-	EXPECT_FALSE(p->IsRefreshPending(true));
+	EXPECT_TRUE(p->IsRefreshPending(true));
+	ASSERT_FALSE(Input("D")->HasView());
+	Input("D")->ValueChanging();
+	EXPECT_FALSE(Input("D")->IsRefreshPending(true));
 }
 
 TEST_F(TextInputPanelsTest, FocusInAnotherRowAndTheLists)

@@ -95,7 +95,10 @@ TEST_F(TextInputTest, TypedKeysPassTheFilterAndLeavingCommitsOnce)
 	EXPECT_EQ(a->GetEntryText().ToUTF8(), "12-3.4");
 	fEntry.KeyDown('\t', 0);
 	EXPECT_EQ(fEntry.GetCurrentObject(), Input("B"));
-	EXPECT_EQ(a->GetEditView(), nullptr);
+	// The view stays, showing the value through its display format, without the filter.
+	ASSERT_TRUE(a->GetEditView());
+	EXPECT_FALSE(a->IsEntering());
+	EXPECT_EQ(a->GetEditView()->GetText().ToUTF8(), "12-3.4");
 	EXPECT_EQ(a->GetDisplayText().ToUTF8(), "12-3.4");
 	EXPECT_EQ(Log(), (std::vector<std::string>{ "A 15", "A 20", "A 14", "B 15" }));
 	// Back in A with nothing typed: no second "onDataChange".
