@@ -4,6 +4,7 @@
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/CommandCalls.h"
 #include "language/objects/VQzPointer.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/LanguageCatalog.h"
@@ -517,4 +518,7 @@ void RegisterArrayCommands(VLegacyLanguage& ioCatalog)
 		{ 718, &ArraySortMultilevel, kCommandPreemptive },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
+	SetBodyAnsweredInPlace(274, &ArraySize);
+	SetBodyAnsweredInPlace(227, &ArrayInsertOrDelete);
+	SetBodyAnsweredInPlace(228, &ArrayInsertOrDelete);
 }

@@ -10,6 +10,7 @@
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/CommandCalls.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -478,6 +479,7 @@ void RegisterTextCommands(VLegacyLanguage& ioCatalog)
 		{ 1142, &PictureKeywords, kCommandPreemptive },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
+	SetBodyAnsweredInPlace(16, &TextLength);
 	RegisterTextMatchCommands(ioCatalog);
 	RegisterTextBlobCommands(ioCatalog);
 }
