@@ -518,7 +518,7 @@ void RegisterArrayCommands(VLegacyLanguage& ioCatalog)
 		{ 718, &ArraySortMultilevel, kCommandPreemptive },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
-	SetBodyAnsweredInPlace(274, &ArraySize);
-	SetBodyAnsweredInPlace(227, &ArrayInsertOrDelete);
-	SetBodyAnsweredInPlace(228, &ArrayInsertOrDelete);
+	RegisterBodyAnsweredInPlace(274, &ArraySize);
+	RegisterBodyAnsweredInPlace(227, &ArrayInsertOrDelete);
+	RegisterBodyAnsweredInPlace(228, &ArrayInsertOrDelete);
 }

@@ -337,5 +337,5 @@ void RegisterNumberCommands(VLegacyLanguage& ioCatalog)
 		{ 1066, &UUIDGenerate, kCommandPreemptive },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
-	SetBodyAnsweredInPlace(10, &ValueToText);
+	RegisterBodyAnsweredInPlace(10, &ValueToText);
 }

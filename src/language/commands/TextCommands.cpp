@@ -479,7 +479,7 @@ void RegisterTextCommands(VLegacyLanguage& ioCatalog)
 		{ 1142, &PictureKeywords, kCommandPreemptive },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
-	SetBodyAnsweredInPlace(16, &TextLength);
+	RegisterBodyAnsweredInPlace(16, &TextLength);
 	RegisterTextMatchCommands(ioCatalog);
 	RegisterTextBlobCommands(ioCatalog);
 }

@@ -1248,7 +1248,7 @@ uint32_t FindBodiesInPlace(bool inPreemptive, uint64_t inGeneration)
 	}
 	BodiesFound& found = sBodiesFound[inPreemptive ? 1 : 0];
 	// The generation last, so that a reader that sees it sees the bits found with it; a
-	// registration after it (SetBodyAnsweredInPlace) clears it.
+	// registration after it (RegisterBodyAnsweredInPlace) clears it.
 	found.fBits.store(bits, std::memory_order_relaxed);
 	found.fGeneration.store(inGeneration, std::memory_order_release);
 	return bits;
@@ -1516,7 +1516,7 @@ bool MatchCommandArguments(const uBYTE* inSyntax, int32_t inNodeCount, CommandAr
 
 } // namespace
 
-void SetBodyAnsweredInPlace(int16_t inCommand, void (*inBody)(CommandCallBlock&))
+void RegisterBodyAnsweredInPlace(int16_t inCommand, void (*inBody)(CommandCallBlock&))
 {
 	for (size_t i = 0; i < std::size(kCommandsInPlace); ++i)
 		if (kCommandsInPlace[i] == inCommand)

@@ -79,7 +79,7 @@ struct CommandArgument {
 // itself for arguments of the usual kinds (value_to_text, text_length, array_size and the
 // array edits): a context whose table holds another body for it (a test's double) runs that
 // body on every call.
-void SetBodyAnsweredInPlace(int16_t inCommand, void (*inBody)(CommandCallBlock&));
+void RegisterBodyAnsweredInPlace(int16_t inCommand, void (*inBody)(CommandCallBlock&));
 
 // Whether a command's syntax takes only items CallCommandWithArguments matches (values,
 // variables, "e", operators, the end): such a line's arguments may be evaluated before the
