@@ -4,7 +4,6 @@
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/interpreter/CommandCalls.h"
 #include "language/objects/VQzPointer.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/LanguageCatalog.h"
@@ -518,7 +517,4 @@ void RegisterArrayCommands(VLegacyLanguage& ioCatalog)
 		{ 718, &ArraySortMultilevel, kCommandPreemptive },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
-	RegisterBodyAnsweredInPlace(274, &ArraySize);
-	RegisterBodyAnsweredInPlace(227, &ArrayInsertOrDelete);
-	RegisterBodyAnsweredInPlace(228, &ArrayInsertOrDelete);
 }

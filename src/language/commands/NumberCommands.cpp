@@ -5,7 +5,6 @@
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/interpreter/CommandCalls.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -337,5 +336,4 @@ void RegisterNumberCommands(VLegacyLanguage& ioCatalog)
 		{ 1066, &UUIDGenerate, kCommandPreemptive },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
-	RegisterBodyAnsweredInPlace(10, &ValueToText);
 }

@@ -10,7 +10,6 @@
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/interpreter/CommandCalls.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -479,7 +478,6 @@ void RegisterTextCommands(VLegacyLanguage& ioCatalog)
 		{ 1142, &PictureKeywords, kCommandPreemptive },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
-	RegisterBodyAnsweredInPlace(16, &TextLength);
 	RegisterTextMatchCommands(ioCatalog);
 	RegisterTextBlobCommands(ioCatalog);
 }

@@ -10,23 +10,18 @@
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/objects/VQzMemberFunctions.h"
-#include "language/objects/VQzVariables.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
-#include "platform/base/VInlineString.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VString.h"
-#include "runtime/formats/NumberText.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <memory_resource>
 #include <vector>
@@ -1130,155 +1125,6 @@ int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t in
 
 namespace {
 
-constexpr int16_t kCommandValueToText = 10;
-constexpr int16_t kCommandTextLength = 16;
-constexpr int16_t kCommandArrayInsert = 227;
-constexpr int16_t kCommandArrayDelete = 228;
-constexpr int16_t kCommandArraySize = 274;
-
-// Commands whose calls with matched arguments of the usual kinds the road answers itself, as
-// their bodies answer them, without a command block, parameter reads through it or the error
-// check after it: nothing they do there raises. Each answers false, with nothing done, for
-// what only the body does (other kinds, options, what would raise), and the body then runs.
-
-// value_to_text of a number without a format, text_length of a Unicode text.
-bool RunValueCommandInPlace(int16_t inCommand, const LanguageValue* inArguments, int32_t inCount, LanguageValue& outResult, bool inUnicode)
-{
-	if (inCount != 1)
-		return false;
-	const LanguageValue& value = inArguments[0];
-	if (inCommand == kCommandTextLength) {
-		if (!inUnicode || value.fKind != lkUnicodeText)
-			return false;
-		const int32_t length = VInlineString::GetLength(CellBytes(value) + kInlineStringOffset);
-		if (outResult.fKind != lkUndefined)
-			ClearLanguageValue(outResult);
-		outResult.fKind = lkLongInteger;
-		CellSet<int32_t>(&outResult, kValueOffset, length);
-		return true;
-	}
-	if (inCommand != kCommandValueToText || (value.fKind != lkReal && value.fKind != lkLongInteger))
-		return false;
-	try {
-		VString text;
-		if (value.fKind == lkReal)
-			AppendRealText(CellGet<double>(&value, kValueOffset), text);
-		else
-			text.AppendLong8(CellGet<int32_t>(&value, kValueOffset));
-		if (outResult.fKind != lkUndefined)
-			ClearLanguageValue(outResult);
-		SetLanguageValueFromString(text, outResult);
-	} catch (const std::bad_alloc&) {
-		return false; // the body raises the memory error
-	}
-	return true;
-}
-
-// array_size, array_elements_insert and array_elements_delete on the array of a lone variable
-// the run holds (fRecord), the other arguments numbers: the array changes where it is kept and
-// the change is counted, as the bodies do it there.
-bool RunArrayCommandInPlace(int16_t inCommand, const CommandArgument* inArguments, int32_t inCount, const bool* inByReference, LanguageValue& outResult)
-{
-	if (inCount < 1 || !inByReference[0] || !inArguments[0].fRecord)
-		return false;
-	VariableRecord& record = *inArguments[0].fRecord;
-	LanguageValue& array = record.fCell;
-	if (!IsArrayKind(array.fKind) || !GetArrayHandle(array))
-		return false;
-	if (inCommand == kCommandArraySize) {
-		if (inCount != 1)
-			return false;
-		if (outResult.fKind != lkUndefined)
-			ClearLanguageValue(outResult);
-		outResult.fKind = lkLongInteger;
-		CellSet<int32_t>(&outResult, kValueOffset, GetLanguageArraySize(array));
-		return true;
-	}
-	// The rows a two-dimensional insertion makes may fail half way: the body's.
-	if (inCount > 3 || array.fKind == lkTwoDimArray)
-		return false;
-	int32_t numbers[2] = { 0, 1 }; // the position, the count
-	for (int32_t i = 1; i < inCount; ++i) {
-		const LanguageValue& value = inArguments[i].fValue;
-		if (inByReference[i] || (value.fKind != lkLongInteger && value.fKind != lkReal) || !LanguageValueToLong(value, &numbers[i - 1], false))
-			return false;
-	}
-	const int32_t position = numbers[0];
-	const int32_t count = numbers[1];
-	// What the edits refuse is refused before anything changes: the body raises it.
-	if (inCount < 2 || count < 0 || position < 0)
-		return false;
-	int32_t err;
-	if (inCommand == kCommandArrayInsert) {
-		err = InsertLanguageArrayElements(array, position, count);
-	} else {
-		if (position == 0 || position > GetArrayCount(array))
-			return false;
-		err = DeleteLanguageArrayElements(array, position, count);
-	}
-	if (err != kLvOK)
-		return false;
-	++record.fCounter;
-	if (outResult.fKind != lkUndefined)
-		ClearLanguageValue(outResult);
-	return true;
-}
-
-// The registry's bodies of the commands above, by the commands' order there.
-constexpr int16_t kCommandsInPlace[] = { kCommandValueToText, kCommandTextLength, kCommandArrayInsert, kCommandArrayDelete, kCommandArraySize };
-std::atomic<LanguageCommandProc> sBodiesInPlace[std::size(kCommandsInPlace)];
-
-// Which of those commands each table (cooperative, preemptive) runs with the registry's body,
-// a bit each, as found at the tables' generation kept with it (0: not looked at yet).
-struct BodiesFound {
-	std::atomic<uint64_t> fGeneration{ 0 };
-	std::atomic<uint32_t> fBits{ 0 };
-};
-BodiesFound sBodiesFound[2];
-
-uint32_t FindBodiesInPlace(bool inPreemptive, uint64_t inGeneration)
-{
-	const LanguageCommandTable table = GetLanguageCommandTable(inPreemptive);
-	uint32_t bits = 0;
-	for (size_t i = 0; i < std::size(kCommandsInPlace); ++i) {
-		const LanguageCommandProc body = sBodiesInPlace[i].load(std::memory_order_relaxed);
-		const int16_t command = kCommandsInPlace[i];
-		if (body && table.fHandlers && command <= table.fCount && table.fHandlers[command - 1] == body)
-			bits |= 1u << i;
-	}
-	BodiesFound& found = sBodiesFound[inPreemptive ? 1 : 0];
-	// The generation last, so that a reader that sees it sees the bits found with it; a
-	// registration after it (RegisterBodyAnsweredInPlace) clears it.
-	found.fBits.store(bits, std::memory_order_relaxed);
-	found.fGeneration.store(inGeneration, std::memory_order_release);
-	return bits;
-}
-
-// Whether the context's body of the command is the registry's (false for other commands).
-bool RunsBodyAnsweredInPlace(int16_t inCommand, VDBLanguageContext* inContext)
-{
-	size_t index = 0;
-	while (index < std::size(kCommandsInPlace) && kCommandsInPlace[index] != inCommand)
-		++index;
-	if (index == std::size(kCommandsInPlace))
-		return false;
-	const bool preemptive = inContext->IsPreemptive();
-	const uint64_t generation = GetLanguageCommandTablesGeneration();
-	const BodiesFound& found = sBodiesFound[preemptive ? 1 : 0];
-	const uint32_t bits = found.fGeneration.load(std::memory_order_acquire) == generation ? found.fBits.load(std::memory_order_relaxed) : FindBodiesInPlace(preemptive, generation);
-	return (bits >> index & 1u) != 0;
-}
-
-bool IsArrayCommandInPlace(int16_t inCommand, VDBLanguageContext* inContext)
-{
-	return (inCommand == kCommandArraySize || inCommand == kCommandArrayInsert || inCommand == kCommandArrayDelete) && RunsBodyAnsweredInPlace(inCommand, inContext);
-}
-
-bool IsValueCommandInPlace(int16_t inCommand, VDBLanguageContext* inContext)
-{
-	return (inCommand == kCommandValueToText || inCommand == kCommandTextLength) && RunsBodyAnsweredInPlace(inCommand, inContext);
-}
-
 // The match CallCommandWithValues makes (or the call site's kept one): false when the values
 // do not match as they stand.
 bool MatchValuesForCommand(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, VDBLanguageContext* inContext, CommandMatchMemo* ioMemo)
@@ -1312,12 +1158,6 @@ bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments,
 		return false;
 	if (!MatchValuesForCommand(inCommand, ioArguments, inCount, context, ioMemo))
 		return false;
-	if (IsValueCommandInPlace(inCommand, context) && RunValueCommandInPlace(inCommand, ioArguments, inCount, outResult, IsContextUnicode(context))) {
-		outCode = context->GetLanguageErrorCode();
-		for (int32_t i = 0; i < inCount; ++i)
-			ClearLanguageValue(ioArguments[i]);
-		return true;
-	}
 	LanguageValue* pointers[kMaxCommandArguments];
 	for (int32_t i = 0; i < inCount; ++i) {
 		ioArguments[i].fMode = kPassLiteral;
@@ -1357,12 +1197,6 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 		return false;
 	if (!MatchValuesForCommand(inCommand, ioArguments, inCount, context, ioMemo))
 		return false;
-	if (IsValueCommandInPlace(inCommand, context) && context->CanRunCommandBodyAlone() && RunValueCommandInPlace(inCommand, ioArguments, inCount, outResult, IsContextUnicode(context))) {
-		outCode = context->GetLanguageErrorCode();
-		for (int32_t i = 0; i < inCount; ++i)
-			ClearLanguageValue(ioArguments[i]);
-		return true;
-	}
 	LanguageValue* pointers[kMaxCommandArguments];
 	for (int32_t i = 0; i < inCount; ++i) {
 		ioArguments[i].fMode = kPassLiteral;
@@ -1516,15 +1350,6 @@ bool MatchCommandArguments(const uBYTE* inSyntax, int32_t inNodeCount, CommandAr
 
 } // namespace
 
-void RegisterBodyAnsweredInPlace(int16_t inCommand, void (*inBody)(CommandCallBlock&))
-{
-	for (size_t i = 0; i < std::size(kCommandsInPlace); ++i)
-		if (kCommandsInPlace[i] == inCommand)
-			sBodiesInPlace[i].store(inBody, std::memory_order_relaxed);
-	for (BodiesFound& found : sBodiesFound)
-		found.fGeneration.store(0, std::memory_order_release);
-}
-
 bool CommandTakesArguments(int16_t inCommand)
 {
 	const uBYTE* syntax = nullptr;
@@ -1618,15 +1443,6 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 		}
 		if (kept)
 			WriteMatchMemo(*ioMemo, key, generation, references);
-	}
-	if (IsArrayCommandInPlace(inCommand, context) && context->CanRunCommandBodyAlone() && RunArrayCommandInPlace(inCommand, ioArguments, inCount, byReference, outResult)) {
-		outCode = context->GetLanguageErrorCode();
-		for (int32_t i = 0; i < inCount; ++i) {
-			ReleaseParameterCell(ioArguments[i].fValue);
-			ioArguments[i].fValue.fKind = lkUndefined;
-			ioArguments[i].fValue.fMode = 0;
-		}
-		return true;
 	}
 	LanguageValue* pointers[kMaxCommandArguments];
 	for (int32_t i = 0; i < inCount; ++i) {

@@ -21,13 +21,11 @@ class VJSONObject;
 }
 class calcblock;
 class calculLink;
-struct CommandCallBlock;
 struct MethodExecState;
 class VDBLanguageContext;
 class VDBQzTableProxy;
 class VQzMemberFunction;
 struct LanguageValue;
-struct VariableRecord;
 namespace ulmo {
 class VString;
 }
@@ -68,18 +66,9 @@ struct CommandArgument {
 	const uBYTE* fName = nullptr; // a lone variable's Pascal name; null for a value
 	uBYTE fScope = 0;
 	const LanguageValue* fCell = nullptr; // the lone variable's value where it is kept; null: none
-	// The lone variable's record, for the array edits the call makes in place (null: not kept,
-	// or an interprocess variable, which other processes may read meanwhile).
-	VariableRecord* fRecord = nullptr;
 	uBYTE fOperator = kNoOperatorArgument; // a lone operator's code (">" of array_sort($a;>))
 	static constexpr uBYTE kNoOperatorArgument = 0xFF;
 };
-
-// Names the body the command registry installs for a command whose calls the road may answer
-// itself for arguments of the usual kinds (value_to_text, text_length, array_size and the
-// array edits): a context whose table holds another body for it (a test's double) runs that
-// body on every call.
-void RegisterBodyAnsweredInPlace(int16_t inCommand, void (*inBody)(CommandCallBlock&));
 
 // Whether a command's syntax takes only items CallCommandWithArguments matches (values,
 // variables, "e", operators, the end): such a line's arguments may be evaluated before the

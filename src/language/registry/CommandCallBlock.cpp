@@ -15,7 +15,6 @@
 #include "platform/base/VValueBag.h"
 #include "runtime/errors/ErrorRaisers.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -26,7 +25,6 @@ namespace {
 
 std::mutex sTablesMutex;
 LanguageCommandTable sTables[2];
-std::atomic<uint64_t> sTablesGeneration{ 1 };
 
 // Message 110 of list 91 is the default text of a failed parameter operation.
 constexpr int32_t kDefaultTextIndex = 110;
@@ -119,12 +117,6 @@ void SetLanguageCommandTables(const LanguageCommandTable& inCooperative, const L
 	std::lock_guard<std::mutex> lock(sTablesMutex);
 	sTables[0] = inCooperative;
 	sTables[1] = inPreemptive;
-	sTablesGeneration.fetch_add(1, std::memory_order_release);
-}
-
-uint64_t GetLanguageCommandTablesGeneration()
-{
-	return sTablesGeneration.load(std::memory_order_acquire);
 }
 
 void MakeFieldReferenceCell(LanguageValue& outCell, int16_t inTable, int16_t inField, int16_t inStepCount, const int16_t* inSteps)

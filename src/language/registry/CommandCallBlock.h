@@ -35,9 +35,6 @@ struct LanguageCommandTable {
 LanguageCommandTable GetLanguageCommandTable(bool inPreemptive);
 // Installed by the command registry before any context is made (and by tests).
 void SetLanguageCommandTables(const LanguageCommandTable& inCooperative, const LanguageCommandTable& inPreemptive);
-// A number that changes with every SetLanguageCommandTables, read without the tables' lock:
-// what was found in the tables holds while it stands.
-uint64_t GetLanguageCommandTablesGeneration();
 
 // Passing modes of a parameter cell (its second byte).
 constexpr uint8_t kPassLiteral = 0;

@@ -161,12 +161,11 @@ TEST(CommandLines, ACallSiteMeetingOtherShapesMatchesAgain)
 	EXPECT_NE(walked.fOutput.find("$s=1,2,2,3,4,4,\n"), std::string::npos) << walked.fOutput;
 }
 
-// The commands whose calls the compiled lines answer without their bodies (array_size, the
-// array edits, value_to_text of a number, text_length) at their edges: positions clamped,
-// refused or rounded, counts of 0 and below, arrays of every layout and scope, what is no
-// array, numbers of each form of their text. Compiled and walked alike, with the results the
-// bodies give.
-TEST(CommandLines, CommandsAnsweredInPlaceAtTheirEdges)
+// array_size, the array edits, value_to_text of a number and text_length at their edges:
+// positions clamped, refused or rounded, counts of 0 and below, arrays of every layout and
+// scope, what is no array, numbers of each form of their text. Compiled and walked alike,
+// with the results the bodies give.
+TEST(CommandLines, ValueAndArrayCommandsAtTheirEdges)
 {
 	qztest::TempFolder folder("qz-command-edges");
 	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");

@@ -1148,11 +1148,8 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 	if (inPlanned.fSlot != kNoSlot) {
 		outArgument.fName = fMethod.GetSlotName(inPlanned.fSlot);
 		outArgument.fScope = fMethod.GetSlotScope(inPlanned.fSlot);
-		if (VQzVariable* variable = Bind(inPlanned.fSlot)) {
+		if (VQzVariable* variable = Bind(inPlanned.fSlot))
 			outArgument.fCell = &variable->GetCell();
-			if (outArgument.fScope != kInterprocessScope)
-				outArgument.fRecord = &variable->GetRecord();
-		}
 		return;
 	}
 	LanguageValue& value = fRegisters[inPlanned.fRegister];
