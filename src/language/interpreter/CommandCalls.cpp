@@ -1412,7 +1412,9 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
 		return false;
 	const bool unicode = IsContextUnicode(context);
-	bool byReference[kMaxCommandArguments] = {};
+	// Only the passed arguments' flags are read: the rest stay as they are.
+	bool byReference[kMaxCommandArguments];
+	std::fill_n(byReference, inCount, false);
 	const uint64_t key = ioMemo ? ArgumentsMemoKey(ioArguments, inCount, unicode) : 0;
 	const uint64_t generation = key != 0 ? CommandSyntaxProviderSlot().Get().GetSyntaxGeneration() : 0;
 	uint32_t references = 0;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -490,12 +491,18 @@ VString& VString::AppendLong(sLONG inValue)
 
 VString& VString::AppendLong8(sLONG8 inValue)
 {
-	char digits[32];
-	auto r = std::to_chars(digits, digits + sizeof(digits), inValue);
-	UniChar chars[32];
-	const VIndex count = VIndex(r.ptr - digits);
-	for (VIndex i = 0; i < count; ++i)
-		chars[i] = UniChar(digits[i]);
+	// The digits written from the last one back, straight as UTF-16 units.
+	UniChar units[24];
+	UniChar* const end = units + std::size(units);
+	UniChar* chars = end;
+	uLONG8 magnitude = inValue < 0 ? 0 - uLONG8(inValue) : uLONG8(inValue);
+	do {
+		*--chars = UniChar('0' + magnitude % 10);
+		magnitude /= 10;
+	} while (magnitude != 0);
+	if (inValue < 0)
+		*--chars = '-';
+	const VIndex count = VIndex(end - chars);
 	// An empty string takes a buffer of the digits' size, as AppendString gives it.
 	if (fLength == 0 && !fIsNull) {
 		AssignChars(chars, count);

@@ -202,42 +202,62 @@ uLONG HexPascalToLong(const uBYTE* inPascal)
 	return value;
 }
 
-VString FormatRealText(Real inValue, UniChar inSeparator)
+namespace {
+
+// ASCII characters appended as UTF-16 units.
+void AppendASCII(VString& ioText, const char* inChars, size_t inCount, char inPoint = 0, UniChar inSeparator = 0)
+{
+	UniChar units[64];
+	for (size_t i = 0; i < inCount; ++i)
+		units[i] = inChars[i] == inPoint && inPoint ? inSeparator : UniChar(uBYTE(inChars[i]));
+	ioText.AppendUniChars(units, VIndex(inCount));
+}
+
+} // namespace
+
+void AppendRealText(Real inValue, VString& ioText, UniChar inSeparator)
 {
 	if (std::isnan(inValue))
-		return VString();
-	if (std::isinf(inValue))
-		return VString(inValue > 0 ? "INF" : "-INF");
+		return;
+	if (std::isinf(inValue)) {
+		ioText.AppendCString(inValue > 0 ? "INF" : "-INF");
+		return;
+	}
 	Real a = std::fabs(inValue);
 	if (a >= 1 && a < 1e13 && inValue == std::trunc(inValue)) {
 		// An integer of at most 13 digits: its digits, as "%.13g" gives them.
-		VString text;
-		text.AppendLong8(sLONG8(inValue));
-		return text;
+		ioText.AppendLong8(sLONG8(inValue));
+		return;
 	}
 	UniChar sep = inSeparator ? inSeparator : GetSystemDecimalPoint();
 	if (a >= 1e-16 && a < 1) {
 		int e = 13 + int(std::fabs(std::log10(a)));
 		sLONG8 mantissa = sLONG8(std::llround(a * std::pow(10.0, e)));
-		std::string digits = std::to_string(mantissa);
-		int z = e - int(digits.size());
-		if (z < 0)
-			return VString(inValue < 0 ? "-1" : "1");
-		while (!digits.empty() && digits.back() == '0')
-			digits.pop_back();
-		VString text(inValue < 0 ? "-0" : "0");
-		text.AppendUniChar(sep);
-		text.AppendUniCharRepeat('0', z);
-		text.AppendCString(digits.c_str());
-		return text;
+		char digits[32];
+		size_t length = size_t(std::to_chars(digits, digits + sizeof(digits), mantissa).ptr - digits);
+		int z = e - int(length);
+		if (z < 0) {
+			ioText.AppendCString(inValue < 0 ? "-1" : "1");
+			return;
+		}
+		while (length > 0 && digits[length - 1] == '0')
+			--length;
+		ioText.AppendCString(inValue < 0 ? "-0" : "0");
+		ioText.AppendUniChar(sep);
+		ioText.AppendUniCharRepeat('0', z);
+		AppendASCII(ioText, digits, length);
+		return;
 	}
 	// What "%.13g" writes, without the C library's printing.
 	char buffer[64];
-	*std::to_chars(buffer, buffer + sizeof(buffer) - 1, inValue, std::chars_format::general, 13).ptr = 0;
-	VString text(buffer);
-	VIndex point = text.FindUniChar('.');
-	if (point > 0)
-		text.SetUniChar(point, sep);
+	const size_t length = size_t(std::to_chars(buffer, buffer + sizeof(buffer), inValue, std::chars_format::general, 13).ptr - buffer);
+	AppendASCII(ioText, buffer, length, '.', sep);
+}
+
+VString FormatRealText(Real inValue, UniChar inSeparator)
+{
+	VString text;
+	AppendRealText(inValue, text, inSeparator);
 	return text;
 }
 

@@ -19,6 +19,8 @@ ulmo::uLONG HexPascalToLong(const ulmo::uBYTE* inPascal);
 
 // NaN: empty; infinities "INF" and "-INF"; otherwise 13 significant digits.
 ulmo::VString FormatRealText(ulmo::Real inValue, ulmo::UniChar inSeparator = 0);
+// The same text appended to ioText.
+void AppendRealText(ulmo::Real inValue, ulmo::VString& ioText, ulmo::UniChar inSeparator = 0);
 // Whole values as integers; others with "." (inUsePoint) or the system's separator.
 void FormatRealToString(ulmo::Real inValue, ulmo::VString& outText, bool inUsePoint);
 void FormatRealToPascal(ulmo::Real inValue, ulmo::uBYTE* outPascal, bool inUsePoint);

@@ -160,3 +160,51 @@ TEST(CommandLines, ACallSiteMeetingOtherShapesMatchesAgain)
 	EXPECT_EQ(compiled.fStatus, walked.fStatus);
 	EXPECT_NE(walked.fOutput.find("$s=1,2,2,3,4,4,\n"), std::string::npos) << walked.fOutput;
 }
+
+// array_size, the array edits, value_to_text of a number and text_length at their edges:
+// positions clamped, refused or rounded, counts of 0 and below, arrays of every layout and
+// scope, what is no array, numbers of each form of their text. Compiled and walked alike,
+// with the results the bodies give.
+TEST(CommandLines, ValueAndArrayCommandsAtTheirEdges)
+{
+	qztest::TempFolder folder("qz-command-edges");
+	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fLines; // lines of the walk's listing
+	};
+	const Case cases[] = {
+		{ "array_declare_long($a;3)\n$a{1}:=1\n$a{2}:=2\n$a{3}:=3\narray_elements_insert($a;0)\narray_elements_insert($a;99;2)\narray_elements_insert($a;2.5)\n"
+		  "array_elements_insert($a;1;0)\narray_elements_insert($a;1;-1)\narray_elements_insert($a;-1)\narray_elements_delete($a;0)\narray_elements_delete($a;99)\n"
+		  "array_elements_delete($a;1;0)\narray_elements_delete($a;5;99)\n$n:=array_size($a)\n$s:=value_to_text($a{1})+\",\"+value_to_text($a{2})+\",\"+value_to_text($a{3})+\",\"+value_to_text($a{4})\n",
+			{ "$n=4", "$s=0,1,0,2", "<>lines=11:59 12:59 13:53 14:53 " } },
+		{ "array_declare_boolean($b;2)\narray_elements_insert($b;1;3)\narray_elements_delete($b;2)\n$nb:=array_size($b)\narray_declare_text(vt;1)\narray_elements_insert(vt;1)\nvt{1}:=\"x\"\n"
+		  "$nt:=array_size(vt)\narray_declare_long(<>ia;1)\narray_elements_insert(<>ia;1)\n$ni:=array_size(<>ia)\narray_declare_long($d;2;3)\narray_elements_insert($d;1)\n"
+		  "array_elements_delete($d;1)\n$nd:=array_size($d)\n$x:=1\n$nx:=array_size($x)\narray_elements_insert($x;1)\narray_elements_delete($x;1)\n$after:=1\n",
+			{ "$nb=4", "$nt=2", "$ni=2", "$nd=2", "$after=1", "<>lines=19:52 20:54 21:54 " } },
+		{ "$s:=value_to_text(0.5)+\"|\"+value_to_text(-3.25)+\"|\"+value_to_text(1/3)+\"|\"+value_to_text(1e15)+\"|\"+value_to_text(12345678901234)+\"|\"+value_to_text(-7)"
+		  "+\"|\"+value_to_text(2147483647)+\"|\"+value_to_text(0)+\"|\"+value_to_text(-0.000125)+\"|\"+value_to_text(1e-20)\n$l:=text_length(\"\")+text_length(\"héllo\")+text_length($s)\n",
+			{ "$s=0.5|-3.25|0.3333333333333|1e+15|1.234567890123e+13|-7|2147483647|0|-0.000125|1e-20", "$l=87" } },
+	};
+	std::string files;
+	std::string listing;
+	for (size_t n = 0; n < std::size(cases); ++n) {
+		const std::string name = "e" + std::to_string(n) + ".qz";
+		const std::string text = std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") + cases[n].fText;
+		qztest::WriteFile(folder.Path(name), text);
+		files += " " + qztest::Quote(name);
+		listing += name + ":\n" + text;
+	}
+	auto run = [&](bool inWalk) {
+		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --each --method 'Note error=note_error.qz'" + files + " 2>&1");
+	};
+	const qztest::CommandResult walked = run(true);
+	const qztest::CommandResult compiled = run(false);
+	SCOPED_TRACE(listing);
+	ASSERT_NE(walked.fOutput.find("=== exit"), std::string::npos) << walked.fOutput;
+	EXPECT_EQ(compiled.fOutput, walked.fOutput);
+	EXPECT_EQ(compiled.fStatus, walked.fStatus);
+	for (const Case& c : cases)
+		for (const std::string& line : c.fLines)
+			EXPECT_NE(walked.fOutput.find(line + "\n"), std::string::npos) << line << "\n" << walked.fOutput;
+}

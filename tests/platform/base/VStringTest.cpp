@@ -382,6 +382,34 @@ TEST(VString, SubstringsAndEdits)
 	EXPECT_EQ(r, "----42-9223372036854775808");
 }
 
+// Numbers appended as their decimal digits, to an empty string (which takes a buffer of
+// their size) and after text, at the ends of the range.
+TEST(VString, AppendLong8WritesEveryDigit)
+{
+	const struct {
+		sLONG8 fValue;
+		const char* fText;
+	} cases[] = {
+		{ 0, "0" },
+		{ 7, "7" },
+		{ 10, "10" },
+		{ -1, "-1" },
+		{ -10, "-10" },
+		{ 2147483648LL, "2147483648" },
+		{ std::numeric_limits<sLONG8>::max(), "9223372036854775807" },
+		{ std::numeric_limits<sLONG8>::min(), "-9223372036854775808" },
+	};
+	for (const auto& c : cases) {
+		VString alone;
+		alone.AppendLong8(c.fValue);
+		EXPECT_EQ(alone, c.fText);
+		EXPECT_EQ(alone.GetLength(), VIndex(std::strlen(c.fText)));
+		VString after("x=");
+		after.AppendLong8(c.fValue);
+		EXPECT_EQ(after, (std::string("x=") + c.fText).c_str());
+	}
+}
+
 TEST(VString, SplitIntoPieces)
 {
 	struct Case {

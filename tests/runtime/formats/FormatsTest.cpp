@@ -308,8 +308,13 @@ TEST_F(FormatsTest, WritingReals)
 		{ INFINITY, "INF" },
 		{ -INFINITY, "-INF" },
 	};
-	for (const Case& c : cases)
+	for (const Case& c : cases) {
 		EXPECT_EQ(FormatRealText(c.value, '.'), VString(c.expected)) << c.value;
+		// Appended after what a text holds, every form alike.
+		VString appended("x");
+		AppendRealText(c.value, appended, '.');
+		EXPECT_EQ(appended, VString((std::string("x") + c.expected).c_str())) << c.value;
+	}
 	EXPECT_EQ(FormatRealText(0.5, ','), VString("0,5"));
 	EXPECT_EQ(FormatRealText(2.5, ','), VString("2,5"));
 	// Past the fractions below 1, the text is what "%.13g" prints.
