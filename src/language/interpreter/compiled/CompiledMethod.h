@@ -146,7 +146,8 @@ struct CompiledOperation {
 	CompiledOperand fOperand;
 	uint16_t fMember = 0; // a kMember's name, a kIndex's or kCharacter's index register
 	// A kMember or kIndex that ends its path: its value is read by the operations that follow,
-	// so it must be a number, a boolean or a text (an object is the next step's base only).
+	// so it must be a value they take (a number, a boolean, a text, an object or a collection;
+	// not a member function or an object that reads itself).
 	bool fPathEnd = false;
 };
 
@@ -189,6 +190,9 @@ struct CompiledExpression {
 	std::vector<CompiledOperation> fOperations;
 	uint16_t fRegisters = 0;
 	bool fHasCalls = false;
+	// Calls in the arguments of makers' calls: only the cell path evaluates it (it makes each
+	// call once, the others try again).
+	bool fHasNestedCalls = false;
 	// Every operation loads or combines with +, -, *, /, % or (last, into register 0) a
 	// comparison, and no constant is a long or a text: the run first tries it on reals alone.
 	bool fReals = false;

@@ -214,12 +214,13 @@ namespace {
 
 // A path step's JSON value into its register as the walk's SetFromJSON sets it; false for what
 // the walk reads otherwise (a member function, an object that reads itself) and, at the path's
-// end, for what is no number, boolean, text or nothing (the operations move only those on).
+// end, for what is no number, boolean, text, object, collection or nothing (the operations move
+// only those on).
 bool SetPathValue(const VJSONValue& inValue, LanguageValue& ioTarget, VDBLanguageContext* inContext, bool inPathEnd)
 {
 	if (const VJSONObject* inner = inValue.GetObject(); inner && inner->GetImplementation())
 		return false;
-	if (inPathEnd && !(inValue.IsUndefined() || inValue.IsNull() || inValue.IsString() || inValue.IsNumber() || inValue.IsBool()))
+	if (inPathEnd && !(inValue.IsUndefined() || inValue.IsNull() || inValue.IsString() || inValue.IsNumber() || inValue.IsBool() || inValue.IsObject() || inValue.IsArray()))
 		return false;
 	if (ioTarget.fKind != lkUndefined)
 		ClearLanguageValue(ioTarget);
@@ -436,6 +437,8 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 		case lkUndefined:
 		case lkDate:
 		case lkTime:
+		case lkObject:
+		case lkCollection:
 			return value;
 		default:
 			return nullptr;
@@ -453,6 +456,9 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 			ioAccumulated.fKind = lkUnicodeText;
 			ioAccumulated.fMode = 0;
 			VInlineString::InitCopy(CellBytes(ioAccumulated) + kInlineStringOffset, CellBytes(inOperand) + kInlineStringOffset);
+		} else if (right == lkObject || right == lkCollection) {
+			// An object or collection is shared by reference, as the walk reads a variable.
+			return LoadReference(ioAccumulated, inOperand);
 		} else {
 			std::memcpy(&ioAccumulated, &inOperand, 16);
 			ioAccumulated.fMode = 0;
@@ -497,6 +503,17 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 }
 
 // The cold ends of Combine, apart so that its own paths stay light.
+bool CompiledRun::LoadReference(LanguageValue& outAccumulated, const LanguageValue& inOperand)
+{
+	outAccumulated.fKind = lkUndefined;
+	if (!AssignLanguageValue(inOperand, outAccumulated)) {
+		ClearLanguageValue(outAccumulated);
+		return false;
+	}
+	outAccumulated.fMode = 0;
+	return true;
+}
+
 bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand)
 {
 	VString text;
@@ -869,8 +886,11 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		if (operation.fCode == CompiledOpCode::kCall) {
 			// A call this line made already keeps its result (its arguments, read again, are
 			// left in their registers for ClearRegisters).
-			if (kPastCalls && fMethod.fCalls[operation.fOperand.fIndex]->fOrdinal < fMadeCalls)
-				continue;
+			if (kPastCalls) {
+				const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
+				if ((call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
+					continue;
+			}
 			if (MakeCall(operation))
 				continue;
 			if (!fCallFailed)
@@ -971,6 +991,8 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		return false;
 	const LanguageValue& current = variable->GetCell();
 	uBYTE kind = value.fKind;
+	if (kind == lkObject || kind == lkCollection) [[unlikely]]
+		return StoreReference(*variable, value);
 	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
 		return false;
 	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
@@ -994,6 +1016,23 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	value.fKind = lkUndefined;
 	if (!LanguageValuesShareStorage(old, record.fCell))
 		FreeLanguageValueContents(old);
+	return true;
+}
+
+bool CompiledRun::StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue)
+{
+	// An undeclared variable, or one declared of the value's kind, takes the reference as the
+	// walk's assignment does (counted); arrays, text handles and other declarations are the walk's.
+	const LanguageValue& current = ioVariable.GetCell();
+	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle || (ioVariable.IsDeclared() && current.fKind != ioValue.fKind))
+		return false;
+	VariableRecord& record = ioVariable.GetRecord();
+	LanguageValue old;
+	std::memcpy(&old, &record.fCell, sizeof(LanguageValue));
+	ioVariable.Assign(&ioValue, true, std::nullopt, std::nullopt);
+	ioValue.fKind = lkUndefined;
+	// The value held a reference of its own: the old one goes, even to the same object.
+	FreeLanguageValueContents(old);
 	return true;
 }
 
@@ -1071,6 +1110,8 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	const size_t count = inOperation.fOperator;
 	if (!call.fPlan.empty()) [[unlikely]]
 		return MakePlannedCall(call, inOperation, inReals);
+	if (call.fMember) [[unlikely]]
+		return MakeMemberCall(call, inOperation, inReals);
 	for (size_t i = 0; i < count && !inNumbers; ++i) {
 		uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
 		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
@@ -1103,7 +1144,10 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 			return false;
 		fPrecisionKnown = false; // the method may have set it
 	}
-	fMadeCalls = call.fOrdinal + 1;
+	if (call.fNested) [[unlikely]]
+		fNestedMade = true;
+	else
+		fMadeCalls = call.fOrdinal + 1;
 	if (code != 0)
 		SetLanguageErrorCode(fContext, code);
 	if (code != 0 || HasError()) {
@@ -1191,6 +1235,61 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 	return true;
 }
 
+bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
+{
+	const VQzVariable* variable = Bind(inCall.fReceiver);
+	if (!variable || variable->GetCell().fKind != lkCollection)
+		return false;
+	auto* collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
+	VQzMemberFunction* function = collection ? CollectionMemberFinderSlot().Get().FindMemberFunction(fMethod.fMemberNames[inCall.fMemberName]) : nullptr;
+	if (!function)
+		return false;
+	VRefPtr<VJSONArray> hold(collection);
+	EnsureBound();
+	Materialize();
+	fRegistersUsed = true;
+	const size_t count = inOperation.fOperator;
+	LanguageValue arguments[kMaxCallArguments];
+	for (size_t i = 0; i < count; ++i) {
+		LanguageValue& value = fRegisters[inOperation.fTarget + i];
+		if (inReals)
+			SetNumberCell({ lkReal, false, 0, inReals[i] }, value);
+		std::memcpy(&arguments[i], &value, sizeof(LanguageValue));
+		value.fKind = lkUndefined;
+		value.fMode = 0;
+	}
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	int16_t code = 0;
+	if (!CallMemberWithValues(*function, collection, arguments, int32_t(count), result, fRun, code)) {
+		for (size_t i = 0; i < count; ++i)
+			ClearLanguageValue(arguments[i]);
+		return false;
+	}
+	fPrecisionKnown = false; // the member may run code that sets it
+	LanguageValue& made = fCallResults[inCall.fOrdinal];
+	ClearLanguageValue(made);
+	made.fMode = 0;
+	if (code == 0 && result.fKind != lkUndefined) {
+		// As the walk takes a member's result: through its JSON form (a long becomes a real).
+		const uint32_t options = fContext->GetCodeModeFlags();
+		VJSONValue json;
+		bool owned = false;
+		if (LanguageValueToJSON(result, json, options) == 0 && !json.IsUndefined() && SetLanguageValueFromJSON(json, made, options, &owned) != 0)
+			ClearLanguageValue(made);
+		made.fMode = 0;
+	}
+	ClearLanguageValue(result);
+	fMadeCalls = inCall.fOrdinal + 1;
+	fMadeMemberMask |= 1u << inCall.fOrdinal;
+	if (code != 0 || HasError()) {
+		fCallFailed = true;
+		return false;
+	}
+	return true;
+}
+
 void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 {
 	const CompiledCommandLine& command = *inLine.fCommand;
@@ -1269,7 +1368,7 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 {
 	if (inLine.fKind != CompiledLineKind::kCall) {
 		// Past a call made on reals, the number path would call again: it is left out.
-		const bool numbers = fMadeCalls == 0 && !fCallFailed && RunNumbers<true>(inLine.fValue);
+		const bool numbers = fMadeCalls == 0 && !fCallFailed && !inLine.fValue.fHasNestedCalls && RunNumbers<true>(inLine.fValue);
 		if (fCallFailed) {
 			ClearRegisters();
 			EndCalls();
