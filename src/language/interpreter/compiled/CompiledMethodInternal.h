@@ -75,6 +75,7 @@ struct CompiledCall {
 	// takes it; made with its maker, it is not made again with it.
 	bool fNested = false;
 	uint16_t fOuter = 0;
+	bool fSpecial = false; // planned, a member's or nested: MakeCall's other roads
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -599,7 +600,10 @@ private:
 	// arguments the member's syntax does not take as they stand), and, with fCallFailed, after
 	// a call that left an error. The result is the walk's: through its JSON form.
 	[[gnu::noinline]] bool MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals);
-	uint32_t fMadeMemberMask = 0; // the line's member calls made, a bit per place
+	// The line's member calls made, a bit per place, and kNestedMade.
+	uint32_t fCallMarks = 0;
+	static constexpr uint32_t kNestedMade = 1u << 31; // a nested call's result is kept
+	[[gnu::noinline]] bool MakeSpecialCall(const CompiledCall& inCall, const CompiledOperation& inOperation, bool inNumbers, const double* inReals);
 	// MakeCall's step for a command with lone variables among its arguments (CompiledCall::fPlan).
 	[[gnu::noinline]] bool MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals);
 	void PrepareArgument(const CompiledCommandLine::Argument& inPlanned, CommandArgument& outArgument);
@@ -624,7 +628,8 @@ private:
 	// call was made and left an error (the line then ends there, as in the walk).
 	// inNumbers: the number paths made the arguments numbers, no kind to check. inReals: the
 	// arguments as reals, not yet in the registers (a direct call takes them as they are).
-	bool MakeCall(const CompiledOperation& inOperation, bool inNumbers = false, const double* inReals = nullptr);
+	// inOrdinary: the ordinary road for a call that is fSpecial (MakeSpecialCall's).
+	bool MakeCall(const CompiledOperation& inOperation, bool inNumbers = false, const double* inReals = nullptr, bool inOrdinary = false);
 	// The call run directly when the callee's compiled form runs here; false, with nothing
 	// done, when it takes the general way. The arguments are inReals when given, else the
 	// registers'.
@@ -672,7 +677,7 @@ private:
 	{
 		fRun.fMadeCalls = fMadeCalls > 0 ? fCallResults : nullptr;
 		fRun.fMadeCallCount = fMadeCalls;
-		fRun.fMadeMemberCalls = fMadeMemberMask;
+		fRun.fMadeMemberCalls = fCallMarks & ~kNestedMade;
 		fPrecisionKnown = false;
 		EvaluateCondition(fRun, inTokens, outResult == nullptr, outResult);
 		fRun.fMadeCalls = nullptr;
@@ -689,18 +694,17 @@ private:
 			else
 				ClearLanguageValue(fCallResults[i]);
 		fMadeCalls = 0;
-		fMadeMemberMask = 0;
 		fCallFailed = false;
-		if (fNestedMade) [[unlikely]]
-			EndNestedCalls();
+		if (fCallMarks) [[unlikely]]
+			EndMarkedCalls();
 	}
-	[[gnu::noinline]] void EndNestedCalls()
+	[[gnu::noinline]] void EndMarkedCalls()
 	{
-		for (int32_t i = kMaxLineCalls; i < 2 * kMaxLineCalls; ++i)
-			ClearLanguageValue(fCallResults[i]);
-		fNestedMade = false;
+		if (fCallMarks & kNestedMade)
+			for (int32_t i = kMaxLineCalls; i < 2 * kMaxLineCalls; ++i)
+				ClearLanguageValue(fCallResults[i]);
+		fCallMarks = 0;
 	}
-	bool fNestedMade = false; // a nested call's result is kept (CompiledCall::fNested)
 	void WalkLine()
 	{
 		BindLine();

@@ -1104,14 +1104,12 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	return true;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals)
+[[gnu::always_inline]] inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals, bool inOrdinary)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const size_t count = inOperation.fOperator;
-	if (!call.fPlan.empty()) [[unlikely]]
-		return MakePlannedCall(call, inOperation, inReals);
-	if (call.fMember) [[unlikely]]
-		return MakeMemberCall(call, inOperation, inReals);
+	if (call.fSpecial && !inOrdinary) [[unlikely]]
+		return MakeSpecialCall(call, inOperation, inNumbers, inReals);
 	for (size_t i = 0; i < count && !inNumbers; ++i) {
 		uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
 		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
@@ -1144,10 +1142,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 			return false;
 		fPrecisionKnown = false; // the method may have set it
 	}
-	if (call.fNested) [[unlikely]]
-		fNestedMade = true;
-	else
-		fMadeCalls = call.fOrdinal + 1;
+	fMadeCalls = call.fOrdinal + 1;
 	if (code != 0)
 		SetLanguageErrorCode(fContext, code);
 	if (code != 0 || HasError()) {
@@ -1235,6 +1230,22 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 	return true;
 }
 
+bool CompiledRun::MakeSpecialCall(const CompiledCall& inCall, const CompiledOperation& inOperation, bool inNumbers, const double* inReals)
+{
+	if (!inCall.fPlan.empty())
+		return MakePlannedCall(inCall, inOperation, inReals);
+	if (inCall.fMember)
+		return MakeMemberCall(inCall, inOperation, inReals);
+	// Nested: made as any command, its result kept apart from the line's calls the walk takes.
+	const int32_t made = fMadeCalls;
+	const bool called = MakeCall(inOperation, inNumbers, inReals, true);
+	if (fMadeCalls != made) {
+		fMadeCalls = made;
+		fCallMarks |= kNestedMade;
+	}
+	return called;
+}
+
 bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
 	const VQzVariable* variable = Bind(inCall.fReceiver);
@@ -1282,7 +1293,7 @@ bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOpera
 	}
 	ClearLanguageValue(result);
 	fMadeCalls = inCall.fOrdinal + 1;
-	fMadeMemberMask |= 1u << inCall.fOrdinal;
+	fCallMarks |= 1u << inCall.fOrdinal;
 	if (code != 0 || HasError()) {
 		fCallFailed = true;
 		return false;
