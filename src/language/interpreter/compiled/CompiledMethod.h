@@ -195,8 +195,8 @@ struct CompiledExpression {
 	std::vector<CompiledOperation> fOperations;
 	uint16_t fRegisters = 0;
 	bool fHasCalls = false;
-	// Calls in the arguments of makers' calls: only the cell path evaluates it (it makes each
-	// call once, the others try again).
+	// Calls in the arguments of makers' calls: not tried on reals alone, and the number path
+	// leaves the nested calls to the cell path (each is made once, with its maker after it).
 	bool fHasNestedCalls = false;
 	// Every operation loads or combines with +, -, *, /, % or (last, into register 0) a
 	// comparison, and no constant is a long or a text: the run first tries it on reals alone.

@@ -319,6 +319,8 @@ public:
 		}
 		fLoops.clear();
 		EndCalls();
+		if (fNestedMade) [[unlikely]]
+			EndNestedCalls();
 		fRun.fDecodedLine = nullptr;
 	}
 	// The run of a direct call in this context, finished by its last call, set for the next:
@@ -487,8 +489,12 @@ private:
 	}
 	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
-	// An object or collection as the first operand: its reference taken.
-	[[gnu::noinline]] bool LoadReference(LanguageValue& outAccumulated, const LanguageValue& inOperand);
+	// A first operand of a kind whose cell holds more than its bytes: copied as the walk copies
+	// it (an object or collection by reference).
+	[[gnu::noinline]] bool CopyOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
+	// A kLoad of an object or collection (which View does not give): its reference into the
+	// register, as the walk reads it; false for any other operand.
+	[[gnu::noinline]] bool LoadReference(const CompiledOperation& inOperation, LanguageValue& outTarget);
 	[[gnu::noinline]] bool CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
@@ -600,9 +606,7 @@ private:
 	// arguments the member's syntax does not take as they stand), and, with fCallFailed, after
 	// a call that left an error. The result is the walk's: through its JSON form.
 	[[gnu::noinline]] bool MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals);
-	// The line's member calls made, a bit per place, and kNestedMade.
-	uint32_t fCallMarks = 0;
-	static constexpr uint32_t kNestedMade = 1u << 31; // a nested call's result is kept
+	bool fNestedMade = false; // a nested call's result is kept
 	[[gnu::noinline]] bool MakeSpecialCall(const CompiledCall& inCall, const CompiledOperation& inOperation, bool inNumbers, const double* inReals);
 	// MakeCall's step for a command with lone variables among its arguments (CompiledCall::fPlan).
 	[[gnu::noinline]] bool MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals);
@@ -677,7 +681,7 @@ private:
 	{
 		fRun.fMadeCalls = fMadeCalls > 0 ? fCallResults : nullptr;
 		fRun.fMadeCallCount = fMadeCalls;
-		fRun.fMadeMemberCalls = fCallMarks & ~kNestedMade;
+		fRun.fMadeMemberCalls = MadeMemberCalls();
 		fPrecisionKnown = false;
 		EvaluateCondition(fRun, inTokens, outResult == nullptr, outResult);
 		fRun.fMadeCalls = nullptr;
@@ -695,16 +699,16 @@ private:
 				ClearLanguageValue(fCallResults[i]);
 		fMadeCalls = 0;
 		fCallFailed = false;
-		if (fCallMarks) [[unlikely]]
-			EndMarkedCalls();
 	}
-	[[gnu::noinline]] void EndMarkedCalls()
+	// The results of nested calls, kept until the next nested call in their place or the run's end.
+	[[gnu::noinline]] void EndNestedCalls()
 	{
-		if (fCallMarks & kNestedMade)
-			for (int32_t i = kMaxLineCalls; i < 2 * kMaxLineCalls; ++i)
-				ClearLanguageValue(fCallResults[i]);
-		fCallMarks = 0;
+		for (int32_t i = kMaxLineCalls; i < 2 * kMaxLineCalls; ++i)
+			ClearLanguageValue(fCallResults[i]);
+		fNestedMade = false;
 	}
+	// Which of the current line's calls made so far are member calls, a bit per place.
+	[[gnu::noinline]] uint32_t MadeMemberCalls() const;
 	void WalkLine()
 	{
 		BindLine();

@@ -437,8 +437,6 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 		case lkUndefined:
 		case lkDate:
 		case lkTime:
-		case lkObject:
-		case lkCollection:
 			return value;
 		default:
 			return nullptr;
@@ -452,16 +450,18 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 	uBYTE right = inOperand.fKind;
 	if (left == lkUndefined && inOperator == OpMultiply && !inMinus) {
 		// The first operand: the walk moves its own copy over.
+		// The kinds whose first bytes are all their value; a register may hold others (an
+		// object or collection a path ended on, an element of a picture or pointer array).
+		constexpr uint32_t kBytesOnly = 1u << lkReal | 1u << lkDate | 1u << lkUndefined | 1u << lkBoolean | 1u << lkInteger | 1u << lkLongInteger | 1u << lkTime;
 		if (right == lkUnicodeText) {
 			ioAccumulated.fKind = lkUnicodeText;
 			ioAccumulated.fMode = 0;
 			VInlineString::InitCopy(CellBytes(ioAccumulated) + kInlineStringOffset, CellBytes(inOperand) + kInlineStringOffset);
-		} else if (right == lkObject || right == lkCollection) {
-			// An object or collection is shared by reference, as the walk reads a variable.
-			return LoadReference(ioAccumulated, inOperand);
-		} else {
+		} else if (right < 32 && ((kBytesOnly >> right) & 1) != 0) [[likely]] {
 			std::memcpy(&ioAccumulated, &inOperand, 16);
 			ioAccumulated.fMode = 0;
+		} else {
+			return CopyOperand(ioAccumulated, inOperand);
 		}
 		return true;
 	}
@@ -502,8 +502,34 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 	return CombineGenerally(ioAccumulated, inOperand, inOperator, inMinus);
 }
 
+bool CompiledRun::LoadReference(const CompiledOperation& inOperation, LanguageValue& outTarget)
+{
+	if (inOperation.fCode != CompiledOpCode::kLoad)
+		return false;
+	const LanguageValue* cell = nullptr;
+	switch (inOperation.fOperand.fSource) {
+		case CompiledSource::kRegister: cell = &fRegisters[inOperation.fOperand.fIndex]; break;
+		case CompiledSource::kVariable:
+			if (const VQzVariable* variable = Bind(inOperation.fOperand.fIndex))
+				cell = &variable->GetCell();
+			break;
+		case CompiledSource::kParameter: cell = ParameterCell(inOperation.fOperand.fIndex); break;
+		case CompiledSource::kCallResult: cell = &fCallResults[inOperation.fOperand.fIndex]; break;
+		case CompiledSource::kConstant: break;
+	}
+	if (!cell || (cell->fKind != lkObject && cell->fKind != lkCollection) || &outTarget == cell)
+		return false;
+	outTarget.fKind = lkUndefined;
+	if (!AssignLanguageValue(*cell, outTarget)) {
+		ClearLanguageValue(outTarget);
+		return false;
+	}
+	outTarget.fMode = 0;
+	return true;
+}
+
 // The cold ends of Combine, apart so that its own paths stay light.
-bool CompiledRun::LoadReference(LanguageValue& outAccumulated, const LanguageValue& inOperand)
+bool CompiledRun::CopyOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand)
 {
 	outAccumulated.fKind = lkUndefined;
 	if (!AssignLanguageValue(inOperand, outAccumulated)) {
@@ -931,7 +957,15 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
 			ClearLanguageValue(target);
 		const LanguageValue* operand = View(operation.fOperand);
-		if (!operand || !Combine(target, *operand, operation.fOperator, operation.fMinus)) {
+		if (!operand) [[unlikely]] {
+			// Not a value the operators take here: an object or collection loaded, or the walk's.
+			if (!LoadReference(operation, target)) {
+				ClearRegisters();
+				return false;
+			}
+			continue;
+		}
+		if (!Combine(target, *operand, operation.fOperator, operation.fMinus)) {
 			ClearRegisters();
 			return false;
 		}
@@ -991,10 +1025,8 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		return false;
 	const LanguageValue& current = variable->GetCell();
 	uBYTE kind = value.fKind;
-	if (kind == lkObject || kind == lkCollection) [[unlikely]]
-		return StoreReference(*variable, value);
 	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
-		return false;
+		return (kind == lkObject || kind == lkCollection) && StoreReference(*variable, value);
 	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
 		return false;
 	if (variable->IsDeclared() && (current.fKind != kind || kind == lkUnicodeText))
@@ -1108,8 +1140,11 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const size_t count = inOperation.fOperator;
-	if (call.fSpecial && !inOrdinary) [[unlikely]]
+	if (call.fSpecial && !inOrdinary) [[unlikely]] {
+		if (!call.fPlan.empty())
+			return MakePlannedCall(call, inOperation, inReals);
 		return MakeSpecialCall(call, inOperation, inNumbers, inReals);
+	}
 	for (size_t i = 0; i < count && !inNumbers; ++i) {
 		uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
 		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
@@ -1232,18 +1267,35 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 
 bool CompiledRun::MakeSpecialCall(const CompiledCall& inCall, const CompiledOperation& inOperation, bool inNumbers, const double* inReals)
 {
-	if (!inCall.fPlan.empty())
-		return MakePlannedCall(inCall, inOperation, inReals);
 	if (inCall.fMember)
 		return MakeMemberCall(inCall, inOperation, inReals);
 	// Nested: made as any command, its result kept apart from the line's calls the walk takes.
+	// The number path leaves it to the cell path, which makes its maker after it.
+	if (inNumbers)
+		return false;
 	const int32_t made = fMadeCalls;
 	const bool called = MakeCall(inOperation, inNumbers, inReals, true);
 	if (fMadeCalls != made) {
 		fMadeCalls = made;
-		fCallMarks |= kNestedMade;
+		fNestedMade = true;
 	}
 	return called;
+}
+
+uint32_t CompiledRun::MadeMemberCalls() const
+{
+	uint32_t made = 0;
+	if (fMadeCalls == 0)
+		return made;
+	const CompiledLine& line = fMethod.GetLine(fRun.fLine);
+	for (const CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
+		for (const CompiledOperation& operation : expression->fOperations)
+			if (operation.fCode == CompiledOpCode::kCall) {
+				const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
+				if (call.fMember && call.fOrdinal < fMadeCalls)
+					made |= 1u << call.fOrdinal;
+			}
+	return made;
 }
 
 bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
@@ -1293,7 +1345,6 @@ bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOpera
 	}
 	ClearLanguageValue(result);
 	fMadeCalls = inCall.fOrdinal + 1;
-	fCallMarks |= 1u << inCall.fOrdinal;
 	if (code != 0 || HasError()) {
 		fCallFailed = true;
 		return false;
@@ -1379,7 +1430,7 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 {
 	if (inLine.fKind != CompiledLineKind::kCall) {
 		// Past a call made on reals, the number path would call again: it is left out.
-		const bool numbers = fMadeCalls == 0 && !fCallFailed && !inLine.fValue.fHasNestedCalls && RunNumbers<true>(inLine.fValue);
+		const bool numbers = fMadeCalls == 0 && !fCallFailed && RunNumbers<true>(inLine.fValue);
 		if (fCallFailed) {
 			ClearRegisters();
 			EndCalls();
