@@ -75,7 +75,7 @@ struct CompiledCall {
 	// takes it; made with its maker, it is not made again with it.
 	bool fNested = false;
 	uint16_t fOuter = 0;
-	bool fSpecial = false; // planned, a member's or nested: MakeCall's other roads
+	bool fDetour = false; // planned, a member's or nested: MakeCall's other roads
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -607,7 +607,7 @@ private:
 	// a call that left an error. The result is the walk's: through its JSON form.
 	[[gnu::noinline]] bool MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals);
 	bool fNestedMade = false; // a nested call's result is kept
-	[[gnu::noinline]] bool MakeSpecialCall(const CompiledCall& inCall, const CompiledOperation& inOperation, bool inNumbers, const double* inReals);
+	[[gnu::noinline]] bool MakeDetourCall(const CompiledCall& inCall, const CompiledOperation& inOperation, bool inNumbers, const double* inReals);
 	// MakeCall's step for a command with lone variables among its arguments (CompiledCall::fPlan).
 	[[gnu::noinline]] bool MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals);
 	void PrepareArgument(const CompiledCommandLine::Argument& inPlanned, CommandArgument& outArgument);
@@ -632,7 +632,7 @@ private:
 	// call was made and left an error (the line then ends there, as in the walk).
 	// inNumbers: the number paths made the arguments numbers, no kind to check. inReals: the
 	// arguments as reals, not yet in the registers (a direct call takes them as they are).
-	// inOrdinary: the ordinary road for a call that is fSpecial (MakeSpecialCall's).
+	// inOrdinary: the ordinary road for a call that is fDetour (MakeDetourCall's).
 	bool MakeCall(const CompiledOperation& inOperation, bool inNumbers = false, const double* inReals = nullptr, bool inOrdinary = false);
 	// The call run directly when the callee's compiled form runs here; false, with nothing
 	// done, when it takes the general way. The arguments are inReals when given, else the

@@ -450,14 +450,13 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 	uBYTE right = inOperand.fKind;
 	if (left == lkUndefined && inOperator == OpMultiply && !inMinus) {
 		// The first operand: the walk moves its own copy over.
-		// The kinds whose first bytes are all their value; a register may hold others (an
-		// object or collection a path ended on, an element of a picture or pointer array).
-		constexpr uint32_t kBytesOnly = 1u << lkReal | 1u << lkDate | 1u << lkUndefined | 1u << lkBoolean | 1u << lkInteger | 1u << lkLongInteger | 1u << lkTime;
+		// A register may hold what the views do not give (an object or collection a path ended
+		// on, an element of a pointer array): past the time kind, copied as the walk copies it.
 		if (right == lkUnicodeText) {
 			ioAccumulated.fKind = lkUnicodeText;
 			ioAccumulated.fMode = 0;
 			VInlineString::InitCopy(CellBytes(ioAccumulated) + kInlineStringOffset, CellBytes(inOperand) + kInlineStringOffset);
-		} else if (right < 32 && ((kBytesOnly >> right) & 1) != 0) [[likely]] {
+		} else if (right <= lkTime) [[likely]] {
 			std::memcpy(&ioAccumulated, &inOperand, 16);
 			ioAccumulated.fMode = 0;
 		} else {
@@ -1140,10 +1139,10 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const size_t count = inOperation.fOperator;
-	if (call.fSpecial && !inOrdinary) [[unlikely]] {
+	if (call.fDetour && !inOrdinary) [[unlikely]] {
 		if (!call.fPlan.empty())
 			return MakePlannedCall(call, inOperation, inReals);
-		return MakeSpecialCall(call, inOperation, inNumbers, inReals);
+		return MakeDetourCall(call, inOperation, inNumbers, inReals);
 	}
 	for (size_t i = 0; i < count && !inNumbers; ++i) {
 		uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
@@ -1265,7 +1264,7 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 	return true;
 }
 
-bool CompiledRun::MakeSpecialCall(const CompiledCall& inCall, const CompiledOperation& inOperation, bool inNumbers, const double* inReals)
+bool CompiledRun::MakeDetourCall(const CompiledCall& inCall, const CompiledOperation& inOperation, bool inNumbers, const double* inReals)
 {
 	if (inCall.fMember)
 		return MakeMemberCall(inCall, inOperation, inReals);

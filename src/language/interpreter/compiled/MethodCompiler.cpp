@@ -611,7 +611,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 			}
 		}
 	}
-	call->fSpecial = !call->fPlan.empty();
+	call->fDetour = !call->fPlan.empty();
 	// Nested calls only where the maker takes its pairs as they come: each value is made once.
 	if (nestedIn && pairs && (!literalNames || count % 2 != 0)) {
 		fReason = "maker arguments";
@@ -632,7 +632,7 @@ bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<co
 	auto call = std::make_shared<CompiledCall>();
 	call->fCommand = CellGet<int16_t>(inName, 2);
 	call->fNested = true;
-	call->fSpecial = true;
+	call->fDetour = true;
 	call->fOuter = uint16_t(fNestOuter - 1);
 	call->fOrdinal = uint16_t(kMaxLineCalls + fNestedCalls);
 	const uint16_t first = uint16_t(inRegister + 1);
@@ -697,7 +697,7 @@ bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<co
 	}
 	auto call = std::make_shared<CompiledCall>();
 	call->fMember = true;
-	call->fSpecial = true;
+	call->fDetour = true;
 	call->fReceiver = inReceiver;
 	call->fMemberName = MemberName(inTokens[ioAt]);
 	call->fOrdinal = uint16_t(fLineCalls);
