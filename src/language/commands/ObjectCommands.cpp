@@ -30,6 +30,8 @@ namespace {
 VJSONPropertyList ReadPropertyList(CommandCallBlock& ioBlock, int32_t inFirst)
 {
 	VJSONPropertyList list;
+	if (ioBlock.count >= inFirst)
+		list.reserve(size_t(ioBlock.count - inFirst + 1) / 2);
 	for (int32_t n = inFirst; n + 1 <= ioBlock.count; n += 2) {
 		VString name;
 		GetParamString(ioBlock, n, name);

@@ -710,8 +710,10 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 	ClearLanguageValue(outResult);
 	if (!context)
 		return 0;
-	// A compiled run made it already (see CallCommandWithValues).
-	if (MethodExecState* owner = ioCursor.GetOwner(); owner && owner->fMadeCallCount > 0 && !inMember)
+	// A compiled run made it already (see CallCommandWithValues): a command's call takes a
+	// command's result, a member's a member's (a member call whose arguments' calls alone were
+	// made is made here).
+	if (MethodExecState* owner = ioCursor.GetOwner(); owner && owner->fMadeCallCount > 0 && (inMember != nullptr) == ((owner->fMadeMemberCalls & 1) != 0))
 		return TakeMadeCall(*owner, outResult, ioCursor);
 	if (inCommand == kCommandRangeCheck) {
 		VDBLanguageContext* holder = context->GetWrapper() ? context->GetWrapper() : context;
@@ -1004,6 +1006,7 @@ int16_t RunCallCells(VDBLanguageContext* inContext, const VString& inName, MemHa
 int16_t TakeMadeCall(MethodExecState& ioOwner, LanguageValue& outResult, calculLink& ioCursor)
 {
 	LanguageValue* made = ioOwner.fMadeCalls;
+	ioOwner.fMadeMemberCalls >>= 1;
 	if (--ioOwner.fMadeCallCount > 0)
 		++ioOwner.fMadeCalls;
 	else
@@ -1083,12 +1086,29 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 	return code;
 }
 
+namespace {
+constexpr int16_t kObjectCreate = 1471;
+constexpr int16_t kCollectionCreate = 1472;
+constexpr int16_t kSharedObjectCreate = 1526;
+constexpr int16_t kSharedCollectionCreate = 1527;
+} // namespace
+
+bool CommandMakesValueOnly(int16_t inCommand)
+{
+	return CommandMakesObjectOfPairs(inCommand) || inCommand == kCollectionCreate || inCommand == kSharedCollectionCreate;
+}
+
+bool CommandMakesObjectOfPairs(int16_t inCommand)
+{
+	return inCommand == kObjectCreate || inCommand == kSharedObjectCreate;
+}
+
 bool CommandTakesValuesOnly(int16_t inCommand)
 {
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;
 	bool available = true;
-	if (inCommand == kCommandRangeCheck || !IsSideEffectFreeCommand(inCommand) || !LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+	if (inCommand == kCommandRangeCheck || !(IsSideEffectFreeCommand(inCommand) || CommandMakesValueOnly(inCommand)) || !LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
 		return false;
 	for (int32_t node = 1; node <= count; ++node) {
 		const uBYTE item = ReadSyntaxNode(syntax, node).fItem;

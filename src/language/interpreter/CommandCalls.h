@@ -50,10 +50,17 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 // no memory, too many arguments); the token walk then makes it. ioCode is the call's code.
 [[nodiscard]] bool CallProjectMethodWithValues(const ulmo::VString& inName, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode);
 
-// Whether a built-in command changes nothing (IsSideEffectFreeCommand), every parameter of
-// it is a value matched by its kind alone (no variable, field, operator or raw tokens), and
-// it is available: its calls may take their arguments evaluated.
+// Whether a built-in command changes nothing (IsSideEffectFreeCommand, or it only makes a new
+// value: CommandMakesValueOnly), every parameter of it is a value matched by its kind alone
+// (no variable, field, operator or raw tokens), and it is available: its calls may take their
+// arguments evaluated.
 bool CommandTakesValuesOnly(int16_t inCommand);
+// Whether a built-in command does nothing but make a new value of its arguments (an object of
+// name/value pairs, a collection of values, plain or shared): nothing that was there before the
+// call changes, so an expression may call it wherever it calls a command that changes nothing.
+bool CommandMakesValueOnly(int16_t inCommand);
+// Such a maker of an object of name/value pairs (the others make collections of their values).
+bool CommandMakesObjectOfPairs(int16_t inCommand);
 
 // An argument of a command called alone on its line with its arguments evaluated: a value, or
 // a lone variable ("$a", nothing after it), which the call passes as the walk passes it: as

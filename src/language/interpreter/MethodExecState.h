@@ -45,6 +45,9 @@ struct MethodExecState {
 	// hands the line to the token walk: the walk takes them, in order, instead of calling again.
 	LanguageValue* fMadeCalls = nullptr;
 	int32_t fMadeCallCount = 0;
+	// Which of them are member calls, a bit each from the next one taken: a member call takes
+	// only a member call's result, and a command or method only another's.
+	uint32_t fMadeMemberCalls = 0;
 
 	MethodExecState() = default;
 	MethodExecState(const MethodExecState&) = delete;

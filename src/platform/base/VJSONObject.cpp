@@ -261,9 +261,19 @@ bool VJSONObject::SetProperty(const VString& inName, VJSONValue&& inValue)
 
 bool VJSONObject::SetProperties(const VJSONPropertyList& inProperties)
 {
+	Reserve(VIndex(fProperties.size() + inProperties.size()));
 	bool ok = true;
 	for (const auto& [name, value] : inProperties)
 		ok = SetProperty(name, value) && ok;
+	return ok;
+}
+
+bool VJSONObject::SetProperties(VJSONPropertyList&& inProperties)
+{
+	Reserve(VIndex(fProperties.size() + inProperties.size()));
+	bool ok = true;
+	for (auto& [name, value] : inProperties)
+		ok = DoSetProperty(name, std::move(value)) && ok;
 	return ok;
 }
 

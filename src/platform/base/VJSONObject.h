@@ -123,6 +123,7 @@ public:
 	bool SetProperty(const VString& inName, VJSONValue&& inValue);
 	// Sets a whole list; a name given twice takes its last value.
 	bool SetProperties(const VJSONPropertyList& inProperties);
+	bool SetProperties(VJSONPropertyList&& inProperties); // the values moved in
 	// Sets the value at a dotted path, making the missing objects along it; false when a step
 	// holds something other than an object, or the path has an empty step.
 	bool SetPropertyWithPath(const VString& inPath, const VJSONValue& inValue);

@@ -11,6 +11,8 @@
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
+#include "language/objects/CollectionMembers.h"
+#include "language/objects/VQzMemberFunctions.h"
 #include "language/interpreter/EvaluateError.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
@@ -39,6 +41,32 @@
 
 namespace {
 int sFieldReads = 0; // the test table's reads (FieldsInCompiledLines)
+
+// Some of the collections' member functions, with their own bodies and syntaxes.
+VQzMemberFunction* FindCollectionMember(const VString& inName)
+{
+	static const std::pair<const char*, VQzMemberFunctionBody> kBodies[] = {
+		{ "push", &CollectionMembers::Push },
+		{ "join", &CollectionMembers::Join },
+		{ "insert", &CollectionMembers::Insert },
+		{ "indexOf", &CollectionMembers::IndexOf },
+		{ "orderBy", &CollectionMembers::OrderBy },
+		{ "remove", &CollectionMembers::Remove },
+	};
+	static const auto* sMembers = [] {
+		auto* members = new std::vector<std::pair<VString, VRefPtr<VQzMemberFunction>>>;
+		for (const auto& [name, body] : kBodies) {
+			const MemberFunctionPrototype* prototype = GetCollectionMemberFunction(FindCollectionMemberFunction(name));
+			members->emplace_back(VString(name), VRefPtr<VQzMemberFunction>(new VQzMemberFunction(body, VString(name), VString(prototype->fPrototype)), false));
+		}
+		return members;
+	}();
+	for (const auto& [name, function] : *sMembers)
+		if (name.EqualToStringRaw(inName))
+			return function.Get();
+	return nullptr;
+}
+VCollectionMemberDouble sCollectionMembers{ &FindCollectionMember };
 } // namespace
 
 using ulmo::VString;
@@ -68,6 +96,7 @@ class CompiledMethodTest : public InterpretedTest {
 protected:
 	void TearDown() override
 	{
+		CollectionMemberFinderSlot().Install(fSavedMembers);
 		SetMethodCompilationEnabled(true);
 		// What a run left on the task's errors is not the next test's.
 		ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
@@ -175,7 +204,9 @@ protected:
 	{
 		InterpretedTest::SetUp();
 		fDb.AddMethodText("onError", "alert_show(\"e\")");
+		fSavedMembers = CollectionMemberFinderSlot().Install(&sCollectionMembers);
 	}
+	ICollectionMemberFinder* fSavedMembers = nullptr;
 
 	// A project method the tokenizer knows by name, with its code.
 	void AddMethod(const std::string& inName, const std::string& inText)
@@ -270,6 +301,9 @@ public:
 	// Methods that also read and write an object's properties and a collection's elements
 	// through object notation, and values through a pointer (the database must take dots).
 	void UseObjectPaths(bool inUse) { fObjectPaths = inUse; }
+	// With object paths: objects and collections made, shared between variables and called
+	// through member functions inside expressions.
+	void UseObjectValues(bool inUse) { fObjectValues = inUse; }
 
 	std::string Method()
 	{
@@ -293,10 +327,10 @@ private:
 	std::string Operand(int inDepth)
 	{
 		static const char* const kVariables[] = { "$a", "$b", "$c", "$s", "$t", "$f", "$u", "$A" };
-		// The largest long only without calls and parameters: a text repeated that many times
+		// The largest long only without calls (member calls included) and parameters: a text repeated that many times
 		// is a 4 GB operation, which the methods with calls would meet too often.
 		static const char* const kLiterals[] = { "0", "1", "2", "3", "7", "1.5", "0.25", "-4", "\"x\"", "\"ab\"", "\"\"", "2147483647" };
-		const int lastLiteral = fCalls || fParameters ? 10 : 11;
+		const int lastLiteral = fCalls || fParameters || fObjectValues ? 10 : 11;
 		static const char* const kParameters[] = { "$0", "$1", "$2", "$1" };
 		if (fCalls && inDepth < 2 && Pick(0, 4) == 0) {
 			// Calls inside expressions, a process variable they change read around them.
@@ -364,6 +398,15 @@ private:
 				break;
 			case 5:
 				// Character indexes, pointers, a command, elements.
+				if (fObjectValues && Pick(0, 1) == 0) {
+					// Makers with pairs of every kind (an odd count, a name that is no text), a
+					// member's result read on in the expression or refused by it, a reference shared.
+					static const char* const kValues[] = { "$o:=object_create(\"n\";$a;\"t\";$s)", "$o:=object_create(\"n\";$a;\"t\")", "$o:=object_create($a;1)", "$b:=$o",
+						"$l:=collection_create($a;object_create(\"k\";$b))", "$a:=$l.indexOf($b)", "$c:=$l.indexOf($s)+$a", "$f:=$l.push($a)+1", "$b:=$l.join(\",\")",
+						"$l.push(object_create(\"x\";$a))", "$u:=$l", "$u.push($s)", "$f:=$o.n+$l.length", "$t:=$l[$a].k" };
+					fLines.push_back(kValues[Pick(0, int(std::size(kValues)) - 1)]);
+					break;
+				}
 				if (fObjectPaths && Pick(0, 1) == 0) {
 					// Paths whose parts may be missing or of another kind, the object and the
 					// collection replaced, a pointer written through.
@@ -465,6 +508,7 @@ private:
 	bool fForEach = false;
 	bool fCommands = false;
 	bool fObjectPaths = false;
+	bool fObjectValues = false;
 };
 
 } // namespace
@@ -490,6 +534,23 @@ TEST_F(CompiledMethodTest, GeneratedObjectPathsLeaveWhatTheWalkLeaves)
 	generator.UseCommands(true);
 	for (int n = 0; n < 300; ++n) {
 		std::string text = "$o:=object_new(\"n\";1;\"t\";\"x\")\n$l:=collection_create(1;\"a\")\n$p:=->$b\n" + generator.Method();
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+// Objects and collections made by their commands inside expressions, held in variables, and
+// member functions called inside expressions, among the generated lines.
+TEST_F(CompiledMethodTest, GeneratedObjectValuesLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	MethodGenerator generator(20261222);
+	generator.UseObjectPaths(true);
+	generator.UseObjectValues(true);
+	generator.UseCommands(true);
+	for (int n = 0; n < 300; ++n) {
+		std::string text = "$o:=object_create(\"n\";1;\"t\";\"x\")\n$l:=collection_create(1;\"a\")\n$p:=->$b\n" + generator.Method();
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
 			return;
@@ -751,6 +812,75 @@ TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
 		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
 		ExpectSameBothWays(c.fText);
 	}
+}
+
+// Objects and collections as values of compiled lines: made by their commands inside
+// expressions (a member's arguments included), shared between variables by reference, read at
+// the end of a path, and collections' member functions called inside expressions; errors the
+// walk raises (an odd count of pairs, a name that is no text, no collection, no such member,
+// arguments the member refuses) and lines the walk takes over after a member call ran, which
+// it does not make again.
+TEST_F(CompiledMethodTest, ObjectValuesAndMemberCallsInCompiledLines)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("sum", "$0:=$1+$2");
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+	};
+	const Case cases[] = {
+		// The objects workload's shape.
+		{ "$c:=collection_create\nFor ($i;1;20)\n$c.push(object_create(\"id\";$i;\"name\";\"n\"+value_to_text($i%7);\"score\";($i*7919)%13))\nEnd for\n$n:=0\n$sum:=0\n"
+		  "For each ($o;$c)\nIf ($o.score>5)\n$n:=$n+1\n$sum:=$sum+$o.id\nEnd if\nEnd for each\n$top:=$c.orderBy(\"score desc\")\n$best:=$top[0].id\n$k:=$c.length",
+			{} },
+		// References shared: a change through one variable is seen through the other; a path
+		// ending on an object; the same object assigned again.
+		{ "$o:=object_create(\"a\";1)\n$p:=$o\n$p.a:=5\n$x:=$o.a\n$q:=object_create(\"in\";$o;\"l\";collection_create(1;2))\n$q.in.a:=7\n$y:=$o.a\n$r:=$q.in\n$z:=$r.a\n$o:=$o\n$w:=$o.a+$q.l.length",
+			{} },
+		{ "$c:=collection_create(1;\"a\";object_create(\"k\";2))\n$d:=$c\n$d.push(3)\n$n:=$c.length\n$e:=$c[2]\n$m:=$e.k\n$c:=5\n$f:=$d.length", {} },
+		// The makers' arguments refused: an odd count of pairs, a name that is no text.
+		{ "$o:=object_create(\"a\";1;\"b\")\n$after:=1", {} },
+		{ "$o:=object_create(1;2)\n$after:=1", {} },
+		{ "$c:=collection_create\n$c.push(object_create(\"a\";1;\"b\"))\n$c.push(object_create(2;\"x\"))\n$n:=$c.length", {} },
+		// Member calls in expressions: results through their JSON form, a real compared.
+		{ "$c:=collection_create(5;6;7)\n$i:=$c.indexOf(6)\n$j:=$c.indexOf(6)*10+$c.length\nIf ($c.indexOf(7)=2)\n$y:=1\nEnd if\n$s:=$c.join(\"-\")+\"!\"", {} },
+		// No collection, no such member, arguments the member refuses: the walk's errors.
+		{ "$t:=\"x\"\n$n:=$t.indexOf(1)\n$after:=1", {} },
+		{ "$n:=$missing.indexOf(1)\n$after:=1", {} },
+		{ "$o:=object_create(\"a\";1)\n$n:=$o.indexOf(1)\n$after:=1", {} },
+		{ "$c:=collection_create(1)\n$n:=$c.nosuch(1)\n$after:=1", {} },
+		{ "$c:=collection_create(3;1;2)\n$r:=$c.insert(\"x\";1)\n$after:=1", {} },
+		// The member ran, then the line goes to the walk: it takes the result, not a second call.
+		{ "$c:=collection_create(1)\n$n:=$c.push(5)+1\n$k:=$c.length", {} },
+		{ "$c:=collection_create(1;3)\n$n:=$c.indexOf(3)+text_length(\"ab\")+\"x\"\n$k:=$c.length", {} },
+		{ "$c:=collection_create(1)\n$n:=sum(1;2)+$c.push(2).length\n$k:=$c.length", { "2: path after a member call" } },
+		// A member line whose arguments' commands ran before the member refused them: the walk
+		// calls the member and takes the commands' results.
+		{ "$c:=collection_create(1)\n$c.insert(object_create(\"a\";1);1)\n$k:=$c.length", {} },
+		// Left to the walk: a variable read before the call, a call around it, a path after it.
+		{ "$c:=collection_create(1;2)\n$a:=1\n$n:=$a+$c.indexOf(2)", { "3: member call" } },
+		{ "$c:=collection_create(1;2)\n$n:=text_length($c.join(\",\"))", { "2: member call" } },
+		{ "$c:=collection_create(1;2)\n$n:=$c.orderBy(\"x\").length", { "2: path after a member call" } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		ExpectSameBothWays(c.fText);
+	}
+	// What the lines leave, both ways.
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(cases[0].fText), 0);
+		EXPECT_EQ(Local("k"), "20") << Local("c") << " " << Local("top") << " " << Local("i") << " " << Local("n");
+		EXPECT_EQ(Local("best"), Local("top").substr(7, Local("top").find(',') - 7));
+		ASSERT_EQ(Run(cases[1].fText), 0);
+		EXPECT_EQ(Local("x") + Local("y") + Local("z") + Local("w"), "5779");
+		Run(cases[12].fText);
+		EXPECT_EQ(Local("k"), "2") << "one push";
+	});
 }
 
 // Pointers read as operands ("$p->") and written through: to locals, process variables and

@@ -8,9 +8,11 @@
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VListSyntaxAnalyser.h"
 #include "language/objects/VQzVariables.h"
+#include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValueJSON.h"
+#include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "runtime/formats/NumberText.h"
 
@@ -31,6 +33,8 @@ const std::map<int32_t, const char*>& SyntaxLines()
 	static const std::map<int32_t, const char*> sLines = {
 		{ kHookCommand, "alert_show : 29 : a ; a'" },
 		{ kObjectCommand, "o <== object_new : 8 : { a ; e }" },
+		{ kObjectCreateCommand, "o <== object_create : 8 : X | { a ; E }" },
+		{ kCollectionCreateCommand, "j <== collection_create : 9 : X | { E }" },
 		{ kSqlExecuteCommand, "sql_block_execute : 64 : a ; *' ; { E }" },
 		{ kSqlBeginCommand, "sql_block_begin : 64" },
 		{ kSqlEndCommand, "sql_block_end : 64" },
@@ -84,6 +88,34 @@ void ObjectBody(CommandCallBlock& ioBlock)
 	ClearLanguageValue(*ioBlock.result);
 	ioBlock.result->fKind = lkObject;
 	SetCellReference(*ioBlock.result, RetainRefCountable(object.Get()));
+}
+
+// As the catalogue's bodies: pairs read by the parameter getters (a trailing name ignored),
+// undefined elements as null.
+void ObjectCreateBody(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> object(new VJSONObject, false);
+	for (int32_t n = 1; n + 1 <= ioBlock.count; n += 2) {
+		VString name;
+		GetParamString(ioBlock, n, name);
+		VJSONValue value;
+		GetParamJSON(ioBlock, n + 1, value);
+		object->SetProperty(name, value);
+	}
+	SetResultObject(ioBlock, object.Get());
+}
+
+void CollectionCreateBody(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONArray> array(new VJSONArray, false);
+	for (int32_t n = 1; n <= ioBlock.count; ++n) {
+		VJSONValue value;
+		GetParamJSON(ioBlock, n, value);
+		if (value.IsUndefined())
+			value.SetNull();
+		array->Push(std::move(value));
+	}
+	SetResultCollection(ioBlock, array.Get());
 }
 
 void ToTextBody(CommandCallBlock& ioBlock)
@@ -207,13 +239,17 @@ void InterpretedDatabase::ReplaceMethodText(const std::string& inName, const std
 void InterpretedTest::SetUp()
 {
 	CodeTest::SetUp();
+	for (int32_t command : { kObjectCreateCommand, kCollectionCreateCommand })
+		fCatalog.SetCommand(command, VString(SyntaxLines().at(command)));
 	fSavedTables[0] = GetLanguageCommandTable(false);
 	fSavedTables[1] = GetLanguageCommandTable(true);
 	fSavedRunner = ProjectMethodRunnerSlot().IsInstalled() ? &ProjectMethodRunnerSlot().Get() : nullptr;
 	static std::vector<LanguageCommandProc> sHandlers = [] {
-		std::vector<LanguageCommandProc> handlers(kSqlEndCommand, nullptr);
+		std::vector<LanguageCommandProc> handlers(kCollectionCreateCommand, nullptr);
 		handlers[kHookCommand - 1] = &HookBody;
 		handlers[kObjectCommand - 1] = &ObjectBody;
+		handlers[kObjectCreateCommand - 1] = &ObjectCreateBody;
+		handlers[kCollectionCreateCommand - 1] = &CollectionCreateBody;
 		handlers[kSqlExecuteCommand - 1] = &SqlExecuteBody;
 		handlers[kToTextCommand - 1] = &ToTextBody;
 		handlers[kSubstringCommand - 1] = &SubstringBody;

@@ -27,6 +27,10 @@ constexpr int32_t kObjectCommand = 300; // object_new({a; e}): an object of the 
 constexpr int32_t kToTextCommand = 10; // value_to_text(e; a' | L'; L'): the value's text, "|" and the format
 constexpr int32_t kSubstringCommand = 12; // text_substring(a; L; L'): characters from the start
 constexpr int32_t kLengthCommand = 16; // text_length(a): the length; error 53 for the text "!"
+// The object and collection makers under their own numbers and syntaxes ("X | { a ; E }",
+// "X | { E }"): a compiled line calls them in its expressions.
+constexpr int32_t kObjectCreateCommand = 1471; // object_create: an object of the pairs
+constexpr int32_t kCollectionCreateCommand = 1472; // collection_create: a collection of the values
 constexpr int32_t kSqlExecuteCommand = 947;
 constexpr int32_t kSqlBeginCommand = 948;
 constexpr int32_t kSqlEndCommand = 949;

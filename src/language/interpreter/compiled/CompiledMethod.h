@@ -14,10 +14,15 @@
 // leave the line to the walk; a collection's member function alone on its line likewise
 // (CallMemberWithValues). Operands read array elements, fields, object paths (".name",
 // "[index]", a collection's length), pointers ("$p->", "$1->") and characters ("$s[[i]]") of
-// what the operations take (numbers, booleans, texts); element, field and object property
-// assignments write in place. Lines the compiler does not take (commands whose syntax takes
-// tokens, method calls inside other calls' arguments or after a variable is read, member
-// calls inside expressions, pointer targets ...) run
+// what the operations take (numbers, booleans, texts, objects and collections, the last two
+// by reference); element, field and object property assignments write in place. The object
+// and collection makers (CommandMakesValueOnly) are called as the commands that change
+// nothing are, and commands in their value arguments too; a collection's member function
+// called inside an expression ("$c.name(a;b)") is a call as a method's is (nothing but
+// constants and parameters read before it, no calls in its arguments), its result taken
+// through its JSON form as the walk takes it. Lines the compiler does not take (commands
+// whose syntax takes tokens, method calls inside other calls' arguments or after a variable
+// is read, a path after a member call, pointer targets ...) run
 // through the token walk every time; a method with blocks it does not take (Use, SQL, or
 // blocks that do not pair up) runs through the token walk entirely. A For each header, and a
 // For header whose bounds do not compile, is read by the walk's reader once per loop; its steps
@@ -146,7 +151,8 @@ struct CompiledOperation {
 	CompiledOperand fOperand;
 	uint16_t fMember = 0; // a kMember's name, a kIndex's or kCharacter's index register
 	// A kMember or kIndex that ends its path: its value is read by the operations that follow,
-	// so it must be a number, a boolean or a text (an object is the next step's base only).
+	// so it must be a value they take (a number, a boolean, a text, an object or a collection;
+	// not a member function or an object that reads itself).
 	bool fPathEnd = false;
 };
 
@@ -189,6 +195,9 @@ struct CompiledExpression {
 	std::vector<CompiledOperation> fOperations;
 	uint16_t fRegisters = 0;
 	bool fHasCalls = false;
+	// Calls in the arguments of makers' calls: not tried on reals alone, and the number path
+	// leaves the nested calls to the cell path (each is made once, with its maker after it).
+	bool fHasNestedCalls = false;
 	// Every operation loads or combines with +, -, *, /, % or (last, into register 0) a
 	// comparison, and no constant is a long or a text: the run first tries it on reals alone.
 	bool fReals = false;

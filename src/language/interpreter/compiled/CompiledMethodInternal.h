@@ -65,6 +65,17 @@ struct CompiledCall {
 	// A command with lone variables among its arguments (CommandReadsArguments): each
 	// argument's slot or register; empty when every argument is a value in its register.
 	std::vector<CompiledCommandLine::Argument> fPlan;
+	// A collection's member function called in an expression ("$c.name(a;b...)"): the receiver's
+	// slot and the name (CompiledMethod::fMemberNames); fName and fCommand stay empty.
+	bool fMember = false;
+	uint16_t fReceiver = 0;
+	uint16_t fMemberName = 0;
+	// A command called in a value argument of an object or collection maker's call (fOuter: the
+	// maker's place): its place is past the line's own (kMaxLineCalls on), the walk never
+	// takes it; made with its maker, it is not made again with it.
+	bool fNested = false;
+	uint16_t fOuter = 0;
+	bool fDetour = false; // planned, a member's or nested: MakeCall's other roads
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -106,7 +117,7 @@ inline void AppendView(VString& ioText, const void* inRecord)
 
 constexpr uint16_t kMaxRegisters = 32;
 constexpr size_t kMaxCallArguments = 16; // within the call cells a call takes without growing
-constexpr int32_t kMaxLineCalls = 8;
+constexpr int32_t kMaxLineCalls = 8; // and as many nested in makers' arguments
 constexpr int32_t kDirectCallCells = int32_t(kMaxCallArguments) + 1; // $0 first
 // Direct calls keep their callees' working states with their own up to this depth; deeper
 // ones take them from the methods.
@@ -236,7 +247,7 @@ struct CompiledRunScratch {
 		, fTexts(inMethod.GetConstantCount())
 		, fRegisters(inMethod.GetRegisterCount())
 		, fDecoded(size_t(inMethod.GetLineCount()))
-		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(compiled::kMaxLineCalls))
+		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(2 * compiled::kMaxLineCalls))
 		, fCallees(inMethod.fCalls.size())
 		, fKeptAt(inMethod.fCalls.size(), 0)
 		, fLastCode(inMethod.fCalls.size(), nullptr)
@@ -308,6 +319,8 @@ public:
 		}
 		fLoops.clear();
 		EndCalls();
+		if (fNestedMade) [[unlikely]]
+			EndNestedCalls();
 		fRun.fDecodedLine = nullptr;
 	}
 	// The run of a direct call in this context, finished by its last call, set for the next:
@@ -476,6 +489,12 @@ private:
 	}
 	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
+	// A first operand of a kind whose cell holds more than its bytes: copied as the walk copies
+	// it (an object or collection by reference).
+	[[gnu::noinline]] bool CopyOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
+	// A kLoad of an object or collection (which View does not give): its reference into the
+	// register, as the walk reads it; false for any other operand.
+	[[gnu::noinline]] bool LoadReference(const CompiledOperation& inOperation, LanguageValue& outTarget);
 	[[gnu::noinline]] bool CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
@@ -564,6 +583,8 @@ private:
 				ClearLanguageValue(cell);
 	}
 	bool StoreLocal(const CompiledLine& inLine);
+	// StoreLocal's step for an object or collection value; false, nothing changed, for the walk.
+	[[gnu::noinline]] bool StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue);
 	bool StoreElement(const CompiledLine& inLine);
 	bool StoreField(const CompiledLine& inLine);
 	bool StoreMember(const CompiledLine& inLine);
@@ -580,6 +601,13 @@ private:
 	// A kCommand line: its value arguments evaluated, the command called with them and its lone
 	// variables; the walk runs the line when they do not match as they stand.
 	[[gnu::noinline]] void ExecuteCommand(const CompiledLine& inLine);
+	// MakeCall's step for a member function called in an expression (CompiledCall::fMember): false,
+	// nothing called nor raised, for what the walk calls (no collection, no such member,
+	// arguments the member's syntax does not take as they stand), and, with fCallFailed, after
+	// a call that left an error. The result is the walk's: through its JSON form.
+	[[gnu::noinline]] bool MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals);
+	bool fNestedMade = false; // a nested call's result is kept
+	[[gnu::noinline]] bool MakeDetourCall(const CompiledCall& inCall, const CompiledOperation& inOperation, bool inNumbers, const double* inReals);
 	// MakeCall's step for a command with lone variables among its arguments (CompiledCall::fPlan).
 	[[gnu::noinline]] bool MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals);
 	void PrepareArgument(const CompiledCommandLine::Argument& inPlanned, CommandArgument& outArgument);
@@ -604,7 +632,8 @@ private:
 	// call was made and left an error (the line then ends there, as in the walk).
 	// inNumbers: the number paths made the arguments numbers, no kind to check. inReals: the
 	// arguments as reals, not yet in the registers (a direct call takes them as they are).
-	bool MakeCall(const CompiledOperation& inOperation, bool inNumbers = false, const double* inReals = nullptr);
+	// inOrdinary: the ordinary road for a call that is fDetour (MakeDetourCall's).
+	bool MakeCall(const CompiledOperation& inOperation, bool inNumbers = false, const double* inReals = nullptr, bool inOrdinary = false);
 	// The call run directly when the callee's compiled form runs here; false, with nothing
 	// done, when it takes the general way. The arguments are inReals when given, else the
 	// registers'.
@@ -652,10 +681,12 @@ private:
 	{
 		fRun.fMadeCalls = fMadeCalls > 0 ? fCallResults : nullptr;
 		fRun.fMadeCallCount = fMadeCalls;
+		fRun.fMadeMemberCalls = MadeMemberCalls();
 		fPrecisionKnown = false;
 		EvaluateCondition(fRun, inTokens, outResult == nullptr, outResult);
 		fRun.fMadeCalls = nullptr;
 		fRun.fMadeCallCount = 0;
+		fRun.fMadeMemberCalls = 0;
 		EndCalls();
 	}
 	// Forgets the line's calls and their results.
@@ -669,6 +700,15 @@ private:
 		fMadeCalls = 0;
 		fCallFailed = false;
 	}
+	// The results of nested calls, kept until the next nested call in their place or the run's end.
+	[[gnu::noinline]] void EndNestedCalls()
+	{
+		for (int32_t i = kMaxLineCalls; i < 2 * kMaxLineCalls; ++i)
+			ClearLanguageValue(fCallResults[i]);
+		fNestedMade = false;
+	}
+	// Which of the current line's calls made so far are member calls, a bit per place.
+	[[gnu::noinline]] uint32_t MadeMemberCalls() const;
 	void WalkLine()
 	{
 		BindLine();

@@ -214,12 +214,13 @@ namespace {
 
 // A path step's JSON value into its register as the walk's SetFromJSON sets it; false for what
 // the walk reads otherwise (a member function, an object that reads itself) and, at the path's
-// end, for what is no number, boolean, text or nothing (the operations move only those on).
+// end, for what is no number, boolean, text, object, collection or nothing (the operations move
+// only those on).
 bool SetPathValue(const VJSONValue& inValue, LanguageValue& ioTarget, VDBLanguageContext* inContext, bool inPathEnd)
 {
 	if (const VJSONObject* inner = inValue.GetObject(); inner && inner->GetImplementation())
 		return false;
-	if (inPathEnd && !(inValue.IsUndefined() || inValue.IsNull() || inValue.IsString() || inValue.IsNumber() || inValue.IsBool()))
+	if (inPathEnd && !(inValue.IsUndefined() || inValue.IsNull() || inValue.IsString() || inValue.IsNumber() || inValue.IsBool() || inValue.IsObject() || inValue.IsArray()))
 		return false;
 	if (ioTarget.fKind != lkUndefined)
 		ClearLanguageValue(ioTarget);
@@ -449,13 +450,17 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 	uBYTE right = inOperand.fKind;
 	if (left == lkUndefined && inOperator == OpMultiply && !inMinus) {
 		// The first operand: the walk moves its own copy over.
+		// A register may hold what the views do not give (an object or collection a path ended
+		// on, an element of a pointer array): past the time kind, copied as the walk copies it.
 		if (right == lkUnicodeText) {
 			ioAccumulated.fKind = lkUnicodeText;
 			ioAccumulated.fMode = 0;
 			VInlineString::InitCopy(CellBytes(ioAccumulated) + kInlineStringOffset, CellBytes(inOperand) + kInlineStringOffset);
-		} else {
+		} else if (right <= lkTime) [[likely]] {
 			std::memcpy(&ioAccumulated, &inOperand, 16);
 			ioAccumulated.fMode = 0;
+		} else {
+			return CopyOperand(ioAccumulated, inOperand);
 		}
 		return true;
 	}
@@ -496,7 +501,44 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 	return CombineGenerally(ioAccumulated, inOperand, inOperator, inMinus);
 }
 
+bool CompiledRun::LoadReference(const CompiledOperation& inOperation, LanguageValue& outTarget)
+{
+	if (inOperation.fCode != CompiledOpCode::kLoad)
+		return false;
+	const LanguageValue* cell = nullptr;
+	switch (inOperation.fOperand.fSource) {
+		case CompiledSource::kRegister: cell = &fRegisters[inOperation.fOperand.fIndex]; break;
+		case CompiledSource::kVariable:
+			if (const VQzVariable* variable = Bind(inOperation.fOperand.fIndex))
+				cell = &variable->GetCell();
+			break;
+		case CompiledSource::kParameter: cell = ParameterCell(inOperation.fOperand.fIndex); break;
+		case CompiledSource::kCallResult: cell = &fCallResults[inOperation.fOperand.fIndex]; break;
+		case CompiledSource::kConstant: break;
+	}
+	if (!cell || (cell->fKind != lkObject && cell->fKind != lkCollection) || &outTarget == cell)
+		return false;
+	outTarget.fKind = lkUndefined;
+	if (!AssignLanguageValue(*cell, outTarget)) {
+		ClearLanguageValue(outTarget);
+		return false;
+	}
+	outTarget.fMode = 0;
+	return true;
+}
+
 // The cold ends of Combine, apart so that its own paths stay light.
+bool CompiledRun::CopyOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand)
+{
+	outAccumulated.fKind = lkUndefined;
+	if (!AssignLanguageValue(inOperand, outAccumulated)) {
+		ClearLanguageValue(outAccumulated);
+		return false;
+	}
+	outAccumulated.fMode = 0;
+	return true;
+}
+
 bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand)
 {
 	VString text;
@@ -869,8 +911,11 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		if (operation.fCode == CompiledOpCode::kCall) {
 			// A call this line made already keeps its result (its arguments, read again, are
 			// left in their registers for ClearRegisters).
-			if (kPastCalls && fMethod.fCalls[operation.fOperand.fIndex]->fOrdinal < fMadeCalls)
-				continue;
+			if (kPastCalls) {
+				const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
+				if ((call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
+					continue;
+			}
 			if (MakeCall(operation))
 				continue;
 			if (!fCallFailed)
@@ -911,7 +956,15 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
 			ClearLanguageValue(target);
 		const LanguageValue* operand = View(operation.fOperand);
-		if (!operand || !Combine(target, *operand, operation.fOperator, operation.fMinus)) {
+		if (!operand) [[unlikely]] {
+			// Not a value the operators take here: an object or collection loaded, or the walk's.
+			if (!LoadReference(operation, target)) {
+				ClearRegisters();
+				return false;
+			}
+			continue;
+		}
+		if (!Combine(target, *operand, operation.fOperator, operation.fMinus)) {
 			ClearRegisters();
 			return false;
 		}
@@ -972,7 +1025,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	const LanguageValue& current = variable->GetCell();
 	uBYTE kind = value.fKind;
 	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
-		return false;
+		return (kind == lkObject || kind == lkCollection) && StoreReference(*variable, value);
 	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
 		return false;
 	if (variable->IsDeclared() && (current.fKind != kind || kind == lkUnicodeText))
@@ -994,6 +1047,23 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	value.fKind = lkUndefined;
 	if (!LanguageValuesShareStorage(old, record.fCell))
 		FreeLanguageValueContents(old);
+	return true;
+}
+
+bool CompiledRun::StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue)
+{
+	// An undeclared variable, or one declared of the value's kind, takes the reference as the
+	// walk's assignment does (counted); arrays, text handles and other declarations are the walk's.
+	const LanguageValue& current = ioVariable.GetCell();
+	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle || (ioVariable.IsDeclared() && current.fKind != ioValue.fKind))
+		return false;
+	VariableRecord& record = ioVariable.GetRecord();
+	LanguageValue old;
+	std::memcpy(&old, &record.fCell, sizeof(LanguageValue));
+	ioVariable.Assign(&ioValue, true, std::nullopt, std::nullopt);
+	ioValue.fKind = lkUndefined;
+	// The value held a reference of its own: the old one goes, even to the same object.
+	FreeLanguageValueContents(old);
 	return true;
 }
 
@@ -1065,12 +1135,15 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	return true;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals)
+[[gnu::always_inline]] inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals, bool inOrdinary)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const size_t count = inOperation.fOperator;
-	if (!call.fPlan.empty()) [[unlikely]]
-		return MakePlannedCall(call, inOperation, inReals);
+	if (call.fDetour && !inOrdinary) [[unlikely]] {
+		if (!call.fPlan.empty())
+			return MakePlannedCall(call, inOperation, inReals);
+		return MakeDetourCall(call, inOperation, inNumbers, inReals);
+	}
 	for (size_t i = 0; i < count && !inNumbers; ++i) {
 		uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
 		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
@@ -1183,6 +1256,93 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 		return false;
 	}
 	fPrecisionKnown = false;
+	fMadeCalls = inCall.fOrdinal + 1;
+	if (code != 0 || HasError()) {
+		fCallFailed = true;
+		return false;
+	}
+	return true;
+}
+
+bool CompiledRun::MakeDetourCall(const CompiledCall& inCall, const CompiledOperation& inOperation, bool inNumbers, const double* inReals)
+{
+	if (inCall.fMember)
+		return MakeMemberCall(inCall, inOperation, inReals);
+	// Nested: made as any command, its result kept apart from the line's calls the walk takes.
+	// The number path leaves it to the cell path, which makes its maker after it.
+	if (inNumbers)
+		return false;
+	const int32_t made = fMadeCalls;
+	const bool called = MakeCall(inOperation, inNumbers, inReals, true);
+	if (fMadeCalls != made) {
+		fMadeCalls = made;
+		fNestedMade = true;
+	}
+	return called;
+}
+
+uint32_t CompiledRun::MadeMemberCalls() const
+{
+	uint32_t made = 0;
+	if (fMadeCalls == 0)
+		return made;
+	const CompiledLine& line = fMethod.GetLine(fRun.fLine);
+	for (const CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
+		for (const CompiledOperation& operation : expression->fOperations)
+			if (operation.fCode == CompiledOpCode::kCall) {
+				const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
+				if (call.fMember && call.fOrdinal < fMadeCalls)
+					made |= 1u << call.fOrdinal;
+			}
+	return made;
+}
+
+bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
+{
+	const VQzVariable* variable = Bind(inCall.fReceiver);
+	if (!variable || variable->GetCell().fKind != lkCollection)
+		return false;
+	auto* collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
+	VQzMemberFunction* function = collection ? CollectionMemberFinderSlot().Get().FindMemberFunction(fMethod.fMemberNames[inCall.fMemberName]) : nullptr;
+	if (!function)
+		return false;
+	VRefPtr<VJSONArray> hold(collection);
+	EnsureBound();
+	Materialize();
+	fRegistersUsed = true;
+	const size_t count = inOperation.fOperator;
+	LanguageValue arguments[kMaxCallArguments];
+	for (size_t i = 0; i < count; ++i) {
+		LanguageValue& value = fRegisters[inOperation.fTarget + i];
+		if (inReals)
+			SetNumberCell({ lkReal, false, 0, inReals[i] }, value);
+		std::memcpy(&arguments[i], &value, sizeof(LanguageValue));
+		value.fKind = lkUndefined;
+		value.fMode = 0;
+	}
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	int16_t code = 0;
+	if (!CallMemberWithValues(*function, collection, arguments, int32_t(count), result, fRun, code)) {
+		for (size_t i = 0; i < count; ++i)
+			ClearLanguageValue(arguments[i]);
+		return false;
+	}
+	fPrecisionKnown = false; // the member may run code that sets it
+	LanguageValue& made = fCallResults[inCall.fOrdinal];
+	ClearLanguageValue(made);
+	made.fMode = 0;
+	if (code == 0 && result.fKind != lkUndefined) {
+		// As the walk takes a member's result: through its JSON form (a long becomes a real).
+		const uint32_t options = fContext->GetCodeModeFlags();
+		VJSONValue json;
+		bool owned = false;
+		if (LanguageValueToJSON(result, json, options) == 0 && !json.IsUndefined() && SetLanguageValueFromJSON(json, made, options, &owned) != 0)
+			ClearLanguageValue(made);
+		made.fMode = 0;
+	}
+	ClearLanguageValue(result);
 	fMadeCalls = inCall.fOrdinal + 1;
 	if (code != 0 || HasError()) {
 		fCallFailed = true;

@@ -66,6 +66,8 @@ public:
 		fMethod.fCalls.resize(fLineStartCalls);
 		fCallsAllowed = inCallsAllowed;
 		fLineCalls = 0;
+		fNestedCalls = 0;
+		fNestOuter = 0;
 		fVariableRead = false;
 	}
 	// A built-in command alone on its line: its arguments into ioLine (kCommand); false, with
@@ -88,12 +90,20 @@ private:
 	uint16_t Constant(const uBYTE* inToken);
 	uint16_t Field(int16_t inTable, int16_t inField); // its index among the method's fields
 	bool CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
+	bool NestedCallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
+	// ".name(a;b...)" after the variable of slot inReceiver (ioAt at the member).
+	bool MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
+	// The arguments of a call from "(" at ioAt into the registers from inFirst on, past ")":
+	// their count, or -1 with the reason.
+	int32_t CallArguments(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inFirst);
 
 	CompiledMethod& fMethod;
 	size_t fLineStartCalls = 0;
 	bool fCallsAllowed = false;
 	int32_t fLineCalls = 0;
 	int32_t fCallArguments = 0; // inside the arguments of a call
+	uint16_t fNestOuter = 0; // in a maker's value argument: 1 + the maker's place; else 0
+	int32_t fNestedCalls = 0; // the line's calls nested in makers' arguments
 	// A variable read outside call arguments: a later call could change it before the walk,
 	// taking over the line, reads it again.
 	bool fVariableRead = false;
@@ -273,10 +283,18 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 	switch (token[0]) {
 		case TokenLocalVariable:
 		case TokenProcessVariable:
-		case TokenInterprocessVariable:
+		case TokenInterprocessVariable: {
+			const bool readBefore = fVariableRead;
 			outOperand = { CompiledSource::kVariable, Slot(token + 2, BoundScopeOf(token[0])) };
 			if (fCallArguments == 0)
 				fVariableRead = true;
+			if (ioAt + 1 < inTokens.size() && inTokens[ioAt][0] == TokenMember && inTokens[ioAt + 1][0] == TokenOpenParen) {
+				// "$c.name(a;b...)": a collection's member function called.
+				fVariableRead = readBefore;
+				if (!MemberCallOperand(outOperand.fIndex, inTokens, ioAt, ioExpression, inRegister, outOperand))
+					return false;
+				break;
+			}
 			if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenBrace) {
 				// "$a{i}": the index into the next register, then the element in its place.
 				const uint16_t inner = uint16_t(inRegister + 1);
@@ -362,6 +380,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				outOperand = source;
 			}
 			break;
+		}
 		case TokenMethodCall:
 		case TokenCommand:
 			if (!CallOperand(token, inTokens, ioAt, ioExpression, inRegister, outOperand))
@@ -512,9 +531,18 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	// A command that changes nothing and takes variables too: its lone variables are passed as
 	// its syntax takes them.
 	const bool planned = command && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)) && CommandReadsArguments(CellGet<int16_t>(inName, 2));
-	if (!fCallsAllowed || fCallArguments > 0 || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
+	// A command in a value argument of a maker's call (see CompiledCall::fNested).
+	const bool nested = fCallArguments == 1 && fNestOuter != 0 && command && !planned && CommandTakesValuesOnly(CellGet<int16_t>(inName, 2));
+	if (!fCallsAllowed || (fCallArguments > 0 && !nested) || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
 		fReason = command ? "operand Command" : "operand MethodCall";
 		return false;
+	}
+	if (nested) {
+		if (fNestedCalls == kMaxLineCalls) {
+			fReason = "calls";
+			return false;
+		}
+		return NestedCallOperand(inName, inTokens, ioAt, ioExpression, inRegister, outOperand);
 	}
 	if (fVariableRead && !command) {
 		fReason = "variable before a call";
@@ -532,6 +560,10 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	call->fOrdinal = uint16_t(fLineCalls);
 	const uint16_t first = uint16_t(inRegister + 1);
 	size_t count = 0;
+	const bool maker = command && CommandMakesValueOnly(call->fCommand);
+	const bool pairs = maker && CommandMakesObjectOfPairs(call->fCommand);
+	bool literalNames = true;
+	bool nestedIn = false;
 	if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen) {
 		// "Method()" passes one argument that is no value: left to the walk.
 		if (ioAt + 1 >= inTokens.size() || inTokens[ioAt + 1][0] == TokenCloseParen) {
@@ -551,9 +583,19 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 				argument.fSlot = Slot(inTokens[ioAt] + 2, scope);
 				++ioAt;
 			} else {
+				// A maker's values may call commands: with literal names, its pairs stand whatever
+				// the values (the names are checked below).
+				const bool makerValue = maker && (!pairs || count % 2 == 1);
+				if (pairs && count % 2 == 0 && !(ioAt + 1 < inTokens.size() && inTokens[ioAt][0] == TokenLiteral && inTokens[ioAt][2] == kLiteralText && inTokens[ioAt + 1][0] == TokenSemicolon))
+					literalNames = false;
+				const uint16_t nestBefore = fNestOuter;
+				fNestOuter = makerValue ? uint16_t(call->fOrdinal + 1) : 0;
+				const int32_t nestedBefore = fNestedCalls;
 				++fCallArguments;
 				bool compiled = Expression(inTokens, ioAt, ioExpression, uint16_t(first + count), true);
 				--fCallArguments;
+				fNestOuter = nestBefore;
+				nestedIn = nestedIn || fNestedCalls != nestedBefore;
 				if (!compiled)
 					return false;
 			}
@@ -569,7 +611,107 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 			}
 		}
 	}
+	call->fDetour = !call->fPlan.empty();
+	// Nested calls only where the maker takes its pairs as they come: each value is made once.
+	if (nestedIn && pairs && (!literalNames || count % 2 != 0)) {
+		fReason = "maker arguments";
+		return false;
+	}
 	++fLineCalls;
+	fMethod.fCalls.push_back(call);
+	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
+	ioExpression.fHasCalls = true;
+	outOperand = { CompiledSource::kCallResult, call->fOrdinal };
+	return true;
+}
+
+// A command in a maker's value argument: its arguments take no calls; its result has a place of
+// its own past the line's.
+bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
+{
+	auto call = std::make_shared<CompiledCall>();
+	call->fCommand = CellGet<int16_t>(inName, 2);
+	call->fNested = true;
+	call->fDetour = true;
+	call->fOuter = uint16_t(fNestOuter - 1);
+	call->fOrdinal = uint16_t(kMaxLineCalls + fNestedCalls);
+	const uint16_t first = uint16_t(inRegister + 1);
+	int32_t count = 0;
+	if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen) {
+		const uint16_t nestBefore = fNestOuter;
+		fNestOuter = 0;
+		count = CallArguments(inTokens, ioAt, ioExpression, first);
+		fNestOuter = nestBefore;
+		if (count < 0)
+			return false;
+	}
+	++fNestedCalls;
+	fMethod.fCalls.push_back(call);
+	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
+	ioExpression.fHasCalls = true;
+	ioExpression.fHasNestedCalls = true;
+	outOperand = { CompiledSource::kCallResult, call->fOrdinal };
+	return true;
+}
+
+int32_t MethodCompiler::CallArguments(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inFirst)
+{
+	// "name()" passes one argument that is no value: left to the walk.
+	if (ioAt + 1 >= inTokens.size() || inTokens[ioAt + 1][0] == TokenCloseParen) {
+		fReason = "call arguments";
+		return -1;
+	}
+	++ioAt;
+	int32_t count = 0;
+	while (true) {
+		if (size_t(count) == kMaxCallArguments) {
+			fReason = "call arguments";
+			return -1;
+		}
+		++fCallArguments;
+		const bool compiled = Expression(inTokens, ioAt, ioExpression, uint16_t(inFirst + count), true);
+		--fCallArguments;
+		if (!compiled)
+			return -1;
+		++count;
+		const uBYTE stop = ioAt < inTokens.size() ? inTokens[ioAt++][0] : uBYTE(TokenEnd);
+		if (stop == TokenCloseParen)
+			return count;
+		if (stop != TokenSemicolon) {
+			fReason = "call arguments";
+			return -1;
+		}
+	}
+}
+
+// A member function may run code (a method, a formula) that changes variables: it is called as
+// a method is, with nothing read before it but constants and parameters (its receiver apart,
+// read just before), no calls in its arguments and none around it in a call's arguments; the
+// walk, taking the line over, takes its result instead of calling again. A path after its
+// result stays with the walk.
+bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
+{
+	if (!fCallsAllowed || fCallArguments > 0 || fVariableRead || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
+		fReason = "member call";
+		return false;
+	}
+	auto call = std::make_shared<CompiledCall>();
+	call->fMember = true;
+	call->fDetour = true;
+	call->fReceiver = inReceiver;
+	call->fMemberName = MemberName(inTokens[ioAt]);
+	call->fOrdinal = uint16_t(fLineCalls);
+	++ioAt;
+	const uint16_t first = uint16_t(inRegister + 1);
+	const int32_t count = CallArguments(inTokens, ioAt, ioExpression, first);
+	if (count < 0)
+		return false;
+	if (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket || inTokens[ioAt][0] == TokenOpenParen)) {
+		fReason = "path after a member call";
+		return false;
+	}
+	++fLineCalls;
+	fVariableRead = true; // the receiver
 	fMethod.fCalls.push_back(call);
 	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
@@ -753,7 +895,7 @@ bool IsComparison(uBYTE inOperator)
 bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
 {
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
-	if (operations.empty())
+	if (operations.empty() || inExpression.fHasNestedCalls)
 		return false;
 	for (size_t i = 0; i < operations.size(); ++i) {
 		const CompiledOperation& operation = operations[i];
@@ -805,7 +947,7 @@ bool IsPure(const CompiledMethod& inMethod)
 		return last.fCode == CompiledOpCode::kCombine && IsComparison(last.fOperator);
 	};
 	for (const auto& call : inMethod.fCalls)
-		if (call->fCommand != 0)
+		if (call->fCommand != 0 || call->fMember)
 			return false; // pure frames call methods only
 	for (int32_t n = 1; n <= inMethod.GetLineCount(); ++n) {
 		const CompiledLine& line = inMethod.GetLine(n);
