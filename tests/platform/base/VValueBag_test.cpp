@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 using ulmo::testing::UnsizedVectorStream;
@@ -406,6 +407,76 @@ TEST(VValueBag, AddedElementsAreSharedAndCyclesRefused)
 	EXPECT_EQ(parent->GetElementsCount("self"), 0);
 	parent.Adopt(nullptr);
 	EXPECT_EQ(child->GetRefCount(), 1);
+}
+
+// The first bag of a name is kept apart from the others: every position must still come out
+// in order, whatever is inserted or deleted where.
+TEST(VValueBag, BagArraysKeepTheirOrderAtEveryPosition)
+{
+	auto named = [](const char* inName) {
+		auto bag = NewBag();
+		bag->SetString("n", VString(inName));
+		return bag;
+	};
+	auto order = [](const VBagArray& inBags) {
+		std::string names;
+		for (VIndex i = 1; i <= inBags.GetCount(); ++i)
+			names += inBags.GetNth(i)->GetStringOrDefault("n", VString("?")).ToUTF8();
+		return names;
+	};
+	struct Step {
+		std::function<void(VBagArray&)> fDo;
+		const char* fOrder;
+	};
+	auto a = named("a"), b = named("b"), c = named("c"), d = named("d");
+	const std::vector<Step> steps = {
+		{ [&](VBagArray& s) { s.Insert(b.Get(), 1); }, "b" },  // into an empty array
+		{ [&](VBagArray& s) { s.Insert(a.Get(), 1); }, "ab" }, // before the first
+		{ [&](VBagArray& s) { s.AddTail(d.Get()); }, "abd" },
+		{ [&](VBagArray& s) { s.Insert(c.Get(), 3); }, "abcd" },
+		{ [&](VBagArray& s) { s.Insert(nullptr, 1); }, "abcd" },
+		{ [&](VBagArray& s) { s.DeleteNth(1); }, "bcd" }, // the first goes: the second takes its place
+		{ [&](VBagArray& s) { s.DeleteNth(2); }, "bd" },
+		{ [&](VBagArray& s) { s.DeleteNth(9); }, "bd" },
+		{ [&](VBagArray& s) { s.Insert(a.Get(), 99); }, "bda" },
+		{ [&](VBagArray& s) { s.DeleteNth(3); }, "bd" },
+		{ [&](VBagArray& s) { s.DeleteNth(1); }, "d" },
+		{ [&](VBagArray& s) { s.DeleteNth(1); }, "" },
+		{ [&](VBagArray& s) { s.AddTail(c.Get()); s.AddTail(a.Get()); }, "ca" },
+	};
+	auto bags = VRefPtr<VBagArray>::Make();
+	for (size_t i = 0; i < steps.size(); ++i) {
+		SCOPED_TRACE(i);
+		steps[i].fDo(*bags);
+		EXPECT_EQ(order(*bags), steps[i].fOrder);
+		EXPECT_EQ(bags->GetNth(0), nullptr);
+		EXPECT_EQ(bags->GetNth(bags->GetCount() + 1), nullptr);
+	}
+	VRefPtr<VBagArray> copy(bags->Clone(), false);
+	EXPECT_EQ(order(*copy), "ca");
+	EXPECT_NE(copy->GetNth(1), c.Get());
+	bags->Destroy();
+	EXPECT_EQ(bags->GetCount(), 0);
+	EXPECT_EQ(c->GetRefCount(), 1);
+	EXPECT_EQ(order(*copy), "ca");
+}
+
+// A dying bag frees what only it holds, at every level, and nothing another owner holds.
+TEST(VValueBag, FreeingKeepsBagsHeldElsewhere)
+{
+	auto root = NewBag();
+	VValueBag* middle = root->AddNewElement("level");
+	VValueBag* kept = middle->AddNewElement("level")->AddNewElement("leaf");
+	kept->SetLong("x", 7);
+	middle->AddNewElement("other");
+	VRefPtr<VValueBag> holdKept(kept);
+	VRefPtr<VValueBag> holdSibling(root->AddNewElement("sibling"));
+	holdSibling->AddNewElement("inner")->SetLong("y", 8);
+	root = nullptr;
+	EXPECT_EQ(holdKept->GetRefCount(), 1);
+	EXPECT_EQ(holdKept->GetLongOrDefault("x", 0), 7);
+	EXPECT_EQ(holdSibling->GetRefCount(), 1);
+	EXPECT_EQ(holdSibling->GetUniqueElement("inner")->GetLongOrDefault("y", 0), 8);
 }
 
 TEST(VValueBag, UniqueElementsAndReplacement)
