@@ -7,6 +7,7 @@
 #include "platform/base/VUUID.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <typeinfo>
 #include <utility>
@@ -1040,6 +1041,11 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 	fIndex.clear();
 	std::string buffer;
 	std::string_view name;
+	// One bit per hash of the names read into a bag empty at first: a name whose bit is clear
+	// is not there yet and goes straight to the end; the others are looked for (a name given
+	// twice keeps its last value).
+	const bool wasEmpty = fAttributes.empty();
+	uint64_t seen = 0;
 	for (sLONG i = 0; i < count; ++i) {
 		sWORD kind = 0;
 		if ((err = GetName(ioStream, buffer, name)) != VE_OK || (err = ioStream->GetWord(kind)) != VE_OK)
@@ -1049,7 +1055,15 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 			return ioStream->SetError(VE_STREAM_BAD_DATA);
 		if ((err = value->ReadFromStream(ioStream)) != VE_OK)
 			return ioStream->SetError(err);
-		AdoptAttributeNamed(name, StKey::HashOf(name), std::move(value));
+		const uLONG hash = StKey::HashOf(name);
+		const uint64_t bit = uint64_t(1) << (hash & 63);
+		if (wasEmpty && (seen & bit) == 0) {
+			fAttributes.push_back({ std::string(name), hash, std::move(value) });
+			NoteAppended(fIndex, fAttributes);
+		} else {
+			AdoptAttributeNamed(name, hash, std::move(value));
+		}
+		seen |= bit;
 	}
 	if ((err = ioStream->GetLong(count)) != VE_OK)
 		return err;

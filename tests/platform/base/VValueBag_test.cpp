@@ -690,6 +690,50 @@ TEST(VValueBag, ReadAndCopiedValuesSurviveEdits)
 	EXPECT_NE(dynamic_cast<const TaggedString*>(copy.GetAttribute("tag")), nullptr);
 }
 
+// No writer gives a name twice, but a stream may: the name stays in its first place with the
+// last value, and the names after it are still found.
+TEST(VValueBag, ANameGivenTwiceInAStreamKeepsItsLastValue)
+{
+	VectorStream out;
+	ASSERT_EQ(out.OpenWriting(), VE_OK);
+	auto putName = [&out](const std::string& inName) {
+		out.PutLong(sLONG(inName.size()));
+		(void)out.PutData(inName.data(), inName.size());
+	};
+	out.PutLong(sLONG(MakeOsType("VBAG")));
+	out.PutLong(4);
+	putName("a");
+	out.PutWord(sWORD(VK_LONG));
+	ASSERT_EQ(VLong(1).WriteToStream(&out), VE_OK);
+	putName("b");
+	out.PutWord(sWORD(VK_LONG));
+	ASSERT_EQ(VLong(2).WriteToStream(&out), VE_OK);
+	putName("a");
+	out.PutWord(sWORD(VK_STRING));
+	ASSERT_EQ(VString("x").WriteToStream(&out), VE_OK);
+	putName("c");
+	out.PutWord(sWORD(VK_LONG));
+	ASSERT_EQ(VLong(3).WriteToStream(&out), VE_OK);
+	out.PutLong(0);
+	ASSERT_EQ(out.CloseWriting(), VE_OK);
+
+	VectorStream in(out.Bytes());
+	ASSERT_EQ(in.OpenReading(), VE_OK);
+	VValueBag bag;
+	ASSERT_EQ(bag.ReadFromStream(&in), VE_OK);
+	ASSERT_EQ(bag.GetAttributesCount(), 3);
+	VString name;
+	const char* const names[] = { "a", "b", "c" };
+	for (VIndex i = 1; i <= 3; ++i) {
+		ASSERT_NE(bag.GetNthAttribute(i, &name), nullptr);
+		EXPECT_EQ(name, VString(names[i - 1]));
+	}
+	EXPECT_EQ(bag.GetAttribute("a")->GetValueKind(), VK_STRING);
+	EXPECT_EQ(bag.GetStringOrDefault("a", VString()), VString("x"));
+	EXPECT_EQ(bag.GetLongOrDefault("b", 0), 2);
+	EXPECT_EQ(bag.GetLongOrDefault("c", 0), 3);
+}
+
 TEST(VValueBag, TruncatedStreamsFailCleanly)
 {
 	auto bag = SampleBag();
