@@ -313,9 +313,11 @@ TEST(VTreeMenu, LoadingFromAGivenUpBagTakesItsAttributes)
 	Item(*taken, 2)->GetStandardActionName(text);
 	EXPECT_EQ(text.ToUTF8(), "quit");
 	EXPECT_EQ(Item(*taken, 2)->GetAccessGroup(), 15005);
-	// The given-up bag's attribute bags were emptied; the copied one's are as they were.
-	EXPECT_TRUE(olderAttributes->IsEmpty());
-	EXPECT_TRUE(bag->GetNthElement("MenuItem", 1)->GetNthElement("CustomData", 1)->IsEmpty());
+	// The given-up bag's attribute bags became the items' own, not copied, and it holds them
+	// no more; the copied one's are as they were.
+	EXPECT_EQ(Item(*taken, 2)->GetListItem()->GetBag(), olderAttributes);
+	EXPECT_EQ(bag->GetNthElement("MenuItem", 1)->GetNthElement("CustomData", 1), nullptr);
+	EXPECT_EQ(bag->GetNthElement("MenuItem", 2)->GetNthElement("CustomData", 1), nullptr);
 	EXPECT_EQ(kept->GetNthElement("MenuItem", 2)->GetNthElement("CustomData", 1)->GetLongOrDefault("Qz_access_group", 0), 5);
 }
 
