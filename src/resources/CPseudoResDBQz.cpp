@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 using namespace ulmo;
 using namespace PseudoResRecordFields;
@@ -131,6 +132,27 @@ int16_t CPseudoResDBQz::ReadBlobIntoHandle(CDBQzRecord* inRecord, sLONG inField,
 	return kPseudoResOK;
 }
 
+int16_t CPseudoResDBQz::CacheBytes(ResType inType, sLONG inID, bool inNative, const void* inBytes, VSize inSize)
+{
+	if (inSize > VSize(0x7FFFFFFF))
+		return kPseudoResNoMemory;
+	MemHandle handle = NewMemHandle(sLONG(inSize));
+	if (!handle)
+		return kPseudoResNoMemory;
+	if (inSize)
+		std::memcpy(*handle, inBytes, inSize);
+	// Bytes still in the foreign order go through the swap procedure; the record keeps its
+	// order. Bytes that cannot be swapped are never handed out.
+	if (!inNative && !SwapAfterRead(true, inType, GetMemHandleSize(handle), *handle)) {
+		(void)DisposeMemHandle(handle);
+		return kPseudoResFailed;
+	}
+	int16_t err = AddToCache(inType, inID, handle);
+	if (err != kPseudoResOK)
+		(void)DisposeMemHandle(handle);
+	return err;
+}
+
 int16_t CPseudoResDBQz::CacheRecord(CDBQzRecord* inRecord)
 {
 	if (!inRecord)
@@ -223,9 +245,9 @@ int16_t CPseudoResDBQz::DoGetResource(ResType inType, sLONG inID, MemHandle* out
 	*outHandle = nullptr;
 	if (FindLoaded(inType, inID, outHandle))
 		return kPseudoResOK;
-	CDBQzRecord* record = LoadRecord(inType, inID, true);
-	int16_t err = CacheRecord(record);
-	ReleaseRefCountable(&record);
+	int16_t err = ReadResourceRow(inType, inID, [&](bool inNative, const void* inBytes, VSize inSize, bool inNull) {
+		return inNull ? kPseudoResEmpty : CacheBytes(inType, inID, inNative, inBytes, inSize);
+	});
 	if (err == kPseudoResOK && !FindLoaded(inType, inID, outHandle))
 		err = kPseudoResNotFound;
 	return err;
@@ -273,21 +295,22 @@ int16_t CPseudoResDBQz::GetResourceIntoValue(ResType inType, sLONG inID, sLONG, 
 			return kPseudoResNoMemory;
 		return kPseudoResOK;
 	}
-	CDBQzRecord* record = LoadRecord(inType, inID, true);
-	if (!record)
-		return kPseudoResNotFound;
-	if (outNeedsSwap)
-		*outNeedsSwap = !GetBoolean(record, kResFieldNative);
-	const VValueSingle* value = record->GetFieldValue(kResFieldData);
-	int16_t err = kPseudoResOK;
-	if (!value || value->GetValueKind() != VK_BLOB)
-		err = kPseudoResFailed;
-	else if (value->IsNull())
-		err = kPseudoResEmpty;
-	else
-		outValue.FromValue(*value);
-	ReleaseRefCountable(&record);
-	return err;
+	return ReadResourceRow(inType, inID, [&](bool inNative, const void* inBytes, VSize inSize, bool inNull) {
+		if (outNeedsSwap)
+			*outNeedsSwap = !inNative;
+		if (inNull)
+			return kPseudoResEmpty;
+		VError err = VE_OK;
+		if (typeid(outValue) == typeid(VBlobWithPtr)) {
+			err = static_cast<VBlobWithPtr&>(outValue).AssignData(inBytes, inSize);
+		} else {
+			outValue.SetNull(false);
+			err = outValue.SetSize(0);
+			if (err == VE_OK && inSize)
+				err = outValue.PutData(inBytes, inSize);
+		}
+		return err == VE_OK ? kPseudoResOK : kPseudoResNoMemory;
+	});
 }
 
 int16_t CPseudoResDBQz::ReadResourceData(ResType inType, sLONG inID, IPseudoResFunctor* inReader)
@@ -295,34 +318,24 @@ int16_t CPseudoResDBQz::ReadResourceData(ResType inType, sLONG inID, IPseudoResF
 	// Reading needs no write access: a read-only container reads too.
 	StLocker<VCriticalSection> locker(fLock);
 	MemHandle handle = nullptr;
-	if (FindLoaded(inType, inID, &handle)) {
-		VBlobOverHandle bytes(handle);
-		if (inReader)
-			inReader->Read(this, inType, inID, bytes);
-		return kPseudoResOK;
-	}
-	CDBQzRecord* record = LoadRecord(inType, inID, true);
-	if (!record)
-		return kPseudoResNotFound;
-	int16_t err = kPseudoResOK;
-	if (GetBoolean(record, kResFieldNative)) {
-		const VValueSingle* value = record->GetFieldValue(kResFieldData);
-		if (!value || value->GetValueKind() != VK_BLOB)
-			err = kPseudoResNotFound;
-		else if (value->IsNull())
-			err = kPseudoResEmpty;
-		else if (inReader)
-			inReader->Read(this, inType, inID, *static_cast<const VBlob*>(value));
-	} else {
-		err = CacheRecord(record);
-		if (err == kPseudoResOK && FindLoaded(inType, inID, &handle)) {
-			VBlobOverHandle bytes(handle);
+	if (!FindLoaded(inType, inID, &handle)) {
+		int16_t err = ReadResourceRow(inType, inID, [&](bool inNative, const void* inBytes, VSize inSize, bool inNull) {
+			if (inNull)
+				return kPseudoResEmpty;
+			if (!inNative)
+				return CacheBytes(inType, inID, inNative, inBytes, inSize);
 			if (inReader)
-				inReader->Read(this, inType, inID, bytes);
-		}
+				inReader->Read(this, inType, inID, VBlobWithPtr(inBytes, inSize));
+			return kPseudoResOK;
+		});
+		// Native bytes were read in place; swapped ones are loaded now.
+		if (err != kPseudoResOK || !FindLoaded(inType, inID, &handle))
+			return err;
 	}
-	ReleaseRefCountable(&record);
-	return err;
+	VBlobOverHandle bytes(handle);
+	if (inReader)
+		inReader->Read(this, inType, inID, bytes);
+	return kPseudoResOK;
 }
 
 sLONG CPseudoResDBQz::GetResourceIDByName(ResType inType, const VString& inName)

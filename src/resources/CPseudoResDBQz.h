@@ -86,6 +86,12 @@ public:
 
 	// --- Record operations (no lock of their own)
 	ulmo::sLONG FindRecordNumber(ResType inType, ulmo::sLONG inID);
+	// The read of every resource reader: the record of (type, id) found and its order flag
+	// and bytes read in one step; inRead sees them (null bytes: the field is null) while
+	// they are valid and its answer is the result. kPseudoResNotFound without a record,
+	// kPseudoResFailed when the bytes cannot be read.
+	using ResourceRowReader = std::function<int16_t(bool inNative, const void* inBytes, ulmo::VSize inSize, bool inNull)>;
+	int16_t ReadResourceRow(ResType inType, ulmo::sLONG inID, const ResourceRowReader& inRead);
 	// Retained (the caller releases it); null when there is none.
 	CDBQzRecord* LoadRecord(ResType inType, ulmo::sLONG inID, bool inReadOnly);
 	// Releases the record in every case.
@@ -178,6 +184,8 @@ protected:
 	bool FindLoaded(ResType inType, ulmo::sLONG inID, MemHandle* outHandle);
 	int16_t AddToCache(ResType inType, ulmo::sLONG inID, MemHandle inHandle);
 	int16_t CacheRecord(CDBQzRecord* inRecord);
+	// Bytes of a row made a loaded resource, swapped when not native (refused when they cannot be).
+	int16_t CacheBytes(ResType inType, ulmo::sLONG inID, bool inNative, const void* inBytes, ulmo::VSize inSize);
 	void RefreshCachedData(const void* inData, ulmo::sLONG inSize, ResType inType, ulmo::sLONG inID);
 	void AttachHandle(MemHandle inHandle, ResType inType, ulmo::sLONG inID);
 	void ForgetEntry(ResType inType, ulmo::sLONG inID);

@@ -21,6 +21,7 @@
 #include "runtime/dialogs/Alerts.h"
 
 #include <cstring>
+#include <typeinfo>
 #include <filesystem>
 
 using namespace ulmo;
@@ -601,12 +602,60 @@ sLONG CPseudoResDBQz::FindRecordNumber(ResType inType, sLONG inID)
 		VLong type{ sLONG(inType) };
 		VLong id(inID);
 		VError err = VE_OK;
-		sLONG number = fTypeAndID->FindKey(fContext, { &type, &id }, &err);
+		sLONG number = fTypeAndID->ReadKey(fContext, { &type, &id }, 0, [](const DBQzStatement&) {}, &err);
 		if (err == VE_OK)
 			return number;
 	}
 	VRefPtr<CDBQzSelection> selection(SelectTypeAndID(inType, inID), false);
 	return selection && selection->GetCount() > 0 ? selection->GetRecordNumber(0) : kDBQzNoRecord;
+}
+
+int16_t CPseudoResDBQz::ReadResourceRow(ResType inType, sLONG inID, const ResourceRowReader& inRead)
+{
+	if (!fContext)
+		return kPseudoResNotFound;
+	if (fTypeAndID) {
+		VLong type{ sLONG(inType) };
+		VLong id(inID);
+		VError err = VE_OK;
+		int16_t result = kPseudoResNotFound;
+		// Columns: the number, the bytes, the order flag.
+		constexpr uLONG8 kBytesAndFlag = (uLONG8(1) << (kResFieldData - 1)) | (uLONG8(1) << (kResFieldNative - 1));
+		(void)fTypeAndID->ReadKey(
+			fContext, { &type, &id }, kBytesAndFlag,
+			[&](const DBQzStatement& inRow) {
+				DBQzColumn bytes = inRow.GetColumn(1);
+				DBQzColumn native = inRow.GetColumn(2);
+				VSize size = 0;
+				const bool isNull = bytes.IsNull();
+				const void* data = isNull ? nullptr : bytes.GetBlobBytes(&size);
+				result = inRead(!native.IsNull() && native.GetLong8() != 0, data, size, isNull);
+			},
+			&err);
+		if (err == VE_OK)
+			return result;
+	}
+	// Without a usable composite index: through the record.
+	CDBQzRecord* record = LoadRecord(inType, inID, true);
+	if (!record)
+		return kPseudoResNotFound;
+	const bool native = PseudoResRecordFields::GetBoolean(record, kResFieldNative);
+	const VValueSingle* value = record->GetFieldValue(kResFieldData);
+	int16_t result = kPseudoResFailed;
+	if (value && value->GetValueKind() == VK_BLOB) {
+		auto* blob = static_cast<const VBlob*>(value);
+		if (blob->IsNull()) {
+			result = inRead(native, nullptr, 0, true);
+		} else if (typeid(*blob) == typeid(VBlobWithPtr)) {
+			result = inRead(native, static_cast<const VBlobWithPtr*>(blob)->GetDataPtr(), blob->GetSize(), false);
+		} else {
+			std::vector<uBYTE> bytes(blob->GetSize());
+			if (bytes.empty() || blob->GetData(bytes.data(), bytes.size()) == VE_OK)
+				result = inRead(native, bytes.data(), bytes.size(), false);
+		}
+	}
+	ReleaseRefCountable(&record);
+	return result;
 }
 
 CDBQzRecord* CPseudoResDBQz::LoadRecord(ResType inType, sLONG inID, bool inReadOnly)

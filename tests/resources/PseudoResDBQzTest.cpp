@@ -812,6 +812,81 @@ TEST_F(DBStoreTest, BytesInTheForeignOrderAreSwappedOrRefused)
 	EXPECT_EQ(RunSQLite3(Path(), "SELECT f4 FROM t1 WHERE f1 = 1413829460 AND f2 = 1;"), "0\n") << "the record keeps its order";
 }
 
+TEST_F(DBStoreTest, EveryReaderGivesTheStoredRowWithOrWithoutTheKeyIndex)
+{
+	CPseudoResDBQz* made = MakeAndOpen();
+	ASSERT_NE(made, nullptr);
+	ASSERT_EQ(Add(made, kTest, 1, "abc"), 0);
+	ASSERT_EQ(Add(made, kTest, 2, ""), 0);
+	ASSERT_EQ(Add(made, kTest, 3, "null"), 0);
+	ASSERT_EQ(Add(made, kTest, 4, "wxyz"), 0);
+	ASSERT_EQ(Add(made, kOther, 1, "other"), 0);
+	made->CloseAndDelete(true);
+	ASSERT_EQ(RunSQLite3(Path(), "UPDATE t1 SET f3 = NULL WHERE f1 = 1413829460 AND f2 = 3; UPDATE t1 SET f4 = 0 WHERE f1 = 1413829460 AND f2 = 4;"), "");
+
+	const struct {
+		sLONG fID;
+		int16_t fResult;
+		const char* fStored; // what GetResourceIntoValue gives
+		bool fNeedsSwap;
+		const char* fLoaded; // what the other readers give, swapped
+	} cases[] = {
+		{ 1, kPseudoResOK, "abc", false, "abc" },
+		{ 2, kPseudoResOK, "", false, "" },
+		{ 3, kPseudoResEmpty, "", false, "<null>" },
+		{ 4, kPseudoResOK, "wxyz", true, "zyxw" },
+		{ 9, kPseudoResNotFound, "", false, "<null>" },
+	};
+	for (bool keyIndex : { true, false }) {
+		SCOPED_TRACE(keyIndex ? "through the key index" : "without it");
+		if (!keyIndex) {
+			// Read-only: the dropped index is not made again.
+			std::string drop = RunSQLite3(Path(), "SELECT 'DROP INDEX ' || name || ';' FROM sqlite_schema WHERE type = 'index' AND sql LIKE '%UNIQUE%' AND tbl_name = 't1';");
+			ASSERT_NE(drop.find("DROP INDEX"), std::string::npos);
+			ASSERT_EQ(RunSQLite3(Path(), drop), "");
+		}
+		CPseudoResDBQz* store = Open("App.QzB", !keyIndex);
+		ASSERT_NE(store, nullptr);
+		EXPECT_EQ(store->HasCompositeIndex(), keyIndex);
+		store->SetSwapProc([](bool inReading, ResType, sLONG inSize, void* ioBytes) {
+			auto* bytes = static_cast<char*>(ioBytes);
+			std::reverse(bytes, bytes + inSize);
+			return inReading;
+		});
+		for (const auto& c : cases) {
+			SCOPED_TRACE(c.fID);
+			// Before anything is loaded: the stored bytes and their order.
+			VBlobWithPtr value;
+			bool needsSwap = false;
+			EXPECT_EQ(store->GetResourceIntoValue(kTest, c.fID, 0, value, &needsSwap), c.fResult);
+			EXPECT_EQ(std::string(reinterpret_cast<const char*>(value.GetDataPtr()), value.GetSize()), c.fStored);
+			EXPECT_EQ(needsSwap, c.fNeedsSwap);
+			ReadBytes reader;
+			EXPECT_EQ(store->ReadResourceData(kTest, c.fID, &reader), c.fResult);
+			EXPECT_EQ(reader.fCalls, c.fResult == kPseudoResOK ? 1 : 0);
+			if (c.fResult == kPseudoResOK) {
+				EXPECT_EQ(reader.fBytes, c.fLoaded);
+			}
+			int16_t err = 0;
+			EXPECT_EQ(Bytes(store->GetResource(kTest, c.fID, &err)), c.fLoaded);
+			EXPECT_EQ(err, c.fResult);
+			EXPECT_EQ(store->GetResourceSize(kTest, c.fID), c.fResult == kPseudoResOK ? sLONG(std::strlen(c.fLoaded)) : 0);
+			EXPECT_EQ(store->HasResource(kTest, c.fID), c.fResult != kPseudoResNotFound);
+		}
+		// Another type under the same number, and a resource written since the first reads.
+		EXPECT_EQ(Bytes(store->GetResource(kOther, 1, nullptr)), "other");
+		if (keyIndex) {
+			ASSERT_EQ(Add(store, kTest, 5, "late"), 0);
+			VBlobWithPtr late;
+			EXPECT_EQ(store->GetResourceIntoValue(kTest, 5, 0, late, nullptr), kPseudoResOK);
+			EXPECT_EQ(std::string(reinterpret_cast<const char*>(late.GetDataPtr()), late.GetSize()), "late");
+			ASSERT_EQ(store->RemoveResource(kTest, 5), 0);
+			EXPECT_EQ(store->GetResourceIntoValue(kTest, 5, 0, late, nullptr), kPseudoResNotFound);
+		}
+		store->CloseAndDelete(true);
+	}
+}
+
 TEST_F(DBStoreTest, DamagedStoresAreRefusedOrRepaired)
 {
 	// A truncated file.

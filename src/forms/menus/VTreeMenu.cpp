@@ -67,7 +67,7 @@ VTreeMenu::VTreeMenu(const VTree& inList, bool inResolveLinks, VQzDatabase* inHo
 		VRefPtr<VTreeMenuItem> item = NewTreeMenuItemFromListItem(listItem, inResolveLinks, fList->GetDatabase());
 		// The item wraps the copy's own list item, not a copy of it.
 		item->SetListItem(listItem);
-		fItems[listItem] = item;
+		MapItem(listItem, item.Get());
 	}
 	InitState();
 	// A stored reference that gives no picture (or points outside the database) leaves none.
@@ -102,10 +102,39 @@ VQzDatabase* VTreeMenu::GetHost() const { return fList->GetDatabase(); }
 
 sLONG VTreeMenu::CountItems() const { return fList->GetCount(); }
 
+namespace {
+
+bool ListItemBefore(const std::pair<const VTreeItem*, VRefPtr<VTreeMenuItem>>& inEntry, const VTreeItem* inListItem)
+{
+	return std::less<const VTreeItem*>()(inEntry.first, inListItem);
+}
+
+} // namespace
+
 VTreeMenuItem* VTreeMenu::FindItemOf(const VTreeItem* inListItem) const
 {
-	auto found = fItems.find(inListItem);
-	return found == fItems.end() ? nullptr : found->second.Get();
+	auto found = std::lower_bound(fItems.begin(), fItems.end(), inListItem, ListItemBefore);
+	return found != fItems.end() && found->first == inListItem ? found->second.Get() : nullptr;
+}
+
+void VTreeMenu::MapItem(const VTreeItem* inListItem, VTreeMenuItem* inItem)
+{
+	if (fItems.empty() || std::less<const VTreeItem*>()(fItems.back().first, inListItem)) {
+		fItems.emplace_back(inListItem, VRefPtr<VTreeMenuItem>(inItem));
+		return;
+	}
+	auto found = std::lower_bound(fItems.begin(), fItems.end(), inListItem, ListItemBefore);
+	if (found != fItems.end() && found->first == inListItem)
+		found->second = VRefPtr<VTreeMenuItem>(inItem);
+	else
+		fItems.emplace(found, inListItem, VRefPtr<VTreeMenuItem>(inItem));
+}
+
+void VTreeMenu::UnmapItem(const VTreeItem* inListItem)
+{
+	auto found = std::lower_bound(fItems.begin(), fItems.end(), inListItem, ListItemBefore);
+	if (found != fItems.end() && found->first == inListItem)
+		fItems.erase(found);
 }
 
 VTreeMenuItem* VTreeMenu::GetItem(sLONG inPosition, bool inVisibleOnly) const
@@ -129,7 +158,7 @@ VTreeMenuItem* VTreeMenu::GetItem(sLONG inPosition, bool inVisibleOnly) const
 void VTreeMenu::InsertMapped(VTreeMenuItem* inItem, sLONG inPosition)
 {
 	VTreeItem* listItem = inItem->GetListItem();
-	fItems[listItem] = VRefPtr<VTreeMenuItem>(inItem);
+	MapItem(listItem, inItem);
 	fList->InsertItem(listItem, inPosition);
 	fModified = true;
 	fStamp = NextChangeStamp();
@@ -164,7 +193,7 @@ void VTreeMenu::DeleteItem(sLONG inPosition)
 {
 	if (VTreeItem* listItem = fList->PeekItem(inPosition)) {
 		VRefPtr<VTreeItem> kept(listItem);
-		fItems.erase(listItem);
+		UnmapItem(listItem);
 		(void)fList->RemoveItemAt(inPosition, true);
 	}
 	fModified = true;

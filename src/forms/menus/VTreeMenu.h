@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IQzDataEntryContext;
@@ -171,7 +172,12 @@ private:
 	bool fModified = true;
 	int32_t fStamp = 0;
 	ulmo::VRefPtr<VTree> fList;
-	std::map<const VTreeItem*, ulmo::VRefPtr<VTreeMenuItem>> fItems;
+	// The menu items of the list's items, ordered by list item: a menu's few items are
+	// found by a binary search and mostly appended (list items are made in order).
+	using MappedItem = std::pair<const VTreeItem*, ulmo::VRefPtr<VTreeMenuItem>>;
+	std::vector<MappedItem> fItems;
+	void MapItem(const VTreeItem* inListItem, VTreeMenuItem* inItem);
+	void UnmapItem(const VTreeItem* inListItem);
 	ulmo::VRefPtr<VTreeMenuItem> fLastInserted;
 	ulmo::sLONG fVMenuID = -1;
 	ulmo::VRefPtr<VQzMenuBar> fMenuBar;

@@ -123,14 +123,18 @@ void VTreeMenuItem::LoadFromBagContent(const VValueBag& inBag, bool inWithSubMen
 	VString iconReference;
 	(void)inBag.GetString(kItemIconKey, iconReference);
 
-	// The stored attributes become the item's own, copied once (or taken).
+	// The stored attributes become the item's own: copied once, or the bag itself taken.
 	fListItem->SetBag(nullptr);
 	if (VValueBag* attributes = inBag.GetNthElement(kCustomData, 1)) {
+		if (inTakeAttributes) {
+			// The given-up bag (non-const: the caller's rvalue) lets go of it: the item's bag
+			// is no one else's.
+			VRefPtr<VValueBag> taken(attributes);
+			const_cast<VValueBag&>(inBag).RemoveElements(kCustomData);
+			fListItem->AdoptBag(taken.Get());
+		} else
+			fListItem->RetainedBag() = *attributes;
 		VValueBag& bag = fListItem->RetainedBag();
-		if (inTakeAttributes)
-			bag.TakeContent(*attributes);
-		else
-			bag = *attributes;
 		sLONG group = 0;
 		if (bag.GetLong(kGroupKey, group) && group != 0 && std::abs(group) <= kAccessGroupOffset)
 			bag.SetLong(kGroupKey, group > 0 ? group + kAccessGroupOffset : group - kAccessGroupOffset);

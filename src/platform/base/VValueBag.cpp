@@ -7,8 +7,10 @@
 #include "platform/base/VUUID.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 namespace ulmo {
 
@@ -123,8 +125,8 @@ size_t TableSizeFor(size_t inCount)
 	return size;
 }
 
-template <class Entry>
-void PutInTable(std::vector<sLONG>& ioTable, const std::vector<Entry>& inEntries, size_t inPosition)
+template <class List>
+void PutInTable(std::vector<sLONG>& ioTable, const List& inEntries, size_t inPosition)
 {
 	const size_t mask = ioTable.size() - 1;
 	size_t slot = inEntries[inPosition].hash & mask;
@@ -133,8 +135,8 @@ void PutInTable(std::vector<sLONG>& ioTable, const std::vector<Entry>& inEntries
 	ioTable[slot] = sLONG(inPosition + 1);
 }
 
-template <class Entry>
-void BuildTable(std::vector<sLONG>& outTable, const std::vector<Entry>& inEntries)
+template <class List>
+void BuildTable(std::vector<sLONG>& outTable, const List& inEntries)
 {
 	outTable.assign(TableSizeFor(inEntries.size()), 0);
 	for (size_t i = 0; i < inEntries.size(); ++i)
@@ -142,8 +144,8 @@ void BuildTable(std::vector<sLONG>& outTable, const std::vector<Entry>& inEntrie
 }
 
 // Position of the entry, or -1; small lists are scanned, hashes compared before names.
-template <class Entry>
-sLONG FindInEntries(const std::vector<sLONG>& inTable, const std::vector<Entry>& inEntries, std::string_view inName, uLONG inHash)
+template <class List>
+sLONG FindInEntries(const std::vector<sLONG>& inTable, const List& inEntries, std::string_view inName, uLONG inHash)
 {
 	if (inTable.empty()) {
 		for (size_t i = 0; i < inEntries.size(); ++i)
@@ -153,7 +155,7 @@ sLONG FindInEntries(const std::vector<sLONG>& inTable, const std::vector<Entry>&
 	}
 	const size_t mask = inTable.size() - 1;
 	for (size_t slot = inHash & mask; inTable[slot] != 0; slot = (slot + 1) & mask) {
-		const Entry& e = inEntries[size_t(inTable[slot] - 1)];
+		const auto& e = inEntries[size_t(inTable[slot] - 1)];
 		if (e.hash == inHash && e.name == inName)
 			return inTable[slot] - 1;
 	}
@@ -161,8 +163,8 @@ sLONG FindInEntries(const std::vector<sLONG>& inTable, const std::vector<Entry>&
 }
 
 // After an entry was appended: the table takes it, or is dropped when it would fill past half.
-template <class Entry>
-void NoteAppended(std::vector<sLONG>& ioTable, const std::vector<Entry>& inEntries)
+template <class List>
+void NoteAppended(std::vector<sLONG>& ioTable, const List& inEntries)
 {
 	if (ioTable.empty())
 		return;
@@ -191,13 +193,19 @@ void StPackedDictionaryKey::GetString(VString& outName) const
 
 VValueBag* VBagArray::GetNth(VIndex inIndex) const
 {
-	return (inIndex >= 1 && inIndex <= GetCount()) ? fBags[size_t(inIndex - 1)].Get() : nullptr;
+	if (inIndex < 1 || inIndex > GetCount())
+		return nullptr;
+	return inIndex == 1 ? fFirst.Get() : fMore[size_t(inIndex - 2)].Get();
 }
 
 void VBagArray::AddTail(VValueBag* inBag)
 {
-	if (inBag)
-		fBags.emplace_back(inBag);
+	if (!inBag)
+		return;
+	if (!fFirst)
+		fFirst = VRefPtr<VValueBag>(inBag);
+	else
+		fMore.emplace_back(inBag);
 }
 
 void VBagArray::Insert(VValueBag* inBag, VIndex inIndex)
@@ -205,21 +213,42 @@ void VBagArray::Insert(VValueBag* inBag, VIndex inIndex)
 	if (!inBag)
 		return;
 	inIndex = std::clamp<VIndex>(inIndex, 1, GetCount() + 1);
-	fBags.insert(fBags.begin() + (inIndex - 1), VRefPtr<VValueBag>(inBag));
+	VRefPtr<VValueBag> bag(inBag);
+	if (inIndex == 1) {
+		if (fFirst)
+			fMore.insert(fMore.begin(), std::move(fFirst));
+		fFirst = std::move(bag);
+	} else {
+		fMore.insert(fMore.begin() + (inIndex - 2), std::move(bag));
+	}
 }
 
 void VBagArray::DeleteNth(VIndex inIndex)
 {
-	if (inIndex >= 1 && inIndex <= GetCount())
-		fBags.erase(fBags.begin() + (inIndex - 1));
+	if (inIndex < 1 || inIndex > GetCount())
+		return;
+	if (inIndex > 1) {
+		fMore.erase(fMore.begin() + (inIndex - 2));
+	} else if (fMore.empty()) {
+		fFirst = nullptr;
+	} else {
+		fFirst = std::move(fMore.front());
+		fMore.erase(fMore.begin());
+	}
+}
+
+void VBagArray::Destroy()
+{
+	fMore.clear();
+	fFirst = nullptr;
 }
 
 VBagArray* VBagArray::Clone() const
 {
 	VRefPtr<VBagArray> copy(new VBagArray, false);
-	copy->fBags.reserve(fBags.size());
-	for (const auto& bag : fBags)
-		copy->fBags.emplace_back(bag->Clone(), false);
+	copy->fMore.reserve(fMore.size());
+	for (VIndex i = 1; i <= GetCount(); ++i)
+		copy->AddTail(VRefPtr<VValueBag>(GetNth(i)->Clone(), false).Get());
 	return copy.Forget();
 }
 
@@ -238,9 +267,90 @@ void VValueBag::MakeValueBlock(size_t inCount)
 	if (fValueBlock || !fAttributes.empty() || inCount == 0)
 		return;
 	inCount = std::min(inCount, kMaxValueSlots);
-	fValueBlock.reset(new std::byte[inCount * kValueSlotStride]);
+	// The values first, then the attributes that own them.
+	static_assert(kValueSlotStride % alignof(Attribute) == 0);
+	fValueBlock.reset(new std::byte[inCount * (kValueSlotStride + sizeof(Attribute))]);
 	fValueBlockUsed = 0;
 	fValueBlockSlots = uLONG(inCount);
+	fAttributes.UseRoom(fValueBlock.get() + inCount * kValueSlotStride, inCount);
+}
+
+// --- VValueBag: the attribute list
+
+VValueBag::AttributeList& VValueBag::AttributeList::operator=(AttributeList&& ioOther) noexcept
+{
+	if (this != &ioOther) {
+		Release();
+		Steal(ioOther);
+	}
+	return *this;
+}
+
+void VValueBag::AttributeList::Steal(AttributeList& ioOther) noexcept
+{
+	fData = std::exchange(ioOther.fData, nullptr);
+	fSize = std::exchange(ioOther.fSize, 0);
+	fCapacity = std::exchange(ioOther.fCapacity, 0);
+	fInRoom = std::exchange(ioOther.fInRoom, false);
+}
+
+void VValueBag::AttributeList::MoveTo(size_t inCapacity)
+{
+	auto* data = static_cast<Attribute*>(::operator new(inCapacity * sizeof(Attribute)));
+	for (uLONG i = 0; i < fSize; ++i) {
+		new (data + i) Attribute(std::move(fData[i]));
+		fData[i].~Attribute();
+	}
+	if (!fInRoom)
+		::operator delete(fData);
+	fData = data;
+	fCapacity = uLONG(inCapacity);
+	fInRoom = false;
+}
+
+void VValueBag::AttributeList::push_back(Attribute&& inAttribute)
+{
+	if (fSize == fCapacity)
+		MoveTo(std::max<size_t>(4, size_t(fCapacity) * 2));
+	new (fData + fSize) Attribute(std::move(inAttribute));
+	++fSize;
+}
+
+void VValueBag::AttributeList::erase(size_t inPosition)
+{
+	for (size_t i = inPosition; i + 1 < fSize; ++i)
+		fData[i] = std::move(fData[i + 1]);
+	fData[--fSize].~Attribute();
+}
+
+void VValueBag::AttributeList::reserve(size_t inCount)
+{
+	if (inCount > fCapacity)
+		MoveTo(inCount);
+}
+
+void VValueBag::AttributeList::clear()
+{
+	while (fSize > 0)
+		fData[--fSize].~Attribute();
+}
+
+void VValueBag::AttributeList::UseRoom(void* inRoom, size_t inCount)
+{
+	Release();
+	fData = static_cast<Attribute*>(inRoom);
+	fCapacity = uLONG(inCount);
+	fInRoom = true;
+}
+
+void VValueBag::AttributeList::Release()
+{
+	clear();
+	if (!fInRoom)
+		::operator delete(fData);
+	fData = nullptr;
+	fCapacity = 0;
+	fInRoom = false;
 }
 
 VValueBag::ValuePtr VValueBag::NewValueOfKind(ValueKind inKind)
@@ -301,11 +411,12 @@ void VValueBag::CopyLevel(const VValueBag& inOther, std::vector<std::pair<const 
 	fElements.reserve(inOther.fElements.size());
 	for (const ElementList& e : inOther.fElements) {
 		VRefPtr<VBagArray> bags(new VBagArray, false);
-		bags->fBags.reserve(e.bags->fBags.size());
-		for (const VRefPtr<VValueBag>& bag : e.bags->fBags) {
+		const VIndex count = e.bags->GetCount();
+		bags->fMore.reserve(size_t(std::max<VIndex>(count - 1, 0)));
+		for (VIndex i = 1; i <= count; ++i) {
 			VRefPtr<VValueBag> child(new VValueBag, false);
-			ioPending.emplace_back(bag.Get(), child.Get());
-			bags->fBags.push_back(std::move(child));
+			ioPending.emplace_back(e.bags->GetNth(i), child.Get());
+			bags->AddTail(child.Get());
 		}
 		fElements.push_back({ e.name, e.hash, std::move(bags) });
 	}
@@ -320,24 +431,28 @@ void VValueBag::ReleaseElements(std::vector<ElementList>& ioElements)
 {
 	// A bag whose last reference goes here would free its own children from its destructor,
 	// one set of frames per level: it hands them to the work list first and dies childless.
+	// The list is made only when there are grandchildren to free.
 	std::vector<VRefPtr<VBagArray>> pending;
-	pending.reserve(ioElements.size());
-	for (ElementList& e : ioElements)
-		pending.push_back(std::move(e.bags));
-	ioElements.clear();
-	while (!pending.empty()) {
-		VRefPtr<VBagArray> bags = std::move(pending.back());
-		pending.pop_back();
-		if (!bags || bags->GetRefCount() != 1)
-			continue; // held elsewhere: nothing below it is freed now
-		for (VRefPtr<VValueBag>& bag : bags->fBags) {
-			if (bag->GetRefCount() != 1)
+	auto takeApart = [&pending](VBagArray& ioBags) {
+		for (size_t i = 0, count = size_t(ioBags.GetCount()); i < count; ++i) {
+			VValueBag* bag = ioBags.At(i).Get();
+			if (bag->GetRefCount() != 1 || bag->fElements.empty())
 				continue;
 			for (ElementList& e : bag->fElements)
 				pending.push_back(std::move(e.bags));
 			bag->fElements.clear();
 			bag->fElementIndex.clear();
 		}
+	};
+	for (ElementList& e : ioElements)
+		if (e.bags && e.bags->GetRefCount() == 1)
+			takeApart(*e.bags);
+	ioElements.clear();
+	while (!pending.empty()) {
+		VRefPtr<VBagArray> bags = std::move(pending.back());
+		pending.pop_back();
+		if (bags && bags->GetRefCount() == 1) // else held elsewhere: nothing below it is freed now
+			takeApart(*bags);
 	}
 }
 
@@ -362,7 +477,7 @@ void VValueBag::TakeContent(VValueBag& ioOther)
 
 void VValueBag::Destroy()
 {
-	fAttributes.clear();
+	fAttributes.Release(); // before the block that may hold them
 	fValueBlock.reset();
 	fValueBlockUsed = fValueBlockSlots = 0;
 	ReleaseElements(fElements);
@@ -458,7 +573,7 @@ void VValueBag::RemoveAttribute(const StKey& inName)
 	sLONG i = FindAttribute(inName);
 	if (i < 0)
 		return;
-	fAttributes.erase(fAttributes.begin() + i);
+	fAttributes.erase(size_t(i));
 	// Positions after it moved: the index is rebuilt on the next lookup.
 	fIndex.clear();
 }
@@ -926,6 +1041,11 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 	fIndex.clear();
 	std::string buffer;
 	std::string_view name;
+	// One bit per hash of the names read into a bag empty at first: a name whose bit is clear
+	// is not there yet and goes straight to the end; the others are looked for (a name given
+	// twice keeps its last value).
+	const bool wasEmpty = fAttributes.empty();
+	uint64_t seen = 0;
 	for (sLONG i = 0; i < count; ++i) {
 		sWORD kind = 0;
 		if ((err = GetName(ioStream, buffer, name)) != VE_OK || (err = ioStream->GetWord(kind)) != VE_OK)
@@ -935,7 +1055,15 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 			return ioStream->SetError(VE_STREAM_BAD_DATA);
 		if ((err = value->ReadFromStream(ioStream)) != VE_OK)
 			return ioStream->SetError(err);
-		AdoptAttributeNamed(name, StKey::HashOf(name), std::move(value));
+		const uLONG hash = StKey::HashOf(name);
+		const uint64_t bit = uint64_t(1) << (hash & 63);
+		if (wasEmpty && (seen & bit) == 0) {
+			fAttributes.push_back({ std::string(name), hash, std::move(value) });
+			NoteAppended(fIndex, fAttributes);
+		} else {
+			AdoptAttributeNamed(name, hash, std::move(value));
+		}
+		seen |= bit;
 	}
 	if ((err = ioStream->GetLong(count)) != VE_OK)
 		return err;

@@ -72,21 +72,26 @@ using VValueBagKeyPath = std::vector<StPackedDictionaryKey>;
 // The child bags of one element name, in order; positions count from 1.
 class VBagArray : public IRefCountable {
 public:
-	VIndex GetCount() const { return VIndex(fBags.size()); }
+	VIndex GetCount() const { return fFirst ? VIndex(1 + fMore.size()) : 0; }
 	// Null when out of range.
 	VValueBag* GetNth(VIndex inIndex) const;
 	// Retains the bag; null is ignored.
 	void AddTail(VValueBag* inBag);
 	void Insert(VValueBag* inBag, VIndex inIndex);
 	void DeleteNth(VIndex inIndex);
-	void Destroy() { fBags.clear(); }
+	void Destroy();
 	// A new array of clones of the bags.
 	VBagArray* Clone() const;
 
 private:
 	friend class VValueBag; // takes the bags apart and copies them without recursing
 
-	std::vector<VRefPtr<VValueBag>> fBags;
+	VRefPtr<VValueBag>& At(size_t inPosition) { return inPosition == 0 ? fFirst : fMore[inPosition - 1]; }
+
+	// Most names hold one bag: it is kept in place, the others in order after it. The first
+	// is null only when the array is empty.
+	VRefPtr<VValueBag> fFirst;
+	std::vector<VRefPtr<VValueBag>> fMore;
 };
 
 class VValueBag : public IRefCountable {
@@ -259,6 +264,46 @@ private:
 		uLONG hash;
 		ValuePtr value;
 	};
+	// The attributes in order. A bag read from a stream or copied keeps them in its value
+	// block, after the values: one block for both, moved to storage of their own only when
+	// they outgrow it.
+	class AttributeList {
+	public:
+		AttributeList() = default;
+		AttributeList(const AttributeList&) = delete;
+		AttributeList& operator=(const AttributeList&) = delete;
+		AttributeList(AttributeList&& ioOther) noexcept { Steal(ioOther); }
+		AttributeList& operator=(AttributeList&& ioOther) noexcept;
+		~AttributeList() { Release(); }
+
+		size_t size() const { return fSize; }
+		bool empty() const { return fSize == 0; }
+		Attribute& operator[](size_t inPosition) { return fData[inPosition]; }
+		const Attribute& operator[](size_t inPosition) const { return fData[inPosition]; }
+		Attribute* begin() { return fData; }
+		Attribute* end() { return fData + fSize; }
+		const Attribute* begin() const { return fData; }
+		const Attribute* end() const { return fData + fSize; }
+		Attribute& back() { return fData[fSize - 1]; }
+		void push_back(Attribute&& inAttribute);
+		void erase(size_t inPosition);
+		void reserve(size_t inCount);
+		// Destroys the attributes, keeping the storage.
+		void clear();
+		// Takes room for inCount attributes that the caller owns and keeps until Release.
+		void UseRoom(void* inRoom, size_t inCount);
+		// Destroys the attributes and lets go of the storage.
+		void Release();
+
+	private:
+		void Steal(AttributeList& ioOther) noexcept;
+		void MoveTo(size_t inCapacity);
+
+		Attribute* fData = nullptr;
+		uLONG fSize = 0;
+		uLONG fCapacity = 0;
+		bool fInRoom = false; // fData is in the caller's room, not ours to free
+	};
 	struct ElementList {
 		std::string name;
 		uLONG hash;
@@ -297,7 +342,7 @@ private:
 	std::unique_ptr<std::byte[]> fValueBlock;
 	uLONG fValueBlockUsed = 0;
 	uLONG fValueBlockSlots = 0;
-	std::vector<Attribute> fAttributes;
+	AttributeList fAttributes;
 	std::vector<ElementList> fElements;
 	// Open-addressing tables of positions (plus one; zero is a free slot) in fAttributes and
 	// fElements, made once there are more than 5 entries: one block each, no node per name.

@@ -168,6 +168,7 @@ void CDBQzBaseContext::ClearStatements()
 	fWalkCursors.clear();
 	fWriteStatements.clear();
 	fLastWrite = LastWrite();
+	fKeyReads.clear();
 	fStatements.clear();
 }
 
@@ -186,6 +187,26 @@ DBQzStatement* CDBQzBaseContext::KeepWriteStatement(sLONG inTable, bool inInsert
 	if (statement)
 		fWriteStatements[{ inTable, inInsert, inColumns }] = statement;
 	return statement;
+}
+
+const CDBQzBaseContext::KeyRead* CDBQzBaseContext::FindKeyRead(sLONG inIndex, const std::vector<sWORD>& inKeyFields, uLONG8 inFields)
+{
+	for (const KeyRead& read : fKeyReads) {
+		if (read.fIndex == inIndex && read.fFields == inFields && read.fKeyFields == inKeyFields) {
+			read.fStatement->Reset();
+			return &read;
+		}
+	}
+	return nullptr;
+}
+
+const CDBQzBaseContext::KeyRead* CDBQzBaseContext::KeepKeyRead(KeyRead inRead, const std::string& inSQL, VError* outError)
+{
+	inRead.fStatement = GetStatement(inSQL, outError);
+	if (!inRead.fStatement)
+		return nullptr;
+	fKeyReads.push_back(std::move(inRead));
+	return &fKeyReads.back();
 }
 
 DBQzStatement* CDBQzBaseContext::GetStatement(const std::string& inSQL, VError* outError)
@@ -241,6 +262,7 @@ VError CDBQzBaseContext::SuspendTransaction()
 	fWalkCursors.clear();
 	fWriteStatements.clear();
 	fLastWrite = LastWrite();
+	fKeyReads.clear();
 	fSuspended.fConnection = fConnection;
 	fSuspended.fStatements = std::move(fStatements);
 	fSuspended.fKeptSequences = std::move(fKeptSequences);

@@ -164,6 +164,18 @@ public:
 	}
 	// Prepares the SQL as GetStatement does and keeps it under that key.
 	DBQzStatement* KeepWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns, const std::string& inSQL, ulmo::VError* outError);
+	// A read by an index's key kept for CDBQzIndex::ReadKey: the index's number and fields,
+	// the fields read and its statement (in fStatements).
+	struct KeyRead {
+		ulmo::sLONG fIndex = 0;
+		std::vector<ulmo::sWORD> fKeyFields;
+		ulmo::uLONG8 fFields = 0;
+		DBQzStatement* fStatement = nullptr;
+	};
+	// The kept read, reset and ready for binding; null when none is kept yet.
+	const KeyRead* FindKeyRead(ulmo::sLONG inIndex, const std::vector<ulmo::sWORD>& inKeyFields, ulmo::uLONG8 inFields);
+	// Prepares the SQL as GetStatement does and keeps it with the read.
+	const KeyRead* KeepKeyRead(KeyRead inRead, const std::string& inSQL, ulmo::VError* outError);
 	// Buffers for the fields of the write being made and its texts in UTF-8 (used by one
 	// write at a time).
 	std::vector<ulmo::sLONG>& GetWriteColumns() { return fWriteColumns; }
@@ -263,6 +275,7 @@ private:
 		DBQzStatement* fStatement = nullptr;
 	};
 	mutable LastWrite fLastWrite; // the entry of fWriteStatements found last
+	std::vector<KeyRead> fKeyReads; // into fStatements, as fWriteStatements
 	void ClearStatements();
 	std::vector<ulmo::sLONG> fWriteColumns;
 	std::vector<std::string> fWriteTexts;

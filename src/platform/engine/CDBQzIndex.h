@@ -7,6 +7,7 @@
 #include "platform/base/VString.h"
 #include "platform/engine/DBQzTypes.h"
 
+#include <functional>
 #include <vector>
 
 namespace ulmo {
@@ -14,6 +15,7 @@ class VValueSingle;
 }
 class CDBQzBaseContext;
 class CDBQzDatabase;
+class DBQzStatement;
 
 class CDBQzIndex : public ulmo::IRefCountable {
 public:
@@ -35,6 +37,12 @@ public:
 	// field in key order, through the index; kDBQzNoRecord (-1) when none, or on an error (a
 	// keyword index has no keys).
 	ulmo::sLONG FindKey(CDBQzBaseContext* inContext, const std::vector<const ulmo::VValueSingle*>& inKey, ulmo::VError* outError = nullptr) const;
+	// FindKey with fields of that record read in the same step (blobs and pictures too):
+	// inRead sees the row, its column 0 the record number, then the fields whose bits
+	// (1 << (field - 1)) inFields holds in number order, before the statement is reset. The
+	// statement is kept by the context, its SQL built once. kDBQzNoRecord when none (inRead
+	// not called).
+	ulmo::sLONG ReadKey(CDBQzBaseContext* inContext, const std::vector<const ulmo::VValueSingle*>& inKey, ulmo::uLONG8 inFields, const std::function<void(const DBQzStatement& inRow)>& inRead, ulmo::VError* outError = nullptr) const;
 
 private:
 	friend class CDBQzDatabase;

@@ -304,11 +304,10 @@ void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, sLONG inKind, 
 			break;
 		case DBK_PICTURE:
 		case DBK_BLOB: {
-			std::vector<uBYTE> bytes;
-			column.GetBlob(bytes);
-			auto& blob = static_cast<VBlobWithPtr&>(outValue);
-			if (blob.SetSize(bytes.size()) == VE_OK && !bytes.empty())
-				(void)blob.PutData(bytes.data(), bytes.size(), 0);
+			// Straight from the row into the blob's block: one copy, the block reused.
+			const void* bytes = sqlite3_value_blob(raw);
+			const int count = sqlite3_value_bytes(raw);
+			(void)static_cast<VBlobWithPtr&>(outValue).AssignData(bytes, bytes && count > 0 ? VSize(count) : 0);
 			break;
 		}
 		default:

@@ -395,6 +395,14 @@ void DBQzColumn::GetString(VString& outValue) const
 		outValue = VString(static_cast<const UniChar*>(chars), VIndex(bytes / int(sizeof(UniChar))));
 }
 
+const void* DBQzColumn::GetBlobBytes(VSize* outCount) const
+{
+	const void* bytes = sqlite3_value_blob(fValue);
+	int count = sqlite3_value_bytes(fValue);
+	*outCount = bytes && count > 0 ? VSize(count) : 0;
+	return *outCount ? bytes : nullptr;
+}
+
 void DBQzColumn::GetBlob(std::vector<uBYTE>& outBytes) const
 {
 	const void* bytes = sqlite3_value_blob(fValue);

@@ -50,6 +50,8 @@ public:
 	ulmo::Real GetReal() const;
 	void GetString(ulmo::VString& outValue) const;
 	void GetBlob(std::vector<ulmo::uBYTE>& outBytes) const;
+	// The bytes in place (null when there are none), as long as the column is valid.
+	const void* GetBlobBytes(ulmo::VSize* outCount) const;
 
 private:
 	sqlite3_value* fValue;

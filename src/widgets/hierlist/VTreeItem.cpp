@@ -231,6 +231,11 @@ void VTreeItem::SetBag(const VValueBag* inBag)
 	fBag = inBag ? VRefPtr<VValueBag>(inBag->Clone(), false) : VRefPtr<VValueBag>();
 }
 
+void VTreeItem::AdoptBag(VValueBag* inBag)
+{
+	fBag = VRefPtr<VValueBag>(inBag);
+}
+
 VRefPtr<VTree> VTreeItem::GetParentTree() const
 {
 	return VRefPtr<VTree>(fParentTree);

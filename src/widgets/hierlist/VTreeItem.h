@@ -123,6 +123,9 @@ public:
 	ulmo::VValueBag& RetainedBag();
 	// Replaces the bag by a copy of the given one (null: no bag).
 	void SetBag(const ulmo::VValueBag* inBag);
+	// The given bag becomes the item's own, retained and not copied (null: no bag): for a
+	// bag read to be given away, whose other holders let it go.
+	void AdoptBag(ulmo::VValueBag* inBag);
 
 	// Retained, may be null.
 	ulmo::VRefPtr<VTree> GetParentTree() const;

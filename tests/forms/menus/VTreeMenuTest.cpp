@@ -313,9 +313,11 @@ TEST(VTreeMenu, LoadingFromAGivenUpBagTakesItsAttributes)
 	Item(*taken, 2)->GetStandardActionName(text);
 	EXPECT_EQ(text.ToUTF8(), "quit");
 	EXPECT_EQ(Item(*taken, 2)->GetAccessGroup(), 15005);
-	// The given-up bag's attribute bags were emptied; the copied one's are as they were.
-	EXPECT_TRUE(olderAttributes->IsEmpty());
-	EXPECT_TRUE(bag->GetNthElement("MenuItem", 1)->GetNthElement("CustomData", 1)->IsEmpty());
+	// The given-up bag's attribute bags became the items' own, not copied, and it holds them
+	// no more; the copied one's are as they were.
+	EXPECT_EQ(Item(*taken, 2)->GetListItem()->GetBag(), olderAttributes);
+	EXPECT_EQ(bag->GetNthElement("MenuItem", 1)->GetNthElement("CustomData", 1), nullptr);
+	EXPECT_EQ(bag->GetNthElement("MenuItem", 2)->GetNthElement("CustomData", 1), nullptr);
 	EXPECT_EQ(kept->GetNthElement("MenuItem", 2)->GetNthElement("CustomData", 1)->GetLongOrDefault("Qz_access_group", 0), 5);
 }
 
@@ -536,4 +538,52 @@ TEST(VTreeMenuItem, MadeEmptyFromNoListItem)
 	EXPECT_NE(fromNone->GetListItem(), nullptr) << "no list item: a new empty one, as NewTreeMenuItem";
 	EXPECT_EQ(fromNone->IsEnabled(), fresh->IsEnabled());
 	EXPECT_TRUE(fromNone->GetTitle().IsEmpty());
+}
+
+namespace {
+
+// Every position's item, by title.
+std::vector<std::string> Titles(VTreeMenu& ioMenu)
+{
+	std::vector<std::string> titles;
+	for (sLONG position = 1; position <= ioMenu.CountItems(); ++position) {
+		VRefPtr<VTreeMenuItem> item = Item(ioMenu, position);
+		titles.push_back(item ? item->GetTitle().ToUTF8() : std::string("<none>"));
+	}
+	return titles;
+}
+
+} // namespace
+
+// Items made, deleted and made again (their list items at addresses in any order) are each
+// found at their position, as a list of titles kept beside says.
+TEST(VTreeMenu, ItemsAreFoundAtTheirPositionsThroughInsertionsAndDeletions)
+{
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	std::vector<std::string> expected;
+	uint32_t seed = 12345;
+	auto next = [&seed](uint32_t inBound) {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 8) % inBound;
+	};
+	for (int step = 0; step < 600; ++step) {
+		if (!expected.empty() && next(3) == 0) {
+			const size_t at = next(uint32_t(expected.size()));
+			menu->DeleteItem(sLONG(at + 1));
+			expected.erase(expected.begin() + long(at));
+		} else {
+			const size_t at = next(uint32_t(expected.size() + 1));
+			const std::string title = "i" + std::to_string(step);
+			Insert(*menu, title.c_str(), sLONG(at + 1));
+			expected.insert(expected.begin() + long(at), title);
+		}
+	}
+	ASSERT_GT(expected.size(), 100u);
+	EXPECT_EQ(Titles(*menu), expected);
+	// A copy maps its own items the same way.
+	VRefPtr<VTreeMenu> copy = NewTreeMenuCopy(menu.Get(), false, true, false, nullptr);
+	ASSERT_TRUE(copy);
+	EXPECT_EQ(Titles(*copy), expected);
+	for (sLONG position = 1; position <= copy->CountItems(); ++position)
+		EXPECT_NE(Item(*copy, position).Get(), Item(*menu, position).Get());
 }

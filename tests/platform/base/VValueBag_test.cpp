@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 using ulmo::testing::UnsizedVectorStream;
@@ -408,6 +409,76 @@ TEST(VValueBag, AddedElementsAreSharedAndCyclesRefused)
 	EXPECT_EQ(child->GetRefCount(), 1);
 }
 
+// The first bag of a name is kept apart from the others: every position must still come out
+// in order, whatever is inserted or deleted where.
+TEST(VValueBag, BagArraysKeepTheirOrderAtEveryPosition)
+{
+	auto named = [](const char* inName) {
+		auto bag = NewBag();
+		bag->SetString("n", VString(inName));
+		return bag;
+	};
+	auto order = [](const VBagArray& inBags) {
+		std::string names;
+		for (VIndex i = 1; i <= inBags.GetCount(); ++i)
+			names += inBags.GetNth(i)->GetStringOrDefault("n", VString("?")).ToUTF8();
+		return names;
+	};
+	struct Step {
+		std::function<void(VBagArray&)> fDo;
+		const char* fOrder;
+	};
+	auto a = named("a"), b = named("b"), c = named("c"), d = named("d");
+	const std::vector<Step> steps = {
+		{ [&](VBagArray& s) { s.Insert(b.Get(), 1); }, "b" },  // into an empty array
+		{ [&](VBagArray& s) { s.Insert(a.Get(), 1); }, "ab" }, // before the first
+		{ [&](VBagArray& s) { s.AddTail(d.Get()); }, "abd" },
+		{ [&](VBagArray& s) { s.Insert(c.Get(), 3); }, "abcd" },
+		{ [&](VBagArray& s) { s.Insert(nullptr, 1); }, "abcd" },
+		{ [&](VBagArray& s) { s.DeleteNth(1); }, "bcd" }, // the first goes: the second takes its place
+		{ [&](VBagArray& s) { s.DeleteNth(2); }, "bd" },
+		{ [&](VBagArray& s) { s.DeleteNth(9); }, "bd" },
+		{ [&](VBagArray& s) { s.Insert(a.Get(), 99); }, "bda" },
+		{ [&](VBagArray& s) { s.DeleteNth(3); }, "bd" },
+		{ [&](VBagArray& s) { s.DeleteNth(1); }, "d" },
+		{ [&](VBagArray& s) { s.DeleteNth(1); }, "" },
+		{ [&](VBagArray& s) { s.AddTail(c.Get()); s.AddTail(a.Get()); }, "ca" },
+	};
+	auto bags = VRefPtr<VBagArray>::Make();
+	for (size_t i = 0; i < steps.size(); ++i) {
+		SCOPED_TRACE(i);
+		steps[i].fDo(*bags);
+		EXPECT_EQ(order(*bags), steps[i].fOrder);
+		EXPECT_EQ(bags->GetNth(0), nullptr);
+		EXPECT_EQ(bags->GetNth(bags->GetCount() + 1), nullptr);
+	}
+	VRefPtr<VBagArray> copy(bags->Clone(), false);
+	EXPECT_EQ(order(*copy), "ca");
+	EXPECT_NE(copy->GetNth(1), c.Get());
+	bags->Destroy();
+	EXPECT_EQ(bags->GetCount(), 0);
+	EXPECT_EQ(c->GetRefCount(), 1);
+	EXPECT_EQ(order(*copy), "ca");
+}
+
+// A dying bag frees what only it holds, at every level, and nothing another owner holds.
+TEST(VValueBag, FreeingKeepsBagsHeldElsewhere)
+{
+	auto root = NewBag();
+	VValueBag* middle = root->AddNewElement("level");
+	VValueBag* kept = middle->AddNewElement("level")->AddNewElement("leaf");
+	kept->SetLong("x", 7);
+	middle->AddNewElement("other");
+	VRefPtr<VValueBag> holdKept(kept);
+	VRefPtr<VValueBag> holdSibling(root->AddNewElement("sibling"));
+	holdSibling->AddNewElement("inner")->SetLong("y", 8);
+	root = nullptr;
+	EXPECT_EQ(holdKept->GetRefCount(), 1);
+	EXPECT_EQ(holdKept->GetLongOrDefault("x", 0), 7);
+	EXPECT_EQ(holdSibling->GetRefCount(), 1);
+	EXPECT_EQ(holdSibling->GetUniqueElement("inner")->GetLongOrDefault("y", 0), 8);
+}
+
 TEST(VValueBag, UniqueElementsAndReplacement)
 {
 	auto bag = NewBag();
@@ -617,6 +688,50 @@ TEST(VValueBag, ReadAndCopiedValuesSurviveEdits)
 	tagged.SetAndAdoptAttribute("tag", new TaggedString("t"));
 	VValueBag copy(tagged);
 	EXPECT_NE(dynamic_cast<const TaggedString*>(copy.GetAttribute("tag")), nullptr);
+}
+
+// No writer gives a name twice, but a stream may: the name stays in its first place with the
+// last value, and the names after it are still found.
+TEST(VValueBag, ANameGivenTwiceInAStreamKeepsItsLastValue)
+{
+	VectorStream out;
+	ASSERT_EQ(out.OpenWriting(), VE_OK);
+	auto putName = [&out](const std::string& inName) {
+		out.PutLong(sLONG(inName.size()));
+		(void)out.PutData(inName.data(), inName.size());
+	};
+	out.PutLong(sLONG(MakeOsType("VBAG")));
+	out.PutLong(4);
+	putName("a");
+	out.PutWord(sWORD(VK_LONG));
+	ASSERT_EQ(VLong(1).WriteToStream(&out), VE_OK);
+	putName("b");
+	out.PutWord(sWORD(VK_LONG));
+	ASSERT_EQ(VLong(2).WriteToStream(&out), VE_OK);
+	putName("a");
+	out.PutWord(sWORD(VK_STRING));
+	ASSERT_EQ(VString("x").WriteToStream(&out), VE_OK);
+	putName("c");
+	out.PutWord(sWORD(VK_LONG));
+	ASSERT_EQ(VLong(3).WriteToStream(&out), VE_OK);
+	out.PutLong(0);
+	ASSERT_EQ(out.CloseWriting(), VE_OK);
+
+	VectorStream in(out.Bytes());
+	ASSERT_EQ(in.OpenReading(), VE_OK);
+	VValueBag bag;
+	ASSERT_EQ(bag.ReadFromStream(&in), VE_OK);
+	ASSERT_EQ(bag.GetAttributesCount(), 3);
+	VString name;
+	const char* const names[] = { "a", "b", "c" };
+	for (VIndex i = 1; i <= 3; ++i) {
+		ASSERT_NE(bag.GetNthAttribute(i, &name), nullptr);
+		EXPECT_EQ(name, VString(names[i - 1]));
+	}
+	EXPECT_EQ(bag.GetAttribute("a")->GetValueKind(), VK_STRING);
+	EXPECT_EQ(bag.GetStringOrDefault("a", VString()), VString("x"));
+	EXPECT_EQ(bag.GetLongOrDefault("b", 0), 2);
+	EXPECT_EQ(bag.GetLongOrDefault("c", 0), 3);
 }
 
 TEST(VValueBag, TruncatedStreamsFailCleanly)

@@ -1,14 +1,20 @@
 #include "EngineTestSupport.h"
 #include "support/CatalogFixture.h"
 
+#include "platform/base/VNumbers.h"
+#include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzIndex.h"
 #include "platform/engine/CDBQzManager.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/DBQzConnection.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 using namespace ulmo;
@@ -485,3 +491,100 @@ TEST_F(EngineCatalog, EditLocks)
 }
 
 } // namespace
+
+namespace {
+
+// What a key read gave: the record number, the bytes of the blob column (null: none), and
+// whether the reader saw a row.
+struct KeyReadResult {
+	sLONG fNumber = kDBQzNoRecord;
+	std::optional<std::string> fBytes;
+	bool fSawRow = false;
+};
+
+KeyReadResult ReadBlobByKey(CDBQzIndex* inIndex, CDBQzBaseContext* inContext, const std::vector<const VValueSingle*>& inKey, VError* outError)
+{
+	KeyReadResult result;
+	result.fNumber = inIndex->ReadKey(
+		inContext, inKey, uLONG8(1) << 2,
+		[&](const DBQzStatement& inRow) {
+			result.fSawRow = true;
+			DBQzColumn bytes = inRow.GetColumn(1);
+			if (bytes.IsNull())
+				return;
+			VSize size = 0;
+			const void* data = bytes.GetBlobBytes(&size);
+			result.fBytes = std::string(static_cast<const char*>(data), size);
+		},
+		outError);
+	return result;
+}
+
+} // namespace
+
+TEST_F(EngineCatalog, KeyReadsGiveTheLowestNumberedRecordAndItsFieldsInOneStep)
+{
+	auto db = Create();
+	auto t = NewTable(db.Get(), "T");
+	NewField(t.Get(), "Code", Def(DBK_LONG));
+	NewField(t.Get(), "Kind", Def(DBK_STRING, 20));
+	NewField(t.Get(), "Data", Def(DBK_BLOB));
+	VError err = VE_OK;
+	VRefPtr<CDBQzIndex> index(db->CreateIndex(nullptr, t.Get(), { 1, 2 }, false, VString("Code and kind"), &err), false);
+	ASSERT_EQ(err, VE_OK);
+	db = nullptr;
+	RunSQLite3(fData, "INSERT INTO t1(rec, f1, f2, f3) VALUES(4, 5, 'a', x'0102'), (2, 5, 'b', NULL), (3, 7, 'a', x''), (9, 5, 'a', x'09')");
+	db = Open();
+	std::vector<VRefPtr<CDBQzIndex>> indexes;
+	db->GetIndexes(indexes);
+	ASSERT_EQ(indexes.size(), 1u);
+	index = indexes[0];
+	VRefPtr<CDBQzContext> owner(db->NewContext(), false);
+	VRefPtr<CDBQzBaseContext> context(owner->OpenBaseContext(), false);
+
+	VLong five(5), six(6), seven(7);
+	VLong8 wideFive(5);
+	VString a("a"), b("b");
+	const struct {
+		const char* fName;
+		std::vector<const VValueSingle*> fKey;
+		sLONG fNumber;
+		std::optional<std::string> fBytes;
+	} cases[] = {
+		{ "two records of the key: the lower number", { &five, &a }, 4, std::string("\x01\x02") },
+		{ "a null blob", { &five, &b }, 2, std::nullopt },
+		{ "an empty blob", { &seven, &a }, 3, std::string() },
+		{ "a key value of another number class", { &wideFive, &a }, 4, std::string("\x01\x02") },
+		{ "no record of the key", { &six, &a }, kDBQzNoRecord, std::nullopt },
+	};
+	for (int pass = 0; pass < 2; ++pass) { // the second with the statement kept
+		for (const auto& c : cases) {
+			SCOPED_TRACE(std::string(c.fName) + (pass ? " (kept)" : ""));
+			KeyReadResult read = ReadBlobByKey(index.Get(), context.Get(), c.fKey, &err);
+			EXPECT_EQ(err, VE_OK);
+			EXPECT_EQ(read.fNumber, c.fNumber);
+			EXPECT_EQ(read.fSawRow, c.fNumber != kDBQzNoRecord);
+			EXPECT_EQ(read.fBytes, c.fBytes);
+			EXPECT_EQ(index->FindKey(context.Get(), c.fKey), c.fNumber) << "as FindKey finds it";
+		}
+	}
+	// A key of the wrong length is refused without a read.
+	KeyReadResult refused = ReadBlobByKey(index.Get(), context.Get(), { &five }, &err);
+	EXPECT_EQ(err, VE_DBQZ_INVALID_ARGUMENT);
+	EXPECT_EQ(refused.fNumber, kDBQzNoRecord);
+	EXPECT_FALSE(refused.fSawRow);
+
+	// The index deleted: its kept read finds nothing and says so; another index over other
+	// fields reads through its own.
+	ASSERT_EQ(db->DeleteIndex(nullptr, index.Get()), VE_OK);
+	KeyReadResult gone = ReadBlobByKey(index.Get(), context.Get(), { &five, &a }, &err);
+	EXPECT_NE(err, VE_OK);
+	EXPECT_EQ(gone.fNumber, kDBQzNoRecord);
+	EXPECT_FALSE(gone.fSawRow);
+	VRefPtr<CDBQzIndex> other(db->CreateIndex(nullptr, db->GetTable(1), { 2 }, false, VString("Kind"), &err), false);
+	ASSERT_EQ(err, VE_OK);
+	KeyReadResult byKind = ReadBlobByKey(other.Get(), context.Get(), { &b }, &err);
+	EXPECT_EQ(err, VE_OK);
+	EXPECT_EQ(byKind.fNumber, 2);
+	EXPECT_FALSE(byKind.fBytes);
+}

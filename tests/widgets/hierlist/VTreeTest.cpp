@@ -352,3 +352,23 @@ TEST(TreeModel, MovingItemsFromAnotherListKeepsTheirOrderAndRefusesToNestAListIn
 	targetView.SetTree(nullptr);
 	sourceView.SetTree(nullptr);
 }
+
+TEST(TreeModel, AnAdoptedBagIsTheItemsOwnNotACopy)
+{
+	VRefPtr<VTree> tree = NewTree();
+	VRefPtr<VTreeItem> item = tree->InsertNewItem("a", 1);
+	item->SetTip(VString("old"));
+	VRefPtr<ulmo::VValueBag> given(new ulmo::VValueBag, false);
+	given->SetLong("DistantChildrenID", 5);
+	ulmo::VValueBag* raw = given.Get();
+	item->AdoptBag(raw);
+	given = VRefPtr<ulmo::VValueBag>(); // the item keeps it
+	ASSERT_EQ(item->GetBag(), raw);
+	EXPECT_EQ(raw->GetLongOrDefault("DistantChildrenID", 0), 5);
+	VString tip;
+	EXPECT_FALSE(item->GetTip(tip)) << "the old bag went";
+	item->SetTip(VString("new"));
+	EXPECT_TRUE(raw->AttributeExists("Qz_tip")) << "written into the adopted bag";
+	item->AdoptBag(nullptr);
+	EXPECT_EQ(item->GetBag(), nullptr);
+}
