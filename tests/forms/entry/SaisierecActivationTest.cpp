@@ -3,6 +3,8 @@
 
 #include "../descriptions/JSONFormTestSupport.h"
 
+#include "StackLanguageDoubles.h"
+
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
@@ -34,45 +36,6 @@ const char* const kActivationForm = R"({"pages": [{"objects": {
 	"ok": {"type": "button", "text": "OK", "left": 200, "top": 10, "width": 60, "height": 20, "sizingX": "move", "events": ["onClick"]},
 	"notes": {"type": "input", "left": 10, "top": 40, "width": 180, "height": 60, "sizingX": "grow"}}}]})";
 
-class ActivationRoot : public VDBLanguageRoot {
-public:
-	ActivationRoot()
-		: VDBLanguageRoot(nullptr, nullptr, true)
-	{}
-	VDBLanguageContext* NewContext(VDBBaseContext*, VDBLanguageContext*) override { return nullptr; }
-	void SetRealComparisonPrecision(double) override {}
-	double GetRealComparisonPrecision() const override { return 1e-6; }
-
-protected:
-	~ActivationRoot() override = default;
-};
-
-// A process's language context: only its window stack is used.
-class ActivationContext : public VDBLanguageContext {
-public:
-	explicit ActivationContext(VDBLanguageRoot* inRoot)
-		: VDBLanguageContext(inRoot, nullptr, nullptr)
-		, fOwnRoot(inRoot)
-	{}
-	VDBLanguageRoot* GetLanguageRoot() const override { return fOwnRoot; }
-	bool GetVariableValue(uint8_t, const uint8_t*, uint32_t, LanguageValue&, bool& outError, void*, void*) override
-	{
-		outError = true;
-		return false;
-	}
-	int32_t SetVariableValue(uint8_t, const uint8_t*, uint32_t, const LanguageValue&, int32_t, void*, void*) override { return -1; }
-	int32_t AssignVariable(uint8_t, const uint8_t*, uint32_t, const LanguageValue&) override { return -1; }
-	bool MarkVariable(uint8_t, const uint8_t*) override { return false; }
-	int16_t EvaluateFormula(calcblock&, MemHandle, LanguageValue*) override { return 0; }
-	int16_t ExecuteMethod(calcblock&, VCodeDescriptor*) override { return 0; }
-
-protected:
-	~ActivationContext() override = default;
-
-private:
-	VDBLanguageRoot* fOwnRoot;
-};
-
 class ActivationDelegate : public IQzDialogDelegate {};
 
 class SaisierecActivationTest : public ::testing::Test {
@@ -102,8 +65,8 @@ protected:
 	}
 	VFormObject* Object(const char* inName) { return fContext.FindReferencedFormObject(VString(inName)); }
 
-	VRefPtr<VDBLanguageRoot> fRoot{ new ActivationRoot, false };
-	VRefPtr<VDBLanguageContext> fLanguage{ new ActivationContext(fRoot.Get()), false };
+	VRefPtr<VDBLanguageRoot> fRoot{ new qztest::StackOnlyRoot, false };
+	VRefPtr<VDBLanguageContext> fLanguage{ new qztest::StackOnlyLanguage(fRoot.Get()), false };
 	VRefPtr<VJSONForm> fJSONForm;
 	VRefPtr<VFormInfo> fInfo;
 	VFormContext fContext{ nullptr, fLanguage.Get(), nullptr, false };

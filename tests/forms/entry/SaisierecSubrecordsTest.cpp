@@ -5,6 +5,8 @@
 
 #include "../descriptions/JSONFormTestSupport.h"
 
+#include "StackLanguageDoubles.h"
+
 #include "database/access/VDBTableContext.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
@@ -102,45 +104,6 @@ protected:
 	saisierec fEntry{ &fContext };
 };
 
-class SubrecordStackRoot : public VDBLanguageRoot {
-public:
-	SubrecordStackRoot()
-		: VDBLanguageRoot(nullptr, nullptr, true)
-	{}
-	VDBLanguageContext* NewContext(VDBBaseContext*, VDBLanguageContext*) override { return nullptr; }
-	void SetRealComparisonPrecision(double) override {}
-	double GetRealComparisonPrecision() const override { return 1e-6; }
-
-protected:
-	~SubrecordStackRoot() override = default;
-};
-
-// A process's language context: only its window stack and error code are used.
-class SubrecordStackLanguage : public VDBLanguageContext {
-public:
-	explicit SubrecordStackLanguage(VDBLanguageRoot* inRoot)
-		: VDBLanguageContext(inRoot, nullptr, nullptr)
-		, fOwnRoot(inRoot)
-	{}
-	VDBLanguageRoot* GetLanguageRoot() const override { return fOwnRoot; }
-	bool GetVariableValue(uint8_t, const uint8_t*, uint32_t, LanguageValue&, bool& outError, void*, void*) override
-	{
-		outError = true;
-		return false;
-	}
-	int32_t SetVariableValue(uint8_t, const uint8_t*, uint32_t, const LanguageValue&, int32_t, void*, void*) override { return -1; }
-	int32_t AssignVariable(uint8_t, const uint8_t*, uint32_t, const LanguageValue&) override { return -1; }
-	bool MarkVariable(uint8_t, const uint8_t*) override { return false; }
-	int16_t EvaluateFormula(calcblock&, MemHandle, LanguageValue*) override { return 0; }
-	int16_t ExecuteMethod(calcblock&, VCodeDescriptor*) override { return 0; }
-
-protected:
-	~SubrecordStackLanguage() override = default;
-
-private:
-	VDBLanguageRoot* fOwnRoot;
-};
-
 // The parent form in a window of its process's stack, with one window below it.
 class SaisierecSubrecordStackTest : public ::testing::Test {
 protected:
@@ -177,8 +140,8 @@ protected:
 		VI_Manager::Destroy();
 	}
 
-	VRefPtr<VDBLanguageRoot> fRoot{ new SubrecordStackRoot, false };
-	VRefPtr<VDBLanguageContext> fLanguage{ new SubrecordStackLanguage(fRoot.Get()), false };
+	VRefPtr<VDBLanguageRoot> fRoot{ new qztest::StackOnlyRoot, false };
+	VRefPtr<VDBLanguageContext> fLanguage{ new qztest::StackOnlyLanguage(fRoot.Get()), false };
 	VRefPtr<VJSONForm> fJSONForm;
 	VRefPtr<VFormInfo> fInfo;
 	VRefPtr<VJSONForm> fChildJSON;

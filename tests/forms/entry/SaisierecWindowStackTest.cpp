@@ -5,6 +5,8 @@
 
 #include "../descriptions/JSONFormTestSupport.h"
 
+#include "StackLanguageDoubles.h"
+
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
@@ -31,45 +33,6 @@ namespace {
 const char* const kTrimmedForm = R"({"events": ["onLoad", "onClick", "onUnload"], "pages": [
 	{"objects": {"open": {"type": "button", "text": "Open", "left": 10, "top": 100, "width": 60, "height": 20, "events": ["onClick"]}}},
 	{"objects": {"name": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20}}}]})";
-
-class WindowTrimRoot : public VDBLanguageRoot {
-public:
-	WindowTrimRoot()
-		: VDBLanguageRoot(nullptr, nullptr, true)
-	{}
-	VDBLanguageContext* NewContext(VDBBaseContext*, VDBLanguageContext*) override { return nullptr; }
-	void SetRealComparisonPrecision(double) override {}
-	double GetRealComparisonPrecision() const override { return 1e-6; }
-
-protected:
-	~WindowTrimRoot() override = default;
-};
-
-// A process's language context: only its window stack is used.
-class WindowTrimLanguage : public VDBLanguageContext {
-public:
-	explicit WindowTrimLanguage(VDBLanguageRoot* inRoot)
-		: VDBLanguageContext(inRoot, nullptr, nullptr)
-		, fOwnRoot(inRoot)
-	{}
-	VDBLanguageRoot* GetLanguageRoot() const override { return fOwnRoot; }
-	bool GetVariableValue(uint8_t, const uint8_t*, uint32_t, LanguageValue&, bool& outError, void*, void*) override
-	{
-		outError = true;
-		return false;
-	}
-	int32_t SetVariableValue(uint8_t, const uint8_t*, uint32_t, const LanguageValue&, int32_t, void*, void*) override { return -1; }
-	int32_t AssignVariable(uint8_t, const uint8_t*, uint32_t, const LanguageValue&) override { return -1; }
-	bool MarkVariable(uint8_t, const uint8_t*) override { return false; }
-	int16_t EvaluateFormula(calcblock&, MemHandle, LanguageValue*) override { return 0; }
-	int16_t ExecuteMethod(calcblock&, VCodeDescriptor*) override { return 0; }
-
-protected:
-	~WindowTrimLanguage() override = default;
-
-private:
-	VDBLanguageRoot* fOwnRoot;
-};
 
 class TrimDialogDelegate final : public IQzDialogDelegate {};
 
@@ -136,8 +99,8 @@ protected:
 	static bool IsLive(const VWindow* inWindow) { return VWindowMgr::Get().IsWindow(inWindow); }
 
 	VQzWindowManager fManager;
-	VRefPtr<VDBLanguageRoot> fRoot{ new WindowTrimRoot, false };
-	VRefPtr<VDBLanguageContext> fLanguage{ new WindowTrimLanguage(fRoot.Get()), false };
+	VRefPtr<VDBLanguageRoot> fRoot{ new qztest::StackOnlyRoot, false };
+	VRefPtr<VDBLanguageContext> fLanguage{ new qztest::StackOnlyLanguage(fRoot.Get()), false };
 	VRefPtr<VJSONForm> fJSONForm;
 	VRefPtr<VFormInfo> fInfo;
 	VFormContext fContext{ nullptr, fLanguage.Get(), nullptr, false };

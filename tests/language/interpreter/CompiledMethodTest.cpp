@@ -179,6 +179,19 @@ protected:
 		return 0;
 	}
 
+	// The lines of a method text ("\n" between lines) that stay with the token walk, with why.
+	static std::vector<std::string> WalkedLinesOf(const std::string& inText)
+	{
+		std::string text = inText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		if (!tokens) {
+			ADD_FAILURE() << "no tokens: " << inText;
+			return { "no tokens" };
+		}
+		return DescribeTokenWalkLines(*tokens);
+	}
+
 	void ExpectSameBothWays(const std::string& inText)
 	{
 		for (bool catchErrors : { false, true }) {
@@ -691,11 +704,7 @@ TEST_F(CompiledMethodTest, FieldsInCompiledLines)
 	AddMethod("f", "$0:=$1");
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
-		std::string text = c.fText;
-		std::replace(text.begin(), text.end(), '\n', '\r');
-		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
-		ASSERT_TRUE(tokens);
-		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
 		BothWays([&](bool inCompiled) {
 			sFieldReads = 0;
 			Run(c.fText);
@@ -736,11 +745,7 @@ TEST_F(CompiledMethodTest, FieldAssignmentsInCompiledLines)
 	AddMethod("f", "$0:=$1");
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
-		std::string text = c.fText;
-		std::replace(text.begin(), text.end(), '\n', '\r');
-		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
-		ASSERT_TRUE(tokens);
-		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
 		BothWays([&](bool inCompiled) {
 			VPeopleFields::sFieldWriteTries = 0;
 			VPeopleFields::sFieldWrites.clear();
@@ -805,11 +810,7 @@ TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
-		std::string text = c.fText;
-		std::replace(text.begin(), text.end(), '\n', '\r');
-		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
-		ASSERT_TRUE(tokens);
-		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
 		ExpectSameBothWays(c.fText);
 	}
 }
@@ -864,11 +865,7 @@ TEST_F(CompiledMethodTest, ObjectValuesAndMemberCallsInCompiledLines)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
-		std::string text = c.fText;
-		std::replace(text.begin(), text.end(), '\n', '\r');
-		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
-		ASSERT_TRUE(tokens);
-		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
 		ExpectSameBothWays(c.fText);
 	}
 	// What the lines leave, both ways.
@@ -918,11 +915,7 @@ TEST_F(CompiledMethodTest, PointersInCompiledLines)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
-		std::string text = c.fText;
-		std::replace(text.begin(), text.end(), '\n', '\r');
-		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
-		ASSERT_TRUE(tokens);
-		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
 		ExpectSameBothWays(c.fText);
 	}
 }
@@ -941,11 +934,7 @@ TEST_F(CompiledMethodTest, CharactersReadInCompiledLines)
 		"$c:=$missing[[1]]\n$after:=1",
 	};
 	for (const char* text : texts) {
-		std::string lines = text;
-		std::replace(lines.begin(), lines.end(), '\n', '\r');
-		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(lines.c_str()), 0), false);
-		ASSERT_TRUE(tokens);
-		EXPECT_EQ(DescribeTokenWalkLines(*tokens), std::vector<std::string>{}) << text;
+		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{}) << text;
 		ExpectSameBothWays(text);
 	}
 }
@@ -989,11 +978,7 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
-		std::string text = c.fText;
-		std::replace(text.begin(), text.end(), '\n', '\r');
-		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
-		ASSERT_TRUE(tokens);
-		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
 		BothWays([&](bool) {
 			const int32_t before = sCommandCalls;
 			Run(c.fText);
@@ -1416,13 +1401,7 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
-		std::string text = c.fText;
-		for (char& ch : text)
-			if (ch == '\n')
-				ch = '\r';
-		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
-		ASSERT_TRUE(tokens);
-		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
 	}
 }
 
@@ -1454,11 +1433,7 @@ TEST_F(CompiledMethodTest, ForHeadersTheCompilerLeavesToTheWalk)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
-		std::string text = c.fText;
-		std::replace(text.begin(), text.end(), '\n', '\r');
-		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
-		ASSERT_TRUE(tokens);
-		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
 		ExpectSameBothWays(c.fText);
 		if (HasFatalFailure())
 			return;
@@ -1487,11 +1462,7 @@ TEST_F(CompiledMethodTest, ParenthesesNestDeepOrLeftOpen)
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.fText);
-		std::string text = c.fText;
-		std::replace(text.begin(), text.end(), '\n', '\r');
-		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
-		ASSERT_TRUE(tokens);
-		EXPECT_EQ(DescribeTokenWalkLines(*tokens), c.fWalked);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
 		ExpectSameBothWays(c.fText);
 	}
 	ASSERT_EQ(Run("$x:=" + nested), 0);

@@ -4,6 +4,7 @@
 // a fixed-length field, span text loaded into the view and the colours set from outside.
 
 #include "../../descriptions/JSONFormTestSupport.h"
+#include "FixedLengthSource.h"
 
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource_value.h"
@@ -42,19 +43,6 @@ const char* const kDrawingForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"U": {"type": "input", "enterable": false, "textAngle": 270, "left": 240, "top": 10, "width": 30, "height": 120},
 	"G": {"type": "input", "textFormat": "###-##", "left": 10, "top": 260, "width": 150, "height": 20}}}]})";
 
-// A fixed-length text field of five characters.
-class FixedLengthSource : public VDataSource_value {
-public:
-	using VDataSource_value::VDataSource_value;
-	uBYTE GetKind(int16_t* outLength) override
-	{
-		const uBYTE kind = VDataSource_value::GetKind(outLength);
-		if (outLength)
-			*outLength = 5;
-		return kind;
-	}
-};
-
 class TextInputDrawingTest : public ::testing::Test {
 protected:
 	void SetUp() override
@@ -76,7 +64,7 @@ protected:
 	// An input of the form's description on its own text value.
 	std::unique_ptr<VFormObject_TextEdit> BoundInput(const char* inName, const char* inValue, bool inFixedLength = false)
 	{
-		fSource.Adopt(inFixedLength ? new FixedLengthSource(fCell.Get(), true, VDataSource::kConvert) : new VDataSource_value(fCell.Get(), true, VDataSource::kConvert));
+		fSource.Adopt(inFixedLength ? new qztest::FixedLengthSource(fCell.Get(), true, VDataSource::kConvert) : new VDataSource_value(fCell.Get(), true, VDataSource::kConvert));
 		EXPECT_EQ(fSource->SetString(VString(inValue)), 0);
 		fSource->Retain();
 		return std::make_unique<VFormObject_TextEdit>(&fContext, Input(inName)->GetDescription(), 1, fSource.Get());

@@ -5,6 +5,7 @@
 // changes that release it.
 
 #include "../../descriptions/JSONFormTestSupport.h"
+#include "FixedLengthSource.h"
 
 #include "forms/context/VFormContext.h"
 #include "forms/datasources/VDataSource_value.h"
@@ -36,19 +37,6 @@ const char* const kViewsForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"F": {"type": "input", "focusable": true, "enterable": false, "left": 10, "top": 100, "width": 160, "height": 20},
 	"H": {"type": "input", "left": 10, "top": 130, "width": 160, "height": 20},
 	"G": {"type": "input", "textFormat": "###-##", "left": 10, "top": 160, "width": 160, "height": 20}}}]})";
-
-// A fixed-length text field of five characters.
-class FixedLengthSource : public VDataSource_value {
-public:
-	using VDataSource_value::VDataSource_value;
-	uBYTE GetKind(int16_t* outLength) override
-	{
-		const uBYTE kind = VDataSource_value::GetKind(outLength);
-		if (outLength)
-			*outLength = 5;
-		return kind;
-	}
-};
 
 class TextInputViewsTest : public ::testing::Test {
 protected:
@@ -83,7 +71,7 @@ protected:
 	// An input of the form's description on its own text value, not yet in the window.
 	std::unique_ptr<VFormObject_TextEdit> BoundInput(const char* inName, const char* inValue, bool inFixedLength = false)
 	{
-		fSource.Adopt(inFixedLength ? new FixedLengthSource(fCell.Get(), true, VDataSource::kConvert) : new VDataSource_value(fCell.Get(), true, VDataSource::kConvert));
+		fSource.Adopt(inFixedLength ? new qztest::FixedLengthSource(fCell.Get(), true, VDataSource::kConvert) : new VDataSource_value(fCell.Get(), true, VDataSource::kConvert));
 		EXPECT_EQ(fSource->SetString(VString(inValue)), 0);
 		fSource->Retain();
 		return std::make_unique<VFormObject_TextEdit>(&fContext, Input(inName)->GetDescription(), 1, fSource.Get());
