@@ -639,7 +639,13 @@ void VStyledTextEditView::DoClick(const VPoint& inWhere, sLONG inClickCount, boo
 {
 	fGroupOpen = false;
 	fClickCount = inClickCount;
-	const sLONG at = GetPositionAt(inWhere);
+	bool inside = true;
+	const sLONG at = PositionAt(inWhere, &inside);
+	fClickSelectedAll = fSelectAllOnClickOutside && !inside;
+	if (fClickSelectedAll) {
+		SelectAll();
+		return;
+	}
 	if (inClickCount == 2) {
 		VectorOfStringSlice words;
 		if (VIntlMgr* intl = VIntlMgr::GetDefaultMgr())
@@ -666,7 +672,7 @@ void VStyledTextEditView::DoClick(const VPoint& inWhere, sLONG inClickCount, boo
 
 void VStyledTextEditView::DoDrag(const VPoint& inWhere)
 {
-	if (fClickCount >= 2)
+	if (fClickCount >= 2 || fClickSelectedAll)
 		return;
 	const sLONG at = GetPositionAt(inWhere);
 	SetSelectionRaw(std::min(fAnchor, at), std::max(fAnchor, at));
@@ -914,7 +920,14 @@ sLONG VStyledTextEditView::LineEdge(sLONG inPosition, bool inEnd)
 	return paragraph.fStart + (inEnd ? last : first);
 }
 
-sLONG VStyledTextEditView::GetPositionAt(const VPoint& inWhere)
+bool VStyledTextEditView::IsPointInText(const VPoint& inWhere)
+{
+	bool inside = false;
+	(void)PositionAt(inWhere, &inside);
+	return inside;
+}
+
+sLONG VStyledTextEditView::PositionAt(const VPoint& inWhere, bool* outInside)
 {
 	Layout();
 	ResolveScroll();
@@ -925,7 +938,10 @@ sLONG VStyledTextEditView::GetPositionAt(const VPoint& inWhere)
 	const Paragraph& paragraph = *fParagraphs[p];
 	auto lock = LockPaintText();
 	int index = 0, trailing = 0;
-	pango_layout_xy_to_index(paragraph.fLayout, int((x - paragraph.fShift) * PANGO_SCALE), int((y - paragraph.fTop) * PANGO_SCALE), &index, &trailing);
+	// Pango answers false off the characters: beside a line, above or below the paragraph.
+	const bool inside = pango_layout_xy_to_index(paragraph.fLayout, int((x - paragraph.fShift) * PANGO_SCALE), int((y - paragraph.fTop) * PANGO_SCALE), &index, &trailing) != 0;
+	if (outInside)
+		*outInside = inside;
 	sLONG unit = UnitOfByte(paragraph.fUtf8, index);
 	if (trailing > 0 && unit < paragraph.fLength)
 		unit += (unit + 1 < paragraph.fLength && IsHigh(fText[paragraph.fStart + unit])) ? 2 : 1;

@@ -145,6 +145,65 @@ TEST_F(StyledTextView, ClicksPlaceTheCaretAndSelectWordsAndParagraphs)
 	EXPECT_EQ(Selection(), Sel(0, 8));
 }
 
+// With the setting, a click off the laid-out text selects all of it; on the text, the caret
+// goes where it is clicked; without the setting every click places the caret.
+TEST_F(StyledTextView, AClickOffTheTextSelectsAllWhenAsked)
+{
+	fView.SetProperty(VStyledTextEditView::kPropertyMultiLine, true);
+	fView.SetText(VString("12345\r67"));
+	const VFont& font = fView.GetTextFont();
+	const double line = font.GetLineHeight();
+	const double y = 10 + line / 2;
+	const double onDigit = 10 + font.GetTextWidth(VString("12")) + 1;
+	const double rightOfFirst = 10 + font.GetTextWidth(VString("12345")) + 20;
+	const double rightOfSecond = 10 + font.GetTextWidth(VString("67")) + 20;
+	struct Case {
+		const char* fWhere;
+		VPoint fPoint;
+		bool fInText;
+		Sel fCaret; // where the caret goes without the setting
+	};
+	const Case cases[] = {
+		{ "on a digit", { onDigit, y }, true, { 2, 2 } },
+		{ "on the second line", { 10 + font.GetTextWidth(VString("6")) + 1, y + line }, true, { 7, 7 } },
+		{ "right of the first line", { rightOfFirst, y }, false, { 5, 5 } },
+		{ "right of the shorter second line", { rightOfSecond, y + line }, false, { 8, 8 } },
+		{ "below the text", { onDigit, 10 + 2 * line + 10 }, false, { 8, 8 } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhere);
+		EXPECT_EQ(fView.IsPointInText(c.fPoint), c.fInText);
+		fView.SetSelectAllOnClickOutside(false);
+		fView.SetSelection(1, 1);
+		fView.DoClick(c.fPoint, 1, false);
+		EXPECT_EQ(Selection(), c.fCaret);
+		fView.SetSelectAllOnClickOutside(true);
+		fView.SetSelection(1, 1);
+		fView.DoClick(c.fPoint, 1, false);
+		EXPECT_EQ(Selection(), c.fInText ? c.fCaret : Sel(0, 8));
+	}
+	// The pointer moving after a click that selected all keeps the selection; a shifted click
+	// off the text selects all too.
+	fView.DoClick({ rightOfFirst, y }, 1, false);
+	fView.DoDrag({ onDigit, y });
+	EXPECT_EQ(Selection(), Sel(0, 8));
+	fView.SetSelection(3, 3);
+	fView.DoClick({ rightOfFirst, y }, 1, true);
+	EXPECT_EQ(Selection(), Sel(0, 8));
+	// A click on the text after it drags as before.
+	fView.DoClick({ 10.5, y }, 1, false);
+	fView.DoDrag({ onDigit, y });
+	EXPECT_EQ(Selection(), Sel(0, 2));
+	// Right-justified, the room left of the line is off the text.
+	fView.SetJustification(VStyledTextEditView::kJustifyRight);
+	EXPECT_FALSE(fView.IsPointInText({ 15, y }));
+	EXPECT_TRUE(fView.IsPointInText({ 310 - font.GetTextWidth(VString("5")) / 2, y }));
+	// An empty text: every click selects its nothing.
+	fView.SetText(VString());
+	fView.DoClick({ 15, y }, 1, false);
+	EXPECT_EQ(Selection(), Sel(0, 0));
+}
+
 TEST_F(StyledTextView, UndoWorksInGroups)
 {
 	const sLONG stamp = fView.GetDirtyStamp();

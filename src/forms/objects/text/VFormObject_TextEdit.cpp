@@ -403,6 +403,8 @@ void VFormObject_TextEdit::CreateViews()
 	fShownContent.Clear();
 	fBufferAtStart.Clear();
 	ReleaseDefaultStyle();
+	// A number is retyped whole: a click beside its digits selects them all.
+	fView->SetSelectAllOnClickOutside(record && IsNumericKind(record->fValueKind));
 	Invalidate();
 }
 

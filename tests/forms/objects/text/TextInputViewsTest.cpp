@@ -35,7 +35,9 @@ const char* const kViewsForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"D": {"type": "input", "enterable": false, "left": 10, "top": 70, "width": 160, "height": 20},
 	"F": {"type": "input", "focusable": true, "enterable": false, "left": 10, "top": 100, "width": 160, "height": 20},
 	"H": {"type": "input", "left": 10, "top": 130, "width": 160, "height": 20},
-	"G": {"type": "input", "textFormat": "###-##", "left": 10, "top": 160, "width": 160, "height": 20}}}]})";
+	"G": {"type": "input", "textFormat": "###-##", "left": 10, "top": 160, "width": 160, "height": 20},
+	"N": {"type": "input", "dataSourceTypeHint": "number", "left": 10, "top": 190, "width": 160, "height": 20},
+	"I": {"type": "input", "dataSourceTypeHint": "integer", "left": 10, "top": 220, "width": 160, "height": 20}}}]})";
 
 // A fixed-length text field of five characters.
 class FixedLengthSource : public VDataSource_value {
@@ -292,4 +294,47 @@ TEST_F(TextInputViewsTest, TheDefaultStyleFollowsTheFontColourAndState)
 	// Disabled, the text turns grey.
 	b->SetEnabled(false);
 	EXPECT_EQ(*b->GetDefaultStyle().fColor, VColor::FromRGB(0x808080));
+}
+
+TEST_F(TextInputViewsTest, AClickBesideANumbersDigitsSelectsThemAll)
+{
+	struct Case {
+		const char* fName;
+		bool fSelectsAll;
+	};
+	// Numbers (real and integer) select all at a click beside the text; a text places the caret.
+	static constexpr Case kCases[] = { { "N", true }, { "I", true }, { "B", false } };
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fName);
+		VFormObject_TextEdit* input = Input(c.fName);
+		ASSERT_TRUE(fEntry.GotoObject(input));
+		VStyledTextEditView* view = input->GetActiveView();
+		ASSERT_TRUE(view);
+		EXPECT_EQ(view->GetSelectAllOnClickOutside(), c.fSelectsAll);
+		view->SelectAll();
+		for (char k : std::string("1234"))
+			fEntry.KeyDown(uint32_t(uint8_t(k)), 0);
+		ASSERT_EQ(view->GetText().ToUTF8(), "1234");
+		const VRect box = view->GetTextBox();
+		const VFont& font = view->GetTextFont();
+		const int16_t middle = int16_t(box.fTop + font.GetLineHeight() / 2);
+		const int16_t onText = int16_t(box.fLeft + font.GetTextWidth(VString("12")) + 1);
+		const int16_t beside = int16_t(box.fLeft + font.GetTextWidth(VString("1234")) + 30);
+		const int16_t below = int16_t(input->GetRect().fBottom - 1);
+		ASSERT_GT(double(below), box.fTop + font.GetLineHeight());
+		const auto clickAt = [&](int16_t inX, int16_t inY) {
+			view->SetSelection(1, 1);
+			fEntry.MouseDown(inX, inY, 0, 1);
+			fEntry.MouseUp(inX, inY, 0);
+			sLONG start = -1, end = -1;
+			view->GetSelection(start, end);
+			return std::make_pair(start, end);
+		};
+		const std::pair<sLONG, sLONG> all{ 0, 4 }, atEnd{ 4, 4 }, onDigit{ 2, 2 };
+		EXPECT_EQ(clickAt(beside, middle), c.fSelectsAll ? all : atEnd);
+		EXPECT_EQ(clickAt(onText, below), c.fSelectsAll ? all : onDigit);
+		// On the digits themselves the caret goes where they are clicked.
+		EXPECT_EQ(clickAt(onText, middle), onDigit);
+		EXPECT_TRUE(input->IsEntering());
+	}
 }
