@@ -392,7 +392,8 @@ void VFormObject_TextEdit::CreateViews()
 	fView->SetTextBox(GetEntryTextBox(font));
 	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
 	fView->SetProperty(VStyledTextEditView::kPropertyVisible, !fHidden);
-	fView->SetEditable(GetObjectType() != 1);
+	// Read-only unless enterable and active (not hidden, not disabled).
+	fView->SetEditable(GetObjectType() != 1 && !IsInactive());
 	ObjectDescriptionRecord* record = GetRecord();
 	if (record && (record->fOptions & kObjectOptionHasKeyboardDialect) != 0)
 		fView->SetKeyboardDialect(sLONG(record->fKeyboardDialect));

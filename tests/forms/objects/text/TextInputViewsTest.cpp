@@ -338,3 +338,15 @@ TEST_F(TextInputViewsTest, AClickBesideANumbersDigitsSelectsThemAll)
 		EXPECT_TRUE(input->IsEntering());
 	}
 }
+
+TEST_F(TextInputViewsTest, ADisabledInputsViewIsReadOnlyUntilEnabled)
+{
+	std::unique_ptr<VFormObject_TextEdit> b = BoundInput("B", "abc");
+	b->SetEnabled(false);
+	b->Activate();
+	ASSERT_TRUE(b->HasView());
+	EXPECT_FALSE(b->GetActiveView()->IsEditable());
+	b->SetEnabled(true);
+	EXPECT_TRUE(b->GetActiveView()->IsEditable());
+	b->Deactivate();
+}
