@@ -40,8 +40,9 @@ public:
 
 class VStyledTextEditView : public VView, public ISpellCheckerDelegate {
 public:
-	// Properties (SetProperty): multi-line text, a password's bullets.
-	enum : sLONG { kPropertyMultiLine = 1, kPropertyPassword = 512, kPropertyVisible = 0x40000, kPropertyStyled = 0x200000 };
+	// Properties (SetProperty): multi-line text, a password's bullets, the selection kept
+	// visible while the view is not focused.
+	enum : sLONG { kPropertyMultiLine = 1, kPropertyPassword = 512, kPropertyShowSelection = 0x4000, kPropertyVisible = 0x40000, kPropertyStyled = 0x200000 };
 	// Movements passed to the filter delegate.
 	enum : sLONG { kMoveNone = 0, kMoveForward = 1, kMoveBackward = 2 };
 
@@ -266,7 +267,8 @@ public:
 	// The caret's rectangle (a line's height, no width) in the owner's coordinates.
 	VRect GetCaretRect();
 	// Background, selection, text (bullets for a password), preedit underlined and, when
-	// focused, the caret. Nothing within a VNoDrawStyledTextEdit.
+	// focused, the caret. Unfocused, the selection shows only with kPropertyShowSelection, in
+	// the inactive selection colour. Nothing within a VNoDrawStyledTextEdit.
 	void DrawText(VGraphicContext& inContext, bool inFocused);
 	// The scroll that keeps the caret in the box (moves of the caret bring it in at the next
 	// use, so that several edits lay the text out once).

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -465,4 +466,41 @@ TEST_F(StyledTextView, JustifiedLinesPlaceTextCaretAndClicksTogether)
 	ASSERT_EQ(lefts.size(), 2u);
 	EXPECT_NEAR(lefts[0], 310 - font.GetTextWidth(VString("abcdef")), 1);
 	EXPECT_NEAR(lefts[1], 310 - font.GetTextWidth(VString("ab")), 1);
+}
+
+TEST_F(StyledTextView, TheSelectionShowsUnfocusedOnlyWhenKeptVisible)
+{
+	// The selection's fills (FillRect calls) as the view draws with the focus or without.
+	const auto selectionFills = [&](bool inFocused) {
+		VRecordingGraphicContext recording;
+		fView.DrawText(recording, inFocused);
+		std::vector<VColor> fills;
+		for (const auto& call : recording.GetCalls())
+			if (call.fOperation == "FillRect")
+				fills.push_back(call.fColor);
+		return fills;
+	};
+	const VColor focusedColour = VColor::FromRGB(0xB5D5FF), inactiveColour = VColor::FromRGB(0xD4D4D4);
+	fView.SetProperty(VStyledTextEditView::kPropertyMultiLine, true);
+	fView.SetText(VString("first line\rsecond"));
+	fView.SetSelection(6, 14); // "line" and the paragraph break, "sec"
+	struct Case {
+		bool fKeepVisible;
+		bool fFocused;
+		size_t fFills;
+		VColor fColour;
+	};
+	for (const Case& c : { Case{ false, true, 2, focusedColour }, Case{ false, false, 0, VColor() }, Case{ true, true, 2, focusedColour }, Case{ true, false, 2, inactiveColour } }) {
+		SCOPED_TRACE(testing::Message() << "keep visible " << c.fKeepVisible << ", focused " << c.fFocused);
+		fView.SetProperty(VStyledTextEditView::kPropertyShowSelection, c.fKeepVisible);
+		EXPECT_EQ(fView.GetProperty(VStyledTextEditView::kPropertyShowSelection), c.fKeepVisible);
+		const std::vector<VColor> fills = selectionFills(c.fFocused);
+		ASSERT_EQ(fills.size(), c.fFills);
+		for (const VColor& fill : fills)
+			EXPECT_TRUE(fill == c.fColour);
+	}
+	// An empty selection draws no fill, kept visible or not.
+	fView.SetSelection(3, 3);
+	EXPECT_TRUE(selectionFills(false).empty());
+	EXPECT_TRUE(selectionFills(true).empty());
 }
