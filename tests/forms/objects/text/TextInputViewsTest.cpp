@@ -37,7 +37,8 @@ const char* const kViewsForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"H": {"type": "input", "left": 10, "top": 130, "width": 160, "height": 20},
 	"G": {"type": "input", "textFormat": "###-##", "left": 10, "top": 160, "width": 160, "height": 20},
 	"N": {"type": "input", "dataSourceTypeHint": "number", "left": 10, "top": 190, "width": 160, "height": 20},
-	"I": {"type": "input", "dataSourceTypeHint": "integer", "left": 10, "top": 220, "width": 160, "height": 20}}}]})";
+	"I": {"type": "input", "dataSourceTypeHint": "integer", "left": 10, "top": 220, "width": 160, "height": 20},
+	"S": {"type": "input", "showSelection": true, "left": 10, "top": 250, "width": 160, "height": 20}}}]})";
 
 // A fixed-length text field of five characters.
 class FixedLengthSource : public VDataSource_value {
@@ -349,4 +350,77 @@ TEST_F(TextInputViewsTest, ADisabledInputsViewIsReadOnlyUntilEnabled)
 	b->SetEnabled(true);
 	EXPECT_TRUE(b->GetActiveView()->IsEditable());
 	b->Deactivate();
+}
+
+TEST_F(TextInputViewsTest, ShowSelectionKeepsAnUnfocusedInputsSelectionDrawn)
+{
+	// The fills an input draws in its selection's colours, focused or not.
+	const auto selectionFills = [](VFormObject_TextEdit& ioInput) {
+		VRecordingGraphicContext recording;
+		ioInput.Draw(recording, 0);
+		size_t fills = 0;
+		for (const VDrawCall& call : recording.GetCalls())
+			fills += call.fOperation == "FillRect" && (call.fColor == VColor::FromRGB(0xB5D5FF) || call.fColor == VColor::FromRGB(0xD4D4D4)) ? 1 : 0;
+		return fills;
+	};
+	struct Case {
+		const char* fName;
+		bool fShowSelection;
+	};
+	for (const Case& c : { Case{ "S", true }, Case{ "B", false } }) {
+		SCOPED_TRACE(c.fName);
+		VFormObject_TextEdit* input = Input(c.fName);
+		TypeInto(c.fName, "kept");
+		ASSERT_TRUE(input->HasView());
+		EXPECT_EQ(input->GetActiveView()->GetProperty(VStyledTextEditView::kPropertyShowSelection), c.fShowSelection);
+		input->GetActiveView()->SelectAll();
+		EXPECT_EQ(selectionFills(*input), 1u);
+		// Left: the selection stays in the view, drawn only when the description keeps it.
+		ASSERT_TRUE(fEntry.GotoObject(Input("A")));
+		sLONG start = 0, end = 0;
+		input->GetActiveView()->GetSelection(start, end);
+		ASSERT_LT(start, end);
+		EXPECT_EQ(selectionFills(*input), c.fShowSelection ? 1u : 0u);
+		// The list rows' detached view and a rebuilt view follow the description too.
+		input->CreateViews();
+		EXPECT_EQ(input->GetActiveView()->GetProperty(VStyledTextEditView::kPropertyShowSelection), c.fShowSelection);
+	}
+}
+
+TEST_F(TextInputViewsTest, AViewMadeWhileTheInputHoldsTheFocusTakesTheEntry)
+{
+	VFormObject_TextEdit* a = Input("A");
+	ASSERT_TRUE(fEntry.GotoObject(a));
+	VStyledTextEditView* before = a->GetActiveView();
+	ASSERT_TRUE(before && a->IsEntering());
+	sLONG start = 0, end = 0;
+	before->GetSelection(start, end);
+	before->SetKeyboardDialect(77); // marks the old view (the new one may take its address)
+	// Made again (as when shown with a rebuild pending, or replacing a view of the wrong kind):
+	// the new view holds the entry text in the filter's template, the filter and the caret
+	// as the focus gain gave them.
+	a->CreateViews();
+	VStyledTextEditView* view = a->GetActiveView();
+	ASSERT_TRUE(view);
+	EXPECT_EQ(view->GetKeyboardDialect(), -2);
+	EXPECT_TRUE(a->IsEntering());
+	EXPECT_EQ(view->GetText().ToUTF8(), "(555) 123-4567");
+	EXPECT_NE(VRefPtr<VEntryFilterMask>(a->GetEntryFilterObject(), false).Get(), nullptr);
+	EXPECT_NE(view->GetFilterDelegate(), nullptr);
+	sLONG newStart = -1, newEnd = -1;
+	view->GetSelection(newStart, newEnd);
+	EXPECT_EQ(std::make_pair(newStart, newEnd), std::make_pair(start, end));
+	// Typing goes into the new view, and leaving commits it once.
+	view->SelectAll();
+	for (char c : std::string("4445556666"))
+		fEntry.KeyDown(uint32_t(uint8_t(c)), 0);
+	EXPECT_EQ(view->GetText().ToUTF8(), "(444) 555-6666");
+	ASSERT_TRUE(fEntry.GotoObject(Input("B")));
+	EXPECT_EQ(a->GetDisplayText().ToUTF8(), "4445556666");
+	const std::vector<std::string> log = Log();
+	EXPECT_EQ(std::count(log.begin(), log.end(), "A 20"), 1);
+	// Unfocused, a view made anew only shows the display text.
+	a->CreateViews();
+	EXPECT_FALSE(a->IsEntering());
+	EXPECT_EQ(a->GetActiveView()->GetFilterDelegate(), nullptr);
 }
