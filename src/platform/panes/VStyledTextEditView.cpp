@@ -1,5 +1,6 @@
 #include "platform/panes/VStyledTextEditView.h"
 
+#include "platform/panes/VLookHelper.h"
 #include "platform/panes/VMenu.h"
 #include "platform/panes/VWindow.h"
 
@@ -28,6 +29,7 @@ constexpr uint32_t kKeyBackspaceCode = 8;
 constexpr uint32_t kKeyReturnCode = 13;
 constexpr uint32_t kKeyEnterCode = 3;
 constexpr uint32_t kKeyDeleteCode = 127;
+constexpr VColor kSelectionColor = VColor::FromRGB(0xB5D5FF);
 
 bool IsHigh(UniChar c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(UniChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -143,7 +145,9 @@ void VStyledTextEditView::SetProperty(sLONG inProperty, bool inOn)
 	if (properties == fProperties)
 		return;
 	fProperties = properties;
-	fLaidOut = false;
+	// Whether the selection shows unfocused does not change the layout.
+	if ((inProperty & ~kPropertyShowSelection) != 0)
+		fLaidOut = false;
 }
 
 void VStyledTextEditView::SetTextFont(const VFont& inFont)
@@ -639,7 +643,13 @@ void VStyledTextEditView::DoClick(const VPoint& inWhere, sLONG inClickCount, boo
 {
 	fGroupOpen = false;
 	fClickCount = inClickCount;
-	const sLONG at = GetPositionAt(inWhere);
+	bool inside = true;
+	const sLONG at = PositionAt(inWhere, &inside);
+	fClickSelectedAll = fSelectAllOnClickOutside && !inside;
+	if (fClickSelectedAll) {
+		SelectAll();
+		return;
+	}
 	if (inClickCount == 2) {
 		VectorOfStringSlice words;
 		if (VIntlMgr* intl = VIntlMgr::GetDefaultMgr())
@@ -666,7 +676,7 @@ void VStyledTextEditView::DoClick(const VPoint& inWhere, sLONG inClickCount, boo
 
 void VStyledTextEditView::DoDrag(const VPoint& inWhere)
 {
-	if (fClickCount >= 2)
+	if (fClickCount >= 2 || fClickSelectedAll)
 		return;
 	const sLONG at = GetPositionAt(inWhere);
 	SetSelectionRaw(std::min(fAnchor, at), std::max(fAnchor, at));
@@ -914,7 +924,14 @@ sLONG VStyledTextEditView::LineEdge(sLONG inPosition, bool inEnd)
 	return paragraph.fStart + (inEnd ? last : first);
 }
 
-sLONG VStyledTextEditView::GetPositionAt(const VPoint& inWhere)
+bool VStyledTextEditView::IsPointInText(const VPoint& inWhere)
+{
+	bool inside = false;
+	(void)PositionAt(inWhere, &inside);
+	return inside;
+}
+
+sLONG VStyledTextEditView::PositionAt(const VPoint& inWhere, bool* outInside)
 {
 	Layout();
 	ResolveScroll();
@@ -925,7 +942,10 @@ sLONG VStyledTextEditView::GetPositionAt(const VPoint& inWhere)
 	const Paragraph& paragraph = *fParagraphs[p];
 	auto lock = LockPaintText();
 	int index = 0, trailing = 0;
-	pango_layout_xy_to_index(paragraph.fLayout, int((x - paragraph.fShift) * PANGO_SCALE), int((y - paragraph.fTop) * PANGO_SCALE), &index, &trailing);
+	// Pango answers false off the characters: beside a line, above or below the paragraph.
+	const bool inside = pango_layout_xy_to_index(paragraph.fLayout, int((x - paragraph.fShift) * PANGO_SCALE), int((y - paragraph.fTop) * PANGO_SCALE), &index, &trailing) != 0;
+	if (outInside)
+		*outInside = inside;
 	sLONG unit = UnitOfByte(paragraph.fUtf8, index);
 	if (trailing > 0 && unit < paragraph.fLength)
 		unit += (unit + 1 < paragraph.fLength && IsHigh(fText[paragraph.fStart + unit])) ? 2 : 1;
@@ -1006,6 +1026,7 @@ void VStyledTextEditView::DrawText(VGraphicContext& inContext, bool inFocused)
 	}
 	const sLONG low = std::min(fSelStart, fSelEnd), high = std::max(fSelStart, fSelEnd);
 	sLONG caret = fSelEnd == fAnchor ? fSelStart : fSelEnd;
+	const bool showSelection = inFocused || GetProperty(kPropertyShowSelection);
 	auto lock = LockPaintText();
 	for (const auto& paragraph : fParagraphs) {
 		const double paragraphTop = fBox.fTop - fScrollY + paragraph->fTop;
@@ -1020,14 +1041,18 @@ void VStyledTextEditView::DrawText(VGraphicContext& inContext, bool inFocused)
 			sLONG first = UnitOfByte(paragraph->fUtf8, line->start_index), last = UnitOfByte(paragraph->fUtf8, line->start_index + line->length);
 			// The selection behind the line's part of it.
 			sLONG a = std::max(low, paragraph->fStart + first), b = std::min(high, paragraph->fStart + last);
-			if (inFocused && a < b) {
+			if (showSelection && a < b) {
 				int x0 = 0, x1 = 0;
 				pango_layout_line_index_to_x(line, paragraph->ByteOf(a - paragraph->fStart), false, &x0);
 				pango_layout_line_index_to_x(line, paragraph->ByteOf(b - paragraph->fStart), false, &x1);
-				inContext.SetFillColor(VColor::FromRGB(0xB5D5FF));
 				const double lineLeft = paragraphLeft + double(logical.x) / PANGO_SCALE;
 				const double left = lineLeft + double(std::min(x0, x1)) / PANGO_SCALE, right = lineLeft + double(std::max(x0, x1)) / PANGO_SCALE;
-				inContext.FillRect({ left, lineTop, right, lineBottom });
+				if (inFocused) {
+					inContext.SetFillColor(kSelectionColor);
+					inContext.FillRect({ left, lineTop, right, lineBottom });
+				} else {
+					VLookHelper::DrawItemBackground(inContext, kPaintStatusNormal, { left, lineTop, right, lineBottom });
+				}
 			}
 			std::string utf8 = paragraph->fUtf8.fBytes.substr(size_t(line->start_index), size_t(line->length));
 			if (!fRuns.empty() && !IsPassword()) {

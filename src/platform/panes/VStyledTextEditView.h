@@ -40,8 +40,9 @@ public:
 
 class VStyledTextEditView : public VView, public ISpellCheckerDelegate {
 public:
-	// Properties (SetProperty): multi-line text, a password's bullets.
-	enum : sLONG { kPropertyMultiLine = 1, kPropertyPassword = 512, kPropertyVisible = 0x40000, kPropertyStyled = 0x200000 };
+	// Properties (SetProperty): multi-line text, a password's bullets, the selection kept
+	// visible while the view is not focused.
+	enum : sLONG { kPropertyMultiLine = 1, kPropertyPassword = 512, kPropertyShowSelection = 0x4000, kPropertyVisible = 0x40000, kPropertyStyled = 0x200000 };
 	// Movements passed to the filter delegate.
 	enum : sLONG { kMoveNone = 0, kMoveForward = 1, kMoveBackward = 2 };
 
@@ -164,10 +165,15 @@ public:
 	// Ctrl+Shift+Z and Ctrl+Y. Tab and the keys it leaves answer false.
 	bool DoKey(uint32_t inKey, uint32_t inModifiers);
 	// A click in the owner's coordinates: one places the caret (Shift extends), two select the
-	// word, three the paragraph.
+	// word, three the paragraph. With SetSelectAllOnClickOutside, a click off the laid-out text
+	// (beside its lines, above or below them) selects the whole text instead.
 	void DoClick(const VPoint& inWhere, sLONG inClickCount, bool inExtend);
-	// Dragging after a click extends the selection.
+	// Dragging after a click extends the selection (not after a click that selected all).
 	void DoDrag(const VPoint& inWhere);
+	void SetSelectAllOnClickOutside(bool inOn) { fSelectAllOnClickOutside = inOn; }
+	bool GetSelectAllOnClickOutside() const { return fSelectAllOnClickOutside; }
+	// The point (owner's coordinates) lies on a character of the laid-out text.
+	bool IsPointInText(const VPoint& inWhere);
 	// The mouse moves over the view, no button tracked (inWhere in the owner's coordinates):
 	// the I-beam over the text, the arrow over a scroll bar.
 	void DoMouseMoved(const VMouseEvent& inEvent, const VPoint& inWhere) override;
@@ -257,11 +263,12 @@ public:
 
 	// --- Positions and drawing
 	// The position nearest to a point in the owner's coordinates.
-	sLONG GetPositionAt(const VPoint& inWhere);
+	sLONG GetPositionAt(const VPoint& inWhere) { return PositionAt(inWhere, nullptr); }
 	// The caret's rectangle (a line's height, no width) in the owner's coordinates.
 	VRect GetCaretRect();
 	// Background, selection, text (bullets for a password), preedit underlined and, when
-	// focused, the caret. Nothing within a VNoDrawStyledTextEdit.
+	// focused, the caret. Unfocused, the selection shows only with kPropertyShowSelection, in
+	// the inactive selection colour. Nothing within a VNoDrawStyledTextEdit.
 	void DrawText(VGraphicContext& inContext, bool inFocused);
 	// The scroll that keeps the caret in the box (moves of the caret bring it in at the next
 	// use, so that several edits lay the text out once).
@@ -319,6 +326,8 @@ private:
 	void DrawStyledLine(VGraphicContext& inContext, const Paragraph& inParagraph, void* inLine, double inLeft, double inBaseline, double inTop, double inBottom);
 	VFont FontOfStyle(const VDocCharacterStyle& inStyle) const;
 	void SetSelectionRaw(sLONG inStart, sLONG inEnd);
+	// The position nearest to the point; outInside: the point is on the text's characters.
+	sLONG PositionAt(const VPoint& inWhere, bool* outInside);
 	void MoveCaret(sLONG inTo, bool inExtend, sLONG inMovement);
 	void TextChanged();
 	void Layout();
@@ -343,6 +352,8 @@ private:
 	sLONG fSelEnd = 0;
 	sLONG fAnchor = 0;
 	sLONG fClickCount = 0;
+	bool fSelectAllOnClickOutside = false;
+	bool fClickSelectedAll = false; // the last click was off the text and selected all
 	sLONG fProperties = 0;
 	sLONG fTextLimit = 0;
 	int32_t fUndoGroupDepth = 0;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -143,6 +144,65 @@ TEST_F(StyledTextView, ClicksPlaceTheCaretAndSelectWordsAndParagraphs)
 	fView.DoClick({ 10.5, y }, 1, false);
 	fView.DoDrag({ xBeta, y });
 	EXPECT_EQ(Selection(), Sel(0, 8));
+}
+
+// With the setting, a click off the laid-out text selects all of it; on the text, the caret
+// goes where it is clicked; without the setting every click places the caret.
+TEST_F(StyledTextView, AClickOffTheTextSelectsAllWhenAsked)
+{
+	fView.SetProperty(VStyledTextEditView::kPropertyMultiLine, true);
+	fView.SetText(VString("12345\r67"));
+	const VFont& font = fView.GetTextFont();
+	const double line = font.GetLineHeight();
+	const double y = 10 + line / 2;
+	const double onDigit = 10 + font.GetTextWidth(VString("12")) + 1;
+	const double rightOfFirst = 10 + font.GetTextWidth(VString("12345")) + 20;
+	const double rightOfSecond = 10 + font.GetTextWidth(VString("67")) + 20;
+	struct Case {
+		const char* fWhere;
+		VPoint fPoint;
+		bool fInText;
+		Sel fCaret; // where the caret goes without the setting
+	};
+	const Case cases[] = {
+		{ "on a digit", { onDigit, y }, true, { 2, 2 } },
+		{ "on the second line", { 10 + font.GetTextWidth(VString("6")) + 1, y + line }, true, { 7, 7 } },
+		{ "right of the first line", { rightOfFirst, y }, false, { 5, 5 } },
+		{ "right of the shorter second line", { rightOfSecond, y + line }, false, { 8, 8 } },
+		{ "below the text", { onDigit, 10 + 2 * line + 10 }, false, { 8, 8 } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhere);
+		EXPECT_EQ(fView.IsPointInText(c.fPoint), c.fInText);
+		fView.SetSelectAllOnClickOutside(false);
+		fView.SetSelection(1, 1);
+		fView.DoClick(c.fPoint, 1, false);
+		EXPECT_EQ(Selection(), c.fCaret);
+		fView.SetSelectAllOnClickOutside(true);
+		fView.SetSelection(1, 1);
+		fView.DoClick(c.fPoint, 1, false);
+		EXPECT_EQ(Selection(), c.fInText ? c.fCaret : Sel(0, 8));
+	}
+	// The pointer moving after a click that selected all keeps the selection; a shifted click
+	// off the text selects all too.
+	fView.DoClick({ rightOfFirst, y }, 1, false);
+	fView.DoDrag({ onDigit, y });
+	EXPECT_EQ(Selection(), Sel(0, 8));
+	fView.SetSelection(3, 3);
+	fView.DoClick({ rightOfFirst, y }, 1, true);
+	EXPECT_EQ(Selection(), Sel(0, 8));
+	// A click on the text after it drags as before.
+	fView.DoClick({ 10.5, y }, 1, false);
+	fView.DoDrag({ onDigit, y });
+	EXPECT_EQ(Selection(), Sel(0, 2));
+	// Right-justified, the room left of the line is off the text.
+	fView.SetJustification(VStyledTextEditView::kJustifyRight);
+	EXPECT_FALSE(fView.IsPointInText({ 15, y }));
+	EXPECT_TRUE(fView.IsPointInText({ 310 - font.GetTextWidth(VString("5")) / 2, y }));
+	// An empty text: every click selects its nothing.
+	fView.SetText(VString());
+	fView.DoClick({ 15, y }, 1, false);
+	EXPECT_EQ(Selection(), Sel(0, 0));
 }
 
 TEST_F(StyledTextView, UndoWorksInGroups)
@@ -406,4 +466,41 @@ TEST_F(StyledTextView, JustifiedLinesPlaceTextCaretAndClicksTogether)
 	ASSERT_EQ(lefts.size(), 2u);
 	EXPECT_NEAR(lefts[0], 310 - font.GetTextWidth(VString("abcdef")), 1);
 	EXPECT_NEAR(lefts[1], 310 - font.GetTextWidth(VString("ab")), 1);
+}
+
+TEST_F(StyledTextView, TheSelectionShowsUnfocusedOnlyWhenKeptVisible)
+{
+	// The selection's fills (FillRect calls) as the view draws with the focus or without.
+	const auto selectionFills = [&](bool inFocused) {
+		VRecordingGraphicContext recording;
+		fView.DrawText(recording, inFocused);
+		std::vector<VColor> fills;
+		for (const auto& call : recording.GetCalls())
+			if (call.fOperation == "FillRect")
+				fills.push_back(call.fColor);
+		return fills;
+	};
+	const VColor focusedColour = VColor::FromRGB(0xB5D5FF), inactiveColour = VColor::FromRGB(0xD4D4D4);
+	fView.SetProperty(VStyledTextEditView::kPropertyMultiLine, true);
+	fView.SetText(VString("first line\rsecond"));
+	fView.SetSelection(6, 14); // "line" and the paragraph break, "sec"
+	struct Case {
+		bool fKeepVisible;
+		bool fFocused;
+		size_t fFills;
+		VColor fColour;
+	};
+	for (const Case& c : { Case{ false, true, 2, focusedColour }, Case{ false, false, 0, VColor() }, Case{ true, true, 2, focusedColour }, Case{ true, false, 2, inactiveColour } }) {
+		SCOPED_TRACE(testing::Message() << "keep visible " << c.fKeepVisible << ", focused " << c.fFocused);
+		fView.SetProperty(VStyledTextEditView::kPropertyShowSelection, c.fKeepVisible);
+		EXPECT_EQ(fView.GetProperty(VStyledTextEditView::kPropertyShowSelection), c.fKeepVisible);
+		const std::vector<VColor> fills = selectionFills(c.fFocused);
+		ASSERT_EQ(fills.size(), c.fFills);
+		for (const VColor& fill : fills)
+			EXPECT_TRUE(fill == c.fColour);
+	}
+	// An empty selection draws no fill, kept visible or not.
+	fView.SetSelection(3, 3);
+	EXPECT_TRUE(selectionFills(false).empty());
+	EXPECT_TRUE(selectionFills(true).empty());
 }

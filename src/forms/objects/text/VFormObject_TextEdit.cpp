@@ -392,10 +392,13 @@ void VFormObject_TextEdit::CreateViews()
 	fView->SetTextBox(GetEntryTextBox(font));
 	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
 	fView->SetProperty(VStyledTextEditView::kPropertyVisible, !fHidden);
-	fView->SetEditable(GetObjectType() != 1);
+	// Read-only unless enterable and active (not hidden, not disabled).
+	fView->SetEditable(GetObjectType() != 1 && !IsInactive());
 	ObjectDescriptionRecord* record = GetRecord();
 	if (record && (record->fOptions & kObjectOptionHasKeyboardDialect) != 0)
 		fView->SetKeyboardDialect(sLONG(record->fKeyboardDialect));
+	// "showSelection": the selection stays drawn while the input is not focused.
+	fView->SetProperty(VStyledTextEditView::kPropertyShowSelection, record && (record->fOptions & kObjectOptionShowSelection) != 0);
 	// The value through its display format comes in when the view is first shown (or
 	// entered): a form's sources are read only once its run is the running one (a form put
 	// in the window of another, suspended, would read that one's form data).
@@ -403,6 +406,12 @@ void VFormObject_TextEdit::CreateViews()
 	fShownContent.Clear();
 	fBufferAtStart.Clear();
 	ReleaseDefaultStyle();
+	// A number is retyped whole: a click beside its digits selects them all.
+	fView->SetSelectAllOnClickOutside(record && IsNumericKind(record->fValueKind));
+	// Made while the input holds the focus in the active window (rebuilt when shown, or
+	// replacing a view of the wrong kind): the entry goes on in the new view.
+	if (HasFocus() && (!fContext || fContext->IsOutermostWindowActive()))
+		BeginEntry();
 	Invalidate();
 }
 
@@ -812,7 +821,8 @@ void VFormObject_TextEdit::OnFocusGained()
 	// the rows of a list.
 	if (!fView || fView == fResidentView.get())
 		CreateViews();
-	BeginEntry();
+	if (!fEntering)
+		BeginEntry();
 	Invalidate();
 	// Given the focus otherwise than by the keyboard or a click (which opens it itself), an
 	// enterable input shows its choice list.
@@ -820,6 +830,15 @@ void VFormObject_TextEdit::OnFocusGained()
 	const int32_t reason = entry ? entry->GetFocusReason() : saisierec::kFocusByProgram;
 	if (reason != saisierec::kFocusByKeyboard && reason != saisierec::kFocusByClick && GetObjectType() == 0)
 		(void)OpenChoiceList();
+}
+
+void VFormObject_TextEdit::WindowActivationChanged(bool inActive, bool inFocusChange)
+{
+	VFormObject_Control::WindowActivationChanged(inActive, inFocusChange);
+	if (inActive && !inFocusChange && HasFocus() && fView && !fEntering && fView != fResidentView.get()) {
+		BeginEntry();
+		Invalidate();
+	}
 }
 
 VString VFormObject_TextEdit::GetPlaceholder() const

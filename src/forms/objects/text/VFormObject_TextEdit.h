@@ -338,6 +338,8 @@ public:
 	// the view follows, its runs kept. Redrawn in every case.
 	void SetColors(const ulmo::VColor& inText, const ulmo::VColor& inBack, const ulmo::VColor& inAltText, const ulmo::VColor& inAltBack);
 	void OnFocusGained() override;
+	// Its window made active: a focused input whose view was made meanwhile begins its entry.
+	void WindowActivationChanged(bool inActive, bool inFocusChange) override;
 	bool OnFocusLost() override;
 	// The entry committed (false when refused: the focus stays), the view closed; with
 	// inSignal onLosingFocus first.

@@ -86,11 +86,8 @@ void VFormObject_TextEdit::HiddenChanged(bool inHidden)
 		const auto* list = dynamic_cast<const VFormListContext*>(fContext);
 		const bool detached = IsInListBody() && !list->IsEditingCurrentRow();
 		const bool wrongKind = fView && detached != (fView == fResidentView.get());
-		if (wrongKind || (!fView && (GetObjectType() == 0 || HasFocus()))) {
+		if (wrongKind || (!fView && (GetObjectType() == 0 || HasFocus())))
 			CreateViews();
-			if (HasFocus() && fView != fResidentView.get())
-				BeginEntry();
-		}
 	}
 	fRebuildPending = false;
 }

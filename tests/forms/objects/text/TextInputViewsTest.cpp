@@ -36,7 +36,10 @@ const char* const kViewsForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"D": {"type": "input", "enterable": false, "left": 10, "top": 70, "width": 160, "height": 20},
 	"F": {"type": "input", "focusable": true, "enterable": false, "left": 10, "top": 100, "width": 160, "height": 20},
 	"H": {"type": "input", "left": 10, "top": 130, "width": 160, "height": 20},
-	"G": {"type": "input", "textFormat": "###-##", "left": 10, "top": 160, "width": 160, "height": 20}}}]})";
+	"G": {"type": "input", "textFormat": "###-##", "left": 10, "top": 160, "width": 160, "height": 20},
+	"N": {"type": "input", "dataSourceTypeHint": "number", "left": 10, "top": 190, "width": 160, "height": 20},
+	"I": {"type": "input", "dataSourceTypeHint": "integer", "left": 10, "top": 220, "width": 160, "height": 20},
+	"S": {"type": "input", "showSelection": true, "left": 10, "top": 250, "width": 160, "height": 20}}}]})";
 
 class TextInputViewsTest : public ::testing::Test {
 protected:
@@ -280,4 +283,132 @@ TEST_F(TextInputViewsTest, TheDefaultStyleFollowsTheFontColourAndState)
 	// Disabled, the text turns grey.
 	b->SetEnabled(false);
 	EXPECT_EQ(*b->GetDefaultStyle().fColor, VColor::FromRGB(0x808080));
+}
+
+TEST_F(TextInputViewsTest, AClickBesideANumbersDigitsSelectsThemAll)
+{
+	struct Case {
+		const char* fName;
+		bool fSelectsAll;
+	};
+	// Numbers (real and integer) select all at a click beside the text; a text places the caret.
+	static constexpr Case kCases[] = { { "N", true }, { "I", true }, { "B", false } };
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fName);
+		VFormObject_TextEdit* input = Input(c.fName);
+		ASSERT_TRUE(fEntry.GotoObject(input));
+		VStyledTextEditView* view = input->GetActiveView();
+		ASSERT_TRUE(view);
+		EXPECT_EQ(view->GetSelectAllOnClickOutside(), c.fSelectsAll);
+		view->SelectAll();
+		for (char k : std::string("1234"))
+			fEntry.KeyDown(uint32_t(uint8_t(k)), 0);
+		ASSERT_EQ(view->GetText().ToUTF8(), "1234");
+		const VRect box = view->GetTextBox();
+		const VFont& font = view->GetTextFont();
+		const int16_t middle = int16_t(box.fTop + font.GetLineHeight() / 2);
+		const int16_t onText = int16_t(box.fLeft + font.GetTextWidth(VString("12")) + 1);
+		const int16_t beside = int16_t(box.fLeft + font.GetTextWidth(VString("1234")) + 30);
+		const int16_t below = int16_t(input->GetRect().fBottom - 1);
+		ASSERT_GT(double(below), box.fTop + font.GetLineHeight());
+		const auto clickAt = [&](int16_t inX, int16_t inY) {
+			view->SetSelection(1, 1);
+			fEntry.MouseDown(inX, inY, 0, 1);
+			fEntry.MouseUp(inX, inY, 0);
+			sLONG start = -1, end = -1;
+			view->GetSelection(start, end);
+			return std::make_pair(start, end);
+		};
+		const std::pair<sLONG, sLONG> all{ 0, 4 }, atEnd{ 4, 4 }, onDigit{ 2, 2 };
+		EXPECT_EQ(clickAt(beside, middle), c.fSelectsAll ? all : atEnd);
+		EXPECT_EQ(clickAt(onText, below), c.fSelectsAll ? all : onDigit);
+		// On the digits themselves the caret goes where they are clicked.
+		EXPECT_EQ(clickAt(onText, middle), onDigit);
+		EXPECT_TRUE(input->IsEntering());
+	}
+}
+
+TEST_F(TextInputViewsTest, ADisabledInputsViewIsReadOnlyUntilEnabled)
+{
+	std::unique_ptr<VFormObject_TextEdit> b = BoundInput("B", "abc");
+	b->SetEnabled(false);
+	b->Activate();
+	ASSERT_TRUE(b->HasView());
+	EXPECT_FALSE(b->GetActiveView()->IsEditable());
+	b->SetEnabled(true);
+	EXPECT_TRUE(b->GetActiveView()->IsEditable());
+	b->Deactivate();
+}
+
+TEST_F(TextInputViewsTest, ShowSelectionKeepsAnUnfocusedInputsSelectionDrawn)
+{
+	// The fills an input draws in its selection's colours, focused or not.
+	const auto selectionFills = [](VFormObject_TextEdit& ioInput) {
+		VRecordingGraphicContext recording;
+		ioInput.Draw(recording, 0);
+		size_t fills = 0;
+		for (const VDrawCall& call : recording.GetCalls())
+			fills += call.fOperation == "FillRect" && (call.fColor == VColor::FromRGB(0xB5D5FF) || call.fColor == VColor::FromRGB(0xD4D4D4)) ? 1 : 0;
+		return fills;
+	};
+	struct Case {
+		const char* fName;
+		bool fShowSelection;
+	};
+	for (const Case& c : { Case{ "S", true }, Case{ "B", false } }) {
+		SCOPED_TRACE(c.fName);
+		VFormObject_TextEdit* input = Input(c.fName);
+		TypeInto(c.fName, "kept");
+		ASSERT_TRUE(input->HasView());
+		EXPECT_EQ(input->GetActiveView()->GetProperty(VStyledTextEditView::kPropertyShowSelection), c.fShowSelection);
+		input->GetActiveView()->SelectAll();
+		EXPECT_EQ(selectionFills(*input), 1u);
+		// Left: the selection stays in the view, drawn only when the description keeps it.
+		ASSERT_TRUE(fEntry.GotoObject(Input("A")));
+		sLONG start = 0, end = 0;
+		input->GetActiveView()->GetSelection(start, end);
+		ASSERT_LT(start, end);
+		EXPECT_EQ(selectionFills(*input), c.fShowSelection ? 1u : 0u);
+		// The list rows' detached view and a rebuilt view follow the description too.
+		input->CreateViews();
+		EXPECT_EQ(input->GetActiveView()->GetProperty(VStyledTextEditView::kPropertyShowSelection), c.fShowSelection);
+	}
+}
+
+TEST_F(TextInputViewsTest, AViewMadeWhileTheInputHoldsTheFocusTakesTheEntry)
+{
+	VFormObject_TextEdit* a = Input("A");
+	ASSERT_TRUE(fEntry.GotoObject(a));
+	VStyledTextEditView* before = a->GetActiveView();
+	ASSERT_TRUE(before && a->IsEntering());
+	sLONG start = 0, end = 0;
+	before->GetSelection(start, end);
+	before->SetKeyboardDialect(77); // marks the old view (the new one may take its address)
+	// Made again (as when shown with a rebuild pending, or replacing a view of the wrong kind):
+	// the new view holds the entry text in the filter's template, the filter and the caret
+	// as the focus gain gave them.
+	a->CreateViews();
+	VStyledTextEditView* view = a->GetActiveView();
+	ASSERT_TRUE(view);
+	EXPECT_EQ(view->GetKeyboardDialect(), -2);
+	EXPECT_TRUE(a->IsEntering());
+	EXPECT_EQ(view->GetText().ToUTF8(), "(555) 123-4567");
+	EXPECT_NE(VRefPtr<VEntryFilterMask>(a->GetEntryFilterObject(), false).Get(), nullptr);
+	EXPECT_NE(view->GetFilterDelegate(), nullptr);
+	sLONG newStart = -1, newEnd = -1;
+	view->GetSelection(newStart, newEnd);
+	EXPECT_EQ(std::make_pair(newStart, newEnd), std::make_pair(start, end));
+	// Typing goes into the new view, and leaving commits it once.
+	view->SelectAll();
+	for (char c : std::string("4445556666"))
+		fEntry.KeyDown(uint32_t(uint8_t(c)), 0);
+	EXPECT_EQ(view->GetText().ToUTF8(), "(444) 555-6666");
+	ASSERT_TRUE(fEntry.GotoObject(Input("B")));
+	EXPECT_EQ(a->GetDisplayText().ToUTF8(), "4445556666");
+	const std::vector<std::string> log = Log();
+	EXPECT_EQ(std::count(log.begin(), log.end(), "A 20"), 1);
+	// Unfocused, a view made anew only shows the display text.
+	a->CreateViews();
+	EXPECT_FALSE(a->IsEntering());
+	EXPECT_EQ(a->GetActiveView()->GetFilterDelegate(), nullptr);
 }
