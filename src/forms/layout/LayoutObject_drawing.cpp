@@ -50,21 +50,21 @@ VFont LayoutObject::GetThemeFont(double inZoom) const
 
 VFont LayoutObject::GetFont(double inZoom) const
 {
-	const VLayoutObjectFontSpec* spec = FindFontSpec();
-	if (!spec)
+	const VLayoutObjectFontSpec* fontSettings = FindFontSpec();
+	if (!fontSettings)
 		return VFont::RetainStdFont(2);
-	if (spec->fStyleSheet != -1) {
+	if (fontSettings->fStyleSheet != -1) {
 		VString name;
 		uint16_t size = 0, face = 0;
-		if (GetStyleSheetManager()->GetStyleSheetFont(spec->fStyleSheet, name, size, face))
+		if (GetStyleSheetManager()->GetStyleSheetFont(fontSettings->fStyleSheet, name, size, face))
 			return VFont(name, inZoom != 0 ? size * inZoom : size, MacStyleToFontFace(uint8_t(face)));
 	}
-	if (spec->HasTheme()) {
+	if (fontSettings->HasTheme()) {
 		VFont font = GetThemeFont(inZoom);
-		return spec->fFace != 0 ? font.DeriveFontFace(font.GetStyle() | spec->GetToolkitFace()) : font;
+		return fontSettings->fFace != 0 ? font.DeriveFontFace(font.GetStyle() | fontSettings->GetToolkitFace()) : font;
 	}
-	const VString name = spec->fName.IsEmpty() ? VFont::RetainStdFont(2).GetFamily() : spec->fName;
-	return VFont(name, inZoom != 0 ? spec->fSize * inZoom : spec->fSize, spec->GetToolkitFace());
+	const VString name = fontSettings->fName.IsEmpty() ? VFont::RetainStdFont(2).GetFamily() : fontSettings->fName;
+	return VFont(name, inZoom != 0 ? fontSettings->fSize * inZoom : fontSettings->fSize, fontSettings->GetToolkitFace());
 }
 
 int16_t LayoutObject::GetLineHeight(VGraphicContext* inContext) const
@@ -80,12 +80,12 @@ int16_t LayoutObject::GetLineHeight(VGraphicContext* inContext) const
 
 void LayoutObject::FillDrawInfo(VIObj& outInfo, int32_t inState, const VRect* inRect, int32_t inData, const VString* inText) const
 {
-	const VLayoutObjectDrawingSpec* spec = FindDrawingSpec();
-	if (!spec)
-		spec = &DefaultDrawingSpec();
+	const VLayoutObjectDrawingSpec* drawing = FindDrawingSpec();
+	if (!drawing)
+		drawing = &DefaultDrawingSpec();
 	outInfo.fMouseState = inState;
-	outInfo.fTextColor = spec->GetLineColor();
-	outInfo.fBackColor = spec->GetFillColor();
+	outInfo.fTextColor = drawing->GetLineColor();
+	outInfo.fBackColor = drawing->GetFillColor();
 	outInfo.fUseDefaultBack = false;
 	outInfo.fBorderStyle = sWORD(fBorderStyle);
 	outInfo.SetFrameFromRect(inRect ? *inRect : ToVRect(fRect));
@@ -93,8 +93,8 @@ void LayoutObject::FillDrawInfo(VIObj& outInfo, int32_t inState, const VRect* in
 	outInfo.fValue = inData;
 	if (inText)
 		outInfo.fTitle = *inText;
-	outInfo.fLineWidth = spec->GetLineWidth();
-	outInfo.fCornerRadius = sWORD(spec->GetCornerRadius());
+	outInfo.fLineWidth = drawing->GetLineWidth();
+	outInfo.fCornerRadius = sWORD(drawing->GetCornerRadius());
 	if (fDocument)
 		outInfo.fDrawingMode = fDocument->GetProperties().fLook != 0 ? 2 : 1;
 }
@@ -103,15 +103,15 @@ void LayoutObject::ApplyDrawingColours(VGraphicContext& ioContext) const
 {
 	ioContext.SaveState();
 	GCVI_Handler* painter = GetPainter();
-	const VLayoutObjectDrawingSpec* spec = FindDrawingSpec();
-	if (!spec)
-		spec = &DefaultDrawingSpec();
-	VColor line = spec->GetLineColor().GetColor();
-	VColor fill = spec->GetFillColor().GetColor();
+	const VLayoutObjectDrawingSpec* drawing = FindDrawingSpec();
+	if (!drawing)
+		drawing = &DefaultDrawingSpec();
+	VColor line = drawing->GetLineColor().GetColor();
+	VColor fill = drawing->GetFillColor().GetColor();
 	if (!IsVarObject()) {
 		if (painter) {
-			painter->ResolveColor(spec->GetLineColor(), line, false, 0);
-			painter->ResolveColor(spec->GetFillColor(), fill, false, 0);
+			painter->ResolveColor(drawing->GetLineColor(), line, false, 0);
+			painter->ResolveColor(drawing->GetFillColor(), fill, false, 0);
 		}
 		ioContext.SetLineColor(line);
 		ioContext.SetFillColor(fill);
