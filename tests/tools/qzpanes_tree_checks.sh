@@ -82,13 +82,34 @@ set -uo pipefail
 QZPANES="$1"; LIST="$2"; NARROW="$3"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# The window named tree whose geometry can be read (a run's window the server has not yet
+# taken down after its tool ended can still be found by name), with X and Y set; empty if none.
+find_tree() {
+  local w
+  for _ in $(seq 100); do
+    for w in $(xdotool search --name '^tree$' 2>/dev/null); do
+      if geometry="$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"; then
+        eval "$geometry"
+        echo "$w $X $Y"
+        return
+      fi
+    done
+    sleep 0.05
+  done
+}
+# Waits until the ended run's window is gone from the server.
+tree_gone() {
+  for _ in $(seq 100); do
+    [ -z "$(xdotool search --name '^tree$' 2>/dev/null)" ] && return
+    sleep 0.05
+  done
+}
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$LIST" --capture cap.png --events 3 --wait-ms 20000 >out.jsonl 2>err.txt &
 tool=$!
 for _ in $(seq 200); do grep -q '"ready"' out.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
 grep -q '"backend":"sdl"' out.jsonl || { fail "the tool did not show on the display: $(cat err.txt)"; kill $tool 2>/dev/null; exit 1; }
-W=""
-for _ in $(seq 100); do W="$(xdotool search --name '^tree$' 2>/dev/null | head -1)"; [ -n "$W" ] && break; sleep 0.05; done
-[ -n "$W" ] || { fail "xdotool finds no window named tree"; kill $tool 2>/dev/null; exit 1; }
+read -r W X Y <<<"$(find_tree)"
+[ -n "${W:-}" ] || { fail "xdotool finds no window named tree"; kill $tool 2>/dev/null; exit 1; }
 sleep 0.3
 import -window "$W" shown.png
 diff="$(compare -metric AE shown.png cap.png null: 2>&1 || true)"
@@ -100,6 +121,7 @@ xdotool key --window "$W" Right
 sleep 0.2
 xdotool key --window "$W" Down 2>/dev/null || true # the tool may be gone before the key's release
 wait $tool || fail "the tool failed: $(cat err.txt)"
+tree_gone
 /usr/bin/python3 - out.jsonl <<'PYEOF' || fail "display events: $(cat out.jsonl)"
 import json, sys
 lines = [json.loads(l) for l in open(sys.argv[1])]
@@ -116,23 +138,22 @@ PYEOF
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$NARROW" --size 160x120 --events 1 --wait-ms 20000 >tip.jsonl 2>tiperr.txt &
 tool=$!
 for _ in $(seq 200); do grep -q '"ready"' tip.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
-T=""
-for _ in $(seq 100); do T="$(xdotool search --name '^tree$' 2>/dev/null | head -1)"; [ -n "$T" ] && break; sleep 0.05; done
-eval "$(xdotool getwindowgeometry --shell "$T")"
+read -r T X Y <<<"$(find_tree)"
+[ -n "${T:-}" ] || fail "xdotool finds no window named tree for the tips run"
 xdotool mousemove $((X + 50)) $((Y + 27))
 sleep 0.2
 xdotool mousemove $((X + 60)) $((Y + 28))
 sleep 1.2
 xdotool key Down 2>/dev/null || true
 wait $tool || fail "the tips run failed: $(cat tiperr.txt)"
+tree_gone
 grep -q '"tip":"a much longer item text that does not fit"' tip.jsonl || fail "no tip after resting: $(cat tip.jsonl)"
 # A drag with the real pointer: pressed on row 2's text, moved and released on row 4.
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$LIST" --draggable --events 1 --wait-ms 20000 >drag.jsonl 2>dragerr.txt &
 tool=$!
 for _ in $(seq 200); do grep -q '"ready"' drag.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
-D=""
-for _ in $(seq 100); do D="$(xdotool search --name '^tree$' 2>/dev/null | head -1)"; [ -n "$D" ] && break; sleep 0.05; done
-eval "$(xdotool getwindowgeometry --shell "$D")"
+read -r D X Y <<<"$(find_tree)"
+[ -n "${D:-}" ] || fail "xdotool finds no window named tree for the drag run"
 xdotool mousemove $((X + 50)) $((Y + 28))
 sleep 0.2
 xdotool mousedown 1
