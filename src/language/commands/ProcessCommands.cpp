@@ -212,21 +212,6 @@ bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethod
 	return true;
 }
 
-// Kinds whose cell holds its whole value: the parameter's copy is already a deep one.
-bool IsPlainScalarKind(uBYTE inKind)
-{
-	switch (inKind) {
-		case lkReal:
-		case lkDate:
-		case lkUndefined:
-		case lkBoolean:
-		case lkInteger:
-		case lkLongInteger:
-		case lkTime: return true;
-		default: return false;
-	}
-}
-
 // Parameters from inFirst on into the list (cell 0 the result), in the block it has when that
 // can take them; with none, the result cell alone. False with the list empty when memory ran
 // out or a copy failed. With inDeep each copy also duplicates the objects, collections and
@@ -242,7 +227,7 @@ bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLang
 		LanguageValue cell {};
 		cell.fKind = lkUndefined;
 		GetParamValue(ioBlock, inFirst + n - 1, cell);
-		if (inDeep && !IsPlainScalarKind(cell.fKind)) {
+		if (inDeep && !IsValueInCellKind(cell.fKind)) {
 			LanguageValue copy {};
 			copy.fKind = lkUndefined;
 			const bool copied = DeepCopyLanguageValue(cell, copy, 0);

@@ -1170,6 +1170,25 @@ bool MatchValuesForCommand(int16_t inCommand, LanguageValue* ioArguments, int32_
 
 } // namespace
 
+namespace {
+
+// Evaluated arguments handed to a body as literals, through the pointers it reads.
+void PassArgumentsAsLiterals(LanguageValue* ioArguments, int32_t inCount, LanguageValue** outPointers)
+{
+	for (int32_t i = 0; i < inCount; ++i) {
+		ioArguments[i].fMode = kPassLiteral;
+		outPointers[i] = &ioArguments[i];
+	}
+}
+
+void ClearArguments(LanguageValue* ioArguments, int32_t inCount)
+{
+	for (int32_t i = 0; i < inCount; ++i)
+		ClearLanguageValue(ioArguments[i]);
+}
+
+} // namespace
+
 bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, calcblock& inFrame, MemHandle inTokens,
 	void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo)
 {
@@ -1179,10 +1198,7 @@ bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments,
 	if (!MatchValuesForCommand(inCommand, ioArguments, inCount, context, ioMemo))
 		return false;
 	LanguageValue* pointers[kMaxCommandArguments];
-	for (int32_t i = 0; i < inCount; ++i) {
-		ioArguments[i].fMode = kPassLiteral;
-		pointers[i] = &ioArguments[i];
-	}
+	PassArgumentsAsLiterals(ioArguments, inCount, pointers);
 	if (outResult.fKind != lkUndefined)
 		ClearLanguageValue(outResult);
 	CommandCallBlock block;
@@ -1204,8 +1220,7 @@ bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments,
 	if (code != 0)
 		SetLanguageErrorCode(context, code);
 	outCode = context->GetLanguageErrorCode();
-	for (int32_t i = 0; i < inCount; ++i)
-		ClearLanguageValue(ioArguments[i]);
+	ClearArguments(ioArguments, inCount);
 	return true;
 }
 
@@ -1218,13 +1233,9 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 	if (!MatchValuesForCommand(inCommand, ioArguments, inCount, context, ioMemo))
 		return false;
 	LanguageValue* pointers[kMaxCommandArguments];
-	for (int32_t i = 0; i < inCount; ++i) {
-		ioArguments[i].fMode = kPassLiteral;
-		pointers[i] = &ioArguments[i];
-	}
+	PassArgumentsAsLiterals(ioArguments, inCount, pointers);
 	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun);
-	for (int32_t i = 0; i < inCount; ++i)
-		ClearLanguageValue(ioArguments[i]);
+	ClearArguments(ioArguments, inCount);
 	return true;
 }
 
@@ -1241,10 +1252,7 @@ bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver,
 	if (!MatchCommandValues(syntax, count, ioArguments, inCount, IsContextUnicode(context), true))
 		return false;
 	LanguageValue* pointers[kMaxCommandArguments];
-	for (int32_t i = 0; i < inCount; ++i) {
-		ioArguments[i].fMode = kPassLiteral;
-		pointers[i] = &ioArguments[i];
-	}
+	PassArgumentsAsLiterals(ioArguments, inCount, pointers);
 	if (outResult.fKind != lkUndefined)
 		ClearLanguageValue(outResult);
 	VRefPtr<VQzMemberFunction> holdFunction(&inFunction);
@@ -1269,8 +1277,7 @@ bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver,
 	if (code != 0)
 		SetLanguageErrorCode(context, code);
 	outCode = context->GetLanguageErrorCode();
-	for (int32_t i = 0; i < inCount; ++i)
-		ClearLanguageValue(ioArguments[i]);
+	ClearArguments(ioArguments, inCount);
 	return true;
 }
 

@@ -392,20 +392,10 @@ void FreeLanguageValueContents(LanguageValue& ioCell)
 
 void ClearLanguageValue(LanguageValue& ioCell)
 {
-	switch (ioCell.fKind) {
-		// Kinds that hold nothing outside the cell: the most cleared, in one step.
-		case lkReal:
-		case lkDate:
-		case lkUndefined:
-		case lkBoolean:
-		case lkInteger:
-		case lkLongInteger:
-		case lkTime:
-		case lkInt64:
-			ioCell.fKind = lkUndefined;
-			return;
-		default:
-			break;
+	// Kinds that hold nothing outside the cell: the most cleared, in one step.
+	if (IsValueInCellKind(ioCell.fKind)) {
+		ioCell.fKind = lkUndefined;
+		return;
 	}
 	FreeLanguageValueContents(ioCell);
 	uBYTE kind = ioCell.fKind;

@@ -137,6 +137,21 @@ bool IsNumericKind(uBYTE inKind);
 bool IsRealKind(uBYTE inKind);
 bool IsArrayKind(uBYTE inKind);
 inline bool IsArrayValue(const LanguageValue& inCell) { return IsArrayKind(inCell.fKind); }
+// Kinds whose cell holds the whole value: nothing to free, a plain copy is a deep one.
+inline bool IsValueInCellKind(uBYTE inKind)
+{
+	switch (inKind) {
+		case lkReal:
+		case lkDate:
+		case lkUndefined:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkTime:
+		case lkInt64: return true;
+		default: return false;
+	}
+}
 
 // Makes an empty value of a kind; answers the result of making an array (0, -3, -5), else 0.
 int32_t InitLanguageValue(uBYTE inKind, int32_t inExtra, LanguageValue& outCell);

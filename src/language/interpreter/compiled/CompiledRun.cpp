@@ -1151,27 +1151,26 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	}
 	// The argument registers follow each other: the call moves their values into its cells.
 	int16_t code = 0;
-	if (call.fCommand != 0) {
-		if (!(!fMade && CallCommandOnMadeFrame(call, inOperation, code, inReals))) {
-			EnsureBound();
-			Materialize();
-			fRegistersUsed = true;
-			if (inReals)
-				for (size_t i = 0; i < count; ++i)
-					SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
-			// Arguments that do not match as they stand: the walk takes the line and matches them.
-			if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch))
-				return false;
-		}
-		fPrecisionKnown = false;
-	} else if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
-		// The general way takes the arguments from the registers, and the frames.
+	// The general ways take the arguments from the registers (numbers given apart written there),
+	// and the frames.
+	auto argumentsInRegisters = [&] {
 		EnsureBound();
 		Materialize();
 		fRegistersUsed = true;
 		if (inReals)
 			for (size_t i = 0; i < count; ++i)
 				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
+	};
+	if (call.fCommand != 0) {
+		if (!(!fMade && CallCommandOnMadeFrame(call, inOperation, code, inReals))) {
+			argumentsInRegisters();
+			// Arguments that do not match as they stand: the walk takes the line and matches them.
+			if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch))
+				return false;
+		}
+		fPrecisionKnown = false;
+	} else if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
+		argumentsInRegisters();
 		if (!CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
 			return false;
 		fPrecisionKnown = false; // the method may have set it
