@@ -214,25 +214,6 @@ bool VString::MakeWritable(VIndex inCapacity)
 
 // --- Construction
 
-VString::VString(const VString& inString)
-	: VValueSingle(inString)
-	, fChars(inString.fChars)
-	, fLength(inString.fLength)
-	, fCapacity(inString.fCapacity)
-{
-	RetainBuffer(fChars);
-}
-
-VString::VString(VString&& inString) noexcept
-	: VValueSingle(inString)
-	, fChars(inString.fChars)
-	, fLength(inString.fLength)
-	, fCapacity(inString.fCapacity)
-{
-	inString.fChars = nullptr;
-	inString.fLength = inString.fCapacity = 0;
-}
-
 VString::VString(const char* inUTF8)
 {
 	FromCString(inUTF8);
@@ -258,11 +239,6 @@ VString::VString(UniChar inChar)
 	AssignChars(&inChar, 1);
 }
 
-VString::~VString()
-{
-	ReleaseBuffer(fChars);
-}
-
 VString& VString::operator=(const VString& inString)
 {
 	// The same buffer (or none, or the string itself) keeps its count.
@@ -274,20 +250,6 @@ VString& VString::operator=(const VString& inString)
 	fLength = inString.fLength;
 	fCapacity = inString.fCapacity;
 	fIsNull = inString.fIsNull;
-	return *this;
-}
-
-VString& VString::operator=(VString&& inString) noexcept
-{
-	if (this != &inString) {
-		ReleaseBuffer(fChars);
-		fChars = inString.fChars;
-		fLength = inString.fLength;
-		fCapacity = inString.fCapacity;
-		fIsNull = inString.fIsNull;
-		inString.fChars = nullptr;
-		inString.fLength = inString.fCapacity = 0;
-	}
 	return *this;
 }
 

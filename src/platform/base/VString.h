@@ -83,18 +83,51 @@ public:
 	static const VString sEmpty;
 
 	VString() = default;
-	VString(const VString& inString);
-	VString(VString&& inString) noexcept;
+	VString(const VString& inString)
+		: VValueSingle(inString)
+		, fChars(inString.fChars)
+		, fLength(inString.fLength)
+		, fCapacity(inString.fCapacity)
+	{
+		if (fChars)
+			RetainBuffer(fChars);
+	}
+	VString(VString&& inString) noexcept
+		: VValueSingle(inString)
+		, fChars(inString.fChars)
+		, fLength(inString.fLength)
+		, fCapacity(inString.fCapacity)
+	{
+		inString.fChars = nullptr;
+		inString.fLength = inString.fCapacity = 0;
+	}
 	// UTF-8 text.
 	VString(const char* inUTF8);
 	VString(std::string_view inUTF8);
 	VString(const UniChar* inChars, VIndex inLength);
 	explicit VString(std::u16string_view inChars);
 	VString(UniChar inChar);
-	~VString() override;
+	~VString() override
+	{
+		if (fChars)
+			ReleaseBuffer(fChars);
+	}
 
 	VString& operator=(const VString& inString);
-	VString& operator=(VString&& inString) noexcept;
+	VString& operator=(VString&& inString) noexcept
+	{
+		if (this != &inString) {
+			if (fChars)
+				ReleaseBuffer(fChars);
+			fChars = inString.fChars;
+			fLength = inString.fLength;
+			fCapacity = inString.fCapacity;
+			fIsNull = inString.fIsNull;
+			inString.fChars = nullptr;
+			inString.fLength = inString.fCapacity = 0;
+		}
+		return *this;
+	}
 	VString& operator=(const char* inUTF8);
 
 	// --- VValue
