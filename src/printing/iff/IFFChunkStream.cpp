@@ -129,9 +129,11 @@ int32_t IFFNextChunk(IFFContext& ioContext)
 		ioContext.fChunkSize = remaining;
 		return kIFFBadIFF;
 	}
-	uint8_t header[8];
-	if (StreamRead(file, header, 8) != 8)
+	// The header where it lies: two loads, no copy.
+	if (file.fEnd - file.fPosition < 8)
 		return kIFFBadIFF;
+	const uint8_t* header = reinterpret_cast<const uint8_t*>(*file.fHandle + file.fOffset + file.fPosition);
+	file.fPosition += 8;
 	int32_t id = GetLittle32(header);
 	int32_t size = GetLittle32(header + 4);
 	if (ioContext.fSwap) {
