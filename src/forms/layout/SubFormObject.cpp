@@ -211,8 +211,8 @@ MemHandle SubFormObject::BuildRuntimeRecord() const
 	record.fValueKind = fTypeHint;
 	// A page subform shows its detail form only.
 	if (!(fFlags & kSubformPage))
-		record.fParts->fListForm = fListForm;
-	record.fParts->fDetailForm = fDetailForm;
+		record.fParts->SetListForm(fListForm);
+	record.fParts->SetDetailForm(fDetailForm);
 	record.fParts->fVariableName = fDataSource;
 	return h;
 }

@@ -156,7 +156,7 @@ MemHandle VLayoutWebView::BuildRuntimeRecord() const
 	record.fEvents = fEvents;
 	record.fBorder = fPainterVariant;
 	record.fParts->fVariableName = fVariable;
-	record.fParts->fEngineName = VString(fEngine != 0 ? "!webk" : "!webv");
+	record.fParts->SetEngineName(VString(fEngine != 0 ? "!webk" : "!webv"));
 	VRefPtr<VValueBag> settings(new VValueBag, false);
 	settings->SetString("progression", fProgressVariable);
 	settings->SetString("url", fURLVariable);
