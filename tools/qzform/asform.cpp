@@ -193,10 +193,10 @@ VRefPtr<VJSONObject> RecordToFormObject(VQzDatabase* inDatabase, MemHandle inRec
 	default:
 		break;
 	}
-	if (!parts.fAction.IsEmpty())
-		json->SetPropertyAsString("action", parts.fAction);
+	if (!parts.GetAction().IsEmpty())
+		json->SetPropertyAsString("action", parts.GetAction());
 	if (variable)
-		WriteShortcut(parts.fShortcutKey, record->fShortcutCode, record->fShortcutModifiers, *json);
+		WriteShortcut(parts.GetShortcutKey(), record->fShortcutCode, record->fShortcutModifiers, *json);
 	if (kind == kRecordKindRoundRect && parts.fDrawingSpec)
 		SetNumberProperty(*json, "borderRadius", parts.fDrawingSpec->GetCornerRadius());
 	if (kind == kRecordKindLine)
@@ -218,10 +218,10 @@ VRefPtr<VJSONObject> RecordToFormObject(VQzDatabase* inDatabase, MemHandle inRec
 	if (kind == kRecordKindListBox && parts.fBag)
 		WriteListBoxStyles(*parts.fBag, *json);
 	if (kind == kRecordKindSubform) {
-		if (!parts.fListForm.IsEmpty())
-			json->SetPropertyAsString("listForm", parts.fListForm);
-		if (!parts.fDetailForm.IsEmpty())
-			json->SetPropertyAsString("detailForm", parts.fDetailForm);
+		if (!parts.GetListForm().IsEmpty())
+			json->SetPropertyAsString("listForm", parts.GetListForm());
+		if (!parts.GetDetailForm().IsEmpty())
+			json->SetPropertyAsString("detailForm", parts.GetDetailForm());
 	}
 	return json;
 }

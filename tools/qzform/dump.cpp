@@ -124,19 +124,19 @@ nlohmann::ordered_json RecordToJSON(MemHandle inRecord)
 	out["rowDoubleClickAction"] = record->fRowDoubleClickAction;
 	out["emptyAreaDoubleClickAction"] = record->fEmptyAreaDoubleClickAction;
 	out["table"] = record->fTable;
-	out["shortcut"] = { { "key", parts.fShortcutKey.ToUTF8() }, { "code", record->fShortcutCode }, { "modifiers", record->fShortcutModifiers } };
+	out["shortcut"] = { { "key", parts.GetShortcutKey().ToUTF8() }, { "code", record->fShortcutCode }, { "modifiers", record->fShortcutModifiers } };
 	out["scrollbars"] = { record->fHorizontalScrollbar, record->fVerticalScrollbar };
 	out["keyboardDialect"] = record->fKeyboardDialect;
 	out["dragDrop"] = { record->fDragDrop.fDragEnabled, record->fDragDrop.fDragAutomatic, record->fDragDrop.fDropEnabled, record->fDragDrop.fDropAutomatic };
 	out["variable"] = parts.fVariableName.ToUTF8();
 	out["text"] = parts.fText.ToUTF8();
-	out["action"] = parts.fAction.ToUTF8();
-	out["radioGroup"] = parts.fRadioGroup.ToUTF8();
-	out["placeholder"] = parts.fPlaceholder.ToUTF8();
-	out["entryFilter"] = parts.fEntryFilter.ToUTF8();
-	out["detailForm"] = parts.fDetailForm.ToUTF8();
-	out["listForm"] = parts.fListForm.ToUTF8();
-	out["engine"] = parts.fEngineName.ToUTF8();
+	out["action"] = parts.GetAction().ToUTF8();
+	out["radioGroup"] = parts.GetRadioGroup().ToUTF8();
+	out["placeholder"] = parts.GetPlaceholder().ToUTF8();
+	out["entryFilter"] = parts.GetEntryFilter().ToUTF8();
+	out["detailForm"] = parts.GetDetailForm().ToUTF8();
+	out["listForm"] = parts.GetListForm().ToUTF8();
+	out["engine"] = parts.GetEngineName().ToUTF8();
 	out["picturePath"] = parts.fPicture ? parts.fPicture->GetPictureProxyName().ToUTF8() : std::string();
 	if (parts.fFormat) {
 		if (parts.fFormat->fIsRecord)

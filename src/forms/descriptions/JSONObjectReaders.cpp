@@ -11,6 +11,7 @@
 #include "widgets/hierlist/VTree.h"
 
 #include <mutex>
+#include <utility>
 
 using namespace ulmo;
 
@@ -169,7 +170,7 @@ void ReadShortcutInto(ObjectDescriptionRecord& ioRecord, const VJSONObject& inOb
 	ShortcutFields fields;
 	VJSONForm::ReadShortcut(inObject, fields);
 	if (fields.fKeyString) {
-		ioRecord.fParts->fShortcutKey = *fields.fKeyString;
+		ioRecord.fParts->SetShortcutKey(*fields.fKeyString);
 		delete fields.fKeyString;
 	}
 	ioRecord.fShortcutCode = fields.fKeyCode;
@@ -197,6 +198,13 @@ void CopyStringIfPresent(const VJSONObject& inObject, const char* inName, VStrin
 	VString value;
 	if (inObject.GetPropertyAsString(inName, value))
 		ioTarget = value;
+}
+
+void CopyStringIfPresent(const VJSONObject& inObject, const char* inName, ObjectDescriptionParts& ioParts, void (ObjectDescriptionParts::*inSetter)(VString))
+{
+	VString value;
+	if (inObject.GetPropertyAsString(inName, value))
+		(ioParts.*inSetter)(std::move(value));
 }
 
 namespace {

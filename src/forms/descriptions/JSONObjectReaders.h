@@ -53,6 +53,8 @@ void ReadShortcutInto(ObjectDescriptionRecord& ioRecord, const ulmo::VJSONObject
 void SetFormatText(ObjectDescriptionRecord& ioRecord, const ulmo::VString& inText);
 void ReadKeyboardDialectInto(ObjectDescriptionRecord& ioRecord, const ulmo::VJSONObject& inObject);
 void CopyStringIfPresent(const ulmo::VJSONObject& inObject, const char* inName, ulmo::VString& ioTarget);
+// The same for a text of the parts set through its setter (ObjectDescriptionParts::SetAction ...).
+void CopyStringIfPresent(const ulmo::VJSONObject& inObject, const char* inName, ObjectDescriptionParts& ioParts, void (ObjectDescriptionParts::*inSetter)(ulmo::VString));
 
 // Installs every object reader in the table VJSONForm::ReadObject dispatches through (once).
 void RegisterJSONFormObjectReaders();

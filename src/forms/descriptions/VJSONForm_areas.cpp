@@ -58,11 +58,11 @@ MemHandle VJSONForm::ReadSubform(const VString& inName, const VJSONObject& inObj
 			}
 		}
 	}
-	CopyStringIfPresent(inObject, "detailForm", parts.fDetailForm);
+	CopyStringIfPresent(inObject, "detailForm", parts, &ObjectDescriptionParts::SetDetailForm);
 	int32_t flags = 0;
 	VString word;
 	if (inObject.GetPropertyAsString("listForm", word) && !word.IsEmpty())
-		parts.fListForm = word;
+		parts.SetListForm(word);
 	else
 		flags |= 128;
 	if (ReadBoolOr(inObject, "focusable", true))
@@ -115,7 +115,7 @@ MemHandle VJSONForm::ReadWebOrSpreadsheetArea(const VString& inName, const VJSON
 	settings->SetLong("useIntegratedWebkit", embedded ? 1 : 0);
 	// Always present, so that no reader takes an absent attribute for permission.
 	settings->SetBool("allowMethodAccess", inObject.GetPropertyAsString("methodsAccessibility", word) && word == "all");
-	parts.fEngineName = GetWebAreaEngineName(inObject, inSpreadsheet);
+	parts.SetEngineName(GetWebAreaEngineName(inObject, inSpreadsheet));
 	if (inSpreadsheet)
 		record.fHeader.fKind = kRecordKindSpreadsheet;
 	return h;

@@ -95,8 +95,8 @@ MemHandle VJSONForm::ReadInput(const VString& inName, const VJSONObject& inObjec
 		record.fOptions |= kObjectOptionVariableFrame;
 	ReadKeyboardDialectInto(record, inObject);
 	ReadMemorizeValue(record, inObject);
-	CopyStringIfPresent(inObject, "placeholder", parts.fPlaceholder);
-	CopyStringIfPresent(inObject, "entryFilter", parts.fEntryFilter);
+	CopyStringIfPresent(inObject, "placeholder", parts, &ObjectDescriptionParts::SetPlaceholder);
+	CopyStringIfPresent(inObject, "entryFilter", parts, &ObjectDescriptionParts::SetEntryFilter);
 	ReadFormatInto(record, inObject, record.fValueKind);
 	LimitValue minimum, maximum;
 	ReadLimit(inObject, record.fValueKind, "min", minimum);
@@ -142,10 +142,10 @@ MemHandle VJSONForm::ReadButton(const VString& inName, const VJSONObject& inObje
 	if (inVariant == 3) {
 		VString group;
 		if (inObject.GetPropertyAsString("radioGroup", group) && !group.IsEmpty())
-			parts.fRadioGroup = group;
+			parts.SetRadioGroup(group);
 	}
 	record.fConstantFlags[0] = 1;
-	CopyStringIfPresent(inObject, "action", parts.fAction);
+	CopyStringIfPresent(inObject, "action", parts, &ObjectDescriptionParts::SetAction);
 	ReadMemorizeValue(record, inObject);
 	ReadFocusable(record, inObject, true);
 	if (inVariant == 4 && ReadBoolOr(inObject, "threeState", false))
@@ -184,7 +184,7 @@ MemHandle VJSONForm::ReadDropDown(const VString& inName, const VJSONObject& inOb
 	} else {
 		record.fObjectType = record.fValueKind == kValueKindLong ? 24 : 26;
 	}
-	CopyStringIfPresent(inObject, "action", parts.fAction);
+	CopyStringIfPresent(inObject, "action", parts, &ObjectDescriptionParts::SetAction);
 	ReadMemorizeValue(record, inObject);
 	ReadFocusable(record, inObject, true);
 	EntryControlFields fields = GetEntryControlFields(record.fEntryControl);
@@ -218,12 +218,12 @@ MemHandle VJSONForm::ReadComboBox(const VString& inName, const VJSONObject& inOb
 	}
 	ReadEntryList(record, inObject, "choiceList", kEntryControlChoiceListOffset);
 	ReadEntryList(record, inObject, "excludedList", kEntryControlExcludedListOffset);
-	CopyStringIfPresent(inObject, "placeholder", parts.fPlaceholder);
+	CopyStringIfPresent(inObject, "placeholder", parts, &ObjectDescriptionParts::SetPlaceholder);
 	EntryControlFields fields = GetEntryControlFields(record.fEntryControl);
 	fields.fAutomaticInsertion = ReadBoolOr(inObject, "automaticInsertion", false);
 	SetEntryControlFields(record.fEntryControl, fields);
 	ReadFormatInto(record, inObject, record.fValueKind == kValueKindLong ? uint8_t(kValueKindText) : record.fValueKind);
-	CopyStringIfPresent(inObject, "entryFilter", parts.fEntryFilter);
+	CopyStringIfPresent(inObject, "entryFilter", parts, &ObjectDescriptionParts::SetEntryFilter);
 	record.fDragDrop = ReadDragDropSettings(inObject, true, true);
 	return h;
 }

@@ -105,7 +105,7 @@ MemHandle VJSONForm::ReadHierarchicalList(const VString& inName, const VJSONObje
 	SetEntryControlFields(record.fEntryControl, fields);
 	record.fOptions |= (focusable ? kObjectOptionFocusable : 0) | (hideFocusRing ? kObjectOptionHideFocusRing : 0);
 	ReadEntryList(record, inObject, "list", kEntryControlChoiceListOffset);
-	CopyStringIfPresent(inObject, "entryFilter", record.fParts->fEntryFilter);
+	CopyStringIfPresent(inObject, "entryFilter", *record.fParts, &ObjectDescriptionParts::SetEntryFilter);
 	record.fDragDrop = ReadDragDropSettings(inObject, false, false);
 	return h;
 }
@@ -117,7 +117,7 @@ MemHandle VJSONForm::ReadTabControl(const VString& inName, const VJSONObject& in
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	ReadEntryList(record, inObject, "labels", kEntryControlChoiceListOffset);
-	CopyStringIfPresent(inObject, "action", record.fParts->fAction);
+	CopyStringIfPresent(inObject, "action", *record.fParts, &ObjectDescriptionParts::SetAction);
 	VString placement;
 	if (inObject.GetPropertyAsString("labelsPlacement", placement))
 		record.fParts->fFontSpec->fJustification = placement == "bottom" ? 9 : 0;
@@ -209,7 +209,7 @@ MemHandle VJSONForm::ReadButtonGrid(const VString& inName, const VJSONObject& in
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	SetFormatText(record, JoinFields({ NumberText(ReadCount(inObject, "columnCount")), NumberText(ReadCount(inObject, "rowCount")) }));
-	CopyStringIfPresent(inObject, "action", record.fParts->fAction);
+	CopyStringIfPresent(inObject, "action", *record.fParts, &ObjectDescriptionParts::SetAction);
 	return h;
 }
 
@@ -222,7 +222,7 @@ MemHandle VJSONForm::ReadPicturePopup(const VString& inName, const VJSONObject& 
 	VString picture;
 	ReadPictureReference(inObject, "picture", picture);
 	SetFormatText(record, JoinFields({ NumberText(ReadCount(inObject, "columnCount")), NumberText(ReadCount(inObject, "rowCount")), picture, VString("0"), VString("0"), VString("0") }));
-	CopyStringIfPresent(inObject, "action", record.fParts->fAction);
+	CopyStringIfPresent(inObject, "action", *record.fParts, &ObjectDescriptionParts::SetAction);
 	return h;
 }
 
@@ -251,6 +251,6 @@ MemHandle VJSONForm::ReadPictureButton(const VString& inName, const VJSONObject&
 	}
 	SetFormatText(record, JoinFields({ NumberText(ReadCount(inObject, "columnCount")), NumberText(ReadCount(inObject, "rowCount")), picture, NumberText(flags), NumberText(ticks) }));
 	ReadShortcutInto(record, inObject);
-	CopyStringIfPresent(inObject, "action", record.fParts->fAction);
+	CopyStringIfPresent(inObject, "action", *record.fParts, &ObjectDescriptionParts::SetAction);
 	return h;
 }

@@ -136,13 +136,13 @@ void ClearRadioGroupSiblings(VFormObject_Control& inControl)
 {
 	VFormContext* context = inControl.GetContext();
 	const ObjectDescriptionRecord* record = inControl.GetRecord();
-	const VString group = record && record->fParts ? record->fParts->fRadioGroup : VString();
+	const VString group = record && record->fParts ? record->fParts->GetRadioGroup() : VString();
 	if (!context || group.IsEmpty())
 		return;
 	for (VFormObject* other : context->GetAllObjects()) {
 		auto* radio = dynamic_cast<VFormObject_Control*>(other);
 		const ObjectDescriptionRecord* otherRecord = other->GetRecord();
-		if (!radio || radio == &inControl || !radio->IsRadioButton() || !otherRecord || !otherRecord->fParts || otherRecord->fParts->fRadioGroup != group)
+		if (!radio || radio == &inControl || !radio->IsRadioButton() || !otherRecord || !otherRecord->fParts || otherRecord->fParts->GetRadioGroup() != group)
 			continue;
 		if (radio->GetLongValue() != 0)
 			radio->SetLongValue(0); // redraws it

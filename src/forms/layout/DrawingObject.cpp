@@ -207,7 +207,7 @@ MemHandle DrawingObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
-	*record.fHeader.fName = GetName();
+	CopyNameTo(*record.fHeader.fName);
 	record.fRect = Normalized(GetRect());
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h, fDrawing);
 	record.fBorder = GetBorderStyle();

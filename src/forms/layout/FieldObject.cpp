@@ -33,10 +33,10 @@ int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOff
 	SetBorderStyle(border);
 	if (done())
 		return 0;
-	VString name;
-	if (!in.Name((GetStringFlags() & 1) != 0, name))
+	std::span<const uint8_t> name;
+	if (!in.NameBytes(name))
 		return kIFFChunkTooShort;
-	SetName(name);
+	SetNameBytes(name, (GetStringFlags() & 1) != 0);
 	uint8_t flags = 0, level = 0;
 	uint32_t value = 0;
 	if (done())

@@ -24,7 +24,7 @@ MemHandle GroupObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
-	*record.fHeader.fName = GetName();
+	CopyNameTo(*record.fHeader.fName);
 	record.fRect = GetRect();
 	record.fBorder = GetBorderStyle();
 	record.fPainterLook = GetLookCode();

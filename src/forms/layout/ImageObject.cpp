@@ -158,7 +158,7 @@ MemHandle ImageObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
-	*record.fHeader.fName = GetName();
+	CopyNameTo(*record.fHeader.fName);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();
 	record.fBorder = GetBorderStyle();

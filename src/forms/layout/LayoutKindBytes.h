@@ -53,16 +53,13 @@ struct LayoutKindBytesReader {
 		return true;
 	}
 	bool Long(uint32_t& outValue) { return Number(outValue, 4); }
-	// A name of a length byte and its bytes, UTF-8 or Mac text.
-	bool Name(bool inUTF8, ulmo::VString& outName)
+	// A name of a length byte and its bytes (UTF-8 or Mac text): the bytes where they lie.
+	bool NameBytes(std::span<const uint8_t>& outBytes)
 	{
 		uint8_t length = 0;
 		if (!Byte(length) || Left() < length)
 			return false;
-		if (inUTF8)
-			outName.FromUTF8(reinterpret_cast<const char*>(fBytes.data() + fAt), length);
-		else
-			CopyMacTextToString(fBytes.data() + fAt, length, outName);
+		outBytes = fBytes.subspan(fAt, length);
 		fAt += length;
 		return true;
 	}

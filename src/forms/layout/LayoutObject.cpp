@@ -19,6 +19,7 @@
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 #include <cstring>
 
@@ -84,13 +85,44 @@ const std::vector<LayoutObjectKind>& GetLayoutObjectKinds()
 	return kLayoutObjectKinds;
 }
 
+namespace {
+
+// The kinds by chunk ID: an open-addressed table of 64 slots over a multiplicative hash of the
+// ID, so that every chunk of a stored form (objects or not) is told in one or two probes.
+class LayoutKindTable {
+public:
+	LayoutKindTable()
+	{
+		assert(kLayoutObjectKinds.size() * 2 <= kSlots);
+		for (const LayoutObjectKind& kind : kLayoutObjectKinds) {
+			uint32_t slot = SlotOf(kind.fChunkID);
+			while (fSlots[slot])
+				slot = (slot + 1) & (kSlots - 1);
+			fSlots[slot] = &kind;
+		}
+	}
+	const LayoutObjectKind* Find(int32_t inChunkID) const
+	{
+		for (uint32_t slot = SlotOf(inChunkID);; slot = (slot + 1) & (kSlots - 1)) {
+			const LayoutObjectKind* kind = fSlots[slot];
+			if (!kind || kind->fChunkID == inChunkID)
+				return kind;
+		}
+	}
+
+private:
+	static constexpr uint32_t kSlots = 64;
+	static uint32_t SlotOf(int32_t inChunkID) { return (uint32_t(inChunkID) * 0x9E3779B1u) >> 26; }
+	const LayoutObjectKind* fSlots[kSlots] = {};
+};
+
+const LayoutKindTable sLayoutKindTable;
+
+} // namespace
+
 const LayoutObjectKind* FindLayoutObjectKind(int32_t inChunkID)
 {
-	for (const LayoutObjectKind& kind : kLayoutObjectKinds) {
-		if (kind.fChunkID == inChunkID)
-			return &kind;
-	}
-	return nullptr;
+	return sLayoutKindTable.Find(inChunkID);
 }
 
 LayoutObject::LayoutObject(const LayoutObjectKind& inKind)
@@ -148,23 +180,37 @@ int32_t LayoutObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs)
 int32_t LayoutObject::ReadNameIFF(IFFContext& ioContext)
 {
 	uint8_t length = 0;
-	uint8_t bytes[255];
 	int32_t err = IFFReadBytes(ioContext, &length, 1);
+	const uint8_t* bytes = nullptr;
 	if (err == 0)
-		err = IFFReadBytes(ioContext, bytes, length);
+		err = IFFReadInPlace(ioContext, length, bytes);
 	if (err != 0)
 		return err;
-	if (fStringFlags & 1)
-		fName.FromUTF8(reinterpret_cast<const char*>(bytes), length);
-	else
-		CopyMacTextToString(bytes, length, fName);
+	SetNameBytes({ bytes, length }, (fStringFlags & 1) != 0);
 	return 0;
+}
+
+void LayoutObject::SetNameBytes(std::span<const uint8_t> inBytes, bool inUTF8)
+{
+	fNameBytes = {};
+	if (inUTF8 && fReadsInPlace && !inBytes.empty())
+		fNameBytes = inBytes;
+	else if (inUTF8)
+		fName.FromUTF8(reinterpret_cast<const char*>(inBytes.data()), inBytes.size());
+	else
+		CopyMacTextToString(inBytes.data(), int32_t(inBytes.size()), fName);
+}
+
+void LayoutObject::TakeNameBytes() const
+{
+	fName.FromUTF8(reinterpret_cast<const char*>(fNameBytes.data()), fNameBytes.size());
+	fNameBytes = {};
 }
 
 void LayoutObject::WriteNameIFF(std::vector<uint8_t>& ioData) const
 {
 	if (fStringFlags & 1) {
-		std::string text = fName.ToUTF8();
+		std::string text = GetName().ToUTF8();
 		size_t length = std::min<size_t>(text.size(), 255);
 		while (length > 0 && length < text.size() && (uint8_t(text[length]) & 0xC0) == 0x80)
 			--length;
@@ -172,7 +218,7 @@ void LayoutObject::WriteNameIFF(std::vector<uint8_t>& ioData) const
 		ioData.insert(ioData.end(), text.begin(), text.begin() + ptrdiff_t(length));
 	} else {
 		uBYTE pascal[256] = {};
-		CopyStringToPascal(fName, pascal, sizeof(pascal));
+		CopyStringToPascal(GetName(), pascal, sizeof(pascal));
 		ioData.insert(ioData.end(), pascal, pascal + pascal[0] + 1);
 	}
 }
@@ -305,7 +351,7 @@ MemHandle LayoutObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
-	*record.fHeader.fName = fName;
+	CopyNameTo(*record.fHeader.fName);
 	record.fRect = fRect;
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
 	record.fParts->fDrawingSpec->SetFillColor(VQzColor::White());
@@ -383,15 +429,14 @@ void LinkLayoutChain(LayoutObjectChain& ioChain)
 
 namespace {
 
-// Makes the object of the chunk's kind through inMake, called with the class as its template
-// argument; null for a chunk that is no object.
+// Makes the object of the kind through inMake, called with the class as its template argument;
+// null for no kind.
 template <typename Make>
-LayoutObject* MakeLayoutObjectForChunk(int32_t inChunkID, Make&& inMake)
+LayoutObject* MakeLayoutObjectOfKind(const LayoutObjectKind* kind, Make&& inMake)
 {
-	const LayoutObjectKind* kind = FindLayoutObjectKind(inChunkID);
 	if (!kind)
 		return nullptr;
-	switch (inChunkID) {
+	switch (kind->fChunkID) {
 	case MakeIFFID("WEBV"): return inMake.template operator()<VLayoutWebView>(*kind);
 	case MakeIFFID("FILD"): return inMake.template operator()<FieldObject>(*kind);
 	case MakeIFFID("VAR "): return inMake.template operator()<VarObject>(*kind);
@@ -421,9 +466,14 @@ static_assert(kScratchAlignment <= alignof(std::max_align_t));
 
 } // namespace
 
+std::unique_ptr<LayoutObject> NewLayoutObjectOfKind(const LayoutObjectKind* inKind)
+{
+	return std::unique_ptr<LayoutObject>(MakeLayoutObjectOfKind(inKind, []<typename T>(const LayoutObjectKind& inKindInfo) -> LayoutObject* { return new T(inKindInfo); }));
+}
+
 std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID)
 {
-	return std::unique_ptr<LayoutObject>(MakeLayoutObjectForChunk(inChunkID, []<typename T>(const LayoutObjectKind& inKind) -> LayoutObject* { return new T(inKind); }));
+	return NewLayoutObjectOfKind(FindLayoutObjectKind(inChunkID));
 }
 
 LayoutObjectScratch::LayoutObjectScratch()
@@ -437,10 +487,10 @@ LayoutObjectScratch::~LayoutObjectScratch()
 	::operator delete(fStorage);
 }
 
-LayoutObject* LayoutObjectScratch::Make(int32_t inChunkID)
+LayoutObject* LayoutObjectScratch::Make(const LayoutObjectKind* inKind)
 {
 	Clear();
-	fObject = MakeLayoutObjectForChunk(inChunkID, [this]<typename T>(const LayoutObjectKind& inKind) -> LayoutObject* { return new (fStorage) T(inKind); });
+	fObject = MakeLayoutObjectOfKind(inKind, [this]<typename T>(const LayoutObjectKind& inKindInfo) -> LayoutObject* { return new (fStorage) T(inKindInfo); });
 	return fObject;
 }
 

@@ -86,8 +86,27 @@ public:
 
 	const MacRect& GetRect() const { return fRect; }
 	void SetRect(const MacRect& inRect) { fRect = inRect; }
-	const ulmo::VString& GetName() const { return fName; }
-	void SetName(const ulmo::VString& inName) { fName = inName; }
+	const ulmo::VString& GetName() const
+	{
+		if (!fNameBytes.empty())
+			TakeNameBytes();
+		return fName;
+	}
+	void SetName(const ulmo::VString& inName)
+	{
+		fNameBytes = {};
+		fName = inName;
+	}
+	bool HasName() const { return !fNameBytes.empty() || !fName.IsEmpty(); }
+	// The name into the string (a record's): made there from the stored bytes when they are
+	// still kept, which spares the object a string of its own.
+	void CopyNameTo(ulmo::VString& outName) const
+	{
+		if (fNameBytes.empty())
+			outName = fName;
+		else
+			outName.FromUTF8(reinterpret_cast<const char*>(fNameBytes.data()), fNameBytes.size());
+	}
 	// The object type code of the kind (a variable object's by its variable kind).
 	virtual int16_t GetObjectType() const { return fKindInfo->fTypeCode; }
 	VLayoutDocument* GetDocument() const { return fDocument; }
@@ -353,6 +372,9 @@ protected:
 	// The painter code (a long) and the border style (a word) of a standard chunk.
 	[[nodiscard]] int32_t ReadPainterAndBorder(IFFContext& ioContext);
 	void WriteNameIFF(std::vector<uint8_t>& ioData) const;
+	// The name's stored bytes (UTF-8, else the Mac character set). An object read in place
+	// keeps UTF-8 bytes where they lie until the name is asked for; the others convert them.
+	void SetNameBytes(std::span<const uint8_t> inBytes, bool inUTF8);
 	// The chunk of shapes and groups: the rectangle, then, each while the chunk has data left,
 	// the name, the painter code (a long) with the border style, the layout flags, the kind's
 	// own words (ReadKindWords, read whenever the flags were), the level byte and the three
@@ -382,7 +404,11 @@ private:
 	int32_t fChoice466 = 0;
 	std::vector<int32_t> fThemes;
 	bool fThemesInitialized = false;
-	ulmo::VString fName;
+	// The name, or, while fNameBytes is not empty, the UTF-8 bytes it is made of (a non-empty
+	// text: invalid sequences become replacement characters).
+	mutable ulmo::VString fName;
+	mutable std::span<const uint8_t> fNameBytes;
+	void TakeNameBytes() const;
 	int16_t fVersion = 0;
 	uint16_t fStringFlags = 0;
 	bool fForeignOrder = false;
@@ -406,6 +432,8 @@ void LinkLayoutChain(LayoutObjectChain& ioChain);
 
 // A new object of the kind of a chunk ID; null for a chunk that is no object.
 std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID);
+// A new object of the kind (FindLayoutObjectKind's); null for null.
+std::unique_ptr<LayoutObject> NewLayoutObjectOfKind(const LayoutObjectKind* inKind);
 // Room for one object of any kind, used again for each object: a compilation builds each
 // object it reads there, so reading takes no allocation an object.
 class LayoutObjectScratch {
@@ -415,9 +443,8 @@ public:
 	LayoutObjectScratch(const LayoutObjectScratch&) = delete;
 	LayoutObjectScratch& operator=(const LayoutObjectScratch&) = delete;
 
-	// A new object of the chunk's kind in the room, the one there before destroyed; null for
-	// a chunk that is no object.
-	LayoutObject* Make(int32_t inChunkID);
+	// A new object of the kind in the room, the one there before destroyed; null for null.
+	LayoutObject* Make(const LayoutObjectKind* inKind);
 	// Destroys the object in the room.
 	void Clear();
 	LayoutObject* Get() const { return fObject; }

@@ -166,9 +166,9 @@ void LayoutObject::SnapHeightToLines(const VFont& inFont, int16_t& ioHeight, dou
 void LayoutObject::ListDisplayTexts(std::vector<VString>& outTexts) const
 {
 	outTexts.clear();
-	if (!fDocument || fName.IsEmpty() || fDocument->GetDisplayText().IsEmpty())
+	if (!fDocument || !HasName() || fDocument->GetDisplayText().IsEmpty())
 		return;
-	outTexts.push_back(fName);
+	outTexts.push_back(GetName());
 	outTexts.push_back(fDocument->GetDisplayText());
 	if (!fDocument->GetTableName().IsEmpty())
 		outTexts.push_back(fDocument->GetTableName());

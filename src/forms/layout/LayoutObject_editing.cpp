@@ -166,8 +166,8 @@ void LayoutObject::CopyAttributes(const LayoutObject* inOther)
 	fThemesInitialized = inOther->fThemesInitialized;
 	CopyDrawingSpec(*inOther);
 	BorderChanged();
-	if (fDocument && !fName.IsEmpty())
-		fName = fDocument->MakeObjectNameUnique(fName, this, nullptr);
+	if (fDocument && HasName())
+		SetName(fDocument->MakeObjectNameUnique(GetName(), this, nullptr));
 }
 
 void LayoutObject::ClampSize(VGraphicContext*, int16_t& ioWidth, int16_t& ioHeight) const
@@ -180,7 +180,7 @@ void LayoutObject::ClampSize(VGraphicContext*, int16_t& ioWidth, int16_t& ioHeig
 
 void LayoutObject::GetNamePascal(uint8_t outName[256]) const
 {
-	CopyStringToPascal(fName, outName, 256);
+	CopyStringToPascal(GetName(), outName, 256);
 }
 
 int32_t LayoutObject::WriteIFFWithMethod(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const

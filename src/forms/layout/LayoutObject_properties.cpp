@@ -38,7 +38,7 @@ void LayoutObject::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue)
 	case 201:
 		outValue = VLayoutPropertyValue();
 		outValue.fKind = VLayoutPropertyValue::kString;
-		outValue.fString = fName;
+		outValue.fString = GetName();
 		return;
 	case 210: outValue = VLayoutPropertyValue::Long(fRect.fLeft); return;
 	case 211: outValue = VLayoutPropertyValue::Long(fRect.fTop); return;
@@ -98,11 +98,11 @@ bool LayoutObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, 
 	}
 	case 201:
 		if (ioValue.fString.IsEmpty()) {
-			ioValue.fString = fName;
+			ioValue.fString = GetName();
 			outRefresh = true;
 			return true;
 		}
-		fName = ioValue.fString;
+		SetName(ioValue.fString);
 		if (fName.GetLength() > 255)
 			fName.Truncate(255);
 		TouchDocument();

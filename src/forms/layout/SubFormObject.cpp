@@ -196,7 +196,7 @@ MemHandle SubFormObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
-	*record.fHeader.fName = GetName();
+	CopyNameTo(*record.fHeader.fName);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();
 	record.fBorder = GetBorderStyle();
@@ -211,8 +211,8 @@ MemHandle SubFormObject::BuildRuntimeRecord() const
 	record.fValueKind = fTypeHint;
 	// A page subform shows its detail form only.
 	if (!(fFlags & kSubformPage))
-		record.fParts->fListForm = fListForm;
-	record.fParts->fDetailForm = fDetailForm;
+		record.fParts->SetListForm(fListForm);
+	record.fParts->SetDetailForm(fDetailForm);
 	record.fParts->fVariableName = fDataSource;
 	return h;
 }

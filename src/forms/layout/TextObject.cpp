@@ -250,7 +250,7 @@ MemHandle TextObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
-	*record.fHeader.fName = GetName();
+	CopyNameTo(*record.fHeader.fName);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h, fDrawing);

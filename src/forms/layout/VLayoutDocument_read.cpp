@@ -245,7 +245,7 @@ int32_t ReadMemberGroup(LayoutReadingContext& ioContext, IFFContext& ioParent, i
 	return 0;
 }
 
-int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup)
+int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup, const LayoutObjectKind* inKind)
 {
 	const int32_t id = ioGroup.fChunkID;
 	// A compilation reads each object in place and builds it in its scratch room, but for
@@ -254,9 +254,9 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup)
 	std::unique_ptr<LayoutObject> owned;
 	LayoutObject* object = nullptr;
 	if (scratch) {
-		object = ioContext.fScratch.Make(id);
+		object = ioContext.fScratch.Make(inKind);
 	} else {
-		owned = NewLayoutObjectForChunk(id);
+		owned = NewLayoutObjectOfKind(inKind);
 		object = owned.get();
 	}
 	if (!object)
@@ -281,7 +281,7 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup)
 		}
 	}
 	ioContext.fLastChunkID = object->GetChunkID();
-	if (object->GetName().IsEmpty())
+	if (!object->HasName())
 		ioContext.fDocument.AssignDefaultName(*object);
 	if (ioContext.fCompiling && object->GetChunkID() == MakeIFFID("WEBV")) {
 		// Its "WBVW" settings follow its chunk.
@@ -375,8 +375,8 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 			err = ReadMemberGroup(ioContext, ioGroup, inDepth);
 		} else if (id == kIFF_LIST || id == kIFF_CAT || id == kIFF_PROP) {
 			// skipped
-		} else if (FindLayoutObjectKind(id)) {
-			err = ReadObjectChunk(ioContext, ioGroup);
+		} else if (const LayoutObjectKind* kind = FindLayoutObjectKind(id)) {
+			err = ReadObjectChunk(ioContext, ioGroup, kind);
 		} else if (id == kIFF_Vers) {
 			err = ReadVersChunk(ioContext, ioGroup);
 		} else if (id == kIFF_KhPr) {

@@ -149,14 +149,14 @@ MemHandle VLayoutWebView::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
-	*record.fHeader.fName = GetName();
+	CopyNameTo(*record.fHeader.fName);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();
 	record.fMethodReference = fMethod;
 	record.fEvents = fEvents;
 	record.fBorder = fPainterVariant;
 	record.fParts->fVariableName = fVariable;
-	record.fParts->fEngineName = VString(fEngine != 0 ? "!webk" : "!webv");
+	record.fParts->SetEngineName(VString(fEngine != 0 ? "!webk" : "!webv"));
 	VRefPtr<VValueBag> settings(new VValueBag, false);
 	settings->SetString("progression", fProgressVariable);
 	settings->SetString("url", fURLVariable);

@@ -40,10 +40,10 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 	SetLookCodeNormalized(code);
 	if (done())
 		return 0;
-	VString name;
-	if (!in.Name((GetStringFlags() & 1) != 0, name))
+	std::span<const uint8_t> name;
+	if (!in.NameBytes(name))
 		return kIFFChunkTooShort;
-	SetName(name);
+	SetNameBytes(name, (GetStringFlags() & 1) != 0);
 	if (done())
 		return 0;
 	uint8_t flags = 0, marker = 0, level = 0;
@@ -134,7 +134,7 @@ MemHandle VarObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
-	*record.fHeader.fName = GetName();
+	CopyNameTo(*record.fHeader.fName);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();
 	record.fObjectType = uint8_t(fKind);

@@ -69,7 +69,7 @@ std::unique_ptr<VFormObject> MakeFormObject(VFormContext* inContext, MemHandle i
 		case kRecordKindGroupBox: return std::make_unique<VFormObject_GroupBox>(inContext, inDescription, inPage, inSource);
 		case kRecordKindSubform:
 			// A subform with a list form shows the related records in it.
-			if (record && record->fParts && record->fParts->fListForm.IsEmpty())
+			if (record && record->fParts && record->fParts->GetListForm().IsEmpty())
 				return std::make_unique<VFormObject_Subform_page>(inContext, inDescription, inPage, inSource);
 			return std::make_unique<VFormObject_Subform_list>(inContext, inDescription, inPage, inSource);
 		case kRecordKindListBox: {

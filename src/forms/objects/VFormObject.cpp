@@ -267,7 +267,7 @@ void VFormObject::SetTitle(const VString& inTitle)
 const VString& VFormObject::GetAction() const
 {
 	ObjectDescriptionRecord* record = GetRecord();
-	return record && record->fParts ? record->fParts->fAction : kNoName;
+	return record && record->fParts ? record->fParts->GetAction() : kNoName;
 }
 
 VString VFormObject::GetTip() const
@@ -390,7 +390,7 @@ bool VFormObject::MatchesShortcut(const VString& inKey, uint16_t inModifiers) co
 	ObjectDescriptionRecord* record = GetRecord();
 	if (!record || GetKind() != kRecordKindVariable || !record->fParts || inKey.IsEmpty())
 		return false;
-	VString key = record->fParts->fShortcutKey;
+	VString key = record->fParts->GetShortcutKey();
 	if (key.IsEmpty())
 		return false;
 	VString wanted = inKey;
@@ -450,8 +450,8 @@ void VFormObject::GetDescriptionJSONBase(VJSONObject& ioJSON) const
 		WriteEvents(record->fEvents, ioJSON);
 		if (record->fParts && !record->fParts->fVariableName.IsEmpty())
 			ioJSON.SetPropertyAsString(VString("dataSource"), record->fParts->fVariableName);
-		if (record->fParts && !record->fParts->fAction.IsEmpty())
-			ioJSON.SetPropertyAsString(VString("action"), record->fParts->fAction);
+		if (record->fParts && !record->fParts->GetAction().IsEmpty())
+			ioJSON.SetPropertyAsString(VString("action"), record->fParts->GetAction());
 	}
 	if (!fTitle.IsEmpty())
 		ioJSON.SetPropertyAsString(VString("text"), fTitle);

@@ -20,7 +20,7 @@ VString VFormObject_Subform::GetDetailFormName() const
 	if (fDetailForm.fSet)
 		return fDetailForm.fFound ? fDetailForm.fForm.fName : VString();
 	ObjectDescriptionRecord* record = GetRecord();
-	return record && record->fParts ? record->fParts->fDetailForm : VString();
+	return record && record->fParts ? record->fParts->GetDetailForm() : VString();
 }
 
 VString VFormObject_Subform::GetListFormName() const
@@ -28,7 +28,7 @@ VString VFormObject_Subform::GetListFormName() const
 	if (fListForm.fSet)
 		return fListForm.fFound ? fListForm.fForm.fName : VString();
 	ObjectDescriptionRecord* record = GetRecord();
-	return record && record->fParts ? record->fParts->fListForm : VString();
+	return record && record->fParts ? record->fParts->GetListForm() : VString();
 }
 
 VDBQzTableProxy* VFormObject_Subform::GetOwnFormTable() const

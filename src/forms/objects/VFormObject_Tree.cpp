@@ -630,10 +630,10 @@ void VFormObject_Tree::PutDragSourceInScrap(const VMouseEvent& inEvent, ulmo::VS
 std::unique_ptr<ulmo::ITextFilterDelegate> VFormObject_Tree::NewEntryFilterDelegate(VString& outTemplate)
 {
 	ObjectDescriptionRecord* record = GetRecord();
-	if (!record || !record->fParts || record->fParts->fEntryFilter.IsEmpty())
+	if (!record || !record->fParts || record->fParts->GetEntryFilter().IsEmpty())
 		return nullptr;
 	auto delegate = std::make_unique<VQzTextFilterDelegate>();
-	outTemplate = delegate->SetFilter(record->fParts->fEntryFilter, fContext ? fContext->GetLanguageContext() : nullptr, 0);
+	outTemplate = delegate->SetFilter(record->fParts->GetEntryFilter(), fContext ? fContext->GetLanguageContext() : nullptr, 0);
 	return delegate;
 }
 

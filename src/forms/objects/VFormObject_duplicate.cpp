@@ -38,14 +38,7 @@ void CopyParts(const ObjectDescriptionParts& inSource, ObjectDescriptionParts& i
 {
 	ioTarget.fVariableName = inSource.fVariableName;
 	ioTarget.fText = inSource.fText;
-	ioTarget.fAction = inSource.fAction;
-	ioTarget.fRadioGroup = inSource.fRadioGroup;
-	ioTarget.fPlaceholder = inSource.fPlaceholder;
-	ioTarget.fEntryFilter = inSource.fEntryFilter;
-	ioTarget.fDetailForm = inSource.fDetailForm;
-	ioTarget.fListForm = inSource.fListForm;
-	ioTarget.fEngineName = inSource.fEngineName;
-	ioTarget.fShortcutKey = inSource.fShortcutKey;
+	ioTarget.CopyTextsFrom(inSource);
 	ioTarget.fFormat = CopyPart(inSource.fFormat);
 	ioTarget.fDrawingSpec = CopyRecordPart(inSource.fDrawingSpec);
 	ioTarget.fFontSpec = CopyRecordPart(inSource.fFontSpec);

@@ -16,6 +16,21 @@
 ObjectDescriptionParts::ObjectDescriptionParts() = default;
 ObjectDescriptionParts::~ObjectDescriptionParts() = default;
 
+ObjectDescriptionTexts& ObjectDescriptionParts::EnsureTexts()
+{
+	if (!fTexts)
+		fTexts = std::make_unique<ObjectDescriptionTexts>();
+	return *fTexts;
+}
+
+void ObjectDescriptionParts::CopyTextsFrom(const ObjectDescriptionParts& inSource)
+{
+	if (inSource.fTexts)
+		EnsureTexts() = *inSource.fTexts;
+	else
+		fTexts.reset();
+}
+
 MemHandle NewObjectDescriptionRecord(uint8_t inKind)
 {
 	ObjectDescriptionParts* parts = nullptr;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ulmo {
@@ -63,13 +64,8 @@ struct VRecordPartDeleter {
 template <typename T>
 using VRecordPart = std::unique_ptr<T, VRecordPartDeleter<T>>;
 
-// The parts a record owns, freed with it.
-struct ObjectDescriptionParts {
-	ObjectDescriptionParts();
-	~ObjectDescriptionParts();
-
-	ulmo::VString fVariableName;
-	ulmo::VString fText; // static text, group box title, button title
+// Texts few records have, kept apart in one block made when the first of them is set.
+struct ObjectDescriptionTexts {
 	ulmo::VString fAction;
 	ulmo::VString fRadioGroup;
 	ulmo::VString fPlaceholder;
@@ -78,6 +74,19 @@ struct ObjectDescriptionParts {
 	ulmo::VString fListForm;
 	ulmo::VString fEngineName; // web and spreadsheet areas
 	ulmo::VString fShortcutKey;
+};
+
+// The parts a record owns, freed with it. The texts of ObjectDescriptionTexts are read and
+// set through the accessors: an unset one reads as the empty string, and setting an empty one
+// on a record without the block makes nothing.
+struct ObjectDescriptionParts {
+	ObjectDescriptionParts();
+	~ObjectDescriptionParts();
+	ObjectDescriptionParts(const ObjectDescriptionParts&) = delete;
+	ObjectDescriptionParts& operator=(const ObjectDescriptionParts&) = delete;
+
+	ulmo::VString fVariableName;
+	ulmo::VString fText; // static text, group box title, button title
 	std::unique_ptr<FormatField> fFormat;
 	VRecordPart<VLayoutObjectDrawingSpec> fDrawingSpec;
 	VRecordPart<VLayoutObjectFontSpec> fFontSpec;
@@ -86,6 +95,39 @@ struct ObjectDescriptionParts {
 	ulmo::VRefPtr<VTipRef> fTip;
 	ulmo::VRefPtr<ulmo::VValueBag> fBag; // list box description, web area settings
 	std::vector<ulmo::VRefPtr<VTree>> fLists; // list boxes: the hierarchical lists of the columns
+
+	const ulmo::VString& GetAction() const { return GetText(&ObjectDescriptionTexts::fAction); }
+	void SetAction(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fAction, std::move(inText)); }
+	const ulmo::VString& GetRadioGroup() const { return GetText(&ObjectDescriptionTexts::fRadioGroup); }
+	void SetRadioGroup(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fRadioGroup, std::move(inText)); }
+	const ulmo::VString& GetPlaceholder() const { return GetText(&ObjectDescriptionTexts::fPlaceholder); }
+	void SetPlaceholder(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fPlaceholder, std::move(inText)); }
+	const ulmo::VString& GetEntryFilter() const { return GetText(&ObjectDescriptionTexts::fEntryFilter); }
+	void SetEntryFilter(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fEntryFilter, std::move(inText)); }
+	const ulmo::VString& GetDetailForm() const { return GetText(&ObjectDescriptionTexts::fDetailForm); }
+	void SetDetailForm(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fDetailForm, std::move(inText)); }
+	const ulmo::VString& GetListForm() const { return GetText(&ObjectDescriptionTexts::fListForm); }
+	void SetListForm(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fListForm, std::move(inText)); }
+	const ulmo::VString& GetEngineName() const { return GetText(&ObjectDescriptionTexts::fEngineName); }
+	void SetEngineName(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fEngineName, std::move(inText)); }
+	const ulmo::VString& GetShortcutKey() const { return GetText(&ObjectDescriptionTexts::fShortcutKey); }
+	void SetShortcutKey(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fShortcutKey, std::move(inText)); }
+
+	// True when one of those texts was ever set to a non-empty text.
+	bool HasTexts() const { return fTexts != nullptr; }
+	// Every text of the block of inSource, or none when it has none.
+	void CopyTextsFrom(const ObjectDescriptionParts& inSource);
+
+private:
+	using TextMember = ulmo::VString ObjectDescriptionTexts::*;
+	const ulmo::VString& GetText(TextMember inText) const { return fTexts ? (*fTexts).*inText : ulmo::VString::sEmpty; }
+	void SetText(TextMember inText, ulmo::VString&& ioValue)
+	{
+		if (fTexts || !ioValue.IsEmpty())
+			EnsureTexts().*inText = std::move(ioValue);
+	}
+	ObjectDescriptionTexts& EnsureTexts();
+	std::unique_ptr<ObjectDescriptionTexts> fTexts;
 };
 
 // Object flags of ObjectDescriptionRecord::fOptions.

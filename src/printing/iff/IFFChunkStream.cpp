@@ -129,9 +129,11 @@ int32_t IFFNextChunk(IFFContext& ioContext)
 		ioContext.fChunkSize = remaining;
 		return kIFFBadIFF;
 	}
-	uint8_t header[8];
-	if (StreamRead(file, header, 8) != 8)
+	// The header where it lies: two loads, no copy.
+	if (file.fEnd - file.fPosition < 8)
 		return kIFFBadIFF;
+	const uint8_t* header = reinterpret_cast<const uint8_t*>(*file.fHandle + file.fOffset + file.fPosition);
+	file.fPosition += 8;
 	int32_t id = GetLittle32(header);
 	int32_t size = GetLittle32(header + 4);
 	if (ioContext.fSwap) {
@@ -229,9 +231,9 @@ int32_t IFFReadInPlace(IFFContext& ioContext, int32_t inCount, const uint8_t*& o
 	return 0;
 }
 
-int32_t IFFReadWords(IFFContext& ioContext, void* outBuffer, int32_t inCount)
+int32_t IFFReadWordsChecked(IFFContext& ioContext, void* outBuffer, int32_t inCount)
 {
-	int32_t err = IFFReadBytes(ioContext, outBuffer, inCount);
+	int32_t err = IFFReadBytesChecked(ioContext, outBuffer, inCount);
 	if (err == 0 && ioContext.fSwap) {
 		uint8_t* bytes = static_cast<uint8_t*>(outBuffer);
 		for (int32_t i = 0; i + 1 < inCount; i += 2)
@@ -240,9 +242,9 @@ int32_t IFFReadWords(IFFContext& ioContext, void* outBuffer, int32_t inCount)
 	return err;
 }
 
-int32_t IFFReadLongs(IFFContext& ioContext, void* outBuffer, int32_t inCount)
+int32_t IFFReadLongsChecked(IFFContext& ioContext, void* outBuffer, int32_t inCount)
 {
-	int32_t err = IFFReadBytes(ioContext, outBuffer, inCount);
+	int32_t err = IFFReadBytesChecked(ioContext, outBuffer, inCount);
 	if (err == 0 && ioContext.fSwap) {
 		uint8_t* bytes = static_cast<uint8_t*>(outBuffer);
 		for (int32_t i = 0; i + 3 < inCount; i += 4) {

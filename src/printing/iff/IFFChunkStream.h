@@ -9,6 +9,7 @@
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
+#include <cstring>
 
 enum : int32_t {
 	kIFFEndOfContext = -1, // no chunk left
@@ -69,8 +70,8 @@ struct IFFContext {
 void CloseReadGroup(IFFContext& ioChild);
 // n bytes of the current chunk's data; words and longs are swapped in a foreign byte order.
 [[nodiscard]] inline int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount);
-[[nodiscard]] int32_t IFFReadWords(IFFContext& ioContext, void* outBuffer, int32_t inCount);
-[[nodiscard]] int32_t IFFReadLongs(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+[[nodiscard]] inline int32_t IFFReadWords(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+[[nodiscard]] inline int32_t IFFReadLongs(IFFContext& ioContext, void* outBuffer, int32_t inCount);
 // n bytes of the current chunk's data where they lie in the stream (not swapped), for a reader
 // done with them before the stream's handle changes; the same errors as IFFReadBytes.
 [[nodiscard]] int32_t IFFReadInPlace(IFFContext& ioContext, int32_t inCount, const uint8_t*& outData);
@@ -88,24 +89,92 @@ inline int32_t IFFChunkBytesLeft(const IFFContext& inContext) { return inContext
 // Closes the child and ends the parent's chunk.
 [[nodiscard]] int32_t EndWriteGroup(IFFContext& ioChild);
 
-// Every read but the short ones that fit (IFFReadBytes copies those itself).
+// Every read the inline paths below do not take (past the chunk or the stream, or empty).
 [[nodiscard]] int32_t IFFReadBytesChecked(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+[[nodiscard]] int32_t IFFReadWordsChecked(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+[[nodiscard]] int32_t IFFReadLongsChecked(IFFContext& ioContext, void* outBuffer, int32_t inCount);
+
+namespace iff_detail {
+
+// The next n bytes of the current chunk where they lie, the positions moved past them, when
+// they lie in the chunk and in the stream; null otherwise (the checked path answers why).
+inline const char* TakeChunkBytes(IFFContext& ioContext, int32_t inCount)
+{
+	if (inCount <= 0 || ioContext.fChunkID <= 0 || inCount > ioContext.fChunkSize - ioContext.fChunkPosition)
+		return nullptr;
+	IFFFileRef& file = *ioContext.fFile;
+	if (inCount > file.fEnd - file.fPosition)
+		return nullptr;
+	const char* from = *file.fHandle + file.fOffset + file.fPosition;
+	file.fPosition += inCount;
+	ioContext.fPosition += inCount;
+	ioContext.fChunkPosition += inCount;
+	return from;
+}
+
+// The fields of a chunk are mostly one to eight bytes: each of those sizes is one load.
+inline void CopyChunkBytes(void* outBuffer, const char* inFrom, int32_t inCount)
+{
+	switch (inCount) {
+	case 1: *static_cast<char*>(outBuffer) = *inFrom; break;
+	case 2: std::memcpy(outBuffer, inFrom, 2); break;
+	case 4: std::memcpy(outBuffer, inFrom, 4); break;
+	case 8: std::memcpy(outBuffer, inFrom, 8); break;
+	default: std::memcpy(outBuffer, inFrom, size_t(inCount)); break;
+	}
+}
+
+// n bytes as units of the type, each loaded once and byte-swapped; the bytes of a last,
+// partial unit are copied as they are.
+template <typename Unit>
+inline void CopySwappedUnits(void* outBuffer, const char* inFrom, int32_t inCount)
+{
+	char* to = static_cast<char*>(outBuffer);
+	const int32_t whole = inCount / int32_t(sizeof(Unit)) * int32_t(sizeof(Unit));
+	for (int32_t i = 0; i < whole; i += int32_t(sizeof(Unit))) {
+		Unit unit;
+		std::memcpy(&unit, inFrom + i, sizeof(Unit));
+		if constexpr (sizeof(Unit) == 2)
+			unit = __builtin_bswap16(unit);
+		else
+			unit = __builtin_bswap32(unit);
+		std::memcpy(to + i, &unit, sizeof(Unit));
+	}
+	for (int32_t i = whole; i < inCount; ++i)
+		to[i] = inFrom[i];
+}
+
+} // namespace iff_detail
 
 inline int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount)
 {
-	// The fields of a chunk are mostly a few bytes: copied here without a call.
-	if (inCount > 0 && inCount <= 8 && ioContext.fChunkID > 0 && inCount <= ioContext.fChunkSize - ioContext.fChunkPosition) {
-		IFFFileRef& file = *ioContext.fFile;
-		if (inCount <= file.fEnd - file.fPosition) {
-			const char* from = *file.fHandle + file.fOffset + file.fPosition;
-			char* to = static_cast<char*>(outBuffer);
-			for (int32_t i = 0; i < inCount; ++i)
-				to[i] = from[i];
-			file.fPosition += inCount;
-			ioContext.fPosition += inCount;
-			ioContext.fChunkPosition += inCount;
-			return 0;
-		}
+	if (const char* from = iff_detail::TakeChunkBytes(ioContext, inCount)) {
+		iff_detail::CopyChunkBytes(outBuffer, from, inCount);
+		return 0;
 	}
 	return IFFReadBytesChecked(ioContext, outBuffer, inCount);
+}
+
+inline int32_t IFFReadWords(IFFContext& ioContext, void* outBuffer, int32_t inCount)
+{
+	if (const char* from = iff_detail::TakeChunkBytes(ioContext, inCount)) {
+		if (ioContext.fSwap)
+			iff_detail::CopySwappedUnits<uint16_t>(outBuffer, from, inCount);
+		else
+			iff_detail::CopyChunkBytes(outBuffer, from, inCount);
+		return 0;
+	}
+	return IFFReadWordsChecked(ioContext, outBuffer, inCount);
+}
+
+inline int32_t IFFReadLongs(IFFContext& ioContext, void* outBuffer, int32_t inCount)
+{
+	if (const char* from = iff_detail::TakeChunkBytes(ioContext, inCount)) {
+		if (ioContext.fSwap)
+			iff_detail::CopySwappedUnits<uint32_t>(outBuffer, from, inCount);
+		else
+			iff_detail::CopyChunkBytes(outBuffer, from, inCount);
+		return 0;
+	}
+	return IFFReadLongsChecked(ioContext, outBuffer, inCount);
 }

@@ -9,6 +9,7 @@
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/records/FormRecords.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VJSONObject.h"
 
@@ -620,6 +621,17 @@ TEST_F(FormContextTest, DuplicatedObjectsTakeTheirPlaceInTheChainAndTheTabOrder)
 	EXPECT_EQ(Names(fContext.GetCurrentObjects()), (std::vector<std::string>{ "bOK" }));
 	ASSERT_TRUE(fContext.ReloadForm());
 	EXPECT_EQ(fContext.FindReferencedFormObject("Name2"), nullptr);
+
+	// The texts the parts keep apart come along, in a block of the copy's own.
+	VFormObject* button = fContext.FindReferencedFormObject("bOK");
+	ASSERT_TRUE(button);
+	ASSERT_TRUE(fContext.DuplicateObject(button, "bOK2", nullptr, VString(), nullptr));
+	const ObjectDescriptionParts& source = *GetObjectRecord(button->GetDescription())->fParts;
+	const ObjectDescriptionParts& copied = *GetObjectRecord(fContext.FindReferencedFormObject("bOK2")->GetDescription())->fParts;
+	EXPECT_EQ(source.GetShortcutKey(), VString("K"));
+	EXPECT_EQ(copied.GetShortcutKey(), VString("K"));
+	EXPECT_NE(&copied.GetShortcutKey(), &source.GetShortcutKey());
+	EXPECT_TRUE(copied.GetAction().IsEmpty());
 }
 
 // A plug-in area on any page makes the form contain one; other kinds do not.

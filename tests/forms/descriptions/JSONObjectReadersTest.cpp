@@ -234,10 +234,10 @@ TEST(JSONObjectReaders, AreasContextMenusAndSettings)
 {
 	ReadRecord spreadsheet(R"({"type": "tabu"})");
 	EXPECT_FALSE(spreadsheet->fOptions & kObjectOptionContextMenu);
-	EXPECT_EQ(spreadsheet->fParts->fEngineName, VString("!webc"));
+	EXPECT_EQ(spreadsheet->fParts->GetEngineName(), VString("!webc"));
 	ReadRecord web(R"({"type": "webArea", "webEngine": "embedded", "urlSource": "u"})");
 	EXPECT_TRUE(web->fOptions & kObjectOptionContextMenu);
-	EXPECT_EQ(web->fParts->fEngineName, VString("!webk"));
+	EXPECT_EQ(web->fParts->GetEngineName(), VString("!webk"));
 	ASSERT_TRUE(web->fParts->fBag);
 	VValueBag& bag = *web->fParts->fBag;
 	sLONG engine = 0;
@@ -252,7 +252,7 @@ TEST(JSONObjectReaders, AreasContextMenusAndSettings)
 	ReadRecord granted(R"({"type": "webArea", "methodsAccessibility": "all", "contextMenu": "none"})");
 	EXPECT_TRUE(granted->fParts->fBag->GetBoolOrDefault("allowMethodAccess", false));
 	EXPECT_FALSE(granted->fOptions & kObjectOptionContextMenu);
-	EXPECT_EQ(granted->fParts->fEngineName, VString("!webv"));
+	EXPECT_EQ(granted->fParts->GetEngineName(), VString("!webv"));
 }
 
 TEST(JSONObjectReaders, ShapesTextAndPictures)
@@ -327,7 +327,7 @@ TEST(JSONObjectReaders, InputEntryControlAndDragDrop)
 	EXPECT_EQ(fields.fMinimum.fNumber, 1);
 	EXPECT_EQ(fields.fMaximum.fNumber, 9);
 	EXPECT_NE(GetEntryControlList(input->fEntryControl, kEntryControlChoiceListOffset), nullptr);
-	EXPECT_EQ(input->fParts->fPlaceholder, VString("p"));
+	EXPECT_EQ(input->fParts->GetPlaceholder(), VString("p"));
 	EXPECT_TRUE(input->fHeader.fFlags & kRecordFlagMemorizeValue);
 	EXPECT_EQ(input->fDragDrop, (VDragDropSettings { true, true, true, false }));
 	EXPECT_EQ(input->fBorder, 6);

@@ -71,7 +71,7 @@ TEST(LayoutObjectAttributes, ScratchRoomMakesEachKindsClass)
 	LayoutObjectScratch scratch;
 	for (const LayoutObjectKind& kind : GetLayoutObjectKinds()) {
 		std::unique_ptr<LayoutObject> heap = NewLayoutObjectForChunk(kind.fChunkID);
-		LayoutObject* placed = scratch.Make(kind.fChunkID);
+		LayoutObject* placed = scratch.Make(FindLayoutObjectKind(kind.fChunkID));
 		ASSERT_TRUE(heap && placed) << kind.fClassName;
 		const LayoutObject& placedObject = *placed;
 		const LayoutObject& heapObject = *heap;
@@ -82,9 +82,26 @@ TEST(LayoutObjectAttributes, ScratchRoomMakesEachKindsClass)
 		// see a leak otherwise).
 		placed->SetName(VString(u"A name long enough to own its characters"));
 	}
-	EXPECT_EQ(scratch.Make(MakeIFFID("ZZZZ")), nullptr);
+	EXPECT_EQ(scratch.Make(FindLayoutObjectKind(MakeIFFID("ZZZZ"))), nullptr);
 	EXPECT_EQ(scratch.Get(), nullptr);
-	scratch.Make(MakeIFFID("TEXT"))->SetName(VString(u"Kept until the room goes"));
+	scratch.Make(FindLayoutObjectKind(MakeIFFID("TEXT")))->SetName(VString(u"Kept until the room goes"));
+}
+
+// Every kind is found by its chunk ID and by nothing else: the chunks a stored form holds
+// besides objects, group IDs, an ID differing in one byte, zero and negative statuses.
+TEST(LayoutObjectAttributes, KindTableFindsExactlyTheKinds)
+{
+	for (const LayoutObjectKind& kind : GetLayoutObjectKinds()) {
+		const LayoutObjectKind* found = FindLayoutObjectKind(kind.fChunkID);
+		ASSERT_NE(found, nullptr) << kind.fClassName;
+		EXPECT_EQ(found, &kind) << kind.fClassName;
+		EXPECT_EQ(FindLayoutObjectKind(kind.fChunkID ^ 0x20), nullptr) << kind.fClassName;
+	}
+	for (const char* code : { "Vers", "PAG#", "PAGE", "FLAG", "SATT", "GCOL", "WBVW", "draw", "font", "Thm#", "FORM", "LIST", "OBJG", "LAYO" })
+		EXPECT_EQ(FindLayoutObjectKind(MakeIFFID(*reinterpret_cast<const char(*)[5]>(code))), nullptr) << code;
+	for (int32_t id : { 0, -1, -9, int32_t(0x80000000) })
+		EXPECT_EQ(FindLayoutObjectKind(id), nullptr) << id;
+	EXPECT_EQ(NewLayoutObjectOfKind(nullptr), nullptr);
 }
 
 TEST(LayoutObjectIteration, GroupsAndSelection)

@@ -91,8 +91,8 @@ TEST_P(SubformOrders, ChunkReadWrittenAndCompiled)
 	EXPECT_EQ(record->fSelectionMode, 2);
 	EXPECT_EQ(record->fMethodReference, 41);
 	EXPECT_EQ(record->fValueKind, 0x26);
-	EXPECT_EQ(record->fParts->fListForm.ToUTF8(), "List");
-	EXPECT_EQ(record->fParts->fDetailForm.ToUTF8(), "Detail");
+	EXPECT_EQ(record->fParts->GetListForm().ToUTF8(), "List");
+	EXPECT_EQ(record->fParts->GetDetailForm().ToUTF8(), "Detail");
 	EXPECT_EQ(record->fParts->fVariableName, subform.GetDataSource());
 	DisposeFormHeaderRecord(form);
 }
@@ -169,7 +169,7 @@ TEST(SubformProperties, OptionsActionsAndEvents)
 	// A page subform compiles without its list form.
 	MemHandle h = subform.BuildRuntimeRecord();
 	ASSERT_NE(h, nullptr);
-	EXPECT_TRUE(GetObjectRecord(h)->fParts->fListForm.IsEmpty());
+	EXPECT_TRUE(GetObjectRecord(h)->fParts->GetListForm().IsEmpty());
 	DisposeDescriptionRecord(h);
 }
 

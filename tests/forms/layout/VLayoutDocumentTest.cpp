@@ -208,6 +208,40 @@ TEST_P(StoredFormOrders, CompileToTheSameRecords)
 	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas - 1);
 }
 
+// Stored names, UTF-8 (string flags 15) or Mac characters (flags 0), become the records'
+// names as the document reads them; a nameless object gets its default name either way.
+TEST_P(StoredFormOrders, CompiledNamesAreTheStoredOnes)
+{
+	FormBytes bytes(GetParam());
+	auto shape = [&](const char* inCode, const std::string& inName) {
+		return bytes.Chunk(inCode, bytes.Word(0) + bytes.Word(0) + bytes.Word(20) + bytes.Word(30) + FormBytes::Short(inName) + bytes.Long(0) + bytes.Word(1) + std::string(5, '\0'));
+	};
+	auto field = [&](const std::string& inName) {
+		std::string data = bytes.Word(40) + bytes.Word(0) + bytes.Word(60) + bytes.Word(90) + std::string("\x00\x01", 2) + bytes.Word(0) + bytes.Word(0) + bytes.Word(0) + FormBytes::Short("") + std::string(1, '\0');
+		return bytes.Chunk("FILD", data + bytes.Word(1) + bytes.Word(1) + std::string(2, '\0') + bytes.Long(0) + bytes.Word(0) + FormBytes::Short(inName));
+	};
+	struct Case {
+		uint16_t fFlags;
+		std::string fRect, fField;
+	};
+	for (const Case& test : { Case{ 15, "Zo\xC3\xAB", "Caf\xC3\xA9 total" }, Case{ 0, "Zo\x91", "Caf\x8E total" } }) {
+		SCOPED_TRACE(test.fFlags);
+		Data data(bytes.Group("LAYO", { bytes.Vers(6, test.fFlags), bytes.Chunk("PAG#", bytes.Word(1)), bytes.Chunk("PAGE", bytes.Word(0)), shape("RECT", test.fRect), shape("OVAL", ""), field(test.fField), bytes.Chunk("PAGE", bytes.Word(1)) }));
+		const std::vector<std::string> expected{ "Zo\xC3\xAB", "Oval1", "Caf\xC3\xA9 total" };
+		VLayoutDocument reader(nullptr, 0);
+		ASSERT_TRUE(reader.ReadFormData(data.fHandle, -1)) << reader.GetLastError();
+		EXPECT_EQ(PageNames(reader, 1), expected);
+		VLayoutDocument compiler(nullptr, 0);
+		MemHandle record = nullptr;
+		ASSERT_TRUE(compiler.BuildRuntimeFormRecord(data.fHandle, record)) << compiler.GetLastError();
+		std::vector<std::string> names;
+		for (MemHandle h = GetFormPage(record, 1)->fFirst; h; h = GetRecordHeader(h)->fNext)
+			names.push_back(GetRecordHeader(h)->fName->ToUTF8());
+		EXPECT_EQ(names, expected);
+		DisposeFormHeaderRecord(record);
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, StoredFormOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
 
 TEST(StoredFormFlags, ShortFlagAndOlderVersion)

@@ -112,7 +112,7 @@ TEST_P(WebOrders, ChunkAndSettingsReadWrittenAndCompiled)
 	ASSERT_NE(record, nullptr);
 	EXPECT_EQ(record->fHeader.fKind, kRecordKindWebArea);
 	EXPECT_EQ(record->fParts->fVariableName.ToUTF8(), "vWeb");
-	EXPECT_EQ(record->fParts->fEngineName.ToUTF8(), "!webk");
+	EXPECT_EQ(record->fParts->GetEngineName().ToUTF8(), "!webk");
 	ASSERT_TRUE(record->fParts->fBag);
 	VString url;
 	EXPECT_TRUE(record->fParts->fBag->GetString("url", url));

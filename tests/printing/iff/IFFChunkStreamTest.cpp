@@ -116,6 +116,110 @@ TEST(IFFChunkStream, ReadsEitherByteOrder)
 	EXPECT_EQ(words[1], 0x0403);
 }
 
+// A FORM "TEST" in the byte order asked of chunks whose bodies are longs, words and bytes:
+// each body's numbers in that order, its loose bytes as they are.
+struct NumberChunk {
+	int32_t fID;
+	std::vector<uint32_t> fLongs;
+	std::vector<uint16_t> fWords;
+	std::vector<uint8_t> fBytes;
+};
+
+std::vector<uint8_t> NumberForm(const std::vector<NumberChunk>& inChunks, bool inBig)
+{
+	auto put = [inBig](std::vector<uint8_t>& ioBytes, uint32_t inValue, int inSize) {
+		for (int i = 0; i < inSize; ++i)
+			ioBytes.push_back(uint8_t(inValue >> (8 * (inBig ? inSize - 1 - i : i))));
+	};
+	std::vector<uint8_t> body;
+	put(body, uint32_t(MakeIFFID("TEST")), 4);
+	for (const NumberChunk& chunk : inChunks) {
+		std::vector<uint8_t> data;
+		for (uint32_t v : chunk.fLongs)
+			put(data, v, 4);
+		for (uint16_t v : chunk.fWords)
+			put(data, v, 2);
+		data.insert(data.end(), chunk.fBytes.begin(), chunk.fBytes.end());
+		put(body, uint32_t(chunk.fID), 4);
+		put(body, uint32_t(data.size()), 4);
+		body.insert(body.end(), data.begin(), data.end());
+		if (data.size() & 1)
+			body.push_back(0);
+	}
+	std::vector<uint8_t> form;
+	put(form, uint32_t(kIFF_FORM), 4);
+	put(form, uint32_t(body.size()), 4);
+	form.insert(form.end(), body.begin(), body.end());
+	return form;
+}
+
+// Words and longs come out in this machine's order from either stored order, whatever the
+// size of the read (one unit, two, or many with a partial unit after them, whose bytes stay
+// as stored); a read past its chunk fails and moves nothing.
+TEST(IFFChunkStream, ReadsNumbersOfEveryLengthInEitherOrder)
+{
+	const std::vector<NumberChunk> chunks = {
+		{ MakeIFFID("LONG"), { 0x01020304, 0x05060708, 0x090A0B0C }, {}, { 0xEE, 0xFF } },
+		{ MakeIFFID("WRDS"), {}, { 0x0102, 0x0304, 0x0506 }, { 0x77 } },
+		{ MakeIFFID("MIXD"), { 0xA1B2C3D4, 0x11223344, 0x55667788 }, { 0xBEEF }, { 0x42 } },
+	};
+	for (bool big : { false, true }) {
+		SCOPED_TRACE(big ? "big-endian" : "little-endian");
+		Handle h(NumberForm(chunks, big));
+		IFFContext root, group;
+		ASSERT_EQ(OpenIFFOnHandle(h.fHandle, 0, false, root), 0);
+		ASSERT_EQ(IFFNextChunk(root), kIFF_FORM);
+		ASSERT_EQ(OpenReadGroup(root, group), 0);
+
+		ASSERT_EQ(IFFNextChunk(group), MakeIFFID("LONG"));
+		uint8_t longs[14] = {};
+		ASSERT_EQ(IFFReadLongs(group, longs, 14), 0);
+		uint32_t values[3];
+		std::memcpy(values, longs, 12);
+		EXPECT_EQ(values[0], 0x01020304u);
+		EXPECT_EQ(values[1], 0x05060708u);
+		EXPECT_EQ(values[2], 0x090A0B0Cu);
+		EXPECT_EQ(longs[12], 0xEE);
+		EXPECT_EQ(longs[13], 0xFF);
+		EXPECT_EQ(IFFReadLongs(group, longs, 4), kIFFChunkTooShort);
+
+		ASSERT_EQ(IFFNextChunk(group), MakeIFFID("WRDS"));
+		uint8_t words[7] = {};
+		ASSERT_EQ(IFFReadWords(group, words, 7), 0);
+		uint16_t units[3];
+		std::memcpy(units, words, 6);
+		EXPECT_EQ(units[0], 0x0102);
+		EXPECT_EQ(units[1], 0x0304);
+		EXPECT_EQ(units[2], 0x0506);
+		EXPECT_EQ(words[6], 0x77);
+		EXPECT_EQ(IFFChunkBytesLeft(group), 0);
+
+		ASSERT_EQ(IFFNextChunk(group), MakeIFFID("MIXD"));
+		uint32_t one = 0, two[2] = {};
+		uint16_t word = 0;
+		uint8_t byte = 0;
+		ASSERT_EQ(IFFReadLongs(group, &one, 4), 0);
+		ASSERT_EQ(IFFReadLongs(group, two, 8), 0);
+		EXPECT_EQ(one, 0xA1B2C3D4u);
+		EXPECT_EQ(two[0], 0x11223344u);
+		EXPECT_EQ(two[1], 0x55667788u);
+		// Four bytes asked of three: refused, and the three still read after it.
+		uint8_t four[4] = { 9, 9, 9, 9 };
+		EXPECT_EQ(IFFReadWords(group, four, 4), kIFFChunkTooShort);
+		EXPECT_EQ(four[0], 9);
+		EXPECT_EQ(IFFChunkBytesLeft(group), 3);
+		ASSERT_EQ(IFFReadWords(group, &word, 2), 0);
+		EXPECT_EQ(word, 0xBEEF);
+		ASSERT_EQ(IFFReadBytes(group, &byte, 1), 0);
+		EXPECT_EQ(byte, 0x42);
+		EXPECT_EQ(IFFReadBytes(group, &byte, 1), kIFFChunkTooShort);
+		EXPECT_EQ(IFFReadBytes(group, &byte, 0), 0);
+		EXPECT_EQ(IFFNextChunk(group), kIFFEndOfContext);
+		CloseReadGroup(group);
+		(void)CloseIFF(root);
+	}
+}
+
 // In place: the stored bytes unswapped, the chunk's position advanced, no read past its end.
 TEST(IFFChunkStream, ReadsInPlace)
 {

@@ -426,7 +426,7 @@ void VFormObject_TextEdit::BeginEntry()
 	VSpellChecker::Get().SetDelegate(fView);
 	ApplyTextLimit(false);
 	ObjectDescriptionRecord* record = GetRecord();
-	const VString filter = record && record->fParts ? record->fParts->fEntryFilter : VString();
+	const VString filter = record && record->fParts ? record->fParts->GetEntryFilter() : VString();
 	// The styled kind loads its runs; others the plain text through the entry filter.
 	if (!LoadStyledValue(*fView, false)) {
 		if (!filter.IsEmpty())
@@ -846,7 +846,7 @@ VString VFormObject_TextEdit::GetPlaceholder() const
 	if (fPlaceholder)
 		return *fPlaceholder;
 	const ObjectDescriptionRecord* record = GetRecord();
-	return record && record->fParts ? record->fParts->fPlaceholder : VString();
+	return record && record->fParts ? record->fParts->GetPlaceholder() : VString();
 }
 
 void VFormObject_TextEdit::SetPlaceholder(const VString& inText)
@@ -1326,8 +1326,8 @@ void VFormObject_TextEdit::DescribeAsJSON(VJSONObject& ioJSON) const
 	VString property, text;
 	if (parts.fFormat && (parts.fFormat->fIsRecord || !parts.fFormat->fText.IsEmpty()) && GetFormatProperty(record->fValueKind, *parts.fFormat, property, text))
 		ioJSON.SetPropertyAsString(property, text);
-	if (!parts.fEntryFilter.IsEmpty())
-		ioJSON.SetPropertyAsString("entryFilter", parts.fEntryFilter);
+	if (!parts.GetEntryFilter().IsEmpty())
+		ioJSON.SetPropertyAsString("entryFilter", parts.GetEntryFilter());
 	VString dialect;
 	if (const int32_t code = GetKeyboardDialect(); code != -2 && VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(DialectCode(code), dialect))
 		ioJSON.SetPropertyAsString("keyboardDialect", dialect);
