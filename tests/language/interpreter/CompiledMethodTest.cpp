@@ -6,6 +6,7 @@
 #include "InterpretedHarness.h"
 
 #include "database/application/VMethodList_resource.h"
+#include "language/commands/CommandBodies.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
@@ -986,6 +987,71 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 			EXPECT_EQ(sCommandCalls - before, c.fCalls);
 		});
 		ExpectSameBothWays(c.fText);
+	}
+}
+
+// A body reads and counts the variable a call passes where its table keeps it, found once a
+// call (the compiled call hands over the variable it holds, the walk's body finds it by name):
+// the same cell both ways, each count of a change counted once, nothing found for a variable
+// not there, and nothing stale once the variable went away during the body.
+TEST_F(CompiledMethodTest, CommandBodiesFindTheVariableTheCallPasses)
+{
+	struct Case {
+		const char* fText;
+		const char* fName; // the variable passed ("<>" names a process variable)
+		bool fRemove; // the body removes the variable after its first look
+		std::vector<std::string> fSeen;
+	};
+	const Case cases[] = {
+		{ "$a:=5\nvalues_sum($a)\n$after:=1", "a", false, { "own cell", "real", "counted 2", "own cell" } },
+		{ "$a:=\"x\"\nFor ($i;1;2)\nvalues_sum($a;\"b\")\nEnd for", "a", false, { "own cell", "text", "counted 2", "own cell", "own cell", "text", "counted 2", "own cell" } },
+		{ "vp:=3\nvalues_sum(vp)", "<>vp", false, { "own cell", "real", "counted 2", "own cell" } },
+		{ "values_sum($gone)\n$after:=1", "gone", false, { "none", "no value", "counted 0", "none" } },
+		{ "$a:=5\nvalues_sum($a)\n$after:=1", "a", true, { "own cell", "none", "no value", "counted 0" } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), std::vector<std::string>());
+		BothWays([&](bool) {
+			std::vector<std::string> seen;
+			const bool process = c.fName[0] == '<';
+			const std::string name = process ? c.fName + 2 : c.fName;
+			sHook = [&](CommandCallBlock& ioBlock) {
+				uBYTE pascal[256];
+				MakeVariableName(VString(name.c_str()), pascal);
+				VQzVariables* table = process ? fInterpreted->GetScopeVariables(1, 0) : fLocals.Get();
+				auto own = [&] {
+					VQzVariable* variable = table->FindVariable(fContext->GetCollator(), pascal);
+					const LanguageValue* cell = GetParamVariableCell(ioBlock, 1);
+					seen.push_back(!cell ? "none" : variable && cell == &variable->GetCell() ? "own cell" : "another cell");
+					return variable;
+				};
+				own();
+				if (c.fRemove) {
+					table->RemoveVariables(nullptr, pascal);
+					own();
+				}
+				{
+					StParamValue value(ioBlock, 1);
+					const uBYTE kind = value.Get().fKind;
+					seen.push_back(kind == lkUnicodeText ? "text" : kind == lkReal ? "real" : kind == lkUndefined ? "no value" : "kind " + std::to_string(kind));
+				}
+				VQzVariable* variable = table->FindVariable(fContext->GetCollator(), pascal);
+				const uint32_t before = variable ? variable->GetCounter() : 0;
+				CountParamVariableChange(ioBlock, 1);
+				CountParamVariableChange(ioBlock, 1);
+				seen.push_back("counted " + std::to_string(variable ? variable->GetCounter() - before : 0));
+				if (!c.fRemove)
+					own();
+			};
+			const int16_t code = Run(c.fText);
+			sHook = nullptr;
+			EXPECT_EQ(seen, c.fSeen);
+			if (std::string(c.fText).find("$after") != std::string::npos) {
+				EXPECT_EQ(code, 0);
+				EXPECT_EQ(Local("after"), "1");
+			}
+		});
 	}
 }
 
