@@ -1117,6 +1117,34 @@ TEST_F(CompiledMethodTest, TextConstantsStayAsTheyAreFromCallToCall)
 	ExpectSameBothWays(text);
 }
 
+// Stores of texts over texts and numbers, and of numbers over texts: the old value let go, a
+// text that another variable shares or that is the value itself kept.
+TEST_F(CompiledMethodTest, StoresOverTextsKeepWhatOthersShare)
+{
+	struct Case {
+		const char* fText;
+		const char* fVariable;
+		const char* fExpected;
+	};
+	const Case cases[] = {
+		{ "$t:=\"ab\"+\"c\"\n$u:=$t\n$t:=$t+\"d\"\n$t:=\"x\"+$u", "u", "abc" },
+		{ "$t:=\"ab\"+\"c\"\n$u:=$t\n$t:=$t+\"d\"\n$t:=\"x\"+$u", "t", "xabc" },
+		{ "$t:=\"ab\"+\"c\"\n$t:=$t\n$t:=$t\n$r:=$t+\"!\"", "r", "abc!" },
+		{ "$v:=\"a\"+\"b\"\n$w:=$v\n$v:=3\n$v:=$v+1\n$r:=$w+\"/\"+value_to_text($v)", "r", "ab/4" },
+		{ "$v:=2\n$v:=\"n\"+\"m\"\n$v:=$v+$v", "v", "nmnm" },
+		{ "$t:=\"\"\nFor ($i;1;40)\n$t:=$t+\"x\"\n$k:=$t\n$t:=$k+\"y\"\nEnd for\n$a:=text_length($t)\n$b:=text_length($k)\n$r:=value_to_text($a)+\"/\"+value_to_text($b)", "r", "80/79" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), std::vector<std::string>{});
+		BothWays([&](bool) {
+			Run(c.fText);
+			EXPECT_EQ(Local(c.fVariable), c.fExpected);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+}
+
 // Methods whose lines call other methods: the calls run once, in order, with the same
 // arguments, results and errors both ways.
 TEST_F(CompiledMethodTest, CallsOfGeneratedLines)

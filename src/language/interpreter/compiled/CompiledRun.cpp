@@ -1043,6 +1043,17 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	}
 	LanguageValue old;
 	std::memcpy(&old, &record.fCell, sizeof(LanguageValue));
+	if (current.fKind == lkUnicodeText || IsPlainKind(current.fKind)) [[likely]] {
+		// A text over a text or a number: Assign's move (counted, forced) with the old text's
+		// buffer let go unless the value is that very text.
+		++record.fCounter;
+		std::memcpy(&record.fCell, &value, sizeof(LanguageValue));
+		record.fCell.fMode = 0;
+		value.fKind = lkUndefined;
+		if (old.fKind == lkUnicodeText && VInlineString::GetTag(CellBytes(old) + kInlineStringOffset) != VInlineString::GetTag(CellBytes(record.fCell) + kInlineStringOffset))
+			VInlineString::Release(CellBytes(old) + kInlineStringOffset);
+		return true;
+	}
 	variable->Assign(&value, true, std::nullopt, std::nullopt);
 	value.fKind = lkUndefined;
 	if (!LanguageValuesShareStorage(old, record.fCell))
