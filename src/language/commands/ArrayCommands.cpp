@@ -101,18 +101,11 @@ int32_t DeclareTwoDimensional(LanguageValue& ioCell, uBYTE inKind, int32_t inWid
 }
 
 // The array of the whole variable the parameter names, where its context keeps it; null for
-// any other parameter (an element, a field, a method parameter, a value ...). outVariable and
-// outOwner name the variable for counting the change.
-LanguageValue* KeptArrayOfParam(CommandCallBlock& ioBlock, int32_t inNumber, VariableDescriptor& outVariable, uint32_t& outOwner)
+// any other parameter (an element, a field, a method parameter, a value ...). A change made
+// in it is counted with CountParamVariableChange.
+LanguageValue* KeptArrayOfParam(CommandCallBlock& ioBlock, int32_t inNumber)
 {
-	if (inNumber < 1 || inNumber > ioBlock.count || !ioBlock.params || !ioBlock.params[inNumber - 1])
-		return nullptr;
-	const LanguageValue& cell = *ioBlock.params[inNumber - 1];
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	if (!context || !IsReferenceCell(cell) || !GetVariableDescriptor(cell, outVariable) || outVariable.fIndex1 != -1)
-		return nullptr;
-	outOwner = CellGet<uint32_t>(CellBytes(cell), kVariableOwnerOffset);
-	LanguageValue* stored = context->GetVariableCellFor(outVariable.fScope, outVariable.fName, outOwner);
+	LanguageValue* stored = GetParamVariableCell(ioBlock, inNumber);
 	return stored && IsArrayKind(stored->fKind) ? stored : nullptr;
 }
 
@@ -138,13 +131,11 @@ void ArrayDeclare(CommandCallBlock& ioBlock)
 		return;
 	// A whole variable's array of the kind declared is resized where it is kept, counted as a
 	// write of it: no copy of the array in and out.
-	VariableDescriptor variable;
-	uint32_t owner = 0;
-	LanguageValue* kept = twoDimensional ? nullptr : KeptArrayOfParam(ioBlock, first, variable, owner);
+	LanguageValue* kept = twoDimensional ? nullptr : KeptArrayOfParam(ioBlock, first);
 	if (kept && kept->fKind == kind && (kind != lkFixedTextArray || GetFixedTextStride(*kept) == FixedTextStrideForWidth(width))) {
 		int32_t err = ResizeLanguageArrayValue(*kept, lkUndefined, 0, size, false);
 		if (err == kLvOK)
-			GetCommandContext(ioBlock)->CountVariableChangeFor(variable.fScope, variable.fName, owner);
+			CountParamVariableChange(ioBlock, first);
 		ReportArrayResult(ioBlock, err);
 		return;
 	}
@@ -203,12 +194,10 @@ void ArrayInsertOrDelete(CommandCallBlock& ioBlock)
 		return;
 	// A whole variable's array changes where it is kept, counted as a write of it: no copy of
 	// the array in and out (which made filling an array element by element quadratic).
-	VariableDescriptor variable;
-	uint32_t owner = 0;
-	if (LanguageValue* kept = KeptArrayOfParam(ioBlock, 1, variable, owner)) {
+	if (LanguageValue* kept = KeptArrayOfParam(ioBlock, 1)) {
 		int32_t err = ioBlock.commandNumber == 227 ? InsertLanguageArrayElements(*kept, position, count) : DeleteLanguageArrayElements(*kept, position, count);
 		if (err == kLvOK)
-			GetCommandContext(ioBlock)->CountVariableChangeFor(variable.fScope, variable.fName, owner);
+			CountParamVariableChange(ioBlock, 1);
 		ReportArrayResult(ioBlock, err);
 		return;
 	}

@@ -89,6 +89,15 @@ bool CheckRecordInputAllowed(CommandCallBlock& ioBlock);
 // The operator code of a marker parameter (3 the star, 4 "<", 5 ">"); false for any other.
 bool GetParamMarker(const CommandCallBlock& inBlock, int32_t inNumber, uint8_t* outCode);
 
+// The whole variable of the process parameter N names, where its context keeps it (no copy);
+// null for any other parameter (an element, a field, a method parameter, a value) or a
+// variable kept elsewhere. Found once a call: by the call when it holds the variable, else
+// by the first helper that looks it up.
+LanguageValue* GetParamVariableCell(CommandCallBlock& ioBlock, int32_t inNumber);
+// Counts a change made in that cell as a write of the variable (always counted, as the data
+// source's writes are): what was found for the parameter, else by its name.
+void CountParamVariableChange(CommandCallBlock& ioBlock, int32_t inNumber);
+
 // A parameter's value to read without changing it: the variable's own cell when the parameter
 // names a whole variable of the process (no copy), else a copy of its own. Kind 5 when the
 // parameter is absent or designates nothing.

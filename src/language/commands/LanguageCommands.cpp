@@ -6,6 +6,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/interpreter/calcblock.h"
+#include "language/objects/VQzVariables.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/LanguageCatalog.h"
 #include "platform/base/VErrorContext.h"
@@ -113,6 +114,72 @@ bool GetParamMarker(const CommandCallBlock& inBlock, int32_t inNumber, uint8_t* 
 	return true;
 }
 
+namespace {
+
+// A reference cell of a whole variable (kind 9 or 42, no element) whose name reads as it stands.
+bool IsWholeVariableCell(const LanguageValue& inCell)
+{
+	if (inCell.fMode != kPassReference || (inCell.fKind != kLocalVariableReference && inCell.fKind != kVariableReference))
+		return false;
+	const uBYTE* bytes = CellBytes(inCell);
+	return CellGet<int32_t>(bytes, kVariableElementOffset) < 0 && bytes[kVariableNameOffset] <= kMaxVariableNameLength;
+}
+
+// What the call found for the parameter, while it still stands.
+VQzVariable* FoundParamVariable(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	if (!inBlock.variables)
+		return nullptr;
+	const CommandParamVariable& found = inBlock.variables[inNumber - 1];
+	return found.fVariable && found.fTable->GetGeneration() == found.fGeneration ? found.fVariable : nullptr;
+}
+
+const LanguageValue* ParamCell(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	if (inNumber < 1 || inNumber > inBlock.count || !inBlock.params)
+		return nullptr;
+	return inBlock.params[inNumber - 1];
+}
+
+} // namespace
+
+LanguageValue* GetParamVariableCell(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	const LanguageValue* cell = ParamCell(ioBlock, inNumber);
+	if (!cell || !IsWholeVariableCell(*cell))
+		return nullptr;
+	if (VQzVariable* found = FoundParamVariable(ioBlock, inNumber))
+		return &found->GetRecord().fCell;
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	if (!context)
+		return nullptr;
+	const uBYTE* bytes = CellBytes(*cell);
+	const uBYTE scope = bytes[kVariableScopeOffset];
+	const uint32_t owner = CellGet<uint32_t>(bytes, kVariableOwnerOffset);
+	const uBYTE* name = bytes + kVariableNameOffset;
+	if (CommandParamVariable found; context->FindVariableRecordFor(scope, name, owner, found)) {
+		if (ioBlock.variables)
+			ioBlock.variables[inNumber - 1] = found;
+		return &found.fVariable->GetRecord().fCell;
+	}
+	return context->GetVariableCellFor(scope, name, owner);
+}
+
+void CountParamVariableChange(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	const LanguageValue* cell = ParamCell(ioBlock, inNumber);
+	if (!cell || !IsWholeVariableCell(*cell))
+		return;
+	if (VQzVariable* found = FoundParamVariable(ioBlock, inNumber)) {
+		found->Assign(nullptr, true, std::nullopt, std::nullopt);
+		return;
+	}
+	if (VDBLanguageContext* context = GetCommandContext(ioBlock)) {
+		const uBYTE* bytes = CellBytes(*cell);
+		context->CountVariableChangeFor(bytes[kVariableScopeOffset], bytes + kVariableNameOffset, CellGet<uint32_t>(bytes, kVariableOwnerOffset));
+	}
+}
+
 StParamValue::StParamValue(CommandCallBlock& ioBlock, int32_t inNumber)
 	: fValue(&fCopy)
 {
@@ -127,14 +194,9 @@ StParamValue::StParamValue(CommandCallBlock& ioBlock, int32_t inNumber)
 		return;
 	}
 	// A whole variable is read where it is kept: sizes and searches need no copy of an array.
-	VariableDescriptor variable;
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	if (context && GetVariableDescriptor(cell, variable) && variable.fIndex1 < 0) {
-		uint32_t owner = CellGet<uint32_t>(CellBytes(cell), kVariableOwnerOffset);
-		if (const LanguageValue* stored = context->GetVariableCellFor(variable.fScope, variable.fName, owner)) {
-			fValue = stored;
-			return;
-		}
+	if (const LanguageValue* stored = GetParamVariableCell(ioBlock, inNumber)) {
+		fValue = stored;
+		return;
 	}
 	VDataSource* source = GetParamDataSource(ioBlock, inNumber, true);
 	if (!source)

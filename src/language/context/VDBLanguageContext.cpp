@@ -82,6 +82,11 @@ bool VDBLanguageContext::CountVariableChange(uint8_t, const uint8_t*, uint32_t)
 	return false;
 }
 
+bool VDBLanguageContext::FindVariableRecord(uint8_t, const uint8_t*, uint32_t, CommandParamVariable&)
+{
+	return false;
+}
+
 bool VDBLanguageContext::GetVariableName(const uint8_t* inReference, uint8_t* outName, size_t inBufferSize)
 {
 	if (!outName || inBufferSize == 0)

@@ -27,6 +27,7 @@ class VDBBaseContext;
 class VDBLanguageRoot;
 class VDBQzTableProxy;
 struct CommandCallBlock;
+struct CommandParamVariable;
 class VQzDatabase;
 class VMethodInfo_resource;
 class VQzPointer;
@@ -73,6 +74,10 @@ public:
 	// Counts a change made where the variable's cell is kept (GetVariableCell) as a write that
 	// always counts; false when there is no such variable (the base keeps none).
 	virtual bool CountVariableChange(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
+	// The variable where a table of this context keeps it (the record GetVariableCell's cell
+	// belongs to), with its table and the table's generation; false for a variable kept
+	// elsewhere or missing (the base keeps none).
+	virtual bool FindVariableRecord(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, CommandParamVariable& outFound);
 	// Declares a variable of a kind in the scope's table: 0, -3, -5, or -1 when the scope has
 	// no table (the base has none).
 	virtual int32_t DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra);
@@ -216,6 +221,7 @@ public:
 	int32_t ExecuteTokens(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue, int32_t inFlags, void* inExtra1 = nullptr, void* inExtra2 = nullptr);
 	LanguageValue* GetVariableCellFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
 	bool CountVariableChangeFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID);
+	bool FindVariableRecordFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, CommandParamVariable& outFound);
 	// A copy of the variable's value that the caller owns (EvaluateTokens may hand out a view of
 	// storage the variable keeps): 0; kNoContextForVariable (kind 5) when there is no such
 	// variable; -108 (kind 5) when memory runs out.

@@ -134,6 +134,14 @@ bool VDBLanguageContext_modecomp::CountVariableChange(uint8_t inScope, const uin
 	return fInterpreted && fInterpreted->CountVariableChange(inScope, inReference, inOwnerID);
 }
 
+bool VDBLanguageContext_modecomp::FindVariableRecord(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, CommandParamVariable& outFound)
+{
+	// A variable of the compiled context is kept in no record: found by name each time.
+	if (fCompiled && fCompiled->GetVariableCell(inScope, inReference, inOwnerID))
+		return false;
+	return fInterpreted && fInterpreted->FindVariableRecord(inScope, inReference, inOwnerID, outFound);
+}
+
 int32_t VDBLanguageContext_modecomp::DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra)
 {
 	return fInterpreted ? fInterpreted->DeclareVariable(inScope, inPascalName, inKind, inExtra) : kNoContextForVariable;

@@ -71,6 +71,11 @@ bool VDBLanguageContext_modeinterp::CountVariableChange(uint8_t inScope, const u
 	return fInterpreted && fInterpreted->CountVariableChange(inScope, inReference, inOwnerID);
 }
 
+bool VDBLanguageContext_modeinterp::FindVariableRecord(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, CommandParamVariable& outFound)
+{
+	return fInterpreted && fInterpreted->FindVariableRecord(inScope, inReference, inOwnerID, outFound);
+}
+
 int32_t VDBLanguageContext_modeinterp::DeclareVariable(uint8_t inScope, const uint8_t* inPascalName, uint8_t inKind, int32_t inExtra)
 {
 	return fInterpreted ? fInterpreted->DeclareVariable(inScope, inPascalName, inKind, inExtra) : kNoContextForVariable;

@@ -317,6 +317,12 @@ bool VDBLanguageContext::CountVariableChangeFor(uint8_t inScope, const uint8_t* 
 	return context && context->CountVariableChange(inScope, inReference, inOwnerID);
 }
 
+bool VDBLanguageContext::FindVariableRecordFor(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, CommandParamVariable& outFound)
+{
+	VDBLanguageContext* context = GetContextForCode(inScope, inReference, inOwnerID);
+	return context && context->FindVariableRecord(inScope, inReference, inOwnerID, outFound);
+}
+
 int32_t VDBLanguageContext::CopyVariableValue(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, LanguageValue& outValue)
 {
 	outValue.fKind = lkUndefined;

@@ -10,6 +10,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/objects/VQzMemberFunctions.h"
+#include "language/objects/VQzVariables.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/tokens/TokenFormat.h"
@@ -701,6 +702,8 @@ bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& ou
 
 namespace {
 int16_t TakeMadeCall(MethodExecState& ioOwner, LanguageValue& outResult, calculLink& ioCursor);
+// The walk keeps the variables its bodies find for calls of at most so many arguments.
+constexpr int32_t kWalkKeptVariables = 8;
 }
 
 int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcblock& ioFrame, calculLink& ioCursor, VQzMemberFunction* inMember, VJSONObject* inReceiver, VJSONArray* inReceiverArray)
@@ -841,6 +844,13 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 	block.params = pointers.empty() ? nullptr : pointers.data();
 	block.count = int32_t(pointers.size());
 	block.commandNumber = inCommand;
+	// Room for the variables the body finds by name, so that it finds each once.
+	CommandParamVariable variables[kWalkKeptVariables];
+	if (block.count > 0 && block.count <= kWalkKeptVariables) {
+		for (int32_t i = 0; i < block.count; ++i)
+			variables[i].fVariable = nullptr;
+		block.variables = variables;
+	}
 	(void)callStart;
 	int16_t code;
 	if (inMember && inMember->GetBody()) {
@@ -1122,7 +1132,7 @@ namespace {
 
 // Calls the command's body with the cells ready, the line being the frame's current one while
 // it runs (as when the walk calls it); answers the language error code after it.
-int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun)
+int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, CommandParamVariable* inVariables = nullptr)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (outResult.fKind != lkUndefined)
@@ -1133,6 +1143,7 @@ int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t in
 	block.params = inCount > 0 ? inPointers : nullptr;
 	block.count = inCount;
 	block.commandNumber = inCommand;
+	block.variables = inCount > 0 ? inVariables : nullptr;
 	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
 	const int16_t code = context->CallCommand(block);
 	ioRun.fFrame->SwapCurrentTokens(previous);
@@ -1474,19 +1485,25 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 			WriteMatchMemo(*ioMemo, key, generation, references);
 	}
 	LanguageValue* pointers[kMaxCommandArguments];
+	// The variables passed are handed to the body where they are kept: it reads them there.
+	CommandParamVariable variables[kMaxCommandArguments];
 	for (int32_t i = 0; i < inCount; ++i) {
 		CommandArgument& argument = ioArguments[i];
+		variables[i].fVariable = nullptr;
 		if (argument.fOperator != CommandArgument::kNoOperatorArgument) {
 			MakeOperatorReferenceCell(argument.fValue, argument.fOperator);
 		} else if (byReference[i]) {
-			ReleaseParameterCell(argument.fValue);
+			if (argument.fValue.fKind != lkUndefined)
+				ReleaseParameterCell(argument.fValue);
 			MakeVariableReferenceCell(argument.fValue, argument.fScope, 0, argument.fName, -1, -1);
+			if (argument.fVariable)
+				variables[i] = { argument.fVariable, argument.fTable, argument.fTable->GetGeneration() };
 		} else {
 			argument.fValue.fMode = kPassLiteral;
 		}
 		pointers[i] = &argument.fValue;
 	}
-	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun);
+	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun, variables);
 	for (int32_t i = 0; i < inCount; ++i) {
 		ReleaseParameterCell(ioArguments[i].fValue);
 		ioArguments[i].fValue.fKind = lkUndefined;

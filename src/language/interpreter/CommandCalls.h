@@ -26,6 +26,8 @@ class VDBLanguageContext;
 class VDBQzTableProxy;
 class VQzMemberFunction;
 struct LanguageValue;
+class VQzVariable;
+class VQzVariables;
 namespace ulmo {
 class VString;
 }
@@ -65,15 +67,19 @@ bool CommandMakesObjectOfPairs(int16_t inCommand);
 // An argument of a command called alone on its line with its arguments evaluated: a value, or
 // a lone variable ("$a", nothing after it), which the call passes as the walk passes it: as
 // the variable where the syntax takes a variable (or, for "e", an array it holds), else its
-// value.
+// value. Nothing is set by the constructor (a call keeps room for many on its stack): the
+// caller sets every field.
 struct CommandArgument {
-	// A value's, or a lone variable's once read (undefined before). Left unset by the
-	// constructor, a cell being large: the caller sets it.
+	// A value's, or a lone variable's once read (undefined before).
 	LanguageValue fValue;
-	const uBYTE* fName = nullptr; // a lone variable's Pascal name; null for a value
-	uBYTE fScope = 0;
-	const LanguageValue* fCell = nullptr; // the lone variable's value where it is kept; null: none
-	uBYTE fOperator = kNoOperatorArgument; // a lone operator's code (">" of array_sort($a;>))
+	const uBYTE* fName; // a lone variable's Pascal name; null for a value
+	uBYTE fScope;
+	const LanguageValue* fCell; // the lone variable's value where it is kept; null: none
+	// The lone variable where its table keeps it (fCell is its cell), and that table; null:
+	// not at hand. The body reads and counts it there without looking it up by name.
+	VQzVariable* fVariable;
+	VQzVariables* fTable;
+	uBYTE fOperator; // a lone operator's code (">" of array_sort($a;>)), or kNoOperatorArgument
 	static constexpr uBYTE kNoOperatorArgument = 0xFF;
 };
 

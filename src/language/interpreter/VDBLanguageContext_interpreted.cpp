@@ -7,6 +7,7 @@
 #include "language/objects/VQzPointer.h"
 #include "language/objects/VQzTokenStringMap.h"
 #include "language/objects/VQzVariables.h"
+#include "language/registry/CommandCallBlock.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/EvaluateSupport.h"
@@ -214,6 +215,16 @@ bool VDBLanguageContext_interpreted::CountVariableChange(uint8_t inScope, const 
 {
 	VQzVariables* table = GetScopeVariables(inScope, inOwnerID);
 	return table && table->SetVariable(GetCollator(), inReference, nullptr, kSetVariableCountAlways) == kVariableOK;
+}
+
+bool VDBLanguageContext_interpreted::FindVariableRecord(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, CommandParamVariable& outFound)
+{
+	VQzVariables* table = GetScopeVariables(inScope, inOwnerID);
+	VQzVariable* variable = table ? table->FindVariable(GetCollator(), inReference) : nullptr;
+	if (!variable)
+		return false;
+	outFound = { variable, table, table->GetGeneration() };
+	return true;
 }
 
 VQzPointer* VDBLanguageContext_interpreted::MakeVariablePointer(uint8_t inScope, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2)

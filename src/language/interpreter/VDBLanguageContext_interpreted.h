@@ -72,6 +72,7 @@ public:
 	int32_t AssignVariable(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, const LanguageValue& inValue) override;
 	LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID) override;
 	bool CountVariableChange(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID) override;
+	bool FindVariableRecord(uint8_t inScope, const uint8_t* inReference, uint32_t inOwnerID, CommandParamVariable& outFound) override;
 	bool MarkVariable(uint8_t inScope, const uint8_t* inPascalName) override;
 	// A local is bound to the running method (its entry serial), so the pointer reaches that
 	// run's variable from any other; process and interprocess variables to their holder.

@@ -13,6 +13,18 @@ struct LanguageValue;
 class calcblock;
 class VDataSource;
 class VQzDatabase;
+class VQzVariable;
+class VQzVariables;
+
+// The whole variable a parameter names, where its table keeps it: found by the call when it
+// holds the variable already, else by the first body helper that looks it up by name, so that
+// reading, changing and counting it look it up once. Valid while its table's generation
+// stands (no variable of the table went away since). fVariable null: not found (yet).
+struct CommandParamVariable {
+	VQzVariable* fVariable;
+	VQzVariables* fTable;
+	uint32_t fGeneration;
+};
 
 struct CommandCallBlock {
 	LanguageValue* result = nullptr; // receives the command's function result
@@ -20,6 +32,8 @@ struct CommandCallBlock {
 	LanguageValue** params = nullptr; // parameter 1 is element 0
 	int32_t count = 0; // parameters actually passed
 	int32_t commandNumber = 0; // 1-based
+	// count entries (parameter 1 is element 0), or null: the call keeps no variables found.
+	CommandParamVariable* variables = nullptr;
 };
 
 using LanguageCommandProc = void (*)(CommandCallBlock& ioBlock);

@@ -6,6 +6,7 @@
 #include "InterpretedHarness.h"
 
 #include "database/application/VMethodList_resource.h"
+#include "language/commands/CommandBodies.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
@@ -989,6 +990,71 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 	}
 }
 
+// A body reads and counts the variable a call passes where its table keeps it, found once a
+// call (the compiled call hands over the variable it holds, the walk's body finds it by name):
+// the same cell both ways, each count of a change counted once, nothing found for a variable
+// not there, and nothing stale once the variable went away during the body.
+TEST_F(CompiledMethodTest, CommandBodiesFindTheVariableTheCallPasses)
+{
+	struct Case {
+		const char* fText;
+		const char* fName; // the variable passed ("<>" names a process variable)
+		bool fRemove; // the body removes the variable after its first look
+		std::vector<std::string> fSeen;
+	};
+	const Case cases[] = {
+		{ "$a:=5\nvalues_sum($a)\n$after:=1", "a", false, { "own cell", "real", "counted 2", "own cell" } },
+		{ "$a:=\"x\"\nFor ($i;1;2)\nvalues_sum($a;\"b\")\nEnd for", "a", false, { "own cell", "text", "counted 2", "own cell", "own cell", "text", "counted 2", "own cell" } },
+		{ "vp:=3\nvalues_sum(vp)", "<>vp", false, { "own cell", "real", "counted 2", "own cell" } },
+		{ "values_sum($gone)\n$after:=1", "gone", false, { "none", "no value", "counted 0", "none" } },
+		{ "$a:=5\nvalues_sum($a)\n$after:=1", "a", true, { "own cell", "none", "no value", "counted 0" } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), std::vector<std::string>());
+		BothWays([&](bool) {
+			std::vector<std::string> seen;
+			const bool process = c.fName[0] == '<';
+			const std::string name = process ? c.fName + 2 : c.fName;
+			sHook = [&](CommandCallBlock& ioBlock) {
+				uBYTE pascal[256];
+				MakeVariableName(VString(name.c_str()), pascal);
+				VQzVariables* table = process ? fInterpreted->GetScopeVariables(1, 0) : fLocals.Get();
+				auto own = [&] {
+					VQzVariable* variable = table->FindVariable(fContext->GetCollator(), pascal);
+					const LanguageValue* cell = GetParamVariableCell(ioBlock, 1);
+					seen.push_back(!cell ? "none" : variable && cell == &variable->GetCell() ? "own cell" : "another cell");
+					return variable;
+				};
+				own();
+				if (c.fRemove) {
+					table->RemoveVariables(nullptr, pascal);
+					own();
+				}
+				{
+					StParamValue value(ioBlock, 1);
+					const uBYTE kind = value.Get().fKind;
+					seen.push_back(kind == lkUnicodeText ? "text" : kind == lkReal ? "real" : kind == lkUndefined ? "no value" : "kind " + std::to_string(kind));
+				}
+				VQzVariable* variable = table->FindVariable(fContext->GetCollator(), pascal);
+				const uint32_t before = variable ? variable->GetCounter() : 0;
+				CountParamVariableChange(ioBlock, 1);
+				CountParamVariableChange(ioBlock, 1);
+				seen.push_back("counted " + std::to_string(variable ? variable->GetCounter() - before : 0));
+				if (!c.fRemove)
+					own();
+			};
+			const int16_t code = Run(c.fText);
+			sHook = nullptr;
+			EXPECT_EQ(seen, c.fSeen);
+			if (std::string(c.fText).find("$after") != std::string::npos) {
+				EXPECT_EQ(code, 0);
+				EXPECT_EQ(Local("after"), "1");
+			}
+		});
+	}
+}
+
 namespace {
 
 // text_length known but unavailable: a call site that kept its match must ask again.
@@ -1049,6 +1115,34 @@ TEST_F(CompiledMethodTest, TextConstantsStayAsTheyAreFromCallToCall)
 		}
 	});
 	ExpectSameBothWays(text);
+}
+
+// Stores of texts over texts and numbers, and of numbers over texts: the old value let go, a
+// text that another variable shares or that is the value itself kept.
+TEST_F(CompiledMethodTest, StoresOverTextsKeepWhatOthersShare)
+{
+	struct Case {
+		const char* fText;
+		const char* fVariable;
+		const char* fExpected;
+	};
+	const Case cases[] = {
+		{ "$t:=\"ab\"+\"c\"\n$u:=$t\n$t:=$t+\"d\"\n$t:=\"x\"+$u", "u", "abc" },
+		{ "$t:=\"ab\"+\"c\"\n$u:=$t\n$t:=$t+\"d\"\n$t:=\"x\"+$u", "t", "xabc" },
+		{ "$t:=\"ab\"+\"c\"\n$t:=$t\n$t:=$t\n$r:=$t+\"!\"", "r", "abc!" },
+		{ "$v:=\"a\"+\"b\"\n$w:=$v\n$v:=3\n$v:=$v+1\n$r:=$w+\"/\"+value_to_text($v)", "r", "ab/4" },
+		{ "$v:=2\n$v:=\"n\"+\"m\"\n$v:=$v+$v", "v", "nmnm" },
+		{ "$t:=\"\"\nFor ($i;1;40)\n$t:=$t+\"x\"\n$k:=$t\n$t:=$k+\"y\"\nEnd for\n$a:=text_length($t)\n$b:=text_length($k)\n$r:=value_to_text($a)+\"/\"+value_to_text($b)", "r", "80/79" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), std::vector<std::string>{});
+		BothWays([&](bool) {
+			Run(c.fText);
+			EXPECT_EQ(Local(c.fVariable), c.fExpected);
+		});
+		ExpectSameBothWays(c.fText);
+	}
 }
 
 // Methods whose lines call other methods: the calls run once, in order, with the same

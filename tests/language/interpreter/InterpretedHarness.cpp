@@ -32,6 +32,7 @@ const std::map<int32_t, const char*>& SyntaxLines()
 {
 	static const std::map<int32_t, const char*> sLines = {
 		{ kHookCommand, "alert_show : 29 : a ; a'" },
+		{ kVariableHookCommand, "R <== values_sum : 7 : y ; a'" },
 		{ kObjectCommand, "o <== object_new : 8 : { a ; e }" },
 		{ kObjectCreateCommand, "o <== object_create : 8 : X | { a ; E }" },
 		{ kCollectionCreateCommand, "j <== collection_create : 9 : X | { E }" },
@@ -247,6 +248,7 @@ void InterpretedTest::SetUp()
 	static std::vector<LanguageCommandProc> sHandlers = [] {
 		std::vector<LanguageCommandProc> handlers(kCollectionCreateCommand, nullptr);
 		handlers[kHookCommand - 1] = &HookBody;
+		handlers[kVariableHookCommand - 1] = &HookBody;
 		handlers[kObjectCommand - 1] = &ObjectBody;
 		handlers[kObjectCreateCommand - 1] = &ObjectCreateBody;
 		handlers[kCollectionCreateCommand - 1] = &CollectionCreateBody;

@@ -21,6 +21,7 @@
 
 // Command numbers of the test catalogue that the harness gives bodies to.
 constexpr int32_t kHookCommand = 41; // alert_show(a; a'): runs the test's hook
+constexpr int32_t kVariableHookCommand = 1; // values_sum(y; a'): runs the test's hook, given a variable
 constexpr int32_t kObjectCommand = 300; // object_new({a; e}): an object of the pairs
 // Commands that change nothing and take values (a compiled line calls them with its values):
 // each call counts in InterpretedTest::sCommandCalls.

@@ -1043,6 +1043,17 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	}
 	LanguageValue old;
 	std::memcpy(&old, &record.fCell, sizeof(LanguageValue));
+	if (current.fKind == lkUnicodeText || IsPlainKind(current.fKind)) [[likely]] {
+		// A text over a text or a number: Assign's move (counted, forced) with the old text's
+		// buffer let go unless the value is that very text.
+		++record.fCounter;
+		std::memcpy(&record.fCell, &value, sizeof(LanguageValue));
+		record.fCell.fMode = 0;
+		value.fKind = lkUndefined;
+		if (old.fKind == lkUnicodeText && VInlineString::GetTag(CellBytes(old) + kInlineStringOffset) != VInlineString::GetTag(CellBytes(record.fCell) + kInlineStringOffset))
+			VInlineString::Release(CellBytes(old) + kInlineStringOffset);
+		return true;
+	}
 	variable->Assign(&value, true, std::nullopt, std::nullopt);
 	value.fKind = lkUndefined;
 	if (!LanguageValuesShareStorage(old, record.fCell))
@@ -1210,18 +1221,36 @@ bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const Compi
 
 // A planned argument made ready for the call: a variable by its name and cell, a value moved
 // out of its register (the call clears it).
-void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned, CommandArgument& outArgument)
+namespace {
+
+// An argument that is a value yet to be set (a command argument's fields are set by its maker).
+void ResetArgument(CommandArgument& outArgument, uBYTE inOperator = CommandArgument::kNoOperatorArgument)
 {
 	outArgument.fValue.fKind = lkUndefined;
 	outArgument.fValue.fMode = 0;
-	outArgument.fOperator = inPlanned.fOperator;
+	outArgument.fOperator = inOperator;
+	outArgument.fName = nullptr;
+	outArgument.fScope = 0;
+	outArgument.fCell = nullptr;
+	outArgument.fVariable = nullptr;
+	outArgument.fTable = nullptr;
+}
+
+} // namespace
+
+void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned, CommandArgument& outArgument)
+{
+	ResetArgument(outArgument, inPlanned.fOperator);
 	if (inPlanned.fOperator != CommandArgument::kNoOperatorArgument)
 		return;
 	if (inPlanned.fSlot != kNoSlot) {
 		outArgument.fName = fMethod.GetSlotName(inPlanned.fSlot);
 		outArgument.fScope = fMethod.GetSlotScope(inPlanned.fSlot);
-		if (VQzVariable* variable = Bind(inPlanned.fSlot))
+		if (VQzVariable* variable = Bind(inPlanned.fSlot)) {
 			outArgument.fCell = &variable->GetCell();
+			outArgument.fVariable = variable;
+			outArgument.fTable = TableOf(inPlanned.fSlot);
+		}
 		return;
 	}
 	LanguageValue& value = fRegisters[inPlanned.fRegister];
@@ -1240,8 +1269,7 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 	for (size_t i = 0; i < count; ++i) {
 		const CompiledCommandLine::Argument& planned = inCall.fPlan[i];
 		if (inReals && planned.fSlot == kNoSlot) {
-			arguments[i].fValue.fKind = lkUndefined;
-			arguments[i].fValue.fMode = 0;
+			ResetArgument(arguments[i]);
 			SetNumberCell({ lkReal, false, 0, inReals[i] }, arguments[i].fValue);
 		} else {
 			PrepareArgument(planned, arguments[i]);
