@@ -5,6 +5,7 @@
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/objects/VQzPointer.h"
+#include "language/objects/VQzVariables.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
@@ -14,6 +15,7 @@
 #include "language/values/VDataSource_array_link.h"
 #include "runtime/errors/ErrorRaisers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -245,9 +247,22 @@ void ArrayFind(CommandCallBlock& ioBlock)
 
 // --- Sorts
 
-// The arrays of one sort: each read from its parameter or pointer into a copy of the
-// command's own, sorted there, and written back once the order is known.
+// The arrays of one sort. A local array variable is sorted where its frame keeps it: no other
+// process reaches it while the sort yields. Any other array is read from its parameter or
+// pointer into a copy of the command's own, sorted there, and written back once the order is
+// known.
 class SortGroup {
+	struct Entry {
+		VDataSource* fSource = nullptr;
+		LanguageValue* fKept = nullptr; // the array sorted where it is kept
+		LanguageValue fCell;
+		uBYTE fKind = lkUndefined;
+		int32_t fCount = 0;
+		bool fNamed = false; // fVariable and fOwner name the whole variable read
+		uint32_t fOwner = 0;
+		VariableDescriptor fVariable;
+	};
+
 public:
 	explicit SortGroup(CommandCallBlock& ioBlock)
 		: fBlock(ioBlock)
@@ -255,6 +270,8 @@ public:
 	~SortGroup()
 	{
 		for (Entry& entry : fEntries) {
+			if (entry.fKept)
+				continue;
 			ClearLanguageValue(entry.fCell);
 			entry.fSource->Release();
 		}
@@ -262,10 +279,74 @@ public:
 	SortGroup(const SortGroup&) = delete;
 	SortGroup& operator=(const SortGroup&) = delete;
 
-	// Takes the source over; false (nothing kept) when it holds no array.
-	bool Add(VDataSource* inSource, bool inOneDimensional)
+	// The array parameter inNumber names; false (nothing kept) when it names none.
+	bool AddParam(int32_t inNumber, bool inOneDimensional)
 	{
 		Entry entry;
+		LanguageValue* kept = KeptArrayOfParam(fBlock, inNumber, entry.fVariable, entry.fOwner);
+		entry.fNamed = kept != nullptr;
+		// An array given twice is sorted once in place; its other copies follow the old road.
+		if (kept && entry.fVariable.fScope == kLocalScope && !Holds(kept)) {
+			if (inOneDimensional && kept->fKind == lkTwoDimArray)
+				return false;
+			entry.fKept = kept;
+			entry.fCell = *kept; // shares the kept storage, never freed here
+			entry.fKind = kept->fKind;
+			entry.fCount = GetArrayCount(*kept);
+			fEntries.push_back(entry);
+			return true;
+		}
+		VDataSource* source = GetParamDataSource(fBlock, inNumber, false);
+		return source && AddRead(source, inOneDimensional, entry);
+	}
+
+	// Takes the source over; false (nothing kept) when it holds no array.
+	bool Add(VDataSource* inSource, bool inOneDimensional) { return AddRead(inSource, inOneDimensional, Entry()); }
+	size_t Count() const { return fEntries.size(); }
+	int32_t ElementCount(size_t inIndex) const { return fEntries[inIndex].fCount; }
+	void AddLevel(size_t inArray, bool inAscending) { fLevels.push_back({ int32_t(inArray), inAscending }); }
+	bool HasLevels() const { return !fLevels.empty(); }
+	void SetSingleLevelDirection(bool inAscending) { fLevels.front().fAscending = inAscending; }
+
+	// Sorts and writes every array back; false when the sort failed (its error raised).
+	bool Sort()
+	{
+		if (fLevels.empty())
+			return true;
+		// The sort lets other processes run between merges. Nothing it holds can be freed
+		// under it (its own copies, or local arrays); but another process may have changed a
+		// variable meanwhile (an interprocess array): then the order no longer fits and the
+		// sort is made again on fresh copies, this time without yielding.
+		int16_t err = RunSort(true);
+		if (err == 0 && !StillTheSame()) {
+			if (!Reload())
+				return true;
+			err = RunSort(false);
+		}
+		if (err != 0) {
+			ThrowLanguageErrorWithNumber(GetCommandContext(fBlock), kFailedOperationText, kErrorOperationFailed, err);
+			return false;
+		}
+		for (Entry& entry : fEntries) {
+			if (entry.fKept) {
+				GetCommandContext(fBlock)->CountVariableChangeFor(entry.fVariable.fScope, entry.fVariable.fName, entry.fOwner);
+				continue;
+			}
+			int32_t written = entry.fSource->SetValue(entry.fCell, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
+			if (written != kDsOK) {
+				ReportDataSourceError(fBlock.frame, written, lkUndefined);
+				return false;
+			}
+		}
+		return true;
+	}
+
+private:
+	// Reads the source into a copy of the command's own and takes the source over; inEntry
+	// names the whole variable the source reads, when it is one.
+	bool AddRead(VDataSource* inSource, bool inOneDimensional, Entry inEntry)
+	{
+		Entry& entry = inEntry;
 		entry.fSource = inSource;
 		entry.fCell.fKind = lkUndefined;
 		if (inSource->GetValue(entry.fCell) != kDsOK || !IsArrayValue(entry.fCell) || (inOneDimensional && entry.fCell.fKind == lkTwoDimArray)) {
@@ -278,48 +359,11 @@ public:
 		fEntries.push_back(entry);
 		return true;
 	}
-	size_t Count() const { return fEntries.size(); }
-	int32_t ElementCount(size_t inIndex) const { return fEntries[inIndex].fCount; }
-	void AddLevel(size_t inArray, bool inAscending) { fLevels.push_back({ int32_t(inArray), inAscending }); }
-	bool HasLevels() const { return !fLevels.empty(); }
-	void SetSingleLevelDirection(bool inAscending) { fLevels.front().fAscending = inAscending; }
 
-	// Sorts and writes every array back; false when the sort failed (its error raised).
-	bool Sort()
+	bool Holds(const LanguageValue* inKept) const
 	{
-		if (fLevels.empty())
-			return true;
-		// The sort lets other processes run between merges. It works on the command's own
-		// copies, so nothing it holds can be freed under it; but another process may have
-		// changed a variable meanwhile (an interprocess array): then the order no longer fits
-		// and the sort is made again on fresh copies, this time without yielding.
-		int16_t err = RunSort(true);
-		if (err == 0 && !StillTheSame()) {
-			if (!Reload())
-				return true;
-			err = RunSort(false);
-		}
-		if (err != 0) {
-			ThrowLanguageErrorWithNumber(GetCommandContext(fBlock), kFailedOperationText, kErrorOperationFailed, err);
-			return false;
-		}
-		for (Entry& entry : fEntries) {
-			int32_t written = entry.fSource->SetValue(entry.fCell, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
-			if (written != kDsOK) {
-				ReportDataSourceError(fBlock.frame, written, lkUndefined);
-				return false;
-			}
-		}
-		return true;
+		return std::any_of(fEntries.begin(), fEntries.end(), [inKept](const Entry& inEntry) { return inEntry.fKept == inKept; });
 	}
-
-private:
-	struct Entry {
-		VDataSource* fSource = nullptr;
-		LanguageValue fCell;
-		uBYTE fKind = lkUndefined;
-		int32_t fCount = 0;
-	};
 
 	int16_t RunSort(bool inMayYield)
 	{
@@ -331,13 +375,24 @@ private:
 		request.fKeys = fLevels;
 		request.fArrays.reserve(fEntries.size());
 		for (const Entry& entry : fEntries)
-			request.fArrays.push_back(entry.fCell); // shares the copies' storage: sorted in place
+			request.fArrays.push_back(entry.fCell); // shares the storage: sorted in place
 		return SortLanguageArrays(request);
 	}
 
+	// Whether every copied array still has the kind and count it was read with: a whole
+	// variable is looked at where it is kept, without a copy.
 	bool StillTheSame()
 	{
 		for (Entry& entry : fEntries) {
+			if (entry.fKept)
+				continue;
+			if (entry.fNamed) {
+				VDBLanguageContext* context = GetCommandContext(fBlock);
+				const LanguageValue* current = context ? context->GetVariableCellFor(entry.fVariable.fScope, entry.fVariable.fName, entry.fOwner) : nullptr;
+				if (!current || current->fKind != entry.fKind || GetArrayCount(*current) != entry.fCount)
+					return false;
+				continue;
+			}
 			LanguageValue current;
 			if (entry.fSource->GetValue(current) != kDsOK)
 				return false;
@@ -353,6 +408,8 @@ private:
 	bool Reload()
 	{
 		for (Entry& entry : fEntries) {
+			if (entry.fKept)
+				continue;
 			ClearLanguageValue(entry.fCell);
 			entry.fCell.fKind = lkUndefined;
 			if (entry.fSource->GetValue(entry.fCell) != kDsOK || entry.fCell.fKind != entry.fKind)
@@ -370,8 +427,7 @@ private:
 void ArraySort(CommandCallBlock& ioBlock)
 {
 	SortGroup group(ioBlock);
-	VDataSource* first = GetParamDataSource(ioBlock, 1, false);
-	if (!first || !group.Add(first, false)) {
+	if (!group.AddParam(1, false)) {
 		RaiseCommandError(kErrorArrayKindMismatch, ioBlock);
 		return;
 	}
@@ -385,8 +441,7 @@ void ArraySort(CommandCallBlock& ioBlock)
 			continue;
 		}
 		// The sort table has room for 128 arrays; a companion past it is refused, not written.
-		VDataSource* companion = group.Count() < kMaxSortArrays ? GetParamDataSource(ioBlock, n, false) : nullptr;
-		if (!companion || !group.Add(companion, false))
+		if (group.Count() >= kMaxSortArrays || !group.AddParam(n, false))
 			RaiseCommandError(kErrorArrayKindMismatch, ioBlock);
 	}
 	if (!HasPendingLanguageError(ioBlock))
@@ -435,8 +490,7 @@ void ArraySortByPointers(CommandCallBlock& ioBlock, SortGroup& ioGroup)
 void ArraySortDirect(CommandCallBlock& ioBlock, SortGroup& ioGroup)
 {
 	for (int32_t n = 1; n <= ioBlock.count; ++n) {
-		VDataSource* source = GetParamDataSource(ioBlock, n, false);
-		if (!source || !ioGroup.Add(source, true)) {
+		if (!ioGroup.AddParam(n, true)) {
 			RaiseCommandError(kErrorNoUsableArray, ioBlock);
 			return;
 		}

@@ -215,6 +215,50 @@ int32_t FixedWidthOf(const LanguageValue& inArray)
 	return inArray.fKind == lkFixedTextArray ? GetFixedTextStride(inArray) - 1 : 0;
 }
 
+// A number of another numeric kind written into a numeric array's element, converted by the
+// same rules as ConvertLanguageValueToKind (numbers and booleans allowed) without a value made
+// between. False when the pair of kinds is not one it handles (the general conversion then
+// runs); else outResult is kLvOK, or kLvWrongKind when the conversion refuses the number.
+bool StoreConvertedNumber(LanguageValue& ioArray, int32_t inIndex, const LanguageValue& inValue, int32_t& outResult)
+{
+	const uBYTE value = inValue.fKind;
+	if (value != lkReal && value != lkInteger && value != lkLongInteger && value != lkInt64)
+		return false;
+	uBYTE* element = GetArrayElementAddress(ioArray, inIndex);
+	bool converted;
+	switch (ioArray.fKind) {
+		case lkRealArray: {
+			double v;
+			if ((converted = LanguageValueToReal(inValue, &v, true)))
+				CellSet<double>(element, 0, v);
+			break;
+		}
+		case lkIntegerArray: {
+			int16_t v;
+			if ((converted = LanguageValueToInteger(inValue, &v, true)))
+				CellSet<int16_t>(element, 0, v);
+			break;
+		}
+		case lkLongArray:
+		case lkTimeArray: {
+			int32_t v;
+			if ((converted = LanguageValueToLong(inValue, &v, true)))
+				CellSet<int32_t>(element, 0, v);
+			break;
+		}
+		case lkInt64Array: {
+			int64_t v;
+			if ((converted = LanguageValueToInt64(inValue, &v, true)))
+				CellSet<int64_t>(element, 0, v);
+			break;
+		}
+		default:
+			return false;
+	}
+	outResult = converted ? kLvOK : kLvWrongKind;
+	return true;
+}
+
 } // namespace
 
 // --- Reading
@@ -521,6 +565,11 @@ int32_t SetLanguageArrayElement(LanguageValue& ioArray, int32_t inIndex, int32_t
 		return StoreElement(ioArray, inIndex, ioValue, move);
 	if (!(inFlags & kSetElementConvert))
 		return refuse(kLvWrongKind);
+	if (int32_t stored = kLvOK; StoreConvertedNumber(ioArray, inIndex, ioValue, stored)) {
+		if (move)
+			ioValue.fKind = lkUndefined; // a number owns nothing
+		return stored;
+	}
 	LanguageValue converted;
 	converted.fKind = lkUndefined;
 	uBYTE elementKind = GetElementKindForArrayKind(ioArray.fKind);

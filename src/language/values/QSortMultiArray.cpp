@@ -195,15 +195,28 @@ int QSortMultiArray::CompareElements(int32_t inA, int32_t inB) const
 int16_t QSortMultiArray::ApplyOrder()
 {
 	const int32_t n = fRequest.fElementCount;
-	for (LanguageValue& array : fRequest.fArrays) {
+	// Every array's elements are copied before any is reordered: a copy that fails leaves
+	// all of them as they were, the sorted arrays never out of step with one another.
+	std::vector<MemHandle> copies(fRequest.fArrays.size(), nullptr);
+	for (size_t k = 0; k < fRequest.fArrays.size(); ++k) {
+		const LanguageValue& array = fRequest.fArrays[k];
 		MemHandle h = GetArrayHandle(array);
 		if (!h || GetArrayCount(array) < n)
 			continue; // shorter arrays are left as they were
-		MemHandle copy = nullptr;
-		if (DuplicateMemHandle(h, &copy) != 0)
-			return LastMemError;
+		if (DuplicateMemHandle(h, &copies[k]) != 0) {
+			const int16_t err = LastMemError;
+			for (MemHandle copy : copies)
+				DisposeMemHandle(copy);
+			return err;
+		}
+	}
+	for (size_t k = 0; k < fRequest.fArrays.size(); ++k) {
+		if (!copies[k])
+			continue;
+		LanguageValue& array = fRequest.fArrays[k];
+		MemHandle h = GetArrayHandle(array);
 		LanguageValue source = array;
-		SetArrayHandle(source, copy);
+		SetArrayHandle(source, copies[k]);
 		if (array.fKind == lkBooleanArray) {
 			for (int32_t i = 1; i <= n; ++i) {
 				bool bit = GetBooleanArrayElement(source, fRequest.fIndex[size_t(i)]);
@@ -217,7 +230,7 @@ int16_t QSortMultiArray::ApplyOrder()
 			for (int32_t i = 1; i <= n; ++i)
 				std::memcpy(to + size_t(i) * size, from + size_t(fRequest.fIndex[size_t(i)]) * size, size);
 		}
-		DisposeMemHandle(copy);
+		DisposeMemHandle(copies[k]);
 	}
 	LastMemError = 0;
 	return 0;

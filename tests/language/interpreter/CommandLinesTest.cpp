@@ -161,31 +161,20 @@ TEST(CommandLines, ACallSiteMeetingOtherShapesMatchesAgain)
 	EXPECT_NE(walked.fOutput.find("$s=1,2,2,3,4,4,\n"), std::string::npos) << walked.fOutput;
 }
 
-// array_size, the array edits, value_to_text of a number and text_length at their edges:
-// positions clamped, refused or rounded, counts of 0 and below, arrays of every layout and
-// scope, what is no array, numbers of each form of their text. Compiled and walked alike,
-// with the results the bodies give.
-TEST(CommandLines, ValueAndArrayCommandsAtTheirEdges)
+namespace {
+
+struct EdgeCase {
+	const char* fText;
+	std::vector<std::string> fLines; // lines of the walk's listing
+};
+
+// Each case a method of its own (errors noted by an error method with their line), run by
+// qzlang through the walk and compiled: the same listing and status, holding the case's lines.
+void ExpectWalkAndCompiledAgree(const char* inFolder, const std::vector<EdgeCase>& inCases)
 {
-	qztest::TempFolder folder("qz-command-edges");
+	qztest::TempFolder folder(inFolder);
 	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
-	struct Case {
-		const char* fText;
-		std::vector<std::string> fLines; // lines of the walk's listing
-	};
-	const Case cases[] = {
-		{ "array_declare_long($a;3)\n$a{1}:=1\n$a{2}:=2\n$a{3}:=3\narray_elements_insert($a;0)\narray_elements_insert($a;99;2)\narray_elements_insert($a;2.5)\n"
-		  "array_elements_insert($a;1;0)\narray_elements_insert($a;1;-1)\narray_elements_insert($a;-1)\narray_elements_delete($a;0)\narray_elements_delete($a;99)\n"
-		  "array_elements_delete($a;1;0)\narray_elements_delete($a;5;99)\n$n:=array_size($a)\n$s:=value_to_text($a{1})+\",\"+value_to_text($a{2})+\",\"+value_to_text($a{3})+\",\"+value_to_text($a{4})\n",
-			{ "$n=4", "$s=0,1,0,2", "<>lines=11:59 12:59 13:53 14:53 " } },
-		{ "array_declare_boolean($b;2)\narray_elements_insert($b;1;3)\narray_elements_delete($b;2)\n$nb:=array_size($b)\narray_declare_text(vt;1)\narray_elements_insert(vt;1)\nvt{1}:=\"x\"\n"
-		  "$nt:=array_size(vt)\narray_declare_long(<>ia;1)\narray_elements_insert(<>ia;1)\n$ni:=array_size(<>ia)\narray_declare_long($d;2;3)\narray_elements_insert($d;1)\n"
-		  "array_elements_delete($d;1)\n$nd:=array_size($d)\n$x:=1\n$nx:=array_size($x)\narray_elements_insert($x;1)\narray_elements_delete($x;1)\n$after:=1\n",
-			{ "$nb=4", "$nt=2", "$ni=2", "$nd=2", "$after=1", "<>lines=19:52 20:54 21:54 " } },
-		{ "$s:=value_to_text(0.5)+\"|\"+value_to_text(-3.25)+\"|\"+value_to_text(1/3)+\"|\"+value_to_text(1e15)+\"|\"+value_to_text(12345678901234)+\"|\"+value_to_text(-7)"
-		  "+\"|\"+value_to_text(2147483647)+\"|\"+value_to_text(0)+\"|\"+value_to_text(-0.000125)+\"|\"+value_to_text(1e-20)\n$l:=text_length(\"\")+text_length(\"héllo\")+text_length($s)\n",
-			{ "$s=0.5|-3.25|0.3333333333333|1e+15|1.234567890123e+13|-7|2147483647|0|-0.000125|1e-20", "$l=87" } },
-	};
+	const auto& cases = inCases;
 	std::string files;
 	std::string listing;
 	for (size_t n = 0; n < std::size(cases); ++n) {
@@ -204,7 +193,64 @@ TEST(CommandLines, ValueAndArrayCommandsAtTheirEdges)
 	ASSERT_NE(walked.fOutput.find("=== exit"), std::string::npos) << walked.fOutput;
 	EXPECT_EQ(compiled.fOutput, walked.fOutput);
 	EXPECT_EQ(compiled.fStatus, walked.fStatus);
-	for (const Case& c : cases)
+	for (const EdgeCase& c : cases)
 		for (const std::string& line : c.fLines)
 			EXPECT_NE(walked.fOutput.find(line + "\n"), std::string::npos) << line << "\n" << walked.fOutput;
+}
+
+} // namespace
+
+// array_size, the array edits, value_to_text of a number and text_length at their edges:
+// positions clamped, refused or rounded, counts of 0 and below, arrays of every layout and
+// scope, what is no array, numbers of each form of their text. Compiled and walked alike,
+// with the results the bodies give.
+TEST(CommandLines, ValueAndArrayCommandsAtTheirEdges)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_long($a;3)\n$a{1}:=1\n$a{2}:=2\n$a{3}:=3\narray_elements_insert($a;0)\narray_elements_insert($a;99;2)\narray_elements_insert($a;2.5)\n"
+		  "array_elements_insert($a;1;0)\narray_elements_insert($a;1;-1)\narray_elements_insert($a;-1)\narray_elements_delete($a;0)\narray_elements_delete($a;99)\n"
+		  "array_elements_delete($a;1;0)\narray_elements_delete($a;5;99)\n$n:=array_size($a)\n$s:=value_to_text($a{1})+\",\"+value_to_text($a{2})+\",\"+value_to_text($a{3})+\",\"+value_to_text($a{4})\n",
+			{ "$n=4", "$s=0,1,0,2", "<>lines=11:59 12:59 13:53 14:53 " } },
+		{ "array_declare_boolean($b;2)\narray_elements_insert($b;1;3)\narray_elements_delete($b;2)\n$nb:=array_size($b)\narray_declare_text(vt;1)\narray_elements_insert(vt;1)\nvt{1}:=\"x\"\n"
+		  "$nt:=array_size(vt)\narray_declare_long(<>ia;1)\narray_elements_insert(<>ia;1)\n$ni:=array_size(<>ia)\narray_declare_long($d;2;3)\narray_elements_insert($d;1)\n"
+		  "array_elements_delete($d;1)\n$nd:=array_size($d)\n$x:=1\n$nx:=array_size($x)\narray_elements_insert($x;1)\narray_elements_delete($x;1)\n$after:=1\n",
+			{ "$nb=4", "$nt=2", "$ni=2", "$nd=2", "$after=1", "<>lines=19:52 20:54 21:54 " } },
+		{ "$s:=value_to_text(0.5)+\"|\"+value_to_text(-3.25)+\"|\"+value_to_text(1/3)+\"|\"+value_to_text(1e15)+\"|\"+value_to_text(12345678901234)+\"|\"+value_to_text(-7)"
+		  "+\"|\"+value_to_text(2147483647)+\"|\"+value_to_text(0)+\"|\"+value_to_text(-0.000125)+\"|\"+value_to_text(1e-20)\n$l:=text_length(\"\")+text_length(\"héllo\")+text_length($s)\n",
+			{ "$s=0.5|-3.25|0.3333333333333|1e+15|1.234567890123e+13|-7|2147483647|0|-0.000125|1e-20", "$l=87" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-command-edges", cases);
+}
+
+// The sorts on arrays of every kind and scope, a local array sorted where it is kept: with
+// companions, the same array twice, empty, against a shorter companion, a pointer form, a text
+// array long enough for the sort by collation keys; numbers stored into elements of every
+// numeric kind, rounded, cut or clamped by the conversion, and refused past the end.
+TEST(CommandLines, ArraySortsAndNumberElementsAtTheirEdges)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_text($w;5)\n$w{1}:=\"pear\"\n$w{2}:=\"Apple\"\n$w{3}:=\"\"\n$w{4}:=\"banana\"\n$w{5}:=\"apple\"\narray_declare_long($k;5)\nFor ($i;1;5)\n  $k{$i}:=$i\nEnd for\n"
+		  "array_sort($w;$k)\n$s1:=$w{1}+\",\"+$w{2}+\",\"+$w{3}+\",\"+$w{4}+\",\"+$w{5}+\"|\"+value_to_text($k{1})+value_to_text($k{2})+value_to_text($k{3})+value_to_text($k{4})+value_to_text($k{5})\n"
+		  "array_sort($k;<;$w)\n$s2:=$w{1}+\",\"+$w{2}+\",\"+$w{3}+\",\"+$w{4}+\",\"+$w{5}\narray_sort($w;$w;>)\n$s3:=$w{1}+\",\"+$w{2}+\",\"+$w{5}\n"
+		  "array_declare_real($e;0)\narray_sort($e;$e)\n$ne:=array_size($e)\narray_declare_long($one;1)\n$one{1}:=7\narray_sort($one;<)\n"
+		  "array_declare_long($short;2)\n$short{1}:=9\narray_sort($k;$short)\n$x:=1\narray_sort($x)\narray_sort($k;$x)\n$after:=1\n",
+			{ "$s1=,apple,Apple,banana,pear|35241", "$s2=apple,banana,,Apple,pear", "$s3=,apple,pear", "$ne=0", "$one=[7]", "$short=[9;0]", "$k=[1;2;3;4;5]", "$after=1",
+				"<>lines=29:52 30:52 " } },
+		{ "array_declare_date($d;3)\n$d{1}:=!2020-05-01!\n$d{2}:=!1999-12-31!\n$d{3}:=!2020-01-02!\narray_declare_boolean($b;3)\n$b{2}:=boolean_true\narray_sort($d;$b)\n"
+		  "array_declare_real(vr;3)\nvr{1}:=2.5\nvr{2}:=-1\nvr{3}:=2\narray_declare_text(<>it;3)\n<>it{1}:=\"c\"\n<>it{2}:=\"a\"\n<>it{3}:=\"b\"\narray_declare_long($lk;3)\n"
+		  "$lk{1}:=1\n$lk{2}:=2\n$lk{3}:=3\narray_sort(vr;<>it;$lk)\narray_sort(<>it;>;vr)\n"
+		  "array_declare_long($m1;4)\narray_declare_text($m2;4)\n$m1{1}:=2\n$m1{2}:=1\n$m1{3}:=2\n$m1{4}:=1\n$m2{1}:=\"x\"\n$m2{2}:=\"y\"\n$m2{3}:=\"z\"\n$m2{4}:=\"w\"\n"
+		  "array_sort_multilevel($m1;>;$m2;<)\n$s4:=value_to_text($m1{1})+$m2{1}+value_to_text($m1{2})+$m2{2}+value_to_text($m1{3})+$m2{3}+value_to_text($m1{4})+$m2{4}\narray_declare_pointer($p;2)\n$p{1}:=->$m2\n$p{2}:=->vr\narray_declare_long($c;2)\n$c{1}:=1\n$c{2}:=0\n"
+		  "array_sort_multilevel($p;$c)\narray_declare_long($uneven;3)\narray_sort_multilevel($m1;>;$uneven)\n",
+			{ "$d=[1999-12-31;2020-01-02;2020-05-01]", "$b=[True;False;False]", "vr=[-1;2;2.5]", "<>it=[a;b;c]", "$lk=[2;3;1]", "$m1=[1;1;2;2]", "$s4=1y1w2z2x", "$m2=[w;x;y;z]",
+				"<>lines=44:74 " } },
+		{ "array_declare_text($big;5000)\nFor ($i;1;5000)\n  $big{$i}:=\"k\"+value_to_text(($i*7919)%10007)\nEnd for\narray_declare_long($bk;5000)\nFor ($i;1;5000)\n  $bk{$i}:=$i\nEnd for\n"
+		  "array_sort($big;$bk)\n$ok:=boolean_true\nFor ($i;2;5000)\n  If ($big{$i-1}>$big{$i})\n    $ok:=boolean_false\n  End if\n  If ($big{$i}#(\"k\"+value_to_text(($bk{$i}*7919)%10007)))\n    $ok:=boolean_false\n  End if\nEnd for\n"
+		  "array_sort($big;>)\n$first:=$big{1}\n$last:=$big{5000}\narray_declare_text($big;0)\narray_declare_long($bk;0)\n",
+			{ "$ok=True", "$first=k1000", "$last=k9997" } },
+		{ "array_declare_long($l;5)\n$l{1}:=2.5\n$l{2}:=-2.5\n$l{3}:=1e12\n$l{4}:=-7.49\n$l{0}:=3\narray_declare_integer($n;4)\n$n{1}:=40000\n$n{2}:=3.5\n$n{3}:=-32769\n$n{0}:=12.7\n"
+		  "array_declare_real($r;2)\n$r{1}:=7\n$r{2}:=$l{1}\narray_declare_time($t;2)\n$t{1}:=3600.6\n$t{2}:=$n{2}\n$z:=$l{0}+$n{0}\n$l{6}:=1\n$n{-1}:=1\n$after:=1\n",
+			{ "$l=[3;-3;2147483647;-7;0]", "$n=[-25536;4;32767;0]", "$r=[7;3]", "$t=[01:00:01;00:00:04]", "$z=16", "$after=1", "<>lines=21:53 22:53 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-array-sorts", cases);
 }

@@ -1,12 +1,14 @@
 #include "ValueFixtures.h"
 
 #include "language/values/ArrayFindHandlers.h"
+#include "language/values/LanguageConversions.h"
 #include "language/values/StableMergeSort.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <random>
 
@@ -364,6 +366,65 @@ TEST(LanguageArray, TextArrayConversionsAcross)
 	EXPECT_EQ(reinterpret_cast<uBYTE*>(*CellGet<MemHandle>(GetArrayElementAddress(mac, 1), 2))[0], 0x9F);
 	ClearLanguageValue(unicode);
 	ClearLanguageValue(mac);
+}
+
+// A number of another kind written into a numeric array lands as the general conversion
+// makes it (rounded, cut to the element's width, clamped or refused by the same rules),
+// whatever the array's and the number's kinds.
+TEST(LanguageArray, NumbersIntoNumericElementsConvertAsValuesDo)
+{
+	const uBYTE arrayKinds[] = { lkRealArray, lkIntegerArray, lkLongArray, lkTimeArray, lkInt64Array };
+	const double numbers[] = { 0, 2.5, -2.5, 3.49, -7.51, 40000, -32769, 1e12, -1e12, 9.3e18, -9.3e18, 1e300, std::nan(""), 2147483647.5 };
+	const uBYTE valueKinds[] = { lkReal, lkInteger, lkLongInteger, lkInt64 };
+	for (uBYTE arrayKind : arrayKinds) {
+		for (uBYTE valueKind : valueKinds) {
+			for (double number : numbers) {
+				LanguageValue real;
+				real.fKind = lkReal;
+				CellSet<double>(&real, kValueOffset, number);
+				LanguageValue value;
+				value.fKind = lkUndefined;
+				if (valueKind == lkReal)
+					value = real;
+				else if (!ConvertLanguageValueToKind(real, value, valueKind, 0, kConvertNumbersAndBooleans))
+					continue;
+				SCOPED_TRACE(testing::Message() << "array kind " << int(arrayKind) << ", value kind " << int(valueKind) << ", " << number);
+				// The reference: the value converted to the element kind, then stored as it is.
+				LanguageValue expected;
+				MakeLanguageArrayValue(expected, arrayKind, 0, 1);
+				LanguageValue converted;
+				const bool convertible = ConvertLanguageValueToKind(value, converted, GetElementKindForArrayKind(arrayKind), 0, kConvertNumbersAndBooleans);
+				if (convertible) {
+					ASSERT_EQ(SetLanguageArrayElement(expected, 1, -1, converted, kSetElementMove), kLvOK);
+				}
+				LanguageValue actual;
+				MakeLanguageArrayValue(actual, arrayKind, 0, 1);
+				LanguageValue moved = value;
+				const int32_t result = SetLanguageArrayElement(actual, 1, -1, moved, kSetElementConvert | kSetElementMove);
+				EXPECT_EQ(result, convertible ? kLvOK : kLvWrongKind);
+				EXPECT_EQ(moved.fKind, lkUndefined);
+				const size_t size = size_t(GetArrayElementSize(arrayKind));
+				EXPECT_EQ(std::memcmp(GetArrayElementAddress(actual, 1), GetArrayElementAddress(expected, 1), size), 0);
+				// Without the conversion flag the number is refused and the element kept.
+				LanguageValue kept = value;
+				EXPECT_EQ(SetLanguageArrayElement(actual, 0, -1, kept, 0), value.fKind == GetElementKindForArrayKind(arrayKind) || (arrayKind == lkIntegerArray && value.fKind == lkLongInteger) ? kLvOK : kLvWrongKind);
+				ClearLanguageValue(expected);
+				ClearLanguageValue(actual);
+			}
+		}
+	}
+	// Out of range or not an array: refused before any conversion.
+	LanguageValue longs;
+	MakeLanguageArrayValue(longs, lkLongArray, 0, 2);
+	LanguageValue number;
+	number.fKind = lkReal;
+	CellSet<double>(&number, kValueOffset, 4.0);
+	EXPECT_EQ(SetLanguageArrayElement(longs, 3, -1, number, kSetElementConvert), kLvOutOfRange);
+	EXPECT_EQ(SetLanguageArrayElement(longs, -1, -1, number, kSetElementConvert), kLvOutOfRange);
+	EXPECT_EQ(SetLanguageArrayElement(number, 1, -1, number, kSetElementConvert), kLvWrongKind);
+	EXPECT_EQ(SetLanguageArrayElement(longs, 0, -1, number, kSetElementConvert), kLvOK);
+	EXPECT_EQ(GetNumericArrayElementAsLong(longs, 0), 4);
+	ClearLanguageValue(longs);
 }
 
 // --- Finding
