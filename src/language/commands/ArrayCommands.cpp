@@ -258,9 +258,8 @@ class SortGroup {
 		LanguageValue fCell;
 		uBYTE fKind = lkUndefined;
 		int32_t fCount = 0;
-		bool fNamed = false; // fVariable and fOwner name the whole variable read
-		uint32_t fOwner = 0;
-		VariableDescriptor fVariable;
+		bool fNamed = false; // fParam names the whole variable read
+		int32_t fParam = 0;
 	};
 
 public:
@@ -283,10 +282,11 @@ public:
 	bool AddParam(int32_t inNumber, bool inOneDimensional)
 	{
 		Entry entry;
-		LanguageValue* kept = KeptArrayOfParam(fBlock, inNumber, entry.fVariable, entry.fOwner);
+		LanguageValue* kept = KeptArrayOfParam(fBlock, inNumber);
 		entry.fNamed = kept != nullptr;
+		entry.fParam = inNumber;
 		// An array given twice is sorted once in place; its other copies follow the old road.
-		if (kept && entry.fVariable.fScope == kLocalScope && !Holds(kept)) {
+		if (kept && CellBytes(*fBlock.params[inNumber - 1])[kVariableScopeOffset] == kLocalScope && !Holds(kept)) {
 			if (inOneDimensional && kept->fKind == lkTwoDimArray)
 				return false;
 			entry.fKept = kept;
@@ -329,7 +329,7 @@ public:
 		}
 		for (Entry& entry : fEntries) {
 			if (entry.fKept) {
-				GetCommandContext(fBlock)->CountVariableChangeFor(entry.fVariable.fScope, entry.fVariable.fName, entry.fOwner);
+				CountParamVariableChange(fBlock, entry.fParam);
 				continue;
 			}
 			int32_t written = entry.fSource->SetValue(entry.fCell, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
@@ -387,8 +387,10 @@ private:
 			if (entry.fKept)
 				continue;
 			if (entry.fNamed) {
+				// Found again by name: the sort may have yielded to a process that changed it.
 				VDBLanguageContext* context = GetCommandContext(fBlock);
-				const LanguageValue* current = context ? context->GetVariableCellFor(entry.fVariable.fScope, entry.fVariable.fName, entry.fOwner) : nullptr;
+				const uBYTE* bytes = CellBytes(*fBlock.params[entry.fParam - 1]);
+				const LanguageValue* current = context ? context->GetVariableCellFor(bytes[kVariableScopeOffset], bytes + kVariableNameOffset, CellGet<uint32_t>(bytes, kVariableOwnerOffset)) : nullptr;
 				if (!current || current->fKind != entry.fKind || GetArrayCount(*current) != entry.fCount)
 					return false;
 				continue;
