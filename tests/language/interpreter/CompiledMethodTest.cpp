@@ -989,6 +989,52 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 	}
 }
 
+// Commands whose syntax ends in optional items and an optional "*" (text_find, and
+// text_replace, which makes a text only), in expressions: lone variables and operators passed
+// as the walk passes them, with and without the star, each call made once; what the call does
+// not match goes to the walk, which raises its error where it would.
+TEST_F(CompiledMethodTest, OptionalItemsAndTheStarInCompiledCalls)
+{
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+		const char* fName; // a variable and its value after the run
+		const char* fValue;
+		int32_t fCalls;
+	};
+	const Case cases[] = {
+		{ "$p:=text_find(\"b\";\"aBcb\";2;$l)", {}, "p", "2", 1 },
+		{ "$p:=text_find(\"b\";\"aBcb\";1;$l;*)", {}, "p", "4", 1 },
+		{ "$l:=7\n$p:=text_find(\"b\";\"aBcb\";1;$l;*)+$l", {}, "p", "5", 1 },
+		{ "$p:=text_find(\"B\";\"abcb\";*)", {}, "p", "0", 1 },
+		{ "$s:=text_replace(\"aBcb\";\"b\";\"x\")", {}, "s", "axcx", 1 },
+		{ "$s:=text_replace(\"aBcb\";\"b\";\"x\";1;*)", {}, "s", "aBcx|*", 1 },
+		{ "$s:=text_replace(\"aBcb\";\"b\";\"x\";*)+\"!\"", {}, "s", "aBcx|*!", 1 },
+		{ "$t:=\"abcabc\"\n$s:=text_replace($t;\"A\";\"-\";1)+text_replace($t;\"A\";\"-\";9;*)", {}, "s", "-bcabcabcabc|*", 2 },
+		// A find loop over a text, the star on every call.
+		{ "$t:=\"abcabcab\"\n$n:=0\n$p:=text_find(\"b\";$t;1;$l;*)\nWhile ($p>0)\n$n:=$n*10+$p+$l\n$p:=text_find(\"b\";$t;$p+1;$l;*)\nEnd while", {}, "n", "369", 4 },
+		// Errors: the body's, an operator the syntax does not take, numbers where texts go (the
+		// numbers' way of the line must not take the star for a number).
+		{ "$p:=1+text_find(\"!\";\"abc\";1;$l;*)\n$after:=1", {}, "p", "<none>", 1 },
+		{ "$p:=text_find(\"b\";\"abc\";>)\n$after:=1", {}, "p", "<none>", 0 },
+		{ "$p:=text_find(1;2;*)\n$after:=1", {}, "p", "<none>", 0 },
+		{ "$s:=text_replace(\"ab\";\"b\")\n$after:=1", {}, "s", "<none>", 0 },
+		// A star for a command that takes values only: the walk's, which takes it for a value.
+		{ "$n:=text_length(*)\n$after:=1", { "1: operand Operator" }, "n", "0", 1 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
+		BothWays([&](bool) {
+			const int32_t before = sCommandCalls;
+			Run(c.fText);
+			EXPECT_EQ(Local(c.fName), c.fValue);
+			EXPECT_EQ(sCommandCalls - before, c.fCalls);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+}
+
 namespace {
 
 // text_length known but unavailable: a call site that kept its match must ask again.

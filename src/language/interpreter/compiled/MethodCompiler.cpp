@@ -522,15 +522,43 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 	}
 }
 
+namespace {
+
+// Text commands that change nothing and make their text of their arguments alone (insert,
+// delete, replace, overwrite): called again by the walk taking a line over, they give the same
+// text, as the commands that change nothing do.
+bool CommandMakesTextOnly(int16_t inCommand)
+{
+	return inCommand >= 231 && inCommand <= 234;
+}
+
+// Whether a call's arguments are matched against the command's syntax by the call itself,
+// lone variables and operators as the walk passes them: a command that changes nothing, or
+// makes a text only, and takes variables or operators too ("text_find(...;$len;*)").
+bool PlansArguments(int16_t inCommand)
+{
+	if (CommandTakesValuesOnly(inCommand))
+		return false;
+	return CommandReadsArguments(inCommand) || (CommandMakesTextOnly(inCommand) && CommandTakesArguments(inCommand));
+}
+
+// A lone token at ioAt: the argument's last, a ";" or ")" after it.
+bool IsLoneArgument(const std::vector<const uBYTE*>& inTokens, size_t inAt)
+{
+	return inAt + 1 < inTokens.size() && (inTokens[inAt + 1][0] == TokenSemicolon || inTokens[inAt + 1][0] == TokenCloseParen);
+}
+
+} // namespace
+
 // "Method" or "Method(a;b...)": the arguments into the registers after inRegister, then the
 // call. A built-in command is called the same way when it changes nothing and takes values
 // alone (CommandTakesValuesOnly): a variable read before it is not read again by the walk.
 bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
 {
 	const bool command = inName[0] == TokenCommand;
-	// A command that changes nothing and takes variables too: its lone variables are passed as
-	// its syntax takes them.
-	const bool planned = command && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)) && CommandReadsArguments(CellGet<int16_t>(inName, 2));
+	// A command that takes variables or operators too: its lone variables and operators are
+	// passed as its syntax takes them (PlansArguments).
+	const bool planned = command && PlansArguments(CellGet<int16_t>(inName, 2));
 	// A command in a value argument of a maker's call (see CompiledCall::fNested).
 	const bool nested = fCallArguments == 1 && fNestOuter != 0 && command && !planned && CommandTakesValuesOnly(CellGet<int16_t>(inName, 2));
 	if (!fCallsAllowed || (fCallArguments > 0 && !nested) || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
@@ -579,8 +607,13 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 			CompiledCommandLine::Argument argument;
 			argument.fRegister = uint16_t(first + count);
 			const uBYTE scope = ioAt < inTokens.size() ? BoundScopeOf(inTokens[ioAt][0]) : kNoScope;
-			if (planned && scope != kNoScope && ioAt + 1 < inTokens.size() && (inTokens[ioAt + 1][0] == TokenSemicolon || inTokens[ioAt + 1][0] == TokenCloseParen)) {
+			if (planned && scope != kNoScope && IsLoneArgument(inTokens, ioAt)) {
 				argument.fSlot = Slot(inTokens[ioAt] + 2, scope);
+				++ioAt;
+			} else if (planned && ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOperator && IsLoneArgument(inTokens, ioAt)) {
+				// A lone operator (the "*" of text_find(...;*)), matched against the syntax's
+				// operator items by the call.
+				argument.fOperator = inTokens[ioAt][2];
 				++ioAt;
 			} else {
 				// A maker's values may call commands: with literal names, its pairs stand whatever
