@@ -1035,6 +1035,58 @@ TEST_F(CompiledMethodTest, OptionalItemsAndTheStarInCompiledCalls)
 	}
 }
 
+// A command that writes its variables only (the regular-expression match) inside expressions
+// and conditions: its variables passed by reference, written once by the one call; a variable
+// read on the line before a call that may write it leaves the line to the walk; a line the walk
+// takes over after the call ran takes its result and does not call it again.
+TEST_F(CompiledMethodTest, CommandsThatWriteTheirVariablesInCompiledExpressions)
+{
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+		std::vector<std::pair<const char*, const char*>> fLocals; // variables and their values after the run
+		int32_t fCalls;
+	};
+	const Case cases[] = {
+		{ "$b:=text_regular_expression_match(\"b\";\"abcb\";2;$pos;$len)", {}, { { "b", "True" }, { "pos", "2" }, { "len", "1" } }, 1 },
+		{ "$pos:=9\n$len:=9\n$b:=text_regular_expression_match(\"x\";\"abc\";1;$pos;$len)", {}, { { "b", "False" }, { "pos", "0" }, { "len", "0" } }, 1 },
+		{ "$b:=text_regular_expression_match(\"abc\";\"abc\")", {}, { { "b", "True" } }, 1 },
+		{ "$b:=text_regular_expression_match(\"b\";\"abcb\";3;$pos;*)", {}, { { "b", "True" }, { "pos", "4" } }, 1 },
+		{ "$n:=0\nIf (text_regular_expression_match(\"cb\";\"abcb\";1;$pos;$len))\n$n:=$pos*10+$len\nEnd if", {}, { { "n", "32" } }, 1 },
+		// A match loop: the condition's call writes what the body reads.
+		{ "$t:=\"abcabcab\"\n$n:=0\n$p:=1\nWhile (text_regular_expression_match(\"b\";$t;$p;$at;$l))\n$n:=$n*10+$at\n$p:=$at+$l\nEnd while", {},
+			{ { "n", "258" }, { "at", "0" }, { "p", "9" } }, 4 },
+		// Two calls on a line writing the same variable; one writing a variable its value
+		// arguments read.
+		{ "$b:=text_regular_expression_match(\"a\";\"xa\";1;$pos) & text_regular_expression_match(\"b\";\"xxb\";1;$pos)", {}, { { "b", "True" }, { "pos", "3" } }, 2 },
+		{ "$pos:=2\n$b:=text_regular_expression_match(\"a\";\"aaxa\";$pos+1;$pos)", {}, { { "b", "True" }, { "pos", "4" } }, 1 },
+		// A variable read before a call that may write it: the walk's. One it does not write,
+		// or read after the call: compiled.
+		{ "$pos:=5\n$b:=($pos=5) & text_regular_expression_match(\"b\";\"ab\";1;$pos)", { "2: variable before a call" }, { { "b", "True" }, { "pos", "2" } }, 1 },
+		{ "$x:=1\n$b:=($x=1) & text_regular_expression_match(\"b\";\"ab\";1;$pos) & ($pos=2)", {}, { { "b", "True" }, { "pos", "2" } }, 1 },
+		{ "$l:=7\n$p:=$l+text_find(\"b\";\"aBcb\";1;$l;*)", { "2: variable before a call" }, { { "p", "11" }, { "l", "1" } }, 1 },
+		// The call ran, then the walk takes the line: its result taken, its variables not
+		// written again, the error the walk raises after it.
+		{ "$pos:=0\n$n:=text_regular_expression_match(\"b\";\"ab\";1;$pos)+1\n$after:=1", {}, { { "n", "<none>" }, { "pos", "2" } }, 1 },
+		{ "$b:=text_regular_expression_match(\"b\";\"ab\";1;$pos;$len) & (text_length(\"!\")=1)\n$after:=1", {}, { { "b", "<none>" }, { "len", "1" } }, 2 },
+		// The body's error; a value where a variable goes (the walk's error, no call).
+		{ "$b:=text_regular_expression_match(\"!\";\"ab\";1;$pos)\n$after:=1", {}, { { "b", "<none>" }, { "pos", "<none>" } }, 1 },
+		{ "$b:=text_regular_expression_match(\"b\";\"ab\";1;3)\n$after:=1", {}, { { "b", "<none>" } }, 0 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
+		BothWays([&](bool) {
+			const int32_t before = sCommandCalls;
+			Run(c.fText);
+			for (const auto& [name, value] : c.fLocals)
+				EXPECT_EQ(Local(name), value) << name;
+			EXPECT_EQ(sCommandCalls - before, c.fCalls);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+}
+
 namespace {
 
 // text_length known but unavailable: a call site that kept its match must ask again.

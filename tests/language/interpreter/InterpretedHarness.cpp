@@ -44,6 +44,7 @@ const std::map<int32_t, const char*>& SyntaxLines()
 		{ kLengthCommand, "L <== text_length : 3 : a" },
 		{ kFindCommand, "L <== text_find : 3 : a ; a ; L' ; v' ; *'" },
 		{ kReplaceCommand, "a <== text_replace : 3 : a ; a ; a ; L' ; *'" },
+		{ kMatchCommand, "B <== text_regular_expression_match : 3 : a ; a ; L' ; v' ; v' ; *'" },
 	};
 	return sLines;
 }
@@ -214,6 +215,36 @@ void ReplaceBody(CommandCallBlock& ioBlock)
 	SetResultString(ioBlock, VString(std::u16string_view(units)));
 }
 
+void MatchBody(CommandCallBlock& ioBlock)
+{
+	++InterpretedTest::sCommandCalls;
+	int32_t star = 0;
+	for (int32_t n = 4; n <= 6 && !star; ++n)
+		if (IsStarParameter(ioBlock, n))
+			star = n;
+	const int32_t last = star ? star - 1 : ioBlock.count;
+	VString pattern, text;
+	GetParamString(ioBlock, 1, pattern);
+	GetParamString(ioBlock, 2, text);
+	const int32_t start = last >= 3 ? GetParamLong(ioBlock, 3) : 1;
+	if (pattern == VString("!")) {
+		RaiseCommandError(kErrorOutOfRange, ioBlock);
+		return;
+	}
+	const std::u16string units(text.View()), wanted(pattern.View());
+	size_t at = std::u16string::npos;
+	if (last < 3)
+		at = units == wanted ? 0 : std::u16string::npos;
+	else if (!wanted.empty())
+		at = FindFrom(units, wanted, size_t(std::max(start, 1) - 1), true);
+	const bool found = at != std::u16string::npos;
+	if (last >= 4)
+		SetParamLong(ioBlock, 4, found ? int32_t(at + 1) : 0);
+	if (last >= 5)
+		SetParamLong(ioBlock, 5, found ? int32_t(wanted.size()) : 0);
+	SetResultBoolean(ioBlock, found);
+}
+
 void SqlExecuteBody(CommandCallBlock& ioBlock)
 {
 	VString text;
@@ -301,7 +332,7 @@ void InterpretedDatabase::ReplaceMethodText(const std::string& inName, const std
 void InterpretedTest::SetUp()
 {
 	CodeTest::SetUp();
-	for (int32_t command : { kObjectCreateCommand, kCollectionCreateCommand, kFindCommand, kReplaceCommand })
+	for (int32_t command : { kObjectCreateCommand, kCollectionCreateCommand, kFindCommand, kReplaceCommand, kMatchCommand })
 		fCatalog.SetCommand(command, VString(SyntaxLines().at(command)));
 	fSavedTables[0] = GetLanguageCommandTable(false);
 	fSavedTables[1] = GetLanguageCommandTable(true);
@@ -318,6 +349,7 @@ void InterpretedTest::SetUp()
 		handlers[kLengthCommand - 1] = &LengthBody;
 		handlers[kFindCommand - 1] = &FindBody;
 		handlers[kReplaceCommand - 1] = &ReplaceBody;
+		handlers[kMatchCommand - 1] = &MatchBody;
 		handlers[kSqlBeginCommand - 1] = [](CommandCallBlock&) { ++sSqlBegins; };
 		handlers[kSqlEndCommand - 1] = [](CommandCallBlock&) { ++sSqlEnds; };
 		return handlers;

@@ -33,6 +33,10 @@ constexpr int32_t kFindCommand = 15;
 // Makes a text only: text_replace(a; a; a; L'; *'), replaced as text_find finds, the result
 // followed by "|*" when the star came.
 constexpr int32_t kReplaceCommand = 233;
+// Writes its variables only: text_regular_expression_match(a; a; L'; v'; v'; *'), the pattern
+// found as it stands from the start (the whole text without a start), its position and length
+// into the variables (0 without a match); error 53 for the pattern "!".
+constexpr int32_t kMatchCommand = 1019;
 // The object and collection makers under their own numbers and syntaxes ("X | { a ; E }",
 // "X | { E }"): a compiled line calls them in its expressions.
 constexpr int32_t kObjectCreateCommand = 1471; // object_create: an object of the pairs
