@@ -275,3 +275,64 @@ TEST(CommandLines, TextFindAndReplaceWithAndWithoutTheStar)
 	for (const char* line : expected)
 		EXPECT_NE(walked.fOutput.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << walked.fOutput;
 }
+
+// The regular-expression match inside expressions and conditions, writing variables and
+// arrays of every scope: compiled and walked alike, with what the body gives (groups from
+// element 0, outputs emptied without a match, the walk's errors for what the syntax refuses).
+TEST(CommandLines, RegularExpressionMatchWritesItsVariablesOnce)
+{
+	qztest::TempFolder folder("qz-command-match");
+	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
+	const std::string text = std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") +
+		"$count:=0\n"
+		"$sum:=0\n"
+		"For ($i;1;30)\n"
+		"  $line:=\"line \"+value_to_text($i)+\" value \"+value_to_text($i%7)\n"
+		"  If (text_regular_expression_match(\"value ([0-3])$\";$line;1;$pos;$len))\n"
+		"    $count:=$count+1\n"
+		"    $sum:=$sum+$pos+$len\n"
+		"  End if\n"
+		"End for\n"
+		"array_declare_long($ps;0)\n"
+		"array_declare_long(<>ls;0)\n"
+		"$g:=text_regular_expression_match(\"(a)(x)?(b+)\";\"zabbc\";1;$ps;<>ls) & (array_size($ps)=3)\n"
+		"$groups:=value_to_text($ps{0})+\",\"+value_to_text($ps{1})+\",\"+value_to_text($ps{3})+\"/\"+value_to_text(<>ls{3})\n"
+		"vp:=-1\n"
+		"$h:=text_regular_expression_match(\"c\";\"abc\";1;vp;$l2)\n"
+		"$k:=text_regular_expression_match(\"q\";\"abc\";1;$ps) | (array_size($ps)=0)\n"
+		"$m:=0\n"
+		"$at:=1\n"
+		"While (text_regular_expression_match(\"[0-9]+\";\"a12b345c6\";$at;$p2;$l3))\n"
+		"  $m:=$m*10+$l3\n"
+		"  $at:=$p2+$l3\n"
+		"End while\n"
+		"$e1:=text_regular_expression_match(\"b\";\"ab\";1;3)\n"
+		"$e2:=text_regular_expression_match(\"b\";\"ab\";1;$pos)+1\n"
+		"array_declare_text($tx;0)\n"
+		"$e3:=text_regular_expression_match(\"b\";\"ab\";1;$tx)\n"
+		"$after:=1\n";
+	qztest::WriteFile(folder.Path("match.qz"), text);
+	auto run = [&](bool inWalk) {
+		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --method 'Note error=note_error.qz' match.qz 2>&1");
+	};
+	const qztest::CommandResult walked = run(true);
+	const qztest::CommandResult compiled = run(false);
+	SCOPED_TRACE(text);
+	EXPECT_EQ(compiled.fOutput, walked.fOutput);
+	EXPECT_EQ(compiled.fStatus, walked.fStatus);
+	const char* const expected[] = {
+		"$count=18",
+		"$sum=282",
+		"$g=True",
+		"$groups=2,2,3/2",
+		"$h=True",
+		"$l2=1",
+		"$k=True",
+		"$m=231",
+		"$after=1",
+		"<>ls=[1;0;2]",
+		"<>lines=25:59 26:15 28:52 ",
+	};
+	for (const char* line : expected)
+		EXPECT_NE(walked.fOutput.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << walked.fOutput;
+}
