@@ -359,6 +359,51 @@ void BM_TextFindReplace(benchmark::State& ioState)
 	RunWork(ioState, work);
 }
 
+// A regular expression with a group matched against 100,000 lines, the match's place and
+// length read back.
+void BM_TextRegex(benchmark::State& ioState)
+{
+	static const Work work{ "textregex",
+		"$count:=0\n"
+		"$sum:=0\n"
+		"For ($i;1;100000)\n"
+		"  $line:=\"line \"+value_to_text($i)+\" value \"+value_to_text($i%97)\n"
+		"  If (text_regular_expression_match(\"value ([0-9]+)$\";$line;1;$pos;$len))\n"
+		"    $count:=$count+1\n"
+		"    $sum:=$sum+$pos+$len\n"
+		"  End if\n"
+		"End for\n",
+		"",
+		"import re\n"
+		"def run():\n"
+		"    count = 0\n"
+		"    total = 0\n"
+		"    for i in range(1, 100001):\n"
+		"        line = 'line ' + str(i) + ' value ' + str(i % 97)\n"
+		"        m = re.search('value ([0-9]+)$', line)\n"
+		"        if m:\n"
+		"            count += 1\n"
+		"            total += m.start() + 1 + m.end() - m.start()\n"
+		"    return count, total\n"
+		"count, total = run()\n"
+		"print('$count=' + str(count))\n"
+		"print('$sum=' + str(total))\n",
+		"local function run()\n"
+		"  local count, total = 0, 0\n"
+		"  for i = 1, 100000 do\n"
+		"    local line = 'line ' .. i .. ' value ' .. (i % 97)\n"
+		"    local s, e = line:find('value (%d+)$')\n"
+		"    if s then count = count + 1; total = total + s + (e - s + 1) end\n"
+		"  end\n"
+		"  return count, total\n"
+		"end\n"
+		"local count, total = run()\n"
+		"print('$count=' .. count)\n"
+		"print('$sum=' .. total)\n",
+		true };
+	RunWork(ioState, work);
+}
+
 // 100,000 objects pushed into a collection, filtered in a For each by a property, ordered by
 // another and written as JSON.
 void BM_ObjectsCollection(benchmark::State& ioState)
@@ -492,4 +537,5 @@ BENCHMARK(BM_ArrayWords)->Iterations(5)->UseManualTime()->Unit(benchmark::kMilli
 BENCHMARK(BM_ArrayEdits)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MethodWithCommand)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextFindReplace)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextRegex)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectsCollection)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

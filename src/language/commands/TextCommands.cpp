@@ -153,23 +153,37 @@ void TextOverwrite(CommandCallBlock& ioBlock)
 // --- Replacement and position
 
 // Replaces the matches, given left to right as 0-based (position, length) pairs that do not
-// overlap, in one pass over the text.
-VString ReplaceMatches(std::u16string_view inText, std::u16string_view inNew, const std::vector<std::pair<sLONG, sLONG>>& inMatches)
+// overlap, in one pass over the text into a result sized once. False when its room cannot be
+// had.
+bool ReplaceMatches(std::u16string_view inText, std::u16string_view inNew, const std::vector<std::pair<sLONG, sLONG>>& inMatches, VString& outResult)
 {
-	if (inMatches.empty())
-		return VString(inText);
-	std::u16string out;
-	out.reserve(inText.size());
-	size_t from = 0;
-	for (auto [at, length] : inMatches) {
-		if (at < 0 || size_t(at) < from || length <= 0)
-			break; // an empty match would be replaced forever
-		out.append(inText.substr(from, size_t(at) - from));
-		out.append(inNew);
-		from = std::min(inText.size(), size_t(at) + size_t(length));
+	// The matches taken: in order, each past the one before, none empty (an empty match would
+	// be replaced forever).
+	size_t taken = 0;
+	int64_t length = int64_t(inText.size());
+	for (size_t from = 0; taken < inMatches.size(); ++taken) {
+		auto [at, matched] = inMatches[taken];
+		if (at < 0 || size_t(at) < from || matched <= 0)
+			break;
+		from = std::min(inText.size(), size_t(at) + size_t(matched));
+		length += int64_t(inNew.size()) - int64_t(from - size_t(at));
 	}
-	out.append(inText.substr(from));
-	return VString(std::u16string_view(out));
+	if (taken == 0) {
+		outResult = VString(inText);
+		return true;
+	}
+	outResult.Clear();
+	if (length > kLargestLong || !outResult.EnsureSize(VIndex(length)))
+		return false;
+	size_t from = 0;
+	for (size_t n = 0; n < taken; ++n) {
+		const size_t at = size_t(inMatches[n].first);
+		outResult.AppendUniChars(inText.data() + from, VIndex(at - from));
+		outResult.AppendUniChars(inNew.data(), VIndex(inNew.size()));
+		from = std::min(inText.size(), at + size_t(inMatches[n].second));
+	}
+	outResult.AppendUniChars(inText.data() + from, VIndex(inText.size() - from));
+	return true;
 }
 
 void TextReplace(CommandCallBlock& ioBlock)
@@ -193,7 +207,11 @@ void TextReplace(CommandCallBlock& ioBlock)
 	std::u16string_view pattern = oldText.View();
 	// Exact: character for character, as the collator compares with diacritics.
 	VCollator* collator = GetCommandCollator(ioBlock);
-	VString result = ReplaceMatches(view, newText.View(), collator->FindStrings(view, pattern, exact, count));
+	VString result;
+	if (!ReplaceMatches(view, newText.View(), collator->FindStrings(view, pattern, exact, count), result)) {
+		RaiseCommandError(kErrorMemoryFull, ioBlock);
+		return;
+	}
 	SetResultTextOfMode(ioBlock, FitsMacText(ioBlock, result.GetLength()) ? result : text);
 }
 

@@ -601,29 +601,33 @@ sLONG VCollator::FindString(std::u16string_view inText, std::shared_ptr<const vo
 	const RankTables* ranks = fImpl->Ranks(false, rest.size() / Impl::kCharactersPerUse);
 	if (ranks && Impl::AllSimple(*ranks, inPattern)) {
 		// The shortcut over the simple characters from the start, as far as they go: a match
-		// there, followed by a simple character or the end, is the one ICU finds.
+		// there, followed by a simple character or the end, is the one ICU finds. One pass: each
+		// character's rank tells both whether it is simple and whether a match may start there.
 		const size_t count = inPattern.size();
-		const UniChar first = inPattern[0];
-		size_t simple = 0; // rest[0, simple) is simple
+		const size_t size = rest.size();
+		const uint16_t* rank = ranks->primaryRank.data();
+		auto rankOf = [rank](UniChar c) -> uint16_t { return c < RankTables::kTableSize ? rank[c] : 0; };
+		const uint16_t first = rank[inPattern[0]];
 		size_t i = 0;
-		for (; i + count <= rest.size(); ++i) {
-			const size_t needed = std::min(rest.size(), i + count + 1);
-			while (simple < needed && Impl::IsSimple(*ranks, rest[simple]))
-				++simple;
-			if (simple < needed)
-				break;
-			if (ranks->primaryRank[rest[i]] == ranks->primaryRank[first] && Impl::FastEqualAt(*ranks, rest, i, inPattern)) {
-				if (outMatchLength)
-					*outMatchLength = sLONG(count);
-				return inStart + sLONG(i);
-			}
+		for (; i < size; ++i) {
+			const uint16_t r = rankOf(rest[i]);
+			if (r == 0)
+				break; // not simple: ICU's
+			if (r != first || i + count > size)
+				continue;
+			size_t k = 1;
+			while (k < count && rankOf(rest[i + k]) == rank[inPattern[k]])
+				++k;
+			if (k < count)
+				continue;
+			if (i + count < size && rankOf(rest[i + count]) == 0)
+				break; // what follows could join the match: ICU's
+			if (outMatchLength)
+				*outMatchLength = sLONG(count);
+			return inStart + sLONG(i);
 		}
-		if (i + count > rest.size()) {
-			while (simple < rest.size() && Impl::IsSimple(*ranks, rest[simple]))
-				++simple;
-			if (simple == rest.size())
-				return -1;
-		}
+		if (i == size)
+			return -1;
 	}
 	int32_t length = 0;
 	int32_t pos = USEARCH_DONE;
@@ -653,18 +657,35 @@ std::vector<std::pair<sLONG, sLONG>> VCollator::FindStrings(std::u16string_view 
 			matches.emplace_back(sLONG(p), length);
 		return matches;
 	}
-	// The text is checked once, not at each match.
+	// One pass over the text: its characters' ranks tell the matches, and whether the text is
+	// simple throughout (else ICU searches it all, its matches replacing these).
 	const RankTables* ranks = fImpl->Ranks(false, inText.size() / Impl::kCharactersPerUse);
-	if (ranks && Impl::AllSimple(*ranks, inPattern) && Impl::AllSimple(*ranks, inText)) {
-		const auto first = ranks->primaryRank[inPattern[0]];
-		for (size_t i = 0; i + inPattern.size() <= inText.size() && sLONG(matches.size()) < inMaxCount;) {
-			if (ranks->primaryRank[inText[i]] == first && Impl::FastEqualAt(*ranks, inText, i, inPattern)) {
-				matches.emplace_back(sLONG(i), length);
-				i += inPattern.size();
-			} else
-				++i;
+	if (ranks && Impl::AllSimple(*ranks, inPattern)) {
+		const size_t count = inPattern.size();
+		const size_t size = inText.size();
+		const uint16_t* rank = ranks->primaryRank.data();
+		auto rankOf = [rank](UniChar c) -> uint16_t { return c < RankTables::kTableSize ? rank[c] : 0; };
+		const uint16_t first = rank[inPattern[0]];
+		size_t i = 0;
+		while (i < size) {
+			const uint16_t r = rankOf(inText[i]);
+			if (r == 0)
+				break;
+			if (r == first && i + count <= size && sLONG(matches.size()) < inMaxCount) {
+				size_t k = 1;
+				while (k < count && rankOf(inText[i + k]) == rank[inPattern[k]])
+					++k;
+				if (k == count) {
+					matches.emplace_back(sLONG(i), length);
+					i += count; // the match's characters are simple
+					continue;
+				}
+			}
+			++i;
 		}
-		return matches;
+		if (i >= size)
+			return matches;
+		matches.clear();
 	}
 	fImpl->SearchAll(inText, inPattern, inMaxCount, matches);
 	return matches;

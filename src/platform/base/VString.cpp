@@ -660,20 +660,34 @@ VIndex VString::Exchange(const VString& inOld, const VString& inNew, VIndex inPo
 {
 	if (inOld.IsEmpty())
 		return 0;
-	VString oldText(inOld), newText(inNew);
+	// One pass: the search goes on in this text past each match (what follows a replacement is
+	// this text's), the result built beside it and taken at the end. Copies of the arguments
+	// keep them whole when one of them is this string.
+	const VString oldText(inOld), newText(inNew);
+	const std::u16string_view text = View();
+	const std::u16string_view replacement = newText.View();
+	const VCollator* collator = Collator();
+	VString result;
 	VIndex count = 0;
+	size_t copied = 0;
 	sLONG from = std::max<VIndex>(inPos, 1) - 1;
 	while (inMaxCount <= 0 || count < inMaxCount) {
 		sLONG matchLength = 0;
-		sLONG at = Collator()->FindString(View(), oldText.View(), from, inDiacritical, &matchLength);
+		const sLONG at = collator->FindString(text, oldText.View(), from, inDiacritical, &matchLength);
 		if (at < 0 || matchLength <= 0)
 			break; // an empty match would be replaced forever
-		Replace(newText, at + 1, matchLength);
-		from = at + newText.GetLength();
+		if (count == 0 && !result.EnsureSize(VIndex(std::min<size_t>(text.size() + replacement.size(), size_t(std::numeric_limits<VIndex>::max() - 1)))))
+			throw std::bad_alloc();
+		result.AppendUniChars(text.data() + copied, VIndex(size_t(at) - copied));
+		result.AppendUniChars(replacement.data(), VIndex(replacement.size()));
+		copied = size_t(at) + size_t(matchLength);
+		from = sLONG(copied);
 		++count;
-		if (from > fLength)
-			break;
 	}
+	if (count == 0)
+		return 0;
+	result.AppendUniChars(text.data() + copied, VIndex(text.size() - copied));
+	*this = std::move(result);
 	return count;
 }
 

@@ -254,3 +254,131 @@ TEST(CommandLines, ArraySortsAndNumberElementsAtTheirEdges)
 	};
 	ExpectWalkAndCompiledAgree("qz-array-sorts", cases);
 }
+
+// text_find and text_replace with their optional items and the star, and the other text
+// commands that make a text, inside expressions: compiled and walked alike, with what the
+// bodies give (the collator's matches without the star, code units with it; errors where
+// the syntax refuses an argument).
+TEST(CommandLines, TextFindAndReplaceWithAndWithoutTheStar)
+{
+	qztest::TempFolder folder("qz-command-star");
+	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
+	const std::string text = std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") +
+		"$t:=\"Value value VALUE vAlue\"\n"
+		"$a:=text_replace($t;\"value\";\"v\")\n"
+		"$b:=text_replace($t;\"value\";\"v\";*)\n"
+		"$c:=text_replace($t;\"value\";\"v\";2)\n"
+		"$d:=text_replace($t;\"VALUE\";\"v\";1;*)\n"
+		"$e:=text_replace($t;\"\";\"v\")+\"|\"+text_replace($t;\"value\";\"v\";0)\n"
+		"$f:=\"caf\"+text_from_character_code(233)+\" cafe\"\n"
+		"$g:=text_replace($f;text_from_character_code(233);\"E\")+\"|\"+text_replace($f;text_from_character_code(233);\"E\";*)\n"
+		"$p:=text_find(\"VALUE\";$t;2;$len)\n"
+		"$q:=text_find(\"VALUE\";$t;1;$len2;*)\n"
+		"$r:=text_find(text_from_character_code(233);\"cafe\"+text_from_character_code(769)+\"s\";1;$len3)\n"
+		"$s:=text_find(\"v\";$t;*)\n"
+		"$u:=text_find(\"x\";$t;1;$len4)\n"
+		"$i:=text_insert(\"abc\";\"X\";2)+text_delete(\"abcdef\";2;3)+text_overwrite(\"abcdef\";\"XY\";5)\n"
+		"$n:=0\n"
+		"$at:=text_find(\"a\";$t;1;$m;*)\n"
+		"While ($at>0)\n"
+		"  $n:=$n*100+$at\n"
+		"  $at:=text_find(\"a\";$t;$at+$m;$m;*)\n"
+		"End while\n"
+		"$z:=text_delete(\"abc\";\"x\";1)\n"
+		"$y:=text_find(1;$t)\n"
+		"$x:=text_replace($t;\"v\")\n"
+		"$after:=1\n";
+	qztest::WriteFile(folder.Path("star.qz"), text);
+	auto run = [&](bool inWalk) {
+		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --method 'Note error=note_error.qz' star.qz 2>&1");
+	};
+	const qztest::CommandResult walked = run(true);
+	const qztest::CommandResult compiled = run(false);
+	SCOPED_TRACE(text);
+	EXPECT_EQ(compiled.fOutput, walked.fOutput);
+	EXPECT_EQ(compiled.fStatus, walked.fStatus);
+	const char* const expected[] = {
+		"$a=v v v v",
+		"$b=Value v VALUE vAlue",
+		"$c=v v VALUE vAlue",
+		"$d=Value value v vAlue",
+		"$e=Value value VALUE vAlue|Value value VALUE vAlue",
+		"$g=cafE cafE|cafE cafe",
+		"$p=7",
+		"$len=5",
+		"$q=13",
+		"$len2=5",
+		"$r=4",
+		"$len3=2",
+		"$s=7",
+		"$u=0",
+		"$len4=0",
+		"$i=aXbcaefabcdXY",
+		"$n=208",
+		"$after=1",
+		"<>lines=23:59 24:59 25:59 ",
+	};
+	for (const char* line : expected)
+		EXPECT_NE(walked.fOutput.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << walked.fOutput;
+}
+
+// The regular-expression match inside expressions and conditions, writing variables and
+// arrays of every scope: compiled and walked alike, with what the body gives (groups from
+// element 0, outputs emptied without a match, the walk's errors for what the syntax refuses).
+TEST(CommandLines, RegularExpressionMatchWritesItsVariablesOnce)
+{
+	qztest::TempFolder folder("qz-command-match");
+	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
+	const std::string text = std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") +
+		"$count:=0\n"
+		"$sum:=0\n"
+		"For ($i;1;30)\n"
+		"  $line:=\"line \"+value_to_text($i)+\" value \"+value_to_text($i%7)\n"
+		"  If (text_regular_expression_match(\"value ([0-3])$\";$line;1;$pos;$len))\n"
+		"    $count:=$count+1\n"
+		"    $sum:=$sum+$pos+$len\n"
+		"  End if\n"
+		"End for\n"
+		"array_declare_long($ps;0)\n"
+		"array_declare_long(<>ls;0)\n"
+		"$g:=text_regular_expression_match(\"(a)(x)?(b+)\";\"zabbc\";1;$ps;<>ls) & (array_size($ps)=3)\n"
+		"$groups:=value_to_text($ps{0})+\",\"+value_to_text($ps{1})+\",\"+value_to_text($ps{3})+\"/\"+value_to_text(<>ls{3})\n"
+		"vp:=-1\n"
+		"$h:=text_regular_expression_match(\"c\";\"abc\";1;vp;$l2)\n"
+		"$k:=text_regular_expression_match(\"q\";\"abc\";1;$ps) | (array_size($ps)=0)\n"
+		"$m:=0\n"
+		"$at:=1\n"
+		"While (text_regular_expression_match(\"[0-9]+\";\"a12b345c6\";$at;$p2;$l3))\n"
+		"  $m:=$m*10+$l3\n"
+		"  $at:=$p2+$l3\n"
+		"End while\n"
+		"$e1:=text_regular_expression_match(\"b\";\"ab\";1;3)\n"
+		"$e2:=text_regular_expression_match(\"b\";\"ab\";1;$pos)+1\n"
+		"array_declare_text($tx;0)\n"
+		"$e3:=text_regular_expression_match(\"b\";\"ab\";1;$tx)\n"
+		"$after:=1\n";
+	qztest::WriteFile(folder.Path("match.qz"), text);
+	auto run = [&](bool inWalk) {
+		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --method 'Note error=note_error.qz' match.qz 2>&1");
+	};
+	const qztest::CommandResult walked = run(true);
+	const qztest::CommandResult compiled = run(false);
+	SCOPED_TRACE(text);
+	EXPECT_EQ(compiled.fOutput, walked.fOutput);
+	EXPECT_EQ(compiled.fStatus, walked.fStatus);
+	const char* const expected[] = {
+		"$count=18",
+		"$sum=282",
+		"$g=True",
+		"$groups=2,2,3/2",
+		"$h=True",
+		"$l2=1",
+		"$k=True",
+		"$m=231",
+		"$after=1",
+		"<>ls=[1;0;2]",
+		"<>lines=25:59 26:15 28:52 ",
+	};
+	for (const char* line : expected)
+		EXPECT_NE(walked.fOutput.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << walked.fOutput;
+}

@@ -1055,6 +1055,105 @@ TEST_F(CompiledMethodTest, CommandBodiesFindTheVariableTheCallPasses)
 	}
 }
 
+// Commands whose syntax ends in optional items and an optional "*" (text_find, and
+// text_replace, which makes a text only), in expressions: lone variables and operators passed
+// as the walk passes them, with and without the star, each call made once; what the call does
+// not match goes to the walk, which raises its error where it would.
+TEST_F(CompiledMethodTest, OptionalItemsAndTheStarInCompiledCalls)
+{
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+		const char* fName; // a variable and its value after the run
+		const char* fValue;
+		int32_t fCalls;
+	};
+	const Case cases[] = {
+		{ "$p:=text_find(\"b\";\"aBcb\";2;$l)", {}, "p", "2", 1 },
+		{ "$p:=text_find(\"b\";\"aBcb\";1;$l;*)", {}, "p", "4", 1 },
+		{ "$l:=7\n$p:=text_find(\"b\";\"aBcb\";1;$l;*)+$l", {}, "p", "5", 1 },
+		{ "$p:=text_find(\"B\";\"abcb\";*)", {}, "p", "0", 1 },
+		{ "$s:=text_replace(\"aBcb\";\"b\";\"x\")", {}, "s", "axcx", 1 },
+		{ "$s:=text_replace(\"aBcb\";\"b\";\"x\";1;*)", {}, "s", "aBcx|*", 1 },
+		{ "$s:=text_replace(\"aBcb\";\"b\";\"x\";*)+\"!\"", {}, "s", "aBcx|*!", 1 },
+		{ "$t:=\"abcabc\"\n$s:=text_replace($t;\"A\";\"-\";1)+text_replace($t;\"A\";\"-\";9;*)", {}, "s", "-bcabcabcabc|*", 2 },
+		// A find loop over a text, the star on every call.
+		{ "$t:=\"abcabcab\"\n$n:=0\n$p:=text_find(\"b\";$t;1;$l;*)\nWhile ($p>0)\n$n:=$n*10+$p+$l\n$p:=text_find(\"b\";$t;$p+1;$l;*)\nEnd while", {}, "n", "369", 4 },
+		// Errors: the body's, an operator the syntax does not take, numbers where texts go (the
+		// numbers' way of the line must not take the star for a number).
+		{ "$p:=1+text_find(\"!\";\"abc\";1;$l;*)\n$after:=1", {}, "p", "<none>", 1 },
+		{ "$p:=text_find(\"b\";\"abc\";>)\n$after:=1", {}, "p", "<none>", 0 },
+		{ "$p:=text_find(1;2;*)\n$after:=1", {}, "p", "<none>", 0 },
+		{ "$s:=text_replace(\"ab\";\"b\")\n$after:=1", {}, "s", "<none>", 0 },
+		// A star for a command that takes values only: the walk's, which takes it for a value.
+		{ "$n:=text_length(*)\n$after:=1", { "1: operand Operator" }, "n", "0", 1 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
+		BothWays([&](bool) {
+			const int32_t before = sCommandCalls;
+			Run(c.fText);
+			EXPECT_EQ(Local(c.fName), c.fValue);
+			EXPECT_EQ(sCommandCalls - before, c.fCalls);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+}
+
+// A command that writes its variables only (the regular-expression match) inside expressions
+// and conditions: its variables passed by reference, written once by the one call; a variable
+// read on the line before a call that may write it leaves the line to the walk; a line the walk
+// takes over after the call ran takes its result and does not call it again.
+TEST_F(CompiledMethodTest, CommandsThatWriteTheirVariablesInCompiledExpressions)
+{
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+		std::vector<std::pair<const char*, const char*>> fLocals; // variables and their values after the run
+		int32_t fCalls;
+	};
+	const Case cases[] = {
+		{ "$b:=text_regular_expression_match(\"b\";\"abcb\";2;$pos;$len)", {}, { { "b", "True" }, { "pos", "2" }, { "len", "1" } }, 1 },
+		{ "$pos:=9\n$len:=9\n$b:=text_regular_expression_match(\"x\";\"abc\";1;$pos;$len)", {}, { { "b", "False" }, { "pos", "0" }, { "len", "0" } }, 1 },
+		{ "$b:=text_regular_expression_match(\"abc\";\"abc\")", {}, { { "b", "True" } }, 1 },
+		{ "$b:=text_regular_expression_match(\"b\";\"abcb\";3;$pos;*)", {}, { { "b", "True" }, { "pos", "4" } }, 1 },
+		{ "$n:=0\nIf (text_regular_expression_match(\"cb\";\"abcb\";1;$pos;$len))\n$n:=$pos*10+$len\nEnd if", {}, { { "n", "32" } }, 1 },
+		// A match loop: the condition's call writes what the body reads.
+		{ "$t:=\"abcabcab\"\n$n:=0\n$p:=1\nWhile (text_regular_expression_match(\"b\";$t;$p;$at;$l))\n$n:=$n*10+$at\n$p:=$at+$l\nEnd while", {},
+			{ { "n", "258" }, { "at", "0" }, { "p", "9" } }, 4 },
+		// Two calls on a line writing the same variable; one writing a variable its value
+		// arguments read.
+		{ "$b:=text_regular_expression_match(\"a\";\"xa\";1;$pos) & text_regular_expression_match(\"b\";\"xxb\";1;$pos)", {}, { { "b", "True" }, { "pos", "3" } }, 2 },
+		{ "$pos:=2\n$b:=text_regular_expression_match(\"a\";\"aaxa\";$pos+1;$pos)", {}, { { "b", "True" }, { "pos", "4" } }, 1 },
+		// A variable read before a call that may write it: the walk's. One it does not write,
+		// or read after the call: compiled.
+		{ "$pos:=5\n$b:=($pos=5) & text_regular_expression_match(\"b\";\"ab\";1;$pos)", { "2: variable before a call" }, { { "b", "True" }, { "pos", "2" } }, 1 },
+		{ "$x:=1\n$b:=($x=1) & text_regular_expression_match(\"b\";\"ab\";1;$pos) & ($pos=2)", {}, { { "b", "True" }, { "pos", "2" } }, 1 },
+		{ "$l:=7\n$p:=$l+text_find(\"b\";\"aBcb\";1;$l;*)", { "2: variable before a call" }, { { "p", "11" }, { "l", "1" } }, 1 },
+		// The call ran, then the walk takes the line: its result taken, its variables not
+		// written again, the error the walk raises after it.
+		{ "$pos:=0\n$n:=text_regular_expression_match(\"b\";\"ab\";1;$pos)+1\n$after:=1", {}, { { "n", "<none>" }, { "pos", "2" } }, 1 },
+		{ "$b:=text_regular_expression_match(\"b\";\"ab\";1;$pos;$len) & (text_length(\"!\")=1)\n$after:=1", {}, { { "b", "<none>" }, { "len", "1" } }, 2 },
+		// The body's error; a value where a variable goes (the walk's error, no call).
+		{ "$b:=text_regular_expression_match(\"!\";\"ab\";1;$pos)\n$after:=1", {}, { { "b", "<none>" }, { "pos", "<none>" } }, 1 },
+		{ "$b:=text_regular_expression_match(\"b\";\"ab\";1;3)\n$after:=1", {}, { { "b", "<none>" } }, 0 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
+		BothWays([&](bool) {
+			const int32_t before = sCommandCalls;
+			Run(c.fText);
+			for (const auto& [name, value] : c.fLocals)
+				EXPECT_EQ(Local(name), value) << name;
+			EXPECT_EQ(sCommandCalls - before, c.fCalls);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+}
+
+
 namespace {
 
 // text_length known but unavailable: a call site that kept its match must ask again.

@@ -4,6 +4,7 @@
 #include "database/access/VDBBaseContext.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "language/commands/CommandBodies.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VListSyntaxAnalyser.h"
@@ -42,6 +43,9 @@ const std::map<int32_t, const char*>& SyntaxLines()
 		{ kToTextCommand, "a <== value_to_text : 3 : e ; a' | L' ; L'" },
 		{ kSubstringCommand, "a <== text_substring : 3 : a ; L ; L'" },
 		{ kLengthCommand, "L <== text_length : 3 : a" },
+		{ kFindCommand, "L <== text_find : 3 : a ; a ; L' ; v' ; *'" },
+		{ kReplaceCommand, "a <== text_replace : 3 : a ; a ; a ; L' ; *'" },
+		{ kMatchCommand, "B <== text_regular_expression_match : 3 : a ; a ; L' ; v' ; v' ; *'" },
 	};
 	return sLines;
 }
@@ -153,6 +157,95 @@ void LengthBody(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, int32_t(text.GetLength()));
 }
 
+bool IsStarParameter(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	uint8_t marker = 0;
+	return inNumber <= ioBlock.count && GetParamMarker(ioBlock, inNumber, &marker) && marker == 3;
+}
+
+// The 0-based place of the pattern in the text from inFrom, ASCII case ignored unless exact.
+size_t FindFrom(const std::u16string& inText, const std::u16string& inPattern, size_t inFrom, bool inExact)
+{
+	auto fold = [inExact](char16_t c) { return !inExact && c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+	for (size_t i = inFrom; i + inPattern.size() <= inText.size(); ++i)
+		if (std::equal(inPattern.begin(), inPattern.end(), inText.begin() + std::ptrdiff_t(i), [&](char16_t a, char16_t b) { return fold(a) == fold(b); }))
+			return i;
+	return std::u16string::npos;
+}
+
+void FindBody(CommandCallBlock& ioBlock)
+{
+	++InterpretedTest::sCommandCalls;
+	int32_t star = 0;
+	for (int32_t n = 3; n <= 5 && !star; ++n)
+		if (IsStarParameter(ioBlock, n))
+			star = n;
+	const int32_t last = star ? star - 1 : ioBlock.count;
+	VString pattern, text;
+	GetParamString(ioBlock, 1, pattern);
+	GetParamString(ioBlock, 2, text);
+	const int32_t start = last >= 3 ? GetParamLong(ioBlock, 3) : 1;
+	if (pattern == VString("!")) {
+		RaiseCommandError(kErrorOutOfRange, ioBlock);
+		return;
+	}
+	const std::u16string units(text.View());
+	const size_t at = pattern.IsEmpty() ? std::u16string::npos : FindFrom(units, std::u16string(pattern.View()), size_t(std::max(start, 1) - 1), star != 0);
+	if (last >= 4)
+		SetParamLong(ioBlock, 4, at == std::u16string::npos ? 0 : pattern.GetLength());
+	SetResultLong(ioBlock, at == std::u16string::npos ? 0 : int32_t(at + 1));
+}
+
+void ReplaceBody(CommandCallBlock& ioBlock)
+{
+	++InterpretedTest::sCommandCalls;
+	const bool star = IsStarParameter(ioBlock, 4) || IsStarParameter(ioBlock, 5);
+	VString text, oldText, newText;
+	GetParamString(ioBlock, 1, text);
+	GetParamString(ioBlock, 2, oldText);
+	GetParamString(ioBlock, 3, newText);
+	int32_t count = 1000;
+	if (ioBlock.count >= 4 && !IsStarParameter(ioBlock, 4))
+		count = GetParamLong(ioBlock, 4);
+	std::u16string units(text.View());
+	const std::u16string pattern(oldText.View()), replacement(newText.View());
+	for (size_t at = 0; !pattern.empty() && count-- > 0 && (at = FindFrom(units, pattern, at, star)) != std::u16string::npos; at += replacement.size())
+		units.replace(at, pattern.size(), replacement);
+	if (star)
+		units += u"|*";
+	SetResultString(ioBlock, VString(std::u16string_view(units)));
+}
+
+void MatchBody(CommandCallBlock& ioBlock)
+{
+	++InterpretedTest::sCommandCalls;
+	int32_t star = 0;
+	for (int32_t n = 4; n <= 6 && !star; ++n)
+		if (IsStarParameter(ioBlock, n))
+			star = n;
+	const int32_t last = star ? star - 1 : ioBlock.count;
+	VString pattern, text;
+	GetParamString(ioBlock, 1, pattern);
+	GetParamString(ioBlock, 2, text);
+	const int32_t start = last >= 3 ? GetParamLong(ioBlock, 3) : 1;
+	if (pattern == VString("!")) {
+		RaiseCommandError(kErrorOutOfRange, ioBlock);
+		return;
+	}
+	const std::u16string units(text.View()), wanted(pattern.View());
+	size_t at = std::u16string::npos;
+	if (last < 3)
+		at = units == wanted ? 0 : std::u16string::npos;
+	else if (!wanted.empty())
+		at = FindFrom(units, wanted, size_t(std::max(start, 1) - 1), true);
+	const bool found = at != std::u16string::npos;
+	if (last >= 4)
+		SetParamLong(ioBlock, 4, found ? int32_t(at + 1) : 0);
+	if (last >= 5)
+		SetParamLong(ioBlock, 5, found ? int32_t(wanted.size()) : 0);
+	SetResultBoolean(ioBlock, found);
+}
+
 void SqlExecuteBody(CommandCallBlock& ioBlock)
 {
 	VString text;
@@ -240,7 +333,7 @@ void InterpretedDatabase::ReplaceMethodText(const std::string& inName, const std
 void InterpretedTest::SetUp()
 {
 	CodeTest::SetUp();
-	for (int32_t command : { kObjectCreateCommand, kCollectionCreateCommand })
+	for (int32_t command : { kObjectCreateCommand, kCollectionCreateCommand, kFindCommand, kReplaceCommand, kMatchCommand })
 		fCatalog.SetCommand(command, VString(SyntaxLines().at(command)));
 	fSavedTables[0] = GetLanguageCommandTable(false);
 	fSavedTables[1] = GetLanguageCommandTable(true);
@@ -256,6 +349,9 @@ void InterpretedTest::SetUp()
 		handlers[kToTextCommand - 1] = &ToTextBody;
 		handlers[kSubstringCommand - 1] = &SubstringBody;
 		handlers[kLengthCommand - 1] = &LengthBody;
+		handlers[kFindCommand - 1] = &FindBody;
+		handlers[kReplaceCommand - 1] = &ReplaceBody;
+		handlers[kMatchCommand - 1] = &MatchBody;
 		handlers[kSqlBeginCommand - 1] = [](CommandCallBlock&) { ++sSqlBegins; };
 		handlers[kSqlEndCommand - 1] = [](CommandCallBlock&) { ++sSqlEnds; };
 		return handlers;

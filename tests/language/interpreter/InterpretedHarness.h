@@ -28,6 +28,16 @@ constexpr int32_t kObjectCommand = 300; // object_new({a; e}): an object of the 
 constexpr int32_t kToTextCommand = 10; // value_to_text(e; a' | L'; L'): the value's text, "|" and the format
 constexpr int32_t kSubstringCommand = 12; // text_substring(a; L; L'): characters from the start
 constexpr int32_t kLengthCommand = 16; // text_length(a): the length; error 53 for the text "!"
+// text_find(a; a; L'; v'; *'): the pattern's position, its length into the variable; ASCII
+// letters of either case match, exactly with the star; error 53 for the pattern "!".
+constexpr int32_t kFindCommand = 15;
+// Makes a text only: text_replace(a; a; a; L'; *'), replaced as text_find finds, the result
+// followed by "|*" when the star came.
+constexpr int32_t kReplaceCommand = 233;
+// Writes its variables only: text_regular_expression_match(a; a; L'; v'; v'; *'), the pattern
+// found as it stands from the start (the whole text without a start), its position and length
+// into the variables (0 without a match); error 53 for the pattern "!".
+constexpr int32_t kMatchCommand = 1019;
 // The object and collection makers under their own numbers and syntaxes ("X | { a ; E }",
 // "X | { E }"): a compiled line calls them in its expressions.
 constexpr int32_t kObjectCreateCommand = 1471; // object_create: an object of the pairs

@@ -212,6 +212,57 @@ TEST(VCollator, AllMatchesInOnePassAreTheMatchesFoundOneByOne)
 	EXPECT_TRUE(Root().FindStrings(u"abc", u"a", false, 0).empty());
 }
 
+// Searches over texts of mostly printable ASCII, whose runs the shortcut skips four characters
+// at a time: from each start the answer ICU gives for the rest of the text, and all matches at
+// once as one by one; under a tailoring whose contraction takes ASCII letters too.
+TEST(VCollator, SearchesOverPlainRunsAgreeWithICU)
+{
+	struct Dialect {
+		DialectCode code;
+		const char* locale;
+	} dialects[] = { { DC_ENGLISH_US, "en_US" }, { 0x0405, "cs_CZ" } };
+	const std::u16string plain = u"abcdehvV v1 .,;-~";
+	const std::u16string other = u"\u00E9\r\t\u0301\u0430\u00DF\u007F";
+	const std::u16string patterns[] = { u"v", u"V1", u"e", u"cd", u" v", u"ch", u"\u00E9", u"~", u"z", u"\r" };
+	for (const Dialect& d : dialects) {
+		VCollator collator(d.code);
+		collator.FindString(std::u16string(40000, u'x'), u"y", 0, false); // a long search makes the tables
+		UErrorCode status = U_ZERO_ERROR;
+		std::unique_ptr<icu::Collator> primary(icu::Collator::createInstance(icu::Locale(d.locale), status));
+		ASSERT_TRUE(U_SUCCESS(status)) << d.locale;
+		primary->setStrength(icu::Collator::PRIMARY);
+		std::mt19937 random(7);
+		for (int n = 0; n < 1500; ++n) {
+			std::u16string text;
+			for (size_t length = random() % 41; text.size() < length;)
+				text.push_back(random() % 10 == 0 ? other[random() % other.size()] : plain[random() % plain.size()]);
+			const std::u16string& pattern = patterns[random() % std::size(patterns)];
+			const std::string trace = std::string(d.locale) + " " + VString(text).ToUTF8() + " | " + VString(pattern).ToUTF8();
+			for (size_t start = 0; start < text.size(); ++start) {
+				const std::u16string rest = text.substr(start);
+				icu::UnicodeString icuPattern(false, pattern.data(), int32_t(pattern.size()));
+				icu::UnicodeString icuText(false, rest.data(), int32_t(rest.size()));
+				UErrorCode st = U_ZERO_ERROR;
+				icu::StringSearch search(icuPattern, icuText, static_cast<icu::RuleBasedCollator*>(primary.get()), nullptr, st);
+				const int32_t found = U_SUCCESS(st) ? search.first(st) : USEARCH_DONE;
+				sLONG length = 0;
+				ASSERT_EQ(collator.FindString(text, pattern, sLONG(start), false, &length), found == USEARCH_DONE ? -1 : sLONG(start) + found) << trace << " from " << start;
+				ASSERT_EQ(length, found == USEARCH_DONE ? 0 : search.getMatchedLength()) << trace << " from " << start;
+			}
+			std::vector<std::pair<sLONG, sLONG>> oneByOne;
+			for (sLONG from = 0;;) {
+				sLONG length = 0;
+				const sLONG at = collator.FindString(text, pattern, from, false, &length);
+				if (at < 0)
+					break;
+				oneByOne.emplace_back(at, length);
+				from = at + length;
+			}
+			ASSERT_EQ(collator.FindStrings(text, pattern, false, 1000), oneByOne) << trace;
+		}
+	}
+}
+
 TEST(VCollator, FindBeginsEndsReportMatchedLength)
 {
 	struct Case {

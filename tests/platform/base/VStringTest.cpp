@@ -469,6 +469,21 @@ TEST(VString, ReplaceAndExchange)
 		EXPECT_EQ(text.Exchange(U(c.oldText), U(c.newText), c.pos, c.maxCount, c.diacritical), c.count);
 		EXPECT_EQ(text.View(), c.result);
 	}
+	// The string itself as the new text: the replacements are of the text as it was.
+	VString same("aXa");
+	EXPECT_EQ(same.Exchange(VString("a"), same), 2);
+	EXPECT_EQ(same, "aXaXaXa");
+	// Many matches, each replaced once, the text between them kept.
+	std::u16string many, expected;
+	for (int n = 0; n < 20000; ++n) {
+		many += u"ab;";
+		expected += u"aCD;";
+	}
+	VString manyText(many);
+	EXPECT_EQ(manyText.Exchange(VString("B"), VString("CD")), 20000);
+	EXPECT_EQ(manyText.View(), expected);
+	EXPECT_EQ(manyText.Exchange(VString("cd;"), VString(""), 1, 3), 3);
+	EXPECT_EQ(manyText.GetLength(), VIndex(expected.size() - 9));
 	VString raw("Aa aa");
 	EXPECT_EQ(raw.ExchangeRawString(VString("aa"), VString("b")), 1);
 	EXPECT_EQ(raw, "Aa b");

@@ -1268,7 +1268,7 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 	CommandArgument arguments[kMaxCallArguments];
 	for (size_t i = 0; i < count; ++i) {
 		const CompiledCommandLine::Argument& planned = inCall.fPlan[i];
-		if (inReals && planned.fSlot == kNoSlot) {
+		if (inReals && planned.fSlot == kNoSlot && planned.fOperator == CommandArgument::kNoOperatorArgument) {
 			ResetArgument(arguments[i]);
 			SetNumberCell({ lkReal, false, 0, inReals[i] }, arguments[i].fValue);
 		} else {

@@ -2,6 +2,8 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include <algorithm>
+
 using namespace ulmo;
 
 namespace compiled {
@@ -69,6 +71,7 @@ public:
 		fNestedCalls = 0;
 		fNestOuter = 0;
 		fVariableRead = false;
+		fReadSlots.clear();
 	}
 	// A built-in command alone on its line: its arguments into ioLine (kCommand); false, with
 	// the reason, when the walk runs the line.
@@ -107,6 +110,10 @@ private:
 	// A variable read outside call arguments: a later call could change it before the walk,
 	// taking over the line, reads it again.
 	bool fVariableRead = false;
+	// The variables read outside call arguments so far: a command that writes one of them later
+	// would leave the walk, taking over the line, a value the compiled reads did not see.
+	std::vector<uint16_t> fReadSlots;
+	bool ReadBefore(uint16_t inSlot) const { return std::find(fReadSlots.begin(), fReadSlots.end(), inSlot) != fReadSlots.end(); }
 };
 
 uint16_t MethodCompiler::Slot(const uBYTE* inName, uBYTE inScope)
@@ -286,8 +293,10 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 		case TokenInterprocessVariable: {
 			const bool readBefore = fVariableRead;
 			outOperand = { CompiledSource::kVariable, Slot(token + 2, BoundScopeOf(token[0])) };
-			if (fCallArguments == 0)
+			if (fCallArguments == 0) {
 				fVariableRead = true;
+				fReadSlots.push_back(outOperand.fIndex);
+			}
 			if (ioAt + 1 < inTokens.size() && inTokens[ioAt][0] == TokenMember && inTokens[ioAt + 1][0] == TokenOpenParen) {
 				// "$c.name(a;b...)": a collection's member function called.
 				fVariableRead = readBefore;
@@ -522,15 +531,52 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 	}
 }
 
+namespace {
+
+// Text commands that change nothing and make their text of their arguments alone (insert,
+// delete, replace, overwrite): called again by the walk taking a line over, they give the same
+// text, as the commands that change nothing do.
+bool CommandMakesTextOnly(int16_t inCommand)
+{
+	return inCommand >= 231 && inCommand <= 234;
+}
+
+// Commands whose only effect is writing the variables passed to them and making their result
+// (the regular-expression match's positions and lengths): their call made, the walk taking the
+// line over takes its result and passes over its arguments, so nothing is written twice.
+bool CommandWritesItsVariablesOnly(int16_t inCommand)
+{
+	return inCommand == 1019;
+}
+
+// Whether a call's arguments are matched against the command's syntax by the call itself,
+// lone variables and operators as the walk passes them: a command that changes nothing, makes
+// a text only or writes its variables only, and takes variables or operators too
+// ("text_find(...;$len;*)").
+bool PlansArguments(int16_t inCommand)
+{
+	if (CommandTakesValuesOnly(inCommand))
+		return false;
+	return CommandReadsArguments(inCommand) || ((CommandMakesTextOnly(inCommand) || CommandWritesItsVariablesOnly(inCommand)) && CommandTakesArguments(inCommand));
+}
+
+// A lone token at ioAt: the argument's last, a ";" or ")" after it.
+bool IsLoneArgument(const std::vector<const uBYTE*>& inTokens, size_t inAt)
+{
+	return inAt + 1 < inTokens.size() && (inTokens[inAt + 1][0] == TokenSemicolon || inTokens[inAt + 1][0] == TokenCloseParen);
+}
+
+} // namespace
+
 // "Method" or "Method(a;b...)": the arguments into the registers after inRegister, then the
 // call. A built-in command is called the same way when it changes nothing and takes values
 // alone (CommandTakesValuesOnly): a variable read before it is not read again by the walk.
 bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
 {
 	const bool command = inName[0] == TokenCommand;
-	// A command that changes nothing and takes variables too: its lone variables are passed as
-	// its syntax takes them.
-	const bool planned = command && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)) && CommandReadsArguments(CellGet<int16_t>(inName, 2));
+	// A command that takes variables or operators too: its lone variables and operators are
+	// passed as its syntax takes them (PlansArguments).
+	const bool planned = command && PlansArguments(CellGet<int16_t>(inName, 2));
 	// A command in a value argument of a maker's call (see CompiledCall::fNested).
 	const bool nested = fCallArguments == 1 && fNestOuter != 0 && command && !planned && CommandTakesValuesOnly(CellGet<int16_t>(inName, 2));
 	if (!fCallsAllowed || (fCallArguments > 0 && !nested) || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
@@ -579,8 +625,19 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 			CompiledCommandLine::Argument argument;
 			argument.fRegister = uint16_t(first + count);
 			const uBYTE scope = ioAt < inTokens.size() ? BoundScopeOf(inTokens[ioAt][0]) : kNoScope;
-			if (planned && scope != kNoScope && ioAt + 1 < inTokens.size() && (inTokens[ioAt + 1][0] == TokenSemicolon || inTokens[ioAt + 1][0] == TokenCloseParen)) {
+			if (planned && scope != kNoScope && IsLoneArgument(inTokens, ioAt)) {
 				argument.fSlot = Slot(inTokens[ioAt] + 2, scope);
+				// The body may write it: read before on the line, the walk taking the line over
+				// would read it again, changed.
+				if (ReadBefore(argument.fSlot)) {
+					fReason = "variable before a call";
+					return false;
+				}
+				++ioAt;
+			} else if (planned && ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOperator && IsLoneArgument(inTokens, ioAt)) {
+				// A lone operator (the "*" of text_find(...;*)), matched against the syntax's
+				// operator items by the call.
+				argument.fOperator = inTokens[ioAt][2];
 				++ioAt;
 			} else {
 				// A maker's values may call commands: with literal names, its pairs stand whatever
