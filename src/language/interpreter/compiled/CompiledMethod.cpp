@@ -18,6 +18,7 @@ CompiledMethod::CompiledMethod()
 
 CompiledMethod::~CompiledMethod()
 {
+	delete fQuickScratch.load(std::memory_order_acquire);
 	for (auto& constant : fConstants)
 		if (!constant->IsText())
 			ClearLanguageValue(constant->fValue);
@@ -33,6 +34,8 @@ void CompiledMethod::LockScratch() const
 
 std::unique_ptr<CompiledRunScratch> CompiledMethod::TakeScratch() const
 {
+	if (CompiledRunScratch* quick = fQuickScratch.exchange(nullptr, std::memory_order_acquire))
+		return std::unique_ptr<CompiledRunScratch>(quick);
 	LockScratch();
 	std::unique_ptr<CompiledRunScratch> scratch;
 	if (!fScratch.empty()) {
@@ -45,6 +48,11 @@ std::unique_ptr<CompiledRunScratch> CompiledMethod::TakeScratch() const
 
 void CompiledMethod::GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScratch) const
 {
+	CompiledRunScratch* empty = nullptr;
+	if (fQuickScratch.compare_exchange_strong(empty, inScratch.get(), std::memory_order_release, std::memory_order_relaxed)) {
+		(void)inScratch.release();
+		return;
+	}
 	LockScratch();
 	// Room for the kept ones is reserved: pushing does not allocate under the lock.
 	if (fScratch.size() < kKeptScratches)
