@@ -11,6 +11,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
+#include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "language/objects/CollectionMembers.h"
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/interpreter/EvaluateError.h"
@@ -36,8 +37,11 @@
 #include <atomic>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 int sFieldReads = 0; // the test table's reads (FieldsInCompiledLines)
@@ -2550,4 +2554,61 @@ TEST_F(CompiledMethodTest, ACommandInADirectCalleeMakesItsFrameOnlyForAnError)
 	});
 	EXPECT_EQ(places[1], places[0]);
 	EXPECT_NE(places[0].find("len"), std::string::npos) << places[0];
+}
+
+// Runs of one method in progress at the same time, in several threads, each hold a working
+// state of their own; states given back are taken again rather than made anew.
+TEST_F(CompiledMethodTest, RunsInProgressNeverShareAWorkingState)
+{
+	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString("$a:=1"), 0), false);
+	ASSERT_TRUE(tokens);
+	std::shared_ptr<const CompiledMethod> method = CompiledMethod::Compile(*tokens);
+	ASSERT_TRUE(method);
+	std::vector<std::unique_ptr<CompiledRunScratch>> held;
+	for (int i = 0; i < 3; ++i)
+		held.push_back(method->TakeScratch());
+	std::set<CompiledRunScratch*> first;
+	for (auto& scratch : held)
+		first.insert(scratch.get());
+	EXPECT_EQ(first.size(), 3u);
+	for (auto& scratch : held)
+		method->GiveBackScratch(std::move(scratch));
+	held.clear();
+	std::set<CompiledRunScratch*> again;
+	for (int i = 0; i < 3; ++i) {
+		held.push_back(method->TakeScratch());
+		again.insert(held.back().get());
+	}
+	EXPECT_EQ(again, first);
+	for (auto& scratch : held)
+		method->GiveBackScratch(std::move(scratch));
+
+	std::mutex lock;
+	std::set<CompiledRunScratch*> inUse;
+	std::atomic<int> shared{ 0 };
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t)
+		threads.emplace_back([&] {
+			for (int i = 0; i < 5000; ++i) {
+				std::unique_ptr<CompiledRunScratch> mine = method->TakeScratch();
+				{
+					std::lock_guard<std::mutex> guard(lock);
+					if (!inUse.insert(mine.get()).second)
+						++shared;
+				}
+				std::unique_ptr<CompiledRunScratch> nested = i % 3 == 0 ? method->TakeScratch() : nullptr;
+				if (nested && nested.get() == mine.get())
+					++shared;
+				{
+					std::lock_guard<std::mutex> guard(lock);
+					inUse.erase(mine.get());
+				}
+				if (nested)
+					method->GiveBackScratch(std::move(nested));
+				method->GiveBackScratch(std::move(mine));
+			}
+		});
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(shared.load(), 0);
 }
