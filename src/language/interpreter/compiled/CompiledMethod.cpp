@@ -111,6 +111,26 @@ bool ScopesBindHere(const CompiledMethod& inMethod, VDBLanguageContext* inContex
 	return true;
 }
 
+bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
+{
+	if (!inMethod.UsesScope(kProcessScope) && !inMethod.UsesScope(kInterprocessScope))
+		return true;
+	uint64_t tables[2] = { 0, 0 };
+	for (uBYTE scope : { kProcessScope, kInterprocessScope })
+		if (inMethod.UsesScope(scope))
+			if (VQzVariables* table = inInterpreted->GetScopeVariables(scope, 0))
+				tables[scope - kProcessScope] = table->GetGeneration();
+	CompiledRunScratch::ScopesVerdict& kept = ioScratch.fScopesVerdict;
+	const uint64_t context = inContext->GetSerial();
+	if (kept.fContext != context || kept.fTables[0] != tables[0] || kept.fTables[1] != tables[1]) [[unlikely]] {
+		kept.fBindHere = ScopesBindHere(inMethod, inContext, inInterpreted);
+		kept.fContext = context;
+		kept.fTables[0] = tables[0];
+		kept.fTables[1] = tables[1];
+	}
+	return kept.fBindHere;
+}
+
 } // namespace compiled
 
 bool RunCompiledMethod(MethodExecState& ioRun)
@@ -122,9 +142,14 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 	if (!interpreted || !root || !root->IsUnicodeMode() || !ioRun.fLocals->IsUnicodeMode() || ioRun.fCode->GetCount() != ioRun.fLineCount)
 		return false;
 	const CompiledMethod* method = compiled::CompiledFormOf(*ioRun.fCode).get();
-	if (!method || !compiled::ScopesBindHere(*method, ioRun.fContext, interpreted))
+	if (!method)
 		return false;
-	compiled::CompiledRun run(ioRun, *method, *interpreted);
+	std::unique_ptr<CompiledRunScratch> scratch = method->TakeScratch();
+	if (!compiled::ScopesBindHereKept(*method, *scratch, ioRun.fContext, interpreted)) {
+		method->GiveBackScratch(std::move(scratch));
+		return false;
+	}
+	compiled::CompiledRun run(ioRun, *method, *interpreted, std::move(scratch));
 	run.Run();
 	return true;
 }
