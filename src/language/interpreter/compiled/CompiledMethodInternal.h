@@ -334,8 +334,10 @@ public:
 			fRegistersUsed = false;
 		}
 		fLoops.clear();
-		std::copy(std::begin(fGenerations), std::end(fGenerations), fScratch->fBoundGenerations);
-		fScratch->fBoundCollator = fOuter->fCollator;
+		if (!fSlots.empty()) {
+			std::copy(std::begin(fGenerations), std::end(fGenerations), fScratch->fBoundGenerations);
+			fScratch->fBoundCollator = fOuter->fCollator;
+		}
 		EndCalls();
 		if (fNestedMade) [[unlikely]]
 			EndNestedCalls();
@@ -376,6 +378,8 @@ private:
 	// generation and the collator are the same (BindTables and the collator first).
 	[[gnu::always_inline]] void KeepOrDropBindings()
 	{
+		if (fSlots.empty())
+			return;
 		unsigned dropped = 0;
 		for (uBYTE scope : { kLocalScope, kProcessScope, kInterprocessScope })
 			if (fMethod.UsesScope(scope) && fGenerations[scope] != fScratch->fBoundGenerations[scope])
