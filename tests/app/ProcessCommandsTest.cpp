@@ -256,7 +256,8 @@ protected:
 
 	static const std::string& WorkerRemade()
 	{
-		// The second call to a worker is the first it can remember.
+		// The first call to a worker is remembered for the second: after a kill the next
+		// call looks again.
 		static const std::string code = "<>sum:=0\nworker_call(\"k\";\"Plus\";1)\nworker_call(\"k\";\"Plus\";2)\n" + WaitUntil("<>sum=3") +
 			"worker_kill(\"k\")\nWait_for(\"k\")\n"
 			"worker_call(\"k\";\"Plus\";10)\nworker_call(\"k\";\"Plus\";20)\n" + WaitUntil("<>sum=33") +

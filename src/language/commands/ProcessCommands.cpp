@@ -351,8 +351,9 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	VRefPtr<VMethodInfo_resource> method;
 	VRefPtr<IRefCountable> descriptor;
 	if (!cache || !TakeCachedWorkerCall(*cache, workerName, methodName, database, stamp, worker, method, descriptor)) {
-		// Read first: a change while the worker is looked for makes the next call look again.
-		const uLONG generation = GetWorkersGeneration();
+		// Read first, and again where the worker is found or made: a change after that makes
+		// the next call look again.
+		uLONG generation = GetWorkersGeneration();
 		const VString name(workerName.data(), VIndex(workerName.size()));
 		bool refused = false;
 		if (!byName)
@@ -360,7 +361,7 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 		else if (IsOwnEndingWorker(name))
 			refused = true;
 		else
-			worker.Adopt(FindWorker(name));
+			worker.Adopt(FindWorker(name, &generation));
 		const VString methodText(methodName.data(), VIndex(methodName.size()));
 		if (!GetWorkerCallMethod(ioBlock, worker.Get(), methodText, method, descriptor) || refused)
 			return;
@@ -368,7 +369,7 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 			// A new name with a method makes its worker (the successor of a dying one).
 			if (name.IsEmpty() || !method)
 				return;
-			worker.Adopt(GetOrCreateWorker(name, method.Get()));
+			worker.Adopt(GetOrCreateWorker(name, method.Get(), &generation));
 			if (!worker)
 				return;
 		}

@@ -16,9 +16,17 @@
 #include "platform/base/VTask.h"
 #include "platform/base/VTime.h"
 
+#include <atomic>
 #include <cstring>
 
 using namespace ulmo;
+
+// Contexts are made by any process: the count is shared between threads.
+uint64_t VDBLanguageContext::NextContextSerial()
+{
+	static std::atomic<uint64_t> sSerials{ 0 };
+	return sSerials.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 VDBLanguageContext::VDBLanguageContext(VDBLanguageRoot* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext)
 	: fRoot(inRoot)

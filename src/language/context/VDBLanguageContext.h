@@ -133,7 +133,15 @@ public:
 	VDBLanguageContext* GetWrapper() const { return fWrapper; }
 	VDBLanguageContext* GetHost() const { return fHost; }
 	// Set once by the wrapper's constructor.
-	void SetWrapper(VDBLanguageContext* inWrapper) { fWrapper = inWrapper; }
+	void SetWrapper(VDBLanguageContext* inWrapper)
+	{
+		fWrapper = inWrapper;
+		fSerial = NextContextSerial();
+	}
+	// Given when the context is made, and again when it is wrapped, from one process-wide
+	// count: it tells this context (as wrapped) from any other, made before or after at the
+	// same address.
+	uint64_t GetSerial() const { return fSerial; }
 	VDBLanguageContext* GetOutermostWrapper();
 	bool IsPreemptive() const { return fPreemptive; }
 	uint8_t GetRangeChecking() const { return fRangeChecking; }
@@ -431,7 +439,10 @@ private:
 	// Closes the connections this context opened alone, then drops every connection object.
 	void DropConnections();
 
+	static uint64_t NextContextSerial();
+
 	uint32_t fID = 0;
+	uint64_t fSerial = NextContextSerial();
 	VDBLanguageRoot* fRoot;
 	VDBBaseContext* fBaseContext; // retained
 	VDBLanguageContext* fWrapper = nullptr;

@@ -13,6 +13,10 @@ using namespace ulmo;
 
 namespace {
 
+// Roots whose debug log is on: while none is, as almost always, every command's look finds
+// nothing at once.
+std::atomic<int32_t> sDebugLogsOn{ 0 };
+
 // Roots are made by the opening code, contexts by any process (preemptive ones included):
 // both counters are shared between threads.
 std::atomic<uint32_t> sRootSerialCounter{ 0 };
@@ -45,6 +49,8 @@ VDBLanguageRoot::~VDBLanguageRoot()
 	ReleaseSlot(fFileManager);
 	ReleaseSlot(fTreeCommands);
 	fDebugLogger = nullptr;
+	if (fDebugLogOn.exchange(false, std::memory_order_acq_rel))
+		sDebugLogsOn.fetch_sub(1, std::memory_order_acq_rel);
 	ReleaseSlot(fSemaphores);
 	ReleaseSlot(fXMLManager);
 }
@@ -250,6 +256,8 @@ VQzSemaphoreList* VDBLanguageRoot::GetSemaphoreList()
 
 VDebugLogger* VDBLanguageRoot::RetainDebugLogger()
 {
+	if (sDebugLogsOn.load(std::memory_order_acquire) == 0)
+		return nullptr;
 	VDBLanguageRoot* outermost = GetOutermostRoot(this);
 	if (!outermost->fDebugLogOn.load(std::memory_order_acquire))
 		return nullptr;
@@ -268,6 +276,8 @@ void VDBLanguageRoot::SetDebugLogger(VDebugLogger* inLogger)
 		StLocker<VCriticalSection> lock(outermost->fLock);
 		previous = outermost->fDebugLogger;
 		outermost->fDebugLogger = VRefPtr<VDebugLogger>(inLogger);
-		outermost->fDebugLogOn.store(inLogger != nullptr, std::memory_order_release);
+		const bool on = inLogger != nullptr;
+		if (outermost->fDebugLogOn.exchange(on, std::memory_order_acq_rel) != on)
+			sDebugLogsOn.fetch_add(on ? 1 : -1, std::memory_order_acq_rel);
 	}
 }

@@ -7,11 +7,24 @@
 #include "platform/base/VErrorContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
 
 using namespace ulmo;
+
+namespace {
+
+// Tables are made and emptied by any process: the count is shared between threads. At one
+// a nanosecond it would last five centuries.
+uint64_t NextTableGeneration()
+{
+	static std::atomic<uint64_t> sGenerations{ 0 };
+	return sGenerations.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
 
 uint32_t HashPascalString(const uBYTE* inPascal)
 {
@@ -195,6 +208,7 @@ bool VQzVariables::NameKeyEqual::operator()(const NameKey& inA, const NameKey& i
 
 VQzVariables::VQzVariables(bool inUnicodeMode)
 	: fUnicodeMode(inUnicodeMode)
+	, fGeneration(NextTableGeneration())
 {
 }
 
@@ -309,6 +323,7 @@ bool VQzVariables::AddVariable(const uBYTE* inName, size_t inPosition, const Lan
 		}
 	} catch (const std::bad_alloc&) {
 		ForgetRecent();
+		fGeneration = NextTableGeneration();
 		if (added) {
 			// The caller still owns the initial value.
 			added->fRecord.fCell.fKind = lkUndefined;
@@ -570,7 +585,7 @@ int32_t VQzVariables::StoreVariable(const VCollator* inCollator, const uBYTE* in
 void VQzVariables::DeleteVariableAt(size_t inPosition)
 {
 	ForgetRecent();
-	++fGeneration;
+	fGeneration = NextTableGeneration();
 	VQzVariable* variable = fVariables[inPosition].get();
 	if (variable->IsIndexed()) {
 		NameKey key;

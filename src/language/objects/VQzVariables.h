@@ -183,9 +183,11 @@ public:
 	const std::vector<uBYTE>& GetNamesBuffer() const { return fNames; }
 	size_t GetIndexedCount() const { return fIndex.size(); }
 
-	// Advances whenever a variable goes away: a record found before stays valid while the
-	// generation is the same.
-	uint32_t GetGeneration() const { return fGeneration; }
+	// Renewed whenever a variable goes away: a record found before stays valid while the
+	// generation is the same. Drawn from one process-wide count (at the table's making too),
+	// so no two tables, nor two states of one, ever share it: it also tells this table from
+	// another made later at the same address.
+	uint64_t GetGeneration() const { return fGeneration; }
 
 protected:
 	~VQzVariables() override;
@@ -221,5 +223,5 @@ private:
 	std::vector<std::unique_ptr<VQzVariable>> fVariables;
 	bool fUnicodeMode;
 	std::vector<uBYTE> fNames;
-	uint32_t fGeneration = 0;
+	uint64_t fGeneration;
 };

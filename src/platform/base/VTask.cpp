@@ -12,10 +12,12 @@
 #include <boost/context/protected_fixedsize_stack.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <pthread.h>
 #include <string>
 #include <unistd.h>
@@ -120,8 +122,61 @@ sLONG8 CoarseMicros()
 	return sLONG8(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-std::mutex sKeyMutex;
-std::vector<TaskDataDestructor> sKeyDestructors; // index = key - 1
+// The keys' destructors, stored when a key is made and read without a lock: blocks that never
+// move nor go, block b holding 64 << b keys, so that every key up to the largest VTaskDataKey
+// has its entry. A key is handed out only once its destructor is stored.
+class VTaskDataKeyTable {
+public:
+	VTaskDataKey Add(TaskDataDestructor inDestructor)
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		const uint32_t index = fCount.load(std::memory_order_relaxed);
+		if (index >= uint32_t(std::numeric_limits<VTaskDataKey>::max()))
+			return 0;
+		auto [block, offset] = Place(index);
+		std::atomic<TaskDataDestructor>* entries = fBlocks[block].load(std::memory_order_relaxed);
+		if (!entries) {
+			entries = new std::atomic<TaskDataDestructor>[size_t(kFirstBlockSize) << block]();
+			fBlocks[block].store(entries, std::memory_order_release);
+		}
+		entries[offset].store(inDestructor, std::memory_order_relaxed);
+		fCount.store(index + 1, std::memory_order_release);
+		return VTaskDataKey(index + 1);
+	}
+
+	// Null for a key not made (or made without one).
+	TaskDataDestructor Find(VTaskDataKey inKey) const
+	{
+		if (inKey < 1 || uint32_t(inKey) > fCount.load(std::memory_order_acquire))
+			return nullptr;
+		auto [block, offset] = Place(uint32_t(inKey - 1));
+		return fBlocks[block].load(std::memory_order_acquire)[offset].load(std::memory_order_relaxed);
+	}
+
+private:
+	static constexpr uint32_t kFirstBlockSize = 64;
+	static constexpr int kFirstBlockBits = std::bit_width(kFirstBlockSize); // 7
+
+	// The block and the offset in it of a key's index.
+	static std::pair<int, uint32_t> Place(uint32_t inIndex)
+	{
+		const uint64_t shifted = uint64_t(inIndex) + kFirstBlockSize;
+		const int block = std::bit_width(shifted) - kFirstBlockBits;
+		return { block, uint32_t(shifted - (uint64_t(kFirstBlockSize) << block)) };
+	}
+
+	static constexpr int kBlocks = 32 - kFirstBlockBits + 1; // indexes below 2^31
+	std::mutex fMutex; // makers only
+	std::atomic<uint32_t> fCount{ 0 };
+	std::array<std::atomic<std::atomic<TaskDataDestructor>*>, kBlocks> fBlocks{};
+};
+
+// Never destroyed: tasks may still end while the program exits.
+VTaskDataKeyTable& KeyTable()
+{
+	static VTaskDataKeyTable* const sTable = new VTaskDataKeyTable;
+	return *sTable;
+}
 
 // Thrown by Exit, caught where the task's routine was called.
 struct TaskExit {};
@@ -357,17 +412,17 @@ void VTask::Die()
 	// Data destructors run in the dying task when it ends by itself.
 	std::vector<std::pair<TaskDataDestructor, void*>> toDestroy;
 	{
+		const VTaskDataKeyTable& keys = KeyTable();
 		std::lock_guard<std::mutex> lock(fLock);
-		std::lock_guard<std::mutex> keyLock(sKeyMutex);
 		for (auto& [key, value] : fData) {
-			if (value && key >= 1 && size_t(key) <= sKeyDestructors.size() && sKeyDestructors[key - 1])
-				toDestroy.emplace_back(sKeyDestructors[key - 1], value);
+			if (TaskDataDestructor destructor = value ? keys.Find(key) : nullptr)
+				toDestroy.emplace_back(destructor, value);
 		}
 		fData.clear();
 		for (size_t i = 0; i < kLockFreeDataKeys; ++i) {
 			void* value = fLockFreeData[i].exchange(nullptr, std::memory_order_acq_rel);
-			if (value && i < sKeyDestructors.size() && sKeyDestructors[i])
-				toDestroy.emplace_back(sKeyDestructors[i], value);
+			if (TaskDataDestructor destructor = value ? keys.Find(VTaskDataKey(i + 1)) : nullptr)
+				toDestroy.emplace_back(destructor, value);
 		}
 	}
 	for (auto& [destructor, value] : toDestroy)
@@ -777,9 +832,7 @@ bool VTask::IsSystemEventPollingOn()
 
 VTaskDataKey VTask::CreateDataKey(TaskDataDestructor inDestructor)
 {
-	std::lock_guard<std::mutex> lock(sKeyMutex);
-	sKeyDestructors.push_back(inDestructor);
-	return VTaskDataKey(sKeyDestructors.size());
+	return KeyTable().Add(inDestructor);
 }
 
 void* VTask::GetData(VTaskDataKey inKey) const
@@ -806,16 +859,9 @@ void VTask::SetData(VTaskDataKey inKey, void* inData)
 		void*& slot = fData[inKey];
 		old = std::exchange(slot, inData);
 	}
-	if (old && old != inData) {
-		TaskDataDestructor destructor = nullptr;
-		{
-			std::lock_guard<std::mutex> lock(sKeyMutex);
-			if (inKey >= 1 && size_t(inKey) <= sKeyDestructors.size())
-				destructor = sKeyDestructors[inKey - 1];
-		}
-		if (destructor)
+	if (old && old != inData)
+		if (TaskDataDestructor destructor = KeyTable().Find(inKey))
 			destructor(old);
-	}
 }
 
 sLONG VTask::PushUserState(sLONG inState)

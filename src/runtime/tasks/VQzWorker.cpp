@@ -381,32 +381,33 @@ uLONG GetWorkersGeneration()
 	return registry ? registry->fGeneration.load(std::memory_order_acquire) : 0;
 }
 
-VQzWorker* GetOrCreateWorker(const VString& inName, IRefCountable* inMethod)
+VQzWorker* GetOrCreateWorker(const VString& inName, IRefCountable* inMethod, uLONG* outGeneration)
 {
 	VQzWorkerRegistry* registry = GetRegistry();
 	if (!registry)
 		return nullptr;
 	std::lock_guard<std::mutex> lock(registry->fLock);
+	// Read under the lock, after the make: any later change moves it on.
+	auto answer = [&](VQzWorker* inWorker) {
+		if (outGeneration)
+			*outGeneration = registry->fGeneration.load(std::memory_order_relaxed);
+		return inWorker;
+	};
 	if (auto found = registry->fLive.find(inName); found != registry->fLive.end())
-		return RetainRefCountable(found->second.Get());
+		return answer(RetainRefCountable(found->second.Get()));
 	if (!inMethod || inName.IsEmpty())
-		return nullptr;
+		return answer(nullptr);
 	VRefPtr<VQzWorker> worker(new VQzWorker(inName, inMethod, true), false);
 	registry->fLive[inName] = worker;
 	registry->Changed();
 	if (auto dying = registry->fDying.find(inName); dying != registry->fDying.end())
 		dying->second->SetSuccessor(worker.Get());
-	return worker.Forget();
+	return answer(worker.Forget());
 }
 
-VQzWorker* FindWorker(const VString& inName)
+VQzWorker* FindWorker(const VString& inName, uLONG* outGeneration)
 {
-	VQzWorkerRegistry* registry = GetRegistry();
-	if (!registry)
-		return nullptr;
-	std::lock_guard<std::mutex> lock(registry->fLock);
-	auto found = registry->fLive.find(inName);
-	return found == registry->fLive.end() ? nullptr : RetainRefCountable(found->second.Get());
+	return GetOrCreateWorker(inName, nullptr, outGeneration);
 }
 
 VQzWorker* NewOneShotWorker(const VString& inName, IRefCountable* inMethod) { return new VQzWorker(inName, inMethod, false); }

@@ -163,9 +163,10 @@ struct VQzWorkerCallCache {
 // Changes whenever a worker is made, killed, dropped or unlinked by name.
 ulmo::uLONG GetWorkersGeneration();
 // The live worker of the name, else a new named worker when a method is given and the name
-// is not empty (the successor of a dying worker of that name); else null.
-VQzWorker* GetOrCreateWorker(const ulmo::VString& inName, ulmo::IRefCountable* inMethod);
-VQzWorker* FindWorker(const ulmo::VString& inName);
+// is not empty (the successor of a dying worker of that name); else null. With
+// outGeneration, the workers' generation the answer holds for (the one after the make).
+VQzWorker* GetOrCreateWorker(const ulmo::VString& inName, ulmo::IRefCountable* inMethod, ulmo::uLONG* outGeneration = nullptr);
+VQzWorker* FindWorker(const ulmo::VString& inName, ulmo::uLONG* outGeneration = nullptr);
 // Unregistered: not put in any map.
 VQzWorker* NewOneShotWorker(const ulmo::VString& inName, ulmo::IRefCountable* inMethod);
 // The process's own worker, made and registered once.

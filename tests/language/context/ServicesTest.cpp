@@ -3,6 +3,7 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VNamedSet.h"
 #include "language/objects/VQzPointer.h"
+#include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"
 #include "platform/base/VErrorContext.h"
@@ -606,6 +607,43 @@ TEST_F(ServicesTest, DebugLogRecordsEveryCommandCallEvenRefusedOnes)
 	call(3);
 	EXPECT_EQ(logger->fWritten.size(), 4u);
 	EXPECT_EQ(logger->GetRefCount(), 1);
+}
+
+// Each outermost root has its own log: turning one on, again, or off, or ending a root whose
+// log is on, leaves the others' as they were.
+TEST_F(ServicesTest, DebugLogsOfSeparateRootsComeAndGoApart)
+{
+	auto held = [](VDBLanguageRoot* inRoot) { return VRefPtr<VDebugLogger>(inRoot->RetainDebugLogger(), false).Get(); };
+	VDBLanguageRoot* host = fHarness.fHostRoot;
+	VRefPtr<VDBLanguageRoot> other(NewInterpretedRoot(nullptr, nullptr), false);
+	ASSERT_TRUE(other);
+	VRefPtr<VDebugLogger> first(new VDebugLogger, false), second(new VDebugLogger, false);
+	EXPECT_EQ(held(host), nullptr);
+	host->SetDebugLogger(first.Get());
+	EXPECT_EQ(held(host), first.Get());
+	EXPECT_EQ(held(other.Get()), nullptr);
+	other->SetDebugLogger(second.Get());
+	host->SetDebugLogger(first.Get()); // on again
+	host->SetDebugLogger(nullptr);
+	EXPECT_EQ(held(host), nullptr);
+	EXPECT_EQ(held(other.Get()), second.Get());
+	{
+		VRefPtr<VDBLanguageRoot> ended(NewInterpretedRoot(nullptr, nullptr), false);
+		ASSERT_TRUE(ended);
+		ended->SetDebugLogger(first.Get());
+		EXPECT_EQ(held(ended.Get()), first.Get());
+	}
+	other->SetDebugLogger(nullptr);
+	EXPECT_EQ(held(other.Get()), nullptr);
+	other->SetDebugLogger(second.Get());
+	EXPECT_EQ(held(other.Get()), second.Get());
+	host->SetDebugLogger(first.Get());
+	EXPECT_EQ(held(host), first.Get());
+	other->SetDebugLogger(nullptr);
+	host->SetDebugLogger(nullptr);
+	EXPECT_EQ(held(host), nullptr);
+	EXPECT_EQ(first->GetRefCount(), 1);
+	EXPECT_EQ(second->GetRefCount(), 1);
 }
 
 TEST_F(ServicesTest, DebugLogStackHandsItsReferenceToThePopper)

@@ -12,6 +12,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
+#include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "language/objects/CollectionMembers.h"
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/interpreter/EvaluateError.h"
@@ -37,8 +38,11 @@
 #include <atomic>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 int sFieldReads = 0; // the test table's reads (FieldsInCompiledLines)
@@ -2743,4 +2747,191 @@ TEST_F(CompiledMethodTest, ACommandInADirectCalleeMakesItsFrameOnlyForAnError)
 	});
 	EXPECT_EQ(places[1], places[0]);
 	EXPECT_NE(places[0].find("len"), std::string::npos) << places[0];
+}
+
+// Runs of one method in progress at the same time, in several threads, each hold a working
+// state of their own; states given back are taken again rather than made anew.
+TEST_F(CompiledMethodTest, RunsInProgressNeverShareAWorkingState)
+{
+	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString("$a:=1"), 0), false);
+	ASSERT_TRUE(tokens);
+	std::shared_ptr<const CompiledMethod> method = CompiledMethod::Compile(*tokens);
+	ASSERT_TRUE(method);
+	std::vector<std::unique_ptr<CompiledRunScratch>> held;
+	for (int i = 0; i < 3; ++i)
+		held.push_back(method->TakeScratch());
+	std::set<CompiledRunScratch*> first;
+	for (auto& scratch : held)
+		first.insert(scratch.get());
+	EXPECT_EQ(first.size(), 3u);
+	for (auto& scratch : held)
+		method->GiveBackScratch(std::move(scratch));
+	held.clear();
+	std::set<CompiledRunScratch*> again;
+	for (int i = 0; i < 3; ++i) {
+		held.push_back(method->TakeScratch());
+		again.insert(held.back().get());
+	}
+	EXPECT_EQ(again, first);
+	for (auto& scratch : held)
+		method->GiveBackScratch(std::move(scratch));
+
+	std::mutex lock;
+	std::set<CompiledRunScratch*> inUse;
+	std::atomic<int> shared{ 0 };
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t)
+		threads.emplace_back([&] {
+			for (int i = 0; i < 5000; ++i) {
+				std::unique_ptr<CompiledRunScratch> mine = method->TakeScratch();
+				{
+					std::lock_guard<std::mutex> guard(lock);
+					if (!inUse.insert(mine.get()).second)
+						++shared;
+				}
+				std::unique_ptr<CompiledRunScratch> nested = i % 3 == 0 ? method->TakeScratch() : nullptr;
+				if (nested && nested.get() == mine.get())
+					++shared;
+				{
+					std::lock_guard<std::mutex> guard(lock);
+					inUse.erase(mine.get());
+				}
+				if (nested)
+					method->GiveBackScratch(std::move(nested));
+				method->GiveBackScratch(std::move(mine));
+			}
+		});
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(shared.load(), 0);
+}
+
+namespace {
+
+// Runs kept code in a context as the interpreter runs a method: a fresh locals table each time.
+int16_t RunKept(VDBLanguageContext* inContext, VQzTokens& ioCode)
+{
+	auto* interpreted = dynamic_cast<VDBLanguageContext_interpreted*>(inContext->GetInterpretedContext());
+	EXPECT_TRUE(interpreted);
+	if (!interpreted)
+		return -1;
+	ulmo::VRefPtr<VQzVariables> locals(new VQzVariables(true), false);
+	SetLanguageErrorCode(inContext, 0);
+	calcblock frame(inContext, nullptr, 0, nullptr);
+	calcblock* previous = inContext->SwapCurrentFrame(&frame);
+	int16_t code = interpreted->ExecuteMethodTokens(frame, &ioCode, nullptr, 0, locals.Get());
+	inContext->SwapCurrentFrame(previous);
+	return code;
+}
+
+ulmo::VRefPtr<VQzTokens> KeptCode(const char* inText)
+{
+	std::string text = inText;
+	for (char& c : text)
+		if (c == '\n')
+			c = '\r';
+	return ulmo::VRefPtr<VQzTokens>(TokenizeText(VString(text.c_str()), 0), false);
+}
+
+} // namespace
+
+// The variables a run of a method found stay bound for its next runs while their tables are
+// the same: a process that ends takes its table with it, and the next process's table (often
+// at the same address) is searched anew.
+TEST_F(CompiledMethodTest, BindingsKeptBetweenRunsGoWithTheProcessThatEnds)
+{
+	ulmo::VRefPtr<VQzTokens> code = KeptCode("vx:=vx+1\n<>seen:=vx");
+	ASSERT_TRUE(code);
+	VQzVariables* shared = fInterpreted->GetScopeVariables(kInterprocessScope, 0);
+	ASSERT_TRUE(shared);
+	std::set<const VQzVariables*> tables;
+	for (int process = 0; process < 6; ++process) {
+		ulmo::VRefPtr<VDBLanguageContext> context = NewProcess();
+		ASSERT_TRUE(context);
+		auto* interpreted = dynamic_cast<VDBLanguageContext_interpreted*>(context->GetInterpretedContext());
+		ASSERT_TRUE(interpreted);
+		VQzVariables* own = interpreted->GetScopeVariables(kProcessScope, 0);
+		ASSERT_TRUE(own);
+		tables.insert(own);
+		ASSERT_EQ(RunKept(context.Get(), *KeptCode(("vx:=" + std::to_string(process * 100)).c_str())), 0);
+		for (int run = 1; run <= 3; ++run) {
+			ASSERT_EQ(RunKept(context.Get(), *code), 0) << process << " " << run;
+			EXPECT_EQ(Variable(shared, "seen"), std::to_string(process * 100 + run)) << process << " " << run;
+		}
+		EXPECT_TRUE(code->GetCompiledForm());
+	}
+	// Not required, but what the test is for: later processes' tables took earlier ones' places.
+	if (tables.size() == 6)
+		GTEST_LOG_(INFO) << "no table was made at a freed one's address";
+}
+
+// An interprocess variable a kept binding found, cleared and made again (or the table's other
+// variables cleared) between runs, is the new one; a variable added beside it leaves the
+// binding as it is.
+TEST_F(CompiledMethodTest, AnInterprocessVariableClearedOrRemadeBetweenRunsIsSeenAnew)
+{
+	ulmo::VRefPtr<VQzTokens> code = KeptCode("<>g:=<>g+1\n$x:=1\n<>copy:=<>g");
+	ASSERT_TRUE(code);
+	VQzVariables* shared = fInterpreted->GetScopeVariables(kInterprocessScope, 0);
+	ASSERT_TRUE(shared);
+	const ulmo::VCollator* collator = fContext->GetCollator();
+	auto name = [](const char* inName) {
+		std::array<uBYTE, 256> bytes{};
+		MakeVariableName(VString(inName), bytes.data());
+		return bytes;
+	};
+	auto set = [&](const char* inName, int inValue) {
+		ASSERT_EQ(RunKept(fContext.Get(), *KeptCode((std::string(inName) + ":=" + std::to_string(inValue)).c_str())), 0);
+	};
+	set("<>g", 10);
+	ASSERT_EQ(RunKept(fContext.Get(), *code), 0);
+	EXPECT_EQ(Variable(shared, "g"), "11");
+	struct Case {
+		const char* fChange;
+		std::function<void()> fApply;
+		const char* fAfter; // <>g after the next run
+	} cases[] = {
+		{ "nothing", [] {}, "12" },
+		{ "cleared and made again", [&] {
+			 EXPECT_EQ(shared->RemoveVariables(collator, name("g").data()), 1);
+			 set("<>g", 50);
+		 }, "51" },
+		{ "another variable beside it", [&] { set("<>other", 1); }, "52" },
+		{ "another variable cleared", [&] { EXPECT_EQ(shared->RemoveVariables(collator, name("other").data()), 1); }, "53" },
+		{ "every variable cleared, then it alone", [&] {
+			 EXPECT_GE(shared->RemoveVariables(collator, name("@").data()), 2);
+			 set("<>g", 7);
+		 }, "8" },
+	};
+	for (const Case& c : cases) {
+		c.fApply();
+		ASSERT_EQ(RunKept(fContext.Get(), *code), 0) << c.fChange;
+		EXPECT_EQ(Variable(shared, "g"), c.fAfter) << c.fChange;
+		EXPECT_EQ(Variable(shared, "copy"), c.fAfter) << c.fChange;
+	}
+}
+
+// Code replaced in place between runs is compiled again and its runs bind their own
+// variables, not what the slots of the code before held.
+TEST_F(CompiledMethodTest, CodeReplacedBetweenRunsBindsItsOwnVariables)
+{
+	ulmo::VRefPtr<VQzTokens> code = KeptCode("va:=va+1");
+	ASSERT_TRUE(code);
+	VQzVariables* own = fInterpreted->GetScopeVariables(kProcessScope, 0);
+	ASSERT_TRUE(own);
+	ASSERT_EQ(RunKept(fContext.Get(), *KeptCode("va:=0\nvb:=0")), 0);
+	for (int run = 0; run < 2; ++run)
+		ASSERT_EQ(RunKept(fContext.Get(), *code), 0);
+	EXPECT_EQ(Variable(own, "va"), "2");
+	ulmo::VRefPtr<VQzTokens> edited = KeptCode("vb:=vb+10");
+	ASSERT_TRUE(edited);
+	MemHandle line = edited->GetBuffer(1);
+	MemHandle copy = NewMemHandle(GetMemHandleSize(line));
+	ASSERT_TRUE(copy);
+	std::memcpy(*copy, *line, size_t(GetMemHandleSize(line)));
+	ASSERT_TRUE(code->ReplaceBuffer(1, copy));
+	for (int run = 0; run < 2; ++run)
+		ASSERT_EQ(RunKept(fContext.Get(), *code), 0);
+	EXPECT_EQ(Variable(own, "va"), "2");
+	EXPECT_EQ(Variable(own, "vb"), "20");
 }

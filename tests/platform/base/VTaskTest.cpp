@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -197,6 +198,88 @@ TEST(VTask, DataKeysArePerTaskAndTheirDestructorRunsAtDeath)
 	EXPECT_EQ(VTask::GetCurrentData(key), nullptr);
 	EXPECT_EQ(VTask::GetCurrentData(lateKey), nullptr);
 	VTask::SetCurrentData(plainKey, nullptr);
+}
+
+namespace {
+
+// A task data value that knows which of two destructors should end it.
+struct KeyedValue {
+	int fDestructor;
+};
+std::atomic<int> sKeyedDestroyed[2];
+std::atomic<int> sKeyedWrongDestructor{ 0 };
+thread_local int tKeyedDestroyedHere = 0;
+
+template <int Destructor>
+void DestroyKeyedValue(void* inData)
+{
+	auto* value = static_cast<KeyedValue*>(inData);
+	if (value->fDestructor != Destructor)
+		++sKeyedWrongDestructor;
+	++sKeyedDestroyed[Destructor];
+	++tKeyedDestroyedHere;
+	delete value;
+}
+
+} // namespace
+
+TEST(VTask, DataKeysMadeWhileOtherTasksReplaceValuesKeepTheirOwnDestructors)
+{
+	// Tasks make keys with two destructors in turn while the others make theirs, and replace
+	// values under their own keys and under keys another task made: each replaced value goes at
+	// once, in the task that replaced it, to its key's destructor, and so does each value left
+	// at death. Enough keys are made to go past the first blocks of the key table.
+	constexpr int kTasks = 4;
+	constexpr int kKeysEach = 150;
+	sKeyedDestroyed[0] = 0;
+	sKeyedDestroyed[1] = 0;
+	sKeyedWrongDestructor = 0;
+	std::atomic<int> made{ 0 }, replacedElsewhere{ 0 }, ready{ 0 };
+	std::mutex keysLock;
+	std::vector<std::pair<VTaskDataKey, int>> keys; // every key made so far, with its destructor
+	std::vector<VRefPtr<VTask>> tasks;
+	for (int t = 0; t < kTasks; ++t)
+		tasks.push_back(StartTask(eTaskStylePreemptive, [&, t](VTask*) {
+			++ready;
+			while (ready.load() < kTasks)
+				std::this_thread::yield();
+			for (int k = 0; k < kKeysEach; ++k) {
+				const int which = (k + t) % 2;
+				VTaskDataKey key = VTask::CreateDataKey(which ? &DestroyKeyedValue<1> : &DestroyKeyedValue<0>);
+				if (key <= 0)
+					return -1;
+				std::pair<VTaskDataKey, int> other{ 0, 0 };
+				{
+					std::lock_guard<std::mutex> lock(keysLock);
+					if (!keys.empty())
+						other = keys[size_t(k * 7 + t) % keys.size()];
+					keys.emplace_back(key, which);
+				}
+				for (auto [used, destructor] : { std::pair{ key, which }, other }) {
+					if (used == 0 || VTask::GetCurrentData(used))
+						continue;
+					VTask::SetCurrentData(used, new KeyedValue{ destructor });
+					const int before = tKeyedDestroyedHere;
+					VTask::SetCurrentData(used, new KeyedValue{ destructor });
+					made += 2;
+					if (tKeyedDestroyedHere != before + 1)
+						++replacedElsewhere;
+				}
+			}
+			return 0;
+		}));
+	for (auto& task : tasks) {
+		ASSERT_TRUE(task->WaitForDeath(kLongWait));
+		EXPECT_EQ(task->GetExitCode(), 0);
+	}
+	EXPECT_EQ(keys.size(), size_t(kTasks * kKeysEach));
+	std::sort(keys.begin(), keys.end());
+	EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end(), [](auto& a, auto& b) { return a.first == b.first; }), keys.end()) << "a key handed out twice";
+	EXPECT_EQ(replacedElsewhere.load(), 0);
+	EXPECT_EQ(sKeyedWrongDestructor.load(), 0);
+	EXPECT_EQ(sKeyedDestroyed[0].load() + sKeyedDestroyed[1].load(), made.load());
+	EXPECT_GT(sKeyedDestroyed[0].load(), 0);
+	EXPECT_GT(sKeyedDestroyed[1].load(), 0);
 }
 
 TEST(VTask, UserStatesPopBackToTheirToken)

@@ -360,4 +360,27 @@ TEST_F(WorkerTest, TheWorkersGenerationChangesWhenWorkersComeAndGo)
 	EXPECT_TRUE(changed());
 }
 
+// A caller remembers the worker with the generation its look-up answers: the one after a
+// make, so that its first call to a new worker is remembered too; any change moves it on.
+TEST_F(WorkerTest, AWorkerFoundOrMadeTellsTheGenerationItHoldsFor)
+{
+	uLONG made = 0, found = 0, none = 0, remade = 0;
+	VRefPtr<VQzWorker> worker(GetOrCreateWorker(VString("held"), &fMethod, &made), false);
+	ASSERT_TRUE(worker);
+	EXPECT_EQ(made, GetWorkersGeneration());
+	VRefPtr<VQzWorker> again(FindWorker(VString("held"), &found), false);
+	EXPECT_EQ(again.Get(), worker.Get());
+	EXPECT_EQ(found, made);
+	VRefPtr<VQzWorker> missing(FindWorker(VString("not made"), &none), false);
+	EXPECT_FALSE(missing);
+	EXPECT_EQ(none, made);
+	KillWorker(worker.Get());
+	EXPECT_NE(GetWorkersGeneration(), made);
+	VRefPtr<VQzWorker> successor(GetOrCreateWorker(VString("held"), &fMethod, &remade), false);
+	ASSERT_TRUE(successor);
+	EXPECT_NE(successor.Get(), worker.Get());
+	EXPECT_EQ(remade, GetWorkersGeneration());
+	EXPECT_NE(remade, made);
+}
+
 } // namespace

@@ -18,6 +18,7 @@ CompiledMethod::CompiledMethod()
 
 CompiledMethod::~CompiledMethod()
 {
+	delete fQuickScratch.load(std::memory_order_acquire);
 	for (auto& constant : fConstants)
 		if (!constant->IsText())
 			ClearLanguageValue(constant->fValue);
@@ -33,6 +34,8 @@ void CompiledMethod::LockScratch() const
 
 std::unique_ptr<CompiledRunScratch> CompiledMethod::TakeScratch() const
 {
+	if (CompiledRunScratch* quick = fQuickScratch.exchange(nullptr, std::memory_order_acquire))
+		return std::unique_ptr<CompiledRunScratch>(quick);
 	LockScratch();
 	std::unique_ptr<CompiledRunScratch> scratch;
 	if (!fScratch.empty()) {
@@ -45,6 +48,11 @@ std::unique_ptr<CompiledRunScratch> CompiledMethod::TakeScratch() const
 
 void CompiledMethod::GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScratch) const
 {
+	CompiledRunScratch* empty = nullptr;
+	if (fQuickScratch.compare_exchange_strong(empty, inScratch.get(), std::memory_order_release, std::memory_order_relaxed)) {
+		(void)inScratch.release();
+		return;
+	}
 	LockScratch();
 	// Room for the kept ones is reserved: pushing does not allocate under the lock.
 	if (fScratch.size() < kKeptScratches)
@@ -103,6 +111,26 @@ bool ScopesBindHere(const CompiledMethod& inMethod, VDBLanguageContext* inContex
 	return true;
 }
 
+bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
+{
+	if (!inMethod.UsesScope(kProcessScope) && !inMethod.UsesScope(kInterprocessScope))
+		return true;
+	uint64_t tables[2] = { 0, 0 };
+	for (uBYTE scope : { kProcessScope, kInterprocessScope })
+		if (inMethod.UsesScope(scope))
+			if (VQzVariables* table = inInterpreted->GetScopeVariables(scope, 0))
+				tables[scope - kProcessScope] = table->GetGeneration();
+	CompiledRunScratch::ScopesVerdict& kept = ioScratch.fScopesVerdict;
+	const uint64_t context = inContext->GetSerial();
+	if (kept.fContext != context || kept.fTables[0] != tables[0] || kept.fTables[1] != tables[1]) [[unlikely]] {
+		kept.fBindHere = ScopesBindHere(inMethod, inContext, inInterpreted);
+		kept.fContext = context;
+		kept.fTables[0] = tables[0];
+		kept.fTables[1] = tables[1];
+	}
+	return kept.fBindHere;
+}
+
 } // namespace compiled
 
 bool RunCompiledMethod(MethodExecState& ioRun)
@@ -114,9 +142,14 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 	if (!interpreted || !root || !root->IsUnicodeMode() || !ioRun.fLocals->IsUnicodeMode() || ioRun.fCode->GetCount() != ioRun.fLineCount)
 		return false;
 	const CompiledMethod* method = compiled::CompiledFormOf(*ioRun.fCode).get();
-	if (!method || !compiled::ScopesBindHere(*method, ioRun.fContext, interpreted))
+	if (!method)
 		return false;
-	compiled::CompiledRun run(ioRun, *method, *interpreted);
+	std::unique_ptr<CompiledRunScratch> scratch = method->TakeScratch();
+	if (!compiled::ScopesBindHereKept(*method, *scratch, ioRun.fContext, interpreted)) {
+		method->GiveBackScratch(std::move(scratch));
+		return false;
+	}
+	compiled::CompiledRun run(ioRun, *method, *interpreted, std::move(scratch));
 	run.Run();
 	return true;
 }

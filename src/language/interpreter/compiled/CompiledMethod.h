@@ -369,6 +369,9 @@ private:
 	static constexpr size_t kKeptScratches = 64; // deeper recursion allocates past these
 	mutable std::atomic_flag fScratchBusy; // runs of one code may be in several threads
 	mutable std::vector<std::unique_ptr<CompiledRunScratch>> fScratch;
+	// The one given back last, taken and given back without the lock: a method that is not
+	// running twice at once needs no other.
+	mutable std::atomic<CompiledRunScratch*> fQuickScratch{ nullptr };
 };
 
 // Runs the run's method through its compiled form when it has one (made on the first run and

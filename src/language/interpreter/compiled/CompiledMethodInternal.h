@@ -199,6 +199,18 @@ class CompiledRun;
 // the walk runs keep their decoded reads from call to call.
 struct CompiledRunScratch {
 	std::vector<VQzVariable*> fSlots;
+	// What the slots were found under when the last run ended: each scope's table generation
+	// (0: none) and the collator. A next run keeps the slots of the scopes whose table still
+	// has that generation (no table shares another's, nor one made later at the same address).
+	uint64_t fBoundGenerations[3] = { 0, 0, 0 };
+	const ulmo::VCollator* fBoundCollator = nullptr;
+	// Whether the process and interprocess slots bind in the context's tables (ScopesBindHere),
+	// as last found, for the context's serial and those tables' generations (0: not found).
+	struct ScopesVerdict {
+		uint64_t fContext = 0;
+		uint64_t fTables[2] = { 0, 0 };
+		bool fBindHere = false;
+	} fScopesVerdict;
 	std::vector<LanguageValue> fTexts; // text constants, taken on first use
 	// The context whose token strings fTexts were taken from (null: none taken): they are kept
 	// from run to run in that context, and cleared for a run in another.
@@ -289,6 +301,10 @@ public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
 		: CompiledRun(ioRun, inMethod, inInterpreted, *inMethod.TakeScratch().release(), nullptr, true)
 	{}
+	// In a working state taken from the method, given back when the run ends.
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, std::unique_ptr<CompiledRunScratch> inScratch)
+		: CompiledRun(ioRun, inMethod, inInterpreted, *inScratch.release(), nullptr, true)
+	{}
 	// With inCaller, a run that compiled run (in the same context) calls directly, in
 	// ioScratch, which the caller keeps.
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, VCodeDescriptor* inDescriptor)
@@ -318,6 +334,10 @@ public:
 			fRegistersUsed = false;
 		}
 		fLoops.clear();
+		if (!fSlots.empty()) {
+			std::copy(std::begin(fGenerations), std::end(fGenerations), fScratch->fBoundGenerations);
+			fScratch->fBoundCollator = fOuter->fCollator;
+		}
 		EndCalls();
 		if (fNestedMade) [[unlikely]]
 			EndNestedCalls();
@@ -343,9 +363,8 @@ public:
 		fHandedOver = false;
 		fFailedLine = 0;
 		fResumeBranch = 0;
-		if (!fSlots.empty())
-			std::fill(fSlots.begin(), fSlots.end(), nullptr);
 		BindTables();
+		KeepOrDropBindings();
 		fDepth = ioCaller.fDepth + 1;
 		fPrecisionKnown = ioCaller.fPrecisionKnown;
 		fPrecision = ioCaller.fPrecision;
@@ -355,6 +374,28 @@ public:
 	}
 
 private:
+	// The slots the last run in this working state found stay bound where their table's
+	// generation and the collator are the same (BindTables and the collator first).
+	[[gnu::always_inline]] void KeepOrDropBindings()
+	{
+		if (fSlots.empty())
+			return;
+		unsigned dropped = 0;
+		for (uBYTE scope : { kLocalScope, kProcessScope, kInterprocessScope })
+			if (fMethod.UsesScope(scope) && fGenerations[scope] != fScratch->fBoundGenerations[scope])
+				dropped |= 1u << scope;
+		if (fScratch->fBoundCollator != fOuter->fCollator)
+			dropped = fMethod.fScopesUsed;
+		if (dropped == 0) [[likely]]
+			return;
+		if (dropped == fMethod.fScopesUsed) {
+			std::fill(fSlots.begin(), fSlots.end(), nullptr);
+			return;
+		}
+		for (size_t slot = 0; slot < fSlots.size(); ++slot)
+			if (dropped & (1u << fSlotScopes[slot]))
+				fSlots[slot] = nullptr;
+	}
 	// The tables the slots bind in, and their generations.
 	[[gnu::always_inline]] void BindTables()
 	{
@@ -394,8 +435,8 @@ private:
 		, fCallResults(fScratch->fCallResults.data())
 		, fYieldPacer(inCaller ? inCaller->fYieldPacer : &inInterpreted.GetYieldPacer())
 	{
-		// Slots bind to this run's tables; registers were left undefined.
-		std::fill(fSlots.begin(), fSlots.end(), nullptr);
+		// Slots bind to this run's tables (see KeepOrDropBindings, below); registers were left
+		// undefined.
 		KeepTextsOfThisContext();
 		BindTables();
 		if (inCaller) {
@@ -417,6 +458,7 @@ private:
 			fOuter->fCollator = ioRun.fContext->GetCollator();
 			fOuter->fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
 		}
+		KeepOrDropBindings();
 		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
 		fParameterHandle = ioRun.fParameters;
 		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
@@ -815,7 +857,7 @@ private:
 	// The local, process and interprocess tables (RunCompiledMethod makes sure the scopes the
 	// method's slots use have one) and their generations when the slots were bound.
 	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
-	uint32_t fGenerations[3] = { 0, 0, 0 };
+	uint64_t fGenerations[3] = { 0, 0, 0 };
 	std::unique_ptr<CompiledRunScratch> fOwnedScratch; // the outermost run's, taken from the method
 	CompiledRunScratch* fScratch;
 	std::vector<VQzVariable*>& fSlots;
@@ -866,6 +908,9 @@ const CompiledForm* MakeCompiledForm(const VQzTokens& inCode);
 // Process and interprocess variables are bound in this context's tables only when the walk
 // would find them there too.
 bool ScopesBindHere(const CompiledMethod& inMethod, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted);
+// ScopesBindHere as the working state last found it, while the context and its tables are the
+// same ones.
+bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted);
 
 // The code's compiled method, made on its first run; null when it runs through the walk. The
 // form stays valid while the run holds the code, even if an edit replaces it. Inline: every
