@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -172,9 +173,74 @@ struct FillPresence {
 	}
 };
 
+// A number format read once: where its sections are, and for each its decimal point and the
+// characters its clean-up may meet. The formats last used are kept per thread, under their
+// text, the decimal point and the format characters they were read with.
+struct NumberFormatSection {
+	size_t fBegin = 0, fLength = 0;
+	size_t fPoint = std::u16string_view::npos; // in the section
+	FillPresence fPresent; // the section's and what the work writes
+};
+
+struct ReadNumberFormat {
+	std::u16string fText;
+	uLONG fGeneration = 0; // 0: empty
+	UniChar fPoint = 0;
+	size_t fFirst = std::u16string_view::npos, fSecond = std::u16string_view::npos;
+	NumberFormatSection fPositive, fNegative;
+	FillPresence fNumberText; // what a number's own text may hold
+
+	std::u16string_view Section(const NumberFormatSection& inSection) const { return std::u16string_view(fText).substr(inSection.fBegin, inSection.fLength); }
+
+	void Read(std::u16string_view inFormat, UniChar inPoint, uLONG inGeneration, const FormatCharacters& inChars)
+	{
+		constexpr size_t npos = std::u16string_view::npos;
+		fText.assign(inFormat);
+		fGeneration = inGeneration;
+		fPoint = inPoint;
+		fFirst = FindUnit(inFormat, inChars.fSectionSeparator);
+		fSecond = fFirst == npos ? npos : FindUnit(inFormat, inChars.fSectionSeparator, fFirst + 1);
+		const size_t end = fSecond == npos ? inFormat.size() : fSecond;
+		auto read = [&](NumberFormatSection& outSection, size_t inBegin, size_t inEnd) {
+			outSection.fBegin = inBegin;
+			outSection.fLength = inEnd - inBegin;
+			std::u16string_view text = inFormat.substr(inBegin, inEnd - inBegin);
+			outSection.fPoint = FindUnit(text, inPoint);
+			outSection.fPresent = FillPresence();
+			outSection.fPresent.Note(text, inChars);
+			outSection.fPresent.NoteWritten(inChars);
+		};
+		read(fPositive, 0, fFirst == npos ? end : fFirst);
+		if (fFirst != npos)
+			read(fNegative, fFirst + 1, end);
+		fNumberText = FillPresence();
+		const UniChar numberChars[] = { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-', '+', '.', 'e', 'I', 'N', 'F', inPoint };
+		fNumberText.Note(std::u16string_view(numberChars, std::size(numberChars)), inChars);
+	}
+};
+
+const ReadNumberFormat& KeptNumberFormat(std::u16string_view inFormat, UniChar inPoint, const FormatCharacters& inChars)
+{
+	struct Kept {
+		ReadNumberFormat fFormats[4];
+		size_t fNext = 0;
+	};
+	thread_local Kept sKept;
+	const uLONG generation = GetFormatCharactersGeneration();
+	for (const ReadNumberFormat& format : sKept.fFormats)
+		if (format.fGeneration == generation && format.fPoint == inPoint && format.fText.size() == inFormat.size() && std::memcmp(format.fText.data(), inFormat.data(), inFormat.size() * sizeof(UniChar)) == 0)
+			return format;
+	ReadNumberFormat& format = sKept.fFormats[sKept.fNext];
+	sKept.fNext = (sKept.fNext + 1) % std::size(sKept.fFormats);
+	format.Read(inFormat, inPoint, generation, inChars);
+	return format;
+}
+
 // The format's work on the value text; false when the value text stays as it is. The
 // result goes to outText only once inValueText was read (they may be the same characters).
-bool ApplyNumberFormat(std::u16string_view inFormat, std::u16string_view inValueText, VString& outText)
+// inNumberText: the value text is a number's as this system writes it, with inPoint (0: the
+// format characters' decimal point, asked here).
+bool ApplyNumberFormat(std::u16string_view inFormat, std::u16string_view inValueText, bool inNumberText, UniChar inPoint, VString& outText)
 {
 	constexpr size_t npos = std::u16string_view::npos;
 	const FormatCharacters& chars = GetFormatCharacters();
@@ -198,47 +264,45 @@ bool ApplyNumberFormat(std::u16string_view inFormat, std::u16string_view inValue
 
 	// Sections: positive;negative;zero. A value whose "-" is not its first character is
 	// copied without it.
-	bool sections = false;
+	const UniChar point = inPoint ? inPoint : GetFormatDecimalPoint();
+	const ReadNumberFormat& read = KeptNumberFormat(format, point, chars);
+	const bool sections = read.fFirst != npos;
+	const NumberFormatSection* section = &read.fPositive;
 	std::u16string withoutMinus;
-	size_t first = FindUnit(format, chars.fSectionSeparator);
-	if (first != npos) {
-		sections = true;
-		size_t second = FindUnit(format, chars.fSectionSeparator, first + 1);
-		if (second != npos) {
-			if (value == u"0") {
-				FormattedUnits zero(format.substr(second + 1));
-				SetText(outText, zero.View());
-				return true;
-			}
-			format = format.substr(0, second);
+	if (sections) {
+		if (read.fSecond != npos && value == u"0") {
+			FormattedUnits zero(std::u16string_view(read.fText).substr(read.fSecond + 1));
+			SetText(outText, zero.View());
+			return true;
 		}
 		size_t sign = FindUnit(value, minus);
-		if (sign == npos)
-			format = format.substr(0, first);
-		else {
+		if (sign != npos) {
 			if (sign == 0)
 				value.remove_prefix(1);
 			else {
 				withoutMinus.assign(value.substr(0, sign)).append(value.substr(sign + 1));
 				value = withoutMinus;
 			}
-			format = format.substr(first + 1);
+			section = &read.fNegative;
 		}
 	}
+	format = read.Section(*section);
 
-	FillPresence present;
-	present.Note(format, chars);
-	present.Note(value, chars);
-	present.NoteWritten(chars);
+	FillPresence present = section->fPresent;
+	if (inNumberText) {
+		present.fStar |= read.fNumberText.fStar;
+		present.fSpace |= read.fNumberText.fSpace;
+		present.fDigit |= read.fNumberText.fDigit;
+	} else
+		present.Note(value, chars);
 
-	const UniChar point = GetFormatDecimalPoint();
 	std::u16string_view intPart = value, fracPart;
 	if (size_t p = FindUnit(value, point); p != npos) {
 		intPart = value.substr(0, p);
 		fracPart = value.substr(p + 1);
 	}
 	FormattedUnits result(format);
-	const size_t dp = FindUnit(format, point);
+	const size_t dp = section->fPoint;
 	const size_t intEnd = dp == npos ? result.Size() : dp;
 
 	// Fraction digits, left to right, without rounding.
@@ -369,7 +433,7 @@ std::u16string_view EffectiveFormat(VDBLanguageContext* inContext, const VString
 
 // The number's text (inValueText) through the format into outText; false when the result is
 // the value text itself.
-bool FormatValueText(VDBLanguageContext* inContext, std::u16string_view inValueText, const VString& inFormat, const Real* inValue, VString& outText)
+bool FormatValueText(VDBLanguageContext* inContext, std::u16string_view inValueText, const VString& inFormat, const Real* inValue, bool inNumberText, UniChar inPoint, VString& outText)
 {
 	VString named;
 	std::u16string_view format = EffectiveFormat(inContext, inFormat, named);
@@ -379,21 +443,22 @@ bool FormatValueText(VDBLanguageContext* inContext, std::u16string_view inValueT
 	}
 	if (inValueText.empty())
 		return false;
-	return ApplyNumberFormat(format, inValueText, outText);
+	return ApplyNumberFormat(format, inValueText, inNumberText, inPoint, outText);
 }
 
 } // namespace
 
 void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioValueText, const VString& inFormat, const Real* inValue)
 {
-	FormatValueText(inContext, ioValueText.View(), inFormat, inValue, ioValueText);
+	FormatValueText(inContext, ioValueText.View(), inFormat, inValue, false, 0, ioValueText);
 }
 
 void FormatRealWithDisplayFormat(VDBLanguageContext* inContext, Real inValue, const VString& inFormat, VString& outText)
 {
 	UniChar units[kRealTextRoom];
-	std::u16string_view text(units, size_t(WriteRealText(inValue, units)));
-	if (!FormatValueText(inContext, text, inFormat, &inValue, outText))
+	const UniChar point = GetFormatDecimalPoint();
+	std::u16string_view text(units, size_t(WriteRealText(inValue, units, point)));
+	if (!FormatValueText(inContext, text, inFormat, &inValue, true, point, outText))
 		SetText(outText, text);
 }
 
@@ -412,7 +477,7 @@ void FormatIntegerWithDisplayFormat(VDBLanguageContext* inContext, sLONG8 inValu
 		*--chars = '-';
 	std::u16string_view text(chars, size_t(end - chars));
 	Real value = Real(inValue);
-	if (!FormatValueText(inContext, text, inFormat, &value, outText))
+	if (!FormatValueText(inContext, text, inFormat, &value, true, 0, outText))
 		SetText(outText, text);
 }
 

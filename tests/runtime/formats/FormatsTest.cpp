@@ -200,6 +200,22 @@ TEST_F(FormatsTest, WritingDates)
 	FormatDateWithTime({ 2, 1, 2029 }, 0, 1, text);
 	EXPECT_EQ(text, VString("1/2/29")) << "the system's short form";
 
+	// The system forms follow the task's regional settings from one call to the next, in both
+	// directions (the formatter kept for a dialect is not another's).
+	VRefPtr<VIntlMgr> german(VIntlMgr::Create(1031), false);
+	ASSERT_TRUE(german);
+	VIntlMgr* english = VTask::GetCurrentIntlManager();
+	for (int pass = 0; pass < 2; ++pass) {
+		VTask::GetCurrent()->SetIntlManager(german.Get());
+		FormatDateWithTime({ 2, 1, 2029 }, 0, 3, text);
+		EXPECT_EQ(text, VString("2. Januar 2029")) << "pass " << pass;
+		VTask::GetCurrent()->SetIntlManager(english);
+		FormatDateWithTime({ 2, 1, 2029 }, 0, 3, text);
+		EXPECT_EQ(text, VString("January 2, 2029")) << "pass " << pass;
+		FormatDateWithTime({ 3, 1, 2029 }, 0, 1, text);
+		EXPECT_EQ(text, VString("1/3/29")) << "pass " << pass;
+	}
+
 	uBYTE pascal[81];
 	FormatDateToPascal({ 2, 1, 2029 }, pascal, 0);
 	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "01/02/29");
@@ -573,6 +589,17 @@ TEST_F(FormatsTest, NumbersThroughFormatsOnEveryRoad)
 	FormatNumberWithDisplayFormat(nullptr, shared, "0000", nullptr);
 	EXPECT_EQ(shared, VString("0007"));
 	EXPECT_EQ(other, VString("7")) << "a text sharing the buffer keeps its characters";
+	// A format read with one table of format characters is read again with another.
+	VString negative("-5");
+	FormatNumberWithDisplayFormat(nullptr, negative, "#;(#)", nullptr);
+	EXPECT_EQ(negative, VString("(5)"));
+	FormatCharacters otherSeparator;
+	otherSeparator.fSectionSeparator = '!';
+	SetFormatCharacters(otherSeparator);
+	negative = "-5";
+	FormatNumberWithDisplayFormat(nullptr, negative, "#;(#)", nullptr);
+	EXPECT_EQ(negative, VString("-5)")) << "no sections with this table";
+	ResetFormatCharacters();
 	// A format longer than the stack's room.
 	std::string longFormat = std::string(150, '#') + "0.00";
 	VString longText;
