@@ -44,8 +44,8 @@
 #include <optional>
 #include <thread>
 
-// A literal decoded once: numbers as their cell, texts as their Pascal bytes (each run takes
-// the string its context keeps for them, as the token walk does).
+// A literal decoded once: numbers, dates and times as their cell, texts as their Pascal
+// bytes (each run takes the string its context keeps for them, as the token walk does).
 struct CompiledConstant {
 	LanguageValue fValue{ lkUndefined, 0, {} };
 	uBYTE fKind = lkUndefined; // numbers: their kind and value again, for the number path
@@ -54,6 +54,7 @@ struct CompiledConstant {
 	int32_t fNearest = 0; // reals: the long a modulo takes
 	std::vector<uBYTE> fPascal; // texts only
 	bool IsText() const { return !fPascal.empty(); }
+	bool IsNumber() const { return fKind == lkReal || fKind == lkLongInteger; }
 };
 
 // A method call: the method's name, converted once, and the call's place in its line.
