@@ -1016,6 +1016,9 @@ TEST_F(CompiledMethodTest, DatesAndTimesInCompiledLines)
 		{ "$t:=?500000:00?\n$u:=$t+$t\n$v:=$t+?500000:00?\n$w:=$t*$t", "v", "time -694967296" },
 		// in text lines, through value_to_text with and without a format
 		{ "$d:=!2024-02-27!\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+value_to_text($d+$i;3)+\",\"\nEnd for\n$s:=$s+value_to_text(?01:02:03?)+value_to_text($d-!2024-01-01!)", "s", "2024-2-28|3,2024-2-29|3,2024-3-1|3,time 372357" },
+		// dates and times given to commands: as the syntax takes them, or refused by it
+		{ "$t:=?00:00:02?\n$d:=!2024-01-05!\n$s:=text_substring(\"abcdef\";$t+1;2)+value_to_text($d+1)+value_to_text($t;3)", "s", "cd2024-1-6time 2|3" },
+		{ "$d:=!2024-01-05!\n$s:=text_substring(\"abcdef\";$d+1;2)\n$after:=1", "s", "<none>" },
 		// what the operators refuse: the walk's error, its number and offset, lines after it
 		{ "$d:=!2024-02-27!\n$e:=$d*$d\n$after:=1", "e", "<none>" },
 		{ "$d:=!2024-02-27!\n$e:=$d+!2024-01-01!\n$after:=1", "e", "<none>" },

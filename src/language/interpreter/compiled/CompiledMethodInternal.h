@@ -110,6 +110,12 @@ inline bool IsControlKeyword(uBYTE inKind)
 	return (inKind >= TokenWhile && inKind <= TokenEndCase) || (inKind >= TokenFor && inKind <= TokenUntil) || inKind == TokenForEach || inKind == TokenEndForEach;
 }
 
+// Dates and times go to built-in commands as they stand (their syntax matches them).
+inline bool IsCommandDateArgument(const CompiledCall& inCall, uBYTE inKind)
+{
+	return inCall.fCommand != 0 && (inKind == lkDate || inKind == lkTime);
+}
+
 inline void AppendView(VString& ioText, const void* inRecord)
 {
 	std::u16string_view view = VInlineString::View(inRecord);

@@ -1169,7 +1169,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	}
 	for (size_t i = 0; i < count && !inNumbers; ++i) {
 		uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
-		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
+		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && !IsCommandDateArgument(call, kind))
 			return false;
 	}
 	// The argument registers follow each other: the call moves their values into its cells.
