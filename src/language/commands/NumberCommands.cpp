@@ -197,16 +197,6 @@ void BooleanText(bool inValue, VString& outText)
 		outText = inValue ? "True" : "False";
 }
 
-void FormatNumberText(CommandCallBlock& ioBlock, VString& ioText, double inValue)
-{
-	VString format;
-	if (!GetParamStringIfText(ioBlock, 2, format))
-		return;
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	ResolveDisplayFormat(context, format, kFormatKindNumber);
-	FormatWithDisplayFormat(context, ioText, format, &inValue);
-}
-
 // An array variable given whole stands for its current element number, as in expressions.
 void GetParamValueOrCurrentElement(CommandCallBlock& ioBlock, int32_t inNumber, LanguageValue& outValue)
 {
@@ -233,13 +223,12 @@ void ValueToText(CommandCallBlock& ioBlock)
 		double real = CellGet<double>(&value.Get(), kValueOffset);
 		VString format;
 		if (GetParamStringIfText(ioBlock, 2, format)) {
-			ResolveDisplayFormat(GetCommandContext(ioBlock), format, kFormatKindNumber);
-			if (format == "&xml") {
+			VDBLanguageContext* context = GetCommandContext(ioBlock);
+			ResolveDisplayFormat(context, format, kFormatKindNumber);
+			if (format == "&xml")
 				VReal::RealToXMLString(real, text);
-			} else {
-				text = FormatRealText(real); // the system's separator, read only when the text has one
-				FormatWithDisplayFormat(GetCommandContext(ioBlock), text, format, &real);
-			}
+			else
+				FormatRealWithDisplayFormat(context, real, format, text);
 		} else {
 			// Nothing after the parameter's read raises here: the result is set at once.
 			SetResultString(ioBlock, FormatRealText(real));
@@ -249,8 +238,13 @@ void ValueToText(CommandCallBlock& ioBlock)
 		int64_t number = kind == lkInteger ? CellGet<int16_t>(&value.Get(), kValueOffset)
 			: kind == lkLongInteger        ? CellGet<int32_t>(&value.Get(), kValueOffset)
 										   : CellGet<int64_t>(&value.Get(), kValueOffset);
-		text.FromLong8(number);
-		FormatNumberText(ioBlock, text, double(number));
+		VString format;
+		if (GetParamStringIfText(ioBlock, 2, format)) {
+			VDBLanguageContext* context = GetCommandContext(ioBlock);
+			ResolveDisplayFormat(context, format, kFormatKindNumber);
+			FormatIntegerWithDisplayFormat(context, number, format, text);
+		} else
+			text.FromLong8(number);
 	} else if (kind == lkDate) {
 		int16_t format = 1;
 		int32_t seconds = 0;

@@ -568,7 +568,10 @@ icu::UnicodeString PatternOf(icu::DateFormat* inFormat)
 
 const VIntlMgr::Formats& VIntlMgr::GetFormats() const
 {
-	std::call_once(fFormatsOnce, [this] { LoadFormats(); });
+	if (!fFormatsRead.load(std::memory_order_acquire)) {
+		std::call_once(fFormatsOnce, [this] { LoadFormats(); });
+		fFormatsRead.store(true, std::memory_order_release);
+	}
 	return fFormats;
 }
 

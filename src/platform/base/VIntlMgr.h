@@ -7,6 +7,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -175,6 +176,8 @@ private:
 	std::unique_ptr<VCollator> fCollator;
 	std::unique_ptr<Impl> fImpl;
 	mutable std::once_flag fFormatsOnce;
+	// Set once the formats are read: every later question is one load, not a call_once.
+	mutable std::atomic<bool> fFormatsRead{ false };
 	mutable Formats fFormats;
 };
 

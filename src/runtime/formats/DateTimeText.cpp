@@ -168,7 +168,9 @@ VString ApplyDatePattern(const VString& inPattern, const DateFields& inDate)
 	return out;
 }
 
-// The dialect's own short, medium or long date (or time) form through ICU.
+// The dialect's own short, medium or long date (or time) form through ICU. Making the ICU
+// formatter costs far more than formatting: the formatters last used are kept per thread,
+// under the dialect and the pattern (a formatter is not shared between threads).
 VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen)
 {
 	VIntlMgr* intl = IntlMgr();
@@ -178,18 +180,47 @@ VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen)
 							 : (inStyle == 0        ? intl->GetShortTimePattern()
 									 : inStyle == 1 ? intl->GetMediumTimePattern()
 													: intl->GetLongTimePattern());
-	VString tag;
-	VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(intl->GetDialectCode(), tag);
-	UErrorCode status = U_ZERO_ERROR;
-	icu::Locale locale = icu::Locale::forLanguageTag(tag.ToUTF8(), status);
-	status = U_ZERO_ERROR;
-	icu::SimpleDateFormat format(icu::UnicodeString(pattern.GetCPointer(), pattern.GetLength()), locale, status);
-	if (U_FAILURE(status))
+	struct KeptFormat {
+		DialectCode fDialect = 0;
+		VString fPattern;
+		std::unique_ptr<icu::SimpleDateFormat> fFormat; // null: not made, or refused
+		bool fMade = false;
+	};
+	struct Kept {
+		KeptFormat fFormats[4];
+		size_t fNext = 0;
+	};
+	thread_local Kept sKept;
+	const DialectCode dialect = intl->GetDialectCode();
+	KeptFormat* kept = nullptr;
+	for (KeptFormat& candidate : sKept.fFormats)
+		if (candidate.fMade && candidate.fDialect == dialect && candidate.fPattern == pattern) {
+			kept = &candidate;
+			break;
+		}
+	if (!kept) {
+		kept = &sKept.fFormats[sKept.fNext];
+		sKept.fNext = (sKept.fNext + 1) % std::size(sKept.fFormats);
+		kept->fDialect = dialect;
+		kept->fPattern = pattern;
+		kept->fMade = true;
+		kept->fFormat.reset();
+		VString tag;
+		VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(dialect, tag);
+		UErrorCode status = U_ZERO_ERROR;
+		icu::Locale locale = icu::Locale::forLanguageTag(tag.ToUTF8(), status);
+		status = U_ZERO_ERROR;
+		auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(pattern.GetCPointer(), pattern.GetLength()), locale, status);
+		if (U_SUCCESS(status)) {
+			format->adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
+			UseProlepticGregorian(*format);
+			kept->fFormat = std::move(format);
+		}
+	}
+	if (!kept->fFormat)
 		return VString();
-	format.adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
-	UseProlepticGregorian(format);
 	icu::UnicodeString text;
-	format.format(inWhen, text);
+	kept->fFormat->format(inWhen, text);
 	return VString(text.getBuffer(), text.length());
 }
 

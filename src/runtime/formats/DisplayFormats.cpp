@@ -10,9 +10,14 @@
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/text/MacText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <string_view>
 
 using namespace ulmo;
 
@@ -34,10 +39,10 @@ sLONG8 ToInteger(Real inValue)
 	return sLONG8(inValue);
 }
 
-VString SpecialFormat(const std::u16string& inFormat, const VString& inValueText, const Real* inValue)
+VString SpecialFormat(std::u16string_view inFormat, std::u16string_view inValueText, const Real* inValue)
 {
-	Real value = inValue ? *inValue : ParseRealText(inValueText);
-	std::u16string rest = inFormat.substr(1);
+	Real value = inValue ? *inValue : ParseRealText(VString(inValueText));
+	std::u16string_view rest = inFormat.substr(1);
 	VString out;
 	if (rest.empty())
 		return out;
@@ -65,88 +70,246 @@ VString SpecialFormat(const std::u16string& inFormat, const VString& inValueText
 	return out;
 }
 
-// Replaces the span [inFrom, inTo] of the text by the character (each position).
-void FillSpan(std::u16string& ioText, size_t inFrom, size_t inTo, UniChar inChar)
+// The text a format makes of a number, built in place: a format's result is never longer
+// than the format, so one buffer of its size holds every step (on the stack for the formats
+// people write).
+class FormattedUnits {
+public:
+	explicit FormattedUnits(std::u16string_view inFormat)
+		: fLength(inFormat.size())
+	{
+		if (fLength > std::size(fInline)) {
+			fHeap.reset(new UniChar[fLength]);
+			fUnits = fHeap.get();
+		}
+		Reset(inFormat);
+	}
+	FormattedUnits(const FormattedUnits&) = delete;
+	FormattedUnits& operator=(const FormattedUnits&) = delete;
+
+	void Reset(std::u16string_view inFormat) { std::copy(inFormat.begin(), inFormat.end(), fUnits); }
+	size_t Size() const { return fLength; }
+	UniChar& operator[](size_t inIndex) { return fUnits[inIndex]; }
+	std::u16string_view View() const { return std::u16string_view(fUnits, fLength); }
+	size_t Find(UniChar inChar, size_t inFrom = 0) const
+	{
+		for (size_t k = inFrom; k < fLength; ++k)
+			if (fUnits[k] == inChar)
+				return k;
+		return std::u16string_view::npos;
+	}
+	size_t FindLast(UniChar inChar) const
+	{
+		for (size_t k = fLength; k-- > 0;)
+			if (fUnits[k] == inChar)
+				return k;
+		return std::u16string_view::npos;
+	}
+	// Removes [inFrom, inFrom + inCount).
+	void Erase(size_t inFrom, size_t inCount)
+	{
+		std::copy(fUnits + inFrom + inCount, fUnits + fLength, fUnits + inFrom);
+		fLength -= inCount;
+	}
+	// Only ever after an erase: the room is there.
+	void Insert(size_t inAt, UniChar inChar)
+	{
+		std::copy_backward(fUnits + inAt, fUnits + fLength, fUnits + fLength + 1);
+		fUnits[inAt] = inChar;
+		++fLength;
+	}
+	// Replaces [inFrom, inTo] by the character (each position).
+	void Fill(size_t inFrom, size_t inTo, UniChar inChar)
+	{
+		for (size_t k = inFrom; k <= inTo && k < fLength; ++k)
+			fUnits[k] = inChar;
+	}
+	void FillAll(UniChar inChar) { std::fill_n(fUnits, fLength, inChar); }
+
+private:
+	UniChar fInline[96];
+	std::unique_ptr<UniChar[]> fHeap;
+	UniChar* fUnits = fInline;
+	size_t fLength;
+};
+
+// The text replaces outText's, in outText's own buffer when it has the room.
+void SetText(VString& outText, std::u16string_view inText)
 {
-	for (size_t k = inFrom; k <= inTo && k < ioText.size(); ++k)
-		ioText[k] = inChar;
+	outText.Clear();
+	outText.AppendUniChars(inText.data(), VIndex(inText.size()));
 }
 
-} // namespace
-
-void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioValueText, const VString& inFormat, const Real* inValue)
+size_t FindUnit(std::u16string_view inText, UniChar inChar, size_t inFrom = 0)
 {
+	for (size_t k = inFrom; k < inText.size(); ++k)
+		if (inText[k] == inChar)
+			return k;
+	return std::u16string_view::npos;
+}
+
+// Which of the characters the clean-up looks for a text may hold: each is looked for only
+// when the section or the value has it, or the work itself writes it.
+struct FillPresence {
+	bool fStar = false;
+	bool fSpace = false;
+	bool fDigit = false;
+
+	void Note(std::u16string_view inText, const FormatCharacters& inChars)
+	{
+		for (UniChar c : inText) {
+			fStar |= c == inChars.fStarFill;
+			fSpace |= c == inChars.fSpaceFill;
+			fDigit |= c == inChars.fDigit;
+		}
+	}
+	void NoteWritten(const FormatCharacters& inChars)
+	{
+		for (UniChar c : { UniChar('0'), inChars.fMinus, inChars.fFillSpace }) {
+			fStar |= c == inChars.fStarFill;
+			fSpace |= c == inChars.fSpaceFill;
+			fDigit |= c == inChars.fDigit;
+		}
+	}
+};
+
+// A number format read once: where its sections are, and for each its decimal point and the
+// characters its clean-up may meet. The formats last used are kept per thread, under their
+// text, the decimal point and the format characters they were read with.
+struct NumberFormatSection {
+	size_t fBegin = 0, fLength = 0;
+	size_t fPoint = std::u16string_view::npos; // in the section
+	FillPresence fPresent; // the section's and what the work writes
+};
+
+struct ReadNumberFormat {
+	std::u16string fText;
+	uLONG fGeneration = 0; // 0: empty
+	UniChar fPoint = 0;
+	size_t fFirst = std::u16string_view::npos, fSecond = std::u16string_view::npos;
+	NumberFormatSection fPositive, fNegative;
+	FillPresence fNumberText; // what a number's own text may hold
+
+	std::u16string_view Section(const NumberFormatSection& inSection) const { return std::u16string_view(fText).substr(inSection.fBegin, inSection.fLength); }
+
+	void Read(std::u16string_view inFormat, UniChar inPoint, uLONG inGeneration, const FormatCharacters& inChars)
+	{
+		constexpr size_t npos = std::u16string_view::npos;
+		fText.assign(inFormat);
+		fGeneration = inGeneration;
+		fPoint = inPoint;
+		fFirst = FindUnit(inFormat, inChars.fSectionSeparator);
+		fSecond = fFirst == npos ? npos : FindUnit(inFormat, inChars.fSectionSeparator, fFirst + 1);
+		const size_t end = fSecond == npos ? inFormat.size() : fSecond;
+		auto read = [&](NumberFormatSection& outSection, size_t inBegin, size_t inEnd) {
+			outSection.fBegin = inBegin;
+			outSection.fLength = inEnd - inBegin;
+			std::u16string_view text = inFormat.substr(inBegin, inEnd - inBegin);
+			outSection.fPoint = FindUnit(text, inPoint);
+			outSection.fPresent = FillPresence();
+			outSection.fPresent.Note(text, inChars);
+			outSection.fPresent.NoteWritten(inChars);
+		};
+		read(fPositive, 0, fFirst == npos ? end : fFirst);
+		if (fFirst != npos)
+			read(fNegative, fFirst + 1, end);
+		fNumberText = FillPresence();
+		const UniChar numberChars[] = { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-', '+', '.', 'e', 'I', 'N', 'F', inPoint };
+		fNumberText.Note(std::u16string_view(numberChars, std::size(numberChars)), inChars);
+	}
+};
+
+const ReadNumberFormat& KeptNumberFormat(std::u16string_view inFormat, UniChar inPoint, const FormatCharacters& inChars)
+{
+	struct Kept {
+		ReadNumberFormat fFormats[4];
+		size_t fNext = 0;
+	};
+	thread_local Kept sKept;
+	const uLONG generation = GetFormatCharactersGeneration();
+	for (const ReadNumberFormat& format : sKept.fFormats)
+		if (format.fGeneration == generation && format.fPoint == inPoint && format.fText.size() == inFormat.size() && std::memcmp(format.fText.data(), inFormat.data(), inFormat.size() * sizeof(UniChar)) == 0)
+			return format;
+	ReadNumberFormat& format = sKept.fFormats[sKept.fNext];
+	sKept.fNext = (sKept.fNext + 1) % std::size(sKept.fFormats);
+	format.Read(inFormat, inPoint, generation, inChars);
+	return format;
+}
+
+// The format's work on the value text; false when the value text stays as it is. The
+// result goes to outText only once inValueText was read (they may be the same characters).
+// inNumberText: the value text is a number's as this system writes it, with inPoint (0: the
+// format characters' decimal point, asked here).
+bool ApplyNumberFormat(std::u16string_view inFormat, std::u16string_view inValueText, bool inNumberText, UniChar inPoint, VString& outText)
+{
+	constexpr size_t npos = std::u16string_view::npos;
 	const FormatCharacters& chars = GetFormatCharacters();
 	const UniChar minus = chars.fMinus;
-	VString formatText(inFormat);
-	if (formatText.GetLength() == 1 && formatText[0] < 0x20)
-		formatText.Clear();
-	if (!formatText.IsEmpty() && formatText[0] == '|') {
-		IRuntimeDatabases& databases = GetRuntimeDatabases();
-		VQzDatabase* db = databases.GetContextDatabase(inContext);
-		if (db && databases.HasNamedFormats(db))
-			PrepareDisplayFormat(inContext, db, formatText, kFormatKindNumber);
-		else
-			formatText.Clear();
-	}
-	std::u16string format(formatText.View());
-	if (!format.empty() && format[0] == chars.fSpecialMarker) {
-		ioValueText = SpecialFormat(format, ioValueText, inValue);
-		return;
-	}
-	if (ioValueText.IsEmpty())
-		return;
-	std::u16string value(ioValueText.View());
+	std::u16string_view format = inFormat;
+	std::u16string_view value = inValueText;
 	// The exponent's letter in either case.
-	const UniChar capital = chars.fExponent >= 'a' && chars.fExponent <= 'z' ? UniChar(chars.fExponent - 'a' + 'A') : chars.fExponent;
-	const UniChar exponent[] = { chars.fExponent, capital, 0 };
-	size_t e = value.find_first_of(exponent);
-	if (e != std::u16string::npos) {
+	const UniChar lower = chars.fExponent;
+	const UniChar capital = lower >= 'a' && lower <= 'z' ? UniChar(lower - 'a' + 'A') : lower;
+	size_t e = 0;
+	while (e < value.size() && value[e] != lower && value[e] != capital)
+		++e;
+	if (e < value.size()) {
 		if (e + 1 < value.size() && value[e + 1] == minus && !format.empty())
 			value = u"0";
 		else
-			return;
+			return false;
 	}
 	if (format.empty())
-		return;
+		return false;
 
-	// Sections: positive;negative;zero.
-	bool sections = false;
-	size_t first = format.find(chars.fSectionSeparator);
-	if (first != std::u16string::npos) {
-		sections = true;
-		size_t second = format.find(chars.fSectionSeparator, first + 1);
-		if (second != std::u16string::npos) {
-			if (value == u"0") {
-				ioValueText = VString(std::u16string_view(format).substr(second + 1));
-				return;
+	// Sections: positive;negative;zero. A value whose "-" is not its first character is
+	// copied without it.
+	const UniChar point = inPoint ? inPoint : GetFormatDecimalPoint();
+	const ReadNumberFormat& read = KeptNumberFormat(format, point, chars);
+	const bool sections = read.fFirst != npos;
+	const NumberFormatSection* section = &read.fPositive;
+	std::u16string withoutMinus;
+	if (sections) {
+		if (read.fSecond != npos && value == u"0") {
+			FormattedUnits zero(std::u16string_view(read.fText).substr(read.fSecond + 1));
+			SetText(outText, zero.View());
+			return true;
+		}
+		size_t sign = FindUnit(value, minus);
+		if (sign != npos) {
+			if (sign == 0)
+				value.remove_prefix(1);
+			else {
+				withoutMinus.assign(value.substr(0, sign)).append(value.substr(sign + 1));
+				value = withoutMinus;
 			}
-			format.resize(second);
-		}
-		size_t sign = value.find(minus);
-		if (sign == std::u16string::npos)
-			format.resize(first);
-		else {
-			value.erase(sign, 1);
-			format = format.substr(first + 1);
+			section = &read.fNegative;
 		}
 	}
+	format = read.Section(*section);
 
-	const UniChar point = GetFormatDecimalPoint();
+	FillPresence present = section->fPresent;
+	if (inNumberText) {
+		present.fStar |= read.fNumberText.fStar;
+		present.fSpace |= read.fNumberText.fSpace;
+		present.fDigit |= read.fNumberText.fDigit;
+	} else
+		present.Note(value, chars);
+
 	std::u16string_view intPart = value, fracPart;
-	if (size_t p = value.find(point); p != std::u16string::npos) {
-		intPart = intPart.substr(0, p);
-		fracPart = std::u16string_view(value).substr(p + 1);
+	if (size_t p = FindUnit(value, point); p != npos) {
+		intPart = value.substr(0, p);
+		fracPart = value.substr(p + 1);
 	}
-	std::u16string result = format;
-	size_t dp = result.find(point);
-	size_t intEnd = dp == std::u16string::npos ? result.size() : dp;
+	FormattedUnits result(format);
+	const size_t dp = section->fPoint;
+	const size_t intEnd = dp == npos ? result.Size() : dp;
 
 	// Fraction digits, left to right, without rounding.
 	bool fractionAllZero = true;
-	if (dp != std::u16string::npos) {
+	if (dp != npos) {
 		size_t next = 0;
-		for (size_t k = dp + 1; k < result.size() && next < fracPart.size(); ++k) {
+		for (size_t k = dp + 1; k < result.Size() && next < fracPart.size(); ++k) {
 			if (!chars.IsPlaceholder(result[k]))
 				continue;
 			if (fracPart[next] != '0')
@@ -154,7 +317,7 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 			result[k] = fracPart[next++];
 		}
 		if (fractionAllZero)
-			result = format; // what it was before the fraction
+			result.Reset(format); // what it was before the fraction
 	}
 
 	// Integer characters, right to left; a zero is held back until a non-zero digit comes.
@@ -183,68 +346,139 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 			--pos;
 		}
 	}
-	bool overflow = placed > 0 && placed < intPart.size();
+	const bool overflow = placed > 0 && placed < intPart.size();
 
 	// Fraction clean-up.
-	if (dp != std::u16string::npos) {
-		size_t a = result.find(chars.fStarFill, dp + 1), b = result.rfind(chars.fStarFill);
-		if (a != std::u16string::npos && b > dp)
-			FillSpan(result, a, b, chars.fStarFill);
-		a = result.find(chars.fSpaceFill, dp + 1);
-		b = result.rfind(chars.fSpaceFill);
-		if (a != std::u16string::npos && b > dp)
-			FillSpan(result, fractionAllZero ? dp + 1 : a, b, chars.fFillSpace);
-		a = result.find(chars.fDigit, dp + 1);
-		b = result.rfind(chars.fDigit);
-		if (a != std::u16string::npos && b > dp) {
-			bool withPoint = fractionAllZero && a == dp + 1;
-			size_t from = withPoint ? dp : a;
-			result.erase(from, b - from + 1);
+	if (dp != npos) {
+		if (present.fStar) {
+			size_t a = result.Find(chars.fStarFill, dp + 1), b = result.FindLast(chars.fStarFill);
+			if (a != npos && b > dp)
+				result.Fill(a, b, chars.fStarFill);
+		}
+		if (present.fSpace) {
+			size_t a = result.Find(chars.fSpaceFill, dp + 1), b = result.FindLast(chars.fSpaceFill);
+			if (a != npos && b > dp)
+				result.Fill(fractionAllZero ? dp + 1 : a, b, chars.fFillSpace);
+		}
+		if (present.fDigit) {
+			size_t a = result.Find(chars.fDigit, dp + 1), b = result.FindLast(chars.fDigit);
+			if (a != npos && b > dp) {
+				bool withPoint = fractionAllZero && a == dp + 1;
+				size_t from = withPoint ? dp : a;
+				result.Erase(from, b - from + 1);
+			}
 		}
 	}
 
-	// Integer clean-up, up to the decimal point.
-	auto integerRegionEnd = [&]() {
-		size_t p = result.find(point);
-		return p == std::u16string::npos ? result.size() : p;
-	};
+	// Integer clean-up, up to the decimal point: the spans before the first digit.
 	auto firstDigit = [&]() {
-		size_t end = integerRegionEnd();
+		size_t end = std::min(result.Find(point), result.Size());
 		for (size_t k = 0; k < end; ++k)
 			if (IsDigit(result[k]))
 				return k;
 		return end;
 	};
+	size_t digit = firstDigit();
 	for (UniChar fill : { chars.fStarFill, chars.fSpaceFill }) {
-		size_t digit = firstDigit();
-		size_t a = result.find(fill);
-		if (a == std::u16string::npos || a >= digit)
+		if (!(fill == chars.fStarFill ? present.fStar : present.fSpace))
 			continue;
-		bool hadMinus = std::u16string_view(result).substr(a, digit - a).find(minus) != std::u16string::npos;
-		FillSpan(result, a, digit - 1, fill == chars.fStarFill ? chars.fStarFill : chars.fFillSpace);
+		size_t a = result.Find(fill);
+		if (a == npos || a >= digit)
+			continue;
+		bool hadMinus = result.View().substr(a, digit - a).find(minus) != npos;
+		result.Fill(a, digit - 1, fill == chars.fStarFill ? chars.fStarFill : chars.fFillSpace);
 		if (hadMinus && !sections)
 			result[digit - 1] = minus;
+		digit = firstDigit();
 	}
 	{
-		size_t digit = firstDigit();
-		size_t a = result.find(chars.fDigit);
-		if (a != std::u16string::npos && a < digit) {
-			bool hadMinus = std::u16string_view(result).substr(a, digit - a).find(minus) != std::u16string::npos;
-			result.erase(a, digit - a);
+		size_t a = present.fDigit ? result.Find(chars.fDigit) : npos;
+		if (a != npos && a < digit) {
+			bool hadMinus = result.View().substr(a, digit - a).find(minus) != npos;
+			result.Erase(a, digit - a);
 			if (hadMinus && !sections)
-				result.insert(a, 1, minus);
-		} else if (a == std::u16string::npos && !sections && !result.empty() && result[0] == minus) {
+				result.Insert(a, minus);
+		} else if (a == npos && !sections && result.Size() > 0 && result[0] == minus) {
 			size_t k = 1;
-			while (k < result.size() && !IsDigit(result[k]))
+			while (k < result.Size() && !IsDigit(result[k]))
 				++k;
-			result.erase(0, k);
-			result.insert(0, 1, minus);
+			result.Erase(0, k);
+			result.Insert(0, minus);
 		}
 	}
 
 	if (overflow)
-		result.assign(result.size(), u'<');
-	ioValueText = VString(std::u16string_view(result));
+		result.FillAll(u'<');
+	SetText(outText, result.View());
+	return true;
+}
+
+// The format to apply: a coded one is none; "|name" the database's named format, or none.
+std::u16string_view EffectiveFormat(VDBLanguageContext* inContext, const VString& inFormat, VString& outNamed)
+{
+	std::u16string_view format = inFormat.View();
+	if (format.size() == 1 && format[0] < 0x20)
+		return {};
+	if (!format.empty() && format[0] == '|') {
+		IRuntimeDatabases& databases = GetRuntimeDatabases();
+		VQzDatabase* db = databases.GetContextDatabase(inContext);
+		if (!db || !databases.HasNamedFormats(db))
+			return {};
+		outNamed = inFormat;
+		PrepareDisplayFormat(inContext, db, outNamed, kFormatKindNumber);
+		return outNamed.View();
+	}
+	return format;
+}
+
+// The number's text (inValueText) through the format into outText; false when the result is
+// the value text itself.
+bool FormatValueText(VDBLanguageContext* inContext, std::u16string_view inValueText, const VString& inFormat, const Real* inValue, bool inNumberText, UniChar inPoint, VString& outText)
+{
+	VString named;
+	std::u16string_view format = EffectiveFormat(inContext, inFormat, named);
+	if (!format.empty() && format[0] == GetFormatCharacters().fSpecialMarker) {
+		outText = SpecialFormat(format, inValueText, inValue);
+		return true;
+	}
+	if (inValueText.empty())
+		return false;
+	return ApplyNumberFormat(format, inValueText, inNumberText, inPoint, outText);
+}
+
+} // namespace
+
+void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioValueText, const VString& inFormat, const Real* inValue)
+{
+	FormatValueText(inContext, ioValueText.View(), inFormat, inValue, false, 0, ioValueText);
+}
+
+void FormatRealWithDisplayFormat(VDBLanguageContext* inContext, Real inValue, const VString& inFormat, VString& outText)
+{
+	UniChar units[kRealTextRoom];
+	const UniChar point = GetFormatDecimalPoint();
+	std::u16string_view text(units, size_t(WriteRealText(inValue, units, point)));
+	if (!FormatValueText(inContext, text, inFormat, &inValue, true, point, outText))
+		SetText(outText, text);
+}
+
+void FormatIntegerWithDisplayFormat(VDBLanguageContext* inContext, sLONG8 inValue, const VString& inFormat, VString& outText)
+{
+	// The digits written from the last one back.
+	UniChar units[24];
+	UniChar* const end = units + std::size(units);
+	UniChar* chars = end;
+	uLONG8 magnitude = inValue < 0 ? 0 - uLONG8(inValue) : uLONG8(inValue);
+	do {
+		*--chars = UniChar('0' + magnitude % 10);
+		magnitude /= 10;
+	} while (magnitude != 0);
+	if (inValue < 0)
+		*--chars = '-';
+	std::u16string_view text(chars, size_t(end - chars));
+	Real value = Real(inValue);
+	if (!FormatValueText(inContext, text, inFormat, &value, true, 0, outText))
+		SetText(outText, text);
 }
 
 void FormatWithDisplayFormat(VDBLanguageContext* inContext, VString& ioValueText, const VString& inFormat, const Real* inValue)

@@ -21,6 +21,10 @@ constexpr ulmo::sLONG kFormatKindTime = 11;
 void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, ulmo::VString& ioValueText, const ulmo::VString& inFormat, const ulmo::Real* inValue);
 void FormatWithDisplayFormat(VDBLanguageContext* inContext, ulmo::VString& ioValueText, const ulmo::VString& inFormat, const ulmo::Real* inValue);
 void FormatNumberInCurrentContext(ulmo::VString& ioValueText, const ulmo::VString& inFormat, const ulmo::Real* inValue);
+// The number's text as FormatRealText or the integer's digits write it, through the format,
+// into outText (its own buffer reused when it has the room).
+void FormatRealWithDisplayFormat(VDBLanguageContext* inContext, ulmo::Real inValue, const ulmo::VString& inFormat, ulmo::VString& outText);
+void FormatIntegerWithDisplayFormat(VDBLanguageContext* inContext, ulmo::sLONG8 inValue, const ulmo::VString& inFormat, ulmo::VString& outText);
 // On a 256-byte Pascal value text in the Mac character set.
 void ApplyFormatToPascal(ulmo::uBYTE* ioValueText, const ulmo::VString& inFormat);
 

@@ -4,6 +4,8 @@
 #include "platform/base/VTask.h"
 #include "runtime/text/VUniToMacConverter.h"
 
+#include <atomic>
+
 using namespace ulmo;
 
 namespace {
@@ -11,6 +13,13 @@ namespace {
 // Written by the start-up before any task formats a number; read from every task after.
 FormatCharacters sCharacters;
 bool sCharactersSet = false;
+std::atomic<uLONG> sGeneration{ 1 };
+
+void NextGeneration()
+{
+	uLONG next = sGeneration.load(std::memory_order_relaxed) + 1;
+	sGeneration.store(next == 0 ? 1 : next, std::memory_order_relaxed);
+}
 
 UniChar FirstCharacterOrPoint(const VString& inSeparator)
 {
@@ -51,12 +60,19 @@ void SetFormatCharacters(const FormatCharacters& inCharacters)
 {
 	sCharacters = inCharacters;
 	sCharactersSet = true;
+	NextGeneration();
 }
 
 void ResetFormatCharacters()
 {
 	sCharacters = FormatCharacters();
 	sCharactersSet = false;
+	NextGeneration();
+}
+
+uLONG GetFormatCharactersGeneration()
+{
+	return sGeneration.load(std::memory_order_relaxed);
 }
 
 bool AreFormatCharactersSet()

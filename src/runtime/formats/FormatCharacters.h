@@ -47,4 +47,7 @@ void InitFormatCharacters(const ulmo::VIntlMgr& inManager, ulmo::DialectCode inC
 // Tests: install a table, or go back to the state before the start-up.
 void SetFormatCharacters(const FormatCharacters& inCharacters);
 void ResetFormatCharacters();
+// Changes each time the table is set or reset (never 0): what was read with a table is kept
+// under its generation.
+ulmo::uLONG GetFormatCharactersGeneration();
 bool AreFormatCharactersSet();

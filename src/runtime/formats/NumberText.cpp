@@ -3,9 +3,11 @@
 #include "runtime/formats/FormatCharacters.h"
 #include "runtime/text/MacText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace ulmo;
@@ -204,54 +206,123 @@ uLONG HexPascalToLong(const uBYTE* inPascal)
 
 namespace {
 
-// ASCII characters appended as UTF-16 units.
-void AppendASCII(VString& ioText, const char* inChars, size_t inCount, char inPoint = 0, UniChar inSeparator = 0)
+// "%.13g" of a real from 1 to 1e13 with a fraction, without the C library: the 13 digits
+// are the value scaled and rounded, taken only when the rounding is certain (the remainder,
+// exact through a fused multiply-add, is clear of a half) and keeps 13 digits; answers 0
+// otherwise, for the general conversion to decide.
+size_t WriteShortRealASCII(Real inValue, char* outChars)
 {
-	UniChar units[64];
-	for (size_t i = 0; i < inCount; ++i)
-		units[i] = inChars[i] == inPoint && inPoint ? inSeparator : UniChar(uBYTE(inChars[i]));
-	ioText.AppendUniChars(units, VIndex(inCount));
+	static constexpr Real kPowers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13 };
+	const Real a = std::fabs(inValue);
+	if (!(a >= 1 && a < 1e13))
+		return 0;
+	int whole = 1;
+	while (whole < 13 && a >= kPowers[whole])
+		++whole;
+	const Real scale = kPowers[13 - whole];
+	const Real scaled = std::round(a * scale);
+	if (!(scaled >= 1e12 && scaled < 1e13))
+		return 0;
+	if (std::fabs(std::fma(a, scale, -scaled)) > 0.4999)
+		return 0;
+	char digits[16];
+	uLONG8 m = uLONG8(scaled);
+	for (int k = 12; k >= 0; --k) {
+		digits[k] = char('0' + m % 10);
+		m /= 10;
+	}
+	int last = 12;
+	while (last >= whole && digits[last] == '0')
+		--last;
+	char* out = outChars;
+	if (inValue < 0)
+		*out++ = '-';
+	out = std::copy_n(digits, whole, out);
+	if (last >= whole) {
+		*out++ = '.';
+		out = std::copy_n(digits + whole, last - whole + 1, out);
+	}
+	return size_t(out - outChars);
 }
 
-} // namespace
-
-void AppendRealText(Real inValue, VString& ioText, UniChar inSeparator)
+// What "%.13g" writes (with the short forms below), in ASCII with "." as the point; answers
+// the length, 0 for NaN.
+size_t WriteRealASCII(Real inValue, char (&outChars)[kRealTextRoom])
 {
 	if (std::isnan(inValue))
-		return;
+		return 0;
+	char* const begin = outChars;
+	char* const end = outChars + kRealTextRoom;
 	if (std::isinf(inValue)) {
-		ioText.AppendCString(inValue > 0 ? "INF" : "-INF");
-		return;
+		const char* text = inValue > 0 ? "INF" : "-INF";
+		size_t length = std::strlen(text);
+		std::memcpy(begin, text, length);
+		return length;
 	}
 	Real a = std::fabs(inValue);
-	if (a >= 1 && a < 1e13 && inValue == std::trunc(inValue)) {
-		// An integer of at most 13 digits: its digits, as "%.13g" gives them.
-		ioText.AppendLong8(sLONG8(inValue));
-		return;
-	}
-	UniChar sep = inSeparator ? inSeparator : GetSystemDecimalPoint();
+	if (a >= 1 && a < 1e13 && inValue == std::trunc(inValue))
+		return size_t(std::to_chars(begin, end, sLONG8(inValue)).ptr - begin);
 	if (a >= 1e-16 && a < 1) {
 		int e = 13 + int(std::fabs(std::log10(a)));
 		sLONG8 mantissa = sLONG8(std::llround(a * std::pow(10.0, e)));
 		char digits[32];
 		size_t length = size_t(std::to_chars(digits, digits + sizeof(digits), mantissa).ptr - digits);
 		int z = e - int(length);
+		char* out = begin;
+		if (inValue < 0)
+			*out++ = '-';
 		if (z < 0) {
-			ioText.AppendCString(inValue < 0 ? "-1" : "1");
-			return;
+			*out++ = '1';
+			return size_t(out - begin);
 		}
 		while (length > 0 && digits[length - 1] == '0')
 			--length;
-		ioText.AppendCString(inValue < 0 ? "-0" : "0");
-		ioText.AppendUniChar(sep);
-		ioText.AppendUniCharRepeat('0', z);
-		AppendASCII(ioText, digits, length);
+		// At most "-0." and 29 zeros before 14 digits: the room holds them.
+		*out++ = '0';
+		*out++ = '.';
+		out = std::fill_n(out, z, '0');
+		out = std::copy_n(digits, length, out);
+		return size_t(out - begin);
+	}
+	if (size_t length = WriteShortRealASCII(inValue, begin))
+		return length;
+	return size_t(std::to_chars(begin, end, inValue, std::chars_format::general, 13).ptr - begin);
+}
+
+// ASCII characters as UTF-16 units, "." as the separator (the system's when 0, asked only when
+// the text has a point).
+VIndex WidenRealASCII(const char* inChars, size_t inCount, UniChar* outUnits, UniChar inSeparator)
+{
+	UniChar sep = inSeparator;
+	for (size_t i = 0; i < inCount; ++i) {
+		if (inChars[i] == '.') {
+			if (!sep)
+				sep = GetSystemDecimalPoint();
+			outUnits[i] = sep;
+		} else
+			outUnits[i] = UniChar(uBYTE(inChars[i]));
+	}
+	return VIndex(inCount);
+}
+
+} // namespace
+
+VIndex WriteRealText(Real inValue, UniChar (&outUnits)[kRealTextRoom], UniChar inSeparator)
+{
+	char chars[kRealTextRoom];
+	return WidenRealASCII(chars, WriteRealASCII(inValue, chars), outUnits, inSeparator);
+}
+
+void AppendRealText(Real inValue, VString& ioText, UniChar inSeparator)
+{
+	Real a = std::fabs(inValue);
+	if (a >= 1 && a < 1e13 && inValue == std::trunc(inValue)) {
+		// An integer of at most 13 digits: its digits, as "%.13g" gives them.
+		ioText.AppendLong8(sLONG8(inValue));
 		return;
 	}
-	// What "%.13g" writes, without the C library's printing.
-	char buffer[64];
-	const size_t length = size_t(std::to_chars(buffer, buffer + sizeof(buffer), inValue, std::chars_format::general, 13).ptr - buffer);
-	AppendASCII(ioText, buffer, length, '.', sep);
+	UniChar units[kRealTextRoom];
+	ioText.AppendUniChars(units, WriteRealText(inValue, units, inSeparator));
 }
 
 VString FormatRealText(Real inValue, UniChar inSeparator)

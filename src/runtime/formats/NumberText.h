@@ -21,6 +21,9 @@ ulmo::uLONG HexPascalToLong(const ulmo::uBYTE* inPascal);
 ulmo::VString FormatRealText(ulmo::Real inValue, ulmo::UniChar inSeparator = 0);
 // The same text appended to ioText.
 void AppendRealText(ulmo::Real inValue, ulmo::VString& ioText, ulmo::UniChar inSeparator = 0);
+// The same text written into outUnits; answers its length (0 for NaN).
+constexpr ulmo::VIndex kRealTextRoom = 64;
+ulmo::VIndex WriteRealText(ulmo::Real inValue, ulmo::UniChar (&outUnits)[kRealTextRoom], ulmo::UniChar inSeparator = 0);
 // Whole values as integers; others with "." (inUsePoint) or the system's separator.
 void FormatRealToString(ulmo::Real inValue, ulmo::VString& outText, bool inUsePoint);
 void FormatRealToPascal(ulmo::Real inValue, ulmo::uBYTE* outPascal, bool inUsePoint);

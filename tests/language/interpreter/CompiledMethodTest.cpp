@@ -974,7 +974,7 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 		{ "$n:=1+text_length(\"!\")\n$after:=1", {}, "n", "<none>", 1 },
 		// One call site meeting arguments of other kinds than it matched last: matched again,
 		// converted again, refused.
-		{ "$s:=\"\"\nFor ($i;1;4)\nIf ($i%2=0)\n$p:=?00:00:02?\nElse\n$p:=$i\nEnd if\n$s:=$s+text_substring(\"hello\";$p;2)\nEnd for", { "4: literal kind" }, "s", "heelllel", 4 },
+		{ "$s:=\"\"\nFor ($i;1;4)\nIf ($i%2=0)\n$p:=?00:00:02?\nElse\n$p:=$i\nEnd if\n$s:=$s+text_substring(\"hello\";$p;2)\nEnd for", {}, "s", "heelllel", 4 },
 		{ "$n:=0\nFor ($i;1;4)\nIf ($i%2=1)\n$v:=\"abc\"\nElse\n$v:=5\nEnd if\n$n:=$n+text_length($v)\nEnd for\n$after:=1", {}, "n", "6", 2 },
 		// Left to the walk: a command inside arguments, one that changes things. A command alone
 		// on its line is compiled, its arguments evaluated first.
@@ -1152,6 +1152,55 @@ TEST_F(CompiledMethodTest, CommandsThatWriteTheirVariablesInCompiledExpressions)
 			for (const auto& [name, value] : c.fLocals)
 				EXPECT_EQ(Local(name), value) << name;
 			EXPECT_EQ(sCommandCalls - before, c.fCalls);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+}
+
+
+// Dates and times in compiled lines: literals, variables, the operators the walk gives them
+// and their errors, in loops, conditions and commands' arguments, as the walk leaves them.
+TEST_F(CompiledMethodTest, DatesAndTimesInCompiledLines)
+{
+	struct Case {
+		const char* fText;
+		const char* fName; // a variable and its value after the run
+		const char* fValue;
+	};
+	const Case cases[] = {
+		// date + long, long + date, date - long, date - date, across months and years
+		{ "$d:=!2024-02-27!\n$i:=3\n$e:=$d+$i\n$f:=2+$d\n$g:=$d-60\n$n:=$e-$d", "n", "3" },
+		{ "$d:=!2023-12-31!\nFor ($i;1;40)\n$d:=$d+1\nEnd for\n$n:=$d-!2023-12-31!", "n", "40" },
+		{ "$d:=!2024-03-01!\n$d:=$d-1\n$r:=$d+1.6", "r", "2024-3-2" },
+		// null dates: arithmetic on them, them as results, comparisons
+		{ "$z:=!0-0-0!\n$a:=$z+1\n$b:=$z-1\n$n:=!2024-01-01!-$z\n$m:=$z-!2024-01-01!\n$c:=($z=!0-0-0!)", "c", "True" },
+		// comparisons of dates and of times, in conditions too
+		{ "$d:=!2024-05-01!\n$a:=$d<!2024-05-02!\n$b:=$d>=($d+0)\n$c:=$d#!2024-05-01!\nIf ($d<=!2024-12-31!)\n$y:=1\nEnd if", "y", "1" },
+		{ "$d:=!2024-01-01!\n$n:=0\nWhile ($d<!2024-03-01!)\n$d:=$d+7\n$n:=$n+1\nEnd while", "n", "9" },
+		{ "$t:=?10:00:00?\n$u:=?09:59:59?\n$a:=$t>$u\n$b:=$t=36000\n$c:=$u<($t-1)\n$e:=$u<$t-1", "c", "False" },
+		// time arithmetic: by times and numbers, past a day and below zero, * and /, past the
+		// long's range (wrapped, as the walk gives it)
+		{ "$t:=?23:59:30?\n$u:=$t+?00:01:00?\n$v:=$t+45\n$w:=?00:00:10?-?00:00:20?\n$x:=$t*2\n$y:=$t/4\n$z:=$t%3600", "w", "time -10" },
+		{ "$t:=?00:00:00?\nFor ($i;1;30)\n$t:=$t+3600\nEnd for\n$s:=$t+0.4", "s", "108000.4" },
+		{ "$t:=?500000:00?\n$u:=$t+$t\n$v:=$t+?500000:00?\n$w:=$t*$t", "v", "time -694967296" },
+		// in text lines, through value_to_text with and without a format
+		{ "$d:=!2024-02-27!\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+value_to_text($d+$i;3)+\",\"\nEnd for\n$s:=$s+value_to_text(?01:02:03?)+value_to_text($d-!2024-01-01!)", "s", "2024-2-28|3,2024-2-29|3,2024-3-1|3,time 372357" },
+		// dates and times given to commands: as the syntax takes them, or refused by it
+		{ "$t:=?00:00:02?\n$d:=!2024-01-05!\n$s:=text_substring(\"abcdef\";$t+1;2)+value_to_text($d+1)+value_to_text($t;3)", "s", "cd2024-1-6time 2|3" },
+		{ "$d:=!2024-01-05!\n$s:=text_substring(\"abcdef\";$d+1;2)\n$after:=1", "s", "<none>" },
+		// what the operators refuse: the walk's error, its number and offset, lines after it
+		{ "$d:=!2024-02-27!\n$e:=$d*$d\n$after:=1", "e", "<none>" },
+		{ "$d:=!2024-02-27!\n$e:=$d+!2024-01-01!\n$after:=1", "e", "<none>" },
+		{ "$d:=!2024-02-27!\n$e:=$d+\"x\"\n$after:=1", "e", "<none>" },
+		{ "$t:=?01:00:00?\n$e:=$t+!2024-01-01!\n$after:=1", "e", "<none>" },
+		{ "$d:=!2024-02-27!\n$b:=$d<?01:00:00?\n$after:=1", "b", "<none>" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), std::vector<std::string>{});
+		BothWays([&](bool) {
+			Run(c.fText);
+			EXPECT_EQ(Local(c.fName), c.fValue);
 		});
 		ExpectSameBothWays(c.fText);
 	}

@@ -267,6 +267,11 @@ std::string DisplayValue(const LanguageValue& inValue)
 			return std::to_string(CellGet<int32_t>(&inValue, kValueOffset));
 		case lkBoolean:
 			return inValue.fPayload[0] ? "True" : "False";
+		case lkDate:
+			return std::to_string(CellGet<int16_t>(&inValue, kDateYearOffset)) + "-" + std::to_string(CellGet<int16_t>(&inValue, kDateMonthOffset)) + "-"
+				+ std::to_string(CellGet<int16_t>(&inValue, kDateDayOffset));
+		case lkTime:
+			return "time " + std::to_string(CellGet<int32_t>(&inValue, kValueOffset));
 		case lkObject:
 		case lkCollection: {
 			VJSONValue json;

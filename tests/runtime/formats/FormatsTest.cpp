@@ -200,6 +200,22 @@ TEST_F(FormatsTest, WritingDates)
 	FormatDateWithTime({ 2, 1, 2029 }, 0, 1, text);
 	EXPECT_EQ(text, VString("1/2/29")) << "the system's short form";
 
+	// The system forms follow the task's regional settings from one call to the next, in both
+	// directions (the formatter kept for a dialect is not another's).
+	VRefPtr<VIntlMgr> german(VIntlMgr::Create(1031), false);
+	ASSERT_TRUE(german);
+	VIntlMgr* english = VTask::GetCurrentIntlManager();
+	for (int pass = 0; pass < 2; ++pass) {
+		VTask::GetCurrent()->SetIntlManager(german.Get());
+		FormatDateWithTime({ 2, 1, 2029 }, 0, 3, text);
+		EXPECT_EQ(text, VString("2. Januar 2029")) << "pass " << pass;
+		VTask::GetCurrent()->SetIntlManager(english);
+		FormatDateWithTime({ 2, 1, 2029 }, 0, 3, text);
+		EXPECT_EQ(text, VString("January 2, 2029")) << "pass " << pass;
+		FormatDateWithTime({ 3, 1, 2029 }, 0, 1, text);
+		EXPECT_EQ(text, VString("1/3/29")) << "pass " << pass;
+	}
+
 	uBYTE pascal[81];
 	FormatDateToPascal({ 2, 1, 2029 }, pascal, 0);
 	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "01/02/29");
@@ -418,6 +434,211 @@ TEST_F(FormatsTest, NumberDisplayFormats)
 	VString text("ignored");
 	FormatNumberWithDisplayFormat(nullptr, text, "&$2", &value);
 	EXPECT_EQ(text, VString("$1000")) << "never cut to the width";
+}
+
+// Reals through formats: what the value's own text gives through the format, written whole
+// from the number, and, for whole values, from the integer's digits.
+TEST_F(FormatsTest, NumbersThroughFormatsOnEveryRoad)
+{
+	struct Case {
+		double value;
+		const char* format;
+		const char16_t* expected;
+	} cases[] = {
+		{ 0, "###,##0.00", u"0.00" },
+		{ -0.0, "###,##0.00", u"-0.00" },
+		{ 5, "###,##0.00", u"5.00" },
+		{ -0.5, "###,##0.00", u"-0.50" },
+		{ 0.0050000000000000001, "###,##0.00", u"0.00" },
+		{ 2.6749999999999998, "###,##0.00", u"2.67" },
+		{ 1234.5, "###,##0.00", u"1,234.50" },
+		{ -1234.5, "###,##0.00", u"-1,234.50" },
+		{ 1234567.8910000001, "###,##0.00", u"<<<<<<<<<<" },
+		{ 123456789012345, "###,##0.00", u"1.234567890123e+14" },
+		{ 1e+20, "###,##0.00", u"1e+20" },
+		{ -1.0000000000000001e-05, "###,##0.00", u"-0.00" },
+		{ 0.33333333333333331, "###,##0.00", u"0.33" },
+		{ -42, "###,##0.00", u"-42.00" },
+		{ 999999.99899999995, "###,##0.00", u"999,999.99" },
+		{ 0.999999999999999, "###,##0.00", u"1.00" },
+		{ -100.5, "###,##0.00", u"-100.50" },
+		{ 3.0000000000000001e-17, "###,##0.00", u"0.00" },
+		{ -0.0, "0000", u"00-0" },
+		{ -0.5, "0000", u"00-0" },
+		{ 1234.5, "0000", u"1234" },
+		{ 1234567.8910000001, "0000", u"<<<<" },
+		{ 1e+20, "0000", u"1e+20" },
+		{ -1.0000000000000001e-05, "0000", u"00-0" },
+		{ 999999.99899999995, "0000", u"<<<<" },
+		{ -0.5, "#######0.00", u"-0.50" },
+		{ 1234.5, "#######0.00", u"1234.50" },
+		{ -1234.5, "#######0.00", u"-1234.50" },
+		{ 1e+20, "#######0.00", u"1e+20" },
+		{ 0.999999999999999, "#######0.00", u"1.00" },
+		{ -100.5, "#######0.00", u"-100.50" },
+		{ 3.0000000000000001e-17, "#######0.00", u"0.00" },
+		{ 0, "###.00;(###.00)", u".00" },
+		{ -0.0, "###.00;(###.00)", u"(.00)" },
+		{ 5, "###.00;(###.00)", u"5.00" },
+		{ -0.5, "###.00;(###.00)", u"(.50)" },
+		{ 0.0050000000000000001, "###.00;(###.00)", u".00" },
+		{ 2.6749999999999998, "###.00;(###.00)", u"2.67" },
+		{ 1234.5, "###.00;(###.00)", u"<<<<<<" },
+		{ -1234.5, "###.00;(###.00)", u"<<<<<<<<" },
+		{ 1234567.8910000001, "###.00;(###.00)", u"<<<<<<" },
+		{ 123456789012345, "###.00;(###.00)", u"1.234567890123e+14" },
+		{ 1e+20, "###.00;(###.00)", u"1e+20" },
+		{ -1.0000000000000001e-05, "###.00;(###.00)", u"(.00)" },
+		{ 0.33333333333333331, "###.00;(###.00)", u".33" },
+		{ -42, "###.00;(###.00)", u"(42.00)" },
+		{ 999999.99899999995, "###.00;(###.00)", u"<<<<<<" },
+		{ 0.999999999999999, "###.00;(###.00)", u"1.00" },
+		{ -100.5, "###.00;(###.00)", u"(100.50)" },
+		{ 3.0000000000000001e-17, "###.00;(###.00)", u".00" },
+		{ 0.999999999999999, "#0.0%", u"1.0%" },
+		{ 0, "#;-#;zero", u"zero" },
+		{ -0.0, "#;-#;zero", u"-" },
+		{ 5, "#;-#;zero", u"5" },
+		{ -0.5, "#;-#;zero", u"-" },
+		{ 0.0050000000000000001, "#;-#;zero", u"" },
+		{ 2.6749999999999998, "#;-#;zero", u"2" },
+		{ 1234.5, "#;-#;zero", u"<" },
+		{ -1234.5, "#;-#;zero", u"<<" },
+		{ 1234567.8910000001, "#;-#;zero", u"<" },
+		{ 123456789012345, "#;-#;zero", u"1.234567890123e+14" },
+		{ 1e+20, "#;-#;zero", u"1e+20" },
+		{ -1.0000000000000001e-05, "#;-#;zero", u"-" },
+		{ 0.33333333333333331, "#;-#;zero", u"" },
+		{ -42, "#;-#;zero", u"<<" },
+		{ 999999.99899999995, "#;-#;zero", u"<" },
+		{ 0.999999999999999, "#;-#;zero", u"1" },
+		{ -100.5, "#;-#;zero", u"<" },
+		{ 3.0000000000000001e-17, "#;-#;zero", u"zero" },
+		{ 0, "***,**0.00", u"******0.00" },
+		{ 5, "***,**0.00", u"******5.00" },
+		{ -100.5, "***,**0.00", u"***-100.50" },
+		{ 1234.5, "^^^,^^0.00", u"\u00A0\u00A01,234.50" },
+		{ 1234567.8910000001, "^^^,^^0.00", u"<<<<<<<<<<" },
+		{ 123456789012345, "^^^,^^0.00", u"1.234567890123e+14" },
+		{ 1e+20, "^^^,^^0.00", u"1e+20" },
+		{ 0.33333333333333331, "^^^,^^0.00", u"\u00A0\u00A0\u00A0\u00A0\u00A0\u00A00.33" },
+		{ -100.5, "^^^,^^0.00", u"\u00A0\u00A0\u00A0-100.50" },
+		{ 123456789012345, "##0.0#", u"1.234567890123e+14" },
+		{ 1e+20, "##0.0#", u"1e+20" },
+		{ -100.5, "##0.0#", u"<<<<<" },
+		{ -1234.5, "#,##0.00;-#,##0.00;Zero", u"-1,234.50" },
+		{ 999999.99899999995, "#,##0.00;-#,##0.00;Zero", u"<<<<<<<<" },
+		{ -100.5, "#,##0.00;-#,##0.00;Zero", u"-100.50" },
+		{ 3.0000000000000001e-17, "#,##0.00;-#,##0.00;Zero", u"Zero" },
+		{ 0, "(###)", u"(" },
+		{ -0.0, "(###)", u"(-" },
+		{ -0.5, "(###)", u"(-" },
+		{ 0.0050000000000000001, "(###)", u"(" },
+		{ 2.6749999999999998, "(###)", u"(2)" },
+		{ 1234.5, "(###)", u"<<<<<" },
+		{ 1234567.8910000001, "(###)", u"<<<<<" },
+		{ -1.0000000000000001e-05, "(###)", u"(-" },
+		{ 0.999999999999999, "(###)", u"(1)" },
+		{ 5, "###.^^", u"5.\u00A0\u00A0" },
+		{ -0.5, "###.^^", u"-.5\u00A0" },
+		{ -1234.5, "###.^^", u"<<<<<<" },
+		{ 1234567.8910000001, "###.^^", u"<<<<<<" },
+		{ -1.0000000000000001e-05, "###.^^", u"-.\u00A0\u00A0" },
+		{ -42, "###.^^", u"-42.\u00A0\u00A0" },
+		{ 5, "###.**", u"5.**" },
+		{ 3.0000000000000001e-17, "###.**", u".**" },
+		{ 0, "0.0000000000", u"0.0000000000" },
+		{ 0.33333333333333331, "0.0000000000", u"0.3333333333" },
+		{ -42, "0.0000000000", u"<<<<<<<<<<<<" },
+		{ 5, "&$4", u"$5" },
+		{ 1234567.8910000001, "&$4", u"$12D687" },
+		{ 3.0000000000000001e-17, "&$4", u"$0" },
+		{ 0, "&x", u"0x0" },
+		{ -0.0, "&x", u"0x0" },
+		{ 0.0050000000000000001, "&x", u"0x0" },
+		{ 1e+20, "&x", u"0x7FFFFFFFFFFFFFFF" },
+		{ -1.0000000000000001e-05, "&x", u"0x0" },
+		{ -0.0, "&3", u"-0.00e+00" },
+		{ 1234567.8910000001, "&3", u"1.23e+06" },
+		{ -0.0, "#.#.#", u"" },
+		{ -0.5, "#.#.#", u"<<<" },
+		{ 0.0050000000000000001, "#.#.#", u"" },
+		{ 1234.5, "#.#.#", u"<<<<" },
+		{ 999999.99899999995, "#.#.#", u"<<<<<" },
+	};
+	for (const Case& c : cases) {
+		const VString expected{ std::u16string_view(c.expected) };
+		VString text = FormatRealText(c.value);
+		FormatNumberWithDisplayFormat(nullptr, text, c.format, &c.value);
+		EXPECT_EQ(text, expected) << c.value << " with " << c.format;
+		VString whole("left over");
+		FormatRealWithDisplayFormat(nullptr, c.value, c.format, whole);
+		EXPECT_EQ(whole, expected) << c.value << " with " << c.format << ", written from the number";
+		if (c.value == std::trunc(c.value) && std::fabs(c.value) < 1e13 && !std::signbit(c.value)) {
+			VString digits;
+			FormatIntegerWithDisplayFormat(nullptr, sLONG8(c.value), c.format, digits);
+			EXPECT_EQ(digits, expected) << c.value << " with " << c.format << ", from the integer";
+		}
+	}
+	// A value text that is also the format, and a result longer than the text's buffer.
+	VString same("#0");
+	FormatNumberWithDisplayFormat(nullptr, same, same, nullptr);
+	EXPECT_EQ(same, VString("0")) << "the value read whole before the result is written";
+	VString shared("7");
+	VString other(shared);
+	FormatNumberWithDisplayFormat(nullptr, shared, "0000", nullptr);
+	EXPECT_EQ(shared, VString("0007"));
+	EXPECT_EQ(other, VString("7")) << "a text sharing the buffer keeps its characters";
+	// A format read with one table of format characters is read again with another.
+	VString negative("-5");
+	FormatNumberWithDisplayFormat(nullptr, negative, "#;(#)", nullptr);
+	EXPECT_EQ(negative, VString("(5)"));
+	FormatCharacters otherSeparator;
+	otherSeparator.fSectionSeparator = '!';
+	SetFormatCharacters(otherSeparator);
+	negative = "-5";
+	FormatNumberWithDisplayFormat(nullptr, negative, "#;(#)", nullptr);
+	EXPECT_EQ(negative, VString("-5)")) << "no sections with this table";
+	ResetFormatCharacters();
+	// A format longer than the stack's room.
+	std::string longFormat = std::string(150, '#') + "0.00";
+	VString longText;
+	FormatRealWithDisplayFormat(nullptr, 1234.5, longFormat.c_str(), longText);
+	EXPECT_EQ(longText, VString("1234.50"));
+}
+
+// Reals from 1 to 1e13 with a fraction are written without the C library: the texts are those
+// of "%.13g", rounding ties and carries included.
+TEST_F(FormatsTest, RealTextsAreThoseOfTheGeneralConversion)
+{
+	auto reference = [](double inValue) {
+		char buffer[64];
+		std::snprintf(buffer, sizeof(buffer), "%.13g", inValue);
+		return VString(buffer);
+	};
+	std::vector<double> values = { 1.5, -1.5, 2.675, 1.005, 9.9999999999999, 9.99999999999996, 99999999999.99995, 999999999999.95,
+		1234567890123.5, 1234567890122.5, 9999999999999.5, 9999999999999.4, 1.0000000000005, 1.0000000000015, 4503599627370495.5,
+		12.345, 0.1 + 2, 1e12 + 0.5, 3.0000000000001, 1.1, 123456.789 };
+	for (int i = 1; i <= 20000; ++i) {
+		values.push_back(i * 1.5);
+		values.push_back(i / 100.0);
+		values.push_back(i * 0.001 + 1);
+		values.push_back(-i / 7.0);
+	}
+	uint64_t state = 88172645463325252ull;
+	for (int i = 0; i < 20000; ++i) {
+		state ^= state << 13;
+		state ^= state >> 7;
+		state ^= state << 17;
+		double mantissa = 1 + double(state >> 11) / double(1ull << 53);
+		values.push_back(mantissa * std::pow(10.0, double(i % 14)));
+	}
+	for (double v : values)
+		ASSERT_EQ(FormatRealText(v, '.'), reference(v)) << std::hexfloat << v;
+	UniChar units[kRealTextRoom];
+	ASSERT_EQ(WriteRealText(2.5, units, ','), 3);
+	EXPECT_EQ(std::u16string_view(units, 3), u"2,5");
+	EXPECT_EQ(WriteRealText(std::nan(""), units), 0);
 }
 
 TEST_F(FormatsTest, FormatCharactersAreTheListedOnesWithTheSystemsDecimalPoint)

@@ -44,8 +44,8 @@
 #include <optional>
 #include <thread>
 
-// A literal decoded once: numbers as their cell, texts as their Pascal bytes (each run takes
-// the string its context keeps for them, as the token walk does).
+// A literal decoded once: numbers, dates and times as their cell, texts as their Pascal
+// bytes (each run takes the string its context keeps for them, as the token walk does).
 struct CompiledConstant {
 	LanguageValue fValue{ lkUndefined, 0, {} };
 	uBYTE fKind = lkUndefined; // numbers: their kind and value again, for the number path
@@ -54,6 +54,7 @@ struct CompiledConstant {
 	int32_t fNearest = 0; // reals: the long a modulo takes
 	std::vector<uBYTE> fPascal; // texts only
 	bool IsText() const { return !fPascal.empty(); }
+	bool IsNumber() const { return fKind == lkReal || fKind == lkLongInteger; }
 };
 
 // A method call: the method's name, converted once, and the call's place in its line.
@@ -107,6 +108,12 @@ constexpr double kForEndTolerance = 0.000001;
 inline bool IsControlKeyword(uBYTE inKind)
 {
 	return (inKind >= TokenWhile && inKind <= TokenEndCase) || (inKind >= TokenFor && inKind <= TokenUntil) || inKind == TokenForEach || inKind == TokenEndForEach;
+}
+
+// Dates and times go to built-in commands as they stand (their syntax matches them).
+inline bool IsCommandDateArgument(const CompiledCall& inCall, uBYTE inKind)
+{
+	return inCall.fCommand != 0 && (inKind == lkDate || inKind == lkTime);
 }
 
 inline void AppendView(VString& ioText, const void* inRecord)
@@ -538,6 +545,7 @@ private:
 	// register, as the walk reads it; false for any other operand.
 	[[gnu::noinline]] bool LoadReference(const CompiledOperation& inOperation, LanguageValue& outTarget);
 	[[gnu::noinline]] bool CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	bool CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
 	bool EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue);

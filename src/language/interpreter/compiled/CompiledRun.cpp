@@ -554,8 +554,31 @@ bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const Languag
 	return true;
 }
 
+// Two cells of plain kinds (dates and times among numbers): the general operator on their
+// bytes, with no copy to make or free.
+bool CompiledRun::CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
+{
+	LanguageValue right;
+	std::memcpy(&right, &inOperand, kPlainBytes);
+	right.fMode = 0;
+	LanguageValue result{ lkUndefined, 0, {} };
+	if (ApplyOperator(ioAccumulated, right, inOperator, result, inMinus, fContext) != 0) {
+		ClearLanguageValue(result);
+		return false;
+	}
+	if (IsPlainKind(result.fKind)) {
+		std::memcpy(&ioAccumulated, &result, kPlainBytes);
+		ioAccumulated.fMode = 0;
+	} else {
+		CopyLanguageValue(result, ioAccumulated);
+	}
+	return true;
+}
+
 bool CompiledRun::CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
 {
+	if (IsPlainKind(ioAccumulated.fKind) && IsPlainKind(inOperand.fKind))
+		return CombinePlainCells(ioAccumulated, inOperand, inOperator, inMinus);
 	// Every other pair: the general operator on a copy of the operand (it may change it).
 	LanguageValue right2{ lkUndefined, 0, {} };
 	if (!AssignLanguageValue(inOperand, right2)) {
@@ -1024,7 +1047,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		return false;
 	const LanguageValue& current = variable->GetCell();
 	uBYTE kind = value.fKind;
-	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkDate && kind != lkTime)
 		return (kind == lkObject || kind == lkCollection) && StoreReference(*variable, value);
 	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
 		return false;
@@ -1157,7 +1180,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	}
 	for (size_t i = 0; i < count && !inNumbers; ++i) {
 		uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
-		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
+		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && !IsCommandDateArgument(call, kind))
 			return false;
 	}
 	// The argument registers follow each other: the call moves their values into its cells.

@@ -253,6 +253,10 @@ uint16_t MethodCompiler::Constant(const uBYTE* inToken)
 		constant->fKind = lkReal;
 		operators::SetReal(constant->fValue, constant->fReal);
 		constant->fNearest = RoundToLong(constant->fReal);
+	} else if (inToken[2] == kLiteralDate || inToken[2] == kLiteralTime) {
+		// Dates and times as the walk reads them; no number for the number paths (fKind
+		// stays undefined), so their lines take the cells.
+		LiteralTokenToValue(inToken, constant->fValue, nullptr);
 	} else {
 		constant->fValue.fKind = lkLongInteger;
 		std::memcpy(CellBytes(constant->fValue) + 2, inToken + 4, 4);
@@ -418,7 +422,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 			break;
 		}
 		case TokenLiteral:
-			if (token[2] != kLiteralReal && token[2] != kLiteralLong && token[2] != kLiteralText) {
+			if (token[2] != kLiteralReal && token[2] != kLiteralLong && token[2] != kLiteralText && token[2] != kLiteralDate && token[2] != kLiteralTime) {
 				fReason = "literal kind";
 				return false;
 			}
@@ -1362,7 +1366,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						const uBYTE op = combine.fOperator;
 						line.fUpdatesNumber = load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
 							&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && combine.fOperand.fSource == CompiledSource::kConstant
-							&& !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply) && !method->GetConstant(combine.fOperand.fIndex).IsText();
+							&& !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply) && method->GetConstant(combine.fOperand.fIndex).IsNumber();
 						if (line.fUpdatesNumber) {
 							line.fUpdateOperator = op;
 							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
