@@ -23,7 +23,7 @@ class VQzVariables;
 struct CommandParamVariable {
 	VQzVariable* fVariable;
 	VQzVariables* fTable;
-	uint32_t fGeneration;
+	uint64_t fGeneration;
 };
 
 struct CommandCallBlock {
