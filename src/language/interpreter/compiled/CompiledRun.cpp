@@ -8,6 +8,7 @@
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/objects/VQzPointer.h"
 #include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONIter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
@@ -1952,6 +1953,40 @@ int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLo
 	return fContext->ExecuteTokens(scope, name, 0, ioValue, kForEachFlags);
 }
 
+int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
+{
+	VJSONIter* iterator = ForEachLoopPlainIterator(*ioRecord.fForEach);
+	VQzVariable* variable = iterator ? Bind(ioRecord.fSlot) : nullptr;
+	if (!variable)
+		return -1;
+	VJSONValue holder;
+	const VJSONValue* next = iterator->PeekValue(holder);
+	if (!next)
+		return 0;
+	// The element over a value of its kind, as the walk's assignment leaves it: a number
+	// counted when it changes, an object or collection always (a reference of its own).
+	VariableRecord& record = variable->GetRecord();
+	LanguageValue& cell = record.fCell;
+	const JSONType type = next->GetType();
+	if (type == JSON_number && cell.fKind == lkReal) {
+		const double value = next->GetNumber();
+		if (!(CellGet<double>(&cell, kValueOffset) == value))
+			++record.fCounter;
+		CellSet<double>(&cell, kValueOffset, value);
+	} else if ((type == JSON_object && cell.fKind == lkObject && !next->GetObject()->GetImplementation()) || (type == JSON_array && cell.fKind == lkCollection)) {
+		IRefCountable* reference = type == JSON_object ? static_cast<IRefCountable*>(next->GetObject()) : static_cast<IRefCountable*>(next->GetArray());
+		reference->Retain();
+		if (IRefCountable* old = GetCellReference(cell))
+			old->Release();
+		SetCellReference(cell, reference);
+		++record.fCounter;
+	} else
+		return -1;
+	cell.fMode = 0;
+	iterator->Advance();
+	return 1;
+}
+
 void CompiledRun::DoEndForEach()
 {
 	BindCurrentLine();
@@ -1960,6 +1995,17 @@ void CompiledRun::DoEndForEach()
 	RunLoop& record = fLoops.back();
 	fPrecisionKnown = false; // a clause may run commands
 	const uint16_t slot = record.fSlot;
+	if (slot != kNoSlot) {
+		const int stepped = StepForEachInPlace(record);
+		if (stepped > 0) {
+			fNext = record.fReturnLine;
+			return;
+		}
+		if (stepped == 0) {
+			fLoops.pop_back();
+			return;
+		}
+	}
 	bool again = slot == kNoSlot ? StepForEachLoop(fRun, record.fForEach.get(), nullptr)
 								 : StepForEachLoop(fRun, record.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); });
 	if (again) {
