@@ -111,11 +111,16 @@ bool VJSONObject::TypeOf(const VString& inClassName) const
 
 sLONG VJSONObject::FindIndex(const VString& inName) const
 {
+	return FindIndex(inName.View());
+}
+
+sLONG VJSONObject::FindIndex(std::u16string_view inName) const
+{
 	if (fIndex) {
-		auto it = fIndex->fPositions.find(inName.View());
+		auto it = fIndex->fPositions.find(inName);
 		return it == fIndex->fPositions.end() ? -1 : sLONG(it->second);
 	}
-	std::u16string_view name = inName.View();
+	std::u16string_view name = inName;
 	for (size_t i = 0; i < fProperties.size(); ++i) {
 		if (fProperties[i].fName.View() == name)
 			return sLONG(i);
@@ -169,15 +174,23 @@ VJSONValue VJSONObject::GetPropertyWithPath(const VString& inPath) const
 {
 	std::u16string_view path = inPath.View();
 	const VJSONObject* object = this;
-	VJSONValue value;
+	// Own properties are read where they are; what an implementation answers is held here
+	// (the object of the next step may be held by nothing else).
+	VJSONValue answered;
 	size_t start = 0;
 	for (;;) {
 		size_t dot = path.find(u'.', start);
 		std::u16string_view step = path.substr(start, dot == std::u16string_view::npos ? std::u16string_view::npos : dot - start);
-		value = object->GetProperty(VString(step));
+		const VJSONValue* value = &VJSONValue::sUndefined;
+		if (object->fImpl) {
+			VJSONValue got = object->GetProperty(dot == std::u16string_view::npos && start == 0 ? inPath : VString(step));
+			answered = std::move(got);
+			value = &answered;
+		} else if (sLONG i = object->FindIndex(step); i >= 0)
+			value = &object->fProperties[size_t(i)].fValue;
 		if (dot == std::u16string_view::npos)
-			return value;
-		object = value.GetObject();
+			return *value;
+		object = value->GetObject();
 		if (!object)
 			return VJSONValue();
 		start = dot + 1;

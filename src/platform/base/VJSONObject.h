@@ -178,6 +178,7 @@ private:
 		VJSONValue fValue;
 	};
 	sLONG FindIndex(const VString& inName) const;
+	sLONG FindIndex(std::u16string_view inName) const;
 	void RebuildIndex();
 	template <class V>
 	bool DoSetProperty(const VString& inName, V&& inValue);
