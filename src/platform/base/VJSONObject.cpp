@@ -233,8 +233,8 @@ void VJSONObject::GetPropertyNames(std::vector<VString>& outNames) const
 
 // --- Changes
 
-template <class V>
-bool VJSONObject::DoSetProperty(const VString& inName, V&& inValue)
+template <class N, class V>
+bool VJSONObject::DoSetProperty(N&& inName, V&& inValue)
 {
 	if (fStorage && !(fStorage->IsInUse() && fStorage->Admit(inValue)))
 		return false;
@@ -253,7 +253,7 @@ bool VJSONObject::DoSetProperty(const VString& inName, V&& inValue)
 		p.fValue.SetStamp(NextStamp());
 		return true;
 	}
-	fProperties.push_back(Property{ inName, std::forward<V>(inValue) });
+	fProperties.push_back(Property{ std::forward<N>(inName), std::forward<V>(inValue) });
 	fProperties.back().fValue.SetStamp(NextStamp());
 	if (fIndex)
 		fIndex->fPositions.emplace(fProperties.back().fName.View(), uLONG(fProperties.size() - 1));
@@ -286,7 +286,7 @@ bool VJSONObject::SetProperties(VJSONPropertyList&& inProperties)
 	Reserve(VIndex(fProperties.size() + inProperties.size()));
 	bool ok = true;
 	for (auto& [name, value] : inProperties)
-		ok = DoSetProperty(name, std::move(value)) && ok;
+		ok = DoSetProperty(std::move(name), std::move(value)) && ok;
 	return ok;
 }
 

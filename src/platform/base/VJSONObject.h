@@ -180,8 +180,8 @@ private:
 	sLONG FindIndex(const VString& inName) const;
 	sLONG FindIndex(std::u16string_view inName) const;
 	void RebuildIndex();
-	template <class V>
-	bool DoSetProperty(const VString& inName, V&& inValue);
+	template <class N, class V>
+	bool DoSetProperty(N&& inName, V&& inValue);
 
 	std::vector<Property> fProperties;
 	// Name hash to position, kept once an object has many properties.

@@ -387,9 +387,21 @@ bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 	auto* object = static_cast<VJSONObject*>(GetCellReference(*base));
 	if (!object || object->GetImplementation())
 		return false;
-	VRefPtr<VJSONObject> hold(object); // the register may be the base
-	const VJSONValue property = object->GetProperty(fMethod.fMemberNames[inOperation.fMember]);
-	return SetPathValue(property, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
+	// The property read where it is: the base holds the object, unless the target register is
+	// the base, which the value replaces.
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	VRefPtr<VJSONObject> hold(&target == base ? object : nullptr);
+	const sLONG at = object->FindPropertyIndex(fMethod.fMemberNames[inOperation.fMember]);
+	const VJSONValue& property = at < 0 ? VJSONValue::sUndefined : object->GetValueAt(at);
+	if (property.IsNumber()) {
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		std::memset(&target, 0, kPlainBytes);
+		target.fKind = lkReal;
+		CellSet<double>(&target, kValueOffset, property.GetNumber());
+		return true;
+	}
+	return SetPathValue(property, target, fContext, inOperation.fPathEnd);
 }
 
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
