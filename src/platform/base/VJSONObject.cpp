@@ -109,11 +109,6 @@ bool VJSONObject::TypeOf(const VString& inClassName) const
 
 // --- Lookup
 
-sLONG VJSONObject::FindIndex(const VString& inName) const
-{
-	return FindIndex(inName.View());
-}
-
 sLONG VJSONObject::FindIndex(std::u16string_view inName) const
 {
 	if (fIndex) {

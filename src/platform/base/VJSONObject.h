@@ -177,8 +177,8 @@ private:
 		VString fName;
 		VJSONValue fValue;
 	};
-	sLONG FindIndex(const VString& inName) const;
 	sLONG FindIndex(std::u16string_view inName) const;
+	sLONG FindIndex(const VString& inName) const { return FindIndex(inName.View()); }
 	void RebuildIndex();
 	template <class N, class V>
 	bool DoSetProperty(N&& inName, V&& inValue);

@@ -79,22 +79,9 @@ VError VJSONWriter::StringifyValueToFile(const VJSONValue& inValue, const VFile&
 void VJSONWriter::AppendQuotedString(std::u16string& ioText, std::u16string_view inString)
 {
 	static const char16_t kHex[] = u"0123456789abcdef";
+	ioText += u'"';
 	const char16_t* p = inString.data();
 	const char16_t* end = p + inString.size();
-	// Most strings need no escape: written whole, quotes and all, in one step.
-	const char16_t* plain = p;
-	while (plain < end && *plain >= 0x20 && *plain != u'"' && *plain != u'\\' && (*plain < 0xD800 || *plain > 0xDFFF))
-		++plain;
-	if (plain == end) {
-		const size_t at = ioText.size();
-		ioText.resize(at + inString.size() + 2);
-		char16_t* out = ioText.data() + at;
-		*out++ = u'"';
-		std::copy(p, end, out);
-		out[inString.size()] = u'"';
-		return;
-	}
-	ioText += u'"';
 	while (p < end) {
 		// Copy the run of characters that need no escape in one go.
 		const char16_t* run = p;
@@ -148,10 +135,9 @@ void VJSONWriter::AppendNumber(std::u16string& ioText, Real inNumber)
 	// Whole numbers, the most common, take the short road: their digits written in place.
 	if (inNumber >= -9007199254740992.0 && inNumber <= 9007199254740992.0 && inNumber == Real(sLONG8(inNumber)) && !(inNumber == 0 && std::signbit(inNumber))) {
 		auto r = std::to_chars(buf, buf + sizeof(buf), sLONG8(inNumber));
-		const size_t length = size_t(r.ptr - buf);
-		const size_t at = ioText.size();
-		ioText.resize(at + length);
-		std::copy(buf, r.ptr, ioText.data() + at);
+		char16_t digits[32];
+		std::copy(buf, r.ptr, digits);
+		ioText.append(digits, size_t(r.ptr - buf));
 		return;
 	}
 	auto r = std::to_chars(buf, buf + sizeof(buf), inNumber);
