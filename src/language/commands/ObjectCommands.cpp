@@ -56,8 +56,16 @@ void PushParameters(CommandCallBlock& ioBlock, VJSONArray& ioArray)
 
 void ObjectCreate(CommandCallBlock& ioBlock)
 {
+	// Each pair goes straight into the object (a plain one takes every value): no list between.
 	VRefPtr<VJSONObject> object(new VJSONObject, false);
-	object->SetProperties(ReadPropertyList(ioBlock, 1));
+	object->Reserve(ioBlock.count / 2);
+	for (int32_t n = 1; n + 1 <= ioBlock.count; n += 2) {
+		VString name;
+		GetParamString(ioBlock, n, name);
+		VJSONValue value;
+		GetParamJSON(ioBlock, n + 1, value);
+		object->SetProperty(name, std::move(value));
+	}
 	SetResultObject(ioBlock, object.Get());
 }
 

@@ -261,13 +261,17 @@ bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachA
 		if (value != 0)
 			return value == 1 ? false : raise(kErrorBooleanExpected);
 	}
-	VJSONValue next;
-	if (!iterator->NextValue(next))
+	// The element read in place: its cell is made before anything runs that could change the
+	// container.
+	VJSONValue holder;
+	const VJSONValue* next = iterator->PeekValue(holder);
+	if (!next)
 		return false;
+	iterator->Advance();
 	VDBLanguageContext* context = ioRun.fContext;
 	StLanguageValue cell;
 	bool owned = false;
-	SetLanguageValueFromJSON(next, cell.Get(), context->GetCodeModeFlags(), &owned);
+	SetLanguageValueFromJSON(*next, cell.Get(), context->GetCodeModeFlags(), &owned);
 	int32_t result = inAssign ? inAssign(*ioLoop, cell.Get()) : context->ExecuteTokens(ioLoop->fScope, ioLoop->fName, 0, cell.Get(), kForEachFlags);
 	if (!owned)
 		cell->fKind = lkUndefined; // a view of the JSON value's storage
@@ -287,6 +291,11 @@ const uBYTE* ForEachLoopName(const ForEachLoop& inLoop, uBYTE* outScope)
 {
 	*outScope = inLoop.fScope;
 	return inLoop.fName;
+}
+
+VJSONIter* ForEachLoopPlainIterator(const ForEachLoop& inLoop)
+{
+	return inLoop.fCondition ? nullptr : inLoop.fIter;
 }
 
 namespace {

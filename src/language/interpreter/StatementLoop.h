@@ -20,6 +20,9 @@ using ulmo::uBYTE;
 
 struct LanguageValue;
 struct MethodExecState;
+namespace ulmo {
+class VJSONIter;
+}
 
 // Runs the lines of the run from line 1; the effective context's error code at the end.
 [[nodiscard]] int16_t ExecuteMethodLines(MethodExecState& ioRun);
@@ -69,6 +72,9 @@ using ForEachAssign = std::function<int32_t(const ForEachLoop& inLoop, LanguageV
 [[nodiscard]] bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign);
 // The loop variable's Pascal name and scope (0 local, 1 process, 2 interprocess).
 const uBYTE* ForEachLoopName(const ForEachLoop& inLoop, uBYTE* outScope);
+// The loop's iterator when it has no While or Until clause (a step of its own then only
+// reads the next value and assigns it); null otherwise, or when the header failed.
+ulmo::VJSONIter* ForEachLoopPlainIterator(const ForEachLoop& inLoop);
 
 // A loop open when a compiled run hands over to the token walk (see CompiledMethod.h).
 struct OpenLoop {

@@ -16,6 +16,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VStorageLocker.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace ulmo;
@@ -102,21 +103,31 @@ std::vector<Criterion> ReadCriteria(CommandCallBlock& ioBlock, bool inAllForms)
 	return criteria;
 }
 
-// The elements' keys, read once: a column of values per criterion.
+// The elements' keys, read once: a column of values per criterion, and a column of numbers
+// where every key is one (compared as CompareTo compares them, without reading the values).
 class CollectionValueLess {
 public:
 	CollectionValueLess(const VJSONArray::Values& inElements, std::vector<Criterion> inCriteria, const VCompareOptions& inOptions)
 		: fElements(inElements)
 		, fCriteria(std::move(inCriteria))
 		, fOptions(inOptions)
+		, fEpsilon(inOptions.GetEpsilon())
 	{
 		fKeys.resize(fCriteria.size());
+		fNumbers.resize(fCriteria.size());
 		for (size_t c = 0; c < fCriteria.size(); ++c) {
-			if (IsSelfPath(fCriteria[c].fPath))
+			const bool self = IsSelfPath(fCriteria[c].fPath);
+			if (!self) {
+				fKeys[c].reserve(inElements.size());
+				for (const VJSONValue& element : inElements)
+					fKeys[c].push_back(ValueAtPath(element, fCriteria[c].fPath));
+			}
+			const VJSONArray::Values& keys = self ? inElements : fKeys[c];
+			if (keys.empty() || !std::all_of(keys.begin(), keys.end(), [](const VJSONValue& inKey) { return inKey.IsNumber(); }))
 				continue;
-			fKeys[c].reserve(inElements.size());
-			for (const VJSONValue& element : inElements)
-				fKeys[c].push_back(ValueAtPath(element, fCriteria[c].fPath));
+			fNumbers[c].reserve(keys.size());
+			for (const VJSONValue& key : keys)
+				fNumbers[c].push_back(key.GetNumber());
 		}
 	}
 
@@ -124,10 +135,15 @@ public:
 	int operator()(uint32_t inA, uint32_t inB) const
 	{
 		for (size_t c = 0; c < fCriteria.size(); ++c) {
-			const bool self = fKeys[c].empty();
-			const VJSONValue& a = self ? fElements[inA] : fKeys[c][inA];
-			const VJSONValue& b = self ? fElements[inB] : fKeys[c][inB];
-			CompareResult result = a.CompareTo(b, fOptions);
+			CompareResult result;
+			if (!fNumbers[c].empty())
+				result = VJSONValue::CompareNumbers(fNumbers[c][inA], fNumbers[c][inB], fEpsilon);
+			else {
+				const bool self = fKeys[c].empty();
+				const VJSONValue& a = self ? fElements[inA] : fKeys[c][inA];
+				const VJSONValue& b = self ? fElements[inB] : fKeys[c][inB];
+				result = a.CompareTo(b, fOptions);
+			}
 			if (result != CR_EQUAL)
 				return fCriteria[c].fDescending ? -int(result) : int(result);
 		}
@@ -138,7 +154,9 @@ private:
 	const VJSONArray::Values& fElements;
 	std::vector<Criterion> fCriteria;
 	std::vector<std::vector<VJSONValue>> fKeys;
+	std::vector<std::vector<double>> fNumbers;
 	VCompareOptions fOptions;
+	double fEpsilon;
 };
 
 // Asks a method whether value goes before value2; stops asking after an error or a stop.

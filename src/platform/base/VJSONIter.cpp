@@ -2,6 +2,9 @@
 
 #include "platform/base/VJSONArray.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace ulmo {
 
 VJSONIter::VJSONIter(VJSONObject* inObject, sLONG inBegin, sLONG inEnd, bool inToEnd)
@@ -26,28 +29,38 @@ VJSONIter::~VJSONIter()
 	ReleaseRefCountable(&fArray);
 }
 
+const VJSONValue* VJSONIter::PeekValue(VJSONValue& ioHolder) const
+{
+	if (fArray) {
+		const sLONG8 end = fToEnd ? sLONG8(fArray->GetCount()) : std::min<sLONG8>(sLONG8(fArray->GetCount()), fEnd);
+		return fNext < end ? &fArray->GetValues()[size_t(fNext)] : nullptr;
+	}
+	if (!fObject)
+		return nullptr;
+	if (!fObject->GetImplementation()) {
+		const sLONG8 count = fObject->GetCount();
+		const sLONG8 end = fToEnd ? count : std::min<sLONG8>(count, fEnd);
+		return fNext < end ? &fObject->GetValueAt(fNext) : nullptr;
+	}
+	// The implementation's names come first and may change from step to step.
+	std::vector<VString> names;
+	fObject->GetPropertyNames(names);
+	const sLONG8 count = sLONG8(names.size());
+	const sLONG8 end = fToEnd ? count : std::min<sLONG8>(count, fEnd);
+	if (fNext >= end)
+		return nullptr;
+	ioHolder = fObject->GetProperty(names[size_t(fNext)]);
+	return &ioHolder;
+}
+
 bool VJSONIter::NextValue(VJSONValue& outValue)
 {
-	std::vector<VString> names; // only for objects with a native implementation
-	sLONG8 count = 0;
-	if (fArray)
-		count = sLONG8(fArray->GetCount());
-	else if (fObject && fObject->GetImplementation()) {
-		fObject->GetPropertyNames(names);
-		count = sLONG8(names.size());
-	} else if (fObject)
-		count = fObject->GetCount();
-	sLONG8 end = fToEnd ? count : std::min<sLONG8>(count, fEnd);
-	if (fNext >= end)
+	const VJSONValue* value = PeekValue(outValue);
+	if (!value)
 		return false;
-	if (fArray)
-		outValue = fArray->GetNth(VSize(fNext));
-	else if (!names.empty())
-		outValue = fObject->GetProperty(names[size_t(fNext)]);
-	else
-		outValue = fObject->GetValueAt(fNext);
-	++fNext;
-	++fSteps;
+	if (value != &outValue)
+		outValue = *value;
+	Advance();
 	return true;
 }
 

@@ -19,6 +19,16 @@ public:
 
 	// The next value; false when the walk is over.
 	bool NextValue(VJSONValue& outValue);
+	// The next value without a copy and without stepping past it: the element itself (valid
+	// until the container changes), or, for an object with a native implementation, a copy
+	// in ioHolder; null when the walk is over.
+	const VJSONValue* PeekValue(VJSONValue& ioHolder) const;
+	// Steps past the value PeekValue gave.
+	void Advance()
+	{
+		++fNext;
+		++fSteps;
+	}
 	// True until the first value was given.
 	bool IsAtStart() const { return fSteps == 0; }
 	// Position of the last value given (0-based), -1 before the first.

@@ -109,13 +109,13 @@ bool VJSONObject::TypeOf(const VString& inClassName) const
 
 // --- Lookup
 
-sLONG VJSONObject::FindIndex(const VString& inName) const
+sLONG VJSONObject::FindIndex(std::u16string_view inName) const
 {
 	if (fIndex) {
-		auto it = fIndex->fPositions.find(inName.View());
+		auto it = fIndex->fPositions.find(inName);
 		return it == fIndex->fPositions.end() ? -1 : sLONG(it->second);
 	}
-	std::u16string_view name = inName.View();
+	std::u16string_view name = inName;
 	for (size_t i = 0; i < fProperties.size(); ++i) {
 		if (fProperties[i].fName.View() == name)
 			return sLONG(i);
@@ -169,15 +169,23 @@ VJSONValue VJSONObject::GetPropertyWithPath(const VString& inPath) const
 {
 	std::u16string_view path = inPath.View();
 	const VJSONObject* object = this;
-	VJSONValue value;
+	// Own properties are read where they are; what an implementation answers is held here
+	// (the object of the next step may be held by nothing else).
+	VJSONValue answered;
 	size_t start = 0;
 	for (;;) {
 		size_t dot = path.find(u'.', start);
 		std::u16string_view step = path.substr(start, dot == std::u16string_view::npos ? std::u16string_view::npos : dot - start);
-		value = object->GetProperty(VString(step));
+		const VJSONValue* value = &VJSONValue::sUndefined;
+		if (object->fImpl) {
+			VJSONValue got = object->GetProperty(dot == std::u16string_view::npos && start == 0 ? inPath : VString(step));
+			answered = std::move(got);
+			value = &answered;
+		} else if (sLONG i = object->FindIndex(step); i >= 0)
+			value = &object->fProperties[size_t(i)].fValue;
 		if (dot == std::u16string_view::npos)
-			return value;
-		object = value.GetObject();
+			return *value;
+		object = value->GetObject();
 		if (!object)
 			return VJSONValue();
 		start = dot + 1;
@@ -220,8 +228,8 @@ void VJSONObject::GetPropertyNames(std::vector<VString>& outNames) const
 
 // --- Changes
 
-template <class V>
-bool VJSONObject::DoSetProperty(const VString& inName, V&& inValue)
+template <class N, class V>
+bool VJSONObject::DoSetProperty(N&& inName, V&& inValue)
 {
 	if (fStorage && !(fStorage->IsInUse() && fStorage->Admit(inValue)))
 		return false;
@@ -240,7 +248,7 @@ bool VJSONObject::DoSetProperty(const VString& inName, V&& inValue)
 		p.fValue.SetStamp(NextStamp());
 		return true;
 	}
-	fProperties.push_back(Property{ inName, std::forward<V>(inValue) });
+	fProperties.push_back(Property{ std::forward<N>(inName), std::forward<V>(inValue) });
 	fProperties.back().fValue.SetStamp(NextStamp());
 	if (fIndex)
 		fIndex->fPositions.emplace(fProperties.back().fName.View(), uLONG(fProperties.size() - 1));
@@ -273,7 +281,7 @@ bool VJSONObject::SetProperties(VJSONPropertyList&& inProperties)
 	Reserve(VIndex(fProperties.size() + inProperties.size()));
 	bool ok = true;
 	for (auto& [name, value] : inProperties)
-		ok = DoSetProperty(name, std::move(value)) && ok;
+		ok = DoSetProperty(std::move(name), std::move(value)) && ok;
 	return ok;
 }
 

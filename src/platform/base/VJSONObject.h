@@ -177,10 +177,11 @@ private:
 		VString fName;
 		VJSONValue fValue;
 	};
-	sLONG FindIndex(const VString& inName) const;
+	sLONG FindIndex(std::u16string_view inName) const;
+	sLONG FindIndex(const VString& inName) const { return FindIndex(inName.View()); }
 	void RebuildIndex();
-	template <class V>
-	bool DoSetProperty(const VString& inName, V&& inValue);
+	template <class N, class V>
+	bool DoSetProperty(N&& inName, V&& inValue);
 
 	std::vector<Property> fProperties;
 	// Name hash to position, kept once an object has many properties.

@@ -549,17 +549,6 @@ CompareResult Order(T a, T b)
 	return a < b ? CR_SMALLER : (b < a ? CR_BIGGER : CR_EQUAL);
 }
 
-CompareResult CompareNumbers(Real a, Real b, Real epsilon)
-{
-	// NaN sorts before every number and equals itself, so the order stays total.
-	bool nanA = std::isnan(a), nanB = std::isnan(b);
-	if (nanA || nanB)
-		return nanA == nanB ? CR_EQUAL : (nanA ? CR_SMALLER : CR_BIGGER);
-	if (a == b || (epsilon > 0 && std::fabs(a - b) <= epsilon))
-		return CR_EQUAL;
-	return a < b ? CR_SMALLER : CR_BIGGER;
-}
-
 CompareResult CompareStrings(std::u16string_view a, std::u16string_view b, const VCompareOptions& inOptions)
 {
 	const VCollator* collator = inOptions.GetIntlManager()->GetCollator();
@@ -677,7 +666,7 @@ CompareResult VJSONValue::CompareTo(const VJSONValue& inOther, const VCompareOpt
 		case JSON_true:
 			return Order(int(fType == JSON_true), int(inOther.fType == JSON_true));
 		case JSON_number:
-			return CompareNumbers(fNumber, inOther.fNumber, inOptions.GetEpsilon());
+			return VJSONValue::CompareNumbers(fNumber, inOther.fNumber, inOptions.GetEpsilon());
 		case JSON_string:
 			return CompareStrings(GetStringView(), inOther.GetStringView(), inOptions);
 		case JSON_date:

@@ -147,6 +147,17 @@ public:
 	// dates < objects < arrays. Strings follow the options' collator (and its pattern match
 	// when like is set); objects and arrays compare by identity.
 	CompareResult CompareTo(const VJSONValue& inOther, const VCompareOptions& inOptions) const;
+	// Two numbers as CompareTo orders them: equal within epsilon (when above 0); NaN sorts
+	// before every number and equals itself, so the order stays total.
+	static CompareResult CompareNumbers(Real a, Real b, Real inEpsilon)
+	{
+		const bool nanA = a != a, nanB = b != b;
+		if (nanA || nanB) [[unlikely]]
+			return nanA == nanB ? CR_EQUAL : (nanA ? CR_SMALLER : CR_BIGGER);
+		if (a == b || (inEpsilon > 0 && (a > b ? a - b : b - a) <= inEpsilon))
+			return CR_EQUAL;
+		return a < b ? CR_SMALLER : CR_BIGGER;
+	}
 	// Equal types and contents, objects and arrays compared member by member (property order
 	// does not count). Self-referencing structures compare without looping.
 	bool DeepEqualTo(const VJSONValue& inOther, const VCompareOptions& inOptions) const;

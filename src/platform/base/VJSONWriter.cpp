@@ -132,10 +132,12 @@ void VJSONWriter::AppendNumber(std::u16string& ioText, Real inNumber)
 		return;
 	}
 	char buf[32];
-	// Whole numbers, the most common, take the short road.
+	// Whole numbers, the most common, take the short road: their digits written in place.
 	if (inNumber >= -9007199254740992.0 && inNumber <= 9007199254740992.0 && inNumber == Real(sLONG8(inNumber)) && !(inNumber == 0 && std::signbit(inNumber))) {
 		auto r = std::to_chars(buf, buf + sizeof(buf), sLONG8(inNumber));
-		ioText.append(buf, r.ptr);
+		char16_t digits[32];
+		std::copy(buf, r.ptr, digits);
+		ioText.append(digits, size_t(r.ptr - buf));
 		return;
 	}
 	auto r = std::to_chars(buf, buf + sizeof(buf), inNumber);

@@ -142,6 +142,22 @@ TEST(CollectionMembers, Orderings)
 		{ "criteria without propertyPath order nothing", "$c:=collection_create(2;1;3)\n$o:=$c.orderBy(collection_create(object_create(\"descending\";boolean_true)))", { "$o=[2,1,3]" } },
 		{ "a path orders scalars as undefined, first", "$c:=collection_create(object_create(\"a\";2);7;object_create(\"a\";1))\n$o:=$c.orderBy(\"a\")", { "$o=[7,{\"a\":1},{\"a\":2}]" } },
 		{ "sort with 1 descends in place", "$c:=collection_create(1;3;2)\n$c.sort(1)", { "$c=[3,2,1]" } },
+		// Columns of numbers compared as numbers: ties keep their order both ways, a second
+		// criterion of texts decides them; a column with a text or a missing key among its
+		// numbers orders by kind first; a path through objects.
+		{ "numbers tied stay in order",
+			"$c:=collection_create(object_create(\"s\";2;\"i\";1);object_create(\"s\";1;\"i\";2);object_create(\"s\";2;\"i\";3);object_create(\"s\";-0.5;\"i\";4))\n$d:=$c.orderBy(\"s desc\").extract(\"i\")\n$a:=$c.orderBy(\"s\").extract(\"i\")",
+			{ "$d=[1,3,2,4]", "$a=[4,2,1,3]" } },
+		{ "numbers then texts",
+			"$c:=collection_create(object_create(\"s\";1;\"t\";\"b\");object_create(\"s\";1;\"t\";\"a\");object_create(\"s\";0;\"t\";\"c\"))\n$o:=$c.orderBy(\"s desc, t\").extract(\"t\")",
+			{ "$o=[\"a\",\"b\",\"c\"]" } },
+		{ "a column of numbers and other kinds",
+			"$c:=collection_create(object_create(\"s\";5;\"i\";1);object_create(\"s\";\"x\";\"i\";2);object_create(\"t\";1;\"i\";3);object_create(\"s\";2;\"i\";4))\n$o:=$c.orderBy(\"s\").extract(\"i\")",
+			{ "$o=[3,4,1,2]" } },
+		{ "a path through objects",
+			"$c:=collection_create(object_create(\"p\";object_create(\"v\";3));object_create(\"p\";object_create(\"v\";1));object_create(\"p\";object_create(\"v\";2)))\n$o:=$c.orderBy(\"p.v desc\").extract(\"p.v\")",
+			{ "$o=[3,2,1]" } },
+		{ "numbers alone, by the element", "$c:=collection_create(2.5;-1;10;2.5;0)\n$o:=$c.orderBy()\n$d:=$c.orderBy(1)", { "$o=[-1,0,2.5,2.5,10]", "$d=[10,2.5,2.5,0,-1]" } },
 		{ "distinct drops null and duplicates", "$c:=collection_create(3;1;3;value_null;\"x\";1)\n$d:=$c.distinct()", { "$d=[1,3,\"x\"]", "$c=[3,1,3,null,\"x\",1]" } },
 		{ "distinct by path on scalars is empty", "$c:=collection_create(1;2)\n$d:=$c.distinct(\"a\")", { "$d=[]" } },
 		{ "distinct with accents by option 8", "$c:=collection_create(\"e\";\"é\";\"E\")\n$d:=$c.distinct()\n$n:=$d.length\n$e:=$c.distinct(8)\n$m:=$e.length", { "$n=1", "$m=3" } },

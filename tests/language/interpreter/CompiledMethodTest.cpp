@@ -622,6 +622,40 @@ TEST_F(CompiledMethodTest, ForEachAtItsEdges)
 	});
 }
 
+// For each over collections: numbers into a real, objects and collections into a variable
+// holding one, each step counted as the walk counts it; the variable of another kind or
+// changed by the body, elements of other kinds (a pointer, a text), the collection changed
+// or dropped while it is walked, the loop variable the collection itself, bounds and clauses.
+TEST_F(CompiledMethodTest, ForEachStepsOverCollections)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	const char* const texts[] = {
+		"$c:=collection_create(1;2;2;3.5)\n$n:=0\nFor each ($v;$c)\n$n:=$n+$v\nEnd for each\n$last:=$v",
+		"$c:=collection_create(1;2;3)\n$v:=\"x\"\nFor each ($v;$c)\n$n:=$n+$v\nEnd for each",
+		"$c:=collection_create(1;2;3;4)\nFor each ($v;$c)\n$n:=$n+$v\n$v:=\"t\"\nEnd for each\n$last:=$v",
+		"$c:=collection_create(1;\"a\";2;(1=1);3;object_create(\"k\";1);4;collection_create(5);6)\nFor each ($v;$c)\n$n:=$n+1\nEnd for each\n$last:=$v",
+		"$c:=collection_create(object_create(\"id\";1;\"s\";7);object_create(\"id\";2;\"s\";3);object_create(\"id\";3;\"s\";9))\nFor each ($o;$c)\nIf ($o.s>5)\n$sum:=$sum+$o.id\nEnd if\nEnd for each\n$last:=$o.id",
+		"$c:=collection_create(object_create(\"a\";1);object_create(\"a\";2))\n$o:=object_create(\"a\";0)\n$p:=$o\nFor each ($o;$c)\n$o.a:=$o.a*10\nEnd for each\n$x:=$p.a\n$y:=$c[0].a+$c[1].a",
+		"$c:=collection_create(collection_create(1;2);collection_create(3);collection_create)\nFor each ($l;$c)\n$n:=$n+$l.length\nEnd for each",
+		"$c:=collection_create(collection_create(1);collection_create(2;3))\nFor each ($c;$c)\n$n:=$n+$c.length\nEnd for each\n$k:=$c.length",
+		"$b:=4\n$c:=collection_create(object_create(\"a\";1);->$b;object_create(\"a\";2))\nFor each ($o;$c)\n$n:=$n+1\nEnd for each",
+		"$c:=collection_create(1;2;3)\nFor each ($v;$c)\nIf ($v<3)\n$c.push($v+10)\nEnd if\n$n:=$n+$v\nEnd for each\n$k:=$c.length",
+		"$c:=collection_create(1;2;3)\nFor each ($v;$c)\n$c:=collection_create\n$n:=$n+$v\nEnd for each",
+		"$c:=collection_create(1;2;3;4;5)\nFor each ($v;$c;1;4)\n$n:=$n+$v\nEnd for each\nFor each ($v;$c;3)\n$m:=$m+$v\nEnd for each",
+		"$c:=collection_create(1;2;3;4;5)\nFor each ($v;$c) While ($v<4)\n$n:=$n+$v\nEnd for each\nFor each ($v;$c) Until ($v>=2)\n$m:=$m+$v\nEnd for each",
+		"$c:=collection_create\nFor each ($v;$c)\n$n:=$n+1\nEnd for each\n$after:=1",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(texts[0]), 0);
+		EXPECT_EQ(Local("n"), "8.5");
+		EXPECT_EQ(Local("last"), "3.5");
+		ASSERT_EQ(Run(texts[5]), 0);
+		EXPECT_EQ(Local("x") + " " + Local("y"), "0 30") << "the objects changed in place, the one held before untouched";
+	});
+}
+
 // Commands called in expressions: each call made once both ways, with the same results and
 // errors, alone, among method calls, after variables, and where the compiled line gives the
 // line to the walk before or after the command ran.

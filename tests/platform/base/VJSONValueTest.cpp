@@ -375,6 +375,50 @@ TEST(VJSONObject, Paths)
 	EXPECT_FALSE(o->SetPropertyWithPath("", VJSONValue(2.0)));
 	EXPECT_TRUE(o->SetPropertyWithPath("single", VJSONValue(3.0)));
 	EXPECT_EQ(o->GetProperty("single").GetNumber(), 3);
+	EXPECT_TRUE(o->GetPropertyWithPath("").IsUndefined());
+	EXPECT_TRUE(o->GetPropertyWithPath("a.").IsUndefined());
+}
+
+namespace {
+
+// Answers "made" with a fresh object of its own each time: held by nothing but the answer.
+class MakingImpl : public IJSONObject {
+public:
+	JSONImplStatus IJSON_GetProperty(const VJSONObject&, const VString& inName, VJSONValue& outValue) const override
+	{
+		if (inName != VString("made"))
+			return JSON_IMPL_DEFAULT;
+		VRefPtr<VJSONObject> made(new VJSONObject, false);
+		auto* innerImpl = new MakingImpl;
+		VRefPtr<VJSONObject> inner(new VJSONObject(innerImpl), false);
+		innerImpl->Release();
+		made->SetProperty("inner", VJSONValue(inner.Get()));
+		made->SetProperty("n", VJSONValue(7.0));
+		outValue.SetObject(made.Get());
+		return JSON_IMPL_OK;
+	}
+};
+
+} // namespace
+
+// Paths through objects an implementation makes on demand: each step's object lives while
+// the next step reads it.
+TEST(VJSONObject, PathsThroughImplementations)
+{
+	const sLONG before = VJSONObject::GetInstanceCount();
+	{
+		auto* impl = new MakingImpl;
+		VRefPtr<VJSONObject> o(new VJSONObject(impl), false);
+		impl->Release();
+		o->SetProperty("own", VJSONValue(1.0));
+		EXPECT_EQ(o->GetPropertyWithPath("made.n").GetNumber(), 7);
+		EXPECT_EQ(o->GetPropertyWithPath("made.inner.made.n").GetNumber(), 7);
+		EXPECT_TRUE(o->GetPropertyWithPath("made.inner.made").IsObject());
+		EXPECT_TRUE(o->GetPropertyWithPath("made.missing.n").IsUndefined());
+		EXPECT_EQ(o->GetPropertyWithPath("own").GetNumber(), 1);
+		EXPECT_TRUE(o->GetPropertyWithPath("own.x").IsUndefined());
+	}
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), before) << "every object made on the way is released";
 }
 
 TEST(VJSONObject, SetPropertiesLastValueWinsAndStampsAdvance)

@@ -809,6 +809,9 @@ private:
 	[[gnu::always_inline]] inline void DoEndFor();
 	void DoForEach(const CompiledLine& inLine);
 	void DoEndForEach();
+	// End for each without a clause when the next element goes over a value of its kind in a
+	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
+	int StepForEachInPlace(RunLoop& ioRecord);
 	// The For each step's assignment of a value to a bound loop variable, as ExecuteTokens
 	// with the For each flags does it; the walk's assignment for what it does not take.
 	int32_t AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue);

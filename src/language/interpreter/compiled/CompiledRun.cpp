@@ -8,6 +8,7 @@
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/objects/VQzPointer.h"
 #include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONIter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
@@ -386,9 +387,21 @@ bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 	auto* object = static_cast<VJSONObject*>(GetCellReference(*base));
 	if (!object || object->GetImplementation())
 		return false;
-	VRefPtr<VJSONObject> hold(object); // the register may be the base
-	const VJSONValue property = object->GetProperty(fMethod.fMemberNames[inOperation.fMember]);
-	return SetPathValue(property, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
+	// The property read where it is: the base holds the object, unless the target register is
+	// the base, which the value replaces.
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	VRefPtr<VJSONObject> hold(&target == base ? object : nullptr);
+	const sLONG at = object->FindPropertyIndex(fMethod.fMemberNames[inOperation.fMember]);
+	const VJSONValue& property = at < 0 ? VJSONValue::sUndefined : object->GetValueAt(at);
+	if (property.IsNumber()) {
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		std::memset(&target, 0, kPlainBytes);
+		target.fKind = lkReal;
+		CellSet<double>(&target, kValueOffset, property.GetNumber());
+		return true;
+	}
+	return SetPathValue(property, target, fContext, inOperation.fPathEnd);
 }
 
 const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
@@ -2003,6 +2016,40 @@ int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLo
 	return fContext->ExecuteTokens(scope, name, 0, ioValue, kForEachFlags);
 }
 
+int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
+{
+	VJSONIter* iterator = ForEachLoopPlainIterator(*ioRecord.fForEach);
+	VQzVariable* variable = iterator ? Bind(ioRecord.fSlot) : nullptr;
+	if (!variable)
+		return -1;
+	VJSONValue holder;
+	const VJSONValue* next = iterator->PeekValue(holder);
+	if (!next)
+		return 0;
+	// The element over a value of its kind, as the walk's assignment leaves it: a number
+	// counted when it changes, an object or collection always (a reference of its own).
+	VariableRecord& record = variable->GetRecord();
+	LanguageValue& cell = record.fCell;
+	const JSONType type = next->GetType();
+	if (type == JSON_number && cell.fKind == lkReal) {
+		const double value = next->GetNumber();
+		if (!(CellGet<double>(&cell, kValueOffset) == value))
+			++record.fCounter;
+		CellSet<double>(&cell, kValueOffset, value);
+	} else if ((type == JSON_object && cell.fKind == lkObject && !next->GetObject()->GetImplementation()) || (type == JSON_array && cell.fKind == lkCollection)) {
+		IRefCountable* reference = type == JSON_object ? static_cast<IRefCountable*>(next->GetObject()) : static_cast<IRefCountable*>(next->GetArray());
+		reference->Retain();
+		if (IRefCountable* old = GetCellReference(cell))
+			old->Release();
+		SetCellReference(cell, reference);
+		++record.fCounter;
+	} else
+		return -1;
+	cell.fMode = 0;
+	iterator->Advance();
+	return 1;
+}
+
 void CompiledRun::DoEndForEach()
 {
 	BindCurrentLine();
@@ -2011,6 +2058,17 @@ void CompiledRun::DoEndForEach()
 	RunLoop& record = fLoops.back();
 	fPrecisionKnown = false; // a clause may run commands
 	const uint16_t slot = record.fSlot;
+	if (slot != kNoSlot) {
+		const int stepped = StepForEachInPlace(record);
+		if (stepped > 0) {
+			fNext = record.fReturnLine;
+			return;
+		}
+		if (stepped == 0) {
+			fLoops.pop_back();
+			return;
+		}
+	}
 	bool again = slot == kNoSlot ? StepForEachLoop(fRun, record.fForEach.get(), nullptr)
 								 : StepForEachLoop(fRun, record.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); });
 	if (again) {
