@@ -125,27 +125,27 @@ size_t TableSizeFor(size_t inCount)
 	return size;
 }
 
-template <class List>
-void PutInTable(std::vector<sLONG>& ioTable, const List& inEntries, size_t inPosition)
+template <class Table, class List>
+void PutInTable(Table& ioTable, const List& inEntries, size_t inPosition)
 {
 	const size_t mask = ioTable.size() - 1;
 	size_t slot = inEntries[inPosition].hash & mask;
-	while (ioTable[slot] != 0)
+	while (ioTable.Get(slot) != 0)
 		slot = (slot + 1) & mask;
-	ioTable[slot] = sLONG(inPosition + 1);
+	ioTable.Set(slot, sLONG(inPosition + 1));
 }
 
-template <class List>
-void BuildTable(std::vector<sLONG>& outTable, const List& inEntries)
+template <class Table, class List>
+void BuildTable(Table& outTable, const List& inEntries)
 {
-	outTable.assign(TableSizeFor(inEntries.size()), 0);
+	outTable.assign(TableSizeFor(inEntries.size()));
 	for (size_t i = 0; i < inEntries.size(); ++i)
 		PutInTable(outTable, inEntries, i);
 }
 
 // Position of the entry, or -1; small lists are scanned, hashes compared before names.
-template <class List>
-sLONG FindInEntries(const std::vector<sLONG>& inTable, const List& inEntries, std::string_view inName, uLONG inHash)
+template <class Table, class List>
+sLONG FindInEntries(const Table& inTable, const List& inEntries, std::string_view inName, uLONG inHash)
 {
 	if (inTable.empty()) {
 		for (size_t i = 0; i < inEntries.size(); ++i)
@@ -154,17 +154,18 @@ sLONG FindInEntries(const std::vector<sLONG>& inTable, const List& inEntries, st
 		return -1;
 	}
 	const size_t mask = inTable.size() - 1;
-	for (size_t slot = inHash & mask; inTable[slot] != 0; slot = (slot + 1) & mask) {
-		const auto& e = inEntries[size_t(inTable[slot] - 1)];
+	for (size_t slot = inHash & mask; inTable.Get(slot) != 0; slot = (slot + 1) & mask) {
+		const sLONG position = inTable.Get(slot) - 1;
+		const auto& e = inEntries[size_t(position)];
 		if (e.hash == inHash && e.name == inName)
-			return inTable[slot] - 1;
+			return position;
 	}
 	return -1;
 }
 
 // After an entry was appended: the table takes it, or is dropped when it would fill past half.
-template <class List>
-void NoteAppended(std::vector<sLONG>& ioTable, const List& inEntries)
+template <class Table, class List>
+void NoteAppended(Table& ioTable, const List& inEntries)
 {
 	if (ioTable.empty())
 		return;
@@ -250,6 +251,44 @@ VBagArray* VBagArray::Clone() const
 	for (VIndex i = 1; i <= GetCount(); ++i)
 		copy->AddTail(VRefPtr<VValueBag>(GetNth(i)->Clone(), false).Get());
 	return copy.Forget();
+}
+
+// --- VValueBag: position tables
+
+VValueBag::PositionTable& VValueBag::PositionTable::operator=(PositionTable&& ioOther) noexcept
+{
+	if (this != &ioOther) {
+		delete[] fHeap;
+		fHeap = std::exchange(ioOther.fHeap, nullptr);
+		fSize = std::exchange(ioOther.fSize, 0);
+		std::copy(std::begin(ioOther.fInline), std::end(ioOther.fInline), std::begin(fInline));
+	}
+	return *this;
+}
+
+void VValueBag::PositionTable::clear()
+{
+	delete[] fHeap;
+	fHeap = nullptr;
+	fSize = 0;
+}
+
+void VValueBag::PositionTable::assign(size_t inSize)
+{
+	clear();
+	if (inSize == kInlineSlots)
+		std::fill(std::begin(fInline), std::end(fInline), uint8_t(0));
+	else
+		fHeap = new sLONG[inSize]();
+	fSize = uLONG(inSize);
+}
+
+void VValueBag::PositionTable::Set(size_t inSlot, sLONG inPosition)
+{
+	if (fHeap)
+		fHeap[inSlot] = inPosition;
+	else
+		fInline[inSlot] = uint8_t(inPosition); // at most half the slots are taken: a small number
 }
 
 // --- VValueBag: values

@@ -11,6 +11,7 @@
 #include "platform/base/VString.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -344,11 +345,35 @@ private:
 	uLONG fValueBlockSlots = 0;
 	AttributeList fAttributes;
 	std::vector<ElementList> fElements;
-	// Open-addressing tables of positions (plus one; zero is a free slot) in fAttributes and
-	// fElements, made once there are more than 5 entries: one block each, no node per name.
-	// Dropped whenever positions move, and rebuilt on the next lookup.
-	mutable std::vector<sLONG> fIndex;
-	mutable std::vector<sLONG> fElementIndex;
+	// An open-addressing table of positions (plus one; zero is a free slot). The smallest
+	// table (16 slots, at most 8 entries) lives in the bag itself; larger ones take a block.
+	class PositionTable {
+	public:
+		static constexpr size_t kInlineSlots = 16;
+		PositionTable() = default;
+		PositionTable(const PositionTable&) = delete;
+		PositionTable& operator=(const PositionTable&) = delete;
+		PositionTable& operator=(PositionTable&& ioOther) noexcept;
+		~PositionTable() { delete[] fHeap; }
+
+		size_t size() const { return fSize; }
+		bool empty() const { return fSize == 0; }
+		void clear();
+		// Makes the table inSize slots (a power of two, at least 16), all free.
+		void assign(size_t inSize);
+		sLONG Get(size_t inSlot) const { return fHeap ? fHeap[inSlot] : sLONG(fInline[inSlot]); }
+		void Set(size_t inSlot, sLONG inPosition);
+
+	private:
+		sLONG* fHeap = nullptr;
+		uLONG fSize = 0;
+		uint8_t fInline[kInlineSlots] = {};
+	};
+
+	// The tables of fAttributes and fElements, made once there are more than 5 entries, no
+	// node per name. Dropped whenever positions move, and rebuilt on the next lookup.
+	mutable PositionTable fIndex;
+	mutable PositionTable fElementIndex;
 };
 
 // The bag reader of the XML layer: fills ioBag from an XML text.
