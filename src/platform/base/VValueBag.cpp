@@ -301,17 +301,55 @@ void VValueBag::ValueRelease::operator()(VValueSingle* inValue) const
 		delete inValue;
 }
 
+// The values first, then the attributes that own them.
+const size_t VValueBag::kRoomOffset = (sizeof(VValueBag) + kValueSlotAlign - 1) / kValueSlotAlign * kValueSlotAlign;
+
+VValueBag* VValueBag::NewWithRoom(size_t inCount)
+{
+	inCount = std::min(inCount, kMaxValueSlots);
+	if (inCount == 0)
+		return new VValueBag;
+	void* memory = ::operator new(kRoomOffset + inCount * (kValueSlotStride + sizeof(Attribute)));
+	auto* bag = new (memory) VValueBag;
+	bag->fRoomSlots = uLONG(inCount);
+	return bag;
+}
+
 void VValueBag::MakeValueBlock(size_t inCount)
 {
-	if (fValueBlock || !fAttributes.empty() || inCount == 0)
+	if (fSlots || !fAttributes.empty() || inCount == 0)
 		return;
 	inCount = std::min(inCount, kMaxValueSlots);
-	// The values first, then the attributes that own them.
 	static_assert(kValueSlotStride % alignof(Attribute) == 0);
-	fValueBlock.reset(new std::byte[inCount * (kValueSlotStride + sizeof(Attribute))]);
+	if (inCount <= fRoomSlots) {
+		inCount = fRoomSlots; // the room's layout
+		fSlots = Room();
+	} else {
+		fValueBlock.reset(new std::byte[inCount * (kValueSlotStride + sizeof(Attribute))]);
+		fSlots = fValueBlock.get();
+	}
 	fValueBlockUsed = 0;
 	fValueBlockSlots = uLONG(inCount);
-	fAttributes.UseRoom(fValueBlock.get() + inCount * kValueSlotStride, inCount);
+	fAttributes.UseRoom(fSlots + inCount * kValueSlotStride, inCount);
+}
+
+void VValueBag::MoveValuesOutOfRoom()
+{
+	if (!fSlots || fValueBlock)
+		return;
+	VValueBag moved;
+	moved.MakeValueBlock(fAttributes.size());
+	moved.fAttributes.reserve(fAttributes.size());
+	for (Attribute& a : fAttributes) {
+		ValuePtr value = a.value.get_deleter().fInBlock ? moved.CopyValue(*a.value) : std::move(a.value);
+		moved.fAttributes.push_back({ std::move(a.name), a.hash, std::move(value) });
+	}
+	fAttributes = std::move(moved.fAttributes); // the room's values go here
+	fValueBlock = std::move(moved.fValueBlock);
+	fSlots = std::exchange(moved.fSlots, nullptr);
+	fValueBlockUsed = moved.fValueBlockUsed;
+	fValueBlockSlots = moved.fValueBlockSlots;
+	// The positions stay: so does the index.
 }
 
 // --- VValueBag: the attribute list
@@ -395,7 +433,7 @@ void VValueBag::AttributeList::Release()
 VValueBag::ValuePtr VValueBag::NewValueOfKind(ValueKind inKind)
 {
 	if (fValueBlockUsed < fValueBlockSlots) {
-		if (VValueSingle* value = MakeValueAt(inKind, fValueBlock.get() + size_t(fValueBlockUsed) * kValueSlotStride)) {
+		if (VValueSingle* value = MakeValueAt(inKind, fSlots + size_t(fValueBlockUsed) * kValueSlotStride)) {
 			++fValueBlockUsed;
 			return ValuePtr(value, ValueRelease(true));
 		}
@@ -406,7 +444,7 @@ VValueBag::ValuePtr VValueBag::NewValueOfKind(ValueKind inKind)
 VValueBag::ValuePtr VValueBag::CopyValue(const VValueSingle& inValue)
 {
 	if (fValueBlockUsed < fValueBlockSlots) {
-		if (VValueSingle* value = CopyValueAt(inValue, fValueBlock.get() + size_t(fValueBlockUsed) * kValueSlotStride)) {
+		if (VValueSingle* value = CopyValueAt(inValue, fSlots + size_t(fValueBlockUsed) * kValueSlotStride)) {
 			++fValueBlockUsed;
 			return ValuePtr(value, ValueRelease(true));
 		}
@@ -453,8 +491,9 @@ void VValueBag::CopyLevel(const VValueBag& inOther, std::vector<std::pair<const 
 		const VIndex count = e.bags->GetCount();
 		bags->fMore.reserve(size_t(std::max<VIndex>(count - 1, 0)));
 		for (VIndex i = 1; i <= count; ++i) {
-			VRefPtr<VValueBag> child(new VValueBag, false);
-			ioPending.emplace_back(e.bags->GetNth(i), child.Get());
+			const VValueBag* from = e.bags->GetNth(i);
+			VRefPtr<VValueBag> child(NewWithRoom(from->fAttributes.size()), false);
+			ioPending.emplace_back(from, child.Get());
 			bags->AddTail(child.Get());
 		}
 		fElements.push_back({ e.name, e.hash, std::move(bags) });
@@ -499,10 +538,13 @@ void VValueBag::TakeContent(VValueBag& ioOther)
 {
 	if (&ioOther == this)
 		return;
+	// Values in the other bag's room go when it does: they come over as copies.
+	ioOther.MoveValuesOutOfRoom();
 	std::vector<ElementList> old = std::move(fElements);
 	fAttributes = std::move(ioOther.fAttributes);
 	// After the attributes: the old values went with the old block still there.
 	fValueBlock = std::move(ioOther.fValueBlock);
+	fSlots = std::exchange(ioOther.fSlots, nullptr);
 	fValueBlockUsed = ioOther.fValueBlockUsed;
 	fValueBlockSlots = ioOther.fValueBlockSlots;
 	ioOther.fValueBlockUsed = ioOther.fValueBlockSlots = 0;
@@ -518,6 +560,7 @@ void VValueBag::Destroy()
 {
 	fAttributes.Release(); // before the block that may hold them
 	fValueBlock.reset();
+	fSlots = nullptr;
 	fValueBlockUsed = fValueBlockSlots = 0;
 	ReleaseElements(fElements);
 	fIndex.clear();
@@ -1074,6 +1117,13 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 	// Each attribute takes at least a name length and a kind.
 	if (!CountFits(ioStream, count, 6))
 		return ioStream->SetError(VE_STREAM_BAD_DATA);
+	return ReadContentCounted(ioStream, inDepth, count);
+}
+
+VError VValueBag::ReadContentCounted(VStream* ioStream, sLONG inDepth, sLONG inCount)
+{
+	sLONG count = inCount;
+	VError err = VE_OK;
 	// Bounded: a stream of unknown length may claim any count.
 	MakeValueBlock(size_t(count));
 	fAttributes.reserve(fAttributes.size() + std::min<size_t>(size_t(count), 256));
@@ -1118,8 +1168,16 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 			return ioStream->SetError(VE_STREAM_BAD_DATA);
 		VBagArray* bags = GetOrMakeElementList(StKey(name));
 		for (sLONG b = 0; b < bagCount; ++b) {
-			VRefPtr<VValueBag> child(new VValueBag, false);
-			if ((err = child->ReadContent(ioStream, inDepth + 1)) != VE_OK)
+			// The child's attribute count first, so that the bag is made with room for them.
+			sLONG childCount = 0;
+			if (inDepth + 1 > kMaxDepth || !HasStackForRecursion())
+				return ioStream->SetError(VE_STREAM_BAD_DATA);
+			if ((err = ioStream->GetLong(childCount)) != VE_OK)
+				return err;
+			if (!CountFits(ioStream, childCount, 6))
+				return ioStream->SetError(VE_STREAM_BAD_DATA);
+			VRefPtr<VValueBag> child(NewWithRoom(size_t(childCount)), false);
+			if ((err = child->ReadContentCounted(ioStream, inDepth + 1, childCount)) != VE_OK)
 				return err;
 			bags->AddTail(child.Get());
 		}

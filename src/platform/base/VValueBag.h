@@ -119,7 +119,8 @@ public:
 	~VValueBag() override;
 
 	VValueBag* Clone() const { return new VValueBag(*this); }
-	// Takes the other bag's attributes and elements, leaving it empty: nothing is copied.
+	// Takes the other bag's attributes and elements, leaving it empty. Nothing is copied but
+	// the plain values a bag read from a stream or copied keeps in its own allocation.
 	void TakeContent(VValueBag& ioOther);
 	void Destroy();
 	bool IsEmpty() const { return fAttributes.empty() && fElements.empty(); }
@@ -243,7 +244,18 @@ public:
 	// *outMessage (when given) says what went wrong.
 	[[nodiscard]] VError LoadFromXML(const VString& inXML, const VString& inRootElementName = VString(), VString* outMessage = nullptr);
 
+	// Every bag is freed through the global delete: one made with room after it is one block.
+	static void operator delete(void* inBag) { ::operator delete(inBag); }
+
 private:
+	// A new bag with room after it for inCount values and their attributes: the bags a stream
+	// or a copy makes take one allocation for the bag and its value block.
+	static VValueBag* NewWithRoom(size_t inCount);
+	std::byte* Room() { return reinterpret_cast<std::byte*>(this) + kRoomOffset; }
+	static const size_t kRoomOffset;
+	// Moves the attributes out of the room into a block of their own, copying the values there.
+	void MoveValuesOutOfRoom();
+
 	// A value lives on the heap, or in the bag's value block (values of the plain kinds read
 	// from a stream or copied from another bag), where only its destructor runs.
 	struct ValueRelease {
@@ -335,14 +347,20 @@ private:
 	void SortElementsOf(const std::string& inName, const std::vector<StBagElementsOrdering>& inOrdering, sLONG inDepth);
 	[[nodiscard]] VError WriteContent(VStream* ioStream, sLONG inDepth) const;
 	[[nodiscard]] VError ReadContent(VStream* ioStream, sLONG inDepth);
+	// The content after its attribute count, read already.
+	[[nodiscard]] VError ReadContentCounted(VStream* ioStream, sLONG inDepth, sLONG inCount);
 	// Writes the start tag (with the text when there is some); false when the element is
 	// closed already (nothing inside).
 	bool DumpStartTag(VString& ioXML, const std::string& inName, bool inIndent, sLONG inDepth, bool& outIndentChildren) const;
 
-	// Declared before the attributes, so that it outlives the values it holds.
+	// Declared before the attributes, so that they outlive the values they hold: the value
+	// block's own storage (null when it is in the room or there is none), and its slots.
 	std::unique_ptr<std::byte[]> fValueBlock;
+	std::byte* fSlots = nullptr;
 	uLONG fValueBlockUsed = 0;
 	uLONG fValueBlockSlots = 0;
+	// The slots the room after the bag holds (0 for a bag made by new).
+	uLONG fRoomSlots = 0;
 	AttributeList fAttributes;
 	std::vector<ElementList> fElements;
 	// An open-addressing table of positions (plus one; zero is a free slot). The smallest
