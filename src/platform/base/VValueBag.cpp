@@ -31,6 +31,17 @@ VError PutName(VStream* ioStream, const std::string& inName)
 // The name is a view: of the stream's own bytes when it reads from memory, else of ioBuffer.
 VError GetName(VStream* ioStream, std::string& ioBuffer, std::string_view& outName)
 {
+	// From memory, the length and the name are taken where they lie, checked once.
+	if (const void* head = ioStream->GetDataInPlace(sizeof(uLONG))) {
+		uLONG raw = 0;
+		std::memcpy(&raw, head, sizeof(raw));
+		const sLONG inPlaceLength = sLONG(ioStream->NeedSwap() ? SwapLong(raw) : raw);
+		const void* data = inPlaceLength >= 0 && inPlaceLength <= (1 << 24) ? ioStream->GetDataInPlace(size_t(inPlaceLength)) : nullptr;
+		if (!data)
+			return ioStream->SetError(VE_STREAM_BAD_DATA); // negative, too long, or past the end
+		outName = std::string_view(static_cast<const char*>(data), size_t(inPlaceLength));
+		return VE_OK;
+	}
 	sLONG length = 0;
 	VError err = ioStream->GetLong(length);
 	if (err != VE_OK)
