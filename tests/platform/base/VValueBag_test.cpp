@@ -838,6 +838,8 @@ TEST(VValueBag, CorruptStreamsFailCleanly)
 		{ "huge attribute count", [&](VectorStream& s) { put(s, { sig, 0x7FFFFFFF, 0 }); } },
 		{ "negative attribute count", [&](VectorStream& s) { put(s, { sig, -1, 0 }); } },
 		{ "huge name length", [&](VectorStream& s) { put(s, { sig, 1, 0x7FFFFFF0, 0, 0 }); } },
+		{ "negative name length", [&](VectorStream& s) { put(s, { sig, 1, -1, 0, 0 }); } },
+		{ "name length past 16 MB", [&](VectorStream& s) { put(s, { sig, 1, (1 << 24) + 1, 0, 0 }); } },
 		{ "unknown value kind", [&](VectorStream& s) { put(s, { sig, 1, 1 }); s.PutByte('a'); s.PutWord(99); put(s, { 0, 0 }); } },
 		{ "picture kind without a maker", [&](VectorStream& s) { put(s, { sig, 1, 1 }); s.PutByte('a'); s.PutWord(VK_IMAGE); put(s, { 0, 0 }); } },
 		{ "huge element count", [&](VectorStream& s) { put(s, { sig, 0, 1, 1 }); s.PutByte('e'); put(s, { 0x7FFFFFFF, 0, 0 }); } },
