@@ -1299,21 +1299,45 @@ VError VString::ReadFromStream(VStream* ioStream, sLONG inParam)
 	sLONG8 available = ioStream->GetAvailableBytes();
 	if (available >= 0 && sLONG8(length) * 2 > available)
 		return ioStream->SetError(VE_STREAM_BAD_DATA);
-	Clear();
-	if (length == 0)
+	if (length == 0) {
+		Clear();
 		return VE_OK;
-	UniChar* p = GetCPointerForWrite(length);
-	if (!p)
+	}
+	// The characters go straight into their buffer: the string's own when it has the room,
+	// else a new one of the exact size, taken only once the text is read and well formed.
+	const bool inPlace = fChars && fCapacity >= length && IsOwnBufferOf(fChars);
+	UniChar* chars = inPlace ? fChars : AllocateBuffer(length);
+	if (!chars) {
+		Clear();
 		return ioStream->SetError(VE_MEMORY_FULL);
-	err = ioStream->GetWords(reinterpret_cast<uWORD*>(p), VSize(length));
+	}
+	err = ioStream->GetWords(reinterpret_cast<uWORD*>(chars), VSize(length));
+	if (err == VE_OK) {
+		// One pass for the common text without surrogates; pairs are checked only when seen.
+		for (sLONG i = 0; i < length; ++i) {
+			if ((chars[i] & 0xF800) != 0xD800)
+				continue;
+			if (!U16_IS_LEAD(chars[i]) || i + 1 >= length || !U16_IS_TRAIL(chars[i + 1])) {
+				err = ioStream->SetError(VE_STREAM_BAD_DATA);
+				break;
+			}
+			++i;
+		}
+	}
 	if (err != VE_OK) {
+		if (!inPlace)
+			ReleaseBuffer(chars);
 		Clear();
 		return err;
 	}
-	if (!Validate(length)) {
-		Clear();
-		return ioStream->SetError(VE_STREAM_BAD_DATA);
+	if (!inPlace) {
+		ReleaseOwnBuffer();
+		fChars = chars;
+		fCapacity = length;
 	}
+	fLength = length;
+	fChars[length] = 0;
+	fIsNull = false;
 	return VE_OK;
 }
 

@@ -31,6 +31,17 @@ VError PutName(VStream* ioStream, const std::string& inName)
 // The name is a view: of the stream's own bytes when it reads from memory, else of ioBuffer.
 VError GetName(VStream* ioStream, std::string& ioBuffer, std::string_view& outName)
 {
+	// From memory, the length and the name are taken where they lie, checked once.
+	if (const void* head = ioStream->GetDataInPlace(sizeof(uLONG))) {
+		uLONG raw = 0;
+		std::memcpy(&raw, head, sizeof(raw));
+		const sLONG inPlaceLength = sLONG(ioStream->NeedSwap() ? SwapLong(raw) : raw);
+		const void* data = inPlaceLength >= 0 && inPlaceLength <= (1 << 24) ? ioStream->GetDataInPlace(size_t(inPlaceLength)) : nullptr;
+		if (!data)
+			return ioStream->SetError(VE_STREAM_BAD_DATA); // negative, too long, or past the end
+		outName = std::string_view(static_cast<const char*>(data), size_t(inPlaceLength));
+		return VE_OK;
+	}
 	sLONG length = 0;
 	VError err = ioStream->GetLong(length);
 	if (err != VE_OK)
@@ -125,27 +136,27 @@ size_t TableSizeFor(size_t inCount)
 	return size;
 }
 
-template <class List>
-void PutInTable(std::vector<sLONG>& ioTable, const List& inEntries, size_t inPosition)
+template <class Table, class List>
+void PutInTable(Table& ioTable, const List& inEntries, size_t inPosition)
 {
 	const size_t mask = ioTable.size() - 1;
 	size_t slot = inEntries[inPosition].hash & mask;
-	while (ioTable[slot] != 0)
+	while (ioTable.Get(slot) != 0)
 		slot = (slot + 1) & mask;
-	ioTable[slot] = sLONG(inPosition + 1);
+	ioTable.Set(slot, sLONG(inPosition + 1));
 }
 
-template <class List>
-void BuildTable(std::vector<sLONG>& outTable, const List& inEntries)
+template <class Table, class List>
+void BuildTable(Table& outTable, const List& inEntries)
 {
-	outTable.assign(TableSizeFor(inEntries.size()), 0);
+	outTable.assign(TableSizeFor(inEntries.size()));
 	for (size_t i = 0; i < inEntries.size(); ++i)
 		PutInTable(outTable, inEntries, i);
 }
 
 // Position of the entry, or -1; small lists are scanned, hashes compared before names.
-template <class List>
-sLONG FindInEntries(const std::vector<sLONG>& inTable, const List& inEntries, std::string_view inName, uLONG inHash)
+template <class Table, class List>
+sLONG FindInEntries(const Table& inTable, const List& inEntries, std::string_view inName, uLONG inHash)
 {
 	if (inTable.empty()) {
 		for (size_t i = 0; i < inEntries.size(); ++i)
@@ -154,17 +165,18 @@ sLONG FindInEntries(const std::vector<sLONG>& inTable, const List& inEntries, st
 		return -1;
 	}
 	const size_t mask = inTable.size() - 1;
-	for (size_t slot = inHash & mask; inTable[slot] != 0; slot = (slot + 1) & mask) {
-		const auto& e = inEntries[size_t(inTable[slot] - 1)];
+	for (size_t slot = inHash & mask; inTable.Get(slot) != 0; slot = (slot + 1) & mask) {
+		const sLONG position = inTable.Get(slot) - 1;
+		const auto& e = inEntries[size_t(position)];
 		if (e.hash == inHash && e.name == inName)
-			return inTable[slot] - 1;
+			return position;
 	}
 	return -1;
 }
 
 // After an entry was appended: the table takes it, or is dropped when it would fill past half.
-template <class List>
-void NoteAppended(std::vector<sLONG>& ioTable, const List& inEntries)
+template <class Table, class List>
+void NoteAppended(Table& ioTable, const List& inEntries)
 {
 	if (ioTable.empty())
 		return;
@@ -252,6 +264,44 @@ VBagArray* VBagArray::Clone() const
 	return copy.Forget();
 }
 
+// --- VValueBag: position tables
+
+VValueBag::PositionTable& VValueBag::PositionTable::operator=(PositionTable&& ioOther) noexcept
+{
+	if (this != &ioOther) {
+		delete[] fHeap;
+		fHeap = std::exchange(ioOther.fHeap, nullptr);
+		fSize = std::exchange(ioOther.fSize, 0);
+		std::copy(std::begin(ioOther.fInline), std::end(ioOther.fInline), std::begin(fInline));
+	}
+	return *this;
+}
+
+void VValueBag::PositionTable::clear()
+{
+	delete[] fHeap;
+	fHeap = nullptr;
+	fSize = 0;
+}
+
+void VValueBag::PositionTable::assign(size_t inSize)
+{
+	clear();
+	if (inSize == kInlineSlots)
+		std::fill(std::begin(fInline), std::end(fInline), uint8_t(0));
+	else
+		fHeap = new sLONG[inSize]();
+	fSize = uLONG(inSize);
+}
+
+void VValueBag::PositionTable::Set(size_t inSlot, sLONG inPosition)
+{
+	if (fHeap)
+		fHeap[inSlot] = inPosition;
+	else
+		fInline[inSlot] = uint8_t(inPosition); // at most half the slots are taken: a small number
+}
+
 // --- VValueBag: values
 
 void VValueBag::ValueRelease::operator()(VValueSingle* inValue) const
@@ -262,17 +312,55 @@ void VValueBag::ValueRelease::operator()(VValueSingle* inValue) const
 		delete inValue;
 }
 
+// The values first, then the attributes that own them.
+const size_t VValueBag::kRoomOffset = (sizeof(VValueBag) + kValueSlotAlign - 1) / kValueSlotAlign * kValueSlotAlign;
+
+VValueBag* VValueBag::NewWithRoom(size_t inCount)
+{
+	inCount = std::min(inCount, kMaxValueSlots);
+	if (inCount == 0)
+		return new VValueBag;
+	void* memory = ::operator new(kRoomOffset + inCount * (kValueSlotStride + sizeof(Attribute)));
+	auto* bag = new (memory) VValueBag;
+	bag->fRoomSlots = uLONG(inCount);
+	return bag;
+}
+
 void VValueBag::MakeValueBlock(size_t inCount)
 {
-	if (fValueBlock || !fAttributes.empty() || inCount == 0)
+	if (fSlots || !fAttributes.empty() || inCount == 0)
 		return;
 	inCount = std::min(inCount, kMaxValueSlots);
-	// The values first, then the attributes that own them.
 	static_assert(kValueSlotStride % alignof(Attribute) == 0);
-	fValueBlock.reset(new std::byte[inCount * (kValueSlotStride + sizeof(Attribute))]);
+	if (inCount <= fRoomSlots) {
+		inCount = fRoomSlots; // the room's layout
+		fSlots = Room();
+	} else {
+		fValueBlock.reset(new std::byte[inCount * (kValueSlotStride + sizeof(Attribute))]);
+		fSlots = fValueBlock.get();
+	}
 	fValueBlockUsed = 0;
 	fValueBlockSlots = uLONG(inCount);
-	fAttributes.UseRoom(fValueBlock.get() + inCount * kValueSlotStride, inCount);
+	fAttributes.UseRoom(fSlots + inCount * kValueSlotStride, inCount);
+}
+
+void VValueBag::MoveValuesOutOfRoom()
+{
+	if (!fSlots || fValueBlock)
+		return;
+	VValueBag moved;
+	moved.MakeValueBlock(fAttributes.size());
+	moved.fAttributes.reserve(fAttributes.size());
+	for (Attribute& a : fAttributes) {
+		ValuePtr value = a.value.get_deleter().fInBlock ? moved.CopyValue(*a.value) : std::move(a.value);
+		moved.fAttributes.push_back({ std::move(a.name), a.hash, std::move(value) });
+	}
+	fAttributes = std::move(moved.fAttributes); // the room's values go here
+	fValueBlock = std::move(moved.fValueBlock);
+	fSlots = std::exchange(moved.fSlots, nullptr);
+	fValueBlockUsed = moved.fValueBlockUsed;
+	fValueBlockSlots = moved.fValueBlockSlots;
+	// The positions stay: so does the index.
 }
 
 // --- VValueBag: the attribute list
@@ -356,7 +444,7 @@ void VValueBag::AttributeList::Release()
 VValueBag::ValuePtr VValueBag::NewValueOfKind(ValueKind inKind)
 {
 	if (fValueBlockUsed < fValueBlockSlots) {
-		if (VValueSingle* value = MakeValueAt(inKind, fValueBlock.get() + size_t(fValueBlockUsed) * kValueSlotStride)) {
+		if (VValueSingle* value = MakeValueAt(inKind, fSlots + size_t(fValueBlockUsed) * kValueSlotStride)) {
 			++fValueBlockUsed;
 			return ValuePtr(value, ValueRelease(true));
 		}
@@ -367,7 +455,7 @@ VValueBag::ValuePtr VValueBag::NewValueOfKind(ValueKind inKind)
 VValueBag::ValuePtr VValueBag::CopyValue(const VValueSingle& inValue)
 {
 	if (fValueBlockUsed < fValueBlockSlots) {
-		if (VValueSingle* value = CopyValueAt(inValue, fValueBlock.get() + size_t(fValueBlockUsed) * kValueSlotStride)) {
+		if (VValueSingle* value = CopyValueAt(inValue, fSlots + size_t(fValueBlockUsed) * kValueSlotStride)) {
 			++fValueBlockUsed;
 			return ValuePtr(value, ValueRelease(true));
 		}
@@ -414,8 +502,9 @@ void VValueBag::CopyLevel(const VValueBag& inOther, std::vector<std::pair<const 
 		const VIndex count = e.bags->GetCount();
 		bags->fMore.reserve(size_t(std::max<VIndex>(count - 1, 0)));
 		for (VIndex i = 1; i <= count; ++i) {
-			VRefPtr<VValueBag> child(new VValueBag, false);
-			ioPending.emplace_back(e.bags->GetNth(i), child.Get());
+			const VValueBag* from = e.bags->GetNth(i);
+			VRefPtr<VValueBag> child(NewWithRoom(from->fAttributes.size()), false);
+			ioPending.emplace_back(from, child.Get());
 			bags->AddTail(child.Get());
 		}
 		fElements.push_back({ e.name, e.hash, std::move(bags) });
@@ -460,10 +549,13 @@ void VValueBag::TakeContent(VValueBag& ioOther)
 {
 	if (&ioOther == this)
 		return;
+	// Values in the other bag's room go when it does: they come over as copies.
+	ioOther.MoveValuesOutOfRoom();
 	std::vector<ElementList> old = std::move(fElements);
 	fAttributes = std::move(ioOther.fAttributes);
 	// After the attributes: the old values went with the old block still there.
 	fValueBlock = std::move(ioOther.fValueBlock);
+	fSlots = std::exchange(ioOther.fSlots, nullptr);
 	fValueBlockUsed = ioOther.fValueBlockUsed;
 	fValueBlockSlots = ioOther.fValueBlockSlots;
 	ioOther.fValueBlockUsed = ioOther.fValueBlockSlots = 0;
@@ -479,6 +571,7 @@ void VValueBag::Destroy()
 {
 	fAttributes.Release(); // before the block that may hold them
 	fValueBlock.reset();
+	fSlots = nullptr;
 	fValueBlockUsed = fValueBlockSlots = 0;
 	ReleaseElements(fElements);
 	fIndex.clear();
@@ -1035,6 +1128,13 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 	// Each attribute takes at least a name length and a kind.
 	if (!CountFits(ioStream, count, 6))
 		return ioStream->SetError(VE_STREAM_BAD_DATA);
+	return ReadContentCounted(ioStream, inDepth, count);
+}
+
+VError VValueBag::ReadContentCounted(VStream* ioStream, sLONG inDepth, sLONG inCount)
+{
+	sLONG count = inCount;
+	VError err = VE_OK;
 	// Bounded: a stream of unknown length may claim any count.
 	MakeValueBlock(size_t(count));
 	fAttributes.reserve(fAttributes.size() + std::min<size_t>(size_t(count), 256));
@@ -1079,8 +1179,16 @@ VError VValueBag::ReadContent(VStream* ioStream, sLONG inDepth)
 			return ioStream->SetError(VE_STREAM_BAD_DATA);
 		VBagArray* bags = GetOrMakeElementList(StKey(name));
 		for (sLONG b = 0; b < bagCount; ++b) {
-			VRefPtr<VValueBag> child(new VValueBag, false);
-			if ((err = child->ReadContent(ioStream, inDepth + 1)) != VE_OK)
+			// The child's attribute count first, so that the bag is made with room for them.
+			sLONG childCount = 0;
+			if (inDepth + 1 > kMaxDepth || !HasStackForRecursion())
+				return ioStream->SetError(VE_STREAM_BAD_DATA);
+			if ((err = ioStream->GetLong(childCount)) != VE_OK)
+				return err;
+			if (!CountFits(ioStream, childCount, 6))
+				return ioStream->SetError(VE_STREAM_BAD_DATA);
+			VRefPtr<VValueBag> child(NewWithRoom(size_t(childCount)), false);
+			if ((err = child->ReadContentCounted(ioStream, inDepth + 1, childCount)) != VE_OK)
 				return err;
 			bags->AddTail(child.Get());
 		}

@@ -11,6 +11,7 @@
 #include "platform/base/VString.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -118,7 +119,8 @@ public:
 	~VValueBag() override;
 
 	VValueBag* Clone() const { return new VValueBag(*this); }
-	// Takes the other bag's attributes and elements, leaving it empty: nothing is copied.
+	// Takes the other bag's attributes and elements, leaving it empty. Nothing is copied but
+	// the plain values a bag read from a stream or copied keeps in its own allocation.
 	void TakeContent(VValueBag& ioOther);
 	void Destroy();
 	bool IsEmpty() const { return fAttributes.empty() && fElements.empty(); }
@@ -242,7 +244,18 @@ public:
 	// *outMessage (when given) says what went wrong.
 	[[nodiscard]] VError LoadFromXML(const VString& inXML, const VString& inRootElementName = VString(), VString* outMessage = nullptr);
 
+	// Every bag is freed through the global delete: one made with room after it is one block.
+	static void operator delete(void* inBag) { ::operator delete(inBag); }
+
 private:
+	// A new bag with room after it for inCount values and their attributes: the bags a stream
+	// or a copy makes take one allocation for the bag and its value block.
+	static VValueBag* NewWithRoom(size_t inCount);
+	std::byte* Room() { return reinterpret_cast<std::byte*>(this) + kRoomOffset; }
+	static const size_t kRoomOffset;
+	// Moves the attributes out of the room into a block of their own, copying the values there.
+	void MoveValuesOutOfRoom();
+
 	// A value lives on the heap, or in the bag's value block (values of the plain kinds read
 	// from a stream or copied from another bag), where only its destructor runs.
 	struct ValueRelease {
@@ -334,21 +347,51 @@ private:
 	void SortElementsOf(const std::string& inName, const std::vector<StBagElementsOrdering>& inOrdering, sLONG inDepth);
 	[[nodiscard]] VError WriteContent(VStream* ioStream, sLONG inDepth) const;
 	[[nodiscard]] VError ReadContent(VStream* ioStream, sLONG inDepth);
+	// The content after its attribute count, read already.
+	[[nodiscard]] VError ReadContentCounted(VStream* ioStream, sLONG inDepth, sLONG inCount);
 	// Writes the start tag (with the text when there is some); false when the element is
 	// closed already (nothing inside).
 	bool DumpStartTag(VString& ioXML, const std::string& inName, bool inIndent, sLONG inDepth, bool& outIndentChildren) const;
 
-	// Declared before the attributes, so that it outlives the values it holds.
+	// Declared before the attributes, so that they outlive the values they hold: the value
+	// block's own storage (null when it is in the room or there is none), and its slots.
 	std::unique_ptr<std::byte[]> fValueBlock;
+	std::byte* fSlots = nullptr;
 	uLONG fValueBlockUsed = 0;
 	uLONG fValueBlockSlots = 0;
+	// The slots the room after the bag holds (0 for a bag made by new).
+	uLONG fRoomSlots = 0;
 	AttributeList fAttributes;
 	std::vector<ElementList> fElements;
-	// Open-addressing tables of positions (plus one; zero is a free slot) in fAttributes and
-	// fElements, made once there are more than 5 entries: one block each, no node per name.
-	// Dropped whenever positions move, and rebuilt on the next lookup.
-	mutable std::vector<sLONG> fIndex;
-	mutable std::vector<sLONG> fElementIndex;
+	// An open-addressing table of positions (plus one; zero is a free slot). The smallest
+	// table (16 slots, at most 8 entries) lives in the bag itself; larger ones take a block.
+	class PositionTable {
+	public:
+		static constexpr size_t kInlineSlots = 16;
+		PositionTable() = default;
+		PositionTable(const PositionTable&) = delete;
+		PositionTable& operator=(const PositionTable&) = delete;
+		PositionTable& operator=(PositionTable&& ioOther) noexcept;
+		~PositionTable() { delete[] fHeap; }
+
+		size_t size() const { return fSize; }
+		bool empty() const { return fSize == 0; }
+		void clear();
+		// Makes the table inSize slots (a power of two, at least 16), all free.
+		void assign(size_t inSize);
+		sLONG Get(size_t inSlot) const { return fHeap ? fHeap[inSlot] : sLONG(fInline[inSlot]); }
+		void Set(size_t inSlot, sLONG inPosition);
+
+	private:
+		sLONG* fHeap = nullptr;
+		uLONG fSize = 0;
+		uint8_t fInline[kInlineSlots] = {};
+	};
+
+	// The tables of fAttributes and fElements, made once there are more than 5 entries, no
+	// node per name. Dropped whenever positions move, and rebuilt on the next lookup.
+	mutable PositionTable fIndex;
+	mutable PositionTable fElementIndex;
 };
 
 // The bag reader of the XML layer: fills ioBag from an XML text.

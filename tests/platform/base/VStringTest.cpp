@@ -800,6 +800,64 @@ TEST(VString, StreamFormRejectsDamagedData)
 	EXPECT_EQ(read({ 1, 0 }, s), VE_STREAM_EOF);
 }
 
+// Reading checks surrogate pairs wherever they fall, writes into the string's own buffer when
+// it has the room, and never into a buffer another string shares.
+TEST(VString, StreamFormChecksPairsAndKeepsSharedBuffersApart)
+{
+	auto bytesOf = [](std::u16string_view inUnits) {
+		std::vector<uBYTE> bytes = { uBYTE(inUnits.size()), 0, 0, 0 };
+		for (char16_t u : inUnits) {
+			bytes.push_back(uBYTE(u & 0xFF));
+			bytes.push_back(uBYTE(u >> 8));
+		}
+		return bytes;
+	};
+	auto read = [](std::vector<uBYTE> bytes, VString& out) {
+		MemoryStream stream;
+		stream.fBytes = std::move(bytes);
+		EXPECT_EQ(stream.OpenReading(), VE_OK);
+		return out.ReadFromStream(&stream);
+	};
+	struct Case {
+		std::u16string units;
+		bool good;
+	} cases[] = {
+		{ u"plain", true },
+		{ u"a\xD83D\xDE00" u"b", true }, // a pair inside
+		{ u"\xD83D\xDE00", true }, // a pair alone
+		{ u"ab\xD83D", false }, // a lead at the end
+		{ u"\xDE00" u"ab", false }, // a trail first
+		{ u"a\xD83D" u"b", false }, // a lead before a plain unit
+		{ u"a\xDE00\xD83D", false }, // a pair the wrong way round
+	};
+	for (const Case& c : cases) {
+		VString s("previous text, longer than any case");
+		EXPECT_EQ(read(bytesOf(c.units), s), c.good ? VE_OK : VE_STREAM_BAD_DATA) << c.units.size();
+		if (c.good)
+			EXPECT_EQ(s.View(), c.units);
+		else
+			EXPECT_TRUE(s.IsEmpty());
+	}
+
+	VString own;
+	const UniChar* buffer = own.GetCPointerForWrite(40);
+	ASSERT_NE(buffer, nullptr);
+	ASSERT_EQ(read(bytesOf(u"in place"), own), VE_OK);
+	EXPECT_EQ(own, "in place");
+	EXPECT_EQ(own.GetCPointer(), buffer);
+
+	VString shared("kept as it was");
+	VString reader(shared);
+	ASSERT_EQ(read(bytesOf(u"other"), reader), VE_OK);
+	EXPECT_EQ(reader, "other");
+	EXPECT_EQ(shared, "kept as it was");
+	EXPECT_EQ(VString::GetBufferRefCount(shared.GetCPointer()), 1);
+	// A damaged text leaves the shared buffer alone too.
+	VString second(shared);
+	EXPECT_EQ(read(bytesOf(u"x\xDE00"), second), VE_STREAM_BAD_DATA);
+	EXPECT_EQ(shared, "kept as it was");
+}
+
 TEST(VString, ValueConversions)
 {
 	VString s("12.5");

@@ -690,6 +690,74 @@ TEST(VValueBag, ReadAndCopiedValuesSurviveEdits)
 	EXPECT_NE(dynamic_cast<const TaggedString*>(copy.GetAttribute("tag")), nullptr);
 }
 
+// The child bags a stream or a copy makes keep their values in their own allocation: they
+// are edited, emptied, filled again and given up like any bag, and what takes their content
+// outlives them.
+TEST(VValueBag, ChildrenReadOrCopiedGiveUpTheirValuesSafely)
+{
+	auto source = NewBag();
+	for (int c = 0; c < 3; ++c) {
+		VValueBag* child = source->AddNewElement("child");
+		child->SetString("name", VString(("child " + std::to_string(c)).c_str()));
+		child->SetLong("n", c);
+		child->SetVUUID("id", VUUID(true));
+		for (int i = 0; i < c * 150; ++i) // the last one more than a block holds
+			child->SetLong("k" + std::to_string(i), i);
+		child->AddNewElement("inner")->SetString("text", VString("deep"));
+	}
+	VectorStream out;
+	ASSERT_EQ(out.OpenWriting(), VE_OK);
+	ASSERT_EQ(source->WriteToStream(&out), VE_OK);
+
+	for (bool copied : { false, true }) {
+		SCOPED_TRACE(copied ? "copied" : "read");
+		auto bag = NewBag();
+		if (copied) {
+			*bag = *source;
+		} else {
+			VectorStream in(out.Bytes());
+			ASSERT_EQ(in.OpenReading(), VE_OK);
+			ASSERT_EQ(bag->ReadFromStream(&in), VE_OK);
+		}
+		ASSERT_TRUE(SameBag(*source, *bag, true));
+
+		// Taken into a bag that outlives the child and the tree.
+		VRefPtr<VValueBag> first(bag->GetNthElement("child", 1));
+		VValueBag taker;
+		taker.SetLong("previous", 1);
+		taker.TakeContent(*first);
+		EXPECT_TRUE(first->IsEmpty());
+		first = nullptr;
+		// Edited, emptied and filled again in place.
+		VRefPtr<VValueBag> second(bag->GetNthElement("child", 2));
+		second->SetString("name", VString("renamed"));
+		second->RemoveAttribute("n");
+		second->SetLong("added", 5);
+		VRefPtr<VValueBag> third(bag->GetNthElement("child", 3));
+		third->Destroy();
+		third->SetString("name", VString("refilled"));
+		third->SetLong("n", 30);
+		bag = nullptr;
+
+		EXPECT_FALSE(taker.AttributeExists("previous"));
+		EXPECT_TRUE(SameBag(*source->GetNthElement("child", 1), taker, true));
+		EXPECT_EQ(taker.GetUniqueElement("inner")->GetStringOrDefault("text", VString()), VString("deep"));
+		EXPECT_EQ(second->GetStringOrDefault("name", VString()), VString("renamed"));
+		EXPECT_FALSE(second->AttributeExists("n"));
+		EXPECT_EQ(second->GetLongOrDefault("added", 0), 5);
+		EXPECT_EQ(second->GetLongOrDefault("k149", -1), 149);
+		EXPECT_EQ(third->GetAttributesCount(), 2);
+		EXPECT_EQ(third->GetStringOrDefault("name", VString()), VString("refilled"));
+		EXPECT_EQ(third->GetLongOrDefault("n", 0), 30);
+		// A child's copy, and the child taking a copy's content in turn.
+		VValueBag copy(*second);
+		EXPECT_TRUE(SameBag(*second, copy, true));
+		second->TakeContent(*VRefPtr<VValueBag>(third->Clone(), false));
+		EXPECT_EQ(second->GetStringOrDefault("name", VString()), VString("refilled"));
+		EXPECT_EQ(copy.GetStringOrDefault("name", VString()), VString("renamed"));
+	}
+}
+
 // No writer gives a name twice, but a stream may: the name stays in its first place with the
 // last value, and the names after it are still found.
 TEST(VValueBag, ANameGivenTwiceInAStreamKeepsItsLastValue)
@@ -770,6 +838,8 @@ TEST(VValueBag, CorruptStreamsFailCleanly)
 		{ "huge attribute count", [&](VectorStream& s) { put(s, { sig, 0x7FFFFFFF, 0 }); } },
 		{ "negative attribute count", [&](VectorStream& s) { put(s, { sig, -1, 0 }); } },
 		{ "huge name length", [&](VectorStream& s) { put(s, { sig, 1, 0x7FFFFFF0, 0, 0 }); } },
+		{ "negative name length", [&](VectorStream& s) { put(s, { sig, 1, -1, 0, 0 }); } },
+		{ "name length past 16 MB", [&](VectorStream& s) { put(s, { sig, 1, (1 << 24) + 1, 0, 0 }); } },
 		{ "unknown value kind", [&](VectorStream& s) { put(s, { sig, 1, 1 }); s.PutByte('a'); s.PutWord(99); put(s, { 0, 0 }); } },
 		{ "picture kind without a maker", [&](VectorStream& s) { put(s, { sig, 1, 1 }); s.PutByte('a'); s.PutWord(VK_IMAGE); put(s, { 0, 0 }); } },
 		{ "huge element count", [&](VectorStream& s) { put(s, { sig, 0, 1, 1 }); s.PutByte('e'); put(s, { 0x7FFFFFFF, 0, 0 }); } },
