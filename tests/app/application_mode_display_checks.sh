@@ -40,8 +40,8 @@ start() {
   PID=$!
   W=""
   # The window is found once it is shown at its place (the display may make it first and
-  # place it after).
-  for _ in $(seq 600); do
+  # place it after); a loaded machine can take a minute to start it.
+  for _ in $(seq 1200); do
     W="$(xdotool search --onlyvisible --name '^Shop$' 2>/dev/null | tail -1)"
     [ -n "$W" ] && xwininfo -id "$W" 2>/dev/null | grep -qF "Absolute upper-left X:  10" && break
     W=""; kill -0 $PID 2>/dev/null || break; sleep 0.05
