@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <typeinfo>
 #include <utility>
@@ -154,24 +155,68 @@ void BuildTable(Table& outTable, const List& inEntries)
 		PutInTable(outTable, inEntries, i);
 }
 
-// Position of the entry, or -1; small lists are scanned, hashes compared before names.
+uint64_t Load8(const char* inBytes)
+{
+	uint64_t word;
+	std::memcpy(&word, inBytes, sizeof(word));
+	return word;
+}
+
+uint32_t Load4(const char* inBytes)
+{
+	uint32_t word;
+	std::memcpy(&word, inBytes, sizeof(word));
+	return word;
+}
+
+// Whether two names of the same length hold the same bytes. Names are short: words compared
+// in place cost less than a call to memcmp (the last word may overlap the one before).
+bool SameName(const char* inA, const char* inB, size_t inLength)
+{
+	if (inLength >= 8) {
+		const char* const lastA = inA + inLength - 8;
+		const char* const lastB = inB + inLength - 8;
+		for (; inA < lastA; inA += 8, inB += 8)
+			if (Load8(inA) != Load8(inB))
+				return false;
+		return Load8(lastA) == Load8(lastB);
+	}
+	if (inLength >= 4)
+		return Load4(inA) == Load4(inB) && Load4(inA + inLength - 4) == Load4(inB + inLength - 4);
+	if (inLength == 0)
+		return true;
+	return inA[0] == inB[0] && inA[inLength / 2] == inB[inLength / 2] && inA[inLength - 1] == inB[inLength - 1];
+}
+
+template <class Entry>
+bool IsNamed(const Entry& inEntry, std::string_view inName, uLONG inHash)
+{
+	return inEntry.hash == inHash && inEntry.name.size() == inName.size() && SameName(inEntry.name.data(), inName.data(), inName.size());
+}
+
+// Position of the entry, or -1; small lists are scanned, hashes compared before names. The
+// entries' address is taken once: nothing in the probe writes memory.
 template <class Table, class List>
 sLONG FindInEntries(const Table& inTable, const List& inEntries, std::string_view inName, uLONG inHash)
 {
+	const size_t count = inEntries.size();
+	if (count == 0)
+		return -1;
+	const auto* const entries = &inEntries[0];
 	if (inTable.empty()) {
-		for (size_t i = 0; i < inEntries.size(); ++i)
-			if (inEntries[i].hash == inHash && inEntries[i].name == inName)
+		for (size_t i = 0; i < count; ++i)
+			if (IsNamed(entries[i], inName, inHash))
 				return sLONG(i);
 		return -1;
 	}
 	const size_t mask = inTable.size() - 1;
-	for (size_t slot = inHash & mask; inTable.Get(slot) != 0; slot = (slot + 1) & mask) {
-		const sLONG position = inTable.Get(slot) - 1;
-		const auto& e = inEntries[size_t(position)];
-		if (e.hash == inHash && e.name == inName)
-			return position;
+	for (size_t slot = inHash & mask;; slot = (slot + 1) & mask) {
+		const sLONG stored = inTable.Get(slot);
+		if (stored == 0)
+			return -1;
+		if (IsNamed(entries[size_t(stored - 1)], inName, inHash))
+			return stored - 1;
 	}
-	return -1;
 }
 
 // After an entry was appended: the table takes it, or is dropped when it would fill past half.
