@@ -6,7 +6,9 @@
 #include "InterpretedHarness.h"
 
 #include "database/application/VMethodList_resource.h"
+#include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
+#include "language/registry/ResultSetters.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
@@ -1090,6 +1092,108 @@ TEST_F(CompiledMethodTest, CommandBodiesFindTheVariableTheCallPasses)
 				EXPECT_EQ(Local("after"), "1");
 			}
 		});
+	}
+}
+
+// A body writing its out variable with the parameter setters leaves what the variable's data
+// source leaves: the kind it reads first, the value (taken as it is by an undeclared variable,
+// converted or refused by a declared one, a number selecting an array's element), the change
+// counter (moved only by a change) and the run's error; for locals, process and interprocess
+// variables, elements and variables not made yet, compiled and walked.
+TEST_F(CompiledMethodTest, OutVariableWritesLeaveWhatTheVariableSourceLeaves)
+{
+	using Write = std::function<void(CommandCallBlock&)>;
+	using SourceWrite = std::function<int32_t(VDataSource&)>;
+	struct Writer {
+		const char* fName;
+		Write fSetter;
+		SourceWrite fSource;
+		uBYTE fKind; // the kind an error names
+	};
+	const Writer writers[] = {
+		{ "long 7", [](CommandCallBlock& b) { SetParamLong(b, 1, 7); }, [](VDataSource& s) { return s.SetLong(7); }, lkLongInteger },
+		{ "long 5", [](CommandCallBlock& b) { SetParamLong(b, 1, 5); }, [](VDataSource& s) { return s.SetLong(5); }, lkLongInteger },
+		{ "real 2.6", [](CommandCallBlock& b) { SetParamReal(b, 1, 2.6); }, [](VDataSource& s) { return s.SetReal(2.6); }, lkReal },
+		{ "text 12", [](CommandCallBlock& b) { SetParamString(b, 1, VString("12")); }, [](VDataSource& s) { return s.SetString(VString("12")); }, lkTextHandle },
+		{ "text x", [](CommandCallBlock& b) { SetParamString(b, 1, VString("x")); }, [](VDataSource& s) { return s.SetString(VString("x")); }, lkTextHandle },
+		{ "true", [](CommandCallBlock& b) { SetParamBoolean(b, 1, true); }, [](VDataSource& s) { return s.SetBoolean(true); }, lkBoolean },
+	};
+	struct Case {
+		const char* fText;
+		const char* fName; // the variable passed: "<>" a process one, "<<>>" an interprocess one
+	};
+	const Case cases[] = {
+		{ "$a:=5\nvalues_sum($a)\n$after:=1", "a" },
+		{ "$a:=\"t\"\nvalues_sum($a)\n$after:=1", "a" },
+		{ "variable_declare_long($a)\n$a:=5\nvalues_sum($a)\n$after:=1", "a" },
+		{ "variable_declare_real($a)\nvalues_sum($a)\n$after:=1", "a" },
+		{ "variable_declare_text($a)\nvalues_sum($a)\n$after:=1", "a" },
+		{ "variable_declare_boolean($a)\nvalues_sum($a)\n$after:=1", "a" },
+		{ "array_declare_long($a;3)\nvalues_sum($a)\n$after:=1", "a" },
+		{ "array_declare_long($a;3)\nvalues_sum($a{2})\n$after:=1", "a" },
+		{ "vp:=5\nvalues_sum(vp)\n$after:=1", "<>vp" },
+		{ "variable_declare_long(vp)\nvalues_sum(vp)\n$after:=1", "<>vp" },
+		{ "<>ip:=\"s\"\nvalues_sum(<>ip)\n$after:=1", "<<>>ip" },
+		{ "variable_declare_real(<>ip)\nvalues_sum(<>ip)\n$after:=1", "<<>>ip" },
+		{ "values_sum($new)\n$after:=1", "new" },
+	};
+	for (const Case& c : cases) {
+		for (const Writer& w : writers) {
+			SCOPED_TRACE(std::string(c.fText) + "\n(" + w.fName + ")");
+			const std::string spelled = c.fName;
+			const int scope = spelled.rfind("<<>>", 0) == 0 ? kInterprocessScope : spelled.rfind("<>", 0) == 0 ? kProcessScope : -1;
+			const std::string name = scope == kInterprocessScope ? spelled.substr(4) : scope == kProcessScope ? spelled.substr(2) : spelled;
+			BothWays([&](bool) {
+				std::string outcomes[2];
+				for (int road = 0; road < 2; ++road) {
+					// Process and interprocess variables start from nothing on each road.
+					if (scope >= 0) {
+						uBYTE pascal[256];
+						MakeVariableName(VString(name.c_str()), pascal);
+						fInterpreted->GetScopeVariables(uint8_t(scope), 0)->RemoveVariables(nullptr, pascal);
+					}
+					std::string seen;
+					uint32_t before = 0;
+					auto variable = [&]() -> VQzVariable* {
+						uBYTE pascal[256];
+						MakeVariableName(VString(name.c_str()), pascal);
+						VQzVariables* table = scope >= 0 ? fInterpreted->GetScopeVariables(uint8_t(scope), 0) : fLocals.Get();
+						return table->FindVariable(fContext->GetCollator(), pascal);
+					};
+					sHook = [&](CommandCallBlock& ioBlock) {
+						VQzVariable* found = variable();
+						before = found ? found->GetCounter() : 0;
+						if (road == 0) {
+							seen += "kind " + std::to_string(GetParamKind(ioBlock, 1));
+							w.fSetter(ioBlock);
+						} else {
+							VDataSource* source = GetParamDataSource(ioBlock, 1, true);
+							seen += "kind " + std::to_string(source ? source->GetKind(nullptr) : uBYTE(lkUndefined));
+							if (source)
+								source->Release();
+							source = GetParamDataSource(ioBlock, 1, false);
+							ASSERT_NE(source, nullptr);
+							const int32_t result = w.fSource(*source);
+							source->Release();
+							ReportDataSourceError(ioBlock.frame, result, w.fKind);
+						}
+					};
+					const int16_t code = Run(c.fText);
+					sHook = nullptr;
+					VQzVariable* found = variable();
+					seen += " code " + std::to_string(code) + " after " + Local("after");
+					if (found) {
+						seen += " now " + std::to_string(found->GetCell().fKind) + " counted " + std::to_string(found->GetCounter() - before);
+						if (IsArrayKind(found->GetCell().fKind))
+							seen += " at " + std::to_string(GetArrayCurrent(found->GetCell()));
+						else
+							seen += " " + (scope >= 0 ? Variable(fInterpreted->GetScopeVariables(uint8_t(scope), 0), name) : Local(name));
+					}
+					outcomes[road] = seen;
+				}
+				EXPECT_EQ(outcomes[0], outcomes[1]);
+			});
+		}
 	}
 }
 
