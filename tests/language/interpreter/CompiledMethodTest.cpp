@@ -22,6 +22,7 @@
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/tokens/VQzTokens.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/IFiberScheduler.h"
 #include "platform/base/VErrorBase.h"
@@ -1125,21 +1126,21 @@ TEST_F(CompiledMethodTest, OutVariableWritesLeaveWhatTheVariableSourceLeaves)
 	const Case cases[] = {
 		{ "$a:=5\nvalues_sum($a)\n$after:=1", "a" },
 		{ "$a:=\"t\"\nvalues_sum($a)\n$after:=1", "a" },
-		{ "variable_declare_long($a)\n$a:=5\nvalues_sum($a)\n$after:=1", "a" },
-		{ "variable_declare_real($a)\nvalues_sum($a)\n$after:=1", "a" },
-		{ "variable_declare_text($a)\nvalues_sum($a)\n$after:=1", "a" },
-		{ "variable_declare_boolean($a)\nvalues_sum($a)\n$after:=1", "a" },
-		{ "array_declare_long($a;3)\nvalues_sum($a)\n$after:=1", "a" },
-		{ "array_declare_long($a;3)\nvalues_sum($a{2})\n$after:=1", "a" },
 		{ "vp:=5\nvalues_sum(vp)\n$after:=1", "<>vp" },
-		{ "variable_declare_long(vp)\nvalues_sum(vp)\n$after:=1", "<>vp" },
 		{ "<>ip:=\"s\"\nvalues_sum(<>ip)\n$after:=1", "<<>>ip" },
-		{ "variable_declare_real(<>ip)\nvalues_sum(<>ip)\n$after:=1", "<<>>ip" },
 		{ "values_sum($new)\n$after:=1", "new" },
 	};
+	// What the variable is made before the write: as the method left it, declared of a kind,
+	// or an array of three longs whose current element is 1.
+	const int kAsLeft = -1;
+	const int kArray = -2;
+	const int setups[] = { kAsLeft, lkLongInteger, lkReal, lkUnicodeText, lkBoolean, kArray };
+	int refused = 0; // writes a declared kind refused
+	int selected = 0; // numbers that selected an array's element
 	for (const Case& c : cases) {
+		for (const int setup : setups) {
 		for (const Writer& w : writers) {
-			SCOPED_TRACE(std::string(c.fText) + "\n(" + w.fName + ")");
+			SCOPED_TRACE(std::string(c.fText) + "\n(setup " + std::to_string(setup) + ", " + w.fName + ")");
 			const std::string spelled = c.fName;
 			const int scope = spelled.rfind("<<>>", 0) == 0 ? kInterprocessScope : spelled.rfind("<>", 0) == 0 ? kProcessScope : -1;
 			const std::string name = scope == kInterprocessScope ? spelled.substr(4) : scope == kProcessScope ? spelled.substr(2) : spelled;
@@ -1161,6 +1162,18 @@ TEST_F(CompiledMethodTest, OutVariableWritesLeaveWhatTheVariableSourceLeaves)
 						return table->FindVariable(fContext->GetCollator(), pascal);
 					};
 					sHook = [&](CommandCallBlock& ioBlock) {
+						uBYTE pascal[256];
+						MakeVariableName(VString(name.c_str()), pascal);
+						VQzVariables* table = scope >= 0 ? fInterpreted->GetScopeVariables(uint8_t(scope), 0) : fLocals.Get();
+						if (setup == kArray) {
+							LanguageValue array;
+							ASSERT_EQ(InitLanguageValue(lkLongArray, 0, array), kLvOK);
+							ASSERT_EQ(InsertLanguageArrayElements(array, 1, 3), kLvOK);
+							SetArrayCurrent(array, 1);
+							table->StoreVariable(fContext->GetCollator(), pascal, &array);
+						} else if (setup != kAsLeft && variable()) {
+							ASSERT_EQ(table->DeclareVariable(fContext->GetCollator(), pascal, uBYTE(setup), 0), 0);
+						}
 						VQzVariable* found = variable();
 						before = found ? found->GetCounter() : 0;
 						if (road == 0) {
@@ -1192,9 +1205,14 @@ TEST_F(CompiledMethodTest, OutVariableWritesLeaveWhatTheVariableSourceLeaves)
 					outcomes[road] = seen;
 				}
 				EXPECT_EQ(outcomes[0], outcomes[1]);
+				refused += outcomes[0].find(" code 0 ") == std::string::npos ? 1 : 0;
+				selected += outcomes[0].find(" at 3") != std::string::npos ? 1 : 0;
 			});
 		}
+		}
 	}
+	EXPECT_GT(refused, 0);
+	EXPECT_GT(selected, 0);
 }
 
 // Commands whose syntax ends in optional items and an optional "*" (text_find, and
