@@ -1,4 +1,5 @@
 #include "language/registry/CommandCallBlock.h"
+#include "language/registry/ParamVariables.h"
 
 #include "database/access/StructureAccess.h"
 #include "database/application/VQzDatabase.h"
@@ -8,6 +9,7 @@
 #include "forms/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
+#include "language/objects/VQzVariables.h"
 #include "language/parser/ILanguageCatalog.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
@@ -226,6 +228,31 @@ VDataSource* GetParamDataSource(CommandCallBlock& ioBlock, int32_t inNumber, boo
 	}
 }
 
+bool FindWholeParamVariable(CommandCallBlock& ioBlock, int32_t inNumber, CommandParamVariable& outFound)
+{
+	if (inNumber < 1 || inNumber > ioBlock.count || !ioBlock.params || !ioBlock.params[inNumber - 1])
+		return false;
+	const LanguageValue& cell = *ioBlock.params[inNumber - 1];
+	if (PassingMode(cell) != kPassReference || (cell.fKind != kLocalVariableReference && cell.fKind != kVariableReference))
+		return false;
+	const uBYTE* bytes = CellBytes(cell);
+	if (CellGet<int32_t>(bytes, kVariableElementOffset) >= 0 || bytes[kVariableNameOffset] > kMaxVariableNameLength)
+		return false;
+	if (ioBlock.variables) {
+		const CommandParamVariable& kept = ioBlock.variables[inNumber - 1];
+		if (kept.fVariable && kept.fTable->GetGeneration() == kept.fGeneration) {
+			outFound = kept;
+			return true;
+		}
+	}
+	VDBLanguageContext* context = ContextOf(ioBlock.frame);
+	if (!context || !context->FindVariableRecordFor(bytes[kVariableScopeOffset], bytes + kVariableNameOffset, CellGet<uint32_t>(bytes, kVariableOwnerOffset), outFound))
+		return false;
+	if (ioBlock.variables)
+		ioBlock.variables[inNumber - 1] = outFound;
+	return true;
+}
+
 uint8_t GetParamKind(CommandCallBlock& ioBlock, int32_t inNumber)
 {
 	if (inNumber < 1 || inNumber > ioBlock.count || !ioBlock.params || !ioBlock.params[inNumber - 1])
@@ -233,6 +260,9 @@ uint8_t GetParamKind(CommandCallBlock& ioBlock, int32_t inNumber)
 	const LanguageValue& cell = *ioBlock.params[inNumber - 1];
 	if (PassingMode(cell) != kPassReference)
 		return cell.fKind;
+	// A variable kept in a table is read where it stands: no source, no copy of its value.
+	if (CommandParamVariable found; FindWholeParamVariable(ioBlock, inNumber, found))
+		return GetCellKindAndLength(found.fVariable->GetCell(), nullptr);
 	VDataSource* source = GetParamDataSource(ioBlock, inNumber, true);
 	if (!source)
 		return lkUndefined;

@@ -3,8 +3,11 @@
 #include "database/access/StructureAccess.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/datasources/VDataSource_value.h"
+#include "forms/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
+#include "language/objects/VQzVariables.h"
+#include "language/registry/ParamVariables.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/PascalStrings.h"
 #include "platform/base/VFile.h"
@@ -46,6 +49,23 @@ void WriteResult(CommandCallBlock& ioBlock, uBYTE inKindForErrors, uint32_t inFl
 	ReportDataSourceError(ioBlock.frame, inOperation(source), inKindForErrors);
 }
 
+// Writes a value cell of its own into a whole variable found in its table, as the variable's
+// data source writes it: a number written to an array selects its current element; anything
+// else is stored as the table stores it (an undeclared variable takes the value's kind, a
+// declared one converts it or refuses it), counted when it changes.
+void WriteFoundVariable(CommandCallBlock& ioBlock, const CommandParamVariable& inFound, LanguageValue& ioCell, uBYTE inKindForErrors)
+{
+	ioCell.fMode = 0;
+	LanguageValue& stored = inFound.fVariable->GetRecord().fCell;
+	if (IsArrayKind(stored.fKind) && IsNumericKind(ioCell.fKind)) {
+		SetArrayCurrent(stored, int16_t(GetElementNumberOfValue(ioCell)));
+		inFound.fVariable->Assign(nullptr, true, std::nullopt, std::nullopt);
+		return;
+	}
+	const uint32_t flags = ContextFlags(ioBlock) | VDataSource::kConvert | VDataSource::kHandOver;
+	ReportDataSourceError(ioBlock.frame, inFound.fTable->SetFoundVariable(*inFound.fVariable, ioCell, int32_t(flags)), inKindForErrors);
+}
+
 // Writes parameter N through its data source for writing; 45 when it has none.
 template <class Operation>
 bool WriteParam(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inKindForErrors, Operation inOperation)
@@ -58,6 +78,20 @@ bool WriteParam(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inKindForErro
 	int32_t result = inOperation(*source);
 	source->Release();
 	return ReportDataSourceError(ioBlock.frame, result, inKindForErrors);
+}
+
+// Writes a typed value into parameter N: the cell inMakeCell makes straight into a whole
+// variable found in its table, else inOperation through the parameter's data source.
+template <class MakeCell, class Operation>
+void WriteParamValue(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inKindForErrors, MakeCell inMakeCell, Operation inOperation)
+{
+	if (CommandParamVariable found; FindWholeParamVariable(ioBlock, inNumber, found)) {
+		LanguageValue cell;
+		inMakeCell(cell);
+		WriteFoundVariable(ioBlock, found, cell, inKindForErrors);
+		return;
+	}
+	WriteParam(ioBlock, inNumber, inKindForErrors, inOperation);
 }
 
 bool DatabaseKeepsUnicodeText(const CommandCallBlock& inBlock)
@@ -250,22 +284,46 @@ void SetResultPointerToField(CommandCallBlock& ioBlock, VDBQzTableProxy* inTable
 
 void SetParamLong(CommandCallBlock& ioBlock, int32_t inNumber, int32_t inValue)
 {
-	WriteParam(ioBlock, inNumber, lkLongInteger, [&](VDataSource& s) { return s.SetLong(inValue); });
+	WriteParamValue(
+		ioBlock, inNumber, lkLongInteger,
+		[&](LanguageValue& c) {
+			c.fKind = lkLongInteger;
+			CellSet<int32_t>(&c, kValueOffset, inValue);
+		},
+		[&](VDataSource& s) { return s.SetLong(inValue); });
 }
 
 void SetParamReal(CommandCallBlock& ioBlock, int32_t inNumber, double inValue)
 {
-	WriteParam(ioBlock, inNumber, lkReal, [&](VDataSource& s) { return s.SetReal(inValue); });
+	WriteParamValue(
+		ioBlock, inNumber, lkReal,
+		[&](LanguageValue& c) {
+			c.fKind = lkReal;
+			CellSet<double>(&c, kValueOffset, inValue);
+		},
+		[&](VDataSource& s) { return s.SetReal(inValue); });
 }
 
 void SetParamBoolean(CommandCallBlock& ioBlock, int32_t inNumber, bool inValue)
 {
-	WriteParam(ioBlock, inNumber, lkBoolean, [&](VDataSource& s) { return s.SetBoolean(inValue); });
+	WriteParamValue(
+		ioBlock, inNumber, lkBoolean,
+		[&](LanguageValue& c) {
+			c.fKind = lkBoolean;
+			c.fPayload[0] = inValue ? 1 : 0;
+		},
+		[&](VDataSource& s) { return s.SetBoolean(inValue); });
 }
 
 void SetParamString(CommandCallBlock& ioBlock, int32_t inNumber, const VString& inText)
 {
-	WriteParam(ioBlock, inNumber, lkTextHandle, [&](VDataSource& s) { return s.SetString(inText); });
+	WriteParamValue(
+		ioBlock, inNumber, lkTextHandle,
+		[&](LanguageValue& c) {
+			c.fMode = 0;
+			SetLanguageValueFromString(inText, c);
+		},
+		[&](VDataSource& s) { return s.SetString(inText); });
 }
 
 void SetParamPascalString(CommandCallBlock& ioBlock, int32_t inNumber, const uBYTE* inPascal)

@@ -382,3 +382,79 @@ TEST(CommandLines, RegularExpressionMatchWritesItsVariablesOnce)
 	for (const char* line : expected)
 		EXPECT_NE(walked.fOutput.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << walked.fOutput;
 }
+
+// Out variables written by real bodies (the match's position and length, the find's length):
+// an undeclared variable takes the number, a declared one converts it or refuses it with the
+// error the walk gives, process and interprocess variables and array elements take it as well;
+// compiled and walked alike.
+TEST(CommandLines, OutVariablesTakeOrConvertOrRefuseTheWrittenNumber)
+{
+	qztest::TempFolder folder("qz-command-out");
+	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
+	const std::string text = std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") +
+		"$u:=\"was text\"\n"
+		"$m1:=text_regular_expression_match(\"b+\";\"abbbc\";1;$u;$ul)\n"
+		"variable_declare_real($r)\n"
+		"$m2:=text_regular_expression_match(\"c\";\"abc\";1;$r;$rl)\n"
+		"$r:=$r+0.5\n"
+		"variable_declare_text($t)\n"
+		"$t:=\"kept\"\n"
+		"$m3:=text_regular_expression_match(\"c\";\"abc\";1;$t)\n"
+		"variable_declare_boolean($b)\n"
+		"$m4:=text_regular_expression_match(\"c\";\"abc\";1;$b)\n"
+		"vp:=\"old\"\n"
+		"$m5:=text_regular_expression_match(\"bc\";\"abc\";1;vp;<>ip)\n"
+		"array_declare_long($arr;3)\n"
+		"$m6:=text_regular_expression_match(\"c\";\"abc\";1;$arr{2};$arr{3})\n"
+		"$sum:=$arr{1}+$arr{2}+$arr{3}\n"
+		"array_declare_long($sel;5)\n"
+		"$m7:=text_regular_expression_match(\"d\";\"abcd\";1;$sel)\n"
+		"$cur:=$sel\n"
+		"array_declare_long($sel2;5)\n"
+		"$f3:=text_find(\"cd\";\"abcd\";1;$sel2)\n"
+		"$cur2:=$sel2\n"
+		"$f:=text_find(\"B\";\"abc\";1;$len)\n"
+		"variable_declare_real($rlen)\n"
+		"$f2:=text_find(\"bc\";\"abc\";1;$rlen)\n"
+		"$loop:=0\n"
+		"For ($i;1;3)\n"
+		"  $m8:=text_regular_expression_match(\"[0-9]+\";\"a\"+(\"7\"*$i);1;$lp;$ll)\n"
+		"  $loop:=$loop*10+$ll\n"
+		"End for\n"
+		"$after:=1\n";
+	qztest::WriteFile(folder.Path("out.qz"), text);
+	auto run = [&](bool inWalk) {
+		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --method 'Note error=note_error.qz' out.qz 2>&1");
+	};
+	const qztest::CommandResult walked = run(true);
+	const qztest::CommandResult compiled = run(false);
+	SCOPED_TRACE(text);
+	EXPECT_EQ(compiled.fOutput, walked.fOutput);
+	EXPECT_EQ(compiled.fStatus, walked.fStatus);
+	// Lines 10 and 12 write a number into a declared text and a declared boolean.
+	const char* const expected[] = {
+		"$u=2",
+		"$ul=3",
+		"$r=3.5",
+		"$rl=1",
+		"$t=kept",
+		"$b=False",
+		"vp=2",
+		"<>ip=2",
+		"$arr=[0;3;1]",
+		"$sum=4",
+		"$sel=[]",
+		"$cur=0",
+		"$f3=3",
+		"$sel2=[0;0;0;0;0]",
+		"$cur2=2",
+		"$f=2",
+		"$len=1",
+		"$rlen=2",
+		"$loop=123",
+		"$after=1",
+		"<>lines=10:7 12:7 ",
+	};
+	for (const char* line : expected)
+		EXPECT_NE(walked.fOutput.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << walked.fOutput;
+}

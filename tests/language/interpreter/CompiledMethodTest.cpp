@@ -6,7 +6,9 @@
 #include "InterpretedHarness.h"
 
 #include "database/application/VMethodList_resource.h"
+#include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
+#include "language/registry/ResultSetters.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
@@ -20,6 +22,7 @@
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/tokens/VQzTokens.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/IFiberScheduler.h"
 #include "platform/base/VErrorBase.h"
@@ -1091,6 +1094,125 @@ TEST_F(CompiledMethodTest, CommandBodiesFindTheVariableTheCallPasses)
 			}
 		});
 	}
+}
+
+// A body writing its out variable with the parameter setters leaves what the variable's data
+// source leaves: the kind it reads first, the value (taken as it is by an undeclared variable,
+// converted or refused by a declared one, a number selecting an array's element), the change
+// counter (moved only by a change) and the run's error; for locals, process and interprocess
+// variables, elements and variables not made yet, compiled and walked.
+TEST_F(CompiledMethodTest, OutVariableWritesLeaveWhatTheVariableSourceLeaves)
+{
+	using Write = std::function<void(CommandCallBlock&)>;
+	using SourceWrite = std::function<int32_t(VDataSource&)>;
+	struct Writer {
+		const char* fName;
+		Write fSetter;
+		SourceWrite fSource;
+		uBYTE fKind; // the kind an error names
+	};
+	const Writer writers[] = {
+		{ "long 7", [](CommandCallBlock& b) { SetParamLong(b, 1, 7); }, [](VDataSource& s) { return s.SetLong(7); }, lkLongInteger },
+		{ "long 5", [](CommandCallBlock& b) { SetParamLong(b, 1, 5); }, [](VDataSource& s) { return s.SetLong(5); }, lkLongInteger },
+		{ "real 2.6", [](CommandCallBlock& b) { SetParamReal(b, 1, 2.6); }, [](VDataSource& s) { return s.SetReal(2.6); }, lkReal },
+		{ "text 12", [](CommandCallBlock& b) { SetParamString(b, 1, VString("12")); }, [](VDataSource& s) { return s.SetString(VString("12")); }, lkTextHandle },
+		{ "text x", [](CommandCallBlock& b) { SetParamString(b, 1, VString("x")); }, [](VDataSource& s) { return s.SetString(VString("x")); }, lkTextHandle },
+		{ "true", [](CommandCallBlock& b) { SetParamBoolean(b, 1, true); }, [](VDataSource& s) { return s.SetBoolean(true); }, lkBoolean },
+	};
+	struct Case {
+		const char* fText;
+		const char* fName; // the variable passed: "<>" a process one, "<<>>" an interprocess one
+	};
+	const Case cases[] = {
+		{ "$a:=5\nvalues_sum($a)\n$after:=1", "a" },
+		{ "$a:=\"t\"\nvalues_sum($a)\n$after:=1", "a" },
+		{ "vp:=5\nvalues_sum(vp)\n$after:=1", "<>vp" },
+		{ "<>ip:=\"s\"\nvalues_sum(<>ip)\n$after:=1", "<<>>ip" },
+		{ "values_sum($new)\n$after:=1", "new" },
+	};
+	// What the variable is made before the write: as the method left it, declared of a kind,
+	// or an array of three longs whose current element is 1.
+	const int kAsLeft = -1;
+	const int kArray = -2;
+	const int setups[] = { kAsLeft, lkLongInteger, lkReal, lkUnicodeText, lkBoolean, kArray };
+	int refused = 0; // writes a declared kind refused
+	int selected = 0; // numbers that selected an array's element
+	for (const Case& c : cases) {
+		for (const int setup : setups) {
+		for (const Writer& w : writers) {
+			SCOPED_TRACE(std::string(c.fText) + "\n(setup " + std::to_string(setup) + ", " + w.fName + ")");
+			const std::string spelled = c.fName;
+			const int scope = spelled.rfind("<<>>", 0) == 0 ? kInterprocessScope : spelled.rfind("<>", 0) == 0 ? kProcessScope : -1;
+			const std::string name = scope == kInterprocessScope ? spelled.substr(4) : scope == kProcessScope ? spelled.substr(2) : spelled;
+			BothWays([&](bool) {
+				std::string outcomes[2];
+				for (int road = 0; road < 2; ++road) {
+					// Process and interprocess variables start from nothing on each road.
+					if (scope >= 0) {
+						uBYTE pascal[256];
+						MakeVariableName(VString(name.c_str()), pascal);
+						fInterpreted->GetScopeVariables(uint8_t(scope), 0)->RemoveVariables(nullptr, pascal);
+					}
+					std::string seen;
+					uint32_t before = 0;
+					auto variable = [&]() -> VQzVariable* {
+						uBYTE pascal[256];
+						MakeVariableName(VString(name.c_str()), pascal);
+						VQzVariables* table = scope >= 0 ? fInterpreted->GetScopeVariables(uint8_t(scope), 0) : fLocals.Get();
+						return table->FindVariable(fContext->GetCollator(), pascal);
+					};
+					sHook = [&](CommandCallBlock& ioBlock) {
+						uBYTE pascal[256];
+						MakeVariableName(VString(name.c_str()), pascal);
+						VQzVariables* table = scope >= 0 ? fInterpreted->GetScopeVariables(uint8_t(scope), 0) : fLocals.Get();
+						if (setup == kArray) {
+							LanguageValue array;
+							ASSERT_EQ(InitLanguageValue(lkLongArray, 0, array), kLvOK);
+							ASSERT_EQ(InsertLanguageArrayElements(array, 1, 3), kLvOK);
+							SetArrayCurrent(array, 1);
+							table->StoreVariable(fContext->GetCollator(), pascal, &array);
+						} else if (setup != kAsLeft && variable()) {
+							ASSERT_EQ(table->DeclareVariable(fContext->GetCollator(), pascal, uBYTE(setup), 0), 0);
+						}
+						VQzVariable* found = variable();
+						before = found ? found->GetCounter() : 0;
+						if (road == 0) {
+							seen += "kind " + std::to_string(GetParamKind(ioBlock, 1));
+							w.fSetter(ioBlock);
+						} else {
+							VDataSource* source = GetParamDataSource(ioBlock, 1, true);
+							seen += "kind " + std::to_string(source ? source->GetKind(nullptr) : uBYTE(lkUndefined));
+							if (source)
+								source->Release();
+							source = GetParamDataSource(ioBlock, 1, false);
+							ASSERT_NE(source, nullptr);
+							const int32_t result = w.fSource(*source);
+							source->Release();
+							ReportDataSourceError(ioBlock.frame, result, w.fKind);
+						}
+					};
+					const int16_t code = Run(c.fText);
+					sHook = nullptr;
+					VQzVariable* found = variable();
+					seen += " code " + std::to_string(code) + " after " + Local("after");
+					if (found) {
+						seen += " now " + std::to_string(found->GetCell().fKind) + " counted " + std::to_string(found->GetCounter() - before);
+						if (IsArrayKind(found->GetCell().fKind))
+							seen += " at " + std::to_string(GetArrayCurrent(found->GetCell()));
+						else
+							seen += " " + (scope >= 0 ? Variable(fInterpreted->GetScopeVariables(uint8_t(scope), 0), name) : Local(name));
+					}
+					outcomes[road] = seen;
+				}
+				EXPECT_EQ(outcomes[0], outcomes[1]);
+				refused += outcomes[0].find(" code 0 ") == std::string::npos ? 1 : 0;
+				selected += outcomes[0].find(" at 3") != std::string::npos ? 1 : 0;
+			});
+		}
+		}
+	}
+	EXPECT_GT(refused, 0);
+	EXPECT_GT(selected, 0);
 }
 
 // Commands whose syntax ends in optional items and an optional "*" (text_find, and

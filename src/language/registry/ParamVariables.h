@@ -1,0 +1,12 @@
+#pragma once
+
+// The whole variable a command parameter names, for the helpers that read its kind and write
+// it without a variable data source. Included by the parameter helpers only.
+
+#include "language/registry/CommandCallBlock.h"
+
+// The variable parameter N names as a whole (no element), where its context keeps it in a
+// variable table: the call's record when it still stands, else looked up by name once and kept
+// in the call's record. False for anything else (an element, a field, a pointer, a literal, a
+// variable of a context that keeps none in tables, a variable not made yet).
+bool FindWholeParamVariable(CommandCallBlock& ioBlock, int32_t inNumber, CommandParamVariable& outFound);
