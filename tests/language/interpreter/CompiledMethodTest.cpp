@@ -1441,6 +1441,9 @@ TEST_F(CompiledMethodTest, StoresOverTextsKeepWhatOthersShare)
 		{ "$v:=\"a\"+\"b\"\n$w:=$v\n$v:=3\n$v:=$v+1\n$r:=$w+\"/\"+value_to_text($v)", "r", "ab/4" },
 		{ "$v:=2\n$v:=\"n\"+\"m\"\n$v:=$v+$v", "v", "nmnm" },
 		{ "$t:=\"\"\nFor ($i;1;40)\n$t:=$t+\"x\"\n$k:=$t\n$t:=$k+\"y\"\nEnd for\n$a:=text_length($t)\n$b:=text_length($k)\n$r:=value_to_text($a)+\"/\"+value_to_text($b)", "r", "80/79" },
+		// A number over a text, from a register that held that very text: the text goes (the
+		// sanitizer build sees it kept).
+		{ "For ($i;1;3)\n$v:=\"p\"+\"q\"\n$v:=$i\nEnd for", "v", "3" },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);

@@ -324,7 +324,9 @@ public:
 
 	[[gnu::always_inline]] ~CompiledRun()
 	{
-		Finish();
+		// A run in a working state it does not own noted its bindings at its last Finish: its
+		// outermost run may be gone by now.
+		Finish(fOwnedScratch != nullptr);
 		if (fOwnedScratch) {
 			fOuter->fHeldStack = nullptr;
 			fMethod.GiveBackScratch(std::move(fOwnedScratch));
@@ -334,14 +336,14 @@ public:
 	void Run();
 	// What a run leaves for the next one in its working state: registers, texts, loops and
 	// calls cleared.
-	[[gnu::always_inline]] void Finish()
+	[[gnu::always_inline]] void Finish(bool inNoteBindings = true)
 	{
 		if (fRegistersUsed) {
 			ClearRegisters();
 			fRegistersUsed = false;
 		}
 		fLoops.clear();
-		if (!fSlots.empty()) {
+		if (inNoteBindings && !fSlots.empty()) {
 			std::copy(std::begin(fGenerations), std::end(fGenerations), fScratch->fBoundGenerations);
 			fScratch->fBoundCollator = fOuter->fCollator;
 		}

@@ -1086,7 +1086,8 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		std::memcpy(&record.fCell, &value, sizeof(LanguageValue));
 		record.fCell.fMode = 0;
 		value.fKind = lkUndefined;
-		if (old.fKind == lkUnicodeText && VInlineString::GetTag(CellBytes(old) + kInlineStringOffset) != VInlineString::GetTag(CellBytes(record.fCell) + kInlineStringOffset))
+		// A number's cell keeps whatever bytes its register held past the number: its tag is no tag.
+		if (old.fKind == lkUnicodeText && (record.fCell.fKind != lkUnicodeText || VInlineString::GetTag(CellBytes(old) + kInlineStringOffset) != VInlineString::GetTag(CellBytes(record.fCell) + kInlineStringOffset)))
 			VInlineString::Release(CellBytes(old) + kInlineStringOffset);
 		return true;
 	}
