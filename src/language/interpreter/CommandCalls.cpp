@@ -1192,16 +1192,38 @@ void PassArgumentsAsLiterals(LanguageValue* ioArguments, int32_t inCount, Langua
 	}
 }
 
-void ClearArguments(LanguageValue* ioArguments, int32_t inCount)
+// The arguments of inLent (bit i: argument i) show a variable's own text without holding it:
+// they are forgotten, not released.
+void ClearArguments(LanguageValue* ioArguments, int32_t inCount, uint32_t inLent = 0)
 {
-	for (int32_t i = 0; i < inCount; ++i)
-		ClearLanguageValue(ioArguments[i]);
+	for (int32_t i = 0; i < inCount; ++i) {
+		if ((inLent >> i) & 1u) {
+			ioArguments[i].fKind = lkUndefined;
+			ioArguments[i].fMode = 0;
+		} else {
+			ClearLanguageValue(ioArguments[i]);
+		}
+	}
 }
 
 } // namespace
 
+// The compiled road's ways of the calls below (declared with it): the arguments of inLent are
+// a variable's own texts, shown to the body without being held; a side-effect-free body only
+// reads them, and they are forgotten after the call.
+bool CallCommandWithLentValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, uint32_t inLent, LanguageValue& outResult, MethodExecState& ioRun, calcblock& inFrame,
+	MemHandle inTokens, void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo);
+bool CallCommandWithLentValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, uint32_t inLent, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
+	CommandMatchMemo* ioMemo);
+
 bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, calcblock& inFrame, MemHandle inTokens,
 	void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo)
+{
+	return CallCommandWithLentValuesOnFrame(inCommand, ioArguments, inCount, 0, outResult, ioRun, inFrame, inTokens, inMakeFrame, inMaker, outCode, ioMemo);
+}
+
+bool CallCommandWithLentValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, uint32_t inLent, LanguageValue& outResult, MethodExecState& ioRun, calcblock& inFrame,
+	MemHandle inTokens, void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || inCount <= 0 || inCount > kMaxCommandArguments || !IsSideEffectFreeCommand(inCommand) || !context->CanRunCommandBodyAlone())
@@ -1231,11 +1253,17 @@ bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments,
 	if (code != 0)
 		SetLanguageErrorCode(context, code);
 	outCode = context->GetLanguageErrorCode();
-	ClearArguments(ioArguments, inCount);
+	ClearArguments(ioArguments, inCount, inLent);
 	return true;
 }
 
 bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
+	CommandMatchMemo* ioMemo)
+{
+	return CallCommandWithLentValues(inCommand, ioArguments, inCount, 0, outResult, ioRun, outCode, ioMemo);
+}
+
+bool CallCommandWithLentValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, uint32_t inLent, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
 	CommandMatchMemo* ioMemo)
 {
 	VDBLanguageContext* context = ioRun.fContext;
@@ -1246,7 +1274,7 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 	LanguageValue* pointers[kMaxCommandArguments];
 	PassArgumentsAsLiterals(ioArguments, inCount, pointers);
 	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun);
-	ClearArguments(ioArguments, inCount);
+	ClearArguments(ioArguments, inCount, inLent);
 	return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/context/FormulaEntryPoints.h"
+
 #include <algorithm>
 
 using namespace ulmo;
@@ -603,10 +605,12 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		return false;
 	}
 	auto call = std::make_shared<CompiledCall>();
-	if (command)
+	if (command) {
 		call->fCommand = CellGet<int16_t>(inName, 2);
-	else
+		call->fReadsArguments = IsSideEffectFreeCommand(call->fCommand) && !CommandMakesValueOnly(call->fCommand);
+	} else {
 		ConvertFromPascalUTF8(inName + 2, call->fName);
+	}
 	call->fOrdinal = uint16_t(fLineCalls);
 	const uint16_t first = uint16_t(inRegister + 1);
 	size_t count = 0;
