@@ -681,7 +681,7 @@ private:
 	// The register (plus one; 0: none) that shows a variable's own text to the call that comes
 	// next, without holding it (CompiledCall::fReadsArguments).
 	uint16_t fLentRegister = 0;
-	bool LendText(const CompiledOperation& inLoad, const CompiledOperation& inCall, const LanguageValue& inText);
+	[[gnu::noinline]] bool LendText(const CompiledOperation& inLoad, const CompiledOperation& inCall, const LanguageValue& inText);
 	void OwnLentText();
 	void EndAppendTarget(uint16_t inSlot);
 	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine);

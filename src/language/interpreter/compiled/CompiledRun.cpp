@@ -943,7 +943,7 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 // body only reads its arguments: the register shows the variable's own record (not held), as
 // nothing can change the variable while the body runs. MakeCall forgets it after the call, or
 // makes it the register's own copy when the call is not made.
-inline bool CompiledRun::LendText(const CompiledOperation& inLoad, const CompiledOperation& inCall, const LanguageValue& inText)
+bool CompiledRun::LendText(const CompiledOperation& inLoad, const CompiledOperation& inCall, const LanguageValue& inText)
 {
 	const CompiledCall& call = *fMethod.fCalls[inCall.fOperand.fIndex];
 	if (!call.fReadsArguments || call.fDetour || fLentRegister != 0)
@@ -954,8 +954,9 @@ inline bool CompiledRun::LendText(const CompiledOperation& inLoad, const Compile
 	if (place < 0 || place >= int32_t(inCall.fOperator) || place >= 32)
 		return false;
 	LanguageValue& target = fRegisters[inLoad.fTarget];
-	CopyCellBytes(target, inText);
+	target.fKind = lkUnicodeText;
 	target.fMode = 0;
+	std::memcpy(CellBytes(target) + kInlineStringOffset, CellBytes(inText) + kInlineStringOffset, size_t(VInlineString::kSize));
 	fLentRegister = uint16_t(inLoad.fTarget + 1);
 	return true;
 }
@@ -977,6 +978,7 @@ template <bool kPastCalls>
 bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
 	fRegistersUsed = true;
+	const CompiledOperation* const last = inExpression.fOperations.empty() ? nullptr : &inExpression.fOperations.back();
 	for (const CompiledOperation& operation : inExpression.fOperations) {
 		if (operation.fCode == CompiledOpCode::kCall) {
 			// A call this line made already keeps its result (its arguments, read again, are
@@ -1023,8 +1025,16 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			}
 			continue;
 		}
-		if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
-			ClearLanguageValue(target);
+		if (operation.fCode == CompiledOpCode::kLoad) {
+			if (target.fKind != lkUndefined)
+				ClearLanguageValue(target);
+			// A call made again on this road would take the register as its own: only a first one.
+			if (!kPastCalls && &operation != last && (&operation)[1].fCode == CompiledOpCode::kCall) [[unlikely]] {
+				const LanguageValue* text = View(operation.fOperand);
+				if (text && text->fKind == lkUnicodeText && LendText(operation, (&operation)[1], *text))
+					continue;
+			}
+		}
 		const LanguageValue* operand = View(operation.fOperand);
 		if (!operand) [[unlikely]] {
 			// Not a value the operators take here: an object or collection loaded, or the walk's.
@@ -1034,10 +1044,6 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			}
 			continue;
 		}
-		// A call made again on this road would take the register as its own: only a first one.
-		if (!kPastCalls && operand->fKind == lkUnicodeText && operation.fCode == CompiledOpCode::kLoad && &operation != &inExpression.fOperations.back() && (&operation)[1].fCode == CompiledOpCode::kCall
-			&& LendText(operation, (&operation)[1], *operand))
-			continue;
 		if (!Combine(target, *operand, operation.fOperator, operation.fMinus)) {
 			ClearRegisters();
 			return false;
