@@ -1192,38 +1192,16 @@ void PassArgumentsAsLiterals(LanguageValue* ioArguments, int32_t inCount, Langua
 	}
 }
 
-// The arguments of inLent (bit i: argument i) show a variable's own text without holding it:
-// they are forgotten, not released.
-void ClearArguments(LanguageValue* ioArguments, int32_t inCount, uint32_t inLent = 0)
+void ClearArguments(LanguageValue* ioArguments, int32_t inCount)
 {
-	for (int32_t i = 0; i < inCount; ++i) {
-		if ((inLent >> i) & 1u) {
-			ioArguments[i].fKind = lkUndefined;
-			ioArguments[i].fMode = 0;
-		} else {
-			ClearLanguageValue(ioArguments[i]);
-		}
-	}
+	for (int32_t i = 0; i < inCount; ++i)
+		ClearLanguageValue(ioArguments[i]);
 }
 
 } // namespace
 
-// The compiled road's ways of the calls below (declared with it): the arguments of inLent are
-// a variable's own texts, shown to the body without being held; a side-effect-free body only
-// reads them, and they are forgotten after the call.
-bool CallCommandWithLentValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, uint32_t inLent, LanguageValue& outResult, MethodExecState& ioRun, calcblock& inFrame,
-	MemHandle inTokens, void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo);
-bool CallCommandWithLentValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, uint32_t inLent, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
-	CommandMatchMemo* ioMemo);
-
 bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, calcblock& inFrame, MemHandle inTokens,
 	void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo)
-{
-	return CallCommandWithLentValuesOnFrame(inCommand, ioArguments, inCount, 0, outResult, ioRun, inFrame, inTokens, inMakeFrame, inMaker, outCode, ioMemo);
-}
-
-bool CallCommandWithLentValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, uint32_t inLent, LanguageValue& outResult, MethodExecState& ioRun, calcblock& inFrame,
-	MemHandle inTokens, void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || inCount <= 0 || inCount > kMaxCommandArguments || !IsSideEffectFreeCommand(inCommand) || !context->CanRunCommandBodyAlone())
@@ -1253,17 +1231,11 @@ bool CallCommandWithLentValuesOnFrame(int16_t inCommand, LanguageValue* ioArgume
 	if (code != 0)
 		SetLanguageErrorCode(context, code);
 	outCode = context->GetLanguageErrorCode();
-	ClearArguments(ioArguments, inCount, inLent);
+	ClearArguments(ioArguments, inCount);
 	return true;
 }
 
 bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
-	CommandMatchMemo* ioMemo)
-{
-	return CallCommandWithLentValues(inCommand, ioArguments, inCount, 0, outResult, ioRun, outCode, ioMemo);
-}
-
-bool CallCommandWithLentValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, uint32_t inLent, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
 	CommandMatchMemo* ioMemo)
 {
 	VDBLanguageContext* context = ioRun.fContext;
@@ -1274,7 +1246,7 @@ bool CallCommandWithLentValues(int16_t inCommand, LanguageValue* ioArguments, in
 	LanguageValue* pointers[kMaxCommandArguments];
 	PassArgumentsAsLiterals(ioArguments, inCount, pointers);
 	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun);
-	ClearArguments(ioArguments, inCount, inLent);
+	ClearArguments(ioArguments, inCount);
 	return true;
 }
 

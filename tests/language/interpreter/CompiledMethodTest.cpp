@@ -3034,11 +3034,10 @@ TEST_F(CompiledMethodTest, DirectCallsSeeProcessVariablesChangedBetweenThem)
 	EXPECT_NE(results[1].find("1/1;10 3/2;2000 203/3;2030 207/4;4000 405/5;4050 411/6;6000 "), std::string::npos) << results[1];
 }
 
-// A lone local's or parameter's text given to a command that only reads it is shown to the
-// command as it stands: the variable keeps its text, what shares its buffer keeps its own, and
-// a call that is not made (arguments the command does not take, an error) leaves the walk
-// what it would have.
-TEST_F(CompiledMethodTest, TextsCommandsOnlyReadAreShownAsTheyStand)
+// A local's or parameter's text given to a command that reads it: the variable keeps its text,
+// what shares its buffer keeps its own, the same line may assign it, and a call that is not
+// made (arguments the command does not take, an error) leaves the walk what it would have.
+TEST_F(CompiledMethodTest, TextsGivenToCommandsStayTheirVariables)
 {
 	AddMethod("twice", "$0:=text_length($1)+text_length($1)\n$1:=$1+\"!\"\n$0:=$0+text_length($1)");
 	struct Case {

@@ -77,19 +77,7 @@ struct CompiledCall {
 	bool fNested = false;
 	uint16_t fOuter = 0;
 	bool fDetour = false; // planned, a member's or nested: MakeCall's other roads
-	// A side-effect-free command that makes no value of its own: its body only reads its value
-	// arguments, so a lone local's or parameter's text is shown to it as it stands (not held).
-	bool fReadsArguments = false;
 };
-
-// CallCommandWithValues and CallCommandWithValuesOnFrame with the arguments of inLent (bit i:
-// argument i) a variable's own texts, shown without being held: forgotten after the call, not
-// released. Only for a body that reads its arguments alone (CompiledCall::fReadsArguments);
-// on false they are left as they are.
-[[nodiscard]] bool CallCommandWithLentValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, uint32_t inLent, LanguageValue& outResult, MethodExecState& ioRun,
-	int16_t& outCode, CommandMatchMemo* ioMemo);
-[[nodiscard]] bool CallCommandWithLentValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, uint32_t inLent, LanguageValue& outResult, MethodExecState& ioRun,
-	calcblock& inFrame, MemHandle inTokens, void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo);
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
 // its code (not held: only compared with what the database holds) and compiled form.
@@ -678,11 +666,6 @@ private:
 	// The variable an assignment's value is for while it is evaluated: a text the value began
 	// as may grow in its buffer past the variable's characters (see AppendPastSharer).
 	const LanguageValue* fAppendTarget = nullptr;
-	// The register (plus one; 0: none) that shows a variable's own text to the call that comes
-	// next, without holding it (CompiledCall::fReadsArguments).
-	uint16_t fLentRegister = 0;
-	[[gnu::noinline]] bool LendText(const CompiledOperation& inLoad, const CompiledOperation& inCall, const LanguageValue& inText);
-	void OwnLentText();
 	void EndAppendTarget(uint16_t inSlot);
 	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine);
 	// The cell of parameter N when the run has it; null otherwise.
@@ -710,7 +693,7 @@ private:
 	// A side-effect-free command called while this run is not made, on the nearest made frame
 	// (the frame is made only when the command raised something); false, with nothing done
 	// but inReals put into the argument registers, where it takes the made road.
-	bool CallCommandOnMadeFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, uint32_t inLent);
+	bool CallCommandOnMadeFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
 	// What the pure frames of this run's method find for the call: the callee the usual way
 	// found. Cooperative processes only (the sites are the method's).
 	void NotePureCallSite(const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee)

@@ -939,46 +939,10 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 	return MakeCall(inOperation, true);
 }
 
-// A lone local's or parameter's text as the argument of the call that comes next, when its
-// body only reads its arguments: the register shows the variable's own record (not held), as
-// nothing can change the variable while the body runs. MakeCall forgets it after the call, or
-// makes it the register's own copy when the call is not made.
-bool CompiledRun::LendText(const CompiledOperation& inLoad, const CompiledOperation& inCall, const LanguageValue& inText)
-{
-	const CompiledCall& call = *fMethod.fCalls[inCall.fOperand.fIndex];
-	if (!call.fReadsArguments || call.fDetour || fLentRegister != 0)
-		return false;
-	if (inLoad.fOperand.fSource == CompiledSource::kVariable ? fMethod.GetSlotScope(inLoad.fOperand.fIndex) != kLocalScope : inLoad.fOperand.fSource != CompiledSource::kParameter)
-		return false; // another process may change what others hold while the body reads it
-	const int32_t place = int32_t(inLoad.fTarget) - int32_t(inCall.fTarget);
-	if (place < 0 || place >= int32_t(inCall.fOperator) || place >= 32)
-		return false;
-	LanguageValue& target = fRegisters[inLoad.fTarget];
-	target.fKind = lkUnicodeText;
-	target.fMode = 0;
-	std::memcpy(CellBytes(target) + kInlineStringOffset, CellBytes(inText) + kInlineStringOffset, size_t(VInlineString::kSize));
-	fLentRegister = uint16_t(inLoad.fTarget + 1);
-	return true;
-}
-
-void CompiledRun::OwnLentText()
-{
-	if (fLentRegister == 0)
-		return;
-	LanguageValue& lent = fRegisters[fLentRegister - 1u];
-	fLentRegister = 0;
-	LanguageValue shown;
-	CopyCellBytes(shown, lent);
-	lent.fKind = lkUndefined;
-	lent.fMode = 0;
-	CopyOperand(lent, shown);
-}
-
 template <bool kPastCalls>
 bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
 	fRegistersUsed = true;
-	const CompiledOperation* const last = inExpression.fOperations.empty() ? nullptr : &inExpression.fOperations.back();
 	for (const CompiledOperation& operation : inExpression.fOperations) {
 		if (operation.fCode == CompiledOpCode::kCall) {
 			// A call this line made already keeps its result (its arguments, read again, are
@@ -1025,16 +989,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			}
 			continue;
 		}
-		if (operation.fCode == CompiledOpCode::kLoad) {
-			if (target.fKind != lkUndefined)
-				ClearLanguageValue(target);
-			// A call made again on this road would take the register as its own: only a first one.
-			if (!kPastCalls && &operation != last && (&operation)[1].fCode == CompiledOpCode::kCall) [[unlikely]] {
-				const LanguageValue* text = View(operation.fOperand);
-				if (text && text->fKind == lkUnicodeText && LendText(operation, (&operation)[1], *text))
-					continue;
-			}
-		}
+		if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
+			ClearLanguageValue(target);
 		const LanguageValue* operand = View(operation.fOperand);
 		if (!operand) [[unlikely]] {
 			// Not a value the operators take here: an object or collection loaded, or the walk's.
@@ -1237,10 +1193,8 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	}
 	for (size_t i = 0; i < count && !inNumbers; ++i) {
 		uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
-		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && !IsCommandDateArgument(call, kind)) {
-			OwnLentText();
+		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && !IsCommandDateArgument(call, kind))
 			return false;
-		}
 	}
 	// The argument registers follow each other: the call moves their values into its cells.
 	int16_t code = 0;
@@ -1255,17 +1209,12 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
 	};
 	if (call.fCommand != 0) {
-		// The argument LendText showed (it is forgotten by the call, or owned when none is made).
-		const uint32_t lent = fLentRegister != 0 ? 1u << (fLentRegister - 1u - inOperation.fTarget) : 0;
-		if (!(!fMade && CallCommandOnMadeFrame(call, inOperation, code, inReals, lent))) {
+		if (!(!fMade && CallCommandOnMadeFrame(call, inOperation, code, inReals))) {
 			argumentsInRegisters();
 			// Arguments that do not match as they stand: the walk takes the line and matches them.
-			if (!CallCommandWithLentValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), lent, fCallResults[call.fOrdinal], fRun, code, &call.fMatch)) {
-				OwnLentText();
+			if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch))
 				return false;
-			}
 		}
-		fLentRegister = 0;
 		fPrecisionKnown = false;
 	} else if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
 		argumentsInRegisters();
@@ -1283,7 +1232,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	return true;
 }
 
-bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, uint32_t inLent)
+bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
 	// The frame this run would make takes the nearest made run's default table and caller value.
 	CompiledRun* made = fCaller;
@@ -1302,8 +1251,8 @@ bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const Compi
 			SetNumberCell({ lkReal, false, 0, inReals[i] }, arguments[i]);
 	fRegistersUsed = true;
 	auto makeFrame = [](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); };
-	return CallCommandWithLentValuesOnFrame(inCall.fCommand, arguments, int32_t(count), inLent, fCallResults[inCall.fOrdinal], fRun, *fStopFrame, fLineHandles[fRun.fLine - 1], makeFrame, this,
-		outCode, &inCall.fMatch);
+	return CallCommandWithValuesOnFrame(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, *fStopFrame, fLineHandles[fRun.fLine - 1], makeFrame, this, outCode,
+		&inCall.fMatch);
 }
 
 // A planned argument made ready for the call: a variable by its name and cell, a value moved

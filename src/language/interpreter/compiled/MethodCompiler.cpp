@@ -2,8 +2,6 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
-#include "language/context/FormulaEntryPoints.h"
-
 #include <algorithm>
 
 using namespace ulmo;
@@ -605,12 +603,10 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		return false;
 	}
 	auto call = std::make_shared<CompiledCall>();
-	if (command) {
+	if (command)
 		call->fCommand = CellGet<int16_t>(inName, 2);
-		call->fReadsArguments = IsSideEffectFreeCommand(call->fCommand) && !CommandMakesValueOnly(call->fCommand);
-	} else {
+	else
 		ConvertFromPascalUTF8(inName + 2, call->fName);
-	}
 	call->fOrdinal = uint16_t(fLineCalls);
 	const uint16_t first = uint16_t(inRegister + 1);
 	size_t count = 0;
