@@ -3119,6 +3119,82 @@ TEST_F(CompiledMethodTest, AnInterprocessVariableClearedOrRemadeBetweenRunsIsSee
 	}
 }
 
+// A method called directly again and again, while the caller's lines (and what an alert does
+// between calls) remove and remake the process and interprocess variables it reads: each call
+// sees them as they are then, as in the walk.
+TEST_F(CompiledMethodTest, DirectCallsSeeProcessVariablesChangedBetweenThem)
+{
+	AddMethod("bumpP", "pv:=pv+$1\n<>gv:=<>gv+1\n$0:=value_to_text(pv)+\"/\"+value_to_text(<>gv)");
+	AddMethod("readP", "$0:=pv*10");
+	const char* const text = "pv:=0\n<>gv:=0\n$r:=\"\"\nFor ($i;1;6)\n$b:=bumpP($i)\n$r:=$r+$b+\";\"\nalert_show(\"x\")\nIf ($i%2=0)\npv:=100*$i\n<>gv:=$i\nEnd if\n"
+							 "other:=$i\n$n:=readP\n$r:=$r+value_to_text($n)+\" \"\nEnd for";
+	EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
+	VQzVariables* process = fInterpreted->GetScopeVariables(kProcessScope, 0);
+	VQzVariables* shared = fInterpreted->GetScopeVariables(kInterprocessScope, 0);
+	ASSERT_TRUE(process && shared);
+	auto remove = [&](VQzVariables* inTable, const char* inName) {
+		std::array<uBYTE, 256> bytes{};
+		MakeVariableName(VString(inName), bytes.data());
+		inTable->RemoveVariables(fContext->GetCollator(), bytes.data());
+	};
+	std::string results[2];
+	for (bool compiled : { false, true }) {
+		int alerts = 0;
+		// Every other alert removes pv and <>gv (the caller makes them again); the others
+		// remove a variable beside them.
+		fOnAlert = [&](const std::string&) {
+			if (++alerts % 2 == 0) {
+				remove(process, "pv");
+				remove(shared, "gv");
+			} else {
+				remove(process, "other");
+			}
+		};
+		RunOutcome outcome = RunOnce(text, compiled, false);
+		EXPECT_EQ(outcome.fCode, 0);
+		results[compiled] = outcome.Text();
+	}
+	fOnAlert = nullptr;
+	EXPECT_EQ(results[1], results[0]);
+	EXPECT_NE(results[1].find("1/1;10 3/2;2000 203/3;2030 207/4;4000 405/5;4050 411/6;6000 "), std::string::npos) << results[1];
+}
+
+// A local's or parameter's text given to a command that reads it: the variable keeps its text,
+// what shares its buffer keeps its own, the same line may assign it, and a call that is not
+// made (arguments the command does not take, an error) leaves the walk what it would have.
+TEST_F(CompiledMethodTest, TextsGivenToCommandsStayTheirVariables)
+{
+	AddMethod("twice", "$0:=text_length($1)+text_length($1)\n$1:=$1+\"!\"\n$0:=$0+text_length($1)");
+	struct Case {
+		const char* fText;
+		const char* fVariable;
+		const char* fExpected;
+	};
+	const Case cases[] = {
+		{ "$t:=\"ab\"+\"c\"\n$t:=$t+value_to_text(text_length($t))", "t", "abc3" },
+		{ "$t:=\"ab\"+\"c\"\n$t:=$t+text_length($t)\n$z:=1", "t", "abc" },
+		{ "$t:=\"a\"+\"b\"\n$n:=0\nFor ($i;1;30)\n$n:=$n+text_length($t)\n$t:=$t+\"x\"\nEnd for\n$r:=value_to_text($n)+\"/\"+$t", "r",
+			"495/abxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx" },
+		{ "$t:=\"ab\"+\"c\"\n$u:=$t\n$n:=text_length($u)\n$u:=$u+\"d\"\n$r:=value_to_text(text_length($t)+$n)+$t+$u", "r", "6abcabcd" },
+		{ "$t:=\"abc\"\n$n:=text_length($t)+text_length($t)\n$r:=$t+value_to_text($n)", "r", "abc6" },
+		{ "$e:=\"!\"\n$n:=text_length($e)\n$r:=$e+\"?\"", "e", "!" },
+		{ "$e:=\"!\"\nFor ($i;1;3)\n$n:=text_length($e)\n$e:=$e+\"\"\nEnd for\n$r:=$e", "e", "!" },
+		{ "$t:=\"abcd\"+\"e\"\n$r:=text_substring(2;$t)\n$s:=text_substring($t;2;$t)\n$t:=$t+\"f\"", "t", "abcdef" },
+		{ "$t:=\"abcd\"+\"e\"\n$r:=twice($t)\n$r:=value_to_text($r)+$t", "r", "16abcde" },
+		{ "pt:=\"ab\"+\"c\"\n$n:=text_length(pt)\npt:=pt+value_to_text($n)", "n", "3" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		BothWays([&](bool) {
+			Run(c.fText);
+			EXPECT_EQ(Local(c.fVariable), c.fExpected);
+		});
+		ExpectSameBothWays(c.fText);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 // Code replaced in place between runs is compiled again and its runs bind their own
 // variables, not what the slots of the code before held.
 TEST_F(CompiledMethodTest, CodeReplacedBetweenRunsBindsItsOwnVariables)

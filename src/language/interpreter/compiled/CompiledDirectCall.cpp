@@ -181,7 +181,12 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
 	const CompiledMethod* callee = form.get();
 	const int32_t lines = code->GetCount();
-	if (!callee || lines < 1 || ((callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) && !ScopesBindHere(*callee, fContext, &fInterpreted)))
+	if (!callee || lines < 1)
+		return false;
+	// Checked with the callee's working state below, where its verdict is kept; a pure callee
+	// (which reads no such variable) is checked in full before its frames run.
+	const bool scopes = (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0;
+	if (scopes && callee->fPure && !ScopesBindHere(*callee, fContext, &fInterpreted)) [[unlikely]]
 		return false;
 	// Read at the outermost run's first direct call, together: the stack last.
 	if (!outer.fStack) [[unlikely]] {
@@ -231,6 +236,10 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		if (taken)
 			callee->GiveBackScratch(std::move(taken));
 	};
+	if (scopes && !ScopesBindHereKept(*callee, *scratch, fContext, &fInterpreted)) {
+		giveBack();
+		return false;
+	}
 	// The arguments move into the cells, as CallProjectMethodWithValues moves them.
 	MemHandle cells = fScratch->fCallCells;
 	auto* cell = reinterpret_cast<LanguageValue*>(*cells);

@@ -122,9 +122,10 @@ bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioSc
 				tables[scope - kProcessScope] = table->GetGeneration();
 	CompiledRunScratch::ScopesVerdict& kept = ioScratch.fScopesVerdict;
 	const uint64_t context = inContext->GetSerial();
-	if (kept.fContext != context || kept.fTables[0] != tables[0] || kept.fTables[1] != tables[1]) [[unlikely]] {
+	if (kept.fContext != context || kept.fInterpreted != inInterpreted || kept.fTables[0] != tables[0] || kept.fTables[1] != tables[1]) [[unlikely]] {
 		kept.fBindHere = ScopesBindHere(inMethod, inContext, inInterpreted);
 		kept.fContext = context;
+		kept.fInterpreted = inInterpreted;
 		kept.fTables[0] = tables[0];
 		kept.fTables[1] = tables[1];
 	}

@@ -215,6 +215,7 @@ struct CompiledRunScratch {
 	// as last found, for the context's serial and those tables' generations (0: not found).
 	struct ScopesVerdict {
 		uint64_t fContext = 0;
+		const void* fInterpreted = nullptr;
 		uint64_t fTables[2] = { 0, 0 };
 		bool fBindHere = false;
 	} fScopesVerdict;
