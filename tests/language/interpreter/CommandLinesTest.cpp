@@ -261,10 +261,8 @@ TEST(CommandLines, ArraySortsAndNumberElementsAtTheirEdges)
 // the syntax refuses an argument).
 TEST(CommandLines, TextFindAndReplaceWithAndWithoutTheStar)
 {
-	qztest::TempFolder folder("qz-command-star");
-	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
-	const std::string text = std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") +
-		"$t:=\"Value value VALUE vAlue\"\n"
+	const std::vector<EdgeCase> cases = {
+		{ "$t:=\"Value value VALUE vAlue\"\n"
 		"$a:=text_replace($t;\"value\";\"v\")\n"
 		"$b:=text_replace($t;\"value\";\"v\";*)\n"
 		"$c:=text_replace($t;\"value\";\"v\";2)\n"
@@ -287,39 +285,30 @@ TEST(CommandLines, TextFindAndReplaceWithAndWithoutTheStar)
 		"$z:=text_delete(\"abc\";\"x\";1)\n"
 		"$y:=text_find(1;$t)\n"
 		"$x:=text_replace($t;\"v\")\n"
-		"$after:=1\n";
-	qztest::WriteFile(folder.Path("star.qz"), text);
-	auto run = [&](bool inWalk) {
-		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --method 'Note error=note_error.qz' star.qz 2>&1");
+		"$after:=1\n",
+			{
+			"$a=v v v v",
+			"$b=Value v VALUE vAlue",
+			"$c=v v VALUE vAlue",
+			"$d=Value value v vAlue",
+			"$e=Value value VALUE vAlue|Value value VALUE vAlue",
+			"$g=cafE cafE|cafE cafe",
+			"$p=7",
+			"$len=5",
+			"$q=13",
+			"$len2=5",
+			"$r=4",
+			"$len3=2",
+			"$s=7",
+			"$u=0",
+			"$len4=0",
+			"$i=aXbcaefabcdXY",
+			"$n=208",
+			"$after=1",
+			"<>lines=23:59 24:59 25:59 ",
+			} },
 	};
-	const qztest::CommandResult walked = run(true);
-	const qztest::CommandResult compiled = run(false);
-	SCOPED_TRACE(text);
-	EXPECT_EQ(compiled.fOutput, walked.fOutput);
-	EXPECT_EQ(compiled.fStatus, walked.fStatus);
-	const char* const expected[] = {
-		"$a=v v v v",
-		"$b=Value v VALUE vAlue",
-		"$c=v v VALUE vAlue",
-		"$d=Value value v vAlue",
-		"$e=Value value VALUE vAlue|Value value VALUE vAlue",
-		"$g=cafE cafE|cafE cafe",
-		"$p=7",
-		"$len=5",
-		"$q=13",
-		"$len2=5",
-		"$r=4",
-		"$len3=2",
-		"$s=7",
-		"$u=0",
-		"$len4=0",
-		"$i=aXbcaefabcdXY",
-		"$n=208",
-		"$after=1",
-		"<>lines=23:59 24:59 25:59 ",
-	};
-	for (const char* line : expected)
-		EXPECT_NE(walked.fOutput.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << walked.fOutput;
+	ExpectWalkAndCompiledAgree("qz-command-star", cases);
 }
 
 // The regular-expression match inside expressions and conditions, writing variables and
@@ -327,10 +316,8 @@ TEST(CommandLines, TextFindAndReplaceWithAndWithoutTheStar)
 // element 0, outputs emptied without a match, the walk's errors for what the syntax refuses).
 TEST(CommandLines, RegularExpressionMatchWritesItsVariablesOnce)
 {
-	qztest::TempFolder folder("qz-command-match");
-	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
-	const std::string text = std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") +
-		"$count:=0\n"
+	const std::vector<EdgeCase> cases = {
+		{ "$count:=0\n"
 		"$sum:=0\n"
 		"For ($i;1;30)\n"
 		"  $line:=\"line \"+value_to_text($i)+\" value \"+value_to_text($i%7)\n"
@@ -356,31 +343,22 @@ TEST(CommandLines, RegularExpressionMatchWritesItsVariablesOnce)
 		"$e2:=text_regular_expression_match(\"b\";\"ab\";1;$pos)+1\n"
 		"array_declare_text($tx;0)\n"
 		"$e3:=text_regular_expression_match(\"b\";\"ab\";1;$tx)\n"
-		"$after:=1\n";
-	qztest::WriteFile(folder.Path("match.qz"), text);
-	auto run = [&](bool inWalk) {
-		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --method 'Note error=note_error.qz' match.qz 2>&1");
+		"$after:=1\n",
+			{
+			"$count=18",
+			"$sum=282",
+			"$g=True",
+			"$groups=2,2,3/2",
+			"$h=True",
+			"$l2=1",
+			"$k=True",
+			"$m=231",
+			"$after=1",
+			"<>ls=[1;0;2]",
+			"<>lines=25:59 26:15 28:52 ",
+			} },
 	};
-	const qztest::CommandResult walked = run(true);
-	const qztest::CommandResult compiled = run(false);
-	SCOPED_TRACE(text);
-	EXPECT_EQ(compiled.fOutput, walked.fOutput);
-	EXPECT_EQ(compiled.fStatus, walked.fStatus);
-	const char* const expected[] = {
-		"$count=18",
-		"$sum=282",
-		"$g=True",
-		"$groups=2,2,3/2",
-		"$h=True",
-		"$l2=1",
-		"$k=True",
-		"$m=231",
-		"$after=1",
-		"<>ls=[1;0;2]",
-		"<>lines=25:59 26:15 28:52 ",
-	};
-	for (const char* line : expected)
-		EXPECT_NE(walked.fOutput.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << walked.fOutput;
+	ExpectWalkAndCompiledAgree("qz-command-match", cases);
 }
 
 // Out variables written by real bodies (the match's position and length, the find's length):
@@ -389,10 +367,8 @@ TEST(CommandLines, RegularExpressionMatchWritesItsVariablesOnce)
 // compiled and walked alike.
 TEST(CommandLines, OutVariablesTakeOrConvertOrRefuseTheWrittenNumber)
 {
-	qztest::TempFolder folder("qz-command-out");
-	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
-	const std::string text = std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") +
-		"$u:=\"was text\"\n"
+	const std::vector<EdgeCase> cases = {
+		{ "$u:=\"was text\"\n"
 		"$m1:=text_regular_expression_match(\"b+\";\"abbbc\";1;$u;$ul)\n"
 		"variable_declare_real($r)\n"
 		"$m2:=text_regular_expression_match(\"c\";\"abc\";1;$r;$rl)\n"
@@ -421,40 +397,30 @@ TEST(CommandLines, OutVariablesTakeOrConvertOrRefuseTheWrittenNumber)
 		"  $m8:=text_regular_expression_match(\"[0-9]+\";\"a\"+(\"7\"*$i);1;$lp;$ll)\n"
 		"  $loop:=$loop*10+$ll\n"
 		"End for\n"
-		"$after:=1\n";
-	qztest::WriteFile(folder.Path("out.qz"), text);
-	auto run = [&](bool inWalk) {
-		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --method 'Note error=note_error.qz' out.qz 2>&1");
+		"$after:=1\n",
+			{
+			"$u=2",
+			"$ul=3",
+			"$r=3.5",
+			"$rl=1",
+			"$t=kept",
+			"$b=False",
+			"vp=2",
+			"<>ip=2",
+			"$arr=[0;3;1]",
+			"$sum=4",
+			"$sel=[]",
+			"$cur=0",
+			"$f3=3",
+			"$sel2=[0;0;0;0;0]",
+			"$cur2=2",
+			"$f=2",
+			"$len=1",
+			"$rlen=2",
+			"$loop=123",
+			"$after=1",
+			"<>lines=10:7 12:7 ",
+			} },
 	};
-	const qztest::CommandResult walked = run(true);
-	const qztest::CommandResult compiled = run(false);
-	SCOPED_TRACE(text);
-	EXPECT_EQ(compiled.fOutput, walked.fOutput);
-	EXPECT_EQ(compiled.fStatus, walked.fStatus);
-	// Lines 10 and 12 write a number into a declared text and a declared boolean.
-	const char* const expected[] = {
-		"$u=2",
-		"$ul=3",
-		"$r=3.5",
-		"$rl=1",
-		"$t=kept",
-		"$b=False",
-		"vp=2",
-		"<>ip=2",
-		"$arr=[0;3;1]",
-		"$sum=4",
-		"$sel=[]",
-		"$cur=0",
-		"$f3=3",
-		"$sel2=[0;0;0;0;0]",
-		"$cur2=2",
-		"$f=2",
-		"$len=1",
-		"$rlen=2",
-		"$loop=123",
-		"$after=1",
-		"<>lines=10:7 12:7 ",
-	};
-	for (const char* line : expected)
-		EXPECT_NE(walked.fOutput.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << walked.fOutput;
+	ExpectWalkAndCompiledAgree("qz-command-out", cases);
 }
