@@ -3,7 +3,7 @@
 
 #include "../descriptions/JSONFormTestSupport.h"
 
-#include "StackLanguageDoubles.h"
+#include "support/StackLanguageDoubles.h"
 
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"

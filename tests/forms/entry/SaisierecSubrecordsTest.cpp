@@ -5,7 +5,7 @@
 
 #include "../descriptions/JSONFormTestSupport.h"
 
-#include "StackLanguageDoubles.h"
+#include "support/StackLanguageDoubles.h"
 
 #include "database/access/VDBTableContext.h"
 #include "forms/context/VFormContext.h"

@@ -4,36 +4,12 @@
 #include "language/values/LanguageConversions.h"
 #include "platform/paint/VPicture.h"
 #include "runtime/text/MacText.h"
+#include "support/StackLanguageDoubles.h"
 
 #include <charconv>
 #include <cstring>
 
 namespace {
-
-class TestContextForOperators : public VDBLanguageContext {
-public:
-	explicit TestContextForOperators(VDBLanguageRoot* inRoot)
-		: VDBLanguageContext(inRoot, nullptr, nullptr)
-		, fOwnRoot(inRoot)
-	{}
-	VDBLanguageRoot* GetLanguageRoot() const override { return fOwnRoot; }
-	bool GetVariableValue(uint8_t, const uint8_t*, uint32_t, LanguageValue&, bool& outError, void*, void*) override
-	{
-		outError = true;
-		return false;
-	}
-	int32_t SetVariableValue(uint8_t, const uint8_t*, uint32_t, const LanguageValue&, int32_t, void*, void*) override { return -1; }
-	int32_t AssignVariable(uint8_t, const uint8_t*, uint32_t, const LanguageValue&) override { return -1; }
-	bool MarkVariable(uint8_t, const uint8_t*) override { return false; }
-	int16_t EvaluateFormula(calcblock&, MemHandle, LanguageValue*) override { return 0; }
-	int16_t ExecuteMethod(calcblock&, VCodeDescriptor*) override { return 0; }
-
-protected:
-	~TestContextForOperators() override = default;
-
-private:
-	VDBLanguageRoot* fOwnRoot;
-};
 
 class StandInObject : public ulmo::IRefCountable {};
 
@@ -58,7 +34,7 @@ std::string ShortestReal(double inValue)
 
 OperatorTestProcess::OperatorTestProcess(bool inUnicodeMode)
 	: fRoot(new OperatorTestRoot(inUnicodeMode))
-	, fContext(new TestContextForOperators(fRoot))
+	, fContext(new qztest::StackOnlyLanguage(fRoot))
 {
 }
 

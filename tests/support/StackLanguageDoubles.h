@@ -1,7 +1,7 @@
 #pragma once
-// A language root and a process's language context for form entry tests that use only the
-// process's window stack (and its error code): variables are refused, formulas and methods do
-// nothing.
+// A language root and a process's language context for tests that need a context but none of
+// its variables (form entry's window stack and error code, the operators): variables are
+// refused, formulas and methods do nothing.
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
