@@ -101,31 +101,48 @@ private:
 	int fDepth = 0;
 };
 
-} // namespace
+// Methods run by qzlang, each a file of its own (an error method notes errors with their line):
+// the walk's listing, and the methods as listed, for a trace.
+struct WalkedListing {
+	std::string fListing;
+	std::string fWalked;
+};
 
-TEST(CommandLines, GeneratedMethodsLeaveWhatTheWalkLeaves)
+// Runs the methods through the walk and compiled, expecting the same listing and status.
+WalkedListing ExpectSameListingBothWays(const char* inFolder, const char* inPrefix, const std::vector<std::string>& inMethods)
 {
-	qztest::TempFolder folder("qz-command-lines");
+	qztest::TempFolder folder(inFolder);
 	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
-	CommandLineGenerator generator(20261220);
+	WalkedListing out;
 	std::string files;
-	std::string listing;
-	for (int n = 0; n < 60; ++n) {
-		const std::string name = "m" + std::to_string(n) + ".qz";
-		const std::string text = generator.Method();
-		qztest::WriteFile(folder.Path(name), text);
+	for (size_t n = 0; n < inMethods.size(); ++n) {
+		const std::string name = inPrefix + std::to_string(n) + ".qz";
+		qztest::WriteFile(folder.Path(name), inMethods[n]);
 		files += " " + qztest::Quote(name);
-		listing += name + ":\n" + text;
+		out.fListing += name + ":\n" + inMethods[n];
 	}
 	auto run = [&](bool inWalk) {
 		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --each --method 'Note error=note_error.qz'" + files + " 2>&1");
 	};
 	const qztest::CommandResult walked = run(true);
 	const qztest::CommandResult compiled = run(false);
-	SCOPED_TRACE(listing);
-	ASSERT_NE(walked.fOutput.find("=== exit"), std::string::npos) << walked.fOutput;
+	SCOPED_TRACE(out.fListing);
+	EXPECT_NE(walked.fOutput.find("=== exit"), std::string::npos) << walked.fOutput;
 	EXPECT_EQ(compiled.fOutput, walked.fOutput);
 	EXPECT_EQ(compiled.fStatus, walked.fStatus);
+	out.fWalked = walked.fOutput;
+	return out;
+}
+
+} // namespace
+
+TEST(CommandLines, GeneratedMethodsLeaveWhatTheWalkLeaves)
+{
+	CommandLineGenerator generator(20261220);
+	std::vector<std::string> methods;
+	for (int n = 0; n < 60; ++n)
+		methods.push_back(generator.Method());
+	ExpectSameListingBothWays("qz-command-lines", "m", methods);
 }
 
 // One command line meeting arguments of other shapes from one run of it to the next (a lone
@@ -133,32 +150,15 @@ TEST(CommandLines, GeneratedMethodsLeaveWhatTheWalkLeaves)
 // time the shape changes, as the walk matches it.
 TEST(CommandLines, ACallSiteMeetingOtherShapesMatchesAgain)
 {
-	qztest::TempFolder folder("qz-command-shapes");
-	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
-	const char* const methods[] = {
+	const std::vector<std::string> methods = {
 		"<>lines:=\"\"\nerror_method_set(\"Note error\")\narray_declare_long($a;0)\n$s:=\"\"\nFor ($i;1;6)\n  If ($i%3=0)\n    $v:=\"2\"\n  Else\n    If ($i%3=1)\n      $v:=1\n    Else\n      $v:=2.5\n    End if\n  End if\n  array_elements_insert($a;$v)\n  $s:=$s+value_to_text(array_size($a))+\",\"\nEnd for\n",
 		"<>lines:=\"\"\nerror_method_set(\"Note error\")\narray_declare_long($a;1)\nFor ($i;1;4)\n  If ($i=3)\n    array_declare_text($a;2)\n  End if\n  array_elements_insert($a;1;$i)\n  $n:=array_size($a)\nEnd for\n",
 		"<>lines:=\"\"\nerror_method_set(\"Note error\")\n$n:=0\nFor ($i;1;4)\n  text_length($v)\n  If ($i=1)\n    $v:=\"abc\"\n  Else\n    If ($i=2)\n      array_declare_long($v;1)\n    Else\n      $v:=12\n    End if\n  End if\nEnd for\n",
 		"<>lines:=\"\"\nerror_method_set(\"Note error\")\narray_declare_long($a;3)\n$a{1}:=3\n$a{2}:=1\n$a{3}:=2\nFor ($i;1;4)\n  If ($i%2=0)\n    $o:=1\n  Else\n    $o:=\"x\"\n  End if\n  array_sort($a;>)\n  array_elements_delete($a;$o)\n  array_elements_insert($a;1)\n$s:=value_to_text($a{1})+value_to_text(array_size($a))\nEnd for\n",
 	};
-	std::string files;
-	std::string listing;
-	for (size_t n = 0; n < std::size(methods); ++n) {
-		const std::string name = "s" + std::to_string(n) + ".qz";
-		qztest::WriteFile(folder.Path(name), methods[n]);
-		files += " " + qztest::Quote(name);
-		listing += name + ":\n" + methods[n];
-	}
-	auto run = [&](bool inWalk) {
-		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --each --method 'Note error=note_error.qz'" + files + " 2>&1");
-	};
-	const qztest::CommandResult walked = run(true);
-	const qztest::CommandResult compiled = run(false);
-	SCOPED_TRACE(listing);
-	ASSERT_NE(walked.fOutput.find("=== exit"), std::string::npos) << walked.fOutput;
-	EXPECT_EQ(compiled.fOutput, walked.fOutput);
-	EXPECT_EQ(compiled.fStatus, walked.fStatus);
-	EXPECT_NE(walked.fOutput.find("$s=1,2,2,3,4,4,\n"), std::string::npos) << walked.fOutput;
+	const WalkedListing run = ExpectSameListingBothWays("qz-command-shapes", "s", methods);
+	SCOPED_TRACE(run.fListing);
+	EXPECT_NE(run.fWalked.find("$s=1,2,2,3,4,4,\n"), std::string::npos) << run.fWalked;
 }
 
 namespace {
@@ -172,30 +172,14 @@ struct EdgeCase {
 // qzlang through the walk and compiled: the same listing and status, holding the case's lines.
 void ExpectWalkAndCompiledAgree(const char* inFolder, const std::vector<EdgeCase>& inCases)
 {
-	qztest::TempFolder folder(inFolder);
-	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
-	const auto& cases = inCases;
-	std::string files;
-	std::string listing;
-	for (size_t n = 0; n < std::size(cases); ++n) {
-		const std::string name = "e" + std::to_string(n) + ".qz";
-		const std::string text = std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") + cases[n].fText;
-		qztest::WriteFile(folder.Path(name), text);
-		files += " " + qztest::Quote(name);
-		listing += name + ":\n" + text;
-	}
-	auto run = [&](bool inWalk) {
-		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --each --method 'Note error=note_error.qz'" + files + " 2>&1");
-	};
-	const qztest::CommandResult walked = run(true);
-	const qztest::CommandResult compiled = run(false);
-	SCOPED_TRACE(listing);
-	ASSERT_NE(walked.fOutput.find("=== exit"), std::string::npos) << walked.fOutput;
-	EXPECT_EQ(compiled.fOutput, walked.fOutput);
-	EXPECT_EQ(compiled.fStatus, walked.fStatus);
-	for (const EdgeCase& c : cases)
+	std::vector<std::string> methods;
+	for (const EdgeCase& c : inCases)
+		methods.push_back(std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") + c.fText);
+	const WalkedListing run = ExpectSameListingBothWays(inFolder, "e", methods);
+	SCOPED_TRACE(run.fListing);
+	for (const EdgeCase& c : inCases)
 		for (const std::string& line : c.fLines)
-			EXPECT_NE(walked.fOutput.find(line + "\n"), std::string::npos) << line << "\n" << walked.fOutput;
+			EXPECT_NE(run.fWalked.find(line + "\n"), std::string::npos) << line << "\n" << run.fWalked;
 }
 
 } // namespace
