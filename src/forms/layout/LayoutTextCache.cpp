@@ -1,6 +1,7 @@
 #include "forms/layout/LayoutTextCache.h"
 
 #include "runtime/text/MacText.h"
+#include "runtime/text/VUniToMacConverter.h"
 
 #include <cstring>
 
@@ -34,13 +35,34 @@ bool LayoutTextCache::Take(Encoding inEncoding, const void* inBytes, size_t inLe
 		outText = slot.fText;
 		return true;
 	}
-	if (!MakeText(inEncoding, inBytes, inLength, outText))
+	if (!(inEncoding == Encoding::kMac ? MakeMacText(bytes, inLength, outText) : MakeText(inEncoding, inBytes, inLength, outText)))
 		return false;
 	++fMade;
 	slot.fEncoding = inEncoding;
 	slot.fLength = uint8_t(inLength);
 	std::memcpy(slot.fBytes, bytes, inLength);
 	slot.fText = outText;
+	return true;
+}
+
+bool LayoutTextCache::MakeMacText(const uint8_t* inBytes, size_t inLength, VString& outText)
+{
+	UniChar units[kMaxBytes];
+	const VUniToMacConverter* converter = nullptr;
+	for (size_t i = 0; i < inLength; ++i) {
+		uint32_t& entry = fMacUnits[inBytes[i]];
+		if (entry == 0) {
+			if (!converter)
+				converter = GetApplicationConverter();
+			const uint8_t byte = inBytes[i];
+			const bool lead = converter->IsTwoByte() && byte > 0x7F && converter->GetData()->fPrimaryToUnicode[VConverterData::kTableHeaderSize + byte] != 0;
+			entry = lead ? kLeadByte : kUnitKnown | ConvertMacCharToUnicode(converter, byte);
+		}
+		if (entry == kLeadByte)
+			return CopyMacTextToString(inBytes, int32_t(inLength), outText);
+		units[i] = UniChar(entry & 0xFFFF);
+	}
+	outText = VString(std::u16string_view(units, inLength));
 	return true;
 }
 

@@ -29,6 +29,10 @@ public:
 	int32_t CountMade() const { return fMade; }
 
 private:
+	// A short Mac text through the byte table (filled as bytes are met); texts with a byte
+	// that leads a two-byte character go to the general converter.
+	bool MakeMacText(const uint8_t* inBytes, size_t inLength, ulmo::VString& outText);
+
 	struct Slot {
 		Encoding fEncoding{};
 		uint8_t fLength = 0;
@@ -37,6 +41,10 @@ private:
 	};
 	static constexpr size_t kSlots = 64;
 	std::array<Slot, kSlots> fSlots;
+	// Per Mac byte: 0 not met yet, kUnitKnown with its character, or kLeadByte.
+	static constexpr uint32_t kUnitKnown = 0x10000;
+	static constexpr uint32_t kLeadByte = 0x20000;
+	std::array<uint32_t, 256> fMacUnits{};
 	int32_t fHits = 0;
 	int32_t fMade = 0;
 };

@@ -2,6 +2,7 @@
 // another encoding or a long text their own; a text changed after it was taken changes alone.
 
 #include "forms/layout/LayoutTextCache.h"
+#include "runtime/text/MacText.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,25 @@ TEST(LayoutTextCache, OtherBytesEncodingsAndLongTextsAreTheirOwn)
 	ASSERT_TRUE(cache.Take(Encoding::kMac, bytes, 0, empty));
 	EXPECT_TRUE(empty.IsEmpty());
 	EXPECT_EQ(cache.CountHits(), 0);
+}
+
+// Short Mac texts go through the cache's byte table: every byte, in texts of each length up to
+// the cached one, reads as the general converter reads it.
+TEST(LayoutTextCache, MacBytesReadAsTheConverterReadsThem)
+{
+	LayoutTextCache cache;
+	std::string all(256, '\0');
+	for (int i = 0; i < 256; ++i)
+		all[size_t(i)] = char(255 - i);
+	for (size_t length = 1; length <= LayoutTextCache::kMaxBytes; length += 7) {
+		for (size_t at = 0; at + length <= all.size(); at += length) {
+			VString cached, direct;
+			ASSERT_TRUE(cache.Take(Encoding::kMac, all.data() + at, length, cached));
+			ASSERT_TRUE(CopyMacTextToString(all.data() + at, int32_t(length), direct));
+			ASSERT_EQ(cached.GetLength(), direct.GetLength()) << at << " " << length;
+			EXPECT_TRUE(cached.View() == direct.View()) << at << " " << length;
+		}
+	}
 }
 
 // More names than slots: each text is its own bytes' whatever the slot held before.
