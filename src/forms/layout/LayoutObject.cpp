@@ -350,7 +350,7 @@ MemHandle LayoutObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameTo(*record.fHeader.fName);
 	record.fRect = fRect;
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);

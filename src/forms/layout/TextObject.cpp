@@ -251,7 +251,7 @@ MemHandle TextObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(GetRecordKind());
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameTo(*record.fHeader.fName);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();

@@ -135,7 +135,7 @@ MemHandle VarObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindVariable);
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameTo(*record.fHeader.fName);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();
