@@ -206,7 +206,7 @@ MemHandle DrawingObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(GetRecordKind());
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameTo(*record.fHeader.fName);
 	record.fRect = Normalized(GetRect());
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h, fDrawing);
@@ -315,7 +315,7 @@ MemHandle LineObject::BuildRuntimeRecord() const
 	MemHandle h = DrawingObject::BuildRuntimeRecord();
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	record.fLineDirection = StartsBottomLeft() ? 1 : 0;
 	if (GetBorderStyle() == 0) {
 		const int16_t width = GetDrawingSpec().GetLineWidth();

@@ -117,7 +117,7 @@ MemHandle EditableObject::BuildRuntimeRecord() const
 	MemHandle h = LayoutObject::BuildRuntimeRecord();
 	if (h)
 	{
-		ObjectDescriptionRecord* record = GetObjectRecord(h);
+		ObjectDescriptionRecord* record = &NewObjectRecordFields(h);
 		record->fMethodReference = fMethodNumber;
 		if (fEntryControl && !record->fEntryControl)
 			record->fEntryControl = DuplicateEntryControlHandle(fEntryControl);

@@ -125,7 +125,7 @@ MemHandle FieldObject::BuildRuntimeRecord() const
 	MemHandle h = EditableObject::BuildRuntimeRecord();
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	record.fEvents = fEvents;
 	if (fMethod != 0)
 		record.fMethodReference = fMethod;

@@ -157,7 +157,7 @@ MemHandle ImageObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindStaticPicture);
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameTo(*record.fHeader.fName);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();
@@ -244,7 +244,7 @@ MemHandle LibraryImageObject::BuildRuntimeRecord() const
 	MemHandle h = ImageObject::BuildRuntimeRecord();
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	record.fHeader.fKind = kRecordKindLibraryPicture;
 	record.fParts->fPicture.reset();
 	return h;

@@ -223,7 +223,70 @@ void LayoutObject::WriteNameIFF(std::vector<uint8_t>& ioData) const
 	}
 }
 
+namespace {
+
+int16_t StoredWord(const uint8_t* inBytes, bool inSwap)
+{
+	uint16_t value;
+	std::memcpy(&value, inBytes, sizeof(value));
+	return int16_t(inSwap ? __builtin_bswap16(value) : value);
+}
+
+int32_t StoredLong(const uint8_t* inBytes, bool inSwap)
+{
+	uint32_t value;
+	std::memcpy(&value, inBytes, sizeof(value));
+	return int32_t(inSwap ? __builtin_bswap32(value) : value);
+}
+
+} // namespace
+
 int32_t LayoutObject::ReadStandardChunk(IFFContext& ioContext)
+{
+	// A chunk holding the whole front part (rectangle, name, painter, border and sizing byte)
+	// is taken in one pass over its bytes; a shorter one field by field.
+	const int32_t left = IFFChunkBytesLeft(ioContext);
+	const uint8_t* p = left >= 9 ? IFFChunkBytesInPlace(ioContext) : nullptr;
+	const int32_t front = p ? 9 + p[8] + 6 + 1 : 0;
+	if (!p || left < front)
+		return ReadStandardChunkByFields(ioContext);
+	const bool swap = ioContext.fSwap;
+	fRect = { StoredWord(p, swap), StoredWord(p + 2, swap), StoredWord(p + 4, swap), StoredWord(p + 6, swap) };
+	const uint8_t nameLength = p[8];
+	SetNameBytes({ p + 9, nameLength }, (fStringFlags & 1) != 0);
+	const uint8_t* painter = p + 9 + nameLength;
+	SetLookCodeNormalized(StoredLong(painter, swap));
+	SetBorderStyle(StoredWord(painter + 4, swap));
+	fResizing = painter[6];
+	const uint8_t* taken = nullptr;
+	int32_t err = IFFReadInPlace(ioContext, front, taken);
+	if (err != 0)
+		return err;
+	return ReadStandardChunkTail(ioContext);
+}
+
+int32_t LayoutObject::ReadStandardChunkTail(IFFContext& ioContext)
+{
+	auto more = [&] { return IFFChunkBytesLeft(ioContext) > 0; };
+	int32_t err = ReadKindWords(ioContext);
+	if (err != 0)
+		return err;
+	if (more()) {
+		uint8_t level = 0;
+		if ((err = IFFReadBytes(ioContext, &level, 1)) != 0)
+			return err;
+		SetLayer(level);
+	}
+	if (more()) {
+		uint8_t bytes[3];
+		if ((err = IFFReadBytes(ioContext, bytes, 3)) != 0)
+			return err;
+		SetLayoutBytes(bytes);
+	}
+	return 0;
+}
+
+int32_t LayoutObject::ReadStandardChunkByFields(IFFContext& ioContext)
 {
 	int16_t rect[4];
 	int32_t err = IFFReadWords(ioContext, rect, 8);
@@ -241,21 +304,7 @@ int32_t LayoutObject::ReadStandardChunk(IFFContext& ioContext)
 		return 0;
 	if ((err = IFFReadBytes(ioContext, &fResizing, 1)) != 0)
 		return err;
-	if ((err = ReadKindWords(ioContext)) != 0)
-		return err;
-	if (more()) {
-		uint8_t level = 0;
-		if ((err = IFFReadBytes(ioContext, &level, 1)) != 0)
-			return err;
-		SetLayer(level);
-	}
-	if (more()) {
-		uint8_t bytes[3];
-		if ((err = IFFReadBytes(ioContext, bytes, 3)) != 0)
-			return err;
-		SetLayoutBytes(bytes);
-	}
-	return 0;
+	return ReadStandardChunkTail(ioContext);
 }
 
 int32_t LayoutObject::ReadPainterAndBorder(IFFContext& ioContext)
@@ -350,7 +399,7 @@ MemHandle LayoutObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameTo(*record.fHeader.fName);
 	record.fRect = fRect;
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);

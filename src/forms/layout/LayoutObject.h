@@ -409,6 +409,10 @@ private:
 	mutable ulmo::VString fName;
 	mutable std::span<const uint8_t> fNameBytes;
 	void TakeNameBytes() const;
+	// ReadStandardChunk's reading of a chunk too short for its one pass, and what both read
+	// after the sizing byte.
+	[[nodiscard]] int32_t ReadStandardChunkByFields(IFFContext& ioContext);
+	[[nodiscard]] int32_t ReadStandardChunkTail(IFFContext& ioContext);
 	int16_t fVersion = 0;
 	uint16_t fStringFlags = 0;
 	bool fForeignOrder = false;

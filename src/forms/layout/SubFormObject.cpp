@@ -195,7 +195,7 @@ MemHandle SubFormObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindSubform);
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameTo(*record.fHeader.fName);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();

@@ -2,6 +2,8 @@
 
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
+#include "forms/layout/LayoutTextCache.h"
+#include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
 #include "platform/paint/VFont.h"
@@ -95,7 +97,7 @@ int32_t TextObject::ReadIFF(IFFContext& ioContext)
 		}
 		if (length > 0 && (err = IFFReadWords(ioContext, units, int32_t(length * 2))) != 0)
 			return err;
-		fText.AppendUniChars(units, VIndex(length));
+		(void)TakeLayoutText(GetDocument() ? GetDocument()->GetTextCache() : nullptr, LayoutTextCache::Encoding::kUTF16, units, length * sizeof(UniChar), fText);
 		uint8_t odd = 0;
 		if ((count & 1) && (err = IFFReadBytes(ioContext, &odd, 1)) != 0)
 			return err;
@@ -103,7 +105,7 @@ int32_t TextObject::ReadIFF(IFFContext& ioContext)
 		std::vector<uint8_t> bytes(static_cast<size_t>(count));
 		if (count > 0 && (err = IFFReadBytes(ioContext, bytes.data(), count)) != 0)
 			return err;
-		CopyMacTextToString(bytes.data(), count, fText);
+		(void)TakeLayoutText(GetDocument() ? GetDocument()->GetTextCache() : nullptr, LayoutTextCache::Encoding::kMac, bytes.data(), size_t(count), fText);
 	}
 	auto more = [&] { return IFFChunkBytesLeft(ioContext) > 0; };
 	if (more() && (err = ReadNameIFF(ioContext)) != 0)
@@ -249,7 +251,7 @@ MemHandle TextObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(GetRecordKind());
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameTo(*record.fHeader.fName);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();

@@ -26,6 +26,7 @@
 class CPseudoResContainer;
 class VFormList_resource;
 class VLayoutDocumentView;
+class LayoutTextCache;
 class VQzDatabase;
 namespace ulmo {
 class VGraphicContext;
@@ -327,6 +328,8 @@ public:
 		fDefaultDrawing = inDrawing;
 		fDefaultFont = inFont;
 	}
+	// The short texts of the reading in progress, shared by its objects; null outside one.
+	LayoutTextCache* GetTextCache() const { return fTextCache; }
 
 private:
 	friend struct LayoutReadingContext;
@@ -365,6 +368,7 @@ private:
 	bool fShowPage0 = false;
 	VUndoLayout fUndo;
 	VLayoutDocumentView* fView = nullptr;
+	LayoutTextCache* fTextCache = nullptr;
 	ulmo::VString fDisplayText;
 	ulmo::VString fTableName;
 

@@ -3,6 +3,7 @@
 // What the reader, the writer and the compiler of stored forms share.
 
 #include "forms/layout/LayoutSpecChunks.h"
+#include "forms/layout/LayoutTextCache.h"
 #include "forms/layout/VLayoutDocument.h"
 
 constexpr int32_t kIFF_Vers = MakeIFFID("Vers");
@@ -38,6 +39,9 @@ struct LayoutReadingContext {
 	int32_t fLastChunkID = 0; // the chunk of the object read last (0 after a page)
 	// A "SATT" chunk held until the next editable object takes it.
 	KeptChunk fPendingEntryControl;
+	// The texts the objects of this reading share (the document's cache while it lasts).
+	LayoutTextCache fTexts;
+	LayoutTextCache* fPreviousTexts = nullptr;
 
 	// Compiling: the room each object other than groups and web areas is built in.
 	LayoutObjectScratch fScratch;

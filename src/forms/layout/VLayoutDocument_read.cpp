@@ -12,6 +12,7 @@
 #include "forms/lists/VFormList_resource.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 using namespace ulmo;
@@ -514,10 +515,12 @@ LayoutReadingContext::LayoutReadingContext(VLayoutDocument& inDocument, bool inC
 {
 	fProperties.fVersion = 0;
 	fProperties.fStringFlags = 0;
+	fPreviousTexts = std::exchange(fDocument.fTextCache, &fTexts);
 }
 
 LayoutReadingContext::~LayoutReadingContext()
 {
+	fDocument.fTextCache = fPreviousTexts;
 	DisposeRecordChain(fFirstRecord);
 	DisposeFormHeaderRecord(fRecord);
 }

@@ -148,7 +148,7 @@ MemHandle VLayoutWebView::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindWebArea);
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameTo(*record.fHeader.fName);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();

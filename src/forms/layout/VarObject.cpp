@@ -2,6 +2,8 @@
 
 #include "database/access/NamedSets.h"
 #include "forms/layout/LayoutKindBytes.h"
+#include "forms/layout/LayoutTextCache.h"
+#include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
@@ -21,7 +23,7 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 	const uint8_t length = inBytes[in.fAt];
 	if (length + 1 > padded)
 		return kIFFChunkTooShort;
-	CopyMacTextToString(inBytes.data() + in.fAt + 1, length, fVariable);
+	(void)TakeLayoutText(GetDocument() ? GetDocument()->GetTextCache() : nullptr, LayoutTextCache::Encoding::kMac, inBytes.data() + in.fAt + 1, length, fVariable);
 	in.fAt += padded;
 	uint8_t scope = 0, optionC = 0, optionA = 0;
 	uint32_t reserved = 0;
@@ -133,7 +135,7 @@ MemHandle VarObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindVariable);
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = *GetObjectRecord(h);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameTo(*record.fHeader.fName);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();

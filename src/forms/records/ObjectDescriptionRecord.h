@@ -186,6 +186,12 @@ struct ObjectDescriptionRecord {
 MemHandle NewObjectDescriptionRecord(uint8_t inKind);
 // Null for a null handle or a record of another layout (a bare header).
 ObjectDescriptionRecord* GetObjectRecord(MemHandle inRecord);
+// The fields of a record NewObjectDescriptionRecord has just made (not null), without the
+// checks of GetObjectRecord.
+inline ObjectDescriptionRecord& NewObjectRecordFields(MemHandle inRecord)
+{
+	return *reinterpret_cast<ObjectDescriptionRecord*>(*inRecord);
+}
 // The parts and entry-control record of a record of this layout (called by the disposal of
 // FormRecords.h); nothing for another record.
 void DisposeObjectRecordParts(MemHandle inRecord);

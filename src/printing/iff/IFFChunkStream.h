@@ -77,6 +77,15 @@ void CloseReadGroup(IFFContext& ioChild);
 [[nodiscard]] int32_t IFFReadInPlace(IFFContext& ioContext, int32_t inCount, const uint8_t*& outData);
 // Bytes of the current chunk not read yet.
 inline int32_t IFFChunkBytesLeft(const IFFContext& inContext) { return inContext.fChunkID > 0 ? inContext.fChunkSize - inContext.fChunkPosition : 0; }
+// Where those bytes lie (not swapped), without reading them: for a reader that takes several
+// fields in one pass and then reads past them; null when none are left or the stream is cut.
+inline const uint8_t* IFFChunkBytesInPlace(const IFFContext& inContext)
+{
+	const int32_t left = IFFChunkBytesLeft(inContext);
+	if (left <= 0 || left > inContext.fFile->fEnd - inContext.fFile->fPosition)
+		return nullptr;
+	return reinterpret_cast<const uint8_t*>(*inContext.fFile->fHandle + inContext.fFile->fOffset + inContext.fFile->fPosition);
+}
 
 // --- Writing
 [[nodiscard]] int32_t IFFBeginChunk(IFFContext& ioContext, int32_t inID, int32_t inSize);

@@ -132,6 +132,49 @@ TEST(DrawnShapeChunks, ShortChunksAndMissingCounts)
 	}
 }
 
+// A shape chunk cut after each of its bytes, in both orders: cut inside the name, the painter
+// or the layout bytes it is refused; cut between fields it reads what it holds, as the whole
+// chunk does.
+TEST(DrawnShapeChunks, EveryCutOfTheFrontPart)
+{
+	for (bool big : { false, true }) {
+		ShapeFormBytes bytes(big);
+		const std::string name = "Box";
+		const std::string body = bytes.Rect(10, 11, 30, 40) + std::string(1, char(name.size())) + name + bytes.Long(9) + bytes.Word(2) + std::string(1, '\x05') + std::string(1, '\x03') + std::string("\x01\x01\x00", 3);
+		const size_t nameEnd = 9 + name.size(), painterEnd = nameEnd + 6;
+		ShapeData whole(bytes.Form({ bytes.Chunk("RECT", body) }));
+		VLayoutDocument reference(nullptr, 0);
+		ASSERT_TRUE(reference.ReadFormData(whole.fHandle, -1)) << reference.GetLastError();
+		const DrawingObject& full = ShapeAt(reference, 0);
+		ASSERT_EQ(full.GetName().ToUTF8(), name);
+		ASSERT_EQ(full.GetRect().fLeft, 11);
+		ASSERT_EQ(full.GetRect().fRight, 40);
+		ASSERT_EQ(full.GetResizingOptions(), 5);
+		ASSERT_EQ(full.GetLayer(), 3);
+		for (size_t cut = 8; cut < body.size(); ++cut) {
+			ShapeData data(bytes.Form({ bytes.Chunk("RECT", body.substr(0, cut)) }));
+			VLayoutDocument document(nullptr, 0);
+			const bool refused = (cut > 8 && cut < nameEnd) || (cut > nameEnd && cut < painterEnd) || cut > painterEnd + 2;
+			if (refused) {
+				EXPECT_FALSE(document.ReadFormData(data.fHandle, -1)) << big << " " << cut;
+				EXPECT_EQ(document.GetLastError(), kIFFChunkTooShort) << big << " " << cut;
+				continue;
+			}
+			ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << big << " " << cut << " " << document.GetLastError();
+			const DrawingObject& shape = ShapeAt(document, 0);
+			EXPECT_EQ(shape.GetRect().fTop, full.GetRect().fTop) << big << " " << cut;
+			EXPECT_EQ(shape.GetRect().fRight, full.GetRect().fRight) << big << " " << cut;
+			EXPECT_EQ(shape.GetName().ToUTF8(), cut >= nameEnd ? name : std::string("Rectangle1")) << big << " " << cut;
+			if (cut >= painterEnd) {
+				EXPECT_EQ(shape.GetLookCode(), full.GetLookCode()) << big << " " << cut;
+				EXPECT_EQ(shape.GetBorderStyle(), full.GetBorderStyle()) << big << " " << cut;
+			}
+			EXPECT_EQ(shape.GetResizingOptions(), cut > painterEnd ? full.GetResizingOptions() : 0) << big << " " << cut;
+			EXPECT_EQ(shape.GetLayer(), cut > painterEnd + 1 ? full.GetLayer() : 0) << big << " " << cut;
+		}
+	}
+}
+
 TEST(DrawnShapeChunks, DrawingStateChunksFollowTheSpecs)
 {
 	VLayoutDocument document(nullptr, 0);

@@ -160,3 +160,35 @@ TEST(VarChunks, ShortChunksAndTheKeptRemainder)
 }
 
 } // namespace
+
+// Variables of one form naming the same variable share its text; one given the scope prefix,
+// or changed afterwards, changes only itself.
+TEST(VarChunks, RepeatedNamesShareTheirText)
+{
+	VarBytes b(false);
+	std::string prefixed = b.Block();
+	prefixed[9 + 8] = 1;
+	VarData data(b.Form({ b.Chunk("VAR ", b.Common() + b.Block()), b.Chunk("VAR ", b.Common() + prefixed), b.Chunk("VAR ", b.Common() + b.Block()) }));
+	VLayoutDocument document(nullptr, 0);
+	MemHandle form = nullptr;
+	ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form)) << document.GetLastError();
+	std::vector<ObjectDescriptionRecord*> records;
+	for (MemHandle h = GetFormPage(form, 1)->fFirst; h; h = GetRecordHeader(h)->fNext)
+		records.push_back(GetObjectRecord(h));
+	ASSERT_EQ(records.size(), 3u);
+	ASSERT_TRUE(records[0] && records[1] && records[2]);
+	EXPECT_EQ(records[0]->fParts->fVariableName.ToUTF8(), "vTotal");
+	EXPECT_EQ(records[1]->fParts->fVariableName.ToUTF8(), "<>vTotal");
+	EXPECT_EQ(records[2]->fParts->fVariableName.ToUTF8(), "vTotal");
+	EXPECT_EQ(records[0]->fParts->fVariableName.GetCPointer(), records[2]->fParts->fVariableName.GetCPointer()) << "one buffer";
+	records[2]->fParts->fVariableName.AppendString(VString("2"));
+	EXPECT_EQ(records[0]->fParts->fVariableName.ToUTF8(), "vTotal");
+	EXPECT_EQ(records[2]->fParts->fVariableName.ToUTF8(), "vTotal2");
+	DisposeFormHeaderRecord(form);
+
+	// Read into the document's pages too.
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	EXPECT_EQ(VarAt(document, 0).GetVariableName().GetCPointer(), VarAt(document, 2).GetVariableName().GetCPointer());
+	EXPECT_EQ(VarAt(document, 1).GetVariableName().ToUTF8(), "<>vTotal");
+	EXPECT_EQ(document.GetTextCache(), nullptr) << "the cache goes with its reading";
+}

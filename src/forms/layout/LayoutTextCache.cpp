@@ -1,0 +1,72 @@
+#include "forms/layout/LayoutTextCache.h"
+
+#include "runtime/text/MacText.h"
+#include "runtime/text/VUniToMacConverter.h"
+
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+bool MakeText(LayoutTextCache::Encoding inEncoding, const void* inBytes, size_t inLength, VString& outText)
+{
+	if (inEncoding == LayoutTextCache::Encoding::kMac)
+		return CopyMacTextToString(inBytes, int32_t(inLength), outText);
+	outText.Clear();
+	if (inLength >= sizeof(UniChar))
+		outText.AppendUniChars(static_cast<const UniChar*>(inBytes), VIndex(inLength / sizeof(UniChar)));
+	return true;
+}
+
+} // namespace
+
+bool LayoutTextCache::Take(Encoding inEncoding, const void* inBytes, size_t inLength, VString& outText)
+{
+	if (inLength == 0 || inLength > kMaxBytes)
+		return MakeText(inEncoding, inBytes, inLength, outText);
+	const auto* bytes = static_cast<const uint8_t*>(inBytes);
+	uint32_t hash = 2166136261u ^ uint32_t(inEncoding);
+	for (size_t i = 0; i < inLength; ++i)
+		hash = (hash ^ bytes[i]) * 16777619u;
+	Slot& slot = fSlots[(hash ^ (hash >> 15)) % kSlots];
+	if (slot.fEncoding == inEncoding && slot.fLength == inLength && std::memcmp(slot.fBytes, bytes, inLength) == 0) {
+		++fHits;
+		outText = slot.fText;
+		return true;
+	}
+	if (!(inEncoding == Encoding::kMac ? MakeMacText(bytes, inLength, outText) : MakeText(inEncoding, inBytes, inLength, outText)))
+		return false;
+	++fMade;
+	slot.fEncoding = inEncoding;
+	slot.fLength = uint8_t(inLength);
+	std::memcpy(slot.fBytes, bytes, inLength);
+	slot.fText = outText;
+	return true;
+}
+
+bool LayoutTextCache::MakeMacText(const uint8_t* inBytes, size_t inLength, VString& outText)
+{
+	UniChar units[kMaxBytes];
+	const VUniToMacConverter* converter = nullptr;
+	for (size_t i = 0; i < inLength; ++i) {
+		uint32_t& entry = fMacUnits[inBytes[i]];
+		if (entry == 0) {
+			if (!converter)
+				converter = GetApplicationConverter();
+			const uint8_t byte = inBytes[i];
+			const bool lead = converter->IsTwoByte() && byte > 0x7F && converter->GetData()->fPrimaryToUnicode[VConverterData::kTableHeaderSize + byte] != 0;
+			entry = lead ? kLeadByte : kUnitKnown | ConvertMacCharToUnicode(converter, byte);
+		}
+		if (entry == kLeadByte)
+			return CopyMacTextToString(inBytes, int32_t(inLength), outText);
+		units[i] = UniChar(entry & 0xFFFF);
+	}
+	outText = VString(std::u16string_view(units, inLength));
+	return true;
+}
+
+bool TakeLayoutText(LayoutTextCache* inCache, LayoutTextCache::Encoding inEncoding, const void* inBytes, size_t inLength, VString& outText)
+{
+	return inCache ? inCache->Take(inEncoding, inBytes, inLength, outText) : MakeText(inEncoding, inBytes, inLength, outText);
+}

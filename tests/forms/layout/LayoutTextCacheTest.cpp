@@ -1,0 +1,131 @@
+// The short texts of a reading: the same stored bytes give one shared text, other bytes,
+// another encoding or a long text their own; a text changed after it was taken changes alone.
+
+#include "forms/layout/LayoutTextCache.h"
+#include "runtime/text/MacText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+using Encoding = LayoutTextCache::Encoding;
+
+std::u16string Units(const std::string& inASCII)
+{
+	return std::u16string(inASCII.begin(), inASCII.end());
+}
+
+TEST(LayoutTextCache, SameBytesShareOneText)
+{
+	const struct {
+		const char* fWhat;
+		Encoding fEncoding;
+		std::string fBytes; // Mac bytes, or ASCII taken as UTF-16 units
+		const char* fText;
+	} kCases[] = {
+		{ "a Mac name", Encoding::kMac, "vX", "vX" },
+		{ "a Mac text with a Roman letter", Encoding::kMac, "caf\x8E", "caf\xC3\xA9" },
+		{ "a UTF-16 label", Encoding::kUTF16, "Label", "Label" },
+		{ "the longest cached UTF-16 text", Encoding::kUTF16, std::string(15, 'x'), "xxxxxxxxxxxxxxx" },
+	};
+	for (const auto& test : kCases) {
+		LayoutTextCache cache;
+		const std::u16string units = Units(test.fBytes);
+		const void* bytes = test.fEncoding == Encoding::kMac ? static_cast<const void*>(test.fBytes.data()) : units.data();
+		const size_t length = test.fEncoding == Encoding::kMac ? test.fBytes.size() : units.size() * 2;
+		VString first, second;
+		ASSERT_TRUE(cache.Take(test.fEncoding, bytes, length, first)) << test.fWhat;
+		ASSERT_TRUE(cache.Take(test.fEncoding, bytes, length, second)) << test.fWhat;
+		EXPECT_EQ(first.ToUTF8(), test.fText) << test.fWhat;
+		EXPECT_EQ(second.ToUTF8(), test.fText) << test.fWhat;
+		EXPECT_EQ(first.GetCPointer(), second.GetCPointer()) << test.fWhat;
+		EXPECT_EQ(cache.CountMade(), 1) << test.fWhat;
+		EXPECT_EQ(cache.CountHits(), 1) << test.fWhat;
+		// Changing one copy leaves the other and the next one taken as they were.
+		second.AppendString(VString("!"));
+		VString third;
+		ASSERT_TRUE(cache.Take(test.fEncoding, bytes, length, third));
+		EXPECT_EQ(first.ToUTF8(), test.fText) << test.fWhat;
+		EXPECT_EQ(third.ToUTF8(), test.fText) << test.fWhat;
+		EXPECT_EQ(second.ToUTF8(), std::string(test.fText) + "!") << test.fWhat;
+	}
+}
+
+TEST(LayoutTextCache, OtherBytesEncodingsAndLongTextsAreTheirOwn)
+{
+	LayoutTextCache cache;
+	// The same two bytes as Mac characters and as one UTF-16 unit.
+	const char bytes[] = { 'v', 'X' };
+	VString mac, unit;
+	ASSERT_TRUE(cache.Take(Encoding::kMac, bytes, 2, mac));
+	ASSERT_TRUE(cache.Take(Encoding::kUTF16, bytes, 2, unit));
+	EXPECT_EQ(mac.ToUTF8(), "vX");
+	ASSERT_EQ(unit.GetLength(), 1);
+	EXPECT_EQ(unit[0], char16_t(uint8_t('v') | (uint8_t('X') << 8)));
+	EXPECT_EQ(cache.CountHits(), 0);
+
+	// A prefix of a cached text is another text.
+	VString prefix;
+	ASSERT_TRUE(cache.Take(Encoding::kMac, bytes, 1, prefix));
+	EXPECT_EQ(prefix.ToUTF8(), "v");
+
+	// Past the cached length each text is made on its own; no bytes give an empty text.
+	const std::string longName(LayoutTextCache::kMaxBytes + 1, 'n');
+	VString a, b, empty("old");
+	ASSERT_TRUE(cache.Take(Encoding::kMac, longName.data(), longName.size(), a));
+	ASSERT_TRUE(cache.Take(Encoding::kMac, longName.data(), longName.size(), b));
+	EXPECT_EQ(a.ToUTF8(), longName);
+	EXPECT_NE(a.GetCPointer(), b.GetCPointer());
+	ASSERT_TRUE(cache.Take(Encoding::kMac, bytes, 0, empty));
+	EXPECT_TRUE(empty.IsEmpty());
+	EXPECT_EQ(cache.CountHits(), 0);
+}
+
+// Short Mac texts go through the cache's byte table: every byte, in texts of each length up to
+// the cached one, reads as the general converter reads it.
+TEST(LayoutTextCache, MacBytesReadAsTheConverterReadsThem)
+{
+	LayoutTextCache cache;
+	std::string all(256, '\0');
+	for (int i = 0; i < 256; ++i)
+		all[size_t(i)] = char(255 - i);
+	for (size_t length = 1; length <= LayoutTextCache::kMaxBytes; length += 7) {
+		for (size_t at = 0; at + length <= all.size(); at += length) {
+			VString cached, direct;
+			ASSERT_TRUE(cache.Take(Encoding::kMac, all.data() + at, length, cached));
+			ASSERT_TRUE(CopyMacTextToString(all.data() + at, int32_t(length), direct));
+			ASSERT_EQ(cached.GetLength(), direct.GetLength()) << at << " " << length;
+			EXPECT_TRUE(cached.View() == direct.View()) << at << " " << length;
+		}
+	}
+}
+
+// More names than slots: each text is its own bytes' whatever the slot held before.
+TEST(LayoutTextCache, ManyNamesEachReadBackExactly)
+{
+	LayoutTextCache cache;
+	std::vector<VString> texts;
+	for (int round = 0; round < 2; ++round) {
+		for (int i = 0; i < 500; ++i) {
+			const std::string name = "v" + std::to_string(i);
+			VString text;
+			ASSERT_TRUE(cache.Take(Encoding::kMac, name.data(), name.size(), text));
+			ASSERT_EQ(text.ToUTF8(), name);
+			texts.push_back(text);
+		}
+	}
+	EXPECT_EQ(cache.CountHits() + cache.CountMade(), 1000);
+	for (size_t i = 0; i < texts.size(); ++i)
+		EXPECT_EQ(texts[i].ToUTF8(), "v" + std::to_string(i % 500));
+	// Through no cache at all the text is the same.
+	VString direct;
+	ASSERT_TRUE(TakeLayoutText(nullptr, Encoding::kMac, "caf\x8E", 4, direct));
+	EXPECT_EQ(direct.ToUTF8(), "caf\xC3\xA9");
+}
+
+} // namespace
