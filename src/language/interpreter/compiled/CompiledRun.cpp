@@ -329,10 +329,12 @@ bool CompiledRun::StoreNumberElement(const CompiledLine& inLine)
 	// Read again after the value: the handle is the array's, whatever the value's path did.
 	uBYTE* storage = reinterpret_cast<uBYTE*>(*GetArrayHandle(array));
 	const size_t at = size_t(position);
-	if (kind == lkLongArray && value.fKind == lkLongInteger) {
-		CellSet<int32_t>(storage, at * 4, value.fLong);
-	} else if (kind == lkRealArray && value.fKind == lkReal) {
-		CellSet<double>(storage, at * 8, value.fReal);
+	// A real into a long element rounds as the general conversion rounds it; a long into a real
+	// element is exact.
+	if (kind == lkLongArray) {
+		CellSet<int32_t>(storage, at * 4, value.fKind == lkLongInteger ? value.fLong : RoundToLong(value.fReal));
+	} else if (kind == lkRealArray) {
+		CellSet<double>(storage, at * 8, value.fKind == lkReal ? value.fReal : double(value.fLong));
 	} else if (kind == lkBooleanArray) {
 		uBYTE& byte = storage[at / 8];
 		byte = value.fBoolean ? uBYTE(byte | (1u << (at % 8))) : uBYTE(byte & ~(1u << (at % 8)));
