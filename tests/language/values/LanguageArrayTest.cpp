@@ -230,6 +230,47 @@ TEST(LanguageArray, BooleanBits)
 	ClearLanguageValue(array);
 }
 
+// Inserts and deletes of booleans at every position and of every count, against a plain list
+// of booleans: the bits move by whole bytes between partial bytes at both ends, so positions and
+// counts on and off byte boundaries, short and long runs, both ends of the array.
+TEST(LanguageArray, BooleanInsertsAndDeletesMoveTheBitsTheyShould)
+{
+	std::mt19937 random(23);
+	LanguageValue array;
+	MakeLanguageArrayValue(array, lkBooleanArray, 0, 0);
+	std::vector<bool> expected(1, false); // element 0 included
+	auto check = [&](int inStep) {
+		ASSERT_EQ(GetArrayCount(array), int32_t(expected.size()) - 1) << inStep;
+		for (size_t i = 0; i < expected.size(); ++i)
+			ASSERT_EQ(GetBooleanArrayElement(array, int32_t(i)), expected[i]) << "step " << inStep << " element " << i;
+	};
+	for (int step = 0; step < 3000; ++step) {
+		const int32_t count = int32_t(expected.size()) - 1;
+		const int32_t howMany = random() % 5 == 0 ? int32_t(random() % 40) + 1 : int32_t(random() % 3) + 1;
+		const int choice = int(random() % 7);
+		if (choice < 3 || count < 50) {
+			const int32_t position = choice == 0 ? 1 : choice == 1 ? count + 1 : int32_t(random() % uint32_t(count + 1)) + 1;
+			ASSERT_EQ(InsertLanguageArrayElements(array, position, howMany), kLvOK);
+			expected.insert(expected.begin() + position, size_t(howMany), false);
+			// Fill what was inserted, so a wrong move shows in the next steps.
+			for (int32_t i = position; i < position + howMany; ++i) {
+				LanguageValue value;
+				value.fKind = lkBoolean;
+				value.fPayload[0] = uBYTE(random() % 2);
+				ASSERT_EQ(SetLanguageArrayElement(array, i, -1, value, 0), kLvOK);
+				expected[size_t(i)] = value.fPayload[0] != 0;
+			}
+		} else {
+			const int32_t position = choice == 3 ? 1 : choice == 4 ? count : int32_t(random() % uint32_t(count)) + 1;
+			ASSERT_EQ(DeleteLanguageArrayElements(array, position, howMany), kLvOK);
+			const int32_t removed = std::min(howMany, count - position + 1);
+			expected.erase(expected.begin() + position, expected.begin() + position + removed);
+		}
+		check(step);
+	}
+	ClearLanguageValue(array);
+}
+
 TEST(LanguageArray, TwoDimRowsFollowRowZero)
 {
 	LanguageValue grid;
