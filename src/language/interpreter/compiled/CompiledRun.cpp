@@ -19,7 +19,7 @@ namespace compiled {
 // kind of value than the array holds, an index out of range or not a number, no array.
 bool CompiledRun::StoreElement(const CompiledLine& inLine)
 {
-	if (!inLine.fEnd.fHasCalls && !inLine.fValue.fHasCalls && StoreNumberElement(inLine))
+	if (!inLine.fValue.fHasCalls && !inLine.fEnd.fHasCalls && StoreNumberElement(inLine))
 		return true;
 	// A command that failed ends the line with its error, as in the walk.
 	auto failedCall = [&] {
