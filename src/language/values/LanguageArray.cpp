@@ -4,6 +4,7 @@
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"
 
+#include <cstring>
 #include <limits>
 
 using namespace ulmo;
@@ -15,6 +16,64 @@ constexpr int32_t kFixedTextHeader = 2; // the 16-bit stride before the slots
 int32_t BooleanBytesForCount(int32_t inCount)
 {
 	return 2 * ((inCount + 16) / 16);
+}
+
+// Moves inCount bits from bit inFrom to bit inTo, the ranges overlapping or not, as memmove
+// moves bytes: the destination's whole bytes are written at once, the bits of its partial
+// bytes at both ends one by one, in the order that reads every source bit before it is
+// overwritten.
+void MoveBits(uBYTE* ioBits, int32_t inFrom, int32_t inTo, int32_t inCount)
+{
+	if (inCount <= 0 || inFrom == inTo)
+		return;
+	const int64_t end = int64_t(inTo) + inCount;
+	const int64_t firstWhole = (int64_t(inTo) + 7) / 8;
+	const int64_t endWhole = end / 8;
+	const int64_t shift = int64_t(inFrom) - inTo;
+	auto moveBit = [&](int64_t inDest) { PutBit(ioBits, int32_t(inDest), TestBit(ioBits, int32_t(inDest + shift))); };
+	// The 8 source bits of destination byte inByte, all inside the source range.
+	auto sourceByte = [&](int64_t inByte) {
+		const int64_t bit = inByte * 8 + shift;
+		const int64_t at = bit >> 3;
+		const int offset = int(bit & 7);
+		return offset == 0 ? ioBits[at] : uBYTE((ioBits[at] >> offset) | (ioBits[at + 1] << (8 - offset)));
+	};
+	const bool up = inTo > inFrom;
+	if (firstWhole >= endWhole) {
+		for (int64_t i = 0; i < inCount; ++i)
+			moveBit(up ? end - 1 - i : inTo + i);
+		return;
+	}
+	if (up) {
+		for (int64_t d = end - 1; d >= endWhole * 8; --d)
+			moveBit(d);
+		for (int64_t k = endWhole - 1; k >= firstWhole; --k)
+			ioBits[k] = sourceByte(k);
+		for (int64_t d = firstWhole * 8 - 1; d >= inTo; --d)
+			moveBit(d);
+	} else {
+		for (int64_t d = inTo; d < firstWhole * 8; ++d)
+			moveBit(d);
+		for (int64_t k = firstWhole; k < endWhole; ++k)
+			ioBits[k] = sourceByte(k);
+		for (int64_t d = endWhole * 8; d < end; ++d)
+			moveBit(d);
+	}
+}
+
+// Clears inCount bits from bit inFrom.
+void ClearBits(uBYTE* ioBits, int32_t inFrom, int32_t inCount)
+{
+	int64_t bit = inFrom;
+	const int64_t end = int64_t(inFrom) + inCount;
+	for (; bit < end && bit % 8 != 0; ++bit)
+		PutBit(ioBits, int32_t(bit), false);
+	if (const int64_t whole = (end - bit) / 8; whole > 0) {
+		std::memset(ioBits + bit / 8, 0, size_t(whole));
+		bit += whole * 8;
+	}
+	for (; bit < end; ++bit)
+		PutBit(ioBits, int32_t(bit), false);
 }
 
 // Header bytes and element size of an array kind's handle.
@@ -386,10 +445,8 @@ int32_t InsertLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 		if (GrowMemHandle(h, BooleanBytesForCount(total)) != 0)
 			return kLvNoMemory;
 		auto* bits = reinterpret_cast<uBYTE*>(*h);
-		for (int32_t i = count; i >= position; --i)
-			PutBit(bits, i + inCount, TestBit(bits, i));
-		for (int32_t i = position; i < position + inCount; ++i)
-			PutBit(bits, i, false);
+		MoveBits(bits, position, position + inCount, count + 1 - position);
+		ClearBits(bits, position, inCount);
 		SetArrayCount(ioArray, total);
 		return kLvOK;
 	}
@@ -431,8 +488,7 @@ int32_t DeleteLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 	MemHandle h = GetArrayHandle(ioArray);
 	if (ioArray.fKind == lkBooleanArray) {
 		auto* bits = reinterpret_cast<uBYTE*>(*h);
-		for (int32_t i = inPosition; i + inCount <= count; ++i)
-			PutBit(bits, i, TestBit(bits, i + inCount));
+		MoveBits(bits, inPosition + inCount, inPosition, count + 1 - inPosition - inCount);
 		SetArrayCount(ioArray, count - inCount);
 		(void)SetMemHandleSize(h, BooleanBytesForCount(count - inCount)); // shrinking never fails
 		return kLvOK;

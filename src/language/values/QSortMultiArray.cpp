@@ -53,6 +53,9 @@ void NoYield(size_t)
 {
 }
 
+// Below this many entries a merge sort costs less than the radix passes' counts.
+constexpr size_t kRadixFrom = 512;
+
 // The sort key of element i of an integer-like array.
 int64_t IntegerKey(const LanguageValue& inArray, int32_t inIndex)
 {
@@ -272,17 +275,31 @@ void QSortMultiArray::SortByKeys(const KeyColumn& inColumn, int32_t* ioItems, in
 		keyed[size_t(i)] = { pack(0), pack(kPacked), span.first, span.second, i + 1 };
 	}
 	const bool ascending = inColumn.fAscending;
-	StableMergeSort(
-		keyed.data(), keyed.size(),
-		[keys, ascending](const Keyed& a, const Keyed& b) {
-			int c = a.fHigh != b.fHigh ? (a.fHigh < b.fHigh ? -1 : 1) : a.fLow != b.fLow ? (a.fLow < b.fLow ? -1 : 1) : 0;
-			if (c == 0 && (a.fLength > 2 * kPacked || b.fLength > 2 * kPacked)) {
-				const int full = keys.substr(a.fStart, a.fLength).compare(keys.substr(b.fStart, b.fLength));
-				c = full < 0 ? -1 : (full > 0 ? 1 : 0);
-			}
-			return ascending ? c : -c;
-		},
-		inAfterMerge);
+	auto compare = [keys, ascending](const Keyed& a, const Keyed& b) {
+		int c = a.fHigh != b.fHigh ? (a.fHigh < b.fHigh ? -1 : 1) : a.fLow != b.fLow ? (a.fLow < b.fLow ? -1 : 1) : 0;
+		if (c == 0 && (a.fLength > 2 * kPacked || b.fLength > 2 * kPacked)) {
+			const int full = keys.substr(a.fStart, a.fLength).compare(keys.substr(b.fStart, b.fLength));
+			c = full < 0 ? -1 : (full > 0 ? 1 : 0);
+		}
+		return ascending ? c : -c;
+	};
+	if (keyed.size() < kRadixFrom) {
+		StableMergeSort(keyed.data(), keyed.size(), compare, inAfterMerge);
+	} else {
+		// The first number decides first: a radix pass orders by it, then each run of entries
+		// that share it is merged by the rest of the comparison. Stable both ways, so the order
+		// is the one the comparison alone gives.
+		StableRadixSort(
+			keyed.data(), keyed.size(), [ascending](const Keyed& a) { return ascending ? a.fHigh : ~a.fHigh; }, 0, inAfterMerge);
+		for (size_t first = 0; first < keyed.size();) {
+			size_t last = first + 1;
+			while (last < keyed.size() && keyed[last].fHigh == keyed[first].fHigh)
+				++last;
+			if (last - first > 1)
+				StableMergeSort(keyed.data() + first, last - first, compare, inAfterMerge);
+			first = last;
+		}
+	}
 	for (int32_t i = 0; i < inCount; ++i)
 		ioItems[i] = keyed[size_t(i)].fItem;
 }
@@ -309,8 +326,13 @@ int16_t QSortMultiArray::Run()
 			uint32_t key = uint32_t(int32_t(IntegerKey(array, i + 1))) ^ 0x80000000u;
 			packed[size_t(i)] = (uint64_t(ascending ? key : ~key) << 32) | uint32_t(i + 1);
 		}
-		StableMergeSort(
-			packed.get(), size_t(n), [](uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }, afterMerge);
+		// The element numbers are in order already: a radix pass over the keys' four bytes.
+		if (size_t(n) < kRadixFrom)
+			StableMergeSort(
+				packed.get(), size_t(n), [](uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }, afterMerge);
+		else
+			StableRadixSort(
+				packed.get(), size_t(n), [](uint64_t a) { return a; }, 4, afterMerge);
 		for (int32_t i = 0; i < n; ++i)
 			items[i] = int32_t(uint32_t(packed[size_t(i)]));
 	} else if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kInteger) {

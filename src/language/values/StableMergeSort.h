@@ -71,3 +71,44 @@ void StableMergeSort(T* ioItems, size_t inCount, Compare&& inCompare)
 {
 	StableMergeSort(ioItems, inCount, inCompare, [](size_t) {});
 }
+
+// Stable radix sort by a 64-bit key, least significant byte first, over the bytes from
+// inLowByte up (the lower bytes are taken as already in order: entries whose keys differ only
+// there keep their order). A byte that every entry shares costs no pass. inAfterPass(n) is
+// called after each pass over the n entries.
+template <class T, class Key, class AfterPass>
+void StableRadixSort(T* ioItems, size_t inCount, Key&& inKey, int inLowByte, AfterPass&& inAfterPass)
+{
+	if (inCount < 2)
+		return;
+	constexpr int kBytes = 8;
+	std::unique_ptr<size_t[]> counts(new size_t[kBytes * 256]());
+	for (size_t i = 0; i < inCount; ++i) {
+		const uint64_t key = inKey(ioItems[i]);
+		for (int b = inLowByte; b < kBytes; ++b)
+			++counts[size_t(b) * 256 + ((key >> (8 * b)) & 0xFF)];
+	}
+	std::unique_ptr<T[]> work(new T[inCount]);
+	T* source = ioItems;
+	T* dest = work.get();
+	for (int b = inLowByte; b < kBytes; ++b) {
+		size_t* count = counts.get() + size_t(b) * 256;
+		if (count[(inKey(source[0]) >> (8 * b)) & 0xFF] == inCount)
+			continue;
+		size_t sum = 0;
+		for (size_t d = 0; d < 256; ++d) {
+			const size_t n = count[d];
+			count[d] = sum;
+			sum += n;
+		}
+		for (size_t i = 0; i < inCount; ++i)
+			dest[count[(inKey(source[i]) >> (8 * b)) & 0xFF]++] = source[i];
+		T* swap = source;
+		source = dest;
+		dest = swap;
+		inAfterPass(inCount);
+	}
+	if (source != ioItems)
+		for (size_t i = 0; i < inCount; ++i)
+			ioItems[i] = source[i];
+}

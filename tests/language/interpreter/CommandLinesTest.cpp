@@ -239,6 +239,35 @@ TEST(CommandLines, ArraySortsAndNumberElementsAtTheirEdges)
 	ExpectWalkAndCompiledAgree("qz-array-sorts", cases);
 }
 
+// Elements read and written on the number path and beside it: every numeric kind and the
+// booleans, indexes rounded, element 0, numbers converted into the element's kind (rounded,
+// wrapped, booleans as numbers and numbers as booleans), the errors of an index out of range,
+// of a text index, of no array and of kinds the operators refuse; process and interprocess
+// arrays, texts, dates, two-dimensional and pointer arrays beside them; inserts and deletes at
+// both ends with elements written between.
+TEST(CommandLines, ElementsReadAndWrittenOnEveryRoad)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_long($l;4)\narray_declare_real($r;4)\narray_declare_integer($n;4)\narray_declare_boolean($b;4)\nFor ($i;0;4)\n  $l{$i}:=$i*3\n"
+		  "  $r{$i}:=$i/4\n  $n{$i}:=$i-2\n  $b{$i}:=($i%2=0)\nEnd for\n$sum:=0\n$k:=0\nFor ($i;1;4)\n  $sum:=$sum+$l{$i}*($r{$i}+$n{$i})\n  If ($b{$i})\n"
+		  "    $k:=$k+1\n  End if\nEnd for\n$l{1.5}:=7.5\n$l{2.4}:=-2.5\n$n{3}:=40000\n$n{4}:=1.5\n$r{1}:=$l{1}\n$r{0}:=$n{0}+$l{0}\n$b{1}:=$l{1}>$r{2}\n"
+		  "$half:=$l{0.5}+$r{3.5}\n$z:=$l{0}+$b{0}\n$l{3}:=$b{1}\n$b{2}:=1\n$l{5}:=1\n$l{-1}:=1\n$x:=$l{5}\n$y:=$r{-1}+1\n$w:=$l{\"1\"}\n$l{\"1\"}:=3\n"
+		  "$u:=$missing{1}+1\n$t:=1\n$v:=$t{1}\n$t{1}:=2\narray_declare_boolean($bb;20)\nFor ($i;1;20)\n  $bb{$i}:=($i%3=0)\nEnd for\n$bits:=0\n"
+		  "For ($i;1;20)\n  If ($bb{$i})\n    $bits:=$bits+$i\n  End if\nEnd for\n$after:=1\n",
+			{ "$b=[True;True;False;True]", "$half=4", "$k=2", "$l=[3;-3;1;12]", "$n=[-1;0;-25536;2]", "$r=[3;0.5;0.75;1]", "$sum=93.09375", "$bits=63", "$after=1",
+				"<>lines=29:15 32:53 33:53 34:53 35:53 36:7 37:7 38:52 40:52 41:52 " } },
+		{ "array_declare_long(pl;3)\narray_declare_real(<>ir;3)\narray_declare_text($tx;3)\narray_declare_date($d;2)\narray_declare_long($m;2;2)\npl{1}:=5\n"
+		  "<>ir{2}:=pl{1}*1.5\n<>ir{3}:=<>ir{2}+pl{1}\n$tx{1}:=\"ab\"\n$tx{2}:=$tx{1}+\"c\"\n$len:=text_length($tx{2})+pl{1}\n$d{1}:=!2024-03-01!\n"
+		  "$d{2}:=$d{1}+3\n$dd:=$d{2}-$d{1}\n$m{1}{2}:=4\n$m2:=$m{1}{2}+pl{1}\n$bad:=$tx{1}+1\n$s:=pl{1}+$tx{1}\n$tx{3}:=5\npl{2}:=$tx{1}\n$d{1}:=1\n"
+		  "$q:=array_find(pl;5)+array_size(<>ir)\narray_declare_pointer($p;1)\n$p{1}:=->pl\n$pv:=$p{1}->{1}\narray_declare_long($g;0)\nFor ($i;1;5)\n"
+		  "  array_elements_insert($g;1)\n  $g{1}:=$i\n  array_elements_insert($g;array_size($g)+1)\n  $g{array_size($g)}:=-$i\nEnd for\n"
+		  "array_elements_delete($g;1;2)\narray_elements_delete($g;array_size($g))\n$gs:=0\nFor ($i;1;array_size($g))\n  $gs:=$gs*10+$g{$i}\nEnd for\n$after:=1\n",
+			{ "$d=[2024-03-01;2024-03-04]", "$dd=3", "$g=[3;2;1;-1;-2;-3;-4]", "$gs=3208766", "$len=8", "$m2=9", "$pv=5", "$q=4", "$tx=[ab;abc;]", "<>ir=[0;7.5;12.5]",
+				"pl=[5;0;0]", "$after=1", "<>lines=19:15 20:15 21:54 22:54 23:54 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-array-elements", cases);
+}
+
 // text_find and text_replace with their optional items and the star, and the other text
 // commands that make a text, inside expressions: compiled and walked alike, with what the
 // bodies give (the collator's matches without the star, code units with it; errors where

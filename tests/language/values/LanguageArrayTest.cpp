@@ -230,6 +230,47 @@ TEST(LanguageArray, BooleanBits)
 	ClearLanguageValue(array);
 }
 
+// Inserts and deletes of booleans at every position and of every count, against a plain list
+// of booleans: the bits move by whole bytes between partial bytes at both ends, so positions and
+// counts on and off byte boundaries, short and long runs, both ends of the array.
+TEST(LanguageArray, BooleanInsertsAndDeletesMoveTheBitsTheyShould)
+{
+	std::mt19937 random(23);
+	LanguageValue array;
+	MakeLanguageArrayValue(array, lkBooleanArray, 0, 0);
+	std::vector<bool> expected(1, false); // element 0 included
+	auto check = [&](int inStep) {
+		ASSERT_EQ(GetArrayCount(array), int32_t(expected.size()) - 1) << inStep;
+		for (size_t i = 0; i < expected.size(); ++i)
+			ASSERT_EQ(GetBooleanArrayElement(array, int32_t(i)), expected[i]) << "step " << inStep << " element " << i;
+	};
+	for (int step = 0; step < 3000; ++step) {
+		const int32_t count = int32_t(expected.size()) - 1;
+		const int32_t howMany = random() % 5 == 0 ? int32_t(random() % 40) + 1 : int32_t(random() % 3) + 1;
+		const int choice = int(random() % 7);
+		if (choice < 3 || count < 50) {
+			const int32_t position = choice == 0 ? 1 : choice == 1 ? count + 1 : int32_t(random() % uint32_t(count + 1)) + 1;
+			ASSERT_EQ(InsertLanguageArrayElements(array, position, howMany), kLvOK);
+			expected.insert(expected.begin() + position, size_t(howMany), false);
+			// Fill what was inserted, so a wrong move shows in the next steps.
+			for (int32_t i = position; i < position + howMany; ++i) {
+				LanguageValue value;
+				value.fKind = lkBoolean;
+				value.fPayload[0] = uBYTE(random() % 2);
+				ASSERT_EQ(SetLanguageArrayElement(array, i, -1, value, 0), kLvOK);
+				expected[size_t(i)] = value.fPayload[0] != 0;
+			}
+		} else {
+			const int32_t position = choice == 3 ? 1 : choice == 4 ? count : int32_t(random() % uint32_t(count)) + 1;
+			ASSERT_EQ(DeleteLanguageArrayElements(array, position, howMany), kLvOK);
+			const int32_t removed = std::min(howMany, count - position + 1);
+			expected.erase(expected.begin() + position, expected.begin() + position + removed);
+		}
+		check(step);
+	}
+	ClearLanguageValue(array);
+}
+
 TEST(LanguageArray, TwoDimRowsFollowRowZero)
 {
 	LanguageValue grid;
@@ -772,6 +813,78 @@ TEST(MultiArraySort, ALongTextSortKeepsTheCollatorsOrder)
 		}
 		ClearLanguageValue(texts);
 		ClearLanguageValue(tags);
+	}
+}
+
+// Sorts on one key at and past the sizes where the packed keys go through radix passes: the
+// order and the ties' order a stable sort by the same comparison gives, both directions, for
+// numbers (negative, repeated) and for texts that share long prefixes (past the packed units).
+TEST(MultiArraySort, LargeSortsOnOneKeyMatchAStableSort)
+{
+	std::mt19937 random(13);
+	const VCollator& collator = *VIntlMgr::GetDefaultMgr()->GetCollator();
+	const std::u16string stems[] = { u"", u"w", u"w7", u"abcdefghij", u"abcdefghijk", u"abcdefghijkl9", u"zz" };
+	for (int32_t n : { 511, 512, 4096, 6000 })
+	for (bool ascending : { true, false })
+	for (bool texts : { false, true }) {
+		SCOPED_TRACE(std::to_string(n) + (ascending ? " up" : " down") + (texts ? " texts" : " numbers"));
+		LanguageValue keys, tags;
+		MakeLanguageArrayValue(keys, texts ? lkUnicodeTextArray : lkLongArray, 0, n);
+		MakeLanguageArrayValue(tags, lkLongArray, 0, n);
+		std::vector<std::u16string> words(size_t(n) + 1);
+		std::vector<int32_t> numbers(size_t(n) + 1);
+		for (int32_t i = 1; i <= n; ++i) {
+			if (texts) {
+				words[size_t(i)] = stems[random() % std::size(stems)];
+				for (size_t length = random() % 3; length > 0; --length)
+					words[size_t(i)].push_back(char16_t(u'0' + random() % 3));
+				SetTextArrayElement(keys, i, VString(words[size_t(i)]));
+			} else {
+				numbers[size_t(i)] = int32_t(random() % 2001) - 1000 + (random() % 7 == 0 ? int32_t(random()) : 0);
+				SetNumericArrayElementFromLong(keys, i, numbers[size_t(i)]);
+			}
+			SetNumericArrayElementFromLong(tags, i, i);
+		}
+		std::vector<int32_t> expected(static_cast<size_t>(n));
+		std::iota(expected.begin(), expected.end(), 1);
+		std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+			if (!ascending)
+				std::swap(a, b);
+			if (texts)
+				return collator.CompareString(words[size_t(a)], words[size_t(b)], true) == CR_SMALLER;
+			return numbers[size_t(a)] < numbers[size_t(b)];
+		});
+		MultiArraySortRequest request;
+		request.fArrays = { keys, tags };
+		request.fKeys = { { 0, ascending } };
+		ASSERT_EQ(SortLanguageArrays(request), 0);
+		for (int32_t i = 1; i <= n; ++i)
+			ASSERT_EQ(GetNumericArrayElementAsLong(tags, i), expected[size_t(i) - 1]) << i;
+		ClearLanguageValue(keys);
+		ClearLanguageValue(tags);
+	}
+}
+
+// The radix passes against a stable sort: keys whose bytes are shared by all (no pass), keys
+// repeated (their entries keep their order), bytes below the low byte left as they stand.
+TEST(StableMergeSort, RadixPassesKeepEqualKeysInOrder)
+{
+	std::mt19937_64 random(17);
+	for (int lowByte : { 0, 4 }) {
+		std::vector<std::pair<uint64_t, uint32_t>> items(4000);
+		for (uint32_t i = 0; i < items.size(); ++i)
+			items[i] = { (uint64_t(0xAB) << 56) | ((random() % 300) << 40) | (random() & 0xFFFFFFFF), i };
+		std::vector<std::pair<uint64_t, uint32_t>> expected = items;
+		const uint64_t mask = lowByte == 0 ? ~uint64_t(0) : ~uint64_t(0xFFFFFFFF);
+		std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) { return (a.first & mask) < (b.first & mask); });
+		size_t passes = 0;
+		StableRadixSort(
+			items.data(), items.size(), [](const auto& a) { return a.first; }, lowByte, [&](size_t inCount) {
+				EXPECT_EQ(inCount, items.size());
+				++passes;
+			});
+		EXPECT_EQ(items, expected);
+		EXPECT_EQ(passes, size_t(lowByte == 0 ? 6 : 2)) << "the shared top byte and the zero byte between cost no pass";
 	}
 }
 

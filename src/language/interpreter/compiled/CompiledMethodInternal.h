@@ -515,6 +515,9 @@ private:
 	// A view of an operand; null when it must be read by the walk.
 	const LanguageValue* View(const CompiledOperand& inOperand);
 	bool ReadElement(const CompiledOperation& inOperation);
+	// A kElement operation on the number path: a numeric or boolean array's element straight
+	// into its number register; false for what the cells read (other kinds, errors).
+	bool ReadNumberElement(const CompiledOperation& inOperation);
 	// A kField operation: the field's value into its register; false when the walk must read it.
 	bool ReadField(const CompiledOperation& inOperation);
 	// A kMember operation: a plain object's property into its register, as the walk reads
@@ -639,6 +642,9 @@ private:
 	// StoreLocal's step for an object or collection value; false, nothing changed, for the walk.
 	[[gnu::noinline]] bool StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue);
 	bool StoreElement(const CompiledLine& inLine);
+	// StoreElement on numbers (index and value without calls): a number or boolean into a numeric
+	// or boolean array; false, nothing evaluated that shows nor changed, for StoreElement.
+	bool StoreNumberElement(const CompiledLine& inLine);
 	bool StoreField(const CompiledLine& inLine);
 	bool StoreMember(const CompiledLine& inLine);
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,

@@ -19,6 +19,8 @@ namespace compiled {
 // kind of value than the array holds, an index out of range or not a number, no array.
 bool CompiledRun::StoreElement(const CompiledLine& inLine)
 {
+	if (!inLine.fValue.fHasCalls && !inLine.fEnd.fHasCalls && StoreNumberElement(inLine))
+		return true;
 	// A command that failed ends the line with its error, as in the walk.
 	auto failedCall = [&] {
 		ClearRegisters();
@@ -177,21 +179,174 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 	return true;
 }
 
+namespace {
+
+// An index as the walk reads $a{i}: a number rounded to a long; false for what is no number.
+[[gnu::always_inline]] inline bool ElementPosition(const LanguageValue& inIndex, int32_t& outPosition)
+{
+	switch (inIndex.fKind) {
+		case lkReal: outPosition = RoundToLong(CellGet<double>(&inIndex, kValueOffset)); break;
+		case lkLongInteger: outPosition = CellGet<int32_t>(&inIndex, kValueOffset); break;
+		default:
+			if (!IsNumericValueKind(inIndex.fKind) || !LanguageValueToLong(inIndex, &outPosition, false))
+				return false;
+			break;
+	}
+	return outPosition >= 0;
+}
+
+[[gnu::always_inline]] inline bool ElementPosition(const NumberValue& inIndex, int32_t& outPosition)
+{
+	if (inIndex.fKind == lkLongInteger)
+		outPosition = inIndex.fLong;
+	else if (inIndex.fKind == lkReal)
+		outPosition = RoundToLong(inIndex.fReal);
+	else
+		return false;
+	return outPosition >= 0;
+}
+
+// The array of a bound variable with an element at inPosition, its storage made; null for
+// what the general element access reads or refuses.
+[[gnu::always_inline]] inline const uBYTE* ElementStorage(const LanguageValue& inArray, int32_t inPosition)
+{
+	if (inPosition > GetArrayCount(inArray))
+		return nullptr;
+	const MemHandle h = GetArrayHandle(inArray);
+	return h ? reinterpret_cast<const uBYTE*>(*h) : nullptr;
+}
+
+} // namespace
+
 // The element an index register designates, read as the walk reads $a{i}; false, nothing
 // raised, for what the walk refuses (no array, an index out of range or not a number) or
 // reads otherwise (blobs, rows of two-dimensional arrays): the walk then reads the line.
+// Elements of the usual kinds go straight from the array's storage into the register.
 bool CompiledRun::ReadElement(const CompiledOperation& inOperation)
 {
 	LanguageValue& index = fRegisters[inOperation.fTarget];
 	int32_t position = -1;
-	if (!IsNumericValueKind(index.fKind) || !LanguageValueToLong(index, &position, false) || position < 0)
+	if (!ElementPosition(index, position))
 		return false;
 	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
-	const LanguageValue* array = variable ? &variable->GetCell() : nullptr;
-	if (!array || !IsArrayKind(array->fKind) || array->fKind == lkTwoDimArray || position > GetArrayCount(*array))
+	if (!variable)
+		return false;
+	const LanguageValue& array = variable->GetCell();
+	if (const uBYTE* storage = ElementStorage(array, position)) {
+		LanguageValue& target = index;
+		const size_t at = size_t(position);
+		switch (array.fKind) {
+			case lkLongArray:
+				target.fKind = lkLongInteger;
+				target.fMode = 0;
+				CellSet<int32_t>(&target, kValueOffset, CellGet<int32_t>(storage, at * 4));
+				return true;
+			case lkRealArray:
+				target.fKind = lkReal;
+				target.fMode = 0;
+				CellSet<double>(&target, kValueOffset, CellGet<double>(storage, at * 8));
+				return true;
+			case lkIntegerArray:
+				target.fKind = lkLongInteger;
+				target.fMode = 0;
+				CellSet<int32_t>(&target, kValueOffset, CellGet<int16_t>(storage, at * 2));
+				return true;
+			case lkBooleanArray:
+				target.fKind = lkBoolean;
+				target.fMode = 0;
+				target.fPayload[0] = (storage[at / 8] >> (at % 8)) & 1;
+				return true;
+			case lkUnicodeTextArray:
+				target.fKind = lkUnicodeText;
+				target.fMode = 0;
+				VInlineString::InitCopy(CellBytes(target) + kInlineStringOffset, storage + at * VInlineString::kSize);
+				return true;
+			default: break;
+		}
+	}
+	if (!IsArrayKind(array.fKind) || array.fKind == lkTwoDimArray || position > GetArrayCount(array))
 		return false;
 	ClearLanguageValue(index);
-	return GetArrayElementValue(*array, position, -1, index, nullptr);
+	return GetArrayElementValue(array, position, -1, index, nullptr);
+}
+
+bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
+{
+	NumberValue& target = fNumbers[inOperation.fTarget];
+	int32_t position = -1;
+	if (!ElementPosition(target, position))
+		return false;
+	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	if (!variable)
+		return false;
+	const LanguageValue& array = variable->GetCell();
+	const uBYTE* storage = ElementStorage(array, position);
+	if (!storage)
+		return false;
+	const size_t at = size_t(position);
+	switch (array.fKind) {
+		case lkLongArray:
+			target.fKind = lkLongInteger;
+			target.fLong = CellGet<int32_t>(storage, at * 4);
+			return true;
+		case lkRealArray:
+			target.fKind = lkReal;
+			target.fReal = CellGet<double>(storage, at * 8);
+			return true;
+		case lkIntegerArray:
+			target.fKind = lkLongInteger;
+			target.fLong = CellGet<int16_t>(storage, at * 2);
+			return true;
+		case lkBooleanArray:
+			target.fKind = lkBoolean;
+			target.fBoolean = ((storage[at / 8] >> (at % 8)) & 1) != 0;
+			return true;
+		default:
+			return false;
+	}
+}
+
+bool CompiledRun::StoreNumberElement(const CompiledLine& inLine)
+{
+	NumberValue index;
+	int32_t position = -1;
+	if (!EvaluateNumbers(inLine.fEnd, index) || !ElementPosition(index, position))
+		return false;
+	VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	LanguageValue& array = variable->GetRecord().fCell;
+	const uBYTE kind = array.fKind;
+	if (kind != lkLongArray && kind != lkRealArray && kind != lkIntegerArray && kind != lkBooleanArray)
+		return false;
+	if (!ElementStorage(array, position))
+		return false;
+	NumberValue value;
+	if (!EvaluateNumbers(inLine.fValue, value))
+		return false;
+	if (kind == lkBooleanArray ? value.fKind != lkBoolean : value.fKind != lkReal && value.fKind != lkLongInteger)
+		return false;
+	// Read again after the value: the handle is the array's, whatever the value's path did.
+	uBYTE* storage = reinterpret_cast<uBYTE*>(*GetArrayHandle(array));
+	const size_t at = size_t(position);
+	// A real into a long element rounds as the general conversion rounds it; a long into a real
+	// element is exact.
+	if (kind == lkLongArray) {
+		CellSet<int32_t>(storage, at * 4, value.fKind == lkLongInteger ? value.fLong : RoundToLong(value.fReal));
+	} else if (kind == lkRealArray) {
+		CellSet<double>(storage, at * 8, value.fKind == lkReal ? value.fReal : double(value.fLong));
+	} else if (kind == lkBooleanArray) {
+		uBYTE& byte = storage[at / 8];
+		byte = value.fBoolean ? uBYTE(byte | (1u << (at % 8))) : uBYTE(byte & ~(1u << (at % 8)));
+	} else {
+		// Another number kind converts as the general element write converts it.
+		LanguageValue cell;
+		SetNumberCell(value, cell);
+		if (const int32_t result = SetLanguageArrayElement(array, position, -1, cell, kSetElementConvert | kSetElementMove); result != kLvOK)
+			RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorWrongKind, fRun.fFrame);
+	}
+	EndCalls();
+	return true;
 }
 
 bool CompiledRun::ReadField(const CompiledOperation& inOperation)
@@ -756,6 +911,9 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 					return false;
 				break;
 			case CompiledOpCode::kElement:
+				if (!ReadNumberElement(operation))
+					return false;
+				break;
 			case CompiledOpCode::kField:
 			case CompiledOpCode::kMember:
 			case CompiledOpCode::kIndex:
