@@ -217,16 +217,22 @@ TEST(VCollator, AllMatchesInOnePassAreTheMatchesFoundOneByOne)
 // once as one by one; under a tailoring whose contraction takes ASCII letters too.
 TEST(VCollator, SearchesOverPlainRunsAgreeWithICU)
 {
+	// Dutch starts without the tables: its plain ASCII texts are searched by folded units
+	// until its fallbacks to ICU have used it enough for the tables.
 	struct Dialect {
 		DialectCode code;
 		const char* locale;
-	} dialects[] = { { DC_ENGLISH_US, "en_US" }, { 0x0405, "cs_CZ" } };
-	const std::u16string plain = u"abcdehvV v1 .,;-~";
-	const std::u16string other = u"\u00E9\r\t\u0301\u0430\u00DF\u007F";
-	const std::u16string patterns[] = { u"v", u"V1", u"e", u"cd", u" v", u"ch", u"\u00E9", u"~", u"z", u"\r" };
+		bool tablesFirst;
+	} dialects[] = { { DC_ENGLISH_US, "en_US", true }, { 0x0405, "cs_CZ", true }, { 0x0413, "nl_NL", false } };
+	const std::u16string plain = u"abcdehvV v1 .,;-~\r\n\t";
+	const std::u16string other = u"\u00E9\u0301\u0430\u00DF\u007F\u0085\u001F\u000E";
+	const std::u16string patterns[] = { u"v", u"V1", u"e", u"cd", u" v", u"ch", u"\u00E9", u"~", u"z", u"\r", u"\n", u"v\r", u"\r\n", u"1\r\nv", u"a\u0301" };
 	for (const Dialect& d : dialects) {
 		VCollator collator(d.code);
-		collator.FindString(std::u16string(40000, u'x'), u"y", 0, false); // a long search makes the tables
+		if (d.tablesFirst)
+			collator.FindString(std::u16string(40000, u'x'), u"y", 0, false); // a long search makes the tables
+		else
+			ASSERT_TRUE(collator.FoldsPrintableASCIIByCase()) << d.locale;
 		UErrorCode status = U_ZERO_ERROR;
 		std::unique_ptr<icu::Collator> primary(icu::Collator::createInstance(icu::Locale(d.locale), status));
 		ASSERT_TRUE(U_SUCCESS(status)) << d.locale;
@@ -248,6 +254,8 @@ TEST(VCollator, SearchesOverPlainRunsAgreeWithICU)
 				sLONG length = 0;
 				ASSERT_EQ(collator.FindString(text, pattern, sLONG(start), false, &length), found == USEARCH_DONE ? -1 : sLONG(start) + found) << trace << " from " << start;
 				ASSERT_EQ(length, found == USEARCH_DONE ? 0 : search.getMatchedLength()) << trace << " from " << start;
+				ASSERT_EQ(collator.BeginsWith(rest, pattern, false, &length), found == 0) << trace << " from " << start;
+				ASSERT_EQ(length, found == 0 ? search.getMatchedLength() : 0) << trace << " from " << start;
 			}
 			std::vector<std::pair<sLONG, sLONG>> oneByOne;
 			for (sLONG from = 0;;) {
