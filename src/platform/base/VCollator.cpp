@@ -361,14 +361,17 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 {
 	const size_t count = inFolded.size();
 	const size_t size = inText.size();
+	// The first unit in either case; any other unit only needs to be plain.
 	const UniChar first = inFolded[0];
+	const UniChar capital = first >= 'a' && first <= 'z' ? UniChar(first - 32) : first;
 	size_t i = 0;
 	for (; i + count <= size; ++i) {
 		const UniChar c = inText[i];
-		if (!IsPlainASCII(c))
+		if (c != first && c != capital) {
+			if (unsigned(c) - 0x20u < 0x5Fu || unsigned(c) - 0x09u < 5u)
+				continue;
 			return PlainSearch::kUndecided;
-		if (FoldASCII(c) != first)
-			continue;
+		}
 		// A folded unit equal to the pattern's is printable ASCII itself.
 		size_t k = 1;
 		while (k < count && FoldASCII(inText[i + k]) == inFolded[k])
