@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <map>
 #include <string>
 #include <mutex>
@@ -365,23 +364,8 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 	// The first unit in either case; any other unit only needs to be plain.
 	const UniChar first = inFolded[0];
 	const UniChar capital = first >= 'a' && first <= 'z' ? UniChar(first - 32) : first;
-	// Four units at a time (one 64-bit word) while they are printable ASCII that cannot begin
-	// a match: lanes of 16 bits, a lane equal to a value being a zero lane of the difference.
-	constexpr uint64_t kLow = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
-	auto hasZeroLane = [](uint64_t v) { return ((v - kLow) & ~v & kHigh) != 0; };
-	const uint64_t firstLanes = kLow * first, capitalLanes = kLow * capital;
-	auto skipsFour = [&](const UniChar* inUnits) {
-		uint64_t x;
-		std::memcpy(&x, inUnits, sizeof(x));
-		return (x & 0xFF80FF80FF80FF80ull) == 0 && (((x | kHigh) - kLow * 0x20) & kHigh) == kHigh && !hasZeroLane(x ^ (kLow * 0x7F)) && !hasZeroLane(x ^ firstLanes)
-			&& !hasZeroLane(x ^ capitalLanes);
-	};
 	size_t i = 0;
 	for (; i + count <= size; ++i) {
-		while (i + 4 <= size && skipsFour(inText.data() + i))
-			i += 4;
-		if (i + count > size)
-			break;
 		const UniChar c = inText[i];
 		if (c != first && c != capital) {
 			if (unsigned(c) - 0x20u < 0x5Fu || unsigned(c) - 0x09u < 5u)

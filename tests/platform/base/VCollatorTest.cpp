@@ -276,9 +276,9 @@ TEST(VCollator, SearchesOverPlainRunsAgreeWithICU)
 	}
 }
 
-// Without the tables (French, unused elsewhere here), texts of plain ASCII are scanned four
-// units at a time: a character that weighs otherwise (an accent, an ignorable control, a
-// letter beyond ASCII) in any place of those four gives ICU's answer still.
+// Without the tables (French, unused elsewhere here), texts of plain ASCII are searched by
+// their folded units: a character that weighs otherwise (an accent, an ignorable control, a
+// letter beyond ASCII, CR LF) in any place of the text hands the search over to ICU.
 TEST(VCollator, PlainScansHandOverWhatTheyCannotTell)
 {
 	VCollator collator(0x040C);
