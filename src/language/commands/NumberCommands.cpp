@@ -225,7 +225,7 @@ void ValueToText(CommandCallBlock& ioBlock)
 		if (GetParamStringIfText(ioBlock, 2, format)) {
 			VDBLanguageContext* context = GetCommandContext(ioBlock);
 			ResolveDisplayFormat(context, format, kFormatKindNumber);
-			if (format == "&xml")
+			if (format.GetLength() == 4 && format == "&xml")
 				VReal::RealToXMLString(real, text);
 			else
 				FormatRealWithDisplayFormat(context, real, format, text);

@@ -184,6 +184,23 @@ struct VCollator::Impl {
 	}
 	static bool IsSimpleWithCase(const RankTables& inRanks, UniChar c) { return c < 128 && inRanks.tertiaryRank[c] != 0; }
 
+	// Under a collation that folds printable ASCII by case, printable ASCII and the controls
+	// from tab to carriage return weigh one primary weight each, equal only to the other
+	// case's: a text of them is searched by its folded units, without the rank tables.
+	static bool IsPlainASCII(UniChar c) { return (c >= 0x20 && c < 0x7F) || (c >= 0x09 && c <= 0x0D); }
+	static UniChar FoldASCII(UniChar c) { return c >= 'A' && c <= 'Z' ? UniChar(c + 32) : c; }
+	enum class PlainSearch { kFound, kNone, kUndecided };
+	// The first match of a printable ASCII pattern in a text of plain ASCII, as ICU finds it;
+	// kUndecided as soon as a character of the text could weigh otherwise.
+	static PlainSearch SearchPlainASCII(std::u16string_view inText, std::u16string_view inFolded, size_t& outAt);
+	// Whether the shortcut without tables serves: the collation folds ASCII by case and the
+	// tables are not made yet (once made, they serve every text as fast).
+	bool SearchesPlainASCII() const { return asciiFoldsByCase && !ranks.load(std::memory_order_relaxed) && !prototype->madeRanks.load(std::memory_order_relaxed); }
+	// A match may neither begin nor end between a carriage return and a line feed (one
+	// character to ICU): a pattern starting with a line feed or ending with a carriage return
+	// goes to ICU.
+	static bool MayCutLineEnd(std::u16string_view inPattern) { return inPattern.front() == '\n' || inPattern.back() == '\r'; }
+
 	// CR_UNRORDERED when the texts need ICU.
 	CompareResult FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics) const;
 	static bool FastEqualAt(const RankTables& inRanks, std::u16string_view inText, size_t inPos, std::u16string_view inPattern)
@@ -339,6 +356,56 @@ CompareResult VCollator::Impl::FastCompare(std::u16string_view a, std::u16string
 			return r.tertiaryRank[a[i]] < r.tertiaryRank[b[i]] ? CR_SMALLER : CR_BIGGER;
 	return CompareUnits(a, b);
 }
+
+VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_view inText, std::u16string_view inFolded, size_t& outAt)
+{
+	const size_t count = inFolded.size();
+	const size_t size = inText.size();
+	// The first unit in either case; any other unit only needs to be plain.
+	const UniChar first = inFolded[0];
+	const UniChar capital = first >= 'a' && first <= 'z' ? UniChar(first - 32) : first;
+	size_t i = 0;
+	for (; i + count <= size; ++i) {
+		const UniChar c = inText[i];
+		if (c != first && c != capital) {
+			if (unsigned(c) - 0x20u < 0x5Fu || unsigned(c) - 0x09u < 5u)
+				continue;
+			return PlainSearch::kUndecided;
+		}
+		// A folded unit equal to the pattern's is printable ASCII itself.
+		size_t k = 1;
+		while (k < count && FoldASCII(inText[i + k]) == inFolded[k])
+			++k;
+		if (k < count)
+			continue;
+		if (i + count < size && !IsPlainASCII(inText[i + count]))
+			return PlainSearch::kUndecided; // what follows could join the match
+		outAt = i;
+		return PlainSearch::kFound;
+	}
+	// Fewer units than the pattern's are left: none matches unless one weighs otherwise.
+	for (; i < size; ++i)
+		if (!IsPlainASCII(inText[i]))
+			return PlainSearch::kUndecided;
+	return PlainSearch::kNone;
+}
+
+namespace {
+
+// The pattern's folded units when it is printable ASCII throughout; false otherwise.
+bool FoldPrintableASCII(std::u16string_view inPattern, std::u16string& outFolded)
+{
+	outFolded.resize(inPattern.size());
+	for (size_t k = 0; k < inPattern.size(); ++k) {
+		const UniChar c = inPattern[k];
+		if (c < 0x20 || c >= 0x7F)
+			return false;
+		outFolded[k] = c >= 'A' && c <= 'Z' ? UniChar(c + 32) : c;
+	}
+	return true;
+}
+
+} // namespace
 
 // A pooled search set to the pattern and text (the pool saves building one per call).
 std::unique_ptr<icu::StringSearch> VCollator::Impl::AcquireSearch(std::u16string_view inText, std::u16string_view inPattern, UErrorCode& ioStatus)
@@ -598,7 +665,18 @@ sLONG VCollator::FindString(std::u16string_view inText, std::shared_ptr<const vo
 	std::u16string_view rest = inText.substr(size_t(inStart));
 	if (rest.empty())
 		return -1;
-	const RankTables* ranks = fImpl->Ranks(false, rest.size() / Impl::kCharactersPerUse);
+	if (std::u16string folded; fImpl->SearchesPlainASCII() && FoldPrintableASCII(inPattern, folded)) {
+		size_t at = 0;
+		const Impl::PlainSearch found = Impl::SearchPlainASCII(rest, folded, at);
+		if (found == Impl::PlainSearch::kNone)
+			return -1;
+		if (found == Impl::PlainSearch::kFound) {
+			if (outMatchLength)
+				*outMatchLength = sLONG(inPattern.size());
+			return inStart + sLONG(at);
+		}
+	}
+	const RankTables* ranks = Impl::MayCutLineEnd(inPattern) ? nullptr : fImpl->Ranks(false, rest.size() / Impl::kCharactersPerUse);
 	if (ranks && Impl::AllSimple(*ranks, inPattern)) {
 		// The shortcut over the simple characters from the start, as far as they go: a match
 		// there, followed by a simple character or the end, is the one ICU finds. One pass: each
@@ -657,9 +735,26 @@ std::vector<std::pair<sLONG, sLONG>> VCollator::FindStrings(std::u16string_view 
 			matches.emplace_back(sLONG(p), length);
 		return matches;
 	}
+	if (std::u16string folded; fImpl->SearchesPlainASCII() && FoldPrintableASCII(inPattern, folded)) {
+		// Each match is the one ICU finds next, its search going on past the match.
+		bool decided = true;
+		for (size_t from = 0; sLONG(matches.size()) < inMaxCount;) {
+			size_t at = 0;
+			const Impl::PlainSearch found = Impl::SearchPlainASCII(inText.substr(from), folded, at);
+			if (found != Impl::PlainSearch::kFound) {
+				decided = found == Impl::PlainSearch::kNone;
+				break;
+			}
+			matches.emplace_back(sLONG(from + at), length);
+			from += at + inPattern.size();
+		}
+		if (decided)
+			return matches;
+		matches.clear();
+	}
 	// One pass over the text: its characters' ranks tell the matches, and whether the text is
 	// simple throughout (else ICU searches it all, its matches replacing these).
-	const RankTables* ranks = fImpl->Ranks(false, inText.size() / Impl::kCharactersPerUse);
+	const RankTables* ranks = Impl::MayCutLineEnd(inPattern) ? nullptr : fImpl->Ranks(false, inText.size() / Impl::kCharactersPerUse);
 	if (ranks && Impl::AllSimple(*ranks, inPattern)) {
 		const size_t count = inPattern.size();
 		const size_t size = inText.size();
@@ -702,6 +797,21 @@ bool VCollator::BeginsWith(std::u16string_view inText, std::u16string_view inPre
 		if (ok && outMatchLength)
 			*outMatchLength = sLONG(inPrefix.size());
 		return ok;
+	}
+	if (std::u16string folded; fImpl->SearchesPlainASCII() && FoldPrintableASCII(inPrefix, folded)) {
+		// The prefix's units against the text's, and the unit after them, all plain ASCII.
+		const size_t count = std::min(inText.size(), folded.size() + 1);
+		size_t k = 0;
+		while (k < count && Impl::IsPlainASCII(inText[k]) && (k == folded.size() || Impl::FoldASCII(inText[k]) == folded[k]))
+			++k;
+		if (k == count) {
+			const bool ok = inText.size() >= folded.size();
+			if (ok && outMatchLength)
+				*outMatchLength = sLONG(inPrefix.size());
+			return ok;
+		}
+		if (k < folded.size() && Impl::IsPlainASCII(inText[k]))
+			return false; // a plain unit that differs
 	}
 	// The whole text must be simple: a contraction or an accent after the prefix could join it.
 	const RankTables* ranks = fImpl->Ranks();

@@ -45,8 +45,17 @@ bool VRegexMatcher::Match(const VString& inText, VIndex inStart, Anchor inAnchor
 	if (inStart > inText.GetLength() + 1)
 		return false;
 	UErrorCode status = U_ZERO_ERROR;
-	// ICU keeps the pointer: the text is dropped again before returning.
-	uregex_setText(fRegex, inText.GetCPointer(), inText.GetLength(), &status);
+	// ICU keeps the pointer to the characters: the matcher holds the text's buffer as long as
+	// ICU may read it, and a search of the same characters again (the next match of a text,
+	// another start) gives ICU nothing new.
+	if (!fHasText || fText.GetCPointer() != inText.GetCPointer() || fText.GetLength() != inText.GetLength()) {
+		fHasText = false;
+		uregex_setText(fRegex, inText.GetCPointer(), inText.GetLength(), &status);
+		if (U_SUCCESS(status)) {
+			fText = inText;
+			fHasText = true;
+		}
+	}
 	const int32_t start = inStart - 1;
 	bool found = false;
 	if (U_SUCCESS(status)) {
@@ -79,9 +88,6 @@ bool VRegexMatcher::Match(const VString& inText, VIndex inStart, Anchor inAnchor
 				outGroups.emplace_back(begin + 1, end - begin);
 		}
 	}
-	UErrorCode resetStatus = U_ZERO_ERROR;
-	static const UChar kEmpty[1] = { 0 };
-	uregex_setText(fRegex, kEmpty, 0, &resetStatus);
 	return found;
 }
 

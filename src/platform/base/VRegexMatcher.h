@@ -51,6 +51,8 @@ private:
 
 	URegularExpression* fRegex;
 	VString fPattern;
+	VString fText; // the characters ICU was given last, held while it keeps their pointer
+	bool fHasText = false;
 };
 
 } // namespace ulmo

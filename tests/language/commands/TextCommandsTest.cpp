@@ -140,6 +140,12 @@ TEST(TextCommands, RegularExpressions)
 		{ "a start past the end", "$a:=text_regular_expression_match(\"$\";\"abc\";4)\n$b:=text_regular_expression_match(\"a\";\"abc\";9)", { "$a=True", "$b=False" } },
 		{ "the same pattern again, then another", "$a:=text_regular_expression_match(\"x\\\\d\";\"x1\")\n$b:=text_regular_expression_match(\"x\\\\d\";\"xy\")\n$c:=text_regular_expression_match(\"y\";\"y\")\n$d:=text_regular_expression_match(\"x\\\\d\";\"x2\")",
 			{ "$a=True", "$b=False", "$c=True", "$d=True" } },
+		{ "every match of one text from successive starts",
+			"$t:=\"a1b22c333\"\n$s:=\"\"\n$start:=1\nWhile (text_regular_expression_match(\"[0-9]+\";$t;$start;$p;$l))\n$s:=$s+value_to_text($p)+\":\"+value_to_text($l)+\" \"\n$start:=$p+$l\nEnd while",
+			{ "$s=2:1 4:2 7:3 ", "$p=0", "$l=0" } },
+		{ "a text changed in place between two matches, and texts of one length",
+			"$t:=\"abcab\"\n$a:=text_regular_expression_match(\"b\";$t;1;$p)\n$t[[2]]:=\"x\"\n$b:=text_regular_expression_match(\"b\";$t;1;$q)\n$c:=text_regular_expression_match(\"b\";\"ab\";1;$r)\n$d:=text_regular_expression_match(\"b\";\"ba\";1;$u)",
+			{ "$t=axcab", "$p=2", "$q=5", "$r=2", "$u=1" } },
 	};
 	RunMethodCases(cases);
 	RunMethodCases(cases, kMac);

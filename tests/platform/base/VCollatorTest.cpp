@@ -217,16 +217,25 @@ TEST(VCollator, AllMatchesInOnePassAreTheMatchesFoundOneByOne)
 // once as one by one; under a tailoring whose contraction takes ASCII letters too.
 TEST(VCollator, SearchesOverPlainRunsAgreeWithICU)
 {
+	// Dutch starts without the tables: its plain ASCII texts are searched by folded units
+	// until its fallbacks to ICU have used it enough for the tables. Portuguese texts are plain
+	// ASCII throughout (and longer): it never needs the tables.
 	struct Dialect {
 		DialectCode code;
 		const char* locale;
-	} dialects[] = { { DC_ENGLISH_US, "en_US" }, { 0x0405, "cs_CZ" } };
-	const std::u16string plain = u"abcdehvV v1 .,;-~";
-	const std::u16string other = u"\u00E9\r\t\u0301\u0430\u00DF\u007F";
-	const std::u16string patterns[] = { u"v", u"V1", u"e", u"cd", u" v", u"ch", u"\u00E9", u"~", u"z", u"\r" };
+		bool tablesFirst;
+		unsigned otherEvery; // one character in so many from the other set; 0: none
+		unsigned longest;
+	} dialects[] = { { DC_ENGLISH_US, "en_US", true, 10, 41 }, { 0x0405, "cs_CZ", true, 10, 41 }, { 0x0413, "nl_NL", false, 10, 41 }, { 0x0816, "pt_PT", false, 0, 90 } };
+	const std::u16string plain = u"abcdehvV v1 .,;-~\r\n\t";
+	const std::u16string other = u"\u00E9\u0301\u0430\u00DF\u007F\u0085\u001F\u000E";
+	const std::u16string patterns[] = { u"v", u"V1", u"e", u"cd", u" v", u"ch", u"\u00E9", u"~", u"z", u"\r", u"\n", u"v\r", u"\r\n", u"1\r\nv", u"a\u0301" };
 	for (const Dialect& d : dialects) {
 		VCollator collator(d.code);
-		collator.FindString(std::u16string(40000, u'x'), u"y", 0, false); // a long search makes the tables
+		if (d.tablesFirst)
+			collator.FindString(std::u16string(40000, u'x'), u"y", 0, false); // a long search makes the tables
+		else
+			ASSERT_TRUE(collator.FoldsPrintableASCIIByCase()) << d.locale;
 		UErrorCode status = U_ZERO_ERROR;
 		std::unique_ptr<icu::Collator> primary(icu::Collator::createInstance(icu::Locale(d.locale), status));
 		ASSERT_TRUE(U_SUCCESS(status)) << d.locale;
@@ -234,9 +243,11 @@ TEST(VCollator, SearchesOverPlainRunsAgreeWithICU)
 		std::mt19937 random(7);
 		for (int n = 0; n < 1500; ++n) {
 			std::u16string text;
-			for (size_t length = random() % 41; text.size() < length;)
-				text.push_back(random() % 10 == 0 ? other[random() % other.size()] : plain[random() % plain.size()]);
+			for (size_t length = random() % d.longest; text.size() < length;)
+				text.push_back(d.otherEvery && random() % d.otherEvery == 0 ? other[random() % other.size()] : plain[random() % plain.size()]);
 			const std::u16string& pattern = patterns[random() % std::size(patterns)];
+			if (!d.otherEvery && std::any_of(pattern.begin(), pattern.end(), [](char16_t c) { return c < 0x20 || c > 0x7E; }))
+				continue; // a pattern that needs the tables would make them
 			const std::string trace = std::string(d.locale) + " " + VString(text).ToUTF8() + " | " + VString(pattern).ToUTF8();
 			for (size_t start = 0; start < text.size(); ++start) {
 				const std::u16string rest = text.substr(start);
@@ -248,6 +259,8 @@ TEST(VCollator, SearchesOverPlainRunsAgreeWithICU)
 				sLONG length = 0;
 				ASSERT_EQ(collator.FindString(text, pattern, sLONG(start), false, &length), found == USEARCH_DONE ? -1 : sLONG(start) + found) << trace << " from " << start;
 				ASSERT_EQ(length, found == USEARCH_DONE ? 0 : search.getMatchedLength()) << trace << " from " << start;
+				ASSERT_EQ(collator.BeginsWith(rest, pattern, false, &length), found == 0) << trace << " from " << start;
+				ASSERT_EQ(length, found == 0 ? search.getMatchedLength() : 0) << trace << " from " << start;
 			}
 			std::vector<std::pair<sLONG, sLONG>> oneByOne;
 			for (sLONG from = 0;;) {
@@ -261,6 +274,41 @@ TEST(VCollator, SearchesOverPlainRunsAgreeWithICU)
 			ASSERT_EQ(collator.FindStrings(text, pattern, false, 1000), oneByOne) << trace;
 		}
 	}
+}
+
+// Without the tables (French, unused elsewhere here), texts of plain ASCII are searched by
+// their folded units: a character that weighs otherwise (an accent, an ignorable control, a
+// letter beyond ASCII, CR LF) in any place of the text hands the search over to ICU.
+TEST(VCollator, PlainScansHandOverWhatTheyCannotTell)
+{
+	VCollator collator(0x040C);
+	ASSERT_TRUE(collator.FoldsPrintableASCIIByCase());
+	UErrorCode status = U_ZERO_ERROR;
+	std::unique_ptr<icu::Collator> primary(icu::Collator::createInstance(icu::Locale("fr_FR"), status));
+	ASSERT_TRUE(U_SUCCESS(status));
+	primary->setStrength(icu::Collator::PRIMARY);
+	const std::u16string base = u"xyzw.abcd-XYZW;abCD efgh";
+	const std::u16string odd[] = { u"\u00E9", u"\u007F", u"\u0301", u"\u00C9", u"\u0085", u"\u001F", u"\u0430", u"\r\n" };
+	const std::u16string patterns[] = { u"e", u"E", u"ab", u"d-x", u"bcd", u"CD e", u"h", u"zw.ab" };
+	for (size_t at = 0; at <= base.size(); ++at)
+		for (const std::u16string& insert : odd) {
+			const std::u16string text = base.substr(0, at) + insert + base.substr(at);
+			for (const std::u16string& pattern : patterns) {
+				icu::UnicodeString icuPattern(false, pattern.data(), int32_t(pattern.size()));
+				icu::UnicodeString icuText(false, text.data(), int32_t(text.size()));
+				UErrorCode st = U_ZERO_ERROR;
+				icu::StringSearch search(icuPattern, icuText, static_cast<icu::RuleBasedCollator*>(primary.get()), nullptr, st);
+				std::vector<std::pair<sLONG, sLONG>> all;
+				for (int32_t found = search.first(st); U_SUCCESS(st) && found != USEARCH_DONE; found = search.next(st))
+					all.emplace_back(found, search.getMatchedLength());
+				const std::string trace = VString(text).ToUTF8() + " | " + VString(pattern).ToUTF8();
+				sLONG length = 0;
+				ASSERT_EQ(collator.FindString(text, pattern, 0, false, &length), all.empty() ? -1 : all[0].first) << trace;
+				ASSERT_EQ(length, all.empty() ? 0 : all[0].second) << trace;
+				ASSERT_EQ(collator.FindStrings(text, pattern, false, 100), all) << trace;
+				ASSERT_EQ(collator.BeginsWith(text, pattern, false, &length), !all.empty() && all[0].first == 0) << trace;
+			}
+		}
 }
 
 TEST(VCollator, FindBeginsEndsReportMatchedLength)
