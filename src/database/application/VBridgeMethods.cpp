@@ -150,6 +150,14 @@ const void* VQzMethodWorkerMessage::GetReuseKind() const
 	return fReusable ? &kReusableMethodCall : nullptr;
 }
 
+size_t VQzMethodWorkerMessage::GetSpareBytes() const
+{
+	const size_t cellBytes = size_t(MemHandleRoomSize(fParameters.GetCount() * int32_t(sizeof(LanguageValue))));
+	const size_t room = size_t(MemHandleRoomSize(fRoomCells * int32_t(sizeof(LanguageValue))));
+	// Grown past the room, the block lives apart and the room stays.
+	return kRoomOffset + room + (fParameters.GetCount() > fRoomCells ? cellBytes : 0);
+}
+
 VQzMethodWorkerMessage* VQzMethodWorkerMessage::FromSpare(VQzWorkerMessage* inSpare)
 {
 	return inSpare && inSpare->GetReuseKind() == &kReusableMethodCall ? static_cast<VQzMethodWorkerMessage*>(inSpare) : nullptr;
@@ -164,6 +172,7 @@ VQzMethodWorkerMessage* VQzMethodWorkerMessage::NewReusable(int32_t inCells)
 	void* memory = ::operator new(kRoomOffset + room);
 	auto* message = new (memory) VQzMethodWorkerMessage();
 	message->fReusable = true;
+	message->fRoomCells = cells;
 	(void)message->fParameters.PlaceInRoom(static_cast<char*>(memory) + kRoomOffset, cells, lkUndefined);
 	return message;
 }

@@ -4,6 +4,8 @@
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/tasks/VQzWorkerRegistry.h"
 
+#include <algorithm>
+
 using namespace ulmo;
 
 namespace {
@@ -16,8 +18,6 @@ constexpr sLONG kWorkerWaitMilliseconds = 1000;
 // Options of a worker's process: engine context, own window, database and language
 // contexts, the creator waits for the start, worker.
 constexpr sLONG kWorkerProcessOptions = kProcessEngineContextOption | kProcessOwnWindow | kProcessDatabaseContext | kProcessLanguageContext | kProcessWaitForStart | kProcessWorker;
-// Messages a worker keeps for reuse; a worker that waited a whole wait for work lets them go.
-constexpr size_t kMaxSpareMessages = 256;
 
 VQzWorkerRegistry* GetRegistry()
 {
@@ -75,6 +75,7 @@ bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* out
 	if (outSpare && !fSpares.empty()) {
 		*outSpare = std::move(fSpares.back());
 		fSpares.pop_back();
+		fSpareBytes -= std::min(fSpareBytes, (*outSpare)->GetSpareBytes());
 	}
 	const bool wasEmpty = fMessages.empty();
 	fMessages.emplace_back(inMessage);
@@ -180,40 +181,55 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	std::deque<VRefPtr<VQzWorkerMessage>> batch;
 	// Messages that ran, held by this loop alone, go back as spares with the next take.
 	std::vector<VRefPtr<VQzWorkerMessage>> recycled;
+	size_t recycledBytes = 0;
 	uLONG clears = 0;
 	sWORD result = 0;
 	while (!IsStopped(process, inContext)) {
 		if (!batch.empty() && fClears.load() != clears)
 			batch.clear();
-		if (batch.empty() && !TakeMessages(batch, clears, recycled))
-			return 0;
+		if (batch.empty()) {
+			const bool taken = TakeMessages(batch, clears, recycled, recycledBytes);
+			recycledBytes = 0;
+			if (!taken)
+				return 0;
+		}
 		VRefPtr<VQzWorkerMessage> message(std::move(batch.front()));
 		batch.pop_front();
 		result = message->Execute(inContext, nullptr);
 		if (result != 0)
 			break;
 		// No more than the spares can take: the others go at once, while their memory is warm.
-		if (recycled.size() < kMaxSpareMessages && message->GetRefCount() == 1 && message->Recycle())
-			recycled.push_back(std::move(message));
+		if (message->GetRefCount() == 1) {
+			const size_t bytes = message->GetSpareBytes();
+			if (recycledBytes + bytes <= kMaxSpareBytes && message->Recycle()) {
+				recycled.push_back(std::move(message));
+				recycledBytes += bytes;
+			}
+		}
 	}
 	// Stopped or failed: the calls not run go back to the queue's front.
 	ReturnMessages(batch, clears);
 	return result;
 }
 
-bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uLONG& outClears, std::vector<VRefPtr<VQzWorkerMessage>>& ioRecycled)
+bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uLONG& outClears, std::vector<VRefPtr<VQzWorkerMessage>>& ioRecycled, size_t inRecycledBytes)
 {
 	std::vector<VRefPtr<VQzWorkerMessage>> extra; // past the cap, released outside the lock
 	std::lock_guard<std::mutex> lock(fLock);
 	if (!ioRecycled.empty()) {
 		if (fKilled)
 			extra.swap(ioRecycled);
-		else if (fSpares.empty() && ioRecycled.size() <= kMaxSpareMessages)
+		else if (fSpares.empty()) {
+			// The loop kept no more than the cap.
 			fSpares.swap(ioRecycled);
+			fSpareBytes = inRecycledBytes;
+		}
 		for (auto& message : ioRecycled) {
-			if (fSpares.size() < kMaxSpareMessages)
+			const size_t bytes = message->GetSpareBytes();
+			if (fSpareBytes + bytes <= kMaxSpareBytes) {
 				fSpares.push_back(std::move(message));
-			else
+				fSpareBytes += bytes;
+			} else
 				extra.push_back(std::move(message));
 		}
 		ioRecycled.clear();
@@ -275,14 +291,22 @@ void VQzWorker::DropSparesIfIdle()
 {
 	std::vector<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
 	std::lock_guard<std::mutex> lock(fLock);
-	if (fMessages.empty())
+	if (fMessages.empty()) {
 		dropped.swap(fSpares);
+		fSpareBytes = 0;
+	}
 }
 
 size_t VQzWorker::CountSpareMessages() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	return fSpares.size();
+}
+
+size_t VQzWorker::CountSpareBytes() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fSpareBytes;
 }
 
 bool VQzWorker::IsKilled() const
@@ -305,6 +329,7 @@ bool VQzWorker::Kill()
 	std::lock_guard<std::mutex> lock(fLock);
 	dropped.swap(fMessages);
 	spares.swap(fSpares);
+	fSpareBytes = 0;
 	method = std::move(fCachedMethod);
 	descriptor = std::move(fCachedDescriptor);
 	++fClears;
