@@ -152,10 +152,10 @@ const void* VQzMethodWorkerMessage::GetReuseKind() const
 
 size_t VQzMethodWorkerMessage::GetSpareBytes() const
 {
-	const size_t cellBytes = size_t(MemHandleRoomSize(fParameters.GetCount() * int32_t(sizeof(LanguageValue))));
-	const size_t room = size_t(MemHandleRoomSize(fRoomCells * int32_t(sizeof(LanguageValue))));
 	// Grown past the room, the block lives apart and the room stays.
-	return kRoomOffset + room + (fParameters.GetCount() > fRoomCells ? cellBytes : 0);
+	if (fParameters.GetCount() <= fRoomCells)
+		return fRoomBytes;
+	return fRoomBytes + size_t(MemHandleRoomSize(fParameters.GetCount() * int32_t(sizeof(LanguageValue))));
 }
 
 VQzMethodWorkerMessage* VQzMethodWorkerMessage::FromSpare(VQzWorkerMessage* inSpare)
@@ -173,6 +173,7 @@ VQzMethodWorkerMessage* VQzMethodWorkerMessage::NewReusable(int32_t inCells)
 	auto* message = new (memory) VQzMethodWorkerMessage();
 	message->fReusable = true;
 	message->fRoomCells = cells;
+	message->fRoomBytes = kRoomOffset + room;
 	(void)message->fParameters.PlaceInRoom(static_cast<char*>(memory) + kRoomOffset, cells, lkUndefined);
 	return message;
 }

@@ -62,6 +62,7 @@ private:
 
 	bool fReusable = false;
 	int32_t fRoomCells = 0; // the cells the message's own memory holds
+	size_t fRoomBytes = sizeof(VQzMethodWorkerMessage); // that memory, the object's included
 	VQzDatabase* fDatabase = nullptr;
 	ulmo::VRefPtr<ulmo::IRefCountable> fMethod;
 	VMethodInfo_resource* fMethodInfo = nullptr; // fMethod as a method of the list, with fDescriptor

@@ -4,8 +4,6 @@
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/tasks/VQzWorkerRegistry.h"
 
-#include <algorithm>
-
 using namespace ulmo;
 
 namespace {
@@ -73,9 +71,10 @@ bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* out
 	if (fKilled)
 		return false;
 	if (outSpare && !fSpares.empty()) {
-		*outSpare = std::move(fSpares.back());
+		Spare& spare = fSpares.back();
+		*outSpare = std::move(spare.fMessage);
+		fSpareBytes -= spare.fBytes;
 		fSpares.pop_back();
-		fSpareBytes -= std::min(fSpareBytes, (*outSpare)->GetSpareBytes());
 	}
 	const bool wasEmpty = fMessages.empty();
 	fMessages.emplace_back(inMessage);
@@ -180,7 +179,7 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	// after them. A clear or kill drops what is left of the batch.
 	std::deque<VRefPtr<VQzWorkerMessage>> batch;
 	// Messages that ran, held by this loop alone, go back as spares with the next take.
-	std::vector<VRefPtr<VQzWorkerMessage>> recycled;
+	SpareList recycled;
 	size_t recycledBytes = 0;
 	uLONG clears = 0;
 	sWORD result = 0;
@@ -199,10 +198,10 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 		if (result != 0)
 			break;
 		// No more than the spares can take: the others go at once, while their memory is warm.
-		if (message->GetRefCount() == 1) {
+		if (message->GetRefCount() == 1 && message->Recycle()) {
 			const size_t bytes = message->GetSpareBytes();
-			if (recycledBytes + bytes <= kMaxSpareBytes && message->Recycle()) {
-				recycled.push_back(std::move(message));
+			if (recycledBytes + bytes <= kMaxSpareBytes) {
+				recycled.push_back({ std::move(message), bytes });
 				recycledBytes += bytes;
 			}
 		}
@@ -212,9 +211,9 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	return result;
 }
 
-bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uLONG& outClears, std::vector<VRefPtr<VQzWorkerMessage>>& ioRecycled, size_t inRecycledBytes)
+bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uLONG& outClears, SpareList& ioRecycled, size_t inRecycledBytes)
 {
-	std::vector<VRefPtr<VQzWorkerMessage>> extra; // past the cap, released outside the lock
+	SpareList extra; // past the cap, released outside the lock
 	std::lock_guard<std::mutex> lock(fLock);
 	if (!ioRecycled.empty()) {
 		if (fKilled)
@@ -224,13 +223,12 @@ bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uL
 			fSpares.swap(ioRecycled);
 			fSpareBytes = inRecycledBytes;
 		}
-		for (auto& message : ioRecycled) {
-			const size_t bytes = message->GetSpareBytes();
-			if (fSpareBytes + bytes <= kMaxSpareBytes) {
-				fSpares.push_back(std::move(message));
-				fSpareBytes += bytes;
+		for (Spare& spare : ioRecycled) {
+			if (fSpareBytes + spare.fBytes <= kMaxSpareBytes) {
+				fSpareBytes += spare.fBytes;
+				fSpares.push_back(std::move(spare));
 			} else
-				extra.push_back(std::move(message));
+				extra.push_back(std::move(spare));
 		}
 		ioRecycled.clear();
 	}
@@ -289,7 +287,7 @@ bool VQzWorker::IsIdle() const
 
 void VQzWorker::DropSparesIfIdle()
 {
-	std::vector<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
+	SpareList dropped; // released outside the lock
 	std::lock_guard<std::mutex> lock(fLock);
 	if (fMessages.empty()) {
 		dropped.swap(fSpares);
@@ -324,7 +322,7 @@ bool VQzWorker::IsStarting() const
 bool VQzWorker::Kill()
 {
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
-	std::vector<VRefPtr<VQzWorkerMessage>> spares;
+	SpareList spares;
 	VRefPtr<IRefCountable> method, descriptor;
 	std::lock_guard<std::mutex> lock(fLock);
 	dropped.swap(fMessages);

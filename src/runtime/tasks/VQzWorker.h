@@ -112,10 +112,18 @@ protected:
 	~VQzWorker() override;
 
 private:
+	// A message kept for reuse and the memory it keeps.
+	struct Spare {
+		ulmo::VRefPtr<VQzWorkerMessage> fMessage;
+		size_t fBytes = 0;
+	};
+	using SpareList = std::vector<Spare>;
+
 	bool IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext) const;
 	// The whole queue into outBatch, with the clear count it was taken at; false when empty.
 	// The messages of ioRecycled become spares on the way.
-	bool TakeMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& outBatch, ulmo::uLONG& outClears, std::vector<ulmo::VRefPtr<VQzWorkerMessage>>& ioRecycled, size_t inRecycledBytes);
+	// inRecycledBytes is the sum of ioRecycled's bytes.
+	bool TakeMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& outBatch, ulmo::uLONG& outClears, SpareList& ioRecycled, size_t inRecycledBytes);
 	// Calls of a batch not run back to the queue's front, unless it was cleared since.
 	void ReturnMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& ioBatch, ulmo::uLONG inClears);
 	void WakeRunningProcess();
@@ -141,7 +149,7 @@ private:
 	ulmo::VRefPtr<ulmo::IRefCountable> fCachedDescriptor;
 	// Messages of calls that ran, handed back to posters for their next calls, and the
 	// memory they keep (GetSpareBytes), at most kMaxSpareBytes.
-	std::vector<ulmo::VRefPtr<VQzWorkerMessage>> fSpares;
+	SpareList fSpares;
 	size_t fSpareBytes = 0;
 	bool fStarting;
 	std::atomic<bool> fKilled{ false }; // read without the lock by the serving loop
