@@ -74,6 +74,23 @@ const char kShow[] =
 	"<>said:=<>said+$t+\";\"\n"
 	"<>count:=<>count+1\n";
 
+// A burst of calls to worker "b" tagged with the process's number $1, alternately with a text
+// naming it and with none.
+const char kBurst[] =
+	"For ($i;1;1500)\n"
+	"worker_call(\"b\";\"Tally\";$1;\"t\"+value_to_text($1))\n"
+	"worker_call(\"b\";\"Tally\";$1)\n"
+	"End for\n"
+	"<>done:=<>done+1\n";
+
+// Counts a call of Burst and any value it did not send.
+const char kTally[] =
+	"$n:=method_parameter_count\n"
+	"<>sum:=<>sum+$1\n"
+	"<>calls:=<>calls+1\n"
+	"If (($n<1)|($n>2))\n<>bad:=<>bad+1\nEnd if\n"
+	"If ($n=2)\nIf ($2#(\"t\"+value_to_text($1)))\n<>bad:=<>bad+1\nEnd if\nEnd if\n";
+
 // Waits, at most five seconds, until the condition holds.
 std::string WaitUntil(const std::string& inCondition)
 {
@@ -115,6 +132,9 @@ protected:
 			{ "Show", kShow },
 			{ "Plus", "<>sum:=<>sum+$1\n" },
 			{ "Catch", "<>err:=Error\n" },
+			{ "Burst", kBurst },
+			{ "Edited", "<>sum:=<>sum+$1\n" },
+			{ "Tally", kTally },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -188,6 +208,20 @@ protected:
 				"event_log_write(1;$said+\" \"+value_to_text(<>sum))\n"
 				"worker_kill(\"m\")\nWait_for(\"m\")\n",
 				"121 1121\n", true },
+			// Code edited between calls of the same method, called directly and by a worker:
+			// the next call runs the new code.
+			{ "EditedBetweenCalls",
+				"method_code_set(\"Edited\";\"<>sum:=<>sum+$1\")\n<>sum:=0\n"
+				"For ($i;1;3)\nEdited(1)\nEnd for\n"
+				"method_code_set(\"Edited\";\"<>sum:=<>sum+(100*$1)\")\n"
+				"For ($i;1;3)\nEdited(1)\nEnd for\n"
+				"$direct:=<>sum\n<>sum:=0\n"
+				"worker_call(\"e\";\"Edited\";1)\nWhile (<>sum<100)\nprocess_delay(process_current;1)\nEnd while\n"
+				"method_code_set(\"Edited\";\"<>sum:=<>sum+(10000*$1)\")\n"
+				"worker_call(\"e\";\"Edited\";1)\nWhile (<>sum<10100)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text($direct)+\" \"+value_to_text(<>sum))\n"
+				"worker_kill(\"e\")\nWait_for(\"e\")\n",
+				"303 10100\n", true },
 			// A worker of another process gets its own copy of an object: the caller's stays as it was.
 			{ "WorkerCopies",
 				"<>marked:=0\n$o:=object_create(\"x\";1)\nworker_call(\"c\";\"Mark\";$o)\n"
@@ -207,6 +241,15 @@ protected:
 			// A worker killed and made again under its name runs the calls that follow, whether
 			// its old process had ended or not.
 			{ "WorkerRemade", WorkerRemade().c_str(), "133\n" },
+			// Bursts from three processes at once to one worker: every call runs once with the
+			// values its process sent, none with a value left by the call its message carried before.
+			{ "WorkerBursts",
+				"<>sum:=0\n<>calls:=0\n<>bad:=0\n<>done:=0\n"
+				"$a:=process_start(\"Burst\";0;\"b1\";1)\n$b:=process_start(\"Burst\";0;\"b2\";2)\n$c:=process_start(\"Burst\";0;\"b3\";3)\n"
+				"While ((<>done<3)|(<>calls<9000))\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text(<>calls)+\" \"+value_to_text(<>bad))\n"
+				"worker_kill(\"b\")\nWait_for(\"b\")\n",
+				"18000 9000 0\n" },
 			// Calls that reuse the messages of earlier ones see only their own values.
 			{ "WorkerReuse", WorkerReuse().c_str(), "2 a two;3 b x y;0;1 c;2 d four;1 e;\n" },
 			// A call whose values cannot be copied for the worker (objects nested past the depth

@@ -150,6 +150,14 @@ const void* VQzMethodWorkerMessage::GetReuseKind() const
 	return fReusable ? &kReusableMethodCall : nullptr;
 }
 
+size_t VQzMethodWorkerMessage::GetSpareBytes() const
+{
+	// Grown past the room, the block lives apart and the room stays.
+	if (fParameters.GetCount() <= fRoomCells)
+		return fRoomBytes;
+	return fRoomBytes + size_t(MemHandleRoomSize(fParameters.GetCount() * int32_t(sizeof(LanguageValue))));
+}
+
 VQzMethodWorkerMessage* VQzMethodWorkerMessage::FromSpare(VQzWorkerMessage* inSpare)
 {
 	return inSpare && inSpare->GetReuseKind() == &kReusableMethodCall ? static_cast<VQzMethodWorkerMessage*>(inSpare) : nullptr;
@@ -164,6 +172,8 @@ VQzMethodWorkerMessage* VQzMethodWorkerMessage::NewReusable(int32_t inCells)
 	void* memory = ::operator new(kRoomOffset + room);
 	auto* message = new (memory) VQzMethodWorkerMessage();
 	message->fReusable = true;
+	message->fRoomCells = cells;
+	message->fRoomBytes = kRoomOffset + room;
 	(void)message->fParameters.PlaceInRoom(static_cast<char*>(memory) + kRoomOffset, cells, lkUndefined);
 	return message;
 }

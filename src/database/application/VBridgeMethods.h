@@ -54,11 +54,15 @@ public:
 	// A reusable message of no more than a few cells drops its method and its values.
 	bool Recycle() override;
 	const void* GetReuseKind() const override;
+	// The message with its room, and the cells' block when it grew out of the room.
+	size_t GetSpareBytes() const override;
 
 private:
 	VQzMethodWorkerMessage() noexcept = default;
 
 	bool fReusable = false;
+	int32_t fRoomCells = 0; // the cells the message's own memory holds
+	size_t fRoomBytes = sizeof(VQzMethodWorkerMessage); // that memory, the object's included
 	VQzDatabase* fDatabase = nullptr;
 	ulmo::VRefPtr<ulmo::IRefCountable> fMethod;
 	VMethodInfo_resource* fMethodInfo = nullptr; // fMethod as a method of the list, with fDescriptor

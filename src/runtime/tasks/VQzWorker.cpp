@@ -16,8 +16,6 @@ constexpr sLONG kWorkerWaitMilliseconds = 1000;
 // Options of a worker's process: engine context, own window, database and language
 // contexts, the creator waits for the start, worker.
 constexpr sLONG kWorkerProcessOptions = kProcessEngineContextOption | kProcessOwnWindow | kProcessDatabaseContext | kProcessLanguageContext | kProcessWaitForStart | kProcessWorker;
-// Messages a worker keeps for reuse; a worker that waited a whole wait for work lets them go.
-constexpr size_t kMaxSpareMessages = 256;
 
 VQzWorkerRegistry* GetRegistry()
 {
@@ -73,7 +71,9 @@ bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* out
 	if (fKilled)
 		return false;
 	if (outSpare && !fSpares.empty()) {
-		*outSpare = std::move(fSpares.back());
+		Spare& spare = fSpares.back();
+		*outSpare = std::move(spare.fMessage);
+		fSpareBytes -= spare.fBytes;
 		fSpares.pop_back();
 	}
 	const bool wasEmpty = fMessages.empty();
@@ -179,42 +179,56 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	// after them. A clear or kill drops what is left of the batch.
 	std::deque<VRefPtr<VQzWorkerMessage>> batch;
 	// Messages that ran, held by this loop alone, go back as spares with the next take.
-	std::vector<VRefPtr<VQzWorkerMessage>> recycled;
+	SpareList recycled;
+	size_t recycledBytes = 0;
 	uLONG clears = 0;
 	sWORD result = 0;
 	while (!IsStopped(process, inContext)) {
 		if (!batch.empty() && fClears.load() != clears)
 			batch.clear();
-		if (batch.empty() && !TakeMessages(batch, clears, recycled))
-			return 0;
+		if (batch.empty()) {
+			const bool taken = TakeMessages(batch, clears, recycled, recycledBytes);
+			recycledBytes = 0;
+			if (!taken)
+				return 0;
+		}
 		VRefPtr<VQzWorkerMessage> message(std::move(batch.front()));
 		batch.pop_front();
 		result = message->Execute(inContext, nullptr);
 		if (result != 0)
 			break;
 		// No more than the spares can take: the others go at once, while their memory is warm.
-		if (recycled.size() < kMaxSpareMessages && message->GetRefCount() == 1 && message->Recycle())
-			recycled.push_back(std::move(message));
+		if (message->GetRefCount() == 1 && message->Recycle()) {
+			const size_t bytes = message->GetSpareBytes();
+			if (recycledBytes + bytes <= kMaxSpareBytes) {
+				recycled.push_back({ std::move(message), bytes });
+				recycledBytes += bytes;
+			}
+		}
 	}
 	// Stopped or failed: the calls not run go back to the queue's front.
 	ReturnMessages(batch, clears);
 	return result;
 }
 
-bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uLONG& outClears, std::vector<VRefPtr<VQzWorkerMessage>>& ioRecycled)
+bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uLONG& outClears, SpareList& ioRecycled, size_t inRecycledBytes)
 {
-	std::vector<VRefPtr<VQzWorkerMessage>> extra; // past the cap, released outside the lock
+	SpareList extra; // past the cap, released outside the lock
 	std::lock_guard<std::mutex> lock(fLock);
 	if (!ioRecycled.empty()) {
 		if (fKilled)
 			extra.swap(ioRecycled);
-		else if (fSpares.empty() && ioRecycled.size() <= kMaxSpareMessages)
+		else if (fSpares.empty()) {
+			// The loop kept no more than the cap.
 			fSpares.swap(ioRecycled);
-		for (auto& message : ioRecycled) {
-			if (fSpares.size() < kMaxSpareMessages)
-				fSpares.push_back(std::move(message));
-			else
-				extra.push_back(std::move(message));
+			fSpareBytes = inRecycledBytes;
+		}
+		for (Spare& spare : ioRecycled) {
+			if (fSpareBytes + spare.fBytes <= kMaxSpareBytes) {
+				fSpareBytes += spare.fBytes;
+				fSpares.push_back(std::move(spare));
+			} else
+				extra.push_back(std::move(spare));
 		}
 		ioRecycled.clear();
 	}
@@ -273,16 +287,24 @@ bool VQzWorker::IsIdle() const
 
 void VQzWorker::DropSparesIfIdle()
 {
-	std::vector<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
+	SpareList dropped; // released outside the lock
 	std::lock_guard<std::mutex> lock(fLock);
-	if (fMessages.empty())
+	if (fMessages.empty()) {
 		dropped.swap(fSpares);
+		fSpareBytes = 0;
+	}
 }
 
 size_t VQzWorker::CountSpareMessages() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	return fSpares.size();
+}
+
+size_t VQzWorker::CountSpareBytes() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fSpareBytes;
 }
 
 bool VQzWorker::IsKilled() const
@@ -300,11 +322,12 @@ bool VQzWorker::IsStarting() const
 bool VQzWorker::Kill()
 {
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
-	std::vector<VRefPtr<VQzWorkerMessage>> spares;
+	SpareList spares;
 	VRefPtr<IRefCountable> method, descriptor;
 	std::lock_guard<std::mutex> lock(fLock);
 	dropped.swap(fMessages);
 	spares.swap(fSpares);
+	fSpareBytes = 0;
 	method = std::move(fCachedMethod);
 	descriptor = std::move(fCachedDescriptor);
 	++fClears;

@@ -36,6 +36,8 @@ public:
 	// Messages that recycle answer an address of their class's own, telling their kind to the
 	// poster that gets them back; null for the others.
 	virtual const void* GetReuseKind() const { return nullptr; }
+	// The memory the message keeps while it waits as a spare.
+	virtual size_t GetSpareBytes() const { return sizeof(*this); }
 
 protected:
 	void SetDebug(bool inDebug) { fDebug = inDebug; }
@@ -87,6 +89,10 @@ public:
 	// Whether the process serves the worker now; without the lock.
 	bool IsServedBy(const VQzTask* inProcess) const { return inProcess && fRunningProcess.load(std::memory_order_acquire) == inProcess; }
 	size_t CountSpareMessages() const;
+	size_t CountSpareBytes() const;
+	// What a worker's spares may keep: a burst's messages serve the next burst up to this,
+	// and go once the worker waited a whole wait with nothing queued.
+	static constexpr size_t kMaxSpareBytes = size_t(4) << 20;
 	void SetSuccessor(VQzWorker* inSuccessor);
 	// Retained, or null.
 	VQzWorker* RetainSuccessor() const;
@@ -106,10 +112,18 @@ protected:
 	~VQzWorker() override;
 
 private:
+	// A message kept for reuse and the memory it keeps.
+	struct Spare {
+		ulmo::VRefPtr<VQzWorkerMessage> fMessage;
+		size_t fBytes = 0;
+	};
+	using SpareList = std::vector<Spare>;
+
 	bool IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext) const;
 	// The whole queue into outBatch, with the clear count it was taken at; false when empty.
 	// The messages of ioRecycled become spares on the way.
-	bool TakeMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& outBatch, ulmo::uLONG& outClears, std::vector<ulmo::VRefPtr<VQzWorkerMessage>>& ioRecycled);
+	// inRecycledBytes is the sum of ioRecycled's bytes.
+	bool TakeMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& outBatch, ulmo::uLONG& outClears, SpareList& ioRecycled, size_t inRecycledBytes);
 	// Calls of a batch not run back to the queue's front, unless it was cleared since.
 	void ReturnMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& ioBatch, ulmo::uLONG inClears);
 	void WakeRunningProcess();
@@ -133,8 +147,10 @@ private:
 	ulmo::uLONG fCachedStamp = 0;
 	ulmo::VRefPtr<ulmo::IRefCountable> fCachedMethod;
 	ulmo::VRefPtr<ulmo::IRefCountable> fCachedDescriptor;
-	// Messages of calls that ran, handed back to posters for their next calls.
-	std::vector<ulmo::VRefPtr<VQzWorkerMessage>> fSpares;
+	// Messages of calls that ran, handed back to posters for their next calls, and the
+	// memory they keep (GetSpareBytes), at most kMaxSpareBytes.
+	SpareList fSpares;
+	size_t fSpareBytes = 0;
 	bool fStarting;
 	std::atomic<bool> fKilled{ false }; // read without the lock by the serving loop
 	std::atomic<ulmo::uLONG> fClears{ 0 }; // kills and clears, changed under the lock

@@ -330,6 +330,61 @@ TEST_F(WorkerTest, MessagesThatRanComeBackAsSparesOnlyWhenTheWorkerHeldThemAlone
 	EXPECT_EQ(spare.Get(), nullptr);
 }
 
+// A reusable call that tells the memory it keeps as a spare.
+class SizedCall : public ReusableCall {
+public:
+	explicit SizedCall(size_t inBytes)
+		: ReusableCall(true)
+		, fBytes(inBytes)
+	{}
+	size_t GetSpareBytes() const override { return fBytes; }
+
+private:
+	const size_t fBytes;
+};
+
+TEST_F(WorkerTest, ABurstsMessagesServeTheNextBurstUpToTheSparesBound)
+{
+	VRefPtr<VQzWorker> worker = Worker("bursts");
+	// Posts inCount calls of inBytes each; answers how many posts got a spare back.
+	auto burst = [&](int inCount, size_t inBytes) {
+		int reused = 0;
+		VRefPtr<VQzWorkerMessage> spare;
+		for (int i = 0; i < inCount; ++i) {
+			VRefPtr<VQzWorkerMessage> call(spare ? spare : VRefPtr<VQzWorkerMessage>(new SizedCall(inBytes), false));
+			reused += spare ? 1 : 0;
+			worker->Post(call.Get(), &spare);
+		}
+		EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+		return reused;
+	};
+	// Many more than a few hundred small calls: every message that ran is kept.
+	constexpr int kCalls = 3000;
+	constexpr size_t kSmall = 256;
+	EXPECT_EQ(burst(kCalls, kSmall), 0);
+	EXPECT_EQ(worker->CountSpareMessages(), size_t(kCalls));
+	EXPECT_EQ(worker->CountSpareBytes(), kCalls * kSmall);
+	// The next burst allocates once, for the message posted before any spare came back.
+	EXPECT_EQ(burst(kCalls, kSmall), kCalls - 1);
+	EXPECT_EQ(worker->CountSpareMessages(), size_t(kCalls));
+	// Large messages: no more are kept than the bound allows, the rest go.
+	KillWorker(worker.Get());
+	worker = Worker("bursts");
+	const size_t large = VQzWorker::kMaxSpareBytes / 3 + 1;
+	EXPECT_EQ(burst(5, large), 0);
+	EXPECT_EQ(worker->CountSpareMessages(), 2u);
+	EXPECT_EQ(worker->CountSpareBytes(), 2 * large);
+	EXPECT_LE(worker->CountSpareBytes(), VQzWorker::kMaxSpareBytes);
+	// Posts take the spares, and their memory leaves the count.
+	EXPECT_EQ(burst(1, large), 0);
+	EXPECT_EQ(worker->CountSpareMessages(), 2u);
+	VRefPtr<VQzWorkerMessage> spare;
+	VRefPtr<VQzWorkerMessage> held(new SizedCall(large), false);
+	worker->Post(held.Get(), &spare);
+	EXPECT_TRUE(spare);
+	EXPECT_EQ(worker->CountSpareBytes(), large);
+}
+
 TEST_F(WorkerTest, TheWorkersGenerationChangesWhenWorkersComeAndGo)
 {
 	uLONG generation = GetWorkersGeneration();
