@@ -2027,25 +2027,58 @@ int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
 	const VJSONValue* next = iterator->PeekValue(holder);
 	if (!next)
 		return 0;
-	// The element over a value of its kind, as the walk's assignment leaves it: a number
-	// counted when it changes, an object or collection always (a reference of its own).
+	// The element over a value of its kind, as the walk's assignment leaves it: a number or
+	// boolean counted when it changes, a text (sharing the element's characters), an object
+	// or collection (a reference of its own) always.
 	VariableRecord& record = variable->GetRecord();
 	LanguageValue& cell = record.fCell;
-	const JSONType type = next->GetType();
-	if (type == JSON_number && cell.fKind == lkReal) {
-		const double value = next->GetNumber();
-		if (!(CellGet<double>(&cell, kValueOffset) == value))
+	switch (next->GetType()) {
+		case JSON_number: {
+			if (cell.fKind != lkReal)
+				return -1;
+			const double value = next->GetNumber();
+			if (!(CellGet<double>(&cell, kValueOffset) == value))
+				++record.fCounter;
+			CellSet<double>(&cell, kValueOffset, value);
+			break;
+		}
+		case JSON_true:
+		case JSON_false: {
+			if (cell.fKind != lkBoolean)
+				return -1;
+			const uBYTE value = next->GetType() == JSON_true ? 1 : 0;
+			if (cell.fPayload[0] != value)
+				++record.fCounter;
+			std::memset(cell.fPayload, 0, 8);
+			cell.fPayload[0] = value;
+			break;
+		}
+		case JSON_string: {
+			// An undeclared variable of a table in the other text form takes the text converted.
+			if (cell.fKind != lkUnicodeText || !(record.IsDeclared() || TableOf(ioRecord.fSlot)->IsUnicodeMode()))
+				return -1;
+			VString text;
+			next->GetString(text);
+			VInlineString::AssignFromString(CellBytes(cell) + kInlineStringOffset, text);
 			++record.fCounter;
-		CellSet<double>(&cell, kValueOffset, value);
-	} else if ((type == JSON_object && cell.fKind == lkObject && !next->GetObject()->GetImplementation()) || (type == JSON_array && cell.fKind == lkCollection)) {
-		IRefCountable* reference = type == JSON_object ? static_cast<IRefCountable*>(next->GetObject()) : static_cast<IRefCountable*>(next->GetArray());
-		reference->Retain();
-		if (IRefCountable* old = GetCellReference(cell))
-			old->Release();
-		SetCellReference(cell, reference);
-		++record.fCounter;
-	} else
-		return -1;
+			break;
+		}
+		case JSON_object:
+		case JSON_array: {
+			const bool object = next->GetType() == JSON_object;
+			if (object ? cell.fKind != lkObject || next->GetObject()->GetImplementation() : cell.fKind != lkCollection)
+				return -1;
+			IRefCountable* reference = object ? static_cast<IRefCountable*>(next->GetObject()) : static_cast<IRefCountable*>(next->GetArray());
+			reference->Retain();
+			if (IRefCountable* old = GetCellReference(cell))
+				old->Release();
+			SetCellReference(cell, reference);
+			++record.fCounter;
+			break;
+		}
+		default:
+			return -1;
+	}
 	cell.fMode = 0;
 	iterator->Advance();
 	return 1;
