@@ -173,6 +173,8 @@ struct RunLoop {
 	double fStep = 1;
 	double fEnd = 0;
 	ForEachLoopPtr fForEach;
+	// For each without While or Until, its variable bound: the iterator its steps read.
+	VJSONIter* fPlainIterator = nullptr;
 };
 
 // What the runs a run calls directly share with it, read once (most at its first direct call)

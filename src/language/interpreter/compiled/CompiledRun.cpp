@@ -1995,8 +1995,11 @@ void CompiledRun::DoForEach(const CompiledLine& inLine)
 	record.fSlot = inLine.fSlot;
 	record.fForEach = NewForEachLoop();
 	// A header that fails leaves the loop open with nothing to iterate, as in the walk.
-	if (OpenForEachLoop(fRun, *record.fForEach))
+	if (OpenForEachLoop(fRun, *record.fForEach)) {
+		if (record.fSlot != kNoSlot)
+			record.fPlainIterator = ForEachLoopPlainIterator(*record.fForEach);
 		fNext = inLine.fJump;
+	}
 }
 
 int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue)
@@ -2019,8 +2022,8 @@ int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLo
 
 int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
 {
-	VJSONIter* iterator = ForEachLoopPlainIterator(*ioRecord.fForEach);
-	VQzVariable* variable = iterator ? Bind(ioRecord.fSlot) : nullptr;
+	VJSONIter* iterator = ioRecord.fPlainIterator;
+	VQzVariable* variable = Bind(ioRecord.fSlot);
 	if (!variable)
 		return -1;
 	VJSONValue holder;
@@ -2086,13 +2089,15 @@ int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
 
 void CompiledRun::DoEndForEach()
 {
-	BindCurrentLine();
-	if (!PopLoop())
+	if (fLoops.empty()) {
+		BindCurrentLine();
+		PopLoop();
 		return;
+	}
 	RunLoop& record = fLoops.back();
-	fPrecisionKnown = false; // a clause may run commands
-	const uint16_t slot = record.fSlot;
-	if (slot != kNoSlot) {
+	// The plain step reads and writes nothing a frame records and raises nothing: the line is
+	// bound only for the general one.
+	if (record.fPlainIterator) {
 		const int stepped = StepForEachInPlace(record);
 		if (stepped > 0) {
 			fNext = record.fReturnLine;
@@ -2103,6 +2108,9 @@ void CompiledRun::DoEndForEach()
 			return;
 		}
 	}
+	BindCurrentLine();
+	fPrecisionKnown = false; // a clause may run commands
+	const uint16_t slot = record.fSlot;
 	bool again = slot == kNoSlot ? StepForEachLoop(fRun, record.fForEach.get(), nullptr)
 								 : StepForEachLoop(fRun, record.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); });
 	if (again) {
