@@ -246,7 +246,7 @@ bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
 	return true;
 }
 
-bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign)
+bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign, const ForEachClause& inClause)
 {
 	VJSONIter* iterator = ioLoop ? ioLoop->fIter : nullptr;
 	if (!iterator)
@@ -256,8 +256,12 @@ bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachA
 			RaiseLineError(inError, ioRun.fTokens, &ioRun);
 		return false;
 	};
+	auto clause = [&] {
+		const int value = inClause ? inClause() : kForEachClauseWalked;
+		return value == kForEachClauseWalked ? RunCondition(ioRun, ioLoop->fCondition) : value;
+	};
 	if (ioLoop->fCondition && !ioLoop->fWhileClause && !iterator->IsAtStart()) {
-		int value = RunCondition(ioRun, ioLoop->fCondition);
+		int value = clause();
 		if (value != 0)
 			return value == 1 ? false : raise(kErrorBooleanExpected);
 	}
@@ -280,7 +284,7 @@ bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachA
 		return false;
 	}
 	if (ioLoop->fCondition && ioLoop->fWhileClause) {
-		int value = RunCondition(ioRun, ioLoop->fCondition);
+		int value = clause();
 		if (value != 1)
 			return value == 0 ? false : raise(kErrorBooleanExpected);
 	}

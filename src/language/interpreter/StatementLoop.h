@@ -66,10 +66,14 @@ ForEachLoopPtr NewForEachLoop();
 [[nodiscard]] bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop);
 // Assigns a value to the loop's variable; the result of the context's ExecuteTokens.
 using ForEachAssign = std::function<int32_t(const ForEachLoop& inLoop, LanguageValue& ioValue)>;
-// End for each: tests the clause, assigns the next value (through inAssign when given, else
-// as the walk does); true when the body runs again. False when the loop ends, an error raised
-// or not; a null loop ends.
-[[nodiscard]] bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign);
+// The While or Until clause tested by its caller: 1 true, 0 false, -1 not a boolean, -2 empty,
+// or kForEachClauseWalked for the walk to test it.
+constexpr int kForEachClauseWalked = -3;
+using ForEachClause = std::function<int()>;
+// End for each: tests the clause (through inClause when given, else as the walk does), assigns
+// the next value (through inAssign when given, else as the walk does); true when the body runs
+// again. False when the loop ends, an error raised or not; a null loop ends.
+[[nodiscard]] bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign, const ForEachClause& inClause = {});
 // The loop variable's Pascal name and scope (0 local, 1 process, 2 interprocess).
 const uBYTE* ForEachLoopName(const ForEachLoop& inLoop, uBYTE* outScope);
 // The loop's iterator when it has no While or Until clause (a step of its own then only

@@ -723,6 +723,35 @@ TEST_F(CompiledMethodTest, ForEachStepsOverTextsAndBooleans)
 	});
 }
 
+// For each clauses the steps test themselves, and those they leave to the walk: numbers,
+// longs and booleans, a text, a variable the body changes, a clause whose operands change kind
+// from one element to the next or are missing, a number where a boolean is wanted.
+TEST_F(CompiledMethodTest, ForEachClausesLeaveWhatTheWalkLeaves)
+{
+	const char* const texts[] = {
+		"$n:=0\n$c:=collection_create(1;2;3;4;5;6)\nFor each ($v;$c) Until ($v>=4)\n$n:=$n+$v\nEnd for each\n$last:=$v",
+		"$n:=0\n$c:=collection_create(1;2;3;4;5;6)\nFor each ($v;$c) While ($n<6)\n$n:=$n+$v\nEnd for each\n$last:=$v",
+		"$n:=0\n$c:=collection_create(1;2;3;4;5;6)\nFor each ($v;$c;1;5) Until (($v>3) & ($n>4))\n$n:=$n+$v\nEnd for each",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor ($k;1;3)\nFor each ($v;$c) While ($k+$v<5)\n$n:=$n+$v\nEnd for each\nEnd for",
+		"$n:=0\n$c:=collection_create(1;\"a\";3)\nFor each ($v;$c) While ($v<5)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor each ($v;$c) Until ($missing>1)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor each ($v;$c) While ($v)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor each ($v;$c) Until ($v+$n)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create((1=1);(1=1);(1=0);(1=1))\nFor each ($b;$c) While ($b)\n$n:=$n+1\nEnd for each",
+		"$n:=0\n$c:=collection_create(\"a\";\"b\";\"c\")\nFor each ($t;$c) Until ($t=\"b\")\n$n:=$n+1\nEnd for each\n$last:=$t",
+		"$n:=0\n$c:=collection_create(1;2;3;4)\n$stop:=3\nFor each ($v;$c) Until ($v=$stop)\n$stop:=\"x\"\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2;3;4)\nFor each ($v;$c) Until ($v>2)\nFor each ($w;$c) While ($w<$v)\n$n:=$n+$w\nEnd for each\nEnd for each",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(texts[0]), 0);
+		EXPECT_EQ(Local("n") + " " + Local("last"), "10 4");
+		ASSERT_EQ(Run(texts[1]), 0);
+		EXPECT_EQ(Local("n") + " " + Local("last"), "6 4");
+	});
+}
+
 // Commands called in expressions: each call made once both ways, with the same results and
 // errors, alone, among method calls, after variables, and where the compiled line gives the
 // line to the walk before or after the command ran.

@@ -175,6 +175,7 @@ struct RunLoop {
 	ForEachLoopPtr fForEach;
 	// For each without While or Until, its variable bound: the iterator its steps read.
 	VJSONIter* fPlainIterator = nullptr;
+	const CompiledExpression* fClause = nullptr; // For each: its clause compiled, or null
 };
 
 // What the runs a run calls directly share with it, read once (most at its first direct call)
@@ -820,6 +821,9 @@ private:
 	// The For each step's assignment of a value to a bound loop variable, as ExecuteTokens
 	// with the For each flags does it; the walk's assignment for what it does not take.
 	int32_t AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue);
+	// A For each clause (compiled without calls) tested as Condition tests a line's;
+	// kForEachClauseWalked, nothing raised, for the walk to test it.
+	int ForEachClauseValue(const CompiledExpression& inClause);
 	// Hands the rest of the run over to the token walk from the current line.
 	void HandOver();
 	bool PopLoop()

@@ -1998,8 +1998,35 @@ void CompiledRun::DoForEach(const CompiledLine& inLine)
 	if (OpenForEachLoop(fRun, *record.fForEach)) {
 		if (record.fSlot != kNoSlot)
 			record.fPlainIterator = ForEachLoopPlainIterator(*record.fForEach);
+		if (!inLine.fValue.IsEmpty())
+			record.fClause = &inLine.fValue;
 		fNext = inLine.fJump;
 	}
+}
+
+int CompiledRun::ForEachClauseValue(const CompiledExpression& inClause)
+{
+	LanguageValue& result = fRun.fResult;
+	NumberValue number;
+	if (inClause.fShape != CompiledExpression::Shape::kNone && IsPlainKind(result.fKind) && RunRealsAlone(inClause, number)) {
+		SetNumberCell(number, result);
+	} else if (EvaluateNumbers(inClause, number)) {
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		SetNumberCell(number, result);
+	} else if (Evaluate(inClause)) {
+		ClearLanguageValue(result);
+		if (IsPlainKind(fRegisters[0].fKind))
+			std::memcpy(&result, &fRegisters[0], kPlainBytes);
+		else
+			CopyLanguageValue(fRegisters[0], result);
+		fRegisters[0].fKind = lkUndefined;
+	} else {
+		return kForEachClauseWalked;
+	}
+	if (result.fKind == lkBoolean)
+		return result.fPayload[0] != 0 ? 1 : 0;
+	return result.fKind == lkUndefined ? -2 : -1;
 }
 
 int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue)
@@ -2111,8 +2138,11 @@ void CompiledRun::DoEndForEach()
 	BindCurrentLine();
 	fPrecisionKnown = false; // a clause may run commands
 	const uint16_t slot = record.fSlot;
-	bool again = slot == kNoSlot ? StepForEachLoop(fRun, record.fForEach.get(), nullptr)
-								 : StepForEachLoop(fRun, record.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); });
+	ForEachClause clause;
+	if (const CompiledExpression* compiledClause = record.fClause)
+		clause = [this, compiledClause] { return ForEachClauseValue(*compiledClause); };
+	bool again = slot == kNoSlot ? StepForEachLoop(fRun, record.fForEach.get(), nullptr, clause)
+								 : StepForEachLoop(fRun, record.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); }, clause);
 	if (again) {
 		fNext = record.fReturnLine;
 		return;
