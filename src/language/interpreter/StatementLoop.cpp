@@ -246,7 +246,7 @@ bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
 	return true;
 }
 
-bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign, const ForEachClause& inClause)
+bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign, const ForEachClause& inClause, const ForEachAssignElement& inElement)
 {
 	VJSONIter* iterator = ioLoop ? ioLoop->fIter : nullptr;
 	if (!iterator)
@@ -272,16 +272,18 @@ bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachA
 	if (!next)
 		return false;
 	iterator->Advance();
-	VDBLanguageContext* context = ioRun.fContext;
-	StLanguageValue cell;
-	bool owned = false;
-	SetLanguageValueFromJSON(*next, cell.Get(), context->GetCodeModeFlags(), &owned);
-	int32_t result = inAssign ? inAssign(*ioLoop, cell.Get()) : context->ExecuteTokens(ioLoop->fScope, ioLoop->fName, 0, cell.Get(), kForEachFlags);
-	if (!owned)
-		cell->fKind = lkUndefined; // a view of the JSON value's storage
-	if (result == kLvWrongKind) {
-		RaiseLineError(kErrorWrongKind, ioRun.fTokens, &ioRun);
-		return false;
+	if (!inElement || !inElement(*next)) {
+		VDBLanguageContext* context = ioRun.fContext;
+		StLanguageValue cell;
+		bool owned = false;
+		SetLanguageValueFromJSON(*next, cell.Get(), context->GetCodeModeFlags(), &owned);
+		int32_t result = inAssign ? inAssign(*ioLoop, cell.Get()) : context->ExecuteTokens(ioLoop->fScope, ioLoop->fName, 0, cell.Get(), kForEachFlags);
+		if (!owned)
+			cell->fKind = lkUndefined; // a view of the JSON value's storage
+		if (result == kLvWrongKind) {
+			RaiseLineError(kErrorWrongKind, ioRun.fTokens, &ioRun);
+			return false;
+		}
 	}
 	if (ioLoop->fCondition && ioLoop->fWhileClause) {
 		int value = clause();

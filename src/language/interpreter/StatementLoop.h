@@ -22,6 +22,7 @@ struct LanguageValue;
 struct MethodExecState;
 namespace ulmo {
 class VJSONIter;
+class VJSONValue;
 }
 
 // Runs the lines of the run from line 1; the effective context's error code at the end.
@@ -70,10 +71,13 @@ using ForEachAssign = std::function<int32_t(const ForEachLoop& inLoop, LanguageV
 // or kForEachClauseWalked for the walk to test it.
 constexpr int kForEachClauseWalked = -3;
 using ForEachClause = std::function<int()>;
+// Writes the next element into the loop variable as the assignment would, without a value
+// cell: true when written, false (nothing changed) for the assignment.
+using ForEachAssignElement = std::function<bool(const ulmo::VJSONValue& inElement)>;
 // End for each: tests the clause (through inClause when given, else as the walk does), assigns
-// the next value (through inAssign when given, else as the walk does); true when the body runs
-// again. False when the loop ends, an error raised or not; a null loop ends.
-[[nodiscard]] bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign, const ForEachClause& inClause = {});
+// the next value (through inElement, else inAssign when given, else as the walk does); true
+// when the body runs again. False when the loop ends, an error raised or not; a null loop ends.
+[[nodiscard]] bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign, const ForEachClause& inClause = {}, const ForEachAssignElement& inElement = {});
 // The loop variable's Pascal name and scope (0 local, 1 process, 2 interprocess).
 const uBYTE* ForEachLoopName(const ForEachLoop& inLoop, uBYTE* outScope);
 // The loop's iterator when it has no While or Until clause (a step of its own then only

@@ -818,6 +818,9 @@ private:
 	// End for each without a clause when the next element goes over a value of its kind in a
 	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
 	int StepForEachInPlace(RunLoop& ioRecord);
+	// The element written over the variable's value of its kind, as the walk's assignment
+	// leaves it; false, nothing changed, for another kind.
+	bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement);
 	// The For each step's assignment of a value to a bound loop variable, as ExecuteTokens
 	// with the For each flags does it; the walk's assignment for what it does not take.
 	int32_t AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue);

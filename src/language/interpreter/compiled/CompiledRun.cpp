@@ -2047,6 +2047,64 @@ int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLo
 	return fContext->ExecuteTokens(scope, name, 0, ioValue, kForEachFlags);
 }
 
+bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement)
+{
+	// The element over a value of its kind, as the walk's assignment leaves it: a number or
+	// boolean counted when it changes, a text (sharing the element's characters), an object
+	// or collection (a reference of its own) always.
+	VariableRecord& record = ioVariable.GetRecord();
+	LanguageValue& cell = record.fCell;
+	switch (inElement.GetType()) {
+		case JSON_number: {
+			if (cell.fKind != lkReal)
+				return false;
+			const double value = inElement.GetNumber();
+			if (!(CellGet<double>(&cell, kValueOffset) == value))
+				++record.fCounter;
+			CellSet<double>(&cell, kValueOffset, value);
+			break;
+		}
+		case JSON_true:
+		case JSON_false: {
+			if (cell.fKind != lkBoolean)
+				return false;
+			const uBYTE value = inElement.GetType() == JSON_true ? 1 : 0;
+			if (cell.fPayload[0] != value)
+				++record.fCounter;
+			std::memset(cell.fPayload, 0, 8);
+			cell.fPayload[0] = value;
+			break;
+		}
+		case JSON_string: {
+			// An undeclared variable of a table in the other text form takes the text converted.
+			if (cell.fKind != lkUnicodeText || !(record.IsDeclared() || TableOf(inSlot)->IsUnicodeMode()))
+				return false;
+			VString text;
+			inElement.GetString(text);
+			VInlineString::AssignFromString(CellBytes(cell) + kInlineStringOffset, text);
+			++record.fCounter;
+			break;
+		}
+		case JSON_object:
+		case JSON_array: {
+			const bool object = inElement.GetType() == JSON_object;
+			if (object ? cell.fKind != lkObject || inElement.GetObject()->GetImplementation() : cell.fKind != lkCollection)
+				return false;
+			IRefCountable* reference = object ? static_cast<IRefCountable*>(inElement.GetObject()) : static_cast<IRefCountable*>(inElement.GetArray());
+			reference->Retain();
+			if (IRefCountable* old = GetCellReference(cell))
+				old->Release();
+			SetCellReference(cell, reference);
+			++record.fCounter;
+			break;
+		}
+		default:
+			return false;
+	}
+	cell.fMode = 0;
+	return true;
+}
+
 int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
 {
 	VJSONIter* iterator = ioRecord.fPlainIterator;
@@ -2057,59 +2115,8 @@ int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
 	const VJSONValue* next = iterator->PeekValue(holder);
 	if (!next)
 		return 0;
-	// The element over a value of its kind, as the walk's assignment leaves it: a number or
-	// boolean counted when it changes, a text (sharing the element's characters), an object
-	// or collection (a reference of its own) always.
-	VariableRecord& record = variable->GetRecord();
-	LanguageValue& cell = record.fCell;
-	switch (next->GetType()) {
-		case JSON_number: {
-			if (cell.fKind != lkReal)
-				return -1;
-			const double value = next->GetNumber();
-			if (!(CellGet<double>(&cell, kValueOffset) == value))
-				++record.fCounter;
-			CellSet<double>(&cell, kValueOffset, value);
-			break;
-		}
-		case JSON_true:
-		case JSON_false: {
-			if (cell.fKind != lkBoolean)
-				return -1;
-			const uBYTE value = next->GetType() == JSON_true ? 1 : 0;
-			if (cell.fPayload[0] != value)
-				++record.fCounter;
-			std::memset(cell.fPayload, 0, 8);
-			cell.fPayload[0] = value;
-			break;
-		}
-		case JSON_string: {
-			// An undeclared variable of a table in the other text form takes the text converted.
-			if (cell.fKind != lkUnicodeText || !(record.IsDeclared() || TableOf(ioRecord.fSlot)->IsUnicodeMode()))
-				return -1;
-			VString text;
-			next->GetString(text);
-			VInlineString::AssignFromString(CellBytes(cell) + kInlineStringOffset, text);
-			++record.fCounter;
-			break;
-		}
-		case JSON_object:
-		case JSON_array: {
-			const bool object = next->GetType() == JSON_object;
-			if (object ? cell.fKind != lkObject || next->GetObject()->GetImplementation() : cell.fKind != lkCollection)
-				return -1;
-			IRefCountable* reference = object ? static_cast<IRefCountable*>(next->GetObject()) : static_cast<IRefCountable*>(next->GetArray());
-			reference->Retain();
-			if (IRefCountable* old = GetCellReference(cell))
-				old->Release();
-			SetCellReference(cell, reference);
-			++record.fCounter;
-			break;
-		}
-		default:
-			return -1;
-	}
-	cell.fMode = 0;
+	if (!AssignElementInPlace(*variable, ioRecord.fSlot, *next))
+		return -1;
 	iterator->Advance();
 	return 1;
 }
@@ -2142,7 +2149,12 @@ void CompiledRun::DoEndForEach()
 	if (const CompiledExpression* compiledClause = record.fClause)
 		clause = [this, compiledClause] { return ForEachClauseValue(*compiledClause); };
 	bool again = slot == kNoSlot ? StepForEachLoop(fRun, record.fForEach.get(), nullptr, clause)
-								 : StepForEachLoop(fRun, record.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); }, clause);
+								 : StepForEachLoop(
+									   fRun, record.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); }, clause,
+									   [this, slot](const VJSONValue& inElement) {
+										   VQzVariable* variable = Bind(slot);
+										   return variable && AssignElementInPlace(*variable, slot, inElement);
+									   });
 	if (again) {
 		fNext = record.fReturnLine;
 		return;
