@@ -100,6 +100,8 @@ void ForEachLoopDeleter::operator()(ForEachLoop* inLoop) const
 
 namespace {
 
+void SkipArgumentTokens(MethodExecState& ioRun);
+
 bool RunHasError(const MethodExecState& inRun)
 {
 	return GetEffectiveLanguageContext(inRun.fContext)->PeekLanguageErrorCode() != 0;
@@ -187,7 +189,7 @@ bool OpenForLoop(MethodExecState& ioRun, ForHeader& outHeader)
 	return !RunHasError(ioRun);
 }
 
-bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
+bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop, const ForEachIterated& inIterated)
 {
 	auto raise = [&](int16_t inError) {
 		RaiseLineError(inError, ioRun.fTokens, &ioRun);
@@ -208,7 +210,10 @@ bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
 	VRefPtr<VJSONArray> array;
 	{
 		StLanguageValue iterated;
-		EvaluateArgumentTokens(iterated.Get(), ioRun);
+		if (inIterated && inIterated(iterated.Get()))
+			SkipArgumentTokens(ioRun);
+		else
+			EvaluateArgumentTokens(iterated.Get(), ioRun);
 		if (RunHasError(ioRun))
 			return false;
 		if (iterated->fKind == lkCollection && GetCellReference(iterated.Get()))
@@ -887,6 +892,31 @@ MemHandle CopyArgument(MethodExecState& ioRun, bool inStopAtSemicolon, bool inSk
 	}
 	ioRun.fReadOffset = uint16_t(offset);
 	return builder.MakeFormulaHandle();
+}
+
+// Moves the read offset past the argument EvaluateArgumentTokens would evaluate.
+void SkipArgumentTokens(MethodExecState& ioRun)
+{
+	int32_t depth = 0;
+	int16_t offset = int16_t(ioRun.fReadOffset);
+	TokenRecord token;
+	while (true) {
+		int16_t before = offset;
+		if (ReadNextToken(ioRun.fTokens, token, offset) != 0 || token.Kind() == TokenEnd) {
+			offset = before;
+			break;
+		}
+		uBYTE kind = token.Kind();
+		if (depth == 0 && (kind == TokenSemicolon || kind == TokenCloseParen)) {
+			offset = before;
+			break;
+		}
+		if (kind == TokenOpenParen || kind == TokenOpenBrace || kind == TokenOpenBracket || kind == TokenOpenCharIndex)
+			++depth;
+		else if ((kind == TokenCloseParen || kind == TokenCloseBrace || kind == TokenCloseBracket || kind == TokenCloseCharIndex) && depth > 0)
+			--depth;
+	}
+	ioRun.fReadOffset = uint16_t(offset);
 }
 
 } // namespace

@@ -62,9 +62,13 @@ struct ForEachLoopDeleter {
 };
 using ForEachLoopPtr = std::unique_ptr<ForEachLoop, ForEachLoopDeleter>;
 ForEachLoopPtr NewForEachLoop();
-// Reads a For each header from the run's read offset (past the keyword) into the loop. False
-// when it fails (the error raised): the loop then has nothing to iterate.
-[[nodiscard]] bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop);
+// Evaluates the header's iterated expression into outValue (an empty cell) by its caller:
+// false, nothing raised nor changed, for the walk to evaluate it.
+using ForEachIterated = std::function<bool(LanguageValue& outValue)>;
+// Reads a For each header from the run's read offset (past the keyword) into the loop, the
+// iterated expression evaluated through inIterated when given and it takes it. False when it
+// fails (the error raised): the loop then has nothing to iterate.
+[[nodiscard]] bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop, const ForEachIterated& inIterated = {});
 // Assigns a value to the loop's variable; the result of the context's ExecuteTokens.
 using ForEachAssign = std::function<int32_t(const ForEachLoop& inLoop, LanguageValue& ioValue)>;
 // The While or Until clause tested by its caller: 1 true, 0 false, -1 not a boolean, -2 empty,

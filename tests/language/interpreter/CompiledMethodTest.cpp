@@ -752,6 +752,36 @@ TEST_F(CompiledMethodTest, ForEachClausesLeaveWhatTheWalkLeaves)
 	});
 }
 
+// For each headers whose iterated expression the run evaluates itself, and those it leaves to
+// the walk: a variable, a property path, an element, parentheses, values that are not
+// iterable or missing, an expression that fails, the variable replaced by the body, bounds
+// read after it, headers opened again by an outer loop.
+TEST_F(CompiledMethodTest, ForEachHeadersLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	const char* const texts[] = {
+		"$n:=0\n$o:=object_create(\"list\";collection_create(1;2;3))\nFor each ($v;$o.list)\n$n:=$n+$v\nEnd for each",
+		"$n:=0\n$c:=collection_create(collection_create(1;2);collection_create(3;4;5))\nFor each ($v;$c[1])\n$n:=$n+$v\nEnd for each",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor each ($v;($c))\n$n:=$n+$v\nEnd for each",
+		"$n:=0\nFor each ($v;$missing)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2)\nFor each ($v;$c+1)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$x:=\"abc\"\nFor each ($v;$x)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor each ($v;$c)\n$c:=collection_create(9)\n$n:=$n+$v\nEnd for each\n$k:=$c.length",
+		"$n:=0\n$c:=collection_create(1;2;3;4)\n$b:=1\nFor each ($v;$c;$b;$b+2)\n$n:=$n+$v\nEnd for each",
+		"$n:=0\n$c:=collection_create(1;2;3;4)\nFor each ($v;$c;$nothing+\"x\")\n$n:=$n+$v\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor ($k;1;3)\nFor each ($v;$c) While ($v<=$k)\n$n:=$n+$v\nEnd for each\n$c.push($k)\nEnd for",
+		"$n:=0\n$o:=object_create(\"a\";1;\"b\";2)\nFor each ($v;$o)\n$n:=$n+$v\nEnd for each",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(texts[0]), 0);
+		EXPECT_EQ(Local("n"), "6");
+		ASSERT_EQ(Run(texts[6]), 0);
+		EXPECT_EQ(Local("n") + " " + Local("k"), "6 1") << "the loop walks the collection its header read";
+	});
+}
+
 // Commands called in expressions: each call made once both ways, with the same results and
 // errors, alone, among method calls, after variables, and where the compiled line gives the
 // line to the walk before or after the command ran.

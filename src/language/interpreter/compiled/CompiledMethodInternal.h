@@ -820,7 +820,9 @@ private:
 	int StepForEachInPlace(RunLoop& ioRecord);
 	// The element written over the variable's value of its kind, as the walk's assignment
 	// leaves it; false, nothing changed, for another kind.
-	bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement);
+	[[gnu::always_inline]] inline bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement);
+	// End for each's general step: the clause, and the assignment of what goes in no place.
+	[[gnu::noinline]] void StepForEachGenerally(RunLoop& ioRecord);
 	// The For each step's assignment of a value to a bound loop variable, as ExecuteTokens
 	// with the For each flags does it; the walk's assignment for what it does not take.
 	int32_t AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue);

@@ -1995,7 +1995,16 @@ void CompiledRun::DoForEach(const CompiledLine& inLine)
 	record.fSlot = inLine.fSlot;
 	record.fForEach = NewForEachLoop();
 	// A header that fails leaves the loop open with nothing to iterate, as in the walk.
-	if (OpenForEachLoop(fRun, *record.fForEach)) {
+	ForEachIterated iterated;
+	if (!inLine.fStep.IsEmpty())
+		iterated = [this, &inLine](LanguageValue& outValue) {
+			if (!Evaluate(inLine.fStep))
+				return false;
+			CopyLanguageValue(fRegisters[0], outValue);
+			fRegisters[0].fKind = lkUndefined;
+			return true;
+		};
+	if (OpenForEachLoop(fRun, *record.fForEach, iterated)) {
 		if (record.fSlot != kNoSlot)
 			record.fPlainIterator = ForEachLoopPlainIterator(*record.fForEach);
 		if (!inLine.fValue.IsEmpty())
@@ -2047,7 +2056,7 @@ int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLo
 	return fContext->ExecuteTokens(scope, name, 0, ioValue, kForEachFlags);
 }
 
-bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement)
+inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement)
 {
 	// The element over a value of its kind, as the walk's assignment leaves it: a number or
 	// boolean counted when it changes, a text (sharing the element's characters), an object
@@ -2142,21 +2151,26 @@ void CompiledRun::DoEndForEach()
 			return;
 		}
 	}
+	StepForEachGenerally(record);
+}
+
+void CompiledRun::StepForEachGenerally(RunLoop& ioRecord)
+{
 	BindCurrentLine();
 	fPrecisionKnown = false; // a clause may run commands
-	const uint16_t slot = record.fSlot;
+	const uint16_t slot = ioRecord.fSlot;
 	ForEachClause clause;
-	if (const CompiledExpression* compiledClause = record.fClause)
+	if (const CompiledExpression* compiledClause = ioRecord.fClause)
 		clause = [this, compiledClause] { return ForEachClauseValue(*compiledClause); };
-	bool again = slot == kNoSlot ? StepForEachLoop(fRun, record.fForEach.get(), nullptr, clause)
+	bool again = slot == kNoSlot ? StepForEachLoop(fRun, ioRecord.fForEach.get(), nullptr, clause)
 								 : StepForEachLoop(
-									   fRun, record.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); }, clause,
+									   fRun, ioRecord.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); }, clause,
 									   [this, slot](const VJSONValue& inElement) {
 										   VQzVariable* variable = Bind(slot);
 										   return variable && AssignElementInPlace(*variable, slot, inElement);
 									   });
 	if (again) {
-		fNext = record.fReturnLine;
+		fNext = ioRecord.fReturnLine;
 		return;
 	}
 	fLoops.pop_back();

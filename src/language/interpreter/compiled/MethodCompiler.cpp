@@ -1110,6 +1110,21 @@ std::vector<PureOperation> PureOperationsOf(const CompiledMethod& inMethod, cons
 	return steps;
 }
 
+// A For each header's iterated expression, after "(" variable ";" up to the ";" or ")" that
+// ends it, into ioLine.fStep (without calls: what the run cannot evaluate, the walk evaluates);
+// left empty otherwise.
+void CompileForEachIterated(MethodCompiler& ioCompiler, const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine)
+{
+	if (inTokens.size() < 6 || inTokens[1][0] != TokenOpenParen || inTokens[3][0] != TokenSemicolon)
+		return;
+	size_t at = 4;
+	CompiledExpression expression;
+	ioCompiler.StartExpression(false);
+	if (ioCompiler.Expression(inTokens, at, expression, 0, false) && at < inTokens.size() && (inTokens[at][0] == TokenSemicolon || inTokens[at][0] == TokenCloseParen))
+		ioLine.fStep = std::move(expression);
+	ioCompiler.StartExpression(false);
+}
+
 // A For each line's While or Until clause, "(" condition ")" after the header's ")" up to the
 // line's end, into ioLine.fValue; left empty otherwise. Without calls: what the steps cannot
 // evaluate, the walk evaluates again.
@@ -1249,6 +1264,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 					line.fSlot = compiler.Slot(tokens[2] + 2, BoundScopeOf(tokens[2][0]));
 				else
 					line.fSlot = kNoSlot;
+				CompileForEachIterated(compiler, tokens, line);
 				CompileForEachClause(compiler, tokens, line);
 				break;
 			case TokenEndForEach:
