@@ -2162,13 +2162,17 @@ void CompiledRun::StepForEachGenerally(RunLoop& ioRecord)
 	ForEachClause clause;
 	if (const CompiledExpression* compiledClause = ioRecord.fClause)
 		clause = [this, compiledClause] { return ForEachClauseValue(*compiledClause); };
-	bool again = slot == kNoSlot ? StepForEachLoop(fRun, ioRecord.fForEach.get(), nullptr, clause)
-								 : StepForEachLoop(
-									   fRun, ioRecord.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); }, clause,
-									   [this, slot](const VJSONValue& inElement) {
-										   VQzVariable* variable = Bind(slot);
-										   return variable && AssignElementInPlace(*variable, slot, inElement);
-									   });
+	bool again;
+	if (slot == kNoSlot) {
+		again = StepForEachLoop(fRun, ioRecord.fForEach.get(), nullptr, clause);
+	} else {
+		auto assign = [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); };
+		auto inPlace = [this, slot](const VJSONValue& inElement) {
+			VQzVariable* variable = Bind(slot);
+			return variable && AssignElementInPlace(*variable, slot, inElement);
+		};
+		again = StepForEachLoop(fRun, ioRecord.fForEach.get(), assign, clause, inPlace);
+	}
 	if (again) {
 		fNext = ioRecord.fReturnLine;
 		return;
