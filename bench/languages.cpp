@@ -250,6 +250,83 @@ void BM_ForEach(benchmark::State& ioState)
 	RunWork(ioState, work);
 }
 
+// For each over large containers, Python written inside a function: a collection of 1,000,000
+// numbers filled by index, summed and tested, and one of 1,000,000 texts built by push and
+// tested against a text.
+void BM_ForEachLarge(benchmark::State& ioState)
+{
+	static const Work work{ "foreachlarge",
+		"$a:=collection_create\n"
+		"For ($i;0;999999)\n"
+		"  $a[$i]:=($i*37)%1000\n"
+		"End for\n"
+		"$sum:=0\n"
+		"$big:=0\n"
+		"For each ($v;$a)\n"
+		"  $sum:=$sum+$v\n"
+		"  If ($v>500)\n"
+		"    $big:=$big+1\n"
+		"  End if\n"
+		"End for each\n"
+		"$c:=collection_create\n"
+		"For ($i;1;1000000)\n"
+		"  $c.push(\"w\"+value_to_text($i%100))\n"
+		"End for\n"
+		"$n:=0\n"
+		"For each ($t;$c)\n"
+		"  If ($t=\"w7\")\n"
+		"    $n:=$n+1\n"
+		"  End if\n"
+		"End for each\n"
+		"$a:=collection_create\n"
+		"$c:=collection_create\n",
+		"",
+		"def run():\n"
+		"    a = [0] * 1000000\n"
+		"    for i in range(1000000):\n"
+		"        a[i] = (i * 37) % 1000\n"
+		"    s = 0\n"
+		"    big = 0\n"
+		"    for v in a:\n"
+		"        s = s + v\n"
+		"        if v > 500:\n"
+		"            big = big + 1\n"
+		"    c = []\n"
+		"    for i in range(1, 1000001):\n"
+		"        c.append('w' + str(i % 100))\n"
+		"    n = 0\n"
+		"    for t in c:\n"
+		"        if t == 'w7':\n"
+		"            n = n + 1\n"
+		"    return s, big, n\n"
+		"s, big, n = run()\n"
+		"print('$sum=' + str(s))\n"
+		"print('$big=' + str(big))\n"
+		"print('$n=' + str(n))\n",
+		"local function run()\n"
+		"  local a = {}\n"
+		"  for i = 0, 999999 do a[i + 1] = (i * 37) % 1000 end\n"
+		"  local s, big = 0, 0\n"
+		"  for _, v in ipairs(a) do\n"
+		"    s = s + v\n"
+		"    if v > 500 then big = big + 1 end\n"
+		"  end\n"
+		"  local c = {}\n"
+		"  for i = 1, 1000000 do c[#c + 1] = 'w' .. (i % 100) end\n"
+		"  local n = 0\n"
+		"  for _, t in ipairs(c) do\n"
+		"    if t == 'w7' then n = n + 1 end\n"
+		"  end\n"
+		"  return s, big, n\n"
+		"end\n"
+		"local s, big, n = run()\n"
+		"print('$sum=' .. s)\n"
+		"print('$big=' .. big)\n"
+		"print('$n=' .. n)\n",
+		true, true };
+	RunWork(ioState, work);
+}
+
 // Business shapes, Python written inside functions as it is written: text lines with
 // formats and a Case of over 200,000 items, built the natural way ("$out:=$out+...").
 void BM_TextLines(benchmark::State& ioState)
@@ -532,6 +609,7 @@ BENCHMARK(BM_TextBuilding)->Iterations(5)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_NestedLoops)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwentyLocals)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForEach)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForEachLarge)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLines)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayWords)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayEdits)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -100,6 +100,8 @@ void ForEachLoopDeleter::operator()(ForEachLoop* inLoop) const
 
 namespace {
 
+void SkipArgumentTokens(MethodExecState& ioRun);
+
 bool RunHasError(const MethodExecState& inRun)
 {
 	return GetEffectiveLanguageContext(inRun.fContext)->PeekLanguageErrorCode() != 0;
@@ -187,7 +189,7 @@ bool OpenForLoop(MethodExecState& ioRun, ForHeader& outHeader)
 	return !RunHasError(ioRun);
 }
 
-bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
+bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop, const ForEachIterated& inIterated)
 {
 	auto raise = [&](int16_t inError) {
 		RaiseLineError(inError, ioRun.fTokens, &ioRun);
@@ -208,7 +210,10 @@ bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
 	VRefPtr<VJSONArray> array;
 	{
 		StLanguageValue iterated;
-		EvaluateArgumentTokens(iterated.Get(), ioRun);
+		if (inIterated && inIterated(iterated.Get()))
+			SkipArgumentTokens(ioRun);
+		else
+			EvaluateArgumentTokens(iterated.Get(), ioRun);
 		if (RunHasError(ioRun))
 			return false;
 		if (iterated->fKind == lkCollection && GetCellReference(iterated.Get()))
@@ -246,7 +251,7 @@ bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop)
 	return true;
 }
 
-bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign)
+bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign, const ForEachClause& inClause, const ForEachAssignElement& inElement)
 {
 	VJSONIter* iterator = ioLoop ? ioLoop->fIter : nullptr;
 	if (!iterator)
@@ -256,8 +261,12 @@ bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachA
 			RaiseLineError(inError, ioRun.fTokens, &ioRun);
 		return false;
 	};
+	auto clause = [&] {
+		const int value = inClause ? inClause() : kForEachClauseWalked;
+		return value == kForEachClauseWalked ? RunCondition(ioRun, ioLoop->fCondition) : value;
+	};
 	if (ioLoop->fCondition && !ioLoop->fWhileClause && !iterator->IsAtStart()) {
-		int value = RunCondition(ioRun, ioLoop->fCondition);
+		int value = clause();
 		if (value != 0)
 			return value == 1 ? false : raise(kErrorBooleanExpected);
 	}
@@ -268,19 +277,21 @@ bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachA
 	if (!next)
 		return false;
 	iterator->Advance();
-	VDBLanguageContext* context = ioRun.fContext;
-	StLanguageValue cell;
-	bool owned = false;
-	SetLanguageValueFromJSON(*next, cell.Get(), context->GetCodeModeFlags(), &owned);
-	int32_t result = inAssign ? inAssign(*ioLoop, cell.Get()) : context->ExecuteTokens(ioLoop->fScope, ioLoop->fName, 0, cell.Get(), kForEachFlags);
-	if (!owned)
-		cell->fKind = lkUndefined; // a view of the JSON value's storage
-	if (result == kLvWrongKind) {
-		RaiseLineError(kErrorWrongKind, ioRun.fTokens, &ioRun);
-		return false;
+	if (!inElement || !inElement(*next)) {
+		VDBLanguageContext* context = ioRun.fContext;
+		StLanguageValue cell;
+		bool owned = false;
+		SetLanguageValueFromJSON(*next, cell.Get(), context->GetCodeModeFlags(), &owned);
+		int32_t result = inAssign ? inAssign(*ioLoop, cell.Get()) : context->ExecuteTokens(ioLoop->fScope, ioLoop->fName, 0, cell.Get(), kForEachFlags);
+		if (!owned)
+			cell->fKind = lkUndefined; // a view of the JSON value's storage
+		if (result == kLvWrongKind) {
+			RaiseLineError(kErrorWrongKind, ioRun.fTokens, &ioRun);
+			return false;
+		}
 	}
 	if (ioLoop->fCondition && ioLoop->fWhileClause) {
-		int value = RunCondition(ioRun, ioLoop->fCondition);
+		int value = clause();
 		if (value != 1)
 			return value == 0 ? false : raise(kErrorBooleanExpected);
 	}
@@ -881,6 +892,31 @@ MemHandle CopyArgument(MethodExecState& ioRun, bool inStopAtSemicolon, bool inSk
 	}
 	ioRun.fReadOffset = uint16_t(offset);
 	return builder.MakeFormulaHandle();
+}
+
+// Moves the read offset past the argument EvaluateArgumentTokens would evaluate.
+void SkipArgumentTokens(MethodExecState& ioRun)
+{
+	int32_t depth = 0;
+	int16_t offset = int16_t(ioRun.fReadOffset);
+	TokenRecord token;
+	while (true) {
+		int16_t before = offset;
+		if (ReadNextToken(ioRun.fTokens, token, offset) != 0 || token.Kind() == TokenEnd) {
+			offset = before;
+			break;
+		}
+		uBYTE kind = token.Kind();
+		if (depth == 0 && (kind == TokenSemicolon || kind == TokenCloseParen)) {
+			offset = before;
+			break;
+		}
+		if (kind == TokenOpenParen || kind == TokenOpenBrace || kind == TokenOpenBracket || kind == TokenOpenCharIndex)
+			++depth;
+		else if ((kind == TokenCloseParen || kind == TokenCloseBrace || kind == TokenCloseBracket || kind == TokenCloseCharIndex) && depth > 0)
+			--depth;
+	}
+	ioRun.fReadOffset = uint16_t(offset);
 }
 
 } // namespace

@@ -22,6 +22,7 @@ struct LanguageValue;
 struct MethodExecState;
 namespace ulmo {
 class VJSONIter;
+class VJSONValue;
 }
 
 // Runs the lines of the run from line 1; the effective context's error code at the end.
@@ -61,15 +62,26 @@ struct ForEachLoopDeleter {
 };
 using ForEachLoopPtr = std::unique_ptr<ForEachLoop, ForEachLoopDeleter>;
 ForEachLoopPtr NewForEachLoop();
-// Reads a For each header from the run's read offset (past the keyword) into the loop. False
-// when it fails (the error raised): the loop then has nothing to iterate.
-[[nodiscard]] bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop);
+// Evaluates the header's iterated expression into outValue (an empty cell) by its caller:
+// false, nothing raised nor changed, for the walk to evaluate it.
+using ForEachIterated = std::function<bool(LanguageValue& outValue)>;
+// Reads a For each header from the run's read offset (past the keyword) into the loop, the
+// iterated expression evaluated through inIterated when given and it takes it. False when it
+// fails (the error raised): the loop then has nothing to iterate.
+[[nodiscard]] bool OpenForEachLoop(MethodExecState& ioRun, ForEachLoop& ioLoop, const ForEachIterated& inIterated = {});
 // Assigns a value to the loop's variable; the result of the context's ExecuteTokens.
 using ForEachAssign = std::function<int32_t(const ForEachLoop& inLoop, LanguageValue& ioValue)>;
-// End for each: tests the clause, assigns the next value (through inAssign when given, else
-// as the walk does); true when the body runs again. False when the loop ends, an error raised
-// or not; a null loop ends.
-[[nodiscard]] bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign);
+// The While or Until clause tested by its caller: 1 true, 0 false, -1 not a boolean, -2 empty,
+// or kForEachClauseWalked for the walk to test it.
+constexpr int kForEachClauseWalked = -3;
+using ForEachClause = std::function<int()>;
+// Writes the next element into the loop variable as the assignment would, without a value
+// cell: true when written, false (nothing changed) for the assignment.
+using ForEachAssignElement = std::function<bool(const ulmo::VJSONValue& inElement)>;
+// End for each: tests the clause (through inClause when given, else as the walk does), assigns
+// the next value (through inElement, else inAssign when given, else as the walk does); true
+// when the body runs again. False when the loop ends, an error raised or not; a null loop ends.
+[[nodiscard]] bool StepForEachLoop(MethodExecState& ioRun, ForEachLoop* ioLoop, const ForEachAssign& inAssign, const ForEachClause& inClause = {}, const ForEachAssignElement& inElement = {});
 // The loop variable's Pascal name and scope (0 local, 1 process, 2 interprocess).
 const uBYTE* ForEachLoopName(const ForEachLoop& inLoop, uBYTE* outScope);
 // The loop's iterator when it has no While or Until clause (a step of its own then only

@@ -29,12 +29,8 @@ VJSONIter::~VJSONIter()
 	ReleaseRefCountable(&fArray);
 }
 
-const VJSONValue* VJSONIter::PeekValue(VJSONValue& ioHolder) const
+const VJSONValue* VJSONIter::PeekProperty(VJSONValue& ioHolder) const
 {
-	if (fArray) {
-		const sLONG8 end = fToEnd ? sLONG8(fArray->GetCount()) : std::min<sLONG8>(sLONG8(fArray->GetCount()), fEnd);
-		return fNext < end ? &fArray->GetValues()[size_t(fNext)] : nullptr;
-	}
 	if (!fObject)
 		return nullptr;
 	if (!fObject->GetImplementation()) {

@@ -4,11 +4,12 @@
 // object implementation so that the language can hold it in an object value. It reads the
 // container live: changes made while iterating are seen by the next step.
 
+#include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 
-namespace ulmo {
+#include <algorithm>
 
-class VJSONArray;
+namespace ulmo {
 
 class VJSONIter : public IJSONObject {
 public:
@@ -22,7 +23,15 @@ public:
 	// The next value without a copy and without stepping past it: the element itself (valid
 	// until the container changes), or, for an object with a native implementation, a copy
 	// in ioHolder; null when the walk is over.
-	const VJSONValue* PeekValue(VJSONValue& ioHolder) const;
+	const VJSONValue* PeekValue(VJSONValue& ioHolder) const
+	{
+		if (fArray) {
+			const sLONG8 count = sLONG8(fArray->GetCount());
+			const sLONG8 end = fToEnd ? count : std::min<sLONG8>(count, fEnd);
+			return fNext < end ? &fArray->GetValues()[size_t(fNext)] : nullptr;
+		}
+		return PeekProperty(ioHolder);
+	}
 	// Steps past the value PeekValue gave.
 	void Advance()
 	{
@@ -40,6 +49,9 @@ protected:
 	~VJSONIter() override;
 
 private:
+	// PeekValue over an object's properties.
+	const VJSONValue* PeekProperty(VJSONValue& ioHolder) const;
+
 	VJSONObject* fObject = nullptr; // retained
 	VJSONArray* fArray = nullptr; // retained
 	sLONG fNext;

@@ -316,6 +316,8 @@ public:
 	void UseCalls(bool inUse) { fCalls = inUse; }
 	// Methods that also loop over collections and objects with For each.
 	void UseForEach(bool inUse) { fForEach = inUse; }
+	// With For each: collections of texts, booleans and mixed elements iterated too.
+	void UseForEachCollections(bool inUse) { fForEachCollections = inUse; }
 	// Methods whose expressions also call the commands value_to_text, text_substring and
 	// text_length (see CommandCallsOfGeneratedLines).
 	void UseCommands(bool inUse) { fCommands = inUse; }
@@ -495,7 +497,7 @@ private:
 				std::string variable = Pick(0, 2) == 0 ? OneOf((const char* const[]){ "$a", "$b", "$s" }) : "$e" + std::to_string(++fCounter);
 				if (Pick(0, 2) == 0)
 					fLines.push_back("$l:=object_new(\"p\";" + Expression() + ";\"q\";" + Expression() + ")");
-				fLines.push_back(std::string("For each (") + variable + ";" + OneOf(kIterated) + OneOf(kBounds) + ")" + OneOf(kClauses));
+				fLines.push_back(std::string("For each (") + variable + ";" + Iterated(kIterated) + OneOf(kBounds) + ")" + OneOf(kClauses));
 				Block();
 				fLines.push_back("End for each");
 				break;
@@ -509,6 +511,16 @@ private:
 				break;
 			}
 		}
+	}
+
+	template <size_t N>
+	const char* Iterated(const char* const (&inIterated)[N])
+	{
+		static const char* const kCollections[] = { "collection_create(\"x\";\"ab\";\"\";\"ab\")", "collection_create((1=1);(1=0);(1=0);(1=1))",
+			"collection_create(1;\"x\";(1=1);\"y\";2.5;\"y\")", "collection_create($s;$t;$s+\"z\")", "$m" };
+		if (fForEachCollections && Pick(0, 1) == 0)
+			return OneOf(kCollections);
+		return OneOf(inIterated);
 	}
 
 	void Block()
@@ -527,6 +539,7 @@ private:
 	bool fParameters = false;
 	bool fCalls = false;
 	bool fForEach = false;
+	bool fForEachCollections = false;
 	bool fCommands = false;
 	bool fObjectPaths = false;
 	bool fObjectValues = false;
@@ -586,6 +599,22 @@ TEST_F(CompiledMethodTest, GeneratedForEachLoopsLeaveWhatTheWalkLeaves)
 	generator.UseForEach(true);
 	for (int n = 0; n < 300; ++n) {
 		std::string text = "$l:=object_new(\"a\";\"a\";\"b\";2;\"c\";3.5)\n" + generator.Method();
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+// For each over collections of texts and booleans among the generated lines: elements that
+// go straight into a loop variable of their kind, kinds that change from one element to the
+// next, and bodies that append to or replace the loop variable.
+TEST_F(CompiledMethodTest, GeneratedForEachOverScalarCollectionsLeavesWhatTheWalkLeaves)
+{
+	MethodGenerator generator(20261223);
+	generator.UseForEach(true);
+	generator.UseForEachCollections(true);
+	for (int n = 0; n < 300; ++n) {
+		std::string text = "$l:=object_new(\"a\";\"a\";\"b\";2;\"c\";3.5)\n$m:=collection_create(\"p\";\"q\";\"q\")\n" + generator.Method();
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
 			return;
@@ -656,6 +685,100 @@ TEST_F(CompiledMethodTest, ForEachStepsOverCollections)
 		EXPECT_EQ(Local("last"), "3.5");
 		ASSERT_EQ(Run(texts[5]), 0);
 		EXPECT_EQ(Local("x") + " " + Local("y"), "0 30") << "the objects changed in place, the one held before untouched";
+	});
+}
+
+// For each over collections of texts and booleans: each element into a loop variable of its
+// kind, counted as the walk counts it; a text appended to or kept by the body leaves the
+// collection's element as it was; elements changed while they are walked; a declared loop
+// variable of another kind; bounds, clauses and nested loops over one collection.
+TEST_F(CompiledMethodTest, ForEachStepsOverTextsAndBooleans)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	const char* const texts[] = {
+		"$c:=collection_create(\"ab\";\"c\";\"\";\"c\";\"def\")\nFor each ($t;$c)\n$n:=$n+text_length($t)\n$all:=$all+$t+\",\"\nEnd for each\n$last:=$t",
+		"$all:=\"\"\n$c:=collection_create(\"ab\";\"c\";\"d\")\nFor each ($t;$c)\n$t:=$t+\"y\"\n$all:=$all+$t\nEnd for each\n$j:=$c.join(\",\")",
+		"$c:=collection_create(\"ab\";\"c\";\"d\")\nFor each ($t;$c)\n$keep:=$t\n$t:=\"z\"\n$keep:=$keep+\"!\"\nEnd for each\n$j:=$c.join(\",\")",
+		"$c:=collection_create(\"ab\";\"c\";\"d\")\nFor each ($t;$c)\n$c[1]:=$c[1]+\"q\"\n$all:=$all+$t\nEnd for each\n$j:=$c.join(\",\")",
+		"$c:=collection_create(\"a\";1;\"b\";(1=1);\"c\";2.5;\"d\")\nFor each ($v;$c)\n$n:=$n+1\nEnd for each\n$last:=$v",
+		"variable_declare_text($t)\n$c:=collection_create(\"a\";\"b\";3;\"c\")\nFor each ($t;$c)\n$all:=$all+$t\nEnd for each",
+		"variable_declare_boolean($t)\n$c:=collection_create(\"a\";\"b\")\nFor each ($t;$c)\n$n:=$n+1\nEnd for each",
+		"$n:=0\n$c:=collection_create((1=1);(1=0);(1=0);(1=1);(1=1))\nFor each ($b;$c)\nIf ($b)\n$n:=$n+1\nEnd if\nEnd for each\n$last:=$b",
+		"$c:=collection_create((1=1);(1=0);\"x\";(1=1))\n$b:=(1=0)\nFor each ($b;$c)\n$n:=$n+1\n$b:=(1=1)\nEnd for each",
+		"variable_declare_real($b)\n$c:=collection_create((1=1);(1=0))\nFor each ($b;$c)\n$n:=$n+$b\nEnd for each",
+		"$c:=collection_create(\"a\";\"b\";\"c\";\"d\";\"e\")\nFor each ($t;$c;1;4) Until ($t=\"c\")\n$all:=$all+$t\nEnd for each\nFor each ($t;$c) While ($t#\"d\")\n$m:=$m+$t\nEnd for each",
+		"$c:=collection_create(\"a\";\"b\";\"c\")\nFor each ($t;$c)\nFor each ($u;$c)\n$all:=$all+$t+$u\nEnd for each\nEnd for each",
+		"$o:=object_new(\"a\";\"x\";\"b\";\"y\";\"c\";(1=1);\"d\";(1=0))\nFor each ($v;$o)\n$n:=$n+1\n$last:=$v\nEnd for each",
+		"$c:=collection_create(\"a\";\"b\")\nFor each ($t;$c)\n$c.push($t+$t)\nIf ($c.length>6)\n$c:=collection_create\nEnd if\n$all:=$all+$t\nEnd for each",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(texts[1]), 0);
+		EXPECT_EQ(Local("all") + " " + Local("j"), "abycydy ab,c,d") << "the appended texts are the variable's, not the elements'";
+		ASSERT_EQ(Run(texts[2]), 0);
+		EXPECT_EQ(Local("keep") + " " + Local("j"), "d! ab,c,d");
+		ASSERT_EQ(Run(texts[7]), 0);
+		EXPECT_EQ(Local("n") + " " + Local("last"), "3 True");
+	});
+}
+
+// For each clauses the steps test themselves, and those they leave to the walk: numbers,
+// longs and booleans, a text, a variable the body changes, a clause whose operands change kind
+// from one element to the next or are missing, a number where a boolean is wanted.
+TEST_F(CompiledMethodTest, ForEachClausesLeaveWhatTheWalkLeaves)
+{
+	const char* const texts[] = {
+		"$n:=0\n$c:=collection_create(1;2;3;4;5;6)\nFor each ($v;$c) Until ($v>=4)\n$n:=$n+$v\nEnd for each\n$last:=$v",
+		"$n:=0\n$c:=collection_create(1;2;3;4;5;6)\nFor each ($v;$c) While ($n<6)\n$n:=$n+$v\nEnd for each\n$last:=$v",
+		"$n:=0\n$c:=collection_create(1;2;3;4;5;6)\nFor each ($v;$c;1;5) Until (($v>3) & ($n>4))\n$n:=$n+$v\nEnd for each",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor ($k;1;3)\nFor each ($v;$c) While ($k+$v<5)\n$n:=$n+$v\nEnd for each\nEnd for",
+		"$n:=0\n$c:=collection_create(1;\"a\";3)\nFor each ($v;$c) While ($v<5)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor each ($v;$c) Until ($missing>1)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor each ($v;$c) While ($v)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor each ($v;$c) Until ($v+$n)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create((1=1);(1=1);(1=0);(1=1))\nFor each ($b;$c) While ($b)\n$n:=$n+1\nEnd for each",
+		"$n:=0\n$c:=collection_create(\"a\";\"b\";\"c\")\nFor each ($t;$c) Until ($t=\"b\")\n$n:=$n+1\nEnd for each\n$last:=$t",
+		"$n:=0\n$c:=collection_create(1;2;3;4)\n$stop:=3\nFor each ($v;$c) Until ($v=$stop)\n$stop:=\"x\"\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2;3;4)\nFor each ($v;$c) Until ($v>2)\nFor each ($w;$c) While ($w<$v)\n$n:=$n+$w\nEnd for each\nEnd for each",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(texts[0]), 0);
+		EXPECT_EQ(Local("n") + " " + Local("last"), "10 4");
+		ASSERT_EQ(Run(texts[1]), 0);
+		EXPECT_EQ(Local("n") + " " + Local("last"), "6 4");
+	});
+}
+
+// For each headers whose iterated expression the run evaluates itself, and those it leaves to
+// the walk: a variable, a property path, an element, parentheses, values that are not
+// iterable or missing, an expression that fails, the variable replaced by the body, bounds
+// read after it, headers opened again by an outer loop.
+TEST_F(CompiledMethodTest, ForEachHeadersLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	const char* const texts[] = {
+		"$n:=0\n$o:=object_create(\"list\";collection_create(1;2;3))\nFor each ($v;$o.list)\n$n:=$n+$v\nEnd for each",
+		"$n:=0\n$c:=collection_create(collection_create(1;2);collection_create(3;4;5))\nFor each ($v;$c[1])\n$n:=$n+$v\nEnd for each",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor each ($v;($c))\n$n:=$n+$v\nEnd for each",
+		"$n:=0\nFor each ($v;$missing)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2)\nFor each ($v;$c+1)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$x:=\"abc\"\nFor each ($v;$x)\n$n:=$n+1\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor each ($v;$c)\n$c:=collection_create(9)\n$n:=$n+$v\nEnd for each\n$k:=$c.length",
+		"$n:=0\n$c:=collection_create(1;2;3;4)\n$b:=1\nFor each ($v;$c;$b;$b+2)\n$n:=$n+$v\nEnd for each",
+		"$n:=0\n$c:=collection_create(1;2;3;4)\nFor each ($v;$c;$nothing+\"x\")\n$n:=$n+$v\nEnd for each\n$after:=1",
+		"$n:=0\n$c:=collection_create(1;2;3)\nFor ($k;1;3)\nFor each ($v;$c) While ($v<=$k)\n$n:=$n+$v\nEnd for each\n$c.push($k)\nEnd for",
+		"$n:=0\n$o:=object_create(\"a\";1;\"b\";2)\nFor each ($v;$o)\n$n:=$n+$v\nEnd for each",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(texts[0]), 0);
+		EXPECT_EQ(Local("n"), "6");
+		ASSERT_EQ(Run(texts[6]), 0);
+		EXPECT_EQ(Local("n") + " " + Local("k"), "6 1") << "the loop walks the collection its header read";
 	});
 }
 

@@ -231,7 +231,9 @@ enum class CompiledLineKind : uint8_t {
 	kEndFor,
 	kCaseOf,
 	kCaseBranch, // its condition; reached after a branch ran, it goes past End case
-	kForEach, // fJump: its End for each; fSlot: its variable (kNoSlot when not bound)
+	// fJump: its End for each; fSlot: its variable (kNoSlot when not bound); fStep: the iterated
+	// expression, fValue: the While or Until clause (each empty when not compiled).
+	kForEach,
 	kEndForEach,
 	kAssignElement, // "$a{index}:=value": fSlot the local array, fEnd the index, fValue the value
 	// A built-in command alone on its line (fCommand): fValue evaluates its value arguments into

@@ -173,6 +173,9 @@ struct RunLoop {
 	double fStep = 1;
 	double fEnd = 0;
 	ForEachLoopPtr fForEach;
+	// For each without While or Until, its variable bound: the iterator its steps read.
+	VJSONIter* fPlainIterator = nullptr;
+	const CompiledExpression* fClause = nullptr; // For each: its clause compiled, or null
 };
 
 // What the runs a run calls directly share with it, read once (most at its first direct call)
@@ -821,9 +824,17 @@ private:
 	// End for each without a clause when the next element goes over a value of its kind in a
 	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
 	int StepForEachInPlace(RunLoop& ioRecord);
+	// The element written over the variable's value of its kind, as the walk's assignment
+	// leaves it; false, nothing changed, for another kind.
+	[[gnu::always_inline]] inline bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement);
+	// End for each's general step: the clause, and the assignment of what goes in no place.
+	[[gnu::noinline]] void StepForEachGenerally(RunLoop& ioRecord);
 	// The For each step's assignment of a value to a bound loop variable, as ExecuteTokens
 	// with the For each flags does it; the walk's assignment for what it does not take.
 	int32_t AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue);
+	// A For each clause (compiled without calls) tested as Condition tests a line's;
+	// kForEachClauseWalked, nothing raised, for the walk to test it.
+	int ForEachClauseValue(const CompiledExpression& inClause);
 	// Hands the rest of the run over to the token walk from the current line.
 	void HandOver();
 	bool PopLoop()

@@ -2153,8 +2153,47 @@ void CompiledRun::DoForEach(const CompiledLine& inLine)
 	record.fSlot = inLine.fSlot;
 	record.fForEach = NewForEachLoop();
 	// A header that fails leaves the loop open with nothing to iterate, as in the walk.
-	if (OpenForEachLoop(fRun, *record.fForEach))
+	ForEachIterated iterated;
+	if (!inLine.fStep.IsEmpty())
+		iterated = [this, &inLine](LanguageValue& outValue) {
+			if (!Evaluate(inLine.fStep))
+				return false;
+			CopyLanguageValue(fRegisters[0], outValue);
+			fRegisters[0].fKind = lkUndefined;
+			return true;
+		};
+	if (OpenForEachLoop(fRun, *record.fForEach, iterated)) {
+		if (record.fSlot != kNoSlot)
+			record.fPlainIterator = ForEachLoopPlainIterator(*record.fForEach);
+		if (!inLine.fValue.IsEmpty())
+			record.fClause = &inLine.fValue;
 		fNext = inLine.fJump;
+	}
+}
+
+int CompiledRun::ForEachClauseValue(const CompiledExpression& inClause)
+{
+	LanguageValue& result = fRun.fResult;
+	NumberValue number;
+	if (inClause.fShape != CompiledExpression::Shape::kNone && IsPlainKind(result.fKind) && RunRealsAlone(inClause, number)) {
+		SetNumberCell(number, result);
+	} else if (EvaluateNumbers(inClause, number)) {
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		SetNumberCell(number, result);
+	} else if (Evaluate(inClause)) {
+		ClearLanguageValue(result);
+		if (IsPlainKind(fRegisters[0].fKind))
+			std::memcpy(&result, &fRegisters[0], kPlainBytes);
+		else
+			CopyLanguageValue(fRegisters[0], result);
+		fRegisters[0].fKind = lkUndefined;
+	} else {
+		return kForEachClauseWalked;
+	}
+	if (result.fKind == lkBoolean)
+		return result.fPayload[0] != 0 ? 1 : 0;
+	return result.fKind == lkUndefined ? -2 : -1;
 }
 
 int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue)
@@ -2175,49 +2214,91 @@ int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLo
 	return fContext->ExecuteTokens(scope, name, 0, ioValue, kForEachFlags);
 }
 
+inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement)
+{
+	// The element over a value of its kind, as the walk's assignment leaves it: a number or
+	// boolean counted when it changes, a text (sharing the element's characters), an object
+	// or collection (a reference of its own) always.
+	VariableRecord& record = ioVariable.GetRecord();
+	LanguageValue& cell = record.fCell;
+	switch (inElement.GetType()) {
+		case JSON_number: {
+			if (cell.fKind != lkReal)
+				return false;
+			const double value = inElement.GetNumber();
+			if (!(CellGet<double>(&cell, kValueOffset) == value))
+				++record.fCounter;
+			CellSet<double>(&cell, kValueOffset, value);
+			break;
+		}
+		case JSON_true:
+		case JSON_false: {
+			if (cell.fKind != lkBoolean)
+				return false;
+			const uBYTE value = inElement.GetType() == JSON_true ? 1 : 0;
+			if (cell.fPayload[0] != value)
+				++record.fCounter;
+			std::memset(cell.fPayload, 0, 8);
+			cell.fPayload[0] = value;
+			break;
+		}
+		case JSON_string: {
+			// An undeclared variable of a table in the other text form takes the text converted.
+			if (cell.fKind != lkUnicodeText || !(record.IsDeclared() || TableOf(inSlot)->IsUnicodeMode()))
+				return false;
+			VString text;
+			inElement.GetString(text);
+			VInlineString::AssignFromString(CellBytes(cell) + kInlineStringOffset, text);
+			++record.fCounter;
+			break;
+		}
+		case JSON_object:
+		case JSON_array: {
+			const bool object = inElement.GetType() == JSON_object;
+			if (object ? cell.fKind != lkObject || inElement.GetObject()->GetImplementation() : cell.fKind != lkCollection)
+				return false;
+			IRefCountable* reference = object ? static_cast<IRefCountable*>(inElement.GetObject()) : static_cast<IRefCountable*>(inElement.GetArray());
+			reference->Retain();
+			if (IRefCountable* old = GetCellReference(cell))
+				old->Release();
+			SetCellReference(cell, reference);
+			++record.fCounter;
+			break;
+		}
+		default:
+			return false;
+	}
+	cell.fMode = 0;
+	return true;
+}
+
 int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
 {
-	VJSONIter* iterator = ForEachLoopPlainIterator(*ioRecord.fForEach);
-	VQzVariable* variable = iterator ? Bind(ioRecord.fSlot) : nullptr;
+	VJSONIter* iterator = ioRecord.fPlainIterator;
+	VQzVariable* variable = Bind(ioRecord.fSlot);
 	if (!variable)
 		return -1;
 	VJSONValue holder;
 	const VJSONValue* next = iterator->PeekValue(holder);
 	if (!next)
 		return 0;
-	// The element over a value of its kind, as the walk's assignment leaves it: a number
-	// counted when it changes, an object or collection always (a reference of its own).
-	VariableRecord& record = variable->GetRecord();
-	LanguageValue& cell = record.fCell;
-	const JSONType type = next->GetType();
-	if (type == JSON_number && cell.fKind == lkReal) {
-		const double value = next->GetNumber();
-		if (!(CellGet<double>(&cell, kValueOffset) == value))
-			++record.fCounter;
-		CellSet<double>(&cell, kValueOffset, value);
-	} else if ((type == JSON_object && cell.fKind == lkObject && !next->GetObject()->GetImplementation()) || (type == JSON_array && cell.fKind == lkCollection)) {
-		IRefCountable* reference = type == JSON_object ? static_cast<IRefCountable*>(next->GetObject()) : static_cast<IRefCountable*>(next->GetArray());
-		reference->Retain();
-		if (IRefCountable* old = GetCellReference(cell))
-			old->Release();
-		SetCellReference(cell, reference);
-		++record.fCounter;
-	} else
+	if (!AssignElementInPlace(*variable, ioRecord.fSlot, *next))
 		return -1;
-	cell.fMode = 0;
 	iterator->Advance();
 	return 1;
 }
 
 void CompiledRun::DoEndForEach()
 {
-	BindCurrentLine();
-	if (!PopLoop())
+	if (fLoops.empty()) {
+		BindCurrentLine();
+		PopLoop();
 		return;
+	}
 	RunLoop& record = fLoops.back();
-	fPrecisionKnown = false; // a clause may run commands
-	const uint16_t slot = record.fSlot;
-	if (slot != kNoSlot) {
+	// The plain step reads and writes nothing a frame records and raises nothing: the line is
+	// bound only for the general one.
+	if (record.fPlainIterator) {
 		const int stepped = StepForEachInPlace(record);
 		if (stepped > 0) {
 			fNext = record.fReturnLine;
@@ -2228,10 +2309,30 @@ void CompiledRun::DoEndForEach()
 			return;
 		}
 	}
-	bool again = slot == kNoSlot ? StepForEachLoop(fRun, record.fForEach.get(), nullptr)
-								 : StepForEachLoop(fRun, record.fForEach.get(), [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); });
+	StepForEachGenerally(record);
+}
+
+void CompiledRun::StepForEachGenerally(RunLoop& ioRecord)
+{
+	BindCurrentLine();
+	fPrecisionKnown = false; // a clause may run commands
+	const uint16_t slot = ioRecord.fSlot;
+	ForEachClause clause;
+	if (const CompiledExpression* compiledClause = ioRecord.fClause)
+		clause = [this, compiledClause] { return ForEachClauseValue(*compiledClause); };
+	bool again;
+	if (slot == kNoSlot) {
+		again = StepForEachLoop(fRun, ioRecord.fForEach.get(), nullptr, clause);
+	} else {
+		auto assign = [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); };
+		auto inPlace = [this, slot](const VJSONValue& inElement) {
+			VQzVariable* variable = Bind(slot);
+			return variable && AssignElementInPlace(*variable, slot, inElement);
+		};
+		again = StepForEachLoop(fRun, ioRecord.fForEach.get(), assign, clause, inPlace);
+	}
 	if (again) {
-		fNext = record.fReturnLine;
+		fNext = ioRecord.fReturnLine;
 		return;
 	}
 	fLoops.pop_back();

@@ -1110,6 +1110,44 @@ std::vector<PureOperation> PureOperationsOf(const CompiledMethod& inMethod, cons
 	return steps;
 }
 
+// A For each header's iterated expression, after "(" variable ";" up to the ";" or ")" that
+// ends it, into ioLine.fStep (without calls: what the run cannot evaluate, the walk evaluates);
+// left empty otherwise.
+void CompileForEachIterated(MethodCompiler& ioCompiler, const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine)
+{
+	if (inTokens.size() < 6 || inTokens[1][0] != TokenOpenParen || inTokens[3][0] != TokenSemicolon)
+		return;
+	size_t at = 4;
+	CompiledExpression expression;
+	ioCompiler.StartExpression(false);
+	if (ioCompiler.Expression(inTokens, at, expression, 0, false) && at < inTokens.size() && (inTokens[at][0] == TokenSemicolon || inTokens[at][0] == TokenCloseParen))
+		ioLine.fStep = std::move(expression);
+	ioCompiler.StartExpression(false);
+}
+
+// A For each line's While or Until clause, "(" condition ")" after the header's ")" up to the
+// line's end, into ioLine.fValue; left empty otherwise. Without calls: what the steps cannot
+// evaluate, the walk evaluates again.
+void CompileForEachClause(MethodCompiler& ioCompiler, const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine)
+{
+	size_t clause = 0;
+	int depth = 0;
+	for (size_t k = 1; k < inTokens.size() && clause == 0; ++k) {
+		if (inTokens[k][0] == TokenOpenParen)
+			++depth;
+		else if (inTokens[k][0] == TokenCloseParen && --depth == 0)
+			clause = k + 1;
+	}
+	if (clause == 0 || clause + 1 >= inTokens.size() || (inTokens[clause][0] != TokenWhile && inTokens[clause][0] != TokenUntil) || inTokens[clause + 1][0] != TokenOpenParen)
+		return;
+	size_t at = clause + 1;
+	CompiledExpression expression;
+	ioCompiler.StartExpression(false);
+	if (ioCompiler.Expression(inTokens, at, expression, 0, false) && at == inTokens.size())
+		ioLine.fValue = std::move(expression);
+	ioCompiler.StartExpression(false);
+}
+
 struct CompileResult {
 	std::shared_ptr<CompiledMethod> fMethod;
 	std::string fReason; // the whole method's, when it is not compiled
@@ -1226,6 +1264,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 					line.fSlot = compiler.Slot(tokens[2] + 2, BoundScopeOf(tokens[2][0]));
 				else
 					line.fSlot = kNoSlot;
+				CompileForEachIterated(compiler, tokens, line);
+				CompileForEachClause(compiler, tokens, line);
 				break;
 			case TokenEndForEach:
 				line.fKind = CompiledLineKind::kEndForEach;
