@@ -32,7 +32,7 @@ struct Criterion {
 
 bool IsSelfPath(const VString& inPath)
 {
-	return inPath.IsEmpty() || inPath == VString("*");
+	return inPath.IsEmpty() || inPath.View() == u"*";
 }
 
 // "a desc, b": pieces cut at commas, words at blanks; the first word is the path, a second
@@ -132,9 +132,18 @@ public:
 	}
 
 	// -1 when element A goes first, 1 when B does, 0 when every criterion ties.
-	int operator()(uint32_t inA, uint32_t inB) const
+	int operator()(uint32_t inA, uint32_t inB) const { return CompareFrom(0, inA, inB); }
+
+	// The first criterion's keys when they are all numbers (empty otherwise), its direction
+	// and the comparison's epsilon.
+	const std::vector<double>& FirstNumbers() const { return fNumbers[0]; }
+	bool FirstDescending() const { return fCriteria[0].fDescending; }
+	double Epsilon() const { return fEpsilon; }
+
+	// The comparison by the criteria from inFirst on.
+	int CompareFrom(size_t inFirst, uint32_t inA, uint32_t inB) const
 	{
-		for (size_t c = 0; c < fCriteria.size(); ++c) {
+		for (size_t c = inFirst; c < fCriteria.size(); ++c) {
 			CompareResult result;
 			if (!fNumbers[c].empty())
 				result = VJSONValue::CompareNumbers(fNumbers[c][inA], fNumbers[c][inB], fEpsilon);
@@ -223,7 +232,34 @@ VJSONArray::Values OrderByCriteria(const VJSONArray& inReceiver, CommandCallBloc
 	if (inCriteria.empty())
 		return elements;
 	CollectionValueLess less(elements, std::move(inCriteria), options);
-	return Permute(elements, OrderPositions(elements.size(), less));
+	const std::vector<double>& first = less.FirstNumbers();
+	if (first.empty())
+		return Permute(elements, OrderPositions(elements.size(), less));
+	// A first criterion of numbers: each key sorted beside its position (no look-up through
+	// the columns), the comparison the same; ties go to the other criteria.
+	struct Keyed {
+		double fKey;
+		uint32_t fPosition;
+	};
+	std::vector<Keyed> keyed(elements.size());
+	for (size_t i = 0; i < keyed.size(); ++i)
+		keyed[i] = Keyed{ first[i], uint32_t(i) };
+	const double epsilon = less.Epsilon();
+	const bool descending = less.FirstDescending();
+	StableMergeSort(
+		keyed.data(), keyed.size(),
+		[&](const Keyed& inA, const Keyed& inB) {
+			const CompareResult result = VJSONValue::CompareNumbers(inA.fKey, inB.fKey, epsilon);
+			if (result != CR_EQUAL)
+				return descending ? -int(result) : int(result);
+			return less.CompareFrom(1, inA.fPosition, inB.fPosition);
+		},
+		[](size_t) {});
+	VJSONArray::Values sorted;
+	sorted.reserve(keyed.size());
+	for (const Keyed& entry : keyed)
+		sorted.push_back(elements[entry.fPosition]);
+	return sorted;
 }
 
 // Ordered elements by the method of parameter 1 (quiet lookup); unordered without a method.
