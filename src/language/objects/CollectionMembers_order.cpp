@@ -103,6 +103,29 @@ std::vector<Criterion> ReadCriteria(CommandCallBlock& ioBlock, bool inAllForms)
 	return criteria;
 }
 
+// The value at a dotted path as the element's objects hold it, without a copy: undefined
+// for an element that is no object or a missing step; null when a step is an object with an
+// implementation (what it answers is made, not held).
+const VJSONValue* FindHeldValueAtPath(const VJSONValue& inElement, std::u16string_view inPath)
+{
+	const VJSONObject* object = inElement.GetObject();
+	size_t start = 0;
+	while (object) {
+		if (object->GetImplementation())
+			return nullptr;
+		const size_t dot = inPath.find(u'.', start);
+		const sLONG found = object->FindPropertyIndex(inPath.substr(start, dot == std::u16string_view::npos ? std::u16string_view::npos : dot - start));
+		if (found < 0)
+			break;
+		const VJSONValue& value = object->GetValueAt(found);
+		if (dot == std::u16string_view::npos)
+			return &value;
+		object = value.GetObject();
+		start = dot + 1;
+	}
+	return &VJSONValue::sUndefined;
+}
+
 // The elements' keys, read once: a column of values per criterion, and a column of numbers
 // where every key is one (compared as CompareTo compares them, without reading the values).
 class CollectionValueLess {
@@ -117,6 +140,8 @@ public:
 		fNumbers.resize(fCriteria.size());
 		for (size_t c = 0; c < fCriteria.size(); ++c) {
 			const bool self = IsSelfPath(fCriteria[c].fPath);
+			if (!self && ReadHeldNumbers(inElements, fCriteria[c].fPath.View(), fNumbers[c]))
+				continue;
 			if (!self) {
 				fKeys[c].reserve(inElements.size());
 				for (const VJSONValue& element : inElements)
@@ -160,6 +185,24 @@ public:
 	}
 
 private:
+	// The numbers at the path of every element, read where they are held; false (and none
+	// kept) unless every key is a number.
+	static bool ReadHeldNumbers(const VJSONArray::Values& inElements, std::u16string_view inPath, std::vector<double>& outNumbers)
+	{
+		if (inElements.empty())
+			return false;
+		outNumbers.reserve(inElements.size());
+		for (const VJSONValue& element : inElements) {
+			const VJSONValue* key = FindHeldValueAtPath(element, inPath);
+			if (!key || !key->IsNumber()) {
+				outNumbers.clear();
+				return false;
+			}
+			outNumbers.push_back(key->GetNumber());
+		}
+		return true;
+	}
+
 	const VJSONArray::Values& fElements;
 	std::vector<Criterion> fCriteria;
 	std::vector<std::vector<VJSONValue>> fKeys;

@@ -114,6 +114,7 @@ public:
 	// The position of a property for GetNameAt and GetValueAt, -1 when it has none (its own
 	// properties only, whatever an implementation answers).
 	sLONG FindPropertyIndex(const VString& inName) const { return FindIndex(inName); }
+	sLONG FindPropertyIndex(std::u16string_view inName) const { return FindIndex(inName); }
 	const VString& GetNameAt(VIndex inIndex) const { return fProperties[size_t(inIndex)].fName; }
 	const VJSONValue& GetValueAt(VIndex inIndex) const { return fProperties[size_t(inIndex)].fValue; }
 
