@@ -122,6 +122,7 @@ public:
 	// and, for a shared object, when its group is not in use or its group refuses the value.
 	bool SetProperty(const VString& inName, const VJSONValue& inValue);
 	bool SetProperty(const VString& inName, VJSONValue&& inValue);
+	bool SetProperty(VString&& inName, VJSONValue&& inValue); // the name moved in when added
 	// Sets a whole list; a name given twice takes its last value.
 	bool SetProperties(const VJSONPropertyList& inProperties);
 	bool SetProperties(VJSONPropertyList&& inProperties); // the values moved in
