@@ -289,15 +289,22 @@ VJSONArray::Values OrderByCriteria(const VJSONArray& inReceiver, CommandCallBloc
 		keyed[i] = Keyed{ first[i], uint32_t(i) };
 	const double epsilon = less.Epsilon();
 	const bool descending = less.FirstDescending();
-	StableMergeSort(
-		keyed.data(), keyed.size(),
-		[&](const Keyed& inA, const Keyed& inB) {
-			const CompareResult result = VJSONValue::CompareNumbers(inA.fKey, inB.fKey, epsilon);
-			if (result != CR_EQUAL)
-				return descending ? -int(result) : int(result);
-			return less.CompareFrom(1, inA.fPosition, inB.fPosition);
-		},
-		[](size_t) {});
+	auto sort = [&](auto inCompareKeys) {
+		StableMergeSort(
+			keyed.data(), keyed.size(),
+			[&](const Keyed& inA, const Keyed& inB) {
+				const int result = inCompareKeys(inA.fKey, inB.fKey);
+				if (result != 0)
+					return descending ? -result : result;
+				return less.CompareFrom(1, inA.fPosition, inB.fPosition);
+			},
+			[](size_t) {});
+	};
+	// Without NaN and epsilon the numbers' own order is CompareNumbers' order.
+	if (epsilon <= 0 && std::none_of(first.begin(), first.end(), [](double inKey) { return inKey != inKey; }))
+		sort([](double a, double b) { return a < b ? -1 : (b < a ? 1 : 0); });
+	else
+		sort([epsilon](double a, double b) { return int(VJSONValue::CompareNumbers(a, b, epsilon)); });
 	VJSONArray::Values sorted;
 	sorted.reserve(keyed.size());
 	for (const Keyed& entry : keyed)
