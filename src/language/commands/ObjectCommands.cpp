@@ -64,7 +64,7 @@ void ObjectCreate(CommandCallBlock& ioBlock)
 		GetParamString(ioBlock, n, name);
 		VJSONValue value;
 		GetParamJSON(ioBlock, n + 1, value);
-		object->SetProperty(name, std::move(value));
+		object->SetProperty(std::move(name), std::move(value));
 	}
 	SetResultObject(ioBlock, object.Get());
 }

@@ -76,7 +76,7 @@ VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
 
 VJSONValue ValueAtPath(const VJSONValue& inElement, const VString& inPath)
 {
-	if (inPath.IsEmpty() || inPath == VString("*"))
+	if (inPath.IsEmpty() || inPath.View() == u"*")
 		return inElement;
 	const VJSONObject* object = inElement.GetObject();
 	return object ? object->GetPropertyWithPath(inPath) : VJSONValue();

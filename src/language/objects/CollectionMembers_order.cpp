@@ -32,7 +32,7 @@ struct Criterion {
 
 bool IsSelfPath(const VString& inPath)
 {
-	return inPath.IsEmpty() || inPath == VString("*");
+	return inPath.IsEmpty() || inPath.View() == u"*";
 }
 
 // "a desc, b": pieces cut at commas, words at blanks; the first word is the path, a second
@@ -103,6 +103,29 @@ std::vector<Criterion> ReadCriteria(CommandCallBlock& ioBlock, bool inAllForms)
 	return criteria;
 }
 
+// The value at a dotted path as the element's objects hold it, without a copy: undefined
+// for an element that is no object or a missing step; null when a step is an object with an
+// implementation (what it answers is made, not held).
+const VJSONValue* FindHeldValueAtPath(const VJSONValue& inElement, std::u16string_view inPath)
+{
+	const VJSONObject* object = inElement.GetObject();
+	size_t start = 0;
+	while (object) {
+		if (object->GetImplementation())
+			return nullptr;
+		const size_t dot = inPath.find(u'.', start);
+		const sLONG found = object->FindPropertyIndex(inPath.substr(start, dot == std::u16string_view::npos ? std::u16string_view::npos : dot - start));
+		if (found < 0)
+			break;
+		const VJSONValue& value = object->GetValueAt(found);
+		if (dot == std::u16string_view::npos)
+			return &value;
+		object = value.GetObject();
+		start = dot + 1;
+	}
+	return &VJSONValue::sUndefined;
+}
+
 // The elements' keys, read once: a column of values per criterion, and a column of numbers
 // where every key is one (compared as CompareTo compares them, without reading the values).
 class CollectionValueLess {
@@ -117,6 +140,8 @@ public:
 		fNumbers.resize(fCriteria.size());
 		for (size_t c = 0; c < fCriteria.size(); ++c) {
 			const bool self = IsSelfPath(fCriteria[c].fPath);
+			if (!self && ReadHeldNumbers(inElements, fCriteria[c].fPath.View(), fNumbers[c]))
+				continue;
 			if (!self) {
 				fKeys[c].reserve(inElements.size());
 				for (const VJSONValue& element : inElements)
@@ -132,9 +157,18 @@ public:
 	}
 
 	// -1 when element A goes first, 1 when B does, 0 when every criterion ties.
-	int operator()(uint32_t inA, uint32_t inB) const
+	int operator()(uint32_t inA, uint32_t inB) const { return CompareFrom(0, inA, inB); }
+
+	// The first criterion's keys when they are all numbers (empty otherwise), its direction
+	// and the comparison's epsilon.
+	const std::vector<double>& FirstNumbers() const { return fNumbers[0]; }
+	bool FirstDescending() const { return fCriteria[0].fDescending; }
+	double Epsilon() const { return fEpsilon; }
+
+	// The comparison by the criteria from inFirst on.
+	int CompareFrom(size_t inFirst, uint32_t inA, uint32_t inB) const
 	{
-		for (size_t c = 0; c < fCriteria.size(); ++c) {
+		for (size_t c = inFirst; c < fCriteria.size(); ++c) {
 			CompareResult result;
 			if (!fNumbers[c].empty())
 				result = VJSONValue::CompareNumbers(fNumbers[c][inA], fNumbers[c][inB], fEpsilon);
@@ -151,6 +185,24 @@ public:
 	}
 
 private:
+	// The numbers at the path of every element, read where they are held; false (and none
+	// kept) unless every key is a number.
+	static bool ReadHeldNumbers(const VJSONArray::Values& inElements, std::u16string_view inPath, std::vector<double>& outNumbers)
+	{
+		if (inElements.empty())
+			return false;
+		outNumbers.reserve(inElements.size());
+		for (const VJSONValue& element : inElements) {
+			const VJSONValue* key = FindHeldValueAtPath(element, inPath);
+			if (!key || !key->IsNumber()) {
+				outNumbers.clear();
+				return false;
+			}
+			outNumbers.push_back(key->GetNumber());
+		}
+		return true;
+	}
+
 	const VJSONArray::Values& fElements;
 	std::vector<Criterion> fCriteria;
 	std::vector<std::vector<VJSONValue>> fKeys;
@@ -223,7 +275,41 @@ VJSONArray::Values OrderByCriteria(const VJSONArray& inReceiver, CommandCallBloc
 	if (inCriteria.empty())
 		return elements;
 	CollectionValueLess less(elements, std::move(inCriteria), options);
-	return Permute(elements, OrderPositions(elements.size(), less));
+	const std::vector<double>& first = less.FirstNumbers();
+	if (first.empty())
+		return Permute(elements, OrderPositions(elements.size(), less));
+	// A first criterion of numbers: each key sorted beside its position (no look-up through
+	// the columns), the comparison the same; ties go to the other criteria.
+	struct Keyed {
+		double fKey;
+		uint32_t fPosition;
+	};
+	std::vector<Keyed> keyed(elements.size());
+	for (size_t i = 0; i < keyed.size(); ++i)
+		keyed[i] = Keyed{ first[i], uint32_t(i) };
+	const double epsilon = less.Epsilon();
+	const bool descending = less.FirstDescending();
+	auto sort = [&](auto inCompareKeys) {
+		StableMergeSort(
+			keyed.data(), keyed.size(),
+			[&](const Keyed& inA, const Keyed& inB) {
+				const int result = inCompareKeys(inA.fKey, inB.fKey);
+				if (result != 0)
+					return descending ? -result : result;
+				return less.CompareFrom(1, inA.fPosition, inB.fPosition);
+			},
+			[](size_t) {});
+	};
+	// Without NaN and epsilon the numbers' own order is CompareNumbers' order.
+	if (epsilon <= 0 && std::none_of(first.begin(), first.end(), [](double inKey) { return inKey != inKey; }))
+		sort([](double a, double b) { return a < b ? -1 : (b < a ? 1 : 0); });
+	else
+		sort([epsilon](double a, double b) { return int(VJSONValue::CompareNumbers(a, b, epsilon)); });
+	VJSONArray::Values sorted;
+	sorted.reserve(keyed.size());
+	for (const Keyed& entry : keyed)
+		sorted.push_back(elements[entry.fPosition]);
+	return sorted;
 }
 
 // Ordered elements by the method of parameter 1 (quiet lookup); unordered without a method.

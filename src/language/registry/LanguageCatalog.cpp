@@ -295,7 +295,7 @@ bool VLegacyLanguage::RegisterMemberFunction(VQzMemberFunctionBody inBody, const
 
 VQzMemberFunction* VLegacyLanguage::FindMemberFunction(const VString& inName) const
 {
-	auto found = fMemberFunctions.find(std::u16string(inName.View()));
+	auto found = fMemberFunctions.find(inName.View());
 	return found == fMemberFunctions.end() ? nullptr : found->second;
 }
 

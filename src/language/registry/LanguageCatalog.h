@@ -15,6 +15,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -181,7 +182,12 @@ private:
 	std::vector<ulmo::VString> fKeywords;
 	std::map<std::u16string, uint8_t> fKeywordKinds; // folded keyword -> token kind
 	std::vector<int32_t> fUnmatched;
-	std::unordered_map<std::u16string, VQzMemberFunction*> fMemberFunctions; // retained
+	// Names hashed as views: a look-up makes no string.
+	struct MemberNameHash {
+		using is_transparent = void;
+		size_t operator()(std::u16string_view inName) const { return std::hash<std::u16string_view>()(inName); }
+	};
+	std::unordered_map<std::u16string, VQzMemberFunction*, MemberNameHash, std::equal_to<>> fMemberFunctions; // retained
 	ulmo::DialectCode fLanguage = 0;
 	bool fEnglishForced = false;
 };

@@ -11,6 +11,8 @@
 #include "language/values/LanguageConversions.h"
 #include "language/values/PascalStrings.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VTime.h"
@@ -239,13 +241,39 @@ void SetResultTextHandle(CommandCallBlock& ioBlock, MemHandle inHandle, bool inG
 	WriteResult(ioBlock, lkTextHandle, kResultFlags, [&](VDataSource& s) { return s.SetTextHandle(handle); });
 }
 
+namespace {
+
+// A result cell without a value takes a reference of its own (its mark kept), as the value
+// source stores one there; false for a cell the value source must convert into.
+bool SetResultReference(CommandCallBlock& ioBlock, uBYTE inKind, IRefCountable* inObject)
+{
+	LanguageValue* cell = ioBlock.result;
+	if (!cell || cell->fKind != lkUndefined)
+		return false;
+	LanguageValue value;
+	value.fKind = inKind;
+	value.fMode = 0;
+	SetCellReference(value, inObject);
+	const uBYTE mark = cell->fMode;
+	if (!AssignLanguageValue(value, *cell))
+		return false;
+	cell->fMode = mark;
+	return true;
+}
+
+} // namespace
+
 void SetResultObject(CommandCallBlock& ioBlock, VJSONObject* inObject)
 {
+	if (SetResultReference(ioBlock, lkObject, inObject))
+		return;
 	WriteResult(ioBlock, lkObject, ContextFlags(ioBlock), [&](VDataSource& s) { return s.SetObjectValue(inObject); });
 }
 
 void SetResultCollection(CommandCallBlock& ioBlock, VJSONArray* inCollection)
 {
+	if (SetResultReference(ioBlock, lkCollection, inCollection))
+		return;
 	WriteResult(ioBlock, lkCollection, ContextFlags(ioBlock), [&](VDataSource& s) { return s.SetCollection(inCollection); });
 }
 

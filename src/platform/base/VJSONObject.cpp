@@ -267,6 +267,11 @@ bool VJSONObject::SetProperty(const VString& inName, VJSONValue&& inValue)
 	return DoSetProperty(inName, std::move(inValue));
 }
 
+bool VJSONObject::SetProperty(VString&& inName, VJSONValue&& inValue)
+{
+	return DoSetProperty(std::move(inName), std::move(inValue));
+}
+
 bool VJSONObject::SetProperties(const VJSONPropertyList& inProperties)
 {
 	Reserve(VIndex(fProperties.size() + inProperties.size()));

@@ -114,6 +114,7 @@ public:
 	// The position of a property for GetNameAt and GetValueAt, -1 when it has none (its own
 	// properties only, whatever an implementation answers).
 	sLONG FindPropertyIndex(const VString& inName) const { return FindIndex(inName); }
+	sLONG FindPropertyIndex(std::u16string_view inName) const { return FindIndex(inName); }
 	const VString& GetNameAt(VIndex inIndex) const { return fProperties[size_t(inIndex)].fName; }
 	const VJSONValue& GetValueAt(VIndex inIndex) const { return fProperties[size_t(inIndex)].fValue; }
 
@@ -121,6 +122,7 @@ public:
 	// and, for a shared object, when its group is not in use or its group refuses the value.
 	bool SetProperty(const VString& inName, const VJSONValue& inValue);
 	bool SetProperty(const VString& inName, VJSONValue&& inValue);
+	bool SetProperty(VString&& inName, VJSONValue&& inValue); // the name moved in when added
 	// Sets a whole list; a name given twice takes its last value.
 	bool SetProperties(const VJSONPropertyList& inProperties);
 	bool SetProperties(VJSONPropertyList&& inProperties); // the values moved in

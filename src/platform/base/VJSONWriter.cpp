@@ -13,25 +13,40 @@
 
 namespace ulmo {
 
+void VJSONWriter::TextBuffer::Grow(size_t inCount)
+{
+	const size_t size = Size();
+	const size_t capacity = size_t(fCapacity - fData.get());
+	size_t wanted = std::max(capacity + capacity / 2, size + inCount);
+	wanted = std::max<size_t>(wanted, 64);
+	// Not value-initialised: only the written part is ever read.
+	std::unique_ptr<char16_t[]> grown(new char16_t[wanted]);
+	if (size > 0)
+		std::memcpy(grown.get(), fData.get(), size * sizeof(char16_t));
+	fData = std::move(grown);
+	fEnd = fData.get() + size;
+	fCapacity = fData.get() + wanted;
+}
+
 // An implementation's IJSON_Stringify may call the writer again: the text under way is put
 // aside meanwhile, and the open containers are kept so a cycle through it is still caught.
 template <class F>
 VError VJSONWriter::Run(F&& inWrite, VString& outText)
 {
-	std::u16string outer;
-	outer.swap(fOut);
+	TextBuffer outer;
+	outer.Swap(fOut);
 	size_t openCount = fOpen.size();
 	// A writer used again mostly writes texts of about the same size.
-	if (openCount == 0)
-		fOut.reserve(fSizeHint);
+	if (openCount == 0 && fSizeHint > 0)
+		fOut.Reserve(fSizeHint);
 	VError err = inWrite(sLONG(openCount));
 	if (openCount == 0)
-		fSizeHint = fOut.size();
+		fSizeHint = fOut.Size();
 	if (err == VE_OK)
-		outText = VString(std::u16string_view(fOut));
+		outText = VString(fOut.View());
 	else
 		outText.Clear();
-	fOut.swap(outer);
+	fOut.Swap(outer);
 	fOpen.resize(openCount);
 	// The writer's own failures are reported once, by the outermost call; an implementation
 	// reports its own.
@@ -49,7 +64,7 @@ VError VJSONWriter::StringifyObject(const VJSONObject* inObject, VString& outTex
 {
 	return Run([&](sLONG inDepth) {
 		if (!inObject) {
-			fOut += u"null";
+			fOut.Append(u"null");
 			return VE_OK;
 		}
 		return WriteObject(inObject, inDepth);
@@ -61,7 +76,7 @@ VError VJSONWriter::StringifyArray(const VJSONArray* inArray, VString& outText)
 {
 	return Run([&](sLONG inDepth) {
 		if (!inArray) {
-			fOut += u"null";
+			fOut.Append(u"null");
 			return VE_OK;
 		}
 		return WriteArray(inArray, inDepth);
@@ -76,93 +91,124 @@ VError VJSONWriter::StringifyValueToFile(const VJSONValue& inValue, const VFile&
 	return inFile.SetContentAsString(text, VTC_UTF_8, eCRM_NONE);
 }
 
-void VJSONWriter::AppendQuotedString(std::u16string& ioText, std::u16string_view inString)
+void VJSONWriter::WriteQuoted(TextBuffer& ioText, std::u16string_view inString)
 {
 	static const char16_t kHex[] = u"0123456789abcdef";
-	ioText += u'"';
 	const char16_t* p = inString.data();
-	const char16_t* end = p + inString.size();
+	const char16_t* const end = p + inString.size();
+	// Room for the quotes and every character as it is; an escape makes room for itself.
+	char16_t* out = ioText.Room(inString.size() + 2);
+	*out++ = u'"';
 	while (p < end) {
-		// Copy the run of characters that need no escape in one go.
-		const char16_t* run = p;
-		while (p < end && *p >= 0x20 && *p != u'"' && *p != u'\\' && (*p < 0xD800 || *p > 0xDFFF))
+		const char16_t c = *p;
+		if (c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF)) [[likely]] {
+			*out++ = c;
 			++p;
-		ioText.append(run, size_t(p - run));
-		if (p == end)
-			break;
-		char16_t c = *p;
+			continue;
+		}
 		if (c >= 0xD800 && c <= 0xDBFF && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-			ioText.append(p, 2);
+			*out++ = c;
+			*out++ = p[1];
 			p += 2;
 			continue;
 		}
 		++p;
+		// Six characters at most for this one, then the rest as it is and the closing quote.
+		ioText.Commit(out);
+		out = ioText.Room(size_t(end - p) + 7);
+		*out++ = u'\\';
 		switch (c) {
-			case u'"': ioText += u"\\\""; break;
-			case u'\\': ioText += u"\\\\"; break;
-			case u'\n': ioText += u"\\n"; break;
-			case u'\r': ioText += u"\\r"; break;
-			case u'\t': ioText += u"\\t"; break;
-			case u'\b': ioText += u"\\b"; break;
-			case u'\f': ioText += u"\\f"; break;
+			case u'"': *out++ = u'"'; break;
+			case u'\\': *out++ = u'\\'; break;
+			case u'\n': *out++ = u'n'; break;
+			case u'\r': *out++ = u'r'; break;
+			case u'\t': *out++ = u't'; break;
+			case u'\b': *out++ = u'b'; break;
+			case u'\f': *out++ = u'f'; break;
 			default:
 				// Other control characters, and unpaired surrogates so the text stays valid.
-				ioText += u"\\u";
-				ioText += kHex[(c >> 12) & 0xF];
-				ioText += kHex[(c >> 8) & 0xF];
-				ioText += kHex[(c >> 4) & 0xF];
-				ioText += kHex[c & 0xF];
+				*out++ = u'u';
+				*out++ = kHex[(c >> 12) & 0xF];
+				*out++ = kHex[(c >> 8) & 0xF];
+				*out++ = kHex[(c >> 4) & 0xF];
+				*out++ = kHex[c & 0xF];
 				break;
 		}
 	}
-	ioText += u'"';
+	*out++ = u'"';
+	ioText.Commit(out);
 }
 
-void VJSONWriter::QuoteString(const VString& inString, VString& outText)
-{
-	std::u16string s;
-	AppendQuotedString(s, inString.View());
-	outText = VString(std::u16string_view(s));
-}
-
-void VJSONWriter::AppendNumber(std::u16string& ioText, Real inNumber)
+void VJSONWriter::WriteNumber(TextBuffer& ioText, Real inNumber)
 {
 	if (!std::isfinite(inNumber)) {
-		ioText += u"null";
+		ioText.Append(u"null");
+		return;
+	}
+	// Whole numbers, the most common, take the short road: their digits written in place.
+	if (inNumber >= -9007199254740992.0 && inNumber <= 9007199254740992.0 && inNumber == Real(sLONG8(inNumber)) && !(inNumber == 0 && std::signbit(inNumber))) {
+		sLONG8 whole = sLONG8(inNumber);
+		uLONG8 magnitude = whole < 0 ? uLONG8(-whole) : uLONG8(whole);
+		char16_t digits[20];
+		char16_t* first = digits + 20;
+		do {
+			*--first = char16_t(u'0' + magnitude % 10);
+			magnitude /= 10;
+		} while (magnitude != 0);
+		if (whole < 0)
+			*--first = u'-';
+		ioText.Append(first, size_t(digits + 20 - first));
 		return;
 	}
 	char buf[32];
-	// Whole numbers, the most common, take the short road: their digits written in place.
-	if (inNumber >= -9007199254740992.0 && inNumber <= 9007199254740992.0 && inNumber == Real(sLONG8(inNumber)) && !(inNumber == 0 && std::signbit(inNumber))) {
-		auto r = std::to_chars(buf, buf + sizeof(buf), sLONG8(inNumber));
-		char16_t digits[32];
-		std::copy(buf, r.ptr, digits);
-		ioText.append(digits, size_t(r.ptr - buf));
-		return;
-	}
 	auto r = std::to_chars(buf, buf + sizeof(buf), inNumber);
+	char16_t* out = ioText.Room(size_t(r.ptr - buf));
 	// Exponents without leading zeros ("1.5e-7", "1e+21"), as scripts write them.
 	bool inExponentDigits = false;
 	for (char* c = buf; c < r.ptr; ++c) {
 		if (*c == 'e') {
-			ioText += u'e';
+			*out++ = u'e';
 			if (c + 1 < r.ptr && (c[1] == '+' || c[1] == '-'))
-				ioText += char16_t(*++c);
+				*out++ = char16_t(*++c);
 			inExponentDigits = true;
 			continue;
 		}
 		if (inExponentDigits && *c == '0' && c + 1 < r.ptr)
 			continue;
 		inExponentDigits = false;
-		ioText += char16_t(*c);
+		*out++ = char16_t(*c);
 	}
+	ioText.Commit(out);
+}
+
+void VJSONWriter::AppendQuotedString(std::u16string& ioText, std::u16string_view inString)
+{
+	TextBuffer text;
+	WriteQuoted(text, inString);
+	ioText.append(text.View());
+}
+
+void VJSONWriter::QuoteString(const VString& inString, VString& outText)
+{
+	TextBuffer text;
+	WriteQuoted(text, inString.View());
+	outText = VString(text.View());
+}
+
+void VJSONWriter::AppendNumber(std::u16string& ioText, Real inNumber)
+{
+	TextBuffer text;
+	WriteNumber(text, inNumber);
+	ioText.append(text.View());
 }
 
 void VJSONWriter::NewLine(sLONG inDepth)
 {
 	if (fOptions & JSON_WRITER_INDENT) {
-		fOut += u'\n';
-		fOut.append(size_t(inDepth), u'\t');
+		char16_t* out = fOut.Room(size_t(inDepth) + 1);
+		*out++ = u'\n';
+		out = std::fill_n(out, size_t(inDepth), u'\t');
+		fOut.Commit(out);
 	}
 }
 
@@ -180,27 +226,27 @@ VError VJSONWriter::WriteValue(const VJSONValue& inValue, sLONG inDepth)
 {
 	switch (inValue.GetType()) {
 		case JSON_null:
-			fOut += u"null";
+			fOut.Append(u"null");
 			break;
 		case JSON_undefined:
-			fOut += (fOptions & JSON_WRITER_STANDARD) ? u"null" : u"undefined";
+			fOut.Append((fOptions & JSON_WRITER_STANDARD) ? std::u16string_view(u"null") : std::u16string_view(u"undefined"));
 			break;
 		case JSON_true:
-			fOut += u"true";
+			fOut.Append(u"true");
 			break;
 		case JSON_false:
-			fOut += u"false";
+			fOut.Append(u"false");
 			break;
 		case JSON_number:
-			AppendNumber(fOut, inValue.GetNumber());
+			WriteNumber(fOut, inValue.GetNumber());
 			break;
 		case JSON_string:
-			AppendQuotedString(fOut, inValue.GetStringView());
+			WriteQuoted(fOut, inValue.GetStringView());
 			break;
 		case JSON_date: {
 			VString text;
 			VJSONValue::FormatISODate(inValue.GetDateMilliseconds(), (fOptions & JSON_WRITER_LOCAL_DATES) != 0, text);
-			AppendQuotedString(fOut, text.View());
+			WriteQuoted(fOut, text.View());
 			break;
 		}
 		case JSON_object:
@@ -222,24 +268,24 @@ VError VJSONWriter::WriteObject(const VJSONObject* inObject, sLONG inDepth)
 		if (status == JSON_IMPL_ERROR)
 			return err != VE_OK ? err : VE_JSON_NOT_SERIALIZABLE;
 		if (status == JSON_IMPL_OK) {
-			fOut.append(text.View());
+			fOut.Append(text.View());
 			fOpen.pop_back();
 			return VE_OK;
 		}
 	}
 	bool indent = (fOptions & JSON_WRITER_INDENT) != 0;
 	bool standard = (fOptions & JSON_WRITER_STANDARD) != 0;
-	fOut += u'{';
+	fOut.Put(u'{');
 	bool first = true;
 	auto member = [&](const VString& inName, const VJSONValue& inValue) {
 		if (standard && inValue.IsUndefined())
 			return VE_OK;
 		if (!first)
-			fOut += u',';
+			fOut.Put(u',');
 		first = false;
 		NewLine(inDepth + 1);
-		AppendQuotedString(fOut, inName.View());
-		fOut += indent ? u": " : u":";
+		WriteQuoted(fOut, inName.View());
+		fOut.Append(indent ? std::u16string_view(u": ") : std::u16string_view(u":"));
 		return WriteValue(inValue, inDepth + 1);
 	};
 	if (inObject->GetImplementation()) {
@@ -254,7 +300,7 @@ VError VJSONWriter::WriteObject(const VJSONObject* inObject, sLONG inDepth)
 		return err;
 	if (!first)
 		NewLine(inDepth);
-	fOut += u'}';
+	fOut.Put(u'}');
 	fOpen.pop_back();
 	return VE_OK;
 }
@@ -262,17 +308,17 @@ VError VJSONWriter::WriteObject(const VJSONObject* inObject, sLONG inDepth)
 VError VJSONWriter::WriteArray(const VJSONArray* inArray, sLONG inDepth)
 {
 	QZ_TRY(Enter(inArray, inDepth));
-	fOut += u'[';
+	fOut.Put(u'[');
 	VSize count = inArray->GetCount();
 	for (VSize i = 0; i < count && i < inArray->GetCount(); ++i) {
 		if (i)
-			fOut += u',';
+			fOut.Put(u',');
 		NewLine(inDepth + 1);
 		QZ_TRY(WriteValue(inArray->GetNth(i), inDepth + 1));
 	}
 	if (count)
 		NewLine(inDepth);
-	fOut += u']';
+	fOut.Put(u']');
 	fOpen.pop_back();
 	return VE_OK;
 }

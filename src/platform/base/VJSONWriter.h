@@ -4,6 +4,8 @@
 
 #include "platform/base/VJSONValue.h"
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,8 +60,53 @@ private:
 	template <class F>
 	[[nodiscard]] VError Run(F&& inWrite, VString& outText);
 
+	// The text under way: room is made once for a piece, whose characters are then written
+	// without a check each.
+	class TextBuffer {
+	public:
+		// A pointer to at least inCount free characters after the text.
+		char16_t* Room(size_t inCount)
+		{
+			if (size_t(fCapacity - fEnd) < inCount)
+				Grow(inCount);
+			return fEnd;
+		}
+		// The text now ends at inEnd (within the room last made).
+		void Commit(char16_t* inEnd) { fEnd = inEnd; }
+		void Put(char16_t inChar) { *Room(1) = inChar; ++fEnd; }
+		void Append(const char16_t* inText, size_t inCount)
+		{
+			if (inCount == 0)
+				return;
+			std::memcpy(Room(inCount), inText, inCount * sizeof(char16_t));
+			fEnd += inCount;
+		}
+		void Append(std::u16string_view inText) { Append(inText.data(), inText.size()); }
+		const char16_t* Data() const { return fData.get(); }
+		size_t Size() const { return size_t(fEnd - fData.get()); }
+		std::u16string_view View() const { return std::u16string_view(fData.get(), Size()); }
+		void Reserve(size_t inCount) { Room(inCount); }
+		void Clear() { fEnd = fData.get(); }
+		void Swap(TextBuffer& ioOther) noexcept
+		{
+			std::swap(fData, ioOther.fData);
+			std::swap(fEnd, ioOther.fEnd);
+			std::swap(fCapacity, ioOther.fCapacity);
+		}
+
+	private:
+		void Grow(size_t inCount);
+
+		std::unique_ptr<char16_t[]> fData;
+		char16_t* fEnd = nullptr;
+		char16_t* fCapacity = nullptr;
+	};
+
+	static void WriteQuoted(TextBuffer& ioText, std::u16string_view inString);
+	static void WriteNumber(TextBuffer& ioText, Real inNumber);
+
 	sLONG fOptions;
-	std::u16string fOut;
+	TextBuffer fOut;
 	std::vector<const void*> fOpen; // containers being written, to catch cycles
 	size_t fSizeHint = 0;
 };

@@ -157,6 +157,11 @@ TEST(CollectionMembers, Orderings)
 		{ "a path through objects",
 			"$c:=collection_create(object_create(\"p\";object_create(\"v\";3));object_create(\"p\";object_create(\"v\";1));object_create(\"p\";object_create(\"v\";2)))\n$o:=$c.orderBy(\"p.v desc\").extract(\"p.v\")",
 			{ "$o=[3,2,1]" } },
+		// Past one run of the sort's insertion pass: the merges keep ties in order too.
+		{ "forty numbers with ties, then a second criterion",
+			"$c:=collection_create\nFor ($k;1;40)\n$c.push(object_create(\"s\";$k%3;\"i\";$k))\nEnd for\n$o:=$c.orderBy(\"s desc\").extract(\"i\")\n$p:=$c.orderBy(\"s, i desc\").extract(\"i\")",
+			{ "$o=[2,5,8,11,14,17,20,23,26,29,32,35,38,1,4,7,10,13,16,19,22,25,28,31,34,37,40,3,6,9,12,15,18,21,24,27,30,33,36,39]",
+				"$p=[39,36,33,30,27,24,21,18,15,12,9,6,3,40,37,34,31,28,25,22,19,16,13,10,7,4,1,38,35,32,29,26,23,20,17,14,11,8,5,2]" } },
 		{ "numbers alone, by the element", "$c:=collection_create(2.5;-1;10;2.5;0)\n$o:=$c.orderBy()\n$d:=$c.orderBy(1)", { "$o=[-1,0,2.5,2.5,10]", "$d=[10,2.5,2.5,0,-1]" } },
 		{ "distinct drops null and duplicates", "$c:=collection_create(3;1;3;value_null;\"x\";1)\n$d:=$c.distinct()", { "$d=[1,3,\"x\"]", "$c=[3,1,3,null,\"x\",1]" } },
 		{ "distinct by path on scalars is empty", "$c:=collection_create(1;2)\n$d:=$c.distinct(\"a\")", { "$d=[]" } },

@@ -1020,6 +1020,10 @@ TEST_F(CompiledMethodTest, ObjectValuesAndMemberCallsInCompiledLines)
 		{ "$c:=collection_create(1)\n$n:=$c.push(5)+1\n$k:=$c.length", {} },
 		{ "$c:=collection_create(1;3)\n$n:=$c.indexOf(3)+text_length(\"ab\")+\"x\"\n$k:=$c.length", {} },
 		{ "$c:=collection_create(1)\n$n:=sum(1;2)+$c.push(2).length\n$k:=$c.length", { "2: path after a member call" } },
+		// Results a member gives: collections, reals and booleans kept as they are, longs
+		// through their JSON form, as the walk takes them.
+		{ "$c:=collection_create(object_create(\"k\";4);object_create(\"k\";1.5))\n$d:=collection_create(object_create(\"k\";4))\n$s:=$c.sum(\"k\")*2\n"
+		  "$a:=$c.average(\"k\")\n$e:=$c.equal($d)\n$g:=$c.slice(1)\n$g.push(7)\n$i:=$d.indexOf(3)+0.5\n$k:=$c.length+$g.length", {} },
 		// A member line whose arguments' commands ran before the member refused them: the walk
 		// calls the member and takes the commands' results.
 		{ "$c:=collection_create(1)\n$c.insert(object_create(\"a\";1);1)\n$k:=$c.length", {} },

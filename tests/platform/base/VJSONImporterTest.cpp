@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -330,6 +331,77 @@ TEST(VJSONWriter, IndentedLayout)
 	VJSONValue back;
 	ASSERT_EQ(VJSONImporter::ParseUTF8(Write(v, JSON_WRITER_INDENT), back), VE_OK);
 	EXPECT_TRUE(v.DeepEqualTo(back, VCompareOptions()));
+}
+
+TEST(VJSONWriter, StringsAndNumbersAsWritten)
+{
+	struct StringCase {
+		std::u16string text;
+		const char* written;
+	} strings[] = {
+		{ u"", R"("")" },
+		{ u"plain é€", "\"plain \xC3\xA9\xE2\x82\xAC\"" },
+		{ u"a\"b\\c/d", R"("a\"b\\c/d")" },
+		{ u"\n\r\t\b\f", R"("\n\r\t\b\f")" },
+		{ std::u16string(u"\x01\x1f x\x00", 5), R"("\u0001\u001f x\u0000")" },
+		{ u"\U0001F600", "\"\xF0\x9F\x98\x80\"" },
+		{ u"\xD83Dx", R"("\ud83dx")" }, // unpaired surrogates are escaped so the text stays valid
+		{ u"x\xDE00", R"("x\ude00")" },
+		{ u"\xDE00\xD83D", R"("\ude00\ud83d")" },
+	};
+	for (const StringCase& c : strings)
+		EXPECT_EQ(Write(VJSONValue(VString(std::u16string_view(c.text)))), c.written) << c.written;
+	struct NumberCase {
+		double number;
+		const char* written;
+	} numbers[] = {
+		{ 0, "0" },
+		{ -0.0, "-0" },
+		{ 7, "7" },
+		{ -42, "-42" },
+		{ 9007199254740992.0, "9007199254740992" },
+		{ -9007199254740992.0, "-9007199254740992" },
+		{ 18014398509481984.0, "18014398509481984" },
+		{ 0.5, "0.5" },
+		{ 1.5e-7, "1.5e-7" },
+		{ 1e21, "1e+21" },
+		{ -2.5e300, "-2.5e+300" },
+	};
+	for (const NumberCase& c : numbers)
+		EXPECT_EQ(Write(VJSONValue(c.number)), c.written) << c.written;
+	// Texts whose every character is escaped grow the text six times over, in objects and
+	// arrays written after one another by the same writer.
+	VRefPtr<VJSONArray> a(new VJSONArray, false);
+	std::u16string controls;
+	std::string expected = "[";
+	for (int i = 0; i < 3000; ++i) {
+		controls += char16_t(1 + i % 31);
+		if (i % 1000 == 999) {
+			VRefPtr<VJSONObject> o(new VJSONObject, false);
+			o->SetProperty(VString(u"k\n"), VJSONValue(VString(std::u16string_view(controls))));
+			a->Push(VJSONValue(o.Get()));
+			expected += expected.size() > 1 ? ",{\"k\\n\":\"" : "{\"k\\n\":\"";
+			for (char16_t ch : controls) {
+				static const char* const kShort[] = { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "\\b", "\\t", "\\n", nullptr, "\\f", "\\r" };
+				char hex[8];
+				std::snprintf(hex, sizeof(hex), "\\u%04x", unsigned(ch));
+				expected += ch < 14 && kShort[ch] ? kShort[ch] : hex;
+			}
+			expected += "\"}";
+			controls.clear();
+		}
+	}
+	expected += "]";
+	VJSONWriter writer;
+	for (int round = 0; round < 2; ++round) {
+		VString text;
+		ASSERT_EQ(writer.StringifyValue(VJSONValue(a.Get()), text), VE_OK);
+		EXPECT_EQ(text.ToUTF8(), expected);
+	}
+	std::u16string appended = u"x";
+	VJSONWriter::AppendQuotedString(appended, u"\"\x01");
+	VJSONWriter::AppendNumber(appended, -12.25);
+	EXPECT_EQ(appended, u"x\"\\\"\\u0001\"-12.25");
 }
 
 TEST(VJSONWriter, NonFiniteNumbersAndDates)

@@ -1555,7 +1555,12 @@ bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOpera
 	LanguageValue& made = fCallResults[inCall.fOrdinal];
 	ClearLanguageValue(made);
 	made.fMode = 0;
-	if (code == 0 && result.fKind != lkUndefined) {
+	if (code == 0 && (result.fKind == lkCollection || result.fKind == lkReal || result.fKind == lkBoolean)) {
+		// Kinds whose JSON form reads back as the very value: kept as they are.
+		std::memcpy(&made, &result, sizeof(LanguageValue));
+		made.fMode = 0;
+		result.fKind = lkUndefined;
+	} else if (code == 0 && result.fKind != lkUndefined) {
 		// As the walk takes a member's result: through its JSON form (a long becomes a real).
 		const uint32_t options = fContext->GetCodeModeFlags();
 		VJSONValue json;
