@@ -125,8 +125,8 @@ void VValueBag::DumpXML(VString& ioXML, const VString& inRootName, bool inWithIn
 		const std::string* childName = nullptr;
 		while (top.list < top.bag->fElements.size()) {
 			const ElementList& e = top.bag->fElements[top.list];
-			if (top.position <= e.bags->GetCount()) {
-				child = e.bags->GetNth(top.position++);
+			if (top.position <= e.Count()) {
+				child = e.Nth(top.position++);
 				childName = &e.name;
 				break;
 			}
@@ -176,7 +176,7 @@ bool VValueBag::DumpStartTag(VString& ioXML, const std::string& inName, bool inI
 	bool hasText = cdata && !text.IsEmpty();
 	bool hasChildren = false;
 	for (const ElementList& e : fElements)
-		hasChildren = hasChildren || e.bags->GetCount() > 0;
+		hasChildren = hasChildren || e.Count() > 0;
 	if (!hasText && !hasChildren) {
 		ioXML.AppendCString("/>");
 		if (inIndent && inDepth > 0)
