@@ -23,7 +23,7 @@ constexpr sLONG kMaxDepth = 256;
 // Bags with more attributes than this get a hash index.
 constexpr size_t kIndexThreshold = 5;
 
-VError PutName(VStream* ioStream, const std::string& inName)
+VError PutName(VStream* ioStream, std::string_view inName)
 {
 	ioStream->PutLong(sLONG(inName.size()));
 	return ioStream->PutData(inName.data(), inName.size());
@@ -307,6 +307,36 @@ VBagArray* VBagArray::Clone() const
 	for (VIndex i = 1; i <= GetCount(); ++i)
 		copy->AddTail(VRefPtr<VValueBag>(GetNth(i)->Clone(), false).Get());
 	return copy.Forget();
+}
+
+// --- VValueBag: attribute names
+
+VValueBag::AttributeName::AttributeName(std::string_view inName)
+	: fSize(uLONG(inName.size()))
+{
+	char* bytes = fInPlace;
+	if (fSize > kInPlace)
+		bytes = fHeap = new char[fSize];
+	if (fSize > 0)
+		std::memcpy(bytes, inName.data(), fSize);
+}
+
+VValueBag::AttributeName::AttributeName(AttributeName&& ioOther) noexcept
+	: fSize(ioOther.fSize)
+{
+	std::memcpy(fInPlace, ioOther.fInPlace, kInPlace); // the bytes, or the block's address
+	ioOther.fSize = 0;
+}
+
+VValueBag::AttributeName& VValueBag::AttributeName::operator=(AttributeName&& ioOther) noexcept
+{
+	if (this != &ioOther) {
+		if (fSize > kInPlace)
+			delete[] fHeap;
+		fSize = std::exchange(ioOther.fSize, 0);
+		std::memcpy(fInPlace, ioOther.fInPlace, kInPlace);
+	}
+	return *this;
 }
 
 // --- VValueBag: element lists
@@ -635,7 +665,7 @@ void VValueBag::CopyLevel(const VValueBag& inOther, std::vector<std::pair<const 
 	MakeValueBlock(inOther.fAttributes.size());
 	fAttributes.reserve(inOther.fAttributes.size());
 	for (const Attribute& a : inOther.fAttributes)
-		fAttributes.push_back({ a.name, a.hash, CopyValue(*a.value) });
+		fAttributes.push_back({ AttributeName(a.name), a.hash, CopyValue(*a.value) });
 	fElements.reserve(inOther.fElements.size());
 	for (const ElementList& e : inOther.fElements) {
 		ElementList copy{ e.name, e.hash, nullptr, nullptr };
@@ -777,7 +807,7 @@ void VValueBag::SetAndAdoptAttribute(const StKey& inName, VValueSingle* inValue)
 		fAttributes[size_t(i)].value = ValuePtr(inValue);
 		return;
 	}
-	fAttributes.push_back({ inName.GetKey(), inName.GetHashCode(), ValuePtr(inValue) });
+	fAttributes.push_back({ AttributeName(inName.GetKey()), inName.GetHashCode(), ValuePtr(inValue) });
 	NoteAppended(fIndex, fAttributes);
 }
 
@@ -787,7 +817,7 @@ void VValueBag::AdoptAttributeNamed(std::string_view inName, uLONG inHash, Value
 		fAttributes[size_t(i)].value = std::move(inValue);
 		return;
 	}
-	fAttributes.push_back({ std::string(inName), inHash, std::move(inValue) });
+	fAttributes.push_back({ AttributeName(inName), inHash, std::move(inValue) });
 	NoteAppended(fIndex, fAttributes);
 }
 
@@ -1162,9 +1192,9 @@ void VValueBag::UnionClone(const VValueBag* inOther)
 	VValueBag copy(*inOther); // also right when inOther is this bag
 	for (Attribute& a : copy.fAttributes) {
 		if (a.value.get_deleter().fInBlock)
-			SetAttribute(StKey(a.name), *a.value); // its block goes with the copy
+			SetAttribute(StKey(std::string_view(a.name)), *a.value); // its block goes with the copy
 		else
-			SetAndAdoptAttribute(StKey(a.name), a.value.release());
+			SetAndAdoptAttribute(StKey(std::string_view(a.name)), a.value.release());
 	}
 	for (ElementList& e : copy.fElements) {
 		ElementList& target = GetOrMakeElementList(e.name, e.hash);
@@ -1298,7 +1328,7 @@ VError VValueBag::ReadContentCounted(VStream* ioStream, sLONG inDepth, sLONG inC
 		const uLONG hash = StKey::HashOf(name);
 		const uint64_t bit = uint64_t(1) << (hash & 63);
 		if (wasEmpty && (seen & bit) == 0) {
-			fAttributes.push_back({ std::string(name), hash, std::move(value) });
+			fAttributes.push_back({ AttributeName(name), hash, std::move(value) });
 			NoteAppended(fIndex, fAttributes);
 		} else {
 			AdoptAttributeNamed(name, hash, std::move(value));

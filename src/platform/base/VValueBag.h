@@ -270,10 +270,40 @@ private:
 	};
 	using ValuePtr = std::unique_ptr<VValueSingle, ValueRelease>;
 
+	// An attribute's UTF-8 name: up to 24 bytes in place (names are short as a rule), longer
+	// ones in a block of their own.
+	class AttributeName {
+	public:
+		explicit AttributeName(std::string_view inName);
+		AttributeName(const AttributeName& inOther)
+			: AttributeName(std::string_view(inOther))
+		{}
+		AttributeName(AttributeName&& ioOther) noexcept;
+		AttributeName& operator=(AttributeName&& ioOther) noexcept;
+		AttributeName& operator=(const AttributeName&) = delete;
+		~AttributeName()
+		{
+			if (fSize > kInPlace)
+				delete[] fHeap;
+		}
+
+		size_t size() const { return fSize; }
+		const char* data() const { return fSize > kInPlace ? fHeap : fInPlace; }
+		operator std::string_view() const { return std::string_view(data(), fSize); }
+
+	private:
+		static constexpr size_t kInPlace = 24;
+		union {
+			char fInPlace[kInPlace];
+			char* fHeap;
+		};
+		uLONG fSize = 0;
+	};
+
 	// Names keep their hash: lookups compare hashes first, and the indexes never hash a
 	// name again.
 	struct Attribute {
-		std::string name;
+		AttributeName name;
 		uLONG hash;
 		ValuePtr value;
 	};

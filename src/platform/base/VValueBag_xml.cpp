@@ -83,9 +83,9 @@ bool IsNameByte(unsigned char c)
 
 // A name as XML allows it: characters a name cannot hold become '_', so that no name (a bag
 // read from a stream may hold any) can break the document's markup.
-void AppendName(VString& ioXML, const std::string& inName)
+void AppendName(VString& ioXML, std::string_view inName)
 {
-	std::string name = inName.empty() ? std::string("_") : inName;
+	std::string name = inName.empty() ? std::string("_") : std::string(inName);
 	for (size_t i = 0; i < name.size(); ++i) {
 		unsigned char c = static_cast<unsigned char>(name[i]);
 		if (i == 0 ? !IsNameStartByte(c) : !IsNameByte(c))
@@ -160,7 +160,7 @@ bool VValueBag::DumpStartTag(VString& ioXML, const std::string& inName, bool inI
 	const VValueSingle* cdata = nullptr;
 	VString text;
 	for (const Attribute& a : fAttributes) {
-		if (a.name == CDataAttributeName.GetKey()) {
+		if (std::string_view(a.name) == CDataAttributeName.GetKey()) {
 			cdata = a.value.get();
 			continue;
 		}
