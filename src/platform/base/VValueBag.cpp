@@ -312,29 +312,31 @@ VBagArray* VBagArray::Clone() const
 // --- VValueBag: attribute names
 
 VValueBag::AttributeName::AttributeName(std::string_view inName)
-	: fSize(uLONG(inName.size()))
+	: fSize(inName.size())
 {
-	char* bytes = fInPlace;
 	if (fSize > kInPlace)
-		bytes = fHeap = new char[fSize];
+		fData = new char[fSize];
 	if (fSize > 0)
-		std::memcpy(bytes, inName.data(), fSize);
+		std::memcpy(fData, inName.data(), fSize);
 }
 
-VValueBag::AttributeName::AttributeName(AttributeName&& ioOther) noexcept
-	: fSize(ioOther.fSize)
+void VValueBag::AttributeName::TakeFrom(AttributeName& ioOther) noexcept
 {
-	std::memcpy(fInPlace, ioOther.fInPlace, kInPlace); // the bytes, or the block's address
-	ioOther.fSize = 0;
+	fSize = std::exchange(ioOther.fSize, 0);
+	if (ioOther.fData == ioOther.fInPlace) {
+		fData = fInPlace;
+		std::memcpy(fInPlace, ioOther.fInPlace, kInPlace); // a fixed size: a few moves, no call
+	} else {
+		fData = std::exchange(ioOther.fData, ioOther.fInPlace);
+	}
 }
 
 VValueBag::AttributeName& VValueBag::AttributeName::operator=(AttributeName&& ioOther) noexcept
 {
 	if (this != &ioOther) {
-		if (fSize > kInPlace)
-			delete[] fHeap;
-		fSize = std::exchange(ioOther.fSize, 0);
-		std::memcpy(fInPlace, ioOther.fInPlace, kInPlace);
+		if (fData != fInPlace)
+			delete[] fData;
+		TakeFrom(ioOther);
 	}
 	return *this;
 }

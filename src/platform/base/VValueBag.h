@@ -271,33 +271,34 @@ private:
 	using ValuePtr = std::unique_ptr<VValueSingle, ValueRelease>;
 
 	// An attribute's UTF-8 name: up to 24 bytes in place (names are short as a rule), longer
-	// ones in a block of their own.
+	// ones in a block of their own. The bytes are reached through one pointer either way, as
+	// lookups compare them.
 	class AttributeName {
 	public:
 		explicit AttributeName(std::string_view inName);
 		AttributeName(const AttributeName& inOther)
 			: AttributeName(std::string_view(inOther))
 		{}
-		AttributeName(AttributeName&& ioOther) noexcept;
+		AttributeName(AttributeName&& ioOther) noexcept { TakeFrom(ioOther); }
 		AttributeName& operator=(AttributeName&& ioOther) noexcept;
 		AttributeName& operator=(const AttributeName&) = delete;
 		~AttributeName()
 		{
-			if (fSize > kInPlace)
-				delete[] fHeap;
+			if (fData != fInPlace)
+				delete[] fData;
 		}
 
 		size_t size() const { return fSize; }
-		const char* data() const { return fSize > kInPlace ? fHeap : fInPlace; }
-		operator std::string_view() const { return std::string_view(data(), fSize); }
+		const char* data() const { return fData; }
+		operator std::string_view() const { return std::string_view(fData, fSize); }
 
 	private:
 		static constexpr size_t kInPlace = 24;
-		union {
-			char fInPlace[kInPlace];
-			char* fHeap;
-		};
-		uLONG fSize = 0;
+		void TakeFrom(AttributeName& ioOther) noexcept;
+
+		char* fData = fInPlace;
+		size_t fSize = 0; // compared whole with a key's length
+		char fInPlace[kInPlace];
 	};
 
 	// Names keep their hash: lookups compare hashes first, and the indexes never hash a
