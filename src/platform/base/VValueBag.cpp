@@ -23,7 +23,7 @@ constexpr sLONG kMaxDepth = 256;
 // Bags with more attributes than this get a hash index.
 constexpr size_t kIndexThreshold = 5;
 
-VError PutName(VStream* ioStream, const std::string& inName)
+VError PutName(VStream* ioStream, std::string_view inName)
 {
 	ioStream->PutLong(sLONG(inName.size()));
 	return ioStream->PutData(inName.data(), inName.size());
@@ -309,6 +309,133 @@ VBagArray* VBagArray::Clone() const
 	return copy.Forget();
 }
 
+// --- VValueBag: attribute names
+
+VValueBag::AttributeName::AttributeName(std::string_view inName)
+	: fSize(inName.size())
+{
+	if (fSize > kInPlace)
+		fData = new char[fSize];
+	if (fSize > 0)
+		std::memcpy(fData, inName.data(), fSize);
+}
+
+void VValueBag::AttributeName::TakeFrom(AttributeName& ioOther) noexcept
+{
+	fSize = std::exchange(ioOther.fSize, 0);
+	if (ioOther.fData == ioOther.fInPlace) {
+		fData = fInPlace;
+		std::memcpy(fInPlace, ioOther.fInPlace, kInPlace); // a fixed size: a few moves, no call
+	} else {
+		fData = std::exchange(ioOther.fData, ioOther.fInPlace);
+	}
+}
+
+VValueBag::AttributeName& VValueBag::AttributeName::operator=(AttributeName&& ioOther) noexcept
+{
+	if (this != &ioOther) {
+		if (fData != fInPlace)
+			delete[] fData;
+		TakeFrom(ioOther);
+	}
+	return *this;
+}
+
+// --- VValueBag: element lists
+
+void VValueBag::ElementList::Add(VValueBag* inBag)
+{
+	if (!inBag)
+		return;
+	if (!bags && !single)
+		single = VRefPtr<VValueBag>(inBag);
+	else
+		Array()->AddTail(inBag);
+}
+
+VBagArray* VValueBag::ElementList::Array() const
+{
+	if (!bags) {
+		bags = VRefPtr<VBagArray>(new VBagArray, false);
+		bags->fFirst = std::move(single);
+	}
+	return bags.Get();
+}
+
+VValueBag::ElementLists& VValueBag::ElementLists::operator=(ElementLists&& ioOther) noexcept
+{
+	if (this != &ioOther) {
+		Release();
+		TakeFrom(ioOther);
+	}
+	return *this;
+}
+
+void VValueBag::ElementLists::TakeFrom(ElementLists& ioOther) noexcept
+{
+	// Called on an empty list using its own room.
+	if (ioOther.fData != ioOther.Inline()) {
+		fData = std::exchange(ioOther.fData, ioOther.Inline());
+		fCapacity = std::exchange(ioOther.fCapacity, 1);
+		fSize = std::exchange(ioOther.fSize, 0);
+		return;
+	}
+	if (ioOther.fSize == 1) {
+		new (fData) ElementList(std::move(ioOther.fData[0]));
+		fSize = 1;
+		ioOther.clear();
+	}
+}
+
+void VValueBag::ElementLists::MoveTo(size_t inCapacity)
+{
+	auto* data = static_cast<ElementList*>(::operator new(inCapacity * sizeof(ElementList)));
+	for (uLONG i = 0; i < fSize; ++i) {
+		new (data + i) ElementList(std::move(fData[i]));
+		fData[i].~ElementList();
+	}
+	if (fData != Inline())
+		::operator delete(fData);
+	fData = data;
+	fCapacity = uLONG(inCapacity);
+}
+
+void VValueBag::ElementLists::push_back(ElementList&& inList)
+{
+	if (fSize == fCapacity)
+		MoveTo(size_t(fCapacity) * 2);
+	new (fData + fSize) ElementList(std::move(inList));
+	++fSize;
+}
+
+void VValueBag::ElementLists::erase(size_t inPosition)
+{
+	for (size_t i = inPosition; i + 1 < fSize; ++i)
+		fData[i] = std::move(fData[i + 1]);
+	fData[--fSize].~ElementList();
+}
+
+void VValueBag::ElementLists::reserve(size_t inCount)
+{
+	if (inCount > fCapacity)
+		MoveTo(inCount);
+}
+
+void VValueBag::ElementLists::clear()
+{
+	while (fSize > 0)
+		fData[--fSize].~ElementList();
+}
+
+void VValueBag::ElementLists::Release()
+{
+	clear();
+	if (fData != Inline())
+		::operator delete(fData);
+	fData = Inline();
+	fCapacity = 1;
+}
+
 // --- VValueBag: position tables
 
 VValueBag::PositionTable& VValueBag::PositionTable::operator=(PositionTable&& ioOther) noexcept
@@ -540,19 +667,20 @@ void VValueBag::CopyLevel(const VValueBag& inOther, std::vector<std::pair<const 
 	MakeValueBlock(inOther.fAttributes.size());
 	fAttributes.reserve(inOther.fAttributes.size());
 	for (const Attribute& a : inOther.fAttributes)
-		fAttributes.push_back({ a.name, a.hash, CopyValue(*a.value) });
+		fAttributes.push_back({ AttributeName(a.name), a.hash, CopyValue(*a.value) });
 	fElements.reserve(inOther.fElements.size());
 	for (const ElementList& e : inOther.fElements) {
-		VRefPtr<VBagArray> bags(new VBagArray, false);
-		const VIndex count = e.bags->GetCount();
-		bags->fMore.reserve(size_t(std::max<VIndex>(count - 1, 0)));
+		ElementList copy{ e.name, e.hash, nullptr, nullptr };
+		const VIndex count = e.Count();
+		if (count > 1)
+			copy.Array()->fMore.reserve(size_t(count - 1));
 		for (VIndex i = 1; i <= count; ++i) {
-			const VValueBag* from = e.bags->GetNth(i);
+			const VValueBag* from = e.Nth(i);
 			VRefPtr<VValueBag> child(NewWithRoom(from->fAttributes.size()), false);
 			ioPending.emplace_back(from, child.Get());
-			bags->AddTail(child.Get());
+			copy.Add(child.Get());
 		}
-		fElements.push_back({ e.name, e.hash, std::move(bags) });
+		fElements.push_back(std::move(copy));
 	}
 }
 
@@ -561,32 +689,35 @@ VValueBag::~VValueBag()
 	ReleaseElements(fElements);
 }
 
-void VValueBag::ReleaseElements(std::vector<ElementList>& ioElements)
+void VValueBag::ReleaseElements(ElementLists& ioElements)
 {
 	// A bag whose last reference goes here would free its own children from its destructor,
-	// one set of frames per level: it hands them to the work list first and dies childless.
-	// The list is made only when there are grandchildren to free.
-	std::vector<VRefPtr<VBagArray>> pending;
-	auto takeApart = [&pending](VBagArray& ioBags) {
-		for (size_t i = 0, count = size_t(ioBags.GetCount()); i < count; ++i) {
-			VValueBag* bag = ioBags.At(i).Get();
-			if (bag->GetRefCount() != 1 || bag->fElements.empty())
-				continue;
-			for (ElementList& e : bag->fElements)
-				pending.push_back(std::move(e.bags));
-			bag->fElements.clear();
-			bag->fElementIndex.clear();
+	// one set of frames per level: it hands its lists to the work list first and dies
+	// childless. The list is made only when there are grandchildren to free.
+	std::vector<ElementList> pending;
+	auto takeApartBag = [&pending](VValueBag* ioBag) {
+		if (ioBag->GetRefCount() != 1 || ioBag->fElements.empty())
+			return;
+		for (ElementList& e : ioBag->fElements)
+			pending.push_back(std::move(e));
+		ioBag->fElements.clear();
+		ioBag->fElementIndex.clear();
+	};
+	auto takeApart = [&takeApartBag](ElementList& ioList) {
+		if (ioList.single) {
+			takeApartBag(ioList.single.Get());
+		} else if (ioList.bags && ioList.bags->GetRefCount() == 1) { // else held elsewhere: nothing below it is freed now
+			for (size_t i = 0, count = size_t(ioList.bags->GetCount()); i < count; ++i)
+				takeApartBag(ioList.bags->At(i).Get());
 		}
 	};
 	for (ElementList& e : ioElements)
-		if (e.bags && e.bags->GetRefCount() == 1)
-			takeApart(*e.bags);
+		takeApart(e);
 	ioElements.clear();
 	while (!pending.empty()) {
-		VRefPtr<VBagArray> bags = std::move(pending.back());
+		ElementList list = std::move(pending.back());
 		pending.pop_back();
-		if (bags && bags->GetRefCount() == 1) // else held elsewhere: nothing below it is freed now
-			takeApart(*bags);
+		takeApart(list);
 	}
 }
 
@@ -596,7 +727,7 @@ void VValueBag::TakeContent(VValueBag& ioOther)
 		return;
 	// Values in the other bag's room go when it does: they come over as copies.
 	ioOther.MoveValuesOutOfRoom();
-	std::vector<ElementList> old = std::move(fElements);
+	ElementLists old = std::move(fElements);
 	fAttributes = std::move(ioOther.fAttributes);
 	// After the attributes: the old values went with the old block still there.
 	fValueBlock = std::move(ioOther.fValueBlock);
@@ -678,7 +809,7 @@ void VValueBag::SetAndAdoptAttribute(const StKey& inName, VValueSingle* inValue)
 		fAttributes[size_t(i)].value = ValuePtr(inValue);
 		return;
 	}
-	fAttributes.push_back({ inName.GetKey(), inName.GetHashCode(), ValuePtr(inValue) });
+	fAttributes.push_back({ AttributeName(inName.GetKey()), inName.GetHashCode(), ValuePtr(inValue) });
 	NoteAppended(fIndex, fAttributes);
 }
 
@@ -688,7 +819,7 @@ void VValueBag::AdoptAttributeNamed(std::string_view inName, uLONG inHash, Value
 		fAttributes[size_t(i)].value = std::move(inValue);
 		return;
 	}
-	fAttributes.push_back({ std::string(inName), inHash, std::move(inValue) });
+	fAttributes.push_back({ AttributeName(inName), inHash, std::move(inValue) });
 	NoteAppended(fIndex, fAttributes);
 }
 
@@ -841,26 +972,26 @@ void VValueBag::RebuildElementIndex() const
 	BuildTable(fElementIndex, fElements);
 }
 
-sLONG VValueBag::FindElementList(const StKey& inName) const
+sLONG VValueBag::FindElementListNamed(std::string_view inName, uLONG inHash) const
 {
 	if (fElements.size() > kIndexThreshold && fElementIndex.empty())
 		RebuildElementIndex();
-	return FindInEntries(fElementIndex, fElements, inName.GetKey(), inName.GetHashCode());
+	return FindInEntries(fElementIndex, fElements, inName, inHash);
 }
 
-VBagArray* VValueBag::GetOrMakeElementList(const StKey& inName)
+VValueBag::ElementList& VValueBag::GetOrMakeElementList(std::string_view inName, uLONG inHash)
 {
-	sLONG i = FindElementList(inName);
+	sLONG i = FindElementListNamed(inName, inHash);
 	if (i >= 0)
-		return fElements[size_t(i)].bags.Get();
-	fElements.push_back({ inName.GetKey(), inName.GetHashCode(), VRefPtr<VBagArray>(new VBagArray, false) });
+		return fElements[size_t(i)];
+	fElements.push_back({ std::string(inName), inHash, nullptr, nullptr });
 	NoteAppended(fElementIndex, fElements);
-	return fElements.back().bags.Get();
+	return fElements.back();
 }
 
 void VValueBag::EraseElementList(sLONG inIndex)
 {
-	fElements.erase(fElements.begin() + inIndex);
+	fElements.erase(size_t(inIndex));
 	fElementIndex.clear(); // positions after it moved
 }
 
@@ -871,65 +1002,58 @@ const VBagArray* VValueBag::GetNthElementName(VIndex inIndex, VString* outName) 
 	const ElementList& e = fElements[size_t(inIndex - 1)];
 	if (outName)
 		outName->FromUTF8(e.name);
-	return e.bags.Get();
+	return e.Array();
 }
 
 const VBagArray* VValueBag::GetElements(const StKey& inName) const
 {
 	sLONG i = FindElementList(inName);
-	return i >= 0 ? fElements[size_t(i)].bags.Get() : nullptr;
+	return i >= 0 ? fElements[size_t(i)].Array() : nullptr;
 }
 
 VBagArray* VValueBag::GetElements(const StKey& inName)
 {
 	sLONG i = FindElementList(inName);
-	return i >= 0 ? fElements[size_t(i)].bags.Get() : nullptr;
+	return i >= 0 ? fElements[size_t(i)].Array() : nullptr;
 }
 
 VIndex VValueBag::GetElementsCount(const StKey& inName) const
 {
-	const VBagArray* bags = GetElements(inName);
-	return bags ? bags->GetCount() : 0;
+	sLONG i = FindElementList(inName);
+	return i >= 0 ? fElements[size_t(i)].Count() : 0;
 }
 
 VValueBag* VValueBag::GetNthElement(const StKey& inName, VIndex inIndex) const
 {
-	const VBagArray* bags = GetElements(inName);
-	return bags ? bags->GetNth(inIndex) : nullptr;
+	sLONG i = FindElementList(inName);
+	return i >= 0 ? fElements[size_t(i)].Nth(inIndex) : nullptr;
 }
 
-namespace {
-
-// Whether inBag is inTarget or holds it somewhere below.
-bool BagContains(const VValueBag* inBag, const VValueBag* inTarget, sLONG inDepth)
+bool VValueBag::BagContains(const VValueBag* inBag, const VValueBag* inTarget, sLONG inDepth)
 {
 	if (inBag == inTarget)
 		return true;
 	if (inDepth > kMaxDepth || !HasStackForRecursion())
 		return true; // deeper than any bag we read: refuse as if it were a cycle
-	for (VIndex n = 1; n <= inBag->GetElementNamesCount(); ++n) {
-		const VBagArray* bags = inBag->GetNthElementName(n, nullptr);
-		for (VIndex i = 1; i <= bags->GetCount(); ++i)
-			if (BagContains(bags->GetNth(i), inTarget, inDepth + 1))
+	for (const ElementList& e : inBag->fElements)
+		for (VIndex i = 1, count = e.Count(); i <= count; ++i)
+			if (BagContains(e.Nth(i), inTarget, inDepth + 1))
 				return true;
-	}
 	return false;
 }
-
-} // namespace
 
 void VValueBag::AddElement(const StKey& inName, VValueBag* inBag)
 {
 	// A bag inside itself would make every walk of the tree endless.
 	if (!inBag || BagContains(inBag, this, 0))
 		return;
-	GetOrMakeElementList(inName)->AddTail(inBag);
+	GetOrMakeElementList(inName).Add(inBag);
 }
 
 VValueBag* VValueBag::AddNewElement(const StKey& inName)
 {
 	VRefPtr<VValueBag> bag(new VValueBag, false);
-	GetOrMakeElementList(inName)->AddTail(bag.Get());
+	GetOrMakeElementList(inName).Add(bag.Get());
 	return bag.Get();
 }
 
@@ -1007,12 +1131,14 @@ bool VValueBag::RemoveNthElement(const StKey& inName, VIndex inIndex)
 	sLONG i = FindElementList(inName);
 	if (i < 0)
 		return false;
-	VBagArray* bags = fElements[size_t(i)].bags.Get();
-	if (inIndex < 1 || inIndex > bags->GetCount())
+	ElementList& e = fElements[size_t(i)];
+	const VIndex count = e.Count();
+	if (inIndex < 1 || inIndex > count)
 		return false;
-	bags->DeleteNth(inIndex);
-	if (bags->GetCount() == 0)
+	if (count == 1)
 		EraseElementList(i);
+	else
+		e.Array()->DeleteNth(inIndex);
 	return true;
 }
 
@@ -1031,9 +1157,9 @@ void VValueBag::ReplaceElement(const StKey& inName, VValueBag* inBag)
 		AddElement(inName, inBag);
 		return;
 	}
-	VRefPtr<VBagArray> bags(new VBagArray, false);
-	bags->AddTail(inBag);
-	fElements[size_t(i)].bags = bags;
+	ElementList& e = fElements[size_t(i)];
+	e.bags = nullptr;
+	e.single = std::move(keep);
 }
 
 void VValueBag::SortElements(const StKey& inRootName, const std::vector<StBagElementsOrdering>& inOrdering)
@@ -1057,8 +1183,8 @@ void VValueBag::SortElementsOf(const std::string& inName, const std::vector<StBa
 		fElementIndex.clear(); // positions moved
 	}
 	for (ElementList& e : fElements)
-		for (VIndex i = 1; i <= e.bags->GetCount(); ++i)
-			e.bags->GetNth(i)->SortElementsOf(e.name, inOrdering, inDepth + 1);
+		for (VIndex i = 1, count = e.Count(); i <= count; ++i)
+			e.Nth(i)->SortElementsOf(e.name, inOrdering, inDepth + 1);
 }
 
 void VValueBag::UnionClone(const VValueBag* inOther)
@@ -1068,14 +1194,14 @@ void VValueBag::UnionClone(const VValueBag* inOther)
 	VValueBag copy(*inOther); // also right when inOther is this bag
 	for (Attribute& a : copy.fAttributes) {
 		if (a.value.get_deleter().fInBlock)
-			SetAttribute(StKey(a.name), *a.value); // its block goes with the copy
+			SetAttribute(StKey(std::string_view(a.name)), *a.value); // its block goes with the copy
 		else
-			SetAndAdoptAttribute(StKey(a.name), a.value.release());
+			SetAndAdoptAttribute(StKey(std::string_view(a.name)), a.value.release());
 	}
 	for (ElementList& e : copy.fElements) {
-		VBagArray* target = GetOrMakeElementList(StKey(e.name));
-		for (VIndex i = 1; i <= e.bags->GetCount(); ++i)
-			target->AddTail(e.bags->GetNth(i));
+		ElementList& target = GetOrMakeElementList(e.name, e.hash);
+		for (VIndex i = 1, count = e.Count(); i <= count; ++i)
+			target.Add(e.Nth(i));
 	}
 }
 
@@ -1133,9 +1259,10 @@ VError VValueBag::WriteContent(VStream* ioStream, sLONG inDepth) const
 	ioStream->PutLong(sLONG(fElements.size()));
 	for (const ElementList& e : fElements) {
 		PutName(ioStream, e.name);
-		ioStream->PutLong(e.bags->GetCount());
-		for (VIndex i = 1; i <= e.bags->GetCount(); ++i)
-			if (VError err = e.bags->GetNth(i)->WriteContent(ioStream, inDepth + 1); err != VE_OK)
+		const VIndex count = e.Count();
+		ioStream->PutLong(count);
+		for (VIndex i = 1; i <= count; ++i)
+			if (VError err = e.Nth(i)->WriteContent(ioStream, inDepth + 1); err != VE_OK)
 				return err;
 	}
 	return ioStream->GetLastError();
@@ -1203,7 +1330,7 @@ VError VValueBag::ReadContentCounted(VStream* ioStream, sLONG inDepth, sLONG inC
 		const uLONG hash = StKey::HashOf(name);
 		const uint64_t bit = uint64_t(1) << (hash & 63);
 		if (wasEmpty && (seen & bit) == 0) {
-			fAttributes.push_back({ std::string(name), hash, std::move(value) });
+			fAttributes.push_back({ AttributeName(name), hash, std::move(value) });
 			NoteAppended(fIndex, fAttributes);
 		} else {
 			AdoptAttributeNamed(name, hash, std::move(value));
@@ -1222,7 +1349,10 @@ VError VValueBag::ReadContentCounted(VStream* ioStream, sLONG inDepth, sLONG inC
 		// Each bag takes at least its two counts.
 		if (!CountFits(ioStream, bagCount, 8))
 			return ioStream->SetError(VE_STREAM_BAD_DATA);
-		VBagArray* bags = GetOrMakeElementList(StKey(name));
+		// Reading the children adds no list to this bag: the reference stays good.
+		ElementList& list = GetOrMakeElementList(name, StKey::HashOf(name));
+		if (bagCount > 1)
+			list.Array()->fMore.reserve(size_t(std::min<sLONG>(bagCount, 256) - 1));
 		for (sLONG b = 0; b < bagCount; ++b) {
 			// The child's attribute count first, so that the bag is made with room for them.
 			sLONG childCount = 0;
@@ -1235,7 +1365,7 @@ VError VValueBag::ReadContentCounted(VStream* ioStream, sLONG inDepth, sLONG inC
 			VRefPtr<VValueBag> child(NewWithRoom(size_t(childCount)), false);
 			if ((err = child->ReadContentCounted(ioStream, inDepth + 1, childCount)) != VE_OK)
 				return err;
-			bags->AddTail(child.Get());
+			list.Add(child.Get());
 		}
 	}
 	return VE_OK;

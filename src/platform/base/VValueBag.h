@@ -270,10 +270,41 @@ private:
 	};
 	using ValuePtr = std::unique_ptr<VValueSingle, ValueRelease>;
 
+	// An attribute's UTF-8 name: up to 24 bytes in place (names are short as a rule), longer
+	// ones in a block of their own. The bytes are reached through one pointer either way, as
+	// lookups compare them.
+	class AttributeName {
+	public:
+		explicit AttributeName(std::string_view inName);
+		AttributeName(const AttributeName& inOther)
+			: AttributeName(std::string_view(inOther))
+		{}
+		AttributeName(AttributeName&& ioOther) noexcept { TakeFrom(ioOther); }
+		AttributeName& operator=(AttributeName&& ioOther) noexcept;
+		AttributeName& operator=(const AttributeName&) = delete;
+		~AttributeName()
+		{
+			if (fData != fInPlace)
+				delete[] fData;
+		}
+
+		size_t size() const { return fSize; }
+		const char* data() const { return fData; }
+		operator std::string_view() const { return std::string_view(fData, fSize); }
+
+	private:
+		static constexpr size_t kInPlace = 24;
+		void TakeFrom(AttributeName& ioOther) noexcept;
+
+		char* fData = fInPlace;
+		size_t fSize = 0; // compared whole with a key's length
+		char fInPlace[kInPlace];
+	};
+
 	// Names keep their hash: lookups compare hashes first, and the indexes never hash a
 	// name again.
 	struct Attribute {
-		std::string name;
+		AttributeName name;
 		uLONG hash;
 		ValuePtr value;
 	};
@@ -317,10 +348,58 @@ private:
 		uLONG fCapacity = 0;
 		bool fInRoom = false; // fData is in the caller's room, not ours to free
 	};
+	// The bags of one element name. Most names hold one bag: it is kept here, and the array
+	// is made only when a second bag comes or a caller asks for the array (GetElements).
+	// At most one of the two is set; neither for a name without bags.
 	struct ElementList {
 		std::string name;
 		uLONG hash;
-		VRefPtr<VBagArray> bags;
+		mutable VRefPtr<VValueBag> single;
+		mutable VRefPtr<VBagArray> bags;
+
+		VIndex Count() const { return bags ? bags->GetCount() : (single ? 1 : 0); }
+		// 1-based; null when out of range.
+		VValueBag* Nth(VIndex inIndex) const { return bags ? bags->GetNth(inIndex) : (inIndex == 1 ? single.Get() : nullptr); }
+		// Retains the bag; null is ignored.
+		void Add(VValueBag* inBag);
+		// The array, made from the single bag when there is none yet.
+		VBagArray* Array() const;
+	};
+	// The element lists in order: the first in the bag itself (most bags name one element
+	// kind at most), more in a block of their own.
+	class ElementLists {
+	public:
+		ElementLists() = default;
+		ElementLists(const ElementLists&) = delete;
+		ElementLists& operator=(const ElementLists&) = delete;
+		ElementLists(ElementLists&& ioOther) noexcept { TakeFrom(ioOther); }
+		ElementLists& operator=(ElementLists&& ioOther) noexcept;
+		~ElementLists() { Release(); }
+
+		size_t size() const { return fSize; }
+		bool empty() const { return fSize == 0; }
+		ElementList& operator[](size_t inPosition) { return fData[inPosition]; }
+		const ElementList& operator[](size_t inPosition) const { return fData[inPosition]; }
+		ElementList* begin() { return fData; }
+		ElementList* end() { return fData + fSize; }
+		const ElementList* begin() const { return fData; }
+		const ElementList* end() const { return fData + fSize; }
+		ElementList& back() { return fData[fSize - 1]; }
+		void push_back(ElementList&& inList);
+		void erase(size_t inPosition);
+		void reserve(size_t inCount);
+		void clear();
+
+	private:
+		ElementList* Inline() { return reinterpret_cast<ElementList*>(fInline); }
+		void TakeFrom(ElementLists& ioOther) noexcept;
+		void MoveTo(size_t inCapacity);
+		void Release();
+
+		ElementList* fData = Inline();
+		uLONG fSize = 0;
+		uLONG fCapacity = 1;
+		alignas(ElementList) std::byte fInline[sizeof(ElementList)];
 	};
 
 	// Room for inCount values in the value block of a bag that has no attributes yet.
@@ -334,13 +413,18 @@ private:
 	sLONG FindAttributeNamed(std::string_view inName, uLONG inHash) const;
 	// Sets the attribute, the name made once (none is made for a name there already).
 	void AdoptAttributeNamed(std::string_view inName, uLONG inHash, ValuePtr&& inValue);
-	sLONG FindElementList(const StKey& inName) const;
-	VBagArray* GetOrMakeElementList(const StKey& inName);
+	sLONG FindElementList(const StKey& inName) const { return FindElementListNamed(inName.GetKey(), inName.GetHashCode()); }
+	sLONG FindElementListNamed(std::string_view inName, uLONG inHash) const;
+	// The list of that name, made empty at the end when missing.
+	ElementList& GetOrMakeElementList(std::string_view inName, uLONG inHash);
+	ElementList& GetOrMakeElementList(const StKey& inName) { return GetOrMakeElementList(inName.GetKey(), inName.GetHashCode()); }
 	void EraseElementList(sLONG inIndex);
 	void RebuildIndex() const;
 	void RebuildElementIndex() const;
 	// Drops the element lists, taking apart the bags that die with them level by level.
-	static void ReleaseElements(std::vector<ElementList>& ioElements);
+	static void ReleaseElements(ElementLists& ioElements);
+	// Whether inBag is inTarget or holds it somewhere below.
+	static bool BagContains(const VValueBag* inBag, const VValueBag* inTarget, sLONG inDepth);
 	// Makes this bag's attributes and element lists copies of the other's; answers the new
 	// child bags paired with the bags they copy, for the caller to fill in turn.
 	void CopyLevel(const VValueBag& inOther, std::vector<std::pair<const VValueBag*, VValueBag*>>& ioPending);
@@ -362,7 +446,7 @@ private:
 	// The slots the room after the bag holds (0 for a bag made by new).
 	uLONG fRoomSlots = 0;
 	AttributeList fAttributes;
-	std::vector<ElementList> fElements;
+	ElementLists fElements;
 	// An open-addressing table of positions (plus one; zero is a free slot). The smallest
 	// table (16 slots, at most 8 entries) lives in the bag itself; larger ones take a block.
 	class PositionTable {

@@ -83,9 +83,9 @@ bool IsNameByte(unsigned char c)
 
 // A name as XML allows it: characters a name cannot hold become '_', so that no name (a bag
 // read from a stream may hold any) can break the document's markup.
-void AppendName(VString& ioXML, const std::string& inName)
+void AppendName(VString& ioXML, std::string_view inName)
 {
-	std::string name = inName.empty() ? std::string("_") : inName;
+	std::string name = inName.empty() ? std::string("_") : std::string(inName);
 	for (size_t i = 0; i < name.size(); ++i) {
 		unsigned char c = static_cast<unsigned char>(name[i]);
 		if (i == 0 ? !IsNameStartByte(c) : !IsNameByte(c))
@@ -125,8 +125,8 @@ void VValueBag::DumpXML(VString& ioXML, const VString& inRootName, bool inWithIn
 		const std::string* childName = nullptr;
 		while (top.list < top.bag->fElements.size()) {
 			const ElementList& e = top.bag->fElements[top.list];
-			if (top.position <= e.bags->GetCount()) {
-				child = e.bags->GetNth(top.position++);
+			if (top.position <= e.Count()) {
+				child = e.Nth(top.position++);
 				childName = &e.name;
 				break;
 			}
@@ -160,7 +160,7 @@ bool VValueBag::DumpStartTag(VString& ioXML, const std::string& inName, bool inI
 	const VValueSingle* cdata = nullptr;
 	VString text;
 	for (const Attribute& a : fAttributes) {
-		if (a.name == CDataAttributeName.GetKey()) {
+		if (std::string_view(a.name) == CDataAttributeName.GetKey()) {
 			cdata = a.value.get();
 			continue;
 		}
@@ -176,7 +176,7 @@ bool VValueBag::DumpStartTag(VString& ioXML, const std::string& inName, bool inI
 	bool hasText = cdata && !text.IsEmpty();
 	bool hasChildren = false;
 	for (const ElementList& e : fElements)
-		hasChildren = hasChildren || e.bags->GetCount() > 0;
+		hasChildren = hasChildren || e.Count() > 0;
 	if (!hasText && !hasChildren) {
 		ioXML.AppendCString("/>");
 		if (inIndent && inDepth > 0)

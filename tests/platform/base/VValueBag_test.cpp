@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -865,5 +866,174 @@ TEST(VValueBag, CorruptStreamsFailCleanly)
 			EXPECT_NE(back.ReadFromStream(in.get()), VE_OK) << c.what;
 			EXPECT_TRUE(back.IsEmpty()) << c.what;
 		}
+	}
+}
+
+// Names are kept in place up to 24 bytes and in a block beyond: every length must read back
+// the same through lookups, the index, removal (names move down), copies, streams and XML.
+TEST(VValueBag, AttributeNamesOfEveryLengthStayExact)
+{
+	const std::vector<std::string> names = {
+		"", "a", "Qz_key_string", std::string(15, 'f'), std::string(16, 'g'), "Qz_ToolbarIconID",
+		std::string(23, 'h'), std::string(24, 'i'), std::string(25, 'j'), std::string(200, 'k'),
+		std::string(24, 'i') + "x", // shares its first 24 bytes with a name held in place
+	};
+	auto bag = NewBag();
+	for (size_t i = 0; i < names.size(); ++i)
+		bag->SetLong(names[i], sLONG(i + 1));
+	auto check = [&names](const VValueBag& inBag, size_t inSkip, const char* inWhere) {
+		SCOPED_TRACE(inWhere);
+		size_t position = 0;
+		for (size_t i = 0; i < names.size(); ++i) {
+			if (i == inSkip) {
+				EXPECT_FALSE(inBag.AttributeExists(names[i]));
+				continue;
+			}
+			EXPECT_EQ(inBag.GetLongOrDefault(names[i], 0), sLONG(i + 1)) << names[i].size();
+			VString name;
+			ASSERT_NE(inBag.GetNthAttribute(VIndex(++position), &name), nullptr);
+			EXPECT_EQ(name.ToUTF8(), names[i]);
+		}
+		EXPECT_FALSE(inBag.AttributeExists(std::string(24, 'i') + "y"));
+		EXPECT_FALSE(inBag.AttributeExists(std::string(26, 'j')));
+	};
+	check(*bag, names.size(), "set");
+	EXPECT_TRUE(bag->HasAttributeIndex());
+
+	VRefPtr<VValueBag> copy(bag->Clone(), false);
+	check(*copy, names.size(), "copied");
+
+	VectorStream out;
+	EXPECT_EQ(out.OpenWriting(), VE_OK);
+	ASSERT_EQ(bag->WriteToStream(&out), VE_OK);
+	for (ReadRoad road : kReadRoads) {
+		std::unique_ptr<VStream> in = NewReadingStream(road, out.Bytes());
+		EXPECT_EQ(in->OpenReading(), VE_OK);
+		VValueBag back;
+		ASSERT_EQ(back.ReadFromStream(in.get()), VE_OK);
+		check(back, names.size(), "read");
+		// Removing moves every later name down one place, long and short alike.
+		back.RemoveAttribute(names[1]);
+		check(back, 1, "read, then one removed");
+	}
+
+	bag->RemoveAttribute(names[1]);
+	check(*bag, 1, "removed");
+	VValueBag taker;
+	taker.TakeContent(*copy);
+	check(taker, names.size(), "taken");
+
+	VValueBag named;
+	named.SetString(std::string(30, 'n'), VString("v"));
+	VString xml;
+	named.DumpXML(xml, VString("r"), false);
+	EXPECT_NE(xml.ToUTF8().find(std::string(30, 'n') + "=\"v\""), std::string::npos) << xml.ToUTF8();
+}
+
+// An element name holding one bag keeps it without an array until one is asked for; the array
+// then stays the list's, holding the bag first, whatever is added or removed after.
+TEST(VValueBag, OneBagListsBecomeArraysWhenAskedOrGrown)
+{
+	auto bag = NewBag();
+	VValueBag* first = bag->AddNewElement("item");
+	first->SetLong("n", 1);
+	EXPECT_EQ(bag->GetElementsCount("item"), 1);
+	EXPECT_EQ(bag->GetNthElement("item", 1), first);
+	EXPECT_EQ(bag->GetNthElement("item", 2), nullptr);
+	EXPECT_EQ(bag->GetNthElement("item", 0), nullptr);
+	EXPECT_EQ(bag->GetUniqueElement("item"), first);
+
+	// Asked for, the array holds the bag; later additions go to the same array.
+	const VBagArray* array = bag->GetElements("item");
+	ASSERT_NE(array, nullptr);
+	EXPECT_EQ(array->GetCount(), 1);
+	EXPECT_EQ(array->GetNth(1), first);
+	VValueBag* second = bag->AddNewElement("item");
+	EXPECT_EQ(bag->GetElements("item"), array);
+	EXPECT_EQ(array->GetCount(), 2);
+	EXPECT_EQ(array->GetNth(2), second);
+	EXPECT_EQ(bag->GetUniqueElement("item"), nullptr);
+
+	// Grown without being asked: the second bag makes the array.
+	VValueBag* a = bag->AddNewElement("other");
+	VValueBag* b = bag->AddNewElement("other");
+	const VBagArray* others = bag->GetNthElementName(2, nullptr);
+	ASSERT_NE(others, nullptr);
+	EXPECT_EQ(others->GetCount(), 2);
+	EXPECT_EQ(others->GetNth(1), a);
+	EXPECT_EQ(others->GetNth(2), b);
+
+	// Removing down to one and to none, on either form.
+	EXPECT_TRUE(bag->RemoveNthElement("item", 1));
+	EXPECT_EQ(bag->GetNthElement("item", 1), second);
+	EXPECT_TRUE(bag->RemoveNthElement("item", 1));
+	EXPECT_EQ(bag->GetElementsCount("item"), 0);
+	EXPECT_EQ(bag->GetElements("item"), nullptr);
+	bag->AddNewElement("single");
+	EXPECT_FALSE(bag->RemoveNthElement("single", 2));
+	EXPECT_TRUE(bag->RemoveNthElement("single", 1));
+	EXPECT_EQ(bag->GetElementNamesCount(), 1); // "other" is left
+
+	// A single bag replaced, and one that was an array replaced by one bag.
+	auto replacement = NewBag();
+	VRefPtr<VValueBag> holdA(a);
+	bag->ReplaceElement("other", replacement.Get());
+	EXPECT_EQ(bag->GetElementsCount("other"), 1);
+	EXPECT_EQ(holdA->GetRefCount(), 1); // the array let go of it
+	EXPECT_EQ(bag->GetElements("other")->GetNth(1), replacement.Get());
+	bag->AddElement("other", holdA.Get());
+	EXPECT_EQ(bag->GetElementsCount("other"), 2);
+	EXPECT_EQ(bag->GetNthElement("other", 2), holdA.Get());
+	bag->ReplaceElement("other", replacement.Get()); // by the bag it already holds, from an array
+	EXPECT_EQ(bag->GetUniqueElement("other"), replacement.Get());
+	EXPECT_EQ(replacement->GetRefCount(), 2);
+}
+
+// A list of no bags read from a stream stays a name with no bags and is written back as such;
+// lists of one bag and of several read back in order, nested.
+TEST(VValueBag, StreamedListsOfNoneOneAndManyBagsRoundTrip)
+{
+	auto bag = NewBag();
+	VValueBag* menu = bag->AddNewElement("Menu");
+	for (int i = 1; i <= 3; ++i) {
+		VValueBag* item = menu->AddNewElement("MenuItem");
+		item->SetLong("n", i);
+		item->AddNewElement("CustomData")->SetString("Qz_proc_name", VString("M_" + std::to_string(i)));
+	}
+	VectorStream out;
+	EXPECT_EQ(out.OpenWriting(), VE_OK);
+	ASSERT_EQ(bag->WriteToStream(&out), VE_OK);
+	// The same bytes with a list "None" of no bags appended to the root: its element count
+	// goes from 1 to 2.
+	std::vector<uBYTE> bytes = out.Bytes();
+	const std::string none = "None";
+	const sLONG length = sLONG(none.size()), zero = 0;
+	bytes.insert(bytes.end(), reinterpret_cast<const uBYTE*>(&length), reinterpret_cast<const uBYTE*>(&length) + 4);
+	bytes.insert(bytes.end(), none.begin(), none.end());
+	bytes.insert(bytes.end(), reinterpret_cast<const uBYTE*>(&zero), reinterpret_cast<const uBYTE*>(&zero) + 4);
+	// The root's element count follows the signature and its attribute count (0).
+	sLONG two = 2;
+	std::memcpy(bytes.data() + 8, &two, 4);
+	for (ReadRoad road : kReadRoads) {
+		std::unique_ptr<VStream> in = NewReadingStream(road, bytes);
+		EXPECT_EQ(in->OpenReading(), VE_OK);
+		VValueBag back;
+		ASSERT_EQ(back.ReadFromStream(in.get()), VE_OK) << int(road);
+		ASSERT_EQ(back.GetElementNamesCount(), 2);
+		EXPECT_EQ(back.GetElementsCount("None"), 0);
+		ASSERT_NE(back.GetElements("None"), nullptr);
+		EXPECT_EQ(back.GetElements("None")->GetCount(), 0);
+		const VValueBag* readMenu = back.GetUniqueElement("Menu");
+		ASSERT_NE(readMenu, nullptr);
+		ASSERT_EQ(readMenu->GetElementsCount("MenuItem"), 3);
+		for (VIndex i = 1; i <= 3; ++i) {
+			const VValueBag* item = readMenu->GetNthElement("MenuItem", i);
+			EXPECT_EQ(item->GetLongOrDefault("n", 0), i);
+			EXPECT_EQ(item->GetUniqueElement("CustomData")->GetStringOrDefault("Qz_proc_name", VString()), VString("M_" + std::to_string(i)));
+		}
+		VectorStream again;
+		EXPECT_EQ(again.OpenWriting(), VE_OK);
+		ASSERT_EQ(back.WriteToStream(&again), VE_OK);
+		EXPECT_EQ(again.Bytes(), bytes) << int(road);
 	}
 }
