@@ -1210,7 +1210,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
 	};
 	if (call.fCommand != 0) {
-		if (!(!fMade && CallCommandOnMadeFrame(call, inOperation, code, inReals))) {
+		if (!CallCommandOnMadeFrame(call, inOperation, code, inReals)) {
 			argumentsInRegisters();
 			// Arguments that do not match as they stand: the walk takes the line and matches them.
 			if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch))
@@ -1235,16 +1235,32 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 
 bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
-	// The frame this run would make takes the nearest made run's default table and caller value.
-	CompiledRun* made = fCaller;
-	while (made && !made->fMade)
-		made = made->fCaller;
-	if (!made || made->fFrame != fStopFrame || !fStopFrame || !fLineHandles || fRun.fLine < 1)
+	if (!fLineHandles || fRun.fLine < 1)
 		return false;
-	const MethodExecState& from = made->fRun;
-	const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
-	if (fStopFrame->GetDefaultTable() != from.fTableContext || fStopFrame->GetDefaultTableNumber() != table || fStopFrame->GetCallerValue() != from.fCallerValue)
+	// A made run's body runs on its own frame, its line bound as the general way binds it.
+	calcblock* frame = fFrame;
+	if (fMade) {
+		EnsureBound();
+	} else {
+		// The frame this run would make takes the nearest made run's default table and caller value.
+		CompiledRun* made = fCaller;
+		while (made && !made->fMade)
+			made = made->fCaller;
+		if (!made || made->fFrame != fStopFrame || !fStopFrame)
+			return false;
+		const MethodExecState& from = made->fRun;
+		const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
+		if (fStopFrame->GetDefaultTable() != from.fTableContext || fStopFrame->GetDefaultTableNumber() != table || fStopFrame->GetCallerValue() != from.fCallerValue)
+			return false;
+		frame = fStopFrame;
+	}
+	if (!frame)
 		return false;
+	// What the body raised is read from the task's innermost error context, kept by the
+	// outermost run: contexts installed inside a call are gone when it returns.
+	OutermostRun& outer = *fOuter;
+	if (!outer.fTaskErrors) [[unlikely]]
+		outer.fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
 	const size_t count = inOperation.fOperator;
 	LanguageValue* arguments = fRegisters.data() + inOperation.fTarget;
 	if (inReals)
@@ -1252,8 +1268,8 @@ bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const Compi
 			SetNumberCell({ lkReal, false, 0, inReals[i] }, arguments[i]);
 	fRegistersUsed = true;
 	auto makeFrame = [](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); };
-	return CallCommandWithValuesOnFrame(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, *fStopFrame, fLineHandles[fRun.fLine - 1], makeFrame, this, outCode,
-		&inCall.fMatch);
+	return CallCommandWithValuesOnFrame(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, *frame, fLineHandles[fRun.fLine - 1], makeFrame, this, outCode,
+		&inCall.fMatch, outer.fTaskErrors);
 }
 
 // A planned argument made ready for the call: a variable by its name and cell, a value moved
