@@ -62,6 +62,7 @@ struct CompiledCall {
 	ulmo::VString fName; // a method's
 	uint16_t fOrdinal = 0;
 	int16_t fCommand = 0; // a built-in command's number (CommandTakesValuesOnly), else 0
+	bool fBodyAlone = false; // the command has no side effects: its body may run on any made frame
 	mutable CommandMatchMemo fMatch; // a command's last match of its arguments
 	// A command with lone variables among its arguments (CommandReadsArguments): each
 	// argument's slot or register; empty when every argument is a value in its register.

@@ -1210,7 +1210,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
 	};
 	if (call.fCommand != 0) {
-		if (!CallCommandOnMadeFrame(call, inOperation, code, inReals)) {
+		if (!(call.fBodyAlone && CallCommandOnMadeFrame(call, inOperation, code, inReals))) {
 			argumentsInRegisters();
 			// Arguments that do not match as they stand: the walk takes the line and matches them.
 			if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch))
