@@ -976,14 +976,14 @@ struct SyntaxStamp {
 // The slot, found once the library is loaded (before: through its accessor).
 VServiceSlot<ICommandSyntaxProvider>* const sSyntaxSlot = &CommandSyntaxProviderSlot();
 
-SyntaxStamp ReadSyntaxStamp()
+[[gnu::always_inline]] inline SyntaxStamp ReadSyntaxStamp()
 {
 	ICommandSyntaxProvider& provider = (sSyntaxSlot ? *sSyntaxSlot : CommandSyntaxProviderSlot()).Get();
 	return { &provider, LastCommandSyntaxGeneration() };
 }
 
 // Whether the memo holds a match of arguments with that key under that stamp.
-bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
+[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
 {
 	const uint32_t sequence = inMemo.fSequence.load(std::memory_order_acquire);
 	if ((sequence & 1) != 0)
@@ -1186,25 +1186,31 @@ namespace {
 
 // The match CallCommandWithValues makes (or the call site's kept one): false when the values
 // do not match as they stand.
+// The match read from the syntax, kept in the memo (when there is a key) if nothing was converted.
+[[gnu::noinline]] bool MatchValuesFromSyntax(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, bool inUnicode, CommandMatchMemo* ioMemo, uint64_t inKey, SyntaxStamp inStamp)
+{
+	const uBYTE* syntax = nullptr;
+	int32_t count = 0;
+	bool available = true;
+	if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+		return false;
+	if (!MatchCommandValues(syntax, count, ioArguments, inCount, inUnicode))
+		return false;
+	// Kept when nothing was converted: the same kinds match the same way again.
+	if (inKey != 0 && MatchMemoKey(ioArguments, inCount, inUnicode) == inKey)
+		WriteMatchMemo(*ioMemo, inKey, inStamp);
+	return true;
+}
+
 bool MatchValuesForCommand(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, VDBLanguageContext* inContext, CommandMatchMemo* ioMemo)
 {
 	const bool unicode = IsContextUnicode(inContext);
 	const uint64_t key = ioMemo ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
 	// Read before the syntax is: a syntax changed after it is kept with the older generation.
 	const SyntaxStamp stamp = key != 0 ? ReadSyntaxStamp() : SyntaxStamp{ nullptr, 0 };
-	if (key == 0 || !ReadMatchMemo(*ioMemo, key, stamp)) {
-		const uBYTE* syntax = nullptr;
-		int32_t count = 0;
-		bool available = true;
-		if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
-			return false;
-		if (!MatchCommandValues(syntax, count, ioArguments, inCount, unicode))
-			return false;
-		// Kept when nothing was converted: the same kinds match the same way again.
-		if (key != 0 && MatchMemoKey(ioArguments, inCount, unicode) == key)
-			WriteMatchMemo(*ioMemo, key, stamp);
-	}
-	return true;
+	if (key != 0 && ReadMatchMemo(*ioMemo, key, stamp))
+		return true;
+	return MatchValuesFromSyntax(inCommand, ioArguments, inCount, unicode, ioMemo, key, stamp);
 }
 
 } // namespace
