@@ -1159,8 +1159,11 @@ bool CommandTakesValuesOnly(int16_t inCommand)
 namespace {
 
 // Calls the command's body with the cells ready, the line being the frame's current one while
-// it runs (as when the walk calls it); answers the language error code after it.
-int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, CommandParamVariable* inVariables = nullptr)
+// it runs (as when the walk calls it); answers the language error code after it. With the
+// task's innermost error context known (inTaskErrors) and no debug log, the errors are checked
+// only when something was raised, as CallCommand would find them.
+int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, CommandParamVariable* inVariables = nullptr,
+	const VErrorContext* inTaskErrors = nullptr)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (outResult.fKind != lkUndefined)
@@ -1173,7 +1176,14 @@ int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t in
 	block.commandNumber = inCommand;
 	block.variables = inCount > 0 ? inVariables : nullptr;
 	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
-	const int16_t code = context->CallCommand(block);
+	int16_t code = 0;
+	if (inTaskErrors && context->CanRunCommandBodyAlone()) {
+		context->RunCommandBody(block);
+		if (!inTaskErrors->IsEmpty() || GetEffectiveLanguageContext(context)->PeekOwnErrorCode() != 0)
+			code = context->CheckErrorsAfterCommand(false);
+	} else {
+		code = context->CallCommand(block);
+	}
 	ioRun.fFrame->SwapCurrentTokens(previous);
 	if (code != 0)
 		SetLanguageErrorCode(context, code);
@@ -1272,7 +1282,7 @@ bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments,
 }
 
 bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
-	CommandMatchMemo* ioMemo)
+	CommandMatchMemo* ioMemo, const VErrorContext* inTaskErrors)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
@@ -1281,7 +1291,7 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 		return false;
 	LanguageValue* pointers[kMaxCommandArguments];
 	PassArgumentsAsLiterals(ioArguments, inCount, pointers);
-	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun);
+	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun, nullptr, inTaskErrors);
 	ClearArguments(ioArguments, inCount);
 	return true;
 }
@@ -1480,7 +1490,7 @@ bool ReadLoneValue(CommandArgument& ioArgument)
 } // namespace
 
 bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
-	CommandMatchMemo* ioMemo)
+	CommandMatchMemo* ioMemo, const VErrorContext* inTaskErrors)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
@@ -1539,7 +1549,7 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 		}
 		pointers[i] = &argument.fValue;
 	}
-	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun, variables);
+	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun, variables, inTaskErrors);
 	for (int32_t i = 0; i < inCount; ++i) {
 		ReleaseParameterCell(ioArguments[i].fValue);
 		ioArguments[i].fValue.fKind = lkUndefined;

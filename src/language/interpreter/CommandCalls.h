@@ -97,9 +97,11 @@ bool CommandReadsArguments(int16_t inCommand);
 // error while matching, or read what is not at hand (a variable not kept, a kind of value a
 // lone variable is not read as here): the walk then runs the line.
 // ioMemo, the call site's, spares the look-up and match of arguments of the shapes last
-// matched (values and lone variables of the same kinds, no operator).
+// matched (values and lone variables of the same kinds, no operator). inTaskErrors, when given,
+// is the task's innermost error context as the caller knows it to be (see
+// CallCommandWithValuesOnFrame).
 [[nodiscard]] bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
-	CommandMatchMemo* ioMemo = nullptr);
+	CommandMatchMemo* ioMemo = nullptr, const ulmo::VErrorContext* inTaskErrors = nullptr);
 
 // What a call site's last match of its arguments found: the kinds of the arguments (at most
 // kMemoArguments) that matched the command's syntax as they stood, without conversion, the
@@ -131,7 +133,7 @@ struct CommandMatchMemo {
 // not match as they stand: the token walk then makes the call and raises what it raises.
 // ioMemo, the call site's, spares the match of arguments of the kinds last matched.
 [[nodiscard]] bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
-	CommandMatchMemo* ioMemo = nullptr);
+	CommandMatchMemo* ioMemo = nullptr, const ulmo::VErrorContext* inTaskErrors = nullptr);
 
 // CallCommandWithValues for a run whose frame is not made yet: a side-effect-free command's
 // body runs on inFrame (the nearest made frame, whose context, database and default table the

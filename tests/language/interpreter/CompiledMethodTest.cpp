@@ -1462,15 +1462,17 @@ TEST_F(CompiledMethodTest, CommandCallSitesFollowAProviderThatChanges)
 	});
 }
 
-// A value command's body raising an error, or running after one was raised and handled, on the
-// outermost run's own frame, in a callee whose frame is not made and in one that is: the
-// compiled lines report the error the walk reports (number, line, offset) and a call after it
-// starts from no error, with the error method and without.
-TEST_F(CompiledMethodTest, ValueCommandErrorsOnEveryFrame)
+// A command's body raising an error, or running after one was raised and handled, on the
+// outermost run's own frame, in a callee whose frame is not made and in one that is, for value
+// commands, commands that write their variables and command lines: the compiled lines report
+// the error the walk reports (number, line, offset) and a call after it starts from no error,
+// with the error method and without.
+TEST_F(CompiledMethodTest, CommandErrorsOnEveryFrame)
 {
 	AddMethod("len", "$0:=text_length($1)");
 	AddMethod("lenMade", "alert_show(\"x\")\n$0:=text_length($1)");
 	AddMethod("fails", "$0:=text_length(\"!\")+1\n$0:=$0+1");
+	AddMethod("findIn", "$0:=text_find($1;\"abcb\";1;$l)+$l");
 	const char* const cases[] = {
 		"$a:=1\n$n:=text_length(\"!\")\n$b:=2",
 		"$e:=\"!\"\n$n:=text_length(\"ab\")+text_length($e)\n$b:=2",
@@ -1480,6 +1482,10 @@ TEST_F(CompiledMethodTest, ValueCommandErrorsOnEveryFrame)
 		"$n:=fails\n$r:=text_length(\"abc\")+len(\"de\")",
 		"$n:=0\nFor ($i;1;3)\n$t:=\"ab\"\nIf ($i=2)\n$t:=\"!\"\nEnd if\n$n:=$n+len($t)+text_length(\"x\")\nEnd for",
 		"$t:=\"!\"\n$n:=text_length($t)\n$t:=\"abc\"\n$n:=$n+text_length($t)\n$m:=text_length(\"!\")",
+		"$l:=0\n$p:=text_find(\"!\";\"abc\";1;$l)\n$q:=text_find(\"b\";\"abc\";1;$l)+$l",
+		"$k:=text_regular_expression_match(\"!\";\"abc\";1;$pos;$len)\n$m:=text_regular_expression_match(\"b\";\"abc\";1;$pos;$len)\n$r:=$pos+$len",
+		"$n:=0\nFor ($i;1;3)\n$w:=\"b\"\nIf ($i=2)\n$w:=\"!\"\nEnd if\n$n:=$n*10+findIn($w)\nEnd for",
+		"alert_show(\"x\")\n$n:=text_length(\"!\")\nalert_show(\"y\")\n$m:=text_length(\"ab\")",
 	};
 	for (const char* text : cases) {
 		SCOPED_TRACE(text);
@@ -1490,6 +1496,9 @@ TEST_F(CompiledMethodTest, ValueCommandErrorsOnEveryFrame)
 	// The lines above take the compiled road: the outermost run's calls are compiled ones.
 	EXPECT_EQ(WalkedLinesOf(cases[0]), std::vector<std::string>{});
 	EXPECT_EQ(WalkedLinesOf(cases[2]), std::vector<std::string>{});
+	EXPECT_EQ(WalkedLinesOf(cases[8]), std::vector<std::string>{});
+	EXPECT_EQ(WalkedLinesOf(cases[9]), std::vector<std::string>{});
+	EXPECT_EQ(WalkedLinesOf(cases[11]), std::vector<std::string>{});
 }
 
 // A method's text constants are kept from call to call: whatever grows from them (appends in

@@ -475,6 +475,15 @@ private:
 		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
 	}
 
+	// The task's innermost error context, kept by the outermost run (contexts installed inside a
+	// call are gone when it returns), where the commands' bodies raise what they raise.
+	const ulmo::VErrorContext* TaskErrors()
+	{
+		OutermostRun& outer = *fOuter;
+		if (!outer.fTaskErrors) [[unlikely]]
+			outer.fTaskErrors = ulmo::VErrorTaskContext::GetCurrent()->GetContext();
+		return outer.fTaskErrors;
+	}
 	bool HasError() const { return fErrorState->PeekOwnErrorCode() != 0; }
 	void RaiseError(int16_t inNumber)
 	{

@@ -1213,7 +1213,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 		if (!(call.fBodyAlone && CallCommandOnMadeFrame(call, inOperation, code, inReals))) {
 			argumentsInRegisters();
 			// Arguments that do not match as they stand: the walk takes the line and matches them.
-			if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch))
+			if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch, TaskErrors()))
 				return false;
 		}
 		fPrecisionKnown = false;
@@ -1256,11 +1256,7 @@ bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const Compi
 	}
 	if (!frame)
 		return false;
-	// What the body raised is read from the task's innermost error context, kept by the
-	// outermost run: contexts installed inside a call are gone when it returns.
-	OutermostRun& outer = *fOuter;
-	if (!outer.fTaskErrors) [[unlikely]]
-		outer.fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
+	const VErrorContext* const taskErrors = TaskErrors();
 	const size_t count = inOperation.fOperator;
 	LanguageValue* arguments = fRegisters.data() + inOperation.fTarget;
 	if (inReals)
@@ -1269,7 +1265,7 @@ bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const Compi
 	fRegistersUsed = true;
 	auto makeFrame = [](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); };
 	return CallCommandWithValuesOnFrame(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, *frame, fLineHandles[fRun.fLine - 1], makeFrame, this, outCode,
-		&inCall.fMatch, outer.fTaskErrors);
+		&inCall.fMatch, taskErrors);
 }
 
 // A planned argument made ready for the call: a variable by its name and cell, a value moved
@@ -1329,7 +1325,7 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 		}
 	}
 	int16_t code = 0;
-	if (!CallCommandWithArguments(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, code, &inCall.fMatch)) {
+	if (!CallCommandWithArguments(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, code, &inCall.fMatch, TaskErrors())) {
 		for (size_t i = 0; i < count; ++i)
 			if (!IsPlainKind(arguments[i].fValue.fKind))
 				ClearLanguageValue(arguments[i].fValue);
@@ -1452,7 +1448,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 	result.fKind = lkUndefined;
 	result.fMode = 0;
 	int16_t code = 0;
-	const bool called = CallCommandWithArguments(command.fCommand, arguments, int32_t(count), result, fRun, code, &command.fMatch);
+	const bool called = CallCommandWithArguments(command.fCommand, arguments, int32_t(count), result, fRun, code, &command.fMatch, TaskErrors());
 	if (!IsPlainKind(result.fKind))
 		ClearLanguageValue(result);
 	EndCalls();
