@@ -973,7 +973,7 @@ struct SyntaxStamp {
 	uint64_t fGeneration;
 };
 
-// The slot, found once the library is loaded (before: through its accessor).
+// The slot, found once when the library is loaded (its accessor until then).
 VServiceSlot<ICommandSyntaxProvider>* const sSyntaxSlot = &CommandSyntaxProviderSlot();
 
 [[gnu::always_inline]] inline SyntaxStamp ReadSyntaxStamp()
@@ -1194,8 +1194,6 @@ int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t in
 
 namespace {
 
-// The match CallCommandWithValues makes (or the call site's kept one): false when the values
-// do not match as they stand.
 // The match read from the syntax, kept in the memo (when there is a key) if nothing was converted.
 [[gnu::noinline]] bool MatchValuesFromSyntax(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, bool inUnicode, CommandMatchMemo* ioMemo, uint64_t inKey, SyntaxStamp inStamp)
 {
@@ -1212,6 +1210,8 @@ namespace {
 	return true;
 }
 
+// The match CallCommandWithValues makes (or the call site's kept one): false when the values
+// do not match as they stand.
 bool MatchValuesForCommand(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, VDBLanguageContext* inContext, CommandMatchMemo* ioMemo)
 {
 	const bool unicode = IsContextUnicode(inContext);
