@@ -75,8 +75,7 @@ int16_t VDBLanguageContext::CallCommand(CommandCallBlock& ioBlock)
 
 bool VDBLanguageContext::CanRunCommandBodyAlone()
 {
-	VRefPtr<VDebugLogger> logger(fRoot->RetainDebugLogger(), false);
-	return !logger;
+	return !fRoot->IsDebugLogOn();
 }
 
 void VDBLanguageContext::RunCommandBody(CommandCallBlock& ioBlock)

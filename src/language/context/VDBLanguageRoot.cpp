@@ -268,6 +268,11 @@ VDebugLogger* VDBLanguageRoot::RetainDebugLogger()
 	return logger;
 }
 
+bool VDBLanguageRoot::IsDebugLogOn()
+{
+	return sDebugLogsOn.load(std::memory_order_acquire) != 0 && GetOutermostRoot(this)->fDebugLogOn.load(std::memory_order_acquire);
+}
+
 void VDBLanguageRoot::SetDebugLogger(VDebugLogger* inLogger)
 {
 	VDBLanguageRoot* outermost = GetOutermostRoot(this);

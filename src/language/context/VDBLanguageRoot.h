@@ -84,6 +84,8 @@ public:
 	VQzSemaphoreList* GetSemaphoreList();
 	// The debug log, while it is on (outermost root). One reference, or null.
 	VDebugLogger* RetainDebugLogger();
+	// Whether RetainDebugLogger would answer one, without taking it.
+	bool IsDebugLogOn();
 	void SetDebugLogger(VDebugLogger* inLogger);
 
 	// --- Contexts

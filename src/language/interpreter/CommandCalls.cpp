@@ -649,10 +649,18 @@ void SkipRestOfLine(calculLink& ioCursor)
 
 QZ_DEFINE_SERVICE_SLOT(ICommandSyntaxProvider, VNoCommandSyntax, CommandSyntaxProviderSlot);
 
+namespace {
+constinit std::atomic<uint64_t> sLastSyntaxGeneration{ 0 };
+}
+
 uint64_t NewCommandSyntaxGeneration()
 {
-	static std::atomic<uint64_t> sLast{ 0 };
-	return sLast.fetch_add(1, std::memory_order_relaxed) + 1;
+	return sLastSyntaxGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
+}
+
+uint64_t LastCommandSyntaxGeneration()
+{
+	return sLastSyntaxGeneration.load(std::memory_order_acquire);
 }
 QZ_DEFINE_SERVICE_SLOT(ICollectionMemberFinder, VNoCollectionMembers, CollectionMemberFinderSlot);
 
@@ -959,13 +967,29 @@ uint64_t MatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool in
 	return key;
 }
 
-// Whether the memo holds a match of arguments with that key at that syntax generation.
-bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, uint64_t inGeneration, uint32_t* outReferences = nullptr)
+// When a syntax was read: the installed provider and the last generation handed out before.
+struct SyntaxStamp {
+	ICommandSyntaxProvider* fProvider;
+	uint64_t fGeneration;
+};
+
+// The slot, found once when the library is loaded (its accessor until then).
+VServiceSlot<ICommandSyntaxProvider>* const sSyntaxSlot = &CommandSyntaxProviderSlot();
+
+[[gnu::always_inline]] inline SyntaxStamp ReadSyntaxStamp()
+{
+	ICommandSyntaxProvider& provider = (sSyntaxSlot ? *sSyntaxSlot : CommandSyntaxProviderSlot()).Get();
+	return { &provider, LastCommandSyntaxGeneration() };
+}
+
+// Whether the memo holds a match of arguments with that key under that stamp.
+[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
 {
 	const uint32_t sequence = inMemo.fSequence.load(std::memory_order_acquire);
 	if ((sequence & 1) != 0)
 		return false;
-	const bool same = inMemo.fKey.load(std::memory_order_relaxed) == inKey && inMemo.fGeneration.load(std::memory_order_relaxed) == inGeneration;
+	const bool same = inMemo.fKey.load(std::memory_order_relaxed) == inKey && inMemo.fGeneration.load(std::memory_order_relaxed) == inStamp.fGeneration &&
+		inMemo.fProvider.load(std::memory_order_relaxed) == inStamp.fProvider;
 	const uint32_t references = inMemo.fReferences.load(std::memory_order_relaxed);
 	std::atomic_thread_fence(std::memory_order_acquire);
 	if (!same || inMemo.fSequence.load(std::memory_order_relaxed) != sequence)
@@ -975,15 +999,19 @@ bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, uint64_t inGe
 	return true;
 }
 
-// Keeps a match; left as it is while another thread writes it.
-void WriteMatchMemo(CommandMatchMemo& ioMemo, uint64_t inKey, uint64_t inGeneration, uint32_t inReferences = 0)
+// Keeps a match; left as it is while another thread writes it, and when the provider keeps no
+// answers (its generation 0).
+void WriteMatchMemo(CommandMatchMemo& ioMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t inReferences = 0)
 {
+	if (inStamp.fProvider->GetSyntaxGeneration() == 0)
+		return;
 	uint32_t sequence = ioMemo.fSequence.load(std::memory_order_relaxed);
 	if ((sequence & 1) != 0 || !ioMemo.fSequence.compare_exchange_strong(sequence, sequence + 1, std::memory_order_relaxed))
 		return;
 	std::atomic_thread_fence(std::memory_order_release);
 	ioMemo.fKey.store(inKey, std::memory_order_relaxed);
-	ioMemo.fGeneration.store(inGeneration, std::memory_order_relaxed);
+	ioMemo.fGeneration.store(inStamp.fGeneration, std::memory_order_relaxed);
+	ioMemo.fProvider.store(inStamp.fProvider, std::memory_order_relaxed);
 	ioMemo.fReferences.store(inReferences, std::memory_order_relaxed);
 	ioMemo.fSequence.store(sequence + 2, std::memory_order_release);
 }
@@ -1131,8 +1159,11 @@ bool CommandTakesValuesOnly(int16_t inCommand)
 namespace {
 
 // Calls the command's body with the cells ready, the line being the frame's current one while
-// it runs (as when the walk calls it); answers the language error code after it.
-int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, CommandParamVariable* inVariables = nullptr)
+// it runs (as when the walk calls it); answers the language error code after it. With the
+// task's innermost error context known (inTaskErrors) and no debug log, the errors are checked
+// only when something was raised, as CallCommand would find them.
+int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, CommandParamVariable* inVariables = nullptr,
+	const VErrorContext* inTaskErrors = nullptr)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (outResult.fKind != lkUndefined)
@@ -1145,7 +1176,14 @@ int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t in
 	block.commandNumber = inCommand;
 	block.variables = inCount > 0 ? inVariables : nullptr;
 	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
-	const int16_t code = context->CallCommand(block);
+	int16_t code = 0;
+	if (inTaskErrors && context->CanRunCommandBodyAlone()) {
+		context->RunCommandBody(block);
+		if (!inTaskErrors->IsEmpty() || GetEffectiveLanguageContext(context)->PeekOwnErrorCode() != 0)
+			code = context->CheckErrorsAfterCommand(false);
+	} else {
+		code = context->CallCommand(block);
+	}
 	ioRun.fFrame->SwapCurrentTokens(previous);
 	if (code != 0)
 		SetLanguageErrorCode(context, code);
@@ -1156,6 +1194,22 @@ int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t in
 
 namespace {
 
+// The match read from the syntax, kept in the memo (when there is a key) if nothing was converted.
+[[gnu::noinline]] bool MatchValuesFromSyntax(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, bool inUnicode, CommandMatchMemo* ioMemo, uint64_t inKey, SyntaxStamp inStamp)
+{
+	const uBYTE* syntax = nullptr;
+	int32_t count = 0;
+	bool available = true;
+	if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+		return false;
+	if (!MatchCommandValues(syntax, count, ioArguments, inCount, inUnicode))
+		return false;
+	// Kept when nothing was converted: the same kinds match the same way again.
+	if (inKey != 0 && MatchMemoKey(ioArguments, inCount, inUnicode) == inKey)
+		WriteMatchMemo(*ioMemo, inKey, inStamp);
+	return true;
+}
+
 // The match CallCommandWithValues makes (or the call site's kept one): false when the values
 // do not match as they stand.
 bool MatchValuesForCommand(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, VDBLanguageContext* inContext, CommandMatchMemo* ioMemo)
@@ -1163,20 +1217,10 @@ bool MatchValuesForCommand(int16_t inCommand, LanguageValue* ioArguments, int32_
 	const bool unicode = IsContextUnicode(inContext);
 	const uint64_t key = ioMemo ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
 	// Read before the syntax is: a syntax changed after it is kept with the older generation.
-	const uint64_t generation = key != 0 ? CommandSyntaxProviderSlot().Get().GetSyntaxGeneration() : 0;
-	if (generation == 0 || !ReadMatchMemo(*ioMemo, key, generation)) {
-		const uBYTE* syntax = nullptr;
-		int32_t count = 0;
-		bool available = true;
-		if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
-			return false;
-		if (!MatchCommandValues(syntax, count, ioArguments, inCount, unicode))
-			return false;
-		// Kept when nothing was converted: the same kinds match the same way again.
-		if (generation != 0 && MatchMemoKey(ioArguments, inCount, unicode) == key)
-			WriteMatchMemo(*ioMemo, key, generation);
-	}
-	return true;
+	const SyntaxStamp stamp = key != 0 ? ReadSyntaxStamp() : SyntaxStamp{ nullptr, 0 };
+	if (key != 0 && ReadMatchMemo(*ioMemo, key, stamp))
+		return true;
+	return MatchValuesFromSyntax(inCommand, ioArguments, inCount, unicode, ioMemo, key, stamp);
 }
 
 } // namespace
@@ -1201,7 +1245,7 @@ void ClearArguments(LanguageValue* ioArguments, int32_t inCount)
 } // namespace
 
 bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, calcblock& inFrame, MemHandle inTokens,
-	void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo)
+	void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo, const VErrorContext* inTaskErrors)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || inCount <= 0 || inCount > kMaxCommandArguments || !IsSideEffectFreeCommand(inCommand) || !context->CanRunCommandBodyAlone())
@@ -1223,20 +1267,22 @@ bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments,
 	context->RunCommandBody(block);
 	inFrame.SwapCurrentTokens(previous);
 	int16_t code = 0;
-	if (context->HasErrorsAfterCommand()) {
+	const bool raised = inTaskErrors ? !inTaskErrors->IsEmpty() || GetEffectiveLanguageContext(context)->PeekOwnErrorCode() != 0 : context->HasErrorsAfterCommand();
+	if (raised) {
 		// The errors are reported from the run's own frame, made now.
 		inMakeFrame(inMaker);
 		code = context->CheckErrorsAfterCommand(false);
+		if (code != 0)
+			SetLanguageErrorCode(context, code);
 	}
-	if (code != 0)
-		SetLanguageErrorCode(context, code);
-	outCode = context->GetLanguageErrorCode();
+	// Nothing raised: no code either.
+	outCode = raised ? context->GetLanguageErrorCode() : 0;
 	ClearArguments(ioArguments, inCount);
 	return true;
 }
 
 bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
-	CommandMatchMemo* ioMemo)
+	CommandMatchMemo* ioMemo, const VErrorContext* inTaskErrors)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
@@ -1245,7 +1291,7 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 		return false;
 	LanguageValue* pointers[kMaxCommandArguments];
 	PassArgumentsAsLiterals(ioArguments, inCount, pointers);
-	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun);
+	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun, nullptr, inTaskErrors);
 	ClearArguments(ioArguments, inCount);
 	return true;
 }
@@ -1444,7 +1490,7 @@ bool ReadLoneValue(CommandArgument& ioArgument)
 } // namespace
 
 bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
-	CommandMatchMemo* ioMemo)
+	CommandMatchMemo* ioMemo, const VErrorContext* inTaskErrors)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
@@ -1454,9 +1500,9 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 	bool byReference[kMaxCommandArguments];
 	std::fill_n(byReference, inCount, false);
 	const uint64_t key = ioMemo ? ArgumentsMemoKey(ioArguments, inCount, unicode) : 0;
-	const uint64_t generation = key != 0 ? CommandSyntaxProviderSlot().Get().GetSyntaxGeneration() : 0;
+	const SyntaxStamp stamp = key != 0 ? ReadSyntaxStamp() : SyntaxStamp{ nullptr, 0 };
 	uint32_t references = 0;
-	if (generation != 0 && ReadMatchMemo(*ioMemo, key, generation, &references)) {
+	if (key != 0 && ReadMatchMemo(*ioMemo, key, stamp, &references)) {
 		// The same shapes match the same way: the variables taken as values are read.
 		for (int32_t i = 0; i < inCount; ++i) {
 			byReference[i] = (references >> i & 1u) != 0;
@@ -1472,7 +1518,7 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 		if (!MatchCommandArguments(syntax, count, ioArguments, inCount, unicode, byReference))
 			return false;
 		// Kept when every value passed stands as it was: nothing was converted.
-		bool kept = generation != 0;
+		bool kept = key != 0;
 		for (int32_t i = 0; i < inCount && kept; ++i) {
 			if (byReference[i]) {
 				references |= 1u << i;
@@ -1482,7 +1528,7 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 			kept = ioArguments[i].fValue.fKind == before;
 		}
 		if (kept)
-			WriteMatchMemo(*ioMemo, key, generation, references);
+			WriteMatchMemo(*ioMemo, key, stamp, references);
 	}
 	LanguageValue* pointers[kMaxCommandArguments];
 	// The variables passed are handed to the body where they are kept: it reads them there.
@@ -1503,7 +1549,7 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 		}
 		pointers[i] = &argument.fValue;
 	}
-	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun, variables);
+	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun, variables, inTaskErrors);
 	for (int32_t i = 0; i < inCount; ++i) {
 		ReleaseParameterCell(ioArguments[i].fValue);
 		ioArguments[i].fValue.fKind = lkUndefined;

@@ -16,6 +16,7 @@
 using ulmo::uBYTE;
 
 namespace ulmo {
+class VErrorContext;
 class VJSONArray;
 class VJSONObject;
 }
@@ -96,21 +97,26 @@ bool CommandReadsArguments(int16_t inCommand);
 // error while matching, or read what is not at hand (a variable not kept, a kind of value a
 // lone variable is not read as here): the walk then runs the line.
 // ioMemo, the call site's, spares the look-up and match of arguments of the shapes last
-// matched (values and lone variables of the same kinds, no operator).
+// matched (values and lone variables of the same kinds, no operator). inTaskErrors, when given,
+// is the task's innermost error context as the caller knows it to be (see
+// CallCommandWithValuesOnFrame).
 [[nodiscard]] bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
-	CommandMatchMemo* ioMemo = nullptr);
+	CommandMatchMemo* ioMemo = nullptr, const ulmo::VErrorContext* inTaskErrors = nullptr);
 
 // What a call site's last match of its arguments found: the kinds of the arguments (at most
-// kMemoArguments) that matched the command's syntax as they stood, without conversion, and the
-// syntax generation the syntax was read at. While that generation stands, a call whose
-// arguments have those kinds neither asks for the syntax nor walks it. Shared by the runs of
-// one code in any thread, written under a sequence (odd while a writer changes it), so a
-// reader never takes parts of two writes.
+// kMemoArguments) that matched the command's syntax as they stood, without conversion, the
+// provider that answered the syntax and the last syntax generation handed out in the process
+// when it was read. Every change of a provider's answers takes a new generation, so while no
+// generation is handed out and the same provider answers, a call whose arguments have those
+// kinds neither asks for the syntax nor walks it (nor asks the provider for its generation).
+// Shared by the runs of one code in any thread, written under a sequence (odd while a writer
+// changes it), so a reader never takes parts of two writes.
 struct CommandMatchMemo {
 	static constexpr int32_t kMemoArguments = 7;
 	std::atomic<uint32_t> fSequence{ 0 };
 	std::atomic<uint64_t> fKey{ 0 }; // 0: nothing matched yet
 	std::atomic<uint64_t> fGeneration{ 0 };
+	std::atomic<const void*> fProvider{ nullptr };
 	std::atomic<uint32_t> fReferences{ 0 }; // CallCommandWithArguments: the arguments taken as variables, a bit each
 };
 
@@ -127,15 +133,18 @@ struct CommandMatchMemo {
 // not match as they stand: the token walk then makes the call and raises what it raises.
 // ioMemo, the call site's, spares the match of arguments of the kinds last matched.
 [[nodiscard]] bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
-	CommandMatchMemo* ioMemo = nullptr);
+	CommandMatchMemo* ioMemo = nullptr, const ulmo::VErrorContext* inTaskErrors = nullptr);
 
 // CallCommandWithValues for a run whose frame is not made yet: a side-effect-free command's
 // body runs on inFrame (the nearest made frame, whose context, database and default table the
 // run's would have), its current line being inTokens; inMakeFrame(inMaker) makes the run's
 // frame when something was raised, before the errors are checked. False, and nothing done,
 // when the arguments do not match, the command may have effects or a debug log is on.
+// A made run passes its own frame and line. inTaskErrors, when given, is the task's innermost
+// error context as the caller knows it to be (no context installed or removed since): what was
+// raised is seen there without asking the task for its contexts.
 [[nodiscard]] bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, calcblock& inFrame,
-	MemHandle inTokens, void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo = nullptr);
+	MemHandle inTokens, void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo = nullptr, const ulmo::VErrorContext* inTaskErrors = nullptr);
 
 // True when the tokens at the cursor are a $n reference a command may take as a reference
 // argument; outNumber is the parameter number (negative for the indirect form).
@@ -164,6 +173,8 @@ public:
 VServiceSlot<ICommandSyntaxProvider>& CommandSyntaxProviderSlot();
 // A syntax generation no provider had before (never 0).
 uint64_t NewCommandSyntaxGeneration();
+// The last generation NewCommandSyntaxGeneration handed out (0 before the first).
+uint64_t LastCommandSyntaxGeneration();
 
 // A project method called by name with the parameter cells (a handle of inCount + 1 cells, $0
 // first) in the given table.

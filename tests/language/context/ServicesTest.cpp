@@ -613,7 +613,12 @@ TEST_F(ServicesTest, DebugLogRecordsEveryCommandCallEvenRefusedOnes)
 // log is on, leaves the others' as they were.
 TEST_F(ServicesTest, DebugLogsOfSeparateRootsComeAndGoApart)
 {
-	auto held = [](VDBLanguageRoot* inRoot) { return VRefPtr<VDebugLogger>(inRoot->RetainDebugLogger(), false).Get(); };
+	// What the root holds; whether a log is on, asked without taking it, says the same.
+	auto held = [](VDBLanguageRoot* inRoot) {
+		VRefPtr<VDebugLogger> logger(inRoot->RetainDebugLogger(), false);
+		EXPECT_EQ(inRoot->IsDebugLogOn(), logger.Get() != nullptr);
+		return logger.Get();
+	};
 	VDBLanguageRoot* host = fHarness.fHostRoot;
 	VRefPtr<VDBLanguageRoot> other(NewInterpretedRoot(nullptr, nullptr), false);
 	ASSERT_TRUE(other);

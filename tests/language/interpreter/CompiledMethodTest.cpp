@@ -1534,6 +1534,100 @@ TEST_F(CompiledMethodTest, CommandCallSitesFollowTheSyntaxesInstalled)
 	EXPECT_NE(NewCommandSyntaxGeneration(), NewCommandSyntaxGeneration());
 }
 
+namespace {
+
+// The syntaxes installed before it, with text_length made unavailable (as LengthUnavailable
+// answers) while fOff is set; each switch takes a new generation, as a catalogue's change does.
+class VSwitchedLengthSyntax final : public ICommandSyntaxProvider {
+public:
+	explicit VSwitchedLengthSyntax(ICommandSyntaxProvider& inUnder)
+		: fUnder(inUnder)
+	{}
+	bool GetCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable) override
+	{
+		if (fOff && inCommand == kLengthCommand)
+			return LengthUnavailable(inCommand, outBuffer, outSize, outAvailable);
+		return fUnder.GetCommandSyntax(inCommand, outBuffer, outSize, outAvailable);
+	}
+	uint64_t GetSyntaxGeneration() override { return fGeneration; }
+	void Switch(bool inOff)
+	{
+		fOff = inOff;
+		fGeneration = NewCommandSyntaxGeneration();
+	}
+
+private:
+	ICommandSyntaxProvider& fUnder;
+	bool fOff = false;
+	uint64_t fGeneration = NewCommandSyntaxGeneration();
+};
+
+} // namespace
+
+// The same provider changing what it answers: the call sites (on the outermost run's lines and
+// in a callee) follow each change, in both directions.
+TEST_F(CompiledMethodTest, CommandCallSitesFollowAProviderThatChanges)
+{
+	AddMethod("len", "$0:=text_length($1)");
+	const char* const text = "$n:=len(\"abc\")+text_length(\"de\")";
+	VSwitchedLengthSyntax switched(CommandSyntaxProviderSlot().Get());
+	StServiceInstaller<ICommandSyntaxProvider> installed(CommandSyntaxProviderSlot(), &switched);
+	BothWays([&](bool) {
+		for (int round = 0; round < 3; ++round) {
+			SCOPED_TRACE(round);
+			Run(text);
+			EXPECT_EQ(Local("n"), "5");
+			switched.Switch(true);
+			const int32_t before = sCommandCalls;
+			ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
+			EXPECT_NE(Run(text), 0);
+			EXPECT_EQ(Local("n"), "<none>");
+			EXPECT_EQ(sCommandCalls, before) << "no body runs for a command made unavailable";
+			ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
+			switched.Switch(false);
+		}
+	});
+}
+
+// A command's body raising an error, or running after one was raised and handled, on the
+// outermost run's own frame, in a callee whose frame is not made and in one that is, for value
+// commands, commands that write their variables and command lines: the compiled lines report
+// the error the walk reports (number, line, offset) and a call after it starts from no error,
+// with the error method and without.
+TEST_F(CompiledMethodTest, CommandErrorsOnEveryFrame)
+{
+	AddMethod("len", "$0:=text_length($1)");
+	AddMethod("lenMade", "alert_show(\"x\")\n$0:=text_length($1)");
+	AddMethod("fails", "$0:=text_length(\"!\")+1\n$0:=$0+1");
+	AddMethod("findIn", "$0:=text_find($1;\"abcb\";1;$l)+$l");
+	const char* const cases[] = {
+		"$a:=1\n$n:=text_length(\"!\")\n$b:=2",
+		"$e:=\"!\"\n$n:=text_length(\"ab\")+text_length($e)\n$b:=2",
+		"$n:=0\nFor ($i;1;4)\n$t:=\"ab\"\nIf ($i=3)\n$t:=\"!\"\nEnd if\n$n:=$n+text_length($t)\nEnd for\n$r:=text_length(\"abc\")",
+		"$n:=len(\"ab\")\n$m:=len(\"!\")\n$r:=len(\"abcd\")+$n",
+		"$n:=lenMade(\"ab\")\n$m:=lenMade(\"!\")\n$r:=lenMade(\"abcd\")+$n",
+		"$n:=fails\n$r:=text_length(\"abc\")+len(\"de\")",
+		"$n:=0\nFor ($i;1;3)\n$t:=\"ab\"\nIf ($i=2)\n$t:=\"!\"\nEnd if\n$n:=$n+len($t)+text_length(\"x\")\nEnd for",
+		"$t:=\"!\"\n$n:=text_length($t)\n$t:=\"abc\"\n$n:=$n+text_length($t)\n$m:=text_length(\"!\")",
+		"$l:=0\n$p:=text_find(\"!\";\"abc\";1;$l)\n$q:=text_find(\"b\";\"abc\";1;$l)+$l",
+		"$k:=text_regular_expression_match(\"!\";\"abc\";1;$pos;$len)\n$m:=text_regular_expression_match(\"b\";\"abc\";1;$pos;$len)\n$r:=$pos+$len",
+		"$n:=0\nFor ($i;1;3)\n$w:=\"b\"\nIf ($i=2)\n$w:=\"!\"\nEnd if\n$n:=$n*10+findIn($w)\nEnd for",
+		"alert_show(\"x\")\n$n:=text_length(\"!\")\nalert_show(\"y\")\n$m:=text_length(\"ab\")",
+	};
+	for (const char* text : cases) {
+		SCOPED_TRACE(text);
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	// The lines above take the compiled road: the outermost run's calls are compiled ones.
+	EXPECT_EQ(WalkedLinesOf(cases[0]), std::vector<std::string>{});
+	EXPECT_EQ(WalkedLinesOf(cases[2]), std::vector<std::string>{});
+	EXPECT_EQ(WalkedLinesOf(cases[8]), std::vector<std::string>{});
+	EXPECT_EQ(WalkedLinesOf(cases[9]), std::vector<std::string>{});
+	EXPECT_EQ(WalkedLinesOf(cases[11]), std::vector<std::string>{});
+}
+
 // A method's text constants are kept from call to call: whatever grows from them (appends in
 // place, past a sharer, a result handed back) leaves the constant as it was for the next call.
 TEST_F(CompiledMethodTest, TextConstantsStayAsTheyAreFromCallToCall)

@@ -62,6 +62,7 @@ struct CompiledCall {
 	ulmo::VString fName; // a method's
 	uint16_t fOrdinal = 0;
 	int16_t fCommand = 0; // a built-in command's number (CommandTakesValuesOnly), else 0
+	bool fBodyAlone = false; // the command has no side effects: its body may run on any made frame
 	mutable CommandMatchMemo fMatch; // a command's last match of its arguments
 	// A command with lone variables among its arguments (CommandReadsArguments): each
 	// argument's slot or register; empty when every argument is a value in its register.
@@ -477,6 +478,15 @@ private:
 		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
 	}
 
+	// The task's innermost error context, kept by the outermost run (contexts installed inside a
+	// call are gone when it returns), where the commands' bodies raise what they raise.
+	const ulmo::VErrorContext* TaskErrors()
+	{
+		OutermostRun& outer = *fOuter;
+		if (!outer.fTaskErrors) [[unlikely]]
+			outer.fTaskErrors = ulmo::VErrorTaskContext::GetCurrent()->GetContext();
+		return outer.fTaskErrors;
+	}
 	bool HasError() const { return fErrorState->PeekOwnErrorCode() != 0; }
 	void RaiseError(int16_t inNumber)
 	{

@@ -1368,10 +1368,10 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
 	};
 	if (call.fCommand != 0) {
-		if (!(!fMade && CallCommandOnMadeFrame(call, inOperation, code, inReals))) {
+		if (!(call.fBodyAlone && CallCommandOnMadeFrame(call, inOperation, code, inReals))) {
 			argumentsInRegisters();
 			// Arguments that do not match as they stand: the walk takes the line and matches them.
-			if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch))
+			if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch, TaskErrors()))
 				return false;
 		}
 		fPrecisionKnown = false;
@@ -1393,16 +1393,28 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 
 bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
-	// The frame this run would make takes the nearest made run's default table and caller value.
-	CompiledRun* made = fCaller;
-	while (made && !made->fMade)
-		made = made->fCaller;
-	if (!made || made->fFrame != fStopFrame || !fStopFrame || !fLineHandles || fRun.fLine < 1)
+	if (!fLineHandles || fRun.fLine < 1)
 		return false;
-	const MethodExecState& from = made->fRun;
-	const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
-	if (fStopFrame->GetDefaultTable() != from.fTableContext || fStopFrame->GetDefaultTableNumber() != table || fStopFrame->GetCallerValue() != from.fCallerValue)
+	// A made run's body runs on its own frame, its line bound as the general way binds it.
+	calcblock* frame = fFrame;
+	if (fMade) {
+		EnsureBound();
+	} else {
+		// The frame this run would make takes the nearest made run's default table and caller value.
+		CompiledRun* made = fCaller;
+		while (made && !made->fMade)
+			made = made->fCaller;
+		if (!made || made->fFrame != fStopFrame || !fStopFrame)
+			return false;
+		const MethodExecState& from = made->fRun;
+		const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
+		if (fStopFrame->GetDefaultTable() != from.fTableContext || fStopFrame->GetDefaultTableNumber() != table || fStopFrame->GetCallerValue() != from.fCallerValue)
+			return false;
+		frame = fStopFrame;
+	}
+	if (!frame)
 		return false;
+	const VErrorContext* const taskErrors = TaskErrors();
 	const size_t count = inOperation.fOperator;
 	LanguageValue* arguments = fRegisters.data() + inOperation.fTarget;
 	if (inReals)
@@ -1410,8 +1422,8 @@ bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const Compi
 			SetNumberCell({ lkReal, false, 0, inReals[i] }, arguments[i]);
 	fRegistersUsed = true;
 	auto makeFrame = [](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); };
-	return CallCommandWithValuesOnFrame(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, *fStopFrame, fLineHandles[fRun.fLine - 1], makeFrame, this, outCode,
-		&inCall.fMatch);
+	return CallCommandWithValuesOnFrame(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, *frame, fLineHandles[fRun.fLine - 1], makeFrame, this, outCode,
+		&inCall.fMatch, taskErrors);
 }
 
 // A planned argument made ready for the call: a variable by its name and cell, a value moved
@@ -1471,7 +1483,7 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 		}
 	}
 	int16_t code = 0;
-	if (!CallCommandWithArguments(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, code, &inCall.fMatch)) {
+	if (!CallCommandWithArguments(inCall.fCommand, arguments, int32_t(count), fCallResults[inCall.fOrdinal], fRun, code, &inCall.fMatch, TaskErrors())) {
 		for (size_t i = 0; i < count; ++i)
 			if (!IsPlainKind(arguments[i].fValue.fKind))
 				ClearLanguageValue(arguments[i].fValue);
@@ -1599,7 +1611,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 	result.fKind = lkUndefined;
 	result.fMode = 0;
 	int16_t code = 0;
-	const bool called = CallCommandWithArguments(command.fCommand, arguments, int32_t(count), result, fRun, code, &command.fMatch);
+	const bool called = CallCommandWithArguments(command.fCommand, arguments, int32_t(count), result, fRun, code, &command.fMatch, TaskErrors());
 	if (!IsPlainKind(result.fKind))
 		ClearLanguageValue(result);
 	EndCalls();

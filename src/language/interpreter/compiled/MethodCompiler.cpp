@@ -1,6 +1,7 @@
 // The compiler: a method's lines into operations, once per code.
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/context/FormulaEntryPoints.h"
 
 #include <algorithm>
 
@@ -603,9 +604,10 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		return false;
 	}
 	auto call = std::make_shared<CompiledCall>();
-	if (command)
+	if (command) {
 		call->fCommand = CellGet<int16_t>(inName, 2);
-	else
+		call->fBodyAlone = IsSideEffectFreeCommand(call->fCommand);
+	} else
 		ConvertFromPascalUTF8(inName + 2, call->fName);
 	call->fOrdinal = uint16_t(fLineCalls);
 	const uint16_t first = uint16_t(inRegister + 1);
