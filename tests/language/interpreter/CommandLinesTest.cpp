@@ -244,7 +244,7 @@ TEST(CommandLines, ArraySortsAndNumberElementsAtTheirEdges)
 // wrapped, booleans as numbers and numbers as booleans), the errors of an index out of range,
 // of a text index, of no array and of kinds the operators refuse; process and interprocess
 // arrays, texts, dates, two-dimensional and pointer arrays beside them; inserts and deletes at
-// both ends with elements written between.
+// both ends with elements written between; braces on a text, a collection and an object.
 TEST(CommandLines, ElementsReadAndWrittenOnEveryRoad)
 {
 	const std::vector<EdgeCase> cases = {
@@ -264,6 +264,11 @@ TEST(CommandLines, ElementsReadAndWrittenOnEveryRoad)
 		  "array_elements_delete($g;1;2)\narray_elements_delete($g;array_size($g))\n$gs:=0\nFor ($i;1;array_size($g))\n  $gs:=$gs*10+$g{$i}\nEnd for\n$after:=1\n",
 			{ "$d=[2024-03-01;2024-03-04]", "$dd=3", "$g=[3;2;1;-1;-2;-3;-4]", "$gs=3208766", "$len=8", "$m2=9", "$pv=5", "$q=4", "$tx=[ab;abc;]", "<>ir=[0;7.5;12.5]",
 				"pl=[5;0;0]", "$after=1", "<>lines=19:15 20:15 21:54 22:54 23:54 " } },
+		// Braces on values that are no arrays: a text's and a collection's cells hold no count
+		// or element storage to read.
+		{ "$s:=\"abcdefghijkl\"\n$c:=collection_create(1;2;3)\n$o:=object_create(\"a\";1)\n$v1:=$s{2}+1\n$v2:=$c{1}+1\n$v3:=$o{1}*2\n"
+		  "$v4:=$s{1}\n$v5:=$c{2}\n$c{1}:=5\n$s{2}:=1\n$after:=1\n",
+			{ "$after=1", "<>lines=6:52 7:52 8:52 9:52 10:52 11:52 12:52 " } },
 	};
 	ExpectWalkAndCompiledAgree("qz-array-elements", cases);
 }

@@ -210,6 +210,10 @@ namespace {
 // what the general element access reads or refuses.
 [[gnu::always_inline]] inline const uBYTE* ElementStorage(const LanguageValue& inArray, int32_t inPosition)
 {
+	switch (inArray.fKind) {
+		case lkLongArray: case lkRealArray: case lkIntegerArray: case lkBooleanArray: case lkUnicodeTextArray: break;
+		default: return nullptr; // a cell of another kind has no count or handle to read
+	}
 	if (inPosition > GetArrayCount(inArray))
 		return nullptr;
 	const MemHandle h = GetArrayHandle(inArray);
