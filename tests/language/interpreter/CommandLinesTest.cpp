@@ -208,7 +208,7 @@ TEST(CommandLines, ValueAndArrayCommandsAtTheirEdges)
 
 // value_to_text of numbers given as values, through variables and as an array's current
 // element, with formats given as texts, through a variable, coded, named without named
-// formats, special and not texts at all: compiled and walked alike, the texts the general
+// formats, "&" forms and no texts at all: compiled and walked alike, the texts the general
 // conversion and the formats give; a value of no kind it writes refused.
 TEST(CommandLines, ValueToTextTakesNumbersAndFormatsEveryWay)
 {
