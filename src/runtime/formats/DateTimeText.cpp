@@ -171,7 +171,10 @@ VString OrderedDate(const VString& inDay, const VString& inMonth, const VString&
 			parts[2] = &inYear;
 			break;
 	}
-	return *parts[0] + sep + *parts[1] + sep + *parts[2];
+	VString text;
+	text.EnsureSize(parts[0]->GetLength() + parts[1]->GetLength() + parts[2]->GetLength() + 2 * sep.GetLength());
+	text.AppendString(*parts[0]).AppendString(sep).AppendString(*parts[1]).AppendString(sep).AppendString(*parts[2]);
+	return text;
 }
 
 VString LocalizedKey(const char* inKey, const char* inDefault)
@@ -288,7 +291,6 @@ void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime,
 			return;
 		inFormat -= 100;
 	}
-	VString sep = IntlMgr()->GetDateSeparator();
 	switch (inFormat) {
 		case 0:
 		case 1:
