@@ -209,42 +209,90 @@ void GetParamValueOrCurrentElement(CommandCallBlock& ioBlock, int32_t inNumber, 
 	}
 }
 
+// A number's text through the format parameter, when there is one (a text); false otherwise.
+// The format is read where its cell keeps it when it can be. outMayRaise: the work may have
+// raised a language error (a reference or a named format evaluated).
+template <class Write>
+bool FormatNumberParam(CommandCallBlock& ioBlock, Write inWrite, bool& outMayRaise)
+{
+	outMayRaise = false;
+	VString format, prepared;
+	std::u16string_view units;
+	if (!GetParamUnicodeView(ioBlock, 2, units)) {
+		if (!GetParamStringIfText(ioBlock, 2, format))
+			return false;
+		units = format.View();
+		outMayRaise = true;
+	}
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	bool preparedMayRaise = false;
+	units = ResolveDisplayFormatView(context, units, prepared, kFormatKindNumber, preparedMayRaise);
+	outMayRaise |= preparedMayRaise || (!units.empty() && units[0] == '|');
+	inWrite(context, units);
+	return true;
+}
+
+// The number a parameter holds itself (not through a variable), read in place.
+bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, double& outReal, int64_t& outInteger)
+{
+	if (inBlock.count < 1 || !inBlock.params || !inBlock.params[0])
+		return false;
+	const LanguageValue& cell = *inBlock.params[0];
+	if (cell.fMode == kPassReference)
+		return false;
+	outKind = cell.fKind;
+	switch (outKind) {
+		case lkReal: outReal = CellGet<double>(&cell, kValueOffset); return true;
+		case lkInteger: outInteger = CellGet<int16_t>(&cell, kValueOffset); return true;
+		case lkLongInteger: outInteger = CellGet<int32_t>(&cell, kValueOffset); return true;
+		case lkInt64: outInteger = CellGet<int64_t>(&cell, kValueOffset); return true;
+		default: return false;
+	}
+}
+
 void ValueToText(CommandCallBlock& ioBlock)
 {
 	StLanguageValue value;
-	GetParamValueOrCurrentElement(ioBlock, 1, value.Get());
-	if (HasPendingLanguageError(ioBlock))
-		return;
+	uBYTE kind = lkUndefined;
+	double real = 0;
+	int64_t number = 0;
+	if (!GetLiteralNumberParam(ioBlock, kind, real, number)) {
+		GetParamValueOrCurrentElement(ioBlock, 1, value.Get());
+		if (HasPendingLanguageError(ioBlock))
+			return;
+		kind = value->fKind;
+		if (kind == lkReal)
+			real = CellGet<double>(&value.Get(), kValueOffset);
+		else if (kind == lkInteger || kind == lkLongInteger || kind == lkInt64)
+			number = kind == lkInteger ? CellGet<int16_t>(&value.Get(), kValueOffset)
+				: kind == lkLongInteger ? CellGet<int32_t>(&value.Get(), kValueOffset)
+										: CellGet<int64_t>(&value.Get(), kValueOffset);
+	}
 	VString text;
-	const uBYTE kind = value->fKind;
-	if (IsTextKind(kind)) {
-		LanguageValueToString(value.Get(), text);
-	} else if (kind == lkReal) {
-		double real = CellGet<double>(&value.Get(), kValueOffset);
-		VString format;
-		if (GetParamStringIfText(ioBlock, 2, format)) {
-			VDBLanguageContext* context = GetCommandContext(ioBlock);
-			ResolveDisplayFormat(context, format, kFormatKindNumber);
-			if (format.GetLength() == 4 && format == "&xml")
+	if (kind == lkReal || kind == lkInteger || kind == lkLongInteger || kind == lkInt64) {
+		bool mayRaise = false;
+		const bool isReal = kind == lkReal;
+		const bool formatted = FormatNumberParam(ioBlock, [&](VDBLanguageContext* inContext, std::u16string_view inFormat) {
+			if (!isReal)
+				FormatIntegerWithDisplayFormat(inContext, number, inFormat, text);
+			else if (inFormat == u"&xml")
 				VReal::RealToXMLString(real, text);
 			else
-				FormatRealWithDisplayFormat(context, real, format, text);
-		} else {
-			// Nothing after the parameter's read raises here: the result is set at once.
-			SetResultString(ioBlock, FormatRealText(real));
-			return;
+				FormatRealWithDisplayFormat(inContext, real, inFormat, text);
+		}, mayRaise);
+		if (!formatted) {
+			if (isReal)
+				AppendRealText(real, text);
+			else
+				text.FromLong8(number);
 		}
-	} else if (kind == lkInteger || kind == lkLongInteger || kind == lkInt64) {
-		int64_t number = kind == lkInteger ? CellGet<int16_t>(&value.Get(), kValueOffset)
-			: kind == lkLongInteger        ? CellGet<int32_t>(&value.Get(), kValueOffset)
-										   : CellGet<int64_t>(&value.Get(), kValueOffset);
-		VString format;
-		if (GetParamStringIfText(ioBlock, 2, format)) {
-			VDBLanguageContext* context = GetCommandContext(ioBlock);
-			ResolveDisplayFormat(context, format, kFormatKindNumber);
-			FormatIntegerWithDisplayFormat(context, number, format, text);
-		} else
-			text.FromLong8(number);
+		// Only a format's reference or name is evaluated after the value's read.
+		if (!mayRaise || !HasPendingLanguageError(ioBlock))
+			SetResultString(ioBlock, text);
+		return;
+	}
+	if (IsTextKind(kind)) {
+		LanguageValueToString(value.Get(), text);
 	} else if (kind == lkDate) {
 		int16_t format = 1;
 		int32_t seconds = 0;

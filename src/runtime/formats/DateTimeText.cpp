@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 using namespace ulmo;
@@ -73,9 +74,63 @@ VString ListText(sLONG inIndex)
 	return text;
 }
 
+// A date's or time's text: numbers as "%0Nd" writes them (the sign counted in the width)
+// and the characters between them, in one buffer.
+class DateTimeTextWriter {
+public:
+	DateTimeTextWriter& Number(sLONG8 inValue, int inWidth = 1)
+	{
+		UniChar digits[24];
+		UniChar* const end = digits + std::size(digits);
+		UniChar* first = end;
+		uLONG8 magnitude = inValue < 0 ? 0 - uLONG8(inValue) : uLONG8(inValue);
+		do {
+			*--first = UniChar('0' + magnitude % 10);
+			magnitude /= 10;
+		} while (magnitude != 0);
+		int pad = inWidth - int(end - first);
+		if (inValue < 0) {
+			Char('-');
+			--pad;
+		}
+		for (; pad > 0; --pad)
+			Char('0');
+		for (const UniChar* c = first; c != end; ++c)
+			Char(*c);
+		return *this;
+	}
+	DateTimeTextWriter& Char(UniChar inChar)
+	{
+		if (fLength < std::size(fUnits))
+			fUnits[fLength++] = inChar;
+		return *this;
+	}
+	DateTimeTextWriter& Chars(const char* inASCII)
+	{
+		while (*inASCII)
+			Char(UniChar(*inASCII++));
+		return *this;
+	}
+	VString Text() const { return VString(fUnits, VIndex(fLength)); }
+	void Into(VString& outText) const
+	{
+		outText.Clear();
+		outText.AppendUniChars(fUnits, VIndex(fLength));
+	}
+
+private:
+	UniChar fUnits[96];
+	size_t fLength = 0;
+};
+
 VString Two(sLONG inValue)
 {
-	return VString::Printf("%02d", int(inValue));
+	return DateTimeTextWriter().Number(inValue, 2).Text();
+}
+
+VString Decimal(sLONG8 inValue)
+{
+	return DateTimeTextWriter().Number(inValue).Text();
 }
 
 // Day, month and year in the system's order, with its separator.
@@ -116,7 +171,10 @@ VString OrderedDate(const VString& inDay, const VString& inMonth, const VString&
 			parts[2] = &inYear;
 			break;
 	}
-	return *parts[0] + sep + *parts[1] + sep + *parts[2];
+	VString text;
+	text.EnsureSize(parts[0]->GetLength() + parts[1]->GetLength() + parts[2]->GetLength() + 2 * sep.GetLength());
+	text.AppendString(*parts[0]).AppendString(sep).AppendString(*parts[1]).AppendString(sep).AppendString(*parts[2]);
+	return text;
 }
 
 VString LocalizedKey(const char* inKey, const char* inDefault)
@@ -156,11 +214,11 @@ VString ApplyDatePattern(const VString& inPattern, const DateFields& inDate)
 					name.FromLong(inDate.fMonth);
 				out += name;
 			} else
-				out += run == 2 ? Two(inDate.fMonth) : VString::Printf("%d", int(inDate.fMonth));
+				out += run == 2 ? Two(inDate.fMonth) : Decimal(inDate.fMonth);
 		} else if (c == 'd')
-			out += run == 2 ? Two(inDate.fDay) : VString::Printf("%d", int(inDate.fDay));
+			out += run == 2 ? Two(inDate.fDay) : Decimal(inDate.fDay);
 		else if (c == 'y')
-			out += run == 2 ? Two(inDate.fYear % 100) : VString::Printf("%d", int(inDate.fYear));
+			out += run == 2 ? Two(inDate.fYear % 100) : Decimal(inDate.fYear);
 		else
 			out.AppendUniCharRepeat(c, run);
 		i += run;
@@ -233,7 +291,6 @@ void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime,
 			return;
 		inFormat -= 100;
 	}
-	VString sep = IntlMgr()->GetDateSeparator();
 	switch (inFormat) {
 		case 0:
 		case 1:
@@ -258,7 +315,7 @@ void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime,
 			sLONG baseYear, pivot;
 			GetCenturyRule(baseYear, pivot);
 			bool shortYear = inDate.fYear >= baseYear + pivot && inDate.fYear < baseYear + pivot + 100;
-			VString year = shortYear ? Two(inDate.fYear % 100) : VString::Printf("%d", int(inDate.fYear));
+			VString year = shortYear ? Two(inDate.fYear % 100) : Decimal(inDate.fYear);
 			outText = OrderedDate(Two(inDate.fDay), Two(inDate.fMonth), year);
 			return;
 		}
@@ -267,7 +324,7 @@ void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime,
 			if (empty)
 				outText = OrderedDate("00", "00", "0000");
 			else
-				outText = OrderedDate(Two(inDate.fDay), Two(inDate.fMonth), VString::Printf("%d", int(inDate.fYear)));
+				outText = OrderedDate(Two(inDate.fDay), Two(inDate.fMonth), Decimal(inDate.fYear));
 			return;
 		case 8:
 		case 9:
@@ -478,11 +535,14 @@ void FormatVTimeAsDate(const VTime& inTime, sLONG inFormat, VString& outText, bo
 		inTime.GetUTCTime(y, m, d, h, mi, s, ms);
 	switch (format) {
 		case 8:
-			outText = VString::Printf("%04d-%02d-%02dT%02d:%02d:%02d", int(y), int(m), int(d), int(h), int(mi), int(s));
+		case 9: {
+			DateTimeTextWriter text;
+			text.Number(y, 4).Char('-').Number(m, 2).Char('-').Number(d, 2).Char('T').Number(h, 2).Char(':').Number(mi, 2).Char(':').Number(s, 2);
+			if (format == 9)
+				text.Char('Z');
+			text.Into(outText);
 			return;
-		case 9:
-			outText = VString::Printf("%04d-%02d-%02dT%02d:%02d:%02dZ", int(y), int(m), int(d), int(h), int(mi), int(s));
-			return;
+		}
 		case 10:
 			inTime.GetRfc822String(outText);
 			return;
@@ -503,20 +563,20 @@ void FormatDurationText(sLONG8 inMilliseconds, sLONG inFormat, VString& outText)
 	sLONG8 total = (negative ? -inMilliseconds : inMilliseconds) / 1000;
 	sLONG8 H = total / 3600, M = (total / 60) % 60, S = total % 60;
 	auto unit = [](sLONG8 inValue, sLONG inSingular) { return ListText(inValue < 2 ? inSingular : inSingular + 3); };
-	auto num = [](sLONG8 inValue) { return VString::Printf("%lld", (long long)inValue); };
+	auto num = [](sLONG8 inValue) { return Decimal(inValue); };
 	switch (inFormat) {
-		case 2: outText = VString::Printf("%02lld:%02lld", (long long)H, (long long)M); break;
+		case 2: DateTimeTextWriter().Number(H, 2).Char(':').Number(M, 2).Into(outText); break;
 		case 3: outText = num(H) + unit(H, 1) + num(M) + unit(M, 2) + num(S) + unit(S, 3); break;
 		case 4: outText = num(H) + unit(H, 1) + num(M) + unit(M, 2); break;
 		case 5: {
 			sLONG8 hour = H % 24;
 			sLONG8 h12 = hour % 12 == 0 ? 12 : hour % 12;
-			outText = VString::Printf("%lld:%02lld", (long long)h12, (long long)M) + ListText(hour >= 12 ? 9 : 8);
+			outText = DateTimeTextWriter().Number(h12).Char(':').Number(M, 2).Text() + ListText(hour >= 12 ? 9 : 8);
 			break;
 		}
-		case 6: outText = VString::Printf("%lld:%02lld", (long long)(H * 60 + M), (long long)S); break;
+		case 6: DateTimeTextWriter().Number(H * 60 + M).Char(':').Number(S, 2).Into(outText); break;
 		case 7: outText = num(H * 60 + M) + unit(H * 60 + M, 2) + num(S) + unit(S, 3); break;
-		case 8: outText = VString::Printf("0000-00-00T%02lld:%02lld:%02lld", (long long)(H % 24), (long long)M, (long long)S); break;
+		case 8: DateTimeTextWriter().Chars("0000-00-00T").Number(H % 24, 2).Char(':').Number(M, 2).Char(':').Number(S, 2).Into(outText); break;
 		case 9:
 		case 10:
 		case 11:
@@ -527,13 +587,13 @@ void FormatDurationText(sLONG8 inMilliseconds, sLONG inFormat, VString& outText)
 			break;
 		case 12:
 			if (H > 0)
-				outText = VString::Printf("%lld:%02lld:%02lld", (long long)H, (long long)M, (long long)S);
+				DateTimeTextWriter().Number(H).Char(':').Number(M, 2).Char(':').Number(S, 2).Into(outText);
 			else if (M > 0)
-				outText = VString::Printf("%lld:%02lld", (long long)M, (long long)S);
+				DateTimeTextWriter().Number(M).Char(':').Number(S, 2).Into(outText);
 			else
 				outText = num(S);
 			break;
-		default: outText = VString::Printf("%02lld:%02lld:%02lld", (long long)H, (long long)M, (long long)S); break;
+		default: DateTimeTextWriter().Number(H, 2).Char(':').Number(M, 2).Char(':').Number(S, 2).Into(outText); break;
 	}
 	if (negative)
 		outText.Insert(VString("-"), 1);

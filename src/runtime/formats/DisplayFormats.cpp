@@ -414,9 +414,9 @@ bool ApplyNumberFormat(std::u16string_view inFormat, std::u16string_view inValue
 }
 
 // The format to apply: a coded one is none; "|name" the database's named format, or none.
-std::u16string_view EffectiveFormat(VDBLanguageContext* inContext, const VString& inFormat, VString& outNamed)
+std::u16string_view EffectiveFormat(VDBLanguageContext* inContext, std::u16string_view inFormat, VString& outNamed)
 {
-	std::u16string_view format = inFormat.View();
+	std::u16string_view format = inFormat;
 	if (format.size() == 1 && format[0] < 0x20)
 		return {};
 	if (!format.empty() && format[0] == '|') {
@@ -424,7 +424,7 @@ std::u16string_view EffectiveFormat(VDBLanguageContext* inContext, const VString
 		VQzDatabase* db = databases.GetContextDatabase(inContext);
 		if (!db || !databases.HasNamedFormats(db))
 			return {};
-		outNamed = inFormat;
+		outNamed = VString(inFormat);
 		PrepareDisplayFormat(inContext, db, outNamed, kFormatKindNumber);
 		return outNamed.View();
 	}
@@ -433,7 +433,7 @@ std::u16string_view EffectiveFormat(VDBLanguageContext* inContext, const VString
 
 // The number's text (inValueText) through the format into outText; false when the result is
 // the value text itself.
-bool FormatValueText(VDBLanguageContext* inContext, std::u16string_view inValueText, const VString& inFormat, const Real* inValue, bool inNumberText, UniChar inPoint, VString& outText)
+bool FormatValueText(VDBLanguageContext* inContext, std::u16string_view inValueText, std::u16string_view inFormat, const Real* inValue, bool inNumberText, UniChar inPoint, VString& outText)
 {
 	VString named;
 	std::u16string_view format = EffectiveFormat(inContext, inFormat, named);
@@ -450,10 +450,10 @@ bool FormatValueText(VDBLanguageContext* inContext, std::u16string_view inValueT
 
 void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioValueText, const VString& inFormat, const Real* inValue)
 {
-	FormatValueText(inContext, ioValueText.View(), inFormat, inValue, false, 0, ioValueText);
+	FormatValueText(inContext, ioValueText.View(), inFormat.View(), inValue, false, 0, ioValueText);
 }
 
-void FormatRealWithDisplayFormat(VDBLanguageContext* inContext, Real inValue, const VString& inFormat, VString& outText)
+void FormatRealWithDisplayFormat(VDBLanguageContext* inContext, Real inValue, std::u16string_view inFormat, VString& outText)
 {
 	UniChar units[kRealTextRoom];
 	const UniChar point = GetFormatDecimalPoint();
@@ -462,7 +462,7 @@ void FormatRealWithDisplayFormat(VDBLanguageContext* inContext, Real inValue, co
 		SetText(outText, text);
 }
 
-void FormatIntegerWithDisplayFormat(VDBLanguageContext* inContext, sLONG8 inValue, const VString& inFormat, VString& outText)
+void FormatIntegerWithDisplayFormat(VDBLanguageContext* inContext, sLONG8 inValue, std::u16string_view inFormat, VString& outText)
 {
 	// The digits written from the last one back.
 	UniChar units[24];
@@ -557,6 +557,26 @@ void PrepareDisplayFormat(VDBLanguageContext* inContext, VQzDatabase* inDatabase
 void ResolveDisplayFormat(VDBLanguageContext* inContext, VString& ioFormat, sLONG inValueKind)
 {
 	PrepareDisplayFormat(inContext, GetRuntimeDatabases().GetContextDatabase(inContext), ioFormat, inValueKind);
+}
+
+std::u16string_view ResolveDisplayFormatView(VDBLanguageContext* inContext, std::u16string_view inFormat, VString& ioPrepared, sLONG inValueKind, bool& outMayRaise)
+{
+	outMayRaise = false;
+	if (inFormat.empty() || inFormat[0] < 0x20)
+		return inFormat;
+	IRuntimeDatabases& databases = GetRuntimeDatabases();
+	VQzDatabase* db = databases.GetContextDatabase(inContext);
+	if (!db)
+		return inFormat;
+	// What PrepareDisplayFormat would change: a name, a reference, the system's separators.
+	const bool named = inFormat[0] == '|' || inFormat[0] == ':';
+	const bool numeric = inValueKind == 5 || inValueKind == 1 || inValueKind == 8 || inValueKind == 9 || inValueKind == 25 || inValueKind == 35;
+	if (!named && !(numeric && databases.UsesSystemSeparators(db)))
+		return inFormat;
+	outMayRaise = named;
+	ioPrepared = VString(inFormat);
+	PrepareDisplayFormat(inContext, db, ioPrepared, inValueKind);
+	return ioPrepared.View();
 }
 
 void ResolveNamedFormat(VString& outFormat, const VString& inFormat)

@@ -7,6 +7,8 @@
 
 #include "platform/base/VString.h"
 
+#include <string_view>
+
 class VDBLanguageContext;
 class VQzDatabase;
 
@@ -23,8 +25,16 @@ void FormatWithDisplayFormat(VDBLanguageContext* inContext, ulmo::VString& ioVal
 void FormatNumberInCurrentContext(ulmo::VString& ioValueText, const ulmo::VString& inFormat, const ulmo::Real* inValue);
 // The number's text as FormatRealText or the integer's digits write it, through the format,
 // into outText (its own buffer reused when it has the room).
-void FormatRealWithDisplayFormat(VDBLanguageContext* inContext, ulmo::Real inValue, const ulmo::VString& inFormat, ulmo::VString& outText);
-void FormatIntegerWithDisplayFormat(VDBLanguageContext* inContext, ulmo::sLONG8 inValue, const ulmo::VString& inFormat, ulmo::VString& outText);
+void FormatRealWithDisplayFormat(VDBLanguageContext* inContext, ulmo::Real inValue, std::u16string_view inFormat, ulmo::VString& outText);
+void FormatIntegerWithDisplayFormat(VDBLanguageContext* inContext, ulmo::sLONG8 inValue, std::u16string_view inFormat, ulmo::VString& outText);
+inline void FormatRealWithDisplayFormat(VDBLanguageContext* inContext, ulmo::Real inValue, const ulmo::VString& inFormat, ulmo::VString& outText)
+{
+	FormatRealWithDisplayFormat(inContext, inValue, inFormat.View(), outText);
+}
+inline void FormatIntegerWithDisplayFormat(VDBLanguageContext* inContext, ulmo::sLONG8 inValue, const ulmo::VString& inFormat, ulmo::VString& outText)
+{
+	FormatIntegerWithDisplayFormat(inContext, inValue, inFormat.View(), outText);
+}
 // On a 256-byte Pascal value text in the Mac character set.
 void ApplyFormatToPascal(ulmo::uBYTE* ioValueText, const ulmo::VString& inFormat);
 
@@ -34,6 +44,10 @@ void ApplyFormatToPascal(ulmo::uBYTE* ioValueText, const ulmo::VString& inFormat
 // separators. Coded formats (one character below U+0020) and empty ones are left alone.
 void PrepareDisplayFormat(VDBLanguageContext* inContext, VQzDatabase* inDatabase, ulmo::VString& ioFormat, ulmo::sLONG inValueKind);
 void ResolveDisplayFormat(VDBLanguageContext* inContext, ulmo::VString& ioFormat, ulmo::sLONG inValueKind);
+// The same without a copy when the format stays as it is: answers inFormat itself, or the
+// prepared format kept in ioPrepared. outMayRaise: the preparation evaluated a reference or
+// looked up a named format (it may have raised a language error).
+std::u16string_view ResolveDisplayFormatView(VDBLanguageContext* inContext, std::u16string_view inFormat, ulmo::VString& ioPrepared, ulmo::sLONG inValueKind, bool& outMayRaise);
 // The prepared number format when the current database has named formats; else empty.
 void ResolveNamedFormat(ulmo::VString& outFormat, const ulmo::VString& inFormat);
 

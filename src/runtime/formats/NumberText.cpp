@@ -225,12 +225,19 @@ size_t WriteShortRealASCII(Real inValue, char* outChars)
 		return 0;
 	if (std::fabs(std::fma(a, scale, -scaled)) > 0.4999)
 		return 0;
+	// Two digits at a time from the last ones back.
+	static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+									 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+									 "8081828384858687888990919293949596979899";
 	char digits[16];
 	uLONG8 m = uLONG8(scaled);
-	for (int k = 12; k >= 0; --k) {
-		digits[k] = char('0' + m % 10);
-		m /= 10;
+	for (int k = 11; k >= 1; k -= 2) {
+		const unsigned pair = unsigned(m % 100) * 2;
+		m /= 100;
+		digits[k] = kPairs[pair];
+		digits[k + 1] = kPairs[pair + 1];
 	}
+	digits[0] = char('0' + m);
 	int last = 12;
 	while (last >= whole && digits[last] == '0')
 		--last;

@@ -206,6 +206,26 @@ TEST(CommandLines, ValueAndArrayCommandsAtTheirEdges)
 	ExpectWalkAndCompiledAgree("qz-command-edges", cases);
 }
 
+// value_to_text of numbers given as values, through variables and as an array's current
+// element, with formats given as texts, through a variable, coded, named without named
+// formats, "&" forms and no texts at all: compiled and walked alike, the texts the general
+// conversion and the formats give; a value of no kind it writes refused.
+TEST(CommandLines, ValueToTextTakesNumbersAndFormatsEveryWay)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$f:=\"###,##0.00\"\n$r:=-1234.5\n$l:=0\n$l:=42\narray_declare_long($a;3)\n$a{2}:=7\n$a:=2\n"
+		  "$s1:=value_to_text($r;$f)+\"|\"+value_to_text($r;\"###,##0.00\")+\"|\"+value_to_text($r*2;$f)+\"|\"+value_to_text(-1234.5;\"#,##0.00;(#,##0.00);Zero\")\n"
+		  "$s2:=value_to_text($l;\"0000\")+\"|\"+value_to_text($a{2};\"##0.0\")+\"|\"+value_to_text($a;\"0.00\")+\"|\"+value_to_text($l)+\"|\"+value_to_text($a)\n"
+		  "$s3:=value_to_text(2.5;\"&xml\")+\"|\"+value_to_text(255;\"&$4\")+\"|\"+value_to_text(0.125;\"&xml\")+\"|\"+value_to_text(3.5;\"|Money\")+\"|\"+value_to_text(3.5;\"\")+\"|\"+value_to_text(1234.5;\"&3\")\n"
+		  "$s4:=value_to_text(0;\"#;-#;zero\")+\"|\"+value_to_text($r;2)+\"|\"+value_to_text(1e20;\"###\")+\"|\"+value_to_text(0.999999999999999;\"#0.0%\")+\"|\"+value_to_text(-5;\"#;(#)\")\n"
+		  "$s5:=value_to_text(\"text\";\"0000\")+\"|\"+value_to_text(boolean_true)+\"|\"+value_to_text(!2024-03-01!;7)+\"|\"+value_to_text(?01:02:03?;2)\n"
+		  "$o:=object_create(\"a\";1)\n$s6:=value_to_text($o;\"0\")\n$after:=1\n",
+			{ "$s1=-1,234.50|-1,234.50|-2,469.00|(1,234.50)", "$s2=0042|7.0|2.00|42|2", "$s3=2.5|$FF|0.125|3.5|3.5|1.23e+03", "$s4=zero|-1234.5|1e+20|1.0%|(5)",
+				"$s5=text|True|03/01/2024|01:02", "$after=1", "<>lines=16:54 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-value-to-text", cases);
+}
+
 // The sorts on arrays of every kind and scope, a local array sorted where it is kept: with
 // companions, the same array twice, empty, against a shorter companion, a pointer form, a text
 // array long enough for the sort by collation keys; numbers stored into elements of every
