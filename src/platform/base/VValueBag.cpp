@@ -147,11 +147,27 @@ void PutInTable(Table& ioTable, const List& inEntries, size_t inPosition)
 	ioTable.Set(slot, sLONG(inPosition + 1));
 }
 
+// The smallest table (most bags that have one) is filled in place, in one pass over the
+// entries, and taken whole.
 template <class Table, class List>
 void BuildTable(Table& outTable, const List& inEntries)
 {
-	outTable.assign(TableSizeFor(inEntries.size()));
-	for (size_t i = 0; i < inEntries.size(); ++i)
+	const size_t count = inEntries.size();
+	const size_t size = TableSizeFor(count);
+	if (size == Table::kInlineSlots) {
+		uint8_t slots[Table::kInlineSlots] = {};
+		constexpr size_t mask = Table::kInlineSlots - 1;
+		for (size_t i = 0; i < count; ++i) {
+			size_t slot = inEntries[i].hash & mask;
+			while (slots[slot] != 0)
+				slot = (slot + 1) & mask;
+			slots[slot] = uint8_t(i + 1);
+		}
+		outTable.AssignInline(slots);
+		return;
+	}
+	outTable.assign(size);
+	for (size_t i = 0; i < count; ++i)
 		PutInTable(outTable, inEntries, i);
 }
 
@@ -464,6 +480,13 @@ void VValueBag::PositionTable::assign(size_t inSize)
 	else
 		fHeap = new sLONG[inSize]();
 	fSize = uLONG(inSize);
+}
+
+void VValueBag::PositionTable::AssignInline(const uint8_t (&inSlots)[kInlineSlots])
+{
+	clear();
+	std::memcpy(fInline, inSlots, kInlineSlots);
+	fSize = uLONG(kInlineSlots);
 }
 
 void VValueBag::PositionTable::Set(size_t inSlot, sLONG inPosition)

@@ -463,6 +463,8 @@ private:
 		void clear();
 		// Makes the table inSize slots (a power of two, at least 16), all free.
 		void assign(size_t inSize);
+		// Makes the table the smallest one, holding the given slots.
+		void AssignInline(const uint8_t (&inSlots)[kInlineSlots]);
 		sLONG Get(size_t inSlot) const { return fHeap ? fHeap[inSlot] : sLONG(fInline[inSlot]); }
 		void Set(size_t inSlot, sLONG inPosition);
 

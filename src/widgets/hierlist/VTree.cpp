@@ -72,10 +72,12 @@ VTree::~VTree()
 	if (fItems) {
 		while (!fItems->empty()) {
 			VTreeItem* item = fItems->front();
-			Notify(nullptr, item, kTreeWillRemove, 0);
+			if (fHeard)
+				Notify(nullptr, item, kTreeWillRemove, 0);
 			item->fParentTree = nullptr;
 			fItems->pop_front();
-			Notify(nullptr, nullptr, kTreeDidRemove, 0);
+			if (fHeard)
+				Notify(nullptr, nullptr, kTreeDidRemove, 0);
 			item->Release();
 		}
 	}
@@ -167,6 +169,7 @@ void VTree::RemoveParentItem(VTreeItem* inItem)
 	auto found = std::find(fParentItems.begin(), fParentItems.end(), inItem);
 	if (found != fParentItems.end())
 		fParentItems.erase(found);
+	NoteListeners();
 }
 
 VTreeCommands* VTree::GetRegistry() const
@@ -251,14 +254,16 @@ void VTree::InsertItem(VTreeItem* inItem, int32_t inPosition)
 		return;
 	if (!fItems)
 		fItems = std::make_unique<std::deque<VTreeItem*>>();
-	Notify(nullptr, inItem, kTreeWillInsert, 0);
+	if (fHeard)
+		Notify(nullptr, inItem, kTreeWillInsert, 0);
 	inItem->Retain();
 	if (inPosition >= 1 && inPosition <= GetCount())
 		fItems->insert(fItems->begin() + (inPosition - 1), inItem);
 	else
 		fItems->push_back(inItem);
 	inItem->fParentTree = this;
-	Notify(nullptr, inItem, kTreeDidInsert, 0);
+	if (fHeard)
+		Notify(nullptr, inItem, kTreeDidInsert, 0);
 }
 
 VRefPtr<VTreeItem> VTree::InsertNewItem(const VString& inText, int32_t inReference, int32_t inIconReference, void* inUserData, int32_t inPosition)
@@ -282,7 +287,8 @@ int32_t VTree::RemoveItem(VTreeItem* inItem, bool inRelease)
 	auto found = std::find(fItems->begin(), fItems->end(), inItem);
 	if (found == fItems->end())
 		return 0;
-	Notify(nullptr, inItem, kTreeWillRemove, 0);
+	if (fHeard)
+		Notify(nullptr, inItem, kTreeWillRemove, 0);
 	// The notification may have changed the queue.
 	found = std::find(fItems->begin(), fItems->end(), inItem);
 	if (found == fItems->end())
@@ -291,7 +297,8 @@ int32_t VTree::RemoveItem(VTreeItem* inItem, bool inRelease)
 	fItems->erase(found);
 	if (inRelease)
 		inItem->Release();
-	Notify(nullptr, nullptr, kTreeDidRemove, 0);
+	if (fHeard)
+		Notify(nullptr, nullptr, kTreeDidRemove, 0);
 	return 1;
 }
 
@@ -360,6 +367,7 @@ void VTree::RemoveAllItems(bool inRecursive, bool inDetachLinks, bool inDetachPa
 			VTreeItem* parent = fParentItems.back();
 			fParentItems.pop_back();
 			parent->fSublist = nullptr;
+			NoteListeners();
 			Release();
 		}
 	}
@@ -423,6 +431,7 @@ void VTree::AddDisplayLink(IDisplayLink* inLink)
 		inLink->fTree->RemoveDisplayLink(inLink);
 	if (std::find(fLinks.begin(), fLinks.end(), inLink) == fLinks.end())
 		fLinks.push_back(inLink);
+	NoteListeners();
 	inLink->SetTree(this);
 }
 
@@ -432,6 +441,7 @@ void VTree::RemoveDisplayLink(IDisplayLink* inLink)
 	if (found == fLinks.end())
 		return;
 	fLinks.erase(found);
+	NoteListeners();
 	if (fCurrentLink == inLink) {
 		fCurrentLink = nullptr;
 		fCurrentLinkName.Clear();

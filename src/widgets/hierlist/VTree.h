@@ -36,8 +36,11 @@ public:
 	IEntryControlList* CloneEntryControlList() const override { return new VTree(*this); }
 
 	// The single entry through which every change is announced: the display links first, then
-	// the lists above through the parent items.
+	// the lists above through the parent items. Insertions, removals and item changes are
+	// announced only while the list is heard.
 	virtual void Notify(VTree* inSender, VTreeItem* inItem, int32_t inCode, int32_t inExtra);
+	// Whether a display link or a parent item listens to the list.
+	bool IsHeard() const { return fHeard; }
 	// A new item (one reference, the caller's): a copy of the given one / an empty one.
 	// Subclasses make their own item kinds.
 	virtual VTreeItem* CloneItem(const VTreeItem& inItem);
@@ -156,13 +159,20 @@ private:
 	bool ReadFromLegacyBagAt(const ulmo::VValueBag& inBag, int32_t inDepth);
 	bool ReadFromJSONAt(const ulmo::VJSONValue& inValue, int32_t inDepth);
 	void SortQueue(bool inAscending, const ulmo::VCollator* inCollator, const CompareItems& inCompare);
-	void AddParentItem(VTreeItem* inItem) { fParentItems.push_back(inItem); }
+	void AddParentItem(VTreeItem* inItem)
+	{
+		fParentItems.push_back(inItem);
+		NoteListeners();
+	}
 	void RemoveParentItem(VTreeItem* inItem);
+	// Called whenever a display link or a parent item comes or goes.
+	void NoteListeners() { fHeard = !fLinks.empty() || !fParentItems.empty(); }
 
 	ulmo::VRefPtr<ulmo::VValueBag> fBag;
 	bool fLanguageHeld = false;
 	bool fInListRegistry = false;
 	bool fMenuTree = false;
+	bool fHeard = false;
 	std::vector<VTreeItem*> fParentItems; // not retained
 	std::unique_ptr<std::deque<VTreeItem*>> fItems; // each retained
 	VQzDatabase* fDatabase = nullptr;

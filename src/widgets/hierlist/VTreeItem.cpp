@@ -106,6 +106,12 @@ void VTreeItem::DetachSublist()
 	}
 }
 
+void VTreeItem::NotifyChanged()
+{
+	if (fParentTree && fParentTree->IsHeard())
+		NotifyChange(nullptr, this, 5, 0);
+}
+
 void VTreeItem::NotifyChange(VTree* inSender, VTreeItem* inItem, int32_t inCode, int32_t inExtra)
 {
 	if (fParentTree && fParentTree != inSender)

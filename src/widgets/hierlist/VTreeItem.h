@@ -51,7 +51,8 @@ public:
 	VTreeItem(const VTreeItem& inSource, VQzDatabase* inDatabase);
 	VTreeItem& operator=(const VTreeItem&) = delete;
 
-	// Passes a change to the parent list unless it is the sender.
+	// Passes a change to the parent list unless it is the sender. The item's own changes come
+	// here only while the parent list is heard.
 	virtual void NotifyChange(VTree* inSender, VTreeItem* inItem, int32_t inCode, int32_t inExtra);
 	// The "Qz_tip" parameter; false when absent.
 	virtual bool GetTip(ulmo::VString& outTip) const;
@@ -161,7 +162,7 @@ private:
 	friend class VTree;
 	bool HasFlag(uint16_t inFlag) const { return (fFlags & inFlag) != 0; }
 	void SetFlag(uint16_t inFlag, bool inSet) { fFlags = uint16_t(inSet ? (fFlags | inFlag) : (fFlags & ~inFlag)); }
-	void NotifyChanged() { NotifyChange(nullptr, this, 5, 0); }
+	void NotifyChanged();
 	void DetachSublist();
 	static VTreeItem* ReadFromBagAt(VQzDatabase* inDatabase, const ulmo::VValueBag& inBag, int32_t inDepth);
 	bool ReadFromLegacyBagAt(const ulmo::VValueBag& inBag, int32_t inDepth);

@@ -230,6 +230,50 @@ TEST(VValueBag, SetReplaceRemoveKeepOrder)
 	EXPECT_EQ(bag->GetLongOrDefault("c", 0), 30);
 }
 
+// Names whose hashes all land in the last two slots of the smallest table, so that probes
+// collide and wrap around its end.
+static std::vector<std::string> NamesCrowdingTheTableEnd(size_t inCount)
+{
+	std::vector<std::string> names;
+	for (int i = 0; names.size() < inCount; ++i) {
+		std::string name = "n" + std::to_string(i);
+		if ((StPackedDictionaryKey(name.c_str()).GetHashCode() & 15) >= 14)
+			names.push_back(name);
+	}
+	return names;
+}
+
+TEST(VValueBag, SmallTablesFindEveryNameThroughCollisionsAndWrapping)
+{
+	for (size_t count : { 6u, 7u, 8u, 9u }) {
+		SCOPED_TRACE(count);
+		std::vector<std::string> names = NamesCrowdingTheTableEnd(count + 2);
+		const std::vector<std::string> absent(names.end() - 2, names.end());
+		names.resize(count);
+		auto bag = NewBag();
+		for (size_t i = 0; i < count; ++i) {
+			bag->SetLong(names[i], sLONG(i + 1));
+			bag->AddElement(names[i], NewBag().Get());
+		}
+		for (size_t i = 0; i < count; ++i) {
+			EXPECT_EQ(bag->GetLongOrDefault(names[i], 0), sLONG(i + 1)) << names[i];
+			ASSERT_NE(bag->GetElements(names[i]), nullptr) << names[i];
+			EXPECT_EQ(bag->GetElements(names[i])->GetCount(), 1) << names[i];
+		}
+		EXPECT_TRUE(bag->HasAttributeIndex());
+		for (const std::string& name : absent) {
+			EXPECT_FALSE(bag->AttributeExists(name)) << name;
+			EXPECT_EQ(bag->GetElements(name), nullptr) << name;
+		}
+		// Rebuilt after a removal moved the positions.
+		bag->RemoveAttribute(names[0]);
+		EXPECT_FALSE(bag->AttributeExists(names[0]));
+		for (size_t i = 1; i < count; ++i)
+			EXPECT_EQ(bag->GetLongOrDefault(names[i], 0), sLONG(i + 1)) << names[i];
+		EXPECT_EQ(bag->HasAttributeIndex(), count - 1 > 5);
+	}
+}
+
 TEST(VValueBag, LargeBagsGetAnIndexThatStaysRight)
 {
 	auto bag = NewBag();

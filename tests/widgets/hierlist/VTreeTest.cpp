@@ -206,6 +206,71 @@ TEST(TreeModel, ChangesDeepInSublistsReachTheViewsOfEveryListAbove)
 	threeView.SetTree(nullptr);
 }
 
+TEST(TreeModel, ListenersHearEveryChangeWhileTheyListenAndNothingAfter)
+{
+	VRefPtr<VTree> tree = NewTree();
+	VRefPtr<VTreeItem> early = tree->InsertNewItem("early", 1);
+	early->SetColor(3); // nobody listens yet
+	EXPECT_FALSE(tree->IsHeard());
+
+	RecordingLink late;
+	tree->AddDisplayLink(&late);
+	EXPECT_TRUE(tree->IsHeard());
+	late.fCalls.clear();
+	RecordingLink gone;
+	tree->AddDisplayLink(&gone);
+	tree->RemoveDisplayLink(&gone);
+	gone.fCalls.clear();
+
+	VRefPtr<VTreeItem> added = tree->InsertNewItem("added", 2);
+	added->SetText("renamed");
+	early->SetColor(4);
+	early->SetFontName("Mono");
+	early->SetStyle(1);
+	early->SetFontSize(9);
+	tree->RemoveItem(added.Get(), true);
+	EXPECT_EQ(late.Codes(), (std::vector<int32_t>{ kTreeWillInsert, kTreeDidInsert, kTreeChanged, kTreeChanged, kTreeChanged, kTreeChanged, kTreeChanged, kTreeWillRemove, kTreeDidRemove }));
+	EXPECT_EQ(late.fCalls[2].fItem, added.Get());
+	EXPECT_EQ(late.fCalls[3].fItem, early.Get());
+	EXPECT_TRUE(gone.fCalls.empty());
+
+	late.SetTree(nullptr);
+	EXPECT_FALSE(tree->IsHeard());
+	late.fCalls.clear();
+	early->SetText("unheard");
+	tree->InsertNewItem("unheard", 3);
+	EXPECT_TRUE(late.fCalls.empty());
+	EXPECT_TRUE(gone.fCalls.empty());
+}
+
+TEST(TreeModel, ASublistIsHeardThroughItsParentItemOnlyWhileItHasOne)
+{
+	VRefPtr<VTree> top = NewTree();
+	VRefPtr<VTreeItem> parent = top->InsertNewItem("p", 1);
+	VRefPtr<VTree> sub = parent->GetSublist();
+	VRefPtr<VTreeItem> child = sub->InsertNewItem("c", 2);
+	EXPECT_TRUE(sub->IsHeard());
+	RecordingLink view;
+	top->AddDisplayLink(&view); // after the sublist was filled
+	view.fCalls.clear();
+	child->SetText("c2");
+	sub->InsertNewItem("d", 3);
+	EXPECT_EQ(view.Codes(), (std::vector<int32_t>{ kTreeChanged, kTreeWillInsert, kTreeDidInsert }));
+	EXPECT_EQ(view.fCalls[0].fItem, child.Get());
+
+	ASSERT_TRUE(parent->SetSublist(nullptr));
+	EXPECT_FALSE(sub->IsHeard());
+	view.fCalls.clear();
+	child->SetText("c3");
+	sub->InsertNewItem("e", 4);
+	EXPECT_TRUE(view.fCalls.empty());
+	ASSERT_TRUE(parent->SetSublist(sub.Get()));
+	EXPECT_TRUE(sub->IsHeard());
+	child->SetText("c4");
+	EXPECT_EQ(view.Codes(), (std::vector<int32_t>{ kTreeChanged }));
+	view.SetTree(nullptr);
+}
+
 TEST(TreeModel, LinksMoveBetweenListsWithDetachThenAttach)
 {
 	VRefPtr<VTree> a = NewTree(), b = NewTree();
