@@ -861,11 +861,12 @@ void StatementLoop::RunFormulaAsStatement(VQzFormulaBuilder& inBuilder)
 	DisposeMemHandle(formula);
 }
 
-// Copies tokens from the run's read offset to the first ";" or ")" at depth 0 (inStopAtSemicolon)
-// or to the ")" closing the open parenthesis; reals go through the in-memory form and back.
-MemHandle CopyArgument(MethodExecState& ioRun, bool inStopAtSemicolon, bool inSkipClose)
+// Walks the tokens from the run's read offset to the first ";" or ")" at depth 0
+// (inStopAtSemicolon) or to the ")" closing the open parenthesis, handing each to inEach
+// (false stops the walk and fails it); the read offset then stands past them.
+template <class Each>
+bool WalkArgumentTokens(MethodExecState& ioRun, bool inStopAtSemicolon, bool inSkipClose, Each&& inEach)
 {
-	VQzFormulaBuilder builder;
 	int32_t depth = 0;
 	int16_t offset = int16_t(ioRun.fReadOffset);
 	TokenRecord token;
@@ -887,36 +888,27 @@ MemHandle CopyArgument(MethodExecState& ioRun, bool inStopAtSemicolon, bool inSk
 			++depth;
 		else if (closes && depth > 0)
 			--depth;
-		if (!builder.AppendToken(token))
-			return nullptr;
+		if (!inEach(token))
+			return false;
 	}
 	ioRun.fReadOffset = uint16_t(offset);
+	return true;
+}
+
+// Copies the tokens of the argument WalkArgumentTokens walks; reals go through the in-memory
+// form and back.
+MemHandle CopyArgument(MethodExecState& ioRun, bool inStopAtSemicolon, bool inSkipClose)
+{
+	VQzFormulaBuilder builder;
+	if (!WalkArgumentTokens(ioRun, inStopAtSemicolon, inSkipClose, [&](const TokenRecord& inToken) { return builder.AppendToken(inToken); }))
+		return nullptr;
 	return builder.MakeFormulaHandle();
 }
 
 // Moves the read offset past the argument EvaluateArgumentTokens would evaluate.
 void SkipArgumentTokens(MethodExecState& ioRun)
 {
-	int32_t depth = 0;
-	int16_t offset = int16_t(ioRun.fReadOffset);
-	TokenRecord token;
-	while (true) {
-		int16_t before = offset;
-		if (ReadNextToken(ioRun.fTokens, token, offset) != 0 || token.Kind() == TokenEnd) {
-			offset = before;
-			break;
-		}
-		uBYTE kind = token.Kind();
-		if (depth == 0 && (kind == TokenSemicolon || kind == TokenCloseParen)) {
-			offset = before;
-			break;
-		}
-		if (kind == TokenOpenParen || kind == TokenOpenBrace || kind == TokenOpenBracket || kind == TokenOpenCharIndex)
-			++depth;
-		else if ((kind == TokenCloseParen || kind == TokenCloseBrace || kind == TokenCloseBracket || kind == TokenCloseCharIndex) && depth > 0)
-			--depth;
-	}
-	ioRun.fReadOffset = uint16_t(offset);
+	WalkArgumentTokens(ioRun, true, false, [](const TokenRecord&) { return true; });
 }
 
 } // namespace
