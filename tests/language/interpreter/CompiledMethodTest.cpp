@@ -47,6 +47,9 @@
 #include <sstream>
 #include <thread>
 
+using ulmo::VRefPtr;
+using ulmo::VString;
+
 namespace {
 int sFieldReads = 0; // the test table's reads (FieldsInCompiledLines)
 
@@ -76,8 +79,6 @@ VQzMemberFunction* FindCollectionMember(const VString& inName)
 }
 VCollectionMemberDouble sCollectionMembers{ &FindCollectionMember };
 } // namespace
-
-using ulmo::VString;
 
 namespace {
 
