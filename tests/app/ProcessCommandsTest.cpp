@@ -133,7 +133,6 @@ protected:
 			{ "Plus", "<>sum:=<>sum+$1\n" },
 			{ "Catch", "<>err:=Error\n" },
 			{ "Burst", kBurst },
-			{ "Edited", "<>sum:=<>sum+$1\n" },
 			{ "Tally", kTally },
 		};
 		for (const auto& [name, text] : methods)
@@ -208,20 +207,6 @@ protected:
 				"event_log_write(1;$said+\" \"+value_to_text(<>sum))\n"
 				"worker_kill(\"m\")\nWait_for(\"m\")\n",
 				"121 1121\n", true },
-			// Code edited between calls of the same method, called directly and by a worker:
-			// the next call runs the new code.
-			{ "EditedBetweenCalls",
-				"method_code_set(\"Edited\";\"<>sum:=<>sum+$1\")\n<>sum:=0\n"
-				"For ($i;1;3)\nEdited(1)\nEnd for\n"
-				"method_code_set(\"Edited\";\"<>sum:=<>sum+(100*$1)\")\n"
-				"For ($i;1;3)\nEdited(1)\nEnd for\n"
-				"$direct:=<>sum\n<>sum:=0\n"
-				"worker_call(\"e\";\"Edited\";1)\nWhile (<>sum<100)\nprocess_delay(process_current;1)\nEnd while\n"
-				"method_code_set(\"Edited\";\"<>sum:=<>sum+(10000*$1)\")\n"
-				"worker_call(\"e\";\"Edited\";1)\nWhile (<>sum<10100)\nprocess_delay(process_current;1)\nEnd while\n"
-				"event_log_write(1;value_to_text($direct)+\" \"+value_to_text(<>sum))\n"
-				"worker_kill(\"e\")\nWait_for(\"e\")\n",
-				"303 10100\n", true },
 			// A worker of another process gets its own copy of an object: the caller's stays as it was.
 			{ "WorkerCopies",
 				"<>marked:=0\n$o:=object_create(\"x\";1)\nworker_call(\"c\";\"Mark\";$o)\n"

@@ -5,14 +5,12 @@
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VMethodInfo_resource.h"
-#include "language/tokens/VQzTokens.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VStream.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <mutex>
-#include <thread>
 #include <vector>
 
 using namespace ulmo;
@@ -137,47 +135,6 @@ void VCodeDescriptor::GetName(VString& outName, bool) const
 void VCodeDescriptor::GetDisplayPath(VString& outPath)
 {
 	GetName(outPath, true);
-}
-
-VCodeDescriptor::~VCodeDescriptor()
-{
-	if (fKeptCode)
-		fKeptCode->Release();
-}
-
-namespace {
-
-struct KeptCodeLock {
-	explicit KeptCodeLock(std::atomic_flag& inFlag)
-		: fFlag(inFlag)
-	{
-		// Held for a pointer swap only: a thread that finds it taken lets the holder finish.
-		while (fFlag.test_and_set(std::memory_order_acquire))
-			std::this_thread::yield();
-	}
-	~KeptCodeLock() { fFlag.clear(std::memory_order_release); }
-	std::atomic_flag& fFlag;
-};
-
-} // namespace
-
-VQzTokens* VCodeDescriptor::RetainKeptCode() const
-{
-	KeptCodeLock lock(fKeptLock);
-	return RetainRefCountable(fKeptCode);
-}
-
-void VCodeDescriptor::KeepCode(VQzTokens* inCode)
-{
-	VQzTokens* previous;
-	{
-		KeptCodeLock lock(fKeptLock);
-		previous = fKeptCode;
-		fKeptCode = RetainRefCountable(inCode);
-	}
-	// Outside the flag: the last reference may take a while to go.
-	if (previous)
-		previous->Release();
 }
 
 void VCodeDescriptor::UpdateCodeStamp()

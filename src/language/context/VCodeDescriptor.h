@@ -9,7 +9,6 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace ulmo {
@@ -18,7 +17,6 @@ class VStream;
 class VDBQzTableProxy;
 class VMethodInfo_resource;
 class VQzDatabase;
-class VQzTokens;
 
 class VCodeDescriptor : public ulmo::IRefCountable {
 public:
@@ -38,8 +36,6 @@ public:
 		, fCodeResourceID(inCodeResourceID)
 		, fDatabase(inDatabase)
 	{}
-	VCodeDescriptor(const VCodeDescriptor&) = delete;
-	VCodeDescriptor& operator=(const VCodeDescriptor&) = delete;
 
 	// 871 project, database method and trigger; 870 form; 869 form object; 693 server and tag.
 	virtual int32_t GetKindCode() const { return 871; }
@@ -79,14 +75,7 @@ public:
 	// Same kind code and database, then IsSameAs.
 	bool IsSameCode(VCodeDescriptor* inOther);
 
-	// The code a run of the descriptor last read (one reference, or null), kept so that the
-	// next run only has to tell it is still the database's current code.
-	VQzTokens* RetainKeptCode() const;
-	void KeepCode(VQzTokens* inCode);
-
 protected:
-	~VCodeDescriptor() override;
-
 	// Code of the descriptor's database only: a stream naming another one leaves it without.
 	ulmo::VError ReadBase(ulmo::VStream& ioStream, VQzDatabase* inDatabase);
 	ulmo::VError WriteBase(ulmo::VStream& ioStream) const;
@@ -95,11 +84,6 @@ protected:
 	int32_t fCodeResourceID;
 	int32_t fCodeStamp = 0;
 	VQzDatabase* fDatabase;
-
-private:
-	// Runs on several threads may share a descriptor: the kept code is swapped under a flag.
-	mutable std::atomic_flag fKeptLock = ATOMIC_FLAG_INIT;
-	VQzTokens* fKeptCode = nullptr; // retained
 };
 
 class VProjectMethodDesc : public VCodeDescriptor {

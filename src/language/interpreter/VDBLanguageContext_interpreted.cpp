@@ -472,17 +472,11 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethod(calcblock& ioFrame, VCodeD
 {
 	VQzDatabase* database = inDescriptor ? inDescriptor->GetDatabase() : nullptr;
 	int32_t methodRef = inDescriptor ? inDescriptor->GetCodeResourceID() : 0;
-	// The code the descriptor's last run read serves while the database says it is current
-	// (an edit, a new method list or other resources move its stamps); else it is read again.
-	VRefPtr<VQzTokens> code(inDescriptor ? inDescriptor->RetainKeptCode() : nullptr, false);
-	if (!code || !database || !database->IsMethodCodeCurrent(methodRef, code.Get())) {
-		sWORD error = kErrorNoMethod;
-		code.Adopt(database ? database->RetainMethodCode(methodRef, &error) : nullptr);
-		if (!code) {
-			SetLanguageErrorCode(this, 0);
-			return error;
-		}
-		inDescriptor->KeepCode(code.Get());
+	sWORD error = kErrorNoMethod;
+	VRefPtr<VQzTokens> code(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
+	if (!code) {
+		SetLanguageErrorCode(this, 0);
+		return error;
 	}
 	return ExecuteMethodTokens(ioFrame, code.Get(), inDescriptor, methodRef);
 }
