@@ -15,16 +15,19 @@ QZAPP="$BUILD/tools/qzapp"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
-ms() { # command...: wall milliseconds of one run
+us() { # command...: wall microseconds of one run (sqlite3's few milliseconds need them)
   local start end
   start=$(date +%s%N)
   "$@" >/dev/null 2>&1
   end=$(date +%s%N)
-  echo $(( (end - start) / 1000000 ))
+  echo $(( (end - start) / 1000 ))
+}
+ms() { # microseconds: milliseconds with one decimal
+  awk "BEGIN{printf \"%.1f\", $1 / 1000}"
 }
 best() { # runs command...: the best of RUNS runs
   local runs="$1" low=999999999 t; shift
-  for _ in $(seq "$runs"); do t=$(ms "$@"); [ "$t" -lt "$low" ] && low=$t; done
+  for _ in $(seq "$runs"); do t=$(us "$@"); [ "$t" -lt "$low" ] && low=$t; done
   echo "$low"
 }
 mkdir -p plain/methods menus/methods
@@ -46,8 +49,19 @@ out.append("</menus>")
 open(sys.argv[1], "w").write("\n".join(out) + "\n")
 PYEOF
 RUNS="${RUNS:-3}"
-build_plain=$(best "$RUNS" "$QZAPP" build plain out-plain)
-build_menus=$(best "$RUNS" "$QZAPP" build menus out-menus)
+# A build refuses a folder that already holds a structure: each run builds into a fresh one.
+build_best() { # source out: the best of RUNS builds of source into out
+  local low=999999999 t
+  for _ in $(seq "$RUNS"); do
+    rm -rf "$2"
+    t=$(us "$QZAPP" build "$1" "$2")
+    [ -f "$2/Bench.qzbase/Bench.QzB" ] || { echo "qzapp build $1 failed" >&2; exit 1; }
+    [ "$t" -lt "$low" ] && low=$t
+  done
+  echo "$low"
+}
+build_plain=$(build_best plain out-plain)
+build_menus=$(build_best menus out-menus)
 lint=$(best "$RUNS" xmllint --noout menus/menus.xml)
 STRUCTURE=out-menus/Bench.qzbase/Bench.QzB
 rows=$(sqlite3 "$STRUCTURE" "select count(*) from t2 where f1 in (1111576954, 1296387665, 1279869505)")
@@ -55,8 +69,8 @@ load=$(best "$RUNS" "$QZAPP" menus "$STRUCTURE")
 read=$(best "$RUNS" sqlite3 "$STRUCTURE" "select f3 from t2 where f1 in (1111576954, 1296387665, 1279869505)")
 menus_build=$(( build_menus > build_plain ? build_menus - build_plain : 1 ))
 echo "resource rows: $rows"
-echo "qzapp menus (load + JSON): ${load} ms; sqlite3 reading the rows: ${read} ms; ratio $(awk "BEGIN{printf \"%.1f\", $load / ($read > 0 ? $read : 1)}") (target 5)"
-echo "qzapp build of menus.xml: ${menus_build} ms (${build_menus} - ${build_plain}); xmllint --noout: ${lint} ms; ratio $(awk "BEGIN{printf \"%.1f\", $menus_build / ($lint > 0 ? $lint : 1)}") (target 4)"
+echo "qzapp menus (load + JSON): $(ms "$load") ms; sqlite3 reading the rows: $(ms "$read") ms; ratio $(awk "BEGIN{printf \"%.1f\", $load / ($read > 0 ? $read : 1)}") (target 5)"
+echo "qzapp build of menus.xml: $(ms "$menus_build") ms ($(ms "$build_menus") - $(ms "$build_plain")); xmllint --noout: $(ms "$lint") ms; ratio $(awk "BEGIN{printf \"%.1f\", $menus_build / ($lint > 0 ? $lint : 1)}") (target 4)"
 if command -v valgrind >/dev/null 2>&1 && command -v callgrind_annotate >/dev/null 2>&1; then
   instructions() { # out-file command...: the instructions callgrind counts (of the toggled function when asked)
     local out="$1"; shift
@@ -67,5 +81,5 @@ if command -v valgrind >/dev/null 2>&1 && command -v callgrind_annotate >/dev/nu
   load_ir=$(instructions cg.load --toggle-collect='VMenuList::Load*' "$QZAPP" menus "$STRUCTURE")
   read_ir=$(instructions cg.read sqlite3 "$STRUCTURE" "select f3 from t2 where f1 in (1111576954, 1296387665, 1279869505)")
   echo "instructions: VMenuList::Load ${load_ir} of qzapp menus' ${all_ir}; sqlite3 reading the rows ${read_ir}; ratio $(awk "BEGIN{printf \"%.1f\", $load_ir / $read_ir}")"
-  echo "VMenuList::Load's share of the wall: $(awk "BEGIN{printf \"%.1f\", $load * $load_ir / $all_ir}") ms; against sqlite3's ${read} ms: ratio $(awk "BEGIN{printf \"%.1f\", $load * $load_ir / $all_ir / ($read > 0 ? $read : 1)}") (target 5)"
+  echo "VMenuList::Load's share of the wall: $(awk "BEGIN{printf \"%.1f\", $load * $load_ir / $all_ir / 1000}") ms; against sqlite3's $(ms "$read") ms: ratio $(awk "BEGIN{printf \"%.1f\", $load * $load_ir / $all_ir / ($read > 0 ? $read : 1)}") (target 5)"
 fi
