@@ -173,23 +173,42 @@ size_t FindFrom(const std::u16string& inText, const std::u16string& inPattern, s
 	return std::u16string::npos;
 }
 
-void FindBody(CommandCallBlock& ioBlock)
+// What the find and match doubles read alike: the pattern, the text, the start (parameter
+// 3), the star among the three parameters from inFirstStar (0 when none) and the last
+// parameter before it; false, the error raised, for the pattern "!".
+struct SearchParameters {
+	VString fPattern, fText;
+	int32_t fStart = 1;
+	int32_t fStar = 0;
+	int32_t fLast = 0;
+};
+
+bool ReadSearchParameters(CommandCallBlock& ioBlock, int32_t inFirstStar, SearchParameters& outParameters)
 {
 	++InterpretedTest::sCommandCalls;
-	int32_t star = 0;
-	for (int32_t n = 3; n <= 5 && !star; ++n)
+	for (int32_t n = inFirstStar; n <= inFirstStar + 2 && !outParameters.fStar; ++n)
 		if (IsStarParameter(ioBlock, n))
-			star = n;
-	const int32_t last = star ? star - 1 : ioBlock.count;
-	VString pattern, text;
-	GetParamString(ioBlock, 1, pattern);
-	GetParamString(ioBlock, 2, text);
-	const int32_t start = last >= 3 ? GetParamLong(ioBlock, 3) : 1;
-	if (pattern == VString("!")) {
+			outParameters.fStar = n;
+	outParameters.fLast = outParameters.fStar ? outParameters.fStar - 1 : ioBlock.count;
+	GetParamString(ioBlock, 1, outParameters.fPattern);
+	GetParamString(ioBlock, 2, outParameters.fText);
+	if (outParameters.fLast >= 3)
+		outParameters.fStart = GetParamLong(ioBlock, 3);
+	if (outParameters.fPattern == VString("!")) {
 		RaiseCommandError(kErrorOutOfRange, ioBlock);
-		return;
+		return false;
 	}
-	const std::u16string units(text.View());
+	return true;
+}
+
+void FindBody(CommandCallBlock& ioBlock)
+{
+	SearchParameters read;
+	if (!ReadSearchParameters(ioBlock, 3, read))
+		return;
+	const VString& pattern = read.fPattern;
+	const int32_t star = read.fStar, last = read.fLast, start = read.fStart;
+	const std::u16string units(read.fText.View());
 	const size_t at = pattern.IsEmpty() ? std::u16string::npos : FindFrom(units, std::u16string(pattern.View()), size_t(std::max(start, 1) - 1), star != 0);
 	if (last >= 4)
 		SetParamLong(ioBlock, 4, at == std::u16string::npos ? 0 : pattern.GetLength());
@@ -218,21 +237,11 @@ void ReplaceBody(CommandCallBlock& ioBlock)
 
 void MatchBody(CommandCallBlock& ioBlock)
 {
-	++InterpretedTest::sCommandCalls;
-	int32_t star = 0;
-	for (int32_t n = 4; n <= 6 && !star; ++n)
-		if (IsStarParameter(ioBlock, n))
-			star = n;
-	const int32_t last = star ? star - 1 : ioBlock.count;
-	VString pattern, text;
-	GetParamString(ioBlock, 1, pattern);
-	GetParamString(ioBlock, 2, text);
-	const int32_t start = last >= 3 ? GetParamLong(ioBlock, 3) : 1;
-	if (pattern == VString("!")) {
-		RaiseCommandError(kErrorOutOfRange, ioBlock);
+	SearchParameters read;
+	if (!ReadSearchParameters(ioBlock, 4, read))
 		return;
-	}
-	const std::u16string units(text.View()), wanted(pattern.View());
+	const int32_t last = read.fLast, start = read.fStart;
+	const std::u16string units(read.fText.View()), wanted(read.fPattern.View());
 	size_t at = std::u16string::npos;
 	if (last < 3)
 		at = units == wanted ? 0 : std::u16string::npos;
