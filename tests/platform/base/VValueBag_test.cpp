@@ -27,6 +27,21 @@ VRefPtr<VValueBag> NewBag()
 	return VRefPtr<VValueBag>::Make();
 }
 
+// A copy of inSource, or a new bag read from inSource's stream form (inWritten); null when
+// the read fails.
+VRefPtr<VValueBag> CopiedOrRead(const VValueBag& inSource, const std::vector<uBYTE>& inWritten, bool inCopied)
+{
+	auto bag = NewBag();
+	if (inCopied) {
+		*bag = inSource;
+		return bag;
+	}
+	VectorStream in(inWritten);
+	if (in.OpenReading() != VE_OK || bag->ReadFromStream(&in) != VE_OK)
+		return {};
+	return bag;
+}
+
 // The three ways bags are read: a stream that knows its size, one that does not, and the
 // memory stream whose bytes are read in place (the bytes must outlive it).
 enum class ReadRoad { kSized, kUnsized, kMemory };
@@ -683,15 +698,8 @@ TEST(VValueBag, ReadAndCopiedValuesSurviveEdits)
 
 	for (bool copied : { false, true }) {
 		SCOPED_TRACE(copied ? "copied" : "read");
-		auto bag = NewBag();
-		if (copied) {
-			*bag = *source;
-		} else {
-			VectorStream in(out.Bytes());
-			ASSERT_EQ(in.OpenReading(), VE_OK);
-			ASSERT_EQ(bag->ReadFromStream(&in), VE_OK);
-		}
-		ASSERT_TRUE(SameBag(*source, *bag, true));
+		auto bag = CopiedOrRead(*source, out.Bytes(), copied);
+		ASSERT_TRUE(bag && SameBag(*source, *bag, true));
 		const VValueSingle* text = bag->GetAttribute("text");
 		const VValueSingle* n7 = bag->GetAttribute("n7");
 		for (int i = 0; i < 50; ++i)
@@ -756,15 +764,8 @@ TEST(VValueBag, ChildrenReadOrCopiedGiveUpTheirValuesSafely)
 
 	for (bool copied : { false, true }) {
 		SCOPED_TRACE(copied ? "copied" : "read");
-		auto bag = NewBag();
-		if (copied) {
-			*bag = *source;
-		} else {
-			VectorStream in(out.Bytes());
-			ASSERT_EQ(in.OpenReading(), VE_OK);
-			ASSERT_EQ(bag->ReadFromStream(&in), VE_OK);
-		}
-		ASSERT_TRUE(SameBag(*source, *bag, true));
+		auto bag = CopiedOrRead(*source, out.Bytes(), copied);
+		ASSERT_TRUE(bag && SameBag(*source, *bag, true));
 
 		// Taken into a bag that outlives the child and the tree.
 		VRefPtr<VValueBag> first(bag->GetNthElement("child", 1));
