@@ -248,9 +248,11 @@ TEST_F(RunApplicationTest, SigtermOnAnEndlessStartRunsTheQuitSequence)
 	for (const std::string signal : { "TERM", "HUP" }) {
 		SCOPED_TRACE(signal);
 		fs::path package = BuildShop("endless" + signal, "event_log_write(1;\"looping\")\n$i:=0\nWhile ($i>=0)\n$i:=$i+1\nEnd while\n", "event_log_write(1;\"onExit ran\")\n");
-		fs::path out = fTemp.GetPath() / "out.txt";
-		fs::path err = fTemp.GetPath() / "err.txt";
-		// Once the start is under way, SIGTERM; a guard kills qz after 15 s (status 137).
+		// Files of this signal's own: the background start truncates its output file in the
+		// child, after the wait below may already have read the previous run's "looping".
+		fs::path out = fTemp.GetPath() / ("out" + signal + ".txt");
+		fs::path err = fTemp.GetPath() / ("err" + signal + ".txt");
+		// Once the start is under way, the signal; a guard kills qz after 15 s (status 137).
 		std::string script = Environment() + Quote(QZ_QZ_PATH) + " " + Quote(package.string()) + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " & pid=$!\n"
 			+ "for i in $(seq 1 400); do grep -q looping " + Quote(out.string()) + " && break; sleep 0.05; done\n"
 			+ "kill -" + signal + " $pid\n"
@@ -293,6 +295,8 @@ TEST_F(RunApplicationTest, ASecondDisplayStartHandsOverAndEnds)
 	EXPECT_EQ(run.fOutput, "second 1\nsecond ran\nheadless 0\nfirst runs\nfirst 0\n") << ReadFile(err);
 	EXPECT_EQ(ReadFile(out), "looping\nonExit ran\n") << ReadFile(err);
 	EXPECT_NE(ReadFile(err).find("not opened: " + other.string()), std::string::npos) << ReadFile(err);
+	// Without a display server the run says that it goes on without one.
+	EXPECT_NE(ReadFile(err).find("qz: no display ("), std::string::npos) << ReadFile(err);
 	EXPECT_TRUE(fs::is_empty(runtime / "qz")) << "the socket goes with the run";
 }
 
