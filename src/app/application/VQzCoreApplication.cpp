@@ -157,8 +157,12 @@ void VQzCoreApplication::StartMainTaskScheduler()
 		fTaskManager = new VQzTaskManager;
 		VQzTaskManager::Set(fTaskManager);
 	}
-	// The window server's input reaches the processes; with QZ_DISPLAY=sdl on a display.
-	VWindowMgr::Get().StartBackend();
+	// The window server's input reaches the processes; with QZ_DISPLAY=sdl on a display. A
+	// display asked for and not had is said: the run goes on without one.
+	VString noDisplay;
+	VWindowMgr::Get().StartBackend(&noDisplay);
+	if (!noDisplay.IsEmpty())
+		std::fprintf(stderr, "qz: no display (%s): the run goes on without one\n", noDisplay.ToUTF8().c_str());
 	fSystemEvents = new VPaneEventSource;
 	fSchedulerStarted = VQzScheduler::InstallMainTaskScheduler(fSystemEvents);
 }
