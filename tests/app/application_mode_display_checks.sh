@@ -34,6 +34,18 @@ source "$QZ_SUPPORT/qzcontrol.sh"
 # The display's own libraries keep memory past the end under the sanitizers.
 qz_display_env '{"bounds":{"left":10,"top":20,"width":800,"height":600}}'
 
+# What a run that shows no frame does: its output, the windows the display has, the bounds
+# file, and where its threads are.
+diagnose() {
+  echo "run $1 printed: $(cat "out$1.txt")" >&2
+  for w in $(xdotool search --name '.' 2>/dev/null); do
+    echo "window $w '$(xdotool getwindowname "$w" 2>/dev/null)': $(xwininfo -id "$w" 2>/dev/null | grep -E 'upper-left|Width|Height|Map State' | tr -s ' \n' ' ')" >&2
+  done
+  echo "MDI.json: $(cat "$XDG_CONFIG_HOME/qz/Qz Window Bounds v17/MDI.json" 2>/dev/null)" >&2
+  if command -v gdb >/dev/null && kill -0 $PID 2>/dev/null; then
+    timeout 60 gdb -p $PID -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E '^(Thread|#)' | head -200 >&2 || true
+  fi
+}
 # Starts qz on the display and waits for its application window; sets PID and W.
 start() {
   QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c$1.sock" "$QZ" "$APP" >"out$1.txt" 2>"err$1.txt" &
@@ -42,11 +54,13 @@ start() {
   # The window is found once it is shown at its place (the display may make it first and
   # place it after); a loaded machine can take a minute to start it.
   for _ in $(seq 1200); do
-    W="$(xdotool search --onlyvisible --name '^Shop$' 2>/dev/null | tail -1)"
-    [ -n "$W" ] && xwininfo -id "$W" 2>/dev/null | grep -qF "Absolute upper-left X:  10" && break
-    W=""; kill -0 $PID 2>/dev/null || break; sleep 0.05
+    for candidate in $(xdotool search --onlyvisible --name '^Shop$' 2>/dev/null); do
+      xwininfo -id "$candidate" 2>/dev/null | grep -qF "Absolute upper-left X:  10" && { W="$candidate"; break; }
+    done
+    [ -n "$W" ] && break
+    kill -0 $PID 2>/dev/null || break; sleep 0.05
   done
-  [ -n "$W" ] || { fail "run $1: xdotool finds no window named Shop: $(cat "err$1.txt")"; return; }
+  [ -n "$W" ] || { fail "run $1: xdotool finds no window named Shop at its place: $(cat "err$1.txt")"; diagnose "$1"; return; }
   # Application mode has begun once the frame's strip shows the bar.
   for _ in $(seq 600); do
     import -window "$W" -crop 1x1+2+2 txt:- 2>/dev/null | grep -qi 'F0F0F0' && return

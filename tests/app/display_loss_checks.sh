@@ -28,6 +28,9 @@ XPID=$!
 for _ in $(seq 200); do [ -s displayfd ] && break; sleep 0.05; done
 [ -s displayfd ] || { echo "FAIL: Xvfb did not start: $(cat xvfb.txt)"; exit 1; }
 export DISPLAY=":$(head -1 displayfd)"
+# The server takes clients once it answers one (a run that cannot open its display goes on
+# without one and ends by itself).
+for _ in $(seq 200); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
 
 QZ_DISPLAY=sdl "$QZ" out/Shop.qzbase >out.txt 2>err.txt &
 PID=$!
@@ -36,7 +39,7 @@ for _ in $(seq 600); do
   xdotool search --onlyvisible --name '^Shop$' >/dev/null 2>&1 && { found=1; break; }
   kill -0 $PID 2>/dev/null || break; sleep 0.05
 done
-[ -n "$found" ] || { echo "FAIL: no window named Shop: $(cat err.txt)"; exit 1; }
+[ -n "$found" ] || { echo "FAIL: no window named Shop: $(cat err.txt) (printed: $(cat out.txt))"; exit 1; }
 
 kill -TERM $XPID; wait $XPID 2>/dev/null || true; XPID=""
 # Bounded: a run that loops on the dead connection is killed and reported.
