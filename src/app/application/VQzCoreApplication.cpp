@@ -162,7 +162,7 @@ void VQzCoreApplication::StartMainTaskScheduler()
 	VString noDisplay;
 	VWindowMgr::Get().StartBackend(&noDisplay);
 	if (!noDisplay.IsEmpty())
-		std::fprintf(stderr, "qz: no display (%s): the run goes on without one\n", noDisplay.ToUTF8().c_str());
+		std::fprintf(stderr, "qz: %s: the run goes on without one\n", noDisplay.ToUTF8().c_str());
 	fSystemEvents = new VPaneEventSource;
 	fSchedulerStarted = VQzScheduler::InstallMainTaskScheduler(fSystemEvents);
 }

@@ -467,8 +467,11 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 			std::snprintf(outWhy, inWhySize, "%s", inWhy);
 		return nullptr;
 	};
-	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-		return fail(SDL_GetError());
+	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+		char why[256];
+		std::snprintf(why, sizeof(why), "no display (SDL's video does not start: %s)", SDL_GetError());
+		return fail(why);
+	}
 	// Drivers that show nothing are no display.
 	const char* driver = SDL_GetCurrentVideoDriver();
 	if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "evdev") == 0 || std::strcmp(driver, "KMSDRM") == 0) {
