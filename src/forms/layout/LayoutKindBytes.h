@@ -8,7 +8,9 @@
 #include "platform/base/VString.h"
 #include "runtime/text/MacText.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -18,6 +20,16 @@ struct LayoutKindBytesReader {
 	size_t fAt;
 	bool fSwap;
 
+	// The stored numbers are little-endian, or big-endian when fSwap is set.
+	uint16_t FromStoredOrder(uint16_t inValue) const
+	{
+		return fSwap != (std::endian::native == std::endian::big) ? __builtin_bswap16(inValue) : inValue;
+	}
+	uint32_t FromStoredOrder(uint32_t inValue) const
+	{
+		return fSwap != (std::endian::native == std::endian::big) ? __builtin_bswap32(inValue) : inValue;
+	}
+
 	size_t Left() const { return fAt < fBytes.size() ? fBytes.size() - fAt : 0; }
 	bool Byte(uint8_t& outValue)
 	{
@@ -26,33 +38,35 @@ struct LayoutKindBytesReader {
 		outValue = fBytes[fAt++];
 		return true;
 	}
-	bool Number(uint32_t& outValue, size_t inSize)
-	{
-		if (Left() < inSize)
-			return false;
-		outValue = 0;
-		for (size_t i = 0; i < inSize; ++i)
-			outValue |= uint32_t(fBytes[fAt + i]) << (fSwap ? 8 * (inSize - 1 - i) : 8 * i);
-		fAt += inSize;
-		return true;
-	}
+	// Words and longs: one load of the stored bytes, one swap when the order is foreign.
 	bool Word(int16_t& outValue)
 	{
-		uint32_t value = 0;
-		if (!Number(value, 2))
+		if (Left() < 2)
 			return false;
-		outValue = int16_t(uint16_t(value));
+		uint16_t value;
+		std::memcpy(&value, fBytes.data() + fAt, 2);
+		fAt += 2;
+		outValue = int16_t(FromStoredOrder(value));
+		return true;
+	}
+	bool Long(uint32_t& outValue)
+	{
+		if (Left() < 4)
+			return false;
+		uint32_t value;
+		std::memcpy(&value, fBytes.data() + fAt, 4);
+		fAt += 4;
+		outValue = FromStoredOrder(value);
 		return true;
 	}
 	bool Long(int32_t& outValue)
 	{
 		uint32_t value = 0;
-		if (!Number(value, 4))
+		if (!Long(value))
 			return false;
 		outValue = int32_t(value);
 		return true;
 	}
-	bool Long(uint32_t& outValue) { return Number(outValue, 4); }
 	// A name of a length byte and its bytes (UTF-8 or Mac text): the bytes where they lie.
 	bool NameBytes(std::span<const uint8_t>& outBytes)
 	{

@@ -69,8 +69,76 @@ void TextObject::SetRotation(int16_t inDegrees)
 	fRotation = inDegrees;
 }
 
+bool TextObject::ReadWholeChunk(IFFContext& ioContext, int32_t& outError)
+{
+	// The rectangle, 9 older bytes and the text's byte count; after the text its name, the
+	// sizing byte, two fill longs, the painter and border, 4 level bytes and the rotation.
+	constexpr size_t kFront = 8 + 9 + 4;
+	constexpr size_t kAfterName = 1 + 8 + 4 + 2 + 4 + 2;
+	const int32_t left = IFFChunkBytesLeft(ioContext);
+	const uint8_t* p = left >= int32_t(kFront) ? IFFChunkBytesInPlace(ioContext) : nullptr;
+	if (!p)
+		return false;
+	const size_t size = size_t(left);
+	LayoutKindBytesReader in{ std::span<const uint8_t>(p, size), 0, ioContext.fSwap };
+	int16_t rect[4];
+	int32_t count = 0;
+	(void)(in.Word(rect[0]) && in.Word(rect[1]) && in.Word(rect[2]) && in.Word(rect[3]));
+	in.fAt = kFront - 4;
+	(void)in.Long(count);
+	const bool unicode = (GetStringFlags() & 1) != 0;
+	if (count < 0 || size_t(count) >= size - kFront || (unicode && size_t(count / 2) > kShortTextUnits))
+		return false;
+	const size_t nameAt = kFront + size_t(count);
+	const size_t nameLength = p[nameAt];
+	const size_t end = nameAt + 1 + nameLength + kAfterName;
+	if (end > size)
+		return false;
+	SetRect({ rect[0], rect[1], rect[2], rect[3] });
+	LayoutTextCache* cache = GetDocument() ? GetDocument()->GetTextCache() : nullptr;
+	fText.Clear();
+	if (unicode) {
+		// The units copied out: in place they may lie unaligned, or in the foreign order.
+		UniChar units[kShortTextUnits];
+		const size_t length = size_t(count / 2);
+		in.fAt = kFront;
+		for (size_t i = 0; i < length; ++i) {
+			int16_t unit = 0;
+			(void)in.Word(unit);
+			units[i] = UniChar(uint16_t(unit));
+		}
+		(void)TakeLayoutText(cache, LayoutTextCache::Encoding::kUTF16, units, length * sizeof(UniChar), fText);
+	} else {
+		(void)TakeLayoutText(cache, LayoutTextCache::Encoding::kMac, p + kFront, size_t(count), fText);
+	}
+	SetNameBytes({ p + nameAt + 1, nameLength }, unicode);
+	in.fAt = nameAt + 1 + nameLength;
+	uint8_t sizing = 0;
+	(void)in.Byte(sizing);
+	SetResizingOptions(sizing);
+	in.fAt += 8; // the fills
+	int32_t code = 0;
+	int16_t border = 0;
+	int16_t rotation = 0;
+	(void)(in.Long(code) && in.Word(border));
+	SetLookCodeNormalized(code);
+	SetBorderStyle(border);
+	SetLayer(p[in.fAt]);
+	fVisibility = p[in.fAt + 1];
+	fHidden = p[in.fAt + 2];
+	fExtraByte = p[in.fAt + 3];
+	in.fAt += 4;
+	(void)in.Word(rotation);
+	fRotation = rotation;
+	const uint8_t* taken = nullptr;
+	outError = IFFReadInPlace(ioContext, int32_t(end), taken);
+	return true;
+}
+
 int32_t TextObject::ReadIFF(IFFContext& ioContext)
 {
+	if (int32_t err = 0; ReadWholeChunk(ioContext, err))
+		return err;
 	int16_t rect[4];
 	uint8_t older[9];
 	int32_t count = 0;

@@ -51,6 +51,12 @@ protected:
 	virtual uint8_t GetRecordKind() const;
 
 private:
+	// The whole chunk in one pass from its bytes where they lie, when it holds every field
+	// and a text of at most kShortTextUnits units; false, with nothing read, otherwise (the
+	// reading field by field answers a shorter chunk).
+	static constexpr size_t kShortTextUnits = 64;
+	bool ReadWholeChunk(IFFContext& ioContext, int32_t& outError);
+
 	VLayoutObjectFontSpec fFont;
 	VLayoutObjectDrawingSpec fDrawing;
 	ulmo::VString fText;

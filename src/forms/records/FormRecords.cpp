@@ -15,7 +15,9 @@ MemHandle MakeDescriptionRecord(uint8_t inKind, int32_t inSize, ObjectDescriptio
 	// In a compilation the record's handle, its name and its parts take one request of the
 	// form's arena.
 	const bool inArena = VFormRecordArena::GetCurrent() != nullptr;
-	const int32_t roomSize = inArena ? MemHandleRoomSize(inSize) : 0;
+	// Object records, nearly every record made, share one size: their room is reckoned once.
+	static const int32_t sObjectRoomSize = MemHandleRoomSize(int32_t(sizeof(ObjectDescriptionRecord)));
+	const int32_t roomSize = !inArena ? 0 : inSize == int32_t(sizeof(ObjectDescriptionRecord)) ? sObjectRoomSize : MemHandleRoomSize(inSize);
 	void* room = nullptr;
 	ulmo::VString* name = roomSize > 0 ? NewArenaRecordStrings(size_t(roomSize), &room, outParts != nullptr, outParts) : nullptr;
 	MemHandle h = name ? NewMemHandleInRoom(room, inSize) : NewMemHandleFilled(inSize, 0);
@@ -108,11 +110,28 @@ void DisposeDescriptionRecord(MemHandle inRecord)
 
 void DisposeRecordChain(MemHandle inFirst)
 {
+	// The records of a compiled form come from one arena: its references go back together,
+	// once the last of them is disposed.
+	VFormRecordArena* held = nullptr;
+	int32_t references = 0;
 	while (inFirst) {
 		MemHandle next = GetRecordHeader(inFirst)->fNext;
-		DisposeDescriptionRecord(inFirst);
+		if (IsArenaRecord(inFirst)) {
+			VFormRecordArena* arena = DisposeArenaRecordKeepingArena(inFirst);
+			if (arena != held) {
+				if (held)
+					held->Release(references);
+				held = arena;
+				references = 0;
+			}
+			++references;
+		} else {
+			DisposeDescriptionRecord(inFirst);
+		}
 		inFirst = next;
 	}
+	if (held)
+		held->Release(references);
 }
 
 void DisposeFormHeaderRecord(MemHandle inFormHeader)

@@ -115,9 +115,10 @@ void* VFormRecordArena::AllocateInNewBlock(size_t inSize)
 	return block;
 }
 
-void VFormRecordArena::Release()
+void VFormRecordArena::Release(int32_t inCount)
 {
-	if (--fRefCount == 0)
+	fRefCount -= inCount;
+	if (fRefCount == 0)
 		delete this;
 }
 
@@ -176,7 +177,7 @@ void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* in
 	arena->Release();
 }
 
-void DisposeArenaRecord(MemHandle inRecord)
+VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle inRecord)
 {
 	RecordHeader* header = GetRecordHeader(inRecord);
 	if (ObjectDescriptionRecord* record = GetObjectRecord(inRecord)) {
@@ -195,5 +196,10 @@ void DisposeArenaRecord(MemHandle inRecord)
 	VFormRecordArena* arena = ArenaOfName(name);
 	name->~VString();
 	DisposeMemHandle(inRecord);
-	arena->Release();
+	return arena;
+}
+
+void DisposeArenaRecord(MemHandle inRecord)
+{
+	DisposeArenaRecordKeepingArena(inRecord)->Release();
 }

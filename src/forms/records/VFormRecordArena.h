@@ -40,7 +40,8 @@ public:
 		return result;
 	}
 	void Retain() { ++fRefCount; }
-	void Release();
+	// Gives back inCount references (a chain of records disposed gives back theirs at once).
+	void Release(int32_t inCount = 1);
 
 	size_t CountBlocks() const { return fBlocks.size(); }
 	// Arenas alive in the program (for the leak checks of the tests).
@@ -122,5 +123,8 @@ MemHandle MakeDescriptionRecord(uint8_t inKind, int32_t inSize, ObjectDescriptio
 // Disposes of a record of an arena (IsArenaRecord) in one pass: its parts, entry control,
 // size anchor and name, then its handle, and releases the arena last (the handle may lie in it).
 void DisposeArenaRecord(MemHandle inRecord);
+// DisposeArenaRecord but for the release of the record's reference to its arena, which it
+// answers: the caller releases it (its handle may lie in the arena).
+VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle inRecord);
 // Destroys the name (and the parts after it when the record has them) and releases the arena.
 void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* inParts);

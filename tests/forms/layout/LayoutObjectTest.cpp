@@ -2,6 +2,7 @@
 // and the property list's tables.
 
 #include "forms/descriptions/FormPropertyLists.h"
+#include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutObjectIterator.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "platform/base/VFile.h"
@@ -102,6 +103,49 @@ TEST(LayoutObjectAttributes, KindTableFindsExactlyTheKinds)
 	for (int32_t id : { 0, -1, -9, int32_t(0x80000000) })
 		EXPECT_EQ(FindLayoutObjectKind(id), nullptr) << id;
 	EXPECT_EQ(NewLayoutObjectOfKind(nullptr), nullptr);
+}
+
+// The kinds' body reader: words and longs in the program's order and in the foreign one, at
+// any offset; a number cut by the end of the body fails and leaves the position alone.
+TEST(LayoutKindBytes, WordsAndLongsInBothOrders)
+{
+	const uint8_t bytes[] = { 0x01, 0x82, 0x03, 0x04, 0x05, 0xF6, 0x07, 0x08, 0x09 };
+	struct Case {
+		bool fSwap;
+		int16_t fWord;
+		uint32_t fLong;
+		int32_t fSecondLong;
+		int16_t fSecondWord;
+	};
+	const Case cases[] = {
+		{ false, int16_t(0x8201), 0xF6050403u, int32_t(0x05040382), int16_t(0x07F6) },
+		{ true, int16_t(0x0182), 0x030405F6u, int32_t(0x82030405u), int16_t(0xF607) },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fSwap ? "foreign order" : "program's order");
+		LayoutKindBytesReader in{ std::span<const uint8_t>(bytes), 0, c.fSwap };
+		int16_t word = 0;
+		uint32_t value = 0;
+		ASSERT_TRUE(in.Word(word));
+		EXPECT_EQ(word, c.fWord);
+		ASSERT_TRUE(in.Long(value));
+		EXPECT_EQ(value, c.fLong);
+		// Unaligned: from the second byte.
+		LayoutKindBytesReader odd{ std::span<const uint8_t>(bytes), 1, c.fSwap };
+		int32_t second = 0;
+		ASSERT_TRUE(odd.Long(second));
+		EXPECT_EQ(second, c.fSecondLong);
+		LayoutKindBytesReader late{ std::span<const uint8_t>(bytes), 5, c.fSwap };
+		ASSERT_TRUE(late.Word(word));
+		EXPECT_EQ(word, c.fSecondWord);
+		// Three bytes left: a long fails, a word is read, then one byte is left for nothing.
+		LayoutKindBytesReader tail{ std::span<const uint8_t>(bytes), 6, c.fSwap };
+		EXPECT_FALSE(tail.Long(value));
+		EXPECT_EQ(tail.fAt, 6u);
+		EXPECT_TRUE(tail.Word(word));
+		EXPECT_FALSE(tail.Word(word));
+		EXPECT_EQ(tail.fAt, 8u);
+	}
 }
 
 TEST(LayoutObjectIteration, GroupsAndSelection)

@@ -135,6 +135,80 @@ TEST(TextChunks, MacTextsCutChunksAndOlderRecords)
 	EXPECT_EQ(older.GetFontSpec().fJustification, 11);
 }
 
+// A static text's chunk cut after each of its bytes, in both orders and both character sets:
+// cut inside a field it is refused, cut between fields it reads what it holds as the whole
+// chunk does; the whole chunk with bytes after its fields, or with a long text, reads as well.
+TEST(TextChunks, EveryCutReadsAsTheWholeChunk)
+{
+	for (bool big : { false, true }) {
+		for (bool unicode : { true, false }) {
+			SCOPED_TRACE(std::string(big ? "big" : "little") + (unicode ? " unicode" : " mac"));
+			TextFormBytes b(big);
+			const uint16_t flags = unicode ? 15 : 8;
+			const std::string text = unicode ? b.Units(u"Caf\u00e9 \u2713") : std::string("Caf\x8E");
+			const std::string name = unicode ? "Label" : "N\x8E";
+			const std::string levels("\x04\x01\x01\x07", 4);
+			const std::string body = b.Rect(10, 20, 30, 120) + std::string(9, '\0') + b.Long(uint32_t(text.size())) + text + std::string(1, char(name.size())) + name + std::string(1, '\x02') + b.Long(0) + b.Long(0) + b.Long(9) + b.Word(1) + levels + b.Word(90);
+			const size_t textEnd = 21 + text.size(), nameEnd = textEnd + 1 + name.size(), sizingEnd = nameEnd + 1, fillsEnd = sizingEnd + 8, painterEnd = fillsEnd + 6, levelEnd = painterEnd + 4;
+			ASSERT_EQ(body.size(), levelEnd + 2);
+
+			TextData whole(b.Form(flags, { b.Chunk("TEXT", body) }));
+			VLayoutDocument reference(nullptr, 0);
+			ASSERT_TRUE(reference.ReadFormData(whole.fHandle, -1)) << reference.GetLastError();
+			const TextObject& full = TextAt(reference, 0);
+			EXPECT_EQ(full.GetText().ToUTF8(), unicode ? "Caf\xC3\xA9 \xE2\x9C\x93" : "Caf\xC3\xA9");
+			EXPECT_EQ(full.GetName().ToUTF8(), unicode ? "Label" : "N\xC3\xA9");
+			EXPECT_EQ(full.GetRect(), (MacRect{ 10, 20, 30, 120 }));
+			EXPECT_EQ(full.GetResizingOptions(), 2);
+			EXPECT_EQ(full.GetLookCode(), 6);
+			EXPECT_EQ(full.GetBorderStyle(), 1);
+			EXPECT_EQ(full.GetLayer(), 4);
+			EXPECT_EQ(full.GetRotation(), 90);
+			// The level bytes are written back as read (and the rotation in the program's order).
+			TextData written("");
+			ASSERT_TRUE(reference.WriteLayoutIFF(written.fHandle, true));
+			EXPECT_NE(written.Bytes().find(levels + TextFormBytes(false).Word(90)), std::string::npos);
+
+			TextData longer(b.Form(flags, { b.Chunk("TEXT", body + "xyz") }));
+			VLayoutDocument extra(nullptr, 0);
+			ASSERT_TRUE(extra.ReadFormData(longer.fHandle, -1));
+			EXPECT_EQ(TextAt(extra, 0).GetText(), full.GetText());
+			EXPECT_EQ(TextAt(extra, 0).GetName(), full.GetName());
+			EXPECT_EQ(TextAt(extra, 0).GetRotation(), 90);
+
+			for (size_t cut = 1; cut < body.size(); ++cut) {
+				TextData data(b.Form(flags, { b.Chunk("TEXT", body.substr(0, cut)) }));
+				VLayoutDocument document(nullptr, 0);
+				const bool between = cut == textEnd || cut == nameEnd || cut == sizingEnd || cut == fillsEnd || cut == painterEnd || cut == levelEnd;
+				if (!between) {
+					EXPECT_FALSE(document.ReadFormData(data.fHandle, -1)) << cut;
+					EXPECT_EQ(document.GetLastError(), kIFFChunkTooShort) << cut;
+					continue;
+				}
+				ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << cut << " " << document.GetLastError();
+				const TextObject& read = TextAt(document, 0);
+				EXPECT_EQ(read.GetRect(), full.GetRect()) << cut;
+				EXPECT_EQ(read.GetText(), full.GetText()) << cut;
+				EXPECT_EQ(read.GetName().ToUTF8(), cut >= nameEnd ? full.GetName().ToUTF8() : std::string("Text1")) << cut;
+				EXPECT_EQ(read.GetResizingOptions(), cut >= sizingEnd ? 2 : 0) << cut;
+				EXPECT_EQ(read.GetLookCode(), cut >= painterEnd ? full.GetLookCode() : TextObject(*FindLayoutObjectKind(MakeIFFID("TEXT"))).GetLookCode()) << cut;
+				EXPECT_EQ(read.GetLayer(), cut >= levelEnd ? 4 : 0) << cut;
+				EXPECT_EQ(read.GetRotation(), 0) << cut;
+			}
+		}
+	}
+	// A text longer than the short ones is read too, in either order.
+	for (bool big : { false, true }) {
+		TextFormBytes b(big);
+		const std::u16string units(70, u'\u00e9');
+		TextData data(b.Form(15, { b.Text("TEXT", b.Rect(0, 0, 20, 80), b.Units(units), "Long", 0, 0) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1));
+		EXPECT_EQ(TextAt(document, 0).GetText(), VString(units));
+		EXPECT_EQ(TextAt(document, 0).GetName().ToUTF8(), "Long");
+	}
+}
+
 TEST(TextProperties, RotationTransparencyAndFont)
 {
 	TextObject text(*FindLayoutObjectKind(MakeIFFID("TEXT")));

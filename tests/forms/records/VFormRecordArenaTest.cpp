@@ -80,6 +80,41 @@ TEST(VFormRecordArenaTest, ARecordOutlivesItsFormHeader)
 	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
 }
 
+// A chain disposed at once gives each arena back the references of its records, whatever the
+// order the arenas' records come in and with plain records among them; an arena still held by
+// a record out of the chain stays until that record goes.
+TEST(VFormRecordArenaTest, AChainOfSeveralArenasGivesBackEachOnesReferences)
+{
+	const int64_t before = VFormRecordArena::CountLiveArenas();
+	std::vector<MemHandle> first, second;
+	{
+		VFormRecordArenaScope scope;
+		for (int i = 0; i < 4; ++i)
+			first.push_back(NewObjectDescriptionRecord(kRecordKindShape));
+	}
+	{
+		VFormRecordArenaScope scope;
+		for (int i = 0; i < 2; ++i)
+			second.push_back(NewObjectDescriptionRecord(kRecordKindOval));
+	}
+	MemHandle plain = NewObjectDescriptionRecord(kRecordKindStaticText);
+	ASSERT_TRUE(plain && GetRecordArena(first[0]) && GetRecordArena(second[0]));
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before + 2);
+	// first 0, first 1, plain, second 0, first 2, second 1; first 3 stays out of the chain.
+	const std::vector<MemHandle> chain = { first[0], first[1], plain, second[0], first[2], second[1] };
+	for (size_t i = 0; i + 1 < chain.size(); ++i)
+		GetRecordHeader(chain[i])->fNext = chain[i + 1];
+	for (size_t i = 0; i < chain.size(); ++i)
+		*GetRecordHeader(chain[i])->fName = VString("Object") + VString(std::u16string(i + 1, u'x'));
+	DisposeRecordChain(chain.front());
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before + 1);
+	EXPECT_NE(GetRecordArena(first[3]), nullptr);
+	*GetRecordHeader(first[3])->fName = VString("Rectangle4");
+	EXPECT_EQ(*GetRecordHeader(first[3])->fName, VString("Rectangle4"));
+	DisposeRecordChain(first[3]);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
+}
+
 // A part made for a record compiled now lies in its arena and is destroyed with the record;
 // one made for a record outside its compilation, or of no arena, is allocated on its own.
 TEST(VFormRecordArenaTest, PartsOfACompiledRecordComeFromItsArena)
