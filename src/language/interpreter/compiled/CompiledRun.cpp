@@ -1473,6 +1473,10 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
 	EnsureBound();
+	if (!inReals && MayBeArrayStep(inCall.fCommand) && RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, fCallResults[inCall.fOrdinal])) {
+		fMadeCalls = inCall.fOrdinal + 1;
+		return true;
+	}
 	Materialize();
 	fRegistersUsed = true;
 	const size_t count = inCall.fPlan.size();
@@ -1607,13 +1611,17 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 		return;
 	}
 	const size_t count = command.fArguments.size();
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	if (MayBeArrayStep(command.fCommand) && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, result)) {
+		EndCalls();
+		return;
+	}
 	CommandArgument arguments[kMaxCallArguments];
 	for (size_t i = 0; i < count; ++i)
 		PrepareArgument(command.fArguments[i], arguments[i]);
 	fPrecisionKnown = false; // the command may set it
-	LanguageValue result;
-	result.fKind = lkUndefined;
-	result.fMode = 0;
 	int16_t code = 0;
 	const bool called = CallCommandWithArguments(command.fCommand, arguments, int32_t(count), result, fRun, code, &command.fMatch, TaskErrors());
 	if (!IsPlainKind(result.fKind))
