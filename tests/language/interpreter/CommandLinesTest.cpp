@@ -334,6 +334,35 @@ TEST(CommandLines, ArraySizesAndEditsOnEveryKindAndScope)
 	ExpectWalkAndCompiledAgree("qz-array-edits", cases);
 }
 
+// array_find on arrays of texts, longs, reals, dates, booleans (local, process, interprocess),
+// each search run many times: from every start (negative: nothing searched; past the end), a
+// wildcard, a probe held in a variable; then what the command refuses (a probe of another kind,
+// a text start, no array) and array_count, unavailable here, refused alike.
+TEST(CommandLines, ArraySearchesFromEveryStart)
+{
+	std::string refused;
+	for (int i = 0; i < 16; ++i)
+		refused += "31:-10508 32:-10508 ";
+	for (int i = 0; i < 3; ++i)
+		refused += "37:59 38:54 39:54 40:54 ";
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_text($t;0)\narray_declare_long($l;0)\narray_declare_real(pr;0)\narray_declare_date($d;0)\narray_declare_boolean($b;0)\n"
+		  "array_declare_text(<>it;0)\nFor ($i;1;12)\n  array_elements_insert($t;$i)\n  $t{$i}:=\"w\"+value_to_text($i%5)\n  array_elements_insert($l;$i)\n"
+		  "  $l{$i}:=$i%4\n  array_elements_insert(pr;$i)\n  pr{$i}:=$i/4\n  array_elements_insert($d;$i)\n  $d{$i}:=!2024-01-01!+($i%3)\n"
+		  "  array_elements_insert($b;$i)\n  $b{$i}:=($i%5=0)\n  array_elements_insert(<>it;$i)\n  <>it{$i}:=\"W\"+value_to_text($i%3)\nEnd for\n$s:=\"\"\n"
+		  "$n:=0\n$n2:=0\n$w:=\"w2\"\nFor ($i;-1;14)\n"
+		  "  $s:=$s+value_to_text(array_find($t;\"w3\";$i))+\",\"+value_to_text(array_find($l;2;$i))+\",\"+value_to_text(array_find(pr;1.5;$i))+\",\"\n"
+		  "  $s:=$s+value_to_text(array_find($d;!2024-01-03!;$i))+\",\"+value_to_text(array_find($b;boolean_true;$i))+\",\"+value_to_text(array_find(<>it;\"w1\";$i))+\",\"\n"
+		  "  $s:=$s+value_to_text(array_find($t;\"w@\";$i))+\",\"+value_to_text(array_find($t;$w;$i))+\";\"\n  $n:=$n+array_count($l;$i%4)\n"
+		  "  $n2:=$n2+array_count($t;\"@1\")\nEnd for\n$c:=\"\"\nFor ($i;1;3)\n"
+		  "  $c:=$c+value_to_text(array_find($t;\"x\"))+value_to_text(array_find($t;\"w1\";-3))+\";\"\n  $c:=$c+value_to_text(array_find($t;\"w1\";\"2\"))\n"
+		  "  $c:=$c+value_to_text(array_find($l;\"2\"))\n  $c:=$c+value_to_text(array_find($t;2))\n  $c:=$c+value_to_text(array_find($w;\"w2\"))\nEnd for\n"
+		  "$after:=1\n",
+			{ "$s=-1,-1,-1,-1,-1,-1,-1,-1;3,2,6,2,5,1,1,2;3,2,6,2,5,1,1,2;3,2,6,2,5,4,2,2;3,6,6,5,5,4,3,7;8,6,6,5,5,4,4,7;8,6,6,5,5,7,5,7;8,6,6,8,10,7,6,7;8,10,-1,8,10,7,7,7;8,10,-1,8,10,10,8,12;-1,10,-1,11,10,10,9,12;-1,10,-1,11,10,10,10,12;-1,-1,-1,11,-1,-1,11,12;-1,-1,-1,-1,-1,-1,12,12;-1,-1,-1,-1,-1,-1,-1,-1;-1,-1,-1,-1,-1,-1,-1,-1;", "$c=-1-1;-1-1;-1-1;", "$n=0", "$after=1", "<>lines=" + refused } },
+	};
+	ExpectWalkAndCompiledAgree("qz-array-searches", cases);
+}
+
 // text_find and text_replace with their optional items and the star, and the other text
 // commands that make a text, inside expressions: compiled and walked alike, with what the
 // bodies give (the collator's matches without the star, code units with it; errors where
