@@ -334,15 +334,13 @@ TEST(CommandLines, ArraySizesAndEditsOnEveryKindAndScope)
 	ExpectWalkAndCompiledAgree("qz-array-edits", cases);
 }
 
-// array_find on arrays of texts, longs, reals, dates, booleans (local, process, interprocess),
-// each search run many times: from every start (negative: nothing searched; past the end), a
-// wildcard, a probe held in a variable; then what the command refuses (a probe of another kind,
-// a text start, no array) and array_count, unavailable here, refused alike.
+// array_find and array_match_count on arrays of texts, longs, reals, dates, booleans (local,
+// process, interprocess), each search run many times: from every start (negative: nothing
+// searched; past the end), a wildcard, a probe held in a variable; then what the commands
+// refuse (a text start, a probe of another kind, no array).
 TEST(CommandLines, ArraySearchesFromEveryStart)
 {
 	std::string refused;
-	for (int i = 0; i < 16; ++i)
-		refused += "31:-10508 32:-10508 ";
 	for (int i = 0; i < 3; ++i)
 		refused += "37:59 38:54 39:54 40:54 ";
 	const std::vector<EdgeCase> cases = {
@@ -353,12 +351,12 @@ TEST(CommandLines, ArraySearchesFromEveryStart)
 		  "$n:=0\n$n2:=0\n$w:=\"w2\"\nFor ($i;-1;14)\n"
 		  "  $s:=$s+value_to_text(array_find($t;\"w3\";$i))+\",\"+value_to_text(array_find($l;2;$i))+\",\"+value_to_text(array_find(pr;1.5;$i))+\",\"\n"
 		  "  $s:=$s+value_to_text(array_find($d;!2024-01-03!;$i))+\",\"+value_to_text(array_find($b;boolean_true;$i))+\",\"+value_to_text(array_find(<>it;\"w1\";$i))+\",\"\n"
-		  "  $s:=$s+value_to_text(array_find($t;\"w@\";$i))+\",\"+value_to_text(array_find($t;$w;$i))+\";\"\n  $n:=$n+array_count($l;$i%4)\n"
-		  "  $n2:=$n2+array_count($t;\"@1\")\nEnd for\n$c:=\"\"\nFor ($i;1;3)\n"
+		  "  $s:=$s+value_to_text(array_find($t;\"w@\";$i))+\",\"+value_to_text(array_find($t;$w;$i))+\";\"\n  $n:=$n+array_match_count($l;$i%4)\n"
+		  "  $n2:=$n2+(array_match_count($t;\"@1\")*100)+array_match_count($l;1;$i)\nEnd for\n$c:=\"\"\nFor ($i;1;3)\n"
 		  "  $c:=$c+value_to_text(array_find($t;\"x\"))+value_to_text(array_find($t;\"w1\";-3))+\";\"\n  $c:=$c+value_to_text(array_find($t;\"w1\";\"2\"))\n"
 		  "  $c:=$c+value_to_text(array_find($l;\"2\"))\n  $c:=$c+value_to_text(array_find($t;2))\n  $c:=$c+value_to_text(array_find($w;\"w2\"))\nEnd for\n"
 		  "$after:=1\n",
-			{ "$s=-1,-1,-1,-1,-1,-1,-1,-1;3,2,6,2,5,1,1,2;3,2,6,2,5,1,1,2;3,2,6,2,5,4,2,2;3,6,6,5,5,4,3,7;8,6,6,5,5,4,4,7;8,6,6,5,5,7,5,7;8,6,6,8,10,7,6,7;8,10,-1,8,10,7,7,7;8,10,-1,8,10,10,8,12;-1,10,-1,11,10,10,9,12;-1,10,-1,11,10,10,10,12;-1,-1,-1,11,-1,-1,11,12;-1,-1,-1,-1,-1,-1,12,12;-1,-1,-1,-1,-1,-1,-1,-1;-1,-1,-1,-1,-1,-1,-1,-1;", "$c=-1-1;-1-1;-1-1;", "$n=0", "$after=1", "<>lines=" + refused } },
+			{ "$s=-1,-1,-1,-1,-1,-1,-1,-1;3,2,6,2,5,1,1,2;3,2,6,2,5,1,1,2;3,2,6,2,5,4,2,2;3,6,6,5,5,4,3,7;8,6,6,5,5,4,4,7;8,6,6,5,5,7,5,7;8,6,6,8,10,7,6,7;8,10,-1,8,10,7,7,7;8,10,-1,8,10,10,8,12;-1,10,-1,11,10,10,9,12;-1,10,-1,11,10,10,10,12;-1,-1,-1,11,-1,-1,11,12;-1,-1,-1,-1,-1,-1,12,12;-1,-1,-1,-1,-1,-1,-1,-1;-1,-1,-1,-1,-1,-1,-1,-1;", "$c=-1-1;-1-1;-1-1;", "$n=45", "$n2=4818", "$after=1", "<>lines=" + refused } },
 	};
 	ExpectWalkAndCompiledAgree("qz-array-searches", cases);
 }

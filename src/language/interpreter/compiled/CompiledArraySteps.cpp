@@ -1,5 +1,5 @@
 // Array commands as steps of a compiled line: array_size, array_elements_insert,
-// array_elements_delete, array_find and array_count on a whole variable's array, run on the
+// array_elements_delete, array_find and array_match_count on a whole variable's array, run on the
 // array where its table keeps it.
 // A step runs only where the command's call would do the very same: the context runs the
 // commands' own bodies without a debug log, nothing is raised before it, and the line's memo
@@ -103,7 +103,7 @@ bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Arg
 }
 
 // The search of array_find (the first match's index from inStart on, -1 for none) or of
-// array_count (the matches), as the body makes it on its frame's context.
+// array_match_count (the matches), as the body makes it on its frame's context.
 bool CompiledRun::RunArraySearch(bool inCounting, const LanguageValue& inArray, const LanguageValue& inProbe, const LanguageValue* inStart, LanguageValue& outResult)
 {
 	const uBYTE kind = inProbe.fKind;

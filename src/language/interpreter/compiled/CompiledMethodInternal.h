@@ -683,7 +683,7 @@ private:
 	// MakeCall's step for a command with lone variables among its arguments (CompiledCall::fPlan).
 	[[gnu::noinline]] bool MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals);
 	void PrepareArgument(const CompiledCommandLine::Argument& inPlanned, CommandArgument& outArgument);
-	// array_size, array_elements_insert, array_elements_delete, array_find or array_count on a
+	// array_size, array_elements_insert, array_elements_delete, array_find or array_match_count on a
 	// whole variable's array where its table keeps it (CompiledArraySteps.cpp); false, nothing
 	// done nor raised, for what the command's call makes.
 	bool RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult);
