@@ -1601,6 +1601,15 @@ bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOpera
 void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 {
 	const CompiledCommandLine& command = *inLine.fCommand;
+	const size_t count = command.fArguments.size();
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	// Lone variables and constants only: an array step reads no tokens, the line is bound for
+	// the command's call alone.
+	const bool arrayStep = MayBeArrayStep(command.fCommand);
+	if (arrayStep && inLine.fValue.IsEmpty() && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, result))
+		return;
 	BindLine();
 	if (!inLine.fValue.IsEmpty() && !Evaluate(inLine.fValue)) {
 		const bool failed = fCallFailed;
@@ -1610,11 +1619,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 			WalkLine();
 		return;
 	}
-	const size_t count = command.fArguments.size();
-	LanguageValue result;
-	result.fKind = lkUndefined;
-	result.fMode = 0;
-	if (MayBeArrayStep(command.fCommand) && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, result)) {
+	if (arrayStep && !inLine.fValue.IsEmpty() && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, result)) {
 		EndCalls();
 		return;
 	}
