@@ -1,6 +1,8 @@
 // Array commands: declaring, sizing, inserting and deleting elements, finding and counting
 // values, and sorting arrays together on one or several levels.
 
+#include "language/commands/ArrayCommandBodies.h"
+
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
@@ -537,6 +539,18 @@ void ArraySortMultilevel(CommandCallBlock& ioBlock)
 }
 
 } // namespace
+
+bool IsArrayCommandBody(int16_t inCommand, LanguageCommandProc inBody)
+{
+	switch (inCommand) {
+		case 274: return inBody == &ArraySize;
+		case 227:
+		case 228: return inBody == &ArrayInsertOrDelete;
+		case 230:
+		case 907: return inBody == &ArrayFind;
+		default: return false;
+	}
+}
 
 void RegisterArrayCommands(VLegacyLanguage& ioCatalog)
 {

@@ -175,6 +175,11 @@ public:
 	// CallCommand in its steps: the body alone (no debug log entry: only while
 	// CanRunCommandBodyAlone), then, when HasErrorsAfterCommand, CheckErrorsAfterCommand.
 	bool CanRunCommandBodyAlone();
+	// The body this context runs for command inNumber; null for none.
+	LanguageCommandProc GetCommandBody(int32_t inNumber) const
+	{
+		return inNumber >= 1 && inNumber <= fCommands.fCount && fCommands.fHandlers ? fCommands.fHandlers[inNumber - 1] : nullptr;
+	}
 	void RunCommandBody(CommandCallBlock& ioBlock);
 	bool HasErrorsAfterCommand();
 	int16_t CheckErrorsAfterCommand(bool inHandleErrors);

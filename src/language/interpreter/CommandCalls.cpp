@@ -1558,6 +1558,12 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 	return true;
 }
 
+bool ArgumentShapesMatched(const CommandMatchMemo& inMemo, const CommandArgument* inArguments, int32_t inCount, bool inUnicode, uint32_t& outReferences)
+{
+	const uint64_t key = ArgumentsMemoKey(inArguments, inCount, inUnicode);
+	return key != 0 && ReadMatchMemo(inMemo, key, ReadSyntaxStamp(), &outReferences);
+}
+
 bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
 {
 	VDBLanguageContext* context = ioRun.fContext;

@@ -120,6 +120,12 @@ struct CommandMatchMemo {
 	std::atomic<uint32_t> fReferences{ 0 }; // CallCommandWithArguments: the arguments taken as variables, a bit each
 };
 
+// Whether the call site's memo holds a match of arguments of these shapes (values and lone
+// variables of the same kinds, as CallCommandWithArguments keeps them) under the syntax now
+// answered: the call would match them the same way without reading the syntax; outReferences
+// the arguments it takes as variables, a bit each.
+[[nodiscard]] bool ArgumentShapesMatched(const CommandMatchMemo& inMemo, const CommandArgument* inArguments, int32_t inCount, bool inUnicode, uint32_t& outReferences);
+
 // Calls a collection's member function (the receiver inReceiver) with arguments already
 // evaluated, matched against its syntax as the walk matches a member call's tokens; false, and
 // nothing done, when they do not match as they stand (the walk then makes the call). The

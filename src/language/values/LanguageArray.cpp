@@ -378,6 +378,16 @@ void FreeArrayElementsStorage(LanguageValue& ioArray, int32_t inFirst, int32_t i
 	if (!h || inCount <= 0)
 		return;
 	uBYTE kind = ioArray.fKind;
+	switch (kind) {
+		case lkTextArray:
+		case lkPictureArray:
+		case lkBlobArray:
+		case lkUnicodeTextArray:
+		case lkObjectArray:
+		case lkPointerArray:
+		case lkTwoDimArray: break;
+		default: return; // plain elements own nothing
+	}
 	int32_t size = GetArrayElementSize(kind);
 	if (size == 0)
 		return;

@@ -1,5 +1,6 @@
 #include "platform/emulation/MacMemory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -10,14 +11,17 @@
 namespace {
 
 // The master pointer record a handle points at; fData must stay first. A new block's data
-// follows the record in the same allocation (fInlineCapacity bytes of it); once it grows past
-// them the data moves to an allocation of its own.
+// follows the record in the same allocation (fCapacity bytes of it); once it grows past them
+// the data moves to an allocation of its own, fCapacity bytes. A large block growing again and
+// again takes half as much again each time it moves (its size is still what was asked for),
+// and keeps its allocation while it shrinks to no less than a quarter of it: filling or
+// emptying a large handle a little at a time moves it a logarithmic number of times.
 struct MasterBlock {
 	char* fData;
 	Size fSize;
 	int32_t fLockCount;
 	uint32_t fMagic;
-	uint32_t fInlineCapacity;
+	uint32_t fCapacity;
 	bool fInRoom; // in memory of the caller's (NewHandleInRoom)
 };
 static_assert(offsetof(MasterBlock, fData) == 0);
@@ -76,6 +80,9 @@ bool TakeBudget()
 // Blocks of size 0 still get a distinct address so that handles compare by identity.
 size_t DataBytes(Size inSize) { return inSize > 0 ? size_t(inSize) : 1; }
 
+// The allocations from which a growing block takes room ahead.
+constexpr size_t kGrowAheadFrom = 64 * 1024;
+
 } // namespace
 
 Handle NewHandle(Size inSize)
@@ -97,7 +104,7 @@ Handle NewHandle(Size inSize)
 	block->fSize = inSize;
 	block->fLockCount = 0;
 	block->fMagic = kLiveMagic;
-	block->fInlineCapacity = uint32_t(DataBytes(inSize));
+	block->fCapacity = uint32_t(DataBytes(inSize));
 	block->fInRoom = false;
 	sLiveCount.fetch_add(1, std::memory_order_relaxed);
 	sMemError = noErr;
@@ -122,7 +129,7 @@ Handle NewHandleInRoom(void* inRoom, Size inSize)
 	block->fSize = inSize;
 	block->fLockCount = 0;
 	block->fMagic = kLiveMagic;
-	block->fInlineCapacity = uint32_t(DataBytes(inSize));
+	block->fCapacity = uint32_t(DataBytes(inSize));
 	block->fInRoom = true;
 	sLiveCount.fetch_add(1, std::memory_order_relaxed);
 	sMemError = noErr;
@@ -183,12 +190,23 @@ void SetHandleSize(Handle inHandle, Size inNewSize)
 		return;
 	}
 	char* data = nullptr;
-	if (!HasInlineData(block)) {
-		data = static_cast<char*>(std::realloc(block->fData, DataBytes(inNewSize)));
-	} else if (DataBytes(inNewSize) <= block->fInlineCapacity) {
+	const size_t needed = DataBytes(inNewSize);
+	size_t capacity = block->fCapacity;
+	if (needed <= capacity && (HasInlineData(block) || needed >= capacity / 4)) {
 		data = block->fData;
-	} else if ((data = static_cast<char*>(std::malloc(DataBytes(inNewSize)))) != nullptr) {
+	} else if (!HasInlineData(block)) {
+		size_t room = needed;
+		if (inNewSize > block->fSize && capacity >= kGrowAheadFrom)
+			room = std::max(needed, std::min(capacity + capacity / 2, size_t(std::numeric_limits<int32_t>::max())));
+		data = static_cast<char*>(std::realloc(block->fData, room));
+		if (!data && room > needed) {
+			room = needed;
+			data = static_cast<char*>(std::realloc(block->fData, room));
+		}
+		capacity = room;
+	} else if ((data = static_cast<char*>(std::malloc(needed))) != nullptr) {
 		std::memcpy(data, block->fData, size_t(block->fSize));
+		capacity = needed;
 	}
 	if (!data) {
 		sMemError = memFullErr;
@@ -196,6 +214,7 @@ void SetHandleSize(Handle inHandle, Size inNewSize)
 	}
 	block->fData = data;
 	block->fSize = inNewSize;
+	block->fCapacity = uint32_t(capacity);
 	sMemError = noErr;
 }
 

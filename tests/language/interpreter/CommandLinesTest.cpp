@@ -293,6 +293,74 @@ TEST(CommandLines, ElementsReadAndWrittenOnEveryRoad)
 	ExpectWalkAndCompiledAgree("qz-array-elements", cases);
 }
 
+// The size and edits of a whole variable's array, each line run many times (the compiled road
+// takes the array where its table keeps it once the line's arguments matched): arrays of
+// every one-dimensional kind and scope, inserts and deletes at the front, the back and between,
+// positions and counts rounded, counts of zero and past the end; then what the command refuses
+// (an index out of range, a negative count, a text position, no array, a missing variable);
+// an array redeclared of another kind, given a number, declared again between the runs of a
+// line; a two-dimensional array's rows and a row passed as an element.
+TEST(CommandLines, ArraySizesAndEditsOnEveryKindAndScope)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_long($l;0)\narray_declare_real($r;0)\narray_declare_text($t;0)\narray_declare_date($d;0)\narray_declare_boolean($b;0)\n"
+		  "array_declare_pointer($p;0)\narray_declare_long(pl;1)\narray_declare_text(<>it;0)\nFor ($i;1;6)\n  array_elements_insert($l;1)\n  $l{1}:=$i\n"
+		  "  array_elements_insert($r;array_size($r)+1)\n  $r{array_size($r)}:=$i/2\n  array_elements_insert($t;$i%2+1)\n  $t{1}:=\"t\"+value_to_text($i)\n"
+		  "  array_elements_insert($d;1;2)\n  $d{2}:=!2024-01-01!+$i\n  array_elements_insert($b;$i;1)\n  $b{$i}:=($i%2=0)\n  array_elements_insert($p;1)\n"
+		  "  $p{1}:=->pl\n  array_elements_insert(pl;array_size(pl)+1;$i%2)\n  array_elements_insert(<>it;2.5)\n  <>it{array_size(<>it)}:=value_to_text($i)\n"
+		  "End for\nFor ($i;1;2)\n  array_elements_delete($l;1)\n  array_elements_delete($r;array_size($r))\n  array_elements_delete($t;2;2)\n"
+		  "  array_elements_delete($d;array_size($d)-1;5)\n  array_elements_delete($b;1;0)\n  array_elements_delete($p;array_size($p);1.6)\n"
+		  "  array_elements_delete(pl;1.5;$i)\n  array_elements_delete(<>it;array_size(<>it)-1;1)\nEnd for\n$sizes:=\"\"\nFor ($i;1;3)\n"
+		  "  $sizes:=$sizes+value_to_text(array_size($l)+array_size($r)*10+array_size($t)*100+array_size($d)*1000)+\",\"+value_to_text(array_size($b)+array_size($p)*10+array_size(pl)*100+array_size(<>it)*1000)+\";\"\n"
+		  "End for\n$pp:=$p{1}->{1}\n$after:=1\n",
+			{ "$b=[False;True;False;True;False;True]", "$d=[0000-00-00;2024-01-07;0000-00-00;2024-01-06;0000-00-00;2024-01-05;0000-00-00;2024-01-04]", "$l=[4;3;2;1]",
+				"$r=[0.5;1;1.5;2]", "$sizes=8208000,10104000;8208000,10104000;8208000,10104000;", "$t=[t6;t1]", "<>it=[1;2;;6]", "pl=[0]", "$pp=0", "$after=1", "<>lines=" } },
+		{ "array_declare_long($a;3)\n$x:=5\n$s:=\"\"\nFor ($i;1;3)\n  array_elements_delete($a;5)\n  array_elements_delete($a;0)\n"
+		  "  array_elements_delete($a;-1;0)\n  array_elements_insert($a;-1)\n  array_elements_insert($a;1;-1)\n  array_elements_delete($a;1;-1)\n"
+		  "  array_elements_insert($a;\"2\")\n  array_elements_insert($a;1;\"x\")\n  array_elements_insert($x;1)\n  array_elements_delete($x;1)\n"
+		  "  $n:=array_size($x)\n  $n2:=array_size($missing)\n  array_elements_insert($a;1000)\n  array_elements_insert($a;1;0)\n"
+		  "  $s:=$s+value_to_text(array_size($a))+\",\"\nEnd for\n$after:=1\n",
+			{ "$a=[0;0;0;0;0]", "$s=4,5,5,", "$x=5", "$after=1",
+				"<>lines=7:53 8:53 10:59 11:59 12:59 13:59 14:59 15:54 16:54 17:52 18:52 7:53 8:53 10:59 11:59 12:59 13:59 14:59 15:54 16:54 17:52 18:52 8:53 10:59 11:59 "
+				"12:59 13:59 14:59 15:54 16:54 17:52 18:52 " } },
+		{ "array_declare_long($a;2)\n$s:=\"\"\nFor ($i;1;8)\n  array_elements_insert($a;1)\n  $s:=$s+value_to_text(array_size($a))+\",\"\n  If ($i=2)\n"
+		  "    array_declare_text($a;1)\n  End if\n  If ($i=4)\n    $a:=7\n  End if\n  If ($i=5)\n    array_declare_real($a;0)\n  End if\n  If ($i=6)\n"
+		  "    array_declare_long($a;3)\n  End if\n  array_elements_delete($a;array_size($a))\nEnd for\narray_declare_long($m;2;3)\nFor ($i;1;3)\n"
+		  "  array_elements_insert($m;1)\n  $m{1}{2}:=$i\n  array_elements_delete($m;array_size($m))\n"
+		  "  $s:=$s+value_to_text(array_size($m))+\":\"+value_to_text(array_size($m{1}))+\",\"\nEnd for\narray_elements_insert($m{1};1)\n"
+		  "$s:=$s+value_to_text(array_size($m{1}))\n$after:=1\n",
+			{ "$a=[0;0]", "$s=3,3,1,1,1,1,3,3,2:3,2:3,2:3,4", "$after=1", "<>lines=20:53 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-array-edits", cases);
+}
+
+// array_find and array_match_count on arrays of texts, longs, reals, dates, booleans (local,
+// process, interprocess), each search run many times: from every start (negative: nothing
+// searched; past the end), a wildcard, a probe held in a variable; then what the commands
+// refuse (a text start, a probe of another kind, no array).
+TEST(CommandLines, ArraySearchesFromEveryStart)
+{
+	std::string refused;
+	for (int i = 0; i < 3; ++i)
+		refused += "37:59 38:54 39:54 40:54 ";
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_text($t;0)\narray_declare_long($l;0)\narray_declare_real(pr;0)\narray_declare_date($d;0)\narray_declare_boolean($b;0)\n"
+		  "array_declare_text(<>it;0)\nFor ($i;1;12)\n  array_elements_insert($t;$i)\n  $t{$i}:=\"w\"+value_to_text($i%5)\n  array_elements_insert($l;$i)\n"
+		  "  $l{$i}:=$i%4\n  array_elements_insert(pr;$i)\n  pr{$i}:=$i/4\n  array_elements_insert($d;$i)\n  $d{$i}:=!2024-01-01!+($i%3)\n"
+		  "  array_elements_insert($b;$i)\n  $b{$i}:=($i%5=0)\n  array_elements_insert(<>it;$i)\n  <>it{$i}:=\"W\"+value_to_text($i%3)\nEnd for\n$s:=\"\"\n"
+		  "$n:=0\n$n2:=0\n$w:=\"w2\"\nFor ($i;-1;14)\n"
+		  "  $s:=$s+value_to_text(array_find($t;\"w3\";$i))+\",\"+value_to_text(array_find($l;2;$i))+\",\"+value_to_text(array_find(pr;1.5;$i))+\",\"\n"
+		  "  $s:=$s+value_to_text(array_find($d;!2024-01-03!;$i))+\",\"+value_to_text(array_find($b;boolean_true;$i))+\",\"+value_to_text(array_find(<>it;\"w1\";$i))+\",\"\n"
+		  "  $s:=$s+value_to_text(array_find($t;\"w@\";$i))+\",\"+value_to_text(array_find($t;$w;$i))+\";\"\n  $n:=$n+array_match_count($l;$i%4)\n"
+		  "  $n2:=$n2+(array_match_count($t;\"@1\")*100)+array_match_count($l;1;$i)\nEnd for\n$c:=\"\"\nFor ($i;1;3)\n"
+		  "  $c:=$c+value_to_text(array_find($t;\"x\"))+value_to_text(array_find($t;\"w1\";-3))+\";\"\n  $c:=$c+value_to_text(array_find($t;\"w1\";\"2\"))\n"
+		  "  $c:=$c+value_to_text(array_find($l;\"2\"))\n  $c:=$c+value_to_text(array_find($t;2))\n  $c:=$c+value_to_text(array_find($w;\"w2\"))\nEnd for\n"
+		  "$after:=1\n",
+			{ "$s=-1,-1,-1,-1,-1,-1,-1,-1;3,2,6,2,5,1,1,2;3,2,6,2,5,1,1,2;3,2,6,2,5,4,2,2;3,6,6,5,5,4,3,7;8,6,6,5,5,4,4,7;8,6,6,5,5,7,5,7;8,6,6,8,10,7,6,7;8,10,-1,8,10,7,7,7;8,10,-1,8,10,10,8,12;-1,10,-1,11,10,10,9,12;-1,10,-1,11,10,10,10,12;-1,-1,-1,11,-1,-1,11,12;-1,-1,-1,-1,-1,-1,12,12;-1,-1,-1,-1,-1,-1,-1,-1;-1,-1,-1,-1,-1,-1,-1,-1;", "$c=-1-1;-1-1;-1-1;", "$n=45", "$n2=4818", "$after=1", "<>lines=" + refused } },
+	};
+	ExpectWalkAndCompiledAgree("qz-array-searches", cases);
+}
+
 // text_find and text_replace with their optional items and the star, and the other text
 // commands that make a text, inside expressions: compiled and walked alike, with what the
 // bodies give (the collator's matches without the star, code units with it; errors where

@@ -174,6 +174,46 @@ TEST(MemHandles, HandleInARoomOfTheCallers)
 	EXPECT_EQ(MemHandleRoomSize(-1), 0);
 }
 
+// A large handle filled and emptied a little at a time (it keeps room ahead while it grows and
+// its allocation while it shrinks to a quarter of it): its size is always the one asked for,
+// its bytes survive every step, each growth still counts against the budget, and it shrinks
+// to a small size and grows again with its bytes.
+TEST(MemHandles, LargeHandleGrownAndShrunkStepByStep)
+{
+	BudgetGuard guard;
+	MemHandle h = NewMemHandle(0);
+	ASSERT_NE(h, nullptr);
+	constexpr int32_t kStep = 4096;
+	constexpr int32_t kLargest = 3 << 20;
+	for (int32_t size = kStep; size <= kLargest; size += kStep) {
+		ASSERT_EQ(SetMemHandleSize(h, size), 0) << size;
+		ASSERT_EQ(GetMemHandleSize(h), size);
+		std::memset(*h + size - kStep, char(size / kStep), kStep);
+	}
+	auto expectBytes = [&](int32_t inSize) {
+		for (int32_t at = 0; at < inSize; at += 509)
+			ASSERT_EQ((*h)[at], char(at / kStep + 1)) << at << " of " << inSize;
+	};
+	expectBytes(kLargest);
+	// Within the room it took ahead, a growth still asks the budget.
+	EmuSetAllocationBudget(0);
+	EXPECT_EQ(SetMemHandleSize(h, kLargest + 4), memFullErr);
+	EXPECT_EQ(GetMemHandleSize(h), kLargest);
+	EmuSetAllocationBudget(-1);
+	for (int32_t size = kLargest - 4; size >= kLargest / 8; size -= 4 * 1021) {
+		ASSERT_EQ(SetMemHandleSize(h, size), 0) << size;
+		ASSERT_EQ(GetMemHandleSize(h), size);
+	}
+	expectBytes(kLargest / 8);
+	ASSERT_EQ(SetMemHandleSize(h, 100), 0);
+	ASSERT_EQ(SetMemHandleSizeFilled(h, 2 * kStep, 0x7F), 0);
+	EXPECT_EQ(GetMemHandleSize(h), 2 * kStep);
+	expectBytes(100);
+	for (int32_t at = 100; at < 2 * kStep; ++at)
+		ASSERT_EQ((*h)[at], 0x7F) << at;
+	DisposeMemHandle(h);
+}
+
 TEST(MemHandles, FailedResizeKeepsTheBlock)
 {
 	BudgetGuard guard;

@@ -1473,6 +1473,10 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
 	EnsureBound();
+	if (!inReals && MayBeArrayStep(inCall.fCommand) && RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, fCallResults[inCall.fOrdinal])) {
+		fMadeCalls = inCall.fOrdinal + 1;
+		return true;
+	}
 	Materialize();
 	fRegistersUsed = true;
 	const size_t count = inCall.fPlan.size();
@@ -1597,6 +1601,15 @@ bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOpera
 void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 {
 	const CompiledCommandLine& command = *inLine.fCommand;
+	const size_t count = command.fArguments.size();
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	// Lone variables and constants only: an array step reads no tokens, the line is bound for
+	// the command's call alone.
+	const bool arrayStep = MayBeArrayStep(command.fCommand);
+	if (arrayStep && inLine.fValue.IsEmpty() && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, result))
+		return;
 	BindLine();
 	if (!inLine.fValue.IsEmpty() && !Evaluate(inLine.fValue)) {
 		const bool failed = fCallFailed;
@@ -1606,14 +1619,14 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 			WalkLine();
 		return;
 	}
-	const size_t count = command.fArguments.size();
+	if (arrayStep && !inLine.fValue.IsEmpty() && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, result)) {
+		EndCalls();
+		return;
+	}
 	CommandArgument arguments[kMaxCallArguments];
 	for (size_t i = 0; i < count; ++i)
 		PrepareArgument(command.fArguments[i], arguments[i]);
 	fPrecisionKnown = false; // the command may set it
-	LanguageValue result;
-	result.fKind = lkUndefined;
-	result.fMode = 0;
 	int16_t code = 0;
 	const bool called = CallCommandWithArguments(command.fCommand, arguments, int32_t(count), result, fRun, code, &command.fMatch, TaskErrors());
 	if (!IsPlainKind(result.fKind))
