@@ -481,11 +481,20 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethod(calcblock& ioFrame, VCodeD
 {
 	VQzDatabase* database = inDescriptor ? inDescriptor->GetDatabase() : nullptr;
 	int32_t methodRef = inDescriptor ? inDescriptor->GetCodeResourceID() : 0;
-	sWORD error = kErrorNoMethod;
-	VRefPtr<VQzTokens> code(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
-	if (!code) {
-		SetLanguageErrorCode(this, 0);
-		return error;
+	// The code the descriptor's last run ran while the database still answers it (then holding
+	// it), else read: an edit between runs runs on the next.
+	VRefPtr<VQzTokens> code;
+	const VQzTokens* last = inDescriptor ? inDescriptor->PeekLastCode() : nullptr;
+	if (last && database && database->IsMethodCodeCurrent(methodRef, last)) {
+		code = VRefPtr<VQzTokens>(const_cast<VQzTokens*>(last));
+	} else {
+		sWORD error = kErrorNoMethod;
+		code = VRefPtr<VQzTokens>(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
+		if (!code) {
+			SetLanguageErrorCode(this, 0);
+			return error;
+		}
+		inDescriptor->NoteLastCode(code.Get());
 	}
 	return ExecuteMethodTokens(ioFrame, code.Get(), inDescriptor, methodRef);
 }
