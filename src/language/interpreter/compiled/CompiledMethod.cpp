@@ -160,8 +160,10 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 			scratch->fLineTableSize = 0;
 			scratch->fLineTable = NewMemHandle(tableSize);
 			if (!scratch->fLineTable) {
+				// The run ends as the walk's would without its table: nothing run.
 				method->GiveBackScratch(std::move(scratch));
-				return false;
+				SetLanguageErrorCode(ioRun.fContext, kErrorMemoryFull);
+				return true;
 			}
 			scratch->fLineTableSize = tableSize;
 			std::memcpy(*scratch->fLineTable, ioRun.fCode->GetBuffers(), size_t(tableSize));
