@@ -9,6 +9,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace ulmo {
@@ -17,6 +18,7 @@ class VStream;
 class VDBQzTableProxy;
 class VMethodInfo_resource;
 class VQzDatabase;
+class VQzTokens;
 
 class VCodeDescriptor : public ulmo::IRefCountable {
 public:
@@ -75,6 +77,12 @@ public:
 	// Same kind code and database, then IsSameAs.
 	bool IsSameCode(VCodeDescriptor* inOther);
 
+	// The code the descriptor's last run ran, not held (a reference would close a cycle: a
+	// method's compiled form holds the descriptors of the methods it calls, itself included).
+	// A run trusts it only while its database tells that it is still current, which holds it.
+	const VQzTokens* PeekLastCode() const { return fLastCode.load(std::memory_order_relaxed); }
+	void NoteLastCode(const VQzTokens* inCode) { fLastCode.store(inCode, std::memory_order_relaxed); }
+
 protected:
 	// Code of the descriptor's database only: a stream naming another one leaves it without.
 	ulmo::VError ReadBase(ulmo::VStream& ioStream, VQzDatabase* inDatabase);
@@ -84,6 +92,7 @@ protected:
 	int32_t fCodeResourceID;
 	int32_t fCodeStamp = 0;
 	VQzDatabase* fDatabase;
+	std::atomic<const VQzTokens*> fLastCode{ nullptr }; // runs of several threads share descriptors
 };
 
 class VProjectMethodDesc : public VCodeDescriptor {

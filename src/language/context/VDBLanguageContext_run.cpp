@@ -244,10 +244,13 @@ calcblock* VDBLanguageContext::SwapCurrentFrame(calcblock* inFrame)
 	VDBLanguageContext* effective = Effective();
 	calcblock* previous = effective->fCurrentFrame;
 	effective->fCurrentFrame = inFrame;
+	// The task and the key read once: a run swaps its frame in and out on every method call.
+	VTask* const task = VTask::GetCurrent();
+	const VTaskDataKey key = TaskContextKey();
 	if (inFrame)
-		VTask::SetCurrentData(TaskContextKey(), effective);
-	else if (VTask::GetCurrentData(TaskContextKey()) == effective)
-		VTask::SetCurrentData(TaskContextKey(), nullptr);
+		task->SetData(key, effective);
+	else if (task->GetData(key) == effective)
+		task->SetData(key, nullptr);
 	return previous;
 }
 

@@ -1481,7 +1481,13 @@ bool ReadLoneValue(CommandArgument& ioArgument)
 {
 	if (ioArgument.fValue.fKind != lkUndefined)
 		return true;
-	if (!IsLoneValueKind(ioArgument.fCell->fKind) || !AssignLanguageValue(*ioArgument.fCell, ioArgument.fValue))
+	const uBYTE kind = ioArgument.fCell->fKind;
+	if (!IsLoneValueKind(kind))
+		return false;
+	// A number or a boolean is its first bytes: copying them is the whole copy.
+	if (kind != lkUnicodeText)
+		std::memcpy(&ioArgument.fValue, ioArgument.fCell, kValueOffset + sizeof(double));
+	else if (!AssignLanguageValue(*ioArgument.fCell, ioArgument.fValue))
 		return false;
 	ioArgument.fValue.fMode = 0;
 	return true;

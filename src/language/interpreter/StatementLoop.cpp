@@ -960,6 +960,12 @@ int16_t ExecuteMethodLines(MethodExecState& ioRun)
 	// the token walk below.
 	if (RunCompiledMethod(ioRun))
 		return context->PeekLanguageErrorCode();
+	return WalkMethodLines(ioRun);
+}
+
+int16_t WalkMethodLines(MethodExecState& ioRun)
+{
+	VDBLanguageContext* context = ioRun.fContext;
 	if (ioRun.fLineCount >= 1) {
 		// On the heap: a method that calls another keeps its loop's state during the call.
 		auto loop = std::make_unique<StatementLoop>(ioRun);

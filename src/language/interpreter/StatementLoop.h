@@ -27,6 +27,9 @@ class VJSONValue;
 
 // Runs the lines of the run from line 1; the effective context's error code at the end.
 [[nodiscard]] int16_t ExecuteMethodLines(MethodExecState& ioRun);
+// The token walk of ExecuteMethodLines alone, for a run whose compiled form was tried (its
+// error code already cleared).
+[[nodiscard]] int16_t WalkMethodLines(MethodExecState& ioRun);
 
 // A For header's variable (its Pascal name and scope: 0 local, 1 process, 2 interprocess)
 // and bounds, as the walk and compiled runs read it.

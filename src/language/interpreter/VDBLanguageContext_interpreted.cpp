@@ -15,6 +15,7 @@
 #include "language/interpreter/StatementLoop.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
+#include "language/interpreter/compiled/CompiledMethod.h"
 #include "language/parser/CTokens2Text.h"
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageValue.h"
@@ -366,29 +367,22 @@ int32_t GetFormulaNestingLevel()
 int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals)
 {
 	int32_t count = inCode ? inCode->GetCount() : 0;
-	MemHandle lines = count > 0 ? TakeLineTable(count) : nullptr;
 	// The caller's locals stay the caller's; the run's own go back to the pool after it.
 	VRefPtr<VQzVariables> locals(inLocals);
 	VQzVariables* ownLocals = inLocals ? nullptr : TakeLocals();
 	if (ownLocals)
 		locals = VRefPtr<VQzVariables>(ownLocals);
-	if ((count > 0 && !lines) || !locals) {
-		GiveBackLineTable(lines);
-		if (ownLocals) {
-			locals = nullptr;
-			GiveBackLocals(ownLocals);
-		}
+	if (!locals) {
 		SetLanguageErrorCode(this, kErrorMemoryFull);
 		return kErrorMemoryFull;
 	}
-	if (count > 0)
-		std::memcpy(*lines, inCode->GetBuffers(), size_t(count) * sizeof(MemHandle));
 
+	// No line table yet: a compiled run has its own, the walk takes one below.
 	MethodExecState state;
 	state.InitFromFrame(ioFrame);
 	state.fContext = this;
 	state.fLine = 0;
-	state.fLines = lines;
+	state.fLines = nullptr;
 	state.fLineCount = count;
 	state.fMethodReference = inMethodRef;
 	state.fLocals = locals.Get();
@@ -405,10 +399,25 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 	VRefPtr<AStack> stack = fStack;
 	stack->Push(entry);
 	calcblock* previous = SwapCurrentFrame(&ioFrame);
-	int16_t code = ExecuteMethodLines(state);
+	SetLanguageErrorCode(this, 0);
+	int16_t code;
+	if (RunCompiledMethod(state)) {
+		code = PeekLanguageErrorCode();
+	} else {
+		MemHandle lines = count > 0 ? TakeLineTable(count) : nullptr;
+		if (count > 0 && !lines) {
+			SetLanguageErrorCode(this, kErrorMemoryFull);
+			code = kErrorMemoryFull;
+		} else {
+			if (count > 0)
+				std::memcpy(*lines, inCode->GetBuffers(), size_t(count) * sizeof(MemHandle));
+			state.fLines = lines;
+			code = WalkMethodLines(state);
+		}
+		GiveBackLineTable(lines);
+	}
 	SwapCurrentFrame(previous);
 	stack->Pop();
-	GiveBackLineTable(lines);
 	if (ownLocals) {
 		locals = nullptr;
 		GiveBackLocals(ownLocals);
@@ -472,11 +481,20 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethod(calcblock& ioFrame, VCodeD
 {
 	VQzDatabase* database = inDescriptor ? inDescriptor->GetDatabase() : nullptr;
 	int32_t methodRef = inDescriptor ? inDescriptor->GetCodeResourceID() : 0;
-	sWORD error = kErrorNoMethod;
-	VRefPtr<VQzTokens> code(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
-	if (!code) {
-		SetLanguageErrorCode(this, 0);
-		return error;
+	// The code the descriptor's last run ran while the database still answers it (then holding
+	// it), else read: an edit between runs runs on the next.
+	VRefPtr<VQzTokens> code;
+	const VQzTokens* last = inDescriptor ? inDescriptor->PeekLastCode() : nullptr;
+	if (last && database && database->IsMethodCodeCurrent(methodRef, last)) {
+		code = VRefPtr<VQzTokens>(const_cast<VQzTokens*>(last));
+	} else {
+		sWORD error = kErrorNoMethod;
+		code = VRefPtr<VQzTokens>(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
+		if (!code) {
+			SetLanguageErrorCode(this, 0);
+			return error;
+		}
+		inDescriptor->NoteLastCode(code.Get());
 	}
 	return ExecuteMethodTokens(ioFrame, code.Get(), inDescriptor, methodRef);
 }

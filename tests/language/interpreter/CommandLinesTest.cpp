@@ -530,3 +530,28 @@ TEST(CommandLines, OutVariablesTakeOrConvertOrRefuseTheWrittenNumber)
 	};
 	ExpectWalkAndCompiledAgree("qz-command-out", cases);
 }
+
+// Runs through the general chain (method_execute: a frame, a stack entry and a run of their own
+// each) of one method nested in itself, each level on its own lines: the results, and what an
+// error raised deep down stops, are the walk's.
+TEST(CommandLines, NestedRunsThroughTheGeneralChainLeaveWhatTheWalkLeaves)
+{
+	qztest::TempFolder folder("qz-nested-runs");
+	qztest::WriteFile(folder.Path("nest.qz"),
+		"$s:=\"\"\nIf ($1>0)\nmethod_execute(\"nest\";$r;$1-1;$2)\n$0:=$r+1\n<>trail:=<>trail+value_to_text($1)\nElse\n$0:=100\nIf ($2=1)\n$0:=$undefined+1\nEnd if\n<>trail:=<>trail+\"z\"\nEnd if\n");
+	qztest::WriteFile(folder.Path("main.qz"),
+		"<>trail:=\"\"\n$a:=nest(0;0)\n$b:=nest(4;0)\nmethod_execute(\"nest\";$c;3;0)\n$e:=nest(2;0)+nest(1;0)\n$d:=nest(3;1)\n$f:=1\n");
+	auto run = [&](bool inWalk) {
+		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") +
+			" --method nest=nest.qz main.qz 2>&1");
+	};
+	const qztest::CommandResult walked = run(true);
+	const qztest::CommandResult compiled = run(false);
+	EXPECT_EQ(compiled.fOutput, walked.fOutput);
+	EXPECT_EQ(compiled.fStatus, walked.fStatus);
+	// The error stops every level below the first and the method: $d and $f stay unset.
+	for (const char* expected : { "$a=100\n$b=104\n$c=103\n$e=203\n<>trail=zz1234z123z12z1\n", "error 15" })
+		EXPECT_NE(walked.fOutput.find(expected), std::string::npos) << expected << "\n" << walked.fOutput;
+	EXPECT_EQ(walked.fOutput.find("$d="), std::string::npos) << walked.fOutput;
+	EXPECT_EQ(walked.fOutput.find("$f="), std::string::npos) << walked.fOutput;
+}

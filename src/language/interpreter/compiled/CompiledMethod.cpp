@@ -150,7 +150,32 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 		method->GiveBackScratch(std::move(scratch));
 		return false;
 	}
-	compiled::CompiledRun run(ioRun, *method, *interpreted, std::move(scratch));
-	run.Run();
+	// A run set up without a line table (ExecuteMethodTokens) runs on its working state's,
+	// filled once: the working state is its method's, whose lines are those of this code.
+	const bool ownTable = !ioRun.fLines;
+	if (ownTable) {
+		const int32_t tableSize = ioRun.fLineCount * int32_t(sizeof(MemHandle));
+		if (scratch->fLineTableSize < tableSize) {
+			DisposeMemHandle(scratch->fLineTable);
+			scratch->fLineTableSize = 0;
+			scratch->fLineTable = NewMemHandle(tableSize);
+			if (!scratch->fLineTable) {
+				// The run ends as the walk's would without its table: nothing run.
+				method->GiveBackScratch(std::move(scratch));
+				SetLanguageErrorCode(ioRun.fContext, kErrorMemoryFull);
+				return true;
+			}
+			scratch->fLineTableSize = tableSize;
+			std::memcpy(*scratch->fLineTable, ioRun.fCode->GetBuffers(), size_t(tableSize));
+		}
+		ioRun.fLines = scratch->fLineTable;
+	}
+	{
+		compiled::CompiledRun run(ioRun, *method, *interpreted, std::move(scratch));
+		run.Run();
+	}
+	// The working state went back to its method: another run may take its table.
+	if (ownTable)
+		ioRun.fLines = nullptr;
 	return true;
 }

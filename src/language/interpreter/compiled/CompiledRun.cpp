@@ -1465,7 +1465,7 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 		return;
 	}
 	LanguageValue& value = fRegisters[inPlanned.fRegister];
-	std::memcpy(&outArgument.fValue, &value, sizeof(LanguageValue));
+	CopyCellBytes(outArgument.fValue, value);
 	value.fKind = lkUndefined;
 	value.fMode = 0;
 }
