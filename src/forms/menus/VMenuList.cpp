@@ -44,9 +44,7 @@ bool ReadResourceBytes(CPseudoResContainer* inContainer, OsType inType, sLONG in
 // The bag's stream form; false when it cannot be written.
 bool WriteMenuBytes(const VTreeMenu& inMenu, VPtrStream& outStream)
 {
-	VRefPtr<VValueBag> bag(new VValueBag, false);
-	inMenu.SaveToBag(*bag);
-	return outStream.OpenWriting() == VE_OK && bag->WriteToStream(&outStream) == VE_OK && outStream.CloseWriting() == VE_OK;
+	return outStream.OpenWriting() == VE_OK && inMenu.WriteBagToStream(&outStream) == VE_OK && outStream.CloseWriting() == VE_OK;
 }
 
 bool AddOrReplaceResource(CPseudoResContainer* inContainer, OsType inType, sLONG inID, const VPtrStream& inBytes, const VString& inName)

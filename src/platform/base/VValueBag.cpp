@@ -29,6 +29,21 @@ VError PutName(VStream* ioStream, std::string_view inName)
 	return ioStream->PutData(inName.data(), inName.size());
 }
 
+// The name, the kind and the value.
+VError PutAttribute(VStream* ioStream, std::string_view inName, const VValueSingle& inValue)
+{
+	ValueKind kind = inValue.GetValueKind();
+	// A kind that cannot be made again could not be read back.
+	if (kind >= VK_IMAGE && kind != VK_UUID) {
+		std::unique_ptr<VValueSingle> probe(CreateValueOfKind(kind));
+		if (!probe)
+			return ioStream->SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
+	}
+	PutName(ioStream, inName);
+	ioStream->PutWord(sWORD(kind));
+	return inValue.WriteToStream(ioStream);
+}
+
 // The name is a view: of the stream's own bytes when it reads from memory, else of ioBuffer.
 VError GetName(VStream* ioStream, std::string& ioBuffer, std::string_view& outName)
 {
@@ -1266,19 +1281,9 @@ VError VValueBag::WriteContent(VStream* ioStream, sLONG inDepth) const
 	if (inDepth > kMaxDepth || !HasStackForRecursion())
 		return ioStream->SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
 	ioStream->PutLong(sLONG(fAttributes.size()));
-	for (const Attribute& a : fAttributes) {
-		ValueKind kind = a.value->GetValueKind();
-		// A kind that cannot be made again could not be read back.
-		if (kind >= VK_IMAGE && kind != VK_UUID) {
-			std::unique_ptr<VValueSingle> probe(CreateValueOfKind(kind));
-			if (!probe)
-				return ioStream->SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
-		}
-		PutName(ioStream, a.name);
-		ioStream->PutWord(sWORD(kind));
-		if (VError err = a.value->WriteToStream(ioStream); err != VE_OK)
+	for (const Attribute& a : fAttributes)
+		if (VError err = PutAttribute(ioStream, a.name, *a.value); err != VE_OK)
 			return err;
-	}
 	ioStream->PutLong(sLONG(fElements.size()));
 	for (const ElementList& e : fElements) {
 		PutName(ioStream, e.name);
@@ -1289,6 +1294,46 @@ VError VValueBag::WriteContent(VStream* ioStream, sLONG inDepth) const
 				return err;
 	}
 	return ioStream->GetLastError();
+}
+
+// --- The stream form written piece by piece
+
+void VValueBag::StreamWriter::PutSignature()
+{
+	fStream->PutLong(sLONG(kBagSignature));
+}
+
+VError VValueBag::StreamWriter::BeginLevel(sLONG inDepth, sLONG inAttributeCount)
+{
+	if (inDepth > kMaxDepth || !HasStackForRecursion())
+		return fStream->SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
+	return fStream->PutLong(inAttributeCount);
+}
+
+VError VValueBag::StreamWriter::PutAttribute(const StKey& inName, const VValueSingle& inValue)
+{
+	return ulmo::PutAttribute(fStream, inName.GetKey(), inValue);
+}
+
+VError VValueBag::StreamWriter::PutElementListCount(sLONG inCount)
+{
+	return fStream->PutLong(inCount);
+}
+
+VError VValueBag::StreamWriter::PutElementList(const StKey& inName, sLONG inBagCount)
+{
+	PutName(fStream, inName.GetKey());
+	return fStream->PutLong(inBagCount);
+}
+
+VError VValueBag::StreamWriter::PutBag(const VValueBag& inBag, sLONG inDepth)
+{
+	return inBag.WriteContent(fStream, inDepth);
+}
+
+VError VValueBag::StreamWriter::GetError() const
+{
+	return fStream->GetLastError();
 }
 
 VError VValueBag::ReadFromStream(VStream* ioStream, sLONG inParam)

@@ -232,6 +232,30 @@ public:
 	[[nodiscard]] VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const;
 	[[nodiscard]] VError ReadFromStream(VStream* ioStream, sLONG inParam = 0);
 
+	// The stream form written piece by piece, for content kept in another shape: the bytes
+	// WriteToStream gives for the bag the same pieces would make. Each level is its attribute
+	// count and attributes, then its element list count and each list's name and bag count,
+	// each bag following as a level one deeper (or a bag's whole content, PutBag).
+	class StreamWriter {
+	public:
+		explicit StreamWriter(VStream* ioStream)
+			: fStream(ioStream)
+		{}
+		// Once, before the root level.
+		void PutSignature();
+		// Refused past the nesting a reader accepts (the root is depth 0).
+		[[nodiscard]] VError BeginLevel(sLONG inDepth, sLONG inAttributeCount);
+		[[nodiscard]] VError PutAttribute(const StKey& inName, const VValueSingle& inValue);
+		[[nodiscard]] VError PutElementListCount(sLONG inCount);
+		[[nodiscard]] VError PutElementList(const StKey& inName, sLONG inBagCount);
+		[[nodiscard]] VError PutBag(const VValueBag& inBag, sLONG inDepth);
+		// The stream's error: the first that any piece met.
+		[[nodiscard]] VError GetError() const;
+
+	private:
+		VStream* fStream;
+	};
+
 	// --- XML
 	// Appends the bag as an element named inRootName: attributes as XML attributes (as text),
 	// element lists as child elements, the character data as the element's text.
