@@ -29,7 +29,9 @@ VError PutName(VStream* ioStream, std::string_view inName)
 	return ioStream->PutData(inName.data(), inName.size());
 }
 
-// The name, the kind and the value.
+// The name, the kind and the value. Most attributes are short: their bytes are put together
+// and written at once (the same bytes as the pieces written one by one), a long's or a short
+// string's value with them.
 VError PutAttribute(VStream* ioStream, std::string_view inName, const VValueSingle& inValue)
 {
 	ValueKind kind = inValue.GetValueKind();
@@ -39,8 +41,47 @@ VError PutAttribute(VStream* ioStream, std::string_view inName, const VValueSing
 		if (!probe)
 			return ioStream->SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
 	}
-	PutName(ioStream, inName);
-	ioStream->PutWord(sWORD(kind));
+	uBYTE buffer[256];
+	size_t used = 0;
+	const bool swap = ioStream->NeedSwap();
+	auto put32 = [&](uLONG inValue32) {
+		if (swap)
+			inValue32 = SwapLong(inValue32);
+		std::memcpy(buffer + used, &inValue32, sizeof(inValue32));
+		used += sizeof(inValue32);
+	};
+	auto put16 = [&](uWORD inValue16) {
+		if (swap)
+			inValue16 = SwapWord(inValue16);
+		std::memcpy(buffer + used, &inValue16, sizeof(inValue16));
+		used += sizeof(inValue16);
+	};
+	if (inName.size() > sizeof(buffer) - 6) {
+		PutName(ioStream, inName);
+		ioStream->PutWord(sWORD(kind));
+		return inValue.WriteToStream(ioStream);
+	}
+	put32(uLONG(inName.size()));
+	std::memcpy(buffer + used, inName.data(), inName.size());
+	used += inName.size();
+	put16(uWORD(sWORD(kind)));
+	const std::type_info& type = typeid(inValue);
+	if (type == typeid(VLong) && used + 4 <= sizeof(buffer)) {
+		put32(uLONG(static_cast<const VLong&>(inValue).GetLong()));
+		return ioStream->PutData(buffer, used);
+	}
+	if (type == typeid(VString)) {
+		const VString& text = static_cast<const VString&>(inValue);
+		const size_t length = size_t(text.GetLength());
+		if (used + 4 + 2 * length <= sizeof(buffer)) {
+			put32(uLONG(length));
+			const UniChar* chars = text.GetCPointer();
+			for (size_t i = 0; i < length; ++i)
+				put16(uWORD(chars[i]));
+			return ioStream->PutData(buffer, used);
+		}
+	}
+	ioStream->PutData(buffer, used);
 	return inValue.WriteToStream(ioStream);
 }
 

@@ -683,6 +683,52 @@ public:
 // Values read from a stream or copied from another bag share one block per bag: they must
 // stay where they are while the bag changes, be replaceable by values of any kind, and
 // outlive neither their bag nor outlast the bag that takes them over.
+
+// An attribute's name, kind and value are written at once when they are short: the bytes
+// must be those of the pieces written one by one, in either byte order, at every length
+// around the limits (names to 250 bytes, the value after them) and for values of any kind.
+TEST(VValueBag, AttributesWrittenAtOnceGiveThePiecesBytes)
+{
+	std::vector<std::unique_ptr<VValueSingle>> values;
+	values.push_back(std::make_unique<VLong>(-123456));
+	values.push_back(std::make_unique<VReal>(0.125));
+	values.push_back(std::make_unique<VBoolean>(true));
+	values.push_back(std::make_unique<TaggedString>("tagged"));
+	for (const size_t length : { 0, 1, 60, 61, 62, 125, 126, 400 })
+		values.push_back(std::make_unique<VString>(std::u16string(length, u'\u00e9')));
+	for (const bool swapped : { false, true }) {
+		for (const size_t nameLength : { 0, 1, 24, 200, 246, 247, 250, 251, 300 }) {
+			const std::string name(nameLength, 'n');
+			for (const auto& value : values) {
+				SCOPED_TRACE(std::string(swapped ? "swapped" : "native") + ", name of " + std::to_string(nameLength) + ", kind " + std::to_string(int(value->GetValueKind())));
+				auto bag = NewBag();
+				bag->SetAttribute(VValueBag::StKey(std::string_view(name)), *value);
+				VectorStream written;
+				written.SetNeedSwap(swapped);
+				ASSERT_EQ(written.OpenWriting(), VE_OK);
+				ASSERT_EQ(bag->WriteToStream(&written), VE_OK);
+				VectorStream pieces;
+				pieces.SetNeedSwap(swapped);
+				ASSERT_EQ(pieces.OpenWriting(), VE_OK);
+				pieces.PutLong(sLONG(MakeOsType("VBAG")));
+				pieces.PutLong(1);
+				pieces.PutLong(sLONG(name.size()));
+				pieces.PutData(name.data(), name.size());
+				pieces.PutWord(sWORD(value->GetValueKind()));
+				ASSERT_EQ(value->WriteToStream(&pieces), VE_OK);
+				pieces.PutLong(0);
+				EXPECT_EQ(written.Bytes(), pieces.Bytes());
+				VectorStream in(written.Bytes());
+				in.SetNeedSwap(swapped);
+				ASSERT_EQ(in.OpenReading(), VE_OK);
+				VValueBag back;
+				ASSERT_EQ(back.ReadFromStream(&in), VE_OK);
+				EXPECT_TRUE(SameBag(*bag, back, true));
+			}
+		}
+	}
+}
+
 TEST(VValueBag, ReadAndCopiedValuesSurviveEdits)
 {
 	auto source = NewBag();
