@@ -446,11 +446,12 @@ public:
 			Open& parent = fOpen.back();
 			CloseSegment(parent, true);
 			parent.hasChildren = true;
-			bag = parent.bag->AddNewElement(Key(inName));
+			// Room for the attributes: the bag, its attributes and their strings in one block.
+			bag = parent.bag->AddNewElement(Key(inName), inAttributes.size());
 		}
 		// The value's text goes into the bag as it was read: one string made, not copied.
 		for (const VPlainXMLAttribute& attribute : inAttributes)
-			bag->SetAndAdoptAttribute(Key(attribute.fName), new VString(std::u16string_view(attribute.fValue)));
+			bag->SetString(Key(attribute.fName), VString(std::u16string_view(attribute.fValue)));
 		fOpen.push_back({ bag });
 		return true;
 	}

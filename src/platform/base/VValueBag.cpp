@@ -1035,6 +1035,19 @@ void VValueBag::SetLong(const StKey& inName, sLONG inValue) { SetAndAdoptAttribu
 void VValueBag::SetLong8(const StKey& inName, sLONG8 inValue) { SetAndAdoptAttribute(inName, new VLong8(inValue)); }
 void VValueBag::SetReal(const StKey& inName, Real inValue) { SetAndAdoptAttribute(inName, new VReal(inValue)); }
 void VValueBag::SetString(const StKey& inName, const VString& inValue) { SetAttribute(inName, inValue); }
+
+void VValueBag::SetString(const StKey& inName, VString&& ioValue)
+{
+	if (typeid(ioValue) != typeid(VString)) {
+		SetAttribute(inName, ioValue);
+		return;
+	}
+	ValuePtr value = NewValueOfKind(VK_STRING);
+	if (!value)
+		return;
+	static_cast<VString&>(*value) = std::move(ioValue);
+	AdoptAttributeNamed(inName.GetKey(), inName.GetHashCode(), std::move(value));
+}
 void VValueBag::SetTime(const StKey& inName, const VTime& inValue) { SetAttribute(inName, inValue); }
 void VValueBag::SetDuration(const StKey& inName, const VDuration& inValue) { SetAttribute(inName, inValue); }
 void VValueBag::SetVUUID(const StKey& inName, const VUUID& inValue) { SetAttribute(inName, inValue); }
@@ -1132,6 +1145,14 @@ void VValueBag::AddElement(const StKey& inName, VValueBag* inBag)
 VValueBag* VValueBag::AddNewElement(const StKey& inName)
 {
 	VRefPtr<VValueBag> bag(new VValueBag, false);
+	GetOrMakeElementList(inName).Add(bag.Get());
+	return bag.Get();
+}
+
+VValueBag* VValueBag::AddNewElement(const StKey& inName, size_t inAttributeCount)
+{
+	VRefPtr<VValueBag> bag(NewWithRoom(inAttributeCount), false);
+	bag->MakeValueBlock(inAttributeCount);
 	GetOrMakeElementList(inName).Add(bag.Get());
 	return bag.Get();
 }

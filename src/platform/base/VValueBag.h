@@ -174,6 +174,9 @@ public:
 	void SetLong8(const StKey& inName, sLONG8 inValue);
 	void SetReal(const StKey& inName, Real inValue);
 	void SetString(const StKey& inName, const VString& inValue);
+	// Takes the text: a string made in the bag's value block while room is left (a string of
+	// another class is copied, keeping its class).
+	void SetString(const StKey& inName, VString&& ioValue);
 	void SetTime(const StKey& inName, const VTime& inValue);
 	void SetDuration(const StKey& inName, const VDuration& inValue);
 	void SetVUUID(const StKey& inName, const VUUID& inValue);
@@ -194,6 +197,9 @@ public:
 	void AddElement(const StKey& inName, VValueBag* inBag);
 	// Appends a new empty bag and answers it (owned by this bag).
 	VValueBag* AddNewElement(const StKey& inName);
+	// The same with room for that many attributes: the bag, its attributes and their plain
+	// values take one allocation (more attributes go to storage of their own).
+	VValueBag* AddNewElement(const StKey& inName, size_t inAttributeCount);
 	// Null when there is none or more than one.
 	VValueBag* GetUniqueElement(const StKey& inName) const;
 	VValueBag* RetainUniqueElement(const StKey& inName) const;

@@ -684,6 +684,60 @@ public:
 // stay where they are while the bag changes, be replaceable by values of any kind, and
 // outlive neither their bag nor outlast the bag that takes them over.
 
+// Elements made with room for their attributes, and strings given up to a bag, hold what
+// the ordinary roads give: the same values, kinds, order and stream form, a string of its
+// own class copied with its class, more attributes than the room and replaced ones alike.
+TEST(VValueBag, RoomyElementsAndTakenStringsHoldWhatTheOrdinaryRoadsGive)
+{
+	for (const size_t room : { 0, 1, 2, 3, 8 }) {
+		SCOPED_TRACE("room " + std::to_string(room));
+		auto ordinary = NewBag();
+		auto roomy = NewBag();
+		VValueBag* plain = ordinary->AddNewElement("item");
+		VValueBag* made = roomy->AddNewElement("item", room);
+		for (VValueBag* bag : { plain, made }) {
+			const bool taking = bag == made;
+			auto setString = [&](const char* inName, const char* inText) {
+				if (taking)
+					bag->SetString(inName, VString(inText));
+				else {
+					const VString text(inText);
+					bag->SetString(inName, text);
+				}
+			};
+			setString("a", "first");
+			bag->SetLong("b", 7);
+			setString("c", "third");
+			setString("a", "replaced");
+			setString("d", "");
+			if (taking)
+				bag->SetString("tagged", TaggedString("kept"));
+			else
+				bag->SetString("tagged", static_cast<const VString&>(TaggedString("kept")));
+		}
+		EXPECT_TRUE(SameBag(*ordinary, *roomy, true));
+		ASSERT_NE(made->GetAttribute("tagged"), nullptr);
+		EXPECT_NE(dynamic_cast<const TaggedString*>(made->GetAttribute("tagged")), nullptr) << "a string of its own class keeps it";
+		VString text;
+		ASSERT_TRUE(made->GetString("a", text));
+		EXPECT_EQ(text, "replaced");
+		VectorStream a, b;
+		ASSERT_EQ(a.OpenWriting(), VE_OK);
+		ASSERT_EQ(b.OpenWriting(), VE_OK);
+		ASSERT_EQ(ordinary->WriteToStream(&a), VE_OK);
+		ASSERT_EQ(roomy->WriteToStream(&b), VE_OK);
+		EXPECT_EQ(a.Bytes(), b.Bytes());
+		// The element outlives the bag that made it, and its copies and takers hold its values.
+		VRefPtr<VValueBag> kept(made);
+		roomy = nullptr;
+		auto copy = VRefPtr<VValueBag>(kept->Clone(), false);
+		VValueBag taker;
+		taker.TakeContent(*kept);
+		EXPECT_TRUE(SameBag(*copy, taker, true));
+		EXPECT_TRUE(SameBag(*plain, taker, true));
+	}
+}
+
 // An attribute's name, kind and value are written at once when they are short: the bytes
 // must be those of the pieces written one by one, in either byte order, at every length
 // around the limits (names to 250 bytes, the value after them) and for values of any kind.
