@@ -65,12 +65,12 @@ VError PutAttribute(VStream* ioStream, std::string_view inName, const VValueSing
 	std::memcpy(buffer + used, inName.data(), inName.size());
 	used += inName.size();
 	put16(uWORD(sWORD(kind)));
-	const std::type_info& type = typeid(inValue);
-	if (type == typeid(VLong) && used + 4 <= sizeof(buffer)) {
+	// By kind first: a type compared with one it is not costs a comparison of names.
+	if (kind == VK_LONG && used + 4 <= sizeof(buffer) && typeid(inValue) == typeid(VLong)) {
 		put32(uLONG(static_cast<const VLong&>(inValue).GetLong()));
 		return ioStream->PutData(buffer, used);
 	}
-	if (type == typeid(VString)) {
+	if (kind == VK_STRING && typeid(inValue) == typeid(VString)) {
 		const VString& text = static_cast<const VString&>(inValue);
 		const size_t length = size_t(text.GetLength());
 		if (used + 4 + 2 * length <= sizeof(buffer)) {
