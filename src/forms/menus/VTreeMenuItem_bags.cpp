@@ -57,7 +57,7 @@ struct VTreeMenuItem::StoredForm {
 	sLONG fSelectedIconID = 0;
 	VString fItemIcon; // empty: not written
 	const VValueBag* fAttributes = nullptr;
-	VRefPtr<VTreeMenu> fSubMenu;
+	bool fWithSubMenu = false; // the sub-menu is written (after the attributes)
 };
 
 void VTreeMenuItem::GetStoredForm(StoredForm& outForm)
@@ -80,8 +80,7 @@ void VTreeMenuItem::GetStoredForm(StoredForm& outForm)
 			WritableBag().SetLong(kActionCode, code);
 	}
 	outForm.fAttributes = Bag();
-	if (HasSubMenu() && (GetDistantChildrenID() <= 0 || fListItem->PeekSublist()))
-		outForm.fSubMenu.Adopt(GetSubMenu());
+	outForm.fWithSubMenu = HasSubMenu() && (GetDistantChildrenID() <= 0 || fListItem->PeekSublist());
 }
 
 namespace {
@@ -117,9 +116,14 @@ void VTreeMenuItem::SaveToBag(VValueBag& ioBag)
 		VRefPtr<VValueBag> copy(form.fAttributes->Clone(), false);
 		ioBag.AddElement(kStoredCustomData, copy.Get());
 	}
-	if (form.fSubMenu) {
+	// After the attributes are taken: getting the sub-menu may rewire the list item, which
+	// writes into them.
+	VRefPtr<VTreeMenu> sub;
+	if (form.fWithSubMenu)
+		sub.Adopt(GetSubMenu());
+	if (sub) {
 		VRefPtr<VValueBag> menu(new VValueBag, false);
-		form.fSubMenu->SaveToBag(*menu);
+		sub->SaveToBag(*menu);
 		ioBag.AddElement(kStoredMenu, menu.Get());
 	}
 }
@@ -128,6 +132,20 @@ VError VTreeMenuItem::WriteBagLevel(VValueBag::StreamWriter& ioWriter, sLONG inD
 {
 	StoredForm form;
 	GetStoredForm(form);
+	// The level's counts come first, so the sub-menu is got before the attributes are
+	// written. Getting it rewires the list item (writing into its attributes) unless its
+	// wrapper is there already: then the attributes are written as they were before, as
+	// SaveToBag takes them.
+	VRefPtr<VValueBag> attributesBefore;
+	VRefPtr<VTreeMenu> sub;
+	if (form.fWithSubMenu) {
+		const bool wrapped = fSubMenu && fListItem->PeekSublist() && fSubMenu->GetList() == fListItem->PeekSublist();
+		if (!wrapped && form.fAttributes) {
+			attributesBefore.Adopt(form.fAttributes->Clone());
+			form.fAttributes = attributesBefore.Get();
+		}
+		sub.Adopt(GetSubMenu());
+	}
 	const sLONG attributes = 6 + (form.fFontNumber != 0 ? 1 : 0) + (form.fItemIcon.IsEmpty() ? 0 : 1);
 	VError err = ioWriter.BeginLevel(inDepth, attributes);
 	auto put = [&](const VValueBag::StKey& inName, const VValueSingle& inValue) {
@@ -146,14 +164,14 @@ VError VTreeMenuItem::WriteBagLevel(VValueBag::StreamWriter& ioWriter, sLONG inD
 		put(kStoredItemIcon, form.fItemIcon);
 	if (err != VE_OK)
 		return err;
-	if ((err = ioWriter.PutElementListCount((form.fAttributes ? 1 : 0) + (form.fSubMenu ? 1 : 0))) != VE_OK)
+	if ((err = ioWriter.PutElementListCount((form.fAttributes ? 1 : 0) + (sub ? 1 : 0))) != VE_OK)
 		return err;
 	if (form.fAttributes) {
 		if ((err = ioWriter.PutElementList(kStoredCustomData, 1)) != VE_OK || (err = ioWriter.PutBag(*form.fAttributes, inDepth + 1)) != VE_OK)
 			return err;
 	}
-	if (form.fSubMenu) {
-		if ((err = ioWriter.PutElementList(kStoredMenu, 1)) != VE_OK || (err = form.fSubMenu->WriteBagLevel(ioWriter, inDepth + 1)) != VE_OK)
+	if (sub) {
+		if ((err = ioWriter.PutElementList(kStoredMenu, 1)) != VE_OK || (err = sub->WriteBagLevel(ioWriter, inDepth + 1)) != VE_OK)
 			return err;
 	}
 	return ioWriter.GetError();

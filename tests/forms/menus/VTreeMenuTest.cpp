@@ -421,6 +421,36 @@ TEST(VTreeMenu, StreamWrittenStraightIsTheBagFormsStream)
 		return built;
 	});
 	makers.push_back([] { return NewTreeMenu(nullptr); });
+	// A copy over the list of a menu with sub-menus, as a menu is stored again: its items
+	// wrap their sub-menus while being written, which rewires their attributes.
+	makers.push_back([&makers] {
+		VRefPtr<VTreeMenu> source = makers[0]();
+		return NewTreeMenuFromList(source->GetList(), false, nullptr);
+	});
+	makers.push_back([] {
+		VRefPtr<VTreeMenu> source = NewTreeMenu(nullptr);
+		VRefPtr<VTreeMenu> sub = NewTreeMenu(nullptr);
+		Insert(*sub, "Inner");
+		VRefPtr<VTreeMenuItem> bare = Insert(*source, "Bare");
+		bare->SetSubMenu(sub.Get());
+		bare->GetListItem()->SetBag(nullptr);
+		VRefPtr<VTreeMenu> sub2 = NewTreeMenu(nullptr);
+		Insert(*sub2, "Inner 2");
+		Insert(*source, "With attributes")->SetSubMenu(sub2.Get());
+		return NewTreeMenuFromList(source->GetList(), false, nullptr);
+	});
+	// An item whose sub-menu is wrapped anew when written, holding a link meanwhile: the
+	// attributes are stored as they were before the wrapping rewrote the link.
+	makers.push_back([] {
+		VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+		VRefPtr<VTreeMenu> sub = NewTreeMenu(nullptr);
+		Insert(*sub, "Inner");
+		VRefPtr<VTreeMenuItem> item = Insert(*menu, "Relinked");
+		item->SetSubMenu(sub.Get());
+		item->SetDistantChildrenID(32005);
+		item->SetListItem(item->GetListItem());
+		return menu;
+	});
 
 	for (size_t i = 0; i < makers.size(); ++i) {
 		const StreamForms forms = BothStreamForms(makers[i]);
