@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 using namespace ulmo;
 namespace fs = std::filesystem;
@@ -67,7 +68,7 @@ void qzapp::StoreMenus(const fs::path& inStructure, const fs::path& inMenusXML)
 		throw Refusal{ "menus.xml: " + message.ToUTF8() };
 	WithStructureMenus(inStructure, false, [&](VMenuList& ioList, CPseudoResDBQz* inStore) {
 		StPseudoResChanges changes(inStore);
-		(void)ioList.StoreListBag(*bag);
+		(void)ioList.StoreListBag(std::move(*bag));
 		return changes.End() == kPseudoResOK ? std::string() : std::string("cannot store the menus");
 	});
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace ulmo;
 
@@ -44,9 +45,7 @@ bool ReadResourceBytes(CPseudoResContainer* inContainer, OsType inType, sLONG in
 // The bag's stream form; false when it cannot be written.
 bool WriteMenuBytes(const VTreeMenu& inMenu, VPtrStream& outStream)
 {
-	VRefPtr<VValueBag> bag(new VValueBag, false);
-	inMenu.SaveToBag(*bag);
-	return outStream.OpenWriting() == VE_OK && bag->WriteToStream(&outStream) == VE_OK && outStream.CloseWriting() == VE_OK;
+	return outStream.OpenWriting() == VE_OK && inMenu.WriteBagToStream(&outStream) == VE_OK && outStream.CloseWriting() == VE_OK;
 }
 
 bool AddOrReplaceResource(CPseudoResContainer* inContainer, OsType inType, sLONG inID, const VPtrStream& inBytes, const VString& inName)
@@ -114,6 +113,12 @@ sLONG VIdMenuManger::AllocateFreeNumber(std::vector<sLONG>& ioNumbers, sLONG inS
 	}
 	ioNumbers.push_back(candidate);
 	return candidate;
+}
+
+void VIdMenuManger::Reserve(std::vector<sLONG>& ioNumbers, sLONG inNumber)
+{
+	if (std::find(ioNumbers.begin(), ioNumbers.end(), inNumber) == ioNumbers.end())
+		ioNumbers.push_back(inNumber);
 }
 
 void VIdMenuManger::NoteLoaded(const std::vector<sLONG>& inMenuBarNumbers, const std::vector<sLONG>& inMenuNumbers)
@@ -560,25 +565,60 @@ void VMenuList::SaveMenuBarToBag(const VString& inReference, VValueBag& ioBag) c
 
 std::vector<sLONG> VMenuList::StoreListBag(const VValueBag& inBag)
 {
+	return StoreListBagContent(inBag, false);
+}
+
+std::vector<sLONG> VMenuList::StoreListBag(VValueBag&& ioBag)
+{
+	return StoreListBagContent(ioBag, true);
+}
+
+// Taking, the bag's own child bags (GetNthElement answers them writable) give up their content.
+std::vector<sLONG> VMenuList::StoreListBagContent(const VValueBag& inBag, bool inTake)
+{
+	static const VValueBag::StKey kMenu("Menu");
+	static const VValueBag::StKey kMenuBar("MenuBar");
 	std::vector<sLONG> barNumbers;
 	CPseudoResContainer* container = GetResourceManager();
 	if (!container)
 		return barNumbers;
 	fNumbers->Rebuild(false);
+	auto load = [this, inTake](VValueBag& ioElement) {
+		VRefPtr<VTreeMenu> menu = NewTreeMenu(fDatabase);
+		if (inTake)
+			menu->LoadFromBag(std::move(ioElement), true);
+		else
+			menu->LoadFromBag(ioElement, true);
+		return menu;
+	};
+	// The number an element gives in its attributes (as the menu loaded from it reads it).
+	auto given = [](const VValueBag& inElement, const char* inKey) {
+		static const VValueBag::StKey kCustomData("CustomData");
+		const VValueBag* attributes = inElement.GetNthElement(kCustomData, 1);
+		sLONG number = 0;
+		return attributes && attributes->GetLong(inKey, number) ? number : 0;
+	};
+	// The numbers given are kept (by the first giving one) and reserved before any new one is
+	// handed out, so that no new number lands on a menu or bar given it further on.
+	for (VIndex i = 1; i <= inBag.GetElementsCount(kMenu); ++i)
+		if (const sLONG number = given(*inBag.GetNthElement(kMenu, i), MenuKeys::kDistantID); number != 0)
+			fNumbers->ReserveMenuNumber(number);
+	for (VIndex i = 1; i <= inBag.GetElementsCount(kMenuBar); ++i)
+		if (const sLONG number = given(*inBag.GetNthElement(kMenuBar, i), MenuKeys::kID); number > 0)
+			fNumbers->ReserveMenuBarNumber(number);
 	// Menus first: the ones without a number get new ones, and the bars' links follow them.
 	std::map<sLONG, sLONG> renumbered;
 	std::vector<VRefPtr<VTreeMenu>> menus;
-	for (VIndex i = 1; i <= inBag.GetElementsCount("Menu"); ++i) {
-		VRefPtr<VTreeMenu> menu = NewTreeMenu(fDatabase);
-		menu->LoadFromBag(*inBag.GetNthElement("Menu", i), true);
-		const sLONG given = menu->GetDistantID();
-		if (given == 0 || renumbered.count(given)) {
+	for (VIndex i = 1; i <= inBag.GetElementsCount(kMenu); ++i) {
+		VRefPtr<VTreeMenu> menu = load(*inBag.GetNthElement(kMenu, i));
+		const sLONG kept = menu->GetDistantID();
+		if (kept == 0 || renumbered.count(kept)) {
 			const sLONG number = fNumbers->NewMenuNumber();
-			if (given != 0)
-				renumbered[given] = number;
+			if (kept != 0)
+				renumbered[kept] = number;
 			menu->SetDistantID(number);
 		} else {
-			renumbered[given] = given;
+			renumbered[kept] = kept;
 		}
 		menus.push_back(menu);
 	}
@@ -595,9 +635,8 @@ std::vector<sLONG> VMenuList::StoreListBag(const VValueBag& inBag)
 		SaveMenuResource(menu.Get());
 		AddMenu(menu.Get());
 	}
-	for (VIndex i = 1; i <= inBag.GetElementsCount("MenuBar"); ++i) {
-		VRefPtr<VTreeMenu> bar = NewTreeMenu(fDatabase);
-		bar->LoadFromBag(*inBag.GetNthElement("MenuBar", i), true);
+	for (VIndex i = 1; i <= inBag.GetElementsCount(kMenuBar); ++i) {
+		VRefPtr<VTreeMenu> bar = load(*inBag.GetNthElement(kMenuBar, i));
 		relink(*bar);
 		sLONG number = bar->GetID();
 		if (number <= 0 || std::find(barNumbers.begin(), barNumbers.end(), number) != barNumbers.end())

@@ -41,10 +41,15 @@ public:
 	void NoteLoaded(const std::vector<ulmo::sLONG>& inMenuBarNumbers, const std::vector<ulmo::sLONG>& inMenuNumbers);
 	ulmo::sLONG NewMenuBarNumber() { return AllocateFreeNumber(fMenuBarNumbers, 1); }
 	ulmo::sLONG NewMenuNumber() { return AllocateFreeNumber(fMenuNumbers, 32000); }
+	// A number kept as given: never handed out afterwards.
+	void ReserveMenuBarNumber(ulmo::sLONG inNumber) { Reserve(fMenuBarNumbers, inNumber); }
+	void ReserveMenuNumber(ulmo::sLONG inNumber) { Reserve(fMenuNumbers, inNumber); }
 	// The smallest number at or above the start that is not in use, taken at once.
 	static ulmo::sLONG AllocateFreeNumber(std::vector<ulmo::sLONG>& ioNumbers, ulmo::sLONG inStart);
 
 private:
+	static void Reserve(std::vector<ulmo::sLONG>& ioNumbers, ulmo::sLONG inNumber);
+
 	bool fBuilt = false;
 	VQzDatabase* fDatabase;
 	std::vector<ulmo::sLONG> fMenuBarNumbers;
@@ -117,12 +122,15 @@ public:
 	// Stores every "MenuBar" and "Menu" of a list bag: given numbers kept, missing ones new,
 	// links to renumbered menus followed. The menu bars' numbers in order.
 	std::vector<ulmo::sLONG> StoreListBag(const ulmo::VValueBag& inBag);
+	// The same from a bag the caller gives up: the menus take its attribute bags.
+	std::vector<ulmo::sLONG> StoreListBag(ulmo::VValueBag&& ioBag);
 	// Stores a bag's single "MenuBar" with its "Menu" elements under new numbers (links
 	// renumbered), for a read-only list while the menus' design lock can be held (inLock: the
 	// caller's, or null). False when nothing was stored.
 	bool ImportMenuBar(const ulmo::VValueBag& inBag, ulmo::sLONG* outNumber, VQzUserLock* inLock);
 
 private:
+	std::vector<ulmo::sLONG> StoreListBagContent(const ulmo::VValueBag& inBag, bool inTake);
 	bool ReadStoredList(std::vector<ulmo::sLONG>& outNumbers, bool& outDamaged) const;
 	void WriteStoredList(const std::vector<ulmo::sLONG>& inNumbers);
 

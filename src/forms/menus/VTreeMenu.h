@@ -31,6 +31,7 @@ class IMenuDelegate;
 class VFont;
 class VJSONValue;
 class VMenu;
+class VStream;
 }
 
 namespace MenuKeys {
@@ -101,6 +102,9 @@ public:
 
 	// --- Bag and JSON forms
 	void SaveToBag(ulmo::VValueBag& ioBag) const;
+	// The stream form of the bag SaveToBag gives (the same bytes), written straight from the
+	// menu: no bag is made, the attribute bags are written where they are.
+	[[nodiscard]] ulmo::VError WriteBagToStream(ulmo::VStream* ioStream) const;
 	void LoadFromBag(const ulmo::VValueBag& inBag, bool inWithSubMenus);
 	// The same from a bag the caller gives up: its attribute bags are taken, not copied.
 	void LoadFromBag(ulmo::VValueBag&& ioBag, bool inWithSubMenus);
@@ -161,6 +165,8 @@ protected:
 
 private:
 	void LoadFromBagContent(const ulmo::VValueBag& inBag, bool inWithSubMenus, bool inTakeAttributes);
+	friend class VTreeMenuItem; // writes its sub-menu's level
+	[[nodiscard]] ulmo::VError WriteBagLevel(ulmo::VValueBag::StreamWriter& ioWriter, ulmo::sLONG inDepth) const;
 	void InitState();
 	void InsertMapped(VTreeMenuItem* inItem, ulmo::sLONG inPosition);
 	const ulmo::VValueBag* Bag() const;

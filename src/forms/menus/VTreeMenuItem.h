@@ -170,6 +170,8 @@ public:
 
 	// --- Bag and JSON forms
 	void SaveToBag(ulmo::VValueBag& ioBag);
+	// SaveToBag's bag as a level of a stream at inDepth (the same bytes), without the bag.
+	[[nodiscard]] ulmo::VError WriteBagLevel(ulmo::VValueBag::StreamWriter& ioWriter, ulmo::sLONG inDepth);
 	void LoadFromBag(const ulmo::VValueBag& inBag, bool inWithSubMenus);
 	// The same from a bag the caller gives up: its attribute bags are taken, not copied.
 	void LoadFromBag(ulmo::VValueBag&& ioBag, bool inWithSubMenus);
@@ -198,6 +200,9 @@ protected:
 
 private:
 	void LoadFromBagContent(const ulmo::VValueBag& inBag, bool inWithSubMenus, bool inTakeAttributes);
+	struct StoredForm;
+	// What the item's bag form holds, gathered once for the bag and for the stream.
+	void GetStoredForm(StoredForm& outForm);
 	VTreeMenuItem(VTreeItem* inListItem, VQzDatabase* inHost, bool inFresh);
 	void InitDefaults();
 	void Touch() { fModified = true; }

@@ -9,6 +9,7 @@
 #include "forms/menus/VTreeMenu.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
+#include "platform/base/VNumbers.h"
 #include "resources/MacFontNames.h"
 #include "resources/VQzPictureProxy.h"
 #include "widgets/hierlist/VTreeDescriptions.h"
@@ -46,38 +47,134 @@ const VString& JSONPropertyName(const char* inName)
 
 } // namespace
 
-void VTreeMenuItem::SaveToBag(VValueBag& ioBag)
+struct VTreeMenuItem::StoredForm {
+	VString fTitle;
+	sLONG fFontNumber = 0; // 0: not written
+	VString fFontName;
+	sLONG fFontSize = 0;
+	sLONG fFontStyle = 0;
+	sLONG fToolbarIconID = 0;
+	sLONG fSelectedIconID = 0;
+	VString fItemIcon; // empty: not written
+	const VValueBag* fAttributes = nullptr;
+	bool fWithSubMenu = false; // the sub-menu is written (after the attributes)
+};
+
+void VTreeMenuItem::GetStoredForm(StoredForm& outForm)
 {
-	ioBag.SetString("String", GetTitle());
+	outForm.fTitle = GetTitle();
 	// The older readers' font number, for a font the Mac table knows.
-	const VString fontName = fListItem->GetFontName();
-	if (const int16_t font = GetMacFontNumber(fontName); font != 0 && GetMacFontName(font) == fontName)
-		ioBag.SetLong("Font", font);
-	ioBag.SetString("FontName", fontName);
-	ioBag.SetLong("FontSize", fListItem->GetFontSize());
-	ioBag.SetLong("FontStyle", fListItem->GetStyle());
-	ioBag.SetLong("ToolbarIconID", fToolbarIconID);
-	ioBag.SetLong("SelectedIconID", fListItem->GetSelectedIconReference());
+	outForm.fFontName = fListItem->GetFontName();
+	if (const int16_t font = GetMacFontNumber(outForm.fFontName); font != 0 && GetMacFontName(font) == outForm.fFontName)
+		outForm.fFontNumber = font;
+	outForm.fFontSize = fListItem->GetFontSize();
+	outForm.fFontStyle = fListItem->GetStyle();
+	outForm.fToolbarIconID = fToolbarIconID;
+	outForm.fSelectedIconID = fListItem->GetSelectedIconReference();
 	if (VString reference; fIcon && fIcon->GetPictureReference(reference, false) && !reference.IsEmpty())
-		ioBag.SetString("ItemIcon", reference);
+		outForm.fItemIcon = reference;
 	VString action;
 	if (ReadString(kActionName, action)) {
 		uBYTE code = 0;
 		if (ActionNameToActionCode(action, code) && code != 0)
 			WritableBag().SetLong(kActionCode, code);
 	}
-	if (const VValueBag* attributes = Bag()) {
-		VRefPtr<VValueBag> copy(attributes->Clone(), false);
-		ioBag.AddElement("CustomData", copy.Get());
+	outForm.fAttributes = Bag();
+	outForm.fWithSubMenu = HasSubMenu() && (GetDistantChildrenID() <= 0 || fListItem->PeekSublist());
+}
+
+namespace {
+
+const VValueBag::StKey kStoredString("String");
+const VValueBag::StKey kStoredFont("Font");
+const VValueBag::StKey kStoredFontName("FontName");
+const VValueBag::StKey kStoredFontSize("FontSize");
+const VValueBag::StKey kStoredFontStyle("FontStyle");
+const VValueBag::StKey kStoredToolbarIcon("ToolbarIconID");
+const VValueBag::StKey kStoredSelectedIcon("SelectedIconID");
+const VValueBag::StKey kStoredItemIcon("ItemIcon");
+const VValueBag::StKey kStoredCustomData("CustomData");
+const VValueBag::StKey kStoredMenu("Menu");
+
+} // namespace
+
+void VTreeMenuItem::SaveToBag(VValueBag& ioBag)
+{
+	StoredForm form;
+	GetStoredForm(form);
+	ioBag.SetString(kStoredString, form.fTitle);
+	if (form.fFontNumber != 0)
+		ioBag.SetLong(kStoredFont, form.fFontNumber);
+	ioBag.SetString(kStoredFontName, form.fFontName);
+	ioBag.SetLong(kStoredFontSize, form.fFontSize);
+	ioBag.SetLong(kStoredFontStyle, form.fFontStyle);
+	ioBag.SetLong(kStoredToolbarIcon, form.fToolbarIconID);
+	ioBag.SetLong(kStoredSelectedIcon, form.fSelectedIconID);
+	if (!form.fItemIcon.IsEmpty())
+		ioBag.SetString(kStoredItemIcon, form.fItemIcon);
+	if (form.fAttributes) {
+		VRefPtr<VValueBag> copy(form.fAttributes->Clone(), false);
+		ioBag.AddElement(kStoredCustomData, copy.Get());
 	}
-	if (HasSubMenu() && (GetDistantChildrenID() <= 0 || fListItem->PeekSublist())) {
-		VRefPtr<VTreeMenu> sub(GetSubMenu(), false);
-		if (sub) {
-			VRefPtr<VValueBag> menu(new VValueBag, false);
-			sub->SaveToBag(*menu);
-			ioBag.AddElement("Menu", menu.Get());
+	// After the attributes are taken: getting the sub-menu may rewire the list item, which
+	// writes into them.
+	VRefPtr<VTreeMenu> sub;
+	if (form.fWithSubMenu)
+		sub.Adopt(GetSubMenu());
+	if (sub) {
+		VRefPtr<VValueBag> menu(new VValueBag, false);
+		sub->SaveToBag(*menu);
+		ioBag.AddElement(kStoredMenu, menu.Get());
+	}
+}
+
+VError VTreeMenuItem::WriteBagLevel(VValueBag::StreamWriter& ioWriter, sLONG inDepth)
+{
+	StoredForm form;
+	GetStoredForm(form);
+	// The level's counts come first, so the sub-menu is got before the attributes are
+	// written. Getting it rewires the list item (writing into its attributes) unless its
+	// wrapper is there already: then the attributes are written as they were before, as
+	// SaveToBag takes them.
+	VRefPtr<VValueBag> attributesBefore;
+	VRefPtr<VTreeMenu> sub;
+	if (form.fWithSubMenu) {
+		const bool wrapped = fSubMenu && fListItem->PeekSublist() && fSubMenu->GetList() == fListItem->PeekSublist();
+		if (!wrapped && form.fAttributes) {
+			attributesBefore.Adopt(form.fAttributes->Clone());
+			form.fAttributes = attributesBefore.Get();
 		}
+		sub.Adopt(GetSubMenu());
 	}
+	const sLONG attributes = 6 + (form.fFontNumber != 0 ? 1 : 0) + (form.fItemIcon.IsEmpty() ? 0 : 1);
+	VError err = ioWriter.BeginLevel(inDepth, attributes);
+	auto put = [&](const VValueBag::StKey& inName, const VValueSingle& inValue) {
+		if (err == VE_OK)
+			err = ioWriter.PutAttribute(inName, inValue);
+	};
+	put(kStoredString, form.fTitle);
+	if (form.fFontNumber != 0)
+		put(kStoredFont, VLong(form.fFontNumber));
+	put(kStoredFontName, form.fFontName);
+	put(kStoredFontSize, VLong(form.fFontSize));
+	put(kStoredFontStyle, VLong(form.fFontStyle));
+	put(kStoredToolbarIcon, VLong(form.fToolbarIconID));
+	put(kStoredSelectedIcon, VLong(form.fSelectedIconID));
+	if (!form.fItemIcon.IsEmpty())
+		put(kStoredItemIcon, form.fItemIcon);
+	if (err != VE_OK)
+		return err;
+	if ((err = ioWriter.PutElementListCount((form.fAttributes ? 1 : 0) + (sub ? 1 : 0))) != VE_OK)
+		return err;
+	if (form.fAttributes) {
+		if ((err = ioWriter.PutElementList(kStoredCustomData, 1)) != VE_OK || (err = ioWriter.PutBag(*form.fAttributes, inDepth + 1)) != VE_OK)
+			return err;
+	}
+	if (sub) {
+		if ((err = ioWriter.PutElementList(kStoredMenu, 1)) != VE_OK || (err = sub->WriteBagLevel(ioWriter, inDepth + 1)) != VE_OK)
+			return err;
+	}
+	return ioWriter.GetError();
 }
 
 void VTreeMenuItem::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)

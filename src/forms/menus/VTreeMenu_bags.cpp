@@ -7,20 +7,30 @@
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
+#include "platform/base/VNumbers.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeItem.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace ulmo;
 using namespace MenuKeys;
 
+namespace {
+
+const VValueBag::StKey kStoredCustomDataLong("CustomDataLong");
+const VValueBag::StKey kStoredMenuCustomData("CustomData");
+const VValueBag::StKey kStoredMenuItem("MenuItem");
+
+} // namespace
+
 void VTreeMenu::SaveToBag(VValueBag& ioBag) const
 {
-	ioBag.SetLong("CustomDataLong", fList->GetCustomDataValue());
+	ioBag.SetLong(kStoredCustomDataLong, fList->GetCustomDataValue());
 	if (const VValueBag* attributes = Bag()) {
 		VRefPtr<VValueBag> copy(attributes->Clone(), false);
-		ioBag.AddElement("CustomData", copy.Get());
+		ioBag.AddElement(kStoredMenuCustomData, copy.Get());
 	}
 	for (sLONG position = 1; position <= CountItems(); ++position) {
 		VRefPtr<VTreeMenuItem> item(GetItem(position), false);
@@ -28,8 +38,41 @@ void VTreeMenu::SaveToBag(VValueBag& ioBag) const
 			continue;
 		VRefPtr<VValueBag> element(new VValueBag, false);
 		item->SaveToBag(*element);
-		ioBag.AddElement("MenuItem", element.Get());
+		ioBag.AddElement(kStoredMenuItem, element.Get());
 	}
+}
+
+VError VTreeMenu::WriteBagToStream(VStream* ioStream) const
+{
+	VValueBag::StreamWriter writer(ioStream);
+	writer.PutSignature();
+	return WriteBagLevel(writer, 0);
+}
+
+VError VTreeMenu::WriteBagLevel(VValueBag::StreamWriter& ioWriter, sLONG inDepth) const
+{
+	// The items first: the level's counts come before its content.
+	std::vector<VRefPtr<VTreeMenuItem>> items;
+	items.reserve(size_t(CountItems()));
+	for (sLONG position = 1; position <= CountItems(); ++position) {
+		VRefPtr<VTreeMenuItem> item(GetItem(position), false);
+		if (item)
+			items.push_back(std::move(item));
+	}
+	const VValueBag* attributes = Bag();
+	VError err = ioWriter.BeginLevel(inDepth, 1);
+	if (err == VE_OK)
+		err = ioWriter.PutAttribute(kStoredCustomDataLong, VLong(fList->GetCustomDataValue()));
+	if (err == VE_OK)
+		err = ioWriter.PutElementListCount((attributes ? 1 : 0) + (items.empty() ? 0 : 1));
+	if (err == VE_OK && attributes && (err = ioWriter.PutElementList(kStoredMenuCustomData, 1)) == VE_OK)
+		err = ioWriter.PutBag(*attributes, inDepth + 1);
+	if (err == VE_OK && !items.empty() && (err = ioWriter.PutElementList(kStoredMenuItem, sLONG(items.size()))) == VE_OK) {
+		for (const VRefPtr<VTreeMenuItem>& item : items)
+			if ((err = item->WriteBagLevel(ioWriter, inDepth + 1)) != VE_OK)
+				break;
+	}
+	return err != VE_OK ? err : ioWriter.GetError();
 }
 
 void VTreeMenu::LoadFromBag(const VValueBag& inBag, bool inWithSubMenus)

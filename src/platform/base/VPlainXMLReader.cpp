@@ -3,8 +3,11 @@
 #include "platform/base/VValueBag.h"
 
 #include <cctype>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ulmo {
@@ -443,10 +446,12 @@ public:
 			Open& parent = fOpen.back();
 			CloseSegment(parent, true);
 			parent.hasChildren = true;
-			bag = parent.bag->AddNewElement(VString(inName));
+			// Room for the attributes: the bag, its attributes and their strings in one block.
+			bag = parent.bag->AddNewElement(Key(inName), inAttributes.size());
 		}
+		// The value's text goes into the bag as it was read: one string made, not copied.
 		for (const VPlainXMLAttribute& attribute : inAttributes)
-			bag->SetString(VString(attribute.fName), VString(attribute.fValue));
+			bag->SetString(Key(attribute.fName), VString(std::u16string_view(attribute.fValue)));
 		fOpen.push_back({ bag });
 		return true;
 	}
@@ -467,6 +472,19 @@ public:
 	}
 
 private:
+	// The key of a name, made once per name of the document (a document uses few): names of
+	// a plain document are ASCII, so its UTF-8 is its code units narrowed.
+	const VValueBag::StKey& Key(Text inName)
+	{
+		if (auto found = fKeys.find(inName); found != fKeys.end())
+			return found->second;
+		std::string utf8(inName.size(), '\0');
+		for (size_t i = 0; i < inName.size(); ++i)
+			utf8[i] = char(inName[i]);
+		const std::u16string& name = fNames.emplace_back(inName);
+		return fKeys.emplace(Text(name), VValueBag::StKey(std::move(utf8))).first->second;
+	}
+
 	struct Open {
 		VValueBag* bag;
 		std::u16string text; // character data gathered so far
@@ -494,6 +512,8 @@ private:
 	sLONG fMaxDepth;
 	VValueBag& fRoot;
 	std::vector<Open> fOpen;
+	std::deque<std::u16string> fNames; // the keys' names, in place as it grows
+	std::unordered_map<Text, VValueBag::StKey> fKeys;
 };
 
 } // namespace

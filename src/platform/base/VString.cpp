@@ -1,4 +1,5 @@
 #include "platform/base/VString.h"
+#include "platform/base/VUnicodeScan.h"
 
 #include "platform/base/VStringFaults.h"
 #include "platform/base/VStringBufferStats.h"
@@ -520,7 +521,8 @@ bool VString::Validate(VIndex inNewLength)
 {
 	if (inNewLength < 0 || inNewLength > fCapacity)
 		return false;
-	if (inNewLength > 0) {
+	// Most texts hold no surrogate at all: only a text holding one is walked pair by pair.
+	if (inNewLength > 0 && HasSurrogateUnit(fChars, size_t(inNewLength))) {
 		for (VIndex i = 0; i < inNewLength; ++i) {
 			UniChar c = fChars[i];
 			if (U16_IS_LEAD(c)) {

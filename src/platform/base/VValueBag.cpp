@@ -29,6 +29,62 @@ VError PutName(VStream* ioStream, std::string_view inName)
 	return ioStream->PutData(inName.data(), inName.size());
 }
 
+// The name, the kind and the value. Most attributes are short: their bytes are put together
+// and written at once (the same bytes as the pieces written one by one), a long's or a short
+// string's value with them.
+VError PutAttribute(VStream* ioStream, std::string_view inName, const VValueSingle& inValue)
+{
+	ValueKind kind = inValue.GetValueKind();
+	// A kind that cannot be made again could not be read back.
+	if (kind >= VK_IMAGE && kind != VK_UUID) {
+		std::unique_ptr<VValueSingle> probe(CreateValueOfKind(kind));
+		if (!probe)
+			return ioStream->SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
+	}
+	uBYTE buffer[256];
+	size_t used = 0;
+	const bool swap = ioStream->NeedSwap();
+	auto put32 = [&](uLONG inValue32) {
+		if (swap)
+			inValue32 = SwapLong(inValue32);
+		std::memcpy(buffer + used, &inValue32, sizeof(inValue32));
+		used += sizeof(inValue32);
+	};
+	auto put16 = [&](uWORD inValue16) {
+		if (swap)
+			inValue16 = SwapWord(inValue16);
+		std::memcpy(buffer + used, &inValue16, sizeof(inValue16));
+		used += sizeof(inValue16);
+	};
+	if (inName.size() > sizeof(buffer) - 6) {
+		PutName(ioStream, inName);
+		ioStream->PutWord(sWORD(kind));
+		return inValue.WriteToStream(ioStream);
+	}
+	put32(uLONG(inName.size()));
+	std::memcpy(buffer + used, inName.data(), inName.size());
+	used += inName.size();
+	put16(uWORD(sWORD(kind)));
+	// By kind first: a type compared with one it is not costs a comparison of names.
+	if (kind == VK_LONG && used + 4 <= sizeof(buffer) && typeid(inValue) == typeid(VLong)) {
+		put32(uLONG(static_cast<const VLong&>(inValue).GetLong()));
+		return ioStream->PutData(buffer, used);
+	}
+	if (kind == VK_STRING && typeid(inValue) == typeid(VString)) {
+		const VString& text = static_cast<const VString&>(inValue);
+		const size_t length = size_t(text.GetLength());
+		if (used + 4 + 2 * length <= sizeof(buffer)) {
+			put32(uLONG(length));
+			const UniChar* chars = text.GetCPointer();
+			for (size_t i = 0; i < length; ++i)
+				put16(uWORD(chars[i]));
+			return ioStream->PutData(buffer, used);
+		}
+	}
+	ioStream->PutData(buffer, used);
+	return inValue.WriteToStream(ioStream);
+}
+
 // The name is a view: of the stream's own bytes when it reads from memory, else of ioBuffer.
 VError GetName(VStream* ioStream, std::string& ioBuffer, std::string_view& outName)
 {
@@ -979,6 +1035,19 @@ void VValueBag::SetLong(const StKey& inName, sLONG inValue) { SetAndAdoptAttribu
 void VValueBag::SetLong8(const StKey& inName, sLONG8 inValue) { SetAndAdoptAttribute(inName, new VLong8(inValue)); }
 void VValueBag::SetReal(const StKey& inName, Real inValue) { SetAndAdoptAttribute(inName, new VReal(inValue)); }
 void VValueBag::SetString(const StKey& inName, const VString& inValue) { SetAttribute(inName, inValue); }
+
+void VValueBag::SetString(const StKey& inName, VString&& ioValue)
+{
+	if (typeid(ioValue) != typeid(VString)) {
+		SetAttribute(inName, ioValue);
+		return;
+	}
+	ValuePtr value = NewValueOfKind(VK_STRING);
+	if (!value)
+		return;
+	static_cast<VString&>(*value) = std::move(ioValue);
+	AdoptAttributeNamed(inName.GetKey(), inName.GetHashCode(), std::move(value));
+}
 void VValueBag::SetTime(const StKey& inName, const VTime& inValue) { SetAttribute(inName, inValue); }
 void VValueBag::SetDuration(const StKey& inName, const VDuration& inValue) { SetAttribute(inName, inValue); }
 void VValueBag::SetVUUID(const StKey& inName, const VUUID& inValue) { SetAttribute(inName, inValue); }
@@ -1076,6 +1145,14 @@ void VValueBag::AddElement(const StKey& inName, VValueBag* inBag)
 VValueBag* VValueBag::AddNewElement(const StKey& inName)
 {
 	VRefPtr<VValueBag> bag(new VValueBag, false);
+	GetOrMakeElementList(inName).Add(bag.Get());
+	return bag.Get();
+}
+
+VValueBag* VValueBag::AddNewElement(const StKey& inName, size_t inAttributeCount)
+{
+	VRefPtr<VValueBag> bag(NewWithRoom(inAttributeCount), false);
+	bag->MakeValueBlock(inAttributeCount);
 	GetOrMakeElementList(inName).Add(bag.Get());
 	return bag.Get();
 }
@@ -1266,19 +1343,9 @@ VError VValueBag::WriteContent(VStream* ioStream, sLONG inDepth) const
 	if (inDepth > kMaxDepth || !HasStackForRecursion())
 		return ioStream->SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
 	ioStream->PutLong(sLONG(fAttributes.size()));
-	for (const Attribute& a : fAttributes) {
-		ValueKind kind = a.value->GetValueKind();
-		// A kind that cannot be made again could not be read back.
-		if (kind >= VK_IMAGE && kind != VK_UUID) {
-			std::unique_ptr<VValueSingle> probe(CreateValueOfKind(kind));
-			if (!probe)
-				return ioStream->SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
-		}
-		PutName(ioStream, a.name);
-		ioStream->PutWord(sWORD(kind));
-		if (VError err = a.value->WriteToStream(ioStream); err != VE_OK)
+	for (const Attribute& a : fAttributes)
+		if (VError err = PutAttribute(ioStream, a.name, *a.value); err != VE_OK)
 			return err;
-	}
 	ioStream->PutLong(sLONG(fElements.size()));
 	for (const ElementList& e : fElements) {
 		PutName(ioStream, e.name);
@@ -1289,6 +1356,46 @@ VError VValueBag::WriteContent(VStream* ioStream, sLONG inDepth) const
 				return err;
 	}
 	return ioStream->GetLastError();
+}
+
+// --- The stream form written piece by piece
+
+void VValueBag::StreamWriter::PutSignature()
+{
+	fStream->PutLong(sLONG(kBagSignature));
+}
+
+VError VValueBag::StreamWriter::BeginLevel(sLONG inDepth, sLONG inAttributeCount)
+{
+	if (inDepth > kMaxDepth || !HasStackForRecursion())
+		return fStream->SetError(VE_VALUE_CANNOT_BE_SERIALIZED);
+	return fStream->PutLong(inAttributeCount);
+}
+
+VError VValueBag::StreamWriter::PutAttribute(const StKey& inName, const VValueSingle& inValue)
+{
+	return ulmo::PutAttribute(fStream, inName.GetKey(), inValue);
+}
+
+VError VValueBag::StreamWriter::PutElementListCount(sLONG inCount)
+{
+	return fStream->PutLong(inCount);
+}
+
+VError VValueBag::StreamWriter::PutElementList(const StKey& inName, sLONG inBagCount)
+{
+	PutName(fStream, inName.GetKey());
+	return fStream->PutLong(inBagCount);
+}
+
+VError VValueBag::StreamWriter::PutBag(const VValueBag& inBag, sLONG inDepth)
+{
+	return inBag.WriteContent(fStream, inDepth);
+}
+
+VError VValueBag::StreamWriter::GetError() const
+{
+	return fStream->GetLastError();
 }
 
 VError VValueBag::ReadFromStream(VStream* ioStream, sLONG inParam)

@@ -174,6 +174,9 @@ public:
 	void SetLong8(const StKey& inName, sLONG8 inValue);
 	void SetReal(const StKey& inName, Real inValue);
 	void SetString(const StKey& inName, const VString& inValue);
+	// Takes the text: a string made in the bag's value block while room is left (a string of
+	// another class is copied, keeping its class).
+	void SetString(const StKey& inName, VString&& ioValue);
 	void SetTime(const StKey& inName, const VTime& inValue);
 	void SetDuration(const StKey& inName, const VDuration& inValue);
 	void SetVUUID(const StKey& inName, const VUUID& inValue);
@@ -194,6 +197,9 @@ public:
 	void AddElement(const StKey& inName, VValueBag* inBag);
 	// Appends a new empty bag and answers it (owned by this bag).
 	VValueBag* AddNewElement(const StKey& inName);
+	// The same with room for that many attributes: the bag, its attributes and their plain
+	// values take one allocation (more attributes go to storage of their own).
+	VValueBag* AddNewElement(const StKey& inName, size_t inAttributeCount);
 	// Null when there is none or more than one.
 	VValueBag* GetUniqueElement(const StKey& inName) const;
 	VValueBag* RetainUniqueElement(const StKey& inName) const;
@@ -231,6 +237,30 @@ public:
 	// checked against what the stream holds.
 	[[nodiscard]] VError WriteToStream(VStream* ioStream, sLONG inParam = 0) const;
 	[[nodiscard]] VError ReadFromStream(VStream* ioStream, sLONG inParam = 0);
+
+	// The stream form written piece by piece, for content kept in another shape: the bytes
+	// WriteToStream gives for the bag the same pieces would make. Each level is its attribute
+	// count and attributes, then its element list count and each list's name and bag count,
+	// each bag following as a level one deeper (or a bag's whole content, PutBag).
+	class StreamWriter {
+	public:
+		explicit StreamWriter(VStream* ioStream)
+			: fStream(ioStream)
+		{}
+		// Once, before the root level.
+		void PutSignature();
+		// Refused past the nesting a reader accepts (the root is depth 0).
+		[[nodiscard]] VError BeginLevel(sLONG inDepth, sLONG inAttributeCount);
+		[[nodiscard]] VError PutAttribute(const StKey& inName, const VValueSingle& inValue);
+		[[nodiscard]] VError PutElementListCount(sLONG inCount);
+		[[nodiscard]] VError PutElementList(const StKey& inName, sLONG inBagCount);
+		[[nodiscard]] VError PutBag(const VValueBag& inBag, sLONG inDepth);
+		// The stream's error: the first that any piece met.
+		[[nodiscard]] VError GetError() const;
+
+	private:
+		VStream* fStream;
+	};
 
 	// --- XML
 	// Appends the bag as an element named inRootName: attributes as XML attributes (as text),

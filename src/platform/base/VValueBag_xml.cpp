@@ -3,6 +3,7 @@
 
 #include "platform/base/VValueBag.h"
 #include "platform/base/VPlainXMLReader.h"
+#include "platform/base/VUnicodeScan.h"
 #include "platform/base/VXMLParsers.h"
 
 #include <unicode/utf16.h>
@@ -202,6 +203,9 @@ bool IsWellFormedUTF16(const VString& inText)
 {
 	const UniChar* p = inText.GetCPointer();
 	VIndex n = inText.GetLength();
+	// Most texts hold no surrogate at all.
+	if (!HasSurrogateUnit(p, size_t(n)))
+		return true;
 	for (VIndex i = 0; i < n; ++i) {
 		if (U16_IS_LEAD(p[i]) && i + 1 < n && U16_IS_TRAIL(p[i + 1]))
 			++i;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 using namespace ulmo;
 
@@ -91,6 +93,66 @@ protected:
 };
 
 } // namespace
+
+// Numbers given in a list bag are kept, and a new number never lands on one given further
+// on: a menu without a number before one given 32000 took 32000 too, and the second stored
+// over the first.
+TEST_F(StoredMenus, GivenNumbersAreKeptAndNeverHandedOutAgain)
+{
+	VMenuList list(fDatabase.get());
+	VRefPtr<VQzUserLock> lock;
+	lock.Adopt(list.Load(false));
+	ASSERT_TRUE(lock);
+	VValueBag source;
+	auto addMenu = [&source](const char* inTitle, sLONG inNumber) {
+		VValueBag* menu = source.AddNewElement("Menu");
+		VValueBag* attributes = menu->AddNewElement("CustomData");
+		attributes->SetString("DistantName", VString(inTitle));
+		if (inNumber != 0)
+			attributes->SetString("DistantID", VString::Printf("%d", int(inNumber))); // as XML gives it
+		menu->AddNewElement("MenuItem")->SetString("String", VString(inTitle));
+	};
+	addMenu("Unnumbered", 0);
+	addMenu("Given 32000", 32000);
+	addMenu("Given 32001", 32001);
+	addMenu("Again 32001", 32001);
+	auto addBar = [&source](const char* inTitle, sLONG inNumber, sLONG inLink) {
+		VValueBag* bar = source.AddNewElement("MenuBar");
+		VValueBag* attributes = bar->AddNewElement("CustomData");
+		attributes->SetString("DistantName", VString(inTitle));
+		if (inNumber != 0)
+			attributes->SetLong("Qz_id", inNumber);
+		VValueBag* item = bar->AddNewElement("MenuItem");
+		item->SetString("String", VString(inTitle));
+		item->AddNewElement("CustomData")->SetLong("DistantChildrenID", inLink);
+	};
+	addBar("Unnumbered bar", 0, 32000);
+	addBar("Bar 1", 1, 32001);
+	addBar("Bar 1 again", 1, 32000);
+	EXPECT_EQ(list.StoreListBag(source), (std::vector<sLONG>{ 2, 1, 3 }));
+
+	VMenuList reread(fDatabase.get());
+	VRefPtr<VQzUserLock> none;
+	none.Adopt(reread.Load(true));
+	std::vector<VRefPtr<VTreeMenu>> menus;
+	reread.GetMenus(menus);
+	std::map<sLONG, std::string> titles;
+	for (const VRefPtr<VTreeMenu>& menu : menus)
+		titles[menu->GetDistantID()] = menu->GetDistantName().ToUTF8();
+	EXPECT_EQ(titles, (std::map<sLONG, std::string>{ { 32000, "Given 32000" }, { 32001, "Given 32001" }, { 32002, "Unnumbered" }, { 32003, "Again 32001" } }));
+	std::vector<VRefPtr<VTreeMenu>> bars;
+	reread.GetMenuBars(bars);
+	std::map<sLONG, std::string> barTitles;
+	for (const VRefPtr<VTreeMenu>& bar : bars)
+		barTitles[bar->GetID()] = bar->GetDistantName().ToUTF8();
+	EXPECT_EQ(barTitles, (std::map<sLONG, std::string>{ { 1, "Bar 1" }, { 2, "Unnumbered bar" }, { 3, "Bar 1 again" } }));
+	// A link to a number given twice follows the menu renumbered last, as before.
+	VRefPtr<VTreeMenu> first(GetTreeMenuManager()->FindMenuBar(reread.GetMenuBarNameByNumber(1)));
+	ASSERT_TRUE(first);
+	VRefPtr<VTreeMenuItem> link(first->GetItem(1), false);
+	ASSERT_TRUE(link);
+	EXPECT_EQ(link->GetDistantChildrenID(), 32003);
+}
 
 TEST_F(StoredMenus, WritableLoadsHoldTheDesignLock)
 {

@@ -10,6 +10,8 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VJSONWriter.h"
+#include "platform/base/VNumbers.h"
+#include "platform/base/VPtrStream.h"
 #include "platform/paint/VPictureProxyCache.h"
 #include "resources/VQzPictureProxy.h"
 #include "widgets/hierlist/VTree.h"
@@ -17,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -319,6 +324,177 @@ TEST(VTreeMenu, LoadingFromAGivenUpBagTakesItsAttributes)
 	EXPECT_EQ(bag->GetNthElement("MenuItem", 1)->GetNthElement("CustomData", 1), nullptr);
 	EXPECT_EQ(bag->GetNthElement("MenuItem", 2)->GetNthElement("CustomData", 1), nullptr);
 	EXPECT_EQ(kept->GetNthElement("MenuItem", 2)->GetNthElement("CustomData", 1)->GetLongOrDefault("Qz_access_group", 0), 5);
+}
+
+namespace {
+
+struct StreamForms {
+	std::string fDirect; // written straight, as the stored menus are
+	std::string fViaBag; // SaveToBag's bag written
+	VError fDirectError = VE_OK;
+	VError fBagError = VE_OK;
+};
+
+// Both stream forms of a menu, each from a menu of its own made alike (writing may make
+// an item's sub-menu its own copy). Errors leave the bytes empty.
+StreamForms BothStreamForms(const std::function<VRefPtr<VTreeMenu>()>& inMake)
+{
+	StreamForms forms;
+	auto bytesOf = [](VPtrStream& inStream, VError inError) {
+		return inError == VE_OK ? std::string(static_cast<const char*>(inStream.GetDataPtr()), inStream.GetDataSize()) : std::string();
+	};
+	VPtrStream direct;
+	forms.fDirectError = direct.OpenWriting();
+	if (forms.fDirectError == VE_OK)
+		forms.fDirectError = inMake()->WriteBagToStream(&direct);
+	(void)direct.CloseWriting();
+	forms.fDirect = bytesOf(direct, forms.fDirectError);
+	VValueBag bag;
+	inMake()->SaveToBag(bag);
+	VPtrStream viaBag;
+	forms.fBagError = viaBag.OpenWriting();
+	if (forms.fBagError == VE_OK)
+		forms.fBagError = bag.WriteToStream(&viaBag);
+	(void)viaBag.CloseWriting();
+	forms.fViaBag = bytesOf(viaBag, forms.fBagError);
+	return forms;
+}
+
+} // namespace
+
+// The stored menus are written straight from the tree: byte for byte the stream of the bag
+// SaveToBag gives, for every kind of item the bag form carries.
+TEST(VTreeMenu, StreamWrittenStraightIsTheBagFormsStream)
+{
+	const char* xml = R"(<menus>
+  <Menu CustomDataLong="7"><CustomData DistantID="32001" DistantName="File" Extra="x &amp; y"/>
+    <MenuItem String="Plain"/>
+    <MenuItem String="Fonts" FontName="Geneva" FontSize="12" FontStyle="3"><CustomData Qz_access_group="5"/></MenuItem>
+    <MenuItem String="Number only" Font="22"/>
+    <MenuItem String="Unknown" FontName="No Such Font" Font="99999"/>
+    <MenuItem String="Icons" IconID="12" SelectedIconID="4"><CustomData Qz_enable="1"/></MenuItem>
+    <MenuItem String="Toolbar" ToolbarIconID="8" IconID="3"/>
+    <MenuItem String="Named"><CustomData Qz_standard_action_name="quit" Qz_key_string="Q" Qz_modifiers="4"/></MenuItem>
+    <MenuItem String="Coded"><CustomData Qz_standard_action="27" Qz_access_group="-3"/></MenuItem>
+    <MenuItem String="Both"><CustomData Qz_standard_action_name="copy" Qz_standard_action="1"/></MenuItem>
+    <MenuItem String="Not an action"><CustomData Qz_standard_action_name="nosuchaction"/></MenuItem>
+    <MenuItem String="Linked"><CustomData DistantChildrenID="32002"/></MenuItem>
+    <MenuItem String="Inline"><CustomData Qz_enable="1"/>
+      <Menu CustomDataLong="2"><CustomData DistantName="Sub"/>
+        <MenuItem String="Deep"><Menu><MenuItem String="Deeper"><CustomData Qz_proc_name="M"/></MenuItem></Menu></MenuItem>
+      </Menu>
+    </MenuItem>
+    <MenuItem String="Linked and inline"><CustomData DistantChildrenID="32003"/><Menu><MenuItem String="Never"/></Menu></MenuItem>
+    <MenuItem String="Nested attributes"><CustomData Qz_item_ref="p"><Note text="kept">body</Note><Note/></CustomData></MenuItem>
+    <MenuItem>text of an item</MenuItem>
+  </Menu>
+  <Menu/>
+  <Menu><MenuItem String="No menu attributes"/></Menu>
+  <Menu><CustomData DistantID="32009"/></Menu>
+</menus>)";
+	VValueBag source;
+	ASSERT_EQ(source.LoadFromXML(VString(xml), VString("menus")), VE_OK);
+	std::vector<std::function<VRefPtr<VTreeMenu>()>> makers;
+	for (VIndex i = 1; i <= source.GetElementsCount("Menu"); ++i) {
+		makers.push_back([&source, i] {
+			VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+			menu->LoadFromBag(*source.GetNthElement("Menu", i), true);
+			return menu;
+		});
+	}
+	// Built in code: values of other kinds, an icon, a sub-menu given, an empty menu.
+	VPicture picture;
+	const uBYTE pictureBytes[] = { 1, 2, 3 };
+	picture.EncapsulateBlob(pictureBytes, sizeof(pictureBytes));
+	VQzPictureProxy fixed(picture);
+	makers.push_back([&fixed] {
+		VRefPtr<VTreeMenu> built = NewTreeMenu(nullptr);
+		built->SetCustomDataLong(-4);
+		VRefPtr<VTreeMenuItem> kinds = Insert(*built, "Kinds");
+		kinds->SetAttribute(VString("real"), VReal(2.5));
+		kinds->SetAttribute(VString("flag"), VBoolean(true));
+		kinds->SetAttribute(VString("a name longer than twenty-four bytes"), VString("\u00e9\u20ac"));
+		Insert(*built, "Icon")->SetIconProxy(&fixed);
+		VRefPtr<VTreeMenu> sub = NewTreeMenu(nullptr);
+		Insert(*sub, "In the sub-menu")->SetMethodName(VString("Sub_method"));
+		Insert(*built, "Sub")->SetSubMenu(sub.Get());
+		return built;
+	});
+	makers.push_back([] { return NewTreeMenu(nullptr); });
+	// A copy over the list of a menu with sub-menus, as a menu is stored again: its items
+	// wrap their sub-menus while being written, which rewires their attributes.
+	makers.push_back([&makers] {
+		VRefPtr<VTreeMenu> source = makers[0]();
+		return NewTreeMenuFromList(source->GetList(), false, nullptr);
+	});
+	makers.push_back([] {
+		VRefPtr<VTreeMenu> source = NewTreeMenu(nullptr);
+		VRefPtr<VTreeMenu> sub = NewTreeMenu(nullptr);
+		Insert(*sub, "Inner");
+		VRefPtr<VTreeMenuItem> bare = Insert(*source, "Bare");
+		bare->SetSubMenu(sub.Get());
+		bare->GetListItem()->SetBag(nullptr);
+		VRefPtr<VTreeMenu> sub2 = NewTreeMenu(nullptr);
+		Insert(*sub2, "Inner 2");
+		Insert(*source, "With attributes")->SetSubMenu(sub2.Get());
+		return NewTreeMenuFromList(source->GetList(), false, nullptr);
+	});
+	// An item whose sub-menu is wrapped anew when written, holding a link meanwhile: the
+	// attributes are stored as they were before the wrapping rewrote the link.
+	makers.push_back([] {
+		VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+		VRefPtr<VTreeMenu> sub = NewTreeMenu(nullptr);
+		Insert(*sub, "Inner");
+		VRefPtr<VTreeMenuItem> item = Insert(*menu, "Relinked");
+		item->SetSubMenu(sub.Get());
+		item->SetDistantChildrenID(32005);
+		item->SetListItem(item->GetListItem());
+		return menu;
+	});
+
+	for (size_t i = 0; i < makers.size(); ++i) {
+		const StreamForms forms = BothStreamForms(makers[i]);
+		ASSERT_EQ(forms.fDirectError, VE_OK) << i;
+		ASSERT_EQ(forms.fBagError, VE_OK) << i;
+		EXPECT_GT(forms.fDirect.size(), 8u) << i;
+		EXPECT_EQ(forms.fDirect, forms.fViaBag) << "menu " << i;
+	}
+	// The written bytes read back as the bag form.
+	const StreamForms first = BothStreamForms(makers[0]);
+	VConstPtrStream reading(first.fDirect.data(), first.fDirect.size());
+	ASSERT_EQ(reading.OpenReading(), VE_OK);
+	VValueBag read;
+	ASSERT_EQ(read.ReadFromStream(&reading), VE_OK);
+	ASSERT_EQ(read.GetElementsCount("MenuItem"), 15);
+	EXPECT_EQ(read.GetNthElement("MenuItem", 8)->GetNthElement("CustomData", 1)->GetLongOrDefault("Qz_standard_action", 0), 27);
+	EXPECT_EQ(read.GetNthElement("MenuItem", 12)->GetNthElement("Menu", 1)->GetNthElement("MenuItem", 1)->GetElementsCount("Menu"), 1);
+}
+
+// Nesting past what a reader accepts is refused when written straight: the bag form drops
+// the sub-menu bags too deep to add (the bag refuses them), so that stored menus lost their
+// deepest levels without a word.
+TEST(VTreeMenu, StreamWrittenStraightRefusesNestingTooDeep)
+{
+	for (const int levels : { 100, 140 }) {
+		const StreamForms forms = BothStreamForms([levels] {
+			VRefPtr<VTreeMenu> root = NewTreeMenu(nullptr);
+			VRefPtr<VTreeMenu> menu = root;
+			for (int i = 0; i < levels; ++i) {
+				VRefPtr<VTreeMenu> sub = NewTreeMenu(nullptr);
+				Insert(*menu, "Level")->SetSubMenu(sub.Get());
+				menu = sub;
+			}
+			return root;
+		});
+		// Each nesting is two levels of the bag: the item and its "Menu".
+		if (levels * 2 <= 256) {
+			EXPECT_EQ(forms.fDirectError, VE_OK) << levels;
+			EXPECT_EQ(forms.fDirect, forms.fViaBag) << levels;
+		} else {
+			EXPECT_EQ(forms.fDirectError, VE_VALUE_CANNOT_BE_SERIALIZED) << levels;
+			EXPECT_TRUE(forms.fDirect.empty());
+		}
+	}
 }
 
 TEST(VTreeMenu, JSONForm)

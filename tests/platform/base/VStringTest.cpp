@@ -193,6 +193,36 @@ TEST(VString, WriteInPlaceThenValidate)
 	EXPECT_GE(empty.GetEnsuredSize(), 100);
 }
 
+// Texts are checked four units a step first: a surrogate is found at every position of a
+// step and of the tail, and the units around the surrogates' range are no surrogates.
+TEST(VString, ValidateFindsSurrogatesAtEveryPosition)
+{
+	for (VIndex length = 1; length <= 11; ++length) {
+		for (VIndex at = 0; at < length; ++at) {
+			struct Case {
+				std::vector<UniChar> fUnits;
+				bool fValid;
+			};
+			const Case cases[] = {
+				{ { 0xD800 }, false }, { { 0xDBFF }, false }, { { 0xDC00 }, false }, { { 0xDFFF }, false },
+				{ { 0xD7FF }, true }, { { 0xE000 }, true }, { { 0xF800 }, true }, { { 0x5800 }, true },
+				{ { 0xD83D, 0xDE00 }, at + 1 < length }, // the pair cut short at the end is a lone lead
+				{ { 0xDE00, 0xD83D }, false },
+			};
+			for (const Case& c : cases) {
+				VString s;
+				UniChar* p = s.GetCPointerForWrite(length);
+				ASSERT_NE(p, nullptr);
+				for (VIndex i = 0; i < length; ++i)
+					p[i] = u'a';
+				for (size_t k = 0; k < c.fUnits.size() && at + VIndex(k) < length; ++k)
+					p[at + VIndex(k)] = c.fUnits[k];
+				EXPECT_EQ(s.Validate(length), c.fValid) << "length " << length << " at " << at << " unit " << std::hex << unsigned(c.fUnits[0]);
+			}
+		}
+	}
+}
+
 // Buffers of 1000 characters or more fail while it lives.
 TEST(VString, AppendsCopyOnlyWhatIsSharedOrFull)
 {

@@ -683,6 +683,106 @@ public:
 // Values read from a stream or copied from another bag share one block per bag: they must
 // stay where they are while the bag changes, be replaceable by values of any kind, and
 // outlive neither their bag nor outlast the bag that takes them over.
+
+// Elements made with room for their attributes, and strings given up to a bag, hold what
+// the ordinary roads give: the same values, kinds, order and stream form, a string of its
+// own class copied with its class, more attributes than the room and replaced ones alike.
+TEST(VValueBag, RoomyElementsAndTakenStringsHoldWhatTheOrdinaryRoadsGive)
+{
+	for (const size_t room : { 0, 1, 2, 3, 8 }) {
+		SCOPED_TRACE("room " + std::to_string(room));
+		auto ordinary = NewBag();
+		auto roomy = NewBag();
+		VValueBag* plain = ordinary->AddNewElement("item");
+		VValueBag* made = roomy->AddNewElement("item", room);
+		for (VValueBag* bag : { plain, made }) {
+			const bool taking = bag == made;
+			auto setString = [&](const char* inName, const char* inText) {
+				if (taking)
+					bag->SetString(inName, VString(inText));
+				else {
+					const VString text(inText);
+					bag->SetString(inName, text);
+				}
+			};
+			setString("a", "first");
+			bag->SetLong("b", 7);
+			setString("c", "third");
+			setString("a", "replaced");
+			setString("d", "");
+			if (taking)
+				bag->SetString("tagged", TaggedString("kept"));
+			else
+				bag->SetString("tagged", static_cast<const VString&>(TaggedString("kept")));
+		}
+		EXPECT_TRUE(SameBag(*ordinary, *roomy, true));
+		ASSERT_NE(made->GetAttribute("tagged"), nullptr);
+		EXPECT_NE(dynamic_cast<const TaggedString*>(made->GetAttribute("tagged")), nullptr) << "a string of its own class keeps it";
+		VString text;
+		ASSERT_TRUE(made->GetString("a", text));
+		EXPECT_EQ(text, "replaced");
+		VectorStream a, b;
+		ASSERT_EQ(a.OpenWriting(), VE_OK);
+		ASSERT_EQ(b.OpenWriting(), VE_OK);
+		ASSERT_EQ(ordinary->WriteToStream(&a), VE_OK);
+		ASSERT_EQ(roomy->WriteToStream(&b), VE_OK);
+		EXPECT_EQ(a.Bytes(), b.Bytes());
+		// The element outlives the bag that made it, and its copies and takers hold its values.
+		VRefPtr<VValueBag> kept(made);
+		roomy = nullptr;
+		auto copy = VRefPtr<VValueBag>(kept->Clone(), false);
+		VValueBag taker;
+		taker.TakeContent(*kept);
+		EXPECT_TRUE(SameBag(*copy, taker, true));
+		EXPECT_TRUE(SameBag(*plain, taker, true));
+	}
+}
+
+// An attribute's name, kind and value are written at once when they are short: the bytes
+// must be those of the pieces written one by one, in either byte order, at every length
+// around the limits (names to 250 bytes, the value after them) and for values of any kind.
+TEST(VValueBag, AttributesWrittenAtOnceGiveThePiecesBytes)
+{
+	std::vector<std::unique_ptr<VValueSingle>> values;
+	values.push_back(std::make_unique<VLong>(-123456));
+	values.push_back(std::make_unique<VReal>(0.125));
+	values.push_back(std::make_unique<VBoolean>(true));
+	values.push_back(std::make_unique<TaggedString>("tagged"));
+	for (const size_t length : { 0, 1, 60, 61, 62, 125, 126, 400 })
+		values.push_back(std::make_unique<VString>(std::u16string(length, u'\u00e9')));
+	for (const bool swapped : { false, true }) {
+		for (const size_t nameLength : { 0, 1, 24, 200, 246, 247, 250, 251, 300 }) {
+			const std::string name(nameLength, 'n');
+			for (const auto& value : values) {
+				SCOPED_TRACE(std::string(swapped ? "swapped" : "native") + ", name of " + std::to_string(nameLength) + ", kind " + std::to_string(int(value->GetValueKind())));
+				auto bag = NewBag();
+				bag->SetAttribute(VValueBag::StKey(std::string_view(name)), *value);
+				VectorStream written;
+				written.SetNeedSwap(swapped);
+				ASSERT_EQ(written.OpenWriting(), VE_OK);
+				ASSERT_EQ(bag->WriteToStream(&written), VE_OK);
+				VectorStream pieces;
+				pieces.SetNeedSwap(swapped);
+				ASSERT_EQ(pieces.OpenWriting(), VE_OK);
+				pieces.PutLong(sLONG(MakeOsType("VBAG")));
+				pieces.PutLong(1);
+				pieces.PutLong(sLONG(name.size()));
+				pieces.PutData(name.data(), name.size());
+				pieces.PutWord(sWORD(value->GetValueKind()));
+				ASSERT_EQ(value->WriteToStream(&pieces), VE_OK);
+				pieces.PutLong(0);
+				EXPECT_EQ(written.Bytes(), pieces.Bytes());
+				VectorStream in(written.Bytes());
+				in.SetNeedSwap(swapped);
+				ASSERT_EQ(in.OpenReading(), VE_OK);
+				VValueBag back;
+				ASSERT_EQ(back.ReadFromStream(&in), VE_OK);
+				EXPECT_TRUE(SameBag(*bag, back, true));
+			}
+		}
+	}
+}
+
 TEST(VValueBag, ReadAndCopiedValuesSurviveEdits)
 {
 	auto source = NewBag();
