@@ -241,8 +241,9 @@ enum class CompiledLineKind : uint8_t {
 	kCommand,
 	// "[Table]Field:=value": fSlot the method's field (CompiledMethod::fFields), fValue the value.
 	kAssignField,
-	// "$o.a.b:=value": fSlot the variable, fPath the names (CompiledMethod::fMemberNames), the last
-	// the property written; fValue the value.
+	// "$o.a[i].b:=value", "$c[i]:=value": fSlot the variable, fPath its steps (names of
+	// CompiledMethod::fMemberNames, or kPathIndexStep with the register of fEnd the index is
+	// evaluated into), the last the property or element written; fValue the value.
 	kAssignMember,
 	// "$c.name(a;b...)" alone on its line, a collection's member function called: fSlot the
 	// variable, fPath the name, fValue the arguments into the registers of fCommand.
@@ -265,6 +266,8 @@ struct CompiledCommandLine {
 };
 
 constexpr uint16_t kNoSlot = 0xFFFF;
+// A kAssignMember step that is an "[index]" (its register in the low bits), not a name.
+constexpr uint16_t kPathIndexStep = 0x8000;
 
 struct CompiledLine {
 	CompiledLineKind fKind = CompiledLineKind::kTokenWalk;

@@ -568,6 +568,8 @@ private:
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
 	bool EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue);
+	// EvaluateNumbers for the other sources (it is inline in the runner's).
+	bool EvaluateNumbersApart(const CompiledExpression& inExpression, NumberValue& outValue);
 	bool NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue);
 	bool CombineNumbers(NumberValue& ioTarget, const NumberValue& inOperand, uBYTE inOperator, bool inMinus);
 	// The number path over the operations; with kCalls, calls are made with number arguments
