@@ -620,7 +620,7 @@ TEST_F(CompiledMethodTest, GeneratedElementWritesLeaveWhatTheWalkLeaves)
 	generator.UseObjectPaths(true);
 	generator.UseElementWrites(true);
 	generator.UseCommands(true);
-	for (int n = 0; n < 300; ++n) {
+	for (int n = 0; n < 600; ++n) {
 		std::string text = "$o:=object_new(\"n\";1;\"k\";collection_create(1;\"a\"))\n$l:=collection_create(object_new(\"x\";1);collection_create(2))\n$p:=->$b\n" + generator.Method();
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())

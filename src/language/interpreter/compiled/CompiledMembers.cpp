@@ -15,7 +15,7 @@ namespace {
 // A path step's key as the walk's ReadMemberName reads it: a name (a text), or an index (a
 // number, rounded as the walk rounds it). False for what the walk refuses.
 struct PathKey {
-	const VString* fName = nullptr; // null: by index
+	const VString* fName = nullptr; // null: by index; else a member name or the text read
 	int32_t fIndex = -1;
 };
 
@@ -88,8 +88,8 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 			return declined();
 		cellIndexes = !loneNumber;
 	}
-	VJSONValue current; // holds the object or collection the path is at
-	LanguageValueToJSON(cell, current, 0);
+	// Holds the object or collection the path is at.
+	VJSONValue current = cell.fKind == lkObject ? VJSONValue(static_cast<VJSONObject*>(GetCellReference(cell))) : VJSONValue(static_cast<VJSONArray*>(GetCellReference(cell)));
 	VString text; // the name a text index gives
 	PathKey key;
 	for (size_t i = 0;; ++i) {
@@ -121,7 +121,6 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	if (object ? !key.fName || object->GetImplementation() || object->IsShared() || !object->IsWritable()
 			   : key.fName || key.fIndex < 0 || collection->IsShared() || !collection->IsWritable())
 		return declined();
-	const VString name = key.fName ? *key.fName : VString();
 	if (cellIndexes)
 		ClearRegisters();
 	// The value, on the number path when it takes it.
@@ -140,9 +139,9 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	}
 	if (object) {
 		if (value.IsUndefined())
-			object->RemoveProperty(name);
+			object->RemoveProperty(*key.fName);
 		else
-			object->SetProperty(name, std::move(value));
+			object->SetProperty(*key.fName, std::move(value));
 	} else {
 		if (value.IsUndefined())
 			value.SetNull();
