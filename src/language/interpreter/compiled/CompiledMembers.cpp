@@ -39,7 +39,15 @@ bool KeyOfNumber(const NumberValue& inValue, PathKey& outKey)
 		outKey.fIndex = inValue.fLong;
 		return true;
 	}
-	return inValue.fKind == lkReal && ObjectNotationIndex(inValue.fReal, outKey.fIndex);
+	if (inValue.fKind != lkReal)
+		return false;
+	// A whole number in range is its own index; the rest rounds as the walk rounds it.
+	const double real = inValue.fReal;
+	if (real >= 0 && real <= double(INT32_MAX) && double(int32_t(real)) == real) {
+		outKey.fIndex = int32_t(real);
+		return true;
+	}
+	return ObjectNotationIndex(real, outKey.fIndex);
 }
 
 // A value of the number path as its JSON form, as LanguageValueToJSON makes it of its cell.
@@ -88,8 +96,11 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 			return declined();
 		cellIndexes = !loneNumber;
 	}
-	// Holds the object or collection the path is at.
-	VJSONValue current = cell.fKind == lkObject ? VJSONValue(static_cast<VJSONObject*>(GetCellReference(cell))) : VJSONValue(static_cast<VJSONArray*>(GetCellReference(cell)));
+	// The object or collection the path is at, held while the line writes it.
+	VJSONObject* object = cell.fKind == lkObject ? static_cast<VJSONObject*>(GetCellReference(cell)) : nullptr;
+	VJSONArray* collection = object ? nullptr : static_cast<VJSONArray*>(GetCellReference(cell));
+	VRefPtr<IRefCountable> holdBase(GetCellReference(cell));
+	VJSONValue held; // a step's object or collection
 	VString text; // the name a text index gives
 	PathKey key;
 	for (size_t i = 0;; ++i) {
@@ -102,22 +113,21 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 		if (i + 1 == path.size())
 			break;
 		VJSONValue next;
-		if (const VJSONObject* object = current.GetObject()) {
+		if (object) {
 			if (!key.fName || object->GetImplementation())
 				return declined();
 			next = object->GetProperty(*key.fName);
 		} else {
-			const VJSONArray* collection = current.GetArray();
 			if (key.fName || key.fIndex < 0 || VSize(key.fIndex) >= collection->GetCount())
 				return declined();
 			next = collection->GetNth(VSize(key.fIndex));
 		}
 		if (!next.IsObject() && !next.IsArray())
 			return declined();
-		current = std::move(next);
+		held = std::move(next);
+		object = held.GetObject();
+		collection = held.GetArray();
 	}
-	VJSONObject* object = current.GetObject();
-	VJSONArray* collection = current.GetArray();
 	if (object ? !key.fName || object->GetImplementation() || object->IsShared() || !object->IsWritable()
 			   : key.fName || key.fIndex < 0 || collection->IsShared() || !collection->IsWritable())
 		return declined();
