@@ -625,8 +625,27 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 		if (VInlineString::AppendInPlace(CellBytes(ioAccumulated) + kInlineStringOffset, VInlineString::View(CellBytes(inOperand) + kInlineStringOffset)))
 			return true;
 		return AppendToSharedText(ioAccumulated, inOperand);
+	} else if (left == lkUnicodeText && right == lkUnicodeText && !inMinus && operators::IsComparisonOperator(inOperator)) {
+		return CompareTexts(ioAccumulated, inOperand, inOperator);
 	}
 	return CombineGenerally(ioAccumulated, inOperand, inOperator, inMinus);
+}
+
+bool CompiledRun::CompareTexts(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator)
+{
+	// The general operator's text kernel, with its settings, on the operands where they are.
+	operators::OperatorSettings settings;
+	settings.fContext = fContext;
+	if (fContext && fContext->GetRoot())
+		settings.fUnicodeMode = fContext->GetRoot()->IsUnicodeMode();
+	LanguageValue result{ lkUndefined, 0, {} };
+	if (operators::ApplyTextOperator(ioAccumulated, inOperand, inOperator, result, settings) != 0) {
+		ClearLanguageValue(result);
+		return false;
+	}
+	ClearLanguageValue(ioAccumulated);
+	CopyLanguageValue(result, ioAccumulated);
+	return true;
 }
 
 bool CompiledRun::LoadReference(const CompiledOperation& inOperation, LanguageValue& outTarget)
