@@ -1160,6 +1160,29 @@ TEST_F(CompiledMethodTest, ElementsAndPropertiesWrittenThroughPaths)
 	});
 }
 
+// Texts compared in compiled lines as the walk compares them: the wildcard, case and accents,
+// empty texts, every comparison, in conditions and in values.
+TEST_F(CompiledMethodTest, TextsComparedInCompiledLines)
+{
+	const char* const texts[] = { "\"w7\"", "\"W7\"", "\"w@\"", "\"@7\"", "\"\"", "\"é\"", "\"e\"", "\"ab\"", "\"abc\"" };
+	const char* const comparisons[] = { "=", "#", "<", ">", "<=", ">=" };
+	// A method per left text; each answer kept in $r (which exists by then) and summed by the
+	// lines that hold: $n tells which ones did, $m which ones the conditions found.
+	for (const char* left : texts) {
+		std::string text = std::string("$n:=0\n$m:=0\n$r:=(1=0)\n$l:=") + left + "\n";
+		int line = 0;
+		for (const char* right : texts)
+			for (const char* comparison : comparisons) {
+				const std::string number = std::to_string(++line);
+				text += std::string("$r:=$l") + comparison + right + "\nIf ($r)\n$n:=$n+" + number + "\nEnd if\n";
+				text += std::string("If ($l") + comparison + right + ")\n$m:=$m+" + number + "\nEnd if\n";
+			}
+		SCOPED_TRACE(left);
+		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
+		ExpectSameBothWays(text);
+	}
+}
+
 // Pointers read as operands ("$p->") and written through: to locals, process variables and
 // texts, the value changed between reads, a caller's local read and written by its callee, an
 // ended run's local (the walk's error), elements, arrays, objects and what follows the pointer

@@ -15,7 +15,9 @@
 // (CallMemberWithValues). Operands read array elements, fields, object paths (".name",
 // "[index]", a collection's length), pointers ("$p->", "$1->") and characters ("$s[[i]]") of
 // what the operations take (numbers, booleans, texts, objects and collections, the last two
-// by reference); element, field and object property assignments write in place. The object
+// by reference); element, field and object property assignments write in place, properties
+// and collection elements through paths with indexes too ("$c[i]:=", "$o.a[i].b:="), and a
+// number literal after a unary minus is one negated constant. The object
 // and collection makers (CommandMakesValueOnly) are called as the commands that change
 // nothing are, and commands in their value arguments too; a collection's member function
 // called inside an expression ("$c.name(a;b)") is a call as a method's is (nothing but
