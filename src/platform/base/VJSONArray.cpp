@@ -90,6 +90,19 @@ bool VJSONArray::SetNth(VSize inIndex, const VJSONValue& inValue)
 	return true;
 }
 
+bool VJSONArray::SetNth(VSize inIndex, VJSONValue&& inValue)
+{
+	if (!Admits(inValue))
+		return false;
+	if (inIndex == fValues.size())
+		return Push(std::move(inValue));
+	if (inIndex > fValues.size() && !Resize(inIndex + 1, JSON_null))
+		return false;
+	VJSONValue old(std::move(fValues[inIndex]));
+	fValues[inIndex] = std::move(inValue);
+	return true;
+}
+
 bool VJSONArray::Push(const VJSONValue& inValue)
 {
 	return Push(VJSONValue(inValue));

@@ -56,6 +56,7 @@ public:
 	// not in use, and for a value its group does not admit.
 	// Sets an element, growing the array with nulls when the index is past the end.
 	bool SetNth(VSize inIndex, const VJSONValue& inValue);
+	bool SetNth(VSize inIndex, VJSONValue&& inValue); // the value moved in
 	bool Push(const VJSONValue& inValue);
 	bool Push(VJSONValue&& inValue);
 	// Inserts before inIndex (appends when past the end).

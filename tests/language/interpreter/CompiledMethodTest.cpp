@@ -63,6 +63,11 @@ VQzMemberFunction* FindCollectionMember(const VString& inName)
 		{ "indexOf", &CollectionMembers::IndexOf },
 		{ "orderBy", &CollectionMembers::OrderBy },
 		{ "remove", &CollectionMembers::Remove },
+		{ "pop", &CollectionMembers::Pop },
+		{ "sum", &CollectionMembers::Sum },
+		{ "max", &CollectionMembers::Max },
+		{ "sort", &CollectionMembers::Sort },
+		{ "copy", &CollectionMembers::Copy },
 	};
 	static const auto* sMembers = [] {
 		auto* members = new std::vector<std::pair<VString, VRefPtr<VQzMemberFunction>>>;
@@ -328,6 +333,9 @@ public:
 	// With object paths: objects and collections made, shared between variables and called
 	// through member functions inside expressions.
 	void UseObjectValues(bool inUse) { fObjectValues = inUse; }
+	// With object paths: elements and properties written by index and through paths, members
+	// called without arguments, negated number literals.
+	void UseElementWrites(bool inUse) { fElementWrites = inUse; }
 
 	std::string Method()
 	{
@@ -429,6 +437,16 @@ private:
 						"$l:=collection_create($a;object_create(\"k\";$b))", "$a:=$l.indexOf($b)", "$c:=$l.indexOf($s)+$a", "$f:=$l.push($a)+1", "$b:=$l.join(\",\")",
 						"$l.push(object_create(\"x\";$a))", "$u:=$l", "$u.push($s)", "$f:=$o.n+$l.length", "$t:=$l[$a].k" };
 					fLines.push_back(kValues[Pick(0, int(std::size(kValues)) - 1)]);
+					break;
+				}
+				if (fElementWrites && Pick(0, 1) == 0) {
+					// Indexes of every kind (past the end, below 0, halves, texts on collections,
+					// numbers on objects), targets replaced, shared between variables or of no
+					// kind that takes them.
+					static const char* const kWrites[] = { "$l[$a]:=$s", "$l[$a+1]:=$b", "$l[$l.length]:=-$a", "$l[0]:=$l", "$l[$s]:=1", "$o[$s]:=$a", "$o[$a]:=$b", "$o.k[$a]:=$s",
+						"$o.k.x:=-2", "$l[0].x:=$a", "$l[1][0]:=$s", "$m:=$l", "$m[2]:=$o", "$o.n:=$missing", "$l[$a]:=$missing", "$x:=$l.pop()", "$a:=$l.sum()", "$l.sort()", "$b:=$l.max()+-1.5",
+						"$a[1]:=2", "$l:=collection_create(-1;-0.5)", "$o:=object_new(\"k\";collection_create($a))", "$l[0]:=$l[0].x", "$o.k:=$o.k[0]" };
+					fLines.push_back(kWrites[Pick(0, int(std::size(kWrites)) - 1)]);
 					break;
 				}
 				if (fObjectPaths && Pick(0, 1) == 0) {
@@ -544,6 +562,7 @@ private:
 	bool fCommands = false;
 	bool fObjectPaths = false;
 	bool fObjectValues = false;
+	bool fElementWrites = false;
 };
 
 } // namespace
@@ -586,6 +605,23 @@ TEST_F(CompiledMethodTest, GeneratedObjectValuesLeaveWhatTheWalkLeaves)
 	generator.UseCommands(true);
 	for (int n = 0; n < 300; ++n) {
 		std::string text = "$o:=object_create(\"n\";1;\"t\";\"x\")\n$l:=collection_create(1;\"a\")\n$p:=->$b\n" + generator.Method();
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+// Elements and properties written by index and through paths among the generated lines, over
+// collections and objects that change kind, size and sharing as the lines run.
+TEST_F(CompiledMethodTest, GeneratedElementWritesLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	MethodGenerator generator(20261224);
+	generator.UseObjectPaths(true);
+	generator.UseElementWrites(true);
+	generator.UseCommands(true);
+	for (int n = 0; n < 600; ++n) {
+		std::string text = "$o:=object_new(\"n\";1;\"k\";collection_create(1;\"a\"))\n$l:=collection_create(object_new(\"x\";1);collection_create(2))\n$p:=->$b\n" + generator.Method();
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
 			return;
@@ -964,7 +1000,7 @@ TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
 		{ "$o:=object_new(\"a\";1)\n$o.a.b:=2\n$after:=1", { "1: operand Command" } },
 		{ "$o:=object_new(\"a\";1)\n$o.z.b:=2\n$after:=1", { "1: operand Command" } },
 		{ "$t:=\"x\"\n$t.b:=2\n$after:=1", {} },
-		{ "$o:=object_new(\"l\";collection_create(1;2))\n$o.l[1]:=5\n$o.k:=f(1)\n$o.a[[1]]:=\"x\"", { "1: operand Command", "2: object path", "3: method call in a path assignment", "4: object path" } },
+		{ "$o:=object_new(\"l\";collection_create(1;2))\n$o.l[1]:=5\n$o.k:=f(1)\n$o.a[[1]]:=\"x\"", { "1: operand Command", "3: method call in a path assignment", "4: object path" } },
 		// A collection's member functions called on their own lines: values of every kind,
 		// arguments the member's syntax converts or refuses (the walk's errors), no such member,
 		// no collection, an empty argument list and a method call (the walk's).
@@ -972,7 +1008,7 @@ TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
 		{ "$c:=collection_create(3;1;2)\n$c.insert(\"x\";1)\n$after:=1", {} },
 		{ "$c:=collection_create(3;1;2)\n$c.nosuch(1)\n$after:=1", {} },
 		{ "$t:=\"x\"\n$t.push(1)\n$after:=1", {} },
-		{ "$c:=collection_create(3;1;2)\n$c.push()\n$c.push(f(1))\n$c.sort()\n$s:=json_text_from_value($c)", { "2: member call", "3: method call in a member's arguments", "4: member call" } },
+		{ "$c:=collection_create(3;1;2)\n$c.push()\n$c.push(f(1))\n$c.sort()\n$s:=json_text_from_value($c)", { "3: method call in a member's arguments" } },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
@@ -1048,6 +1084,103 @@ TEST_F(CompiledMethodTest, ObjectValuesAndMemberCallsInCompiledLines)
 		Run(cases[12].fText);
 		EXPECT_EQ(Local("k"), "2") << "one push";
 	});
+}
+
+// Elements and properties written through paths ("$c[i]:=", "$o["name"]:=", "$o.a.b[i]:="):
+// collections grown to an index at or past their end, the edges of the indexes the walk reads
+// (halves, below 0, texts on collections, numbers on objects), targets that are no collection
+// or object (a text, nothing, a null property on the way), values that remove a property or
+// replace the object they were read from, a collection two variables share written through one
+// (and a copy that keeps its own), a shared collection outside Use, and commands in the index
+// and the value; the walk's errors, with the error method going on after them.
+TEST_F(CompiledMethodTest, ElementsAndPropertiesWrittenThroughPaths)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("f", "$0:=$1");
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+	};
+	const Case cases[] = {
+		// The bench's shape: filled from its end, then read back.
+		{ "$a:=collection_create\nFor ($i;0;9)\n$a[$i]:=($i*37)%10\nEnd for\n$s:=0\nFor each ($v;$a)\n$s:=$s+$v\nEnd for each", {} },
+		// Past the end (nulls between), replaced, rounded indexes, values of every kind.
+		{ "$c:=collection_create(1)\n$c[4]:=\"x\"\n$c[0]:=(1=1)\n$c[1.4]:=2.5\n$c[0.6]:=object_create(\"k\";1)\n$c[2]:=collection_create(3)\n$c[3]:=$missing\n$n:=$c.length", {} },
+		{ "$c:=collection_create(1;2)\n$c[2.5]:=1\n$after:=1", {} },
+		{ "$c:=collection_create(1;2)\n$c[-1]:=1\n$after:=1", {} },
+		{ "$c:=collection_create(1;2)\n$c[\"x\"]:=1\n$after:=1", {} },
+		{ "$c:=collection_create(1;2)\n$c[(1=1)]:=1\n$after:=1", {} },
+		{ "$c:=collection_create(1;2)\n$c.length:=5\n$after:=1", {} },
+		{ "$c:=collection_create(1;2)\n$c[0]:=$c\n$n:=$c.length\n$c[0]:=0", {} },
+		// What is no collection or object: a text, a number, nothing, a path on through a
+		// number, past the end on the way, a text on a collection on the way.
+		{ "$t:=\"abc\"\n$t[0]:=1\n$after:=1", {} },
+		{ "$n:=5\n$n[0]:=1\n$after:=1", {} },
+		{ "$u[0]:=1\n$after:=1", {} },
+		{ "$c:=collection_create(1;2)\n$c[0].x:=1\n$after:=1", {} },
+		{ "$c:=collection_create(collection_create(1))\n$c[3][0]:=1\n$after:=1", {} },
+		{ "$c:=collection_create(collection_create(1))\n$c[\"a\"][0]:=1\n$after:=1", {} },
+		// Objects by name: a text index, a number index (the walk's error), a property removed
+		// by nothing, a path through a missing property, a value read from what it replaces.
+		{ "$o:=object_create(\"a\";1)\n$k:=\"b\"\n$o[$k]:=2\n$o[\"c\"+$k]:=$o.a+$o[$k]\n$o[\"a\"]:=$missing", {} },
+		{ "$o:=object_create(\"a\";1)\n$o[0]:=2\n$after:=1", {} },
+		{ "$o:=object_create(\"a\";1)\n$o.z[0]:=2\n$after:=1", {} },
+		{ "$o:=object_create(\"a\";object_create(\"b\";object_create(\"c\";7)))\n$o.a:=$o.a.b\n$n:=$o.a.c\n$c:=collection_create(object_create(\"k\";collection_create(5)))\n$c[0]:=$c[0].k\n$m:=$c[0][0]", { "1: operand Command", "4: operand Command" } },
+		// Nested paths: through objects and collections, by name and by index.
+		{ "$o:=object_create(\"l\";collection_create(object_create(\"x\";1);collection_create(0)))\n$i:=1\nFor ($k;0;3)\n$o.l[$i][$k]:=$k*$k\nEnd for\n$o.l[0].x:=$o.l[1].length\n$o[\"l\"][0][\"y\"]:=\"z\"", { "1: operand Command" } },
+		// Shared by two variables: written through one, seen through the other; a copy keeps its own.
+		{ "$c:=collection_create(1;2)\n$d:=$c\n$d[0]:=9\n$d[3]:=4\n$e:=$c.copy()\n$c[1]:=8\n$n:=$c[0]+$c[1]+$c.length\n$m:=$d[1]\n$k:=$e.length", {} },
+		{ "$o:=object_create(\"a\";collection_create(1))\n$l:=$o.a\n$o.a[1]:=2\n$n:=$l.length\n$o.a:=collection_create\n$l[0]:=5\n$m:=$o.a.length", {} },
+		// Commands in the index and the value, and a failing one; a method call (the walk's).
+		{ "$c:=collection_create\nFor ($i;1;5)\n$c[text_length(\"abc\")-3+$i]:=\"w\"+value_to_text($i%3)\nEnd for", {} },
+		{ "$c:=collection_create\n$c[text_length(\"!\")]:=1\n$after:=1", {} },
+		{ "$c:=collection_create\n$c[0]:=f(1)\n$c[f(0)]:=2", { "2: method call in a path assignment", "3: method call in a path assignment" } },
+		// Members called without arguments, on their lines and in expressions; a member that
+		// takes one, given none (the walk's error).
+		{ "$c:=collection_create(3;1;2)\n$c.sort()\n$x:=$c.pop()\n$s:=$c.sum()+$c.max()\n$n:=$c.length\n$c.push()\n$after:=1", { "4: member call" } },
+		{ "$c:=collection_create(3;1;2)\n$c.nosuch()\n$after:=1", {} },
+		// Negated literals: folded as the walk negates them.
+		{ "$a:=-1\n$b:=-2.5*2\n$c:=-0\n$d:=-0.0\n$e:=-2147483647-1\n$f:=-$a\n$g:=--1", { "7: operand Operator" } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
+		ExpectSameBothWays(c.fText);
+	}
+	// What the lines leave, both ways.
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(cases[0].fText), 0);
+		EXPECT_EQ(Local("a") + " " + Local("s"), "[0,7,4,1,8,5,2,9,6,3] 45");
+		ASSERT_EQ(Run(cases[1].fText), 0);
+		EXPECT_EQ(Local("c"), "[true,{\"k\":1},[3],null,\"x\"]");
+		ASSERT_EQ(Run(cases[19].fText), 0);
+		EXPECT_EQ(Local("n") + " " + Local("m") + " " + Local("k") + " " + Local("e"), "21 8 4 [9,2,null,4]");
+		ASSERT_EQ(Run(cases[20].fText), 0);
+		EXPECT_EQ(Local("n") + " " + Local("m") + " " + Local("l"), "2 0 [5,2]");
+	});
+}
+
+// Texts compared in compiled lines as the walk compares them: the wildcard, case and accents,
+// empty texts, every comparison, in conditions and in values.
+TEST_F(CompiledMethodTest, TextsComparedInCompiledLines)
+{
+	const char* const texts[] = { "\"w7\"", "\"W7\"", "\"w@\"", "\"@7\"", "\"\"", "\"é\"", "\"e\"", "\"ab\"", "\"abc\"" };
+	const char* const comparisons[] = { "=", "#", "<", ">", "<=", ">=" };
+	// A method per left text; each answer kept in $r (which exists by then) and summed by the
+	// lines that hold: $n tells which ones did, $m which ones the conditions found.
+	for (const char* left : texts) {
+		std::string text = std::string("$n:=0\n$m:=0\n$r:=(1=0)\n$l:=") + left + "\n";
+		int line = 0;
+		for (const char* right : texts)
+			for (const char* comparison : comparisons) {
+				const std::string number = std::to_string(++line);
+				text += std::string("$r:=$l") + comparison + right + "\nIf ($r)\n$n:=$n+" + number + "\nEnd if\n";
+				text += std::string("If ($l") + comparison + right + ")\n$m:=$m+" + number + "\nEnd if\n";
+			}
+		SCOPED_TRACE(left);
+		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
+		ExpectSameBothWays(text);
+	}
 }
 
 // Pointers read as operands ("$p->") and written through: to locals, process variables and
@@ -2235,6 +2368,7 @@ TEST_F(CompiledMethodTest, GeneratedPureMethodsLeaveWhatTheWalkLeaves)
 // finishes on the code it started with at every level; the next call runs the new code.
 TEST_F(CompiledMethodTest, AMethodReplacedWhileItRunsFinishesItsOwnCode)
 {
+	fDatabase.SetAcceptsDotSyntax(true);
 	struct Case {
 		const char* fText; // of "self", whose deepest run replaces it through the hook
 		const char* fRun;
@@ -2244,6 +2378,8 @@ TEST_F(CompiledMethodTest, AMethodReplacedWhileItRunsFinishesItsOwnCode)
 	const Case cases[] = {
 		{ "alert_show(\"x\")\n$0:=$1+1", "$a:=self(1)\n$b:=self(1)", "2", "1001" },
 		{ "If ($1>0)\n$0:=self($1-1)+1\nElse\nalert_show(\"x\")\n$0:=0\nEnd if", "$a:=self(40)\n$b:=self(40)", "40", "1040" },
+		{ "$c:=collection_create\nFor ($i;0;4)\n$c[$i]:=$i*2\n$c.push($i)\nIf ($i=2)\nalert_show(\"x\")\nEnd if\nEnd for\n$o:=object_create\n$o[\"n\"]:=$c.length\n$0:=$o.n*100+$c.pop()+$1",
+			"$a:=self(1)\n$b:=self(1)", "605", "1001" },
 	};
 	// A method of its own for each run: "self" in the texts names it.
 	int made = 0;

@@ -503,6 +503,31 @@ TEST(VJSONObject, NativeImplementationProvidesProperties)
 	EXPECT_EQ(Text(VJSONValue(o.Get())), R"({"name":"native","extra":1})");
 }
 
+// An element moved in: at the end it is appended, past it the collection grows with nulls, over
+// a value that holds it the old value lives until the new one is in place; a shared collection
+// outside Use refuses it, unchanged.
+TEST(VJSONArray, ElementsMovedIn)
+{
+	VRefPtr<VJSONArray> a(new VJSONArray, false);
+	EXPECT_TRUE(a->SetNth(0, VJSONValue("a")));
+	EXPECT_TRUE(a->SetNth(1, VJSONValue(2.0)));
+	EXPECT_TRUE(a->SetNth(3, VJSONValue(true)));
+	EXPECT_EQ(Text(VJSONValue(a.Get())), R"(["a",2,null,true])");
+	{
+		VRefPtr<VJSONObject> o(new VJSONObject, false);
+		o->SetProperty("inner", VJSONValue("kept"));
+		EXPECT_TRUE(a->SetNth(2, VJSONValue(o.Get())));
+	}
+	VJSONValue inner = a->GetNth(2).GetObject()->GetProperty("inner");
+	EXPECT_TRUE(a->SetNth(2, std::move(inner))); // the object that held it goes
+	EXPECT_EQ(Text(VJSONValue(a.Get())), R"(["a",2,"kept",true])");
+	VRefPtr<VJSONArray> shared(VJSONArray::NewShared(), false);
+	EXPECT_FALSE(shared->SetNth(0, VJSONValue(1.0)));
+	EXPECT_EQ(shared->GetCount(), 0u);
+	EXPECT_FALSE(a->SetNth(VJSONArray::kMaxCount, VJSONValue(1.0)));
+	EXPECT_EQ(a->GetCount(), 4u);
+}
+
 TEST(VJSONArray, ResizeInsertRemove)
 {
 	VRefPtr<VJSONArray> a(new VJSONArray, false);

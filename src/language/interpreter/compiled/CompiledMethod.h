@@ -15,7 +15,9 @@
 // (CallMemberWithValues). Operands read array elements, fields, object paths (".name",
 // "[index]", a collection's length), pointers ("$p->", "$1->") and characters ("$s[[i]]") of
 // what the operations take (numbers, booleans, texts, objects and collections, the last two
-// by reference); element, field and object property assignments write in place. The object
+// by reference); element, field and object property assignments write in place, properties
+// and collection elements through paths with indexes too ("$c[i]:=", "$o.a[i].b:="), and a
+// number literal after a unary minus is one negated constant. The object
 // and collection makers (CommandMakesValueOnly) are called as the commands that change
 // nothing are, and commands in their value arguments too; a collection's member function
 // called inside an expression ("$c.name(a;b)") is a call as a method's is (nothing but
@@ -241,8 +243,9 @@ enum class CompiledLineKind : uint8_t {
 	kCommand,
 	// "[Table]Field:=value": fSlot the method's field (CompiledMethod::fFields), fValue the value.
 	kAssignField,
-	// "$o.a.b:=value": fSlot the variable, fPath the names (CompiledMethod::fMemberNames), the last
-	// the property written; fValue the value.
+	// "$o.a[i].b:=value", "$c[i]:=value": fSlot the variable, fPath its steps (names of
+	// CompiledMethod::fMemberNames, or kPathIndexStep with the register of fEnd the index is
+	// evaluated into), the last the property or element written; fValue the value.
 	kAssignMember,
 	// "$c.name(a;b...)" alone on its line, a collection's member function called: fSlot the
 	// variable, fPath the name, fValue the arguments into the registers of fCommand.
@@ -265,6 +268,8 @@ struct CompiledCommandLine {
 };
 
 constexpr uint16_t kNoSlot = 0xFFFF;
+// A kAssignMember step that is an "[index]" (its register in the low bits), not a name.
+constexpr uint16_t kPathIndexStep = 0x8000;
 
 struct CompiledLine {
 	CompiledLineKind fKind = CompiledLineKind::kTokenWalk;

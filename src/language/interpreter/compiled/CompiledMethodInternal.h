@@ -564,10 +564,14 @@ private:
 	// register, as the walk reads it; false for any other operand.
 	[[gnu::noinline]] bool LoadReference(const CompiledOperation& inOperation, LanguageValue& outTarget);
 	[[gnu::noinline]] bool CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	// Two texts compared as CombineGenerally compares them, without copying the operand.
+	[[gnu::noinline]] bool CompareTexts(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator);
 	bool CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
 	bool EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue);
+	// EvaluateNumbers for the other sources (it is inline in the runner's).
+	bool EvaluateNumbersApart(const CompiledExpression& inExpression, NumberValue& outValue);
 	bool NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue);
 	bool CombineNumbers(NumberValue& ioTarget, const NumberValue& inOperand, uBYTE inOperator, bool inMinus);
 	// The number path over the operations; with kCalls, calls are made with number arguments

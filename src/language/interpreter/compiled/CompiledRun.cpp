@@ -92,50 +92,6 @@ bool CompiledRun::StoreField(const CompiledLine& inLine)
 	return true;
 }
 
-// "$o.a.b:=value" as the walk writes it (ExecuteObjectPathLine), the path read before the value;
-// false, nothing changed nor raised, for what the walk runs: a path through what is not a plain
-// object, a shared or read-only target, a value the operations do not take or that has no JSON
-// form.
-bool CompiledRun::StoreMember(const CompiledLine& inLine)
-{
-	const VQzVariable* variable = Bind(inLine.fSlot);
-	if (!variable || variable->GetCell().fKind != lkObject)
-		return false;
-	auto* object = static_cast<VJSONObject*>(GetCellReference(variable->GetCell()));
-	if (!object)
-		return false;
-	VRefPtr<VJSONObject> hold(object);
-	const std::vector<uint16_t>& path = inLine.fPath;
-	for (size_t i = 0; i + 1 < path.size(); ++i) {
-		if (object->GetImplementation())
-			return false;
-		const VJSONValue step = object->GetProperty(fMethod.fMemberNames[path[i]]);
-		object = step.GetObject();
-		if (!object)
-			return false;
-		hold = VRefPtr<VJSONObject>(object);
-	}
-	if (object->GetImplementation() || object->IsShared() || !object->IsWritable())
-		return false;
-	if (!Evaluate(inLine.fValue)) {
-		ClearRegisters();
-		const bool failed = fCallFailed;
-		if (failed)
-			EndCalls();
-		return failed;
-	}
-	VJSONValue value;
-	const LanguageValue& result = fRegisters[0];
-	const bool converted = result.fKind != lkUndefined && LanguageValueToJSON(result, value, fContext->GetCodeModeFlags()) == 0;
-	ClearRegisters();
-	if (!converted)
-		return false;
-	object->SetProperty(fMethod.fMemberNames[path.back()], std::move(value));
-	EndCalls();
-	fContext->CheckErrorsAfterCommand(false);
-	return true;
-}
-
 bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 {
 	const VQzVariable* variable = Bind(inLine.fSlot);
@@ -669,8 +625,27 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 		if (VInlineString::AppendInPlace(CellBytes(ioAccumulated) + kInlineStringOffset, VInlineString::View(CellBytes(inOperand) + kInlineStringOffset)))
 			return true;
 		return AppendToSharedText(ioAccumulated, inOperand);
+	} else if (left == lkUnicodeText && right == lkUnicodeText && !inMinus && operators::IsComparisonOperator(inOperator)) {
+		return CompareTexts(ioAccumulated, inOperand, inOperator);
 	}
 	return CombineGenerally(ioAccumulated, inOperand, inOperator, inMinus);
+}
+
+bool CompiledRun::CompareTexts(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator)
+{
+	// The general operator's text kernel, with its settings, on the operands where they are.
+	operators::OperatorSettings settings;
+	settings.fContext = fContext;
+	if (fContext && fContext->GetRoot())
+		settings.fUnicodeMode = fContext->GetRoot()->IsUnicodeMode();
+	LanguageValue result{ lkUndefined, 0, {} };
+	if (operators::ApplyTextOperator(ioAccumulated, inOperand, inOperator, result, settings) != 0) {
+		ClearLanguageValue(result);
+		return false;
+	}
+	ClearLanguageValue(ioAccumulated);
+	CopyLanguageValue(result, ioAccumulated);
+	return true;
 }
 
 bool CompiledRun::LoadReference(const CompiledOperation& inOperation, LanguageValue& outTarget)
@@ -1085,6 +1060,11 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 		return false;
 	outValue = fNumbers[0];
 	return true;
+}
+
+bool CompiledRun::EvaluateNumbersApart(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	return EvaluateNumbers(inExpression, outValue);
 }
 
 bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)

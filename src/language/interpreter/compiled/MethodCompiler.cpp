@@ -82,8 +82,8 @@ public:
 	// A "[Table]Field" target into ioLine.fSlot; false, with the reason, for what the walk writes
 	// (the default table, a subfield path).
 	bool AssignedField(const uBYTE* inToken, CompiledLine& ioLine);
-	// "$o.a.b:=": the variable and the names into ioLine, outAt past ":="; false, with the reason,
-	// for another path (an index, a call, a character).
+	// "$o.a[i].b:=": the variable, the names and the indexes into ioLine (fPath, fEnd), outAt past
+	// ":="; false, with the reason, for another path (a call, a character).
 	bool AssignedPath(const std::vector<const uBYTE*>& inTokens, size_t& outAt, CompiledLine& ioLine);
 	// "$c.name(a;b...)" alone on its line: the arguments into ioLine (kMemberCall); false, with
 	// the reason, when the walk runs the line.
@@ -92,6 +92,9 @@ public:
 
 private:
 	uint16_t Constant(const uBYTE* inToken);
+	// A number constant just made (read for "-n") negated in place; false, unchanged, when the
+	// negation gives no number.
+	bool NegateConstant(uint16_t inIndex);
 	uint16_t Field(int16_t inTable, int16_t inField); // its index among the method's fields
 	bool CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
 	bool NestedCallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
@@ -181,19 +184,36 @@ uint16_t MethodCompiler::MemberName(const uBYTE* inToken)
 
 bool MethodCompiler::AssignedPath(const std::vector<const uBYTE*>& inTokens, size_t& outAt, CompiledLine& ioLine)
 {
+	// Each "[index]" evaluated into the next register of ioLine.fEnd, in the order of the path:
+	// the calls of the line start with them.
+	StartExpression(true);
+	uint16_t indexes = 0;
 	size_t at = 1;
-	while (at < inTokens.size() && inTokens[at][0] == TokenMember)
+	while (at < inTokens.size() && (inTokens[at][0] == TokenMember || inTokens[at][0] == TokenOpenBracket)) {
+		if (inTokens[at][0] == TokenMember) {
+			if (fMethod.fMemberNames.size() >= kPathIndexStep) {
+				fReason = "members";
+				return false;
+			}
+			ioLine.fPath.push_back(MemberName(inTokens[at]));
+			++at;
+			continue;
+		}
 		++at;
+		if (!Expression(inTokens, at, ioLine.fEnd, indexes, false))
+			return false;
+		if (at >= inTokens.size() || inTokens[at][0] != TokenCloseBracket) {
+			fReason = "member index";
+			return false;
+		}
+		++at;
+		ioLine.fPath.push_back(uint16_t(kPathIndexStep | indexes));
+		++indexes;
+	}
 	if (at >= inTokens.size() || inTokens[at][0] != TokenAssign) {
 		fReason = "object path";
 		return false;
 	}
-	if (fMethod.fMemberNames.size() + at > 0xFFFF) {
-		fReason = "members";
-		return false;
-	}
-	for (size_t i = 1; i < at; ++i)
-		ioLine.fPath.push_back(MemberName(inTokens[i]));
 	ioLine.fSlot = Slot(inTokens[0] + 2, BoundScopeOf(inTokens[0][0]));
 	outAt = at + 1;
 	return true;
@@ -201,8 +221,7 @@ bool MethodCompiler::AssignedPath(const std::vector<const uBYTE*>& inTokens, siz
 
 bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine)
 {
-	// "$c.name()" passes one argument that is no value: left to the walk.
-	if (inTokens.size() < 5 || inTokens[2][0] != TokenOpenParen || inTokens[3][0] == TokenCloseParen) {
+	if (inTokens.size() < 4 || inTokens[2][0] != TokenOpenParen) {
 		fReason = "member call";
 		return false;
 	}
@@ -210,7 +229,11 @@ bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, C
 	StartExpression(true);
 	const size_t callsBefore = fMethod.fCalls.size();
 	size_t at = 3;
-	while (true) {
+	// "$c.name()": no arguments, as a member's syntax reads it.
+	const bool none = inTokens[3][0] == TokenCloseParen;
+	if (none)
+		++at;
+	while (!none) {
 		if (command->fArguments.size() == kMaxCallArguments) {
 			fReason = "member arguments";
 			return false;
@@ -240,6 +263,25 @@ bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, C
 	ioLine.fSlot = Slot(inTokens[0] + 2, BoundScopeOf(inTokens[0][0]));
 	ioLine.fPath.push_back(MemberName(inTokens[1]));
 	ioLine.fCommand = std::move(command);
+	return true;
+}
+
+bool MethodCompiler::NegateConstant(uint16_t inIndex)
+{
+	CompiledConstant& constant = *fMethod.fConstants[inIndex];
+	LanguageValue operand = constant.fValue;
+	LanguageValue negated{ lkUndefined, 0, {} };
+	const LanguageValue nothing{ lkUndefined, 0, {} };
+	if (ApplyOperator(nothing, operand, OpMultiply, negated, true, nullptr) != 0 || (negated.fKind != lkReal && negated.fKind != lkLongInteger))
+		return false;
+	constant.fValue = negated;
+	constant.fKind = negated.fKind;
+	if (negated.fKind == lkReal) {
+		constant.fReal = CellGet<double>(&negated, kValueOffset);
+		constant.fNearest = RoundToLong(constant.fReal);
+	} else {
+		constant.fLong = CellGet<int32_t>(&negated, kValueOffset);
+	}
 	return true;
 }
 
@@ -515,6 +557,9 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 		CompiledOperand operand;
 		if (!Operand(inTokens, ioAt, ioExpression, inRegister, operand))
 			return false;
+		// "-n": the number negated once, as the walk negates it.
+		if (first && minus && operand.fSource == CompiledSource::kConstant && fMethod.GetConstant(operand.fIndex).IsNumber() && NegateConstant(operand.fIndex))
+			minus = false;
 		if (first && !minus) {
 			ioExpression.fOperations.push_back({ CompiledOpCode::kLoad, OpMultiply, false, CompiledRealStep::kCall, inRegister, operand });
 		} else {
@@ -766,7 +811,11 @@ bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<co
 	call->fOrdinal = uint16_t(fLineCalls);
 	++ioAt;
 	const uint16_t first = uint16_t(inRegister + 1);
-	const int32_t count = CallArguments(inTokens, ioAt, ioExpression, first);
+	// ".name()": no arguments, as a member's syntax reads it.
+	const bool none = ioAt + 1 < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen && inTokens[ioAt + 1][0] == TokenCloseParen;
+	if (none)
+		ioAt += 2;
+	const int32_t count = none ? 0 : CallArguments(inTokens, ioAt, ioExpression, first);
 	if (count < 0)
 		return false;
 	if (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket || inTokens[ioAt][0] == TokenOpenParen)) {
@@ -1362,11 +1411,10 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenMember && tokens[2][0] == TokenOpenParen) {
 					if (compiler.MemberCallLine(tokens, line))
 						line.fKind = CompiledLineKind::kMemberCall;
-				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenMember) {
-					// "$o.a.b:=value": the calls commands only.
+				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && (tokens[1][0] == TokenMember || tokens[1][0] == TokenOpenBracket)) {
+					// "$o.a[i].b:=value": the indexes, then the value; the calls commands only.
+					const size_t callsBefore = method->fCalls.size();
 					if (compiler.AssignedPath(tokens, at, line)) {
-						const size_t callsBefore = method->fCalls.size();
-						compiler.StartExpression(true);
 						if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
 							const bool commandsOnly = std::all_of(method->fCalls.begin() + std::ptrdiff_t(callsBefore), method->fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
 							if (commandsOnly)

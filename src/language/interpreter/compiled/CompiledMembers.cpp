@@ -1,0 +1,167 @@
+// The compiled steps on objects and collections: properties and elements written through a path
+// ("$o.a[i].b:=value", "$c[i]:=value"), in the value the variable holds.
+
+#include "language/interpreter/compiled/CompiledMethodInternal.h"
+
+#include "language/values/LanguageValueJSON.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+
+namespace compiled {
+
+namespace {
+
+// A path step's key as the walk's ReadMemberName reads it: a name (a text), or an index (a
+// number, rounded as the walk rounds it). False for what the walk refuses.
+struct PathKey {
+	const VString* fName = nullptr; // null: by index; else a member name or the text read
+	int32_t fIndex = -1;
+};
+
+bool KeyOfCell(const LanguageValue& inValue, VString& ioText, PathKey& outKey)
+{
+	if (IsNumericValueKind(inValue.fKind)) {
+		double number = 0;
+		LanguageValueToReal(inValue, &number, false);
+		return ObjectNotationIndex(number, outKey.fIndex);
+	}
+	if (IsTextKind(inValue.fKind) && LanguageValueToString(inValue, ioText)) {
+		outKey.fName = &ioText;
+		return true;
+	}
+	return false;
+}
+
+bool KeyOfNumber(const NumberValue& inValue, PathKey& outKey)
+{
+	if (inValue.fKind == lkLongInteger) {
+		outKey.fIndex = inValue.fLong;
+		return true;
+	}
+	if (inValue.fKind != lkReal)
+		return false;
+	// A whole number in range is its own index; the rest rounds as the walk rounds it.
+	const double real = inValue.fReal;
+	if (real >= 0 && real <= double(INT32_MAX) && double(int32_t(real)) == real) {
+		outKey.fIndex = int32_t(real);
+		return true;
+	}
+	return ObjectNotationIndex(real, outKey.fIndex);
+}
+
+// A value of the number path as its JSON form, as LanguageValueToJSON makes it of its cell.
+void NumberToJSON(const NumberValue& inValue, VJSONValue& outValue)
+{
+	switch (inValue.fKind) {
+		case lkReal: outValue.SetNumber(inValue.fReal); break;
+		case lkLongInteger: outValue.SetNumber(Real(inValue.fLong)); break;
+		case lkBoolean: outValue.SetBool(inValue.fBoolean); break;
+		default: outValue.SetUndefined(); break;
+	}
+}
+
+} // namespace
+
+// "$o.a[i].b:=value" as the walk writes it (ExecuteObjectPathLine): the path read before the
+// value, the property or element set in the object or collection the path ends on, a collection
+// grown with nulls to an index past its end. False, nothing changed nor raised, for what the
+// walk refuses or does otherwise: a variable that holds no object or collection (or a null one),
+// an index that is no number or text of the step's kind, below 0 or past the end on the way, an
+// object of its own implementation, a shared or read-only target, a value with no JSON form.
+bool CompiledRun::StoreMember(const CompiledLine& inLine)
+{
+	VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	const LanguageValue& cell = variable->GetCell();
+	if ((cell.fKind != lkObject && cell.fKind != lkCollection) || !GetCellReference(cell))
+		return false;
+	auto declined = [&] {
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	};
+	const std::vector<uint16_t>& path = inLine.fPath;
+	// The indexes into registers 0, 1... of fEnd; a lone index of the number path in its own.
+	NumberValue lone;
+	bool loneNumber = false;
+	bool cellIndexes = false;
+	if (!inLine.fEnd.IsEmpty()) {
+		const bool oneIndex = std::count_if(path.begin(), path.end(), [](uint16_t inStep) { return (inStep & kPathIndexStep) != 0; }) == 1;
+		loneNumber = oneIndex && !inLine.fEnd.fHasCalls && EvaluateNumbersApart(inLine.fEnd, lone);
+		if (!loneNumber && !Evaluate(inLine.fEnd))
+			return declined();
+		cellIndexes = !loneNumber;
+	}
+	// The object or collection the path is at, held while the line writes it.
+	VJSONObject* object = cell.fKind == lkObject ? static_cast<VJSONObject*>(GetCellReference(cell)) : nullptr;
+	VJSONArray* collection = object ? nullptr : static_cast<VJSONArray*>(GetCellReference(cell));
+	VRefPtr<IRefCountable> holdBase(GetCellReference(cell));
+	VJSONValue held; // a step's object or collection
+	VString text; // the name a text index gives
+	PathKey key;
+	for (size_t i = 0;; ++i) {
+		const uint16_t step = path[i];
+		key = PathKey();
+		if (!(step & kPathIndexStep))
+			key.fName = &fMethod.fMemberNames[step];
+		else if (loneNumber ? !KeyOfNumber(lone, key) : !KeyOfCell(fRegisters[step & ~kPathIndexStep], text, key))
+			return declined();
+		if (i + 1 == path.size())
+			break;
+		VJSONValue next;
+		if (object) {
+			if (!key.fName || object->GetImplementation())
+				return declined();
+			next = object->GetProperty(*key.fName);
+		} else {
+			if (key.fName || key.fIndex < 0 || VSize(key.fIndex) >= collection->GetCount())
+				return declined();
+			next = collection->GetNth(VSize(key.fIndex));
+		}
+		if (!next.IsObject() && !next.IsArray())
+			return declined();
+		held = std::move(next);
+		object = held.GetObject();
+		collection = held.GetArray();
+	}
+	if (object ? !key.fName || object->GetImplementation() || object->IsShared() || !object->IsWritable()
+			   : key.fName || key.fIndex < 0 || collection->IsShared() || !collection->IsWritable())
+		return declined();
+	if (cellIndexes)
+		ClearRegisters();
+	// The value, on the number path when it takes it.
+	VJSONValue value;
+	NumberValue number;
+	if (!inLine.fValue.fHasCalls && EvaluateNumbersApart(inLine.fValue, number)) {
+		NumberToJSON(number, value);
+	} else {
+		if (!Evaluate(inLine.fValue))
+			return declined();
+		const LanguageValue& result = fRegisters[0];
+		const bool converted = LanguageValueToJSON(result, value, fContext->GetCodeModeFlags()) == 0;
+		ClearRegisters();
+		if (!converted)
+			return declined();
+	}
+	if (object) {
+		if (value.IsUndefined())
+			object->RemoveProperty(*key.fName);
+		else
+			object->SetProperty(*key.fName, std::move(value));
+	} else {
+		if (value.IsUndefined())
+			value.SetNull();
+		// A collection that cannot grow so far: the walk raises it.
+		if (!collection->SetNth(VSize(key.fIndex), std::move(value)))
+			return false;
+	}
+	EndCalls();
+	fContext->CheckErrorsAfterCommand(false);
+	return true;
+}
+
+} // namespace compiled
