@@ -669,6 +669,8 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 		if (VInlineString::AppendInPlace(CellBytes(ioAccumulated) + kInlineStringOffset, VInlineString::View(CellBytes(inOperand) + kInlineStringOffset)))
 			return true;
 		return AppendToSharedText(ioAccumulated, inOperand);
+	} else if (left == lkUnicodeText && right == lkUnicodeText && !inMinus && operators::IsComparisonOperator(inOperator)) {
+		return CompareTexts(ioAccumulated, inOperand, inOperator);
 	}
 	return CombineGenerally(ioAccumulated, inOperand, inOperator, inMinus);
 }
