@@ -357,33 +357,17 @@ std::shared_ptr<const RankTables> BuildRanks(const icu::RuleBasedCollator& inTer
 
 std::unique_ptr<const PlainRanks> BuildPlainRanks(const icu::RuleBasedCollator& inTertiary)
 {
+	// Under the root collation with its default attributes, each of these characters is one
+	// collation element with a primary weight and the common secondary one (the tests check
+	// it): the sort keys of the characters alone order them. No collation element iterator is
+	// made: ICU's first one works out the whole collation's expansions.
 	auto tables = std::make_unique<PlainRanks>();
 	std::unique_ptr<icu::RuleBasedCollator> primary(inTertiary.clone());
 	primary->setStrength(icu::Collator::PRIMARY);
-	std::unique_ptr<icu::CollationElementIterator> ces(inTertiary.createCollationElementIterator(icu::UnicodeString(u"a")));
-	std::vector<UniChar> plain, withCase;
-	int32_t commonSecondary = -1;
-	for (UniChar c = 0x09; c < 0x7F; ++c) {
-		if (c > 0x0D && c < 0x20)
-			continue;
-		// One primary weight (a long one continued in the elements after it), as the ranks assume.
-		UErrorCode status = U_ZERO_ERROR;
-		ces->setText(icu::UnicodeString(c), status);
-		const int32_t first = ces->next(status);
-		if (U_FAILURE(status) || first == icu::CollationElementIterator::NULLORDER || icu::CollationElementIterator::primaryOrder(first) == 0)
-			continue;
-		bool one = true;
-		for (int32_t ce = ces->next(status); one && U_SUCCESS(status) && ce != icu::CollationElementIterator::NULLORDER; ce = ces->next(status))
-			one = (ce & 0xC0) == 0xC0;
-		if (!one || U_FAILURE(status))
-			continue;
-		plain.push_back(c);
-		const int32_t secondary = icu::CollationElementIterator::secondaryOrder(first);
-		if (commonSecondary < 0)
-			commonSecondary = secondary;
-		if (secondary == commonSecondary)
-			withCase.push_back(c);
-	}
+	std::vector<UniChar> plain;
+	for (UniChar c = 0x09; c < 0x7F; ++c)
+		if (c <= 0x0D || c >= 0x20)
+			plain.push_back(c);
 	auto rank = [](const icu::Collator& coll, const std::vector<UniChar>& chars, uint8_t* outRank) {
 		std::vector<std::pair<std::string, UniChar>> keyed;
 		for (UniChar c : chars) {
@@ -401,7 +385,7 @@ std::unique_ptr<const PlainRanks> BuildPlainRanks(const icu::RuleBasedCollator& 
 		}
 	};
 	rank(*primary, plain, tables->primary.data());
-	rank(inTertiary, withCase, tables->tertiary.data());
+	rank(inTertiary, plain, tables->tertiary.data());
 	// A character the tertiary ranks leave out is no plain one with diacritics.
 	for (UniChar c = 0; c < 128; ++c)
 		if (tables->primary[c] == 0)
@@ -437,11 +421,16 @@ CompareResult PlainCompare(const PlainRanks& inRanks, std::u16string_view a, std
 			break;
 		}
 	}
+	if (order != CR_EQUAL) {
+		// The first primary difference decides unless a contraction joins the characters
+		// before it to those after: none continues with a plain character (none is a contraction's
+		// second character under the root collation), so the next one on each side must be plain.
+		auto plainAt = [rank](std::u16string_view s, size_t at) { return at >= s.size() || (s[at] < 128 && rank[s[at]] != 0); };
+		return plainAt(a, i + 1) && plainAt(b, i + 1) ? order : CR_UNRORDERED;
+	}
 	// Whatever follows must be plain too: a character that needs ICU may weigh nothing.
 	if (!AllRanked(rank, a.substr(i)) || !AllRanked(rank, b.substr(i)))
 		return CR_UNRORDERED;
-	if (order != CR_EQUAL)
-		return order;
 	if (a.size() != b.size())
 		return a.size() < b.size() ? CR_SMALLER : CR_BIGGER;
 	if (!inWithDiacritics)
