@@ -414,9 +414,14 @@ CompareResult PlainCompare(const PlainRanks& inRanks, std::u16string_view a, std
 	CompareResult order = CR_EQUAL;
 	for (; i < n; ++i) {
 		const UniChar ca = a[i], cb = b[i];
+		if (ca == cb) {
+			if (ca >= 128 || rank[ca] == 0)
+				return CR_UNRORDERED;
+			continue;
+		}
 		if ((ca | cb) >= 128 || rank[ca] == 0 || rank[cb] == 0)
 			return CR_UNRORDERED;
-		if (ca != cb && primary[ca] != primary[cb]) {
+		if (primary[ca] != primary[cb]) {
 			order = primary[ca] < primary[cb] ? CR_SMALLER : CR_BIGGER;
 			break;
 		}
