@@ -225,8 +225,9 @@ struct VCollator::Impl {
 	// goes to ICU.
 	static bool MayCutLineEnd(std::u16string_view inPattern) { return inPattern.front() == '\n' || inPattern.back() == '\r'; }
 
-	// CR_UNRORDERED when the texts need ICU.
-	CompareResult FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics) const;
+	// CR_UNRORDERED when the texts need ICU. The first inFrom units are known to be plain ASCII
+	// of equal primary weights on both sides.
+	CompareResult FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics, size_t inFrom = 0) const;
 	static bool FastEqualAt(const RankTables& inRanks, std::u16string_view inText, size_t inPos, std::u16string_view inPattern)
 	{
 		for (size_t k = 0; k < inPattern.size(); ++k)
@@ -405,8 +406,11 @@ bool AllRanked(const uint8_t* inRank, std::u16string_view inText)
 // The order of two texts of plain characters as ICU gives it: the first primary difference,
 // then the length; with diacritics, then the first difference by case, then the code units.
 // CR_UNRORDERED when a unit of either is not plain.
-CompareResult PlainCompare(const PlainRanks& inRanks, std::u16string_view a, std::u16string_view b, bool inWithDiacritics)
+// outEqualPrefix: when the answer is CR_UNRORDERED, how many units from the start are plain
+// and of equal primary weights on both sides (the full comparison may start past them).
+CompareResult PlainCompare(const PlainRanks& inRanks, std::u16string_view a, std::u16string_view b, bool inWithDiacritics, size_t& outEqualPrefix)
 {
+	outEqualPrefix = 0;
 	const uint8_t* rank = inWithDiacritics ? inRanks.tertiary.data() : inRanks.primary.data();
 	const uint8_t* primary = inRanks.primary.data();
 	const size_t n = std::min(a.size(), b.size());
@@ -415,12 +419,16 @@ CompareResult PlainCompare(const PlainRanks& inRanks, std::u16string_view a, std
 	for (; i < n; ++i) {
 		const UniChar ca = a[i], cb = b[i];
 		if (ca == cb) {
-			if (ca >= 128 || rank[ca] == 0)
+			if (ca >= 128 || rank[ca] == 0) {
+				outEqualPrefix = i;
 				return CR_UNRORDERED;
+			}
 			continue;
 		}
-		if ((ca | cb) >= 128 || rank[ca] == 0 || rank[cb] == 0)
+		if ((ca | cb) >= 128 || rank[ca] == 0 || rank[cb] == 0) {
+			outEqualPrefix = i;
 			return CR_UNRORDERED;
+		}
 		if (primary[ca] != primary[cb]) {
 			order = primary[ca] < primary[cb] ? CR_SMALLER : CR_BIGGER;
 			break;
@@ -488,14 +496,14 @@ bool MatchPieces(std::u16string_view inText, std::u16string_view inFirst, std::u
 
 } // namespace
 
-CompareResult VCollator::Impl::FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics) const
+CompareResult VCollator::Impl::FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics, size_t inFrom) const
 {
 	const RankTables* tables = Ranks();
 	if (!tables)
 		return CR_UNRORDERED;
 	const RankTables& r = *tables;
 	size_t n = std::min(a.size(), b.size());
-	for (size_t i = 0; i < n; ++i) {
+	for (size_t i = inFrom; i < n; ++i) {
 		UniChar ca = a[i], cb = b[i];
 		if (inWithDiacritics ? !IsSimpleWithCase(r, ca) || !IsSimpleWithCase(r, cb) : !IsSimple(r, ca) || !IsSimple(r, cb))
 			return CR_UNRORDERED;
@@ -790,12 +798,13 @@ uint32_t VCollator::GetUsesBeforeShortcut()
 
 CompareResult VCollator::CompareString(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const
 {
+	size_t equalPrefix = 0;
 	if (const PlainRanks* plain = fImpl->plain) {
-		const CompareResult order = PlainCompare(*plain, inText1, inText2, inWithDiacritics);
+		const CompareResult order = PlainCompare(*plain, inText1, inText2, inWithDiacritics, equalPrefix);
 		if (order != CR_UNRORDERED)
 			return order;
 	}
-	CompareResult fast = fImpl->FastCompare(inText1, inText2, inWithDiacritics);
+	CompareResult fast = fImpl->FastCompare(inText1, inText2, inWithDiacritics, equalPrefix);
 	if (fast != CR_UNRORDERED)
 		return fast;
 	UErrorCode status = U_ZERO_ERROR;
@@ -1114,7 +1123,8 @@ bool VCollator::EqualString_Like(std::u16string_view inText, std::u16string_view
 
 	// The pieces before the first wildcard, after the last one and between them; with
 	// diacritics, or with texts of plain characters, matched unit by unit.
-	{
+	const bool plainText = fImpl->plain && AllRanked(fImpl->plain->primary.data(), inText);
+	if (inWithDiacritics || plainText) {
 		std::u16string_view first, last, middle;
 		if (middleWild) {
 			const size_t firstWild = inPattern.find(fWildChar);
@@ -1131,9 +1141,9 @@ bool VCollator::EqualString_Like(std::u16string_view inText, std::u16string_view
 		}
 		if (inWithDiacritics)
 			return MatchPieces(inText, first, last, middle, middleWild, fWildChar, [](UniChar a, UniChar b) { return a == b; });
-		if (const PlainRanks* plain = fImpl->plain) {
+		if (const PlainRanks* plain = fImpl->plain; plain && plainText) {
 			const uint8_t* rank = plain->primary.data();
-			bool ranked = AllRanked(rank, inText) && AllRanked(rank, first) && AllRanked(rank, last);
+			bool ranked = AllRanked(rank, first) && AllRanked(rank, last);
 			for (UniChar c : middle)
 				ranked = ranked && ((middleWild && c == fWildChar) || (c < 128 && rank[c] != 0));
 			if (ranked)
