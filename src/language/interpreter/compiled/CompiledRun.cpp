@@ -669,8 +669,6 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 		if (VInlineString::AppendInPlace(CellBytes(ioAccumulated) + kInlineStringOffset, VInlineString::View(CellBytes(inOperand) + kInlineStringOffset)))
 			return true;
 		return AppendToSharedText(ioAccumulated, inOperand);
-	} else if (left == lkUnicodeText && right == lkUnicodeText && !inMinus && operators::IsComparisonOperator(inOperator)) {
-		return CompareTexts(ioAccumulated, inOperand, inOperator);
 	}
 	return CombineGenerally(ioAccumulated, inOperand, inOperator, inMinus);
 }
@@ -753,6 +751,8 @@ bool CompiledRun::CombineGenerally(LanguageValue& ioAccumulated, const LanguageV
 {
 	if (IsPlainKind(ioAccumulated.fKind) && IsPlainKind(inOperand.fKind))
 		return CombinePlainCells(ioAccumulated, inOperand, inOperator, inMinus);
+	if (ioAccumulated.fKind == lkUnicodeText && inOperand.fKind == lkUnicodeText && !inMinus && operators::IsComparisonOperator(inOperator))
+		return CompareTexts(ioAccumulated, inOperand, inOperator);
 	// Every other pair: the general operator on a copy of the operand (it may change it).
 	LanguageValue right2{ lkUndefined, 0, {} };
 	if (!AssignLanguageValue(inOperand, right2)) {
