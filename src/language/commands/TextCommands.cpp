@@ -222,9 +222,17 @@ void TextFind(CommandCallBlock& ioBlock)
 		if (IsStarParam(ioBlock, n))
 			star = n;
 	const int32_t last = star ? star - 1 : ioBlock.count;
-	VString pattern, text;
-	GetParamString(ioBlock, 1, pattern);
-	GetParamString(ioBlock, 2, text);
+	// Texts the cells hold are read where they are.
+	VString patternText, textText;
+	std::u16string_view pattern, text;
+	if (!GetParamUnicodeView(ioBlock, 1, pattern)) {
+		GetParamString(ioBlock, 1, patternText);
+		pattern = patternText.View();
+	}
+	if (!GetParamUnicodeView(ioBlock, 2, text)) {
+		GetParamString(ioBlock, 2, textText);
+		text = textText.View();
+	}
 	int32_t start = 1;
 	if (last >= 3)
 		start = GetParamLong(ioBlock, 3);
@@ -233,11 +241,11 @@ void TextFind(CommandCallBlock& ioBlock)
 	const bool wantsLength = last >= 4;
 	if (start < 1)
 		start = 1;
-	if (text.IsEmpty() || pattern.IsEmpty()) {
+	if (text.empty() || pattern.empty()) {
 		SetResultLong(ioBlock, 0);
 		return;
 	}
-	if (start > text.GetLength()) {
+	if (size_t(start) > text.size()) {
 		if (wantsLength)
 			SetParamLong(ioBlock, 4, 0);
 		SetResultLong(ioBlock, 0);
@@ -246,16 +254,21 @@ void TextFind(CommandCallBlock& ioBlock)
 	VIndex position = 0;
 	VIndex length = 0;
 	if (star) {
-		if (pattern.GetLength() == 1) {
-			position = text.FindUniChar(pattern[0], start);
-		} else {
-			size_t at = text.View().find(pattern.View(), size_t(start - 1));
-			position = at == std::u16string_view::npos ? 0 : VIndex(at + 1);
-		}
-		length = position ? pattern.GetLength() : 0;
+		const size_t at = pattern.size() == 1 ? text.find(pattern[0], size_t(start - 1)) : text.find(pattern, size_t(start - 1));
+		position = at == std::u16string_view::npos ? 0 : VIndex(at + 1);
+		length = position ? VIndex(pattern.size()) : 0;
 	} else {
+		// A long text's search is kept with a string that shares its characters.
+		std::shared_ptr<const VString> holder;
+		if (text.size() >= size_t(kHeldSearchLength)) {
+			auto shared = std::make_shared<VString>(textText);
+			if (textText.IsEmpty())
+				GetParamString(ioBlock, 2, *shared);
+			text = shared->View();
+			holder = std::move(shared);
+		}
 		sLONG matched = 0;
-		sLONG at = GetCommandCollator(ioBlock)->FindString(text.View(), text.GetLength() >= kHeldSearchLength ? std::make_shared<const VString>(text) : nullptr, pattern.View(), start - 1, false, &matched);
+		sLONG at = GetCommandCollator(ioBlock)->FindString(text, std::move(holder), pattern, start - 1, false, &matched);
 		position = at < 0 ? 0 : at + 1;
 		length = at < 0 ? 0 : matched;
 	}

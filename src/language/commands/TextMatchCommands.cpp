@@ -1,6 +1,6 @@
-// Regular-expression match (1019). The process keeps its last compiled expression, so a
-// method that matches in a loop compiles its pattern once. Positions and lengths count UTF-16
-// units. A search that a limit of the matcher stops answers false like no match.
+// Regular-expression match (1019). The process keeps its last compiled expressions, so a
+// method that matches in a loop compiles each of its patterns once. Positions and lengths
+// count UTF-16 units. A search that a limit of the matcher stops answers false like no match.
 
 #include "language/commands/TextCommands.h"
 
@@ -13,6 +13,8 @@
 #include "platform/base/VRegexMatcher.h"
 #include "runtime/errors/LanguageErrors.h"
 
+#include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,29 +22,51 @@ using namespace ulmo;
 
 namespace {
 
-using Groups = std::vector<std::pair<VIndex, VIndex>>;
+using Group = std::pair<VIndex, VIndex>;
+using Groups = std::span<const Group>;
 
-// The process's matcher for the pattern: the cached one when its pattern is the same, else a
-// new one that replaces it. Null when the pattern does not compile.
-VRefPtr<VRegexMatcher> RetainMatcher(CommandCallBlock& ioBlock, const VString& inPattern)
+// How many compiled expressions a process keeps, most recently used first.
+constexpr int kKeptMatchers = 8;
+
+// The process's matcher for the pattern: a kept one when its pattern is the same (moved to the
+// front), else a new one put in front of them, the least recently used one let go past
+// kKeptMatchers. Null when the pattern does not compile.
+VRefPtr<VRegexMatcher> RetainMatcher(CommandCallBlock& ioBlock, std::u16string_view inPattern)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	VRegexMatcher* cached = context ? context->GetRegexMatcher() : nullptr;
-	if (cached && cached->IsSamePattern(inPattern))
-		return VRefPtr<VRegexMatcher>(cached);
-	VRefPtr<VRegexMatcher> matcher(VRegexMatcher::Create(inPattern), false);
-	if (matcher && context)
+	VRegexMatcher* first = context ? context->GetRegexMatcher() : nullptr;
+	VRegexMatcher* before = nullptr;
+	for (VRegexMatcher* kept = first; kept; before = kept, kept = kept->GetPrevious()) {
+		if (!kept->IsSamePattern(inPattern))
+			continue;
+		VRefPtr<VRegexMatcher> found(kept);
+		if (before) {
+			before->SetPrevious(kept->GetPrevious());
+			kept->SetPrevious(first);
+			context->SetRegexMatcher(kept);
+		}
+		return found;
+	}
+	VRefPtr<VRegexMatcher> matcher(VRegexMatcher::Create(VString(inPattern)), false);
+	if (matcher && context) {
+		matcher->SetPrevious(first);
 		context->SetRegexMatcher(matcher.Get());
+		VRegexMatcher* last = matcher.Get();
+		for (int i = 1; i < kKeptMatchers && last; ++i)
+			last = last->GetPrevious();
+		if (last)
+			last->SetPrevious(nullptr);
+	}
 	return matcher;
 }
 
-// Writes the starts (inLengths false) or lengths of the groups into parameter N: an array
-// gets one element a group from element 0 (the whole match) and is emptied without a match;
-// a variable gets the whole match's value, 0 without a match.
-void WriteGroups(CommandCallBlock& ioBlock, int32_t inNumber, const Groups& inGroups, bool inLengths)
+// Writes the starts (inLengths false) or lengths of the groups into parameter N, of kind
+// inKind: an array gets one element a group from element 0 (the whole match) and is emptied
+// without a match; a variable gets the whole match's value, 0 without a match.
+void WriteGroups(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inKind, Groups inGroups, bool inLengths)
 {
 	auto valueOf = [&](size_t inGroup) { return inLengths ? inGroups[inGroup].second : inGroups[inGroup].first; };
-	if (!IsArrayKind(GetParamKind(ioBlock, inNumber))) {
+	if (!IsArrayKind(inKind)) {
 		SetParamLong(ioBlock, inNumber, inGroups.empty() ? 0 : valueOf(0));
 		return;
 	}
@@ -76,9 +100,17 @@ void WriteGroups(CommandCallBlock& ioBlock, int32_t inNumber, const Groups& inGr
 
 void TextRegularExpressionMatch(CommandCallBlock& ioBlock)
 {
-	VString pattern, text;
-	GetParamString(ioBlock, 1, pattern);
-	GetParamString(ioBlock, 2, text);
+	// Texts the cells hold are read where they are (the matcher keeps none of them).
+	VString patternText, textText;
+	std::u16string_view pattern, text;
+	if (!GetParamUnicodeView(ioBlock, 1, pattern)) {
+		GetParamString(ioBlock, 1, patternText);
+		pattern = patternText.View();
+	}
+	if (!GetParamUnicodeView(ioBlock, 2, text)) {
+		GetParamString(ioBlock, 2, textText);
+		text = textText.View();
+	}
 	int32_t star = 0;
 	for (int32_t n = 4; n <= 6 && !star; ++n)
 		if (IsStarParam(ioBlock, n))
@@ -89,20 +121,33 @@ void TextRegularExpressionMatch(CommandCallBlock& ioBlock)
 		start = GetParamLong(ioBlock, 3);
 	if (HasPendingLanguageError(ioBlock))
 		return;
+	const uint8_t startsKind = last >= 4 ? GetParamKind(ioBlock, 4) : uint8_t(lkUndefined);
+	const uint8_t lengthsKind = last >= 5 ? GetParamKind(ioBlock, 5) : uint8_t(lkUndefined);
 
 	VRegexMatcher::Anchor anchor = VRegexMatcher::Anchor::kWholeText;
 	if (ioBlock.count > 2)
 		anchor = star ? VRegexMatcher::Anchor::kAtStart : VRegexMatcher::Anchor::kAnywhere;
+	// Every group for an array; the whole match alone for variables.
+	Group whole;
+	std::vector<Group> all;
 	Groups groups;
 	bool found = false;
-	if (VRefPtr<VRegexMatcher> matcher = RetainMatcher(ioBlock, pattern))
-		found = matcher->Match(text, ioBlock.count > 2 ? start : 1, anchor, groups);
-	if (!found)
-		groups.clear();
+	if (VRefPtr<VRegexMatcher> matcher = RetainMatcher(ioBlock, pattern)) {
+		Group* room = &whole;
+		int32_t count = last >= 4 ? 1 : 0;
+		if (IsArrayKind(startsKind) || IsArrayKind(lengthsKind)) {
+			all.resize(size_t(matcher->GetGroupCount()) + 1);
+			room = all.data();
+			count = int32_t(all.size());
+		}
+		found = matcher->Match(text, ioBlock.count > 2 ? start : 1, anchor, room, count);
+		if (found)
+			groups = Groups(room, size_t(count));
+	}
 	if (last >= 4)
-		WriteGroups(ioBlock, 4, groups, false);
+		WriteGroups(ioBlock, 4, startsKind, groups, false);
 	if (last >= 5)
-		WriteGroups(ioBlock, 5, groups, true);
+		WriteGroups(ioBlock, 5, lengthsKind, groups, true);
 	SetResultBoolean(ioBlock, found);
 }
 

@@ -7,9 +7,11 @@
 #include "language/values/ValueHelpers.h"
 
 #include <cstdint>
+#include <string_view>
 
 class VDBLanguageContext;
 namespace ulmo {
+class VCollator;
 class VIntlMgr;
 }
 
@@ -67,6 +69,10 @@ double NumberAsReal(const LanguageValue& inCell);
 
 // Text with text (both of kinds 2, 24, 33).
 [[nodiscard]] int16_t ApplyTextOperator(const LanguageValue& inLeft, const LanguageValue& inRight, uBYTE inOperator, LanguageValue& outResult, const OperatorSettings& inSettings);
+// A comparison (=, #, <, >, <=, >=) of two Unicode texts, read where they are: without
+// diacritics, the second text (or the first, when only it holds one) a pattern with the
+// collator's wildcard. The general operator and the compiled runs both answer through it.
+bool CompareUnicodeTexts(std::u16string_view inLeft, std::u16string_view inRight, uBYTE inOperator, const ulmo::VCollator& inCollator);
 // A text repeated a number of times (the number on either side).
 [[nodiscard]] int16_t RepeatText(const LanguageValue& inText, double inCount, uBYTE inOperator, LanguageValue& outResult, const OperatorSettings& inSettings);
 

@@ -1,8 +1,11 @@
 #include "language/interpreter/Operators.h"
 
+#include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/OperatorsInternal.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
+#include "platform/base/VCollator.h"
+#include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"
 #include "runtime/text/MacText.h"
 
@@ -63,6 +66,11 @@ private:
 
 int16_t ApplyUnicodeTextOperator(const LanguageValue& inLeft, const LanguageValue& inRight, uBYTE inOperator, LanguageValue& outResult, const OperatorSettings& inSettings)
 {
+	if (IsComparisonOperator(inOperator) && inLeft.fKind == lkUnicodeText && inRight.fKind == lkUnicodeText) {
+		const ulmo::VCollator& collator = *inSettings.IntlManager()->GetCollator();
+		SetBoolean(outResult, CompareUnicodeTexts(VInlineString::View(CellBytes(inLeft) + kInlineStringOffset), VInlineString::View(CellBytes(inRight) + kInlineStringOffset), inOperator, collator));
+		return 0;
+	}
 	VString left, right;
 	if (!LanguageValueToString(inLeft, left) || !LanguageValueToString(inRight, right))
 		return kErrorMemoryFull;
@@ -76,28 +84,14 @@ int16_t ApplyUnicodeTextOperator(const LanguageValue& inLeft, const LanguageValu
 		return 0;
 	}
 	ulmo::VIntlMgr* intl = inSettings.IntlManager();
-	switch (inOperator) {
-		case OpEqual: SetBoolean(outResult, intl->EqualString_Like(left, right, false)); return 0;
-		case OpNotEqual: SetBoolean(outResult, !intl->EqualString_Like(left, right, false)); return 0;
-		case OpModulo: SetBoolean(outResult, intl->FindWord(left, right, true, false)); return 0;
-		case OpLess:
-		case OpGreater:
-		case OpLessOrEqual:
-		case OpGreaterOrEqual: {
-			ulmo::CompareResult order = intl->CompareString_Like(left, right, false);
-			bool smaller = order == ulmo::CR_SMALLER;
-			bool bigger = order == ulmo::CR_BIGGER;
-			bool equal = order == ulmo::CR_EQUAL;
-			bool answer = inOperator == OpLess ? smaller
-				: inOperator == OpGreater      ? bigger
-				: inOperator == OpLessOrEqual  ? smaller || equal
-											   : bigger || equal;
-			SetBoolean(outResult, answer);
-			return 0;
-		}
-		default:
-			return kErrorTextOperator;
+	if (inOperator == OpModulo) {
+		SetBoolean(outResult, intl->FindWord(left, right, true, false));
+		return 0;
 	}
+	if (!IsComparisonOperator(inOperator))
+		return kErrorTextOperator;
+	SetBoolean(outResult, CompareUnicodeTexts(left.View(), right.View(), inOperator, *intl->GetCollator()));
+	return 0;
 }
 
 int16_t ConcatenateMacTexts(const LanguageValue& inLeft, const LanguageValue& inRight, LanguageValue& outResult)
@@ -144,6 +138,21 @@ int16_t CompareMacTextCells(const LanguageValue& inLeft, const LanguageValue& in
 } // namespace
 
 namespace operators {
+
+bool CompareUnicodeTexts(std::u16string_view inLeft, std::u16string_view inRight, uBYTE inOperator, const ulmo::VCollator& inCollator)
+{
+	if (inOperator == OpEqual)
+		return inCollator.EqualString_Like(inLeft, inRight, false);
+	if (inOperator == OpNotEqual)
+		return !inCollator.EqualString_Like(inLeft, inRight, false);
+	const ulmo::CompareResult order = inCollator.CompareString_Like(inLeft, inRight, false);
+	switch (inOperator) {
+		case OpLess: return order == ulmo::CR_SMALLER;
+		case OpGreater: return order == ulmo::CR_BIGGER;
+		case OpLessOrEqual: return order == ulmo::CR_SMALLER || order == ulmo::CR_EQUAL;
+		default: return order == ulmo::CR_BIGGER || order == ulmo::CR_EQUAL;
+	}
+}
 
 int16_t ApplyTextOperator(const LanguageValue& inLeft, const LanguageValue& inRight, uBYTE inOperator, LanguageValue& outResult, const OperatorSettings& inSettings)
 {

@@ -10,6 +10,10 @@
 #include <unicode/usetiter.h>
 #include <unicode/utf16.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -70,9 +74,20 @@ struct RankTables {
 	std::array<uint16_t, 128> tertiaryRank{};
 };
 
+// Ranks of plain ASCII (printable, and the controls from tab to carriage return) under a
+// collation that folds it by case (see FoldsPrintableASCIIByCase): there each weighs one
+// primary weight and none takes part in a contraction, so texts made only of them compare
+// and match patterns by these ranks, as ICU would. Cheap to make (a sort key a character),
+// they serve from a collator's first use. A rank of 0 marks a character that needs ICU.
+struct PlainRanks {
+	std::array<uint8_t, 128> primary{};
+	std::array<uint8_t, 128> tertiary{}; // ordering characters of equal primary weight by case
+};
+
 namespace {
 
 std::shared_ptr<const RankTables> BuildRanks(const icu::RuleBasedCollator& inTertiary, const icu::RuleBasedCollator& inPrimary);
+std::unique_ptr<const PlainRanks> BuildPlainRanks(const icu::RuleBasedCollator& inTertiary);
 
 } // namespace
 
@@ -84,6 +99,14 @@ struct CollatorPrototype {
 	std::mutex ranksMutex;
 	std::shared_ptr<const RankTables> ranks;
 	std::atomic<const RankTables*> madeRanks{ nullptr };
+	std::once_flag plainOnce;
+	std::unique_ptr<const PlainRanks> plain;
+
+	const PlainRanks* GetPlainRanks()
+	{
+		std::call_once(plainOnce, [this] { plain = BuildPlainRanks(*tertiary); });
+		return plain.get();
+	}
 
 	const RankTables* GetRanks()
 	{
@@ -135,6 +158,7 @@ struct VCollator::Impl {
 	mutable std::atomic<const RankTables*> ranks{ nullptr };
 	mutable std::atomic<uint32_t> uses{ 0 };
 	bool asciiFoldsByCase = false; // see FoldsPrintableASCIIByCase
+	const PlainRanks* plain = nullptr; // the prototype's, under a collation that folds ASCII by case
 
 	// ICU string searches are costly to make and not thread-safe: a pool of them is reused.
 	std::mutex searchMutex;
@@ -201,8 +225,9 @@ struct VCollator::Impl {
 	// goes to ICU.
 	static bool MayCutLineEnd(std::u16string_view inPattern) { return inPattern.front() == '\n' || inPattern.back() == '\r'; }
 
-	// CR_UNRORDERED when the texts need ICU.
-	CompareResult FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics) const;
+	// CR_UNRORDERED when the texts need ICU. The first inFrom units are known to be plain ASCII
+	// of equal primary weights on both sides.
+	CompareResult FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics, size_t inFrom = 0) const;
 	static bool FastEqualAt(const RankTables& inRanks, std::u16string_view inText, size_t inPos, std::u16string_view inPattern)
 	{
 		for (size_t k = 0; k < inPattern.size(); ++k)
@@ -215,6 +240,15 @@ struct VCollator::Impl {
 	std::unique_ptr<icu::StringSearch> AcquireSearch(std::u16string_view inText, std::u16string_view inPattern, UErrorCode& ioStatus);
 	void ReleaseSearch(std::unique_ptr<icu::StringSearch> inSearch);
 	int32_t Search(std::u16string_view inText, std::u16string_view inPattern, bool inLast, int32_t* outLength);
+	// The first match as Search finds it. ICU copies the characters it searches: a long text is
+	// searched in windows from its start, growing fourfold, each ending between two characters
+	// no match can reach across (see SafeCut), so that a match near the start costs what
+	// reaching it costs, not the length of the whole text.
+	int32_t SearchAhead(std::u16string_view inText, std::u16string_view inPattern, int32_t* outLength);
+	// The first place at or after inAt where the text may be cut: between two characters that
+	// each weigh one primary weight, take part in no contraction and make no line end together;
+	// the text's size when there is none.
+	size_t SafeCut(std::u16string_view inText, size_t inAt) const;
 	// Every match of one ICU search, left to right, up to inMaxCount.
 	void SearchAll(std::u16string_view inText, std::u16string_view inPattern, sLONG inMaxCount, std::vector<std::pair<sLONG, sLONG>>& outMatches);
 };
@@ -322,16 +356,154 @@ std::shared_ptr<const RankTables> BuildRanks(const icu::RuleBasedCollator& inTer
 	return tables;
 }
 
+std::unique_ptr<const PlainRanks> BuildPlainRanks(const icu::RuleBasedCollator& inTertiary)
+{
+	// Under the root collation with its default attributes, each of these characters is one
+	// collation element with a primary weight and the common secondary one (the tests check
+	// it): the sort keys of the characters alone order them. No collation element iterator is
+	// made: ICU's first one works out the whole collation's expansions.
+	auto tables = std::make_unique<PlainRanks>();
+	std::unique_ptr<icu::RuleBasedCollator> primary(inTertiary.clone());
+	primary->setStrength(icu::Collator::PRIMARY);
+	std::vector<UniChar> plain;
+	for (UniChar c = 0x09; c < 0x7F; ++c)
+		if (c <= 0x0D || c >= 0x20)
+			plain.push_back(c);
+	auto rank = [](const icu::Collator& coll, const std::vector<UniChar>& chars, uint8_t* outRank) {
+		std::vector<std::pair<std::string, UniChar>> keyed;
+		for (UniChar c : chars) {
+			uint8_t key[64];
+			const int32_t n = coll.getSortKey(&c, 1, key, sizeof(key));
+			if (n > 0 && n <= int32_t(sizeof(key)))
+				keyed.emplace_back(std::string(reinterpret_cast<const char*>(key), size_t(n)), c);
+		}
+		std::sort(keyed.begin(), keyed.end());
+		unsigned r = 0;
+		for (size_t i = 0; i < keyed.size(); ++i) {
+			if (i == 0 || keyed[i - 1].first != keyed[i].first)
+				++r;
+			outRank[keyed[i].second] = uint8_t(r);
+		}
+	};
+	rank(*primary, plain, tables->primary.data());
+	rank(inTertiary, plain, tables->tertiary.data());
+	// A character the tertiary ranks leave out is no plain one with diacritics.
+	for (UniChar c = 0; c < 128; ++c)
+		if (tables->primary[c] == 0)
+			tables->tertiary[c] = 0;
+	return tables;
+}
+
+// Whether each unit of the text has a rank.
+bool AllRanked(const uint8_t* inRank, std::u16string_view inText)
+{
+	for (UniChar c : inText)
+		if (c >= 128 || inRank[c] == 0)
+			return false;
+	return true;
+}
+
+// The order of two texts of plain characters as ICU gives it: the first primary difference,
+// then the length; with diacritics, then the first difference by case, then the code units.
+// CR_UNRORDERED when a unit of either is not plain.
+// outEqualPrefix: when the answer is CR_UNRORDERED, how many units from the start are plain
+// and of equal primary weights on both sides (the full comparison may start past them).
+CompareResult PlainCompare(const PlainRanks& inRanks, std::u16string_view a, std::u16string_view b, bool inWithDiacritics, size_t& outEqualPrefix)
+{
+	outEqualPrefix = 0;
+	const uint8_t* rank = inWithDiacritics ? inRanks.tertiary.data() : inRanks.primary.data();
+	const uint8_t* primary = inRanks.primary.data();
+	const size_t n = std::min(a.size(), b.size());
+	size_t i = 0;
+	CompareResult order = CR_EQUAL;
+	for (; i < n; ++i) {
+		const UniChar ca = a[i], cb = b[i];
+		if (ca == cb) {
+			if (ca >= 128 || rank[ca] == 0) {
+				outEqualPrefix = i;
+				return CR_UNRORDERED;
+			}
+			continue;
+		}
+		if ((ca | cb) >= 128 || rank[ca] == 0 || rank[cb] == 0) {
+			outEqualPrefix = i;
+			return CR_UNRORDERED;
+		}
+		if (primary[ca] != primary[cb]) {
+			order = primary[ca] < primary[cb] ? CR_SMALLER : CR_BIGGER;
+			break;
+		}
+	}
+	if (order != CR_EQUAL) {
+		// The first primary difference decides unless a contraction joins the characters
+		// before it to those after: none continues with a plain character (none is a contraction's
+		// second character under the root collation), so the next one on each side must be plain.
+		auto plainAt = [rank](std::u16string_view s, size_t at) { return at >= s.size() || (s[at] < 128 && rank[s[at]] != 0); };
+		return plainAt(a, i + 1) && plainAt(b, i + 1) ? order : CR_UNRORDERED;
+	}
+	// Whatever follows must be plain too: a character that needs ICU may weigh nothing.
+	if (!AllRanked(rank, a.substr(i)) || !AllRanked(rank, b.substr(i)))
+		return CR_UNRORDERED;
+	if (a.size() != b.size())
+		return a.size() < b.size() ? CR_SMALLER : CR_BIGGER;
+	if (!inWithDiacritics)
+		return CR_EQUAL;
+	for (size_t k = 0; k < n; ++k)
+		if (rank[a[k]] != rank[b[k]])
+			return rank[a[k]] < rank[b[k]] ? CR_SMALLER : CR_BIGGER;
+	return CompareUnits(a, b);
+}
+
+// The pattern match of EqualString_Like over pieces whose units compare one for one (inSame):
+// inFirst anchored at the start, inLast at the end, then the pieces of inMiddle (split at
+// inWild when inSplit) leftmost-first between them.
+template <class Same>
+bool MatchPieces(std::u16string_view inText, std::u16string_view inFirst, std::u16string_view inLast, std::u16string_view inMiddle, bool inSplit, UniChar inWild, Same inSame)
+{
+	auto sameAt = [&](size_t inAt, std::u16string_view inPart) {
+		for (size_t k = 0; k < inPart.size(); ++k)
+			if (!inSame(inText[inAt + k], inPart[k]))
+				return false;
+		return true;
+	};
+	size_t pos = 0;
+	size_t end = inText.size();
+	if (!inFirst.empty()) {
+		if (inText.size() < inFirst.size() || !sameAt(0, inFirst))
+			return false;
+		pos = inFirst.size();
+	}
+	if (!inLast.empty()) {
+		if (inText.size() - pos < inLast.size() || !sameAt(inText.size() - inLast.size(), inLast))
+			return false;
+		end = inText.size() - inLast.size();
+	}
+	while (!inMiddle.empty()) {
+		const size_t cut = inSplit ? inMiddle.find(inWild) : std::u16string_view::npos;
+		const std::u16string_view piece = inMiddle.substr(0, cut);
+		inMiddle = cut == std::u16string_view::npos ? std::u16string_view() : inMiddle.substr(cut + 1);
+		if (piece.empty())
+			continue;
+		size_t at = pos;
+		while (at + piece.size() <= end && !sameAt(at, piece))
+			++at;
+		if (at + piece.size() > end)
+			return false;
+		pos = at + piece.size();
+	}
+	return pos <= end;
+}
+
 } // namespace
 
-CompareResult VCollator::Impl::FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics) const
+CompareResult VCollator::Impl::FastCompare(std::u16string_view a, std::u16string_view b, bool inWithDiacritics, size_t inFrom) const
 {
 	const RankTables* tables = Ranks();
 	if (!tables)
 		return CR_UNRORDERED;
 	const RankTables& r = *tables;
 	size_t n = std::min(a.size(), b.size());
-	for (size_t i = 0; i < n; ++i) {
+	for (size_t i = inFrom; i < n; ++i) {
 		UniChar ca = a[i], cb = b[i];
 		if (inWithDiacritics ? !IsSimpleWithCase(r, ca) || !IsSimpleWithCase(r, cb) : !IsSimple(r, ca) || !IsSimple(r, cb))
 			return CR_UNRORDERED;
@@ -365,6 +537,43 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 	const UniChar first = inFolded[0];
 	const UniChar capital = first >= 'a' && first <= 'z' ? UniChar(first - 32) : first;
 	size_t i = 0;
+#if defined(__SSE2__)
+	// Eight units at a time while a match may start in all of them: where none is the first
+	// unit and all are plain, nothing more is looked at.
+	const size_t starts = size >= count ? size - count + 1 : 0;
+	const __m128i firsts = _mm_set1_epi16(short(first));
+	const __m128i capitals = _mm_set1_epi16(short(capital));
+	const __m128i space = _mm_set1_epi16(0x20);
+	const __m128i printableSpan = _mm_set1_epi16(0x7E - 0x20);
+	const __m128i tab = _mm_set1_epi16(0x09);
+	const __m128i controlSpan = _mm_set1_epi16(0x0D - 0x09);
+	const __m128i zero = _mm_setzero_si128();
+	for (; i + 8 <= starts; i += 8) {
+		const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + i));
+		// c - low <= span, unsigned: the saturated difference is 0.
+		const __m128i printable = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, space), printableSpan), zero);
+		const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, tab), controlSpan), zero);
+		const unsigned notPlain = ~unsigned(_mm_movemask_epi8(_mm_or_si128(printable, control))) & 0xFFFFu;
+		unsigned candidates = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, firsts), _mm_cmpeq_epi16(units, capitals))));
+		// Two mask bits a unit; a candidate (printable itself) is never a unit that is not plain.
+		while (candidates | notPlain) {
+			const unsigned bit = unsigned(__builtin_ctz(candidates | notPlain));
+			if (notPlain & (1u << bit))
+				return PlainSearch::kUndecided;
+			candidates &= ~(3u << bit);
+			const size_t at = i + bit / 2;
+			size_t k = 1;
+			while (k < count && FoldASCII(inText[at + k]) == inFolded[k])
+				++k;
+			if (k < count)
+				continue;
+			if (at + count < size && !IsPlainASCII(inText[at + count]))
+				return PlainSearch::kUndecided; // what follows could join the match
+			outAt = at;
+			return PlainSearch::kFound;
+		}
+	}
+#endif
 	for (; i + count <= size; ++i) {
 		const UniChar c = inText[i];
 		if (c != first && c != capital) {
@@ -455,6 +664,35 @@ int32_t VCollator::Impl::Search(std::u16string_view inText, std::u16string_view 
 	return pos;
 }
 
+size_t VCollator::Impl::SafeCut(std::u16string_view inText, size_t inAt) const
+{
+	const RankTables* tables = ranks.load(std::memory_order_acquire);
+	if (!tables)
+		tables = prototype->madeRanks.load(std::memory_order_acquire);
+	if (!plain && !tables)
+		return inText.size();
+	auto single = [&](UniChar c) { return (plain && c < 128 && plain->primary[c] != 0) || (tables && IsSimple(*tables, c)); };
+	for (size_t at = std::max<size_t>(inAt, 1); at < inText.size(); ++at)
+		if (single(inText[at]) && single(inText[at - 1]) && !(inText[at - 1] == '\r' && inText[at] == '\n'))
+			return at;
+	return inText.size();
+}
+
+int32_t VCollator::Impl::SearchAhead(std::u16string_view inText, std::u16string_view inPattern, int32_t* outLength)
+{
+	for (size_t window = std::max(kHeldTextLength, 4 * inPattern.size()); window < inText.size() / 2; window *= 4) {
+		const size_t cut = SafeCut(inText, window);
+		if (cut >= inText.size() / 2)
+			break;
+		// A match that began before another found in the window and crossed the cut would hold
+		// it and the character after the cut, whose primary weight the pattern cannot spare.
+		const int32_t pos = Search(inText.substr(0, cut), inPattern, false, outLength);
+		if (pos != USEARCH_DONE)
+			return pos;
+	}
+	return Search(inText, inPattern, false, outLength);
+}
+
 bool VCollator::Impl::SearchHeld(std::u16string_view inText, std::shared_ptr<const void> inHolder, std::u16string_view inPattern, int32_t inStart, int32_t& outPos, int32_t& outLength)
 {
 	const std::u16string_view text = inText;
@@ -542,6 +780,8 @@ VCollator::VCollator(DialectCode inDialect, uBYTE inOptions)
 	fImpl->asciiFoldsByCase = primary.getRules().length() == 0 && primary.getAttribute(UCOL_ALTERNATE_HANDLING, status) == UCOL_NON_IGNORABLE
 		&& primary.getAttribute(UCOL_NUMERIC_COLLATION, status) == UCOL_OFF && primary.getAttribute(UCOL_CASE_LEVEL, status) == UCOL_OFF
 		&& primary.getAttribute(UCOL_NORMALIZATION_MODE, status) == UCOL_OFF && U_SUCCESS(status);
+	if (fImpl->asciiFoldsByCase)
+		fImpl->plain = prototype->GetPlainRanks();
 }
 
 bool VCollator::FoldsPrintableASCIIByCase() const
@@ -558,7 +798,13 @@ uint32_t VCollator::GetUsesBeforeShortcut()
 
 CompareResult VCollator::CompareString(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const
 {
-	CompareResult fast = fImpl->FastCompare(inText1, inText2, inWithDiacritics);
+	size_t equalPrefix = 0;
+	if (const PlainRanks* plain = fImpl->plain) {
+		const CompareResult order = PlainCompare(*plain, inText1, inText2, inWithDiacritics, equalPrefix);
+		if (order != CR_UNRORDERED)
+			return order;
+	}
+	CompareResult fast = fImpl->FastCompare(inText1, inText2, inWithDiacritics, equalPrefix);
 	if (fast != CR_UNRORDERED)
 		return fast;
 	UErrorCode status = U_ZERO_ERROR;
@@ -716,7 +962,7 @@ sLONG VCollator::FindString(std::u16string_view inText, std::shared_ptr<const vo
 			*outMatchLength = length;
 		return sLONG(pos);
 	}
-	pos = fImpl->Search(rest, inPattern, false, &length);
+	pos = fImpl->SearchAhead(rest, inPattern, &length);
 	if (pos == USEARCH_DONE)
 		return -1;
 	if (outMatchLength)
@@ -874,6 +1120,36 @@ bool VCollator::EqualString_Like(std::u16string_view inText, std::u16string_view
 		return EqualString(inText, inPattern, inWithDiacritics);
 	if (middleWild && inPattern.find(fWildChar) == std::u16string_view::npos)
 		return EqualString(inText, inPattern, inWithDiacritics);
+
+	// The pieces before the first wildcard, after the last one and between them; with
+	// diacritics, or with texts of plain characters, matched unit by unit.
+	const bool plainText = fImpl->plain && AllRanked(fImpl->plain->primary.data(), inText);
+	if (inWithDiacritics || plainText) {
+		std::u16string_view first, last, middle;
+		if (middleWild) {
+			const size_t firstWild = inPattern.find(fWildChar);
+			const size_t lastWild = inPattern.rfind(fWildChar);
+			first = inPattern.substr(0, firstWild);
+			last = inPattern.substr(lastWild + 1);
+			middle = firstWild < lastWild ? inPattern.substr(firstWild + 1, lastWild - firstWild - 1) : std::u16string_view();
+		} else {
+			std::u16string_view core = inPattern.substr(leading ? 1 : 0);
+			core = core.substr(0, core.size() - (trailing ? 1 : 0));
+			first = leading ? std::u16string_view() : core;
+			last = trailing ? std::u16string_view() : core;
+			middle = leading && trailing ? core : std::u16string_view();
+		}
+		if (inWithDiacritics)
+			return MatchPieces(inText, first, last, middle, middleWild, fWildChar, [](UniChar a, UniChar b) { return a == b; });
+		if (const PlainRanks* plain = fImpl->plain; plain && plainText) {
+			const uint8_t* rank = plain->primary.data();
+			bool ranked = AllRanked(rank, first) && AllRanked(rank, last);
+			for (UniChar c : middle)
+				ranked = ranked && ((middleWild && c == fWildChar) || (c < 128 && rank[c] != 0));
+			if (ranked)
+				return MatchPieces(inText, first, last, middle, middleWild, fWildChar, [rank](UniChar a, UniChar b) { return rank[a] == rank[b]; });
+		}
+	}
 
 	std::vector<std::u16string_view> segments;
 	if (middleWild) {

@@ -2,6 +2,9 @@
 
 #include <unicode/uregex.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace ulmo {
 
 VRegexMatcher* VRegexMatcher::Create(const VString& inPattern)
@@ -16,11 +19,12 @@ VRegexMatcher* VRegexMatcher::Create(const VString& inPattern)
 	}
 	uregex_setTimeLimit(regex, kTimeLimit, &status);
 	uregex_setStackLimit(regex, kStackLimit, &status);
+	const int32_t groups = uregex_groupCount(regex, &status);
 	if (U_FAILURE(status)) {
 		uregex_close(regex);
 		return nullptr;
 	}
-	return new VRegexMatcher(regex, inPattern);
+	return new VRegexMatcher(regex, inPattern, groups);
 }
 
 VRegexMatcher::~VRegexMatcher()
@@ -28,32 +32,32 @@ VRegexMatcher::~VRegexMatcher()
 	uregex_close(fRegex);
 }
 
-int32_t VRegexMatcher::GetGroupCount() const
-{
-	UErrorCode status = U_ZERO_ERROR;
-	int32_t count = uregex_groupCount(fRegex, &status);
-	return U_SUCCESS(status) ? count : 0;
-}
-
 bool VRegexMatcher::Match(const VString& inText, VIndex inStart, Anchor inAnchor, std::vector<std::pair<VIndex, VIndex>>& outGroups, bool* outStopped)
 {
-	outGroups.clear();
+	outGroups.resize(size_t(fGroupCount) + 1);
+	const bool found = Match(inText.View(), inStart, inAnchor, outGroups.data(), int32_t(outGroups.size()), outStopped);
+	if (!found)
+		outGroups.clear();
+	return found;
+}
+
+bool VRegexMatcher::Match(std::u16string_view inText, VIndex inStart, Anchor inAnchor, std::pair<VIndex, VIndex>* outGroups, int32_t inRoom, bool* outStopped)
+{
 	if (outStopped)
 		*outStopped = false;
 	if (inStart < 1)
 		inStart = 1;
-	if (inStart > inText.GetLength() + 1)
+	if (inText.size() > size_t(INT32_MAX - 1) || size_t(inStart) > inText.size() + 1)
 		return false;
 	UErrorCode status = U_ZERO_ERROR;
-	// ICU keeps the pointer to the characters: the matcher holds the text's buffer as long as
-	// ICU may read it, and a search of the same characters again (the next match of a text,
-	// another start) gives ICU nothing new.
-	if (!fHasText || fText.GetCPointer() != inText.GetCPointer() || fText.GetLength() != inText.GetLength()) {
-		fHasText = false;
-		uregex_setText(fRegex, inText.GetCPointer(), inText.GetLength(), &status);
+	static const UniChar kNoUnits[1] = { 0 };
+	const UniChar* units = inText.empty() ? kNoUnits : inText.data();
+	if (units != fTextUnits || inText.size() != fTextLength) {
+		fTextUnits = nullptr;
+		uregex_setText(fRegex, units, int32_t(inText.size()), &status);
 		if (U_SUCCESS(status)) {
-			fText = inText;
-			fHasText = true;
+			fTextUnits = units;
+			fTextLength = inText.size();
 		}
 	}
 	const int32_t start = inStart - 1;
@@ -77,15 +81,12 @@ bool VRegexMatcher::Match(const VString& inText, VIndex inStart, Anchor inAnchor
 			*outStopped = status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW;
 	}
 	if (found) {
-		int32_t groups = GetGroupCount();
-		for (int32_t g = 0; g <= groups; ++g) {
+		const int32_t count = std::min(inRoom, fGroupCount + 1);
+		for (int32_t g = 0; g < count; ++g) {
 			UErrorCode groupStatus = U_ZERO_ERROR;
-			int32_t begin = uregex_start(fRegex, g, &groupStatus);
-			int32_t end = uregex_end(fRegex, g, &groupStatus);
-			if (U_FAILURE(groupStatus) || begin < 0)
-				outGroups.emplace_back(0, 0);
-			else
-				outGroups.emplace_back(begin + 1, end - begin);
+			const int32_t begin = uregex_start(fRegex, g, &groupStatus);
+			const int32_t end = uregex_end(fRegex, g, &groupStatus);
+			outGroups[g] = U_FAILURE(groupStatus) || begin < 0 ? std::pair<VIndex, VIndex>(0, 0) : std::pair<VIndex, VIndex>(begin + 1, end - begin);
 		}
 	}
 	return found;

@@ -7,6 +7,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,15 +26,24 @@ public:
 
 	// A new matcher (one reference for the caller); null when the pattern does not compile.
 	static VRegexMatcher* Create(const VString& inPattern);
-	bool IsSamePattern(const VString& inPattern) const { return fPattern.View() == inPattern.View(); }
+	bool IsSamePattern(const VString& inPattern) const { return IsSamePattern(inPattern.View()); }
+	bool IsSamePattern(std::u16string_view inPattern) const { return fPattern.View() == inPattern; }
 	const VString& GetPattern() const { return fPattern; }
-	int32_t GetGroupCount() const;
+	int32_t GetGroupCount() const { return fGroupCount; }
 
 	// Searches inText from inStart (1-based). On a match, outGroups receives the whole match
 	// then each capture group as (1-based start, length); a group that took no part in the
 	// match gives (0, 0). False without a match, and when a limit stopped the search
 	// (outStopped true then).
 	bool Match(const VString& inText, VIndex inStart, Anchor inAnchor, std::vector<std::pair<VIndex, VIndex>>& outGroups, bool* outStopped = nullptr);
+	// The same, the whole match and the groups written to outGroups up to inRoom pairs (none
+	// when 0); the characters are read only during the call.
+	bool Match(std::u16string_view inText, VIndex inStart, Anchor inAnchor, std::pair<VIndex, VIndex>* outGroups, int32_t inRoom, bool* outStopped = nullptr);
+
+	// Matchers kept together, most recently used first (a process keeps its last few): the
+	// one used before this one.
+	VRegexMatcher* GetPrevious() const { return fPrevious.Get(); }
+	void SetPrevious(VRegexMatcher* inMatcher) { fPrevious = VRefPtr<VRegexMatcher>(inMatcher); }
 
 	// The limits of every search: steps of ICU's match engine (in its units of about ten
 	// thousand steps) and bytes of its backtracking stack.
@@ -44,15 +54,21 @@ protected:
 	~VRegexMatcher() override;
 
 private:
-	VRegexMatcher(URegularExpression* inRegex, const VString& inPattern)
+	VRegexMatcher(URegularExpression* inRegex, const VString& inPattern, int32_t inGroupCount)
 		: fRegex(inRegex)
 		, fPattern(inPattern)
+		, fGroupCount(inGroupCount)
 	{}
 
 	URegularExpression* fRegex;
 	VString fPattern;
-	VString fText; // the characters ICU was given last, held while it keeps their pointer
-	bool fHasText = false;
+	int32_t fGroupCount;
+	// The characters ICU was given last: ICU reads them only during a search, so a search of
+	// the units at the same place again (the next match of a text, another start) gives it
+	// nothing new, and no text is kept alive between searches.
+	const UniChar* fTextUnits = nullptr;
+	size_t fTextLength = 0;
+	VRefPtr<VRegexMatcher> fPrevious;
 };
 
 } // namespace ulmo

@@ -467,6 +467,42 @@ TEST(CommandLines, RegularExpressionMatchWritesItsVariablesOnce)
 	ExpectWalkAndCompiledAgree("qz-command-match", cases);
 }
 
+// A loop that matches with more patterns than the process keeps compiled (and fewer): each
+// match is that of its own pattern, groups into arrays and variables alike.
+TEST(CommandLines, RegularExpressionsOfManyPatternsInOneLoop)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_text($pat;10)\n"
+		"For ($k;1;10)\n"
+		"  $pat{$k}:=\"(x{\"+value_to_text($k)+\"})(y?)\"\n"
+		"End for\n"
+		"array_declare_long($ps;0)\n"
+		"$sum:=0\n"
+		"$few:=0\n"
+		"For ($i;1;40)\n"
+		"  $line:=\"a\"+(\"x\"*$i)+\"y\"\n"
+		"  $k:=($i%10)+1\n"
+		"  If (text_regular_expression_match($pat{$k};$line;1;$ps;$len))\n"
+		"    $sum:=$sum+$ps{1}+$ps{2}+$len\n"
+		"  End if\n"
+		"  If (text_regular_expression_match(\"y$\";$line;1;$p1))\n"
+		"    $few:=$few+$p1\n"
+		"  End if\n"
+		"  If (text_regular_expression_match(\"^a\";$line))\n" // the whole text: never
+		"    $few:=$few+1000\n"
+		"  End if\n"
+		"  If (text_regular_expression_match(\"a(x+)y\";$line))\n"
+		"    $few:=$few+100000\n"
+		"  End if\n"
+		"End for\n",
+			{
+			"$sum=456",
+			"$few=4000900",
+			} },
+	};
+	ExpectWalkAndCompiledAgree("qz-command-match-many", cases);
+}
+
 // Out variables written by real bodies (the match's position and length, the find's length):
 // an undeclared variable takes the number, a declared one converts it or refuses it with the
 // error the walk gives, process and interprocess variables and array elements take it as well;

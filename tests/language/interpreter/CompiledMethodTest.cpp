@@ -1624,6 +1624,82 @@ TEST_F(CompiledMethodTest, DatesAndTimesInCompiledLines)
 }
 
 
+// Comparisons of texts read both texts where they are, by the general operator's comparison:
+// without diacritics, the wildcard on either side, texts of plain ASCII and texts that need
+// the full collation alike, between variables and with constants.
+TEST_F(CompiledMethodTest, TextComparisonsInCompiledLines)
+{
+	struct Case {
+		const char* fLeft;
+		const char* fOperator;
+		const char* fRight;
+		bool fAnswer;
+	};
+	const Case cases[] = {
+		{ "abc", "=", "ABC", true },
+		{ "abc", "#", "abd", true },
+		{ "abc", "<", "abd", true },
+		{ "ab", "<", "abc", true },
+		{ "abc", "<=", "ab", false },
+		{ "B", ">", "a", true },
+		{ "a-b", "<", "ab", true }, // punctuation weighs less than letters
+		{ "a b", "=", "ab", false },
+		{ "Z9", ">=", "z9", true },
+		{ "", "=", "", true },
+		{ "", "<", "a", true },
+		{ "caf\u00E9", "=", "CAFE", true }, // accents and case do not count
+		{ "cafe", "<", "caf\u00E9s", true },
+		{ "e\u0301t\u00E9", "=", "ETE", true }, // a combining accent
+		{ "\u0153uvre", "=", "oeuvre", true }, // a ligature weighs its letters
+		{ "\uFB01n", "=", "FIN", true },
+		{ "stra\u00DFe", "=", "STRASSE", true },
+		{ "a\u00ADb", "=", "ab", true }, // an ignorable character
+		{ "\U0001F600a", "<", "\U0001F601", true }, // surrogate pairs
+		{ "\U0001F600", "=", "\U0001F600", true },
+		{ "x\U0001F600", "#", "x", true },
+		{ "abc", "=", "a@", true }, // the wildcard
+		{ "abc", "=", "@c", true },
+		{ "abc", "=", "@B@", true },
+		{ "abc", "=", "@d@", false },
+		{ "abc", "=", "ABC@", true },
+		{ "a@", "=", "abc", false }, // a pattern on the left only for an order
+		{ "abc", "<", "b@", true },
+		{ "abc", "<=", "a@", true },
+		{ "abc", ">", "a@", false },
+		{ "a@", ">=", "abc", true },
+		{ "Caf\u00E9 noir", "=", "ca@NOIR", true },
+		{ "", "=", "@", true },
+		{ "\u00E9t\u00E9", "=", "@T\u00C9", true },
+	};
+	for (const Case& c : cases) {
+		const std::string left = std::string("\"") + c.fLeft + "\"";
+		const std::string right = std::string("\"") + c.fRight + "\"";
+		// Constants on either side, variables on both, and the comparison as a condition.
+		const std::string text = "$a:=" + left + "\n$b:=" + right + "\n$x:=$a" + c.fOperator + "$b\n$y:=$a" + c.fOperator + right + "\n$z:=" + left + c.fOperator
+			+ "$b\n$w:=0\nIf ($a" + c.fOperator + "$b)\n$w:=1\nEnd if";
+		SCOPED_TRACE(text);
+		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
+		const char* answer = c.fAnswer ? "True" : "False";
+		BothWays([&](bool) {
+			Run(text);
+			EXPECT_EQ(Local("x"), answer);
+			EXPECT_EQ(Local("y"), answer);
+			EXPECT_EQ(Local("z"), answer);
+			EXPECT_EQ(Local("w"), c.fAnswer ? "1" : "0");
+		});
+		ExpectSameBothWays(text);
+	}
+	// A text compared with itself, and a comparison inside a longer expression.
+	const std::string more = "$a:=\"Abc\"\n$x:=$a=$a\n$y:=($a+\"d\")>\"abc\"\n$n:=0\nCase of\n: ($a=\"ab@\")\n$n:=1\nElse\n$n:=2\nEnd case";
+	BothWays([&](bool) {
+		Run(more);
+		EXPECT_EQ(Local("x"), "True");
+		EXPECT_EQ(Local("y"), "True");
+		EXPECT_EQ(Local("n"), "1");
+	});
+	ExpectSameBothWays(more);
+}
+
 namespace {
 
 // text_length known but unavailable: a call site that kept its match must ask again.

@@ -618,3 +618,157 @@ TEST(VCollator, SearchesRunConcurrently)
 	for (int f : failures)
 		EXPECT_EQ(f, 0);
 }
+
+// Texts of plain ASCII compare and match patterns by ranks, without ICU: every answer must be
+// ICU's, and the pattern matches those of a collator whose tailoring leaves ASCII as the root
+// orders it (Romanian), which answers through the full road. The pairs mix plain texts with
+// accents, case, ligatures, expansions, ignorable and combining characters and surrogate pairs.
+TEST(VCollator, PlainTextsAnswerAsTheFullCollation)
+{
+	// What the ranks rest on: under the root collation each of these characters is one
+	// collation element with a primary weight and the common secondary weight, and none is
+	// unsafe (none continues a contraction).
+	{
+		UErrorCode status = U_ZERO_ERROR;
+		std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+		ASSERT_TRUE(U_SUCCESS(status));
+		std::unique_ptr<icu::CollationElementIterator> elements(static_cast<icu::RuleBasedCollator*>(made.get())->createCollationElementIterator(icu::UnicodeString(u"a")));
+		icu::UnicodeSet unsafe;
+		ucol_getUnsafeSet(static_cast<icu::RuleBasedCollator*>(made.get())->toUCollator(), unsafe.toUSet(), &status);
+		elements->setText(icu::UnicodeString(u'a'), status);
+		const int32_t common = icu::CollationElementIterator::secondaryOrder(elements->next(status));
+		for (char16_t c = 0x09; c < 0x7F; ++c) {
+			if (c > 0x0D && c < 0x20)
+				continue;
+			elements->setText(icu::UnicodeString(c), status);
+			const int32_t first = elements->next(status);
+			EXPECT_NE(icu::CollationElementIterator::primaryOrder(first), 0) << int(c);
+			EXPECT_EQ(icu::CollationElementIterator::secondaryOrder(first), common) << int(c);
+			EXPECT_EQ(elements->next(status), icu::CollationElementIterator::NULLORDER) << int(c);
+			EXPECT_FALSE(unsafe.contains(c)) << int(c);
+		}
+		ASSERT_TRUE(U_SUCCESS(status));
+	}
+	const DialectCode kRomanian = 0x0418;
+	for (uBYTE options : { COLL_DEFAULT, uBYTE(COLL_DEFAULT | COLL_IGNORES_MIDDLE_WILDCHAR) }) {
+		VCollator plain(DC_ENGLISH_US, options);
+		VCollator full(kRomanian, options);
+		ASSERT_TRUE(plain.FoldsPrintableASCIIByCase());
+		ASSERT_FALSE(full.FoldsPrintableASCIIByCase());
+		UErrorCode status = U_ZERO_ERROR;
+		std::unique_ptr<icu::Collator> tertiary(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+		ASSERT_TRUE(U_SUCCESS(status));
+		std::unique_ptr<icu::Collator> primary(tertiary->clone());
+		primary->setStrength(icu::Collator::PRIMARY);
+		auto icuResult = [](UCollationResult r) { return r == UCOL_LESS ? CR_SMALLER : r == UCOL_GREATER ? CR_BIGGER : CR_EQUAL; };
+		const std::u16string plainUnits = u"aAbBeEzZ09 -_.,@@@~\t\r\n";
+		const std::u16string otherUnits = u"\u00E9\u00C9\u0153\u0152\u00DF\uFB01\u0301\u00AD\u0001\u007F\U0001F600";
+		std::mt19937 random(11);
+		auto make = [&](bool inOthers) {
+			std::u16string s;
+			for (size_t n = random() % 7; n > 0; --n) {
+				if (inOthers && random() % 5 == 0) {
+					const size_t at = random() % (otherUnits.size() - 1);
+					s.push_back(otherUnits[at]);
+					if (U16_IS_LEAD(otherUnits[at]))
+						s.push_back(otherUnits[at + 1]);
+					else if (U16_IS_TRAIL(otherUnits[at]))
+						s.back() = u'x';
+				} else {
+					s.push_back(plainUnits[random() % plainUnits.size()]);
+				}
+			}
+			return s;
+		};
+		for (int i = 0; i < 20000; ++i) {
+			const std::u16string a = make(i % 3 == 0), b = make(i % 4 == 0);
+			const std::string trace = VString(a).ToUTF8() + " | " + VString(b).ToUTF8();
+			UErrorCode st = U_ZERO_ERROR;
+			const CompareResult expectPrimary = icuResult(primary->compare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), st));
+			CompareResult expectTertiary = icuResult(tertiary->compare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), st));
+			if (expectTertiary == CR_EQUAL)
+				expectTertiary = a < b ? CR_SMALLER : (a > b ? CR_BIGGER : CR_EQUAL);
+			ASSERT_EQ(plain.CompareString(a, b, false), expectPrimary) << trace;
+			ASSERT_EQ(plain.CompareString(a, b, true), expectTertiary) << trace;
+			ASSERT_EQ(plain.EqualString(a, b, false), expectPrimary == CR_EQUAL) << trace;
+			for (bool diacritics : { false, true }) {
+				ASSERT_EQ(plain.EqualString_Like(a, b, diacritics), full.EqualString_Like(a, b, diacritics)) << trace << " " << diacritics << " " << int(options);
+				ASSERT_EQ(plain.CompareString_Like(a, b, diacritics), full.CompareString_Like(a, b, diacritics)) << trace << " " << diacritics << " " << int(options);
+			}
+		}
+	}
+	// Rows to read: the wildcard anywhere, on either side, and texts that need ICU.
+	struct Row {
+		const char16_t* fText;
+		const char16_t* fPattern;
+		bool fMatches;
+	};
+	const Row rows[] = {
+		{ u"abc", u"a@", true },
+		{ u"abc", u"@C", true },
+		{ u"abc", u"@b@", true },
+		{ u"abc", u"a@b@c", true },
+		{ u"abc", u"a@c@", true },
+		{ u"abc", u"@d@", false },
+		{ u"abc", u"ab@bc", false }, // the pieces may not overlap
+		{ u"", u"@", true },
+		{ u"", u"@@", true },
+		{ u"a", u"@a@", true },
+		{ u"Caf\u00E9 noir", u"ca@NOIR", true },
+		{ u"\u0153uvre", u"OE@", true },
+		{ u"stra\u00DFe", u"@sse", true },
+		{ u"a\u00ADb", u"ab", true },
+		{ u"x\U0001F600y", u"@\U0001F600@", true },
+	};
+	for (const Row& row : rows)
+		EXPECT_EQ(Root().EqualString_Like(row.fText, row.fPattern, false), row.fMatches) << VString(std::u16string_view(row.fText)).ToUTF8() << " | " << VString(std::u16string_view(row.fPattern)).ToUTF8();
+}
+
+// A search from a start in a long text goes through ICU in windows: each answer must be ICU's
+// over the rest of the text, whatever stands near the matches and the windows' ends (accents,
+// combining marks, surrogate pairs, CR LF).
+TEST(VCollator, LongSearchesFromAStartFindWhatICUFindsInTheRest)
+{
+	VCollator collator(DC_ENGLISH_US);
+	UErrorCode status = U_ZERO_ERROR;
+	std::unique_ptr<icu::Collator> primary(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+	ASSERT_TRUE(U_SUCCESS(status));
+	primary->setStrength(icu::Collator::PRIMARY);
+	const std::u16string pieces[] = { u"ligne ", u"\u00E9t\u00E9 ", u"c\u0327a ", u"\U0001F600 ", u"\r\n", u"e\u0301", u"x", u"12 " };
+	std::mt19937 random(5);
+	std::u16string text;
+	while (text.size() < 60000)
+		text += pieces[random() % std::size(pieces)];
+	const std::u16string patterns[] = { u"\u00E9t\u00E9 \u00E7a", u"ca \U0001F600", u"E", u"x\r", u"\nligne", u"12 \u00E9", u"zzz" };
+	for (const std::u16string& pattern : patterns) {
+		for (size_t start = 0; start < text.size(); start += 977 + random() % 3000) {
+			const std::u16string rest = text.substr(start);
+			icu::UnicodeString icuPattern(false, pattern.data(), int32_t(pattern.size()));
+			icu::UnicodeString icuText(false, rest.data(), int32_t(rest.size()));
+			UErrorCode st = U_ZERO_ERROR;
+			icu::StringSearch search(icuPattern, icuText, static_cast<icu::RuleBasedCollator*>(primary.get()), nullptr, st);
+			const int32_t found = U_SUCCESS(st) ? search.first(st) : USEARCH_DONE;
+			sLONG length = 0;
+			ASSERT_EQ(collator.FindString(text, pattern, sLONG(start), false, &length), found == USEARCH_DONE ? -1 : sLONG(start) + found) << VString(pattern).ToUTF8() << " from " << start;
+			ASSERT_EQ(length, found == USEARCH_DONE ? 0 : search.getMatchedLength()) << VString(pattern).ToUTF8() << " from " << start;
+		}
+	}
+	// A match at the place where a window would end: an accent or a line feed after it, which
+	// a cut there would leave out.
+	for (size_t at = 4090; at < 4100; ++at) {
+		for (const char16_t* join : { u"e\u0301", u"\r\n", u"\U0001F600" }) {
+			std::u16string near = u"\U0001F601" + std::u16string(at - 2, u'x') + join + std::u16string(20000, u'y');
+			for (const char16_t* pattern : { u"e", u"\u00E9", u"\r", u"\n", u"\U0001F600" }) {
+				const std::u16string_view p(pattern);
+				icu::UnicodeString icuPattern(false, p.data(), int32_t(p.size()));
+				icu::UnicodeString icuText(false, near.data(), int32_t(near.size()));
+				UErrorCode st = U_ZERO_ERROR;
+				icu::StringSearch search(icuPattern, icuText, static_cast<icu::RuleBasedCollator*>(primary.get()), nullptr, st);
+				const int32_t found = U_SUCCESS(st) ? search.first(st) : USEARCH_DONE;
+				sLONG length = 0;
+				ASSERT_EQ(collator.FindString(near, p, 0, false, &length), found == USEARCH_DONE ? -1 : found) << at << " " << VString(p).ToUTF8();
+				ASSERT_EQ(length, found == USEARCH_DONE ? 0 : search.getMatchedLength()) << at << " " << VString(p).ToUTF8();
+			}
+		}
+	}
+}

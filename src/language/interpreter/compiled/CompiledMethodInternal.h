@@ -564,7 +564,7 @@ private:
 	// register, as the walk reads it; false for any other operand.
 	[[gnu::noinline]] bool LoadReference(const CompiledOperation& inOperation, LanguageValue& outTarget);
 	[[gnu::noinline]] bool CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
-	// Two texts compared as CombineGenerally compares them, without copying the operand.
+	// A comparison of two texts, both read where they are (CompiledTextCompare.cpp).
 	[[gnu::noinline]] bool CompareTexts(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator);
 	bool CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met

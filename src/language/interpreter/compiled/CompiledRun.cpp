@@ -631,23 +631,6 @@ bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inO
 	return CombineGenerally(ioAccumulated, inOperand, inOperator, inMinus);
 }
 
-bool CompiledRun::CompareTexts(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator)
-{
-	// The general operator's text kernel, with its settings, on the operands where they are.
-	operators::OperatorSettings settings;
-	settings.fContext = fContext;
-	if (fContext && fContext->GetRoot())
-		settings.fUnicodeMode = fContext->GetRoot()->IsUnicodeMode();
-	LanguageValue result{ lkUndefined, 0, {} };
-	if (operators::ApplyTextOperator(ioAccumulated, inOperand, inOperator, result, settings) != 0) {
-		ClearLanguageValue(result);
-		return false;
-	}
-	ClearLanguageValue(ioAccumulated);
-	CopyLanguageValue(result, ioAccumulated);
-	return true;
-}
-
 bool CompiledRun::LoadReference(const CompiledOperation& inOperation, LanguageValue& outTarget)
 {
 	if (inOperation.fCode != CompiledOpCode::kLoad)
@@ -726,6 +709,8 @@ bool CompiledRun::CombineGenerally(LanguageValue& ioAccumulated, const LanguageV
 {
 	if (IsPlainKind(ioAccumulated.fKind) && IsPlainKind(inOperand.fKind))
 		return CombinePlainCells(ioAccumulated, inOperand, inOperator, inMinus);
+	if (ioAccumulated.fKind == lkUnicodeText && inOperand.fKind == lkUnicodeText && !inMinus && operators::IsComparisonOperator(inOperator))
+		return CompareTexts(ioAccumulated, inOperand, inOperator);
 	// Every other pair: the general operator on a copy of the operand (it may change it).
 	LanguageValue right2{ lkUndefined, 0, {} };
 	if (!AssignLanguageValue(inOperand, right2)) {
