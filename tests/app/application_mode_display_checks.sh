@@ -150,6 +150,6 @@ exit $failures
 INNER
 
 status=0
-xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" || status=$?
+xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" || status=$?
 [ "$status" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, $status failed"
 exit "$status"

@@ -23,14 +23,11 @@ rm -f src/expected.txt
 qz_display_env '{"bounds":{"left":10,"top":20,"width":800,"height":600}}'
 
 # A server of its own, on the first free display number.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset >xvfb.txt 2>&1 3>displayfd &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >xvfb.txt 2>&1 3>displayfd &
 XPID=$!
 for _ in $(seq 200); do [ -s displayfd ] && break; sleep 0.05; done
 [ -s displayfd ] || { echo "FAIL: Xvfb did not start: $(cat xvfb.txt)"; exit 1; }
 export DISPLAY=":$(head -1 displayfd)"
-# The server takes clients once it answers one (a run that cannot open its display goes on
-# without one and ends by itself).
-for _ in $(seq 200); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
 
 QZ_DISPLAY=sdl "$QZ" out/Shop.qzbase >out.txt 2>err.txt &
 PID=$!

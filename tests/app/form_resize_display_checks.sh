@@ -82,6 +82,6 @@ exit $failures
 INNER
 
 status=0
-xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" bash display.sh "$QZ" "$WORK/out/Resize.qzbase" || status=$?
+xvfb-run -a -s "-screen 0 1600x1000x24" bash display.sh "$QZ" "$WORK/out/Resize.qzbase" || status=$?
 [ "$status" -eq 0 ] && echo "a form window resized on a display: all checks passed" || echo "a form window resized on a display: $status failed"
 exit "$status"

@@ -324,7 +324,7 @@ wait $PID; STATUS=$?
 [ "$STATUS" -eq 0 ] || { echo "quit: qz ended with $STATUS: $(cat display.err)"; exit 1; }
 exit 0
 INNER
-  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash display.sh "$QZ" "$APP" || fail "on the display: the shortcut and the sizes' sub-menu"
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$APP" || fail "on the display: the shortcut and the sizes' sub-menu"
 fi
 [ "$failures" -eq 0 ] && echo "menus checks passed" || echo "$failures menus checks failed"
 exit "$failures"

@@ -113,6 +113,6 @@ exit $failures
 INNER
 
 status=0
-xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" || status=$?
+xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" || status=$?
 [ "$status" -eq 0 ] && echo "record input on a display: all checks passed" || echo "record input on a display: $status failed"
 exit "$status"

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -467,19 +468,31 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 			std::snprintf(outWhy, inWhySize, "%s", inWhy);
 		return nullptr;
 	};
-	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-		char why[256];
-		std::snprintf(why, sizeof(why), "no display (SDL's video does not start: %s)", SDL_GetError());
-		return fail(why);
-	}
-	// Drivers that show nothing are no display.
-	const char* driver = SDL_GetCurrentVideoDriver();
-	if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "evdev") == 0 || std::strcmp(driver, "KMSDRM") == 0) {
-		char why[128];
+	// A display server that is named but takes no client yet (an X server resets when its last
+	// client leaves, and refuses those that connect meanwhile) is asked again for two seconds.
+	const char* named = std::getenv("DISPLAY");
+	if (!named || !*named)
+		named = std::getenv("WAYLAND_DISPLAY");
+	const int tries = named && *named ? 20 : 1;
+	const char* driver = nullptr;
+	char why[256] = { 0 };
+	for (int attempt = 0; attempt < tries; ++attempt) {
+		if (attempt > 0)
+			usleep(100 * 1000);
+		if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+			std::snprintf(why, sizeof(why), "no display (SDL's video does not start: %s)", SDL_GetError());
+			continue;
+		}
+		// Drivers that show nothing are no display.
+		driver = SDL_GetCurrentVideoDriver();
+		if (driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "evdev") != 0 && std::strcmp(driver, "KMSDRM") != 0)
+			break;
 		std::snprintf(why, sizeof(why), "no display (SDL's video driver is %s)", driver ? driver : "none");
+		driver = nullptr;
 		SDL_Quit();
-		return fail(why);
 	}
+	if (!driver)
+		return fail(why);
 	Uint32 wake = SDL_RegisterEvents(1);
 	if (wake == Uint32(-1)) {
 		SDL_Quit();
