@@ -830,9 +830,17 @@ bool VTask::IsSystemEventPollingOn()
 
 // --- Data keys and user states
 
+namespace {
+// Bit k - 1 set: lock-free key k has a destructor. Set before the key is handed out.
+constinit std::atomic<uint32_t> sLockFreeKeysWithDestructor{ 0 };
+} // namespace
+
 VTaskDataKey VTask::CreateDataKey(TaskDataDestructor inDestructor)
 {
-	return KeyTable().Add(inDestructor);
+	const VTaskDataKey key = KeyTable().Add(inDestructor);
+	if (inDestructor && key >= 1 && size_t(key) <= kLockFreeDataKeys)
+		sLockFreeKeysWithDestructor.fetch_or(uint32_t(1) << (key - 1), std::memory_order_release);
+	return key;
 }
 
 void* VTask::GetData(VTaskDataKey inKey) const
@@ -853,6 +861,11 @@ void VTask::SetData(VTaskDataKey inKey, void* inData)
 		old = slot.load(std::memory_order_acquire);
 		if (old == inData)
 			return;
+		// A key without a destructor owns nothing: its value is only replaced.
+		if ((sLockFreeKeysWithDestructor.load(std::memory_order_acquire) & (uint32_t(1) << (inKey - 1))) == 0) {
+			slot.store(inData, std::memory_order_release);
+			return;
+		}
 		old = slot.exchange(inData, std::memory_order_acq_rel);
 	} else {
 		std::lock_guard<std::mutex> lock(fLock);

@@ -123,13 +123,13 @@ void VQzWorker::RunWorkerProcess(VQzTask* inProcess, IRefCountable* inParameters
 	(void)worker->Run(inProcess);
 }
 
-bool VQzWorker::IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext) const
+bool VQzWorker::IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext, IProcessLanguageControl& inControl) const
 {
+	if (fKilled.load(std::memory_order_acquire))
+		return true;
 	if (inProcess && inProcess->GetTask()->IsDying())
 		return true;
-	if (inContext && ProcessLanguageControlSlot().Get().IsAborting(inContext))
-		return true;
-	return fKilled.load();
+	return inContext && inControl.IsAborting(inContext);
 }
 
 sWORD VQzWorker::Run(VQzTask* inProcess)
@@ -147,7 +147,8 @@ sWORD VQzWorker::Run(VQzTask* inProcess)
 			result = message->Execute(context, nullptr);
 	} else {
 		VTask* task = inProcess->GetTask();
-		while (!IsStopped(inProcess, context)) {
+		IProcessLanguageControl& control = ProcessLanguageControlSlot().Get();
+		while (!IsStopped(inProcess, context, control)) {
 			// The wait is stated before the queue is looked at (see Post).
 			sLONG state = task->PushUserState(kWaitingForEventsState);
 			if (!HasMessages()) {
@@ -183,7 +184,8 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	size_t recycledBytes = 0;
 	uLONG clears = 0;
 	sWORD result = 0;
-	while (!IsStopped(process, inContext)) {
+	IProcessLanguageControl& control = ProcessLanguageControlSlot().Get();
+	while (!IsStopped(process, inContext, control)) {
 		if (!batch.empty() && fClears.load() != clears)
 			batch.clear();
 		if (batch.empty()) {

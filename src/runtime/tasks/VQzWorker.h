@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+class IProcessLanguageControl;
 class VDBLanguageContext;
 class VQzTask;
 
@@ -119,7 +120,7 @@ private:
 	};
 	using SpareList = std::vector<Spare>;
 
-	bool IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext) const;
+	bool IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext, IProcessLanguageControl& inControl) const;
 	// The whole queue into outBatch, with the clear count it was taken at; false when empty.
 	// The messages of ioRecycled become spares on the way.
 	// inRecycledBytes is the sum of ioRecycled's bytes.
