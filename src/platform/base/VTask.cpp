@@ -830,11 +830,6 @@ bool VTask::IsSystemEventPollingOn()
 
 // --- Data keys and user states
 
-namespace {
-// Bit k - 1 set: lock-free key k has a destructor. Set before the key is handed out.
-constinit std::atomic<uint32_t> sLockFreeKeysWithDestructor{ 0 };
-} // namespace
-
 VTaskDataKey VTask::CreateDataKey(TaskDataDestructor inDestructor)
 {
 	const VTaskDataKey key = KeyTable().Add(inDestructor);
@@ -843,29 +838,22 @@ VTaskDataKey VTask::CreateDataKey(TaskDataDestructor inDestructor)
 	return key;
 }
 
-void* VTask::GetData(VTaskDataKey inKey) const
+void* VTask::GetDataLocked(VTaskDataKey inKey) const
 {
-	if (inKey >= 1 && size_t(inKey) <= kLockFreeDataKeys)
-		return fLockFreeData[size_t(inKey - 1)].load(std::memory_order_acquire);
 	std::lock_guard<std::mutex> lock(fLock);
 	auto it = fData.find(inKey);
 	return it == fData.end() ? nullptr : it->second;
 }
 
-void VTask::SetData(VTaskDataKey inKey, void* inData)
+void VTask::SetDataOwned(VTaskDataKey inKey, void* inData)
 {
 	void* old = nullptr;
 	if (inKey >= 1 && size_t(inKey) <= kLockFreeDataKeys) {
 		std::atomic<void*>& slot = fLockFreeData[size_t(inKey - 1)];
-		// Setting the value already there, as frame swaps mostly do, writes nothing.
+		// Setting the value already there writes nothing and destroys nothing.
 		old = slot.load(std::memory_order_acquire);
 		if (old == inData)
 			return;
-		// A key without a destructor owns nothing: its value is only replaced.
-		if ((sLockFreeKeysWithDestructor.load(std::memory_order_acquire) & (uint32_t(1) << (inKey - 1))) == 0) {
-			slot.store(inData, std::memory_order_release);
-			return;
-		}
 		old = slot.exchange(inData, std::memory_order_acq_rel);
 	} else {
 		std::lock_guard<std::mutex> lock(fLock);

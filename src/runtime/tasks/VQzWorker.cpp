@@ -193,6 +193,8 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 			recycledBytes = 0;
 			if (!taken)
 				return 0;
+			// Room for the batch's messages as they come back, made once.
+			recycled.reserve(batch.size());
 		}
 		VRefPtr<VQzWorkerMessage> message(std::move(batch.front()));
 		batch.pop_front();
