@@ -419,8 +419,11 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 		RaiseCommandError(kErrorMemoryFull, ioBlock);
 		return;
 	}
-	if (worker->Post(message.Get(), spare))
+	bool giveWay = false;
+	if (worker->Post(message.Get(), spare, &giveWay))
 		worker->StartIfNeeded();
+	else if (giveWay)
+		VTask::YieldNow(); // the worker serves what waits and hands its messages back
 }
 
 // Without a parameter the current process's worker; only workers made by name end.

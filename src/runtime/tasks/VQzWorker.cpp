@@ -61,10 +61,12 @@ void VQzWorker::WakeRunningProcess()
 		running->GetTask()->SetMessageQueueEvent();
 }
 
-bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* outSpare)
+bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* outSpare, bool* outGiveWay)
 {
 	if (outSpare)
 		*outSpare = nullptr;
+	if (outGiveWay)
+		*outGiveWay = false;
 	if (!inMessage)
 		return false;
 	std::lock_guard<std::mutex> lock(fLock);
@@ -78,6 +80,11 @@ bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* out
 	}
 	const bool wasEmpty = fMessages.empty();
 	fMessages.emplace_back(inMessage);
+	if (outGiveWay && fMessages.size() % kPosterYieldBacklog == 0) {
+		// Under the lock: the running process stays while it is set.
+		VQzTask* running = fRunningProcess.load();
+		*outGiveWay = running && running->GetTask()->IsFiber() && VTask::GetCurrent()->IsFiber() && VTask::GetCurrent() != running->GetTask();
+	}
 	// The process states its wait before it looks at the queue: either it sees the call, or
 	// the call sees it waiting. Calls already queued mean it was told, or will look again
 	// before it waits: only the first call of a run wakes it.

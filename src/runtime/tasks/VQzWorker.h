@@ -64,8 +64,12 @@ public:
 
 	// Queues the call (retained); a killed worker drops it. Answers whether the worker is a
 	// named one with no process serving it nor being made (StartIfNeeded's case). With
-	// outSpare, a message its calls left for reuse comes back in it (null when none).
-	bool Post(VQzWorkerMessage* inMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr);
+	// outSpare, a message its calls left for reuse comes back in it (null when none). With
+	// outGiveWay, whether a fiber poster should yield to the fiber serving the worker now: each
+	// time kPosterYieldBacklog calls wait, so that a burst is served while its messages are
+	// warm and comes back as spares for the rest of the burst.
+	bool Post(VQzWorkerMessage* inMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr, bool* outGiveWay = nullptr);
+	static constexpr size_t kPosterYieldBacklog = 256;
 	// Makes the process of a named worker that has calls and none serving them.
 	void StartIfNeeded();
 	// The serving loop of the worker's process; answers the failing call's code, else 0.
