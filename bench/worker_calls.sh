@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # 100,000 worker_call("w";"Add";$i) to one worker, summed in an interprocess variable, against
 # two threads of a C++ program handing 100,000 numbers through a mutex and a condition
-# variable. qzlang's start (an empty method's run) is taken off. The caller polls for the sum and
-# for the worker's end every millisecond (0.06 tick) rather than every tick, so that the
-# polling's own granularity stays out of the time. Target: within 2x.
+# variable. qzlang's start (an empty method's run) is taken off. The caller waits for the sum and
+# for the worker's end by yielding (a delay of 0 ticks) rather than by delays: any delay lasts at
+# least a tick (16.7 ms), and two of them would be a third of the time. Target: within 2x.
 #   bench/worker_calls.sh [QZLANG]      (default: build/tools/qzlang; qzapp beside it)
 set -euo pipefail
 
@@ -25,12 +25,12 @@ For (\$i;1;$CALLS)
 worker_call("w";"Add";\$i)
 End for
 While (<>sum<($CALLS*($CALLS+1)/2))
-process_delay(process_current;0.06)
+process_delay(process_current;0)
 End while
 event_log_write(1;value_to_text(<>sum))
 worker_kill("w")
 While (process_find_by_name("w")#0)
-process_delay(process_current;0.06)
+process_delay(process_current;0)
 End while
 QZM
 echo 'event_log_write(1;"empty")' > "$WORK/src/methods/Empty.qzm"

@@ -134,6 +134,7 @@ protected:
 			{ "Catch", "<>err:=Error\n" },
 			{ "Burst", kBurst },
 			{ "Tally", kTally },
+			{ "Next", "If ($1#(<>last+1))\n<>bad:=<>bad+1\nEnd if\n<>last:=$1\n" },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -235,6 +236,18 @@ protected:
 				"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text(<>calls)+\" \"+value_to_text(<>bad))\n"
 				"worker_kill(\"b\")\nWait_for(\"b\")\n",
 				"18000 9000 0\n" },
+			// A long burst to a worker is served while it is posted, in order: by the 2,000th
+			// call the worker has run most of the calls before it.
+			{ "WorkerServedDuringBurst",
+				"<>last:=0\n<>bad:=0\n$seen:=0\nFor ($i;1;3000)\nworker_call(\"g\";\"Next\";$i)\n"
+				"If ($i=2000)\n$seen:=<>last\nEnd if\nEnd for\n"
+				"While (<>last<3000)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text($seen>=1000)+\" \"+value_to_text(<>last)+\" \"+value_to_text(<>bad))\n"
+				"worker_kill(\"g\")\nWait_for(\"g\")\n",
+				"True 3000 0\n" },
+			// Values the call evaluated move into the message; variables are read, and the
+			// caller's keep their values whichever way they were passed.
+			{ "WorkerTakesTemporaries", WorkerTakesTemporaries().c_str(), "3 kept ab kept!;2 42 kept;3 kept x 1; kept 1 2\n" },
 			// Calls that reuse the messages of earlier ones see only their own values.
 			{ "WorkerReuse", WorkerReuse().c_str(), "2 a two;3 b x y;0;1 c;2 d four;1 e;\n" },
 			// A call whose values cannot be copied for the worker (objects nested past the depth
@@ -291,6 +304,17 @@ protected:
 			"worker_call(\"k\";\"Plus\";10)\nworker_call(\"k\";\"Plus\";20)\n" + WaitUntil("<>sum=33") +
 			"worker_kill(\"k\")\nworker_call(\"k\";\"Plus\";100)\n" + WaitUntil("<>sum=133") +
 			"event_log_write(1;value_to_text(<>sum))\nworker_kill(\"k\")\nWait_for(\"k\")\n";
+		return code;
+	}
+
+	static const std::string& WorkerTakesTemporaries()
+	{
+		static const std::string code = "<>said:=\"\"\n<>count:=0\n<>marked:=0\n$t:=\"kept\"\n$o:=object_create(\"x\";1)\n" +
+			ShowCall(";$t;\"a\"+\"b\";$t+\"!\"", 1) + ShowCall(";value_to_text(40+2);$t", 2) +
+			ShowCall(";$t;\"x\";value_to_text(object_property_get($o;\"x\"))", 3) +
+			"worker_call(\"p\";\"Mark\";$o)\n" + WaitUntil("<>marked=2") +
+			"event_log_write(1;<>said+\" \"+$t+\" \"+value_to_text(object_property_get($o;\"x\"))+\" \"+value_to_text(<>marked))\n"
+			"worker_kill(\"p\")\nWait_for(\"p\")\n";
 		return code;
 	}
 

@@ -207,7 +207,12 @@ bool VQzMethodWorkerMessage::Recycle()
 		return false;
 	// Objects, texts and pointers the call held go now, not with a later call.
 	fParameters.ClearValues();
-	SetCall(static_cast<IRefCountable*>(nullptr), false);
+	SetDebug(false);
+	fMethod = nullptr;
+	fDatabase = nullptr;
+	fMethodInfo = nullptr;
+	fDescriptor = nullptr;
+	fSlot = 0;
 	return true;
 }
 

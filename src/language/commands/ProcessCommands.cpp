@@ -213,20 +213,26 @@ bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethod
 }
 
 // Parameters from inFirst on into the list (cell 0 the result), in the block it has when that
-// can take them; with none, the result cell alone. False with the list empty when memory ran
-// out or a copy failed. With inDeep each copy also duplicates the objects, collections and
-// pointers it holds, for a call that another process runs.
-bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& ioList, bool inDeep)
+// can take them; with none, the result cell alone. inEmpty: the list's cells hold nothing yet
+// (ResetEmpty). A value the call evaluated (a literal cell, the call's own, released after it)
+// is moved in; a variable, field or writable cell is read. False with the list empty when
+// memory ran out or a copy failed. With inDeep each value also has the objects, collections and
+// pointers it holds duplicated, for a call that another process runs.
+bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& ioList, bool inDeep, bool inEmpty = false)
 {
-	if (ioBlock.count < inFirst)
-		return ioList.Reset(1, lkUndefined);
-	const int32_t count = ioBlock.count - inFirst + 1;
-	if (!ioList.Reset(count + 1, lkUndefined))
+	const int32_t count = ioBlock.count >= inFirst ? ioBlock.count - inFirst + 1 : 0;
+	if (!(inEmpty ? ioList.ResetEmpty(count + 1, lkUndefined) : ioList.Reset(count + 1, lkUndefined)))
 		return false;
 	for (int32_t n = 1; n <= count; ++n) {
-		LanguageValue cell {};
-		cell.fKind = lkUndefined;
-		GetParamValue(ioBlock, inFirst + n - 1, cell);
+		LanguageValue& cell = *ioList.GetCell(n); // empty
+		LanguageValue* param = ioBlock.params ? ioBlock.params[inFirst + n - 2] : nullptr;
+		if (param && param->fMode == kPassLiteral) {
+			CopyLanguageValue(*param, cell); // takes its storage
+			param->fKind = lkUndefined;
+		} else {
+			GetParamValue(ioBlock, inFirst + n - 1, cell);
+			cell.fMode = 0;
+		}
 		if (inDeep && !IsValueInCellKind(cell.fKind)) {
 			LanguageValue copy {};
 			copy.fKind = lkUndefined;
@@ -237,9 +243,8 @@ bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLang
 				ioList.Clear();
 				return false;
 			}
-			cell = copy;
+			CopyLanguageValue(copy, cell);
 		}
-		ioList.SetValue(n, cell); // takes the cell's storage
 	}
 	return true;
 }
@@ -409,12 +414,16 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	else
 		message->SetCall(target.Get(), stepInto);
 	// A call whose values could not be copied is not posted: the caller gets the memory error.
-	if (!CopyParamsToParameterList(ioBlock, 3, message->GetParameters(), !own)) {
+	// A spare's values went when it was recycled, a new message has none.
+	if (!CopyParamsToParameterList(ioBlock, 3, message->GetParameters(), !own, true)) {
 		RaiseCommandError(kErrorMemoryFull, ioBlock);
 		return;
 	}
-	if (worker->Post(message.Get(), spare))
+	bool giveWay = false;
+	if (worker->Post(message.Get(), spare, &giveWay))
 		worker->StartIfNeeded();
+	else if (giveWay)
+		VTask::YieldNow(); // the worker serves what waits and hands its messages back
 }
 
 // Without a parameter the current process's worker; only workers made by name end.

@@ -9,6 +9,8 @@
 #include "platform/base/VStream.h"
 #include "platform/base/VValue.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <limits>
 
@@ -126,6 +128,20 @@ bool VLanguageParameterList::Reset(int32_t inCount, uBYTE inResultKind)
 		return fCells || inCount <= 0;
 	}
 	ClearValues();
+	return ResizeEmpty(inCount, inResultKind, true);
+}
+
+bool VLanguageParameterList::ResetEmpty(int32_t inCount, uBYTE inResultKind)
+{
+	if (!fCells || !IsCellCountValid(inCount))
+		return Reset(inCount, inResultKind);
+	assert(std::all_of(GetCell(0), GetCell(0) + fCount, [](const LanguageValue& inCell) { return IsValueInCellKind(inCell.fKind); }));
+	return ResizeEmpty(inCount, inResultKind, false);
+}
+
+bool VLanguageParameterList::ResizeEmpty(int32_t inCount, uBYTE inResultKind, bool inZeroFill)
+{
+	const int32_t kept = inZeroFill ? 0 : std::min(fCount, inCount);
 	if (inCount != fCount) {
 		fCount = 0;
 		// A smaller block keeps its place; a larger one may move.
@@ -135,7 +151,15 @@ bool VLanguageParameterList::Reset(int32_t inCount, uBYTE inResultKind)
 			return false;
 		}
 	}
-	InitCells(fCells, inCount, inResultKind);
+	// Cells kept are empty already: their kinds alone are set. The others are zero-filled.
+	auto* cells = reinterpret_cast<LanguageValue*>(*fCells);
+	if (inCount > kept)
+		std::memset(cells + kept, 0, size_t(inCount - kept) * size_t(kCellSize));
+	for (int32_t i = 0; i < inCount; ++i) {
+		cells[i].fKind = lkUndefined;
+		cells[i].fMode = 0;
+	}
+	cells[0].fKind = inResultKind;
 	fCount = inCount;
 	return true;
 }
@@ -160,7 +184,9 @@ void VLanguageParameterList::ClearValues()
 		return;
 	auto* cells = reinterpret_cast<LanguageValue*>(*fCells);
 	for (int32_t i = 0; i < fCount; ++i) {
-		ClearLanguageValue(cells[i]);
+		// Numbers and empty cells hold nothing to release.
+		if (!IsValueInCellKind(cells[i].fKind))
+			ClearLanguageValue(cells[i]);
 		cells[i].fKind = lkUndefined;
 		cells[i].fMode = 0;
 	}

@@ -38,6 +38,9 @@ public:
 	bool Reset(int32_t inCount, uBYTE inResultKind);
 	// Releases what every cell holds and leaves them empty (kind 5); the count stays.
 	void ClearValues();
+	// Reset for a list whose cells hold nothing (a new list, or one cleared by ClearValues and
+	// not written since): the cells are not cleared again.
+	bool ResetEmpty(int32_t inCount, uBYTE inResultKind);
 	// Makes the list, empty before, inCount cells whose block lies in inRoom
 	// (MemHandleRoomSize of the cells' bytes, aligned for any object), which must outlive the
 	// list; a block grown past it moves to memory of its own. False, the list empty, when
@@ -100,5 +103,8 @@ public:
 
 private:
 	void DisposeValueCells();
+	// The list, whose cells are empty and block valid, made inCount cells; the cells kept
+	// are zero-filled again only with inZeroFill.
+	bool ResizeEmpty(int32_t inCount, uBYTE inResultKind, bool inZeroFill);
 	void ConvertInto(int32_t inIndex, LanguageValue& ioTemporary);
 };

@@ -832,24 +832,25 @@ bool VTask::IsSystemEventPollingOn()
 
 VTaskDataKey VTask::CreateDataKey(TaskDataDestructor inDestructor)
 {
-	return KeyTable().Add(inDestructor);
+	const VTaskDataKey key = KeyTable().Add(inDestructor);
+	if (inDestructor && key >= 1 && size_t(key) <= kLockFreeDataKeys)
+		sLockFreeKeysWithDestructor.fetch_or(uint32_t(1) << (key - 1), std::memory_order_release);
+	return key;
 }
 
-void* VTask::GetData(VTaskDataKey inKey) const
+void* VTask::GetDataLocked(VTaskDataKey inKey) const
 {
-	if (inKey >= 1 && size_t(inKey) <= kLockFreeDataKeys)
-		return fLockFreeData[size_t(inKey - 1)].load(std::memory_order_acquire);
 	std::lock_guard<std::mutex> lock(fLock);
 	auto it = fData.find(inKey);
 	return it == fData.end() ? nullptr : it->second;
 }
 
-void VTask::SetData(VTaskDataKey inKey, void* inData)
+void VTask::SetDataOwned(VTaskDataKey inKey, void* inData)
 {
 	void* old = nullptr;
 	if (inKey >= 1 && size_t(inKey) <= kLockFreeDataKeys) {
 		std::atomic<void*>& slot = fLockFreeData[size_t(inKey - 1)];
-		// Setting the value already there, as frame swaps mostly do, writes nothing.
+		// Setting the value already there writes nothing and destroys nothing.
 		old = slot.load(std::memory_order_acquire);
 		if (old == inData)
 			return;

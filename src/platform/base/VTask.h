@@ -219,9 +219,23 @@ public:
 
 	// --- Data of the task under keys made once per process
 	static VTaskDataKey CreateDataKey(TaskDataDestructor inDestructor = nullptr);
-	void* GetData(VTaskDataKey inKey) const;
+	// The first keys are read and, when they have no destructor, written here without a call:
+	// running code swaps some on every call.
+	void* GetData(VTaskDataKey inKey) const
+	{
+		if (inKey >= 1 && size_t(inKey) <= kLockFreeDataKeys)
+			return fLockFreeData[size_t(inKey - 1)].load(std::memory_order_acquire);
+		return GetDataLocked(inKey);
+	}
 	// The destructor of the key runs on the replaced value, and on the value left at death.
-	void SetData(VTaskDataKey inKey, void* inData);
+	void SetData(VTaskDataKey inKey, void* inData)
+	{
+		if (inKey >= 1 && size_t(inKey) <= kLockFreeDataKeys && (sLockFreeKeysWithDestructor.load(std::memory_order_acquire) & (uint32_t(1) << (inKey - 1))) == 0) {
+			fLockFreeData[size_t(inKey - 1)].store(inData, std::memory_order_release);
+			return;
+		}
+		SetDataOwned(inKey, inData);
+	}
 	static void* GetCurrentData(VTaskDataKey inKey) { return GetCurrent()->GetData(inKey); }
 	static void SetCurrentData(VTaskDataKey inKey, void* inData) { GetCurrent()->SetData(inKey, inData); }
 
@@ -358,6 +372,11 @@ private:
 	// every call. The other keys' data is in fData.
 	static constexpr size_t kLockFreeDataKeys = 8;
 	std::array<std::atomic<void*>, kLockFreeDataKeys> fLockFreeData{};
+	// Bit k - 1 set: lock-free key k has a destructor. Set before the key is handed out.
+	static inline std::atomic<uint32_t> sLockFreeKeysWithDestructor{ 0 };
+	void* GetDataLocked(VTaskDataKey inKey) const;
+	// Keys past the first, and keys with a destructor.
+	void SetDataOwned(VTaskDataKey inKey, void* inData);
 	std::unordered_map<VTaskDataKey, void*> fData;
 	std::vector<sLONG> fUserStates;
 	sLONG fPollingOffCount = 0;

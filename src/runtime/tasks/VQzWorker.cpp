@@ -61,10 +61,12 @@ void VQzWorker::WakeRunningProcess()
 		running->GetTask()->SetMessageQueueEvent();
 }
 
-bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* outSpare)
+bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* outSpare, bool* outGiveWay)
 {
 	if (outSpare)
 		*outSpare = nullptr;
+	if (outGiveWay)
+		*outGiveWay = false;
 	if (!inMessage)
 		return false;
 	std::lock_guard<std::mutex> lock(fLock);
@@ -78,6 +80,11 @@ bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* out
 	}
 	const bool wasEmpty = fMessages.empty();
 	fMessages.emplace_back(inMessage);
+	if (outGiveWay && fMessages.size() % kPosterYieldBacklog == 0) {
+		// Under the lock: the running process stays while it is set.
+		VQzTask* running = fRunningProcess.load();
+		*outGiveWay = running && running->GetTask()->IsFiber() && VTask::GetCurrent()->IsFiber() && VTask::GetCurrent() != running->GetTask();
+	}
 	// The process states its wait before it looks at the queue: either it sees the call, or
 	// the call sees it waiting. Calls already queued mean it was told, or will look again
 	// before it waits: only the first call of a run wakes it.
@@ -123,13 +130,13 @@ void VQzWorker::RunWorkerProcess(VQzTask* inProcess, IRefCountable* inParameters
 	(void)worker->Run(inProcess);
 }
 
-bool VQzWorker::IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext) const
+bool VQzWorker::IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext, IProcessLanguageControl& inControl) const
 {
+	if (fKilled.load(std::memory_order_acquire))
+		return true;
 	if (inProcess && inProcess->GetTask()->IsDying())
 		return true;
-	if (inContext && ProcessLanguageControlSlot().Get().IsAborting(inContext))
-		return true;
-	return fKilled.load();
+	return inContext && inControl.IsAborting(inContext);
 }
 
 sWORD VQzWorker::Run(VQzTask* inProcess)
@@ -147,7 +154,8 @@ sWORD VQzWorker::Run(VQzTask* inProcess)
 			result = message->Execute(context, nullptr);
 	} else {
 		VTask* task = inProcess->GetTask();
-		while (!IsStopped(inProcess, context)) {
+		IProcessLanguageControl& control = ProcessLanguageControlSlot().Get();
+		while (!IsStopped(inProcess, context, control)) {
 			// The wait is stated before the queue is looked at (see Post).
 			sLONG state = task->PushUserState(kWaitingForEventsState);
 			if (!HasMessages()) {
@@ -183,7 +191,8 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	size_t recycledBytes = 0;
 	uLONG clears = 0;
 	sWORD result = 0;
-	while (!IsStopped(process, inContext)) {
+	IProcessLanguageControl& control = ProcessLanguageControlSlot().Get();
+	while (!IsStopped(process, inContext, control)) {
 		if (!batch.empty() && fClears.load() != clears)
 			batch.clear();
 		if (batch.empty()) {
@@ -191,6 +200,8 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 			recycledBytes = 0;
 			if (!taken)
 				return 0;
+			// Room for the batch's messages as they come back, made once.
+			recycled.reserve(batch.size());
 		}
 		VRefPtr<VQzWorkerMessage> message(std::move(batch.front()));
 		batch.pop_front();

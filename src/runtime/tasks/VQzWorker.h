@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+class IProcessLanguageControl;
 class VDBLanguageContext;
 class VQzTask;
 
@@ -63,8 +64,12 @@ public:
 
 	// Queues the call (retained); a killed worker drops it. Answers whether the worker is a
 	// named one with no process serving it nor being made (StartIfNeeded's case). With
-	// outSpare, a message its calls left for reuse comes back in it (null when none).
-	bool Post(VQzWorkerMessage* inMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr);
+	// outSpare, a message its calls left for reuse comes back in it (null when none). With
+	// outGiveWay, whether a fiber poster should yield to the fiber serving the worker now: each
+	// time kPosterYieldBacklog calls wait, so that a burst is served while its messages are
+	// warm and comes back as spares for the rest of the burst.
+	bool Post(VQzWorkerMessage* inMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr, bool* outGiveWay = nullptr);
+	static constexpr size_t kPosterYieldBacklog = 256;
 	// Makes the process of a named worker that has calls and none serving them.
 	void StartIfNeeded();
 	// The serving loop of the worker's process; answers the failing call's code, else 0.
@@ -119,7 +124,7 @@ private:
 	};
 	using SpareList = std::vector<Spare>;
 
-	bool IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext) const;
+	bool IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext, IProcessLanguageControl& inControl) const;
 	// The whole queue into outBatch, with the clear count it was taken at; false when empty.
 	// The messages of ioRecycled become spares on the way.
 	// inRecycledBytes is the sum of ioRecycled's bytes.

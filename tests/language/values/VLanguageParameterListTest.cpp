@@ -284,3 +284,59 @@ TEST(VLanguageParameterList, ResetReusesTheBlockAndLeavesNoValueBehind)
 	}
 	EXPECT_EQ(EmuLiveHandleCount(), liveBefore);
 }
+
+// A list emptied by ClearValues takes a new count without clearing its cells again: the cells
+// it keeps are empty with the kinds set, the cells it gains are zero-filled, a block in the
+// caller's memory still moves out when it grows, and nothing the old values held survives.
+TEST(VLanguageParameterList, ResetEmptyReusesClearedCellsAndZeroFillsNewOnes)
+{
+	const int64_t liveBefore = EmuLiveHandleCount();
+	{
+		const int32_t bytes = 2 * int32_t(sizeof(LanguageValue));
+		alignas(std::max_align_t) static char room[4096];
+		ASSERT_LE(MemHandleRoomSize(bytes), int32_t(sizeof(room)));
+		VLanguageParameterList list(0, 0);
+		ASSERT_TRUE(list.PlaceInRoom(room, 2, lkUndefined));
+		MemHandle block = list.GetCells();
+		list.SetString(1, VString("first call"));
+		list.ClearValues();
+
+		ASSERT_TRUE(list.ResetEmpty(2, lkReal));
+		EXPECT_EQ(list.GetCells(), block);
+		ASSERT_EQ(list.GetCount(), 2);
+		EXPECT_EQ(list.GetCell(0)->fKind, lkReal);
+		EXPECT_EQ(list.GetCell(1)->fKind, lkUndefined);
+		EXPECT_EQ(list.GetCell(1)->fMode, 0);
+		VString text;
+		list.GetString(1, text);
+		EXPECT_TRUE(text.IsEmpty());
+
+		// Smaller, then larger than the room: the room's cells go, the new ones start empty.
+		list.SetString(1, VString("second call"));
+		list.ClearValues();
+		ASSERT_TRUE(list.ResetEmpty(1, lkUndefined));
+		EXPECT_EQ(list.GetCells(), block);
+		EXPECT_EQ(list.GetCount(), 1);
+		ASSERT_TRUE(list.ResetEmpty(6, lkUndefined));
+		const char* cells = reinterpret_cast<const char*>(list.GetCell(0));
+		EXPECT_FALSE(cells > room && cells < room + sizeof(room));
+		ASSERT_EQ(list.GetCount(), 6);
+		EXPECT_EQ(list.GetCell(0)->fKind, lkUndefined);
+		for (int32_t i = 1; i < 6; ++i)
+			EXPECT_TRUE(IsEmptyCell(list.GetCell(i))) << i;
+
+		// Values set again are released by the list as ever.
+		list.SetString(5, VString("third call"));
+		list.SetLong(2, 3);
+		EXPECT_EQ(list.GetLong(2), 3);
+	}
+	{
+		// A list without a block makes one, as Reset does.
+		VLanguageParameterList list(0, 0);
+		ASSERT_TRUE(list.ResetEmpty(3, lkLongInteger));
+		ASSERT_EQ(list.GetCount(), 3);
+		EXPECT_EQ(list.GetCell(0)->fKind, lkLongInteger);
+		EXPECT_TRUE(IsEmptyCell(list.GetCell(2)));
+	}
+	EXPECT_EQ(EmuLiveHandleCount(), liveBefore);
+}

@@ -439,3 +439,56 @@ TEST_F(WorkerTest, AWorkerFoundOrMadeTellsTheGenerationItHoldsFor)
 }
 
 } // namespace
+
+namespace {
+
+// Whether each post asked its poster to give way, in order.
+std::vector<bool> PostCounting(VQzWorker* inWorker, CallLog& ioLog, int inCount)
+{
+	std::vector<bool> answers;
+	for (int i = 1; i <= inCount; ++i) {
+		VRefPtr<VQzWorkerMessage> call(new LoggedCall(ioLog, 100 + i), false);
+		bool giveWay = true;
+		(void)inWorker->Post(call.Get(), nullptr, &giveWay);
+		answers.push_back(giveWay);
+	}
+	return answers;
+}
+
+} // namespace
+
+// A fiber posting to a worker another fiber serves is asked to give way each time the backlog
+// reaches a multiple of kPosterYieldBacklog; a poster that is not a fiber, or the serving fiber
+// posting to itself, never is.
+TEST_F(WorkerTest, AFiberPostingABurstIsAskedToGiveWayAtEachFullBacklog)
+{
+	const int count = int(2 * VQzWorker::kPosterYieldBacklog + 1);
+	auto expected = [&] {
+		std::vector<bool> answers(size_t(count), false);
+		answers[VQzWorker::kPosterYieldBacklog - 1] = answers[2 * VQzWorker::kPosterYieldBacklog - 1] = true;
+		return answers;
+	}();
+	VRefPtr<VQzWorker> served = Worker("served");
+	Post(served.Get(), 1);
+	served->StartIfNeeded();
+	ASSERT_TRUE(WaitUntil([&] { return fLog.Count() == 2 && served->GetRunningProcess(); }));
+
+	// From the test's thread, not a fiber.
+	CallLog plainLog;
+	EXPECT_EQ(PostCounting(served.Get(), plainLog, count), std::vector<bool>(size_t(count), false));
+	ASSERT_TRUE(WaitUntil([&] { return plainLog.Count() == size_t(2 * count); }));
+
+	// From a call another worker's fiber runs, and from one the served worker runs itself.
+	std::vector<bool> fromFiber, fromItself;
+	CallLog fiberLog, ownLog;
+	VRefPtr<VQzWorker> poster = Worker("poster");
+	VRefPtr<VQzWorkerMessage> posting(new WorkerActionCall([&] { fromFiber = PostCounting(served.Get(), fiberLog, count); }), false);
+	VRefPtr<VQzWorkerMessage> own(new WorkerActionCall([&] { fromItself = PostCounting(served.Get(), ownLog, count); }), false);
+	poster->Post(posting.Get());
+	poster->StartIfNeeded();
+	ASSERT_TRUE(WaitUntil([&] { return fiberLog.Count() == size_t(2 * count); }));
+	EXPECT_EQ(fromFiber, expected);
+	served->Post(own.Get());
+	ASSERT_TRUE(WaitUntil([&] { return ownLog.Count() == size_t(2 * count); }));
+	EXPECT_EQ(fromItself, std::vector<bool>(size_t(count), false));
+}
