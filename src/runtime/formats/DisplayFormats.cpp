@@ -174,7 +174,7 @@ struct FillPresence {
 };
 
 // A number format read once: where its sections are, and for each its decimal point and the
-// characters its clean-up may meet. The formats last used are kept per thread, under their
+// characters its clean-up may meet. The formats last read are kept per thread, under their
 // text, the decimal point and the format characters they were read with.
 struct NumberFormatSection {
 	size_t fBegin = 0, fLength = 0;
@@ -276,17 +276,29 @@ struct ReadNumberFormat {
 
 const ReadNumberFormat& KeptNumberFormat(std::u16string_view inFormat, UniChar inPoint, const FormatCharacters& inChars)
 {
+	// Room for the formats of a few lines that each use several; the search starts with the
+	// one last found.
 	struct Kept {
-		ReadNumberFormat fFormats[4];
-		size_t fNext = 0;
+		ReadNumberFormat fFormats[16];
+		size_t fNext = 0, fLast = 0;
 	};
 	thread_local Kept sKept;
 	const uLONG generation = GetFormatCharactersGeneration();
-	for (const ReadNumberFormat& format : sKept.fFormats)
-		if (format.fGeneration == generation && format.fPoint == inPoint && format.fText.size() == inFormat.size() && std::memcmp(format.fText.data(), inFormat.data(), inFormat.size() * sizeof(UniChar)) == 0)
-			return format;
+	auto matches = [&](const ReadNumberFormat& inFormat2) {
+		return inFormat2.fGeneration == generation && inFormat2.fPoint == inPoint && inFormat2.fText.size() == inFormat.size()
+			&& (inFormat.empty() || inFormat2.fText[0] == inFormat[0]) && std::memcmp(inFormat2.fText.data(), inFormat.data(), inFormat.size() * sizeof(UniChar)) == 0;
+	};
+	const size_t count = std::size(sKept.fFormats);
+	for (size_t k = 0; k < count; ++k) {
+		const size_t at = (sKept.fLast + k) % count;
+		if (matches(sKept.fFormats[at])) {
+			sKept.fLast = at;
+			return sKept.fFormats[at];
+		}
+	}
 	ReadNumberFormat& format = sKept.fFormats[sKept.fNext];
-	sKept.fNext = (sKept.fNext + 1) % std::size(sKept.fFormats);
+	sKept.fLast = sKept.fNext;
+	sKept.fNext = (sKept.fNext + 1) % count;
 	format.Read(inFormat, inPoint, generation, inChars);
 	return format;
 }
