@@ -274,31 +274,49 @@ struct ReadNumberFormat {
 	}
 };
 
+// Room for the formats of a few lines that each use several, per thread.
+struct KeptNumberFormats {
+	ReadNumberFormat fFormats[16];
+	size_t fNext = 0, fLast = 0;
+};
+
+// The thread's formats through a plain pointer (one look-up of the thread's storage); their
+// owner, made at the first call, frees them when the thread ends.
+KeptNumberFormats& ThreadNumberFormats()
+{
+	thread_local KeptNumberFormats* tFormats = nullptr;
+	if (KeptNumberFormats* formats = tFormats)
+		return *formats;
+	struct Owner {
+		std::unique_ptr<KeptNumberFormats> fFormats = std::make_unique<KeptNumberFormats>();
+		~Owner() { tFormats = nullptr; }
+	};
+	thread_local Owner tOwner;
+	tFormats = tOwner.fFormats.get();
+	return *tFormats;
+}
+
+// The search starts with the format last found, then the one read after it (formats used in
+// turn are found at once); each is told apart by its length and ends before its text.
 const ReadNumberFormat& KeptNumberFormat(std::u16string_view inFormat, UniChar inPoint, const FormatCharacters& inChars)
 {
-	// Room for the formats of a few lines that each use several; the search starts with the
-	// one last found.
-	struct Kept {
-		ReadNumberFormat fFormats[16];
-		size_t fNext = 0, fLast = 0;
-	};
-	thread_local Kept sKept;
+	KeptNumberFormats& kept = ThreadNumberFormats();
 	const uLONG generation = GetFormatCharactersGeneration();
-	auto matches = [&](const ReadNumberFormat& inFormat2) {
-		return inFormat2.fGeneration == generation && inFormat2.fPoint == inPoint && inFormat2.fText.size() == inFormat.size()
-			&& (inFormat.empty() || inFormat2.fText[0] == inFormat[0]) && std::memcmp(inFormat2.fText.data(), inFormat.data(), inFormat.size() * sizeof(UniChar)) == 0;
-	};
-	const size_t count = std::size(sKept.fFormats);
+	const size_t count = std::size(kept.fFormats);
+	const size_t size = inFormat.size();
 	for (size_t k = 0; k < count; ++k) {
-		const size_t at = (sKept.fLast + k) % count;
-		if (matches(sKept.fFormats[at])) {
-			sKept.fLast = at;
-			return sKept.fFormats[at];
+		const size_t at = (kept.fLast + k) % count;
+		const ReadNumberFormat& candidate = kept.fFormats[at];
+		const std::u16string& text = candidate.fText;
+		if (text.size() == size && (size == 0 || (text[0] == inFormat[0] && text[size - 1] == inFormat[size - 1])) && candidate.fGeneration == generation
+			&& candidate.fPoint == inPoint && std::memcmp(text.data(), inFormat.data(), size * sizeof(UniChar)) == 0) {
+			kept.fLast = at;
+			return candidate;
 		}
 	}
-	ReadNumberFormat& format = sKept.fFormats[sKept.fNext];
-	sKept.fLast = sKept.fNext;
-	sKept.fNext = (sKept.fNext + 1) % count;
+	ReadNumberFormat& format = kept.fFormats[kept.fNext];
+	kept.fLast = kept.fNext;
+	kept.fNext = (kept.fNext + 1) % count;
 	format.Read(inFormat, inPoint, generation, inChars);
 	return format;
 }

@@ -685,6 +685,16 @@ TEST_F(FormatsTest, GeneratedFormatsGiveWhatTheGeneralWorkGives)
 		}
 	}
 	EXPECT_GT(compared, size_t(300000));
+	// Formats taken in turn, more of them than are kept: each answers as when it came alone.
+	for (double value : { 1234.5, -0.25, 42.0, 0.0 })
+		for (size_t k = 0; k < formats.size(); k += 37) {
+			const VString formatText(formats[k].c_str());
+			VString general = FormatRealText(value);
+			FormatNumberWithDisplayFormat(nullptr, general, formatText, &value);
+			VString direct;
+			FormatRealWithDisplayFormat(nullptr, value, formatText, direct);
+			ASSERT_EQ(direct, general) << value << " with " << formats[k] << " among others";
+		}
 
 	// Another table of format characters: formats are read again under it.
 	FormatCharacters comma;
