@@ -375,21 +375,31 @@ void ApplyPlainSection(const NumberFormatSection& inSection, std::u16string_view
 	const bool overflow = placed > 0 && placed < length;
 
 	// The "#" left after the point go, with the point when no fraction digit was written.
+	// The point is the section's only one, and no written character is one.
+	size_t end = dp == std::u16string_view::npos ? size : dp;
 	if (dp != std::u16string_view::npos && inSection.fDigitPresent) {
 		const size_t first = inSection.fFracDigitFrom[fractionAllZero ? 0 : written];
 		if (first < inSection.fFracCount) {
 			const size_t a = inSection.fFracSlots[first];
-			erase(fractionAllZero && a == dp + 1 ? dp : a, size_t(inSection.fLastFracDigit) + 1);
+			const bool withPoint = fractionAllZero && a == dp + 1;
+			erase(withPoint ? dp : a, size_t(inSection.fLastFracDigit) + 1);
+			if (withPoint)
+				end = size;
 		}
 	}
 
-	// Integer clean-up: what comes before the first digit.
+	// Integer clean-up: what comes before the first digit. A "#" after it only matters when
+	// none comes before it, for the minus.
 	const UniChar minus = inChars.fMinus;
-	const size_t end = find(inPoint, 0, size);
 	size_t digit = 0;
 	while (digit < end && !IsDigit(units[digit]))
 		++digit;
-	const size_t a = inSection.fDigitPresent ? find(inChars.fDigit, 0, size) : size;
+	size_t a = size;
+	if (inSection.fDigitPresent) {
+		a = find(inChars.fDigit, 0, digit);
+		if (a == digit)
+			a = !inSections && size > 0 && units[0] == minus ? find(inChars.fDigit, digit, size) : size;
+	}
 	if (a < size && a < digit) {
 		const bool hadMinus = find(minus, a, digit) < digit;
 		erase(a, digit);
@@ -447,11 +457,12 @@ bool ApplyNumberFormat(std::u16string_view inFormat, std::u16string_view inValue
 {
 	constexpr size_t npos = std::u16string_view::npos;
 	const FormatCharacters& chars = GetFormatCharacters();
-	if (inNumberText && !inFormat.empty()) {
-		const UniChar point = inPoint ? inPoint : GetFormatDecimalPoint();
-		if (ApplyPlainFormat(KeptNumberFormat(inFormat, point, chars), inValueText, chars, point, outText))
-			return true;
-	}
+	if (inFormat.empty())
+		return false;
+	const UniChar point = inPoint ? inPoint : GetFormatDecimalPoint();
+	const ReadNumberFormat& read = KeptNumberFormat(inFormat, point, chars);
+	if (inNumberText && ApplyPlainFormat(read, inValueText, chars, point, outText))
+		return true;
 	const UniChar minus = chars.fMinus;
 	std::u16string_view format = inFormat;
 	std::u16string_view value = inValueText;
@@ -462,18 +473,14 @@ bool ApplyNumberFormat(std::u16string_view inFormat, std::u16string_view inValue
 	while (e < value.size() && value[e] != lower && value[e] != capital)
 		++e;
 	if (e < value.size()) {
-		if (e + 1 < value.size() && value[e + 1] == minus && !format.empty())
+		if (e + 1 < value.size() && value[e + 1] == minus)
 			value = u"0";
 		else
 			return false;
 	}
-	if (format.empty())
-		return false;
 
 	// Sections: positive;negative;zero. A value whose "-" is not its first character is
 	// copied without it.
-	const UniChar point = inPoint ? inPoint : GetFormatDecimalPoint();
-	const ReadNumberFormat& read = KeptNumberFormat(format, point, chars);
 	const bool sections = read.fFirst != npos;
 	const NumberFormatSection* section = &read.fPositive;
 	std::u16string withoutMinus;
