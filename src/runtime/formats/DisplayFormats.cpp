@@ -174,12 +174,66 @@ struct FillPresence {
 };
 
 // A number format read once: where its sections are, and for each its decimal point and the
-// characters its clean-up may meet. The formats last used are kept per thread, under their
+// characters its clean-up may meet. The formats last read are kept per thread, under their
 // text, the decimal point and the format characters they were read with.
 struct NumberFormatSection {
 	size_t fBegin = 0, fLength = 0;
 	size_t fPoint = std::u16string_view::npos; // in the section
 	FillPresence fPresent; // the section's and what the work writes
+
+	// A plain section: "#" and "0" placeholders, at most one decimal point, and literal text
+	// that is neither a digit, the minus nor a fill; a number's text goes through it by the
+	// placeholders' positions, taken here once.
+	static constexpr size_t kPlainRoom = 64;
+	bool fPlain = false;
+	bool fDigitPresent = false; // a "#" in the section or in what a number's text may hold
+	uBYTE fIntCount = 0, fFracCount = 0;
+	uBYTE fIntSlots[kPlainRoom]; // placeholders before the point, left to right
+	uBYTE fFracSlots[kPlainRoom]; // after it
+	// For each count of fraction digits written, the first "#" slot left (fFracCount: none);
+	// and the last "#" after the point (kPlainRoom: none).
+	uBYTE fFracDigitFrom[kPlainRoom + 1];
+	uBYTE fLastFracDigit = kPlainRoom;
+
+	void ReadPlain(std::u16string_view inText, UniChar inPoint, const FormatCharacters& inChars, const FillPresence& inNumberText)
+	{
+		fPlain = false;
+		fDigitPresent = fPresent.fDigit || inNumberText.fDigit;
+		if (inText.size() > kPlainRoom || fPresent.fStar || fPresent.fSpace || inNumberText.fStar || inNumberText.fSpace)
+			return;
+		const UniChar minus = inChars.fMinus;
+		auto isDigit = [](UniChar c) { return c >= '0' && c <= '9'; };
+		if (inChars.fZero != '0' || isDigit(inChars.fDigit) || inChars.fDigit == minus || inChars.fDigit == inPoint || inChars.IsPlaceholder(inPoint)
+			|| isDigit(inPoint) || inPoint == minus || inChars.IsPlaceholder(minus) || isDigit(minus))
+			return;
+		const UniChar lower = inChars.fExponent;
+		const UniChar capital = lower >= 'a' && lower <= 'z' ? UniChar(lower - 'a' + 'A') : lower;
+		for (UniChar letter : { lower, capital })
+			if (isDigit(letter) || letter == minus || letter == inPoint)
+				return;
+		fIntCount = fFracCount = 0;
+		fLastFracDigit = kPlainRoom;
+		for (size_t k = 0; k < inText.size(); ++k) {
+			const UniChar c = inText[k];
+			if (c == inChars.fDigit || c == inChars.fZero) {
+				if (fPoint == std::u16string_view::npos || k < fPoint)
+					fIntSlots[fIntCount++] = uBYTE(k);
+				else {
+					if (c == inChars.fDigit)
+						fLastFracDigit = uBYTE(k);
+					fFracSlots[fFracCount++] = uBYTE(k);
+				}
+			} else if (c == inPoint) {
+				if (k != fPoint)
+					return;
+			} else if (isDigit(c) || c == minus)
+				return;
+		}
+		fFracDigitFrom[fFracCount] = fFracCount;
+		for (size_t j = fFracCount; j-- > 0;)
+			fFracDigitFrom[j] = inText[fFracSlots[j]] == inChars.fDigit ? uBYTE(j) : fFracDigitFrom[j + 1];
+		fPlain = true;
+	}
 };
 
 struct ReadNumberFormat {
@@ -209,41 +263,206 @@ struct ReadNumberFormat {
 			outSection.fPresent = FillPresence();
 			outSection.fPresent.Note(text, inChars);
 			outSection.fPresent.NoteWritten(inChars);
+			outSection.ReadPlain(text, inPoint, inChars, fNumberText);
 		};
-		read(fPositive, 0, fFirst == npos ? end : fFirst);
-		if (fFirst != npos)
-			read(fNegative, fFirst + 1, end);
 		fNumberText = FillPresence();
 		const UniChar numberChars[] = { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-', '+', '.', 'e', 'I', 'N', 'F', inPoint };
 		fNumberText.Note(std::u16string_view(numberChars, std::size(numberChars)), inChars);
+		read(fPositive, 0, fFirst == npos ? end : fFirst);
+		if (fFirst != npos)
+			read(fNegative, fFirst + 1, end);
 	}
 };
 
+// Room for the formats of a few lines that each use several, per thread.
+struct KeptNumberFormats {
+	ReadNumberFormat fFormats[16];
+	size_t fNext = 0, fLast = 0;
+};
+
+// The thread's formats through a plain pointer (one look-up of the thread's storage); their
+// owner, made at the first call, frees them when the thread ends.
+KeptNumberFormats& ThreadNumberFormats()
+{
+	thread_local KeptNumberFormats* tFormats = nullptr;
+	if (KeptNumberFormats* formats = tFormats)
+		return *formats;
+	struct Owner {
+		std::unique_ptr<KeptNumberFormats> fFormats = std::make_unique<KeptNumberFormats>();
+		~Owner() { tFormats = nullptr; }
+	};
+	thread_local Owner tOwner;
+	tFormats = tOwner.fFormats.get();
+	return *tFormats;
+}
+
+// The search starts with the format last found, then the one read after it (formats used in
+// turn are found at once); each is told apart by its length and ends before its text.
 const ReadNumberFormat& KeptNumberFormat(std::u16string_view inFormat, UniChar inPoint, const FormatCharacters& inChars)
 {
-	struct Kept {
-		ReadNumberFormat fFormats[4];
-		size_t fNext = 0;
-	};
-	thread_local Kept sKept;
+	KeptNumberFormats& kept = ThreadNumberFormats();
 	const uLONG generation = GetFormatCharactersGeneration();
-	for (const ReadNumberFormat& format : sKept.fFormats)
-		if (format.fGeneration == generation && format.fPoint == inPoint && format.fText.size() == inFormat.size() && std::memcmp(format.fText.data(), inFormat.data(), inFormat.size() * sizeof(UniChar)) == 0)
-			return format;
-	ReadNumberFormat& format = sKept.fFormats[sKept.fNext];
-	sKept.fNext = (sKept.fNext + 1) % std::size(sKept.fFormats);
+	const size_t count = std::size(kept.fFormats);
+	const size_t size = inFormat.size();
+	for (size_t k = 0; k < count; ++k) {
+		const size_t at = (kept.fLast + k) % count;
+		const ReadNumberFormat& candidate = kept.fFormats[at];
+		const std::u16string& text = candidate.fText;
+		if (text.size() == size && (size == 0 || (text[0] == inFormat[0] && text[size - 1] == inFormat[size - 1])) && candidate.fGeneration == generation
+			&& candidate.fPoint == inPoint && std::memcmp(text.data(), inFormat.data(), size * sizeof(UniChar)) == 0) {
+			kept.fLast = at;
+			return candidate;
+		}
+	}
+	ReadNumberFormat& format = kept.fFormats[kept.fNext];
+	kept.fLast = kept.fNext;
+	kept.fNext = (kept.fNext + 1) % count;
 	format.Read(inFormat, inPoint, generation, inChars);
 	return format;
+}
+
+// A number's characters through a plain section: inIntPart digits (after a minus when the
+// format has no sections), inFracPart digits. The steps are those of the general work below,
+// with the placeholders found by the positions the section kept.
+void ApplyPlainSection(const NumberFormatSection& inSection, std::u16string_view inFormat, std::u16string_view inIntPart, std::u16string_view inFracPart, bool inSections, const FormatCharacters& inChars, UniChar inPoint, VString& outText)
+{
+	UniChar units[NumberFormatSection::kPlainRoom];
+	size_t size = inFormat.size();
+	std::copy(inFormat.begin(), inFormat.end(), units);
+	auto erase = [&](size_t inFrom, size_t inTo) { // [inFrom, inTo)
+		std::copy(units + inTo, units + size, units + inFrom);
+		size -= inTo - inFrom;
+	};
+	auto insert = [&](size_t inAt, UniChar inChar) {
+		std::copy_backward(units + inAt, units + size, units + size + 1);
+		units[inAt] = inChar;
+		++size;
+	};
+	auto find = [&](UniChar inChar, size_t inFrom, size_t inEnd) {
+		for (size_t k = inFrom; k < inEnd; ++k)
+			if (units[k] == inChar)
+				return k;
+		return inEnd;
+	};
+
+	// Fraction digits, left to right, without rounding; zeros alone leave the format as it was.
+	const size_t dp = inSection.fPoint;
+	const size_t written = std::min<size_t>(inSection.fFracCount, inFracPart.size());
+	bool fractionAllZero = true;
+	for (size_t j = 0; j < written; ++j) {
+		fractionAllZero &= inFracPart[j] == '0';
+		units[inSection.fFracSlots[j]] = inFracPart[j];
+	}
+	if (fractionAllZero)
+		for (size_t j = 0; j < written; ++j)
+			units[inSection.fFracSlots[j]] = inFormat[inSection.fFracSlots[j]];
+
+	// Integer characters, right to left; a last zero is held back until a non-zero digit comes.
+	const size_t length = inIntPart.size();
+	const size_t placed = std::min<size_t>(length, inSection.fIntCount);
+	if (placed > 0) {
+		const UniChar* chars = inIntPart.data() + length - placed;
+		const uBYTE* slots = inSection.fIntSlots + inSection.fIntCount - placed;
+		const bool holdsZero = chars[placed - 1] == '0';
+		bool nonZero = false;
+		for (size_t k = 0; k < placed - (holdsZero ? 1 : 0); ++k) {
+			units[slots[k]] = chars[k];
+			nonZero |= chars[k] >= '1' && chars[k] <= '9';
+		}
+		if (holdsZero && nonZero)
+			units[slots[placed - 1]] = '0';
+	}
+	const bool overflow = placed > 0 && placed < length;
+
+	// The "#" left after the point go, with the point when no fraction digit was written.
+	// The point is the section's only one, and no written character is one.
+	size_t end = dp == std::u16string_view::npos ? size : dp;
+	if (dp != std::u16string_view::npos && inSection.fDigitPresent) {
+		const size_t first = inSection.fFracDigitFrom[fractionAllZero ? 0 : written];
+		if (first < inSection.fFracCount) {
+			const size_t a = inSection.fFracSlots[first];
+			const bool withPoint = fractionAllZero && a == dp + 1;
+			erase(withPoint ? dp : a, size_t(inSection.fLastFracDigit) + 1);
+			if (withPoint)
+				end = size;
+		}
+	}
+
+	// Integer clean-up: what comes before the first digit. A "#" after it only matters when
+	// none comes before it, for the minus.
+	const UniChar minus = inChars.fMinus;
+	size_t digit = 0;
+	while (digit < end && !IsDigit(units[digit]))
+		++digit;
+	size_t a = size;
+	if (inSection.fDigitPresent) {
+		a = find(inChars.fDigit, 0, digit);
+		if (a == digit)
+			a = !inSections && size > 0 && units[0] == minus ? find(inChars.fDigit, digit, size) : size;
+	}
+	if (a < size && a < digit) {
+		const bool hadMinus = find(minus, a, digit) < digit;
+		erase(a, digit);
+		if (hadMinus && !inSections)
+			insert(a, minus);
+	} else if (a == size && !inSections && size > 0 && units[0] == minus) {
+		size_t k = 1;
+		while (k < size && !IsDigit(units[k]))
+			++k;
+		erase(0, k);
+		insert(0, minus);
+	}
+
+	if (overflow)
+		std::fill_n(units, size, u'<');
+	SetText(outText, std::u16string_view(units, size));
 }
 
 // The format's work on the value text; false when the value text stays as it is. The
 // result goes to outText only once inValueText was read (they may be the same characters).
 // inNumberText: the value text is a number's as this system writes it, with inPoint (0: the
 // format characters' decimal point, asked here).
+// A number's text made of digits alone (a minus first, a decimal point) through a plain
+// section, the section chosen as below; false when the general work has to decide.
+bool ApplyPlainFormat(const ReadNumberFormat& inRead, std::u16string_view inValue, const FormatCharacters& inChars, UniChar inPoint, VString& outText)
+{
+	constexpr size_t npos = std::u16string_view::npos;
+	const bool sections = inRead.fFirst != npos;
+	const NumberFormatSection* section = &inRead.fPositive;
+	std::u16string_view value = inValue;
+	if (sections && !value.empty() && value[0] == inChars.fMinus) {
+		value.remove_prefix(1);
+		section = &inRead.fNegative;
+	} else if (inRead.fSecond != npos && value == u"0")
+		return false;
+	if (!section->fPlain)
+		return false;
+	size_t i = !sections && !value.empty() && value[0] == inChars.fMinus ? 1 : 0;
+	while (i < value.size() && IsDigit(value[i]))
+		++i;
+	const size_t intEnd = i;
+	size_t fracBegin = i;
+	if (i < value.size() && value[i] == inPoint) {
+		fracBegin = ++i;
+		while (i < value.size() && IsDigit(value[i]))
+			++i;
+	}
+	if (i != value.size())
+		return false;
+	ApplyPlainSection(*section, inRead.Section(*section), value.substr(0, intEnd), value.substr(fracBegin), sections, inChars, inPoint, outText);
+	return true;
+}
+
 bool ApplyNumberFormat(std::u16string_view inFormat, std::u16string_view inValueText, bool inNumberText, UniChar inPoint, VString& outText)
 {
 	constexpr size_t npos = std::u16string_view::npos;
 	const FormatCharacters& chars = GetFormatCharacters();
+	if (inFormat.empty())
+		return false;
+	const UniChar point = inPoint ? inPoint : GetFormatDecimalPoint();
+	const ReadNumberFormat& read = KeptNumberFormat(inFormat, point, chars);
+	if (inNumberText && ApplyPlainFormat(read, inValueText, chars, point, outText))
+		return true;
 	const UniChar minus = chars.fMinus;
 	std::u16string_view format = inFormat;
 	std::u16string_view value = inValueText;
@@ -254,18 +473,14 @@ bool ApplyNumberFormat(std::u16string_view inFormat, std::u16string_view inValue
 	while (e < value.size() && value[e] != lower && value[e] != capital)
 		++e;
 	if (e < value.size()) {
-		if (e + 1 < value.size() && value[e + 1] == minus && !format.empty())
+		if (e + 1 < value.size() && value[e + 1] == minus)
 			value = u"0";
 		else
 			return false;
 	}
-	if (format.empty())
-		return false;
 
 	// Sections: positive;negative;zero. A value whose "-" is not its first character is
 	// copied without it.
-	const UniChar point = inPoint ? inPoint : GetFormatDecimalPoint();
-	const ReadNumberFormat& read = KeptNumberFormat(format, point, chars);
 	const bool sections = read.fFirst != npos;
 	const NumberFormatSection* section = &read.fPositive;
 	std::u16string withoutMinus;

@@ -40,7 +40,21 @@ UniChar GetFormatDecimalPoint()
 {
 	if (sCharactersSet)
 		return sCharacters.fDecimalPoint;
-	return FirstCharacterOrPoint(VTask::GetCurrentIntlManager()->GetDecimalSeparator());
+	// A manager's separators never change once read: the point is kept for the manager last
+	// asked on this thread (its dialect too, should another manager take its address).
+	struct Kept {
+		const VIntlMgr* fManager = nullptr;
+		DialectCode fDialect = 0;
+		UniChar fPoint = '.';
+	};
+	thread_local Kept sKept;
+	const VIntlMgr* manager = VTask::GetCurrentIntlManager();
+	if (manager != sKept.fManager || manager->GetDialectCode() != sKept.fDialect) {
+		sKept.fPoint = FirstCharacterOrPoint(manager->GetDecimalSeparator());
+		sKept.fManager = manager;
+		sKept.fDialect = manager->GetDialectCode();
+	}
+	return sKept.fPoint;
 }
 
 void InitFormatCharacters(const VIntlMgr& inManager, DialectCode inCurrentDialect, sWORD inZeroCharacter, sWORD inNextCharacter)

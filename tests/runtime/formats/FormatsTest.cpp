@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace ulmo;
@@ -615,6 +618,102 @@ TEST_F(FormatsTest, NumbersThroughFormatsOnEveryRoad)
 	VString longText;
 	FormatRealWithDisplayFormat(nullptr, 1234.5, longFormat.c_str(), longText);
 	EXPECT_EQ(longText, VString("1234.50"));
+}
+
+// Formats put together from the pieces people write (placeholders of each kind, thousands
+// separators, decimals, signs in sections, literal text before, between and after), each with
+// values of every shape: what a number gives through its own road is what its text gives
+// through the general one.
+TEST_F(FormatsTest, GeneratedFormatsGiveWhatTheGeneralWorkGives)
+{
+	const std::vector<std::string> wholes = { "", "#", "0", "###", "000", "#0", "0#", "##0", "#,##0", "###,##0", "0,000", "#######0", "00000000", "#,###,###,##0",
+		"*0", "^^0", "**,**0", "#^0", "0#0", "# ##0", "#'##0", "##0 000" };
+	const std::vector<std::string> fractions = { "", ".", ".0", ".00", ".##", ".0#", ".#0", ".000", ".00##", ".##00", ".#", ".0 0", ".00%", ".^^", ".**",
+		".0.0" };
+	const std::vector<std::pair<std::string, std::string>> around = { { "", "" }, { "", "%" }, { "$", "" }, { "Total: ", " EUR" }, { "(", ")" }, { "-", "" },
+		{ "x", "y" }, { "", "-" }, { "1", "" }, { "", " 9" }, { "<", ">" } };
+	std::vector<std::string> sections;
+	for (const std::string& whole : wholes)
+		for (const std::string& fraction : fractions)
+			for (const auto& [before, after] : around) {
+				const std::string section = before + whole + fraction + after;
+				if (section.empty())
+					continue;
+				sections.push_back(section);
+			}
+	std::vector<std::string> formats;
+	for (size_t k = 0; k < sections.size(); ++k) {
+		formats.push_back(sections[k]);
+		if (k % 7 == 0)
+			formats.push_back(sections[k] + ";(" + sections[(k * 13) % sections.size()] + ")");
+		if (k % 11 == 0)
+			formats.push_back(sections[k] + ";-" + sections[k] + ";Zero");
+		if (k % 17 == 0)
+			formats.push_back(sections[k] + ";;");
+	}
+	formats.push_back(std::string(70, '#') + "0.00"); // longer than a kept plain section
+
+	std::vector<double> values = { 0, -0.0, 1, -1, 5, 10, 100, 1000, 1234.5, -1234.5, 0.5, -0.5, 0.05, 0.005, 0.999999999999999, 2.675, 1.005, 1e-5, -1e-5,
+		3e-17, 1e+20, -1e+20, 123456789012345, 999999.99899999995, 12345678, -99.9, 0.1, 42, -42, 1000000, 7.25, 10.5, 100.01 };
+	for (int i = 1; i <= 60; ++i) {
+		values.push_back(i * 1.5);
+		values.push_back(-i * 37.25);
+		values.push_back(i * 1013.0);
+		values.push_back(i / 8.0);
+		values.push_back(std::pow(10.0, i % 15) * (i % 2 ? 1 : -1));
+	}
+	values.push_back(std::numeric_limits<double>::infinity());
+	values.push_back(-std::numeric_limits<double>::infinity());
+
+	size_t compared = 0;
+	for (const std::string& format : formats) {
+		const VString formatText(format.c_str());
+		for (double value : values) {
+			VString general = FormatRealText(value);
+			FormatNumberWithDisplayFormat(nullptr, general, formatText, &value);
+			VString direct("left over");
+			FormatRealWithDisplayFormat(nullptr, value, formatText, direct);
+			ASSERT_EQ(direct, general) << value << " with " << format;
+			if (value == std::trunc(value) && std::fabs(value) < 1e13) {
+				VString digits;
+				FormatIntegerWithDisplayFormat(nullptr, sLONG8(value), formatText, digits);
+				VString generalDigits(std::to_string(sLONG8(value)).c_str());
+				FormatNumberWithDisplayFormat(nullptr, generalDigits, formatText, &value);
+				ASSERT_EQ(digits, generalDigits) << sLONG8(value) << " with " << format << ", from the integer";
+			}
+			++compared;
+		}
+	}
+	EXPECT_GT(compared, size_t(300000));
+	// Formats taken in turn, more of them than are kept: each answers as when it came alone.
+	for (double value : { 1234.5, -0.25, 42.0, 0.0 })
+		for (size_t k = 0; k < formats.size(); k += 37) {
+			const VString formatText(formats[k].c_str());
+			VString general = FormatRealText(value);
+			FormatNumberWithDisplayFormat(nullptr, general, formatText, &value);
+			VString direct;
+			FormatRealWithDisplayFormat(nullptr, value, formatText, direct);
+			ASSERT_EQ(direct, general) << value << " with " << formats[k] << " among others";
+		}
+
+	// Another table of format characters: formats are read again under it.
+	FormatCharacters comma;
+	comma.fDecimalPoint = ',';
+	SetFormatCharacters(comma);
+	for (const char* format : { "###.##0,00", "#,##", "0,0#;(0,0#)", "#.##0,00 EUR" })
+		for (double value : { 1234.5, -0.25, 0.0, 1e6 + 0.125 }) {
+			VString general = FormatRealText(value);
+			FormatNumberWithDisplayFormat(nullptr, general, format, &value);
+			VString direct;
+			FormatRealWithDisplayFormat(nullptr, value, format, direct);
+			EXPECT_EQ(direct, general) << value << " with " << format << " and a comma";
+		}
+	EXPECT_EQ([] {
+		VString text;
+		FormatRealWithDisplayFormat(nullptr, 1234.5, "###.##0,00", text);
+		return text;
+	}(),
+		VString("1.234,50"));
 }
 
 // Reals from 1 to 1e13 with a fraction are written without the C library: the texts are those
