@@ -129,6 +129,18 @@ public:
 	VIndex GetAttributesCount() const { return VIndex(fAttributes.size()); }
 	// 1-based; null when out of range.
 	const VValueSingle* GetNthAttribute(VIndex inIndex, VString* outName) const;
+	// The same with the UTF-8 name as the bag keeps it and its hash (StKey::HashOf of the
+	// name): a reader that knows a set of names walks the attributes once, matching each one,
+	// instead of looking every name up. The name lives as long as the attribute.
+	const VValueSingle* GetNthAttributeNamed(VIndex inIndex, std::string_view& outName, uLONG& outHash) const
+	{
+		if (inIndex < 1 || inIndex > GetAttributesCount())
+			return nullptr;
+		const Attribute& a = fAttributes[size_t(inIndex - 1)];
+		outName = a.name;
+		outHash = a.hash;
+		return a.value.get();
+	}
 	const VValueSingle* GetAttribute(const StKey& inName) const;
 	VValueSingle* GetAttribute(const StKey& inName);
 	bool AttributeExists(const StKey& inName) const { return FindAttribute(inName) >= 0; }
