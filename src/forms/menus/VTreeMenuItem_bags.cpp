@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 using namespace ulmo;
 using namespace MenuItemKeys;
@@ -187,38 +188,97 @@ void VTreeMenuItem::LoadFromBag(VValueBag&& ioBag, bool inWithSubMenus)
 	LoadFromBagContent(ioBag, inWithSubMenus, true);
 }
 
+namespace {
+
+// The names a stored item's bag and its attribute bag give that loading reads. Each bag's
+// attributes are walked once, every name matched here by its hash and then its bytes (the
+// hashes are distinct: a clash would not compile), rather than each name looked up.
+enum StoredName : size_t {
+	kOtherName,
+	kNameString,
+	kNameFontName,
+	kNameFont,
+	kNameFontSize,
+	kNameFontStyle,
+	kNameToolbarIcon,
+	kNameIcon,
+	kNameSelectedIcon,
+	kNameItemIcon,
+	kNameAccessGroup,
+	kNameActionCode,
+	kNameActionName,
+	kStoredNameCount
+};
+
+StoredName MatchStoredName(std::string_view inName, uLONG inHash)
+{
+	using Key = VValueBag::StKey;
+	auto named = [inName](std::string_view inKnown, StoredName inWhich) { return inName == inKnown ? inWhich : kOtherName; };
+	switch (inHash) {
+	case Key::HashOf("String"): return named("String", kNameString);
+	case Key::HashOf("FontName"): return named("FontName", kNameFontName);
+	case Key::HashOf("Font"): return named("Font", kNameFont);
+	case Key::HashOf("FontSize"): return named("FontSize", kNameFontSize);
+	case Key::HashOf("FontStyle"): return named("FontStyle", kNameFontStyle);
+	case Key::HashOf("ToolbarIconID"): return named("ToolbarIconID", kNameToolbarIcon);
+	case Key::HashOf("IconID"): return named("IconID", kNameIcon);
+	case Key::HashOf("SelectedIconID"): return named("SelectedIconID", kNameSelectedIcon);
+	case Key::HashOf("ItemIcon"): return named("ItemIcon", kNameItemIcon);
+	case Key::HashOf(kAccessGroup): return named(kAccessGroup, kNameAccessGroup);
+	case Key::HashOf(kActionCode): return named(kActionCode, kNameActionCode);
+	case Key::HashOf(kActionName): return named(kActionName, kNameActionName);
+	default: return kOtherName;
+	}
+}
+
+// The bag's values of the names above (null where absent); a name the bag gives twice is
+// kept once by the bag, so one pass finds what a look-up per name finds.
+using StoredValues = std::array<const VValueSingle*, kStoredNameCount>;
+
+void FindStoredValues(const VValueBag& inBag, StoredValues& outValues)
+{
+	outValues.fill(nullptr);
+	for (VIndex i = 1, count = inBag.GetAttributesCount(); i <= count; ++i) {
+		std::string_view name;
+		uLONG hash = 0;
+		const VValueSingle* value = inBag.GetNthAttributeNamed(i, name, hash);
+		outValues[MatchStoredName(name, hash)] = value;
+	}
+}
+
+sLONG StoredLongOf(const StoredValues& inValues, StoredName inName)
+{
+	return inValues[inName] ? inValues[inName]->GetLong() : 0;
+}
+
+} // namespace
+
 void VTreeMenuItem::LoadFromBagContent(const VValueBag& inBag, bool inWithSubMenus, bool inTakeAttributes)
 {
-	static const VValueBag::StKey kString("String");
-	static const VValueBag::StKey kFontName("FontName");
-	static const VValueBag::StKey kFontNumber("Font");
-	static const VValueBag::StKey kFontSize("FontSize");
-	static const VValueBag::StKey kFontStyle("FontStyle");
-	static const VValueBag::StKey kToolbarIcon("ToolbarIconID");
-	static const VValueBag::StKey kIcon("IconID");
-	static const VValueBag::StKey kSelectedIcon("SelectedIconID");
-	static const VValueBag::StKey kItemIconKey("ItemIcon");
 	static const VValueBag::StKey kCustomData("CustomData");
 	static const VValueBag::StKey kMenu("Menu");
 	static const VValueBag::StKey kGroupKey(kAccessGroup);
-	static const VValueBag::StKey kCodeKey(kActionCode);
 	static const VValueBag::StKey kNameKey(kActionName);
+	StoredValues stored;
+	FindStoredValues(inBag, stored);
 	VString title;
-	(void)inBag.GetString(kString, title);
+	if (stored[kNameString])
+		stored[kNameString]->GetString(title);
 	SetTitle(title, false);
 	VString fontName;
-	if (!inBag.GetString(kFontName, fontName)) {
-		if (const sLONG font = inBag.GetLongOrDefault(kFontNumber, 0); font != 0 && font >= INT16_MIN && font <= INT16_MAX)
-			fontName = GetMacFontName(int16_t(font));
-	}
+	if (stored[kNameFontName])
+		stored[kNameFontName]->GetString(fontName);
+	else if (const sLONG font = StoredLongOf(stored, kNameFont); font != 0 && font >= INT16_MIN && font <= INT16_MAX)
+		fontName = GetMacFontName(int16_t(font));
 	fListItem->SetFontName(fontName);
-	fListItem->SetFontSize(inBag.GetLongOrDefault(kFontSize, 0));
-	fListItem->SetStyle(inBag.GetLongOrDefault(kFontStyle, 0));
-	const sLONG toolbarIcon = inBag.GetLongOrDefault(kToolbarIcon, 0);
-	const sLONG icon = inBag.GetLongOrDefault(kIcon, 0);
-	const sLONG selectedIcon = inBag.GetLongOrDefault(kSelectedIcon, 0);
+	fListItem->SetFontSize(StoredLongOf(stored, kNameFontSize));
+	fListItem->SetStyle(StoredLongOf(stored, kNameFontStyle));
+	const sLONG toolbarIcon = StoredLongOf(stored, kNameToolbarIcon);
+	const sLONG icon = StoredLongOf(stored, kNameIcon);
+	const sLONG selectedIcon = StoredLongOf(stored, kNameSelectedIcon);
 	VString iconReference;
-	(void)inBag.GetString(kItemIconKey, iconReference);
+	if (stored[kNameItemIcon])
+		stored[kNameItemIcon]->GetString(iconReference);
 
 	// The stored attributes become the item's own: copied once, or the bag itself taken.
 	fListItem->SetBag(nullptr);
@@ -232,11 +292,13 @@ void VTreeMenuItem::LoadFromBagContent(const VValueBag& inBag, bool inWithSubMen
 		} else
 			fListItem->RetainedBag() = *attributes;
 		VValueBag& bag = fListItem->RetainedBag();
-		sLONG group = 0;
-		if (bag.GetLong(kGroupKey, group) && group != 0 && std::abs(group) <= kAccessGroupOffset)
+		// Read before either is written: writing may move the values.
+		FindStoredValues(bag, stored);
+		const bool hasCode = stored[kNameActionCode] && !stored[kNameActionName];
+		const sLONG code = StoredLongOf(stored, kNameActionCode);
+		if (const sLONG group = StoredLongOf(stored, kNameAccessGroup); group != 0 && std::abs(group) <= kAccessGroupOffset)
 			bag.SetLong(kGroupKey, group > 0 ? group + kAccessGroupOffset : group - kAccessGroupOffset);
-		sLONG code = 0;
-		if (bag.GetLong(kCodeKey, code) && !bag.AttributeExists(kNameKey)) {
+		if (hasCode) {
 			VString name;
 			if (code >= 0 && code <= 255 && ActionCodeToActionName(uBYTE(code), name))
 				bag.SetString(kNameKey, name);

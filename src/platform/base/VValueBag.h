@@ -10,11 +10,14 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace ulmo {
@@ -52,15 +55,45 @@ public:
 	bool operator==(const StPackedDictionaryKey& inOther) const { return fHash == inOther.fHash && fName == inOther.fName; }
 	bool operator!=(const StPackedDictionaryKey& inOther) const { return !(*this == inOther); }
 
-	// FNV-1a of the UTF-8 bytes.
+	// The UTF-8 bytes taken eight at a time (read in little-endian order on any machine),
+	// each word multiplied in, then the length; the low bits are mixed well, as tables take
+	// them. Names are short: most take one or two words.
 	static constexpr uLONG HashOf(std::string_view inUTF8)
 	{
-		uLONG h = 2166136261u;
-		for (char c : inUTF8) {
-			h ^= uLONG(static_cast<unsigned char>(c));
-			h *= 16777619u;
+		const size_t size = inUTF8.size();
+		uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(size);
+		auto word = [inUTF8](size_t inAt, size_t inCount) {
+			uint64_t w = 0;
+			if (!std::is_constant_evaluated() && std::endian::native == std::endian::little && (inCount == 8 || inCount == 4)) {
+				if (inCount == 8)
+					std::memcpy(&w, inUTF8.data() + inAt, 8);
+				else {
+					uint32_t half = 0;
+					std::memcpy(&half, inUTF8.data() + inAt, 4);
+					w = half;
+				}
+				return w;
+			}
+			for (size_t b = 0; b < inCount; ++b)
+				w |= uint64_t(static_cast<unsigned char>(inUTF8[inAt + b])) << (8 * b);
+			return w;
+		};
+		auto mix = [&h](uint64_t inWord) {
+			h = (h ^ inWord) * 0xFF51AFD7ED558CCDull;
+			h ^= h >> 32;
+		};
+		if (size >= 8) {
+			size_t at = 0;
+			for (; at + 8 < size; at += 8)
+				mix(word(at, 8));
+			mix(word(size - 8, 8)); // the last eight, overlapping the word before when short
+		} else if (size >= 4) {
+			mix(word(0, 4) | (word(size - 4, 4) << 32));
+		} else {
+			mix(word(0, size));
 		}
-		return h;
+		h *= 0xC4CEB9FE1A85EC53ull;
+		return uLONG(h ^ (h >> 29) ^ (h >> 32));
 	}
 
 private:
@@ -129,6 +162,18 @@ public:
 	VIndex GetAttributesCount() const { return VIndex(fAttributes.size()); }
 	// 1-based; null when out of range.
 	const VValueSingle* GetNthAttribute(VIndex inIndex, VString* outName) const;
+	// The same with the UTF-8 name as the bag keeps it and its hash (StKey::HashOf of the
+	// name): a reader that knows a set of names walks the attributes once, matching each one,
+	// instead of looking every name up. The name lives as long as the attribute.
+	const VValueSingle* GetNthAttributeNamed(VIndex inIndex, std::string_view& outName, uLONG& outHash) const
+	{
+		if (inIndex < 1 || inIndex > GetAttributesCount())
+			return nullptr;
+		const Attribute& a = fAttributes[size_t(inIndex - 1)];
+		outName = a.name;
+		outHash = a.hash;
+		return a.value.get();
+	}
 	const VValueSingle* GetAttribute(const StKey& inName) const;
 	VValueSingle* GetAttribute(const StKey& inName);
 	bool AttributeExists(const StKey& inName) const { return FindAttribute(inName) >= 0; }

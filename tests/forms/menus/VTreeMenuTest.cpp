@@ -281,6 +281,41 @@ TEST(VTreeMenu, BagFormRoundTripAndOlderForms)
 	}
 }
 
+// An item's stored names are matched whole (case and length count), values of another kind
+// are converted as a keyed read converts them, and the toolbar icon wins over the older icon
+// number whatever the order.
+TEST(VTreeMenu, LoadedItemsMatchStoredNamesWholeAndConvertValues)
+{
+	struct Case {
+		const char* fWhat;
+		std::function<void(VValueBag&)> fFill;
+		const char* fTitle;
+		const char* fFont;
+		sLONG fSize;
+		sLONG fStyle;
+		sLONG fIcon;
+	};
+	const Case cases[] = {
+		{ "as written", [](VValueBag& b) { b.SetString("String", VString("Open")); b.SetString("FontName", VString("Monaco")); b.SetLong("FontSize", 10); b.SetLong("FontStyle", 1); b.SetLong("ToolbarIconID", 4); }, "Open", "Monaco", 10, 1, 4 },
+		{ "other kinds", [](VValueBag& b) { b.SetLong("String", 12); b.SetString("FontSize", VString("9")); b.SetString("FontStyle", VString("2")); b.SetString("IconID", VString("7")); }, "12", "", 9, 2, 7 },
+		{ "near names", [](VValueBag& b) { b.SetString("string", VString("x")); b.SetString("FontNam", VString("Monaco")); b.SetLong("FontSizes", 10); b.SetLong("Fontstyle", 1); b.SetLong("ToolbarIconId", 4); }, "", "", 0, 0, 0 },
+		{ "icons either order", [](VValueBag& b) { b.SetLong("IconID", 3); b.SetLong("ToolbarIconID", 5); b.SetLong("Font", 22); }, "", "Courier", 0, 0, 5 },
+		{ "older icon only", [](VValueBag& b) { b.SetLong("ToolbarIconID", 0); b.SetLong("IconID", 6); }, "", "", 0, 0, 6 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		VValueBag itemBag;
+		c.fFill(itemBag);
+		VRefPtr<VTreeMenuItem> item = NewTreeMenuItem(nullptr);
+		item->LoadFromBag(itemBag, false);
+		EXPECT_EQ(item->GetTitle().ToUTF8(), c.fTitle);
+		EXPECT_EQ(item->GetListItem()->GetFontName().ToUTF8(), c.fFont);
+		EXPECT_EQ(item->GetListItem()->GetFontSize(), c.fSize);
+		EXPECT_EQ(item->GetListItem()->GetStyle(), c.fStyle);
+		EXPECT_EQ(item->GetToolbarIconID(), c.fIcon);
+	}
+}
+
 // Loading from a bag the caller gives up takes the stored attributes instead of copying
 // them: the menu is the one a copying load makes.
 TEST(VTreeMenu, LoadingFromAGivenUpBagTakesItsAttributes)

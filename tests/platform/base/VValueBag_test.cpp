@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace ulmo;
@@ -243,6 +244,60 @@ TEST(VValueBag, SetReplaceRemoveKeepOrder)
 	EXPECT_EQ(name, "b");
 	EXPECT_EQ(bag->GetNthAttribute(3, &name), nullptr);
 	EXPECT_EQ(bag->GetLongOrDefault("c", 0), 30);
+}
+
+// A name's hash is the same made at compile time, from a text or from a stream's bytes, for
+// every length the word steps treat apart; names that differ in one byte anywhere differ in
+// hash, and short names spread over the low bits the tables and the reader's filter take.
+TEST(VValueBag, NameHashesAgreeAndSpread)
+{
+	static_assert(StPackedDictionaryKey::HashOf("FontName") != StPackedDictionaryKey::HashOf("FontNamf"));
+	constexpr uLONG compiled = StPackedDictionaryKey::HashOf("SelectedIconID");
+	EXPECT_EQ(compiled, StPackedDictionaryKey(VString("SelectedIconID")).GetHashCode());
+	const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789";
+	for (size_t length = 0; length <= 33; ++length) {
+		SCOPED_TRACE(length);
+		const std::string name = text.substr(0, length);
+		const uLONG hash = StPackedDictionaryKey(name).GetHashCode();
+		EXPECT_EQ(hash, StPackedDictionaryKey(VString(name.c_str())).GetHashCode());
+		EXPECT_EQ(hash, StPackedDictionaryKey::HashOf(std::string_view(name)));
+		for (size_t at = 0; at < length; ++at) {
+			std::string other = name;
+			other[at] = char(other[at] ^ 0x20);
+			EXPECT_NE(StPackedDictionaryKey::HashOf(other), hash) << "byte " << at;
+		}
+		if (length > 0) {
+			EXPECT_NE(StPackedDictionaryKey::HashOf(name + '\0'), hash) << "a longer name with a zero byte";
+		}
+	}
+	std::vector<int> low(64);
+	for (int i = 0; i < 640; ++i)
+		++low[StPackedDictionaryKey(("n" + std::to_string(i)).c_str()).GetHashCode() & 63];
+	for (size_t slot = 0; slot < low.size(); ++slot)
+		EXPECT_GT(low[slot], 0) << "low bits " << slot << " never taken";
+}
+
+// Walking the attributes gives each name as kept, its hash as a key's, and the value.
+TEST(VValueBag, AttributesWalkedWithTheirNamesAndHashes)
+{
+	auto bag = NewBag();
+	bag->SetLong("FontSize", 12);
+	bag->SetString("a rather long attribute name past the in-place room", VString("x"));
+	bag->SetLong("FontSize", 14); // replaced in place: still first
+	ASSERT_EQ(bag->GetAttributesCount(), 2);
+	std::string_view name;
+	uLONG hash = 0;
+	const VValueSingle* value = bag->GetNthAttributeNamed(1, name, hash);
+	ASSERT_NE(value, nullptr);
+	EXPECT_EQ(name, "FontSize");
+	EXPECT_EQ(hash, StPackedDictionaryKey("FontSize").GetHashCode());
+	EXPECT_EQ(value->GetLong(), 14);
+	value = bag->GetNthAttributeNamed(2, name, hash);
+	ASSERT_NE(value, nullptr);
+	EXPECT_EQ(name, "a rather long attribute name past the in-place room");
+	EXPECT_EQ(hash, StPackedDictionaryKey(std::string(name)).GetHashCode());
+	EXPECT_EQ(bag->GetNthAttributeNamed(0, name, hash), nullptr);
+	EXPECT_EQ(bag->GetNthAttributeNamed(3, name, hash), nullptr);
 }
 
 // Names whose hashes all land in the last two slots of the smallest table, so that probes
