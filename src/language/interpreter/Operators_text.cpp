@@ -15,6 +15,7 @@
 
 using namespace operators;
 using ulmo::VString;
+using ulmo::VInlineString;
 
 namespace {
 
