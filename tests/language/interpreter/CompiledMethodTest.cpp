@@ -1476,6 +1476,52 @@ TEST_F(CompiledMethodTest, OutVariableWritesLeaveWhatTheVariableSourceLeaves)
 	EXPECT_GT(selected, 0);
 }
 
+// A line with a value command whose number roads stop at a text operand runs in cells for a
+// while, then tries them again: every run calls the command once and gives what the walk
+// gives, when an operand changes kind, when the command's argument turns to a kind it refuses,
+// and when the line is reached again in a later run of the method.
+TEST_F(CompiledMethodTest, LinesWhoseNumberRoadsStopAtTextsKeepTheirResults)
+{
+	struct Case {
+		const char* fText;
+		const char* fName; // a variable and its value after the run
+		const char* fValue;
+		int32_t fCalls;
+	};
+	const Case cases[] = {
+		{ "$n:=0\n$t:=\"abc\"\nFor ($i;1;150)\n$n:=$n+text_length($t)\nEnd for", "n", "450", 150 },
+		// The other operand changes kind in the window and past it.
+		{ "$n:=0\n$t:=\"abc\"\n$k:=1\nFor ($i;1;150)\n$n:=$n+(text_length($t)*$k)\nIf ($i=70)\n$k:=0.5\nEnd if\nIf ($i=100)\n$k:=2\nEnd if\nEnd for", "n", "555", 150 },
+		// The text grows: each run reads the variable as it stands.
+		{ "$n:=0\n$t:=\"\"\nFor ($i;1;100)\n$t:=$t+\"x\"\n$n:=$n+text_length($t)\nEnd for", "n", "5050", 100 },
+		// Value commands on the line, one in the argument of another.
+		{ "$n:=0\n$t:=\"ab\"\nFor ($i;1;80)\n$n:=$n+text_length($t)+text_length(value_to_text($i))\nEnd for", "n", "311", 240 },
+		// The argument turns to a number, then to a kind the command refuses: the walk's outcome.
+		{ "$n:=0\n$t:=\"abc\"\nFor ($i;1;100)\n$n:=$n+text_length($t)\nIf ($i=80)\n$t:=12345\nEnd if\nEnd for\n$after:=1", nullptr, nullptr, 0 },
+		{ "$n:=0\n$t:=\"abc\"\nFor ($i;1;100)\n$n:=$n+text_length($t)\nIf ($i=90)\n$t:=$i>0\nEnd if\nEnd for\n$after:=1", nullptr, nullptr, 0 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		if (c.fName) {
+			BothWays([&](bool) {
+				const int32_t before = sCommandCalls;
+				Run(c.fText);
+				EXPECT_EQ(Local(c.fName), c.fValue);
+				EXPECT_EQ(sCommandCalls - before, c.fCalls);
+			});
+		}
+		ExpectSameBothWays(c.fText);
+	}
+	// The same method run twice: the second run starts from what the first left noted.
+	const char* twice = "$n:=0\n$t:=\"abcd\"\nFor ($i;1;40)\n$n:=$n+text_length($t)\nEnd for";
+	AddMethod("twice", twice);
+	BothWays([&](bool) {
+		Run("$a:=0\nFor ($j;1;3)\ntwice\n$a:=$a+1\nEnd for");
+		EXPECT_EQ(Local("a"), "3");
+	});
+	ExpectSameBothWays("$a:=0\nFor ($j;1;3)\ntwice\n$a:=$a+1\nEnd for");
+}
+
 // Commands whose syntax ends in optional items and an optional "*" (text_find, and
 // text_replace, which makes a text only), in expressions: lone variables and operators passed
 // as the walk passes them, with and without the star, each call made once; what the call does

@@ -236,6 +236,9 @@ struct CompiledRunScratch {
 	}
 	std::vector<LanguageValue> fRegisters;
 	std::vector<DecodedTokens> fDecoded; // for the lines the walk runs
+	// By line: how many more runs of a line with calls go straight to the cells, its number
+	// roads having last stopped at an operand that was no number (made when one first does).
+	std::vector<uint8_t> fNumbersMissed;
 	std::vector<compiled::RunLoop> fLoops;
 	std::vector<LanguageValue> fCallResults; // of the current line's calls, by their place
 	// The number path's registers: each expression writes a register before it reads it.
@@ -752,6 +755,7 @@ private:
 	// The rest of it, when the reals alone did not take the line (fMadeCalls tells whether
 	// they made calls).
 	[[gnu::noinline]] void ExecuteWithCallsOtherwise(const CompiledLine& inLine);
+	[[gnu::noinline]] void NoteNumbersMissed();
 	// Past calls the reals or numbers made whose results they do not take (a text, an object
 	// ...): the operations go on from those results, which they do not make again; what they
 	// do not take goes to the walk with them.
@@ -942,6 +946,7 @@ private:
 	int32_t fLastParameter = -1;
 	int32_t fMadeCalls = 0; // the calls of the current line made so far
 	bool fCallFailed = false;
+	bool fNumbersMissed = false; // a line of this run noted in CompiledRunScratch::fNumbersMissed
 	// Whether calls may run directly in this run's context, and whether this method's do.
 	bool fDirectCallsHere = false;
 	bool fDirectCalls = false;

@@ -1609,6 +1609,17 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 
 inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 {
+	// A line whose number roads stopped at an operand of another kind ("$n:=$n+text_length($t)")
+	// goes to the cells for a while: the roads give what the cells give, only slower there.
+	if (fNumbersMissed) [[unlikely]] {
+		std::vector<uint8_t>& missed = fScratch->fNumbersMissed;
+		const size_t line = size_t(fRun.fLine - 1);
+		if (line < missed.size() && missed[line] != 0 && inLine.fKind != CompiledLineKind::kCall) {
+			--missed[line];
+			StoreEvaluated(inLine, Evaluate(inLine.fValue));
+			return;
+		}
+	}
 	// Reals first: a call's arguments and result as reals, without cells in between.
 	if (inLine.fKind != CompiledLineKind::kCall && inLine.fValue.fReals) {
 		NumberValue real;
@@ -1665,8 +1676,24 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 			ExecutePastCalls(inLine);
 			return;
 		}
+		if (!numbers)
+			NoteNumbersMissed();
 	}
 	StoreEvaluated(inLine, Evaluate(inLine.fValue));
+}
+
+void CompiledRun::NoteNumbersMissed()
+{
+	// Tried again after that many runs: the operands' kinds may change.
+	constexpr uint8_t kRunsInCells = 64;
+	std::vector<uint8_t>& missed = fScratch->fNumbersMissed;
+	const size_t line = size_t(fRun.fLine - 1);
+	if (missed.empty())
+		missed.assign(size_t(fMethod.GetLineCount()), 0);
+	if (line < missed.size()) {
+		missed[line] = kRunsInCells;
+		fNumbersMissed = true;
+	}
 }
 
 void CompiledRun::ExecutePastCalls(const CompiledLine& inLine)
