@@ -94,7 +94,7 @@ bool NameMatches(const VCollator* inCollator, const VString& inName, const VStri
 
 // Whether assigning inNew over inOld changes the value (for the change counter). Only
 // values held in the cell itself are compared; every other kind counts as a change.
-bool ValuesDiffer(const LanguageValue& inOld, const LanguageValue& inNew)
+[[gnu::always_inline]] inline bool ValuesDiffer(const LanguageValue& inOld, const LanguageValue& inNew)
 {
 	if (inOld.fKind != inNew.fKind)
 		return true;
