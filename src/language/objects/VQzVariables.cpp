@@ -5,6 +5,7 @@
 #include "language/values/PascalStrings.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VInlineString.h"
 
 #include <algorithm>
 #include <atomic>
@@ -93,7 +94,7 @@ bool NameMatches(const VCollator* inCollator, const VString& inName, const VStri
 
 // Whether assigning inNew over inOld changes the value (for the change counter). Only
 // values held in the cell itself are compared; every other kind counts as a change.
-bool ValuesDiffer(const LanguageValue& inOld, const LanguageValue& inNew)
+[[gnu::always_inline]] inline bool ValuesDiffer(const LanguageValue& inOld, const LanguageValue& inNew)
 {
 	if (inOld.fKind != inNew.fKind)
 		return true;
@@ -126,6 +127,27 @@ void ShallowCopy(const LanguageValue& inSource, LanguageValue& outDest)
 {
 	std::memcpy(&outDest, &inSource, sizeof(LanguageValue));
 }
+
+namespace {
+
+// The kinds whose cells hold their value in their first kPlainCellBytes and own nothing.
+bool IsNumberDateOrBooleanKind(uBYTE inKind)
+{
+	switch (inKind) {
+		case lkReal:
+		case lkDate:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkTime:
+		case lkInt64:
+			return true;
+		default:
+			return false;
+	}
+}
+
+} // namespace
 
 // Whether a declaration may give a variable this kind in a table of that text mode.
 bool IsDeclarableKind(uBYTE inKind, bool inUnicodeMode)
@@ -538,6 +560,41 @@ int32_t VQzVariables::SetVariable(const VCollator* inCollator, const uBYTE* inNa
 
 int32_t VQzVariables::SetFoundVariable(VQzVariable& ioVariable, LanguageValue& ioCell, int32_t inOptions)
 {
+	// A value over a variable of its own kind is what the typed assignment would make of it:
+	// written where the variable keeps it, counted as Assign counts it.
+	VariableRecord& record = ioVariable.fRecord;
+	const uBYTE kind = ioCell.fKind;
+	const bool handOver = (inOptions & kSetVariableHandOver) != 0;
+	if (kind == record.fCell.fKind && IsNumberDateOrBooleanKind(kind)) {
+		if ((inOptions & kSetVariableCountAlways) != 0 || ValuesDiffer(record.fCell, ioCell))
+			++record.fCounter;
+		std::memcpy(&record.fCell, &ioCell, kPlainCellBytes);
+		record.fCell.fMode = 0;
+		if (handOver)
+			ioCell.fKind = lkUndefined;
+		return kVariableOK;
+	}
+	if (record.fCell.fKind == lkReal && (kind == lkLongInteger || kind == lkInteger) && (inOptions & kSetVariableConvert) != 0) {
+		// A whole number over a real, as the conversion makes it.
+		const double value = kind == lkLongInteger ? double(CellGet<int32_t>(&ioCell, kValueOffset)) : double(CellGet<int16_t>(&ioCell, kValueOffset));
+		if ((inOptions & kSetVariableCountAlways) != 0 || !(CellGet<double>(&record.fCell, kValueOffset) == value))
+			++record.fCounter;
+		CellSet<double>(&record.fCell, kValueOffset, value);
+		record.fCell.fMode = 0;
+		if (handOver)
+			ioCell.fKind = lkUndefined;
+		return kVariableOK;
+	}
+	if (kind == lkUnicodeText && record.fCell.fKind == lkUnicodeText && fUnicodeMode && handOver) {
+		// Texts always count; the old text goes unless the new one is that very text.
+		++record.fCounter;
+		if (!LanguageValuesShareStorage(record.fCell, ioCell))
+			VInlineString::Release(CellBytes(record.fCell) + kInlineStringOffset);
+		std::memcpy(&record.fCell, &ioCell, size_t(kInlineStringOffset + VInlineString::kSize));
+		record.fCell.fMode = 0;
+		ioCell.fKind = lkUndefined;
+		return kVariableOK;
+	}
 	LanguageValue work;
 	ShallowCopy(ioCell, work);
 	if ((inOptions & kSetVariableHandOver) != 0)

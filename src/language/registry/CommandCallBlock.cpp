@@ -228,16 +228,39 @@ VDataSource* GetParamDataSource(CommandCallBlock& ioBlock, int32_t inNumber, boo
 	}
 }
 
+namespace {
+
+// The bytes of the variable reference parameter N is, or null.
+const uBYTE* VariableReferenceBytes(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	if (inNumber < 1 || inNumber > inBlock.count || !inBlock.params || !inBlock.params[inNumber - 1])
+		return nullptr;
+	const LanguageValue& cell = *inBlock.params[inNumber - 1];
+	if (PassingMode(cell) != kPassReference || (cell.fKind != kLocalVariableReference && cell.fKind != kVariableReference))
+		return nullptr;
+	const uBYTE* bytes = CellBytes(cell);
+	return bytes[kVariableNameOffset] > kMaxVariableNameLength ? nullptr : bytes;
+}
+
+} // namespace
+
 bool FindWholeParamVariable(CommandCallBlock& ioBlock, int32_t inNumber, CommandParamVariable& outFound)
 {
-	if (inNumber < 1 || inNumber > ioBlock.count || !ioBlock.params || !ioBlock.params[inNumber - 1])
+	const uBYTE* bytes = VariableReferenceBytes(ioBlock, inNumber);
+	if (!bytes || CellGet<int32_t>(bytes, kVariableElementOffset) >= 0)
 		return false;
-	const LanguageValue& cell = *ioBlock.params[inNumber - 1];
-	if (PassingMode(cell) != kPassReference || (cell.fKind != kLocalVariableReference && cell.fKind != kVariableReference))
+	int32_t element = -1;
+	int32_t column = -1;
+	return FindParamVariable(ioBlock, inNumber, outFound, element, column);
+}
+
+bool FindParamVariable(CommandCallBlock& ioBlock, int32_t inNumber, CommandParamVariable& outFound, int32_t& outElement, int32_t& outColumn)
+{
+	const uBYTE* bytes = VariableReferenceBytes(ioBlock, inNumber);
+	if (!bytes)
 		return false;
-	const uBYTE* bytes = CellBytes(cell);
-	if (CellGet<int32_t>(bytes, kVariableElementOffset) >= 0 || bytes[kVariableNameOffset] > kMaxVariableNameLength)
-		return false;
+	outElement = CellGet<int32_t>(bytes, kVariableElementOffset);
+	outColumn = outElement >= 0 ? CellGet<int32_t>(bytes, kVariableColumnOffset) : -1;
 	if (ioBlock.variables) {
 		const CommandParamVariable& kept = ioBlock.variables[inNumber - 1];
 		if (kept.fVariable && kept.fTable->GetGeneration() == kept.fGeneration) {

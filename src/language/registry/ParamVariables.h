@@ -10,3 +10,7 @@
 // in the call's record. False for anything else (an element, a field, a pointer, a literal, a
 // variable of a context that keeps none in tables, a variable not made yet).
 bool FindWholeParamVariable(CommandCallBlock& ioBlock, int32_t inNumber, CommandParamVariable& outFound);
+
+// The variable parameter N names, an element of it included (outElement, and outColumn for a
+// two-dimension array's, -1 for none), found and kept as FindWholeParamVariable finds them.
+bool FindParamVariable(CommandCallBlock& ioBlock, int32_t inNumber, CommandParamVariable& outFound, int32_t& outElement, int32_t& outColumn);

@@ -8,6 +8,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzVariables.h"
 #include "language/registry/ParamVariables.h"
+#include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/PascalStrings.h"
 #include "platform/base/VFile.h"
@@ -64,8 +65,11 @@ void WriteFoundVariable(CommandCallBlock& ioBlock, const CommandParamVariable& i
 		inFound.fVariable->Assign(nullptr, true, std::nullopt, std::nullopt);
 		return;
 	}
-	const uint32_t flags = ContextFlags(ioBlock) | VDataSource::kConvert | VDataSource::kHandOver;
-	ReportDataSourceError(ioBlock.frame, inFound.fTable->SetFoundVariable(*inFound.fVariable, ioCell, int32_t(flags)), inKindForErrors);
+	// The context's data source modes play no part in a table's store: converted and taken over.
+	constexpr int32_t kFlags = int32_t(VDataSource::kConvert | VDataSource::kHandOver);
+	const int32_t result = inFound.fTable->SetFoundVariable(*inFound.fVariable, ioCell, kFlags);
+	if (result != kDsOK) [[unlikely]]
+		ReportDataSourceError(ioBlock.frame, result, inKindForErrors);
 }
 
 // Writes parameter N through its data source for writing; 45 when it has none.
@@ -82,16 +86,42 @@ bool WriteParam(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inKindForErro
 	return ReportDataSourceError(ioBlock.frame, result, inKindForErrors);
 }
 
-// Writes a typed value into parameter N: the cell inMakeCell makes straight into a whole
-// variable found in its table, else inOperation through the parameter's data source.
+// Writes a value cell of its own into an element of an array found in its table, as the
+// variable's data source writes it there: converted to the array's kind (or refused), the
+// array's change counted.
+void WriteFoundElement(CommandCallBlock& ioBlock, const CommandParamVariable& inFound, int32_t inElement, int32_t inColumn, LanguageValue& ioCell, uBYTE inKindForErrors)
+{
+	ioCell.fMode = 0;
+	const int32_t result = SetLanguageArrayElement(inFound.fVariable->GetRecord().fCell, inElement, inColumn, ioCell, kSetElementMove | kSetElementConvert);
+	if (result != kLvOK) [[unlikely]] {
+		ReportDataSourceError(ioBlock.frame, result, inKindForErrors);
+		return;
+	}
+	inFound.fVariable->Assign(nullptr, true, std::nullopt, std::nullopt);
+}
+
+// Writes a typed value into parameter N: the cell inMakeCell makes straight into a variable
+// found in its table (or an element of an array found there), else inOperation through the
+// parameter's data source.
 template <class MakeCell, class Operation>
 void WriteParamValue(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inKindForErrors, MakeCell inMakeCell, Operation inOperation)
 {
-	if (CommandParamVariable found; FindWholeParamVariable(ioBlock, inNumber, found)) {
-		LanguageValue cell;
-		inMakeCell(cell);
-		WriteFoundVariable(ioBlock, found, cell, inKindForErrors);
-		return;
+	CommandParamVariable found;
+	int32_t element = -1;
+	int32_t column = -1;
+	if (FindParamVariable(ioBlock, inNumber, found, element, column)) {
+		if (element < 0) {
+			LanguageValue cell;
+			inMakeCell(cell);
+			WriteFoundVariable(ioBlock, found, cell, inKindForErrors);
+			return;
+		}
+		if (IsArrayKind(found.fVariable->GetCell().fKind)) {
+			StLanguageValue cell;
+			inMakeCell(cell.Get());
+			WriteFoundElement(ioBlock, found, element, column, cell.Get(), inKindForErrors);
+			return;
+		}
 	}
 	WriteParam(ioBlock, inNumber, inKindForErrors, inOperation);
 }

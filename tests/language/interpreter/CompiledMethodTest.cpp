@@ -1522,6 +1522,151 @@ TEST_F(CompiledMethodTest, LinesWhoseNumberRoadsStopAtTextsKeepTheirResults)
 	ExpectSameBothWays("$a:=0\nFor ($j;1;3)\ntwice\n$a:=$a+1\nEnd for");
 }
 
+// A body writing its out parameter when the parameter names an array's element leaves what
+// the variable's data source leaves: the element converted to the array's kind or refused
+// with the same error, the other elements as they were, the array's change counted; for
+// arrays of each kind, local and process ones, compiled and walked. The whole variables'
+// rows add the writes a variable of the value's kind (or a real, for a whole number) takes
+// where it stands, unchanged values included.
+TEST_F(CompiledMethodTest, OutElementAndSameKindWritesLeaveWhatTheVariableSourceLeaves)
+{
+	using Write = std::function<void(CommandCallBlock&)>;
+	using SourceWrite = std::function<int32_t(VDataSource&)>;
+	struct Writer {
+		const char* fName;
+		Write fSetter;
+		SourceWrite fSource;
+		uBYTE fKind; // the kind an error names
+	};
+	const Writer writers[] = {
+		{ "long 7", [](CommandCallBlock& b) { SetParamLong(b, 1, 7); }, [](VDataSource& s) { return s.SetLong(7); }, lkLongInteger },
+		{ "long 2", [](CommandCallBlock& b) { SetParamLong(b, 1, 2); }, [](VDataSource& s) { return s.SetLong(2); }, lkLongInteger },
+		{ "real 2", [](CommandCallBlock& b) { SetParamReal(b, 1, 2); }, [](VDataSource& s) { return s.SetReal(2); }, lkReal },
+		{ "real 2.6", [](CommandCallBlock& b) { SetParamReal(b, 1, 2.6); }, [](VDataSource& s) { return s.SetReal(2.6); }, lkReal },
+		{ "text 12", [](CommandCallBlock& b) { SetParamString(b, 1, VString("12")); }, [](VDataSource& s) { return s.SetString(VString("12")); }, lkTextHandle },
+		{ "text x", [](CommandCallBlock& b) { SetParamString(b, 1, VString("x")); }, [](VDataSource& s) { return s.SetString(VString("x")); }, lkTextHandle },
+		{ "true", [](CommandCallBlock& b) { SetParamBoolean(b, 1, true); }, [](VDataSource& s) { return s.SetBoolean(true); }, lkBoolean },
+		{ "false", [](CommandCallBlock& b) { SetParamBoolean(b, 1, false); }, [](VDataSource& s) { return s.SetBoolean(false); }, lkBoolean },
+	};
+	// The variable the first call makes: an array of three elements, element 2 given a value
+	// (kLongArray with a long 2 ...), or a whole variable declared of a kind (then given 2 or "x").
+	struct Case {
+		const char* fText; // the second call is given the variable, or its element
+		const char* fName; // the variable: "<>" a process one
+		uBYTE fKind; // the array's kind, or the declared kind (lkUndefined: as the text leaves it)
+	};
+	const Case cases[] = {
+		{ "values_sum($a)\nvalues_sum($a{2})\n$after:=1", "a", lkLongArray },
+		{ "values_sum($a)\nvalues_sum($a{2})\n$after:=1", "a", lkRealArray },
+		{ "values_sum($a)\nvalues_sum($a{2})\n$after:=1", "a", lkUnicodeTextArray },
+		{ "values_sum($a)\nvalues_sum($a{0})\n$after:=1", "a", lkBooleanArray },
+		{ "values_sum($a)\nvalues_sum($a{3})\n$after:=1", "a", lkIntegerArray },
+		{ "values_sum(ap)\nvalues_sum(ap{1})\n$after:=1", "<>ap", lkLongArray },
+		{ "values_sum($a)\nvalues_sum($a{5})\n$after:=1", "a", lkLongArray },
+		{ "$a:=2\nvalues_sum($a)\nvalues_sum($a)\n$after:=1", "a", lkUndefined },
+		{ "$a:=\"x\"\nvalues_sum($a)\nvalues_sum($a)\n$after:=1", "a", lkUndefined },
+		{ "$a:=(1=1)\nvalues_sum($a)\nvalues_sum($a)\n$after:=1", "a", lkUndefined },
+		{ "$a:=0\nvalues_sum($a)\nvalues_sum($a)\n$after:=1", "a", lkLongInteger },
+		{ "$a:=0\nvalues_sum($a)\nvalues_sum($a)\n$after:=1", "a", lkUnicodeText },
+		{ "$a:=0\nvalues_sum($a)\nvalues_sum($a)\n$after:=1", "a", lkBoolean },
+		{ "vp:=2\nvalues_sum(vp)\nvalues_sum(vp)\n$after:=1", "<>vp", lkUndefined },
+	};
+	int refused = 0; // writes the target's kind refused
+	int unchanged = 0; // writes that left the counter where it was
+	int elements = 0; // writes that changed an element
+	for (const Case& c : cases) {
+		for (const Writer& w : writers) {
+			SCOPED_TRACE(std::string(c.fText) + "\n(kind " + std::to_string(c.fKind) + ", " + w.fName + ")");
+			const bool process = c.fName[0] == '<';
+			const std::string name = process ? c.fName + 2 : c.fName;
+			// The run makes the locals' table anew: found when it is asked for.
+			auto table = [&] { return process ? fInterpreted->GetScopeVariables(kProcessScope, 0) : fLocals.Get(); };
+			auto variable = [&]() -> VQzVariable* {
+				uBYTE pascal[256];
+				MakeVariableName(VString(name.c_str()), pascal);
+				return table()->FindVariable(fContext->GetCollator(), pascal);
+			};
+			auto make = [&] {
+				uBYTE pascal[256];
+				MakeVariableName(VString(name.c_str()), pascal);
+				if (IsArrayKind(c.fKind)) {
+					LanguageValue array;
+					ASSERT_EQ(InitLanguageValue(c.fKind, 0, array), kLvOK);
+					ASSERT_EQ(InsertLanguageArrayElements(array, 1, 3), kLvOK);
+					StLanguageValue value;
+					if (c.fKind == lkUnicodeTextArray)
+						SetLanguageValueFromString(VString("x"), value.Get());
+					else {
+						value->fKind = lkLongInteger;
+						CellSet<int32_t>(&value.Get(), kValueOffset, 2);
+					}
+					ASSERT_EQ(SetLanguageArrayElement(array, 2, -1, value.Get(), kSetElementMove | kSetElementConvert), kLvOK);
+					table()->StoreVariable(fContext->GetCollator(), pascal, &array);
+				} else if (c.fKind != lkUndefined) {
+					ASSERT_EQ(table()->DeclareVariable(fContext->GetCollator(), pascal, c.fKind, 0), 0);
+				}
+			};
+			BothWays([&](bool) {
+				std::string outcomes[2];
+				for (int road = 0; road < 2; ++road) {
+					if (process) {
+						uBYTE pascal[256];
+						MakeVariableName(VString(name.c_str()), pascal);
+						table()->RemoveVariables(nullptr, pascal);
+					}
+					uint32_t before = 0;
+					int calls = 0;
+					sHook = [&](CommandCallBlock& ioBlock) {
+						if (++calls == 1) {
+							make();
+							return;
+						}
+						VQzVariable* found = variable();
+						before = found ? found->GetCounter() : 0;
+						if (road == 0) {
+							w.fSetter(ioBlock);
+							return;
+						}
+						VDataSource* source = GetParamDataSource(ioBlock, 1, false);
+						ASSERT_NE(source, nullptr);
+						const int32_t result = w.fSource(*source);
+						source->Release();
+						ReportDataSourceError(ioBlock.frame, result, w.fKind);
+					};
+					const int16_t code = Run(c.fText);
+					sHook = nullptr;
+					VQzVariable* found = variable();
+					std::string& seen = outcomes[road];
+					seen = "calls " + std::to_string(calls) + " code " + std::to_string(code) + " after " + Local("after");
+					if (!found)
+						continue;
+					const LanguageValue& cell = found->GetCell();
+					seen += " now " + std::to_string(cell.fKind) + " counted " + std::to_string(found->GetCounter() - before);
+					if (!IsArrayKind(cell.fKind)) {
+						seen += " " + Variable(table(), name);
+						continue;
+					}
+					for (int32_t i = 0; i <= GetArrayCount(cell); ++i) {
+						LanguageValue element;
+						bool owned = false;
+						ASSERT_EQ(GetLanguageArrayElement(cell, i, -1, element, &owned, false), kLvOK);
+						seen += (i == 0 ? " [" : ";") + DisplayValue(element) + (i == GetArrayCount(cell) ? "]" : "");
+						if (owned)
+							ClearLanguageValue(element);
+					}
+				}
+				EXPECT_EQ(outcomes[0], outcomes[1]);
+				refused += outcomes[0].find("code 0 ") == std::string::npos ? 1 : 0;
+				unchanged += outcomes[0].find(" counted 0 ") != std::string::npos ? 1 : 0;
+				elements += IsArrayKind(c.fKind) && outcomes[0].find(" counted 1 ") != std::string::npos ? 1 : 0;
+			});
+		}
+	}
+	EXPECT_GT(refused, 0);
+	EXPECT_GT(unchanged, 0);
+	EXPECT_GT(elements, 0);
+}
+
 // Commands whose syntax ends in optional items and an optional "*" (text_find, and
 // text_replace, which makes a text only), in expressions: lone variables and operators passed
 // as the walk passes them, with and without the star, each call made once; what the call does
