@@ -2047,6 +2047,52 @@ TEST_F(CompiledMethodTest, TextConstantsStayAsTheyAreFromCallToCall)
 	ExpectSameBothWays(text);
 }
 
+// Texts joined by "+": chains whose value so far shares its buffer (with a constant, another
+// variable, the assigned variable), the assigned variable among the texts added, empty and
+// long texts, chains past the pieces joined at once or broken by calls, and a number met on
+// the way, which fails as in the walk.
+TEST_F(CompiledMethodTest, TextsJoinedInCompiledLines)
+{
+	struct Case {
+		const char* fText;
+		const char* fVariable;
+		const char* fExpected;
+	};
+	const Case cases[] = {
+		{ "$a:=\"ab\"+\"c\"\n$b:=$a\n$a:=$a+\"d\"+$b+\"e\"", "a", "abcdabce" },
+		{ "$a:=\"ab\"+\"c\"\n$b:=$a\n$a:=$a+\"d\"+$b+\"e\"", "b", "abc" },
+		{ "$a:=\"x\"+\"y\"\n$a:=$a+$a+$a", "a", "xyxyxy" },
+		{ "$a:=\"x\"\nFor ($i;1;12)\n$a:=$a+$a+\"-\"\nEnd for\n$n:=text_length($a)", "n", "8191" },
+		{ "$t:=\"ab\"\n$t:=$t+\"c\"\n$t:=\"<\"+$t+\">\"+$t", "t", "<abc>abc" },
+		{ "$t:=\"ab\"\n$t:=$t+\"c\"\n$u:=$t\n$t:=$t+$u+$t+\"!\"", "t", "abcabcabc!" },
+		{ "$e:=\"\"\n$r:=$e+\"\"+$e", "r", "" },
+		{ "$e:=\"\"\n$r:=\"\"+\"ab\"+$e+\"\"", "r", "ab" },
+		{ "$e:=\"\"\n$r:=$e+$e+\"z\"\n$s:=$r+\"\"+$e", "s", "z" },
+		{ "$e:=\"\"\n$e:=$e+\"\"+\"\"\n$r:=$e+\"q\"", "r", "q" },
+		{ "$r:=\"a\"+\"b\"+\"c\"+\"d\"+\"e\"+\"f\"+\"g\"+\"h\"+\"i\"+\"j\"+\"k\"+\"l\"+\"m\"+\"n\"+\"o\"+\"p\"+\"q\"+\"r\"", "r", "abcdefghijklmnopqr" },
+		{ "$r:=\"n\"+value_to_text(12)+\"-\"+value_to_text(3)+\"!\"+value_to_text(45)", "r", "n12-3!45" },
+		{ "$r:=\"(\"+(\"a\"+\"b\")+\"-\"+(\"c\"+\"d\"+\"e\")+\")\"", "r", "(ab-cde)" },
+		{ "$l:=\"0123456789\"\nFor ($i;1;10)\n$l:=$l+$l\nEnd for\n$r:=$l+\"-\"+$l+\"-\"+$l\n$n:=text_length($r)", "n", "30722" },
+		{ "$l:=\"0123456789\"\nFor ($i;1;10)\n$l:=$l+$l\nEnd for\n$r:=$l+\"-\"+$l+\"-\"+$l\n$n:=text_length($r)\n$c:=$r[[10241]]+$r[[20482]]+$r[[30722]]", "c", "--9" },
+		// Built line by line, another variable one line behind sharing the text each time.
+		{ "$s:=\"\"\nFor ($i;1;60)\n$k:=$s\n$s:=$s+\"ab\"+value_to_text($i)+\"c\"+\"/\"\nEnd for\n$n:=text_length($s)\n$m:=text_length($k)\n$r:=$n*1000+$m", "r", "351345" },
+		{ "$s:=\"\"\nFor ($i;1;60)\n$s:=$s+\"ab\"+\"c\"\n$k:=$s\nEnd for\n$r:=$k+\"|\"+$s\n$n:=text_length($r)", "n", "361" },
+		// A number among the texts: refused where it is met, the texts before it joined or not.
+		{ "$r:=\"a\"+\"b\"+1+\"c\"\n$z:=1", "z", "1" },
+		{ "$t:=\"a\"\n$t:=$t+\"b\"+\"c\"+2\n$z:=$t", "z", "a" },
+		{ "$r:=\"a\"+value_to_text(1)+\"b\"+2.5", "r", "<none>" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), std::vector<std::string>{});
+		BothWays([&](bool) {
+			Run(c.fText);
+			EXPECT_EQ(Local(c.fVariable), c.fExpected);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+}
+
 // Stores of texts over texts and numbers, and of numbers over texts: the old value let go, a
 // text that another variable shares or that is the value itself kept.
 TEST_F(CompiledMethodTest, StoresOverTextsKeepWhatOthersShare)
