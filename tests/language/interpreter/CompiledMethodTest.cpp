@@ -523,7 +523,9 @@ private:
 			}
 			default: {
 				std::string variable = "$k" + std::to_string(++fCounter);
-				static const char* const kBounds[] = { "1;3", "3;1;-1", "0;2;0.5", "1;$a", "1;\"z\"", "2;1", "1;2;\"s\"" };
+				// A variable's bound is cut short: $a may hold 2147483647, and with an error
+				// method a body whose lines fail runs every turn.
+				static const char* const kBounds[] = { "1;3", "3;1;-1", "0;2;0.5", "1;$a%5", "1;\"z\"", "2;1", "1;2;\"s\"" };
 				fLines.push_back("For (" + variable + ";" + OneOf(kBounds) + ")");
 				Block();
 				fLines.push_back("End for");
