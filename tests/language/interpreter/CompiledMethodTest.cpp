@@ -1359,6 +1359,29 @@ TEST_F(CompiledMethodTest, CommandBodiesFindTheVariableTheCallPasses)
 	}
 }
 
+// The parameter setters, each beside the variable data source's own write of the same value.
+struct OutWriter {
+	const char* fName;
+	std::function<void(CommandCallBlock&)> fSetter;
+	std::function<int32_t(VDataSource&)> fSource;
+	uBYTE fKind; // the kind an error names
+};
+const std::vector<OutWriter>& OutWriters()
+{
+	static const std::vector<OutWriter> writers = {
+		{ "long 7", [](CommandCallBlock& b) { SetParamLong(b, 1, 7); }, [](VDataSource& s) { return s.SetLong(7); }, lkLongInteger },
+		{ "long 5", [](CommandCallBlock& b) { SetParamLong(b, 1, 5); }, [](VDataSource& s) { return s.SetLong(5); }, lkLongInteger },
+		{ "long 2", [](CommandCallBlock& b) { SetParamLong(b, 1, 2); }, [](VDataSource& s) { return s.SetLong(2); }, lkLongInteger },
+		{ "real 2", [](CommandCallBlock& b) { SetParamReal(b, 1, 2); }, [](VDataSource& s) { return s.SetReal(2); }, lkReal },
+		{ "real 2.6", [](CommandCallBlock& b) { SetParamReal(b, 1, 2.6); }, [](VDataSource& s) { return s.SetReal(2.6); }, lkReal },
+		{ "text 12", [](CommandCallBlock& b) { SetParamString(b, 1, VString("12")); }, [](VDataSource& s) { return s.SetString(VString("12")); }, lkTextHandle },
+		{ "text x", [](CommandCallBlock& b) { SetParamString(b, 1, VString("x")); }, [](VDataSource& s) { return s.SetString(VString("x")); }, lkTextHandle },
+		{ "true", [](CommandCallBlock& b) { SetParamBoolean(b, 1, true); }, [](VDataSource& s) { return s.SetBoolean(true); }, lkBoolean },
+		{ "false", [](CommandCallBlock& b) { SetParamBoolean(b, 1, false); }, [](VDataSource& s) { return s.SetBoolean(false); }, lkBoolean },
+	};
+	return writers;
+}
+
 // A body writing its out variable with the parameter setters leaves what the variable's data
 // source leaves: the kind it reads first, the value (taken as it is by an undeclared variable,
 // converted or refused by a declared one, a number selecting an array's element), the change
@@ -1366,22 +1389,7 @@ TEST_F(CompiledMethodTest, CommandBodiesFindTheVariableTheCallPasses)
 // variables, elements and variables not made yet, compiled and walked.
 TEST_F(CompiledMethodTest, OutVariableWritesLeaveWhatTheVariableSourceLeaves)
 {
-	using Write = std::function<void(CommandCallBlock&)>;
-	using SourceWrite = std::function<int32_t(VDataSource&)>;
-	struct Writer {
-		const char* fName;
-		Write fSetter;
-		SourceWrite fSource;
-		uBYTE fKind; // the kind an error names
-	};
-	const Writer writers[] = {
-		{ "long 7", [](CommandCallBlock& b) { SetParamLong(b, 1, 7); }, [](VDataSource& s) { return s.SetLong(7); }, lkLongInteger },
-		{ "long 5", [](CommandCallBlock& b) { SetParamLong(b, 1, 5); }, [](VDataSource& s) { return s.SetLong(5); }, lkLongInteger },
-		{ "real 2.6", [](CommandCallBlock& b) { SetParamReal(b, 1, 2.6); }, [](VDataSource& s) { return s.SetReal(2.6); }, lkReal },
-		{ "text 12", [](CommandCallBlock& b) { SetParamString(b, 1, VString("12")); }, [](VDataSource& s) { return s.SetString(VString("12")); }, lkTextHandle },
-		{ "text x", [](CommandCallBlock& b) { SetParamString(b, 1, VString("x")); }, [](VDataSource& s) { return s.SetString(VString("x")); }, lkTextHandle },
-		{ "true", [](CommandCallBlock& b) { SetParamBoolean(b, 1, true); }, [](VDataSource& s) { return s.SetBoolean(true); }, lkBoolean },
-	};
+	const std::vector<OutWriter>& writers = OutWriters();
 	struct Case {
 		const char* fText;
 		const char* fName; // the variable passed: "<>" a process one, "<<>>" an interprocess one
@@ -1402,7 +1410,7 @@ TEST_F(CompiledMethodTest, OutVariableWritesLeaveWhatTheVariableSourceLeaves)
 	int selected = 0; // numbers that selected an array's element
 	for (const Case& c : cases) {
 		for (const int setup : setups) {
-		for (const Writer& w : writers) {
+		for (const OutWriter& w : writers) {
 			SCOPED_TRACE(std::string(c.fText) + "\n(setup " + std::to_string(setup) + ", " + w.fName + ")");
 			const std::string spelled = c.fName;
 			const int scope = spelled.rfind("<<>>", 0) == 0 ? kInterprocessScope : spelled.rfind("<>", 0) == 0 ? kProcessScope : -1;
@@ -1532,24 +1540,7 @@ TEST_F(CompiledMethodTest, LinesWhoseNumberRoadsStopAtTextsKeepTheirResults)
 // where it stands, unchanged values included.
 TEST_F(CompiledMethodTest, OutElementAndSameKindWritesLeaveWhatTheVariableSourceLeaves)
 {
-	using Write = std::function<void(CommandCallBlock&)>;
-	using SourceWrite = std::function<int32_t(VDataSource&)>;
-	struct Writer {
-		const char* fName;
-		Write fSetter;
-		SourceWrite fSource;
-		uBYTE fKind; // the kind an error names
-	};
-	const Writer writers[] = {
-		{ "long 7", [](CommandCallBlock& b) { SetParamLong(b, 1, 7); }, [](VDataSource& s) { return s.SetLong(7); }, lkLongInteger },
-		{ "long 2", [](CommandCallBlock& b) { SetParamLong(b, 1, 2); }, [](VDataSource& s) { return s.SetLong(2); }, lkLongInteger },
-		{ "real 2", [](CommandCallBlock& b) { SetParamReal(b, 1, 2); }, [](VDataSource& s) { return s.SetReal(2); }, lkReal },
-		{ "real 2.6", [](CommandCallBlock& b) { SetParamReal(b, 1, 2.6); }, [](VDataSource& s) { return s.SetReal(2.6); }, lkReal },
-		{ "text 12", [](CommandCallBlock& b) { SetParamString(b, 1, VString("12")); }, [](VDataSource& s) { return s.SetString(VString("12")); }, lkTextHandle },
-		{ "text x", [](CommandCallBlock& b) { SetParamString(b, 1, VString("x")); }, [](VDataSource& s) { return s.SetString(VString("x")); }, lkTextHandle },
-		{ "true", [](CommandCallBlock& b) { SetParamBoolean(b, 1, true); }, [](VDataSource& s) { return s.SetBoolean(true); }, lkBoolean },
-		{ "false", [](CommandCallBlock& b) { SetParamBoolean(b, 1, false); }, [](VDataSource& s) { return s.SetBoolean(false); }, lkBoolean },
-	};
+	const std::vector<OutWriter>& writers = OutWriters();
 	// The variable the first call makes: an array of three elements, element 2 given a value
 	// (kLongArray with a long 2 ...), or a whole variable declared of a kind (then given 2 or "x").
 	struct Case {
@@ -1577,7 +1568,7 @@ TEST_F(CompiledMethodTest, OutElementAndSameKindWritesLeaveWhatTheVariableSource
 	int unchanged = 0; // writes that left the counter where it was
 	int elements = 0; // writes that changed an element
 	for (const Case& c : cases) {
-		for (const Writer& w : writers) {
+		for (const OutWriter& w : writers) {
 			SCOPED_TRACE(std::string(c.fText) + "\n(kind " + std::to_string(c.fKind) + ", " + w.fName + ")");
 			const bool process = c.fName[0] == '<';
 			const std::string name = process ? c.fName + 2 : c.fName;
