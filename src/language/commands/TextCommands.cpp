@@ -224,15 +224,8 @@ void TextFind(CommandCallBlock& ioBlock)
 	const int32_t last = star ? star - 1 : ioBlock.count;
 	// Texts the cells hold are read where they are.
 	VString patternText, textText;
-	std::u16string_view pattern, text;
-	if (!GetParamUnicodeView(ioBlock, 1, pattern)) {
-		GetParamString(ioBlock, 1, patternText);
-		pattern = patternText.View();
-	}
-	if (!GetParamUnicodeView(ioBlock, 2, text)) {
-		GetParamString(ioBlock, 2, textText);
-		text = textText.View();
-	}
+	std::u16string_view pattern = GetParamTextView(ioBlock, 1, patternText);
+	std::u16string_view text = GetParamTextView(ioBlock, 2, textText);
 	int32_t start = 1;
 	if (last >= 3)
 		start = GetParamLong(ioBlock, 3);

@@ -102,15 +102,8 @@ void TextRegularExpressionMatch(CommandCallBlock& ioBlock)
 {
 	// Texts the cells hold are read where they are (the matcher keeps none of them).
 	VString patternText, textText;
-	std::u16string_view pattern, text;
-	if (!GetParamUnicodeView(ioBlock, 1, pattern)) {
-		GetParamString(ioBlock, 1, patternText);
-		pattern = patternText.View();
-	}
-	if (!GetParamUnicodeView(ioBlock, 2, text)) {
-		GetParamString(ioBlock, 2, textText);
-		text = textText.View();
-	}
+	std::u16string_view pattern = GetParamTextView(ioBlock, 1, patternText);
+	std::u16string_view text = GetParamTextView(ioBlock, 2, textText);
 	int32_t star = 0;
 	for (int32_t n = 4; n <= 6 && !star; ++n)
 		if (IsStarParam(ioBlock, n))

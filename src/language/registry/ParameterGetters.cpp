@@ -440,6 +440,15 @@ bool GetParamUnicodeView(const CommandCallBlock& inBlock, int32_t inNumber, std:
 	return true;
 }
 
+std::u16string_view GetParamTextView(CommandCallBlock& ioBlock, int32_t inNumber, VString& ioCopy)
+{
+	std::u16string_view units;
+	if (GetParamUnicodeView(ioBlock, inNumber, units))
+		return units;
+	GetParamString(ioBlock, inNumber, ioCopy);
+	return ioCopy.View();
+}
+
 bool GetParamStringIfText(CommandCallBlock& ioBlock, int32_t inNumber, VString& outText)
 {
 	if (!GetCell(ioBlock, inNumber) || !IsTextKind(GetParamKind(ioBlock, inNumber)))

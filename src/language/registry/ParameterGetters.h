@@ -86,4 +86,7 @@ bool GetParamStringIfText(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VSt
 // The units of a parameter that holds a Unicode text itself (not a reference), read where
 // the cell keeps them: valid while the cell is. False for any other parameter.
 bool GetParamUnicodeView(const CommandCallBlock& inBlock, int32_t inNumber, std::u16string_view& outUnits);
+// A text parameter's units where the cell keeps them, else read into ioCopy (which then holds
+// them): valid while both are.
+std::u16string_view GetParamTextView(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VString& ioCopy);
 bool GetOptionalParamPascalString(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE* outPascal, int32_t inMaxLength);
