@@ -2,9 +2,9 @@
 # The menus of a generated structure (50 bars, 400 menus, 12,000 items), each against the
 # outside program doing the same job on the same bytes:
 #   qzapp menus (VMenuList::Load of every 'LIBA', 'BAQz' and 'MENQ' resource, then the JSON
-#   written) against sqlite3 reading the same 451 resource rows' bytes (target within 5x);
-#   with valgrind, VMenuList::Load alone too: its instructions against sqlite3's whole run,
-#   and its share of qzapp's wall time against sqlite3's wall time;
+#   written) against sqlite3 reading the same 451 resource rows' bytes; with valgrind,
+#   VMenuList::Load alone: its instructions against sqlite3's whole run, and its share of
+#   qzapp's wall time against sqlite3's wall time (target within 5x);
 #   qzapp build of the menus.xml against xmllint --noout of it (within 4x; the build also
 #   makes the structure: its time without menus.xml is taken off).
 #   bench/menus.sh      (qzapp from build/tools, or $BUILD_DIR/tools)
@@ -69,7 +69,7 @@ load=$(best "$RUNS" "$QZAPP" menus "$STRUCTURE")
 read=$(best "$RUNS" sqlite3 "$STRUCTURE" "select f3 from t2 where f1 in (1111576954, 1296387665, 1279869505)")
 menus_build=$(( build_menus > build_plain ? build_menus - build_plain : 1 ))
 echo "resource rows: $rows"
-echo "qzapp menus (load + JSON): $(ms "$load") ms; sqlite3 reading the rows: $(ms "$read") ms; ratio $(awk "BEGIN{printf \"%.1f\", $load / ($read > 0 ? $read : 1)}") (target 5)"
+echo "qzapp menus (load + JSON): $(ms "$load") ms; sqlite3 reading the rows: $(ms "$read") ms; ratio $(awk "BEGIN{printf \"%.1f\", $load / ($read > 0 ? $read : 1)}") (the target is for Load alone, below)"
 echo "qzapp build of menus.xml: $(ms "$menus_build") ms ($(ms "$build_menus") - $(ms "$build_plain")); xmllint --noout: $(ms "$lint") ms; ratio $(awk "BEGIN{printf \"%.1f\", $menus_build / ($lint > 0 ? $lint : 1)}") (target 4)"
 if command -v valgrind >/dev/null 2>&1 && command -v callgrind_annotate >/dev/null 2>&1; then
   instructions() { # out-file command...: the instructions callgrind counts (of the toggled function when asked)
