@@ -18,22 +18,7 @@ class VQzPointer;
 struct LanguageValue;
 
 // The kinds whose cells own nothing: a byte copy is a whole copy, clearing frees nothing.
-inline bool IsPlainKind(uBYTE inKind)
-{
-	switch (inKind) {
-		case lkUndefined:
-		case lkReal:
-		case lkDate:
-		case lkBoolean:
-		case lkInteger:
-		case lkLongInteger:
-		case lkTime:
-		case lkInt64:
-			return true;
-		default:
-			return false;
-	}
-}
+inline bool IsPlainKind(uBYTE inKind) { return IsValueInCellKind(inKind); }
 
 // ClearLanguageValue, without the call for the kinds that own nothing.
 inline void ClearCell(LanguageValue& ioCell)

@@ -128,26 +128,6 @@ void ShallowCopy(const LanguageValue& inSource, LanguageValue& outDest)
 	std::memcpy(&outDest, &inSource, sizeof(LanguageValue));
 }
 
-namespace {
-
-// The kinds whose cells hold their value in their first kPlainCellBytes and own nothing.
-bool IsNumberDateOrBooleanKind(uBYTE inKind)
-{
-	switch (inKind) {
-		case lkReal:
-		case lkDate:
-		case lkBoolean:
-		case lkInteger:
-		case lkLongInteger:
-		case lkTime:
-		case lkInt64:
-			return true;
-		default:
-			return false;
-	}
-}
-
-} // namespace
 
 // Whether a declaration may give a variable this kind in a table of that text mode.
 bool IsDeclarableKind(uBYTE inKind, bool inUnicodeMode)
@@ -565,7 +545,7 @@ int32_t VQzVariables::SetFoundVariable(VQzVariable& ioVariable, LanguageValue& i
 	VariableRecord& record = ioVariable.fRecord;
 	const uBYTE kind = ioCell.fKind;
 	const bool handOver = (inOptions & kSetVariableHandOver) != 0;
-	if (kind == record.fCell.fKind && IsNumberDateOrBooleanKind(kind)) {
+	if (kind == record.fCell.fKind && kind != lkUndefined && IsValueInCellKind(kind)) {
 		if ((inOptions & kSetVariableCountAlways) != 0 || ValuesDiffer(record.fCell, ioCell))
 			++record.fCounter;
 		std::memcpy(&record.fCell, &ioCell, kPlainCellBytes);

@@ -227,6 +227,19 @@ protected:
 		}
 	}
 
+	// A method whose every line compiles leaves the variable's value, walked and compiled, and
+	// the same picture both ways, with and without an error method.
+	void ExpectCompiledLeaves(const std::string& inText, const std::string& inVariable, const std::string& inValue)
+	{
+		SCOPED_TRACE(inText);
+		EXPECT_EQ(WalkedLinesOf(inText), std::vector<std::string>{});
+		BothWays([&](bool) {
+			Run(inText);
+			EXPECT_EQ(Local(inVariable), inValue);
+		});
+		ExpectSameBothWays(inText);
+	}
+
 	void SetUp() override
 	{
 		InterpretedTest::SetUp();
@@ -1796,15 +1809,8 @@ TEST_F(CompiledMethodTest, DatesAndTimesInCompiledLines)
 		{ "$t:=?01:00:00?\n$e:=$t+!2024-01-01!\n$after:=1", "e", "<none>" },
 		{ "$d:=!2024-02-27!\n$b:=$d<?01:00:00?\n$after:=1", "b", "<none>" },
 	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.fText);
-		EXPECT_EQ(WalkedLinesOf(c.fText), std::vector<std::string>{});
-		BothWays([&](bool) {
-			Run(c.fText);
-			EXPECT_EQ(Local(c.fName), c.fValue);
-		});
-		ExpectSameBothWays(c.fText);
-	}
+	for (const Case& c : cases)
+		ExpectCompiledLeaves(c.fText, c.fName, c.fValue);
 }
 
 
@@ -2075,15 +2081,8 @@ TEST_F(CompiledMethodTest, TextsJoinedInCompiledLines)
 		{ "$t:=\"a\"\n$t:=$t+\"b\"+\"c\"+2\n$z:=$t", "z", "a" },
 		{ "$r:=\"a\"+value_to_text(1)+\"b\"+2.5", "r", "<none>" },
 	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.fText);
-		EXPECT_EQ(WalkedLinesOf(c.fText), std::vector<std::string>{});
-		BothWays([&](bool) {
-			Run(c.fText);
-			EXPECT_EQ(Local(c.fVariable), c.fExpected);
-		});
-		ExpectSameBothWays(c.fText);
-	}
+	for (const Case& c : cases)
+		ExpectCompiledLeaves(c.fText, c.fVariable, c.fExpected);
 }
 
 // Stores of texts over texts and numbers, and of numbers over texts: the old value let go, a
@@ -2106,15 +2105,8 @@ TEST_F(CompiledMethodTest, StoresOverTextsKeepWhatOthersShare)
 		// sanitizer build sees it kept).
 		{ "For ($i;1;3)\n$v:=\"p\"+\"q\"\n$v:=$i\nEnd for", "v", "3" },
 	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.fText);
-		EXPECT_EQ(WalkedLinesOf(c.fText), std::vector<std::string>{});
-		BothWays([&](bool) {
-			Run(c.fText);
-			EXPECT_EQ(Local(c.fVariable), c.fExpected);
-		});
-		ExpectSameBothWays(c.fText);
-	}
+	for (const Case& c : cases)
+		ExpectCompiledLeaves(c.fText, c.fVariable, c.fExpected);
 }
 
 // Methods whose lines call other methods: the calls run once, in order, with the same
