@@ -135,11 +135,17 @@ constexpr size_t kMaxKeptCallees = 4;
 // The first bytes of a cell of a plain kind (IsPlainKind): all its value.
 constexpr size_t kPlainBytes = 16;
 
-// Moves a cell's bytes: the plain kinds' first bytes, or the whole cell.
+// The first bytes of a Unicode text's cell: its kind, mode and string record.
+constexpr size_t kTextCellBytes = size_t(kInlineStringOffset) + size_t(VInlineString::kSize);
+static_assert(kTextCellBytes <= sizeof(LanguageValue));
+
+// Moves a cell's bytes: the plain kinds' first bytes, a text's record, or the whole cell.
 inline void CopyCellBytes(LanguageValue& outCell, const LanguageValue& inCell)
 {
 	if (IsPlainKind(inCell.fKind))
 		std::memcpy(&outCell, &inCell, kPlainBytes);
+	else if (inCell.fKind == lkUnicodeText)
+		std::memcpy(&outCell, &inCell, kTextCellBytes);
 	else
 		std::memcpy(&outCell, &inCell, sizeof(LanguageValue));
 }

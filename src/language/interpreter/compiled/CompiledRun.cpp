@@ -671,16 +671,37 @@ bool CompiledRun::CopyOperand(LanguageValue& outAccumulated, const LanguageValue
 
 bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand)
 {
+	uBYTE* const record = CellBytes(ioAccumulated) + kInlineStringOffset;
+	const std::u16string_view left = VInlineString::View(record);
+	const std::u16string_view right = VInlineString::View(CellBytes(inOperand) + kInlineStringOffset);
+	// Nothing to append: the value so far stays what it is, buffer shared.
+	if (right.empty())
+		return true;
+	// One buffer of the value's own takes both pieces, each copied once, with the room an
+	// append to the shared text would have had (half as much again as its buffer), so that
+	// the next pieces of the chain go in place.
+	const sLONG8 length = sLONG8(left.size()) + sLONG8(right.size());
+	const sLONG8 shared = VString::GetBufferCapacity(VInlineString::GetBuffer(record));
+	constexpr sLONG8 kLargest = std::numeric_limits<VIndex>::max() - 1;
+	sLONG8 room = shared + shared / 2;
+	if (room < length)
+		room = length;
+	if (room < 15)
+		room = 15;
 	VString text;
-	VInlineString::GetString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
-	VInlineString::Release(CellBytes(ioAccumulated) + kInlineStringOffset);
-	try {
-		AppendView(text, CellBytes(inOperand) + kInlineStringOffset);
-	} catch (const std::bad_alloc&) {
+	UniChar* const chars = length > kLargest ? nullptr : text.GetCPointerForWrite(VIndex(std::min(room, kLargest)));
+	if (!chars) {
+		VInlineString::Release(record);
 		ioAccumulated.fKind = lkUndefined;
 		return false;
 	}
-	VInlineString::InitFromString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
+	std::memcpy(chars, left.data(), left.size() * sizeof(UniChar));
+	std::memcpy(chars + left.size(), right.data(), right.size() * sizeof(UniChar));
+	chars[length] = 0;
+	// The string takes the length as it stands: its units are the two texts' own.
+	text.AssignBuffer(chars, VIndex(length));
+	VInlineString::Release(record);
+	VInlineString::InitFromString(record, text);
 	return true;
 }
 
@@ -1205,12 +1226,13 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		return true;
 	}
 	LanguageValue old;
-	std::memcpy(&old, &record.fCell, sizeof(LanguageValue));
 	if (current.fKind == lkUnicodeText || IsPlainKind(current.fKind)) [[likely]] {
 		// A text over a text or a number: Assign's move (counted, forced) with the old text's
-		// buffer let go unless the value is that very text.
+		// buffer let go unless the value is that very text. Both cells are whole in their
+		// first bytes.
+		std::memcpy(&old, &record.fCell, kTextCellBytes);
 		++record.fCounter;
-		std::memcpy(&record.fCell, &value, sizeof(LanguageValue));
+		std::memcpy(&record.fCell, &value, kTextCellBytes);
 		record.fCell.fMode = 0;
 		value.fKind = lkUndefined;
 		// A number's cell keeps whatever bytes its register held past the number: its tag is no tag.
@@ -1218,6 +1240,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 			VInlineString::Release(CellBytes(old) + kInlineStringOffset);
 		return true;
 	}
+	std::memcpy(&old, &record.fCell, sizeof(LanguageValue));
 	variable->Assign(&value, true, std::nullopt, std::nullopt);
 	value.fKind = lkUndefined;
 	if (!LanguageValuesShareStorage(old, record.fCell))
