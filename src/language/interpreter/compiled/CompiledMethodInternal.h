@@ -535,7 +535,8 @@ private:
 	}
 	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
 	// A view of an operand; null when it must be read by the walk.
-	const LanguageValue* View(const CompiledOperand& inOperand);
+	[[gnu::always_inline]] inline const LanguageValue* View(const CompiledOperand& inOperand);
+	[[gnu::noinline]] const LanguageValue* TakeTextConstant(uint16_t inIndex);
 	bool ReadElement(const CompiledOperation& inOperation);
 	// A kElement operation on the number path: a numeric or boolean array's element straight
 	// into its number register; false for what the cells read (other kinds, errors).
@@ -564,7 +565,11 @@ private:
 		const VQzVariable* variable = Bind(inOperand.fIndex);
 		return variable ? &variable->GetCell() : nullptr;
 	}
-	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	[[gnu::always_inline]] inline bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	// Combine's ends out of line: a first operand that is not a plain kind, and every operand
+	// past the first.
+	[[gnu::noinline]] bool LoadOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
+	[[gnu::noinline]] bool CombineOperand(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
 	// A first operand of a kind whose cell holds more than its bytes: copied as the walk copies
 	// it (an object or collection by reference).

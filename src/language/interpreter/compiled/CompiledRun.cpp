@@ -519,14 +519,27 @@ bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 	return SetPathValue(property, target, fContext, inOperation.fPathEnd);
 }
 
-const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
+const LanguageValue* CompiledRun::TakeTextConstant(uint16_t inIndex)
 {
+	const CompiledConstant& constant = fMethod.GetConstant(inIndex);
+	LanguageValue& text = fTexts[inIndex];
+	const VString& shared = fInterpreted.GetTokenStrings().GetString(constant.fPascal.data());
+	if (shared.IsEmpty() && constant.fPascal[0] != 0)
+		return nullptr;
+	text.fMode = 0;
+	SetLanguageValueFromString(shared, text);
+	fScratch->fTextsContext = &fInterpreted;
+	return &text;
+}
+
+[[gnu::always_inline]] inline const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
+{
+	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 	const LanguageValue* value = nullptr;
 	switch (inOperand.fSource) {
 		case CompiledSource::kRegister:
 			return &fRegisters[inOperand.fIndex];
 		case CompiledSource::kVariable: {
-			static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 			VQzVariable* variable = Bind(inOperand.fIndex);
 			value = variable ? &variable->GetCell() : &kUndefinedCell;
 			break;
@@ -535,19 +548,13 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 			const CompiledConstant& constant = fMethod.GetConstant(inOperand.fIndex);
 			if (!constant.IsText())
 				return &constant.fValue;
-			LanguageValue& text = fTexts[inOperand.fIndex];
-			if (text.fKind == lkUndefined) {
-				const VString& shared = fInterpreted.GetTokenStrings().GetString(constant.fPascal.data());
-				if (shared.IsEmpty() && constant.fPascal[0] != 0)
-					return nullptr;
-				text.fMode = 0;
-				SetLanguageValueFromString(shared, text);
-				fScratch->fTextsContext = &fInterpreted;
-			}
+			// A text constant's cell, taken at its first use.
+			const LanguageValue& text = fTexts[inOperand.fIndex];
+			if (text.fKind == lkUndefined) [[unlikely]]
+				return TakeTextConstant(inOperand.fIndex);
 			return &text;
 		}
 		case CompiledSource::kParameter: {
-			static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 			value = ParameterCell(inOperand.fIndex);
 			if (!value)
 				return &kUndefinedCell;
@@ -571,27 +578,41 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 	}
 }
 
-// The token walk's combination of an operand into the value so far.
-bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
+// The token walk's combination of an operand into the value so far. Inline in the evaluation:
+// a first operand of a plain kind is its bytes; the rest goes out of line.
+[[gnu::always_inline]] inline bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
 {
-	uBYTE left = ioAccumulated.fKind;
-	uBYTE right = inOperand.fKind;
-	if (left == lkUndefined && inOperator == OpMultiply && !inMinus) {
+	const uBYTE right = inOperand.fKind;
+	if (ioAccumulated.fKind == lkUndefined && inOperator == OpMultiply && !inMinus) {
 		// The first operand: the walk moves its own copy over.
 		// A register may hold what the views do not give (an object or collection a path ended
 		// on, an element of a pointer array): past the time kind, copied as the walk copies it.
-		if (right == lkUnicodeText) {
-			ioAccumulated.fKind = lkUnicodeText;
+		if (right <= lkTime) [[likely]] {
+			std::memcpy(&ioAccumulated, &inOperand, kPlainBytes);
 			ioAccumulated.fMode = 0;
-			VInlineString::InitCopy(CellBytes(ioAccumulated) + kInlineStringOffset, CellBytes(inOperand) + kInlineStringOffset);
-		} else if (right <= lkTime) [[likely]] {
-			std::memcpy(&ioAccumulated, &inOperand, 16);
-			ioAccumulated.fMode = 0;
-		} else {
-			return CopyOperand(ioAccumulated, inOperand);
+			return true;
 		}
-		return true;
+		return LoadOperand(ioAccumulated, inOperand);
 	}
+	return CombineOperand(ioAccumulated, inOperand, inOperator, inMinus);
+}
+
+bool CompiledRun::LoadOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand)
+{
+	if (inOperand.fKind != lkUnicodeText)
+		return CopyOperand(outAccumulated, inOperand);
+	// A text shares its buffer.
+	outAccumulated.fKind = lkUnicodeText;
+	outAccumulated.fMode = 0;
+	VInlineString::InitCopy(CellBytes(outAccumulated) + kInlineStringOffset, CellBytes(inOperand) + kInlineStringOffset);
+	return true;
+}
+
+// The token walk's combination of an operand into the value so far, past a first operand.
+bool CompiledRun::CombineOperand(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
+{
+	uBYTE left = ioAccumulated.fKind;
+	uBYTE right = inOperand.fKind;
 	if ((left == lkReal || left == lkLongInteger) && (right == lkReal || right == lkLongInteger) && !(left == lkLongInteger && right == lkLongInteger)) {
 		double a = left == lkReal ? CellGet<double>(&ioAccumulated, kValueOffset) : double(CellGet<int32_t>(&ioAccumulated, kValueOffset));
 		double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
