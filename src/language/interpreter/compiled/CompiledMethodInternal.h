@@ -139,6 +139,20 @@ constexpr size_t kPlainBytes = 16;
 constexpr size_t kTextCellBytes = size_t(kInlineStringOffset) + size_t(VInlineString::kSize);
 static_assert(kTextCellBytes <= sizeof(LanguageValue));
 
+// Leaves a cell undefined, what it held let go: a text's buffer released without a new empty
+// record (the bytes of an undefined cell are not read; a cell takes a text whole).
+inline void DropCell(LanguageValue& ioCell)
+{
+	if (IsPlainKind(ioCell.fKind)) {
+		ioCell.fKind = lkUndefined;
+	} else if (ioCell.fKind == lkUnicodeText) {
+		VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
+		ioCell.fKind = lkUndefined;
+	} else {
+		ClearLanguageValue(ioCell);
+	}
+}
+
 // Moves a cell's bytes: the plain kinds' first bytes, a text's record, or the whole cell.
 inline void CopyCellBytes(LanguageValue& outCell, const LanguageValue& inCell)
 {
@@ -667,7 +681,7 @@ private:
 	{
 		for (LanguageValue& cell : fRegisters)
 			if (cell.fKind != lkUndefined)
-				ClearLanguageValue(cell);
+				DropCell(cell);
 	}
 	bool StoreLocal(const CompiledLine& inLine);
 	// StoreLocal's step for an object or collection value; false, nothing changed, for the walk.
@@ -790,10 +804,7 @@ private:
 	void EndCalls()
 	{
 		for (int32_t i = 0; i < fMadeCalls; ++i)
-			if (IsPlainKind(fCallResults[i].fKind))
-				fCallResults[i].fKind = lkUndefined;
-			else
-				ClearLanguageValue(fCallResults[i]);
+			DropCell(fCallResults[i]);
 		fMadeCalls = 0;
 		fCallFailed = false;
 	}

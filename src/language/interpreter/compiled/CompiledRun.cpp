@@ -1347,8 +1347,9 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	const uBYTE typed = cell->fMode;
 	if (typed != 0 && cell->fKind != kind)
 		return false;
-	ClearLanguageValue(*cell);
-	CopyLanguageValue(ioValue, *cell);
+	// The value moves in whole: a number's bytes or a text's record.
+	DropCell(*cell);
+	CopyCellBytes(*cell, ioValue);
 	cell->fMode = typed;
 	ioValue.fKind = lkUndefined;
 	return true;
