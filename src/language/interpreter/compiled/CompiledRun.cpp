@@ -1112,7 +1112,28 @@ template <bool kPastCalls>
 bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
 	fRegistersUsed = true;
+	static_assert(uint8_t(CompiledOpCode::kCombine) == uint8_t(CompiledOpCode::kLoad) + 1, "the operand steps are one range");
 	for (const CompiledOperation& operation : inExpression.fOperations) {
+		// The most of the steps: an operand loaded or combined.
+		if (uint8_t(uint8_t(operation.fCode) - uint8_t(CompiledOpCode::kLoad)) <= 1) [[likely]] {
+			LanguageValue& target = fRegisters[operation.fTarget];
+			if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
+				ClearLanguageValue(target);
+			const LanguageValue* operand = View(operation.fOperand);
+			if (!operand) [[unlikely]] {
+				// Not a value the operators take here: an object or collection loaded, or the walk's.
+				if (!LoadReference(operation, target)) {
+					ClearRegisters();
+					return false;
+				}
+				continue;
+			}
+			if (!Combine(target, *operand, operation.fOperator, operation.fMinus)) {
+				ClearRegisters();
+				return false;
+			}
+			continue;
+		}
 		if (operation.fCode == CompiledOpCode::kCall) {
 			// A call this line made already keeps its result (its arguments, read again, are
 			// left in their registers for ClearRegisters).
@@ -1157,21 +1178,6 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 				return false;
 			}
 			continue;
-		}
-		if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
-			ClearLanguageValue(target);
-		const LanguageValue* operand = View(operation.fOperand);
-		if (!operand) [[unlikely]] {
-			// Not a value the operators take here: an object or collection loaded, or the walk's.
-			if (!LoadReference(operation, target)) {
-				ClearRegisters();
-				return false;
-			}
-			continue;
-		}
-		if (!Combine(target, *operand, operation.fOperator, operation.fMinus)) {
-			ClearRegisters();
-			return false;
 		}
 	}
 	return true;
