@@ -716,7 +716,9 @@ bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const Languag
 		ioAccumulated.fKind = lkUndefined;
 		return false;
 	}
-	std::memcpy(chars, left.data(), left.size() * sizeof(UniChar));
+	// An empty view may have no characters at all to copy from.
+	if (!left.empty())
+		std::memcpy(chars, left.data(), left.size() * sizeof(UniChar));
 	std::memcpy(chars + left.size(), right.data(), right.size() * sizeof(UniChar));
 	chars[length] = 0;
 	// The string takes the length as it stands: its units are the two texts' own.
