@@ -2166,6 +2166,53 @@ TEST_F(CompiledMethodTest, CallLinesAtTheirEdges)
 	});
 }
 
+// Direct calls of methods of many shapes, against the walk: no parameter to six of every
+// kind, results of every kind, $0 set several times, a callee writing the text it was given (the
+// caller's variable keeps its own), texts joined from a first piece the caller shares (short,
+// long with room to grow, empty pieces on either side), recursion passing a growing text, the
+// same call sites run again in a loop, and errors raised inside the callee. Each text case also
+// reads the pieces back, so a text moved or let go too early shows.
+TEST_F(CompiledMethodTest, DirectCallsOfEveryShapeLeaveWhatTheWalkLeaves)
+{
+	AddMethod("none", "$0:=7");
+	AddMethod("six", "$0:=$4+\"/\"+value_to_text($1+$2*$3)+$5+$6");
+	AddMethod("grow", "$1:=$1+\"!\"\n$0:=$1\n$1:=$1+\"?\"");
+	AddMethod("again", "$0:=$1\n$0:=$0+\"-\"\n$0:=$0+$2\n$0:=text_uppercase($0)");
+	AddMethod("rec", "If ($1<=0)\n$0:=$2\nElse\n$0:=rec($1-1;$2+value_to_text($1))\nEnd if");
+	AddMethod("same", "$0:=$1");
+	AddMethod("join", "$0:=$1+$2");
+	AddMethod("both", "$0:=$1+$2+$1");
+	AddMethod("risky", "$0:=$1*2\nIf ($1=3)\nerror_throw(12;\"boom\")\n$0:=-1\nEnd if");
+	AddMethod("kept", "$0:=$1\n$1:=\"\"\n$0:=$0+$1");
+	const char* const texts[] = {
+		"$a:=none\n$b:=none+1\n$c:=value_to_text(none)",
+		"$s:=\"abc\"\n$b:=six(1;2.5;3;$s;\"a\";$s+\"b\")\n$n:=text_length($b)\n$t:=$s",
+		"$k:=\"keep\"\n$c:=grow($k)\n$d:=$k+\"/\"+$c\n$e:=grow(\"lit\")+grow(\"lit\")",
+		"$s:=\"ab\"\n$e:=again($s;value_to_text(12))\n$f:=again(\"\";\"\")\n$g:=$s",
+		"$s:=\"r\"\n$f:=rec(5;$s)\n$g:=rec(0;\"\")\n$h:=$s",
+		"$a:=same(2.5)\n$b:=same(3)\n$c:=same(1=1)\n$d:=same(\"t\")\n$e:=same(!2024-02-27!)\n$f:=same(?10:00:00?)\n$g:=same($undefined)\n$h:=same",
+		"$s:=\"abc\"\n$j:=join($s;\"\")\n$k:=join(\"\";$s)\n$l:=join(\"\";\"\")\n$m:=join($s;$s)+$s\n$o:=both($s;\"-\")\n$p:=$s",
+		"$l:=\"0123456789\"\nFor ($i;1;10)\n$l:=$l+$l\nEnd for\n$m:=join($l;\"-\")\n$m:=$m+\"+\"\n$n:=text_length($m)\n$o:=text_length($l)\n$c:=$m[[10241]]+$m[[10242]]",
+		"$t:=\"\"\nFor ($i;1;30)\n$u:=$t\n$t:=join($t;value_to_text($i))+kept(\"k\")\nEnd for\n$n:=text_length($t)\n$m:=text_length($u)",
+		"$n:=0\nFor ($i;1;5)\n$n:=risky($i)+$n\nEnd for\n$z:=1",
+		"$a:=risky(3)\n$b:=risky(4)\n$c:=join(\"x\";risky(3))",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	// The caller's text is its own after the callee wrote its copy; the callee's lines and the
+	// caller's are compiled.
+	EXPECT_EQ(WalkedLinesOf("$k:=\"keep\"\n$c:=grow($k)\n$d:=$k+\"/\"+$c"), std::vector<std::string>{});
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$k:=\"keep\"\n$c:=grow($k)\n$d:=$k+\"/\"+$c"), 0);
+		EXPECT_EQ(Local("d"), "keep/keep!");
+		ASSERT_EQ(Run("$s:=\"r\"\n$f:=rec(3;$s)+$s"), 0);
+		EXPECT_EQ(Local("f"), "r321r");
+	});
+}
+
 // A call of a method no one has fails with -10508 recorded as the run's last error, in a line
 // of its own, in an expression and inside another call's arguments: nothing is left on the
 // task's errors for the next check to take as its own.

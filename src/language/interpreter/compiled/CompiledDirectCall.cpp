@@ -322,9 +322,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		locals->Release();
 		scratch->fLocals = nullptr;
 	}
-	if (!IsPlainKind(state.fResult.fKind))
-		ClearLanguageValue(state.fResult);
-	state.fResult.fKind = lkUndefined;
+	DropCell(state.fResult);
 	state.fResult.fMode = 0;
 	state.fLine = 0;
 	giveBack();
@@ -342,10 +340,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	cell[0].fKind = lkUndefined;
 	cell[0].fMode = 0;
 	for (int32_t i = 1; i <= count; ++i) {
-		if (IsPlainKind(cell[i].fKind))
-			cell[i].fKind = lkUndefined;
-		else
-			ClearLanguageValue(cell[i]);
+		DropCell(cell[i]);
 		cell[i].fMode = 0;
 	}
 	// Only the walk resizes them: a run not made took them as they are.

@@ -135,11 +135,31 @@ constexpr size_t kMaxKeptCallees = 4;
 // The first bytes of a cell of a plain kind (IsPlainKind): all its value.
 constexpr size_t kPlainBytes = 16;
 
-// Moves a cell's bytes: the plain kinds' first bytes, or the whole cell.
+// The first bytes of a Unicode text's cell: its kind, mode and string record.
+constexpr size_t kTextCellBytes = size_t(kInlineStringOffset) + size_t(VInlineString::kSize);
+static_assert(kTextCellBytes <= sizeof(LanguageValue));
+
+// Leaves a cell undefined, what it held let go: a text's buffer released without a new empty
+// record (the bytes of an undefined cell are not read; a cell takes a text whole).
+inline void DropCell(LanguageValue& ioCell)
+{
+	if (IsPlainKind(ioCell.fKind)) {
+		ioCell.fKind = lkUndefined;
+	} else if (ioCell.fKind == lkUnicodeText) {
+		VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
+		ioCell.fKind = lkUndefined;
+	} else {
+		ClearLanguageValue(ioCell);
+	}
+}
+
+// Moves a cell's bytes: the plain kinds' first bytes, a text's record, or the whole cell.
 inline void CopyCellBytes(LanguageValue& outCell, const LanguageValue& inCell)
 {
 	if (IsPlainKind(inCell.fKind))
 		std::memcpy(&outCell, &inCell, kPlainBytes);
+	else if (inCell.fKind == lkUnicodeText)
+		std::memcpy(&outCell, &inCell, kTextCellBytes);
 	else
 		std::memcpy(&outCell, &inCell, sizeof(LanguageValue));
 }
@@ -529,7 +549,8 @@ private:
 	}
 	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
 	// A view of an operand; null when it must be read by the walk.
-	const LanguageValue* View(const CompiledOperand& inOperand);
+	[[gnu::always_inline]] inline const LanguageValue* View(const CompiledOperand& inOperand);
+	[[gnu::noinline]] const LanguageValue* TakeTextConstant(uint16_t inIndex);
 	bool ReadElement(const CompiledOperation& inOperation);
 	// A kElement operation on the number path: a numeric or boolean array's element straight
 	// into its number register; false for what the cells read (other kinds, errors).
@@ -558,7 +579,11 @@ private:
 		const VQzVariable* variable = Bind(inOperand.fIndex);
 		return variable ? &variable->GetCell() : nullptr;
 	}
-	bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	[[gnu::always_inline]] inline bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	// Combine's ends out of line: a first operand that is not a plain kind, and every operand
+	// past the first.
+	[[gnu::noinline]] bool LoadOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
+	[[gnu::noinline]] bool CombineOperand(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
 	// A first operand of a kind whose cell holds more than its bytes: copied as the walk copies
 	// it (an object or collection by reference).
@@ -656,7 +681,7 @@ private:
 	{
 		for (LanguageValue& cell : fRegisters)
 			if (cell.fKind != lkUndefined)
-				ClearLanguageValue(cell);
+				DropCell(cell);
 	}
 	bool StoreLocal(const CompiledLine& inLine);
 	// StoreLocal's step for an object or collection value; false, nothing changed, for the walk.
@@ -779,10 +804,7 @@ private:
 	void EndCalls()
 	{
 		for (int32_t i = 0; i < fMadeCalls; ++i)
-			if (IsPlainKind(fCallResults[i].fKind))
-				fCallResults[i].fKind = lkUndefined;
-			else
-				ClearLanguageValue(fCallResults[i]);
+			DropCell(fCallResults[i]);
 		fMadeCalls = 0;
 		fCallFailed = false;
 	}

@@ -519,14 +519,27 @@ bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 	return SetPathValue(property, target, fContext, inOperation.fPathEnd);
 }
 
-const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
+const LanguageValue* CompiledRun::TakeTextConstant(uint16_t inIndex)
 {
+	const CompiledConstant& constant = fMethod.GetConstant(inIndex);
+	LanguageValue& text = fTexts[inIndex];
+	const VString& shared = fInterpreted.GetTokenStrings().GetString(constant.fPascal.data());
+	if (shared.IsEmpty() && constant.fPascal[0] != 0)
+		return nullptr;
+	text.fMode = 0;
+	SetLanguageValueFromString(shared, text);
+	fScratch->fTextsContext = &fInterpreted;
+	return &text;
+}
+
+[[gnu::always_inline]] inline const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
+{
+	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 	const LanguageValue* value = nullptr;
 	switch (inOperand.fSource) {
 		case CompiledSource::kRegister:
 			return &fRegisters[inOperand.fIndex];
 		case CompiledSource::kVariable: {
-			static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 			VQzVariable* variable = Bind(inOperand.fIndex);
 			value = variable ? &variable->GetCell() : &kUndefinedCell;
 			break;
@@ -535,19 +548,13 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 			const CompiledConstant& constant = fMethod.GetConstant(inOperand.fIndex);
 			if (!constant.IsText())
 				return &constant.fValue;
-			LanguageValue& text = fTexts[inOperand.fIndex];
-			if (text.fKind == lkUndefined) {
-				const VString& shared = fInterpreted.GetTokenStrings().GetString(constant.fPascal.data());
-				if (shared.IsEmpty() && constant.fPascal[0] != 0)
-					return nullptr;
-				text.fMode = 0;
-				SetLanguageValueFromString(shared, text);
-				fScratch->fTextsContext = &fInterpreted;
-			}
+			// A text constant's cell, taken at its first use.
+			const LanguageValue& text = fTexts[inOperand.fIndex];
+			if (text.fKind == lkUndefined) [[unlikely]]
+				return TakeTextConstant(inOperand.fIndex);
 			return &text;
 		}
 		case CompiledSource::kParameter: {
-			static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 			value = ParameterCell(inOperand.fIndex);
 			if (!value)
 				return &kUndefinedCell;
@@ -571,27 +578,41 @@ const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
 	}
 }
 
-// The token walk's combination of an operand into the value so far.
-bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
+// The token walk's combination of an operand into the value so far. Inline in the evaluation:
+// a first operand of a plain kind is its bytes; the rest goes out of line.
+[[gnu::always_inline]] inline bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
 {
-	uBYTE left = ioAccumulated.fKind;
-	uBYTE right = inOperand.fKind;
-	if (left == lkUndefined && inOperator == OpMultiply && !inMinus) {
+	const uBYTE right = inOperand.fKind;
+	if (ioAccumulated.fKind == lkUndefined && inOperator == OpMultiply && !inMinus) {
 		// The first operand: the walk moves its own copy over.
 		// A register may hold what the views do not give (an object or collection a path ended
 		// on, an element of a pointer array): past the time kind, copied as the walk copies it.
-		if (right == lkUnicodeText) {
-			ioAccumulated.fKind = lkUnicodeText;
+		if (right <= lkTime) [[likely]] {
+			std::memcpy(&ioAccumulated, &inOperand, kPlainBytes);
 			ioAccumulated.fMode = 0;
-			VInlineString::InitCopy(CellBytes(ioAccumulated) + kInlineStringOffset, CellBytes(inOperand) + kInlineStringOffset);
-		} else if (right <= lkTime) [[likely]] {
-			std::memcpy(&ioAccumulated, &inOperand, 16);
-			ioAccumulated.fMode = 0;
-		} else {
-			return CopyOperand(ioAccumulated, inOperand);
+			return true;
 		}
-		return true;
+		return LoadOperand(ioAccumulated, inOperand);
 	}
+	return CombineOperand(ioAccumulated, inOperand, inOperator, inMinus);
+}
+
+bool CompiledRun::LoadOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand)
+{
+	if (inOperand.fKind != lkUnicodeText)
+		return CopyOperand(outAccumulated, inOperand);
+	// A text shares its buffer.
+	outAccumulated.fKind = lkUnicodeText;
+	outAccumulated.fMode = 0;
+	VInlineString::InitCopy(CellBytes(outAccumulated) + kInlineStringOffset, CellBytes(inOperand) + kInlineStringOffset);
+	return true;
+}
+
+// The token walk's combination of an operand into the value so far, past a first operand.
+bool CompiledRun::CombineOperand(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
+{
+	uBYTE left = ioAccumulated.fKind;
+	uBYTE right = inOperand.fKind;
 	if ((left == lkReal || left == lkLongInteger) && (right == lkReal || right == lkLongInteger) && !(left == lkLongInteger && right == lkLongInteger)) {
 		double a = left == lkReal ? CellGet<double>(&ioAccumulated, kValueOffset) : double(CellGet<int32_t>(&ioAccumulated, kValueOffset));
 		double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
@@ -671,16 +692,39 @@ bool CompiledRun::CopyOperand(LanguageValue& outAccumulated, const LanguageValue
 
 bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand)
 {
+	uBYTE* const record = CellBytes(ioAccumulated) + kInlineStringOffset;
+	const std::u16string_view left = VInlineString::View(record);
+	const std::u16string_view right = VInlineString::View(CellBytes(inOperand) + kInlineStringOffset);
+	// Nothing to append: the value so far stays what it is, buffer shared.
+	if (right.empty())
+		return true;
+	// One buffer of the value's own takes both pieces, each copied once, with the room an
+	// append to the shared text would have had (half as much again as its buffer), so that
+	// the next pieces of the chain go in place.
+	const sLONG8 length = sLONG8(left.size()) + sLONG8(right.size());
+	const sLONG8 shared = VString::GetBufferCapacity(VInlineString::GetBuffer(record));
+	constexpr sLONG8 kLargest = std::numeric_limits<VIndex>::max() - 1;
+	sLONG8 room = shared + shared / 2;
+	if (room < length)
+		room = length;
+	if (room < 15)
+		room = 15;
 	VString text;
-	VInlineString::GetString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
-	VInlineString::Release(CellBytes(ioAccumulated) + kInlineStringOffset);
-	try {
-		AppendView(text, CellBytes(inOperand) + kInlineStringOffset);
-	} catch (const std::bad_alloc&) {
+	UniChar* const chars = length > kLargest ? nullptr : text.GetCPointerForWrite(VIndex(std::min(room, kLargest)));
+	if (!chars) {
+		VInlineString::Release(record);
 		ioAccumulated.fKind = lkUndefined;
 		return false;
 	}
-	VInlineString::InitFromString(CellBytes(ioAccumulated) + kInlineStringOffset, text);
+	// An empty view may have no characters at all to copy from.
+	if (!left.empty())
+		std::memcpy(chars, left.data(), left.size() * sizeof(UniChar));
+	std::memcpy(chars + left.size(), right.data(), right.size() * sizeof(UniChar));
+	chars[length] = 0;
+	// The string takes the length as it stands: its units are the two texts' own.
+	text.AssignBuffer(chars, VIndex(length));
+	VInlineString::Release(record);
+	VInlineString::InitFromString(record, text);
 	return true;
 }
 
@@ -1070,7 +1114,28 @@ template <bool kPastCalls>
 bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
 	fRegistersUsed = true;
+	static_assert(uint8_t(CompiledOpCode::kCombine) == uint8_t(CompiledOpCode::kLoad) + 1, "the operand steps are one range");
 	for (const CompiledOperation& operation : inExpression.fOperations) {
+		// The most of the steps: an operand loaded or combined.
+		if (uint8_t(uint8_t(operation.fCode) - uint8_t(CompiledOpCode::kLoad)) <= 1) [[likely]] {
+			LanguageValue& target = fRegisters[operation.fTarget];
+			if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
+				ClearLanguageValue(target);
+			const LanguageValue* operand = View(operation.fOperand);
+			if (!operand) [[unlikely]] {
+				// Not a value the operators take here: an object or collection loaded, or the walk's.
+				if (!LoadReference(operation, target)) {
+					ClearRegisters();
+					return false;
+				}
+				continue;
+			}
+			if (!Combine(target, *operand, operation.fOperator, operation.fMinus)) {
+				ClearRegisters();
+				return false;
+			}
+			continue;
+		}
 		if (operation.fCode == CompiledOpCode::kCall) {
 			// A call this line made already keeps its result (its arguments, read again, are
 			// left in their registers for ClearRegisters).
@@ -1115,21 +1180,6 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 				return false;
 			}
 			continue;
-		}
-		if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
-			ClearLanguageValue(target);
-		const LanguageValue* operand = View(operation.fOperand);
-		if (!operand) [[unlikely]] {
-			// Not a value the operators take here: an object or collection loaded, or the walk's.
-			if (!LoadReference(operation, target)) {
-				ClearRegisters();
-				return false;
-			}
-			continue;
-		}
-		if (!Combine(target, *operand, operation.fOperator, operation.fMinus)) {
-			ClearRegisters();
-			return false;
 		}
 	}
 	return true;
@@ -1205,12 +1255,13 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		return true;
 	}
 	LanguageValue old;
-	std::memcpy(&old, &record.fCell, sizeof(LanguageValue));
 	if (current.fKind == lkUnicodeText || IsPlainKind(current.fKind)) [[likely]] {
 		// A text over a text or a number: Assign's move (counted, forced) with the old text's
-		// buffer let go unless the value is that very text.
+		// buffer let go unless the value is that very text. Both cells are whole in their
+		// first bytes.
+		std::memcpy(&old, &record.fCell, kTextCellBytes);
 		++record.fCounter;
-		std::memcpy(&record.fCell, &value, sizeof(LanguageValue));
+		std::memcpy(&record.fCell, &value, kTextCellBytes);
 		record.fCell.fMode = 0;
 		value.fKind = lkUndefined;
 		// A number's cell keeps whatever bytes its register held past the number: its tag is no tag.
@@ -1218,6 +1269,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 			VInlineString::Release(CellBytes(old) + kInlineStringOffset);
 		return true;
 	}
+	std::memcpy(&old, &record.fCell, sizeof(LanguageValue));
 	variable->Assign(&value, true, std::nullopt, std::nullopt);
 	value.fKind = lkUndefined;
 	if (!LanguageValuesShareStorage(old, record.fCell))
@@ -1303,8 +1355,9 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	const uBYTE typed = cell->fMode;
 	if (typed != 0 && cell->fKind != kind)
 		return false;
-	ClearLanguageValue(*cell);
-	CopyLanguageValue(ioValue, *cell);
+	// The value moves in whole: a number's bytes or a text's record.
+	DropCell(*cell);
+	CopyCellBytes(*cell, ioValue);
 	cell->fMode = typed;
 	ioValue.fKind = lkUndefined;
 	return true;
