@@ -3929,5 +3929,6 @@ TEST_F(CompiledMethodTest, LocalsReadBeforeAMethodThatMayChangeThem)
 		if (HasFatalFailure())
 			return;
 	}
-	EXPECT_TRUE(WalkedLinesOf("$n:=1\n$n:=$n+plain($n)").empty());
+	EXPECT_EQ(WalkedLinesOf(cases[0]), std::vector<std::string>{ "3: operand Dereference" });
+	EXPECT_EQ(WalkedLinesOf(cases[2]), std::vector<std::string>());
 }
