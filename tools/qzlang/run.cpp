@@ -178,6 +178,7 @@ std::string FormatValue(VDBLanguageContext* inContext, const LanguageValue& inVa
 }
 
 bool sTransform = false;
+bool sWalked = false; // --walked: the lines each method leaves to the token walk, told on stderr
 std::string sStructure; // --structure: the structure file whose methods run
 bool sStructureWritable = false; // --writable: its resources (code, method list) may change
 
@@ -294,7 +295,7 @@ std::map<std::string, uint32_t> Counters(VQzVariables* inTable)
 
 static int RunUsage()
 {
-	std::fprintf(stderr, "usage: qzlang run [--walk] [--method NAME=FILE ...] FILE [ARG ...]\n       qzlang run --each [--method NAME=FILE ...] FILE ... [-- ARG ...]\n       qzlang run [--writable] --structure FILE.QzB NAME [ARG ...]\n");
+	std::fprintf(stderr, "usage: qzlang run [--walk] [--walked] [--method NAME=FILE ...] FILE [ARG ...]\n       qzlang run --each [--method NAME=FILE ...] FILE ... [-- ARG ...]\n       qzlang run [--writable] --structure FILE.QzB NAME [ARG ...]\n");
 	return 2;
 }
 
@@ -325,6 +326,8 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, b
 			sTransform = true;
 		} else if (option == "--walk") {
 			SetMethodCompilationEnabled(false);
+		} else if (option == "--walked") {
+			sWalked = true;
 		} else if (option == "--structure" && i + 1 < argc) {
 			sStructure = argv[++i];
 		} else if (option == "--writable") {
@@ -474,6 +477,10 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 			for (const auto& [line, name] : byLine)
 				std::fprintf(stderr, "qzlang: warning: %s:%d: %s is read as a variable's name; object notation reads it with --dot\n", inPath.c_str(), int(line), name.c_str());
 		}
+		// The lines the compiled form leaves to the token walk, and why.
+		if (sWalked)
+			for (const std::string& line : DescribeTokenWalkLines(*tokens))
+				std::fprintf(stderr, "qzlang: %s: walked %s\n", inPath.c_str(), line.c_str());
 		if (!sTransform)
 			return tokens;
 		VRefPtr<VQzTokens> original(tokens, false);

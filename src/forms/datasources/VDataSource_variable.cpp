@@ -295,8 +295,11 @@ void VDataSource_variable::SetExecutionFrame(calcblock* inFrame)
 		if (VDBLanguageContext* context = inFrame->GetLanguageContext())
 			fContext = context;
 		// The run's serial is the handle its locals are found by.
-		if (fScope == kPointerLocal)
+		if (fScope == kPointerLocal) {
 			fOwnerID = entry.fSerial;
+			// The source writes the local when its object is edited, during the run's calls too.
+			entry.fState->fLocalsPointed = true;
+		}
 		return;
 	}
 }

@@ -483,6 +483,18 @@ bool MatchArrayVariable(CallState& ioState)
 		return false;
 	calculLink& cursor = ioState.fCursor;
 	uint16_t start = cursor.GetReadOffset();
+	// Only a variable alone ("$a", "$p->") can be one: anything else is left unread here, so
+	// that the calls in it are made once, when it is evaluated.
+	{
+		auto isEnd = [](uBYTE inKind) { return inKind == TokenSemicolon || inKind == TokenCloseParen || inKind == TokenEnd; };
+		const uBYTE first = cursor.NextToken()[0];
+		uBYTE next = cursor.NextToken()[0];
+		if (next == TokenDereference)
+			next = cursor.NextToken()[0];
+		cursor.SetReadOffset(start);
+		if ((first != TokenLocalVariable && first != TokenProcessVariable && first != TokenInterprocessVariable) || !isEnd(next))
+			return false;
+	}
 	auto reference = std::make_unique<LanguageReference>();
 	int32_t element = -1, element2 = -1, fieldElement = -1;
 	bool lone = ReadReference(*reference, cursor, element, element2, fieldElement) && !ioState.Failed() && reference->fKind == 9 && element < 0;
@@ -709,7 +721,7 @@ bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& ou
 }
 
 namespace {
-int16_t TakeMadeCall(MethodExecState& ioOwner, LanguageValue& outResult, calculLink& ioCursor);
+bool TakeMadeCall(MethodExecState& ioOwner, LanguageValue& outResult, calculLink& ioCursor, bool inMember);
 // The walk keeps the variables its bodies find for calls of at most so many arguments.
 constexpr int32_t kWalkKeptVariables = 8;
 }
@@ -724,8 +736,8 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 	// A compiled run made it already (see CallCommandWithValues): a command's call takes a
 	// command's result, a member's a member's (a member call whose arguments' calls alone were
 	// made is made here).
-	if (MethodExecState* owner = ioCursor.GetOwner(); owner && owner->fMadeCallCount > 0 && (inMember != nullptr) == ((owner->fMadeMemberCalls & 1) != 0))
-		return TakeMadeCall(*owner, outResult, ioCursor);
+	if (MethodExecState* owner = ioCursor.GetOwner(); owner && owner->fMadeCallCount > 0 && TakeMadeCall(*owner, outResult, ioCursor, inMember != nullptr))
+		return 0;
 	if (inCommand == kCommandRangeCheck) {
 		VDBLanguageContext* holder = context->GetWrapper() ? context->GetWrapper() : context;
 		if (holder->GetRangeChecking() == 0) {
@@ -1040,15 +1052,33 @@ int16_t RunCallCells(VDBLanguageContext* inContext, const VString& inName, MemHa
 	return code;
 }
 
-// A call a compiled run already made: its argument tokens are passed over and its result taken.
-int16_t TakeMadeCall(MethodExecState& ioOwner, LanguageValue& outResult, calculLink& ioCursor)
+// The call at the cursor, when a compiled run already made it: its argument tokens are passed
+// over and its result taken; false, nothing taken, when the walk makes the call.
+bool TakeMadeCall(MethodExecState& ioOwner, LanguageValue& outResult, calculLink& ioCursor, bool inMember)
 {
-	LanguageValue* made = ioOwner.fMadeCalls;
-	ioOwner.fMadeMemberCalls >>= 1;
-	if (--ioOwner.fMadeCallCount > 0)
-		++ioOwner.fMadeCalls;
-	else
-		ioOwner.fMadeCalls = nullptr;
+	LanguageValue* made = nullptr;
+	if (uint16_t* tags = ioOwner.fMadeTags) {
+		// By the call's place among the line's calls: those in the arguments of a call taken are
+		// passed over with them.
+		const int32_t met = ioOwner.fMetCalls++;
+		for (int32_t k = 0; k < ioOwner.fMadeCallCount && !made; ++k)
+			if ((tags[k] & 0xFF) == met) {
+				made = ioOwner.fMadeCalls + k;
+				ioOwner.fMetCalls += tags[k] >> 8;
+				tags[k] = kTakenMadeCall;
+			}
+		if (!made)
+			return false;
+	} else {
+		if (inMember != ((ioOwner.fMadeMemberCalls & 1) != 0))
+			return false;
+		made = ioOwner.fMadeCalls;
+		ioOwner.fMadeMemberCalls >>= 1;
+		if (--ioOwner.fMadeCallCount > 0)
+			++ioOwner.fMadeCalls;
+		else
+			ioOwner.fMadeCalls = nullptr;
+	}
 	if (PeekKind(ioCursor, TokenOpenParen)) {
 		ioCursor.NextToken();
 		for (int32_t depth = 1; depth > 0;) {
@@ -1063,7 +1093,7 @@ int16_t TakeMadeCall(MethodExecState& ioOwner, LanguageValue& outResult, calculL
 	}
 	CopyLanguageValue(*made, outResult);
 	made->fKind = lkUndefined;
-	return 0;
+	return true;
 }
 
 } // namespace
@@ -1074,8 +1104,8 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 	VDBLanguageContext* context = ioCursor.GetContext();
 	if (!context)
 		return 0;
-	if (MethodExecState* owner = ioCursor.GetOwner(); owner && owner->fMadeCallCount > 0)
-		return TakeMadeCall(*owner, outResult, ioCursor);
+	if (MethodExecState* owner = ioCursor.GetOwner(); owner && owner->fMadeCallCount > 0 && TakeMadeCall(*owner, outResult, ioCursor, false))
+		return 0;
 	VString scratchName;
 	const VString& name = MethodNameOf(inNameToken + 2, scratchName);
 	int32_t capacity = kCallCells;

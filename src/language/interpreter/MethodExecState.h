@@ -16,6 +16,9 @@ class VDBQzTableProxy;
 class VQzTokens;
 class VQzVariables;
 
+// A made result's tag once the walk took it (no call's place).
+constexpr uint16_t kTakenMadeCall = 0xFFFF;
+
 struct MethodExecState {
 	VDBLanguageContext* fContext = nullptr;
 	int32_t fLine = 0; // 1-based; 0 ends the run
@@ -48,6 +51,15 @@ struct MethodExecState {
 	// Which of them are member calls, a bit each from the next one taken: a member call takes
 	// only a member call's result, and a command or method only another's.
 	uint32_t fMadeMemberCalls = 0;
+	// With calls made inside other calls' arguments: for each made result, the call's place in
+	// the order the walk meets the line's calls (low byte; kTakenMadeCall once taken) and how
+	// many calls its arguments hold (high byte). The walk counts the calls it meets (fMetCalls)
+	// and takes a result by its place; null for results taken in order.
+	uint16_t* fMadeTags = nullptr;
+	int32_t fMetCalls = 0;
+	// A pointer to one of the run's locals was made (for the rest of the run): a method it
+	// calls may change them through it.
+	bool fLocalsPointed = false;
 
 	MethodExecState() = default;
 	MethodExecState(const MethodExecState&) = delete;

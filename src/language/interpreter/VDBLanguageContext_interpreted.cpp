@@ -232,7 +232,10 @@ VQzPointer* VDBLanguageContext_interpreted::MakeVariablePointer(uint8_t inScope,
 {
 	if (inScope != kPointerLocal)
 		return MakeVariablePointerInContext(this, inScope, inPascalName, inIndex1, inIndex2);
-	return MakeBoundVariablePointer(inScope, inPascalName, inIndex1, inIndex2, GetTopEntrySerial());
+	AStackEntry* top = fStack->Top();
+	if (top && top->fState)
+		top->fState->fLocalsPointed = true;
+	return MakeBoundVariablePointer(inScope, inPascalName, inIndex1, inIndex2, top ? top->fSerial : 0);
 }
 
 bool VDBLanguageContext_interpreted::MarkVariable(uint8_t inScope, const uint8_t* inPascalName)

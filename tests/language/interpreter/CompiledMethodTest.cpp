@@ -1289,9 +1289,10 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 		// converted again, refused.
 		{ "$s:=\"\"\nFor ($i;1;4)\nIf ($i%2=0)\n$p:=?00:00:02?\nElse\n$p:=$i\nEnd if\n$s:=$s+text_substring(\"hello\";$p;2)\nEnd for", {}, "s", "heelllel", 4 },
 		{ "$n:=0\nFor ($i;1;4)\nIf ($i%2=1)\n$v:=\"abc\"\nElse\n$v:=5\nEnd if\n$n:=$n+text_length($v)\nEnd for\n$after:=1", {}, "n", "6", 2 },
-		// Left to the walk: a command inside arguments, one that changes things. A command alone
-		// on its line is compiled, its arguments evaluated first.
-		{ "$n:=text_length(value_to_text(12))", { "1: operand Command" }, "n", "2", 2 },
+		// A command in the first argument of another is made first; one that changes things is
+		// left to the walk. A command alone on its line is compiled, its arguments evaluated first.
+		{ "$n:=text_length(value_to_text(12))", {}, "n", "2", 2 },
+		{ "$n:=text_length(text_substring(\"abc\";1;text_length(\"ab\")))", { "1: operand Command" }, "n", "2", 3 },
 		{ "$o:=object_new(\"a\";1)\nalert_show(\"x\")", { "1: operand Command" }, "o", "{\"a\":1}", 0 },
 	};
 	for (const Case& c : cases) {
@@ -2478,10 +2479,11 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "$s:=\"\"\n$i:=0\nWhile ($i<10)\n$s:=$s+\"x\"\n$i:=$i+1\nEnd while\nRepeat\n$i:=$i-1\nUntil ($i<=0)", {} },
 		{ "$0:=$1+($2*3)\n$1:=$0\n${1}:=2\n$2[[1]]:=\"x\"", { "3: statement Parameter", "4: statement Parameter" } },
 		{ "p:=1\n<>q:=p+$l\nWhile (<>q<p)\nEnd while", {} },
-		// Calls in assignments, conditions and alone; not after a variable is read (outside
-		// arguments), nor inside arguments, nor in Case branches.
-		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f($x)*f(2)\nf($s[[1]])\n$g:=$a+f(1)\n$h:=f(f(1))\nIf (f(1)=$a)\nEnd if",
-			{ "4: call arguments", "8: variable before a call", "9: operand MethodCall" } },
+		// Calls in assignments, conditions and alone, after locals read whole and in a call's
+		// first argument; not after another variable is read (outside arguments), nor in a
+		// later argument, nor in Case branches.
+		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f($x)*f(2)\nf($s[[1]])\n$g:=$a+f(1)\n$h:=f(f(1))\nIf (f(1)=$a)\nEnd if\n$i:=<>p+f(1)\n$j:=$a{1}+f(1)\n$k:=f(1;f(2))\n$l:=f(<>p+f(2))\n$m:=f($a+f(2))",
+			{ "4: call arguments", "12: variable before a call", "13: variable before a call", "14: operand MethodCall", "15: variable before a call" } },
 		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
 		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "3: operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
 		// Command lines: values and lone variables compiled (lone operators: see the
@@ -2520,7 +2522,7 @@ TEST_F(CompiledMethodTest, ForHeadersTheCompilerLeavesToTheWalk)
 		std::vector<std::string> fWalked;
 	};
 	const Case cases[] = {
-		{ "$s:=\"abcde\"\n$n:=0\nFor ($i;1;text_length(value_to_text(12345)))\n$n:=$n+text_length(text_substring($s;$i))\nEnd for", { "3: For header: operand Command", "4: operand Command" } },
+		{ "$s:=\"abcde\"\n$n:=0\nFor ($i;1;text_length(value_to_text(12345)))\n$n:=$n+text_length(text_substring($s;$i))\nEnd for", { "3: For header: operand Command" } },
 		// Start, end and step evaluated once each, in that order.
 		{ "<>order:=\"\"\n$n:=0\nFor ($i;bound(1);bound(7);bound(2))\n$n:=$n+$i\nEnd for\n$o:=<>order", { "3: For header: operand MethodCall" } },
 		// Bounds that read the loop variable read it before the start is assigned.
@@ -3921,4 +3923,59 @@ TEST_F(CompiledMethodTest, CodeReplacedBetweenRunsBindsItsOwnVariables)
 		ASSERT_EQ(RunKept(fContext.Get(), *code), 0);
 	EXPECT_EQ(Variable(own, "va"), "2");
 	EXPECT_EQ(Variable(own, "vb"), "20");
+}
+
+// Calls in the first argument of another call are made before it, once, whatever takes the line
+// after them: the compiled line, or the walk taking it over from their results (the store
+// refusing the value, the outer call refusing its arguments, an error in either).
+TEST_F(CompiledMethodTest, CallsInACallsFirstArgumentAreMadeOnce)
+{
+	AddMethod("counted", "<>made:=<>made+1\n$0:=\"x\"+value_to_text($1)");
+	AddMethod("flag", "<>made:=<>made+1\n$0:=$1>1");
+	const std::string cases[] = {
+		"$n:=text_length(counted(12))",
+		"$t:=value_to_text(text_length(counted(3)))+\"/\"+counted(4)",
+		// A long variable refuses the real: the walk takes the line from the calls' results.
+		"variable_declare_long($n)\n$n:=text_length(counted(2))*1.5",
+		// A boolean the outer call does not take as it stands: the walk matches it.
+		"$n:=text_length(flag(2))",
+		"$n:=text_length(value_to_text(flag(1)))",
+		// The inner call fails, then the outer one.
+		"$n:=text_length(value_to_text(text_length(\"!\")))",
+		"$n:=text_length(counted(1)+text_substring(\"!\";text_length(\"!\")))",
+		// In a loop, the outer call meeting arguments of other kinds.
+		"For ($i;1;4)\nIf ($i%2=0)\n$v:=flag($i)\nElse\n$v:=counted($i)\nEnd if\n$n:=$n+text_length(value_to_text(text_length(counted($i))))\nEnd for",
+	};
+	for (const std::string& text : cases) {
+		ExpectSameBothWays("<>made:=0\n" + text + "\n$made:=<>made");
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		Run("<>made:=0\n$n:=text_length(counted(12))+text_length(counted(1))\n$made:=<>made");
+		EXPECT_EQ(Local("n"), "5");
+		EXPECT_EQ(Local("made"), "2");
+	});
+}
+
+// A method called after locals read whole on its line is made by the compiled line only while no
+// pointer to a local of the run exists: through one, the method may change them, and the walk,
+// taking the line over past the call, would read them again changed.
+TEST_F(CompiledMethodTest, LocalsReadBeforeAMethodThatMayChangeThem)
+{
+	AddMethod("through", "$1->:=100\n$0:=1.5");
+	AddMethod("plain", "$0:=$1*2");
+	const std::string cases[] = {
+		"variable_declare_long($n)\n$n:=1\n$p:=->$n\n$n:=$n+through($p)",
+		"variable_declare_long($n)\n$n:=1\n$p:=->$n\n$m:=0\n$n:=$m+$n+text_length(value_to_text(through($p)))",
+		"variable_declare_long($n)\n$n:=3\n$n:=$n+plain($n)*0.5",
+		"$n:=1\nFor ($i;1;3)\n$n:=$n+plain($i)\nEnd for",
+	};
+	for (const std::string& text : cases) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	EXPECT_EQ(WalkedLinesOf(cases[0]), std::vector<std::string>{ "3: operand Dereference" });
+	EXPECT_EQ(WalkedLinesOf(cases[2]), std::vector<std::string>());
 }

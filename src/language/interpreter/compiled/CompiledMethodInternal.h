@@ -78,6 +78,17 @@ struct CompiledCall {
 	bool fNested = false;
 	uint16_t fOuter = 0;
 	bool fDetour = false; // planned, a member's or nested: MakeCall's other roads
+	// A command or method called in another call's arguments: made before that call, as the walk
+	// makes it (fOrdinal counts the line's calls in the order they are made).
+	bool fInArgument = false;
+	// Its place in the order the walk meets the line's calls (a call before the calls in its
+	// arguments) and how many calls its arguments hold: the walk, taking the line over, takes a
+	// made result by that place (MethodExecState::fMadeTags).
+	uint8_t fMet = 0;
+	uint8_t fMetInside = 0;
+	// A method called after plain reads of locals on its line: made only while no pointer to a
+	// local of the run exists (MethodExecState::fLocalsPointed), else the walk takes the line.
+	bool fAfterLocals = false;
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -793,11 +804,14 @@ private:
 		fRun.fMadeCalls = fMadeCalls > 0 ? fCallResults : nullptr;
 		fRun.fMadeCallCount = fMadeCalls;
 		fRun.fMadeMemberCalls = MadeMemberCalls();
+		fRun.fMadeTags = fMadeCalls > 0 ? MadeCallTags() : nullptr;
+		fRun.fMetCalls = 0;
 		fPrecisionKnown = false;
 		EvaluateCondition(fRun, inTokens, outResult == nullptr, outResult);
 		fRun.fMadeCalls = nullptr;
 		fRun.fMadeCallCount = 0;
 		fRun.fMadeMemberCalls = 0;
+		fRun.fMadeTags = nullptr;
 		EndCalls();
 	}
 	// Forgets the line's calls and their results.
@@ -817,6 +831,8 @@ private:
 	}
 	// Which of the current line's calls made so far are member calls, a bit per place.
 	[[gnu::noinline]] uint32_t MadeMemberCalls() const;
+	// The made calls' tags (MethodExecState::fMadeTags) in fMadeTags, by their fOrdinal.
+	[[gnu::noinline]] uint16_t* MadeCallTags();
 	void WalkLine()
 	{
 		BindLine();
@@ -967,6 +983,7 @@ private:
 	LanguageValue** fParameterHandle = nullptr;
 	int32_t fLastParameter = -1;
 	int32_t fMadeCalls = 0; // the calls of the current line made so far
+	uint16_t fMadeTags[kMaxLineCalls] = {};
 	bool fCallFailed = false;
 	bool fNumbersMissed = false; // a line of this run noted in CompiledRunScratch::fNumbersMissed
 	// Whether calls may run directly in this run's context, and whether this method's do.

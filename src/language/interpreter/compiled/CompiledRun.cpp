@@ -1367,6 +1367,13 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const size_t count = inOperation.fOperator;
+	// Locals read before it that the method could change: the walk reads them again after it.
+	if (call.fAfterLocals && fRun.fLocalsPointed) [[unlikely]]
+		return false;
+	// The number paths keep a call's result as a number only: a call in another's arguments is
+	// left to the cell path, which gives it to that call.
+	if (call.fInArgument && (inNumbers || inReals)) [[unlikely]]
+		return false;
 	if (call.fDetour && !inOrdinary) [[unlikely]] {
 		if (!call.fPlan.empty())
 			return MakePlannedCall(call, inOperation, inReals);
@@ -1555,6 +1562,19 @@ uint32_t CompiledRun::MadeMemberCalls() const
 					made |= 1u << call.fOrdinal;
 			}
 	return made;
+}
+
+uint16_t* CompiledRun::MadeCallTags()
+{
+	const CompiledLine& line = fMethod.GetLine(fRun.fLine);
+	for (const CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
+		for (const CompiledOperation& operation : expression->fOperations)
+			if (operation.fCode == CompiledOpCode::kCall) {
+				const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
+				if (!call.fNested && call.fOrdinal < fMadeCalls)
+					fMadeTags[call.fOrdinal] = uint16_t(call.fMet | (call.fMetInside << 8));
+			}
+	return fMadeTags;
 }
 
 bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)

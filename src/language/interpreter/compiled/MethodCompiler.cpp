@@ -71,8 +71,11 @@ public:
 		fLineCalls = 0;
 		fNestedCalls = 0;
 		fNestOuter = 0;
+		fLineMet = 0;
 		fVariableRead = false;
+		fLocalRead = false;
 		fReadSlots.clear();
+		fArgumentReads.clear();
 	}
 	// A built-in command alone on its line: its arguments into ioLine (kCommand); false, with
 	// the reason, when the walk runs the line.
@@ -111,9 +114,45 @@ private:
 	int32_t fCallArguments = 0; // inside the arguments of a call
 	uint16_t fNestOuter = 0; // in a maker's value argument: 1 + the maker's place; else 0
 	int32_t fNestedCalls = 0; // the line's calls nested in makers' arguments
+	int32_t fLineMet = 0; // the line's calls so far in the order the walk meets them
+	uint16_t fMakerMarks = 0; // see CallOperand
+	bool fNestedArguments = false; // in the arguments of a command nested in a maker's: no calls
+	// In the first argument of the call around (or in none): the walk makes the calls there
+	// whatever the other arguments; a later one it makes only once the arguments before it
+	// matched the call's syntax (or evaluated without an error).
+	bool fFirstArgument = true;
+	// For each call whose arguments are being read, from the outermost: whether a variable or
+	// field was read in them so far (outside the calls they hold), or its receiver. The walk,
+	// taking the line over before that call is made, reads them again after a call made in
+	// them: a method called there could have changed them.
+	// A plain local read (kLocalRead) counts apart: a method called changes the caller's locals
+	// only through a pointer to them, which the run notes (MethodExecState::fLocalsPointed).
+	static constexpr uint8_t kOtherRead = 1;
+	static constexpr uint8_t kLocalRead = 2;
+	std::vector<uint8_t> fArgumentReads;
+	void NoteRead(uint8_t inRead = kOtherRead)
+	{
+		if (fCallArguments == 0) {
+			if (inRead == kLocalRead)
+				fLocalRead = true;
+			else
+				fVariableRead = true;
+		} else if (!fArgumentReads.empty()) {
+			fArgumentReads.back() |= inRead;
+		}
+	}
+	// The reads before a call now, in its line and the arguments around it (kOtherRead, kLocalRead).
+	uint8_t ReadsBefore() const
+	{
+		uint8_t reads = uint8_t((fVariableRead ? kOtherRead : 0) | (fLocalRead ? kLocalRead : 0));
+		for (uint8_t read : fArgumentReads)
+			reads |= read;
+		return reads;
+	}
 	// A variable read outside call arguments: a later call could change it before the walk,
 	// taking over the line, reads it again.
 	bool fVariableRead = false;
+	bool fLocalRead = false; // a plain local read outside call arguments (see kLocalRead)
 	// The variables read outside call arguments so far: a command that writes one of them later
 	// would leave the walk, taking over the line, a value the compiled reads did not see.
 	std::vector<uint16_t> fReadSlots;
@@ -227,6 +266,7 @@ bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, C
 	}
 	auto command = std::make_shared<CompiledCommandLine>();
 	StartExpression(true);
+	fLineMet = 1; // the member call, met by the walk before the calls in its arguments
 	const size_t callsBefore = fMethod.fCalls.size();
 	size_t at = 3;
 	// "$c.name()": no arguments, as a member's syntax reads it.
@@ -339,14 +379,18 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 		case TokenProcessVariable:
 		case TokenInterprocessVariable: {
 			const bool readBefore = fVariableRead;
+			const bool localReadBefore = fLocalRead;
 			outOperand = { CompiledSource::kVariable, Slot(token + 2, BoundScopeOf(token[0])) };
-			if (fCallArguments == 0) {
-				fVariableRead = true;
+			if (fCallArguments == 0)
 				fReadSlots.push_back(outOperand.fIndex);
-			}
+			// A local read whole: no path after it reaches into a value a method could share.
+			const uBYTE next = ioAt < inTokens.size() ? inTokens[ioAt][0] : uBYTE(TokenEnd);
+			const bool plainLocal = token[0] == TokenLocalVariable && next != TokenMember && next != TokenOpenBrace && next != TokenOpenBracket && next != TokenOpenCharIndex && next != TokenDereference;
+			NoteRead(plainLocal ? kLocalRead : kOtherRead);
 			if (ioAt + 1 < inTokens.size() && inTokens[ioAt][0] == TokenMember && inTokens[ioAt + 1][0] == TokenOpenParen) {
 				// "$c.name(a;b...)": a collection's member function called.
 				fVariableRead = readBefore;
+				fLocalRead = localReadBefore;
 				if (!MemberCallOperand(outOperand.fIndex, inTokens, ioAt, ioExpression, inRegister, outOperand))
 					return false;
 				break;
@@ -460,8 +504,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 			ioExpression.fOperations.push_back({ CompiledOpCode::kField, OpMultiply, false, CompiledRealStep::kCall, inner, { CompiledSource::kRegister, Field(table, field) } });
 			outOperand = { CompiledSource::kRegister, inner };
 			// A call after it could change the record: as a variable read.
-			if (fCallArguments == 0)
-				fVariableRead = true;
+			NoteRead();
 			break;
 		}
 		case TokenLiteral:
@@ -629,7 +672,9 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	const bool planned = command && PlansArguments(CellGet<int16_t>(inName, 2));
 	// A command in a value argument of a maker's call (see CompiledCall::fNested).
 	const bool nested = fCallArguments == 1 && fNestOuter != 0 && command && !planned && CommandTakesValuesOnly(CellGet<int16_t>(inName, 2));
-	if (!fCallsAllowed || (fCallArguments > 0 && !nested) || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
+	// Any other call in a call's arguments: made before it (see CompiledCall::fInArgument).
+	const bool inArgument = fCallArguments > 0 && !nested;
+	if (!fCallsAllowed || (inArgument && (planned || fNestedArguments || !fFirstArgument)) || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
 		fReason = command ? "operand Command" : "operand MethodCall";
 		return false;
 	}
@@ -640,7 +685,8 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		}
 		return NestedCallOperand(inName, inTokens, ioAt, ioExpression, inRegister, outOperand);
 	}
-	if (fVariableRead && !command) {
+	const uint8_t readsBefore = ReadsBefore();
+	if ((readsBefore & kOtherRead) != 0 && !command) {
 		fReason = "variable before a call";
 		return false;
 	}
@@ -654,7 +700,13 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		call->fBodyAlone = IsSideEffectFreeCommand(call->fCommand);
 	} else
 		ConvertFromPascalUTF8(inName + 2, call->fName);
-	call->fOrdinal = uint16_t(fLineCalls);
+	call->fInArgument = inArgument;
+	call->fAfterLocals = !command && (readsBefore & kLocalRead) != 0;
+	call->fMet = uint8_t(fLineMet++);
+	// Calls in its arguments are made before it: its place among the made calls (fOrdinal) is
+	// known past them. Until then the commands nested in its values know it by a mark.
+	const uint16_t mark = uint16_t(0x8000 | fMakerMarks++);
+	const size_t callsBefore = fMethod.fCalls.size();
 	const uint16_t first = uint16_t(inRegister + 1);
 	size_t count = 0;
 	const bool maker = command && CommandMakesValueOnly(call->fCommand);
@@ -697,10 +749,15 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 				if (pairs && count % 2 == 0 && !(ioAt + 1 < inTokens.size() && inTokens[ioAt][0] == TokenLiteral && inTokens[ioAt][2] == kLiteralText && inTokens[ioAt + 1][0] == TokenSemicolon))
 					literalNames = false;
 				const uint16_t nestBefore = fNestOuter;
-				fNestOuter = makerValue ? uint16_t(call->fOrdinal + 1) : 0;
+				fNestOuter = makerValue ? uint16_t(mark + 1) : 0;
 				const int32_t nestedBefore = fNestedCalls;
 				++fCallArguments;
+				fArgumentReads.push_back(0);
+				const bool firstBefore = fFirstArgument;
+				fFirstArgument = count == 0;
 				bool compiled = Expression(inTokens, ioAt, ioExpression, uint16_t(first + count), true);
+				fFirstArgument = firstBefore;
+				fArgumentReads.pop_back();
 				--fCallArguments;
 				fNestOuter = nestBefore;
 				nestedIn = nestedIn || fNestedCalls != nestedBefore;
@@ -725,10 +782,21 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		fReason = "maker arguments";
 		return false;
 	}
-	++fLineCalls;
+	if (fLineCalls == kMaxLineCalls) {
+		fReason = "calls";
+		return false;
+	}
+	call->fOrdinal = uint16_t(fLineCalls++);
+	call->fMetInside = uint8_t(fLineMet - call->fMet - 1);
+	// (The calls made since are this compiler's own, not yet shared.)
+	for (size_t i = callsBefore; i < fMethod.fCalls.size(); ++i)
+		if (fMethod.fCalls[i]->fNested && fMethod.fCalls[i]->fOuter == mark)
+			const_cast<CompiledCall&>(*fMethod.fCalls[i]).fOuter = call->fOrdinal;
 	fMethod.fCalls.push_back(call);
 	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
+	if (inArgument)
+		ioExpression.fHasNestedCalls = true;
 	outOperand = { CompiledSource::kCallResult, call->fOrdinal };
 	return true;
 }
@@ -743,12 +811,15 @@ bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<co
 	call->fDetour = true;
 	call->fOuter = uint16_t(fNestOuter - 1);
 	call->fOrdinal = uint16_t(kMaxLineCalls + fNestedCalls);
+	call->fMet = uint8_t(fLineMet++);
 	const uint16_t first = uint16_t(inRegister + 1);
 	int32_t count = 0;
 	if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen) {
 		const uint16_t nestBefore = fNestOuter;
 		fNestOuter = 0;
+		fNestedArguments = true;
 		count = CallArguments(inTokens, ioAt, ioExpression, first);
+		fNestedArguments = false;
 		fNestOuter = nestBefore;
 		if (count < 0)
 			return false;
@@ -777,7 +848,10 @@ int32_t MethodCompiler::CallArguments(const std::vector<const uBYTE*>& inTokens,
 			return -1;
 		}
 		++fCallArguments;
+		const bool firstBefore = fFirstArgument;
+		fFirstArgument = count == 0;
 		const bool compiled = Expression(inTokens, ioAt, ioExpression, uint16_t(inFirst + count), true);
+		fFirstArgument = firstBefore;
 		--fCallArguments;
 		if (!compiled)
 			return -1;
@@ -799,7 +873,7 @@ int32_t MethodCompiler::CallArguments(const std::vector<const uBYTE*>& inTokens,
 // result stays with the walk.
 bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
 {
-	if (!fCallsAllowed || fCallArguments > 0 || fVariableRead || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
+	if (!fCallsAllowed || fCallArguments > 0 || fVariableRead || fLocalRead || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
 		fReason = "member call";
 		return false;
 	}
@@ -808,21 +882,29 @@ bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<co
 	call->fDetour = true;
 	call->fReceiver = inReceiver;
 	call->fMemberName = MemberName(inTokens[ioAt]);
-	call->fOrdinal = uint16_t(fLineCalls);
+	call->fMet = uint8_t(fLineMet++);
 	++ioAt;
 	const uint16_t first = uint16_t(inRegister + 1);
 	// ".name()": no arguments, as a member's syntax reads it.
 	const bool none = ioAt + 1 < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen && inTokens[ioAt + 1][0] == TokenCloseParen;
 	if (none)
 		ioAt += 2;
+	// The walk, taking the line over before the member is called, reads the receiver again.
+	fArgumentReads.push_back(1);
 	const int32_t count = none ? 0 : CallArguments(inTokens, ioAt, ioExpression, first);
+	fArgumentReads.pop_back();
 	if (count < 0)
 		return false;
 	if (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket || inTokens[ioAt][0] == TokenOpenParen)) {
 		fReason = "path after a member call";
 		return false;
 	}
-	++fLineCalls;
+	if (fLineCalls == kMaxLineCalls) {
+		fReason = "member call";
+		return false;
+	}
+	call->fMetInside = uint8_t(fLineMet - call->fMet - 1);
+	call->fOrdinal = uint16_t(fLineCalls++);
 	fVariableRead = true; // the receiver
 	fMethod.fCalls.push_back(call);
 	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
@@ -842,6 +924,7 @@ bool MethodCompiler::CommandLine(const std::vector<const uBYTE*>& inTokens, Comp
 	auto command = std::make_shared<CompiledCommandLine>();
 	command->fCommand = number;
 	StartExpression(true);
+	fLineMet = 1; // the command, met by the walk before the calls in its arguments
 	size_t at = 1;
 	if (at < inTokens.size()) {
 		// "cmd()" passes one argument that is no value: left to the walk.
@@ -1059,8 +1142,8 @@ bool IsPure(const CompiledMethod& inMethod)
 		return last.fCode == CompiledOpCode::kCombine && IsComparison(last.fOperator);
 	};
 	for (const auto& call : inMethod.fCalls)
-		if (call->fCommand != 0 || call->fMember)
-			return false; // pure frames call methods only
+		if (call->fCommand != 0 || call->fMember || call->fInArgument)
+			return false; // pure frames call methods only, each on its own
 	for (int32_t n = 1; n <= inMethod.GetLineCount(); ++n) {
 		const CompiledLine& line = inMethod.GetLine(n);
 		for (const CompiledOperation& operation : line.fValue.fOperations)
