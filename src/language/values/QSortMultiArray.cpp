@@ -11,6 +11,10 @@
 #include <cmath>
 #include <memory>
 #include <limits>
+#include <type_traits>
+#include <vector>
+#include <cstring>
+#include <string>
 
 using namespace ulmo;
 
@@ -69,31 +73,165 @@ int64_t IntegerKey(const LanguageValue& inArray, int32_t inIndex)
 	}
 }
 
-// From this many elements a text sort compares keys made once per element: making them (and
-// the collator's tables) costs less than the comparisons through the collator they spare.
-constexpr int32_t kKeyedSortCount = 4096;
+// From this many elements a text sort compares keys made once per element: making them costs
+// less than the comparisons through the collator they spare.
+constexpr int32_t kKeyedSortCount = 32;
+
+constexpr uint32_t kPackedBytes = 16;
+
+// An element's place in a sort by byte keys: the key's first 16 bytes (0 past its end) in two
+// numbers, most significant first, which decide most comparisons; where the whole key is.
+struct KeyedItem {
+	uint64_t fHigh;
+	uint64_t fLow;
+	uint32_t fStart;
+	uint32_t fLength;
+	int32_t fItem;
+};
+
+uint64_t LoadBigEndian(const char* inBytes)
+{
+	uint64_t value;
+	std::memcpy(&value, inBytes, sizeof(value));
+	return __builtin_bswap64(value);
+}
+
+// An item with the key's first 16 bytes packed, 0 past its end.
+KeyedItem PackKey(const char* inKey, uint32_t inStart, uint32_t inLength, int32_t inItem)
+{
+	const char* key = inKey + inStart;
+	char padded[kPackedBytes] = {};
+	if (inLength < kPackedBytes) {
+		std::memcpy(padded, key, inLength);
+		key = padded;
+	}
+	return { LoadBigEndian(key), LoadBigEndian(key + 8), inStart, inLength, inItem };
+}
+
+// Byte order of two keys, a key that is a prefix of the other first.
+int CompareKeyedItems(const KeyedItem& inA, const KeyedItem& inB, const char* inKeys)
+{
+	if (inA.fHigh != inB.fHigh)
+		return inA.fHigh < inB.fHigh ? -1 : 1;
+	if (inA.fLow != inB.fLow)
+		return inA.fLow < inB.fLow ? -1 : 1;
+	if (inA.fLength > kPackedBytes && inB.fLength > kPackedBytes) {
+		const uint32_t common = std::min(inA.fLength, inB.fLength) - kPackedBytes;
+		const int c = std::memcmp(inKeys + inA.fStart + kPackedBytes, inKeys + inB.fStart + kPackedBytes, common);
+		if (c != 0)
+			return c < 0 ? -1 : 1;
+	}
+	return Order(inA.fLength, inB.fLength);
+}
+
+// Bucket of an item by the key's byte at inDepth: 0 when the key has ended there (before any
+// byte), else the byte plus one.
+[[gnu::always_inline]] inline unsigned KeyBucket(const KeyedItem& inItem, uint32_t inDepth, const char* inKeys)
+{
+	if (inDepth >= inItem.fLength)
+		return 0;
+	if (inDepth < 8)
+		return unsigned((inItem.fHigh >> (56 - 8 * inDepth)) & 0xFF) + 1;
+	if (inDepth < kPackedBytes)
+		return unsigned((inItem.fLow >> (56 - 8 * (inDepth - 8))) & 0xFF) + 1;
+	return unsigned(uint8_t(inKeys[inItem.fStart + inDepth])) + 1;
+}
+
+// Stable sort of items by their keys' bytes, most significant first: each range is
+// distributed by one byte into buckets, each bucket then sorted by the next bytes (a byte every
+// item of the range shares costs no move), short ranges by insertion. Descending reverses the
+// order of the buckets; items of equal keys keep their order either way. No recursion: a
+// sort of long keys that share long prefixes runs on a fiber's small stack.
+void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool inAscending, void (*inAfterPass)(size_t))
+{
+	if (inCount < 2)
+		return;
+	constexpr size_t kInsertion = 24;
+	constexpr unsigned kBuckets = 257;
+	struct Range {
+		size_t fFirst;
+		size_t fCount;
+		uint32_t fDepth;
+	};
+	std::vector<Range> ranges{ { 0, inCount, 0 } };
+	std::unique_ptr<KeyedItem[]> work;
+	std::vector<size_t> counts(kBuckets), starts(kBuckets), next(kBuckets);
+	while (!ranges.empty()) {
+		Range range = ranges.back();
+		ranges.pop_back();
+		KeyedItem* items = ioItems + range.fFirst;
+		if (range.fCount <= kInsertion) {
+			for (size_t i = 1; i < range.fCount; ++i) {
+				const KeyedItem item = items[i];
+				size_t j = i;
+				while (j > 0) {
+					const int c = CompareKeyedItems(item, items[j - 1], inKeys);
+					if ((inAscending ? c : -c) >= 0)
+						break;
+					items[j] = items[j - 1];
+					--j;
+				}
+				items[j] = item;
+			}
+			continue;
+		}
+		std::fill(counts.begin(), counts.end(), 0);
+		for (size_t i = 0; i < range.fCount; ++i)
+			++counts[KeyBucket(items[i], range.fDepth, inKeys)];
+		const unsigned shared = KeyBucket(items[0], range.fDepth, inKeys);
+		if (counts[shared] == range.fCount) {
+			// One bucket holds them all: the keys have ended (all equal) or go on alike.
+			if (shared != 0)
+				ranges.push_back({ range.fFirst, range.fCount, range.fDepth + 1 });
+			continue;
+		}
+		if (!work)
+			work.reset(new KeyedItem[inCount]);
+		// Bucket starts in the order of the sort: an ended key is the least.
+		size_t sum = 0;
+		for (unsigned k = 0; k < kBuckets; ++k) {
+			const unsigned bucket = inAscending ? k : (k + 1 < kBuckets ? kBuckets - 1 - k : 0);
+			starts[bucket] = sum;
+			sum += counts[bucket];
+		}
+		std::copy(starts.begin(), starts.end(), next.begin());
+		KeyedItem* to = work.get() + range.fFirst;
+		for (size_t i = 0; i < range.fCount; ++i)
+			to[next[KeyBucket(items[i], range.fDepth, inKeys)]++] = items[i];
+		std::memcpy(static_cast<void*>(items), to, range.fCount * sizeof(KeyedItem));
+		if (range.fCount > 1000)
+			inAfterPass(range.fCount);
+		// The ended keys are equal and stay in their order; the others go on by their next byte.
+		for (unsigned bucket = 1; bucket < kBuckets; ++bucket)
+			if (counts[bucket] > 1)
+				ranges.push_back({ range.fFirst + starts[bucket], counts[bucket], range.fDepth + 1 });
+	}
+}
 
 } // namespace
 
-void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioColumn)
+void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioColumn, bool inCollationKeys)
 {
-	ioColumn.fKeySpans.assign(ioColumn.fTexts.size(), { 0, KeyColumn::kNoKey });
-	for (size_t i = 0; i < ioColumn.fTexts.size(); ++i) {
+	ioColumn.fKeySpans.assign(ioColumn.fTexts.size(), KeyColumn::KeySpan());
+	ioColumn.fKeys.reserve(ioColumn.fTexts.size() * 16);
+	std::string collationKey;
+	for (size_t i = 1; i < ioColumn.fTexts.size(); ++i) {
 		const size_t start = ioColumn.fKeys.size();
-		if (!inCollator.AppendSimpleSortKey(ioColumn.fTexts[i], ioColumn.fKeys))
-			continue;
-		if (ioColumn.fKeys.size() >= KeyColumn::kNoKey) {
+		KeyColumn::KeyForm form = KeyColumn::kSimpleKey;
+		if (!inCollator.AppendSimpleSortKey(ioColumn.fTexts[i], ioColumn.fKeys)) {
+			if (!inCollationKeys)
+				continue; // compared by the collator
+			inCollator.GetSortKey(ioColumn.fTexts[i], collationKey);
+			ioColumn.fKeys.append(collationKey);
+			form = KeyColumn::kCollationKey;
+		}
+		if (ioColumn.fKeys.size() >= size_t(UINT32_MAX)) {
 			// Too long to be placed: every element compares by the collator.
 			ioColumn.fKeySpans.clear();
 			ioColumn.fKeys.clear();
 			return;
 		}
-		// SortByKeys packs units of 12 bits: a key with a larger one compares by the collator.
-		if (std::any_of(ioColumn.fKeys.begin() + std::ptrdiff_t(start), ioColumn.fKeys.end(), [](char16_t inUnit) { return inUnit >= 0x1000; })) {
-			ioColumn.fKeys.resize(start);
-			continue;
-		}
-		ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ioColumn.fKeys.size() - start) };
+		ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ioColumn.fKeys.size() - start), form };
 	}
 }
 
@@ -102,6 +240,9 @@ QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
 {
 	const int32_t n = fRequest.fElementCount;
 	for (const MultiArraySortRequest::Key& key : fRequest.fKeys) {
+		// The first key decides most comparisons: every text of it gets a key. The others
+		// decide ties only: their texts without a simple key compare by the collator.
+		const bool firstKey = fColumns.empty();
 		KeyColumn column;
 		column.fAscending = key.fAscending;
 		const LanguageValue& array = fRequest.fArrays[size_t(key.fArray)];
@@ -136,7 +277,7 @@ QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
 				for (int32_t i = 0; i <= n; ++i)
 					column.fTexts[size_t(i)] = VInlineString::View(GetArrayElementAddress(array, i));
 				if (n >= kKeyedSortCount)
-					MakeSortKeys(*fRequest.fCollator, column);
+					MakeSortKeys(*fRequest.fCollator, column, firstKey);
 				break;
 			case lkTextArray: column.fForm = KeyColumn::kMacText; break;
 			case lkFixedTextArray: column.fForm = KeyColumn::kFixedText; break;
@@ -157,12 +298,11 @@ int QSortMultiArray::CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t 
 			return Order(inColumn.fReals[size_t(inA)], inColumn.fReals[size_t(inB)]);
 		case KeyColumn::kUnicode: {
 			if (!inColumn.fKeySpans.empty()) {
-				const auto& a = inColumn.fKeySpans[size_t(inA)];
-				const auto& b = inColumn.fKeySpans[size_t(inB)];
-				if (a.second != KeyColumn::kNoKey && b.second != KeyColumn::kNoKey) {
-					const std::u16string_view keys = inColumn.fKeys;
-					const int c = keys.substr(a.first, a.second).compare(keys.substr(b.first, b.second));
-					return c < 0 ? -1 : (c > 0 ? 1 : 0);
+				const KeyColumn::KeySpan& a = inColumn.fKeySpans[size_t(inA)];
+				const KeyColumn::KeySpan& b = inColumn.fKeySpans[size_t(inB)];
+				if (a.fForm == b.fForm && a.fForm != KeyColumn::kNoKey) {
+					const int c = std::memcmp(inColumn.fKeys.data() + a.fStart, inColumn.fKeys.data() + b.fStart, std::min(a.fLength, b.fLength));
+					return c != 0 ? (c < 0 ? -1 : 1) : Order(a.fLength, b.fLength);
 				}
 			}
 			CompareResult c = fRequest.fCollator->CompareString(inColumn.fTexts[size_t(inA)], inColumn.fTexts[size_t(inB)], true);
@@ -230,8 +370,24 @@ int16_t QSortMultiArray::ApplyOrder()
 			const size_t size = size_t(array.fKind == lkFixedTextArray ? GetFixedTextStride(array) : GetArrayElementSize(array.fKind));
 			uBYTE* to = GetArrayElementAddress(array, 0);
 			const uBYTE* from = GetArrayElementAddress(source, 0);
-			for (int32_t i = 1; i <= n; ++i)
-				std::memcpy(to + size_t(i) * size, from + size_t(fRequest.fIndex[size_t(i)]) * size, size);
+			const int32_t* index = fRequest.fIndex.data();
+			// The common element sizes copied as constants: one move each, no call.
+			auto reorder = [&](auto inSize) {
+				constexpr size_t kSize = decltype(inSize)::value;
+				for (int32_t i = 1; i <= n; ++i)
+					std::memcpy(to + size_t(i) * kSize, from + size_t(index[i]) * kSize, kSize);
+			};
+			switch (size) {
+				case 2: reorder(std::integral_constant<size_t, 2>()); break;
+				case 4: reorder(std::integral_constant<size_t, 4>()); break;
+				case 6: reorder(std::integral_constant<size_t, 6>()); break;
+				case 8: reorder(std::integral_constant<size_t, 8>()); break;
+				case VInlineString::kSize: reorder(std::integral_constant<size_t, VInlineString::kSize>()); break;
+				default:
+					for (int32_t i = 1; i <= n; ++i)
+						std::memcpy(to + size_t(i) * size, from + size_t(index[i]) * size, size);
+					break;
+			}
 		}
 		DisposeMemHandle(copies[k]);
 	}
@@ -239,69 +395,49 @@ int16_t QSortMultiArray::ApplyOrder()
 	return 0;
 }
 
-bool QSortMultiArray::AllKeyed(const KeyColumn& inColumn)
+void QSortMultiArray::SortTextsByKeys(const KeyColumn& inColumn, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const
 {
-	if (inColumn.fKeySpans.empty())
-		return false;
-	for (size_t i = 1; i < inColumn.fKeySpans.size(); ++i)
-		if (inColumn.fKeySpans[i].second == KeyColumn::kNoKey)
-			return false;
-	return true;
-}
-
-void QSortMultiArray::SortByKeys(const KeyColumn& inColumn, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t))
-{
-	// Each element's key travels with its first ten units packed in two numbers, which decide
-	// most comparisons without reading the keys: every unit of a simple sort key (a rank, or a
-	// character below 128) takes 12 bits, and units past the key's end count as 0, below any.
-	struct Keyed {
-		uint64_t fHigh;
-		uint64_t fLow;
-		uint32_t fStart;
-		uint32_t fLength;
-		int32_t fItem;
-	};
-	constexpr uint32_t kPacked = 5; // units per number
-	const std::u16string_view keys = inColumn.fKeys;
-	std::vector<Keyed> keyed(static_cast<size_t>(inCount));
-	for (int32_t i = 0; i < inCount; ++i) {
-		const auto& span = inColumn.fKeySpans[size_t(i) + 1];
-		auto pack = [&](uint32_t inFrom) {
-			uint64_t packed = 0;
-			for (uint32_t k = inFrom; k < inFrom + kPacked; ++k)
-				packed = packed << 12 | (k < span.second ? uint64_t(keys[span.first + k] & 0xFFF) : 0);
-			return packed;
-		};
-		keyed[size_t(i)] = { pack(0), pack(kPacked), span.first, span.second, i + 1 };
+	const char* keys = inColumn.fKeys.data();
+	std::vector<KeyedItem> simple, collation;
+	simple.reserve(size_t(inCount));
+	for (int32_t i = 1; i <= inCount; ++i) {
+		const KeyColumn::KeySpan& span = inColumn.fKeySpans[size_t(i)];
+		const KeyedItem item = PackKey(keys, span.fStart, span.fLength, i);
+		(span.fForm == KeyColumn::kSimpleKey ? simple : collation).push_back(item);
 	}
 	const bool ascending = inColumn.fAscending;
-	auto compare = [keys, ascending](const Keyed& a, const Keyed& b) {
-		int c = a.fHigh != b.fHigh ? (a.fHigh < b.fHigh ? -1 : 1) : a.fLow != b.fLow ? (a.fLow < b.fLow ? -1 : 1) : 0;
-		if (c == 0 && (a.fLength > 2 * kPacked || b.fLength > 2 * kPacked)) {
-			const int full = keys.substr(a.fStart, a.fLength).compare(keys.substr(b.fStart, b.fLength));
-			c = full < 0 ? -1 : (full > 0 ? 1 : 0);
-		}
-		return ascending ? c : -c;
+	SortKeyedItems(simple.data(), simple.size(), keys, ascending, inAfterMerge);
+	SortKeyedItems(collation.data(), collation.size(), keys, ascending, inAfterMerge);
+	// The two orders merged: each element of the shorter one finds its place in the longer by
+	// galloping, so that a few texts of one form cost a few comparisons each. No text of one
+	// form equals one of the other (equal texts have the same key), so the order stays stable.
+	const std::vector<KeyedItem>& few = simple.size() <= collation.size() ? simple : collation;
+	const std::vector<KeyedItem>& many = simple.size() <= collation.size() ? collation : simple;
+	auto before = [&](const KeyedItem& inA, const KeyedItem& inB) {
+		const CompareResult c = fRequest.fCollator->CompareString(inColumn.fTexts[size_t(inA.fItem)], inColumn.fTexts[size_t(inB.fItem)], true);
+		return ascending ? c == CR_SMALLER : c == CR_BIGGER;
 	};
-	if (keyed.size() < kRadixFrom) {
-		StableMergeSort(keyed.data(), keyed.size(), compare, inAfterMerge);
-	} else {
-		// The first number decides first: a radix pass orders by it, then each run of entries
-		// that share it is merged by the rest of the comparison. Stable both ways, so the order
-		// is the one the comparison alone gives.
-		StableRadixSort(
-			keyed.data(), keyed.size(), [ascending](const Keyed& a) { return ascending ? a.fHigh : ~a.fHigh; }, 0, inAfterMerge);
-		for (size_t first = 0; first < keyed.size();) {
-			size_t last = first + 1;
-			while (last < keyed.size() && keyed[last].fHigh == keyed[first].fHigh)
-				++last;
-			if (last - first > 1)
-				StableMergeSort(keyed.data() + first, last - first, compare, inAfterMerge);
-			first = last;
+	int32_t* out = ioItems;
+	size_t from = 0;
+	for (const KeyedItem& item : few) {
+		size_t bound = 1;
+		while (from + bound - 1 < many.size() && before(many[from + bound - 1], item))
+			bound *= 2;
+		size_t low = from + bound / 2;
+		size_t high = std::min(from + bound - 1, many.size());
+		while (low < high) {
+			const size_t middle = low + (high - low) / 2;
+			if (before(many[middle], item))
+				low = middle + 1;
+			else
+				high = middle;
 		}
+		for (; from < low; ++from)
+			*out++ = many[from].fItem;
+		*out++ = item.fItem;
 	}
-	for (int32_t i = 0; i < inCount; ++i)
-		ioItems[i] = keyed[size_t(i)].fItem;
+	for (; from < many.size(); ++from)
+		*out++ = many[from].fItem;
 }
 
 int16_t QSortMultiArray::Run()
@@ -347,8 +483,8 @@ int16_t QSortMultiArray::Run()
 				pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(b.first, a.first); }, afterMerge);
 		for (int32_t i = 0; i < n; ++i)
 			items[i] = pairs[size_t(i)].second;
-	} else if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kUnicode && AllKeyed(fColumns[0])) {
-		SortByKeys(fColumns[0], items, n, afterMerge);
+	} else if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kUnicode && !fColumns[0].fKeySpans.empty()) {
+		SortTextsByKeys(fColumns[0], items, n, afterMerge);
 	} else
 		StableMergeSort(
 			items, size_t(n), [this](int32_t a, int32_t b) { return CompareElements(a, b); }, afterMerge);
