@@ -121,12 +121,18 @@ private:
 		std::vector<KeySpan> fKeySpans;
 	};
 	int CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t inB) const;
-	// The keys of a column's texts; without inCollationKeys, a text without a simple key
-	// gets none and compares by the collator.
-	static void MakeSortKeys(const ulmo::VCollator& inCollator, KeyColumn& ioColumn, bool inCollationKeys);
+	// The keys of a column's texts: the simple key where the collator gives one, else the
+	// collation key.
+	static void MakeSortKeys(const ulmo::VCollator& inCollator, KeyColumn& ioColumn);
 	// A sort on one keyed text column: the texts of each key form sorted by their keys, then
 	// the two orders merged by the collator.
-	void SortTextsByKeys(const KeyColumn& inColumn, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const;
+	void SortTextsByKeys(const KeyColumn& inColumn, bool inAscending, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const;
+	// The element numbers in ioItems sorted, stable, by one column alone in the direction given.
+	void SortColumn(const KeyColumn& inColumn, bool inAscending, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const;
+	// A sort on several keys through each key's ranks (every key totally ordered).
+	void SortByRanks(int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const;
+	// Whether a real column holds no NaN (which no order places).
+	static bool RealsInOrder(const KeyColumn& inColumn);
 
 	MultiArraySortRequest& fRequest;
 	std::vector<KeyColumn> fColumns;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -210,7 +211,7 @@ void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool
 
 } // namespace
 
-void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioColumn, bool inCollationKeys)
+void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioColumn)
 {
 	ioColumn.fKeySpans.assign(ioColumn.fTexts.size(), KeyColumn::KeySpan());
 	ioColumn.fKeys.reserve(ioColumn.fTexts.size() * 16);
@@ -219,8 +220,6 @@ void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioCol
 		const size_t start = ioColumn.fKeys.size();
 		KeyColumn::KeyForm form = KeyColumn::kSimpleKey;
 		if (!inCollator.AppendSimpleSortKey(ioColumn.fTexts[i], ioColumn.fKeys)) {
-			if (!inCollationKeys)
-				continue; // compared by the collator
 			inCollator.GetSortKey(ioColumn.fTexts[i], collationKey);
 			ioColumn.fKeys.append(collationKey);
 			form = KeyColumn::kCollationKey;
@@ -240,9 +239,6 @@ QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
 {
 	const int32_t n = fRequest.fElementCount;
 	for (const MultiArraySortRequest::Key& key : fRequest.fKeys) {
-		// The first key decides most comparisons: every text of it gets a key. The others
-		// decide ties only: their texts without a simple key compare by the collator.
-		const bool firstKey = fColumns.empty();
 		KeyColumn column;
 		column.fAscending = key.fAscending;
 		const LanguageValue& array = fRequest.fArrays[size_t(key.fArray)];
@@ -277,7 +273,7 @@ QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
 				for (int32_t i = 0; i <= n; ++i)
 					column.fTexts[size_t(i)] = VInlineString::View(GetArrayElementAddress(array, i));
 				if (n >= kKeyedSortCount)
-					MakeSortKeys(*fRequest.fCollator, column, firstKey);
+					MakeSortKeys(*fRequest.fCollator, column);
 				break;
 			case lkTextArray: column.fForm = KeyColumn::kMacText; break;
 			case lkFixedTextArray: column.fForm = KeyColumn::kFixedText; break;
@@ -395,7 +391,7 @@ int16_t QSortMultiArray::ApplyOrder()
 	return 0;
 }
 
-void QSortMultiArray::SortTextsByKeys(const KeyColumn& inColumn, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const
+void QSortMultiArray::SortTextsByKeys(const KeyColumn& inColumn, bool inAscending, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const
 {
 	const char* keys = inColumn.fKeys.data();
 	std::vector<KeyedItem> simple, collation;
@@ -405,7 +401,7 @@ void QSortMultiArray::SortTextsByKeys(const KeyColumn& inColumn, int32_t* ioItem
 		const KeyedItem item = PackKey(keys, span.fStart, span.fLength, i);
 		(span.fForm == KeyColumn::kSimpleKey ? simple : collation).push_back(item);
 	}
-	const bool ascending = inColumn.fAscending;
+	const bool ascending = inAscending;
 	SortKeyedItems(simple.data(), simple.size(), keys, ascending, inAfterMerge);
 	SortKeyedItems(collation.data(), collation.size(), keys, ascending, inAfterMerge);
 	// The two orders merged: each element of the shorter one finds its place in the longer by
@@ -440,6 +436,124 @@ void QSortMultiArray::SortTextsByKeys(const KeyColumn& inColumn, int32_t* ioItem
 		*out++ = many[from].fItem;
 }
 
+bool QSortMultiArray::RealsInOrder(const KeyColumn& inColumn)
+{
+	return std::none_of(inColumn.fReals.begin() + 1, inColumn.fReals.end(), [](double inValue) { return std::isnan(inValue); });
+}
+
+void QSortMultiArray::SortColumn(const KeyColumn& inColumn, bool inAscending, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const
+{
+	const int32_t n = inCount;
+	// A key and an element number, sorted by the key alone: stable, so that the element
+	// numbers, in order at first, break ties.
+	struct Pair {
+		uint64_t fKey;
+		int32_t fItem;
+	};
+	auto sortPairs = [&](auto inKeyOf) {
+		std::vector<Pair> pairs(static_cast<size_t>(n));
+		for (int32_t i = 0; i < n; ++i) {
+			const uint64_t key = inKeyOf(ioItems[i]);
+			pairs[size_t(i)] = { inAscending ? key : ~key, ioItems[i] };
+		}
+		if (size_t(n) < kRadixFrom)
+			StableMergeSort(
+				pairs.data(), pairs.size(), [](const Pair& a, const Pair& b) { return Order(a.fKey, b.fKey); }, inAfterMerge);
+		else
+			StableRadixSort(
+				pairs.data(), pairs.size(), [](const Pair& a) { return a.fKey; }, 0, inAfterMerge);
+		for (int32_t i = 0; i < n; ++i)
+			ioItems[i] = pairs[size_t(i)].fItem;
+	};
+	if (inColumn.fForm == KeyColumn::kInteger && inColumn.fIntegers.empty()) {
+		// 32-bit keys: key and element number in one word, compared as one number. The
+		// element number breaks ties, which keeps the sort stable.
+		const LanguageValue& array = *inColumn.fArray;
+		std::unique_ptr<uint64_t[]> packed(new uint64_t[size_t(n)]);
+		for (int32_t i = 0; i < n; ++i) {
+			uint32_t key = uint32_t(int32_t(IntegerKey(array, ioItems[i]))) ^ 0x80000000u;
+			packed[size_t(i)] = (uint64_t(inAscending ? key : ~key) << 32) | uint32_t(ioItems[i]);
+		}
+		// The element numbers are in order already: a radix pass over the keys' four bytes.
+		if (size_t(n) < kRadixFrom)
+			StableMergeSort(
+				packed.get(), size_t(n), [](uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }, inAfterMerge);
+		else
+			StableRadixSort(
+				packed.get(), size_t(n), [](uint64_t a) { return a; }, 4, inAfterMerge);
+		for (int32_t i = 0; i < n; ++i)
+			ioItems[i] = int32_t(uint32_t(packed[size_t(i)]));
+	} else if (inColumn.fForm == KeyColumn::kInteger) {
+		sortPairs([&](int32_t inItem) { return uint64_t(inColumn.fIntegers[size_t(inItem)]) ^ (uint64_t(1) << 63); });
+	} else if (inColumn.fForm == KeyColumn::kReal && RealsInOrder(inColumn)) {
+		// A real's bits made to order as the real: negative ones reversed below the others;
+		// -0 is 0, equal to it.
+		sortPairs([&](int32_t inItem) {
+			double value = inColumn.fReals[size_t(inItem)];
+			if (value == 0)
+				value = 0;
+			uint64_t bits;
+			std::memcpy(&bits, &value, sizeof(bits));
+			return (bits >> 63) != 0 ? ~bits : bits | (uint64_t(1) << 63);
+		});
+	} else if (inColumn.fForm == KeyColumn::kUnicode && !inColumn.fKeySpans.empty()) {
+		SortTextsByKeys(inColumn, inAscending, ioItems, n, inAfterMerge);
+	} else {
+		StableMergeSort(
+			ioItems, size_t(n), [&](int32_t a, int32_t b) { return inAscending ? CompareKey(inColumn, a, b) : -CompareKey(inColumn, a, b); }, inAfterMerge);
+	}
+}
+
+void QSortMultiArray::SortByRanks(int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const
+{
+	// Each key's elements ranked by a sort on that key alone (equal values, equal ranks; a
+	// descending key ranked the other way), then the elements sorted by their ranks, key by key.
+	const size_t stride = size_t(inCount) + 1;
+	std::vector<uint32_t> ranks(fColumns.size() * stride);
+	std::vector<int32_t> order(static_cast<size_t>(inCount));
+	for (size_t c = 0; c < fColumns.size(); ++c) {
+		const KeyColumn& column = fColumns[c];
+		std::iota(order.begin(), order.end(), 1);
+		SortColumn(column, true, order.data(), inCount, inAfterMerge);
+		uint32_t* rank = ranks.data() + c * stride;
+		uint32_t r = 0;
+		rank[order[0]] = 0;
+		for (size_t i = 1; i < order.size(); ++i) {
+			if (CompareKey(column, order[i - 1], order[i]) != 0)
+				++r;
+			rank[order[i]] = r;
+		}
+		if (!column.fAscending)
+			for (int32_t item : order)
+				rank[item] = r - rank[item];
+	}
+	if (fColumns.size() == 2) {
+		std::vector<std::pair<uint64_t, int32_t>> pairs(static_cast<size_t>(inCount));
+		for (int32_t i = 0; i < inCount; ++i)
+			pairs[size_t(i)] = { uint64_t(ranks[size_t(i) + 1]) << 32 | ranks[stride + size_t(i) + 1], i + 1 };
+		if (size_t(inCount) < kRadixFrom)
+			StableMergeSort(
+				pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(a.first, b.first); }, inAfterMerge);
+		else
+			StableRadixSort(
+				pairs.data(), pairs.size(), [](const auto& a) { return a.first; }, 0, inAfterMerge);
+		for (int32_t i = 0; i < inCount; ++i)
+			ioItems[i] = pairs[size_t(i)].second;
+		return;
+	}
+	StableMergeSort(
+		ioItems, size_t(inCount),
+		[&](int32_t a, int32_t b) {
+			for (size_t c = 0; c < fColumns.size(); ++c) {
+				const uint32_t* rank = ranks.data() + c * stride;
+				if (rank[a] != rank[b])
+					return rank[a] < rank[b] ? -1 : 1;
+			}
+			return 0;
+		},
+		inAfterMerge);
+}
+
 int16_t QSortMultiArray::Run()
 {
 	const int32_t n = fRequest.fElementCount;
@@ -450,42 +564,13 @@ int16_t QSortMultiArray::Run()
 		return 0;
 	int32_t* items = fRequest.fIndex.data() + 1;
 	void (*afterMerge)(size_t) = fRequest.fYield ? &YieldAfterMerge : &NoYield;
-	// One numeric key, the common case: its comparison inlined into the sort.
-	// Keys travel with their element numbers so that the merges read memory in order.
-	if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kInteger && fColumns[0].fIntegers.empty()) {
-		// 32-bit keys: key and element number in one word, compared as one number. The
-		// element number breaks ties, which keeps the sort stable.
-		const bool ascending = fColumns[0].fAscending;
-		const LanguageValue& array = *fColumns[0].fArray;
-		std::unique_ptr<uint64_t[]> packed(new uint64_t[size_t(n)]);
-		for (int32_t i = 0; i < n; ++i) {
-			uint32_t key = uint32_t(int32_t(IntegerKey(array, i + 1))) ^ 0x80000000u;
-			packed[size_t(i)] = (uint64_t(ascending ? key : ~key) << 32) | uint32_t(i + 1);
-		}
-		// The element numbers are in order already: a radix pass over the keys' four bytes.
-		if (size_t(n) < kRadixFrom)
-			StableMergeSort(
-				packed.get(), size_t(n), [](uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }, afterMerge);
-		else
-			StableRadixSort(
-				packed.get(), size_t(n), [](uint64_t a) { return a; }, 4, afterMerge);
-		for (int32_t i = 0; i < n; ++i)
-			items[i] = int32_t(uint32_t(packed[size_t(i)]));
-	} else if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kInteger) {
-		std::vector<std::pair<int64_t, int32_t>> pairs(static_cast<size_t>(n));
-		for (int32_t i = 0; i < n; ++i)
-			pairs[size_t(i)] = { fColumns[0].fIntegers[size_t(i) + 1], i + 1 };
-		if (fColumns[0].fAscending)
-			StableMergeSort(
-				pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(a.first, b.first); }, afterMerge);
-		else
-			StableMergeSort(
-				pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(b.first, a.first); }, afterMerge);
-		for (int32_t i = 0; i < n; ++i)
-			items[i] = pairs[size_t(i)].second;
-	} else if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kUnicode && !fColumns[0].fKeySpans.empty()) {
-		SortTextsByKeys(fColumns[0], items, n, afterMerge);
-	} else
+	// Reals that hold no NaN are ordered; with one, only the comparison of every pair says.
+	const bool ordered = std::all_of(fColumns.begin(), fColumns.end(), [](const KeyColumn& inColumn) { return inColumn.fForm != KeyColumn::kReal || RealsInOrder(inColumn); });
+	if (fColumns.size() == 1)
+		SortColumn(fColumns[0], fColumns[0].fAscending, items, n, afterMerge);
+	else if (ordered && n >= kKeyedSortCount)
+		SortByRanks(items, n, afterMerge);
+	else
 		StableMergeSort(
 			items, size_t(n), [this](int32_t a, int32_t b) { return CompareElements(a, b); }, afterMerge);
 	return ApplyOrder();

@@ -989,6 +989,104 @@ TEST(MultiArraySort, TextSortsFollowICUsOrderAtEverySize)
 	}
 }
 
+template <class T>
+int Order(const T& inA, const T& inB)
+{
+	return inA < inB ? -1 : (inB < inA ? 1 : 0);
+}
+
+// Sorts on two and three keys of every kind that ranks (reals with -0 and 0, negative and
+// repeated values, longs, 64-bit integers, dates, texts of both key forms) in mixed directions,
+// below and past the sizes where keys and radix passes start: the order of a stable sort by the
+// keys' own comparisons, key by key.
+TEST(MultiArraySort, SeveralKeysOfEveryKindMatchAStableSort)
+{
+	const VCollator& collator = *VIntlMgr::GetDefaultMgr()->GetCollator();
+	const std::u16string texts[] = { u"b", u"B", u"a", u"\u00E9", u"e", u"", u"ab", u"A\u0301" };
+	const double reals[] = { -0.0, 0.0, -1.5, 2.25, 1e300, -1e-300, 7.0 };
+	std::mt19937 random(37);
+	for (int32_t n : { 20, 600, 3000 })
+	for (uBYTE second : { lkRealArray, lkLongArray, lkInt64Array, lkDateArray, lkUnicodeTextArray })
+	for (int directions = 0; directions < 8; ++directions)
+	for (bool realsAlone : { false, true }) { // the reals as the only key
+		if (realsAlone && second != lkRealArray)
+			continue;
+		const bool up[3] = { (directions & 1) != 0, (directions & 2) != 0, (directions & 4) != 0 };
+		const bool three = directions >= 4;
+		SCOPED_TRACE(std::to_string(n) + " kind " + std::to_string(int(second)) + " directions " + std::to_string(directions) + (realsAlone ? " reals alone" : ""));
+		LanguageValue first, middle, last, tags;
+		MakeLanguageArrayValue(first, lkUnicodeTextArray, 0, n);
+		MakeLanguageArrayValue(middle, second, 0, n);
+		MakeLanguageArrayValue(last, lkRealArray, 0, n);
+		MakeLanguageArrayValue(tags, lkLongArray, 0, n);
+		std::vector<size_t> a(size_t(n) + 1), b(size_t(n) + 1), c(size_t(n) + 1);
+		for (int32_t i = 1; i <= n; ++i) {
+			a[size_t(i)] = random() % std::size(texts);
+			b[size_t(i)] = random() % 7;
+			c[size_t(i)] = random() % std::size(reals);
+			SetTextArrayElement(first, i, VString(texts[a[size_t(i)]]));
+			switch (second) {
+				case lkRealArray: SetNumericArrayElementFromReal(middle, i, reals[b[size_t(i)]]); break;
+				case lkUnicodeTextArray: SetTextArrayElement(middle, i, VString(texts[b[size_t(i)]])); break;
+				case lkDateArray: {
+					const int16_t d[3] = { int16_t(1 + b[size_t(i)] % 3), int16_t(1 + b[size_t(i)] / 3), 2001 };
+					std::memcpy(GetArrayElementAddress(middle, i), d, 6);
+					break;
+				}
+				case lkInt64Array: {
+					const int64_t v = (int64_t(b[size_t(i)]) - 3) * (int64_t(1) << 40);
+					std::memcpy(GetArrayElementAddress(middle, i), &v, 8);
+					break;
+				}
+				default: SetNumericArrayElementFromLong(middle, i, int32_t(b[size_t(i)]) - 3); break;
+			}
+			SetNumericArrayElementFromReal(last, i, reals[c[size_t(i)]]);
+			SetNumericArrayElementFromLong(tags, i, i);
+		}
+		auto orderOf = [&](int key, int32_t x, int32_t y) {
+			if (key == 0) {
+				const CompareResult r = collator.CompareString(texts[a[size_t(x)]], texts[a[size_t(y)]], true);
+				return r == CR_SMALLER ? -1 : (r == CR_BIGGER ? 1 : 0);
+			}
+			if (key == 2)
+				return Order(reals[c[size_t(x)]], reals[c[size_t(y)]]);
+			if (second == lkRealArray)
+				return Order(reals[b[size_t(x)]], reals[b[size_t(y)]]);
+			if (second == lkUnicodeTextArray) {
+				const CompareResult r = collator.CompareString(texts[b[size_t(x)]], texts[b[size_t(y)]], true);
+				return r == CR_SMALLER ? -1 : (r == CR_BIGGER ? 1 : 0);
+			}
+			if (second == lkDateArray) // by month, then day
+				return Order(std::make_pair(b[size_t(x)] / 3, b[size_t(x)] % 3), std::make_pair(b[size_t(y)] / 3, b[size_t(y)] % 3));
+			return Order(b[size_t(x)], b[size_t(y)]);
+		};
+		std::vector<int32_t> expected(static_cast<size_t>(n));
+		std::iota(expected.begin(), expected.end(), 1);
+		std::stable_sort(expected.begin(), expected.end(), [&](int32_t x, int32_t y) {
+			if (realsAlone) {
+				const int r = orderOf(2, x, y);
+				return (up[2] ? r : -r) < 0;
+			}
+			for (int key = 0; key < (three ? 3 : 2); ++key)
+				if (const int r = orderOf(key, x, y); r != 0)
+					return (up[key] ? r : -r) < 0;
+			return false;
+		});
+		MultiArraySortRequest request;
+		request.fArrays = { first, middle, last, tags };
+		request.fKeys = { { 0, up[0] }, { 1, up[1] } };
+		if (three)
+			request.fKeys.push_back({ 2, up[2] });
+		if (realsAlone)
+			request.fKeys = { { 2, up[2] } };
+		ASSERT_EQ(SortLanguageArrays(request), 0);
+		for (int32_t i = 1; i <= n; ++i)
+			ASSERT_EQ(GetNumericArrayElementAsLong(tags, i), expected[size_t(i) - 1]) << i;
+		for (LanguageValue* array : { &first, &middle, &last, &tags })
+			ClearLanguageValue(*array);
+	}
+}
+
 // The radix passes against a stable sort: keys whose bytes are shared by all (no pass), keys
 // repeated (their entries keep their order), bytes below the low byte left as they stand.
 TEST(StableMergeSort, RadixPassesKeepEqualKeysInOrder)
