@@ -77,6 +77,9 @@ int64_t IntegerKey(const LanguageValue& inArray, int32_t inIndex)
 // From this many elements a text sort compares keys made once per element: making them costs
 // less than the comparisons through the collator they spare.
 constexpr int32_t kKeyedSortCount = 32;
+// From this many elements the collator's large rank tables, where the simple keys need them,
+// cost less than the collation keys they spare.
+constexpr int32_t kTablesPayFrom = 4096;
 
 constexpr uint32_t kPackedBytes = 16;
 
@@ -216,10 +219,13 @@ void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioCol
 	ioColumn.fKeySpans.assign(ioColumn.fTexts.size(), KeyColumn::KeySpan());
 	ioColumn.fKeys.reserve(ioColumn.fTexts.size() * 16);
 	std::string collationKey;
+	// Under a collation that does not fold ASCII by case the simple keys need the collator's
+	// large tables: a short sort takes the collation keys alone.
+	const bool simpleKeys = inCollator.FoldsPrintableASCIIByCase() || ioColumn.fTexts.size() > size_t(kTablesPayFrom);
 	for (size_t i = 1; i < ioColumn.fTexts.size(); ++i) {
 		const size_t start = ioColumn.fKeys.size();
 		KeyColumn::KeyForm form = KeyColumn::kSimpleKey;
-		if (!inCollator.AppendSimpleSortKey(ioColumn.fTexts[i], ioColumn.fKeys)) {
+		if (!simpleKeys || !inCollator.AppendSimpleSortKey(ioColumn.fTexts[i], ioColumn.fKeys)) {
 			inCollator.GetSortKey(ioColumn.fTexts[i], collationKey);
 			ioColumn.fKeys.append(collationKey);
 			form = KeyColumn::kCollationKey;

@@ -910,7 +910,12 @@ TEST(MultiArraySort, LargeSortsOnOneKeyMatchAStableSort)
 // them, half of them, and all; and sorts on two text keys of these shapes.
 TEST(MultiArraySort, TextSortsFollowICUsOrderAtEverySize)
 {
-	const VCollator& collator = *VIntlMgr::GetDefaultMgr()->GetCollator();
+	// The default collation folds ASCII by case; Swedish does not (its simple keys need the
+	// large tables, taken only for long sorts).
+	VCollator swedish(DC_SWEDISH);
+	for (VCollator* tailored : { static_cast<VCollator*>(nullptr), &swedish }) {
+	const VCollator& collator = tailored ? *tailored : *VIntlMgr::GetDefaultMgr()->GetCollator();
+	SCOPED_TRACE(tailored ? "Swedish" : "default");
 	const std::u16string plainUnits = u"aAbBwWzZ0179 -_.,!~@\t\r";
 	const std::u16string otherUnits[] = { u"\u00E9", u"\u00C9", u"e\u0301", u"\u00AD", u"\u0001", u"\u0142", u"\u4E00", u"\U0001F600" };
 	const std::u16string stems[] = { u"", u"w", u"W", u"abcdefghijklmnopqrs", u"ABCDEFGHIJKLMNOPQRS", u"abcdefghijklmnopqrs-" };
@@ -936,7 +941,7 @@ TEST(MultiArraySort, TextSortsFollowICUsOrderAtEverySize)
 	for (int32_t n : { 10, 31, 32, 200, 5000, 30000 })
 	for (bool ascending : { true, false })
 	for (bool twoKeys : { false, true }) {
-		if (twoKeys && n > 5000)
+		if ((twoKeys || tailored) && n > 5000)
 			continue;
 		SCOPED_TRACE(std::to_string(othersOneIn) + " " + std::to_string(n) + (ascending ? " up" : " down") + (twoKeys ? " two keys" : ""));
 		LanguageValue first, second, tags;
@@ -976,6 +981,7 @@ TEST(MultiArraySort, TextSortsFollowICUsOrderAtEverySize)
 			return c < 0;
 		});
 		MultiArraySortRequest request;
+		request.fCollator = tailored;
 		request.fArrays = { first, second, tags };
 		request.fKeys = { { 0, ascending } };
 		if (twoKeys)
@@ -986,6 +992,7 @@ TEST(MultiArraySort, TextSortsFollowICUsOrderAtEverySize)
 		ClearLanguageValue(first);
 		ClearLanguageValue(second);
 		ClearLanguageValue(tags);
+	}
 	}
 }
 
