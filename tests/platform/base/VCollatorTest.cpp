@@ -825,6 +825,29 @@ TEST(VCollator, SimpleSortKeysOrderTextsAsICUDoes)
 		}
 		EXPECT_GT(keyed, 1000);
 	}
+	// The collation keys themselves, short and longer than one call's buffer: ICU's key, then
+	// the units most significant byte first.
+	{
+		UErrorCode status = U_ZERO_ERROR;
+		std::unique_ptr<icu::Collator> icu(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+		ASSERT_TRUE(U_SUCCESS(status));
+		icu->setStrength(icu::Collator::TERTIARY);
+		for (size_t length : { 0, 1, 40, 84, 85, 86, 120, 400 }) {
+			std::u16string text;
+			for (size_t i = 0; i < length; ++i)
+				text.push_back(i % 5 == 4 ? u'\u00E9' : char16_t(u'a' + i % 26));
+			std::string expected(size_t(icu->getSortKey(text.data(), int32_t(text.size()), nullptr, 0)), '\0');
+			icu->getSortKey(text.data(), int32_t(text.size()), reinterpret_cast<uint8_t*>(expected.data()), int32_t(expected.size()));
+			for (char16_t unit : text) {
+				expected.push_back(char(unit >> 8));
+				expected.push_back(char(unit & 0xFF));
+			}
+			std::string got;
+			Root().GetSortKey(text, got);
+			EXPECT_EQ(got, expected) << length;
+			EXPECT_GT(expected.size(), length); // the long ones pass the buffer of one call
+		}
+	}
 	std::string key = "kept";
 	for (std::u16string other : { u"caf\u00E9", u"e\u0301", u"w79\u00AD19", u"a\u0001", u"\U0001F600", u"\u007F" }) {
 		EXPECT_FALSE(Root().AppendSimpleSortKey(other, key)) << VString(other).ToUTF8();
