@@ -288,8 +288,13 @@ public:
 				*outMatchCount = upper - first;
 			return upper > first && collator->EqualString_Like(At(first), probe, false);
 		}
+		if (pattern)
+			return ScanForMatches(
+				start, fCount, [&](int32_t i) { return collator->EqualString_Like(At(i), probe, false); }, outFound, outMatchCount);
+		// Without the wildcard the pattern equality is the plain one: the probe read once.
+		const VCollator::EqualProbe equal(*collator, probe);
 		return ScanForMatches(
-			start, fCount, [&](int32_t i) { return collator->EqualString_Like(At(i), probe, false); }, outFound, outMatchCount);
+			start, fCount, [&](int32_t i) { return equal.Matches(At(i)); }, outFound, outMatchCount);
 	}
 
 private:

@@ -102,17 +102,37 @@ private:
 		std::vector<int64_t> fIntegers;
 		std::vector<double> fReals;
 		std::vector<std::u16string_view> fTexts;
-		// Texts of a long sort: their simple sort keys (VCollator::AppendSimpleSortKey) in
-		// fKeys, by element where and how long (kNoKey: the element compares by the collator).
-		static constexpr uint32_t kNoKey = 0xFFFFFFFF;
-		std::u16string fKeys;
-		std::vector<std::pair<uint32_t, uint32_t>> fKeySpans;
+		// Texts of a sort of more than a few elements: each one's byte key in fKeys, where and
+		// how long by element, and of which form: kSimpleKey from the collator's ranks
+		// (VCollator::AppendSimpleSortKey), kCollationKey from its full collation
+		// (VCollator::GetSortKey). Keys of one form compare as their texts; texts whose keys
+		// are of different forms compare by the collator.
+		enum KeyForm : uint8_t {
+			kNoKey,
+			kSimpleKey,
+			kCollationKey
+		};
+		struct KeySpan {
+			uint32_t fStart = 0;
+			uint32_t fLength = 0;
+			KeyForm fForm = kNoKey;
+		};
+		std::string fKeys;
+		std::vector<KeySpan> fKeySpans;
 	};
 	int CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t inB) const;
+	// The keys of a column's texts: the simple key where the collator gives one, else the
+	// collation key.
 	static void MakeSortKeys(const ulmo::VCollator& inCollator, KeyColumn& ioColumn);
-	// A sort on one text key whose elements all have keys, by the keys alone.
-	static bool AllKeyed(const KeyColumn& inColumn);
-	static void SortByKeys(const KeyColumn& inColumn, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t));
+	// A sort on one keyed text column: the texts of each key form sorted by their keys, then
+	// the two orders merged by the collator.
+	void SortTextsByKeys(const KeyColumn& inColumn, bool inAscending, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const;
+	// The element numbers in ioItems sorted, stable, by one column alone in the direction given.
+	void SortColumn(const KeyColumn& inColumn, bool inAscending, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const;
+	// A sort on several keys through each key's ranks (every key totally ordered).
+	void SortByRanks(int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const;
+	// Whether a real column holds no NaN (which no order places).
+	static bool RealsInOrder(const KeyColumn& inColumn);
 
 	MultiArraySortRequest& fRequest;
 	std::vector<KeyColumn> fColumns;

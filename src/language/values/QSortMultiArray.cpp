@@ -10,7 +10,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <limits>
+#include <type_traits>
+#include <vector>
+#include <cstring>
+#include <string>
 
 using namespace ulmo;
 
@@ -69,31 +74,169 @@ int64_t IntegerKey(const LanguageValue& inArray, int32_t inIndex)
 	}
 }
 
-// From this many elements a text sort compares keys made once per element: making them (and
-// the collator's tables) costs less than the comparisons through the collator they spare.
-constexpr int32_t kKeyedSortCount = 4096;
+// From this many elements a text sort compares keys made once per element: making them costs
+// less than the comparisons through the collator they spare.
+constexpr int32_t kKeyedSortCount = 32;
+// From this many elements the collator's large rank tables, where the simple keys need them,
+// cost less than the collation keys they spare.
+constexpr int32_t kTablesPayFrom = 4096;
+
+constexpr uint32_t kPackedBytes = 16;
+
+// An element's place in a sort by byte keys: the key's first 16 bytes (0 past its end) in two
+// numbers, most significant first, which decide most comparisons; where the whole key is.
+struct KeyedItem {
+	uint64_t fHigh;
+	uint64_t fLow;
+	uint32_t fStart;
+	uint32_t fLength;
+	int32_t fItem;
+};
+
+uint64_t LoadBigEndian(const char* inBytes)
+{
+	uint64_t value;
+	std::memcpy(&value, inBytes, sizeof(value));
+	return __builtin_bswap64(value);
+}
+
+// An item with the key's first 16 bytes packed, 0 past its end.
+KeyedItem PackKey(const char* inKey, uint32_t inStart, uint32_t inLength, int32_t inItem)
+{
+	const char* key = inKey + inStart;
+	char padded[kPackedBytes] = {};
+	if (inLength < kPackedBytes) {
+		std::memcpy(padded, key, inLength);
+		key = padded;
+	}
+	return { LoadBigEndian(key), LoadBigEndian(key + 8), inStart, inLength, inItem };
+}
+
+// Byte order of two keys, a key that is a prefix of the other first.
+int CompareKeyedItems(const KeyedItem& inA, const KeyedItem& inB, const char* inKeys)
+{
+	if (inA.fHigh != inB.fHigh)
+		return inA.fHigh < inB.fHigh ? -1 : 1;
+	if (inA.fLow != inB.fLow)
+		return inA.fLow < inB.fLow ? -1 : 1;
+	if (inA.fLength > kPackedBytes && inB.fLength > kPackedBytes) {
+		const uint32_t common = std::min(inA.fLength, inB.fLength) - kPackedBytes;
+		const int c = std::memcmp(inKeys + inA.fStart + kPackedBytes, inKeys + inB.fStart + kPackedBytes, common);
+		if (c != 0)
+			return c < 0 ? -1 : 1;
+	}
+	return Order(inA.fLength, inB.fLength);
+}
+
+// Bucket of an item by the key's byte at inDepth: 0 when the key has ended there (before any
+// byte), else the byte plus one.
+[[gnu::always_inline]] inline unsigned KeyBucket(const KeyedItem& inItem, uint32_t inDepth, const char* inKeys)
+{
+	if (inDepth >= inItem.fLength)
+		return 0;
+	if (inDepth < 8)
+		return unsigned((inItem.fHigh >> (56 - 8 * inDepth)) & 0xFF) + 1;
+	if (inDepth < kPackedBytes)
+		return unsigned((inItem.fLow >> (56 - 8 * (inDepth - 8))) & 0xFF) + 1;
+	return unsigned(uint8_t(inKeys[inItem.fStart + inDepth])) + 1;
+}
+
+// Stable sort of items by their keys' bytes, most significant first: each range is
+// distributed by one byte into buckets, each bucket then sorted by the next bytes (a byte every
+// item of the range shares costs no move), short ranges by insertion. Descending reverses the
+// order of the buckets; items of equal keys keep their order either way. No recursion: a
+// sort of long keys that share long prefixes runs on a fiber's small stack.
+void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool inAscending, void (*inAfterPass)(size_t))
+{
+	if (inCount < 2)
+		return;
+	constexpr size_t kInsertion = 24;
+	constexpr unsigned kBuckets = 257;
+	struct Range {
+		size_t fFirst;
+		size_t fCount;
+		uint32_t fDepth;
+	};
+	std::vector<Range> ranges{ { 0, inCount, 0 } };
+	std::unique_ptr<KeyedItem[]> work;
+	std::vector<size_t> counts(kBuckets), starts(kBuckets), next(kBuckets);
+	while (!ranges.empty()) {
+		Range range = ranges.back();
+		ranges.pop_back();
+		KeyedItem* items = ioItems + range.fFirst;
+		if (range.fCount <= kInsertion) {
+			for (size_t i = 1; i < range.fCount; ++i) {
+				const KeyedItem item = items[i];
+				size_t j = i;
+				while (j > 0) {
+					const int c = CompareKeyedItems(item, items[j - 1], inKeys);
+					if ((inAscending ? c : -c) >= 0)
+						break;
+					items[j] = items[j - 1];
+					--j;
+				}
+				items[j] = item;
+			}
+			continue;
+		}
+		std::fill(counts.begin(), counts.end(), 0);
+		for (size_t i = 0; i < range.fCount; ++i)
+			++counts[KeyBucket(items[i], range.fDepth, inKeys)];
+		const unsigned shared = KeyBucket(items[0], range.fDepth, inKeys);
+		if (counts[shared] == range.fCount) {
+			// One bucket holds them all: the keys have ended (all equal) or go on alike.
+			if (shared != 0)
+				ranges.push_back({ range.fFirst, range.fCount, range.fDepth + 1 });
+			continue;
+		}
+		if (!work)
+			work.reset(new KeyedItem[inCount]);
+		// Bucket starts in the order of the sort: an ended key is the least.
+		size_t sum = 0;
+		for (unsigned k = 0; k < kBuckets; ++k) {
+			const unsigned bucket = inAscending ? k : (k + 1 < kBuckets ? kBuckets - 1 - k : 0);
+			starts[bucket] = sum;
+			sum += counts[bucket];
+		}
+		std::copy(starts.begin(), starts.end(), next.begin());
+		KeyedItem* to = work.get() + range.fFirst;
+		for (size_t i = 0; i < range.fCount; ++i)
+			to[next[KeyBucket(items[i], range.fDepth, inKeys)]++] = items[i];
+		std::memcpy(static_cast<void*>(items), to, range.fCount * sizeof(KeyedItem));
+		if (range.fCount > 1000)
+			inAfterPass(range.fCount);
+		// The ended keys are equal and stay in their order; the others go on by their next byte.
+		for (unsigned bucket = 1; bucket < kBuckets; ++bucket)
+			if (counts[bucket] > 1)
+				ranges.push_back({ range.fFirst + starts[bucket], counts[bucket], range.fDepth + 1 });
+	}
+}
 
 } // namespace
 
 void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioColumn)
 {
-	ioColumn.fKeySpans.assign(ioColumn.fTexts.size(), { 0, KeyColumn::kNoKey });
-	for (size_t i = 0; i < ioColumn.fTexts.size(); ++i) {
+	ioColumn.fKeySpans.assign(ioColumn.fTexts.size(), KeyColumn::KeySpan());
+	ioColumn.fKeys.reserve(ioColumn.fTexts.size() * 16);
+	std::string collationKey;
+	// Under a collation that does not fold ASCII by case the simple keys need the collator's
+	// large tables: a short sort takes the collation keys alone.
+	const bool simpleKeys = inCollator.FoldsPrintableASCIIByCase() || ioColumn.fTexts.size() > size_t(kTablesPayFrom);
+	for (size_t i = 1; i < ioColumn.fTexts.size(); ++i) {
 		const size_t start = ioColumn.fKeys.size();
-		if (!inCollator.AppendSimpleSortKey(ioColumn.fTexts[i], ioColumn.fKeys))
-			continue;
-		if (ioColumn.fKeys.size() >= KeyColumn::kNoKey) {
+		KeyColumn::KeyForm form = KeyColumn::kSimpleKey;
+		if (!simpleKeys || !inCollator.AppendSimpleSortKey(ioColumn.fTexts[i], ioColumn.fKeys)) {
+			inCollator.GetSortKey(ioColumn.fTexts[i], collationKey);
+			ioColumn.fKeys.append(collationKey);
+			form = KeyColumn::kCollationKey;
+		}
+		if (ioColumn.fKeys.size() >= size_t(UINT32_MAX)) {
 			// Too long to be placed: every element compares by the collator.
 			ioColumn.fKeySpans.clear();
 			ioColumn.fKeys.clear();
 			return;
 		}
-		// SortByKeys packs units of 12 bits: a key with a larger one compares by the collator.
-		if (std::any_of(ioColumn.fKeys.begin() + std::ptrdiff_t(start), ioColumn.fKeys.end(), [](char16_t inUnit) { return inUnit >= 0x1000; })) {
-			ioColumn.fKeys.resize(start);
-			continue;
-		}
-		ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ioColumn.fKeys.size() - start) };
+		ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ioColumn.fKeys.size() - start), form };
 	}
 }
 
@@ -157,12 +300,11 @@ int QSortMultiArray::CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t 
 			return Order(inColumn.fReals[size_t(inA)], inColumn.fReals[size_t(inB)]);
 		case KeyColumn::kUnicode: {
 			if (!inColumn.fKeySpans.empty()) {
-				const auto& a = inColumn.fKeySpans[size_t(inA)];
-				const auto& b = inColumn.fKeySpans[size_t(inB)];
-				if (a.second != KeyColumn::kNoKey && b.second != KeyColumn::kNoKey) {
-					const std::u16string_view keys = inColumn.fKeys;
-					const int c = keys.substr(a.first, a.second).compare(keys.substr(b.first, b.second));
-					return c < 0 ? -1 : (c > 0 ? 1 : 0);
+				const KeyColumn::KeySpan& a = inColumn.fKeySpans[size_t(inA)];
+				const KeyColumn::KeySpan& b = inColumn.fKeySpans[size_t(inB)];
+				if (a.fForm == b.fForm && a.fForm != KeyColumn::kNoKey) {
+					const int c = std::memcmp(inColumn.fKeys.data() + a.fStart, inColumn.fKeys.data() + b.fStart, std::min(a.fLength, b.fLength));
+					return c != 0 ? (c < 0 ? -1 : 1) : Order(a.fLength, b.fLength);
 				}
 			}
 			CompareResult c = fRequest.fCollator->CompareString(inColumn.fTexts[size_t(inA)], inColumn.fTexts[size_t(inB)], true);
@@ -230,8 +372,24 @@ int16_t QSortMultiArray::ApplyOrder()
 			const size_t size = size_t(array.fKind == lkFixedTextArray ? GetFixedTextStride(array) : GetArrayElementSize(array.fKind));
 			uBYTE* to = GetArrayElementAddress(array, 0);
 			const uBYTE* from = GetArrayElementAddress(source, 0);
-			for (int32_t i = 1; i <= n; ++i)
-				std::memcpy(to + size_t(i) * size, from + size_t(fRequest.fIndex[size_t(i)]) * size, size);
+			const int32_t* index = fRequest.fIndex.data();
+			// The common element sizes copied as constants: one move each, no call.
+			auto reorder = [&](auto inSize) {
+				constexpr size_t kSize = decltype(inSize)::value;
+				for (int32_t i = 1; i <= n; ++i)
+					std::memcpy(to + size_t(i) * kSize, from + size_t(index[i]) * kSize, kSize);
+			};
+			switch (size) {
+				case 2: reorder(std::integral_constant<size_t, 2>()); break;
+				case 4: reorder(std::integral_constant<size_t, 4>()); break;
+				case 6: reorder(std::integral_constant<size_t, 6>()); break;
+				case 8: reorder(std::integral_constant<size_t, 8>()); break;
+				case VInlineString::kSize: reorder(std::integral_constant<size_t, VInlineString::kSize>()); break;
+				default:
+					for (int32_t i = 1; i <= n; ++i)
+						std::memcpy(to + size_t(i) * size, from + size_t(index[i]) * size, size);
+					break;
+			}
 		}
 		DisposeMemHandle(copies[k]);
 	}
@@ -239,69 +397,167 @@ int16_t QSortMultiArray::ApplyOrder()
 	return 0;
 }
 
-bool QSortMultiArray::AllKeyed(const KeyColumn& inColumn)
+void QSortMultiArray::SortTextsByKeys(const KeyColumn& inColumn, bool inAscending, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const
 {
-	if (inColumn.fKeySpans.empty())
-		return false;
-	for (size_t i = 1; i < inColumn.fKeySpans.size(); ++i)
-		if (inColumn.fKeySpans[i].second == KeyColumn::kNoKey)
-			return false;
-	return true;
+	const char* keys = inColumn.fKeys.data();
+	std::vector<KeyedItem> simple, collation;
+	simple.reserve(size_t(inCount));
+	for (int32_t i = 1; i <= inCount; ++i) {
+		const KeyColumn::KeySpan& span = inColumn.fKeySpans[size_t(i)];
+		const KeyedItem item = PackKey(keys, span.fStart, span.fLength, i);
+		(span.fForm == KeyColumn::kSimpleKey ? simple : collation).push_back(item);
+	}
+	const bool ascending = inAscending;
+	SortKeyedItems(simple.data(), simple.size(), keys, ascending, inAfterMerge);
+	SortKeyedItems(collation.data(), collation.size(), keys, ascending, inAfterMerge);
+	// The two orders merged: each element of the shorter one finds its place in the longer by
+	// galloping, so that a few texts of one form cost a few comparisons each. No text of one
+	// form equals one of the other (equal texts have the same key), so the order stays stable.
+	const std::vector<KeyedItem>& few = simple.size() <= collation.size() ? simple : collation;
+	const std::vector<KeyedItem>& many = simple.size() <= collation.size() ? collation : simple;
+	auto before = [&](const KeyedItem& inA, const KeyedItem& inB) {
+		const CompareResult c = fRequest.fCollator->CompareString(inColumn.fTexts[size_t(inA.fItem)], inColumn.fTexts[size_t(inB.fItem)], true);
+		return ascending ? c == CR_SMALLER : c == CR_BIGGER;
+	};
+	int32_t* out = ioItems;
+	size_t from = 0;
+	for (const KeyedItem& item : few) {
+		size_t bound = 1;
+		while (from + bound - 1 < many.size() && before(many[from + bound - 1], item))
+			bound *= 2;
+		size_t low = from + bound / 2;
+		size_t high = std::min(from + bound - 1, many.size());
+		while (low < high) {
+			const size_t middle = low + (high - low) / 2;
+			if (before(many[middle], item))
+				low = middle + 1;
+			else
+				high = middle;
+		}
+		for (; from < low; ++from)
+			*out++ = many[from].fItem;
+		*out++ = item.fItem;
+	}
+	for (; from < many.size(); ++from)
+		*out++ = many[from].fItem;
 }
 
-void QSortMultiArray::SortByKeys(const KeyColumn& inColumn, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t))
+bool QSortMultiArray::RealsInOrder(const KeyColumn& inColumn)
 {
-	// Each element's key travels with its first ten units packed in two numbers, which decide
-	// most comparisons without reading the keys: every unit of a simple sort key (a rank, or a
-	// character below 128) takes 12 bits, and units past the key's end count as 0, below any.
-	struct Keyed {
-		uint64_t fHigh;
-		uint64_t fLow;
-		uint32_t fStart;
-		uint32_t fLength;
+	return std::none_of(inColumn.fReals.begin() + 1, inColumn.fReals.end(), [](double inValue) { return std::isnan(inValue); });
+}
+
+void QSortMultiArray::SortColumn(const KeyColumn& inColumn, bool inAscending, int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const
+{
+	const int32_t n = inCount;
+	// A key and an element number, sorted by the key alone: stable, so that the element
+	// numbers, in order at first, break ties.
+	struct Pair {
+		uint64_t fKey;
 		int32_t fItem;
 	};
-	constexpr uint32_t kPacked = 5; // units per number
-	const std::u16string_view keys = inColumn.fKeys;
-	std::vector<Keyed> keyed(static_cast<size_t>(inCount));
-	for (int32_t i = 0; i < inCount; ++i) {
-		const auto& span = inColumn.fKeySpans[size_t(i) + 1];
-		auto pack = [&](uint32_t inFrom) {
-			uint64_t packed = 0;
-			for (uint32_t k = inFrom; k < inFrom + kPacked; ++k)
-				packed = packed << 12 | (k < span.second ? uint64_t(keys[span.first + k] & 0xFFF) : 0);
-			return packed;
-		};
-		keyed[size_t(i)] = { pack(0), pack(kPacked), span.first, span.second, i + 1 };
-	}
-	const bool ascending = inColumn.fAscending;
-	auto compare = [keys, ascending](const Keyed& a, const Keyed& b) {
-		int c = a.fHigh != b.fHigh ? (a.fHigh < b.fHigh ? -1 : 1) : a.fLow != b.fLow ? (a.fLow < b.fLow ? -1 : 1) : 0;
-		if (c == 0 && (a.fLength > 2 * kPacked || b.fLength > 2 * kPacked)) {
-			const int full = keys.substr(a.fStart, a.fLength).compare(keys.substr(b.fStart, b.fLength));
-			c = full < 0 ? -1 : (full > 0 ? 1 : 0);
+	auto sortPairs = [&](auto inKeyOf) {
+		std::vector<Pair> pairs(static_cast<size_t>(n));
+		for (int32_t i = 0; i < n; ++i) {
+			const uint64_t key = inKeyOf(ioItems[i]);
+			pairs[size_t(i)] = { inAscending ? key : ~key, ioItems[i] };
 		}
-		return ascending ? c : -c;
+		if (size_t(n) < kRadixFrom)
+			StableMergeSort(
+				pairs.data(), pairs.size(), [](const Pair& a, const Pair& b) { return Order(a.fKey, b.fKey); }, inAfterMerge);
+		else
+			StableRadixSort(
+				pairs.data(), pairs.size(), [](const Pair& a) { return a.fKey; }, 0, inAfterMerge);
+		for (int32_t i = 0; i < n; ++i)
+			ioItems[i] = pairs[size_t(i)].fItem;
 	};
-	if (keyed.size() < kRadixFrom) {
-		StableMergeSort(keyed.data(), keyed.size(), compare, inAfterMerge);
-	} else {
-		// The first number decides first: a radix pass orders by it, then each run of entries
-		// that share it is merged by the rest of the comparison. Stable both ways, so the order
-		// is the one the comparison alone gives.
-		StableRadixSort(
-			keyed.data(), keyed.size(), [ascending](const Keyed& a) { return ascending ? a.fHigh : ~a.fHigh; }, 0, inAfterMerge);
-		for (size_t first = 0; first < keyed.size();) {
-			size_t last = first + 1;
-			while (last < keyed.size() && keyed[last].fHigh == keyed[first].fHigh)
-				++last;
-			if (last - first > 1)
-				StableMergeSort(keyed.data() + first, last - first, compare, inAfterMerge);
-			first = last;
+	if (inColumn.fForm == KeyColumn::kInteger && inColumn.fIntegers.empty()) {
+		// 32-bit keys: key and element number in one word, compared as one number. The
+		// element number breaks ties, which keeps the sort stable.
+		const LanguageValue& array = *inColumn.fArray;
+		std::unique_ptr<uint64_t[]> packed(new uint64_t[size_t(n)]);
+		for (int32_t i = 0; i < n; ++i) {
+			uint32_t key = uint32_t(int32_t(IntegerKey(array, ioItems[i]))) ^ 0x80000000u;
+			packed[size_t(i)] = (uint64_t(inAscending ? key : ~key) << 32) | uint32_t(ioItems[i]);
 		}
+		// The element numbers are in order already: a radix pass over the keys' four bytes.
+		if (size_t(n) < kRadixFrom)
+			StableMergeSort(
+				packed.get(), size_t(n), [](uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }, inAfterMerge);
+		else
+			StableRadixSort(
+				packed.get(), size_t(n), [](uint64_t a) { return a; }, 4, inAfterMerge);
+		for (int32_t i = 0; i < n; ++i)
+			ioItems[i] = int32_t(uint32_t(packed[size_t(i)]));
+	} else if (inColumn.fForm == KeyColumn::kInteger) {
+		sortPairs([&](int32_t inItem) { return uint64_t(inColumn.fIntegers[size_t(inItem)]) ^ (uint64_t(1) << 63); });
+	} else if (inColumn.fForm == KeyColumn::kReal && RealsInOrder(inColumn)) {
+		// A real's bits made to order as the real: negative ones reversed below the others;
+		// -0 is 0, equal to it.
+		sortPairs([&](int32_t inItem) {
+			double value = inColumn.fReals[size_t(inItem)];
+			if (value == 0)
+				value = 0;
+			uint64_t bits;
+			std::memcpy(&bits, &value, sizeof(bits));
+			return (bits >> 63) != 0 ? ~bits : bits | (uint64_t(1) << 63);
+		});
+	} else if (inColumn.fForm == KeyColumn::kUnicode && !inColumn.fKeySpans.empty()) {
+		SortTextsByKeys(inColumn, inAscending, ioItems, n, inAfterMerge);
+	} else {
+		StableMergeSort(
+			ioItems, size_t(n), [&](int32_t a, int32_t b) { return inAscending ? CompareKey(inColumn, a, b) : -CompareKey(inColumn, a, b); }, inAfterMerge);
 	}
-	for (int32_t i = 0; i < inCount; ++i)
-		ioItems[i] = keyed[size_t(i)].fItem;
+}
+
+void QSortMultiArray::SortByRanks(int32_t* ioItems, int32_t inCount, void (*inAfterMerge)(size_t)) const
+{
+	// Each key's elements ranked by a sort on that key alone (equal values, equal ranks; a
+	// descending key ranked the other way), then the elements sorted by their ranks, key by key.
+	const size_t stride = size_t(inCount) + 1;
+	std::vector<uint32_t> ranks(fColumns.size() * stride);
+	std::vector<int32_t> order(static_cast<size_t>(inCount));
+	for (size_t c = 0; c < fColumns.size(); ++c) {
+		const KeyColumn& column = fColumns[c];
+		std::iota(order.begin(), order.end(), 1);
+		SortColumn(column, true, order.data(), inCount, inAfterMerge);
+		uint32_t* rank = ranks.data() + c * stride;
+		uint32_t r = 0;
+		rank[order[0]] = 0;
+		for (size_t i = 1; i < order.size(); ++i) {
+			if (CompareKey(column, order[i - 1], order[i]) != 0)
+				++r;
+			rank[order[i]] = r;
+		}
+		if (!column.fAscending)
+			for (int32_t item : order)
+				rank[item] = r - rank[item];
+	}
+	if (fColumns.size() == 2) {
+		std::vector<std::pair<uint64_t, int32_t>> pairs(static_cast<size_t>(inCount));
+		for (int32_t i = 0; i < inCount; ++i)
+			pairs[size_t(i)] = { uint64_t(ranks[size_t(i) + 1]) << 32 | ranks[stride + size_t(i) + 1], i + 1 };
+		if (size_t(inCount) < kRadixFrom)
+			StableMergeSort(
+				pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(a.first, b.first); }, inAfterMerge);
+		else
+			StableRadixSort(
+				pairs.data(), pairs.size(), [](const auto& a) { return a.first; }, 0, inAfterMerge);
+		for (int32_t i = 0; i < inCount; ++i)
+			ioItems[i] = pairs[size_t(i)].second;
+		return;
+	}
+	StableMergeSort(
+		ioItems, size_t(inCount),
+		[&](int32_t a, int32_t b) {
+			for (size_t c = 0; c < fColumns.size(); ++c) {
+				const uint32_t* rank = ranks.data() + c * stride;
+				if (rank[a] != rank[b])
+					return rank[a] < rank[b] ? -1 : 1;
+			}
+			return 0;
+		},
+		inAfterMerge);
 }
 
 int16_t QSortMultiArray::Run()
@@ -314,42 +570,13 @@ int16_t QSortMultiArray::Run()
 		return 0;
 	int32_t* items = fRequest.fIndex.data() + 1;
 	void (*afterMerge)(size_t) = fRequest.fYield ? &YieldAfterMerge : &NoYield;
-	// One numeric key, the common case: its comparison inlined into the sort.
-	// Keys travel with their element numbers so that the merges read memory in order.
-	if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kInteger && fColumns[0].fIntegers.empty()) {
-		// 32-bit keys: key and element number in one word, compared as one number. The
-		// element number breaks ties, which keeps the sort stable.
-		const bool ascending = fColumns[0].fAscending;
-		const LanguageValue& array = *fColumns[0].fArray;
-		std::unique_ptr<uint64_t[]> packed(new uint64_t[size_t(n)]);
-		for (int32_t i = 0; i < n; ++i) {
-			uint32_t key = uint32_t(int32_t(IntegerKey(array, i + 1))) ^ 0x80000000u;
-			packed[size_t(i)] = (uint64_t(ascending ? key : ~key) << 32) | uint32_t(i + 1);
-		}
-		// The element numbers are in order already: a radix pass over the keys' four bytes.
-		if (size_t(n) < kRadixFrom)
-			StableMergeSort(
-				packed.get(), size_t(n), [](uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }, afterMerge);
-		else
-			StableRadixSort(
-				packed.get(), size_t(n), [](uint64_t a) { return a; }, 4, afterMerge);
-		for (int32_t i = 0; i < n; ++i)
-			items[i] = int32_t(uint32_t(packed[size_t(i)]));
-	} else if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kInteger) {
-		std::vector<std::pair<int64_t, int32_t>> pairs(static_cast<size_t>(n));
-		for (int32_t i = 0; i < n; ++i)
-			pairs[size_t(i)] = { fColumns[0].fIntegers[size_t(i) + 1], i + 1 };
-		if (fColumns[0].fAscending)
-			StableMergeSort(
-				pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(a.first, b.first); }, afterMerge);
-		else
-			StableMergeSort(
-				pairs.data(), pairs.size(), [](const auto& a, const auto& b) { return Order(b.first, a.first); }, afterMerge);
-		for (int32_t i = 0; i < n; ++i)
-			items[i] = pairs[size_t(i)].second;
-	} else if (fColumns.size() == 1 && fColumns[0].fForm == KeyColumn::kUnicode && AllKeyed(fColumns[0])) {
-		SortByKeys(fColumns[0], items, n, afterMerge);
-	} else
+	// Reals that hold no NaN are ordered; with one, only the comparison of every pair says.
+	const bool ordered = std::all_of(fColumns.begin(), fColumns.end(), [](const KeyColumn& inColumn) { return inColumn.fForm != KeyColumn::kReal || RealsInOrder(inColumn); });
+	if (fColumns.size() == 1)
+		SortColumn(fColumns[0], fColumns[0].fAscending, items, n, afterMerge);
+	else if (ordered && n >= kKeyedSortCount)
+		SortByRanks(items, n, afterMerge);
+	else
 		StableMergeSort(
 			items, size_t(n), [this](int32_t a, int32_t b) { return CompareElements(a, b); }, afterMerge);
 	return ApplyOrder();

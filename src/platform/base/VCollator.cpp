@@ -21,6 +21,7 @@
 #include <string>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace ulmo {
@@ -82,6 +83,8 @@ struct RankTables {
 struct PlainRanks {
 	std::array<uint8_t, 128> primary{};
 	std::array<uint8_t, 128> tertiary{}; // ordering characters of equal primary weight by case
+	// No two characters share a tertiary rank: texts of equal tertiary ranks are the same text.
+	bool tertiaryTellsUnits = false;
 };
 
 namespace {
@@ -391,6 +394,13 @@ std::unique_ptr<const PlainRanks> BuildPlainRanks(const icu::RuleBasedCollator& 
 	for (UniChar c = 0; c < 128; ++c)
 		if (tables->primary[c] == 0)
 			tables->tertiary[c] = 0;
+	std::array<bool, 256> taken{};
+	tables->tertiaryTellsUnits = true;
+	for (UniChar c = 0; c < 128; ++c) {
+		const uint8_t r = tables->tertiary[c];
+		if (r != 0 && std::exchange(taken[r], true))
+			tables->tertiaryTellsUnits = false;
+	}
 	return tables;
 }
 
@@ -817,11 +827,15 @@ CompareResult VCollator::CompareString(std::u16string_view inText1, std::u16stri
 
 void VCollator::GetSortKey(std::u16string_view inText, std::string& outKey) const
 {
-	icu::UnicodeString text(false, inText.data(), int32_t(inText.size()));
-	int32_t size = fImpl->tertiary->getSortKey(text, nullptr, 0);
-	outKey.assign(size_t(std::max(size, 0)), '\0');
-	if (size > 0)
-		fImpl->tertiary->getSortKey(text, reinterpret_cast<uint8_t*>(outKey.data()), size);
+	// One call for the common short key: ICU answers the size it needs when it is more.
+	uint8_t buffer[256];
+	int32_t size = fImpl->tertiary->getSortKey(inText.data(), int32_t(inText.size()), buffer, int32_t(sizeof(buffer)));
+	if (size <= int32_t(sizeof(buffer))) {
+		outKey.assign(reinterpret_cast<const char*>(buffer), size_t(std::max(size, 0)));
+	} else {
+		outKey.assign(size_t(size), '\0');
+		fImpl->tertiary->getSortKey(inText.data(), int32_t(inText.size()), reinterpret_cast<uint8_t*>(outKey.data()), size);
+	}
 	// The key ends with its 0 terminator: texts equal under collation follow by their units.
 	for (char16_t unit : inText) {
 		outKey.push_back(char(unit >> 8));
@@ -855,24 +869,88 @@ bool VCollator::GetSimplePrimaryKey(std::u16string_view inText, std::u16string& 
 	return true;
 }
 
-bool VCollator::AppendSimpleSortKey(std::u16string_view inText, std::u16string& ioKeys) const
+bool VCollator::AppendSimpleSortKey(std::u16string_view inText, std::string& ioKey) const
 {
-	// What FastCompare compares with diacritics, in its order: the primary ranks (none is 0,
-	// so that the 0 after them puts a shorter text first), the tertiary ranks, the units.
+	// What PlainCompare (or FastCompare) compares with diacritics, in its order: the primary
+	// ranks (none is 0, so that the 0 after them puts a shorter text first), the tertiary
+	// ranks, the units (left out where the tertiary ranks tell the characters apart).
+	const size_t start = ioKey.size();
+	const size_t n = inText.size();
+	if (const PlainRanks* plain = fImpl->plain) {
+		const uint8_t* primary = plain->primary.data();
+		const uint8_t* tertiary = plain->tertiary.data();
+		const size_t length = 2 * n + 1 + (plain->tertiaryTellsUnits ? 0 : n);
+		// Written on the stack and appended once: most keys are short.
+		char buffer[256];
+		std::string room;
+		char* key = length <= sizeof(buffer) ? buffer : (room.resize(length), room.data());
+		char* const begin = key;
+		for (UniChar c : inText) {
+			if (c >= 128 || tertiary[c] == 0)
+				return false;
+			*key++ = char(primary[c]);
+		}
+		*key++ = 0;
+		for (UniChar c : inText)
+			*key++ = char(tertiary[c]);
+		if (!plain->tertiaryTellsUnits)
+			for (UniChar c : inText)
+				*key++ = char(c);
+		ioKey.append(begin, length);
+		return true;
+	}
+	// The rank tables' ranks take two bytes, most significant first.
 	const RankTables& ranks = *fImpl->Ranks(true);
 	for (UniChar c : inText)
 		if (!Impl::IsSimpleWithCase(ranks, c))
 			return false;
-	const size_t start = ioKeys.size();
-	ioKeys.resize(start + 2 * inText.size() + 1);
-	char16_t* key = ioKeys.data() + start;
+	ioKey.resize(start + 6 * n + 2);
+	char* key = ioKey.data() + start;
+	auto put = [&key](uint16_t inUnit) {
+		*key++ = char(inUnit >> 8);
+		*key++ = char(inUnit & 0xFF);
+	};
 	for (UniChar c : inText)
-		*key++ = char16_t(ranks.primaryRank[c]);
-	*key++ = 0;
+		put(ranks.primaryRank[c]);
+	put(0);
 	for (UniChar c : inText)
-		*key++ = char16_t(ranks.tertiaryRank[c]);
-	ioKeys.append(inText);
+		put(ranks.tertiaryRank[c]);
+	for (UniChar c : inText)
+		put(c);
 	return true;
+}
+
+VCollator::EqualProbe::EqualProbe(const VCollator& inCollator, std::u16string_view inProbe)
+	: fCollator(inCollator)
+	, fProbe(inProbe)
+{
+	const PlainRanks* plain = inCollator.fImpl->plain;
+	if (!plain || !AllRanked(plain->primary.data(), inProbe))
+		return;
+	fRanks = plain->primary.data();
+	fProbeRanks.resize(inProbe.size());
+	for (size_t k = 0; k < inProbe.size(); ++k)
+		fProbeRanks[k] = char(fRanks[inProbe[k]]);
+}
+
+bool VCollator::EqualProbe::Matches(std::u16string_view inText) const
+{
+	if (!fRanks)
+		return fCollator.EqualString(inText, fProbe, false);
+	// Two texts of plain ASCII are equal without diacritics when they have the same length and
+	// the same primary ranks (see PlainCompare); a unit of any other character may weigh
+	// nothing or join others.
+	const size_t n = fProbeRanks.size();
+	size_t k = 0;
+	if (inText.size() == n)
+		while (k < n && inText[k] < 128 && fRanks[inText[k]] == uint8_t(fProbeRanks[k]))
+			++k;
+	if (k == n && inText.size() == n)
+		return true;
+	for (UniChar c : inText.substr(k))
+		if (c >= 128 || fRanks[c] == 0)
+			return fCollator.EqualString(inText, fProbe, false);
+	return false;
 }
 
 CompareResult VCollator::CompareString(const UniChar* inText1, VIndex inSize1, const UniChar* inText2, VIndex inSize2, bool inWithDiacritics) const

@@ -71,17 +71,35 @@ public:
 	// two such texts compare equal without diacritics exactly when their keys are equal.
 	// False (the key emptied) for a text that needs the full comparison.
 	bool GetSimplePrimaryKey(std::u16string_view inText, std::u16string& outKey) const;
-	// A key of the text with diacritics, for sorting, appended to ioKeys: when each character
-	// is one the shortcut compares with diacritics (printable ASCII under most collations), the
-	// keys of two such texts in code-unit order are in the order CompareString(..., true) gives.
-	// False (ioKeys as it was) for a text that needs the full comparison. Makes the tables.
-	bool AppendSimpleSortKey(std::u16string_view inText, std::u16string& ioKeys) const;
+	// A byte key of the text with diacritics, for sorting, appended to ioKey: when each
+	// character is one the shortcut compares with diacritics (printable ASCII and tab to
+	// carriage return under most collations), the keys of two such texts in byte order are in
+	// the order CompareString(..., true) gives, and equal only for the same text. False (ioKey
+	// as it was) for a text that needs the full comparison. Under a collation that folds ASCII
+	// by case it needs no tables; otherwise it makes them.
+	bool AppendSimpleSortKey(std::u16string_view inText, std::string& ioKey) const;
 	// Whether two texts of printable ASCII (32 to 126) compare equal without diacritics exactly
 	// when they are equal once their letters are folded to one case. True for ICU's root
 	// collation with its default attributes: there each of these characters weighs one primary
 	// weight, its own or its other case's, and none takes part in a contraction. Costs nothing
 	// like the tables of GetSimplePrimaryKey.
 	bool FoldsPrintableASCIIByCase() const;
+
+	// Equality without diacritics of many texts to one probe, as EqualString(text, probe, false)
+	// answers it: under a collation that folds ASCII by case, a probe of plain ASCII is ranked
+	// once and each text of plain ASCII compared with it by its units' ranks; any other text, or
+	// probe, goes to EqualString. The probe's characters must outlive it.
+	class EqualProbe {
+	public:
+		EqualProbe(const VCollator& inCollator, std::u16string_view inProbe);
+		bool Matches(std::u16string_view inText) const;
+
+	private:
+		const VCollator& fCollator;
+		std::u16string_view fProbe;
+		const uint8_t* fRanks = nullptr; // the collator's primary ranks of plain ASCII, when they serve
+		std::string fProbeRanks;
+	};
 
 	// inPattern may hold the wildcard character, which matches any run of characters (the
 	// empty one too). The pattern is the second text.

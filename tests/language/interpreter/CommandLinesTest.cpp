@@ -259,6 +259,23 @@ TEST(CommandLines, ArraySortsAndNumberElementsAtTheirEdges)
 	ExpectWalkAndCompiledAgree("qz-array-sorts", cases);
 }
 
+// Elements written from values made by calls (the general store, not the number path), under
+// every kind of index: a long, reals rounded up and down at halves and below them, one that
+// rounds to 0, an expression, element 0, past the end and below 0; text, real and boolean
+// arrays; then the elements read back and sorted.
+TEST(CommandLines, ElementStoresFromCallsUnderEveryIndexKind)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_text($t;3)\narray_declare_real($f;3)\narray_declare_boolean($b;3)\n$r:=2.5\n$l:=1\n"
+		  "$t{$r}:=\"w\"+value_to_text(7919)\n$t{1.5}:=\"v\"+value_to_text(1)\n$t{$l}:=$t{$l}+value_to_text(3)\n$t{-0.4}:=\"z\"+value_to_text(0)\n"
+		  "$f{$r-0.01}:=text_length(\"abc\")\n$f{$l+$l}:=text_length(\"ab\")\n$b{$r-1}:=text_length(\"\")=0\n"
+		  "$s:=$t{0}+\",\"+$t{1}+\",\"+$t{2}+\",\"+$t{3}+\"|\"+value_to_text($f{2})+value_to_text($f{3})\narray_sort($t;<;$f)\n$u:=$t{1}+$t{3}\n"
+		  "$t{$r+2}:=\"x\"+value_to_text(1)\n$t{$l-2.5}:=\"y\"+value_to_text(1)\n$after:=1\n",
+			{ "$s=z0,3,v1,w7919|20", "$u=w79193", "$b=[False;True;False]", "$after=1", "<>lines=18:53 19:54 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-element-stores", cases);
+}
+
 // Elements read and written on the number path and beside it: every numeric kind and the
 // booleans, indexes rounded, element 0, numbers converted into the element's kind (rounded,
 // wrapped, booleans as numbers and numbers as booleans), the errors of an index out of range,

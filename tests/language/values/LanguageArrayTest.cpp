@@ -7,6 +7,7 @@
 #include "platform/base/VIntlMgr.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -490,6 +491,43 @@ LanguageValue MakeLongArray(std::initializer_list<int32_t> inValues)
 	return array;
 }
 
+// A text probe finds, from every start, the first element and the count of those the collator
+// calls equal without diacritics: other cases, an ignorable soft hyphen or control, a combining
+// accent, an accented letter for a plain one, tabs and line ends, and empty texts; a probe
+// with the wildcard or with characters beyond ASCII too.
+TEST(ArrayFind, TextProbesFindWhatTheCollatorCallsEqual)
+{
+	const std::u16string elements[] = { u"w7919", u"W7919", u"w7919 ", u"w79\u00AD19", u"w7919\u0301", u"w791", u"w79190", u"x7919", u"",
+		u"w7919\t", u"W7919", u"\u00E9t\u00E9", u"ETE", u"ete", u"\u0001", u"a\r\nb", u"A\r\nB", u"\u00AD", u"w7919\u0001", u"wz" };
+	const std::u16string probes[] = { u"w7919", u"W7919", u"", u"ete", u"\u00C9T\u00C9", u"a\r\nb", u"w7919\t", u"w79@", u"@", u"x", u"w7919 " };
+	const VCollator& collator = *VIntlMgr::GetDefaultMgr()->GetCollator();
+	LanguageValue array;
+	MakeLanguageArrayValue(array, lkUnicodeTextArray, 0, int32_t(std::size(elements)));
+	for (size_t i = 0; i < std::size(elements); ++i)
+		SetTextArrayElement(array, int32_t(i) + 1, VString(elements[i]));
+	for (const std::u16string& text : probes) {
+		LanguageValue probe;
+		MakeUnicodeCell(probe, VString(text).ToUTF8().c_str());
+		for (int32_t start = 0; start <= int32_t(std::size(elements)) + 2; ++start) {
+			int32_t expectedFound = -1, expectedCount = 0;
+			for (int32_t i = start; i <= int32_t(std::size(elements)); ++i)
+				if (collator.EqualString_Like(i == 0 ? std::u16string() : elements[size_t(i) - 1], text, false)) { // element 0 is empty
+					if (expectedFound < 0)
+						expectedFound = i;
+					++expectedCount;
+				}
+			int32_t found = 0, count = 0, first = 0;
+			ASSERT_EQ(FindInLanguageArray(array, probe, start, &found, &count, nullptr, false, true, nullptr), kLvOK);
+			ASSERT_EQ(FindInLanguageArray(array, probe, start, &first, nullptr, nullptr, false, true, nullptr), kLvOK);
+			EXPECT_EQ(found, expectedFound) << VString(text).ToUTF8() << " from " << start;
+			EXPECT_EQ(first, expectedFound) << VString(text).ToUTF8() << " from " << start;
+			EXPECT_EQ(count, expectedCount) << VString(text).ToUTF8() << " from " << start;
+		}
+		ClearLanguageValue(probe);
+	}
+	ClearLanguageValue(array);
+}
+
 TEST(ArrayFind, RealTolerance)
 {
 	LanguageValue array = MakeRealArray({ 5.0, 1.0000004, 2.0, 1.00001 });
@@ -862,6 +900,197 @@ TEST(MultiArraySort, LargeSortsOnOneKeyMatchAStableSort)
 			ASSERT_EQ(GetNumericArrayElementAsLong(tags, i), expected[size_t(i) - 1]) << i;
 		ClearLanguageValue(keys);
 		ClearLanguageValue(tags);
+	}
+}
+
+// Text sorts against ICU's order (its collation key, then the units), the ties' order that of
+// a stable sort: at sizes around where keys start and where the sort lets others run, in both
+// directions, for plain texts only (mixed case, digits, punctuation, controls, texts equal once
+// folded, repeated texts, prefixes longer than the packed bytes), a few texts that need ICU among
+// them, half of them, and all; and sorts on two text keys of these shapes.
+TEST(MultiArraySort, TextSortsFollowICUsOrderAtEverySize)
+{
+	// The default collation folds ASCII by case; Swedish does not (its simple keys need the
+	// large tables, taken only for long sorts).
+	VCollator swedish(DC_SWEDISH);
+	for (VCollator* tailored : { static_cast<VCollator*>(nullptr), &swedish }) {
+	const VCollator& collator = tailored ? *tailored : *VIntlMgr::GetDefaultMgr()->GetCollator();
+	SCOPED_TRACE(tailored ? "Swedish" : "default");
+	const std::u16string plainUnits = u"aAbBwWzZ0179 -_.,!~@\t\r";
+	const std::u16string otherUnits[] = { u"\u00E9", u"\u00C9", u"e\u0301", u"\u00AD", u"\u0001", u"\u0142", u"\u4E00", u"\U0001F600" };
+	const std::u16string stems[] = { u"", u"w", u"W", u"abcdefghijklmnopqrs", u"ABCDEFGHIJKLMNOPQRS", u"abcdefghijklmnopqrs-" };
+	std::mt19937 random(29);
+	auto word = [&](int inOthersOneIn) {
+		std::u16string s = random() % 3 == 0 ? stems[random() % std::size(stems)] : std::u16string();
+		for (size_t n = random() % 8; n > 0; --n) {
+			if (inOthersOneIn > 0 && random() % unsigned(inOthersOneIn) == 0)
+				s += otherUnits[random() % std::size(otherUnits)];
+			else
+				s.push_back(plainUnits[random() % plainUnits.size()]);
+		}
+		return s;
+	};
+	auto icuOrder = [&](const std::u16string& inA, const std::u16string& inB) {
+		std::string a, b;
+		collator.GetSortKey(inA, a);
+		collator.GetSortKey(inB, b);
+		return a < b ? -1 : (a > b ? 1 : 0);
+	};
+	// 0: plain only; then one unit in so many needs ICU.
+	for (int othersOneIn : { 0, 400, 2, 1 })
+	for (int32_t n : { 10, 31, 32, 200, 5000, 30000 })
+	for (bool ascending : { true, false })
+	for (bool twoKeys : { false, true }) {
+		if ((twoKeys || tailored) && n > 5000)
+			continue;
+		SCOPED_TRACE(std::to_string(othersOneIn) + " " + std::to_string(n) + (ascending ? " up" : " down") + (twoKeys ? " two keys" : ""));
+		LanguageValue first, second, tags;
+		MakeLanguageArrayValue(first, lkUnicodeTextArray, 0, n);
+		MakeLanguageArrayValue(second, lkUnicodeTextArray, 0, n);
+		MakeLanguageArrayValue(tags, lkLongArray, 0, n);
+		std::vector<std::u16string> firsts(size_t(n) + 1), seconds(size_t(n) + 1);
+		for (int32_t i = 1; i <= n; ++i) {
+			// Repeats, and the same text in another case, from earlier elements.
+			std::u16string& text = firsts[size_t(i)];
+			if (i > 1 && random() % 6 == 0)
+				text = firsts[size_t(1 + random() % unsigned(i - 1))];
+			else
+				text = word(othersOneIn);
+			if (random() % 8 == 0)
+				for (char16_t& c : text)
+					c = c < 128 ? char16_t(std::toupper(c)) : c;
+			// Few values in the second key, so that ties in the first meet every kind of it.
+			seconds[size_t(i)] = std::u16string(1, plainUnits[random() % 3]) + (othersOneIn > 0 && random() % 2 ? otherUnits[random() % 3] : u"");
+			SetTextArrayElement(first, i, VString(text));
+			SetTextArrayElement(second, i, VString(seconds[size_t(i)]));
+			SetNumericArrayElementFromLong(tags, i, i);
+		}
+		if (twoKeys)
+			for (int32_t i = 1; i <= n; ++i)
+				firsts[size_t(i)] = firsts[size_t(i)].substr(0, 2); // more ties for the second key
+		if (twoKeys)
+			for (int32_t i = 1; i <= n; ++i)
+				SetTextArrayElement(first, i, VString(firsts[size_t(i)]));
+		std::vector<int32_t> expected(static_cast<size_t>(n));
+		std::iota(expected.begin(), expected.end(), 1);
+		std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+			int c = icuOrder(firsts[size_t(a)], firsts[size_t(b)]);
+			c = ascending ? c : -c;
+			if (c == 0 && twoKeys)
+				c = -icuOrder(seconds[size_t(a)], seconds[size_t(b)]);
+			return c < 0;
+		});
+		MultiArraySortRequest request;
+		request.fCollator = tailored;
+		request.fArrays = { first, second, tags };
+		request.fKeys = { { 0, ascending } };
+		if (twoKeys)
+			request.fKeys.push_back({ 1, false });
+		ASSERT_EQ(SortLanguageArrays(request), 0);
+		for (int32_t i = 1; i <= n; ++i)
+			ASSERT_EQ(GetNumericArrayElementAsLong(tags, i), expected[size_t(i) - 1]) << i << " " << VString(firsts[size_t(expected[size_t(i) - 1])]).ToUTF8();
+		ClearLanguageValue(first);
+		ClearLanguageValue(second);
+		ClearLanguageValue(tags);
+	}
+	}
+}
+
+template <class T>
+int Order(const T& inA, const T& inB)
+{
+	return inA < inB ? -1 : (inB < inA ? 1 : 0);
+}
+
+// Sorts on two and three keys of every kind that ranks (reals with -0 and 0, negative and
+// repeated values, longs, 64-bit integers, dates, texts of both key forms) in mixed directions,
+// below and past the sizes where keys and radix passes start: the order of a stable sort by the
+// keys' own comparisons, key by key.
+TEST(MultiArraySort, SeveralKeysOfEveryKindMatchAStableSort)
+{
+	const VCollator& collator = *VIntlMgr::GetDefaultMgr()->GetCollator();
+	const std::u16string texts[] = { u"b", u"B", u"a", u"\u00E9", u"e", u"", u"ab", u"A\u0301" };
+	const double reals[] = { -0.0, 0.0, -1.5, 2.25, 1e300, -1e-300, 7.0 };
+	std::mt19937 random(37);
+	for (int32_t n : { 20, 600, 3000 })
+	for (uBYTE second : { lkRealArray, lkLongArray, lkInt64Array, lkDateArray, lkUnicodeTextArray })
+	for (int directions = 0; directions < 8; ++directions)
+	for (bool realsAlone : { false, true }) { // the reals as the only key
+		if (realsAlone && second != lkRealArray)
+			continue;
+		const bool up[3] = { (directions & 1) != 0, (directions & 2) != 0, (directions & 4) != 0 };
+		const bool three = directions >= 4;
+		SCOPED_TRACE(std::to_string(n) + " kind " + std::to_string(int(second)) + " directions " + std::to_string(directions) + (realsAlone ? " reals alone" : ""));
+		LanguageValue first, middle, last, tags;
+		MakeLanguageArrayValue(first, lkUnicodeTextArray, 0, n);
+		MakeLanguageArrayValue(middle, second, 0, n);
+		MakeLanguageArrayValue(last, lkRealArray, 0, n);
+		MakeLanguageArrayValue(tags, lkLongArray, 0, n);
+		std::vector<size_t> a(size_t(n) + 1), b(size_t(n) + 1), c(size_t(n) + 1);
+		for (int32_t i = 1; i <= n; ++i) {
+			a[size_t(i)] = random() % std::size(texts);
+			b[size_t(i)] = random() % 7;
+			c[size_t(i)] = random() % std::size(reals);
+			SetTextArrayElement(first, i, VString(texts[a[size_t(i)]]));
+			switch (second) {
+				case lkRealArray: SetNumericArrayElementFromReal(middle, i, reals[b[size_t(i)]]); break;
+				case lkUnicodeTextArray: SetTextArrayElement(middle, i, VString(texts[b[size_t(i)]])); break;
+				case lkDateArray: {
+					const int16_t d[3] = { int16_t(1 + b[size_t(i)] % 3), int16_t(1 + b[size_t(i)] / 3), 2001 };
+					std::memcpy(GetArrayElementAddress(middle, i), d, 6);
+					break;
+				}
+				case lkInt64Array: {
+					const int64_t v = (int64_t(b[size_t(i)]) - 3) * (int64_t(1) << 40);
+					std::memcpy(GetArrayElementAddress(middle, i), &v, 8);
+					break;
+				}
+				default: SetNumericArrayElementFromLong(middle, i, int32_t(b[size_t(i)]) - 3); break;
+			}
+			SetNumericArrayElementFromReal(last, i, reals[c[size_t(i)]]);
+			SetNumericArrayElementFromLong(tags, i, i);
+		}
+		auto orderOf = [&](int key, int32_t x, int32_t y) {
+			if (key == 0) {
+				const CompareResult r = collator.CompareString(texts[a[size_t(x)]], texts[a[size_t(y)]], true);
+				return r == CR_SMALLER ? -1 : (r == CR_BIGGER ? 1 : 0);
+			}
+			if (key == 2)
+				return Order(reals[c[size_t(x)]], reals[c[size_t(y)]]);
+			if (second == lkRealArray)
+				return Order(reals[b[size_t(x)]], reals[b[size_t(y)]]);
+			if (second == lkUnicodeTextArray) {
+				const CompareResult r = collator.CompareString(texts[b[size_t(x)]], texts[b[size_t(y)]], true);
+				return r == CR_SMALLER ? -1 : (r == CR_BIGGER ? 1 : 0);
+			}
+			if (second == lkDateArray) // by month, then day
+				return Order(std::make_pair(b[size_t(x)] / 3, b[size_t(x)] % 3), std::make_pair(b[size_t(y)] / 3, b[size_t(y)] % 3));
+			return Order(b[size_t(x)], b[size_t(y)]);
+		};
+		std::vector<int32_t> expected(static_cast<size_t>(n));
+		std::iota(expected.begin(), expected.end(), 1);
+		std::stable_sort(expected.begin(), expected.end(), [&](int32_t x, int32_t y) {
+			if (realsAlone) {
+				const int r = orderOf(2, x, y);
+				return (up[2] ? r : -r) < 0;
+			}
+			for (int key = 0; key < (three ? 3 : 2); ++key)
+				if (const int r = orderOf(key, x, y); r != 0)
+					return (up[key] ? r : -r) < 0;
+			return false;
+		});
+		MultiArraySortRequest request;
+		request.fArrays = { first, middle, last, tags };
+		request.fKeys = { { 0, up[0] }, { 1, up[1] } };
+		if (three)
+			request.fKeys.push_back({ 2, up[2] });
+		if (realsAlone)
+			request.fKeys = { { 2, up[2] } };
+		ASSERT_EQ(SortLanguageArrays(request), 0);
+		for (int32_t i = 1; i <= n; ++i)
+			ASSERT_EQ(GetNumericArrayElementAsLong(tags, i), expected[size_t(i) - 1]) << i;
+		for (LanguageValue* array : { &first, &middle, &last, &tags })
+			ClearLanguageValue(*array);
 	}
 }
 

@@ -13,6 +13,7 @@
 #include <unicode/uniset.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <random>
 #include <string>
@@ -768,6 +769,118 @@ TEST(VCollator, LongSearchesFromAStartFindWhatICUFindsInTheRest)
 				sLONG length = 0;
 				ASSERT_EQ(collator.FindString(near, p, 0, false, &length), found == USEARCH_DONE ? -1 : found) << at << " " << VString(p).ToUTF8();
 				ASSERT_EQ(length, found == USEARCH_DONE ? 0 : search.getMatchedLength()) << at << " " << VString(p).ToUTF8();
+			}
+		}
+	}
+}
+
+// Simple sort keys against ICU's own order with diacritics (then the units): under collations
+// that fold ASCII by case (root, German: the small ranks) and one that does not (Swedish: the
+// large tables), for mixed case, digits, punctuation, tab to carriage return and texts equal
+// once folded. Keys are equal only for the same text; a text that needs ICU gets none.
+TEST(VCollator, SimpleSortKeysOrderTextsAsICUDoes)
+{
+	const struct {
+		DialectCode fDialect;
+		const char* fLocale;
+	} dialects[] = { { DC_ENGLISH_US, "" }, { DC_GERMAN, "de" }, { DC_SWEDISH, "sv" } };
+	const std::u16string units = u"aAbBcCwWzZ019 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\t\n\v\f\r";
+	for (const auto& dialect : dialects) {
+		SCOPED_TRACE(dialect.fLocale);
+		VCollator collator(dialect.fDialect);
+		UErrorCode status = U_ZERO_ERROR;
+		std::unique_ptr<icu::Collator> icu(icu::Collator::createInstance(*dialect.fLocale ? icu::Locale(dialect.fLocale) : icu::Locale::getRoot(), status));
+		ASSERT_TRUE(U_SUCCESS(status));
+		icu->setStrength(icu::Collator::TERTIARY);
+		std::mt19937 random(23);
+		auto make = [&] {
+			std::u16string s;
+			for (size_t n = random() % 9; n > 0; --n)
+				s.push_back(units[random() % units.size()]);
+			return s;
+		};
+		int keyed = 0;
+		for (int i = 0; i < 20000; ++i) {
+			std::u16string a = make(), b = i % 5 == 0 ? a : make();
+			if (i % 7 == 0) // the same letters in other cases
+				for (char16_t& c : b)
+					c = random() % 2 ? char16_t(std::toupper(c)) : char16_t(std::tolower(c));
+			std::string keyA = "x", keyB;
+			const bool hasA = collator.AppendSimpleSortKey(a, keyA);
+			const bool hasB = collator.AppendSimpleSortKey(b, keyB);
+			if (!hasA || !hasB)
+				continue;
+			++keyed;
+			ASSERT_EQ(keyA.front(), 'x'); // appended
+			keyA.erase(0, 1);
+			UErrorCode st = U_ZERO_ERROR;
+			const UCollationResult r = icu->compare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), st);
+			const int expected = r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : (a < b ? -1 : (a > b ? 1 : 0));
+			const int got = keyA < keyB ? -1 : (keyA > keyB ? 1 : 0);
+			ASSERT_EQ(got, expected) << VString(a).ToUTF8() << " | " << VString(b).ToUTF8();
+		}
+		// Root and German key every such text; Swedish leaves some letters to ICU.
+		if (collator.FoldsPrintableASCIIByCase()) {
+			EXPECT_EQ(keyed, 20000);
+		}
+		EXPECT_GT(keyed, 1000);
+	}
+	// The collation keys themselves, short and longer than one call's buffer: ICU's key, then
+	// the units most significant byte first.
+	{
+		UErrorCode status = U_ZERO_ERROR;
+		std::unique_ptr<icu::Collator> icu(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+		ASSERT_TRUE(U_SUCCESS(status));
+		icu->setStrength(icu::Collator::TERTIARY);
+		for (size_t length : { 0, 1, 40, 84, 85, 86, 120, 400 }) {
+			std::u16string text;
+			for (size_t i = 0; i < length; ++i)
+				text.push_back(i % 5 == 4 ? u'\u00E9' : char16_t(u'a' + i % 26));
+			std::string expected(size_t(icu->getSortKey(text.data(), int32_t(text.size()), nullptr, 0)), '\0');
+			icu->getSortKey(text.data(), int32_t(text.size()), reinterpret_cast<uint8_t*>(expected.data()), int32_t(expected.size()));
+			for (char16_t unit : text) {
+				expected.push_back(char(unit >> 8));
+				expected.push_back(char(unit & 0xFF));
+			}
+			std::string got;
+			Root().GetSortKey(text, got);
+			EXPECT_EQ(got, expected) << length;
+			EXPECT_GT(expected.size(), length); // the long ones pass the buffer of one call
+		}
+	}
+	std::string key = "kept";
+	for (std::u16string other : { u"caf\u00E9", u"e\u0301", u"w79\u00AD19", u"a\u0001", u"\U0001F600", u"\u007F" }) {
+		EXPECT_FALSE(Root().AppendSimpleSortKey(other, key)) << VString(other).ToUTF8();
+		EXPECT_EQ(key, "kept");
+	}
+}
+
+// A probe answers as EqualString without diacritics, for probes and texts of plain ASCII and
+// of characters that weigh nothing, join others or carry accents, under a collation that folds
+// ASCII by case and under one that does not.
+TEST(VCollator, EqualProbesAnswerAsEqualString)
+{
+	const std::u16string plainUnits = u"aAbBeEwW79 -.\t\r\n";
+	const std::u16string otherUnits = u"\u00E9\u00C9\u0301\u00AD\u0001\u00DF\u0142";
+	std::mt19937 random(31);
+	auto make = [&](bool inOthers) {
+		std::u16string s;
+		for (size_t n = random() % 6; n > 0; --n)
+			s.push_back(inOthers && random() % 4 == 0 ? otherUnits[random() % otherUnits.size()] : plainUnits[random() % plainUnits.size()]);
+		return s;
+	};
+	for (DialectCode dialect : { DC_ENGLISH_US, DC_SWEDISH }) {
+		VCollator collator(dialect);
+		for (int p = 0; p < 300; ++p) {
+			const std::u16string probe = make(p % 3 == 0);
+			const VCollator::EqualProbe equal(collator, probe);
+			for (int t = 0; t < 100; ++t) {
+				std::u16string text = t % 4 == 0 ? probe : make(t % 2 == 0);
+				if (t % 4 == 0 && !text.empty()) // the probe in another case, or with one unit more
+					text[random() % text.size()] ^= (random() % 2 ? 0x20 : 0);
+				if (t % 8 == 0)
+					text.insert(random() % (text.size() + 1), 1, otherUnits[random() % otherUnits.size()]);
+				ASSERT_EQ(equal.Matches(text), collator.EqualString(text, probe, false)) << dialect << " " << VString(text).ToUTF8() << " | " << VString(probe).ToUTF8();
 			}
 		}
 	}

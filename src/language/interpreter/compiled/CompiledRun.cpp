@@ -33,7 +33,11 @@ bool CompiledRun::StoreElement(const CompiledLine& inLine)
 	const bool evaluated = Evaluate(inLine.fEnd);
 	if (!evaluated)
 		return failedCall();
-	const bool indexed = IsNumericValueKind(fRegisters[0].fKind) && LanguageValueToLong(fRegisters[0], &position, false);
+	// A long or a real index read here, as LanguageValueToLong reads it, without the call.
+	const LanguageValue& index = fRegisters[0];
+	const bool indexed = index.fKind == lkLongInteger ? (position = CellGet<int32_t>(&index, kValueOffset), true)
+		: index.fKind == lkReal                         ? (position = RoundToLong(CellGet<double>(&index, kValueOffset)), true)
+														: IsNumericValueKind(index.fKind) && LanguageValueToLong(index, &position, false);
 	ClearRegisters();
 	if (!indexed || position < 0)
 		return false;
