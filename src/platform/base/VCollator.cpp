@@ -1,5 +1,7 @@
 #include "platform/base/VCollator.h"
 
+#include "platform/base/VUnitSearch.h"
+
 #include <unicode/coleitr.h>
 #include <unicode/locid.h>
 #include <unicode/stsearch.h>
@@ -538,11 +540,15 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 	const UniChar capital = first >= 'a' && first <= 'z' ? UniChar(first - 32) : first;
 	size_t i = 0;
 #if defined(__SSE2__)
-	// Eight units at a time while a match may start in all of them: where none is the first
-	// unit and all are plain, nothing more is looked at.
+	// Eight units at a time while a match may start in all of them: where all are plain and
+	// none is the first unit followed, at the pattern's length, by its last one, nothing more is
+	// looked at.
 	const size_t starts = size >= count ? size - count + 1 : 0;
 	const __m128i firsts = _mm_set1_epi16(short(first));
 	const __m128i capitals = _mm_set1_epi16(short(capital));
+	const UniChar lastUnit = inFolded[count - 1];
+	const __m128i lasts = _mm_set1_epi16(short(lastUnit));
+	const __m128i lastCapitals = _mm_set1_epi16(short(lastUnit >= 'a' && lastUnit <= 'z' ? UniChar(lastUnit - 32) : lastUnit));
 	const __m128i space = _mm_set1_epi16(0x20);
 	const __m128i printableSpan = _mm_set1_epi16(0x7E - 0x20);
 	const __m128i tab = _mm_set1_epi16(0x09);
@@ -554,7 +560,9 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 		const __m128i printable = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, space), printableSpan), zero);
 		const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, tab), controlSpan), zero);
 		const unsigned notPlain = ~unsigned(_mm_movemask_epi8(_mm_or_si128(printable, control))) & 0xFFFFu;
-		unsigned candidates = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, firsts), _mm_cmpeq_epi16(units, capitals))));
+		const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + i + count - 1));
+		const __m128i heads = _mm_or_si128(_mm_cmpeq_epi16(units, firsts), _mm_cmpeq_epi16(units, capitals));
+		unsigned candidates = unsigned(_mm_movemask_epi8(_mm_and_si128(heads, _mm_or_si128(_mm_cmpeq_epi16(tails, lasts), _mm_cmpeq_epi16(tails, lastCapitals)))));
 		// Two mask bits a unit; a candidate (printable itself) is never a unit that is not plain.
 		while (candidates | notPlain) {
 			const unsigned bit = unsigned(__builtin_ctz(candidates | notPlain));
@@ -901,7 +909,7 @@ sLONG VCollator::FindString(std::u16string_view inText, std::shared_ptr<const vo
 	if (inPattern.empty())
 		return inStart;
 	if (inWithDiacritics) {
-		size_t p = inText.find(inPattern, size_t(inStart));
+		size_t p = FindUnits(inText, inPattern, size_t(inStart));
 		if (p == std::u16string_view::npos)
 			return -1;
 		if (outMatchLength)
@@ -977,7 +985,7 @@ std::vector<std::pair<sLONG, sLONG>> VCollator::FindStrings(std::u16string_view 
 		return matches;
 	const sLONG length = sLONG(inPattern.size());
 	if (inWithDiacritics) {
-		for (size_t p = inText.find(inPattern); p != std::u16string_view::npos && sLONG(matches.size()) < inMaxCount; p = inText.find(inPattern, p + inPattern.size()))
+		for (size_t p = FindUnits(inText, inPattern); p != std::u16string_view::npos && sLONG(matches.size()) < inMaxCount; p = FindUnits(inText, inPattern, p + inPattern.size()))
 			matches.emplace_back(sLONG(p), length);
 		return matches;
 	}
