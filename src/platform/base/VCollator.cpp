@@ -258,9 +258,13 @@ struct VCollator::Impl {
 	// answers false. The simple stretches are read by their ranks; ICU searches only a window
 	// around each run of other characters, cut where two simple characters meet, wide enough
 	// that any match touching the run lies inside it. False, with perhaps some matches handed
-	// over, where no window can be cut: ICU then searches the whole text.
+	// over, where no window can be cut or one would be longer than inMostWindow: ICU then
+	// searches the whole text.
 	template <class Found>
-	bool SearchAroundComplex(std::u16string_view inText, std::u16string_view inPattern, const RankTables& inRanks, Found inFound);
+	bool SearchAroundComplex(std::u16string_view inText, std::u16string_view inPattern, const RankTables& inRanks, size_t inMostWindow, Found inFound);
+	// The longest window of a search for the first match: past it, the search kept with a long
+	// text (or ICU's growing windows) serves better than a window measured to its end.
+	static constexpr size_t kMostFirstWindow = 4096;
 };
 
 namespace {
@@ -773,7 +777,7 @@ void VCollator::Impl::SearchAll(std::u16string_view inText, std::u16string_view 
 }
 
 template <class Found>
-bool VCollator::Impl::SearchAroundComplex(std::u16string_view inText, std::u16string_view inPattern, const RankTables& inRanks, Found inFound)
+bool VCollator::Impl::SearchAroundComplex(std::u16string_view inText, std::u16string_view inPattern, const RankTables& inRanks, size_t inMostWindow, Found inFound)
 {
 	const size_t count = inPattern.size();
 	const size_t size = inText.size();
@@ -788,6 +792,11 @@ bool VCollator::Impl::SearchAroundComplex(std::u16string_view inText, std::u16st
 	auto cutAt = [&](size_t at) { return at == 0 || at == size || (rankOf(at - 1) != 0 && rankOf(at) != 0 && !(inText[at - 1] == '\r' && inText[at] == '\n')); };
 	const uint16_t first = rank[inPattern[0]];
 	std::unique_ptr<icu::StringSearch> search;
+	auto handOver = [&] {
+		if (search)
+			ReleaseSearch(std::move(search));
+		return false;
+	};
 	size_t pos = 0;
 	while (pos < size) {
 		size_t complex = pos;
@@ -811,8 +820,10 @@ bool VCollator::Impl::SearchAroundComplex(std::u16string_view inText, std::u16st
 				while (k < count && rankOf(at + k) == rank[inPattern[k]])
 					++k;
 				if (k == count) {
-					if (!inFound(at, count))
+					if (!inFound(at, count)) {
+						handOver();
 						return true;
+					}
 					at += count;
 					continue;
 				}
@@ -823,12 +834,14 @@ bool VCollator::Impl::SearchAroundComplex(std::u16string_view inText, std::u16st
 			return true;
 		windowStart = std::max(windowStart, at);
 		if (!cutAt(windowStart))
-			return false;
+			return handOver();
 		// Where it ends: a cut margin past the last other character before a long enough simple run.
 		size_t windowEnd = size;
 		for (size_t run = complex;;) {
 			while (run < size && rankOf(run) == 0)
 				++run;
+			if (run - windowStart > inMostWindow)
+				return handOver();
 			size_t next = run;
 			while (next < size && rankOf(next) != 0)
 				++next;
@@ -842,6 +855,8 @@ bool VCollator::Impl::SearchAroundComplex(std::u16string_view inText, std::u16st
 				break;
 			run = next;
 		}
+		if (windowEnd - windowStart > inMostWindow)
+			return handOver();
 		UErrorCode status = U_ZERO_ERROR;
 		const std::u16string_view window = inText.substr(windowStart, windowEnd - windowStart);
 		if (!search)
@@ -1035,7 +1050,7 @@ sLONG VCollator::FindString(std::u16string_view inText, std::shared_ptr<const vo
 	if (ranks && Impl::AllSimple(*ranks, inPattern)) {
 		// The simple characters by their ranks, ICU only around the others.
 		sLONG found = -1, foundLength = 0;
-		if (fImpl->SearchAroundComplex(rest, inPattern, *ranks, [&](size_t inAt, size_t inLength) {
+		if (fImpl->SearchAroundComplex(rest, inPattern, *ranks, Impl::kMostFirstWindow, [&](size_t inAt, size_t inLength) {
 				found = sLONG(inAt);
 				foundLength = sLONG(inLength);
 				return false;
@@ -1096,7 +1111,7 @@ std::vector<std::pair<sLONG, sLONG>> VCollator::FindStrings(std::u16string_view 
 	// all, its matches replacing these).
 	const RankTables* ranks = Impl::MayCutLineEnd(inPattern) ? nullptr : fImpl->Ranks(false, inText.size() / Impl::kCharactersPerUse);
 	if (ranks && Impl::AllSimple(*ranks, inPattern)) {
-		if (fImpl->SearchAroundComplex(inText, inPattern, *ranks, [&](size_t inAt, size_t inLength) {
+		if (fImpl->SearchAroundComplex(inText, inPattern, *ranks, inText.size(), [&](size_t inAt, size_t inLength) {
 				matches.emplace_back(sLONG(inAt), sLONG(inLength));
 				return sLONG(matches.size()) < inMaxCount;
 			}))

@@ -801,11 +801,17 @@ TEST(VCollator, SearchesAroundOtherCharactersFindWhatICUFinds)
 	std::mt19937 random(64);
 	for (int round = 0; round < 12; ++round) {
 		std::u16string text;
-		const size_t length = round == 0 ? 40000 : 200 + random() % 3000;
+		const size_t length = round < 2 ? 40000 : 200 + random() % 3000;
 		while (text.size() < length) {
-			// Long simple stretches between the others, and runs of others close together.
-			const size_t piece = random() % 4 == 0 ? random() % std::size(pieces) : random() % 3;
-			text += pieces[piece];
+			// Long simple stretches between the others, and runs of others close together; in
+			// round 1 the others everywhere, so that windows grow past what a first search takes.
+			if (round == 1) {
+				const char16_t* near[] = { u"x", u"ae", u"12 ", u"e\u0301", u"ss", u"\u0438", u"b" };
+				text += u"\U0001F600";
+				text += near[random() % std::size(near)];
+				continue;
+			}
+			text += pieces[random() % 4 == 0 ? random() % std::size(pieces) : random() % 3];
 		}
 		for (const std::u16string& pattern : patterns) {
 			for (size_t start = 0; start < text.size(); start += 1 + random() % (text.size() / 6 + 1)) {
