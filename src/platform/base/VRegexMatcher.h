@@ -64,7 +64,7 @@ protected:
 	~VRegexMatcher() override;
 
 private:
-	VRegexMatcher(const VString& inPattern);
+	explicit VRegexMatcher(const VString& inPattern);
 
 	std::unique_ptr<icu::RegexPattern> fCompiled;
 	std::unique_ptr<icu::RegexMatcher> fMatcher;
