@@ -18,6 +18,7 @@
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONValue.h"
+#include "platform/base/VUnitSearch.h"
 #include "platform/paint/VPicture.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/text/MacText.h"
@@ -247,7 +248,7 @@ void TextFind(CommandCallBlock& ioBlock)
 	VIndex position = 0;
 	VIndex length = 0;
 	if (star) {
-		const size_t at = pattern.size() == 1 ? text.find(pattern[0], size_t(start - 1)) : text.find(pattern, size_t(start - 1));
+		const size_t at = FindUnits(text, pattern, size_t(start - 1));
 		position = at == std::u16string_view::npos ? 0 : VIndex(at + 1);
 		length = position ? VIndex(pattern.size()) : 0;
 	} else {

@@ -1,5 +1,7 @@
 #include "platform/base/VCollator.h"
 
+#include "platform/base/VUnitSearch.h"
+
 #include <unicode/coleitr.h>
 #include <unicode/locid.h>
 #include <unicode/stsearch.h>
@@ -254,6 +256,18 @@ struct VCollator::Impl {
 	size_t SafeCut(std::u16string_view inText, size_t inAt) const;
 	// Every match of one ICU search, left to right, up to inMaxCount.
 	void SearchAll(std::u16string_view inText, std::u16string_view inPattern, sLONG inMaxCount, std::vector<std::pair<sLONG, sLONG>>& outMatches);
+	// The matches of a pattern made of simple characters in inText (its own text), in order and
+	// without overlap as ICU gives them, each handed to inFound(position, length) until it
+	// answers false. The simple stretches are read by their ranks; ICU searches only a window
+	// around each run of other characters, cut where two simple characters meet, wide enough
+	// that any match touching the run lies inside it. False, with perhaps some matches handed
+	// over, where no window can be cut or one would be longer than inMostWindow: ICU then
+	// searches the whole text.
+	template <class Found>
+	bool SearchAroundComplex(std::u16string_view inText, std::u16string_view inPattern, const RankTables& inRanks, size_t inMostWindow, Found inFound);
+	// The longest window of a search for the first match: past it, the search kept with a long
+	// text (or ICU's growing windows) serves better than a window measured to its end.
+	static constexpr size_t kMostFirstWindow = 4096;
 };
 
 namespace {
@@ -772,6 +786,116 @@ void VCollator::Impl::SearchAll(std::u16string_view inText, std::u16string_view 
 		ReleaseSearch(std::move(search));
 }
 
+template <class Found>
+bool VCollator::Impl::SearchAroundComplex(std::u16string_view inText, std::u16string_view inPattern, const RankTables& inRanks, size_t inMostWindow, Found inFound)
+{
+	const size_t count = inPattern.size();
+	const size_t size = inText.size();
+	if (count == 0 || size > size_t(INT32_MAX))
+		return false;
+	// Simple characters weigh one primary weight each, as each of the pattern's: a match that
+	// begins among them ends after exactly count of them. A window reaches this far past the
+	// characters it holds (a few more, so that no contraction of the dialect crosses a cut).
+	const size_t margin = std::max<size_t>(count, 3) + 1;
+	const uint16_t* rank = inRanks.primaryRank.data();
+	auto rankOf = [&](size_t at) -> uint16_t { return inText[at] < RankTables::kTableSize ? rank[inText[at]] : 0; };
+	auto cutAt = [&](size_t at) { return at == 0 || at == size || (rankOf(at - 1) != 0 && rankOf(at) != 0 && !(inText[at - 1] == '\r' && inText[at] == '\n')); };
+	const uint16_t first = rank[inPattern[0]];
+	std::unique_ptr<icu::StringSearch> search;
+	auto handOver = [&] {
+		if (search)
+			ReleaseSearch(std::move(search));
+		return false;
+	};
+	size_t pos = 0;
+	while (pos < size) {
+		size_t complex = pos;
+		while (complex < size && rankOf(complex) != 0)
+			++complex;
+		// Where the window begins: a cut at least margin before the first other character.
+		size_t windowStart = size;
+		if (complex < size) {
+			windowStart = pos;
+			for (size_t at = complex >= margin ? complex - margin : 0; at > pos; --at)
+				if (cutAt(at)) {
+					windowStart = at;
+					break;
+				}
+		}
+		// The starts before the window, by ranks: each match and the character after it simple.
+		size_t at = pos;
+		while (at < windowStart && at + count <= size) {
+			if (rankOf(at) == first) {
+				size_t k = 1;
+				while (k < count && rankOf(at + k) == rank[inPattern[k]])
+					++k;
+				if (k == count) {
+					if (!inFound(at, count)) {
+						handOver();
+						return true;
+					}
+					at += count;
+					continue;
+				}
+			}
+			++at;
+		}
+		if (complex == size)
+			return true;
+		windowStart = std::max(windowStart, at);
+		if (!cutAt(windowStart))
+			return handOver();
+		// Where it ends: a cut margin past the last other character before a long enough simple run.
+		size_t windowEnd = size;
+		for (size_t run = complex;;) {
+			while (run < size && rankOf(run) == 0)
+				++run;
+			if (run - windowStart > inMostWindow)
+				return handOver();
+			size_t next = run;
+			while (next < size && rankOf(next) != 0)
+				++next;
+			if (next - run >= margin + 2) {
+				windowEnd = run + margin;
+				if (!cutAt(windowEnd))
+					++windowEnd;
+				break;
+			}
+			if (next == size)
+				break;
+			run = next;
+		}
+		if (windowEnd - windowStart > inMostWindow)
+			return handOver();
+		UErrorCode status = U_ZERO_ERROR;
+		const std::u16string_view window = inText.substr(windowStart, windowEnd - windowStart);
+		if (!search)
+			search = AcquireSearch(window, inPattern, status);
+		else {
+			const icu::UnicodeString text = Alias(window);
+			search->setText(text, status);
+		}
+		size_t searched = windowStart; // where the next match may begin
+		for (int32_t found = U_SUCCESS(status) ? search->first(status) : USEARCH_DONE; U_SUCCESS(status) && found != USEARCH_DONE; found = search->next(status)) {
+			const size_t length = size_t(search->getMatchedLength());
+			searched = windowStart + size_t(found) + length;
+			if (!inFound(windowStart + size_t(found), length)) {
+				ReleaseSearch(std::move(search));
+				return true;
+			}
+		}
+		if (U_FAILURE(status))
+			return false;
+		if (windowEnd == size)
+			break;
+		// A match that crosses the window's end is made of the simple characters after its run.
+		pos = std::max(searched, windowEnd - count + 1);
+	}
+	if (search)
+		ReleaseSearch(std::move(search));
+	return true;
+}
+
 VCollator::VCollator(DialectCode inDialect, uBYTE inOptions)
 	: fImpl(std::make_unique<Impl>())
 	, fDialect(inDialect)
@@ -979,7 +1103,7 @@ sLONG VCollator::FindString(std::u16string_view inText, std::shared_ptr<const vo
 	if (inPattern.empty())
 		return inStart;
 	if (inWithDiacritics) {
-		size_t p = inText.find(inPattern, size_t(inStart));
+		size_t p = FindUnits(inText, inPattern, size_t(inStart));
 		if (p == std::u16string_view::npos)
 			return -1;
 		if (outMatchLength)
@@ -1002,34 +1126,19 @@ sLONG VCollator::FindString(std::u16string_view inText, std::shared_ptr<const vo
 	}
 	const RankTables* ranks = Impl::MayCutLineEnd(inPattern) ? nullptr : fImpl->Ranks(false, rest.size() / Impl::kCharactersPerUse);
 	if (ranks && Impl::AllSimple(*ranks, inPattern)) {
-		// The shortcut over the simple characters from the start, as far as they go: a match
-		// there, followed by a simple character or the end, is the one ICU finds. One pass: each
-		// character's rank tells both whether it is simple and whether a match may start there.
-		const size_t count = inPattern.size();
-		const size_t size = rest.size();
-		const uint16_t* rank = ranks->primaryRank.data();
-		auto rankOf = [rank](UniChar c) -> uint16_t { return c < RankTables::kTableSize ? rank[c] : 0; };
-		const uint16_t first = rank[inPattern[0]];
-		size_t i = 0;
-		for (; i < size; ++i) {
-			const uint16_t r = rankOf(rest[i]);
-			if (r == 0)
-				break; // not simple: ICU's
-			if (r != first || i + count > size)
-				continue;
-			size_t k = 1;
-			while (k < count && rankOf(rest[i + k]) == rank[inPattern[k]])
-				++k;
-			if (k < count)
-				continue;
-			if (i + count < size && rankOf(rest[i + count]) == 0)
-				break; // what follows could join the match: ICU's
+		// The simple characters by their ranks, ICU only around the others.
+		sLONG found = -1, foundLength = 0;
+		if (fImpl->SearchAroundComplex(rest, inPattern, *ranks, Impl::kMostFirstWindow, [&](size_t inAt, size_t inLength) {
+				found = sLONG(inAt);
+				foundLength = sLONG(inLength);
+				return false;
+			})) {
+			if (found < 0)
+				return -1;
 			if (outMatchLength)
-				*outMatchLength = sLONG(count);
-			return inStart + sLONG(i);
+				*outMatchLength = foundLength;
+			return inStart + found;
 		}
-		if (i == size)
-			return -1;
 	}
 	int32_t length = 0;
 	int32_t pos = USEARCH_DONE;
@@ -1055,7 +1164,7 @@ std::vector<std::pair<sLONG, sLONG>> VCollator::FindStrings(std::u16string_view 
 		return matches;
 	const sLONG length = sLONG(inPattern.size());
 	if (inWithDiacritics) {
-		for (size_t p = inText.find(inPattern); p != std::u16string_view::npos && sLONG(matches.size()) < inMaxCount; p = inText.find(inPattern, p + inPattern.size()))
+		for (size_t p = FindUnits(inText, inPattern); p != std::u16string_view::npos && sLONG(matches.size()) < inMaxCount; p = FindUnits(inText, inPattern, p + inPattern.size()))
 			matches.emplace_back(sLONG(p), length);
 		return matches;
 	}
@@ -1076,33 +1185,14 @@ std::vector<std::pair<sLONG, sLONG>> VCollator::FindStrings(std::u16string_view 
 			return matches;
 		matches.clear();
 	}
-	// One pass over the text: its characters' ranks tell the matches, and whether the text is
-	// simple throughout (else ICU searches it all, its matches replacing these).
+	// The simple characters by their ranks, ICU only around the others (else ICU searches it
+	// all, its matches replacing these).
 	const RankTables* ranks = Impl::MayCutLineEnd(inPattern) ? nullptr : fImpl->Ranks(false, inText.size() / Impl::kCharactersPerUse);
 	if (ranks && Impl::AllSimple(*ranks, inPattern)) {
-		const size_t count = inPattern.size();
-		const size_t size = inText.size();
-		const uint16_t* rank = ranks->primaryRank.data();
-		auto rankOf = [rank](UniChar c) -> uint16_t { return c < RankTables::kTableSize ? rank[c] : 0; };
-		const uint16_t first = rank[inPattern[0]];
-		size_t i = 0;
-		while (i < size) {
-			const uint16_t r = rankOf(inText[i]);
-			if (r == 0)
-				break;
-			if (r == first && i + count <= size && sLONG(matches.size()) < inMaxCount) {
-				size_t k = 1;
-				while (k < count && rankOf(inText[i + k]) == rank[inPattern[k]])
-					++k;
-				if (k == count) {
-					matches.emplace_back(sLONG(i), length);
-					i += count; // the match's characters are simple
-					continue;
-				}
-			}
-			++i;
-		}
-		if (i >= size)
+		if (fImpl->SearchAroundComplex(inText, inPattern, *ranks, inText.size(), [&](size_t inAt, size_t inLength) {
+				matches.emplace_back(sLONG(inAt), sLONG(inLength));
+				return sLONG(matches.size()) < inMaxCount;
+			}))
 			return matches;
 		matches.clear();
 	}

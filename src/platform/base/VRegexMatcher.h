@@ -7,11 +7,18 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-struct URegularExpression;
+U_NAMESPACE_BEGIN
+class RegexMatcher;
+class RegexPattern;
+U_NAMESPACE_END
 
 namespace ulmo {
 
@@ -27,9 +34,12 @@ public:
 	// A new matcher (one reference for the caller); null when the pattern does not compile.
 	static VRegexMatcher* Create(const VString& inPattern);
 	bool IsSamePattern(const VString& inPattern) const { return IsSamePattern(inPattern.View()); }
-	bool IsSamePattern(std::u16string_view inPattern) const { return fPattern.View() == inPattern; }
+	bool IsSamePattern(std::u16string_view inPattern) const;
 	const VString& GetPattern() const { return fPattern; }
 	int32_t GetGroupCount() const { return fGroupCount; }
+	// The units every match begins with (empty when the pattern does not begin with a literal
+	// that no quantifier, alternative or flag touches).
+	std::u16string_view GetLiteralPrefix() const { return fPrefix; }
 
 	// Searches inText from inStart (1-based). On a match, outGroups receives the whole match
 	// then each capture group as (1-based start, length); a group that took no part in the
@@ -54,18 +64,20 @@ protected:
 	~VRegexMatcher() override;
 
 private:
-	VRegexMatcher(URegularExpression* inRegex, const VString& inPattern, int32_t inGroupCount)
-		: fRegex(inRegex)
-		, fPattern(inPattern)
-		, fGroupCount(inGroupCount)
-	{}
+	explicit VRegexMatcher(const VString& inPattern);
 
-	URegularExpression* fRegex;
+	std::unique_ptr<icu::RegexPattern> fCompiled;
+	std::unique_ptr<icu::RegexMatcher> fMatcher;
 	VString fPattern;
-	int32_t fGroupCount;
-	// The characters ICU was given last: ICU reads them only during a search, so a search of
-	// the units at the same place again (the next match of a text, another start) gives it
-	// nothing new, and no text is kept alive between searches.
+	int32_t fGroupCount = 0;
+	// The literal every match begins with, and whether a search may start at its first
+	// occurrence instead of the asked start (no \G in the pattern, which would see the start).
+	std::u16string fPrefix;
+	bool fPrefixMovesStart = false;
+	// A read-only alias of the characters ICU was given last: ICU reads them only during a
+	// search, so the units at the same place again (the next match of a text, another start)
+	// give it nothing new, and no text is kept alive between searches.
+	icu::UnicodeString fText;
 	const UniChar* fTextUnits = nullptr;
 	size_t fTextLength = 0;
 	VRefPtr<VRegexMatcher> fPrevious;

@@ -885,3 +885,67 @@ TEST(VCollator, EqualProbesAnswerAsEqualString)
 		}
 	}
 }
+
+// Searches over texts where simple characters meet others (combining marks, surrogate pairs,
+// ligatures, ignorables, CR LF, a contraction): the stretches read by ranks and the windows
+// given to ICU must answer as ICU over the whole text, for the first match from a start and for
+// all matches in turn.
+TEST(VCollator, SearchesAroundOtherCharactersFindWhatICUFinds)
+{
+	VCollator collator(DC_ENGLISH_US);
+	UErrorCode status = U_ZERO_ERROR;
+	std::unique_ptr<icu::Collator> primary(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+	ASSERT_TRUE(U_SUCCESS(status));
+	primary->setStrength(icu::Collator::PRIMARY);
+	auto icuMatches = [&](std::u16string_view inText, std::u16string_view inPattern, size_t inMax) {
+		std::vector<std::pair<sLONG, sLONG>> all;
+		icu::UnicodeString icuPattern(false, inPattern.data(), int32_t(inPattern.size()));
+		icu::UnicodeString icuText(false, inText.data(), int32_t(inText.size()));
+		UErrorCode st = U_ZERO_ERROR;
+		icu::StringSearch search(icuPattern, icuText, static_cast<icu::RuleBasedCollator*>(primary.get()), nullptr, st);
+		for (int32_t at = U_SUCCESS(st) ? search.first(st) : USEARCH_DONE; U_SUCCESS(st) && at != USEARCH_DONE && all.size() < inMax; at = search.next(st))
+			all.emplace_back(at, search.getMatchedLength());
+		return all;
+	};
+	const std::u16string pieces[] = { u"ligne ", u"caf\u00E9 ", u"cre\u0300me ", u"\U0001F600", u"\r\n", u"\r", u"e\u0301", u"x", u"12 ", u"\u00E6", u"ae",
+		u"stra\u00DFe ", u"ss", u"a\u00ADb", u"\u0418\u0306", u"\u0438", u"\u0001", u"e\u200Dx", u"\uAC00", u"\u00C9T\u00C9 ", u"  " };
+	const std::u16string patterns[] = { u"ligne", u"e", u"ae", u"ss", u"caf\u00E9", u"crem", u"x1", u"\u0438", u"\u00E9t\u00E9", u"b", u"12 l", u"xx", u" ",
+		u"zzz", u"ab", u"me 1" };
+	std::mt19937 random(64);
+	for (int round = 0; round < 12; ++round) {
+		std::u16string text;
+		const size_t length = round < 2 ? 40000 : 200 + random() % 3000;
+		while (text.size() < length) {
+			// Long simple stretches between the others, and runs of others close together; in
+			// round 1 the others everywhere, so that windows grow past what a first search takes.
+			if (round == 1) {
+				const char16_t* near[] = { u"x", u"ae", u"12 ", u"e\u0301", u"ss", u"\u0438", u"b" };
+				text += u"\U0001F600";
+				text += near[random() % std::size(near)];
+				continue;
+			}
+			text += pieces[random() % 4 == 0 ? random() % std::size(pieces) : random() % 3];
+		}
+		for (const std::u16string& pattern : patterns) {
+			for (size_t start = 0; start < text.size(); start += 1 + random() % (text.size() / 6 + 1)) {
+				const std::u16string rest = text.substr(start);
+				const auto expected = icuMatches(rest, pattern, 1);
+				sLONG matched = 0;
+				const sLONG at = collator.FindString(text, pattern, sLONG(start), false, &matched);
+				ASSERT_EQ(at, expected.empty() ? -1 : sLONG(start) + expected[0].first) << VString(pattern).ToUTF8() << " from " << start << " round " << round;
+				ASSERT_EQ(matched, expected.empty() ? 0 : expected[0].second) << VString(pattern).ToUTF8() << " from " << start;
+			}
+			for (size_t most : { size_t(1), size_t(3), size_t(1000000) })
+				ASSERT_EQ(collator.FindStrings(text, pattern, false, sLONG(most)), icuMatches(text, pattern, most)) << VString(pattern).ToUTF8() << " round " << round << " most " << most;
+		}
+	}
+	// Runs of one letter up to the others, of each length: matches found by ranks that end
+	// inside a window, matches that cross its ends, others one after another.
+	for (size_t n = 1; n < 14; ++n)
+		for (const char16_t* other : { u"\U0001F600", u"\u0301", u"\u00AD", u"\U0001F600\U0001F600", u"\u00DF" }) {
+			const std::u16string run(n, u's');
+			for (const std::u16string& text : { run + other + run, run + other + u"s" + other + run, run + other })
+				for (const char16_t* pattern : { u"s", u"ss", u"sss", u"ssss" })
+					ASSERT_EQ(collator.FindStrings(text, pattern, false, 1000), icuMatches(text, pattern, 1000)) << n << " " << VString(std::u16string_view(pattern)).ToUTF8();
+		}
+}

@@ -3,7 +3,9 @@
 #include "platform/base/VString.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uregex.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,4 +76,106 @@ TEST(VRegexMatcher, KeepsNoTextAndReadsCharactersChangedInPlace)
 	const VString other("ccccbbb");
 	ASSERT_TRUE(matcher->Match(other, 1, VRegexMatcher::Anchor::kAnywhere, groups));
 	EXPECT_EQ(groups[0], (std::pair<VIndex, VIndex>(5, 3)));
+}
+
+namespace {
+
+// What ICU's own matcher answers for a search: found, and the whole match and each group as
+// (1-based start, length), (0, 0) for a group that took no part.
+bool ReferenceMatch(URegularExpression* inRegex, std::u16string_view inText, int32_t inStart, VRegexMatcher::Anchor inAnchor, Groups& outGroups)
+{
+	UErrorCode status = U_ZERO_ERROR;
+	uregex_setText(inRegex, inText.data(), int32_t(inText.size()), &status);
+	bool found = false;
+	switch (inAnchor) {
+		case VRegexMatcher::Anchor::kAnywhere: found = uregex_find(inRegex, inStart - 1, &status); break;
+		case VRegexMatcher::Anchor::kAtStart: found = uregex_lookingAt(inRegex, inStart - 1, &status); break;
+		case VRegexMatcher::Anchor::kWholeText: found = uregex_matches(inRegex, inStart - 1, &status); break;
+	}
+	outGroups.clear();
+	if (U_FAILURE(status) || !found)
+		return false;
+	for (int32_t g = 0; g <= uregex_groupCount(inRegex, &status); ++g) {
+		const int32_t begin = uregex_start(inRegex, g, &status);
+		const int32_t end = uregex_end(inRegex, g, &status);
+		outGroups.emplace_back(begin < 0 ? 0 : begin + 1, begin < 0 ? 0 : end - begin);
+	}
+	return true;
+}
+
+} // namespace
+
+// Patterns that begin with a literal are searched for it first; every answer (found, where,
+// each group) must be the one ICU gives searching the whole text from the same start.
+TEST(VRegexMatcher, LiteralPrefixesAnswerAsTheWholeSearch)
+{
+	const std::vector<std::u16string> patterns = {
+		u"value ([0-9]+)$", u"abc", u"ab?c", u"ab*", u"ab+c", u"ab{2}", u"abc{1,2}", u"a|b", u"ab|c", u"ab\\|c", u"ab[|]",
+		u"(?i)abc", u"ab(?i)c", u"ab\\Gc", u"\\Gab", u"ab.c", u"ab[cx]", u"ab\\d+", u"ab$", u"ab\\b", u"^ab", u"a(?=b)",
+		u"ab(?<=ab)c", u"ab(?<!xab)c", u"\u00e9+", u"\u00e9a", u"\U0001F600x", u"x\U0001F600", u"a\U0001F600?", u"  a", u"#a b",
+		u"b", u"bb", u"bab", u"abcabcabc", u"c(a)(b)?", u"ab\\Q|\\E", u"A", u"ab\\n", u"b\nc", u"ab(c)*",
+	};
+	const std::u16string alphabet = u"aabbbcxAB|\u00e9 #\n1\U0001F600";
+	std::mt19937 random(64);
+	std::vector<std::u16string> texts = { u"", u"a", u"ab", u"abc", u"xxabc", u"abab", u"line 12 value 34", u"line 12 value 34\n",
+		u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", u"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbab", u"abcabcabcabcabcabcabcabcabcabcabc" };
+	for (int n = 0; n < 150; ++n) {
+		std::u16string text;
+		const size_t length = random() % 48;
+		for (size_t k = 0; k < length; ++k)
+			text.push_back(alphabet[random() % alphabet.size()]);
+		texts.push_back(text);
+	}
+	const VRegexMatcher::Anchor anchors[] = { VRegexMatcher::Anchor::kAnywhere, VRegexMatcher::Anchor::kAtStart, VRegexMatcher::Anchor::kWholeText };
+	int prefixed = 0;
+	for (const std::u16string& pattern : patterns) {
+		VRefPtr<VRegexMatcher> matcher(VRegexMatcher::Create(VString(pattern)), false);
+		ASSERT_TRUE(matcher) << VString(pattern).ToUTF8();
+		prefixed += matcher->GetLiteralPrefix().empty() ? 0 : 1;
+		UErrorCode status = U_ZERO_ERROR;
+		URegularExpression* reference = uregex_open(pattern.data(), int32_t(pattern.size()), 0, nullptr, &status);
+		ASSERT_TRUE(U_SUCCESS(status));
+		for (const std::u16string& text : texts)
+			for (VRegexMatcher::Anchor anchor : anchors)
+				for (int32_t start = 1; start <= int32_t(text.size()) + 1; ++start) {
+					Groups expected, got;
+					const bool wanted = ReferenceMatch(reference, text, start, anchor, expected);
+					got.assign(size_t(matcher->GetGroupCount()) + 1, { -1, -1 });
+					const bool found = matcher->Match(text, start, anchor, got.data(), int32_t(got.size()));
+					ASSERT_EQ(found, wanted) << VString(pattern).ToUTF8() << " in " << VString(text).ToUTF8() << " from " << start << " anchor " << int(anchor);
+					if (found) {
+						ASSERT_EQ(got, expected) << VString(pattern).ToUTF8() << " in " << VString(text).ToUTF8() << " from " << start;
+					}
+				}
+		uregex_close(reference);
+	}
+	EXPECT_GT(prefixed, 20);
+	// What the prefix is, where it can be told.
+	const std::pair<const char16_t*, const char16_t*> prefixes[] = {
+		{ u"value ([0-9]+)$", u"value " }, { u"ab?c", u"a" }, { u"ab{2}", u"a" }, { u"a*", u"" }, { u"a|b", u"" }, { u"(?i)abc", u"" },
+		{ u"ab\\Gc", u"ab" }, { u"x\U0001F600", u"x" }, { u"\\.txt", u"" }, { u"b\nc", u"b\nc" },
+	};
+	for (const auto& [pattern, prefix] : prefixes) {
+		VRefPtr<VRegexMatcher> matcher(VRegexMatcher::Create(VString(pattern)), false);
+		ASSERT_TRUE(matcher);
+		EXPECT_EQ(matcher->GetLiteralPrefix(), std::u16string_view(prefix)) << VString(pattern).ToUTF8();
+	}
+}
+
+// A long text: the prefix found far in, exactly at the scan's block edges, and not at all.
+TEST(VRegexMatcher, LiteralPrefixFoundAcrossALongText)
+{
+	VRefPtr<VRegexMatcher> matcher = Matcher("needle(\\d)");
+	ASSERT_TRUE(matcher);
+	for (size_t at : { size_t(0), size_t(7), size_t(8), size_t(9), size_t(15), size_t(16), size_t(100003), size_t(199993) }) {
+		std::u16string text(200000, u'n');
+		text.replace(at, 7, u"needle5");
+		std::pair<VIndex, VIndex> groups[2];
+		ASSERT_TRUE(matcher->Match(text, 1, VRegexMatcher::Anchor::kAnywhere, groups, 2)) << at;
+		EXPECT_EQ(groups[0], (std::pair<VIndex, VIndex>(VIndex(at) + 1, 7)));
+		EXPECT_EQ(groups[1], (std::pair<VIndex, VIndex>(VIndex(at) + 7, 1)));
+		EXPECT_FALSE(matcher->Match(text, VIndex(at) + 2, VRegexMatcher::Anchor::kAnywhere, groups, 2)) << at;
+		text[at + 6] = u'x'; // "needlx5": no digit after the literal
+		EXPECT_FALSE(matcher->Match(text, 1, VRegexMatcher::Anchor::kAnywhere, groups, 2)) << at;
+	}
 }
