@@ -91,6 +91,33 @@ const char kTally[] =
 	"If (($n<1)|($n>2))\n<>bad:=<>bad+1\nEnd if\n"
 	"If ($n=2)\nIf ($2#(\"t\"+value_to_text($1)))\n<>bad:=<>bad+1\nEnd if\nEnd if\n";
 
+// The unique ID of the current process: process numbers come back once a process ended.
+#define QZ_PROCESS_ID "process_properties_get(process_current;$name;$state;$time;$flags;$id)\n"
+
+// A call of a burst to worker "x": calls 1 to 500 run in order in the worker's first process,
+// the 500th kills the worker, and any later call runs in order in its successor; -1 says done.
+const char kKillAt[] =
+	"If ($1=-1)\n<>done:=1\nElse\n" QZ_PROCESS_ID
+	"If (<>first=0)\n<>first:=$id\nEnd if\n"
+	"If ($id=<>first)\n<>inFirst:=<>inFirst+1\n"
+	"If ($1#<>inFirst)\n<>bad:=<>bad+1\nEnd if\n"
+	"If ($1=500)\nworker_kill(\"x\")\nEnd if\n"
+	"Else\n"
+	"If (($1<=<>lastOther)|($1<=500))\n<>bad:=<>bad+1\nEnd if\n"
+	"<>lastOther:=$1\n"
+	"End if\nEnd if\n";
+
+// A call of a burst to worker "f": every call runs once, in order; the 300th fails after its
+// first lines, and the calls after it run in another process.
+const char kFailAt[] = QZ_PROCESS_ID
+	"If (<>first=0)\n<>first:=$id\nEnd if\n"
+	"If ($1#(<>last+1))\n<>bad:=<>bad+1\nEnd if\n"
+	"<>last:=$1\n"
+	"If ($1=300)\nassertion_check(1=2;\"stop\")\nEnd if\n"
+	"<>after:=<>after+1\n"
+	"If ($id#<>first)\n<>moved:=<>moved+1\nEnd if\n";
+#undef QZ_PROCESS_ID
+
 // Waits, at most five seconds, until the condition holds.
 std::string WaitUntil(const std::string& inCondition)
 {
@@ -135,6 +162,8 @@ protected:
 			{ "Burst", kBurst },
 			{ "Tally", kTally },
 			{ "Next", "If ($1#(<>last+1))\n<>bad:=<>bad+1\nEnd if\n<>last:=$1\n" },
+			{ "KillAt", kKillAt },
+			{ "FailAt", kFailAt },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -245,6 +274,18 @@ protected:
 				"event_log_write(1;value_to_text($seen>=1000)+\" \"+value_to_text(<>last)+\" \"+value_to_text(<>bad))\n"
 				"worker_kill(\"g\")\nWait_for(\"g\")\n",
 				"True 3000 0\n" },
+			// A call that kills its worker in the middle of a batch: the calls queued after it
+			// never run there; those posted after the kill run in the successor.
+			{ "WorkerKilledMidBatch", WorkerKilledMidBatch().c_str(), "500 0 1\n" },
+			// A call that fails in the middle of a batch ends its process; the calls after it run,
+			// in order, in the next.
+			{ "WorkerFailsMidBatch",
+				"<>first:=0\n<>last:=0\n<>bad:=0\n<>after:=0\n<>moved:=0\n"
+				"For ($i;1;1000)\nworker_call(\"f\";\"FailAt\";$i)\nEnd for\n"
+				"While (<>last<1000)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>last)+\" \"+value_to_text(<>bad)+\" \"+value_to_text(<>after)+\" \"+value_to_text(<>moved))\n"
+				"worker_kill(\"f\")\nWait_for(\"f\")\n",
+				"1000 0 999 700\n" },
 			// Values the call evaluated move into the message; variables are read, and the
 			// caller's keep their values whichever way they were passed.
 			{ "WorkerTakesTemporaries", WorkerTakesTemporaries().c_str(), "3 kept ab kept!;2 42 kept;3 kept x 1; kept 1 2\n" },
@@ -304,6 +345,16 @@ protected:
 			"worker_call(\"k\";\"Plus\";10)\nworker_call(\"k\";\"Plus\";20)\n" + WaitUntil("<>sum=33") +
 			"worker_kill(\"k\")\nworker_call(\"k\";\"Plus\";100)\n" + WaitUntil("<>sum=133") +
 			"event_log_write(1;value_to_text(<>sum))\nworker_kill(\"k\")\nWait_for(\"k\")\n";
+		return code;
+	}
+
+	static const std::string& WorkerKilledMidBatch()
+	{
+		static const std::string code = "<>first:=0\n<>inFirst:=0\n<>bad:=0\n<>lastOther:=0\n<>done:=0\n"
+										"For ($i;1;1000)\nworker_call(\"x\";\"KillAt\";$i)\nEnd for\n" +
+			WaitUntil("<>inFirst>=500") + "worker_call(\"x\";\"KillAt\";-1)\n" + WaitUntil("<>done=1") +
+			"event_log_write(1;value_to_text(<>inFirst)+\" \"+value_to_text(<>bad)+\" \"+value_to_text(<>done))\n"
+			"worker_kill(\"x\")\nWait_for(\"x\")\n";
 		return code;
 	}
 

@@ -192,10 +192,13 @@ void VQzMethodWorkerMessage::SetCall(IRefCountable* inMethod, bool inDebug)
 void VQzMethodWorkerMessage::SetCall(VMethodInfo_resource* inMethod, bool inDebug, VCodeDescriptor* inDescriptor)
 {
 	SetDebug(inDebug);
-	fMethod.Set(inMethod);
+	// A spare whose last call named the same method keeps holding it.
+	if (fMethod.Get() != inMethod)
+		fMethod.Set(inMethod);
 	fDatabase = inMethod ? inMethod->GetDatabase() : nullptr;
 	fMethodInfo = inDescriptor ? inMethod : nullptr;
-	fDescriptor.Set(inDescriptor);
+	if (fDescriptor.Get() != inDescriptor)
+		fDescriptor.Set(inDescriptor);
 	fSlot = 0;
 }
 
@@ -205,13 +208,11 @@ bool VQzMethodWorkerMessage::Recycle()
 	constexpr int32_t kMaxKeptCells = 4;
 	if (!fReusable || fParameters.GetCount() > kMaxKeptCells)
 		return false;
-	// Objects, texts and pointers the call held go now, not with a later call.
+	// Objects, texts and pointers the call held go now, not with a later call. The method
+	// and its descriptor stay for the next call, which most often names them again; the
+	// worker's spares go with the worker, or once it waited with nothing queued.
 	fParameters.ClearValues();
 	SetDebug(false);
-	fMethod = nullptr;
-	fDatabase = nullptr;
-	fMethodInfo = nullptr;
-	fDescriptor = nullptr;
 	fSlot = 0;
 	return true;
 }

@@ -51,7 +51,8 @@ public:
 	VLanguageParameterList& GetParameters() { return fParameters; }
 
 	ulmo::sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) override;
-	// A reusable message of no more than a few cells drops its method and its values.
+	// A reusable message of no more than a few cells drops its values; it keeps its method
+	// for the next call (SetCall).
 	bool Recycle() override;
 	const void* GetReuseKind() const override;
 	// The message with its room, and the cells' block when it grew out of the room.

@@ -68,6 +68,18 @@ void VProcessContexts::StartAborting(VDBLanguageContext* inContext)
 		inContext->BeginAbort(false);
 }
 
+void VProcessContexts::BeginServingCalls(VDBLanguageContext* inContext)
+{
+	if (inContext)
+		inContext->KeepTaskContext();
+}
+
+void VProcessContexts::EndServingCalls(VDBLanguageContext* inContext)
+{
+	if (inContext)
+		inContext->EndKeepTaskContext();
+}
+
 bool VProcessContexts::NewBaseContext(VQzDatabase* inDatabase, VQzTask* inProcess)
 {
 	if (!inDatabase || !inProcess)

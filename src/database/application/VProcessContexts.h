@@ -21,6 +21,8 @@ public:
 
 	bool IsAborting(VDBLanguageContext* inContext) override;
 	void StartAborting(VDBLanguageContext* inContext) override;
+	void BeginServingCalls(VDBLanguageContext* inContext) override;
+	void EndServingCalls(VDBLanguageContext* inContext) override;
 
 	bool NewBaseContext(VQzDatabase* inDatabase, VQzTask* inProcess) override;
 	bool AttachToMainProcess(VQzDatabase* inDatabase, VQzTask* inProcess) override;

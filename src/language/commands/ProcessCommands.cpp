@@ -311,8 +311,8 @@ bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, const V
 }
 
 // The worker, method and descriptor of the process's last call when the names, the calling
-// database, the project methods and the workers are as they were then.
-bool TakeCachedWorkerCall(const VQzWorkerCallCache& inCache, std::u16string_view inWorkerName, std::u16string_view inMethodName, const void* inDatabase, uLONG inStamp, VRefPtr<VQzWorker>& outWorker, VRefPtr<VMethodInfo_resource>& outMethod, VRefPtr<IRefCountable>& outDescriptor)
+// database, the project methods and the workers are as they were then; the cache holds them.
+bool TakeCachedWorkerCall(const VQzWorkerCallCache& inCache, std::u16string_view inWorkerName, std::u16string_view inMethodName, const void* inDatabase, uLONG inStamp, VQzWorker*& outWorker, VMethodInfo_resource*& outMethod, IRefCountable*& outDescriptor)
 {
 	if (!inCache.fWorker || inCache.fGeneration != GetWorkersGeneration() || inCache.fDatabase != inDatabase || inCache.fStamp != inStamp)
 		return false;
@@ -322,9 +322,9 @@ bool TakeCachedWorkerCall(const VQzWorkerCallCache& inCache, std::u16string_view
 	auto* method = static_cast<VMethodInfo_resource*>(inCache.fMethod.Get());
 	if (!method->UserMayAccess())
 		return false;
-	outWorker = inCache.fWorker;
-	outMethod.Set(method);
-	outDescriptor = inCache.fDescriptor;
+	outWorker = inCache.fWorker.Get();
+	outMethod = method;
+	outDescriptor = inCache.fDescriptor.Get();
 	return true;
 }
 
@@ -352,9 +352,13 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	const uLONG stamp = GetProjectMethodsStamp();
 	// A process's calls by name to a method remember what they found.
 	VQzWorkerCallCache* cache = current && byName && !methodName.empty() ? &current->GetWorkerCallCache() : nullptr;
-	VRefPtr<VQzWorker> worker;
-	VRefPtr<VMethodInfo_resource> method;
-	VRefPtr<IRefCountable> descriptor;
+	// Held by the cache when found there (only this process changes it), else by these.
+	VRefPtr<VQzWorker> workerFound;
+	VRefPtr<VMethodInfo_resource> methodFound;
+	VRefPtr<IRefCountable> descriptorFound;
+	VQzWorker* worker = nullptr;
+	VMethodInfo_resource* method = nullptr;
+	IRefCountable* descriptor = nullptr;
 	if (!cache || !TakeCachedWorkerCall(*cache, workerName, methodName, database, stamp, worker, method, descriptor)) {
 		// Read first, and again where the worker is found or made: a change after that makes
 		// the next call look again.
@@ -362,36 +366,42 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 		const VString name(workerName.data(), VIndex(workerName.size()));
 		bool refused = false;
 		if (!byName)
-			worker.Adopt(RetainWorkerOfProcess(number));
+			workerFound.Adopt(RetainWorkerOfProcess(number));
 		else if (IsOwnEndingWorker(name))
 			refused = true;
 		else
-			worker.Adopt(FindWorker(name, &generation));
+			workerFound.Adopt(FindWorker(name, &generation));
 		const VString methodText(methodName.data(), VIndex(methodName.size()));
-		if (!GetWorkerCallMethod(ioBlock, worker.Get(), methodText, method, descriptor) || refused)
+		if (!GetWorkerCallMethod(ioBlock, workerFound.Get(), methodText, methodFound, descriptorFound) || refused)
 			return;
-		if (!worker) {
+		if (!workerFound) {
 			// A new name with a method makes its worker (the successor of a dying one).
-			if (name.IsEmpty() || !method)
+			if (name.IsEmpty() || !methodFound)
 				return;
-			worker.Adopt(GetOrCreateWorker(name, method.Get(), &generation));
-			if (!worker)
+			workerFound.Adopt(GetOrCreateWorker(name, methodFound.Get(), &generation));
+			if (!workerFound)
 				return;
 		}
-		if (cache && method && descriptor) {
+		if (cache && methodFound && descriptorFound) {
 			cache->fGeneration = generation;
 			cache->fWorkerName = name;
-			cache->fWorker = worker;
+			cache->fWorker = workerFound;
 			cache->fMethodName = methodText;
 			cache->fDatabase = database;
 			cache->fStamp = stamp;
-			cache->fMethod.Set(method.Get());
-			cache->fDescriptor = descriptor;
+			cache->fMethod.Set(methodFound.Get());
+			cache->fDescriptor = descriptorFound;
 		}
 	}
-	VRefPtr<IRefCountable> target(method.Get());
+	if (!worker) {
+		worker = workerFound.Get();
+		method = methodFound.Get();
+		descriptor = descriptorFound.Get();
+	}
+	// The worker holds its start-up method while it lives.
+	IRefCountable* target = method;
 	if (!target) {
-		target = VRefPtr<IRefCountable>(worker->GetStartupMethod());
+		target = worker->GetStartupMethod();
 		descriptor = nullptr;
 	}
 	if (!target)
@@ -409,10 +419,10 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	if (!message)
 		message.Adopt(VQzMethodWorkerMessage::NewReusable(ioBlock.count >= 3 ? ioBlock.count - 1 : 1));
 	// The cache holds descriptors this file made.
-	if (auto* shared = static_cast<VCodeDescriptor*>(descriptor.Get()))
-		message->SetCall(method.Get(), stepInto, shared);
+	if (auto* shared = static_cast<VCodeDescriptor*>(descriptor))
+		message->SetCall(method, stepInto, shared);
 	else
-		message->SetCall(target.Get(), stepInto);
+		message->SetCall(target, stepInto);
 	// A call whose values could not be copied is not posted: the caller gets the memory error.
 	// A spare's values went when it was recycled, a new message has none.
 	if (!CopyParamsToParameterList(ioBlock, 3, message->GetParameters(), !own, true)) {

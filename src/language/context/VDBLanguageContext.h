@@ -212,6 +212,11 @@ public:
 	// back into the caller's cells. The request's error code.
 	[[nodiscard]] int16_t RunMethodOnServer(int32_t inMethodID, int32_t inParameterCount, LanguageValue** inParameters);
 	calcblock* SwapCurrentFrame(calcblock* inFrame);
+	// While kept (a process serving a batch of calls), the end of the outermost frame leaves
+	// the context the task's, so the next run finds it there; the last end of a keep clears
+	// it as a frame's end would, unless a frame still runs. Keeps nest.
+	void KeepTaskContext();
+	void EndKeepTaskContext();
 	// The same between two frames of runs in progress, when the process's context is already
 	// the task's (a run's frame is current): the frame only.
 	calcblock* SwapRunningFrame(calcblock* inFrame);
@@ -470,6 +475,7 @@ private:
 	int32_t fSQLDepth = 0;
 	int16_t fCurrentDatabaseMethod = 0;
 	calcblock* fCurrentFrame = nullptr;
+	int32_t fTaskContextKeeps = 0;
 	std::deque<std::pair<ulmo::VRefPtr<VQzPointer>, VFormObject*>> fCurrentObjects;
 	int16_t fDefaultTableNumber = 0;
 	ulmo::VRefPtr<ulmo::VIntlMgr> fIntlManager;

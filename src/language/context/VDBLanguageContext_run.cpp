@@ -247,11 +247,28 @@ calcblock* VDBLanguageContext::SwapCurrentFrame(calcblock* inFrame)
 	// The task and the key read once: a run swaps its frame in and out on every method call.
 	VTask* const task = VTask::GetCurrent();
 	const VTaskDataKey key = TaskContextKey();
-	if (inFrame)
-		task->SetData(key, effective);
-	else if (task->GetData(key) == effective)
+	void* const held = task->GetData(key);
+	if (inFrame) {
+		if (held != effective)
+			task->SetData(key, effective);
+	} else if (held == effective && effective->fTaskContextKeeps == 0)
 		task->SetData(key, nullptr);
 	return previous;
+}
+
+void VDBLanguageContext::KeepTaskContext()
+{
+	++Effective()->fTaskContextKeeps;
+}
+
+void VDBLanguageContext::EndKeepTaskContext()
+{
+	VDBLanguageContext* effective = Effective();
+	if (effective->fTaskContextKeeps <= 0 || --effective->fTaskContextKeeps > 0 || effective->fCurrentFrame)
+		return;
+	VTask* const task = VTask::GetCurrent();
+	if (task->GetData(TaskContextKey()) == effective)
+		task->SetData(TaskContextKey(), nullptr);
 }
 
 VDBLanguageContext* GetTaskLanguageContext()

@@ -80,6 +80,10 @@ public:
 	virtual bool IsAborting(VDBLanguageContext* inContext) = 0;
 	// The context starts aborting with the abort code.
 	virtual void StartAborting(VDBLanguageContext* inContext) = 0;
+	// Around a batch of calls the process serves in the context: the task keeps the context
+	// from one call's run to the next, and loses it at the end as at the end of a run.
+	virtual void BeginServingCalls(VDBLanguageContext*) {}
+	virtual void EndServingCalls(VDBLanguageContext*) {}
 };
 
 // Without language contexts there is nothing to abort.

@@ -69,7 +69,7 @@ bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* out
 		*outGiveWay = false;
 	if (!inMessage)
 		return false;
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	if (fKilled)
 		return false;
 	if (outSpare && !fSpares.empty()) {
@@ -100,14 +100,14 @@ void VQzWorker::StartIfNeeded()
 	auto needsStart = [this] { return fNamed && !fKilled && !fRunningProcess && !fMessages.empty() && !fStarting; };
 	// A running worker, the common case, is told apart without the registry's lock.
 	{
-		std::lock_guard<std::mutex> lock(fLock);
+		QueueGuard lock(fLock);
 		if (!needsStart())
 			return;
 	}
 	if (IsWorkerNameDying(fName))
 		return; // the successor starts when the dying process has ended
 	{
-		std::lock_guard<std::mutex> lock(fLock);
+		QueueGuard lock(fLock);
 		if (!needsStart())
 			return;
 		fStarting = true;
@@ -116,7 +116,7 @@ void VQzWorker::StartIfNeeded()
 	VRefPtr<VQzSecurityToken> token(GetCurrentSecurityToken(), false);
 	sLONG number = NewProcessWithOptions(&VQzWorker::RunWorkerProcess, 0, fName, kWorkerProcessType, options.Get(), token.Get(), this);
 	if (number < 0) {
-		std::lock_guard<std::mutex> lock(fLock);
+		QueueGuard lock(fLock);
 		fStarting = false; // the calls wait for the next start
 	}
 }
@@ -142,7 +142,7 @@ bool VQzWorker::IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext, IPr
 sWORD VQzWorker::Run(VQzTask* inProcess)
 {
 	{
-		std::lock_guard<std::mutex> lock(fLock);
+		QueueGuard lock(fLock);
 		fRunningProcess = inProcess;
 		fStarting = false;
 	}
@@ -172,7 +172,7 @@ sWORD VQzWorker::Run(VQzTask* inProcess)
 			}
 		}
 	}
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	if (fRunningProcess == inProcess)
 		fRunningProcess = nullptr;
 	return result;
@@ -192,6 +192,26 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	uLONG clears = 0;
 	sWORD result = 0;
 	IProcessLanguageControl& control = ProcessLanguageControlSlot().Get();
+	// The calls' runs find the context the task's as the one before left it; the task loses
+	// it once the loop ends, before the process waits.
+	struct Serving {
+		IProcessLanguageControl& fControl;
+		VDBLanguageContext* fContext;
+		Serving(IProcessLanguageControl& inControl, VDBLanguageContext* inContext)
+			: fControl(inControl)
+			, fContext(inContext)
+		{
+			if (fContext)
+				fControl.BeginServingCalls(fContext);
+		}
+		~Serving()
+		{
+			if (fContext)
+				fControl.EndServingCalls(fContext);
+		}
+		Serving(const Serving&) = delete;
+		Serving& operator=(const Serving&) = delete;
+	} serving(control, inContext);
 	while (!IsStopped(process, inContext, control)) {
 		if (!batch.empty() && fClears.load() != clears)
 			batch.clear();
@@ -225,7 +245,7 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uLONG& outClears, SpareList& ioRecycled, size_t inRecycledBytes)
 {
 	SpareList extra; // past the cap, released outside the lock
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	if (!ioRecycled.empty()) {
 		if (fKilled)
 			extra.swap(ioRecycled);
@@ -256,7 +276,7 @@ void VQzWorker::ReturnMessages(std::deque<VRefPtr<VQzWorkerMessage>>& ioBatch, u
 	if (ioBatch.empty())
 		return;
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	if (fKilled || fClears.load() != inClears) {
 		dropped.swap(ioBatch);
 		return;
@@ -268,7 +288,7 @@ void VQzWorker::ReturnMessages(std::deque<VRefPtr<VQzWorkerMessage>>& ioBatch, u
 
 VQzWorkerMessage* VQzWorker::PopMessage()
 {
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	if (fMessages.empty())
 		return nullptr;
 	VQzWorkerMessage* message = fMessages.front().Forget();
@@ -280,26 +300,26 @@ VQzWorkerMessage* VQzWorker::PopMessage()
 
 bool VQzWorker::HasMessages() const
 {
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	return !fMessages.empty();
 }
 
 size_t VQzWorker::CountMessages() const
 {
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	return fMessages.size();
 }
 
 bool VQzWorker::IsIdle() const
 {
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	return !fRunningProcess.load() && !fStarting && !(fNamed && !fMessages.empty());
 }
 
 void VQzWorker::DropSparesIfIdle()
 {
 	SpareList dropped; // released outside the lock
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	if (fMessages.empty()) {
 		dropped.swap(fSpares);
 		fSpareBytes = 0;
@@ -308,25 +328,25 @@ void VQzWorker::DropSparesIfIdle()
 
 size_t VQzWorker::CountSpareMessages() const
 {
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	return fSpares.size();
 }
 
 size_t VQzWorker::CountSpareBytes() const
 {
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	return fSpareBytes;
 }
 
 bool VQzWorker::IsKilled() const
 {
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	return fKilled;
 }
 
 bool VQzWorker::IsStarting() const
 {
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	return fStarting;
 }
 
@@ -335,7 +355,7 @@ bool VQzWorker::Kill()
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
 	SpareList spares;
 	VRefPtr<IRefCountable> method, descriptor;
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	dropped.swap(fMessages);
 	spares.swap(fSpares);
 	fSpareBytes = 0;
@@ -352,7 +372,7 @@ bool VQzWorker::Kill()
 void VQzWorker::ClearMessages()
 {
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped;
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	dropped.swap(fMessages);
 	++fClears;
 	fMessageEvent.Reset();
@@ -360,7 +380,7 @@ void VQzWorker::ClearMessages()
 
 void VQzWorker::ClearRunningProcess(VQzTask* inProcess)
 {
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	if (fRunningProcess == inProcess)
 		fRunningProcess = nullptr;
 }
@@ -372,19 +392,19 @@ VQzTask* VQzWorker::GetRunningProcess() const
 
 void VQzWorker::SetSuccessor(VQzWorker* inSuccessor)
 {
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	fSuccessor.Set(inSuccessor);
 }
 
 VQzWorker* VQzWorker::RetainSuccessor() const
 {
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	return RetainRefCountable(fSuccessor.Get());
 }
 
 IRefCountable* VQzWorker::RetainCachedMethod(const VString& inName, const void* inDatabase, uLONG inStamp, VRefPtr<IRefCountable>* outDescriptor) const
 {
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	if (!fCachedMethod || fCachedDatabase != inDatabase || fCachedStamp != inStamp || !fCachedName.EqualToStringRaw(inName))
 		return nullptr;
 	if (outDescriptor)
@@ -395,7 +415,7 @@ IRefCountable* VQzWorker::RetainCachedMethod(const VString& inName, const void* 
 void VQzWorker::CacheMethod(const VString& inName, const void* inDatabase, uLONG inStamp, IRefCountable* inMethod, IRefCountable* inDescriptor)
 {
 	VRefPtr<IRefCountable> previous, previousDescriptor; // released outside the lock
-	std::lock_guard<std::mutex> lock(fLock);
+	QueueGuard lock(fLock);
 	if (fKilled)
 		return;
 	previous = std::move(fCachedMethod);

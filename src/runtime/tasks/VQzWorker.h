@@ -13,6 +13,7 @@
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class IProcessLanguageControl;
@@ -140,9 +141,26 @@ private:
 	const bool fRegistered;
 	std::deque<ulmo::VRefPtr<VQzWorkerMessage>> fMessages;
 	ulmo::VSyncEvent fMessageEvent;
-	// Every field but the constants. Held only for short steps that neither wait nor yield
-	// nor take it again, so a plain mutex serves (each post and each batch taken takes it).
-	mutable std::mutex fLock;
+	// Held only for short steps that neither wait nor yield nor take it again, by any thread,
+	// never across a fiber switch: a flag spun on (yielding the thread while another holds
+	// it) costs a fraction of a mutex, and each post takes it.
+	class QueueLock {
+	public:
+		void lock()
+		{
+			while (fHeld.test_and_set(std::memory_order_acquire)) {
+				while (fHeld.test(std::memory_order_relaxed))
+					std::this_thread::yield();
+			}
+		}
+		void unlock() { fHeld.clear(std::memory_order_release); }
+
+	private:
+		std::atomic_flag fHeld;
+	};
+	using QueueGuard = std::lock_guard<QueueLock>;
+	// Every field but the constants.
+	mutable QueueLock fLock;
 	ulmo::VRefPtr<ulmo::IRefCountable> fStartupMethod;
 	// Written under the lock; IsServedBy reads it without.
 	std::atomic<VQzTask*> fRunningProcess{ nullptr };

@@ -1,4 +1,5 @@
 #include "ContextHarness.h"
+#include "database/application/VProcessContexts.h"
 
 #include "language/registry/CommandCallBlock.h"
 #include "language/interpreter/calcblock.h"
@@ -12,6 +13,8 @@
 #include "platform/base/VTime.h"
 #include "platform/base/VUUID.h"
 #include "runtime/dialogs/Alerts.h"
+#include "runtime/tasks/ProcessSeams.h"
+#include "runtime/tasks/VQzWorker.h"
 #include "language/objects/VQzPointer.h"
 
 #include <gtest/gtest.h>
@@ -878,4 +881,114 @@ TEST_F(LanguageContextTest, MethodFrameTakesTheTableAndDeliversDeferredErrors)
 	EXPECT_EQ(process->ExecuteMethodInFrame(nullptr, nullptr, 0, 0, -1, nullptr, nullptr), 3);
 	EXPECT_EQ(process->CountDeferredErrors(), 0u);
 	EXPECT_EQ(VErrorTaskContext::GetCurrent()->GetContext()->GetLast(), thrown.Get());
+}
+
+TEST_F(LanguageContextTest, TheTaskKeepsAKeptContextBetweenRunsAndLosesItAtTheKeepsEnd)
+{
+	Process process(fHarness.NewProcess());
+	Process other(fHarness.NewProcess());
+	// What the task answers before, during and after a run of the context in a frame.
+	auto run = [](VDBLanguageContext* inContext) {
+		std::vector<VDBLanguageContext*> seen{ GetTaskLanguageContext() };
+		calcblock frame(inContext, nullptr);
+		calcblock* previous = inContext->SwapCurrentFrame(&frame);
+		seen.push_back(GetTaskLanguageContext());
+		inContext->SwapCurrentFrame(previous);
+		seen.push_back(GetTaskLanguageContext());
+		return seen;
+	};
+	using Seen = std::vector<VDBLanguageContext*>;
+	VDBLanguageContext* const p = process.Get();
+	EXPECT_EQ(run(p), (Seen{ nullptr, p, nullptr })) << "unkept, a run's end clears the task's context";
+
+	p->KeepTaskContext();
+	EXPECT_EQ(GetTaskLanguageContext(), nullptr) << "a keep alone sets nothing";
+	EXPECT_EQ(run(p), (Seen{ nullptr, p, p }));
+	EXPECT_EQ(run(p), (Seen{ p, p, p })) << "the next run finds it";
+	// Another context's run in between takes the task and, unkept, clears it: the next run of
+	// the kept context sets it again.
+	EXPECT_EQ(run(other.Get()), (Seen{ p, other.Get(), nullptr }));
+	EXPECT_EQ(run(p), (Seen{ nullptr, p, p }));
+	// Keeps nest; the last end clears.
+	p->KeepTaskContext();
+	p->EndKeepTaskContext();
+	EXPECT_EQ(GetTaskLanguageContext(), p);
+	p->EndKeepTaskContext();
+	EXPECT_EQ(GetTaskLanguageContext(), nullptr);
+	// An end without a keep changes nothing, and leaves no debt for the next keep.
+	p->EndKeepTaskContext();
+	p->KeepTaskContext();
+	EXPECT_EQ(run(p), (Seen{ nullptr, p, p }));
+	p->EndKeepTaskContext();
+	EXPECT_EQ(GetTaskLanguageContext(), nullptr);
+
+	// A keep that ends while a frame runs leaves the context to the run, whose end clears it.
+	calcblock frame(p, nullptr);
+	p->KeepTaskContext();
+	calcblock* previous = p->SwapCurrentFrame(&frame);
+	p->EndKeepTaskContext();
+	EXPECT_EQ(GetTaskLanguageContext(), p);
+	p->SwapCurrentFrame(previous);
+	EXPECT_EQ(GetTaskLanguageContext(), nullptr);
+}
+
+namespace {
+
+// A worker's call that runs in a frame of the context, noting what the task answers before and
+// during the run; it fails with inResult.
+class NotedRun : public VQzWorkerMessage {
+public:
+	NotedRun(std::vector<std::pair<VDBLanguageContext*, VDBLanguageContext*>>& ioSeen, sWORD inResult = 0)
+		: fSeen(ioSeen)
+		, fResult(inResult)
+	{}
+	sWORD Execute(VDBLanguageContext* inContext, void*) override
+	{
+		VDBLanguageContext* before = GetTaskLanguageContext();
+		calcblock frame(inContext, nullptr);
+		calcblock* previous = inContext->SwapCurrentFrame(&frame);
+		fSeen.emplace_back(before, GetTaskLanguageContext());
+		inContext->SwapCurrentFrame(previous);
+		return fResult;
+	}
+
+private:
+	std::vector<std::pair<VDBLanguageContext*, VDBLanguageContext*>>& fSeen;
+	sWORD fResult;
+};
+
+} // namespace
+
+TEST_F(LanguageContextTest, AWorkersBatchKeepsItsContextFromCallToCallAndAnIdleWorkerHasNone)
+{
+	StServiceInstaller<IProcessLanguageControl> control(ProcessLanguageControlSlot(), &VProcessContexts::Get());
+	Process process(fHarness.NewProcess());
+	VDBLanguageContext* const p = process.Get();
+	VRefPtr<VQzWorker> worker(new VQzWorker(VString("batch"), nullptr, true), false);
+	std::vector<std::pair<VDBLanguageContext*, VDBLanguageContext*>> seen;
+	auto post = [&](sWORD inResult) {
+		VRefPtr<VQzWorkerMessage> call(new NotedRun(seen, inResult), false);
+		worker->Post(call.Get());
+	};
+	using Seen = std::vector<std::pair<VDBLanguageContext*, VDBLanguageContext*>>;
+	for (int i = 0; i < 3; ++i)
+		post(0);
+	EXPECT_EQ(worker->ProcessMessages(p), 0);
+	EXPECT_EQ(seen, (Seen{ { nullptr, p }, { p, p }, { p, p } }));
+	EXPECT_EQ(GetTaskLanguageContext(), nullptr) << "the idle worker";
+
+	// A failing call ends the batch and the task loses the context; the calls after it wait
+	// for the next batch, which starts as the first did.
+	seen.clear();
+	post(0);
+	post(7);
+	post(0);
+	EXPECT_EQ(worker->ProcessMessages(p), 7);
+	EXPECT_EQ(seen, (Seen{ { nullptr, p }, { p, p } }));
+	EXPECT_EQ(GetTaskLanguageContext(), nullptr);
+	EXPECT_EQ(worker->CountMessages(), 1u);
+	seen.clear();
+	EXPECT_EQ(worker->ProcessMessages(p), 0);
+	EXPECT_EQ(seen, (Seen{ { nullptr, p } }));
+	EXPECT_EQ(GetTaskLanguageContext(), nullptr);
 }

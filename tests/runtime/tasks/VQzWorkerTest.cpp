@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -232,6 +233,41 @@ TEST_F(WorkerTest, CallsPostedWhileABatchRunsComeAfterItAndAFailureKeepsTheRest)
 		if (entry.first > 0)
 			order.push_back(entry.first);
 	EXPECT_EQ(order, (std::vector<int>{ 1, 2, 3, 9 }));
+}
+
+TEST_F(WorkerTest, CallsPostedFromSeveralThreadsAtOnceRunOnceEachInTheirPostersOrder)
+{
+	VRefPtr<VQzWorker> worker = Worker("threads");
+	Post(worker.Get(), 1);
+	worker->StartIfNeeded();
+	ASSERT_TRUE(WaitUntil([&] { return fLog.Count() == 2; }));
+	// Posters on threads of their own while the worker's process serves the queue.
+	constexpr int kPosters = 4;
+	constexpr int kCalls = 2000;
+	std::vector<std::thread> posters;
+	for (int p = 1; p <= kPosters; ++p)
+		posters.emplace_back([&, p] {
+			for (int i = 1; i <= kCalls; ++i)
+				Post(worker.Get(), p * 100000 + i);
+		});
+	// Served while they post: the wait lets the worker's process run.
+	const bool allRan = WaitUntil([&] { return fLog.Count() == size_t(2 + 2 * kPosters * kCalls); });
+	for (std::thread& poster : posters)
+		poster.join();
+	ASSERT_TRUE(allRan);
+	int last[kPosters + 1] = {};
+	int ran = 0;
+	for (const auto& entry : fLog.Get()) {
+		if (entry.first <= 100000)
+			continue; // the first call, and the calls' ends
+		const int poster = entry.first / 100000;
+		const int call = entry.first % 100000;
+		EXPECT_EQ(call, last[poster] + 1) << "poster " << poster;
+		last[poster] = call;
+		++ran;
+	}
+	EXPECT_EQ(ran, kPosters * kCalls);
+	EXPECT_EQ(CountWorkerProcesses(), 1);
 }
 
 TEST_F(WorkerTest, AOneShotWorkerRunsOneCallInTheNewProcess)
