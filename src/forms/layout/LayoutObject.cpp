@@ -552,10 +552,9 @@ LayoutObject* LayoutObjectScratch::Make(const LayoutObjectKind* inKind)
 	return fObject;
 }
 
-void LayoutObjectScratch::Clear()
+void LayoutObjectScratch::DestroyObject()
 {
-	if (fObject)
-		fObject->~LayoutObject();
+	fObject->~LayoutObject();
 	fObject = nullptr;
 }
 

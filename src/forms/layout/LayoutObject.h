@@ -444,10 +444,15 @@ public:
 	// A new object of the kind in the room, the one there before destroyed; null for null.
 	LayoutObject* Make(const LayoutObjectKind* inKind);
 	// Destroys the object in the room.
-	void Clear();
+	void Clear()
+	{
+		if (fObject)
+			DestroyObject();
+	}
 	LayoutObject* Get() const { return fObject; }
 
 private:
+	void DestroyObject();
 	unsigned char* fStorage;
 	LayoutObject* fObject = nullptr;
 };
