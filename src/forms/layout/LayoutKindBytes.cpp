@@ -1,6 +1,6 @@
 #include "forms/layout/LayoutKindBytes.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -15,7 +15,7 @@ bool WidenEight(const uint8_t* inBytes, UniChar* outUnits)
 	std::memcpy(&word, inBytes, 8);
 	if ((word & 0x8080808080808080ULL) != 0)
 		return false;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 	_mm_storeu_si128(reinterpret_cast<__m128i*>(outUnits), _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(word)), _mm_setzero_si128()));
 #else
 	for (int k = 0; k < 8; ++k)
@@ -30,7 +30,7 @@ bool WidenFour(const uint8_t* inBytes, UniChar* outUnits)
 	std::memcpy(&word, inBytes, 4);
 	if ((word & 0x80808080U) != 0)
 		return false;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 	_mm_storel_epi64(reinterpret_cast<__m128i*>(outUnits), _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(word)), _mm_setzero_si128()));
 #else
 	for (int k = 0; k < 4; ++k)
