@@ -15,6 +15,11 @@
 #include <span>
 #include <vector>
 
+// The string made from stored UTF-8 bytes (invalid sequences become replacement characters).
+// ASCII bytes, nearly every stored name, are widened straight into the string's buffer in one
+// pass, eight at a time.
+void SetStringFromStoredUTF8(std::span<const uint8_t> inBytes, ulmo::VString& outText);
+
 struct LayoutKindBytesReader {
 	std::span<const uint8_t> fBytes;
 	size_t fAt;

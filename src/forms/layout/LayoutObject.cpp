@@ -5,6 +5,7 @@
 #include "forms/layout/FieldObject.h"
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/ImageObject.h"
+#include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/SubFormObject.h"
 #include "forms/layout/TextObject.h"
@@ -196,15 +197,23 @@ void LayoutObject::SetNameBytes(std::span<const uint8_t> inBytes, bool inUTF8)
 	if (inUTF8 && fReadsInPlace && !inBytes.empty())
 		fNameBytes = inBytes;
 	else if (inUTF8)
-		fName.FromUTF8(reinterpret_cast<const char*>(inBytes.data()), inBytes.size());
+		SetStringFromStoredUTF8(inBytes, fName);
 	else
 		CopyMacTextToString(inBytes.data(), int32_t(inBytes.size()), fName);
 }
 
 void LayoutObject::TakeNameBytes() const
 {
-	fName.FromUTF8(reinterpret_cast<const char*>(fNameBytes.data()), fNameBytes.size());
+	SetStringFromStoredUTF8(fNameBytes, fName);
 	fNameBytes = {};
+}
+
+void LayoutObject::CopyNameTo(VString& outName) const
+{
+	if (fNameBytes.empty())
+		outName = fName;
+	else
+		SetStringFromStoredUTF8(fNameBytes, outName);
 }
 
 void LayoutObject::WriteNameIFF(std::vector<uint8_t>& ioData) const
@@ -543,10 +552,9 @@ LayoutObject* LayoutObjectScratch::Make(const LayoutObjectKind* inKind)
 	return fObject;
 }
 
-void LayoutObjectScratch::Clear()
+void LayoutObjectScratch::DestroyObject()
 {
-	if (fObject)
-		fObject->~LayoutObject();
+	fObject->~LayoutObject();
 	fObject = nullptr;
 }
 

@@ -100,13 +100,7 @@ public:
 	bool HasName() const { return !fNameBytes.empty() || !fName.IsEmpty(); }
 	// The name into the string (a record's): made there from the stored bytes when they are
 	// still kept, which spares the object a string of its own.
-	void CopyNameTo(ulmo::VString& outName) const
-	{
-		if (fNameBytes.empty())
-			outName = fName;
-		else
-			outName.FromUTF8(reinterpret_cast<const char*>(fNameBytes.data()), fNameBytes.size());
-	}
+	void CopyNameTo(ulmo::VString& outName) const;
 	// The object type code of the kind (a variable object's by its variable kind).
 	virtual int16_t GetObjectType() const { return fKindInfo->fTypeCode; }
 	VLayoutDocument* GetDocument() const { return fDocument; }
@@ -450,10 +444,15 @@ public:
 	// A new object of the kind in the room, the one there before destroyed; null for null.
 	LayoutObject* Make(const LayoutObjectKind* inKind);
 	// Destroys the object in the room.
-	void Clear();
+	void Clear()
+	{
+		if (fObject)
+			DestroyObject();
+	}
 	LayoutObject* Get() const { return fObject; }
 
 private:
+	void DestroyObject();
 	unsigned char* fStorage;
 	LayoutObject* fObject = nullptr;
 };

@@ -362,7 +362,7 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 {
 	for (;;) {
 		int32_t id = IFFNextChunk(ioGroup);
-		if (id != kIFF_WBVW) {
+		if (ioContext.fPendingWebArea && id != kIFF_WBVW) {
 			if (int32_t flushed = FlushPendingWebArea(ioContext))
 				return flushed;
 		}
@@ -372,12 +372,13 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 			return id;
 		int32_t err = 0;
 		FormProperties& props = ioContext.fProperties;
-		if (id == kIFF_FORM) {
+		// Object chunks first: nearly every chunk of a form is one.
+		if (const LayoutObjectKind* kind = FindLayoutObjectKind(id)) {
+			err = ReadObjectChunk(ioContext, ioGroup, kind);
+		} else if (id == kIFF_FORM) {
 			err = ReadMemberGroup(ioContext, ioGroup, inDepth);
 		} else if (id == kIFF_LIST || id == kIFF_CAT || id == kIFF_PROP) {
 			// skipped
-		} else if (const LayoutObjectKind* kind = FindLayoutObjectKind(id)) {
-			err = ReadObjectChunk(ioContext, ioGroup, kind);
 		} else if (id == kIFF_Vers) {
 			err = ReadVersChunk(ioContext, ioGroup);
 		} else if (id == kIFF_KhPr) {

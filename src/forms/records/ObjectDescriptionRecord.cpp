@@ -13,7 +13,6 @@
 #include <cstring>
 #include <new>
 
-ObjectDescriptionParts::ObjectDescriptionParts() = default;
 ObjectDescriptionParts::~ObjectDescriptionParts() = default;
 
 ObjectDescriptionTexts& ObjectDescriptionParts::EnsureTexts()
@@ -33,6 +32,10 @@ void ObjectDescriptionParts::CopyTextsFrom(const ObjectDescriptionParts& inSourc
 
 MemHandle NewObjectDescriptionRecord(uint8_t inKind)
 {
+	// In a compilation, nearly every record made; a refused handle makes no record at all.
+	bool inArena = false;
+	if (MemHandle h = NewArenaObjectRecord(inKind, inArena); h || inArena)
+		return h;
 	ObjectDescriptionParts* parts = nullptr;
 	MemHandle h = MakeDescriptionRecord(inKind, int32_t(sizeof(ObjectDescriptionRecord)), &parts);
 	if (!h)

@@ -80,7 +80,7 @@ struct ObjectDescriptionTexts {
 // set through the accessors: an unset one reads as the empty string, and setting an empty one
 // on a record without the block makes nothing.
 struct ObjectDescriptionParts {
-	ObjectDescriptionParts();
+	ObjectDescriptionParts() = default;
 	~ObjectDescriptionParts();
 	ObjectDescriptionParts(const ObjectDescriptionParts&) = delete;
 	ObjectDescriptionParts& operator=(const ObjectDescriptionParts&) = delete;

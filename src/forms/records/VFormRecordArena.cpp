@@ -166,6 +166,37 @@ ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, 
 	return name;
 }
 
+MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
+{
+	outInArena = false;
+	VFormRecordArena* arena = VFormRecordArena::GetCurrent();
+	if (!arena)
+		return nullptr;
+	// The handle's room, the arena slot, the name and the parts: one request of a size known
+	// once.
+	static const size_t sRoom = (size_t(MemHandleRoomSize(int32_t(sizeof(ObjectDescriptionRecord)))) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
+	char* block = static_cast<char*>(arena->Allocate(sRoom + kArenaSlotPrefix + kArenaNameSize + sizeof(ObjectDescriptionParts)));
+	if (!block)
+		return nullptr;
+	outInArena = true;
+	MemHandle h = NewMemHandleInRoom(block, int32_t(sizeof(ObjectDescriptionRecord)));
+	if (!h)
+		return nullptr; // the room stays with the arena
+	char* slot = block + sRoom;
+	ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
+	ObjectDescriptionParts* parts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
+	ArenaOfName(name) = arena;
+	arena->Retain();
+	ObjectDescriptionRecord& record = *reinterpret_cast<ObjectDescriptionRecord*>(*h);
+	record.fHeader.fKind = inKind;
+	record.fHeader.fReserved[0] = kRecordFromArena;
+	record.fHeader.fName = name;
+	record.fParts = parts;
+	record.fHorizontalScrollbar = -1;
+	record.fVerticalScrollbar = -1;
+	return h;
+}
+
 void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* inParts)
 {
 	if (inParts)

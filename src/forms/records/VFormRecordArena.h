@@ -120,6 +120,10 @@ ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, 
 // A record as NewDescriptionRecord makes it; in a scope its name comes from the arena, with
 // the parts after it when outParts is given (set then, null otherwise).
 MemHandle MakeDescriptionRecord(uint8_t inKind, int32_t inSize, ObjectDescriptionParts** outParts);
+// An object record as NewObjectDescriptionRecord makes it, its handle, name and parts taken
+// from the current arena in one request. outInArena tells whether the arena gave the room
+// (null then: the handle was refused); outside a scope or without room it is false.
+MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena);
 // Disposes of a record of an arena (IsArenaRecord) in one pass: its parts, entry control,
 // size anchor and name, then its handle, and releases the arena last (the handle may lie in it).
 void DisposeArenaRecord(MemHandle inRecord);

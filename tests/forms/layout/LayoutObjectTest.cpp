@@ -148,6 +148,46 @@ TEST(LayoutKindBytes, WordsAndLongsInBothOrders)
 	}
 }
 
+// Names and texts made from stored UTF-8 come out as VString::FromUTF8 makes them, whatever
+// the length (the widening goes by groups of eight and four bytes) and wherever a byte that is
+// not ASCII lies; each text sits in a heap block of its own size, so that a read past either
+// end shows under the sanitizers.
+TEST(LayoutKindBytes, StoredUTF8ReadsAsFromUTF8)
+{
+	std::vector<std::string> texts;
+	std::string ascii;
+	for (int i = 0; i < 300; ++i)
+		ascii.push_back(char('A' + i % 26));
+	for (size_t length : { 0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 15, 16, 17, 23, 24, 25, 255, 256, 257, 300 })
+		texts.push_back(ascii.substr(0, length));
+	for (size_t length : { 1, 4, 5, 8, 9, 13, 17 }) {
+		for (size_t at = 0; at < length; ++at) {
+			std::string text = ascii.substr(0, length);
+			texts.push_back(text.substr(0, at) + "\xC3\xA9" + text.substr(at + 1)); // "é"
+			texts.push_back(text.substr(0, at) + "\xFF" + text.substr(at + 1)); // ill-formed
+		}
+	}
+	texts.push_back("\xE2\x82"); // a cut sequence
+	texts.push_back("Rectangle\xF0\x9F\x98\x80"); // a pair of surrogates
+	for (const std::string& text : texts) {
+		SCOPED_TRACE(testing::PrintToString(text));
+		std::vector<uint8_t> bytes(text.begin(), text.end());
+		VString expected;
+		expected.FromUTF8(text);
+		VString made;
+		SetStringFromStoredUTF8(bytes, made);
+		EXPECT_EQ(made.View(), expected.View());
+		EXPECT_EQ(made.GetLength(), expected.GetLength());
+		EXPECT_EQ(made.GetCPointer()[made.GetLength()], 0);
+		// A string sharing its buffer with another gets a new one; the other keeps its text.
+		VString before("an earlier, longer name");
+		VString shared = before;
+		SetStringFromStoredUTF8(bytes, shared);
+		EXPECT_EQ(shared.View(), expected.View());
+		EXPECT_EQ(before.View(), u"an earlier, longer name");
+	}
+}
+
 TEST(LayoutObjectIteration, GroupsAndSelection)
 {
 	LayoutObjectChain chain;
