@@ -54,6 +54,8 @@ std::atomic<uint64_t> sAllocatedUnits{0};
 #endif
 
 constexpr int kClassCount = 16;
+
+#if QZ_STRING_BUFFER_CACHE
 constexpr VIndex kCachedCapacities = 8 * kClassCount; // capacities below this are cached
 constexpr size_t kClassBytesKept = 4096; // at most this much a class keeps on a thread
 
@@ -66,6 +68,7 @@ constexpr uint16_t ClassBound(int inClass)
 {
 	return uint16_t(kClassBytesKept / ClassBlockBytes(inClass));
 }
+#endif
 
 struct BufferCache {
 	enum State : uint8_t { kUnused, kLive, kGone };
