@@ -57,17 +57,13 @@ constexpr int kClassCount = 16;
 
 #if QZ_STRING_BUFFER_CACHE
 constexpr VIndex kCachedCapacities = 8 * kClassCount; // capacities below this are cached
-constexpr size_t kClassBytesKept = 4096; // at most this much a class keeps on a thread
+constexpr size_t kBytesKept = 256 * 1024; // at most this much a thread keeps
 
 constexpr size_t ClassBlockBytes(int inClass)
 {
 	return sizeof(VStringBufferHeader) + (size_t(8 * inClass + 7) + 1) * sizeof(UniChar);
 }
 
-constexpr uint16_t ClassBound(int inClass)
-{
-	return uint16_t(kClassBytesKept / ClassBlockBytes(inClass));
-}
 #endif
 
 struct BufferCache {
@@ -75,8 +71,9 @@ struct BufferCache {
 
 	void* fHeads[kClassCount]; // free blocks, each holding the next one's address
 	// Blocks in each list, written only by the thread (read by GetStringBuffersKept).
-	std::atomic<uint16_t> fCounts[kClassCount];
+	std::atomic<uint32_t> fCounts[kClassCount];
 	State fState;
+	size_t fBytes; // in the lists
 	// Units allocated on this thread, written only by it.
 	std::atomic<uint64_t> fUnits;
 	BufferCache* fPrevious; // the live threads' caches, under sCachesMutex
@@ -101,6 +98,7 @@ void DrainCache(BufferCache& ioCache)
 		ioCache.fHeads[k] = nullptr;
 		ioCache.fCounts[k].store(0, std::memory_order_relaxed);
 	}
+	ioCache.fBytes = 0;
 }
 
 // Frees the thread's cached blocks when it ends; buffers freed after that (by later
@@ -207,7 +205,8 @@ UniChar* AllocateBuffer(VIndex inCapacity)
 		block = tCache.fHeads[k];
 		if (block) {
 			std::memcpy(&tCache.fHeads[k], block, sizeof(void*));
-			tCache.fCounts[k].store(uint16_t(tCache.fCounts[k].load(std::memory_order_relaxed) - 1), std::memory_order_relaxed);
+			tCache.fCounts[k].store(tCache.fCounts[k].load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+			tCache.fBytes -= ClassBlockBytes(k);
 		} else if (!(block = std::malloc(ClassBlockBytes(k))))
 			return nullptr;
 	} else
@@ -262,13 +261,13 @@ void VString::FreeBuffer(const UniChar* inBuffer)
 	const VIndex capacity = header->capacity;
 	if (capacity < kCachedCapacities && (tCache.fState == BufferCache::kLive || StartCache())) {
 		const int k = int(capacity >> 3);
-		const uint16_t count = tCache.fCounts[k].load(std::memory_order_relaxed);
-		if (count < ClassBound(k)) {
+		if (tCache.fBytes + ClassBlockBytes(k) <= kBytesKept) {
 			header->~VStringBufferHeader();
 			void* block = header;
 			std::memcpy(block, &tCache.fHeads[k], sizeof(void*));
 			tCache.fHeads[k] = block;
-			tCache.fCounts[k].store(uint16_t(count + 1), std::memory_order_relaxed);
+			tCache.fCounts[k].store(tCache.fCounts[k].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+			tCache.fBytes += ClassBlockBytes(k);
 			return;
 		}
 	}

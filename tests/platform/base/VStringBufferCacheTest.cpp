@@ -128,18 +128,25 @@ TEST(VStringBufferCache, AThreadKeepsABoundedNumberOfBuffersAndGivesThemBackWhen
 	std::thread worker([&] {
 		uint64_t units = 0;
 		{
-			// Many more small texts alive at once than any class keeps.
+			// Many more small texts alive at once than a thread keeps: 20,000 of 100
+			// units (216-byte blocks, 4.3 MB).
 			std::vector<VString> texts;
-			for (int i = 0; i < 5000; ++i) {
-				texts.push_back(Filled(VIndex(i % 130), u'a'));
-				units += uint64_t(i % 130);
+			for (int i = 0; i < 20000; ++i) {
+				texts.push_back(Filled(100, u'a'));
+				units += 100;
 			}
 		}
-		std::unique_lock<std::mutex> lock(mutex);
-		unitsCounted = units;
-		step = 1;
-		changed.notify_all();
-		changed.wait(lock, [&] { return step == 2; });
+		{
+			std::unique_lock<std::mutex> lock(mutex);
+			unitsCounted = units;
+			step = 1;
+			changed.notify_all();
+			changed.wait(lock, [&] { return step == 2; });
+		}
+		// Then blocks of every class are left in the lists when the thread ends.
+		std::vector<VString> texts;
+		for (int i = 0; i < 2000; ++i)
+			texts.push_back(Filled(VIndex(i % 130), u'a'));
 	});
 	{
 		std::unique_lock<std::mutex> lock(mutex);
@@ -151,9 +158,8 @@ TEST(VStringBufferCache, AThreadKeepsABoundedNumberOfBuffersAndGivesThemBackWhen
 	}
 	worker.join();
 	if (kBuffersKept) {
-		// Some of every class, never all 5,000, and about 64 KB at most.
-		EXPECT_GT(keptWhileParked, 16u);
-		EXPECT_LT(keptWhileParked, 1200u);
+		// At most 256 KB: 1,213 blocks of 216 bytes.
+		EXPECT_EQ(keptWhileParked, 1213u);
 	} else {
 		EXPECT_EQ(keptWhileParked, 0u);
 	}
