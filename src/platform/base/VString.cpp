@@ -584,10 +584,24 @@ VString& VString::AppendLong8(sLONG8 inValue)
 	UniChar* const end = units + std::size(units);
 	UniChar* chars = end;
 	uLONG8 magnitude = inValue < 0 ? 0 - uLONG8(inValue) : uLONG8(inValue);
-	do {
-		*--chars = UniChar('0' + magnitude % 10);
-		magnitude /= 10;
-	} while (magnitude != 0);
+	// Two digits a division.
+	static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+									 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+									 "8081828384858687888990919293949596979899";
+	while (magnitude >= 100) {
+		const unsigned pair = unsigned(magnitude % 100) * 2;
+		magnitude /= 100;
+		chars -= 2;
+		chars[0] = UniChar(kPairs[pair]);
+		chars[1] = UniChar(kPairs[pair + 1]);
+	}
+	if (magnitude >= 10) {
+		const unsigned pair = unsigned(magnitude) * 2;
+		chars -= 2;
+		chars[0] = UniChar(kPairs[pair]);
+		chars[1] = UniChar(kPairs[pair + 1]);
+	} else
+		*--chars = UniChar('0' + magnitude);
 	if (inValue < 0)
 		*--chars = '-';
 	const VIndex count = VIndex(end - chars);
