@@ -6,36 +6,6 @@ namespace ulmo {
 
 std::atomic<uLONG> VInlineString::sTagCounter{ 0 };
 
-namespace {
-
-template <class T>
-T Load(const void* inRecord, int inOffset)
-{
-	T v;
-	std::memcpy(&v, static_cast<const char*>(inRecord) + inOffset, sizeof(T));
-	return v;
-}
-
-template <class T>
-void Store(void* ioRecord, int inOffset, T inValue)
-{
-	std::memcpy(static_cast<char*>(ioRecord) + inOffset, &inValue, sizeof(T));
-}
-
-} // namespace
-
-sLONG VInlineString::GetLength(const void* inRecord) { return Load<sLONG>(inRecord, kLengthOffset); }
-const UniChar* VInlineString::GetBuffer(const void* inRecord) { return Load<const UniChar*>(inRecord, kBufferOffset); }
-uLONG VInlineString::GetCapacityWord(const void* inRecord) { return Load<uLONG>(inRecord, kCapacityOffset); }
-uLONG VInlineString::GetTag(const void* inRecord) { return Load<uLONG>(inRecord, kTagOffset); }
-
-std::u16string_view VInlineString::View(const void* inRecord)
-{
-	const UniChar* buffer = GetBuffer(inRecord);
-	sLONG length = GetLength(inRecord);
-	return (buffer && length > 0) ? std::u16string_view(buffer, size_t(length)) : std::u16string_view();
-}
-
 void VInlineString::GetString(const void* inRecord, VString& outString)
 {
 	const UniChar* buffer = GetBuffer(inRecord);
@@ -45,36 +15,9 @@ void VInlineString::GetString(const void* inRecord, VString& outString)
 		outString.Clear();
 }
 
-void VInlineString::SetFields(void* ioRecord, sLONG inLength, const UniChar* inBuffer, uLONG inCapacity)
-{
-	Store<sLONG>(ioRecord, kLengthOffset, inLength);
-	Store<const UniChar*>(ioRecord, kBufferOffset, inBuffer);
-	Store<uLONG>(ioRecord, kCapacityOffset, inCapacity);
-}
-
-void VInlineString::SetTag(void* ioRecord, uLONG inTag)
-{
-	Store<uLONG>(ioRecord, kTagOffset, inTag);
-}
-
 void VInlineString::InitEmpty(void* outRecord)
 {
 	SetFields(outRecord, 0, nullptr, 0);
-	SetTag(outRecord, NextTag());
-}
-
-void VInlineString::InitFromString(void* outRecord, const VString& inString)
-{
-	const UniChar* buffer = inString.RetainBuffer();
-	SetFields(outRecord, buffer ? inString.GetLength() : 0, buffer, uLONG(VString::GetBufferCapacity(buffer)) & 0x7FFFFFFF);
-	SetTag(outRecord, NextTag());
-}
-
-void VInlineString::InitCopy(void* outRecord, const void* inSource)
-{
-	const UniChar* buffer = GetBuffer(inSource);
-	VString::RetainBuffer(buffer);
-	SetFields(outRecord, GetLength(inSource), buffer, GetCapacityWord(inSource));
 	SetTag(outRecord, NextTag());
 }
 
@@ -96,12 +39,6 @@ void VInlineString::AssignFromString(void* ioRecord, const VString& inString)
 	const UniChar* buffer = inString.RetainBuffer();
 	VString::ReleaseBuffer(GetBuffer(ioRecord));
 	SetFields(ioRecord, buffer ? inString.GetLength() : 0, buffer, uLONG(VString::GetBufferCapacity(buffer)) & 0x7FFFFFFF);
-}
-
-void VInlineString::Release(void* ioRecord)
-{
-	VString::ReleaseBuffer(GetBuffer(ioRecord));
-	Store<const UniChar*>(ioRecord, kBufferOffset, nullptr);
 }
 
 void VInlineString::Terminate(void* ioRecord)

@@ -10,6 +10,7 @@
 #include "platform/base/VString.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace ulmo {
 
@@ -21,24 +22,44 @@ public:
 	static constexpr int kCapacityOffset = 12;
 	static constexpr int kTagOffset = 16;
 
-	static sLONG GetLength(const void* inRecord);
-	static const UniChar* GetBuffer(const void* inRecord);
-	static uLONG GetCapacityWord(const void* inRecord);
-	static uLONG GetTag(const void* inRecord);
+	static sLONG GetLength(const void* inRecord) { return Load<sLONG>(inRecord, kLengthOffset); }
+	static const UniChar* GetBuffer(const void* inRecord) { return Load<const UniChar*>(inRecord, kBufferOffset); }
+	static uLONG GetCapacityWord(const void* inRecord) { return Load<uLONG>(inRecord, kCapacityOffset); }
+	static uLONG GetTag(const void* inRecord) { return Load<uLONG>(inRecord, kTagOffset); }
 	// The record's text, sharing its buffer.
 	static void GetString(const void* inRecord, VString& outString);
-	static std::u16string_view View(const void* inRecord);
+	static std::u16string_view View(const void* inRecord)
+	{
+		const UniChar* buffer = GetBuffer(inRecord);
+		const sLONG length = GetLength(inRecord);
+		return (buffer && length > 0) ? std::u16string_view(buffer, size_t(length)) : std::u16string_view();
+	}
 
 	// Length 0, no buffer, capacity 0, a fresh tag.
 	static void InitEmpty(void* outRecord);
 	// Retains the string's buffer; a fresh tag.
-	static void InitFromString(void* outRecord, const VString& inString);
+	static void InitFromString(void* outRecord, const VString& inString)
+	{
+		const UniChar* buffer = inString.RetainBuffer();
+		SetFields(outRecord, buffer ? inString.GetLength() : 0, buffer, uLONG(VString::GetBufferCapacity(buffer)) & 0x7FFFFFFF);
+		SetTag(outRecord, NextTag());
+	}
 	// Shares the source's buffer; a fresh tag.
-	static void InitCopy(void* outRecord, const void* inSource);
+	static void InitCopy(void* outRecord, const void* inSource)
+	{
+		const UniChar* buffer = GetBuffer(inSource);
+		VString::RetainBuffer(buffer);
+		SetFields(outRecord, GetLength(inSource), buffer, GetCapacityWord(inSource));
+		SetTag(outRecord, NextTag());
+	}
 	// Shares the source's buffer, keeping this record's tag.
 	static void Assign(void* ioRecord, const void* inSource);
 	static void AssignFromString(void* ioRecord, const VString& inString);
-	static void Release(void* ioRecord);
+	static void Release(void* ioRecord)
+	{
+		VString::ReleaseBuffer(GetBuffer(ioRecord));
+		Store<const UniChar*>(ioRecord, kBufferOffset, nullptr);
+	}
 	// Keeps the length within the capacity and the characters terminated.
 	static void Terminate(void* ioRecord);
 	// Gives the record a buffer of its own when it shares one or has spare room; false when
@@ -60,8 +81,25 @@ public:
 	static uLONG NextTag() { return sTagCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 private:
-	static void SetFields(void* ioRecord, sLONG inLength, const UniChar* inBuffer, uLONG inCapacity);
-	static void SetTag(void* ioRecord, uLONG inTag);
+	template <class T>
+	static T Load(const void* inRecord, int inOffset)
+	{
+		T v;
+		std::memcpy(&v, static_cast<const char*>(inRecord) + inOffset, sizeof(T));
+		return v;
+	}
+	template <class T>
+	static void Store(void* ioRecord, int inOffset, T inValue)
+	{
+		std::memcpy(static_cast<char*>(ioRecord) + inOffset, &inValue, sizeof(T));
+	}
+	static void SetFields(void* ioRecord, sLONG inLength, const UniChar* inBuffer, uLONG inCapacity)
+	{
+		Store<sLONG>(ioRecord, kLengthOffset, inLength);
+		Store<const UniChar*>(ioRecord, kBufferOffset, inBuffer);
+		Store<uLONG>(ioRecord, kCapacityOffset, inCapacity);
+	}
+	static void SetTag(void* ioRecord, uLONG inTag) { Store<uLONG>(ioRecord, kTagOffset, inTag); }
 
 	static std::atomic<uLONG> sTagCounter;
 };

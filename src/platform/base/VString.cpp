@@ -18,24 +18,134 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <new>
 
 namespace ulmo {
 
-// A shared buffer: this header, then capacity + 1 code units (the last one a terminator).
-struct VStringBufferHeader {
-	std::atomic<sLONG> refCount;
-	VIndex capacity;
-};
 static_assert(sizeof(VStringBufferHeader) % alignof(UniChar) == 0);
 
 namespace {
 
-std::atomic<uint64_t> sAllocatedUnits{0};
-
 VStringBufferHeader* HeaderOf(const UniChar* inChars)
 {
-	return reinterpret_cast<VStringBufferHeader*>(const_cast<char*>(reinterpret_cast<const char*>(inChars)) - sizeof(VStringBufferHeader));
+	return VString::BufferHeader(inChars);
+}
+
+// Units counted once the counting thread is gone, or before it could keep a count.
+std::atomic<uint64_t> sAllocatedUnits{0};
+
+// Small buffers freed on a thread wait in that thread's cache, by size class, for the next
+// text of their class made there: a pop and a push instead of malloc and free. A class holds
+// capacities 8k to 8k + 7, and each of its blocks is allocated for the largest, so any block
+// of the class serves any capacity in it; the header keeps the capacity asked for (what the
+// string and the units counter see). The block sizes are malloc's own steps (24 + 16k bytes),
+// so the rounding costs no memory. Larger buffers, and every buffer under AddressSanitizer
+// (so that a use after free stays caught), go straight to malloc and free.
+#if defined(__SANITIZE_ADDRESS__)
+#define QZ_STRING_BUFFER_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_STRING_BUFFER_CACHE 0
+#endif
+#endif
+#ifndef QZ_STRING_BUFFER_CACHE
+#define QZ_STRING_BUFFER_CACHE 1
+#endif
+
+constexpr int kClassCount = 16;
+
+#if QZ_STRING_BUFFER_CACHE
+constexpr VIndex kCachedCapacities = 8 * kClassCount; // capacities below this are cached
+constexpr size_t kBytesKept = 256 * 1024; // at most this much a thread keeps
+
+constexpr size_t ClassBlockBytes(int inClass)
+{
+	return sizeof(VStringBufferHeader) + (size_t(8 * inClass + 7) + 1) * sizeof(UniChar);
+}
+
+#endif
+
+struct BufferCache {
+	enum State : uint8_t { kUnused, kLive, kGone };
+
+	void* fHeads[kClassCount]; // free blocks, each holding the next one's address
+	// Blocks in each list, written only by the thread (read by GetStringBuffersKept).
+	std::atomic<uint32_t> fCounts[kClassCount];
+	State fState;
+	size_t fBytes; // in the lists
+	// Units allocated on this thread, written only by it.
+	std::atomic<uint64_t> fUnits;
+	BufferCache* fPrevious; // the live threads' caches, under sCachesMutex
+	BufferCache* fNext;
+};
+
+constinit std::mutex sCachesMutex;
+constinit BufferCache* sCaches = nullptr;
+
+__attribute__((tls_model("initial-exec"))) constinit thread_local BufferCache tCache{};
+
+void DrainCache(BufferCache& ioCache)
+{
+	for (int k = 0; k < kClassCount; ++k) {
+		void* block = ioCache.fHeads[k];
+		while (block) {
+			void* next;
+			std::memcpy(&next, block, sizeof next);
+			std::free(block);
+			block = next;
+		}
+		ioCache.fHeads[k] = nullptr;
+		ioCache.fCounts[k].store(0, std::memory_order_relaxed);
+	}
+	ioCache.fBytes = 0;
+}
+
+// Frees the thread's cached blocks when it ends; buffers freed after that (by later
+// thread-local destructors) go straight to free.
+struct CacheOwner {
+	CacheOwner()
+	{
+		std::lock_guard<std::mutex> lock(sCachesMutex);
+		tCache.fNext = sCaches;
+		tCache.fPrevious = nullptr;
+		if (sCaches)
+			sCaches->fPrevious = &tCache;
+		sCaches = &tCache;
+		tCache.fState = BufferCache::kLive;
+	}
+	~CacheOwner()
+	{
+		std::lock_guard<std::mutex> lock(sCachesMutex);
+		tCache.fState = BufferCache::kGone;
+		DrainCache(tCache);
+		sAllocatedUnits.fetch_add(tCache.fUnits.load(std::memory_order_relaxed), std::memory_order_relaxed);
+		tCache.fUnits.store(0, std::memory_order_relaxed);
+		if (tCache.fPrevious)
+			tCache.fPrevious->fNext = tCache.fNext;
+		else
+			sCaches = tCache.fNext;
+		if (tCache.fNext)
+			tCache.fNext->fPrevious = tCache.fPrevious;
+	}
+};
+
+// The thread's cache, made live on its first use; false once the thread is ending.
+[[gnu::noinline]] bool StartCache()
+{
+	if (tCache.fState == BufferCache::kUnused) {
+		static thread_local CacheOwner sOwner;
+		(void)sOwner;
+	}
+	return tCache.fState == BufferCache::kLive;
+}
+
+inline void CountUnits(VIndex inCapacity)
+{
+	if (tCache.fState == BufferCache::kLive || StartCache())
+		tCache.fUnits.store(tCache.fUnits.load(std::memory_order_relaxed) + uint64_t(inCapacity), std::memory_order_relaxed);
+	else
+		sAllocatedUnits.fetch_add(uint64_t(inCapacity), std::memory_order_relaxed);
 }
 
 // Buffers of this many characters or more fail, for tests of the callers' failure paths.
@@ -88,13 +198,25 @@ UniChar* AllocateBuffer(VIndex inCapacity)
 		return nullptr;
 	if (inCapacity < 0 || size_t(inCapacity) > (std::numeric_limits<size_t>::max() - sizeof(VStringBufferHeader)) / sizeof(UniChar) - 1)
 		return nullptr;
-	void* block = std::malloc(sizeof(VStringBufferHeader) + (size_t(inCapacity) + 1) * sizeof(UniChar));
-	if (!block)
+	void* block;
+#if QZ_STRING_BUFFER_CACHE
+	if (inCapacity < kCachedCapacities) {
+		const int k = int(inCapacity >> 3);
+		block = tCache.fHeads[k];
+		if (block) {
+			std::memcpy(&tCache.fHeads[k], block, sizeof(void*));
+			tCache.fCounts[k].store(tCache.fCounts[k].load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+			tCache.fBytes -= ClassBlockBytes(k);
+		} else if (!(block = std::malloc(ClassBlockBytes(k))))
+			return nullptr;
+	} else
+#endif
+		if (!(block = std::malloc(sizeof(VStringBufferHeader) + (size_t(inCapacity) + 1) * sizeof(UniChar))))
 		return nullptr;
 	auto* header = new (block) VStringBufferHeader;
 	header->refCount.store(1, std::memory_order_relaxed);
 	header->capacity = inCapacity;
-	sAllocatedUnits.fetch_add(uint64_t(inCapacity), std::memory_order_relaxed);
+	CountUnits(inCapacity);
 	UniChar* chars = reinterpret_cast<UniChar*>(header + 1);
 	chars[0] = 0;
 	return chars;
@@ -132,42 +254,45 @@ const VString VString::sEmpty;
 
 // --- Buffers
 
-void VString::RetainBuffer(const UniChar* inBuffer)
+void VString::FreeBuffer(const UniChar* inBuffer)
 {
-	if (inBuffer)
-		HeaderOf(inBuffer)->refCount.fetch_add(1, std::memory_order_relaxed);
-}
-
-void VString::ReleaseBuffer(const UniChar* inBuffer)
-{
-	if (!inBuffer)
-		return;
 	VStringBufferHeader* header = HeaderOf(inBuffer);
-	if (header->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-		header->~VStringBufferHeader();
-		std::free(header);
+#if QZ_STRING_BUFFER_CACHE
+	const VIndex capacity = header->capacity;
+	if (capacity < kCachedCapacities && (tCache.fState == BufferCache::kLive || StartCache())) {
+		const int k = int(capacity >> 3);
+		if (tCache.fBytes + ClassBlockBytes(k) <= kBytesKept) {
+			header->~VStringBufferHeader();
+			void* block = header;
+			std::memcpy(block, &tCache.fHeads[k], sizeof(void*));
+			tCache.fHeads[k] = block;
+			tCache.fCounts[k].store(tCache.fCounts[k].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+			tCache.fBytes += ClassBlockBytes(k);
+			return;
+		}
 	}
-}
-
-sLONG VString::GetBufferRefCount(const UniChar* inBuffer)
-{
-	return inBuffer ? HeaderOf(inBuffer)->refCount.load(std::memory_order_acquire) : 0;
-}
-
-VIndex VString::GetBufferCapacity(const UniChar* inBuffer)
-{
-	return inBuffer ? HeaderOf(inBuffer)->capacity : 0;
+#endif
+	header->~VStringBufferHeader();
+	std::free(header);
 }
 
 uint64_t GetStringBufferUnitsAllocated()
 {
-	return sAllocatedUnits.load(std::memory_order_relaxed);
+	std::lock_guard<std::mutex> lock(sCachesMutex);
+	uint64_t units = sAllocatedUnits.load(std::memory_order_relaxed);
+	for (const BufferCache* cache = sCaches; cache; cache = cache->fNext)
+		units += cache->fUnits.load(std::memory_order_relaxed);
+	return units;
 }
 
-const UniChar* VString::RetainBuffer() const
+uint64_t GetStringBuffersKept()
 {
-	RetainBuffer(fChars);
-	return fChars;
+	std::lock_guard<std::mutex> lock(sCachesMutex);
+	uint64_t kept = 0;
+	for (const BufferCache* cache = sCaches; cache; cache = cache->fNext)
+		for (int k = 0; k < kClassCount; ++k)
+			kept += cache->fCounts[k].load(std::memory_order_relaxed);
+	return kept;
 }
 
 void VString::AssignBuffer(const UniChar* inBuffer, VIndex inLength)
@@ -459,10 +584,24 @@ VString& VString::AppendLong8(sLONG8 inValue)
 	UniChar* const end = units + std::size(units);
 	UniChar* chars = end;
 	uLONG8 magnitude = inValue < 0 ? 0 - uLONG8(inValue) : uLONG8(inValue);
-	do {
-		*--chars = UniChar('0' + magnitude % 10);
-		magnitude /= 10;
-	} while (magnitude != 0);
+	// Two digits a division.
+	static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+									 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+									 "8081828384858687888990919293949596979899";
+	while (magnitude >= 100) {
+		const unsigned pair = unsigned(magnitude % 100) * 2;
+		magnitude /= 100;
+		chars -= 2;
+		chars[0] = UniChar(kPairs[pair]);
+		chars[1] = UniChar(kPairs[pair + 1]);
+	}
+	if (magnitude >= 10) {
+		const unsigned pair = unsigned(magnitude) * 2;
+		chars -= 2;
+		chars[0] = UniChar(kPairs[pair]);
+		chars[1] = UniChar(kPairs[pair + 1]);
+	} else
+		*--chars = UniChar('0' + magnitude);
 	if (inValue < 0)
 		*--chars = '-';
 	const VIndex count = VIndex(end - chars);

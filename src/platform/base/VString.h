@@ -5,6 +5,7 @@
 
 #include "platform/base/VValue.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ class VString;
 class VValueBag;
 class VIntlMgr;
 using VectorOfVString = std::vector<VString>;
+
+// A shared buffer: this header, then capacity + 1 code units (the last one a terminator).
+struct VStringBufferHeader {
+	std::atomic<sLONG> refCount;
+	VIndex capacity;
+};
 
 // Character sets of the text converters; the numbers are stored by callers.
 enum CharSet : sLONG {
@@ -204,12 +211,36 @@ public:
 
 	// --- Shared buffer access, for owners that keep the buffer pointer themselves.
 	// The count lives just before the characters; the characters stay 0-terminated.
-	static void RetainBuffer(const UniChar* inBuffer);
-	static void ReleaseBuffer(const UniChar* inBuffer);
-	static sLONG GetBufferRefCount(const UniChar* inBuffer);
-	static VIndex GetBufferCapacity(const UniChar* inBuffer);
+	static void RetainBuffer(const UniChar* inBuffer)
+	{
+		if (inBuffer)
+			BufferHeader(inBuffer)->refCount.fetch_add(1, std::memory_order_relaxed);
+	}
+	static void ReleaseBuffer(const UniChar* inBuffer)
+	{
+		if (!inBuffer)
+			return;
+		std::atomic<sLONG>& count = BufferHeader(inBuffer)->refCount;
+		// The last reference is dropped without a locked decrement: no other holder is left
+		// to take one meanwhile.
+		if (count.load(std::memory_order_acquire) == 1 || count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+			FreeBuffer(inBuffer);
+	}
+	static sLONG GetBufferRefCount(const UniChar* inBuffer)
+	{
+		return inBuffer ? BufferHeader(inBuffer)->refCount.load(std::memory_order_acquire) : 0;
+	}
+	static VIndex GetBufferCapacity(const UniChar* inBuffer) { return inBuffer ? BufferHeader(inBuffer)->capacity : 0; }
+	static VStringBufferHeader* BufferHeader(const UniChar* inBuffer)
+	{
+		return reinterpret_cast<VStringBufferHeader*>(const_cast<char*>(reinterpret_cast<const char*>(inBuffer)) - sizeof(VStringBufferHeader));
+	}
 	// The string's buffer with one more reference for the caller (null for an empty string).
-	const UniChar* RetainBuffer() const;
+	const UniChar* RetainBuffer() const
+	{
+		RetainBuffer(fChars);
+		return fChars;
+	}
 	// Makes the string share a buffer that the caller keeps a reference to.
 	void AssignBuffer(const UniChar* inBuffer, VIndex inLength);
 
@@ -311,6 +342,8 @@ private:
 	// Gives the string its own buffer of at least inCapacity units, keeping the characters.
 	bool MakeWritable(VIndex inCapacity);
 	void ReleaseOwnBuffer();
+	// Gives back a buffer whose last reference was dropped.
+	static void FreeBuffer(const UniChar* inBuffer);
 
 	static const UniChar sEmptyChars[1];
 

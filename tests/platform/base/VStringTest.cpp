@@ -438,6 +438,22 @@ TEST(VString, AppendLong8WritesEveryDigit)
 		after.AppendLong8(c.fValue);
 		EXPECT_EQ(after, (std::string("x=") + c.fText).c_str());
 	}
+	// Every count of digits, odd and even, each side of each power of ten, and a spread of
+	// values between: as the standard library writes them.
+	std::vector<sLONG8> values;
+	for (sLONG8 power = 1; power <= 1000000000000000000LL; power *= 10)
+		for (sLONG8 delta : { -2, -1, 0, 1, 9, 11 })
+			values.push_back(power + delta);
+	for (sLONG8 v = 1; v < 5000000000000000000LL / 7; v = v * 7 + 3)
+		values.push_back(v);
+	for (int i = 0; i < 1000; ++i)
+		values.push_back(i);
+	for (sLONG8 v : values)
+		for (sLONG8 n : { v, -v }) {
+			VString text;
+			text.AppendLong8(n);
+			EXPECT_EQ(text.ToUTF8(), std::to_string(n));
+		}
 }
 
 TEST(VString, SplitIntoPieces)
