@@ -2479,11 +2479,11 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "$s:=\"\"\n$i:=0\nWhile ($i<10)\n$s:=$s+\"x\"\n$i:=$i+1\nEnd while\nRepeat\n$i:=$i-1\nUntil ($i<=0)", {} },
 		{ "$0:=$1+($2*3)\n$1:=$0\n${1}:=2\n$2[[1]]:=\"x\"", { "3: statement Parameter", "4: statement Parameter" } },
 		{ "p:=1\n<>q:=p+$l\nWhile (<>q<p)\nEnd while", {} },
-		// Calls in assignments, conditions and alone, after locals read whole and in a call's
-		// first argument; not after another variable is read (outside arguments), nor in a
-		// later argument, nor in Case branches.
-		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f($x)*f(2)\nf($s[[1]])\n$g:=$a+f(1)\n$h:=f(f(1))\nIf (f(1)=$a)\nEnd if\n$i:=<>p+f(1)\n$j:=$a{1}+f(1)\n$k:=f(1;f(2))\n$l:=f(<>p+f(2))\n$m:=f($a+f(2))",
-			{ "4: call arguments", "12: variable before a call", "13: variable before a call", "14: operand MethodCall", "15: variable before a call" } },
+		// Calls in assignments, conditions and alone, after locals read whole, in a call's first
+		// argument and in a method's later ones; not after another variable is read (outside
+		// arguments), nor in a command's later argument, nor in Case branches.
+		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f($x)*f(2)\nf($s[[1]])\n$g:=$a+f(1)\n$h:=f(f(1))\nIf (f(1)=$a)\nEnd if\n$i:=<>p+f(1)\n$j:=$a{1}+f(1)\n$k:=f(1;f(2))\n$l:=f(<>p+f(2))\n$m:=f($a+f(2))\n$n:=text_substring(\"ab\";1;f(1))",
+			{ "4: call arguments", "12: variable before a call", "13: variable before a call", "15: variable before a call", "17: operand MethodCall" } },
 		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
 		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "3: operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
 		// Command lines: values and lone variables compiled (lone operators: see the
@@ -3943,6 +3943,11 @@ TEST_F(CompiledMethodTest, CallsInACallsFirstArgumentAreMadeOnce)
 		// The inner call fails, then the outer one.
 		"$n:=text_length(value_to_text(text_length(\"!\")))",
 		"$n:=text_length(counted(1)+text_substring(\"!\";text_length(\"!\")))",
+		// In a method's later arguments: made once those before hold values; an object before
+		// leaves the line to the walk before the call.
+		"$n:=text_length(counted(2;counted(1)))",
+		"$o:=object_new(\"a\";1)\n$t:=counted($o;counted(1))",
+		"$t:=counted(\"\";text_length(\"!\"))",
 		// In a loop, the outer call meeting arguments of other kinds.
 		"For ($i;1;4)\nIf ($i%2=0)\n$v:=flag($i)\nElse\n$v:=counted($i)\nEnd if\n$n:=$n+text_length(value_to_text(text_length(counted($i))))\nEnd for",
 	};

@@ -89,6 +89,10 @@ struct CompiledCall {
 	// A method called after plain reads of locals on its line: made only while no pointer to a
 	// local of the run exists (MethodExecState::fLocalsPointed), else the walk takes the line.
 	bool fAfterLocals = false;
+	// In a later argument of a method's call: made once the arguments before it (fValuesBefore,
+	// in the registers from fValuesFrom) hold values, as the walk makes it only then.
+	uint8_t fValuesBefore = 0;
+	uint16_t fValuesFrom = 0;
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,

@@ -1378,6 +1378,12 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	// left to the cell path, which gives it to that call.
 	if (call.fInArgument && (inNumbers || inReals)) [[unlikely]]
 		return false;
+	if (call.fValuesBefore != 0) [[unlikely]]
+		for (size_t i = 0; i < call.fValuesBefore; ++i) {
+			const uBYTE kind = fRegisters[call.fValuesFrom + i].fKind;
+			if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
+				return false;
+		}
 	if (call.fDetour && !inOrdinary) [[unlikely]] {
 		if (!call.fPlan.empty())
 			return MakePlannedCall(call, inOperation, inReals);

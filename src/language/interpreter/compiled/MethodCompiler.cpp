@@ -117,10 +117,17 @@ private:
 	int32_t fLineMet = 0; // the line's calls so far in the order the walk meets them
 	uint16_t fMakerMarks = 0; // see CallOperand
 	bool fNestedArguments = false; // in the arguments of a command nested in a maker's: no calls
-	// In the first argument of the call around (or in none): the walk makes the calls there
-	// whatever the other arguments; a later one it makes only once the arguments before it
-	// matched the call's syntax (or evaluated without an error).
-	bool fFirstArgument = true;
+	// The argument of the call around being read: the walk makes the calls in a command's or
+	// member's first argument whatever the others, in a later one only once the arguments
+	// before it matched the syntax; in a method's, once those before evaluated to values (see
+	// CompiledCall::fValuesBefore).
+	struct ArgumentPlace {
+		bool fFirst = true; // the first argument, or none
+		bool fOfMethod = false;
+		uint16_t fFirstRegister = 0; // the call's first argument's
+		uint8_t fBefore = 0; // the arguments before it
+	};
+	ArgumentPlace fArgumentPlace;
 	// For each call whose arguments are being read, from the outermost: whether a variable or
 	// field was read in them so far (outside the calls they hold), or its receiver. The walk,
 	// taking the line over before that call is made, reads them again after a call made in
@@ -674,7 +681,8 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	const bool nested = fCallArguments == 1 && fNestOuter != 0 && command && !planned && CommandTakesValuesOnly(CellGet<int16_t>(inName, 2));
 	// Any other call in a call's arguments: made before it (see CompiledCall::fInArgument).
 	const bool inArgument = fCallArguments > 0 && !nested;
-	if (!fCallsAllowed || (inArgument && (planned || fNestedArguments || !fFirstArgument)) || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
+	const ArgumentPlace place = fArgumentPlace;
+	if (!fCallsAllowed || (inArgument && (planned || fNestedArguments || !(place.fFirst || place.fOfMethod))) || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
 		fReason = command ? "operand Command" : "operand MethodCall";
 		return false;
 	}
@@ -701,6 +709,10 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	} else
 		ConvertFromPascalUTF8(inName + 2, call->fName);
 	call->fInArgument = inArgument;
+	if (inArgument && !place.fFirst) {
+		call->fValuesBefore = place.fBefore;
+		call->fValuesFrom = place.fFirstRegister;
+	}
 	call->fAfterLocals = !command && (readsBefore & kLocalRead) != 0;
 	call->fMet = uint8_t(fLineMet++);
 	// Calls in its arguments are made before it: its place among the made calls (fOrdinal) is
@@ -753,10 +765,10 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 				const int32_t nestedBefore = fNestedCalls;
 				++fCallArguments;
 				fArgumentReads.push_back(0);
-				const bool firstBefore = fFirstArgument;
-				fFirstArgument = count == 0;
+				const ArgumentPlace placeBefore = fArgumentPlace;
+				fArgumentPlace = { count == 0, !command, first, uint8_t(count) };
 				bool compiled = Expression(inTokens, ioAt, ioExpression, uint16_t(first + count), true);
-				fFirstArgument = firstBefore;
+				fArgumentPlace = placeBefore;
 				fArgumentReads.pop_back();
 				--fCallArguments;
 				fNestOuter = nestBefore;
@@ -848,10 +860,10 @@ int32_t MethodCompiler::CallArguments(const std::vector<const uBYTE*>& inTokens,
 			return -1;
 		}
 		++fCallArguments;
-		const bool firstBefore = fFirstArgument;
-		fFirstArgument = count == 0;
+		const ArgumentPlace placeBefore = fArgumentPlace;
+		fArgumentPlace = { count == 0, false, inFirst, uint8_t(count) };
 		const bool compiled = Expression(inTokens, ioAt, ioExpression, uint16_t(inFirst + count), true);
-		fFirstArgument = firstBefore;
+		fArgumentPlace = placeBefore;
 		--fCallArguments;
 		if (!compiled)
 			return -1;
