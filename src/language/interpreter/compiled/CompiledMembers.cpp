@@ -1,8 +1,10 @@
 // The compiled steps on objects and collections: properties and elements written through a path
-// ("$o.a[i].b:=value", "$c[i]:=value"), in the value the variable holds.
+// ("$o.a[i].b:=value", "$c[i]:=value"), in the value the variable holds, and member functions
+// called ("$c.push(x)", "$n:=$c.indexOf(x)", "$o.f(a;b)").
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/objects/VQzMemberFunctions.h"
 #include "language/values/LanguageValueJSON.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -161,6 +163,141 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	}
 	EndCalls();
 	fContext->CheckErrorsAfterCommand(false);
+	return true;
+}
+
+bool CompiledRun::FindMember(uint16_t inSlot, uint16_t inName, bool inReadOnly, MemberTarget& outTarget)
+{
+	const VQzVariable* variable = Bind(inSlot);
+	if (!variable)
+		return false;
+	const LanguageValue& cell = variable->GetCell();
+	IRefCountable* receiver = GetCellReference(cell);
+	if (!receiver)
+		return false;
+	if (cell.fKind == lkCollection) {
+		ICollectionMemberFinder& finder = CollectionMemberFinderSlot().Get();
+		// Read before the answer: an answer changed after it is kept under the older generation.
+		const uint64_t generation = finder.GetMemberGeneration();
+		CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inName];
+		if (generation != 0 && kept.fGeneration == generation && kept.fFinder == &finder) {
+			outTarget.fFunction = kept.fFunction.Get();
+			outTarget.fMatched = &kept.fMatched;
+		} else if (generation != 0) {
+			kept.fFunction.Set(finder.FindMemberFunction(fMethod.fMemberNames[inName]));
+			kept.fFinder = &finder;
+			kept.fGeneration = generation;
+			kept.fMatched = 0;
+			outTarget.fFunction = kept.fFunction.Get();
+			outTarget.fMatched = &kept.fMatched;
+		} else {
+			outTarget.fFunction = finder.FindMemberFunction(fMethod.fMemberNames[inName]);
+		}
+		outTarget.fCollection = static_cast<VJSONArray*>(receiver);
+	} else if (cell.fKind == lkObject) {
+		// The member function a property of a plain object holds; the walk reads the rest.
+		auto* object = static_cast<VJSONObject*>(receiver);
+		if (object->GetImplementation())
+			return false;
+		const VJSONObject* property = object->GetProperty(fMethod.fMemberNames[inName]).GetObject();
+		auto* function = property ? dynamic_cast<VQzMemberFunction*>(property->GetImplementation()) : nullptr;
+		outTarget.fHoldFunction.Set(function);
+		outTarget.fFunction = function;
+	} else {
+		return false;
+	}
+	if (!outTarget.fFunction || (inReadOnly && !outTarget.fFunction->IsReadOnly()))
+		return false;
+	outTarget.fHoldReceiver.Set(receiver);
+	return true;
+}
+
+bool CompiledRun::CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, size_t inCount, LanguageValue& outResult, int16_t& outCode)
+{
+	LanguageValue arguments[kMaxCallArguments];
+	for (size_t i = 0; i < inCount; ++i) {
+		std::memcpy(&arguments[i], &ioValues[i], sizeof(LanguageValue));
+		ioValues[i].fKind = lkUndefined;
+		ioValues[i].fMode = 0;
+	}
+	fPrecisionKnown = false; // the member may run code that sets it
+	if (CallMemberWithValues(*ioTarget.fFunction, ioTarget.fCollection, arguments, int32_t(inCount), outResult, fRun, outCode, ioTarget.fMatched))
+		return true;
+	// Not matched: the values go back where they were, for what clears them there.
+	for (size_t i = 0; i < inCount; ++i)
+		std::memcpy(&ioValues[i], &arguments[i], sizeof(LanguageValue));
+	return false;
+}
+
+bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
+{
+	MemberTarget target;
+	if (!FindMember(inLine.fSlot, inLine.fPath[0], false, target))
+		return false;
+	if (!Evaluate(inLine.fValue)) {
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	}
+	// The arguments are in registers 1, 2... in their order.
+	const size_t count = inLine.fCommand->fArguments.size();
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	int16_t code = 0;
+	const bool called = CallMember(target, &fRegisters[1], count, result, code);
+	ClearLanguageValue(result);
+	ClearRegisters();
+	if (!called)
+		return false;
+	EndCalls();
+	return true;
+}
+
+bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
+{
+	MemberTarget target;
+	if (!FindMember(inCall.fReceiver, inCall.fMemberName, inCall.fAfterReads, target))
+		return false;
+	EnsureBound();
+	Materialize();
+	fRegistersUsed = true;
+	const size_t count = inOperation.fOperator;
+	LanguageValue* values = &fRegisters[inOperation.fTarget];
+	if (inReals)
+		for (size_t i = 0; i < count; ++i)
+			SetNumberCell({ lkReal, false, 0, inReals[i] }, values[i]);
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	int16_t code = 0;
+	if (!CallMember(target, values, count, result, code))
+		return false;
+	LanguageValue& made = fCallResults[inCall.fOrdinal];
+	ClearLanguageValue(made);
+	made.fMode = 0;
+	if (code == 0 && (result.fKind == lkCollection || result.fKind == lkReal || result.fKind == lkBoolean)) {
+		// Kinds whose JSON form reads back as the very value: kept as they are.
+		std::memcpy(&made, &result, sizeof(LanguageValue));
+		made.fMode = 0;
+		result.fKind = lkUndefined;
+	} else if (code == 0 && result.fKind != lkUndefined) {
+		// As the walk takes a member's result: through its JSON form (a long becomes a real).
+		const uint32_t options = fContext->GetCodeModeFlags();
+		VJSONValue json;
+		bool owned = false;
+		if (LanguageValueToJSON(result, json, options) == 0 && !json.IsUndefined() && SetLanguageValueFromJSON(json, made, options, &owned) != 0)
+			ClearLanguageValue(made);
+		made.fMode = 0;
+	}
+	ClearLanguageValue(result);
+	fMadeCalls = inCall.fOrdinal + 1;
+	if (code != 0 || HasError()) {
+		fCallFailed = true;
+		return false;
+	}
 	return true;
 }
 

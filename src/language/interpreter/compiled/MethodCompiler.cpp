@@ -255,9 +255,11 @@ bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, C
 		fReason = "after member call";
 		return false;
 	}
+	// A member call in the arguments is left out too: the walk, taking the line over, would
+	// give its result to the line's own member call, which it meets first.
 	for (size_t i = callsBefore; i < fMethod.fCalls.size(); ++i)
 		if (fMethod.fCalls[i]->fCommand == 0) {
-			fReason = "method call in a member's arguments";
+			fReason = fMethod.fCalls[i]->fMember ? "member call in a member's arguments" : "method call in a member's arguments";
 			return false;
 		}
 	ioLine.fSlot = Slot(inTokens[0] + 2, BoundScopeOf(inTokens[0][0]));
@@ -792,19 +794,21 @@ int32_t MethodCompiler::CallArguments(const std::vector<const uBYTE*>& inTokens,
 	}
 }
 
-// A member function may run code (a method, a formula) that changes variables: it is called as
-// a method is, with nothing read before it but constants and parameters (its receiver apart,
-// read just before), no calls in its arguments and none around it in a call's arguments; the
-// walk, taking the line over, takes its result instead of calling again. A path after its
-// result stays with the walk.
+// A member function may run code (a method, a formula) or change what was read before it: after
+// a variable read on the line (which the walk, taking the line over, would read again) only a
+// member that changes nothing is called (CompiledCall::fAfterReads), else the walk runs the
+// line. No calls in its arguments and none around it in a call's arguments; the walk, taking
+// the line over, takes its result instead of calling again. A path after its result stays
+// with the walk.
 bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
 {
-	if (!fCallsAllowed || fCallArguments > 0 || fVariableRead || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
+	if (!fCallsAllowed || fCallArguments > 0 || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
 		fReason = "member call";
 		return false;
 	}
 	auto call = std::make_shared<CompiledCall>();
 	call->fMember = true;
+	call->fAfterReads = fVariableRead;
 	call->fDetour = true;
 	call->fReceiver = inReceiver;
 	call->fMemberName = MemberName(inTokens[ioAt]);
