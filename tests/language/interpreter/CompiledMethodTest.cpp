@@ -1189,6 +1189,10 @@ TEST_F(CompiledMethodTest, MemberCallsWithArgumentsLeaveWhatTheWalkLeaves)
 		// it reads the length again, so only a member that changed nothing was called before.
 		{ "$c:=collection_create(1;2;3)\nlng:=$c.length+$c.pop()\n$n:=lng\nlng:=$c.length+$c.indexOf(2)\n$m:=lng\nlng:=$c.length+$c.shift()\n$k:=$c.length+lng", {} },
 		{ "$c:=collection_create(1;2)\n$a:=5\n$r:=$a+$c.remove(0;1).length\n$x:=$a\n$r:=$x+$c.insert(0;7)\n$k:=$c.length+$c[0]", { "3: path after a member call" } },
+		// Results of every kind: texts, reals, booleans, collections and objects (the very object
+		// the collection held, changed through the result).
+		{ "$c:=collection_create(object_create(\"a\";1);object_create(\"a\";2);\"t\";1.5;True)\n$t:=$c.join(\"|\")\n$o:=$c.pop()\n$o:=$c.slice(0;1)\n$e:=$c.pop()\n"
+		  "$e.a:=5\n$x:=$c.indexOf(\"t\")\n$d:=$c.slice(0;1)\n$b:=$c.lastIndexOf(1.5)>0\n$k:=$c.length", {} },
 		// A collection two variables share: changed through one, seen through the other.
 		{ "$c:=collection_create\n$d:=$c\n$d.push(1;2)\n$c.insert(1;\"x\")\n$n:=$c.indexOf(\"x\")+$d.length", {} },
 		// Arguments refused: of the wrong kind, too few, too many; the walk's errors.
@@ -1226,7 +1230,7 @@ TEST_F(CompiledMethodTest, MemberCallsWithArgumentsLeaveWhatTheWalkLeaves)
 		ASSERT_EQ(Run(cases[3].fText), 0);
 		EXPECT_EQ(Local("n"), "4");
 		EXPECT_EQ(Local("k"), "3") << "one pop, one push";
-		ASSERT_EQ(Run(cases[19].fText), 0);
+		ASSERT_EQ(Run(cases[20].fText), 0);
 		EXPECT_EQ(Local("n"), "6");
 		EXPECT_EQ(Local("m"), "20.5");
 	});
@@ -1369,7 +1373,7 @@ TEST_F(CompiledMethodTest, ElementsAndPropertiesWrittenThroughPaths)
 		EXPECT_EQ(Local("a") + " " + Local("s"), "[0,7,4,1,8,5,2,9,6,3] 45");
 		ASSERT_EQ(Run(cases[1].fText), 0);
 		EXPECT_EQ(Local("c"), "[true,{\"k\":1},[3],null,\"x\"]");
-		ASSERT_EQ(Run(cases[19].fText), 0);
+		ASSERT_EQ(Run(cases[20].fText), 0);
 		EXPECT_EQ(Local("n") + " " + Local("m") + " " + Local("k") + " " + Local("e"), "21 8 4 [9,2,null,4]");
 		ASSERT_EQ(Run(cases[20].fText), 0);
 		EXPECT_EQ(Local("n") + " " + Local("m") + " " + Local("l"), "2 0 [5,2]");

@@ -214,19 +214,10 @@ bool CompiledRun::FindMember(uint16_t inSlot, uint16_t inName, bool inReadOnly, 
 
 bool CompiledRun::CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, size_t inCount, LanguageValue& outResult, int16_t& outCode)
 {
-	LanguageValue arguments[kMaxCallArguments];
-	for (size_t i = 0; i < inCount; ++i) {
-		std::memcpy(&arguments[i], &ioValues[i], sizeof(LanguageValue));
-		ioValues[i].fKind = lkUndefined;
-		ioValues[i].fMode = 0;
-	}
+	// The registers are the arguments themselves: passed in place, cleared by the call (a
+	// callback the member runs works on registers of its own run).
 	fPrecisionKnown = false; // the member may run code that sets it
-	if (CallMemberWithValues(*ioTarget.fFunction, ioTarget.fCollection, arguments, int32_t(inCount), outResult, fRun, outCode, ioTarget.fMatched))
-		return true;
-	// Not matched: the values go back where they were, for what clears them there.
-	for (size_t i = 0; i < inCount; ++i)
-		std::memcpy(&ioValues[i], &arguments[i], sizeof(LanguageValue));
-	return false;
+	return CallMemberWithValues(*ioTarget.fFunction, ioTarget.fCollection, ioValues, int32_t(inCount), outResult, fRun, outCode, ioTarget.fMatched);
 }
 
 bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
@@ -278,7 +269,8 @@ bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOpera
 	LanguageValue& made = fCallResults[inCall.fOrdinal];
 	ClearLanguageValue(made);
 	made.fMode = 0;
-	if (code == 0 && (result.fKind == lkCollection || result.fKind == lkReal || result.fKind == lkBoolean)) {
+	const bool plainObject = result.fKind == lkObject && GetCellReference(result) && !static_cast<VJSONObject*>(GetCellReference(result))->GetImplementation();
+	if (code == 0 && (result.fKind == lkCollection || result.fKind == lkReal || result.fKind == lkBoolean || result.fKind == lkUnicodeText || plainObject)) {
 		// Kinds whose JSON form reads back as the very value: kept as they are.
 		std::memcpy(&made, &result, sizeof(LanguageValue));
 		made.fMode = 0;

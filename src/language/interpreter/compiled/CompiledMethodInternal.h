@@ -698,8 +698,8 @@ private:
 	// object, no such member, an object with its own implementation, and with inReadOnly a
 	// member that may change something.
 	bool FindMember(uint16_t inSlot, uint16_t inName, bool inReadOnly, MemberTarget& outTarget);
-	// The member called with inCount values moved out of ioValues (left undefined);
-	// CallMemberWithValues' answer (false: not matched, the values as they were).
+	// The member called with the inCount values of ioValues (cleared by the call);
+	// CallMemberWithValues' answer (false: not matched, the values left, maybe converted).
 	bool CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, size_t inCount, LanguageValue& outResult, int16_t& outCode);
 	// A kAssignPointed line, as the walk writes through a pointer to a whole variable that
 	// exists, undeclared, with a value of a kind the operations take; false, nothing written nor
