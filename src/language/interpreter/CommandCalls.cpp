@@ -939,7 +939,9 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 {
 	if (inNodeCount == 0)
 		return inCount == 0;
-	if (inCount == 0 && ReadSyntaxNode(inSyntax, 1).fItem != 0)
+	// "name()" of a member has no argument: its optional items are left out, as the walk
+	// leaves them at ")"; a command's call without arguments is the walk's.
+	if (inCount == 0 && !inMember && ReadSyntaxNode(inSyntax, 1).fItem != 0)
 		return false;
 	return WalkSyntaxNodes(inSyntax, inNodeCount, inCount, [&](const SyntaxNode& current, int32_t next) -> int {
 		bool matched;

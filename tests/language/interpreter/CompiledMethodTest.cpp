@@ -1373,7 +1373,7 @@ TEST_F(CompiledMethodTest, ElementsAndPropertiesWrittenThroughPaths)
 		EXPECT_EQ(Local("a") + " " + Local("s"), "[0,7,4,1,8,5,2,9,6,3] 45");
 		ASSERT_EQ(Run(cases[1].fText), 0);
 		EXPECT_EQ(Local("c"), "[true,{\"k\":1},[3],null,\"x\"]");
-		ASSERT_EQ(Run(cases[20].fText), 0);
+		ASSERT_EQ(Run(cases[19].fText), 0);
 		EXPECT_EQ(Local("n") + " " + Local("m") + " " + Local("k") + " " + Local("e"), "21 8 4 [9,2,null,4]");
 		ASSERT_EQ(Run(cases[20].fText), 0);
 		EXPECT_EQ(Local("n") + " " + Local("m") + " " + Local("l"), "2 0 [5,2]");
