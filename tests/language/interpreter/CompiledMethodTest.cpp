@@ -1217,6 +1217,18 @@ TEST_F(CompiledMethodTest, MemberCallsWithArgumentsLeaveWhatTheWalkLeaves)
 		{ "$o:=object_create(\"a\";1)\n$n:=$o.a(1)\n$after:=1", {} },
 		{ "$n:=fns.name(1)\n$after:=1", {} },
 		{ "$o:=object_create(\"a\";1)\n$o.push(1)\n$after:=1", {} },
+		// Members of what a path reaches, on their lines: properties and elements on the way, an
+		// index in a variable; every step the walk refuses (no object on the way, a missing
+		// property, an index past the end, below 0, a half or a text on a collection, an index on
+		// an object); a command in an index stays with the walk.
+		{ "$o:=object_create(\"list\";collection_create(1))\n$o.list.push(2;3)\n$o.list.insert(0;\"a\")\n$n:=$o.list.length\n"
+		  "$c:=collection_create(collection_create(1);object_create(\"l\";collection_create))\n$c[0].push(5)\n$c[1].l.push($n)\n$i:=1\n$c[$i].l.push(9)\n$h:=object_create(\"f\";fns)\n$h.f.plus(1;2)\n"
+		  "$k:=$c[0].length+$c[1].l.length\n$t:=$o.list.join(\",\")", { "5: operand Command", "13: member call" } },
+		{ "$o:=object_create(\"a\";1)\n$o.a.push(1)\n$after:=1", {} },
+		{ "$o:=object_create(\"a\";1)\n$o.missing.push(1)\n$after:=1", {} },
+		{ "$c:=collection_create(collection_create)\n$c[5].push(1)\n$c[-1].push(1)\n$c[0.5].push(1)\n$c[\"x\"].push(1)\n$c[0].push(2)\n$after:=1", {} },
+		{ "$o:=object_create(\"a\";collection_create)\n$o[0].push(1)\n$o.a.nosuch(1)\n$o.a.push(7)\n$after:=1", {} },
+		{ "$c:=collection_create(collection_create)\n$c[text_length(\"a\")-1].push(1)\n$k:=$c[0].length", { "2: call in a member's path" } },
 		// A member call in the arguments of a member line: the walk's.
 		{ "$c:=collection_create(4;5)\n$d:=collection_create\n$d.push($c.indexOf(5))\n$d.insert($c.indexOf(5))\n$k:=$d.length", { "3: member call in a member's arguments", "4: member call in a member's arguments" } },
 	};

@@ -172,10 +172,66 @@ bool CompiledRun::FindMember(uint16_t inSlot, uint16_t inName, bool inReadOnly, 
 	if (!variable)
 		return false;
 	const LanguageValue& cell = variable->GetCell();
-	IRefCountable* receiver = GetCellReference(cell);
+	if (cell.fKind != lkCollection && cell.fKind != lkObject)
+		return false;
+	return FindMemberOf(cell.fKind, GetCellReference(cell), inName, inReadOnly, outTarget);
+}
+
+bool CompiledRun::FindMemberOnPath(const CompiledLine& inLine, MemberTarget& outTarget)
+{
+	const VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	const LanguageValue& cell = variable->GetCell();
+	if ((cell.fKind != lkObject && cell.fKind != lkCollection) || !GetCellReference(cell))
+		return false;
+	// The indexes into registers 0, 1... of fEnd (no calls there), read as the walk reads them.
+	if (!inLine.fEnd.IsEmpty() && !Evaluate(inLine.fEnd)) {
+		ClearRegisters();
+		return false;
+	}
+	VJSONObject* object = cell.fKind == lkObject ? static_cast<VJSONObject*>(GetCellReference(cell)) : nullptr;
+	VJSONArray* collection = object ? nullptr : static_cast<VJSONArray*>(GetCellReference(cell));
+	VRefPtr<IRefCountable> holdBase(GetCellReference(cell));
+	VJSONValue held; // a step's object or collection
+	VString text;
+	bool found = true;
+	for (size_t i = 0; found && i + 1 < inLine.fPath.size(); ++i) {
+		const uint16_t step = inLine.fPath[i];
+		PathKey key;
+		if (!(step & kPathIndexStep))
+			key.fName = &fMethod.fMemberNames[step];
+		else if (!KeyOfCell(fRegisters[step & ~kPathIndexStep], text, key)) {
+			found = false;
+			break;
+		}
+		VJSONValue next;
+		if (object) {
+			found = key.fName && !object->GetImplementation();
+			if (found)
+				next = object->GetProperty(*key.fName);
+		} else {
+			found = !key.fName && key.fIndex >= 0 && VSize(key.fIndex) < collection->GetCount();
+			if (found)
+				next = collection->GetNth(VSize(key.fIndex));
+		}
+		found = found && (next.IsObject() || next.IsArray());
+		if (found) {
+			held = std::move(next);
+			object = held.GetObject();
+			collection = held.GetArray();
+		}
+	}
+	ClearRegisters();
+	return found && FindMemberOf(object ? lkObject : lkCollection, object ? static_cast<IRefCountable*>(object) : collection, inLine.fPath.back(), false, outTarget);
+}
+
+bool CompiledRun::FindMemberOf(uBYTE inKind, IRefCountable* inReceiver, uint16_t inName, bool inReadOnly, MemberTarget& outTarget)
+{
+	IRefCountable* receiver = inReceiver;
 	if (!receiver)
 		return false;
-	if (cell.fKind == lkCollection) {
+	if (inKind == lkCollection) {
 		ICollectionMemberFinder& finder = CollectionMemberFinderSlot().Get();
 		// Read before the answer: an answer changed after it is kept under the older generation.
 		const uint64_t generation = finder.GetMemberGeneration();
@@ -194,7 +250,7 @@ bool CompiledRun::FindMember(uint16_t inSlot, uint16_t inName, bool inReadOnly, 
 			outTarget.fFunction = finder.FindMemberFunction(fMethod.fMemberNames[inName]);
 		}
 		outTarget.fCollection = static_cast<VJSONArray*>(receiver);
-	} else if (cell.fKind == lkObject) {
+	} else {
 		// The member function a property of a plain object holds; the walk reads the rest.
 		auto* object = static_cast<VJSONObject*>(receiver);
 		if (object->GetImplementation())
@@ -203,8 +259,6 @@ bool CompiledRun::FindMember(uint16_t inSlot, uint16_t inName, bool inReadOnly, 
 		auto* function = property ? dynamic_cast<VQzMemberFunction*>(property->GetImplementation()) : nullptr;
 		outTarget.fHoldFunction.Set(function);
 		outTarget.fFunction = function;
-	} else {
-		return false;
 	}
 	if (!outTarget.fFunction || (inReadOnly && !outTarget.fFunction->IsReadOnly()))
 		return false;
@@ -223,7 +277,7 @@ bool CompiledRun::CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, si
 bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 {
 	MemberTarget target;
-	if (!FindMember(inLine.fSlot, inLine.fPath[0], false, target))
+	if (inLine.fPath.size() == 1 ? !FindMember(inLine.fSlot, inLine.fPath[0], false, target) : !FindMemberOnPath(inLine, target))
 		return false;
 	if (!Evaluate(inLine.fValue)) {
 		ClearRegisters();

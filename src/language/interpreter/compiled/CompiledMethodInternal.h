@@ -698,6 +698,9 @@ private:
 	// object, no such member, an object with its own implementation, and with inReadOnly a
 	// member that may change something.
 	bool FindMember(uint16_t inSlot, uint16_t inName, bool inReadOnly, MemberTarget& outTarget);
+	// FindMember for the object or collection (inKind) a kMemberCall line's path reaches.
+	bool FindMemberOnPath(const CompiledLine& inLine, MemberTarget& outTarget);
+	bool FindMemberOf(uBYTE inKind, IRefCountable* inReceiver, uint16_t inName, bool inReadOnly, MemberTarget& outTarget);
 	// The member called with the inCount values of ioValues (cleared by the call);
 	// CallMemberWithValues' answer (false: not matched, the values left, maybe converted).
 	bool CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, size_t inCount, LanguageValue& outResult, int16_t& outCode);

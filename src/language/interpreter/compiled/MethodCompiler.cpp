@@ -221,16 +221,51 @@ bool MethodCompiler::AssignedPath(const std::vector<const uBYTE*>& inTokens, siz
 
 bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine)
 {
-	if (inTokens.size() < 4 || inTokens[2][0] != TokenOpenParen) {
+	// "$o.a[i].b.name(...)": the path's steps (names, and indexes evaluated into the registers of
+	// ioLine.fEnd, without calls) before the member's name, the last of ioLine.fPath.
+	StartExpression(true);
+	size_t at = 1;
+	uint16_t indexes = 0;
+	while (at + 1 < inTokens.size() && !(inTokens[at][0] == TokenMember && inTokens[at + 1][0] == TokenOpenParen)) {
+		if (fMethod.fMemberNames.size() >= kPathIndexStep) {
+			fReason = "members";
+			return false;
+		}
+		if (inTokens[at][0] == TokenMember) {
+			ioLine.fPath.push_back(MemberName(inTokens[at]));
+			++at;
+			continue;
+		}
+		if (inTokens[at][0] != TokenOpenBracket) {
+			fReason = "member call";
+			return false;
+		}
+		++at;
+		if (!Expression(inTokens, at, ioLine.fEnd, indexes, false))
+			return false;
+		if (at >= inTokens.size() || inTokens[at][0] != TokenCloseBracket) {
+			fReason = "member index";
+			return false;
+		}
+		++at;
+		ioLine.fPath.push_back(uint16_t(kPathIndexStep | indexes));
+		++indexes;
+	}
+	if (ioLine.fEnd.fHasCalls) {
+		fReason = "call in a member's path";
+		return false;
+	}
+	if (at + 2 >= inTokens.size() || fMethod.fMemberNames.size() >= kPathIndexStep) {
 		fReason = "member call";
 		return false;
 	}
+	const uBYTE* name = inTokens[at];
+	at += 2;
 	auto command = std::make_shared<CompiledCommandLine>();
 	StartExpression(true);
 	const size_t callsBefore = fMethod.fCalls.size();
-	size_t at = 3;
 	// "$c.name()": no arguments, as a member's syntax reads it.
-	const bool none = inTokens[3][0] == TokenCloseParen;
+	const bool none = inTokens[at][0] == TokenCloseParen;
 	if (none)
 		++at;
 	while (!none) {
@@ -263,7 +298,7 @@ bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, C
 			return false;
 		}
 	ioLine.fSlot = Slot(inTokens[0] + 2, BoundScopeOf(inTokens[0][0]));
-	ioLine.fPath.push_back(MemberName(inTokens[1]));
+	ioLine.fPath.push_back(MemberName(name));
 	ioLine.fCommand = std::move(command);
 	return true;
 }
@@ -325,6 +360,33 @@ size_t MatchingCloseParen(const std::vector<const uBYTE*>& inTokens, size_t inOp
 			return at;
 	}
 	return inTokens.size();
+}
+
+// Whether a line that starts with a variable is a member call of it or of what a path from it
+// reaches ("$c.push(x)", "$o.list[2].push(x)"): names and "[...]" steps, then ".name(...)" to
+// the line's end.
+bool EndsInMemberCall(const std::vector<const uBYTE*>& inTokens)
+{
+	size_t at = 1;
+	while (at + 1 < inTokens.size()) {
+		if (inTokens[at][0] == TokenMember) {
+			if (inTokens[at + 1][0] == TokenOpenParen)
+				return MatchingCloseParen(inTokens, at + 1) + 1 == inTokens.size();
+			++at;
+		} else if (inTokens[at][0] == TokenOpenBracket) {
+			size_t depth = 0;
+			for (; at < inTokens.size(); ++at) {
+				if (inTokens[at][0] == TokenOpenBracket)
+					++depth;
+				else if (inTokens[at][0] == TokenCloseBracket && --depth == 0)
+					break;
+			}
+			++at;
+		} else {
+			return false;
+		}
+	}
+	return false;
 }
 
 } // namespace
@@ -1412,7 +1474,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 							compiler.fReason = "method call in a pointer assignment";
 						}
 					}
-				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenMember && tokens[2][0] == TokenOpenParen) {
+				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && EndsInMemberCall(tokens)) {
 					if (compiler.MemberCallLine(tokens, line))
 						line.fKind = CompiledLineKind::kMemberCall;
 				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && (tokens[1][0] == TokenMember || tokens[1][0] == TokenOpenBracket)) {
