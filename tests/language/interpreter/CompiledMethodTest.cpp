@@ -998,7 +998,7 @@ TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
 		{ "$o:=object_new(\"a\";1)\n$m:=0\n$m:=$o.missing\n$u:=$o.missing.deep\n$after:=1", { "1: operand Command" } },
 		{ "$o:=object_new(\"b\";\"x\")\n$bad:=$o.b.x\n$after:=1", { "1: operand Command" } },
 		{ "$t:=\"x\"\n$bad:=$t.length\n$after:=1", {} },
-		{ "$o:=object_new(\"l\";collection_create(1;2;3))\n$k:=$o.l.length+1\n$f:=$o.l[1]\n$g:=$o.l.indexOf(2)", { "1: operand Command", "4: member call" } },
+		{ "$o:=object_new(\"l\";collection_create(1;2;3))\n$k:=$o.l.length+1\n$f:=$o.l[1]\n$g:=$o.l.indexOf(2)", { "1: operand Command" } },
 		// Elements and properties by index: numbers rounded as the walk rounds them, a half
 		// refused, past the end, below 0, a text on an object, a number on an object, a text on
 		// a collection (the walk's), paths on through an element.
@@ -1223,7 +1223,12 @@ TEST_F(CompiledMethodTest, MemberCallsWithArgumentsLeaveWhatTheWalkLeaves)
 		// an object); a command in an index stays with the walk.
 		{ "$o:=object_create(\"list\";collection_create(1))\n$o.list.push(2;3)\n$o.list.insert(0;\"a\")\n$n:=$o.list.length\n"
 		  "$c:=collection_create(collection_create(1);object_create(\"l\";collection_create))\n$c[0].push(5)\n$c[1].l.push($n)\n$i:=1\n$c[$i].l.push(9)\n$h:=object_create(\"f\";fns)\n$h.f.plus(1;2)\n"
-		  "$k:=$c[0].length+$c[1].l.length\n$t:=$o.list.join(\",\")", { "5: operand Command", "13: member call" } },
+		  "$k:=$c[0].length+$c[1].l.length\n$t:=$o.list.join(\",\")", { "5: operand Command" } },
+		// ... and in expressions: a member that changes nothing called, one that changes its
+		// collection left to the walk; a path to nothing, a member the collection does not have.
+		{ "$o:=object_create(\"list\";collection_create(3;4;5))\n$n:=$o.list.indexOf(4)\n$t:=$o.list.join(\"-\")+\"!\"\n$a:=1\n$m:=$a+$o.list.indexOf(5)\n$x:=$o.list.pop()\n"
+		  "$k:=$o.list.length\n$c:=collection_create\n$c[0]:=collection_create(1;2)\n$j:=$c[0].indexOf(2)+$c[0].sum()*$c[0].max()", {} },
+		{ "$o:=object_create(\"list\";collection_create(3))\n$n:=$o.missing.indexOf(1)\n$m:=$o.list.nosuch(1)\n$i:=$o.list[0].indexOf(1)\n$after:=1", {} },
 		{ "$o:=object_create(\"a\";1)\n$o.a.push(1)\n$after:=1", {} },
 		{ "$o:=object_create(\"a\";1)\n$o.missing.push(1)\n$after:=1", {} },
 		{ "$c:=collection_create(collection_create)\n$c[5].push(1)\n$c[-1].push(1)\n$c[0.5].push(1)\n$c[\"x\"].push(1)\n$c[0].push(2)\n$after:=1", {} },

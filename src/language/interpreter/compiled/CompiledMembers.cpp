@@ -304,8 +304,13 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
 	MemberTarget target;
-	if (!FindMember(inCall.fReceiver, inCall.fMemberName, inCall.fAfterReads, target))
+	if (inCall.fReceiverInRegister) {
+		const LanguageValue& receiver = fRegisters[inCall.fReceiver];
+		if ((receiver.fKind != lkObject && receiver.fKind != lkCollection) || !FindMemberOf(receiver.fKind, GetCellReference(receiver), inCall.fMemberName, inCall.fAfterReads, target))
+			return false;
+	} else if (!FindMember(inCall.fReceiver, inCall.fMemberName, inCall.fAfterReads, target)) {
 		return false;
+	}
 	EnsureBound();
 	Materialize();
 	fRegistersUsed = true;

@@ -74,6 +74,7 @@ struct CompiledCall {
 	// line over would read again: only a member that changes nothing is called (IsReadOnly).
 	bool fMember = false;
 	bool fAfterReads = false;
+	bool fReceiverInRegister = false; // fReceiver: the register a path's value was read into
 	uint16_t fReceiver = 0;
 	uint16_t fMemberName = 0;
 	// A command called in a value argument of an object or collection maker's call (fOuter: the

@@ -99,7 +99,9 @@ private:
 	bool CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
 	bool NestedCallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
 	// ".name(a;b...)" after the variable of slot inReceiver (ioAt at the member).
-	bool MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
+	// inInRegister: inReceiver is the register a path's value is in, not a slot.
+	bool MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand,
+		bool inInRegister = false);
 	// The arguments of a call from "(" at ioAt into the registers from inFirst on, past ")":
 	// their count, or -1 with the reason.
 	int32_t CallArguments(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inFirst);
@@ -470,6 +472,12 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
 				CompiledOperand source = outOperand;
 				while (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
+					if (source.fSource == CompiledSource::kRegister && inTokens[ioAt][0] == TokenMember && ioAt + 1 < inTokens.size() && inTokens[ioAt + 1][0] == TokenOpenParen) {
+						// "$o.list.name(...)": a member of what the path reached, in its register.
+						if (!MemberCallOperand(source.fIndex, inTokens, ioAt, ioExpression, inner, source, true))
+							return false;
+						break;
+					}
 					CompiledOperation operation{ CompiledOpCode::kMember, OpMultiply, false, CompiledRealStep::kCall, inner, source };
 					const uBYTE* step = inTokens[ioAt++];
 					if (step[0] == TokenOpenBracket) {
@@ -862,7 +870,8 @@ int32_t MethodCompiler::CallArguments(const std::vector<const uBYTE*>& inTokens,
 // line. No calls in its arguments and none around it in a call's arguments; the walk, taking
 // the line over, takes its result instead of calling again. A path after its result stays
 // with the walk.
-bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
+bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand,
+	bool inInRegister)
 {
 	if (!fCallsAllowed || fCallArguments > 0 || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
 		fReason = "member call";
@@ -873,6 +882,7 @@ bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<co
 	call->fAfterReads = fVariableRead;
 	call->fDetour = true;
 	call->fReceiver = inReceiver;
+	call->fReceiverInRegister = inInRegister;
 	call->fMemberName = MemberName(inTokens[ioAt]);
 	call->fOrdinal = uint16_t(fLineCalls);
 	++ioAt;
