@@ -25,11 +25,17 @@ private:
 class VCollectionMemberDouble : public ICollectionMemberFinder {
 public:
 	using Answer = VQzMemberFunction* (*)(const ulmo::VString& inName);
-	explicit VCollectionMemberDouble(Answer inAnswer)
+	// inGeneration: the answers' generation when they never change (0: they may, not to be kept).
+	explicit VCollectionMemberDouble(Answer inAnswer, uint64_t inGeneration = 0)
 		: fAnswer(inAnswer)
+		, fGeneration(inGeneration)
 	{}
 	VQzMemberFunction* FindMemberFunction(const ulmo::VString& inName) override { return fAnswer(inName); }
+	uint64_t GetMemberGeneration() override { return fGeneration; }
+	// The answers changed: a new generation.
+	void Renew() { fGeneration = NewCommandSyntaxGeneration(); }
 
 private:
 	Answer fAnswer;
+	uint64_t fGeneration;
 };

@@ -951,7 +951,9 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 {
 	if (inNodeCount == 0)
 		return inCount == 0;
-	if (inCount == 0 && ReadSyntaxNode(inSyntax, 1).fItem != 0)
+	// "name()" of a member has no argument: its optional items are left out, as the walk
+	// leaves them at ")"; a command's call without arguments is the walk's.
+	if (inCount == 0 && !inMember && ReadSyntaxNode(inSyntax, 1).fItem != 0)
 		return false;
 	return WalkSyntaxNodes(inSyntax, inNodeCount, inCount, [&](const SyntaxNode& current, int32_t next) -> int {
 		bool matched;
@@ -1326,18 +1328,27 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 	return true;
 }
 
-bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
+bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
+	uint64_t* ioMatched)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments || !inFunction.IsAnalysed() || (!inFunction.GetBody() && inFunction.GetCommandNumber() <= 0))
 		return false;
-	const auto* syntax = static_cast<const uBYTE*>(inFunction.GetSyntaxBuffer().GetDataPtr());
-	const int32_t size = int32_t(inFunction.GetSyntaxBuffer().GetDataSize());
-	int32_t count = syntax && size >= kSyntaxHeaderBytes ? CellGet<int16_t>(syntax, 0) : 0;
-	if (count <= 0 || kSyntaxHeaderBytes + kSyntaxNodeBytes * count > size)
-		return false; // the walk's errors
-	if (!MatchCommandValues(syntax, count, ioArguments, inCount, IsContextUnicode(context), true))
-		return false;
+	const bool unicode = IsContextUnicode(context);
+	const uint64_t key = ioMatched ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
+	if (key == 0 || key != *ioMatched) {
+		const auto* syntax = static_cast<const uBYTE*>(inFunction.GetSyntaxBuffer().GetDataPtr());
+		const int32_t size = int32_t(inFunction.GetSyntaxBuffer().GetDataSize());
+		// A member without parameters has no nodes: it takes no argument, as in the walk.
+		const int32_t count = syntax && size >= kSyntaxHeaderBytes ? CellGet<int16_t>(syntax, 0) : 0;
+		if (count < 0 || kSyntaxHeaderBytes + kSyntaxNodeBytes * count > size)
+			return false; // the walk's errors
+		if (!MatchCommandValues(syntax, count, ioArguments, inCount, unicode, true))
+			return false;
+		// Kept when nothing was converted: the same kinds match the same way again.
+		if (key != 0 && MatchMemoKey(ioArguments, inCount, unicode) == key)
+			*ioMatched = key;
+	}
 	LanguageValue* pointers[kMaxCommandArguments];
 	PassArgumentsAsLiterals(ioArguments, inCount, pointers);
 	if (outResult.fKind != lkUndefined)

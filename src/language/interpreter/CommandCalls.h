@@ -126,12 +126,14 @@ struct CommandMatchMemo {
 // the arguments it takes as variables, a bit each.
 [[nodiscard]] bool ArgumentShapesMatched(const CommandMatchMemo& inMemo, const CommandArgument* inArguments, int32_t inCount, bool inUnicode, uint32_t& outReferences);
 
-// Calls a collection's member function (the receiver inReceiver) with arguments already
-// evaluated, matched against its syntax as the walk matches a member call's tokens; false, and
-// nothing done, when they do not match as they stand (the walk then makes the call). The
-// values are cleared after; outResult takes the result, outCode the context's error code.
+// Calls a member function (of the collection inReceiver, or of an object: null) with arguments
+// already evaluated, matched against its syntax as the walk matches a member call's tokens;
+// false, and nothing done, when they do not match as they stand (the walk then makes the call).
+// The values are cleared after; outResult takes the result, outCode the context's error code.
+// ioMatched (optional) is the caller's memo of the argument kinds this very function last
+// matched without converting any (0: none): the same kinds are not matched again.
 [[nodiscard]] bool CallMemberWithValues(VQzMemberFunction& inFunction, ulmo::VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun,
-	int16_t& outCode);
+	int16_t& outCode, uint64_t* ioMatched = nullptr);
 
 // Calls such a command with arguments already evaluated (matched against its syntax as the
 // token walk matches them, converted in place, then cleared); outResult takes its result and
@@ -210,10 +212,13 @@ public:
 VServiceSlot<IProjectMethodRunner>& ProjectMethodRunnerSlot();
 
 // Finds a native member function of collections by name (null when none); the catalogue
-// installs it. Without one, collections have no member functions.
+// installs it. Without one, collections have no member functions. GetMemberGeneration changes
+// whenever an answer may have changed (a number from NewCommandSyntaxGeneration); 0: answers
+// are not to be kept.
 class ICollectionMemberFinder {
 public:
 	virtual VQzMemberFunction* FindMemberFunction(const ulmo::VString& inName) = 0;
+	virtual uint64_t GetMemberGeneration() = 0;
 
 protected:
 	~ICollectionMemberFinder() = default;
@@ -221,5 +226,6 @@ protected:
 class VNoCollectionMembers : public ICollectionMemberFinder {
 public:
 	VQzMemberFunction* FindMemberFunction(const ulmo::VString&) override { return nullptr; }
+	uint64_t GetMemberGeneration() override { return 0; }
 };
 VServiceSlot<ICollectionMemberFinder>& CollectionMemberFinderSlot();

@@ -16,17 +16,17 @@ constexpr MemberFunctionPrototype kCollectionMembers[] = {
 	{ "unshift", "j <== unshift : 1 : E ; { E }" },
 	{ "pop", "E <== pop : 1" },
 	{ "shift", "E <== shift : 1" },
-	{ "join", "S <== join : 1 : a ; L'" },
+	{ "join", "S <== join : 1 : a ; L'" , true },
 	{ "map", "j <== map : 1 : { E }" },
-	{ "extract", "j <== extract : 1 : E ; { E }" },
-	{ "query", "j <== query : 1 : a ; { E }" },
-	{ "indices", "j <== indices : 1 : a ; { E }" },
+	{ "extract", "j <== extract : 1 : E ; { E }" , true },
+	{ "query", "j <== query : 1 : a ; { E }" , true },
+	{ "indices", "j <== indices : 1 : a ; { E }" , true },
 	{ "insert", "j <== insert : 1 : L ; E" },
 	{ "remove", "j <== remove : 1 : L ; L'" },
 	{ "combine", "j <== combine : 1 : j ; L'" },
-	{ "concat", "j <== concat : 1 : E ; { E }" },
+	{ "concat", "j <== concat : 1 : E ; { E }" , true },
 	{ "reverse", "j <== reverse : 1" },
-	{ "orderBy", "j <== orderBy : 1 :  L' | a' | j' " },
+	{ "orderBy", "j <== orderBy : 1 :  L' | a' | j' " , true },
 	{ "orderByMethod", "j <== orderByMethod : 1 :  { E }" },
 	{ "clear", "j <== clear : 1" },
 	{ "sort", "j <== sort : 1 : { E }" },
@@ -36,18 +36,18 @@ constexpr MemberFunctionPrototype kCollectionMembers[] = {
 	{ "findIndex", "L <== findIndex : 1 : ( L ; a ) | a ; { E }" },
 	{ "find", "E <== find : 1 : ( L ; a ) | a ; { E }" },
 	{ "reduce", "E <== reduce : 1 : a ; L' ; { E }" },
-	{ "lastIndexOf", "L <== lastIndexOf : 1 : E ; L'" },
-	{ "indexOf", "L <== indexOf : 1 : E ; L'" },
-	{ "slice", "j <== slice : 1 : L ; L'" },
-	{ "equal", "B <== equal : 1 : j ; L'" },
-	{ "distinct", "j <== distinct : 1 : a' ; L'" },
-	{ "countValues", "j <== countValues : 1 : E ; a'" },
-	{ "sum", "j <== sum : 1 : a'" },
-	{ "average", "j <== average : 1 : a'" },
-	{ "count", "j <== count : 1 : a'" },
-	{ "min", "j <== min : 1 : a'" },
-	{ "max", "j <== max : 1 : a'" },
-	{ "copy", "j <== copy : 1 : L'" },
+	{ "lastIndexOf", "L <== lastIndexOf : 1 : E ; L'" , true },
+	{ "indexOf", "L <== indexOf : 1 : E ; L'" , true },
+	{ "slice", "j <== slice : 1 : L ; L'" , true },
+	{ "equal", "B <== equal : 1 : j ; L'" , true },
+	{ "distinct", "j <== distinct : 1 : a' ; L'" , true },
+	{ "countValues", "j <== countValues : 1 : E ; a'" , true },
+	{ "sum", "j <== sum : 1 : a'" , true },
+	{ "average", "j <== average : 1 : a'" , true },
+	{ "count", "j <== count : 1 : a'" , true },
+	{ "min", "j <== min : 1 : a'" , true },
+	{ "max", "j <== max : 1 : a'" , true },
+	{ "copy", "j <== copy : 1 : L'" , true },
 	{ "resize", "j <== resize : 1 : L ; E'" },
 	{ "fill", "j <== fill : 1 : E ; L' ; L'" },
 };
@@ -81,6 +81,9 @@ VQzMemberFunction::VQzMemberFunction(VQzMemberFunctionBody inBody, const VString
 	, fName(inName)
 	, fPrototype(inPrototype)
 {
+	// Only a registered member's own body is known to change nothing.
+	if (const MemberFunctionPrototype* registered = GetCollectionMemberFunction(FindCollectionMemberFunction(inName)))
+		fReadOnly = registered->fReadOnly && inPrototype == VString(registered->fPrototype);
 	Analyse();
 }
 

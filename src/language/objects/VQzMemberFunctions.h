@@ -36,6 +36,9 @@ public:
 	const VSyntaxBuffer& GetGrammarBuffer() const { return fGrammar; }
 	// Whether both buffers were made from the prototype.
 	bool IsAnalysed() const { return fAnalysed; }
+	// Whether a call reads its receiver and arguments only: it changes no collection, object or
+	// variable and runs no method or formula (a registered collection member that says so).
+	bool IsReadOnly() const { return fReadOnly; }
 
 	// --- IJSONObject
 	ulmo::JSONImplStatus IJSON_GetProperty(const ulmo::VJSONObject& inObject, const ulmo::VString& inName, ulmo::VJSONValue& outValue) const override;
@@ -61,12 +64,14 @@ private:
 	VSyntaxBuffer fGrammar;
 	VSyntaxBuffer fSyntax;
 	bool fAnalysed = false;
+	bool fReadOnly = false;
 };
 
 // --- The member functions of collections, in registration order.
 struct MemberFunctionPrototype {
 	const char* fName;
 	const char* fPrototype; // the syntax line as registered
+	bool fReadOnly = false; // see VQzMemberFunction::IsReadOnly
 };
 int32_t CountCollectionMemberFunctions();
 // 0-based; null out of range.

@@ -65,6 +65,7 @@ bool VQzLanguageCommand::IsHidden() const
 
 VLegacyLanguage::VLegacyLanguage()
 	: fSyntaxGeneration(NewCommandSyntaxGeneration())
+	, fMemberGeneration(NewCommandSyntaxGeneration())
 {}
 
 VLegacyLanguage::~VLegacyLanguage()
@@ -90,6 +91,7 @@ void VLegacyLanguage::Clear()
 	for (auto& [name, function] : fMemberFunctions)
 		function->Release();
 	fMemberFunctions.clear();
+	fMemberGeneration.store(NewCommandSyntaxGeneration(), std::memory_order_release);
 	fLanguage = 0;
 	fEnglishForced = false;
 }
@@ -290,6 +292,7 @@ bool VLegacyLanguage::RegisterMemberFunction(VQzMemberFunctionBody inBody, const
 		slot->second->Release();
 		slot->second = function;
 	}
+	fMemberGeneration.store(NewCommandSyntaxGeneration(), std::memory_order_release);
 	return true;
 }
 

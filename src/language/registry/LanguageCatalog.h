@@ -134,6 +134,9 @@ public:
 	// Null when no member function has the name.
 	VQzMemberFunction* FindMemberFunction(const ulmo::VString& inName) const;
 	size_t GetMemberFunctionCount() const { return fMemberFunctions.size(); }
+	// Changes whenever a member function is registered or the members are cleared (see
+	// ICollectionMemberFinder::GetMemberGeneration).
+	uint64_t GetMemberGeneration() const { return fMemberGeneration.load(std::memory_order_acquire); }
 	bool IsEnglishForced() const { return fEnglishForced; }
 	ulmo::DialectCode GetLanguage() const { return fLanguage; }
 
@@ -173,6 +176,7 @@ private:
 
 	std::vector<VQzLanguageCommand*> fRecords; // retained; command N at N - 1
 	std::atomic<uint64_t> fSyntaxGeneration;
+	std::atomic<uint64_t> fMemberGeneration;
 	std::vector<LanguageCommandProc> fCooperative;
 	std::vector<LanguageCommandProc> fPreemptive;
 	std::map<std::u16string, int32_t> fNames; // folded name -> number

@@ -92,6 +92,7 @@ public:
 	}
 	uint64_t GetSyntaxGeneration() override { return GetLanguageCatalogue().GetSyntaxGeneration(); }
 	VQzMemberFunction* FindMemberFunction(const VString& inName) override { return FindCatalogueMemberFunction(inName); }
+	uint64_t GetMemberGeneration() override { return GetLanguageCatalogue().GetMemberGeneration(); }
 };
 
 } // namespace

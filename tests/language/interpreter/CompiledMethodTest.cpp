@@ -25,6 +25,8 @@
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/IFiberScheduler.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
@@ -68,6 +70,11 @@ VQzMemberFunction* FindCollectionMember(const VString& inName)
 		{ "max", &CollectionMembers::Max },
 		{ "sort", &CollectionMembers::Sort },
 		{ "copy", &CollectionMembers::Copy },
+		{ "slice", &CollectionMembers::Slice },
+		{ "lastIndexOf", &CollectionMembers::LastIndexOf },
+		{ "unshift", &CollectionMembers::Unshift },
+		{ "shift", &CollectionMembers::Shift },
+		{ "distinct", &CollectionMembers::Distinct },
 	};
 	static const auto* sMembers = [] {
 		auto* members = new std::vector<std::pair<VString, VRefPtr<VQzMemberFunction>>>;
@@ -82,7 +89,7 @@ VQzMemberFunction* FindCollectionMember(const VString& inName)
 			return function.Get();
 	return nullptr;
 }
-VCollectionMemberDouble sCollectionMembers{ &FindCollectionMember };
+VCollectionMemberDouble sCollectionMembers{ &FindCollectionMember, NewCommandSyntaxGeneration() };
 } // namespace
 
 namespace {
@@ -991,7 +998,7 @@ TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
 		{ "$o:=object_new(\"a\";1)\n$m:=0\n$m:=$o.missing\n$u:=$o.missing.deep\n$after:=1", { "1: operand Command" } },
 		{ "$o:=object_new(\"b\";\"x\")\n$bad:=$o.b.x\n$after:=1", { "1: operand Command" } },
 		{ "$t:=\"x\"\n$bad:=$t.length\n$after:=1", {} },
-		{ "$o:=object_new(\"l\";collection_create(1;2;3))\n$k:=$o.l.length+1\n$f:=$o.l[1]\n$g:=$o.l.indexOf(2)", { "1: operand Command", "4: member call" } },
+		{ "$o:=object_new(\"l\";collection_create(1;2;3))\n$k:=$o.l.length+1\n$f:=$o.l[1]\n$g:=$o.l.indexOf(2)", { "1: operand Command" } },
 		// Elements and properties by index: numbers rounded as the walk rounds them, a half
 		// refused, past the end, below 0, a text on an object, a number on an object, a text on
 		// a collection (the walk's), paths on through an element.
@@ -1079,8 +1086,9 @@ TEST_F(CompiledMethodTest, ObjectValuesAndMemberCallsInCompiledLines)
 		// A member line whose arguments' commands ran before the member refused them: the walk
 		// calls the member and takes the commands' results.
 		{ "$c:=collection_create(1)\n$c.insert(object_create(\"a\";1);1)\n$k:=$c.length", {} },
-		// Left to the walk: a variable read before the call, a call around it, a path after it.
-		{ "$c:=collection_create(1;2)\n$a:=1\n$n:=$a+$c.indexOf(2)", { "3: member call" } },
+		// A variable read before the call: compiled, the member called when it changes nothing.
+		{ "$c:=collection_create(1;2)\n$a:=1\n$n:=$a+$c.indexOf(2)", {} },
+		// Left to the walk: a call around it, a path after it.
 		{ "$c:=collection_create(1;2)\n$n:=text_length($c.join(\",\"))", { "2: member call" } },
 		{ "$c:=collection_create(1;2)\n$n:=$c.orderBy(\"x\").length", { "2: path after a member call" } },
 	};
@@ -1099,6 +1107,220 @@ TEST_F(CompiledMethodTest, ObjectValuesAndMemberCallsInCompiledLines)
 		Run(cases[12].fText);
 		EXPECT_EQ(Local("k"), "2") << "one push";
 	});
+}
+
+namespace {
+
+// An object's own member function: the sum of its number arguments and of the receiver's
+// elements (none for an object's member).
+void PlusBody(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock)
+{
+	double sum = inReceiver ? 1000 : 0;
+	for (int32_t n = 0; n < ioBlock.count; ++n) {
+		double value = 0;
+		LanguageValueToReal(*ioBlock.params[n], &value, false);
+		sum += value;
+	}
+	ioBlock.result->fKind = lkReal;
+	CellSet<double>(ioBlock.result, 2, sum);
+}
+
+// The push member's answer while the test below has it answer another body.
+VQzMemberFunction* sSwappedPush = nullptr;
+
+VQzMemberFunction* FindSwappableMember(const VString& inName)
+{
+	if (sSwappedPush && inName.EqualToStringRaw(VString("push")))
+		return sSwappedPush;
+	return FindCollectionMember(inName);
+}
+
+} // namespace
+
+// Member functions called with arguments, on their own lines and in expressions, compiled:
+// every argument kind and count the members' syntaxes take or refuse, variables of each scope
+// as receivers, a member after variables read on its line (called when it changes nothing,
+// else the walk runs the line and calls it once), collections shared between variables and
+// shared ones outside Use, receivers that are no collection, objects whose property holds a
+// member function (and objects whose property holds none). Each compiled as the walk runs it.
+TEST_F(CompiledMethodTest, MemberCallsWithArgumentsLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	// A process variable holding an object with a member function "plus".
+	{
+		auto* holder = new ulmo::VJSONObject;
+		auto* function = new ulmo::VJSONObject(new VQzMemberFunction(&PlusBody, VString("plus"), VString("R <== plus : 0 : R' ; { R }")));
+		function->GetImplementation()->Release();
+		holder->SetProperty(VString("plus"), ulmo::VJSONValue(function));
+		holder->SetPropertyAsString(VString("name"), VString("n"));
+		function->Release();
+		LanguageValue cell{ lkObject, 0, {} };
+		SetCellReference(cell, holder);
+		uBYTE name[256];
+		MakeVariableName(VString("fns"), name);
+		VQzVariables* process = fInterpreted->GetScopeVariables(kProcessScope, 0);
+		ASSERT_EQ(process->StoreVariable(fContext->GetCollator(), name, &cell), 0);
+		// A shared collection (1;2), and a variable declared a long.
+		ulmo::VJSONArray* shared = ulmo::VJSONArray::NewShared();
+		shared->Push(ulmo::VJSONValue(1.0));
+		shared->Push(ulmo::VJSONValue(2.0));
+		LanguageValue sharedCell{ lkCollection, 0, {} };
+		SetCellReference(sharedCell, shared);
+		MakeVariableName(VString("shc"), name);
+		ASSERT_EQ(process->StoreVariable(fContext->GetCollator(), name, &sharedCell), 0);
+		MakeVariableName(VString("lng"), name);
+		ASSERT_EQ(process->DeclareVariable(fContext->GetCollator(), name, lkLongInteger, 0), 0);
+	}
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+	};
+	const Case cases[] = {
+		// Pushes and inserts of every kind, in a loop; searches after reads on their lines.
+		{ "$c:=collection_create\nFor ($i;1;30)\n$c.push(\"w\"+value_to_text($i%4))\n$c.push($i;$i*2.5;$i>10)\n$c.insert(0;$i%3)\n$c.unshift(object_create(\"k\";$i))\nEnd for\n"
+		  "$n:=0\n$s:=\"\"\nFor ($i;1;12)\n$w:=\"w\"+value_to_text($i%5)\n$n:=$n+$c.indexOf($w)\n$n:=$n*2+$c.indexOf($i;3)-$c.lastIndexOf($i%3)\n$s:=$s+$c.slice($i;$i+2).join(\",\")\nEnd for",
+			{ "14: path after a member call" } },
+		{ "$c:=collection_create(3;1;2;3)\n$a:=2\n$n:=$a+$c.indexOf($a)\n$t:=\"<\"+$c.join(\"-\")+\">\"\n$d:=$c.distinct()\n$m:=$a*$c.sum()+$c.max()\n$b:=($c.indexOf(3;1)=3)", {} },
+		// Receivers of every scope: a process and an interprocess variable.
+		{ "pc:=collection_create(1)\npc.push(2;3)\n<>ic:=collection_create\n<>ic.push(\"a\")\n$n:=pc.indexOf(3)+<>ic.indexOf(\"a\")\n$k:=pc.length+<>ic.length", {} },
+		// After reads, a member that changes its collection: the walk runs the line, once.
+		{ "$c:=collection_create(1;2;3)\n$a:=1\n$n:=$a+$c.pop()\n$m:=$a+$c.push(9).length\n$k:=$c.length", { "4: path after a member call" } },
+		// ... and lines the walk takes over past the call (a real stored into a declared long):
+		// it reads the length again, so only a member that changed nothing was called before.
+		{ "$c:=collection_create(1;2;3)\nlng:=$c.length+$c.pop()\n$n:=lng\nlng:=$c.length+$c.indexOf(2)\n$m:=lng\nlng:=$c.length+$c.shift()\n$k:=$c.length+lng", {} },
+		{ "$c:=collection_create(1;2)\n$a:=5\n$r:=$a+$c.remove(0;1).length\n$x:=$a\n$r:=$x+$c.insert(0;7)\n$k:=$c.length+$c[0]", { "3: path after a member call" } },
+		// Results of every kind: texts, reals, booleans, collections and objects (the very object
+		// the collection held, changed through the result).
+		{ "$c:=collection_create(object_create(\"a\";1);object_create(\"a\";2);\"t\";1.5;True)\n$t:=$c.join(\"|\")\n$o:=$c.pop()\n$o:=$c.slice(0;1)\n$e:=$c.pop()\n"
+		  "$e.a:=5\n$x:=$c.indexOf(\"t\")\n$d:=$c.slice(0;1)\n$b:=$c.lastIndexOf(1.5)>0\n$k:=$c.length", {} },
+		// A collection two variables share: changed through one, seen through the other.
+		{ "$c:=collection_create\n$d:=$c\n$d.push(1;2)\n$c.insert(1;\"x\")\n$n:=$c.indexOf(\"x\")+$d.length", {} },
+		// Arguments refused: of the wrong kind, too few, too many; the walk's errors.
+		{ "$c:=collection_create(3;1;2)\n$c.insert(\"x\";1)\n$after:=1", {} },
+		{ "$c:=collection_create(3;1;2)\n$c.insert()\n$after:=1", {} },
+		{ "$c:=collection_create(3;1;2)\n$c.remove(\"a\")\n$after:=1", {} },
+		{ "$c:=collection_create(3;1;2)\n$n:=$c.indexOf(1;2;3)\n$after:=1", {} },
+		{ "$c:=collection_create(3;1;2)\n$a:=1\n$n:=$a+$c.slice(\"a\";\"b\").length\n$after:=1", { "3: path after a member call" } },
+		{ "$c:=collection_create(3;1;2)\n$a:=1\n$n:=$a+$c.indexOf(1;2;3)\n$after:=1", {} },
+		// No collection: a text, nothing, a number; no such member.
+		{ "$t:=\"x\"\n$t.push(1)\n$after:=1", {} },
+		{ "$missing.push(1)\n$after:=1", {} },
+		{ "$n:=1\n$a:=2\n$m:=$a+$n.indexOf(1)\n$after:=1", {} },
+		{ "$c:=collection_create\n$c.nosuch(1;2)\n$after:=1", {} },
+		// A shared collection changed outside Use; read, it answers.
+		{ "shc.push(3)\n$after:=1", {} },
+		{ "$n:=shc.indexOf(2)\n$a:=1\n$m:=$a+shc.indexOf(1)+shc.length", {} },
+		// An object's own member function, on its line and in expressions; a property that
+		// holds none, a member the object does not have.
+		{ "fns.plus(1;2)\n$n:=fns.plus(1;2;3)\n$a:=10\n$m:=$a+fns.plus($a;0.5)\n$x:=fns.plus(\"a\")\n$after:=1", {} },
+		{ "$o:=object_create(\"a\";1)\n$o.a(1)\n$after:=1", {} },
+		{ "$o:=object_create(\"a\";1)\n$n:=$o.a(1)\n$after:=1", {} },
+		{ "$n:=fns.name(1)\n$after:=1", {} },
+		{ "$o:=object_create(\"a\";1)\n$o.push(1)\n$after:=1", {} },
+		// Members of what a path reaches, on their lines: properties and elements on the way, an
+		// index in a variable; every step the walk refuses (no object on the way, a missing
+		// property, an index past the end, below 0, a half or a text on a collection, an index on
+		// an object); a command in an index stays with the walk.
+		{ "$o:=object_create(\"list\";collection_create(1))\n$o.list.push(2;3)\n$o.list.insert(0;\"a\")\n$n:=$o.list.length\n"
+		  "$c:=collection_create(collection_create(1);object_create(\"l\";collection_create))\n$c[0].push(5)\n$c[1].l.push($n)\n$i:=1\n$c[$i].l.push(9)\n$h:=object_create(\"f\";fns)\n$h.f.plus(1;2)\n"
+		  "$k:=$c[0].length+$c[1].l.length\n$t:=$o.list.join(\",\")", { "5: operand Command" } },
+		// ... and in expressions: a member that changes nothing called, one that changes its
+		// collection left to the walk; a path to nothing, a member the collection does not have.
+		{ "$o:=object_create(\"list\";collection_create(3;4;5))\n$n:=$o.list.indexOf(4)\n$t:=$o.list.join(\"-\")+\"!\"\n$a:=1\n$m:=$a+$o.list.indexOf(5)\n$x:=$o.list.pop()\n"
+		  "$k:=$o.list.length\n$c:=collection_create\n$c[0]:=collection_create(1;2)\n$j:=$c[0].indexOf(2)+$c[0].sum()*$c[0].max()", {} },
+		{ "$o:=object_create(\"list\";collection_create(3))\n$n:=$o.missing.indexOf(1)\n$m:=$o.list.nosuch(1)\n$i:=$o.list[0].indexOf(1)\n$after:=1", {} },
+		{ "$o:=object_create(\"a\";1)\n$o.a.push(1)\n$after:=1", {} },
+		{ "$o:=object_create(\"a\";1)\n$o.missing.push(1)\n$after:=1", {} },
+		{ "$c:=collection_create(collection_create)\n$c[5].push(1)\n$c[-1].push(1)\n$c[0.5].push(1)\n$c[\"x\"].push(1)\n$c[0].push(2)\n$after:=1", {} },
+		{ "$o:=object_create(\"a\";collection_create)\n$o[0].push(1)\n$o.a.nosuch(1)\n$o.a.push(7)\n$after:=1", {} },
+		{ "$c:=collection_create(collection_create)\n$c[text_length(\"a\")-1].push(1)\n$k:=$c[0].length", { "2: call in a member's path" } },
+		// A member call in the arguments of a member line: the walk's.
+		{ "$c:=collection_create(4;5)\n$d:=collection_create\n$d.push($c.indexOf(5))\n$d.insert($c.indexOf(5))\n$k:=$d.length", { "3: member call in a member's arguments", "4: member call in a member's arguments" } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
+		ExpectSameBothWays(c.fText);
+	}
+	// What some of the lines leave, both ways: the members ran once each.
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(cases[3].fText), 0);
+		EXPECT_EQ(Local("n"), "4");
+		EXPECT_EQ(Local("k"), "3") << "one pop, one push";
+		ASSERT_EQ(Run(cases[20].fText), 0);
+		EXPECT_EQ(Local("n"), "6");
+		EXPECT_EQ(Local("m"), "20.5");
+	});
+}
+
+// A member function looked up once and kept for the next calls of a run, looked up again when
+// the finder's answers change (a new generation) or another finder is installed, in the middle
+// of a run; not kept from a finder that keeps no generation.
+TEST_F(CompiledMethodTest, MemberFunctionsKeptWhileTheirFinderAnswersTheSame)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	static VCollectionMemberDouble sSwappable{ &FindSwappableMember, NewCommandSyntaxGeneration() };
+	static VCollectionMemberDouble sUnkept{ &FindSwappableMember };
+	VRefPtr<VQzMemberFunction> unshift(new VQzMemberFunction(&CollectionMembers::Unshift, VString("push"), VString("j <== push : 1 : E ; { E }")), false);
+	const std::string text = "$c:=collection_create\nFor ($i;1;4)\n$c.push($i)\n$d:=$c.push($i*10)\nalert_show(\"swap\")\nEnd for";
+	struct Case {
+		const char* fWhat;
+		ICollectionMemberFinder* fFinder;
+		std::function<void(int)> fSwap; // at the alert of the loop's turn
+		const char* fLeft;
+	};
+	const Case cases[] = {
+		{ "nothing changes", &sSwappable, [](int) {}, "[1,10,2,20,3,30,4,40]" },
+		{ "answers renewed after the second turn", &sSwappable,
+			[&](int inTurn) {
+				if (inTurn == 2) {
+					sSwappedPush = unshift.Get();
+					sSwappable.Renew();
+				}
+			},
+			"[40,4,30,3,1,10,2,20]" },
+		{ "answers changed, the generation kept: the kept member goes on", &sSwappable,
+			[&](int inTurn) {
+				if (inTurn == 2)
+					sSwappedPush = unshift.Get();
+			},
+			nullptr },
+		{ "another finder after the first turn", &sSwappable,
+			[&](int inTurn) {
+				if (inTurn == 1) {
+					sSwappedPush = unshift.Get();
+					CollectionMemberFinderSlot().Install(&sUnkept);
+				}
+			},
+			"[40,4,30,3,20,2,1,10]" },
+		{ "a finder that keeps nothing", &sUnkept,
+			[&](int inTurn) {
+				if (inTurn == 3)
+					sSwappedPush = unshift.Get();
+			},
+			"[40,4,1,10,2,20,3,30]" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
+		for (bool compiled : { false, true }) {
+			SCOPED_TRACE(compiled ? "compiled" : "walked");
+			sSwappedPush = nullptr;
+			CollectionMemberFinderSlot().Install(c.fFinder);
+			int turn = 0;
+			fOnAlert = [&](const std::string&) { c.fSwap(++turn); };
+			ASSERT_EQ(RunOnce(text, compiled, false).fCode, 0);
+			fOnAlert = nullptr;
+			if (c.fLeft)
+				EXPECT_EQ(Local("c"), c.fLeft);
+			else if (!compiled)
+				EXPECT_EQ(Local("c"), "[40,4,30,3,1,10,2,20]") << "the walk looks it up at each call";
+			else
+				EXPECT_EQ(Local("c"), "[1,10,2,20,3,30,4,40]") << "kept under its generation";
+		}
+	}
+	sSwappedPush = nullptr;
+	CollectionMemberFinderSlot().Install(&sCollectionMembers);
 }
 
 // Elements and properties written through paths ("$c[i]:=", "$o["name"]:=", "$o.a.b[i]:="):
@@ -1152,7 +1374,7 @@ TEST_F(CompiledMethodTest, ElementsAndPropertiesWrittenThroughPaths)
 		{ "$c:=collection_create\n$c[0]:=f(1)\n$c[f(0)]:=2", { "2: method call in a path assignment", "3: method call in a path assignment" } },
 		// Members called without arguments, on their lines and in expressions; a member that
 		// takes one, given none (the walk's error).
-		{ "$c:=collection_create(3;1;2)\n$c.sort()\n$x:=$c.pop()\n$s:=$c.sum()+$c.max()\n$n:=$c.length\n$c.push()\n$after:=1", { "4: member call" } },
+		{ "$c:=collection_create(3;1;2)\n$c.sort()\n$x:=$c.pop()\n$s:=$c.sum()+$c.max()\n$n:=$c.length\n$c.push()\n$after:=1", {} },
 		{ "$c:=collection_create(3;1;2)\n$c.nosuch()\n$after:=1", {} },
 		// Negated literals: folded as the walk negates them.
 		{ "$a:=-1\n$b:=-2.5*2\n$c:=-0\n$d:=-0.0\n$e:=-2147483647-1\n$f:=-$a\n$g:=--1", { "7: operand Operator" } },

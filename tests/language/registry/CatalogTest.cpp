@@ -6,6 +6,7 @@
 #include "language/context/VLanguageContextServices.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/calcblock.h"
+#include "language/objects/VQzMemberFunctions.h"
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/TokenFormat.h"
@@ -530,4 +531,17 @@ TEST(LanguageStart, InstallsTheCatalogueForParserInterpreterAndDispatch)
 	EXPECT_EQ(finder.FindMemberFunction(VString("push")), catalogue.FindMemberFunction(VString("push")));
 	EXPECT_NE(finder.FindMemberFunction(VString("push")), nullptr);
 	EXPECT_EQ(finder.FindMemberFunction(VString("noSuchMember")), nullptr);
+
+	// The finder's answers are kept under the catalogue's member generation, renewed by a
+	// member registered again (here with the very body it had).
+	const uint64_t generation = finder.GetMemberGeneration();
+	EXPECT_NE(generation, 0u);
+	EXPECT_EQ(generation, catalogue.GetMemberGeneration());
+	VQzMemberFunction* push = catalogue.FindMemberFunction(VString("push"));
+	ASSERT_NE(push, nullptr);
+	EXPECT_TRUE(catalogue.RegisterMemberFunction(push->GetBody(), push->GetName(), push->GetPrototype()));
+	EXPECT_NE(finder.GetMemberGeneration(), generation);
+	EXPECT_NE(catalogue.FindMemberFunction(VString("push")), push) << "a new function under the name";
+	EXPECT_FALSE(catalogue.FindMemberFunction(VString("push"))->IsReadOnly());
+	EXPECT_TRUE(catalogue.FindMemberFunction(VString("indexOf"))->IsReadOnly());
 }

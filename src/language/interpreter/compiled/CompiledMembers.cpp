@@ -1,8 +1,10 @@
 // The compiled steps on objects and collections: properties and elements written through a path
-// ("$o.a[i].b:=value", "$c[i]:=value"), in the value the variable holds.
+// ("$o.a[i].b:=value", "$c[i]:=value"), in the value the variable holds, and member functions
+// called ("$c.push(x)", "$n:=$c.indexOf(x)", "$o.f(a;b)").
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/objects/VQzMemberFunctions.h"
 #include "language/values/LanguageValueJSON.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -161,6 +163,192 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	}
 	EndCalls();
 	fContext->CheckErrorsAfterCommand(false);
+	return true;
+}
+
+bool CompiledRun::FindMember(uint16_t inSlot, uint16_t inName, bool inReadOnly, MemberTarget& outTarget)
+{
+	const VQzVariable* variable = Bind(inSlot);
+	if (!variable)
+		return false;
+	const LanguageValue& cell = variable->GetCell();
+	if (cell.fKind != lkCollection && cell.fKind != lkObject)
+		return false;
+	return FindMemberOf(cell.fKind, GetCellReference(cell), inName, inReadOnly, outTarget);
+}
+
+bool CompiledRun::FindMemberOnPath(const CompiledLine& inLine, MemberTarget& outTarget)
+{
+	const VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	const LanguageValue& cell = variable->GetCell();
+	if ((cell.fKind != lkObject && cell.fKind != lkCollection) || !GetCellReference(cell))
+		return false;
+	// The indexes into registers 0, 1... of fEnd (no calls there), read as the walk reads them.
+	if (!inLine.fEnd.IsEmpty() && !Evaluate(inLine.fEnd)) {
+		ClearRegisters();
+		return false;
+	}
+	VJSONObject* object = cell.fKind == lkObject ? static_cast<VJSONObject*>(GetCellReference(cell)) : nullptr;
+	VJSONArray* collection = object ? nullptr : static_cast<VJSONArray*>(GetCellReference(cell));
+	VRefPtr<IRefCountable> holdBase(GetCellReference(cell));
+	VJSONValue held; // a step's object or collection
+	VString text;
+	bool found = true;
+	for (size_t i = 0; found && i + 1 < inLine.fPath.size(); ++i) {
+		const uint16_t step = inLine.fPath[i];
+		PathKey key;
+		if (!(step & kPathIndexStep))
+			key.fName = &fMethod.fMemberNames[step];
+		else if (!KeyOfCell(fRegisters[step & ~kPathIndexStep], text, key)) {
+			found = false;
+			break;
+		}
+		VJSONValue next;
+		if (object) {
+			found = key.fName && !object->GetImplementation();
+			if (found)
+				next = object->GetProperty(*key.fName);
+		} else {
+			found = !key.fName && key.fIndex >= 0 && VSize(key.fIndex) < collection->GetCount();
+			if (found)
+				next = collection->GetNth(VSize(key.fIndex));
+		}
+		found = found && (next.IsObject() || next.IsArray());
+		if (found) {
+			held = std::move(next);
+			object = held.GetObject();
+			collection = held.GetArray();
+		}
+	}
+	ClearRegisters();
+	return found && FindMemberOf(object ? lkObject : lkCollection, object ? static_cast<IRefCountable*>(object) : collection, inLine.fPath.back(), false, outTarget);
+}
+
+bool CompiledRun::FindMemberOf(uBYTE inKind, IRefCountable* inReceiver, uint16_t inName, bool inReadOnly, MemberTarget& outTarget)
+{
+	IRefCountable* receiver = inReceiver;
+	if (!receiver)
+		return false;
+	if (inKind == lkCollection) {
+		ICollectionMemberFinder& finder = CollectionMemberFinderSlot().Get();
+		// Read before the answer: an answer changed after it is kept under the older generation.
+		const uint64_t generation = finder.GetMemberGeneration();
+		CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inName];
+		if (generation != 0 && kept.fGeneration == generation && kept.fFinder == &finder) {
+			outTarget.fFunction = kept.fFunction.Get();
+			outTarget.fMatched = &kept.fMatched;
+		} else if (generation != 0) {
+			kept.fFunction.Set(finder.FindMemberFunction(fMethod.fMemberNames[inName]));
+			kept.fFinder = &finder;
+			kept.fGeneration = generation;
+			kept.fMatched = 0;
+			outTarget.fFunction = kept.fFunction.Get();
+			outTarget.fMatched = &kept.fMatched;
+		} else {
+			outTarget.fFunction = finder.FindMemberFunction(fMethod.fMemberNames[inName]);
+		}
+		outTarget.fCollection = static_cast<VJSONArray*>(receiver);
+	} else {
+		// The member function a property of a plain object holds; the walk reads the rest.
+		auto* object = static_cast<VJSONObject*>(receiver);
+		if (object->GetImplementation())
+			return false;
+		const VJSONObject* property = object->GetProperty(fMethod.fMemberNames[inName]).GetObject();
+		auto* function = property ? dynamic_cast<VQzMemberFunction*>(property->GetImplementation()) : nullptr;
+		outTarget.fHoldFunction.Set(function);
+		outTarget.fFunction = function;
+	}
+	if (!outTarget.fFunction || (inReadOnly && !outTarget.fFunction->IsReadOnly()))
+		return false;
+	outTarget.fHoldReceiver.Set(receiver);
+	return true;
+}
+
+bool CompiledRun::CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, size_t inCount, LanguageValue& outResult, int16_t& outCode)
+{
+	// The registers are the arguments themselves: passed in place, cleared by the call (a
+	// callback the member runs works on registers of its own run).
+	fPrecisionKnown = false; // the member may run code that sets it
+	return CallMemberWithValues(*ioTarget.fFunction, ioTarget.fCollection, ioValues, int32_t(inCount), outResult, fRun, outCode, ioTarget.fMatched);
+}
+
+bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
+{
+	MemberTarget target;
+	if (inLine.fPath.size() == 1 ? !FindMember(inLine.fSlot, inLine.fPath[0], false, target) : !FindMemberOnPath(inLine, target))
+		return false;
+	if (!Evaluate(inLine.fValue)) {
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	}
+	// The arguments are in registers 1, 2... in their order.
+	const size_t count = inLine.fCommand->fArguments.size();
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	int16_t code = 0;
+	const bool called = CallMember(target, &fRegisters[1], count, result, code);
+	ClearLanguageValue(result);
+	ClearRegisters();
+	if (!called)
+		return false;
+	EndCalls();
+	return true;
+}
+
+bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
+{
+	MemberTarget target;
+	if (inCall.fReceiverInRegister) {
+		const LanguageValue& receiver = fRegisters[inCall.fReceiver];
+		if ((receiver.fKind != lkObject && receiver.fKind != lkCollection) || !FindMemberOf(receiver.fKind, GetCellReference(receiver), inCall.fMemberName, inCall.fAfterReads, target))
+			return false;
+	} else if (!FindMember(inCall.fReceiver, inCall.fMemberName, inCall.fAfterReads, target)) {
+		return false;
+	}
+	EnsureBound();
+	Materialize();
+	fRegistersUsed = true;
+	const size_t count = inOperation.fOperator;
+	LanguageValue* values = &fRegisters[inOperation.fTarget];
+	if (inReals)
+		for (size_t i = 0; i < count; ++i)
+			SetNumberCell({ lkReal, false, 0, inReals[i] }, values[i]);
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	int16_t code = 0;
+	if (!CallMember(target, values, count, result, code))
+		return false;
+	LanguageValue& made = fCallResults[inCall.fOrdinal];
+	ClearLanguageValue(made);
+	made.fMode = 0;
+	const bool plainObject = result.fKind == lkObject && GetCellReference(result) && !static_cast<VJSONObject*>(GetCellReference(result))->GetImplementation();
+	if (code == 0 && (result.fKind == lkCollection || result.fKind == lkReal || result.fKind == lkBoolean || result.fKind == lkUnicodeText || plainObject)) {
+		// Kinds whose JSON form reads back as the very value: kept as they are.
+		std::memcpy(&made, &result, sizeof(LanguageValue));
+		made.fMode = 0;
+		result.fKind = lkUndefined;
+	} else if (code == 0 && result.fKind != lkUndefined) {
+		// As the walk takes a member's result: through its JSON form (a long becomes a real).
+		const uint32_t options = fContext->GetCodeModeFlags();
+		VJSONValue json;
+		bool owned = false;
+		if (LanguageValueToJSON(result, json, options) == 0 && !json.IsUndefined() && SetLanguageValueFromJSON(json, made, options, &owned) != 0)
+			ClearLanguageValue(made);
+		made.fMode = 0;
+	}
+	ClearLanguageValue(result);
+	fMadeCalls = inCall.fOrdinal + 1;
+	if (code != 0 || HasError()) {
+		fCallFailed = true;
+		return false;
+	}
 	return true;
 }
 

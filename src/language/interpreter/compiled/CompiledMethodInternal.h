@@ -24,6 +24,7 @@
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
+#include "language/objects/VQzMemberFunctions.h"
 #include "language/objects/VQzTokenStringMap.h"
 #include "language/objects/VQzVariables.h"
 #include "language/tokens/TokenFormat.h"
@@ -67,9 +68,13 @@ struct CompiledCall {
 	// A command with lone variables among its arguments (CommandReadsArguments): each
 	// argument's slot or register; empty when every argument is a value in its register.
 	std::vector<CompiledCommandLine::Argument> fPlan;
-	// A collection's member function called in an expression ("$c.name(a;b...)"): the receiver's
-	// slot and the name (CompiledMethod::fMemberNames); fName and fCommand stay empty.
+	// A member function called in an expression ("$c.name(a;b...)", "$o.name(a;b...)"): the
+	// receiver's slot and the name (CompiledMethod::fMemberNames); fName and fCommand stay
+	// empty. fAfterReads: a variable is read before it on the line, which the walk taking the
+	// line over would read again: only a member that changes nothing is called (IsReadOnly).
 	bool fMember = false;
+	bool fAfterReads = false;
+	bool fReceiverInRegister = false; // fReceiver: the register a path's value was read into
 	uint16_t fReceiver = 0;
 	uint16_t fMemberName = 0;
 	// A command called in a value argument of an object or collection maker's call (fOuter: the
@@ -275,6 +280,15 @@ struct CompiledRunScratch {
 	// roads having last stopped at an operand that was no number (made when one first does).
 	std::vector<uint8_t> fNumbersMissed;
 	std::vector<compiled::RunLoop> fLoops;
+	// By member name: the collections' member function the finder last answered (held), under
+	// which finder and generation (0: none kept), and the argument kinds it last matched.
+	struct KeptMember {
+		ICollectionMemberFinder* fFinder = nullptr;
+		uint64_t fGeneration = 0;
+		ulmo::VRefPtr<VQzMemberFunction> fFunction;
+		uint64_t fMatched = 0;
+	};
+	std::vector<KeptMember> fMembers;
 	std::vector<LanguageValue> fCallResults; // of the current line's calls, by their place
 	// The number path's registers: each expression writes a register before it reads it.
 	compiled::NumberValue fNumbers[compiled::kMaxRegisters];
@@ -309,6 +323,7 @@ struct CompiledRunScratch {
 		, fTexts(inMethod.GetConstantCount())
 		, fRegisters(inMethod.GetRegisterCount())
 		, fDecoded(size_t(inMethod.GetLineCount()))
+		, fMembers(inMethod.fMemberNames.size())
 		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(2 * compiled::kMaxLineCalls))
 		, fCallees(inMethod.fCalls.size())
 		, fKeptAt(inMethod.fCalls.size(), 0)
@@ -710,6 +725,26 @@ private:
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
 	// no such member, arguments the operations or the member's syntax do not take).
 	bool CallMemberLine(const CompiledLine& inLine);
+	// What "$v.name(...)" calls: a collection's member function as the finder answers it (kept
+	// in the working state while the finder's generation holds), or the one a plain object's
+	// property holds (fCollection null); the receiver held until the call is over.
+	struct MemberTarget {
+		VQzMemberFunction* fFunction = nullptr;
+		VJSONArray* fCollection = nullptr;
+		VRefPtr<IRefCountable> fHoldReceiver;
+		VRefPtr<VQzMemberFunction> fHoldFunction; // an object's: its property may change
+		uint64_t* fMatched = nullptr; // the kept argument kinds (CallMemberWithValues)
+	};
+	// False, nothing run nor raised, for what the walk calls or refuses: no collection or
+	// object, no such member, an object with its own implementation, and with inReadOnly a
+	// member that may change something.
+	bool FindMember(uint16_t inSlot, uint16_t inName, bool inReadOnly, MemberTarget& outTarget);
+	// FindMember for the object or collection (inKind) a kMemberCall line's path reaches.
+	bool FindMemberOnPath(const CompiledLine& inLine, MemberTarget& outTarget);
+	bool FindMemberOf(uBYTE inKind, IRefCountable* inReceiver, uint16_t inName, bool inReadOnly, MemberTarget& outTarget);
+	// The member called with the inCount values of ioValues (cleared by the call);
+	// CallMemberWithValues' answer (false: not matched, the values left, maybe converted).
+	bool CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, size_t inCount, LanguageValue& outResult, int16_t& outCode);
 	// A kAssignPointed line, as the walk writes through a pointer to a whole variable that
 	// exists, undeclared, with a value of a kind the operations take; false, nothing written nor
 	// raised, for the rest.

@@ -96,49 +96,6 @@ bool CompiledRun::StoreField(const CompiledLine& inLine)
 	return true;
 }
 
-bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
-{
-	const VQzVariable* variable = Bind(inLine.fSlot);
-	if (!variable || variable->GetCell().fKind != lkCollection)
-		return false;
-	auto* collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
-	VQzMemberFunction* function = collection ? CollectionMemberFinderSlot().Get().FindMemberFunction(fMethod.fMemberNames[inLine.fPath[0]]) : nullptr;
-	if (!function)
-		return false;
-	VRefPtr<VJSONArray> hold(collection);
-	if (!Evaluate(inLine.fValue)) {
-		ClearRegisters();
-		const bool failed = fCallFailed;
-		if (failed)
-			EndCalls();
-		return failed;
-	}
-	const size_t count = inLine.fCommand->fArguments.size();
-	LanguageValue arguments[kMaxCallArguments];
-	for (size_t i = 0; i < count; ++i) {
-		LanguageValue& value = fRegisters[inLine.fCommand->fArguments[i].fRegister];
-		std::memcpy(&arguments[i], &value, sizeof(LanguageValue));
-		value.fKind = lkUndefined;
-		value.fMode = 0;
-	}
-	fPrecisionKnown = false; // the member may run code that sets it
-	LanguageValue result;
-	result.fKind = lkUndefined;
-	result.fMode = 0;
-	int16_t code = 0;
-	const bool called = CallMemberWithValues(*function, collection, arguments, int32_t(count), result, fRun, code);
-	ClearLanguageValue(result);
-	if (!called) {
-		for (size_t i = 0; i < count; ++i)
-			ClearLanguageValue(arguments[i]);
-		ClearRegisters();
-		return false;
-	}
-	ClearRegisters();
-	EndCalls();
-	return true;
-}
-
 namespace {
 
 // An index as the walk reads $a{i}: a number rounded to a long; false for what is no number.
@@ -1585,65 +1542,6 @@ uint16_t* CompiledRun::MadeCallTags()
 					fMadeTags[call.fOrdinal] = uint16_t(call.fMet | (call.fMetInside << 8));
 			}
 	return fMadeTags;
-}
-
-bool CompiledRun::MakeMemberCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
-{
-	const VQzVariable* variable = Bind(inCall.fReceiver);
-	if (!variable || variable->GetCell().fKind != lkCollection)
-		return false;
-	auto* collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
-	VQzMemberFunction* function = collection ? CollectionMemberFinderSlot().Get().FindMemberFunction(fMethod.fMemberNames[inCall.fMemberName]) : nullptr;
-	if (!function)
-		return false;
-	VRefPtr<VJSONArray> hold(collection);
-	EnsureBound();
-	Materialize();
-	fRegistersUsed = true;
-	const size_t count = inOperation.fOperator;
-	LanguageValue arguments[kMaxCallArguments];
-	for (size_t i = 0; i < count; ++i) {
-		LanguageValue& value = fRegisters[inOperation.fTarget + i];
-		if (inReals)
-			SetNumberCell({ lkReal, false, 0, inReals[i] }, value);
-		std::memcpy(&arguments[i], &value, sizeof(LanguageValue));
-		value.fKind = lkUndefined;
-		value.fMode = 0;
-	}
-	LanguageValue result;
-	result.fKind = lkUndefined;
-	result.fMode = 0;
-	int16_t code = 0;
-	if (!CallMemberWithValues(*function, collection, arguments, int32_t(count), result, fRun, code)) {
-		for (size_t i = 0; i < count; ++i)
-			ClearLanguageValue(arguments[i]);
-		return false;
-	}
-	fPrecisionKnown = false; // the member may run code that sets it
-	LanguageValue& made = fCallResults[inCall.fOrdinal];
-	ClearLanguageValue(made);
-	made.fMode = 0;
-	if (code == 0 && (result.fKind == lkCollection || result.fKind == lkReal || result.fKind == lkBoolean)) {
-		// Kinds whose JSON form reads back as the very value: kept as they are.
-		std::memcpy(&made, &result, sizeof(LanguageValue));
-		made.fMode = 0;
-		result.fKind = lkUndefined;
-	} else if (code == 0 && result.fKind != lkUndefined) {
-		// As the walk takes a member's result: through its JSON form (a long becomes a real).
-		const uint32_t options = fContext->GetCodeModeFlags();
-		VJSONValue json;
-		bool owned = false;
-		if (LanguageValueToJSON(result, json, options) == 0 && !json.IsUndefined() && SetLanguageValueFromJSON(json, made, options, &owned) != 0)
-			ClearLanguageValue(made);
-		made.fMode = 0;
-	}
-	ClearLanguageValue(result);
-	fMadeCalls = inCall.fOrdinal + 1;
-	if (code != 0 || HasError()) {
-		fCallFailed = true;
-		return false;
-	}
-	return true;
 }
 
 void CompiledRun::ExecuteCommand(const CompiledLine& inLine)

@@ -102,7 +102,9 @@ private:
 	bool CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
 	bool NestedCallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
 	// ".name(a;b...)" after the variable of slot inReceiver (ioAt at the member).
-	bool MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
+	// inInRegister: inReceiver is the register a path's value is in, not a slot.
+	bool MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand,
+		bool inInRegister = false);
 	// The arguments of a call from "(" at ioAt into the registers from inFirst on, past ")":
 	// their count, or -1 with the reason.
 	int32_t CallArguments(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inFirst);
@@ -267,17 +269,52 @@ bool MethodCompiler::AssignedPath(const std::vector<const uBYTE*>& inTokens, siz
 
 bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine)
 {
-	if (inTokens.size() < 4 || inTokens[2][0] != TokenOpenParen) {
+	// "$o.a[i].b.name(...)": the path's steps (names, and indexes evaluated into the registers of
+	// ioLine.fEnd, without calls) before the member's name, the last of ioLine.fPath.
+	StartExpression(true);
+	size_t at = 1;
+	uint16_t indexes = 0;
+	while (at + 1 < inTokens.size() && !(inTokens[at][0] == TokenMember && inTokens[at + 1][0] == TokenOpenParen)) {
+		if (fMethod.fMemberNames.size() >= kPathIndexStep) {
+			fReason = "members";
+			return false;
+		}
+		if (inTokens[at][0] == TokenMember) {
+			ioLine.fPath.push_back(MemberName(inTokens[at]));
+			++at;
+			continue;
+		}
+		if (inTokens[at][0] != TokenOpenBracket) {
+			fReason = "member call";
+			return false;
+		}
+		++at;
+		if (!Expression(inTokens, at, ioLine.fEnd, indexes, false))
+			return false;
+		if (at >= inTokens.size() || inTokens[at][0] != TokenCloseBracket) {
+			fReason = "member index";
+			return false;
+		}
+		++at;
+		ioLine.fPath.push_back(uint16_t(kPathIndexStep | indexes));
+		++indexes;
+	}
+	if (ioLine.fEnd.fHasCalls) {
+		fReason = "call in a member's path";
+		return false;
+	}
+	if (at + 2 >= inTokens.size() || fMethod.fMemberNames.size() >= kPathIndexStep) {
 		fReason = "member call";
 		return false;
 	}
+	const uBYTE* name = inTokens[at];
+	at += 2;
 	auto command = std::make_shared<CompiledCommandLine>();
 	StartExpression(true);
 	fLineMet = 1; // the member call, met by the walk before the calls in its arguments
 	const size_t callsBefore = fMethod.fCalls.size();
-	size_t at = 3;
 	// "$c.name()": no arguments, as a member's syntax reads it.
-	const bool none = inTokens[3][0] == TokenCloseParen;
+	const bool none = inTokens[at][0] == TokenCloseParen;
 	if (none)
 		++at;
 	while (!none) {
@@ -302,13 +339,15 @@ bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, C
 		fReason = "after member call";
 		return false;
 	}
+	// A member call in the arguments is left out too: the walk, taking the line over, would
+	// give its result to the line's own member call, which it meets first.
 	for (size_t i = callsBefore; i < fMethod.fCalls.size(); ++i)
 		if (fMethod.fCalls[i]->fCommand == 0) {
-			fReason = "method call in a member's arguments";
+			fReason = fMethod.fCalls[i]->fMember ? "member call in a member's arguments" : "method call in a member's arguments";
 			return false;
 		}
 	ioLine.fSlot = Slot(inTokens[0] + 2, BoundScopeOf(inTokens[0][0]));
-	ioLine.fPath.push_back(MemberName(inTokens[1]));
+	ioLine.fPath.push_back(MemberName(name));
 	ioLine.fCommand = std::move(command);
 	return true;
 }
@@ -370,6 +409,33 @@ size_t MatchingCloseParen(const std::vector<const uBYTE*>& inTokens, size_t inOp
 			return at;
 	}
 	return inTokens.size();
+}
+
+// Whether a line that starts with a variable is a member call of it or of what a path from it
+// reaches ("$c.push(x)", "$o.list[2].push(x)"): names and "[...]" steps, then ".name(...)" to
+// the line's end.
+bool EndsInMemberCall(const std::vector<const uBYTE*>& inTokens)
+{
+	size_t at = 1;
+	while (at + 1 < inTokens.size()) {
+		if (inTokens[at][0] == TokenMember) {
+			if (inTokens[at + 1][0] == TokenOpenParen)
+				return MatchingCloseParen(inTokens, at + 1) + 1 == inTokens.size();
+			++at;
+		} else if (inTokens[at][0] == TokenOpenBracket) {
+			size_t depth = 0;
+			for (; at < inTokens.size(); ++at) {
+				if (inTokens[at][0] == TokenOpenBracket)
+					++depth;
+				else if (inTokens[at][0] == TokenCloseBracket && --depth == 0)
+					break;
+			}
+			++at;
+		} else {
+			return false;
+		}
+	}
+	return false;
 }
 
 } // namespace
@@ -457,6 +523,12 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
 				CompiledOperand source = outOperand;
 				while (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
+					if (source.fSource == CompiledSource::kRegister && inTokens[ioAt][0] == TokenMember && ioAt + 1 < inTokens.size() && inTokens[ioAt + 1][0] == TokenOpenParen) {
+						// "$o.list.name(...)": a member of what the path reached, in its register.
+						if (!MemberCallOperand(source.fIndex, inTokens, ioAt, ioExpression, inner, source, true))
+							return false;
+						break;
+					}
 					CompiledOperation operation{ CompiledOpCode::kMember, OpMultiply, false, CompiledRealStep::kCall, inner, source };
 					const uBYTE* step = inTokens[ioAt++];
 					if (step[0] == TokenOpenBracket) {
@@ -878,21 +950,25 @@ int32_t MethodCompiler::CallArguments(const std::vector<const uBYTE*>& inTokens,
 	}
 }
 
-// A member function may run code (a method, a formula) that changes variables: it is called as
-// a method is, with nothing read before it but constants and parameters (its receiver apart,
-// read just before), no calls in its arguments and none around it in a call's arguments; the
-// walk, taking the line over, takes its result instead of calling again. A path after its
-// result stays with the walk.
-bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
+// A member function may run code (a method, a formula) or change what was read before it: after
+// a variable read on the line (which the walk, taking the line over, would read again) only a
+// member that changes nothing is called (CompiledCall::fAfterReads), else the walk runs the
+// line. No calls in its arguments and none around it in a call's arguments; the walk, taking
+// the line over, takes its result instead of calling again. A path after its result stays
+// with the walk.
+bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand,
+	bool inInRegister)
 {
-	if (!fCallsAllowed || fCallArguments > 0 || fVariableRead || fLocalRead || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
+	if (!fCallsAllowed || fCallArguments > 0 || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
 		fReason = "member call";
 		return false;
 	}
 	auto call = std::make_shared<CompiledCall>();
 	call->fMember = true;
+	call->fAfterReads = fVariableRead || fLocalRead;
 	call->fDetour = true;
 	call->fReceiver = inReceiver;
+	call->fReceiverInRegister = inInRegister;
 	call->fMemberName = MemberName(inTokens[ioAt]);
 	call->fMet = uint8_t(fLineMet++);
 	++ioAt;
@@ -1503,7 +1579,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 							compiler.fReason = "method call in a pointer assignment";
 						}
 					}
-				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && tokens[1][0] == TokenMember && tokens[2][0] == TokenOpenParen) {
+				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && EndsInMemberCall(tokens)) {
 					if (compiler.MemberCallLine(tokens, line))
 						line.fKind = CompiledLineKind::kMemberCall;
 				} else if (tokens.size() > 3 && BoundScopeOf(tokens[0][0]) != kNoScope && (tokens[1][0] == TokenMember || tokens[1][0] == TokenOpenBracket)) {
