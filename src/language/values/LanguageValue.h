@@ -138,7 +138,7 @@ bool IsRealKind(uBYTE inKind);
 bool IsArrayKind(uBYTE inKind);
 inline bool IsArrayValue(const LanguageValue& inCell) { return IsArrayKind(inCell.fKind); }
 // Kinds whose cell holds the whole value: nothing to free, a plain copy is a deep one.
-inline bool IsValueInCellKind(uBYTE inKind)
+[[gnu::always_inline]] inline bool IsValueInCellKind(uBYTE inKind)
 {
 	switch (inKind) {
 		case lkReal:

@@ -562,18 +562,28 @@ private:
 
 	// The variable of a slot, null while it does not exist. A record stays valid while its
 	// table's generation is the same (a declaration, deletion or clearing moves it on).
-	VQzVariable* Bind(uint16_t inSlot)
+	[[gnu::always_inline]] VQzVariable* Bind(uint16_t inSlot)
+	{
+		const uBYTE scope = fSlotScopes[inSlot];
+		VQzVariable* slot = fSlotCells[inSlot];
+		if (fGenerations[scope] != fTables[scope]->GetGeneration() || !slot) [[unlikely]]
+			return BindAgain(inSlot);
+		return slot;
+	}
+	// Bind's other road: the table's generation moved on (every slot of its scope forgotten), or
+	// the variable not found yet.
+	[[gnu::noinline]] VQzVariable* BindAgain(uint16_t inSlot)
 	{
 		const uBYTE scope = fSlotScopes[inSlot];
 		VQzVariables* table = fTables[scope];
-		if (fGenerations[scope] != table->GetGeneration()) [[unlikely]] {
+		if (fGenerations[scope] != table->GetGeneration()) {
 			for (size_t slot = 0; slot < fSlots.size(); ++slot)
 				if (fMethod.GetSlotScope(slot) == scope)
 					fSlots[slot] = nullptr;
 			fGenerations[scope] = table->GetGeneration();
 		}
 		VQzVariable*& slot = fSlotCells[inSlot];
-		if (!slot) [[unlikely]]
+		if (!slot)
 			slot = table->FindVariable(fOuter->fCollator, fMethod.GetSlotName(inSlot));
 		return slot;
 	}
