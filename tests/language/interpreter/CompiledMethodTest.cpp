@@ -1025,12 +1025,13 @@ TEST_F(CompiledMethodTest, ObjectPropertiesInCompiledLines)
 		{ "$o:=object_new(\"l\";collection_create(1;2))\n$o.l[1]:=5\n$o.k:=f(1)\n$o.a[[1]]:=\"x\"", { "1: operand Command", "3: method call in a path assignment", "4: object path" } },
 		// A collection's member functions called on their own lines: values of every kind,
 		// arguments the member's syntax converts or refuses (the walk's errors), no such member,
-		// no collection, an empty argument list and a method call (the walk's).
+		// no collection, an empty argument list; a method call in the first argument (made
+		// before the member, once) and in a later one (the walk's).
 		{ "$c:=collection_create(0)\nFor ($i;1;5)\n$c.push($i*2;\"t\"+value_to_text($i))\nEnd for\n$c.insert(1;\"x\")\n$c.push(object_new(\"a\";1))\n$s:=json_text_from_value($c)", { "6: operand Command" } },
 		{ "$c:=collection_create(3;1;2)\n$c.insert(\"x\";1)\n$after:=1", {} },
 		{ "$c:=collection_create(3;1;2)\n$c.nosuch(1)\n$after:=1", {} },
 		{ "$t:=\"x\"\n$t.push(1)\n$after:=1", {} },
-		{ "$c:=collection_create(3;1;2)\n$c.push()\n$c.push(f(1))\n$c.sort()\n$s:=json_text_from_value($c)", { "3: method call in a member's arguments" } },
+		{ "$c:=collection_create(3;1;2)\n$c.push()\n$c.push(f(1))\n$c.sort()\n$c.insert(0;f(2))\n$s:=json_text_from_value($c)", { "5: method call in a member's arguments" } },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
@@ -1088,8 +1089,8 @@ TEST_F(CompiledMethodTest, ObjectValuesAndMemberCallsInCompiledLines)
 		{ "$c:=collection_create(1)\n$c.insert(object_create(\"a\";1);1)\n$k:=$c.length", {} },
 		// A variable read before the call: compiled, the member called when it changes nothing.
 		{ "$c:=collection_create(1;2)\n$a:=1\n$n:=$a+$c.indexOf(2)", {} },
-		// Left to the walk: a call around it, a path after it.
-		{ "$c:=collection_create(1;2)\n$n:=text_length($c.join(\",\"))", { "2: member call" } },
+		// In a command's first argument: made before the command; left to the walk: a path after it.
+		{ "$c:=collection_create(1;2)\n$n:=text_length($c.join(\",\"))", {} },
 		{ "$c:=collection_create(1;2)\n$n:=$c.orderBy(\"x\").length", { "2: path after a member call" } },
 	};
 	for (const Case& c : cases) {
@@ -1234,8 +1235,9 @@ TEST_F(CompiledMethodTest, MemberCallsWithArgumentsLeaveWhatTheWalkLeaves)
 		{ "$c:=collection_create(collection_create)\n$c[5].push(1)\n$c[-1].push(1)\n$c[0.5].push(1)\n$c[\"x\"].push(1)\n$c[0].push(2)\n$after:=1", {} },
 		{ "$o:=object_create(\"a\";collection_create)\n$o[0].push(1)\n$o.a.nosuch(1)\n$o.a.push(7)\n$after:=1", {} },
 		{ "$c:=collection_create(collection_create)\n$c[text_length(\"a\")-1].push(1)\n$k:=$c[0].length", { "2: call in a member's path" } },
-		// A member call in the arguments of a member line: the walk's.
-		{ "$c:=collection_create(4;5)\n$d:=collection_create\n$d.push($c.indexOf(5))\n$d.insert($c.indexOf(5))\n$k:=$d.length", { "3: member call in a member's arguments", "4: member call in a member's arguments" } },
+		// A member call in the first argument of a member line: made before it, once (one that
+		// changes its collection only with nothing read before it); in a later one, the walk's.
+		{ "$c:=collection_create(4;5)\n$d:=collection_create\n$d.push($c.indexOf(5))\n$d.insert($c.indexOf(5))\n$d.push($c.pop())\n$d.insert(0;$c.indexOf(4))\n$k:=$d.length+$c.length", { "6: member call in a member's arguments" } },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);

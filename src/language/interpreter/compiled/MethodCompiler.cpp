@@ -313,6 +313,7 @@ bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, C
 	StartExpression(true);
 	fLineMet = 1; // the member call, met by the walk before the calls in its arguments
 	const size_t callsBefore = fMethod.fCalls.size();
+	size_t firstArgumentCalls = callsBefore; // past the calls of the first argument
 	// "$c.name()": no arguments, as a member's syntax reads it.
 	const bool none = inTokens[at][0] == TokenCloseParen;
 	if (none)
@@ -327,6 +328,8 @@ bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, C
 		if (!Expression(inTokens, at, ioLine.fValue, argument.fRegister, true))
 			return false;
 		command->fArguments.push_back(argument);
+		if (command->fArguments.size() == 1)
+			firstArgumentCalls = fMethod.fCalls.size();
 		const uBYTE stop = at < inTokens.size() ? inTokens[at++][0] : uBYTE(TokenEnd);
 		if (stop == TokenCloseParen)
 			break;
@@ -339,13 +342,26 @@ bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, C
 		fReason = "after member call";
 		return false;
 	}
-	// A member call in the arguments is left out too: the walk, taking the line over, would
-	// give its result to the line's own member call, which it meets first.
-	for (size_t i = callsBefore; i < fMethod.fCalls.size(); ++i)
-		if (fMethod.fCalls[i]->fCommand == 0) {
-			fReason = fMethod.fCalls[i]->fMember ? "member call in a member's arguments" : "method call in a member's arguments";
+	// A member or method call only in the first argument, which the walk evaluates whatever the
+	// others (it takes the made results by their places). The walk reads the receiver before
+	// them: a method only on a local's own members (the receiver read as a local is, see
+	// CompiledCall::fAfterLocals), a member only one that changes nothing.
+	const bool localReceiver = inTokens[0][0] == TokenLocalVariable && name == inTokens[1];
+	for (size_t i = callsBefore; i < fMethod.fCalls.size(); ++i) {
+		const CompiledCall& call = *fMethod.fCalls[i];
+		if (call.fCommand != 0)
+			continue;
+		if (i >= firstArgumentCalls || (!call.fMember && !localReceiver)) {
+			fReason = call.fMember ? "member call in a member's arguments" : "method call in a member's arguments";
 			return false;
 		}
+		// (The calls made here are this compiler's own, not yet shared.)
+		CompiledCall& own = const_cast<CompiledCall&>(call);
+		if (call.fMember)
+			own.fAfterReads = true;
+		else
+			own.fAfterLocals = true;
+	}
 	ioLine.fSlot = Slot(inTokens[0] + 2, BoundScopeOf(inTokens[0][0]));
 	ioLine.fPath.push_back(MemberName(name));
 	ioLine.fCommand = std::move(command);
@@ -959,13 +975,17 @@ int32_t MethodCompiler::CallArguments(const std::vector<const uBYTE*>& inTokens,
 bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand,
 	bool inInRegister)
 {
-	if (!fCallsAllowed || fCallArguments > 0 || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
+	// In another call's arguments, only its first one, which the walk evaluates whatever the
+	// others (see ArgumentPlace): made before that call, its result taken by its place.
+	const bool inArgument = fCallArguments > 0;
+	if (!fCallsAllowed || (inArgument && (!fArgumentPlace.fFirst || fNestedArguments)) || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
 		fReason = "member call";
 		return false;
 	}
 	auto call = std::make_shared<CompiledCall>();
 	call->fMember = true;
-	call->fAfterReads = fVariableRead || fLocalRead;
+	call->fInArgument = inArgument;
+	call->fAfterReads = ReadsBefore() != 0;
 	call->fDetour = true;
 	call->fReceiver = inReceiver;
 	call->fReceiverInRegister = inInRegister;
@@ -993,10 +1013,12 @@ bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<co
 	}
 	call->fMetInside = uint8_t(fLineMet - call->fMet - 1);
 	call->fOrdinal = uint16_t(fLineCalls++);
-	fVariableRead = true; // the receiver
+	NoteRead(); // the receiver
 	fMethod.fCalls.push_back(call);
 	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
+	if (inArgument)
+		ioExpression.fHasNestedCalls = true;
 	outOperand = { CompiledSource::kCallResult, call->fOrdinal };
 	return true;
 }
