@@ -740,10 +740,10 @@ private:
 	// stood (its memo): the body runs on the frame FrameForBody gives, the lent arguments read in
 	// their cells, the others in their registers (inReals put there first), cleared after.
 	// False, with nothing done but inReals put into the registers, for the other roads.
-	bool CallMatchedCommand(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, bool inNumbers, const double* inReals, bool inLent);
+	[[gnu::noinline]] bool CallMatchedCommand(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, bool inNumbers, const double* inReals, bool inLent);
 	// The loads of the call's lent arguments into their registers, as the cell evaluation makes
 	// them; false where it would stop (the walk runs the line).
-	bool LoadLentArguments(const CompiledCall& inCall, const CompiledOperation& inOperation);
+	[[gnu::noinline]] bool LoadLentArguments(const CompiledCall& inCall, const CompiledOperation& inOperation);
 	// The frame a body that changes nothing runs on: the run's own when made, else the nearest
 	// made run's when this run's would be the same (default table, caller value); null when none.
 	calcblock* FrameForBody();
@@ -842,7 +842,7 @@ private:
 			WalkLine();
 	}
 	// A line compiled into one store or member call, walked when that declines it.
-	void RunStoreLine(bool (CompiledRun::*inStore)(const CompiledLine&), const CompiledLine& inLine)
+	[[gnu::always_inline]] void RunStoreLine(bool (CompiledRun::*inStore)(const CompiledLine&), const CompiledLine& inLine)
 	{
 		BindLine();
 		if (!(this->*inStore)(inLine))

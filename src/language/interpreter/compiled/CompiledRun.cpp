@@ -1085,32 +1085,18 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 				ClearRegisters();
 			return false;
 		}
-		if (operation.fLent)
-			continue; // read by the call where it is
 		LanguageValue& target = fRegisters[operation.fTarget];
-		if (operation.fCode == CompiledOpCode::kClear) {
-			if (target.fKind != lkUndefined)
-				ClearLanguageValue(target);
-			continue;
-		}
-		if (operation.fCode == CompiledOpCode::kField) [[unlikely]] {
-			if (!ReadField(operation)) {
-				ClearRegisters();
-				return false;
-			}
-			continue;
-		}
-		if (operation.fCode == CompiledOpCode::kElement) {
-			if (!ReadElement(operation)) {
-				ClearRegisters();
-				return false;
-			}
-			continue;
-		}
-		if (operation.fCode >= CompiledOpCode::kMember) {
-			const bool read = operation.fCode == CompiledOpCode::kMember ? ReadMember(operation)
-				: operation.fCode == CompiledOpCode::kIndex           ? ReadIndex(operation)
-				: operation.fCode == CompiledOpCode::kDereference     ? ReadDereference(operation)
+		// Past the loads and combinations: the reads of elements, fields and parts of values.
+		if (operation.fCode > CompiledOpCode::kCombine) {
+			bool read;
+			if (operation.fCode == CompiledOpCode::kField) [[unlikely]]
+				read = ReadField(operation);
+			else if (operation.fCode == CompiledOpCode::kElement)
+				read = ReadElement(operation);
+			else
+				read = operation.fCode == CompiledOpCode::kMember ? ReadMember(operation)
+					: operation.fCode == CompiledOpCode::kIndex   ? ReadIndex(operation)
+					: operation.fCode == CompiledOpCode::kDereference ? ReadDereference(operation)
 																	  : ReadCharacter(operation);
 			if (!read) {
 				ClearRegisters();
@@ -1118,8 +1104,14 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			}
 			continue;
 		}
-		if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
-			ClearLanguageValue(target);
+		if (operation.fCode != CompiledOpCode::kCombine) {
+			if (operation.fLent)
+				continue; // read by the call where it is
+			if (target.fKind != lkUndefined)
+				ClearLanguageValue(target);
+			if (operation.fCode == CompiledOpCode::kClear)
+				continue;
+		}
 		const LanguageValue* operand = View(operation.fOperand);
 		if (!operand) [[unlikely]] {
 			// Not a value the operators take here: an object or collection loaded, or the walk's.
