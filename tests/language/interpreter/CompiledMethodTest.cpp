@@ -3913,6 +3913,7 @@ TEST_F(CompiledMethodTest, ArgumentsReadWhereTheyAreLeaveWhatTheWalkLeaves)
 		{ "$o:=object_create(\"a\";1)\n$n:=text_length($o)\n$after:=1", { "", "0" }, "after", "1", 0 },
 		{ "$e:=\"!\"\n$n:=1+text_length($e)\n$after:=1", { "0" }, "n", "<none>", 1 },
 		{ "$e:=\"!\"\nFor ($i;1;3)\nIf ($i=3)\n$e:=\"!\"\nElse\n$e:=\"ab\"\nEnd if\n$n:=text_length($e)\nEnd for\n$after:=1", { "0" }, "n", "2", 3 },
+		{ "$e:=\"!\"\nFor ($i;1;3)\nIf ($i=3)\n$e:=\"!!\"\nElse\n$e:=\"ab\"\nEnd if\n$n:=text_length($e)\nEnd for\n$after:=1", { "0" }, "n", "2", 3 },
 		// Parameters of the methods called, constants and expressions among the arguments.
 		{ "$t:=\"hello\"\n$n:=len($t)+len(\"ab\")\n$s:=cut($t;2;3)+cut(\"xyz\";1;$n-6)", {}, "s", "ell2x1", 6 },
 		{ "$0:=text_length($1)", { "0" }, "0", "<none>", 0 },

@@ -750,6 +750,8 @@ private:
 	// The cell a lent argument is read in (an undefined one for a variable or parameter the
 	// run does not have); null when the body cannot read it there.
 	const LanguageValue* LentCell(const CompiledOperand& inOperand);
+	// The memory error raised for a body that ran out of memory.
+	[[gnu::cold]] void RaiseMemoryFull(CommandCallBlock& ioBlock);
 	// The call run directly when the callee's compiled form runs here; false, with nothing
 	// done, when it takes the general way. The arguments are inReals when given, else the
 	// registers'.

@@ -12,6 +12,8 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
+#include <new>
+
 namespace compiled {
 
 // "$a{index}:=value" as the walk writes it, in the array's own cell; false, nothing changed
@@ -1406,6 +1408,16 @@ bool CompiledRun::LoadLentArguments(const CompiledCall& inCall, const CompiledOp
 	return true;
 }
 
+void CompiledRun::RaiseMemoryFull(CommandCallBlock& ioBlock)
+{
+	// Raising makes an error object, which may fail too: the code is then set without one.
+	try {
+		RaiseCommandError(kErrorMemoryFull, ioBlock);
+	} catch (const std::bad_alloc&) {
+		SetLanguageErrorCode(fContext, kErrorMemoryFull);
+	}
+}
+
 const LanguageValue* CompiledRun::LentCell(const CompiledOperand& inOperand)
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
@@ -1477,7 +1489,17 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	block.commandNumber = inCall.fCommand;
 	// The line is the frame's current one while the body runs: what it raises names it.
 	MemHandle previous = frame->SwapCurrentTokens(fLineHandles[fRun.fLine - 1]);
-	fContext->RunCommandBody(block);
+	if (const LanguageCommandProc body = fContext->GetCommandBody(inCall.fCommand)) {
+		// As RunCommandBody: a body whose texts or containers run out of memory ends with the
+		// memory error.
+		try {
+			body(block);
+		} catch (const std::bad_alloc&) {
+			RaiseMemoryFull(block);
+		}
+	} else {
+		fContext->RunCommandBody(block);
+	}
 	frame->SwapCurrentTokens(previous);
 	outCode = 0;
 	if (!taskErrors->IsEmpty() || (fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0)) [[unlikely]] {
