@@ -130,7 +130,8 @@ private:
 	static std::atomic<uint64_t> sErrorEvents;
 };
 
-// Whose error contexts the current code runs under.
+// Whose error contexts the current code runs under. When its answer for a thread changes (the
+// thread runs another task), VErrorTaskContext::NoteTaskSwitch is called.
 class IErrorTaskContextProvider {
 public:
 	virtual VErrorTaskContext* GetCurrentErrorTaskContext() = 0;
