@@ -95,13 +95,15 @@ void VDBLanguageContext::RunCommandBody(CommandCallBlock& ioBlock)
 
 bool VDBLanguageContext::HasErrorsAfterCommand()
 {
-	VErrorContext* errors = VErrorTaskContext::GetCurrent()->GetContext();
-	return (errors && !errors->IsEmpty()) || Effective()->fErrorCode != 0;
+	return Effective()->fErrorCode != 0 || !VErrorTaskContext::IsCurrentContextEmpty();
 }
 
 int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)
 {
 	VDBLanguageContext* effective = Effective();
+	// The usual case, told by a count of the errors raised.
+	if (effective->fErrorCode == 0 && VErrorTaskContext::IsCurrentContextEmpty())
+		return 0;
 	VErrorContext* errors = VErrorTaskContext::GetCurrent()->GetContext();
 	const bool raised = errors && !errors->IsEmpty();
 	// The usual case: nothing raised and no code to clear, so the catch setting and the task

@@ -975,7 +975,7 @@ uint64_t MatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool in
 {
 	if (inCount > CommandMatchMemo::kMemoArguments)
 		return 0;
-	uint64_t key = (uint64_t(inCount) << 1 | (inUnicode ? 1u : 0u)) << 56 | uint64_t(1) << 60;
+	uint64_t key = MatchMemoKeyBase(inCount, inUnicode);
 	for (int32_t i = 0; i < inCount; ++i)
 		key |= uint64_t(inArguments[i].fKind) << (8 * i);
 	return key;
@@ -1609,6 +1609,11 @@ bool ArgumentShapesMatched(const CommandMatchMemo& inMemo, const CommandArgument
 {
 	const uint64_t key = ArgumentsMemoKey(inArguments, inCount, inUnicode);
 	return key != 0 && ReadMatchMemo(inMemo, key, ReadSyntaxStamp(), &outReferences);
+}
+
+bool KindsMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey)
+{
+	return ReadMatchMemo(inMemo, inKey, ReadSyntaxStamp());
 }
 
 bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)

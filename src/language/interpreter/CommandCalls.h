@@ -154,6 +154,16 @@ struct CommandMatchMemo {
 [[nodiscard]] bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, calcblock& inFrame,
 	MemHandle inTokens, void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo = nullptr, const ulmo::VErrorContext* inTaskErrors = nullptr);
 
+// Whether the call site's memo holds a match of values of the kinds the key tells (at most
+// CommandMatchMemo::kMemoArguments: MatchMemoKeyBase(count, unicode) with value n's kind in
+// byte n) under the syntax now answered: such values match as they stand, nothing converted,
+// and a call may hand them to the body without reading the syntax.
+[[nodiscard]] bool KindsMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey);
+constexpr uint64_t MatchMemoKeyBase(int32_t inCount, bool inUnicode)
+{
+	return (uint64_t(inCount) << 1 | (inUnicode ? 1u : 0u)) << 56 | uint64_t(1) << 60;
+}
+
 // True when the tokens at the cursor are a $n reference a command may take as a reference
 // argument; outNumber is the parameter number (negative for the indirect form).
 bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& outNumber);

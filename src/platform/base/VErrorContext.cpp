@@ -26,6 +26,8 @@ VError VErrorContext::PushError(VErrorBase* inError)
 		++fDropped;
 	}
 	fStack.emplace_back(inError);
+	// Counted once the error is there: whoever reads the count first sees it after.
+	VErrorTaskContext::NoteErrorEvent();
 	return inError->GetError();
 }
 
@@ -86,8 +88,10 @@ VErrorContext* VErrorTaskContext::GetContext()
 
 void VErrorTaskContext::PushContext(VErrorContext* inContext)
 {
-	if (inContext)
-		fContexts.emplace_back(inContext);
+	if (!inContext)
+		return;
+	fContexts.emplace_back(inContext);
+	NoteErrorEvent();
 }
 
 void VErrorTaskContext::PopContext(VErrorContext* inContext)
@@ -100,6 +104,7 @@ void VErrorTaskContext::PopContext(VErrorContext* inContext)
 	fContexts.pop_back();
 	if (context->IsKeepingErrors())
 		GetContext()->PushErrorsFrom(*context);
+	NoteErrorEvent();
 }
 
 bool VErrorTaskContext::IsSilent() const
@@ -110,6 +115,39 @@ bool VErrorTaskContext::IsSilent() const
 }
 
 VErrorTaskContext* VErrorTaskContext::GetCurrent() { return ErrorTaskContextProviderSlot().Get().GetCurrentErrorTaskContext(); }
+
+// Starts past 0, the count no thread has seen yet.
+std::atomic<uint64_t> VErrorTaskContext::sErrorEvents{ 1 };
+
+namespace {
+
+// The slot, found once when the library is loaded (its accessor until then).
+VServiceSlot<IErrorTaskContextProvider>* const sProviderSlot = &ErrorTaskContextProviderSlot();
+
+// When this thread last found its task's innermost context empty: the count of error events
+// read before it looked, and the provider that answered.
+struct QuietMark {
+	uint64_t fEvents = 0;
+	const IErrorTaskContextProvider* fProvider = nullptr;
+};
+__thread QuietMark tQuietMark __attribute__((tls_model("initial-exec")));
+
+} // namespace
+
+bool VErrorTaskContext::IsCurrentContextEmpty()
+{
+	// Read before the context is: an event after it moves the count past the mark.
+	const uint64_t events = sErrorEvents.load(std::memory_order_acquire);
+	IErrorTaskContextProvider& provider = (sProviderSlot ? *sProviderSlot : ErrorTaskContextProviderSlot()).Get();
+	QuietMark& mark = tQuietMark;
+	if (mark.fEvents == events && mark.fProvider == &provider)
+		return true;
+	if (!provider.GetCurrentErrorTaskContext()->GetContext()->IsEmpty())
+		return false;
+	mark.fEvents = events;
+	mark.fProvider = &provider;
+	return true;
+}
 
 // --- StErrorContextInstaller
 

@@ -7,6 +7,8 @@
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VServiceSlot.h"
 
+#include <atomic>
+#include <cstdint>
 #include <initializer_list>
 #include <source_location>
 #include <vector>
@@ -110,13 +112,26 @@ public:
 	// its own tasks' contexts in ErrorTaskContextProviderSlot.
 	static VErrorTaskContext* GetCurrent();
 
+	// Whether the current task's innermost context holds no error, answered mostly without
+	// finding the task's contexts: a count of error events moves whenever an error is pushed on
+	// any context, a context is installed or removed, or a thread starts running another
+	// task's code (NoteTaskSwitch); while it stands still since this thread last found its
+	// innermost context empty, under the same provider, it still is.
+	static bool IsCurrentContextEmpty();
+	// Called by the task layer when the task a thread runs changes.
+	static void NoteTaskSwitch() { NoteErrorEvent(); }
+	static void NoteErrorEvent() { sErrorEvents.fetch_add(1, std::memory_order_acq_rel); }
+
 private:
 	VRefPtr<VErrorContext> fBase;
 	std::vector<VRefPtr<VErrorContext>> fContexts;
 	VString fTaskName;
+
+	static std::atomic<uint64_t> sErrorEvents;
 };
 
-// Whose error contexts the current code runs under.
+// Whose error contexts the current code runs under. When its answer for a thread changes (the
+// thread runs another task), VErrorTaskContext::NoteTaskSwitch is called.
 class IErrorTaskContextProvider {
 public:
 	virtual VErrorTaskContext* GetCurrentErrorTaskContext() = 0;

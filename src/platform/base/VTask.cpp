@@ -300,6 +300,7 @@ struct VTask::FiberContext {
 		// Its last slice is counted and shared out before it goes.
 		FlushCPUAccounting();
 		tCurrentTask = next;
+		VErrorTaskContext::NoteTaskSwitch();
 		tSwitchFrom = nullptr; // this task has nothing left to resume
 		// The reference Run gave the fiber; the task may go now, its stack is not its own.
 		inTask->Release();
@@ -693,6 +694,7 @@ inline void VTask::SwitchFiber(VTask* inFrom, VTask* inTo)
 {
 	tSwitchFrom = inFrom;
 	tCurrentTask = inTo;
+	VErrorTaskContext::NoteTaskSwitch();
 	void* fakeStack = nullptr;
 	StartSwitch(&fakeStack, inTo->fStackBottom, inTo->fStackBytes);
 	ctx::fiber continuation = std::move(inTo->fFiber->fContinuation).resume();

@@ -4124,6 +4124,96 @@ TEST_F(CompiledMethodTest, TextsGivenToCommandsStayTheirVariables)
 	}
 }
 
+// The arguments a command that changes nothing reads in their own cells, by call of the
+// method's compiled form: the places of those arguments ("02": the first and the third).
+std::vector<std::string> LentArgumentsOf(const std::string& inText)
+{
+	std::string text = inText;
+	std::replace(text.begin(), text.end(), '\n', '\r');
+	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+	std::vector<std::string> lent;
+	const std::shared_ptr<const CompiledMethod> form = tokens ? CompiledMethod::Compile(*tokens) : nullptr;
+	if (!form) {
+		ADD_FAILURE() << "not compiled: " << inText;
+		return lent;
+	}
+	for (const auto& call : form->fCalls) {
+		if (call->fCommand == 0)
+			continue;
+		std::string places;
+		for (const CompiledCall::LentArgument& argument : call->fLent)
+			places += std::to_string(argument.fArgument);
+		lent.push_back(places);
+	}
+	return lent;
+}
+
+// Arguments of commands that change nothing read where they are kept (a local or process
+// variable, a constant, a parameter, alone as the argument) rather than copied: the same
+// values, errors and counters as the walk, whatever the cell holds from run to run (a text,
+// a number, a date, nothing, an object, a text another variable shares), and the arguments
+// the line may change before the call left to their registers (an interprocess variable, a
+// variable the line read before, an expression).
+TEST_F(CompiledMethodTest, ArgumentsReadWhereTheyAreLeaveWhatTheWalkLeaves)
+{
+	AddMethod("len", "$0:=text_length($1)");
+	AddMethod("cut", "$0:=text_substring($1;$2;$3)+value_to_text($2)");
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fLent; // by command call
+		const char* fName; // a variable and its value after the run
+		const char* fValue;
+		int32_t fCalls;
+	};
+	const Case cases[] = {
+		{ "$t:=\"ab\"+\"c\"\n$n:=text_length($t)", { "0" }, "n", "3", 1 },
+		{ "pt:=\"ab\"+\"c\"\n$n:=text_length(pt)", { "0" }, "n", "3", 1 },
+		{ "<>it:=\"ab\"+\"cd\"\n$n:=text_length(<>it)", { "" }, "n", "4", 1 },
+		{ "$s:=text_substring(\"hello\";2;3)", { "012" }, "s", "ell", 1 },
+		{ "$t:=\"hello\"\n$i:=2\n$s:=text_substring($t;$i;$i+1)", { "01" }, "s", "ell", 1 },
+		{ "$s:=\"ab\"\n$s:=$s+text_substring($s;1;1)", { "12" }, "s", "aba", 1 },
+		{ "$t:=\"abc\"\n$t:=text_substring($t;2)", { "01" }, "t", "bc", 1 },
+		{ "$t:=\"abc\"\n$n:=text_length($t)+text_length($t)", { "0", "0" }, "n", "6", 2 },
+		{ "$t:=\"ab\"+\"c\"\n$u:=$t\n$n:=text_length($u)\n$u:=$u+\"d\"\n$r:=$t+$u+value_to_text($n)", { "0", "0" }, "r", "abcabcd3", 2 },
+		{ "$d:=?00:00:02?\n$s:=value_to_text($d)+value_to_text(1.5;\"#0\")", { "0", "01" }, "s", "time 21.5|#0", 2 },
+		{ "$a:=\"x\"\n$f:=\"#0\"\n$s:=value_to_text($a;$f)+value_to_text(\"y\";$a)", { "01", "01" }, "s", "x|#0y|x", 2 },
+		// The kinds a call site meets change from call to call: matched again each time.
+		{ "$s:=\"\"\nFor ($i;1;6)\nIf ($i%3=0)\n$v:=\"x\"\nElse\nIf ($i%3=1)\n$v:=$i*1.5\nElse\n$v:=?00:00:01?\nEnd if\nEnd if\n$s:=$s+value_to_text($v)+\"/\"\nEnd for", { "0" }, "s",
+			"1.5/time 1/x/6/time 1/x/", 6 },
+		{ "$n:=0\nFor ($i;1;4)\nIf ($i%2=1)\n$v:=\"abc\"\nElse\n$v:=5\nEnd if\n$n:=$n+text_length($v)\nEnd for\n$after:=1", { "0" }, "n", "6", 2 },
+		// Nothing there, an object (the walk passes them over), an error inside the command.
+		{ "$n:=text_length($never)\n$after:=1", { "0" }, "after", "1", 0 },
+		{ "$o:=object_create(\"a\";1)\n$n:=text_length($o)\n$after:=1", { "", "0" }, "after", "1", 0 },
+		{ "$e:=\"!\"\n$n:=1+text_length($e)\n$after:=1", { "0" }, "n", "<none>", 1 },
+		{ "$e:=\"!\"\nFor ($i;1;3)\nIf ($i=3)\n$e:=\"!\"\nElse\n$e:=\"ab\"\nEnd if\n$n:=text_length($e)\nEnd for\n$after:=1", { "0" }, "n", "2", 3 },
+		{ "$e:=\"!\"\nFor ($i;1;3)\nIf ($i=3)\n$e:=\"!!\"\nElse\n$e:=\"ab\"\nEnd if\n$n:=text_length($e)\nEnd for\n$after:=1", { "0" }, "n", "2", 3 },
+		// Parameters of the methods called, constants and expressions among the arguments.
+		{ "$t:=\"hello\"\n$n:=len($t)+len(\"ab\")\n$s:=cut($t;2;3)+cut(\"xyz\";1;$n-6)", {}, "s", "ell2x1", 6 },
+		{ "$0:=text_length($1)", { "0" }, "0", "<none>", 0 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(LentArgumentsOf(c.fText), c.fLent);
+		BothWays([&](bool) {
+			const int32_t before = sCommandCalls;
+			Run(c.fText);
+			EXPECT_EQ(Local(c.fName), c.fValue);
+			EXPECT_EQ(sCommandCalls - before, c.fCalls);
+		});
+		ExpectSameBothWays(c.fText);
+		// Run again and again: the call sites' later calls take the kinds they matched first.
+		const std::string looped = std::string("For ($k;1;3)\n") + c.fText + "\nEnd for";
+		BothWays([&](bool) {
+			Run(looped);
+			EXPECT_EQ(Local(c.fName), c.fValue);
+		});
+		ExpectSameBothWays(looped);
+		if (HasFatalFailure())
+			return;
+	}
+	EXPECT_EQ(LentArgumentsOf("$0:=text_substring($1;$2;$3)+value_to_text($2)"), (std::vector<std::string>{ "012", "0" }));
+}
+
 // Code replaced in place between runs is compiled again and its runs bind their own
 // variables, not what the slots of the code before held.
 TEST_F(CompiledMethodTest, CodeReplacedBetweenRunsBindsItsOwnVariables)

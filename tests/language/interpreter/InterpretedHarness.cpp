@@ -18,6 +18,7 @@
 #include "runtime/formats/NumberText.h"
 
 #include <algorithm>
+#include <new>
 
 using namespace ulmo;
 
@@ -154,6 +155,8 @@ void LengthBody(CommandCallBlock& ioBlock)
 		RaiseCommandError(kErrorOutOfRange, ioBlock);
 		return;
 	}
+	if (text == VString("!!"))
+		throw std::bad_alloc(); // as a body whose allocation failed
 	SetResultLong(ioBlock, int32_t(text.GetLength()));
 }
 

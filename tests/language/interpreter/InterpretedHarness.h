@@ -27,7 +27,7 @@ constexpr int32_t kObjectCommand = 300; // object_new({a; e}): an object of the 
 // each call counts in InterpretedTest::sCommandCalls.
 constexpr int32_t kToTextCommand = 10; // value_to_text(e; a' | L'; L'): the value's text, "|" and the format
 constexpr int32_t kSubstringCommand = 12; // text_substring(a; L; L'): characters from the start
-constexpr int32_t kLengthCommand = 16; // text_length(a): the length; error 53 for the text "!"
+constexpr int32_t kLengthCommand = 16; // text_length(a): the length; error 53 for the text "!", no memory for "!!"
 // text_find(a; a; L'; v'; *'): the pattern's position, its length into the variable; ASCII
 // letters of either case match, exactly with the star; error 53 for the pattern "!".
 constexpr int32_t kFindCommand = 15;

@@ -190,6 +190,75 @@ TEST_F(ErrorContextTest, ProviderRepointsTheCurrentContext)
 	sTask.FlushErrors();
 }
 
+// Whether the current context is empty, told mostly by the count of error events: after every
+// step it answers what the context itself says, whatever came since it last looked (an error
+// raised or pushed on the context directly, a context installed or removed, a provider that
+// answers another task's contexts, an error raised on another thread, a task switch noted).
+TEST_F(ErrorContextTest, EmptinessFollowsEveryChangeOfTheCurrentContext)
+{
+	auto expectAnswered = [](const char* inStep) {
+		SCOPED_TRACE(inStep);
+		const bool empty = Current()->IsEmpty();
+		EXPECT_EQ(VErrorTaskContext::IsCurrentContextEmpty(), empty);
+		EXPECT_EQ(VErrorTaskContext::IsCurrentContextEmpty(), empty); // asked again, nothing between
+	};
+	expectAnswered("at the start");
+	vThrowError(kA);
+	expectAnswered("raised");
+	vFlushErrors();
+	expectAnswered("flushed");
+	VErrorContext* own = Current();
+	own->PushError(VRefPtr<VErrorBase>(new VErrorBase(kB), false).Get());
+	expectAnswered("pushed on the context");
+	{
+		StErrorContextInstaller quiet(false);
+		expectAnswered("installed, nothing raised in it");
+	}
+	expectAnswered("removed with nothing in it");
+	{
+		StErrorContextInstaller inner(false);
+		expectAnswered("installed over errors");
+		vThrowError(kC);
+		expectAnswered("raised in the installed one");
+	}
+	expectAnswered("removed, dropping its errors");
+	vFlushErrors();
+	expectAnswered("flushed again");
+	{
+		StErrorContextInstaller kept(true);
+		vThrowError(kA);
+	}
+	expectAnswered("removed, keeping its errors");
+	vFlushErrors();
+	expectAnswered("flushed once more");
+	std::thread other([] { vThrowError(kC); });
+	other.join();
+	expectAnswered("raised on another thread");
+
+	// Another task's contexts, answered by a provider installed or by a switch the task layer
+	// notes.
+	static VErrorTaskContext sTask;
+	sTask.GetContext()->PushError(VRefPtr<VErrorBase>(new VErrorBase(kA), false).Get());
+	expectAnswered("before the provider");
+	struct Contexts : IErrorTaskContextProvider {
+		VErrorTaskContext* fAnswered = &sTask;
+		VErrorTaskContext* GetCurrentErrorTaskContext() override { return fAnswered; }
+	} contexts;
+	VErrorTaskContext* mine = VErrorTaskContext::GetCurrent();
+	{
+		StServiceInstaller<IErrorTaskContextProvider> installed(ErrorTaskContextProviderSlot(), &contexts);
+		expectAnswered("another task's, raised");
+		contexts.fAnswered = mine;
+		VErrorTaskContext::NoteTaskSwitch();
+		expectAnswered("switched back to this one's");
+		contexts.fAnswered = &sTask;
+		VErrorTaskContext::NoteTaskSwitch();
+		expectAnswered("switched to the other again");
+	}
+	expectAnswered("the provider removed");
+	sTask.FlushErrors();
+}
+
 TEST_F(ErrorContextTest, DescriptionsComeFromTheComponentsLocalizer)
 {
 	TableLocalizer localizer;

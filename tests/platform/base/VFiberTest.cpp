@@ -1,5 +1,6 @@
 #include "TaskTestSupport.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VRoundRobinFiberScheduler.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTaskMgr.h"
@@ -324,6 +325,37 @@ TEST(VFiber, CurrentTaskAndStyleFollowTheSwitches)
 	EXPECT_EQ(fiber->GetExitCode(), 0);
 	EXPECT_EQ(VTask::GetCurrent(), main);
 	EXPECT_EQ(fiber->GetSystemID(), main->GetSystemID());
+}
+
+// Each fiber has its own error contexts: what one raised and keeps is not the next one's, and
+// the emptiness told by the count of error events follows the switches between them.
+TEST(VFiber, EachFiberFindsItsOwnContextEmptyOrNotAcrossSwitches)
+{
+	constexpr VError kRaised = MakeVError(MakeOsType("test"), 9);
+	std::vector<std::string> record;
+	auto note = [&record](const char* inWho) { record.push_back(std::string(inWho) + (VErrorTaskContext::IsCurrentContextEmpty() ? " empty" : " raised")); };
+	auto raiser = StartTask(eTaskStyleFiber, [&](VTask*) {
+		vThrowError(kRaised);
+		for (int round = 0; round < 2; ++round) {
+			note("raiser");
+			VTask::YieldNow();
+		}
+		vFlushErrors();
+		note("raiser");
+		return 0;
+	});
+	auto quiet = StartTask(eTaskStyleFiber, [&](VTask*) {
+		for (int round = 0; round < 3; ++round) {
+			note("quiet");
+			note("quiet"); // the same fiber again, no switch between
+			VTask::YieldNow();
+		}
+		return 0;
+	});
+	ASSERT_TRUE(raiser->WaitForDeath(kLongWait));
+	ASSERT_TRUE(quiet->WaitForDeath(kLongWait));
+	EXPECT_EQ(record, (std::vector<std::string>{ "raiser raised", "quiet empty", "quiet empty", "raiser raised", "quiet empty", "quiet empty", "raiser empty", "quiet empty", "quiet empty" }));
+	EXPECT_TRUE(VErrorTaskContext::IsCurrentContextEmpty());
 }
 
 TEST(VFiber, SleepingFiberLetsTheOthersRunAndAKillEndsTheSleep)

@@ -156,6 +156,9 @@ struct CompiledOperation {
 	// so it must be a value they take (a number, a boolean, a text, an object or a collection;
 	// not a member function or an object that reads itself).
 	bool fPathEnd = false;
+	// A kLoad that is a whole argument of a command the call hands the operand's cell to (see
+	// CompiledCall::fLent): the cell evaluation passes over it.
+	bool fLent = false;
 };
 
 // An operation of a pure method's expression as its frames run it (see CompiledMethod::fPure):

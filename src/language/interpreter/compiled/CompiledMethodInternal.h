@@ -98,6 +98,20 @@ struct CompiledCall {
 	// in the registers from fValuesFrom) hold values, as the walk makes it only then.
 	uint8_t fValuesBefore = 0;
 	uint16_t fValuesFrom = 0;
+	// The arguments of a command that changes nothing which are a variable (local or process),
+	// a constant or a parameter alone: the body reads them in their cells, which nothing on the
+	// line changes before it returns (no other argument calls anything, none is passed as a
+	// variable), and their loads are passed over by the cell evaluation. When the call does not
+	// run that way, the loads are made into the registers and the call takes its other roads.
+	struct LentArgument {
+		uint8_t fArgument = 0;
+		CompiledOperand fOperand;
+	};
+	std::vector<LentArgument> fLent;
+	// The same by argument, for the calls of at most CommandMatchMemo::kMemoArguments: a bit
+	// each, and each one's operand.
+	uint8_t fLentMask = 0;
+	CompiledOperand fLentOperands[CommandMatchMemo::kMemoArguments];
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -803,7 +817,26 @@ private:
 	// inNumbers: the number paths made the arguments numbers, no kind to check. inReals: the
 	// arguments as reals, not yet in the registers (a direct call takes them as they are).
 	// inOrdinary: the ordinary road for a call that is fDetour (MakeDetourCall's).
-	bool MakeCall(const CompiledOperation& inOperation, bool inNumbers = false, const double* inReals = nullptr, bool inOrdinary = false);
+	// inLent: the cell evaluation's call, which passed over the loads of the call's fLent.
+	bool MakeCall(const CompiledOperation& inOperation, bool inNumbers = false, const double* inReals = nullptr, bool inOrdinary = false, bool inLent = false);
+	// The roads other than CallMatchedCommand's, every argument in its register.
+	bool MakeCallOtherwise(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
+	// A command that changes nothing, called with arguments of kinds it matched before as they
+	// stood (its memo): the body runs on the frame FrameForBody gives, the lent arguments read in
+	// their cells, the others in their registers (inReals put there first), cleared after.
+	// False, with nothing done but inReals put into the registers, for the other roads.
+	[[gnu::noinline]] bool CallMatchedCommand(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, bool inNumbers, const double* inReals, bool inLent);
+	// The loads of the call's lent arguments into their registers, as the cell evaluation makes
+	// them; false where it would stop (the walk runs the line).
+	[[gnu::noinline]] bool LoadLentArguments(const CompiledCall& inCall, const CompiledOperation& inOperation);
+	// The frame a body that changes nothing runs on: the run's own when made, else the nearest
+	// made run's when this run's would be the same (default table, caller value); null when none.
+	calcblock* FrameForBody();
+	// The cell a lent argument is read in (an undefined one for a variable or parameter the
+	// run does not have); null when the body cannot read it there.
+	const LanguageValue* LentCell(const CompiledOperand& inOperand);
+	// The memory error raised for a body that ran out of memory.
+	[[gnu::cold]] void RaiseMemoryFull(CommandCallBlock& ioBlock);
 	// The call run directly when the callee's compiled form runs here; false, with nothing
 	// done, when it takes the general way. The arguments are inReals when given, else the
 	// registers'.
@@ -898,7 +931,7 @@ private:
 			WalkLine();
 	}
 	// A line compiled into one store or member call, walked when that declines it.
-	void RunStoreLine(bool (CompiledRun::*inStore)(const CompiledLine&), const CompiledLine& inLine)
+	[[gnu::always_inline]] void RunStoreLine(bool (CompiledRun::*inStore)(const CompiledLine&), const CompiledLine& inLine)
 	{
 		BindLine();
 		if (!(this->*inStore)(inLine))

@@ -12,6 +12,8 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
+#include <new>
+
 namespace compiled {
 
 // "$a{index}:=value" as the walk writes it, in the array's own cell; false, nothing changed
@@ -1080,8 +1082,12 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		// The most of the steps: an operand loaded or combined.
 		if (uint8_t(uint8_t(operation.fCode) - uint8_t(CompiledOpCode::kLoad)) <= 1) [[likely]] {
 			LanguageValue& target = fRegisters[operation.fTarget];
-			if (operation.fCode == CompiledOpCode::kLoad && target.fKind != lkUndefined)
-				ClearLanguageValue(target);
+			if (operation.fCode == CompiledOpCode::kLoad) {
+				if (operation.fLent)
+					continue; // read by the call where it is
+				if (target.fKind != lkUndefined)
+					ClearLanguageValue(target);
+			}
 			const LanguageValue* operand = View(operation.fOperand);
 			if (!operand) [[unlikely]] {
 				// Not a value the operators take here: an object or collection loaded, or the walk's.
@@ -1105,7 +1111,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 				if ((call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
 					continue;
 			}
-			if (MakeCall(operation))
+			if (MakeCall(operation, false, nullptr, false, true))
 				continue;
 			if (!fCallFailed)
 				ClearRegisters();
@@ -1117,24 +1123,17 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 				ClearLanguageValue(target);
 			continue;
 		}
-		if (operation.fCode == CompiledOpCode::kField) [[unlikely]] {
-			if (!ReadField(operation)) {
-				ClearRegisters();
-				return false;
-			}
-			continue;
-		}
-		if (operation.fCode == CompiledOpCode::kElement) {
-			if (!ReadElement(operation)) {
-				ClearRegisters();
-				return false;
-			}
-			continue;
-		}
-		if (operation.fCode >= CompiledOpCode::kMember) {
-			const bool read = operation.fCode == CompiledOpCode::kMember ? ReadMember(operation)
-				: operation.fCode == CompiledOpCode::kIndex           ? ReadIndex(operation)
-				: operation.fCode == CompiledOpCode::kDereference     ? ReadDereference(operation)
+		// Past the loads and combinations: the reads of elements, fields and parts of values.
+		if (operation.fCode > CompiledOpCode::kCombine) {
+			bool read;
+			if (operation.fCode == CompiledOpCode::kField) [[unlikely]]
+				read = ReadField(operation);
+			else if (operation.fCode == CompiledOpCode::kElement)
+				read = ReadElement(operation);
+			else
+				read = operation.fCode == CompiledOpCode::kMember ? ReadMember(operation)
+					: operation.fCode == CompiledOpCode::kIndex   ? ReadIndex(operation)
+					: operation.fCode == CompiledOpCode::kDereference ? ReadDereference(operation)
 																	  : ReadCharacter(operation);
 			if (!read) {
 				ClearRegisters();
@@ -1324,7 +1323,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	return true;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals, bool inOrdinary)
+[[gnu::always_inline]] inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals, bool inOrdinary, bool inLent)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const size_t count = inOperation.fOperator;
@@ -1346,13 +1345,35 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 			return MakePlannedCall(call, inOperation, inReals);
 		return MakeDetourCall(call, inOperation, inNumbers, inReals);
 	}
-	for (size_t i = 0; i < count && !inNumbers; ++i) {
-		uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
-		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && !IsCommandDateArgument(call, kind))
-			return false;
-	}
 	// The argument registers follow each other: the call moves their values into its cells.
 	int16_t code = 0;
+	if (call.fBodyAlone && CallMatchedCommand(call, inOperation, code, inNumbers, inReals, inLent)) {
+		fPrecisionKnown = false;
+	} else {
+		// The other roads take every argument from its register.
+		if (inLent && !call.fLent.empty() && !LoadLentArguments(call, inOperation))
+			return false;
+		for (size_t i = 0; i < count && !inNumbers; ++i) {
+			uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
+			if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && !IsCommandDateArgument(call, kind))
+				return false;
+		}
+		if (!MakeCallOtherwise(call, inOperation, code, inReals))
+			return false;
+	}
+	fMadeCalls = call.fOrdinal + 1;
+	if (code != 0)
+		SetLanguageErrorCode(fContext, code);
+	if (code != 0 || HasError()) {
+		fCallFailed = true;
+		return false;
+	}
+	return true;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::MakeCallOtherwise(const CompiledCall& call, const CompiledOperation& inOperation, int16_t& code, const double* inReals)
+{
+	const size_t count = inOperation.fOperator;
 	// The general ways take the arguments from the registers (numbers given apart written there),
 	// and the frames.
 	auto argumentsInRegisters = [&] {
@@ -1377,37 +1398,161 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 			return false;
 		fPrecisionKnown = false; // the method may have set it
 	}
-	fMadeCalls = call.fOrdinal + 1;
-	if (code != 0)
-		SetLanguageErrorCode(fContext, code);
-	if (code != 0 || HasError()) {
-		fCallFailed = true;
+	return true;
+}
+
+calcblock* CompiledRun::FrameForBody()
+{
+	if (!fLineHandles || fRun.fLine < 1)
+		return nullptr;
+	// A made run's body runs on its own frame, its line bound as the general way binds it.
+	if (fMade) {
+		EnsureBound();
+		return fFrame;
+	}
+	// The frame this run would make takes the nearest made run's default table and caller value.
+	CompiledRun* made = fCaller;
+	while (made && !made->fMade)
+		made = made->fCaller;
+	if (!made || made->fFrame != fStopFrame || !fStopFrame)
+		return nullptr;
+	const MethodExecState& from = made->fRun;
+	const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
+	if (fStopFrame->GetDefaultTable() != from.fTableContext || fStopFrame->GetDefaultTableNumber() != table || fStopFrame->GetCallerValue() != from.fCallerValue)
+		return nullptr;
+	return fStopFrame;
+}
+
+bool CompiledRun::LoadLentArguments(const CompiledCall& inCall, const CompiledOperation& inOperation)
+{
+	for (const CompiledCall::LentArgument& lent : inCall.fLent) {
+		LanguageValue& target = fRegisters[inOperation.fTarget + lent.fArgument];
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		// What the cell evaluation's load does.
+		const CompiledOperation load{ CompiledOpCode::kLoad, OpMultiply, false, CompiledRealStep::kCall, uint16_t(inOperation.fTarget + lent.fArgument), lent.fOperand };
+		const LanguageValue* operand = View(lent.fOperand);
+		if (!(operand ? Combine(target, *operand, OpMultiply, false) : LoadReference(load, target)))
+			return false;
+	}
+	return true;
+}
+
+void CompiledRun::RaiseMemoryFull(CommandCallBlock& ioBlock)
+{
+	// Raising makes an error object, which may fail too: the code is then set without one.
+	try {
+		RaiseCommandError(kErrorMemoryFull, ioBlock);
+	} catch (const std::bad_alloc&) {
+		SetLanguageErrorCode(fContext, kErrorMemoryFull);
+	}
+}
+
+const LanguageValue* CompiledRun::LentCell(const CompiledOperand& inOperand)
+{
+	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
+	switch (inOperand.fSource) {
+		case CompiledSource::kVariable: {
+			const VQzVariable* variable = Bind(inOperand.fIndex);
+			return variable ? &variable->GetCell() : &kUndefinedCell;
+		}
+		case CompiledSource::kParameter: {
+			const LanguageValue* cell = ParameterCell(inOperand.fIndex);
+			return cell ? cell : &kUndefinedCell;
+		}
+		default:
+			return View(inOperand);
+	}
+}
+
+bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, bool inNumbers, const double* inReals, bool inLent)
+{
+	const size_t count = inOperation.fOperator;
+	if (count == 0 || count > size_t(CommandMatchMemo::kMemoArguments))
 		return false;
+	calcblock* const frame = fMade && fLineHandles && fRun.fLine >= 1 ? (EnsureBound(), fFrame) : FrameForBody();
+	if (!frame)
+		return false;
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	// The debug log records each call: CallCommand's.
+	if (root && root->IsDebugLogOn())
+		return false;
+	LanguageValue* const arguments = fRegisters.data() + inOperation.fTarget;
+	fRegistersUsed = true;
+	// Each argument's cell (a lent one's where it is), its kind into the key of the memo.
+	LanguageValue* pointers[CommandMatchMemo::kMemoArguments];
+	uint64_t key = MatchMemoKeyBase(int32_t(count), root ? root->IsUnicodeMode() : true);
+	uint32_t texts = 0; // the registers holding texts, cleared after
+	const uint8_t lent = inLent ? inCall.fLentMask : 0;
+	for (size_t i = 0; i < count; ++i) {
+		LanguageValue* cell = &arguments[i];
+		if (inReals)
+			SetNumberCell({ lkReal, false, 0, inReals[i] }, *cell);
+		else if ((lent >> i) & 1) {
+			cell = const_cast<LanguageValue*>(LentCell(inCall.fLentOperands[i])); // read only: the command changes nothing
+			if (!cell || cell->fMode != kPassLiteral)
+				return false;
+		}
+		const uBYTE kind = cell->fKind;
+		if (!inNumbers && kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkDate && kind != lkTime)
+			return false;
+		if (cell == &arguments[i]) {
+			cell->fMode = kPassLiteral;
+			texts |= uint32_t(kind == lkUnicodeText) << i;
+		}
+		key |= uint64_t(kind) << (8 * i);
+		pointers[i] = cell;
+	}
+	// Kinds the command matched before as they stood, under the syntax now answered: nothing to
+	// convert, the body takes them.
+	if (!KindsMatchedAsTheyStand(inCall.fMatch, key))
+		return false;
+	const VErrorContext* const taskErrors = TaskErrors();
+	LanguageValue& result = fCallResults[inCall.fOrdinal];
+	if (result.fKind != lkUndefined)
+		ClearLanguageValue(result);
+	CommandCallBlock block;
+	block.result = &result;
+	block.frame = frame;
+	block.params = pointers;
+	block.count = int32_t(count);
+	block.commandNumber = inCall.fCommand;
+	// The line is the frame's current one while the body runs: what it raises names it.
+	MemHandle previous = frame->SwapCurrentTokens(fLineHandles[fRun.fLine - 1]);
+	if (const LanguageCommandProc body = fContext->GetCommandBody(inCall.fCommand)) {
+		// As RunCommandBody: a body whose texts or containers run out of memory ends with the
+		// memory error.
+		try {
+			body(block);
+		} catch (const std::bad_alloc&) {
+			RaiseMemoryFull(block);
+		}
+	} else {
+		fContext->RunCommandBody(block);
+	}
+	frame->SwapCurrentTokens(previous);
+	outCode = 0;
+	if (!taskErrors->IsEmpty() || (fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0)) [[unlikely]] {
+		// The errors are reported from the run's own frame, made now.
+		BindLine();
+		const int16_t code = fContext->CheckErrorsAfterCommand(false);
+		if (code != 0)
+			SetLanguageErrorCode(fContext, code);
+		outCode = fContext->GetLanguageErrorCode();
+	}
+	// The registers' values are the body's no more: numbers hold nothing, texts their buffers.
+	for (size_t i = 0; i < count; ++i) {
+		if ((texts >> i) & 1)
+			VInlineString::Release(CellBytes(arguments[i]) + kInlineStringOffset);
+		if (pointers[i] == &arguments[i])
+			arguments[i].fKind = lkUndefined;
 	}
 	return true;
 }
 
 bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
-	if (!fLineHandles || fRun.fLine < 1)
-		return false;
-	// A made run's body runs on its own frame, its line bound as the general way binds it.
-	calcblock* frame = fFrame;
-	if (fMade) {
-		EnsureBound();
-	} else {
-		// The frame this run would make takes the nearest made run's default table and caller value.
-		CompiledRun* made = fCaller;
-		while (made && !made->fMade)
-			made = made->fCaller;
-		if (!made || made->fFrame != fStopFrame || !fStopFrame)
-			return false;
-		const MethodExecState& from = made->fRun;
-		const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
-		if (fStopFrame->GetDefaultTable() != from.fTableContext || fStopFrame->GetDefaultTableNumber() != table || fStopFrame->GetCallerValue() != from.fCallerValue)
-			return false;
-		frame = fStopFrame;
-	}
+	calcblock* const frame = FrameForBody();
 	if (!frame)
 		return false;
 	const VErrorContext* const taskErrors = TaskErrors();

@@ -109,6 +109,21 @@ private:
 	// their count, or -1 with the reason.
 	int32_t CallArguments(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inFirst);
 
+	// Whether an argument's only operation loads a cell a command's body may read where it is:
+	// a constant, a parameter, or a local or process variable the line has not read before (a
+	// text the line's value began as may grow past the variable's characters meanwhile).
+	bool IsLendable(const CompiledOperation& inLoad, uint16_t inRegister) const
+	{
+		if (inLoad.fCode != CompiledOpCode::kLoad || inLoad.fTarget != inRegister || inLoad.fMinus || inLoad.fOperator != OpMultiply)
+			return false;
+		switch (inLoad.fOperand.fSource) {
+			case CompiledSource::kConstant:
+			case CompiledSource::kParameter: return true;
+			case CompiledSource::kVariable: return fMethod.GetSlotScope(inLoad.fOperand.fIndex) != kInterprocessScope && !ReadBefore(inLoad.fOperand.fIndex);
+			default: return false;
+		}
+	}
+
 	CompiledMethod& fMethod;
 	size_t fLineStartCalls = 0;
 	bool fCallsAllowed = false;
@@ -851,6 +866,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 				const uint16_t nestBefore = fNestOuter;
 				fNestOuter = makerValue ? uint16_t(mark + 1) : 0;
 				const int32_t nestedBefore = fNestedCalls;
+				const size_t operationsBefore = ioExpression.fOperations.size();
 				++fCallArguments;
 				fArgumentReads.push_back(0);
 				const ArgumentPlace placeBefore = fArgumentPlace;
@@ -863,6 +879,14 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 				nestedIn = nestedIn || fNestedCalls != nestedBefore;
 				if (!compiled)
 					return false;
+				if (call->fBodyAlone && !planned && !maker && ioExpression.fOperations.size() == operationsBefore + 1 && IsLendable(ioExpression.fOperations.back(), uint16_t(first + count))) {
+					ioExpression.fOperations.back().fLent = true;
+					call->fLent.push_back({ uint8_t(count), ioExpression.fOperations.back().fOperand });
+					if (count < size_t(CommandMatchMemo::kMemoArguments)) {
+						call->fLentMask |= uint8_t(1u << count);
+						call->fLentOperands[count] = ioExpression.fOperations.back().fOperand;
+					}
+				}
 			}
 			if (planned)
 				call->fPlan.push_back(argument);
