@@ -2,6 +2,16 @@
 
 #include "forms/records/ObjectDescriptionRecord.h"
 
+// The parts' types, whole: a record made here constructs (and may destroy) every part.
+#include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/records/VTipRef.h"
+#include "platform/base/VValueBag.h"
+#include "platform/scribe/VDocClassStyle.h"
+#include "resources/VQzPictureProxy.h"
+#include "widgets/hierlist/VTree.h"
+
 #include <algorithm>
 #include <atomic>
 #include <new>
