@@ -164,6 +164,7 @@ protected:
 			{ "Next", "If ($1#(<>last+1))\n<>bad:=<>bad+1\nEnd if\n<>last:=$1\n" },
 			{ "KillAt", kKillAt },
 			{ "FailAt", kFailAt },
+			{ "Keep", "<>said:=<>said+value_to_text(declared_type_code($x))+\" \"\n$x:=$1\n<>sum:=<>sum+$x\n" },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -237,6 +238,10 @@ protected:
 				"event_log_write(1;$said+\" \"+value_to_text(<>sum))\n"
 				"worker_kill(\"m\")\nWait_for(\"m\")\n",
 				"121 1121\n", true },
+			// Calls of a method with a local and of one without, in turn in one worker: each run of
+			// the first starts with no local (type 5), whatever the run before it left; the
+			// caller's local of the same name is its own.
+			{ "WorkerLocals", WorkerLocals().c_str(), "5 5 5 5 111111 5\n" },
 			// A worker of another process gets its own copy of an object: the caller's stays as it was.
 			{ "WorkerCopies",
 				"<>marked:=0\n$o:=object_create(\"x\";1)\nworker_call(\"c\";\"Mark\";$o)\n"
@@ -366,6 +371,17 @@ protected:
 			"worker_call(\"p\";\"Mark\";$o)\n" + WaitUntil("<>marked=2") +
 			"event_log_write(1;<>said+\" \"+$t+\" \"+value_to_text(object_property_get($o;\"x\"))+\" \"+value_to_text(<>marked))\n"
 			"worker_kill(\"p\")\nWait_for(\"p\")\n";
+		return code;
+	}
+
+	static const std::string& WorkerLocals()
+	{
+		static const std::string code = "<>sum:=0\n<>said:=\"\"\n$x:=5\n"
+										"worker_call(\"l\";\"Keep\";1)\nworker_call(\"l\";\"Plus\";10)\nworker_call(\"l\";\"Keep\";100)\n"
+										"worker_call(\"l\";\"Keep\";1000)\nworker_call(\"l\";\"Plus\";10000)\n" +
+			WaitUntil("<>sum>=11111") + "worker_call(\"l\";\"Keep\";100000)\n" + WaitUntil("<>sum>=111111") +
+			"event_log_write(1;<>said+value_to_text(<>sum)+\" \"+value_to_text($x))\n"
+			"worker_kill(\"l\")\nWait_for(\"l\")\n";
 		return code;
 	}
 

@@ -239,8 +239,8 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 		code = databases.ExecuteMethodByRef(inContext, fMethod.Get(), count, cells, 0);
 	UnlockMemHandle(cells);
 	// The forms the method left shown modeless take the process's events until they end.
-	ModelessFormsSlot().Get().ServeModelessForms();
-	int16_t pending = inContext->GetLanguageErrorCode();
+	ServeModelessFormsIfAny();
+	int16_t pending = inContext->PeekLanguageErrorCode();
 	if (pending == 0)
 		pending = code;
 	if (pending == 0)

@@ -572,6 +572,7 @@ void CloseModelessContext(saisierec* inEntry)
 	// does not see it.
 	std::unique_ptr<VModelessFormRun> run = std::move(*found);
 	runs.erase(found);
+	OpenModelessFormCount.fetch_sub(1, std::memory_order_release);
 	run->fRun.SaveWindowGeometry();
 	inEntry->TellPluginsOfClose();
 	inEntry->Unload();
@@ -890,6 +891,7 @@ bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTab
 		return false;
 	(void)ActivateWindow(window, true);
 	ModelessRuns().push_back(std::move(modeless));
+	OpenModelessFormCount.fetch_add(1, std::memory_order_release);
 	return true;
 }
 

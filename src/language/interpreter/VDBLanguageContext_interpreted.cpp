@@ -370,11 +370,10 @@ int32_t GetFormulaNestingLevel()
 int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals)
 {
 	int32_t count = inCode ? inCode->GetCount() : 0;
-	// The caller's locals stay the caller's; the run's own go back to the pool after it.
-	VRefPtr<VQzVariables> locals(inLocals);
-	VQzVariables* ownLocals = inLocals ? nullptr : TakeLocals();
-	if (ownLocals)
-		locals = VRefPtr<VQzVariables>(ownLocals);
+	// The caller's locals stay the caller's, held for the run; the run's own come from the pool,
+	// held by the run alone, and go back to it after.
+	VRefPtr<VQzVariables> callersLocals(inLocals);
+	VQzVariables* locals = inLocals ? inLocals : TakeLocals();
 	if (!locals) {
 		SetLanguageErrorCode(this, kErrorMemoryFull);
 		return kErrorMemoryFull;
@@ -388,19 +387,18 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 	state.fLines = nullptr;
 	state.fLineCount = count;
 	state.fMethodReference = inMethodRef;
-	state.fLocals = locals.Get();
+	state.fLocals = locals;
 	state.fCode = inCode;
 	state.fInterpreted = this;
 
-	AStackEntry entry;
-	entry.fState = &state;
-	entry.fSerial = NextExecutionStackSerial();
-	entry.fLocals = locals.Get();
-	entry.fDescriptor = inDescriptor;
-	entry.fFormObject = GetCurrentFormObject();
 	// A component's context shares the host's stack: keep it alive for the run.
 	VRefPtr<AStack> stack = fStack;
-	stack->Push(entry);
+	AStackEntry& entry = stack->PushEntry();
+	entry.fState = &state;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = locals;
+	entry.fDescriptor = inDescriptor;
+	entry.fFormObject = GetCurrentFormObject();
 	calcblock* previous = SwapCurrentFrame(&ioFrame);
 	SetLanguageErrorCode(this, 0);
 	int16_t code;
@@ -421,10 +419,8 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 	}
 	SwapCurrentFrame(previous);
 	stack->Pop();
-	if (ownLocals) {
-		locals = nullptr;
-		GiveBackLocals(ownLocals);
-	}
+	if (!inLocals)
+		GiveBackLocals(locals);
 	return code;
 }
 

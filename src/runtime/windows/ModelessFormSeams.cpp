@@ -1,3 +1,5 @@
 #include "runtime/windows/ModelessFormSeams.h"
 
 QZ_DEFINE_SERVICE_SLOT(IModelessForms, VNoModelessForms, ModelessFormsSlot);
+
+std::atomic<int32_t> OpenModelessFormCount{ 0 };

@@ -6,6 +6,9 @@
 
 #include "runtime/ServiceSlot.h"
 
+#include <atomic>
+#include <cstdint>
+
 struct VQzEvent;
 
 class IModelessForms {
@@ -27,3 +30,13 @@ public:
 };
 
 VServiceSlot<IModelessForms>& ModelessFormsSlot();
+
+// The modeless forms open in every process, counted by the forms area as they open and close:
+// the end of a method asks the service to serve them only while some are open.
+extern std::atomic<int32_t> OpenModelessFormCount;
+
+inline void ServeModelessFormsIfAny()
+{
+	if (OpenModelessFormCount.load(std::memory_order_acquire) > 0) [[unlikely]]
+		ModelessFormsSlot().Get().ServeModelessForms();
+}

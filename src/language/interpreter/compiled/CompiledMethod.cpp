@@ -113,13 +113,15 @@ bool ScopesBindHere(const CompiledMethod& inMethod, VDBLanguageContext* inContex
 
 bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
 {
-	if (!inMethod.UsesScope(kProcessScope) && !inMethod.UsesScope(kInterprocessScope))
+	const bool process = inMethod.UsesScope(kProcessScope);
+	const bool interprocess = inMethod.UsesScope(kInterprocessScope);
+	if (!process && !interprocess)
 		return true;
-	uint64_t tables[2] = { 0, 0 };
-	for (uBYTE scope : { kProcessScope, kInterprocessScope })
-		if (inMethod.UsesScope(scope))
-			if (VQzVariables* table = inInterpreted->GetScopeVariables(scope, 0))
-				tables[scope - kProcessScope] = table->GetGeneration();
+	auto generation = [inInterpreted](uBYTE inScope) -> uint64_t {
+		const VQzVariables* table = inInterpreted->GetScopeVariables(inScope, 0);
+		return table ? table->GetGeneration() : 0;
+	};
+	const uint64_t tables[2] = { process ? generation(kProcessScope) : 0, interprocess ? generation(kInterprocessScope) : 0 };
 	CompiledRunScratch::ScopesVerdict& kept = ioScratch.fScopesVerdict;
 	const uint64_t context = inContext->GetSerial();
 	if (kept.fContext != context || kept.fInterpreted != inInterpreted || kept.fTables[0] != tables[0] || kept.fTables[1] != tables[1]) [[unlikely]] {

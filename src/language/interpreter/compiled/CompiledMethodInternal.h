@@ -461,10 +461,10 @@ private:
 	{
 		if (fSlots.empty())
 			return;
-		unsigned dropped = 0;
-		for (uBYTE scope : { kLocalScope, kProcessScope, kInterprocessScope })
-			if (fMethod.UsesScope(scope) && fGenerations[scope] != fScratch->fBoundGenerations[scope])
-				dropped |= 1u << scope;
+		const uint64_t* bound = fScratch->fBoundGenerations;
+		unsigned moved = (fGenerations[kLocalScope] != bound[kLocalScope] ? 1u << kLocalScope : 0u) | (fGenerations[kProcessScope] != bound[kProcessScope] ? 1u << kProcessScope : 0u)
+			| (fGenerations[kInterprocessScope] != bound[kInterprocessScope] ? 1u << kInterprocessScope : 0u);
+		unsigned dropped = moved & fMethod.fScopesUsed;
 		if (fScratch->fBoundCollator != fOuter->fCollator)
 			dropped = fMethod.fScopesUsed;
 		if (dropped == 0) [[likely]]
@@ -484,11 +484,16 @@ private:
 		if (fMethod.UsesScope(kLocalScope))
 			fGenerations[kLocalScope] = fRun.fLocals->GetGeneration();
 		if (fMethod.fScopesUsed & ~(1u << kLocalScope))
-			for (uBYTE scope : { kProcessScope, kInterprocessScope })
-				if (fMethod.UsesScope(scope)) {
-					fTables[scope] = fInterpreted.GetScopeVariables(scope, 0);
-					fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
-				}
+			BindSharedTables();
+	}
+	// BindTables' step for the process and interprocess tables.
+	void BindSharedTables()
+	{
+		for (uBYTE scope : { kProcessScope, kInterprocessScope })
+			if (fMethod.UsesScope(scope)) {
+				fTables[scope] = fInterpreted.GetScopeVariables(scope, 0);
+				fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
+			}
 	}
 	// inOwned: the run gives ioScratch back to the method when it ends. Inline: a direct call
 	// then sets up only what its run needs.
@@ -532,9 +537,10 @@ private:
 			// The caller's cells are not resized while the method runs: their size is read once.
 			if (ioRun.fParameters && *ioRun.fParameters)
 				fParameterCells = GetMemHandleSize(reinterpret_cast<MemHandle>(ioRun.fParameters)) / int32_t(sizeof(LanguageValue));
-			// Calls skip the general chain when it would come back to this context's runner.
+			// Calls skip the general chain when it would come back to this context's runner (a
+			// method without calls need not ask).
 			VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
-			fDirectCallsHere = ioRun.fInterpreted == &inInterpreted && callee == &inInterpreted && ioRun.fFrame && &ProjectMethodRunnerSlot().Get() == &InterpretedMethodRunner();
+			fDirectCallsHere = !fMethod.fCalls.empty() && ioRun.fInterpreted == &inInterpreted && callee == &inInterpreted && ioRun.fFrame && &ProjectMethodRunnerSlot().Get() == &InterpretedMethodRunner();
 			*fOuter = OutermostRun();
 			fOuter->fCollator = ioRun.fContext->GetCollator();
 			fOuter->fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
