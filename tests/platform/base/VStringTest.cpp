@@ -441,9 +441,12 @@ TEST(VString, AppendLong8WritesEveryDigit)
 	// Every count of digits, odd and even, each side of each power of ten, and a spread of
 	// values between: as the standard library writes them.
 	std::vector<sLONG8> values;
-	for (sLONG8 power = 1; power <= 1000000000000000000LL; power *= 10)
+	for (sLONG8 power = 1;; power *= 10) {
 		for (sLONG8 delta : { -2, -1, 0, 1, 9, 11 })
 			values.push_back(power + delta);
+		if (power == 1000000000000000000LL)
+			break; // the next power does not fit
+	}
 	for (sLONG8 v = 1; v < 5000000000000000000LL / 7; v = v * 7 + 3)
 		values.push_back(v);
 	for (int i = 0; i < 1000; ++i)
