@@ -6,6 +6,7 @@
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "platform/base/VYieldingSpinLock.h"
 
 #include <atomic>
 #include <deque>
@@ -40,20 +41,7 @@ public:
 private:
 	// Held for a few map operations at a time, by any thread, never across a fiber switch:
 	// a flag spun on (yielding the thread) costs a fraction of a mutex on every record save.
-	class SpinLock {
-	public:
-		void lock()
-		{
-			while (fHeld.test_and_set(std::memory_order_acquire)) {
-				while (fHeld.test(std::memory_order_relaxed))
-					std::this_thread::yield();
-			}
-		}
-		void unlock() { fHeld.clear(std::memory_order_release); }
-
-	private:
-		std::atomic_flag fHeld;
-	};
+	using SpinLock = ulmo::VYieldingSpinLock;
 	// The locks in one open-addressed table (linear probing; a removal shifts the entries of
 	// its run back): a lock taken or given back allocates nothing.
 	struct Slot {

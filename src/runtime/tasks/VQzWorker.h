@@ -8,6 +8,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VSyncEvent.h"
+#include "platform/base/VYieldingSpinLock.h"
 
 #include <atomic>
 #include <deque>
@@ -144,20 +145,7 @@ private:
 	// Held only for short steps that neither wait nor yield nor take it again, by any thread,
 	// never across a fiber switch: a flag spun on (yielding the thread while another holds
 	// it) costs a fraction of a mutex, and each post takes it.
-	class QueueLock {
-	public:
-		void lock()
-		{
-			while (fHeld.test_and_set(std::memory_order_acquire)) {
-				while (fHeld.test(std::memory_order_relaxed))
-					std::this_thread::yield();
-			}
-		}
-		void unlock() { fHeld.clear(std::memory_order_release); }
-
-	private:
-		std::atomic_flag fHeld;
-	};
+	using QueueLock = ulmo::VYieldingSpinLock;
 	using QueueGuard = std::lock_guard<QueueLock>;
 	// Every field but the constants.
 	mutable QueueLock fLock;
