@@ -79,13 +79,7 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	const LanguageValue& cell = variable->GetCell();
 	if ((cell.fKind != lkObject && cell.fKind != lkCollection) || !GetCellReference(cell))
 		return false;
-	auto declined = [&] {
-		ClearRegisters();
-		const bool failed = fCallFailed;
-		if (failed)
-			EndCalls();
-		return failed;
-	};
+	auto declined = [&] { return EndFailedEvaluation(); };
 	const std::vector<uint16_t>& path = inLine.fPath;
 	// The indexes into registers 0, 1... of fEnd; a lone index of the number path in its own.
 	NumberValue lone;
@@ -279,13 +273,8 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 	MemberTarget target;
 	if (inLine.fPath.size() == 1 ? !FindMember(inLine.fSlot, inLine.fPath[0], false, target) : !FindMemberOnPath(inLine, target))
 		return false;
-	if (!Evaluate(inLine.fValue)) {
-		ClearRegisters();
-		const bool failed = fCallFailed;
-		if (failed)
-			EndCalls();
-		return failed;
-	}
+	if (!Evaluate(inLine.fValue))
+		return EndFailedEvaluation();
 	// The arguments are in registers 1, 2... in their order.
 	const size_t count = inLine.fCommand->fArguments.size();
 	LanguageValue result;

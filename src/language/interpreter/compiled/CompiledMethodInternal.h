@@ -902,6 +902,16 @@ private:
 		fRun.fMadeTags = nullptr;
 		EndCalls();
 	}
+	// A line's evaluation that stopped: true when a call in it failed (the line ends with its
+	// error, its calls forgotten), false when the walk is to take the line over.
+	bool EndFailedEvaluation()
+	{
+		ClearRegisters();
+		const bool failed = fCallFailed;
+		if (failed)
+			EndCalls();
+		return failed;
+	}
 	// Forgets the line's calls and their results.
 	void EndCalls()
 	{

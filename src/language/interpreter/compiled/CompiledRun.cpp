@@ -24,13 +24,7 @@ bool CompiledRun::StoreElement(const CompiledLine& inLine)
 	if (!inLine.fValue.fHasCalls && !inLine.fEnd.fHasCalls && StoreNumberElement(inLine))
 		return true;
 	// A command that failed ends the line with its error, as in the walk.
-	auto failedCall = [&] {
-		ClearRegisters();
-		const bool failed = fCallFailed;
-		if (failed)
-			EndCalls();
-		return failed;
-	};
+	auto failedCall = [&] { return EndFailedEvaluation(); };
 	int32_t position = -1;
 	const bool evaluated = Evaluate(inLine.fEnd);
 	if (!evaluated)
@@ -80,13 +74,8 @@ bool CompiledRun::StoreElement(const CompiledLine& inLine)
 // field access refuses (the walk tries it again and raises its error at its offset).
 bool CompiledRun::StoreField(const CompiledLine& inLine)
 {
-	if (!Evaluate(inLine.fValue)) {
-		ClearRegisters();
-		const bool failed = fCallFailed;
-		if (failed)
-			EndCalls();
-		return failed;
-	}
+	if (!Evaluate(inLine.fValue))
+		return EndFailedEvaluation();
 	const CompiledField& field = fMethod.fFields[inLine.fSlot];
 	FieldPath path;
 	path.fCount = 0;
@@ -344,13 +333,8 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 	ReadVariableShallow(fContext, pointer->GetScope(), name, current, &declared, pointer->GetOwnerID());
 	if (current.fKind == lkUndefined || declared || IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
 		return false;
-	if (!Evaluate(inLine.fValue)) {
-		ClearRegisters();
-		const bool failed = fCallFailed;
-		if (failed)
-			EndCalls();
-		return failed;
-	}
+	if (!Evaluate(inLine.fValue))
+		return EndFailedEvaluation();
 	const uBYTE kind = fRegisters[0].fKind;
 	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText) {
 		ClearRegisters();

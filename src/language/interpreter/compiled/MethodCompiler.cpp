@@ -88,6 +88,9 @@ public:
 	// "$o.a[i].b:=": the variable, the names and the indexes into ioLine (fPath, fEnd), outAt past
 	// ":="; false, with the reason, for another path (a call, a character).
 	bool AssignedPath(const std::vector<const uBYTE*>& inTokens, size_t& outAt, CompiledLine& ioLine);
+	// A path's "[index]" at ioAt: evaluated into register ioIndexes of ioLine.fEnd (the next one
+	// after), its step added to ioLine.fPath; ioAt past "]". False, with the reason, otherwise.
+	bool PathIndex(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledLine& ioLine, uint16_t& ioIndexes);
 	// "$c.name(a;b...)" alone on its line: the arguments into ioLine (kMemberCall); false, with
 	// the reason, when the walk runs the line.
 	bool MemberCallLine(const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine);
@@ -245,6 +248,21 @@ uint16_t MethodCompiler::MemberName(const uBYTE* inToken)
 	return uint16_t(index);
 }
 
+bool MethodCompiler::PathIndex(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledLine& ioLine, uint16_t& ioIndexes)
+{
+	++ioAt;
+	if (!Expression(inTokens, ioAt, ioLine.fEnd, ioIndexes, false))
+		return false;
+	if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseBracket) {
+		fReason = "member index";
+		return false;
+	}
+	++ioAt;
+	ioLine.fPath.push_back(uint16_t(kPathIndexStep | ioIndexes));
+	++ioIndexes;
+	return true;
+}
+
 bool MethodCompiler::AssignedPath(const std::vector<const uBYTE*>& inTokens, size_t& outAt, CompiledLine& ioLine)
 {
 	// Each "[index]" evaluated into the next register of ioLine.fEnd, in the order of the path:
@@ -262,16 +280,8 @@ bool MethodCompiler::AssignedPath(const std::vector<const uBYTE*>& inTokens, siz
 			++at;
 			continue;
 		}
-		++at;
-		if (!Expression(inTokens, at, ioLine.fEnd, indexes, false))
+		if (!PathIndex(inTokens, at, ioLine, indexes))
 			return false;
-		if (at >= inTokens.size() || inTokens[at][0] != TokenCloseBracket) {
-			fReason = "member index";
-			return false;
-		}
-		++at;
-		ioLine.fPath.push_back(uint16_t(kPathIndexStep | indexes));
-		++indexes;
 	}
 	if (at >= inTokens.size() || inTokens[at][0] != TokenAssign) {
 		fReason = "object path";
@@ -303,16 +313,8 @@ bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, C
 			fReason = "member call";
 			return false;
 		}
-		++at;
-		if (!Expression(inTokens, at, ioLine.fEnd, indexes, false))
+		if (!PathIndex(inTokens, at, ioLine, indexes))
 			return false;
-		if (at >= inTokens.size() || inTokens[at][0] != TokenCloseBracket) {
-			fReason = "member index";
-			return false;
-		}
-		++at;
-		ioLine.fPath.push_back(uint16_t(kPathIndexStep | indexes));
-		++indexes;
 	}
 	if (ioLine.fEnd.fHasCalls) {
 		fReason = "call in a member's path";
