@@ -322,6 +322,8 @@ TEST_F(FieldReferenceTest, OutSettersWriteFieldsAsTheFieldSourceWrites)
 				SCOPED_TRACE(std::string(w.fName) + " into field " + std::to_string(field) + (readOnly ? ", read-only" : ""));
 				std::string outcomes[2];
 				for (int road = 0; road < 2; ++road) {
+					ClearLanguageValue(fPeople->Field(1));
+					ClearLanguageValue(fPeople->Field(2));
 					SetLanguageValueFromString(VString("Ada"), fPeople->Field(1));
 					InitLanguageValue(lkLongInteger, 0, fPeople->Field(2));
 					CellSet<int32_t>(&fPeople->Field(2), kValueOffset, 36);
