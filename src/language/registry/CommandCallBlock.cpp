@@ -284,6 +284,8 @@ uint8_t GetParamKind(CommandCallBlock& ioBlock, int32_t inNumber)
 	if (PassingMode(cell) != kPassReference)
 		return cell.fKind;
 	// A variable kept in a table is read where it stands: no source, no copy of its value.
+	if (const CommandParamVariable* held = HeldWholeParamVariable(ioBlock, inNumber))
+		return held->fVariable->GetCell().fKind;
 	if (CommandParamVariable found; FindWholeParamVariable(ioBlock, inNumber, found))
 		return GetCellKindAndLength(found.fVariable->GetCell(), nullptr);
 	VDataSource* source = GetParamDataSource(ioBlock, inNumber, true);

@@ -126,6 +126,45 @@ void WriteParamValue(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inKindFo
 	WriteParam(ioBlock, inNumber, inKindForErrors, inOperation);
 }
 
+// The record of the whole variable the call holds for parameter N, for a write in place.
+VariableRecord* HeldRecord(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	const CommandParamVariable* held = HeldWholeParamVariable(inBlock, inNumber);
+	return held ? &held->fVariable->GetRecord() : nullptr;
+}
+
+// A number over a held variable's number of the same representation, as the table stores a
+// value over one of its own kind: always written, counted only when it compares unequal.
+template <class T>
+void StoreHeldNumber(VariableRecord& ioRecord, T inValue)
+{
+	LanguageValue& cell = ioRecord.fCell;
+	if (!(CellGet<T>(&cell, kValueOffset) == inValue))
+		++ioRecord.fCounter;
+	CellSet<T>(&cell, kValueOffset, inValue);
+	cell.fMode = 0;
+}
+
+void StoreHeldDate(VariableRecord& ioRecord, const DateFields& inDate)
+{
+	LanguageValue& cell = ioRecord.fCell;
+	if (CellGet<int16_t>(&cell, kDateDayOffset) != inDate.fDay || CellGet<int16_t>(&cell, kDateMonthOffset) != inDate.fMonth
+		|| CellGet<int16_t>(&cell, kDateYearOffset) != inDate.fYear)
+		++ioRecord.fCounter;
+	CellSet<int16_t>(&cell, kDateDayOffset, inDate.fDay);
+	CellSet<int16_t>(&cell, kDateMonthOffset, inDate.fMonth);
+	CellSet<int16_t>(&cell, kDateYearOffset, inDate.fYear);
+	cell.fMode = 0;
+}
+
+void MakeDateCell(LanguageValue& outCell, const DateFields& inDate)
+{
+	outCell.fKind = lkDate;
+	CellSet<int16_t>(&outCell, kDateDayOffset, inDate.fDay);
+	CellSet<int16_t>(&outCell, kDateMonthOffset, inDate.fMonth);
+	CellSet<int16_t>(&outCell, kDateYearOffset, inDate.fYear);
+}
+
 bool DatabaseKeepsUnicodeText(const CommandCallBlock& inBlock)
 {
 	VQzDatabase* database = inBlock.frame ? inBlock.frame->GetDatabase() : nullptr;
@@ -227,16 +266,33 @@ void SetResultPascalString(CommandCallBlock& ioBlock, const uBYTE* inPascal)
 
 void SetResultBoolean(CommandCallBlock& ioBlock, bool inValue)
 {
+	LanguageValue* cell = ioBlock.result;
+	if (cell && (cell->fKind == lkBoolean || cell->fKind == lkUndefined)) {
+		cell->fKind = lkBoolean;
+		cell->fPayload[0] = inValue ? 1 : 0;
+		return;
+	}
 	WriteResult(ioBlock, lkBoolean, kResultFlags, [&](VDataSource& s) { return s.SetBoolean(inValue); });
 }
 
 void SetResultDate(CommandCallBlock& ioBlock, const DateFields& inDate)
 {
+	LanguageValue* cell = ioBlock.result;
+	if (cell && (cell->fKind == lkDate || cell->fKind == lkUndefined)) {
+		MakeDateCell(*cell, inDate);
+		return;
+	}
 	WriteResult(ioBlock, lkDate, kResultFlags, [&](VDataSource& s) { return s.SetDateFields(inDate); });
 }
 
 void SetResultTime(CommandCallBlock& ioBlock, int32_t inSeconds)
 {
+	LanguageValue* cell = ioBlock.result;
+	if (cell && (cell->fKind == lkTime || cell->fKind == lkUndefined)) {
+		cell->fKind = lkTime;
+		CellSet<int32_t>(cell, kValueOffset, inSeconds);
+		return;
+	}
 	WriteResult(ioBlock, lkTime, kResultFlags, [&](VDataSource& s) { return s.SetTime(inSeconds); });
 }
 
@@ -342,6 +398,17 @@ void SetResultPointerToField(CommandCallBlock& ioBlock, VDBQzTableProxy* inTable
 
 void SetParamLong(CommandCallBlock& ioBlock, int32_t inNumber, int32_t inValue)
 {
+	if (VariableRecord* record = HeldRecord(ioBlock, inNumber)) {
+		if (record->fCell.fKind == lkLongInteger) {
+			StoreHeldNumber<int32_t>(*record, inValue);
+			return;
+		}
+		// A whole number over a real, as the conversion makes it.
+		if (record->fCell.fKind == lkReal) {
+			StoreHeldNumber<double>(*record, double(inValue));
+			return;
+		}
+	}
 	WriteParamValue(
 		ioBlock, inNumber, lkLongInteger,
 		[&](LanguageValue& c) {
@@ -353,6 +420,10 @@ void SetParamLong(CommandCallBlock& ioBlock, int32_t inNumber, int32_t inValue)
 
 void SetParamReal(CommandCallBlock& ioBlock, int32_t inNumber, double inValue)
 {
+	if (VariableRecord* record = HeldRecord(ioBlock, inNumber); record && record->fCell.fKind == lkReal) {
+		StoreHeldNumber<double>(*record, inValue);
+		return;
+	}
 	WriteParamValue(
 		ioBlock, inNumber, lkReal,
 		[&](LanguageValue& c) {
@@ -364,6 +435,14 @@ void SetParamReal(CommandCallBlock& ioBlock, int32_t inNumber, double inValue)
 
 void SetParamBoolean(CommandCallBlock& ioBlock, int32_t inNumber, bool inValue)
 {
+	if (VariableRecord* record = HeldRecord(ioBlock, inNumber); record && record->fCell.fKind == lkBoolean) {
+		const uBYTE value = inValue ? 1 : 0;
+		if (record->fCell.fPayload[0] != value)
+			++record->fCounter;
+		record->fCell.fPayload[0] = value;
+		record->fCell.fMode = 0;
+		return;
+	}
 	WriteParamValue(
 		ioBlock, inNumber, lkBoolean,
 		[&](LanguageValue& c) {
@@ -375,6 +454,21 @@ void SetParamBoolean(CommandCallBlock& ioBlock, int32_t inNumber, bool inValue)
 
 void SetParamString(CommandCallBlock& ioBlock, int32_t inNumber, const VString& inText)
 {
+	const CommandParamVariable* held = HeldWholeParamVariable(ioBlock, inNumber);
+	if (held && held->fVariable->GetCell().fKind == lkUnicodeText && held->fTable->IsUnicodeMode()) {
+		// A text over a text: a record of its own (a fresh tag), the old one's buffer let go;
+		// texts always count.
+		VariableRecord& record = held->fVariable->GetRecord();
+		uBYTE* stored = CellBytes(record.fCell) + kInlineStringOffset;
+		uBYTE fresh[VInlineString::kSize];
+		VInlineString::InitFromString(fresh, inText);
+		++record.fCounter;
+		if (VInlineString::GetTag(stored) != VInlineString::GetTag(fresh))
+			VInlineString::Release(stored);
+		std::memcpy(stored, fresh, sizeof(fresh));
+		record.fCell.fMode = 0;
+		return;
+	}
 	WriteParamValue(
 		ioBlock, inNumber, lkTextHandle,
 		[&](LanguageValue& c) {
@@ -404,17 +498,39 @@ void SetParamTextFromHandle(CommandCallBlock& ioBlock, int32_t inNumber, MemHand
 
 void SetParamDate(CommandCallBlock& ioBlock, int32_t inNumber, const DateFields& inDate)
 {
-	WriteParam(ioBlock, inNumber, lkDate, [&](VDataSource& s) { return s.SetDateFields(inDate); });
+	if (VariableRecord* record = HeldRecord(ioBlock, inNumber); record && record->fCell.fKind == lkDate) {
+		StoreHeldDate(*record, inDate);
+		return;
+	}
+	WriteParamValue(
+		ioBlock, inNumber, lkDate, [&](LanguageValue& c) { MakeDateCell(c, inDate); },
+		[&](VDataSource& s) { return s.SetDateFields(inDate); });
 }
 
 void SetParamDateFromTime(CommandCallBlock& ioBlock, int32_t inNumber, const VTime& inTime)
 {
-	WriteParam(ioBlock, inNumber, lkDate, [&](VDataSource& s) { return s.SetDate(inTime); });
+	// The day of the time in UTC, as the data source takes it; no day for a null time.
+	DateFields date;
+	if (!inTime.IsNull()) {
+		sWORD hour, minute, second, millisecond;
+		inTime.GetUTCTime(date.fYear, date.fMonth, date.fDay, hour, minute, second, millisecond);
+	}
+	SetParamDate(ioBlock, inNumber, date);
 }
 
 void SetParamTime(CommandCallBlock& ioBlock, int32_t inNumber, int32_t inSeconds)
 {
-	WriteParam(ioBlock, inNumber, lkTime, [&](VDataSource& s) { return s.SetTime(inSeconds); });
+	if (VariableRecord* record = HeldRecord(ioBlock, inNumber); record && record->fCell.fKind == lkTime) {
+		StoreHeldNumber<int32_t>(*record, inSeconds);
+		return;
+	}
+	WriteParamValue(
+		ioBlock, inNumber, lkTime,
+		[&](LanguageValue& c) {
+			c.fKind = lkTime;
+			CellSet<int32_t>(&c, kValueOffset, inSeconds);
+		},
+		[&](VDataSource& s) { return s.SetTime(inSeconds); });
 }
 
 bool SetParamPicture(CommandCallBlock& ioBlock, int32_t inNumber, const VPicture& inPicture)

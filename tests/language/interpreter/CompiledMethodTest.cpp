@@ -33,6 +33,7 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTaskMgr.h"
+#include "platform/base/VTime.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/errors/VErrorQz.h"
@@ -40,7 +41,9 @@
 #include "support/TempFolder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <mutex>
@@ -356,6 +359,11 @@ public:
 	// With object paths: elements and properties written by index and through paths, members
 	// called without arguments, negated number literals.
 	void UseElementWrites(bool inUse) { fElementWrites = inUse; }
+	// Methods that also call commands writing out variables (text_find, regular expression
+	// matches) and answering booleans, dates and times, into variables of every kind: typed
+	// ones ($r real, $d date, $q boolean, $h time, $x text), an element of $e (longs), a
+	// process variable <>pos (the method declares them); the texts searched are $txt's.
+	void UseOutVariables(bool inUse) { fOutVariables = inUse; }
 
 	std::string Method()
 	{
@@ -379,10 +387,10 @@ private:
 	std::string Operand(int inDepth)
 	{
 		static const char* const kVariables[] = { "$a", "$b", "$c", "$s", "$t", "$f", "$u", "$A" };
-		// The largest long only without calls (member calls included) and parameters: a text repeated that many times
-		// is a 4 GB operation, which the methods with calls would meet too often.
+		// The largest long only without calls (member calls included), parameters and out variables: a text repeated that
+		// many times is a 4 GB operation, which those methods would meet too often.
 		static const char* const kLiterals[] = { "0", "1", "2", "3", "7", "1.5", "0.25", "-4", "\"x\"", "\"ab\"", "\"\"", "2147483647" };
-		const int lastLiteral = fCalls || fParameters || fObjectValues ? 10 : 11;
+		const int lastLiteral = fCalls || fParameters || fObjectValues || fOutVariables ? 10 : 11;
 		static const char* const kParameters[] = { "$0", "$1", "$2", "$1" };
 		if (fCalls && inDepth < 2 && Pick(0, 4) == 0) {
 			// Calls inside expressions, a process variable they change read around them.
@@ -449,6 +457,10 @@ private:
 				fLines.push_back(Pick(0, 1) ? "$s:=$s+\"y\"" : "$t:=$t+$s");
 				break;
 			case 5:
+				if (fOutVariables && Pick(0, 1) == 0) {
+					fLines.push_back(OutVariableLine());
+					break;
+				}
 				// Character indexes, pointers, a command, elements.
 				if (fObjectValues && Pick(0, 1) == 0) {
 					// Makers with pairs of every kind (an odd count, a name that is no text), a
@@ -480,6 +492,10 @@ private:
 				fLines.push_back(OneOf((const char* const[]){ "$c:=$s[[1]]", "$p:=->$a", "$b:=$p->", "alert_show(\"n\")", "$f:=$a{1}" }));
 				break;
 			case 6:
+				if (fOutVariables) {
+					fLines.push_back(OutVariableLine());
+					break;
+				}
 				if (fCalls && Pick(0, 2) != 0) {
 					// Calls as lines: results of every kind, errors inside, arguments the
 					// operations leave to the walk, a result the walk assigns.
@@ -554,6 +570,23 @@ private:
 		}
 	}
 
+	std::string OutVariableLine()
+	{
+		static const char* const kOut[] = { "$a", "$b", "$s", "$r", "$d", "$q", "$h", "$x", "$e{2}", "$e{$a}", "<>pos", "$new" };
+		auto out = [&] { return std::string(OneOf(kOut)); };
+		switch (Pick(0, 8)) {
+			case 0: return "$c:=text_find(\"b\";$txt;1;" + out() + ")";
+			case 1: return "$c:=text_find(\"B\";\"abcb\";" + Expression() + ";" + out() + ";*)";
+			case 2: return "$c:=text_regular_expression_match(\"(a|b)+\";$txt;1;" + out() + ";" + out() + ")";
+			case 3: return "$c:=text_regular_expression_match(\"y\";" + Expression() + ";1;" + out() + ")";
+			case 4: return out() + ":=boolean_not(" + Expression() + ")";
+			case 5: return out() + ":=date_add(date_from_text(\"03/15/2020\");0;0;" + Expression() + ")";
+			case 6: return out() + ":=time_from_text(" + OneOf((const char* const[]){ "\"01:02:03\"", "3661", "$txt" }) + ")";
+			case 7: return "$c:=value_is_undefined(" + out() + ")";
+			default: return "If (text_regular_expression_match(\"a\";$txt;1;" + out() + "))\n$c:=" + out() + "\nEnd if";
+		}
+	}
+
 	template <size_t N>
 	const char* Iterated(const char* const (&inIterated)[N])
 	{
@@ -585,6 +618,7 @@ private:
 	bool fObjectPaths = false;
 	bool fObjectValues = false;
 	bool fElementWrites = false;
+	bool fOutVariables = false;
 };
 
 } // namespace
@@ -645,6 +679,23 @@ TEST_F(CompiledMethodTest, GeneratedElementWritesLeaveWhatTheWalkLeaves)
 	for (int n = 0; n < 600; ++n) {
 		std::string text = "$o:=object_new(\"n\";1;\"k\";collection_create(1;\"a\"))\n$l:=collection_create(object_new(\"x\";1);collection_create(2))\n$p:=->$b\n" + generator.Method();
 		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+// Commands writing out variables and answering booleans, dates and times among the generated
+// lines: the same values, kinds, conversions and refusals in typed variables, elements and
+// process variables, and the same errors.
+TEST_F(CompiledMethodTest, GeneratedOutVariableWritesLeaveWhatTheWalkLeaves)
+{
+	MethodGenerator generator(20261225);
+	generator.UseCommands(true);
+	generator.UseOutVariables(true);
+	const std::string declarations = "variable_declare_real($r)\nvariable_declare_date($d)\nvariable_declare_boolean($q)\nvariable_declare_time($h)\n"
+		"variable_declare_text($x)\narray_declare_long($e;3)\n<>pos:=0\n$txt:=\"abba\"\n";
+	for (int n = 0; n < 500; ++n) {
+		ExpectSameBothWays(declarations + generator.Method());
 		if (HasFatalFailure())
 			return;
 	}
@@ -1597,6 +1648,14 @@ TEST_F(CompiledMethodTest, CommandBodiesFindTheVariableTheCallPasses)
 	}
 }
 
+// 13:00 UTC on the day.
+VTime StampOf(sWORD inYear, sWORD inMonth, sWORD inDay)
+{
+	VTime time;
+	time.FromUTCTime(inYear, inMonth, inDay, 13, 0, 0);
+	return time;
+}
+
 // The parameter setters, each beside the variable data source's own write of the same value.
 struct OutWriter {
 	const char* fName;
@@ -1616,6 +1675,11 @@ const std::vector<OutWriter>& OutWriters()
 		{ "text x", [](CommandCallBlock& b) { SetParamString(b, 1, VString("x")); }, [](VDataSource& s) { return s.SetString(VString("x")); }, lkTextHandle },
 		{ "true", [](CommandCallBlock& b) { SetParamBoolean(b, 1, true); }, [](VDataSource& s) { return s.SetBoolean(true); }, lkBoolean },
 		{ "false", [](CommandCallBlock& b) { SetParamBoolean(b, 1, false); }, [](VDataSource& s) { return s.SetBoolean(false); }, lkBoolean },
+		{ "date", [](CommandCallBlock& b) { SetParamDate(b, 1, DateFields{ 15, 3, 2020 }); }, [](VDataSource& s) { return s.SetDateFields(DateFields{ 15, 3, 2020 }); }, lkDate },
+		{ "no date", [](CommandCallBlock& b) { SetParamDate(b, 1, DateFields{}); }, [](VDataSource& s) { return s.SetDateFields(DateFields{}); }, lkDate },
+		{ "date of a time", [](CommandCallBlock& b) { SetParamDateFromTime(b, 1, StampOf(2005, 4, 3)); }, [](VDataSource& s) { return s.SetDate(StampOf(2005, 4, 3)); }, lkDate },
+		{ "time 3661", [](CommandCallBlock& b) { SetParamTime(b, 1, 3661); }, [](VDataSource& s) { return s.SetTime(3661); }, lkTime },
+		{ "time 0", [](CommandCallBlock& b) { SetParamTime(b, 1, 0); }, [](VDataSource& s) { return s.SetTime(0); }, lkTime },
 	};
 	return writers;
 }
@@ -1643,7 +1707,7 @@ TEST_F(CompiledMethodTest, OutVariableWritesLeaveWhatTheVariableSourceLeaves)
 	// or an array of three longs whose current element is 1.
 	const int kAsLeft = -1;
 	const int kArray = -2;
-	const int setups[] = { kAsLeft, lkLongInteger, lkReal, lkUnicodeText, lkBoolean, kArray };
+	const int setups[] = { kAsLeft, lkLongInteger, lkReal, lkUnicodeText, lkBoolean, lkDate, lkTime, kArray };
 	int refused = 0; // writes a declared kind refused
 	int selected = 0; // numbers that selected an array's element
 	for (const Case& c : cases) {
@@ -1775,7 +1839,7 @@ TEST_F(CompiledMethodTest, LinesWhoseNumberRoadsStopAtTextsKeepTheirResults)
 // with the same error, the other elements as they were, the array's change counted; for
 // arrays of each kind, local and process ones, compiled and walked. The whole variables'
 // rows add the writes a variable of the value's kind (or a real, for a whole number) takes
-// where it stands, unchanged values included.
+// where it stands, unchanged values included. Each call writes twice, then reads the kind.
 TEST_F(CompiledMethodTest, OutElementAndSameKindWritesLeaveWhatTheVariableSourceLeaves)
 {
 	const std::vector<OutWriter>& writers = OutWriters();
@@ -1800,7 +1864,11 @@ TEST_F(CompiledMethodTest, OutElementAndSameKindWritesLeaveWhatTheVariableSource
 		{ "$a:=0\nvalues_sum($a)\nvalues_sum($a)\n$after:=1", "a", lkLongInteger },
 		{ "$a:=0\nvalues_sum($a)\nvalues_sum($a)\n$after:=1", "a", lkUnicodeText },
 		{ "$a:=0\nvalues_sum($a)\nvalues_sum($a)\n$after:=1", "a", lkBoolean },
+		{ "$a:=0\nvalues_sum($a)\nvalues_sum($a)\n$after:=1", "a", lkReal },
+		{ "$a:=0\nvalues_sum($a)\nvalues_sum($a)\n$after:=1", "a", lkDate },
+		{ "$a:=0\nvalues_sum($a)\nvalues_sum($a)\n$after:=1", "a", lkTime },
 		{ "vp:=2\nvalues_sum(vp)\nvalues_sum(vp)\n$after:=1", "<>vp", lkUndefined },
+		{ "vp:=2\nvalues_sum(vp)\nvalues_sum(vp)\n$after:=1", "<>vp", lkDate },
 	};
 	int refused = 0; // writes the target's kind refused
 	int unchanged = 0; // writes that left the counter where it was
@@ -1847,6 +1915,7 @@ TEST_F(CompiledMethodTest, OutElementAndSameKindWritesLeaveWhatTheVariableSource
 					}
 					uint32_t before = 0;
 					int calls = 0;
+					int kindAfter = -1;
 					sHook = [&](CommandCallBlock& ioBlock) {
 						if (++calls == 1) {
 							make();
@@ -1854,21 +1923,31 @@ TEST_F(CompiledMethodTest, OutElementAndSameKindWritesLeaveWhatTheVariableSource
 						}
 						VQzVariable* found = variable();
 						before = found ? found->GetCounter() : 0;
-						if (road == 0) {
-							w.fSetter(ioBlock);
-							return;
+						// Twice: the second write finds what the first one found.
+						for (int time = 0; time < 2; ++time) {
+							if (road == 0) {
+								w.fSetter(ioBlock);
+								continue;
+							}
+							VDataSource* source = GetParamDataSource(ioBlock, 1, false);
+							ASSERT_NE(source, nullptr);
+							const int32_t result = w.fSource(*source);
+							source->Release();
+							ReportDataSourceError(ioBlock.frame, result, w.fKind);
 						}
-						VDataSource* source = GetParamDataSource(ioBlock, 1, false);
-						ASSERT_NE(source, nullptr);
-						const int32_t result = w.fSource(*source);
-						source->Release();
-						ReportDataSourceError(ioBlock.frame, result, w.fKind);
+						// The kind read after the writes, by what they found.
+						if (road == 0) {
+							kindAfter = GetParamKind(ioBlock, 1);
+						} else if (VDataSource* source = GetParamDataSource(ioBlock, 1, true)) {
+							kindAfter = source->GetKind(nullptr);
+							source->Release();
+						}
 					};
 					const int16_t code = Run(c.fText);
 					sHook = nullptr;
 					VQzVariable* found = variable();
 					std::string& seen = outcomes[road];
-					seen = "calls " + std::to_string(calls) + " code " + std::to_string(code) + " after " + Local("after");
+					seen = "calls " + std::to_string(calls) + " code " + std::to_string(code) + " after " + Local("after") + " kind " + std::to_string(kindAfter);
 					if (!found)
 						continue;
 					const LanguageValue& cell = found->GetCell();
@@ -1889,13 +1968,173 @@ TEST_F(CompiledMethodTest, OutElementAndSameKindWritesLeaveWhatTheVariableSource
 				EXPECT_EQ(outcomes[0], outcomes[1]);
 				refused += outcomes[0].find("code 0 ") == std::string::npos ? 1 : 0;
 				unchanged += outcomes[0].find(" counted 0 ") != std::string::npos ? 1 : 0;
-				elements += IsArrayKind(c.fKind) && outcomes[0].find(" counted 1 ") != std::string::npos ? 1 : 0;
+				elements += IsArrayKind(c.fKind) && outcomes[0].find("code 0 ") != std::string::npos && outcomes[0].find(" counted 0 ") == std::string::npos ? 1 : 0;
 			});
 		}
 	}
 	EXPECT_GT(refused, 0);
 	EXPECT_GT(unchanged, 0);
 	EXPECT_GT(elements, 0);
+}
+
+// An out parameter that names no variable held in a table (a variable reached through a
+// pointer, a parameter of the running method, its result) is written as its data source writes
+// it: the same values, counters and errors, compiled and walked, for every value kind.
+TEST_F(CompiledMethodTest, OutWritesThroughPointersAndIntoParametersLeaveWhatTheirSourcesLeave)
+{
+	AddMethod("byParameter", "values_sum($1)\n$0:=$1");
+	AddMethod("byResult", "$0:=1\nvalues_sum($0)");
+	AddMethod("byTextResult", "$0:=\"t\"\nvalues_sum($0)");
+	const char* const cases[] = {
+		"$a:=5\n$p:=->$a\nvalues_sum($p->)\n$after:=1",
+		"$a:=\"t\"\n$p:=->$a\nvalues_sum($p->)\nvalues_sum($p->)\n$after:=1",
+		"$a:=(1=1)\n$p:=->$a\nvalues_sum($p->)\n$after:=1",
+		"vp:=1\n$p:=->vp\nvalues_sum($p->)\nvalues_sum($p->)\n$after:=1",
+		"$x:=byParameter(5)\n$after:=1",
+		"$x:=byParameter(\"t\")\n$after:=1",
+		"$x:=byResult\n$after:=1",
+		"$x:=byTextResult\n$after:=1",
+	};
+	VQzVariables* process = fInterpreted->GetScopeVariables(kProcessScope, 0);
+	int counted = 0; // runs whose process variable changed
+	for (const char* text : cases) {
+		for (const OutWriter& w : OutWriters()) {
+			SCOPED_TRACE(std::string(text) + "\n(" + w.fName + ")");
+			BothWays([&](bool) {
+				std::string outcomes[2];
+				for (int road = 0; road < 2; ++road) {
+					uBYTE pascal[256];
+					MakeVariableName(VString("vp"), pascal);
+					process->RemoveVariables(nullptr, pascal);
+					sHook = [&](CommandCallBlock& ioBlock) {
+						if (road == 0) {
+							w.fSetter(ioBlock);
+							return;
+						}
+						VDataSource* source = GetParamDataSource(ioBlock, 1, false);
+						ASSERT_NE(source, nullptr);
+						const int32_t result = w.fSource(*source);
+						source->Release();
+						ReportDataSourceError(ioBlock.frame, result, w.fKind);
+					};
+					const int16_t code = Run(text);
+					sHook = nullptr;
+					VQzVariable* vp = process->FindVariable(fContext->GetCollator(), pascal);
+					outcomes[road] = "code " + std::to_string(code) + " after " + Local("after") + " a " + Local("a") + " x " + Local("x") + " vp "
+						+ Variable(process, "vp") + " #" + std::to_string(vp ? vp->GetCounter() : 0);
+				}
+				EXPECT_EQ(outcomes[0], outcomes[1]);
+				counted += outcomes[0].find(" #2") != std::string::npos ? 1 : 0;
+			});
+		}
+	}
+	EXPECT_GT(counted, 0);
+}
+
+namespace {
+
+// A variable's kind and value as its cell holds them (the sign of a zero and a NaN shown).
+std::string CellPicture(const LanguageValue& inCell)
+{
+	std::string out = std::to_string(inCell.fKind) + ":";
+	char number[64];
+	switch (inCell.fKind) {
+		case lkLongInteger:
+		case lkTime: return out + std::to_string(CellGet<int32_t>(&inCell, kValueOffset));
+		case lkReal:
+			std::snprintf(number, sizeof(number), "%.17g", CellGet<double>(&inCell, kValueOffset));
+			return out + number;
+		case lkBoolean: return out + std::to_string(inCell.fPayload[0]);
+		case lkDate:
+			return out + std::to_string(CellGet<int16_t>(&inCell, kDateDayOffset)) + "/" + std::to_string(CellGet<int16_t>(&inCell, kDateMonthOffset)) + "/"
+				+ std::to_string(CellGet<int16_t>(&inCell, kDateYearOffset));
+		default: {
+			VString text;
+			LanguageValueToString(inCell, text);
+			return out + text.ToUTF8();
+		}
+	}
+}
+
+} // namespace
+
+// A run of out writes into one variable of a kind, each beside the variable data source's
+// write of the same value: the counter moves as the source moves it (only by a change for
+// numbers, dates and booleans, a day, a month or a year alone included, a -0 over 0 written
+// but not counted, a NaN always counted; always for texts) and the cell holds what the
+// source leaves, compiled and walked.
+TEST_F(CompiledMethodTest, OutWritesCountWhatTheVariableSourceCounts)
+{
+	using Write = std::pair<std::function<void(CommandCallBlock&)>, std::function<int32_t(VDataSource&)>>;
+	auto date = [](sWORD inDay, sWORD inMonth, sWORD inYear) -> Write {
+		const DateFields fields{ inDay, inMonth, inYear };
+		return { [=](CommandCallBlock& b) { SetParamDate(b, 1, fields); }, [=](VDataSource& s) { return s.SetDateFields(fields); } };
+	};
+	auto real = [](double inValue) -> Write {
+		return { [=](CommandCallBlock& b) { SetParamReal(b, 1, inValue); }, [=](VDataSource& s) { return s.SetReal(inValue); } };
+	};
+	auto whole = [](int32_t inValue) -> Write {
+		return { [=](CommandCallBlock& b) { SetParamLong(b, 1, inValue); }, [=](VDataSource& s) { return s.SetLong(inValue); } };
+	};
+	auto boolean = [](bool inValue) -> Write {
+		return { [=](CommandCallBlock& b) { SetParamBoolean(b, 1, inValue); }, [=](VDataSource& s) { return s.SetBoolean(inValue); } };
+	};
+	auto time = [](int32_t inValue) -> Write {
+		return { [=](CommandCallBlock& b) { SetParamTime(b, 1, inValue); }, [=](VDataSource& s) { return s.SetTime(inValue); } };
+	};
+	auto text = [](const char* inValue) -> Write {
+		return { [=](CommandCallBlock& b) { SetParamString(b, 1, VString(inValue)); }, [=](VDataSource& s) { return s.SetString(VString(inValue)); } };
+	};
+	struct Case {
+		uBYTE fKind; // declared before the writes
+		std::vector<Write> fWrites;
+	};
+	const double nan = std::nan("");
+	const Case cases[] = {
+		{ lkDate, { date(15, 3, 2020), date(16, 3, 2020), date(16, 4, 2020), date(16, 4, 2021), date(16, 4, 2021), date(0, 0, 0) } },
+		{ lkReal, { real(0), real(-0.0), real(0), real(nan), real(nan), whole(3), whole(3), real(3), real(2.5) } },
+		{ lkLongInteger, { whole(0), whole(5), whole(5), whole(-5), whole(65536), whole(0) } },
+		{ lkBoolean, { boolean(false), boolean(true), boolean(true), boolean(false) } },
+		{ lkTime, { time(0), time(5), time(5), time(-1), time(65536) } },
+		{ lkUnicodeText, { text(""), text("x"), text("x"), text("y") } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE("kind " + std::to_string(c.fKind));
+		const std::string method = "$a:=0\nvalues_sum($a)\nFor ($i;1;" + std::to_string(c.fWrites.size()) + ")\nvalues_sum($a)\nEnd for\n$after:=1";
+		BothWays([&](bool) {
+			std::string outcomes[2];
+			for (int road = 0; road < 2; ++road) {
+				std::string& seen = outcomes[road];
+				size_t calls = 0;
+				sHook = [&](CommandCallBlock& ioBlock) {
+					uBYTE pascal[256];
+					MakeVariableName(VString("a"), pascal);
+					if (calls++ == 0) {
+						ASSERT_EQ(fLocals->DeclareVariable(fContext->GetCollator(), pascal, c.fKind, 0), 0);
+						return;
+					}
+					VQzVariable* variable = fLocals->FindVariable(fContext->GetCollator(), pascal);
+					ASSERT_NE(variable, nullptr);
+					const uint32_t before = variable->GetCounter();
+					const Write& write = c.fWrites[calls - 2];
+					if (road == 0) {
+						write.first(ioBlock);
+					} else {
+						VDataSource* source = GetParamDataSource(ioBlock, 1, false);
+						ASSERT_NE(source, nullptr);
+						ReportDataSourceError(ioBlock.frame, write.second(*source), lkUndefined);
+						source->Release();
+					}
+					seen += " " + CellPicture(variable->GetCell()) + " +" + std::to_string(variable->GetCounter() - before);
+				};
+				const int16_t code = Run(method);
+				sHook = nullptr;
+				seen += " code " + std::to_string(code) + " after " + Local("after");
+			}
+			EXPECT_EQ(outcomes[0], outcomes[1]);
+			EXPECT_EQ(outcomes[0].find(" +0") != std::string::npos, c.fKind != lkUnicodeText) << outcomes[0];
+		});
+	}
 }
 
 // Commands whose syntax ends in optional items and an optional "*" (text_find, and

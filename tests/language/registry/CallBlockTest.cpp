@@ -8,6 +8,7 @@
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageConversions.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VTime.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
 #include "platform/engine/CDBQzTable.h"
@@ -15,6 +16,8 @@
 #include "runtime/errors/VErrorQz.h"
 
 #include "support/TempFolder.h"
+
+#include <functional>
 
 using namespace ulmo;
 
@@ -283,6 +286,68 @@ TEST_F(FieldReferenceTest, FieldsOfTheCurrentRecordReadAndWrite)
 	SetParamLong(Call({ &FieldRef(1, 2) }), 1, 1);
 	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 45 }) << "a record that cannot be written";
 	EXPECT_EQ(GetLanguageValueAsLong(fPeople->Field(2)), 40);
+}
+
+// Every out-parameter setter writes a field of the current record as the field's data source
+// writes it: converted into the field's kind or refused with the same error, a record that
+// cannot be written refusing every write.
+TEST_F(FieldReferenceTest, OutSettersWriteFieldsAsTheFieldSourceWrites)
+{
+	struct Writer {
+		const char* fName;
+		std::function<void(CommandCallBlock&)> fSetter;
+		std::function<int32_t(VDataSource&)> fSource;
+		uBYTE fKind; // the kind an error names
+	};
+	VTime stamp;
+	stamp.FromUTCTime(2005, 4, 3, 13, 0, 0);
+	const Writer writers[] = {
+		{ "long", [](CommandCallBlock& b) { SetParamLong(b, 1, 7); }, [](VDataSource& s) { return s.SetLong(7); }, lkLongInteger },
+		{ "real", [](CommandCallBlock& b) { SetParamReal(b, 1, 2.6); }, [](VDataSource& s) { return s.SetReal(2.6); }, lkReal },
+		{ "boolean", [](CommandCallBlock& b) { SetParamBoolean(b, 1, true); }, [](VDataSource& s) { return s.SetBoolean(true); }, lkBoolean },
+		{ "text", [](CommandCallBlock& b) { SetParamString(b, 1, VString("12")); }, [](VDataSource& s) { return s.SetString(VString("12")); }, lkTextHandle },
+		{ "date", [](CommandCallBlock& b) { SetParamDate(b, 1, DateFields{ 15, 3, 2020 }); }, [](VDataSource& s) { return s.SetDateFields(DateFields{ 15, 3, 2020 }); }, lkDate },
+		{ "date of a time", [&](CommandCallBlock& b) { SetParamDateFromTime(b, 1, stamp); }, [&](VDataSource& s) { return s.SetDate(stamp); }, lkDate },
+		{ "time", [](CommandCallBlock& b) { SetParamTime(b, 1, 3661); }, [](VDataSource& s) { return s.SetTime(3661); }, lkTime },
+	};
+	auto describe = [](const LanguageValue& inCell) {
+		VString text;
+		LanguageValueToString(inCell, text);
+		return std::to_string(inCell.fKind) + " " + text.ToUTF8();
+	};
+	int refused = 0;
+	for (const Writer& w : writers) {
+		for (const int16_t field : { int16_t(1), int16_t(2) }) {
+			for (const bool readOnly : { false, true }) {
+				SCOPED_TRACE(std::string(w.fName) + " into field " + std::to_string(field) + (readOnly ? ", read-only" : ""));
+				std::string outcomes[2];
+				for (int road = 0; road < 2; ++road) {
+					ClearLanguageValue(fPeople->Field(1));
+					ClearLanguageValue(fPeople->Field(2));
+					SetLanguageValueFromString(VString("Ada"), fPeople->Field(1));
+					InitLanguageValue(lkLongInteger, 0, fPeople->Field(2));
+					CellSet<int32_t>(&fPeople->Field(2), kValueOffset, 36);
+					fPeople->fReadOnly = readOnly;
+					CommandCallBlock& block = Call({ &FieldRef(1, field) });
+					if (road == 0) {
+						w.fSetter(block);
+					} else {
+						VDataSource* source = GetParamDataSource(block, 1, false);
+						ASSERT_NE(source, nullptr);
+						ReportDataSourceError(block.frame, w.fSource(*source), w.fKind);
+						source->Release();
+					}
+					outcomes[road] = describe(fPeople->Field(1)) + " | " + describe(fPeople->Field(2));
+					for (const int32_t code : TakeErrors())
+						outcomes[road] += " error " + std::to_string(code);
+				}
+				EXPECT_EQ(outcomes[0], outcomes[1]);
+				refused += outcomes[0].find(" error ") != std::string::npos ? 1 : 0;
+			}
+		}
+	}
+	fPeople->fReadOnly = false;
+	EXPECT_GT(refused, 7) << "every write into a read-only record, some kinds into Age";
 }
 
 TEST_F(FieldReferenceTest, ReferencesThatReachNoFieldDesignateNothing)

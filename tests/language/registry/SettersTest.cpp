@@ -1,5 +1,7 @@
 #include "CallBlockHarness.h"
 
+#include "forms/datasources/VDataSource_value.h"
+
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageArray.h"
@@ -13,6 +15,8 @@
 
 #include "language/objects/VQzPointer.h"
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
 
 using namespace ulmo;
@@ -163,6 +167,97 @@ TEST_F(SettersTest, TypedResultsGoThroughTheValueSource)
 	DeclareResult(Long(5));
 	SetResultTime(Call({}), 61);
 	EXPECT_EQ(CellGet<int32_t>(&fResult, kValueOffset), 61) << "a time converts into a long";
+}
+
+namespace {
+
+// The kind, mark and value of a result cell, as a line.
+std::string DescribeResult(const LanguageValue& inCell)
+{
+	std::string out = "kind " + std::to_string(inCell.fKind) + " mark " + std::to_string(inCell.fMode) + " ";
+	char number[64];
+	switch (inCell.fKind) {
+		case lkLongInteger:
+		case lkTime: out += std::to_string(CellGet<int32_t>(&inCell, kValueOffset)); break;
+		case lkInteger: out += std::to_string(CellGet<int16_t>(&inCell, kValueOffset)); break;
+		case lkInt64: out += std::to_string(CellGet<int64_t>(&inCell, kValueOffset)); break;
+		case lkReal:
+			std::snprintf(number, sizeof(number), "%.17g", CellGet<double>(&inCell, kValueOffset));
+			out += number;
+			break;
+		case lkBoolean: out += std::to_string(inCell.fPayload[0]); break;
+		case lkDate:
+			out += std::to_string(CellGet<int16_t>(&inCell, kDateDayOffset)) + "/" + std::to_string(CellGet<int16_t>(&inCell, kDateMonthOffset)) + "/"
+				+ std::to_string(CellGet<int16_t>(&inCell, kDateYearOffset));
+			break;
+		case lkUnicodeText:
+		case lkTextHandle: out += BlockCellText(inCell); break;
+		default: break;
+	}
+	return out;
+}
+
+} // namespace
+
+// Each result setter leaves what the value source over the result cell leaves, for a result
+// cell of every kind: an empty one takes the value's kind, one of the value's kind takes the
+// value, a declared one of another kind converts it or refuses it with the same error; the
+// cell's mark stays.
+TEST_F(SettersTest, ResultSettersLeaveWhatTheValueSourceLeaves)
+{
+	struct Setter {
+		const char* fName;
+		std::function<void(CommandCallBlock&)> fSet;
+		std::function<int32_t(VDataSource&)> fSource;
+		uBYTE fKind; // the kind an error names
+	};
+	const DateFields day{ 15, 3, 2020 };
+	const Setter setters[] = {
+		{ "long 7", [](CommandCallBlock& b) { SetResultLong(b, 7); }, [](VDataSource& s) { return s.SetLong(7); }, lkLongInteger },
+		{ "long -70000", [](CommandCallBlock& b) { SetResultLong(b, -70000); }, [](VDataSource& s) { return s.SetLong(-70000); }, lkLongInteger },
+		{ "real 2.5", [](CommandCallBlock& b) { SetResultReal(b, 2.5); }, [](VDataSource& s) { return s.SetReal(2.5); }, lkReal },
+		{ "real -0", [](CommandCallBlock& b) { SetResultReal(b, -0.0); }, [](VDataSource& s) { return s.SetReal(-0.0); }, lkReal },
+		{ "real NaN", [](CommandCallBlock& b) { SetResultReal(b, std::nan("")); }, [](VDataSource& s) { return s.SetReal(std::nan("")); }, lkReal },
+		{ "true", [](CommandCallBlock& b) { SetResultBoolean(b, true); }, [](VDataSource& s) { return s.SetBoolean(true); }, lkBoolean },
+		{ "false", [](CommandCallBlock& b) { SetResultBoolean(b, false); }, [](VDataSource& s) { return s.SetBoolean(false); }, lkBoolean },
+		{ "date", [&](CommandCallBlock& b) { SetResultDate(b, day); }, [&](VDataSource& s) { return s.SetDateFields(day); }, lkDate },
+		{ "no date", [](CommandCallBlock& b) { SetResultDate(b, DateFields{}); }, [](VDataSource& s) { return s.SetDateFields(DateFields{}); }, lkDate },
+		{ "time", [](CommandCallBlock& b) { SetResultTime(b, 3661); }, [](VDataSource& s) { return s.SetTime(3661); }, lkTime },
+		{ "time 0", [](CommandCallBlock& b) { SetResultTime(b, 0); }, [](VDataSource& s) { return s.SetTime(0); }, lkTime },
+		{ "text 12", [](CommandCallBlock& b) { SetResultString(b, VString("12")); }, [](VDataSource& s) { return s.SetString(VString("12")); }, lkTextHandle },
+		{ "empty text", [](CommandCallBlock& b) { SetResultString(b, VString()); }, [](VDataSource& s) { return s.SetString(VString()); }, lkTextHandle },
+	};
+	LanguageValue* starts[] = { &NewCell(lkUndefined), &NewCell(12), &Long(1), &Integer(2), &Int64(9), &Real(0.5), &Bool(true), &Bool(false),
+		&Date(1, 2, 2003), &Date(15, 3, 2020), &Time(5), &Text("a"), &Text("") };
+	int refused = 0;
+	for (const Setter& w : setters) {
+		for (LanguageValue* start : starts) {
+			for (const uBYTE mark : { uBYTE(0), uBYTE(1) }) {
+				SCOPED_TRACE(std::string(w.fName) + " over " + DescribeResult(*start) + " marked " + std::to_string(mark));
+				std::string outcomes[2];
+				for (int road = 0; road < 2; ++road) {
+					DeclareResult(*start);
+					fResult.fMode = mark;
+					CommandCallBlock& block = Call({});
+					if (road == 0) {
+						w.fSet(block);
+					} else {
+						VDataSource_value source(fResult, false, VDataSource::kConvert);
+						ReportDataSourceError(block.frame, w.fSource(source), w.fKind);
+					}
+					std::string errors;
+					for (const int32_t code : TakeErrors())
+						errors += " error " + std::to_string(code);
+					outcomes[road] = DescribeResult(fResult) + errors;
+				}
+				EXPECT_EQ(outcomes[0], outcomes[1]);
+				refused += outcomes[0].find(" error ") != std::string::npos ? 1 : 0;
+			}
+		}
+	}
+	EXPECT_GT(refused, 0);
+	ClearLanguageValue(fResult);
+	fResult.fKind = lkUndefined;
 }
 
 TEST_F(SettersTest, NoWindowGivesReferenceZero)
