@@ -534,7 +534,8 @@ TEST(WebServerLimits, BusySessionsLeaveNoRoom)
 	for (int i = 0; i < 10; ++i)
 		slow += "curl -s -o /dev/null --max-time 20 " + qztest::Quote(site.URL("/qzaction/Slow")) + " & ";
 	qztest::RunCommand("(" + slow + "wait) >/dev/null 2>&1 &");
-	// Once the ten are busy, a request without cookie is answered 503.
+	// Once the ten are busy, a request without cookie is answered 503 (each stays busy six
+	// seconds: on a loaded machine the ten may take a few to start).
 	std::string answer;
 	for (int i = 0; i < 60 && answer != "503"; ++i) {
 		answer = site.Curl("-o /dev/null -w '%{http_code}' " + qztest::Quote(site.URL("/qzaction/Hello")));
@@ -545,7 +546,7 @@ TEST(WebServerLimits, BusySessionsLeaveNoRoom)
 	ASSERT_EQ(answer, "503");
 	// Once they are done, their sessions are idle and give way to new clients.
 	std::string later;
-	for (int i = 0; i < 100 && later != "Hello "; ++i) {
+	for (int i = 0; i < 150 && later != "Hello "; ++i) {
 		later = site.Curl(qztest::Quote(site.URL("/qzaction/Hello")));
 		if (later != "Hello ")
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
