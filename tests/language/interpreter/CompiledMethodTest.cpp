@@ -4539,3 +4539,21 @@ TEST_F(CompiledMethodTest, LocalsReadBeforeAMethodThatMayChangeThem)
 	EXPECT_EQ(WalkedLinesOf(cases[0]), std::vector<std::string>{ "3: operand Dereference" });
 	EXPECT_EQ(WalkedLinesOf(cases[2]), std::vector<std::string>());
 }
+
+// A condition whose call fails: without an error method the run stops; under one, the walk goes
+// on past the call in its own way, and the condition's branch is the walk's.
+TEST_F(CompiledMethodTest, ConditionsStoppedByAFailedCallTakeTheWalksBranch)
+{
+	const char* const conditions[] = {
+		"7<=7<text_length(\"!\")",
+		"-3#3=text_length(\"!\")+text_length(\"ab\")",
+		"3=text_length(\"!\")",
+		"text_length(\"ab\")=2",
+	};
+	for (const char* condition : conditions) {
+		const std::string text = std::string("If (") + condition + ")\n$x:=\"then\"\nElse\n$x:=\"else\"\nEnd if\n$n:=0\nWhile ((" + condition + ") & ($n<2))\n$n:=$n+1\nEnd while\n$after:=1";
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}

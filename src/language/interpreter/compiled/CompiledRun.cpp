@@ -1140,7 +1140,12 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 		SetNumberCell(number, result);
 		return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 	}
-	if (inLine.fValue.fHasCalls) {
+	if (inLine.fValue.fHasCalls && fContext->GetCatchErrors() != 0) [[unlikely]] {
+		// Under an error method the walk goes on past a failed call in its own way: its
+		// condition, then, is the walk's.
+		EvaluateCondition(fRun, inTokens, false, &result);
+		fPrecisionKnown = false;
+	} else if (inLine.fValue.fHasCalls) {
 		// A call that failed ends the condition with the value so far, as in the walk.
 		if (Evaluate(inLine.fValue) || fCallFailed) {
 			ClearLanguageValue(result);
