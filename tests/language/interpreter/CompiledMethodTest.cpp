@@ -2948,8 +2948,8 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f($x)*f(2)\nf($s[[1]])\n$g:=$a+f(1)\n$h:=f(f(1))\nIf (f(1)=$a)\nEnd if\n$i:=<>p+f(1)\n$j:=$a{1}+f(1)\n$k:=f(1;f(2))\n$l:=f(<>p+f(2))\n$m:=f($a+f(2))\n$n:=text_substring(\"ab\";1;f(1))",
 			{ "4: call arguments", "12: variable before a call", "13: variable before a call", "15: variable before a call", "17: operand MethodCall" } },
 		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
-		// A call in a call's arguments in a condition: the walk's.
-		{ "If (text_length(value_to_text(1))=1)\nEnd if\nWhile (f(f(1))=2)\nEnd while", { "1: condition: operand Command", "3: condition: operand MethodCall" } },
+		// Calls in a call's arguments in conditions.
+		{ "If (text_length(value_to_text(1))=1)\nEnd if\nWhile (f(f(1))=2)\nEnd while", {} },
 		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "3: operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
 		// Command lines: values and lone variables compiled (lone operators: see the
 		// operator_arguments run fixture); a method call among the arguments left to the walk.
@@ -4549,6 +4549,8 @@ TEST_F(CompiledMethodTest, ConditionsStoppedByAFailedCallTakeTheWalksBranch)
 		"-3#3=text_length(\"!\")+text_length(\"ab\")",
 		"3=text_length(\"!\")",
 		"text_length(\"ab\")=2",
+		"7<=7<text_length(value_to_text(text_length(\"!\")))",
+		"text_length(value_to_text(3))=1",
 	};
 	for (const char* condition : conditions) {
 		const std::string text = std::string("If (") + condition + ")\n$x:=\"then\"\nElse\n$x:=\"else\"\nEnd if\n$n:=0\nWhile ((" + condition + ") & ($n<2))\n$n:=$n+1\nEnd while\n$after:=1";

@@ -81,10 +81,6 @@ public:
 	// the reason, when the walk runs the line.
 	bool CommandLine(const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine);
 	std::string fReason;
-	// Compiling a condition (If, While, Until, Case branch): calls in calls' arguments stay with
-	// the walk there, whose value of a condition stopped by a failed call the compiled line does
-	// not give in every case yet.
-	bool fConditionLine = false;
 
 	// A "[Table]Field" target into ioLine.fSlot; false, with the reason, for what the walk writes
 	// (the default table, a subfield path).
@@ -791,7 +787,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	// Any other call in a call's arguments: made before it (see CompiledCall::fInArgument).
 	const bool inArgument = fCallArguments > 0 && !nested;
 	const ArgumentPlace place = fArgumentPlace;
-	if (!fCallsAllowed || (inArgument && (planned || fNestedArguments || fConditionLine || !(place.fFirst || place.fOfMethod))) || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
+	if (!fCallsAllowed || (inArgument && (planned || fNestedArguments || !(place.fFirst || place.fOfMethod))) || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
 		fReason = command ? "operand Command" : "operand MethodCall";
 		return false;
 	}
@@ -1008,7 +1004,7 @@ bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<co
 	// In another call's arguments, only its first one, which the walk evaluates whatever the
 	// others (see ArgumentPlace): made before that call, its result taken by its place.
 	const bool inArgument = fCallArguments > 0;
-	if (!fCallsAllowed || (inArgument && (!fArgumentPlace.fFirst || fNestedArguments || fConditionLine)) || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
+	if (!fCallsAllowed || (inArgument && (!fArgumentPlace.fFirst || fNestedArguments)) || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
 		fReason = "member call";
 		return false;
 	}
@@ -1460,10 +1456,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			size_t at = 1;
 			CompiledExpression expression;
 			compiler.StartExpression(inCallsAllowed);
-			compiler.fConditionLine = true;
-			const bool compiled = tokens.size() > 1 && compiler.Expression(tokens, at, expression, 0, false) && at == tokens.size();
-			compiler.fConditionLine = false;
-			if (compiled) {
+			if (tokens.size() > 1 && compiler.Expression(tokens, at, expression, 0, false) && at == tokens.size()) {
 				line.fValue = std::move(expression);
 			} else {
 				compiler.StartExpression(false);
