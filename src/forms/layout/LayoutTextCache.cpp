@@ -75,7 +75,12 @@ bool LayoutTextCache::IsSelfReadingASCII(const uint8_t* inBytes, size_t inLength
 {
 	const VUniToMacConverter* converter = nullptr;
 	for (size_t i = 0; i < inLength; ++i) {
-		if (inBytes[i] > 0x7F || MacUnitEntry(inBytes[i], converter) != (kUnitKnown | inBytes[i]))
+		const uint8_t byte = inBytes[i];
+		if (byte > 0x7F)
+			return false;
+		// The table's entry where the byte was met before; the converter's answer the first time.
+		const uint32_t entry = fMacUnits[byte];
+		if ((entry != 0 ? entry : MacUnitEntry(byte, converter)) != (kUnitKnown | byte))
 			return false;
 	}
 	return true;
