@@ -1,9 +1,12 @@
 // Stored forms: CompileFormResource of a 1,000-object FORM "LAYO" against sqlite3 reading the
 // bytes of the same row (target within 5x), and VLayoutDocument::RenderPicture of a
 // 300-object page against plain Cairo and Pango drawing the same rectangles, ovals and texts
-// (target within 2x).
+// (target within 2x). BM_ArenaRecordsAlone makes and disposes the records of that form
+// without reading anything: what any compilation into these records costs at least.
 
+#include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/records/VFormRecordArena.h"
 #include "platform/paint/VImage.h"
 
 #include <benchmark/benchmark.h>
@@ -160,6 +163,41 @@ void BM_CompileFormResource(benchmark::State& state)
 	DisposeMemHandle(data);
 }
 BENCHMARK(BM_CompileFormResource)->Unit(benchmark::kMicrosecond);
+
+// The records of the compiled form alone: for each object a record of the arena with its
+// name widened from stored bytes and its rectangle, chained, then the chain disposed.
+void BM_ArenaRecordsAlone(benchmark::State& state)
+{
+	static const char* const kNames[] = { "Rectangle", "Text", "Variable", "Field", "Oval" };
+	std::vector<std::string> names;
+	for (int i = 0; i < 1000; ++i)
+		names.push_back(kNames[i % 5] + std::to_string(i + 1));
+	for (auto _ : state) {
+		MemHandle first = nullptr;
+		{
+			VFormRecordArenaScope scope;
+			MemHandle last = nullptr;
+			for (int i = 0; i < 1000; ++i) {
+				MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
+				if (!h) {
+					state.SkipWithError("no record");
+					break;
+				}
+				ObjectDescriptionRecord& record = NewObjectRecordFields(h);
+				SetStringFromStoredUTF8({ reinterpret_cast<const uint8_t*>(names[size_t(i)].data()), names[size_t(i)].size() }, *record.fHeader.fName);
+				record.fRect = { int16_t((i / 20) * 22), int16_t((i % 20) * 30), int16_t((i / 20) * 22 + 20), int16_t((i % 20) * 30 + 28) };
+				if (last)
+					GetRecordHeader(last)->fNext = h;
+				else
+					first = h;
+				last = h;
+			}
+		}
+		benchmark::DoNotOptimize(first);
+		DisposeRecordChain(first);
+	}
+}
+BENCHMARK(BM_ArenaRecordsAlone)->Unit(benchmark::kMicrosecond);
 
 // The floor: the same bytes read from a resource row by sqlite3.
 void BM_SqliteReadsTheRow(benchmark::State& state)

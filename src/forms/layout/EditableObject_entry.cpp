@@ -15,7 +15,9 @@
 #include "runtime/text/MacText.h"
 #include "platform/paint/VGraphicContext.h"
 #include "widgets/painters/VIObj.h"
+#include "forms/layout/LayoutTextCache.h"
 #include "forms/layout/VEditInPlace.h"
+#include "forms/layout/VLayoutDocument.h"
 
 #include <cmath>
 #include <memory>
@@ -428,7 +430,13 @@ int32_t EditableObject::ReadDisplayFormat(std::span<const uint8_t> inBytes, size
 	// A one-byte format whose character lies outside 32..100 and 132..255 is an older coded one.
 	const bool legacy = length == 1 && !((text[0] >= 32 && text[0] <= 100) || text[0] >= 132);
 	const bool coded = (length == 4 && text[0] == 0) || legacy;
-	if (coded || (GetStringFlags() & 8)) {
+	auto selfReading = [&] {
+		LayoutTextCache* cache = GetDocument() ? GetDocument()->GetTextCache() : nullptr;
+		return cache && cache->IsSelfReadingASCII(text, length);
+	};
+	// Stored UTF-8, a coded format, or Mac characters that read as themselves: the bytes are
+	// the format's UTF-8 as they are.
+	if (coded || (GetStringFlags() & 8) || selfReading()) {
 		fDisplayFormat.assign(reinterpret_cast<const char*>(text), length);
 	} else {
 		VString format;

@@ -17,20 +17,26 @@ int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOff
 {
 	LayoutKindBytesReader in{ inBytes, inOffset, inSwap };
 	fRest.clear();
-	if (!in.Word(fField) || !in.Word(fTable) || !in.Byte(fOldEventFlag) || !in.Byte(fReference))
+	// The identification block, then the painter and border: each read where it lies once it is
+	// known to be there.
+	if (in.Left() < 6)
 		return kIFFChunkTooShort;
+	fField = in.WordAt(in.fAt);
+	fTable = in.WordAt(in.fAt + 2);
+	fOldEventFlag = inBytes[in.fAt + 4];
+	fReference = inBytes[in.fAt + 5];
+	in.fAt += 6;
 	fEvents.fWords[0] = fOldEventFlag ? kFieldEventsWithFlag : kFieldEventsWithoutFlag;
 	fEvents.fWords[1] = 0;
 	// Each member after the identification block only while the chunk has data left.
 	auto done = [&] { return in.Left() == 0; };
-	uint32_t code = 0;
-	int16_t border = 0;
 	if (done())
 		return 0;
-	if (!in.Long(code) || !in.Word(border))
+	if (in.Left() < 6)
 		return kIFFChunkTooShort;
-	SetLookCodeNormalized(int32_t(code));
-	SetBorderStyle(border);
+	SetLookCodeNormalized(int32_t(in.LongAt(in.fAt)));
+	SetBorderStyle(in.WordAt(in.fAt + 4));
+	in.fAt += 6;
 	if (done())
 		return 0;
 	std::span<const uint8_t> name;

@@ -36,6 +36,19 @@ struct LayoutKindBytesReader {
 	}
 
 	size_t Left() const { return fAt < fBytes.size() ? fBytes.size() - fAt : 0; }
+	// The word or long at a place the caller has found inside the bytes: no test, no move.
+	int16_t WordAt(size_t inAt) const
+	{
+		uint16_t value;
+		std::memcpy(&value, fBytes.data() + inAt, 2);
+		return int16_t(FromStoredOrder(value));
+	}
+	uint32_t LongAt(size_t inAt) const
+	{
+		uint32_t value;
+		std::memcpy(&value, fBytes.data() + inAt, 4);
+		return FromStoredOrder(value);
+	}
 	bool Byte(uint8_t& outValue)
 	{
 		if (Left() < 1)

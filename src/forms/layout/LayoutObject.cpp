@@ -7,6 +7,8 @@
 #include "forms/layout/ImageObject.h"
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
+#include "forms/layout/LayoutTextCache.h"
+#include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/SubFormObject.h"
 #include "forms/layout/TextObject.h"
 #include "forms/layout/VarObject.h"
@@ -198,6 +200,17 @@ void LayoutObject::SetNameBytes(std::span<const uint8_t> inBytes, bool inUTF8)
 		fNameBytes = inBytes;
 	else if (inUTF8)
 		SetStringFromStoredUTF8(inBytes, fName);
+	else
+		SetMacNameBytes(inBytes);
+}
+
+void LayoutObject::SetMacNameBytes(std::span<const uint8_t> inBytes)
+{
+	// Mac characters that the application's set reads as the same ASCII characters are their
+	// own UTF-8: such a name is taken as a UTF-8 one, without the general converter.
+	LayoutTextCache* cache = fDocument ? fDocument->GetTextCache() : nullptr;
+	if (!inBytes.empty() && cache && cache->IsSelfReadingASCII(inBytes.data(), inBytes.size()))
+		SetNameBytes(inBytes, true);
 	else
 		CopyMacTextToString(inBytes.data(), int32_t(inBytes.size()), fName);
 }

@@ -368,6 +368,7 @@ protected:
 	void WriteNameIFF(std::vector<uint8_t>& ioData) const;
 	// The name's stored bytes (UTF-8, else the Mac character set). An object read in place
 	// keeps UTF-8 bytes where they lie until the name is asked for; the others convert them.
+	// Mac bytes the reading's byte table finds to be ASCII read as themselves go as UTF-8.
 	void SetNameBytes(std::span<const uint8_t> inBytes, bool inUTF8);
 	// The chunk of shapes and groups: the rectangle, then, each while the chunk has data left,
 	// the name, the painter code (a long) with the border style, the layout flags, the kind's
@@ -403,6 +404,7 @@ private:
 	mutable ulmo::VString fName;
 	mutable std::span<const uint8_t> fNameBytes;
 	void TakeNameBytes() const;
+	void SetMacNameBytes(std::span<const uint8_t> inBytes);
 	// ReadStandardChunk's reading of a chunk too short for its one pass, and what both read
 	// after the sizing byte.
 	[[nodiscard]] int32_t ReadStandardChunkByFields(IFFContext& ioContext);

@@ -50,19 +50,39 @@ bool LayoutTextCache::MakeMacText(const uint8_t* inBytes, size_t inLength, VStri
 	UniChar units[kMaxBytes];
 	const VUniToMacConverter* converter = nullptr;
 	for (size_t i = 0; i < inLength; ++i) {
-		uint32_t& entry = fMacUnits[inBytes[i]];
-		if (entry == 0) {
-			if (!converter)
-				converter = GetApplicationConverter();
-			const uint8_t byte = inBytes[i];
-			const bool lead = converter->IsTwoByte() && byte > 0x7F && converter->GetData()->fPrimaryToUnicode[VConverterData::kTableHeaderSize + byte] != 0;
-			entry = lead ? kLeadByte : kUnitKnown | ConvertMacCharToUnicode(converter, byte);
-		}
+		const uint32_t entry = MacUnitEntry(inBytes[i], converter);
 		if (entry == kLeadByte)
 			return CopyMacTextToString(inBytes, int32_t(inLength), outText);
 		units[i] = UniChar(entry & 0xFFFF);
 	}
 	outText = VString(std::u16string_view(units, inLength));
+	return true;
+}
+
+uint32_t LayoutTextCache::MacUnitEntry(uint8_t inByte, const VUniToMacConverter*& ioConverter)
+{
+	uint32_t& entry = fMacUnits[inByte];
+	if (entry == 0) {
+		if (!ioConverter)
+			ioConverter = GetApplicationConverter();
+		const bool lead = ioConverter->IsTwoByte() && inByte > 0x7F && ioConverter->GetData()->fPrimaryToUnicode[VConverterData::kTableHeaderSize + inByte] != 0;
+		entry = lead ? kLeadByte : kUnitKnown | ConvertMacCharToUnicode(ioConverter, inByte);
+	}
+	return entry;
+}
+
+bool LayoutTextCache::IsSelfReadingASCII(const uint8_t* inBytes, size_t inLength)
+{
+	const VUniToMacConverter* converter = nullptr;
+	for (size_t i = 0; i < inLength; ++i) {
+		const uint8_t byte = inBytes[i];
+		if (byte > 0x7F)
+			return false;
+		// The table's entry where the byte was met before; the converter's answer the first time.
+		const uint32_t entry = fMacUnits[byte];
+		if ((entry != 0 ? entry : MacUnitEntry(byte, converter)) != (kUnitKnown | byte))
+			return false;
+	}
 	return true;
 }
 

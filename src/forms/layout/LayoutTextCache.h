@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class VUniToMacConverter;
+
 class LayoutTextCache {
 public:
 	// How the stored bytes are taken.
@@ -24,6 +26,10 @@ public:
 	// holds the same bytes); false when the conversion fails (outText empty then, nothing kept).
 	bool Take(Encoding inEncoding, const void* inBytes, size_t inLength, ulmo::VString& outText);
 
+	// True when each byte is an ASCII character that the application's Mac character set reads
+	// as itself: the text's UTF-8 is then the bytes as they are, and no string need be made.
+	bool IsSelfReadingASCII(const uint8_t* inBytes, size_t inLength);
+
 	// Texts taken from a slot, and texts made (for the tests).
 	int32_t CountHits() const { return fHits; }
 	int32_t CountMade() const { return fMade; }
@@ -32,6 +38,9 @@ private:
 	// A short Mac text through the byte table (filled as bytes are met); texts with a byte
 	// that leads a two-byte character go to the general converter.
 	bool MakeMacText(const uint8_t* inBytes, size_t inLength, ulmo::VString& outText);
+	// The byte table's entry for a Mac byte, filled when not met yet (ioConverter is looked up
+	// the first time one is needed).
+	uint32_t MacUnitEntry(uint8_t inByte, const VUniToMacConverter*& ioConverter);
 
 	struct Slot {
 		Encoding fEncoding{};

@@ -80,12 +80,9 @@ bool TextObject::ReadWholeChunk(IFFContext& ioContext, int32_t& outError)
 	if (!p)
 		return false;
 	const size_t size = size_t(left);
-	LayoutKindBytesReader in{ std::span<const uint8_t>(p, size), 0, ioContext.fSwap };
-	int16_t rect[4];
-	int32_t count = 0;
-	(void)(in.Word(rect[0]) && in.Word(rect[1]) && in.Word(rect[2]) && in.Word(rect[3]));
-	in.fAt = kFront - 4;
-	(void)in.Long(count);
+	// Every field is read where it lies once the bytes are known to hold them all.
+	const LayoutKindBytesReader in{ std::span<const uint8_t>(p, size), 0, ioContext.fSwap };
+	const int32_t count = int32_t(in.LongAt(kFront - 4));
 	const bool unicode = (GetStringFlags() & 1) != 0;
 	if (count < 0 || size_t(count) >= size - kFront || (unicode && size_t(count / 2) > kShortTextUnits))
 		return false;
@@ -94,42 +91,30 @@ bool TextObject::ReadWholeChunk(IFFContext& ioContext, int32_t& outError)
 	const size_t end = nameAt + 1 + nameLength + kAfterName;
 	if (end > size)
 		return false;
-	SetRect({ rect[0], rect[1], rect[2], rect[3] });
+	SetRect({ in.WordAt(0), in.WordAt(2), in.WordAt(4), in.WordAt(6) });
 	LayoutTextCache* cache = GetDocument() ? GetDocument()->GetTextCache() : nullptr;
 	fText.Clear();
 	if (unicode) {
 		// The units copied out: in place they may lie unaligned, or in the foreign order.
 		UniChar units[kShortTextUnits];
 		const size_t length = size_t(count / 2);
-		in.fAt = kFront;
-		for (size_t i = 0; i < length; ++i) {
-			int16_t unit = 0;
-			(void)in.Word(unit);
-			units[i] = UniChar(uint16_t(unit));
-		}
+		for (size_t i = 0; i < length; ++i)
+			units[i] = UniChar(uint16_t(in.WordAt(kFront + 2 * i)));
 		(void)TakeLayoutText(cache, LayoutTextCache::Encoding::kUTF16, units, length * sizeof(UniChar), fText);
 	} else {
 		(void)TakeLayoutText(cache, LayoutTextCache::Encoding::kMac, p + kFront, size_t(count), fText);
 	}
 	SetNameBytes({ p + nameAt + 1, nameLength }, unicode);
-	in.fAt = nameAt + 1 + nameLength;
-	uint8_t sizing = 0;
-	(void)in.Byte(sizing);
-	SetResizingOptions(sizing);
-	in.fAt += 8; // the fills
-	int32_t code = 0;
-	int16_t border = 0;
-	int16_t rotation = 0;
-	(void)(in.Long(code) && in.Word(border));
-	SetLookCodeNormalized(code);
-	SetBorderStyle(border);
-	SetLayer(p[in.fAt]);
-	fVisibility = p[in.fAt + 1];
-	fHidden = p[in.fAt + 2];
-	fExtraByte = p[in.fAt + 3];
-	in.fAt += 4;
-	(void)in.Word(rotation);
-	fRotation = rotation;
+	const size_t at = nameAt + 1 + nameLength;
+	SetResizingOptions(p[at]);
+	// Past the two fill longs: the painter, the border, the level bytes and the rotation.
+	SetLookCodeNormalized(int32_t(in.LongAt(at + 9)));
+	SetBorderStyle(in.WordAt(at + 13));
+	SetLayer(p[at + 15]);
+	fVisibility = p[at + 16];
+	fHidden = p[at + 17];
+	fExtraByte = p[at + 18];
+	fRotation = in.WordAt(at + 19);
 	const uint8_t* taken = nullptr;
 	outError = IFFReadInPlace(ioContext, int32_t(end), taken);
 	return true;

@@ -25,21 +25,27 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 		return kIFFChunkTooShort;
 	(void)TakeLayoutText(GetDocument() ? GetDocument()->GetTextCache() : nullptr, LayoutTextCache::Encoding::kMac, inBytes.data() + in.fAt + 1, length, fVariable);
 	in.fAt += padded;
-	uint8_t scope = 0, optionC = 0, optionA = 0;
-	uint32_t reserved = 0;
-	int16_t modifiers = 0;
-	if (!in.Long(fKind) || !in.Long(fAction) || !in.Byte(scope) || !in.Byte(optionC) || !in.Byte(fOptionB) || !in.Byte(optionA) || !in.Long(reserved) || !in.Word(modifiers))
+	// The kind, the action, the scope and three option bytes (B kept), a reserved long and the
+	// modifiers word: read where they lie once they are known to be there.
+	constexpr size_t kKindBlock = 4 + 4 + 4 + 4 + 2;
+	if (in.Left() < kKindBlock)
 		return kIFFChunkTooShort;
+	fKind = int32_t(in.LongAt(in.fAt));
+	fAction = int32_t(in.LongAt(in.fAt + 4));
+	const uint8_t scope = inBytes[in.fAt + 8];
+	fOptionB = inBytes[in.fAt + 10];
+	in.fAt += kKindBlock;
 	// A variable stored without its scope prefix takes the one in force (written back with it).
 	if (scope != 0)
 		InsertVariablePrefix(fVariable);
 	auto done = [&] { return in.Left() == 0; };
 	if (done())
 		return 0;
-	int32_t code = 0;
-	if (!in.Long(code) || !in.Word(fPainterVariant))
+	if (in.Left() < 6)
 		return kIFFChunkTooShort;
-	SetLookCodeNormalized(code);
+	SetLookCodeNormalized(int32_t(in.LongAt(in.fAt)));
+	fPainterVariant = in.WordAt(in.fAt + 4);
+	in.fAt += 6;
 	if (done())
 		return 0;
 	std::span<const uint8_t> name;

@@ -4,6 +4,9 @@
 #include "forms/layout/FieldObject.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "runtime/text/MacText.h"
+#include "runtime/text/VUniToMacConverter.h"
+#include "ShiftedMacCharset.h"
 #include "StoredFormBytes.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +134,34 @@ TEST(FieldChunks, ShortChunksAndTheKeptRemainder)
 	FieldData target("keep");
 	EXPECT_FALSE(other.WriteLayoutIFF(target.fHandle, true));
 	EXPECT_EQ(target.Bytes(), "keep");
+}
+
+// Display formats stored in the Mac character set (string flags without bit 3) read as the
+// application's set reads their bytes, ASCII or not: under a set that reads 'A' as 'Z' the
+// format "AB#" reads "ZB#".
+TEST(FieldChunks, MacDisplayFormatsReadThroughTheCharacterSet)
+{
+	ShiftedMacCharset shifted;
+	ASSERT_TRUE(shifted.Get());
+	VUniToMacConverter* previous = GetApplicationConverter();
+	const std::string kFormats[] = { "###,##0.00", "AB#", "\\##0", "\xA5##", "caf\x8E", "" };
+	for (VUniToMacConverter* converter : { previous, shifted.Get() }) {
+		SetApplicationConverter(converter);
+		for (const std::string& format : kFormats) {
+			FieldBytes b(false);
+			std::string common = b.Word(5) + b.Word(10) + b.Word(25) + b.Word(110) + std::string("\x00\x01", 2) + b.Word(0) + b.Word(0) + b.Word(0);
+			common += char(format.size()) + format;
+			if (common.size() & 1)
+				common.push_back('\0');
+			FieldData data(b.Form({ b.Chunk("FILD", common + b.Identification(0) + b.Long(0) + b.Word(0)) }, 0x0007));
+			VString expected;
+			ASSERT_TRUE(CopyMacTextToString(format.data(), int32_t(format.size()), expected));
+			VLayoutDocument document(nullptr, 0);
+			ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+			EXPECT_EQ(FieldAt(document, 0).GetDisplayFormatText().ToUTF8(), expected.ToUTF8()) << format << " script " << converter->GetScriptCode();
+		}
+	}
+	SetApplicationConverter(previous);
 }
 
 } // namespace

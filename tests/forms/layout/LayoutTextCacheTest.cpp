@@ -3,6 +3,8 @@
 
 #include "forms/layout/LayoutTextCache.h"
 #include "runtime/text/MacText.h"
+#include "runtime/text/VUniToMacConverter.h"
+#include "ShiftedMacCharset.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,34 @@ TEST(LayoutTextCache, MacBytesReadAsTheConverterReadsThem)
 			EXPECT_TRUE(cached.View() == direct.View()) << at << " " << length;
 		}
 	}
+}
+
+// A byte counts as reading as itself only when the application's converter reads it as that
+// ASCII character: checked against the converter for every byte, under the Roman set and a
+// set that reads the ASCII byte 'A' as 'Z'.
+TEST(LayoutTextCache, SelfReadingASCIIIsWhatTheConverterReadsAsItself)
+{
+	ShiftedMacCharset shifted;
+	ASSERT_TRUE(shifted.Get());
+	VUniToMacConverter* previous = GetApplicationConverter();
+	for (VUniToMacConverter* converter : { previous, shifted.Get() }) {
+		SetApplicationConverter(converter);
+		LayoutTextCache cache;
+		for (int byte = 0; byte < 256; ++byte) {
+			const uint8_t one = uint8_t(byte);
+			VString direct;
+			ASSERT_TRUE(CopyMacTextToString(&one, 1, direct));
+			const bool itself = byte < 0x80 && direct.GetLength() == 1 && direct[0] == UniChar(byte);
+			EXPECT_EQ(cache.IsSelfReadingASCII(&one, 1), itself) << byte << " under script " << converter->GetScriptCode();
+		}
+		// A text is when each of its bytes is; none at all is too.
+		const uint8_t format[] = { '#', '#', '0', '.', '0' };
+		EXPECT_TRUE(cache.IsSelfReadingASCII(format, sizeof(format)));
+		EXPECT_TRUE(cache.IsSelfReadingASCII(format, 0));
+		const uint8_t accented[] = { '#', 0x8E, '#' };
+		EXPECT_FALSE(cache.IsSelfReadingASCII(accented, sizeof(accented)));
+	}
+	SetApplicationConverter(previous);
 }
 
 // More names than slots: each text is its own bytes' whatever the slot held before.

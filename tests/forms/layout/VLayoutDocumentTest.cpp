@@ -8,6 +8,9 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
 #include "platform/paint/VImage.h"
+#include "runtime/text/MacText.h"
+#include "runtime/text/VUniToMacConverter.h"
+#include "ShiftedMacCharset.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +243,52 @@ TEST_P(StoredFormOrders, CompiledNamesAreTheStoredOnes)
 		EXPECT_EQ(names, expected);
 		DisposeFormHeaderRecord(record);
 	}
+}
+
+// Mac names (string flags 0) read as the application's character set reads their bytes,
+// ASCII or not, in the document and in the records: under a set that reads 'A' as 'Z' the
+// name "AB" is "ZB", under the Roman set it stays "AB".
+TEST_P(StoredFormOrders, MacNamesReadThroughTheCharacterSet)
+{
+	FormBytes bytes(GetParam());
+	auto shape = [&](const std::string& inName) {
+		return bytes.Chunk("RECT", bytes.Word(0) + bytes.Word(0) + bytes.Word(20) + bytes.Word(30) + FormBytes::Short(inName) + bytes.Long(0) + bytes.Word(1) + std::string(5, '\0'));
+	};
+	auto variable = [&](const std::string& inName) {
+		std::string data = bytes.Word(40) + bytes.Word(0) + bytes.Word(60) + bytes.Word(90) + std::string("\x00\x01", 2) + bytes.Word(0) + bytes.Word(0) + bytes.Word(0) + FormBytes::Short("") + std::string(1, '\0');
+		data += std::string("\x08\x02vX\0\0\0\0\0", 9) + bytes.Long(0) + bytes.Long(0) + std::string(10, '\0') + bytes.Long(0) + bytes.Word(0) + FormBytes::Short(inName);
+		return bytes.Chunk("VAR ", data);
+	};
+	const std::vector<std::string> stored{ "Rectangle 7", "AB", "Caf\x8E", "", "Q" };
+	ShiftedMacCharset shifted;
+	ASSERT_TRUE(shifted.Get());
+	VUniToMacConverter* previous = GetApplicationConverter();
+	for (VUniToMacConverter* converter : { previous, shifted.Get() }) {
+		SetApplicationConverter(converter);
+		SCOPED_TRACE(converter->GetScriptCode());
+		std::vector<std::string> objects{ bytes.Vers(6, 0), bytes.Chunk("PAG#", bytes.Word(1)), bytes.Chunk("PAGE", bytes.Word(0)) };
+		std::vector<std::string> expected;
+		for (size_t i = 0; i < stored.size(); ++i) {
+			objects.push_back(i % 2 ? variable(stored[i]) : shape(stored[i]));
+			VString name;
+			ASSERT_TRUE(CopyMacTextToString(stored[i].data(), int32_t(stored[i].size()), name));
+			expected.push_back(stored[i].empty() ? (i % 2 ? "Variable1" : "Rectangle1") : name.ToUTF8());
+		}
+		objects.push_back(bytes.Chunk("PAGE", bytes.Word(1)));
+		Data data(bytes.Group("LAYO", objects));
+		VLayoutDocument reader(nullptr, 0);
+		ASSERT_TRUE(reader.ReadFormData(data.fHandle, -1)) << reader.GetLastError();
+		EXPECT_EQ(PageNames(reader, 1), expected);
+		VLayoutDocument compiler(nullptr, 0);
+		MemHandle record = nullptr;
+		ASSERT_TRUE(compiler.BuildRuntimeFormRecord(data.fHandle, record)) << compiler.GetLastError();
+		std::vector<std::string> names;
+		for (MemHandle h = GetFormPage(record, 1)->fFirst; h; h = GetRecordHeader(h)->fNext)
+			names.push_back(GetRecordHeader(h)->fName->ToUTF8());
+		EXPECT_EQ(names, expected);
+		DisposeFormHeaderRecord(record);
+	}
+	SetApplicationConverter(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, StoredFormOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
