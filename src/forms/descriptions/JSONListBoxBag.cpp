@@ -164,7 +164,9 @@ void AddTip(VValueBag& ioBag, const VJSONObject& inObject)
 VValueBag* VJSONForm::ReadDynamicHeightBag(const VString& inSizeText)
 {
 	VValueBag* bag = new VValueBag;
-	VRefPtr<VRegexMatcher> matcher(VRegexMatcher::Create("^(\\d+)\\s*(px|em)?$"), false);
+	// Compiled once a thread: a match runs to its end without yielding, so the processes of a
+	// thread never share it mid-search.
+	thread_local VRefPtr<VRegexMatcher> matcher(VRegexMatcher::Create("^(\\d+)\\s*(px|em)?$"), false);
 	std::vector<std::pair<VIndex, VIndex>> groups;
 	if (!matcher || !matcher->Match(inSizeText, 1, VRegexMatcher::Anchor::kWholeText, groups) || groups.size() < 2)
 		return bag;
