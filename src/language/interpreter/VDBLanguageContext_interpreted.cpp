@@ -369,6 +369,12 @@ int32_t GetFormulaNestingLevel()
 
 int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals)
 {
+	// A run with locals of its own whose code has a compiled form runs in its working state.
+	if (!inLocals && inCode) {
+		int16_t code = 0;
+		if (RunCompiledMethodInFrame(*this, ioFrame, *inCode, inDescriptor, inMethodRef, code))
+			return code;
+	}
 	int32_t count = inCode ? inCode->GetCount() : 0;
 	// The caller's locals stay the caller's, held for the run; the run's own come from the pool,
 	// held by the run alone, and go back to it after.

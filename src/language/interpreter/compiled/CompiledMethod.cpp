@@ -181,3 +181,92 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 		ioRun.fLines = nullptr;
 	return true;
 }
+
+bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode)
+{
+	const int32_t count = inCode.GetCount();
+	VDBLanguageRoot* root = ioContext.GetRoot();
+	if (count < 1 || !root || !root->IsUnicodeMode() || !IsMethodCompilationEnabled())
+		return false;
+	const CompiledMethod* method = compiled::CompiledFormOf(inCode).get();
+	if (!method)
+		return false;
+	std::unique_ptr<CompiledRunScratch> scratch = method->TakeScratch();
+	auto giveUp = [&] {
+		method->GiveBackScratch(std::move(scratch));
+		return false;
+	};
+	if (!compiled::ScopesBindHereKept(*method, *scratch, &ioContext, &ioContext))
+		return giveUp();
+	// The line table and the locals are the working state's, made once: its method's lines are
+	// those of this code, and a run leaves its locals for the next only empty and unshared.
+	const int32_t tableSize = count * int32_t(sizeof(MemHandle));
+	if (scratch->fLineTableSize < tableSize) {
+		DisposeMemHandle(scratch->fLineTable);
+		scratch->fLineTableSize = 0;
+		scratch->fLineTable = NewMemHandle(tableSize);
+		if (!scratch->fLineTable)
+			return giveUp();
+		scratch->fLineTableSize = tableSize;
+		std::memcpy(*scratch->fLineTable, inCode.GetBuffers(), size_t(tableSize));
+	}
+	if (!scratch->fLocals) {
+		scratch->fLocals = new (std::nothrow) VQzVariables(true);
+		if (!scratch->fLocals)
+			return giveUp();
+	}
+	VQzVariables* const locals = scratch->fLocals;
+	// The working state's own MethodExecState, as new since its last run: only what a run reads
+	// from its caller is set.
+	MethodExecState& state = scratch->fState;
+	state.InitFromFrame(ioFrame);
+	state.fContext = &ioContext;
+	state.fLines = scratch->fLineTable;
+	state.fLineCount = count;
+	state.fMethodReference = inMethodRef;
+	state.fLocals = locals;
+	state.fCode = &inCode;
+	state.fInterpreted = &ioContext;
+
+	// A component's context shares the host's stack: keep it alive for the run.
+	VRefPtr<AStack> stack(ioContext.GetExecutionStack());
+	AStackEntry& entry = stack->PushEntry();
+	entry.fState = &state;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = locals;
+	entry.fDescriptor = inDescriptor;
+	entry.fFormObject = ioContext.GetCurrentFormObject();
+	calcblock* previous = ioContext.SwapCurrentFrame(&ioFrame);
+	SetLanguageErrorCode(&ioContext, 0);
+	{
+		compiled::CompiledRun run(state, *method, ioContext, *scratch, compiled::CompiledRun::InKeptScratch{});
+		run.Run();
+	}
+	outCode = ioContext.PeekLanguageErrorCode();
+	ioContext.SwapCurrentFrame(previous);
+	stack->Pop();
+	// What the run (or the walk it handed over to) left in the state goes.
+	state.fLine = 0;
+	state.fReadOffset = 0;
+	state.fTokens = nullptr;
+	state.fCurrentToken = nullptr;
+	state.fFrame = nullptr;
+	state.fParameters = nullptr;
+	state.fDecodedLine = nullptr;
+	state.fMadeCalls = nullptr;
+	state.fMadeCallCount = 0;
+	state.fMadeMemberCalls = 0;
+	state.fMadeTags = nullptr;
+	state.fMetCalls = 0;
+	state.fLocalsPointed = false;
+	if (state.fResult.fKind != lkUndefined)
+		ClearLanguageValue(state.fResult);
+	state.fResult.fMode = 0;
+	// Locals a pointer or a formula still holds, or that the run made, are not the next run's.
+	if (locals->GetRefCount() != 1 || locals->GetCount() != 0) {
+		locals->Release();
+		scratch->fLocals = nullptr;
+	}
+	method->GiveBackScratch(std::move(scratch));
+	return true;
+}

@@ -384,6 +384,14 @@ public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, std::unique_ptr<CompiledRunScratch> inScratch)
 		: CompiledRun(ioRun, inMethod, inInterpreted, *inScratch.release(), nullptr, true)
 	{}
+	// An outermost run in a working state its caller took from the method and gives back
+	// after it (the state's own MethodExecState and locals serve the run).
+	struct InKeptScratch {};
+	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, InKeptScratch)
+		: CompiledRun(ioRun, inMethod, inInterpreted, ioScratch, nullptr, false)
+	{
+		fOutermostKept = true;
+	}
 	// With inCaller, a run that compiled run (in the same context) calls directly, in
 	// ioScratch, which the caller keeps.
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, VCodeDescriptor* inDescriptor)
@@ -398,11 +406,11 @@ public:
 	{
 		// A run in a working state it does not own noted its bindings at its last Finish: its
 		// outermost run may be gone by now.
-		Finish(fOwnedScratch != nullptr);
-		if (fOwnedScratch) {
+		Finish(fOwnedScratch != nullptr || fOutermostKept);
+		if (fOwnedScratch || fOutermostKept)
 			fOuter->fHeldStack = nullptr;
+		if (fOwnedScratch)
 			fMethod.GiveBackScratch(std::move(fOwnedScratch));
-		}
 	}
 
 	void Run();
@@ -1050,6 +1058,7 @@ private:
 	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
 	uint64_t fGenerations[3] = { 0, 0, 0 };
 	std::unique_ptr<CompiledRunScratch> fOwnedScratch; // the outermost run's, taken from the method
+	bool fOutermostKept = false; // an outermost run in a working state its caller gives back
 	CompiledRunScratch* fScratch;
 	std::vector<VQzVariable*>& fSlots;
 	VQzVariable** fSlotCells; // fSlots' (not resized while the run lasts)
