@@ -2,7 +2,10 @@
 
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/VQzDatabase.h"
+#include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/context/VDBLanguageRoot_compiled.h"
+#include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VErrorBase.h"
@@ -10,6 +13,7 @@
 #include "platform/base/VTask.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VUUID.h"
+#include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/errors/VErrorQz.h"
 
@@ -20,8 +24,8 @@ using namespace ulmo;
 
 namespace {
 
-// The effective context whose frame runs on the task (task data).
-VTaskDataKey TaskContextKey()
+// The effective context whose frame runs on the task (task data). Inline: every frame swap asks.
+[[gnu::always_inline]] inline VTaskDataKey TaskContextKey()
 {
 	static const VTaskDataKey key = VTask::CreateDataKey();
 	return key;
@@ -224,7 +228,8 @@ int16_t VDBLanguageContext::ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* 
 	return code;
 }
 
-int16_t VDBLanguageContext::ExecuteMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor)
+// ExecuteMethodInFrame's body, inline in ExecuteMethodByRef: every call by reference runs it.
+[[gnu::always_inline]] inline int16_t VDBLanguageContext::RunMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor)
 {
 	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForMethod) {
 		SetLanguageErrorCode(this, kErrorStackOverflow);
@@ -239,6 +244,40 @@ int16_t VDBLanguageContext::ExecuteMethodInFrame(VDBQzTableProxy* inDefaultTable
 	int16_t code = ExecuteMethod(frame, inDescriptor);
 	FlushDeferredErrors();
 	return code;
+}
+
+int16_t VDBLanguageContext::ExecuteMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor)
+{
+	return RunMethodInFrame(inDefaultTable, inHostData, inTableNumber, inCallerValue, inParameterCount, inParameters, inDescriptor);
+}
+
+int16_t VDBLanguageContext::ExecuteMethodByRef(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, VCodeDescriptor* inDescriptor)
+{
+	auto raise = [this](int16_t inCode) {
+		ThrowLanguageError(this, kMessageMethodNotRun, inCode);
+		return inCode;
+	};
+	if (!inMethod || inMethod->IsUnavailable())
+		return raise(kErrorNoMethod);
+	VQzDatabase* database = inMethod->GetDatabase();
+	VDBLanguageContext* target = FindContextForDatabase(database);
+	if (!inMethod->UserMayAccess())
+		return raise(kErrorMethodAccessDenied);
+	if (!target)
+		return int16_t(kNoContextForVariable);
+	if (inMethod->IsRunOnServer() && database && database->IsApplicationRemote()) {
+		VDBLanguageContext* interpreted = target->GetInterpretedContext();
+		int16_t code = (interpreted ? interpreted : target)->RunMethodOnServer(inMethod->GetMethodID(), inParameterCount, inParameters);
+		return code != 0 ? raise(code) : code;
+	}
+	VDBLanguageRoot* root = database ? database->GetLanguageRoot() : nullptr;
+	if (auto* compiled = dynamic_cast<VDBLanguageRoot_compiled*>(root ? root->GetCompiledRoot() : nullptr))
+		if (target->IsPreemptive() && !compiled->IsRoutinePreemptiveCapable(inMethod->GetMethodID()))
+			return raise(kErrorNotPreemptiveCapable);
+	VRefPtr<VCodeDescriptor> descriptor(inDescriptor);
+	if (!descriptor)
+		descriptor = VRefPtr<VCodeDescriptor>(new VProjectMethodDesc(database, inMethod->GetMethodID()), false);
+	return target->RunMethodInFrame(inDefaultTable, inHostData, inTableNumber, inCallerValue, inParameterCount, inParameters, descriptor.Get());
 }
 
 calcblock* VDBLanguageContext::SwapCurrentFrame(calcblock* inFrame)
@@ -256,6 +295,34 @@ calcblock* VDBLanguageContext::SwapCurrentFrame(calcblock* inFrame)
 	} else if (held == effective && effective->fTaskContextKeeps == 0)
 		task->SetData(key, nullptr);
 	return previous;
+}
+
+void VDBLanguageContext::EnterRunFrame(calcblock* inFrame, RunFrameSwap& outSwap)
+{
+	VDBLanguageContext* effective = Effective();
+	VTask* const task = VTask::GetCurrent();
+	outSwap.fEffective = effective;
+	outSwap.fTask = task;
+	outSwap.fPrevious = effective->fCurrentFrame;
+	effective->fCurrentFrame = inFrame;
+	const VTaskDataKey key = TaskContextKey();
+	if (inFrame && task->GetData(key) != effective)
+		task->SetData(key, effective);
+}
+
+void VDBLanguageContext::LeaveRunFrame(const RunFrameSwap& inSwap)
+{
+	// SwapCurrentFrame(inSwap.fPrevious) on what the start found.
+	VDBLanguageContext* const effective = inSwap.fEffective;
+	VTask* const task = inSwap.fTask;
+	effective->fCurrentFrame = inSwap.fPrevious;
+	const VTaskDataKey key = TaskContextKey();
+	void* const held = task->GetData(key);
+	if (inSwap.fPrevious) {
+		if (held != effective)
+			task->SetData(key, effective);
+	} else if (held == effective && effective->fTaskContextKeeps == 0)
+		task->SetData(key, nullptr);
 }
 
 void VDBLanguageContext::KeepTaskContext()

@@ -405,7 +405,8 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 	entry.fLocals = locals;
 	entry.fDescriptor = inDescriptor;
 	entry.fFormObject = GetCurrentFormObject();
-	calcblock* previous = SwapCurrentFrame(&ioFrame);
+	RunFrameSwap swap;
+	EnterRunFrame(&ioFrame, swap);
 	SetLanguageErrorCode(this, 0);
 	int16_t code;
 	if (RunCompiledMethod(state)) {
@@ -423,7 +424,7 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 		}
 		GiveBackLineTable(lines);
 	}
-	SwapCurrentFrame(previous);
+	LeaveRunFrame(swap);
 	stack->Pop();
 	if (!inLocals)
 		GiveBackLocals(locals);

@@ -219,8 +219,15 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 	// The working state's own MethodExecState, as new since its last run: only what a run reads
 	// from its caller is set.
 	MethodExecState& state = scratch->fState;
-	state.InitFromFrame(ioFrame);
 	state.fContext = &ioContext;
+	state.fFrame = &ioFrame;
+	state.fTableContext = ioFrame.GetDefaultTable();
+	state.fTableNumber = ioFrame.GetDefaultTableNumber();
+	state.fCallerValue = ioFrame.GetCallerValue();
+	state.fParameters = ioFrame.GetParameters();
+	// The frame's -1 (no parameter list) reads as no parameters in a method.
+	const int32_t parameters = ioFrame.GetParameterCount();
+	state.fParameterCount = int16_t(std::clamp<int32_t>(parameters, 0, INT16_MAX));
 	state.fLines = scratch->fLineTable;
 	state.fLineCount = count;
 	state.fMethodReference = inMethodRef;
@@ -236,14 +243,15 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 	entry.fLocals = locals;
 	entry.fDescriptor = inDescriptor;
 	entry.fFormObject = ioContext.GetCurrentFormObject();
-	calcblock* previous = ioContext.SwapCurrentFrame(&ioFrame);
+	VDBLanguageContext::RunFrameSwap swap;
+	ioContext.EnterRunFrame(&ioFrame, swap);
 	SetLanguageErrorCode(&ioContext, 0);
 	{
 		compiled::CompiledRun run(state, *method, ioContext, *scratch, compiled::CompiledRun::InKeptScratch{});
 		run.Run();
 	}
 	outCode = ioContext.PeekLanguageErrorCode();
-	ioContext.SwapCurrentFrame(previous);
+	ioContext.LeaveRunFrame(swap);
 	stack->Pop();
 	// What the run (or the walk it handed over to) left in the state goes.
 	state.fLine = 0;

@@ -387,7 +387,7 @@ public:
 	// An outermost run in a working state its caller took from the method and gives back
 	// after it (the state's own MethodExecState and locals serve the run).
 	struct InKeptScratch {};
-	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, InKeptScratch)
+	[[gnu::always_inline]] CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, InKeptScratch)
 		: CompiledRun(ioRun, inMethod, inInterpreted, ioScratch, nullptr, false)
 	{
 		fOutermostKept = true;
