@@ -111,7 +111,10 @@ bool ScopesBindHere(const CompiledMethod& inMethod, VDBLanguageContext* inContex
 	return true;
 }
 
-bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
+namespace {
+
+// ScopesBindHereKept's body, inline in the runs that ExecuteMethodTokens sets up.
+[[gnu::always_inline]] inline bool ScopesBindHereAsKept(const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
 {
 	const bool process = inMethod.UsesScope(kProcessScope);
 	const bool interprocess = inMethod.UsesScope(kInterprocessScope);
@@ -132,6 +135,13 @@ bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioSc
 		kept.fTables[1] = tables[1];
 	}
 	return kept.fBindHere;
+}
+
+} // namespace
+
+bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
+{
+	return ScopesBindHereAsKept(inMethod, ioScratch, inContext, inInterpreted);
 }
 
 } // namespace compiled
@@ -196,7 +206,7 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 		method->GiveBackScratch(std::move(scratch));
 		return false;
 	};
-	if (!compiled::ScopesBindHereKept(*method, *scratch, &ioContext, &ioContext))
+	if (!compiled::ScopesBindHereAsKept(*method, *scratch, &ioContext, &ioContext))
 		return giveUp();
 	// The line table and the locals are the working state's, made once: its method's lines are
 	// those of this code, and a run leaves its locals for the next only empty and unshared.
