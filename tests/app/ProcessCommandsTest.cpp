@@ -176,6 +176,9 @@ protected:
 			{ "Keep", "<>said:=<>said+value_to_text(declared_type_code($x))+\" \"\n$x:=$1\n<>sum:=<>sum+$x\n" },
 			{ "Grow", "If ($1=0)\nmethod_code_set(\"Grow\";\"<>sum:=<>sum+(1000*$1)\")\nElse\n<>sum:=<>sum+$1\nEnd if\n" },
 			{ "Outer", kOuter },
+			{ "SetCatch", "error_method_set(\"Count\")\n" },
+			{ "Count", "<>err:=<>err+1\n" },
+			{ "Risky", "<>said:=<>said+value_to_text(declared_type_code($x))+\" \"\n$x:=$1\nIf ($1=2)\nassertion_check(1=2;\"stop\")\nEnd if\n<>sum:=<>sum+$x\n" },
 			{ "Bump", "$1->:=$1->+1\n" },
 			{ "Double", "$0:=2*$1\n" },
 		};
@@ -309,6 +312,14 @@ protected:
 				"While (<>sum<3)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;<>said+value_to_text($x))\nworker_kill(\"o\")\nWait_for(\"o\")\n",
 				"5 4 5 6 5 8 9\n" },
+			// An error in the middle of a batch with the worker's error method set: the method
+			// runs once, the failing call goes on past its line, and each call after it starts
+			// with no local.
+			{ "WorkerErrorMethodInBatch",
+				"<>sum:=0\n<>err:=0\n<>said:=\"\"\nworker_call(\"e\";\"SetCatch\")\nFor ($i;1;3)\nworker_call(\"e\";\"Risky\";$i)\nEnd for\n"
+				"While (<>sum<6)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;<>said+value_to_text(<>sum)+\" \"+value_to_text(<>err))\nworker_kill(\"e\")\nWait_for(\"e\")\n",
+				"5 5 5 6 1\n" },
 			// A call that fails in the middle of a batch ends its process; the calls after it run,
 			// in order, in the next.
 			{ "WorkerFailsMidBatch",
