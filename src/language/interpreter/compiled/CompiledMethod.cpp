@@ -62,6 +62,7 @@ void CompiledMethod::GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScrat
 
 CompiledRunScratch::~CompiledRunScratch()
 {
+	delete fOutermostRun;
 	delete fDirectRun;
 	ClearTexts();
 	DisposeMemHandle(fCallCells);
@@ -256,10 +257,19 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 	VDBLanguageContext::RunFrameSwap swap;
 	ioContext.EnterRunFrame(&ioFrame, swap);
 	SetLanguageErrorCode(&ioContext, 0);
-	{
-		compiled::CompiledRun run(state, *method, ioContext, *scratch, compiled::CompiledRun::InKeptScratch{});
-		run.Run();
+	// The run object is the state's, made at its first run and set again for the next ones.
+	compiled::CompiledRun* run = scratch->fOutermostRun;
+	if (!run || !run->RearmOutermost(state, ioContext)) {
+		delete run;
+		scratch->fOutermostRun = nullptr;
+		run = new (std::nothrow) compiled::CompiledRun(state, *method, ioContext, *scratch, compiled::CompiledRun::InKeptScratch{});
+		scratch->fOutermostRun = run;
 	}
+	if (run) {
+		run->Run();
+		run->EndOutermost();
+	} else
+		SetLanguageErrorCode(&ioContext, kErrorMemoryFull);
 	outCode = ioContext.PeekLanguageErrorCode();
 	ioContext.LeaveRunFrame(swap);
 	stack->Pop();
