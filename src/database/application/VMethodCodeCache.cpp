@@ -36,18 +36,27 @@ struct RememberedHits {
 	~RememberedHits() { tHits = nullptr; }
 };
 
-// The slot of the id among the thread's hits; null once they are gone (in other thread-locals'
-// destructors), when nothing is remembered.
-RememberedHit* HitSlot(sLONG inMethodID)
+// The thread's hits, made at its first ask; null once they are gone (in other thread-locals'
+// destructors). Apart: the usual ask finds them made.
+[[gnu::noinline]] RememberedHits* MakeHits()
+{
+	static __attribute__((tls_model("initial-exec"))) thread_local bool tMade = false;
+	if (tMade)
+		return nullptr;
+	tMade = true;
+	static thread_local RememberedHits tHolder;
+	return tHits = &tHolder;
+}
+
+// The slot of the id among the thread's hits; null once they are gone, when nothing is
+// remembered.
+inline RememberedHit* HitSlot(sLONG inMethodID)
 {
 	RememberedHits* hits = tHits;
-	if (!hits) {
-		static __attribute__((tls_model("initial-exec"))) thread_local bool tMade = false;
-		if (tMade)
+	if (!hits) [[unlikely]] {
+		hits = MakeHits();
+		if (!hits)
 			return nullptr;
-		tMade = true;
-		static thread_local RememberedHits tHolder;
-		hits = tHits = &tHolder;
 	}
 	return &hits->fSlots[uLONG(inMethodID) % kRememberedHits];
 }
