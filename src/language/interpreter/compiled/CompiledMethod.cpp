@@ -243,6 +243,7 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 	state.fLineCount = count;
 	state.fMethodReference = inMethodRef;
 	state.fLocals = locals;
+	state.fLocalsPointed = false; // a direct call's run in this state may have left it set
 	state.fCode = &inCode;
 	state.fInterpreted = &ioContext;
 
@@ -286,7 +287,6 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 	state.fMadeMemberCalls = 0;
 	state.fMadeTags = nullptr;
 	state.fMetCalls = 0;
-	state.fLocalsPointed = false;
 	if (state.fResult.fKind != lkUndefined)
 		ClearLanguageValue(state.fResult);
 	state.fResult.fMode = 0;
