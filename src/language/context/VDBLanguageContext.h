@@ -220,6 +220,7 @@ public:
 		ulmo::VTask* fTask = nullptr;
 		calcblock* fPrevious = nullptr;
 	};
+	// Inline in RunFrameSwap.h.
 	void EnterRunFrame(calcblock* inFrame, RunFrameSwap& outSwap);
 	void LeaveRunFrame(const RunFrameSwap& inSwap);
 	// While kept (a process serving a batch of calls), the end of the outermost frame leaves

@@ -1,4 +1,5 @@
 #include "language/context/VDBLanguageContext.h"
+#include "language/context/RunFrameSwap.h"
 
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/VQzDatabase.h"
@@ -24,12 +25,7 @@ using namespace ulmo;
 
 namespace {
 
-// The effective context whose frame runs on the task (task data). Inline: every frame swap asks.
-[[gnu::always_inline]] inline VTaskDataKey TaskContextKey()
-{
-	static const VTaskDataKey key = VTask::CreateDataKey();
-	return key;
-}
+inline VTaskDataKey TaskContextKey() { return LanguageTaskContextKey(); }
 
 // A compiled reference starts with a byte of 5 or more and has a second byte of 7 or less.
 bool IsReferenceForm(const uint8_t* inReference)
@@ -295,34 +291,6 @@ calcblock* VDBLanguageContext::SwapCurrentFrame(calcblock* inFrame)
 	} else if (held == effective && effective->fTaskContextKeeps == 0)
 		task->SetData(key, nullptr);
 	return previous;
-}
-
-void VDBLanguageContext::EnterRunFrame(calcblock* inFrame, RunFrameSwap& outSwap)
-{
-	VDBLanguageContext* effective = Effective();
-	VTask* const task = VTask::GetCurrent();
-	outSwap.fEffective = effective;
-	outSwap.fTask = task;
-	outSwap.fPrevious = effective->fCurrentFrame;
-	effective->fCurrentFrame = inFrame;
-	const VTaskDataKey key = TaskContextKey();
-	if (inFrame && task->GetData(key) != effective)
-		task->SetData(key, effective);
-}
-
-void VDBLanguageContext::LeaveRunFrame(const RunFrameSwap& inSwap)
-{
-	// SwapCurrentFrame(inSwap.fPrevious) on what the start found.
-	VDBLanguageContext* const effective = inSwap.fEffective;
-	VTask* const task = inSwap.fTask;
-	effective->fCurrentFrame = inSwap.fPrevious;
-	const VTaskDataKey key = TaskContextKey();
-	void* const held = task->GetData(key);
-	if (inSwap.fPrevious) {
-		if (held != effective)
-			task->SetData(key, effective);
-	} else if (held == effective && effective->fTaskContextKeeps == 0)
-		task->SetData(key, nullptr);
 }
 
 void VDBLanguageContext::KeepTaskContext()

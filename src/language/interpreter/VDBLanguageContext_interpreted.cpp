@@ -8,6 +8,7 @@
 #include "language/objects/VQzTokenStringMap.h"
 #include "language/objects/VQzVariables.h"
 #include "language/registry/CommandCallBlock.h"
+#include "language/context/RunFrameSwap.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/EvaluateSupport.h"

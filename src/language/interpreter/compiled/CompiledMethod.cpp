@@ -3,6 +3,8 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/context/RunFrameSwap.h"
+
 using namespace ulmo;
 
 namespace {
