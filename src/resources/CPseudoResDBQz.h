@@ -10,6 +10,7 @@
 
 #include "platform/base/VCriticalSection.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/CodeSourcesEpoch.h"
 #include "resources/ReservedIDs.h"
 
 #include <array>
@@ -224,7 +225,7 @@ protected:
 	std::unique_ptr<std::vector<ulmo::sLONG>> fIDList;
 	ResType fIDListType = 0;
 	// Written under fLock; read without it by GetCurrentStamp, which every method call asks.
-	std::atomic<ulmo::sLONG> fStampCounter{ 0 };
+	VResourceStampCounter fStampCounter;
 	std::deque<std::array<ulmo::uLONG, 3>> fDeletionLog;
 	ulmo::sLONG8 fOldestLoggedStamp = 0;
 	std::vector<ulmo::sLONG8> fOpenHistory;

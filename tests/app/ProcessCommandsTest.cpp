@@ -91,6 +91,15 @@ const char kTally[] =
 	"If (($n<1)|($n>2))\n<>bad:=<>bad+1\nEnd if\n"
 	"If ($n=2)\nIf ($2#(\"t\"+value_to_text($1)))\n<>bad:=<>bad+1\nEnd if\nEnd if\n";
 
+// A worker's method with locals: the local $x starts undefined in every run, a pointer to it
+// lets another method change it, and a method called with it answers through $0.
+const char kOuter[] =
+	"<>said:=<>said+value_to_text(declared_type_code($x))+\" \"\n"
+	"$x:=$1\n"
+	"Bump(->$x)\n"
+	"<>said:=<>said+value_to_text(Double($x))+\" \"\n"
+	"<>sum:=<>sum+1\n";
+
 // The unique ID of the current process: process numbers come back once a process ended.
 #define QZ_PROCESS_ID "process_properties_get(process_current;$name;$state;$time;$flags;$id)\n"
 
@@ -165,6 +174,13 @@ protected:
 			{ "KillAt", kKillAt },
 			{ "FailAt", kFailAt },
 			{ "Keep", "<>said:=<>said+value_to_text(declared_type_code($x))+\" \"\n$x:=$1\n<>sum:=<>sum+$x\n" },
+			{ "Grow", "If ($1=0)\nmethod_code_set(\"Grow\";\"<>sum:=<>sum+(1000*$1)\")\nElse\n<>sum:=<>sum+$1\nEnd if\n" },
+			{ "Outer", kOuter },
+			{ "SetCatch", "error_method_set(\"Count\")\n" },
+			{ "Count", "<>err:=<>err+1\n" },
+			{ "Risky", "<>said:=<>said+value_to_text(declared_type_code($x))+\" \"\n$x:=$1\nIf ($1=2)\nassertion_check(1=2;\"stop\")\nEnd if\n<>sum:=<>sum+$x\n" },
+			{ "Bump", "$1->:=$1->+1\n" },
+			{ "Double", "$0:=2*$1\n" },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -282,6 +298,28 @@ protected:
 			// A call that kills its worker in the middle of a batch: the calls queued after it
 			// never run there; those posted after the kill run in the successor.
 			{ "WorkerKilledMidBatch", WorkerKilledMidBatch().c_str(), "500 0 1\n" },
+			// Calls of one method posted at once run as one batch: the call that changes the
+			// method's code runs the old code, the call after it the new.
+			{ "WorkerCodeChangesInBatch",
+				"<>sum:=0\nFor ($i;1;3)\nworker_call(\"n\";\"Grow\";1)\nEnd for\nworker_call(\"n\";\"Grow\";0)\nworker_call(\"n\";\"Grow\";2)\n"
+				"While (<>sum<2003)\nprocess_delay(process_current;1)\nEnd while\n"
+				"$said:=value_to_text(<>sum)\nevent_log_write(1;$said)\nworker_kill(\"n\")\nWait_for(\"n\")\n",
+				"2003\n", true },
+			// A batch of calls of a method that uses locals, a pointer to one and a method's $0,
+			// between calls of a method with none: each run starts with no local.
+			{ "WorkerMethodCalls",
+				"<>sum:=0\n<>said:=\"\"\n$x:=9\nFor ($i;1;3)\nworker_call(\"o\";\"Outer\";$i)\nworker_call(\"o\";\"Plus\";0)\nEnd for\n"
+				"While (<>sum<3)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;<>said+value_to_text($x))\nworker_kill(\"o\")\nWait_for(\"o\")\n",
+				"5 4 5 6 5 8 9\n" },
+			// An error in the middle of a batch with the worker's error method set: the method
+			// runs once, the failing call goes on past its line, and each call after it starts
+			// with no local.
+			{ "WorkerErrorMethodInBatch",
+				"<>sum:=0\n<>err:=0\n<>said:=\"\"\nworker_call(\"e\";\"SetCatch\")\nFor ($i;1;3)\nworker_call(\"e\";\"Risky\";$i)\nEnd for\n"
+				"While (<>sum<6)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;<>said+value_to_text(<>sum)+\" \"+value_to_text(<>err))\nworker_kill(\"e\")\nWait_for(\"e\")\n",
+				"5 5 5 6 1\n" },
 			// A call that fails in the middle of a batch ends its process; the calls after it run,
 			// in order, in the next.
 			{ "WorkerFailsMidBatch",

@@ -221,7 +221,6 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 {
 	if (!inContext)
 		return kErrorNoMethod;
-	ILanguageMethodDatabases& databases = GetLanguageMethodDatabases();
 	// Cell 0 receives the result: a list given without one gets it.
 	if (fParameters.GetCount() < 1) {
 		VLanguageParameterList result(1, lkUndefined);
@@ -231,12 +230,13 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 	const int32_t count = fParameters.GetCount() - 1;
 	LockMemHandle(cells);
 	int16_t code = 0;
-	if (fSlot != 0)
-		code = databases.ExecuteDatabaseMethod(fDatabase, inContext, uint16_t(fSlot), count, cells);
-	else if (fMethodInfo)
+	// A method of the list with its descriptor, the usual call, runs without the databases' service.
+	if (fMethodInfo && fSlot == 0)
 		code = inContext->ExecuteMethodByRef(fMethodInfo, count, reinterpret_cast<LanguageValue**>(cells), nullptr, nullptr, 0, 0, fDescriptor.Get());
+	else if (fSlot != 0)
+		code = GetLanguageMethodDatabases().ExecuteDatabaseMethod(fDatabase, inContext, uint16_t(fSlot), count, cells);
 	else
-		code = databases.ExecuteMethodByRef(inContext, fMethod.Get(), count, cells, 0);
+		code = GetLanguageMethodDatabases().ExecuteMethodByRef(inContext, fMethod.Get(), count, cells, 0);
 	UnlockMemHandle(cells);
 	// The forms the method left shown modeless take the process's events until they end.
 	ServeModelessFormsIfAny();

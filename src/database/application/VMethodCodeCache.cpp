@@ -3,6 +3,7 @@
 #include "database/application/ProjectMethodsStamp.h"
 #include "language/tokens/VQzTokens.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/CodeSourcesEpoch.h"
 
 #include <array>
 
@@ -13,8 +14,10 @@ namespace {
 std::atomic<uint64_t> sGenerations{ 0 };
 
 // A hit a thread remembers: the cache and its generation, the id, the container and the stamps
-// the entry was found under, and the code (held, so that it outlives a cleared entry).
+// the entry was found under, and the code (held, so that it outlives a cleared entry). With
+// them the code sources' epoch read before them: while it is the same, none of them moved.
 struct RememberedHit {
+	uint64_t fEpoch = 0;
 	const VMethodCodeCache* fCache = nullptr;
 	uint64_t fGeneration = 0;
 	sLONG fMethodID = 0;
@@ -33,18 +36,27 @@ struct RememberedHits {
 	~RememberedHits() { tHits = nullptr; }
 };
 
-// The slot of the id among the thread's hits; null once they are gone (in other thread-locals'
-// destructors), when nothing is remembered.
-RememberedHit* HitSlot(sLONG inMethodID)
+// The thread's hits, made at its first ask; null once they are gone (in other thread-locals'
+// destructors). Apart: the usual ask finds them made.
+[[gnu::noinline]] RememberedHits* MakeHits()
+{
+	static __attribute__((tls_model("initial-exec"))) thread_local bool tMade = false;
+	if (tMade)
+		return nullptr;
+	tMade = true;
+	static thread_local RememberedHits tHolder;
+	return tHits = &tHolder;
+}
+
+// The slot of the id among the thread's hits; null once they are gone, when nothing is
+// remembered.
+inline RememberedHit* HitSlot(sLONG inMethodID)
 {
 	RememberedHits* hits = tHits;
-	if (!hits) {
-		static __attribute__((tls_model("initial-exec"))) thread_local bool tMade = false;
-		if (tMade)
+	if (!hits) [[unlikely]] {
+		hits = MakeHits();
+		if (!hits)
 			return nullptr;
-		tMade = true;
-		static thread_local RememberedHits tHolder;
-		hits = tHits = &tHolder;
 	}
 	return &hits->fSlots[uLONG(inMethodID) % kRememberedHits];
 }
@@ -59,23 +71,23 @@ VMethodCodeCache::VMethodCodeCache()
 void VMethodCodeCache::NewGeneration()
 {
 	fGeneration.store(sGenerations.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_release);
+	NoteCodeSourcesChanged();
 }
 
 bool VMethodCodeCache::IsCurrent(CPseudoResContainer* inContainer, sLONG inMethodID, const VQzTokens* inCode) const
 {
-	// As Retain's remembered hit, in the same order.
-	uLONG methodsStamp = GetProjectMethodsStamp();
-	sLONG containerStamp = inContainer ? inContainer->GetCurrentStamp() : 0;
-	const uint64_t generation = fGeneration.load(std::memory_order_acquire);
+	// Retain's remembered hit while nothing it was found under moved: the stamps and the
+	// generation move the epoch.
+	const uint64_t epoch = GetCodeSourcesEpoch();
 	const RememberedHit* slot = HitSlot(inMethodID);
-	return inCode && slot && slot->fCache == this && slot->fGeneration == generation && slot->fMethodID == inMethodID && slot->fContainer == inContainer
-		&& slot->fMethodsStamp == methodsStamp && slot->fContainerStamp == containerStamp && slot->fCode.Get() == inCode;
+	return inCode && slot && slot->fEpoch == epoch && slot->fCode.Get() == inCode && slot->fCache == this && slot->fMethodID == inMethodID && slot->fContainer == inContainer;
 }
 
 VQzTokens* VMethodCodeCache::Retain(CPseudoResContainer* inContainer, sLONG inMethodID, sWORD* outError, const Reader& inRead)
 {
 	// The stamps are taken before the read: a change made while it reads moves them past
-	// what the entry remembers, so the entry is not trusted again.
+	// what the entry remembers, so the entry is not trusted again. The epoch before them.
+	const uint64_t epoch = GetCodeSourcesEpoch();
 	uLONG methodsStamp = GetProjectMethodsStamp();
 	sLONG containerStamp = inContainer ? inContainer->GetCurrentStamp() : 0;
 	// The generation before the stamps' entry is looked at: an entry dropped after this moves
@@ -92,6 +104,7 @@ VQzTokens* VMethodCodeCache::Retain(CPseudoResContainer* inContainer, sLONG inMe
 		if (!slot)
 			return;
 		RememberedHit& hit = *slot;
+		hit.fEpoch = epoch;
 		hit.fCache = this;
 		hit.fGeneration = generation;
 		hit.fMethodID = inMethodID;

@@ -3,6 +3,7 @@
 
 #include "database/application/VMethodList_resource.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "resources/CodeSourcesEpoch.h"
 
 #include <atomic>
 
@@ -30,6 +31,7 @@ std::atomic<uLONG> gProjectMethodsStamp{ 1 };
 void NoteProjectMethodsChanged()
 {
 	gProjectMethodsStamp.fetch_add(1, std::memory_order_acq_rel);
+	NoteCodeSourcesChanged();
 }
 
 void VQzDatabase::AddMethod(VMethodInfo_resource* inMethod)

@@ -212,6 +212,17 @@ public:
 	// back into the caller's cells. The request's error code.
 	[[nodiscard]] int16_t RunMethodOnServer(int32_t inMethodID, int32_t inParameterCount, LanguageValue** inParameters);
 	calcblock* SwapCurrentFrame(calcblock* inFrame);
+	// SwapCurrentFrame for a run's frame and then its end, folded: the end uses the effective
+	// context and the task the start found (a run stays on its task, and contexts keep their
+	// wrapper and host while code runs).
+	struct RunFrameSwap {
+		VDBLanguageContext* fEffective = nullptr;
+		ulmo::VTask* fTask = nullptr;
+		calcblock* fPrevious = nullptr;
+	};
+	// Inline in RunFrameSwap.h.
+	void EnterRunFrame(calcblock* inFrame, RunFrameSwap& outSwap);
+	void LeaveRunFrame(const RunFrameSwap& inSwap);
 	// While kept (a process serving a batch of calls), the end of the outermost frame leaves
 	// the context the task's, so the next run finds it there; the last end of a keep clears
 	// it as a frame's end would, unless a frame still runs. Keeps nest.
@@ -445,6 +456,8 @@ private:
 	friend void SetLanguageErrorCode(VDBLanguageContext* inContext, int16_t inCode);
 	VDBLanguageContext* Effective();
 	bool FlushFoundDeferredErrors(); // FlushDeferredErrors once some are found
+	// ExecuteMethodInFrame's body, inline where a call by reference runs it.
+	int16_t RunMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor);
 	VDBLanguageContext* WrapperOrSelf() { return fWrapper ? fWrapper : this; }
 	// Closes the connections this context opened alone, then drops every connection object.
 	void DropConnections();

@@ -138,35 +138,6 @@ VCodeDescriptor* VDBLanguageContext::GetCurrentMethodDescriptor(int32_t*)
 
 // --- Running methods
 
-int16_t VDBLanguageContext::ExecuteMethodByRef(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, VCodeDescriptor* inDescriptor)
-{
-	auto raise = [this](int16_t inCode) {
-		ThrowLanguageError(this, kMessageMethodNotRun, inCode);
-		return inCode;
-	};
-	if (!inMethod || inMethod->IsUnavailable())
-		return raise(kErrorNoMethod);
-	VQzDatabase* database = inMethod->GetDatabase();
-	VDBLanguageContext* target = FindContextForDatabase(database);
-	if (!inMethod->UserMayAccess())
-		return raise(kErrorMethodAccessDenied);
-	if (!target)
-		return int16_t(kNoContextForVariable);
-	if (inMethod->IsRunOnServer() && database && database->IsApplicationRemote()) {
-		VDBLanguageContext* interpreted = target->GetInterpretedContext();
-		int16_t code = (interpreted ? interpreted : target)->RunMethodOnServer(inMethod->GetMethodID(), inParameterCount, inParameters);
-		return code != 0 ? raise(code) : code;
-	}
-	VDBLanguageRoot* root = database ? database->GetLanguageRoot() : nullptr;
-	if (auto* compiled = dynamic_cast<VDBLanguageRoot_compiled*>(root ? root->GetCompiledRoot() : nullptr))
-		if (target->IsPreemptive() && !compiled->IsRoutinePreemptiveCapable(inMethod->GetMethodID()))
-			return raise(kErrorNotPreemptiveCapable);
-	VRefPtr<VCodeDescriptor> descriptor(inDescriptor);
-	if (!descriptor)
-		descriptor = VRefPtr<VCodeDescriptor>(new VProjectMethodDesc(database, inMethod->GetMethodID()), false);
-	return target->ExecuteMethodInFrame(inDefaultTable, inHostData, inTableNumber, inCallerValue, inParameterCount, inParameters, descriptor.Get());
-}
-
 int16_t VDBLanguageContext::ExecuteMethodByName(const VString& inName, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue)
 {
 	VQzDatabase* database = GetDatabase();

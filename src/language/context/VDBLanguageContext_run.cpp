@@ -1,8 +1,12 @@
 #include "language/context/VDBLanguageContext.h"
+#include "language/context/RunFrameSwap.h"
 
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/VQzDatabase.h"
+#include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/context/VDBLanguageRoot_compiled.h"
+#include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VErrorBase.h"
@@ -10,6 +14,7 @@
 #include "platform/base/VTask.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VUUID.h"
+#include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/errors/VErrorQz.h"
 
@@ -20,12 +25,7 @@ using namespace ulmo;
 
 namespace {
 
-// The effective context whose frame runs on the task (task data).
-VTaskDataKey TaskContextKey()
-{
-	static const VTaskDataKey key = VTask::CreateDataKey();
-	return key;
-}
+inline VTaskDataKey TaskContextKey() { return LanguageTaskContextKey(); }
 
 // A compiled reference starts with a byte of 5 or more and has a second byte of 7 or less.
 bool IsReferenceForm(const uint8_t* inReference)
@@ -224,7 +224,8 @@ int16_t VDBLanguageContext::ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* 
 	return code;
 }
 
-int16_t VDBLanguageContext::ExecuteMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor)
+// ExecuteMethodInFrame's body, inline in ExecuteMethodByRef: every call by reference runs it.
+[[gnu::always_inline]] inline int16_t VDBLanguageContext::RunMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor)
 {
 	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForMethod) {
 		SetLanguageErrorCode(this, kErrorStackOverflow);
@@ -239,6 +240,40 @@ int16_t VDBLanguageContext::ExecuteMethodInFrame(VDBQzTableProxy* inDefaultTable
 	int16_t code = ExecuteMethod(frame, inDescriptor);
 	FlushDeferredErrors();
 	return code;
+}
+
+int16_t VDBLanguageContext::ExecuteMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor)
+{
+	return RunMethodInFrame(inDefaultTable, inHostData, inTableNumber, inCallerValue, inParameterCount, inParameters, inDescriptor);
+}
+
+int16_t VDBLanguageContext::ExecuteMethodByRef(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, VCodeDescriptor* inDescriptor)
+{
+	auto raise = [this](int16_t inCode) {
+		ThrowLanguageError(this, kMessageMethodNotRun, inCode);
+		return inCode;
+	};
+	if (!inMethod || inMethod->IsUnavailable())
+		return raise(kErrorNoMethod);
+	VQzDatabase* database = inMethod->GetDatabase();
+	VDBLanguageContext* target = FindContextForDatabase(database);
+	if (!inMethod->UserMayAccess())
+		return raise(kErrorMethodAccessDenied);
+	if (!target)
+		return int16_t(kNoContextForVariable);
+	if (inMethod->IsRunOnServer() && database && database->IsApplicationRemote()) {
+		VDBLanguageContext* interpreted = target->GetInterpretedContext();
+		int16_t code = (interpreted ? interpreted : target)->RunMethodOnServer(inMethod->GetMethodID(), inParameterCount, inParameters);
+		return code != 0 ? raise(code) : code;
+	}
+	VDBLanguageRoot* root = database ? database->GetLanguageRoot() : nullptr;
+	if (auto* compiled = dynamic_cast<VDBLanguageRoot_compiled*>(root ? root->GetCompiledRoot() : nullptr))
+		if (target->IsPreemptive() && !compiled->IsRoutinePreemptiveCapable(inMethod->GetMethodID()))
+			return raise(kErrorNotPreemptiveCapable);
+	VRefPtr<VCodeDescriptor> descriptor(inDescriptor);
+	if (!descriptor)
+		descriptor = VRefPtr<VCodeDescriptor>(new VProjectMethodDesc(database, inMethod->GetMethodID()), false);
+	return target->RunMethodInFrame(inDefaultTable, inHostData, inTableNumber, inCallerValue, inParameterCount, inParameters, descriptor.Get());
 }
 
 calcblock* VDBLanguageContext::SwapCurrentFrame(calcblock* inFrame)

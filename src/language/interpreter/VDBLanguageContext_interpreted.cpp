@@ -8,6 +8,7 @@
 #include "language/objects/VQzTokenStringMap.h"
 #include "language/objects/VQzVariables.h"
 #include "language/registry/CommandCallBlock.h"
+#include "language/context/RunFrameSwap.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/EvaluateSupport.h"
@@ -369,6 +370,12 @@ int32_t GetFormulaNestingLevel()
 
 int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals)
 {
+	// A run with locals of its own whose code has a compiled form runs in its working state.
+	if (!inLocals && inCode) {
+		int16_t code = 0;
+		if (RunCompiledMethodInFrame(*this, ioFrame, *inCode, inDescriptor, inMethodRef, code))
+			return code;
+	}
 	int32_t count = inCode ? inCode->GetCount() : 0;
 	// The caller's locals stay the caller's, held for the run; the run's own come from the pool,
 	// held by the run alone, and go back to it after.
@@ -399,7 +406,8 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 	entry.fLocals = locals;
 	entry.fDescriptor = inDescriptor;
 	entry.fFormObject = GetCurrentFormObject();
-	calcblock* previous = SwapCurrentFrame(&ioFrame);
+	RunFrameSwap swap;
+	EnterRunFrame(&ioFrame, swap);
 	SetLanguageErrorCode(this, 0);
 	int16_t code;
 	if (RunCompiledMethod(state)) {
@@ -417,7 +425,7 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 		}
 		GiveBackLineTable(lines);
 	}
-	SwapCurrentFrame(previous);
+	LeaveRunFrame(swap);
 	stack->Pop();
 	if (!inLocals)
 		GiveBackLocals(locals);

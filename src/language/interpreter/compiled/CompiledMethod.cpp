@@ -3,6 +3,8 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/context/RunFrameSwap.h"
+
 using namespace ulmo;
 
 namespace {
@@ -62,6 +64,7 @@ void CompiledMethod::GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScrat
 
 CompiledRunScratch::~CompiledRunScratch()
 {
+	delete fOutermostRun;
 	delete fDirectRun;
 	ClearTexts();
 	DisposeMemHandle(fCallCells);
@@ -111,7 +114,10 @@ bool ScopesBindHere(const CompiledMethod& inMethod, VDBLanguageContext* inContex
 	return true;
 }
 
-bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
+namespace {
+
+// ScopesBindHereKept's body, inline in the runs that ExecuteMethodTokens sets up.
+[[gnu::always_inline]] inline bool ScopesBindHereAsKept(const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
 {
 	const bool process = inMethod.UsesScope(kProcessScope);
 	const bool interprocess = inMethod.UsesScope(kInterprocessScope);
@@ -132,6 +138,13 @@ bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioSc
 		kept.fTables[1] = tables[1];
 	}
 	return kept.fBindHere;
+}
+
+} // namespace
+
+bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
+{
+	return ScopesBindHereAsKept(inMethod, ioScratch, inContext, inInterpreted);
 }
 
 } // namespace compiled
@@ -179,5 +192,111 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 	// The working state went back to its method: another run may take its table.
 	if (ownTable)
 		ioRun.fLines = nullptr;
+	return true;
+}
+
+bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode)
+{
+	const int32_t count = inCode.GetCount();
+	VDBLanguageRoot* root = ioContext.GetRoot();
+	if (count < 1 || !root || !root->IsUnicodeMode() || !IsMethodCompilationEnabled())
+		return false;
+	const CompiledMethod* method = compiled::CompiledFormOf(inCode).get();
+	if (!method)
+		return false;
+	std::unique_ptr<CompiledRunScratch> scratch = method->TakeScratch();
+	auto giveUp = [&] {
+		method->GiveBackScratch(std::move(scratch));
+		return false;
+	};
+	if (!compiled::ScopesBindHereAsKept(*method, *scratch, &ioContext, &ioContext))
+		return giveUp();
+	// The line table and the locals are the working state's, made once: its method's lines are
+	// those of this code, and a run leaves its locals for the next only empty and unshared.
+	const int32_t tableSize = count * int32_t(sizeof(MemHandle));
+	if (scratch->fLineTableSize < tableSize) {
+		DisposeMemHandle(scratch->fLineTable);
+		scratch->fLineTableSize = 0;
+		scratch->fLineTable = NewMemHandle(tableSize);
+		if (!scratch->fLineTable)
+			return giveUp();
+		scratch->fLineTableSize = tableSize;
+		std::memcpy(*scratch->fLineTable, inCode.GetBuffers(), size_t(tableSize));
+	}
+	if (!scratch->fLocals) {
+		scratch->fLocals = new (std::nothrow) VQzVariables(true);
+		if (!scratch->fLocals)
+			return giveUp();
+	}
+	VQzVariables* const locals = scratch->fLocals;
+	// The working state's own MethodExecState, as new since its last run: only what a run reads
+	// from its caller is set.
+	MethodExecState& state = scratch->fState;
+	state.fContext = &ioContext;
+	state.fFrame = &ioFrame;
+	state.fTableContext = ioFrame.GetDefaultTable();
+	state.fTableNumber = ioFrame.GetDefaultTableNumber();
+	state.fCallerValue = ioFrame.GetCallerValue();
+	state.fParameters = ioFrame.GetParameters();
+	// The frame's -1 (no parameter list) reads as no parameters in a method.
+	const int32_t parameters = ioFrame.GetParameterCount();
+	state.fParameterCount = int16_t(std::clamp<int32_t>(parameters, 0, INT16_MAX));
+	state.fLines = scratch->fLineTable;
+	state.fLineCount = count;
+	state.fMethodReference = inMethodRef;
+	state.fLocals = locals;
+	state.fLocalsPointed = false; // a direct call's run in this state may have left it set
+	state.fCode = &inCode;
+	state.fInterpreted = &ioContext;
+
+	// A component's context shares the host's stack: keep it alive for the run.
+	VRefPtr<AStack> stack(ioContext.GetExecutionStack());
+	AStackEntry& entry = stack->PushEntry();
+	entry.fState = &state;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = locals;
+	entry.fDescriptor = inDescriptor;
+	entry.fFormObject = ioContext.GetCurrentFormObject();
+	VDBLanguageContext::RunFrameSwap swap;
+	ioContext.EnterRunFrame(&ioFrame, swap);
+	SetLanguageErrorCode(&ioContext, 0);
+	// The run object is the state's, made at its first run and set again for the next ones.
+	compiled::CompiledRun* run = scratch->fOutermostRun;
+	if (!run || !run->RearmOutermost(state, ioContext)) {
+		delete run;
+		scratch->fOutermostRun = nullptr;
+		run = new (std::nothrow) compiled::CompiledRun(state, *method, ioContext, *scratch, compiled::CompiledRun::InKeptScratch{});
+		scratch->fOutermostRun = run;
+	}
+	if (run) {
+		run->Run();
+		run->EndOutermost();
+	} else
+		SetLanguageErrorCode(&ioContext, kErrorMemoryFull);
+	outCode = ioContext.PeekLanguageErrorCode();
+	ioContext.LeaveRunFrame(swap);
+	stack->Pop();
+	// What the run (or the walk it handed over to) left in the state goes.
+	state.fLine = 0;
+	state.fReadOffset = 0;
+	state.fTokens = nullptr;
+	state.fCurrentToken = nullptr;
+	state.fFrame = nullptr;
+	state.fParameters = nullptr;
+	state.fDecodedLine = nullptr;
+	state.fMadeCalls = nullptr;
+	state.fMadeCallCount = 0;
+	state.fMadeMemberCalls = 0;
+	state.fMadeTags = nullptr;
+	state.fMetCalls = 0;
+	if (state.fResult.fKind != lkUndefined)
+		ClearLanguageValue(state.fResult);
+	state.fResult.fMode = 0;
+	// Locals a pointer or a formula still holds, or that the run made, are not the next run's.
+	if (locals->GetRefCount() != 1 || locals->GetCount() != 0) {
+		locals->Release();
+		scratch->fLocals = nullptr;
+	}
+	method->GiveBackScratch(std::move(scratch));
 	return true;
 }

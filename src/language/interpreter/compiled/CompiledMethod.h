@@ -75,7 +75,10 @@
 
 using ulmo::uBYTE;
 
+class VCodeDescriptor;
+class VDBLanguageContext_interpreted;
 class VQzTokens;
+class calcblock;
 struct CompiledCall;
 struct PureCallSite;
 struct PureCallSites;
@@ -387,6 +390,11 @@ private:
 // Runs the run's method through its compiled form when it has one (made on the first run and
 // kept with the code); false, and nothing done, when the method runs through the token walk.
 bool RunCompiledMethod(MethodExecState& ioRun);
+
+// ExecuteMethodTokens' road for a run with locals of its own: the code's compiled form runs in
+// the frame with the working state's own MethodExecState, line table and locals; false, and
+// nothing done, when the method runs through the token walk. outCode: the run's error code.
+bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode);
 
 // Whether runs use compiled forms (on by default); the differential tests switch it off.
 void SetMethodCompilationEnabled(bool inEnabled);

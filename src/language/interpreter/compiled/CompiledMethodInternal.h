@@ -331,6 +331,9 @@ struct CompiledRunScratch {
 	compiled::OutermostRun fOuter; // when the run is an outermost one
 	// The run of a direct call, made at the first and set again for each of the next ones.
 	compiled::CompiledRun* fDirectRun = nullptr;
+	// The outermost run that ExecuteMethodTokens' road made in this state, set again for its next
+	// runs in the same context.
+	compiled::CompiledRun* fOutermostRun = nullptr;
 
 	explicit CompiledRunScratch(const CompiledMethod& inMethod)
 		: fSlots(inMethod.GetSlotCount(), nullptr)
@@ -384,6 +387,14 @@ public:
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, std::unique_ptr<CompiledRunScratch> inScratch)
 		: CompiledRun(ioRun, inMethod, inInterpreted, *inScratch.release(), nullptr, true)
 	{}
+	// An outermost run in a working state its caller took from the method and gives back
+	// after it (the state's own MethodExecState and locals serve the run).
+	struct InKeptScratch {};
+	[[gnu::always_inline]] CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, InKeptScratch)
+		: CompiledRun(ioRun, inMethod, inInterpreted, ioScratch, nullptr, false)
+	{
+		fOutermostKept = true;
+	}
 	// With inCaller, a run that compiled run (in the same context) calls directly, in
 	// ioScratch, which the caller keeps.
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, VCodeDescriptor* inDescriptor)
@@ -398,11 +409,11 @@ public:
 	{
 		// A run in a working state it does not own noted its bindings at its last Finish: its
 		// outermost run may be gone by now.
-		Finish(fOwnedScratch != nullptr);
-		if (fOwnedScratch) {
+		Finish(fOwnedScratch != nullptr || fOutermostKept);
+		if (fOwnedScratch || fOutermostKept)
 			fOuter->fHeldStack = nullptr;
+		if (fOwnedScratch)
 			fMethod.GiveBackScratch(std::move(fOwnedScratch));
-		}
 	}
 
 	void Run();
@@ -423,6 +434,38 @@ public:
 		if (fNestedMade) [[unlikely]]
 			EndNestedCalls();
 		fRun.fDecodedLine = nullptr;
+	}
+	// An outermost run in a kept working state (InKeptScratch), ended by EndOutermost, set for
+	// the next run of the state's MethodExecState as the constructor sets an outermost run.
+	// False, with nothing done, for a run in another context.
+	[[gnu::always_inline]] bool RearmOutermost(MethodExecState& ioRun, VDBLanguageContext_interpreted& inInterpreted)
+	{
+		if (&inInterpreted != &fInterpreted || &ioRun != &fRun || !fOutermostKept)
+			return false;
+		fFrame = ioRun.fFrame;
+		fStopFrame = ioRun.fFrame;
+		fContext = ioRun.fContext;
+		fErrorState = GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder();
+		fBindPending = false;
+		fHandedOver = false;
+		fFailedLine = 0;
+		fResumeBranch = 0;
+		fPrecisionKnown = false;
+		fPrecision = 0;
+		KeepTextsOfThisContext();
+		BindTables();
+		ArmOutermost(ioRun);
+		KeepOrDropBindings();
+		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
+		fParameterHandle = ioRun.fParameters;
+		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
+		return true;
+	}
+	// What the destructor of a run in a kept working state does, leaving it for RearmOutermost.
+	[[gnu::always_inline]] void EndOutermost()
+	{
+		Finish(true);
+		fOuter->fHeldStack = nullptr;
 	}
 	// The run of a direct call in this context, finished by its last call, set for the next:
 	// what the constructor sets that changes from call to call. False, with nothing done, for a
@@ -533,22 +576,28 @@ private:
 			// Nothing ran since the caller read it: the callee starts from its reading.
 			fPrecisionKnown = inCaller->fPrecisionKnown;
 			fPrecision = inCaller->fPrecision;
-		} else {
-			// The caller's cells are not resized while the method runs: their size is read once.
-			if (ioRun.fParameters && *ioRun.fParameters)
-				fParameterCells = GetMemHandleSize(reinterpret_cast<MemHandle>(ioRun.fParameters)) / int32_t(sizeof(LanguageValue));
-			// Calls skip the general chain when it would come back to this context's runner (a
-			// method without calls need not ask).
-			VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
-			fDirectCallsHere = !fMethod.fCalls.empty() && ioRun.fInterpreted == &inInterpreted && callee == &inInterpreted && ioRun.fFrame && &ProjectMethodRunnerSlot().Get() == &InterpretedMethodRunner();
-			*fOuter = OutermostRun();
-			fOuter->fCollator = ioRun.fContext->GetCollator();
-			fOuter->fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
-		}
+		} else
+			ArmOutermost(ioRun);
 		KeepOrDropBindings();
 		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
 		fParameterHandle = ioRun.fParameters;
 		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
+	}
+
+	// The constructor's set-up of an outermost run, after BindTables.
+	[[gnu::always_inline]] void ArmOutermost(MethodExecState& ioRun)
+	{
+		// The caller's cells are not resized while the method runs: their size is read once.
+		fParameterCells = 0;
+		if (ioRun.fParameters && *ioRun.fParameters)
+			fParameterCells = GetMemHandleSize(reinterpret_cast<MemHandle>(ioRun.fParameters)) / int32_t(sizeof(LanguageValue));
+		// Calls skip the general chain when it would come back to this context's runner (a
+		// method without calls need not ask).
+		VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
+		fDirectCallsHere = !fMethod.fCalls.empty() && ioRun.fInterpreted == &fInterpreted && callee == &fInterpreted && ioRun.fFrame && &ProjectMethodRunnerSlot().Get() == &InterpretedMethodRunner();
+		*fOuter = OutermostRun();
+		fOuter->fCollator = ioRun.fContext->GetCollator();
+		fOuter->fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
 	}
 
 	// The task's innermost error context, kept by the outermost run (contexts installed inside a
@@ -1050,6 +1099,7 @@ private:
 	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
 	uint64_t fGenerations[3] = { 0, 0, 0 };
 	std::unique_ptr<CompiledRunScratch> fOwnedScratch; // the outermost run's, taken from the method
+	bool fOutermostKept = false; // an outermost run in a working state its caller gives back
 	CompiledRunScratch* fScratch;
 	std::vector<VQzVariable*>& fSlots;
 	VQzVariable** fSlotCells; // fSlots' (not resized while the run lasts)
