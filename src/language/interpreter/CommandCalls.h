@@ -125,6 +125,15 @@ struct CommandMatchMemo {
 // answered: the call would match them the same way without reading the syntax; outReferences
 // the arguments it takes as variables, a bit each.
 [[nodiscard]] bool ArgumentShapesMatched(const CommandMatchMemo& inMemo, const CommandArgument* inArguments, int32_t inCount, bool inUnicode, uint32_t& outReferences);
+// The same for shapes already keyed: ShapesMemoKeyBase(count, unicode) with in byte n argument
+// n's kind, or kMemoVariableShape | the kind of the lone variable's cell (kinds below
+// kMemoVariableShape).
+[[nodiscard]] bool ShapesMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey, uint32_t& outReferences);
+constexpr uint8_t kMemoVariableShape = 0x40;
+constexpr uint64_t ShapesMemoKeyBase(int32_t inCount, bool inUnicode)
+{
+	return (uint64_t(inCount) << 1 | (inUnicode ? 1u : 0u)) << 56 | uint64_t(1) << 61;
+}
 
 // Calls a member function (of the collection inReceiver, or of an object: null) with arguments
 // already evaluated, matched against its syntax as the walk matches a member call's tokens;

@@ -4,6 +4,9 @@
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -44,17 +47,40 @@ void MoveBits(uBYTE* ioBits, int32_t inFrom, int32_t inTo, int32_t inCount)
 			moveBit(up ? end - 1 - i : inTo + i);
 		return;
 	}
+	// The 64 source bits of destination bytes inByte to inByte + 7, all inside the source range
+	// (bit n of the array is bit n % 8 of byte n / 8: a little-endian word holds them in order).
+	auto sourceWord = [&](int64_t inByte) {
+		const int64_t bit = inByte * 8 + shift;
+		const int64_t at = bit >> 3;
+		const int offset = int(bit & 7);
+		uint64_t word;
+		std::memcpy(&word, ioBits + at, sizeof word);
+		return offset == 0 ? word : (word >> offset) | (uint64_t(ioBits[at + 8]) << (64 - offset));
+	};
+	auto putWord = [&](int64_t inByte, uint64_t inWord) { std::memcpy(ioBits + inByte, &inWord, sizeof inWord); };
+	constexpr bool kWords = std::endian::native == std::endian::little;
 	if (up) {
 		for (int64_t d = end - 1; d >= endWhole * 8; --d)
 			moveBit(d);
-		for (int64_t k = endWhole - 1; k >= firstWhole; --k)
+		// From the top down: each word's source lies below what was written before it.
+		int64_t k = endWhole;
+		if (kWords)
+			for (; k - 8 >= firstWhole; k -= 8)
+				putWord(k - 8, sourceWord(k - 8));
+		while (k > firstWhole) {
+			--k;
 			ioBits[k] = sourceByte(k);
+		}
 		for (int64_t d = firstWhole * 8 - 1; d >= inTo; --d)
 			moveBit(d);
 	} else {
 		for (int64_t d = inTo; d < firstWhole * 8; ++d)
 			moveBit(d);
-		for (int64_t k = firstWhole; k < endWhole; ++k)
+		int64_t k = firstWhole;
+		if (kWords)
+			for (; k + 8 <= endWhole; k += 8)
+				putWord(k, sourceWord(k));
+		for (; k < endWhole; ++k)
 			ioBits[k] = sourceByte(k);
 		for (int64_t d = endWhole * 8; d < end; ++d)
 			moveBit(d);
