@@ -627,7 +627,7 @@ TEST(CommandLines, NestedRunsThroughTheGeneralChainLeaveWhatTheWalkLeaves)
 // move by whole words between partial bytes); edits whose positions and counts are lone
 // variables of every kind, in loops, conditions and arguments; finds and counts with wildcards,
 // from a start, of kinds the array refuses; several arrays sorted together; arrays passed by
-// pointer to a method that edits them. Compiled and walked alike.
+// pointer to a method that edits them; steps on the number roads. Compiled and walked alike.
 TEST(CommandLines, ArrayStepsAndElementsOfEveryKind)
 {
 	const std::vector<EdgeCase> cases = {
@@ -658,6 +658,12 @@ TEST(CommandLines, ArrayStepsAndElementsOfEveryKind)
 		  "$n:=array_size($a)+array_size(pa)*100\n$s:=value_to_text($a{1})+\",\"+value_to_text($a{20})+\",\"+pa{1}+\",\"+pa{array_size(pa)}\n"
 		  "$m:=array_find($a;38)+array_find(pa;\"3@\")\narray_declare_long($g;2;3)\ngrow(->$g;1)\n$after:=1\n",
 			{ "$a=[2;4;6;8;10;12;14;16;18;20;22;24;26;28;30;32;34;36;38;40]", "$n=4100", "$s=2,40,,", "$m=18", "$after=1" } },
+		// Array steps on the number roads: sizes and finds read as reals, positions and counts
+		// given as reals, what the command refuses there.
+		{ "array_declare_long($a;10)\narray_declare_real($r;0)\n$x:=0\n$y:=0\nFor ($i;1;40)\n  $x:=array_size($a)*2+$x\n  $y:=$y+array_find($a;0;$i%3+1)*0.5\n"
+		  "  array_elements_insert($r;$i*0.5;$i%3*1.5)\n  $r{1}:=$i/4\n  array_elements_delete($r;$i/3+1;1.2)\n  $z:=array_size($r)/2+array_find($r;$i/4)\n"
+		  "End for\n$v:=array_size($nothing)*2\n$u:=array_find($r;\"x\")*2+1\n$t:=1.5*array_size($a)\n$w:=array_size($r)\n$after:=1\n",
+			{ "$r=[10;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0]", "$t=15", "$w=27", "$x=800", "$y=1.857142857141", "$z=14.5", "$after=1", "<>lines=15:52 16:54 " } },
 	};
 	const std::vector<CalledMethod> called = {
 		{ "grow", "array_elements_insert($1->;array_size($1->)+1)\narray_elements_insert($1->;1;2)\narray_elements_delete($1->;1)\n$1->{array_size($1->)}:=$2*2\n"

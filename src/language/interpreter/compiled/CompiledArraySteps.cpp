@@ -39,7 +39,7 @@ constexpr int16_t kArrayCountCommand = 907;
 
 } // namespace
 
-bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult)
+bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult, const double* inReals)
 {
 	const bool search = inCommand == kArrayFindCommand || inCommand == kArrayCountCommand;
 	const bool edit = inCommand == kArrayInsertCommand || inCommand == kArrayDeleteCommand;
@@ -64,6 +64,7 @@ bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Arg
 	// lone variables), and the numbers as its body reads them.
 	uint64_t key = ShapesMemoKeyBase(int32_t(inCount), IsContextUnicode(context)) | uint64_t(kMemoVariableShape | arrayKind);
 	const LanguageValue* values[3] = { nullptr, nullptr, nullptr };
+	LanguageValue reals[3]; // the values a number path gives apart, as the call's cells hold them
 	for (size_t i = 1; i < inCount; ++i) {
 		const CompiledCommandLine::Argument& planned = inPlan[i];
 		if (planned.fOperator != CommandArgument::kNoOperatorArgument)
@@ -75,6 +76,10 @@ bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Arg
 				return false;
 			values[i] = &bound->GetCell();
 			shape = uBYTE(kMemoVariableShape | values[i]->fKind);
+		} else if (inReals) {
+			SetNumberCell({ lkReal, false, 0, inReals[i] }, reals[i]);
+			values[i] = &reals[i];
+			shape = lkReal;
 		} else {
 			values[i] = &fRegisters[planned.fRegister];
 			shape = values[i]->fKind;

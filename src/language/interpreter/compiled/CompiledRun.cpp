@@ -1610,7 +1610,7 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
 	// An array step reads no tokens and raises nothing: the line is bound for the call alone.
-	if (!inReals && MayBeArrayStep(inCall.fCommand) && RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, fCallResults[inCall.fOrdinal])) {
+	if (MayBeArrayStep(inCall.fCommand) && RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, fCallResults[inCall.fOrdinal], inReals)) {
 		fMadeCalls = inCall.fOrdinal + 1;
 		return true;
 	}
