@@ -60,8 +60,8 @@ bool CompiledRun::StoreElement(const CompiledLine& inLine)
 		return false;
 	}
 	// A text made by the line moves into a text element: its record is the register's own.
-	if (array.fKind == lkUnicodeTextArray && valueKind == lkUnicodeText) {
-		uBYTE* const element = reinterpret_cast<uBYTE*>(*GetArrayHandle(array)) + size_t(position) * VInlineString::kSize;
+	if (const MemHandle h = GetArrayHandle(array); array.fKind == lkUnicodeTextArray && valueKind == lkUnicodeText && h) {
+		uBYTE* const element = reinterpret_cast<uBYTE*>(*h) + size_t(position) * VInlineString::kSize;
 		VInlineString::Release(element);
 		std::memcpy(element, CellBytes(fRegisters[0]) + kInlineStringOffset, VInlineString::kSize);
 		fRegisters[0].fKind = lkUndefined;
