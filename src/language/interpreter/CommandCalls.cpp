@@ -1605,12 +1605,6 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 	return true;
 }
 
-bool ArgumentShapesMatched(const CommandMatchMemo& inMemo, const CommandArgument* inArguments, int32_t inCount, bool inUnicode, uint32_t& outReferences)
-{
-	const uint64_t key = ArgumentsMemoKey(inArguments, inCount, inUnicode);
-	return key != 0 && ReadMatchMemo(inMemo, key, ReadSyntaxStamp(), &outReferences);
-}
-
 bool ShapesMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey, uint32_t& outReferences)
 {
 	return ReadMatchMemo(inMemo, inKey, ReadSyntaxStamp(), &outReferences);
