@@ -129,7 +129,8 @@ int32_t InsertArrayGap(LanguageValue& ioArray, int32_t inHeader, int32_t inEleme
 	if (inPosition > count + 1)
 		inPosition = count + 1;
 	uBYTE* base = reinterpret_cast<uBYTE*>(*h) + inHeader;
-	std::memmove(base + size_t(inPosition + inCount) * inElement, base + size_t(inPosition) * inElement, size_t(count + 1 - inPosition) * inElement);
+	if (inPosition <= count) // nothing follows an append
+		std::memmove(base + size_t(inPosition + inCount) * inElement, base + size_t(inPosition) * inElement, size_t(count + 1 - inPosition) * inElement);
 	std::memset(base + size_t(inPosition) * inElement, 0, size_t(inCount) * inElement);
 	SetArrayCount(ioArray, count + inCount);
 	return kLvOK;
@@ -398,22 +399,34 @@ uBYTE GetValueKindAndMaxLength(const LanguageValue& inCell, int32_t* outMaxLengt
 
 // --- Storage of elements
 
-void FreeArrayElementsStorage(LanguageValue& ioArray, int32_t inFirst, int32_t inCount)
+namespace {
+
+// Whether elements of the kind hold storage of their own (texts, pictures, blobs, references,
+// rows): plain elements own nothing.
+bool ElementsOwnStorage(uBYTE inArrayKind)
 {
-	MemHandle h = GetArrayHandle(ioArray);
-	if (!h || inCount <= 0)
-		return;
-	uBYTE kind = ioArray.fKind;
-	switch (kind) {
+	switch (inArrayKind) {
 		case lkTextArray:
 		case lkPictureArray:
 		case lkBlobArray:
 		case lkUnicodeTextArray:
 		case lkObjectArray:
 		case lkPointerArray:
-		case lkTwoDimArray: break;
-		default: return; // plain elements own nothing
+		case lkTwoDimArray: return true;
+		default: return false;
 	}
+}
+
+} // namespace
+
+void FreeArrayElementsStorage(LanguageValue& ioArray, int32_t inFirst, int32_t inCount)
+{
+	MemHandle h = GetArrayHandle(ioArray);
+	if (!h || inCount <= 0)
+		return;
+	uBYTE kind = ioArray.fKind;
+	if (!ElementsOwnStorage(kind))
+		return;
 	int32_t size = GetArrayElementSize(kind);
 	if (size == 0)
 		return;
@@ -529,7 +542,8 @@ int32_t DeleteLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 		(void)SetMemHandleSize(h, BooleanBytesForCount(count - inCount)); // shrinking never fails
 		return kLvOK;
 	}
-	FreeArrayElementsStorage(ioArray, inPosition, inCount);
+	if (ElementsOwnStorage(ioArray.fKind))
+		FreeArrayElementsStorage(ioArray, inPosition, inCount);
 	int32_t header, element;
 	GetLayout(ioArray, &header, &element);
 	return RemoveArrayRange(ioArray, header, element, inPosition, inCount);
