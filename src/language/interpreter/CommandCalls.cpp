@@ -1504,15 +1504,15 @@ uint64_t ArgumentsMemoKey(const CommandArgument* inArguments, int32_t inCount, b
 {
 	if (inCount > CommandMatchMemo::kMemoArguments)
 		return 0;
-	uint64_t key = (uint64_t(inCount) << 1 | (inUnicode ? 1u : 0u)) << 56 | uint64_t(1) << 61;
+	uint64_t key = ShapesMemoKeyBase(inCount, inUnicode);
 	for (int32_t i = 0; i < inCount; ++i) {
 		const CommandArgument& argument = inArguments[i];
 		if (argument.fOperator != CommandArgument::kNoOperatorArgument || (argument.fName && !argument.fCell))
 			return 0;
 		const uBYTE kind = argument.fName ? argument.fCell->fKind : argument.fValue.fKind;
-		if (kind >= 0x40)
+		if (kind >= kMemoVariableShape)
 			return 0;
-		key |= uint64_t(argument.fName ? 0x40u | kind : kind) << (8 * i);
+		key |= uint64_t(argument.fName ? kMemoVariableShape | kind : kind) << (8 * i);
 	}
 	return key;
 }
@@ -1605,10 +1605,9 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 	return true;
 }
 
-bool ArgumentShapesMatched(const CommandMatchMemo& inMemo, const CommandArgument* inArguments, int32_t inCount, bool inUnicode, uint32_t& outReferences)
+bool ShapesMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey, uint32_t& outReferences)
 {
-	const uint64_t key = ArgumentsMemoKey(inArguments, inCount, inUnicode);
-	return key != 0 && ReadMatchMemo(inMemo, key, ReadSyntaxStamp(), &outReferences);
+	return ReadMatchMemo(inMemo, inKey, ReadSyntaxStamp(), &outReferences);
 }
 
 bool KindsMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey)

@@ -120,11 +120,18 @@ struct CommandMatchMemo {
 	std::atomic<uint32_t> fReferences{ 0 }; // CallCommandWithArguments: the arguments taken as variables, a bit each
 };
 
-// Whether the call site's memo holds a match of arguments of these shapes (values and lone
-// variables of the same kinds, as CallCommandWithArguments keeps them) under the syntax now
+// Whether the call site's memo holds a match of arguments of the shapes inKey tells (values and
+// lone variables of the same kinds, as CallCommandWithArguments keys them:
+// ShapesMemoKeyBase(count, unicode) with in byte n argument n's kind, or kMemoVariableShape |
+// the kind of the lone variable's cell, kinds below kMemoVariableShape) under the syntax now
 // answered: the call would match them the same way without reading the syntax; outReferences
 // the arguments it takes as variables, a bit each.
-[[nodiscard]] bool ArgumentShapesMatched(const CommandMatchMemo& inMemo, const CommandArgument* inArguments, int32_t inCount, bool inUnicode, uint32_t& outReferences);
+[[nodiscard]] bool ShapesMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey, uint32_t& outReferences);
+constexpr uint8_t kMemoVariableShape = 0x40;
+constexpr uint64_t ShapesMemoKeyBase(int32_t inCount, bool inUnicode)
+{
+	return (uint64_t(inCount) << 1 | (inUnicode ? 1u : 0u)) << 56 | uint64_t(1) << 61;
+}
 
 // Calls a member function (of the collection inReceiver, or of an object: null) with arguments
 // already evaluated, matched against its syntax as the walk matches a member call's tokens;

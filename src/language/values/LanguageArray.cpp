@@ -4,6 +4,9 @@
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -44,17 +47,40 @@ void MoveBits(uBYTE* ioBits, int32_t inFrom, int32_t inTo, int32_t inCount)
 			moveBit(up ? end - 1 - i : inTo + i);
 		return;
 	}
+	// The 64 source bits of destination bytes inByte to inByte + 7, all inside the source range
+	// (bit n of the array is bit n % 8 of byte n / 8: a little-endian word holds them in order).
+	auto sourceWord = [&](int64_t inByte) {
+		const int64_t bit = inByte * 8 + shift;
+		const int64_t at = bit >> 3;
+		const int offset = int(bit & 7);
+		uint64_t word;
+		std::memcpy(&word, ioBits + at, sizeof word);
+		return offset == 0 ? word : (word >> offset) | (uint64_t(ioBits[at + 8]) << (64 - offset));
+	};
+	auto putWord = [&](int64_t inByte, uint64_t inWord) { std::memcpy(ioBits + inByte, &inWord, sizeof inWord); };
+	constexpr bool kWords = std::endian::native == std::endian::little;
 	if (up) {
 		for (int64_t d = end - 1; d >= endWhole * 8; --d)
 			moveBit(d);
-		for (int64_t k = endWhole - 1; k >= firstWhole; --k)
+		// From the top down: each word's source lies below what was written before it.
+		int64_t k = endWhole;
+		if (kWords)
+			for (; k - 8 >= firstWhole; k -= 8)
+				putWord(k - 8, sourceWord(k - 8));
+		while (k > firstWhole) {
+			--k;
 			ioBits[k] = sourceByte(k);
+		}
 		for (int64_t d = firstWhole * 8 - 1; d >= inTo; --d)
 			moveBit(d);
 	} else {
 		for (int64_t d = inTo; d < firstWhole * 8; ++d)
 			moveBit(d);
-		for (int64_t k = firstWhole; k < endWhole; ++k)
+		int64_t k = firstWhole;
+		if (kWords)
+			for (; k + 8 <= endWhole; k += 8)
+				putWord(k, sourceWord(k));
+		for (; k < endWhole; ++k)
 			ioBits[k] = sourceByte(k);
 		for (int64_t d = endWhole * 8; d < end; ++d)
 			moveBit(d);
@@ -103,7 +129,8 @@ int32_t InsertArrayGap(LanguageValue& ioArray, int32_t inHeader, int32_t inEleme
 	if (inPosition > count + 1)
 		inPosition = count + 1;
 	uBYTE* base = reinterpret_cast<uBYTE*>(*h) + inHeader;
-	std::memmove(base + size_t(inPosition + inCount) * inElement, base + size_t(inPosition) * inElement, size_t(count + 1 - inPosition) * inElement);
+	if (inPosition <= count) // nothing follows an append
+		std::memmove(base + size_t(inPosition + inCount) * inElement, base + size_t(inPosition) * inElement, size_t(count + 1 - inPosition) * inElement);
 	std::memset(base + size_t(inPosition) * inElement, 0, size_t(inCount) * inElement);
 	SetArrayCount(ioArray, count + inCount);
 	return kLvOK;
@@ -372,22 +399,34 @@ uBYTE GetValueKindAndMaxLength(const LanguageValue& inCell, int32_t* outMaxLengt
 
 // --- Storage of elements
 
-void FreeArrayElementsStorage(LanguageValue& ioArray, int32_t inFirst, int32_t inCount)
+namespace {
+
+// Whether elements of the kind hold storage of their own (texts, pictures, blobs, references,
+// rows): plain elements own nothing.
+bool ElementsOwnStorage(uBYTE inArrayKind)
 {
-	MemHandle h = GetArrayHandle(ioArray);
-	if (!h || inCount <= 0)
-		return;
-	uBYTE kind = ioArray.fKind;
-	switch (kind) {
+	switch (inArrayKind) {
 		case lkTextArray:
 		case lkPictureArray:
 		case lkBlobArray:
 		case lkUnicodeTextArray:
 		case lkObjectArray:
 		case lkPointerArray:
-		case lkTwoDimArray: break;
-		default: return; // plain elements own nothing
+		case lkTwoDimArray: return true;
+		default: return false;
 	}
+}
+
+} // namespace
+
+void FreeArrayElementsStorage(LanguageValue& ioArray, int32_t inFirst, int32_t inCount)
+{
+	MemHandle h = GetArrayHandle(ioArray);
+	if (!h || inCount <= 0)
+		return;
+	uBYTE kind = ioArray.fKind;
+	if (!ElementsOwnStorage(kind))
+		return;
 	int32_t size = GetArrayElementSize(kind);
 	if (size == 0)
 		return;
@@ -503,7 +542,8 @@ int32_t DeleteLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 		(void)SetMemHandleSize(h, BooleanBytesForCount(count - inCount)); // shrinking never fails
 		return kLvOK;
 	}
-	FreeArrayElementsStorage(ioArray, inPosition, inCount);
+	if (ElementsOwnStorage(ioArray.fKind))
+		FreeArrayElementsStorage(ioArray, inPosition, inCount);
 	int32_t header, element;
 	GetLayout(ioArray, &header, &element);
 	return RemoveArrayRange(ioArray, header, element, inPosition, inCount);

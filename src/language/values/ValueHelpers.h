@@ -39,6 +39,12 @@ inline void PutBit(uBYTE* ioBits, int32_t inIndex, bool inValue)
 // is set when the result differs from the real's default (half to even) rounding.
 inline int32_t RoundToLong(double inValue, bool* outInexact = nullptr)
 {
+	// A whole number in range, the most common index or count, is its own rounding.
+	if (inValue >= -2147483648.0 && inValue < 2147483648.0) {
+		const int32_t whole = int32_t(inValue);
+		if (double(whole) == inValue)
+			return whole;
+	}
 	if (std::isnan(inValue)) {
 		if (outInexact)
 			*outInexact = true;

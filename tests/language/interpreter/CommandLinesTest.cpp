@@ -108,11 +108,22 @@ struct WalkedListing {
 	std::string fWalked;
 };
 
+// A project method the runs may call: its name and its text.
+struct CalledMethod {
+	std::string fName;
+	std::string fText;
+};
+
 // Runs the methods through the walk and compiled, expecting the same listing and status.
-WalkedListing ExpectSameListingBothWays(const char* inFolder, const char* inPrefix, const std::vector<std::string>& inMethods)
+WalkedListing ExpectSameListingBothWays(const char* inFolder, const char* inPrefix, const std::vector<std::string>& inMethods, const std::vector<CalledMethod>& inCalled = {})
 {
 	qztest::TempFolder folder(inFolder);
 	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
+	std::string called;
+	for (const CalledMethod& method : inCalled) {
+		qztest::WriteFile(folder.Path(method.fName + ".qz"), method.fText);
+		called += " --method " + qztest::Quote(method.fName + "=" + method.fName + ".qz");
+	}
 	WalkedListing out;
 	std::string files;
 	for (size_t n = 0; n < inMethods.size(); ++n) {
@@ -122,7 +133,7 @@ WalkedListing ExpectSameListingBothWays(const char* inFolder, const char* inPref
 		out.fListing += name + ":\n" + inMethods[n];
 	}
 	auto run = [&](bool inWalk) {
-		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --each --method 'Note error=note_error.qz'" + files + " 2>&1");
+		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --each --method 'Note error=note_error.qz'" + called + files + " 2>&1");
 	};
 	const qztest::CommandResult walked = run(true);
 	const qztest::CommandResult compiled = run(false);
@@ -170,12 +181,12 @@ struct EdgeCase {
 
 // Each case a method of its own (errors noted by an error method with their line), run by
 // qzlang through the walk and compiled: the same listing and status, holding the case's lines.
-void ExpectWalkAndCompiledAgree(const char* inFolder, const std::vector<EdgeCase>& inCases)
+void ExpectWalkAndCompiledAgree(const char* inFolder, const std::vector<EdgeCase>& inCases, const std::vector<CalledMethod>& inCalled = {})
 {
 	std::vector<std::string> methods;
 	for (const EdgeCase& c : inCases)
 		methods.push_back(std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") + c.fText);
-	const WalkedListing run = ExpectSameListingBothWays(inFolder, "e", methods);
+	const WalkedListing run = ExpectSameListingBothWays(inFolder, "e", methods, inCalled);
 	SCOPED_TRACE(run.fListing);
 	for (const EdgeCase& c : inCases)
 		for (const std::string& line : c.fLines)
@@ -607,4 +618,56 @@ TEST(CommandLines, NestedRunsThroughTheGeneralChainLeaveWhatTheWalkLeaves)
 		EXPECT_NE(walked.fOutput.find(expected), std::string::npos) << expected << "\n" << walked.fOutput;
 	EXPECT_EQ(walked.fOutput.find("$d="), std::string::npos) << walked.fOutput;
 	EXPECT_EQ(walked.fOutput.find("$f="), std::string::npos) << walked.fOutput;
+}
+
+// Text elements written from texts the lines make (joined, returned by commands, read from
+// other elements and variables), over elements already holding texts, element 0 and elements
+// past the end, in local, process and interprocess arrays, a text shared by an element and a
+// variable changed on one side; booleans inserted and deleted in runs of every length (the bits
+// move by whole words between partial bytes); edits whose positions and counts are lone
+// variables of every kind, in loops, conditions and arguments; finds and counts with wildcards,
+// from a start, of kinds the array refuses; several arrays sorted together; arrays passed by
+// pointer to a method that edits them; steps on the number roads. Compiled and walked alike.
+TEST(CommandLines, ArrayStepsAndElementsOfEveryKind)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_text($t;3)\narray_declare_text(pt;2)\narray_declare_text(<>it;2)\nFor ($i;1;6)\n  $t{($i%3)+1}:=\"t\"+value_to_text($i)\n"
+		  "  $t{1}:=$t{1}+\"x\"\n  pt{$i%2+1}:=$t{1}+value_to_text($i)\n  <>it{$i%3}:=text_uppercase(pt{1})\nEnd for\n$u:=$t{1}\n$t{2}:=$u\n"
+		  "$u:=$u+\"y\"\n$t{0}:=\"zero\"+$u\n$t{3}:=$t{2}\n$t{2}:=$t{2}+\"!\"\n$t{4}:=\"past\"\n$t{1}:=5\n"
+		  "$t{text_length(\"ab\")}:=text_substring(\"abc\";9;\"x\")\n$st:=$t{0}+\",\"+$t{1}+\",\"+$t{2}+\",\"+$t{3}+\",\"+$u\n$after:=1\n",
+			{ "$st=zerot6xy,t6x,t6x!,t6x,t6xy", "$t=[t6x;t6x!;t6x]", "<>it=[T3XX4;T3XX4]", "pt=[t6x6;t3xxx5]", "$after=1", "<>lines=18:53 19:54 20:59 " } },
+		{ "array_declare_boolean($b;0)\narray_declare_boolean(pb;70)\nFor ($i;1;300)\n  array_elements_insert($b;($i%5)+1;($i%70)+1)\n"
+		  "  array_elements_delete($b;($i%4)+2;$i%60)\n  $b{1}:=($i%2)=0\n  $b{array_size($b)}:=($i%3)=0\n  array_elements_insert(pb;$i%9+1;$i%13)\n"
+		  "  pb{$i%9+1}:=$i>0\nEnd for\narray_elements_delete($b;3;100)\narray_elements_delete($b;array_size($b)-200;150)\n"
+		  "array_elements_delete(pb;4;65)\n$sb:=\"\"\n$k:=0\nFor ($i;1;array_size($b))\n  If ($b{$i})\n    $k:=$k+$i\n  End if\nEnd for\n"
+		  "For ($i;1;40)\n  If (pb{$i})\n    $sb:=$sb+value_to_text($i)+\",\"\n  End if\nEnd for\n$n:=array_size($b)+array_size(pb)*10000\n"
+		  "array_declare_boolean($b;0)\narray_declare_boolean(pb;0)\n$after:=1\n",
+			{ "$k=2583", "$n=28710000", "$sb=1,2,3,14,15,16,17,18,19,20,21,22,", "$after=1", "<>lines=7:53 " } },
+		{ "array_declare_real($r;0)\narray_declare_date($d;0)\narray_declare_text($w;0)\n$p:=2\n$c:=3.4\n$q:=\"2\"\n$f:=False\nFor ($i;1;8)\n"
+		  "  array_elements_insert($r;$p;$c)\n  array_elements_insert($d;$i;$p)\n  array_elements_insert($w;1)\n"
+		  "  $w{1}:=\"w\"+value_to_text(($i*37)%11)\n  $r{$p}:=$i/3\n  $d{$i}:=!2024-01-31!+$i\n  If ($i%3=0)\n    array_elements_delete($r;$p;$c)\n"
+		  "    array_elements_insert($r;$q)\n    array_elements_insert($r;1;$f)\n    array_elements_delete($d;$i;$q)\n  End if\nEnd for\n$s:=\"\"\n"
+		  "While (array_size($r)>10)\n  array_elements_delete($r;array_size($r)-1;$p)\n  $s:=$s+value_to_text(array_size($r))+\",\"\nEnd while\n"
+		  "$probe:=\"w@\"\n$one:=array_find($w;\"w1@\")\n$two:=array_find($w;$probe;$one+1)\n$three:=array_match_count($w;\"@0\")\n"
+		  "$four:=array_find($r;$r{2})+array_match_count($d;!2024-02-02!)\n$five:=array_find($w;1)\n$six:=array_find($d;\"x\")\narray_sort($w;$r;$d)\n"
+		  "$sorted:=$w{1}+\";\"+value_to_text($r{1})+\";\"+value_to_text($d{1})\narray_sort_multilevel($w;>;$d;<)\n$seven:=array_find($w;\"w1@\")\n"
+		  "$after:=1\n",
+			{ "$s=16,14,12,10,", "$one=1", "$two=2", "$three=1", "$four=3", "$seven=1", "$w=[w1;w10;w2;w4;w5;w6;w8;w9]", "$r=[0;0;0;1.666666666667;2.333333333333;2.666666666667;0;0;0;0]",
+				"$after=1", "<>lines=19:59 20:59 21:59 19:59 20:59 21:59 34:54 35:54 38:74 " } },
+		{ "array_declare_long($a;0)\narray_declare_text(pa;1)\n$pa:=->$a\n$pp:=->pa\nFor ($i;1;20)\n  grow($pa;$i)\n  grow($pp;$i*2)\nEnd for\n"
+		  "$n:=array_size($a)+array_size(pa)*100\n$s:=value_to_text($a{1})+\",\"+value_to_text($a{20})+\",\"+pa{1}+\",\"+pa{array_size(pa)}\n"
+		  "$m:=array_find($a;38)+array_find(pa;\"3@\")\narray_declare_long($g;2;3)\ngrow(->$g;1)\n$after:=1\n",
+			{ "$a=[2;4;6;8;10;12;14;16;18;20;22;24;26;28;30;32;34;36;38;40]", "$n=4100", "$s=2,40,,", "$m=18", "$after=1" } },
+		// Array steps on the number roads: sizes and finds read as reals, positions and counts
+		// given as reals, what the command refuses there.
+		{ "array_declare_long($a;10)\narray_declare_real($r;0)\n$x:=0\n$y:=0\nFor ($i;1;40)\n  $x:=array_size($a)*2+$x\n  $y:=$y+array_find($a;0;$i%3+1)*0.5\n"
+		  "  array_elements_insert($r;$i*0.5;$i%3*1.5)\n  $r{1}:=$i/4\n  array_elements_delete($r;$i/3+1;1.2)\n  $z:=array_size($r)/2+array_find($r;$i/4)\n"
+		  "End for\n$v:=array_size($nothing)*2\n$u:=array_find($r;\"x\")*2+1\n$t:=1.5*array_size($a)\n$w:=array_size($r)\n$after:=1\n",
+			{ "$r=[10;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0]", "$t=15", "$w=27", "$x=800", "$y=1.857142857141", "$z=14.5", "$after=1", "<>lines=15:52 16:54 " } },
+	};
+	const std::vector<CalledMethod> called = {
+		{ "grow", "array_elements_insert($1->;array_size($1->)+1)\narray_elements_insert($1->;1;2)\narray_elements_delete($1->;1)\n$1->{array_size($1->)}:=$2*2\n"
+				  "array_elements_delete($1->;1)\n" },
+	};
+	ExpectWalkAndCompiledAgree("qz-array-steps", cases, called);
 }

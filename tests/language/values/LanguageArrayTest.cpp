@@ -272,6 +272,43 @@ TEST(LanguageArray, BooleanInsertsAndDeletesMoveTheBitsTheyShould)
 	ClearLanguageValue(array);
 }
 
+// The same over longer arrays and runs: moves of hundreds of bits, by whole words between the
+// partial bytes, at every offset between source and destination, both directions.
+TEST(LanguageArray, BooleanRunsMoveByWordsAsBitByBit)
+{
+	std::mt19937 random(41);
+	LanguageValue array;
+	MakeLanguageArrayValue(array, lkBooleanArray, 0, 0);
+	std::vector<bool> expected(1, false); // element 0 included
+	auto set = [&](int32_t inIndex, bool inValue) {
+		LanguageValue value;
+		value.fKind = lkBoolean;
+		value.fPayload[0] = inValue ? 1 : 0;
+		ASSERT_EQ(SetLanguageArrayElement(array, inIndex, -1, value, 0), kLvOK);
+		expected[size_t(inIndex)] = inValue;
+	};
+	for (int step = 0; step < 600; ++step) {
+		const int32_t count = int32_t(expected.size()) - 1;
+		const int32_t howMany = int32_t(random() % 300) + 1;
+		if (step % 3 != 2 || count < 400) {
+			const int32_t position = int32_t(random() % uint32_t(count + 1)) + 1;
+			ASSERT_EQ(InsertLanguageArrayElements(array, position, howMany), kLvOK);
+			expected.insert(expected.begin() + position, size_t(howMany), false);
+			for (int32_t i = position; i < position + howMany; ++i)
+				set(i, random() % 3 == 0);
+		} else {
+			const int32_t position = int32_t(random() % uint32_t(count)) + 1;
+			ASSERT_EQ(DeleteLanguageArrayElements(array, position, howMany), kLvOK);
+			const int32_t removed = std::min(howMany, count - position + 1);
+			expected.erase(expected.begin() + position, expected.begin() + position + removed);
+		}
+		ASSERT_EQ(GetArrayCount(array), int32_t(expected.size()) - 1) << step;
+		for (size_t i = 0; i < expected.size(); ++i)
+			ASSERT_EQ(GetBooleanArrayElement(array, int32_t(i)), expected[i]) << "step " << step << " element " << i;
+	}
+	ClearLanguageValue(array);
+}
+
 TEST(LanguageArray, TwoDimRowsFollowRowZero)
 {
 	LanguageValue grid;

@@ -20,7 +20,10 @@ TEST(Conversions, ToLongRoundsAndFlagsInexactResults)
 		double real;
 		int32_t expected;
 		bool inexact;
-	} cases[] = { { 3.0, 3, false }, { 3000000000.0, INT32_MAX, true }, { -2.5, -3, true }, { 2.4, 2, false }, { 1.5, 2, false } };
+	} cases[] = { { 3.0, 3, false }, { 3000000000.0, INT32_MAX, true }, { -2.5, -3, true }, { 2.4, 2, false }, { 1.5, 2, false },
+		// Whole numbers at and past the ends of the range, zero of either sign, NaN.
+		{ 2147483647.0, INT32_MAX, false }, { -2147483648.0, INT32_MIN, false }, { 2147483648.0, INT32_MAX, true }, { -2147483649.0, INT32_MIN, true },
+		{ -7.0, -7, false }, { -0.0, 0, false }, { 0.5, 1, true }, { 2147483646.5, INT32_MAX, true }, { 1e300, INT32_MAX, true }, { std::nan(""), 0, true } };
 	for (const Case& c : cases) {
 		LanguageValue cell;
 		MakeRealCell(cell, c.real);

@@ -23,9 +23,23 @@ constexpr int16_t kArrayDeleteCommand = 228;
 constexpr int16_t kArrayFindCommand = 230;
 constexpr int16_t kArrayCountCommand = 907;
 
+// A position or a count as the body reads it (GetParamLong): longs and reals inline.
+[[gnu::always_inline]] inline bool StepNumber(const LanguageValue& inValue, int32_t& outNumber)
+{
+	if (inValue.fKind == lkLongInteger) {
+		outNumber = CellGet<int32_t>(&inValue, kValueOffset);
+		return true;
+	}
+	if (inValue.fKind == lkReal) {
+		outNumber = RoundToLong(CellGet<double>(&inValue, kValueOffset));
+		return true;
+	}
+	return LanguageValueToLong(inValue, &outNumber, false);
+}
+
 } // namespace
 
-bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult)
+bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult, const double* inReals)
 {
 	const bool search = inCommand == kArrayFindCommand || inCommand == kArrayCountCommand;
 	const bool edit = inCommand == kArrayInsertCommand || inCommand == kArrayDeleteCommand;
@@ -41,33 +55,41 @@ bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Arg
 	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0 || GetEffectiveLanguageContext(context)->PeekOwnErrorCode() != 0)
 		return false;
 	VQzVariable* const variable = Bind(inPlan[0].fSlot);
-	if (!variable || !IsArrayKind(variable->GetCell().fKind))
+	if (!variable)
 		return false;
-	// The shapes as the call keys its memo, and the numbers as its body reads them.
-	CommandArgument shapes[3];
+	const uBYTE arrayKind = variable->GetCell().fKind;
+	if (!IsArrayKind(arrayKind) || arrayKind >= kMemoVariableShape)
+		return false;
+	// The shapes keyed as the call keys its memo (the array a variable, the others values or
+	// lone variables), and the numbers as its body reads them.
+	uint64_t key = ShapesMemoKeyBase(int32_t(inCount), IsContextUnicode(context)) | uint64_t(kMemoVariableShape | arrayKind);
 	const LanguageValue* values[3] = { nullptr, nullptr, nullptr };
-	for (size_t i = 0; i < inCount; ++i) {
+	LanguageValue reals[3]; // the values a number path gives apart, as the call's cells hold them
+	for (size_t i = 1; i < inCount; ++i) {
 		const CompiledCommandLine::Argument& planned = inPlan[i];
-		CommandArgument& shape = shapes[i];
-		shape.fOperator = planned.fOperator;
-		shape.fName = nullptr;
-		shape.fCell = nullptr;
 		if (planned.fOperator != CommandArgument::kNoOperatorArgument)
 			return false;
+		uBYTE shape;
 		if (planned.fSlot != kNoSlot) {
-			const VQzVariable* bound = i == 0 ? variable : Bind(planned.fSlot);
+			const VQzVariable* bound = Bind(planned.fSlot);
 			if (!bound)
 				return false;
-			shape.fName = fMethod.GetSlotName(planned.fSlot);
-			shape.fCell = &bound->GetCell();
-			values[i] = shape.fCell;
+			values[i] = &bound->GetCell();
+			shape = uBYTE(kMemoVariableShape | values[i]->fKind);
+		} else if (inReals) {
+			SetNumberCell({ lkReal, false, 0, inReals[i] }, reals[i]);
+			values[i] = &reals[i];
+			shape = lkReal;
 		} else {
 			values[i] = &fRegisters[planned.fRegister];
-			shape.fValue.fKind = values[i]->fKind;
+			shape = values[i]->fKind;
 		}
+		if (values[i]->fKind >= kMemoVariableShape)
+			return false;
+		key |= uint64_t(shape) << (8 * i);
 	}
 	uint32_t references = 0;
-	if (!ArgumentShapesMatched(inMatch, shapes, int32_t(inCount), IsContextUnicode(context), references) || references != 1u)
+	if (!ShapesMatchedAsTheyStand(inMatch, key, references) || references != 1u)
 		return false;
 	LanguageValue& array = variable->GetRecord().fCell;
 	if (inCommand == kArraySizeCommand) {
@@ -75,14 +97,14 @@ bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Arg
 			ClearLanguageValue(outResult);
 		outResult.fKind = lkLongInteger;
 		outResult.fMode = 0;
-		CellSet<int32_t>(&outResult, 2, GetLanguageArraySize(array));
+		CellSet<int32_t>(&outResult, kValueOffset, GetArrayCount(array));
 		return true;
 	}
 	if (search)
 		return RunArraySearch(inCommand == kArrayCountCommand, array, *values[1], inCount == 3 ? values[2] : nullptr, outResult);
 	int32_t position = 0;
 	int32_t count = 1;
-	if (!LanguageValueToLong(*values[1], &position, false) || (inCount == 3 && !LanguageValueToLong(*values[2], &count, false)) || count < 0)
+	if (!StepNumber(*values[1], position) || (inCount == 3 && !StepNumber(*values[2], count)) || count < 0)
 		return false;
 	int32_t result;
 	if (inCommand == kArrayInsertCommand) {
@@ -91,7 +113,7 @@ bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Arg
 		// Refused only for want of memory, the array as it was.
 		result = InsertLanguageArrayElements(array, position, count);
 	} else {
-		if (count != 0 && (position < 1 || position > GetLanguageArraySize(array)))
+		if (count != 0 && (position < 1 || position > GetArrayCount(array)))
 			return false;
 		result = DeleteLanguageArrayElements(array, position, count);
 	}

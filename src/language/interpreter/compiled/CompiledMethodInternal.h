@@ -846,8 +846,10 @@ private:
 	void PrepareArgument(const CompiledCommandLine::Argument& inPlanned, CommandArgument& outArgument);
 	// array_size, array_elements_insert, array_elements_delete, array_find or array_match_count on a
 	// whole variable's array where its table keeps it (CompiledArraySteps.cpp); false, nothing
-	// done nor raised, for what the command's call makes.
-	bool RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult);
+	// done nor raised, for what the command's call makes. inReals, from a number path, holds the
+	// values of the arguments that are no variables.
+	bool RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult,
+		const double* inReals = nullptr);
 	bool RunArraySearch(bool inCounting, const LanguageValue& inArray, const LanguageValue& inProbe, const LanguageValue* inStart, LanguageValue& outResult);
 	static bool MayBeArrayStep(int16_t inCommand) { return inCommand == 274 || inCommand == 227 || inCommand == 228 || inCommand == 230 || inCommand == 907; }
 	[[gnu::always_inline]] inline bool AppendToLocal(const CompiledLine& inLine);

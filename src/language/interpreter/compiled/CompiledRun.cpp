@@ -59,6 +59,17 @@ bool CompiledRun::StoreElement(const CompiledLine& inLine)
 		ClearRegisters();
 		return false;
 	}
+	// A text made by the line moves into a text element: its record is the register's own.
+	if (const MemHandle h = GetArrayHandle(array); array.fKind == lkUnicodeTextArray && valueKind == lkUnicodeText && h) {
+		uBYTE* const element = reinterpret_cast<uBYTE*>(*h) + size_t(position) * VInlineString::kSize;
+		VInlineString::Release(element);
+		std::memcpy(element, CellBytes(fRegisters[0]) + kInlineStringOffset, VInlineString::kSize);
+		fRegisters[0].fKind = lkUndefined;
+		fRegisters[0].fMode = 0;
+		ClearRegisters();
+		EndCalls();
+		return true;
+	}
 	// The value is the line's own: moved into the element where SetArrayElementValue copies it,
 	// with its errors.
 	const int32_t result = SetLanguageArrayElement(array, position, -1, fRegisters[0], kSetElementConvert | kSetElementMove);
@@ -1598,11 +1609,12 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 
 bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
-	EnsureBound();
-	if (!inReals && MayBeArrayStep(inCall.fCommand) && RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, fCallResults[inCall.fOrdinal])) {
+	// An array step reads no tokens and raises nothing: the line is bound for the call alone.
+	if (MayBeArrayStep(inCall.fCommand) && RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, fCallResults[inCall.fOrdinal], inReals)) {
 		fMadeCalls = inCall.fOrdinal + 1;
 		return true;
 	}
+	EnsureBound();
 	Materialize();
 	fRegistersUsed = true;
 	const size_t count = inCall.fPlan.size();
