@@ -13,6 +13,7 @@
 #include "platform/base/VRegexMatcher.h"
 #include "runtime/errors/LanguageErrors.h"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -105,7 +106,7 @@ void TextRegularExpressionMatch(CommandCallBlock& ioBlock)
 	std::u16string_view pattern = GetParamTextView(ioBlock, 1, patternText);
 	std::u16string_view text = GetParamTextView(ioBlock, 2, textText);
 	int32_t star = 0;
-	for (int32_t n = 4; n <= 6 && !star; ++n)
+	for (int32_t n = 4; n <= std::min(ioBlock.count, 6) && !star; ++n)
 		if (IsStarParam(ioBlock, n))
 			star = n;
 	const int32_t last = star ? star - 1 : ioBlock.count;

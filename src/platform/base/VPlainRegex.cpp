@@ -5,7 +5,6 @@
 #include <unicode/regex.h>
 
 #include <array>
-#include <cstring>
 #include <limits>
 
 namespace ulmo {
@@ -147,7 +146,7 @@ struct VPlainRegex::Search {
 	bool undecided = false;
 	size_t steps = 0;
 	size_t end = 0;
-	std::array<uint32_t, 2 * kMostGroups> groups{};
+	std::array<uint32_t, 2 * kMostGroups> groups; // each written before it is read
 
 	bool Spend(size_t inSteps)
 	{
@@ -273,8 +272,8 @@ std::unique_ptr<VPlainRegex> VPlainRegex::Compile(std::u16string_view inPattern,
 			std::pair<uint64_t, uint64_t> members;
 			if (!ProbeClass(classText, members))
 				return nullptr;
-			node.set = uint32_t(made->fClasses.size());
-			made->fClasses.push_back(members);
+			node.low = members.first;
+			node.high = members.second;
 		}
 		// Single literal units in a row make one literal.
 		if (node.kind == Kind::kUnit && node.least == 1 && node.most == 1) {
@@ -304,10 +303,8 @@ bool VPlainRegex::Run(Search& ioSearch, size_t inNode, size_t inAt) const
 	auto member = [&](const Node& inClass, UniChar inUnit) -> int {
 		if (inClass.kind == Kind::kUnit)
 			return inUnit == inClass.unit;
-		if (inUnit < 128) {
-			const auto& bits = fClasses[inClass.set];
-			return int(((inUnit < 64 ? bits.first : bits.second) >> (inUnit % 64)) & 1);
-		}
+		if (inUnit < 128)
+			return int(((inUnit < 64 ? inClass.low : inClass.high) >> (inUnit % 64)) & 1);
 		if (inClass.kind == Kind::kDot && !IsSurrogate(inUnit))
 			return !IsLineTerminator(inUnit);
 		return -1;
@@ -319,11 +316,17 @@ bool VPlainRegex::Run(Search& ioSearch, size_t inNode, size_t inAt) const
 			return false;
 		const Node& n = fNodes[i];
 		switch (n.kind) {
-			case Kind::kLiteral:
-				if (s.length - p < n.count || std::memcmp(s.text + p, fLiterals.data() + n.at, n.count * sizeof(UniChar)) != 0)
+			case Kind::kLiteral: {
+				if (s.length - p < n.count)
 					return false;
+				const UniChar* units = s.text + p;
+				const UniChar* literal = fLiterals.data() + n.at;
+				for (uint32_t k = 0; k < n.count; ++k)
+					if (units[k] != literal[k])
+						return false;
 				p += n.count;
 				continue;
+			}
 			case Kind::kOpen:
 				s.groups[2 * (n.group - 1)] = uint32_t(p);
 				continue;

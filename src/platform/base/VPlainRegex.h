@@ -45,7 +45,8 @@ private:
 		uint16_t group = 0; // kOpen, kClose: 1-based
 		uint32_t least = 1, most = 1; // repetitions of kUnit, kClass, kDot
 		uint32_t at = 0, count = 0; // kLiteral: units in fLiterals
-		uint32_t set = 0; // kClass, kDot: index in fClasses
+		// kClass, kDot: the ASCII members, as ICU itself answers for the class alone.
+		uint64_t low = 0, high = 0;
 	};
 	struct Search;
 
@@ -54,9 +55,6 @@ private:
 
 	std::vector<Node> fNodes;
 	std::u16string fLiterals;
-	// The ASCII members of each class (two words of bits), as ICU itself answers for the class
-	// alone.
-	std::vector<std::pair<uint64_t, uint64_t>> fClasses;
 	int32_t fGroupCount = 0;
 	size_t fLongestText = 0;
 };
