@@ -837,11 +837,48 @@ bool VCollator::Impl::SearchAroundComplex(std::u16string_view inText, std::u16st
 			ReleaseSearch(std::move(search));
 		return false;
 	};
+	// The starts from inFrom before inBefore, by ranks; outStopped when inFound wants no more.
+	auto scanStarts = [&](size_t inFrom, size_t inBefore, bool& outStopped) {
+		size_t at = inFrom;
+		outStopped = false;
+		while (at < inBefore && at + count <= size) {
+			if (rankOf(at) == first) {
+				size_t k = 1;
+				while (k < count && rankOf(at + k) == rank[inPattern[k]])
+					++k;
+				if (k == count) {
+					if (!inFound(at, count)) {
+						outStopped = true;
+						return at;
+					}
+					at += count;
+					continue;
+				}
+			}
+			++at;
+		}
+		return at;
+	};
+	// The first other character is looked for a stretch at a time: a search that stops at a
+	// match near its start does not read the whole text.
+	const size_t stretch = std::max<size_t>(256, 8 * margin);
 	size_t pos = 0;
 	while (pos < size) {
+		const size_t looked = size - pos > stretch ? pos + stretch : size;
 		size_t complex = pos;
-		while (complex < size && rankOf(complex) != 0)
+		while (complex < looked && rankOf(complex) != 0)
 			++complex;
+		if (complex == looked && looked < size) {
+			// Simple throughout: its starts far enough from the stretch's end (the window of
+			// an other character further on begins a cut at most two units before its margin).
+			bool stopped = false;
+			pos = scanStarts(pos, looked - margin - 2, stopped);
+			if (stopped) {
+				handOver();
+				return true;
+			}
+			continue;
+		}
 		// Where the window begins: a cut at least margin before the first other character.
 		size_t windowStart = size;
 		if (complex < size) {
@@ -853,22 +890,11 @@ bool VCollator::Impl::SearchAroundComplex(std::u16string_view inText, std::u16st
 				}
 		}
 		// The starts before the window, by ranks: each match and the character after it simple.
-		size_t at = pos;
-		while (at < windowStart && at + count <= size) {
-			if (rankOf(at) == first) {
-				size_t k = 1;
-				while (k < count && rankOf(at + k) == rank[inPattern[k]])
-					++k;
-				if (k == count) {
-					if (!inFound(at, count)) {
-						handOver();
-						return true;
-					}
-					at += count;
-					continue;
-				}
-			}
-			++at;
+		bool stopped = false;
+		const size_t at = scanStarts(pos, windowStart, stopped);
+		if (stopped) {
+			handOver();
+			return true;
 		}
 		if (complex == size)
 			return true;
