@@ -14,6 +14,7 @@
 #include "runtime/errors/LanguageErrors.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -70,6 +71,14 @@ void WriteGroups(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inKind, Gr
 	if (!IsArrayKind(inKind)) {
 		SetParamLong(ioBlock, inNumber, inGroups.empty() ? 0 : valueOf(0));
 		return;
+	}
+	// An array variable the call holds is written where it is kept.
+	int32_t values[16];
+	if (inGroups.size() <= std::size(values)) {
+		for (size_t g = 0; g < inGroups.size(); ++g)
+			values[g] = valueOf(g);
+		if (SetHeldParamNumericArray(ioBlock, inNumber, values, int32_t(inGroups.size())))
+			return;
 	}
 	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
 	if (!source) {
